@@ -1,0 +1,57 @@
+// Controls of the host operating system that the console does not have: the clock mode, interrupts
+// raised by the host's own worker threads, and how the stops end the process. Tests, the loader and the
+// other stand-ins use them; engine code never does.
+#pragma once
+
+#include "host/os/os.h"
+
+#include <functional>
+
+// Exit codes of the stops.
+constexpr int OS_EXIT_RETURN_TO_MENU = 0;
+constexpr int OS_EXIT_SHUTDOWN = 0;
+constexpr int OS_EXIT_FATAL = 1;
+constexpr int OS_EXIT_RESTART = 3;
+
+enum OSHostStop
+{
+    OS_HOST_STOP_FATAL,
+    OS_HOST_STOP_RESTART,
+    OS_HOST_STOP_RETURN_TO_MENU,
+    OS_HOST_STOP_SHUTDOWN,
+};
+
+// Called by a stop before the process ends. A handler that throws (a test catching the stop) unwinds
+// the calling thread instead; one that returns lets the process end with the stop's exit code.
+typedef void (*OSHostStopHandler)(OSHostStop stop, const char* text);
+OSHostStopHandler OSHostSetStopHandler(OSHostStopHandler handler);
+
+// Virtual clock: time advances only when every thread sleeps or waits, by exactly the sleep that ends
+// first. Switching keeps the current reading, so time never goes backwards.
+void OSHostSetVirtualClock(bool on);
+bool OSHostIsVirtualClock();
+void OSHostAdvanceClock(OSTime ticks); // virtual clock only
+
+// A host worker thread (disc, flash, audio) announces work that will end in an interrupt, so that the
+// virtual clock does not jump ahead of it while the engine threads all wait for its result.
+void OSHostBeginExternalWork();
+void OSHostEndExternalWork();
+
+// Runs fn as an interrupt on the calling host worker thread: it waits for the processor (a switch point,
+// an interrupt poll or an idle processor) and runs fn while no engine thread runs. fn may signal
+// semaphores and conditions but must not block.
+void OSHostRunInterrupt(const std::function<void()>& fn);
+
+// A point at which a running thread lets pending interrupts in (the time base reads are such points, so
+// a thread that polls the clock still sees completions).
+void OSHostPollInterrupts();
+
+// True while the calling host thread is running an interrupt.
+bool OSHostInInterrupt();
+
+// Test teardown: every other thread is cancelled and forgotten, the switch hook removed, and the
+// arenas given their first bounds again.
+void OSHostResetForTest();
+
+// Arena sizes, settable before the first use (the loader reads them from its options).
+void OSHostSetArenaSizes(uint32_t mem1Bytes, uint32_t mem2Bytes);

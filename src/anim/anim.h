@@ -1,0 +1,4 @@
+// The animation system's entry points that the engine core reaches.
+#pragma once
+
+void IK_Shutdown();

@@ -1,0 +1,7 @@
+// The shared player simulation's entry points that the engine core reaches.
+#pragma once
+
+struct bgs_t;
+extern bgs_t* bgs; // the current shared player-simulation state; thread-local through the switch hook
+
+void BG_ShutdownFire();

@@ -1,0 +1,4 @@
+// Parser sessions.
+#pragma once
+
+void Com_ResetParseSessions();

@@ -1,0 +1,5 @@
+// Fatal exceptions and the stack trace.
+#pragma once
+
+bool QuitOnError();
+void RefreshQuitOnErrorCondition();

@@ -1,0 +1,5 @@
+// Telemetry: alerts, level start and end, high-water marks.
+#pragma once
+
+void Blackbox_Alert(int type, const char* file, int line, const char* message);
+void Blackbox_HighWaterMark(int counter, int value);

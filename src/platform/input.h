@@ -1,0 +1,5 @@
+// Input frame and events.
+#pragma once
+
+void IN_Init();
+void IN_Shutdown();

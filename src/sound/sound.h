@@ -1,0 +1,4 @@
+// The sound system's entry points that the engine core reaches.
+#pragma once
+
+void SND_ErrorCleanup();

@@ -1,0 +1,19 @@
+// The menus' entry points that the engine core reaches.
+#pragma once
+
+enum uiMenuCommand_t
+{
+    UIMENU_NONE = 0,
+    UIMENU_MAIN = 1,
+    UIMENU_INGAME = 2,
+    UIMENU_PREGAME = 3,
+    UIMENU_SCRIPT_POPUP = 12,
+};
+
+void UI_SetActiveMenu(int localClientNum, int menu);
+int UI_GetMenuScreen();
+int UI_GetMenuScreenForError();
+
+#ifdef BRANDVELL_TEST_HOOKS
+extern int ui_lastActiveMenu; // the screen last asked for, -1 before any
+#endif
