@@ -1,0 +1,83 @@
+// Fixtures every suite shares.
+#include "support/test_support.h"
+
+#include "client/client.h"
+
+#include <cstring>
+
+namespace
+{
+struct HostStopUnwind
+{
+    OSHostStop stop;
+    std::string text;
+};
+
+void ThrowingStopHandler(OSHostStop stop, const char* text)
+{
+    throw HostStopUnwind{stop, text ? text : ""};
+}
+} // namespace
+
+void ResetComErrorState()
+{
+    com_errorEntered = 0;
+    errorcode = ERR_FATAL;
+    com_fixedConsolePosition = 0;
+    lastErrorTime = 0;
+    errorCount = 0;
+    com_errorMessage[0] = 0;
+}
+
+CaughtComError CatchComError(const std::function<void()>& fn)
+{
+    CaughtComError caught;
+    try
+    {
+        ComErrorSite site;
+        fn();
+    }
+    catch (const ComErrorUnwind&)
+    {
+        caught.raised = true;
+        caught.code = errorcode;
+        caught.message = com_errorMessage;
+        com_errorEntered = 0;
+    }
+    return caught;
+}
+
+CaughtHostStop CatchHostStop(const std::function<void()>& fn)
+{
+    CaughtHostStop caught;
+    OSHostStopHandler previous = OSHostSetStopHandler(ThrowingStopHandler);
+    try
+    {
+        fn();
+    }
+    catch (const HostStopUnwind& stop)
+    {
+        caught.stopped = true;
+        caught.stop = stop.stop;
+        caught.text = stop.text;
+    }
+    OSHostSetStopHandler(previous);
+    return caught;
+}
+
+void EngineTest::SetUp()
+{
+    OSHostResetForTest();
+    ResetComErrorState();
+    cls = {};
+#ifdef BRANDVELL_TEST_HOOKS
+    cl_consoleRecordCount = 0;
+    cl_consoleFixCount = 0;
+#endif
+}
+
+void EngineTest::TearDown()
+{
+    OSHostResetForTest();
+    ResetComErrorState();
+}
