@@ -1,0 +1,332 @@
+// The field tables of the stored record types, and their check against the stored sizes.
+#include "database/db_fields.h"
+
+#include "platform/sys_services.h"
+
+#include <iterator>
+
+// Field-table rows. T is the native record; so the stored offset.
+#define DB_FIELD(T, member, kind_, so, count_, type_, flags_, push_, rule_, asset_)                      \
+    DBField{#member, kind_, so, (uint16_t)offsetof(T, member), count_, type_, flags_, push_, rule_, asset_}
+#define F_INT32(T, member, so) DB_FIELD(T, member, DBF_INT32, so, 1, nullptr, 0, -1, {}, 0)
+#define F_INT32N(T, member, so, n) DB_FIELD(T, member, DBF_INT32, so, n, nullptr, 0, -1, {}, 0)
+#define F_STRING(T, member, so) DB_FIELD(T, member, DBF_STRING, so, 1, nullptr, 0, -1, {}, 0)
+#define F_EMBED(T, member, so, type_) DB_FIELD(T, member, DBF_EMBED, so, 1, &type_, 0, -1, {}, 0)
+#define F_OWNED(T, member, so, type_, rule_)                                                             \
+    DB_FIELD(T, member, DBF_PTR, so, 1, &type_, DBF_OWNED, -1, rule_, 0)
+#define F_ASSETN(T, member, so, n, assetType_)                                                           \
+    DB_FIELD(T, member, DBF_ASSET, so, n, nullptr, 0, -1, {}, assetType_)
+
+// Count rules.
+#define COUNT_CONST(n) DBCountRule{n, -1, -1, 0}
+#define COUNT_FIELD(T, a, add_) DBCountRule{0, (int16_t)offsetof(T, a), -1, add_}
+#define COUNT_PRODUCT(T, a, b) DBCountRule{0, (int16_t)offsetof(T, a), (int16_t)offsetof(T, b), 0}
+
+#define DB_TYPE(name_, storedSize_, storedAlign_, T, fields_, push_)                                     \
+    DBStoredType{name_, storedSize_, storedAlign_, sizeof(T), alignof(T), fields_,                        \
+                 (uint16_t)std::size(fields_), push_, 0}
+#define DB_LEAF(name_, storedSize_, storedAlign_, nativeSize_, nativeAlign_, fields_)                     \
+    DBStoredType{name_, storedSize_, storedAlign_, nativeSize_, nativeAlign_, fields_, (uint16_t)std::size(fields_), \
+                 -1, 0}
+
+namespace
+{
+struct OneInt
+{
+    int32_t value;
+};
+struct OneShort
+{
+    int16_t value;
+};
+struct OneString
+{
+    const char* value;
+};
+struct OnePointer
+{
+    void* value;
+};
+
+const DBField s_noFields[1] = {};
+const DBField s_intFields[] = {F_INT32(OneInt, value, 0)};
+const DBField s_shortFields[] = {DB_FIELD(OneShort, value, DBF_INT16, 0, 1, nullptr, 0, -1, {}, 0)};
+const DBField s_stringFields[] = {F_STRING(OneString, value, 0)};
+const DBField s_aliasFields[] = {DB_FIELD(OnePointer, value, DBF_PTR, 0, 1, nullptr, 0, -1, {}, 0)};
+const DBField s_scriptStringFields[] = {F_INT32(OneInt, value, 0)};
+
+const DBField s_xassetFields[] = {
+    F_INT32(XAsset, type, 0),
+    DB_FIELD(XAsset, header, DBF_PTR, 4, 1, nullptr, 0, -1, {}, 0),
+};
+} // namespace
+
+DBStoredType db_type_char = {"ConstChar", 1, 1, 1, 1, s_noFields, 0, -1, 0};
+DBStoredType db_type_raw_byte = {"raw_byte", 1, 1, 1, 1, s_noFields, 0, -1, 0};
+DBStoredType db_type_byte4 = {"byte4", 1, 4, 1, 4, s_noFields, 0, -1, 0};
+DBStoredType db_type_byte32 = {"byte32", 1, 32, 1, 32, s_noFields, 0, -1, 0};
+DBStoredType db_type_int = DB_LEAF("int", 4, 4, 4, 4, s_intFields);
+DBStoredType db_type_short = DB_LEAF("short", 2, 2, 2, 2, s_shortFields);
+DBStoredType db_type_XString = DB_LEAF("XString", 4, 4, sizeof(void*), alignof(void*), s_stringFields);
+DBStoredType db_type_alias = DB_LEAF("alias", 4, 4, sizeof(void*), alignof(void*), s_aliasFields);
+DBStoredType db_type_ScriptString = DB_LEAF("ScriptString", 4, 4, 4, 4, s_scriptStringFields);
+DBStoredType db_type_XAsset = DB_TYPE("XAsset", 8, 4, XAsset, s_xassetFields, -1);
+
+namespace
+{
+const DBField s_rawFileFields[] = {
+    F_STRING(RawFile, name, 0),
+    F_INT32(RawFile, len, 4),
+    F_OWNED(RawFile, buffer, 8, db_type_char, COUNT_FIELD(RawFile, len, 1)),
+};
+
+const DBField s_stringTableFields[] = {
+    F_STRING(StringTable, name, 0),
+    F_INT32(StringTable, columnCount, 4),
+    F_INT32(StringTable, rowCount, 8),
+    F_OWNED(StringTable, values, 12, db_type_XString, COUNT_PRODUCT(StringTable, columnCount, rowCount)),
+};
+
+const DBField s_localizeEntryFields[] = {
+    F_STRING(LocalizeEntry, value, 0),
+    F_STRING(LocalizeEntry, name, 4),
+};
+
+const DBField s_mapEntsFields[] = {
+    F_STRING(MapEnts, name, 0),
+    F_OWNED(MapEnts, entityString, 4, db_type_char, COUNT_FIELD(MapEnts, numEntityChars, 0)),
+    F_INT32(MapEnts, numEntityChars, 8),
+};
+
+const DBField s_packIndexHeaderFields[] = {
+    F_INT32(PackIndexHeader, magic, 0),     F_INT32(PackIndexHeader, timestamp, 4),
+    F_INT32(PackIndexHeader, count, 8),     F_INT32(PackIndexHeader, alignment, 12),
+    F_INT32(PackIndexHeader, data_start, 16),
+};
+
+const DBField s_packIndexEntryFields[] = {
+    F_INT32(PackIndexEntry, hash, 0),
+    F_INT32(PackIndexEntry, offset, 4),
+    F_INT32(PackIndexEntry, size, 8),
+};
+} // namespace
+
+DBStoredType db_type_PackIndexHeader = DB_TYPE("PackIndexHeader", 20, 4, PackIndexHeader, s_packIndexHeaderFields, -1);
+DBStoredType db_type_PackIndexEntry = DB_TYPE("PackIndexEntry", 12, 4, PackIndexEntry, s_packIndexEntryFields, -1);
+
+namespace
+{
+const DBField s_packIndexFields[] = {
+    F_STRING(PackIndex, name, 0),
+    F_EMBED(PackIndex, header, 4, db_type_PackIndexHeader),
+    F_OWNED(PackIndex, entries, 24, db_type_PackIndexEntry, COUNT_FIELD(PackIndex, header.count, 0)),
+};
+
+const DBField s_physPresetFields[] = {
+    F_STRING(PhysPreset, name, 0),
+    F_INT32(PhysPreset, type, 4),
+    F_INT32(PhysPreset, mass, 8),
+    F_INT32(PhysPreset, bounce, 12),
+    F_INT32(PhysPreset, friction, 16),
+    F_INT32(PhysPreset, bulletForceScale, 20),
+    F_INT32(PhysPreset, explosiveForceScale, 24),
+    F_STRING(PhysPreset, sndAliasPrefix, 28),
+    F_INT32(PhysPreset, piecesSpreadFraction, 32),
+    F_INT32(PhysPreset, piecesUpwardVelocity, 36),
+    F_INT32(PhysPreset, canFloat, 40),
+    F_INT32(PhysPreset, gravityScale, 44),
+};
+
+const DBField s_fxImpactEntryFields[] = {
+    F_ASSETN(FxImpactEntry, nonflesh, 0, FX_IMPACT_SURFACE_COUNT, ASSET_TYPE_FX),
+    F_ASSETN(FxImpactEntry, flesh, 124, FX_IMPACT_FLESH_COUNT, ASSET_TYPE_FX),
+};
+} // namespace
+
+DBStoredType db_type_RawFile = DB_TYPE("RawFile", 12, 4, RawFile, s_rawFileFields, XFILE_BLOCK_VIRTUAL);
+DBStoredType db_type_StringTable = DB_TYPE("StringTable", 16, 4, StringTable, s_stringTableFields, -1);
+DBStoredType db_type_LocalizeEntry =
+    DB_TYPE("LocalizeEntry", 8, 4, LocalizeEntry, s_localizeEntryFields, XFILE_BLOCK_VIRTUAL);
+DBStoredType db_type_MapEnts = DB_TYPE("MapEnts", 12, 4, MapEnts, s_mapEntsFields, XFILE_BLOCK_VIRTUAL);
+DBStoredType db_type_PackIndex = DB_TYPE("PackIndex", 28, 4, PackIndex, s_packIndexFields, XFILE_BLOCK_VIRTUAL);
+DBStoredType db_type_PhysPreset = DB_TYPE("PhysPreset", 48, 4, PhysPreset, s_physPresetFields, XFILE_BLOCK_VIRTUAL);
+DBStoredType db_type_FxImpactEntry = DB_TYPE("FxImpactEntry", 140, 4, FxImpactEntry, s_fxImpactEntryFields, -1);
+
+namespace
+{
+const DBField s_fxImpactTableFields[] = {
+    F_STRING(FxImpactTable, name, 0),
+    F_OWNED(FxImpactTable, table, 4, db_type_FxImpactEntry, COUNT_CONST(FX_IMPACT_KIND_COUNT)),
+};
+} // namespace
+
+DBStoredType db_type_FxImpactTable =
+    DB_TYPE("FxImpactTable", 8, 4, FxImpactTable, s_fxImpactTableFields, XFILE_BLOCK_VIRTUAL);
+
+namespace
+{
+DBStoredType* const s_allTypes[] = {
+    &db_type_char,          &db_type_raw_byte,      &db_type_byte4,        &db_type_byte32,
+    &db_type_int,           &db_type_short,         &db_type_XString,      &db_type_alias,
+    &db_type_ScriptString,  &db_type_XAsset,        &db_type_RawFile,      &db_type_StringTable,
+    &db_type_LocalizeEntry, &db_type_MapEnts,       &db_type_PackIndexHeader, &db_type_PackIndexEntry,
+    &db_type_PackIndex,     &db_type_PhysPreset,    &db_type_FxImpactEntry, &db_type_FxImpactTable,
+};
+
+const DBStoredType* const s_assetStoredTypes[ASSET_TYPE_COUNT] = {
+    nullptr,               // xmodelpieces
+    &db_type_PhysPreset,   // physpreset
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr,      // physconstraints .. game_map_mp
+    &db_type_MapEnts,      // map_ents
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // gfx_map .. menu
+    &db_type_LocalizeEntry, // localize
+    nullptr, nullptr, nullptr, // weapon, snddriverglobals, fx
+    &db_type_FxImpactTable, // impactfx
+    nullptr, nullptr, nullptr, nullptr, // aitype .. xmodelalias
+    &db_type_RawFile,      // rawfile
+    &db_type_StringTable,  // stringtable
+    &db_type_PackIndex,    // packindex
+};
+static_assert(std::size(s_assetStoredTypes) == ASSET_TYPE_COUNT);
+
+bool s_typesInited;
+
+// Stored and native bytes of one field.
+void DB_FieldExtent(const DBField* f, uint32_t* stored, uint32_t* native, uint32_t* storedAlign)
+{
+    switch (f->kind)
+    {
+    case DBF_INT8:
+    case DBF_BYTES:
+        *stored = *native = f->count;
+        *storedAlign = 1;
+        return;
+    case DBF_INT16:
+    case DBF_SCRIPT_STRING:
+        *stored = *native = 2u * f->count;
+        *storedAlign = 2;
+        return;
+    case DBF_INT32:
+        *stored = *native = 4u * f->count;
+        *storedAlign = 4;
+        return;
+    case DBF_STRING:
+    case DBF_PTR:
+    case DBF_ASSET:
+        *stored = 4u * f->count;
+        *native = (uint32_t)sizeof(void*) * f->count;
+        *storedAlign = 4;
+        return;
+    case DBF_EMBED:
+        *stored = f->type->storedSize * f->count;
+        *native = f->type->nativeSize * f->count;
+        *storedAlign = f->type->storedAlign;
+        return;
+    }
+    *stored = *native = *storedAlign = 0;
+}
+
+bool DB_CheckStoredType(DBStoredType* t)
+{
+    uint8_t flags = 0;
+    bool sameLayout = t->storedSize == t->nativeSize;
+    bool noSwap = true;
+    for (int i = 0; i < t->fieldCount; ++i)
+    {
+        const DBField* f = &t->fields[i];
+        uint32_t stored, native, align;
+        DB_FieldExtent(f, &stored, &native, &align);
+        if (f->storedOffset + stored > t->storedSize || f->nativeOffset + native > t->nativeSize)
+            return false;
+        if (align > 4)
+            align = 4;
+        if (f->storedOffset % align)
+            return false;
+        for (int j = 0; j < i; ++j)
+        {
+            uint32_t s2, n2, a2;
+            DB_FieldExtent(&t->fields[j], &s2, &n2, &a2);
+            uint32_t lo = t->fields[j].storedOffset;
+            if (f->storedOffset < lo + s2 && lo < f->storedOffset + stored)
+                return false;
+        }
+        switch (f->kind)
+        {
+        case DBF_INT8:
+        case DBF_BYTES:
+            break;
+        case DBF_INT16:
+        case DBF_INT32:
+            noSwap = false;
+            break;
+        case DBF_EMBED:
+            if (!(f->type->flags & DBT_SAME_LAYOUT))
+                sameLayout = false;
+            if (!(f->type->flags & DBT_NO_SWAP))
+                noSwap = false;
+            if (f->type->flags & DBT_WALK)
+                flags |= DBT_WALK;
+            break;
+        case DBF_SCRIPT_STRING:
+            noSwap = false;
+            flags |= DBT_WALK;
+            break;
+        case DBF_STRING:
+        case DBF_PTR:
+        case DBF_ASSET:
+            sameLayout = false;
+            flags |= DBT_WALK;
+            break;
+        }
+        if (f->storedOffset != f->nativeOffset)
+            sameLayout = false;
+    }
+    if (sameLayout)
+        flags |= DBT_SAME_LAYOUT;
+    if (sameLayout && noSwap)
+        flags |= DBT_NO_SWAP;
+    if (t == &db_type_char)
+        flags |= DBT_STRING;
+    // A native record must not need more than twice its stored bytes, or the native blocks overflow.
+    if (t->nativeSize > 2 * t->storedSize || t->storedAlign == 0 || t->nativeAlign == 0)
+        return false;
+    t->flags = flags;
+    return true;
+}
+} // namespace
+
+const DBStoredType* DB_GetAssetStoredType(int type)
+{
+    if (type < 0 || type >= ASSET_TYPE_COUNT)
+        return nullptr;
+    return s_assetStoredTypes[type];
+}
+
+void DB_InitStoredTypes()
+{
+    if (s_typesInited)
+        return;
+    // The list is in dependency order: an embedded type comes before the types that embed it.
+    for (DBStoredType* t : s_allTypes)
+    {
+        if (!DB_CheckStoredType(t))
+            Sys_Error("Stored layout of '%s' does not fit its size of %u bytes", t->name, t->storedSize);
+    }
+    s_typesInited = true;
+}
+
+int64_t DB_FieldCount(const DBField* field, const void* base)
+{
+    const DBCountRule& rule = field->countRule;
+    if (rule.fieldA < 0)
+        return rule.constant;
+    const uint8_t* bytes = (const uint8_t*)base;
+    int32_t a, b = 1;
+    __builtin_memcpy(&a, bytes + rule.fieldA, 4);
+    if (rule.fieldB >= 0)
+        __builtin_memcpy(&b, bytes + rule.fieldB, 4);
+    if (a < 0 || b < 0)
+        return -1;
+    return (int64_t)a * b + rule.add;
+}

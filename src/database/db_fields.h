@@ -1,0 +1,130 @@
+// The stored layout of every record type the database loads: one field table per type, in the order the
+// loaders walk the fields. The loader (native records from stored bytes) and the fast-file writer
+// (stored bytes from native records) are both driven by these tables.
+#pragma once
+
+#include "database/xasset.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum DBFieldKind : uint8_t
+{
+    DBF_INT8,          // count 1-byte integers
+    DBF_INT16,         // count 2-byte integers (big-endian when stored)
+    DBF_INT32,         // count 4-byte integers or floats (big-endian when stored)
+    DBF_BYTES,         // count bytes taken as they are
+    DBF_STRING,        // XString: a pointer code, then a char* to a string placed in the stream
+    DBF_SCRIPT_STRING, // 16-bit index into the zone's script-string table, then the canonical id
+    DBF_EMBED,         // count embedded records of type
+    DBF_PTR,           // pointer code, then a pointer to an array of type (see DBF_OWNED)
+    DBF_ASSET,         // asset reference (the Load_<T>Ptr rules): pointer code, then the registered asset
+};
+
+// Pointer flags.
+constexpr uint8_t DBF_OWNED = 0x1; // any non-zero code means the data follows; otherwise 0xFFFFFFFF does
+
+// Element count of a pointer field: constant when fieldA is negative, else
+// value(fieldA) x value(fieldB, when not negative) + add, the values read from the record's native bytes.
+struct DBCountRule
+{
+    int32_t constant;
+    int16_t fieldA; // native offset in the record of a 4-byte signed count
+    int16_t fieldB;
+    int16_t add;
+};
+
+struct DBStoredType;
+
+struct DBField
+{
+    const char* name;
+    DBFieldKind kind;
+    uint16_t storedOffset;
+    uint16_t nativeOffset;
+    uint16_t count; // elements of an integer, bytes or embedded field
+    const DBStoredType* type;
+    uint8_t flags;
+    int8_t pushBlock; // block pushed around this field's pointee, -1 for none
+    DBCountRule countRule;
+    uint8_t assetType; // DBF_ASSET
+};
+
+// Derived properties, filled by DB_InitStoredTypes.
+constexpr uint8_t DBT_WALK = 0x1;       // has fields that need work after the record's bytes are read
+constexpr uint8_t DBT_SAME_LAYOUT = 0x2; // the native layout equals the stored one (no pointers)
+constexpr uint8_t DBT_NO_SWAP = 0x4;     // stored bytes are the native bytes as they are
+constexpr uint8_t DBT_STRING = 0x8;      // a string's characters (a reference may point into it)
+
+struct DBStoredType
+{
+    const char* name;
+    uint32_t storedSize;
+    uint32_t storedAlign;
+    uint32_t nativeSize;
+    uint32_t nativeAlign;
+    const DBField* fields;
+    uint16_t fieldCount;
+    int8_t pushBlock; // block pushed around all the record's pointees, -1 for none
+    uint8_t flags;    // DBT_*, derived
+};
+
+// Primitive and container types.
+extern DBStoredType db_type_char;       // ConstChar: characters of strings
+extern DBStoredType db_type_raw_byte;   // raw bytes, alignment 1
+extern DBStoredType db_type_byte4;      // bytes aligned to 4
+extern DBStoredType db_type_byte32;     // bytes aligned to 32
+extern DBStoredType db_type_int;        // 4-byte integers
+extern DBStoredType db_type_short;      // 2-byte integers
+extern DBStoredType db_type_XString;    // a lone string field (the cells of a string table)
+extern DBStoredType db_type_alias;      // a 4-byte alias slot of block 4 (native: the asset's address)
+extern DBStoredType db_type_XAsset;
+extern DBStoredType db_type_ScriptString; // the zone's script-string ids
+
+// The records of the asset types loaded here.
+extern DBStoredType db_type_RawFile;
+extern DBStoredType db_type_StringTable;
+extern DBStoredType db_type_LocalizeEntry;
+extern DBStoredType db_type_MapEnts;
+extern DBStoredType db_type_PackIndexHeader;
+extern DBStoredType db_type_PackIndexEntry;
+extern DBStoredType db_type_PackIndex;
+extern DBStoredType db_type_PhysPreset;
+extern DBStoredType db_type_FxImpactEntry;
+extern DBStoredType db_type_FxImpactTable;
+
+// The record type of each loadable asset type, null for the types whose stored layout is not built yet.
+const DBStoredType* DB_GetAssetStoredType(int type);
+
+// Checks every table against its type's stored size and alignment and derives the flags; a table that
+// does not fit is a fatal error. Idempotent.
+void DB_InitStoredTypes();
+
+// Element count of a pointer field in the native record at base; negative when the rule gives one.
+int64_t DB_FieldCount(const DBField* field, const void* base);
+
+// Stored fast-file constants.
+constexpr uint32_t DB_PTR_INLINE = 0xFFFFFFFFu;
+constexpr uint32_t DB_PTR_INLINE_ALIAS = 0xFFFFFFFEu;
+constexpr int DB_BLOCK_COUNT = 8;
+constexpr int DB_FILE_VERSION = 411;
+constexpr int DB_XFILE_BYTES = 40;
+constexpr int DB_XASSETLIST_BYTES = 16;
+
+enum XFILE_BLOCK_TYPES
+{
+    XFILE_BLOCK_TEMP = 0,
+    XFILE_BLOCK_RUNTIME = 1,
+    XFILE_BLOCK_LARGE_RUNTIME = 2,
+    XFILE_BLOCK_PHYSICAL_RUNTIME = 3,
+    XFILE_BLOCK_VIRTUAL = 4,
+    XFILE_BLOCK_LARGE = 5,
+    XFILE_BLOCK_PHYSICAL = 6,
+    XFILE_BLOCK_MEM1 = 7,
+};
+
+// A reference code: (block << 29 | offset) + 1.
+inline uint32_t DB_MakeReferenceCode(int block, uint32_t offset)
+{
+    return ((uint32_t)block << 29 | offset) + 1;
+}

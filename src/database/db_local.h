@@ -1,0 +1,167 @@
+// What the database's own files share: the reader, the load stream, the loaders, the pools, the
+// registry and the zones. Other folders use database.h.
+#pragma once
+
+#include "database/db_fields.h"
+#include "database/xasset.h"
+#include "host/os/os.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+
+// ---- inflate work memory ---------------------------------------------------------------------------
+
+// One inflate stream of this host's zlib takes 39,936 bytes here (a 7,164-byte state and a 32,772-byte
+// window, each rounded as the allocator rounds); the buffer holds one stream with room to spare.
+constexpr int ZIP_BUFFER_SIZE = 65536;
+constexpr int ZIP_MAX_ALLOCATIONS = 32;
+constexpr int ZIP_SPLIT_MIN = 1024;
+
+void* Zip_Alloc(int size);
+void Zip_Free(void* ptr);
+void* zcalloc(void* opaque, unsigned int items, unsigned int size);
+void zcfree(void* opaque, void* ptr);
+void Zip_BeginAlloc(int prim);
+void Zip_EndAlloc();
+#ifdef BRANDVELL_TEST_HOOKS
+void Zip_ResetForTest();
+int Zip_GetAllocationCount();
+int Zip_GetUsedBytes();
+#endif
+
+// ---- byte sources of the reader --------------------------------------------------------------------
+
+// An open fast file: its size and an asynchronous read whose completion reports the byte count (or -1).
+struct DBFile
+{
+    int64_t size;
+    // Starts a read of size bytes at offset into dest; completion runs once the read ends. False when the
+    // read cannot be started.
+    bool (*readAsync)(DBFile* file, void* dest, int size, int64_t offset, void (*completion)(int result));
+    void (*close)(DBFile* file);
+    void* context;
+};
+
+// A file of the disc folder (the install folder's zone files), read with the host's file calls.
+DBFile* DB_OpenDiscFile(const char* path);
+void DB_CloseFile(DBFile* file);
+// A file over caller-owned bytes (tests and tools).
+DBFile* DB_OpenMemoryFile(const void* data, int64_t size);
+
+// ---- reader ----------------------------------------------------------------------------------------
+
+struct XBlock
+{
+    uint8_t* data; // native memory of the block (its first allocation)
+    uint32_t size; // stored bytes the file asks for
+};
+
+constexpr int DB_READ_CHUNK = 262144;
+constexpr int DB_RING_SIZE = 2 * DB_READ_CHUNK;
+
+struct DB_LoadData
+{
+    DBFile* f;
+    const char* filename;
+    XBlock* blocks;
+    int outstandingReads;
+    OSSemaphore semaphore;
+    int64_t offset;
+    int readBytes;
+    z_stream stream;
+    uint8_t* compressBufferStart;
+    uint8_t* compressBufferEnd;
+    void (*interrupt)();
+    int allocType;
+    bool inflateInited;
+};
+
+extern DB_LoadData g_load;
+extern int g_totalSize;
+extern int g_loadedSize;
+extern int g_totalExternalBytes;
+extern int g_loadedExternalBytes;
+extern int g_trackLoadProgress;
+extern bool g_anyFastFileLoaded;
+extern XAssetList g_varXAssetList;
+
+void DB_LoadXFile(const char* path, DBFile* f, const char* filename, XBlock* blocks, void (*interrupt)(),
+                  uint8_t* buf, int allocType);
+void DB_LoadXFileInternal();
+void DB_LoadXFileData(void* pos, int size);
+void DB_CancelLoadXFile();
+bool DB_ReadData();
+void DB_ReadXFileStage();
+void DB_WaitXFileStage();
+void DB_ResetZoneSize(int trackLoadProgress, int totalSize);
+float DB_GetLoadedFraction();
+bool DB_IsAnyFastFileLoaded();
+// Ends the load with the corrupt-file error naming the zone; the reason says what was wrong.
+[[noreturn]] void DB_CorruptZone(const char* reason);
+// Blocks while another owner (the movie player) holds the database thread; runs before every read.
+void DB_WaitDatabaseThreadForRead();
+// One zone of the current request has all its assets loaded.
+void DB_ZoneAssetsLoaded();
+
+// ---- load stream -----------------------------------------------------------------------------------
+
+constexpr int DB_STREAM_STACK_SIZE = 64;
+constexpr int DB_STREAM_DELAY_SIZE = 4096;
+constexpr int DB_MAX_ALLOCS = 16;
+
+extern const char* const g_block_mem_name[DB_BLOCK_COUNT];
+
+void DB_AllocXBlocks(const uint32_t* blockSize, const char* filename, XBlock* blocks, int allocType);
+void DB_FreeXBlocks(XBlock* blocks);
+void DB_FlushCache();
+void DB_InitStreams(XBlock* blocks);
+void DB_SetStreamIndex(int index);
+void DB_PushStreamPos(int index);
+void DB_PopStreamPos();
+int DB_GetStreamIndex();
+uint32_t DB_GetStoredStreamPos(int block);
+int DB_GetStreamStackDepth();
+// Places count records of type t at the current block's aligned position, fills their bytes by the
+// block's rule and returns their native address.
+void* DB_LoadPiece(const DBStoredType* t, uint32_t count);
+// Reserves an alias slot in block 4 (not stored in the file) and returns its native address.
+void** DB_InsertPointer();
+void Load_DelayStream();
+// Reference codes: the native address of what the code names; the expected type guards the use.
+void* DB_ConvertOffsetToPointer(uint32_t code, const DBStoredType* expected);
+void* DB_ConvertOffsetToAlias(uint32_t code);
+// Places and reads a string of the stream in the current block.
+char* Load_XStringCustom();
+// Stream check used by the writer-made-file tests: the number of pieces recorded in a block.
+int DB_GetStreamPieceCount(int block);
+
+// ---- loaders ---------------------------------------------------------------------------------------
+
+// Reads the zone's asset list into g_varXAssetList and its script-string table.
+void Load_XAssetListCustom();
+// Places the asset array in block 4 and loads every asset.
+void Load_XAssetArrayCustom();
+void Load_XAsset(bool atStreamStart, XAsset* asset);
+void Mark_XAsset(XAssetType type, XAssetHeader header);
+
+// ---- canonical strings (seam until the script system's string table is in) ---------------------------
+
+unsigned int DB_SL_GetString(const char* text);
+const char* DB_SL_ConvertToString(unsigned int id);
+void DB_SL_AddUser(unsigned int id);
+void DB_SL_TransferSystem(unsigned int from, unsigned int to);
+void DB_SL_ShutdownSystem(unsigned int user);
+
+// ---- zone memory (seam until the physical-memory phases are in) --------------------------------------
+
+void DB_MemBeginPhase(const char* name, int prim);
+void* DB_MemAllocInPhase(uint32_t size, uint32_t alignment, int prim, const char* name);
+void DB_MemEndPhase(int prim);
+void DB_MemFreePhase(const char* name, int prim);
+float DB_MemOverAllocatedMB();
+#ifdef BRANDVELL_TEST_HOOKS
+// Caps the bytes the zone memory hands out (0 restores the default).
+void DB_MemSetLimitForTest(uint64_t bytes);
+void DB_MemResetForTest();
+#endif

@@ -1,0 +1,219 @@
+// Asset types, the asset header, zone requests and the native records of the asset types whose stored
+// layout the database loads itself.
+#pragma once
+
+#include <cstdint>
+
+enum XAssetType
+{
+    ASSET_TYPE_XMODELPIECES = 0,
+    ASSET_TYPE_PHYSPRESET = 1,
+    ASSET_TYPE_PHYSCONSTRAINTS = 2,
+    ASSET_TYPE_DESTRUCTIBLEDEF = 3,
+    ASSET_TYPE_XANIMPARTS = 4,
+    ASSET_TYPE_XMODEL = 5,
+    ASSET_TYPE_MATERIAL = 6,
+    ASSET_TYPE_TECHNIQUE_SET = 7,
+    ASSET_TYPE_IMAGE = 8,
+    ASSET_TYPE_SOUND = 9,
+    ASSET_TYPE_LOADED_SOUND = 10,
+    ASSET_TYPE_CLIPMAP = 11,
+    ASSET_TYPE_CLIPMAP_PVS = 12,
+    ASSET_TYPE_COMWORLD = 13,
+    ASSET_TYPE_GAMEWORLD_SP = 14,
+    ASSET_TYPE_GAMEWORLD_MP = 15,
+    ASSET_TYPE_MAP_ENTS = 16,
+    ASSET_TYPE_GFXWORLD = 17,
+    ASSET_TYPE_LIGHT_DEF = 18,
+    ASSET_TYPE_UI_MAP = 19,
+    ASSET_TYPE_FONT = 20,
+    ASSET_TYPE_MENULIST = 21,
+    ASSET_TYPE_MENU = 22,
+    ASSET_TYPE_LOCALIZE_ENTRY = 23,
+    ASSET_TYPE_WEAPON = 24,
+    ASSET_TYPE_SNDDRIVER_GLOBALS = 25,
+    ASSET_TYPE_FX = 26,
+    ASSET_TYPE_IMPACT_FX = 27,
+    ASSET_TYPE_AITYPE = 28,
+    ASSET_TYPE_MPTYPE = 29,
+    ASSET_TYPE_CHARACTER = 30,
+    ASSET_TYPE_XMODELALIAS = 31,
+    ASSET_TYPE_RAWFILE = 32,
+    ASSET_TYPE_STRINGTABLE = 33,
+    ASSET_TYPE_PACK_INDEX = 34,
+    ASSET_TYPE_COUNT = 35,
+    ASSET_TYPE_STRING = 35,
+    ASSET_TYPE_ASSETLIST = 36,
+};
+
+// ---- records of the asset types loaded here ----------------------------------------------------------
+
+struct RawFile
+{
+    const char* name;
+    int len;            // bytes of text, without the terminating 0 that follows them
+    const char* buffer; // len + 1 bytes
+};
+
+struct StringTable
+{
+    const char* name;
+    int columnCount;
+    int rowCount;
+    const char** values; // columnCount x rowCount cells, row by row
+};
+
+struct LocalizeEntry
+{
+    const char* value;
+    const char* name;
+};
+
+struct MapEnts
+{
+    const char* name;
+    char* entityString;
+    int numEntityChars; // bytes of entityString, its terminating 0 included
+};
+
+struct PackIndexHeader
+{
+    uint32_t magic;
+    uint32_t timestamp;
+    uint32_t count;
+    uint32_t alignment;  // bytes per block of the pack's data
+    uint32_t data_start; // byte offset of block 0 in the pack file
+};
+
+struct PackIndexEntry
+{
+    uint32_t hash;   // DB_HashName of the packed file's name; entries ascend by it
+    uint32_t offset; // first block, in alignment-byte blocks from data_start
+    uint32_t size;   // bytes
+};
+
+struct PackIndex
+{
+    const char* name;
+    PackIndexHeader header;
+    PackIndexEntry* entries; // header.count records
+};
+
+struct PhysPreset
+{
+    const char* name;
+    int type;
+    float mass;
+    float bounce;
+    float friction;
+    float bulletForceScale;
+    float explosiveForceScale;
+    const char* sndAliasPrefix;
+    float piecesSpreadFraction;
+    float piecesUpwardVelocity;
+    int canFloat;
+    float gravityScale;
+};
+
+struct FxEffectDef;
+
+constexpr int FX_IMPACT_SURFACE_COUNT = 31;
+constexpr int FX_IMPACT_FLESH_COUNT = 4;
+constexpr int FX_IMPACT_KIND_COUNT = 16;
+
+struct FxImpactEntry
+{
+    FxEffectDef* nonflesh[FX_IMPACT_SURFACE_COUNT]; // one per surface type
+    FxEffectDef* flesh[FX_IMPACT_FLESH_COUNT];
+};
+
+struct FxImpactTable
+{
+    const char* name;
+    FxImpactEntry* table; // FX_IMPACT_KIND_COUNT entries
+};
+
+// ---- the header of any asset --------------------------------------------------------------------------
+
+struct XModelPieces;
+struct PhysConstraints;
+struct DestructibleDef;
+struct XAnimParts;
+struct XModel;
+struct Material;
+struct MaterialTechniqueSet;
+struct GfxImage;
+struct snd_alias_list_t;
+struct LoadedSound;
+struct clipMap_t;
+struct ComWorld;
+struct GameWorldSp;
+struct GameWorldMp;
+struct GfxWorld;
+struct GfxLightDef;
+struct Font_s;
+struct MenuList;
+struct menuDef_t;
+struct WeaponDef;
+struct SndDriverGlobals;
+
+union XAssetHeader
+{
+    XModelPieces* xmodelPieces;
+    PhysPreset* physPreset;
+    PhysConstraints* physConstraints;
+    DestructibleDef* destructibleDef;
+    XAnimParts* parts;
+    XModel* model;
+    Material* material;
+    MaterialTechniqueSet* techniqueSet;
+    GfxImage* image;
+    snd_alias_list_t* sound;
+    LoadedSound* loadSnd;
+    clipMap_t* clipMap;
+    ComWorld* comWorld;
+    GameWorldSp* gameWorldSp;
+    GameWorldMp* gameWorldMp;
+    MapEnts* mapEnts;
+    GfxWorld* gfxWorld;
+    GfxLightDef* lightDef;
+    Font_s* font;
+    MenuList* menuList;
+    menuDef_t* menu;
+    LocalizeEntry* localize;
+    WeaponDef* weapon;
+    SndDriverGlobals* sndDriverGlobals;
+    FxEffectDef* fx;
+    FxImpactTable* impactFx;
+    RawFile* rawfile;
+    StringTable* stringTable;
+    PackIndex* packIndex;
+    void* data;
+};
+
+struct XAsset
+{
+    XAssetType type;
+    XAssetHeader header;
+};
+
+struct ScriptStringList
+{
+    int count;
+    unsigned int* strings; // canonical string ids, one per entry of the zone's table
+};
+
+struct XAssetList
+{
+    ScriptStringList stringList;
+    int assetCount;
+    XAsset* assets;
+};
+
+// A zone-load request: a null name only unloads.
+struct XZoneInfo
+{
+    const char* name;
+    int allocFlags;
+    int freeFlags;
+};
