@@ -119,6 +119,7 @@ void DB_CorruptZone(const char* reason)
 {
     DB_CancelLoadXFile();
     Com_Error(ERR_DROP, "Fastfile for zone '%s' is corrupt or unreadable (%s).", g_load.filename, reason);
+    __builtin_unreachable();
 }
 
 void DB_LoadXFileData(void* pos, int size)

@@ -8,19 +8,23 @@
 // Field-table rows. T is the native record; so the stored offset.
 #define DB_FIELD(T, member, kind_, so, count_, type_, flags_, push_, rule_, asset_)                      \
     DBField{#member, kind_, so, (uint16_t)offsetof(T, member), count_, type_, flags_, push_, rule_, asset_}
-#define F_INT32(T, member, so) DB_FIELD(T, member, DBF_INT32, so, 1, nullptr, 0, -1, {}, 0)
-#define F_INT32N(T, member, so, n) DB_FIELD(T, member, DBF_INT32, so, n, nullptr, 0, -1, {}, 0)
-#define F_STRING(T, member, so) DB_FIELD(T, member, DBF_STRING, so, 1, nullptr, 0, -1, {}, 0)
-#define F_EMBED(T, member, so, type_) DB_FIELD(T, member, DBF_EMBED, so, 1, &type_, 0, -1, {}, 0)
+#define F_INT32(T, member, so) DB_FIELD(T, member, DBF_INT32, so, 1, nullptr, 0, -1, DBCountRule(), 0)
+#define F_INT32N(T, member, so, n) DB_FIELD(T, member, DBF_INT32, so, n, nullptr, 0, -1, DBCountRule(), 0)
+#define F_STRING(T, member, so) DB_FIELD(T, member, DBF_STRING, so, 1, nullptr, 0, -1, DBCountRule(), 0)
+#define F_EMBED(T, member, so, type_) DB_FIELD(T, member, DBF_EMBED, so, 1, &type_, 0, -1, DBCountRule(), 0)
 #define F_OWNED(T, member, so, type_, rule_)                                                             \
     DB_FIELD(T, member, DBF_PTR, so, 1, &type_, DBF_OWNED, -1, rule_, 0)
 #define F_ASSETN(T, member, so, n, assetType_)                                                           \
     DB_FIELD(T, member, DBF_ASSET, so, n, nullptr, 0, -1, {}, assetType_)
 
 // Count rules.
-#define COUNT_CONST(n) DBCountRule{n, -1, -1, 0}
-#define COUNT_FIELD(T, a, add_) DBCountRule{0, (int16_t)offsetof(T, a), -1, add_}
-#define COUNT_PRODUCT(T, a, b) DBCountRule{0, (int16_t)offsetof(T, a), (int16_t)offsetof(T, b), 0}
+constexpr DBCountRule DB_CountRule(int32_t constant, int fieldA, int fieldB, int add)
+{
+    return DBCountRule{constant, (int16_t)fieldA, (int16_t)fieldB, (int16_t)add};
+}
+#define COUNT_CONST(n) DB_CountRule(n, -1, -1, 0)
+#define COUNT_FIELD(T, a, add_) DB_CountRule(0, offsetof(T, a), -1, add_)
+#define COUNT_PRODUCT(T, a, b) DB_CountRule(0, offsetof(T, a), offsetof(T, b), 0)
 
 #define DB_TYPE(name_, storedSize_, storedAlign_, T, fields_, push_)                                     \
     DBStoredType{name_, storedSize_, storedAlign_, sizeof(T), alignof(T), fields_,                        \
@@ -50,14 +54,14 @@ struct OnePointer
 
 const DBField s_noFields[1] = {};
 const DBField s_intFields[] = {F_INT32(OneInt, value, 0)};
-const DBField s_shortFields[] = {DB_FIELD(OneShort, value, DBF_INT16, 0, 1, nullptr, 0, -1, {}, 0)};
+const DBField s_shortFields[] = {DB_FIELD(OneShort, value, DBF_INT16, 0, 1, nullptr, 0, -1, DBCountRule(), 0)};
 const DBField s_stringFields[] = {F_STRING(OneString, value, 0)};
-const DBField s_aliasFields[] = {DB_FIELD(OnePointer, value, DBF_PTR, 0, 1, nullptr, 0, -1, {}, 0)};
+const DBField s_aliasFields[] = {DB_FIELD(OnePointer, value, DBF_PTR, 0, 1, nullptr, 0, -1, DBCountRule(), 0)};
 const DBField s_scriptStringFields[] = {F_INT32(OneInt, value, 0)};
 
 const DBField s_xassetFields[] = {
     F_INT32(XAsset, type, 0),
-    DB_FIELD(XAsset, header, DBF_PTR, 4, 1, nullptr, 0, -1, {}, 0),
+    DB_FIELD(XAsset, header, DBF_PTR, 4, 1, nullptr, 0, -1, DBCountRule(), 0),
 };
 } // namespace
 

@@ -28,6 +28,7 @@ void DB_SetSlot(void* slot, const void* value)
     DB_CancelLoadXFile();
     Com_Error(ERR_DROP, "Fastfile for zone '%s' holds assets of type '%s', which this build cannot load.",
               g_load.filename, DB_GetXAssetTypeName(type));
+    __builtin_unreachable();
 }
 
 void DB_WalkRecord(uint8_t* native, const DBStoredType* t);

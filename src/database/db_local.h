@@ -165,3 +165,103 @@ float DB_MemOverAllocatedMB();
 void DB_MemSetLimitForTest(uint64_t bytes);
 void DB_MemResetForTest();
 #endif
+
+// ---- asset types and pools ---------------------------------------------------------------------------
+
+extern const char* const g_assetNames[ASSET_TYPE_COUNT];
+extern const int g_poolSize[ASSET_TYPE_COUNT];
+extern const char* const g_defaultAssetName[ASSET_TYPE_COUNT];
+
+void DB_InitPoolHeader(int type);
+// Exhaustion releases the registry's write lock (the caller holds it) and raises ERR_DROP.
+XAssetHeader DB_AllocXAssetHeader(int type);
+void DB_FreeXAssetHeader(int type, XAssetHeader header);
+void DB_CloneXAssetInternal(const XAsset* from, XAsset* to);
+void DB_DynamicCloneXAsset(XAssetHeader to, XAssetHeader from, int type, int flag);
+void DB_CloneXAsset(const XAsset* from, XAsset* to);
+void DB_RemoveXAsset(const XAsset* asset);
+
+// ---- registry ----------------------------------------------------------------------------------------
+
+constexpr int XASSET_ENTRY_POOL_SIZE = 20000;
+constexpr int DB_HASH_SIZE = 20000;
+constexpr int DB_COPY_INFO_SIZE = 3072;
+constexpr int DB_MAX_ZONE_NAMES = 33;
+
+struct XAssetEntry
+{
+    XAsset asset;
+    uint8_t zoneIndex; // 1..32; 0 is a default entry that belongs to no zone
+    bool inuse;
+    uint16_t nextHash;
+    uint16_t nextOverride;
+    uint16_t usageFrame;
+};
+
+struct XZoneName
+{
+    char name[64];
+    int flags;
+};
+
+extern XZoneName g_zoneNames[DB_MAX_ZONE_NAMES];
+extern int g_zoneIndex;
+extern int g_sync;
+extern int g_defaultAssetCount;
+extern int g_mainThreadBlocked;
+extern int g_copyInfoCount;
+extern uint16_t db_hashTable[DB_HASH_SIZE];
+
+XAssetEntry* DB_GetEntry(int index);
+int DB_HashForName(const char* name, int type);
+void DB_TakeReadLock();
+void DB_ReleaseReadLock();
+void DB_TakeWriteLock();
+void DB_ReleaseWriteLock();
+XAssetEntry* DB_FindXAssetEntry(int type, const char* name);
+XAssetEntry* DB_LinkXAssetEntry(XAssetEntry* newEntry, int allowOverride);
+void DB_FreeXAssetEntry(XAssetEntry* entry);
+XAssetHeader DB_FindXAssetDefaultHeaderInternal(int type);
+void DB_CloneXAssetEntry(const XAssetEntry* from, XAssetEntry* to);
+void DB_LinkQueuedEntries();
+void DB_UnloadXZoneInternal(int zoneIndex, bool createDefault);
+void DB_FreeUnusedResources();
+void DB_FreeDefaultEntries();
+#ifdef BRANDVELL_TEST_HOOKS
+// Forgets every entry, pool record, pack and zone name (the registry as after start-up).
+void DB_ResetRegistryForTest();
+#endif
+
+// ---- pack files ----------------------------------------------------------------------------------------
+
+void DB_ClearPackSlots();
+
+// ---- the other subsystems' hooks ----------------------------------------------------------------------
+
+#include "collision/cm_db.h"
+#include "core/com_db.h"
+#include "render/r_db.h"
+#include "render_back/rb_db.h"
+#include "sound/snd_db.h"
+
+// ---- database thread events (seam until the engine's thread events are in) ---------------------------
+
+bool DB_SysIsDatabaseReady();
+bool DB_SysIsDatabaseReady2();
+void DB_SysDatabaseCompleted();
+void DB_SysDatabaseCompleted2();
+void DB_SysWakeDatabase();
+void DB_SysWakeDatabase2();
+void DB_SysSyncDatabase();
+bool DB_SysIsDatabaseThread();
+
+// ---- install folder (seam until the base library's install path is in) --------------------------------
+
+// The folder the zone and pack files are read from, "" by default (the working folder).
+const char* DB_GetInstallPath();
+void DB_SetInstallPath(const char* path);
+// Turns the console's backslashes into the host's separators, in place.
+void DB_HostPath(char* path);
+#ifdef BRANDVELL_TEST_HOOKS
+void DB_ResetZonesForTest();
+#endif

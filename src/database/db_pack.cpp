@@ -1,0 +1,154 @@
+// Pack files: the tables of contents of the packs on the disc arrive as pack-index assets; registering
+// one opens its pack and makes its files findable by the hash of their names.
+#include "database/db_local.h"
+
+#include "core/com_print.h"
+#include "core/q_shared.h"
+#include "database/database.h"
+
+#include <cctype>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int DB_PACK_SLOTS = 8;
+
+struct DBPackSlot
+{
+    db_stream_file file;
+    PackIndex* index;
+};
+
+DBPackSlot g_db_pack_files[DB_PACK_SLOTS];
+
+bool DB_FileOpen(const char* filename, db_stream_file* file)
+{
+    file->shared = false;
+    file->base_offset = 0;
+    // The streaming file library's open stands here until it is in: a file of the disc folder.
+    int fd = open(filename, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0)
+    {
+        file->handle = fd + 1;
+        file->size = (uint32_t)st.st_size;
+    }
+    else
+    {
+        if (fd >= 0)
+            close(fd);
+        file->handle = -1;
+    }
+    return file->handle != 0 && file->handle != -1;
+}
+
+bool DB_FileClose(db_stream_file* file)
+{
+    if (!file->shared && file->handle != 0 && file->handle != -1)
+        close(file->handle - 1);
+    file->handle = 0;
+    file->filename[0] = 0;
+    file->age = 0;
+    file->shared = false;
+    file->base_offset = 0;
+    return true;
+}
+} // namespace
+
+uint32_t DB_HashName(const char* name)
+{
+    uint32_t h = 5381;
+    size_t len = strlen(name);
+    for (size_t i = 0; i < len; ++i)
+    {
+        int c = (signed char)name[i];
+        if (c >= 0 && c <= 127)
+            c = tolower(c);
+        h = (h << 16) + (h << 6) + (uint32_t)c - h;
+    }
+    return h ? h : 1;
+}
+
+void DB_ClearPackSlots()
+{
+    for (DBPackSlot& slot : g_db_pack_files)
+    {
+        if (slot.index)
+            DB_FileClose(&slot.file);
+        memset(&slot, 0, sizeof(slot));
+    }
+}
+
+void DB_AddPack(PackIndex* index)
+{
+    DBPackSlot* slot = nullptr;
+    for (DBPackSlot& s : g_db_pack_files)
+    {
+        if (!s.index)
+        {
+            slot = &s;
+            break;
+        }
+    }
+    if (!slot)
+    {
+        Com_PrintError(CON_CHANNEL_FILES, "No free pack file slots to add pack file index: %s\n", index->name);
+        return;
+    }
+    I_strncpyz(slot->file.filename, index->name, sizeof(slot->file.filename));
+    char path[256];
+    Com_sprintf(path, sizeof(path), "%s\\%s", DB_GetInstallPath(), index->name);
+    DB_HostPath(path);
+    if (!DB_FileOpen(path, &slot->file))
+    {
+        Com_PrintError(CON_CHANNEL_FILES, "could not open packfile %s\n", index->name);
+        memset(&slot->file, 0, sizeof(slot->file));
+        return;
+    }
+    slot->index = index;
+}
+
+void DB_RemovePack(PackIndex* index)
+{
+    for (DBPackSlot& s : g_db_pack_files)
+    {
+        if (s.index == index)
+        {
+            DB_FileClose(&s.file);
+            s.index = nullptr;
+            return;
+        }
+    }
+}
+
+bool DB_FindInPackFile(const char* name, db_stream_file** file, uint64_t* offset, uint32_t* size)
+{
+    uint32_t hash = DB_HashName(name);
+    for (int i = DB_PACK_SLOTS - 1; i >= 0; --i)
+    {
+        PackIndex* index = g_db_pack_files[i].index;
+        if (!index || !index->header.count)
+            continue;
+        int64_t low = 0, high = (int64_t)index->header.count - 1;
+        while (high >= low)
+        {
+            int64_t mid = low + (high - low) / 2;
+            const PackIndexEntry* e = &index->entries[mid];
+            if (hash < e->hash)
+                high = mid - 1;
+            else if (hash > e->hash)
+                low = mid + 1;
+            else
+            {
+                *file = &g_db_pack_files[i].file;
+                *offset = (uint64_t)index->header.data_start + (uint32_t)(e->offset * index->header.alignment);
+                *size = e->size;
+                return true;
+            }
+        }
+    }
+    return false;
+}

@@ -1,0 +1,600 @@
+// Zones: loading requests, the database thread that reads queued zones, the post-load step that links
+// replacements on the main thread, unloading by free flags, and the "loadzone" command.
+#include "database/db_local.h"
+
+#include "anim/anim_db.h"
+#include "bgame/bg_db.h"
+#include "cgame/cg_db.h"
+#include "core/cmd.h"
+#include "core/com_print.h"
+#include "core/common.h"
+#include "core/q_shared.h"
+#include "core/threads.h"
+#include "database/database.h"
+#include "effects/fx_db.h"
+#include "hud/hud_db.h"
+#include "platform/sys_services.h"
+#include "render/render.h"
+#include "platform/wii_errors.h"
+#include "vehicle/veh_db.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+bool g_doneLoadInit;
+
+namespace
+{
+constexpr int DB_MAX_ZONES = 32;
+constexpr int DB_MAX_QUEUED_ZONES = 5;
+
+struct XZone
+{
+    uint16_t index;
+    int flags;
+    int allocType;
+    XBlock blocks[DB_BLOCK_COUNT];
+};
+
+XZone g_zones[DB_MAX_ZONES];
+int g_zoneCount;
+XZoneName g_zoneInfo[DB_MAX_QUEUED_ZONES];
+int g_zoneInfoCount;
+bool g_loadingZone;
+int g_zoneAllocType;
+std::atomic<int> g_loadingAssets;
+uint8_t* g_fileBuf;
+bool g_zoneInited;
+bool g_archiveBuf;
+char g_debugZoneName[64];
+cmd_function_s s_loadZoneCmd;
+char s_installPath[256];
+
+// ---- the database thread and its events --------------------------------------------------------------
+
+OSThread s_dbThread;
+bool s_dbThreadStarted;
+OSSemaphore s_dbWork;
+std::atomic<bool> s_dbReady{true};
+std::atomic<bool> s_dbReady2{true};
+
+const char* DB_ZoneName(const XZone* zone)
+{
+    return g_zoneNames[zone->index].name;
+}
+
+void DB_BuildOSPath(const char* zoneName, int size, char* out)
+{
+    Com_sprintf(out, size, "%s%s.ff", DB_GetInstallPath(), zoneName);
+}
+
+int DB_GetZoneAllocType(int flags)
+{
+    return flags == 8 || flags == 16 || flags == 32 ? 1 : 0;
+}
+
+void DB_ArchiveAssets()
+{
+    if (g_archiveBuf)
+        return;
+    g_archiveBuf = true;
+    R_SyncRenderThread();
+    DB_SaveSounds();
+    DB_SaveDObjs();
+    DB_RestartEffects_Begin();
+}
+
+void DB_ExternalInitAssets()
+{
+    BG_FillInAllWeaponItems();
+}
+
+void DB_UnarchiveAssets()
+{
+    g_archiveBuf = false;
+    DB_LoadSounds();
+    DB_LoadDObjs();
+    DB_RestartEffects_Finish();
+    DB_ExternalInitAssets();
+    if (Sys_IsMainThread())
+        R_ReleaseThreadOwnership();
+}
+
+void DB_SyncExternalAssets()
+{
+    R_StreamSyncThenFlush();
+    R_GeomStreamSyncThenFlush();
+    R_SyncRenderThread();
+    R_ShutdownStreams();
+}
+
+void DB_UnloadXZone(int zone, bool createDefault)
+{
+    DB_UnloadXZoneInternal(g_zones[zone].index, createDefault);
+}
+
+void DB_UnloadXAssetsMemory(int zone)
+{
+    XZone* z = &g_zones[zone];
+    DB_FreeXBlocks(z->blocks);
+    Com_Printf(CON_CHANNEL_SYSTEM, "Unloaded fastfile %s\n", DB_ZoneName(z));
+    DB_MemFreePhase(DB_ZoneName(z), z->allocType);
+    g_zoneNames[z->index].name[0] = 0;
+    g_zoneNames[z->index].flags = 0;
+    memmove(&g_zones[zone], &g_zones[zone + 1], sizeof(XZone) * (g_zoneCount - zone - 1));
+    --g_zoneCount;
+}
+
+void DB_UnloadXAssetsMemoryForZone(int zoneFreeFlags, int bit)
+{
+    for (int z = g_zoneCount - 1; z >= 0; --z)
+    {
+        if ((g_zones[z].flags & bit) && (zoneFreeFlags & bit))
+            DB_UnloadXAssetsMemory(z);
+    }
+}
+
+void DB_CalcLoadSize()
+{
+    int total = 0;
+    for (int i = 0; i < g_zoneInfoCount; ++i)
+    {
+        char path[256];
+        DB_BuildOSPath(g_zoneInfo[i].name, sizeof(path), path);
+        DB_HostPath(path);
+        DBFile* f = DB_OpenDiscFile(path);
+        if (!f)
+            continue;
+        total += (int)((f->size + DB_READ_CHUNK - 1) / DB_READ_CHUNK);
+        DB_CloseFile(f);
+    }
+    DB_ResetZoneSize(1, total);
+}
+
+bool DB_TryLoadXFileInternal(const char* zoneName, int zoneFlags)
+{
+    memset(&g_zones[g_zoneCount], 0, sizeof(XZone));
+    char path[256];
+    DB_BuildOSPath(zoneName, sizeof(path), path);
+    if (!I_stricmp(zoneName, "patch"))
+    {
+        Com_Printf(CON_CHANNEL_SYSTEM, "Loading patch.ff from disc, not from the update drive\n");
+        Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Could not find zone '%s'\n", path);
+        return false;
+    }
+    char hostPath[256];
+    I_strncpyz(hostPath, path, sizeof(hostPath));
+    DB_HostPath(hostPath);
+    DBFile* file = DB_OpenDiscFile(hostPath);
+    if (!file)
+    {
+        if (strstr(path, "_load"))
+        {
+            Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Could not find zone '%s'\n", path);
+            return false;
+        }
+        if (strstr(path, "_temp"))
+        {
+            Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Could not find TEMP zone '%s'\n", path);
+            return false;
+        }
+        DB_SysDatabaseCompleted();
+        Com_Error(ERR_DROP, "ERROR: Could not find zone '%s'\n", path);
+    }
+    int slot = 0;
+    for (int i = 1; i < DB_MAX_ZONE_NAMES; ++i)
+    {
+        if (!g_zoneNames[i].name[0])
+        {
+            slot = i;
+            break;
+        }
+    }
+    if (!slot)
+    {
+        DB_CloseFile(file);
+        Com_Error(ERR_DROP, "Max zone count exceeded");
+    }
+    g_zoneIndex = slot;
+    I_strncpyz(g_zoneNames[slot].name, zoneName, sizeof(g_zoneNames[slot].name));
+    g_zoneNames[slot].flags = zoneFlags;
+    XZone* zone = &g_zones[g_zoneCount];
+    zone->index = (uint16_t)slot;
+    zone->flags = zoneFlags;
+    ++g_zoneCount;
+    g_loadingZone = true;
+    g_zoneAllocType = DB_GetZoneAllocType(zoneFlags);
+
+    if (!I_stricmp(zoneName, "common") && DB_GetInitializing())
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER,
+                   "Waiting for $init to finish.  There may be assets missing from code_post_gfx.\n");
+        int start = Sys_Milliseconds();
+        while (DB_GetInitializing())
+            DB_Sleep(1);
+        Com_Printf(CON_CHANNEL_SYSTEM, "Waited %d ms for $init to finish.\n", Sys_Milliseconds() - start);
+    }
+
+    int other = g_zoneAllocType ^ 1;
+    DB_MemBeginPhase("FileBuf", other);
+    g_fileBuf = (uint8_t*)DB_MemAllocInPhase(DB_RING_SIZE, 32, other, "g_fileBuf");
+    if (!g_fileBuf)
+        Sys_Error("Could not allocate the fast-file read buffer");
+    Zip_BeginAlloc(other);
+    DB_MemBeginPhase(g_zoneNames[slot].name, g_zoneAllocType);
+    zone->allocType = g_zoneAllocType;
+
+    DB_LoadXFile(path, file, g_zoneNames[slot].name, zone->blocks, nullptr, g_fileBuf, g_zoneAllocType);
+    DB_LoadXFileInternal();
+
+    DB_MemEndPhase(g_zoneAllocType);
+    g_fileBuf = nullptr;
+    Zip_EndAlloc();
+    DB_MemEndPhase(other);
+    DB_MemFreePhase("FileBuf", other);
+    DB_FlushCache();
+    DB_CloseFile(file);
+
+    if (DB_GetInitializing())
+        g_doneLoadInit = true;
+    g_loadingZone = false;
+    return true;
+}
+
+void DB_TryLoadXFile()
+{
+    if (!g_zoneInfoCount)
+    {
+        DB_SysDatabaseCompleted();
+        return;
+    }
+    DB_CalcLoadSize();
+    int count = g_zoneInfoCount;
+    g_zoneInfoCount = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!DB_TryLoadXFileInternal(g_zoneInfo[i].name, g_zoneInfo[i].flags))
+            --g_loadingAssets;
+    }
+    DB_SysDatabaseCompleted();
+}
+
+void* DB_Thread(void* arg)
+{
+    OSSetThreadSpecific(0, reinterpret_cast<void*>(THREAD_SPECIFIC_ENGINE_FLAG | THREAD_CONTEXT_DATABASE));
+    Com_InitThreadData(THREAD_CONTEXT_DATABASE);
+    static ComJumpBuffer jumpBuffer;
+    Sys_SetValue(THREAD_VALUE_COM_ERROR, &jumpBuffer);
+    try
+    {
+        ComErrorSite site;
+        for (;;)
+        {
+            OSWaitSemaphore(&s_dbWork);
+            DB_TryLoadXFile();
+        }
+    }
+    catch (const ComErrorUnwind&)
+    {
+        // An error on the database thread stops the program with its message.
+        Com_ErrorAbort();
+    }
+    return nullptr;
+}
+
+// Loads the queued zones on the calling thread (a synchronous host without the database thread).
+void DB_EnsureThread()
+{
+    if (!s_dbThreadStarted)
+        DB_InitThread();
+}
+
+void DB_LoadXZone(XZoneInfo* zoneInfo, unsigned int zoneCount)
+{
+    if (g_zoneCount == DB_MAX_ZONES)
+        Com_Error(ERR_DROP, "Max zone count exceeded");
+    int n = 0;
+    for (unsigned int i = 0; i < zoneCount; ++i)
+    {
+        if (!zoneInfo[i].name)
+            continue;
+        // The queue holds five zones; a longer request is refused rather than overrunning it.
+        if (n == DB_MAX_QUEUED_ZONES)
+            Com_Error(ERR_DROP, "Too many zones in one load request (limit is %d)", DB_MAX_QUEUED_ZONES);
+        I_strncpyz(g_zoneInfo[n].name, zoneInfo[i].name, sizeof(g_zoneInfo[n].name));
+        g_zoneInfo[n].flags = zoneInfo[i].allocFlags;
+        Com_Printf(CON_CHANNEL_SYSTEM, "Loading fastfile %s\n", g_zoneInfo[n].name);
+        ++n;
+    }
+    if (!n)
+        return;
+    g_loadingAssets = n;
+    DB_SysWakeDatabase2();
+    DB_SysWakeDatabase();
+    g_zoneInfoCount = n;
+    DB_EnsureThread();
+    OSSignalSemaphore(&s_dbWork);
+}
+} // namespace
+
+// ---- seams -----------------------------------------------------------------------------------------
+
+bool DB_SysIsDatabaseReady()
+{
+    return s_dbReady;
+}
+
+bool DB_SysIsDatabaseReady2()
+{
+    return s_dbReady2;
+}
+
+void DB_SysDatabaseCompleted()
+{
+    s_dbReady = true;
+}
+
+void DB_SysDatabaseCompleted2()
+{
+    s_dbReady2 = true;
+}
+
+void DB_SysWakeDatabase()
+{
+    s_dbReady = false;
+}
+
+void DB_SysWakeDatabase2()
+{
+    s_dbReady2 = false;
+}
+
+void DB_SysSyncDatabase()
+{
+    while (!s_dbReady)
+        Sys_Sleep(1);
+}
+
+bool DB_SysIsDatabaseThread()
+{
+    return s_dbThreadStarted && OSGetCurrentThread() == &s_dbThread;
+}
+
+void DB_WaitDatabaseThreadForRead()
+{
+}
+
+void DB_ZoneAssetsLoaded()
+{
+    --g_loadingAssets;
+}
+
+const char* DB_GetInstallPath()
+{
+    return s_installPath;
+}
+
+void DB_SetInstallPath(const char* path)
+{
+    I_strncpyz(s_installPath, path, sizeof(s_installPath));
+}
+
+void DB_HostPath(char* path)
+{
+    for (char* p = path; *p; ++p)
+        if (*p == '\\')
+            *p = '/';
+}
+
+// ---- entry points ----------------------------------------------------------------------------------
+
+void DB_InitThread()
+{
+    OSInitSemaphore(&s_dbWork, 0);
+    static uint8_t stack[65536];
+    if (!OSCreateThread(&s_dbThread, DB_Thread, nullptr, stack + sizeof(stack), sizeof(stack), 15, 0))
+        Sys_Error("Failed to create database thread");
+    s_dbThreadStarted = true;
+    OSResumeThread(&s_dbThread);
+}
+
+void DB_PostLoadXZone()
+{
+    if (s_dbReady2)
+        return;
+    if (!g_copyInfoCount)
+    {
+        DB_ExternalInitAssets();
+        DB_SysDatabaseCompleted2();
+        return;
+    }
+    int pushed = 0;
+    if (Sys_IsMainThread())
+    {
+        ++g_mainThreadBlocked;
+        pushed = R_PopRemoteScreenUpdate();
+        --g_mainThreadBlocked;
+        if (!g_copyInfoCount)
+        {
+            R_PushRemoteScreenUpdate(pushed);
+            return;
+        }
+    }
+    DB_ArchiveAssets();
+    DB_TakeWriteLock();
+    DB_LinkQueuedEntries();
+    DB_ReleaseWriteLock();
+    DB_UnarchiveAssets();
+    if (Sys_IsMainThread())
+        R_PushRemoteScreenUpdate(pushed);
+    DB_SysDatabaseCompleted2();
+}
+
+void DB_SyncXAssets()
+{
+    R_BeginRemoteScreenUpdate();
+    while (!s_dbReady)
+    {
+        WiiHandleErrors();
+        Sys_Sleep(25);
+    }
+    R_EndRemoteScreenUpdate();
+    DB_PostLoadXZone();
+}
+
+void DB_Update()
+{
+    if (s_dbReady && !s_dbReady2)
+        DB_PostLoadXZone();
+}
+
+void DB_LoadXAssets(XZoneInfo* zoneInfo, unsigned int zoneCount, int sync)
+{
+    if (!g_zoneInited)
+    {
+        DB_Init();
+        Cmd_AddCommandInternal("loadzone", DB_LoadZone_f, &s_loadZoneCmd);
+        g_zoneInited = true;
+    }
+    if (sync)
+    {
+        R_StreamSyncThenSetEnable(false);
+        R_StreamSyncThenFlush();
+    }
+    DB_SyncXAssets();
+    bool unloaded = false;
+    for (unsigned int i = 0; i < zoneCount; ++i)
+    {
+        for (int z = g_zoneCount - 1; z >= 0; --z)
+        {
+            if (!(g_zones[z].flags & zoneInfo[i].freeFlags))
+                continue;
+            if (!unloaded)
+            {
+                DB_SyncExternalAssets();
+                DB_ArchiveAssets();
+                R_GeomStreamFreeMemory();
+                R_StreamAlloc_FreeMemory();
+                DB_TakeWriteLock();
+                unloaded = true;
+            }
+            DB_UnloadXZone(z, true);
+        }
+    }
+    if (unloaded)
+    {
+        DB_FreeUnusedResources();
+        static const int bits[] = {0x80, 8, 2, 4, 1, 0x10};
+        for (unsigned int i = 0; i < zoneCount; ++i)
+            for (int bit : bits)
+                DB_UnloadXAssetsMemoryForZone(zoneInfo[i].freeFlags, bit);
+        DB_ReleaseWriteLock();
+        DB_UnarchiveAssets();
+    }
+    if (sync)
+        DB_ArchiveAssets();
+    g_sync = sync;
+    DB_LoadXZone(zoneInfo, zoneCount);
+    if (sync)
+    {
+        DB_SysSyncDatabase();
+        DB_UnarchiveAssets();
+        R_StreamSyncThenSetEnable(true);
+    }
+}
+
+void DB_UnloadXAssets(XZoneInfo* zoneInfo, unsigned int zoneCount)
+{
+    bool unloaded = false;
+    for (unsigned int i = 0; i < zoneCount; ++i)
+    {
+        for (int z = g_zoneCount - 1; z >= 0; --z)
+        {
+            if (!(g_zones[z].flags & zoneInfo[i].freeFlags))
+                continue;
+            if (!unloaded)
+            {
+                DB_SyncExternalAssets();
+                DB_ArchiveAssets();
+                unloaded = true;
+            }
+            DB_UnloadXZone(z, true);
+        }
+    }
+    if (!unloaded)
+        return;
+    DB_FreeUnusedResources();
+    for (unsigned int i = 0; i < zoneCount; ++i)
+        for (int z = g_zoneCount - 1; z >= 0; --z)
+            if (g_zones[z].flags & zoneInfo[i].freeFlags)
+                DB_UnloadXAssetsMemory(z);
+    DB_UnarchiveAssets();
+}
+
+bool DB_IsZoneLoaded(const char* name)
+{
+    for (int i = 1; i < DB_MAX_ZONE_NAMES; ++i)
+        if (g_zoneNames[i].name[0] && !I_stricmp(g_zoneNames[i].name, name))
+            return true;
+    return false;
+}
+
+void DB_ShutdownXAssets()
+{
+    DB_SyncXAssets();
+    DB_SyncExternalAssets();
+    DB_TakeWriteLock();
+    for (int z = g_zoneCount - 1; z >= 0; --z)
+        DB_UnloadXZone(z, false);
+    DB_FreeDefaultEntries();
+    DB_FreeUnusedResources();
+    for (int z = g_zoneCount - 1; z >= 0; --z)
+    {
+        XZone* zone = &g_zones[z];
+        DB_FreeXBlocks(zone->blocks);
+        Com_Printf(CON_CHANNEL_SYSTEM, "Unloaded fastfile %s\n", DB_ZoneName(zone));
+        DB_MemFreePhase(DB_ZoneName(zone), zone->allocType);
+        g_zoneNames[zone->index].name[0] = 0;
+    }
+    g_zoneCount = 0;
+    DB_ReleaseWriteLock();
+}
+
+void DB_Cleanup()
+{
+    DB_SysSyncDatabase();
+}
+
+void DB_UpdateDebugZone()
+{
+    if (!g_debugZoneName[0])
+        return;
+    Com_SyncThreads();
+    XZoneInfo info[2] = {{nullptr, 0, 8}, {g_debugZoneName, 8, 8}};
+    DB_LoadXAssets(info, 2, 1);
+    CG_VisionSetMyChanges();
+    CG_WeaponMyChanges();
+    G_ReloadScrVehicleInfo();
+}
+
+void DB_LoadZone_f()
+{
+    I_strncpyz(g_debugZoneName, Cmd_Argc() > 1 ? Cmd_Argv(1) : "", sizeof(g_debugZoneName));
+    DB_UpdateDebugZone();
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+// Forgets every zone without unloading (the registry is reset separately).
+void DB_ResetZonesForTest()
+{
+    DB_SysSyncDatabase();
+    memset(g_zones, 0, sizeof(g_zones));
+    g_zoneCount = 0;
+    g_zoneInfoCount = 0;
+    g_doneLoadInit = false;
+    g_debugZoneName[0] = 0;
+    s_dbReady = true;
+    s_dbReady2 = true;
+}
+#endif

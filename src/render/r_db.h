@@ -1,0 +1,18 @@
+// What the asset database asks of the renderer front end: remote screen updates while it waits, the
+// stream stops around asset changes, and the hooks of the render world and material pools.
+#pragma once
+
+void R_BeginRemoteScreenUpdate();
+void R_EndRemoteScreenUpdate();
+void R_PushRemoteScreenUpdate(int count);
+int R_IsInRemoteScreenUpdate();
+void R_ReleaseThreadOwnership();
+void R_SyncRenderThread();
+void R_StreamSyncThenFlush();
+void R_StreamSyncThenSetEnable(bool enable);
+void R_StreamAlloc_FreeMemory();
+void R_GeomStreamSyncThenFlush();
+void R_GeomStreamFreeMemory();
+void R_ShutdownStreams();
+void R_UnloadWorld();
+void Material_DirtySort();

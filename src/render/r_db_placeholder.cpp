@@ -1,0 +1,61 @@
+// The renderer's entry points that the asset database reaches, with the least behaviour until the
+// renderer is built: there is no render thread to hand the screen to, no stream to stop, no world
+// loaded and no material list to sort.
+#include "render/r_db.h"
+
+void R_BeginRemoteScreenUpdate()
+{
+}
+
+void R_EndRemoteScreenUpdate()
+{
+}
+
+void R_PushRemoteScreenUpdate(int count)
+{
+}
+
+int R_IsInRemoteScreenUpdate()
+{
+    return 0;
+}
+
+void R_ReleaseThreadOwnership()
+{
+}
+
+void R_SyncRenderThread()
+{
+}
+
+void R_StreamSyncThenFlush()
+{
+}
+
+void R_StreamSyncThenSetEnable(bool enable)
+{
+}
+
+void R_StreamAlloc_FreeMemory()
+{
+}
+
+void R_GeomStreamSyncThenFlush()
+{
+}
+
+void R_GeomStreamFreeMemory()
+{
+}
+
+void R_ShutdownStreams()
+{
+}
+
+void R_UnloadWorld()
+{
+}
+
+void Material_DirtySort()
+{
+}
