@@ -177,22 +177,19 @@ DBStoredType* const s_allTypes[] = {
     &db_type_PackIndex,     &db_type_PhysPreset,    &db_type_FxImpactEntry, &db_type_FxImpactTable,
 };
 
-const DBStoredType* const s_assetStoredTypes[ASSET_TYPE_COUNT] = {
-    nullptr,               // xmodelpieces
-    &db_type_PhysPreset,   // physpreset
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr,      // physconstraints .. game_map_mp
-    &db_type_MapEnts,      // map_ents
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // gfx_map .. menu
-    &db_type_LocalizeEntry, // localize
-    nullptr, nullptr, nullptr, // weapon, snddriverglobals, fx
-    &db_type_FxImpactTable, // impactfx
-    nullptr, nullptr, nullptr, nullptr, // aitype .. xmodelalias
-    &db_type_RawFile,      // rawfile
-    &db_type_StringTable,  // stringtable
-    &db_type_PackIndex,    // packindex
+struct DBAssetStoredType
+{
+    XAssetType type;
+    const DBStoredType* stored;
 };
-static_assert(std::size(s_assetStoredTypes) == ASSET_TYPE_COUNT);
+
+const DBAssetStoredType s_assetStoredTypes[] = {
+    {ASSET_TYPE_PHYSPRESET, &db_type_PhysPreset},       {ASSET_TYPE_MAP_ENTS, &db_type_MapEnts},
+    {ASSET_TYPE_LOCALIZE_ENTRY, &db_type_LocalizeEntry}, {ASSET_TYPE_IMPACT_FX, &db_type_FxImpactTable},
+    {ASSET_TYPE_RAWFILE, &db_type_RawFile},             {ASSET_TYPE_STRINGTABLE, &db_type_StringTable},
+    {ASSET_TYPE_PACK_INDEX, &db_type_PackIndex},
+};
+
 
 bool s_typesInited;
 
@@ -302,9 +299,10 @@ bool DB_CheckStoredType(DBStoredType* t)
 
 const DBStoredType* DB_GetAssetStoredType(int type)
 {
-    if (type < 0 || type >= ASSET_TYPE_COUNT)
-        return nullptr;
-    return s_assetStoredTypes[type];
+    for (const DBAssetStoredType& a : s_assetStoredTypes)
+        if (a.type == type)
+            return a.stored;
+    return nullptr;
 }
 
 void DB_InitStoredTypes()

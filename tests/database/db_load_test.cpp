@@ -1,0 +1,169 @@
+// Writer-made zones load back into the pools with every field, string, reference and alias right.
+#include "support/fastfile_support.h"
+
+#include "database/database.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+class LoadTest : public DatabaseTest
+{
+};
+
+XAssetHeader Find(XAssetType type, const char* name)
+{
+    return DB_FindXAssetHeader(type, name, false, 0);
+}
+
+TEST_F(LoadTest, RoundTripsEveryLoadedType)
+{
+    static const char text[] = "line one\nline two";
+    RawFile raw = {"maps/test.gsc", (int)strlen(text), text};
+    const char* cells[6] = {"a", "b", "c", "d", "e", "f"};
+    StringTable table = {"mp/table.csv", 3, 2, cells};
+    LocalizeEntry loc = {"Hello", "MENU_HELLO"};
+    static char ents[] = "{\n\"classname\" \"worldspawn\"\n}\n";
+    MapEnts mapEnts = {"maps/test.d3dbsp", ents, (int)sizeof(ents)};
+    PhysPreset preset = {"wood", 3, 1.5f, 0.25f, 0.5f, 2.0f, 3.0f, "wood_", 0.1f, 0.2f, 1, 0.3f};
+    FxImpactEntry impactEntries[FX_IMPACT_KIND_COUNT] = {};
+    FxImpactTable impact = {"default", impactEntries};
+
+    FFZone zone;
+    zone.scriptStrings = {"tag_origin", "j_head"};
+    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}},         {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}},
+                   {ASSET_TYPE_LOCALIZE_ENTRY, {.localize = &loc}},  {ASSET_TYPE_MAP_ENTS, {.mapEnts = &mapEnts}},
+                   {ASSET_TYPE_PHYSPRESET, {.physPreset = &preset}}, {ASSET_TYPE_IMPACT_FX, {.impactFx = &impact}}};
+    std::vector<uint8_t> file = FF_WriteZone(zone);
+    FF_LoadZoneBytes(file, "test");
+
+    RawFile* r = Find(ASSET_TYPE_RAWFILE, "maps/test.gsc").rawfile;
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->name, "maps/test.gsc");
+    EXPECT_EQ(r->len, raw.len);
+    EXPECT_STREQ(r->buffer, text);
+
+    StringTable* t = Find(ASSET_TYPE_STRINGTABLE, "mp/table.csv").stringTable;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->columnCount, 3);
+    EXPECT_EQ(t->rowCount, 2);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(t->values[i], cells[i]);
+
+    LocalizeEntry* l = Find(ASSET_TYPE_LOCALIZE_ENTRY, "MENU_HELLO").localize;
+    ASSERT_NE(l, nullptr);
+    EXPECT_STREQ(l->value, "Hello");
+
+    MapEnts* m = Find(ASSET_TYPE_MAP_ENTS, "maps/test.d3dbsp").mapEnts;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->numEntityChars, (int)sizeof(ents));
+    EXPECT_STREQ(m->entityString, ents);
+
+    PhysPreset* p = Find(ASSET_TYPE_PHYSPRESET, "wood").physPreset;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->type, 3);
+    EXPECT_EQ(p->mass, 1.5f);
+    EXPECT_EQ(p->bounce, 0.25f);
+    EXPECT_EQ(p->friction, 0.5f);
+    EXPECT_EQ(p->bulletForceScale, 2.0f);
+    EXPECT_EQ(p->explosiveForceScale, 3.0f);
+    EXPECT_STREQ(p->sndAliasPrefix, "wood_");
+    EXPECT_EQ(p->piecesSpreadFraction, 0.1f);
+    EXPECT_EQ(p->piecesUpwardVelocity, 0.2f);
+    EXPECT_EQ(p->canFloat, 1);
+    EXPECT_EQ(p->gravityScale, 0.3f);
+
+    FxImpactTable* fx = Find(ASSET_TYPE_IMPACT_FX, "default").impactFx;
+    ASSERT_NE(fx, nullptr);
+    ASSERT_NE(fx->table, nullptr);
+    EXPECT_EQ(fx->table[15].flesh[3], nullptr);
+
+    ASSERT_EQ(g_varXAssetList.stringList.count, 2);
+    EXPECT_STREQ(DB_SL_ConvertToString(g_varXAssetList.stringList.strings[0]), "tag_origin");
+    EXPECT_STREQ(DB_SL_ConvertToString(g_varXAssetList.stringList.strings[1]), "j_head");
+}
+
+TEST_F(LoadTest, SharedStringsAreStoredOnceAndResolveByReference)
+{
+    const char* shared = "shared";
+    const char* first[1] = {shared};
+    const char* cells[4] = {shared, shared, "x", shared};
+    StringTable before = {"before.csv", 1, 1, first};
+    StringTable table = {"t.csv", 2, 2, cells};
+    FFZone zone;
+    // The cells of one array are stored before any of them is walked, so only a later record can
+    // refer to a string placed earlier.
+    zone.assets = {{ASSET_TYPE_STRINGTABLE, {.stringTable = &before}}, {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}}};
+    std::vector<uint8_t> content = FF_WriteInflated(zone);
+    std::string s(content.begin(), content.end());
+    EXPECT_EQ(s.find("shared"), s.rfind("shared"));
+    FF_LoadZoneBytes(FF_WrapFile(content), "z");
+    StringTable* t = Find(ASSET_TYPE_STRINGTABLE, "t.csv").stringTable;
+    ASSERT_NE(t, nullptr);
+    StringTable* b = Find(ASSET_TYPE_STRINGTABLE, "before.csv").stringTable;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(t->values[0], b->values[0]);
+    EXPECT_EQ(t->values[1], b->values[0]);
+    EXPECT_EQ(t->values[3], b->values[0]);
+    EXPECT_STREQ(t->values[3], "shared");
+    EXPECT_STREQ(t->values[2], "x");
+}
+
+TEST_F(LoadTest, AnAliasReferenceResolvesToTheRegisteredCopy)
+{
+    RawFile raw = {"a.txt", 1, "x"};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}, {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "z");
+    RawFile* r = Find(ASSET_TYPE_RAWFILE, "a.txt").rawfile;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(g_varXAssetList.assets[0].header.rawfile, r);
+    EXPECT_EQ(g_varXAssetList.assets[1].header.rawfile, r);
+}
+
+TEST_F(LoadTest, RawFileReadsLenPlusOneBytes)
+{
+    RawFile raw = {"ten.txt", 10, "0123456789"};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "z");
+    // Block 4 holds the name (8 bytes) and then the 11 bytes of text.
+    EXPECT_EQ(DB_GetStoredStreamPos(XFILE_BLOCK_VIRTUAL), 4u + 8u + 8u + 11u);
+}
+
+TEST_F(LoadTest, SkippedAssetTypesLoadNothing)
+{
+    for (uint32_t type : {0u, 19u, 28u, 29u, 30u, 31u, 40u})
+    {
+        std::vector<uint8_t> c;
+        uint32_t blocks[8] = {0, 0, 0, 0, 8, 0, 0, 0};
+        FF_PutXFile(c, blocks);
+        FF_PutU32(c, 0);
+        FF_PutU32(c, 0);
+        FF_PutU32(c, 1);
+        FF_PutU32(c, DB_PTR_INLINE);
+        FF_PutU32(c, type);
+        FF_PutU32(c, DB_PTR_INLINE);
+        FF_LoadZoneBytes(FF_WrapFile(c), "z");
+        EXPECT_EQ(g_varXAssetList.assets[0].header.data, nullptr) << type;
+        DB_ResetRegistryForTest();
+        DB_MemResetForTest();
+    }
+}
+
+TEST_F(LoadTest, AssetTypesWithoutLayoutAreRefusedByName)
+{
+    std::vector<uint8_t> c;
+    uint32_t blocks[8] = {0, 0, 0, 0, 8, 0, 0, 0};
+    FF_PutXFile(c, blocks);
+    FF_PutU32(c, 0);
+    FF_PutU32(c, 0);
+    FF_PutU32(c, 1);
+    FF_PutU32(c, DB_PTR_INLINE);
+    FF_PutU32(c, ASSET_TYPE_WEAPON);
+    FF_PutU32(c, DB_PTR_INLINE);
+    EXPECT_COM_ERROR(ERR_DROP, "Fastfile for zone 'z' holds assets of type 'weapon', which this build cannot load.",
+                     FF_LoadZoneBytes(FF_WrapFile(c), "z"));
+}
+} // namespace

@@ -1,0 +1,1 @@
+#include "support/fastfile_support.h"

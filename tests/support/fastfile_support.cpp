@@ -1,0 +1,104 @@
+// Fixtures of the database suites.
+#include "support/fastfile_support.h"
+
+#include "core/q_shared.h"
+
+#include <cstring>
+
+namespace
+{
+FFCountingFile* s_counting;
+
+bool FF_CountingRead(DBFile* file, void* dest, int size, int64_t offset, void (*completion)(int result))
+{
+    FFCountingFile* f = (FFCountingFile*)file->context;
+    ++f->reads;
+    int64_t avail = (int64_t)f->bytes->size() - offset;
+    int n = avail < size ? (int)avail : size;
+    memcpy(dest, f->bytes->data() + offset, n);
+    completion(n);
+    return true;
+}
+
+void FF_CountingClose(DBFile* file)
+{
+}
+
+XBlock s_blocks[DB_MAX_ZONE_NAMES][DB_BLOCK_COUNT];
+} // namespace
+
+void FF_InitCountingFile(FFCountingFile* f, const std::vector<uint8_t>* bytes)
+{
+    f->file = {(int64_t)bytes->size(), FF_CountingRead, FF_CountingClose, f};
+    f->bytes = bytes;
+    f->reads = 0;
+    s_counting = f;
+}
+
+int FF_LoadZoneFile(DBFile* file, const char* name, int flags)
+{
+    int slot = 0;
+    for (int i = 1; i < DB_MAX_ZONE_NAMES && !slot; ++i)
+        if (!g_zoneNames[i].name[0])
+            slot = i;
+    I_strncpyz(g_zoneNames[slot].name, name, sizeof(g_zoneNames[slot].name));
+    g_zoneNames[slot].flags = flags;
+    g_zoneIndex = slot;
+    DB_MemBeginPhase("FileBuf", 1);
+    uint8_t* ring = (uint8_t*)DB_MemAllocInPhase(DB_RING_SIZE, 32, 1, "g_fileBuf");
+    DB_MemBeginPhase(g_zoneNames[slot].name, 0);
+    auto finish = [&] {
+        DB_MemEndPhase(0);
+        DB_MemEndPhase(1);
+        DB_MemFreePhase("FileBuf", 1);
+        DB_FlushCache();
+    };
+    try
+    {
+        DB_LoadXFile("", file, g_zoneNames[slot].name, s_blocks[slot], nullptr, ring, 0);
+        DB_LoadXFileInternal();
+    }
+    catch (...)
+    {
+        finish();
+        throw;
+    }
+    finish();
+    return slot;
+}
+
+int FF_LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* name, int flags)
+{
+    DBFile* file = DB_OpenMemoryFile(bytes.data(), (int64_t)bytes.size());
+    int slot;
+    try
+    {
+        slot = FF_LoadZoneFile(file, name, flags);
+    }
+    catch (...)
+    {
+        DB_CloseFile(file);
+        throw;
+    }
+    DB_CloseFile(file);
+    return slot;
+}
+
+void DatabaseTest::SetUp()
+{
+    EngineTest::SetUp();
+    DB_ResetZonesForTest();
+    DB_MemResetForTest();
+    DB_ResetRegistryForTest();
+    Zip_ResetForTest();
+    g_load = {};
+    g_anyFastFileLoaded = false;
+}
+
+void DatabaseTest::TearDown()
+{
+    DB_ResetZonesForTest();
+    DB_ResetRegistryForTest();
+    DB_MemResetForTest();
+    EngineTest::TearDown();
+}

@@ -1,0 +1,421 @@
+// The fast-file writer: mirrors the load stream (blocks, positions, pushes, the delay list) while it
+// emits each record's stored bytes and then walks its fields, so every pointee lands where the loader
+// will look for it.
+#include "tools/ff_writer.h"
+
+#include "database/db_fields.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+void FF_PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back((uint8_t)(v >> 24));
+    out.push_back((uint8_t)(v >> 16));
+    out.push_back((uint8_t)(v >> 8));
+    out.push_back((uint8_t)v);
+}
+
+void FF_PutU16(std::vector<uint8_t>& out, uint16_t v)
+{
+    out.push_back((uint8_t)(v >> 8));
+    out.push_back((uint8_t)v);
+}
+
+void FF_PutString(std::vector<uint8_t>& out, const char* s)
+{
+    out.insert(out.end(), s, s + strlen(s) + 1);
+}
+
+void FF_PutXFile(std::vector<uint8_t>& out, const uint32_t blockSize[8])
+{
+    uint32_t total = 0;
+    for (int i = 0; i < 8; ++i)
+        total += blockSize[i];
+    FF_PutU32(out, total);
+    FF_PutU32(out, 0);
+    for (int i = 0; i < 8; ++i)
+        FF_PutU32(out, blockSize[i]);
+}
+
+namespace
+{
+struct FFStackEntry
+{
+    int returnBlock;
+    uint32_t pos;
+};
+
+struct FFPlaced
+{
+    uint32_t code;
+};
+
+class FFStream
+{
+  public:
+    std::vector<uint8_t> main;
+    std::vector<uint8_t> deferred;
+    uint32_t pos[8] = {};
+    uint32_t high[8] = {};
+    int block = 0;
+    std::vector<FFStackEntry> stack;
+    // Shareable pieces outside block 0: native address to reference code.
+    std::map<const void*, uint32_t> strings;
+    std::map<const void*, uint32_t> aliases;
+    std::vector<std::string> scriptStrings;
+
+    void Push(int b)
+    {
+        stack.push_back({block, pos[b]});
+        block = b;
+    }
+
+    void Pop()
+    {
+        FFStackEntry e = stack.back();
+        stack.pop_back();
+        if (block == XFILE_BLOCK_TEMP)
+            pos[XFILE_BLOCK_TEMP] = e.pos;
+        block = e.returnBlock;
+    }
+
+    uint32_t Place(uint32_t align, uint64_t bytes)
+    {
+        uint32_t at = (pos[block] + align - 1) & ~(align - 1);
+        pos[block] = (uint32_t)(at + bytes);
+        if (pos[block] > high[block])
+            high[block] = pos[block];
+        return at;
+    }
+
+    // Where a piece's stored bytes go by the current block's rule.
+    std::vector<uint8_t>* Sink()
+    {
+        if (block == XFILE_BLOCK_RUNTIME)
+            return nullptr;
+        if (block == XFILE_BLOCK_LARGE_RUNTIME || block == XFILE_BLOCK_PHYSICAL_RUNTIME)
+            return &deferred;
+        return &main;
+    }
+};
+
+const void* FF_Pointer(const void* slot)
+{
+    const void* p;
+    memcpy(&p, slot, sizeof(p));
+    return p;
+}
+
+class FFWriter
+{
+  public:
+    FFStream s;
+
+    // The code a pointer field is stored with, decided when its record is emitted.
+    uint32_t StringCode(const char* text)
+    {
+        if (!text)
+            return 0;
+        auto it = s.strings.find(text);
+        return it != s.strings.end() ? it->second : DB_PTR_INLINE;
+    }
+
+    uint32_t AssetCode(const void* asset)
+    {
+        if (!asset)
+            return 0;
+        auto it = s.aliases.find(asset);
+        return it != s.aliases.end() ? it->second : DB_PTR_INLINE_ALIAS;
+    }
+
+    void StoreRecord(const uint8_t* n, const DBStoredType* t, uint8_t* out)
+    {
+        std::vector<uint32_t>& codes = pendingCodes[{n, t}];
+        codes.clear();
+        for (int i = 0; i < t->fieldCount; ++i)
+        {
+            const DBField* f = &t->fields[i];
+            const uint8_t* np = n + f->nativeOffset;
+            uint8_t* sp = out + f->storedOffset;
+            for (int k = 0; k < f->count; ++k)
+            {
+                switch (f->kind)
+                {
+                case DBF_INT8:
+                case DBF_BYTES:
+                    if (k == 0)
+                        memcpy(sp, np, f->count);
+                    break;
+                case DBF_INT16:
+                case DBF_SCRIPT_STRING:
+                {
+                    uint16_t v;
+                    memcpy(&v, np + 2 * k, 2);
+                    sp[2 * k] = (uint8_t)(v >> 8);
+                    sp[2 * k + 1] = (uint8_t)v;
+                    break;
+                }
+                case DBF_INT32:
+                {
+                    uint32_t v;
+                    memcpy(&v, np + 4 * k, 4);
+                    for (int b = 0; b < 4; ++b)
+                        sp[4 * k + b] = (uint8_t)(v >> (24 - 8 * b));
+                    break;
+                }
+                case DBF_STRING:
+                case DBF_PTR:
+                case DBF_ASSET:
+                {
+                    const void* p = FF_Pointer(np + sizeof(void*) * k);
+                    uint32_t code;
+                    if (f->kind == DBF_STRING)
+                        code = StringCode((const char*)p);
+                    else if (f->kind == DBF_ASSET)
+                        code = AssetCode(p);
+                    else
+                        code = p ? DB_PTR_INLINE : 0;
+                    for (int b = 0; b < 4; ++b)
+                        sp[4 * k + b] = (uint8_t)(code >> (24 - 8 * b));
+                    codes.push_back(code);
+                    break;
+                }
+                case DBF_EMBED:
+                    StoreRecord(np + k * f->type->nativeSize, f->type, sp + k * f->type->storedSize);
+                    break;
+                }
+            }
+        }
+    }
+
+    // Places count records at the current position and emits their stored bytes (Load_<T>Array(true)).
+    void EmitRecords(const uint8_t* n, const DBStoredType* t, uint64_t count)
+    {
+        s.Place(t->storedAlign, count * t->storedSize);
+        std::vector<uint8_t>* sink = s.Sink();
+        if (!sink)
+        {
+            // Runtime data is zero when loaded: every pointer in it is null.
+            for (uint64_t i = 0; i < count; ++i)
+                ZeroCodes(n + i * t->nativeSize, t);
+            return;
+        }
+        size_t at = sink->size();
+        sink->resize(at + count * t->storedSize);
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            if (t->fieldCount == 0)
+                memcpy(sink->data() + at + i * t->storedSize, n + i * t->nativeSize, t->storedSize);
+            else
+                StoreRecord(n + i * t->nativeSize, t, sink->data() + at + i * t->storedSize);
+        }
+    }
+
+    void EmitString(const char* text)
+    {
+        int b = s.block;
+        uint32_t at = s.Place(1, strlen(text) + 1);
+        FF_PutString(s.main, text);
+        if (b != XFILE_BLOCK_TEMP)
+            s.strings.emplace(text, DB_MakeReferenceCode(b, at));
+    }
+
+    void WalkStringSlot(const void* slot, uint32_t code)
+    {
+        if (code == DB_PTR_INLINE)
+            EmitString((const char*)FF_Pointer(slot));
+    }
+
+    void WalkAsset(XAssetType type, const void* asset, uint32_t code)
+    {
+        s.Push(XFILE_BLOCK_TEMP);
+        if (code == DB_PTR_INLINE || code == DB_PTR_INLINE_ALIAS)
+        {
+            const DBStoredType* t = DB_GetAssetStoredType(type);
+            if (!t)
+                throw std::runtime_error(std::string("no stored layout for asset type ") + std::to_string(type));
+            if (code == DB_PTR_INLINE_ALIAS)
+            {
+                s.Push(XFILE_BLOCK_VIRTUAL);
+                uint32_t at = s.Place(4, 4);
+                s.Pop();
+                s.aliases.emplace(asset, DB_MakeReferenceCode(XFILE_BLOCK_VIRTUAL, at));
+            }
+            EmitRecords((const uint8_t*)asset, t, 1);
+            WalkRecord((const uint8_t*)asset, t);
+        }
+        s.Pop();
+    }
+
+    // The walk of a record whose stored bytes were just emitted; the codes are recomputed as they were.
+    void WalkRecord(const uint8_t* n, const DBStoredType* t)
+    {
+        if (!(t->flags & DBT_WALK))
+            return;
+        if (t->pushBlock >= 0)
+            s.Push(t->pushBlock);
+        std::vector<uint32_t> codes = RecordCodes(n, t);
+        size_t c = 0;
+        for (int i = 0; i < t->fieldCount; ++i)
+        {
+            const DBField* f = &t->fields[i];
+            const uint8_t* p = n + f->nativeOffset;
+            for (int k = 0; k < f->count; ++k)
+            {
+                switch (f->kind)
+                {
+                case DBF_STRING:
+                    WalkStringSlot(p + k * sizeof(void*), codes[c++]);
+                    break;
+                case DBF_ASSET:
+                    WalkAsset((XAssetType)f->assetType, FF_Pointer(p + k * sizeof(void*)), codes[c++]);
+                    break;
+                case DBF_PTR:
+                {
+                    const uint8_t* target = (const uint8_t*)FF_Pointer(p + k * sizeof(void*));
+                    if (!codes[c++])
+                        break;
+                    int64_t count = DB_FieldCount(f, n);
+                    if (f->pushBlock >= 0)
+                        s.Push(f->pushBlock);
+                    EmitRecords(target, f->type, (uint64_t)count);
+                    for (int64_t e = 0; e < count; ++e)
+                        WalkRecord(target + e * f->type->nativeSize, f->type);
+                    if (f->pushBlock >= 0)
+                        s.Pop();
+                    break;
+                }
+                case DBF_EMBED:
+                    WalkRecord(p + k * f->type->nativeSize, f->type);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        if (t->pushBlock >= 0)
+            s.Pop();
+    }
+
+    // The codes StoreRecord gave each record's pointer fields, in field order: the walk must follow the
+    // codes as the loader will see them in the stored record, not as they would be decided later.
+    std::map<std::pair<const uint8_t*, const DBStoredType*>, std::vector<uint32_t>> pendingCodes;
+
+    std::vector<uint32_t> RecordCodes(const uint8_t* n, const DBStoredType* t)
+    {
+        auto it = pendingCodes.find({n, t});
+        if (it == pendingCodes.end())
+            throw std::runtime_error(std::string("record walked before it was written: ") + t->name);
+        std::vector<uint32_t> v = std::move(it->second);
+        pendingCodes.erase(it);
+        return v;
+    }
+
+    void ZeroCodes(const uint8_t* n, const DBStoredType* t)
+    {
+        std::vector<uint32_t>& codes = pendingCodes[{n, t}];
+        codes.clear();
+        for (int i = 0; i < t->fieldCount; ++i)
+        {
+            const DBField* f = &t->fields[i];
+            for (int k = 0; k < f->count; ++k)
+            {
+                if (f->kind == DBF_STRING || f->kind == DBF_ASSET || f->kind == DBF_PTR)
+                    codes.push_back(0);
+                else if (f->kind == DBF_EMBED)
+                    ZeroCodes(n + f->nativeOffset + k * f->type->nativeSize, f->type);
+            }
+        }
+    }
+};
+} // namespace
+
+std::vector<uint8_t> FF_WriteInflated(const FFZone& zone)
+{
+    DB_InitStoredTypes();
+    FFWriter w;
+    std::vector<uint8_t>& out = w.s.main;
+
+    // The asset list and the script-string table (block 4).
+    FF_PutU32(out, (uint32_t)zone.scriptStrings.size());
+    FF_PutU32(out, zone.scriptStrings.empty() ? 0 : DB_PTR_INLINE);
+    FF_PutU32(out, (uint32_t)zone.assets.size());
+    FF_PutU32(out, zone.assets.empty() ? 0 : DB_PTR_INLINE);
+    w.s.Push(XFILE_BLOCK_VIRTUAL);
+    if (!zone.scriptStrings.empty())
+    {
+        w.s.Place(4, 4 * zone.scriptStrings.size());
+        for (size_t i = 0; i < zone.scriptStrings.size(); ++i)
+            FF_PutU32(out, DB_PTR_INLINE);
+        for (const std::string& text : zone.scriptStrings)
+            w.EmitString(text.c_str());
+    }
+    w.s.Pop();
+
+    w.s.Push(XFILE_BLOCK_VIRTUAL);
+    if (!zone.assets.empty())
+    {
+        w.s.Place(4, 8 * zone.assets.size());
+        // The header codes are decided in order, as each asset is met: an asset seen earlier in the list
+        // is named through its alias slot. Codes of later assets depend on what earlier ones placed, so
+        // the array is patched as the walk goes.
+        size_t arrayAt = out.size();
+        for (const FFAsset& a : zone.assets)
+        {
+            FF_PutU32(out, (uint32_t)a.type);
+            FF_PutU32(out, 0);
+        }
+        std::map<const void*, bool> listed;
+        for (size_t i = 0; i < zone.assets.size(); ++i)
+        {
+            const FFAsset& a = zone.assets[i];
+            uint32_t code;
+            if (a.type == ASSET_TYPE_STRINGTABLE)
+                code = listed[a.header.data] ? 0 : DB_PTR_INLINE;
+            else
+                code = w.AssetCode(a.header.data);
+            listed[a.header.data] = true;
+            for (int b = 0; b < 4; ++b)
+                out[arrayAt + 8 * i + 4 + b] = (uint8_t)(code >> (24 - 8 * b));
+            if (a.type == ASSET_TYPE_STRINGTABLE)
+            {
+                if (code == DB_PTR_INLINE)
+                {
+                    w.EmitRecords((const uint8_t*)a.header.data, &db_type_StringTable, 1);
+                    w.WalkRecord((const uint8_t*)a.header.data, &db_type_StringTable);
+                }
+                continue;
+            }
+            w.WalkAsset(a.type, a.header.data, code);
+        }
+    }
+    w.s.Pop();
+
+    std::vector<uint8_t> content;
+    FF_PutXFile(content, w.s.high);
+    content.insert(content.end(), out.begin(), out.end());
+    content.insert(content.end(), w.s.deferred.begin(), w.s.deferred.end());
+    return content;
+}
+
+std::vector<uint8_t> FF_WrapFile(const std::vector<uint8_t>& inflated, const char* magic, uint32_t version, int level)
+{
+    std::vector<uint8_t> file(magic, magic + 8);
+    FF_PutU32(file, version);
+    uLongf bound = compressBound((uLong)inflated.size());
+    size_t at = file.size();
+    file.resize(at + bound);
+    if (compress2(file.data() + at, &bound, inflated.data(), (uLong)inflated.size(), level) != Z_OK)
+        throw std::runtime_error("deflate failed");
+    file.resize(at + bound);
+    return file;
+}
+
+std::vector<uint8_t> FF_WriteZone(const FFZone& zone)
+{
+    return FF_WrapFile(FF_WriteInflated(zone));
+}
