@@ -169,7 +169,10 @@ void DB_CancelLoadXFile()
     }
 }
 
-void DB_LoadXFileInternal()
+namespace
+{
+// Steps up to the zone's blocks: the header checks, the inflate set-up, the block sizes.
+void DB_LoadXFileHeader()
 {
     DB_ReadXFileStage();
     if (g_load.outstandingReads == 0)
@@ -229,7 +232,19 @@ void DB_LoadXFileInternal()
     }
     DB_AllocXBlocks(blockSize, g_load.filename, g_load.blocks, g_load.allocType);
     DB_InitStreams(g_load.blocks);
+}
+} // namespace
 
+#ifdef BRANDVELL_TEST_HOOKS
+void DB_LoadXFileHeaderForTest()
+{
+    DB_LoadXFileHeader();
+}
+#endif
+
+void DB_LoadXFileInternal()
+{
+    DB_LoadXFileHeader();
     Load_XAssetListCustom();
     Load_XAssetArrayCustom();
 

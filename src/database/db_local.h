@@ -89,6 +89,10 @@ extern XAssetList g_varXAssetList;
 void DB_LoadXFile(const char* path, DBFile* f, const char* filename, XBlock* blocks, void (*interrupt)(),
                   uint8_t* buf, int allocType);
 void DB_LoadXFileInternal();
+#ifdef BRANDVELL_TEST_HOOKS
+// The load up to the zone's blocks and streams, so a test can drive the load stream itself.
+void DB_LoadXFileHeaderForTest();
+#endif
 void DB_LoadXFileData(void* pos, int size);
 void DB_CancelLoadXFile();
 bool DB_ReadData();

@@ -1,1 +1,155 @@
+// The reader: header checks and their messages, the read ring and its chunk counts, progress, and files
+// that end too early.
 #include "support/fastfile_support.h"
+
+#include "database/database.h"
+
+#include <random>
+#include <string>
+
+namespace
+{
+class FastFileTest : public DatabaseTest
+{
+};
+
+std::vector<uint8_t> EmptyZoneContent()
+{
+    std::vector<uint8_t> c;
+    uint32_t blocks[8] = {};
+    FF_PutXFile(c, blocks);
+    for (int i = 0; i < 4; ++i)
+        FF_PutU32(c, 0);
+    return c;
+}
+
+std::vector<uint8_t> Header(const char* magic, uint32_t version)
+{
+    std::vector<uint8_t> f(magic, magic + 8);
+    FF_PutU32(f, version);
+    return f;
+}
+
+// A zone of one raw file of n random (incompressible) bytes.
+std::vector<uint8_t> RandomRawFileZone(size_t n, std::string* text)
+{
+    std::mt19937 rng(7);
+    text->resize(n);
+    for (char& c : *text)
+        c = (char)('!' + rng() % 90);
+    static RawFile raw;
+    raw = {"big.txt", (int)n, text->c_str()};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    return FF_WrapFile(FF_WriteInflated(zone), "ZYffu100", 411, 0);
+}
+
+TEST_F(FastFileTest, HeaderFailuresGiveTheirMessages)
+{
+    struct Case
+    {
+        std::vector<uint8_t> file;
+        const char* message;
+    };
+    std::vector<uint8_t> good = EmptyZoneContent();
+    Case cases[] = {
+        {{}, "Fastfile for zone 'z' is empty."},
+        {FF_WrapFile(good, "ZYffX100"), "Fastfile for zone 'z' is corrupt or unreadable."},
+        {FF_WrapFile(good, "ZYffu100", 410), "Fastfile for zone 'z' is out of date (version 410, expecting 411)"},
+        {FF_WrapFile(good, "ZYffu100", 412),
+         "Fastfile for zone 'z' is newer than client executable (version 412, expecting 411)"},
+        {FF_WrapFile(good, "ZYff0100", 411), "Fastfile for zone 'z' could not be loaded (file not supported)"},
+        {FF_WrapFile(good, "ZYff0100", 3), "Fastfile for zone 'z' is out of date (version 3, expecting 411)"},
+        {Header("ZYffu100", 411), "Fastfile for zone 'z' is corrupt or unreadable (file ends early)."},
+        {std::vector<uint8_t>{'Z', 'Y', 'f', 'f'}, "Fastfile for zone 'z' is corrupt or unreadable (header ends early)."},
+    };
+    for (Case& c : cases)
+    {
+        EXPECT_COM_ERROR(ERR_DROP, c.message, FF_LoadZoneBytes(c.file, "z"));
+        EXPECT_EQ(Zip_GetUsedBytes(), 0) << c.message;
+    }
+}
+
+TEST_F(FastFileTest, InflateErrorsGiveTheCodeMessage)
+{
+    std::vector<uint8_t> file = Header("ZYffu100", 411);
+    // A zlib header with a bad check value: inflate reports Z_DATA_ERROR (-3).
+    file.insert(file.end(), {0x78, 0x9d, 0x00, 0x00});
+    EXPECT_COM_ERROR(ERR_DROP, "Fastfile for zone 'z' appears corrupt or unreadable (code 107.)",
+                     FF_LoadZoneBytes(file, "z"));
+}
+
+TEST_F(FastFileTest, TruncatedFilesEndTheLoadInsteadOfWaiting)
+{
+    std::string text;
+    std::vector<uint8_t> file = FF_WriteZone(FFZone{});
+    RawFile raw = {"a.txt", 5, "hello"};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    file = FF_WriteZone(zone);
+    for (size_t cut = 13; cut < file.size(); cut += 3)
+    {
+        std::vector<uint8_t> part(file.begin(), file.begin() + cut);
+        CaughtComError e = CatchComError([&] { FF_LoadZoneBytes(part, "z"); });
+        // The zlib trailer need not be read, so a file cut inside it still loads.
+        if (e.raised)
+        {
+            EXPECT_EQ(e.code, ERR_DROP);
+            EXPECT_EQ(e.message.rfind("Fastfile for zone 'z' ", 0), 0u) << e.message;
+        }
+        DB_ResetRegistryForTest();
+        DB_MemResetForTest();
+    }
+}
+
+TEST_F(FastFileTest, ReadsArePiecesOfTheRing)
+{
+    std::string text;
+    std::vector<uint8_t> file = RandomRawFileZone(700000, &text);
+    // Pad to exactly three chunks; the padding after the zlib stream is never inflated.
+    for (size_t extra : {0, 1})
+    {
+        std::vector<uint8_t> padded = file;
+        padded.resize(3 * DB_READ_CHUNK + extra);
+        FFCountingFile f;
+        FF_InitCountingFile(&f, &padded);
+        DB_ResetZoneSize(1, 3);
+        FF_LoadZoneFile(&f.file, "big");
+        EXPECT_EQ(f.reads, 3 + (int)extra);
+        RawFile* r = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "big.txt", false, 0).rawfile;
+        ASSERT_NE(r, nullptr);
+        // The text crossed the ring's end twice: the inflater continued from the ring's start.
+        EXPECT_EQ(std::string(r->buffer), text);
+        DB_ResetRegistryForTest();
+        DB_MemResetForTest();
+    }
+}
+
+TEST_F(FastFileTest, LoadedFractionStaysWithinItsRange)
+{
+    DB_ResetZoneSize(0, 0);
+    EXPECT_EQ(DB_GetLoadedFraction(), 0.0f);
+    DB_ResetZoneSize(1, 2);
+    g_loadedSize = 1;
+    EXPECT_FLOAT_EQ(DB_GetLoadedFraction(), 0.5f);
+    g_loadedSize = 5;
+    EXPECT_FLOAT_EQ(DB_GetLoadedFraction(), 1.0f);
+}
+
+TEST_F(FastFileTest, FirstLoadMarksAFastFileLoaded)
+{
+    EXPECT_FALSE(DB_IsAnyFastFileLoaded());
+    FF_LoadZoneBytes(FF_WrapFile(EmptyZoneContent()), "z");
+    EXPECT_TRUE(DB_IsAnyFastFileLoaded());
+}
+
+TEST_F(FastFileTest, InflateMemoryComesFromTheFixedBuffer)
+{
+    std::string text;
+    std::vector<uint8_t> file = RandomRawFileZone(100000, &text);
+    FF_LoadZoneBytes(file, "z");
+    // Every block went back when the stream ended.
+    EXPECT_EQ(Zip_GetUsedBytes(), 0);
+    EXPECT_EQ(Zip_GetAllocationCount(), 1);
+}
+} // namespace
