@@ -229,12 +229,29 @@ void DB_FreeXAssetEntry(XAssetEntry* entry)
     g_freeAssetEntryHead = e;
 }
 
+// Asset names compare without case, and a backslash matches a forward slash, as the hash folds them.
+static bool DB_NameEqual(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        int ca = (signed char)*a, cb = (signed char)*b;
+        if (ca >= 0 && ca <= 127)
+            ca = ca == '\\' ? '/' : tolower(ca);
+        if (cb >= 0 && cb <= 127)
+            cb = cb == '\\' ? '/' : tolower(cb);
+        if (ca != cb)
+            return false;
+        if (!ca)
+            return true;
+    }
+}
+
 XAssetEntry* DB_FindXAssetEntry(int type, const char* name)
 {
     for (int i = db_hashTable[DB_HashForName(name, type)]; i; i = DB_GetEntry(i)->nextHash)
     {
         XAssetEntry* e = DB_GetEntry(i);
-        if (e->asset.type == type && !I_stricmp(DB_EntryName(e), name))
+        if (e->asset.type == type && DB_NameEqual(DB_EntryName(e), name))
             return e;
     }
     return nullptr;

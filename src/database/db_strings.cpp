@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <vector>
+#include <deque>
 
 namespace
 {
@@ -15,8 +15,8 @@ struct DBStringEntry
     unsigned int users;
 };
 
-// Id 0 is no string.
-std::vector<DBStringEntry> s_strings(1);
+// Id 0 is no string. A deque keeps every text where it is as the table grows.
+std::deque<DBStringEntry> s_strings(1);
 std::unordered_map<std::string, unsigned int> s_ids;
 } // namespace
 

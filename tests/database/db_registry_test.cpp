@@ -1,1 +1,204 @@
+// The registry: lookups, defaults, overrides by zone priority, restoring on unload, stubs and marks.
 #include "support/fastfile_support.h"
+
+#include "database/database.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+class RegistryTest : public DatabaseTest
+{
+  protected:
+    int LoadRawFile(const char* zone, int flags, const char* name, const char* text)
+    {
+        RawFile raw = {name, (int)strlen(text), text};
+        FFZone z;
+        z.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+        return FF_LoadZoneBytes(FF_WriteZone(z), zone, flags);
+    }
+
+    int LoadPreset(const char* zone, const char* name, float mass)
+    {
+        PhysPreset p = {name, 0, mass, 0, 0, 0, 0, nullptr, 0, 0, 0, 0};
+        FFZone z;
+        z.assets = {{ASSET_TYPE_PHYSPRESET, {.physPreset = &p}}};
+        return FF_LoadZoneBytes(FF_WriteZone(z), zone, 1);
+    }
+
+    void Link()
+    {
+        DB_TakeWriteLock();
+        DB_LinkQueuedEntries();
+        DB_ReleaseWriteLock();
+    }
+};
+
+TEST_F(RegistryTest, NamesMatchWhateverTheirCaseAndSeparators)
+{
+    LoadRawFile("z", 1, "maps/Mp/test.gsc", "x");
+    RawFile* a = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "maps/Mp/test.gsc", false, 0).rawfile;
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "MAPS/mp/TEST.gsc", false, 0).rawfile, a);
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "maps\\mp\\test.gsc", false, 0).rawfile, a);
+    EXPECT_EQ(DB_HashForName("a/B", 3), DB_HashForName("A\\b", 3));
+    EXPECT_NE(DB_HashForName("a/b", 3), DB_HashForName("a/b", 4));
+}
+
+TEST_F(RegistryTest, MissingAssetsGetTheirDefaultsOrNothing)
+{
+    LoadPreset("z", "default", 7.0f);
+    PhysPreset* p = DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "barrel", true, 0).physPreset;
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->name, "barrel");
+    EXPECT_EQ(p->mass, 7.0f);
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "BARREL", true, 0).physPreset, p);
+    EXPECT_TRUE(DB_IsXAssetDefault(ASSET_TYPE_PHYSPRESET, "barrel"));
+    EXPECT_FALSE(DB_IsXAssetDefault(ASSET_TYPE_PHYSPRESET, "default"));
+
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "none.txt", true, 0).rawfile, nullptr);
+    EXPECT_EQ(DB_FindXAssetEntry(ASSET_TYPE_RAWFILE, "none.txt"), nullptr);
+    // The default query leaves the lock free for a following writer.
+    EXPECT_TRUE(DB_IsXAssetDefault(ASSET_TYPE_RAWFILE, "none.txt"));
+    DB_TakeWriteLock();
+    DB_ReleaseWriteLock();
+}
+
+TEST_F(RegistryTest, AMissingDefaultIsAnError)
+{
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "Could not load default asset 'default' for asset type 'physpreset'.\nTried to load asset 'barrel'.",
+                     DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "barrel", true, 0));
+    EXPECT_COM_ERROR(
+        ERR_DROP,
+        "Couldn't find the bsp for this map.  Please build the fast file associated with maps/x and try again.",
+        DB_FindXAssetHeader(ASSET_TYPE_CLIPMAP, "maps/x", true, 0));
+}
+
+TEST_F(RegistryTest, AHigherZoneOverridesInPlaceAndUnloadRestores)
+{
+    int low = LoadRawFile("low", 1, "a.txt", "low");
+    RawFile* a = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "a.txt", false, 0).rawfile;
+    int high = LoadRawFile("high", 2, "a.txt", "high");
+    EXPECT_STREQ(a->buffer, "low"); // queued for the post-load step
+    EXPECT_EQ(g_copyInfoCount, 1);
+    Link();
+    EXPECT_STREQ(a->buffer, "high");
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "a.txt", false, 0).rawfile, a);
+
+    DB_TakeWriteLock();
+    DB_UnloadXZoneInternal(high, true);
+    DB_ReleaseWriteLock();
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "a.txt", false, 0).rawfile, a);
+    EXPECT_STREQ(a->buffer, "low");
+    EXPECT_EQ(DB_FindXAssetEntry(ASSET_TYPE_RAWFILE, "a.txt")->zoneIndex, low);
+}
+
+TEST_F(RegistryTest, ALowerZoneIsChainedBehindTheLiveAsset)
+{
+    LoadRawFile("high", 2, "a.txt", "high");
+    RawFile* a = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "a.txt", false, 0).rawfile;
+    int low = LoadRawFile("low", 1, "a.txt", "low");
+    EXPECT_EQ(g_copyInfoCount, 0);
+    EXPECT_STREQ(a->buffer, "high");
+    XAssetEntry* e = DB_FindXAssetEntry(ASSET_TYPE_RAWFILE, "a.txt");
+    ASSERT_NE(e->nextOverride, 0);
+    EXPECT_EQ(DB_GetEntry(e->nextOverride)->zoneIndex, low);
+}
+
+TEST_F(RegistryTest, ASyncLoadLinksAtOnce)
+{
+    LoadRawFile("low", 1, "a.txt", "low");
+    g_sync = 1;
+    LoadRawFile("high", 2, "a.txt", "high");
+    EXPECT_EQ(g_copyInfoCount, 0);
+    EXPECT_STREQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "a.txt", false, 0).rawfile->buffer, "high");
+}
+
+TEST_F(RegistryTest, UnloadingAnInUseAssetLeavesItsDefaultUnderItsName)
+{
+    LoadPreset("base", "default", 1.0f);
+    int zone = LoadPreset("level", "crate", 5.0f);
+    PhysPreset* p = DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "crate", true, 0).physPreset;
+    DB_TakeWriteLock();
+    DB_UnloadXZoneInternal(zone, true);
+    DB_ReleaseWriteLock();
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "crate", true, 0).physPreset, p);
+    EXPECT_EQ(p->mass, 1.0f);
+    EXPECT_STREQ(p->name, "crate");
+    EXPECT_TRUE(DB_IsXAssetDefault(ASSET_TYPE_PHYSPRESET, "crate"));
+}
+
+TEST_F(RegistryTest, StubNamesNeverCopyData)
+{
+    LoadPreset("base", "default", 1.0f);
+    LoadPreset("a", "real", 2.0f);
+    PhysPreset* real = DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "real", false, 0).physPreset;
+    PhysPreset stub = {",real", 0, 99.0f, 0, 0, 0, 0, nullptr, 0, 0, 0, 0};
+    PhysPreset stub2 = {",other", 0, 99.0f, 0, 0, 0, 0, nullptr, 0, 0, 0, 0};
+    FFZone z;
+    z.assets = {{ASSET_TYPE_PHYSPRESET, {.physPreset = &stub}}, {ASSET_TYPE_PHYSPRESET, {.physPreset = &stub2}}};
+    FF_LoadZoneBytes(FF_WriteZone(z), "b", 1);
+    EXPECT_EQ(g_varXAssetList.assets[0].header.physPreset, real);
+    EXPECT_EQ(real->mass, 2.0f);
+    PhysPreset* other = g_varXAssetList.assets[1].header.physPreset;
+    EXPECT_EQ(other->mass, 1.0f);
+    EXPECT_STREQ(other->name, "other");
+}
+
+TEST_F(RegistryTest, TwoZonesMayNotCarryAnAssetWithoutDefaultName)
+{
+    LoadRawFile("a", 1, "x", "1"); // raw files are exempt
+    LoadRawFile("b", 1, "x", "2");
+    MapEnts e = {"m", nullptr, 0};
+    FFZone z;
+    z.assets = {{ASSET_TYPE_MAP_ENTS, {.mapEnts = &e}}};
+    FF_LoadZoneBytes(FF_WriteZone(z), "c", 1);
+    FF_LoadZoneBytes(FF_WriteZone(z), "d", 1);
+    PackIndex p = {"pack.pak", {0, 0, 0, 0, 0}, nullptr};
+    FFZone zp;
+    zp.assets = {{ASSET_TYPE_PACK_INDEX, {.packIndex = &p}}};
+    FF_LoadZoneBytes(FF_WriteZone(zp), "e", 1);
+    EXPECT_COM_ERROR(ERR_DROP, "Attempting to override asset 'pack.pak' from zone 'e' with zone 'f'",
+                     FF_LoadZoneBytes(FF_WriteZone(zp), "f", 1));
+}
+
+TEST_F(RegistryTest, LookupsMarkAssetsInUseUntilReleased)
+{
+    LoadRawFile("z", 1, "a.txt", "x");
+    XAssetEntry* e = DB_FindXAssetEntry(ASSET_TYPE_RAWFILE, "a.txt");
+    EXPECT_FALSE(e->inuse);
+    DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "a.txt", false, 0);
+    EXPECT_TRUE(e->inuse);
+    DB_ReleaseXAssets();
+    EXPECT_FALSE(e->inuse);
+    Mark_XAsset(ASSET_TYPE_RAWFILE, e->asset.header);
+    EXPECT_TRUE(e->inuse);
+}
+
+TEST_F(RegistryTest, EnumerationsSeeEveryAssetOfAType)
+{
+    LoadRawFile("a", 1, "one", "1");
+    LoadRawFile("b", 1, "two", "2");
+    LoadRawFile("c", 0, "one", "3");
+    EXPECT_EQ(DB_GetAllXAssetOfType_FastFile(ASSET_TYPE_RAWFILE, nullptr, 0), 2);
+    XAssetHeader h[1];
+    EXPECT_EQ(DB_GetAllXAssetOfType_FastFile(ASSET_TYPE_RAWFILE, h, 1), 1);
+    int seen = 0;
+    DB_EnumXAssets_FastFile(ASSET_TYPE_RAWFILE, [](XAssetHeader, void* n) { ++*(int*)n; }, &seen, true);
+    EXPECT_EQ(seen, 3);
+}
+
+TEST_F(RegistryTest, TheEntryPoolRunsOut)
+{
+    LoadPreset("base", "default", 1.0f);
+    CaughtComError e = CatchComError([] {
+        for (int i = 0; i < XASSET_ENTRY_POOL_SIZE; ++i)
+            DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, ("p" + std::to_string(i)).c_str(), false, 0);
+    });
+    EXPECT_TRUE(e.raised);
+    // The preset pool (64) runs out long before the entry pool.
+    EXPECT_EQ(e.message, "Exceeded limit of 64 'physpreset' assets.\n");
+}
+} // namespace
