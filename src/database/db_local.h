@@ -268,4 +268,6 @@ void DB_SetInstallPath(const char* path);
 void DB_HostPath(char* path);
 #ifdef BRANDVELL_TEST_HOOKS
 void DB_ResetZonesForTest();
+// One zone load on the calling thread, as the database thread runs it.
+bool DB_TryLoadZoneForTest(const char* name, int flags);
 #endif

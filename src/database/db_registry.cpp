@@ -395,6 +395,8 @@ void DB_LinkQueuedEntries()
 
 XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIfMissing, int waitTime)
 {
+    // Whether the lookup has waited; the clock may read 0 at its first pass.
+    bool waited = false;
     int start = 0;
     XAssetEntry* entry;
     for (;;)
@@ -406,8 +408,9 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIf
             goto found;
         if (DB_SysIsDatabaseThread())
             break;
-        if (!start)
+        if (!waited)
         {
+            waited = true;
             start = Sys_Milliseconds();
             if (DB_SysIsDatabaseReady2())
                 continue;
@@ -438,7 +441,7 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIf
         DB_ReleaseWriteLock();
         goto found;
     }
-    if (start && errorIfMissing)
+    if (waited && errorIfMissing)
         PrintWaitedError(type, name, Sys_Milliseconds() - start);
     if (type == ASSET_TYPE_RAWFILE || type == ASSET_TYPE_LOCALIZE_ENTRY)
     {
@@ -452,7 +455,7 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIf
     return entry->asset.header;
 found:
     entry->inuse = true;
-    if (start)
+    if (waited)
         Com_Printf(CON_CHANNEL_FILES, "Waited %i msec for asset '%s' of type '%s'.\n", Sys_Milliseconds() - start,
                    name, g_assetNames[type]);
     return entry->asset.header;

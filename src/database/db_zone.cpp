@@ -588,7 +588,8 @@ void DB_LoadZone_f()
 // Forgets every zone without unloading (the registry is reset separately).
 void DB_ResetZonesForTest()
 {
-    DB_SysSyncDatabase();
+    // The host's test reset cancels the database thread; the next request starts a new one.
+    s_dbThreadStarted = false;
     memset(g_zones, 0, sizeof(g_zones));
     g_zoneCount = 0;
     g_zoneInfoCount = 0;
@@ -596,5 +597,10 @@ void DB_ResetZonesForTest()
     g_debugZoneName[0] = 0;
     s_dbReady = true;
     s_dbReady2 = true;
+}
+
+bool DB_TryLoadZoneForTest(const char* name, int flags)
+{
+    return DB_TryLoadXFileInternal(name, flags);
 }
 #endif

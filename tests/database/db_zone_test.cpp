@@ -1,1 +1,133 @@
+// Zones on the database thread: requests, the post-load step, unloading by free flags, missing zones.
 #include "support/fastfile_support.h"
+
+#include "core/threads.h"
+#include "database/database.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+class ZoneTest : public DatabaseTest
+{
+  protected:
+    std::filesystem::path dir;
+
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        OSHostSetVirtualClock(true);
+        dir = std::filesystem::temp_directory_path() / ("brandvell_zone_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        DB_SetInstallPath((dir.string() + "/").c_str());
+    }
+
+    void TearDown() override
+    {
+        DB_SyncXAssets();
+        DB_SetInstallPath("");
+        std::filesystem::remove_all(dir);
+        DatabaseTest::TearDown();
+    }
+
+    void WriteZone(const char* zone, const char* rawName, const char* text)
+    {
+        RawFile raw = {rawName, (int)strlen(text), text};
+        FFZone z;
+        z.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+        std::vector<uint8_t> bytes = FF_WriteZone(z);
+        FILE* f = std::fopen((dir / (std::string(zone) + ".ff")).string().c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+
+    const char* Text(const char* rawName)
+    {
+        RawFile* r = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, rawName, false, 0).rawfile;
+        return r ? r->buffer : nullptr;
+    }
+};
+
+TEST_F(ZoneTest, ASyncRequestReturnsWithItsZonesLoadedAndLinked)
+{
+    WriteZone("code_post_gfx", "a.txt", "one");
+    WriteZone("patch_mp", "a.txt", "two");
+    XZoneInfo info[] = {{"code_post_gfx", 1, 0}, {"patch_mp", 2, 0}};
+    DB_LoadXAssets(info, 2, 1);
+    EXPECT_TRUE(DB_IsZoneLoaded("CODE_POST_GFX"));
+    EXPECT_TRUE(DB_IsZoneLoaded("patch_mp"));
+    EXPECT_STREQ(Text("a.txt"), "two");
+    EXPECT_EQ(g_copyInfoCount, 0);
+}
+
+TEST_F(ZoneTest, AnAsyncRequestLinksOnTheFrameAfterItLoads)
+{
+    WriteZone("low", "a.txt", "low");
+    WriteZone("high", "a.txt", "high");
+    XZoneInfo low[] = {{"low", 1, 0}};
+    DB_LoadXAssets(low, 1, 0);
+    DB_SyncXAssets();
+    XZoneInfo high[] = {{"high", 2, 0}};
+    DB_LoadXAssets(high, 1, 0);
+    while (!DB_IsZoneLoaded("high") || g_copyInfoCount == 0)
+        Sys_Sleep(1);
+    while (g_copyInfoCount)
+    {
+        Sys_Sleep(1);
+        DB_Update();
+    }
+    EXPECT_STREQ(Text("a.txt"), "high");
+}
+
+TEST_F(ZoneTest, FreeFlagsUnloadInReverseOrderAndRestore)
+{
+    WriteZone("base", "a.txt", "base");
+    WriteZone("level", "a.txt", "level");
+    WriteZone("other", "b.txt", "b");
+    XZoneInfo first[] = {{"base", 1, 0}, {"level", 8, 0}};
+    DB_LoadXAssets(first, 2, 1);
+    RawFile* a = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "a.txt", false, 0).rawfile;
+    EXPECT_STREQ(a->buffer, "level");
+    // A request whose free flags meet nothing unloads nothing.
+    XZoneInfo none[] = {{nullptr, 0, 0x40}};
+    DB_LoadXAssets(none, 1, 1);
+    EXPECT_TRUE(DB_IsZoneLoaded("level"));
+    XZoneInfo next[] = {{nullptr, 0, 8}, {"other", 8, 0}};
+    DB_LoadXAssets(next, 2, 1);
+    EXPECT_FALSE(DB_IsZoneLoaded("level"));
+    EXPECT_TRUE(DB_IsZoneLoaded("other"));
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "a.txt", false, 0).rawfile, a);
+    EXPECT_STREQ(a->buffer, "base");
+}
+
+TEST_F(ZoneTest, MissingZones)
+{
+    XZoneInfo load[] = {{"mp_load", 1, 0}, {"x_temp", 1, 0}, {"patch", 1, 0}};
+    DB_LoadXAssets(load, 3, 1);
+    EXPECT_FALSE(DB_IsZoneLoaded("mp_load"));
+    EXPECT_FALSE(DB_IsZoneLoaded("patch"));
+    // A missing level zone is an error (on the database thread it stops the program).
+    std::string path = dir.string() + "/nowhere.ff";
+    EXPECT_COM_ERROR(ERR_DROP, "ERROR: Could not find zone '" + path + "'\n", DB_TryLoadZoneForTest("nowhere", 1));
+    EXPECT_TRUE(DB_TryLoadZoneForTest("mp_load", 1) == false);
+}
+
+TEST_F(ZoneTest, ARequestLongerThanTheQueueIsRefused)
+{
+    XZoneInfo many[6] = {{"a", 1, 0}, {"b", 1, 0}, {"c", 1, 0}, {"d", 1, 0}, {"e", 1, 0}, {"f", 1, 0}};
+    EXPECT_COM_ERROR(ERR_DROP, "Too many zones in one load request (limit is 5)", DB_LoadXAssets(many, 6, 0));
+}
+
+TEST_F(ZoneTest, ShutdownUnloadsEverything)
+{
+    WriteZone("base", "a.txt", "base");
+    XZoneInfo info[] = {{"base", 1, 0}};
+    DB_LoadXAssets(info, 1, 1);
+    DB_ShutdownXAssets();
+    EXPECT_FALSE(DB_IsZoneLoaded("base"));
+    EXPECT_EQ(Text("a.txt"), nullptr);
+}
+} // namespace
