@@ -130,4 +130,31 @@ TEST_F(ZoneTest, ShutdownUnloadsEverything)
     EXPECT_FALSE(DB_IsZoneLoaded("base"));
     EXPECT_EQ(Text("a.txt"), nullptr);
 }
+TEST_F(ZoneTest, StartUpLoadsTheSampleDiscZonesAroundItsInitialisation)
+{
+    DB_SetInstallPath(BRANDVELL_SAMPLE_DISC);
+    XZoneInfo startUp[] = {{"code_post_gfx", 0, 0}, {"common", 1, 0}, {"ui", 2, 0}};
+    DB_SetInitializing(true);
+    DB_LoadXAssets(startUp, 3, 0);
+    while (!g_doneLoadInit)
+        Sys_Sleep(1);
+    EXPECT_TRUE(DB_IsZoneLoaded("code_post_gfx"));
+    // "common" waits until start-up has finished its own initialisation.
+    for (int i = 0; i < 20; ++i)
+        Sys_Sleep(1);
+    EXPECT_EQ(DB_FindXAssetEntry(ASSET_TYPE_RAWFILE, "maps/_load.gsc"), nullptr);
+    DB_SetInitializing(false);
+    DB_SyncXAssets();
+    EXPECT_TRUE(DB_IsZoneLoaded("common"));
+    EXPECT_TRUE(DB_IsZoneLoaded("ui"));
+    EXPECT_STREQ(DB_FindXAssetHeader(ASSET_TYPE_LOCALIZE_ENTRY, "MENU_MAIN", false, 0).localize->value, "Main menu");
+    StringTable* t = DB_FindXAssetHeader(ASSET_TYPE_STRINGTABLE, "mp/menu_strings.csv", false, 0).stringTable;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->columnCount, 2);
+    EXPECT_EQ(t->rowCount, 3);
+    EXPECT_STREQ(t->values[5], "Quit");
+    EXPECT_STREQ(Text("maps/_load.gsc"), "main()\n{\n}\n");
+    // A preset missing from every zone takes the default the first start-up zone carries.
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "metal", false, 0).physPreset->mass, 1.0f);
+}
 } // namespace
