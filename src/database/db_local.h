@@ -270,4 +270,9 @@ void DB_HostPath(char* path);
 void DB_ResetZonesForTest();
 // One zone load on the calling thread, as the database thread runs it.
 bool DB_TryLoadZoneForTest(const char* name, int flags);
+// Loads bytes as a zone on the calling thread; false when the load raised an error (its message is in
+// com_errorMessage).
+bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, int flags);
+// The database as before its first request: no zone, entry, pool record, string or zone memory.
+void DB_ResetDatabaseForTest();
 #endif

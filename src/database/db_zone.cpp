@@ -603,4 +603,51 @@ bool DB_TryLoadZoneForTest(const char* name, int flags)
 {
     return DB_TryLoadXFileInternal(name, flags);
 }
+
+bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, int flags)
+{
+    int slot = 0;
+    for (int i = 1; i < DB_MAX_ZONE_NAMES && !slot; ++i)
+        if (!g_zoneNames[i].name[0])
+            slot = i;
+    if (!slot || g_zoneCount == DB_MAX_ZONES)
+        return false;
+    I_strncpyz(g_zoneNames[slot].name, name, sizeof(g_zoneNames[slot].name));
+    g_zoneNames[slot].flags = flags;
+    g_zoneIndex = slot;
+    XZone* zone = &g_zones[g_zoneCount++];
+    memset(zone, 0, sizeof(*zone));
+    zone->index = (uint16_t)slot;
+    zone->flags = flags;
+    DB_MemBeginPhase("FileBuf", 1);
+    uint8_t* ring = (uint8_t*)DB_MemAllocInPhase(DB_RING_SIZE, 32, 1, "g_fileBuf");
+    DB_MemBeginPhase(g_zoneNames[slot].name, 0);
+    DBFile* file = DB_OpenMemoryFile(data, (int64_t)size);
+    bool ok = true;
+    try
+    {
+        ComErrorSite site;
+        DB_LoadXFile("", file, g_zoneNames[slot].name, zone->blocks, nullptr, ring, 0);
+        DB_LoadXFileInternal();
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+        ok = false;
+    }
+    DB_CloseFile(file);
+    DB_MemEndPhase(0);
+    DB_MemEndPhase(1);
+    DB_MemFreePhase("FileBuf", 1);
+    DB_FlushCache();
+    return ok;
+}
+
+void DB_ResetDatabaseForTest()
+{
+    DB_ResetZonesForTest();
+    DB_ResetRegistryForTest();
+    DB_MemResetForTest();
+    Zip_ResetForTest();
+}
 #endif

@@ -1,0 +1,60 @@
+// Writer-made zones with bytes of their inflated content changed by the input (three bytes per change:
+// a position and a value to exclusive-or), loaded after deflating them again.
+#include "core/com_print.h"
+#include "core/threads.h"
+#include "database/db_local.h"
+#include "tools/ff_writer.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+std::vector<uint8_t> BaseContent()
+{
+    static const char* cells[6] = {"a", "b", "c", "a", "e", "b"};
+    static StringTable table = {"t.csv", 3, 2, cells};
+    static RawFile raw = {"maps/a.gsc", 11, "main() { }\n"};
+    static LocalizeEntry loc = {"Hello", "MENU_HELLO"};
+    static char ents[] = "{ }";
+    static MapEnts mapEnts = {"maps/a.d3dbsp", ents, (int)sizeof(ents)};
+    static PhysPreset preset = {"wood", 1, 2.0f, 0.5f, 0.5f, 1, 1, "wood_", 0, 0, 0, 1};
+    static FxImpactEntry impactEntries[FX_IMPACT_KIND_COUNT] = {};
+    static FxImpactTable impact = {"default", impactEntries};
+    FFZone zone;
+    zone.scriptStrings = {"tag_origin", "j_head"};
+    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}},         {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}},
+                   {ASSET_TYPE_LOCALIZE_ENTRY, {.localize = &loc}},  {ASSET_TYPE_MAP_ENTS, {.mapEnts = &mapEnts}},
+                   {ASSET_TYPE_PHYSPRESET, {.physPreset = &preset}}, {ASSET_TYPE_IMPACT_FX, {.impactFx = &impact}},
+                   {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    return FF_WriteInflated(zone);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool inited;
+    static std::vector<uint8_t> base;
+    if (!inited)
+    {
+        Sys_InitMainThread();
+        base = BaseContent();
+        inited = true;
+    }
+    DB_ResetDatabaseForTest();
+    DB_MemSetLimitForTest(64u << 20);
+    std::vector<uint8_t> content = base;
+    for (size_t i = 0; i + 3 <= size; i += 3)
+    {
+        size_t at = ((size_t)data[i] << 8 | data[i + 1]) % content.size();
+        content[at] ^= data[i + 2];
+    }
+    // A trailing byte cuts the content short.
+    if (size % 3 == 1)
+        content.resize(data[size - 1] % content.size());
+    std::vector<uint8_t> file = FF_WrapFile(content);
+    DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1);
+    return 0;
+}
