@@ -20,6 +20,15 @@ namespace
 constexpr char DB_MAGIC_ACCEPTED[8] = {'Z', 'Y', 'f', 'f', 'u', '1', '0', '0'};
 constexpr char DB_MAGIC_REFUSED[8] = {'Z', 'Y', 'f', 'f', '0', '1', '0', '0'};
 
+// Inflated bytes produced ahead of small requests (strings are read a byte at a time): a request
+// smaller than this is served from here, a larger one is inflated straight into its destination.
+constexpr int DB_LOOKAHEAD_SIZE = 65536;
+uint8_t s_lookahead[DB_LOOKAHEAD_SIZE];
+int s_lookaheadPos;
+int s_lookaheadEnd;
+// An inflate error met while producing bytes ahead of need; it counts only if those bytes are needed.
+int s_lookaheadError;
+
 void DB_FileReadCompletion(int result)
 {
     g_load.readBytes = result;
@@ -61,6 +70,7 @@ void DB_LoadXFile(const char* path, DBFile* f, const char* filename, XBlock* blo
                   uint8_t* buf, int allocType)
 {
     memset(&g_load, 0, sizeof(g_load));
+    s_lookaheadPos = s_lookaheadEnd = s_lookaheadError = 0;
     g_load.f = f;
     g_load.filename = filename;
     g_load.blocks = blocks;
@@ -122,7 +132,20 @@ void DB_CorruptZone(const char* reason)
     __builtin_unreachable();
 }
 
-void DB_LoadXFileData(void* pos, int size)
+namespace
+{
+
+[[noreturn]] void DB_InflateError(int err)
+{
+    R_ShowDirtyDiscError();
+    DB_CancelLoadXFile();
+    Com_Error(ERR_DROP, "Fastfile for zone '%s' appears corrupt or unreadable (code %i.)", g_load.filename, err + 110);
+    __builtin_unreachable();
+}
+
+// Inflates up to size bytes into pos, reading the file as needed. With strict, every byte must come;
+// otherwise it stops where the stream or the file ends and returns the bytes produced.
+int DB_InflateInto(void* pos, int size, bool strict)
 {
     z_stream* s = &g_load.stream;
     s->next_out = (Bytef*)pos;
@@ -132,25 +155,66 @@ void DB_LoadXFileData(void* pos, int size)
         if (s->avail_in > 0)
         {
             int err = DB_AuthLoad_Inflate(s, Z_SYNC_FLUSH);
-            if (err != Z_OK && err != Z_STREAM_END)
-            {
-                R_ShowDirtyDiscError();
-                DB_CancelLoadXFile();
-                Com_Error(ERR_DROP, "Fastfile for zone '%s' appears corrupt or unreadable (code %i.)",
-                          g_load.filename, err + 110);
-            }
             if (g_load.f && s->next_in == g_load.compressBufferEnd)
                 s->next_in = g_load.compressBufferStart;
+            if (err != Z_OK && err != Z_STREAM_END)
+            {
+                if (strict)
+                    DB_InflateError(err);
+                s_lookaheadError = err;
+                break;
+            }
             // A stream that ends before the request is filled would have the reader wait for ever.
             if (err == Z_STREAM_END && s->avail_out)
-                DB_CorruptZone("data ends early");
+            {
+                if (strict)
+                    DB_CorruptZone("data ends early");
+                break;
+            }
             continue;
         }
         if (g_load.outstandingReads == 0)
-            DB_CorruptZone("file ends early");
+        {
+            if (strict)
+                DB_CorruptZone("file ends early");
+            break;
+        }
         DB_WaitXFileStage();
         DB_ReadXFileStage();
     }
+    return size - (int)s->avail_out;
+}
+} // namespace
+
+void DB_LoadXFileData(void* pos, int size)
+{
+    uint8_t* out = (uint8_t*)pos;
+    int take = s_lookaheadEnd - s_lookaheadPos;
+    if (take > size)
+        take = size;
+    memcpy(out, s_lookahead + s_lookaheadPos, take);
+    s_lookaheadPos += take;
+    out += take;
+    size -= take;
+    if (!size)
+        return;
+    if (s_lookaheadError)
+        DB_InflateError(s_lookaheadError);
+    if (size >= DB_LOOKAHEAD_SIZE)
+    {
+        DB_InflateInto(out, size, true);
+        return;
+    }
+    s_lookaheadEnd = DB_InflateInto(s_lookahead, DB_LOOKAHEAD_SIZE, false);
+    s_lookaheadPos = 0;
+    if (s_lookaheadEnd < size)
+    {
+        if (s_lookaheadError)
+            DB_InflateError(s_lookaheadError);
+        DB_CorruptZone(g_load.stream.avail_in || g_load.outstandingReads ? "data ends early" : "file ends early");
+    }
+    memcpy(out, s_lookahead, size);
+    s_lookaheadPos = size;
 }
 
 void DB_CancelLoadXFile()

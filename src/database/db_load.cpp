@@ -56,6 +56,9 @@ XAssetHeader DB_RegisterLoadedAsset(XAssetType type, void* native)
 {
     XAssetHeader header;
     header.data = native;
+    // The registry finds assets by name; one without a name cannot be registered.
+    if (!DB_GetXAssetHeaderName(type, header))
+        DB_CorruptZone("asset without a name");
     header = DB_AddXAsset(type, header);
     if (type == ASSET_TYPE_PACK_INDEX)
         DB_AddPack(header.packIndex);

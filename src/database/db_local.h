@@ -168,6 +168,8 @@ float DB_MemOverAllocatedMB();
 // Caps the bytes the zone memory hands out (0 restores the default).
 void DB_MemSetLimitForTest(uint64_t bytes);
 void DB_MemResetForTest();
+// Frees every phase but keeps their mappings for the next zones, as between zones of one run.
+void DB_MemKeepCacheForTest();
 #endif
 
 // ---- asset types and pools ---------------------------------------------------------------------------
@@ -275,4 +277,6 @@ bool DB_TryLoadZoneForTest(const char* name, int flags);
 bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, int flags);
 // The database as before its first request: no zone, entry, pool record, string or zone memory.
 void DB_ResetDatabaseForTest();
+// As DB_ResetDatabaseForTest, but the zone memory stays mapped for the next zones.
+void DB_UnloadAllForTest();
 #endif

@@ -30,6 +30,10 @@ struct DBMemPhase
 };
 
 DBMemPhase s_phases[DB_MEM_MAX_PHASES];
+// Mappings of freed phases, kept for the next zones as the physical arenas keep their pages.
+constexpr int DB_MEM_CACHE_SIZE = 32;
+DBMemMapping s_cache[DB_MEM_CACHE_SIZE];
+int s_cacheCount;
 uint64_t s_bytesInUse;
 uint64_t s_limit = DB_MEM_DEFAULT_LIMIT;
 uint64_t s_lastOverAllocation;
@@ -68,6 +72,18 @@ void* DB_MemAllocInPhase(uint32_t size, uint32_t alignment, int prim, const char
         s_lastOverAllocation = s_bytesInUse + bytes - s_limit;
         return nullptr;
     }
+    int best = -1;
+    for (int i = 0; i < s_cacheCount; ++i)
+        if (s_cache[i].size >= bytes && (best < 0 || s_cache[i].size < s_cache[best].size))
+            best = i;
+    if (best >= 0 && s_cache[best].size <= 2 * bytes)
+    {
+        DBMemMapping m = s_cache[best];
+        s_cache[best] = s_cache[--s_cacheCount];
+        p->mappings[p->mappingCount++] = m;
+        s_bytesInUse += m.size;
+        return m.base;
+    }
     void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
     {
@@ -94,8 +110,11 @@ void DB_MemFreePhase(const char* name, int prim)
             continue;
         for (int i = 0; i < p.mappingCount; ++i)
         {
-            munmap(p.mappings[i].base, p.mappings[i].size);
             s_bytesInUse -= p.mappings[i].size;
+            if (s_cacheCount < DB_MEM_CACHE_SIZE)
+                s_cache[s_cacheCount++] = p.mappings[i];
+            else
+                munmap(p.mappings[i].base, p.mappings[i].size);
         }
         memset(&p, 0, sizeof(p));
         return;
@@ -121,7 +140,16 @@ void DB_MemResetForTest()
             munmap(p.mappings[i].base, p.mappings[i].size);
         memset(&p, 0, sizeof(p));
     }
+    for (int i = 0; i < s_cacheCount; ++i)
+        munmap(s_cache[i].base, s_cache[i].size);
+    s_cacheCount = 0;
     s_bytesInUse = 0;
     s_limit = DB_MEM_DEFAULT_LIMIT;
+}
+
+void DB_MemKeepCacheForTest()
+{
+    for (DBMemPhase& p : s_phases)
+        DB_MemFreePhase(p.name, p.prim);
 }
 #endif

@@ -650,4 +650,12 @@ void DB_ResetDatabaseForTest()
     DB_MemResetForTest();
     Zip_ResetForTest();
 }
+
+void DB_UnloadAllForTest()
+{
+    DB_ResetZonesForTest();
+    DB_ResetRegistryForTest();
+    DB_MemKeepCacheForTest();
+    Zip_ResetForTest();
+}
 #endif

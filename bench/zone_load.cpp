@@ -1,0 +1,151 @@
+// Loading a 64 MB (inflated) zone of raw files and string tables, against a bare zlib inflate of the same
+// compressed bytes into one buffer. The ratio of the two is printed at the end (goal: within 15 %).
+#include "core/threads.h"
+#include "database/db_local.h"
+#include "tools/ff_writer.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <random>
+#include <string>
+
+namespace
+{
+constexpr int RAW_FILES = 500;
+constexpr int RAW_BYTES = 120 * 1024;
+constexpr int TABLES = 30;
+constexpr int TABLE_ROWS = 500;
+constexpr int TABLE_COLUMNS = 4;
+
+struct ZoneBytes
+{
+    std::vector<uint8_t> file;
+    size_t inflatedSize;
+};
+
+// Text that deflates about as well as script and table sources do.
+std::string Words(std::mt19937& rng, size_t bytes)
+{
+    static const char* words[] = {"level", "thread", "wait", "self", "notify", "origin", "angles", "spawn",
+                                  "delete", "endon", "waittill", "ai", "player", "vehicle", "trigger", "0.05"};
+    std::string s;
+    while (s.size() < bytes)
+    {
+        s += words[rng() % 16];
+        s += (rng() % 8) ? ' ' : '\n';
+        if (rng() % 5 == 0)
+            s += std::to_string(rng() % 100000);
+    }
+    s.resize(bytes);
+    return s;
+}
+
+const ZoneBytes& BenchZone()
+{
+    static ZoneBytes zone;
+    if (!zone.file.empty())
+        return zone;
+    static std::deque<std::string> text;
+    static std::deque<RawFile> raws;
+    static std::deque<StringTable> tables;
+    static std::deque<std::vector<const char*>> cells;
+    std::mt19937 rng(1);
+    FFZone z;
+    for (int i = 0; i < RAW_FILES; ++i)
+    {
+        text.push_back("maps/bench/script_" + std::to_string(i) + ".gsc");
+        const char* name = text.back().c_str();
+        text.push_back(Words(rng, RAW_BYTES));
+        raws.push_back({name, RAW_BYTES, text.back().c_str()});
+        z.assets.push_back({ASSET_TYPE_RAWFILE, {.rawfile = &raws.back()}});
+    }
+    for (int t = 0; t < TABLES; ++t)
+    {
+        text.push_back("mp/bench_" + std::to_string(t) + ".csv");
+        const char* name = text.back().c_str();
+        cells.emplace_back();
+        for (int c = 0; c < TABLE_ROWS * TABLE_COLUMNS; ++c)
+        {
+            text.push_back(Words(rng, 8 + rng() % 40));
+            cells.back().push_back(text.back().c_str());
+        }
+        tables.push_back({name, TABLE_COLUMNS, TABLE_ROWS, cells.back().data()});
+        z.assets.push_back({ASSET_TYPE_STRINGTABLE, {.stringTable = &tables.back()}});
+    }
+    std::vector<uint8_t> inflated = FF_WriteInflated(z);
+    zone.inflatedSize = inflated.size();
+    zone.file = FF_WrapFile(inflated, "ZYffu100", 411, Z_DEFAULT_COMPRESSION);
+    return zone;
+}
+
+std::map<std::string, double> g_seconds;
+
+void BM_ZoneLoad(benchmark::State& state)
+{
+    const ZoneBytes& zone = BenchZone();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        DB_UnloadAllForTest();
+        state.ResumeTiming();
+        if (!DB_LoadZoneBytesForTest(zone.file.data(), zone.file.size(), "bench", 1))
+            state.SkipWithError("the zone did not load");
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)zone.inflatedSize);
+}
+
+void BM_BareInflate(benchmark::State& state)
+{
+    const ZoneBytes& zone = BenchZone();
+    std::vector<uint8_t> out(zone.inflatedSize);
+    for (auto _ : state)
+    {
+        z_stream s = {};
+        inflateInit(&s);
+        s.next_in = (Bytef*)zone.file.data() + 12;
+        s.avail_in = (uInt)(zone.file.size() - 12);
+        s.next_out = out.data();
+        s.avail_out = (uInt)out.size();
+        int err = inflate(&s, Z_FINISH);
+        inflateEnd(&s);
+        if (err != Z_STREAM_END)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)zone.inflatedSize);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                g_seconds[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+} // namespace
+
+BENCHMARK(BM_ZoneLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareInflate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv)
+{
+    Sys_InitMainThread();
+    benchmark::Initialize(&argc, argv);
+    const ZoneBytes& zone = BenchZone();
+    std::printf("zone: %.1f MB inflated, %.1f MB compressed\n", zone.inflatedSize / 1048576.0,
+                zone.file.size() / 1048576.0);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double load = g_seconds["BM_ZoneLoad"], bare = g_seconds["BM_BareInflate"];
+    if (load > 0 && bare > 0)
+        std::printf("zone load / bare inflate: %.3f (goal: at most 1.15)\n", load / bare);
+    return 0;
+}
