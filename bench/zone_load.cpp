@@ -30,8 +30,9 @@ struct ZoneBytes
 // Text that deflates about as well as script and table sources do.
 std::string Words(std::mt19937& rng, size_t bytes)
 {
-    static const char* words[] = {"level", "thread", "wait", "self", "notify", "origin", "angles", "spawn",
-                                  "delete", "endon", "waittill", "ai", "player", "vehicle", "trigger", "0.05"};
+    static const char* words[] = {"level",  "thread",  "wait",    "self",  "notify",   "origin",
+                                  "angles", "spawn",   "delete",  "endon", "waittill", "ai",
+                                  "player", "vehicle", "trigger", "0.05"};
     std::string s;
     while (s.size() < bytes)
     {
@@ -126,7 +127,8 @@ class RatioReporter : public benchmark::ConsoleReporter
     {
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                g_seconds[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = r.GetAdjustedRealTime();
+                g_seconds[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] =
+                    r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };

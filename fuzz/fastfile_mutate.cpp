@@ -23,10 +23,11 @@ std::vector<uint8_t> BaseContent()
     static FxImpactTable impact = {"default", impactEntries};
     FFZone zone;
     zone.scriptStrings = {"tag_origin", "j_head"};
-    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}},         {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}},
-                   {ASSET_TYPE_LOCALIZE_ENTRY, {.localize = &loc}},  {ASSET_TYPE_MAP_ENTS, {.mapEnts = &mapEnts}},
-                   {ASSET_TYPE_PHYSPRESET, {.physPreset = &preset}}, {ASSET_TYPE_IMPACT_FX, {.impactFx = &impact}},
-                   {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    zone.assets = {
+        {ASSET_TYPE_RAWFILE, {.rawfile = &raw}},          {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}},
+        {ASSET_TYPE_LOCALIZE_ENTRY, {.localize = &loc}},  {ASSET_TYPE_MAP_ENTS, {.mapEnts = &mapEnts}},
+        {ASSET_TYPE_PHYSPRESET, {.physPreset = &preset}}, {ASSET_TYPE_IMPACT_FX, {.impactFx = &impact}},
+        {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
     return FF_WriteInflated(zone);
 }
 } // namespace

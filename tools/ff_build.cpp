@@ -139,13 +139,14 @@ int main(int argc, char** argv)
             float mass = 1, bounce = 0, friction = 1;
             std::string prefix;
             words >> mass >> bounce >> friction >> prefix;
-            g_presets.push_back({Keep(name), 0, mass, bounce, friction, 1, 1, prefix.empty() ? nullptr : Keep(prefix),
-                                 0, 0, 0, 1});
+            g_presets.push_back({Keep(name), 0, mass, bounce, friction, 1, 1,
+                                 prefix.empty() ? nullptr : Keep(prefix), 0, 0, 0, 1});
             zone.assets.push_back({ASSET_TYPE_PHYSPRESET, {.physPreset = &g_presets.back()}});
         }
         else
         {
-            std::fprintf(stderr, "%s:%d: unknown asset type '%s'\n", source.c_str(), lineNumber, type.c_str());
+            std::fprintf(stderr, "%s:%d: unknown asset type '%s'\n", source.c_str(), lineNumber,
+                         type.c_str());
             return 1;
         }
     }

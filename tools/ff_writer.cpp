@@ -237,7 +237,8 @@ class FFWriter
         {
             const DBStoredType* t = DB_GetAssetStoredType(type);
             if (!t)
-                throw std::runtime_error(std::string("no stored layout for asset type ") + std::to_string(type));
+                throw std::runtime_error(std::string("no stored layout for asset type ") +
+                                         std::to_string(type));
             if (code == DB_PTR_INLINE_ALIAS)
             {
                 s.Push(XFILE_BLOCK_VIRTUAL);
@@ -402,7 +403,8 @@ std::vector<uint8_t> FF_WriteInflated(const FFZone& zone)
     return content;
 }
 
-std::vector<uint8_t> FF_WrapFile(const std::vector<uint8_t>& inflated, const char* magic, uint32_t version, int level)
+std::vector<uint8_t> FF_WrapFile(const std::vector<uint8_t>& inflated, const char* magic, uint32_t version,
+                                 int level)
 {
     std::vector<uint8_t> file(magic, magic + 8);
     FF_PutU32(file, version);

@@ -2,10 +2,6 @@
 // animated objects are built: there are none to archive or restore.
 #include "anim/anim_db.h"
 
-void DB_SaveDObjs()
-{
-}
+void DB_SaveDObjs() {}
 
-void DB_LoadDObjs()
-{
-}
+void DB_LoadDObjs() {}

@@ -2,6 +2,4 @@
 // until weapons are built: there are no weapon items to rebuild.
 #include "bgame/bg_db.h"
 
-void BG_FillInAllWeaponItems()
-{
-}
+void BG_FillInAllWeaponItems() {}

@@ -2,6 +2,4 @@
 // the collision model is built: no collision map is ever in use.
 #include "collision/cm_db.h"
 
-void CM_Unload()
-{
-}
+void CM_Unload() {}

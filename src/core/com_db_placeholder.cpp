@@ -2,6 +2,4 @@
 // world record is built: no world is ever in use.
 #include "core/com_db.h"
 
-void Com_UnloadWorld()
-{
-}
+void Com_UnloadWorld() {}

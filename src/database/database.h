@@ -34,7 +34,8 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIf
 bool DB_IsXAssetDefault(XAssetType type, const char* name);
 XAssetHeader DB_AddXAsset(XAssetType type, XAssetHeader header);
 void DB_GetXAsset(XAssetType type, XAssetHeader header);
-void DB_EnumXAssets_FastFile(XAssetType type, void (*func)(XAssetHeader, void*), void* data, bool includeOverride);
+void DB_EnumXAssets_FastFile(XAssetType type, void (*func)(XAssetHeader, void*), void* data,
+                             bool includeOverride);
 int DB_GetAllXAssetOfType_FastFile(XAssetType type, XAssetHeader* array, int count);
 void DB_ReplaceXAsset(XAssetType type, const char* name, const char* replacementName);
 void DB_ReplaceModel(const char* name, const char* replacementName);

@@ -139,7 +139,8 @@ namespace
 {
     R_ShowDirtyDiscError();
     DB_CancelLoadXFile();
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' appears corrupt or unreadable (code %i.)", g_load.filename, err + 110);
+    Com_Error(ERR_DROP, "Fastfile for zone '%s' appears corrupt or unreadable (code %i.)", g_load.filename,
+              err + 110);
     __builtin_unreachable();
 }
 
@@ -211,7 +212,8 @@ void DB_LoadXFileData(void* pos, int size)
     {
         if (s_lookaheadError)
             DB_InflateError(s_lookaheadError);
-        DB_CorruptZone(g_load.stream.avail_in || g_load.outstandingReads ? "data ends early" : "file ends early");
+        DB_CorruptZone(g_load.stream.avail_in || g_load.outstandingReads ? "data ends early"
+                                                                         : "file ends early");
     }
     memcpy(out, s_lookahead, size);
     s_lookaheadPos = size;
@@ -258,14 +260,16 @@ void DB_LoadXFileHeader()
         DB_CancelLoadXFile();
         Com_Error(ERR_DROP, "Fastfile for zone '%s' is corrupt or unreadable.", g_load.filename);
     }
-    uint32_t version = (uint32_t)versionBytes[0] << 24 | versionBytes[1] << 16 | versionBytes[2] << 8 | versionBytes[3];
+    uint32_t version =
+        (uint32_t)versionBytes[0] << 24 | versionBytes[1] << 16 | versionBytes[2] << 8 | versionBytes[3];
     if (version != DB_FILE_VERSION)
     {
         DB_CancelLoadXFile();
         if (version < (uint32_t)DB_FILE_VERSION)
-            Com_Error(ERR_DROP, "Fastfile for zone '%s' is out of date (version %d, expecting %d)", g_load.filename,
-                      (int)version, DB_FILE_VERSION);
-        Com_Error(ERR_DROP, "Fastfile for zone '%s' is newer than client executable (version %d, expecting %d)",
+            Com_Error(ERR_DROP, "Fastfile for zone '%s' is out of date (version %d, expecting %d)",
+                      g_load.filename, (int)version, DB_FILE_VERSION);
+        Com_Error(ERR_DROP,
+                  "Fastfile for zone '%s' is newer than client executable (version %d, expecting %d)",
                   g_load.filename, (int)version, DB_FILE_VERSION);
     }
 
@@ -334,7 +338,8 @@ float DB_GetLoadedFraction()
         return 0.0f;
     int loaded = g_loadedSize < g_totalSize ? g_loadedSize : g_totalSize;
     int ext = g_loadedExternalBytes < g_totalExternalBytes ? g_loadedExternalBytes : g_totalExternalBytes;
-    return (float)(((double)loaded * DB_READ_CHUNK + ext) / ((double)g_totalSize * DB_READ_CHUNK + g_totalExternalBytes));
+    return (float)(((double)loaded * DB_READ_CHUNK + ext) /
+                   ((double)g_totalSize * DB_READ_CHUNK + g_totalExternalBytes));
 }
 
 bool DB_IsAnyFastFileLoaded()

@@ -6,15 +6,18 @@
 #include <iterator>
 
 // Field-table rows. T is the native record; so the stored offset.
-#define DB_FIELD(T, member, kind_, so, count_, type_, flags_, push_, rule_, asset_)                      \
-    DBField{#member, kind_, so, (uint16_t)offsetof(T, member), count_, type_, flags_, push_, rule_, asset_}
+#define DB_FIELD(T, member, kind_, so, count_, type_, flags_, push_, rule_, asset_)                          \
+    DBField                                                                                                  \
+    {                                                                                                        \
+#member, kind_, so, (uint16_t)offsetof(T, member), count_, type_, flags_, push_, rule_, asset_       \
+    }
 #define F_INT32(T, member, so) DB_FIELD(T, member, DBF_INT32, so, 1, nullptr, 0, -1, DBCountRule(), 0)
 #define F_INT32N(T, member, so, n) DB_FIELD(T, member, DBF_INT32, so, n, nullptr, 0, -1, DBCountRule(), 0)
 #define F_STRING(T, member, so) DB_FIELD(T, member, DBF_STRING, so, 1, nullptr, 0, -1, DBCountRule(), 0)
 #define F_EMBED(T, member, so, type_) DB_FIELD(T, member, DBF_EMBED, so, 1, &type_, 0, -1, DBCountRule(), 0)
-#define F_OWNED(T, member, so, type_, rule_)                                                             \
+#define F_OWNED(T, member, so, type_, rule_)                                                                 \
     DB_FIELD(T, member, DBF_PTR, so, 1, &type_, DBF_OWNED, -1, rule_, 0)
-#define F_ASSETN(T, member, so, n, assetType_)                                                           \
+#define F_ASSETN(T, member, so, n, assetType_)                                                               \
     DB_FIELD(T, member, DBF_ASSET, so, n, nullptr, 0, -1, {}, assetType_)
 
 // Count rules.
@@ -26,12 +29,18 @@ constexpr DBCountRule DB_CountRule(int32_t constant, int fieldA, int fieldB, int
 #define COUNT_FIELD(T, a, add_) DB_CountRule(0, offsetof(T, a), -1, add_)
 #define COUNT_PRODUCT(T, a, b) DB_CountRule(0, offsetof(T, a), offsetof(T, b), 0)
 
-#define DB_TYPE(name_, storedSize_, storedAlign_, T, fields_, push_)                                     \
-    DBStoredType{name_, storedSize_, storedAlign_, sizeof(T), alignof(T), fields_,                        \
-                 (uint16_t)std::size(fields_), push_, 0}
-#define DB_LEAF(name_, storedSize_, storedAlign_, nativeSize_, nativeAlign_, fields_)                     \
-    DBStoredType{name_, storedSize_, storedAlign_, nativeSize_, nativeAlign_, fields_, (uint16_t)std::size(fields_), \
-                 -1, 0}
+#define DB_TYPE(name_, storedSize_, storedAlign_, T, fields_, push_)                                         \
+    DBStoredType                                                                                             \
+    {                                                                                                        \
+        name_, storedSize_, storedAlign_, sizeof(T), alignof(T), fields_, (uint16_t)std::size(fields_),      \
+            push_, 0                                                                                         \
+    }
+#define DB_LEAF(name_, storedSize_, storedAlign_, nativeSize_, nativeAlign_, fields_)                        \
+    DBStoredType                                                                                             \
+    {                                                                                                        \
+        name_, storedSize_, storedAlign_, nativeSize_, nativeAlign_, fields_, (uint16_t)std::size(fields_),  \
+            -1, 0                                                                                            \
+    }
 
 namespace
 {
@@ -54,9 +63,11 @@ struct OnePointer
 
 const DBField s_noFields[1] = {};
 const DBField s_intFields[] = {F_INT32(OneInt, value, 0)};
-const DBField s_shortFields[] = {DB_FIELD(OneShort, value, DBF_INT16, 0, 1, nullptr, 0, -1, DBCountRule(), 0)};
+const DBField s_shortFields[] = {
+    DB_FIELD(OneShort, value, DBF_INT16, 0, 1, nullptr, 0, -1, DBCountRule(), 0)};
 const DBField s_stringFields[] = {F_STRING(OneString, value, 0)};
-const DBField s_aliasFields[] = {DB_FIELD(OnePointer, value, DBF_PTR, 0, 1, nullptr, 0, -1, DBCountRule(), 0)};
+const DBField s_aliasFields[] = {
+    DB_FIELD(OnePointer, value, DBF_PTR, 0, 1, nullptr, 0, -1, DBCountRule(), 0)};
 const DBField s_scriptStringFields[] = {F_INT32(OneInt, value, 0)};
 
 const DBField s_xassetFields[] = {
@@ -103,8 +114,8 @@ const DBField s_mapEntsFields[] = {
 };
 
 const DBField s_packIndexHeaderFields[] = {
-    F_INT32(PackIndexHeader, magic, 0),     F_INT32(PackIndexHeader, timestamp, 4),
-    F_INT32(PackIndexHeader, count, 8),     F_INT32(PackIndexHeader, alignment, 12),
+    F_INT32(PackIndexHeader, magic, 0),       F_INT32(PackIndexHeader, timestamp, 4),
+    F_INT32(PackIndexHeader, count, 8),       F_INT32(PackIndexHeader, alignment, 12),
     F_INT32(PackIndexHeader, data_start, 16),
 };
 
@@ -115,8 +126,10 @@ const DBField s_packIndexEntryFields[] = {
 };
 } // namespace
 
-DBStoredType db_type_PackIndexHeader = DB_TYPE("PackIndexHeader", 20, 4, PackIndexHeader, s_packIndexHeaderFields, -1);
-DBStoredType db_type_PackIndexEntry = DB_TYPE("PackIndexEntry", 12, 4, PackIndexEntry, s_packIndexEntryFields, -1);
+DBStoredType db_type_PackIndexHeader =
+    DB_TYPE("PackIndexHeader", 20, 4, PackIndexHeader, s_packIndexHeaderFields, -1);
+DBStoredType db_type_PackIndexEntry =
+    DB_TYPE("PackIndexEntry", 12, 4, PackIndexEntry, s_packIndexEntryFields, -1);
 
 namespace
 {
@@ -152,9 +165,12 @@ DBStoredType db_type_StringTable = DB_TYPE("StringTable", 16, 4, StringTable, s_
 DBStoredType db_type_LocalizeEntry =
     DB_TYPE("LocalizeEntry", 8, 4, LocalizeEntry, s_localizeEntryFields, XFILE_BLOCK_VIRTUAL);
 DBStoredType db_type_MapEnts = DB_TYPE("MapEnts", 12, 4, MapEnts, s_mapEntsFields, XFILE_BLOCK_VIRTUAL);
-DBStoredType db_type_PackIndex = DB_TYPE("PackIndex", 28, 4, PackIndex, s_packIndexFields, XFILE_BLOCK_VIRTUAL);
-DBStoredType db_type_PhysPreset = DB_TYPE("PhysPreset", 48, 4, PhysPreset, s_physPresetFields, XFILE_BLOCK_VIRTUAL);
-DBStoredType db_type_FxImpactEntry = DB_TYPE("FxImpactEntry", 140, 4, FxImpactEntry, s_fxImpactEntryFields, -1);
+DBStoredType db_type_PackIndex =
+    DB_TYPE("PackIndex", 28, 4, PackIndex, s_packIndexFields, XFILE_BLOCK_VIRTUAL);
+DBStoredType db_type_PhysPreset =
+    DB_TYPE("PhysPreset", 48, 4, PhysPreset, s_physPresetFields, XFILE_BLOCK_VIRTUAL);
+DBStoredType db_type_FxImpactEntry =
+    DB_TYPE("FxImpactEntry", 140, 4, FxImpactEntry, s_fxImpactEntryFields, -1);
 
 namespace
 {
@@ -170,11 +186,11 @@ DBStoredType db_type_FxImpactTable =
 namespace
 {
 DBStoredType* const s_allTypes[] = {
-    &db_type_char,          &db_type_raw_byte,      &db_type_byte4,        &db_type_byte32,
-    &db_type_int,           &db_type_short,         &db_type_XString,      &db_type_alias,
-    &db_type_ScriptString,  &db_type_XAsset,        &db_type_RawFile,      &db_type_StringTable,
-    &db_type_LocalizeEntry, &db_type_MapEnts,       &db_type_PackIndexHeader, &db_type_PackIndexEntry,
-    &db_type_PackIndex,     &db_type_PhysPreset,    &db_type_FxImpactEntry, &db_type_FxImpactTable,
+    &db_type_char,          &db_type_raw_byte,   &db_type_byte4,           &db_type_byte32,
+    &db_type_int,           &db_type_short,      &db_type_XString,         &db_type_alias,
+    &db_type_ScriptString,  &db_type_XAsset,     &db_type_RawFile,         &db_type_StringTable,
+    &db_type_LocalizeEntry, &db_type_MapEnts,    &db_type_PackIndexHeader, &db_type_PackIndexEntry,
+    &db_type_PackIndex,     &db_type_PhysPreset, &db_type_FxImpactEntry,   &db_type_FxImpactTable,
 };
 
 struct DBAssetStoredType
@@ -184,12 +200,14 @@ struct DBAssetStoredType
 };
 
 const DBAssetStoredType s_assetStoredTypes[] = {
-    {ASSET_TYPE_PHYSPRESET, &db_type_PhysPreset},       {ASSET_TYPE_MAP_ENTS, &db_type_MapEnts},
-    {ASSET_TYPE_LOCALIZE_ENTRY, &db_type_LocalizeEntry}, {ASSET_TYPE_IMPACT_FX, &db_type_FxImpactTable},
-    {ASSET_TYPE_RAWFILE, &db_type_RawFile},             {ASSET_TYPE_STRINGTABLE, &db_type_StringTable},
+    {ASSET_TYPE_PHYSPRESET, &db_type_PhysPreset},
+    {ASSET_TYPE_MAP_ENTS, &db_type_MapEnts},
+    {ASSET_TYPE_LOCALIZE_ENTRY, &db_type_LocalizeEntry},
+    {ASSET_TYPE_IMPACT_FX, &db_type_FxImpactTable},
+    {ASSET_TYPE_RAWFILE, &db_type_RawFile},
+    {ASSET_TYPE_STRINGTABLE, &db_type_StringTable},
     {ASSET_TYPE_PACK_INDEX, &db_type_PackIndex},
 };
-
 
 bool s_typesInited;
 

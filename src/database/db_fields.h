@@ -51,7 +51,7 @@ struct DBField
 };
 
 // Derived properties, filled by DB_InitStoredTypes.
-constexpr uint8_t DBT_WALK = 0x1;       // has fields that need work after the record's bytes are read
+constexpr uint8_t DBT_WALK = 0x1;        // has fields that need work after the record's bytes are read
 constexpr uint8_t DBT_SAME_LAYOUT = 0x2; // the native layout equals the stored one (no pointers)
 constexpr uint8_t DBT_NO_SWAP = 0x4;     // stored bytes are the native bytes as they are
 constexpr uint8_t DBT_STRING = 0x8;      // a string's characters (a reference may point into it)
@@ -70,14 +70,14 @@ struct DBStoredType
 };
 
 // Primitive and container types.
-extern DBStoredType db_type_char;       // ConstChar: characters of strings
-extern DBStoredType db_type_raw_byte;   // raw bytes, alignment 1
-extern DBStoredType db_type_byte4;      // bytes aligned to 4
-extern DBStoredType db_type_byte32;     // bytes aligned to 32
-extern DBStoredType db_type_int;        // 4-byte integers
-extern DBStoredType db_type_short;      // 2-byte integers
-extern DBStoredType db_type_XString;    // a lone string field (the cells of a string table)
-extern DBStoredType db_type_alias;      // a 4-byte alias slot of block 4 (native: the asset's address)
+extern DBStoredType db_type_char;     // ConstChar: characters of strings
+extern DBStoredType db_type_raw_byte; // raw bytes, alignment 1
+extern DBStoredType db_type_byte4;    // bytes aligned to 4
+extern DBStoredType db_type_byte32;   // bytes aligned to 32
+extern DBStoredType db_type_int;      // 4-byte integers
+extern DBStoredType db_type_short;    // 2-byte integers
+extern DBStoredType db_type_XString;  // a lone string field (the cells of a string table)
+extern DBStoredType db_type_alias;    // a 4-byte alias slot of block 4 (native: the asset's address)
 extern DBStoredType db_type_XAsset;
 extern DBStoredType db_type_ScriptString; // the zone's script-string ids
 

@@ -115,7 +115,8 @@ void DB_LoadPointerField(uint8_t* record, const DBField* f, void* slot)
             DB_WalkRecord(native + i * f->type->nativeSize, f->type);
     // Text arrays are read as C strings later, so they must end in their terminating 0.
     if ((f->type->flags & DBT_STRING) && count && native[count - 1] &&
-        DB_GetStreamIndex() != XFILE_BLOCK_LARGE_RUNTIME && DB_GetStreamIndex() != XFILE_BLOCK_PHYSICAL_RUNTIME)
+        DB_GetStreamIndex() != XFILE_BLOCK_LARGE_RUNTIME &&
+        DB_GetStreamIndex() != XFILE_BLOCK_PHYSICAL_RUNTIME)
         DB_CorruptZone("text without its terminating 0");
     if (f->pushBlock >= 0)
         DB_PopStreamPos();
@@ -214,7 +215,8 @@ void Load_XAssetListCustom()
 {
     uint8_t stored[DB_XASSETLIST_BYTES];
     DB_LoadXFileData(stored, DB_XASSETLIST_BYTES);
-    auto be32 = [&](int at) {
+    auto be32 = [&](int at)
+    {
         return (uint32_t)stored[at] << 24 | (uint32_t)stored[at + 1] << 16 | (uint32_t)stored[at + 2] << 8 |
                stored[at + 3];
     };

@@ -84,7 +84,8 @@ void* DB_MemAllocInPhase(uint32_t size, uint32_t alignment, int prim, const char
         s_bytesInUse += m.size;
         return m.base;
     }
-    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* base =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
     {
         s_lastOverAllocation = bytes;

@@ -95,7 +95,8 @@ void DB_AddPack(PackIndex* index)
     }
     if (!slot)
     {
-        Com_PrintError(CON_CHANNEL_FILES, "No free pack file slots to add pack file index: %s\n", index->name);
+        Com_PrintError(CON_CHANNEL_FILES, "No free pack file slots to add pack file index: %s\n",
+                       index->name);
         return;
     }
     I_strncpyz(slot->file.filename, index->name, sizeof(slot->file.filename));
@@ -144,7 +145,8 @@ bool DB_FindInPackFile(const char* name, db_stream_file** file, uint64_t* offset
             else
             {
                 *file = &g_db_pack_files[i].file;
-                *offset = (uint64_t)index->header.data_start + (uint32_t)(e->offset * index->header.alignment);
+                *offset =
+                    (uint64_t)index->header.data_start + (uint32_t)(e->offset * index->header.alignment);
                 *size = e->size;
                 return true;
             }

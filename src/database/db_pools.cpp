@@ -10,24 +10,85 @@
 #include <iterator>
 
 const char* const g_assetNames[ASSET_TYPE_COUNT] = {
-    "xmodelpieces", "physpreset", "physconstraints", "destructibledef", "xanim", "xmodel", "material",
-    "techset", "image", "sound", "loaded_sound", "col_map_sp", "col_map_mp", "com_map", "game_map_sp",
-    "game_map_mp", "map_ents", "gfx_map", "lightdef", "ui_map", "font", "menufile", "menu", "localize",
-    "weapon", "snddriverglobals", "fx", "impactfx", "aitype", "mptype", "character", "xmodelalias",
-    "rawfile", "stringtable", "packindex",
+    "xmodelpieces",
+    "physpreset",
+    "physconstraints",
+    "destructibledef",
+    "xanim",
+    "xmodel",
+    "material",
+    "techset",
+    "image",
+    "sound",
+    "loaded_sound",
+    "col_map_sp",
+    "col_map_mp",
+    "com_map",
+    "game_map_sp",
+    "game_map_mp",
+    "map_ents",
+    "gfx_map",
+    "lightdef",
+    "ui_map",
+    "font",
+    "menufile",
+    "menu",
+    "localize",
+    "weapon",
+    "snddriverglobals",
+    "fx",
+    "impactfx",
+    "aitype",
+    "mptype",
+    "character",
+    "xmodelalias",
+    "rawfile",
+    "stringtable",
+    "packindex",
 };
 static_assert(std::size(g_assetNames) == ASSET_TYPE_COUNT);
 
 const int g_poolSize[ASSET_TYPE_COUNT] = {
-    64, 64, 16, 64, 2048, 350, 1500, 256, 1024, 6000, 500, 1, 1, 1, 1, 1, 2, 1,
-    16, 0,  16, 64, 250, 8704, 50, 1,  400,  4,   0,    0,   0, 0, 600, 40, 16,
+    64, 64, 16, 64, 2048, 350,  1500, 256, 1024, 6000, 500, 1, 1, 1, 1,   1,  2,  1,
+    16, 0,  16, 64, 250,  8704, 50,   1,   400,  4,    0,   0, 0, 0, 600, 40, 16,
 };
 
 const char* const g_defaultAssetName[ASSET_TYPE_COUNT] = {
-    "", "default", "default", "", "void", "void", "$default", "default", "$white", "null", "null", "", "", "",
-    "", "", "", "", "light_dynamic", "", "fonts/consolefont", "ui/default.menu", "default_menu",
-    "CGAME_UNKNOWN", "defaultweapon", "", "misc/missing_fx", "default", "", "", "", "", "",
-    "mp/defaultStringTable.csv", "",
+    "",
+    "default",
+    "default",
+    "",
+    "void",
+    "void",
+    "$default",
+    "default",
+    "$white",
+    "null",
+    "null",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "light_dynamic",
+    "",
+    "fonts/consolefont",
+    "ui/default.menu",
+    "default_menu",
+    "CGAME_UNKNOWN",
+    "defaultweapon",
+    "",
+    "misc/missing_fx",
+    "default",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "mp/defaultStringTable.csv",
+    "",
 };
 static_assert(std::size(g_defaultAssetName) == ASSET_TYPE_COUNT);
 
@@ -43,8 +104,8 @@ enum DBPoolKind
 // Stored record bytes of each type; the native records of the types whose layout is not built here
 // are opaque blocks of twice that, which is what a native record may need at most.
 const int s_storedRecordBytes[ASSET_TYPE_COUNT] = {
-    12, 48, 2440, 20, 92, 228, 96, 216, 84, 12, 168, 332, 332, 64, 44, 44, 12, 988,
-    16, 0,  24,   12, 200, 8, 2784, 23556, 36, 8, 0, 0, 0, 0, 12, 16, 28,
+    12, 48, 2440, 20, 92,  228, 96,   216,   84, 12, 168, 332, 332, 64, 44, 44, 12, 988,
+    16, 0,  24,   12, 200, 8,   2784, 23556, 36, 8,  0,   0,   0,   0,  12, 16, 28,
 };
 
 struct DBPool
@@ -140,7 +201,8 @@ XAssetHeader DB_AllocXAssetHeader(int type)
     if (!header.data)
     {
         DB_ReleaseWriteLock();
-        Com_PrintError(CON_CHANNEL_ERROR, "Exceeded limit of %d '%s' assets.\n", g_poolSize[type], g_assetNames[type]);
+        Com_PrintError(CON_CHANNEL_ERROR, "Exceeded limit of %d '%s' assets.\n", g_poolSize[type],
+                       g_assetNames[type]);
         DB_EnumXAssets_FastFile((XAssetType)type, DB_PrintAssetName, (void*)(intptr_t)type, true);
         Com_Error(ERR_DROP, "Exceeded limit of %d '%s' assets.\n", g_poolSize[type], g_assetNames[type]);
     }
@@ -235,6 +297,4 @@ void DB_RemoveXAsset(const XAsset* asset)
     }
 }
 
-void DbTypeSizePrint()
-{
-}
+void DbTypeSizePrint() {}

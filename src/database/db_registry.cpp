@@ -91,9 +91,11 @@ XAssetEntry* DB_CreateDefaultEntry(int type, const char* name)
         DB_ReleaseWriteLock();
         if (type == ASSET_TYPE_CLIPMAP || type == ASSET_TYPE_CLIPMAP_PVS)
             Com_Error(ERR_DROP,
-                      "Couldn't find the bsp for this map.  Please build the fast file associated with %s and try again.",
+                      "Couldn't find the bsp for this map.  Please build the fast file associated with %s "
+                      "and try again.",
                       name);
-        Com_Error(ERR_DROP, "Could not load default asset '%s' for asset type '%s'.\nTried to load asset '%s'.",
+        Com_Error(ERR_DROP,
+                  "Could not load default asset '%s' for asset type '%s'.\nTried to load asset '%s'.",
                   g_defaultAssetName[type], g_assetNames[type], name);
     }
     ++g_defaultAssetCount;
@@ -316,7 +318,8 @@ XAssetEntry* DB_LinkXAssetEntry(XAssetEntry* newEntry, int allowOverride)
         {
             // Shadowed: the chain stays ordered by zone flags, highest first.
             XAssetEntry* prev = existing;
-            while (prev->nextOverride && !DB_OverrideAsset(newEntry->zoneIndex, DB_GetEntry(prev->nextOverride)->zoneIndex))
+            while (prev->nextOverride &&
+                   !DB_OverrideAsset(newEntry->zoneIndex, DB_GetEntry(prev->nextOverride)->zoneIndex))
                 prev = DB_GetEntry(prev->nextOverride);
             newEntry->nextOverride = prev->nextOverride;
             prev->nextOverride = (uint16_t)DB_EntryIndex(newEntry);
@@ -456,8 +459,8 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIf
 found:
     entry->inuse = true;
     if (waited)
-        Com_Printf(CON_CHANNEL_FILES, "Waited %i msec for asset '%s' of type '%s'.\n", Sys_Milliseconds() - start,
-                   name, g_assetNames[type]);
+        Com_Printf(CON_CHANNEL_FILES, "Waited %i msec for asset '%s' of type '%s'.\n",
+                   Sys_Milliseconds() - start, name, g_assetNames[type]);
     return entry->asset.header;
 }
 
@@ -470,7 +473,8 @@ bool DB_IsXAssetDefault(XAssetType type, const char* name)
     return result;
 }
 
-void DB_EnumXAssets_FastFile(XAssetType type, void (*func)(XAssetHeader, void*), void* data, bool includeOverride)
+void DB_EnumXAssets_FastFile(XAssetType type, void (*func)(XAssetHeader, void*), void* data,
+                             bool includeOverride)
 {
     DB_TakeReadLock();
     for (int b = 0; b < DB_HASH_SIZE; ++b)
@@ -579,13 +583,15 @@ void DB_UnloadXZoneInternal(int zoneIndex, bool createDefault)
             }
             int type = e->asset.type;
             bool wasInUse = e->inuse;
-            XAssetHeader def = createDefault ? DB_FindXAssetDefaultHeaderInternal(type) : XAssetHeader{nullptr};
+            XAssetHeader def =
+                createDefault ? DB_FindXAssetDefaultHeaderInternal(type) : XAssetHeader{nullptr};
             // An entry that is its type's default has no other default to fall back to.
             if (!createDefault || !def.data || def.data == e->asset.header.data)
             {
                 DB_UnlinkBucketEntry(link);
                 DB_FreeXAssetEntry(e);
-                if (createDefault && wasInUse && type != ASSET_TYPE_LOADED_SOUND && g_defaultAssetName[type][0])
+                if (createDefault && wasInUse && type != ASSET_TYPE_LOADED_SOUND &&
+                    g_defaultAssetName[type][0])
                 {
                     DB_ReleaseWriteLock();
                     Sys_Error("Could not load default asset for asset type '%s'", g_assetNames[type]);

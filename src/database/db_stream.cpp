@@ -39,7 +39,7 @@ constexpr int DB_MAX_BLOCK_CHUNKS = DB_MAX_ALLOCS;
 struct DBBlockPos
 {
     uint32_t stored;
-    int chunk;     // index into the block's chunks, -1 before the first
+    int chunk; // index into the block's chunks, -1 before the first
     uint8_t* native;
     uint8_t* nativeEnd;
 };
@@ -318,8 +318,10 @@ void DB_AllocXBlocks(const uint32_t* blockSize, const char* filename, XBlock* bl
         if (!data)
         {
             DB_CancelLoadXFile();
-            Com_Error(ERR_DROP, "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
-                      (double)size / 1048576.0, g_block_mem_name[i], filename, (double)DB_MemOverAllocatedMB());
+            Com_Error(ERR_DROP,
+                      "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
+                      (double)size / 1048576.0, g_block_mem_name[i], filename,
+                      (double)DB_MemOverAllocatedMB());
         }
         s_chunks[i][0] = {data, size};
         s_chunkCount[i] = 1;

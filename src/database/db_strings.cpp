@@ -3,9 +3,9 @@
 #include "database/db_local.h"
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
-#include <deque>
 
 namespace
 {

@@ -87,13 +87,9 @@ void zcfree(void* opaque, void* ptr)
     Zip_Free(ptr);
 }
 
-void Zip_BeginAlloc(int prim)
-{
-}
+void Zip_BeginAlloc(int prim) {}
 
-void Zip_EndAlloc()
-{
-}
+void Zip_EndAlloc() {}
 
 #ifdef BRANDVELL_TEST_HOOKS
 void Zip_ResetForTest()

@@ -14,8 +14,8 @@
 #include "effects/fx_db.h"
 #include "hud/hud_db.h"
 #include "platform/sys_services.h"
-#include "render/render.h"
 #include "platform/wii_errors.h"
+#include "render/render.h"
 #include "vehicle/veh_db.h"
 
 #include <atomic>
@@ -361,9 +361,7 @@ bool DB_SysIsDatabaseThread()
     return s_dbThreadStarted && OSGetCurrentThread() == &s_dbThread;
 }
 
-void DB_WaitDatabaseThreadForRead()
-{
-}
+void DB_WaitDatabaseThreadForRead() {}
 
 void DB_ZoneAssetsLoaded()
 {

@@ -2,10 +2,6 @@
 // effects are built: no effect runs, so none needs restarting.
 #include "effects/fx_db.h"
 
-void DB_RestartEffects_Begin()
-{
-}
+void DB_RestartEffects_Begin() {}
 
-void DB_RestartEffects_Finish()
-{
-}
+void DB_RestartEffects_Finish() {}

@@ -2,6 +2,4 @@
 // client's weapons are built: no local client hosts, so there are no weapons to re-register.
 #include "hud/hud_db.h"
 
-void CG_WeaponMyChanges()
-{
-}
+void CG_WeaponMyChanges() {}

@@ -3,59 +3,33 @@
 // loaded and no material list to sort.
 #include "render/r_db.h"
 
-void R_BeginRemoteScreenUpdate()
-{
-}
+void R_BeginRemoteScreenUpdate() {}
 
-void R_EndRemoteScreenUpdate()
-{
-}
+void R_EndRemoteScreenUpdate() {}
 
-void R_PushRemoteScreenUpdate(int count)
-{
-}
+void R_PushRemoteScreenUpdate(int count) {}
 
 int R_IsInRemoteScreenUpdate()
 {
     return 0;
 }
 
-void R_ReleaseThreadOwnership()
-{
-}
+void R_ReleaseThreadOwnership() {}
 
-void R_SyncRenderThread()
-{
-}
+void R_SyncRenderThread() {}
 
-void R_StreamSyncThenFlush()
-{
-}
+void R_StreamSyncThenFlush() {}
 
-void R_StreamSyncThenSetEnable(bool enable)
-{
-}
+void R_StreamSyncThenSetEnable(bool enable) {}
 
-void R_StreamAlloc_FreeMemory()
-{
-}
+void R_StreamAlloc_FreeMemory() {}
 
-void R_GeomStreamSyncThenFlush()
-{
-}
+void R_GeomStreamSyncThenFlush() {}
 
-void R_GeomStreamFreeMemory()
-{
-}
+void R_GeomStreamFreeMemory() {}
 
-void R_ShutdownStreams()
-{
-}
+void R_ShutdownStreams() {}
 
-void R_UnloadWorld()
-{
-}
+void R_UnloadWorld() {}
 
-void Material_DirtySort()
-{
-}
+void Material_DirtySort() {}

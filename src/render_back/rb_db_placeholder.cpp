@@ -2,6 +2,4 @@
 // the back end is built.
 #include "render_back/rb_db.h"
 
-void R_ShowDirtyDiscError()
-{
-}
+void R_ShowDirtyDiscError() {}

@@ -2,6 +2,4 @@
 // are built: no vehicle definition is loaded, so there is none to re-read.
 #include "vehicle/veh_db.h"
 
-void G_ReloadScrVehicleInfo()
-{
-}
+void G_ReloadScrVehicleInfo() {}

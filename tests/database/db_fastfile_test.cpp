@@ -55,13 +55,16 @@ TEST_F(FastFileTest, HeaderFailuresGiveTheirMessages)
     Case cases[] = {
         {{}, "Fastfile for zone 'z' is empty."},
         {FF_WrapFile(good, "ZYffX100"), "Fastfile for zone 'z' is corrupt or unreadable."},
-        {FF_WrapFile(good, "ZYffu100", 410), "Fastfile for zone 'z' is out of date (version 410, expecting 411)"},
+        {FF_WrapFile(good, "ZYffu100", 410),
+         "Fastfile for zone 'z' is out of date (version 410, expecting 411)"},
         {FF_WrapFile(good, "ZYffu100", 412),
          "Fastfile for zone 'z' is newer than client executable (version 412, expecting 411)"},
-        {FF_WrapFile(good, "ZYff0100", 411), "Fastfile for zone 'z' could not be loaded (file not supported)"},
+        {FF_WrapFile(good, "ZYff0100", 411),
+         "Fastfile for zone 'z' could not be loaded (file not supported)"},
         {FF_WrapFile(good, "ZYff0100", 3), "Fastfile for zone 'z' is out of date (version 3, expecting 411)"},
         {Header("ZYffu100", 411), "Fastfile for zone 'z' is corrupt or unreadable (file ends early)."},
-        {std::vector<uint8_t>{'Z', 'Y', 'f', 'f'}, "Fastfile for zone 'z' is corrupt or unreadable (header ends early)."},
+        {std::vector<uint8_t>{'Z', 'Y', 'f', 'f'},
+         "Fastfile for zone 'z' is corrupt or unreadable (header ends early)."},
     };
     for (Case& c : cases)
     {

@@ -32,9 +32,10 @@ TEST_F(LoadTest, RoundTripsEveryLoadedType)
 
     FFZone zone;
     zone.scriptStrings = {"tag_origin", "j_head"};
-    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}},         {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}},
-                   {ASSET_TYPE_LOCALIZE_ENTRY, {.localize = &loc}},  {ASSET_TYPE_MAP_ENTS, {.mapEnts = &mapEnts}},
-                   {ASSET_TYPE_PHYSPRESET, {.physPreset = &preset}}, {ASSET_TYPE_IMPACT_FX, {.impactFx = &impact}}};
+    zone.assets = {
+        {ASSET_TYPE_RAWFILE, {.rawfile = &raw}},          {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}},
+        {ASSET_TYPE_LOCALIZE_ENTRY, {.localize = &loc}},  {ASSET_TYPE_MAP_ENTS, {.mapEnts = &mapEnts}},
+        {ASSET_TYPE_PHYSPRESET, {.physPreset = &preset}}, {ASSET_TYPE_IMPACT_FX, {.impactFx = &impact}}};
     std::vector<uint8_t> file = FF_WriteZone(zone);
     FF_LoadZoneBytes(file, "test");
 
@@ -94,7 +95,8 @@ TEST_F(LoadTest, SharedStringsAreStoredOnceAndResolveByReference)
     FFZone zone;
     // The cells of one array are stored before any of them is walked, so only a later record can
     // refer to a string placed earlier.
-    zone.assets = {{ASSET_TYPE_STRINGTABLE, {.stringTable = &before}}, {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}}};
+    zone.assets = {{ASSET_TYPE_STRINGTABLE, {.stringTable = &before}},
+                   {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}}};
     std::vector<uint8_t> content = FF_WriteInflated(zone);
     std::string s(content.begin(), content.end());
     EXPECT_EQ(s.find("shared"), s.rfind("shared"));
@@ -163,7 +165,8 @@ TEST_F(LoadTest, AssetTypesWithoutLayoutAreRefusedByName)
     FF_PutU32(c, DB_PTR_INLINE);
     FF_PutU32(c, ASSET_TYPE_WEAPON);
     FF_PutU32(c, DB_PTR_INLINE);
-    EXPECT_COM_ERROR(ERR_DROP, "Fastfile for zone 'z' holds assets of type 'weapon', which this build cannot load.",
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "Fastfile for zone 'z' holds assets of type 'weapon', which this build cannot load.",
                      FF_LoadZoneBytes(FF_WrapFile(c), "z"));
 }
 } // namespace

@@ -24,7 +24,8 @@ TEST_F(PoolsTest, ExhaustionNamesTheLimitAndType)
         DB_AllocXAssetHeader(ASSET_TYPE_PHYSPRESET);
     // The caller holds the write lock; the error releases it.
     DB_TakeWriteLock();
-    EXPECT_COM_ERROR(ERR_DROP, "Exceeded limit of 64 'physpreset' assets.\n", DB_AllocXAssetHeader(ASSET_TYPE_PHYSPRESET));
+    EXPECT_COM_ERROR(ERR_DROP, "Exceeded limit of 64 'physpreset' assets.\n",
+                     DB_AllocXAssetHeader(ASSET_TYPE_PHYSPRESET));
     DB_TakeWriteLock(); // would spin for ever had the error kept it
     DB_ReleaseWriteLock();
 }
@@ -33,7 +34,8 @@ TEST_F(PoolsTest, SingletonsAndTypesWithoutPools)
 {
     EXPECT_EQ(DB_AllocXAssetHeader(ASSET_TYPE_CLIPMAP).data, DB_AllocXAssetHeader(ASSET_TYPE_CLIPMAP).data);
     DB_TakeWriteLock();
-    EXPECT_COM_ERROR(ERR_DROP, "Exceeded limit of 1 'game_map_mp' assets.\n", DB_AllocXAssetHeader(ASSET_TYPE_GAMEWORLD_MP));
+    EXPECT_COM_ERROR(ERR_DROP, "Exceeded limit of 1 'game_map_mp' assets.\n",
+                     DB_AllocXAssetHeader(ASSET_TYPE_GAMEWORLD_MP));
 }
 
 TEST_F(PoolsTest, NameFields)

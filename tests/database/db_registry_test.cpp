@@ -67,13 +67,14 @@ TEST_F(RegistryTest, MissingAssetsGetTheirDefaultsOrNothing)
 
 TEST_F(RegistryTest, AMissingDefaultIsAnError)
 {
-    EXPECT_COM_ERROR(ERR_DROP,
-                     "Could not load default asset 'default' for asset type 'physpreset'.\nTried to load asset 'barrel'.",
-                     DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "barrel", true, 0));
     EXPECT_COM_ERROR(
         ERR_DROP,
-        "Couldn't find the bsp for this map.  Please build the fast file associated with maps/x and try again.",
-        DB_FindXAssetHeader(ASSET_TYPE_CLIPMAP, "maps/x", true, 0));
+        "Could not load default asset 'default' for asset type 'physpreset'.\nTried to load asset 'barrel'.",
+        DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "barrel", true, 0));
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "Couldn't find the bsp for this map.  Please build the fast file associated with maps/x "
+                     "and try again.",
+                     DB_FindXAssetHeader(ASSET_TYPE_CLIPMAP, "maps/x", true, 0));
 }
 
 TEST_F(RegistryTest, AHigherZoneOverridesInPlaceAndUnloadRestores)
@@ -138,7 +139,8 @@ TEST_F(RegistryTest, StubNamesNeverCopyData)
     PhysPreset stub = {",real", 0, 99.0f, 0, 0, 0, 0, nullptr, 0, 0, 0, 0};
     PhysPreset stub2 = {",other", 0, 99.0f, 0, 0, 0, 0, nullptr, 0, 0, 0, 0};
     FFZone z;
-    z.assets = {{ASSET_TYPE_PHYSPRESET, {.physPreset = &stub}}, {ASSET_TYPE_PHYSPRESET, {.physPreset = &stub2}}};
+    z.assets = {{ASSET_TYPE_PHYSPRESET, {.physPreset = &stub}},
+                {ASSET_TYPE_PHYSPRESET, {.physPreset = &stub2}}};
     FF_LoadZoneBytes(FF_WriteZone(z), "b", 1);
     EXPECT_EQ(g_varXAssetList.assets[0].header.physPreset, real);
     EXPECT_EQ(real->mass, 2.0f);
@@ -186,17 +188,20 @@ TEST_F(RegistryTest, EnumerationsSeeEveryAssetOfAType)
     XAssetHeader h[1];
     EXPECT_EQ(DB_GetAllXAssetOfType_FastFile(ASSET_TYPE_RAWFILE, h, 1), 1);
     int seen = 0;
-    DB_EnumXAssets_FastFile(ASSET_TYPE_RAWFILE, [](XAssetHeader, void* n) { ++*(int*)n; }, &seen, true);
+    DB_EnumXAssets_FastFile(
+        ASSET_TYPE_RAWFILE, [](XAssetHeader, void* n) { ++*(int*)n; }, &seen, true);
     EXPECT_EQ(seen, 3);
 }
 
 TEST_F(RegistryTest, TheEntryPoolRunsOut)
 {
     LoadPreset("base", "default", 1.0f);
-    CaughtComError e = CatchComError([] {
-        for (int i = 0; i < XASSET_ENTRY_POOL_SIZE; ++i)
-            DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, ("p" + std::to_string(i)).c_str(), false, 0);
-    });
+    CaughtComError e = CatchComError(
+        []
+        {
+            for (int i = 0; i < XASSET_ENTRY_POOL_SIZE; ++i)
+                DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, ("p" + std::to_string(i)).c_str(), false, 0);
+        });
     EXPECT_TRUE(e.raised);
     // The preset pool (64) runs out long before the entry pool.
     EXPECT_EQ(e.message, "Exceeded limit of 64 'physpreset' assets.\n");

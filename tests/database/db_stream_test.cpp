@@ -123,8 +123,10 @@ TEST_F(StreamTest, PoppingBlockZeroReleasesItsSpace)
     DB_PopStreamPos();
     EXPECT_EQ(DB_GetStoredStreamPos(0), 20u);
     // What lay in the released space can no longer be referred to.
-    EXPECT_COM_ERROR(ERR_DROP, "Fastfile for zone 'zone' is corrupt or unreadable (pointer outside the data placed so far).",
-                     DB_ConvertOffsetToPointer(DB_MakeReferenceCode(0, 50), &db_type_raw_byte));
+    EXPECT_COM_ERROR(
+        ERR_DROP,
+        "Fastfile for zone 'zone' is corrupt or unreadable (pointer outside the data placed so far).",
+        DB_ConvertOffsetToPointer(DB_MakeReferenceCode(0, 50), &db_type_raw_byte));
 }
 
 TEST_F(StreamTest, CorruptCodesAndLimitsEndTheLoad)
@@ -146,27 +148,32 @@ TEST_F(StreamTest, CorruptCodesAndLimitsEndTheLoad)
          [] { DB_ConvertOffsetToPointer(DB_MakeReferenceCode(4, 2), &db_type_int); }},
         {"string pointer to data that is not a string",
          [] { DB_ConvertOffsetToPointer(DB_MakeReferenceCode(4, 0), &db_type_char); }},
-        {"asset reference to data that is not an asset", [] { DB_ConvertOffsetToAlias(DB_MakeReferenceCode(4, 0)); }},
+        {"asset reference to data that is not an asset",
+         [] { DB_ConvertOffsetToAlias(DB_MakeReferenceCode(4, 0)); }},
         {"asset reference to an asset not loaded yet",
-         [] {
+         []
+         {
              DB_InsertPointer();
              DB_ConvertOffsetToAlias(DB_MakeReferenceCode(4, 8));
          }},
         {"data past the end of its block", [] { DB_LoadPiece(&db_type_int, 100); }},
         {"data past the end of its block", [] { DB_LoadPiece(&db_type_PackIndexEntry, 0x40000000u); }},
         {"records nest too deeply",
-         [] {
+         []
+         {
              for (int i = 0; i <= DB_STREAM_STACK_SIZE; ++i)
                  DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
          }},
         {"too many deferred pieces",
-         [] {
+         []
+         {
              DB_PushStreamPos(XFILE_BLOCK_LARGE_RUNTIME);
              for (int i = 0; i <= DB_STREAM_DELAY_SIZE; ++i)
                  DB_LoadPiece(&db_type_raw_byte, 1);
          }},
         {"deferred data holds pointers",
-         [] {
+         []
+         {
              DB_PushStreamPos(XFILE_BLOCK_LARGE_RUNTIME);
              DB_LoadPiece(&db_type_XString, 1);
          }},
@@ -191,7 +198,8 @@ TEST_F(StreamTest, AStringPastItsBlockEndsTheLoad)
     std::vector<uint8_t> c = {'a', 'b', 'c', 'd', 'e', 0};
     Begin(sizes, c);
     DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
-    EXPECT_COM_ERROR(ERR_DROP, "Fastfile for zone 'zone' is corrupt or unreadable (string past the end of its block).",
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "Fastfile for zone 'zone' is corrupt or unreadable (string past the end of its block).",
                      Load_XStringCustom());
 }
 

@@ -111,7 +111,8 @@ TEST_F(ZoneTest, MissingZones)
     EXPECT_FALSE(DB_IsZoneLoaded("patch"));
     // A missing level zone is an error (on the database thread it stops the program).
     std::string path = dir.string() + "/nowhere.ff";
-    EXPECT_COM_ERROR(ERR_DROP, "ERROR: Could not find zone '" + path + "'\n", DB_TryLoadZoneForTest("nowhere", 1));
+    EXPECT_COM_ERROR(ERR_DROP, "ERROR: Could not find zone '" + path + "'\n",
+                     DB_TryLoadZoneForTest("nowhere", 1));
     EXPECT_TRUE(DB_TryLoadZoneForTest("mp_load", 1) == false);
 }
 
@@ -147,7 +148,8 @@ TEST_F(ZoneTest, StartUpLoadsTheSampleDiscZonesAroundItsInitialisation)
     DB_SyncXAssets();
     EXPECT_TRUE(DB_IsZoneLoaded("common"));
     EXPECT_TRUE(DB_IsZoneLoaded("ui"));
-    EXPECT_STREQ(DB_FindXAssetHeader(ASSET_TYPE_LOCALIZE_ENTRY, "MENU_MAIN", false, 0).localize->value, "Main menu");
+    EXPECT_STREQ(DB_FindXAssetHeader(ASSET_TYPE_LOCALIZE_ENTRY, "MENU_MAIN", false, 0).localize->value,
+                 "Main menu");
     StringTable* t = DB_FindXAssetHeader(ASSET_TYPE_STRINGTABLE, "mp/menu_strings.csv", false, 0).stringTable;
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->columnCount, 2);

@@ -20,9 +20,7 @@ bool FF_CountingRead(DBFile* file, void* dest, int size, int64_t offset, void (*
     return true;
 }
 
-void FF_CountingClose(DBFile* file)
-{
-}
+void FF_CountingClose(DBFile* file) {}
 
 XBlock s_blocks[DB_MAX_ZONE_NAMES][DB_BLOCK_COUNT];
 } // namespace
@@ -47,7 +45,8 @@ int FF_LoadZoneFile(DBFile* file, const char* name, int flags)
     DB_MemBeginPhase("FileBuf", 1);
     uint8_t* ring = (uint8_t*)DB_MemAllocInPhase(DB_RING_SIZE, 32, 1, "g_fileBuf");
     DB_MemBeginPhase(g_zoneNames[slot].name, 0);
-    auto finish = [&] {
+    auto finish = [&]
+    {
         DB_MemEndPhase(0);
         DB_MemEndPhase(1);
         DB_MemFreePhase("FileBuf", 1);
