@@ -9,7 +9,7 @@
 #include "core/com_print.h"
 #include "core/pmem.h"
 #include "core/telemetry.h"
-#include "platform/hbm.h"
+#include "platform/wii_errors.h"
 #include "platform/memcard.h"
 #include "platform/sys_services.h"
 #include "render/r_geomstream.h"

@@ -5,7 +5,7 @@
 #include "core/com_print.h"
 #include "core/kx_glue.h"
 #include "core/q_shared.h"
-#include "platform/hbm.h"
+#include "platform/wii_errors.h"
 #include "platform/sys_services.h"
 
 #include <cstdio>
@@ -93,7 +93,8 @@ static uintptr_t Sys_ThreadSpecificWord(const OSThread* thread)
 
 int Sys_GetThreadContext()
 {
-    return (int)((uintptr_t)OSGetThreadSpecific(0) & 0xFFF);
+    int slot = (int)((uintptr_t)OSGetThreadSpecific(0) & 0xFFF);
+    return slot < THREAD_CONTEXT_COUNT ? slot : THREAD_CONTEXT_MAIN;
 }
 
 static void Sys_InitThread(unsigned int threadContext)
