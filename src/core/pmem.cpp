@@ -64,7 +64,12 @@ void PMem_Init()
     int mem2Reserve = 0;
     Wii_StealKXMemory(mem1Reserve, mem2Reserve);
     PMem_TakeArena(&g_mem, "mem1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
-    PMem_TakeArena(&g_mem2, "mem2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
+    // The general heap sits at the start of MEM2's arena. A test reset of the host puts the arena's low
+    // bound back over it while the heap stays, so skip any of its bytes the bound still covers.
+    uint8_t* mem2Lo = (uint8_t*)OSGetMEM2ArenaLo();
+    while (MEMIsInExpHeap(gHeapMem2, mem2Lo) || MEMIsInExpHeap(gHeapMem2, mem2Lo + 64))
+        mem2Lo += 32;
+    PMem_TakeArena(&g_mem2, "mem2", mem2Lo, OSGetMEM2ArenaHi());
     PMem_BeginAlloc("Globals", PHYS_ALLOC_HIGH, TRACK_MISC);
 }
 
