@@ -9,6 +9,8 @@
 #include <memory>
 #include <cstring>
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 static void MemFileFuzz_ReadAll(MemoryFile* file, uint32_t seed)
 {
     uint8_t out[4096];

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 PhysicalMemory g_mem;
 PhysicalMemory g_mem2;
