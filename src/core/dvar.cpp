@@ -8,6 +8,7 @@
 #include "core/com_print.h"
 #include "core/q_shared.h"
 #include "host/os/os.h"
+#include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 
 #include <algorithm>
@@ -77,6 +78,9 @@ void Sys_UnlockWrite(FastCriticalSection* critSect)
 
 static const char* Dvar_CopyStringInternal(const char* text)
 {
+    // Strings may be registered before start-up has set up the string table (early start-up, tests).
+    if (!gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer)
+        SL_Init(SCRIPTINSTANCE_SERVER);
     return SL_ConvertToString(SL_GetString_(SCRIPTINSTANCE_SERVER, text, 0, 22), SCRIPTINSTANCE_SERVER);
 }
 
@@ -222,6 +226,11 @@ const dvar_s* Dvar_FindVar(const char* dvarName)
 int Dvar_GetCount()
 {
     return dvarCount;
+}
+
+const dvar_s* Dvar_HashBucket(int bucket)
+{
+    return dvarHashTable[bucket & (DVAR_HASH_SIZE - 1)];
 }
 
 bool Dvar_IsSystemActive()

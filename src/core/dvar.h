@@ -121,6 +121,8 @@ void Dvar_Shutdown();
 bool Dvar_IsSystemActive();
 void Dvar_SetInAutoExec(bool inAutoExec);
 int Dvar_GetCount();
+// Head of one of the 256 hash buckets (chain through hashNext, newest first); the save block walks them.
+const dvar_s* Dvar_HashBucket(int bucket);
 
 // ---- registration ----------------------------------------------------------------------------------
 
@@ -227,11 +229,7 @@ void Dvar_AddCommands();
 // The command executor's fall-back: true when argv(0) names a dvar (the line is then consumed).
 bool Dvar_Command();
 void Dvar_GetCombinedString(char* combined, int first);
-const char* Dvar_InfoString(int localClientNum, int bit);
-const char* Dvar_InfoString_Big(int bit);
 void Com_DvarDump(int channel, const char* match);
-bool Com_LoadDvarsFromBufferOptional(const char** dvarnames, const bool* isOptional, int numDvars,
-                                     const char* buffer, const char* filename);
 
 // Which dvars a config text holds and which of their values it writes.
 enum DvarConfigText
