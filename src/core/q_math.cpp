@@ -58,8 +58,10 @@ float flrand(float min, float max)
 
 int irand(int min, int max)
 {
+    // The range is taken in 64 bits as well, so a span wider than an int still lands in [min, max).
     const int64_t r = Q_StepHoldrand();
-    return min + static_cast<int>((r * static_cast<int64_t>(max - min)) >> 15);
+    const int64_t range = static_cast<int64_t>(max) - min;
+    return static_cast<int>(min + ((r * range) >> 15));
 }
 
 // ---- trackers and scalar helpers -------------------------------------------------------------------
