@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 // ---- constant data ---------------------------------------------------------------------------------
@@ -46,20 +46,44 @@ constexpr float SINCOS_C9 = 39.71066f;
 inline float SinCosLane(float x, float inv2Pi)
 {
     const float t = -std::fabs(x) * inv2Pi;
-    const float u = std::ceil(t) - t;
+    // ceil of a value at most 0: truncation toward zero, done by conversion (the host has no cheap
+    // ceil instruction in its base set); from 2^23 on every float is already whole.
+    const float whole = t > -8388608.0f ? static_cast<float>(static_cast<int32_t>(t)) : t;
+    const float u = whole - t;
     const float v = std::fabs(u - 0.5f) - 0.25f;
     const float v2 = v * v;
     return v * (SINCOS_C1 + v2 * (SINCOS_C3 + v2 * (SINCOS_C5 + v2 * (SINCOS_C7 + v2 * SINCOS_C9))));
 }
 
 // Sine and cosine of a (radians) together; maximum error about 5e-6. Lane 0 evaluates a + 3 pi / 2,
-// whose cosine is sin(a); lane 1 evaluates a.
+// whose cosine is sin(a); lane 1 evaluates a. Both lanes run together in the vector unit, as the
+// console runs them in its paired-single unit, with the same operations as SinCosLane.
 inline void SinCos(float a, float* sinOut, float* cosOut)
 {
+#if defined(__SSE2__)
+    const __m128 x = _mm_set_ps(0.0f, 0.0f, a, a + Sin_3PiOver2[0]);
+    const __m128 signMask = _mm_set1_ps(-0.0f);
+    const __m128 absX = _mm_andnot_ps(signMask, x);
+    const __m128 t = _mm_xor_ps(_mm_mul_ps(absX, _mm_load_ps(Cos_Inv2PI)), signMask);
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(t));
+    const __m128 small = _mm_cmpgt_ps(t, _mm_set1_ps(-8388608.0f));
+    const __m128 whole = _mm_or_ps(_mm_and_ps(small, truncated), _mm_andnot_ps(small, t));
+    const __m128 u = _mm_sub_ps(whole, t);
+    const __m128 v = _mm_sub_ps(_mm_andnot_ps(signMask, _mm_sub_ps(u, _mm_set1_ps(0.5f))), _mm_set1_ps(0.25f));
+    const __m128 v2 = _mm_mul_ps(v, v);
+    __m128 r = _mm_add_ps(_mm_set1_ps(SINCOS_C7), _mm_mul_ps(v2, _mm_set1_ps(SINCOS_C9)));
+    r = _mm_add_ps(_mm_set1_ps(SINCOS_C5), _mm_mul_ps(v2, r));
+    r = _mm_add_ps(_mm_set1_ps(SINCOS_C3), _mm_mul_ps(v2, r));
+    r = _mm_add_ps(_mm_set1_ps(SINCOS_C1), _mm_mul_ps(v2, r));
+    r = _mm_mul_ps(v, r);
+    *sinOut = _mm_cvtss_f32(r);
+    *cosOut = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
     const float s = SinCosLane(a + Sin_3PiOver2[0], Cos_Inv2PI[0]);
     const float c = SinCosLane(a, Cos_Inv2PI[1]);
     *sinOut = s;
     *cosOut = c;
+#endif
 }
 } // namespace math
 
@@ -69,7 +93,7 @@ constexpr float DEG2RAD_F = 0.017453292f;
 // The processor's reciprocal-square-root estimate (about 12 bits), with no refinement.
 inline float I_rsqrtEstimate(float x)
 {
-#if defined(__SSE__)
+#if defined(__SSE2__)
     return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
 #else
     return 1.0f / std::sqrt(x);

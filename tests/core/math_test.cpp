@@ -44,6 +44,14 @@ TEST(MathKernels, SinCosStaysWithinItsErrorOverManyTurns)
     }
     EXPECT_LT(worst, 6e-6f);
 
+    // The paired evaluation gives exactly what one lane at a time gives.
+    for (float a : {0.0f, -0.0f, 1e-7f, 0.5f, -2.0f, 3.14159265f, 100.0f, -12345.678f, 1e9f, -3e12f})
+    {
+        math::SinCos(a, &s, &c);
+        EXPECT_EQ(s, math::SinCosLane(a + math::Sin_3PiOver2[0], math::Cos_Inv2PI[0])) << a;
+        EXPECT_EQ(c, math::SinCosLane(a, math::Cos_Inv2PI[1])) << a;
+    }
+
     math::SinCos(90.0f * DEG2RAD_F, &s, &c);
     EXPECT_NEAR(s, 1.0f, 5e-6f);
     EXPECT_NEAR(c, 0.0f, 5e-6f);
