@@ -155,9 +155,9 @@ class RatioReporter : public benchmark::ConsoleReporter
 
 struct Errors
 {
-    double sinCos = 0.0;       // absolute
-    double sqrt = 0.0;         // relative
-    double rsqrt = 0.0;        // relative
+    double sinCos = 0.0;        // absolute
+    double sqrt = 0.0;          // relative
+    double rsqrt = 0.0;         // relative
     double rsqrtEstimate = 0.0; // relative
 };
 
@@ -191,7 +191,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const Errors e = MeasureErrors();
-    auto ratio = [&](const char* peer, const char* kernel) {
+    auto ratio = [&](const char* peer, const char* kernel)
+    {
         const auto p = reporter.times.find(peer);
         const auto k = reporter.times.find(kernel);
         if (p == reporter.times.end() || k == reporter.times.end() || k->second <= 0.0)
@@ -199,11 +200,13 @@ int main(int argc, char** argv)
         return p->second / k->second;
     };
     std::printf("\n%-36s %10s %14s\n", "kernel vs peer (same inputs)", "speed-up", "max error");
-    std::printf("%-36s %9.2fx %14.3g (absolute)\n", "math::SinCos vs sinf+cosf", ratio("BM_LibSinCos", "BM_SinCos"),
-                e.sinCos);
-    std::printf("%-36s %9.2fx %14.3g (relative)\n", "I_sqrt vs sqrtf", ratio("BM_LibSqrt", "BM_Sqrt"), e.sqrt);
-    std::printf("%-36s %9.2fx %14.3g (relative)\n", "I_rsqrt vs 1/sqrtf", ratio("BM_LibRsqrt", "BM_Rsqrt"), e.rsqrt);
-    std::printf("%-36s %9.2fx %14.3g (relative)\n", "I_rsqrtEstimate vs 1/sqrtf", ratio("BM_LibRsqrt", "BM_RsqrtEstimate"),
-                e.rsqrtEstimate);
+    std::printf("%-36s %9.2fx %14.3g (absolute)\n", "math::SinCos vs sinf+cosf",
+                ratio("BM_LibSinCos", "BM_SinCos"), e.sinCos);
+    std::printf("%-36s %9.2fx %14.3g (relative)\n", "I_sqrt vs sqrtf", ratio("BM_LibSqrt", "BM_Sqrt"),
+                e.sqrt);
+    std::printf("%-36s %9.2fx %14.3g (relative)\n", "I_rsqrt vs 1/sqrtf", ratio("BM_LibRsqrt", "BM_Rsqrt"),
+                e.rsqrt);
+    std::printf("%-36s %9.2fx %14.3g (relative)\n", "I_rsqrtEstimate vs 1/sqrtf",
+                ratio("BM_LibRsqrt", "BM_RsqrtEstimate"), e.rsqrtEstimate);
     return 0;
 }

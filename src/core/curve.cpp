@@ -47,9 +47,7 @@ cCurve::cCurve() : mDrawColor{0.0f, 0.0f, 0.0f, 0.0f}, mIndex(0)
     Reset();
 }
 
-cCurve::~cCurve()
-{
-}
+cCurve::~cCurve() {}
 
 void cCurve::Reset()
 {
@@ -304,8 +302,8 @@ void cCurve::GetPositionOnCubic(const float* p0, const float* t0, const float* p
     float h[4];
     for (int j = 0; j < 4; ++j)
     {
-        h[j] = powers[0] * gHermiteMatrix[0][j] + powers[1] * gHermiteMatrix[1][j] + powers[2] * gHermiteMatrix[2][j] +
-               powers[3] * gHermiteMatrix[3][j];
+        h[j] = powers[0] * gHermiteMatrix[0][j] + powers[1] * gHermiteMatrix[1][j] +
+               powers[2] * gHermiteMatrix[2][j] + powers[3] * gHermiteMatrix[3][j];
     }
     for (int k = 0; k < 3; ++k)
         out[k] = h[0] * p0[k] + h[1] * p1[k] + h[2] * t0[k] + h[3] * t1[k];

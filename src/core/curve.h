@@ -62,10 +62,10 @@ class cCurve
     void SetDraw(const float* color);
     void GetStartVelocity(int i, float* out) const;
     void GetEndVelocity(int i, float* out) const;
-    static void GetPositionOnCubic(const float* p0, const float* t0, const float* p1, const float* t1, float u,
-                                   float* out);
-    static void GetPositionOnSpine(const float* p0, const float* p1, const float* p2, const float* p3, float u,
-                                   float* out);
+    static void GetPositionOnCubic(const float* p0, const float* t0, const float* p1, const float* t1,
+                                   float u, float* out);
+    static void GetPositionOnSpine(const float* p0, const float* p1, const float* p2, const float* p3,
+                                   float u, float* out);
 
     // The stored record (CURVE_RECORD_SIZE bytes); ReadRecord refuses a record whose counts, type or
     // entity numbers are out of range and then leaves the curve unchanged.

@@ -34,7 +34,8 @@ void cCurveManager::Reset()
 
 void cCurveManager::SetScript()
 {
-    levelNotifyFunc = Scr_GetFunctionHandle(SCRIPTINSTANCE_SERVER, "maps/_callbackglobal", "Callback_CurveNotify");
+    levelNotifyFunc =
+        Scr_GetFunctionHandle(SCRIPTINSTANCE_SERVER, "maps/_callbackglobal", "Callback_CurveNotify");
 }
 
 int cCurveManager::GetFreeCurve()
@@ -200,6 +201,7 @@ void cCurveManager::NotifyLevel(unsigned short notify, int curveID, int nodeInde
     }
     Scr_AddInt(curveID, SCRIPTINSTANCE_SERVER);
     Scr_AddConstString(notify, SCRIPTINSTANCE_SERVER);
-    const unsigned short thread = Scr_ExecEntThread(&g_entities[ENTITYNUM_WORLD], levelNotifyFunc, paramCount);
+    const unsigned short thread =
+        Scr_ExecEntThread(&g_entities[ENTITYNUM_WORLD], levelNotifyFunc, paramCount);
     Scr_FreeThread(thread, SCRIPTINSTANCE_SERVER);
 }

@@ -66,8 +66,8 @@ void Com_InitialHull(const float (*points)[2], unsigned int* order, int count, u
     Com_SwapHullPoints(order, smaller, count - 2);
 }
 
-int Com_RecursivelyGrowHull(const float (*points)[2], unsigned int* order, int count, int edgeStart, int edgeEnd,
-                            unsigned int* hull, int hullCount)
+int Com_RecursivelyGrowHull(const float (*points)[2], unsigned int* order, int count, int edgeStart,
+                            int edgeEnd, unsigned int* hull, int hullCount)
 {
     float normal[2], dist;
     Com_HullEdgePlane(points[hull[edgeStart]], points[hull[edgeEnd]], normal, &dist);

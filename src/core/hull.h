@@ -11,8 +11,8 @@ int Com_ConvexHull(float (*points)[2], int count, float (*hull)[2]);
 
 void Com_InitialHull(const float (*points)[2], unsigned int* order, int count, unsigned int* hull);
 int Com_GrowInitialHull(const float (*points)[2], unsigned int* order, int count, unsigned int* hull);
-int Com_RecursivelyGrowHull(const float (*points)[2], unsigned int* order, int count, int edgeStart, int edgeEnd,
-                            unsigned int* hull, int hullCount);
+int Com_RecursivelyGrowHull(const float (*points)[2], unsigned int* order, int count, int edgeStart,
+                            int edgeEnd, unsigned int* hull, int hullCount);
 int Com_AddPointToHull(unsigned int pointIndex, int insertAt, unsigned int* hull, int hullCount);
 void Com_SwapHullPoints(unsigned int* order, int i, int j);
 void Com_TranslatePoints(float (*points)[2], int count, const float* offset);

@@ -482,7 +482,8 @@ void MatrixTransformVectorQuatTrans(const float* in, const DObjAnimMat* mat, flo
 float RotationToYaw(const float* rot)
 {
     const float r = 2.0f / (rot[0] * rot[0] + rot[1] * rot[1]);
-    const double a = std::atan2(static_cast<double>(r * rot[0] * rot[1]), static_cast<double>(1.0f - r * rot[0] * rot[0]));
+    const double a =
+        std::atan2(static_cast<double>(r * rot[0] * rot[1]), static_cast<double>(1.0f - r * rot[0] * rot[0]));
     return 57.295776f * static_cast<float>(a);
 }
 
@@ -506,8 +507,8 @@ void NearestPitchAndYawOnPlane(const float* angles, const float* normal, float* 
     vectoangles(projected, result);
 }
 
-bool IsPosInsideArc(const float* pos, float posRadius, const float* arcOrigin, float arcRadius, float arcAngle0,
-                    float arcAngle1, float arcHalfHeight)
+bool IsPosInsideArc(const float* pos, float posRadius, const float* arcOrigin, float arcRadius,
+                    float arcAngle0, float arcAngle1, float arcHalfHeight)
 {
     float d[2] = {pos[0] - arcOrigin[0], pos[1] - arcOrigin[1]};
     const float dist = Vec2Normalize(d);

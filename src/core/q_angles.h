@@ -26,10 +26,10 @@ struct DObjAnimMat
 
 // ---- angle arithmetic ------------------------------------------------------------------------------
 
-float AngleNormalize360(float angle);                 // [0, 360)
-float AngleDelta(float angle1, float angle2);         // [-180, 180)
+float AngleNormalize360(float angle);         // [0, 360)
+float AngleDelta(float angle1, float angle2); // [-180, 180)
 void AnglesSubtract(const float* v1, const float* v2, float* v3);
-float LerpAngle(float from, float to, float frac);    // the shorter way, not normalised
+float LerpAngle(float from, float to, float frac); // the shorter way, not normalised
 float LinearTrackAngle(float tgt, float cur, float rate, float deltaTime);
 float DiffTrackAngle(float tgt, float cur, float rate, float deltaTime);
 
@@ -84,5 +84,5 @@ float RotationToYaw(const float* rot);
 
 float PitchForYawOnNormal(float fYaw, const float* normal);
 void NearestPitchAndYawOnPlane(const float* angles, const float* normal, float* result);
-bool IsPosInsideArc(const float* pos, float posRadius, const float* arcOrigin, float arcRadius, float arcAngle0,
-                    float arcAngle1, float arcHalfHeight);
+bool IsPosInsideArc(const float* pos, float posRadius, const float* arcOrigin, float arcRadius,
+                    float arcAngle0, float arcAngle1, float arcHalfHeight);

@@ -69,7 +69,8 @@ inline void SinCos(float a, float* sinOut, float* cosOut)
     const __m128 small = _mm_cmpgt_ps(t, _mm_set1_ps(-8388608.0f));
     const __m128 whole = _mm_or_ps(_mm_and_ps(small, truncated), _mm_andnot_ps(small, t));
     const __m128 u = _mm_sub_ps(whole, t);
-    const __m128 v = _mm_sub_ps(_mm_andnot_ps(signMask, _mm_sub_ps(u, _mm_set1_ps(0.5f))), _mm_set1_ps(0.25f));
+    const __m128 v =
+        _mm_sub_ps(_mm_andnot_ps(signMask, _mm_sub_ps(u, _mm_set1_ps(0.5f))), _mm_set1_ps(0.25f));
     const __m128 v2 = _mm_mul_ps(v, v);
     __m128 r = _mm_add_ps(_mm_set1_ps(SINCOS_C7), _mm_mul_ps(v2, _mm_set1_ps(SINCOS_C9)));
     r = _mm_add_ps(_mm_set1_ps(SINCOS_C5), _mm_mul_ps(v2, r));
@@ -125,8 +126,8 @@ void Q_srand(unsigned int seed);
 // The shared seed of flrand and irand; starts at 0x89ABCDEF and is never reseeded.
 extern uint32_t holdrand;
 
-float Q_random();  // Q_rand() / 32768: [0, 1)
-float crandom();   // [-1, 1)
+float Q_random(); // Q_rand() / 32768: [0, 1)
+float crandom();  // [-1, 1)
 int RandWithSeed(int* seed);
 float flrand(float min, float max);
 int irand(int min, int max);

@@ -32,8 +32,8 @@ static void Scr_PlaceholderPush(scriptInstance_t inst, bool isString, int value)
 }
 
 // Takes the last paramcount pushed values off the stack, recording the call for tests.
-static void Scr_PlaceholderTake(ScrPlaceholderCallKind kind, scriptInstance_t inst, int entnum, int nameOrHandle,
-                                unsigned int paramcount)
+static void Scr_PlaceholderTake(ScrPlaceholderCallKind kind, scriptInstance_t inst, int entnum,
+                                int nameOrHandle, unsigned int paramcount)
 {
     ScrPlaceholderStack& stack = scr_placeholderStack[inst];
     int count = static_cast<int>(paramcount);

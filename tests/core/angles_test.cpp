@@ -176,7 +176,8 @@ TEST(Angles, Bases)
 TEST(Angles, AxisToAnglesRoundTrips)
 {
     const float cases[][3] = {
-        {30, 45, 20}, {0, 0, 0}, {-60, 170, -35}, {80, 300, 120}, {10, 10, -170}, {-89, 90, 45}, {45, 200, 179},
+        {30, 45, 20},   {0, 0, 0},     {-60, 170, -35}, {80, 300, 120},
+        {10, 10, -170}, {-89, 90, 45}, {45, 200, 179},
     };
     for (const auto& angles : cases)
     {
@@ -215,7 +216,8 @@ TEST(Quaternions, AxisQuaternionRoundTrips)
     EXPECT_NEAR(q[3], 1.0f, 1e-6f);
 
     // Turns near 180 degrees about each axis take the other candidates.
-    const float cases[][3] = {{30, 45, 20}, {0, 180, 0}, {179, 0, 0}, {0, 0, 179.5f}, {-90, 90, 90}, {12, 250, -60}};
+    const float cases[][3] = {{30, 45, 20},   {0, 180, 0},   {179, 0, 0},
+                              {0, 0, 179.5f}, {-90, 90, 90}, {12, 250, -60}};
     for (const auto& angles : cases)
     {
         SCOPED_TRACE(testing::Message() << angles[0] << " " << angles[1] << " " << angles[2]);

@@ -193,7 +193,8 @@ TEST_F(CurveTest, BSplineNodeCounts)
     {
         int nodes, built;
     };
-    for (const Case c : {Case{7, 7}, Case{5, 7}, Case{2, 4}, Case{1, 4}, Case{4, 4}, Case{99, 100}, Case{100, 100}})
+    for (const Case c :
+         {Case{7, 7}, Case{5, 7}, Case{2, 4}, Case{1, 4}, Case{4, 4}, Case{99, 100}, Case{100, 100}})
     {
         cCurve curve;
         for (int i = 0; i < c.nodes; ++i)
@@ -227,8 +228,8 @@ TEST_F(CurveTest, BSplineEvaluatesItsBezierSegments)
     curve.GetPosition(0.5f, p);
     ExpectPos(p, 10, 0, 0);
     curve.GetPosition(0.25f, p);
-    cCurve::GetPositionOnSpine(curve.mNodes[0].pos, curve.mNodes[1].pos, curve.mNodes[2].pos, curve.mNodes[3].pos,
-                               0.5f, q);
+    cCurve::GetPositionOnSpine(curve.mNodes[0].pos, curve.mNodes[1].pos, curve.mNodes[2].pos,
+                               curve.mNodes[3].pos, 0.5f, q);
     ExpectPos(p, q[0], q[1], q[2], 1e-5f);
     ExpectPos(q, 5, 7.5f, 0, 1e-5f);
 }
@@ -296,7 +297,8 @@ TEST_F(CurveTest, ServerUpdateNotifiesOneNodePerUpdateInOrder)
     curve.Build();
     curve.mPaused = false;
     curve.ServerUpdate(0.25f); // 3 units: nodes 0, 1 and 2 passed at once
-    EXPECT_EQ(TakeNotifies(), (std::vector<std::vector<int>>{{12, kCurveStart, 4}, {12, kCurveNodehit, 0, 4}}));
+    EXPECT_EQ(TakeNotifies(),
+              (std::vector<std::vector<int>>{{12, kCurveStart, 4}, {12, kCurveNodehit, 0, 4}}));
     curve.ServerUpdate(0.0f);
     EXPECT_EQ(TakeNotifies(), (std::vector<std::vector<int>>{{12, kCurveNodehit, 1, 4}}));
     curve.ServerUpdate(0.0f);
@@ -334,10 +336,10 @@ TEST_F(CurveTest, CameraEntityGetsTheSameNotices)
     Add(curve, {{0, 0, 0}});
     curve.NotifyNodeReached(0);
     // A one-node curve: the start notice, then the node hit.
-    EXPECT_EQ(TakeNotifies(), (std::vector<std::vector<int>>{{5, kCurveStart, 2},
-                                                             {9, kCurveStart, 2},
-                                                             {5, kCurveNodehit, 0, 2},
-                                                             {9, kCurveNodehit, 0, 2}}));
+    EXPECT_EQ(
+        TakeNotifies(),
+        (std::vector<std::vector<int>>{
+            {5, kCurveStart, 2}, {9, kCurveStart, 2}, {5, kCurveNodehit, 0, 2}, {9, kCurveNodehit, 0, 2}}));
     // Without a notify entity or the level, only the camera hears.
     curve.mNotifyEntNum = CURVE_NO_ENTITY;
     curve.NotifyNodeReached(0);
@@ -387,12 +389,13 @@ TEST_F(CurveTest, RecordOfAResetCurve)
         0x00, 0x00, 0x00, 0x00, // mCurveType
         0x00, 0x00, 0x00, 0x00, // mDistance
         0x00, 0x00, 0x00, 0x00, // mDraw
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // colour
-        0x00, 0x01, 0x00, 0x00, // mUseColor, mPaused
-        0x00, 0x00, 0x00, 0x00, // mCurPos
-        0x00, 0x00, 0x00, 0x00, // mCurServerPos
-        0xFF, 0xFF, 0xFF, 0xFF, // mLastNode -1
-        0x00, 0x00, 0x00, 0x1F, // mIndex 31
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // colour
+        0x00, 0x01, 0x00, 0x00,                         // mUseColor, mPaused
+        0x00, 0x00, 0x00, 0x00,                         // mCurPos
+        0x00, 0x00, 0x00, 0x00,                         // mCurServerPos
+        0xFF, 0xFF, 0xFF, 0xFF,                         // mLastNode -1
+        0x00, 0x00, 0x00, 0x1F,                         // mIndex 31
     };
     EXPECT_EQ(std::memcmp(rec.data() + 3600, tail, sizeof(tail)), 0);
 }
@@ -415,8 +418,8 @@ TEST_F(CurveTest, RecordIsBigEndianFieldByField)
 
     std::vector<uint8_t> rec(CURVE_RECORD_SIZE);
     curve.WriteRecord(rec.data());
-    EXPECT_EQ(BigU32(&rec[0]), 0x3F800000u);  // node 0 pos x 1.0
-    EXPECT_EQ(BigU32(&rec[8]), 0x40400000u);  // node 0 pos z 3.0
+    EXPECT_EQ(BigU32(&rec[0]), 0x3F800000u);                      // node 0 pos x 1.0
+    EXPECT_EQ(BigU32(&rec[8]), 0x40400000u);                      // node 0 pos z 3.0
     EXPECT_EQ(BigU32(&rec[24]), FloatBits(curve.mNodes[0].dist)); // about 5
     EXPECT_EQ(BigU32(&rec[12]), FloatBits(curve.mNodes[0].vel[0]));
     EXPECT_EQ(BigU32(&rec[28]), 0u);          // node 0 totalDist
@@ -464,8 +467,8 @@ TEST_F(CurveTest, MalformedRecordsAreRefused)
         int offset;
         uint32_t value;
     };
-    for (const Case c : {Case{3616, 101}, Case{3616, 0xFFFFFFFFu}, Case{3624, 4}, Case{3600, 1024},
-                         Case{3604, 0xFFFFFFFFu}})
+    for (const Case c :
+         {Case{3616, 101}, Case{3616, 0xFFFFFFFFu}, Case{3624, 4}, Case{3600, 1024}, Case{3604, 0xFFFFFFFFu}})
     {
         std::vector<uint8_t> bad = good;
         bad[c.offset] = uint8_t(c.value >> 24);

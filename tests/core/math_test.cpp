@@ -200,7 +200,8 @@ TEST(MathVectors, PerpendicularVectorPicksTheSmallestComponent)
     PerpendicularVector(tied, dst);
     EXPECT_GT(std::fabs(dst[0]), std::fabs(dst[1]));
 
-    const float dirs[][3] = {{1, 0, 0}, {0, 1, 0}, {0.6f, 0.8f, 0}, {0.48f, 0.6f, 0.64f}, {-0.36f, 0.48f, -0.8f}};
+    const float dirs[][3] = {
+        {1, 0, 0}, {0, 1, 0}, {0.6f, 0.8f, 0}, {0.48f, 0.6f, 0.64f}, {-0.36f, 0.48f, -0.8f}};
     for (const auto& dir : dirs)
     {
         PerpendicularVector(dir, dst);
@@ -217,8 +218,8 @@ TEST(MathVectors, ProjectionCoordsTable)
         int i, j;
     };
     const Case cases[] = {
-        {{0, 0, 1}, 0, 1},  {{0, 0, -1}, 1, 0}, {{0, 1, 0}, 2, 0},       {{0, -1, 0}, 0, 2},
-        {{1, 0, 0}, 1, 2},  {{-1, 0, 0}, 2, 1}, {{0.5f, 0.5f, 0.5f}, 0, 1}, {{0.7f, 0.7f, 0.1f}, 2, 0},
+        {{0, 0, 1}, 0, 1}, {{0, 0, -1}, 1, 0}, {{0, 1, 0}, 2, 0},          {{0, -1, 0}, 0, 2},
+        {{1, 0, 0}, 1, 2}, {{-1, 0, 0}, 2, 1}, {{0.5f, 0.5f, 0.5f}, 0, 1}, {{0.7f, 0.7f, 0.1f}, 2, 0},
     };
     for (const Case& c : cases)
     {
@@ -355,7 +356,8 @@ TEST(MathMatrices, ProjectionMatrices)
     float m[4][4];
     const float zNear = 4.0f;
     InfinitePerspectiveMatrix(m, 1.0f, 0.75f, zNear);
-    auto depth = [&](float z) {
+    auto depth = [&](float z)
+    {
         const float in[4] = {0.0f, 0.0f, z, 1.0f};
         float out[4];
         MatrixTransformVector44(in, m, out);

@@ -26,7 +26,8 @@ TEST(PackedDirections, TableHoldsUnitVectorsInTheSharedOrder)
         EXPECT_NEAR(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], 1.0f, 1e-5f) << i;
         // No two entries close enough to share a byte.
         for (int j = i + 1; j < NUMVERTEXNORMALS; ++j)
-            EXPECT_LT(d[0] * bytedirs[j][0] + d[1] * bytedirs[j][1] + d[2] * bytedirs[j][2], 0.99f) << i << " " << j;
+            EXPECT_LT(d[0] * bytedirs[j][0] + d[1] * bytedirs[j][1] + d[2] * bytedirs[j][2], 0.99f)
+                << i << " " << j;
     }
     EXPECT_FLOAT_EQ(bytedirs[0][0], -0.525731f);
     EXPECT_FLOAT_EQ(bytedirs[1][1], 0.238856f);
@@ -97,7 +98,8 @@ TEST(PackedFloats, UnitVectorsRoundTrip)
             EXPECT_NEAR(Unpack10S(packed >> (10 * k)), v[k], 0.5f / 511.0f + 1e-6f);
     }
     for (int n = -511; n <= 511; ++n)
-        EXPECT_EQ(Unpack10S(FloatPack10S(static_cast<float>(n) / 511.0f)), static_cast<float>(n) / 511.0f) << n;
+        EXPECT_EQ(Unpack10S(FloatPack10S(static_cast<float>(n) / 511.0f)), static_cast<float>(n) / 511.0f)
+            << n;
 }
 
 TEST(FftTables, BitReverseAndTwiddles)
