@@ -1,7 +1,10 @@
 // Fatal exceptions and the stack trace.
 //
-// Placeholder until the fatal-exception report is built: errors never ask for a quit.
+// Placeholder until the fatal-exception report is built: errors never ask for a quit, and a fatal
+// exception stops the program without a stack trace.
 #include "core/fatal_exception.h"
+
+#include "platform/sys_services.h"
 
 bool QuitOnError()
 {
@@ -10,4 +13,9 @@ bool QuitOnError()
 
 void RefreshQuitOnErrorCondition()
 {
+}
+
+void Sys_FatalException(const char* where)
+{
+    Sys_Error("Fatal exception in %s", where);
 }

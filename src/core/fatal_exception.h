@@ -3,3 +3,6 @@
 
 bool QuitOnError();
 void RefreshQuitOnErrorCondition();
+
+// Ends the program through the fatal-exception report, naming where it was raised.
+[[noreturn]] void Sys_FatalException(const char* where);

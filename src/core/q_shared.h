@@ -136,3 +136,6 @@ int Com_HashKey(const char* string, int maxlen);
 int Com_RealTime(qtime_s* qtime);
 void Com_Memcpy(void* dest, const void* src, int count);
 void Com_Memset(void* dest, int val, int count);
+#ifdef BRANDVELL_TEST_HOOKS
+extern int com_memsetLineZeroBytes; // bytes the last Com_Memset zeroed by whole cache lines
+#endif

@@ -40,6 +40,13 @@ void MemoryLeakCheck();
 #define Sys_OutOfMemError() Sys_OutOfMemErrorInternal(__FILE__, __LINE__)
 
 [[noreturn]] void Sys_Error(const char* fmt, ...) PRINTF_LIKE(1, 2);
+
+// The jump to the quit point g_sys_quit: GameMain catches it and returns 1.
+struct SysQuitUnwind
+{
+    int value;
+};
+[[noreturn]] void Sys_Quit();
 // Lays a message out for the fatal-error screen: a tab before a blank or tab that follows more than 50
 // characters of a line. Returns the laid-out length.
 int Sys_LayoutFatalText(const char* msg, char* out, int outSize);

@@ -2,6 +2,8 @@
 #include "support/test_support.h"
 
 #include "client/client.h"
+#include "core/threads.h"
+#include "platform/sys_services.h"
 
 #include <cstring>
 
@@ -68,6 +70,8 @@ CaughtHostStop CatchHostStop(const std::function<void()>& fn)
 void EngineTest::SetUp()
 {
     OSHostResetForTest();
+    Sys_InitMainThread();
+    Sys_ResetServicesForTest();
     ResetComErrorState();
     cls = {};
 #ifdef BRANDVELL_TEST_HOOKS

@@ -1,0 +1,786 @@
+// Threads on one simulated processor.
+//
+// Engine threads are host threads, but only the one that holds the processor runs. The processor
+// changes hands only at a switch point: a wait on a semaphore, mutex, condition or join, a sleep, a
+// yield, a thread's creation, resumption, suspension, end or priority change. Whoever gives the
+// processor away picks the next thread (lowest priority number first, then the one ready longest) and
+// runs the switch hook between the two, so the engine's emulated thread-locals and its empty critical
+// sections behave as on the console.
+//
+// Interrupts (completions raised by the host's own workers) run while no thread runs: at a switch
+// point, at an interrupt poll of the running thread, or on an idle processor.
+#include "host/os/os_control.h"
+#include "host/os/os_internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+enum HostWaitKind
+{
+    WAIT_NONE,
+    WAIT_SEMAPHORE,
+    WAIT_MUTEX,
+    WAIT_COND,
+    WAIT_JOIN,
+    WAIT_SLEEP,
+    WAIT_SUSPENDED, // runnable but held by its suspend count (not a wait of its own)
+};
+
+struct OSHostThread
+{
+    OSThread* rec = nullptr;
+    std::condition_variable cv;
+    HostWaitKind waitKind = WAIT_NONE;
+    const void* waitObj = nullptr;
+    OSTime wakeAt = 0;
+    uint64_t readySeq = 0;
+    OSThreadStartFunction func = nullptr;
+    void* param = nullptr;
+    bool cancelled = false; // forgotten by the scheduler; its host thread parks for good
+    bool interruptsOff = false;
+};
+
+namespace
+{
+struct Scheduler
+{
+    OSThread* running = nullptr; // holds the processor
+    OSThread* lastRun = nullptr; // the thread the switch hook last switched to
+    std::vector<OSThread*> threads; // every live thread known to the scheduler
+    OSSwitchThreadCallback hook = nullptr;
+    uint64_t seq = 0;
+
+    int irqQueued = 0;        // interrupts waiting for the processor
+    bool irqActive = false;   // the processor is lent to interrupts
+    bool irqRunning = false;  // one interrupt handler is running now
+    OSThread* irqPoller = nullptr; // running thread that lent the processor at a poll point
+    std::condition_variable irqCv;
+
+    int externalWork = 0;
+};
+
+// Never destroyed: host threads may still be parked on its conditions when the process ends.
+Scheduler& S()
+{
+    static Scheduler* s = new Scheduler;
+    return *s;
+}
+
+thread_local OSThread* tl_self = nullptr;
+thread_local bool tl_inInterrupt = false;
+
+bool Runnable(const OSThread* t)
+{
+    return t->state == OS_THREAD_STATE_READY && t->suspend <= 0 && !t->host->cancelled;
+}
+
+OSThread* PickReadyLocked()
+{
+    OSThread* best = nullptr;
+    for (OSThread* t : S().threads)
+    {
+        if (!Runnable(t))
+            continue;
+        if (!best || t->priority < best->priority ||
+            (t->priority == best->priority && t->host->readySeq < best->host->readySeq))
+            best = t;
+    }
+    return best;
+}
+
+OSThread* EarliestSleeperLocked()
+{
+    OSThread* best = nullptr;
+    for (OSThread* t : S().threads)
+    {
+        if (t->state == OS_THREAD_STATE_WAITING && t->host->waitKind == WAIT_SLEEP && !t->host->cancelled)
+        {
+            if (!best || t->host->wakeAt < best->host->wakeAt)
+                best = t;
+        }
+    }
+    return best;
+}
+
+void MakeReadyLocked(OSThread* t)
+{
+    t->state = OS_THREAD_STATE_READY;
+    t->host->waitKind = WAIT_NONE;
+    t->host->waitObj = nullptr;
+    t->host->readySeq = ++S().seq;
+}
+
+void WakeAllOnLocked(const void* obj)
+{
+    for (OSThread* t : S().threads)
+    {
+        if (t->state == OS_THREAD_STATE_WAITING && t->host->waitObj == obj && t->host->waitKind != WAIT_SLEEP)
+            MakeReadyLocked(t);
+    }
+}
+
+void GrantLocked(OSThread* next)
+{
+    Scheduler& s = S();
+    s.running = next;
+    next->state = OS_THREAD_STATE_RUNNING;
+    if (s.lastRun != next)
+    {
+        if (s.hook && s.lastRun)
+            s.hook(s.lastRun, next);
+        s.lastRun = next;
+    }
+    next->host->cv.notify_all();
+}
+
+[[noreturn]] void DeadlockLocked()
+{
+    fprintf(stderr, "host OS: every thread is blocked and nothing can wake one:\n");
+    for (OSThread* t : S().threads)
+        fprintf(stderr, "  thread %p priority %d state %d wait %d\n", static_cast<void*>(t), t->priority, t->state,
+                t->host->waitKind);
+    fflush(stderr);
+    abort();
+}
+
+// Gives a free processor to an interrupt, to the best ready thread, or, under the virtual clock with
+// nothing else to do, to the sleeper that wakes first.
+void DispatchLocked()
+{
+    Scheduler& s = S();
+    for (;;)
+    {
+        if (s.running || s.irqActive)
+            return;
+        if (s.irqQueued > 0)
+        {
+            s.irqActive = true;
+            s.irqCv.notify_all();
+            return;
+        }
+        if (OSThread* next = PickReadyLocked())
+        {
+            GrantLocked(next);
+            return;
+        }
+        if (!os_internal::VirtualClockLocked() || s.externalWork > 0)
+            return;
+        OSThread* sleeper = EarliestSleeperLocked();
+        if (!sleeper)
+        {
+            bool anyWaiting = std::any_of(s.threads.begin(), s.threads.end(), [](OSThread* t) {
+                return t->state == OS_THREAD_STATE_WAITING && !t->host->cancelled;
+            });
+            if (anyWaiting)
+                DeadlockLocked();
+            return;
+        }
+        if (sleeper->host->wakeAt > os_internal::NowLocked())
+            os_internal::SetVirtualNowLocked(sleeper->host->wakeAt);
+        OSTime now = os_internal::NowLocked();
+        for (OSThread* t : s.threads)
+        {
+            if (t->state == OS_THREAD_STATE_WAITING && t->host->waitKind == WAIT_SLEEP && t->host->wakeAt <= now)
+                MakeReadyLocked(t);
+        }
+    }
+}
+
+// Parks the calling host thread until the scheduler gives it the processor.
+void WaitForProcessorLocked(std::unique_lock<std::mutex>& lk, OSThread* self)
+{
+    OSHostThread* h = self->host;
+    while (S().running != self || h->cancelled)
+    {
+        if (!h->cancelled && self->state == OS_THREAD_STATE_WAITING && h->waitKind == WAIT_SLEEP &&
+            !os_internal::VirtualClockLocked())
+        {
+            h->cv.wait_until(lk, os_internal::RealTimePointFor(h->wakeAt));
+            if (!h->cancelled && self->state == OS_THREAD_STATE_WAITING && h->waitKind == WAIT_SLEEP &&
+                os_internal::NowLocked() >= h->wakeAt)
+            {
+                MakeReadyLocked(self);
+                DispatchLocked();
+            }
+        }
+        else
+        {
+            h->cv.wait(lk);
+        }
+    }
+}
+
+// The running thread gives the processor away (it has already set its own state) and waits for it.
+void SwitchAwayLocked(std::unique_lock<std::mutex>& lk, OSThread* self)
+{
+    S().running = nullptr;
+    DispatchLocked();
+    WaitForProcessorLocked(lk, self);
+}
+
+void BlockLocked(std::unique_lock<std::mutex>& lk, OSThread* self, HostWaitKind kind, const void* obj)
+{
+    self->state = OS_THREAD_STATE_WAITING;
+    self->host->waitKind = kind;
+    self->host->waitObj = obj;
+    SwitchAwayLocked(lk, self);
+}
+
+// After the running thread made another thread ready: a higher-priority one takes over at once.
+void PreemptCheckLocked(std::unique_lock<std::mutex>& lk, OSThread* self)
+{
+    if (!self || tl_inInterrupt || S().running != self)
+        return;
+    OSThread* best = PickReadyLocked();
+    if (best && best->priority < self->priority)
+    {
+        MakeReadyLocked(self);
+        SwitchAwayLocked(lk, self);
+    }
+}
+
+OSThread* AdoptLocked(std::unique_lock<std::mutex>& lk)
+{
+    auto* rec = new OSThread{};
+    rec->host = new OSHostThread;
+    rec->host->rec = rec;
+    rec->priority = 16;
+    rec->attr = OS_THREAD_ATTR_DETACH;
+    MakeReadyLocked(rec);
+    S().threads.push_back(rec);
+    tl_self = rec;
+    DispatchLocked();
+    WaitForProcessorLocked(lk, rec);
+    return rec;
+}
+
+// The calling engine thread, adopting a host thread that has never called in before.
+OSThread* SelfLocked(std::unique_lock<std::mutex>& lk)
+{
+    if (tl_self)
+        return tl_self;
+    if (tl_inInterrupt)
+        return nullptr;
+    return AdoptLocked(lk);
+}
+
+void RemoveLocked(OSThread* t)
+{
+    auto& v = S().threads;
+    v.erase(std::remove(v.begin(), v.end(), t), v.end());
+}
+
+void ThreadMain(OSThread* rec)
+{
+    tl_self = rec;
+    OSThreadStartFunction func;
+    void* param;
+    {
+        std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+        WaitForProcessorLocked(lk, rec);
+        func = rec->host->func;
+        param = rec->host->param;
+    }
+    void* result = func(param);
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSHostThread* h = rec->host;
+    rec->val = result;
+    rec->state = OS_THREAD_STATE_MORIBUND;
+    rec->host = nullptr;
+    RemoveLocked(rec);
+    WakeAllOnLocked(rec);
+    S().running = nullptr;
+    DispatchLocked();
+    delete h;
+}
+
+[[noreturn]] void ParkForeverLocked(std::unique_lock<std::mutex>& lk, OSHostThread* h)
+{
+    for (;;)
+        h->cv.wait(lk);
+}
+} // namespace
+
+std::mutex& os_internal::SchedMutex()
+{
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+void OSInit()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    SelfLocked(lk);
+}
+
+BOOL OSCreateThread(OSThread* thread, OSThreadStartFunction func, void* param, void* stackTop, uint32_t stackSize,
+                    int32_t priority, uint16_t attr)
+{
+    if (!thread || !func || priority < OS_PRIORITY_MIN || priority > OS_PRIORITY_MAX)
+        return FALSE;
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    if (thread->host && thread->state != OS_THREAD_STATE_MORIBUND)
+        return FALSE;
+    SelfLocked(lk);
+    *thread = OSThread{};
+    thread->attr = attr;
+    thread->priority = priority;
+    thread->suspend = 1;
+    thread->stackSize = stackSize;
+    thread->stackTop = stackTop;
+    thread->host = new OSHostThread;
+    thread->host->rec = thread;
+    thread->host->func = func;
+    thread->host->param = param;
+    MakeReadyLocked(thread);
+    S().threads.push_back(thread);
+    std::thread(ThreadMain, thread).detach();
+    return TRUE;
+}
+
+int32_t OSResumeThread(OSThread* thread)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    int32_t prev = thread->suspend;
+    if (thread->suspend > 0)
+        --thread->suspend;
+    if (thread->suspend == 0 && thread->host)
+    {
+        if (!S().running)
+            DispatchLocked();
+        PreemptCheckLocked(lk, self);
+    }
+    return prev;
+}
+
+int32_t OSSuspendThread(OSThread* thread)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    int32_t prev = thread->suspend++;
+    if (thread == self && !tl_inInterrupt)
+    {
+        MakeReadyLocked(self);
+        SwitchAwayLocked(lk, self);
+    }
+    return prev;
+}
+
+void OSCancelThread(OSThread* thread)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    OSHostThread* h = thread->host;
+    if (!h)
+        return;
+    h->cancelled = true;
+    thread->state = OS_THREAD_STATE_MORIBUND;
+    thread->host = nullptr;
+    RemoveLocked(thread);
+    WakeAllOnLocked(thread);
+    if (thread == self)
+    {
+        S().running = nullptr;
+        DispatchLocked();
+        ParkForeverLocked(lk, h);
+    }
+    if (S().running == thread)
+    {
+        // Cancelled by an interrupt or an outside thread while it held the processor: its host thread
+        // parks at its next switch point.
+        S().running = nullptr;
+        DispatchLocked();
+    }
+    PreemptCheckLocked(lk, self);
+}
+
+BOOL OSJoinThread(OSThread* thread, void** val)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    if (thread->state == 0 || thread == self)
+        return FALSE;
+    while (thread->state != OS_THREAD_STATE_MORIBUND)
+        BlockLocked(lk, self, WAIT_JOIN, thread);
+    if (val)
+        *val = thread->val;
+    return TRUE;
+}
+
+void OSDetachThread(OSThread* thread)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    thread->attr |= OS_THREAD_ATTR_DETACH;
+}
+
+BOOL OSIsThreadTerminated(OSThread* thread)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    return thread->state == OS_THREAD_STATE_MORIBUND || thread->state == 0;
+}
+
+BOOL OSIsThreadSuspended(OSThread* thread)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    return thread->suspend > 0;
+}
+
+BOOL OSSetThreadPriority(OSThread* thread, int32_t priority)
+{
+    if (priority < OS_PRIORITY_MIN || priority > OS_PRIORITY_MAX)
+        return FALSE;
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    thread->priority = priority;
+    PreemptCheckLocked(lk, self);
+    return TRUE;
+}
+
+int32_t OSGetThreadPriority(OSThread* thread)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    return thread->priority;
+}
+
+OSThread* OSGetCurrentThread()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    if (tl_inInterrupt)
+        return S().running;
+    return SelfLocked(lk);
+}
+
+void OSYieldThread()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    if (!self)
+        return;
+    OSThread* best = PickReadyLocked();
+    if ((best && best->priority <= self->priority) || S().irqQueued > 0)
+    {
+        MakeReadyLocked(self);
+        SwitchAwayLocked(lk, self);
+    }
+}
+
+void OSSleepTicks(OSTime ticks)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    if (!self)
+        return;
+    if (ticks <= 0)
+    {
+        MakeReadyLocked(self);
+        SwitchAwayLocked(lk, self);
+        return;
+    }
+    self->host->wakeAt = os_internal::NowLocked() + ticks;
+    BlockLocked(lk, self, WAIT_SLEEP, nullptr);
+}
+
+int32_t OSCheckActiveThreads()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    return static_cast<int32_t>(S().threads.size());
+}
+
+void OSSetThreadSpecific(int32_t index, void* ptr)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = tl_inInterrupt ? S().running : SelfLocked(lk);
+    if (self && index >= 0 && index < 2)
+        self->specific[index] = ptr;
+}
+
+void* OSGetThreadSpecific(int32_t index)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = tl_inInterrupt ? S().running : SelfLocked(lk);
+    if (self && index >= 0 && index < 2)
+        return self->specific[index];
+    return nullptr;
+}
+
+OSSwitchThreadCallback OSSetSwitchThreadCallback(OSSwitchThreadCallback callback)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSSwitchThreadCallback prev = S().hook;
+    S().hook = callback;
+    return prev;
+}
+
+void OSCancelAlarms(OSThread* thread)
+{
+    // The host sets no alarms on a thread's behalf: sleeps are scheduler waits.
+}
+
+void OSInitSemaphore(OSSemaphore* sem, int32_t count)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    sem->count = count;
+    sem->queue = {};
+}
+
+int32_t OSWaitSemaphore(OSSemaphore* sem)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    while (sem->count <= 0)
+    {
+        if (!self)
+        {
+            fprintf(stderr, "host OS: an interrupt waited on a semaphore\n");
+            abort();
+        }
+        BlockLocked(lk, self, WAIT_SEMAPHORE, sem);
+    }
+    return sem->count--;
+}
+
+int32_t OSTryWaitSemaphore(OSSemaphore* sem)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    SelfLocked(lk);
+    int32_t prev = sem->count;
+    if (prev > 0)
+        --sem->count;
+    return prev;
+}
+
+int32_t OSSignalSemaphore(OSSemaphore* sem)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    int32_t prev = sem->count++;
+    WakeAllOnLocked(sem);
+    PreemptCheckLocked(lk, self);
+    return prev;
+}
+
+int32_t OSGetSemaphoreCount(OSSemaphore* sem)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    return sem->count;
+}
+
+void OSInitMutex(OSMutex* mutex)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    mutex->thread = nullptr;
+    mutex->count = 0;
+    mutex->queue = {};
+}
+
+void OSLockMutex(OSMutex* mutex)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    while (mutex->thread && mutex->thread != self)
+        BlockLocked(lk, self, WAIT_MUTEX, mutex);
+    if (mutex->thread == self)
+    {
+        ++mutex->count;
+        return;
+    }
+    mutex->thread = self;
+    mutex->count = 1;
+}
+
+void OSUnlockMutex(OSMutex* mutex)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    if (mutex->thread != self)
+        return;
+    if (--mutex->count > 0)
+        return;
+    mutex->thread = nullptr;
+    WakeAllOnLocked(mutex);
+    PreemptCheckLocked(lk, self);
+}
+
+BOOL OSTryLockMutex(OSMutex* mutex)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    if (mutex->thread && mutex->thread != self)
+        return FALSE;
+    if (mutex->thread == self)
+        ++mutex->count;
+    else
+    {
+        mutex->thread = self;
+        mutex->count = 1;
+    }
+    return TRUE;
+}
+
+void OSInitCond(OSCond* cond)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    cond->queue = {};
+}
+
+void OSWaitCond(OSCond* cond, OSMutex* mutex)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    int32_t count = 0;
+    if (mutex->thread == self)
+    {
+        count = mutex->count;
+        mutex->thread = nullptr;
+        mutex->count = 0;
+        WakeAllOnLocked(mutex);
+    }
+    BlockLocked(lk, self, WAIT_COND, cond);
+    while (mutex->thread && mutex->thread != self)
+        BlockLocked(lk, self, WAIT_MUTEX, mutex);
+    mutex->thread = self;
+    mutex->count = count > 0 ? count : 1;
+}
+
+void OSSignalCond(OSCond* cond)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    WakeAllOnLocked(cond);
+    PreemptCheckLocked(lk, self);
+}
+
+BOOL OSDisableInterrupts()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = tl_inInterrupt ? nullptr : SelfLocked(lk);
+    if (!self)
+        return FALSE;
+    BOOL was = self->host->interruptsOff ? FALSE : TRUE;
+    self->host->interruptsOff = true;
+    return was;
+}
+
+BOOL OSEnableInterrupts()
+{
+    BOOL was;
+    {
+        std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+        OSThread* self = tl_inInterrupt ? nullptr : SelfLocked(lk);
+        if (!self)
+            return FALSE;
+        was = self->host->interruptsOff ? FALSE : TRUE;
+        self->host->interruptsOff = false;
+    }
+    OSHostPollInterrupts();
+    return was;
+}
+
+BOOL OSRestoreInterrupts(BOOL level)
+{
+    if (level)
+        return OSEnableInterrupts();
+    return OSDisableInterrupts();
+}
+
+// ---- host controls ---------------------------------------------------------------------------------
+
+void OSHostBeginExternalWork()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    ++S().externalWork;
+}
+
+void OSHostEndExternalWork()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    if (S().externalWork > 0)
+        --S().externalWork;
+    DispatchLocked();
+}
+
+void OSHostRunInterrupt(const std::function<void()>& fn)
+{
+    Scheduler& s = S();
+    {
+        std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+        ++s.irqQueued;
+        DispatchLocked();
+        s.irqCv.wait(lk, [&] { return s.irqActive && !s.irqRunning; });
+        s.irqRunning = true;
+        --s.irqQueued;
+    }
+    tl_inInterrupt = true;
+    fn();
+    tl_inInterrupt = false;
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    s.irqRunning = false;
+    if (s.irqQueued > 0)
+    {
+        s.irqCv.notify_all();
+        return;
+    }
+    s.irqActive = false;
+    if (s.irqPoller)
+        s.irqPoller->host->cv.notify_all();
+    else
+        DispatchLocked();
+}
+
+void OSHostPollInterrupts()
+{
+    Scheduler& s = S();
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    if (tl_inInterrupt || s.irqQueued == 0)
+        return;
+    OSThread* self = SelfLocked(lk);
+    if (!self || s.running != self || self->host->interruptsOff)
+        return;
+    s.irqActive = true;
+    s.irqPoller = self;
+    s.irqCv.notify_all();
+    self->host->cv.wait(lk, [&] { return !s.irqActive; });
+    s.irqPoller = nullptr;
+}
+
+bool OSHostInInterrupt()
+{
+    return tl_inInterrupt;
+}
+
+void os_internal::WakeAllForClockChangeLocked()
+{
+    for (OSThread* t : S().threads)
+        t->host->cv.notify_all();
+    DispatchLocked();
+}
+
+void OSHostResetForTest()
+{
+    {
+        std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+        OSThread* self = SelfLocked(lk);
+        std::vector<OSThread*> others;
+        for (OSThread* t : S().threads)
+            if (t != self)
+                others.push_back(t);
+        for (OSThread* t : others)
+        {
+            t->host->cancelled = true;
+            t->state = OS_THREAD_STATE_MORIBUND;
+            t->host = nullptr;
+            RemoveLocked(t);
+        }
+        S().hook = nullptr;
+        S().lastRun = self;
+        if (self)
+            self->host->interruptsOff = false;
+    }
+    OSHostSetVirtualClock(false);
+    os_internal::ResetArenasForTest();
+}

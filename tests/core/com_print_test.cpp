@@ -1,0 +1,211 @@
+// Print channels and errors: the prefixes, the history ring, every error level's way out and the
+// burst rule of the clean-up.
+#include "core/com_print.h"
+
+#include "client/client.h"
+#include "platform/sys_services.h"
+#include "support/test_support.h"
+#include "ui/ui.h"
+
+#include <string>
+
+namespace
+{
+class ComPrintTest : public EngineTest
+{
+  protected:
+    // The history line written n lines ago (1 = the newest).
+    static std::string History(int back)
+    {
+        return com_consoleBuffer[(com_consoleBufferCurLine - back + CONSOLE_BUFFER_LINES) % CONSOLE_BUFFER_LINES];
+    }
+};
+
+TEST_F(ComPrintTest, ErrorPrefixIsNotDoubledWhenTheFormatSaysError)
+{
+    int before = com_errorPrintsCount;
+    Com_PrintError(CON_CHANNEL_SYSTEM, "Error loading %s\n", "x");
+    EXPECT_EQ(History(1), "^1Error loading x\n");
+    Com_PrintError(CON_CHANNEL_SYSTEM, "bad %d\n", 3);
+    EXPECT_EQ(History(1), "^1Error: bad 3\n");
+    EXPECT_EQ(com_errorPrintsCount, before + 2);
+    Com_PrintWarning(CON_CHANNEL_FILES, "careful\n");
+    EXPECT_EQ(History(1), "^3careful\n");
+}
+
+TEST_F(ComPrintTest, HistoryKeeps100LinesCutTo255Characters)
+{
+    std::string longLine(300, 'x');
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", longLine.c_str());
+    EXPECT_EQ(History(1), std::string(255, 'x'));
+    int start = com_consoleBufferCurLine;
+    for (int i = 0; i < CONSOLE_BUFFER_LINES; ++i)
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "line %d\n", i);
+    EXPECT_EQ(com_consoleBufferCurLine, start);
+    EXPECT_EQ(History(1), "line 99\n");
+    EXPECT_EQ(History(100), "line 0\n");
+}
+
+TEST_F(ComPrintTest, PrintsLongerThanTheBufferAreCut)
+{
+    std::string huge(5000, 'y');
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", huge.c_str());
+    EXPECT_EQ(History(1), std::string(255, 'y'));
+}
+
+TEST_F(ComPrintTest, DropUnwindsWithTheExactMessageAndBanner)
+{
+    EXPECT_COM_ERROR(ERR_DROP, "bad thing 7", Com_Error(ERR_DROP, "bad thing %d", 7));
+    EXPECT_EQ(History(3), "\n====================================================\n");
+    EXPECT_EQ(History(2), "Com_ERROR: bad thing 7");
+}
+
+TEST_F(ComPrintTest, ScriptErrorIsANoticeOnceTheMenusAreUp)
+{
+    cls.uiStarted = 1;
+    Com_Error(ERR_SCRIPT, "script broke");
+    EXPECT_EQ(com_errorEntered, 0);
+    EXPECT_EQ(cls.scriptError, 1);
+    EXPECT_EQ(com_fixedConsolePosition, 1);
+    EXPECT_EQ(cl_consoleFixCount, 1);
+    EXPECT_STREQ(com_errorMessage, "script broke");
+}
+
+TEST_F(ComPrintTest, ScriptErrorBeforeTheMenusEndsTheGameAsADrop)
+{
+    cls.uiStarted = 0;
+    EXPECT_COM_ERROR(ERR_DROP, "script broke", Com_Error(ERR_SCRIPT, "script broke"));
+    EXPECT_EQ(com_fixedConsolePosition, 1);
+}
+
+TEST_F(ComPrintTest, MapLoadSummaryOnTheMainThreadOpensThePregameMenu)
+{
+    cls.uiStarted = 1;
+    Com_Error(ERR_MAPLOADERRORSUMMARY, "3 errors");
+    EXPECT_EQ(com_errorEntered, 0);
+    EXPECT_EQ(ui_lastActiveMenu, UIMENU_PREGAME);
+    cls.uiStarted = 0;
+    EXPECT_COM_ERROR(ERR_MAPLOADERRORSUMMARY, "3 errors", Com_Error(ERR_MAPLOADERRORSUMMARY, "3 errors"));
+}
+
+TEST_F(ComPrintTest, SecondErrorDuringOneIsRecursive)
+{
+    CaughtHostStop stop = CatchHostStop([] {
+        try
+        {
+            Com_Error(ERR_DROP, "first");
+        }
+        catch (const ComErrorUnwind&)
+        {
+            Com_Error(ERR_DROP, "second");
+        }
+    });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.stop, OS_HOST_STOP_FATAL);
+    EXPECT_EQ(stop.text, "recursive error after: first");
+}
+
+TEST_F(ComPrintTest, FatalEndsInSysErrorAfterTheCleanup)
+{
+    CaughtHostStop stop = CatchHostStop([] {
+        try
+        {
+            Com_Error(ERR_FATAL, "it is over");
+        }
+        catch (const ComErrorUnwind&)
+        {
+            Com_ErrorCleanup();
+        }
+    });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.text, "it is over");
+}
+
+TEST_F(ComPrintTest, DropCleanupPrintsTheBannerAndClearsTheMark)
+{
+    CatchComError([] { Com_Error(ERR_DROP, "lost"); });
+    com_errorEntered = 1; // as the unwind left it
+    Com_ErrorCleanup();
+    EXPECT_EQ(com_errorEntered, 0);
+    EXPECT_EQ(History(1), "^1********************\nERROR: lost\n********************\n");
+}
+
+TEST_F(ComPrintTest, FifthCleanupOfABurstIsFatal)
+{
+    OSHostSetVirtualClock(true);
+    Sys_Milliseconds();
+    OSHostAdvanceClock(OSMillisecondsToTicks(1000));
+    auto dropAndClean = [] {
+        CatchComError([] { Com_Error(ERR_DROP, "again"); });
+        com_errorEntered = 1;
+        Com_ErrorCleanup();
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        dropAndClean();
+        OSHostAdvanceClock(OSMillisecondsToTicks(99));
+    }
+    EXPECT_EQ(errorCount, 3);
+    CaughtHostStop stop = CatchHostStop(dropAndClean);
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.text, "again");
+}
+
+TEST_F(ComPrintTest, AGapOf100MillisecondsEndsTheBurst)
+{
+    OSHostSetVirtualClock(true);
+    Sys_Milliseconds();
+    OSHostAdvanceClock(OSMillisecondsToTicks(1000));
+    for (int i = 0; i < 3; ++i)
+    {
+        CatchComError([] { Com_Error(ERR_DROP, "again"); });
+        com_errorEntered = 1;
+        Com_ErrorCleanup();
+        OSHostAdvanceClock(OSMillisecondsToTicks(50));
+    }
+    EXPECT_EQ(errorCount, 2);
+    OSHostAdvanceClock(OSMillisecondsToTicks(100));
+    CatchComError([] { Com_Error(ERR_DROP, "again"); });
+    com_errorEntered = 1;
+    Com_ErrorCleanup();
+    EXPECT_EQ(errorCount, 0);
+}
+
+TEST_F(ComPrintTest, CheckErrorUnwindsOnlyWhileAnErrorIsEntered)
+{
+    CaughtComError none = CatchComError([] { Com_CheckError(); });
+    EXPECT_FALSE(none.raised);
+    com_errorEntered = 1;
+    bool unwound = false;
+    try
+    {
+        Com_CheckError();
+    }
+    catch (const ComErrorUnwind& e)
+    {
+        unwound = e.value == -1;
+    }
+    EXPECT_TRUE(unwound);
+}
+
+TEST_F(ComPrintTest, NoticeKeysAreRecognisedWithoutCase)
+{
+    EXPECT_TRUE(Com_ErrorIsNotice("exe_serverisfull"));
+    EXPECT_TRUE(Com_ErrorIsNotice("MENU_RESETCUSTOMCLASSES"));
+    EXPECT_FALSE(Com_ErrorIsNotice("EXE_SERVERISFULLX"));
+    EXPECT_FALSE(Com_ErrorIsNotice(""));
+}
+
+TEST_F(ComPrintTest, InfoPrintPadsKeysAndStopsAtAMissingValue)
+{
+    Info_Print("\\name\\player\\averyveryverylongkeyname\\v\\last");
+    EXPECT_EQ(History(3), "name                player\n");
+    EXPECT_EQ(History(2), "averyveryverylongkeynamev\n");
+    EXPECT_EQ(History(1), "MISSING VALUE\n");
+}
+
+TEST_F(ComPrintTest, ErrorCommandWithoutArgumentsIsFatal)
+{
+    EXPECT_COM_ERROR(ERR_FATAL, "\x15Testing fatal error", Com_Error_f());
+}
+} // namespace

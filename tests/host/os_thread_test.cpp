@@ -1,0 +1,237 @@
+// The host processor model: one thread at a time, switches only at switch points, the switch hook, the
+// priority hand-over and the virtual clock.
+#include "host/os/os.h"
+#include "host/os/os_control.h"
+
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class OsThreadTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { OSHostResetForTest(); }
+    void TearDown() override { OSHostResetForTest(); }
+};
+
+std::atomic<int> g_inside;
+std::atomic<int> g_overlaps;
+std::atomic<int> g_iterations;
+
+void* CountingThread(void*)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        if (g_inside.fetch_add(1) != 0)
+            ++g_overlaps;
+        for (int spin = 0; spin < 2000; ++spin)
+            asm volatile("" ::: "memory"); // work the compiler cannot drop
+        ++g_iterations;
+        g_inside.fetch_sub(1);
+        if (i % 3 == 0)
+            OSSleepTicks(OSMicrosecondsToTicks(10));
+        else
+            OSYieldThread();
+    }
+    return nullptr;
+}
+
+TEST_F(OsThreadTest, TwoThreadsNeverRunAtOnce)
+{
+    g_inside = 0;
+    g_overlaps = 0;
+    g_iterations = 0;
+    OSThread threads[4] = {};
+    for (OSThread& t : threads)
+    {
+        ASSERT_TRUE(OSCreateThread(&t, CountingThread, nullptr, nullptr, 0, 16, 0));
+        OSResumeThread(&t);
+    }
+    for (OSThread& t : threads)
+        ASSERT_TRUE(OSJoinThread(&t, nullptr));
+    EXPECT_EQ(g_overlaps.load(), 0);
+    EXPECT_EQ(g_iterations.load(), 800);
+}
+
+std::vector<std::pair<OSThread*, OSThread*>> g_switches;
+void RecordSwitch(OSThread* from, OSThread* to)
+{
+    g_switches.emplace_back(from, to);
+}
+
+OSSemaphore g_ping;
+OSSemaphore g_pong;
+
+void* PongThread(void*)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        OSWaitSemaphore(&g_ping);
+        OSSignalSemaphore(&g_pong);
+    }
+    return nullptr;
+}
+
+TEST_F(OsThreadTest, SwitchHookSeesEverySwitchInOrder)
+{
+    OSThread* self = OSGetCurrentThread();
+    OSInitSemaphore(&g_ping, 0);
+    OSInitSemaphore(&g_pong, 0);
+    OSThread pong = {};
+    ASSERT_TRUE(OSCreateThread(&pong, PongThread, nullptr, nullptr, 0, 16, 0));
+    g_switches.clear();
+    OSSetSwitchThreadCallback(RecordSwitch);
+    OSResumeThread(&pong); // same priority: no switch yet
+    for (int i = 0; i < 3; ++i)
+    {
+        OSSignalSemaphore(&g_ping); // pong becomes ready but has no higher priority
+        OSWaitSemaphore(&g_pong);   // main waits: pong runs, signals, then waits on ping again
+    }
+    OSJoinThread(&pong, nullptr);
+    OSSetSwitchThreadCallback(nullptr);
+
+    std::vector<std::pair<OSThread*, OSThread*>> expected;
+    for (int i = 0; i < 3; ++i)
+    {
+        expected.emplace_back(self, &pong);
+        expected.emplace_back(&pong, self);
+    }
+    EXPECT_EQ(g_switches, expected);
+}
+
+OSSemaphore g_wake;
+std::atomic<int> g_highRan;
+
+void* HighPriorityThread(void*)
+{
+    OSWaitSemaphore(&g_wake);
+    g_highRan = 1;
+    return nullptr;
+}
+
+TEST_F(OsThreadTest, WokenHigherPriorityThreadRunsBeforeSignallerContinues)
+{
+    OSInitSemaphore(&g_wake, 0);
+    g_highRan = 0;
+    OSThread high = {};
+    ASSERT_TRUE(OSCreateThread(&high, HighPriorityThread, nullptr, nullptr, 0, 10, 0));
+    OSResumeThread(&high); // runs at once and blocks on the semaphore
+    EXPECT_EQ(g_highRan.load(), 0);
+    OSSignalSemaphore(&g_wake);
+    EXPECT_EQ(g_highRan.load(), 1);
+    OSJoinThread(&high, nullptr);
+}
+
+TEST_F(OsThreadTest, VirtualSleepReturnsWithClockAdvancedExactly)
+{
+    OSHostSetVirtualClock(true);
+    OSTime before = OSGetTime();
+    OSSleepTicks(OSMillisecondsToTicks(5000));
+    EXPECT_EQ(OSGetTime() - before, 5000 * OS_TICKS_PER_MSEC);
+}
+
+void* SleepThenReturn(void* arg)
+{
+    OSSleepTicks(OSMillisecondsToTicks(static_cast<int>(reinterpret_cast<intptr_t>(arg))));
+    return arg;
+}
+
+TEST_F(OsThreadTest, VirtualClockWakesSleepersInOrderOfTheirTimes)
+{
+    OSHostSetVirtualClock(true);
+    OSTime start = OSGetTime();
+    OSThread a = {}, b = {};
+    OSCreateThread(&a, SleepThenReturn, reinterpret_cast<void*>(intptr_t{30}), nullptr, 0, 16, 0);
+    OSCreateThread(&b, SleepThenReturn, reinterpret_cast<void*>(intptr_t{10}), nullptr, 0, 16, 0);
+    OSResumeThread(&a);
+    OSResumeThread(&b);
+    void* result = nullptr;
+    OSJoinThread(&b, &result);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(result), 10);
+    EXPECT_EQ(OSGetTime() - start, 10 * OS_TICKS_PER_MSEC);
+    OSJoinThread(&a, &result);
+    EXPECT_EQ(OSGetTime() - start, 30 * OS_TICKS_PER_MSEC);
+}
+
+TEST_F(OsThreadTest, InterruptFromHostWorkerWakesWaiterWithoutClockJump)
+{
+    OSHostSetVirtualClock(true);
+    OSSemaphore done;
+    OSInitSemaphore(&done, 0);
+    OSTime before = OSGetTime();
+    OSHostBeginExternalWork();
+    std::thread worker([&] {
+        OSHostRunInterrupt([&] {
+            EXPECT_TRUE(OSHostInInterrupt());
+            OSSignalSemaphore(&done);
+        });
+        OSHostEndExternalWork();
+    });
+    OSWaitSemaphore(&done);
+    worker.join();
+    EXPECT_EQ(OSGetTime(), before);
+}
+
+OSMutex g_mutex;
+OSCond g_cond;
+int g_shared;
+
+void* CondProducer(void*)
+{
+    OSLockMutex(&g_mutex);
+    g_shared = 42;
+    OSSignalCond(&g_cond);
+    OSUnlockMutex(&g_mutex);
+    return nullptr;
+}
+
+TEST_F(OsThreadTest, ConditionWaitReleasesAndRetakesTheMutex)
+{
+    OSInitMutex(&g_mutex);
+    OSInitCond(&g_cond);
+    g_shared = 0;
+    OSThread producer = {};
+    OSCreateThread(&producer, CondProducer, nullptr, nullptr, 0, 16, 0);
+    OSLockMutex(&g_mutex);
+    OSResumeThread(&producer);
+    while (g_shared == 0)
+        OSWaitCond(&g_cond, &g_mutex);
+    EXPECT_EQ(g_mutex.thread, OSGetCurrentThread());
+    OSUnlockMutex(&g_mutex);
+    OSJoinThread(&producer, nullptr);
+    EXPECT_EQ(g_shared, 42);
+}
+
+TEST_F(OsThreadTest, SuspendedThreadDoesNotRunUntilResumed)
+{
+    g_highRan = 0;
+    OSInitSemaphore(&g_wake, 1);
+    OSThread high = {};
+    OSCreateThread(&high, HighPriorityThread, nullptr, nullptr, 0, 10, 0);
+    EXPECT_TRUE(OSIsThreadSuspended(&high));
+    OSYieldThread();
+    EXPECT_EQ(g_highRan.load(), 0);
+    EXPECT_EQ(OSResumeThread(&high), 1);
+    EXPECT_EQ(g_highRan.load(), 1);
+    EXPECT_TRUE(OSJoinThread(&high, nullptr));
+    EXPECT_TRUE(OSIsThreadTerminated(&high));
+}
+
+TEST_F(OsThreadTest, ThreadSpecificWordsArePerThread)
+{
+    OSSetThreadSpecific(0, reinterpret_cast<void*>(uintptr_t{0x1000}));
+    OSThread other = {};
+    OSCreateThread(
+        &other, [](void*) -> void* { return OSGetThreadSpecific(0); }, nullptr, nullptr, 0, 16, 0);
+    OSResumeThread(&other);
+    void* seen = reinterpret_cast<void*>(uintptr_t{1});
+    OSJoinThread(&other, &seen);
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(OSGetThreadSpecific(0), reinterpret_cast<void*>(uintptr_t{0x1000}));
+}
+} // namespace
