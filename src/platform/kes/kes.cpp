@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 constexpr int KEZ_PATH_SIZE = 256;
 constexpr uint32_t KEZ_NO_EXPIRATION = 0x7FFFFFFF;
@@ -95,7 +96,7 @@ static uint8_t kez_updateThreadStack[KEZ_UPDATE_THREAD_STACK_SIZE];
 static OSMutex kez_mutex;
 
 static kedDriver* const kez_drivers[] = {&ked_gc_dvd_driver};
-static const uint32_t kez_driversCount = uint32_t(std::size(kez_drivers));
+constexpr uint32_t kez_driversCount = uint32_t(std::size(kez_drivers));
 
 kesMediaID gKesMediaId = KES_MEDIA_ID_DISC;
 uint32_t gKesAlignment;
