@@ -194,6 +194,7 @@ void CountUsage(int dirFd, uint64_t* blocks, uint64_t* inodes)
         close(fd);
         return;
     }
+    rewinddir(dir); // a duplicate shares the position of the descriptor it copies
     while (dirent* ent = readdir(dir))
     {
         if (!strcmp(ent->d_name, ".") || !strcmp(ent->d_name, ".."))
