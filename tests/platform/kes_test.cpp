@@ -423,3 +423,32 @@ TEST_F(KesTest, DebugListings)
 }
 
 } // namespace
+
+namespace
+{
+
+void* TestAllocator(int size)
+{
+    static std::vector<uint8_t> storage;
+    storage.assign(size_t(size) + 32, 0);
+    return storage.data() + (32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32;
+}
+
+TEST_F(KesTest, GameStartupAndWholeFileRead)
+{
+    OSHostSetVirtualClock(true);
+    Kes_Startup(nullptr);
+    EXPECT_EQ(gKesAlignment, 32u);
+    EXPECT_EQ(ked_gc_dvd_init.bufferMode, KES_BUFFER_MODE_NOBUFFER);
+    EXPECT_EQ(ked_gc_dvd_buffer.addr, nullptr); // no bounce buffer in this configuration
+    void* data = Kes_ReadFile("small.bin", TestAllocator);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::memcmp(data, bytes_.data(), 100), 0);
+    EXPECT_TRUE(readFileDone);
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "Unable to open Map Entity file missing.bin",
+                     Kes_ReadFile("missing.bin", TestAllocator));
+    Kes_Shutdown();
+    OSHostSetVirtualClock(false);
+}
+
+} // namespace
