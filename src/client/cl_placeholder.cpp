@@ -8,8 +8,10 @@
 #include "core/q_shared.h"
 #include "host/vi/vi.h"
 #include "platform/sys_services.h"
+#include "server/server.h"
 
 #include <cstdio>
+#include <iterator>
 
 clientStatic_t cls;
 clientUIActive_t clientUIActives[1];

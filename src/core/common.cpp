@@ -13,6 +13,7 @@
 #include "core/com_print.h"
 #include "core/curve_manager.h"
 #include "core/dvar.h"
+#include "core/dvar_cmds.h"
 #include "core/files.h"
 #include "core/hunk.h"
 #include "core/kx_glue.h"
@@ -28,6 +29,7 @@
 #include "platform/input.h"
 #include "platform/kes/kes.h"
 #include "platform/net_startup.h"
+#include "platform/rcons.h"
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
 #include "render/render.h"
@@ -51,7 +53,6 @@ float com_timescaleValue = 1.0f;
 float com_codeTimeScale = 1.0f;
 unsigned char* clientCommonMsgBuf;
 unsigned char* serverCommonMsgBuf;
-int com_fileAccessed;
 
 const dvar_s* com_dedicated;
 const dvar_s* com_maxfps;
@@ -213,7 +214,7 @@ int Com_SafeMode()
     return 0;
 }
 
-static const char* const s_dedicatedNames[] = {"listen server", "dedicated LAN server", "dedicated internet server",
+static const char* s_dedicatedNames[] = {"listen server", "dedicated LAN server", "dedicated internet server",
                                                nullptr};
 
 void Com_InitDvars()

@@ -3,6 +3,7 @@
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/dvar_cmds.h"
 #include "core/localization.h"
 #include "core/q_shared.h"
 #include "platform/sys_services.h"
@@ -155,7 +156,7 @@ static void Dvar_TogglePrint_f()
 
 // ---- setting ---------------------------------------------------------------------------------------
 
-static void Dvar_Set_f()
+void Dvar_Set_f()
 {
     if (Cmd_Argc() < 3)
     {
@@ -197,7 +198,7 @@ static void Dvar_SetS_f()
     Dvar_SetFlagged("USAGE: sets <variable> <value>\n", DVAR_SERVERINFO);
 }
 
-static void Dvar_SetA_f()
+void Dvar_SetA_f()
 {
     Dvar_SetFlagged("USAGE: seta <variable> <value>\n", 0);
 }

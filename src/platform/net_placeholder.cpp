@@ -1,6 +1,6 @@
 // Network start-up glue, the online-service stubs and the remote debug console, with the least
-// behaviour until they are built: no socket library is started, the online service is never shown,
-// and there is no remote console to send to.
+// behaviour until they are built: no socket library is started and the online service is never
+// shown.
 #include "platform/net_startup.h"
 
 #include "core/call_trace.h"
@@ -27,8 +27,4 @@ void WII_InitSigninState()
 bool Live_IsSystemUiActive()
 {
     return false;
-}
-
-void RConsSendText()
-{
 }

@@ -1,4 +1,4 @@
-// Network start-up glue, the online-service stubs and the remote debug console.
+// Network start-up glue and the online-service stubs.
 #pragma once
 
 void zqInit();
@@ -6,4 +6,3 @@ void Live_Init();
 void Content_Init();
 void WII_InitSigninState();
 bool Live_IsSystemUiActive();
-void RConsSendText();

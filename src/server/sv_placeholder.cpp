@@ -29,10 +29,6 @@ int SV_Frame(int msec)
     return msec;
 }
 
-void SV_WaitServer()
-{
-}
-
 void SV_AllowPackets(bool allow)
 {
 }
