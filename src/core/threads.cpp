@@ -654,7 +654,6 @@ void Sys_ResetThreadsForTest()
         threadStackPointer[i] = nullptr;
         threadId[i] = nullptr;
         threadFunc[i] = nullptr;
-        memset(&threads[i], 0, sizeof(threads[i]));
     }
     memset(localThreadVars, 0, sizeof(localThreadVars));
     nLocalThreadVars = 0;

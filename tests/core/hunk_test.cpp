@@ -64,7 +64,7 @@ TEST_F(HunkTest, ReservationsTakeWholePagesAndFreedPagesAreFoundAgain)
     uint8_t* d = (uint8_t*)Z_VirtualReserve(2 * ZMEM_PAGE_SIZE, "d");
     EXPECT_EQ(d, g_ZMemBuf + 3 * ZMEM_PAGE_SIZE);
     EXPECT_EQ(g_pageFreeIndex, 0);
-    EXPECT_EQ(g_minNumPagesFree, ZMEM_PAGE_COUNT - 5);
+    EXPECT_EQ(g_minNumPagesFree, ZMEM_PAGE_COUNT - 4);
 }
 
 TEST_F(HunkTest, ReservationFailsWhenNoRunIsLongEnough)

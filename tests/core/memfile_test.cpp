@@ -211,7 +211,7 @@ TEST_F(MemFileTest, RoundTripOfRandomMostlyZeroData)
             size_t pos = 0;
             while (pos < seg.size())
             {
-                size_t n = rng() % 8 == 0 ? rng() % 40000 : rng() % 64;
+                size_t n = 1 + (rng() % 8 == 0 ? rng() % 40000 : rng() % 64);
                 n = std::min(n, seg.size() - pos);
                 Bytes piece(seg.begin() + (long)pos, seg.begin() + (long)(pos + n));
                 MemFile_WriteData(file.get(), (int)n, piece.data());
@@ -344,7 +344,10 @@ TEST_F(MemFileTest, ArchiveDataGoesBothWays)
     int back = 0;
     MemFile_ArchiveData(file.get(), 4, &back);
     EXPECT_EQ(back, value);
+    file->flush = false; // as read from flash: finalising only forgets the buffer
     MemFile_FinalizeReading(file.get(), false);
+    EXPECT_EQ(file->buffer, nullptr);
+    EXPECT_EQ(file->bufferSize, 0);
 }
 
 TEST_F(MemFileTest, SaveBuffersComeInPhasesAndAreFreedByTheClientStore)

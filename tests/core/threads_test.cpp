@@ -24,6 +24,8 @@ class ThreadsTest : public EngineTest
     }
     void TearDown() override
     {
+        // Every thread a test made gets to start before the host forgets it.
+        Sys_Sleep(1);
         OSHostResetForTest();
         Sys_ResetThreadsForTest();
         OSHostSetVirtualClock(false);
@@ -334,6 +336,8 @@ TEST_F(ThreadsTest, TheThreadLocalTableIsBounded)
 
 int serverFrames;
 
+// One pass per wake: a frame between the network step's events, then the completion; the next pass
+// starts only once the main thread has taken the wake back.
 void ServerLoop(unsigned int)
 {
     while (serverFrames < 3)
@@ -345,6 +349,8 @@ void ServerLoop(unsigned int)
         Sys_SetServerNetworkCompletedEvent();
         ++serverFrames;
         Sys_ServerCompleted();
+        while (Sys_WaitForSingleObjectTimeout(&wakeServerEvent, 0))
+            Sys_Sleep(1);
     }
 }
 
@@ -354,18 +360,25 @@ TEST_F(ThreadsTest, ServerRunsInLockStepWithTheMainThread)
     ASSERT_TRUE(Sys_SpawnServerThread(ServerLoop));
     for (int frame = 1; frame <= 3; ++frame)
     {
+        if (frame == 1)
+        {
+            EXPECT_EQ(Sys_WaitServer(), 0);
+        }
         Sys_WakeServer();
+        while (serverFrames < frame)
+            Sys_Sleep(1);
         EXPECT_TRUE(Sys_SleepServer());
         EXPECT_FALSE(Sys_SleepServer()); // the wake was taken back
-        while (!Sys_WaitServer())
-        {
-        }
+        EXPECT_EQ(Sys_WaitServer(), 1);
+        EXPECT_EQ(serverFrames, frame);
+        Sys_Sleep(2); // the server sees the wake gone and waits for the next one
         EXPECT_EQ(serverFrames, frame);
     }
     Sys_InitServerEvents();
     EXPECT_EQ(SemCount(&wakeServerEvent), 0);
     EXPECT_EQ(SemCount(&serverCompletedEvent), 0);
     EXPECT_EQ(SemCount(&allowServerNetworkEvent), 1);
+    EXPECT_EQ(SemCount(&serverNetworkCompletedEvent), 1);
 }
 
 TEST_F(ThreadsTest, ServerStaysHeldWhileTheDatabaseHoldsItOff)
