@@ -5,8 +5,8 @@
 #include "core/com_print.h"
 #include "core/kx_glue.h"
 #include "core/q_shared.h"
-#include "platform/wii_errors.h"
 #include "platform/sys_services.h"
+#include "platform/wii_errors.h"
 
 #include <cstdio>
 #include <cstring>

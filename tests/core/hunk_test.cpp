@@ -223,7 +223,8 @@ TEST_F(HunkTest, AlignVariantsNeverSplitAValueAcrossALine)
     for (auto& c : cases)
     {
         Hunk_UserSetPos(user, line + c.offset);
-        EXPECT_EQ((uint8_t*)Hunk_UserAllocAlign(user, c.size), line + c.expected) << c.offset << " " << c.size;
+        EXPECT_EQ((uint8_t*)Hunk_UserAllocAlign(user, c.size), line + c.expected)
+            << c.offset << " " << c.size;
     }
     struct
     {
@@ -273,7 +274,8 @@ TEST_F(HunkTest, LargeLocalsTakeTheLeftEndOnTheMainThreadAndTheRightElsewhere)
     OSHostSetVirtualClock(false);
     EXPECT_EQ((uint8_t*)serverBlock, (uint8_t*)first + LARGE_LOCAL_BUF_SIZE - 1000);
     EXPECT_EQ((uint8_t*)serverBlock2, (uint8_t*)serverBlock - 12);
-    EXPECT_COM_ERROR(ERR_FATAL, "LargeLocal: 262148 bytes (limit is 262144)", LargeLocal big(LARGE_LOCAL_BUF_SIZE + 1));
+    EXPECT_COM_ERROR(ERR_FATAL, "LargeLocal: 262148 bytes (limit is 262144)",
+                     LargeLocal big(LARGE_LOCAL_BUF_SIZE + 1));
     LargeLocalReset();
 }
 } // namespace

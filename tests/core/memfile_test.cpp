@@ -41,10 +41,7 @@ class MemFileTest : public EngineTest
     }
 
     // Opens the stream just written for reading from the same buffer.
-    void ReopenForReading()
-    {
-        MemFile_InitForReading(file.get(), false, false);
-    }
+    void ReopenForReading() { MemFile_InitForReading(file.get(), false, false); }
 
     std::unique_ptr<MemoryFile> file;
 };
@@ -96,7 +93,10 @@ TEST_F(MemFileTest, ZeroRunCodingMatchesTheFormatByteForByte)
         {"zero, literal, zero", Cat({Zeros(8), s8, Zeros(8)}), Cat({{0x81, 0x01}, s8, {0x81}})},
         {"127 literal units", s1016, Cat({{0x7F}, s1016})},
         {"128 literal units", s1024,
-         Cat({{0x7F}, Bytes(s1024.begin(), s1024.begin() + 1016), {0x01}, Bytes(s1024.begin() + 1016, s1024.end())})},
+         Cat({{0x7F},
+              Bytes(s1024.begin(), s1024.begin() + 1016),
+              {0x01},
+              Bytes(s1024.begin() + 1016, s1024.end())})},
         {"126 zero units", Zeros(1008), {0xFE}},
         {"127 zero units", Zeros(1016), {0xFE, 0x81}},
         {"252 zero units", Zeros(2016), {0xFE, 0xFE}},
@@ -244,7 +244,8 @@ TEST_F(MemFileTest, ReadPastTheEndIsAnErrorNotStaleBytes)
     EncodePiece(Seq(10));
     ReopenForReading();
     Bytes back(11, 0xCC);
-    EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file", MemFile_ReadData(file.get(), 11, back.data()));
+    EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file",
+                     MemFile_ReadData(file.get(), 11, back.data()));
 
     // A literal run cut short by the end of the stream.
     EncodePiece(Seq(64));

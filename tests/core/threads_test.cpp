@@ -205,13 +205,20 @@ TEST_F(ThreadsTest, SpawnsCreateTheirEventsInTheirStartStates)
         int manual;
         int set;
     } table[] = {
-        {&renderPausedEvent, 0, 0},       {&renderCompletedEvent, 1, 1},
-        {&noThreadOwnershipEvent, 1, 0},  {&rendererRunningEvent, 1, 1},
-        {&backendEvent, 0, 0},            {&wakeServerEvent, 1, 0},
-        {&serverCompletedEvent, 1, 0},    {&allowServerNetworkEvent, 1, 1},
-        {&serverNetworkCompletedEvent, 1, 1}, {&wakeDatabaseEvent, 0, 0},
-        {&databaseCompletedEvent, 1, 1},  {&databaseCompletedEvent2, 1, 1},
-        {&resumedDatabaseEvent, 1, 1},    {&g_cinematicsThreadOutstandingRequestEvent, 1, 1},
+        {&renderPausedEvent, 0, 0},
+        {&renderCompletedEvent, 1, 1},
+        {&noThreadOwnershipEvent, 1, 0},
+        {&rendererRunningEvent, 1, 1},
+        {&backendEvent, 0, 0},
+        {&wakeServerEvent, 1, 0},
+        {&serverCompletedEvent, 1, 0},
+        {&allowServerNetworkEvent, 1, 1},
+        {&serverNetworkCompletedEvent, 1, 1},
+        {&wakeDatabaseEvent, 0, 0},
+        {&databaseCompletedEvent, 1, 1},
+        {&databaseCompletedEvent2, 1, 1},
+        {&resumedDatabaseEvent, 1, 1},
+        {&g_cinematicsThreadOutstandingRequestEvent, 1, 1},
         {&g_cinematicsHostOutstandingRequestEvent, 1, 0},
     };
     for (auto& row : table)
@@ -259,8 +266,8 @@ TEST_F(ThreadsTest, PerThreadValuesBelongToTheCallingSlot)
     // A thread the engine did not create uses the main thread's row.
     static OSThread foreign;
     static uint8_t foreignStack[16384];
-    OSCreateThread(&foreign, ForeignThread, nullptr, foreignStack + sizeof(foreignStack), sizeof(foreignStack),
-                   16, 0);
+    OSCreateThread(&foreign, ForeignThread, nullptr, foreignStack + sizeof(foreignStack),
+                   sizeof(foreignStack), 16, 0);
     OSResumeThread(&foreign);
     OSJoinThread(&foreign, nullptr);
     EXPECT_EQ(foreignContext, 0);
@@ -316,8 +323,8 @@ TEST_F(ThreadsTest, ThreadLocalGlobalsKeepAValuePerThreadAcrossSwitches)
     // A thread the engine did not create sees what the last engine thread left.
     static OSThread foreign;
     static uint8_t foreignStack[16384];
-    OSCreateThread(&foreign, ReadPointer, nullptr, foreignStack + sizeof(foreignStack), sizeof(foreignStack), 16,
-                   0);
+    OSCreateThread(&foreign, ReadPointer, nullptr, foreignStack + sizeof(foreignStack), sizeof(foreignStack),
+                   16, 0);
     OSResumeThread(&foreign);
     OSJoinThread(&foreign, nullptr);
     EXPECT_EQ(foreignSawPointer, (void*)0x7777000077770000ull);
@@ -495,7 +502,7 @@ TEST_F(ThreadsTest, SuspendedSlotsDoNotRunUntilResumed)
     suspendedRuns = 0;
     Sys_CreateThread(Spinner, THREAD_CONTEXT_SERVER);
     Sys_SuspendThread(THREAD_CONTEXT_SERVER);
-    Sys_SuspendThread(THREAD_CONTEXT_SERVER); // already suspended: no second count
+    Sys_SuspendThread(THREAD_CONTEXT_SERVER);   // already suspended: no second count
     Sys_SuspendThread(THREAD_CONTEXT_DATABASE); // empty slot
     LetOthersRun();
     EXPECT_EQ(suspendedRuns, 0);
