@@ -279,3 +279,31 @@ TEST_F(HunkTest, LargeLocalsTakeTheLeftEndOnTheMainThreadAndTheRightElsewhere)
     LargeLocalReset();
 }
 } // namespace
+
+namespace
+{
+bool serverReleased;
+
+void HoldMostOfTheBuffer(unsigned int)
+{
+    LargeLocal held(200000);
+    Sys_Sleep(5);
+    serverReleased = true;
+}
+
+TEST_F(HunkTest, ALargeLocalThatDoesNotFitWaitsForABlockToComeBack)
+{
+    LargeLocal_StaticInit();
+    serverReleased = false;
+    OSHostSetVirtualClock(true);
+    Sys_CreateThread(HoldMostOfTheBuffer, THREAD_CONTEXT_SERVER);
+    Sys_Sleep(1); // the server takes its block from the right end
+    OSTime t0 = OSGetTime();
+    {
+        LargeLocal mine(100000);
+        EXPECT_TRUE(serverReleased);
+        EXPECT_GE(OSGetTime() - t0, OSMillisecondsToTicks(4));
+    }
+    OSHostSetVirtualClock(false);
+}
+} // namespace

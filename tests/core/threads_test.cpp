@@ -511,3 +511,26 @@ TEST_F(ThreadsTest, SuspendedSlotsDoNotRunUntilResumed)
     EXPECT_EQ(suspendedRuns, 3);
 }
 } // namespace
+
+namespace
+{
+EVENT_HANDLE neverSet;
+
+void BlockForever(unsigned int)
+{
+    Sys_WaitForSingleObject(&neverSet);
+}
+
+TEST_F(ThreadsTest, CancellingOtherThreadsRemovesTheHookAndEndsEverySlot)
+{
+    Sys_CreateEvent(1, 0, &neverSet);
+    Sys_CreateThread(BlockForever, THREAD_CONTEXT_SERVER);
+    Sys_CreateThread(BlockForever, THREAD_CONTEXT_DATABASE);
+    LetOthersRun();
+    Sys_CancelOtherThreads();
+    EXPECT_EQ(OSSetSwitchThreadCallback(nullptr), nullptr); // the hook was already removed
+    EXPECT_TRUE(OSIsThreadTerminated(threadId[THREAD_CONTEXT_SERVER]));
+    EXPECT_TRUE(OSIsThreadTerminated(threadId[THREAD_CONTEXT_DATABASE]));
+    EXPECT_EQ(OSCheckActiveThreads(), 1);
+}
+} // namespace
