@@ -57,7 +57,8 @@ std::map<std::string, double> packedSize; // case name -> packed bytes
 
 MemoryFile* File()
 {
-    static std::unique_ptr<MemoryFile> file = [] {
+    static std::unique_ptr<MemoryFile> file = []
+    {
         OSInit();
         Sys_InitMainThread();
         MemFile_AllocSaveBuffer(true);

@@ -1,13 +1,13 @@
 // Reads arbitrary bytes as a memory file: segment walks, reads of every size that split runs, and
 // C strings. Running out of stream must end in the read error, never in a read outside the bytes.
-#include "core/com_print.h"
 #include "core/memfile.h"
+#include "core/com_print.h"
 #include "core/threads.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

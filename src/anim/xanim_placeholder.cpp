@@ -2,6 +2,4 @@
 // storage in this build, so there is nothing to release.
 #include "anim/xanim.h"
 
-void XAnimFreeList(XAnim_s* anims)
-{
-}
+void XAnimFreeList(XAnim_s* anims) {}

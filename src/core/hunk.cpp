@@ -67,7 +67,8 @@ void* Z_VirtualReserve(int size, const char* name)
 {
     Sys_EnterCriticalSection(CRITSECT_VIRTUAL_PAGES);
     if (!g_ZMemBuf)
-        g_ZMemBuf = (uint8_t*)PMem_AllocNamed(ZMEM_BUF_SIZE, 128, PHYS_MEM2, PHYS_ALLOC_HIGH, "ZMEM_BUF", TRACK_ZMEM);
+        g_ZMemBuf =
+            (uint8_t*)PMem_AllocNamed(ZMEM_BUF_SIZE, 128, PHYS_MEM2, PHYS_ALLOC_HIGH, "ZMEM_BUF", TRACK_ZMEM);
     int pages = (size + ZMEM_PAGE_SIZE - 1) / ZMEM_PAGE_SIZE;
     if (pages < 1)
         pages = 1;
@@ -118,9 +119,7 @@ void Z_VirtualCommitInternal(void* ptr, int size)
         Sys_OutOfMemErrorInternal("com_memory", __LINE__);
 }
 
-void Z_VirtualDecommitInternal(void* ptr, int size)
-{
-}
+void Z_VirtualDecommitInternal(void* ptr, int size) {}
 
 void Z_VirtualFreeInternal(void* ptr)
 {
@@ -158,9 +157,7 @@ static void Com_Meminfo_f()
     Com_Printf(CON_CHANNEL_DONT_FILTER, "\n");
 }
 
-static void Com_PMeminfo_f()
-{
-}
+static void Com_PMeminfo_f() {}
 
 void Com_InitHunkMemory()
 {
@@ -205,7 +202,8 @@ void* Hunk_AllocLowAlignInternal(int size, int alignment)
     if (use > s_hunkMaxUsed)
         s_hunkMaxUsed = use;
     if (use > s_hunkTotal)
-        Com_Error(ERR_DROP, PLAIN_TEXT "Hunk_AllocLowAlign failed on %i bytes (total %i MB, low %i MB, high %i MB)",
+        Com_Error(ERR_DROP,
+                  PLAIN_TEXT "Hunk_AllocLowAlign failed on %i bytes (total %i MB, low %i MB, high %i MB)",
                   size, s_hunkTotal / 0x100000, hunk_low.permanent / 0x100000, hunk_high.temp / 0x100000);
     uintptr_t base = (uintptr_t)s_hunkData;
     Hunk_CommitRange(Hunk_RoundUp(base + (uintptr_t)oldPermanent, ZMEM_PAGE_SIZE),
@@ -239,8 +237,9 @@ void* Hunk_AllocAlignInternal(int size, int alignment)
     if (use > s_hunkMaxUsed)
         s_hunkMaxUsed = use;
     if (use > s_hunkTotal)
-        Com_Error(ERR_DROP, PLAIN_TEXT "Hunk_AllocAlign failed on %i bytes (total %i MB, low %i MB, high %i MB)",
-                  size, s_hunkTotal / 0x100000, hunk_low.temp / 0x100000, hunk_high.permanent / 0x100000);
+        Com_Error(ERR_DROP,
+                  PLAIN_TEXT "Hunk_AllocAlign failed on %i bytes (total %i MB, low %i MB, high %i MB)", size,
+                  s_hunkTotal / 0x100000, hunk_low.temp / 0x100000, hunk_high.permanent / 0x100000);
     uint8_t* block = s_hunkData + s_hunkTotal - hunk_high.permanent;
     if (hunk_high.permanent > oldBottom)
         Hunk_CommitHigh(oldBottom, hunk_high.permanent);
@@ -262,7 +261,8 @@ void* Hunk_AllocateTempMemoryHighInternal(int size)
     Hunk_TrackUse();
     if (use > s_hunkTotal)
         Com_Error(ERR_DROP,
-                  PLAIN_TEXT "Hunk_AllocateTempMemoryHigh: failed on %i bytes (total %i KB, low %i KB, high %i KB)",
+                  PLAIN_TEXT
+                  "Hunk_AllocateTempMemoryHigh: failed on %i bytes (total %i KB, low %i KB, high %i KB)",
                   size, s_hunkTotal / 1024, hunk_low.temp / 1024, hunk_high.temp / 1024);
     Hunk_CommitHigh(oldBottom, hunk_high.temp);
     Blackbox_HighWaterMark(BLACKBOX_HUNK_USED, hunk_high.temp + hunk_low.temp);
@@ -372,7 +372,8 @@ void* Hunk_UserAlloc(HunkUser* user, int size, int alignment)
         uintptr_t freshStart = Hunk_RoundUp((uintptr_t)sizeof(HunkUser), HUNK_ALIGN);
         if (Hunk_RoundUp(freshStart, (uintptr_t)alignment) + (uintptr_t)size > (uintptr_t)user->maxSize)
             Sys_OutOfMemErrorInternal("com_memory", __LINE__);
-        HunkUser* grown = Hunk_UserCreate(user->maxSize, user->name, false, user->tempMem, user->debugMem, user->type);
+        HunkUser* grown =
+            Hunk_UserCreate(user->maxSize, user->name, false, user->tempMem, user->debugMem, user->type);
         r->next = grown;
         user->current = grown;
         r = grown;
@@ -441,7 +442,7 @@ void LargeLocal_StaticInit()
 {
     if (!g_largeLocalBuf)
         g_largeLocalBuf = (uint8_t*)PMem_AllocNamed(LARGE_LOCAL_BUF_SIZE, 32, PHYS_MEM1, PHYS_ALLOC_HIGH,
-                                                     "g_largeLocalBuf", TRACK_MISC);
+                                                    "g_largeLocalBuf", TRACK_MISC);
 }
 
 static void LargeLocal_Sync()
@@ -576,13 +577,9 @@ void Hunk_FreeDebugMem(void* ptr)
     Com_Error(ERR_FATAL, "script debug info is not enabled");
 }
 
-void Hunk_ShutdownDebugMemory()
-{
-}
+void Hunk_ShutdownDebugMemory() {}
 
-void Hunk_ResetDebugMem()
-{
-}
+void Hunk_ResetDebugMem() {}
 
 #ifdef BRANDVELL_TEST_HOOKS
 void Hunk_ResetForTest()

@@ -16,13 +16,9 @@ static char kxLastAllocName[256];
 
 // One simulated processor runs one engine thread at a time and switches only at waits, sleeps, yields
 // and the other OS switch points, never inside a bracketed section, so there is nothing to lock.
-void Sys_EnterCriticalSection(CriticalSection critSect)
-{
-}
+void Sys_EnterCriticalSection(CriticalSection critSect) {}
 
-void Sys_LeaveCriticalSection(CriticalSection critSect)
-{
-}
+void Sys_LeaveCriticalSection(CriticalSection critSect) {}
 
 bool KX_ReadFile(const char* path, kxFileBuf* buf, unsigned int a, unsigned int b)
 {
@@ -46,9 +42,7 @@ void KX_MemFree(void* ptr)
     Com_Error(ERR_FATAL, "no implementation (KX_MemFree)");
 }
 
-void KX_CriticalError(const char* text)
-{
-}
+void KX_CriticalError(const char* text) {}
 
 void KX_Warning(const char* text)
 {
@@ -86,8 +80,8 @@ void Sys_SetAllocName(const char* name)
 
 void Sys_SetupKXCallbacks(int unused0, int unused1)
 {
-    kxSystemCallbacks callbacks = {KX_ReadFile, KX_ReleaseFile, KX_CriticalError, KX_Warning,
-                                   KX_DebugPrint, KX_MemAlloc, KX_MemRealloc, KX_MemFree};
+    kxSystemCallbacks callbacks = {KX_ReadFile,   KX_ReleaseFile, KX_CriticalError, KX_Warning,
+                                   KX_DebugPrint, KX_MemAlloc,    KX_MemRealloc,    KX_MemFree};
     kxSetSystemCallbacks(&callbacks);
 }
 

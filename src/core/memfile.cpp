@@ -9,9 +9,9 @@
 #include "core/com_print.h"
 #include "core/pmem.h"
 #include "core/telemetry.h"
-#include "platform/wii_errors.h"
 #include "platform/memcard.h"
 #include "platform/sys_services.h"
+#include "platform/wii_errors.h"
 #include "render/r_geomstream.h"
 
 uint8_t* saveBufferGlob;
@@ -39,8 +39,8 @@ bool MemFile_AllocSaveBuffer(bool finishNow)
         return false;
     HBM_Suspend();
     PMem_BeginAlloc("memfile", PHYS_ALLOC_HIGH, TRACK_MISC);
-    saveBufferGlob =
-        (uint8_t*)PMem_AllocNamed(SAVE_BUFFER_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "saveBufferGlob", TRACK_MISC);
+    saveBufferGlob = (uint8_t*)PMem_AllocNamed(SAVE_BUFFER_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH,
+                                               "saveBufferGlob", TRACK_MISC);
     PMem_EndAlloc("memfile", PHYS_ALLOC_HIGH);
     AllocClientSaveBuffer();
     return true;
@@ -74,18 +74,14 @@ void MemFile_InitForLoading(MemoryFile* memFile, bool clientSave)
 
 // ---- compression hooks (empty: the zero-run coding is the only packing) ----------------------------
 
-static void MemFile_deflateInit(MemoryFile* memFile)
-{
-}
+static void MemFile_deflateInit(MemoryFile* memFile) {}
 
 static int MemFile_deflateEnd(MemoryFile* memFile)
 {
     return 0;
 }
 
-static void MemFile_inflateInit(MemoryFile* memFile)
-{
-}
+static void MemFile_inflateInit(MemoryFile* memFile) {}
 
 static int MemFile_inflateEnd(MemoryFile* memFile)
 {
@@ -276,7 +272,8 @@ static int MemFile_SegmentOffset(MemoryFile* memFile, int index)
     bool corrupted = false;
     for (int i = 0; i < index && !corrupted; ++i)
     {
-        uint32_t length = offset + 4 <= memFile->bufferSize ? MemFile_ReadBigLong(memFile->buffer + offset) : 0;
+        uint32_t length =
+            offset + 4 <= memFile->bufferSize ? MemFile_ReadBigLong(memFile->buffer + offset) : 0;
         corrupted = length < 4;
         offset += length;
     }

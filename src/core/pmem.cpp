@@ -150,7 +150,8 @@ void* PMem_AllocNamed(unsigned size, unsigned alignment, unsigned memory, unsign
         if (shortfall > 0)
         {
             Sys_LeaveCriticalSection(critSect);
-            Com_PrintError(CON_CHANNEL_SYSTEM, "Need %i more bytes of '%s' physical ram for alloc to succeed\n",
+            Com_PrintError(CON_CHANNEL_SYSTEM,
+                           "Need %i more bytes of '%s' physical ram for alloc to succeed\n",
                            g_overAllocatedSize, pmem->name);
             Sys_OutOfMemErrorInternal("physicalmemory", __LINE__);
         }

@@ -5,8 +5,8 @@
 #include "core/com_print.h"
 #include "core/kx_glue.h"
 #include "core/q_shared.h"
-#include "platform/wii_errors.h"
 #include "platform/sys_services.h"
+#include "platform/wii_errors.h"
 
 #include <cstdio>
 #include <cstring>
@@ -654,7 +654,6 @@ void Sys_ResetThreadsForTest()
         threadStackPointer[i] = nullptr;
         threadId[i] = nullptr;
         threadFunc[i] = nullptr;
-        memset(&threads[i], 0, sizeof(threads[i]));
     }
     memset(localThreadVars, 0, sizeof(localThreadVars));
     nLocalThreadVars = 0;

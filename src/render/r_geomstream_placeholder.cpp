@@ -12,6 +12,4 @@ bool R_GeomStreamIsDefragSuspended()
     return true;
 }
 
-void R_GeomStreamResumeDefrag()
-{
-}
+void R_GeomStreamResumeDefrag() {}

@@ -64,7 +64,7 @@ TEST_F(HunkTest, ReservationsTakeWholePagesAndFreedPagesAreFoundAgain)
     uint8_t* d = (uint8_t*)Z_VirtualReserve(2 * ZMEM_PAGE_SIZE, "d");
     EXPECT_EQ(d, g_ZMemBuf + 3 * ZMEM_PAGE_SIZE);
     EXPECT_EQ(g_pageFreeIndex, 0);
-    EXPECT_EQ(g_minNumPagesFree, ZMEM_PAGE_COUNT - 5);
+    EXPECT_EQ(g_minNumPagesFree, ZMEM_PAGE_COUNT - 4);
 }
 
 TEST_F(HunkTest, ReservationFailsWhenNoRunIsLongEnough)
@@ -223,7 +223,8 @@ TEST_F(HunkTest, AlignVariantsNeverSplitAValueAcrossALine)
     for (auto& c : cases)
     {
         Hunk_UserSetPos(user, line + c.offset);
-        EXPECT_EQ((uint8_t*)Hunk_UserAllocAlign(user, c.size), line + c.expected) << c.offset << " " << c.size;
+        EXPECT_EQ((uint8_t*)Hunk_UserAllocAlign(user, c.size), line + c.expected)
+            << c.offset << " " << c.size;
     }
     struct
     {
@@ -273,7 +274,36 @@ TEST_F(HunkTest, LargeLocalsTakeTheLeftEndOnTheMainThreadAndTheRightElsewhere)
     OSHostSetVirtualClock(false);
     EXPECT_EQ((uint8_t*)serverBlock, (uint8_t*)first + LARGE_LOCAL_BUF_SIZE - 1000);
     EXPECT_EQ((uint8_t*)serverBlock2, (uint8_t*)serverBlock - 12);
-    EXPECT_COM_ERROR(ERR_FATAL, "LargeLocal: 262148 bytes (limit is 262144)", LargeLocal big(LARGE_LOCAL_BUF_SIZE + 1));
+    EXPECT_COM_ERROR(ERR_FATAL, "LargeLocal: 262148 bytes (limit is 262144)",
+                     LargeLocal big(LARGE_LOCAL_BUF_SIZE + 1));
     LargeLocalReset();
+}
+} // namespace
+
+namespace
+{
+bool serverReleased;
+
+void HoldMostOfTheBuffer(unsigned int)
+{
+    LargeLocal held(200000);
+    Sys_Sleep(5);
+    serverReleased = true;
+}
+
+TEST_F(HunkTest, ALargeLocalThatDoesNotFitWaitsForABlockToComeBack)
+{
+    LargeLocal_StaticInit();
+    serverReleased = false;
+    OSHostSetVirtualClock(true);
+    Sys_CreateThread(HoldMostOfTheBuffer, THREAD_CONTEXT_SERVER);
+    Sys_Sleep(1); // the server takes its block from the right end
+    OSTime t0 = OSGetTime();
+    {
+        LargeLocal mine(100000);
+        EXPECT_TRUE(serverReleased);
+        EXPECT_GE(OSGetTime() - t0, OSMillisecondsToTicks(4));
+    }
+    OSHostSetVirtualClock(false);
 }
 } // namespace

@@ -83,6 +83,7 @@ TEST_F(KxGlueTest, AFifthThreadReusesTheOldestEndedRecord)
         EXPECT_NE(first[i], first[i - 1]);
     OSSleepTicks(OSMillisecondsToTicks(1)); // all four run and end
     EXPECT_EQ(kxCreateThread(EndAtOnce, nullptr, "kes", 16, 8192, 0), first[0]);
+    OSSleepTicks(OSMillisecondsToTicks(1));
     OSHostSetVirtualClock(false);
 }
 

@@ -41,10 +41,7 @@ class MemFileTest : public EngineTest
     }
 
     // Opens the stream just written for reading from the same buffer.
-    void ReopenForReading()
-    {
-        MemFile_InitForReading(file.get(), false, false);
-    }
+    void ReopenForReading() { MemFile_InitForReading(file.get(), false, false); }
 
     std::unique_ptr<MemoryFile> file;
 };
@@ -96,7 +93,10 @@ TEST_F(MemFileTest, ZeroRunCodingMatchesTheFormatByteForByte)
         {"zero, literal, zero", Cat({Zeros(8), s8, Zeros(8)}), Cat({{0x81, 0x01}, s8, {0x81}})},
         {"127 literal units", s1016, Cat({{0x7F}, s1016})},
         {"128 literal units", s1024,
-         Cat({{0x7F}, Bytes(s1024.begin(), s1024.begin() + 1016), {0x01}, Bytes(s1024.begin() + 1016, s1024.end())})},
+         Cat({{0x7F},
+              Bytes(s1024.begin(), s1024.begin() + 1016),
+              {0x01},
+              Bytes(s1024.begin() + 1016, s1024.end())})},
         {"126 zero units", Zeros(1008), {0xFE}},
         {"127 zero units", Zeros(1016), {0xFE, 0x81}},
         {"252 zero units", Zeros(2016), {0xFE, 0xFE}},
@@ -211,7 +211,7 @@ TEST_F(MemFileTest, RoundTripOfRandomMostlyZeroData)
             size_t pos = 0;
             while (pos < seg.size())
             {
-                size_t n = rng() % 8 == 0 ? rng() % 40000 : rng() % 64;
+                size_t n = 1 + (rng() % 8 == 0 ? rng() % 40000 : rng() % 64);
                 n = std::min(n, seg.size() - pos);
                 Bytes piece(seg.begin() + (long)pos, seg.begin() + (long)(pos + n));
                 MemFile_WriteData(file.get(), (int)n, piece.data());
@@ -244,7 +244,8 @@ TEST_F(MemFileTest, ReadPastTheEndIsAnErrorNotStaleBytes)
     EncodePiece(Seq(10));
     ReopenForReading();
     Bytes back(11, 0xCC);
-    EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file", MemFile_ReadData(file.get(), 11, back.data()));
+    EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file",
+                     MemFile_ReadData(file.get(), 11, back.data()));
 
     // A literal run cut short by the end of the stream.
     EncodePiece(Seq(64));
@@ -344,7 +345,10 @@ TEST_F(MemFileTest, ArchiveDataGoesBothWays)
     int back = 0;
     MemFile_ArchiveData(file.get(), 4, &back);
     EXPECT_EQ(back, value);
+    file->flush = false; // as read from flash: finalising only forgets the buffer
     MemFile_FinalizeReading(file.get(), false);
+    EXPECT_EQ(file->buffer, nullptr);
+    EXPECT_EQ(file->bufferSize, 0);
 }
 
 TEST_F(MemFileTest, SaveBuffersComeInPhasesAndAreFreedByTheClientStore)

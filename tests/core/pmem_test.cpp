@@ -83,7 +83,8 @@ TEST_F(PMemTest, ExactFillSucceedsAndOneMoreByteStops)
     EXPECT_EQ(PMem_GetOverAllocatedSize(), 0);
     EXPECT_EQ(PMem_GetFreeAmount(), 0u);
 
-    CaughtHostStop low = CatchHostStop([] { PMem_AllocNamed(1, 1, PHYS_MEM1, PHYS_ALLOC_LOW, "x", TRACK_MISC); });
+    CaughtHostStop low =
+        CatchHostStop([] { PMem_AllocNamed(1, 1, PHYS_MEM1, PHYS_ALLOC_LOW, "x", TRACK_MISC); });
     EXPECT_TRUE(low.stopped);
     EXPECT_EQ(low.stop, OS_HOST_STOP_FATAL);
     EXPECT_EQ(PMem_GetOverAllocatedSize(), 1);
@@ -100,7 +101,8 @@ TEST_F(PMemTest, RequestNearFourGigabytesFailsInsteadOfWrapping)
         CatchHostStop([] { PMem_AllocNamed(0xFFFFFF00u, 128, PHYS_MEM2, PHYS_ALLOC_LOW, "x", TRACK_MISC); });
     EXPECT_TRUE(stop.stopped);
     EXPECT_GT(PMem_GetOverAllocatedSize(), 0);
-    stop = CatchHostStop([] { PMem_AllocNamed(0xFFFFFF00u, 128, PHYS_MEM2, PHYS_ALLOC_HIGH, "x", TRACK_MISC); });
+    stop =
+        CatchHostStop([] { PMem_AllocNamed(0xFFFFFF00u, 128, PHYS_MEM2, PHYS_ALLOC_HIGH, "x", TRACK_MISC); });
     EXPECT_TRUE(stop.stopped);
 }
 

@@ -24,6 +24,8 @@ class ThreadsTest : public EngineTest
     }
     void TearDown() override
     {
+        // Every thread a test made gets to start before the host forgets it.
+        Sys_Sleep(1);
         OSHostResetForTest();
         Sys_ResetThreadsForTest();
         OSHostSetVirtualClock(false);
@@ -203,13 +205,20 @@ TEST_F(ThreadsTest, SpawnsCreateTheirEventsInTheirStartStates)
         int manual;
         int set;
     } table[] = {
-        {&renderPausedEvent, 0, 0},       {&renderCompletedEvent, 1, 1},
-        {&noThreadOwnershipEvent, 1, 0},  {&rendererRunningEvent, 1, 1},
-        {&backendEvent, 0, 0},            {&wakeServerEvent, 1, 0},
-        {&serverCompletedEvent, 1, 0},    {&allowServerNetworkEvent, 1, 1},
-        {&serverNetworkCompletedEvent, 1, 1}, {&wakeDatabaseEvent, 0, 0},
-        {&databaseCompletedEvent, 1, 1},  {&databaseCompletedEvent2, 1, 1},
-        {&resumedDatabaseEvent, 1, 1},    {&g_cinematicsThreadOutstandingRequestEvent, 1, 1},
+        {&renderPausedEvent, 0, 0},
+        {&renderCompletedEvent, 1, 1},
+        {&noThreadOwnershipEvent, 1, 0},
+        {&rendererRunningEvent, 1, 1},
+        {&backendEvent, 0, 0},
+        {&wakeServerEvent, 1, 0},
+        {&serverCompletedEvent, 1, 0},
+        {&allowServerNetworkEvent, 1, 1},
+        {&serverNetworkCompletedEvent, 1, 1},
+        {&wakeDatabaseEvent, 0, 0},
+        {&databaseCompletedEvent, 1, 1},
+        {&databaseCompletedEvent2, 1, 1},
+        {&resumedDatabaseEvent, 1, 1},
+        {&g_cinematicsThreadOutstandingRequestEvent, 1, 1},
         {&g_cinematicsHostOutstandingRequestEvent, 1, 0},
     };
     for (auto& row : table)
@@ -257,8 +266,8 @@ TEST_F(ThreadsTest, PerThreadValuesBelongToTheCallingSlot)
     // A thread the engine did not create uses the main thread's row.
     static OSThread foreign;
     static uint8_t foreignStack[16384];
-    OSCreateThread(&foreign, ForeignThread, nullptr, foreignStack + sizeof(foreignStack), sizeof(foreignStack),
-                   16, 0);
+    OSCreateThread(&foreign, ForeignThread, nullptr, foreignStack + sizeof(foreignStack),
+                   sizeof(foreignStack), 16, 0);
     OSResumeThread(&foreign);
     OSJoinThread(&foreign, nullptr);
     EXPECT_EQ(foreignContext, 0);
@@ -314,8 +323,8 @@ TEST_F(ThreadsTest, ThreadLocalGlobalsKeepAValuePerThreadAcrossSwitches)
     // A thread the engine did not create sees what the last engine thread left.
     static OSThread foreign;
     static uint8_t foreignStack[16384];
-    OSCreateThread(&foreign, ReadPointer, nullptr, foreignStack + sizeof(foreignStack), sizeof(foreignStack), 16,
-                   0);
+    OSCreateThread(&foreign, ReadPointer, nullptr, foreignStack + sizeof(foreignStack), sizeof(foreignStack),
+                   16, 0);
     OSResumeThread(&foreign);
     OSJoinThread(&foreign, nullptr);
     EXPECT_EQ(foreignSawPointer, (void*)0x7777000077770000ull);
@@ -334,6 +343,8 @@ TEST_F(ThreadsTest, TheThreadLocalTableIsBounded)
 
 int serverFrames;
 
+// One pass per wake: a frame between the network step's events, then the completion; the next pass
+// starts only once the main thread has taken the wake back.
 void ServerLoop(unsigned int)
 {
     while (serverFrames < 3)
@@ -345,6 +356,8 @@ void ServerLoop(unsigned int)
         Sys_SetServerNetworkCompletedEvent();
         ++serverFrames;
         Sys_ServerCompleted();
+        while (Sys_WaitForSingleObjectTimeout(&wakeServerEvent, 0))
+            Sys_Sleep(1);
     }
 }
 
@@ -354,18 +367,25 @@ TEST_F(ThreadsTest, ServerRunsInLockStepWithTheMainThread)
     ASSERT_TRUE(Sys_SpawnServerThread(ServerLoop));
     for (int frame = 1; frame <= 3; ++frame)
     {
+        if (frame == 1)
+        {
+            EXPECT_EQ(Sys_WaitServer(), 0);
+        }
         Sys_WakeServer();
+        while (serverFrames < frame)
+            Sys_Sleep(1);
         EXPECT_TRUE(Sys_SleepServer());
         EXPECT_FALSE(Sys_SleepServer()); // the wake was taken back
-        while (!Sys_WaitServer())
-        {
-        }
+        EXPECT_EQ(Sys_WaitServer(), 1);
+        EXPECT_EQ(serverFrames, frame);
+        Sys_Sleep(2); // the server sees the wake gone and waits for the next one
         EXPECT_EQ(serverFrames, frame);
     }
     Sys_InitServerEvents();
     EXPECT_EQ(SemCount(&wakeServerEvent), 0);
     EXPECT_EQ(SemCount(&serverCompletedEvent), 0);
     EXPECT_EQ(SemCount(&allowServerNetworkEvent), 1);
+    EXPECT_EQ(SemCount(&serverNetworkCompletedEvent), 1);
 }
 
 TEST_F(ThreadsTest, ServerStaysHeldWhileTheDatabaseHoldsItOff)
@@ -482,12 +502,35 @@ TEST_F(ThreadsTest, SuspendedSlotsDoNotRunUntilResumed)
     suspendedRuns = 0;
     Sys_CreateThread(Spinner, THREAD_CONTEXT_SERVER);
     Sys_SuspendThread(THREAD_CONTEXT_SERVER);
-    Sys_SuspendThread(THREAD_CONTEXT_SERVER); // already suspended: no second count
+    Sys_SuspendThread(THREAD_CONTEXT_SERVER);   // already suspended: no second count
     Sys_SuspendThread(THREAD_CONTEXT_DATABASE); // empty slot
     LetOthersRun();
     EXPECT_EQ(suspendedRuns, 0);
     Sys_ResumeThread(THREAD_CONTEXT_SERVER);
     Sys_Sleep(10);
     EXPECT_EQ(suspendedRuns, 3);
+}
+} // namespace
+
+namespace
+{
+EVENT_HANDLE neverSet;
+
+void BlockForever(unsigned int)
+{
+    Sys_WaitForSingleObject(&neverSet);
+}
+
+TEST_F(ThreadsTest, CancellingOtherThreadsRemovesTheHookAndEndsEverySlot)
+{
+    Sys_CreateEvent(1, 0, &neverSet);
+    Sys_CreateThread(BlockForever, THREAD_CONTEXT_SERVER);
+    Sys_CreateThread(BlockForever, THREAD_CONTEXT_DATABASE);
+    LetOthersRun();
+    Sys_CancelOtherThreads();
+    EXPECT_EQ(OSSetSwitchThreadCallback(nullptr), nullptr); // the hook was already removed
+    EXPECT_TRUE(OSIsThreadTerminated(threadId[THREAD_CONTEXT_SERVER]));
+    EXPECT_TRUE(OSIsThreadTerminated(threadId[THREAD_CONTEXT_DATABASE]));
+    EXPECT_EQ(OSCheckActiveThreads(), 1);
 }
 } // namespace
