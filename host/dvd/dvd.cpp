@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -62,14 +63,20 @@ struct DvdCommand
 };
 
 std::mutex s_lock; // guards everything below and the state word of blocks with commands
-std::condition_variable s_wake;
+// Never destroyed: the worker may still wait on it while the process ends.
+std::condition_variable& WakeCv()
+{
+    static std::condition_variable* cv = new std::condition_variable;
+    return *cv;
+}
 std::string s_discFolder;
 std::vector<DiscEntry> s_entries;
 std::unordered_map<std::string, int32_t> s_entryByPath; // lower-case path to entry
 std::list<DvdCommand*> s_queue;
 DvdCommand* s_inFlight;
-std::thread s_worker;
+std::thread* s_worker; // never destroyed: the process may end with the drive idle but alive
 bool s_workerStop;
+std::atomic<int> s_queuedCount; // commands in s_queue, read without the lock by the idle worker
 bool s_holdReads;
 bool s_workerHolding;
 bool s_discRemoved;
@@ -117,6 +124,7 @@ DvdCommand* TakeNextLocked()
         return nullptr;
     DvdCommand* cmd = *best;
     s_queue.erase(best);
+    s_queuedCount.fetch_sub(1, std::memory_order_release);
     return cmd;
 }
 
@@ -162,8 +170,13 @@ void WorkerMain()
         DvdCommand* cmd;
         bool removed;
         {
+            // A streaming reader queues its next transfer right after the last completion: wait for
+            // it briefly before sleeping, which saves a wake-up per transfer.
+            auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            while (s_queuedCount.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < spinUntil)
+                std::this_thread::yield();
             std::unique_lock<std::mutex> lock(s_lock);
-            s_wake.wait(lock, [] { return s_workerStop || !s_queue.empty(); });
+            WakeCv().wait(lock, [] { return s_workerStop || !s_queue.empty(); });
             if (s_queue.empty())
                 return;
             cmd = TakeNextLocked();
@@ -173,7 +186,7 @@ void WorkerMain()
             if (cmd->kind == DVD_COMMAND_READ)
             {
                 s_workerHolding = true;
-                s_wake.wait(lock, [cmd] { return !s_holdReads || cmd->canceled || s_workerStop; });
+                WakeCv().wait(lock, [cmd] { return !s_holdReads || cmd->canceled || s_workerStop; });
                 s_workerHolding = false;
             }
             removed = s_discRemoved;
@@ -227,12 +240,13 @@ void SubmitLocked(DvdCommand* cmd)
     s_pending.fetch_add(1);
     OSHostBeginExternalWork();
     s_queue.push_back(cmd);
-    if (!s_worker.joinable())
+    s_queuedCount.fetch_add(1, std::memory_order_release);
+    if (!s_worker)
     {
         s_workerStop = false;
-        s_worker = std::thread(WorkerMain);
+        s_worker = new std::thread(WorkerMain);
     }
-    s_wake.notify_all();
+    WakeCv().notify_all();
 }
 
 DvdCommand* NewCommand(DvdCommandKind kind, DVDCommandBlock* block)
@@ -394,7 +408,7 @@ BOOL DVDCancelAsync(DVDCommandBlock* block, DVDCBCallback callback)
         cmd->canceled = true;
         cmd->cancelCallback = callback;
         block->state = DVD_STATE_CANCELED;
-        s_wake.notify_all();
+        WakeCv().notify_all();
         return TRUE;
     }
     if (callback)
@@ -519,7 +533,7 @@ void DVDHostHoldReads(bool hold)
 {
     std::lock_guard<std::mutex> lock(s_lock);
     s_holdReads = hold;
-    s_wake.notify_all();
+    WakeCv().notify_all();
 }
 
 void DVDHostSetDiscRemoved(bool removed)
@@ -565,16 +579,20 @@ void DVDHostResetForTest()
             cmd->canceled = true;
         if (s_inFlight)
             s_inFlight->canceled = true;
-        s_wake.notify_all();
+        WakeCv().notify_all();
     }
     DVDHostDrain();
     {
         std::lock_guard<std::mutex> lock(s_lock);
         s_workerStop = true;
-        s_wake.notify_all();
+        WakeCv().notify_all();
     }
-    if (s_worker.joinable())
-        s_worker.join();
+    if (s_worker)
+    {
+        s_worker->join();
+        delete s_worker;
+        s_worker = nullptr;
+    }
     std::lock_guard<std::mutex> lock(s_lock);
     s_workerStop = false;
     s_discRemoved = false;

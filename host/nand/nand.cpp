@@ -52,9 +52,14 @@ int s_faultNth = -1;
 int32_t s_faultResult;
 
 std::mutex s_asyncLock;
-std::condition_variable s_asyncWake;
+// Never destroyed: the worker may still wait on it while the process ends.
+std::condition_variable& AsyncWakeCv()
+{
+    static std::condition_variable* cv = new std::condition_variable;
+    return *cv;
+}
 std::deque<NandAsyncOp> s_asyncQueue;
-std::thread s_asyncWorker;
+std::thread* s_asyncWorker; // never destroyed: the process may end with it idle
 bool s_asyncStop;
 std::atomic<int> s_asyncPending;
 
@@ -454,7 +459,7 @@ void AsyncWorkerMain()
         NandAsyncOp op;
         {
             std::unique_lock<std::mutex> lock(s_asyncLock);
-            s_asyncWake.wait(lock, [] { return s_asyncStop || !s_asyncQueue.empty(); });
+            AsyncWakeCv().wait(lock, [] { return s_asyncStop || !s_asyncQueue.empty(); });
             if (s_asyncQueue.empty())
                 return;
             op = std::move(s_asyncQueue.front());
@@ -481,12 +486,12 @@ int32_t StartAsync(const char* function, std::function<int32_t()> run, NANDCallb
     s_asyncPending.fetch_add(1);
     OSHostBeginExternalWork();
     s_asyncQueue.push_back(NandAsyncOp{std::move(run), cb, block});
-    if (!s_asyncWorker.joinable())
+    if (!s_asyncWorker)
     {
         s_asyncStop = false;
-        s_asyncWorker = std::thread(AsyncWorkerMain);
+        s_asyncWorker = new std::thread(AsyncWorkerMain);
     }
-    s_asyncWake.notify_all();
+    AsyncWakeCv().notify_all();
     return NAND_RESULT_OK;
 }
 
@@ -713,10 +718,14 @@ void NANDHostResetForTest()
     {
         std::lock_guard<std::mutex> lock(s_asyncLock);
         s_asyncStop = true;
-        s_asyncWake.notify_all();
+        AsyncWakeCv().notify_all();
     }
-    if (s_asyncWorker.joinable())
-        s_asyncWorker.join();
+    if (s_asyncWorker)
+    {
+        s_asyncWorker->join();
+        delete s_asyncWorker;
+        s_asyncWorker = nullptr;
+    }
     s_asyncStop = false;
     std::lock_guard<std::recursive_mutex> lock(s_lock);
     InitFilesLocked();
