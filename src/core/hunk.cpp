@@ -8,7 +8,7 @@
 #include "anim/xanim.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
-#include "core/fs_placeholder.h"
+#include "core/files.h"
 #include "core/kx_glue.h"
 #include "core/pmem.h"
 #include "core/q_shared.h"
