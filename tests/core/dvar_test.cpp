@@ -348,4 +348,18 @@ TEST_F(DvarRegistryTest, OneDvarPastThePoolIsFatal)
     EXPECT_EQ(Dvar_FindVar("pool_7")->current.string, std::string("7"));
 }
 
+TEST_F(DvarRegistryTest, TheLockCountsReadersAndOneWriter)
+{
+    Sys_LockRead(&g_dvarCritSect);
+    Sys_LockRead(&g_dvarCritSect);
+    EXPECT_EQ(g_dvarCritSect.readCount.load(), 2);
+    EXPECT_NE(Dvar_FindVar("sv_cheats"), nullptr); // readers share the lock
+    Sys_UnlockRead(&g_dvarCritSect);
+    Sys_UnlockRead(&g_dvarCritSect);
+    Sys_LockWrite(&g_dvarCritSect);
+    EXPECT_EQ(g_dvarCritSect.writeCount.load(), 1);
+    EXPECT_EQ(g_dvarCritSect.readCount.load(), 0);
+    Sys_UnlockWrite(&g_dvarCritSect);
+    EXPECT_EQ(g_dvarCritSect.writeCount.load(), 0);
+}
 } // namespace
