@@ -1,10 +1,12 @@
 // The resident loader's part on this host: reads the host options, sets up the disc, the flash memory
 // and the video interface, and starts the module with the rest of the command line.
 #include "client/client.h"
+#include "host/dvd/dvd_control.h"
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "host/nand/nand_control.h"
 #include "host/vi/vi_control.h"
 
 #include <cstdio>
@@ -36,6 +38,16 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(options.flashDir, ec);
 
     OSInit();
+    if (!DVDHostSetDiscFolder(options.discDir.c_str()))
+    {
+        fprintf(stderr, "brandvell: cannot use '%s' as the disc\n", options.discDir.c_str());
+        return 2;
+    }
+    if (!NANDHostSetFlashFolder(options.flashDir.c_str()))
+    {
+        fprintf(stderr, "brandvell: cannot use '%s' as the flash memory\n", options.flashDir.c_str());
+        return 2;
+    }
     Loader_LoadState(options.flashDir);
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);

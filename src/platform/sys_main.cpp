@@ -24,6 +24,8 @@
 #include "render_back/render_back.h"
 #include "vrx/vrx.h"
 
+#include <cstring>
+
 char sys_cmdline[SYS_CMDLINE_SIZE];
 bool gResetFadeSound;
 bool g_memory_init;
@@ -48,8 +50,11 @@ void Sys_BuildCommandLine(int argc, char** argv)
     I_strncpyz(sys_cmdline, argv[1], sizeof(sys_cmdline));
     for (int i = 2; i < argc; ++i)
     {
+        // The blank always fits unless the text is already full, which is the overflow error; the
+        // argument then takes what is left, possibly nothing.
         I_strncat(sys_cmdline, sizeof(sys_cmdline), " ");
-        I_strncat(sys_cmdline, sizeof(sys_cmdline), argv[i]);
+        size_t len = strlen(sys_cmdline);
+        I_strncpyz(sys_cmdline + len, argv[i], static_cast<int>(sizeof(sys_cmdline) - len));
     }
 }
 
