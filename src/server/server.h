@@ -47,4 +47,5 @@ int NET_GetDeferredClientPacket(netadr_t* net_from, msg_t* net_message);
 
 #ifdef BRANDVELL_TEST_HOOKS
 extern int sv_lastFrameMsec; // the milliseconds the last server frame was given
+extern char sv_lastShutdownMessage[1024]; // the final message of the last shut-down
 #endif

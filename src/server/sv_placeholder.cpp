@@ -3,6 +3,7 @@
 #include "server/server.h"
 
 #include "core/call_trace.h"
+#include "core/q_shared.h"
 
 #include <cstring>
 
@@ -41,9 +42,16 @@ void SV_EndSaveGame()
 {
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+char sv_lastShutdownMessage[1024];
+#endif
+
 void SV_Shutdown(const char* finalmsg)
 {
     COM_TRACE_CALL();
+#ifdef BRANDVELL_TEST_HOOKS
+    I_strncpyz(sv_lastShutdownMessage, finalmsg, sizeof(sv_lastShutdownMessage));
+#endif
 }
 
 void SV_ShutdownGameProgs()
