@@ -1,8 +1,65 @@
-// The resident loader's part on this host: starts the module.
+// The resident loader's part on this host: reads the host options, sets up the disc, the flash memory
+// and the video interface, and starts the module with the rest of the command line.
+#include "client/client.h"
+#include "host/dvd/dvd_control.h"
+#include "host/loader/loader.h"
+#include "host/loader/loader_control.h"
 #include "host/os/os.h"
+#include "host/os/os_control.h"
+#include "host/nand/nand_control.h"
+#include "host/vi/vi_control.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#ifndef BRANDVELL_SAMPLE_DISC
+#define BRANDVELL_SAMPLE_DISC "data/sample"
+#endif
 
 int main(int argc, char** argv)
 {
+    LoaderOptions options;
+    std::string error;
+    int first = Loader_ParseOptions(argc, argv, &options, &error);
+    if (first < 0)
+    {
+        fprintf(stderr, "brandvell: %s\n", error.c_str());
+        fprintf(stderr, "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--] +set ...\n");
+        return 2;
+    }
+    if (options.discDir.empty())
+        options.discDir = BRANDVELL_SAMPLE_DISC;
+    if (options.flashDir.empty())
+        options.flashDir = "flash";
+    std::error_code ec;
+    std::filesystem::create_directories(options.flashDir, ec);
+
     OSInit();
-    return 0;
+    if (!DVDHostSetDiscFolder(options.discDir.c_str()))
+    {
+        fprintf(stderr, "brandvell: cannot use '%s' as the disc\n", options.discDir.c_str());
+        return 2;
+    }
+    if (!NANDHostSetFlashFolder(options.flashDir.c_str()))
+    {
+        fprintf(stderr, "brandvell: cannot use '%s' as the flash memory\n", options.flashDir.c_str());
+        return 2;
+    }
+    Loader_LoadState(options.flashDir);
+    if (options.frames > 0)
+        VIHostSetFlipLimit(options.frames);
+    cl_echoConsoleToStdout = true;
+
+    std::vector<char*> moduleArgs;
+    moduleArgs.push_back(argv[0]);
+    for (int i = first; i < argc; ++i)
+        moduleArgs.push_back(argv[i]);
+    moduleArgs.push_back(nullptr);
+    _prolog(static_cast<int>(moduleArgs.size()) - 1, moduleArgs.data());
+
+    // The module handed control back: the console returns to its menu.
+    OSReturnToMenu();
 }

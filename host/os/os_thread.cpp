@@ -191,9 +191,8 @@ void DispatchLocked()
 }
 
 // Parks the calling host thread until the scheduler gives it the processor.
-void WaitForProcessorLocked(std::unique_lock<std::mutex>& lk, OSThread* self)
+void WaitForProcessorLocked(std::unique_lock<std::mutex>& lk, OSThread* self, OSHostThread* h)
 {
-    OSHostThread* h = self->host;
     while (S().running != self || h->cancelled)
     {
         if (!h->cancelled && self->state == OS_THREAD_STATE_WAITING && h->waitKind == WAIT_SLEEP &&
@@ -219,7 +218,7 @@ void SwitchAwayLocked(std::unique_lock<std::mutex>& lk, OSThread* self)
 {
     S().running = nullptr;
     DispatchLocked();
-    WaitForProcessorLocked(lk, self);
+    WaitForProcessorLocked(lk, self, self->host);
 }
 
 void BlockLocked(std::unique_lock<std::mutex>& lk, OSThread* self, HostWaitKind kind, const void* obj)
@@ -254,7 +253,7 @@ OSThread* AdoptLocked(std::unique_lock<std::mutex>& lk)
     S().threads.push_back(rec);
     tl_self = rec;
     DispatchLocked();
-    WaitForProcessorLocked(lk, rec);
+    WaitForProcessorLocked(lk, rec, rec->host);
     return rec;
 }
 
@@ -274,20 +273,21 @@ void RemoveLocked(OSThread* t)
     v.erase(std::remove(v.begin(), v.end(), t), v.end());
 }
 
-void ThreadMain(OSThread* rec)
+// The host record is handed in rather than read from the thread record: a thread cancelled before it
+// first ran has already lost its link to it.
+void ThreadMain(OSThread* rec, OSHostThread* h)
 {
     tl_self = rec;
     OSThreadStartFunction func;
     void* param;
     {
         std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
-        WaitForProcessorLocked(lk, rec);
-        func = rec->host->func;
-        param = rec->host->param;
+        WaitForProcessorLocked(lk, rec, h);
+        func = h->func;
+        param = h->param;
     }
     void* result = func(param);
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
-    OSHostThread* h = rec->host;
     rec->val = result;
     rec->state = OS_THREAD_STATE_MORIBUND;
     rec->host = nullptr;
@@ -338,7 +338,7 @@ BOOL OSCreateThread(OSThread* thread, OSThreadStartFunction func, void* param, v
     thread->host->param = param;
     MakeReadyLocked(thread);
     S().threads.push_back(thread);
-    std::thread(ThreadMain, thread).detach();
+    std::thread(ThreadMain, thread, thread->host).detach();
     return TRUE;
 }
 

@@ -1,7 +1,45 @@
-// The animation system's entry points, with the least behaviour until animation is built: there is no
-// inverse-kinematics state to clear.
+// The animation system's entry points, with the least behaviour until animation is built: there are
+// no pools or inverse-kinematics state to set up or clear.
 #include "anim/anim.h"
+
+#include "core/call_trace.h"
+
+void IK_InitSystem()
+{
+    COM_TRACE_CALL();
+}
 
 void IK_Shutdown()
 {
+    COM_TRACE_CALL();
+}
+
+void XAnimInit()
+{
+    COM_TRACE_CALL();
+}
+
+void XAnimShutdown()
+{
+    COM_TRACE_CALL();
+}
+
+void DObjInit()
+{
+    COM_TRACE_CALL();
+}
+
+void DObjShutdown()
+{
+    COM_TRACE_CALL();
+}
+
+void Com_InitDObj()
+{
+    COM_TRACE_CALL();
+}
+
+void Com_ShutdownDObj()
+{
+    COM_TRACE_CALL();
 }

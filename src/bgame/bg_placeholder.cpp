@@ -1,9 +1,16 @@
 // The shared player simulation's entry points, with the least behaviour until it is built: there is no
-// world fire to reset.
+// world fire to reset and no cloud layer to move.
 #include "bgame/bgame.h"
+
+#include "core/call_trace.h"
 
 bgs_t* bgs;
 
 void BG_ShutdownFire()
 {
+}
+
+void CG_UpdateClouds(int msec)
+{
+    COM_TRACE_CALL();
 }

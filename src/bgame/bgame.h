@@ -5,3 +5,4 @@ struct bgs_t;
 extern bgs_t* bgs; // the current shared player-simulation state; thread-local through the switch hook
 
 void BG_ShutdownFire();
+void CG_UpdateClouds(int msec);

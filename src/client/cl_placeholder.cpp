@@ -1,23 +1,39 @@
 // The client's entry points that the engine core reaches, with the least behaviour until the client,
 // its console and its bindings are built: console text goes to the host's standard output when the
-// host asks for it, every channel is visible, and there is nothing to start or end.
+// host asks for it, every channel is visible, local client 0 is inactive, no packet is handled and
+// the screen update only flips the frame.
 #include "client/client.h"
 
+#include "core/call_trace.h"
 #include "core/q_shared.h"
+#include "host/vi/vi.h"
+#include "platform/sys_services.h"
+#include "server/server.h"
 
 #include <cstdio>
+#include <iterator>
 
 clientStatic_t cls;
+clientUIActive_t clientUIActives[1];
+clientConnection_t* clientConnections;
 int updateScreenCalled;
+bool cl_echoConsoleToStdout;
 
 #ifdef BRANDVELL_TEST_HOOKS
 ClConsoleRecord cl_consoleRecords[CL_CONSOLE_RECORD_COUNT];
 int cl_consoleRecordCount;
 int cl_consoleFixCount;
 #endif
+// Milliseconds of the last gamepad event; 0 before any.
+int cl_lastGamePadEventTime;
 
-// Set by the loader for a headless run; tests leave it off.
-bool cl_echoConsoleToStdout;
+static const char* const s_channelNames[] = {
+    "dontfilter", "error",   "gamenotify", "boldgame", "subtitle",     "obituary", "logfile_only",
+    "console_only", "gfx",   "sound",      "files",    "devgui",       "profile",  "ui",
+    "client",     "server",  "system",     "playerweap", "ai",         "anim",     "physics",
+    "fx",         "leaderboards", "parserscript", "script",
+};
+static_assert(std::size(s_channelNames) == 25);
 
 void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth, int flags)
 {
@@ -30,7 +46,8 @@ void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int durat
 #endif
     if (cl_echoConsoleToStdout)
     {
-        fputs(txt, stdout);
+        const char* name = channel >= 0 && channel < 25 ? s_channelNames[channel] : "channel";
+        fprintf(stdout, "[%s] %s", name, txt);
         fflush(stdout);
     }
 }
@@ -47,6 +64,16 @@ int Con_IsChannelVisible(print_msg_dest_t dest, int channel, int errorflags)
     return 1;
 }
 
+int Con_IsActive(int localClientNum)
+{
+    return 0;
+}
+
+void Con_InitChannels()
+{
+    COM_TRACE_CALL();
+}
+
 void Con_Shutdown()
 {
 }
@@ -59,10 +86,145 @@ void Key_Shutdown()
 {
 }
 
+void CL_InitKeyCommands()
+{
+    COM_TRACE_CALL();
+}
+
+void CL_InitGamepadCommands()
+{
+    COM_TRACE_CALL();
+}
+
+void CL_InitGamepadAxisBindings()
+{
+    COM_TRACE_CALL();
+}
+
+void CL_CharEvent(int localClientNum, int key)
+{
+    COM_TRACE_CALL();
+}
+
+static int cl_PortToClientNumMap[2] = {-1, -1};
+
+void CL_MapControllerIndexToLocalClient(int controllerIndex, int localClientNum)
+{
+    COM_TRACE_CALL();
+    if (controllerIndex >= 0 && controllerIndex < 2)
+        cl_PortToClientNumMap[controllerIndex] = localClientNum;
+}
+
+int CL_ControllerIndexFromLocalClient(int localClientNum)
+{
+    for (int port = 0; port < 2; ++port)
+        if (cl_PortToClientNumMap[port] == localClientNum)
+            return port;
+    return -1;
+}
+
+int CL_LocalClientNumFromControllerIndex(int controllerIndex)
+{
+    return 0;
+}
+
+int CL_IsLocalClientActive(int localClientNum)
+{
+    return clientUIActives[0].active;
+}
+
+int CL_AllLocalClientsInactive()
+{
+    return !clientUIActives[0].active;
+}
+
+void CL_PacketEvent(int localClientNum, netadr_t from, msg_t* msg, int time)
+{
+}
+
+void CL_RunOncePerClientFrame(int localClientNum, int msec)
+{
+    COM_TRACE_CALL();
+}
+
+void CL_Frame(int localClientNum, int msec)
+{
+    COM_TRACE_CALL();
+}
+
+void CL_Init(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CL_InitOnceForAllClients()
+{
+    COM_TRACE_CALL();
+}
+
 void CL_Shutdown(int localClientNum)
 {
 }
 
+void CL_InitRenderer()
+{
+    COM_TRACE_CALL();
+    cls.rendererStarted = 1;
+}
+
 void CL_ShutdownRef()
 {
+    cls.rendererStarted = 0;
+}
+
+void CL_StartHunkUsers()
+{
+    COM_TRACE_CALL();
+}
+
+void CL_ShutdownHunkUsers()
+{
+}
+
+void CL_ShutdownAll()
+{
+}
+
+void CL_Disconnect(int localClientNum)
+{
+}
+
+void CL_FreePerLocalClientMemory()
+{
+}
+
+int CL_GetLastGamePadEventTime()
+{
+    return cl_lastGamePadEventTime;
+}
+
+void CL_ResetLastGamePadEventTime()
+{
+    cl_lastGamePadEventTime = Sys_Milliseconds();
+}
+
+void CIN_PlayAttractModeMovie()
+{
+    COM_TRACE_CALL();
+}
+
+void SCR_UpdateScreen()
+{
+    COM_TRACE_CALL();
+    // Until the renderer draws, a frame is only its flip.
+    VIFlush();
+}
+
+void SCR_UpdateRumble()
+{
+}
+
+void ScrPlace_Init()
+{
+    COM_TRACE_CALL();
 }

@@ -1,6 +1,9 @@
-// The client's entry points that the engine core reaches: console printing and pinning, console
-// channels, key bindings and client start and end.
+// The client's entry points that the engine core reaches: console printing and channels, bindings,
+// local clients, packets, the client frame, the screen and client start and end.
 #pragma once
+
+struct netadr_t;
+struct msg_t;
 
 enum print_msg_dest_t
 {
@@ -8,6 +11,21 @@ enum print_msg_dest_t
     CON_DEST_MINICON = 1,
     CON_DEST_ERROR = 2,
     CON_DEST_GAME_FIRST = 3,
+};
+
+enum connstate_t
+{
+    CA_DISCONNECTED = 0,
+    CA_CINEMATIC = 1,
+    CA_UICINEMATIC = 2,
+    CA_LOGO = 3,
+    CA_CONNECTING = 4,
+    CA_CHALLENGING = 5,
+    CA_CONNECTED = 6,
+    CA_SENDINGSTATS = 7,
+    CA_LOADING = 8,
+    CA_PRIMED = 9,
+    CA_ACTIVE = 10,
 };
 
 struct clientStatic_t
@@ -18,17 +36,57 @@ struct clientStatic_t
     int scriptError;
 };
 
+struct clientUIActive_t
+{
+    bool active;
+    bool cgameInitialized;
+    int keyCatchers;
+    connstate_t connectionState;
+};
+
+struct clientConnection_t;
+
 extern clientStatic_t cls;
+extern clientUIActive_t clientUIActives[1];
+extern clientConnection_t* clientConnections;
 extern int updateScreenCalled;
 
 void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth, int flags);
 void CL_ConsoleFixPosition();
 int Con_IsChannelVisible(print_msg_dest_t dest, int channel, int errorflags);
+int Con_IsActive(int localClientNum);
+void Con_InitChannels();
 void Con_Shutdown();
 void Con_ShutdownChannels();
 void Key_Shutdown();
+void CL_InitKeyCommands();
+void CL_InitGamepadCommands();
+void CL_InitGamepadAxisBindings();
+void CL_CharEvent(int localClientNum, int key);
+void CL_MapControllerIndexToLocalClient(int controllerIndex, int localClientNum);
+int CL_ControllerIndexFromLocalClient(int localClientNum);
+int CL_LocalClientNumFromControllerIndex(int controllerIndex);
+int CL_IsLocalClientActive(int localClientNum);
+int CL_AllLocalClientsInactive();
+void CL_PacketEvent(int localClientNum, netadr_t from, msg_t* msg, int time);
+void CL_RunOncePerClientFrame(int localClientNum, int msec);
+void CL_Frame(int localClientNum, int msec);
+void CL_Init(int localClientNum);
+void CL_InitOnceForAllClients();
 void CL_Shutdown(int localClientNum);
+void CL_InitRenderer();
 void CL_ShutdownRef();
+void CL_StartHunkUsers();
+void CL_ShutdownHunkUsers();
+void CL_ShutdownAll();
+void CL_Disconnect(int localClientNum);
+void CL_FreePerLocalClientMemory();
+int CL_GetLastGamePadEventTime();
+void CL_ResetLastGamePadEventTime();
+void CIN_PlayAttractModeMovie();
+void SCR_UpdateScreen();
+void SCR_UpdateRumble();
+void ScrPlace_Init();
 
 #ifdef BRANDVELL_TEST_HOOKS
 // Until the console is built, tests read what reached it here.
@@ -43,3 +101,7 @@ extern ClConsoleRecord cl_consoleRecords[CL_CONSOLE_RECORD_COUNT];
 extern int cl_consoleRecordCount;
 extern int cl_consoleFixCount;
 #endif
+extern int cl_lastGamePadEventTime;
+
+// Set by the loader for a headless run: console text goes to standard output.
+extern bool cl_echoConsoleToStdout;

@@ -1,31 +1,689 @@
 // Command buffer and console commands.
 //
-// Only what the print and error paths need until the command system is built: commands are accepted
-// and never run, and there are no arguments.
+// Argument levels are pushed by tokenizing and popped by ending the tokenized line, strictly last in,
+// first out; all levels share one text pool and one argument pool.
 #include "core/cmd.h"
+
+#include "core/com_print.h"
+#include "core/dvar.h"
+#include "core/kx_glue.h"
+#include "core/q_shared.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// Entry points of the client and the server, declared in their own folders' headers once they are built.
+int Key_IsValidGamePadChar(char key);
+void CL_ForwardCommandToServer(int localClientNum, const char* string);
+void SV_WaitServer();
+int SV_GameCommand();
+
+constexpr CriticalSection CRITSECT_CBUF = static_cast<CriticalSection>(40);
+
+static unsigned char cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
+static unsigned char sv_cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
+CmdText cmd_textArray[1];
+CmdText sv_cmd_text;
+
+CmdArgs cmd_args{-1, {}, {}, {}, {}};
+CmdArgs sv_cmd_args{-1, {}, {}, {}, {}};
+static CmdArgsPrivate cmd_argsPrivate;
+static CmdArgsPrivate sv_cmd_argsPrivate;
+
+static cmd_function_s* cmd_functions;
+static cmd_function_s* sv_cmd_functions;
+int cmd_wait;
+
+// ---- buffers ---------------------------------------------------------------------------------------
+
+static void Cbuf_ResetText(CmdText* text, unsigned char* buffer)
+{
+    text->data = buffer;
+    text->maxsize = CMD_TEXT_BUFFER_SIZE;
+    text->cmdsize = 0;
+    buffer[0] = 0;
+}
 
 void Cbuf_Init()
 {
+    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    Cbuf_ResetText(&cmd_textArray[0], cmd_text_buf);
+    Cbuf_ResetText(&sv_cmd_text, sv_cmd_text_buf);
+    Sys_LeaveCriticalSection(CRITSECT_CBUF);
 }
 
-void Cmd_AddCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
+static int strlen_noncrt(const char* text)
+{
+    int len = 0;
+    while (text[len])
+        ++len;
+    return len;
+}
+
+static void memcpy_noncrt(void* dest, const void* src, int count)
+{
+    auto* out = static_cast<unsigned char*>(dest);
+    const auto* in = static_cast<const unsigned char*>(src);
+    for (int i = 0; i < count; ++i)
+        out[i] = in[i];
+}
+
+void Cbuf_AddText(int localClientNum, const char* text)
+{
+    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    if ((text[0] == 'p' || text[0] == 'P') && text[1] == '0')
+    {
+        text += 2;
+        while (*text == ' ')
+            ++text;
+    }
+    CmdText* cmdText = &cmd_textArray[0];
+    int length = strlen_noncrt(text);
+    if (cmdText->cmdsize + length >= cmdText->maxsize)
+    {
+        Com_Printf(CON_CHANNEL_SYSTEM, "Cbuf_AddText: overflow\n");
+    }
+    else
+    {
+        memcpy_noncrt(cmdText->data + cmdText->cmdsize, text, length + 1);
+        cmdText->cmdsize += length;
+    }
+    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+}
+
+void Cbuf_InsertText(int localClientNum, const char* text)
+{
+    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    CmdText* cmdText = &cmd_textArray[0];
+    int length = strlen_noncrt(text) + 1;
+    if (length + cmdText->cmdsize > cmdText->maxsize)
+    {
+        Com_PrintError(CON_CHANNEL_ERROR, "Cbuf_InsertText overflowed\n");
+    }
+    else
+    {
+        // Keep the terminator of the pending text when there is room for it.
+        int moved = cmdText->cmdsize + (length + cmdText->cmdsize < cmdText->maxsize ? 1 : 0);
+        memmove(cmdText->data + length, cmdText->data, static_cast<size_t>(moved));
+        memcpy_noncrt(cmdText->data, text, length - 1);
+        cmdText->data[length - 1] = '\n';
+        cmdText->cmdsize += length;
+    }
+    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+}
+
+// Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
+// is empty. The line ends at a line feed, a carriage return or a ';' outside quotes, and is at most
+// CMD_MAX_LINE - 1 characters; the character that ended it is consumed with it.
+static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
+{
+    if (cmdText->cmdsize <= 0)
+        return false;
+    const unsigned char* text = cmdText->data;
+    int size = cmdText->cmdsize;
+    int quotes = 0;
+    int i = 0;
+    for (; i < size; ++i)
+    {
+        if (i == CMD_MAX_LINE - 1)
+            break;
+        if (text[i] == '"')
+            ++quotes;
+        if (!(quotes & 1) && text[i] == ';')
+            break;
+        if (text[i] == '\n' || text[i] == '\r')
+            break;
+    }
+    memcpy(line, text, static_cast<size_t>(i));
+    line[i] = 0;
+
+    int consumed = i < size ? i + 1 : size;
+    cmdText->cmdsize -= consumed;
+    memmove(cmdText->data, cmdText->data + consumed, static_cast<size_t>(cmdText->cmdsize));
+    cmdText->data[cmdText->cmdsize] = 0;
+    return true;
+}
+
+static void Cbuf_ExecuteInternal(int localClientNum, int controllerIndex)
+{
+    char line[CMD_MAX_LINE];
+    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    CmdText* cmdText = &cmd_textArray[0];
+    while (cmdText->cmdsize)
+    {
+        if (cmd_wait > 0)
+        {
+            --cmd_wait;
+            break;
+        }
+        Cbuf_TakeLine(cmdText, line);
+        Sys_LeaveCriticalSection(CRITSECT_CBUF);
+        Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
+        Sys_EnterCriticalSection(CRITSECT_CBUF);
+    }
+    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+}
+
+void Cbuf_SV_Execute()
+{
+    char line[CMD_MAX_LINE];
+    while (Cbuf_TakeLine(&sv_cmd_text, line))
+    {
+        SV_WaitServer();
+        Cmd_ExecuteServerString(line);
+    }
+}
+
+void Cbuf_Execute(int localClientNum, int controllerIndex)
+{
+    Cbuf_ExecuteInternal(localClientNum, controllerIndex);
+    Cbuf_SV_Execute();
+}
+
+void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buffer)
+{
+    char line[CMD_MAX_LINE];
+    const char* text = buffer;
+    while (*text)
+    {
+        int quotes = 0;
+        int i = 0;
+        for (; text[i]; ++i)
+        {
+            if (i == CMD_MAX_LINE - 1)
+                break;
+            if (text[i] == '"')
+                ++quotes;
+            if (!(quotes & 1) && text[i] == ';')
+                break;
+            if (text[i] == '\n' || text[i] == '\r')
+                break;
+        }
+        memcpy(line, text, static_cast<size_t>(i));
+        line[i] = 0;
+        text += text[i] ? i + 1 : i;
+        Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
+    }
+}
+
+void Cbuf_AddServerText_f()
 {
 }
 
-int Cmd_Argc()
+// ---- tokenizing ------------------------------------------------------------------------------------
+
+static bool Cmd_IsSeparator(unsigned char c)
 {
-    return 0;
+    if (c < 1 || c > 0x20)
+        return false;
+    if (c == 0x14 || c == 0x15 || c == 0x16)
+        return false;
+    return !Key_IsValidGamePadChar(static_cast<char>(c));
 }
 
-const char* Cmd_Argv(int argIndex)
+namespace
 {
-    return "";
+// Writes one level's text into the pool; once the pool is full every further byte lands on its last
+// byte, so a damaged last argument is the worst an overlong line can do.
+struct TextPoolWriter
+{
+    char* pool;
+    int pos;
+
+    void Put(char c)
+    {
+        pool[pos] = c;
+        if (pos < CMD_TEXT_POOL_SIZE - 1)
+            ++pos;
+    }
+};
+} // namespace
+
+static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdArgs* args, CmdArgsPrivate* argsPriv)
+{
+    if (args->nesting + 1 >= CMD_MAX_NESTING)
+        Com_Error(ERR_DROP, PLAIN_TEXT "Cmd_TokenizeString: more than %i nested command lines", CMD_MAX_NESTING);
+    int level = ++args->nesting;
+    args->localClientNum[level] = -1;
+    args->controllerIndex[level] = 0;
+    const char** argv = &argsPriv->argvPool[argsPriv->totalUsedArgvPool];
+    args->argv[level] = argv;
+
+    int freeArgs = CMD_ARGV_POOL_SIZE - argsPriv->totalUsedArgvPool;
+    if (max_tokens > freeArgs)
+        max_tokens = freeArgs;
+
+    TextPoolWriter out{argsPriv->textPool, argsPriv->totalUsedTextPool};
+    int count = 0;
+    const char* text = text_in;
+    while (count < max_tokens)
+    {
+        while (*text && Cmd_IsSeparator(static_cast<unsigned char>(*text)))
+            ++text;
+        if (!*text)
+            break;
+        if (text[0] == '/' && text[1] == '/')
+            break;
+        if (text[0] == '/' && text[1] == '*')
+        {
+            const char* end = strstr(text + 2, "*/");
+            if (!end)
+                break;
+            text = end + 2;
+            continue;
+        }
+
+        argv[count++] = &argsPriv->textPool[out.pos];
+        if (count == max_tokens)
+        {
+            while (*text)
+                out.Put(*text++);
+            out.Put(0);
+            break;
+        }
+        if (*text == '"')
+        {
+            ++text;
+            while (*text && *text != '"')
+            {
+                if (text[0] == '\\' && text[1] == '"')
+                {
+                    out.Put('"');
+                    text += 2;
+                    continue;
+                }
+                out.Put(*text++);
+            }
+            out.Put(0);
+            if (*text == '"')
+                ++text;
+            continue;
+        }
+        while (*text && !Cmd_IsSeparator(static_cast<unsigned char>(*text)))
+        {
+            if (text[0] == '/' && (text[1] == '/' || text[1] == '*'))
+                break;
+            out.Put(*text++);
+        }
+        out.Put(0);
+    }
+
+    args->argc[level] = count;
+    argsPriv->totalUsedArgvPool += count;
+    argsPriv->usedTextPool[level] = out.pos - argsPriv->totalUsedTextPool;
+    argsPriv->totalUsedTextPool = out.pos;
+}
+
+static void Cmd_EndTokenizedStringInternal(CmdArgs* args, CmdArgsPrivate* argsPriv)
+{
+    if (args->nesting < 0)
+        return;
+    int level = args->nesting;
+    argsPriv->totalUsedArgvPool -= args->argc[level];
+    argsPriv->totalUsedTextPool -= argsPriv->usedTextPool[level];
+    --args->nesting;
+}
+
+void Cmd_TokenizeStringWithLimit(const char* text_in, int max_tokens)
+{
+    Cmd_TokenizeStringInternal(text_in, max_tokens, &cmd_args, &cmd_argsPrivate);
+}
+
+void Cmd_TokenizeString(const char* text_in)
+{
+    Cmd_TokenizeStringWithLimit(text_in, CMD_ARGV_POOL_SIZE - cmd_argsPrivate.totalUsedArgvPool);
+}
+
+void Cmd_EndTokenizedString()
+{
+    Cmd_EndTokenizedStringInternal(&cmd_args, &cmd_argsPrivate);
+}
+
+void SV_Cmd_TokenizeString(const char* text_in)
+{
+    Cmd_TokenizeStringInternal(text_in, CMD_ARGV_POOL_SIZE - sv_cmd_argsPrivate.totalUsedArgvPool, &sv_cmd_args,
+                               &sv_cmd_argsPrivate);
+}
+
+void SV_Cmd_EndTokenizedString()
+{
+    Cmd_EndTokenizedStringInternal(&sv_cmd_args, &sv_cmd_argsPrivate);
+}
+
+void Cmd_ResetArgs(CmdArgs* args, CmdArgsPrivate* argsPriv)
+{
+    args->nesting = -1;
+    argsPriv->totalUsedArgvPool = 0;
+    argsPriv->totalUsedTextPool = 0;
 }
 
 void Cmd_ComErrorCleanup()
 {
+    Cmd_ResetArgs(&cmd_args, &cmd_argsPrivate);
+    Cmd_ResetArgs(&sv_cmd_args, &sv_cmd_argsPrivate);
+}
+
+// ---- arguments -------------------------------------------------------------------------------------
+
+static int Cmd_ArgcOf(const CmdArgs* args)
+{
+    return args->nesting >= 0 ? args->argc[args->nesting] : 0;
+}
+
+static const char* Cmd_ArgvOf(const CmdArgs* args, int argIndex)
+{
+    if (argIndex < 0 || argIndex >= Cmd_ArgcOf(args))
+        return "";
+    return args->argv[args->nesting][argIndex];
+}
+
+int Cmd_Argc()
+{
+    return Cmd_ArgcOf(&cmd_args);
+}
+
+const char* Cmd_Argv(int argIndex)
+{
+    return Cmd_ArgvOf(&cmd_args, argIndex);
+}
+
+int Cmd_LocalClientNum()
+{
+    return cmd_args.nesting >= 0 ? cmd_args.localClientNum[cmd_args.nesting] : -1;
+}
+
+int Cmd_LocalControllerIndex()
+{
+    return cmd_args.nesting >= 0 ? cmd_args.controllerIndex[cmd_args.nesting] : 0;
+}
+
+int SV_Cmd_Argc()
+{
+    return Cmd_ArgcOf(&sv_cmd_args);
+}
+
+const char* SV_Cmd_Argv(int argIndex)
+{
+    return Cmd_ArgvOf(&sv_cmd_args, argIndex);
+}
+
+void SV_Cmd_ArgvBuffer(int arg, char* buffer, int bufLength)
+{
+    I_strncpyz(buffer, SV_Cmd_Argv(arg), bufLength);
+}
+
+void Cmd_ArgsBuffer(int start, char* buffer, int bufLength)
+{
+    if (bufLength <= 0)
+        return;
+    int room = bufLength - 1;
+    char* out = buffer;
+    int argc = Cmd_Argc();
+    for (int i = start; i < argc && room > 0; ++i)
+    {
+        for (const char* arg = Cmd_Argv(i); *arg && room > 0; ++arg)
+        {
+            *out++ = *arg;
+            --room;
+        }
+        if (room <= 1)
+            break; // no room for a blank and more text
+        if (i != argc - 1)
+        {
+            *out++ = ' ';
+            --room;
+        }
+    }
+    *out = 0;
+}
+
+// ---- the registry ----------------------------------------------------------------------------------
+
+static void Cmd_AddToList(cmd_function_s** list, const char* format, const char* cmdName, void (*function)(),
+                          cmd_function_s* allocedCmd)
+{
+    for (cmd_function_s* cmd = *list; cmd; cmd = cmd->next)
+    {
+        if (!strcmp(cmdName, cmd->name))
+        {
+            if (function)
+                Com_Printf(CON_CHANNEL_SYSTEM, format, cmdName);
+            return;
+        }
+    }
+    allocedCmd->name = cmdName;
+    allocedCmd->function = function;
+    allocedCmd->autoCompleteDir = nullptr;
+    allocedCmd->autoCompleteExt = nullptr;
+    allocedCmd->next = *list;
+    *list = allocedCmd;
+}
+
+void Cmd_AddCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
+{
+    Cmd_AddToList(&cmd_functions, "Cmd_AddCommand: %s already defined\n", cmdName, function, allocedCmd);
+}
+
+void Cmd_AddServerCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
+{
+    Cmd_AddToList(&sv_cmd_functions, "Cmd_AddServerCommand: %s already defined\n", cmdName, function, allocedCmd);
+}
+
+cmd_function_s* Cmd_FindCommand(const char* cmdName)
+{
+    for (cmd_function_s* cmd = cmd_functions; cmd; cmd = cmd->next)
+    {
+        if (!strcmp(cmdName, cmd->name))
+            return cmd;
+    }
+    return nullptr;
+}
+
+void Cmd_RemoveCommand(const char* cmdName)
+{
+    for (cmd_function_s** link = &cmd_functions; *link; link = &(*link)->next)
+    {
+        if (!strcmp(cmdName, (*link)->name))
+        {
+            *link = (*link)->next;
+            return;
+        }
+    }
+}
+
+void Cmd_SetAutoComplete(const char* cmdName, const char* dir, const char* ext)
+{
+    cmd_function_s* cmd = Cmd_FindCommand(cmdName);
+    if (!cmd)
+        return;
+    cmd->autoCompleteDir = dir;
+    cmd->autoCompleteExt = ext;
+}
+
+void Cmd_ForEach(void (*callback)(const char*))
+{
+    for (cmd_function_s* cmd = cmd_functions; cmd; cmd = cmd->next)
+        callback(cmd->name);
 }
 
 void Cmd_Shutdown()
 {
+    cmd_functions = nullptr;
+    sv_cmd_functions = nullptr;
+}
+
+// Finds a command case-insensitively and moves it to the front of its list.
+static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const char* name)
+{
+    for (cmd_function_s** link = list; *link; link = &(*link)->next)
+    {
+        cmd_function_s* cmd = *link;
+        if (!I_stricmp(name, cmd->name))
+        {
+            *link = cmd->next;
+            cmd->next = *list;
+            *list = cmd;
+            return cmd;
+        }
+    }
+    return nullptr;
+}
+
+// ---- execution -------------------------------------------------------------------------------------
+
+void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const char* text)
+{
+    Cmd_TokenizeString(text);
+    if (!Cmd_Argc())
+    {
+        Cmd_EndTokenizedString();
+        return;
+    }
+    cmd_args.localClientNum[cmd_args.nesting] = localClientNum;
+    cmd_args.controllerIndex[cmd_args.nesting] = controllerIndex;
+
+    cmd_function_s* cmd = Cmd_FindAndPromote(&cmd_functions, Cmd_Argv(0));
+    if (cmd && cmd->function)
+    {
+        if (cmd->function == Cbuf_AddServerText_f)
+        {
+            SV_WaitServer();
+            Cmd_ExecuteServerString(text);
+        }
+        else
+        {
+            cmd->function();
+        }
+        Cmd_EndTokenizedString();
+        return;
+    }
+    if (Dvar_Command())
+    {
+        Cmd_EndTokenizedString();
+        return;
+    }
+    if (Dvar_FindVar("sv_running") && Dvar_GetBool("sv_running") && SV_GameCommand())
+    {
+        Cmd_EndTokenizedString();
+        return;
+    }
+    if (localClientNum >= 0)
+        CL_ForwardCommandToServer(localClientNum, text);
+    Cmd_EndTokenizedString();
+}
+
+void Cmd_ExecuteServerString(const char* text)
+{
+    SV_Cmd_TokenizeString(text);
+    if (SV_Cmd_Argc())
+    {
+        cmd_function_s* cmd = Cmd_FindAndPromote(&sv_cmd_functions, SV_Cmd_Argv(0));
+        if (cmd && cmd->function)
+            cmd->function();
+    }
+    SV_Cmd_EndTokenizedString();
+}
+
+// ---- the buffer's own commands ---------------------------------------------------------------------
+
+// Runs a config from flash memory. Needs the file system's checked files and the flash status, which are
+// not reachable yet: nothing is found there.
+static int Cmd_ExecFromDisk(int localClientNum, int controllerIndex, const char* filename)
+{
+    return 0;
+}
+
+// Runs a raw file of the loaded fast files. Needs the asset database, not reachable yet: nothing is
+// found there.
+static int Cmd_ExecFromFastFile(int localClientNum, int controllerIndex, const char* filename)
+{
+    return 0;
+}
+
+static void Cmd_Exec_f()
+{
+    if (Cmd_Argc() != 2)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "exec <filename> : execute a script file\n");
+        return;
+    }
+    char filename[64];
+    I_strncpyz(filename, Cmd_Argv(1), sizeof(filename));
+    Com_DefaultExtension(filename, sizeof(filename), ".cfg");
+    int controllerIndex = Cmd_LocalControllerIndex();
+    if (!I_stricmp(Com_GetFilenameSubString(filename), "configsp.dat"))
+    {
+        // Then the profile's "common.dat", once the profile paths are reachable.
+        Cmd_ExecFromDisk(0, controllerIndex, filename);
+        return;
+    }
+    if (!Cmd_ExecFromFastFile(0, controllerIndex, filename) && !Cmd_ExecFromDisk(0, controllerIndex, filename))
+        Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s\n", Cmd_Argv(1));
+}
+
+static void Cmd_Vstr_f()
+{
+    if (Cmd_Argc() != 2)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "vstr <variablename> : execute a variable command\n");
+        return;
+    }
+    const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(1));
+    if (!dvar)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s doesn't exist\n", Cmd_Argv(1));
+        return;
+    }
+    if (dvar->type != DVAR_TYPE_STRING && dvar->type != DVAR_TYPE_ENUM)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s is not a string-based dvar\n", dvar->name);
+        return;
+    }
+    const char* value = dvar->type == DVAR_TYPE_STRING ? dvar->current.string : Dvar_EnumToString(dvar);
+    char text[CMD_MAX_LINE + 1];
+    Com_sprintf(text, sizeof(text), "%s\n", value);
+    Cbuf_InsertText(0, text);
+}
+
+static void Cmd_Wait_f()
+{
+    if (Cmd_Argc() == 2)
+    {
+        cmd_wait = atoi(Cmd_Argv(1));
+        if (cmd_wait < 0)
+            cmd_wait = 0;
+    }
+    else
+    {
+        cmd_wait = 1;
+    }
+}
+
+static void Cmd_List_f()
+{
+    const char* match = Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr;
+    int count = 0;
+    for (cmd_function_s* cmd = cmd_functions; cmd; cmd = cmd->next)
+    {
+        if (match && !Com_Filter(match, cmd->name, 0))
+            continue;
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s\n", cmd->name);
+        ++count;
+    }
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%i commands\n", count);
+}
+
+static cmd_function_s Cmd_List_f_VAR;
+static cmd_function_s Cmd_Exec_f_VAR;
+static cmd_function_s Cmd_Vstr_f_VAR;
+static cmd_function_s Cmd_Wait_f_VAR;
+
+void Cmd_Init()
+{
+    Cmd_ResetArgs(&cmd_args, &cmd_argsPrivate);
+    Cmd_ResetArgs(&sv_cmd_args, &sv_cmd_argsPrivate);
+    Cmd_AddCommandInternal("cmdlist", Cmd_List_f, &Cmd_List_f_VAR);
+    Cmd_AddCommandInternal("exec", Cmd_Exec_f, &Cmd_Exec_f_VAR);
+    Cmd_AddCommandInternal("vstr", Cmd_Vstr_f, &Cmd_Vstr_f_VAR);
+    Cmd_AddCommandInternal("wait", Cmd_Wait_f, &Cmd_Wait_f_VAR);
 }

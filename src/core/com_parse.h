@@ -1,4 +1,5 @@
 // Parser sessions.
 #pragma once
 
+void Com_InitParse();
 void Com_ResetParseSessions();

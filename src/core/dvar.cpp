@@ -1,43 +1,1540 @@
-// Console variable registry.
+// Console variable registry: the pool, the name hash, registration, setting, latching, domains and the
+// text form of every type.
 //
-// Only what the print and error paths need until the registry itself is built: no dvar exists, so every
-// lookup finds nothing and every registration hands out one shared scratch record.
+// The three string slots of a dvar (current, latched, reset) share one copy whenever their texts are
+// equal; a copy is released only when no other slot of the same dvar points to it.
 #include "core/dvar.h"
 
-static dvar_s s_scratchDvar;
+#include "core/com_print.h"
+#include "core/q_shared.h"
+#include "host/os/os.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
 
-const dvar_s* Dvar_FindVar(const char* dvarName)
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// This stands where the permanent physical allocation "dvarPool" (MEM1, high end, 32-byte aligned) goes.
+alignas(32) static dvar_s s_dvarPool[DVAR_COUNT_MAX];
+
+static dvar_s* dvarPool = s_dvarPool;
+static int dvarCount;
+static dvar_s* sortedDvars[DVAR_COUNT_MAX];
+static bool areDvarsSorted;
+static dvar_s* dvarHashTable[DVAR_HASH_SIZE];
+static bool isDvarSystemActive;
+static bool isLoadingAutoExecGlobalFlag;
+
+FastCriticalSection g_dvarCritSect;
+const dvar_s* dvar_cheats;
+int dvar_modifiedFlags;
+
+constexpr int DVAR_STRING_MAX = 1023; // longest text a set keeps
+
+// ---- the reader/writer lock ------------------------------------------------------------------------
+
+static void Sys_WaitForLock()
 {
+    OSSleepTicks(OSMicrosecondsToTicks(50));
+}
+
+void Sys_LockRead(FastCriticalSection* critSect)
+{
+    critSect->readCount.fetch_add(1);
+    while (critSect->writeCount.load())
+        Sys_WaitForLock();
+}
+
+void Sys_UnlockRead(FastCriticalSection* critSect)
+{
+    critSect->readCount.fetch_sub(1);
+}
+
+void Sys_LockWrite(FastCriticalSection* critSect)
+{
+    for (;;)
+    {
+        if (!critSect->readCount.load())
+        {
+            if (critSect->writeCount.fetch_add(1) + 1 == 1 && !critSect->readCount.load())
+                return;
+            critSect->writeCount.fetch_sub(1);
+        }
+        Sys_WaitForLock();
+    }
+}
+
+void Sys_UnlockWrite(FastCriticalSection* critSect)
+{
+    critSect->writeCount.fetch_sub(1);
+}
+
+// ---- shared string copies --------------------------------------------------------------------------
+// Dvar texts are canonical strings of the server script instance, one reference per copy.
+
+static const char* Dvar_CopyStringInternal(const char* text)
+{
+    // Strings may be registered before start-up has set up the string table (early start-up, tests).
+    if (!gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer)
+        SL_Init(SCRIPTINSTANCE_SERVER);
+    return SL_ConvertToString(SL_GetString_(SCRIPTINSTANCE_SERVER, text, 0, 22), SCRIPTINSTANCE_SERVER);
+}
+
+static void Dvar_FreeStringInternal(const char* text)
+{
+    unsigned int id = SL_FindString(text, SCRIPTINSTANCE_SERVER);
+    if (id)
+        SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, id);
+}
+
+static void Dvar_CopyString(const char* string, const char** slot)
+{
+    *slot = Dvar_CopyStringInternal(string);
+}
+
+static void Dvar_WeakCopyString(const char* string, const char** slot)
+{
+    *slot = string;
+}
+
+static void Dvar_FreeString(const char** slot)
+{
+    Dvar_FreeStringInternal(*slot);
+    *slot = nullptr;
+}
+
+static const char* Dvar_AllocNameString(const char* name)
+{
+    return Dvar_CopyStringInternal(name);
+}
+
+static void Dvar_FreeNameString(const char* name)
+{
+    Dvar_FreeStringInternal(name);
+}
+
+static bool Dvar_SharesText(const char* other, const char* string)
+{
+    return other && (other == string || !strcmp(other, string));
+}
+
+static void Dvar_AssignStringValue(const char** slot, const char* string, const char* other0, const char* other1)
+{
+    if (Dvar_SharesText(other0, string))
+        Dvar_WeakCopyString(other0, slot);
+    else if (Dvar_SharesText(other1, string))
+        Dvar_WeakCopyString(other1, slot);
+    else
+        Dvar_CopyString(string, slot);
+}
+
+static void Dvar_AssignCurrentStringValue(dvar_s* dvar, DvarValue* dest, const char* string)
+{
+    Dvar_AssignStringValue(&dest->string, string, dvar->latched.string, dvar->reset.string);
+}
+
+static void Dvar_AssignLatchedStringValue(dvar_s* dvar, DvarValue* dest, const char* string)
+{
+    Dvar_AssignStringValue(&dest->string, string, dvar->current.string, dvar->reset.string);
+}
+
+static void Dvar_AssignResetStringValue(dvar_s* dvar, DvarValue* dest, const char* string)
+{
+    Dvar_AssignStringValue(&dest->string, string, dvar->current.string, dvar->latched.string);
+}
+
+static bool Dvar_ShouldFreeCurrentString(const dvar_s* dvar)
+{
+    return dvar->current.string && dvar->current.string != dvar->latched.string &&
+           dvar->current.string != dvar->reset.string;
+}
+
+static bool Dvar_ShouldFreeLatchedString(const dvar_s* dvar)
+{
+    return dvar->latched.string && dvar->latched.string != dvar->current.string &&
+           dvar->latched.string != dvar->reset.string;
+}
+
+static bool Dvar_ShouldFreeResetString(const dvar_s* dvar)
+{
+    return dvar->reset.string && dvar->reset.string != dvar->current.string &&
+           dvar->reset.string != dvar->latched.string;
+}
+
+// Releases every string slot of a string dvar, each shared copy once.
+static void Dvar_FreeAllStrings(dvar_s* dvar)
+{
+    if (Dvar_ShouldFreeCurrentString(dvar))
+        Dvar_FreeString(&dvar->current.string);
+    if (Dvar_ShouldFreeLatchedString(dvar))
+        Dvar_FreeString(&dvar->latched.string);
+    if (Dvar_ShouldFreeResetString(dvar))
+        Dvar_FreeString(&dvar->reset.string);
+    // What is left is one copy shared by two or three slots.
+    const char* shared = dvar->current.string ? dvar->current.string
+                         : dvar->latched.string ? dvar->latched.string
+                                                : dvar->reset.string;
+    if (shared)
+        Dvar_FreeStringInternal(shared);
+    dvar->current.string = nullptr;
+    dvar->latched.string = nullptr;
+    dvar->reset.string = nullptr;
+}
+
+// ---- hash and lookup -------------------------------------------------------------------------------
+
+static int Dvar_FoldCase(int c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+static int generateHashValue(const char* fname)
+{
+    if (!fname)
+        Com_Error(ERR_DROP, PLAIN_TEXT "null name in generateHashValue");
+    unsigned int hash = 0;
+    for (int i = 0; fname[i]; ++i)
+        hash += static_cast<unsigned int>(Dvar_FoldCase(static_cast<unsigned char>(fname[i])) * (i + 119));
+    return static_cast<int>(hash & (DVAR_HASH_SIZE - 1));
+}
+
+dvar_s* Dvar_FindMalleableVar(const char* dvarName)
+{
+    int hash = generateHashValue(dvarName);
+    Sys_LockRead(&g_dvarCritSect);
+    for (dvar_s* dvar = dvarHashTable[hash]; dvar; dvar = dvar->hashNext)
+    {
+        if (!I_stricmp(dvarName, dvar->name))
+        {
+            Sys_UnlockRead(&g_dvarCritSect);
+            return dvar;
+        }
+    }
+    Sys_UnlockRead(&g_dvarCritSect);
     return nullptr;
 }
 
-bool Dvar_GetBool(const char* dvarName)
+const dvar_s* Dvar_FindVar(const char* dvarName)
 {
-    return false;
+    return Dvar_FindMalleableVar(dvarName);
 }
 
-int Dvar_GetInt(const char* dvarName)
+int Dvar_GetCount()
 {
-    return 0;
+    return dvarCount;
 }
 
-const dvar_s* Dvar_RegisterString(const char* dvarName, const char* value, uint16_t flags, const char* description)
+const dvar_s* Dvar_HashBucket(int bucket)
 {
-    return &s_scratchDvar;
+    return dvarHashTable[bucket & (DVAR_HASH_SIZE - 1)];
 }
 
-void Dvar_SetString(const dvar_s* dvar, const char* value)
+bool Dvar_IsSystemActive()
 {
-}
-
-void Dvar_SetIntByName(const char* dvarName, int value)
-{
+    return isDvarSystemActive;
 }
 
 void Dvar_SetInAutoExec(bool inAutoExec)
 {
+    isLoadingAutoExecGlobalFlag = inAutoExec;
+}
+
+bool Dvar_IsValidName(const char* dvarName)
+{
+    if (!dvarName)
+        return false;
+    for (const char* c = dvarName; *c; ++c)
+    {
+        auto ch = static_cast<unsigned char>(*c);
+        bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+        bool digit = ch >= '0' && ch <= '9';
+        if (!letter && !digit && ch != '_')
+            return false;
+    }
+    return true;
+}
+
+static bool Dvar_CheatsOff()
+{
+    return dvar_cheats && !dvar_cheats->current.enabled;
+}
+
+// ---- text conversions ------------------------------------------------------------------------------
+
+static int Dvar_VectorComponents(uint8_t type)
+{
+    switch (type)
+    {
+    case DVAR_TYPE_FLOAT_2:
+        return 2;
+    case DVAR_TYPE_FLOAT_3:
+        return 3;
+    case DVAR_TYPE_FLOAT_4:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+template <typename T> static T Dvar_Clamp(T v, T min, T max)
+{
+    return v < min ? min : v > max ? max : v;
+}
+
+static float Dvar_ClampUnit(float c)
+{
+    if (!(c > 0.0f))
+        return 0.0f; // also a NaN
+    return c > 1.0f ? 1.0f : c;
+}
+
+static const char* Dvar_EnumName(const DvarLimits& domain, int index)
+{
+    if (index < 0 || index >= domain.enumeration.stringCount)
+        return "";
+    return domain.enumeration.strings[index];
+}
+
+const char* Dvar_ValueToString(const dvar_s* dvar, DvarValue value)
+{
+    switch (dvar->type)
+    {
+    case DVAR_TYPE_BOOL:
+        return value.enabled ? "1" : "0";
+    case DVAR_TYPE_FLOAT:
+        return va("%g", value.value);
+    case DVAR_TYPE_FLOAT_2:
+        return va("%g %g", value.vector[0], value.vector[1]);
+    case DVAR_TYPE_FLOAT_3:
+        return va("%g %g %g", value.vector[0], value.vector[1], value.vector[2]);
+    case DVAR_TYPE_FLOAT_4:
+        return va("%g %g %g %g", value.vector[0], value.vector[1], value.vector[2], value.vector[3]);
+    case DVAR_TYPE_INT:
+        return va("%i", value.integer);
+    case DVAR_TYPE_ENUM:
+        return Dvar_EnumName(dvar->domain, value.integer);
+    case DVAR_TYPE_STRING:
+        // The text itself: a string may be longer than a formatting buffer.
+        return value.string ? value.string : "";
+    case DVAR_TYPE_COLOR:
+        return va("%g %g %g %g", value.color[0] * 0.003921569f, value.color[1] * 0.003921569f,
+                  value.color[2] * 0.003921569f, value.color[3] * 0.003921569f);
+    default:
+        return "";
+    }
+}
+
+bool Dvar_StringToBool(const char* string)
+{
+    return atoi(string) != 0;
+}
+
+int Dvar_StringToInt(const char* string)
+{
+    return atoi(string);
+}
+
+float Dvar_StringToFloat(const char* string)
+{
+    return static_cast<float>(atof(string));
+}
+
+void Dvar_StringToVec2(const char* string, float* vector)
+{
+    vector[0] = vector[1] = 0.0f;
+    sscanf(string, "%g %g", &vector[0], &vector[1]);
+}
+
+void Dvar_StringToVec3(const char* string, float* vector)
+{
+    vector[0] = vector[1] = vector[2] = 0.0f;
+    if (*string == '(')
+        sscanf(string, "( %g, %g, %g )", &vector[0], &vector[1], &vector[2]);
+    else
+        sscanf(string, "%g %g %g", &vector[0], &vector[1], &vector[2]);
+}
+
+void Dvar_StringToVec4(const char* string, float* vector)
+{
+    vector[0] = vector[1] = vector[2] = vector[3] = 0.0f;
+    sscanf(string, "%g %g %g %g", &vector[0], &vector[1], &vector[2], &vector[3]);
+}
+
+static bool Dvar_IsAllDigits(const char* string)
+{
+    for (const char* c = string; *c; ++c)
+    {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    return true;
+}
+
+// The decimal value of an all-digit text, held at INT_MAX when it is larger.
+static int Dvar_DigitsToIndex(const char* string)
+{
+    long long n = 0;
+    for (const char* c = string; *c; ++c)
+    {
+        n = n * 10 + (*c - '0');
+        if (n > INT_MAX)
+            return INT_MAX;
+    }
+    return static_cast<int>(n);
+}
+
+int Dvar_StringToEnum(const DvarLimits* domain, const char* string)
+{
+    int count = domain->enumeration.stringCount;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!I_stricmp(string, domain->enumeration.strings[i]))
+            return i;
+    }
+    if (!Dvar_IsAllDigits(string))
+        return DVAR_INVALID_ENUM_INDEX;
+    int index = Dvar_DigitsToIndex(string);
+    if (index >= 0 && index < count)
+        return index;
+    size_t len = strlen(string);
+    for (int i = 0; i < count; ++i)
+    {
+        if (!I_strnicmp(string, domain->enumeration.strings[i], static_cast<int>(len)))
+            return i;
+    }
+    return DVAR_INVALID_ENUM_INDEX;
+}
+
+static unsigned char Dvar_ColorByte(float c, float bias)
+{
+    return static_cast<unsigned char>(floorf(255.0f * Dvar_ClampUnit(c) + bias + 0.5f));
+}
+
+void Dvar_StringToColor(const char* string, unsigned char* color)
+{
+    float rgba[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    sscanf(string, "%g %g %g %g", &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+    for (int i = 0; i < 4; ++i)
+        color[i] = Dvar_ColorByte(rgba[i], 0.0f);
+}
+
+DvarValue Dvar_StringToValue(uint8_t type, DvarLimits domain, const char* string)
+{
+    DvarValue value{};
+    switch (type)
+    {
+    case DVAR_TYPE_BOOL:
+        value.enabled = Dvar_StringToBool(string);
+        break;
+    case DVAR_TYPE_FLOAT:
+        value.value = Dvar_StringToFloat(string);
+        break;
+    case DVAR_TYPE_FLOAT_2:
+        Dvar_StringToVec2(string, value.vector);
+        break;
+    case DVAR_TYPE_FLOAT_3:
+        Dvar_StringToVec3(string, value.vector);
+        break;
+    case DVAR_TYPE_FLOAT_4:
+        Dvar_StringToVec4(string, value.vector);
+        break;
+    case DVAR_TYPE_INT:
+        value.integer = Dvar_StringToInt(string);
+        break;
+    case DVAR_TYPE_ENUM:
+        value.integer = Dvar_StringToEnum(&domain, string);
+        break;
+    case DVAR_TYPE_STRING:
+        value.string = string;
+        break;
+    case DVAR_TYPE_COLOR:
+        Dvar_StringToColor(string, value.color);
+        break;
+    default:
+        value.integer = 0;
+        break;
+    }
+    return value;
+}
+
+// ---- domains ---------------------------------------------------------------------------------------
+
+bool Dvar_ValueInDomain(uint8_t type, DvarValue value, DvarLimits domain)
+{
+    switch (type)
+    {
+    case DVAR_TYPE_BOOL:
+    case DVAR_TYPE_STRING:
+    case DVAR_TYPE_COLOR:
+        return true;
+    case DVAR_TYPE_FLOAT:
+        return value.value >= domain.value.min && value.value <= domain.value.max;
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+        for (int i = 0; i < Dvar_VectorComponents(type); ++i)
+        {
+            if (!(value.vector[i] >= domain.vector.min && value.vector[i] <= domain.vector.max))
+                return false;
+        }
+        return true;
+    case DVAR_TYPE_INT:
+        return value.integer >= domain.integer.min && value.integer <= domain.integer.max;
+    case DVAR_TYPE_ENUM:
+        return !value.integer || (value.integer >= 0 && value.integer < domain.enumeration.stringCount);
+    default:
+        return false;
+    }
+}
+
+DvarValue Dvar_ClampValueToDomain(uint8_t type, DvarValue value, DvarValue resetValue, DvarLimits domain)
+{
+    switch (type)
+    {
+    case DVAR_TYPE_BOOL:
+        value.enabled = value.enabled ? 1 : 0;
+        break;
+    case DVAR_TYPE_FLOAT:
+        value.value = Dvar_Clamp(value.value, domain.value.min, domain.value.max);
+        break;
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+        for (int i = 0; i < Dvar_VectorComponents(type); ++i)
+            value.vector[i] = Dvar_Clamp(value.vector[i], domain.vector.min, domain.vector.max);
+        break;
+    case DVAR_TYPE_INT:
+        value.integer = Dvar_Clamp(value.integer, domain.integer.min, domain.integer.max);
+        break;
+    case DVAR_TYPE_ENUM:
+        if (value.integer < 0 || value.integer >= domain.enumeration.stringCount)
+            value.integer = resetValue.integer;
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+bool Dvar_ValuesEqual(uint8_t type, DvarValue val0, DvarValue val1)
+{
+    switch (type)
+    {
+    case DVAR_TYPE_BOOL:
+        return val0.enabled == val1.enabled;
+    case DVAR_TYPE_FLOAT:
+        return val0.value == val1.value;
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+        for (int i = 0; i < Dvar_VectorComponents(type); ++i)
+        {
+            if (val0.vector[i] != val1.vector[i])
+                return false;
+        }
+        return true;
+    case DVAR_TYPE_INT:
+    case DVAR_TYPE_ENUM:
+    case DVAR_TYPE_COLOR:
+        return val0.unsignedInt == val1.unsignedInt;
+    case DVAR_TYPE_STRING:
+        return val0.string && val1.string ? !strcmp(val0.string, val1.string) : val0.string == val1.string;
+    default:
+        return false;
+    }
+}
+
+static const char* Dvar_DomainToString_Internal(uint8_t type, DvarLimits domain, char* outBuffer, int outBufferLen,
+                                                int* outLineCount)
+{
+    if (outLineCount)
+        *outLineCount = 0;
+    if (outBufferLen <= 0)
+        return outBuffer;
+    outBuffer[0] = 0;
+    switch (type)
+    {
+    case DVAR_TYPE_BOOL:
+        Com_sprintf(outBuffer, outBufferLen, "Domain is 0 or 1");
+        break;
+    case DVAR_TYPE_FLOAT:
+        if (domain.value.min == -FLT_MAX)
+        {
+            if (domain.value.max == FLT_MAX)
+                Com_sprintf(outBuffer, outBufferLen, "Domain is any number");
+            else
+                Com_sprintf(outBuffer, outBufferLen, "Domain is any number %g or smaller", domain.value.max);
+        }
+        else if (domain.value.max == FLT_MAX)
+            Com_sprintf(outBuffer, outBufferLen, "Domain is any number %g or bigger", domain.value.min);
+        else
+            Com_sprintf(outBuffer, outBufferLen, "Domain is any number from %g to %g", domain.value.min,
+                        domain.value.max);
+        break;
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+    {
+        int n = Dvar_VectorComponents(type);
+        if (domain.vector.min == -FLT_MAX)
+        {
+            if (domain.vector.max == FLT_MAX)
+                Com_sprintf(outBuffer, outBufferLen, "Domain is any %iD vector", n);
+            else
+                Com_sprintf(outBuffer, outBufferLen, "Domain is any %iD vector with components %g or smaller", n,
+                            domain.vector.max);
+        }
+        else if (domain.vector.max == FLT_MAX)
+            Com_sprintf(outBuffer, outBufferLen, "Domain is any %iD vector with components %g or bigger", n,
+                        domain.vector.min);
+        else
+            Com_sprintf(outBuffer, outBufferLen, "Domain is any %iD vector with components from %g to %g", n,
+                        domain.vector.min, domain.vector.max);
+        break;
+    }
+    case DVAR_TYPE_INT:
+        if (domain.integer.min == INT_MIN)
+        {
+            if (domain.integer.max == INT_MAX)
+                Com_sprintf(outBuffer, outBufferLen, "Domain is any integer");
+            else
+                Com_sprintf(outBuffer, outBufferLen, "Domain is any integer %i or smaller", domain.integer.max);
+        }
+        else if (domain.integer.max == INT_MAX)
+            Com_sprintf(outBuffer, outBufferLen, "Domain is any integer %i or bigger", domain.integer.min);
+        else
+            Com_sprintf(outBuffer, outBufferLen, "Domain is any integer from %i to %i", domain.integer.min,
+                        domain.integer.max);
+        break;
+    case DVAR_TYPE_ENUM:
+    {
+        int pos = snprintf(outBuffer, static_cast<size_t>(outBufferLen), "Domain is one of the following:");
+        if (pos < 0 || pos >= outBufferLen)
+            break;
+        for (int i = 0; i < domain.enumeration.stringCount; ++i)
+        {
+            int room = outBufferLen - pos;
+            int written = snprintf(outBuffer + pos, static_cast<size_t>(room), "\n  %2i: %s", i,
+                                   domain.enumeration.strings[i]);
+            if (written < 0 || written >= room)
+            {
+                outBuffer[pos] = 0; // only whole lines
+                break;
+            }
+            pos += written;
+            if (outLineCount)
+                ++*outLineCount;
+        }
+        break;
+    }
+    case DVAR_TYPE_STRING:
+        Com_sprintf(outBuffer, outBufferLen, "Domain is any text");
+        break;
+    case DVAR_TYPE_COLOR:
+        Com_sprintf(outBuffer, outBufferLen, "Domain is any 4-component color, in RGBA format");
+        break;
+    default:
+        break;
+    }
+    outBuffer[outBufferLen - 1] = 0;
+    return outBuffer;
+}
+
+const char* Dvar_DomainToString(uint8_t type, DvarLimits domain, char* outBuffer, int outBufferLen)
+{
+    return Dvar_DomainToString_Internal(type, domain, outBuffer, outBufferLen, nullptr);
+}
+
+const char* Dvar_DomainToString_GetLines(uint8_t type, DvarLimits domain, char* outBuffer, int outBufferLen,
+                                         int* outLineCount)
+{
+    return Dvar_DomainToString_Internal(type, domain, outBuffer, outBufferLen, outLineCount);
+}
+
+void Dvar_PrintDomain(uint8_t type, DvarLimits domain)
+{
+    char domainBuffer[1024];
+    Com_Printf(CON_CHANNEL_SYSTEM, "  %s\n", Dvar_DomainToString(type, domain, domainBuffer, sizeof(domainBuffer)));
+}
+
+// ---- reading ---------------------------------------------------------------------------------------
+
+const char* Dvar_DisplayableValue(const dvar_s* dvar)
+{
+    return Dvar_ValueToString(dvar, dvar->current);
+}
+
+const char* Dvar_DisplayableResetValue(const dvar_s* dvar)
+{
+    return Dvar_ValueToString(dvar, dvar->reset);
+}
+
+const char* Dvar_DisplayableLatchedValue(const dvar_s* dvar)
+{
+    return Dvar_ValueToString(dvar, dvar->latched);
+}
+
+const char* Dvar_EnumToString(const dvar_s* dvar)
+{
+    return Dvar_EnumName(dvar->domain, dvar->current.integer);
+}
+
+const char* Dvar_IndexStringToEnumString(const dvar_s* dvar, const char* indexString)
+{
+    if (!dvar->domain.enumeration.stringCount || !Dvar_IsAllDigits(indexString))
+        return "";
+    int index = Dvar_DigitsToIndex(indexString);
+    return Dvar_EnumName(dvar->domain, index);
+}
+
+bool Dvar_GetBool(const char* dvarName)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+        return false;
+    if (dvar->type == DVAR_TYPE_BOOL)
+        return dvar->current.enabled;
+    return Dvar_StringToBool(Dvar_DisplayableValue(dvar));
+}
+
+int Dvar_GetInt(const char* dvarName)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+        return 0;
+    if (dvar->type == DVAR_TYPE_INT || dvar->type == DVAR_TYPE_ENUM)
+        return dvar->current.integer;
+    return Dvar_StringToInt(Dvar_DisplayableValue(dvar));
+}
+
+float Dvar_GetFloat(const char* dvarName)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+        return 0.0f;
+    if (dvar->type == DVAR_TYPE_FLOAT)
+        return dvar->current.value;
+    return Dvar_StringToFloat(Dvar_DisplayableValue(dvar));
+}
+
+const char* Dvar_GetString(const char* dvarName)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+        return "";
+    if (dvar->type == DVAR_TYPE_STRING)
+        return dvar->current.string;
+    if (dvar->type == DVAR_TYPE_ENUM)
+        return Dvar_EnumToString(dvar);
+    return Dvar_DisplayableValue(dvar);
+}
+
+const char* Dvar_GetVariantString(const char* dvarName)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    return dvar ? Dvar_DisplayableValue(dvar) : "";
+}
+
+void Dvar_GetUnpackedColor(const dvar_s* dvar, float* expandedColor)
+{
+    unsigned char color[4];
+    if (dvar->type == DVAR_TYPE_COLOR)
+        memcpy(color, dvar->current.color, sizeof(color));
+    else
+        Dvar_StringToColor(Dvar_DisplayableValue(dvar), color);
+    for (int i = 0; i < 4; ++i)
+        expandedColor[i] = color[i] * 0.003921569f;
+}
+
+void Dvar_GetUnpackedColorByName(const char* dvarName, float* expandedColor)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+    {
+        expandedColor[0] = expandedColor[1] = expandedColor[2] = expandedColor[3] = 1.0f;
+        return;
+    }
+    Dvar_GetUnpackedColor(dvar, expandedColor);
+}
+
+bool Dvar_HasLatchedValue(const dvar_s* dvar)
+{
+    return !Dvar_ValuesEqual(dvar->type, dvar->current, dvar->latched);
+}
+
+bool Dvar_AnyLatchedValues()
+{
+    bool any = false;
+    Sys_LockRead(&g_dvarCritSect);
+    for (int i = 0; i < dvarCount && !any; ++i)
+        any = Dvar_HasLatchedValue(&dvarPool[i]);
+    Sys_UnlockRead(&g_dvarCritSect);
+    return any;
+}
+
+// ---- storing values --------------------------------------------------------------------------------
+
+static void Dvar_SetLatchedValue(dvar_s* dvar, DvarValue value)
+{
+    switch (dvar->type)
+    {
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+        for (int i = 0; i < Dvar_VectorComponents(dvar->type); ++i)
+            dvar->latched.vector[i] = value.vector[i];
+        break;
+    case DVAR_TYPE_STRING:
+        if (value.string != dvar->latched.string)
+        {
+            bool shouldFree = Dvar_ShouldFreeLatchedString(dvar);
+            const char* old = dvar->latched.string;
+            Dvar_AssignLatchedStringValue(dvar, &dvar->latched, value.string);
+            if (shouldFree && old != dvar->latched.string)
+                Dvar_FreeStringInternal(old);
+        }
+        break;
+    default:
+        dvar->latched = value;
+        break;
+    }
+}
+
+static void Dvar_SetCurrentAndLatched(dvar_s* dvar, DvarValue value)
+{
+    switch (dvar->type)
+    {
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+        for (int i = 0; i < Dvar_VectorComponents(dvar->type); ++i)
+        {
+            dvar->current.vector[i] = value.vector[i];
+            dvar->latched.vector[i] = value.vector[i];
+        }
+        break;
+    case DVAR_TYPE_STRING:
+    {
+        bool shouldFree = Dvar_ShouldFreeCurrentString(dvar);
+        const char* old = dvar->current.string;
+        Dvar_AssignCurrentStringValue(dvar, &dvar->current, value.string);
+        if (shouldFree && old != dvar->current.string)
+            Dvar_FreeStringInternal(old);
+
+        shouldFree = Dvar_ShouldFreeLatchedString(dvar);
+        old = dvar->latched.string;
+        Dvar_WeakCopyString(dvar->current.string, &dvar->latched.string);
+        if (shouldFree && old != dvar->latched.string)
+            Dvar_FreeStringInternal(old);
+        break;
+    }
+    default:
+        dvar->current = value;
+        dvar->latched = value;
+        break;
+    }
+}
+
+static void Dvar_UpdateResetValue(dvar_s* dvar, DvarValue value)
+{
+    switch (dvar->type)
+    {
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+        for (int i = 0; i < Dvar_VectorComponents(dvar->type); ++i)
+            dvar->reset.vector[i] = value.vector[i];
+        break;
+    case DVAR_TYPE_STRING:
+        if (value.string != dvar->reset.string)
+        {
+            bool shouldFree = Dvar_ShouldFreeResetString(dvar);
+            const char* old = dvar->reset.string;
+            Dvar_AssignResetStringValue(dvar, &dvar->reset, value.string);
+            if (shouldFree && old != dvar->reset.string)
+                Dvar_FreeStringInternal(old);
+        }
+        break;
+    default:
+        dvar->reset = value;
+        break;
+    }
+}
+
+void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
+{
+    if (!dvar || !dvar->name || !*dvar->name)
+        return;
+
+    const char* text = Dvar_ValueToString(dvar, value);
+    char logLine[1024];
+    Com_sprintf(logLine, sizeof(logLine), "      dvar set %s %s\n", dvar->name, text);
+    Com_Printf(CON_CHANNEL_LOGFILEONLY, "%s", logLine);
+
+    if (!Dvar_ValueInDomain(dvar->type, value, dvar->domain))
+    {
+        Com_Printf(CON_CHANNEL_ERROR, "'%s' is not a valid value for dvar '%s'\n", text, dvar->name);
+        Dvar_PrintDomain(dvar->type, dvar->domain);
+        if (dvar->type == DVAR_TYPE_ENUM && Dvar_ValueInDomain(dvar->type, dvar->reset, dvar->domain))
+            Dvar_SetVariant(dvar, dvar->reset, source);
+        return;
+    }
+
+    if (source == DVAR_SOURCE_EXTERNAL || source == DVAR_SOURCE_SCRIPT)
+    {
+        if (dvar->flags & DVAR_ROM)
+        {
+            Com_Printf(CON_CHANNEL_ERROR, "%s is read only.\n", dvar->name);
+            return;
+        }
+        if (dvar->flags & DVAR_INIT)
+        {
+            Com_Printf(CON_CHANNEL_ERROR, "%s is write protected.\n", dvar->name);
+            return;
+        }
+        if (source == DVAR_SOURCE_EXTERNAL && (dvar->flags & DVAR_CHEAT) && Dvar_CheatsOff())
+        {
+            Com_Printf(CON_CHANNEL_ERROR, "%s is cheat protected.\n", dvar->name);
+            return;
+        }
+        if (dvar->flags & DVAR_LATCH)
+        {
+            Dvar_SetLatchedValue(dvar, value);
+            if (!Dvar_ValuesEqual(dvar->type, dvar->latched, dvar->current))
+                Com_Printf(CON_CHANNEL_SYSTEM, "%s will be changed upon restarting.\n", dvar->name);
+            return;
+        }
+    }
+
+    if (Dvar_ValuesEqual(dvar->type, dvar->current, value))
+    {
+        Dvar_SetLatchedValue(dvar, dvar->current);
+        return;
+    }
+    dvar_modifiedFlags |= dvar->flags;
+    Dvar_SetCurrentAndLatched(dvar, value);
+    dvar->modified = true;
+}
+
+// ---- registration ----------------------------------------------------------------------------------
+
+static dvar_s* Dvar_RegisterNew(const char* dvarName, uint8_t type, uint16_t flags, DvarValue value,
+                                DvarLimits domain, const char* description)
+{
+    int hash = generateHashValue(dvarName);
+    Sys_LockWrite(&g_dvarCritSect);
+    if (dvarCount >= DVAR_COUNT_MAX)
+    {
+        Sys_UnlockWrite(&g_dvarCritSect);
+        Com_Error(ERR_FATAL, "Can't create dvar '%s': %i dvars already exist", dvarName, DVAR_COUNT_MAX);
+        return nullptr;
+    }
+    dvar_s* dvar = &dvarPool[dvarCount];
+    sortedDvars[dvarCount] = dvar;
+    areDvarsSorted = false;
+    ++dvarCount;
+
+    *dvar = {};
+    dvar->type = type;
+    dvar->name = (flags & DVAR_EXTERNAL) ? Dvar_AllocNameString(dvarName) : dvarName;
+    switch (type)
+    {
+    case DVAR_TYPE_STRING:
+        Dvar_CopyString(value.string, &dvar->current.string);
+        dvar->latched.string = dvar->current.string;
+        dvar->reset.string = dvar->current.string;
+        break;
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+        for (int i = 0; i < Dvar_VectorComponents(type); ++i)
+            dvar->current.vector[i] = dvar->latched.vector[i] = dvar->reset.vector[i] = value.vector[i];
+        break;
+    default:
+        dvar->current = dvar->latched = dvar->reset = value;
+        break;
+    }
+    dvar->domain = domain;
+    dvar->modified = false;
+    dvar->flags = flags;
+    dvar->description = description;
+    dvar->hashNext = dvarHashTable[hash];
+    dvarHashTable[hash] = dvar;
+    Sys_UnlockWrite(&g_dvarCritSect);
+    return dvar;
+}
+
+static void Dvar_MakeExplicitType(dvar_s* dvar, const char* dvarName, uint8_t type, uint16_t flags,
+                                  DvarValue resetValue, DvarLimits domain)
+{
+    uint8_t oldType = dvar->type;
+    // The text of the current value, kept while its string is released below.
+    char currentText[4096];
+    I_strncpyz(currentText, Dvar_ValueToString(dvar, dvar->current), sizeof(currentText));
+
+    dvar->type = type;
+    dvar->domain = domain;
+    DvarValue value;
+    if ((flags & DVAR_ROM) || ((flags & DVAR_CHEAT) && Dvar_CheatsOff()))
+        value = resetValue;
+    else
+        value = Dvar_ClampValueToDomain(type, Dvar_StringToValue(type, domain, currentText), resetValue, domain);
+
+    if (type == DVAR_TYPE_STRING)
+    {
+        // Copy before releasing: the new texts may be the old ones.
+        const char* reset = Dvar_CopyStringInternal(resetValue.string);
+        const char* current = !strcmp(value.string, reset) ? reset : Dvar_CopyStringInternal(value.string);
+        if (oldType == DVAR_TYPE_STRING)
+            Dvar_FreeAllStrings(dvar);
+        dvar->reset.string = reset;
+        dvar->current.string = current;
+        dvar->latched.string = current;
+    }
+    else
+    {
+        if (oldType == DVAR_TYPE_STRING)
+            Dvar_FreeAllStrings(dvar);
+        dvar->reset = resetValue;
+        dvar->current = value;
+        dvar->latched = value;
+    }
+    dvar_modifiedFlags |= flags;
+}
+
+// Makes an external record a string dvar with its own name copy, ready to be given a type.
+static void Dvar_PerformUnregistration(dvar_s* dvar)
+{
+    if (!(dvar->flags & DVAR_EXTERNAL))
+    {
+        dvar->flags |= DVAR_EXTERNAL;
+        dvar->name = Dvar_AllocNameString(dvar->name);
+    }
+    if (dvar->type == DVAR_TYPE_STRING)
+        return;
+    char latchedText[4096];
+    char resetText[4096];
+    I_strncpyz(latchedText, Dvar_DisplayableLatchedValue(dvar), sizeof(latchedText));
+    I_strncpyz(resetText, Dvar_DisplayableResetValue(dvar), sizeof(resetText));
+    dvar->type = DVAR_TYPE_STRING;
+    dvar->current.string = nullptr;
+    dvar->latched.string = nullptr;
+    dvar->reset.string = nullptr;
+    Dvar_CopyString(latchedText, &dvar->current.string);
+    dvar->latched.string = dvar->current.string;
+    Dvar_AssignResetStringValue(dvar, &dvar->reset, resetText);
+}
+
+static DvarValue Dvar_GetReinterpretedResetValue(dvar_s* dvar, DvarValue value, uint8_t type, uint16_t flags,
+                                                 DvarLimits domain)
+{
+    if ((dvar->flags & DVAR_AUTOEXEC) && (flags & DVAR_SAVED) &&
+        !(dvar->flags & (DVAR_CHEAT | DVAR_ROM | DVAR_INIT)))
+        return Dvar_StringToValue(type, domain, Dvar_DisplayableResetValue(dvar));
+    return value;
+}
+
+static void Dvar_ReinterpretDvar(dvar_s* dvar, const char* dvarName, uint8_t type, uint16_t flags, DvarValue value,
+                                 DvarLimits domain)
+{
+    // The reset text may be a string of this dvar that the type change releases: keep a copy.
+    char resetText[4096];
+    DvarValue resetValue = Dvar_GetReinterpretedResetValue(dvar, value, type, flags, domain);
+    if (type == DVAR_TYPE_STRING && resetValue.string != value.string)
+    {
+        I_strncpyz(resetText, resetValue.string, sizeof(resetText));
+        resetValue.string = resetText;
+    }
+    Dvar_PerformUnregistration(dvar);
+    Dvar_FreeNameString(dvar->name);
+    dvar->name = dvarName;
+    dvar->flags &= ~DVAR_EXTERNAL;
+    Dvar_MakeExplicitType(dvar, dvarName, type, flags, resetValue, domain);
+}
+
+static void Dvar_Reregister(dvar_s* dvar, const char* dvarName, uint8_t type, uint16_t flags, DvarValue value,
+                            DvarLimits domain, const char* description)
+{
+    if ((dvar->flags & DVAR_EXTERNAL) && !(flags & DVAR_EXTERNAL))
+        Dvar_ReinterpretDvar(dvar, dvarName, type, flags, value, domain);
+    if ((dvar->flags & DVAR_EXTERNAL) && dvar->type != type)
+        Dvar_MakeExplicitType(dvar, dvarName, type, flags, value, domain);
+    dvar->flags |= flags;
+    if (description)
+        dvar->description = description;
+    if ((dvar->flags & DVAR_CHEAT) && Dvar_CheatsOff())
+    {
+        Dvar_SetVariant(dvar, dvar->reset, DVAR_SOURCE_INTERNAL);
+        Dvar_SetLatchedValue(dvar, dvar->reset);
+    }
+    if (dvar->flags & DVAR_LATCH)
+        Dvar_MakeLatchedValueCurrent(dvar);
+}
+
+static const dvar_s* Dvar_RegisterVariant(const char* dvarName, uint8_t type, uint16_t flags, DvarValue value,
+                                          DvarLimits domain, const char* description)
+{
+    dvar_s* dvar = Dvar_FindMalleableVar(dvarName);
+    if (!dvar)
+        return Dvar_RegisterNew(dvarName, type, flags, value, domain, description);
+    Dvar_Reregister(dvar, dvarName, type, flags, value, domain, description);
+    return dvar;
+}
+
+const dvar_s* Dvar_RegisterBool(const char* dvarName, bool value, uint16_t flags, const char* description)
+{
+    DvarValue dvarValue{};
+    dvarValue.enabled = value;
+    DvarLimits domain{};
+    return Dvar_RegisterVariant(dvarName, DVAR_TYPE_BOOL, flags, dvarValue, domain, description);
+}
+
+const dvar_s* Dvar_RegisterInt(const char* dvarName, int value, int min, int max, uint16_t flags,
+                               const char* description)
+{
+    DvarValue dvarValue{};
+    dvarValue.integer = value;
+    DvarLimits domain{};
+    domain.integer.min = min;
+    domain.integer.max = max;
+    return Dvar_RegisterVariant(dvarName, DVAR_TYPE_INT, flags, dvarValue, domain, description);
+}
+
+const dvar_s* Dvar_RegisterFloat(const char* dvarName, float value, float min, float max, uint16_t flags,
+                                 const char* description)
+{
+    DvarValue dvarValue{};
+    dvarValue.value = value;
+    DvarLimits domain{};
+    domain.value.min = min;
+    domain.value.max = max;
+    return Dvar_RegisterVariant(dvarName, DVAR_TYPE_FLOAT, flags, dvarValue, domain, description);
+}
+
+static const dvar_s* Dvar_RegisterVector(const char* dvarName, uint8_t type, const float* components, float min,
+                                         float max, uint16_t flags, const char* description)
+{
+    DvarValue dvarValue{};
+    for (int i = 0; i < Dvar_VectorComponents(type); ++i)
+        dvarValue.vector[i] = components[i];
+    DvarLimits domain{};
+    domain.vector.min = min;
+    domain.vector.max = max;
+    return Dvar_RegisterVariant(dvarName, type, flags, dvarValue, domain, description);
+}
+
+const dvar_s* Dvar_RegisterVec2(const char* dvarName, float x, float y, float min, float max, uint16_t flags,
+                                const char* description)
+{
+    const float v[2] = {x, y};
+    return Dvar_RegisterVector(dvarName, DVAR_TYPE_FLOAT_2, v, min, max, flags, description);
+}
+
+const dvar_s* Dvar_RegisterVec3(const char* dvarName, float x, float y, float z, float min, float max,
+                                uint16_t flags, const char* description)
+{
+    const float v[3] = {x, y, z};
+    return Dvar_RegisterVector(dvarName, DVAR_TYPE_FLOAT_3, v, min, max, flags, description);
+}
+
+const dvar_s* Dvar_RegisterVec4(const char* dvarName, float x, float y, float z, float w, float min, float max,
+                                uint16_t flags, const char* description)
+{
+    const float v[4] = {x, y, z, w};
+    return Dvar_RegisterVector(dvarName, DVAR_TYPE_FLOAT_4, v, min, max, flags, description);
+}
+
+const dvar_s* Dvar_RegisterString(const char* dvarName, const char* value, uint16_t flags, const char* description)
+{
+    DvarValue dvarValue{};
+    dvarValue.string = value;
+    DvarLimits domain{};
+    return Dvar_RegisterVariant(dvarName, DVAR_TYPE_STRING, flags, dvarValue, domain, description);
+}
+
+const dvar_s* Dvar_RegisterEnum(const char* dvarName, const char** valueList, int defaultIndex, uint16_t flags,
+                                const char* description)
+{
+    DvarValue dvarValue{};
+    dvarValue.integer = defaultIndex;
+    DvarLimits domain{};
+    int count = 0;
+    while (valueList[count])
+        ++count;
+    domain.enumeration.stringCount = count;
+    domain.enumeration.strings = valueList;
+    return Dvar_RegisterVariant(dvarName, DVAR_TYPE_ENUM, flags, dvarValue, domain, description);
+}
+
+const dvar_s* Dvar_RegisterColor(const char* dvarName, float r, float g, float b, float a, uint16_t flags,
+                                 const char* description)
+{
+    DvarValue dvarValue{};
+    const float rgba[4] = {r, g, b, a};
+    for (int i = 0; i < 4; ++i)
+        dvarValue.color[i] = Dvar_ColorByte(rgba[i], 0.001f);
+    DvarLimits domain{};
+    return Dvar_RegisterVariant(dvarName, DVAR_TYPE_COLOR, flags, dvarValue, domain, description);
+}
+
+// ---- setting ---------------------------------------------------------------------------------------
+
+static dvar_s* Dvar_Malleable(const dvar_s* dvar)
+{
+    return const_cast<dvar_s*>(dvar);
+}
+
+static void Dvar_SetFromText(const dvar_s* dvar, const char* text, DvarSetSource source)
+{
+    Dvar_SetVariant(Dvar_Malleable(dvar), Dvar_StringToValue(dvar->type, dvar->domain, text), source);
+}
+
+void Dvar_SetBoolFromSource(const dvar_s* dvar, bool value, DvarSetSource source)
+{
+    if (!dvar)
+        return;
+    if (dvar->type != DVAR_TYPE_BOOL)
+    {
+        Dvar_SetFromText(dvar, value ? "1" : "0", source);
+        return;
+    }
+    DvarValue newValue{};
+    newValue.enabled = value;
+    Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+}
+
+void Dvar_SetIntFromSource(const dvar_s* dvar, int value, DvarSetSource source)
+{
+    if (!dvar)
+        return;
+    if (dvar->type != DVAR_TYPE_INT && dvar->type != DVAR_TYPE_ENUM)
+    {
+        char text[32];
+        Com_sprintf(text, sizeof(text), "%i", value);
+        Dvar_SetFromText(dvar, text, source);
+        return;
+    }
+    DvarValue newValue{};
+    newValue.integer = value;
+    Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+}
+
+void Dvar_SetFloatFromSource(const dvar_s* dvar, float value, DvarSetSource source)
+{
+    if (!dvar)
+        return;
+    if (dvar->type != DVAR_TYPE_FLOAT)
+    {
+        char text[64];
+        Com_sprintf(text, sizeof(text), "%g", value);
+        Dvar_SetFromText(dvar, text, source);
+        return;
+    }
+    DvarValue newValue{};
+    newValue.value = value;
+    Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+}
+
+void Dvar_SetVec3FromSource(const dvar_s* dvar, float x, float y, float z, DvarSetSource source)
+{
+    if (!dvar)
+        return;
+    if (dvar->type != DVAR_TYPE_FLOAT_3)
+    {
+        char text[192];
+        Com_sprintf(text, sizeof(text), "%g %g %g", x, y, z);
+        Dvar_SetFromText(dvar, text, source);
+        return;
+    }
+    DvarValue newValue{};
+    newValue.vector[0] = x;
+    newValue.vector[1] = y;
+    newValue.vector[2] = z;
+    Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+}
+
+void Dvar_SetStringFromSource(const dvar_s* dvar, const char* string, DvarSetSource source)
+{
+    if (!dvar)
+        return;
+    DvarValue newValue{};
+    if (dvar->type == DVAR_TYPE_STRING)
+    {
+        char cut[DVAR_STRING_MAX + 1];
+        I_strncpyz(cut, string, sizeof(cut));
+        newValue.string = cut;
+        Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+        return;
+    }
+    if (dvar->type == DVAR_TYPE_ENUM)
+    {
+        newValue.integer = Dvar_StringToEnum(&dvar->domain, string);
+        Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+        return;
+    }
+    Dvar_SetFromText(dvar, string, source);
+}
+
+void Dvar_SetColorFromSource(const dvar_s* dvar, float r, float g, float b, float a, DvarSetSource source)
+{
+    if (!dvar)
+        return;
+    if (dvar->type != DVAR_TYPE_COLOR)
+    {
+        char text[256];
+        Com_sprintf(text, sizeof(text), "%g %g %g %g", r, g, b, a);
+        Dvar_SetFromText(dvar, text, source);
+        return;
+    }
+    DvarValue newValue{};
+    const float rgba[4] = {r, g, b, a};
+    for (int i = 0; i < 4; ++i)
+        newValue.color[i] = Dvar_ColorByte(rgba[i], 0.0f);
+    Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+}
+
+void Dvar_SetFromStringFromSource(const dvar_s* dvar, const char* string, DvarSetSource source)
+{
+    if (!dvar)
+        return;
+    char cut[DVAR_STRING_MAX + 1];
+    I_strncpyz(cut, string, sizeof(cut));
+    DvarValue newValue = Dvar_StringToValue(dvar->type, dvar->domain, cut);
+    if (dvar->type == DVAR_TYPE_ENUM && newValue.integer == DVAR_INVALID_ENUM_INDEX)
+    {
+        Com_Printf(CON_CHANNEL_SYSTEM, "'%s' is not a valid value for dvar '%s'\n", cut, dvar->name);
+        Dvar_PrintDomain(dvar->type, dvar->domain);
+        newValue = dvar->reset;
+    }
+    Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+}
+
+void Dvar_SetBool(const dvar_s* dvar, bool value)
+{
+    Dvar_SetBoolFromSource(dvar, value, DVAR_SOURCE_INTERNAL);
+}
+
+void Dvar_SetInt(const dvar_s* dvar, int value)
+{
+    Dvar_SetIntFromSource(dvar, value, DVAR_SOURCE_INTERNAL);
+}
+
+void Dvar_SetFloat(const dvar_s* dvar, float value)
+{
+    Dvar_SetFloatFromSource(dvar, value, DVAR_SOURCE_INTERNAL);
+}
+
+void Dvar_SetVec3(const dvar_s* dvar, float x, float y, float z)
+{
+    Dvar_SetVec3FromSource(dvar, x, y, z, DVAR_SOURCE_INTERNAL);
+}
+
+void Dvar_SetString(const dvar_s* dvar, const char* value)
+{
+    Dvar_SetStringFromSource(dvar, value, DVAR_SOURCE_INTERNAL);
+}
+
+void Dvar_SetColor(const dvar_s* dvar, float r, float g, float b, float a)
+{
+    Dvar_SetColorFromSource(dvar, r, g, b, a, DVAR_SOURCE_INTERNAL);
+}
+
+void Dvar_SetFromString(const dvar_s* dvar, const char* string)
+{
+    Dvar_SetFromStringFromSource(dvar, string, DVAR_SOURCE_INTERNAL);
+}
+
+static const char* const EXTERNAL_DVAR_DESCRIPTION = "External Dvar";
+
+void Dvar_SetBoolByName(const char* dvarName, bool value)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+        Dvar_RegisterString(dvarName, value ? "1" : "0", DVAR_EXTERNAL, EXTERNAL_DVAR_DESCRIPTION);
+    else
+        Dvar_SetBool(dvar, value);
+}
+
+void Dvar_SetIntByName(const char* dvarName, int value)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+    {
+        char text[32];
+        Com_sprintf(text, sizeof(text), "%i", value);
+        Dvar_RegisterString(dvarName, text, DVAR_EXTERNAL, EXTERNAL_DVAR_DESCRIPTION);
+    }
+    else
+        Dvar_SetInt(dvar, value);
+}
+
+void Dvar_SetFloatByName(const char* dvarName, float value)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+    {
+        char text[64];
+        Com_sprintf(text, sizeof(text), "%g", value);
+        Dvar_RegisterString(dvarName, text, DVAR_EXTERNAL, EXTERNAL_DVAR_DESCRIPTION);
+    }
+    else
+        Dvar_SetFloat(dvar, value);
+}
+
+void Dvar_SetStringByName(const char* dvarName, const char* value)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+        Dvar_RegisterString(dvarName, value, DVAR_EXTERNAL, EXTERNAL_DVAR_DESCRIPTION);
+    else
+        Dvar_SetString(dvar, value);
+}
+
+const dvar_s* Dvar_SetFromStringByNameFromSource(const char* dvarName, const char* string, DvarSetSource source,
+                                                 uint16_t flags)
+{
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+        return Dvar_RegisterString(dvarName, string, flags | DVAR_EXTERNAL, EXTERNAL_DVAR_DESCRIPTION);
+    Dvar_SetFromStringFromSource(dvar, string, source);
+    return dvar;
+}
+
+void Dvar_SetFromStringByName(const char* dvarName, const char* string)
+{
+    Dvar_SetFromStringByNameFromSource(dvarName, string, DVAR_SOURCE_INTERNAL, 0);
+}
+
+void Dvar_SetCommand(const char* dvarName, const char* string)
+{
+    const dvar_s* dvar = Dvar_SetFromStringByNameFromSource(dvarName, string, DVAR_SOURCE_EXTERNAL, 0);
+    if (dvar && isLoadingAutoExecGlobalFlag)
+    {
+        Dvar_AddFlags(dvar, DVAR_AUTOEXEC);
+        Dvar_UpdateResetValue(Dvar_Malleable(dvar), dvar->current);
+    }
+}
+
+// ---- other operations ------------------------------------------------------------------------------
+
+void Dvar_Reset(const dvar_s* dvar, DvarSetSource setSource)
+{
+    Dvar_SetVariant(Dvar_Malleable(dvar), dvar->reset, setSource);
+}
+
+void Dvar_ResetDvars(uint16_t filter, DvarSetSource setSource)
+{
+    Sys_LockRead(&g_dvarCritSect);
+    for (int i = 0; i < dvarCount; ++i)
+    {
+        if (dvarPool[i].flags & filter)
+            Dvar_Reset(&dvarPool[i], setSource);
+    }
+    Sys_UnlockRead(&g_dvarCritSect);
+}
+
+void Dvar_SetCheatState()
+{
+    Sys_LockRead(&g_dvarCritSect);
+    for (int i = 0; i < dvarCount; ++i)
+    {
+        if (dvarPool[i].flags & DVAR_CHEAT)
+            Dvar_SetVariant(&dvarPool[i], dvarPool[i].reset, DVAR_SOURCE_INTERNAL);
+    }
+    Sys_UnlockRead(&g_dvarCritSect);
+}
+
+void Dvar_ResetScriptInfo()
+{
+    Sys_LockRead(&g_dvarCritSect);
+    for (int i = 0; i < dvarCount; ++i)
+        dvarPool[i].flags &= ~DVAR_SCRIPTINFO;
+    Sys_UnlockRead(&g_dvarCritSect);
+}
+
+void Dvar_MakeLatchedValueCurrent(const dvar_s* dvar)
+{
+    Dvar_SetVariant(Dvar_Malleable(dvar), dvar->latched, DVAR_SOURCE_INTERNAL);
+}
+
+void Dvar_ChangeResetValue(const dvar_s* dvar, DvarValue value)
+{
+    Dvar_UpdateResetValue(Dvar_Malleable(dvar), value);
+}
+
+void Dvar_AddFlags(const dvar_s* dvar, int flags)
+{
+    Dvar_Malleable(dvar)->flags |= static_cast<uint16_t>(flags);
+}
+
+void Dvar_ClearModified(const dvar_s* dvar)
+{
+    Dvar_Malleable(dvar)->modified = false;
+}
+
+void Dvar_SetModified(const dvar_s* dvar)
+{
+    Dvar_Malleable(dvar)->modified = true;
+}
+
+void Dvar_Sort()
+{
+    Sys_LockWrite(&g_dvarCritSect);
+    std::sort(sortedDvars, sortedDvars + dvarCount,
+              [](const dvar_s* a, const dvar_s* b) { return I_stricmp(a->name, b->name) < 0; });
+    areDvarsSorted = true;
+    Sys_UnlockWrite(&g_dvarCritSect);
+}
+
+void Dvar_ForEach(void (*callback)(const dvar_s*, void*), void* userData)
+{
+    if (!areDvarsSorted)
+        Dvar_Sort();
+    for (int i = 0; i < dvarCount; ++i)
+        callback(sortedDvars[i], userData);
+}
+
+void Dvar_ForEachName(void (*callback)(const char*))
+{
+    if (!areDvarsSorted)
+        Dvar_Sort();
+    for (int i = 0; i < dvarCount; ++i)
+        callback(sortedDvars[i]->name);
+}
+
+// ---- life ------------------------------------------------------------------------------------------
+
+void Dvar_Init()
+{
+    isDvarSystemActive = true;
+    dvar_cheats = Dvar_RegisterBool("sv_cheats", true, DVAR_SYSTEMINFO | DVAR_INIT, EXTERNAL_DVAR_DESCRIPTION);
+    Dvar_AddCommands();
 }
 
 void Dvar_Shutdown()
 {
+    Sys_LockWrite(&g_dvarCritSect);
+    isDvarSystemActive = false;
+    for (int i = 0; i < dvarCount; ++i)
+    {
+        dvar_s* dvar = &dvarPool[i];
+        if (dvar->type == DVAR_TYPE_STRING)
+            Dvar_FreeAllStrings(dvar);
+        if (dvar->flags & DVAR_EXTERNAL)
+        {
+            Dvar_FreeNameString(dvar->name);
+            dvar->name = nullptr;
+        }
+    }
+    dvarCount = 0;
+    areDvarsSorted = false;
+    dvar_cheats = nullptr;
+    dvar_modifiedFlags = 0;
+    for (dvar_s*& bucket : dvarHashTable)
+        bucket = nullptr;
+    Sys_UnlockWrite(&g_dvarCritSect);
 }

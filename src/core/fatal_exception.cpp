@@ -4,6 +4,7 @@
 // exception stops the program without a stack trace.
 #include "core/fatal_exception.h"
 
+#include "core/call_trace.h"
 #include "platform/sys_services.h"
 
 bool QuitOnError()
@@ -18,4 +19,9 @@ void RefreshQuitOnErrorCondition()
 void Sys_FatalException(const char* where)
 {
     Sys_Error("Fatal exception in %s", where);
+}
+
+void LoadSymbolTable()
+{
+    COM_TRACE_CALL();
 }

@@ -6,3 +6,6 @@ void RefreshQuitOnErrorCondition();
 
 // Ends the program through the fatal-exception report, naming where it was raised.
 [[noreturn]] void Sys_FatalException(const char* where);
+
+// Loads the symbol table that stack traces are named from.
+void LoadSymbolTable();

@@ -1,10 +1,98 @@
-// Glue between the engine and its base library: the numbered critical sections.
+// Glue between the engine and its base library: critical sections, the callbacks that route the base
+// library's memory to physical memory, and the raw timer's unit.
 #include "core/kx_glue.h"
 
-void Sys_EnterCriticalSection(CriticalSection critSect)
+#include "core/com_print.h"
+#include "core/pmem.h"
+
+#include <cstring>
+
+double msecPerRawTimerTick;
+static const char* allocName;
+
+#ifdef BRANDVELL_TEST_HOOKS
+static char kxLastAllocName[256];
+#endif
+
+// One simulated processor runs one engine thread at a time and switches only at waits, sleeps, yields
+// and the other OS switch points, never inside a bracketed section, so there is nothing to lock.
+void Sys_EnterCriticalSection(CriticalSection critSect) {}
+
+void Sys_LeaveCriticalSection(CriticalSection critSect) {}
+
+bool KX_ReadFile(const char* path, kxFileBuf* buf, unsigned int a, unsigned int b)
 {
+    Com_Error(ERR_FATAL, "no implementation");
+    return false;
 }
 
-void Sys_LeaveCriticalSection(CriticalSection critSect)
+void KX_ReleaseFile(kxFileBuf* buf)
 {
+    Com_Error(ERR_FATAL, "no implementation");
 }
+
+void* KX_MemRealloc(void* ptr, unsigned int size, unsigned int alignment, unsigned int flags)
+{
+    Com_Error(ERR_FATAL, "no implementation");
+    return nullptr;
+}
+
+void KX_MemFree(void* ptr)
+{
+    Com_Error(ERR_FATAL, "no implementation (KX_MemFree)");
+}
+
+void KX_CriticalError(const char* text) {}
+
+void KX_Warning(const char* text)
+{
+    Com_PrintWarning(CON_CHANNEL_CLIENT, "KX Warning: %s\n", text);
+}
+
+void KX_DebugPrint(const char* text)
+{
+    OSReport("%s", text);
+}
+
+void* KX_MemAlloc(unsigned int size, unsigned int alignment, unsigned int flags)
+{
+    Sys_EnterCriticalSection(CRITSECT_KX_ALLOC);
+    const char* name = allocName;
+    if (!name)
+    {
+        const char* phase = PMem_GetAllocName(PHYS_ALLOC_HIGH);
+        name = va("%s.KX_MemAlloc", phase ? phase : "");
+    }
+#ifdef BRANDVELL_TEST_HOOKS
+    I_strncpyz(kxLastAllocName, name, sizeof(kxLastAllocName));
+#endif
+    unsigned int memory = (flags & KX_ALLOC_MEM1) ? PHYS_MEM1 : PHYS_MEM2;
+    void* block = PMem_AllocNamed(size, 32, memory, PHYS_ALLOC_HIGH, name, TRACK_KX);
+    allocName = nullptr;
+    Sys_LeaveCriticalSection(CRITSECT_KX_ALLOC);
+    return block;
+}
+
+void Sys_SetAllocName(const char* name)
+{
+    allocName = name;
+}
+
+void Sys_SetupKXCallbacks(int unused0, int unused1)
+{
+    kxSystemCallbacks callbacks = {KX_ReadFile,   KX_ReleaseFile, KX_CriticalError, KX_Warning,
+                                   KX_DebugPrint, KX_MemAlloc,    KX_MemRealloc,    KX_MemFree};
+    kxSetSystemCallbacks(&callbacks);
+}
+
+void InitTiming()
+{
+    msecPerRawTimerTick = 1.0 / (double)OS_TICKS_PER_MSEC;
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+const char* KX_GetLastAllocNameForTest()
+{
+    return kxLastAllocName;
+}
+#endif

@@ -1,5 +1,8 @@
-// Glue between the engine and its base library: the numbered critical sections.
+// Glue between the engine and its base library: the numbered critical sections, the base library's
+// callbacks, the two path operations and the raw timer's unit.
 #pragma once
+
+#include "core/kx_base.h"
 
 enum CriticalSection
 {
@@ -16,3 +19,27 @@ enum CriticalSection
 // Empty in this build: the processor runs one engine thread at a time and switches only at waits.
 void Sys_EnterCriticalSection(CriticalSection critSect);
 void Sys_LeaveCriticalSection(CriticalSection critSect);
+
+// Installs the engine's callbacks in the base library; the two arguments are not used.
+void Sys_SetupKXCallbacks(int unused0, int unused1);
+// Names the next base-library allocation (start-up code only).
+void Sys_SetAllocName(const char* name);
+
+bool KX_ReadFile(const char* path, kxFileBuf* buf, unsigned int a, unsigned int b);
+void KX_ReleaseFile(kxFileBuf* buf);
+void KX_CriticalError(const char* text);
+void KX_Warning(const char* text);
+void KX_DebugPrint(const char* text);
+// A zero-filled, 32-byte-aligned block from the high end of MEM1 (flag 0x80000) or MEM2.
+void* KX_MemAlloc(unsigned int size, unsigned int alignment, unsigned int flags);
+void* KX_MemRealloc(void* ptr, unsigned int size, unsigned int alignment, unsigned int flags);
+void KX_MemFree(void* ptr);
+
+// Length of one raw OS timer tick in milliseconds; set by InitTiming.
+extern double msecPerRawTimerTick;
+void InitTiming();
+
+#ifdef BRANDVELL_TEST_HOOKS
+// The name the last KX_MemAlloc passed to physical memory.
+const char* KX_GetLastAllocNameForTest();
+#endif

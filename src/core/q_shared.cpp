@@ -2,6 +2,7 @@
 #include "core/q_shared.h"
 
 #include "core/com_print.h"
+#include "core/q_angles.h"
 #include "core/threads.h"
 
 #include <cctype>
@@ -446,4 +447,17 @@ float UnGetLeanFraction(float fFrac)
     if (fFrac == 1.0f)
         return 1.0f;
     return 1.0f - sqrtf(1.0f - fFrac);
+}
+
+void AddLeanToPosition(float* position, float fViewYaw, float fLeanFrac, float fViewRoll, float fLeanDist)
+{
+    if (fLeanFrac == 0.0f)
+        return;
+    float frac = GetLeanFraction(fLeanFrac);
+    float angles[3] = {0.0f, fViewYaw, frac * fViewRoll};
+    float right[3];
+    AngleVectors(angles, nullptr, right, nullptr);
+    float dist = frac * fLeanDist;
+    for (int i = 0; i < 3; ++i)
+        position[i] += dist * right[i];
 }

@@ -13,13 +13,13 @@ void DB_UnloadXAssets(XZoneInfo* zoneInfo, unsigned int zoneCount);
 void DB_SyncXAssets();
 void DB_Update();
 void DB_PostLoadXZone();
-bool DB_IsZoneLoaded(const char* name);
+int DB_IsZoneLoaded(const char* name);
 void DB_ShutdownXAssets();
 void DB_Cleanup();
 void DB_UpdateDebugZone();
 void DB_LoadZone_f();
 // Set when a zone load finishes while start-up is in progress; start-up polls it.
-extern bool g_doneLoadInit;
+extern volatile int g_doneLoadInit;
 
 // ---- load progress ---------------------------------------------------------------------------------
 

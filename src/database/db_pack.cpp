@@ -5,6 +5,7 @@
 #include "core/com_print.h"
 #include "core/q_shared.h"
 #include "database/database.h"
+#include "database/db_pack_placeholder.h"
 
 #include <cctype>
 #include <cstring>
@@ -23,6 +24,19 @@ struct DBPackSlot
 };
 
 DBPackSlot g_db_pack_files[DB_PACK_SLOTS];
+
+#ifdef BRANDVELL_TEST_HOOKS
+struct DBTestPackEntry
+{
+    char name[64];
+    db_stream_file* file;
+    uint64_t offset;
+    uint32_t size;
+};
+constexpr int DB_TEST_PACK_ENTRIES = 64;
+DBTestPackEntry s_testEntries[DB_TEST_PACK_ENTRIES];
+int s_testEntryCount;
+#endif
 
 bool DB_FileOpen(const char* filename, db_stream_file* file)
 {
@@ -125,8 +139,38 @@ void DB_RemovePack(PackIndex* index)
     }
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+void DB_SetPackEntryForTest(const char* name, db_stream_file* file, uint64_t offset, uint32_t size)
+{
+    if (!name)
+    {
+        s_testEntryCount = 0;
+        return;
+    }
+    if (s_testEntryCount == DB_TEST_PACK_ENTRIES)
+        return;
+    DBTestPackEntry* e = &s_testEntries[s_testEntryCount++];
+    I_strncpyz(e->name, name, sizeof(e->name));
+    e->file = file;
+    e->offset = offset;
+    e->size = size;
+}
+#endif
+
 bool DB_FindInPackFile(const char* name, db_stream_file** file, uint64_t* offset, uint32_t* size)
 {
+#ifdef BRANDVELL_TEST_HOOKS
+    for (int i = 0; i < s_testEntryCount; ++i)
+    {
+        if (!I_stricmp(s_testEntries[i].name, name))
+        {
+            *file = s_testEntries[i].file;
+            *offset = s_testEntries[i].offset;
+            *size = s_testEntries[i].size;
+            return true;
+        }
+    }
+#endif
     uint32_t hash = DB_HashName(name);
     for (int i = DB_PACK_SLOTS - 1; i >= 0; --i)
     {

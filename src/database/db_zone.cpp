@@ -5,13 +5,16 @@
 #include "anim/anim_db.h"
 #include "bgame/bg_db.h"
 #include "cgame/cg_db.h"
+#include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/q_shared.h"
+#include "core/sys_install_placeholder.h"
 #include "core/threads.h"
 #include "database/database.h"
 #include "effects/fx_db.h"
+#include "host/dvd/dvd_control.h"
 #include "hud/hud_db.h"
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
@@ -22,7 +25,7 @@
 #include <cstring>
 #include <string>
 
-bool g_doneLoadInit;
+volatile int g_doneLoadInit;
 
 namespace
 {
@@ -53,11 +56,9 @@ char s_installPath[256];
 
 // ---- the database thread and its events --------------------------------------------------------------
 
-OSThread s_dbThread;
+// Until the database thread is spawned nothing loads, and the database counts as ready.
 bool s_dbThreadStarted;
-OSSemaphore s_dbWork;
-std::atomic<bool> s_dbReady{true};
-std::atomic<bool> s_dbReady2{true};
+bool s_installPathSet;
 
 const char* DB_ZoneName(const XZone* zone)
 {
@@ -237,7 +238,7 @@ bool DB_TryLoadXFileInternal(const char* zoneName, int zoneFlags)
     DB_CloseFile(file);
 
     if (DB_GetInitializing())
-        g_doneLoadInit = true;
+        g_doneLoadInit = 1;
     g_loadingZone = false;
     return true;
 }
@@ -260,10 +261,8 @@ void DB_TryLoadXFile()
     DB_SysDatabaseCompleted();
 }
 
-void* DB_Thread(void* arg)
+void DB_Thread(unsigned int threadContext)
 {
-    OSSetThreadSpecific(0, reinterpret_cast<void*>(THREAD_SPECIFIC_ENGINE_FLAG | THREAD_CONTEXT_DATABASE));
-    Com_InitThreadData(THREAD_CONTEXT_DATABASE);
     static ComJumpBuffer jumpBuffer;
     Sys_SetValue(THREAD_VALUE_COM_ERROR, &jumpBuffer);
     try
@@ -271,7 +270,7 @@ void* DB_Thread(void* arg)
         ComErrorSite site;
         for (;;)
         {
-            OSWaitSemaphore(&s_dbWork);
+            Sys_WaitStartDatabase();
             DB_TryLoadXFile();
         }
     }
@@ -280,7 +279,6 @@ void* DB_Thread(void* arg)
         // An error on the database thread stops the program with its message.
         Com_ErrorAbort();
     }
-    return nullptr;
 }
 
 // Loads the queued zones on the calling thread (a synchronous host without the database thread).
@@ -310,11 +308,11 @@ void DB_LoadXZone(XZoneInfo* zoneInfo, unsigned int zoneCount)
     if (!n)
         return;
     g_loadingAssets = n;
+    DB_EnsureThread();
     DB_SysWakeDatabase2();
     DB_SysWakeDatabase();
     g_zoneInfoCount = n;
-    DB_EnsureThread();
-    OSSignalSemaphore(&s_dbWork);
+    Sys_NotifyDatabase();
 }
 } // namespace
 
@@ -322,46 +320,54 @@ void DB_LoadXZone(XZoneInfo* zoneInfo, unsigned int zoneCount)
 
 bool DB_SysIsDatabaseReady()
 {
-    return s_dbReady;
+    return !s_dbThreadStarted || Sys_IsDatabaseReady();
 }
 
 bool DB_SysIsDatabaseReady2()
 {
-    return s_dbReady2;
+    return !s_dbThreadStarted || Sys_IsDatabaseReady2();
 }
 
 void DB_SysDatabaseCompleted()
 {
-    s_dbReady = true;
+    if (s_dbThreadStarted)
+        Sys_DatabaseCompleted();
 }
 
 void DB_SysDatabaseCompleted2()
 {
-    s_dbReady2 = true;
+    if (s_dbThreadStarted)
+        Sys_DatabaseCompleted2();
 }
 
 void DB_SysWakeDatabase()
 {
-    s_dbReady = false;
+    if (s_dbThreadStarted)
+        Sys_WakeDatabase();
 }
 
 void DB_SysWakeDatabase2()
 {
-    s_dbReady2 = false;
+    if (s_dbThreadStarted)
+        Sys_WakeDatabase2();
 }
 
 void DB_SysSyncDatabase()
 {
-    while (!s_dbReady)
-        Sys_Sleep(1);
+    if (s_dbThreadStarted)
+        Sys_SyncDatabase();
 }
 
 bool DB_SysIsDatabaseThread()
 {
-    return s_dbThreadStarted && OSGetCurrentThread() == &s_dbThread;
+    return s_dbThreadStarted && Sys_IsDatabaseThread();
 }
 
-void DB_WaitDatabaseThreadForRead() {}
+void DB_WaitDatabaseThreadForRead()
+{
+    if (DB_SysIsDatabaseThread())
+        Sys_WaitDatabaseThread();
+}
 
 void DB_ZoneAssetsLoaded()
 {
@@ -370,12 +376,13 @@ void DB_ZoneAssetsLoaded()
 
 const char* DB_GetInstallPath()
 {
-    return s_installPath;
+    return s_installPathSet ? s_installPath : Sys_DefaultInstallPath();
 }
 
 void DB_SetInstallPath(const char* path)
 {
     I_strncpyz(s_installPath, path, sizeof(s_installPath));
+    s_installPathSet = path[0] != 0;
 }
 
 void DB_HostPath(char* path)
@@ -383,23 +390,40 @@ void DB_HostPath(char* path)
     for (char* p = path; *p; ++p)
         if (*p == '\\')
             *p = '/';
+    if (path[0] == '/')
+        return;
+    // A disc path is relative to the disc folder; without a disc, the bundled sample disc serves.
+    const char* disc = DVDHostGetDiscFolder();
+    if (!disc || !disc[0])
+        disc = BRANDVELL_SAMPLE_DISC_DIR;
+    char full[512];
+    Com_sprintf(full, sizeof(full), "%s/%s", disc, path);
+    I_strncpyz(path, full, 256);
 }
 
 // ---- entry points ----------------------------------------------------------------------------------
 
 void DB_InitThread()
 {
-    OSInitSemaphore(&s_dbWork, 0);
-    static uint8_t stack[65536];
-    if (!OSCreateThread(&s_dbThread, DB_Thread, nullptr, stack + sizeof(stack), sizeof(stack), 15, 0))
+    COM_TRACE_CALL();
+#ifdef BRANDVELL_TEST_HOOKS
+    // A test process starts up many times, and the host's test reset has cancelled the earlier
+    // database thread: each start-up begins with an empty database and gives the old stack back.
+    if (s_dbThreadStarted)
+    {
+        DB_ResetDatabaseForTest();
+        Sys_HeapFree(threadStackPointer[THREAD_CONTEXT_DATABASE]);
+        threadStackPointer[THREAD_CONTEXT_DATABASE] = nullptr;
+    }
+#endif
+    if (!Sys_SpawnDatabaseThread(DB_Thread))
         Sys_Error("Failed to create database thread");
     s_dbThreadStarted = true;
-    OSResumeThread(&s_dbThread);
 }
 
 void DB_PostLoadXZone()
 {
-    if (s_dbReady2)
+    if (DB_SysIsDatabaseReady2())
         return;
     if (!g_copyInfoCount)
     {
@@ -432,7 +456,7 @@ void DB_PostLoadXZone()
 void DB_SyncXAssets()
 {
     R_BeginRemoteScreenUpdate();
-    while (!s_dbReady)
+    while (!DB_SysIsDatabaseReady())
     {
         WiiHandleErrors();
         Sys_Sleep(25);
@@ -443,12 +467,13 @@ void DB_SyncXAssets()
 
 void DB_Update()
 {
-    if (s_dbReady && !s_dbReady2)
+    if (DB_SysIsDatabaseReady() && !DB_SysIsDatabaseReady2())
         DB_PostLoadXZone();
 }
 
 void DB_LoadXAssets(XZoneInfo* zoneInfo, unsigned int zoneCount, int sync)
 {
+    COM_TRACE_CALL();
     if (!g_zoneInited)
     {
         DB_Init();
@@ -530,7 +555,7 @@ void DB_UnloadXAssets(XZoneInfo* zoneInfo, unsigned int zoneCount)
     DB_UnarchiveAssets();
 }
 
-bool DB_IsZoneLoaded(const char* name)
+int DB_IsZoneLoaded(const char* name)
 {
     for (int i = 1; i < DB_MAX_ZONE_NAMES; ++i)
         if (g_zoneNames[i].name[0] && !I_stricmp(g_zoneNames[i].name, name))
@@ -591,10 +616,8 @@ void DB_ResetZonesForTest()
     memset(g_zones, 0, sizeof(g_zones));
     g_zoneCount = 0;
     g_zoneInfoCount = 0;
-    g_doneLoadInit = false;
+    g_doneLoadInit = 0;
     g_debugZoneName[0] = 0;
-    s_dbReady = true;
-    s_dbReady2 = true;
 }
 
 bool DB_TryLoadZoneForTest(const char* name, int flags)

@@ -3,3 +3,4 @@
 
 void IN_Init();
 void IN_Shutdown();
+void IN_Frame();

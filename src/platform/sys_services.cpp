@@ -22,6 +22,7 @@ OSMutex g_MemoryMutexhandle;
 // ---- heap ------------------------------------------------------------------------------------------
 
 static bool s_heapCreated;
+static uintptr_t s_heapEnd;
 
 void Wii_StealKXMemory(int& mem1Reserve, int& mem2Reserve)
 {
@@ -29,11 +30,17 @@ void Wii_StealKXMemory(int& mem1Reserve, int& mem2Reserve)
     mem1Reserve = 0;
     mem2Reserve = SYS_HEAP_SIZE;
     if (s_heapCreated)
+    {
+        // The arena's bounds may have been given back (a test's reset): the heap keeps its bytes.
+        if (reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo()) < s_heapEnd)
+            OSSetMEM2ArenaLo(reinterpret_cast<void*>(s_heapEnd));
         return;
+    }
     auto start = (reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo()) + 31) & ~uintptr_t(31);
     auto end = (start + SYS_HEAP_SIZE + 31) & ~uintptr_t(31);
     gHeapMem2 = MEMCreateExpHeapEx(reinterpret_cast<void*>(start), static_cast<uint32_t>(end - start),
                                    MEM_HEAP_OPT_THREAD_SAFE);
+    s_heapEnd = end;
     OSSetMEM2ArenaLo(reinterpret_cast<void*>(end));
     OSInitMutex(&g_MemoryMutexhandle);
     s_heapCreated = true;

@@ -5,7 +5,7 @@
 #include "host/mem/mem.h"
 #include "host/os/os.h"
 
-enum sysEventType_t
+enum sysEventType_t : int
 {
     SE_NONE = 0,
     SE_CHAR = 1,

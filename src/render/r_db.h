@@ -2,12 +2,11 @@
 // stream stops around asset changes, and the hooks of the render world and material pools.
 #pragma once
 
-void R_BeginRemoteScreenUpdate();
-void R_EndRemoteScreenUpdate();
+#include "render/render.h" // remote screen updates and the render thread sync
+
 void R_PushRemoteScreenUpdate(int count);
 int R_IsInRemoteScreenUpdate();
 void R_ReleaseThreadOwnership();
-void R_SyncRenderThread();
 void R_StreamSyncThenFlush();
 void R_StreamSyncThenSetEnable(bool enable);
 void R_StreamAlloc_FreeMemory();

@@ -3,10 +3,6 @@
 // loaded and no material list to sort.
 #include "render/r_db.h"
 
-void R_BeginRemoteScreenUpdate() {}
-
-void R_EndRemoteScreenUpdate() {}
-
 void R_PushRemoteScreenUpdate(int count) {}
 
 int R_IsInRemoteScreenUpdate()
@@ -15,8 +11,6 @@ int R_IsInRemoteScreenUpdate()
 }
 
 void R_ReleaseThreadOwnership() {}
-
-void R_SyncRenderThread() {}
 
 void R_StreamSyncThenFlush() {}
 

@@ -1,10 +1,73 @@
 // The renderer's entry points that the engine core reaches, with the least behaviour until the
-// renderer is built: it draws nothing and keeps no remote screen update open.
+// renderer is built: it draws nothing, keeps no remote screen update open, reports a 60 Hz wide
+// high-definition mode, and its end-of-frame wait sleeps until the frame's end time.
 #include "render/render.h"
+
+#include "core/call_trace.h"
+#include "core/threads.h"
+#include "platform/sys_services.h"
+
+vidConfig_t vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1};
+const dvar_s* r_vsync;
+
+static int s_endTime;
+static int s_remoteScreenUpdateNesting;
+
+void R_InitThreads()
+{
+    COM_TRACE_CALL();
+}
+
+void R_InitOnce()
+{
+    COM_TRACE_CALL();
+}
+
+int R_IsHiDef()
+{
+    return vidConfig.isHiDef;
+}
+
+int R_IsWideScreen()
+{
+    return vidConfig.isWideScreen;
+}
+
+void R_SetEndTime(int endTime)
+{
+    s_endTime = endTime;
+}
+
+void R_WaitEndTime()
+{
+    while (Sys_Milliseconds() < s_endTime)
+        Sys_Sleep(1);
+}
+
+void R_BeginRemoteScreenUpdate()
+{
+    ++s_remoteScreenUpdateNesting;
+}
+
+void R_EndRemoteScreenUpdate()
+{
+    if (s_remoteScreenUpdateNesting > 0)
+        --s_remoteScreenUpdateNesting;
+}
 
 int R_PopRemoteScreenUpdate()
 {
-    return 0;
+    int count = s_remoteScreenUpdateNesting;
+    s_remoteScreenUpdateNesting = 0;
+    return count;
+}
+
+void R_SyncRenderThread()
+{
+}
+
+void R_WaitWorkerCmds()
+{
 }
 
 void R_ComErrorCleanup()
@@ -13,4 +76,14 @@ void R_ComErrorCleanup()
 
 void R_Shutdown(int destroyWindow)
 {
+    COM_TRACE_CALL();
+}
+
+void R_Cinematic_AllocateMemory()
+{
+}
+
+Material* Material_RegisterHandle(const char* name, int imageTrack)
+{
+    return nullptr;
 }

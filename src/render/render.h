@@ -1,6 +1,35 @@
 // The renderer's entry points that the engine core reaches.
 #pragma once
 
+struct dvar_s;
+struct Material;
+
+struct vidConfig_t
+{
+    unsigned int sceneWidth;
+    unsigned int sceneHeight;
+    unsigned int displayWidth;
+    unsigned int displayHeight;
+    float displayFrequency;
+    int isHiDef;
+    int isWideScreen;
+};
+
+extern vidConfig_t vidConfig;
+extern const dvar_s* r_vsync; // null until the renderer registers it
+
+void R_InitThreads();
+void R_InitOnce();
+int R_IsHiDef();
+int R_IsWideScreen();
+void R_SetEndTime(int endTime);
+void R_WaitEndTime();
+void R_BeginRemoteScreenUpdate();
+void R_EndRemoteScreenUpdate();
 int R_PopRemoteScreenUpdate(); // how many nested remote screen updates were open
+void R_SyncRenderThread();
+void R_WaitWorkerCmds();
 void R_ComErrorCleanup();
 void R_Shutdown(int destroyWindow);
+void R_Cinematic_AllocateMemory();
+Material* Material_RegisterHandle(const char* name, int imageTrack);

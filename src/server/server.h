@@ -1,5 +1,51 @@
-// The server loop's entry points that the engine core reaches.
+// The server loop's entry points that the engine core reaches: start, the lock-stepped frame, the
+// loopback packets and the message buffer.
 #pragma once
 
+struct msg_t
+{
+    int overflowed;
+    int readOnly;
+    unsigned char* data;
+    unsigned char* splitData;
+    int maxsize;
+    int cursize;
+    int splitSize;
+    int readcount;
+    int bit;
+    int lastEntityRef;
+};
+
+enum netsrc_t
+{
+    NS_CLIENT1 = 0,
+    NS_SERVER = 1,
+};
+
+struct netadr_t
+{
+    int type;
+    unsigned char ip[4];
+    unsigned short port;
+};
+
+void SV_Init();
+void SV_InitServerThread();
+int SV_Frame(int msec);
+void SV_WaitServer();
+void SV_AllowPackets(bool allow);
+void SV_WaitSaveGame();
 void SV_EndSaveGame();
 void SV_Shutdown(const char* finalmsg);
+void SV_ShutdownGameProgs();
+void SV_PacketEvent(netadr_t from, msg_t* msg);
+void MSG_Init(msg_t* buf, unsigned char* data, int length);
+void Netchan_Init(int port);
+void NET_Init();
+int NET_GetLoopPacket(netsrc_t sock, netadr_t* net_from, msg_t* net_message);
+int NET_GetDeferredClientPacket(netadr_t* net_from, msg_t* net_message);
+
+#ifdef BRANDVELL_TEST_HOOKS
+extern int sv_lastFrameMsec; // the milliseconds the last server frame was given
+extern char sv_lastShutdownMessage[1024]; // the final message of the last shut-down
+#endif

@@ -1,11 +1,90 @@
 // The server loop's entry points, with the least behaviour until the server is built: it runs no
-// game, so there is no save to end and nothing to shut down.
+// game, its frame hands the client the milliseconds it was given, and no packet ever arrives.
 #include "server/server.h"
+
+#include "core/call_trace.h"
+#include "core/q_shared.h"
+
+#include <cstring>
+
+void SV_Init()
+{
+    COM_TRACE_CALL();
+}
+
+void SV_InitServerThread()
+{
+    COM_TRACE_CALL();
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+int sv_lastFrameMsec;
+#endif
+
+int SV_Frame(int msec)
+{
+    COM_TRACE_CALL();
+#ifdef BRANDVELL_TEST_HOOKS
+    sv_lastFrameMsec = msec;
+#endif
+    return msec;
+}
+
+void SV_AllowPackets(bool allow)
+{
+}
+
+void SV_WaitSaveGame()
+{
+}
 
 void SV_EndSaveGame()
 {
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+char sv_lastShutdownMessage[1024];
+#endif
+
 void SV_Shutdown(const char* finalmsg)
 {
+    COM_TRACE_CALL();
+#ifdef BRANDVELL_TEST_HOOKS
+    I_strncpyz(sv_lastShutdownMessage, finalmsg, sizeof(sv_lastShutdownMessage));
+#endif
+}
+
+void SV_ShutdownGameProgs()
+{
+}
+
+void SV_PacketEvent(netadr_t from, msg_t* msg)
+{
+}
+
+void MSG_Init(msg_t* buf, unsigned char* data, int length)
+{
+    memset(buf, 0, sizeof(*buf));
+    buf->data = data;
+    buf->maxsize = length;
+}
+
+void Netchan_Init(int port)
+{
+    COM_TRACE_CALL();
+}
+
+void NET_Init()
+{
+    COM_TRACE_CALL();
+}
+
+int NET_GetLoopPacket(netsrc_t sock, netadr_t* net_from, msg_t* net_message)
+{
+    return 0;
+}
+
+int NET_GetDeferredClientPacket(netadr_t* net_from, msg_t* net_message)
+{
+    return 0;
 }

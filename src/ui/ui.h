@@ -13,7 +13,11 @@ enum uiMenuCommand_t
 void UI_SetActiveMenu(int localClientNum, int menu);
 int UI_GetMenuScreen();
 int UI_GetMenuScreenForError();
+const char* UI_GetTopActiveMenuName(int localClientNum);
+int UI_IsFullscreen(int localClientNum);
+void UI_SetMap(const char* mapname, const char* gametype);
 
 #ifdef BRANDVELL_TEST_HOOKS
 extern int ui_lastActiveMenu; // the screen last asked for, -1 before any
+extern const char* ui_topActiveMenuName; // what UI_GetTopActiveMenuName answers
 #endif

@@ -1,9 +1,15 @@
 // The menus' entry points that the engine core reaches, with the least behaviour until the menus are
-// built: no screen is forced, and opening one only remembers which.
+// built: no screen is forced or full screen, and opening one only remembers which.
 #include "ui/ui.h"
+
+#include "core/call_trace.h"
+#include "core/q_shared.h"
+
+static char s_mapName[64];
 
 #ifdef BRANDVELL_TEST_HOOKS
 int ui_lastActiveMenu = -1;
+const char* ui_topActiveMenuName;
 #endif
 
 void UI_SetActiveMenu(int localClientNum, int menu)
@@ -21,4 +27,24 @@ int UI_GetMenuScreen()
 int UI_GetMenuScreenForError()
 {
     return UIMENU_NONE;
+}
+
+const char* UI_GetTopActiveMenuName(int localClientNum)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    return ui_topActiveMenuName;
+#else
+    return nullptr;
+#endif
+}
+
+int UI_IsFullscreen(int localClientNum)
+{
+    return 0;
+}
+
+void UI_SetMap(const char* mapname, const char* gametype)
+{
+    COM_TRACE_CALL();
+    I_strncpyz(s_mapName, mapname, sizeof(s_mapName));
 }

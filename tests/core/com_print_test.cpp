@@ -3,6 +3,9 @@
 #include "core/com_print.h"
 
 #include "client/client.h"
+#include "core/cmd.h"
+#include "core/dvar.h"
+#include "server/server.h"
 #include "platform/sys_services.h"
 #include "support/test_support.h"
 #include "ui/ui.h"
@@ -207,5 +210,98 @@ TEST_F(ComPrintTest, InfoPrintPadsKeysAndStopsAtAMissingValue)
 TEST_F(ComPrintTest, ErrorCommandWithoutArgumentsIsFatal)
 {
     EXPECT_COM_ERROR(ERR_FATAL, "\x15Testing fatal error", Com_Error_f());
+}
+} // namespace
+
+namespace
+{
+// With the registry up: the console sees prints only once "dedicated" says it is a listen server.
+class ComPrintWithDvarsTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        Dvar_Shutdown();
+        Dvar_Init();
+    }
+};
+
+TEST_F(ComPrintWithDvarsTest, ConsoleGetsThePrintLevelAsFlagsOnceDedicatedExists)
+{
+    Com_Printf(CON_CHANNEL_SYSTEM, "before\n");
+    EXPECT_EQ(cl_consoleRecordCount, 0);
+    Dvar_RegisterInt("dedicated", 0, 0, 2, 0, "test");
+    Com_Printf(CON_CHANNEL_FILES, "plain\n");
+    Com_PrintWarning(CON_CHANNEL_FILES, "warn\n");
+    Com_PrintError(CON_CHANNEL_FILES, "bad\n");
+    Com_Printf(CON_CHANNEL_LOGFILEONLY, "log only\n");
+    ASSERT_EQ(cl_consoleRecordCount, 3);
+    EXPECT_EQ(cl_consoleRecords[0].flags, 0);
+    EXPECT_EQ(cl_consoleRecords[1].flags, 64);
+    EXPECT_STREQ(cl_consoleRecords[1].text, "^3warn\n");
+    EXPECT_EQ(cl_consoleRecords[2].flags, 96);
+    EXPECT_EQ(cl_consoleRecords[2].channel, CON_CHANNEL_FILES);
+}
+
+TEST_F(ComPrintWithDvarsTest, SoundAndEffectWarningsAreSuppressedOnRequest)
+{
+    Dvar_RegisterBool("com_suppressSoundErrors", true, 0, "test");
+    int line = com_consoleBufferCurLine;
+    Com_PrintWarning(CON_CHANNEL_SOUND, "noisy\n");
+    Com_PrintWarning(CON_CHANNEL_FX, "noisy\n");
+    Com_Printf(CON_CHANNEL_SOUND, "noisy\n");
+    EXPECT_EQ(com_consoleBufferCurLine, line);
+    Com_PrintWarning(CON_CHANNEL_GFX, "kept\n");
+    EXPECT_EQ(com_consoleBufferCurLine, (line + 1) % CONSOLE_BUFFER_LINES);
+}
+
+TEST_F(ComPrintWithDvarsTest, DeveloperPrintsOnlyWithDeveloperOn)
+{
+    int line = com_consoleBufferCurLine;
+    Com_DPrintf(CON_CHANNEL_SYSTEM, "hidden\n");
+    EXPECT_EQ(com_consoleBufferCurLine, line);
+    Dvar_RegisterInt("developer", 1, 0, 2, 0, "test");
+    Com_DPrintf(CON_CHANNEL_SYSTEM, "shown %d\n", 1);
+    EXPECT_STREQ(com_consoleBuffer[line], "shown 1\n");
+}
+
+TEST_F(ComPrintWithDvarsTest, ServerDisconnectEndsTheGameWithTheOwnServerMessage)
+{
+    CatchComError([] { Com_Error(ERR_SERVERDISCONNECT, "kicked"); });
+    com_errorEntered = 1;
+    Com_ErrorCleanup();
+    EXPECT_STREQ(sv_lastShutdownMessage, "EXE_DISCONNECTEDFROMOWNLISTENSERVER kicked");
+    EXPECT_STREQ(Dvar_GetString("com_errorMessageRef"), "kicked");
+    EXPECT_STREQ(Dvar_GetString("com_errorMessage"), "kicked");
+    EXPECT_EQ(com_errorEntered, 0);
+
+    CatchComError([] { Com_Error(ERR_SERVERDISCONNECT, "%s", ""); });
+    com_errorEntered = 1;
+    Com_ErrorCleanup();
+    EXPECT_STREQ(sv_lastShutdownMessage, "EXE_DISCONNECTEDFROMOWNLISTENSERVER");
+}
+
+TEST_F(ComPrintWithDvarsTest, DisconnectEndsTheGameWithItsMessage)
+{
+    CatchComError([] { Com_Error(ERR_DISCONNECT, "bye"); });
+    com_errorEntered = 1;
+    Com_ErrorCleanup();
+    EXPECT_STREQ(sv_lastShutdownMessage, "bye");
+    EXPECT_EQ(std::string(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) %
+                                            CONSOLE_BUFFER_LINES]),
+              "********************\nDisconnecting: bye\n********************\n");
+}
+
+TEST_F(ComPrintWithDvarsTest, ErrorCommandWithAnArgumentIsADrop)
+{
+    Cmd_TokenizeString("error now");
+    EXPECT_COM_ERROR(ERR_DROP, "\x15Testing drop error", Com_Error_f());
+    Cmd_EndTokenizedString();
+    Cmd_TokenizeString("freeze");
+    Com_Freeze_f();
+    Cmd_EndTokenizedString();
+    EXPECT_STREQ(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
+                 "freeze <seconds>\n");
 }
 } // namespace

@@ -154,6 +154,18 @@ TEST_F(QSharedTest, LeanFractionAndItsInverse)
         EXPECT_NEAR(UnGetLeanFraction(GetLeanFraction(f)), f, 1e-6f);
 }
 
+TEST_F(QSharedTest, LeanMovesAlongTheViewsRightVector)
+{
+    float pos[3] = {10, 20, 30};
+    AddLeanToPosition(pos, 0.0f, 0.0f, 15.0f, 16.0f);
+    EXPECT_EQ(pos[0], 10.0f);
+    // Facing +x with no roll, right is -y: a full lean moves the whole distance that way.
+    AddLeanToPosition(pos, 0.0f, 1.0f, 0.0f, 16.0f);
+    EXPECT_NEAR(pos[0], 10.0f, 1e-4f);
+    EXPECT_NEAR(pos[1], 4.0f, 1e-4f);
+    EXPECT_NEAR(pos[2], 30.0f, 1e-4f);
+}
+
 TEST_F(QSharedTest, OrientationInverseUndoesThePlacement)
 {
     orientation_t o = {{1, 2, 3}, {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};

@@ -2,6 +2,7 @@
 #include "support/fastfile_support.h"
 
 #include "core/q_shared.h"
+#include "core/threads.h"
 
 #include <cstring>
 
@@ -86,6 +87,8 @@ int FF_LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* name, int fl
 void DatabaseTest::SetUp()
 {
     EngineTest::SetUp();
+    // No server thread runs here: it counts as between frames, so a finished load is not held.
+    Sys_CreateEvent(1, 1, &serverCompletedEvent);
     DB_ResetZonesForTest();
     DB_MemResetForTest();
     DB_ResetRegistryForTest();

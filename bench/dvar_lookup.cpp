@@ -1,0 +1,107 @@
+// Lookup of existing dvars by name and of canonical strings by text, against std::unordered_map holding
+// the same names, in one run; prints the ratio of each to its peer.
+#include "core/dvar.h"
+#include "core/threads.h"
+#include "host/os/os.h"
+#include "script/scr_stringlist.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+constexpr int NAME_COUNT = 1500; // a typical registry after start-up
+
+std::vector<std::string> g_names;
+std::unordered_map<std::string, int> g_map;
+
+void SetUpOnce()
+{
+    static bool done;
+    if (done)
+        return;
+    done = true;
+    OSInit();
+    Sys_InitMainThread();
+    SL_Init(SCRIPTINSTANCE_SERVER);
+    Dvar_Init();
+    const char* prefixes[] = {"r_", "cg_", "g_", "sv_", "ui_", "snd_", "com_", "bg_"};
+    for (int i = 0; i < NAME_COUNT; ++i)
+    {
+        g_names.push_back(std::string(prefixes[i % 8]) + "setting" + std::to_string(i * 7919 % 10007));
+        Dvar_SetIntByName(g_names.back().c_str(), i);
+        SL_GetString(g_names.back().c_str(), 1, SCRIPTINSTANCE_SERVER);
+        g_map.emplace(g_names.back(), i);
+    }
+}
+
+void BM_DvarFindVar(benchmark::State& state)
+{
+    SetUpOnce();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(Dvar_FindVar(g_names[i].c_str()));
+        i = (i + 1) % g_names.size();
+    }
+}
+
+void BM_StringFind(benchmark::State& state)
+{
+    SetUpOnce();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(SL_FindString(g_names[i].c_str(), SCRIPTINSTANCE_SERVER));
+        i = (i + 1) % g_names.size();
+    }
+}
+
+// The peer: the same names through a C string, as the callers hold them.
+void BM_UnorderedMapFind(benchmark::State& state)
+{
+    SetUpOnce();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(g_map.find(std::string(g_names[i].c_str())));
+        i = (i + 1) % g_names.size();
+    }
+}
+
+BENCHMARK(BM_DvarFindVar);
+BENCHMARK(BM_StringFind);
+BENCHMARK(BM_UnorderedMapFind);
+
+// Nanoseconds per lookup over the whole name list, repeated.
+template <typename Lookup> double TimePerLookup(Lookup lookup)
+{
+    constexpr int ROUNDS = 400;
+    auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < ROUNDS; ++round)
+        for (const std::string& name : g_names)
+            lookup(name.c_str());
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    return std::chrono::duration<double, std::nano>(elapsed).count() / (ROUNDS * g_names.size());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    SetUpOnce();
+    double dvar = TimePerLookup([](const char* name) { benchmark::DoNotOptimize(Dvar_FindVar(name)); });
+    double sl = TimePerLookup(
+        [](const char* name) { benchmark::DoNotOptimize(SL_FindString(name, SCRIPTINSTANCE_SERVER)); });
+    double map = TimePerLookup([](const char* name) { benchmark::DoNotOptimize(g_map.find(std::string(name))); });
+    printf("dvar by name: %.1f ns, canonical string by text: %.1f ns, unordered_map: %.1f ns\n", dvar, sl, map);
+    printf("ratio to unordered_map: dvar %.2f, canonical string %.2f\n", dvar / map, sl / map);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,124 @@
+// Reading a 64 MB disc file through the streaming file library in its largest transfers, against
+// pread of the same bytes in the same run.
+#include "host/dvd/dvd_control.h"
+#include "host/os/os.h"
+#include "platform/kes/kes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+constexpr uint32_t kFileSize = 64u << 20;
+constexpr uint32_t kTransfer = 0x30000; // the disc driver's largest transfer
+
+std::string g_folder;
+std::string g_file;
+uint8_t* g_buffer;
+std::vector<uint8_t> g_mem;
+bool g_done;
+double g_kesSeconds;
+double g_preadSeconds;
+
+void Done(kesRequestState, kesRequestID, void*)
+{
+    g_done = true;
+}
+
+void SetUpDisc()
+{
+    char pattern[] = "/tmp/brandvell-kesbench-XXXXXX";
+    g_folder = mkdtemp(pattern);
+    g_file = g_folder + "/big.bin";
+    std::vector<uint8_t> bytes(kFileSize);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 131 + (i >> 12));
+    FILE* f = std::fopen(g_file.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    DVDHostSetDiscFolder(g_folder.c_str());
+    g_buffer = static_cast<uint8_t*>(std::aligned_alloc(32, kFileSize));
+
+    kesInitParams params = {8, 1, 8, KES_BUFFER_MODE_NOBUFFER, KES_THREAD_MODE_SINGLE, nullptr};
+    g_mem.assign(kesInit(&params), 0);
+    kesStart(g_mem.data());
+}
+
+void BM_KesRead(benchmark::State& state)
+{
+    kesFileID file = kesOpenFileEx(KES_MEDIA_ID_DISC, "big.bin", nullptr);
+    for (auto _ : state)
+    {
+        g_done = false;
+        kesReadFileAsyncWithCallBack(file, 0, g_buffer, kFileSize, Done, nullptr);
+        while (!g_done)
+        {
+            kesUpdate();
+            DVDHostDrain();
+        }
+        benchmark::DoNotOptimize(g_buffer[kFileSize - 1]);
+    }
+    kesCloseFile(file);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFileSize);
+}
+
+void BM_Pread(benchmark::State& state)
+{
+    int fd = open(g_file.c_str(), O_RDONLY);
+    for (auto _ : state)
+    {
+        for (uint32_t offset = 0; offset < kFileSize; offset += kTransfer)
+        {
+            uint32_t n = kFileSize - offset < kTransfer ? kFileSize - offset : kTransfer;
+            if (pread(fd, g_buffer + offset, n, offset) != ssize_t(n))
+                state.SkipWithError("pread failed");
+        }
+        benchmark::DoNotOptimize(g_buffer[kFileSize - 1]);
+    }
+    close(fd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFileSize);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            double seconds = run.GetAdjustedRealTime() / 1e9; // nanoseconds per iteration
+            if (run.benchmark_name().find("BM_KesRead") == 0)
+                g_kesSeconds = seconds;
+            else if (run.benchmark_name().find("BM_Pread") == 0)
+                g_preadSeconds = seconds;
+        }
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_KesRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Pread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    OSInit();
+    SetUpDisc();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (g_preadSeconds > 0)
+        std::printf("kes read / pread time ratio: %.3f (goal: at most 1.10)\n", g_kesSeconds / g_preadSeconds);
+    std::free(g_buffer);
+    std::filesystem::remove_all(g_folder);
+    return 0;
+}

@@ -1,0 +1,84 @@
+// Feeds arbitrary text to the command buffer and the tokenizer, with a harmless set of commands and dvars.
+#include "core/cmd.h"
+#include "core/com_print.h"
+#include "core/dvar.h"
+#include "core/threads.h"
+#include "host/os/os.h"
+#include "script/scr_stringlist.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace
+{
+int g_argTotal;
+
+void CountArgs()
+{
+    for (int i = 0; i < Cmd_Argc(); ++i)
+        g_argTotal += static_cast<int>(Cmd_Argv(i)[0]);
+}
+
+cmd_function_s g_countCmd;
+cmd_function_s g_serverTextCmd;
+const char* g_modes[] = {"off", "on", "auto", nullptr};
+
+void ResetCommandSystem()
+{
+    static bool started;
+    if (!started)
+    {
+        OSInit();
+        Sys_InitMainThread();
+        started = true;
+    }
+    Dvar_Shutdown();
+    Cmd_Shutdown();
+    SL_Init(SCRIPTINSTANCE_SERVER);
+    Cbuf_Init();
+    Cmd_Init();
+    Dvar_Init();
+    Cmd_AddCommandInternal("count", CountArgs, &g_countCmd);
+    Cmd_AddCommandInternal("svcount", Cbuf_AddServerText_f, &g_serverTextCmd);
+    Dvar_RegisterInt("f_int", 3, -5, 5, DVAR_ARCHIVE, "");
+    Dvar_RegisterFloat("f_float", 0.5f, 0.0f, 1.0f, DVAR_LATCH, "");
+    Dvar_RegisterEnum("f_mode", g_modes, 1, DVAR_COMMON_ARCHIVE, "");
+    Dvar_RegisterString("f_text", "count a b", DVAR_SAVED, "");
+    Dvar_RegisterColor("f_color", 1.0f, 0.5f, 0.0f, 1.0f, DVAR_CHEAT, "");
+    Dvar_RegisterVec3("f_vec", 0.0f, 1.0f, 2.0f, -10.0f, 10.0f, DVAR_ROM, "");
+    Dvar_RegisterBool("f_bool", true, DVAR_INIT, "");
+    cmd_wait = 0;
+}
+
+void IgnoreLine(const char* line, void* userData)
+{
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ResetCommandSystem();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    try
+    {
+        ComErrorSite site;
+        Cbuf_ExecuteBuffer(0, 0, text.c_str());
+        Cbuf_AddText(0, text.c_str());
+        Cbuf_AddText(0, "\n");
+        for (int i = 0; i < 4; ++i)
+            Cbuf_Execute(0, 0);
+        Cmd_TokenizeStringWithLimit(text.c_str(), 3);
+        Cmd_EndTokenizedString();
+        Dvar_ForEachConfigLine(DVAR_CONFIG_PROFILE, IgnoreLine, nullptr);
+        Dvar_ForEachConfigLine(DVAR_CONFIG_COMMON_DEFAULTS, IgnoreLine, nullptr);
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+    }
+    Cmd_ComErrorCleanup();
+    return 0;
+}

@@ -1,0 +1,35 @@
+// A curve record from a save game: decoded, then evaluated, moved and notified from, which must stay
+// inside the node and entity arrays whatever the record holds.
+#include "core/curve.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < static_cast<size_t>(CURVE_RECORD_SIZE))
+        return 0;
+    static cCurve curve;
+    if (!curve.ReadRecord(data))
+        return 0;
+    float out[3];
+    curve.GetCurClientPos(out);
+    curve.GetCurServerPos(out);
+    for (float t : {0.0f, 0.25f, 0.5f, 1.0f})
+        curve.GetPosition(t, out);
+    curve.GetLength();
+    curve.mPaused = false;
+    for (int i = 0; i < 4; ++i)
+    {
+        curve.Update(0.05f);
+        curve.ServerUpdate(0.05f);
+    }
+    curve.Build();
+    curve.GetPosition(0.75f, out);
+    uint8_t again[CURVE_RECORD_SIZE];
+    curve.WriteRecord(again);
+    return 0;
+}

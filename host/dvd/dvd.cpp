@@ -1,0 +1,602 @@
+// The disc stand-in: a read-only host folder laid out as a disc, read by one worker thread whose
+// completions run as interrupts of the simulated processor.
+#include "host/dvd/dvd.h"
+#include "host/dvd/dvd_control.h"
+#include "host/os/os_control.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+
+struct DiscEntry
+{
+    std::string path;     // relative to the disc root, '/' separated
+    std::string hostPath; // where the bytes are
+    uint32_t address;     // disc byte address
+    uint32_t length;
+    int fd; // opened at the first read, -1 before
+};
+
+enum DvdCommandKind
+{
+    DVD_COMMAND_READ,
+    DVD_COMMAND_SEEK,
+    DVD_COMMAND_CHECK,
+    DVD_COMMAND_CANCEL_NOTICE, // only runs a cancel callback
+};
+
+struct DvdCommand
+{
+    DvdCommandKind kind;
+    DVDCommandBlock* block;
+    DVDFileInfo* file; // null for block commands
+    void* addr;
+    int32_t length;
+    int32_t offset;
+    int32_t prio;
+    uint64_t seq;
+    DVDCallback fileCallback;
+    DVDCBCallback blockCallback;
+    DVDCBCallback cancelCallback;
+    OSSemaphore* wake; // blocking reads: signalled with the result in *resultOut
+    int32_t* resultOut;
+    int fd;
+    uint32_t fileLength;
+    bool canceled;
+    bool failed;
+};
+
+std::mutex s_lock; // guards everything below and the state word of blocks with commands
+// Never destroyed: the worker may still wait on it while the process ends.
+std::condition_variable& WakeCv()
+{
+    static std::condition_variable* cv = new std::condition_variable;
+    return *cv;
+}
+std::string s_discFolder;
+std::vector<DiscEntry> s_entries;
+std::unordered_map<std::string, int32_t> s_entryByPath; // lower-case path to entry
+std::list<DvdCommand*> s_queue;
+DvdCommand* s_inFlight;
+std::thread* s_worker; // never destroyed: the process may end with the drive idle but alive
+bool s_workerStop;
+std::atomic<int> s_queuedCount; // commands in s_queue, read without the lock by the idle worker
+bool s_holdReads;
+bool s_workerHolding;
+bool s_discRemoved;
+int s_failNth = -1;
+uint64_t s_nextSeq;
+int s_readCount;
+DVDHostReadRecord s_lastRead;
+std::atomic<int> s_pending; // commands queued and not yet completed with their interrupt
+
+std::string LowerPath(const char* path)
+{
+    while (*path == '/')
+        ++path;
+    std::string key(path);
+    for (char& c : key)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return key;
+}
+
+DvdCommand* FindCommandLocked(const DVDCommandBlock* block)
+{
+    if (s_inFlight && s_inFlight->block == block)
+        return s_inFlight;
+    for (DvdCommand* cmd : s_queue)
+    {
+        if (cmd->block == block)
+            return cmd;
+    }
+    return nullptr;
+}
+
+// The next command for the drive: the best priority, first queued among equals.
+DvdCommand* TakeNextLocked()
+{
+    auto best = s_queue.end();
+    for (auto it = s_queue.begin(); it != s_queue.end(); ++it)
+    {
+        if (best == s_queue.end() || (*it)->prio < (*best)->prio)
+            best = it;
+    }
+    if (best == s_queue.end())
+        return nullptr;
+    DvdCommand* cmd = *best;
+    s_queue.erase(best);
+    s_queuedCount.fetch_sub(1, std::memory_order_release);
+    return cmd;
+}
+
+int32_t PerformCommand(const DvdCommand* cmd, bool removed)
+{
+    switch (cmd->kind)
+    {
+    case DVD_COMMAND_READ: {
+        if (removed || cmd->failed)
+            return DVD_RESULT_FATAL_ERROR;
+        uint8_t* out = static_cast<uint8_t*>(cmd->addr);
+        uint32_t inFile = 0;
+        if (uint32_t(cmd->offset) < cmd->fileLength)
+            inFile = std::min<uint32_t>(uint32_t(cmd->length), cmd->fileLength - uint32_t(cmd->offset));
+        uint32_t done = 0;
+        while (done < inFile)
+        {
+            ssize_t n = pread(cmd->fd, out + done, inFile - done, off_t(cmd->offset) + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return DVD_RESULT_FATAL_ERROR; // the host file shrank or failed under us
+            done += uint32_t(n);
+        }
+        // The disc's padding after a file's last byte reads as zero.
+        std::memset(out + inFile, 0, size_t(uint32_t(cmd->length) - inFile));
+        return cmd->length;
+    }
+    case DVD_COMMAND_SEEK:
+        return removed ? DVD_RESULT_FATAL_ERROR : DVD_RESULT_GOOD;
+    case DVD_COMMAND_CHECK:
+        return removed ? 0 : 1;
+    case DVD_COMMAND_CANCEL_NOTICE:
+        return DVD_RESULT_GOOD;
+    }
+    return DVD_RESULT_FATAL_ERROR;
+}
+
+void WorkerMain()
+{
+    for (;;)
+    {
+        DvdCommand* cmd;
+        bool removed;
+        {
+            // A streaming reader queues its next transfer right after the last completion: wait for
+            // it briefly before sleeping, which saves a wake-up per transfer.
+            auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            while (s_queuedCount.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < spinUntil)
+                std::this_thread::yield();
+            std::unique_lock<std::mutex> lock(s_lock);
+            WakeCv().wait(lock, [] { return s_workerStop || !s_queue.empty(); });
+            if (s_queue.empty())
+                return;
+            cmd = TakeNextLocked();
+            s_inFlight = cmd;
+            if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE && !cmd->canceled)
+                cmd->block->state = DVD_STATE_BUSY;
+            if (cmd->kind == DVD_COMMAND_READ)
+            {
+                s_workerHolding = true;
+                WakeCv().wait(lock, [cmd] { return !s_holdReads || cmd->canceled || s_workerStop; });
+                s_workerHolding = false;
+            }
+            removed = s_discRemoved;
+        }
+
+        int32_t result = cmd->canceled ? DVD_RESULT_CANCELED : PerformCommand(cmd, removed);
+
+        {
+            // A cancel that arrived during the transfer still wins: the caller was promised one.
+            std::lock_guard<std::mutex> lock(s_lock);
+            if (cmd->canceled)
+                result = DVD_RESULT_CANCELED;
+        }
+        OSHostRunInterrupt([cmd, result] {
+            DVDCommandBlock* block = cmd->block;
+            {
+                std::lock_guard<std::mutex> lock(s_lock);
+                s_inFlight = nullptr;
+                if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE)
+                {
+                    block->state = result == DVD_RESULT_CANCELED  ? DVD_STATE_CANCELED
+                                   : result == DVD_RESULT_FATAL_ERROR ? DVD_STATE_FATAL_ERROR
+                                                                      : DVD_STATE_END;
+                    if (cmd->kind == DVD_COMMAND_READ && result >= 0)
+                        block->transferredSize = uint32_t(result);
+                }
+            }
+            if (cmd->wake)
+            {
+                *cmd->resultOut = result;
+                OSSignalSemaphore(cmd->wake);
+            }
+            else if (cmd->fileCallback)
+                cmd->fileCallback(result, cmd->file);
+            else if (cmd->blockCallback)
+                cmd->blockCallback(result, block);
+            if (cmd->cancelCallback)
+                cmd->cancelCallback(DVD_RESULT_GOOD, block);
+        });
+        delete cmd;
+        OSHostEndExternalWork();
+        s_pending.fetch_sub(1);
+    }
+}
+
+void SubmitLocked(DvdCommand* cmd)
+{
+    cmd->seq = s_nextSeq++;
+    if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE)
+        cmd->block->state = DVD_STATE_WAITING;
+    s_pending.fetch_add(1);
+    OSHostBeginExternalWork();
+    s_queue.push_back(cmd);
+    s_queuedCount.fetch_add(1, std::memory_order_release);
+    if (!s_worker)
+    {
+        s_workerStop = false;
+        s_worker = new std::thread(WorkerMain);
+    }
+    WakeCv().notify_all();
+}
+
+DvdCommand* NewCommand(DvdCommandKind kind, DVDCommandBlock* block)
+{
+    DvdCommand* cmd = new DvdCommand{};
+    cmd->kind = kind;
+    cmd->block = block;
+    cmd->fd = -1;
+    cmd->prio = DVD_PRIO_NORMAL;
+    return cmd;
+}
+
+// Checks and queues a read; false leaves nothing queued.
+bool StartRead(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, int32_t prio,
+               DVDCallback callback, OSSemaphore* wake, int32_t* resultOut)
+{
+    if (!fileInfo || !addr || length < 0 || offset < 0)
+        return false;
+    std::lock_guard<std::mutex> lock(s_lock);
+    if (fileInfo->entryNum < 0 || size_t(fileInfo->entryNum) >= s_entries.size())
+        return false;
+    if (FindCommandLocked(&fileInfo->cb))
+        return false;
+    DiscEntry& entry = s_entries[size_t(fileInfo->entryNum)];
+    uint64_t paddedLength = (uint64_t(entry.length) + 31) & ~uint64_t(31);
+    if (uint64_t(offset) + uint64_t(length) > paddedLength)
+        return false;
+    if (entry.fd < 0)
+    {
+        entry.fd = open(entry.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (entry.fd < 0)
+            return false;
+    }
+    DvdCommand* cmd = NewCommand(DVD_COMMAND_READ, &fileInfo->cb);
+    cmd->file = fileInfo;
+    cmd->addr = addr;
+    cmd->length = length;
+    cmd->offset = offset;
+    cmd->prio = prio;
+    cmd->fileCallback = callback;
+    cmd->wake = wake;
+    cmd->resultOut = resultOut;
+    cmd->fd = entry.fd;
+    cmd->fileLength = entry.length;
+    if (s_failNth == 0)
+        cmd->failed = true;
+    if (s_failNth >= 0)
+        --s_failNth;
+    fileInfo->cb.addr = addr;
+    fileInfo->cb.length = uint32_t(length);
+    fileInfo->cb.offset = fileInfo->startAddr * 4 + uint32_t(offset);
+    fileInfo->cb.transferredSize = 0;
+    fileInfo->callback = callback;
+    ++s_readCount;
+    s_lastRead = DVDHostReadRecord{fileInfo->cb.offset, uint32_t(length), prio};
+    SubmitLocked(cmd);
+    return true;
+}
+
+void CloseAllFilesLocked()
+{
+    for (DiscEntry& entry : s_entries)
+    {
+        if (entry.fd >= 0)
+            close(entry.fd);
+        entry.fd = -1;
+    }
+}
+
+} // namespace
+
+void DVDInit()
+{
+}
+
+int32_t DVDConvertPathToEntrynum(const char* pathPtr)
+{
+    if (!pathPtr)
+        return -1;
+    std::lock_guard<std::mutex> lock(s_lock);
+    auto it = s_entryByPath.find(LowerPath(pathPtr));
+    return it == s_entryByPath.end() ? -1 : it->second;
+}
+
+BOOL DVDFastOpen(int32_t entrynum, DVDFileInfo* fileInfo)
+{
+    if (!fileInfo)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(s_lock);
+    if (entrynum < 0 || size_t(entrynum) >= s_entries.size())
+        return FALSE;
+    const DiscEntry& entry = s_entries[size_t(entrynum)];
+    *fileInfo = DVDFileInfo{};
+    fileInfo->cb.state = DVD_STATE_END;
+    fileInfo->startAddr = entry.address / 4;
+    fileInfo->length = entry.length;
+    fileInfo->entryNum = entrynum;
+    return TRUE;
+}
+
+BOOL DVDOpen(const char* fileName, DVDFileInfo* fileInfo)
+{
+    int32_t entry = DVDConvertPathToEntrynum(fileName);
+    return entry >= 0 && DVDFastOpen(entry, fileInfo);
+}
+
+BOOL DVDClose(DVDFileInfo* fileInfo)
+{
+    if (!fileInfo)
+        return FALSE;
+    DVDCancelAsync(&fileInfo->cb, nullptr);
+    fileInfo->entryNum = -1;
+    return TRUE;
+}
+
+BOOL DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, DVDCallback callback,
+                      int32_t prio)
+{
+    return StartRead(fileInfo, addr, length, offset, prio, callback, nullptr, nullptr) ? TRUE : FALSE;
+}
+
+int32_t DVDReadPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, int32_t prio)
+{
+    OSSemaphore done;
+    OSInitSemaphore(&done, 0);
+    int32_t result = DVD_RESULT_FATAL_ERROR;
+    if (!StartRead(fileInfo, addr, length, offset, prio, nullptr, &done, &result))
+        return DVD_RESULT_FATAL_ERROR;
+    OSWaitSemaphore(&done);
+    return result;
+}
+
+BOOL DVDSeekAsyncPrio(DVDFileInfo* fileInfo, int32_t offset, DVDCallback callback, int32_t prio)
+{
+    if (!fileInfo || offset < 0)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(s_lock);
+    if (fileInfo->entryNum < 0 || size_t(fileInfo->entryNum) >= s_entries.size() ||
+        uint32_t(offset) > s_entries[size_t(fileInfo->entryNum)].length || FindCommandLocked(&fileInfo->cb))
+        return FALSE;
+    DvdCommand* cmd = NewCommand(DVD_COMMAND_SEEK, &fileInfo->cb);
+    cmd->file = fileInfo;
+    cmd->offset = offset;
+    cmd->prio = prio;
+    cmd->fileCallback = callback;
+    fileInfo->callback = callback;
+    SubmitLocked(cmd);
+    return TRUE;
+}
+
+BOOL DVDCancelAsync(DVDCommandBlock* block, DVDCBCallback callback)
+{
+    if (!block)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(s_lock);
+    DvdCommand* cmd = FindCommandLocked(block);
+    if (cmd && !cmd->canceled)
+    {
+        cmd->canceled = true;
+        cmd->cancelCallback = callback;
+        block->state = DVD_STATE_CANCELED;
+        WakeCv().notify_all();
+        return TRUE;
+    }
+    if (callback)
+    {
+        DvdCommand* notice = NewCommand(DVD_COMMAND_CANCEL_NOTICE, block);
+        notice->prio = DVD_PRIO_HIGHEST;
+        notice->cancelCallback = callback;
+        SubmitLocked(notice);
+    }
+    return TRUE;
+}
+
+int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block)
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    return block->state;
+}
+
+BOOL DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback)
+{
+    if (!block)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(s_lock);
+    if (FindCommandLocked(block))
+        return FALSE;
+    DvdCommand* cmd = NewCommand(DVD_COMMAND_CHECK, block);
+    cmd->prio = DVD_PRIO_HIGHEST;
+    cmd->blockCallback = callback;
+    block->callback = callback;
+    SubmitLocked(cmd);
+    return TRUE;
+}
+
+int32_t DVDGetDriveStatus()
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    if (s_discRemoved)
+        return DVD_STATE_NO_DISK;
+    return (s_inFlight || !s_queue.empty()) ? DVD_STATE_BUSY : DVD_STATE_END;
+}
+
+// ---- controls --------------------------------------------------------------------------------------
+
+bool DVDHostSetDiscFolder(const char* dir)
+{
+    namespace fs = std::filesystem;
+    std::vector<DiscEntry> entries;
+    std::error_code ec;
+    fs::path root = fs::canonical(dir ? dir : "", ec);
+    bool ok = !ec && fs::is_directory(root, ec);
+    if (ok)
+    {
+        std::string rootText = root.string() + "/";
+        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec))
+        {
+            std::error_code fileEc;
+            if (!it->is_regular_file(fileEc))
+                continue;
+            fs::path hostPath = it->path();
+            if (it->is_symlink(fileEc))
+            {
+                // A link stays on the disc only when what it names does.
+                fs::path target = fs::canonical(hostPath, fileEc);
+                if (fileEc || target.string().compare(0, rootText.size(), rootText) != 0)
+                    continue;
+                hostPath = target;
+            }
+            uintmax_t size = fs::file_size(hostPath, fileEc);
+            if (fileEc || size > 0xFFFFFFE0u)
+                continue;
+            std::string rel = it->path().lexically_relative(root).generic_string();
+            entries.push_back(DiscEntry{rel, hostPath.string(), 0, uint32_t(size), -1});
+        }
+        ok = !ec;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const DiscEntry& a, const DiscEntry& b) { return a.path < b.path; });
+    uint64_t address = DVD_HOST_FIRST_ADDRESS;
+    std::unordered_map<std::string, int32_t> byPath;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        entries[i].address = uint32_t(address);
+        address += (uint64_t(entries[i].length) + DVD_HOST_FILE_ALIGN - 1) & ~uint64_t(DVD_HOST_FILE_ALIGN - 1);
+        if (address > 0xFFFFFFFFull)
+        {
+            entries.resize(i + 1); // a disc address is 32 bits: what lies beyond is not on the disc
+            break;
+        }
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        byPath.emplace(LowerPath(entries[i].path.c_str()), int32_t(i));
+
+    std::lock_guard<std::mutex> lock(s_lock);
+    CloseAllFilesLocked();
+    s_discFolder = ok ? root.string() : std::string();
+    s_entries = std::move(entries);
+    s_entryByPath = std::move(byPath);
+    return ok;
+}
+
+const char* DVDHostGetDiscFolder()
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    return s_discFolder.c_str();
+}
+
+uint32_t DVDHostGetDiscAddress(const char* path)
+{
+    int32_t entry = DVDConvertPathToEntrynum(path);
+    std::lock_guard<std::mutex> lock(s_lock);
+    return entry < 0 ? UINT32_MAX : s_entries[size_t(entry)].address;
+}
+
+void DVDHostFailRead(int nth)
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    s_failNth = nth;
+}
+
+void DVDHostHoldReads(bool hold)
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    s_holdReads = hold;
+    WakeCv().notify_all();
+}
+
+void DVDHostSetDiscRemoved(bool removed)
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    s_discRemoved = removed;
+}
+
+int DVDHostReadCount()
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    return s_readCount;
+}
+
+DVDHostReadRecord DVDHostLastRead()
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    return s_lastRead;
+}
+
+void DVDHostDrain()
+{
+    for (;;)
+    {
+        if (s_pending.load() == 0)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(s_lock);
+            if (s_workerHolding && s_inFlight && !s_inFlight->canceled && s_holdReads)
+                return;
+        }
+        OSHostPollInterrupts();
+        std::this_thread::yield();
+    }
+}
+
+void DVDHostResetForTest()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_holdReads = false;
+        for (DvdCommand* cmd : s_queue)
+            cmd->canceled = true;
+        if (s_inFlight)
+            s_inFlight->canceled = true;
+        WakeCv().notify_all();
+    }
+    DVDHostDrain();
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_workerStop = true;
+        WakeCv().notify_all();
+    }
+    if (s_worker)
+    {
+        s_worker->join();
+        delete s_worker;
+        s_worker = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(s_lock);
+    s_workerStop = false;
+    s_discRemoved = false;
+    s_failNth = -1;
+    s_readCount = 0;
+    s_lastRead = DVDHostReadRecord{};
+}

@@ -1,0 +1,6 @@
+// The processor's locked cache.
+#pragma once
+
+void LCEnable();
+void LCDisable();
+bool LCIsEnabled();

@@ -1,0 +1,743 @@
+// The flash stand-in: a writable host folder as the title's home directory. Every path is resolved
+// component by component below the folder without following links, so no text can reach outside it.
+#include "host/nand/nand.h"
+#include "host/nand/nand_control.h"
+#include "host/os/os_control.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+constexpr uint32_t NAND_DEFAULT_BLOCKS = 2048;
+constexpr uint32_t NAND_DEFAULT_INODES = 1000;
+
+struct NandOpenFile
+{
+    int fd; // -1 when the slot is free
+    uint8_t accessType;
+};
+
+struct NandAsyncOp
+{
+    std::function<int32_t()> run;
+    NANDCallback callback;
+    NANDCommandBlock* block;
+};
+
+std::recursive_mutex s_lock; // guards the folder, the open files, the limits and the faults
+std::string s_flashFolder;
+int s_rootFd = -1;
+NandOpenFile s_files[NAND_MAX_OPEN_FILES] = {};
+bool s_filesInit;
+uint32_t s_capacityBlocks = NAND_DEFAULT_BLOCKS;
+uint32_t s_capacityInodes = NAND_DEFAULT_INODES;
+bool s_full;
+std::string s_faultFunction;
+int s_faultNth = -1;
+int32_t s_faultResult;
+
+std::mutex s_asyncLock;
+// Never destroyed: the worker may still wait on it while the process ends.
+std::condition_variable& AsyncWakeCv()
+{
+    static std::condition_variable* cv = new std::condition_variable;
+    return *cv;
+}
+std::deque<NandAsyncOp> s_asyncQueue;
+std::thread* s_asyncWorker; // never destroyed: the process may end with it idle
+bool s_asyncStop;
+std::atomic<int> s_asyncPending;
+
+void InitFilesLocked()
+{
+    if (s_filesInit)
+        return;
+    for (NandOpenFile& f : s_files)
+        f.fd = -1;
+    s_filesInit = true;
+}
+
+bool TakeFault(const char* function, int32_t* result)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    if (s_faultNth < 0 || s_faultFunction != function)
+        return false;
+    if (s_faultNth-- > 0)
+        return false;
+    *result = s_faultResult;
+    return true;
+}
+
+bool ValidName(const std::string& name)
+{
+    if (name.empty() || name.size() > size_t(NAND_MAX_NAME) || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+    {
+        if (c < 0x20 || c > 0x7E || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+// Splits a path into its names; NAND_RESULT_OK or the reason it is refused.
+int32_t SplitPath(const char* path, std::vector<std::string>* names)
+{
+    if (!path)
+        return NAND_RESULT_INVALID;
+    size_t length = strnlen(path, NAND_MAX_PATH);
+    if (length >= size_t(NAND_MAX_PATH))
+        return NAND_RESULT_INVALID;
+    const char* p = path;
+    if (*p == '/')
+        ++p;
+    std::string name;
+    for (;; ++p)
+    {
+        if (*p == '/' || *p == 0)
+        {
+            if (!ValidName(name))
+                return NAND_RESULT_INVALID;
+            names->push_back(name);
+            name.clear();
+            if (*p == 0)
+                break;
+        }
+        else
+            name += *p;
+    }
+    if (names->size() > size_t(NAND_MAX_DEPTH) + 1)
+        return NAND_RESULT_MAXDEPTH;
+    return NAND_RESULT_OK;
+}
+
+int32_t ResultFromErrno(int error)
+{
+    switch (error)
+    {
+    case ENOENT:
+        return NAND_RESULT_NOEXISTS;
+    case EEXIST:
+        return NAND_RESULT_EXISTS;
+    case ENOTDIR:
+    case ELOOP:
+    case EISDIR:
+    case ENAMETOOLONG:
+        return NAND_RESULT_INVALID;
+    case ENOSPC:
+    case EDQUOT:
+        return NAND_RESULT_MAXBLOCKS;
+    case EMFILE:
+    case ENFILE:
+        return NAND_RESULT_MAXFD;
+    case ENOTEMPTY:
+        return NAND_RESULT_NOTEMPTY;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return NAND_RESULT_ACCESS;
+    default:
+        return NAND_RESULT_UNKNOWN;
+    }
+}
+
+// Opens the directory holding the path's last name; the caller closes *parentFd.
+int32_t ResolveParentLocked(const char* path, int* parentFd, std::string* name)
+{
+    if (s_rootFd < 0)
+        return NAND_RESULT_FATAL_ERROR;
+    std::vector<std::string> names;
+    int32_t result = SplitPath(path, &names);
+    if (result != NAND_RESULT_OK)
+        return result;
+    int fd = dup(s_rootFd);
+    if (fd < 0)
+        return NAND_RESULT_MAXFD;
+    for (size_t i = 0; i + 1 < names.size(); ++i)
+    {
+        int next = openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        close(fd);
+        if (next < 0)
+            return ResultFromErrno(error);
+        fd = next;
+    }
+    *parentFd = fd;
+    *name = names.back();
+    return NAND_RESULT_OK;
+}
+
+uint32_t BlocksFor(uint64_t bytes)
+{
+    return uint32_t((bytes + NAND_FSBLOCK_SIZE - 1) / NAND_FSBLOCK_SIZE);
+}
+
+// Adds up a directory's files and directories, never following a link.
+void CountUsage(int dirFd, uint64_t* blocks, uint64_t* inodes)
+{
+    int fd = dup(dirFd);
+    if (fd < 0)
+        return;
+    DIR* dir = fdopendir(fd);
+    if (!dir)
+    {
+        close(fd);
+        return;
+    }
+    rewinddir(dir); // a duplicate shares the position of the descriptor it copies
+    while (dirent* ent = readdir(dir))
+    {
+        if (!strcmp(ent->d_name, ".") || !strcmp(ent->d_name, ".."))
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(dir), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(st.st_mode))
+        {
+            *blocks += BlocksFor(uint64_t(st.st_size));
+            *inodes += 1;
+        }
+        else if (S_ISDIR(st.st_mode))
+        {
+            *inodes += 1;
+            int sub = openat(dirfd(dir), ent->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0)
+            {
+                CountUsage(sub, blocks, inodes);
+                close(sub);
+            }
+        }
+    }
+    closedir(dir);
+}
+
+void UsageLocked(uint64_t* blocks, uint64_t* inodes)
+{
+    *blocks = 0;
+    *inodes = 0;
+    if (s_rootFd >= 0)
+        CountUsage(s_rootFd, blocks, inodes);
+}
+
+bool BlocksFitLocked(uint64_t extra)
+{
+    if (extra == 0)
+        return true;
+    uint64_t blocks, inodes;
+    UsageLocked(&blocks, &inodes);
+    return !s_full && blocks + extra <= s_capacityBlocks;
+}
+
+bool InodeFitsLocked()
+{
+    uint64_t blocks, inodes;
+    UsageLocked(&blocks, &inodes);
+    return !s_full && inodes + 1 <= s_capacityInodes;
+}
+
+int RemoveTree(int parentFd, const char* name)
+{
+    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    DIR* dir = fdopendir(fd);
+    if (!dir)
+    {
+        close(fd);
+        return -1;
+    }
+    std::vector<std::string> children;
+    while (dirent* ent = readdir(dir))
+    {
+        if (strcmp(ent->d_name, ".") && strcmp(ent->d_name, ".."))
+            children.emplace_back(ent->d_name);
+    }
+    for (const std::string& child : children)
+    {
+        struct stat st;
+        if (fstatat(dirfd(dir), child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            RemoveTree(dirfd(dir), child.c_str());
+        else
+            unlinkat(dirfd(dir), child.c_str(), 0);
+    }
+    closedir(dir);
+    return unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+NandOpenFile* FileLocked(const NANDFileInfo* info)
+{
+    InitFilesLocked();
+    if (!info || info->slot < 0 || info->slot >= NAND_MAX_OPEN_FILES || s_files[info->slot].fd < 0)
+        return nullptr;
+    return &s_files[info->slot];
+}
+
+// ---- the operations, without fault injection ----
+
+int32_t DoCreate(const char* path, bool directory)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    int parent;
+    std::string name;
+    int32_t result = ResolveParentLocked(path, &parent, &name);
+    if (result != NAND_RESULT_OK)
+        return result;
+    struct stat st;
+    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        result = NAND_RESULT_EXISTS;
+    else if (!InodeFitsLocked())
+        result = NAND_RESULT_MAXFILES;
+    else if (directory)
+        result = mkdirat(parent, name.c_str(), 0700) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
+    else
+    {
+        int fd = openat(parent, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        result = fd >= 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
+        if (fd >= 0)
+            close(fd);
+    }
+    close(parent);
+    return result;
+}
+
+int32_t DoDelete(const char* path)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    int parent;
+    std::string name;
+    int32_t result = ResolveParentLocked(path, &parent, &name);
+    if (result != NAND_RESULT_OK)
+        return result;
+    struct stat st;
+    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        result = ResultFromErrno(errno);
+    else if (S_ISDIR(st.st_mode))
+        result = RemoveTree(parent, name.c_str()) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
+    else
+        result = unlinkat(parent, name.c_str(), 0) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
+    close(parent);
+    return result;
+}
+
+int32_t DoOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
+{
+    if (!info || accessType == 0 || (accessType & ~NAND_ACCESS_RW) != 0)
+        return NAND_RESULT_INVALID;
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    InitFilesLocked();
+    int slot = 0;
+    while (slot < NAND_MAX_OPEN_FILES && s_files[slot].fd >= 0)
+        ++slot;
+    if (slot == NAND_MAX_OPEN_FILES)
+        return NAND_RESULT_MAXFD;
+    int parent;
+    std::string name;
+    int32_t result = ResolveParentLocked(path, &parent, &name);
+    if (result != NAND_RESULT_OK)
+        return result;
+    int flags = accessType == NAND_ACCESS_READ ? O_RDONLY : accessType == NAND_ACCESS_WRITE ? O_WRONLY : O_RDWR;
+    int fd = openat(parent, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    int error = errno;
+    close(parent);
+    if (fd < 0)
+        return ResultFromErrno(error);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        close(fd);
+        return NAND_RESULT_INVALID;
+    }
+    s_files[slot] = NandOpenFile{fd, accessType};
+    info->slot = slot;
+    info->accessType = accessType;
+    strncpy(info->path, path, NAND_MAX_PATH - 1);
+    info->path[NAND_MAX_PATH - 1] = 0;
+    return NAND_RESULT_OK;
+}
+
+int32_t DoClose(NANDFileInfo* info)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    NandOpenFile* file = FileLocked(info);
+    if (!file)
+        return NAND_RESULT_INVALID;
+    close(file->fd);
+    file->fd = -1;
+    info->slot = -1;
+    return NAND_RESULT_OK;
+}
+
+int32_t DoRead(NANDFileInfo* info, void* buf, uint32_t length)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    NandOpenFile* file = FileLocked(info);
+    if (!file || (!buf && length))
+        return NAND_RESULT_INVALID;
+    if (!(file->accessType & NAND_ACCESS_READ))
+        return NAND_RESULT_ACCESS;
+    uint32_t done = 0;
+    while (done < length)
+    {
+        ssize_t n = read(file->fd, static_cast<uint8_t*>(buf) + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return NAND_RESULT_ECC_CRIT;
+        if (n == 0)
+            break;
+        done += uint32_t(n);
+    }
+    return int32_t(done);
+}
+
+int32_t DoWrite(NANDFileInfo* info, const void* buf, uint32_t length)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    NandOpenFile* file = FileLocked(info);
+    if (!file || (!buf && length) || length > 0x7FFFFFFF)
+        return NAND_RESULT_INVALID;
+    if (!(file->accessType & NAND_ACCESS_WRITE))
+        return NAND_RESULT_ACCESS;
+    struct stat st;
+    off_t pos = lseek(file->fd, 0, SEEK_CUR);
+    if (pos < 0 || fstat(file->fd, &st) != 0)
+        return NAND_RESULT_UNKNOWN;
+    uint64_t newSize = std::max<uint64_t>(uint64_t(st.st_size), uint64_t(pos) + length);
+    if (!BlocksFitLocked(BlocksFor(newSize) - BlocksFor(uint64_t(st.st_size))))
+        return NAND_RESULT_MAXBLOCKS;
+    uint32_t done = 0;
+    while (done < length)
+    {
+        ssize_t n = write(file->fd, static_cast<const uint8_t*>(buf) + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return done ? int32_t(done) : ResultFromErrno(errno);
+        done += uint32_t(n);
+    }
+    return int32_t(done);
+}
+
+int32_t DoCheck(uint32_t fsBlock, uint32_t inode, uint32_t* answer)
+{
+    if (!answer)
+        return NAND_RESULT_INVALID;
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    uint64_t blocks, inodes;
+    UsageLocked(&blocks, &inodes);
+    *answer = 0;
+    if (s_full || blocks + fsBlock > s_capacityBlocks)
+        *answer |= NAND_CHECK_HOME_NOSPACE | NAND_CHECK_SYS_NOSPACE;
+    if (s_full || inodes + inode > s_capacityInodes)
+        *answer |= NAND_CHECK_HOME_NOINODE | NAND_CHECK_SYS_NOINODE;
+    return NAND_RESULT_OK;
+}
+
+// ---- asynchronous operations ----
+
+void AsyncWorkerMain()
+{
+    for (;;)
+    {
+        NandAsyncOp op;
+        {
+            std::unique_lock<std::mutex> lock(s_asyncLock);
+            AsyncWakeCv().wait(lock, [] { return s_asyncStop || !s_asyncQueue.empty(); });
+            if (s_asyncQueue.empty())
+                return;
+            op = std::move(s_asyncQueue.front());
+            s_asyncQueue.pop_front();
+        }
+        int32_t result = op.run();
+        OSHostRunInterrupt([&op, result] {
+            if (op.callback)
+                op.callback(result, op.block);
+        });
+        OSHostEndExternalWork();
+        s_asyncPending.fetch_sub(1);
+    }
+}
+
+int32_t StartAsync(const char* function, std::function<int32_t()> run, NANDCallback cb, NANDCommandBlock* block)
+{
+    int32_t fault;
+    if (TakeFault(function, &fault))
+        return fault;
+    if (block)
+        block->callback = cb;
+    std::lock_guard<std::mutex> lock(s_asyncLock);
+    s_asyncPending.fetch_add(1);
+    OSHostBeginExternalWork();
+    s_asyncQueue.push_back(NandAsyncOp{std::move(run), cb, block});
+    if (!s_asyncWorker)
+    {
+        s_asyncStop = false;
+        s_asyncWorker = new std::thread(AsyncWorkerMain);
+    }
+    AsyncWakeCv().notify_all();
+    return NAND_RESULT_OK;
+}
+
+std::string CopyPath(const char* path)
+{
+    return path ? std::string(path, strnlen(path, NAND_MAX_PATH)) : std::string();
+}
+
+} // namespace
+
+int32_t NANDInit()
+{
+    return NAND_RESULT_OK;
+}
+
+#define NAND_FAULT_POINT(name)                                                                           \
+    do                                                                                                   \
+    {                                                                                                    \
+        int32_t fault_;                                                                                  \
+        if (TakeFault(name, &fault_))                                                                    \
+            return fault_;                                                                               \
+    } while (0)
+
+int32_t NANDCreate(const char* path, uint8_t perm, uint8_t attr)
+{
+    NAND_FAULT_POINT("NANDCreate");
+    return DoCreate(path, false);
+}
+
+int32_t NANDCreateDir(const char* path, uint8_t perm, uint8_t attr)
+{
+    NAND_FAULT_POINT("NANDCreateDir");
+    return DoCreate(path, true);
+}
+
+int32_t NANDDelete(const char* path)
+{
+    NAND_FAULT_POINT("NANDDelete");
+    return DoDelete(path);
+}
+
+int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
+{
+    NAND_FAULT_POINT("NANDOpen");
+    return DoOpen(path, info, accessType);
+}
+
+int32_t NANDClose(NANDFileInfo* info)
+{
+    NAND_FAULT_POINT("NANDClose");
+    return DoClose(info);
+}
+
+int32_t NANDRead(NANDFileInfo* info, void* buf, uint32_t length)
+{
+    NAND_FAULT_POINT("NANDRead");
+    return DoRead(info, buf, length);
+}
+
+int32_t NANDWrite(NANDFileInfo* info, const void* buf, uint32_t length)
+{
+    NAND_FAULT_POINT("NANDWrite");
+    return DoWrite(info, buf, length);
+}
+
+int32_t NANDSeek(NANDFileInfo* info, int32_t offset, int32_t whence)
+{
+    NAND_FAULT_POINT("NANDSeek");
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    NandOpenFile* file = FileLocked(info);
+    if (!file || whence < NAND_SEEK_SET || whence > NAND_SEEK_END)
+        return NAND_RESULT_INVALID;
+    int hostWhence = whence == NAND_SEEK_SET ? SEEK_SET : whence == NAND_SEEK_CUR ? SEEK_CUR : SEEK_END;
+    off_t pos = lseek(file->fd, offset, hostWhence);
+    if (pos < 0 || pos > 0x7FFFFFFF)
+        return NAND_RESULT_INVALID;
+    return int32_t(pos);
+}
+
+int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length)
+{
+    NAND_FAULT_POINT("NANDGetLength");
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    NandOpenFile* file = FileLocked(info);
+    struct stat st;
+    if (!file || !length)
+        return NAND_RESULT_INVALID;
+    if (fstat(file->fd, &st) != 0)
+        return NAND_RESULT_UNKNOWN;
+    *length = uint32_t(st.st_size);
+    return NAND_RESULT_OK;
+}
+
+int32_t NANDCheck(uint32_t fsBlock, uint32_t inode, uint32_t* answer)
+{
+    NAND_FAULT_POINT("NANDCheck");
+    return DoCheck(fsBlock, inode, answer);
+}
+
+int32_t NANDCreateAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb, NANDCommandBlock* block)
+{
+    std::string p = CopyPath(path);
+    return StartAsync("NANDCreateAsync", [p] { return DoCreate(p.c_str(), false); }, cb, block);
+}
+
+int32_t NANDCreateDirAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb, NANDCommandBlock* block)
+{
+    std::string p = CopyPath(path);
+    return StartAsync("NANDCreateDirAsync", [p] { return DoCreate(p.c_str(), true); }, cb, block);
+}
+
+int32_t NANDDeleteAsync(const char* path, NANDCallback cb, NANDCommandBlock* block)
+{
+    std::string p = CopyPath(path);
+    return StartAsync("NANDDeleteAsync", [p] { return DoDelete(p.c_str()); }, cb, block);
+}
+
+int32_t NANDOpenAsync(const char* path, NANDFileInfo* info, uint8_t accessType, NANDCallback cb,
+                      NANDCommandBlock* block)
+{
+    std::string p = CopyPath(path);
+    return StartAsync("NANDOpenAsync", [p, info, accessType] { return DoOpen(p.c_str(), info, accessType); }, cb,
+                      block);
+}
+
+int32_t NANDCloseAsync(NANDFileInfo* info, NANDCallback cb, NANDCommandBlock* block)
+{
+    return StartAsync("NANDCloseAsync", [info] { return DoClose(info); }, cb, block);
+}
+
+int32_t NANDReadAsync(NANDFileInfo* info, void* buf, uint32_t length, NANDCallback cb, NANDCommandBlock* block)
+{
+    return StartAsync("NANDReadAsync", [info, buf, length] { return DoRead(info, buf, length); }, cb, block);
+}
+
+int32_t NANDWriteAsync(NANDFileInfo* info, const void* buf, uint32_t length, NANDCallback cb,
+                       NANDCommandBlock* block)
+{
+    return StartAsync("NANDWriteAsync", [info, buf, length] { return DoWrite(info, buf, length); }, cb, block);
+}
+
+int32_t NANDCheckAsync(uint32_t fsBlock, uint32_t inode, uint32_t* answer, NANDCallback cb, NANDCommandBlock* block)
+{
+    if (block)
+        block->answer = answer;
+    return StartAsync("NANDCheckAsync", [fsBlock, inode, answer] { return DoCheck(fsBlock, inode, answer); }, cb,
+                      block);
+}
+
+// ---- controls --------------------------------------------------------------------------------------
+
+bool NANDHostSetFlashFolder(const char* dir)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    InitFilesLocked();
+    for (NandOpenFile& f : s_files)
+    {
+        if (f.fd >= 0)
+            close(f.fd);
+        f.fd = -1;
+    }
+    if (s_rootFd >= 0)
+        close(s_rootFd);
+    s_rootFd = -1;
+    s_flashFolder.clear();
+    if (!dir || !*dir)
+        return false;
+    mkdir(dir, 0700);
+    s_rootFd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (s_rootFd < 0)
+        return false;
+    s_flashFolder = dir;
+    return true;
+}
+
+const char* NANDHostGetFlashFolder()
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    return s_flashFolder.c_str();
+}
+
+void NANDHostSetCapacity(uint32_t blocks, uint32_t inodes)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    s_capacityBlocks = blocks;
+    s_capacityInodes = inodes;
+}
+
+void NANDHostFillFlash(bool full)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    s_full = full;
+}
+
+void NANDHostGetUsage(uint32_t* blocks, uint32_t* inodes)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    uint64_t b, i;
+    UsageLocked(&b, &i);
+    *blocks = uint32_t(b);
+    *inodes = uint32_t(i);
+}
+
+void NANDHostFailCall(const char* function, int nth, int32_t result)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    s_faultFunction = function ? function : "";
+    s_faultNth = function ? nth : -1;
+    s_faultResult = result;
+}
+
+void NANDHostDrain()
+{
+    while (s_asyncPending.load() != 0)
+    {
+        OSHostPollInterrupts();
+        std::this_thread::yield();
+    }
+}
+
+void NANDHostResetForTest()
+{
+    NANDHostDrain();
+    {
+        std::lock_guard<std::mutex> lock(s_asyncLock);
+        s_asyncStop = true;
+        AsyncWakeCv().notify_all();
+    }
+    if (s_asyncWorker)
+    {
+        s_asyncWorker->join();
+        delete s_asyncWorker;
+        s_asyncWorker = nullptr;
+    }
+    s_asyncStop = false;
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    InitFilesLocked();
+    for (NandOpenFile& f : s_files)
+    {
+        if (f.fd >= 0)
+            close(f.fd);
+        f.fd = -1;
+    }
+    s_capacityBlocks = NAND_DEFAULT_BLOCKS;
+    s_capacityInodes = NAND_DEFAULT_INODES;
+    s_full = false;
+    s_faultNth = -1;
+    s_faultFunction.clear();
+}

@@ -1,0 +1,28 @@
+// The client's side of command execution: forwarding unknown commands and the gamepad characters of text.
+//
+// Placeholder until the client loop and the key bindings are built: no client ever connects, so an
+// unknown command is reported, and no character stands for a gamepad button.
+#include "core/com_print.h"
+
+int Key_IsValidGamePadChar(char key);
+void CL_ForwardCommandToServer(int localClientNum, const char* string);
+
+int Key_IsValidGamePadChar(char key)
+{
+    return 0;
+}
+
+void CL_ForwardCommandToServer(int localClientNum, const char* string)
+{
+    char command[256];
+    int len = 0;
+    while (string[len] && string[len] != ' ' && len < static_cast<int>(sizeof(command)) - 1)
+    {
+        command[len] = string[len];
+        ++len;
+    }
+    command[len] = 0;
+    if (command[0] == '-')
+        return;
+    Com_Printf(CON_CHANNEL_CLIENT, "Unknown command \"%s\"\n", command);
+}

@@ -1,0 +1,14 @@
+// A record of calls into the placeholder entry points, so that tests can check the order in which
+// start-up and the frame reach the other subsystems. Empty outside test builds.
+#pragma once
+
+#ifdef BRANDVELL_TEST_HOOKS
+constexpr int CALL_TRACE_MAX = 1024;
+extern const char* com_callTrace[CALL_TRACE_MAX];
+extern int com_callTraceCount;
+void Com_TraceCall(const char* name);
+void Com_ClearCallTrace();
+#define COM_TRACE_CALL() Com_TraceCall(__func__)
+#else
+#define COM_TRACE_CALL() ((void)0)
+#endif

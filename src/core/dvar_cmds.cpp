@@ -1,0 +1,531 @@
+// Dvar console commands, the console's query-or-set rule for a dvar name, the dump and the config text.
+// Command output goes to channel 0 unless stated otherwise.
+#include "core/cmd.h"
+#include "core/com_print.h"
+#include "core/dvar.h"
+#include "core/dvar_cmds.h"
+#include "core/localization.h"
+#include "core/q_shared.h"
+#include "platform/sys_services.h"
+
+#include <cstdlib>
+#include <cstring>
+
+constexpr int DVAR_COMBINED_SIZE = 4096;
+static const char* const EXTERNAL_DVAR_DESCRIPTION = "External Dvar";
+
+void Dvar_GetCombinedString(char* combined, int first)
+{
+    combined[0] = 0;
+    int len = 0;
+    int argc = Cmd_Argc();
+    for (int i = first; i < argc; ++i)
+    {
+        const char* word = Cmd_Argv(i);
+        int wordLen = static_cast<int>(strlen(word));
+        if (len + wordLen + 1 >= DVAR_COMBINED_SIZE - 2)
+            break;
+        I_strncat(combined, DVAR_COMBINED_SIZE, word);
+        if (i != argc - 1)
+            I_strncat(combined, DVAR_COMBINED_SIZE, " ");
+        len += wordLen + 1;
+    }
+}
+
+bool Dvar_Command()
+{
+    const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(0));
+    if (!dvar)
+        return false;
+    if (Cmd_Argc() == 1)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "\"%s\" is: \"%s^7\" default: \"%s^7\"\n", dvar->name,
+                   Dvar_DisplayableValue(dvar), Dvar_DisplayableResetValue(dvar));
+        if (Dvar_HasLatchedValue(dvar))
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "latched: \"%s\"\n", Dvar_DisplayableLatchedValue(dvar));
+        Dvar_PrintDomain(dvar->type, dvar->domain);
+        return true;
+    }
+    char combined[DVAR_COMBINED_SIZE];
+    Dvar_GetCombinedString(combined, 1);
+    Dvar_SetCommand(Cmd_Argv(0), combined);
+    return true;
+}
+
+// ---- toggling --------------------------------------------------------------------------------------
+
+static bool Dvar_ToggleSimple(const dvar_s* dvar)
+{
+    switch (dvar->type)
+    {
+    case DVAR_TYPE_BOOL:
+        Dvar_SetBoolFromSource(dvar, !dvar->current.enabled, DVAR_SOURCE_EXTERNAL);
+        return true;
+    case DVAR_TYPE_INT:
+    {
+        int min = dvar->domain.integer.min;
+        int max = dvar->domain.integer.max;
+        int value;
+        if (min <= 0 && max >= 1)
+            value = dvar->current.integer == 0 ? 1 : 0;
+        else
+            value = dvar->current.integer == min ? max : min;
+        Dvar_SetIntFromSource(dvar, value, DVAR_SOURCE_EXTERNAL);
+        return true;
+    }
+    case DVAR_TYPE_FLOAT:
+    {
+        float min = dvar->domain.value.min;
+        float max = dvar->domain.value.max;
+        float value;
+        if (min <= 0.0f && max >= 1.0f)
+            value = dvar->current.value == 0.0f ? 1.0f : 0.0f;
+        else
+            value = dvar->current.value == min ? max : min;
+        Dvar_SetFloatFromSource(dvar, value, DVAR_SOURCE_EXTERNAL);
+        return true;
+    }
+    case DVAR_TYPE_ENUM:
+        if (dvar->domain.enumeration.stringCount)
+            Dvar_SetIntFromSource(dvar, (dvar->current.integer + 1) % dvar->domain.enumeration.stringCount,
+                                  DVAR_SOURCE_EXTERNAL);
+        return true;
+    default:
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "'toggle' with no arguments makes no sense for dvar '%s'\n", dvar->name);
+        return false;
+    }
+}
+
+// A cycle word; for an enumeration a valid decimal index stands for its name.
+static const char* Dvar_CycleWord(const dvar_s* dvar, int argIndex)
+{
+    const char* word = Cmd_Argv(argIndex);
+    if (dvar->type == DVAR_TYPE_ENUM)
+    {
+        const char* name = Dvar_IndexStringToEnumString(dvar, word);
+        if (*name)
+            return name;
+    }
+    return word;
+}
+
+static bool Dvar_ToggleInternal()
+{
+    int argc = Cmd_Argc();
+    if (argc < 2)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <variable> <optional value sequence>\n", Cmd_Argv(0));
+        return false;
+    }
+    const char* dvarName = Cmd_Argv(1);
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (!dvar)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "toggle failed: dvar '%s' not found.\n", dvarName);
+        return false;
+    }
+    if (argc == 2)
+        return Dvar_ToggleSimple(dvar);
+
+    char current[DVAR_COMBINED_SIZE];
+    I_strncpyz(current, Dvar_DisplayableValue(dvar), sizeof(current));
+    for (int i = 2; i + 1 < argc; ++i)
+    {
+        if (!I_stricmp(current, Dvar_CycleWord(dvar, i)))
+        {
+            Dvar_SetCommand(dvarName, Cmd_Argv(i + 1));
+            return true;
+        }
+    }
+    Dvar_SetCommand(dvarName, Dvar_CycleWord(dvar, 2));
+    return true;
+}
+
+static void Dvar_Toggle_f()
+{
+    Dvar_ToggleInternal();
+}
+
+static void Dvar_TogglePrint_f()
+{
+    if (!Dvar_ToggleInternal())
+        return;
+    const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(1));
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s toggled to %s\n", dvar->name, Dvar_DisplayableValue(dvar));
+}
+
+// ---- setting ---------------------------------------------------------------------------------------
+
+void Dvar_Set_f()
+{
+    if (Cmd_Argc() < 3)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: set <variable> <value>\n");
+        return;
+    }
+    const char* dvarName = Cmd_Argv(1);
+    if (!Dvar_IsValidName(dvarName))
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", dvarName);
+        return;
+    }
+    char combined[DVAR_COMBINED_SIZE];
+    Dvar_GetCombinedString(combined, 2);
+    Dvar_SetCommand(dvarName, combined);
+}
+
+// "set" that then marks the dvar with a flag.
+static void Dvar_SetFlagged(const char* usage, uint16_t flag)
+{
+    if (Cmd_Argc() < 3)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
+        return;
+    }
+    Dvar_Set_f();
+    const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(1));
+    if (dvar && flag)
+        Dvar_AddFlags(dvar, flag);
+}
+
+static void Dvar_SetU_f()
+{
+    Dvar_SetFlagged("USAGE: setu <variable> <value>\n", DVAR_USERINFO);
+}
+
+static void Dvar_SetS_f()
+{
+    Dvar_SetFlagged("USAGE: sets <variable> <value>\n", DVAR_SERVERINFO);
+}
+
+void Dvar_SetA_f()
+{
+    Dvar_SetFlagged("USAGE: seta <variable> <value>\n", 0);
+}
+
+static void Dvar_SetW_f()
+{
+    Dvar_SetFlagged("USAGE: setw <variable> <value>\n", DVAR_ARCHIVE);
+}
+
+static void Dvar_SetWC_f()
+{
+    Dvar_SetFlagged("USAGE: setwc <variable> <value>\n", DVAR_COMMON_ARCHIVE);
+}
+
+static void Dvar_SetFromDvar_f()
+{
+    if (Cmd_Argc() != 3)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: setfromdvar <dest_dvar> <source_dvar>\n");
+        return;
+    }
+    const dvar_s* source = Dvar_FindVar(Cmd_Argv(2));
+    if (!source)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar '%s' doesn't exist\n", Cmd_Argv(2));
+        return;
+    }
+    char value[DVAR_COMBINED_SIZE];
+    I_strncpyz(value, Dvar_DisplayableValue(source), sizeof(value));
+    Dvar_SetCommand(Cmd_Argv(1), value);
+}
+
+static void Dvar_SetFromLocalizedStr_f()
+{
+    if (Cmd_Argc() < 3)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: setFromLocalizedString <variable> <string>\n");
+        return;
+    }
+    const char* dvarName = Cmd_Argv(1);
+    if (!Dvar_IsValidName(dvarName))
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", dvarName);
+        return;
+    }
+    char combined[DVAR_COMBINED_SIZE];
+    Dvar_GetCombinedString(combined, 2);
+    if (combined[0] == '@')
+    {
+        const char* localized = SEH_LocalizeTextMessage(combined + 1, "dvar string", LOCMSG_NOERR);
+        if (localized && *localized)
+        {
+            char copy[DVAR_COMBINED_SIZE];
+            I_strncpyz(copy, localized, sizeof(copy));
+            I_strncpyz(combined, copy, sizeof(combined));
+        }
+    }
+    Dvar_SetCommand(dvarName, combined);
+}
+
+static void Dvar_SetToTime_f()
+{
+    if (Cmd_Argc() < 2)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: set <variable>\n");
+        return;
+    }
+    const char* dvarName = Cmd_Argv(1);
+    if (!Dvar_IsValidName(dvarName))
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", dvarName);
+        return;
+    }
+    char text[32];
+    Com_sprintf(text, sizeof(text), "%i", Sys_Milliseconds());
+    Dvar_SetCommand(dvarName, text);
+}
+
+static void Dvar_Reset_f()
+{
+    if (Cmd_Argc() != 2)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: reset <variable>\n");
+        return;
+    }
+    const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(1));
+    if (dvar)
+        Dvar_Reset(dvar, DVAR_SOURCE_EXTERNAL);
+}
+
+// ---- registering from the console ------------------------------------------------------------------
+
+static bool Dvar_IsExternalString(const dvar_s* dvar)
+{
+    return (dvar->flags & DVAR_EXTERNAL) && dvar->type == DVAR_TYPE_STRING;
+}
+
+static void Dvar_RegisterBool_f()
+{
+    if (Cmd_Argc() != 3)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <name> <default>\n", Cmd_Argv(0));
+        return;
+    }
+    const char* dvarName = Cmd_Argv(1);
+    bool value = atoi(Cmd_Argv(2)) != 0;
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (dvar && !Dvar_IsExternalString(dvar))
+    {
+        if (dvar->type != DVAR_TYPE_BOOL)
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar '%s' is not a boolean dvar\n", dvar->name);
+        return;
+    }
+    Dvar_RegisterBool(dvarName, value, DVAR_EXTERNAL, EXTERNAL_DVAR_DESCRIPTION);
+}
+
+static void Dvar_RegisterInt_f()
+{
+    if (Cmd_Argc() != 5)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <name> <default> <min> <max>\n", Cmd_Argv(0));
+        return;
+    }
+    const char* dvarName = Cmd_Argv(1);
+    int value = atoi(Cmd_Argv(2));
+    int min = atoi(Cmd_Argv(3));
+    int max = atoi(Cmd_Argv(4));
+    if (min > max)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar %s: min %i should not be greater than max %i\n", dvarName, min, max);
+        return;
+    }
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (dvar && !Dvar_IsExternalString(dvar))
+    {
+        if (dvar->type != DVAR_TYPE_INT && dvar->type != DVAR_TYPE_ENUM)
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar '%s' is not an integer dvar\n", dvar->name);
+        return;
+    }
+    Dvar_RegisterInt(dvarName, value, min, max, DVAR_EXTERNAL, EXTERNAL_DVAR_DESCRIPTION);
+}
+
+static void Dvar_RegisterFloat_f()
+{
+    if (Cmd_Argc() != 5)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <name> <default> <min> <max>\n", Cmd_Argv(0));
+        return;
+    }
+    const char* dvarName = Cmd_Argv(1);
+    auto value = static_cast<float>(atof(Cmd_Argv(2)));
+    auto min = static_cast<float>(atof(Cmd_Argv(3)));
+    auto max = static_cast<float>(atof(Cmd_Argv(4)));
+    if (min > max)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar %s: min %g should not be greater than max %g\n", dvarName, min, max);
+        return;
+    }
+    const dvar_s* dvar = Dvar_FindVar(dvarName);
+    if (dvar && !Dvar_IsExternalString(dvar))
+    {
+        if (dvar->type != DVAR_TYPE_FLOAT)
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar '%s' is not a float dvar\n", dvar->name);
+        return;
+    }
+    Dvar_RegisterFloat(dvarName, value, min, max, DVAR_EXTERNAL, EXTERNAL_DVAR_DESCRIPTION);
+}
+
+// ---- listing and dumping ---------------------------------------------------------------------------
+
+static void Dvar_ListSingle(const dvar_s* dvar, void* userData)
+{
+    const char* match = static_cast<const char*>(userData);
+    if (match && !Com_Filter(match, dvar->name, 0))
+        return;
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & (DVAR_SERVERINFO | DVAR_SCRIPTINFO)) ? "S" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_USERINFO) ? "U" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_ROM) ? "R" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_INIT) ? "I" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_LATCH) ? "L" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_CHEAT) ? "C" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, " %s \"%s\"\n", dvar->name, Dvar_DisplayableValue(dvar));
+}
+
+static void Dvar_List_f()
+{
+    const char* match = Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr;
+    Dvar_ForEach(Dvar_ListSingle, const_cast<char*>(match));
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "\n%i total dvars\n", Dvar_GetCount());
+}
+
+static void SavedDvar_ListSingle(const dvar_s* dvar, void* userData)
+{
+    if (!(dvar->flags & DVAR_SAVED))
+        return;
+    Com_Printf(CON_CHANNEL_DONT_FILTER, " %s \"%s\"\n", dvar->name, Dvar_DisplayableValue(dvar));
+    ++*static_cast<int*>(userData);
+}
+
+static void SavedDvar_List_f()
+{
+    int count = 0;
+    Dvar_ForEach(SavedDvar_ListSingle, &count);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "\n%i total SAVED dvars\n", count);
+}
+
+namespace
+{
+struct DvarDumpInfo
+{
+    int count;
+    int channel;
+    const char* match;
+};
+} // namespace
+
+static void Dvar_DumpSingle(const dvar_s* dvar, void* userData)
+{
+    auto* info = static_cast<DvarDumpInfo*>(userData);
+    ++info->count;
+    if (info->match && !Com_Filter(info->match, dvar->name, 0))
+        return;
+    char line[2048];
+    if (Dvar_HasLatchedValue(dvar))
+    {
+        char current[2048];
+        I_strncpyz(current, Dvar_DisplayableValue(dvar), sizeof(current));
+        Com_sprintf(line, sizeof(line), "      %s \"%s\" -- latched \"%s\"\n", dvar->name, current,
+                    Dvar_DisplayableLatchedValue(dvar));
+    }
+    else
+    {
+        Com_sprintf(line, sizeof(line), "      %s \"%s\"\n", dvar->name, Dvar_DisplayableValue(dvar));
+    }
+    Com_PrintMessage(info->channel, line, PRINT_MESSAGE_PLAIN);
+}
+
+void Com_DvarDump(int channel, const char* match)
+{
+    if (channel == CON_CHANNEL_LOGFILEONLY && !Dvar_GetInt("com_logfile"))
+        return;
+    Com_Printf(channel, "=============================== DVAR DUMP ========================================\n");
+    DvarDumpInfo info{0, channel, match};
+    Dvar_ForEach(Dvar_DumpSingle, &info);
+    char summary[128];
+    Com_sprintf(summary, sizeof(summary), "\n%i total dvars\n%i dvar indexes\n", info.count, Dvar_GetCount());
+    Com_PrintMessage(channel, summary, PRINT_MESSAGE_PLAIN);
+    Com_Printf(channel, "=============================== END DVAR DUMP =====================================\n");
+}
+
+static void Dvar_Dump_f()
+{
+    Com_DvarDump(CON_CHANNEL_DONT_FILTER, Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr);
+}
+
+// ---- config text -----------------------------------------------------------------------------------
+
+namespace
+{
+struct DvarConfigWalk
+{
+    DvarConfigText which;
+    void (*emit)(const char* line, void* userData);
+    void* userData;
+};
+} // namespace
+
+static void Dvar_ConfigLineSingle(const dvar_s* dvar, void* userData)
+{
+    auto* walk = static_cast<DvarConfigWalk*>(userData);
+    bool profile = walk->which == DVAR_CONFIG_PROFILE || walk->which == DVAR_CONFIG_PROFILE_DEFAULTS;
+    bool defaults = walk->which == DVAR_CONFIG_PROFILE_DEFAULTS || walk->which == DVAR_CONFIG_COMMON_DEFAULTS;
+    if (profile ? !(dvar->flags & DVAR_ARCHIVE)
+                : !(dvar->flags & DVAR_COMMON_ARCHIVE) || (dvar->flags & DVAR_ARCHIVE))
+        return;
+    const char* value = defaults ? Dvar_DisplayableResetValue(dvar) : Dvar_DisplayableLatchedValue(dvar);
+    char line[MAXPRINTMSG];
+    Com_sprintf(line, sizeof(line), profile ? "setw %s \"%s\"\n" : "setwc %s \"%s\"\n", dvar->name, value);
+    walk->emit(line, walk->userData);
+}
+
+void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData), void* userData)
+{
+    DvarConfigWalk walk{which, emit, userData};
+    Dvar_ForEach(Dvar_ConfigLineSingle, &walk);
+}
+
+// ---- registration of the commands ------------------------------------------------------------------
+
+static cmd_function_s Dvar_Toggle_f_VAR;
+static cmd_function_s Dvar_TogglePrint_f_VAR;
+static cmd_function_s Dvar_Set_f_VAR;
+static cmd_function_s Dvar_SetS_f_VAR;
+static cmd_function_s Dvar_SetA_f_VAR;
+static cmd_function_s Dvar_SetFromDvar_f_VAR;
+static cmd_function_s Dvar_SetFromLocalizedStr_f_VAR;
+static cmd_function_s Dvar_SetToTime_f_VAR;
+static cmd_function_s Dvar_Reset_f_VAR;
+static cmd_function_s Dvar_List_f_VAR;
+static cmd_function_s Dvar_Dump_f_VAR;
+static cmd_function_s Dvar_RegisterBool_f_VAR;
+static cmd_function_s Dvar_RegisterInt_f_VAR;
+static cmd_function_s Dvar_RegisterFloat_f_VAR;
+static cmd_function_s Dvar_SetU_f_VAR;
+static cmd_function_s Dvar_SetW_f_VAR;
+static cmd_function_s Dvar_SetWC_f_VAR;
+static cmd_function_s SavedDvar_List_f_VAR;
+
+void Dvar_AddCommands()
+{
+    Cmd_AddCommandInternal("toggle", Dvar_Toggle_f, &Dvar_Toggle_f_VAR);
+    Cmd_AddCommandInternal("togglep", Dvar_TogglePrint_f, &Dvar_TogglePrint_f_VAR);
+    Cmd_AddCommandInternal("set", Dvar_Set_f, &Dvar_Set_f_VAR);
+    Cmd_AddCommandInternal("sets", Dvar_SetS_f, &Dvar_SetS_f_VAR);
+    Cmd_AddCommandInternal("seta", Dvar_SetA_f, &Dvar_SetA_f_VAR);
+    Cmd_AddCommandInternal("setfromdvar", Dvar_SetFromDvar_f, &Dvar_SetFromDvar_f_VAR);
+    Cmd_AddCommandInternal("setfromlocString", Dvar_SetFromLocalizedStr_f, &Dvar_SetFromLocalizedStr_f_VAR);
+    Cmd_AddCommandInternal("setdvartotime", Dvar_SetToTime_f, &Dvar_SetToTime_f_VAR);
+    Cmd_AddCommandInternal("reset", Dvar_Reset_f, &Dvar_Reset_f_VAR);
+    Cmd_AddCommandInternal("dvarlist", Dvar_List_f, &Dvar_List_f_VAR);
+    Cmd_AddCommandInternal("dvardump", Dvar_Dump_f, &Dvar_Dump_f_VAR);
+    Cmd_AddCommandInternal("dvar_bool", Dvar_RegisterBool_f, &Dvar_RegisterBool_f_VAR);
+    Cmd_AddCommandInternal("dvar_int", Dvar_RegisterInt_f, &Dvar_RegisterInt_f_VAR);
+    Cmd_AddCommandInternal("dvar_float", Dvar_RegisterFloat_f, &Dvar_RegisterFloat_f_VAR);
+    Cmd_AddCommandInternal("setu", Dvar_SetU_f, &Dvar_SetU_f_VAR);
+    Cmd_AddCommandInternal("setw", Dvar_SetW_f, &Dvar_SetW_f_VAR);
+    Cmd_AddCommandInternal("setwc", Dvar_SetWC_f, &Dvar_SetWC_f_VAR);
+    Cmd_AddCommandInternal("dvarlist_saved", SavedDvar_List_f, &SavedDvar_List_f_VAR);
+}

@@ -1,0 +1,4 @@
+// Player profiles.
+#pragma once
+
+void Com_InitPlayerProfiles(int localClientNum);

@@ -1,0 +1,12 @@
+// Placeholder until the game script library is built: the script constant strings the curves notify
+// with. Every id is 0 (no string) until the game's script constants are loaded at level start.
+#pragma once
+
+struct scr_const_t
+{
+    unsigned short curve_nodehit;
+    unsigned short curve_start;
+    unsigned short curve_end;
+};
+
+extern scr_const_t scr_const;

@@ -1,0 +1,4 @@
+// Flash-memory save storage.
+#pragma once
+
+void WiiCheckNAND();

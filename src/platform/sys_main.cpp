@@ -1,0 +1,130 @@
+// The module's entry and main loop: GameMain's start-up order, the memory set-up and the two ways out.
+#include "platform/sys_main.h"
+
+#include "bgame/bgame.h"
+#include "core/call_trace.h"
+#include "core/com_parse.h"
+#include "core/com_print.h"
+#include "core/common.h"
+#include "core/dvar.h"
+#include "core/fatal_exception.h"
+#include "core/huffman.h"
+#include "core/kx_base.h"
+#include "core/kx_glue.h"
+#include "core/pmem.h"
+#include "core/threads.h"
+#include "database/database.h"
+#include "host/lc/lc.h"
+#include "host/loader/loader.h"
+#include "platform/kes/kes.h"
+#include "platform/nand_save.h"
+#include "platform/net_startup.h"
+#include "platform/sys_services.h"
+#include "platform/wii_errors.h"
+#include "render_back/render_back.h"
+#include "vrx/vrx.h"
+
+#include <cstring>
+
+char sys_cmdline[SYS_CMDLINE_SIZE];
+bool gResetFadeSound;
+bool g_memory_init;
+
+void InitMemory()
+{
+    if (g_memory_init)
+        return;
+    g_memory_init = true;
+    PMem_Init();
+    PMem_BeginAlloc("WiiInit", 1, TRACK_MISC);
+    Sys_SetAllocName("RenderAllocBuffer");
+    vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, RENDER_WORK_SIZE, true);
+    PMem_EndAlloc("WiiInit", 1);
+}
+
+void Sys_BuildCommandLine(int argc, char** argv)
+{
+    sys_cmdline[0] = 0;
+    if (argc < 2)
+        return;
+    I_strncpyz(sys_cmdline, argv[1], sizeof(sys_cmdline));
+    for (int i = 2; i < argc; ++i)
+    {
+        // The blank always fits unless the text is already full, which is the overflow error; the
+        // argument then takes what is left, possibly nothing.
+        I_strncat(sys_cmdline, sizeof(sys_cmdline), " ");
+        size_t len = strlen(sys_cmdline);
+        I_strncpyz(sys_cmdline + len, argv[i], static_cast<int>(sizeof(sys_cmdline) - len));
+    }
+}
+
+int GameMain(int argc, char** argv)
+{
+    HBM_Suspend();
+    DbTypeSizePrint();
+    if (!IsUsingRelModules())
+        LCEnable();
+    Sys_SetupKXCallbacks(0, 307200);
+    Sys_InitMainThread();
+    Kes_Startup(nullptr);
+    PMem_EndAlloc("Globals", 1);
+    InitMemory();
+    Com_InitParse();
+    Dvar_Init();
+    InitWiiTechniques();
+    InitTiming();
+    Sys_BuildCommandLine(argc, argv);
+    Sys_Milliseconds();
+    LoadSymbolTable();
+    zqInit();
+    Sys_AddThreadLocalMemory(&bgs, sizeof(bgs));
+    Sys_AddThreadLocalMemory(&bloc, sizeof(bloc));
+
+    try
+    {
+        gWiiPostRetraceCallback = WiiPostRetraceCallback;
+        Com_Init(sys_cmdline);
+        gResetFadeSound = true;
+        XFONTInit(640, gSharedXFBsize);
+        XFONTSetFrameBuffer(gSharedXFB);
+        XFONTSetFgColor(1);
+        WiiLoadPersistentState();
+        WiiCheckNAND();
+        HBM_Resume();
+        SetNotFirstInvocation();
+
+        try
+        {
+            for (;;)
+            {
+                WiiHandleErrors();
+                if (gCurrentError == 0)
+                    Com_Frame();
+                kesUpdate();
+            }
+        }
+        catch (const QuitGameUnwind&)
+        {
+            MEMDestroyExpHeap(gHeapMem2);
+            return 0;
+        }
+    }
+    catch (const SysQuitUnwind&)
+    {
+        return 1;
+    }
+}
+
+void QuitGame()
+{
+    throw QuitGameUnwind{-1};
+}
+
+void _epilog()
+{
+}
+
+void _unresolved()
+{
+    Sys_Error("Unresolved symbol");
+}

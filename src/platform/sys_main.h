@@ -1,0 +1,23 @@
+// The module's entry and main loop.
+#pragma once
+
+constexpr unsigned int RENDER_WORK_SIZE = 1992294;
+constexpr int SYS_CMDLINE_SIZE = 1024;
+
+// The jump to the quit point of QuitGame: GameMain destroys the system heap and returns 0.
+struct QuitGameUnwind
+{
+    int value;
+};
+
+extern char sys_cmdline[SYS_CMDLINE_SIZE];
+extern bool gResetFadeSound;
+extern bool g_memory_init;
+
+int GameMain(int argc, char** argv);
+void InitMemory();
+// Joins the arguments after the program's name with blanks into sys_cmdline.
+void Sys_BuildCommandLine(int argc, char** argv);
+[[noreturn]] void QuitGame();
+void _epilog();
+[[noreturn]] void _unresolved();

@@ -1,0 +1,10 @@
+// The platform's handler of flash-memory results.
+//
+// Placeholder until the system error screens declare it (wii_errors.h).
+#pragma once
+
+extern int gLastNANDError; // the last flash result code seen
+
+// True when the result is no error, or an error the system error screens have taken over; false when
+// the caller must handle it.
+bool WiiHandleNANDError(int result);

@@ -1,0 +1,15 @@
+// The geometry streamer's defragmentation control, with the least behaviour until geometry streaming is
+// built: no world stream set is active, so a suspension is done at once and nothing is held.
+#include "render/r_geomstream.h"
+
+bool R_GeomStreamSuspendDefrag(bool finishNow)
+{
+    return true;
+}
+
+bool R_GeomStreamIsDefragSuspended()
+{
+    return true;
+}
+
+void R_GeomStreamResumeDefrag() {}

@@ -1,0 +1,8 @@
+// The renderer back end's entry points, with the least behaviour until it is built.
+#include "render_back/render_back.h"
+
+void (*gWiiPostRetraceCallback)(unsigned int retraceCount);
+
+void InitWiiTechniques()
+{
+}

@@ -1,0 +1,324 @@
+// Script memory tree: a buddy allocator over each instance's node buffer.
+//
+// The free blocks of one size class form a tree that is at once a radix tree over node indices (the path
+// from the root is fixed by the index) and a max-heap over a score of the index, so the root is always
+// the block that the class hands out next. Free blocks carry their own links; nothing is allocated.
+#include "script/scr_memorytree.h"
+
+#include "core/com_print.h"
+#include "core/kx_glue.h"
+#include "core/threads.h"
+#include "script/scr_error.h"
+
+constexpr CriticalSection CRITSECT_MEMORY_TREE = static_cast<CriticalSection>(17);
+
+constexpr int MEMORY_NODE_COUNT_SERVER = 1 << MEMORY_NODE_BITS_SERVER;
+constexpr int MEMORY_NODE_COUNT_CLIENT = 1 << MEMORY_NODE_BITS_CLIENT;
+
+// These stand where the permanent physical allocations "gScrMemTreeGlob" (MEM1, high end) go.
+alignas(32) static scrMemTreeGlob_t s_memTreeGlob[SCRIPT_INSTANCE_MAX];
+alignas(32) static MemoryNode s_serverNodes[MEMORY_NODE_COUNT_SERVER];
+alignas(32) static MemoryNode s_clientNodes[MEMORY_NODE_COUNT_CLIENT];
+
+scrMemTreeGlob_t* gScrMemTreeGlob = s_memTreeGlob;
+scrMemTreePub_t gScrMemTreePub[SCRIPT_INSTANCE_MAX];
+
+int MT_NodeBits(scriptInstance_t inst)
+{
+    return inst == SCRIPTINSTANCE_SERVER ? MEMORY_NODE_BITS_SERVER : MEMORY_NODE_BITS_CLIENT;
+}
+
+static int MT_NodeCount(scriptInstance_t inst)
+{
+    return 1 << MT_NodeBits(inst);
+}
+
+void MT_InitBits(scriptInstance_t inst)
+{
+    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    for (int v = 0; v < 256; ++v)
+    {
+        int ones = 0;
+        for (int bits = v; bits; bits >>= 1)
+            ones += bits & 1;
+        glob->numBits[v] = static_cast<uint8_t>(ones);
+
+        int trailing = 8;
+        while (trailing > 0 && (v & ((1 << trailing) - 1)))
+            --trailing;
+        glob->leftBits[v] = static_cast<uint8_t>(trailing);
+
+        int length = 0;
+        for (int bits = v; bits; bits >>= 1)
+            ++length;
+        glob->logBits[v] = static_cast<uint8_t>(length);
+    }
+}
+
+int MT_GetSubTreeSize(scriptInstance_t inst, int nodeNum)
+{
+    if (!nodeNum)
+        return 0;
+    const MemoryNode& node = gScrMemTreeGlob[inst].nodes[nodeNum];
+    return 1 + MT_GetSubTreeSize(inst, node.next) + MT_GetSubTreeSize(inst, node.prev);
+}
+
+void MT_DumpTree(scriptInstance_t inst)
+{
+    const scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    Com_Printf(CON_CHANNEL_PARSERSCRIPT, "********************************\n");
+    for (int size = 0; size <= MT_NodeBits(inst); ++size)
+    {
+        int count = MT_GetSubTreeSize(inst, glob->head[size]);
+        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%d subtree has %d * %d = %d free buckets\n", size, count, 1 << size,
+                   count << size);
+    }
+    for (int line = 0; line < 3; ++line)
+        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "********************************\n");
+}
+
+void MT_Error(scriptInstance_t inst, const char* funcName, int numBytes)
+{
+    MT_DumpTree(inst);
+    Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%s: failed memory allocation of %d bytes for script usage\n", funcName,
+               numBytes);
+    if (Sys_GetThreadContext() == THREAD_CONTEXT_SERVER)
+        Scr_TerminalError("failed memory allocation for script usage", inst);
+    else
+        Com_Error(ERR_DROP, PLAIN_TEXT "%s: failed allocation of %d bytes for script usage", funcName, numBytes);
+}
+
+int MT_GetSize(scriptInstance_t inst, int numBytes)
+{
+    if (numBytes >= MT_NodeCount(inst))
+    {
+        MT_Error(inst, "MT_GetSize: max allocation exceeded", numBytes);
+        return 0;
+    }
+    const scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    int last = (numBytes + 11) / 12 - 1;
+    if (last <= 255)
+        return glob->logBits[last];
+    return glob->logBits[last >> 8] + 8;
+}
+
+int MT_GetScore(scriptInstance_t inst, int num)
+{
+    const scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    int distance = MT_NodeCount(inst) - num;
+    int lo = distance & 0xFF;
+    int hi = (distance >> 8) & 0xFF;
+    int trailing = glob->leftBits[lo];
+    if (!lo)
+        trailing += glob->leftBits[hi];
+    return distance - (glob->numBits[lo] + glob->numBits[hi]) + (1 << trailing);
+}
+
+namespace
+{
+// A place in a free tree: the link that holds the block there, with that position's pivot and level.
+struct TreePosition
+{
+    uint16_t* link;
+    int pivot;
+    int level;
+};
+} // namespace
+
+// Steps from the block at `pos` to its child on the side of `index`.
+static void MT_StepDown(MemoryNode* nodes, TreePosition& pos, int index)
+{
+    MemoryNode& node = nodes[*pos.link];
+    pos.level >>= 1;
+    if (index < pos.pivot)
+    {
+        pos.link = &node.prev;
+        pos.pivot -= pos.level;
+    }
+    else
+    {
+        pos.link = &node.next;
+        pos.pivot += pos.level;
+    }
+}
+
+void MT_AddMemoryNode(scriptInstance_t inst, int newNode, int size)
+{
+    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    MemoryNode* nodes = glob->nodes;
+    TreePosition pos{&glob->head[size], 0, MT_NodeCount(inst)};
+    int newScore = MT_GetScore(inst, newNode);
+
+    for (;;)
+    {
+        int there = *pos.link;
+        if (!there)
+        {
+            *pos.link = static_cast<uint16_t>(newNode);
+            nodes[newNode].prev = 0;
+            nodes[newNode].next = 0;
+            return;
+        }
+        if (MT_GetScore(inst, there) >= newScore)
+        {
+            MT_StepDown(nodes, pos, newNode);
+            continue;
+        }
+
+        // The new block takes this place; the one it displaces sinks by its own index, displacing in
+        // turn whatever holds the place it reaches.
+        int placed = newNode;
+        int displaced = there;
+        for (;;)
+        {
+            nodes[placed].prev = nodes[displaced].prev;
+            nodes[placed].next = nodes[displaced].next;
+            *pos.link = static_cast<uint16_t>(placed);
+            MT_StepDown(nodes, pos, displaced);
+            int occupant = *pos.link;
+            if (!occupant)
+            {
+                *pos.link = static_cast<uint16_t>(displaced);
+                nodes[displaced].prev = 0;
+                nodes[displaced].next = 0;
+                return;
+            }
+            placed = displaced;
+            displaced = occupant;
+        }
+    }
+}
+
+// Deletes the block held at `link`, promoting the better-scoring child into each emptied place.
+static void MT_DeleteAt(scriptInstance_t inst, uint16_t* link)
+{
+    MemoryNode* nodes = gScrMemTreeGlob[inst].nodes;
+    int deleted = *link;
+    int prev = nodes[deleted].prev;
+    int next = nodes[deleted].next;
+    for (;;)
+    {
+        bool fromPrev;
+        if (!prev)
+        {
+            if (!next)
+            {
+                *link = 0;
+                return;
+            }
+            fromPrev = false;
+        }
+        else if (!next)
+            fromPrev = true;
+        else
+            fromPrev = MT_GetScore(inst, prev) >= MT_GetScore(inst, next);
+
+        int promoted = fromPrev ? prev : next;
+        int childPrev = nodes[promoted].prev;
+        int childNext = nodes[promoted].next;
+        *link = static_cast<uint16_t>(promoted);
+        nodes[promoted].prev = static_cast<uint16_t>(prev);
+        nodes[promoted].next = static_cast<uint16_t>(next);
+        link = fromPrev ? &nodes[promoted].prev : &nodes[promoted].next;
+        prev = childPrev;
+        next = childNext;
+    }
+}
+
+bool MT_RemoveMemoryNode(scriptInstance_t inst, int oldNode, int size)
+{
+    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    TreePosition pos{&glob->head[size], 0, MT_NodeCount(inst)};
+    for (;;)
+    {
+        int there = *pos.link;
+        if (!there)
+            return false;
+        if (there == oldNode)
+        {
+            MT_DeleteAt(inst, pos.link);
+            return true;
+        }
+        if (oldNode == pos.pivot)
+            return false;
+        MT_StepDown(glob->nodes, pos, oldNode);
+    }
+}
+
+void MT_RemoveHeadMemoryNode(scriptInstance_t inst, int size)
+{
+    MT_DeleteAt(inst, &gScrMemTreeGlob[inst].head[size]);
+}
+
+void MT_Init(scriptInstance_t inst)
+{
+    Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
+    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    if (!glob->nodes)
+        glob->nodes = inst == SCRIPTINSTANCE_SERVER ? s_serverNodes : s_clientNodes;
+    gScrMemTreePub[inst].mt_buffer = reinterpret_cast<char*>(glob->nodes);
+    MT_InitBits(inst);
+    for (int size = 0; size <= MEMORY_NODE_BITS_MAX; ++size)
+        glob->head[size] = 0;
+    glob->nodes[0].prev = 0;
+    glob->nodes[0].next = 0;
+    for (int size = 0; size < MT_NodeBits(inst); ++size)
+        MT_AddMemoryNode(inst, 1 << size, size);
+    Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+}
+
+unsigned int MT_AllocIndex(scriptInstance_t inst, int numBytes, int type)
+{
+    int size = MT_GetSize(inst, numBytes);
+    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+
+    Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
+    int found = size;
+    while (found <= MT_NodeBits(inst) && !glob->head[found])
+        ++found;
+    if (found > MT_NodeBits(inst))
+    {
+        Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+        MT_Error(inst, "MT_AllocIndex", numBytes);
+        return 0;
+    }
+    unsigned int nodeNum = glob->head[found];
+    MT_RemoveHeadMemoryNode(inst, found);
+    while (found > size)
+    {
+        --found;
+        MT_AddMemoryNode(inst, nodeNum + (1u << found), found);
+    }
+    Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+    return nodeNum;
+}
+
+void MT_FreeIndex(scriptInstance_t inst, unsigned int nodeNum, int numBytes)
+{
+    int size = MT_GetSize(inst, numBytes);
+    Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
+    while (size < MT_NodeBits(inst) && MT_RemoveMemoryNode(inst, static_cast<int>(nodeNum ^ (1u << size)), size))
+    {
+        nodeNum &= ~(1u << size);
+        ++size;
+    }
+    MT_AddMemoryNode(inst, static_cast<int>(nodeNum), size);
+    Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+}
+
+void* MT_Alloc(int numBytes, int type, scriptInstance_t inst)
+{
+    uint16_t index = static_cast<uint16_t>(MT_AllocIndex(inst, numBytes, type));
+    return gScrMemTreeGlob[inst].nodes + index;
+}
+
+void MT_Free(void* p, int numBytes, scriptInstance_t inst)
+{
+    auto index = static_cast<unsigned int>(static_cast<MemoryNode*>(p) - gScrMemTreeGlob[inst].nodes);
+    MT_FreeIndex(inst, index, numBytes);
+}
+
+bool MT_Realloc(scriptInstance_t inst, int oldNumBytes, int newNumbytes)
+{
+    return MT_GetSize(inst, oldNumBytes) >= MT_GetSize(inst, newNumbytes);
+}

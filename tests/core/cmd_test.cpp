@@ -1,0 +1,304 @@
+// The command buffer: appending and inserting text, cutting lines, tokenizing, dispatch and the
+// buffer's own commands.
+#include "core/dvar_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> g_calls;
+
+void RecordArgs()
+{
+    std::string line;
+    for (int i = 0; i < Cmd_Argc(); ++i)
+        line += (i ? "|" : "") + std::string(Cmd_Argv(i));
+    g_calls.push_back(line);
+}
+
+void RecordServerArgs()
+{
+    std::string line;
+    for (int i = 0; i < SV_Cmd_Argc(); ++i)
+        line += (i ? "|" : "") + std::string(SV_Cmd_Argv(i));
+    g_calls.push_back(line);
+}
+
+class CmdTest : public DvarTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        g_calls.clear();
+        Cmd_AddCommandInternal("echoargs", RecordArgs, &echoCmd_);
+        Cmd_AddServerCommandInternal("svargs", RecordServerArgs, &serverCmd_);
+    }
+
+    static std::vector<std::string> Tokenize(const char* text)
+    {
+        Cmd_TokenizeString(text);
+        std::vector<std::string> tokens;
+        for (int i = 0; i < Cmd_Argc(); ++i)
+            tokens.emplace_back(Cmd_Argv(i));
+        Cmd_EndTokenizedString();
+        return tokens;
+    }
+
+    cmd_function_s echoCmd_{};
+    cmd_function_s serverCmd_{};
+};
+
+using TokenList = std::vector<std::string>;
+
+TEST_F(CmdTest, TokenizingQuotesCommentsAndSeparators)
+{
+    struct Case
+    {
+        const char* text;
+        TokenList tokens;
+    };
+    const Case cases[] = {
+        {"bind x \"say hi; go\"", {"bind", "x", "say hi; go"}},
+        {"  a\tb  ", {"a", "b"}},
+        {"// nothing here", {}},
+        {"a // comment", {"a"}},
+        {"a/*mid*/b", {"a", "b"}},
+        {"a /* never closed", {"a"}},
+        {"a//b", {"a"}},
+        {"\"x\"\"y\"z", {"x", "y", "z"}},
+        {"say \"he said \\\"no\\\"\"", {"say", "he said \"no\""}},
+        {"\"unterminated quote", {"unterminated quote"}},
+        {"\x15plain \x14ref", {"\x15plain", "\x14ref"}},
+        {"caf\xC3\xA9 ok", {"caf\xC3\xA9", "ok"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Tokenize(c.text), c.tokens) << c.text;
+}
+
+TEST_F(CmdTest, TheLastAllowedTokenTakesTheRestOfTheLine)
+{
+    Cmd_TokenizeStringWithLimit("say  hello \"there\" // you", 2);
+    ASSERT_EQ(Cmd_Argc(), 2);
+    EXPECT_STREQ(Cmd_Argv(0), "say");
+    EXPECT_STREQ(Cmd_Argv(1), "hello \"there\" // you");
+    EXPECT_STREQ(Cmd_Argv(2), "");
+    Cmd_EndTokenizedString();
+}
+
+TEST_F(CmdTest, NestedLevelsShareThePoolsLastInFirstOut)
+{
+    Cmd_TokenizeString("outer one");
+    Cmd_TokenizeString("inner two three");
+    EXPECT_EQ(Cmd_Argc(), 3);
+    EXPECT_STREQ(Cmd_Argv(2), "three");
+    Cmd_EndTokenizedString();
+    EXPECT_EQ(Cmd_Argc(), 2);
+    EXPECT_STREQ(Cmd_Argv(1), "one");
+    Cmd_EndTokenizedString();
+    EXPECT_EQ(Cmd_Argc(), 0);
+}
+
+TEST_F(CmdTest, TheArgumentPoolLimitsALine)
+{
+    std::string line;
+    for (int i = 0; i < 600; ++i)
+        line += "w ";
+    Cmd_TokenizeString(line.c_str());
+    EXPECT_EQ(Cmd_Argc(), CMD_ARGV_POOL_SIZE); // the last token takes the rest of the line
+    Cmd_TokenizeString("no room left");
+    EXPECT_EQ(Cmd_Argc(), 0);
+    Cmd_EndTokenizedString();
+    Cmd_EndTokenizedString();
+    EXPECT_EQ(Tokenize("room again"), (TokenList{"room", "again"}));
+}
+
+TEST_F(CmdTest, AFullTextPoolDamagesOnlyTheLastArgument)
+{
+    std::string big(5000, 'a');
+    Cmd_TokenizeString(big.c_str());
+    Cmd_TokenizeString((std::string(5000, 'b') + " tail").c_str());
+    ASSERT_EQ(Cmd_Argc(), 2);
+    EXPECT_EQ(strlen(Cmd_Argv(0)), static_cast<size_t>(CMD_TEXT_POOL_SIZE - 5001 - 1));
+    Cmd_EndTokenizedString();
+    EXPECT_EQ(std::string(Cmd_Argv(0)), big);
+    Cmd_EndTokenizedString();
+}
+
+TEST_F(CmdTest, NestingDeeperThanEightLevelsIsAnError)
+{
+    for (int i = 0; i < CMD_MAX_NESTING; ++i)
+        Cmd_TokenizeString("level");
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "Cmd_TokenizeString: more than 8 nested command lines",
+                     Cmd_TokenizeString("one too deep"));
+    Cmd_ComErrorCleanup();
+    EXPECT_EQ(Cmd_Argc(), 0);
+}
+
+TEST_F(CmdTest, LinesEndAtLineBreaksAndUnquotedSemicolons)
+{
+    Cbuf_AddText(0, "echoargs a;echoargs \"b;c\"\necho");
+    Cbuf_AddText(0, "args d\rechoargs \"e\nf\"\n");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|a", "echoargs|b;c", "echoargs|d", "echoargs|e"}));
+    EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
+}
+
+TEST_F(CmdTest, AnOverlongLineIsCutAndItsRestRunsNext)
+{
+    std::string text = "echoargs " + std::string(CMD_MAX_LINE - 1 - 9, 'x') + "Yechoargs tail\n";
+    Cbuf_ExecuteBuffer(0, 0, text.c_str());
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0], "echoargs|" + std::string(CMD_MAX_LINE - 1 - 9, 'x'));
+    EXPECT_EQ(g_calls[1], "echoargs|tail");
+}
+
+TEST_F(CmdTest, InsertedTextRunsFirstAndOverflowsAreDropped)
+{
+    Cbuf_AddText(0, "echoargs second\n");
+    Cbuf_InsertText(0, "echoargs first");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|first", "echoargs|second"}));
+
+    std::string big(CMD_TEXT_BUFFER_SIZE - 10, 'x');
+    Cbuf_AddText(0, big.c_str());
+    Cbuf_AddText(0, "0123456789");
+    EXPECT_EQ(ConsoleText(), "Cbuf_AddText: overflow\n");
+    Cbuf_InsertText(0, "0123456789");
+    EXPECT_EQ(ConsoleText(), "^1Error: Cbuf_InsertText overflowed\n");
+    EXPECT_EQ(cmd_textArray[0].cmdsize, CMD_TEXT_BUFFER_SIZE - 10);
+    Cbuf_Init();
+    EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
+}
+
+TEST_F(CmdTest, ALocalClientPrefixIsDropped)
+{
+    Cbuf_AddText(0, "p0   echoargs x\n");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|x"}));
+}
+
+TEST_F(CmdTest, WaitDelaysTheClientBufferOnly)
+{
+    Cbuf_AddText(0, "wait 3\nechoargs late\n");
+    // The server adds its text straight into its buffer.
+    const char serverLine[] = "svargs now\n";
+    memcpy(sv_cmd_text.data, serverLine, sizeof(serverLine));
+    sv_cmd_text.cmdsize = sizeof(serverLine) - 1;
+
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"svargs|now"}));
+    Cbuf_Execute(0, 0);
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls.size(), 1u);
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"svargs|now", "echoargs|late"}));
+
+    // The text of a config runs at once, whatever it waits for.
+    Cbuf_ExecuteBuffer(0, 0, "wait 5;echoargs now");
+    EXPECT_EQ(g_calls.back(), "echoargs|now");
+}
+
+TEST_F(CmdTest, LookupIgnoresCaseWhileRegistrationDoesNot)
+{
+    cmd_function_s upper{};
+    Cmd_AddCommandInternal("EchoArgs", RecordArgs, &upper);
+    EXPECT_EQ(Cmd_FindCommand("EchoArgs"), &upper);
+    EXPECT_EQ(Cmd_FindCommand("echoargs"), &echoCmd_);
+    EXPECT_EQ(Cmd_FindCommand("ECHOARGS"), nullptr);
+
+    cmd_function_s duplicate{};
+    Cmd_AddCommandInternal("echoargs", RecordArgs, &duplicate);
+    EXPECT_EQ(ConsoleText(), "Cmd_AddCommand: echoargs already defined\n");
+    Cmd_AddCommandInternal("echoargs", nullptr, &duplicate);
+    EXPECT_EQ(ConsoleText(), "");
+    EXPECT_EQ(Cmd_FindCommand("echoargs"), &echoCmd_);
+
+    // Running either spelling runs whichever is first, and moves it to the front.
+    Run("ECHOARGS run");
+    EXPECT_EQ(g_calls.size(), 1u);
+    Cmd_RemoveCommand("EchoArgs");
+    EXPECT_EQ(Cmd_FindCommand("EchoArgs"), nullptr);
+    Cmd_SetAutoComplete("echoargs", "maps", "d3dbsp");
+    EXPECT_STREQ(echoCmd_.autoCompleteExt, "d3dbsp");
+}
+
+TEST_F(CmdTest, ServerTextCommandsRunAsServerCommands)
+{
+    cmd_function_s serverText{};
+    Cmd_AddCommandInternal("svargs", Cbuf_AddServerText_f, &serverText);
+    Run("svargs one two");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"svargs|one|two"}));
+    Cmd_ExecuteServerString("unknown server command");
+    EXPECT_EQ(g_calls.size(), 1u);
+}
+
+TEST_F(CmdTest, DvarNamesAndUnknownCommands)
+{
+    Dvar_RegisterInt("cmd_value", 1, 0, 10, 0, "");
+    Run("cmd_value 4");
+    EXPECT_EQ(Dvar_GetInt("cmd_value"), 4);
+    MarkConsole();
+    Run("nosuchcommand arg");
+    EXPECT_EQ(ConsoleText(), "Unknown command \"nosuchcommand\"\n");
+    Cmd_ExecuteSingleCommand(-1, 0, "nosuchcommand arg");
+    EXPECT_EQ(ConsoleText(), "");
+}
+
+TEST_F(CmdTest, ArgumentsJoinedIntoABuffer)
+{
+    Cmd_TokenizeString("cmd alpha beta gamma");
+    char buffer[64];
+    Cmd_ArgsBuffer(1, buffer, sizeof(buffer));
+    EXPECT_STREQ(buffer, "alpha beta gamma");
+    Cmd_ArgsBuffer(1, buffer, 9);
+    EXPECT_STREQ(buffer, "alpha be");
+    Cmd_ArgsBuffer(1, buffer, 7);
+    EXPECT_STREQ(buffer, "alpha");
+    Cmd_ArgsBuffer(4, buffer, sizeof(buffer));
+    EXPECT_STREQ(buffer, "");
+    Cmd_EndTokenizedString();
+
+    SV_Cmd_TokenizeString("sv longargument");
+    SV_Cmd_ArgvBuffer(1, buffer, 5);
+    EXPECT_STREQ(buffer, "long");
+    SV_Cmd_ArgvBuffer(9, buffer, 5);
+    EXPECT_STREQ(buffer, "");
+    SV_Cmd_EndTokenizedString();
+}
+
+TEST_F(CmdTest, VstrRunsAStringDvarsTextNext)
+{
+    Dvar_RegisterString("cmd_script", "echoargs from_vstr", 0, "");
+    const char* modes[] = {"echoargs", "other", nullptr};
+    Dvar_RegisterEnum("cmd_mode", modes, 0, 0, "");
+    Dvar_RegisterInt("cmd_number", 1, 0, 10, 0, "");
+    Cbuf_AddText(0, "vstr cmd_script\nechoargs after\nvstr cmd_mode\n");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|from_vstr", "echoargs|after", "echoargs"}));
+
+    MarkConsole();
+    Run("vstr");
+    Run("vstr nothing_here");
+    Run("vstr cmd_number");
+    EXPECT_EQ(ConsoleText(), "vstr <variablename> : execute a variable command\n"
+                             "nothing_here doesn't exist\n"
+                             "cmd_number is not a string-based dvar\n");
+}
+
+TEST_F(CmdTest, ExecUsageAndMissingFiles)
+{
+    Run("exec");
+    EXPECT_EQ(ConsoleText(), "exec <filename> : execute a script file\n");
+    Run("exec missing");
+    EXPECT_EQ(ConsoleText(), "^1Error: couldn't exec missing\n");
+}
+
+TEST_F(CmdTest, CmdlistFiltersAndCounts)
+{
+    Run("cmdlist echo*");
+    EXPECT_EQ(ConsoleText(), "echoargs\n1 commands\n");
+}
+} // namespace

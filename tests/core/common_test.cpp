@@ -1,0 +1,270 @@
+// Start-up and the frame: the command line, early settings, the order in which start-up reaches the
+// subsystems, frame-time rules under the virtual clock, the event loop and recovery from a drop.
+#include "core/common.h"
+
+#include "core/call_trace.h"
+#include "core/cmd.h"
+#include "core/dvar.h"
+#include "core/dvar_cmds.h"
+#include "platform/sys_services.h"
+#include "render/render.h"
+#include "server/server.h"
+#include "support/test_support.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CommonTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        Dvar_Shutdown();
+        Dvar_Init();
+        Cbuf_Init();
+        Cmd_Init();
+        Com_ClearCallTrace();
+    }
+
+    static std::vector<std::string> Trace()
+    {
+        return std::vector<std::string>(com_callTrace, com_callTrace + com_callTraceCount);
+    }
+
+    static std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < com_numConsoleLines; ++i)
+            lines.emplace_back(com_consoleLines[i]);
+        return lines;
+    }
+};
+
+TEST_F(CommonTest, CommandLineSplitsAtPlusAndLineFeeds)
+{
+    char text[] = "+set developer 1+map test\nwait";
+    Com_ParseCommandLine(text);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"", "set developer 1", "map test", "wait"}));
+}
+
+TEST_F(CommonTest, The32ndLineKeepsTheRest)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "+c" + std::to_string(i);
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    Com_ParseCommandLine(buf.data());
+    ASSERT_EQ(com_numConsoleLines, 32);
+    EXPECT_STREQ(com_consoleLines[1], "c0");
+    EXPECT_EQ(std::string(com_consoleLines[31]).rfind("c30+c31+", 0), 0u);
+}
+
+TEST_F(CommonTest, StartupVariablesApplySetAndSetaLines)
+{
+    char text[] = "+set developer 1+seta com_maxfps 30+map test";
+    Com_ParseCommandLine(text);
+    Com_StartupVariable("com_maxfps");
+    EXPECT_EQ(Dvar_FindVar("developer"), nullptr);
+    EXPECT_STREQ(Dvar_GetString("com_maxfps"), "30");
+    Com_StartupVariable(nullptr);
+    EXPECT_EQ(Dvar_GetInt("developer"), 1);
+    Com_InitDvars();
+    EXPECT_EQ(Dvar_GetInt("developer"), 1);
+    EXPECT_EQ(Dvar_GetInt("com_maxfps"), 30);
+}
+
+TEST_F(CommonTest, SafeModeLineIsConsumedOnce)
+{
+    char text[] = "+safe+map test";
+    Com_ParseCommandLine(text);
+    EXPECT_EQ(Com_SafeMode(), 1);
+    EXPECT_STREQ(com_consoleLines[1], "");
+    EXPECT_EQ(Com_SafeMode(), 0);
+}
+
+TEST_F(CommonTest, DedicatedFromTheCommandLineBecomesReadOnly)
+{
+    char text[] = "+set dedicated 1";
+    Com_ParseCommandLine(text);
+    Com_StartupVariable(nullptr);
+    Com_InitDvars();
+    EXPECT_EQ(com_dedicated->current.integer, 1);
+    EXPECT_TRUE(com_dedicated->flags & 0x40);
+}
+
+TEST_F(CommonTest, BuildTextsShareOneBuffer)
+{
+    const char* versionText = getBuildVersion();
+    EXPECT_STREQ(versionText, "1.0.27 CL(228011) host Sun Sep 28 10:26:48 2008");
+    const char* number = getBuildNumber();
+    EXPECT_EQ(number, versionText);
+    EXPECT_STREQ(number, "27 host Sun Sep 28 10:26:48 2008 CL(228011)");
+}
+
+TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
+{
+    char text[] = "";
+    Com_Init(text);
+    std::vector<std::string> expected = {
+        "IK_InitSystem", "Blackbox_Init", "DB_InitThread", "DB_LoadXAssets", "CL_InitKeyCommands",
+        "CL_InitGamepadCommands", "CL_InitGamepadAxisBindings", "CL_InitGestureCommands", "Con_InitChannels",
+        "CL_MapControllerIndexToLocalClient", "Com_InitPlayerProfiles", "Live_Init", "IN_Init", "Netchan_Init",
+        "Scr_InitVariables", "Scr_Init", "Scr_Settings", "Scr_Settings", "XAnimInit", "DObjInit", "SV_Init",
+        "NET_Init", "ScrPlace_Init", "CL_InitOnceForAllClients", "CL_Init", "R_InitThreads", "R_InitOnce",
+        "CL_InitRenderer", "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState",
+        "SV_InitServerThread", "CL_StartHunkUsers"};
+    EXPECT_EQ(Trace(), expected);
+    EXPECT_TRUE(Cmd_FindCommand("quit"));
+    EXPECT_FALSE(Cmd_FindCommand("error")); // only with "developer" on at start-up
+    EXPECT_STREQ(Dvar_GetString("version"), "Brandvell BRV_Ulv_Ship build 1.0.27 CL(228011) host Sun Sep 28 10:26:48 2008 wii");
+}
+
+TEST_F(CommonTest, DeveloperFromTheCommandLineAddsTheTestCommandsAndLevelLinesRunLast)
+{
+    char text[] = "+set developer 1+set ranLast 1";
+    Com_Init(text);
+    EXPECT_TRUE(Cmd_FindCommand("error"));
+    EXPECT_TRUE(Cmd_FindCommand("freeze"));
+    EXPECT_EQ(Dvar_GetInt("ranLast"), 1);
+}
+
+TEST_F(CommonTest, DedicatedStartsNoClientRendererOrSound)
+{
+    char text[] = "+set dedicated 2";
+    Com_Init(text);
+    for (const std::string& call : Trace())
+    {
+        EXPECT_NE(call, "CL_Init");
+        EXPECT_NE(call, "R_InitThreads");
+        EXPECT_NE(call, "SND_Init");
+    }
+}
+
+struct ModifyCase
+{
+    const char* name;
+    const char* setup; // config text run before the frame
+    int msec;
+    int expected;
+};
+
+TEST_F(CommonTest, FrameTimeRules)
+{
+    const ModifyCase cases[] = {
+        {"plain", "", 16, 16},
+        {"fixedtime", "fixedtime 10", 33, 10},
+        {"timescale half", "timescale 0.5", 16, 8},
+        {"timescale rounds up to one", "timescale 0.5", 1, 1},
+        {"no server clamps at 5000", "", 6000, 5000},
+        {"server clamps at com_maxFrameTime", "sv_running 1; com_maxFrameTime 100", 400, 100},
+    };
+    for (const ModifyCase& c : cases)
+    {
+        Dvar_Shutdown();
+        Dvar_Init();
+        Com_InitDvars();
+        com_codeTimeScale = 1.0f;
+        Cbuf_ExecuteBuffer(0, 0, c.setup);
+        if (strstr(c.setup, "sv_running"))
+            Dvar_SetBoolByName("sv_running", true);
+        EXPECT_EQ(Com_ModifyMsec(c.msec), c.expected) << c.name;
+    }
+}
+
+TEST_F(CommonTest, FixedTimeSetsTheTimescaleValue)
+{
+    Com_InitDvars();
+    Cbuf_ExecuteBuffer(0, 0, "fixedtime 10");
+    Com_ModifyMsec(40);
+    EXPECT_FLOAT_EQ(com_timescaleValue, 0.25f);
+}
+
+TEST_F(CommonTest, DedicatedHitchWarning)
+{
+    char text[] = "+set dedicated 1";
+    Com_ParseCommandLine(text);
+    Com_StartupVariable(nullptr);
+    Com_InitDvars();
+    EXPECT_EQ(Com_ModifyMsec(600), 600);
+    EXPECT_STREQ(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
+                 "^3Hitch warning: 600 msec frame time\n");
+}
+
+TEST_F(CommonTest, ThreeFramesShareTheirSpan)
+{
+    OSHostSetVirtualClock(true);
+    char text[] = "";
+    Com_Init(text);
+    Dvar_SetIntByName("com_maxfps", 0);
+    const dvar_s* vsync = Dvar_RegisterBool("r_vsync", true, 0, "test vsync");
+    r_vsync = vsync;
+    vidConfig.displayFrequency = 60.0f;
+    // Bring every slot up to now first.
+    for (int i = 0; i < 3; ++i)
+        Com_Frame();
+    std::vector<int> msecs;
+    for (int i = 0; i < 6; ++i)
+    {
+        Com_Frame();
+        msecs.push_back(sv_lastFrameMsec);
+    }
+    r_vsync = nullptr;
+    EXPECT_EQ(msecs[0] + msecs[1] + msecs[2], 50);
+    EXPECT_EQ(msecs[3] + msecs[4] + msecs[5], 50);
+}
+
+TEST_F(CommonTest, EventLoopRoutesConsoleTextAndRefusesUnknownTypes)
+{
+    char text[] = "";
+    Com_Init(text);
+    static char line[] = "set fromConsole 5";
+    Sys_QueEvent(0, SE_CONSOLE, 0, 0, 0, 0, line);
+    Sys_QueEvent(0, SE_GESTURE, 3, 1, 0, 0, nullptr);
+    Com_ClearCallTrace();
+    Com_EventLoop();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"CL_GestureEvent"}));
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(Dvar_GetInt("fromConsole"), 5);
+
+    Sys_QueEvent(0, static_cast<sysEventType_t>(7), 0, 0, 0, 0, nullptr);
+    EXPECT_COM_ERROR(ERR_FATAL, "\x15" "Com_EventLoop: bad event type 7", Com_EventLoop());
+}
+
+TEST_F(CommonTest, DropDuringAFrameIsCleanedUpAndTheFrameLoopGoesOn)
+{
+    OSHostSetVirtualClock(true);
+    char text[] = "+set developer 1";
+    Com_Init(text);
+    Com_Frame();
+    int frames = com_frameNumber;
+    Cbuf_AddText(0, "error drop\n");
+    Com_ClearCallTrace();
+    Com_Frame();
+    EXPECT_EQ(com_frameNumber, frames);
+    EXPECT_EQ(com_errorEntered, 0);
+    std::vector<std::string> trace = Trace();
+    auto shutdown = std::find(trace.begin(), trace.end(), "Com_ShutdownInternal");
+    auto renderer = std::find(trace.begin(), trace.end(), "CL_InitRenderer");
+    auto hunkUsers = std::find(trace.begin(), trace.end(), "CL_StartHunkUsers");
+    EXPECT_NE(shutdown, trace.end());
+    EXPECT_LT(shutdown, renderer);
+    EXPECT_LT(renderer, hunkUsers);
+    Com_Frame();
+    EXPECT_EQ(com_frameNumber, frames + 1);
+}
+
+TEST_F(CommonTest, UiZoneLoadedMeansNothingIsLoaded)
+{
+    Com_ClearCallTrace();
+    Com_LoadUiFastFile();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"DB_LoadXAssets"}));
+    Com_ClearCallTrace();
+    Com_LoadUiFastFile();
+    EXPECT_TRUE(Trace().empty());
+}
+} // namespace

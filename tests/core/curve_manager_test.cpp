@@ -1,0 +1,230 @@
+// The curve pool: claiming and freeing the 32 slots, indices out of range refused, the per-curve
+// settings, the per-frame updates and the level callback.
+#include "core/curve_manager.h"
+
+#include "game/g_scr_entry.h"
+#include "game_script/scr_const.h"
+#include "script/scr_vm.h"
+#include "support/test_support.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr unsigned short kCurveNodehit = 201;
+constexpr unsigned short kCurveStart = 202;
+constexpr unsigned short kCurveEnd = 203;
+constexpr int kCallback = 77;
+
+class CurveManagerTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        Scr_PlaceholderReset();
+        scr_const.curve_nodehit = kCurveNodehit;
+        scr_const.curve_start = kCurveStart;
+        scr_const.curve_end = kCurveEnd;
+        for (int i = 0; i < MAX_GENTITIES; ++i)
+            g_entities[i].number = i;
+        cCurveManager::Init();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(Scr_PlaceholderPendingParams(), 0) << "parameters left on the script stack";
+        scr_const = {};
+        cCurveManager::Init();
+        EngineTest::TearDown();
+    }
+
+    // A started two-node curve 0..10 along x.
+    static int StartedCurve()
+    {
+        const int id = cCurveManager::GetFreeCurve();
+        const float a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+        cCurveManager::AddNodeToCurve(id, a);
+        cCurveManager::AddNodeToCurve(id, b);
+        cCurveManager::BuildCurve(id);
+        cCurveManager::StartCurve(id);
+        return id;
+    }
+
+    static std::vector<const ScrPlaceholderCall*> Calls(ScrPlaceholderCallKind kind)
+    {
+        std::vector<const ScrPlaceholderCall*> out;
+        for (int i = 0; i < Scr_PlaceholderCallCount(); ++i)
+            if (Scr_PlaceholderCall(i)->kind == kind)
+                out.push_back(Scr_PlaceholderCall(i));
+        return out;
+    }
+};
+
+TEST_F(CurveManagerTest, PoolOfThirtyTwo)
+{
+    for (int i = 0; i < CURVE_POOL_SIZE; ++i)
+    {
+        EXPECT_EQ(cCurveManager::GetFreeCurve(), i);
+        EXPECT_TRUE(cCurveManager::IsCurveActive(i));
+        EXPECT_EQ(cCurveManager::mCurves[i].mIndex, i);
+    }
+    EXPECT_EQ(cCurveManager::GetFreeCurve(), -1);
+    cCurveManager::FreeCurve(5);
+    EXPECT_FALSE(cCurveManager::IsCurveActive(5));
+    EXPECT_EQ(cCurveManager::mCurves[5].mIndex, 5) << "freeing keeps the slot's index";
+    EXPECT_EQ(cCurveManager::GetFreeCurve(), 5);
+    EXPECT_EQ(cCurveManager::GetFreeCurve(), -1);
+
+    cCurveManager::Init();
+    EXPECT_EQ(cCurveManager::GetFreeCurve(), 0);
+}
+
+TEST_F(CurveManagerTest, IndicesOutsideThePoolAreRefused)
+{
+    const float p[3] = {1, 2, 3};
+    float out[3];
+    for (int bad : {-1, CURVE_POOL_SIZE, 1000, -2147483647 - 1})
+    {
+        const std::string message = "Curve index " + std::to_string(bad) + " is out of range (0 to 31)";
+        EXPECT_COM_ERROR(ERR_DROP, message, cCurveManager::AddNodeToCurve(bad, p));
+        EXPECT_COM_ERROR(ERR_DROP, message, cCurveManager::AddNodeToCurve(bad, p, 1.0f));
+        EXPECT_COM_ERROR(ERR_DROP, message, cCurveManager::FreeCurve(bad));
+        EXPECT_COM_ERROR(ERR_DROP, message, cCurveManager::StartCurve(bad));
+        EXPECT_COM_ERROR(ERR_DROP, message, cCurveManager::SetCurveSpeed(bad, 3.0f));
+        EXPECT_COM_ERROR(ERR_DROP, message, cCurveManager::GetPos(bad, 0.5f, out));
+        EXPECT_COM_ERROR(ERR_DROP, message, cCurveManager::IsCurveActive(bad));
+        EXPECT_COM_ERROR(ERR_DROP, message, cCurveManager::SetCurveDraw(bad, nullptr));
+    }
+    for (const cCurve& curve : cCurveManager::mCurves)
+        EXPECT_EQ(curve.mNumNodes, 0);
+}
+
+TEST_F(CurveManagerTest, CurveTypeSettings)
+{
+    const int timed = cCurveManager::GetFreeCurve();
+    const float p[3] = {0, 0, 0};
+    cCurveManager::AddNodeToCurve(timed, p, 1.0f);
+    cCurveManager::SetCurveRounded(timed);
+    EXPECT_EQ(cCurveManager::mCurves[timed].mCurveType, CURVE_TNS);
+    cCurveManager::SetCurveSmooth(timed);
+    EXPECT_EQ(cCurveManager::mCurves[timed].mCurveType, CURVE_TNS);
+    cCurveManager::SetCurveBSpline(timed);
+    EXPECT_EQ(cCurveManager::mCurves[timed].mCurveType, CURVE_BSPLINE);
+
+    const int plain = cCurveManager::GetFreeCurve();
+    cCurveManager::SetCurveSmooth(plain);
+    EXPECT_EQ(cCurveManager::mCurves[plain].mCurveType, CURVE_SNS);
+    cCurveManager::SetCurveRounded(plain);
+    EXPECT_EQ(cCurveManager::mCurves[plain].mCurveType, CURVE_RNS);
+
+    const float color[4] = {1, 0.5f, 0, 1};
+    cCurveManager::SetCurveDraw(plain, color);
+    EXPECT_TRUE(cCurveManager::mCurves[plain].mUseColor);
+    cCurveManager::ClearCurveDraw(plain);
+    EXPECT_FALSE(cCurveManager::mCurves[plain].mDraw);
+}
+
+TEST_F(CurveManagerTest, UpdatesMoveOnlyActiveStartedCurves)
+{
+    const int id = StartedCurve();
+    cCurveManager::SetCurveSpeed(id, 4.0f);
+    cCurveManager::mCurves[20].mPaused = false; // free slots are never advanced
+    cCurveManager::mCurves[20].mDistance = 100.0f;
+    cCurveManager::Update(0.5f);
+    EXPECT_EQ(cCurveManager::mCurves[id].mCurPos, 2.0f);
+    EXPECT_EQ(cCurveManager::mCurves[id].mCurServerPos, 0.0f);
+    cCurveManager::ServerUpdate(1.0f);
+    EXPECT_EQ(cCurveManager::mCurves[id].mCurServerPos, 4.0f);
+    EXPECT_EQ(cCurveManager::mCurves[20].mCurPos, 0.0f);
+
+    float client[3], server[3], at[3];
+    cCurveManager::GetCurClientPos(id, client);
+    cCurveManager::GetPos(id, 0.2f, at);
+    EXPECT_EQ(client[0], at[0]);
+    cCurveManager::GetCurServerPos(id, server);
+    cCurveManager::GetPos(id, 0.4f, at);
+    EXPECT_EQ(server[0], at[0]);
+    EXPECT_NEAR(cCurveManager::GetCurveLength(id), 10.0f, 1e-4f);
+
+    cCurveManager::StopCurve(id);
+    cCurveManager::ServerUpdate(1.0f);
+    EXPECT_EQ(cCurveManager::mCurves[id].mCurServerPos, 4.0f);
+    cCurveManager::ResetCurve(id);
+    EXPECT_EQ(cCurveManager::mCurves[id].mCurServerPos, 0.0f);
+    EXPECT_EQ(cCurveManager::mCurves[id].mNumNodes, 2);
+}
+
+TEST_F(CurveManagerTest, LevelCallbackReceivesNameCurveAndNode)
+{
+    Scr_PlaceholderSetFunctionHandle(kCallback);
+    cCurveManager::SetScript();
+    EXPECT_EQ(cCurveManager::levelNotifyFunc, kCallback);
+    cCurveManager::GetFreeCurve(); // slot 0 stays idle
+    const int id = StartedCurve();
+    ASSERT_EQ(id, 1);
+    cCurveManager::SetNotifyLevel(id);
+    cCurveManager::ServerUpdate(0.0f); // node 0: start and node hit
+    cCurveManager::ServerUpdate(1.0f); // node 1 (the end): end and node hit
+
+    const auto threads = Calls(SCR_PLACEHOLDER_EXEC_ENT_THREAD);
+    ASSERT_EQ(threads.size(), 4u);
+    struct Expected
+    {
+        int paramCount;
+        std::vector<int> params; // in push order: node index (when given), curve index, name
+    };
+    const Expected expected[] = {
+        {2, {id, kCurveStart}},
+        {3, {0, id, kCurveNodehit}},
+        {2, {id, kCurveEnd}},
+        {3, {1, id, kCurveNodehit}},
+    };
+    for (size_t i = 0; i < threads.size(); ++i)
+    {
+        EXPECT_EQ(threads[i]->entnum, ENTITYNUM_WORLD);
+        EXPECT_EQ(threads[i]->nameOrHandle, kCallback);
+        ASSERT_EQ(threads[i]->paramCount, expected[i].paramCount) << i;
+        for (int k = 0; k < threads[i]->paramCount; ++k)
+            EXPECT_EQ(threads[i]->params[k].value, expected[i].params[k]) << i << " " << k;
+        EXPECT_TRUE(threads[i]->params[threads[i]->paramCount - 1].isString);
+    }
+    EXPECT_EQ(Calls(SCR_PLACEHOLDER_FREE_THREAD).size(), 4u) << "each callback thread is released";
+    EXPECT_TRUE(Calls(SCR_PLACEHOLDER_NOTIFY).empty());
+}
+
+TEST_F(CurveManagerTest, NotifyTargetsReplaceEachOther)
+{
+    Scr_PlaceholderSetFunctionHandle(kCallback);
+    cCurveManager::SetScript();
+    const int id = StartedCurve();
+    cCurveManager::SetNotifyLevel(id);
+    cCurveManager::SetNotifyEnt(id, &g_entities[40]);
+    cCurveManager::ServerUpdate(0.0f);
+    EXPECT_TRUE(Calls(SCR_PLACEHOLDER_EXEC_ENT_THREAD).empty());
+    ASSERT_EQ(Calls(SCR_PLACEHOLDER_NOTIFY).size(), 2u);
+    EXPECT_EQ(Calls(SCR_PLACEHOLDER_NOTIFY)[0]->entnum, 40);
+
+    Scr_PlaceholderReset();
+    Scr_PlaceholderSetFunctionHandle(kCallback);
+    cCurveManager::SetNotifyLevel(id);
+    cCurveManager::SetCameraEnt(id, &g_entities[41]);
+    cCurveManager::ServerUpdate(1.0f);
+    EXPECT_EQ(Calls(SCR_PLACEHOLDER_EXEC_ENT_THREAD).size(), 2u);
+    const auto notifies = Calls(SCR_PLACEHOLDER_NOTIFY);
+    ASSERT_EQ(notifies.size(), 2u) << "the camera still hears";
+    EXPECT_EQ(notifies[0]->entnum, 41);
+}
+
+TEST_F(CurveManagerTest, LevelNoticeWithoutACallbackIsDropped)
+{
+    const int id = StartedCurve();
+    cCurveManager::SetScript(); // nothing loaded: handle 0
+    cCurveManager::SetNotifyLevel(id);
+    cCurveManager::ServerUpdate(0.0f);
+    EXPECT_EQ(Scr_PlaceholderCallCount(), 0);
+}
+
+} // namespace

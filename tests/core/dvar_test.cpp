@@ -1,0 +1,365 @@
+// The dvar registry: registration and reinterpretation, setting from each source, domains, text forms,
+// the pool's limit and the reader/writer lock.
+#include "core/dvar_fixture.h"
+
+#include <cfloat>
+#include <climits>
+#include <string>
+
+namespace
+{
+const char* g_lowHigh[] = {"low", "high", nullptr};
+const char* g_empty[] = {nullptr};
+
+using DvarRegistryTest = DvarTest;
+
+TEST_F(DvarRegistryTest, LookupIgnoresCaseAndRegistrationReturnsTheSameRecord)
+{
+    const dvar_s* dvar = Dvar_RegisterInt("r_Detail", 2, 0, 4, 0, "detail");
+    EXPECT_EQ(Dvar_FindVar("R_DETAIL"), dvar);
+    EXPECT_EQ(Dvar_RegisterInt("r_detail", 9, 0, 4, DVAR_ARCHIVE, nullptr), dvar);
+    EXPECT_EQ(dvar->current.integer, 2); // a typed dvar keeps its value and default
+    EXPECT_EQ(dvar->reset.integer, 2);
+    EXPECT_EQ(dvar->flags, DVAR_ARCHIVE);
+    EXPECT_STREQ(dvar->description, "detail");
+    EXPECT_EQ(Dvar_FindVar("missing"), nullptr);
+    EXPECT_FALSE(Dvar_GetBool("missing"));
+    EXPECT_EQ(Dvar_GetInt("missing"), 0);
+    EXPECT_EQ(Dvar_GetFloat("missing"), 0.0f);
+    EXPECT_STREQ(Dvar_GetString("missing"), "");
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "null name in generateHashValue", Dvar_FindVar(nullptr));
+}
+
+TEST_F(DvarRegistryTest, GettersReadOtherTypesThroughTheirText)
+{
+    Dvar_RegisterFloat("g_speed", 2.5f, 0.0f, 10.0f, 0, "");
+    Dvar_RegisterString("g_text", "7", 0, "");
+    Dvar_RegisterEnum("g_mode", g_lowHigh, 1, 0, "");
+    Dvar_RegisterColor("g_tint", 1.0f, 0.0f, 0.5f, 1.0f, 0, "");
+    EXPECT_EQ(Dvar_GetInt("g_speed"), 2);
+    EXPECT_TRUE(Dvar_GetBool("g_text"));
+    EXPECT_EQ(Dvar_GetFloat("g_text"), 7.0f);
+    EXPECT_EQ(Dvar_GetInt("g_mode"), 1);
+    EXPECT_STREQ(Dvar_GetString("g_mode"), "high");
+    EXPECT_STREQ(Dvar_GetVariantString("g_speed"), "2.5");
+    float color[4];
+    Dvar_GetUnpackedColorByName("g_tint", color);
+    EXPECT_FLOAT_EQ(color[2], 128 * 0.003921569f);
+    Dvar_GetUnpackedColorByName("missing", color);
+    EXPECT_EQ(color[0], 1.0f);
+}
+
+TEST_F(DvarRegistryTest, EnumerationTextRules)
+{
+    DvarLimits domain{};
+    domain.enumeration.stringCount = 2;
+    domain.enumeration.strings = g_lowHigh;
+    EXPECT_EQ(Dvar_StringToEnum(&domain, "HIGH"), 1);
+    EXPECT_EQ(Dvar_StringToEnum(&domain, "1"), 1);
+    EXPECT_EQ(Dvar_StringToEnum(&domain, "hi"), DVAR_INVALID_ENUM_INDEX);
+    EXPECT_EQ(Dvar_StringToEnum(&domain, "5"), DVAR_INVALID_ENUM_INDEX);
+    EXPECT_EQ(Dvar_StringToEnum(&domain, ""), 0);
+    EXPECT_EQ(Dvar_StringToEnum(&domain, "99999999999999999999"), DVAR_INVALID_ENUM_INDEX);
+    const dvar_s* dvar = Dvar_RegisterEnum("e_mode", g_lowHigh, 0, 0, "");
+    EXPECT_STREQ(Dvar_IndexStringToEnumString(dvar, "1"), "high");
+    EXPECT_STREQ(Dvar_IndexStringToEnumString(dvar, "2"), "");
+    EXPECT_STREQ(Dvar_IndexStringToEnumString(dvar, "x"), "");
+}
+
+TEST_F(DvarRegistryTest, TextFormsOfEveryType)
+{
+    struct Case
+    {
+        const dvar_s* dvar;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Dvar_RegisterBool("t_bool", true, 0, ""), "1"},
+        {Dvar_RegisterFloat("t_float", 0.125f, -FLT_MAX, FLT_MAX, 0, ""), "0.125"},
+        {Dvar_RegisterVec2("t_vec2", 1.0f, 2.5f, -FLT_MAX, FLT_MAX, 0, ""), "1 2.5"},
+        {Dvar_RegisterVec3("t_vec3", 1.0f, 2.0f, 3.0f, -FLT_MAX, FLT_MAX, 0, ""), "1 2 3"},
+        {Dvar_RegisterVec4("t_vec4", 1.0f, 2.0f, 3.0f, 4.0f, -FLT_MAX, FLT_MAX, 0, ""), "1 2 3 4"},
+        {Dvar_RegisterInt("t_int", -3, INT_MIN, INT_MAX, 0, ""), "-3"},
+        {Dvar_RegisterEnum("t_enum", g_lowHigh, 1, 0, ""), "high"},
+        {Dvar_RegisterEnum("t_empty", g_empty, 0, 0, ""), ""},
+        {Dvar_RegisterString("t_string", "some text", 0, ""), "some text"},
+        {Dvar_RegisterColor("t_color", 1.0f, 0.0f, 0.0f, 1.0f, 0, ""), "1 0 0 1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(Dvar_DisplayableValue(c.dvar), c.text) << c.dvar->name;
+}
+
+TEST_F(DvarRegistryTest, TextToValueOfVectorsAndColours)
+{
+    DvarLimits any{};
+    DvarValue a = Dvar_StringToValue(DVAR_TYPE_FLOAT_3, any, "( 1.5, -2, 3 )");
+    DvarValue b = Dvar_StringToValue(DVAR_TYPE_FLOAT_3, any, "1.5 -2 3");
+    EXPECT_TRUE(Dvar_ValuesEqual(DVAR_TYPE_FLOAT_3, a, b));
+    DvarValue c = Dvar_StringToValue(DVAR_TYPE_FLOAT_3, any, "4 5");
+    EXPECT_EQ(c.vector[2], 0.0f);
+    DvarValue color = Dvar_StringToValue(DVAR_TYPE_COLOR, any, "2 -1 0.5 1");
+    EXPECT_EQ(color.color[0], 255);
+    EXPECT_EQ(color.color[1], 0);
+    EXPECT_EQ(color.color[2], 128);
+    EXPECT_EQ(color.color[3], 255);
+    DvarValue nan = Dvar_StringToValue(DVAR_TYPE_COLOR, any, "nan nan");
+    EXPECT_EQ(nan.color[0], 0);
+}
+
+TEST_F(DvarRegistryTest, DomainTexts)
+{
+    struct Case
+    {
+        uint8_t type;
+        DvarLimits domain;
+        const char* text;
+    };
+    auto ints = [](int min, int max) {
+        DvarLimits d{};
+        d.integer.min = min;
+        d.integer.max = max;
+        return d;
+    };
+    auto floats = [](float min, float max) {
+        DvarLimits d{};
+        d.value.min = min;
+        d.value.max = max;
+        return d;
+    };
+    DvarLimits lowHigh{};
+    lowHigh.enumeration.stringCount = 2;
+    lowHigh.enumeration.strings = g_lowHigh;
+    const Case cases[] = {
+        {DVAR_TYPE_BOOL, {}, "Domain is 0 or 1"},
+        {DVAR_TYPE_INT, ints(INT_MIN, INT_MAX), "Domain is any integer"},
+        {DVAR_TYPE_INT, ints(INT_MIN, 5), "Domain is any integer 5 or smaller"},
+        {DVAR_TYPE_INT, ints(-2, INT_MAX), "Domain is any integer -2 or bigger"},
+        {DVAR_TYPE_INT, ints(0, 5), "Domain is any integer from 0 to 5"},
+        {DVAR_TYPE_FLOAT, floats(-FLT_MAX, FLT_MAX), "Domain is any number"},
+        {DVAR_TYPE_FLOAT, floats(-FLT_MAX, 1.5f), "Domain is any number 1.5 or smaller"},
+        {DVAR_TYPE_FLOAT, floats(0.5f, FLT_MAX), "Domain is any number 0.5 or bigger"},
+        {DVAR_TYPE_FLOAT, floats(0.0f, 1.0f), "Domain is any number from 0 to 1"},
+        {DVAR_TYPE_FLOAT_3, floats(-FLT_MAX, FLT_MAX), "Domain is any 3D vector"},
+        {DVAR_TYPE_FLOAT_2, floats(-FLT_MAX, 1.0f), "Domain is any 2D vector with components 1 or smaller"},
+        {DVAR_TYPE_FLOAT_4, floats(-1.0f, FLT_MAX), "Domain is any 4D vector with components -1 or bigger"},
+        {DVAR_TYPE_FLOAT_3, floats(0.0f, 1.0f), "Domain is any 3D vector with components from 0 to 1"},
+        {DVAR_TYPE_STRING, {}, "Domain is any text"},
+        {DVAR_TYPE_COLOR, {}, "Domain is any 4-component color, in RGBA format"},
+        {DVAR_TYPE_ENUM, lowHigh, "Domain is one of the following:\n   0: low\n   1: high"},
+        {DVAR_TYPE_COUNT, {}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        char buffer[256];
+        EXPECT_STREQ(Dvar_DomainToString(c.type, c.domain, buffer, sizeof(buffer)), c.text);
+    }
+    char small[48];
+    int lines = -1;
+    Dvar_DomainToString_GetLines(DVAR_TYPE_ENUM, lowHigh, small, sizeof(small), &lines);
+    EXPECT_STREQ(small, "Domain is one of the following:\n   0: low");
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(DvarRegistryTest, SettingOutsideTheDomainIsRefused)
+{
+    const dvar_s* dvar = Dvar_RegisterInt("s_range", 3, 0, 5, 0, "");
+    MarkConsole();
+    Dvar_SetInt(dvar, 9);
+    EXPECT_EQ(dvar->current.integer, 3);
+    EXPECT_EQ(ConsoleText(), "'9' is not a valid value for dvar 's_range'\n  Domain is any integer from 0 to 5\n");
+
+    const dvar_s* mode = Dvar_RegisterEnum("s_mode", g_lowHigh, 1, 0, "");
+    Dvar_SetInt(mode, 0);
+    Dvar_SetFromString(mode, "bogus");
+    EXPECT_EQ(mode->current.integer, 1); // the reset value
+    EXPECT_EQ(ConsoleText(), "'bogus' is not a valid value for dvar 's_mode'\n"
+                             "  Domain is one of the following:\n   0: low\n   1: high\n");
+}
+
+TEST_F(DvarRegistryTest, ProtectedDvarsRefuseConsoleAndScriptButNotCode)
+{
+    const dvar_s* rom = Dvar_RegisterInt("p_rom", 1, 0, 9, DVAR_ROM, "");
+    const dvar_s* init = Dvar_RegisterInt("p_init", 1, 0, 9, DVAR_INIT, "");
+    const dvar_s* cheat = Dvar_RegisterInt("p_cheat", 1, 0, 9, DVAR_CHEAT, "");
+    Dvar_SetBool(dvar_cheats, false);
+    MarkConsole();
+    Dvar_SetIntFromSource(rom, 2, DVAR_SOURCE_EXTERNAL);
+    Dvar_SetIntFromSource(init, 2, DVAR_SOURCE_SCRIPT);
+    Dvar_SetIntFromSource(cheat, 2, DVAR_SOURCE_EXTERNAL);
+    EXPECT_EQ(ConsoleText(), "p_rom is read only.\np_init is write protected.\np_cheat is cheat protected.\n");
+    Dvar_SetIntFromSource(cheat, 3, DVAR_SOURCE_SCRIPT); // scripts may set cheat dvars
+    EXPECT_EQ(cheat->current.integer, 3);
+    for (const dvar_s* dvar : {rom, init, cheat})
+    {
+        Dvar_SetInt(dvar, 7);
+        EXPECT_EQ(dvar->current.integer, 7) << dvar->name;
+    }
+    Dvar_SetCheatState();
+    EXPECT_EQ(cheat->current.integer, 1);
+}
+
+TEST_F(DvarRegistryTest, LatchedValuesWaitForTheRestart)
+{
+    const dvar_s* dvar = Dvar_RegisterInt("l_size", 1, 0, 9, DVAR_LATCH, "");
+    MarkConsole();
+    Dvar_SetIntFromSource(dvar, 4, DVAR_SOURCE_EXTERNAL);
+    EXPECT_EQ(dvar->current.integer, 1);
+    EXPECT_EQ(dvar->latched.integer, 4);
+    EXPECT_TRUE(Dvar_HasLatchedValue(dvar));
+    EXPECT_TRUE(Dvar_AnyLatchedValues());
+    EXPECT_EQ(ConsoleText(), "l_size will be changed upon restarting.\n");
+    Dvar_SetIntFromSource(dvar, 1, DVAR_SOURCE_EXTERNAL);
+    EXPECT_EQ(ConsoleText(), "");
+    EXPECT_FALSE(Dvar_HasLatchedValue(dvar));
+
+    Dvar_SetIntFromSource(dvar, 5, DVAR_SOURCE_EXTERNAL);
+    Dvar_RegisterInt("l_size", 1, 0, 9, DVAR_LATCH, "");
+    EXPECT_EQ(dvar->current.integer, 5);
+    EXPECT_FALSE(Dvar_HasLatchedValue(dvar));
+}
+
+TEST_F(DvarRegistryTest, ModifiedMarksOnlyRealChanges)
+{
+    const dvar_s* dvar = Dvar_RegisterString("m_name", "player", DVAR_USERINFO, "");
+    dvar_modifiedFlags = 0;
+    Dvar_SetString(dvar, "player");
+    EXPECT_FALSE(dvar->modified);
+    EXPECT_EQ(dvar_modifiedFlags, 0);
+    Dvar_SetString(dvar, "other");
+    EXPECT_TRUE(dvar->modified);
+    EXPECT_EQ(dvar_modifiedFlags, DVAR_USERINFO);
+    Dvar_ClearModified(dvar);
+    EXPECT_FALSE(dvar->modified);
+}
+
+TEST_F(DvarRegistryTest, StringSlotsShareCopiesAndReleaseThem)
+{
+    const dvar_s* dvar = Dvar_RegisterString("str_slots", "default", 0, "");
+    EXPECT_EQ(dvar->current.string, dvar->reset.string);
+    Dvar_SetString(dvar, "changed");
+    EXPECT_NE(dvar->current.string, dvar->reset.string);
+    EXPECT_EQ(dvar->current.string, dvar->latched.string);
+    Dvar_SetString(dvar, "default");
+    EXPECT_EQ(dvar->current.string, dvar->reset.string);
+    EXPECT_EQ(SL_FindString("changed", SCRIPTINSTANCE_SERVER), 0u); // released
+
+    std::string longText(2000, 'x');
+    Dvar_SetString(dvar, longText.c_str());
+    EXPECT_EQ(strlen(dvar->current.string), 1023u);
+
+    Dvar_Shutdown();
+    EXPECT_EQ(SL_FindString("default", SCRIPTINSTANCE_SERVER), 0u);
+}
+
+TEST_F(DvarRegistryTest, AnExternalDvarIsReinterpretedByItsCode)
+{
+    Dvar_SetCommand("ext_count", "7");
+    const dvar_s* dvar = Dvar_FindVar("ext_count");
+    ASSERT_NE(dvar, nullptr);
+    EXPECT_EQ(dvar->flags, DVAR_EXTERNAL);
+    EXPECT_EQ(dvar->type, DVAR_TYPE_STRING);
+    EXPECT_STREQ(dvar->description, "External Dvar");
+
+    static const char codeName[] = "ext_count";
+    EXPECT_EQ(Dvar_RegisterInt(codeName, 2, 0, 5, DVAR_ARCHIVE, "count"), dvar);
+    EXPECT_EQ(dvar->type, DVAR_TYPE_INT);
+    EXPECT_EQ(dvar->current.integer, 5); // clamped
+    EXPECT_EQ(dvar->reset.integer, 2);
+    EXPECT_EQ(dvar->flags, DVAR_ARCHIVE);
+    EXPECT_EQ(dvar->name, codeName);
+}
+
+TEST_F(DvarRegistryTest, ReadOnlyAndCheatDvarsTakeTheirDefaultOnRegistration)
+{
+    Dvar_SetBool(dvar_cheats, false);
+    Dvar_SetCommand("ro_value", "3");
+    Dvar_SetCommand("cheat_value", "3");
+    Dvar_SetCommand("free_value", "3");
+    EXPECT_EQ(Dvar_RegisterInt("ro_value", 1, 0, 9, DVAR_ROM, "")->current.integer, 1);
+    EXPECT_EQ(Dvar_RegisterInt("cheat_value", 1, 0, 9, DVAR_CHEAT, "")->current.integer, 1);
+    EXPECT_EQ(Dvar_RegisterInt("free_value", 1, 0, 9, 0, "")->current.integer, 3);
+}
+
+TEST_F(DvarRegistryTest, TheAutoExecGivesSavedDvarsTheirDefault)
+{
+    Dvar_SetInAutoExec(true);
+    Dvar_SetCommand("ax_level", "4");
+    Dvar_SetInAutoExec(false);
+    const dvar_s* dvar = Dvar_RegisterInt("ax_level", 1, 0, 9, DVAR_SAVED, "");
+    EXPECT_EQ(dvar->current.integer, 4);
+    EXPECT_EQ(dvar->reset.integer, 4);
+    EXPECT_TRUE(dvar->flags & DVAR_AUTOEXEC);
+}
+
+TEST_F(DvarRegistryTest, ByNameSettersCreateExternalStrings)
+{
+    Dvar_SetIntByName("bn_int", 12);
+    Dvar_SetBoolByName("bn_bool", true);
+    Dvar_SetFloatByName("bn_float", 0.5f);
+    Dvar_SetStringByName("bn_string", "hello");
+    EXPECT_STREQ(Dvar_GetString("bn_int"), "12");
+    EXPECT_STREQ(Dvar_GetString("bn_bool"), "1");
+    EXPECT_STREQ(Dvar_GetString("bn_float"), "0.5");
+    EXPECT_STREQ(Dvar_GetString("bn_string"), "hello");
+    EXPECT_EQ(Dvar_FindVar("bn_int")->flags, DVAR_EXTERNAL);
+    Dvar_SetIntByName("bn_int", 13);
+    EXPECT_STREQ(Dvar_GetString("bn_int"), "13");
+}
+
+TEST_F(DvarRegistryTest, ResetsByFlagAndScriptInfo)
+{
+    const dvar_s* saved = Dvar_RegisterInt("rs_saved", 1, 0, 9, DVAR_SAVED, "");
+    const dvar_s* other = Dvar_RegisterInt("rs_other", 1, 0, 9, DVAR_SCRIPTINFO, "");
+    Dvar_SetInt(saved, 5);
+    Dvar_SetInt(other, 5);
+    Dvar_ResetDvars(DVAR_SAVED, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(saved->current.integer, 1);
+    EXPECT_EQ(other->current.integer, 5);
+    Dvar_ResetScriptInfo();
+    EXPECT_EQ(other->flags, 0);
+}
+
+TEST_F(DvarRegistryTest, NamesAreVisitedInOrder)
+{
+    Dvar_RegisterBool("zeta", false, 0, "");
+    Dvar_RegisterBool("Alpha", false, 0, "");
+    Dvar_RegisterBool("mid", false, 0, "");
+    static std::string names;
+    names.clear();
+    Dvar_ForEachName([](const char* name) { names += std::string(name) + ","; });
+    EXPECT_EQ(names, "Alpha,dedicated,mid,sv_cheats,zeta,");
+    EXPECT_TRUE(Dvar_IsValidName("ok_name9"));
+    EXPECT_FALSE(Dvar_IsValidName("bad-name"));
+    EXPECT_FALSE(Dvar_IsValidName("caf\xC3\xA9"));
+    EXPECT_FALSE(Dvar_IsValidName(nullptr));
+}
+
+TEST_F(DvarRegistryTest, OneDvarPastThePoolIsFatal)
+{
+    char name[32];
+    for (int i = Dvar_GetCount(); i < DVAR_COUNT_MAX; ++i)
+    {
+        snprintf(name, sizeof(name), "pool_%d", i);
+        Dvar_SetIntByName(name, i);
+    }
+    EXPECT_EQ(Dvar_GetCount(), DVAR_COUNT_MAX);
+    EXPECT_COM_ERROR(ERR_FATAL, "Can't create dvar 'pool_last': 2560 dvars already exist",
+                     Dvar_RegisterBool("pool_last", true, 0, ""));
+    EXPECT_EQ(Dvar_FindVar("pool_7")->current.string, std::string("7"));
+}
+
+TEST_F(DvarRegistryTest, TheLockCountsReadersAndOneWriter)
+{
+    Sys_LockRead(&g_dvarCritSect);
+    Sys_LockRead(&g_dvarCritSect);
+    EXPECT_EQ(g_dvarCritSect.readCount.load(), 2);
+    EXPECT_NE(Dvar_FindVar("sv_cheats"), nullptr); // readers share the lock
+    Sys_UnlockRead(&g_dvarCritSect);
+    Sys_UnlockRead(&g_dvarCritSect);
+    Sys_LockWrite(&g_dvarCritSect);
+    EXPECT_EQ(g_dvarCritSect.writeCount.load(), 1);
+    EXPECT_EQ(g_dvarCritSect.readCount.load(), 0);
+    Sys_UnlockWrite(&g_dvarCritSect);
+    EXPECT_EQ(g_dvarCritSect.writeCount.load(), 0);
+}
+} // namespace

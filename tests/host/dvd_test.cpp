@@ -1,0 +1,219 @@
+// The disc stand-in: the disc's layout, prioritised asynchronous reads completed as interrupts, cancels
+// and the faults of its control.
+#include "host/dvd/dvd.h"
+#include "host/dvd/dvd_control.h"
+#include "support/disc_flash.h"
+#include "support/test_support.h"
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+
+struct Completion
+{
+    int32_t result;
+    DVDFileInfo* file;
+    bool inInterrupt;
+};
+
+std::vector<Completion> g_completions;
+std::vector<DVDCommandBlock*> g_cancelNotices;
+
+void RecordCompletion(int32_t result, DVDFileInfo* file)
+{
+    g_completions.push_back({result, file, OSHostInInterrupt()});
+}
+
+void RecordCancel(int32_t result, DVDCommandBlock* block)
+{
+    g_cancelNotices.push_back(block);
+}
+
+int32_t g_checkResult;
+void RecordCheck(int32_t result, DVDCommandBlock*)
+{
+    g_checkResult = result;
+}
+
+class DvdTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        g_completions.clear();
+        g_cancelNotices.clear();
+        DVDInit();
+    }
+    void TearDown() override
+    {
+        DVDHostResetForTest();
+        EngineTest::TearDown();
+    }
+    DiscFlashFolders folders;
+};
+
+TEST_F(DvdTest, FilesGetSortedEntriesAndAlignedAddresses)
+{
+    folders.WriteDiscFile("b.bin", PatternBytes(100, 1));
+    folders.WriteDiscFile("a/zz.bin", PatternBytes(0x8001, 2));
+    folders.WriteDiscFile("A0.bin", PatternBytes(1, 3));
+    folders.MountDisc();
+
+    // Byte order: "A0.bin" < "a/zz.bin" < "b.bin".
+    EXPECT_EQ(DVDConvertPathToEntrynum("A0.bin"), 0);
+    EXPECT_EQ(DVDConvertPathToEntrynum("/a/zz.bin"), 1);
+    EXPECT_EQ(DVDConvertPathToEntrynum("B.BIN"), 2);
+    EXPECT_EQ(DVDHostGetDiscAddress("A0.bin"), DVD_HOST_FIRST_ADDRESS);
+    EXPECT_EQ(DVDHostGetDiscAddress("a/zz.bin"), DVD_HOST_FIRST_ADDRESS + DVD_HOST_FILE_ALIGN);
+    EXPECT_EQ(DVDHostGetDiscAddress("b.bin"), DVD_HOST_FIRST_ADDRESS + 3 * DVD_HOST_FILE_ALIGN);
+
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("/a/zz.bin", &info));
+    EXPECT_EQ(info.length, 0x8001u);
+    EXPECT_EQ(info.startAddr * 4, DVD_HOST_FIRST_ADDRESS + DVD_HOST_FILE_ALIGN);
+    EXPECT_TRUE(DVDClose(&info));
+}
+
+TEST_F(DvdTest, PathsNeverLeaveTheDisc)
+{
+    folders.WriteDiscFile("in.bin", PatternBytes(10, 1));
+    folders.WriteFlashFile("secret.bin", PatternBytes(10, 2));
+    std::filesystem::create_symlink(folders.FlashPath("secret.bin"), folders.DiscPath("link_out.bin"));
+    std::filesystem::create_symlink(folders.DiscPath("in.bin"), folders.DiscPath("link_in.bin"));
+    folders.MountDisc();
+
+    EXPECT_EQ(DVDConvertPathToEntrynum("link_out.bin"), -1);
+    EXPECT_GE(DVDConvertPathToEntrynum("link_in.bin"), 0);
+    EXPECT_EQ(DVDConvertPathToEntrynum("../flash/secret.bin"), -1);
+    EXPECT_EQ(DVDConvertPathToEntrynum(folders.FlashPath("secret.bin").c_str()), -1);
+    EXPECT_EQ(DVDConvertPathToEntrynum("missing.bin"), -1);
+    EXPECT_EQ(DVDConvertPathToEntrynum(""), -1);
+}
+
+TEST_F(DvdTest, AsyncReadDeliversBytesAsAnInterrupt)
+{
+    std::vector<uint8_t> bytes = PatternBytes(100, 7);
+    folders.WriteDiscFile("f.bin", bytes);
+    folders.MountDisc();
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("f.bin", &info));
+
+    alignas(32) uint8_t buffer[128];
+    std::memset(buffer, 0xEE, sizeof(buffer));
+    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 128, 0, RecordCompletion, 2));
+    DVDHostDrain();
+    ASSERT_EQ(g_completions.size(), 1u);
+    EXPECT_EQ(g_completions[0].result, 128);
+    EXPECT_EQ(g_completions[0].file, &info);
+    EXPECT_TRUE(g_completions[0].inInterrupt);
+    EXPECT_EQ(std::memcmp(buffer, bytes.data(), 100), 0);
+    for (int i = 100; i < 128; ++i)
+        EXPECT_EQ(buffer[i], 0) << i; // the padding after the file's end
+    EXPECT_EQ(DVDHostLastRead().address, DVD_HOST_FIRST_ADDRESS);
+
+    // Past the file's length rounded up to 32, or a negative range: refused, nothing queued.
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, 64, 96, RecordCompletion, 2));
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, -1, 0, RecordCompletion, 2));
+    EXPECT_EQ(DVDHostReadCount(), 1);
+
+    // Blocking read of a middle range.
+    EXPECT_EQ(DVDReadPrio(&info, buffer, 32, 36, 2), 32);
+    EXPECT_EQ(std::memcmp(buffer, bytes.data() + 36, 32), 0);
+}
+
+TEST_F(DvdTest, QueuedReadsRunByPriorityThenOrder)
+{
+    folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
+    folders.MountDisc();
+    DVDFileInfo files[4];
+    alignas(32) static uint8_t buffers[4][32];
+    for (DVDFileInfo& f : files)
+        ASSERT_TRUE(DVDOpen("f.bin", &f));
+
+    DVDHostHoldReads(true);
+    ASSERT_TRUE(DVDReadAsyncPrio(&files[0], buffers[0], 32, 0, RecordCompletion, 3));
+    DVDHostDrain(); // returns once the first read is held in the drive
+    ASSERT_TRUE(DVDReadAsyncPrio(&files[1], buffers[1], 32, 0, RecordCompletion, 3));
+    ASSERT_TRUE(DVDReadAsyncPrio(&files[2], buffers[2], 32, 0, RecordCompletion, 0));
+    ASSERT_TRUE(DVDReadAsyncPrio(&files[3], buffers[3], 32, 0, RecordCompletion, 2));
+    EXPECT_FALSE(DVDReadAsyncPrio(&files[3], buffers[3], 32, 0, RecordCompletion, 2)); // block busy
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_BUSY);
+    DVDHostHoldReads(false);
+    DVDHostDrain();
+
+    ASSERT_EQ(g_completions.size(), 4u);
+    EXPECT_EQ(g_completions[0].file, &files[0]);
+    EXPECT_EQ(g_completions[1].file, &files[2]);
+    EXPECT_EQ(g_completions[2].file, &files[3]);
+    EXPECT_EQ(g_completions[3].file, &files[1]);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+}
+
+TEST_F(DvdTest, CancelCompletesQueuedAndHeldReadsAsCanceled)
+{
+    folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
+    folders.MountDisc();
+    DVDFileInfo held, queued;
+    ASSERT_TRUE(DVDOpen("f.bin", &held));
+    ASSERT_TRUE(DVDOpen("f.bin", &queued));
+    alignas(32) uint8_t a[32], b[32];
+
+    DVDHostHoldReads(true);
+    ASSERT_TRUE(DVDReadAsyncPrio(&held, a, 32, 0, RecordCompletion, 2));
+    DVDHostDrain();
+    ASSERT_TRUE(DVDReadAsyncPrio(&queued, b, 32, 0, RecordCompletion, 2));
+    EXPECT_TRUE(DVDCancelAsync(&queued.cb, RecordCancel));
+    EXPECT_TRUE(DVDCancelAsync(&held.cb, nullptr));
+    DVDHostDrain();
+    DVDHostHoldReads(false);
+
+    ASSERT_EQ(g_completions.size(), 2u);
+    EXPECT_EQ(g_completions[0].result, DVD_RESULT_CANCELED);
+    EXPECT_EQ(g_completions[1].result, DVD_RESULT_CANCELED);
+    ASSERT_EQ(g_cancelNotices.size(), 1u);
+    EXPECT_EQ(g_cancelNotices[0], &queued.cb);
+
+    // A block without a command: accepted, and its callback still runs.
+    EXPECT_TRUE(DVDCancelAsync(&queued.cb, RecordCancel));
+    DVDHostDrain();
+    EXPECT_EQ(g_cancelNotices.size(), 2u);
+}
+
+TEST_F(DvdTest, ControlFailsAChosenReadAndRemovesTheDisc)
+{
+    folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
+    folders.MountDisc();
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("f.bin", &info));
+    alignas(32) uint8_t buffer[64];
+
+    DVDHostFailRead(1);
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 32, 0, RecordCompletion, 2));
+        DVDHostDrain();
+    }
+    ASSERT_EQ(g_completions.size(), 3u);
+    EXPECT_EQ(g_completions[0].result, 32);
+    EXPECT_EQ(g_completions[1].result, DVD_RESULT_FATAL_ERROR);
+    EXPECT_EQ(g_completions[2].result, 32);
+
+    DVDHostSetDiscRemoved(true);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISK);
+    EXPECT_EQ(DVDReadPrio(&info, buffer, 32, 0, 2), DVD_RESULT_FATAL_ERROR);
+    DVDCommandBlock check = {};
+    g_checkResult = -99;
+    ASSERT_TRUE(DVDCheckDiskAsync(&check, RecordCheck));
+    DVDHostDrain();
+    EXPECT_EQ(g_checkResult, 0);
+    DVDHostSetDiscRemoved(false);
+    ASSERT_TRUE(DVDCheckDiskAsync(&check, RecordCheck));
+    DVDHostDrain();
+    EXPECT_EQ(g_checkResult, 1);
+}
+
+} // namespace

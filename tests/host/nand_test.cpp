@@ -1,0 +1,186 @@
+// The flash stand-in: result codes, files that keep their length, the limits, confinement of every path
+// to the flash folder, asynchronous operations and the faults of its control.
+#include "host/nand/nand.h"
+#include "host/nand/nand_control.h"
+#include "support/disc_flash.h"
+#include "support/test_support.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class NandTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        NANDInit();
+    }
+    void TearDown() override
+    {
+        NANDHostResetForTest();
+        EngineTest::TearDown();
+    }
+    DiscFlashFolders folders;
+};
+
+TEST_F(NandTest, CreateOpenWriteReadAndResultCodes)
+{
+    EXPECT_EQ(NANDCreateDir("dir", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
+    EXPECT_EQ(NANDCreateDir("dir", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_EXISTS);
+    EXPECT_EQ(NANDCreate("dir/a.dat", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
+    EXPECT_EQ(NANDCreate("/dir/a.dat", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_EXISTS);
+
+    NANDFileInfo info;
+    EXPECT_EQ(NANDOpen("dir/none.dat", &info, NAND_ACCESS_READ), NAND_RESULT_NOEXISTS);
+    EXPECT_EQ(NANDOpen("dir", &info, NAND_ACCESS_READ), NAND_RESULT_INVALID);
+    ASSERT_EQ(NANDOpen("dir/a.dat", &info, NAND_ACCESS_RW), NAND_RESULT_OK);
+    std::vector<uint8_t> bytes = PatternBytes(100, 1);
+    EXPECT_EQ(NANDWrite(&info, bytes.data(), 100), 100);
+    EXPECT_EQ(NANDClose(&info), NAND_RESULT_OK);
+    EXPECT_EQ(NANDClose(&info), NAND_RESULT_INVALID);
+
+    // Opening for writing keeps the length; a shorter write overwrites the start only.
+    ASSERT_EQ(NANDOpen("dir/a.dat", &info, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    uint8_t zeros[10] = {};
+    EXPECT_EQ(NANDWrite(&info, zeros, 10), 10);
+    uint32_t length = 0;
+    EXPECT_EQ(NANDGetLength(&info, &length), NAND_RESULT_OK);
+    EXPECT_EQ(length, 100u);
+    uint8_t readBack[4];
+    EXPECT_EQ(NANDRead(&info, readBack, 4), NAND_RESULT_ACCESS); // opened for writing only
+    NANDClose(&info);
+
+    std::vector<uint8_t> expected = bytes;
+    std::fill(expected.begin(), expected.begin() + 10, 0);
+    EXPECT_EQ(folders.ReadFlashFile("dir/a.dat"), expected);
+
+    ASSERT_EQ(NANDOpen("dir/a.dat", &info, NAND_ACCESS_READ), NAND_RESULT_OK);
+    EXPECT_EQ(NANDSeek(&info, 96, NAND_SEEK_SET), 96);
+    uint8_t tail[32];
+    EXPECT_EQ(NANDRead(&info, tail, 32), 4); // short at the end
+    EXPECT_EQ(NANDWrite(&info, tail, 4), NAND_RESULT_ACCESS);
+    NANDClose(&info);
+
+    EXPECT_EQ(NANDDelete("dir"), NAND_RESULT_OK); // a directory goes with what it holds
+    EXPECT_FALSE(folders.FlashFileExists("dir"));
+    EXPECT_EQ(NANDDelete("dir"), NAND_RESULT_NOEXISTS);
+}
+
+TEST_F(NandTest, EveryPathStaysInsideTheFlashFolder)
+{
+    std::filesystem::create_directories(folders.Root() + "/outside");
+    std::filesystem::create_symlink(folders.Root() + "/outside", folders.FlashPath("linkdir"));
+    folders.WriteDiscFile("victim.bin", PatternBytes(10, 1));
+    std::filesystem::create_symlink(folders.DiscPath("victim.bin"), folders.FlashPath("linkfile"));
+
+    const char* refused[] = {
+        "../outside/x",  "a/../../x",        "./x",         "linkdir/x", "dir//x", "", "/", "x/",
+        "waytoolongname.dat", "a\\b", "/a/b/c/d/e/f/g/h/i/j", nullptr,
+    };
+    for (const char* path : refused)
+    {
+        EXPECT_NE(NANDCreate(path, NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK) << (path ? path : "null");
+        EXPECT_NE(NANDCreateDir(path, NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK) << (path ? path : "null");
+    }
+    std::string longPath(NAND_MAX_PATH, 'a');
+    EXPECT_EQ(NANDCreate(longPath.c_str(), NAND_PERM_OWNER_MASK, 0), NAND_RESULT_INVALID);
+
+    NANDFileInfo info;
+    EXPECT_EQ(NANDOpen("linkfile", &info, NAND_ACCESS_RW), NAND_RESULT_INVALID);
+    EXPECT_EQ(NANDOpen(folders.DiscPath("victim.bin").c_str(), &info, NAND_ACCESS_READ), NAND_RESULT_INVALID);
+    EXPECT_NE(NANDDelete("linkdir/x"), NAND_RESULT_OK);
+    EXPECT_TRUE(std::filesystem::is_empty(folders.Root() + "/outside"));
+    // Deleting the link removes the link, never what it names.
+    EXPECT_EQ(NANDDelete("linkfile"), NAND_RESULT_OK);
+    EXPECT_TRUE(std::filesystem::exists(folders.DiscPath("victim.bin")));
+}
+
+TEST_F(NandTest, CapacityIsCountedInBlocksAndInodes)
+{
+    NANDHostSetCapacity(3, 2);
+    uint32_t answer = 0;
+    EXPECT_EQ(NANDCheck(3, 2, &answer), NAND_RESULT_OK);
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(NANDCheck(4, 3, &answer), NAND_RESULT_OK);
+    EXPECT_EQ(answer, NAND_CHECK_HOME_NOSPACE | NAND_CHECK_SYS_NOSPACE | NAND_CHECK_HOME_NOINODE |
+                          NAND_CHECK_SYS_NOINODE);
+
+    ASSERT_EQ(NANDCreate("a", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
+    NANDFileInfo info;
+    ASSERT_EQ(NANDOpen("a", &info, NAND_ACCESS_RW), NAND_RESULT_OK);
+    std::vector<uint8_t> big(3 * NAND_FSBLOCK_SIZE + 1);
+    EXPECT_EQ(NANDWrite(&info, big.data(), uint32_t(big.size())), NAND_RESULT_MAXBLOCKS);
+    EXPECT_EQ(NANDWrite(&info, big.data(), 3 * NAND_FSBLOCK_SIZE), int32_t(3 * NAND_FSBLOCK_SIZE));
+    NANDClose(&info);
+    uint32_t blocks, inodes;
+    NANDHostGetUsage(&blocks, &inodes);
+    EXPECT_EQ(blocks, 3u);
+    EXPECT_EQ(inodes, 1u);
+
+    ASSERT_EQ(NANDCreate("b", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
+    EXPECT_EQ(NANDCreate("c", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_MAXFILES);
+
+    NANDHostSetCapacity(1000, 1000);
+    NANDHostFillFlash(true);
+    EXPECT_EQ(NANDCreate("d", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_MAXFILES);
+    EXPECT_EQ(NANDCheck(1, 0, &answer), NAND_RESULT_OK);
+    EXPECT_NE(answer & NAND_CHECK_SYS_NOSPACE, 0u);
+}
+
+std::vector<int32_t> g_results;
+void RecordResult(int32_t result, NANDCommandBlock* block)
+{
+    EXPECT_TRUE(OSHostInInterrupt());
+    g_results.push_back(result);
+}
+
+TEST_F(NandTest, AsyncOperationsReportThroughInterrupts)
+{
+    g_results.clear();
+    NANDCommandBlock block = {};
+    char path[16] = "dir";
+    ASSERT_EQ(NANDCreateDirAsync(path, NAND_PERM_OWNER_MASK, 0, RecordResult, &block), NAND_RESULT_OK);
+    path[0] = 'x'; // the path was taken when the call started
+    NANDHostDrain();
+    ASSERT_EQ(NANDCreateAsync("dir/f", NAND_PERM_OWNER_MASK, 0, RecordResult, &block), NAND_RESULT_OK);
+    NANDHostDrain();
+    NANDFileInfo info;
+    ASSERT_EQ(NANDOpenAsync("dir/f", &info, NAND_ACCESS_RW, RecordResult, &block), NAND_RESULT_OK);
+    NANDHostDrain();
+    alignas(32) static uint8_t data[64] = {1, 2, 3};
+    ASSERT_EQ(NANDWriteAsync(&info, data, 64, RecordResult, &block), NAND_RESULT_OK);
+    NANDHostDrain();
+    ASSERT_EQ(NANDCloseAsync(&info, RecordResult, &block), NAND_RESULT_OK);
+    uint32_t answer = 99;
+    ASSERT_EQ(NANDCheckAsync(1, 1, &answer, RecordResult, &block), NAND_RESULT_OK);
+    ASSERT_EQ(NANDDeleteAsync("nothing", RecordResult, &block), NAND_RESULT_OK);
+    NANDHostDrain();
+    EXPECT_EQ(g_results, (std::vector<int32_t>{0, 0, 0, 64, 0, 0, NAND_RESULT_NOEXISTS}));
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(folders.ReadFlashFile("dir/f").size(), 64u);
+}
+
+TEST_F(NandTest, ControlFailsTheChosenCall)
+{
+    NANDHostFailCall("NANDCreate", 1, NAND_RESULT_CORRUPT);
+    EXPECT_EQ(NANDCreate("a", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
+    EXPECT_EQ(NANDCreate("b", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_CORRUPT);
+    EXPECT_EQ(NANDCreate("c", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
+    EXPECT_FALSE(folders.FlashFileExists("b"));
+
+    NANDHostFailCall("NANDWriteAsync", 0, NAND_RESULT_BUSY);
+    NANDFileInfo info;
+    ASSERT_EQ(NANDOpen("a", &info, NAND_ACCESS_RW), NAND_RESULT_OK);
+    NANDCommandBlock block = {};
+    uint8_t data[32] = {};
+    EXPECT_EQ(NANDWriteAsync(&info, data, 32, RecordResult, &block), NAND_RESULT_BUSY);
+    EXPECT_EQ(NANDWrite(&info, data, 32), 32);
+    NANDClose(&info);
+}
+
+} // namespace
