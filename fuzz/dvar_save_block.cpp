@@ -3,6 +3,7 @@
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "host/os/os.h"
+#include "platform/sys_main.h"
 #include "script/scr_stringlist.h"
 
 #include <cstddef>
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!started)
     {
         OSInit();
+        Sys_RunStaticInitialisers();
         Sys_InitMainThread();
         started = true;
     }

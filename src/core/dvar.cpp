@@ -6,6 +6,7 @@
 #include "core/dvar.h"
 
 #include "core/com_print.h"
+#include "core/pmem.h"
 #include "core/q_shared.h"
 #include "host/os/os.h"
 #include "script/scr_memorytree.h"
@@ -18,10 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-// This stands where the permanent physical allocation "dvarPool" (MEM1, high end, 32-byte aligned) goes.
-alignas(32) static dvar_s s_dvarPool[DVAR_COUNT_MAX];
-
-static dvar_s* dvarPool = s_dvarPool;
+static dvar_s* dvarPool;
 static int dvarCount;
 static dvar_s* sortedDvars[DVAR_COUNT_MAX];
 static bool areDvarsSorted;
@@ -34,6 +32,14 @@ const dvar_s* dvar_cheats;
 int dvar_modifiedFlags;
 
 constexpr int DVAR_STRING_MAX = 1023; // longest text a set keeps
+
+// The records live for the whole run: taken once, before any code registers a dvar.
+void Dvar_StaticInit()
+{
+    if (!dvarPool)
+        dvarPool = static_cast<dvar_s*>(PMem_AllocNamed(DVAR_COUNT_MAX * sizeof(dvar_s), 32, PHYS_MEM1,
+                                                        PHYS_ALLOC_HIGH, "dvarPool", TRACK_MISC));
+}
 
 // ---- the reader/writer lock ------------------------------------------------------------------------
 

@@ -116,6 +116,8 @@ extern int dvar_modifiedFlags;
 
 // ---- life ------------------------------------------------------------------------------------------
 
+// Static initialiser: takes the pool of records from physical memory.
+void Dvar_StaticInit();
 void Dvar_Init();
 void Dvar_Shutdown();
 bool Dvar_IsSystemActive();

@@ -596,7 +596,6 @@ void Hunk_ResetForTest()
     hunk_high = {};
     memset(com_fileDataHashTable, 0, sizeof(com_fileDataHashTable));
     com_hunkData = nullptr;
-    g_largeLocalBuf = nullptr;
     LargeLocalReset();
 }
 #endif

@@ -128,7 +128,7 @@ void Hunk_ShutdownDebugMemory();
 void Hunk_ResetDebugMem();
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Forgets the page buffer, the hunk, the cache and the large-local buffer; run after the physical
-// memory has been rolled back.
+// Forgets the page buffer, the hunk and the cache, and empties the large-local buffer (a static pool,
+// which stays); run after the physical memory has been rolled back.
 void Hunk_ResetForTest();
 #endif

@@ -3,6 +3,7 @@
 
 #include "core/pmem.h"
 #include "core/threads.h"
+#include "support/static_pools.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -15,7 +16,7 @@ class HunkTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
-        PMem_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
         Hunk_ResetForTest();
         Sys_ResetThreadsForTest();
     }
@@ -24,7 +25,7 @@ class HunkTest : public EngineTest
         OSHostResetForTest();
         Sys_ResetThreadsForTest();
         Hunk_ResetForTest();
-        PMem_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
         EngineTest::TearDown();
     }
 };
