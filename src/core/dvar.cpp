@@ -6,6 +6,7 @@
 #include "core/dvar.h"
 
 #include "core/com_print.h"
+#include "core/hunk.h"
 #include "core/pmem.h"
 #include "core/q_shared.h"
 #include "host/os/os.h"
@@ -87,14 +88,12 @@ static const char* Dvar_CopyStringInternal(const char* text)
     // Strings may be registered before start-up has set up the string table (early start-up, tests).
     if (!gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer)
         SL_Init(SCRIPTINSTANCE_SERVER);
-    return SL_ConvertToString(SL_GetString_(SCRIPTINSTANCE_SERVER, text, 0, 22), SCRIPTINSTANCE_SERVER);
+    return CopyStringInternal(text, SCRIPTINSTANCE_SERVER);
 }
 
 static void Dvar_FreeStringInternal(const char* text)
 {
-    unsigned int id = SL_FindString(text, SCRIPTINSTANCE_SERVER);
-    if (id)
-        SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, id);
+    FreeStringInternal(text, SCRIPTINSTANCE_SERVER);
 }
 
 static void Dvar_CopyString(const char* string, const char** slot)

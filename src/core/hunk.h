@@ -1,6 +1,8 @@
 // Hunk, large locals and the file-data cache, over a small allocator of 64 KB pages carved out of MEM2.
 #pragma once
 
+#include "script/scr_stringlist.h"
+
 #include <cstdint>
 
 // Sizes for this host. The hunk and the growable allocators hold native records, whose pointers are
@@ -119,6 +121,16 @@ class LargeLocal
 const char* Hunk_SetDataForFile(int type, const char* name, void* data, void* (*alloc)(int size));
 void* Hunk_FindDataForFile(int type, const char* name);
 void Hunk_AddData(int type, void* data, void* (*alloc)(int size));
+
+// ---- shared strings --------------------------------------------------------------------------------
+// Reference-counted copies of texts, kept as canonical strings of a script instance: equal texts share
+// one copy.
+
+const char* CopyStringInternal(const char* text, scriptInstance_t inst);
+// Drops one reference of the canonical copy of the text; a text with no canonical copy is ignored.
+void FreeStringInternal(const char* text, scriptInstance_t inst);
+// Copies the new text before freeing the slot's old one, so replacing a text by itself keeps it alive.
+void ReplaceStringInternal(const char** slot, const char* text, scriptInstance_t inst);
 
 // ---- debug memory ----------------------------------------------------------------------------------
 
