@@ -258,3 +258,8 @@ struct DvarBlockStream
 
 void Dvar_SaveDvarsToStream(const DvarBlockStream* stream, unsigned int mask);
 void Dvar_LoadDvarsFromStream(const DvarBlockStream* stream);
+
+struct MemoryFile;
+// The block in a save's memory file: every dvar whose flags share a bit with the mask, then the end marker.
+void Dvar_SaveDvars(MemoryFile* memFile, unsigned int mask);
+void Dvar_LoadDvars(MemoryFile* memFile);
