@@ -2,6 +2,8 @@
 // the dvar console commands and config text; the save-game dvar block.
 #pragma once
 
+#include "core/files.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -244,6 +246,11 @@ enum DvarConfigText
 // Hands every line of one config text, in name order, to `emit`; the file writers pass each line on to
 // the file.
 void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData), void* userData);
+// The config texts written to an open file; the caller writes the header and chooses the file.
+void Dvar_WriteWiiVariables(fileHandle_t file);
+void Dvar_WriteWiiCommonVariables(fileHandle_t file);
+void Dvar_WriteWiiDefaults(fileHandle_t file);
+void Dvar_WriteWiiCommonDefaults(fileHandle_t file);
 
 // ---- the save-game dvar block ----------------------------------------------------------------------
 
