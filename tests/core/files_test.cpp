@@ -300,14 +300,16 @@ TEST_F(FilesLanguageTest, StartingTheFileSystemTakesTheSystemLanguage)
 {
     struct Case
     {
-        uint8_t language;
+        uint8_t systemLanguage; // the console's code, which the loader turns into the game's index
+        int language;
         const char* name;
         bool asian;
         const char* subtitles; // null when the language leaves "cg_subtitles" alone
     };
     const Case cases[] = {
-        {0, "english", false, nullptr}, {2, "german", false, "0"}, {6, "frcanadian", false, "0"},
-        {9, "korean", true, nullptr},   {13, "thai", true, nullptr}, {15, "czech", false, nullptr},
+        {SC_LANG_ENGLISH, 0, "english", false, nullptr}, {SC_LANG_GERMAN, 2, "german", false, "0"},
+        {SC_LANG_FRENCH, 1, "french", false, "0"},       {SC_LANG_JAPANESE, 11, "japanese", true, nullptr},
+        {SC_LANG_DUTCH, 0, "english", false, nullptr},
     };
     char commandLine[] = "";
     Com_ParseCommandLine(commandLine);
@@ -316,7 +318,7 @@ TEST_F(FilesLanguageTest, StartingTheFileSystemTakesTheSystemLanguage)
         SCOPED_TRACE(c.name);
         Dvar_Shutdown();
         Dvar_Init();
-        SCHostSetLanguage(c.language);
+        SCHostSetLanguage(c.systemLanguage);
         FS_InitFilesystem();
         EXPECT_EQ(Dvar_GetInt("loc_language"), c.language);
         EXPECT_EQ(SEH_GetCurrentLanguage(), c.language);
