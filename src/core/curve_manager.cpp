@@ -2,11 +2,14 @@
 #include "core/curve_manager.h"
 
 #include "core/com_print.h"
+#include "core/dvar.h"
+#include "game/g_save_memory.h"
 #include "game/g_scr_entry.h"
 #include "script/scr_vm.h"
 
 cCurve cCurveManager::mCurves[CURVE_POOL_SIZE];
 int cCurveManager::levelNotifyFunc;
+const dvar_s* cCurveManager::debugCurves;
 
 // Every per-curve operation comes through here: an index outside the pool (-1 from an exhausted pool
 // among them) is refused rather than written past.
@@ -19,6 +22,7 @@ cCurve& cCurveManager::Curve(int id)
 
 void cCurveManager::Init()
 {
+    debugCurves = Dvar_RegisterBool("debugCurves", false, 0, "Draw active curves.");
     levelNotifyFunc = 0;
     Reset();
 }
@@ -168,6 +172,22 @@ float cCurveManager::GetCurveLength(int id)
 bool cCurveManager::IsCurveActive(int id)
 {
     return Curve(id).mActive;
+}
+
+void cCurveManager::SaveCurveInfo(int id, SaveGame* save)
+{
+    uint8_t record[CURVE_RECORD_SIZE];
+    Curve(id).WriteRecord(record);
+    SaveMemory_SaveWrite(record, CURVE_RECORD_SIZE, save, true);
+}
+
+void cCurveManager::LoadCurveInfo(int id, SaveGame* save)
+{
+    cCurve& curve = Curve(id);
+    uint8_t record[CURVE_RECORD_SIZE] = {};
+    SaveMemory_LoadRead(record, CURVE_RECORD_SIZE, save, true);
+    if (!curve.ReadRecord(record))
+        Com_Error(ERR_DROP, "Bad record of curve %i in the save game", id);
 }
 
 void cCurveManager::ServerUpdate(float dt)
