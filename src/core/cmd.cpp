@@ -19,7 +19,6 @@ void CL_ForwardCommandToServer(int localClientNum, const char* string);
 void SV_WaitServer();
 int SV_GameCommand();
 
-constexpr CriticalSection CRITSECT_CBUF = static_cast<CriticalSection>(40);
 
 static unsigned char cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
 static unsigned char sv_cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
@@ -47,10 +46,10 @@ static void Cbuf_ResetText(CmdText* text, unsigned char* buffer)
 
 void Cbuf_Init()
 {
-    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     Cbuf_ResetText(&cmd_textArray[0], cmd_text_buf);
     Cbuf_ResetText(&sv_cmd_text, sv_cmd_text_buf);
-    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
 static int strlen_noncrt(const char* text)
@@ -71,7 +70,7 @@ static void memcpy_noncrt(void* dest, const void* src, int count)
 
 void Cbuf_AddText(int localClientNum, const char* text)
 {
-    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     if ((text[0] == 'p' || text[0] == 'P') && text[1] == '0')
     {
         text += 2;
@@ -89,12 +88,12 @@ void Cbuf_AddText(int localClientNum, const char* text)
         memcpy_noncrt(cmdText->data + cmdText->cmdsize, text, length + 1);
         cmdText->cmdsize += length;
     }
-    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
 void Cbuf_InsertText(int localClientNum, const char* text)
 {
-    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     CmdText* cmdText = &cmd_textArray[0];
     int length = strlen_noncrt(text) + 1;
     if (length + cmdText->cmdsize > cmdText->maxsize)
@@ -110,7 +109,7 @@ void Cbuf_InsertText(int localClientNum, const char* text)
         cmdText->data[length - 1] = '\n';
         cmdText->cmdsize += length;
     }
-    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
 // Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
@@ -148,7 +147,7 @@ static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
 static void Cbuf_ExecuteInternal(int localClientNum, int controllerIndex)
 {
     char line[CMD_MAX_LINE];
-    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     CmdText* cmdText = &cmd_textArray[0];
     while (cmdText->cmdsize)
     {
@@ -158,11 +157,11 @@ static void Cbuf_ExecuteInternal(int localClientNum, int controllerIndex)
             break;
         }
         Cbuf_TakeLine(cmdText, line);
-        Sys_LeaveCriticalSection(CRITSECT_CBUF);
+        Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
         Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
-        Sys_EnterCriticalSection(CRITSECT_CBUF);
+        Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     }
-    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
 void Cbuf_SV_Execute()

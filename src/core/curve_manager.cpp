@@ -1,8 +1,10 @@
 // The curve pool.
 #include "core/curve_manager.h"
 
+
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/kx_glue.h"
 #include "game/g_save_memory.h"
 #include "game/g_scr_entry.h"
 #include "script/scr_vm.h"
@@ -44,16 +46,20 @@ void cCurveManager::SetScript()
 
 int cCurveManager::GetFreeCurve()
 {
-    // The scan and the claim are one step: nothing in it can switch threads.
+    // The scan and the claim are one step.
+    Sys_EnterCriticalSection(CRITSECT_CURVES);
+    int found = -1;
     for (int i = 0; i < CURVE_POOL_SIZE; ++i)
     {
         if (!mCurves[i].mActive)
         {
             mCurves[i].mActive = true;
-            return i;
+            found = i;
+            break;
         }
     }
-    return -1;
+    Sys_LeaveCriticalSection(CRITSECT_CURVES);
+    return found;
 }
 
 void cCurveManager::FreeCurve(int id)

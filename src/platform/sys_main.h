@@ -18,7 +18,6 @@ extern bool g_memory_init;
 // a host program that does not go through the entry, such as a test, calls it first).
 void Sys_RunStaticInitialisers();
 // The static initialiser of the per-thread formatting buffers, which the text utilities' header leaves out.
-void Com_InitVaBuffers();
 
 int GameMain(int argc, char** argv);
 void InitMemory();
