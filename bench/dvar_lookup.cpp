@@ -3,6 +3,7 @@
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "host/os/os.h"
+#include "platform/sys_main.h"
 #include "script/scr_stringlist.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@ void SetUpOnce()
         return;
     done = true;
     OSInit();
+    Sys_RunStaticInitialisers();
     Sys_InitMainThread();
     SL_Init(SCRIPTINSTANCE_SERVER);
     Dvar_Init();

@@ -4,6 +4,7 @@
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "host/os/os.h"
+#include "platform/sys_main.h"
 #include "script/scr_stringlist.h"
 
 #include <cstddef>
@@ -30,6 +31,7 @@ void ResetCommandSystem()
     if (!started)
     {
         OSInit();
+        Sys_RunStaticInitialisers();
         Sys_InitMainThread();
         started = true;
     }

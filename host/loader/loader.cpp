@@ -144,9 +144,25 @@ void WiiSysMessage(const char* text)
     fprintf(stderr, "%s\n", text);
 }
 
+// The console's language as the game numbers its languages; one the game has no text for reads as
+// English.
 int Wii_GetLanguge()
 {
-    return SCGetLanguage();
+    switch (SCGetLanguage())
+    {
+    case SC_LANG_FRENCH:
+        return 1;
+    case SC_LANG_GERMAN:
+        return 2;
+    case SC_LANG_ITALIAN:
+        return 3;
+    case SC_LANG_SPANISH:
+        return 4;
+    case SC_LANG_JAPANESE:
+        return 11;
+    default:
+        return 0;
+    }
 }
 
 uintptr_t GetModuleBaseAddr()

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -46,6 +48,15 @@ struct OSHostThread
 
 namespace
 {
+// An interrupt raised by a host worker. It runs on the worker's own thread when it finds the
+// processor idle, or on the running thread's when that thread reaches an interrupt poll, which saves a
+// round trip between the two host threads for every completion.
+struct PendingInterrupt
+{
+    const std::function<void()>* fn;
+    std::atomic<bool> done{false};
+};
+
 struct Scheduler
 {
     OSThread* running = nullptr; // holds the processor
@@ -54,10 +65,9 @@ struct Scheduler
     OSSwitchThreadCallback hook = nullptr;
     uint64_t seq = 0;
 
-    int irqQueued = 0;        // interrupts waiting for the processor
-    bool irqActive = false;   // the processor is lent to interrupts
-    bool irqRunning = false;  // one interrupt handler is running now
-    OSThread* irqPoller = nullptr; // running thread that lent the processor at a poll point
+    std::deque<PendingInterrupt*> irqQueue; // interrupts waiting for the processor, oldest first
+    bool irqActive = false;  // the idle processor is lent to the interrupt at the head of the queue
+    bool irqRunning = false; // one interrupt handler is running now
     std::condition_variable irqCv;
 
     int externalWork = 0;
@@ -156,7 +166,7 @@ void DispatchLocked()
     {
         if (s.running || s.irqActive)
             return;
-        if (s.irqQueued > 0)
+        if (!s.irqQueue.empty())
         {
             s.irqActive = true;
             s.irqCv.notify_all();
@@ -260,10 +270,10 @@ OSThread* AdoptLocked(std::unique_lock<std::mutex>& lk)
 // The calling engine thread, adopting a host thread that has never called in before.
 OSThread* SelfLocked(std::unique_lock<std::mutex>& lk)
 {
-    if (tl_self)
-        return tl_self;
     if (tl_inInterrupt)
         return nullptr;
+    if (tl_self)
+        return tl_self;
     return AdoptLocked(lk);
 }
 
@@ -462,7 +472,7 @@ void OSYieldThread()
     if (!self)
         return;
     OSThread* best = PickReadyLocked();
-    if ((best && best->priority <= self->priority) || S().irqQueued > 0)
+    if ((best && best->priority <= self->priority) || !S().irqQueue.empty())
     {
         MakeReadyLocked(self);
         SwitchAwayLocked(lk, self);
@@ -707,45 +717,71 @@ void OSHostEndExternalWork()
 void OSHostRunInterrupt(const std::function<void()>& fn)
 {
     Scheduler& s = S();
+    PendingInterrupt irq{&fn};
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    s.irqQueue.push_back(&irq);
+    DispatchLocked();
+    if (s.running)
     {
-        std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
-        ++s.irqQueued;
-        DispatchLocked();
-        s.irqCv.wait(lk, [&] { return s.irqActive && !s.irqRunning; });
-        s.irqRunning = true;
-        --s.irqQueued;
+        // A running thread that polls takes the interrupt within microseconds; spinning on that
+        // saves the worker a sleep and a wake for every completion of a streaming read.
+        lk.unlock();
+        auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+        while (!irq.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil)
+            std::this_thread::yield();
+        lk.lock();
     }
+    for (;;)
+    {
+        if (irq.done.load(std::memory_order_acquire))
+            return; // a polling thread ran it
+        if (s.irqActive && !s.irqRunning && s.irqQueue.front() == &irq)
+            break;
+        s.irqCv.wait(lk);
+    }
+    s.irqQueue.pop_front();
+    s.irqRunning = true;
+    lk.unlock();
     tl_inInterrupt = true;
     fn();
     tl_inInterrupt = false;
-    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    lk.lock();
     s.irqRunning = false;
-    if (s.irqQueued > 0)
+    irq.done.store(true, std::memory_order_release);
+    if (!s.irqQueue.empty())
     {
         s.irqCv.notify_all();
         return;
     }
     s.irqActive = false;
-    if (s.irqPoller)
-        s.irqPoller->host->cv.notify_all();
-    else
-        DispatchLocked();
+    DispatchLocked();
 }
 
 void OSHostPollInterrupts()
 {
     Scheduler& s = S();
+    if (tl_inInterrupt)
+        return;
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
-    if (tl_inInterrupt || s.irqQueued == 0)
+    if (s.irqQueue.empty())
         return;
     OSThread* self = SelfLocked(lk);
     if (!self || s.running != self || self->host->interruptsOff)
         return;
-    s.irqActive = true;
-    s.irqPoller = self;
-    s.irqCv.notify_all();
-    self->host->cv.wait(lk, [&] { return !s.irqActive; });
-    s.irqPoller = nullptr;
+    while (!s.irqQueue.empty() && !s.irqRunning)
+    {
+        PendingInterrupt* irq = s.irqQueue.front();
+        s.irqQueue.pop_front();
+        s.irqRunning = true;
+        lk.unlock();
+        tl_inInterrupt = true;
+        (*irq->fn)();
+        tl_inInterrupt = false;
+        lk.lock();
+        s.irqRunning = false;
+        irq->done.store(true, std::memory_order_release);
+        s.irqCv.notify_all();
+    }
 }
 
 bool OSHostInInterrupt()

@@ -11,6 +11,7 @@
 #include "server/server.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 clientStatic_t cls;
@@ -44,11 +45,16 @@ void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int durat
     I_strncpyz(rec.text, txt, sizeof(rec.text));
     ++cl_consoleRecordCount;
 #endif
-    if (cl_echoConsoleToStdout)
+    if (cl_echoConsoleToStdout && txt[0])
     {
+        // Each line is led by its channel; a print that continues a line is not.
+        static bool s_atLineStart = true;
         const char* name = channel >= 0 && channel < 25 ? s_channelNames[channel] : "channel";
-        fprintf(stdout, "[%s] %s", name, txt);
+        if (s_atLineStart)
+            fprintf(stdout, "[%s] ", name);
+        fputs(txt, stdout);
         fflush(stdout);
+        s_atLineStart = txt[strlen(txt) - 1] == '\n';
     }
 }
 

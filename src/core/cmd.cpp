@@ -6,6 +6,7 @@
 
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/files.h"
 #include "core/kx_glue.h"
 #include "core/q_shared.h"
 
@@ -18,7 +19,6 @@ void CL_ForwardCommandToServer(int localClientNum, const char* string);
 void SV_WaitServer();
 int SV_GameCommand();
 
-constexpr CriticalSection CRITSECT_CBUF = static_cast<CriticalSection>(40);
 
 static unsigned char cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
 static unsigned char sv_cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
@@ -46,10 +46,10 @@ static void Cbuf_ResetText(CmdText* text, unsigned char* buffer)
 
 void Cbuf_Init()
 {
-    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     Cbuf_ResetText(&cmd_textArray[0], cmd_text_buf);
     Cbuf_ResetText(&sv_cmd_text, sv_cmd_text_buf);
-    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
 static int strlen_noncrt(const char* text)
@@ -70,7 +70,7 @@ static void memcpy_noncrt(void* dest, const void* src, int count)
 
 void Cbuf_AddText(int localClientNum, const char* text)
 {
-    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     if ((text[0] == 'p' || text[0] == 'P') && text[1] == '0')
     {
         text += 2;
@@ -88,12 +88,12 @@ void Cbuf_AddText(int localClientNum, const char* text)
         memcpy_noncrt(cmdText->data + cmdText->cmdsize, text, length + 1);
         cmdText->cmdsize += length;
     }
-    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
 void Cbuf_InsertText(int localClientNum, const char* text)
 {
-    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     CmdText* cmdText = &cmd_textArray[0];
     int length = strlen_noncrt(text) + 1;
     if (length + cmdText->cmdsize > cmdText->maxsize)
@@ -109,7 +109,7 @@ void Cbuf_InsertText(int localClientNum, const char* text)
         cmdText->data[length - 1] = '\n';
         cmdText->cmdsize += length;
     }
-    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
 // Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
@@ -147,7 +147,7 @@ static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
 static void Cbuf_ExecuteInternal(int localClientNum, int controllerIndex)
 {
     char line[CMD_MAX_LINE];
-    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     CmdText* cmdText = &cmd_textArray[0];
     while (cmdText->cmdsize)
     {
@@ -157,11 +157,11 @@ static void Cbuf_ExecuteInternal(int localClientNum, int controllerIndex)
             break;
         }
         Cbuf_TakeLine(cmdText, line);
-        Sys_LeaveCriticalSection(CRITSECT_CBUF);
+        Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
         Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
-        Sys_EnterCriticalSection(CRITSECT_CBUF);
+        Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     }
-    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
 void Cbuf_SV_Execute()
@@ -586,18 +586,78 @@ void Cmd_ExecuteServerString(const char* text)
 
 // ---- the buffer's own commands ---------------------------------------------------------------------
 
-// Runs a config from flash memory. Needs the file system's checked files and the flash status, which are
-// not reachable yet: nothing is found there.
-static int Cmd_ExecFromDisk(int localClientNum, int controllerIndex, const char* filename)
+constexpr char CMD_FLASH_PREFIX[] = "NAND:/";
+constexpr int CMD_FLASH_PREFIX_LENGTH = 6;
+constexpr int CMD_EXEC_NAME_SIZE = 64;
+constexpr int CMD_PROFILE_SLOT_COUNT = 5;
+
+// The text of a raw file in the loaded fast files, or null when none has that name. The asset database
+// is not reachable from here yet, so until it is no config is found in a fast file; it is then the raw
+// file asset's buffer (DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, filename, true, -1), which waits while
+// zones are still loading).
+static const char* Cmd_FindRawFileText(const char* filename)
 {
-    return 0;
+    return nullptr;
 }
 
-// Runs a raw file of the loaded fast files. Needs the asset database, not reachable yet: nothing is
-// found there.
+// The path of a file in the current player profile's folder. The player profiles are not reachable
+// from here yet; this follows their rule for the files exec needs: with flash memory given up
+// ("wii_nandStatus" -1) the name alone, otherwise the profile slot's folder on flash.
+static void Cmd_BuildPlayerProfilePath(char* out, int size, const char* filename)
+{
+    if (Dvar_GetInt("wii_nandStatus") == -1)
+    {
+        I_strncpyz(out, filename, size);
+        return;
+    }
+    const dvar_s* slot = Dvar_FindVar("com_playerProfileSlot");
+    int slotIndex = slot ? Dvar_GetInt("com_playerProfileSlot") : -1;
+    if (slotIndex < 0 || slotIndex >= CMD_PROFILE_SLOT_COUNT)
+        Com_Error(ERR_DROP,
+                  "Tried to use a player profile before it was set.  This is probably a menu bug.\n");
+    Com_sprintf(out, size, "%s%d/%s", CMD_FLASH_PREFIX, slotIndex, filename);
+}
+
+// Runs a config through the file system. A file on flash memory is a checked file, and is only looked
+// for while flash memory is in use ("wii_nandStatus" not -1). Nothing on the disc was written by this
+// program, so a disc file is plain text.
+static int Cmd_ExecFromDisk(int localClientNum, int controllerIndex, const char* filename)
+{
+    bool onFlash = !I_strnicmp(filename, CMD_FLASH_PREFIX, CMD_FLASH_PREFIX_LENGTH);
+    if (onFlash && Dvar_GetInt("wii_nandStatus") == -1)
+        return 0;
+    void* text = nullptr;
+    if (onFlash)
+        FS_ReadCheckedFile(filename, &text);
+    else
+        FS_ReadFile(filename, &text);
+    if (!text)
+        return 0;
+    Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from disk\n", filename);
+    auto freeText = [&] { onFlash ? FS_FreeCheckedFile(text) : FS_FreeFile(text); };
+    // A config whose line raises an error still gives its pages back.
+    try
+    {
+        Cbuf_ExecuteBuffer(localClientNum, controllerIndex, static_cast<const char*>(text));
+    }
+    catch (...)
+    {
+        freeText();
+        throw;
+    }
+    freeText();
+    return 1;
+}
+
+// Runs a raw file of the loaded fast files.
 static int Cmd_ExecFromFastFile(int localClientNum, int controllerIndex, const char* filename)
 {
-    return 0;
+    const char* text = Cmd_FindRawFileText(filename);
+    if (!text)
+        return 0;
+    Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from fastfile\n", filename);
+    Cbuf_ExecuteBuffer(localClientNum, controllerIndex, text);
+    return 1;
 }
 
 static void Cmd_Exec_f()
@@ -607,14 +667,16 @@ static void Cmd_Exec_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "exec <filename> : execute a script file\n");
         return;
     }
-    char filename[64];
+    char filename[CMD_EXEC_NAME_SIZE];
     I_strncpyz(filename, Cmd_Argv(1), sizeof(filename));
     Com_DefaultExtension(filename, sizeof(filename), ".cfg");
     int controllerIndex = Cmd_LocalControllerIndex();
     if (!I_stricmp(Com_GetFilenameSubString(filename), "configsp.dat"))
     {
-        // Then the profile's "common.dat", once the profile paths are reachable.
         Cmd_ExecFromDisk(0, controllerIndex, filename);
+        char common[CMD_EXEC_NAME_SIZE];
+        Cmd_BuildPlayerProfilePath(common, sizeof(common), "common.dat");
+        Cmd_ExecFromDisk(0, controllerIndex, common);
         return;
     }
     if (!Cmd_ExecFromFastFile(0, controllerIndex, filename) && !Cmd_ExecFromDisk(0, controllerIndex, filename))

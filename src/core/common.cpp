@@ -782,11 +782,13 @@ void StatMon_Warning(int type, int duration, const char* materialName)
 {
     if (!Dvar_GetBool("com_statmon") || type < 0 || type >= MAX_STATMON_TYPES)
         return;
+    Sys_EnterCriticalSection(CRITSECT_STATMON);
     stats[type].endtime = Sys_Milliseconds() + duration;
     if (!stats[type].material && cls.rendererStarted)
         stats[type].material = Material_RegisterHandle(materialName, 1);
     if (type >= statCount)
         statCount = type + 1;
+    Sys_LeaveCriticalSection(CRITSECT_STATMON);
 }
 
 void StatMon_Reset()

@@ -1,12 +1,17 @@
 // The curve pool.
 #include "core/curve_manager.h"
 
+
 #include "core/com_print.h"
+#include "core/dvar.h"
+#include "core/kx_glue.h"
+#include "game/g_save_memory.h"
 #include "game/g_scr_entry.h"
 #include "script/scr_vm.h"
 
 cCurve cCurveManager::mCurves[CURVE_POOL_SIZE];
 int cCurveManager::levelNotifyFunc;
+const dvar_s* cCurveManager::debugCurves;
 
 // Every per-curve operation comes through here: an index outside the pool (-1 from an exhausted pool
 // among them) is refused rather than written past.
@@ -19,6 +24,7 @@ cCurve& cCurveManager::Curve(int id)
 
 void cCurveManager::Init()
 {
+    debugCurves = Dvar_RegisterBool("debugCurves", false, 0, "Draw active curves.");
     levelNotifyFunc = 0;
     Reset();
 }
@@ -40,16 +46,20 @@ void cCurveManager::SetScript()
 
 int cCurveManager::GetFreeCurve()
 {
-    // The scan and the claim are one step: nothing in it can switch threads.
+    // The scan and the claim are one step.
+    Sys_EnterCriticalSection(CRITSECT_CURVES);
+    int found = -1;
     for (int i = 0; i < CURVE_POOL_SIZE; ++i)
     {
         if (!mCurves[i].mActive)
         {
             mCurves[i].mActive = true;
-            return i;
+            found = i;
+            break;
         }
     }
-    return -1;
+    Sys_LeaveCriticalSection(CRITSECT_CURVES);
+    return found;
 }
 
 void cCurveManager::FreeCurve(int id)
@@ -168,6 +178,22 @@ float cCurveManager::GetCurveLength(int id)
 bool cCurveManager::IsCurveActive(int id)
 {
     return Curve(id).mActive;
+}
+
+void cCurveManager::SaveCurveInfo(int id, SaveGame* save)
+{
+    uint8_t record[CURVE_RECORD_SIZE];
+    Curve(id).WriteRecord(record);
+    SaveMemory_SaveWrite(record, CURVE_RECORD_SIZE, save, true);
+}
+
+void cCurveManager::LoadCurveInfo(int id, SaveGame* save)
+{
+    cCurve& curve = Curve(id);
+    uint8_t record[CURVE_RECORD_SIZE] = {};
+    SaveMemory_LoadRead(record, CURVE_RECORD_SIZE, save, true);
+    if (!curve.ReadRecord(record))
+        Com_Error(ERR_DROP, "Bad record of curve %i in the save game", id);
 }
 
 void cCurveManager::ServerUpdate(float dt)

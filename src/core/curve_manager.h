@@ -4,6 +4,7 @@
 
 #include "core/curve.h"
 
+struct dvar_s;
 struct gentity_s;
 struct SaveGame;
 
@@ -40,6 +41,8 @@ class cCurveManager
     static void GetPos(int id, float t, float* out);
     static float GetCurveLength(int id);
     static bool IsCurveActive(int id);
+    // The slot's whole record (CURVE_RECORD_SIZE bytes) to or from the save's server body; a record
+    // that does not fit the pool's arrays is a drop error.
     static void SaveCurveInfo(int id, SaveGame* save);
     static void LoadCurveInfo(int id, SaveGame* save);
     static void ServerUpdate(float dt);
@@ -48,6 +51,7 @@ class cCurveManager
 
     static cCurve mCurves[CURVE_POOL_SIZE];
     static int levelNotifyFunc;
+    static const dvar_s* debugCurves; // registered for the console; curves are never drawn
 
   private:
     static cCurve& Curve(int id);

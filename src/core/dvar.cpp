@@ -6,6 +6,8 @@
 #include "core/dvar.h"
 
 #include "core/com_print.h"
+#include "core/hunk.h"
+#include "core/pmem.h"
 #include "core/q_shared.h"
 #include "host/os/os.h"
 #include "script/scr_memorytree.h"
@@ -18,10 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-// This stands where the permanent physical allocation "dvarPool" (MEM1, high end, 32-byte aligned) goes.
-alignas(32) static dvar_s s_dvarPool[DVAR_COUNT_MAX];
-
-static dvar_s* dvarPool = s_dvarPool;
+static dvar_s* dvarPool;
 static int dvarCount;
 static dvar_s* sortedDvars[DVAR_COUNT_MAX];
 static bool areDvarsSorted;
@@ -34,6 +33,14 @@ const dvar_s* dvar_cheats;
 int dvar_modifiedFlags;
 
 constexpr int DVAR_STRING_MAX = 1023; // longest text a set keeps
+
+// The records live for the whole run: taken once, before any code registers a dvar.
+void Dvar_StaticInit()
+{
+    if (!dvarPool)
+        dvarPool = static_cast<dvar_s*>(PMem_AllocNamed(DVAR_COUNT_MAX * sizeof(dvar_s), 32, PHYS_MEM1,
+                                                        PHYS_ALLOC_HIGH, "dvarPool", TRACK_MISC));
+}
 
 // ---- the reader/writer lock ------------------------------------------------------------------------
 
@@ -81,14 +88,12 @@ static const char* Dvar_CopyStringInternal(const char* text)
     // Strings may be registered before start-up has set up the string table (early start-up, tests).
     if (!gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer)
         SL_Init(SCRIPTINSTANCE_SERVER);
-    return SL_ConvertToString(SL_GetString_(SCRIPTINSTANCE_SERVER, text, 0, 22), SCRIPTINSTANCE_SERVER);
+    return CopyStringInternal(text, SCRIPTINSTANCE_SERVER);
 }
 
 static void Dvar_FreeStringInternal(const char* text)
 {
-    unsigned int id = SL_FindString(text, SCRIPTINSTANCE_SERVER);
-    if (id)
-        SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, id);
+    FreeStringInternal(text, SCRIPTINSTANCE_SERVER);
 }
 
 static void Dvar_CopyString(const char* string, const char** slot)

@@ -2,6 +2,8 @@
 // the dvar console commands and config text; the save-game dvar block.
 #pragma once
 
+#include "core/files.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -116,6 +118,8 @@ extern int dvar_modifiedFlags;
 
 // ---- life ------------------------------------------------------------------------------------------
 
+// Static initialiser: takes the pool of records from physical memory.
+void Dvar_StaticInit();
 void Dvar_Init();
 void Dvar_Shutdown();
 bool Dvar_IsSystemActive();
@@ -242,6 +246,11 @@ enum DvarConfigText
 // Hands every line of one config text, in name order, to `emit`; the file writers pass each line on to
 // the file.
 void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData), void* userData);
+// The config texts written to an open file; the caller writes the header and chooses the file.
+void Dvar_WriteWiiVariables(fileHandle_t file);
+void Dvar_WriteWiiCommonVariables(fileHandle_t file);
+void Dvar_WriteWiiDefaults(fileHandle_t file);
+void Dvar_WriteWiiCommonDefaults(fileHandle_t file);
 
 // ---- the save-game dvar block ----------------------------------------------------------------------
 
@@ -256,3 +265,8 @@ struct DvarBlockStream
 
 void Dvar_SaveDvarsToStream(const DvarBlockStream* stream, unsigned int mask);
 void Dvar_LoadDvarsFromStream(const DvarBlockStream* stream);
+
+struct MemoryFile;
+// The block in a save's memory file: every dvar whose flags share a bit with the mask, then the end marker.
+void Dvar_SaveDvars(MemoryFile* memFile, unsigned int mask);
+void Dvar_LoadDvars(MemoryFile* memFile);

@@ -487,6 +487,36 @@ void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line,
     Dvar_ForEach(Dvar_ConfigLineSingle, &walk);
 }
 
+static void Dvar_WriteConfigLine(const char* line, void* userData)
+{
+    FS_Printf(*static_cast<const fileHandle_t*>(userData), "%s", line);
+}
+
+static void Dvar_WriteConfigText(DvarConfigText which, fileHandle_t file)
+{
+    Dvar_ForEachConfigLine(which, Dvar_WriteConfigLine, &file);
+}
+
+void Dvar_WriteWiiVariables(fileHandle_t file)
+{
+    Dvar_WriteConfigText(DVAR_CONFIG_PROFILE, file);
+}
+
+void Dvar_WriteWiiCommonVariables(fileHandle_t file)
+{
+    Dvar_WriteConfigText(DVAR_CONFIG_COMMON, file);
+}
+
+void Dvar_WriteWiiDefaults(fileHandle_t file)
+{
+    Dvar_WriteConfigText(DVAR_CONFIG_PROFILE_DEFAULTS, file);
+}
+
+void Dvar_WriteWiiCommonDefaults(fileHandle_t file)
+{
+    Dvar_WriteConfigText(DVAR_CONFIG_COMMON_DEFAULTS, file);
+}
+
 // ---- registration of the commands ------------------------------------------------------------------
 
 static cmd_function_s Dvar_Toggle_f_VAR;

@@ -2,6 +2,7 @@
 // length, ended by a length of -1.
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/memfile.h"
 
 #include <cstring>
 
@@ -107,4 +108,32 @@ void Dvar_LoadDvarsFromStream(const DvarBlockStream* stream)
                       DVAR_COUNT_MAX);
         Dvar_RegisterString(name, value, DVAR_EXTERNAL, "External Dvar");
     }
+}
+
+// ---- over a save's memory file ---------------------------------------------------------------------
+
+static void Dvar_MemFileWrite(void* context, int size, const void* data)
+{
+    MemFile_WriteData(static_cast<MemoryFile*>(context), size, data);
+}
+
+// A memory file that does not raise its own overflow error turns every later read into nothing; the
+// block reader must not take the untouched buffer for data.
+static bool Dvar_MemFileRead(void* context, int size, void* out)
+{
+    auto* memFile = static_cast<MemoryFile*>(context);
+    MemFile_ReadData(memFile, size, out);
+    return !memFile->memoryOverflow;
+}
+
+void Dvar_SaveDvars(MemoryFile* memFile, unsigned int mask)
+{
+    const DvarBlockStream stream{memFile, Dvar_MemFileWrite, Dvar_MemFileRead};
+    Dvar_SaveDvarsToStream(&stream, mask);
+}
+
+void Dvar_LoadDvars(MemoryFile* memFile)
+{
+    const DvarBlockStream stream{memFile, Dvar_MemFileWrite, Dvar_MemFileRead};
+    Dvar_LoadDvarsFromStream(&stream);
 }

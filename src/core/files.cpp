@@ -2,6 +2,9 @@
 #include "core/files.h"
 
 #include "core/com_print.h"
+#include "core/common.h"
+#include "core/hunk.h"
+#include "core/localization.h"
 #include "core/q_shared.h"
 #include "host/dvd/dvd.h"
 #include "host/nand/nand.h"
@@ -9,12 +12,10 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <zlib.h>
 
 constexpr int FS_MAX_PATH = 256;
-constexpr int FS_PAGE_SIZE = 65536;
 constexpr int FS_CHECKED_HEADER_SIZE = int(sizeof(CheckedFileHeader));
 constexpr uint8_t FS_NAND_PERM = NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE;
 
@@ -86,19 +87,16 @@ int FS_CheckedFileDataLength(const void* image, int length)
 
 // ---- memory ----------------------------------------------------------------------------------------
 
-// File buffers are whole 64 KB pages, so a device's 32-byte rounding never passes their end.
+// File buffers are whole 64 KB pages of the page allocator, so a device's 32-byte rounding never passes
+// their end. Running out of pages is the out-of-memory error.
 static void* FS_AllocMem(int size)
 {
-    size_t bytes = (size_t(size) + FS_PAGE_SIZE - 1) / FS_PAGE_SIZE * FS_PAGE_SIZE;
-    void* block = std::aligned_alloc(128, bytes ? bytes : FS_PAGE_SIZE);
-    if (!block)
-        Com_Error(ERR_FATAL, "FS_AllocMem: out of memory (%d bytes)", size);
-    return block;
+    return Z_VirtualAllocInternal(size);
 }
 
 static void FS_FreeMem(void* block)
 {
-    std::free(block);
+    Z_VirtualFreeInternal(block);
 }
 
 // ---- paths -----------------------------------------------------------------------------------------
@@ -713,4 +711,6 @@ const char* FS_GetMapBaseName(const char* mapname)
 
 void FS_InitFilesystem()
 {
+    Com_StartupVariable("loc_language");
+    SEH_InitLanguage();
 }

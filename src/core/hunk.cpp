@@ -564,6 +564,33 @@ void Hunk_AddData(int type, void* data, void* (*alloc)(int size))
     com_hunkData = rec;
 }
 
+// ---- shared strings --------------------------------------------------------------------------------
+
+// User mask 0 and the memory-tree type of shared string copies.
+constexpr unsigned int SHARED_STRING_USER = 0;
+constexpr int SHARED_STRING_TYPE = 22;
+
+const char* CopyStringInternal(const char* text, scriptInstance_t inst)
+{
+    return SL_ConvertToString(SL_GetString_(inst, text, SHARED_STRING_USER, SHARED_STRING_TYPE), inst);
+}
+
+void FreeStringInternal(const char* text, scriptInstance_t inst)
+{
+    // Id 0 is no string: dropping a reference there would damage the table's anchor.
+    unsigned int id = SL_FindString(text, inst);
+    if (id)
+        SL_RemoveRefToString(inst, id);
+}
+
+void ReplaceStringInternal(const char** slot, const char* text, scriptInstance_t inst)
+{
+    const char* copy = CopyStringInternal(text, inst);
+    if (*slot)
+        FreeStringInternal(*slot, inst);
+    *slot = copy;
+}
+
 // ---- debug memory ----------------------------------------------------------------------------------
 
 void* Hunk_AllocDebugMem(int size)
@@ -596,7 +623,6 @@ void Hunk_ResetForTest()
     hunk_high = {};
     memset(com_fileDataHashTable, 0, sizeof(com_fileDataHashTable));
     com_hunkData = nullptr;
-    g_largeLocalBuf = nullptr;
     LargeLocalReset();
 }
 #endif

@@ -1,6 +1,8 @@
 // Hunk, large locals and the file-data cache, over a small allocator of 64 KB pages carved out of MEM2.
 #pragma once
 
+#include "script/scr_stringlist.h"
+
 #include <cstdint>
 
 // Sizes for this host. The hunk and the growable allocators hold native records, whose pointers are
@@ -120,6 +122,16 @@ const char* Hunk_SetDataForFile(int type, const char* name, void* data, void* (*
 void* Hunk_FindDataForFile(int type, const char* name);
 void Hunk_AddData(int type, void* data, void* (*alloc)(int size));
 
+// ---- shared strings --------------------------------------------------------------------------------
+// Reference-counted copies of texts, kept as canonical strings of a script instance: equal texts share
+// one copy.
+
+const char* CopyStringInternal(const char* text, scriptInstance_t inst);
+// Drops one reference of the canonical copy of the text; a text with no canonical copy is ignored.
+void FreeStringInternal(const char* text, scriptInstance_t inst);
+// Copies the new text before freeing the slot's old one, so replacing a text by itself keeps it alive.
+void ReplaceStringInternal(const char** slot, const char* text, scriptInstance_t inst);
+
 // ---- debug memory ----------------------------------------------------------------------------------
 
 void* Hunk_AllocDebugMem(int size);
@@ -128,7 +140,7 @@ void Hunk_ShutdownDebugMemory();
 void Hunk_ResetDebugMem();
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Forgets the page buffer, the hunk, the cache and the large-local buffer; run after the physical
-// memory has been rolled back.
+// Forgets the page buffer, the hunk and the cache, and empties the large-local buffer (a static pool,
+// which stays); run after the physical memory has been rolled back.
 void Hunk_ResetForTest();
 #endif

@@ -8,12 +8,18 @@ enum CriticalSection
 {
     CRITSECT_CONSOLE = 1,
     CRITSECT_COM_ERROR = 3,
+    CRITSECT_STATMON = 4,
     CRITSECT_PHYSICAL_MEMORY_LOW = 5,
     CRITSECT_PHYSICAL_MEMORY_HIGH = 6,
     CRITSECT_SERVER_DATABASE = 11,
+    CRITSECT_SCRIPT_STRING = 16, // the canonical-string tables; re-entered while held
+    CRITSECT_MEMORY_TREE = 17,   // the script memory trees; taken inside CRITSECT_SCRIPT_STRING
     CRITSECT_VIRTUAL_PAGES = 25,
     CRITSECT_KX_ALLOC = 27,
-    CRITSECT_COUNT = 32,
+    CRITSECT_COMMAND_BUFFER = 40, // the command text buffers
+    CRITSECT_CURVES = 41,         // claiming a curve of the pool
+    CRITSECT_INFLATE_MEMORY = 42, // the inflate work memory's records
+    CRITSECT_COUNT = 43,
 };
 
 // Empty in this build: the processor runs one engine thread at a time and switches only at waits.

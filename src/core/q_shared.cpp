@@ -2,8 +2,10 @@
 #include "core/q_shared.h"
 
 #include "core/com_print.h"
+#include "core/pmem.h"
 #include "core/q_angles.h"
 #include "core/threads.h"
+#include "platform/sys_main.h"
 
 #include <cctype>
 #include <cmath>
@@ -393,10 +395,17 @@ int32_t LittleLong(int32_t l) { return _LittleLong(l); }
 // ---- per-thread data -------------------------------------------------------------------------------
 
 // One block of formatting buffers per thread slot.
-static va_info_t va_info[THREAD_CONTEXT_COUNT];
+static va_info_t* va_info;
 ComJumpBuffer g_com_error[THREAD_CONTEXT_COUNT];
 // One collision trace record per thread slot; the collision model owns what is inside.
 alignas(16) static unsigned char g_traceThreadInfo[THREAD_CONTEXT_COUNT][256];
+
+void Com_InitVaBuffers()
+{
+    if (!va_info)
+        va_info = static_cast<va_info_t*>(PMem_AllocNamed(THREAD_CONTEXT_COUNT * sizeof(va_info_t), 32, PHYS_MEM1,
+                                                          PHYS_ALLOC_HIGH, "va_info", TRACK_MISC));
+}
 
 void Com_InitThreadData(int threadContext)
 {

@@ -98,6 +98,8 @@ int32_t LittleLong(int32_t l);
 
 // ---- per-thread data -------------------------------------------------------------------------------
 
+// Static initialiser: the va buffers of every thread slot, from physical memory.
+void Com_InitVaBuffers();
 void Com_InitThreadData(int threadContext);
 
 // ---- orientation and lean --------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 #include "core/stream_file.h"
 
 #include "core/q_shared.h"
-#include "core/sys_install_placeholder.h"
+#include "core/sys_paths.h"
 #include "database/db_pack_placeholder.h"
 
 db_stream_file* g_streamFile;

@@ -10,7 +10,7 @@
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/q_shared.h"
-#include "core/sys_install_placeholder.h"
+#include "core/sys_paths.h"
 #include "core/threads.h"
 #include "database/database.h"
 #include "effects/fx_db.h"
@@ -330,8 +330,17 @@ bool DB_SysIsDatabaseReady2()
 
 void DB_SysDatabaseCompleted()
 {
-    if (s_dbThreadStarted)
-        Sys_DatabaseCompleted();
+    if (!s_dbThreadStarted)
+        return;
+    // Completion holds the server between frames; without a server thread there is nothing to hold
+    // and no frame whose end it could wait for.
+    if (!threadId[THREAD_CONTEXT_SERVER])
+    {
+        g_databaseStopServer = 1;
+        Sys_SetEvent(&databaseCompletedEvent);
+        return;
+    }
+    Sys_DatabaseCompleted();
 }
 
 void DB_SysDatabaseCompleted2()

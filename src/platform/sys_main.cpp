@@ -9,6 +9,7 @@
 #include "core/dvar.h"
 #include "core/fatal_exception.h"
 #include "core/huffman.h"
+#include "core/hunk.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
 #include "core/pmem.h"
@@ -22,6 +23,8 @@
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
 #include "render_back/render_back.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
 #include "vrx/vrx.h"
 
 #include <cstring>
@@ -29,6 +32,25 @@
 char sys_cmdline[SYS_CMDLINE_SIZE];
 bool gResetFadeSound;
 bool g_memory_init;
+
+namespace
+{
+typedef void (*StaticInitialiser)();
+
+// Lower layers first: the formatting buffers before anything that might print, the script string
+// storage before the dvar registry whose texts are canonical strings. Each takes permanent memory in
+// the "Globals" phase, which the first allocation opens.
+const StaticInitialiser s_staticInitialisers[] = {
+    Com_InitVaBuffers, LargeLocal_StaticInit, MT_StaticInit, SL_StaticInit, Dvar_StaticInit, Com_InitStaticBuffers,
+    nullptr,
+};
+} // namespace
+
+void Sys_RunStaticInitialisers()
+{
+    for (const StaticInitialiser* init = s_staticInitialisers; *init; ++init)
+        (*init)();
+}
 
 void InitMemory()
 {

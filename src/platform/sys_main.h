@@ -14,6 +14,11 @@ extern char sys_cmdline[SYS_CMDLINE_SIZE];
 extern bool gResetFadeSound;
 extern bool g_memory_init;
 
+// Runs the module's static initialisers in their fixed order (the module entry does this before GameMain;
+// a host program that does not go through the entry, such as a test, calls it first).
+void Sys_RunStaticInitialisers();
+// The static initialiser of the per-thread formatting buffers, which the text utilities' header leaves out.
+
 int GameMain(int argc, char** argv);
 void InitMemory();
 // Joins the arguments after the program's name with blanks into sys_cmdline.

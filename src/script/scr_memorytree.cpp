@@ -7,21 +7,34 @@
 
 #include "core/com_print.h"
 #include "core/kx_glue.h"
+#include "core/pmem.h"
 #include "core/threads.h"
 #include "script/scr_error.h"
-
-constexpr CriticalSection CRITSECT_MEMORY_TREE = static_cast<CriticalSection>(17);
 
 constexpr int MEMORY_NODE_COUNT_SERVER = 1 << MEMORY_NODE_BITS_SERVER;
 constexpr int MEMORY_NODE_COUNT_CLIENT = 1 << MEMORY_NODE_BITS_CLIENT;
 
-// These stand where the permanent physical allocations "gScrMemTreeGlob" (MEM1, high end) go.
-alignas(32) static scrMemTreeGlob_t s_memTreeGlob[SCRIPT_INSTANCE_MAX];
-alignas(32) static MemoryNode s_serverNodes[MEMORY_NODE_COUNT_SERVER];
-alignas(32) static MemoryNode s_clientNodes[MEMORY_NODE_COUNT_CLIENT];
-
-scrMemTreeGlob_t* gScrMemTreeGlob = s_memTreeGlob;
+scrMemTreeGlob_t* gScrMemTreeGlob;
 scrMemTreePub_t gScrMemTreePub[SCRIPT_INSTANCE_MAX];
+
+static MemoryNode* MT_AllocNodes(int count)
+{
+    return static_cast<MemoryNode*>(PMem_AllocNamed(count * sizeof(MemoryNode), 32, PHYS_MEM1, PHYS_ALLOC_HIGH,
+                                                    "gScrMemTreeGlob", TRACK_SCRIPT));
+}
+
+// The records and both node buffers are permanent; taking the buffers here, with the records, keeps every
+// permanent script allocation inside the start-up phase of physical memory.
+void MT_StaticInit()
+{
+    if (gScrMemTreeGlob)
+        return;
+    gScrMemTreeGlob = static_cast<scrMemTreeGlob_t*>(PMem_AllocNamed(SCRIPT_INSTANCE_MAX * sizeof(scrMemTreeGlob_t),
+                                                                     32, PHYS_MEM1, PHYS_ALLOC_HIGH,
+                                                                     "gScrMemTreeGlob", TRACK_SCRIPT));
+    gScrMemTreeGlob[SCRIPTINSTANCE_SERVER].nodes = MT_AllocNodes(MEMORY_NODE_COUNT_SERVER);
+    gScrMemTreeGlob[SCRIPTINSTANCE_CLIENT].nodes = MT_AllocNodes(MEMORY_NODE_COUNT_CLIENT);
+}
 
 int MT_NodeBits(scriptInstance_t inst)
 {
@@ -255,7 +268,7 @@ void MT_Init(scriptInstance_t inst)
     Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
     scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
     if (!glob->nodes)
-        glob->nodes = inst == SCRIPTINSTANCE_SERVER ? s_serverNodes : s_clientNodes;
+        glob->nodes = MT_AllocNodes(MT_NodeCount(inst));
     gScrMemTreePub[inst].mt_buffer = reinterpret_cast<char*>(glob->nodes);
     MT_InitBits(inst);
     for (int size = 0; size <= MEMORY_NODE_BITS_MAX; ++size)

@@ -38,6 +38,8 @@ struct scrMemTreePub_t
 extern scrMemTreeGlob_t* gScrMemTreeGlob;
 extern scrMemTreePub_t gScrMemTreePub[SCRIPT_INSTANCE_MAX];
 
+// Static initialiser: takes both instances' records and node buffers from physical memory.
+void MT_StaticInit();
 int MT_NodeBits(scriptInstance_t inst);
 void MT_Init(scriptInstance_t inst);
 void MT_InitBits(scriptInstance_t inst);

@@ -8,16 +8,21 @@
 
 #include "core/com_print.h"
 #include "core/kx_glue.h"
+#include "core/pmem.h"
 #include "script/scr_memorytree.h"
 
 #include <cstdio>
 #include <cstring>
 
-constexpr CriticalSection CRITSECT_SCRIPT_STRING = static_cast<CriticalSection>(16);
+scrStringGlob_t* gScrStringGlob;
 
-// This stands where the permanent physical allocation "gScrStringGlob" (MEM1, high end) goes.
-alignas(32) static scrStringGlob_t s_stringGlob[SCRIPT_INSTANCE_MAX];
-scrStringGlob_t* gScrStringGlob = s_stringGlob;
+void SL_StaticInit()
+{
+    if (!gScrStringGlob)
+        gScrStringGlob = static_cast<scrStringGlob_t*>(PMem_AllocNamed(SCRIPT_INSTANCE_MAX * sizeof(scrStringGlob_t),
+                                                                       32, PHYS_MEM1, PHYS_ALLOC_HIGH,
+                                                                       "gScrStringGlob", TRACK_SCRIPT));
+}
 
 // ---- entries ---------------------------------------------------------------------------------------
 

@@ -66,6 +66,8 @@ extern scrStringGlob_t* gScrStringGlob;
 
 // ---- lifecycle -------------------------------------------------------------------------------------
 
+// Static initialiser: takes both instances' hash tables from physical memory.
+void SL_StaticInit();
 void SL_Init(scriptInstance_t inst);
 void SL_Shutdown(scriptInstance_t inst);
 

@@ -1,6 +1,11 @@
 // The command buffer: appending and inserting text, cutting lines, tokenizing, dispatch and the
 // buffer's own commands.
 #include "core/dvar_fixture.h"
+#include "core/files.h"
+#include "core/hunk.h"
+#include "support/disc_flash.h"
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -293,7 +298,110 @@ TEST_F(CmdTest, ExecUsageAndMissingFiles)
     Run("exec");
     EXPECT_EQ(ConsoleText(), "exec <filename> : execute a script file\n");
     Run("exec missing");
-    EXPECT_EQ(ConsoleText(), "^1Error: couldn't exec missing\n");
+    EXPECT_EQ(ConsoleText(), "failed to open missing.cfg for reading\n^1Error: couldn't exec missing\n");
+}
+
+// exec over the sample disc folder and flash memory.
+class CmdExecTest : public CmdTest
+{
+  protected:
+    void SetUp() override
+    {
+        CmdTest::SetUp();
+        FS_ResetFiles();
+        Cmd_AddCommandInternal("failnow", FailNow, &failCmd_);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(FS_LoadStack(), 0);
+        EXPECT_EQ(g_numPagesFree, ZMEM_PAGE_COUNT) << "a config kept its pages";
+        FS_ResetFiles();
+        CmdTest::TearDown();
+    }
+    void WriteFlashConfig(const char* path, const char* text)
+    {
+        ASSERT_TRUE(FS_WriteFile(path, text, int(strlen(text))));
+        MarkConsole();
+    }
+    static void FailNow() { Com_Error(ERR_DROP, PLAIN_TEXT "failnow"); }
+
+    FileSystemMemory memory_;
+    DiscFlashFolders folders_;
+    cmd_function_s failCmd_{};
+};
+
+TEST_F(CmdExecTest, ADiscConfigRunsWithTheDefaultExtension)
+{
+    folders_.WriteDiscFile("configs/sample.cfg",
+                           std::string("echoargs one\n// a comment\nechoargs two;echoargs \"a;b\" c\n"));
+    folders_.WriteDiscFile("plain.txt", std::string("echoargs plain"));
+    folders_.MountDisc();
+    Run("exec configs/sample");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|one", "echoargs|two", "echoargs|a;b|c"}));
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_SYSTEM), "execing configs/sample.cfg from disk\n");
+    // A name with an extension keeps it.
+    Run("exec plain.txt");
+    EXPECT_EQ(g_calls.back(), "echoargs|plain");
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_SYSTEM), "execing plain.txt from disk\n");
+}
+
+TEST_F(CmdExecTest, AFlashConfigIsACheckedFileWhileFlashIsInUse)
+{
+    WriteFlashConfig("NAND:/saved.cfg", "echoargs from flash\n");
+    Run("exec NAND:/saved");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|from|flash"}));
+    EXPECT_EQ(ConsoleText(), "execing NAND:/saved.cfg from disk\n");
+
+    // A flash file this program did not write is refused.
+    std::string foreign = "echoargs foreign\n";
+    folders_.WriteFlashFile("foreign.cfg", std::vector<uint8_t>(foreign.begin(), foreign.end()));
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "Checked file NAND:/foreign.cfg is corrupt",
+                     Run("exec NAND:/foreign"));
+    EXPECT_EQ(g_calls.size(), 1u);
+    Cmd_ComErrorCleanup();
+
+    // Flash memory given up: its files are not looked for.
+    Dvar_RegisterInt("wii_nandStatus", -1, -1, 4, 0, "Status.");
+    MarkConsole();
+    Run("exec NAND:/saved");
+    EXPECT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(ConsoleText(), "^1Error: couldn't exec NAND:/saved\n");
+}
+
+TEST_F(CmdExecTest, AProfilesConfigAlsoRunsItsCommonSettings)
+{
+    Dvar_RegisterInt("com_playerProfileSlot", 2, -1, 4, DVAR_ROM, "Player profile slot");
+    WriteFlashConfig("NAND:/2/configsp.dat", "echoargs profile\n");
+    WriteFlashConfig("NAND:/2/common.dat", "echoargs common\n");
+    Run("exec NAND:/2/configsp.dat");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|profile", "echoargs|common"}));
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_SYSTEM),
+              "execing NAND:/2/configsp.dat from disk\nexecing NAND:/2/common.dat from disk\n");
+
+    // Missing profile files are passed over without a word from exec.
+    g_calls.clear();
+    Run("exec NAND:/3/CONFIGSP.DAT");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|common"}));
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_ERROR), "");
+}
+
+TEST_F(CmdExecTest, AProfilesConfigNeedsAProfileWhileFlashIsInUse)
+{
+    WriteFlashConfig("NAND:/1/configsp.dat", "echoargs profile\n");
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "Tried to use a player profile before it was set.  This is probably a menu bug.\n",
+                     Run("exec NAND:/1/configsp.dat"));
+    Cmd_ComErrorCleanup();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|profile"}));
+}
+
+TEST_F(CmdExecTest, AConfigThatRaisesAnErrorGivesItsPagesBack)
+{
+    folders_.WriteDiscFile("broken.cfg", std::string("echoargs before\nfailnow\nechoargs after\n"));
+    folders_.MountDisc();
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "failnow", Run("exec broken"));
+    Cmd_ComErrorCleanup();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|before"}));
 }
 
 TEST_F(CmdTest, CmdlistFiltersAndCounts)

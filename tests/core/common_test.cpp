@@ -6,9 +6,11 @@
 #include "core/cmd.h"
 #include "core/dvar.h"
 #include "core/dvar_cmds.h"
+#include "core/hunk.h"
 #include "platform/sys_services.h"
 #include "render/render.h"
 #include "server/server.h"
+#include "support/static_pools.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -23,6 +25,10 @@ class CommonTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
+        // Start-up takes physical memory and hunk pages: each test begins where the static
+        // initialisers left memory.
+        StaticPools_ResetPhysicalMemory();
+        Hunk_ResetForTest();
         Dvar_Shutdown();
         Dvar_Init();
         Cbuf_Init();

@@ -2,11 +2,17 @@
 // settings, the per-frame updates and the level callback.
 #include "core/curve_manager.h"
 
+#include "core/dvar.h"
+#include "core/memfile.h"
+#include "core/pmem.h"
+#include "game/g_save_memory.h"
 #include "game/g_scr_entry.h"
 #include "game_script/scr_const.h"
 #include "script/scr_vm.h"
 #include "support/test_support.h"
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +31,8 @@ class CurveManagerTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
+        Dvar_Shutdown();
+        Dvar_Init();
         Scr_PlaceholderReset();
         scr_const.curve_nodehit = kCurveNodehit;
         scr_const.curve_start = kCurveStart;
@@ -62,6 +70,20 @@ class CurveManagerTest : public EngineTest
         return out;
     }
 };
+
+TEST_F(CurveManagerTest, InitRegistersTheDebugDvarAndForgetsTheCallback)
+{
+    cCurveManager::levelNotifyFunc = 5;
+    cCurveManager::mCurves[3].mActive = true;
+    cCurveManager::Init();
+    const dvar_s* dvar = Dvar_FindVar("debugCurves");
+    ASSERT_NE(dvar, nullptr);
+    EXPECT_EQ(dvar, cCurveManager::debugCurves);
+    EXPECT_FALSE(Dvar_GetBool("debugCurves"));
+    EXPECT_STREQ(dvar->description, "Draw active curves.");
+    EXPECT_EQ(cCurveManager::levelNotifyFunc, 0);
+    EXPECT_FALSE(cCurveManager::mCurves[3].mActive);
+}
 
 TEST_F(CurveManagerTest, PoolOfThirtyTwo)
 {
@@ -225,6 +247,110 @@ TEST_F(CurveManagerTest, LevelNoticeWithoutACallbackIsDropped)
     cCurveManager::SetNotifyLevel(id);
     cCurveManager::ServerUpdate(0.0f);
     EXPECT_EQ(Scr_PlaceholderCallCount(), 0);
+}
+
+class CurveSaveTest : public CurveManagerTest
+{
+  protected:
+    void SetUp() override
+    {
+        CurveManagerTest::SetUp();
+        PMem_ResetForTest();
+        ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+        save = std::make_unique<SaveGame>();
+        save->server_memFile.filename = "save.svg";
+        save->client_memFile.filename = "save.svg";
+    }
+    void TearDown() override
+    {
+        MemFile_FreeSaveBuffer();
+        PMem_ResetForTest();
+        CurveManagerTest::TearDown();
+    }
+
+    // Saves slots 0 to 31 in order into the server body, as a game save does, and reopens the body.
+    void SaveAllAndReopen()
+    {
+        MemFile_InitForWriting(&save->server_memFile, false, true, false);
+        for (int i = 0; i < CURVE_POOL_SIZE; ++i)
+            cCurveManager::SaveCurveInfo(i, save.get());
+        MemFile_StartSegment(&save->server_memFile, -1);
+        MemFile_InitForReading(&save->server_memFile, false, false);
+    }
+
+    static std::vector<uint8_t> Records()
+    {
+        std::vector<uint8_t> all(CURVE_POOL_SIZE * CURVE_RECORD_SIZE);
+        for (int i = 0; i < CURVE_POOL_SIZE; ++i)
+            cCurveManager::mCurves[i].WriteRecord(&all[i * CURVE_RECORD_SIZE]);
+        return all;
+    }
+
+    std::unique_ptr<SaveGame> save;
+};
+
+TEST_F(CurveSaveTest, BodyHoldsThirtyTwoWholeRecordsBackToBack)
+{
+    StartedCurve();
+    const std::vector<uint8_t> expected = Records();
+    SaveAllAndReopen();
+    std::vector<uint8_t> body(expected.size());
+    MemFile_ReadData(&save->server_memFile, static_cast<int>(body.size()), body.data());
+    EXPECT_EQ(body, expected);
+}
+
+TEST_F(CurveSaveTest, LoadRestoresEveryCurveMidTravel)
+{
+    const int id = cCurveManager::GetFreeCurve();
+    cCurveManager::GetFreeCurve();
+    const int other = cCurveManager::GetFreeCurve();
+    cCurveManager::FreeCurve(1);
+    const float nodes[4][3] = {{0, 0, 0}, {10, 0, 0}, {20, 5, 0}, {30, 5, 10}};
+    for (const auto& n : nodes)
+        cCurveManager::AddNodeToCurve(id, n);
+    cCurveManager::SetCurveSmooth(id);
+    cCurveManager::BuildCurve(id);
+    cCurveManager::SetNotifyEnt(id, &g_entities[30]);
+    cCurveManager::SetCameraEnt(id, &g_entities[31]);
+    const float color[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    cCurveManager::SetCurveDraw(id, color);
+    cCurveManager::StartCurve(id);
+    cCurveManager::ServerUpdate(1.0f); // 12 units: nodes 0 and 1 passed, node 0 announced
+    cCurveManager::Update(0.5f);
+    cCurveManager::AddNodeToCurve(other, nodes[2], 3.0f);
+    Scr_PlaceholderReset();
+
+    const std::vector<uint8_t> before = Records();
+    SaveAllAndReopen();
+    cCurveManager::Init(); // a load overwrites whatever the pool held
+    for (int i = 0; i < CURVE_POOL_SIZE; ++i)
+        cCurveManager::LoadCurveInfo(i, save.get());
+    EXPECT_EQ(Records(), before);
+    EXPECT_TRUE(cCurveManager::IsCurveActive(id));
+    EXPECT_FALSE(cCurveManager::IsCurveActive(1));
+    EXPECT_EQ(cCurveManager::mCurves[other].mCurveType, CURVE_TNS);
+
+    // Travel goes on from the saved place: node 1 is next, once.
+    cCurveManager::ServerUpdate(0.0f);
+    ASSERT_EQ(Scr_PlaceholderCallCount(), 2); // to the notify entity and the camera
+    EXPECT_EQ(Scr_PlaceholderCall(0)->entnum, 30);
+    EXPECT_EQ(Scr_PlaceholderCall(0)->params[0].value, 1);
+    EXPECT_EQ(Scr_PlaceholderCall(1)->entnum, 31);
+    EXPECT_EQ(cCurveManager::mCurves[id].mCurServerPos, 12.0f);
+    EXPECT_EQ(cCurveManager::mCurves[id].mCurPos, 6.0f);
+}
+
+TEST_F(CurveSaveTest, MalformedRecordIsADropError)
+{
+    cCurveManager::mCurves[2].mNumNodes = 101; // as a damaged save would hold it
+    SaveAllAndReopen();
+    cCurveManager::Init();
+    cCurveManager::LoadCurveInfo(0, save.get());
+    cCurveManager::LoadCurveInfo(1, save.get());
+    EXPECT_COM_ERROR(ERR_DROP, "Bad record of curve 2 in the save game",
+                     cCurveManager::LoadCurveInfo(2, save.get()));
+    EXPECT_EQ(cCurveManager::mCurves[2].mNumNodes, 0);
+    EXPECT_EQ(cCurveManager::mCurves[2].mIndex, 2);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The dvar console commands: their output text, the query-or-set rule, config text and its read-back.
 #include "core/dvar_fixture.h"
+#include "core/files.h"
+#include "support/disc_flash.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -257,6 +260,55 @@ TEST_F(DvarListingTest, ConfigTextGolden)
                                                         "setw name \"Player\"\n"
                                                         "setw snd_volume \"0.8\"\n");
     EXPECT_EQ(ConfigText(DVAR_CONFIG_COMMON_DEFAULTS), "setwc r_quality \"medium\"\n");
+}
+
+// The config writers through the file system into flash files, read back as the bytes on flash.
+class DvarConfigFileTest : public DvarListingTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarListingTest::SetUp();
+        FS_ResetFiles();
+    }
+    void TearDown() override
+    {
+        FS_ResetFiles();
+        DvarListingTest::TearDown();
+    }
+    DiscFlashFolders folders;
+};
+
+TEST_F(DvarConfigFileTest, WritersPutTheConfigTextsIntoFlashFiles)
+{
+    struct Case
+    {
+        const char* file;
+        void (*writer)(fileHandle_t file);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"configsp.dat", Dvar_WriteWiiVariables, "setw cg_fov \"65\"\nsetw name \"Hero\"\nsetw snd_volume \"0.8\"\n"},
+        {"common.dat", Dvar_WriteWiiCommonVariables, "setwc r_quality \"high\"\n"},
+        {"defaults.dat", Dvar_WriteWiiDefaults,
+         "setw cg_fov \"65\"\nsetw name \"Player\"\nsetw snd_volume \"0.8\"\n"},
+        {"cdefault.dat", Dvar_WriteWiiCommonDefaults, "setwc r_quality \"medium\"\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        fileHandle_t f = FS_FOpenFileWrite((std::string("NAND:/") + c.file).c_str());
+        ASSERT_NE(f, 0);
+        c.writer(f);
+        FS_FCloseFile(f);
+        std::vector<uint8_t> image = folders.ReadFlashFile(c.file);
+        int length = FS_CheckedFileDataLength(image.data(), static_cast<int>(image.size()));
+        ASSERT_GE(length, 0);
+        constexpr size_t HEADER_SIZE = 12;
+        // The checked file's data ends with the NUL the file system adds on closing.
+        EXPECT_EQ(std::string(image.begin() + HEADER_SIZE, image.begin() + HEADER_SIZE + length),
+                  std::string(c.text) + '\0');
+    }
 }
 
 TEST_F(DvarListingTest, ConfigTextReadBackBeforeRegistrationRestoresValuesAndMembership)

@@ -1,8 +1,10 @@
 // The save-game dvar block: its exact bytes, its limits and what a loaded block may change.
 #include "core/dvar_fixture.h"
+#include "core/memfile.h"
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,5 +215,95 @@ TEST_F(DvarSaveTest, ABlockThatWouldExhaustThePoolIsRefused)
     EXPECT_COM_ERROR(ERR_DROP, "Can't create dvar 'brand_new' from save game: 2560 dvars already exist",
                      Dvar_LoadDvarsFromStream(&in.stream));
     EXPECT_STREQ(Dvar_GetString("fill_10"), "known"); // an external dvar still takes its value
+}
+
+// ---- through a save's memory file ------------------------------------------------------------------
+
+class DvarMemFileTest : public DvarTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+        file = std::make_unique<MemoryFile>();
+        file->filename = "save.svg";
+    }
+    void TearDown() override
+    {
+        file.reset();
+        MemFile_FreeSaveBuffer();
+        DvarTest::TearDown();
+    }
+
+    std::unique_ptr<MemoryFile> file;
+};
+
+constexpr uint32_t FRAME_MARK = 0x5A17C0DE;
+
+TEST_F(DvarMemFileTest, ABlockRoundTripsWithTheStreamBytesAndItsEnd)
+{
+    const char* modes[] = {"off", "low", "high", nullptr};
+    Dvar_RegisterInt("sv_level", 12, 0, 100, DVAR_SAVED | DVAR_ROM, "");
+    Dvar_RegisterEnum("sv_mode", modes, 2, DVAR_SAVED, "");
+    Dvar_RegisterBool("sv_unsaved", true, 0, "");
+    // Enough long texts to pass the memory file's staging cache several times over.
+    // A registered name is the caller's text, so the names must outlive the registry.
+    static std::vector<std::string> names;
+    for (int i = (int)names.size(); i < 80; ++i)
+        names.push_back("sv_text" + std::to_string(i));
+    for (int i = 0; i < 80; ++i)
+        Dvar_RegisterString(names[i].c_str(), std::string(1000, static_cast<char>('a' + i % 26)).c_str(), DVAR_SAVED,
+                            "");
+    ByteStream expected;
+    Dvar_SaveDvarsToStream(&expected.stream, DVAR_SAVED);
+    ASSERT_GT(expected.bytes.size(), 2u * MEMFILE_CACHE_SIZE);
+
+    MemFile_InitForWriting(file.get(), false, true, false);
+    uint32_t mark = FRAME_MARK;
+    MemFile_WriteData(file.get(), 4, &mark);
+    Dvar_SaveDvars(file.get(), DVAR_SAVED);
+    MemFile_WriteData(file.get(), 4, &mark);
+    MemFile_StartSegment(file.get(), -1);
+    ASSERT_FALSE(file->memoryOverflow);
+
+    // The stream holds exactly the block's bytes between the two marks.
+    MemFile_InitForReading(file.get(), false, false);
+    uint32_t before = 0;
+    MemFile_ReadData(file.get(), 4, &before);
+    std::vector<unsigned char> block(expected.bytes.size());
+    MemFile_ReadData(file.get(), static_cast<int>(block.size()), block.data());
+    uint32_t after = 0;
+    MemFile_ReadData(file.get(), 4, &after);
+    EXPECT_EQ(before, FRAME_MARK);
+    EXPECT_EQ(block, expected.bytes);
+    EXPECT_EQ(after, FRAME_MARK);
+
+    // Loading into a fresh registry restores the values and stops right after the end marker.
+    Dvar_Shutdown();
+    Dvar_Init();
+    Dvar_RegisterInt("sv_level", 1, 0, 100, DVAR_SAVED | DVAR_ROM, "");
+    MemFile_InitForReading(file.get(), false, false);
+    MemFile_ReadData(file.get(), 4, &before);
+    Dvar_LoadDvars(file.get());
+    after = 0;
+    MemFile_ReadData(file.get(), 4, &after);
+    EXPECT_EQ(after, FRAME_MARK);
+    EXPECT_EQ(Dvar_GetInt("sv_level"), 12);
+    EXPECT_STREQ(Dvar_GetString("sv_mode"), "high"); // not yet registered: an external string
+    EXPECT_EQ(Dvar_FindVar("sv_unsaved"), nullptr);
+    EXPECT_STREQ(Dvar_GetString("sv_text79"), std::string(1000, 'b').c_str());
+}
+
+TEST_F(DvarMemFileTest, AStreamEndingInsideTheBlockIsAnError)
+{
+    std::vector<unsigned char> cut;
+    PutRecord(cut, "sv_level", "12");
+    cut.resize(cut.size() - 1);
+    MemFile_InitForWriting(file.get(), false, true, false);
+    MemFile_WriteData(file.get(), static_cast<int>(cut.size()), cut.data());
+    MemFile_StartSegment(file.get(), -1);
+    MemFile_InitForReading(file.get(), false, false);
+    EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file", Dvar_LoadDvars(file.get()));
 }
 } // namespace

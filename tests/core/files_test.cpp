@@ -1,6 +1,11 @@
 // File system: disc and flash files through one handle space, checked files with their exact bytes,
 // and the refusals.
+#include "core/common.h"
+#include "core/dvar_fixture.h"
 #include "core/files.h"
+#include "core/hunk.h"
+#include "core/localization.h"
+#include "host/sc/sc.h"
 #include "host/nand/nand.h"
 #include "host/nand/nand_control.h"
 #include "platform/wii_nand_errors.h"
@@ -50,6 +55,7 @@ class FilesTest : public EngineTest
         FS_ResetFiles();
         EngineTest::TearDown();
     }
+    FileSystemMemory memory;
     DiscFlashFolders folders;
 };
 
@@ -67,6 +73,32 @@ TEST_F(FilesTest, ReadFileAddsANulAndCountsTheLoadStack)
     EXPECT_EQ(FS_ReadFile("missing.txt", &buffer), -1);
     EXPECT_EQ(buffer, nullptr);
     EXPECT_COM_ERROR(ERR_FATAL, PLAIN_TEXT "FS_ReadFile with empty name\n", FS_ReadFile("", &buffer));
+}
+
+TEST_F(FilesTest, FileBuffersAreWholePagesOfThePageAllocator)
+{
+    folders.WriteDiscFile("page.bin", PatternBytes(ZMEM_PAGE_SIZE - 1, 5));
+    folders.WriteDiscFile("twopages.bin", PatternBytes(ZMEM_PAGE_SIZE, 6));
+    folders.MountDisc();
+    void* small = nullptr;
+    void* large = nullptr;
+    ASSERT_EQ(FS_ReadFile("page.bin", &small), ZMEM_PAGE_SIZE - 1);
+    EXPECT_EQ(g_numPagesFree, ZMEM_PAGE_COUNT - 1);
+    // The added NUL takes a file of exactly one page into a second one.
+    ASSERT_EQ(FS_ReadFile("twopages.bin", &large), ZMEM_PAGE_SIZE);
+    EXPECT_EQ(g_numPagesFree, ZMEM_PAGE_COUNT - 3);
+    EXPECT_EQ((static_cast<uint8_t*>(small) - g_ZMemBuf) % ZMEM_PAGE_SIZE, 0);
+    EXPECT_EQ(static_cast<uint8_t*>(large)[ZMEM_PAGE_SIZE], 0);
+    FS_FreeFile(small);
+    FS_FreeFile(large);
+    EXPECT_EQ(g_numPagesFree, ZMEM_PAGE_COUNT);
+
+    // A flash file open for writing holds one page for its staging buffer until it is closed.
+    fileHandle_t file = FS_FOpenFileWrite("NAND:/staged.dat");
+    ASSERT_NE(file, 0);
+    EXPECT_EQ(g_numPagesFree, ZMEM_PAGE_COUNT - 1);
+    FS_FCloseFile(file);
+    EXPECT_EQ(g_numPagesFree, ZMEM_PAGE_COUNT);
 }
 
 TEST_F(FilesTest, DiscAndFlashFilesShareOneHandleSpace)
@@ -252,6 +284,60 @@ TEST_F(FilesTest, NamesAndHashes)
     char converted[] = "NAND:\\x";
     FS_ConvertPath(converted);
     EXPECT_STREQ(converted, "NAND//x");
+}
+
+class FilesLanguageTest : public DvarTest
+{
+  protected:
+    void TearDown() override
+    {
+        SCHostSetLanguage(SC_LANG_ENGLISH);
+        DvarTest::TearDown();
+    }
+};
+
+TEST_F(FilesLanguageTest, StartingTheFileSystemTakesTheSystemLanguage)
+{
+    struct Case
+    {
+        uint8_t systemLanguage; // the console's code, which the loader turns into the game's index
+        int language;
+        const char* name;
+        bool asian;
+        const char* subtitles; // null when the language leaves "cg_subtitles" alone
+    };
+    const Case cases[] = {
+        {SC_LANG_ENGLISH, 0, "english", false, nullptr}, {SC_LANG_GERMAN, 2, "german", false, "0"},
+        {SC_LANG_FRENCH, 1, "french", false, "0"},       {SC_LANG_JAPANESE, 11, "japanese", true, nullptr},
+        {SC_LANG_DUTCH, 0, "english", false, nullptr},
+    };
+    char commandLine[] = "";
+    Com_ParseCommandLine(commandLine);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Dvar_Shutdown();
+        Dvar_Init();
+        SCHostSetLanguage(c.systemLanguage);
+        FS_InitFilesystem();
+        EXPECT_EQ(Dvar_GetInt("loc_language"), c.language);
+        EXPECT_EQ(SEH_GetCurrentLanguage(), c.language);
+        EXPECT_STREQ(Dvar_GetString("language"), c.name);
+        EXPECT_EQ(Language_IsAsian(), c.asian);
+        const dvar_s* subtitles = Dvar_FindVar("cg_subtitles");
+        if (c.subtitles)
+        {
+            ASSERT_NE(subtitles, nullptr);
+            EXPECT_STREQ(Dvar_GetString("cg_subtitles"), c.subtitles);
+        }
+        else
+        {
+            EXPECT_EQ(subtitles, nullptr);
+        }
+        for (const char* name : {"loc_forceEnglish", "loc_translate", "loc_warnings", "loc_warningsAsErrors"})
+            EXPECT_NE(Dvar_FindVar(name), nullptr) << name;
+        EXPECT_TRUE(Dvar_GetBool("loc_translate"));
+    }
 }
 
 } // namespace

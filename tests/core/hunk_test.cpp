@@ -3,6 +3,8 @@
 
 #include "core/pmem.h"
 #include "core/threads.h"
+#include "script/scr_stringlist.h"
+#include "support/static_pools.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -15,7 +17,7 @@ class HunkTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
-        PMem_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
         Hunk_ResetForTest();
         Sys_ResetThreadsForTest();
     }
@@ -24,7 +26,7 @@ class HunkTest : public EngineTest
         OSHostResetForTest();
         Sys_ResetThreadsForTest();
         Hunk_ResetForTest();
-        PMem_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
         EngineTest::TearDown();
     }
 };
@@ -305,5 +307,70 @@ TEST_F(HunkTest, ALargeLocalThatDoesNotFitWaitsForABlockToComeBack)
         EXPECT_GE(OSGetTime() - t0, OSMillisecondsToTicks(4));
     }
     OSHostSetVirtualClock(false);
+}
+
+// ---- shared strings --------------------------------------------------------------------------------
+
+class HunkStringTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        SL_Init(SCRIPTINSTANCE_SERVER);
+        SL_Init(SCRIPTINSTANCE_CLIENT);
+    }
+
+    static unsigned int Refs(const char* text, scriptInstance_t inst = SCRIPTINSTANCE_SERVER)
+    {
+        unsigned int id = SL_FindString(text, inst);
+        return id ? RefString_RefCount(GetRefString(inst, id)) : 0;
+    }
+};
+
+TEST_F(HunkStringTest, CopiesOfOneTextShareStorageAndCountReferences)
+{
+    char text[] = "fog_density";
+    const char* a = CopyStringInternal(text, SCRIPTINSTANCE_SERVER);
+    const char* b = CopyStringInternal("fog_density", SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, text);
+    EXPECT_STREQ(a, "fog_density");
+    EXPECT_EQ(Refs("fog_density"), 2u);
+    // The canonical copy is a string of the instance, not of the other one.
+    EXPECT_EQ(SL_FindString("fog_density", SCRIPTINSTANCE_CLIENT), 0u);
+    EXPECT_EQ(a, SL_ConvertToString(SL_FindString("fog_density", SCRIPTINSTANCE_SERVER), SCRIPTINSTANCE_SERVER));
+
+    FreeStringInternal(a, SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(Refs("fog_density"), 1u);
+    FreeStringInternal(b, SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(SL_FindString("fog_density", SCRIPTINSTANCE_SERVER), 0u);
+}
+
+TEST_F(HunkStringTest, FreeingATextWithNoCanonicalCopyChangesNothing)
+{
+    const char* kept = CopyStringInternal("kept", SCRIPTINSTANCE_SERVER);
+    FreeStringInternal("never copied", SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(Refs("kept"), 1u);
+    EXPECT_STREQ(kept, "kept");
+}
+
+TEST_F(HunkStringTest, ReplaceCopiesFirstThenFreesTheOldText)
+{
+    const char* slot = nullptr;
+    ReplaceStringInternal(&slot, "first", SCRIPTINSTANCE_SERVER); // an empty slot frees nothing
+    EXPECT_STREQ(slot, "first");
+    EXPECT_EQ(Refs("first"), 1u);
+
+    // The same text again: its only reference is the slot's, so the text must survive the swap.
+    const char* before = slot;
+    ReplaceStringInternal(&slot, slot, SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(slot, before);
+    EXPECT_EQ(Refs("first"), 1u);
+
+    ReplaceStringInternal(&slot, "second", SCRIPTINSTANCE_SERVER);
+    EXPECT_STREQ(slot, "second");
+    EXPECT_EQ(SL_FindString("first", SCRIPTINSTANCE_SERVER), 0u);
+    EXPECT_EQ(Refs("second"), 1u);
 }
 } // namespace

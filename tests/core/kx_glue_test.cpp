@@ -3,6 +3,7 @@
 #include "core/kx_glue.h"
 
 #include "core/pmem.h"
+#include "support/static_pools.h"
 #include "support/test_support.h"
 
 namespace
@@ -13,7 +14,7 @@ class KxGlueTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
-        PMem_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
         kxResetForTest();
         Sys_SetupKXCallbacks(0, 307200);
     }
@@ -21,7 +22,7 @@ class KxGlueTest : public EngineTest
     {
         OSHostResetForTest();
         kxResetForTest();
-        PMem_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
         EngineTest::TearDown();
     }
 };

@@ -3,6 +3,7 @@
 #include "core/memfile.h"
 
 #include "core/pmem.h"
+#include "support/static_pools.h"
 #include "support/test_support.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ class MemFileTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
-        PMem_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         file = std::make_unique<MemoryFile>();
         file->filename = "save.svg";
@@ -27,7 +28,7 @@ class MemFileTest : public EngineTest
     void TearDown() override
     {
         MemFile_FreeSaveBuffer();
-        PMem_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
         EngineTest::TearDown();
     }
 

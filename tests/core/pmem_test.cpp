@@ -1,9 +1,11 @@
 // Physical memory: phases at both ends of both banks, their order rules and the out-of-memory stop.
 #include "core/pmem.h"
 
+#include "support/static_pools.h"
 #include "support/test_support.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace
 {
@@ -13,13 +15,16 @@ class PMemTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
-        PMem_ResetForTest();
+        pristine_ = std::make_unique<PristinePhysicalMemory>();
     }
     void TearDown() override
     {
-        PMem_ResetForTest();
+        pristine_.reset();
         EngineTest::TearDown();
     }
+
+  private:
+    std::unique_ptr<PristinePhysicalMemory> pristine_;
 };
 
 bool IsZeroFilled(const void* p, size_t n)

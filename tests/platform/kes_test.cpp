@@ -1,6 +1,9 @@
 // The streaming file library over the disc stand-in: handles, the disc-address sweep and its priority
 // rules, transfers of the driver's size, the alignment modes, cancels, empty and past-the-end reads and
 // read failures.
+#include "core/kx_base.h"
+#include "core/kx_glue.h"
+#include "core/pmem.h"
 #include "host/dvd/dvd_control.h"
 #include "platform/kes/kes.h"
 #include "platform/kes/kes_internal.h"
@@ -47,6 +50,7 @@ class KesTest : public EngineTest
     {
         DVDHostResetForTest();
         kesResetForTest();
+        kxResetForTest();
         EngineTest::TearDown();
     }
 
@@ -437,7 +441,16 @@ void* TestAllocator(int size)
 TEST_F(KesTest, GameStartupAndWholeFileRead)
 {
     OSHostSetVirtualClock(true);
+    FileSystemMemory memory;
+    Sys_SetupKXCallbacks(0, 307200);
+    kesInitParams params = {128, 1, 128, KES_BUFFER_MODE_NOBUFFER, KES_THREAD_MODE_SINGLE, nullptr};
+    uint32_t workSize = kesInit(&params);
+    uint32_t mem2Free = PMem_GetFreeMem2Amount();
     Kes_Startup(nullptr);
+    // The work memory is the base library's: one allocation from MEM2, under the open phase's name.
+    EXPECT_EQ(kxMemAllocCounter, 1);
+    EXPECT_STREQ(KX_GetLastAllocNameForTest(), "Globals.KX_MemAlloc");
+    EXPECT_GE(mem2Free - PMem_GetFreeMem2Amount(), workSize);
     EXPECT_EQ(gKesAlignment, 32u);
     EXPECT_EQ(ked_gc_dvd_init.bufferMode, KES_BUFFER_MODE_NOBUFFER);
     EXPECT_EQ(ked_gc_dvd_buffer.addr, nullptr); // no bounce buffer in this configuration

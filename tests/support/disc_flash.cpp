@@ -1,6 +1,8 @@
 // Disc and flash folders for tests.
 #include "support/disc_flash.h"
 
+#include "core/hunk.h"
+#include "core/pmem.h"
 #include "host/dvd/dvd_control.h"
 #include "host/nand/nand_control.h"
 
@@ -33,6 +35,18 @@ static void WriteBytes(const std::string& path, const void* data, size_t size)
     out.write(static_cast<const char*>(data), std::streamsize(size));
     if (!out)
         throw std::runtime_error("cannot write " + path);
+}
+
+FileSystemMemory::FileSystemMemory()
+{
+    PMem_ResetForTest();
+    Hunk_ResetForTest();
+}
+
+FileSystemMemory::~FileSystemMemory()
+{
+    Hunk_ResetForTest();
+    PMem_ResetForTest();
 }
 
 DiscFlashFolders::DiscFlashFolders()

@@ -1,5 +1,6 @@
 // Disc and flash folders for tests: a temporary folder holding a disc/ and a flash/ folder, files
-// written into them, and the stand-ins pointed at them and reset afterwards.
+// written into them, and the stand-ins pointed at them and reset afterwards; and the memory the file
+// system reads them into.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,17 @@
 
 // Bytes that differ from one offset to the next and from one seed to another.
 std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed);
+
+// Fresh physical memory and page allocator, from which the file system takes its buffers; both are
+// forgotten again afterwards.
+class FileSystemMemory
+{
+  public:
+    FileSystemMemory();
+    ~FileSystemMemory();
+    FileSystemMemory(const FileSystemMemory&) = delete;
+    FileSystemMemory& operator=(const FileSystemMemory&) = delete;
+};
 
 class DiscFlashFolders
 {

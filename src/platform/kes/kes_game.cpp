@@ -1,14 +1,15 @@
 // The game's use of the streaming file library: its start-up configuration and the whole-file read.
 #include "core/com_print.h"
+#include "core/kx_base.h"
 #include "core/threads.h"
 #include "platform/kes/kes.h"
 #include "platform/rcons.h"
 #include "platform/wii_errors.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-static void* kez_gameMem;
+// Flags of the work-memory allocation: bit 0x80000 is clear, so the block comes from MEM2.
+constexpr unsigned int KES_ALLOC_FLAGS = 0x100000;
 
 void Kes_Startup(const char* unused)
 {
@@ -17,11 +18,9 @@ void Kes_Startup(const char* unused)
     kesMediaAlignments alignments = {1, 1, 1};
     kesGetMediaAlignments(gKesMediaId, &alignments);
     gKesAlignment = std::max({alignments.mediaAlignment, alignments.memoryAlignment, alignments.transferSizeAlignment});
-    // The base library's allocator takes this block once it is on every build; the block lives as long
-    // as the program.
-    if (!kez_gameMem)
-        kez_gameMem = std::aligned_alloc(gKesAlignment, (size + gKesAlignment - 1) / gKesAlignment * gKesAlignment);
-    kesStart(kez_gameMem);
+    // The block lives as long as the program: memory handed out by the base library is never returned.
+    void* mem = kxMemAlloc(size, gKesAlignment, KES_ALLOC_FLAGS);
+    kesStart(mem);
 }
 
 void Kes_Shutdown()

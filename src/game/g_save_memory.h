@@ -1,0 +1,15 @@
+// Placeholder until the server game is built: a save game's two memory bodies, as the curve pool
+// writes its records into the server body and reads them back.
+#pragma once
+
+#include "core/memfile.h"
+
+struct SaveGame
+{
+    MemoryFile server_memFile;
+    MemoryFile client_memFile;
+};
+
+// Appends to (reads from) the server body when server is set, the client body otherwise.
+void SaveMemory_SaveWrite(const void* data, int len, SaveGame* save, bool server);
+void SaveMemory_LoadRead(void* dest, int len, SaveGame* save, bool server);

@@ -1,0 +1,64 @@
+// The pools the module's static initialisers take from physical memory, kept across fixtures.
+#include "support/static_pools.h"
+
+#include "platform/sys_main.h"
+
+#include <cstring>
+
+namespace
+{
+PhysicalMemory s_afterStaticInit[2];
+bool s_taken;
+
+PhysicalMemory* Bank(int i)
+{
+    return i ? &g_mem2 : &g_mem;
+}
+} // namespace
+
+void StaticPools_Init()
+{
+    if (s_taken)
+        return;
+    Sys_RunStaticInitialisers();
+    s_afterStaticInit[0] = g_mem;
+    s_afterStaticInit[1] = g_mem2;
+    s_taken = true;
+}
+
+void StaticPools_ResetPhysicalMemory()
+{
+    PMem_ResetForTest();
+    if (!s_taken)
+        return;
+    g_mem = s_afterStaticInit[0];
+    g_mem2 = s_afterStaticInit[1];
+}
+
+PristinePhysicalMemory::PristinePhysicalMemory()
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        const PhysicalMemory* bank = Bank(i);
+        saved_[i] = *bank;
+        uint32_t lowPos = bank->prim[PHYS_ALLOC_LOW].pos;
+        uint32_t highPos = bank->prim[PHYS_ALLOC_HIGH].pos;
+        low_[i].assign(bank->buf, bank->buf + lowPos);
+        high_[i].assign(bank->buf + highPos, bank->buf + bank->size);
+    }
+    PMem_ResetForTest();
+}
+
+PristinePhysicalMemory::~PristinePhysicalMemory()
+{
+    PMem_ResetForTest();
+    for (int i = 0; i < 2; ++i)
+    {
+        PhysicalMemory* bank = Bank(i);
+        *bank = saved_[i];
+        if (!low_[i].empty())
+            memcpy(bank->buf, low_[i].data(), low_[i].size());
+        if (!high_[i].empty())
+            memcpy(bank->buf + bank->prim[PHYS_ALLOC_HIGH].pos, high_[i].data(), high_[i].size());
+    }
+}
