@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr int RAW_FILES = 500;
+constexpr int RAW_FILES = 530;
 constexpr int RAW_BYTES = 120 * 1024;
 constexpr int TABLES = 30;
 constexpr int TABLE_ROWS = 500;
@@ -134,8 +134,8 @@ class RatioReporter : public benchmark::ConsoleReporter
 };
 } // namespace
 
-BENCHMARK(BM_ZoneLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareInflate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZoneLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_BareInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
