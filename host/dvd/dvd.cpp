@@ -174,7 +174,7 @@ void WorkerMain()
             // it briefly before sleeping, which saves a wake-up per transfer.
             auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
             while (s_queuedCount.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < spinUntil)
-                std::this_thread::yield();
+                __builtin_ia32_pause();
             std::unique_lock<std::mutex> lock(s_lock);
             WakeCv().wait(lock, [] { return s_workerStop || !s_queue.empty(); });
             if (s_queue.empty())

@@ -66,6 +66,7 @@ struct Scheduler
     uint64_t seq = 0;
 
     std::deque<PendingInterrupt*> irqQueue; // interrupts waiting for the processor, oldest first
+    std::atomic<size_t> irqQueueSize{0};    // the queue's length, read without the lock by polls
     bool irqActive = false;  // the idle processor is lent to the interrupt at the head of the queue
     bool irqRunning = false; // one interrupt handler is running now
     std::condition_variable irqCv;
@@ -720,6 +721,7 @@ void OSHostRunInterrupt(const std::function<void()>& fn)
     PendingInterrupt irq{&fn};
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
     s.irqQueue.push_back(&irq);
+    s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
     DispatchLocked();
     if (s.running)
     {
@@ -728,7 +730,7 @@ void OSHostRunInterrupt(const std::function<void()>& fn)
         lk.unlock();
         auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
         while (!irq.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil)
-            std::this_thread::yield();
+            __builtin_ia32_pause();
         lk.lock();
     }
     for (;;)
@@ -740,6 +742,7 @@ void OSHostRunInterrupt(const std::function<void()>& fn)
         s.irqCv.wait(lk);
     }
     s.irqQueue.pop_front();
+    s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
     s.irqRunning = true;
     lk.unlock();
     tl_inInterrupt = true;
@@ -760,7 +763,7 @@ void OSHostRunInterrupt(const std::function<void()>& fn)
 void OSHostPollInterrupts()
 {
     Scheduler& s = S();
-    if (tl_inInterrupt)
+    if (tl_inInterrupt || s.irqQueueSize.load(std::memory_order_acquire) == 0)
         return;
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
     if (s.irqQueue.empty())
@@ -772,6 +775,7 @@ void OSHostPollInterrupts()
     {
         PendingInterrupt* irq = s.irqQueue.front();
         s.irqQueue.pop_front();
+        s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
         s.irqRunning = true;
         lk.unlock();
         tl_inInterrupt = true;
