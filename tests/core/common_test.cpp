@@ -7,6 +7,7 @@
 #include "core/dvar.h"
 #include "core/dvar_cmds.h"
 #include "core/hunk.h"
+#include "database/database.h"
 #include "platform/sys_services.h"
 #include "render/render.h"
 #include "server/server.h"
@@ -266,9 +267,10 @@ TEST_F(CommonTest, DropDuringAFrameIsCleanedUpAndTheFrameLoopGoesOn)
 
 TEST_F(CommonTest, UiZoneLoadedMeansNothingIsLoaded)
 {
-    Com_ClearCallTrace();
-    Com_LoadUiFastFile();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"DB_LoadXAssets"}));
+    char text[] = "";
+    Com_Init(text);
+    DB_SyncXAssets();
+    ASSERT_TRUE(DB_IsZoneLoaded("ui"));
     Com_ClearCallTrace();
     Com_LoadUiFastFile();
     EXPECT_TRUE(Trace().empty());
