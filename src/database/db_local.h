@@ -149,13 +149,11 @@ void Load_XAssetArrayCustom();
 void Load_XAsset(bool atStreamStart, XAsset* asset);
 void Mark_XAsset(XAssetType type, XAssetHeader header);
 
-// ---- canonical strings (seam until the script system's string table is in) ---------------------------
+// ---- canonical strings ------------------------------------------------------------------------------
 
+// SL_GetString and SL_AddUser of the server instance with the database's user bit 4.
 unsigned int DB_SL_GetString(const char* text);
-const char* DB_SL_ConvertToString(unsigned int id);
 void DB_SL_AddUser(unsigned int id);
-void DB_SL_TransferSystem(unsigned int from, unsigned int to);
-void DB_SL_ShutdownSystem(unsigned int user);
 
 // ---- zone memory (seam until the physical-memory phases are in) --------------------------------------
 

@@ -10,6 +10,7 @@
 #include "database/database.h"
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
+#include "script/scr_stringlist.h"
 
 #include <atomic>
 #include <cstring>
@@ -80,7 +81,7 @@ XAssetEntry* DB_AllocXAssetEntry(int type, int zoneIndex)
 // The name a default entry keeps: a permanent copy, since the caller's text need not outlive the call.
 const char* DB_PermanentName(const char* name)
 {
-    return DB_SL_ConvertToString(DB_SL_GetString(name));
+    return SL_ConvertToString(SL_GetString(name, 4, SCRIPTINSTANCE_SERVER), SCRIPTINSTANCE_SERVER);
 }
 
 XAssetEntry* DB_CreateDefaultEntry(int type, const char* name)
@@ -631,7 +632,7 @@ void DB_UnloadXZoneInternal(int zoneIndex, bool createDefault)
 
 void DB_FreeUnusedResources()
 {
-    DB_SL_TransferSystem(4, 8);
+    SL_TransferSystem(4, 8, SCRIPTINSTANCE_SERVER);
     for (int b = 0; b < DB_HASH_SIZE; ++b)
         for (int i = db_hashTable[b]; i; i = DB_GetEntry(i)->nextHash)
             if (DB_GetEntry(i)->zoneIndex)
@@ -658,7 +659,7 @@ void DB_FreeUnusedResources()
             DB_FreeXAssetEntry(e);
         }
     }
-    DB_SL_ShutdownSystem(8);
+    SL_ShutdownSystem(SCRIPTINSTANCE_SERVER, 8);
 }
 
 void DB_FreeDefaultEntries()

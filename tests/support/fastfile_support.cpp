@@ -3,6 +3,8 @@
 
 #include "core/q_shared.h"
 #include "core/threads.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
 
 #include <cstring>
 
@@ -89,6 +91,9 @@ void DatabaseTest::SetUp()
     EngineTest::SetUp();
     // No server thread runs here: it counts as between frames, so a finished load is not held.
     Sys_CreateEvent(1, 1, &serverCompletedEvent);
+    // Zone strings are canonical strings of the server instance; start-up sets that table up once.
+    if (!gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer)
+        SL_Init(SCRIPTINSTANCE_SERVER);
     DB_ResetZonesForTest();
     DB_MemResetForTest();
     DB_ResetRegistryForTest();
