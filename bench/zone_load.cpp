@@ -94,7 +94,7 @@ void BM_ZoneLoad(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        DB_UnloadAllForTest();
+        DB_ResetDatabaseForTest();
         state.ResumeTiming();
         if (!DB_LoadZoneBytesForTest(zone.file.data(), zone.file.size(), "bench", 1))
             state.SkipWithError("the zone did not load");

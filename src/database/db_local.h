@@ -155,19 +155,17 @@ void Mark_XAsset(XAssetType type, XAssetHeader header);
 unsigned int DB_SL_GetString(const char* text);
 void DB_SL_AddUser(unsigned int id);
 
-// ---- zone memory (seam until the physical-memory phases are in) --------------------------------------
+// ---- zone memory ------------------------------------------------------------------------------------
 
-void DB_MemBeginPhase(const char* name, int prim);
+// A block of the open phase of prim in MEM2, or null when the bank has not that much room left (the
+// shortfall is then DB_MemOverAllocatedMB).
 void* DB_MemAllocInPhase(uint32_t size, uint32_t alignment, int prim, const char* name);
-void DB_MemEndPhase(int prim);
-void DB_MemFreePhase(const char* name, int prim);
 float DB_MemOverAllocatedMB();
 #ifdef BRANDVELL_TEST_HOOKS
-// Caps the bytes the zone memory hands out (0 restores the default).
+// Caps the bytes the zone memory hands out until the next reset (0: the bank's room only).
 void DB_MemSetLimitForTest(uint64_t bytes);
+// Frees every phase opened since the last reset, newest first (the first reset only marks the banks).
 void DB_MemResetForTest();
-// Frees every phase but keeps their mappings for the next zones, as between zones of one run.
-void DB_MemKeepCacheForTest();
 #endif
 
 // ---- asset types and pools ---------------------------------------------------------------------------
@@ -275,6 +273,4 @@ bool DB_TryLoadZoneForTest(const char* name, int flags);
 bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, int flags);
 // The database as before its first request: no zone, entry, pool record, string or zone memory.
 void DB_ResetDatabaseForTest();
-// As DB_ResetDatabaseForTest, but the zone memory stays mapped for the next zones.
-void DB_UnloadAllForTest();
 #endif
