@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "core/kx_glue.h"
 #include "core/q_shared.h"
+#include "database/database.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -591,13 +592,12 @@ constexpr int CMD_FLASH_PREFIX_LENGTH = 6;
 constexpr int CMD_EXEC_NAME_SIZE = 64;
 constexpr int CMD_PROFILE_SLOT_COUNT = 5;
 
-// The text of a raw file in the loaded fast files, or null when none has that name. The asset database
-// is not reachable from here yet, so until it is no config is found in a fast file; it is then the raw
-// file asset's buffer (DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, filename, true, -1), which waits while
-// zones are still loading).
+// The text of a raw file in the loaded fast files, or null when none has that name. The lookup waits
+// while zones are still loading.
 static const char* Cmd_FindRawFileText(const char* filename)
 {
-    return nullptr;
+    RawFile* raw = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, filename, true, -1).rawfile;
+    return raw ? raw->buffer : nullptr;
 }
 
 // The path of a file in the current player profile's folder. The player profiles are not reachable

@@ -1,6 +1,8 @@
 // The registry: lookups, defaults, overrides by zone priority, restoring on unload, stubs and marks.
 #include "support/fastfile_support.h"
 
+#include "core/cmd.h"
+#include "core/dvar.h"
 #include "database/database.h"
 
 #include <cstring>
@@ -205,5 +207,45 @@ TEST_F(RegistryTest, TheEntryPoolRunsOut)
     EXPECT_TRUE(e.raised);
     // The preset pool (64) runs out long before the entry pool.
     EXPECT_EQ(e.message, "Exceeded limit of 64 'physpreset' assets.\n");
+}
+
+// exec finds a config in the loaded fast files before it looks on the disc.
+class RawFileExecTest : public DatabaseTest
+{
+  protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        Dvar_Shutdown();
+        Cmd_Shutdown();
+        Cbuf_Init();
+        Cmd_Init();
+        Dvar_Init();
+        cmd_wait = 0;
+    }
+
+    void TearDown() override
+    {
+        Dvar_Shutdown();
+        Cmd_Shutdown();
+        Cmd_ComErrorCleanup();
+        DatabaseTest::TearDown();
+    }
+};
+
+TEST_F(RawFileExecTest, ExecRunsAConfigHeldAsARawFile)
+{
+    static const char text[] = "set db_exec_a 7\nset db_exec_b \"two words\"\n";
+    RawFile raw = {"configs/zoned.cfg", (int)sizeof(text) - 1, text};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "cfgzone");
+    Cbuf_ExecuteBuffer(0, 0, "exec CONFIGS\\zoned\n");
+    EXPECT_STREQ(Dvar_GetString("db_exec_a"), "7");
+    EXPECT_STREQ(Dvar_GetString("db_exec_b"), "two words");
+    // A raw file is not defaulted: a config in no zone is looked for on the disc and not found.
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "configs/absent.cfg", true, -1).data, nullptr);
+    Cbuf_ExecuteBuffer(0, 0, "exec configs/absent\n");
+    EXPECT_STREQ(Dvar_GetString("db_exec_a"), "7");
 }
 } // namespace
