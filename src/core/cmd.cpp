@@ -593,10 +593,11 @@ constexpr int CMD_EXEC_NAME_SIZE = 64;
 constexpr int CMD_PROFILE_SLOT_COUNT = 5;
 
 // The text of a raw file in the loaded fast files, or null when none has that name. The lookup waits
-// while zones are still loading.
+// while zones are still loading. A config that is not in a fast file is then looked for on the disc and
+// in flash, so its absence here is no error and is not reported as one.
 static const char* Cmd_FindRawFileText(const char* filename)
 {
-    RawFile* raw = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, filename, true, -1).rawfile;
+    RawFile* raw = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, filename, false, -1).rawfile;
     return raw ? raw->buffer : nullptr;
 }
 

@@ -3,6 +3,8 @@
 
 #include "core/cmd.h"
 #include "core/dvar.h"
+#include "core/dvar_fixture.h"
+#include "core/threads.h"
 #include "database/database.h"
 
 #include <cstring>
@@ -210,26 +212,25 @@ TEST_F(RegistryTest, TheEntryPoolRunsOut)
 }
 
 // exec finds a config in the loaded fast files before it looks on the disc.
-class RawFileExecTest : public DatabaseTest
+class RawFileExecTest : public DvarTest
 {
   protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        Dvar_Shutdown();
-        Cmd_Shutdown();
-        Cbuf_Init();
-        Cmd_Init();
-        Dvar_Init();
-        cmd_wait = 0;
+        DvarTest::SetUp();
+        Sys_CreateEvent(1, 1, &serverCompletedEvent);
+        DB_ResetZonesForTest();
+        DB_MemResetForTest();
+        DB_ResetRegistryForTest();
+        Zip_ResetForTest();
     }
 
     void TearDown() override
     {
-        Dvar_Shutdown();
-        Cmd_Shutdown();
-        Cmd_ComErrorCleanup();
-        DatabaseTest::TearDown();
+        DB_ResetZonesForTest();
+        DB_ResetRegistryForTest();
+        DB_MemResetForTest();
+        DvarTest::TearDown();
     }
 };
 
@@ -240,12 +241,14 @@ TEST_F(RawFileExecTest, ExecRunsAConfigHeldAsARawFile)
     FFZone zone;
     zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
     FF_LoadZoneBytes(FF_WriteZone(zone), "cfgzone");
-    Cbuf_ExecuteBuffer(0, 0, "exec CONFIGS\\zoned\n");
+    Run("exec CONFIGS\\zoned\n");
     EXPECT_STREQ(Dvar_GetString("db_exec_a"), "7");
     EXPECT_STREQ(Dvar_GetString("db_exec_b"), "two words");
-    // A raw file is not defaulted: a config in no zone is looked for on the disc and not found.
-    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "configs/absent.cfg", true, -1).data, nullptr);
-    Cbuf_ExecuteBuffer(0, 0, "exec configs/absent\n");
-    EXPECT_STREQ(Dvar_GetString("db_exec_a"), "7");
+    // A raw file is not defaulted: a config in no zone is looked for on the disc, without an error
+    // about the fast files.
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "configs/absent.cfg", false, -1).data, nullptr);
+    MarkConsole();
+    Run("exec configs/absent\n");
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_ERROR), "^1Error: couldn't exec configs/absent\n");
 }
 } // namespace
