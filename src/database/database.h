@@ -29,6 +29,8 @@ bool DB_IsAnyFastFileLoaded();
 
 // ---- registry ----------------------------------------------------------------------------------------
 
+// Static initialiser: takes the asset pools that live in physical memory and the registry's entry pool.
+void DB_StaticInit();
 void DB_Init();
 XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIfMissing, int waitTime);
 bool DB_IsXAssetDefault(XAssetType type, const char* name);

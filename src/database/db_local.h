@@ -214,6 +214,8 @@ extern int g_mainThreadBlocked;
 extern int g_copyInfoCount;
 extern uint16_t db_hashTable[DB_HASH_SIZE];
 
+// Takes the entry pool from physical memory (the database's static initialiser).
+void DB_StaticInitEntryPool();
 XAssetEntry* DB_GetEntry(int index);
 int DB_HashForName(const char* name, int type);
 void DB_TakeReadLock();

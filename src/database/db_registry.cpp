@@ -5,6 +5,7 @@
 
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/pmem.h"
 #include "core/q_shared.h"
 #include "core/threads.h"
 #include "database/database.h"
@@ -37,7 +38,7 @@ struct FastCriticalSection
     std::atomic<int> writeCount;
 };
 
-XAssetEntryPoolEntry g_assetEntryPool[XASSET_ENTRY_POOL_SIZE];
+XAssetEntryPoolEntry* g_assetEntryPool;
 XAssetEntryPoolEntry* g_freeAssetEntryHead;
 FastCriticalSection db_hashCritSect;
 XAssetEntry* g_copyInfo[DB_COPY_INFO_SIZE];
@@ -692,3 +693,11 @@ void DB_ResetRegistryForTest()
     DB_Init();
 }
 #endif
+
+void DB_StaticInitEntryPool()
+{
+    if (!g_assetEntryPool)
+        g_assetEntryPool = (XAssetEntryPoolEntry*)PMem_AllocNamed(
+            sizeof(XAssetEntryPoolEntry) * XASSET_ENTRY_POOL_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "g_assetEntryPool",
+            TRACK_DB_REGISTRY);
+}
