@@ -117,18 +117,44 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
 {
     char text[] = "";
     Com_Init(text);
-    std::vector<std::string> expected = {
-        "IK_InitSystem", "Blackbox_Init", "DB_InitThread", "DB_LoadXAssets", "CL_InitKeyCommands",
-        "CL_InitGamepadCommands", "CL_InitGamepadAxisBindings", "CL_InitGestureCommands", "Con_InitChannels",
-        "CL_MapControllerIndexToLocalClient", "Com_InitPlayerProfiles", "Live_Init", "IN_Init", "Netchan_Init",
-        "Scr_InitVariables", "Scr_Init", "Scr_Settings", "Scr_Settings", "XAnimInit", "DObjInit", "SV_Init",
-        "NET_Init", "ScrPlace_Init", "CL_InitOnceForAllClients", "CL_Init", "R_InitThreads", "R_InitOnce",
-        "CL_InitRenderer", "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState",
-        "SV_InitServerThread", "CL_StartHunkUsers"};
+    std::vector<std::string> expected = {"IK_InitSystem",
+                                         "Blackbox_Init",
+                                         "DB_InitThread",
+                                         "DB_LoadXAssets",
+                                         "CL_InitKeyCommands",
+                                         "CL_InitGamepadCommands",
+                                         "CL_InitGamepadAxisBindings",
+                                         "CL_InitGestureCommands",
+                                         "Con_InitChannels",
+                                         "CL_MapControllerIndexToLocalClient",
+                                         "Com_InitPlayerProfiles",
+                                         "Live_Init",
+                                         "IN_Init",
+                                         "Netchan_Init",
+                                         "Scr_InitVariables",
+                                         "Scr_Init",
+                                         "Scr_Settings",
+                                         "Scr_Settings",
+                                         "XAnimInit",
+                                         "DObjInit",
+                                         "SV_Init",
+                                         "NET_Init",
+                                         "ScrPlace_Init",
+                                         "CL_InitOnceForAllClients",
+                                         "CL_Init",
+                                         "R_InitThreads",
+                                         "R_InitOnce",
+                                         "CL_InitRenderer",
+                                         "Com_ExecPlatformSpecificDefaultConfigs",
+                                         "SND_Init",
+                                         "WII_InitSigninState",
+                                         "SV_InitServerThread",
+                                         "CL_StartHunkUsers"};
     EXPECT_EQ(Trace(), expected);
     EXPECT_TRUE(Cmd_FindCommand("quit"));
     EXPECT_FALSE(Cmd_FindCommand("error")); // only with "developer" on at start-up
-    EXPECT_STREQ(Dvar_GetString("version"), "Brandvell BRV_Ulv_Ship build 1.0.27 CL(228011) host Sun Sep 28 10:26:48 2008 wii");
+    EXPECT_STREQ(Dvar_GetString("version"),
+                 "Brandvell BRV_Ulv_Ship build 1.0.27 CL(228011) host Sun Sep 28 10:26:48 2008 wii");
 }
 
 TEST_F(CommonTest, DeveloperFromTheCommandLineAddsTheTestCommandsAndLevelLinesRunLast)
@@ -198,8 +224,9 @@ TEST_F(CommonTest, DedicatedHitchWarning)
     Com_StartupVariable(nullptr);
     Com_InitDvars();
     EXPECT_EQ(Com_ModifyMsec(600), 600);
-    EXPECT_STREQ(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
-                 "^3Hitch warning: 600 msec frame time\n");
+    EXPECT_STREQ(
+        com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
+        "^3Hitch warning: 600 msec frame time\n");
 }
 
 TEST_F(CommonTest, ThreeFramesShareTheirSpan)
@@ -239,7 +266,10 @@ TEST_F(CommonTest, EventLoopRoutesConsoleTextAndRefusesUnknownTypes)
     EXPECT_EQ(Dvar_GetInt("fromConsole"), 5);
 
     Sys_QueEvent(0, static_cast<sysEventType_t>(7), 0, 0, 0, 0, nullptr);
-    EXPECT_COM_ERROR(ERR_FATAL, "\x15" "Com_EventLoop: bad event type 7", Com_EventLoop());
+    EXPECT_COM_ERROR(ERR_FATAL,
+                     "\x15"
+                     "Com_EventLoop: bad event type 7",
+                     Com_EventLoop());
 }
 
 TEST_F(CommonTest, DropDuringAFrameIsCleanedUpAndTheFrameLoopGoesOn)
