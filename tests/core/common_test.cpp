@@ -252,6 +252,27 @@ TEST_F(CommonTest, ThreeFramesShareTheirSpan)
     EXPECT_EQ(msecs[3] + msecs[4] + msecs[5], 50);
 }
 
+TEST_F(CommonTest, MaxFpsSetsTheShortestThreeFrameSpan)
+{
+    OSHostSetVirtualClock(true);
+    char text[] = "";
+    Com_Init(text);
+    Dvar_SetIntByName("com_maxfps", 100);
+    for (int i = 0; i < 3; ++i)
+        Com_Frame();
+    int start = Sys_Milliseconds();
+    std::vector<int> msecs;
+    for (int i = 0; i < 6; ++i)
+    {
+        Com_Frame();
+        msecs.push_back(sv_lastFrameMsec);
+    }
+    // 1000 / 100 = 10 ms for every three frames, reached by the end-of-frame wait.
+    EXPECT_EQ(msecs[0] + msecs[1] + msecs[2], 10);
+    EXPECT_EQ(msecs[3] + msecs[4] + msecs[5], 10);
+    EXPECT_GE(Sys_Milliseconds() - start, 20);
+}
+
 TEST_F(CommonTest, EventLoopRoutesConsoleTextAndRefusesUnknownTypes)
 {
     char text[] = "";
