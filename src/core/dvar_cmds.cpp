@@ -54,6 +54,14 @@ bool Dvar_Command()
 
 // ---- toggling --------------------------------------------------------------------------------------
 
+// A domain that holds 0 and 1 toggles between them; any other toggles between its two ends.
+template <typename T> static T Dvar_ToggledValue(T current, T min, T max)
+{
+    if (min <= T(0) && max >= T(1))
+        return current == T(0) ? T(1) : T(0);
+    return current == min ? max : min;
+}
+
 static bool Dvar_ToggleSimple(const dvar_s* dvar)
 {
     switch (dvar->type)
@@ -62,29 +70,15 @@ static bool Dvar_ToggleSimple(const dvar_s* dvar)
         Dvar_SetBoolFromSource(dvar, !dvar->current.enabled, DVAR_SOURCE_EXTERNAL);
         return true;
     case DVAR_TYPE_INT:
-    {
-        int min = dvar->domain.integer.min;
-        int max = dvar->domain.integer.max;
-        int value;
-        if (min <= 0 && max >= 1)
-            value = dvar->current.integer == 0 ? 1 : 0;
-        else
-            value = dvar->current.integer == min ? max : min;
-        Dvar_SetIntFromSource(dvar, value, DVAR_SOURCE_EXTERNAL);
+        Dvar_SetIntFromSource(
+            dvar, Dvar_ToggledValue(dvar->current.integer, dvar->domain.integer.min, dvar->domain.integer.max),
+            DVAR_SOURCE_EXTERNAL);
         return true;
-    }
     case DVAR_TYPE_FLOAT:
-    {
-        float min = dvar->domain.value.min;
-        float max = dvar->domain.value.max;
-        float value;
-        if (min <= 0.0f && max >= 1.0f)
-            value = dvar->current.value == 0.0f ? 1.0f : 0.0f;
-        else
-            value = dvar->current.value == min ? max : min;
-        Dvar_SetFloatFromSource(dvar, value, DVAR_SOURCE_EXTERNAL);
+        Dvar_SetFloatFromSource(
+            dvar, Dvar_ToggledValue(dvar->current.value, dvar->domain.value.min, dvar->domain.value.max),
+            DVAR_SOURCE_EXTERNAL);
         return true;
-    }
     case DVAR_TYPE_ENUM:
         if (dvar->domain.enumeration.stringCount)
             Dvar_SetIntFromSource(dvar, (dvar->current.integer + 1) % dvar->domain.enumeration.stringCount,
