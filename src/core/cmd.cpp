@@ -12,6 +12,7 @@
 #include "database/database.h"
 
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 // Entry points of the client and the server, declared in their own folders' headers once they are built.
@@ -113,18 +114,14 @@ void Cbuf_InsertText(int localClientNum, const char* text)
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
-// Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
-// is empty. The line ends at a line feed, a carriage return or a ';' outside quotes, and is at most
-// CMD_MAX_LINE - 1 characters; the character that ended it is consumed with it.
-static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
+// The length of the command line at the start of `text` (at most `size` characters): it ends at a line
+// feed, a carriage return or a ';' outside quotes, and is at most CMD_MAX_LINE - 1 characters. Every
+// reader of command text cuts its lines by this rule.
+static int Cbuf_LineLength(const char* text, int size)
 {
-    if (cmdText->cmdsize <= 0)
-        return false;
-    const unsigned char* text = cmdText->data;
-    int size = cmdText->cmdsize;
     int quotes = 0;
     int i = 0;
-    for (; i < size; ++i)
+    for (; i < size && text[i]; ++i)
     {
         if (i == CMD_MAX_LINE - 1)
             break;
@@ -135,7 +132,18 @@ static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
         if (text[i] == '\n' || text[i] == '\r')
             break;
     }
-    memcpy(line, text, static_cast<size_t>(i));
+    return i;
+}
+
+// Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
+// is empty. The character that ended the line is consumed with it.
+static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
+{
+    if (cmdText->cmdsize <= 0)
+        return false;
+    int size = cmdText->cmdsize;
+    int i = Cbuf_LineLength(reinterpret_cast<const char*>(cmdText->data), size);
+    memcpy(line, cmdText->data, static_cast<size_t>(i));
     line[i] = 0;
 
     int consumed = i < size ? i + 1 : size;
@@ -187,19 +195,7 @@ void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buf
     const char* text = buffer;
     while (*text)
     {
-        int quotes = 0;
-        int i = 0;
-        for (; text[i]; ++i)
-        {
-            if (i == CMD_MAX_LINE - 1)
-                break;
-            if (text[i] == '"')
-                ++quotes;
-            if (!(quotes & 1) && text[i] == ';')
-                break;
-            if (text[i] == '\n' || text[i] == '\r')
-                break;
-        }
+        int i = Cbuf_LineLength(text, INT_MAX);
         memcpy(line, text, static_cast<size_t>(i));
         line[i] = 0;
         text += text[i] ? i + 1 : i;
