@@ -1,45 +1,46 @@
-// Byte sources of the fast-file reader: zone files of the disc folder and caller-owned bytes. Both
-// complete a read before returning, which the reader's asynchronous protocol allows.
+// Byte sources of the fast-file reader: zone files of the disc, read through the file system and the
+// disc's asynchronous reads, and caller-owned bytes.
 #include "database/db_local.h"
 
-#include <cstdlib>
+#include "core/files.h"
+#include "host/dvd/dvd.h"
+
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
+// Zone reads queue behind the reads the game needs at once (sounds, textures).
+constexpr int32_t DB_READ_PRIO = 2;
+
 struct DiscContext
 {
-    int fd;
+    fileHandle_t handle;
+    DVDFileInfo* info; // null when the handle is not a disc file
+    void (*completion)(int result);
 };
+
+// Runs as an interrupt once the disc read has ended.
+void DB_DiscReadCompletion(int32_t result, DVDFileInfo* fileInfo)
+{
+    DiscContext* ctx = (DiscContext*)fileInfo->cb.userData;
+    ctx->completion(result);
+}
 
 bool DB_DiscReadAsync(DBFile* file, void* dest, int size, int64_t offset, void (*completion)(int result))
 {
     DiscContext* ctx = (DiscContext*)file->context;
-    int done = 0;
-    while (done < size)
-    {
-        ssize_t n = pread(ctx->fd, (uint8_t*)dest + done, size - done, offset + done);
-        if (n < 0)
-        {
-            completion(-1);
-            return true;
-        }
-        if (n == 0)
-            break;
-        done += (int)n;
-    }
-    completion(done);
-    return true;
+    if (!ctx->info)
+        return false;
+    ctx->completion = completion;
+    ctx->info->cb.userData = ctx;
+    return DVDReadAsyncPrio(ctx->info, dest, size, (int32_t)offset, DB_DiscReadCompletion, DB_READ_PRIO);
 }
 
 void DB_DiscClose(DBFile* file)
 {
     DiscContext* ctx = (DiscContext*)file->context;
-    close(ctx->fd);
+    FS_FileClose(ctx->handle);
     delete ctx;
     delete file;
 }
@@ -69,17 +70,11 @@ void DB_MemoryClose(DBFile* file)
 
 DBFile* DB_OpenDiscFile(const char* path)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    fileHandle_t handle = FS_FileOpenReadBinary(path);
+    if (!handle)
         return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        close(fd);
-        return nullptr;
-    }
-    DBFile* f = new DBFile{st.st_size, DB_DiscReadAsync, DB_DiscClose, new DiscContext{fd}};
-    return f;
+    DiscContext* ctx = new DiscContext{handle, FS_GetDvdFileInfo(handle), nullptr};
+    return new DBFile{FS_FileGetFileSize(handle), DB_DiscReadAsync, DB_DiscClose, ctx};
 }
 
 DBFile* DB_OpenMemoryFile(const void* data, int64_t size)

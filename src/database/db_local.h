@@ -43,7 +43,8 @@ struct DBFile
     void* context;
 };
 
-// A file of the disc folder (the install folder's zone files), read with the host's file calls.
+// A zone file of the disc, opened through the file system and read with the disc's asynchronous reads;
+// null when it does not open.
 DBFile* DB_OpenDiscFile(const char* path);
 void DB_CloseFile(DBFile* file);
 // A file over caller-owned bytes (tests and tools).
@@ -259,13 +260,8 @@ void DB_SysWakeDatabase2();
 void DB_SysSyncDatabase();
 bool DB_SysIsDatabaseThread();
 
-// ---- install folder (seam until the base library's install path is in) --------------------------------
+// ---- test hooks -----------------------------------------------------------------------------------------
 
-// The folder the zone and pack files are read from, "" by default (the working folder).
-const char* DB_GetInstallPath();
-void DB_SetInstallPath(const char* path);
-// Turns the console's backslashes into the host's separators, in place.
-void DB_HostPath(char* path);
 #ifdef BRANDVELL_TEST_HOOKS
 void DB_ResetZonesForTest();
 // One zone load on the calling thread, as the database thread runs it.

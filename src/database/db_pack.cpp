@@ -4,13 +4,12 @@
 
 #include "core/com_print.h"
 #include "core/q_shared.h"
+#include "core/sys_paths.h"
 #include "database/database.h"
+#include "platform/kes/kes.h"
 
 #include <cctype>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -41,27 +40,16 @@ bool DB_FileOpen(const char* filename, db_stream_file* file)
 {
     file->shared = false;
     file->base_offset = 0;
-    // The streaming file library's open stands here until it is in: a file of the disc folder.
-    int fd = open(filename, O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0)
-    {
-        file->handle = fd + 1;
-        file->size = (uint32_t)st.st_size;
-    }
-    else
-    {
-        if (fd >= 0)
-            close(fd);
-        file->handle = -1;
-    }
+    unsigned size = 0;
+    file->handle = (int)kesOpenFileEx(gKesMediaId, filename, &size);
+    file->size = size;
     return file->handle != 0 && file->handle != -1;
 }
 
 bool DB_FileClose(db_stream_file* file)
 {
     if (!file->shared && file->handle != 0 && file->handle != -1)
-        close(file->handle - 1);
+        kesCloseFile((kesFileID)file->handle);
     file->handle = 0;
     file->filename[0] = 0;
     file->age = 0;
@@ -114,8 +102,7 @@ void DB_AddPack(PackIndex* index)
     }
     I_strncpyz(slot->file.filename, index->name, sizeof(slot->file.filename));
     char path[256];
-    Com_sprintf(path, sizeof(path), "%s\\%s", DB_GetInstallPath(), index->name);
-    DB_HostPath(path);
+    Com_sprintf(path, sizeof(path), "%s\\%s", Sys_DefaultInstallPath(), index->name);
     if (!DB_FileOpen(path, &slot->file))
     {
         Com_PrintError(CON_CHANNEL_FILES, "could not open packfile %s\n", index->name);

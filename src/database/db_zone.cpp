@@ -15,7 +15,6 @@
 #include "core/threads.h"
 #include "database/database.h"
 #include "effects/fx_db.h"
-#include "host/dvd/dvd_control.h"
 #include "hud/hud_db.h"
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
@@ -53,13 +52,14 @@ bool g_zoneInited;
 bool g_archiveBuf;
 char g_debugZoneName[64];
 cmd_function_s s_loadZoneCmd;
-char s_installPath[256];
 
 // ---- the database thread and its events --------------------------------------------------------------
 
 // Until the database thread is spawned nothing loads, and the database counts as ready.
 bool s_dbThreadStarted;
-bool s_installPathSet;
+// The zone file being loaded, so that a test reset that cancels the database thread mid-load can give
+// its file back.
+DBFile* s_zoneFile;
 
 const char* DB_ZoneName(const XZone* zone)
 {
@@ -68,7 +68,7 @@ const char* DB_ZoneName(const XZone* zone)
 
 void DB_BuildOSPath(const char* zoneName, int size, char* out)
 {
-    Com_sprintf(out, size, "%s%s.ff", DB_GetInstallPath(), zoneName);
+    Com_sprintf(out, size, "%s%s.ff", Sys_DefaultInstallPath(), zoneName);
 }
 
 int DB_GetZoneAllocType(int flags)
@@ -144,7 +144,6 @@ void DB_CalcLoadSize()
     {
         char path[256];
         DB_BuildOSPath(g_zoneInfo[i].name, sizeof(path), path);
-        DB_HostPath(path);
         DBFile* f = DB_OpenDiscFile(path);
         if (!f)
             continue;
@@ -165,10 +164,7 @@ bool DB_TryLoadXFileInternal(const char* zoneName, int zoneFlags)
         Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Could not find zone '%s'\n", path);
         return false;
     }
-    char hostPath[256];
-    I_strncpyz(hostPath, path, sizeof(hostPath));
-    DB_HostPath(hostPath);
-    DBFile* file = DB_OpenDiscFile(hostPath);
+    DBFile* file = DB_OpenDiscFile(path);
     if (!file)
     {
         if (strstr(path, "_load"))
@@ -198,6 +194,7 @@ bool DB_TryLoadXFileInternal(const char* zoneName, int zoneFlags)
         DB_CloseFile(file);
         Com_Error(ERR_DROP, "Max zone count exceeded");
     }
+    s_zoneFile = file;
     g_zoneIndex = slot;
     I_strncpyz(g_zoneNames[slot].name, zoneName, sizeof(g_zoneNames[slot].name));
     g_zoneNames[slot].flags = zoneFlags;
@@ -230,7 +227,18 @@ bool DB_TryLoadXFileInternal(const char* zoneName, int zoneFlags)
     zone->allocType = g_zoneAllocType;
 
     DB_LoadXFile(path, file, g_zoneNames[slot].name, zone->blocks, nullptr, g_fileBuf, g_zoneAllocType);
-    DB_LoadXFileInternal();
+    try
+    {
+        DB_LoadXFileInternal();
+    }
+    catch (const ComErrorUnwind&)
+    {
+        // No disc read may still be writing into the ring when the file goes.
+        DB_CancelLoadXFile();
+        s_zoneFile = nullptr;
+        DB_CloseFile(file);
+        throw;
+    }
 
     PMem_EndAlloc(g_zoneNames[slot].name, (unsigned)g_zoneAllocType);
     g_fileBuf = nullptr;
@@ -240,6 +248,7 @@ bool DB_TryLoadXFileInternal(const char* zoneName, int zoneFlags)
     DB_FlushCache();
     if (suspended)
         PMem_ResumeAlloc(suspended, other, TRACK_MISC);
+    s_zoneFile = nullptr;
     DB_CloseFile(file);
 
     if (DB_GetInitializing())
@@ -386,33 +395,6 @@ void DB_WaitDatabaseThreadForRead()
 void DB_ZoneAssetsLoaded()
 {
     --g_loadingAssets;
-}
-
-const char* DB_GetInstallPath()
-{
-    return s_installPathSet ? s_installPath : Sys_DefaultInstallPath();
-}
-
-void DB_SetInstallPath(const char* path)
-{
-    I_strncpyz(s_installPath, path, sizeof(s_installPath));
-    s_installPathSet = path[0] != 0;
-}
-
-void DB_HostPath(char* path)
-{
-    for (char* p = path; *p; ++p)
-        if (*p == '\\')
-            *p = '/';
-    if (path[0] == '/')
-        return;
-    // A disc path is relative to the disc folder; without a disc, the bundled sample disc serves.
-    const char* disc = DVDHostGetDiscFolder();
-    if (!disc || !disc[0])
-        disc = BRANDVELL_SAMPLE_DISC_DIR;
-    char full[512];
-    Com_sprintf(full, sizeof(full), "%s/%s", disc, path);
-    I_strncpyz(path, full, 256);
 }
 
 // ---- entry points ----------------------------------------------------------------------------------
@@ -627,6 +609,11 @@ void DB_ResetZonesForTest()
 {
     // The host's test reset cancels the database thread; the next request starts a new one.
     s_dbThreadStarted = false;
+    if (s_zoneFile)
+    {
+        DB_CloseFile(s_zoneFile);
+        s_zoneFile = nullptr;
+    }
     memset(g_zones, 0, sizeof(g_zones));
     g_zoneCount = 0;
     g_zoneInfoCount = 0;

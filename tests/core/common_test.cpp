@@ -8,6 +8,7 @@
 #include "core/dvar_cmds.h"
 #include "core/hunk.h"
 #include "database/database.h"
+#include "host/dvd/dvd_control.h"
 #include "platform/sys_services.h"
 #include "render/render.h"
 #include "server/server.h"
@@ -26,6 +27,8 @@ class CommonTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
+        // Start-up loads its zones from the sample disc (a test before may have mounted its own).
+        DVDHostSetDiscFolder(BRANDVELL_TEST_SAMPLE_DISC);
         // Start-up takes physical memory and hunk pages: each test begins where the static
         // initialisers left memory.
         StaticPools_ResetPhysicalMemory();

@@ -4,6 +4,7 @@
 
 #include "core/pmem.h"
 #include "database/database.h"
+#include "host/dvd/dvd_control.h"
 
 #include <cstdio>
 #include <random>
@@ -116,11 +117,13 @@ TEST_F(FastFileTest, ReadsArePiecesOfTheRing)
     {
         std::vector<uint8_t> padded = file;
         padded.resize(3 * DB_READ_CHUNK + extra);
-        FFCountingFile f;
-        FF_InitCountingFile(&f, &padded);
         DB_ResetZoneSize(1, 3);
-        FF_LoadZoneFile(&f.file, "big");
-        EXPECT_EQ(f.reads, 3 + (int)extra);
+        int readsBefore = DVDHostReadCount();
+        FF_LoadZoneBytes(padded, "big");
+        EXPECT_EQ(DVDHostReadCount() - readsBefore, 3 + (int)extra);
+        // Zone reads queue at the disc's normal priority; the last one is the file's tail.
+        EXPECT_EQ(DVDHostLastRead().prio, 2);
+        EXPECT_EQ(DVDHostLastRead().length, extra ? 1u : (uint32_t)DB_READ_CHUNK);
         RawFile* r = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "big.txt", false, 0).rawfile;
         ASSERT_NE(r, nullptr);
         // The text crossed the ring's end twice: the inflater continued from the ring's start.

@@ -2,9 +2,9 @@
 #include "support/fastfile_support.h"
 
 #include "database/database.h"
+#include "platform/kes/kes.h"
+#include "platform/kes/kes_internal.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -12,31 +12,38 @@ namespace
 class PackTest : public DatabaseTest
 {
   protected:
-    std::filesystem::path dir;
     std::vector<PackIndex> packs;
     std::vector<std::vector<PackIndexEntry>> entries;
+    std::vector<uint8_t> kesMemory;
 
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        dir = std::filesystem::temp_directory_path() / ("brandvell_pack_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        DB_SetInstallPath(dir.string().c_str());
+        // Packs open through the streaming file library, which sees the disc as it was when a pack
+        // opened: every pack of these tests is on the disc before any opens.
+        std::vector<std::string> names = {"one.pak", "two.pak", "voice.pak", "ninth.pak"};
+        for (int i = 0; i < 8; ++i)
+            names.push_back("p" + std::to_string(i) + ".pak");
+        for (const std::string& name : names)
+            Disc().WriteDiscFile(name, PatternBytes(64, 1));
+        Disc().MountDisc();
+        kesResetForTest();
+        kesInitParams params = {16, 1, 16, KES_BUFFER_MODE_NOBUFFER, KES_THREAD_MODE_SINGLE, nullptr};
+        kesMemory.assign(kesInit(&params), 0);
+        kesStart(kesMemory.data());
         packs.reserve(16);
     }
 
     void TearDown() override
     {
         DB_ClearPackSlots();
-        DB_SetInstallPath("");
-        std::filesystem::remove_all(dir);
+        kesResetForTest();
         DatabaseTest::TearDown();
     }
 
-    PackIndex* MakePack(const char* name, std::vector<PackIndexEntry> e, bool createFile = true)
+    // The index of a pack; the packs the fixture put on the disc open, any other name does not.
+    PackIndex* MakePack(const char* name, std::vector<PackIndexEntry> e)
     {
-        if (createFile)
-            std::fclose(std::fopen((dir / name).string().c_str(), "wb"));
         entries.push_back(std::move(e));
         packs.push_back({name, {0, 0, (uint32_t)entries.back().size(), 2048, 4096}, entries.back().data()});
         return &packs.back();
@@ -61,20 +68,26 @@ TEST_F(PackTest, LookupsSearchTheLatestPackFirst)
     EXPECT_EQ(offset, 4096u + 3u * 2048u);
     EXPECT_EQ(size, 100u);
     EXPECT_STREQ(file->filename, "one.pak");
+    // The pack is open in the streaming file library, with its size from the disc.
+    EXPECT_STREQ(kesGetFileName((kesFileID)file->handle), "/one.pak");
+    EXPECT_EQ(file->size, 64u);
     EXPECT_FALSE(DB_FindInPackFile("music/b.wav", &file, &offset, &size));
 
     DB_AddPack(MakePack("two.pak", {{h - 1, 0, 1}, {h, 9, 5}, {h + 1, 0, 1}}));
     ASSERT_TRUE(DB_FindInPackFile("music/a.wav", &file, &offset, &size));
     EXPECT_STREQ(file->filename, "two.pak");
     EXPECT_EQ(size, 5u);
+    kesFileID two = (kesFileID)file->handle;
     DB_RemovePack(&packs[1]);
+    // Removing the pack closed its file.
+    EXPECT_EQ(kesGetFileName(two), nullptr);
     ASSERT_TRUE(DB_FindInPackFile("music/a.wav", &file, &offset, &size));
     EXPECT_STREQ(file->filename, "one.pak");
 }
 
 TEST_F(PackTest, EightSlotsAndMissingPacks)
 {
-    DB_AddPack(MakePack("missing.pak", {{1, 0, 1}}, false));
+    DB_AddPack(MakePack("missing.pak", {{1, 0, 1}}));
     db_stream_file* file;
     uint64_t offset;
     uint32_t size;

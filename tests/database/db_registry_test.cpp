@@ -8,6 +8,7 @@
 #include "database/database.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
@@ -218,6 +219,8 @@ class RawFileExecTest : public DvarTest
     void SetUp() override
     {
         DvarTest::SetUp();
+        disc = std::make_unique<DiscFlashFolders>();
+        FF_SetTestDisc(disc.get());
         Sys_CreateEvent(1, 1, &serverCompletedEvent);
         DB_ResetZonesForTest();
         DB_MemResetForTest();
@@ -230,8 +233,13 @@ class RawFileExecTest : public DvarTest
         DB_ResetZonesForTest();
         DB_ResetRegistryForTest();
         DB_MemResetForTest();
+        FF_SetTestDisc(nullptr);
+        disc.reset();
         DvarTest::TearDown();
     }
+
+    // The zone file is read from a disc of the test's own.
+    std::unique_ptr<DiscFlashFolders> disc;
 };
 
 TEST_F(RawFileExecTest, ExecRunsAConfigHeldAsARawFile)

@@ -3,10 +3,9 @@
 
 #include "core/threads.h"
 #include "database/database.h"
+#include "host/dvd/dvd_control.h"
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -14,22 +13,15 @@ namespace
 class ZoneTest : public DatabaseTest
 {
   protected:
-    std::filesystem::path dir;
-
     void SetUp() override
     {
         DatabaseTest::SetUp();
         OSHostSetVirtualClock(true);
-        dir = std::filesystem::temp_directory_path() / ("brandvell_zone_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        DB_SetInstallPath((dir.string() + "/").c_str());
     }
 
     void TearDown() override
     {
         DB_SyncXAssets();
-        DB_SetInstallPath("");
-        std::filesystem::remove_all(dir);
         DatabaseTest::TearDown();
     }
 
@@ -38,10 +30,7 @@ class ZoneTest : public DatabaseTest
         RawFile raw = {rawName, (int)strlen(text), text};
         FFZone z;
         z.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
-        std::vector<uint8_t> bytes = FF_WriteZone(z);
-        FILE* f = std::fopen((dir / (std::string(zone) + ".ff")).string().c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        FF_WriteDiscZone(zone, FF_WriteZone(z));
     }
 
     const char* Text(const char* rawName)
@@ -110,9 +99,7 @@ TEST_F(ZoneTest, MissingZones)
     EXPECT_FALSE(DB_IsZoneLoaded("mp_load"));
     EXPECT_FALSE(DB_IsZoneLoaded("patch"));
     // A missing level zone is an error (on the database thread it stops the program).
-    std::string path = dir.string() + "/nowhere.ff";
-    EXPECT_COM_ERROR(ERR_DROP, "ERROR: Could not find zone '" + path + "'\n",
-                     DB_TryLoadZoneForTest("nowhere", 1));
+    EXPECT_COM_ERROR(ERR_DROP, "ERROR: Could not find zone 'nowhere.ff'\n", DB_TryLoadZoneForTest("nowhere", 1));
     EXPECT_TRUE(DB_TryLoadZoneForTest("mp_load", 1) == false);
 }
 
@@ -133,7 +120,7 @@ TEST_F(ZoneTest, ShutdownUnloadsEverything)
 }
 TEST_F(ZoneTest, StartUpLoadsTheSampleDiscZonesAroundItsInitialisation)
 {
-    DB_SetInstallPath(BRANDVELL_SAMPLE_DISC);
+    DVDHostSetDiscFolder(BRANDVELL_TEST_SAMPLE_DISC);
     XZoneInfo startUp[] = {{"code_post_gfx", 0, 0}, {"common", 1, 0}, {"ui", 2, 0}};
     DB_SetInitializing(true);
     DB_LoadXAssets(startUp, 3, 0);

@@ -3,6 +3,7 @@
 #include "platform/sys_main.h"
 
 #include "core/call_trace.h"
+#include "host/dvd/dvd_control.h"
 #include "host/vi/vi_control.h"
 #include "support/test_support.h"
 
@@ -13,6 +14,13 @@ namespace
 {
 class SysMainTest : public EngineTest
 {
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        // Start-up loads its zones from the sample disc (a test before may have mounted its own).
+        DVDHostSetDiscFolder(BRANDVELL_TEST_SAMPLE_DISC);
+    }
 };
 
 std::string Join(std::vector<std::string> args)

@@ -8,33 +8,25 @@
 #include "script/scr_stringlist.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace
 {
-FFCountingFile* s_counting;
-
-bool FF_CountingRead(DBFile* file, void* dest, int size, int64_t offset, void (*completion)(int result))
-{
-    FFCountingFile* f = (FFCountingFile*)file->context;
-    ++f->reads;
-    int64_t avail = (int64_t)f->bytes->size() - offset;
-    int n = avail < size ? (int)avail : size;
-    memcpy(dest, f->bytes->data() + offset, n);
-    completion(n);
-    return true;
-}
-
-void FF_CountingClose(DBFile* file) {}
-
 XBlock s_blocks[DB_MAX_ZONE_NAMES][DB_BLOCK_COUNT];
+DiscFlashFolders* s_disc;
 } // namespace
 
-void FF_InitCountingFile(FFCountingFile* f, const std::vector<uint8_t>* bytes)
+void FF_SetTestDisc(DiscFlashFolders* disc)
 {
-    f->file = {(int64_t)bytes->size(), FF_CountingRead, FF_CountingClose, f};
-    f->bytes = bytes;
-    f->reads = 0;
-    s_counting = f;
+    s_disc = disc;
+}
+
+void FF_WriteDiscZone(const char* zone, const std::vector<uint8_t>& bytes)
+{
+    if (!s_disc)
+        throw std::logic_error("no test disc is mounted");
+    s_disc->WriteDiscFile(std::string(zone) + ".ff", bytes);
+    s_disc->MountDisc();
 }
 
 int FF_LoadZoneFile(DBFile* file, const char* name, int flags)
@@ -64,6 +56,8 @@ int FF_LoadZoneFile(DBFile* file, const char* name, int flags)
     }
     catch (...)
     {
+        // No disc read may still be writing into the ring when it goes.
+        DB_CancelLoadXFile();
         finish();
         throw;
     }
@@ -73,7 +67,10 @@ int FF_LoadZoneFile(DBFile* file, const char* name, int flags)
 
 int FF_LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* name, int flags)
 {
-    DBFile* file = DB_OpenMemoryFile(bytes.data(), (int64_t)bytes.size());
+    FF_WriteDiscZone(name, bytes);
+    DBFile* file = DB_OpenDiscFile((std::string(name) + ".ff").c_str());
+    if (!file)
+        throw std::runtime_error(std::string("cannot open the zone file of ") + name);
     int slot;
     try
     {
@@ -91,6 +88,8 @@ int FF_LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* name, int fl
 void DatabaseTest::SetUp()
 {
     EngineTest::SetUp();
+    disc_ = std::make_unique<DiscFlashFolders>();
+    s_disc = disc_.get();
     // No server thread runs here: it counts as between frames, so a finished load is not held.
     Sys_CreateEvent(1, 1, &serverCompletedEvent);
     // Zone strings are canonical strings of the server instance; start-up sets that table up once.
@@ -109,5 +108,7 @@ void DatabaseTest::TearDown()
     DB_ResetZonesForTest();
     DB_ResetRegistryForTest();
     DB_MemResetForTest();
+    s_disc = nullptr;
+    disc_.reset();
     EngineTest::TearDown();
 }

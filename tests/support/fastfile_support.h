@@ -1,32 +1,36 @@
-// Fixtures of the database suites: loading fast-file bytes as a zone on the calling thread, and a clean
-// registry, zone table and zone memory around each test.
+// Fixtures of the database suites: zone files on a mounted disc folder, loading them as a zone on the
+// calling thread, and a clean registry, zone table and zone memory around each test.
 #pragma once
 
 #include "database/db_local.h"
+#include "support/disc_flash.h"
 #include "support/test_support.h"
 #include "tools/ff_writer.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
-// Loads bytes as zone name (taking a free zone slot with flags) the way the database thread does.
+// The disc folder the zone files go to; DatabaseTest sets its own, other fixtures set theirs.
+void FF_SetTestDisc(DiscFlashFolders* disc);
+// Writes bytes as the disc file "<zone>.ff" of the mounted test disc and lays the disc out again.
+void FF_WriteDiscZone(const char* zone, const std::vector<uint8_t>& bytes);
+// Writes bytes as the zone file "<name>.ff" of the test disc and loads it as zone name (taking a free
+// zone slot with flags) the way the database thread does: through the file system and disc reads.
 // Returns the zone slot. A Com_Error of the load unwinds through it.
 int FF_LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* name, int flags = 0);
-
-// Bytes of a file over a byte source that counts its reads.
-struct FFCountingFile
-{
-    DBFile file;
-    const std::vector<uint8_t>* bytes;
-    int reads;
-};
-void FF_InitCountingFile(FFCountingFile* f, const std::vector<uint8_t>* bytes);
-// Loads through an already opened file (counting reads, or failing them).
+// Loads through an already opened file.
 int FF_LoadZoneFile(DBFile* file, const char* name, int flags = 0);
 
+// Every test runs with a disc folder of its own mounted (the zone files of FF_WriteDiscZone).
 class DatabaseTest : public EngineTest
 {
   protected:
     void SetUp() override;
     void TearDown() override;
+    DiscFlashFolders& Disc() { return *disc_; }
+
+  private:
+    std::unique_ptr<DiscFlashFolders> disc_;
 };

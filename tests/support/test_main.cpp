@@ -1,6 +1,8 @@
 // Test entry: the module's static initialisers run as the module entry runs them, then the calling thread
-// becomes the host's initial thread before any test runs.
+// becomes the host's initial thread before any test runs. The disc is the sample disc until a test
+// mounts its own.
 #include "core/threads.h"
+#include "host/dvd/dvd_control.h"
 #include "host/os/os.h"
 #include "support/static_pools.h"
 
@@ -11,6 +13,7 @@ int main(int argc, char** argv)
     OSInit();
     StaticPools_Init();
     Sys_InitMainThread();
+    DVDHostSetDiscFolder(BRANDVELL_TEST_SAMPLE_DISC);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
