@@ -85,6 +85,17 @@ TEST_F(FastFileTest, InflateErrorsGiveTheCodeMessage)
                      FF_LoadZoneBytes(file, "z"));
 }
 
+TEST_F(FastFileTest, AFailedDiscReadEndsTheLoad)
+{
+    RawFile raw = {"a.txt", 5, "hello"};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    DVDHostFailRead(0);
+    EXPECT_COM_ERROR(ERR_DROP, "Fastfile for zone 'z' is corrupt or unreadable (read failed).",
+                     FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
+    DVDHostFailRead(-1);
+}
+
 TEST_F(FastFileTest, TruncatedFilesEndTheLoadInsteadOfWaiting)
 {
     std::string text;

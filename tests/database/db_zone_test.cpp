@@ -6,6 +6,7 @@
 #include "host/dvd/dvd_control.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -50,6 +51,8 @@ TEST_F(ZoneTest, ASyncRequestReturnsWithItsZonesLoadedAndLinked)
     EXPECT_TRUE(DB_IsZoneLoaded("patch_mp"));
     EXPECT_STREQ(Text("a.txt"), "two");
     EXPECT_EQ(g_copyInfoCount, 0);
+    // Progress counts one read for each of the two small files.
+    EXPECT_EQ(g_totalSize, 2);
 }
 
 TEST_F(ZoneTest, AnAsyncRequestLinksOnTheFrameAfterItLoads)
@@ -99,7 +102,13 @@ TEST_F(ZoneTest, MissingZones)
     EXPECT_FALSE(DB_IsZoneLoaded("mp_load"));
     EXPECT_FALSE(DB_IsZoneLoaded("patch"));
     // A missing level zone is an error (on the database thread it stops the program).
-    EXPECT_COM_ERROR(ERR_DROP, "ERROR: Could not find zone 'nowhere.ff'\n", DB_TryLoadZoneForTest("nowhere", 1));
+    EXPECT_COM_ERROR(ERR_DROP, "ERROR: Could not find zone 'nowhere.ff'\n",
+                     DB_TryLoadZoneForTest("nowhere", 1));
+    // Zone names are disc paths: a file beside the disc folder is not on the disc.
+    WriteZone("level", "a.txt", "level");
+    std::filesystem::copy_file(Disc().DiscPath("level.ff"), Disc().Root() + "/outside.ff");
+    EXPECT_COM_ERROR(ERR_DROP, "ERROR: Could not find zone '../outside.ff'\n",
+                     DB_TryLoadZoneForTest("../outside", 1));
     EXPECT_TRUE(DB_TryLoadZoneForTest("mp_load", 1) == false);
 }
 
