@@ -99,10 +99,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     SetUpOnce();
     double dvar = TimePerLookup([](const char* name) { benchmark::DoNotOptimize(Dvar_FindVar(name)); });
-    double sl = TimePerLookup(
-        [](const char* name) { benchmark::DoNotOptimize(SL_FindString(name, SCRIPTINSTANCE_SERVER)); });
-    double map = TimePerLookup([](const char* name) { benchmark::DoNotOptimize(g_map.find(std::string(name))); });
-    printf("dvar by name: %.1f ns, canonical string by text: %.1f ns, unordered_map: %.1f ns\n", dvar, sl, map);
+    double sl = TimePerLookup([](const char* name)
+                              { benchmark::DoNotOptimize(SL_FindString(name, SCRIPTINSTANCE_SERVER)); });
+    double map =
+        TimePerLookup([](const char* name) { benchmark::DoNotOptimize(g_map.find(std::string(name))); });
+    printf("dvar by name: %.1f ns, canonical string by text: %.1f ns, unordered_map: %.1f ns\n", dvar, sl,
+           map);
     printf("ratio to unordered_map: dvar %.2f, canonical string %.2f\n", dvar / map, sl / map);
     benchmark::Shutdown();
     return 0;

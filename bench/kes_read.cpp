@@ -117,7 +117,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (g_preadSeconds > 0)
-        std::printf("kes read / pread time ratio: %.3f (goal: at most 1.10)\n", g_kesSeconds / g_preadSeconds);
+        std::printf("kes read / pread time ratio: %.3f (goal: at most 1.10)\n",
+                    g_kesSeconds / g_preadSeconds);
     std::free(g_buffer);
     std::filesystem::remove_all(g_folder);
     return 0;

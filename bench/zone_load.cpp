@@ -2,6 +2,9 @@
 // compressed bytes into one buffer. The ratio of the two is printed at the end (goal: within 15 %).
 #include "core/threads.h"
 #include "database/db_local.h"
+#include "host/os/os.h"
+#include "platform/sys_main.h"
+#include "script/scr_stringlist.h"
 #include "tools/ff_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -91,7 +94,7 @@ void BM_ZoneLoad(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        DB_UnloadAllForTest();
+        DB_ResetDatabaseForTest();
         state.ResumeTiming();
         if (!DB_LoadZoneBytesForTest(zone.file.data(), zone.file.size(), "bench", 1))
             state.SkipWithError("the zone did not load");
@@ -139,7 +142,10 @@ BENCHMARK(BM_BareInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetiti
 
 int main(int argc, char** argv)
 {
+    OSInit();
+    Sys_RunStaticInitialisers();
     Sys_InitMainThread();
+    SL_Init(SCRIPTINSTANCE_SERVER);
     benchmark::Initialize(&argc, argv);
     const ZoneBytes& zone = BenchZone();
     std::printf("zone: %.1f MB inflated, %.1f MB compressed\n", zone.inflatedSize / 1048576.0,

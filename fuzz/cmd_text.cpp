@@ -53,9 +53,7 @@ void ResetCommandSystem()
     cmd_wait = 0;
 }
 
-void IgnoreLine(const char* line, void* userData)
-{
-}
+void IgnoreLine(const char* line, void* userData) {}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

@@ -32,9 +32,7 @@ bool ReadBytes(void* context, int size, void* out)
     return true;
 }
 
-void DiscardBytes(void* context, int size, const void* data)
-{
-}
+void DiscardBytes(void* context, int size, const void* data) {}
 
 const char* g_modes[] = {"off", "on", nullptr};
 

@@ -3,6 +3,8 @@
 #include "core/com_print.h"
 #include "core/threads.h"
 #include "database/db_local.h"
+#include "platform/sys_main.h"
+#include "script/scr_stringlist.h"
 
 #include <cstring>
 #include <vector>
@@ -14,10 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool inited;
     if (!inited)
     {
+        OSInit();
+        Sys_RunStaticInitialisers();
         Sys_InitMainThread();
         inited = true;
     }
     DB_ResetDatabaseForTest();
+    SL_Init(SCRIPTINSTANCE_SERVER);
     // Block sizes come from the file; keep what a zone may take small enough for the fuzzer.
     DB_MemSetLimitForTest(64u << 20);
     std::vector<uint8_t> file;

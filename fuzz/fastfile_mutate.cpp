@@ -3,6 +3,8 @@
 #include "core/com_print.h"
 #include "core/threads.h"
 #include "database/db_local.h"
+#include "platform/sys_main.h"
+#include "script/scr_stringlist.h"
 #include "tools/ff_writer.h"
 
 #include <cstring>
@@ -40,11 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<uint8_t> base;
     if (!inited)
     {
+        OSInit();
+        Sys_RunStaticInitialisers();
         Sys_InitMainThread();
         base = BaseContent();
         inited = true;
     }
     DB_ResetDatabaseForTest();
+    SL_Init(SCRIPTINSTANCE_SERVER);
     DB_MemSetLimitForTest(64u << 20);
     std::vector<uint8_t> content = base;
     for (size_t i = 0; i + 3 <= size; i += 3)

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -132,7 +132,8 @@ int32_t PerformCommand(const DvdCommand* cmd, bool removed)
 {
     switch (cmd->kind)
     {
-    case DVD_COMMAND_READ: {
+    case DVD_COMMAND_READ:
+    {
         if (removed || cmd->failed)
             return DVD_RESULT_FATAL_ERROR;
         uint8_t* out = static_cast<uint8_t*>(cmd->addr);
@@ -173,7 +174,8 @@ void WorkerMain()
             // A streaming reader queues its next transfer right after the last completion: wait for
             // it briefly before sleeping, which saves a wake-up per transfer.
             auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-            while (s_queuedCount.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < spinUntil)
+            while (s_queuedCount.load(std::memory_order_acquire) == 0 &&
+                   std::chrono::steady_clock::now() < spinUntil)
                 __builtin_ia32_pause();
             std::unique_lock<std::mutex> lock(s_lock);
             WakeCv().wait(lock, [] { return s_workerStop || !s_queue.empty(); });
@@ -200,32 +202,34 @@ void WorkerMain()
             if (cmd->canceled)
                 result = DVD_RESULT_CANCELED;
         }
-        OSHostRunInterrupt([cmd, result] {
-            DVDCommandBlock* block = cmd->block;
+        OSHostRunInterrupt(
+            [cmd, result]
             {
-                std::lock_guard<std::mutex> lock(s_lock);
-                s_inFlight = nullptr;
-                if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE)
+                DVDCommandBlock* block = cmd->block;
                 {
-                    block->state = result == DVD_RESULT_CANCELED  ? DVD_STATE_CANCELED
-                                   : result == DVD_RESULT_FATAL_ERROR ? DVD_STATE_FATAL_ERROR
-                                                                      : DVD_STATE_END;
-                    if (cmd->kind == DVD_COMMAND_READ && result >= 0)
-                        block->transferredSize = uint32_t(result);
+                    std::lock_guard<std::mutex> lock(s_lock);
+                    s_inFlight = nullptr;
+                    if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE)
+                    {
+                        block->state = result == DVD_RESULT_CANCELED      ? DVD_STATE_CANCELED
+                                       : result == DVD_RESULT_FATAL_ERROR ? DVD_STATE_FATAL_ERROR
+                                                                          : DVD_STATE_END;
+                        if (cmd->kind == DVD_COMMAND_READ && result >= 0)
+                            block->transferredSize = uint32_t(result);
+                    }
                 }
-            }
-            if (cmd->wake)
-            {
-                *cmd->resultOut = result;
-                OSSignalSemaphore(cmd->wake);
-            }
-            else if (cmd->fileCallback)
-                cmd->fileCallback(result, cmd->file);
-            else if (cmd->blockCallback)
-                cmd->blockCallback(result, block);
-            if (cmd->cancelCallback)
-                cmd->cancelCallback(DVD_RESULT_GOOD, block);
-        });
+                if (cmd->wake)
+                {
+                    *cmd->resultOut = result;
+                    OSSignalSemaphore(cmd->wake);
+                }
+                else if (cmd->fileCallback)
+                    cmd->fileCallback(result, cmd->file);
+                else if (cmd->blockCallback)
+                    cmd->blockCallback(result, block);
+                if (cmd->cancelCallback)
+                    cmd->cancelCallback(DVD_RESULT_GOOD, block);
+            });
         delete cmd;
         OSHostEndExternalWork();
         s_pending.fetch_sub(1);
@@ -318,9 +322,7 @@ void CloseAllFilesLocked()
 
 } // namespace
 
-void DVDInit()
-{
-}
+void DVDInit() {}
 
 int32_t DVDConvertPathToEntrynum(const char* pathPtr)
 {
@@ -462,7 +464,8 @@ bool DVDHostSetDiscFolder(const char* dir)
     if (ok)
     {
         std::string rootText = root.string() + "/";
-        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec),
+             end;
              !ec && it != end; it.increment(ec))
         {
             std::error_code fileEc;
@@ -492,7 +495,8 @@ bool DVDHostSetDiscFolder(const char* dir)
     for (size_t i = 0; i < entries.size(); ++i)
     {
         entries[i].address = uint32_t(address);
-        address += (uint64_t(entries[i].length) + DVD_HOST_FILE_ALIGN - 1) & ~uint64_t(DVD_HOST_FILE_ALIGN - 1);
+        address +=
+            (uint64_t(entries[i].length) + DVD_HOST_FILE_ALIGN - 1) & ~uint64_t(DVD_HOST_FILE_ALIGN - 1);
         if (address > 0xFFFFFFFFull)
         {
             entries.resize(i + 1); // a disc address is 32 bits: what lies beyond is not on the disc

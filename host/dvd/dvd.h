@@ -67,7 +67,7 @@ BOOL DVDClose(DVDFileInfo* fileInfo);
 // with the byte count, DVD_RESULT_FATAL_ERROR or DVD_RESULT_CANCELED.
 BOOL DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, DVDCallback callback,
                       int32_t prio);
-#define DVDReadAsync(fileInfo, addr, length, offset, callback)                                         \
+#define DVDReadAsync(fileInfo, addr, length, offset, callback)                                               \
     DVDReadAsyncPrio((fileInfo), (addr), (length), (offset), (callback), DVD_PRIO_NORMAL)
 // Blocking read: waits (a switch point) for the completion; returns its result.
 int32_t DVDReadPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, int32_t prio);

@@ -3,6 +3,15 @@
 
 static bool g_lcEnabled;
 
-void LCEnable() { g_lcEnabled = true; }
-void LCDisable() { g_lcEnabled = false; }
-bool LCIsEnabled() { return g_lcEnabled; }
+void LCEnable()
+{
+    g_lcEnabled = true;
+}
+void LCDisable()
+{
+    g_lcEnabled = false;
+}
+bool LCIsEnabled()
+{
+    return g_lcEnabled;
+}

@@ -117,17 +117,11 @@ void SetIntroPlayed()
     SaveState();
 }
 
-void StartLoadingRenderer()
-{
-}
+void StartLoadingRenderer() {}
 
-void StopLoadingRenderer()
-{
-}
+void StopLoadingRenderer() {}
 
-void SetLoadingProgressText(const char* text)
-{
-}
+void SetLoadingProgressText(const char* text) {}
 
 const char* WiiGetLanguageRootFolder()
 {
@@ -176,6 +170,4 @@ bool IsUsingRelModules()
     return true;
 }
 
-void WiiPostRetraceCallback(unsigned int retraceCount)
-{
-}
+void WiiPostRetraceCallback(unsigned int retraceCount) {}

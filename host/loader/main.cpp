@@ -4,9 +4,9 @@
 #include "host/dvd/dvd_control.h"
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
+#include "host/nand/nand_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
-#include "host/nand/nand_control.h"
 #include "host/vi/vi_control.h"
 
 #include <cstdio>
@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     if (first < 0)
     {
         fprintf(stderr, "brandvell: %s\n", error.c_str());
-        fprintf(stderr, "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--] +set ...\n");
+        fprintf(stderr,
+                "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--] +set ...\n");
         return 2;
     }
     if (options.discDir.empty())

@@ -12,19 +12,31 @@ constexpr uint32_t kHeapMagic = 0x45585048; // "EXPH"
 
 struct Block
 {
-    Block* prev; // previous block in address order
-    Block* next; // next block in address order
+    Block* prev;   // previous block in address order
+    Block* next;   // next block in address order
     uint32_t size; // payload bytes, a multiple of 32
     uint32_t used;
     uint8_t pad[kHeaderSize - 2 * sizeof(void*) - 2 * sizeof(uint32_t)];
 };
 static_assert(sizeof(Block) == kHeaderSize);
 
-uintptr_t AlignUp(uintptr_t v, uintptr_t a) { return (v + a - 1) & ~(a - 1); }
-uintptr_t AlignDown(uintptr_t v, uintptr_t a) { return v & ~(a - 1); }
+uintptr_t AlignUp(uintptr_t v, uintptr_t a)
+{
+    return (v + a - 1) & ~(a - 1);
+}
+uintptr_t AlignDown(uintptr_t v, uintptr_t a)
+{
+    return v & ~(a - 1);
+}
 
-uint8_t* Payload(Block* b) { return reinterpret_cast<uint8_t*>(b) + kHeaderSize; }
-uintptr_t End(Block* b) { return reinterpret_cast<uintptr_t>(Payload(b)) + b->size; }
+uint8_t* Payload(Block* b)
+{
+    return reinterpret_cast<uint8_t*>(b) + kHeaderSize;
+}
+uintptr_t End(Block* b)
+{
+    return reinterpret_cast<uintptr_t>(Payload(b)) + b->size;
+}
 } // namespace
 
 struct MEMiHeapHead
@@ -120,7 +132,8 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment)
             continue;
         if (!fromTop)
         {
-            for (uintptr_t p = AlignUp(reinterpret_cast<uintptr_t>(Payload(b)), align); p + need <= End(b); p += align)
+            for (uintptr_t p = AlignUp(reinterpret_cast<uintptr_t>(Payload(b)), align); p + need <= End(b);
+                 p += align)
             {
                 if (LeadingGapOk(b, p))
                     return Claim(heap, b, p, need);
@@ -128,7 +141,8 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment)
         }
         else
         {
-            for (uintptr_t p = AlignDown(End(b) - need, align); p >= reinterpret_cast<uintptr_t>(Payload(b)); p -= align)
+            for (uintptr_t p = AlignDown(End(b) - need, align); p >= reinterpret_cast<uintptr_t>(Payload(b));
+                 p -= align)
             {
                 if (LeadingGapOk(b, p))
                 {

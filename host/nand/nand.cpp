@@ -352,7 +352,9 @@ int32_t DoOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
     int32_t result = ResolveParentLocked(path, &parent, &name);
     if (result != NAND_RESULT_OK)
         return result;
-    int flags = accessType == NAND_ACCESS_READ ? O_RDONLY : accessType == NAND_ACCESS_WRITE ? O_WRONLY : O_RDWR;
+    int flags = accessType == NAND_ACCESS_READ    ? O_RDONLY
+                : accessType == NAND_ACCESS_WRITE ? O_WRONLY
+                                                  : O_RDWR;
     int fd = openat(parent, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     int error = errno;
     close(parent);
@@ -466,16 +468,19 @@ void AsyncWorkerMain()
             s_asyncQueue.pop_front();
         }
         int32_t result = op.run();
-        OSHostRunInterrupt([&op, result] {
-            if (op.callback)
-                op.callback(result, op.block);
-        });
+        OSHostRunInterrupt(
+            [&op, result]
+            {
+                if (op.callback)
+                    op.callback(result, op.block);
+            });
         OSHostEndExternalWork();
         s_asyncPending.fetch_sub(1);
     }
 }
 
-int32_t StartAsync(const char* function, std::function<int32_t()> run, NANDCallback cb, NANDCommandBlock* block)
+int32_t StartAsync(const char* function, std::function<int32_t()> run, NANDCallback cb,
+                   NANDCommandBlock* block)
 {
     int32_t fault;
     if (TakeFault(function, &fault))
@@ -507,12 +512,12 @@ int32_t NANDInit()
     return NAND_RESULT_OK;
 }
 
-#define NAND_FAULT_POINT(name)                                                                           \
-    do                                                                                                   \
-    {                                                                                                    \
-        int32_t fault_;                                                                                  \
-        if (TakeFault(name, &fault_))                                                                    \
-            return fault_;                                                                               \
+#define NAND_FAULT_POINT(name)                                                                               \
+    do                                                                                                       \
+    {                                                                                                        \
+        int32_t fault_;                                                                                      \
+        if (TakeFault(name, &fault_))                                                                        \
+            return fault_;                                                                                   \
     } while (0)
 
 int32_t NANDCreate(const char* path, uint8_t perm, uint8_t attr)
@@ -591,54 +596,64 @@ int32_t NANDCheck(uint32_t fsBlock, uint32_t inode, uint32_t* answer)
     return DoCheck(fsBlock, inode, answer);
 }
 
-int32_t NANDCreateAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb, NANDCommandBlock* block)
+int32_t NANDCreateAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb,
+                        NANDCommandBlock* block)
 {
     std::string p = CopyPath(path);
-    return StartAsync("NANDCreateAsync", [p] { return DoCreate(p.c_str(), false); }, cb, block);
+    return StartAsync(
+        "NANDCreateAsync", [p] { return DoCreate(p.c_str(), false); }, cb, block);
 }
 
-int32_t NANDCreateDirAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb, NANDCommandBlock* block)
+int32_t NANDCreateDirAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb,
+                           NANDCommandBlock* block)
 {
     std::string p = CopyPath(path);
-    return StartAsync("NANDCreateDirAsync", [p] { return DoCreate(p.c_str(), true); }, cb, block);
+    return StartAsync(
+        "NANDCreateDirAsync", [p] { return DoCreate(p.c_str(), true); }, cb, block);
 }
 
 int32_t NANDDeleteAsync(const char* path, NANDCallback cb, NANDCommandBlock* block)
 {
     std::string p = CopyPath(path);
-    return StartAsync("NANDDeleteAsync", [p] { return DoDelete(p.c_str()); }, cb, block);
+    return StartAsync(
+        "NANDDeleteAsync", [p] { return DoDelete(p.c_str()); }, cb, block);
 }
 
 int32_t NANDOpenAsync(const char* path, NANDFileInfo* info, uint8_t accessType, NANDCallback cb,
                       NANDCommandBlock* block)
 {
     std::string p = CopyPath(path);
-    return StartAsync("NANDOpenAsync", [p, info, accessType] { return DoOpen(p.c_str(), info, accessType); }, cb,
-                      block);
+    return StartAsync(
+        "NANDOpenAsync", [p, info, accessType] { return DoOpen(p.c_str(), info, accessType); }, cb, block);
 }
 
 int32_t NANDCloseAsync(NANDFileInfo* info, NANDCallback cb, NANDCommandBlock* block)
 {
-    return StartAsync("NANDCloseAsync", [info] { return DoClose(info); }, cb, block);
+    return StartAsync(
+        "NANDCloseAsync", [info] { return DoClose(info); }, cb, block);
 }
 
-int32_t NANDReadAsync(NANDFileInfo* info, void* buf, uint32_t length, NANDCallback cb, NANDCommandBlock* block)
+int32_t NANDReadAsync(NANDFileInfo* info, void* buf, uint32_t length, NANDCallback cb,
+                      NANDCommandBlock* block)
 {
-    return StartAsync("NANDReadAsync", [info, buf, length] { return DoRead(info, buf, length); }, cb, block);
+    return StartAsync(
+        "NANDReadAsync", [info, buf, length] { return DoRead(info, buf, length); }, cb, block);
 }
 
 int32_t NANDWriteAsync(NANDFileInfo* info, const void* buf, uint32_t length, NANDCallback cb,
                        NANDCommandBlock* block)
 {
-    return StartAsync("NANDWriteAsync", [info, buf, length] { return DoWrite(info, buf, length); }, cb, block);
+    return StartAsync(
+        "NANDWriteAsync", [info, buf, length] { return DoWrite(info, buf, length); }, cb, block);
 }
 
-int32_t NANDCheckAsync(uint32_t fsBlock, uint32_t inode, uint32_t* answer, NANDCallback cb, NANDCommandBlock* block)
+int32_t NANDCheckAsync(uint32_t fsBlock, uint32_t inode, uint32_t* answer, NANDCallback cb,
+                       NANDCommandBlock* block)
 {
     if (block)
         block->answer = answer;
-    return StartAsync("NANDCheckAsync", [fsBlock, inode, answer] { return DoCheck(fsBlock, inode, answer); }, cb,
-                      block);
+    return StartAsync(
+        "NANDCheckAsync", [fsBlock, inode, answer] { return DoCheck(fsBlock, inode, answer); }, cb, block);
 }
 
 // ---- controls --------------------------------------------------------------------------------------

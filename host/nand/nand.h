@@ -87,14 +87,16 @@ int32_t NANDCheck(uint32_t fsBlock, uint32_t inode, uint32_t* answer);
 
 // The same operations started asynchronously: the callback runs as an interrupt with the result. The
 // start returns NAND_RESULT_OK, or an error when nothing was started.
-int32_t NANDCreateAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb, NANDCommandBlock* block);
+int32_t NANDCreateAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb,
+                        NANDCommandBlock* block);
 int32_t NANDCreateDirAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb,
                            NANDCommandBlock* block);
 int32_t NANDDeleteAsync(const char* path, NANDCallback cb, NANDCommandBlock* block);
 int32_t NANDOpenAsync(const char* path, NANDFileInfo* info, uint8_t accessType, NANDCallback cb,
                       NANDCommandBlock* block);
 int32_t NANDCloseAsync(NANDFileInfo* info, NANDCallback cb, NANDCommandBlock* block);
-int32_t NANDReadAsync(NANDFileInfo* info, void* buf, uint32_t length, NANDCallback cb, NANDCommandBlock* block);
+int32_t NANDReadAsync(NANDFileInfo* info, void* buf, uint32_t length, NANDCallback cb,
+                      NANDCommandBlock* block);
 int32_t NANDWriteAsync(NANDFileInfo* info, const void* buf, uint32_t length, NANDCallback cb,
                        NANDCommandBlock* block);
 int32_t NANDCheckAsync(uint32_t fsBlock, uint32_t inode, uint32_t* answer, NANDCallback cb,

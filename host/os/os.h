@@ -16,8 +16,8 @@ typedef uint32_t OSTick; // the low 32 bits of the time base
 // The time base runs at the bus clock divided by 4: 60,750 ticks a millisecond.
 constexpr int64_t OS_TIMER_CLOCK = 60750000;
 constexpr int64_t OS_TICKS_PER_MSEC = 60750;
-#define OSMillisecondsToTicks(ms) ((int64_t)(ms) * OS_TICKS_PER_MSEC)
-#define OSMicrosecondsToTicks(us) ((int64_t)(us) * OS_TICKS_PER_MSEC / 1000)
+#define OSMillisecondsToTicks(ms) ((int64_t)(ms)*OS_TICKS_PER_MSEC)
+#define OSMicrosecondsToTicks(us) ((int64_t)(us)*OS_TICKS_PER_MSEC / 1000)
 #define OSTicksToMilliseconds(t) ((int64_t)(t) / OS_TICKS_PER_MSEC)
 
 // ---- threads ---------------------------------------------------------------------------------------

@@ -29,8 +29,8 @@ Bank& MapBank(int index)
     if (b.base)
         return b;
     b.size = index == 0 ? g_mem1Size : g_mem2Size;
-    void* p = mmap(nullptr, b.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT | MAP_NORESERVE,
-                   -1, 0);
+    void* p = mmap(nullptr, b.size, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
     {
         fprintf(stderr, "host OS: cannot map memory bank %d (%u bytes) below 4 GB\n", index + 1, b.size);
@@ -63,11 +63,35 @@ void os_internal::ResetArenasForTest()
     }
 }
 
-void* OSGetMEM1ArenaLo() { return MapBank(0).lo; }
-void* OSGetMEM1ArenaHi() { return MapBank(0).hi; }
-void* OSGetMEM2ArenaLo() { return MapBank(1).lo; }
-void* OSGetMEM2ArenaHi() { return MapBank(1).hi; }
-void OSSetMEM1ArenaLo(void* addr) { MapBank(0).lo = addr; }
-void OSSetMEM1ArenaHi(void* addr) { MapBank(0).hi = addr; }
-void OSSetMEM2ArenaLo(void* addr) { MapBank(1).lo = addr; }
-void OSSetMEM2ArenaHi(void* addr) { MapBank(1).hi = addr; }
+void* OSGetMEM1ArenaLo()
+{
+    return MapBank(0).lo;
+}
+void* OSGetMEM1ArenaHi()
+{
+    return MapBank(0).hi;
+}
+void* OSGetMEM2ArenaLo()
+{
+    return MapBank(1).lo;
+}
+void* OSGetMEM2ArenaHi()
+{
+    return MapBank(1).hi;
+}
+void OSSetMEM1ArenaLo(void* addr)
+{
+    MapBank(0).lo = addr;
+}
+void OSSetMEM1ArenaHi(void* addr)
+{
+    MapBank(0).hi = addr;
+}
+void OSSetMEM2ArenaLo(void* addr)
+{
+    MapBank(1).lo = addr;
+}
+void OSSetMEM2ArenaHi(void* addr)
+{
+    MapBank(1).hi = addr;
+}

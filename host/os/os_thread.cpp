@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -59,8 +59,8 @@ struct PendingInterrupt
 
 struct Scheduler
 {
-    OSThread* running = nullptr; // holds the processor
-    OSThread* lastRun = nullptr; // the thread the switch hook last switched to
+    OSThread* running = nullptr;    // holds the processor
+    OSThread* lastRun = nullptr;    // the thread the switch hook last switched to
     std::vector<OSThread*> threads; // every live thread known to the scheduler
     OSSwitchThreadCallback hook = nullptr;
     uint64_t seq = 0;
@@ -152,8 +152,8 @@ void GrantLocked(OSThread* next)
 {
     fprintf(stderr, "host OS: every thread is blocked and nothing can wake one:\n");
     for (OSThread* t : S().threads)
-        fprintf(stderr, "  thread %p priority %d state %d wait %d\n", static_cast<void*>(t), t->priority, t->state,
-                t->host->waitKind);
+        fprintf(stderr, "  thread %p priority %d state %d wait %d\n", static_cast<void*>(t), t->priority,
+                t->state, t->host->waitKind);
     fflush(stderr);
     abort();
 }
@@ -183,9 +183,9 @@ void DispatchLocked()
         OSThread* sleeper = EarliestSleeperLocked();
         if (!sleeper)
         {
-            bool anyWaiting = std::any_of(s.threads.begin(), s.threads.end(), [](OSThread* t) {
-                return t->state == OS_THREAD_STATE_WAITING && !t->host->cancelled;
-            });
+            bool anyWaiting = std::any_of(
+                s.threads.begin(), s.threads.end(),
+                [](OSThread* t) { return t->state == OS_THREAD_STATE_WAITING && !t->host->cancelled; });
             if (anyWaiting)
                 DeadlockLocked();
             return;
@@ -195,7 +195,8 @@ void DispatchLocked()
         OSTime now = os_internal::NowLocked();
         for (OSThread* t : s.threads)
         {
-            if (t->state == OS_THREAD_STATE_WAITING && t->host->waitKind == WAIT_SLEEP && t->host->wakeAt <= now)
+            if (t->state == OS_THREAD_STATE_WAITING && t->host->waitKind == WAIT_SLEEP &&
+                t->host->wakeAt <= now)
                 MakeReadyLocked(t);
         }
     }
@@ -328,8 +329,8 @@ void OSInit()
     SelfLocked(lk);
 }
 
-BOOL OSCreateThread(OSThread* thread, OSThreadStartFunction func, void* param, void* stackTop, uint32_t stackSize,
-                    int32_t priority, uint16_t attr)
+BOOL OSCreateThread(OSThread* thread, OSThreadStartFunction func, void* param, void* stackTop,
+                    uint32_t stackSize, int32_t priority, uint16_t attr)
 {
     if (!thread || !func || priority < OS_PRIORITY_MIN || priority > OS_PRIORITY_MAX)
         return FALSE;

@@ -21,7 +21,9 @@ Clock& C()
 
 OSTime RealRaw()
 {
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - C().origin).count();
+    auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - C().origin)
+            .count();
     // 60,750 ticks per 1,000,000 ns = 243 / 4,000.
     return static_cast<OSTime>(ns) * 243 / 4000;
 }

@@ -15,9 +15,7 @@ bool g_black = true;
 uint32_t g_lastRetraceSeen;
 } // namespace
 
-void VIInit()
-{
-}
+void VIInit() {}
 
 uint32_t VIGetRetraceCount()
 {

@@ -6,9 +6,7 @@
 
 bgs_t* bgs;
 
-void BG_ShutdownFire()
-{
-}
+void BG_ShutdownFire() {}
 
 void CG_UpdateClouds(int msec)
 {

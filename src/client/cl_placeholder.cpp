@@ -29,14 +29,15 @@ int cl_consoleFixCount;
 int cl_lastGamePadEventTime;
 
 static const char* const s_channelNames[] = {
-    "dontfilter", "error",   "gamenotify", "boldgame", "subtitle",     "obituary", "logfile_only",
-    "console_only", "gfx",   "sound",      "files",    "devgui",       "profile",  "ui",
-    "client",     "server",  "system",     "playerweap", "ai",         "anim",     "physics",
-    "fx",         "leaderboards", "parserscript", "script",
+    "dontfilter",   "error",        "gamenotify",   "boldgame",   "subtitle", "obituary", "logfile_only",
+    "console_only", "gfx",          "sound",        "files",      "devgui",   "profile",  "ui",
+    "client",       "server",       "system",       "playerweap", "ai",       "anim",     "physics",
+    "fx",           "leaderboards", "parserscript", "script",
 };
 static_assert(std::size(s_channelNames) == 25);
 
-void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth, int flags)
+void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth,
+                     int flags)
 {
 #ifdef BRANDVELL_TEST_HOOKS
     ClConsoleRecord& rec = cl_consoleRecords[cl_consoleRecordCount % CL_CONSOLE_RECORD_COUNT];
@@ -80,17 +81,11 @@ void Con_InitChannels()
     COM_TRACE_CALL();
 }
 
-void Con_Shutdown()
-{
-}
+void Con_Shutdown() {}
 
-void Con_ShutdownChannels()
-{
-}
+void Con_ShutdownChannels() {}
 
-void Key_Shutdown()
-{
-}
+void Key_Shutdown() {}
 
 void CL_InitKeyCommands()
 {
@@ -144,9 +139,7 @@ int CL_AllLocalClientsInactive()
     return !clientUIActives[0].active;
 }
 
-void CL_PacketEvent(int localClientNum, netadr_t from, msg_t* msg, int time)
-{
-}
+void CL_PacketEvent(int localClientNum, netadr_t from, msg_t* msg, int time) {}
 
 void CL_RunOncePerClientFrame(int localClientNum, int msec)
 {
@@ -168,9 +161,7 @@ void CL_InitOnceForAllClients()
     COM_TRACE_CALL();
 }
 
-void CL_Shutdown(int localClientNum)
-{
-}
+void CL_Shutdown(int localClientNum) {}
 
 void CL_InitRenderer()
 {
@@ -188,21 +179,13 @@ void CL_StartHunkUsers()
     COM_TRACE_CALL();
 }
 
-void CL_ShutdownHunkUsers()
-{
-}
+void CL_ShutdownHunkUsers() {}
 
-void CL_ShutdownAll()
-{
-}
+void CL_ShutdownAll() {}
 
-void CL_Disconnect(int localClientNum)
-{
-}
+void CL_Disconnect(int localClientNum) {}
 
-void CL_FreePerLocalClientMemory()
-{
-}
+void CL_FreePerLocalClientMemory() {}
 
 int CL_GetLastGamePadEventTime()
 {
@@ -226,9 +209,7 @@ void SCR_UpdateScreen()
     VIFlush();
 }
 
-void SCR_UpdateRumble()
-{
-}
+void SCR_UpdateRumble() {}
 
 void ScrPlace_Init()
 {

@@ -51,7 +51,8 @@ extern clientUIActive_t clientUIActives[1];
 extern clientConnection_t* clientConnections;
 extern int updateScreenCalled;
 
-void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth, int flags);
+void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth,
+                     int flags);
 void CL_ConsoleFixPosition();
 int Con_IsChannelVisible(print_msg_dest_t dest, int channel, int errorflags);
 int Con_IsActive(int localClientNum);

@@ -9,8 +9,10 @@
 #include "core/files.h"
 #include "core/kx_glue.h"
 #include "core/q_shared.h"
+#include "database/database.h"
 
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 // Entry points of the client and the server, declared in their own folders' headers once they are built.
@@ -112,18 +114,14 @@ void Cbuf_InsertText(int localClientNum, const char* text)
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
-// Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
-// is empty. The line ends at a line feed, a carriage return or a ';' outside quotes, and is at most
-// CMD_MAX_LINE - 1 characters; the character that ended it is consumed with it.
-static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
+// The length of the command line at the start of `text` (at most `size` characters): it ends at a line
+// feed, a carriage return or a ';' outside quotes, and is at most CMD_MAX_LINE - 1 characters. Every
+// reader of command text cuts its lines by this rule.
+static int Cbuf_LineLength(const char* text, int size)
 {
-    if (cmdText->cmdsize <= 0)
-        return false;
-    const unsigned char* text = cmdText->data;
-    int size = cmdText->cmdsize;
     int quotes = 0;
     int i = 0;
-    for (; i < size; ++i)
+    for (; i < size && text[i]; ++i)
     {
         if (i == CMD_MAX_LINE - 1)
             break;
@@ -134,7 +132,18 @@ static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
         if (text[i] == '\n' || text[i] == '\r')
             break;
     }
-    memcpy(line, text, static_cast<size_t>(i));
+    return i;
+}
+
+// Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
+// is empty. The character that ended the line is consumed with it.
+static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
+{
+    if (cmdText->cmdsize <= 0)
+        return false;
+    int size = cmdText->cmdsize;
+    int i = Cbuf_LineLength(reinterpret_cast<const char*>(cmdText->data), size);
+    memcpy(line, cmdText->data, static_cast<size_t>(i));
     line[i] = 0;
 
     int consumed = i < size ? i + 1 : size;
@@ -186,19 +195,7 @@ void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buf
     const char* text = buffer;
     while (*text)
     {
-        int quotes = 0;
-        int i = 0;
-        for (; text[i]; ++i)
-        {
-            if (i == CMD_MAX_LINE - 1)
-                break;
-            if (text[i] == '"')
-                ++quotes;
-            if (!(quotes & 1) && text[i] == ';')
-                break;
-            if (text[i] == '\n' || text[i] == '\r')
-                break;
-        }
+        int i = Cbuf_LineLength(text, INT_MAX);
         memcpy(line, text, static_cast<size_t>(i));
         line[i] = 0;
         text += text[i] ? i + 1 : i;
@@ -591,13 +588,13 @@ constexpr int CMD_FLASH_PREFIX_LENGTH = 6;
 constexpr int CMD_EXEC_NAME_SIZE = 64;
 constexpr int CMD_PROFILE_SLOT_COUNT = 5;
 
-// The text of a raw file in the loaded fast files, or null when none has that name. The asset database
-// is not reachable from here yet, so until it is no config is found in a fast file; it is then the raw
-// file asset's buffer (DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, filename, true, -1), which waits while
-// zones are still loading).
+// The text of a raw file in the loaded fast files, or null when none has that name. The lookup waits
+// while zones are still loading. A config that is not in a fast file is then looked for on the disc and
+// in flash, so its absence here is no error and is not reported as one.
 static const char* Cmd_FindRawFileText(const char* filename)
 {
-    return nullptr;
+    RawFile* raw = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, filename, false, -1).rawfile;
+    return raw ? raw->buffer : nullptr;
 }
 
 // The path of a file in the current player profile's folder. The player profiles are not reachable

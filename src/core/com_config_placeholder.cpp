@@ -5,17 +5,11 @@
 #include "core/call_trace.h"
 
 // Configs are written only by the commands and the profile code.
-void Com_WriteConfiguration(int localClientNum)
-{
-}
+void Com_WriteConfiguration(int localClientNum) {}
 
-void Com_WriteConfig_f()
-{
-}
+void Com_WriteConfig_f() {}
 
-void Com_WriteDefaults_f()
-{
-}
+void Com_WriteDefaults_f() {}
 
 void Com_ShutdownWorld()
 {

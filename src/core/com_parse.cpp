@@ -10,6 +10,4 @@ void Com_InitParse()
     COM_TRACE_CALL();
 }
 
-void Com_ResetParseSessions()
-{
-}
+void Com_ResetParseSessions() {}

@@ -42,15 +42,9 @@ int errorCount;
 
 // Errors shown under "MENU_NOTICE" rather than "MENU_ERROR"; ended by an empty entry.
 static const char* const noticeErrors[] = {
-    "EXE_SERVER_DISCONNECTED",
-    "EXE_DISCONNECTED",
-    "EXE_SERVERISFULL",
-    "EXE_SIGNEDOUTOFSERVICE",
-    "EXE_CANNOTJOINSESSION",
-    "EXE_MULTIPLAYERNOTALLOWED",
-    "EXE_MUSTLOGIN",
-    "MENU_RESETCUSTOMCLASSES",
-    "",
+    "EXE_SERVER_DISCONNECTED", "EXE_DISCONNECTED",        "EXE_SERVERISFULL",
+    "EXE_SIGNEDOUTOFSERVICE",  "EXE_CANNOTJOINSESSION",   "EXE_MULTIPLAYERNOTALLOWED",
+    "EXE_MUSTLOGIN",           "MENU_RESETCUSTOMCLASSES", "",
 };
 
 // Clean-ups closer together than this count as one burst; a burst's fifth is fatal.
@@ -107,7 +101,8 @@ void Com_DPrintf(int channel, const char* fmt, ...)
 
 void Com_PrintWarning(int channel, const char* fmt, ...)
 {
-    if ((channel == CON_CHANNEL_SOUND || channel == CON_CHANNEL_FX) && Dvar_GetBool("com_suppressSoundErrors"))
+    if ((channel == CON_CHANNEL_SOUND || channel == CON_CHANNEL_FX) &&
+        Dvar_GetBool("com_suppressSoundErrors"))
         return;
     char msg[MAXPRINTMSG];
     strcpy(msg, "^3");
@@ -333,7 +328,8 @@ void Com_ErrorCleanup()
             Com_ShutdownInternal("EXE_DISCONNECTEDFROMOWNLISTENSERVER");
         break;
     case ERR_DROP:
-        Com_PrintError(CON_CHANNEL_SYSTEM, "********************\nERROR: %s\n********************\n", com_errorMessage);
+        Com_PrintError(CON_CHANNEL_SYSTEM, "********************\nERROR: %s\n********************\n",
+                       com_errorMessage);
         if (cls.uiStarted && !com_fixedConsolePosition)
             CL_ConsoleFixPosition();
         Com_ShutdownInternal(unlocalized);
@@ -379,7 +375,8 @@ int Com_ErrorIsNotice(const char* errorMessage)
 
 void Com_SetErrorMessage(const char* errorMessage)
 {
-    const char* title = (errorcode == ERR_SERVERDISCONNECT || Com_ErrorIsNotice(errorMessage)) ? "MENU_NOTICE" : "MENU_ERROR";
+    const char* title =
+        (errorcode == ERR_SERVERDISCONNECT || Com_ErrorIsNotice(errorMessage)) ? "MENU_NOTICE" : "MENU_ERROR";
     const char* text = SEH_LocalizeTextMessage(errorMessage, "error message", LOCMSG_NOERR);
     Com_SetLocalizedErrorMessage(text ? text : errorMessage, title);
 }
@@ -389,7 +386,8 @@ void Com_SetLocalizedErrorMessage(const char* localizedErrorMessage, const char*
     // The text may be com_errorMessage itself: keep a copy before anything is registered or set.
     char text[MAXPRINTMSG];
     I_strncpyz(text, localizedErrorMessage, sizeof(text));
-    const dvar_s* errorMessageDvar = Dvar_RegisterString("com_errorMessage", "", 0x40, "Most recent error message");
+    const dvar_s* errorMessageDvar =
+        Dvar_RegisterString("com_errorMessage", "", 0x40, "Most recent error message");
     const dvar_s* errorTitleDvar =
         Dvar_RegisterString("com_errorTitle", "", 0x40, "Title of the most recent error message");
     const char* title = SEH_LocalizeTextMessage(titleToken, "error message", LOCMSG_NOERR);
@@ -449,6 +447,4 @@ void Com_Crash_f()
     Sys_FatalException("Com_Crash_f");
 }
 
-void Com_Assert_f()
-{
-}
+void Com_Assert_f() {}

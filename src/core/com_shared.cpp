@@ -26,7 +26,8 @@ static const char* Com_FilterFind(const char* name, const char* text, int caseSe
     {
         size_t i = 0;
         while (i < len && name[i] &&
-               Com_FilterCharEqual(static_cast<signed char>(name[i]), static_cast<signed char>(text[i]), caseSensitive))
+               Com_FilterCharEqual(static_cast<signed char>(name[i]), static_cast<signed char>(text[i]),
+                                   caseSensitive))
             ++i;
         if (i == len)
             return name;
@@ -86,7 +87,8 @@ int Com_Filter(const char* filter, const char* name, int caseSensitive)
                     if (caseSensitive)
                         found = c >= lo && c <= hi;
                     else
-                        found = Com_FilterFold(c) >= Com_FilterFold(lo) && Com_FilterFold(c) <= Com_FilterFold(hi);
+                        found = Com_FilterFold(c) >= Com_FilterFold(lo) &&
+                                Com_FilterFold(c) <= Com_FilterFold(hi);
                     filter += 3;
                 }
                 else
@@ -106,7 +108,8 @@ int Com_Filter(const char* filter, const char* name, int caseSensitive)
         }
         else
         {
-            if (!Com_FilterCharEqual(static_cast<signed char>(*filter), static_cast<signed char>(*name), caseSensitive) ||
+            if (!Com_FilterCharEqual(static_cast<signed char>(*filter), static_cast<signed char>(*name),
+                                     caseSensitive) ||
                 !*name)
                 return false;
             ++filter;

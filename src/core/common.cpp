@@ -127,18 +127,19 @@ const char* getBuildName()
 const char* getBuildNumber()
 {
     if (getChangelistNumber()[0])
-        Com_sprintf(s_buildText, sizeof(s_buildText), "%d %s %s CL(%s)", getBuildNumberAsInt(), getBuildMachine(),
-                    BUILD_DATE, getChangelistNumber());
+        Com_sprintf(s_buildText, sizeof(s_buildText), "%d %s %s CL(%s)", getBuildNumberAsInt(),
+                    getBuildMachine(), BUILD_DATE, getChangelistNumber());
     else
-        Com_sprintf(s_buildText, sizeof(s_buildText), "%d %s %s", getBuildNumberAsInt(), getBuildMachine(), BUILD_DATE);
+        Com_sprintf(s_buildText, sizeof(s_buildText), "%d %s %s", getBuildNumberAsInt(), getBuildMachine(),
+                    BUILD_DATE);
     return s_buildText;
 }
 
 const char* getBuildVersion()
 {
     if (getChangelistNumber()[0])
-        Com_sprintf(s_buildText, sizeof(s_buildText), "%s.%s.%d CL(%s) %s %s", "1", "0", getBuildNumberAsInt(),
-                    getChangelistNumber(), getBuildMachine(), BUILD_DATE);
+        Com_sprintf(s_buildText, sizeof(s_buildText), "%s.%s.%d CL(%s) %s %s", "1", "0",
+                    getBuildNumberAsInt(), getChangelistNumber(), getBuildMachine(), BUILD_DATE);
     else
         Com_sprintf(s_buildText, sizeof(s_buildText), "%s.%s.%d %s %s", "1", "0", getBuildNumberAsInt(),
                     getBuildMachine(), BUILD_DATE);
@@ -215,11 +216,12 @@ int Com_SafeMode()
 }
 
 static const char* s_dedicatedNames[] = {"listen server", "dedicated LAN server", "dedicated internet server",
-                                               nullptr};
+                                         nullptr};
 
 void Com_InitDvars()
 {
-    com_dedicated = Dvar_RegisterEnum("dedicated", s_dedicatedNames, 0, 0x20, "True if this is a dedicated server");
+    com_dedicated =
+        Dvar_RegisterEnum("dedicated", s_dedicatedNames, 0, 0x20, "True if this is a dedicated server");
     if (com_dedicated->current.integer)
         com_dedicated =
             Dvar_RegisterEnum("dedicated", s_dedicatedNames, 0, 0x40, "True if this is a dedicated server");
@@ -230,15 +232,19 @@ void Com_InitDvars()
     com_suppressSoundErrors = Dvar_RegisterBool("com_suppressSoundErrors", true, 0x80,
                                                 "Stops sound errors from spamming the console.");
     com_developer = Dvar_RegisterInt("developer", 0, 0, 2, 0, "Enable development options");
-    com_developer_script = Dvar_RegisterBool("developer_script", false, 0, "Enable developer script comments");
-    com_logfile = Dvar_RegisterInt("logfile", 0, 0, 2, 0,
-                                   "Write to log file - 0 = disabled, 1 = async file write, 2 = Sync every write");
+    com_developer_script =
+        Dvar_RegisterBool("developer_script", false, 0, "Enable developer script comments");
+    com_logfile =
+        Dvar_RegisterInt("logfile", 0, 0, 2, 0,
+                         "Write to log file - 0 = disabled, 1 = async file write, 2 = Sync every write");
     com_statmon = Dvar_RegisterBool("com_statmon", false, 0, "Draw stats monitor");
-    com_timescale = Dvar_RegisterFloat("com_timescale", 1.0f, 0.001f, 1000.0f, 0x10c8, "Scale time of each frame");
+    com_timescale =
+        Dvar_RegisterFloat("com_timescale", 1.0f, 0.001f, 1000.0f, 0x10c8, "Scale time of each frame");
     dev_timescale = Dvar_RegisterFloat("timescale", 1.0f, 0.001f, 1000.0f, 0x88, "Scale time of each frame");
     com_fixedtime = Dvar_RegisterInt("fixedtime", 0, 0, 1000, 0x80, "Use a fixed time rate for each frame");
-    com_maxFrameTime = Dvar_RegisterInt("com_maxFrameTime", 100, 50, 5000, 0,
-                                        "Time slows down if a frame takes longer than this many milliseconds");
+    com_maxFrameTime =
+        Dvar_RegisterInt("com_maxFrameTime", 100, 50, 5000, 0,
+                         "Time slows down if a frame takes longer than this many milliseconds");
     sv_paused = Dvar_RegisterInt("sv_paused", 0, 0, 2, 0x40, "Pause the server");
     cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, 0x40, "Pause the client");
     cl_useMapPreloading = Dvar_RegisterBool("useMapPreloading", true, 0,
@@ -246,15 +252,17 @@ void Com_InitDvars()
     sv_useMapPreloading = Dvar_RegisterBool("useSvMapPreloading", true, 0,
                                             "Whether to start loading the map before starting the server");
     com_sv_running = Dvar_RegisterBool("sv_running", false, 0x40, "Server is running");
-    com_filter_output = Dvar_RegisterBool("com_filter_output", false, 0, "Use console filters for filtering output.");
+    com_filter_output =
+        Dvar_RegisterBool("com_filter_output", false, 0, "Use console filters for filtering output.");
     com_introPlayed = Dvar_RegisterBool("com_introPlayed", false, 0, "Intro movie has been played");
     com_animCheck = Dvar_RegisterBool("com_animCheck", false, 0, "Check anim tree");
     com_hiDef = Dvar_RegisterBool("hiDef", true, 0x40, "True if the game video is running in high-def.");
-    com_wideScreen =
-        Dvar_RegisterBool("wideScreen", true, 0x40, "True if the game video is running in 16x9 aspect, false if 4x3.");
-    com_WiiConsoleAddress = Dvar_RegisterString("wiiConsoleAddress", "", 0x10, "IP address of remote Wii Console");
-    com_WiiProfilerMemory =
-        Dvar_RegisterInt("wiiProfilerMemory", 0, 0, 32, 0x10, "Set Wii Profiler Memory in MB (0 == disabled)");
+    com_wideScreen = Dvar_RegisterBool("wideScreen", true, 0x40,
+                                       "True if the game video is running in 16x9 aspect, false if 4x3.");
+    com_WiiConsoleAddress =
+        Dvar_RegisterString("wiiConsoleAddress", "", 0x10, "IP address of remote Wii Console");
+    com_WiiProfilerMemory = Dvar_RegisterInt("wiiProfilerMemory", 0, 0, 32, 0x10,
+                                             "Set Wii Profiler Memory in MB (0 == disabled)");
 }
 
 void Com_RunAutoExec(int localClientNum, int controllerIndex)
@@ -343,7 +351,8 @@ static cmd_function_s Com_WriteDefaults_f_VAR;
 
 static void Com_Init_Try_Block_Function(char* commandLine)
 {
-    Com_Printf(CON_CHANNEL_SYSTEM, "%s %s build %s %s\n", getBuildVersion(), getBuildName(), "wii", COMPILE_DATE);
+    Com_Printf(CON_CHANNEL_SYSTEM, "%s %s build %s %s\n", getBuildVersion(), getBuildName(), "wii",
+               COMPILE_DATE);
     Com_ParseCommandLine(commandLine);
 
     PMem_BeginAlloc("Globals", 1, TRACK_MISC);
@@ -389,8 +398,9 @@ static void Com_Init_Try_Block_Function(char* commandLine)
     useWiiSettings = Dvar_RegisterBool("useWiiSettings", false, 0,
                                        "usingwii() will return true in script, regardless of platform.");
     com_attractmode = Dvar_RegisterBool("com_attractmode", true, 0, "Run attract mode");
-    com_attractmodeduration = Dvar_RegisterInt("com_attractmodeduration", 90, 0, 120, 0,
-                                               "Time when controller is unused before attract mode is enabled");
+    com_attractmodeduration =
+        Dvar_RegisterInt("com_attractmodeduration", 90, 0, 120, 0,
+                         "Time when controller is unused before attract mode is enabled");
     Live_Init();
     Content_Init();
 
@@ -448,8 +458,9 @@ static void Com_Init_Try_Block_Function(char* commandLine)
     WII_InitSigninState();
     SV_InitServerThread();
 
-    ui_skipMainLockout = Dvar_RegisterBool(
-        "ui_skipMainLockout", false, 0, "True if the page that restricts player control to a single controller is skipped");
+    ui_skipMainLockout =
+        Dvar_RegisterBool("ui_skipMainLockout", false, 0,
+                          "True if the page that restricts player control to a single controller is skipped");
     ui_startupActiveController =
         Dvar_RegisterInt("ui_startupActiveController", 0, 0, 2, 0, "default active game pad on start up");
     Com_SetStartupController();
@@ -634,7 +645,8 @@ int Com_ModifyMsec(int msec)
     }
     if (msec > clampTime)
         msec = clampTime;
-    com_timescaleValue = (scaled && unscaled) ? static_cast<float>(msec) / static_cast<float>(unscaled) : 1.0f;
+    com_timescaleValue =
+        (scaled && unscaled) ? static_cast<float>(msec) / static_cast<float>(unscaled) : 1.0f;
     return msec;
 }
 
@@ -819,22 +831,14 @@ void Com_AssetLoadUI()
     R_EndRemoteScreenUpdate();
 }
 
-void PIXSetMarker(int color, const char* fmt, ...)
-{
-}
+void PIXSetMarker(int color, const char* fmt, ...) {}
 
-void Com_UpdateAllGamePadCheats(int localClientNum)
-{
-}
+void Com_UpdateAllGamePadCheats(int localClientNum) {}
 
 // Event data is never owned by the queue in this build.
-void Com_FreeEvent(void* ptr)
-{
-}
+void Com_FreeEvent(void* ptr) {}
 
-void Com_ShutdownEvents()
-{
-}
+void Com_ShutdownEvents() {}
 
 static void Com_AdvanceProfileTimers()
 {

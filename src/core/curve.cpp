@@ -77,11 +77,11 @@ void cCurve::ResetCurve()
         node.bReached = false;
 }
 
-void cCurve::AddNode(const float* pos)
+// Appends a node whose incoming segment measures `segment` (a length, or a duration on a timed
+// curve); the first node has no incoming segment.
+void cCurve::AppendNode(const float* pos, float segment)
 {
     const int n = mNumNodes;
-    if (n >= CURVE_MAX_NODES)
-        return;
     mNodes[n].pos[0] = pos[0];
     mNodes[n].pos[1] = pos[1];
     mNodes[n].pos[2] = pos[2];
@@ -91,33 +91,27 @@ void cCurve::AddNode(const float* pos)
     }
     else
     {
-        mNodes[n - 1].dist = I_sqrt(Curve_LengthSq(mNodes[n - 1].pos, pos));
-        mDistance += mNodes[n - 1].dist;
+        mNodes[n - 1].dist = segment;
+        mDistance += segment;
         mNodes[n].totalDist = mDistance;
     }
     mNumNodes = n + 1;
 }
 
-void cCurve::AddNode(const float* pos, float time)
+void cCurve::AddNode(const float* pos)
 {
     const int n = mNumNodes;
     if (n >= CURVE_MAX_NODES)
         return;
-    mNodes[n].pos[0] = pos[0];
-    mNodes[n].pos[1] = pos[1];
-    mNodes[n].pos[2] = pos[2];
-    if (n == 0)
-    {
-        mDistance = 0.0f;
-    }
-    else
-    {
-        // The time is the duration of the segment that ends at this node.
-        mNodes[n - 1].dist = time;
-        mDistance += time;
-        mNodes[n].totalDist = mDistance;
-    }
-    mNumNodes = n + 1;
+    AppendNode(pos, n ? I_sqrt(Curve_LengthSq(mNodes[n - 1].pos, pos)) : 0.0f);
+}
+
+void cCurve::AddNode(const float* pos, float time)
+{
+    if (mNumNodes >= CURVE_MAX_NODES)
+        return;
+    // The time is the duration of the segment that ends at this node.
+    AppendNode(pos, time);
     mCurveType = CURVE_TNS;
 }
 

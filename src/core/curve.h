@@ -91,6 +91,7 @@ class cCurve
     int mIndex;
 
   private:
+    void AppendNode(const float* pos, float segment);
     void BuildNonUniform();
     void BuildBSpline();
     void Smooth();

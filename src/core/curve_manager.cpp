@@ -1,7 +1,6 @@
 // The curve pool.
 #include "core/curve_manager.h"
 
-
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/kx_glue.h"

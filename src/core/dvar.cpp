@@ -127,7 +127,8 @@ static bool Dvar_SharesText(const char* other, const char* string)
     return other && (other == string || !strcmp(other, string));
 }
 
-static void Dvar_AssignStringValue(const char** slot, const char* string, const char* other0, const char* other1)
+static void Dvar_AssignStringValue(const char** slot, const char* string, const char* other0,
+                                   const char* other1)
 {
     if (Dvar_SharesText(other0, string))
         Dvar_WeakCopyString(other0, slot);
@@ -180,7 +181,7 @@ static void Dvar_FreeAllStrings(dvar_s* dvar)
     if (Dvar_ShouldFreeResetString(dvar))
         Dvar_FreeString(&dvar->reset.string);
     // What is left is one copy shared by two or three slots.
-    const char* shared = dvar->current.string ? dvar->current.string
+    const char* shared = dvar->current.string   ? dvar->current.string
                          : dvar->latched.string ? dvar->latched.string
                                                 : dvar->reset.string;
     if (shared)
@@ -553,8 +554,8 @@ bool Dvar_ValuesEqual(uint8_t type, DvarValue val0, DvarValue val1)
     }
 }
 
-static const char* Dvar_DomainToString_Internal(uint8_t type, DvarLimits domain, char* outBuffer, int outBufferLen,
-                                                int* outLineCount)
+static const char* Dvar_DomainToString_Internal(uint8_t type, DvarLimits domain, char* outBuffer,
+                                                int outBufferLen, int* outLineCount)
 {
     if (outLineCount)
         *outLineCount = 0;
@@ -590,8 +591,8 @@ static const char* Dvar_DomainToString_Internal(uint8_t type, DvarLimits domain,
             if (domain.vector.max == FLT_MAX)
                 Com_sprintf(outBuffer, outBufferLen, "Domain is any %iD vector", n);
             else
-                Com_sprintf(outBuffer, outBufferLen, "Domain is any %iD vector with components %g or smaller", n,
-                            domain.vector.max);
+                Com_sprintf(outBuffer, outBufferLen, "Domain is any %iD vector with components %g or smaller",
+                            n, domain.vector.max);
         }
         else if (domain.vector.max == FLT_MAX)
             Com_sprintf(outBuffer, outBufferLen, "Domain is any %iD vector with components %g or bigger", n,
@@ -607,7 +608,8 @@ static const char* Dvar_DomainToString_Internal(uint8_t type, DvarLimits domain,
             if (domain.integer.max == INT_MAX)
                 Com_sprintf(outBuffer, outBufferLen, "Domain is any integer");
             else
-                Com_sprintf(outBuffer, outBufferLen, "Domain is any integer %i or smaller", domain.integer.max);
+                Com_sprintf(outBuffer, outBufferLen, "Domain is any integer %i or smaller",
+                            domain.integer.max);
         }
         else if (domain.integer.max == INT_MAX)
             Com_sprintf(outBuffer, outBufferLen, "Domain is any integer %i or bigger", domain.integer.min);
@@ -663,7 +665,8 @@ const char* Dvar_DomainToString_GetLines(uint8_t type, DvarLimits domain, char* 
 void Dvar_PrintDomain(uint8_t type, DvarLimits domain)
 {
     char domainBuffer[1024];
-    Com_Printf(CON_CHANNEL_SYSTEM, "  %s\n", Dvar_DomainToString(type, domain, domainBuffer, sizeof(domainBuffer)));
+    Com_Printf(CON_CHANNEL_SYSTEM, "  %s\n",
+               Dvar_DomainToString(type, domain, domainBuffer, sizeof(domainBuffer)));
 }
 
 // ---- reading ---------------------------------------------------------------------------------------
@@ -987,7 +990,8 @@ static void Dvar_MakeExplicitType(dvar_s* dvar, const char* dvarName, uint8_t ty
     if ((flags & DVAR_ROM) || ((flags & DVAR_CHEAT) && Dvar_CheatsOff()))
         value = resetValue;
     else
-        value = Dvar_ClampValueToDomain(type, Dvar_StringToValue(type, domain, currentText), resetValue, domain);
+        value =
+            Dvar_ClampValueToDomain(type, Dvar_StringToValue(type, domain, currentText), resetValue, domain);
 
     if (type == DVAR_TYPE_STRING)
     {
@@ -1043,8 +1047,8 @@ static DvarValue Dvar_GetReinterpretedResetValue(dvar_s* dvar, DvarValue value, 
     return value;
 }
 
-static void Dvar_ReinterpretDvar(dvar_s* dvar, const char* dvarName, uint8_t type, uint16_t flags, DvarValue value,
-                                 DvarLimits domain)
+static void Dvar_ReinterpretDvar(dvar_s* dvar, const char* dvarName, uint8_t type, uint16_t flags,
+                                 DvarValue value, DvarLimits domain)
 {
     // The reset text may be a string of this dvar that the type change releases: keep a copy.
     char resetText[4096];
@@ -1120,8 +1124,8 @@ const dvar_s* Dvar_RegisterFloat(const char* dvarName, float value, float min, f
     return Dvar_RegisterVariant(dvarName, DVAR_TYPE_FLOAT, flags, dvarValue, domain, description);
 }
 
-static const dvar_s* Dvar_RegisterVector(const char* dvarName, uint8_t type, const float* components, float min,
-                                         float max, uint16_t flags, const char* description)
+static const dvar_s* Dvar_RegisterVector(const char* dvarName, uint8_t type, const float* components,
+                                         float min, float max, uint16_t flags, const char* description)
 {
     DvarValue dvarValue{};
     for (int i = 0; i < Dvar_VectorComponents(type); ++i)
@@ -1146,14 +1150,15 @@ const dvar_s* Dvar_RegisterVec3(const char* dvarName, float x, float y, float z,
     return Dvar_RegisterVector(dvarName, DVAR_TYPE_FLOAT_3, v, min, max, flags, description);
 }
 
-const dvar_s* Dvar_RegisterVec4(const char* dvarName, float x, float y, float z, float w, float min, float max,
-                                uint16_t flags, const char* description)
+const dvar_s* Dvar_RegisterVec4(const char* dvarName, float x, float y, float z, float w, float min,
+                                float max, uint16_t flags, const char* description)
 {
     const float v[4] = {x, y, z, w};
     return Dvar_RegisterVector(dvarName, DVAR_TYPE_FLOAT_4, v, min, max, flags, description);
 }
 
-const dvar_s* Dvar_RegisterString(const char* dvarName, const char* value, uint16_t flags, const char* description)
+const dvar_s* Dvar_RegisterString(const char* dvarName, const char* value, uint16_t flags,
+                                  const char* description)
 {
     DvarValue dvarValue{};
     dvarValue.string = value;
@@ -1161,8 +1166,8 @@ const dvar_s* Dvar_RegisterString(const char* dvarName, const char* value, uint1
     return Dvar_RegisterVariant(dvarName, DVAR_TYPE_STRING, flags, dvarValue, domain, description);
 }
 
-const dvar_s* Dvar_RegisterEnum(const char* dvarName, const char** valueList, int defaultIndex, uint16_t flags,
-                                const char* description)
+const dvar_s* Dvar_RegisterEnum(const char* dvarName, const char** valueList, int defaultIndex,
+                                uint16_t flags, const char* description)
 {
     DvarValue dvarValue{};
     dvarValue.integer = defaultIndex;
@@ -1399,8 +1404,8 @@ void Dvar_SetStringByName(const char* dvarName, const char* value)
         Dvar_SetString(dvar, value);
 }
 
-const dvar_s* Dvar_SetFromStringByNameFromSource(const char* dvarName, const char* string, DvarSetSource source,
-                                                 uint16_t flags)
+const dvar_s* Dvar_SetFromStringByNameFromSource(const char* dvarName, const char* string,
+                                                 DvarSetSource source, uint16_t flags)
 {
     const dvar_s* dvar = Dvar_FindVar(dvarName);
     if (!dvar)
@@ -1516,7 +1521,8 @@ void Dvar_ForEachName(void (*callback)(const char*))
 void Dvar_Init()
 {
     isDvarSystemActive = true;
-    dvar_cheats = Dvar_RegisterBool("sv_cheats", true, DVAR_SYSTEMINFO | DVAR_INIT, EXTERNAL_DVAR_DESCRIPTION);
+    dvar_cheats =
+        Dvar_RegisterBool("sv_cheats", true, DVAR_SYSTEMINFO | DVAR_INIT, EXTERNAL_DVAR_DESCRIPTION);
     Dvar_AddCommands();
 }
 

@@ -139,11 +139,12 @@ const dvar_s* Dvar_RegisterVec2(const char* dvarName, float x, float y, float mi
                                 const char* description);
 const dvar_s* Dvar_RegisterVec3(const char* dvarName, float x, float y, float z, float min, float max,
                                 uint16_t flags, const char* description);
-const dvar_s* Dvar_RegisterVec4(const char* dvarName, float x, float y, float z, float w, float min, float max,
+const dvar_s* Dvar_RegisterVec4(const char* dvarName, float x, float y, float z, float w, float min,
+                                float max, uint16_t flags, const char* description);
+const dvar_s* Dvar_RegisterString(const char* dvarName, const char* value, uint16_t flags,
+                                  const char* description);
+const dvar_s* Dvar_RegisterEnum(const char* dvarName, const char** valueList, int defaultIndex,
                                 uint16_t flags, const char* description);
-const dvar_s* Dvar_RegisterString(const char* dvarName, const char* value, uint16_t flags, const char* description);
-const dvar_s* Dvar_RegisterEnum(const char* dvarName, const char** valueList, int defaultIndex, uint16_t flags,
-                                const char* description);
 const dvar_s* Dvar_RegisterColor(const char* dvarName, float r, float g, float b, float a, uint16_t flags,
                                  const char* description);
 
@@ -189,8 +190,8 @@ void Dvar_SetBoolByName(const char* dvarName, bool value);
 void Dvar_SetIntByName(const char* dvarName, int value);
 void Dvar_SetFloatByName(const char* dvarName, float value);
 void Dvar_SetStringByName(const char* dvarName, const char* value);
-const dvar_s* Dvar_SetFromStringByNameFromSource(const char* dvarName, const char* string, DvarSetSource source,
-                                                 uint16_t flags);
+const dvar_s* Dvar_SetFromStringByNameFromSource(const char* dvarName, const char* string,
+                                                 DvarSetSource source, uint16_t flags);
 void Dvar_SetFromStringByName(const char* dvarName, const char* string);
 void Dvar_SetCommand(const char* dvarName, const char* string);
 
@@ -245,7 +246,8 @@ enum DvarConfigText
 };
 // Hands every line of one config text, in name order, to `emit`; the file writers pass each line on to
 // the file.
-void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData), void* userData);
+void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData),
+                            void* userData);
 // The config texts written to an open file; the caller writes the header and chooses the file.
 void Dvar_WriteWiiVariables(fileHandle_t file);
 void Dvar_WriteWiiCommonVariables(fileHandle_t file);

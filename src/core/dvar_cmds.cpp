@@ -1,9 +1,9 @@
 // Dvar console commands, the console's query-or-set rule for a dvar name, the dump and the config text.
 // Command output goes to channel 0 unless stated otherwise.
+#include "core/dvar_cmds.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
-#include "core/dvar_cmds.h"
 #include "core/localization.h"
 #include "core/q_shared.h"
 #include "platform/sys_services.h"
@@ -54,6 +54,14 @@ bool Dvar_Command()
 
 // ---- toggling --------------------------------------------------------------------------------------
 
+// A domain that holds 0 and 1 toggles between them; any other toggles between its two ends.
+template <typename T> static T Dvar_ToggledValue(T current, T min, T max)
+{
+    if (min <= T(0) && max >= T(1))
+        return current == T(0) ? T(1) : T(0);
+    return current == min ? max : min;
+}
+
 static bool Dvar_ToggleSimple(const dvar_s* dvar)
 {
     switch (dvar->type)
@@ -62,36 +70,23 @@ static bool Dvar_ToggleSimple(const dvar_s* dvar)
         Dvar_SetBoolFromSource(dvar, !dvar->current.enabled, DVAR_SOURCE_EXTERNAL);
         return true;
     case DVAR_TYPE_INT:
-    {
-        int min = dvar->domain.integer.min;
-        int max = dvar->domain.integer.max;
-        int value;
-        if (min <= 0 && max >= 1)
-            value = dvar->current.integer == 0 ? 1 : 0;
-        else
-            value = dvar->current.integer == min ? max : min;
-        Dvar_SetIntFromSource(dvar, value, DVAR_SOURCE_EXTERNAL);
+        Dvar_SetIntFromSource(
+            dvar, Dvar_ToggledValue(dvar->current.integer, dvar->domain.integer.min, dvar->domain.integer.max),
+            DVAR_SOURCE_EXTERNAL);
         return true;
-    }
     case DVAR_TYPE_FLOAT:
-    {
-        float min = dvar->domain.value.min;
-        float max = dvar->domain.value.max;
-        float value;
-        if (min <= 0.0f && max >= 1.0f)
-            value = dvar->current.value == 0.0f ? 1.0f : 0.0f;
-        else
-            value = dvar->current.value == min ? max : min;
-        Dvar_SetFloatFromSource(dvar, value, DVAR_SOURCE_EXTERNAL);
+        Dvar_SetFloatFromSource(
+            dvar, Dvar_ToggledValue(dvar->current.value, dvar->domain.value.min, dvar->domain.value.max),
+            DVAR_SOURCE_EXTERNAL);
         return true;
-    }
     case DVAR_TYPE_ENUM:
         if (dvar->domain.enumeration.stringCount)
             Dvar_SetIntFromSource(dvar, (dvar->current.integer + 1) % dvar->domain.enumeration.stringCount,
                                   DVAR_SOURCE_EXTERNAL);
         return true;
     default:
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "'toggle' with no arguments makes no sense for dvar '%s'\n", dvar->name);
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "'toggle' with no arguments makes no sense for dvar '%s'\n",
+                   dvar->name);
         return false;
     }
 }
@@ -328,7 +323,8 @@ static void Dvar_RegisterInt_f()
     int max = atoi(Cmd_Argv(4));
     if (min > max)
     {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar %s: min %i should not be greater than max %i\n", dvarName, min, max);
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar %s: min %i should not be greater than max %i\n", dvarName,
+                   min, max);
         return;
     }
     const dvar_s* dvar = Dvar_FindVar(dvarName);
@@ -354,7 +350,8 @@ static void Dvar_RegisterFloat_f()
     auto max = static_cast<float>(atof(Cmd_Argv(4)));
     if (min > max)
     {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar %s: min %g should not be greater than max %g\n", dvarName, min, max);
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar %s: min %g should not be greater than max %g\n", dvarName,
+                   min, max);
         return;
     }
     const dvar_s* dvar = Dvar_FindVar(dvarName);
@@ -374,7 +371,8 @@ static void Dvar_ListSingle(const dvar_s* dvar, void* userData)
     const char* match = static_cast<const char*>(userData);
     if (match && !Com_Filter(match, dvar->name, 0))
         return;
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & (DVAR_SERVERINFO | DVAR_SCRIPTINFO)) ? "S" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s",
+               (dvar->flags & (DVAR_SERVERINFO | DVAR_SCRIPTINFO)) ? "S" : " ");
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_USERINFO) ? "U" : " ");
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_ROM) ? "R" : " ");
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_INIT) ? "I" : " ");
@@ -441,13 +439,15 @@ void Com_DvarDump(int channel, const char* match)
 {
     if (channel == CON_CHANNEL_LOGFILEONLY && !Dvar_GetInt("com_logfile"))
         return;
-    Com_Printf(channel, "=============================== DVAR DUMP ========================================\n");
+    Com_Printf(channel,
+               "=============================== DVAR DUMP ========================================\n");
     DvarDumpInfo info{0, channel, match};
     Dvar_ForEach(Dvar_DumpSingle, &info);
     char summary[128];
     Com_sprintf(summary, sizeof(summary), "\n%i total dvars\n%i dvar indexes\n", info.count, Dvar_GetCount());
     Com_PrintMessage(channel, summary, PRINT_MESSAGE_PLAIN);
-    Com_Printf(channel, "=============================== END DVAR DUMP =====================================\n");
+    Com_Printf(channel,
+               "=============================== END DVAR DUMP =====================================\n");
 }
 
 static void Dvar_Dump_f()
@@ -481,7 +481,8 @@ static void Dvar_ConfigLineSingle(const dvar_s* dvar, void* userData)
     walk->emit(line, walk->userData);
 }
 
-void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData), void* userData)
+void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData),
+                            void* userData)
 {
     DvarConfigWalk walk{which, emit, userData};
     Dvar_ForEach(Dvar_ConfigLineSingle, &walk);

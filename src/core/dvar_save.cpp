@@ -12,7 +12,8 @@ constexpr int SAVE_STRING_MAX_SIZE = 1024;
 static void Dvar_WriteLength(const DvarBlockStream* stream, int32_t length)
 {
     auto word = static_cast<uint32_t>(length);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(word >> 24), static_cast<unsigned char>(word >> 16),
+    const unsigned char bytes[4] = {static_cast<unsigned char>(word >> 24),
+                                    static_cast<unsigned char>(word >> 16),
                                     static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word)};
     stream->write(stream->context, 4, bytes);
 }
@@ -27,7 +28,8 @@ static int32_t Dvar_ReadLength(const DvarBlockStream* stream)
 {
     unsigned char bytes[4];
     Dvar_ReadBytes(stream, 4, bytes);
-    return static_cast<int32_t>((static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
+    return static_cast<int32_t>((static_cast<uint32_t>(bytes[0]) << 24) |
+                                (static_cast<uint32_t>(bytes[1]) << 16) |
                                 (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3]);
 }
 
@@ -46,8 +48,8 @@ static void Dvar_SaveDvar(const DvarBlockStream* stream, const dvar_s* dvar)
     int valueLen = static_cast<int>(strlen(value));
     if (valueLen >= SAVE_STRING_MAX_SIZE)
     {
-        Com_PrintError(CON_CHANNEL_SYSTEM, "ERROR: Truncating dvar value '%s' for dvar '%s' in save game\n", value,
-                       dvar->name);
+        Com_PrintError(CON_CHANNEL_SYSTEM, "ERROR: Truncating dvar value '%s' for dvar '%s' in save game\n",
+                       value, dvar->name);
         valueLen = SAVE_STRING_MAX_SIZE - 1;
     }
     Dvar_WriteLength(stream, valueLen);
@@ -92,8 +94,9 @@ void Dvar_LoadDvarsFromStream(const DvarBlockStream* stream)
         dvar_s* dvar = Dvar_FindMalleableVar(name);
         if (dvar)
         {
-            // A save holds only saved (or still external) dvars: a record naming any other known dvar comes from a damaged or
-            // crafted save and must not reach settings (cheats, read-only values) that a save never holds.
+            // A save holds only saved (or still external) dvars: a record naming any other known dvar comes
+            // from a damaged or crafted save and must not reach settings (cheats, read-only values) that a
+            // save never holds.
             if (!(dvar->flags & (DVAR_SAVED | DVAR_EXTERNAL)))
             {
                 Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: dvar '%s' in save game is not a saved dvar\n",

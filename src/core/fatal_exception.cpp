@@ -12,9 +12,7 @@ bool QuitOnError()
     return false;
 }
 
-void RefreshQuitOnErrorCondition()
-{
-}
+void RefreshQuitOnErrorCondition() {}
 
 void Sys_FatalException(const char* where)
 {

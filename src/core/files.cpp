@@ -635,9 +635,7 @@ int FS_Delete(const char* filename)
     return 0;
 }
 
-void FS_CheckFileSystemStarted()
-{
-}
+void FS_CheckFileSystemStarted() {}
 
 int FS_ReadCheckedFile(const char* path, void** buffer)
 {

@@ -146,11 +146,26 @@ char* I_strupr(char* s)
     return s;
 }
 
-int I_islower(int c) { return c >= 'a' && c <= 'z'; }
-int I_isupper(int c) { return c >= 'A' && c <= 'Z'; }
-int I_isdigit(int c) { return c >= '0' && c <= '9'; }
-int I_iscsym(int c) { return I_islower(c) || I_isupper(c) || I_isdigit(c) || c == '_'; }
-int I_isforfilename(int c) { return c != '/'; }
+int I_islower(int c)
+{
+    return c >= 'a' && c <= 'z';
+}
+int I_isupper(int c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+int I_isdigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+int I_iscsym(int c)
+{
+    return I_islower(c) || I_isupper(c) || I_isdigit(c) || c == '_';
+}
+int I_isforfilename(int c)
+{
+    return c != '/';
+}
 
 int I_DrawStrlen(const char* str)
 {
@@ -387,10 +402,22 @@ void Swap_Init()
     }
 }
 
-int16_t BigShort(int16_t s) { return _BigShort(s); }
-int32_t BigLong(int32_t l) { return _BigLong(l); }
-int16_t LittleShort(int16_t s) { return _LittleShort(s); }
-int32_t LittleLong(int32_t l) { return _LittleLong(l); }
+int16_t BigShort(int16_t s)
+{
+    return _BigShort(s);
+}
+int32_t BigLong(int32_t l)
+{
+    return _BigLong(l);
+}
+int16_t LittleShort(int16_t s)
+{
+    return _LittleShort(s);
+}
+int32_t LittleLong(int32_t l)
+{
+    return _LittleLong(l);
+}
 
 // ---- per-thread data -------------------------------------------------------------------------------
 
@@ -403,8 +430,8 @@ alignas(16) static unsigned char g_traceThreadInfo[THREAD_CONTEXT_COUNT][256];
 void Com_InitVaBuffers()
 {
     if (!va_info)
-        va_info = static_cast<va_info_t*>(PMem_AllocNamed(THREAD_CONTEXT_COUNT * sizeof(va_info_t), 32, PHYS_MEM1,
-                                                          PHYS_ALLOC_HIGH, "va_info", TRACK_MISC));
+        va_info = static_cast<va_info_t*>(PMem_AllocNamed(THREAD_CONTEXT_COUNT * sizeof(va_info_t), 32,
+                                                          PHYS_MEM1, PHYS_ALLOC_HIGH, "va_info", TRACK_MISC));
 }
 
 void Com_InitThreadData(int threadContext)

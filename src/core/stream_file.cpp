@@ -3,7 +3,7 @@
 
 #include "core/q_shared.h"
 #include "core/sys_paths.h"
-#include "database/db_pack_placeholder.h"
+#include "database/database.h"
 
 db_stream_file* g_streamFile;
 

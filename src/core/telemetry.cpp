@@ -20,14 +20,8 @@ void Blackbox_LevelStart(const char* levelName)
     COM_TRACE_CALL();
 }
 
-void Blackbox_FrameProcessing(int localClientNum)
-{
-}
+void Blackbox_FrameProcessing(int localClientNum) {}
 
-void Blackbox_Alert(int type, const char* file, int line, const char* message)
-{
-}
+void Blackbox_Alert(int type, const char* file, int line, const char* message) {}
 
-void Blackbox_HighWaterMark(int counter, int value)
-{
-}
+void Blackbox_HighWaterMark(int counter, int value) {}

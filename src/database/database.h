@@ -29,6 +29,8 @@ bool DB_IsAnyFastFileLoaded();
 
 // ---- registry ----------------------------------------------------------------------------------------
 
+// Static initialiser: takes the asset pools that live in physical memory and the registry's entry pool.
+void DB_StaticInit();
 void DB_Init();
 XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIfMissing, int waitTime);
 bool DB_IsXAssetDefault(XAssetType type, const char* name);
@@ -70,3 +72,8 @@ uint32_t DB_HashName(const char* name);
 void DB_AddPack(PackIndex* index);
 void DB_RemovePack(PackIndex* index);
 bool DB_FindInPackFile(const char* name, db_stream_file** file, uint64_t* offset, uint32_t* size);
+#ifdef BRANDVELL_TEST_HOOKS
+// Makes name an entry of the pack file `file` (any distinct address stands for a pack), found before the
+// open packs; a null name forgets every such entry.
+void DB_SetPackEntryForTest(const char* name, db_stream_file* file, uint64_t offset, uint32_t size);
+#endif

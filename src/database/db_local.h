@@ -149,27 +149,23 @@ void Load_XAssetArrayCustom();
 void Load_XAsset(bool atStreamStart, XAsset* asset);
 void Mark_XAsset(XAssetType type, XAssetHeader header);
 
-// ---- canonical strings (seam until the script system's string table is in) ---------------------------
+// ---- canonical strings ------------------------------------------------------------------------------
 
+// SL_GetString and SL_AddUser of the server instance with the database's user bit 4.
 unsigned int DB_SL_GetString(const char* text);
-const char* DB_SL_ConvertToString(unsigned int id);
 void DB_SL_AddUser(unsigned int id);
-void DB_SL_TransferSystem(unsigned int from, unsigned int to);
-void DB_SL_ShutdownSystem(unsigned int user);
 
-// ---- zone memory (seam until the physical-memory phases are in) --------------------------------------
+// ---- zone memory ------------------------------------------------------------------------------------
 
-void DB_MemBeginPhase(const char* name, int prim);
+// A block of the open phase of prim in MEM2, or null when the bank has not that much room left (the
+// shortfall is then DB_MemOverAllocatedMB).
 void* DB_MemAllocInPhase(uint32_t size, uint32_t alignment, int prim, const char* name);
-void DB_MemEndPhase(int prim);
-void DB_MemFreePhase(const char* name, int prim);
 float DB_MemOverAllocatedMB();
 #ifdef BRANDVELL_TEST_HOOKS
-// Caps the bytes the zone memory hands out (0 restores the default).
+// Caps the bytes the zone memory hands out until the next reset (0: the bank's room only).
 void DB_MemSetLimitForTest(uint64_t bytes);
+// Frees every phase opened since the last reset, newest first (the first reset only marks the banks).
 void DB_MemResetForTest();
-// Frees every phase but keeps their mappings for the next zones, as between zones of one run.
-void DB_MemKeepCacheForTest();
 #endif
 
 // ---- asset types and pools ---------------------------------------------------------------------------
@@ -218,6 +214,8 @@ extern int g_mainThreadBlocked;
 extern int g_copyInfoCount;
 extern uint16_t db_hashTable[DB_HASH_SIZE];
 
+// Takes the entry pool from physical memory (the database's static initialiser).
+void DB_StaticInitEntryPool();
 XAssetEntry* DB_GetEntry(int index);
 int DB_HashForName(const char* name, int type);
 void DB_TakeReadLock();
@@ -277,6 +275,4 @@ bool DB_TryLoadZoneForTest(const char* name, int flags);
 bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, int flags);
 // The database as before its first request: no zone, entry, pool record, string or zone memory.
 void DB_ResetDatabaseForTest();
-// As DB_ResetDatabaseForTest, but the zone memory stays mapped for the next zones.
-void DB_UnloadAllForTest();
 #endif

@@ -1,156 +1,87 @@
-// Zone memory: named phases per memory prim, each a list of host mappings that are given back together.
-// It stands in for the physical-memory phases until those are in; the mappings are reserved without
-// being committed, so a block's unused native room costs no memory.
+// Zone memory: the database's allocations in the physical-memory phases of MEM2. Running out of
+// physical memory stops the program, but a zone that asks for more than is left must instead end its
+// load with the allocation error, so the room is checked before the allocation is made.
 #include "database/db_local.h"
 
-#include "core/q_shared.h"
+#include "core/pmem.h"
 
-#include <cstring>
-#include <sys/mman.h>
+#include <initializer_list>
 
 namespace
 {
-constexpr int DB_MEM_MAX_PHASES = 40;
-constexpr int DB_MEM_MAX_MAPPINGS = 64;
-constexpr uint64_t DB_MEM_DEFAULT_LIMIT = 3ull << 30;
+int64_t s_lastShortfall;
+#ifdef BRANDVELL_TEST_HOOKS
+uint64_t s_limit;
+uint64_t s_taken;
+bool s_marked;
+uint32_t s_mark[2];
+#endif
 
-struct DBMemMapping
+int64_t DB_MemShortfall(uint32_t size, uint32_t alignment, int prim)
 {
-    void* base;
-    size_t size;
-};
-
-struct DBMemPhase
-{
-    char name[64];
-    int prim;
-    bool open;
-    int mappingCount;
-    DBMemMapping mappings[DB_MEM_MAX_MAPPINGS];
-};
-
-DBMemPhase s_phases[DB_MEM_MAX_PHASES];
-// Mappings of freed phases, kept for the next zones as the physical arenas keep their pages.
-constexpr int DB_MEM_CACHE_SIZE = 32;
-DBMemMapping s_cache[DB_MEM_CACHE_SIZE];
-int s_cacheCount;
-uint64_t s_bytesInUse;
-uint64_t s_limit = DB_MEM_DEFAULT_LIMIT;
-uint64_t s_lastOverAllocation;
-
-DBMemPhase* DB_MemFindOpen(int prim)
-{
-    for (DBMemPhase& p : s_phases)
-        if (p.open && p.prim == prim)
-            return &p;
-    return nullptr;
+    const PhysicalMemory* bank = &g_mem2;
+    int64_t low = bank->prim[PHYS_ALLOC_LOW].pos;
+    int64_t high = bank->prim[PHYS_ALLOC_HIGH].pos;
+    int64_t mask = (int64_t)alignment - 1;
+    if (prim == PHYS_ALLOC_LOW)
+        return ((low + mask) & ~mask) + size - high;
+    return low - ((high - (int64_t)size) & ~mask);
 }
 } // namespace
 
-void DB_MemBeginPhase(const char* name, int prim)
-{
-    for (DBMemPhase& p : s_phases)
-    {
-        if (p.name[0] || p.mappingCount)
-            continue;
-        I_strncpyz(p.name, name, sizeof(p.name));
-        p.prim = prim;
-        p.open = true;
-        return;
-    }
-}
-
 void* DB_MemAllocInPhase(uint32_t size, uint32_t alignment, int prim, const char* name)
 {
-    DBMemPhase* p = DB_MemFindOpen(prim);
-    if (!p || p->mappingCount == DB_MEM_MAX_MAPPINGS || size == 0)
-        return nullptr;
-    // Mappings are page aligned, which covers every alignment asked of zone memory.
-    size_t bytes = ((size_t)size + 4095) & ~(size_t)4095;
-    if (s_bytesInUse + bytes > s_limit)
+    int64_t shortfall = DB_MemShortfall(size, alignment, prim);
+#ifdef BRANDVELL_TEST_HOOKS
+    if (s_limit && s_taken + size > s_limit && (int64_t)(s_taken + size - s_limit) > shortfall)
+        shortfall = (int64_t)(s_taken + size - s_limit);
+#endif
+    if (shortfall > 0)
     {
-        s_lastOverAllocation = s_bytesInUse + bytes - s_limit;
-        return nullptr;
-    }
-    int best = -1;
-    for (int i = 0; i < s_cacheCount; ++i)
-        if (s_cache[i].size >= bytes && (best < 0 || s_cache[i].size < s_cache[best].size))
-            best = i;
-    if (best >= 0 && s_cache[best].size <= 2 * bytes)
-    {
-        DBMemMapping m = s_cache[best];
-        s_cache[best] = s_cache[--s_cacheCount];
-        p->mappings[p->mappingCount++] = m;
-        s_bytesInUse += m.size;
-        return m.base;
-    }
-    void* base =
-        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base == MAP_FAILED)
-    {
-        s_lastOverAllocation = bytes;
+        s_lastShortfall = shortfall;
         return nullptr;
     }
-    p->mappings[p->mappingCount++] = {base, bytes};
-    s_bytesInUse += bytes;
-    return base;
-}
-
-void DB_MemEndPhase(int prim)
-{
-    DBMemPhase* p = DB_MemFindOpen(prim);
-    if (p)
-        p->open = false;
-}
-
-void DB_MemFreePhase(const char* name, int prim)
-{
-    for (DBMemPhase& p : s_phases)
-    {
-        if (p.prim != prim || (!p.name[0] && !p.mappingCount) || I_stricmp(p.name, name))
-            continue;
-        for (int i = 0; i < p.mappingCount; ++i)
-        {
-            s_bytesInUse -= p.mappings[i].size;
-            if (s_cacheCount < DB_MEM_CACHE_SIZE)
-                s_cache[s_cacheCount++] = p.mappings[i];
-            else
-                munmap(p.mappings[i].base, p.mappings[i].size);
-        }
-        memset(&p, 0, sizeof(p));
-        return;
-    }
+    s_lastShortfall = 0;
+#ifdef BRANDVELL_TEST_HOOKS
+    s_taken += size;
+#endif
+    return PMem_AllocNamed(size, alignment, PHYS_MEM2, (unsigned)prim, name, TRACK_FASTFILE);
 }
 
 float DB_MemOverAllocatedMB()
 {
-    return (float)((double)s_lastOverAllocation / (1024.0 * 1024.0));
+    return (float)((double)s_lastShortfall / (1024.0 * 1024.0));
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
 void DB_MemSetLimitForTest(uint64_t bytes)
 {
-    s_limit = bytes ? bytes : DB_MEM_DEFAULT_LIMIT;
+    s_limit = bytes;
+    s_taken = 0;
 }
 
 void DB_MemResetForTest()
 {
-    for (DBMemPhase& p : s_phases)
+    // Every phase opened since the last reset goes at once, as freeing them newest first would; a test
+    // may have left several phases of one name, which a free by name cannot tell apart. The first
+    // reset only sets the mark.
+    for (PhysicalMemory* bank : {&g_mem, &g_mem2})
     {
-        for (int i = 0; i < p.mappingCount; ++i)
-            munmap(p.mappings[i].base, p.mappings[i].size);
-        memset(&p, 0, sizeof(p));
+        for (unsigned prim = 0; prim < 2 && s_marked; ++prim)
+        {
+            PhysicalMemoryPrim* end = &bank->prim[prim];
+            if (end->allocListCount <= s_mark[prim])
+                continue;
+            end->pos = end->allocList[s_mark[prim]].pos;
+            end->allocListCount = s_mark[prim];
+            end->allocName = nullptr;
+        }
     }
-    for (int i = 0; i < s_cacheCount; ++i)
-        munmap(s_cache[i].base, s_cache[i].size);
-    s_cacheCount = 0;
-    s_bytesInUse = 0;
-    s_limit = DB_MEM_DEFAULT_LIMIT;
-}
-
-void DB_MemKeepCacheForTest()
-{
-    for (DBMemPhase& p : s_phases)
-        DB_MemFreePhase(p.name, p.prim);
+    s_mark[0] = g_mem2.prim[0].allocListCount;
+    s_mark[1] = g_mem2.prim[1].allocListCount;
+    s_marked = true;
+    s_limit = 0;
+    s_taken = 0;
+    s_lastShortfall = 0;
 }
 #endif

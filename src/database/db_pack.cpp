@@ -5,7 +5,6 @@
 #include "core/com_print.h"
 #include "core/q_shared.h"
 #include "database/database.h"
-#include "database/db_pack_placeholder.h"
 
 #include <cctype>
 #include <cstring>

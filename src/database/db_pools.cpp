@@ -3,6 +3,7 @@
 #include "database/db_local.h"
 
 #include "core/com_print.h"
+#include "core/pmem.h"
 #include "database/database.h"
 #include "platform/sys_services.h"
 
@@ -126,9 +127,8 @@ int DB_NativeRecordSize(int type)
     return (2 * s_storedRecordBytes[type] + 7) & ~7;
 }
 
-// Pool storage: the records of every pooled type, carved out once. The physical-memory pools of the
-// console live here too until the physical arenas take them.
-alignas(16) uint8_t s_poolStorage[12 * 1024 * 1024];
+// Storage of the pools kept in the program's own data: the static pools and the singletons' stand-ins.
+alignas(16) uint8_t s_poolStorage[4 * 1024 * 1024];
 size_t s_poolStorageUsed;
 
 uint8_t* DB_TakePoolStorage(size_t bytes)
@@ -139,6 +139,26 @@ uint8_t* DB_TakePoolStorage(size_t bytes)
     s_poolStorageUsed = at + bytes;
     return s_poolStorage + at;
 }
+
+// The pools taken from physical memory when the module starts, with their allocation names.
+struct DBPhysicalPool
+{
+    int type;
+    const char* name;
+};
+const DBPhysicalPool s_physicalPools[] = {
+    {ASSET_TYPE_PHYSCONSTRAINTS, "g_PhysConstraintsPool"},
+    {ASSET_TYPE_XANIMPARTS, "g_XAnimPartsPool"},
+    {ASSET_TYPE_XMODEL, "g_XModelPool"},
+    {ASSET_TYPE_MATERIAL, "g_MaterialPool"},
+    {ASSET_TYPE_TECHNIQUE_SET, "g_MaterialTechniqueSetPool"},
+    {ASSET_TYPE_IMAGE, "g_GfxImagePool"},
+    {ASSET_TYPE_SOUND, "g_SoundPool"},
+    {ASSET_TYPE_LOADED_SOUND, "g_LoadedSoundPool"},
+    {ASSET_TYPE_MENU, "g_MenuPool"},
+    {ASSET_TYPE_LOCALIZE_ENTRY, "g_LocalizeEntryPool"},
+    {ASSET_TYPE_WEAPON, "g_WeaponDefPool"},
+};
 
 bool DB_IsSingleton(int type)
 {
@@ -151,6 +171,22 @@ void DB_PrintAssetName(XAssetHeader header, void* data)
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s\n", DB_GetXAssetHeaderName((int)(intptr_t)data, header));
 }
 } // namespace
+
+void DB_StaticInit()
+{
+    for (const DBPhysicalPool& p : s_physicalPools)
+    {
+        DBPool* pool = &s_pools[p.type];
+        if (pool->records)
+            continue;
+        // The pool's head word, then its records (8-aligned, as the material's records need).
+        size_t bytes = sizeof(void*) + (size_t)DB_NativeRecordSize(p.type) * g_poolSize[p.type];
+        uint8_t* base = (uint8_t*)PMem_AllocNamed((unsigned)bytes, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, p.name,
+                                                  TRACK_DB_REGISTRY);
+        pool->records = base + sizeof(void*);
+    }
+    DB_StaticInitEntryPool();
+}
 
 void DB_InitPoolHeader(int type)
 {
@@ -167,7 +203,9 @@ void DB_InitPoolHeader(int type)
         else if (g_poolSize[type] && type != ASSET_TYPE_GAMEWORLD_MP)
         {
             pool->kind = POOL_RECORDS;
-            pool->records = DB_TakePoolStorage((size_t)pool->recordSize * g_poolSize[type]);
+            // A physical-memory pool has been taken by the static initialiser already.
+            if (!pool->records)
+                pool->records = DB_TakePoolStorage((size_t)pool->recordSize * g_poolSize[type]);
         }
         else
             return;

@@ -5,11 +5,13 @@
 
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/pmem.h"
 #include "core/q_shared.h"
 #include "core/threads.h"
 #include "database/database.h"
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
+#include "script/scr_stringlist.h"
 
 #include <atomic>
 #include <cstring>
@@ -36,7 +38,7 @@ struct FastCriticalSection
     std::atomic<int> writeCount;
 };
 
-XAssetEntryPoolEntry g_assetEntryPool[XASSET_ENTRY_POOL_SIZE];
+XAssetEntryPoolEntry* g_assetEntryPool;
 XAssetEntryPoolEntry* g_freeAssetEntryHead;
 FastCriticalSection db_hashCritSect;
 XAssetEntry* g_copyInfo[DB_COPY_INFO_SIZE];
@@ -80,7 +82,7 @@ XAssetEntry* DB_AllocXAssetEntry(int type, int zoneIndex)
 // The name a default entry keeps: a permanent copy, since the caller's text need not outlive the call.
 const char* DB_PermanentName(const char* name)
 {
-    return DB_SL_ConvertToString(DB_SL_GetString(name));
+    return SL_ConvertToString(SL_GetString(name, 4, SCRIPTINSTANCE_SERVER), SCRIPTINSTANCE_SERVER);
 }
 
 XAssetEntry* DB_CreateDefaultEntry(int type, const char* name)
@@ -631,7 +633,7 @@ void DB_UnloadXZoneInternal(int zoneIndex, bool createDefault)
 
 void DB_FreeUnusedResources()
 {
-    DB_SL_TransferSystem(4, 8);
+    SL_TransferSystem(4, 8, SCRIPTINSTANCE_SERVER);
     for (int b = 0; b < DB_HASH_SIZE; ++b)
         for (int i = db_hashTable[b]; i; i = DB_GetEntry(i)->nextHash)
             if (DB_GetEntry(i)->zoneIndex)
@@ -658,7 +660,7 @@ void DB_FreeUnusedResources()
             DB_FreeXAssetEntry(e);
         }
     }
-    DB_SL_ShutdownSystem(8);
+    SL_ShutdownSystem(SCRIPTINSTANCE_SERVER, 8);
 }
 
 void DB_FreeDefaultEntries()
@@ -691,3 +693,11 @@ void DB_ResetRegistryForTest()
     DB_Init();
 }
 #endif
+
+void DB_StaticInitEntryPool()
+{
+    if (!g_assetEntryPool)
+        g_assetEntryPool = (XAssetEntryPoolEntry*)PMem_AllocNamed(
+            sizeof(XAssetEntryPoolEntry) * XASSET_ENTRY_POOL_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "g_assetEntryPool",
+            TRACK_DB_REGISTRY);
+}

@@ -9,6 +9,7 @@
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/common.h"
+#include "core/pmem.h"
 #include "core/q_shared.h"
 #include "core/sys_paths.h"
 #include "core/threads.h"
@@ -120,7 +121,7 @@ void DB_UnloadXAssetsMemory(int zone)
     XZone* z = &g_zones[zone];
     DB_FreeXBlocks(z->blocks);
     Com_Printf(CON_CHANNEL_SYSTEM, "Unloaded fastfile %s\n", DB_ZoneName(z));
-    DB_MemFreePhase(DB_ZoneName(z), z->allocType);
+    PMem_Free(DB_ZoneName(z), (unsigned)z->allocType);
     g_zoneNames[z->index].name[0] = 0;
     g_zoneNames[z->index].flags = 0;
     memmove(&g_zones[zone], &g_zones[zone + 1], sizeof(XZone) * (g_zoneCount - zone - 1));
@@ -217,24 +218,28 @@ bool DB_TryLoadXFileInternal(const char* zoneName, int zoneFlags)
         Com_Printf(CON_CHANNEL_SYSTEM, "Waited %d ms for $init to finish.\n", Sys_Milliseconds() - start);
     }
 
-    int other = g_zoneAllocType ^ 1;
-    DB_MemBeginPhase("FileBuf", other);
-    g_fileBuf = (uint8_t*)DB_MemAllocInPhase(DB_RING_SIZE, 32, other, "g_fileBuf");
-    if (!g_fileBuf)
-        Sys_Error("Could not allocate the fast-file read buffer");
-    Zip_BeginAlloc(other);
-    DB_MemBeginPhase(g_zoneNames[slot].name, g_zoneAllocType);
+    // The ring lives in the other prim for the load only, so the zone's own memory is one phase.
+    unsigned other = (unsigned)g_zoneAllocType ^ 1;
+    const char* suspended = PMem_GetAllocName(other);
+    if (suspended)
+        PMem_EndAlloc(suspended, other);
+    PMem_BeginAlloc("FileBuf", other, TRACK_FASTFILE);
+    g_fileBuf = (uint8_t*)PMem_AllocNamed(DB_RING_SIZE, 32, PHYS_MEM2, other, "g_fileBuf", TRACK_FASTFILE);
+    Zip_BeginAlloc((int)other);
+    PMem_BeginAlloc(g_zoneNames[slot].name, (unsigned)g_zoneAllocType, TRACK_FASTFILE);
     zone->allocType = g_zoneAllocType;
 
     DB_LoadXFile(path, file, g_zoneNames[slot].name, zone->blocks, nullptr, g_fileBuf, g_zoneAllocType);
     DB_LoadXFileInternal();
 
-    DB_MemEndPhase(g_zoneAllocType);
+    PMem_EndAlloc(g_zoneNames[slot].name, (unsigned)g_zoneAllocType);
     g_fileBuf = nullptr;
     Zip_EndAlloc();
-    DB_MemEndPhase(other);
-    DB_MemFreePhase("FileBuf", other);
+    PMem_EndAlloc("FileBuf", other);
+    PMem_Free("FileBuf", other);
     DB_FlushCache();
+    if (suspended)
+        PMem_ResumeAlloc(suspended, other, TRACK_MISC);
     DB_CloseFile(file);
 
     if (DB_GetInitializing())
@@ -586,7 +591,7 @@ void DB_ShutdownXAssets()
         XZone* zone = &g_zones[z];
         DB_FreeXBlocks(zone->blocks);
         Com_Printf(CON_CHANNEL_SYSTEM, "Unloaded fastfile %s\n", DB_ZoneName(zone));
-        DB_MemFreePhase(DB_ZoneName(zone), zone->allocType);
+        PMem_Free(DB_ZoneName(zone), (unsigned)zone->allocType);
         g_zoneNames[zone->index].name[0] = 0;
     }
     g_zoneCount = 0;
@@ -649,9 +654,10 @@ bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, in
     memset(zone, 0, sizeof(*zone));
     zone->index = (uint16_t)slot;
     zone->flags = flags;
-    DB_MemBeginPhase("FileBuf", 1);
-    uint8_t* ring = (uint8_t*)DB_MemAllocInPhase(DB_RING_SIZE, 32, 1, "g_fileBuf");
-    DB_MemBeginPhase(g_zoneNames[slot].name, 0);
+    PMem_BeginAlloc("FileBuf", PHYS_ALLOC_HIGH, TRACK_FASTFILE);
+    uint8_t* ring =
+        (uint8_t*)PMem_AllocNamed(DB_RING_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "g_fileBuf", TRACK_FASTFILE);
+    PMem_BeginAlloc(g_zoneNames[slot].name, PHYS_ALLOC_LOW, TRACK_FASTFILE);
     DBFile* file = DB_OpenMemoryFile(data, (int64_t)size);
     bool ok = true;
     try
@@ -666,9 +672,9 @@ bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, in
         ok = false;
     }
     DB_CloseFile(file);
-    DB_MemEndPhase(0);
-    DB_MemEndPhase(1);
-    DB_MemFreePhase("FileBuf", 1);
+    PMem_EndAlloc(g_zoneNames[slot].name, PHYS_ALLOC_LOW);
+    PMem_EndAlloc("FileBuf", PHYS_ALLOC_HIGH);
+    PMem_Free("FileBuf", PHYS_ALLOC_HIGH);
     DB_FlushCache();
     return ok;
 }
@@ -678,14 +684,6 @@ void DB_ResetDatabaseForTest()
     DB_ResetZonesForTest();
     DB_ResetRegistryForTest();
     DB_MemResetForTest();
-    Zip_ResetForTest();
-}
-
-void DB_UnloadAllForTest()
-{
-    DB_ResetZonesForTest();
-    DB_ResetRegistryForTest();
-    DB_MemKeepCacheForTest();
     Zip_ResetForTest();
 }
 #endif

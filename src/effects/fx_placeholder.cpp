@@ -5,6 +5,4 @@
 cdl_proftimer sv_flame_proftimer;
 cdl_proftimer cl_flame_proftimer;
 
-void Flame_Init()
-{
-}
+void Flame_Init() {}

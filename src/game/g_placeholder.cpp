@@ -2,18 +2,10 @@
 // server game is built: there are no notifies queued and no save in progress.
 #include "game/game.h"
 
-void G_FlushCommandNotifies()
-{
-}
+void G_FlushCommandNotifies() {}
 
-void WriteSaveToDeviceCleanup()
-{
-}
+void WriteSaveToDeviceCleanup() {}
 
-void SaveMemory_CleanupSaveMemory()
-{
-}
+void SaveMemory_CleanupSaveMemory() {}
 
-void SaveMemory_ShutdownSaveSystem()
-{
-}
+void SaveMemory_ShutdownSaveSystem() {}

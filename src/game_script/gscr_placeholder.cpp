@@ -2,6 +2,4 @@
 // no script strings to release.
 #include "game_script/game_script.h"
 
-void GScr_Shutdown()
-{
-}
+void GScr_Shutdown() {}

@@ -9,9 +9,7 @@ void IN_Init()
     COM_TRACE_CALL();
 }
 
-void IN_Shutdown()
-{
-}
+void IN_Shutdown() {}
 
 void IN_Frame()
 {

@@ -15,9 +15,7 @@ void Live_Init()
     COM_TRACE_CALL();
 }
 
-void Content_Init()
-{
-}
+void Content_Init() {}
 
 void WII_InitSigninState()
 {

@@ -2,6 +2,4 @@
 // there is never text to send or serve.
 #include "platform/rcons.h"
 
-void RConsSendText()
-{
-}
+void RConsSendText() {}

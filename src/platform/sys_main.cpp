@@ -42,7 +42,7 @@ typedef void (*StaticInitialiser)();
 // the "Globals" phase, which the first allocation opens.
 const StaticInitialiser s_staticInitialisers[] = {
     Com_InitVaBuffers, LargeLocal_StaticInit, MT_StaticInit, SL_StaticInit, Dvar_StaticInit, Com_InitStaticBuffers,
-    nullptr,
+    DB_StaticInit,     nullptr,
 };
 } // namespace
 

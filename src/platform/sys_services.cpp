@@ -76,9 +76,7 @@ void Sys_HeapFree(void* ptr)
     OSUnlockMutex(&g_MemoryMutexhandle);
 }
 
-void MemoryLeakCheck()
-{
-}
+void MemoryLeakCheck() {}
 
 void Sys_OutOfMemErrorInternal(const char* filename, int line)
 {
@@ -182,7 +180,8 @@ static sysEvent_t eventQue[MAX_QUED_EVENTS];
 static int eventHead;
 static int eventTail;
 
-void Sys_QueEvent(int time, sysEventType_t type, int value, int value2, int portIndex, int ptrLength, void* ptr)
+void Sys_QueEvent(int time, sysEventType_t type, int value, int value2, int portIndex, int ptrLength,
+                  void* ptr)
 {
     sysEvent_t* ev = &eventQue[eventHead & (MAX_QUED_EVENTS - 1)];
     if (eventHead - eventTail >= MAX_QUED_EVENTS)
@@ -241,38 +240,24 @@ void Sys_Init()
     IN_Init();
 }
 
-void Sys_Print(const char* msg)
-{
-}
+void Sys_Print(const char* msg) {}
 
 const char* Sys_GetClipboardData()
 {
     return nullptr;
 }
 
-void Sys_FreeClipboardData(const char* data)
-{
-}
+void Sys_FreeClipboardData(const char* data) {}
 
-void Sys_LoadingKeepAlive()
-{
-}
+void Sys_LoadingKeepAlive() {}
 
-void UpdateMemStats()
-{
-}
+void UpdateMemStats() {}
 
-void DumpMemStats(int)
-{
-}
+void DumpMemStats(int) {}
 
-void LCLockMutex()
-{
-}
+void LCLockMutex() {}
 
-void LCUnlockMutex()
-{
-}
+void LCUnlockMutex() {}
 
 void WiiDebugPrint(const char* fmt, ...)
 {

@@ -55,7 +55,8 @@ int Sys_Milliseconds();
 int Sys_MillisecondsRaw();
 void Sys_SnapVector(float* v);
 
-void Sys_QueEvent(int time, sysEventType_t type, int value, int value2, int portIndex, int ptrLength, void* ptr);
+void Sys_QueEvent(int time, sysEventType_t type, int value, int value2, int portIndex, int ptrLength,
+                  void* ptr);
 sysEvent_t Sys_GetEvent();
 void Sys_ShutdownEvents();
 

@@ -2,18 +2,10 @@
 // the host reports no system error, and the home-button menu never opens.
 #include "platform/wii_errors.h"
 
-void WiiHandleErrors()
-{
-}
+void WiiHandleErrors() {}
 
-void HBM_Suspend()
-{
-}
+void HBM_Suspend() {}
 
-void HBM_Resume()
-{
-}
+void HBM_Resume() {}
 
-void WiiLoadPersistentState()
-{
-}
+void WiiLoadPersistentState() {}

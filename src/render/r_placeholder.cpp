@@ -62,26 +62,18 @@ int R_PopRemoteScreenUpdate()
     return count;
 }
 
-void R_SyncRenderThread()
-{
-}
+void R_SyncRenderThread() {}
 
-void R_WaitWorkerCmds()
-{
-}
+void R_WaitWorkerCmds() {}
 
-void R_ComErrorCleanup()
-{
-}
+void R_ComErrorCleanup() {}
 
 void R_Shutdown(int destroyWindow)
 {
     COM_TRACE_CALL();
 }
 
-void R_Cinematic_AllocateMemory()
-{
-}
+void R_Cinematic_AllocateMemory() {}
 
 Material* Material_RegisterHandle(const char* name, int imageTrack)
 {

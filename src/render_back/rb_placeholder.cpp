@@ -3,6 +3,4 @@
 
 void (*gWiiPostRetraceCallback)(unsigned int retraceCount);
 
-void InitWiiTechniques()
-{
-}
+void InitWiiTechniques() {}

@@ -19,8 +19,8 @@ scrMemTreePub_t gScrMemTreePub[SCRIPT_INSTANCE_MAX];
 
 static MemoryNode* MT_AllocNodes(int count)
 {
-    return static_cast<MemoryNode*>(PMem_AllocNamed(count * sizeof(MemoryNode), 32, PHYS_MEM1, PHYS_ALLOC_HIGH,
-                                                    "gScrMemTreeGlob", TRACK_SCRIPT));
+    return static_cast<MemoryNode*>(PMem_AllocNamed(count * sizeof(MemoryNode), 32, PHYS_MEM1,
+                                                    PHYS_ALLOC_HIGH, "gScrMemTreeGlob", TRACK_SCRIPT));
 }
 
 // The records and both node buffers are permanent; taking the buffers here, with the records, keeps every
@@ -29,9 +29,9 @@ void MT_StaticInit()
 {
     if (gScrMemTreeGlob)
         return;
-    gScrMemTreeGlob = static_cast<scrMemTreeGlob_t*>(PMem_AllocNamed(SCRIPT_INSTANCE_MAX * sizeof(scrMemTreeGlob_t),
-                                                                     32, PHYS_MEM1, PHYS_ALLOC_HIGH,
-                                                                     "gScrMemTreeGlob", TRACK_SCRIPT));
+    gScrMemTreeGlob = static_cast<scrMemTreeGlob_t*>(
+        PMem_AllocNamed(SCRIPT_INSTANCE_MAX * sizeof(scrMemTreeGlob_t), 32, PHYS_MEM1, PHYS_ALLOC_HIGH,
+                        "gScrMemTreeGlob", TRACK_SCRIPT));
     gScrMemTreeGlob[SCRIPTINSTANCE_SERVER].nodes = MT_AllocNodes(MEMORY_NODE_COUNT_SERVER);
     gScrMemTreeGlob[SCRIPTINSTANCE_CLIENT].nodes = MT_AllocNodes(MEMORY_NODE_COUNT_CLIENT);
 }
@@ -83,8 +83,8 @@ void MT_DumpTree(scriptInstance_t inst)
     for (int size = 0; size <= MT_NodeBits(inst); ++size)
     {
         int count = MT_GetSubTreeSize(inst, glob->head[size]);
-        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%d subtree has %d * %d = %d free buckets\n", size, count, 1 << size,
-                   count << size);
+        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%d subtree has %d * %d = %d free buckets\n", size, count,
+                   1 << size, count << size);
     }
     for (int line = 0; line < 3; ++line)
         Com_Printf(CON_CHANNEL_PARSERSCRIPT, "********************************\n");
@@ -93,12 +93,13 @@ void MT_DumpTree(scriptInstance_t inst)
 void MT_Error(scriptInstance_t inst, const char* funcName, int numBytes)
 {
     MT_DumpTree(inst);
-    Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%s: failed memory allocation of %d bytes for script usage\n", funcName,
-               numBytes);
+    Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%s: failed memory allocation of %d bytes for script usage\n",
+               funcName, numBytes);
     if (Sys_GetThreadContext() == THREAD_CONTEXT_SERVER)
         Scr_TerminalError("failed memory allocation for script usage", inst);
     else
-        Com_Error(ERR_DROP, PLAIN_TEXT "%s: failed allocation of %d bytes for script usage", funcName, numBytes);
+        Com_Error(ERR_DROP, PLAIN_TEXT "%s: failed allocation of %d bytes for script usage", funcName,
+                  numBytes);
 }
 
 int MT_GetSize(scriptInstance_t inst, int numBytes)
@@ -310,7 +311,8 @@ void MT_FreeIndex(scriptInstance_t inst, unsigned int nodeNum, int numBytes)
 {
     int size = MT_GetSize(inst, numBytes);
     Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
-    while (size < MT_NodeBits(inst) && MT_RemoveMemoryNode(inst, static_cast<int>(nodeNum ^ (1u << size)), size))
+    while (size < MT_NodeBits(inst) &&
+           MT_RemoveMemoryNode(inst, static_cast<int>(nodeNum ^ (1u << size)), size))
     {
         nodeNum &= ~(1u << size);
         ++size;

@@ -24,9 +24,9 @@ static_assert(sizeof(MemoryNode) == 12);
 struct scrMemTreeGlob_t
 {
     MemoryNode* nodes;
-    uint8_t leftBits[256]; // trailing zero bits of the byte, 8 for 0
-    uint8_t numBits[256];  // one bits of the byte
-    uint8_t logBits[256];  // bit length of the byte
+    uint8_t leftBits[256];                   // trailing zero bits of the byte, 8 for 0
+    uint8_t numBits[256];                    // one bits of the byte
+    uint8_t logBits[256];                    // bit length of the byte
     uint16_t head[MEMORY_NODE_BITS_MAX + 1]; // root of each size class's free tree, 0 when empty
 };
 

@@ -19,9 +19,9 @@ scrStringGlob_t* gScrStringGlob;
 void SL_StaticInit()
 {
     if (!gScrStringGlob)
-        gScrStringGlob = static_cast<scrStringGlob_t*>(PMem_AllocNamed(SCRIPT_INSTANCE_MAX * sizeof(scrStringGlob_t),
-                                                                       32, PHYS_MEM1, PHYS_ALLOC_HIGH,
-                                                                       "gScrStringGlob", TRACK_SCRIPT));
+        gScrStringGlob = static_cast<scrStringGlob_t*>(
+            PMem_AllocNamed(SCRIPT_INSTANCE_MAX * sizeof(scrStringGlob_t), 32, PHYS_MEM1, PHYS_ALLOC_HIGH,
+                            "gScrStringGlob", TRACK_SCRIPT));
 }
 
 // ---- entries ---------------------------------------------------------------------------------------
@@ -60,7 +60,8 @@ RefString* GetRefString(scriptInstance_t inst, const char* str)
 
 unsigned int SL_ConvertFromRefString(scriptInstance_t inst, const RefString* refString)
 {
-    return static_cast<unsigned int>((reinterpret_cast<const char*>(refString) - gScrMemTreePub[inst].mt_buffer) / 12);
+    return static_cast<unsigned int>(
+        (reinterpret_cast<const char*>(refString) - gScrMemTreePub[inst].mt_buffer) / 12);
 }
 
 unsigned int SL_ConvertFromString(scriptInstance_t inst, const char* str)
@@ -185,8 +186,8 @@ void SL_Shutdown(scriptInstance_t inst)
 
 // Finds the text in its bucket's chain and moves a match to the bucket, so a repeated lookup costs one
 // comparison. Called inside the string section.
-static unsigned int SL_FindInChain(HashEntry* table, unsigned int hash, scriptInstance_t inst, const char* str,
-                                   unsigned int len)
+static unsigned int SL_FindInChain(HashEntry* table, unsigned int hash, scriptInstance_t inst,
+                                   const char* str, unsigned int len)
 {
     HashEntry* bucket = &table[hash];
     if (SL_StringMatches(GetRefString(inst, bucket->u.str), str, len))
@@ -266,7 +267,8 @@ static void SL_StoreNewString(scriptInstance_t inst, unsigned int id, const char
     ref->data = ((len & 0xFF) << 24) | ((user & 0xFF) << 16) | 1;
 }
 
-unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned int user, unsigned int len, int type)
+unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned int user, unsigned int len,
+                                int type)
 {
     unsigned int hash = GetHashCode(str, len);
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
@@ -347,7 +349,8 @@ unsigned int Scr_AllocString(const char* s, int sys, scriptInstance_t inst)
 
 // ---- release ---------------------------------------------------------------------------------------
 
-static void SL_FreeString(scriptInstance_t inst, unsigned int stringValue, RefString* refStr, unsigned int len)
+static void SL_FreeString(scriptInstance_t inst, unsigned int stringValue, RefString* refStr,
+                          unsigned int len)
 {
     unsigned int hash = GetHashCode(refStr->str, len);
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
@@ -418,7 +421,8 @@ void SL_ShutdownSystem(scriptInstance_t inst, unsigned int user)
                 break;
             ref->data &= ~((user & 0xFF) << 16);
             gScrStringGlob[inst].nextFreeEntry = nullptr;
-            SL_RemoveRefToStringOfSize(inst, entry->u.str, static_cast<unsigned int>(SL_GetRefStringLen(ref) + 1));
+            SL_RemoveRefToStringOfSize(inst, entry->u.str,
+                                       static_cast<unsigned int>(SL_GetRefStringLen(ref) + 1));
             if (!gScrStringGlob[inst].nextFreeEntry)
                 break;
         }
@@ -487,8 +491,8 @@ unsigned int SL_FindLowercaseString(const char* str, scriptInstance_t inst)
     return SL_FindStringOfSize(inst, lower, len);
 }
 
-unsigned int SL_GetLowercaseStringOfSize(scriptInstance_t inst, const char* str, unsigned int user, unsigned int len,
-                                         int type)
+unsigned int SL_GetLowercaseStringOfSize(scriptInstance_t inst, const char* str, unsigned int user,
+                                         unsigned int len, int type)
 {
     char lower[SL_MAX_LOWERCASE_LEN];
     if (len > SL_MAX_LOWERCASE_LEN)
@@ -507,7 +511,8 @@ unsigned int SL_GetLowercaseString(const char* str, unsigned int user, scriptIns
     return SL_GetLowercaseString_(str, user, 6, inst);
 }
 
-unsigned int SL_ConvertToLowercase(scriptInstance_t inst, unsigned int stringValue, unsigned int user, int type)
+unsigned int SL_ConvertToLowercase(scriptInstance_t inst, unsigned int stringValue, unsigned int user,
+                                   int type)
 {
     char lower[SL_MAX_LOWERCASE_LEN];
     RefString* ref = GetRefString(inst, stringValue);

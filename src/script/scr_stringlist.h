@@ -76,14 +76,16 @@ void SL_Shutdown(scriptInstance_t inst);
 unsigned int SL_FindString(const char* str, scriptInstance_t inst);
 unsigned int SL_FindStringOfSize(scriptInstance_t inst, const char* str, unsigned int len);
 unsigned int SL_FindLowercaseString(const char* str, scriptInstance_t inst);
-unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned int user, unsigned int len, int type);
+unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned int user, unsigned int len,
+                                int type);
 unsigned int SL_GetString_(scriptInstance_t inst, const char* str, unsigned int user, int type);
 unsigned int SL_GetString(const char* str, unsigned int user, scriptInstance_t inst);
-unsigned int SL_GetLowercaseStringOfSize(scriptInstance_t inst, const char* str, unsigned int user, unsigned int len,
-                                         int type);
+unsigned int SL_GetLowercaseStringOfSize(scriptInstance_t inst, const char* str, unsigned int user,
+                                         unsigned int len, int type);
 unsigned int SL_GetLowercaseString_(const char* str, unsigned int user, int type, scriptInstance_t inst);
 unsigned int SL_GetLowercaseString(const char* str, unsigned int user, scriptInstance_t inst);
-unsigned int SL_ConvertToLowercase(scriptInstance_t inst, unsigned int stringValue, unsigned int user, int type);
+unsigned int SL_ConvertToLowercase(scriptInstance_t inst, unsigned int stringValue, unsigned int user,
+                                   int type);
 unsigned int Scr_AllocString(const char* s, int sys, scriptInstance_t inst);
 unsigned int SL_GetStringForFloat(float f, scriptInstance_t inst);
 unsigned int SL_GetStringForInt(scriptInstance_t inst, int i);

@@ -46,6 +46,6 @@ int NET_GetLoopPacket(netsrc_t sock, netadr_t* net_from, msg_t* net_message);
 int NET_GetDeferredClientPacket(netadr_t* net_from, msg_t* net_message);
 
 #ifdef BRANDVELL_TEST_HOOKS
-extern int sv_lastFrameMsec; // the milliseconds the last server frame was given
+extern int sv_lastFrameMsec;              // the milliseconds the last server frame was given
 extern char sv_lastShutdownMessage[1024]; // the final message of the last shut-down
 #endif

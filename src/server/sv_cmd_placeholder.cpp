@@ -5,9 +5,7 @@
 int SV_GameCommand();
 void SV_WaitServer();
 
-void SV_WaitServer()
-{
-}
+void SV_WaitServer() {}
 
 int SV_GameCommand()
 {

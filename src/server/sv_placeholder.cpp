@@ -30,17 +30,11 @@ int SV_Frame(int msec)
     return msec;
 }
 
-void SV_AllowPackets(bool allow)
-{
-}
+void SV_AllowPackets(bool allow) {}
 
-void SV_WaitSaveGame()
-{
-}
+void SV_WaitSaveGame() {}
 
-void SV_EndSaveGame()
-{
-}
+void SV_EndSaveGame() {}
 
 #ifdef BRANDVELL_TEST_HOOKS
 char sv_lastShutdownMessage[1024];
@@ -54,13 +48,9 @@ void SV_Shutdown(const char* finalmsg)
 #endif
 }
 
-void SV_ShutdownGameProgs()
-{
-}
+void SV_ShutdownGameProgs() {}
 
-void SV_PacketEvent(netadr_t from, msg_t* msg)
-{
-}
+void SV_PacketEvent(netadr_t from, msg_t* msg) {}
 
 void MSG_Init(msg_t* buf, unsigned char* data, int length)
 {

@@ -8,6 +8,4 @@ void SND_Init()
     COM_TRACE_CALL();
 }
 
-void SND_ErrorCleanup()
-{
-}
+void SND_ErrorCleanup() {}

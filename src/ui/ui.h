@@ -18,6 +18,6 @@ int UI_IsFullscreen(int localClientNum);
 void UI_SetMap(const char* mapname, const char* gametype);
 
 #ifdef BRANDVELL_TEST_HOOKS
-extern int ui_lastActiveMenu; // the screen last asked for, -1 before any
+extern int ui_lastActiveMenu;            // the screen last asked for, -1 before any
 extern const char* ui_topActiveMenuName; // what UI_GetTopActiveMenuName answers
 #endif

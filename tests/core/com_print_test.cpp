@@ -5,8 +5,8 @@
 #include "client/client.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
-#include "server/server.h"
 #include "platform/sys_services.h"
+#include "server/server.h"
 #include "support/test_support.h"
 #include "ui/ui.h"
 
@@ -20,7 +20,8 @@ class ComPrintTest : public EngineTest
     // The history line written n lines ago (1 = the newest).
     static std::string History(int back)
     {
-        return com_consoleBuffer[(com_consoleBufferCurLine - back + CONSOLE_BUFFER_LINES) % CONSOLE_BUFFER_LINES];
+        return com_consoleBuffer[(com_consoleBufferCurLine - back + CONSOLE_BUFFER_LINES) %
+                                 CONSOLE_BUFFER_LINES];
     }
 };
 
@@ -93,16 +94,18 @@ TEST_F(ComPrintTest, MapLoadSummaryOnTheMainThreadOpensThePregameMenu)
 
 TEST_F(ComPrintTest, SecondErrorDuringOneIsRecursive)
 {
-    CaughtHostStop stop = CatchHostStop([] {
-        try
+    CaughtHostStop stop = CatchHostStop(
+        []
         {
-            Com_Error(ERR_DROP, "first");
-        }
-        catch (const ComErrorUnwind&)
-        {
-            Com_Error(ERR_DROP, "second");
-        }
-    });
+            try
+            {
+                Com_Error(ERR_DROP, "first");
+            }
+            catch (const ComErrorUnwind&)
+            {
+                Com_Error(ERR_DROP, "second");
+            }
+        });
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stop.stop, OS_HOST_STOP_FATAL);
     EXPECT_EQ(stop.text, "recursive error after: first");
@@ -110,16 +113,18 @@ TEST_F(ComPrintTest, SecondErrorDuringOneIsRecursive)
 
 TEST_F(ComPrintTest, FatalEndsInSysErrorAfterTheCleanup)
 {
-    CaughtHostStop stop = CatchHostStop([] {
-        try
+    CaughtHostStop stop = CatchHostStop(
+        []
         {
-            Com_Error(ERR_FATAL, "it is over");
-        }
-        catch (const ComErrorUnwind&)
-        {
-            Com_ErrorCleanup();
-        }
-    });
+            try
+            {
+                Com_Error(ERR_FATAL, "it is over");
+            }
+            catch (const ComErrorUnwind&)
+            {
+                Com_ErrorCleanup();
+            }
+        });
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stop.text, "it is over");
 }
@@ -138,7 +143,8 @@ TEST_F(ComPrintTest, FifthCleanupOfABurstIsFatal)
     OSHostSetVirtualClock(true);
     Sys_Milliseconds();
     OSHostAdvanceClock(OSMillisecondsToTicks(1000));
-    auto dropAndClean = [] {
+    auto dropAndClean = []
+    {
         CatchComError([] { Com_Error(ERR_DROP, "again"); });
         com_errorEntered = 1;
         Com_ErrorCleanup();
@@ -288,9 +294,10 @@ TEST_F(ComPrintWithDvarsTest, DisconnectEndsTheGameWithItsMessage)
     com_errorEntered = 1;
     Com_ErrorCleanup();
     EXPECT_STREQ(sv_lastShutdownMessage, "bye");
-    EXPECT_EQ(std::string(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) %
-                                            CONSOLE_BUFFER_LINES]),
-              "********************\nDisconnecting: bye\n********************\n");
+    EXPECT_EQ(
+        std::string(
+            com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES]),
+        "********************\nDisconnecting: bye\n********************\n");
 }
 
 TEST_F(ComPrintWithDvarsTest, ErrorCommandWithAnArgumentIsADrop)
@@ -301,7 +308,8 @@ TEST_F(ComPrintWithDvarsTest, ErrorCommandWithAnArgumentIsADrop)
     Cmd_TokenizeString("freeze");
     Com_Freeze_f();
     Cmd_EndTokenizedString();
-    EXPECT_STREQ(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
-                 "freeze <seconds>\n");
+    EXPECT_STREQ(
+        com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
+        "freeze <seconds>\n");
 }
 } // namespace

@@ -117,18 +117,44 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
 {
     char text[] = "";
     Com_Init(text);
-    std::vector<std::string> expected = {
-        "IK_InitSystem", "Blackbox_Init", "DB_InitThread", "DB_LoadXAssets", "CL_InitKeyCommands",
-        "CL_InitGamepadCommands", "CL_InitGamepadAxisBindings", "CL_InitGestureCommands", "Con_InitChannels",
-        "CL_MapControllerIndexToLocalClient", "Com_InitPlayerProfiles", "Live_Init", "IN_Init", "Netchan_Init",
-        "Scr_InitVariables", "Scr_Init", "Scr_Settings", "Scr_Settings", "XAnimInit", "DObjInit", "SV_Init",
-        "NET_Init", "ScrPlace_Init", "CL_InitOnceForAllClients", "CL_Init", "R_InitThreads", "R_InitOnce",
-        "CL_InitRenderer", "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState",
-        "SV_InitServerThread", "CL_StartHunkUsers"};
+    std::vector<std::string> expected = {"IK_InitSystem",
+                                         "Blackbox_Init",
+                                         "DB_InitThread",
+                                         "DB_LoadXAssets",
+                                         "CL_InitKeyCommands",
+                                         "CL_InitGamepadCommands",
+                                         "CL_InitGamepadAxisBindings",
+                                         "CL_InitGestureCommands",
+                                         "Con_InitChannels",
+                                         "CL_MapControllerIndexToLocalClient",
+                                         "Com_InitPlayerProfiles",
+                                         "Live_Init",
+                                         "IN_Init",
+                                         "Netchan_Init",
+                                         "Scr_InitVariables",
+                                         "Scr_Init",
+                                         "Scr_Settings",
+                                         "Scr_Settings",
+                                         "XAnimInit",
+                                         "DObjInit",
+                                         "SV_Init",
+                                         "NET_Init",
+                                         "ScrPlace_Init",
+                                         "CL_InitOnceForAllClients",
+                                         "CL_Init",
+                                         "R_InitThreads",
+                                         "R_InitOnce",
+                                         "CL_InitRenderer",
+                                         "Com_ExecPlatformSpecificDefaultConfigs",
+                                         "SND_Init",
+                                         "WII_InitSigninState",
+                                         "SV_InitServerThread",
+                                         "CL_StartHunkUsers"};
     EXPECT_EQ(Trace(), expected);
     EXPECT_TRUE(Cmd_FindCommand("quit"));
     EXPECT_FALSE(Cmd_FindCommand("error")); // only with "developer" on at start-up
-    EXPECT_STREQ(Dvar_GetString("version"), "Brandvell BRV_Ulv_Ship build 1.0.27 CL(228011) host Sun Sep 28 10:26:48 2008 wii");
+    EXPECT_STREQ(Dvar_GetString("version"),
+                 "Brandvell BRV_Ulv_Ship build 1.0.27 CL(228011) host Sun Sep 28 10:26:48 2008 wii");
 }
 
 TEST_F(CommonTest, DeveloperFromTheCommandLineAddsTheTestCommandsAndLevelLinesRunLast)
@@ -198,8 +224,9 @@ TEST_F(CommonTest, DedicatedHitchWarning)
     Com_StartupVariable(nullptr);
     Com_InitDvars();
     EXPECT_EQ(Com_ModifyMsec(600), 600);
-    EXPECT_STREQ(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
-                 "^3Hitch warning: 600 msec frame time\n");
+    EXPECT_STREQ(
+        com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
+        "^3Hitch warning: 600 msec frame time\n");
 }
 
 TEST_F(CommonTest, ThreeFramesShareTheirSpan)
@@ -225,6 +252,27 @@ TEST_F(CommonTest, ThreeFramesShareTheirSpan)
     EXPECT_EQ(msecs[3] + msecs[4] + msecs[5], 50);
 }
 
+TEST_F(CommonTest, MaxFpsSetsTheShortestThreeFrameSpan)
+{
+    OSHostSetVirtualClock(true);
+    char text[] = "";
+    Com_Init(text);
+    Dvar_SetIntByName("com_maxfps", 100);
+    for (int i = 0; i < 3; ++i)
+        Com_Frame();
+    int start = Sys_Milliseconds();
+    std::vector<int> msecs;
+    for (int i = 0; i < 6; ++i)
+    {
+        Com_Frame();
+        msecs.push_back(sv_lastFrameMsec);
+    }
+    // 1000 / 100 = 10 ms for every three frames, reached by the end-of-frame wait.
+    EXPECT_EQ(msecs[0] + msecs[1] + msecs[2], 10);
+    EXPECT_EQ(msecs[3] + msecs[4] + msecs[5], 10);
+    EXPECT_GE(Sys_Milliseconds() - start, 20);
+}
+
 TEST_F(CommonTest, EventLoopRoutesConsoleTextAndRefusesUnknownTypes)
 {
     char text[] = "";
@@ -239,7 +287,10 @@ TEST_F(CommonTest, EventLoopRoutesConsoleTextAndRefusesUnknownTypes)
     EXPECT_EQ(Dvar_GetInt("fromConsole"), 5);
 
     Sys_QueEvent(0, static_cast<sysEventType_t>(7), 0, 0, 0, 0, nullptr);
-    EXPECT_COM_ERROR(ERR_FATAL, "\x15" "Com_EventLoop: bad event type 7", Com_EventLoop());
+    EXPECT_COM_ERROR(ERR_FATAL,
+                     "\x15"
+                     "Com_EventLoop: bad event type 7",
+                     Com_EventLoop());
 }
 
 TEST_F(CommonTest, DropDuringAFrameIsCleanedUpAndTheFrameLoopGoesOn)

@@ -233,13 +233,15 @@ TEST_F(DvarListingTest, DvarlistFilterStillCountsEveryDvar)
 TEST_F(DvarListingTest, DvardumpGolden)
 {
     Run("dvardump r_*");
-    EXPECT_EQ(ConsoleText(), "=============================== DVAR DUMP ========================================\n"
-                             "      r_quality \"medium\" -- latched \"high\"\n"
-                             "\n7 total dvars\n7 dvar indexes\n"
-                             "=============================== END DVAR DUMP =====================================\n");
+    EXPECT_EQ(ConsoleText(),
+              "=============================== DVAR DUMP ========================================\n"
+              "      r_quality \"medium\" -- latched \"high\"\n"
+              "\n7 total dvars\n7 dvar indexes\n"
+              "=============================== END DVAR DUMP =====================================\n");
     Com_DvarDump(CON_CHANNEL_LOGFILEONLY, nullptr); // no log file: nothing at all
-    EXPECT_EQ(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
-              std::string("=============================== END DVAR DUMP =====================================\n"));
+    EXPECT_EQ(
+        com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
+        std::string("=============================== END DVAR DUMP =====================================\n"));
 }
 
 std::string ConfigText(DvarConfigText which)
@@ -288,7 +290,8 @@ TEST_F(DvarConfigFileTest, WritersPutTheConfigTextsIntoFlashFiles)
         const char* text;
     };
     const Case cases[] = {
-        {"configsp.dat", Dvar_WriteWiiVariables, "setw cg_fov \"65\"\nsetw name \"Hero\"\nsetw snd_volume \"0.8\"\n"},
+        {"configsp.dat", Dvar_WriteWiiVariables,
+         "setw cg_fov \"65\"\nsetw name \"Hero\"\nsetw snd_volume \"0.8\"\n"},
         {"common.dat", Dvar_WriteWiiCommonVariables, "setwc r_quality \"high\"\n"},
         {"defaults.dat", Dvar_WriteWiiDefaults,
          "setw cg_fov \"65\"\nsetw name \"Player\"\nsetw snd_volume \"0.8\"\n"},

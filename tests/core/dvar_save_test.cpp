@@ -147,7 +147,8 @@ TEST_F(DvarSaveTest, LoadingSetsSavedDvarsPastTheirProtection)
     Dvar_LoadDvarsFromStream(&in.stream);
     EXPECT_EQ(level->current.integer, 42);
     EXPECT_EQ(narrow->current.integer, 1);
-    EXPECT_EQ(ConsoleText(), "'9' is not a valid value for dvar 'sv_narrow'\n  Domain is any integer from 0 to 5\n");
+    EXPECT_EQ(ConsoleText(),
+              "'9' is not a valid value for dvar 'sv_narrow'\n  Domain is any integer from 0 to 5\n");
 
     const dvar_s* unknown = Dvar_FindVar("sv_unknown");
     ASSERT_NE(unknown, nullptr);
@@ -253,8 +254,8 @@ TEST_F(DvarMemFileTest, ABlockRoundTripsWithTheStreamBytesAndItsEnd)
     for (int i = (int)names.size(); i < 80; ++i)
         names.push_back("sv_text" + std::to_string(i));
     for (int i = 0; i < 80; ++i)
-        Dvar_RegisterString(names[i].c_str(), std::string(1000, static_cast<char>('a' + i % 26)).c_str(), DVAR_SAVED,
-                            "");
+        Dvar_RegisterString(names[i].c_str(), std::string(1000, static_cast<char>('a' + i % 26)).c_str(),
+                            DVAR_SAVED, "");
     ByteStream expected;
     Dvar_SaveDvarsToStream(&expected.stream, DVAR_SAVED);
     ASSERT_GT(expected.bytes.size(), 2u * MEMFILE_CACHE_SIZE);

@@ -114,13 +114,15 @@ TEST_F(DvarRegistryTest, DomainTexts)
         DvarLimits domain;
         const char* text;
     };
-    auto ints = [](int min, int max) {
+    auto ints = [](int min, int max)
+    {
         DvarLimits d{};
         d.integer.min = min;
         d.integer.max = max;
         return d;
     };
-    auto floats = [](float min, float max) {
+    auto floats = [](float min, float max)
+    {
         DvarLimits d{};
         d.value.min = min;
         d.value.max = max;
@@ -166,7 +168,8 @@ TEST_F(DvarRegistryTest, SettingOutsideTheDomainIsRefused)
     MarkConsole();
     Dvar_SetInt(dvar, 9);
     EXPECT_EQ(dvar->current.integer, 3);
-    EXPECT_EQ(ConsoleText(), "'9' is not a valid value for dvar 's_range'\n  Domain is any integer from 0 to 5\n");
+    EXPECT_EQ(ConsoleText(),
+              "'9' is not a valid value for dvar 's_range'\n  Domain is any integer from 0 to 5\n");
 
     const dvar_s* mode = Dvar_RegisterEnum("s_mode", g_lowHigh, 1, 0, "");
     Dvar_SetInt(mode, 0);
@@ -186,7 +189,8 @@ TEST_F(DvarRegistryTest, ProtectedDvarsRefuseConsoleAndScriptButNotCode)
     Dvar_SetIntFromSource(rom, 2, DVAR_SOURCE_EXTERNAL);
     Dvar_SetIntFromSource(init, 2, DVAR_SOURCE_SCRIPT);
     Dvar_SetIntFromSource(cheat, 2, DVAR_SOURCE_EXTERNAL);
-    EXPECT_EQ(ConsoleText(), "p_rom is read only.\np_init is write protected.\np_cheat is cheat protected.\n");
+    EXPECT_EQ(ConsoleText(),
+              "p_rom is read only.\np_init is write protected.\np_cheat is cheat protected.\n");
     Dvar_SetIntFromSource(cheat, 3, DVAR_SOURCE_SCRIPT); // scripts may set cheat dvars
     EXPECT_EQ(cheat->current.integer, 3);
     for (const dvar_s* dvar : {rom, init, cheat})

@@ -5,9 +5,9 @@
 #include "core/files.h"
 #include "core/hunk.h"
 #include "core/localization.h"
-#include "host/sc/sc.h"
 #include "host/nand/nand.h"
 #include "host/nand/nand_control.h"
+#include "host/sc/sc.h"
 #include "platform/wii_nand_errors.h"
 #include "support/disc_flash.h"
 #include "support/test_support.h"
@@ -169,8 +169,8 @@ TEST_F(FilesTest, ACheckedFileThatFailsItsCheckIsRefused)
         uint8_t value;
     };
     const Corruption corruptions[] = {
-        {"checksum", 0, 0x55}, {"size beyond file", 5, 0xFF}, {"size below header", 7, 4},
-        {"version", 11, 2},    {"data", 14, 'X'},
+        {"checksum", 0, 0x55}, {"size beyond file", 5, 0xFF}, {"size below header", 7, 4}, {"version", 11, 2},
+        {"data", 14, 'X'},
     };
     for (const Corruption& c : corruptions)
     {
@@ -213,7 +213,8 @@ TEST_F(FilesTest, WritesOutsideFlashAreRefusedQuietly)
     EXPECT_EQ(FS_FOpenFileAppend("NAND:/log.txt"), 0);
     fileHandle_t f;
     EXPECT_EQ(FS_FOpenFileByMode("NAND:/log.txt", &f, FS_APPEND), -1);
-    EXPECT_COM_ERROR(ERR_FATAL, PLAIN_TEXT "FSH_FOpenFile: bad mode", FS_FOpenFileByMode("x", &f, fsMode_t(7)));
+    EXPECT_COM_ERROR(ERR_FATAL, PLAIN_TEXT "FSH_FOpenFile: bad mode",
+                     FS_FOpenFileByMode("x", &f, fsMode_t(7)));
     EXPECT_COM_ERROR(ERR_FATAL, "FileWrapper_OpenWriteBinary is not supported on wii",
                      FS_FileOpenWriteBinary("five.txt"));
 }

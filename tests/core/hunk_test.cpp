@@ -339,7 +339,8 @@ TEST_F(HunkStringTest, CopiesOfOneTextShareStorageAndCountReferences)
     EXPECT_EQ(Refs("fog_density"), 2u);
     // The canonical copy is a string of the instance, not of the other one.
     EXPECT_EQ(SL_FindString("fog_density", SCRIPTINSTANCE_CLIENT), 0u);
-    EXPECT_EQ(a, SL_ConvertToString(SL_FindString("fog_density", SCRIPTINSTANCE_SERVER), SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(a,
+              SL_ConvertToString(SL_FindString("fog_density", SCRIPTINSTANCE_SERVER), SCRIPTINSTANCE_SERVER));
 
     FreeStringInternal(a, SCRIPTINSTANCE_SERVER);
     EXPECT_EQ(Refs("fog_density"), 1u);

@@ -48,7 +48,10 @@ TEST_F(QSharedTest, VaTakes1023CharactersAndDropsOn1024)
     std::string exact(1023, 'a');
     EXPECT_EQ(std::string(va("%s", exact.c_str())), exact);
     std::string over(1024, 'a');
-    EXPECT_COM_ERROR(ERR_DROP, "\x15" "Attempted to overrun string in call to va()", va("%s", over.c_str()));
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "\x15"
+                     "Attempted to overrun string in call to va()",
+                     va("%s", over.c_str()));
 }
 
 TEST_F(QSharedTest, SprintfTruncatesSilentlyAndReportsTheFullLength)

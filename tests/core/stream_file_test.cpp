@@ -1,6 +1,6 @@
 // Stream files: a streamed sound opened loose on the disc or inside the sound pack, and its reads.
 #include "core/stream_file.h"
-#include "database/db_pack_placeholder.h"
+#include "database/database.h"
 #include "host/dvd/dvd_control.h"
 #include "platform/kes/kes_internal.h"
 #include "support/disc_flash.h"

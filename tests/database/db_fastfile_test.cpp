@@ -2,8 +2,10 @@
 // that end too early.
 #include "support/fastfile_support.h"
 
+#include "core/pmem.h"
 #include "database/database.h"
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -156,3 +158,25 @@ TEST_F(FastFileTest, InflateMemoryComesFromTheFixedBuffer)
     EXPECT_EQ(Zip_GetAllocationCount(), 1);
 }
 } // namespace
+
+TEST_F(FastFileTest, ABlockLargerThanTheBankGivesTheAllocationError)
+{
+    std::vector<uint8_t> c;
+    uint32_t blocks[8] = {0, 0, 0, 0, 300u << 20, 0, 0, 0};
+    FF_PutXFile(c, blocks);
+    for (int i = 0; i < 4; ++i)
+        FF_PutU32(c, 0);
+    // A native block takes twice its stored bytes and a page, in 128-byte steps.
+    uint64_t size = (2ull * blocks[4] + 4096 + 127) & ~127ull;
+    // The ring is taken from the high end before the blocks.
+    int64_t high = (int64_t)((g_mem2.prim[PHYS_ALLOC_HIGH].pos - DB_RING_SIZE) & ~31u);
+    int64_t low = (int64_t)((g_mem2.prim[PHYS_ALLOC_LOW].pos + 127) & ~127u);
+    char expected[256];
+    snprintf(expected, sizeof(expected),
+             "Could not allocate %.2f MB of type 'virtual' for zone 'z' needed an additional %.2f MB",
+             (double)size / 1048576.0, (double)(low + (int64_t)size - high) / 1048576.0);
+    uint32_t lowBefore = g_mem2.prim[PHYS_ALLOC_LOW].pos;
+    EXPECT_COM_ERROR(ERR_DROP, expected, FF_LoadZoneBytes(FF_WrapFile(c), "z"));
+    // Nothing was taken: the bank's low end is where it was.
+    EXPECT_EQ(g_mem2.prim[PHYS_ALLOC_LOW].pos, lowBefore);
+}

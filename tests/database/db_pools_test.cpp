@@ -1,6 +1,7 @@
 // Asset pools: free-list order, exhaustion, singletons and name fields.
 #include "support/fastfile_support.h"
 
+#include "core/pmem.h"
 #include "database/database.h"
 
 namespace
@@ -16,6 +17,20 @@ TEST_F(PoolsTest, RecordsComeInAddressOrderAndReturnToTheHead)
     EXPECT_EQ(b.physPreset, a.physPreset + 1);
     DB_FreeXAssetHeader(ASSET_TYPE_PHYSPRESET, a);
     EXPECT_EQ(DB_AllocXAssetHeader(ASSET_TYPE_PHYSPRESET).physPreset, a.physPreset);
+}
+
+TEST_F(PoolsTest, PhysicalMemoryPoolsLieInMem2AndStaticPoolsDoNot)
+{
+    auto inMem2 = [](const void* p)
+    { return (const uint8_t*)p >= g_mem2.buf && (const uint8_t*)p < g_mem2.buf + g_mem2.size; };
+    for (int type : {ASSET_TYPE_MATERIAL, ASSET_TYPE_IMAGE, ASSET_TYPE_LOCALIZE_ENTRY, ASSET_TYPE_WEAPON})
+    {
+        XAssetHeader h = DB_AllocXAssetHeader(type);
+        EXPECT_TRUE(inMem2(h.data)) << g_assetNames[type];
+        EXPECT_EQ((uintptr_t)h.data % 8, 0u) << g_assetNames[type];
+    }
+    EXPECT_FALSE(inMem2(DB_AllocXAssetHeader(ASSET_TYPE_RAWFILE).data));
+    EXPECT_TRUE(inMem2(DB_GetEntry(1)));
 }
 
 TEST_F(PoolsTest, ExhaustionNamesTheLimitAndType)

@@ -1,6 +1,10 @@
 // The registry: lookups, defaults, overrides by zone priority, restoring on unload, stubs and marks.
 #include "support/fastfile_support.h"
 
+#include "core/cmd.h"
+#include "core/dvar.h"
+#include "core/dvar_fixture.h"
+#include "core/threads.h"
 #include "database/database.h"
 
 #include <cstring>
@@ -205,5 +209,46 @@ TEST_F(RegistryTest, TheEntryPoolRunsOut)
     EXPECT_TRUE(e.raised);
     // The preset pool (64) runs out long before the entry pool.
     EXPECT_EQ(e.message, "Exceeded limit of 64 'physpreset' assets.\n");
+}
+
+// exec finds a config in the loaded fast files before it looks on the disc.
+class RawFileExecTest : public DvarTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        Sys_CreateEvent(1, 1, &serverCompletedEvent);
+        DB_ResetZonesForTest();
+        DB_MemResetForTest();
+        DB_ResetRegistryForTest();
+        Zip_ResetForTest();
+    }
+
+    void TearDown() override
+    {
+        DB_ResetZonesForTest();
+        DB_ResetRegistryForTest();
+        DB_MemResetForTest();
+        DvarTest::TearDown();
+    }
+};
+
+TEST_F(RawFileExecTest, ExecRunsAConfigHeldAsARawFile)
+{
+    static const char text[] = "set db_exec_a 7\nset db_exec_b \"two words\"\n";
+    RawFile raw = {"configs/zoned.cfg", (int)sizeof(text) - 1, text};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "cfgzone");
+    Run("exec CONFIGS\\zoned\n");
+    EXPECT_STREQ(Dvar_GetString("db_exec_a"), "7");
+    EXPECT_STREQ(Dvar_GetString("db_exec_b"), "two words");
+    // A raw file is not defaulted: a config in no zone is looked for on the disc, without an error
+    // about the fast files.
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "configs/absent.cfg", false, -1).data, nullptr);
+    MarkConsole();
+    Run("exec configs/absent\n");
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_ERROR), "^1Error: couldn't exec configs/absent\n");
 }
 } // namespace

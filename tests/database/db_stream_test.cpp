@@ -2,6 +2,8 @@
 // limits a corrupt file must not get past.
 #include "support/fastfile_support.h"
 
+#include "core/pmem.h"
+
 #include <cstring>
 
 namespace
@@ -21,9 +23,10 @@ class StreamTest : public DatabaseTest
         FF_PutXFile(c, sizes);
         c.insert(c.end(), content.begin(), content.end());
         file = FF_WrapFile(c);
-        DB_MemBeginPhase("FileBuf", 1);
-        ring = (uint8_t*)DB_MemAllocInPhase(DB_RING_SIZE, 32, 1, "g_fileBuf");
-        DB_MemBeginPhase("zone", 0);
+        PMem_BeginAlloc("FileBuf", PHYS_ALLOC_HIGH, TRACK_FASTFILE);
+        ring = (uint8_t*)PMem_AllocNamed(DB_RING_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "g_fileBuf",
+                                         TRACK_FASTFILE);
+        PMem_BeginAlloc("zone", PHYS_ALLOC_LOW, TRACK_FASTFILE);
         f = DB_OpenMemoryFile(file.data(), (int64_t)file.size());
         DB_LoadXFile("", f, "zone", blocks, nullptr, ring, 0);
         DB_LoadXFileHeaderForTest();

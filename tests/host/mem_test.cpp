@@ -31,7 +31,8 @@ TEST(ExpHeap, AlignsAndGivesEverythingBackAfterFrees)
     void* top = MEMAllocFromExpHeapEx(heap, 1000, -32);
     ASSERT_NE(top, nullptr);
     EXPECT_GT(reinterpret_cast<uintptr_t>(top), reinterpret_cast<uintptr_t>(blocks.back()));
-    EXPECT_GE(reinterpret_cast<uintptr_t>(arena.bytes) + sizeof(arena.bytes), reinterpret_cast<uintptr_t>(top) + 1000);
+    EXPECT_GE(reinterpret_cast<uintptr_t>(arena.bytes) + sizeof(arena.bytes),
+              reinterpret_cast<uintptr_t>(top) + 1000);
     blocks.push_back(top);
 
     // Free in an order that needs coalescing on both sides.

@@ -79,8 +79,18 @@ TEST_F(NandTest, EveryPathStaysInsideTheFlashFolder)
     std::filesystem::create_symlink(folders.DiscPath("victim.bin"), folders.FlashPath("linkfile"));
 
     const char* refused[] = {
-        "../outside/x",  "a/../../x",        "./x",         "linkdir/x", "dir//x", "", "/", "x/",
-        "waytoolongname.dat", "a\\b", "/a/b/c/d/e/f/g/h/i/j", nullptr,
+        "../outside/x",
+        "a/../../x",
+        "./x",
+        "linkdir/x",
+        "dir//x",
+        "",
+        "/",
+        "x/",
+        "waytoolongname.dat",
+        "a\\b",
+        "/a/b/c/d/e/f/g/h/i/j",
+        nullptr,
     };
     for (const char* path : refused)
     {

@@ -165,13 +165,17 @@ TEST_F(OsThreadTest, InterruptFromHostWorkerWakesWaiterWithoutClockJump)
     OSInitSemaphore(&done, 0);
     OSTime before = OSGetTime();
     OSHostBeginExternalWork();
-    std::thread worker([&] {
-        OSHostRunInterrupt([&] {
-            EXPECT_TRUE(OSHostInInterrupt());
-            OSSignalSemaphore(&done);
+    std::thread worker(
+        [&]
+        {
+            OSHostRunInterrupt(
+                [&]
+                {
+                    EXPECT_TRUE(OSHostInInterrupt());
+                    OSSignalSemaphore(&done);
+                });
+            OSHostEndExternalWork();
         });
-        OSHostEndExternalWork();
-    });
     OSWaitSemaphore(&done);
     worker.join();
     EXPECT_EQ(OSGetTime(), before);

@@ -70,7 +70,8 @@ TEST_F(KedTransferTest, EmptyOrOutOfFileReadsCompleteAtOnce)
     for (kesBufferMode mode : {KES_BUFFER_MODE_NOBUFFER, KES_BUFFER_MODE_DEFAULT})
     {
         init_.bufferMode = mode;
-        kedIoCommand cmds[] = {Read(100, 6, target_ + 1, 0), Read(100, 100, target_, 64), Read(100, 5000, target_, 3)};
+        kedIoCommand cmds[] = {Read(100, 6, target_ + 1, 0), Read(100, 100, target_, 64),
+                               Read(100, 5000, target_, 3)};
         for (const kedIoCommand& cmd : cmds)
         {
             driver_.work = kedWork{};

@@ -5,9 +5,9 @@
 #include "core/kx_glue.h"
 #include "core/pmem.h"
 #include "host/dvd/dvd_control.h"
+#include "platform/kes/ked.h"
 #include "platform/kes/kes.h"
 #include "platform/kes/kes_internal.h"
-#include "platform/kes/ked.h"
 #include "platform/kes/qx.h"
 #include "support/disc_flash.h"
 #include "support/test_support.h"
@@ -101,7 +101,8 @@ TEST_F(KesTest, FileHandlesAreCheckedAndReusedInOrder)
     kesCloseFile(first);
     EXPECT_EQ(kesGetFileName(first), nullptr);
     AlignedBuffer buffer(32);
-    EXPECT_EQ(kesReadFileAsyncWithCallBack(first, 0, buffer.data(), 32, RecordReport, nullptr), KES_REQUEST_ID_INVALID);
+    EXPECT_EQ(kesReadFileAsyncWithCallBack(first, 0, buffer.data(), 32, RecordReport, nullptr),
+              KES_REQUEST_ID_INVALID);
     kesCloseFile(first); // a stale ID does nothing
 
     // The freed record is taken last: records 2 to 7, then record 0 with its next generation.
@@ -199,8 +200,8 @@ TEST_F(KesTest, HigherPriorityRestartsTheNextSweepInsteadOfPreempting)
     kesFileID file = kesOpenFileEx(KES_MEDIA_ID_DISC, "data/big.bin", nullptr);
     uint64_t base = DVDHostGetDiscAddress("data/big.bin");
     AlignedBuffer a(32), b(32), c(32);
-    kesRequestID high =
-        kesReadFileAsyncWithPriorityWithCallBack(file, 1000, a.data(), 32, KES_PRIORITY_HIGH, RecordReport, nullptr);
+    kesRequestID high = kesReadFileAsyncWithPriorityWithCallBack(file, 1000, a.data(), 32, KES_PRIORITY_HIGH,
+                                                                 RecordReport, nullptr);
     kesReadFileAsyncWithCallBack(file, 5000, b.data(), 32, RecordReport, nullptr);
     kesReadFileAsyncWithCallBack(file, 9000, c.data(), 32, RecordReport, nullptr);
     EXPECT_EQ(kezGetRequestPriorityForTest(high), KES_PRIORITY_NORMAL << 8 | KES_PRIORITY_HIGH);
@@ -224,8 +225,9 @@ TEST_F(KesTest, StreamPriorityRewritesItsRequests)
     kesStreamID stream = kesCreateStream(&params);
     ASSERT_NE(stream, KES_STREAM_ID_INVALID);
     AlignedBuffer buffer(32);
-    kesRequestParams request = {file, stream, RecordReport, KES_REQUEST_TYPE_READ, KES_PRIORITY_HIGHEST, 0,
-                                buffer.data(), 32, 0, nullptr};
+    kesRequestParams request = {
+        file, stream, RecordReport, KES_REQUEST_TYPE_READ, KES_PRIORITY_HIGHEST, 0, buffer.data(),
+        32,   0,      nullptr};
     kesRequestID onStream = kesAddRequest(&request);
     kesRequestID onDefault = kesReadFileAsyncWithCallBack(file, 0, buffer.data(), 32, RecordReport, nullptr);
     EXPECT_EQ(kezGetRequestPriorityForTest(onStream), KES_PRIORITY_LOW << 8 | KES_PRIORITY_HIGHEST);
@@ -245,11 +247,15 @@ TEST_F(KesTest, RequestPoolRunsOut)
     Start(KES_BUFFER_MODE_NOBUFFER, 8, 2);
     kesFileID file = kesOpenFileEx(KES_MEDIA_ID_DISC, "small.bin", nullptr);
     AlignedBuffer buffer(32);
-    EXPECT_NE(kesReadFileAsyncWithCallBack(file, 0, buffer.data(), 32, nullptr, nullptr), KES_REQUEST_ID_INVALID);
-    EXPECT_NE(kesReadFileAsyncWithCallBack(file, 0, buffer.data(), 32, nullptr, nullptr), KES_REQUEST_ID_INVALID);
-    EXPECT_EQ(kesReadFileAsyncWithCallBack(file, 0, buffer.data(), 32, nullptr, nullptr), KES_REQUEST_ID_INVALID);
+    EXPECT_NE(kesReadFileAsyncWithCallBack(file, 0, buffer.data(), 32, nullptr, nullptr),
+              KES_REQUEST_ID_INVALID);
+    EXPECT_NE(kesReadFileAsyncWithCallBack(file, 0, buffer.data(), 32, nullptr, nullptr),
+              KES_REQUEST_ID_INVALID);
+    EXPECT_EQ(kesReadFileAsyncWithCallBack(file, 0, buffer.data(), 32, nullptr, nullptr),
+              KES_REQUEST_ID_INVALID);
     Pump();
-    EXPECT_NE(kesReadFileAsyncWithCallBack(file, 0, buffer.data(), 32, nullptr, nullptr), KES_REQUEST_ID_INVALID);
+    EXPECT_NE(kesReadFileAsyncWithCallBack(file, 0, buffer.data(), 32, nullptr, nullptr),
+              KES_REQUEST_ID_INVALID);
 }
 
 TEST_F(KesTest, EmptyAndPastTheEndReadsCompleteWithoutTheDisc)
@@ -417,7 +423,8 @@ TEST_F(KesTest, DebugListings)
     kesFileID file = kesOpenFileEx(KES_MEDIA_ID_DISC, "small.bin", nullptr);
     AlignedBuffer buffer(64);
     kesReadFileAsyncWithCallBack(file, 0, buffer.data(), 32, RecordReport, nullptr);
-    kesReadFileAsyncWithPriorityWithCallBack(file, 0, buffer.data(), 32, KES_PRIORITY_HIGHEST, RecordReport, nullptr);
+    kesReadFileAsyncWithPriorityWithCallBack(file, 0, buffer.data(), 32, KES_PRIORITY_HIGHEST, RecordReport,
+                                             nullptr);
     EXPECT_STREQ(kesGetRequestDebug(), "AddRequests=2\nWAITING   514 /small.bin\nWAITING   516 /small.bin\n");
     EXPECT_STREQ(kesGetRequestDebug(), "AddRequests=0\nWAITING   514 /small.bin\nWAITING   516 /small.bin\n");
     Pump();

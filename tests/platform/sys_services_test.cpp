@@ -25,8 +25,9 @@ TEST_F(SysServicesTest, QueueOverflowDropsTheOldestEvent)
 {
     for (int i = 0; i < 257; ++i)
         Sys_QueEvent(1, SE_GESTURE, i, 1, 0, 0, nullptr);
-    EXPECT_STREQ(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
-                 "Sys_QueEvent: overflow\n");
+    EXPECT_STREQ(
+        com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
+        "Sys_QueEvent: overflow\n");
     for (int i = 1; i < 257; ++i)
     {
         sysEvent_t ev = Sys_GetEvent();
@@ -65,8 +66,9 @@ TEST_F(SysServicesTest, SysErrorPrintsAndStopsOnTheFatalScreen)
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stop.stop, OS_HOST_STOP_FATAL);
     EXPECT_EQ(stop.text, "disc gone");
-    EXPECT_STREQ(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
-                 "^1Sys_Error: disc gone\n");
+    EXPECT_STREQ(
+        com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES],
+        "^1Sys_Error: disc gone\n");
 }
 
 TEST_F(SysServicesTest, SnapVectorTruncatesTowardZero)

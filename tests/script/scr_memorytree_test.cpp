@@ -48,8 +48,8 @@ TEST_F(MemoryTreeTest, ByteCountsMapToPowerOfTwoNodeRuns)
         int bytes;
         int size;
     };
-    const Case cases[] = {{1, 0},  {12, 0},  {13, 1},  {24, 1},   {25, 2},     {48, 2},
-                          {49, 3}, {96, 3},  {97, 4},  {3072, 8}, {3073, 9},   {65535, 13}};
+    const Case cases[] = {{1, 0},  {12, 0}, {13, 1}, {24, 1},   {25, 2},   {48, 2},
+                          {49, 3}, {96, 3}, {97, 4}, {3072, 8}, {3073, 9}, {65535, 13}};
     for (const Case& c : cases)
         EXPECT_EQ(MT_GetSize(SCRIPTINSTANCE_SERVER, c.bytes), c.size) << c.bytes << " bytes";
 }
@@ -154,10 +154,12 @@ TEST_F(MemoryTreeTest, AddressesAreNodeOffsets)
 TEST_F(MemoryTreeTest, OversizedRequestsAreRefused)
 {
     EXPECT_COM_ERROR(ERR_DROP,
-                     PLAIN_TEXT "MT_GetSize: max allocation exceeded: failed allocation of 65536 bytes for script usage",
+                     PLAIN_TEXT
+                     "MT_GetSize: max allocation exceeded: failed allocation of 65536 bytes for script usage",
                      MT_AllocIndex(SCRIPTINSTANCE_SERVER, 65536, 0));
     EXPECT_COM_ERROR(ERR_DROP,
-                     PLAIN_TEXT "MT_GetSize: max allocation exceeded: failed allocation of 16384 bytes for script usage",
+                     PLAIN_TEXT
+                     "MT_GetSize: max allocation exceeded: failed allocation of 16384 bytes for script usage",
                      MT_AllocIndex(SCRIPTINSTANCE_CLIENT, 16384, 0));
     EXPECT_EQ(MT_GetSize(SCRIPTINSTANCE_SERVER, 65535), 13);
 }
@@ -177,7 +179,9 @@ TEST_F(MemoryTreeTest, DumpCountsFreeBlocksPerClass)
     int mark = com_consoleBufferCurLine;
     MT_DumpTree(SCRIPTINSTANCE_CLIENT);
     EXPECT_STREQ(com_consoleBuffer[mark], "********************************\n");
-    EXPECT_STREQ(com_consoleBuffer[(mark + 1) % CONSOLE_BUFFER_LINES], "0 subtree has 1 * 1 = 1 free buckets\n");
-    EXPECT_STREQ(com_consoleBuffer[(mark + 15) % CONSOLE_BUFFER_LINES], "14 subtree has 0 * 16384 = 0 free buckets\n");
+    EXPECT_STREQ(com_consoleBuffer[(mark + 1) % CONSOLE_BUFFER_LINES],
+                 "0 subtree has 1 * 1 = 1 free buckets\n");
+    EXPECT_STREQ(com_consoleBuffer[(mark + 15) % CONSOLE_BUFFER_LINES],
+                 "14 subtree has 0 * 16384 = 0 free buckets\n");
 }
 } // namespace

@@ -50,7 +50,8 @@ class StringListTest : public EngineTest
     {
         const HashEntry* table = gScrStringGlob[inst].hashTable;
         int count = 0;
-        for (unsigned int i = table[0].status_next & HASH_NEXT_MASK; i; i = table[i].status_next & HASH_NEXT_MASK)
+        for (unsigned int i = table[0].status_next & HASH_NEXT_MASK; i;
+             i = table[i].status_next & HASH_NEXT_MASK)
             ++count;
         return count;
     }
@@ -221,9 +222,11 @@ TEST_F(StringListTest, NumbersAndVectorsAsStrings)
     const float v[3] = {1.0f, 0.5f, -2.0f};
     EXPECT_STREQ(SL_ConvertToString(SL_GetStringForVector(SCRIPTINSTANCE_SERVER, v), SCRIPTINSTANCE_SERVER),
                  "(1, 0.5, -2)");
-    EXPECT_STREQ(SL_ConvertToString(SL_GetStringForInt(SCRIPTINSTANCE_SERVER, -7), SCRIPTINSTANCE_SERVER), "-7");
-    EXPECT_STREQ(SL_ConvertToString(SL_GetStringForFloat(0.25f, SCRIPTINSTANCE_SERVER), SCRIPTINSTANCE_SERVER),
-                 "0.25");
+    EXPECT_STREQ(SL_ConvertToString(SL_GetStringForInt(SCRIPTINSTANCE_SERVER, -7), SCRIPTINSTANCE_SERVER),
+                 "-7");
+    EXPECT_STREQ(
+        SL_ConvertToString(SL_GetStringForFloat(0.25f, SCRIPTINSTANCE_SERVER), SCRIPTINSTANCE_SERVER),
+        "0.25");
     EXPECT_STREQ(SL_ConvertToStringSafe(0, SCRIPTINSTANCE_SERVER), "(NULL)");
     EXPECT_EQ(SL_ConvertToString(0, SCRIPTINSTANCE_SERVER), nullptr);
 }
@@ -293,7 +296,8 @@ TEST_F(StringListTest, ATextTooLongForTheClientTreeIsTheTreesError)
 {
     std::string text(16379, 'q');
     EXPECT_COM_ERROR(ERR_DROP,
-                     PLAIN_TEXT "MT_GetSize: max allocation exceeded: failed allocation of 16384 bytes for script usage",
+                     PLAIN_TEXT
+                     "MT_GetSize: max allocation exceeded: failed allocation of 16384 bytes for script usage",
                      SL_GetString(text.c_str(), 0, SCRIPTINSTANCE_CLIENT));
     // The table is left as it was.
     EXPECT_EQ(FreeListLength(SCRIPTINSTANCE_CLIENT), HASH_ENTRY_COUNT - 1);

@@ -1,8 +1,11 @@
 // Fixtures of the database suites.
 #include "support/fastfile_support.h"
 
+#include "core/pmem.h"
 #include "core/q_shared.h"
 #include "core/threads.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
 
 #include <cstring>
 
@@ -43,14 +46,15 @@ int FF_LoadZoneFile(DBFile* file, const char* name, int flags)
     I_strncpyz(g_zoneNames[slot].name, name, sizeof(g_zoneNames[slot].name));
     g_zoneNames[slot].flags = flags;
     g_zoneIndex = slot;
-    DB_MemBeginPhase("FileBuf", 1);
-    uint8_t* ring = (uint8_t*)DB_MemAllocInPhase(DB_RING_SIZE, 32, 1, "g_fileBuf");
-    DB_MemBeginPhase(g_zoneNames[slot].name, 0);
+    PMem_BeginAlloc("FileBuf", PHYS_ALLOC_HIGH, TRACK_FASTFILE);
+    uint8_t* ring =
+        (uint8_t*)PMem_AllocNamed(DB_RING_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "g_fileBuf", TRACK_FASTFILE);
+    PMem_BeginAlloc(g_zoneNames[slot].name, PHYS_ALLOC_LOW, TRACK_FASTFILE);
     auto finish = [&]
     {
-        DB_MemEndPhase(0);
-        DB_MemEndPhase(1);
-        DB_MemFreePhase("FileBuf", 1);
+        PMem_EndAlloc(g_zoneNames[slot].name, PHYS_ALLOC_LOW);
+        PMem_EndAlloc("FileBuf", PHYS_ALLOC_HIGH);
+        PMem_Free("FileBuf", PHYS_ALLOC_HIGH);
         DB_FlushCache();
     };
     try
@@ -89,6 +93,9 @@ void DatabaseTest::SetUp()
     EngineTest::SetUp();
     // No server thread runs here: it counts as between frames, so a finished load is not held.
     Sys_CreateEvent(1, 1, &serverCompletedEvent);
+    // Zone strings are canonical strings of the server instance; start-up sets that table up once.
+    if (!gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer)
+        SL_Init(SCRIPTINSTANCE_SERVER);
     DB_ResetZonesForTest();
     DB_MemResetForTest();
     DB_ResetRegistryForTest();

@@ -21,13 +21,13 @@ struct CaughtComError
 // so the next error is not taken for a recursive one.
 CaughtComError CatchComError(const std::function<void()>& fn);
 
-#define EXPECT_COM_ERROR(level, text, statement)                                                         \
-    do                                                                                                   \
-    {                                                                                                    \
-        CaughtComError caught_ = CatchComError([&] { statement; });                                      \
-        EXPECT_TRUE(caught_.raised) << "no Com_Error from " #statement;                                  \
-        EXPECT_EQ(caught_.code, level);                                                                  \
-        EXPECT_EQ(caught_.message, text);                                                                \
+#define EXPECT_COM_ERROR(level, text, statement)                                                             \
+    do                                                                                                       \
+    {                                                                                                        \
+        CaughtComError caught_ = CatchComError([&] { statement; });                                          \
+        EXPECT_TRUE(caught_.raised) << "no Com_Error from " #statement;                                      \
+        EXPECT_EQ(caught_.code, level);                                                                      \
+        EXPECT_EQ(caught_.message, text);                                                                    \
     } while (0)
 
 // A stop of the host (fatal screen, restart, return to menu, shutdown) caught instead of ending the

@@ -23,7 +23,8 @@ kedError kedIoExecute(kedDriver* driver, const kedIoCommand* cmd)
         offsetA = cmd->fileOffset;
         sizeA = cmd->bufferSize;
         break;
-    case KES_REQUEST_TYPE_READ: {
+    case KES_REQUEST_TYPE_READ:
+    {
         // Nothing to read: complete at once, whatever the alignment.
         if (cmd->bufferSize == 0 || cmd->fileOffset >= cmd->fileSize)
         {
@@ -110,7 +111,8 @@ void kedIoComplete(kedDriver* driver, unsigned transferred, int error)
             uint32_t count = transferred < skip ? 0 : transferred - skip;
             if (count > work->ioCommand.bufferSize)
                 count = work->ioCommand.bufferSize;
-            std::memcpy(work->ioCommand.buffer, static_cast<const uint8_t*>(driver->buffer->addr) + skip, count);
+            std::memcpy(work->ioCommand.buffer, static_cast<const uint8_t*>(driver->buffer->addr) + skip,
+                        count);
             work->bytesCompleted = count;
         }
         else

@@ -154,8 +154,8 @@ kedError ked_gc_dvd_FileOpen(void* handle, const char* path, unsigned flags, uns
 kedError ked_gc_dvd_FileClose(void* handle);
 kedError ked_gc_dvd_FileStatus(void* handle, kedFileInfo* info);
 kedError ked_gc_dvd_FileHandle(void* handle, void** out, uint32_t* outSize);
-kedError ked_gc_dvd_IoExecute(kedDriver* driver, void* handle, kesRequestType type, uint32_t offset, void* buffer,
-                              uint32_t size);
+kedError ked_gc_dvd_IoExecute(kedDriver* driver, void* handle, kesRequestType type, uint32_t offset,
+                              void* buffer, uint32_t size);
 kedError ked_gc_dvd_IoCancel(void* handle);
 void ked_gc_dvd_IoCompletionRoutine(int32_t result, DVDFileInfo* fileInfo);
 DVDFileInfo* kedGetDVDFileInfo(void* handle);

@@ -29,8 +29,8 @@ kedFile ked_gc_dvd_file = {sizeof(ked_gc_dvd_File), alignof(ked_gc_dvd_File), ke
                            ked_gc_dvd_FileClose,    ked_gc_dvd_FileStatus,    ked_gc_dvd_FileHandle};
 kedIo ked_gc_dvd_io = {ked_gc_dvd_IoExecute, ked_gc_dvd_IoCancel, nullptr};
 kedBuffer ked_gc_dvd_buffer = {32, 32, 4, KED_GC_DVD_TRANSFER_SIZE, nullptr};
-kedDriver ked_gc_dvd_driver = {"GameCube(DVD)",    &ked_gc_dvd_init, &ked_gc_dvd_media, &ked_gc_dvd_file,
-                               &ked_gc_dvd_io,     &ked_gc_dvd_buffer, kedWork{}};
+kedDriver ked_gc_dvd_driver = {"GameCube(DVD)", &ked_gc_dvd_init,   &ked_gc_dvd_media, &ked_gc_dvd_file,
+                               &ked_gc_dvd_io,  &ked_gc_dvd_buffer, kedWork{}};
 
 kedError ked_gc_dvd_Init(kedDriver* driver)
 {
@@ -83,8 +83,8 @@ kedError ked_gc_dvd_FileHandle(void* handle, void** out, uint32_t* outSize)
     return KED_ERROR_NOERROR;
 }
 
-kedError ked_gc_dvd_IoExecute(kedDriver* driver, void* handle, kesRequestType type, uint32_t offset, void* buffer,
-                              uint32_t size)
+kedError ked_gc_dvd_IoExecute(kedDriver* driver, void* handle, kesRequestType type, uint32_t offset,
+                              void* buffer, uint32_t size)
 {
     if (type != KES_REQUEST_TYPE_READ)
         return KED_ERROR_FAILURE;
@@ -93,8 +93,8 @@ kedError ked_gc_dvd_IoExecute(kedDriver* driver, void* handle, kesRequestType ty
     file->readStartTime = OSGetTime();
     file->offset = uint64_t(file->fileInfo.startAddr) * 4 + offset;
     file->fileInfo.cb.userData = handle;
-    if (!DVDReadAsyncPrio(&file->fileInfo, buffer, int32_t(size), int32_t(offset), ked_gc_dvd_IoCompletionRoutine,
-                          DVD_PRIO_NORMAL))
+    if (!DVDReadAsyncPrio(&file->fileInfo, buffer, int32_t(size), int32_t(offset),
+                          ked_gc_dvd_IoCompletionRoutine, DVD_PRIO_NORMAL))
         return KED_ERROR_FAILURE;
     return KED_ERROR_NOERROR;
 }
@@ -143,8 +143,9 @@ const char* kesGetDriverRequestDebug()
     for (int i = 1; i <= KED_GC_DVD_HISTORY; ++i)
     {
         ked_gc_dvd_Completed* entry = &completedReqs[(currReq + i) % KED_GC_DVD_HISTORY];
-        int n = snprintf(text + pos, sizeof(text) - size_t(pos), " %6d %7.2f %7.2fk %10u %s\n", int(entry->bytes),
-                         double(entry->milliseconds), double(entry->rate), unsigned(entry->address), entry->filename);
+        int n = snprintf(text + pos, sizeof(text) - size_t(pos), " %6d %7.2f %7.2fk %10u %s\n",
+                         int(entry->bytes), double(entry->milliseconds), double(entry->rate),
+                         unsigned(entry->address), entry->filename);
         if (n < 0 || pos + n >= int(sizeof(text)))
         {
             text[pos] = 0;

@@ -1,8 +1,8 @@
 // The streaming file library: the request, stream and file pools in one block of work memory, the
 // disc-address sweep that picks each driver's next transfer, and the update that reports completions.
 #include "platform/kes/kes.h"
-#include "platform/kes/kes_internal.h"
 #include "platform/kes/ked.h"
+#include "platform/kes/kes_internal.h"
 #include "platform/kes/qx.h"
 
 #include "core/q_shared.h"
@@ -70,7 +70,8 @@ static const char* const kezRequestStateNames[] = {"WAITING",  "WORKING", "WORKD
                                                    "CANCELED", "TIMEOUT", "IO_ERROR", "IO_ERR_WT"};
 static_assert(std::size(kezRequestStateNames) == KEZ_REQUEST_STATE_COUNT);
 
-static const kesInitParams kez_defaultInitParams = {64, 16, 256, KES_BUFFER_MODE_ALL, KES_THREAD_MODE_SINGLE, nullptr};
+static const kesInitParams kez_defaultInitParams = {
+    64, 16, 256, KES_BUFFER_MODE_ALL, KES_THREAD_MODE_SINGLE, nullptr};
 
 static kesInitParams kez_initParams = kez_defaultInitParams;
 static void* kez_mem;
@@ -207,7 +208,8 @@ static uint32_t kezPreAllocateWorkSpace(void* mem)
                        std::max<size_t>(4, alignof(kezRequestCB))};
     pieces[count++] = {reinterpret_cast<void**>(&kez_streams), p.maxStreams * sizeof(kezStream), 64};
     pieces[count++] = {reinterpret_cast<void**>(&kez_files), p.maxFiles * sizeof(kezFile), 64};
-    pieces[count++] = {reinterpret_cast<void**>(&kez_fileHandles), size_t(p.maxFiles) * handleStride, handleAlign};
+    pieces[count++] = {reinterpret_cast<void**>(&kez_fileHandles), size_t(p.maxFiles) * handleStride,
+                       handleAlign};
 
     size_t total = 0;
     for (int i = 0; i < count; ++i)
@@ -298,8 +300,9 @@ void kesStart(void* mem)
     kez_defaultStreamID = kesCreateStream(&stream);
     if (kezMultiThread())
     {
-        OSCreateThread(&kez_updateThread, kezUpdateThread, nullptr, kez_updateThreadStack + sizeof(kez_updateThreadStack),
-                       sizeof(kez_updateThreadStack), 16, OS_THREAD_ATTR_DETACH);
+        OSCreateThread(&kez_updateThread, kezUpdateThread, nullptr,
+                       kez_updateThreadStack + sizeof(kez_updateThreadStack), sizeof(kez_updateThreadStack),
+                       16, OS_THREAD_ATTR_DETACH);
         OSResumeThread(&kez_updateThread);
     }
 }
@@ -350,7 +353,8 @@ void kesSetStreamPriority(kesStreamID stream, kesPriority priority)
         return;
     kezLock();
     record->priority = priority;
-    for (uint32_t id = qxSlotFirst(&kez_requestsPool); id != QX_SLOT_INVALID; id = qxSlotNext(&kez_requestsPool, id))
+    for (uint32_t id = qxSlotFirst(&kez_requestsPool); id != QX_SLOT_INVALID;
+         id = qxSlotNext(&kez_requestsPool, id))
     {
         kezRequest* request = kezGetRequest(id);
         if (request->streamID == stream)
@@ -494,9 +498,9 @@ kesRequestID kesAddRequest(const kesRequestParams* params)
     return id;
 }
 
-kesRequestID kesReadFileAsyncWithPriorityWithCallBack(kesFileID file, unsigned offset, void* buffer, unsigned size,
-                                                      kesPriority priority, kesRequestCallback callback,
-                                                      void* userData)
+kesRequestID kesReadFileAsyncWithPriorityWithCallBack(kesFileID file, unsigned offset, void* buffer,
+                                                      unsigned size, kesPriority priority,
+                                                      kesRequestCallback callback, void* userData)
 {
     kesRequestParams params = {};
     params.fileID = file;
@@ -618,7 +622,8 @@ static kesRequestID kezScheduleRequest(kedDriver* driver)
     uint64_t aheadAddress = 0;
     int32_t topPriority = 0;
     bool any = false;
-    for (uint32_t id = qxSlotFirst(&kez_requestsPool); id != QX_SLOT_INVALID; id = qxSlotNext(&kez_requestsPool, id))
+    for (uint32_t id = qxSlotFirst(&kez_requestsPool); id != QX_SLOT_INVALID;
+         id = qxSlotNext(&kez_requestsPool, id))
     {
         const kezRequest* request = kezGetRequest(id);
         if (request->state != KEZ_REQUEST_STATE_WAITING)
@@ -704,7 +709,8 @@ void kesUpdate()
     kez_updating = true;
     kez_callRequestsCount = 0;
     kezLock();
-    for (uint32_t id = qxSlotFirst(&kez_requestsPool); id != QX_SLOT_INVALID; id = qxSlotNext(&kez_requestsPool, id))
+    for (uint32_t id = qxSlotFirst(&kez_requestsPool); id != QX_SLOT_INVALID;
+         id = qxSlotNext(&kez_requestsPool, id))
     {
         kezRequest* request = kezGetRequest(id);
         switch (request->state)
@@ -715,8 +721,8 @@ void kesUpdate()
             break;
         case KEZ_REQUEST_STATE_WORKDONE:
         case KEZ_REQUEST_STATE_CANCELED:
-            kez_callRequests[kez_callRequestsCount++] = {kezCallbackState(request->state), request->callback, id,
-                                                         request->callbackData, true};
+            kez_callRequests[kez_callRequestsCount++] = {kezCallbackState(request->state), request->callback,
+                                                         id, request->callbackData, true};
             break;
         case KEZ_REQUEST_STATE_IO_ERROR:
             request->state = KEZ_REQUEST_STATE_IO_ERROR_WAITING;
@@ -758,11 +764,13 @@ const char* kesGetRequestDebug()
     kez_numAddRequests = 0;
     if (!kez_started)
         return text;
-    for (uint32_t id = qxSlotFirst(&kez_requestsPool); id != QX_SLOT_INVALID; id = qxSlotNext(&kez_requestsPool, id))
+    for (uint32_t id = qxSlotFirst(&kez_requestsPool); id != QX_SLOT_INVALID;
+         id = qxSlotNext(&kez_requestsPool, id))
     {
         const kezRequest* request = kezGetRequest(id);
         const kezFile* file = kezGetFile(request->fileID, nullptr);
-        const char* name = unsigned(request->state) < KEZ_REQUEST_STATE_COUNT ? kezRequestStateNames[request->state] : "?";
+        const char* name =
+            unsigned(request->state) < KEZ_REQUEST_STATE_COUNT ? kezRequestStateNames[request->state] : "?";
         char line[KEZ_PATH_SIZE + 64];
         int n = snprintf(line, sizeof(line), "%-9s %d %s\n", name, request->priority, file ? file->path : "");
         if (n < 0 || pos + n >= int(sizeof(text)))

@@ -124,9 +124,9 @@ const char* kesGetFileName(kesFileID file);
 kesRequestID kesAddRequest(const kesRequestParams* params);
 kesRequestID kesReadFileAsyncWithCallBack(kesFileID file, unsigned offset, void* buffer, unsigned size,
                                           kesRequestCallback callback, void* userData);
-kesRequestID kesReadFileAsyncWithPriorityWithCallBack(kesFileID file, unsigned offset, void* buffer, unsigned size,
-                                                      kesPriority priority, kesRequestCallback callback,
-                                                      void* userData);
+kesRequestID kesReadFileAsyncWithPriorityWithCallBack(kesFileID file, unsigned offset, void* buffer,
+                                                      unsigned size, kesPriority priority,
+                                                      kesRequestCallback callback, void* userData);
 void kesCancelRequest(kesRequestID request);
 void kesUpdate();
 const char* kesGetRequestDebug();

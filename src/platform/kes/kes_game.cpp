@@ -17,7 +17,8 @@ void Kes_Startup(const char* unused)
     uint32_t size = kesInit(&params);
     kesMediaAlignments alignments = {1, 1, 1};
     kesGetMediaAlignments(gKesMediaId, &alignments);
-    gKesAlignment = std::max({alignments.mediaAlignment, alignments.memoryAlignment, alignments.transferSizeAlignment});
+    gKesAlignment =
+        std::max({alignments.mediaAlignment, alignments.memoryAlignment, alignments.transferSizeAlignment});
     // The block lives as long as the program: memory handed out by the base library is never returned.
     void* mem = kxMemAlloc(size, gKesAlignment, KES_ALLOC_FLAGS);
     kesStart(mem);

@@ -11,7 +11,8 @@ static bool qx_timeStarted;
 
 static qxSlotEntry* qxSlotEntryAt(const qxSlotPool* pool, unsigned index)
 {
-    return reinterpret_cast<qxSlotEntry*>(reinterpret_cast<char*>(pool->slots) + size_t(index) * pool->stride);
+    return reinterpret_cast<qxSlotEntry*>(reinterpret_cast<char*>(pool->slots) +
+                                          size_t(index) * pool->stride);
 }
 
 void qxSlotEntryInit(qxSlotEntry* entry)
@@ -180,7 +181,8 @@ char* qxPathFix(const char* src, char* dst, int size)
     int kept = 0;
     while (out[read] && kept < room)
     {
-        if (out[read] == '.' && out[read + 1] == '/' && (read == 0 || out[read - 1] == ':' || out[read - 1] == '/'))
+        if (out[read] == '.' && out[read + 1] == '/' &&
+            (read == 0 || out[read - 1] == ':' || out[read - 1] == '/'))
         {
             read += 2;
             continue;

@@ -20,7 +20,7 @@ struct qxSlotEntry
 
 struct qxSlotPool
 {
-    qxSlotEntry* slots; // the first record's entry; the next lies stride bytes on
+    qxSlotEntry* slots;    // the first record's entry; the next lies stride bytes on
     qxSlotEntry freeSlots; // list heads, their own slot -1
     qxSlotEntry usedSlots; // in the order the records were taken, oldest first
     unsigned stride;
