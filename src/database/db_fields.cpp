@@ -199,7 +199,7 @@ namespace
 #define F_INT8(T, member, so) DB_FIELD(T, member, DBF_INT8, so, 1, nullptr, 0, -1, DBCountRule(), 0)
 #define F_INT16(T, member, so) DB_FIELD(T, member, DBF_INT16, so, 1, nullptr, 0, -1, DBCountRule(), 0)
 #define F_INT16N(T, member, so, n) DB_FIELD(T, member, DBF_INT16, so, n, nullptr, 0, -1, DBCountRule(), 0)
-#define F_SHARED(T, member, so, type_, rule_, flags_)                                                       \
+#define F_SHARED(T, member, so, type_, rule_, flags_)                                                        \
     DB_FIELD(T, member, DBF_PTR, so, 1, type_, flags_, -1, rule_, 0)
 
 // The palette's lookup-table object (stored bytes 0 to 11) is pipe state that vrxInitPalette rebuilds.
@@ -259,23 +259,41 @@ const DBField s_materialTechniqueFields[] = {
 };
 } // namespace
 
-DBStoredType db_type_GfxImage = {"GfxImage", 84, 4, sizeof(GfxImage), alignof(GfxImage), s_gfxImageFields,
-                                 (uint16_t)std::size(s_gfxImageFields), XFILE_BLOCK_VIRTUAL, 0, nullptr,
-                                 DB_GfxImageLoaded, nullptr};
+DBStoredType db_type_GfxImage = {"GfxImage",
+                                 84,
+                                 4,
+                                 sizeof(GfxImage),
+                                 alignof(GfxImage),
+                                 s_gfxImageFields,
+                                 (uint16_t)std::size(s_gfxImageFields),
+                                 XFILE_BLOCK_VIRTUAL,
+                                 0,
+                                 nullptr,
+                                 DB_GfxImageLoaded,
+                                 nullptr};
 // The passes' own fields are not known to this build.
-DBStoredType db_type_MaterialPass = {"MaterialPass", 20, 4, 40, 8, nullptr, 0, -1, 0, nullptr, nullptr, nullptr};
-DBStoredType db_type_MaterialTechnique = {"MaterialTechnique", 16, 4, sizeof(MaterialTechnique),
-                                          alignof(MaterialTechnique), s_materialTechniqueFields,
-                                          (uint16_t)std::size(s_materialTechniqueFields), -1, 0,
-                                          DB_MaterialTechniqueRead, DB_MaterialTechniqueLoaded, nullptr};
+DBStoredType db_type_MaterialPass = {"MaterialPass", 20,      4,      40, 8, nullptr, 0, -1, 0,
+                                     nullptr,        nullptr, nullptr};
+DBStoredType db_type_MaterialTechnique = {"MaterialTechnique",
+                                          16,
+                                          4,
+                                          sizeof(MaterialTechnique),
+                                          alignof(MaterialTechnique),
+                                          s_materialTechniqueFields,
+                                          (uint16_t)std::size(s_materialTechniqueFields),
+                                          -1,
+                                          0,
+                                          DB_MaterialTechniqueRead,
+                                          DB_MaterialTechniqueLoaded,
+                                          nullptr};
 
 namespace
 {
 // Stored bytes 4 to 11 hold fields this build does not read; the cinematic mark is set on registration.
 const DBField s_materialTechniqueSetFields[] = {
     F_STRING(MaterialTechniqueSet, name, 0),
-    DB_FIELD(MaterialTechniqueSet, techniques, DBF_PTR, 12, TECHNIQUE_COUNT, &db_type_MaterialTechnique, 0, -1,
-             COUNT_CONST(1), 0),
+    DB_FIELD(MaterialTechniqueSet, techniques, DBF_PTR, 12, TECHNIQUE_COUNT, &db_type_MaterialTechnique, 0,
+             -1, COUNT_CONST(1), 0),
 };
 
 // Where the vertex pool's names and data come from is not known to this build.
@@ -311,25 +329,66 @@ const DBField s_gfxPoolFields[] = {
 
 DBStoredType db_type_MaterialTechniqueSet = DB_TYPE("MaterialTechniqueSet", 216, 4, MaterialTechniqueSet,
                                                     s_materialTechniqueSetFields, XFILE_BLOCK_VIRTUAL);
-DBStoredType db_type_GfxVertexPool = DB_TYPE("GfxVertexPool", 32, 4, GfxVertexPool, s_gfxVertexPoolFields, -1);
-DBStoredType db_type_GfxSkinPool = {"GfxSkinPool", 32, 4, sizeof(GfxSkinPool), alignof(GfxSkinPool),
-                                    s_gfxSkinPoolFields, (uint16_t)std::size(s_gfxSkinPoolFields), -1, 0,
-                                    nullptr, DB_GfxSkinPoolLoaded, nullptr};
-DBStoredType db_type_GfxPool = {"GfxPool", 32, 4, sizeof(GfxPool), alignof(GfxPool), s_gfxPoolFields,
-                                (uint16_t)std::size(s_gfxPoolFields), -1, 0, nullptr, nullptr,
+DBStoredType db_type_GfxVertexPool =
+    DB_TYPE("GfxVertexPool", 32, 4, GfxVertexPool, s_gfxVertexPoolFields, -1);
+DBStoredType db_type_GfxSkinPool = {"GfxSkinPool",
+                                    32,
+                                    4,
+                                    sizeof(GfxSkinPool),
+                                    alignof(GfxSkinPool),
+                                    s_gfxSkinPoolFields,
+                                    (uint16_t)std::size(s_gfxSkinPoolFields),
+                                    -1,
+                                    0,
+                                    nullptr,
+                                    DB_GfxSkinPoolLoaded,
+                                    nullptr};
+DBStoredType db_type_GfxPool = {"GfxPool",
+                                32,
+                                4,
+                                sizeof(GfxPool),
+                                alignof(GfxPool),
+                                s_gfxPoolFields,
+                                (uint16_t)std::size(s_gfxPoolFields),
+                                -1,
+                                0,
+                                nullptr,
+                                nullptr,
                                 DB_GfxPoolMember};
 
 namespace
 {
 DBStoredType* const s_allTypes[] = {
-    &db_type_char,          &db_type_raw_byte,   &db_type_byte4,           &db_type_byte32,
-    &db_type_int,           &db_type_short,      &db_type_XString,         &db_type_alias,
-    &db_type_ScriptString,  &db_type_XAsset,     &db_type_RawFile,         &db_type_StringTable,
-    &db_type_LocalizeEntry, &db_type_MapEnts,    &db_type_PackIndexHeader, &db_type_PackIndexEntry,
-    &db_type_PackIndex,     &db_type_PhysPreset, &db_type_FxImpactEntry,   &db_type_FxImpactTable,
-    &db_type_ushort,        &db_type_vrxPalette, &db_type_GfxTexture,      &db_type_GfxImage,
-    &db_type_MaterialPass,  &db_type_MaterialTechnique, &db_type_MaterialTechniqueSet,
-    &db_type_GfxVertexPool, &db_type_GfxSkinPool, &db_type_GfxPool,
+    &db_type_char,
+    &db_type_raw_byte,
+    &db_type_byte4,
+    &db_type_byte32,
+    &db_type_int,
+    &db_type_short,
+    &db_type_XString,
+    &db_type_alias,
+    &db_type_ScriptString,
+    &db_type_XAsset,
+    &db_type_RawFile,
+    &db_type_StringTable,
+    &db_type_LocalizeEntry,
+    &db_type_MapEnts,
+    &db_type_PackIndexHeader,
+    &db_type_PackIndexEntry,
+    &db_type_PackIndex,
+    &db_type_PhysPreset,
+    &db_type_FxImpactEntry,
+    &db_type_FxImpactTable,
+    &db_type_ushort,
+    &db_type_vrxPalette,
+    &db_type_GfxTexture,
+    &db_type_GfxImage,
+    &db_type_MaterialPass,
+    &db_type_MaterialTechnique,
+    &db_type_MaterialTechniqueSet,
+    &db_type_GfxVertexPool,
+    &db_type_GfxSkinPool,
+    &db_type_GfxPool,
 };
 
 struct DBAssetStoredType

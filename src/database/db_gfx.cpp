@@ -41,8 +41,8 @@ void Load_InitGfxTexture(GfxImage* image)
     else
         GXInitTexObj(&texture->texObj, nullptr, texture->Width, texture->Height, format, GX_CLAMP, GX_CLAMP,
                      mipmap);
-    GXInitTexObjLOD(&texture->texObj, indexed ? GX_LINEAR : GX_LIN_MIP_LIN, GX_LINEAR, 0.0f, (float)maxLod, 0.0f,
-                    indexed ? 0 : 1, 1, GX_ANISO_1);
+    GXInitTexObjLOD(&texture->texObj, indexed ? GX_LINEAR : GX_LIN_MIP_LIN, GX_LINEAR, 0.0f, (float)maxLod,
+                    0.0f, indexed ? 0 : 1, 1, GX_ANISO_1);
     GXInitTexObjData(&texture->texObj, texture->Data);
     if (!indexed)
     {

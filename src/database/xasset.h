@@ -186,7 +186,7 @@ struct MaterialTechnique
 {
     const char* name;
     uint16_t flags;
-    uint16_t passCount; // passes are not loaded by this build: a technique must have none
+    uint16_t passCount;         // passes are not loaded by this build: a technique must have none
     MaterialSetupFunc matSetup; // null for none
     ObjectSetupFunc objSetup;
 };
@@ -217,12 +217,12 @@ struct GfxSkinPool
     uint16_t Type; // 2 to 7
     uint16_t NVerts;
     uint8_t* PosNorm;
-    uint8_t* Weights;   // NWeights x 2 bytes
-    uint16_t* CmdList;  // DstPool x 32 words as stored
+    uint8_t* Weights;  // NWeights x 2 bytes
+    uint16_t* CmdList; // DstPool x 32 words as stored
     uint32_t PosGQR;
     uint32_t WgtGQR;
     uint16_t NWeights;
-    uint8_t DstPool;    // 255 once loaded
+    uint8_t DstPool; // 255 once loaded
     uint32_t TotalVerts;
 };
 
