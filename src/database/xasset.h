@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-enum XAssetType
+// Stored as a 32-bit word: every value a file holds is a valid XAssetType, checked where it is used.
+enum XAssetType : int
 {
     ASSET_TYPE_XMODELPIECES = 0,
     ASSET_TYPE_PHYSPRESET = 1,

@@ -2,6 +2,7 @@
 // codes resolve, the load hooks run and the GX texture objects hold the arguments they were built with.
 #include "support/fastfile_support.h"
 
+#include "core/pmem.h"
 #include "database/database.h"
 #include "database/db_gfx.h"
 #include "render_back/rb_db.h"
@@ -352,9 +353,10 @@ class PoolTest : public DatabaseTest
     void Begin(const std::vector<uint8_t>& content)
     {
         file = FF_WrapFile(content);
-        DB_MemBeginPhase("FileBuf", 1);
-        uint8_t* ring = (uint8_t*)DB_MemAllocInPhase(DB_RING_SIZE, 32, 1, "g_fileBuf");
-        DB_MemBeginPhase("zone", 0);
+        PMem_BeginAlloc("FileBuf", PHYS_ALLOC_HIGH, TRACK_FASTFILE);
+        uint8_t* ring = (uint8_t*)PMem_AllocNamed(DB_RING_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "g_fileBuf",
+                                                  TRACK_FASTFILE);
+        PMem_BeginAlloc("zone", PHYS_ALLOC_LOW, TRACK_FASTFILE);
         f = DB_OpenMemoryFile(file.data(), (int64_t)file.size());
         DB_LoadXFile("", f, "zone", blocks, nullptr, ring, 0);
         DB_LoadXFileHeaderForTest();
