@@ -573,7 +573,12 @@ int64_t DB_FieldCount(const DBField* field, const void* base)
         b = DB_CountValue(bytes + rule.fieldB, rule.sizeB);
     if (a < 0 || b < 0)
         return -1;
-    return a * b * (rule.constant ? rule.constant : 1) + rule.add;
+    // A file's counts can multiply past 64 bits: anything beyond what a block can hold reads as just
+    // too large, which the callers refuse.
+    __int128 count = (__int128)a * b * (rule.constant ? rule.constant : 1) + rule.add;
+    if (count < 0)
+        return -1;
+    return count > (__int128)0x100000000ll ? 0x100000000ll : (int64_t)count;
 }
 
 void DB_ConvertStoredRecord(const uint8_t* s, uint8_t* n, const DBStoredType* t)

@@ -120,7 +120,7 @@ void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType, const 
         return;
     }
     int64_t count = DB_FieldCount(f, record);
-    if (count < 0 || count * f->type->storedSize > 0xFFFFFFFFll)
+    if (count < 0 || (f->type->storedSize && count > 0xFFFFFFFFll / f->type->storedSize))
         DB_CorruptZone("element count out of range");
     if ((f->type->flags & DBT_UNKNOWN) && count)
         DB_RefuseStoredType(f->type);
