@@ -66,6 +66,8 @@ class FFStream
     // Shareable pieces outside block 0: native address to reference code.
     std::map<const void*, uint32_t> strings;
     std::map<const void*, uint32_t> aliases;
+    // Shared (not owned) pointees placed outside block 0: (native address, type) to reference code.
+    std::map<std::pair<const void*, const DBStoredType*>, uint32_t> shared;
     std::vector<std::string> scriptStrings;
 
     void Push(int b)
@@ -134,6 +136,15 @@ class FFWriter
 
     void StoreRecord(const uint8_t* n, const DBStoredType* t, uint8_t* out)
     {
+        if (t->unionMember)
+        {
+            uint16_t selector;
+            memcpy(&selector, n, 2);
+            StoreRecord(n, t->unionMember(selector), out);
+            return;
+        }
+        if (!t->fields)
+            throw std::runtime_error(std::string("no stored layout for ") + t->name);
         std::vector<uint32_t>& codes = pendingCodes[{n, t}];
         codes.clear();
         for (int i = 0; i < t->fieldCount; ++i)
@@ -177,8 +188,18 @@ class FFWriter
                         code = StringCode((const char*)p);
                     else if (f->kind == DBF_ASSET)
                         code = AssetCode(p);
+                    else if (!p)
+                        code = 0;
+                    else if (f->flags & DBF_OWNED)
+                        code = DB_PTR_INLINE;
                     else
-                        code = p ? DB_PTR_INLINE : 0;
+                    {
+                        auto it = s.shared.find({p, f->type});
+                        code = it != s.shared.end() ? it->second : DB_PTR_INLINE;
+                    }
+                    if (code == DB_PTR_INLINE && (f->flags & DBF_UNKNOWN))
+                        throw std::runtime_error(std::string("cannot write the data of ") + t->name + "." +
+                                                 f->name);
                     for (int b = 0; b < 4; ++b)
                         sp[4 * k + b] = (uint8_t)(code >> (24 - 8 * b));
                     codes.push_back(code);
@@ -193,16 +214,16 @@ class FFWriter
     }
 
     // Places count records at the current position and emits their stored bytes (Load_<T>Array(true)).
-    void EmitRecords(const uint8_t* n, const DBStoredType* t, uint64_t count)
+    uint32_t EmitRecords(const uint8_t* n, const DBStoredType* t, uint64_t count)
     {
-        s.Place(t->storedAlign, count * t->storedSize);
+        uint32_t placed = s.Place(t->storedAlign, count * t->storedSize);
         std::vector<uint8_t>* sink = s.Sink();
         if (!sink)
         {
             // Runtime data is zero when loaded: every pointer in it is null.
             for (uint64_t i = 0; i < count; ++i)
                 ZeroCodes(n + i * t->nativeSize, t);
-            return;
+            return placed;
         }
         size_t at = sink->size();
         sink->resize(at + count * t->storedSize);
@@ -213,6 +234,7 @@ class FFWriter
             else
                 StoreRecord(n + i * t->nativeSize, t, sink->data() + at + i * t->storedSize);
         }
+        return placed;
     }
 
     void EmitString(const char* text)
@@ -255,6 +277,13 @@ class FFWriter
     // The walk of a record whose stored bytes were just emitted; the codes are recomputed as they were.
     void WalkRecord(const uint8_t* n, const DBStoredType* t)
     {
+        if (t->unionMember)
+        {
+            uint16_t selector;
+            memcpy(&selector, n, 2);
+            WalkRecord(n, t->unionMember(selector));
+            return;
+        }
         if (!(t->flags & DBT_WALK))
             return;
         if (t->pushBlock >= 0)
@@ -278,12 +307,18 @@ class FFWriter
                 case DBF_PTR:
                 {
                     const uint8_t* target = (const uint8_t*)FF_Pointer(p + k * sizeof(void*));
-                    if (!codes[c++])
+                    uint32_t code = codes[c++];
+                    // A shared pointee placed before is named by its reference code.
+                    if (!code || (!(f->flags & DBF_OWNED) && code != DB_PTR_INLINE))
                         break;
                     int64_t count = DB_FieldCount(f, n);
                     if (f->pushBlock >= 0)
                         s.Push(f->pushBlock);
-                    EmitRecords(target, f->type, (uint64_t)count);
+                    uint32_t placed = EmitRecords(target, f->type, (uint64_t)count);
+                    if (!(f->flags & DBF_OWNED) && s.block != XFILE_BLOCK_TEMP &&
+                        s.block != XFILE_BLOCK_RUNTIME)
+                        s.shared.emplace(std::make_pair((const void*)target, f->type),
+                                         DB_MakeReferenceCode(s.block, placed));
                     for (int64_t e = 0; e < count; ++e)
                         WalkRecord(target + e * f->type->nativeSize, f->type);
                     if (f->pushBlock >= 0)
@@ -318,6 +353,13 @@ class FFWriter
 
     void ZeroCodes(const uint8_t* n, const DBStoredType* t)
     {
+        if (t->unionMember)
+        {
+            uint16_t selector;
+            memcpy(&selector, n, 2);
+            ZeroCodes(n, t->unionMember(selector));
+            return;
+        }
         std::vector<uint32_t>& codes = pendingCodes[{n, t}];
         codes.clear();
         for (int i = 0; i < t->fieldCount; ++i)
@@ -399,6 +441,22 @@ std::vector<uint8_t> FF_WriteInflated(const FFZone& zone)
     std::vector<uint8_t> content;
     FF_PutXFile(content, w.s.high);
     content.insert(content.end(), out.begin(), out.end());
+    content.insert(content.end(), w.s.deferred.begin(), w.s.deferred.end());
+    return content;
+}
+
+std::vector<uint8_t> FF_WriteRecords(const DBStoredType* t, const void* records, uint32_t count, int block)
+{
+    DB_InitStoredTypes();
+    FFWriter w;
+    w.s.Push(block);
+    w.EmitRecords((const uint8_t*)records, t, count);
+    for (uint32_t i = 0; i < count; ++i)
+        w.WalkRecord((const uint8_t*)records + (uint64_t)i * t->nativeSize, t);
+    w.s.Pop();
+    std::vector<uint8_t> content;
+    FF_PutXFile(content, w.s.high);
+    content.insert(content.end(), w.s.main.begin(), w.s.main.end());
     content.insert(content.end(), w.s.deferred.begin(), w.s.deferred.end());
     return content;
 }

@@ -23,6 +23,10 @@ struct FFZone
 
 // The inflated content of a zone: XFile, asset list, stream and deferred pieces.
 std::vector<uint8_t> FF_WriteInflated(const FFZone& zone);
+struct DBStoredType;
+// The inflated content of a stream holding just count records of type t, placed and walked in block
+// (for loading records that no asset type holds yet).
+std::vector<uint8_t> FF_WriteRecords(const DBStoredType* t, const void* records, uint32_t count, int block);
 // A whole fast file: the 12-byte header and the zlib stream of the content.
 std::vector<uint8_t> FF_WrapFile(const std::vector<uint8_t>& inflated, const char* magic = "ZYffu100",
                                  uint32_t version = 411, int level = 1);

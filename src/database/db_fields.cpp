@@ -1,7 +1,10 @@
 // The field tables of the stored record types, and their check against the stored sizes.
 #include "database/db_fields.h"
 
+#include "database/db_gfx.h"
 #include "platform/sys_services.h"
+#include "render/r_db.h"
+#include "render_back/rb_db.h"
 
 #include <iterator>
 
@@ -23,23 +26,29 @@
 // Count rules.
 constexpr DBCountRule DB_CountRule(int32_t constant, int fieldA, int fieldB, int add)
 {
-    return DBCountRule{constant, (int16_t)fieldA, (int16_t)fieldB, (int16_t)add};
+    return DBCountRule{constant, (int16_t)fieldA, (int16_t)fieldB, (int16_t)add, 0, 0};
+}
+constexpr DBCountRule DB_CountRuleSized(int32_t factor, int fieldA, int sizeA, int fieldB, int sizeB)
+{
+    return DBCountRule{factor, (int16_t)fieldA, (int16_t)fieldB, 0, (uint8_t)sizeA, (uint8_t)sizeB};
 }
 #define COUNT_CONST(n) DB_CountRule(n, -1, -1, 0)
 #define COUNT_FIELD(T, a, add_) DB_CountRule(0, offsetof(T, a), -1, add_)
 #define COUNT_PRODUCT(T, a, b) DB_CountRule(0, offsetof(T, a), offsetof(T, b), 0)
+// factor x an unsigned count field of its own size.
+#define COUNT_UFIELD(T, a, factor) DB_CountRuleSized(factor, offsetof(T, a), sizeof(T::a), -1, 0)
 
 #define DB_TYPE(name_, storedSize_, storedAlign_, T, fields_, push_)                                         \
     DBStoredType                                                                                             \
     {                                                                                                        \
         name_, storedSize_, storedAlign_, sizeof(T), alignof(T), fields_, (uint16_t)std::size(fields_),      \
-            push_, 0                                                                                         \
+            push_, 0, nullptr, nullptr, nullptr                                                              \
     }
 #define DB_LEAF(name_, storedSize_, storedAlign_, nativeSize_, nativeAlign_, fields_)                        \
     DBStoredType                                                                                             \
     {                                                                                                        \
         name_, storedSize_, storedAlign_, nativeSize_, nativeAlign_, fields_, (uint16_t)std::size(fields_),  \
-            -1, 0                                                                                            \
+            -1, 0, nullptr, nullptr, nullptr                                                                 \
     }
 
 namespace
@@ -76,10 +85,10 @@ const DBField s_xassetFields[] = {
 };
 } // namespace
 
-DBStoredType db_type_char = {"ConstChar", 1, 1, 1, 1, s_noFields, 0, -1, 0};
-DBStoredType db_type_raw_byte = {"raw_byte", 1, 1, 1, 1, s_noFields, 0, -1, 0};
-DBStoredType db_type_byte4 = {"byte4", 1, 4, 1, 4, s_noFields, 0, -1, 0};
-DBStoredType db_type_byte32 = {"byte32", 1, 32, 1, 32, s_noFields, 0, -1, 0};
+DBStoredType db_type_char = {"ConstChar", 1, 1, 1, 1, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
+DBStoredType db_type_raw_byte = {"raw_byte", 1, 1, 1, 1, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
+DBStoredType db_type_byte4 = {"byte4", 1, 4, 1, 4, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
+DBStoredType db_type_byte32 = {"byte32", 1, 32, 1, 32, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
 DBStoredType db_type_int = DB_LEAF("int", 4, 4, 4, 4, s_intFields);
 DBStoredType db_type_short = DB_LEAF("short", 2, 2, 2, 2, s_shortFields);
 DBStoredType db_type_XString = DB_LEAF("XString", 4, 4, sizeof(void*), alignof(void*), s_stringFields);
@@ -183,14 +192,203 @@ const DBField s_fxImpactTableFields[] = {
 DBStoredType db_type_FxImpactTable =
     DB_TYPE("FxImpactTable", 8, 4, FxImpactTable, s_fxImpactTableFields, XFILE_BLOCK_VIRTUAL);
 
+DBStoredType db_type_ushort = DB_LEAF("ushort", 2, 2, 2, 2, s_shortFields);
+
+namespace
+{
+#define F_INT8(T, member, so) DB_FIELD(T, member, DBF_INT8, so, 1, nullptr, 0, -1, DBCountRule(), 0)
+#define F_INT16(T, member, so) DB_FIELD(T, member, DBF_INT16, so, 1, nullptr, 0, -1, DBCountRule(), 0)
+#define F_INT16N(T, member, so, n) DB_FIELD(T, member, DBF_INT16, so, n, nullptr, 0, -1, DBCountRule(), 0)
+#define F_SHARED(T, member, so, type_, rule_, flags_)                                                        \
+    DB_FIELD(T, member, DBF_PTR, so, 1, type_, flags_, -1, rule_, 0)
+
+// The palette's lookup-table object (stored bytes 0 to 11) is pipe state that vrxInitPalette rebuilds.
+const DBField s_vrxPaletteFields[] = {
+    F_SHARED(vrxPalette, PaletteData, 20, &db_type_raw_byte, COUNT_UFIELD(vrxPalette, PaletteSize, 0), 0),
+    F_INT32(vrxPalette, PaletteFormat, 12),
+    F_INT32(vrxPalette, PaletteSize, 16),
+    F_INT8(vrxPalette, InPlace, 24),
+    F_INT8(vrxPalette, Dirty, 25),
+};
+} // namespace
+
+DBStoredType db_type_vrxPalette = DB_TYPE("vrxPalette", 28, 4, vrxPalette, s_vrxPaletteFields, -1);
+
+namespace
+{
+// The data pointer is the image's pixels (Load_Texture) and the texture object (stored bytes 16 to 47)
+// is rebuilt by Load_InitGfxTexture, so neither is taken from the file.
+const DBField s_gfxTextureFields[] = {
+    F_OWNED(gpuTexture, Palette, 12, db_type_vrxPalette, COUNT_CONST(1)),
+    F_INT16(gpuTexture, Width, 0),
+    F_INT16(gpuTexture, Height, 2),
+    F_INT8(gpuTexture, TexelFormat, 4),
+    F_INT8(gpuTexture, Levels, 5),
+    F_INT16(gpuTexture, Dummy, 6),
+};
+} // namespace
+
+DBStoredType db_type_GfxTexture = DB_TYPE("GfxTexture", 48, 4, gpuTexture, s_gfxTextureFields, -1);
+
+namespace
+{
+// Walk order: the name, the pixels (in block 6), then the texture record.
+const DBField s_gfxImageFields[] = {
+    F_STRING(GfxImage, name, 80),
+    DB_FIELD(GfxImage, pixels, DBF_PTR, 68, 1, &db_type_byte32, DBF_OWNED, XFILE_BLOCK_PHYSICAL,
+             COUNT_FIELD(GfxImage, cardMemory.platform, 0), 0),
+    F_EMBED(GfxImage, texture, 4, db_type_GfxTexture),
+    F_INT32(GfxImage, mapType, 0),
+    F_INT8(GfxImage, semantic, 52),
+    F_INT32(GfxImage, cardMemory.platform, 56),
+    F_INT16(GfxImage, width, 60),
+    F_INT16(GfxImage, height, 62),
+    F_INT16(GfxImage, depth, 64),
+    F_INT8(GfxImage, category, 66),
+    F_INT8(GfxImage, delayLoadPixels, 67),
+    F_INT32(GfxImage, baseSize, 72),
+    F_INT16(GfxImage, streamSlot, 76),
+    F_INT16(GfxImage, streaming, 78),
+};
+
+// The set-up slots (stored bytes 8 to 15) are bound by the load hooks, whatever the file holds.
+const DBField s_materialTechniqueFields[] = {
+    F_STRING(MaterialTechnique, name, 0),
+    F_INT16(MaterialTechnique, flags, 4),
+    F_INT16(MaterialTechnique, passCount, 6),
+};
+} // namespace
+
+DBStoredType db_type_GfxImage = {"GfxImage",
+                                 84,
+                                 4,
+                                 sizeof(GfxImage),
+                                 alignof(GfxImage),
+                                 s_gfxImageFields,
+                                 (uint16_t)std::size(s_gfxImageFields),
+                                 XFILE_BLOCK_VIRTUAL,
+                                 0,
+                                 nullptr,
+                                 DB_GfxImageLoaded,
+                                 nullptr};
+// The passes' own fields are not known to this build.
+DBStoredType db_type_MaterialPass = {"MaterialPass", 20,      4,      40, 8, nullptr, 0, -1, 0,
+                                     nullptr,        nullptr, nullptr};
+DBStoredType db_type_MaterialTechnique = {"MaterialTechnique",
+                                          16,
+                                          4,
+                                          sizeof(MaterialTechnique),
+                                          alignof(MaterialTechnique),
+                                          s_materialTechniqueFields,
+                                          (uint16_t)std::size(s_materialTechniqueFields),
+                                          -1,
+                                          0,
+                                          DB_MaterialTechniqueRead,
+                                          DB_MaterialTechniqueLoaded,
+                                          nullptr};
+
+namespace
+{
+// Stored bytes 4 to 11 hold fields this build does not read; the cinematic mark is set on registration.
+const DBField s_materialTechniqueSetFields[] = {
+    F_STRING(MaterialTechniqueSet, name, 0),
+    DB_FIELD(MaterialTechniqueSet, techniques, DBF_PTR, 12, TECHNIQUE_COUNT, &db_type_MaterialTechnique, 0,
+             -1, COUNT_CONST(1), 0),
+};
+
+// Where the vertex pool's names and data come from is not known to this build.
+const DBField s_gfxVertexPoolFields[] = {
+    F_INT16(GfxVertexPool, Type, 0),
+    F_INT16(GfxVertexPool, NVerts, 2),
+    F_INT16(GfxVertexPool, Ofs, 4),
+    F_INT8(GfxVertexPool, Stride, 6),
+    F_INT8(GfxVertexPool, NComps, 7),
+    F_INT16N(GfxVertexPool, Comps, 8, 8),
+    F_SHARED(GfxVertexPool, CompNames, 24, nullptr, COUNT_CONST(0), DBF_UNKNOWN),
+    F_SHARED(GfxVertexPool, Base, 28, nullptr, COUNT_CONST(0), DBF_UNKNOWN),
+};
+
+// The source vertices' stride is not known to this build, so they load only by reference.
+const DBField s_gfxSkinPoolFields[] = {
+    F_SHARED(GfxSkinPool, PosNorm, 4, &db_type_byte32, COUNT_CONST(0), DBF_UNKNOWN),
+    F_SHARED(GfxSkinPool, Weights, 8, &db_type_raw_byte, COUNT_UFIELD(GfxSkinPool, NWeights, 2), 0),
+    F_SHARED(GfxSkinPool, CmdList, 12, &db_type_ushort, COUNT_UFIELD(GfxSkinPool, DstPool, 32), 0),
+    F_INT16(GfxSkinPool, Type, 0),
+    F_INT16(GfxSkinPool, NVerts, 2),
+    F_INT32(GfxSkinPool, PosGQR, 16),
+    F_INT32(GfxSkinPool, WgtGQR, 20),
+    F_INT16(GfxSkinPool, NWeights, 24),
+    F_INT8(GfxSkinPool, DstPool, 26),
+    F_INT32(GfxSkinPool, TotalVerts, 28),
+};
+
+const DBField s_gfxPoolFields[] = {
+    DB_FIELD(GfxPool, Type, DBF_BYTES, 0, 32, nullptr, 0, -1, DBCountRule(), 0),
+};
+} // namespace
+
+DBStoredType db_type_MaterialTechniqueSet = DB_TYPE("MaterialTechniqueSet", 216, 4, MaterialTechniqueSet,
+                                                    s_materialTechniqueSetFields, XFILE_BLOCK_VIRTUAL);
+DBStoredType db_type_GfxVertexPool =
+    DB_TYPE("GfxVertexPool", 32, 4, GfxVertexPool, s_gfxVertexPoolFields, -1);
+DBStoredType db_type_GfxSkinPool = {"GfxSkinPool",
+                                    32,
+                                    4,
+                                    sizeof(GfxSkinPool),
+                                    alignof(GfxSkinPool),
+                                    s_gfxSkinPoolFields,
+                                    (uint16_t)std::size(s_gfxSkinPoolFields),
+                                    -1,
+                                    0,
+                                    nullptr,
+                                    DB_GfxSkinPoolLoaded,
+                                    nullptr};
+DBStoredType db_type_GfxPool = {"GfxPool",
+                                32,
+                                4,
+                                sizeof(GfxPool),
+                                alignof(GfxPool),
+                                s_gfxPoolFields,
+                                (uint16_t)std::size(s_gfxPoolFields),
+                                -1,
+                                0,
+                                nullptr,
+                                nullptr,
+                                DB_GfxPoolMember};
+
 namespace
 {
 DBStoredType* const s_allTypes[] = {
-    &db_type_char,          &db_type_raw_byte,   &db_type_byte4,           &db_type_byte32,
-    &db_type_int,           &db_type_short,      &db_type_XString,         &db_type_alias,
-    &db_type_ScriptString,  &db_type_XAsset,     &db_type_RawFile,         &db_type_StringTable,
-    &db_type_LocalizeEntry, &db_type_MapEnts,    &db_type_PackIndexHeader, &db_type_PackIndexEntry,
-    &db_type_PackIndex,     &db_type_PhysPreset, &db_type_FxImpactEntry,   &db_type_FxImpactTable,
+    &db_type_char,
+    &db_type_raw_byte,
+    &db_type_byte4,
+    &db_type_byte32,
+    &db_type_int,
+    &db_type_short,
+    &db_type_XString,
+    &db_type_alias,
+    &db_type_ScriptString,
+    &db_type_XAsset,
+    &db_type_RawFile,
+    &db_type_StringTable,
+    &db_type_LocalizeEntry,
+    &db_type_MapEnts,
+    &db_type_PackIndexHeader,
+    &db_type_PackIndexEntry,
+    &db_type_PackIndex,
+    &db_type_PhysPreset,
+    &db_type_FxImpactEntry,
+    &db_type_FxImpactTable,
+    &db_type_ushort,
+    &db_type_vrxPalette,
+    &db_type_GfxTexture,
+    &db_type_GfxImage,
+    &db_type_MaterialPass,
+    &db_type_MaterialTechnique,
+    &db_type_MaterialTechniqueSet,
+    &db_type_GfxVertexPool,
+    &db_type_GfxSkinPool,
+    &db_type_GfxPool,
 };
 
 struct DBAssetStoredType
@@ -201,6 +399,8 @@ struct DBAssetStoredType
 
 const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_PHYSPRESET, &db_type_PhysPreset},
+    {ASSET_TYPE_TECHNIQUE_SET, &db_type_MaterialTechniqueSet},
+    {ASSET_TYPE_IMAGE, &db_type_GfxImage},
     {ASSET_TYPE_MAP_ENTS, &db_type_MapEnts},
     {ASSET_TYPE_LOCALIZE_ENTRY, &db_type_LocalizeEntry},
     {ASSET_TYPE_IMPACT_FX, &db_type_FxImpactTable},
@@ -248,7 +448,15 @@ void DB_FieldExtent(const DBField* f, uint32_t* stored, uint32_t* native, uint32
 
 bool DB_CheckStoredType(DBStoredType* t)
 {
+    if (!t->fields)
+    {
+        t->flags = DBT_UNKNOWN;
+        return t->storedAlign && t->nativeAlign;
+    }
     uint8_t flags = 0;
+    // A hook or a union member needs the walk to run.
+    if (t->readHook || t->loadHook || t->unionMember)
+        flags |= DBT_WALK;
     bool sameLayout = t->storedSize == t->nativeSize;
     bool noSwap = true;
     for (int i = 0; i < t->fieldCount; ++i)
@@ -336,17 +544,86 @@ void DB_InitStoredTypes()
     s_typesInited = true;
 }
 
+namespace
+{
+int64_t DB_CountValue(const uint8_t* at, uint8_t size)
+{
+    if (size == 1)
+        return *at;
+    if (size == 2)
+    {
+        uint16_t v;
+        __builtin_memcpy(&v, at, 2);
+        return v;
+    }
+    int32_t v;
+    __builtin_memcpy(&v, at, 4);
+    return v;
+}
+} // namespace
+
 int64_t DB_FieldCount(const DBField* field, const void* base)
 {
     const DBCountRule& rule = field->countRule;
     if (rule.fieldA < 0)
         return rule.constant;
     const uint8_t* bytes = (const uint8_t*)base;
-    int32_t a, b = 1;
-    __builtin_memcpy(&a, bytes + rule.fieldA, 4);
+    int64_t a = DB_CountValue(bytes + rule.fieldA, rule.sizeA), b = 1;
     if (rule.fieldB >= 0)
-        __builtin_memcpy(&b, bytes + rule.fieldB, 4);
+        b = DB_CountValue(bytes + rule.fieldB, rule.sizeB);
     if (a < 0 || b < 0)
         return -1;
-    return (int64_t)a * b + rule.add;
+    // A file's counts can multiply past 64 bits: anything beyond what a block can hold reads as just
+    // too large, which the callers refuse.
+    __int128 count = (__int128)a * b * (rule.constant ? rule.constant : 1) + rule.add;
+    if (count < 0)
+        return -1;
+    return count > (__int128)0x100000000ll ? 0x100000000ll : (int64_t)count;
+}
+
+void DB_ConvertStoredRecord(const uint8_t* s, uint8_t* n, const DBStoredType* t)
+{
+    for (int i = 0; i < t->fieldCount; ++i)
+    {
+        const DBField* f = &t->fields[i];
+        const uint8_t* sp = s + f->storedOffset;
+        uint8_t* np = n + f->nativeOffset;
+        for (int k = 0; k < f->count; ++k)
+        {
+            switch (f->kind)
+            {
+            case DBF_INT8:
+            case DBF_BYTES:
+                if (k == 0)
+                    __builtin_memcpy(np, sp, f->count);
+                break;
+            case DBF_INT16:
+            case DBF_SCRIPT_STRING:
+            {
+                uint16_t v = (uint16_t)(sp[2 * k] << 8 | sp[2 * k + 1]);
+                __builtin_memcpy(np + 2 * k, &v, 2);
+                break;
+            }
+            case DBF_INT32:
+            {
+                const uint8_t* p = sp + 4 * k;
+                uint32_t v = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+                __builtin_memcpy(np + 4 * k, &v, 4);
+                break;
+            }
+            case DBF_STRING:
+            case DBF_PTR:
+            case DBF_ASSET:
+            {
+                const uint8_t* p = sp + 4 * k;
+                uintptr_t code = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+                __builtin_memcpy(np + sizeof(void*) * k, &code, sizeof(code));
+                break;
+            }
+            case DBF_EMBED:
+                DB_ConvertStoredRecord(sp + k * f->type->storedSize, np + k * f->type->nativeSize, f->type);
+                break;
+            }
+        }
+    }
 }

@@ -23,15 +23,21 @@ enum DBFieldKind : uint8_t
 
 // Pointer flags.
 constexpr uint8_t DBF_OWNED = 0x1; // any non-zero code means the data follows; otherwise 0xFFFFFFFF does
+// The pointee's size (or, without a type, its whole layout) is not known to this build: only a null
+// pointer, or with a type a reference to data placed earlier, can be loaded.
+constexpr uint8_t DBF_UNKNOWN = 0x2;
 
 // Element count of a pointer field: constant when fieldA is negative, else
-// value(fieldA) x value(fieldB, when not negative) + add, the values read from the record's native bytes.
+// value(fieldA) x value(fieldB, when not negative) x (constant, when not 0) + add, the values read from
+// the record's native bytes.
 struct DBCountRule
 {
     int32_t constant;
-    int16_t fieldA; // native offset in the record of a 4-byte signed count
+    int16_t fieldA; // native offset in the record of a count
     int16_t fieldB;
     int16_t add;
+    uint8_t sizeA; // bytes of the unsigned count at fieldA (1 or 2); 0 for a 4-byte signed count
+    uint8_t sizeB;
 };
 
 struct DBStoredType;
@@ -55,6 +61,7 @@ constexpr uint8_t DBT_WALK = 0x1;        // has fields that need work after the 
 constexpr uint8_t DBT_SAME_LAYOUT = 0x2; // the native layout equals the stored one (no pointers)
 constexpr uint8_t DBT_NO_SWAP = 0x4;     // stored bytes are the native bytes as they are
 constexpr uint8_t DBT_STRING = 0x8;      // a string's characters (a reference may point into it)
+constexpr uint8_t DBT_UNKNOWN = 0x10;    // the layout is not known to this build
 
 struct DBStoredType
 {
@@ -63,10 +70,16 @@ struct DBStoredType
     uint32_t storedAlign;
     uint32_t nativeSize;
     uint32_t nativeAlign;
-    const DBField* fields;
+    const DBField* fields; // null when this build does not know the layout: such records are refused
     uint16_t fieldCount;
     int8_t pushBlock; // block pushed around all the record's pointees, -1 for none
     uint8_t flags;    // DBT_*, derived
+    // Called when the walk of a record starts (before its pointees) and when it ends.
+    void (*readHook)(uint8_t* native);
+    void (*loadHook)(uint8_t* native);
+    // A union record: the member its 16-bit selector (at offset 0, stored and native) chooses. The record's
+    // table holds its stored bytes as they are; the member's table converts and walks them.
+    const DBStoredType* (*unionMember)(uint16_t selector);
 };
 
 // Primitive and container types.
@@ -93,12 +106,26 @@ extern DBStoredType db_type_PhysPreset;
 extern DBStoredType db_type_FxImpactEntry;
 extern DBStoredType db_type_FxImpactTable;
 
+extern DBStoredType db_type_ushort; // 16-bit words
+extern DBStoredType db_type_vrxPalette;
+extern DBStoredType db_type_GfxTexture;
+extern DBStoredType db_type_GfxImage;
+extern DBStoredType db_type_MaterialPass;
+extern DBStoredType db_type_MaterialTechnique;
+extern DBStoredType db_type_MaterialTechniqueSet;
+extern DBStoredType db_type_GfxVertexPool;
+extern DBStoredType db_type_GfxSkinPool;
+extern DBStoredType db_type_GfxPool;
+
 // The record type of each loadable asset type, null for the types whose stored layout is not built yet.
 const DBStoredType* DB_GetAssetStoredType(int type);
 
 // Checks every table against its type's stored size and alignment and derives the flags; a table that
 // does not fit is a fatal error. Idempotent.
 void DB_InitStoredTypes();
+
+// Converts one record from its stored bytes by its table (pointer slots receive their codes).
+void DB_ConvertStoredRecord(const uint8_t* stored, uint8_t* native, const DBStoredType* t);
 
 // Element count of a pointer field in the native record at base; negative when the rule gives one.
 int64_t DB_FieldCount(const DBField* field, const void* base);

@@ -4,6 +4,7 @@
 
 #include "core/com_print.h"
 #include "database/database.h"
+#include "database/db_gfx.h"
 
 #include <cstring>
 
@@ -28,6 +29,14 @@ void DB_SetSlot(void* slot, const void* value)
     DB_CancelLoadXFile();
     Com_Error(ERR_DROP, "Fastfile for zone '%s' holds assets of type '%s', which this build cannot load.",
               g_load.filename, DB_GetXAssetTypeName(type));
+    __builtin_unreachable();
+}
+
+[[noreturn]] void DB_RefuseField(const DBStoredType* t, const DBField* f)
+{
+    DB_CancelLoadXFile();
+    Com_Error(ERR_DROP, "Fastfile for zone '%s' holds '%s' data of '%s', which this build cannot load.",
+              g_load.filename, f->name, t->name);
     __builtin_unreachable();
 }
 
@@ -59,9 +68,13 @@ XAssetHeader DB_RegisterLoadedAsset(XAssetType type, void* native)
     // The registry finds assets by name; one without a name cannot be registered.
     if (!DB_GetXAssetHeaderName(type, header))
         DB_CorruptZone("asset without a name");
+    if (type == ASSET_TYPE_IMAGE)
+        Load_InitGfxTexture(header.image);
     header = DB_AddXAsset(type, header);
     if (type == ASSET_TYPE_PACK_INDEX)
         DB_AddPack(header.packIndex);
+    if (type == ASSET_TYPE_TECHNIQUE_SET)
+        header.techniqueSet->cinematic = strcmp(header.techniqueSet->name, "cinematic") == 0;
     return header;
 }
 
@@ -91,7 +104,7 @@ void DB_LoadAssetPtr(XAssetType type, void* slot)
     DB_PopStreamPos();
 }
 
-void DB_LoadPointerField(uint8_t* record, const DBField* f, void* slot)
+void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType, const DBField* f, void* slot)
 {
     uint32_t code = DB_SlotCode(slot);
     if (!code)
@@ -99,14 +112,18 @@ void DB_LoadPointerField(uint8_t* record, const DBField* f, void* slot)
         DB_SetSlot(slot, nullptr);
         return;
     }
+    if ((f->flags & DBF_UNKNOWN) && (!f->type || code == DB_PTR_INLINE || (f->flags & DBF_OWNED)))
+        DB_RefuseField(recordType, f);
     if (!(f->flags & DBF_OWNED) && code != DB_PTR_INLINE)
     {
         DB_SetSlot(slot, DB_ConvertOffsetToPointer(code, f->type));
         return;
     }
     int64_t count = DB_FieldCount(f, record);
-    if (count < 0 || count * f->type->storedSize > 0xFFFFFFFFll)
+    if (count < 0 || (f->type->storedSize && count > 0xFFFFFFFFll / f->type->storedSize))
         DB_CorruptZone("element count out of range");
+    if ((f->type->flags & DBT_UNKNOWN) && count)
+        DB_RefuseStoredType(f->type);
     if (f->pushBlock >= 0)
         DB_PushStreamPos(f->pushBlock);
     uint8_t* native = (uint8_t*)DB_LoadPiece(f->type, (uint32_t)count);
@@ -125,6 +142,22 @@ void DB_LoadPointerField(uint8_t* record, const DBField* f, void* slot)
 
 void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
 {
+    if (t->unionMember)
+    {
+        // The record holds its stored bytes; the member chosen by its selector converts and walks them.
+        uint8_t stored[256];
+        if (t->storedSize > sizeof(stored))
+            DB_CorruptZone("union record too large");
+        memcpy(stored, native, t->storedSize);
+        const DBStoredType* member = t->unionMember((uint16_t)(stored[0] << 8 | stored[1]));
+        memset(native, 0, t->nativeSize);
+        DB_ConvertStoredRecord(stored, native, member);
+        if (member->flags & DBT_WALK)
+            DB_WalkRecord(native, member);
+        return;
+    }
+    if (t->readHook)
+        t->readHook(native);
     if (t->pushBlock >= 0)
         DB_PushStreamPos(t->pushBlock);
     for (int i = 0; i < t->fieldCount; ++i)
@@ -148,7 +181,7 @@ void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
             break;
         case DBF_PTR:
             for (int k = 0; k < f->count; ++k)
-                DB_LoadPointerField(native, f, p + k * sizeof(void*));
+                DB_LoadPointerField(native, t, f, p + k * sizeof(void*));
             break;
         case DBF_ASSET:
             for (int k = 0; k < f->count; ++k)
@@ -160,6 +193,8 @@ void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
     }
     if (t->pushBlock >= 0)
         DB_PopStreamPos();
+    if (t->loadHook)
+        t->loadHook(native);
 }
 
 void DB_MarkRecord(const uint8_t* native, const DBStoredType* t)
@@ -188,7 +223,7 @@ void DB_MarkRecord(const uint8_t* native, const DBStoredType* t)
         {
             const uint8_t* target;
             memcpy(&target, p, sizeof(target));
-            if (!target || !(f->type->flags & DBT_WALK))
+            if (!target || !f->type || !(f->type->flags & DBT_WALK))
                 break;
             int64_t count = DB_FieldCount(f, native);
             for (int64_t k = 0; k < count; ++k)
@@ -210,6 +245,20 @@ void DB_MarkRecord(const uint8_t* native, const DBStoredType* t)
     }
 }
 } // namespace
+
+void DB_WalkStoredRecord(uint8_t* native, const DBStoredType* t)
+{
+    if (t->flags & DBT_WALK)
+        DB_WalkRecord(native, t);
+}
+
+void DB_RefuseStoredType(const DBStoredType* t)
+{
+    DB_CancelLoadXFile();
+    Com_Error(ERR_DROP, "Fastfile for zone '%s' holds records of type '%s', which this build cannot load.",
+              g_load.filename, t->name);
+    __builtin_unreachable();
+}
 
 void Load_XAssetListCustom()
 {

@@ -2,9 +2,12 @@
 // layout the database loads itself.
 #pragma once
 
+#include "vrx/vrx_db.h"
+
 #include <cstdint>
 
-enum XAssetType
+// Stored as a 32-bit word: every value a file holds is a valid XAssetType, checked where it is used.
+enum XAssetType : int
 {
     ASSET_TYPE_XMODELPIECES = 0,
     ASSET_TYPE_PHYSPRESET = 1,
@@ -131,6 +134,107 @@ struct FxImpactTable
 {
     const char* name;
     FxImpactEntry* table; // FX_IMPACT_KIND_COUNT entries
+};
+
+// ---- images, techniques and vertex pools ----------------------------------------------------------------
+
+enum MapType
+{
+    MAPTYPE_NONE = 0,
+    MAPTYPE_INVALID1 = 1,
+    MAPTYPE_INVALID2 = 2,
+    MAPTYPE_2D = 3,
+    MAPTYPE_3D = 4,
+    MAPTYPE_CUBE = 5,
+    MAPTYPE_COUNT = 6,
+};
+
+struct CardMemory
+{
+    int platform; // bytes of texture memory
+};
+
+struct GfxImage
+{
+    int mapType; // MapType
+    gpuTexture texture;
+    uint8_t semantic;
+    CardMemory cardMemory;
+    uint16_t width;
+    uint16_t height;
+    uint16_t depth;
+    uint8_t category;
+    bool delayLoadPixels;
+    uint8_t* pixels; // cardMemory bytes
+    uint32_t baseSize;
+    uint16_t streamSlot; // 65535 when the image has no stream slot
+    uint16_t streaming;
+    const char* name; // last: the registry finds an image's name at the end of its record
+};
+
+struct GfxCmdBufContext;
+struct GfxMatrix;
+struct MaterialTechnique;
+
+// The set-up functions a technique is bound to when it is loaded.
+typedef bool (*MaterialSetupFunc)(const GfxCmdBufContext& context);
+typedef bool (*ObjectSetupFunc)(const GfxCmdBufContext& context, const GfxMatrix* worldMat, int nSurfaces);
+
+// Separate-alpha layers of a technique (flags): 0x800 << layer.
+constexpr uint16_t MTL_TECHFLAG_SEPA0 = 0x800;
+
+struct MaterialTechnique
+{
+    const char* name;
+    uint16_t flags;
+    uint16_t passCount;         // passes are not loaded by this build: a technique must have none
+    MaterialSetupFunc matSetup; // null for none
+    ObjectSetupFunc objSetup;
+};
+
+constexpr int TECHNIQUE_COUNT = 51;
+
+struct MaterialTechniqueSet
+{
+    const char* name;
+    uint8_t cinematic; // 1 for the set named "cinematic"
+    MaterialTechnique* techniques[TECHNIQUE_COUNT];
+};
+
+struct GfxVertexPool
+{
+    uint16_t Type;
+    uint16_t NVerts;
+    uint16_t Ofs;
+    uint8_t Stride;
+    uint8_t NComps;
+    uint16_t Comps[8];
+    void* CompNames;
+    void* Base;
+};
+
+struct GfxSkinPool
+{
+    uint16_t Type; // 2 to 7
+    uint16_t NVerts;
+    uint8_t* PosNorm;
+    uint8_t* Weights;  // NWeights x 2 bytes
+    uint16_t* CmdList; // DstPool x 32 words as stored
+    uint32_t PosGQR;
+    uint32_t WgtGQR;
+    uint16_t NWeights;
+    uint8_t DstPool; // 255 once loaded
+    uint32_t TotalVerts;
+};
+
+constexpr uint16_t GFX_POOL_TYPE_VERTEX = 1;
+
+// A vertex pool or a skin pool, by the Type both begin with.
+union GfxPool
+{
+    uint16_t Type;
+    GfxVertexPool vertex;
+    GfxSkinPool skin;
 };
 
 // ---- the header of any asset --------------------------------------------------------------------------

@@ -15,3 +15,12 @@ void R_GeomStreamFreeMemory();
 void R_ShutdownStreams();
 void R_UnloadWorld();
 void Material_DirtySort();
+
+struct gpuTexture;
+struct GfxImage;
+struct water_t;
+
+// Load hook of an image: its texture's data is the image's loaded pixels.
+void Load_Texture(gpuTexture* texture, unsigned long size, GfxImage* image);
+// Load hook of a water texture record.
+void Load_PicmipWater(water_t** water);

@@ -1,7 +1,9 @@
 // The renderer's entry points that the asset database reaches, with the least behaviour until the
 // renderer is built: there is no render thread to hand the screen to, no stream to stop, no world
-// loaded and no material list to sort.
+// loaded and no material list to sort. The image hooks are whole.
 #include "render/r_db.h"
+
+#include "database/xasset.h"
 
 void R_PushRemoteScreenUpdate(int count) {}
 
@@ -27,3 +29,11 @@ void R_ShutdownStreams() {}
 void R_UnloadWorld() {}
 
 void Material_DirtySort() {}
+
+void Load_Texture(gpuTexture* texture, unsigned long size, GfxImage* image)
+{
+    texture->Data = image->pixels;
+}
+
+// Water needs nothing more on this platform.
+void Load_PicmipWater(water_t** water) {}

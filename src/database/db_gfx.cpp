@@ -1,0 +1,107 @@
+// Images, techniques and vertex pools: the hooks their loaders call and the GX set-up of an image.
+#include "database/db_gfx.h"
+
+#include "database/db_fields.h"
+#include "database/db_local.h"
+#include "render/r_db.h"
+#include "render_back/rb_db.h"
+
+namespace
+{
+int DB_Log2ByHalving(unsigned int v)
+{
+    int n = 0;
+    while (v > 1)
+    {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+} // namespace
+
+void Load_InitGfxTexture(GfxImage* image)
+{
+    gpuTexture* texture = &image->texture;
+    if (!texture->Data)
+        return;
+    int maxLod = 0;
+    if (texture->Levels > 1)
+    {
+        int w = DB_Log2ByHalving(texture->Width);
+        int h = DB_Log2ByHalving(texture->Height);
+        maxLod = w < h ? w : h;
+    }
+    GXTexFmt format = (GXTexFmt)texture->TexelFormat;
+    bool indexed = format == GX_TF_C4 || format == GX_TF_C8;
+    uint8_t mipmap = texture->Levels > 1;
+    if (indexed)
+        GXInitTexObjCI(&texture->texObj, nullptr, texture->Width, texture->Height, format, GX_CLAMP, GX_CLAMP,
+                       mipmap, 0);
+    else
+        GXInitTexObj(&texture->texObj, nullptr, texture->Width, texture->Height, format, GX_CLAMP, GX_CLAMP,
+                     mipmap);
+    GXInitTexObjLOD(&texture->texObj, indexed ? GX_LINEAR : GX_LIN_MIP_LIN, GX_LINEAR, 0.0f, (float)maxLod,
+                    0.0f, indexed ? 0 : 1, 1, GX_ANISO_1);
+    GXInitTexObjData(&texture->texObj, texture->Data);
+    if (!indexed)
+    {
+        texture->Palette = nullptr;
+        return;
+    }
+    vrxPalette* palette = texture->Palette;
+    if (palette && !palette->PaletteData)
+        vrxInitPalette(palette, VRXPAL_RGB5A3, format == GX_TF_C8 ? 256 : 16,
+                       (uint8_t*)texture->Data + palette->PaletteSize);
+}
+
+void DB_GfxImageLoaded(uint8_t* native)
+{
+    GfxImage* image = (GfxImage*)native;
+    Load_Texture(&image->texture, 0, image);
+    // A palette placed after the texels must lie inside the pixels that were read.
+    vrxPalette* palette = image->texture.Palette;
+    GXTexFmt format = (GXTexFmt)image->texture.TexelFormat;
+    if (palette && !palette->PaletteData && image->pixels && (format == GX_TF_C4 || format == GX_TF_C8))
+    {
+        uint64_t end = (uint64_t)palette->PaletteSize + 2u * (format == GX_TF_C8 ? 256u : 16u);
+        if (image->cardMemory.platform < 0 || end > (uint64_t)image->cardMemory.platform)
+            DB_CorruptZone("palette outside the image's pixels");
+    }
+}
+
+void DB_MaterialTechniqueRead(uint8_t* native)
+{
+    const MaterialTechnique* technique = (const MaterialTechnique*)native;
+    if (technique->passCount)
+        DB_RefuseStoredType(&db_type_MaterialPass);
+}
+
+void DB_MaterialTechniqueLoaded(uint8_t* native)
+{
+    MaterialTechnique* technique = (MaterialTechnique*)native;
+    Load_MatSetupMaterialTechniqueWii(&technique->matSetup, technique);
+    Load_ObjSetupMaterialTechniqueWii(&technique->objSetup, technique);
+}
+
+void DB_GfxSkinPoolLoaded(uint8_t* native)
+{
+    GfxSkinPool* pool = (GfxSkinPool*)native;
+    Load_DstPool(&pool->DstPool, pool);
+}
+
+const DBStoredType* DB_GfxPoolMember(uint16_t type)
+{
+    return type == GFX_POOL_TYPE_VERTEX ? &db_type_GfxVertexPool : &db_type_GfxSkinPool;
+}
+
+GfxPool* Load_GfxPoolArray(bool atStreamStart, GfxPool* pools, int count)
+{
+    if (count < 0)
+        DB_CorruptZone("element count out of range");
+    if (atStreamStart)
+        pools = (GfxPool*)DB_LoadPiece(&db_type_GfxPool, (uint32_t)count);
+    for (int i = 0; i < count; ++i)
+        DB_WalkStoredRecord((uint8_t*)&pools[i], &db_type_GfxPool);
+    return pools;
+}

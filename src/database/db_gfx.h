@@ -1,0 +1,29 @@
+// The graphics records of the asset database: the image's texture set-up, which the texture streamer
+// calls too, the loaders of vertex and skin pools, and the hooks the field tables name.
+#pragma once
+
+#include "database/xasset.h"
+
+#include <cstdint>
+
+struct DBStoredType;
+
+// Builds the image's GX texture object (and the palette of a colour-indexed image) from its texture's
+// size, format, levels and data; nothing when the texture has no data.
+void Load_InitGfxTexture(GfxImage* image);
+
+// Loads count vertex or skin pools at the current position of the load stream (the flag says whether
+// their bytes start at the stream position or were read with an enclosing record).
+GfxPool* Load_GfxPoolArray(bool atStreamStart, GfxPool* pools, int count);
+
+// Hooks of the field tables.
+void DB_GfxImageLoaded(uint8_t* native);
+void DB_MaterialTechniqueRead(uint8_t* native);
+void DB_MaterialTechniqueLoaded(uint8_t* native);
+void DB_GfxSkinPoolLoaded(uint8_t* native);
+const DBStoredType* DB_GfxPoolMember(uint16_t type);
+
+// The loaders' walk of a record whose bytes have been read, and the refusal of a record type whose
+// layout this build does not know (a corrupt-file style ERR_DROP naming the type).
+void DB_WalkStoredRecord(uint8_t* native, const DBStoredType* t);
+[[noreturn]] void DB_RefuseStoredType(const DBStoredType* t);
