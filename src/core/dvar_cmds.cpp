@@ -151,19 +151,29 @@ static void Dvar_TogglePrint_f()
 
 // ---- setting ---------------------------------------------------------------------------------------
 
-void Dvar_Set_f()
+// The variable a set-style command names: null, with the usage or the bad name printed, when the line
+// has fewer than `minArgs` words or the name is not a valid dvar name.
+static const char* Dvar_SetCommandName(int minArgs, const char* usage)
 {
-    if (Cmd_Argc() < 3)
+    if (Cmd_Argc() < minArgs)
     {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: set <variable> <value>\n");
-        return;
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
+        return nullptr;
     }
     const char* dvarName = Cmd_Argv(1);
     if (!Dvar_IsValidName(dvarName))
     {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", dvarName);
-        return;
+        return nullptr;
     }
+    return dvarName;
+}
+
+void Dvar_Set_f()
+{
+    const char* dvarName = Dvar_SetCommandName(3, "USAGE: set <variable> <value>\n");
+    if (!dvarName)
+        return;
     char combined[DVAR_COMBINED_SIZE];
     Dvar_GetCombinedString(combined, 2);
     Dvar_SetCommand(dvarName, combined);
@@ -228,17 +238,9 @@ static void Dvar_SetFromDvar_f()
 
 static void Dvar_SetFromLocalizedStr_f()
 {
-    if (Cmd_Argc() < 3)
-    {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: setFromLocalizedString <variable> <string>\n");
+    const char* dvarName = Dvar_SetCommandName(3, "USAGE: setFromLocalizedString <variable> <string>\n");
+    if (!dvarName)
         return;
-    }
-    const char* dvarName = Cmd_Argv(1);
-    if (!Dvar_IsValidName(dvarName))
-    {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", dvarName);
-        return;
-    }
     char combined[DVAR_COMBINED_SIZE];
     Dvar_GetCombinedString(combined, 2);
     if (combined[0] == '@')
@@ -256,17 +258,9 @@ static void Dvar_SetFromLocalizedStr_f()
 
 static void Dvar_SetToTime_f()
 {
-    if (Cmd_Argc() < 2)
-    {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: set <variable>\n");
+    const char* dvarName = Dvar_SetCommandName(2, "USAGE: set <variable>\n");
+    if (!dvarName)
         return;
-    }
-    const char* dvarName = Cmd_Argv(1);
-    if (!Dvar_IsValidName(dvarName))
-    {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", dvarName);
-        return;
-    }
     char text[32];
     Com_sprintf(text, sizeof(text), "%i", Sys_Milliseconds());
     Dvar_SetCommand(dvarName, text);
