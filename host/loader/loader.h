@@ -5,6 +5,7 @@
 #include <cstdint>
 
 extern volatile int gCurrentError; // a WiiError value; 0 when there is none
+extern volatile bool gOKToReset;   // a reset request may be acted on now
 extern void* gSharedXFB;
 extern int gSharedXFBsize;
 

@@ -336,6 +336,36 @@ int32_t DoDelete(const char* path)
     return result;
 }
 
+int32_t DoMove(const char* path, const char* newPath)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    int fromParent, toParent;
+    std::string fromName, toName;
+    int32_t result = ResolveParentLocked(path, &fromParent, &fromName);
+    if (result != NAND_RESULT_OK)
+        return result;
+    result = ResolveParentLocked(newPath, &toParent, &toName);
+    if (result != NAND_RESULT_OK)
+    {
+        close(fromParent);
+        return result;
+    }
+    struct stat st;
+    if (fstatat(fromParent, fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        result = ResultFromErrno(errno);
+    else if (!S_ISREG(st.st_mode))
+        result = NAND_RESULT_INVALID;
+    else if (fstatat(toParent, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+        result = NAND_RESULT_INVALID;
+    else
+        result = renameat(fromParent, fromName.c_str(), toParent, toName.c_str()) == 0
+                     ? NAND_RESULT_OK
+                     : ResultFromErrno(errno);
+    close(fromParent);
+    close(toParent);
+    return result;
+}
+
 int32_t DoOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
 {
     if (!info || accessType == 0 || (accessType & ~NAND_ACCESS_RW) != 0)
@@ -538,6 +568,12 @@ int32_t NANDDelete(const char* path)
     return DoDelete(path);
 }
 
+int32_t NANDMove(const char* path, const char* newPath)
+{
+    NAND_FAULT_POINT("NANDMove");
+    return DoMove(path, newPath);
+}
+
 int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
 {
     NAND_FAULT_POINT("NANDOpen");
@@ -647,6 +683,13 @@ int32_t NANDWriteAsync(NANDFileInfo* info, const void* buf, uint32_t length, NAN
         "NANDWriteAsync", [info, buf, length] { return DoWrite(info, buf, length); }, cb, block);
 }
 
+int32_t NANDMoveAsync(const char* path, const char* newPath, NANDCallback cb, NANDCommandBlock* block)
+{
+    std::string from = CopyPath(path), to = CopyPath(newPath);
+    return StartAsync(
+        "NANDMoveAsync", [from, to] { return DoMove(from.c_str(), to.c_str()); }, cb, block);
+}
+
 int32_t NANDCheckAsync(uint32_t fsBlock, uint32_t inode, uint32_t* answer, NANDCallback cb,
                        NANDCommandBlock* block)
 {
@@ -654,6 +697,41 @@ int32_t NANDCheckAsync(uint32_t fsBlock, uint32_t inode, uint32_t* answer, NANDC
         block->answer = answer;
     return StartAsync(
         "NANDCheckAsync", [fsBlock, inode, answer] { return DoCheck(fsBlock, inode, answer); }, cb, block);
+}
+
+// ---- banner ----------------------------------------------------------------------------------------
+
+void NANDInitBanner(NANDBanner* banner, uint32_t flag, const uint16_t* title, const uint16_t* comment)
+{
+    std::memset(banner, 0, sizeof(*banner));
+    auto put32 = [](uint8_t* out, uint32_t v)
+    {
+        out[0] = uint8_t(v >> 24);
+        out[1] = uint8_t(v >> 16);
+        out[2] = uint8_t(v >> 8);
+        out[3] = uint8_t(v);
+    };
+    put32(banner->signature, NAND_BANNER_SIGNATURE);
+    put32(banner->flag, flag);
+    const uint16_t* texts[2] = {title, comment};
+    for (int t = 0; t < 2; ++t)
+    {
+        for (int i = 0; texts[t] && i < NAND_BANNER_TITLE_MAX - 1 && texts[t][i]; ++i)
+        {
+            banner->comment[t][2 * i] = uint8_t(texts[t][i] >> 8);
+            banner->comment[t][2 * i + 1] = uint8_t(texts[t][i]);
+        }
+    }
+}
+
+void NANDSetIconSpeed(NANDBanner* banner, int icon, int speed)
+{
+    if (icon < 0 || icon >= NAND_BANNER_ICON_MAX)
+        return;
+    unsigned value = unsigned(banner->iconSpeed[0]) << 8 | banner->iconSpeed[1];
+    value = (value & ~(3u << (2 * icon))) | (unsigned(speed & 3) << (2 * icon));
+    banner->iconSpeed[0] = uint8_t(value >> 8);
+    banner->iconSpeed[1] = uint8_t(value);
 }
 
 // ---- controls --------------------------------------------------------------------------------------

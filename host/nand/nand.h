@@ -59,6 +59,31 @@ struct NANDFileInfo
     char path[NAND_MAX_PATH];
 };
 
+// The banner the system menu shows for the title's saved data: its stored layout, every field in its
+// stored byte order (big-endian), so the record's bytes are the file's bytes.
+constexpr int NAND_BANNER_TITLE_MAX = 32; // 16-bit characters of the title and of the subtitle
+constexpr int NAND_BANNER_ICON_MAX = 8;
+constexpr uint32_t NAND_BANNER_SIGNATURE = 0x5749424E; // "WIBN"
+constexpr int NAND_BANNER_TEXTURE_SIZE = 192 * 64 * 2;
+constexpr int NAND_BANNER_ICON_SIZE = 48 * 48 * 2;
+
+struct NANDBanner
+{
+    uint8_t signature[4];
+    uint8_t flag[4];
+    uint8_t iconSpeed[2]; // two bits per icon, icon 0 in the lowest
+    uint8_t reserved[22];
+    uint8_t comment[2][NAND_BANNER_TITLE_MAX * 2]; // title and subtitle, NUL-terminated 16-bit text
+    uint8_t bannerTexture[NAND_BANNER_TEXTURE_SIZE];
+    uint8_t iconTexture[NAND_BANNER_ICON_MAX][NAND_BANNER_ICON_SIZE];
+};
+static_assert(sizeof(NANDBanner) == 61600);
+
+// Clears the banner and sets its signature, flag, title and subtitle (cut to 31 characters).
+void NANDInitBanner(NANDBanner* banner, uint32_t flag, const uint16_t* title, const uint16_t* comment);
+// The animation speed of one icon, 0 to 3.
+void NANDSetIconSpeed(NANDBanner* banner, int icon, int speed);
+
 struct NANDCommandBlock;
 typedef void (*NANDCallback)(int32_t result, NANDCommandBlock* block);
 
@@ -75,6 +100,9 @@ int32_t NANDCreate(const char* path, uint8_t perm, uint8_t attr);
 int32_t NANDCreateDir(const char* path, uint8_t perm, uint8_t attr);
 // Deletes a file, or a directory with everything in it.
 int32_t NANDDelete(const char* path);
+// Moves a file to newPath, replacing a file there in one step: either the old file or the new one is
+// there afterwards, never neither.
+int32_t NANDMove(const char* path, const char* newPath);
 // A file keeps its bytes when opened for writing: writes overwrite from the position on.
 int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t accessType);
 int32_t NANDClose(NANDFileInfo* info);
@@ -99,5 +127,6 @@ int32_t NANDReadAsync(NANDFileInfo* info, void* buf, uint32_t length, NANDCallba
                       NANDCommandBlock* block);
 int32_t NANDWriteAsync(NANDFileInfo* info, const void* buf, uint32_t length, NANDCallback cb,
                        NANDCommandBlock* block);
+int32_t NANDMoveAsync(const char* path, const char* newPath, NANDCallback cb, NANDCommandBlock* block);
 int32_t NANDCheckAsync(uint32_t fsBlock, uint32_t inode, uint32_t* answer, NANDCallback cb,
                        NANDCommandBlock* block);

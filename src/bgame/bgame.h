@@ -5,4 +5,6 @@ struct bgs_t;
 extern bgs_t* bgs; // the current shared player-simulation state; thread-local through the switch hook
 
 void BG_ShutdownFire();
+// Releases the loaded weapon definition files.
+void BG_ShutdownWeaponDefFiles();
 void CG_UpdateClouds(int msec);

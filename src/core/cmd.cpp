@@ -8,11 +8,12 @@
 #include "core/dvar.h"
 #include "core/files.h"
 #include "core/kx_glue.h"
+#include "core/profiles.h"
 #include "core/q_shared.h"
 #include "database/database.h"
 
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 // Entry points of the client and the server, declared in their own folders' headers once they are built.
@@ -20,7 +21,6 @@ int Key_IsValidGamePadChar(char key);
 void CL_ForwardCommandToServer(int localClientNum, const char* string);
 void SV_WaitServer();
 int SV_GameCommand();
-
 
 static unsigned char cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
 static unsigned char sv_cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
@@ -203,9 +203,7 @@ void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buf
     }
 }
 
-void Cbuf_AddServerText_f()
-{
-}
+void Cbuf_AddServerText_f() {}
 
 // ---- tokenizing ------------------------------------------------------------------------------------
 
@@ -236,10 +234,12 @@ struct TextPoolWriter
 };
 } // namespace
 
-static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdArgs* args, CmdArgsPrivate* argsPriv)
+static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdArgs* args,
+                                       CmdArgsPrivate* argsPriv)
 {
     if (args->nesting + 1 >= CMD_MAX_NESTING)
-        Com_Error(ERR_DROP, PLAIN_TEXT "Cmd_TokenizeString: more than %i nested command lines", CMD_MAX_NESTING);
+        Com_Error(ERR_DROP, PLAIN_TEXT "Cmd_TokenizeString: more than %i nested command lines",
+                  CMD_MAX_NESTING);
     int level = ++args->nesting;
     args->localClientNum[level] = -1;
     args->controllerIndex[level] = 0;
@@ -338,8 +338,8 @@ void Cmd_EndTokenizedString()
 
 void SV_Cmd_TokenizeString(const char* text_in)
 {
-    Cmd_TokenizeStringInternal(text_in, CMD_ARGV_POOL_SIZE - sv_cmd_argsPrivate.totalUsedArgvPool, &sv_cmd_args,
-                               &sv_cmd_argsPrivate);
+    Cmd_TokenizeStringInternal(text_in, CMD_ARGV_POOL_SIZE - sv_cmd_argsPrivate.totalUsedArgvPool,
+                               &sv_cmd_args, &sv_cmd_argsPrivate);
 }
 
 void SV_Cmd_EndTokenizedString()
@@ -463,7 +463,8 @@ void Cmd_AddCommandInternal(const char* cmdName, void (*function)(), cmd_functio
 
 void Cmd_AddServerCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
 {
-    Cmd_AddToList(&sv_cmd_functions, "Cmd_AddServerCommand: %s already defined\n", cmdName, function, allocedCmd);
+    Cmd_AddToList(&sv_cmd_functions, "Cmd_AddServerCommand: %s already defined\n", cmdName, function,
+                  allocedCmd);
 }
 
 cmd_function_s* Cmd_FindCommand(const char* cmdName)
@@ -586,7 +587,6 @@ void Cmd_ExecuteServerString(const char* text)
 constexpr char CMD_FLASH_PREFIX[] = "NAND:/";
 constexpr int CMD_FLASH_PREFIX_LENGTH = 6;
 constexpr int CMD_EXEC_NAME_SIZE = 64;
-constexpr int CMD_PROFILE_SLOT_COUNT = 5;
 
 // The text of a raw file in the loaded fast files, or null when none has that name. The lookup waits
 // while zones are still loading. A config that is not in a fast file is then looked for on the disc and
@@ -597,22 +597,38 @@ static const char* Cmd_FindRawFileText(const char* filename)
     return raw ? raw->buffer : nullptr;
 }
 
-// The path of a file in the current player profile's folder. The player profiles are not reachable
-// from here yet; this follows their rule for the files exec needs: with flash memory given up
-// ("wii_nandStatus" -1) the name alone, otherwise the profile slot's folder on flash.
-static void Cmd_BuildPlayerProfilePath(char* out, int size, const char* filename)
+// Whether a line of a flash config may run: flash configs are written by the profile code and hold only
+// "setw" and "setwc" lines (and the header comment), so nothing else that a damaged or planted file
+// holds is run as a command.
+static bool Cmd_IsConfigTextLine(const char* line)
 {
-    if (Dvar_GetInt("wii_nandStatus") == -1)
+    while (*line && static_cast<unsigned char>(*line) <= ' ')
+        ++line;
+    if (!*line || (line[0] == '/' && line[1] == '/'))
+        return true;
+    size_t word = 0;
+    while (line[word] && static_cast<unsigned char>(line[word]) > ' ')
+        ++word;
+    return (word == 4 && !I_strnicmp(line, "setw", 4)) || (word == 5 && !I_strnicmp(line, "setwc", 5));
+}
+
+// Runs the config-text lines of a flash config and reports the others without running them.
+static void Cmd_ExecuteConfigText(int localClientNum, int controllerIndex, const char* text,
+                                  const char* filename)
+{
+    char line[CMD_MAX_LINE];
+    while (*text)
     {
-        I_strncpyz(out, filename, size);
-        return;
+        int i = Cbuf_LineLength(text, INT_MAX);
+        memcpy(line, text, static_cast<size_t>(i));
+        line[i] = 0;
+        text += text[i] ? i + 1 : i;
+        if (Cmd_IsConfigTextLine(line))
+            Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
+        else
+            Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: %s: not a config line, ignored: %s\n", filename,
+                             line);
     }
-    const dvar_s* slot = Dvar_FindVar("com_playerProfileSlot");
-    int slotIndex = slot ? Dvar_GetInt("com_playerProfileSlot") : -1;
-    if (slotIndex < 0 || slotIndex >= CMD_PROFILE_SLOT_COUNT)
-        Com_Error(ERR_DROP,
-                  "Tried to use a player profile before it was set.  This is probably a menu bug.\n");
-    Com_sprintf(out, size, "%s%d/%s", CMD_FLASH_PREFIX, slotIndex, filename);
 }
 
 // Runs a config through the file system. A file on flash memory is a checked file, and is only looked
@@ -635,7 +651,10 @@ static int Cmd_ExecFromDisk(int localClientNum, int controllerIndex, const char*
     // A config whose line raises an error still gives its pages back.
     try
     {
-        Cbuf_ExecuteBuffer(localClientNum, controllerIndex, static_cast<const char*>(text));
+        if (onFlash)
+            Cmd_ExecuteConfigText(localClientNum, controllerIndex, static_cast<const char*>(text), filename);
+        else
+            Cbuf_ExecuteBuffer(localClientNum, controllerIndex, static_cast<const char*>(text));
     }
     catch (...)
     {
@@ -672,11 +691,12 @@ static void Cmd_Exec_f()
     {
         Cmd_ExecFromDisk(0, controllerIndex, filename);
         char common[CMD_EXEC_NAME_SIZE];
-        Cmd_BuildPlayerProfilePath(common, sizeof(common), "common.dat");
+        Com_BuildPlayerProfilePath(common, sizeof(common), "common.dat");
         Cmd_ExecFromDisk(0, controllerIndex, common);
         return;
     }
-    if (!Cmd_ExecFromFastFile(0, controllerIndex, filename) && !Cmd_ExecFromDisk(0, controllerIndex, filename))
+    if (!Cmd_ExecFromFastFile(0, controllerIndex, filename) &&
+        !Cmd_ExecFromDisk(0, controllerIndex, filename))
         Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s\n", Cmd_Argv(1));
 }
 

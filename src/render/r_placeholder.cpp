@@ -79,3 +79,8 @@ Material* Material_RegisterHandle(const char* name, int imageTrack)
 {
     return nullptr;
 }
+
+const unsigned char* Material_FirstImagePixels(const Material* material)
+{
+    return nullptr;
+}

@@ -33,3 +33,6 @@ void R_ComErrorCleanup();
 void R_Shutdown(int destroyWindow);
 void R_Cinematic_AllocateMemory();
 Material* Material_RegisterHandle(const char* name, int imageTrack);
+// The pixels of the image of the first entry of the material's texture table; null for a null material
+// or one without an image.
+const unsigned char* Material_FirstImagePixels(const Material* material);

@@ -4,12 +4,14 @@
 
 #include "core/call_trace.h"
 #include "core/q_shared.h"
+#include "platform/nand_save.h"
 
 #include <cstring>
 
 void SV_Init()
 {
     COM_TRACE_CALL();
+    Memcard_InitializeSystem();
 }
 
 void SV_InitServerThread()

@@ -1,0 +1,78 @@
+// The world record and its in-use guard, the ownership of the weapon definitions shared by the server
+// and the client game, and the locale's decimal separator of numbers shown in menus.
+#include "core/com_config.h"
+#include "core/com_db.h"
+
+#include "bgame/bgame.h"
+#include "core/call_trace.h"
+#include "core/dvar.h"
+#include "core/q_shared.h"
+#include "database/database.h"
+#include "platform/sys_services.h"
+
+#include <cstdio>
+#include <cstring>
+
+ComWorld comWorld;
+int weaponInfoSource;
+
+ComWorld* Com_LoadWorld(const char* name)
+{
+    return DB_FindXAssetHeader(ASSET_TYPE_COMWORLD, name, true, -1).comWorld;
+}
+
+void Com_UnloadWorld()
+{
+    if (comWorld.isInUse)
+        Sys_Error("Cannot unload world while it is in use");
+}
+
+void Com_ShutdownWorld()
+{
+    COM_TRACE_CALL();
+    comWorld.isInUse = 0;
+}
+
+void Com_SetWeaponInfoMemory(int source)
+{
+    weaponInfoSource = source;
+}
+
+// Only the side that loaded the definitions last releases them.
+void Com_FreeWeaponInfoMemory(int source)
+{
+    if (source != weaponInfoSource)
+        return;
+    weaponInfoSource = 0;
+    BG_ShutdownWeaponDefFiles();
+}
+
+char Com_GetDecimalDelimiter()
+{
+    switch (Dvar_GetInt("loc_language"))
+    {
+    case 1:  // french
+    case 2:  // german
+    case 3:  // italian
+    case 4:  // spanish
+    case 7:  // russian
+    case 8:  // polish
+    case 15: // czech
+        return ',';
+    default:
+        return '.';
+    }
+}
+
+void Com_LocalizedFloatToString(float f, char* buffer, unsigned int maxlen, unsigned int numDecimalPlaces)
+{
+    if (maxlen == 0)
+        return;
+    snprintf(buffer, maxlen, "%.*f", int(numDecimalPlaces), double(f));
+    buffer[maxlen - 1] = 0;
+    char delimiter = Com_GetDecimalDelimiter();
+    if (delimiter == '.')
+        return;
+    if (char* point = static_cast<char*>(memchr(buffer, '.', strnlen(buffer, maxlen))))
+        *point = delimiter;
+}
