@@ -5,6 +5,7 @@
 #include "support/disc_flash.h"
 #include "support/test_support.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -191,6 +192,55 @@ TEST_F(NandTest, ControlFailsTheChosenCall)
     EXPECT_EQ(NANDWriteAsync(&info, data, 32, RecordResult, &block), NAND_RESULT_BUSY);
     EXPECT_EQ(NANDWrite(&info, data, 32), 32);
     NANDClose(&info);
+}
+
+TEST_F(NandTest, MoveReplacesAFileInOneStep)
+{
+    folders.WriteFlashFile("old.dat", PatternBytes(40, 1));
+    folders.WriteFlashFile("new.tmp", PatternBytes(70, 2));
+    NANDCreateDir("dir", NAND_PERM_OWNER_MASK, 0);
+    EXPECT_EQ(NANDMove("new.tmp", "old.dat"), NAND_RESULT_OK);
+    EXPECT_FALSE(folders.FlashFileExists("new.tmp"));
+    EXPECT_EQ(folders.ReadFlashFile("old.dat"), PatternBytes(70, 2));
+    EXPECT_EQ(NANDMove("new.tmp", "old.dat"), NAND_RESULT_NOEXISTS);
+    EXPECT_EQ(NANDMove("old.dat", "dir"), NAND_RESULT_INVALID); // never over a directory
+    EXPECT_EQ(NANDMove("dir", "d2"), NAND_RESULT_INVALID);      // files only
+    EXPECT_EQ(NANDMove("old.dat", "../outside"), NAND_RESULT_INVALID);
+    EXPECT_EQ(NANDMove("old.dat", "dir/moved.dat"), NAND_RESULT_OK);
+    EXPECT_EQ(folders.ReadFlashFile("dir/moved.dat"), PatternBytes(70, 2));
+
+    g_results.clear();
+    NANDCommandBlock block = {};
+    ASSERT_EQ(NANDMoveAsync("dir/moved.dat", "back.dat", RecordResult, &block), NAND_RESULT_OK);
+    NANDHostDrain();
+    EXPECT_EQ(g_results, std::vector<int32_t>{NAND_RESULT_OK});
+    EXPECT_TRUE(folders.FlashFileExists("back.dat"));
+    NANDHostFailCall("NANDMoveAsync", 0, NAND_RESULT_CORRUPT);
+    EXPECT_EQ(NANDMoveAsync("back.dat", "x.dat", RecordResult, &block), NAND_RESULT_CORRUPT);
+    EXPECT_TRUE(folders.FlashFileExists("back.dat"));
+}
+
+TEST_F(NandTest, BannerHoldsItsTextsBigEndianAndTheIconSpeeds)
+{
+    NANDBanner banner;
+    std::memset(&banner, 0xAA, sizeof(banner));
+    const char16_t title[] = u"Ab\u00e9";
+    const char16_t longText[] = u"0123456789012345678901234567890123456789";
+    NANDInitBanner(&banner, 1, reinterpret_cast<const uint16_t*>(title),
+                   reinterpret_cast<const uint16_t*>(longText));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&banner);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 10),
+              (std::vector<uint8_t>{'W', 'I', 'B', 'N', 0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes + 32, bytes + 40),
+              (std::vector<uint8_t>{0, 'A', 0, 'b', 0, 0xE9, 0, 0}));
+    EXPECT_EQ(bytes[96 + 61], '0'); // the subtitle's 31st character, then its NUL
+    EXPECT_EQ(bytes[96 + 62] | bytes[96 + 63], 0);
+    EXPECT_EQ(bytes[sizeof(banner) - 1], 0); // the rest is cleared
+    for (int i = 0; i < NAND_BANNER_ICON_MAX; ++i)
+        NANDSetIconSpeed(&banner, i, 3);
+    EXPECT_EQ(bytes[8] << 8 | bytes[9], 0xFFFF);
+    NANDSetIconSpeed(&banner, 1, 1);
+    EXPECT_EQ(bytes[8] << 8 | bytes[9], 0xFFF7);
 }
 
 } // namespace
