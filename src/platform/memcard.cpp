@@ -35,6 +35,22 @@ void SetMemcardError(MemcardError* error, const char* string, int code)
     error->errorString = string;
 }
 
+// A count other than the one asked for, without a flash error: the flash handler would take a count of
+// 0 for success, so the record is set directly.
+static void MemCard_SetCountError(MemcardError* error, const char* string, int32_t count)
+{
+    if (count < 0)
+    {
+        SetMemcardError(error, string, count);
+        return;
+    }
+    if (!error)
+        return;
+    error->isError = true;
+    error->errorCode = count;
+    error->errorString = string;
+}
+
 void ClearMemcardError(MemcardError* error)
 {
     if (error)
@@ -135,7 +151,7 @@ int ReadFromMemoryCard(fileHandle_t handle, void* buffer, int maxsize, MemcardEr
                         ? NANDRead(&info->fileInfo, buffer, MemCard_Round32(uint32_t(maxsize)))
                         : NAND_RESULT_INVALID;
     if (count != maxsize)
-        SetMemcardError(error, GAME_SAVE_UNABLE_TO_ACCESS_DEVICE, count);
+        MemCard_SetCountError(error, GAME_SAVE_UNABLE_TO_ACCESS_DEVICE, count);
     else
         ClearMemcardError(error);
     return count;
@@ -150,7 +166,7 @@ int Memcard_Write(fileHandle_t handle, const void* data, int size)
     {
         if (info)
             info->writeFailed = true;
-        MemCard_SetAccessError(count);
+        MemCard_SetCountError(&memoryCardGlob.error, GAME_SAVE_UNABLE_TO_ACCESS_DEVICE, count);
     }
     else
         ClearMemcardError(&memoryCardGlob.error);
@@ -169,7 +185,7 @@ static bool MemCard_WriteTemp(SaveDataFileInfo* info, uint32_t count)
     if (written == int32_t(count))
         return true;
     info->writeFailed = true;
-    MemCard_SetAccessError(written);
+    MemCard_SetCountError(&memoryCardGlob.error, GAME_SAVE_UNABLE_TO_ACCESS_DEVICE, written);
     return false;
 }
 
@@ -181,6 +197,9 @@ int CopyFileToMemoryCardFile(int startLen, fileHandle_t& fileHandle, const char*
         MemCard_SetAccessError(NAND_RESULT_INVALID);
         return 0;
     }
+    // Until the copy is whole, the file being written is incomplete and must not replace the old one.
+    bool failedBefore = info->writeFailed;
+    info->writeFailed = true;
     NANDFileInfo source;
     int32_t result = NANDOpen(src, &source, NAND_ACCESS_READ);
     if (result != NAND_RESULT_OK)
@@ -208,7 +227,7 @@ int CopyFileToMemoryCardFile(int startLen, fileHandle_t& fileHandle, const char*
         if (count != int32_t(piece))
         {
             NANDClose(&source);
-            MemCard_SetAccessError(count < 0 ? count : NAND_RESULT_UNKNOWN);
+            MemCard_SetCountError(&memoryCardGlob.error, GAME_SAVE_UNABLE_TO_ACCESS_DEVICE, count);
             return 0;
         }
         if (!MemCard_WriteTemp(info, rounded))
@@ -236,6 +255,7 @@ int CopyFileToMemoryCardFile(int startLen, fileHandle_t& fileHandle, const char*
         }
         total = MEMCARD_SAVE_FILE_SIZE;
     }
+    info->writeFailed = failedBefore;
     ClearMemcardError(&memoryCardGlob.error);
     return total;
 }
@@ -429,7 +449,7 @@ static void MemCard_FailStore(AsyncState* s, int32_t result)
         NANDClose(&s->fileInfo);
         s->asyncOpened = false;
     }
-    SetMemcardError(&memoryCardGlob.error, s->asyncLastFunc, result);
+    MemCard_SetCountError(&memoryCardGlob.error, s->asyncLastFunc, result);
     // A short write counts as a failure for the caller too, who must not take a count for success.
     MemCard_EndStore(s, result < 0 ? result : NAND_RESULT_UNKNOWN);
 }

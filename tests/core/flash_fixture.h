@@ -9,6 +9,7 @@
 #include "platform/nand_save.h"
 #include "support/disc_flash.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 

@@ -1,0 +1,325 @@
+// The flash save area: its check at start-up for each way it can be incomplete or wrong, and its
+// creation and deletion through every flash result the state machines handle.
+#include "core/flash_fixture.h"
+#include "host/loader/loader.h"
+#include "platform/memcard.h"
+#include "platform/nand_save.h"
+#include "platform/wii_nand_errors.h"
+
+#include <cstring>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+class NandSaveTest : public FlashTest
+{
+  protected:
+    int Status() const { return wii_nandStatus->current.integer; }
+    bool Processing() const { return wii_nandProcessing->current.enabled; }
+
+    void Create()
+    {
+        WiiCreateSave();
+        NANDHostDrain();
+    }
+    void CreateGoodArea()
+    {
+        Create();
+        ASSERT_EQ(Status(), NAND_STATUS_OK);
+        ASSERT_FALSE(Processing());
+    }
+    // Checks from a sound status, as start-up does.
+    bool Check()
+    {
+        Dvar_SetInt(wii_nandStatus, NAND_STATUS_OK);
+        return CheckFiles();
+    }
+    void Remove(const std::string& path) { std::filesystem::remove(folders_.FlashPath(path)); }
+
+    static std::vector<std::string> CheckedFiles()
+    {
+        std::vector<std::string> files = {"brvulv.dat", "banner.bin"};
+        for (int slot = 0; slot < 5; ++slot)
+        {
+            for (const char* name : {"common.dat", "configsp.dat", "configmp.dat", "savegame.svg"})
+                files.push_back(std::to_string(slot) + "/" + name);
+        }
+        return files;
+    }
+};
+
+TEST_F(NandSaveTest, CreationLaysOutTheWholeArea)
+{
+    CreateGoodArea();
+    EXPECT_TRUE(gOKToReset);
+    struct Expect
+    {
+        const char* path;
+        size_t size;
+    };
+    const Expect files[] = {{"brvulv.dat", 16384},
+                            {"0/common.dat", 16384},
+                            {"1/configsp.dat", 16384},
+                            {"2/configmp.dat", 32768},
+                            {"3/mpstats.dat", 16384},
+                            {"4/savegame.svg", 1540096},
+                            {"banner.bin", sizeof(NANDBanner)}};
+    for (const Expect& f : files)
+        EXPECT_EQ(Flash(f.path).size(), f.size) << f.path;
+    // The empty profile list: a checked file over 176 bytes, no current slot, five empty names.
+    Bytes list = Flash("brvulv.dat");
+    EXPECT_EQ(FS_CheckedFileDataLength(list.data(), int(list.size())), 164);
+    EXPECT_EQ(Bytes(list.begin() + 12, list.begin() + 16), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(CheckedText("0/configsp.dat"), "");
+    Bytes bannerFile = Flash("banner.bin");
+    EXPECT_EQ(memcmp(bannerFile.data(), &banner, sizeof(banner)), 0);
+    EXPECT_EQ(Bytes(bannerFile.begin(), bannerFile.begin() + 10),
+              (Bytes{'W', 'I', 'B', 'N', 0, 0, 0, 1, 0xFF, 0xFF}));
+    EXPECT_TRUE(Check());
+    EXPECT_EQ(Status(), NAND_STATUS_OK);
+    EXPECT_FALSE(Com_SetInitialPlayerProfile(0)); // a new area holds no profile
+}
+
+TEST_F(NandSaveTest, CheckGivesTheStatusOfEachScenario)
+{
+    CreateGoodArea();
+    const std::string root = folders_.FlashPath("");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> damage;
+        bool ok;
+        int status;
+    };
+    auto truncate = [this](const char* path, int delta)
+    {
+        Bytes b = Flash(path);
+        b.resize(size_t(int(b.size()) + delta));
+        SetFlash(path, b);
+    };
+    auto flip = [this](const char* path, size_t at)
+    {
+        Bytes b = Flash(path);
+        b[at] ^= 0x01;
+        SetFlash(path, b);
+    };
+    const Case cases[] = {
+        {"all present", [] {}, true, NAND_STATUS_OK},
+        {"mpstats files missing (never checked)",
+         [&]
+         {
+             for (int s = 0; s < 5; ++s)
+                 Remove(std::to_string(s) + "/mpstats.dat");
+         },
+         true, NAND_STATUS_OK},
+        {"profile list missing", [&] { Remove("brvulv.dat"); }, false, NAND_STATUS_DAMAGED},
+        {"a common file missing", [&] { Remove("0/common.dat"); }, false, NAND_STATUS_DAMAGED},
+        {"a settings file missing", [&] { Remove("2/configsp.dat"); }, false, NAND_STATUS_DAMAGED},
+        {"a save file missing", [&] { Remove("3/savegame.svg"); }, false, NAND_STATUS_DAMAGED},
+        {"banner missing", [&] { Remove("banner.bin"); }, false, NAND_STATUS_DAMAGED},
+        {"save file a byte short", [&] { truncate("4/savegame.svg", -1); }, false, NAND_STATUS_DAMAGED},
+        {"save file a byte long", [&] { truncate("1/savegame.svg", 1); }, false, NAND_STATUS_DAMAGED},
+        {"banner differs by a byte", [&] { flip("banner.bin", 40000); }, false, NAND_STATUS_DAMAGED},
+        {"banner a byte short", [&] { truncate("banner.bin", -1); }, false, NAND_STATUS_DAMAGED},
+        {"checked file's data changed", [&] { flip("4/configmp.dat", 11); }, false, NAND_STATUS_DAMAGED},
+        {"checked file's header version", [&] { flip("brvulv.dat", 11); }, false, NAND_STATUS_DAMAGED},
+        {"checked file empty", [&] { SetFlash("1/common.dat", {}); }, false, NAND_STATUS_DAMAGED},
+        {"checked file shorter than its header says", [&] { truncate("brvulv.dat", -16384 + 100); }, false,
+         NAND_STATUS_DAMAGED},
+        {"21 of the 22 checked files missing",
+         [&]
+         {
+             for (const std::string& f : CheckedFiles())
+                 if (f != "banner.bin")
+                     Remove(f);
+         },
+         false, NAND_STATUS_DAMAGED},
+        {"all 22 missing",
+         [&]
+         {
+             for (const std::string& f : CheckedFiles())
+                 Remove(f);
+         },
+         false, NAND_STATUS_MISSING},
+    };
+    for (const Case& c : cases)
+    {
+        c.damage();
+        EXPECT_EQ(Check(), c.ok) << c.what;
+        EXPECT_EQ(Status(), c.status) << c.what;
+        Create(); // the creation repairs every one of them
+        ASSERT_EQ(Status(), NAND_STATUS_OK) << c.what;
+        ASSERT_TRUE(Check()) << c.what;
+    }
+    // A read failing with an error other than "missing" damages the area.
+    NANDHostFailCall("NANDOpen", 3, NAND_RESULT_ECC_CRIT);
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(Status(), NAND_STATUS_DAMAGED);
+    EXPECT_EQ(gLastNANDError, NAND_RESULT_ECC_CRIT);
+}
+
+TEST_F(NandSaveTest, StartUpWithNoAreaChecksTheFreeSpace)
+{
+    struct Case
+    {
+        uint32_t blocks, inodes;
+        int status;
+    };
+    const Case cases[] = {
+        {2048, 1000, NAND_STATUS_MISSING},
+        {499, 1000, NAND_STATUS_NO_BLOCKS},
+        {2048, 31, NAND_STATUS_NO_INODES},
+        {10, 10, NAND_STATUS_NO_BLOCKS},
+    };
+    for (const Case& c : cases)
+    {
+        NANDHostSetCapacity(c.blocks, c.inodes);
+        Dvar_SetInt(wii_nandStatus, NAND_STATUS_OK);
+        WiiCheckNAND();
+        EXPECT_EQ(Status(), c.status) << c.blocks << " " << c.inodes;
+        EXPECT_EQ(Dvar_GetInt("com_playerProfileSlot"), -1);
+    }
+    NANDHostSetCapacity(2048, 1000);
+    Dvar_SetInt(wii_nandStatus, NAND_STATUS_OK);
+    WiiCheckNANDSpace(true);
+    NANDHostDrain();
+    EXPECT_EQ(Status(), NAND_STATUS_OK); // enough space leaves the status alone
+    NANDHostFillFlash(true);
+    WiiCheckNANDSpace(true);
+    NANDHostDrain();
+    EXPECT_EQ(Status(), NAND_STATUS_NO_BLOCKS);
+}
+
+TEST_F(NandSaveTest, StartUpSelectsTheStoredProfile)
+{
+    CreateGoodArea();
+    Com_NewPlayerProfile("2", "Sigrun");
+    gActiveProfiles.current = 2;
+    Com_RenamePlayerProfile("2", "Sigrun");
+    Dvar_SetInt(wii_nandStatus, NAND_STATUS_OK);
+    WiiCheckNAND();
+    EXPECT_EQ(Status(), NAND_STATUS_OK);
+    EXPECT_EQ(Dvar_GetInt("com_playerProfileSlot"), 2);
+    EXPECT_STREQ(Dvar_GetString("name"), "Sigrun");
+
+    // Playing without saving: the stand-in profile, and no profile list is read.
+    Dvar_SetIntByName("com_playerProfileSlot", -1);
+    Dvar_SetInt(wii_nandStatus, NAND_STATUS_NO_SAVING);
+    WiiCheckNAND();
+    EXPECT_STREQ(Dvar_GetString("com_playerProfile"), "player");
+    EXPECT_STREQ(Dvar_GetString("name"), "player");
+    EXPECT_EQ(Dvar_GetInt("ui_playerProfileAlreadyChosen"), 1);
+    EXPECT_EQ(Dvar_GetInt("com_playerProfileSlot"), -1);
+}
+
+TEST_F(NandSaveTest, ADamagedProfileListAtStartUpRunsTheConfigsWithoutAProfile)
+{
+    CreateGoodArea();
+    // The area passes its check (17 reads); the profile list's own read then fails on the device.
+    NANDHostFailCall("NANDRead", 17, NAND_RESULT_ECC_CRIT);
+    WiiCheckNAND();
+    EXPECT_EQ(Status(), NAND_STATUS_DAMAGED);
+    EXPECT_EQ(Dvar_GetInt("com_playerProfileSlot"), -1);
+    EXPECT_EQ(com_errorEntered, 0);
+    EXPECT_NE(ConsoleText(CON_CHANNEL_ERROR).find("couldn't exec default.cfg"), std::string::npos);
+}
+
+// Every call of the creation, failed in turn, ends the operation with the reset allowed again; a result
+// the system screens do not take damages the area, and a new creation repairs it.
+TEST_F(NandSaveTest, CreationEndsOnEveryFailedCall)
+{
+    struct Step
+    {
+        const char* function;
+        int calls; // how many times the creation makes it
+    };
+    const Step steps[] = {
+        {"NANDDeleteAsync", 7}, {"NANDCreateDirAsync", 5}, {"NANDCreateAsync", 27},
+        {"NANDOpenAsync", 27},  {"NANDWriteAsync", 37},    {"NANDCloseAsync", 27},
+    };
+    const int32_t recorded[] = {NAND_RESULT_ACCESS, NAND_RESULT_INVALID, NAND_RESULT_AUTHENTICATION,
+                                NAND_RESULT_FATAL_ERROR};
+    int runs = 0;
+    for (const Step& s : steps)
+    {
+        for (int nth : {0, 1, s.calls / 2, s.calls - 1})
+        {
+            int32_t result = recorded[runs++ % std::size(recorded)];
+            NANDHostFailCall(s.function, nth, result);
+            Create();
+            NANDHostFailCall(nullptr, 0, 0);
+            EXPECT_EQ(Status(), NAND_STATUS_DAMAGED) << s.function << " " << nth << " " << result;
+            EXPECT_FALSE(Processing());
+            EXPECT_TRUE(gOKToReset);
+            // Only a failed close of the banner leaves every file whole.
+            bool lastClose = !strcmp(s.function, "NANDCloseAsync") && nth == s.calls - 1;
+            EXPECT_EQ(Check(), lastClose) << s.function << " " << nth;
+            CreateGoodArea();
+        }
+    }
+    // The last call of each kind is the banner's: a failure there still leaves a damaged area.
+    NANDHostFailCall("NANDWriteAsync", 36, NAND_RESULT_ACCESS);
+    Create();
+    EXPECT_EQ(Status(), NAND_STATUS_DAMAGED);
+    EXPECT_TRUE(FlashHas("banner.bin"));
+    EXPECT_FALSE(Check());
+}
+
+TEST_F(NandSaveTest, CreationTakesMissingAtOnceAndEndsWhenFlashIsFull)
+{
+    CreateGoodArea();
+    NANDHostFailCall("NANDDeleteAsync", 0, NAND_RESULT_NOEXISTS);
+    CreateGoodArea();
+
+    // Results from the callbacks themselves: the files do not fit.
+    for (uint32_t blocks : {0u, 50u, 400u, 499u})
+    {
+        NANDHostSetCapacity(blocks, 1000);
+        Create();
+        EXPECT_FALSE(Processing()) << blocks;
+        EXPECT_TRUE(gOKToReset);
+        EXPECT_FALSE(Check()) << blocks;
+    }
+    NANDHostSetCapacity(500, 1000);
+    CreateGoodArea(); // exactly the area's 500 blocks
+    NANDHostSetCapacity(2048, 20);
+    Create();
+    EXPECT_FALSE(Processing());
+    EXPECT_FALSE(Check());
+}
+
+TEST_F(NandSaveTest, DeletionClearsTheAreaAndChecksTheSpace)
+{
+    CreateGoodArea();
+    Com_NewPlayerProfile("1", "Gone");
+    WiiDeleteSave();
+    EXPECT_TRUE(Processing());
+    EXPECT_FALSE(gOKToReset);
+    NANDHostDrain();
+    EXPECT_FALSE(Processing());
+    EXPECT_TRUE(gOKToReset);
+    EXPECT_EQ(Status(), NAND_STATUS_MISSING);
+    EXPECT_STREQ(gActiveProfiles.names[1], "");
+    uint32_t blocks, inodes;
+    NANDHostGetUsage(&blocks, &inodes);
+    EXPECT_EQ(blocks, 0u);
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(Status(), NAND_STATUS_MISSING);
+
+    folders_.WriteFlashFile("other.dat", Bytes(1700 * 16384));
+    WiiDeleteSave();
+    NANDHostDrain();
+    EXPECT_EQ(Status(), NAND_STATUS_NO_BLOCKS);
+
+    for (const char* function : {"NANDDeleteAsync", "NANDCheckAsync"})
+    {
+        NANDHostFailCall(function, 0, NAND_RESULT_ACCESS);
+        WiiDeleteSave();
+        NANDHostDrain();
+        EXPECT_EQ(Status(), NAND_STATUS_DAMAGED) << function;
+        EXPECT_FALSE(Processing());
+        EXPECT_TRUE(gOKToReset);
+    }
+}
+} // namespace
