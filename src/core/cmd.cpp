@@ -612,9 +612,7 @@ static bool Cmd_IsConfigTextLine(const char* line)
     return (word == 4 && !I_strnicmp(line, "setw", 4)) || (word == 5 && !I_strnicmp(line, "setwc", 5));
 }
 
-// Runs the config-text lines of a flash config and reports the others without running them.
-static void Cmd_ExecuteConfigText(int localClientNum, int controllerIndex, const char* text,
-                                  const char* filename)
+void Cbuf_ExecuteConfigText(int localClientNum, int controllerIndex, const char* text, const char* filename)
 {
     char line[CMD_MAX_LINE];
     while (*text)
@@ -652,7 +650,7 @@ static int Cmd_ExecFromDisk(int localClientNum, int controllerIndex, const char*
     try
     {
         if (onFlash)
-            Cmd_ExecuteConfigText(localClientNum, controllerIndex, static_cast<const char*>(text), filename);
+            Cbuf_ExecuteConfigText(localClientNum, controllerIndex, static_cast<const char*>(text), filename);
         else
             Cbuf_ExecuteBuffer(localClientNum, controllerIndex, static_cast<const char*>(text));
     }

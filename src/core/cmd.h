@@ -55,6 +55,9 @@ void Cbuf_AddText(int localClientNum, const char* text);
 void Cbuf_InsertText(int localClientNum, const char* text);
 void Cbuf_Execute(int localClientNum, int controllerIndex);
 void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buffer);
+// Runs the "setw" and "setwc" lines of a flash config (and passes over its comments); every other line
+// is reported with the file's name and not run.
+void Cbuf_ExecuteConfigText(int localClientNum, int controllerIndex, const char* text, const char* filename);
 void Cbuf_SV_Execute();
 void Cbuf_AddServerText_f();
 

@@ -181,6 +181,13 @@ static int My_ReadFile(const char* path, void** buffer)
     return int(length);
 }
 
+bool CheckFileBytes(const void* data, int length, const void* testBuffer, int testSize)
+{
+    if (testBuffer)
+        return length == testSize && std::memcmp(data, testBuffer, size_t(testSize)) == 0;
+    return FS_CheckedFileDataLength(data, length) >= 0;
+}
+
 static bool CheckFile(const char* path, const void* testBuffer, int testSize)
 {
     void* data;
@@ -193,11 +200,7 @@ static bool CheckFile(const char* path, const void* testBuffer, int testSize)
             NandSave_SetStatus(NAND_STATUS_DAMAGED);
         return false;
     }
-    bool good;
-    if (testBuffer)
-        good = length == testSize && std::memcmp(data, testBuffer, size_t(testSize)) == 0;
-    else
-        good = FS_CheckedFileDataLength(data, length) >= 0;
+    bool good = CheckFileBytes(data, length, testBuffer, testSize);
     if (data)
         Z_VirtualFreeInternal(data);
     if (!good)

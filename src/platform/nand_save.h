@@ -34,6 +34,8 @@ void Memcard_InitializeSystem();
 void WiiCheckNAND();
 void WiiCheckNANDSpace(bool async);
 bool CheckFiles();
+// Whether a file's bytes are sound: equal to testBuffer when one is given, else a whole checked file.
+bool CheckFileBytes(const void* data, int length, const void* testBuffer, int testSize);
 void WiiCreateSave();
 void WiiDeleteSave();
 // Builds the banner from its texts and the banner and icon materials.
