@@ -44,6 +44,19 @@ struct clientUIActive_t
     connstate_t connectionState;
 };
 
+// The console's edit field.
+constexpr int FIELD_BUFFER_SIZE = 256;
+struct field_t
+{
+    int cursor;
+    int scroll;
+    int drawWidth;
+    int widthInPixels;
+    float charHeight;
+    int fixedSize;
+    char buffer[FIELD_BUFFER_SIZE];
+};
+
 struct clientConnection_t;
 
 extern clientStatic_t cls;

@@ -31,3 +31,14 @@ void Com_FreeWeaponInfoMemory(int source);
 
 char Com_GetDecimalDelimiter();
 void Com_LocalizedFloatToString(float f, char* buffer, unsigned int maxlen, unsigned int numDecimalPlaces);
+
+struct field_t;
+// Empties an edit field and puts its cursor and scroll at the start; its size and font stay.
+void Field_Clear(field_t* edit);
+
+struct XAnim_s;
+struct XAnimTree_s;
+// Small animation trees of server entities, in the server script instance's memory tree.
+void* MT_AllocAnimTree(int size);
+XAnimTree_s* Com_XAnimCreateSmallTree(XAnim_s* anims);
+void Com_XAnimFreeSmallTree(XAnimTree_s* tree);

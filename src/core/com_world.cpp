@@ -1,9 +1,12 @@
-// The world record and its in-use guard, the ownership of the weapon definitions shared by the server
-// and the client game, and the locale's decimal separator of numbers shown in menus.
+// The world record and its in-use guard, the small animation trees of server entities, the ownership of the
+// weapon definitions shared by the server and the client game, the locale's decimal separator of numbers
+// shown in menus, and the edit field's reset.
 #include "core/com_config.h"
 #include "core/com_db.h"
 
+#include "anim/xanim.h"
 #include "bgame/bgame.h"
+#include "client/client.h"
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
@@ -31,6 +34,21 @@ void Com_ShutdownWorld()
 {
     COM_TRACE_CALL();
     comWorld.isInUse = 0;
+}
+
+void* MT_AllocAnimTree(int size)
+{
+    return MT_Alloc(size, 5, SCRIPTINSTANCE_SERVER);
+}
+
+XAnimTree_s* Com_XAnimCreateSmallTree(XAnim_s* anims)
+{
+    return XAnimCreateTree(anims, MT_AllocAnimTree);
+}
+
+void Com_XAnimFreeSmallTree(XAnimTree_s* tree)
+{
+    XAnimFreeTree(tree, MT_Free, SCRIPTINSTANCE_SERVER);
 }
 
 void Com_SetWeaponInfoMemory(int source)
@@ -75,4 +93,12 @@ void Com_LocalizedFloatToString(float f, char* buffer, unsigned int maxlen, unsi
         return;
     if (char* point = static_cast<char*>(memchr(buffer, '.', strnlen(buffer, maxlen))))
         *point = delimiter;
+}
+
+void Field_Clear(field_t* edit)
+{
+    std::memset(edit->buffer, 0, sizeof(edit->buffer));
+    edit->cursor = 0;
+    edit->scroll = 0;
+    edit->drawWidth = FIELD_BUFFER_SIZE;
 }

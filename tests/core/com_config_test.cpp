@@ -1,9 +1,12 @@
 // Configuration writing: the two files of a profile with the current or the default values, read back
 // as config text; the commands' rules; and the engine glue beside them.
+#include "anim/xanim.h"
+#include "client/client.h"
 #include "core/com_config.h"
 #include "core/com_db.h"
 #include "core/flash_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -142,5 +145,37 @@ TEST_F(ComConfigTest, TheWorldCannotBeUnloadedWhileInUse)
     EXPECT_EQ(comWorld.isInUse, 0);
     stop = CatchHostStop([] { Com_UnloadWorld(); });
     EXPECT_FALSE(stop.stopped);
+}
+TEST_F(ComConfigTest, ClearingAFieldKeepsItsSizeAndFont)
+{
+    field_t field;
+    memset(&field, 0x7F, sizeof(field));
+    field.widthInPixels = 300;
+    field.charHeight = 12.0f;
+    field.fixedSize = 1;
+    Field_Clear(&field);
+    EXPECT_EQ(std::count(field.buffer, field.buffer + FIELD_BUFFER_SIZE, 0), FIELD_BUFFER_SIZE);
+    EXPECT_EQ(field.cursor, 0);
+    EXPECT_EQ(field.scroll, 0);
+    EXPECT_EQ(field.drawWidth, 256);
+    EXPECT_EQ(field.widthInPixels, 300);
+    EXPECT_EQ(field.charHeight, 12.0f);
+    EXPECT_EQ(field.fixedSize, 1);
+}
+TEST_F(ComConfigTest, SmallAnimTreesComeFromTheServerMemoryTree)
+{
+    MT_Init(SCRIPTINSTANCE_SERVER);
+    int before = MT_GetSubTreeSize(
+        SCRIPTINSTANCE_SERVER,
+        gScrMemTreeGlob[SCRIPTINSTANCE_SERVER].head[MT_NodeBits(SCRIPTINSTANCE_SERVER) - 1]);
+    XAnim_s* anims = reinterpret_cast<XAnim_s*>(&comWorld);
+    XAnimTree_s* tree = Com_XAnimCreateSmallTree(anims);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->size, int(sizeof(XAnimTree_s)));
+    Com_XAnimFreeSmallTree(tree);
+    int after = MT_GetSubTreeSize(
+        SCRIPTINSTANCE_SERVER,
+        gScrMemTreeGlob[SCRIPTINSTANCE_SERVER].head[MT_NodeBits(SCRIPTINSTANCE_SERVER) - 1]);
+    EXPECT_EQ(after, before); // given back and merged again
 }
 } // namespace
