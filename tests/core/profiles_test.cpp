@@ -183,6 +183,20 @@ TEST_F(ProfilesTest, ChangingProfileWritesTheListResetsAndLoads)
     EXPECT_EQ(StoredList()[3], 3);
     EXPECT_EQ(Dvar_GetInt("com_playerProfileSlot"), 3);
     EXPECT_EQ(Dvar_GetInt("prof_value"), 42);
+
+    // A reset that leaves a latched value pending restarts the sound system.
+    static int restarts;
+    static cmd_function_s restartCmd;
+    Cmd_AddCommandInternal(
+        "snd_restart", [] { ++restarts; }, &restartCmd);
+    const dvar_s* latched = Dvar_RegisterInt("prof_latched", 1, 0, 9, DVAR_LATCH | DVAR_ARCHIVE, "");
+    Dvar_SetIntFromSource(latched, 4, DVAR_SOURCE_INTERNAL);
+    Cbuf_Execute(0, 0);
+    restarts = 0;
+    Com_ChangePlayerProfile(0, "0");
+    Cbuf_Execute(0, 0);
+    EXPECT_TRUE(Dvar_HasLatchedValue(latched));
+    EXPECT_EQ(restarts, 1);
 }
 
 // Every step of the list's store failing leaves the previous list file whole.
