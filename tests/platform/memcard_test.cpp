@@ -97,12 +97,12 @@ TEST_F(MemcardTest, AFailedStoreLeavesThePreviousFile)
         const char* function;
         int32_t result;
     };
+    // Results the menus are told of: the error record names the step and keeps the result.
     const Fault faults[] = {
-        {"NANDCreateDirAsync", NAND_RESULT_ACCESS}, {"NANDDeleteAsync", NAND_RESULT_CORRUPT},
-        {"NANDCreateAsync", NAND_RESULT_MAXFILES},  {"NANDOpenAsync", NAND_RESULT_MAXFD},
-        {"NANDWriteAsync", NAND_RESULT_MAXBLOCKS},  {"NANDWriteAsync", NAND_RESULT_ECC_CRIT},
-        {"NANDCloseAsync", NAND_RESULT_UNKNOWN},    {"NANDMoveAsync", NAND_RESULT_FATAL_ERROR},
-        {"NANDMoveAsync", NAND_RESULT_BUSY},
+        {"NANDCreateDirAsync", NAND_RESULT_ACCESS}, {"NANDDeleteAsync", NAND_RESULT_INVALID},
+        {"NANDCreateAsync", NAND_RESULT_MAXFD},     {"NANDOpenAsync", NAND_RESULT_OPENFD},
+        {"NANDWriteAsync", NAND_RESULT_ECC_CRIT},   {"NANDCloseAsync", NAND_RESULT_AUTHENTICATION},
+        {"NANDMoveAsync", NAND_RESULT_FATAL_ERROR}, {"NANDMoveAsync", NAND_RESULT_NOTEMPTY},
     };
     for (const Fault& f : faults)
     {
@@ -114,6 +114,20 @@ TEST_F(MemcardTest, AFailedStoreLeavesThePreviousFile)
         EXPECT_TRUE(memoryCardGlob.error.isError);
         EXPECT_STREQ(memoryCardGlob.error.errorString, f.function);
         EXPECT_EQ(memoryCardGlob.error.errorCode, f.result);
+    }
+    // Results the system error screens may take over still end the store and keep the file.
+    const Fault screens[] = {
+        {"NANDCreateAsync", NAND_RESULT_ALLOC_FAILED}, {"NANDOpenAsync", NAND_RESULT_BUSY},
+        {"NANDWriteAsync", NAND_RESULT_CORRUPT},       {"NANDWriteAsync", NAND_RESULT_MAXBLOCKS},
+        {"NANDMoveAsync", NAND_RESULT_MAXFILES},       {"NANDCloseAsync", NAND_RESULT_UNKNOWN},
+    };
+    for (const Fault& f : screens)
+    {
+        NANDHostFailCall(f.function, 0, f.result);
+        StoreAndWait("1/savegame.svg", next, 4096, &done);
+        NANDHostFailCall(nullptr, 0, 0);
+        EXPECT_EQ(done.result, f.result) << f.function;
+        EXPECT_EQ(Flash("1/savegame.svg"), good) << f.function << " " << f.result;
     }
     // A full flash answers through the write's callback.
     NANDHostFillFlash(true);

@@ -266,6 +266,27 @@ TEST_F(NandSaveTest, CreationEndsOnEveryFailedCall)
     EXPECT_FALSE(Check());
 }
 
+// Results the system error screens may take over: the operation ends either way, with the reset allowed.
+TEST_F(NandSaveTest, CreationAndDeletionEndOnResultsForTheErrorScreens)
+{
+    const int32_t screens[] = {NAND_RESULT_ALLOC_FAILED, NAND_RESULT_BUSY,     NAND_RESULT_CORRUPT,
+                               NAND_RESULT_MAXBLOCKS,    NAND_RESULT_MAXFILES, NAND_RESULT_UNKNOWN};
+    for (int32_t result : screens)
+    {
+        NANDHostFailCall("NANDOpenAsync", 4, result);
+        Create();
+        EXPECT_FALSE(Processing()) << result;
+        EXPECT_TRUE(gOKToReset);
+        EXPECT_TRUE(Status() == NAND_STATUS_MISSING || Status() == NAND_STATUS_DAMAGED) << result;
+        NANDHostFailCall("NANDCheckAsync", 0, result);
+        WiiDeleteSave();
+        NANDHostDrain();
+        EXPECT_FALSE(Processing()) << result;
+        EXPECT_TRUE(gOKToReset);
+    }
+    CreateGoodArea();
+}
+
 TEST_F(NandSaveTest, CreationTakesMissingAtOnceAndEndsWhenFlashIsFull)
 {
     CreateGoodArea();
