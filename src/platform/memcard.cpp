@@ -218,13 +218,13 @@ int CopyFileToMemoryCardFile(int startLen, fileHandle_t& fileHandle, const char*
     uint32_t written = 0;
     for (uint32_t done = 0; done < length;)
     {
-        uint32_t piece = length - done < uint32_t(MEMCARD_TEMP_BUFFER_SIZE)
+        uint32_t chunk = length - done < uint32_t(MEMCARD_TEMP_BUFFER_SIZE)
                              ? length - done
                              : uint32_t(MEMCARD_TEMP_BUFFER_SIZE);
-        uint32_t rounded = MemCard_Round32(piece);
-        std::memset(tempBuffer + piece, 0, rounded - piece);
+        uint32_t rounded = MemCard_Round32(chunk);
+        std::memset(tempBuffer + chunk, 0, rounded - chunk);
         int32_t count = NANDRead(&source, tempBuffer, rounded);
-        if (count != int32_t(piece))
+        if (count != int32_t(chunk))
         {
             NANDClose(&source);
             MemCard_SetCountError(&memoryCardGlob.error, GAME_SAVE_UNABLE_TO_ACCESS_DEVICE, count);
@@ -235,7 +235,7 @@ int CopyFileToMemoryCardFile(int startLen, fileHandle_t& fileHandle, const char*
             NANDClose(&source);
             return 0;
         }
-        done += piece;
+        done += chunk;
         written += rounded;
     }
     NANDClose(&source);
@@ -246,12 +246,12 @@ int CopyFileToMemoryCardFile(int startLen, fileHandle_t& fileHandle, const char*
         uint32_t reached = uint32_t(startLen) + written;
         while (reached < uint32_t(MEMCARD_SAVE_FILE_SIZE))
         {
-            uint32_t piece = uint32_t(MEMCARD_SAVE_FILE_SIZE) - reached;
-            if (piece > uint32_t(MEMCARD_TEMP_BUFFER_SIZE))
-                piece = MEMCARD_TEMP_BUFFER_SIZE;
-            if (!MemCard_WriteTemp(info, MemCard_Round32(piece)))
+            uint32_t chunk = uint32_t(MEMCARD_SAVE_FILE_SIZE) - reached;
+            if (chunk > uint32_t(MEMCARD_TEMP_BUFFER_SIZE))
+                chunk = MEMCARD_TEMP_BUFFER_SIZE;
+            if (!MemCard_WriteTemp(info, MemCard_Round32(chunk)))
                 return 0;
-            reached += piece;
+            reached += chunk;
         }
         total = MEMCARD_SAVE_FILE_SIZE;
     }
