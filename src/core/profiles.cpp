@@ -144,8 +144,11 @@ static void Com_StorePlayerProfileName(int slot, const char* name)
     I_strncpyz(gActiveProfiles.names[slot], name, PLAYER_PROFILE_NAME_SIZE);
 }
 
+// A directory outside 0-4 would store past the list: it is refused.
 bool Com_NewPlayerProfile(const char* dir, const char* name)
 {
+    if (!Com_IsValidPlayerProfileDir(dir))
+        return false;
     int slot = dir[0] - '0';
     Com_StorePlayerProfileName(slot, name);
     Com_WritePlayerProfileList();
@@ -157,6 +160,8 @@ bool Com_NewPlayerProfile(const char* dir, const char* name)
 
 bool Com_RenamePlayerProfile(const char* dir, const char* name)
 {
+    if (!Com_IsValidPlayerProfileDir(dir))
+        return false;
     Com_StorePlayerProfileName(dir[0] - '0', name);
     Com_WritePlayerProfileList();
     return true;

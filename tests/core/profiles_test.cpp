@@ -51,6 +51,11 @@ TEST_F(ProfilesTest, TheListIsStoredByteForByteBigEndian)
     Bytes image = Flash("brvulv.dat");
     EXPECT_EQ(image.size(), 192u); // header, the list, a NUL, padding
     EXPECT_EQ(image[12 + PLAYER_PROFILE_LIST_SIZE], 0);
+
+    // A directory outside the five slots would write past the list.
+    EXPECT_FALSE(Com_NewPlayerProfile("9", "Over"));
+    EXPECT_FALSE(Com_RenamePlayerProfile("", "Over"));
+    EXPECT_EQ(Flash("brvulv.dat"), image);
 }
 
 TEST_F(ProfilesTest, ReadingAListRepairsWhatItMustNotTrust)
