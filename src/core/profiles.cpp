@@ -80,8 +80,11 @@ void Com_InitPlayerProfiles(int localClientNum)
     Com_ResetPlayerProfiles();
 }
 
+// A slot outside the list has no name.
 const char* Com_GetPlayerProfile(int localClientNum, int slot)
 {
+    if (slot < 0 || slot >= PLAYER_PROFILE_COUNT)
+        return "";
     return gActiveProfiles.names[slot];
 }
 

@@ -56,6 +56,9 @@ TEST_F(ProfilesTest, TheListIsStoredByteForByteBigEndian)
     EXPECT_FALSE(Com_NewPlayerProfile("9", "Over"));
     EXPECT_FALSE(Com_RenamePlayerProfile("", "Over"));
     EXPECT_EQ(Flash("brvulv.dat"), image);
+    EXPECT_STREQ(Com_GetPlayerProfile(0, 3), "Edda Ulv");
+    EXPECT_STREQ(Com_GetPlayerProfile(0, 5), "");
+    EXPECT_STREQ(Com_GetPlayerProfile(0, -1), "");
 }
 
 TEST_F(ProfilesTest, ReadingAListRepairsWhatItMustNotTrust)
