@@ -105,4 +105,18 @@ TEST_F(GamerProfileTest, ResetsGoByTheListsAndPassOverMissingNames)
     EXPECT_TRUE(GamerProfile_IsProfileLoggedIn(1));
     EXPECT_FALSE(GamerProfile_WasErrorOnRead(0));
 }
+TEST_F(GamerProfileTest, ControllerBindingsRunTheirConfigsInOrder)
+{
+    folders_.WriteDiscFile("buttons.cfg", std::string("set bind_order buttons\nset buttoned 1\n"));
+    folders_.WriteDiscFile("gestures.cfg", std::string("set bind_order gestures\n"));
+    folders_.MountDisc();
+    Dvar_RegisterString("gpad_buttonsConfig", "buttons", 0, "");
+    Dvar_RegisterString("gpad_sticksConfig", "", 0, ""); // none: nothing to run, nothing printed
+    Dvar_RegisterString("gpad_gesturesConfig", "gestures", 0, "");
+    MarkConsole();
+    GamerProfile_ExecControllerBindings(0);
+    EXPECT_EQ(Dvar_GetInt("buttoned"), 1);
+    EXPECT_STREQ(Dvar_GetString("bind_order"), "gestures"); // the gestures ran after the buttons
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_ERROR), "");
+}
 } // namespace
