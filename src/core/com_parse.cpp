@@ -10,13 +10,18 @@
 // Index 0 the main thread, 1 the render thread, 2 the server thread.
 static ParseThreadInfo g_parse[PARSE_THREAD_COUNT];
 
+// Asking the thread's slot word once is cheaper than comparing it with each thread's handle.
 static ParseThreadInfo* Com_GetParseThreadInfo()
 {
-    if (Sys_IsRenderThread())
+    switch (Sys_GetThreadContext())
+    {
+    case THREAD_CONTEXT_BACKEND:
         return &g_parse[1];
-    if (Sys_IsServerThread())
+    case THREAD_CONTEXT_SERVER:
         return &g_parse[2];
-    return &g_parse[0];
+    default:
+        return &g_parse[0];
+    }
 }
 
 static parseInfo_t* Com_CurrentParseInfo()
@@ -121,9 +126,8 @@ static bool Com_IsBlank(char c)
     return static_cast<signed char>(c) <= ' ';
 }
 
-const char* SkipWhitespace(const char* data, int* hasNewLines)
+static const char* Com_SkipWhitespace(parseInfo_t* pi, const char* data, int* hasNewLines)
 {
-    parseInfo_t* pi = Com_CurrentParseInfo();
     for (char c = *data; Com_IsBlank(c); c = *++data)
     {
         if (!c)
@@ -137,9 +141,13 @@ const char* SkipWhitespace(const char* data, int* hasNewLines)
     return data;
 }
 
-const char* Com_ParseExt(const char** data_p, bool allowLineBreaks)
+const char* SkipWhitespace(const char* data, int* hasNewLines)
 {
-    ParseThreadInfo* thread = Com_GetParseThreadInfo();
+    return Com_SkipWhitespace(Com_CurrentParseInfo(), data, hasNewLines);
+}
+
+static const char* Com_ParseExtIn(ParseThreadInfo* thread, const char** data_p, bool allowLineBreaks)
+{
     parseInfo_t* pi = &thread->parseInfo[thread->parseInfoNum];
     pi->token[0] = 0;
     const char* data = *data_p;
@@ -151,7 +159,7 @@ const char* Com_ParseExt(const char** data_p, bool allowLineBreaks)
     for (;;)
     {
         int hasNewLines = 0;
-        data = SkipWhitespace(data, &hasNewLines);
+        data = Com_SkipWhitespace(pi, data, &hasNewLines);
         if (!data)
         {
             *data_p = nullptr;
@@ -232,27 +240,33 @@ const char* Com_ParseExt(const char** data_p, bool allowLineBreaks)
     return pi->token;
 }
 
-// A pushed-back token is read again from where it began.
-static void Com_TakeUngetToken(const char** data_p)
+const char* Com_ParseExt(const char** data_p, bool allowLineBreaks)
 {
-    parseInfo_t* pi = Com_CurrentParseInfo();
-    if (!pi->ungetToken)
-        return;
-    pi->ungetToken = false;
-    *data_p = pi->backup_text;
-    pi->lines = pi->backup_lines;
+    return Com_ParseExtIn(Com_GetParseThreadInfo(), data_p, allowLineBreaks);
+}
+
+// A pushed-back token is read again from where it began.
+static const char* Com_ParseAfterUnget(const char** data_p, bool allowLineBreaks)
+{
+    ParseThreadInfo* thread = Com_GetParseThreadInfo();
+    parseInfo_t* pi = &thread->parseInfo[thread->parseInfoNum];
+    if (pi->ungetToken)
+    {
+        pi->ungetToken = false;
+        *data_p = pi->backup_text;
+        pi->lines = pi->backup_lines;
+    }
+    return Com_ParseExtIn(thread, data_p, allowLineBreaks);
 }
 
 const char* Com_Parse(const char** data_p)
 {
-    Com_TakeUngetToken(data_p);
-    return Com_ParseExt(data_p, true);
+    return Com_ParseAfterUnget(data_p, true);
 }
 
 const char* Com_ParseOnLine(const char** data_p)
 {
-    Com_TakeUngetToken(data_p);
-    return Com_ParseExt(data_p, false);
+    return Com_ParseAfterUnget(data_p, false);
 }
 
 void Com_SkipRestOfLine(const char** data_p)

@@ -20,20 +20,27 @@ static int valueindex;
 
 static int Info_ThreadGroup()
 {
-    if (Sys_IsMainThread())
+    switch (Sys_GetThreadContext())
+    {
+    case THREAD_CONTEXT_MAIN:
         return 0;
-    if (Sys_IsServerThread())
+    case THREAD_CONTEXT_SERVER:
         return 1;
-    return 2;
+    default:
+        return 2;
+    }
 }
 
-// Appends one character of a key or value read by Info_ValueForKey; the piece must stay terminated
-// inside its buffer.
-static void Info_PutKeyChar(char* piece, int* len, char c)
+// Copies one key or value read by Info_ValueForKey, up to the next backslash or the end; it must stay
+// terminated inside its buffer.
+static const char* Info_CopyPiece(char* piece, const char* s)
 {
-    if (*len == BIG_INFO_KEY - 1)
-        Com_Error(ERR_DROP, PLAIN_TEXT "Info_ValueForKey: oversize key %d", *len + 1);
-    piece[(*len)++] = c;
+    size_t len = strcspn(s, "\\");
+    if (len >= BIG_INFO_KEY)
+        Com_Error(ERR_DROP, PLAIN_TEXT "Info_ValueForKey: oversize key %d", BIG_INFO_KEY);
+    memcpy(piece, s, len);
+    piece[len] = 0;
+    return s + len;
 }
 
 const char* Info_ValueForKey(const char* s, const char* key)
@@ -44,22 +51,13 @@ const char* Info_ValueForKey(const char* s, const char* key)
     if (*s == '\\')
         ++s;
     char pkey[BIG_INFO_KEY];
+    char* value = value1[Info_ThreadGroup()][valueindex];
     for (;;)
     {
-        int len = 0;
-        while (*s != '\\')
-        {
-            if (!*s)
-                return "";
-            Info_PutKeyChar(pkey, &len, *s++);
-        }
-        pkey[len] = 0;
-        ++s;
-        char* value = value1[Info_ThreadGroup()][valueindex];
-        len = 0;
-        while (*s != '\\' && *s)
-            Info_PutKeyChar(value, &len, *s++);
-        value[len] = 0;
+        s = Info_CopyPiece(pkey, s);
+        if (!*s)
+            return "";
+        s = Info_CopyPiece(value, s + 1);
         if (!I_stricmp(key, pkey))
             return value;
         if (!*s)

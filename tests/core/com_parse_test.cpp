@@ -1,6 +1,7 @@
 // Parser sessions: tokens, lines, comments, quotes, push-back, marks, nesting and their errors.
 #include "core/com_parse.h"
 #include "core/dvar_fixture.h"
+#include "core/threads.h"
 
 #include <string>
 #include <vector>
@@ -187,6 +188,31 @@ TEST_F(ParseTest, SessionsNestToFifteenThenOverflow)
     Com_ResetParseSessions();
     EXPECT_EQ(Com_GetParseSessionDepth(), 0);
     EXPECT_COM_ERROR(ERR_FATAL, PLAIN_TEXT "Com_EndParseSession: session underflow", Com_EndParseSession());
+}
+
+int g_serverDepth;
+int g_serverLine;
+
+void ParseOnServer(unsigned int)
+{
+    Com_BeginParseSession("server.txt");
+    const char* text = "\n\nx";
+    Com_Parse(&text);
+    g_serverDepth = Com_GetParseSessionDepth();
+    g_serverLine = Com_GetCurrentParseLine();
+    Com_EndParseSession();
+}
+
+TEST_F(ParseTest, EachParsingThreadHasItsOwnSessions)
+{
+    Com_BeginParseSession("main.txt");
+    Com_BeginParseSession("nested.txt");
+    Sys_CreateThread(ParseOnServer, THREAD_CONTEXT_SERVER);
+    Sys_Sleep(1);
+    EXPECT_EQ(g_serverDepth, 1);
+    EXPECT_EQ(g_serverLine, 3);
+    EXPECT_EQ(Com_GetParseSessionDepth(), 2);
+    EXPECT_EQ(Com_GetCurrentParseLine(), 1);
 }
 
 TEST_F(ParseTest, SkipWhitespaceFindsTheFirstNonBlank)
