@@ -44,6 +44,7 @@ const char* Dvar_InfoString_Big(int bit)
 }
 
 static bool s_dvarWasRead[DVAR_TEXT_FILE_MAX_NAMES];
+static const dvar_s* s_namedDvars[DVAR_TEXT_FILE_MAX_NAMES]; // looked up once, at the reset
 
 bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptional, int numDvars,
                                      const char* buffer, const char* filename)
@@ -52,8 +53,9 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
     for (int i = 0; i < numDvars; ++i)
     {
         s_dvarWasRead[i] = false;
-        if (const dvar_s* dvar = Dvar_FindVar(dvarNames[i]))
-            Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+        s_namedDvars[i] = Dvar_FindVar(dvarNames[i]);
+        if (s_namedDvars[i])
+            Dvar_Reset(s_namedDvars[i], DVAR_SOURCE_INTERNAL);
     }
 
     Com_BeginParseSession(filename);
@@ -68,8 +70,8 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
         if (i < numDvars)
         {
             const char* value = Com_ParseOnLine(&buffer);
-            if (const dvar_s* dvar = Dvar_FindVar(dvarNames[i]))
-                Dvar_SetFromStringFromSource(dvar, value, DVAR_SOURCE_INTERNAL);
+            if (s_namedDvars[i])
+                Dvar_SetFromStringFromSource(s_namedDvars[i], value, DVAR_SOURCE_INTERNAL);
             s_dvarWasRead[i] = true;
         }
         else
