@@ -99,7 +99,10 @@ TEST_F(StringTableTest, LookupsTakeTheLastMatchingRow)
 {
     const char* cells[] = {"key", "first", "other", "second", "KEY", "third", nullptr, "fourth"};
     StringTable table = {"mp/t.csv", 2, 4, cells};
-    LoadZone({{ASSET_TYPE_STRINGTABLE, {.stringTable = &table}}});
+    const char* defaultCells[] = {"default", "yes"};
+    StringTable defaultTable = {"mp/defaultStringTable.csv", 2, 1, defaultCells};
+    LoadZone({{ASSET_TYPE_STRINGTABLE, {.stringTable = &defaultTable}},
+              {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}}});
     const StringTable* t = nullptr;
     StringTable_GetAsset("mp/t.csv", &t);
     ASSERT_NE(t, nullptr);
@@ -118,6 +121,11 @@ TEST_F(StringTableTest, LookupsTakeTheLastMatchingRow)
             << c.row << "," << c.column;
     EXPECT_COM_ERROR(ERR_DROP, "Unable to compare against column number 2 - there are only 2 columns",
                      StringTable_LookupRowNumForValue(t, 2, "key"));
+    // A missing name gets the database's default table under that name.
+    const StringTable* missing = nullptr;
+    StringTable_GetAsset("mp/none.csv", &missing);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_STREQ(StringTable_Lookup(missing, 0, "default", 1), "yes");
     StringTable empty = {"empty", 0, 0, nullptr};
     EXPECT_EQ(StringTable_LookupRowNumForValue(&empty, 5, "x"), -1);
     EXPECT_STREQ(StringTable_Lookup(nullptr, 0, "key", 1), "");
