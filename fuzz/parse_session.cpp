@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
+// Number dvars: setting strings is the dvar registry's own work, fuzzed through command text.
 const char* g_dvarNames[] = {"p_int", "p_float", "p_text", "p_missing"};
 const bool g_optional[] = {false, true, false, true};
 
@@ -30,7 +31,7 @@ void StartOnce()
     Dvar_Init();
     Dvar_RegisterInt("p_int", 3, -5, 5, 0, "");
     Dvar_RegisterFloat("p_float", 0.5f, 0.0f, 1.0f, 0, "");
-    Dvar_RegisterString("p_text", "x", 0, "");
+    Dvar_RegisterBool("p_text", false, 0, "");
     Com_InitParse();
     started = true;
 }
