@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-// Number dvars: setting strings is the dvar registry's own work, fuzzed through command text.
+// Number and boolean dvars: setting strings is the registry's own work, fuzzed through command text.
 const char* g_dvarNames[] = {"p_int", "p_float", "p_text", "p_missing"};
 const bool g_optional[] = {false, true, false, true};
 
