@@ -84,3 +84,8 @@ const unsigned char* Material_FirstImagePixels(const Material* material)
 {
     return nullptr;
 }
+
+XModel* R_RegisterModel(const char* name)
+{
+    return nullptr;
+}

@@ -36,3 +36,6 @@ Material* Material_RegisterHandle(const char* name, int imageTrack);
 // The pixels of the image of the first entry of the material's texture table; null for a null material
 // or one without an image.
 const unsigned char* Material_FirstImagePixels(const Material* material);
+struct XModel;
+// The precached model, or null when it cannot be loaded.
+XModel* R_RegisterModel(const char* name);
