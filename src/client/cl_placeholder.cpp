@@ -7,6 +7,8 @@
 #include "core/call_trace.h"
 #include "core/q_shared.h"
 #include "host/vi/vi.h"
+#include "platform/gpad.h"
+#include "platform/input.h"
 #include "platform/sys_services.h"
 #include "server/server.h"
 
@@ -144,6 +146,7 @@ void CL_PacketEvent(int localClientNum, netadr_t from, msg_t* msg, int time) {}
 void CL_RunOncePerClientFrame(int localClientNum, int msec)
 {
     COM_TRACE_CALL();
+    IN_Frame();
 }
 
 void CL_Frame(int localClientNum, int msec)
@@ -209,7 +212,10 @@ void SCR_UpdateScreen()
     VIFlush();
 }
 
-void SCR_UpdateRumble() {}
+void SCR_UpdateRumble()
+{
+    GPad_UpdateRumbles(0);
+}
 
 void ScrPlace_Init()
 {
