@@ -19,10 +19,11 @@ KPADHostParams g_params[KPAD_HOST_CHANNELS];
 int64_t g_lastSample[KPAD_HOST_CHANNELS]; // index of the newest sample handed out, -1 before any
 uint32_t g_lastHold[KPAD_HOST_CHANNELS];
 int g_initCount;
+int64_t g_originMs; // OS clock milliseconds at which the script's time 0 falls
 
 int64_t NowMs()
 {
-    return OSTicksToMilliseconds(OSGetTime());
+    return OSTicksToMilliseconds(OSGetTime()) - g_originMs;
 }
 
 void FillSample(const KPADChannelState& state, KPADStatus* out)
@@ -59,6 +60,7 @@ void ResetChannels()
 
 void KPADHostResetScript()
 {
+    g_originMs = OSTicksToMilliseconds(OSGetTime());
     KPADScript_Clear(&g_script);
     for (KPADHostParams& params : g_params)
         params = {};
@@ -72,6 +74,7 @@ bool KPADHostLoadScriptText(const char* text, size_t length, std::string* error)
     if (!KPADScript_Parse(text, length, &parsed, error))
         return false;
     g_script = std::move(parsed);
+    g_originMs = OSTicksToMilliseconds(OSGetTime());
     ResetChannels();
     return true;
 }
@@ -96,6 +99,11 @@ bool KPADHostLoadScriptFile(const char* path, std::string* error)
 bool KPADHostIsConnected(int chan)
 {
     return chan >= 0 && chan < KPAD_HOST_CHANNELS && KPADScript_StateAt(g_script, chan, NowMs()).connected;
+}
+
+int64_t KPADHostNowMs()
+{
+    return NowMs();
 }
 
 int64_t KPADHostLastChangeMs(int chan)

@@ -6,7 +6,7 @@
 //
 //     <ms> <channel> <field> <values>... [<field> <values>...]...
 //
-// At <ms> milliseconds of the OS clock the channel (0..3) takes the given values and keeps them until
+// At <ms> milliseconds after the script was loaded the channel (0..3) takes the given values and keeps them until
 // a later line changes them. Times must not go backwards. Fields:
 //
 //     connect 0|1          a remote answers on the channel
@@ -15,9 +15,9 @@
 //     pos X Y              pointer position;  valid N   the pointer's validity flag (-128..127)
 //     acc X Y Z            remote acceleration;  nacc X Y Z   nunchuk acceleration
 //     stick X Y            nunchuk stick;  lstick X Y, rstick X Y   classic sticks
-//     horizon X Y          the horizon vector
+//     horizon X Y          the horizon vector (sticks and horizon are held to -1..1)
 //
-// Samples are taken every 5 ms of the clock, each from the state at its time. A sample's trig and
+// Samples are taken every 5 ms of the OS clock, each from the state at its time. A sample's trig and
 // release words are the changes since the sample before it; the newest sample of a read also carries
 // every change since the newest sample of the previous read, so that no edge falls between reads.
 #pragma once
@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <string>
 
-// The state of a channel before any line changes it: channel 0 a connected remote with a nunchuk at
+// Forgets the script and starts its clock now. The state of a channel before any line changes it: channel 0 a connected remote with a nunchuk at
 // rest, pointing at the centre; the other channels empty.
 void KPADHostResetScript();
 // Replaces the script. False with a message naming the line when the text is malformed (the previous
@@ -37,6 +37,8 @@ bool KPADHostLoadScriptText(const char* text, size_t length, std::string* error)
 bool KPADHostLoadScriptFile(const char* path, std::string* error);
 // Whether a remote answers on the channel now, by the script.
 bool KPADHostIsConnected(int chan);
+// Milliseconds of the script's clock.
+int64_t KPADHostNowMs();
 // Time of the channel's latest script line at or before now; -1 when none has come yet.
 int64_t KPADHostLastChangeMs(int chan);
 

@@ -84,7 +84,7 @@ const char* ApplyFields(const Tokens& t, KPADChannelState* s)
     {
         const char* field = t.words[i++];
         long long v;
-        float f[3];
+        float f[3] = {};
         if (!strcmp(field, "connect"))
         {
             if (i >= t.count || !ParseInt(t.words[i++], 10, 0, 1, &v))
@@ -119,6 +119,10 @@ const char* ApplyFields(const Tokens& t, KPADChannelState* s)
                                : !strcmp(field, "lstick") ? &s->lstick
                                : !strcmp(field, "rstick") ? &s->rstick
                                                           : &s->horizon;
+            // The library reports sticks and the horizon within -1..1.
+            if (target != &s->pos)
+                for (float& component : f)
+                    component = std::clamp(component, -1.0f, 1.0f);
             *target = {f[0], f[1]};
         }
         else if (!strcmp(field, "acc") || !strcmp(field, "nacc"))

@@ -52,7 +52,7 @@ void WPADDisconnect(int32_t chan)
         return;
     ++g_disconnects[chan];
     g_dropped[chan] = true;
-    g_droppedAt[chan] = OSTicksToMilliseconds(OSGetTime());
+    g_droppedAt[chan] = KPADHostNowMs();
 }
 
 void WPADRegisterAllocator(WPADAlloc alloc, WPADFree free)
