@@ -33,6 +33,7 @@ class InputTest : public DvarTest
         IN_ResetForTest();
         Gesture_ResetForTest();
         CL_ResetInputForTest();
+        Wii_ZapperResetForTest();
         clientUIActives[0] = {};
         cgArray = nullptr;
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0x40, "Pause the client");
