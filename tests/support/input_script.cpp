@@ -75,7 +75,8 @@ InputScript& InputScript::PointerPath(int ms0, int ms1, int chan, float x0, floa
     return *this;
 }
 
-int InputScript::Gesture(int ms, int chan, bool nunchuk, int axis, int firstSign, int samples, float peak)
+int InputScript::Gesture(int ms, int chan, bool nunchuk, int axis, int firstSign, int firstSamples,
+                         int secondSamples, float peak)
 {
     const char* field = nunchuk ? "nacc" : "acc";
     // At rest the accelerometers read -1 g along y.
@@ -88,9 +89,10 @@ int InputScript::Gesture(int ms, int chan, bool nunchuk, int axis, int firstSign
     };
     int period = KPAD_SAMPLE_PERIOD_MS;
     line(ms, static_cast<float>(firstSign) * peak);
-    line(ms + samples * period, -static_cast<float>(firstSign) * peak);
-    line(ms + 2 * samples * period, 0.0f);
-    return ms + 2 * samples * period;
+    line(ms + firstSamples * period, -static_cast<float>(firstSign) * peak);
+    int end = ms + (firstSamples + secondSamples) * period;
+    line(end, 0.0f);
+    return end;
 }
 
 void InputScript::Load() const

@@ -20,10 +20,11 @@ class InputScript
     InputScript& StickRamp(int ms0, int ms1, int chan, float x0, float y0, float x1, float y1, int stepMs = 5);
     // A straight pointer path, valid all the way.
     InputScript& PointerPath(int ms0, int ms1, int chan, float x0, float y0, float x1, float y1, int stepMs = 5);
-    // A shake (axis 0 x, 1 y) or push (axis 2 z) of the remote or the nunchuk: a lobe of `samples`
-    // samples at firstSign * peak beyond rest, then one of the opposite sign, then rest again.
-    // Returns the time after the gesture.
-    int Gesture(int ms, int chan, bool nunchuk, int axis, int firstSign, int samples, float peak);
+    // A shake (axis 0 x, 1 y) or push (axis 2 z) of the remote or the nunchuk: a lobe of firstSamples
+    // samples at firstSign * peak beyond rest, then one of secondSamples of the opposite sign, then rest
+    // again. Returns the time after the gesture.
+    int Gesture(int ms, int chan, bool nunchuk, int axis, int firstSign, int firstSamples, int secondSamples,
+                float peak);
 
     // The lines in time order (lines of one time keep the order they were written in).
     std::string Text() const;
