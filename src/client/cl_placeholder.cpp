@@ -5,11 +5,13 @@
 #include "client/client.h"
 
 #include "core/call_trace.h"
+#include "core/cmd.h"
 #include "core/q_shared.h"
 #include "host/vi/vi.h"
 #include "platform/gpad.h"
 #include "platform/input.h"
 #include "platform/sys_services.h"
+#include "platform/wii_zapper.h"
 #include "server/server.h"
 
 #include <cstdio>
@@ -159,9 +161,16 @@ void CL_Init(int localClientNum)
     COM_TRACE_CALL();
 }
 
+static cmd_function_s s_zapperCalibUlVar, s_zapperCalibLrVar, s_buddyZapperCalibUlVar, s_buddyZapperCalibLrVar;
+
 void CL_InitOnceForAllClients()
 {
     COM_TRACE_CALL();
+    Wii_ZapperRegisterDvars();
+    Cmd_AddCommandInternal("zapper_calib_ul", Wii_CalibrateZapperUpperLeft, &s_zapperCalibUlVar);
+    Cmd_AddCommandInternal("zapper_calib_lr", Wii_CalibrateZapperLowerRight, &s_zapperCalibLrVar);
+    Cmd_AddCommandInternal("buddy_zapper_calib_ul", Wii_CalibrateBuddyZapperUpperLeft, &s_buddyZapperCalibUlVar);
+    Cmd_AddCommandInternal("buddy_zapper_calib_lr", Wii_CalibrateBuddyZapperLowerRight, &s_buddyZapperCalibLrVar);
 }
 
 void CL_Shutdown(int localClientNum) {}
