@@ -9,3 +9,21 @@ bool Wii_UseCinematicControlSettings(const playerState_s* ps)
         return true;
     return ps->pm_type != 0 && ps->pm_type != 6;
 }
+
+WeaponDef* bg_weaponDefs[BG_MAX_WEAPONS];
+
+WeaponDef* BG_GetWeaponDef(unsigned int weapon)
+{
+    return bg_weaponDefs[weapon];
+}
+
+int BG_GetViewmodelWeaponIndex(const playerState_s* ps)
+{
+    return (ps->weapFlags & 0x2) ? ps->offHandIndex : ps->weapon;
+}
+
+bool BG_UsingSniperScope(const playerState_s* ps)
+{
+    const WeaponDef* def = BG_GetWeaponDef(ps->weapon);
+    return def && def->overlayMaterial && ps->fWeaponPosFrac > 0.0f;
+}

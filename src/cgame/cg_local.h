@@ -17,5 +17,19 @@ struct cg_s
 extern cg_s* cgArray; // null while no client game state exists
 
 void CG_SetSuccessfulCmdHint(cg_s* cg, int hint);
+
+// What a line trace through the client's world gives the terrain bias: the fraction of the way to the
+// end (1 when nothing was hit) and the hit surface's normal.
+struct CgTraceResult
+{
+    float fraction;
+    float normal[3];
+};
+void CG_LocationalTrace(CgTraceResult* trace, const float* start, const float* end, int passEntityNum,
+                        int contentMask, bool);
+#ifdef BRANDVELL_TEST_HOOKS
+// Until the client's world exists every trace hits nothing; tests put a world here.
+extern void (*cg_traceHook)(CgTraceResult* trace, const float* start, const float* end);
+#endif
 // Non-zero while the client game is paused; 0 before the client game registers it.
 int CG_GetPausedValue();
