@@ -140,13 +140,15 @@ int32_t KPADRead(int32_t chan, KPADStatus* samples, uint32_t length)
     if (newest <= g_lastSample[chan])
         return 0;
     int64_t available = newest - g_lastSample[chan];
-    int count = available < static_cast<int64_t>(length) ? static_cast<int>(available) : static_cast<int>(length);
+    int count =
+        available < static_cast<int64_t>(length) ? static_cast<int>(available) : static_cast<int>(length);
     for (int i = 0; i < count; ++i)
     {
         int64_t index = newest - i;
         FillSample(KPADScript_StateAt(g_script, chan, index * KPAD_SAMPLE_PERIOD_MS), &samples[i]);
-        uint32_t before = i == 0 ? g_lastHold[chan]
-                                 : KPADScript_StateAt(g_script, chan, (index - 1) * KPAD_SAMPLE_PERIOD_MS).hold;
+        uint32_t before = i == 0
+                              ? g_lastHold[chan]
+                              : KPADScript_StateAt(g_script, chan, (index - 1) * KPAD_SAMPLE_PERIOD_MS).hold;
         samples[i].trig = samples[i].hold & ~before;
         samples[i].release = before & ~samples[i].hold;
     }

@@ -16,9 +16,9 @@ struct KPADVec3
 };
 
 // Device types of a sample.
-constexpr uint8_t KPAD_DEV_CORE = 0;      // the remote alone
-constexpr uint8_t KPAD_DEV_NUNCHUK = 1;   // the remote with a nunchuk
-constexpr uint8_t KPAD_DEV_CLASSIC = 2;   // the classic controller
+constexpr uint8_t KPAD_DEV_CORE = 0;    // the remote alone
+constexpr uint8_t KPAD_DEV_NUNCHUK = 1; // the remote with a nunchuk
+constexpr uint8_t KPAD_DEV_CLASSIC = 2; // the classic controller
 constexpr uint8_t KPAD_DEV_NOT_FOUND = 253;
 
 constexpr int KPAD_MAX_READ_BUFS = 16;

@@ -6,8 +6,8 @@
 //
 //     <ms> <channel> <field> <values>... [<field> <values>...]...
 //
-// At <ms> milliseconds after the script was loaded the channel (0..3) takes the given values and keeps them until
-// a later line changes them. Times must not go backwards. Fields:
+// At <ms> milliseconds after the script was loaded the channel (0..3) takes the given values and keeps them
+// until a later line changes them. Times must not go backwards. Fields:
 //
 //     connect 0|1          a remote answers on the channel
 //     type N               device type 0..255 (0 remote, 1 with nunchuk, 2 classic controller)
@@ -28,8 +28,8 @@
 #include <cstdint>
 #include <string>
 
-// Forgets the script and starts its clock now. The state of a channel before any line changes it: channel 0 a connected remote with a nunchuk at
-// rest, pointing at the centre; the other channels empty.
+// Forgets the script and starts its clock now. The state of a channel before any line changes it: channel 0 a
+// connected remote with a nunchuk at rest, pointing at the centre; the other channels empty.
 void KPADHostResetScript();
 // Replaces the script. False with a message naming the line when the text is malformed (the previous
 // script is then kept).

@@ -166,7 +166,8 @@ bool KPADScript_Parse(const char* text, size_t length, KPADScript* out, std::str
     size_t entries = 0;
     int lineNumber = 0;
     size_t pos = 0;
-    auto fail = [&](const char* what) {
+    auto fail = [&](const char* what)
+    {
         *error = "input line " + std::to_string(lineNumber) + ": " + what;
         KPADScript_Clear(out);
         return false;

@@ -81,9 +81,9 @@ struct ClInputRecord
 {
     ClInputRecordType type;
     int port;
-    int code; // axis or key; x for the pointer
+    int code;  // axis or key; x for the pointer
     int value; // axis value or down; y for the pointer
-    int time; // dx for the pointer
+    int time;  // dx for the pointer
     int extra; // dy for the pointer
 };
 constexpr int CL_INPUT_RECORD_COUNT = 512;

@@ -161,7 +161,8 @@ void CL_Init(int localClientNum)
     COM_TRACE_CALL();
 }
 
-static cmd_function_s s_zapperCalibUlVar, s_zapperCalibLrVar, s_buddyZapperCalibUlVar, s_buddyZapperCalibLrVar;
+static cmd_function_s s_zapperCalibUlVar, s_zapperCalibLrVar, s_buddyZapperCalibUlVar,
+    s_buddyZapperCalibLrVar;
 
 void CL_InitOnceForAllClients()
 {
@@ -169,8 +170,10 @@ void CL_InitOnceForAllClients()
     Wii_ZapperRegisterDvars();
     Cmd_AddCommandInternal("zapper_calib_ul", Wii_CalibrateZapperUpperLeft, &s_zapperCalibUlVar);
     Cmd_AddCommandInternal("zapper_calib_lr", Wii_CalibrateZapperLowerRight, &s_zapperCalibLrVar);
-    Cmd_AddCommandInternal("buddy_zapper_calib_ul", Wii_CalibrateBuddyZapperUpperLeft, &s_buddyZapperCalibUlVar);
-    Cmd_AddCommandInternal("buddy_zapper_calib_lr", Wii_CalibrateBuddyZapperLowerRight, &s_buddyZapperCalibLrVar);
+    Cmd_AddCommandInternal("buddy_zapper_calib_ul", Wii_CalibrateBuddyZapperUpperLeft,
+                           &s_buddyZapperCalibUlVar);
+    Cmd_AddCommandInternal("buddy_zapper_calib_lr", Wii_CalibrateBuddyZapperLowerRight,
+                           &s_buddyZapperCalibLrVar);
 }
 
 void CL_Shutdown(int localClientNum) {}

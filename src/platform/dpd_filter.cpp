@@ -75,15 +75,19 @@ void InitFilterPresets()
     g_WiiFilterPresets[FILTER_MENU] = {true, true, 1.0f, 0.5f, 0.15f, 5, false, false, s, r16, p95};
     g_WiiFilterPresets[FILTER_ADS] = {true, false, 1.0f, 1.0f, 0.15f, 25, false, false, s, r, 0.5f * p};
     g_WiiFilterPresets[FILTER_PRECISION] = {true, false, 1.0f, 1.0f, 0.2f, 20, false, false, s, r, 0.5f * p};
-    g_WiiFilterPresets[FILTER_SCOPE] = {true, true, 0.25f, 0.01f, 0.1f, 10, false, false, 2.0f * s, 0.0f, 1.0f};
+    g_WiiFilterPresets[FILTER_SCOPE] = {true,  true,  0.25f,    0.01f, 0.1f, 10,
+                                        false, false, 2.0f * s, 0.0f,  1.0f};
     g_WiiFilterPresets[FILTER_HIGH_SENS] = {true, false, 0.85f, 3.5f, 0.5f, 35, false, false, s, 0.01f, 1.0f};
     g_WiiFilterPresets[FILTER_MED_SENS] = {true, false, 0.85f, 5.0f, 0.5f, 35, false, false, s, r, p};
-    g_WiiFilterPresets[FILTER_LOW_SENS] = {true, false, 0.85f, 6.0f, 0.75f, 35, false, false, 0.4f, 2.0f * r, 0.5f * p};
+    g_WiiFilterPresets[FILTER_LOW_SENS] = {true,  false, 0.85f, 6.0f,     0.75f,   35,
+                                           false, false, 0.4f,  2.0f * r, 0.5f * p};
     g_WiiFilterPresets[FILTER_60_FPS] = {true, true, 0.85f, 2.0f, 0.5f, 35, false, false, s, r, p};
     g_WiiFilterPresets[FILTER_30_FPS] = {true, true, 1.0f, 0.5f, 0.15f, 5, false, false, s, r16, p95};
-    g_WiiFilterPresets[FILTER_20_FPS] = {true, true, 1.0f, 1.0f, 0.1f, 1, false, false, s, r + 0.15f, p + 0.3f};
+    g_WiiFilterPresets[FILTER_20_FPS] = {true,  true,  1.0f, 1.0f,      0.1f,    1,
+                                         false, false, s,    r + 0.15f, p + 0.3f};
     g_WiiFilterPresets[FILTER_ZAPPER] = {true, true, 1.0f, 0.5f, 0.15f, 5, false, false, s, r16, p95};
-    g_WiiFilterPresets[FILTER_DYN_RES_HIP] = {true, true, 1.0f, 0.5f, 0.15f, 5, false, false, 2.0f * s, r16, p95};
+    g_WiiFilterPresets[FILTER_DYN_RES_HIP] = {true,  true,  1.0f,     0.5f, 0.15f, 5,
+                                              false, false, 2.0f * s, r16,  p95};
     g_WiiFilterPresets[FILTER_DYN_RES_ADS] = {true, true, 1.0f, 0.5f, 0.15f, 5, false, false, s, r16, p95};
 }
 
@@ -173,7 +177,8 @@ void DPD_InertialBlend(float& rx, float& ry, float& stateX, float& stateY)
         float upper = dpd_upperBandCutoff->current.value;
         float p = (std::max(std::min(d, upper), lower) - lower) / (upper - lower);
         strength = DPD_Lerp(p, dpd_lowerBandStrength->current.value, dpd_upperBandStrength->current.value);
-        smoothness = DPD_Lerp(p, dpd_lowerBandSmoothness->current.value, dpd_upperBandSmoothness->current.value);
+        smoothness =
+            DPD_Lerp(p, dpd_lowerBandSmoothness->current.value, dpd_upperBandSmoothness->current.value);
     }
     float inertiaX = strength * (1.0f - expf(-smoothness * d));
     float inertiaY = strength * (1.0f - expf(-dpd_verticalComp->current.value * smoothness * d));
@@ -185,8 +190,8 @@ void DPD_InertialBlend(float& rx, float& ry, float& stateX, float& stateY)
         stateY = ry;
 }
 
-void DPD_Filter(GamePad* pad, float& fltr_x, float& fltr_y, float& cd_x, float& cd_y, float& stateX, float& stateY,
-                float& outFx, float& outFy)
+void DPD_Filter(GamePad* pad, float& fltr_x, float& fltr_y, float& cd_x, float& cd_y, float& stateX,
+                float& stateY, float& outFx, float& outFy)
 {
     DPD_LowPassFilter(pad, fltr_x, fltr_y);
     DPD_Preconditioning(fltr_x, fltr_y, cd_x, cd_y);
@@ -208,8 +213,8 @@ void DPD_ZapperCorrection(GamePad* pad)
 
 void DPD_BuddyZapperCorrection(GamePad* pad)
 {
-    ZapperCorrection(pad, wii_buddy_zapper_calib_min_x, wii_buddy_zapper_calib_min_y, wii_buddy_zapper_calib_max_x,
-                     wii_buddy_zapper_calib_max_y);
+    ZapperCorrection(pad, wii_buddy_zapper_calib_min_x, wii_buddy_zapper_calib_min_y,
+                     wii_buddy_zapper_calib_max_x, wii_buddy_zapper_calib_max_y);
 }
 
 void ProcessDPD(int port)

@@ -59,8 +59,8 @@ void InitFilterPresets();
 void Wii_SelectFilterPreset(WiiFilterPresetIndex index);
 void Wii_DefaultFilterPreset();
 
-void DPD_Filter(GamePad* pad, float& fltr_x, float& fltr_y, float& cd_x, float& cd_y, float& stateX, float& stateY,
-                float& fx, float& fy);
+void DPD_Filter(GamePad* pad, float& fltr_x, float& fltr_y, float& cd_x, float& cd_y, float& stateX,
+                float& stateY, float& fx, float& fy);
 void DPD_LowPassFilter(GamePad* pad, float& x, float& y);
 void DPD_Preconditioning(float x, float y, float& outX, float& outY);
 void DPD_InertialBlend(float& rx, float& ry, float& sx, float& sy);

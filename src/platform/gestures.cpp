@@ -24,10 +24,10 @@ bool twistActive;
 namespace
 {
 const char* const s_gestureNames[NUM_GESTURES] = {
-    "WIIMOTE_LEFT",  "WIIMOTE_RIGHT",   "WIIMOTE_UP",   "WIIMOTE_DOWN", "WIIMOTE_FORWARD",
-    "WIIMOTE_BACK",  "WIIMOTE_CW",      "WIIMOTE_CCW",  "WIIMOTE_SWIPE", "WIIMOTE_TOSS",
-    "NUNCHUK_LEFT",  "NUNCHUK_RIGHT",   "NUNCHUK_UP",   "NUNCHUK_DOWN", "NUNCHUK_FORWARD",
-    "NUNCHUK_BACK",  "NUNCHUK_CW",      "NUNCHUK_CCW",  "NUNCHUK_SWIPE", "NUNCHUK_TOSS",
+    "WIIMOTE_LEFT", "WIIMOTE_RIGHT", "WIIMOTE_UP",  "WIIMOTE_DOWN",  "WIIMOTE_FORWARD",
+    "WIIMOTE_BACK", "WIIMOTE_CW",    "WIIMOTE_CCW", "WIIMOTE_SWIPE", "WIIMOTE_TOSS",
+    "NUNCHUK_LEFT", "NUNCHUK_RIGHT", "NUNCHUK_UP",  "NUNCHUK_DOWN",  "NUNCHUK_FORWARD",
+    "NUNCHUK_BACK", "NUNCHUK_CW",    "NUNCHUK_CCW", "NUNCHUK_SWIPE", "NUNCHUK_TOSS",
 };
 
 // One linear gesture per axis direction: the lobe order, the gesture number and its hint.
@@ -128,7 +128,9 @@ enum BindLayer
 const char** LayerSlot(int index, BindLayer layer)
 {
     GestureBindings& b = bindings[0];
-    return layer == BIND_SHIFT ? &b.shiftbinding[index] : layer == BIND_TWIST ? &b.twistbinding[index] : &b.binding[index];
+    return layer == BIND_SHIFT   ? &b.shiftbinding[index]
+           : layer == BIND_TWIST ? &b.twistbinding[index]
+                                 : &b.binding[index];
 }
 
 void BindCommand(BindLayer layer, const char* usage, const char* notBound)
@@ -166,8 +168,10 @@ void BindCommand(BindLayer layer, const char* usage, const char* notBound)
 }
 
 const char* const BIND_USAGE = "bindgesture <gesture> [command] : attach a command to a gesture\n";
-const char* const SHIFT_BIND_USAGE = "shiftbindgesture <gesture> [command] : attach a shifted command to a gesture\n";
-const char* const TWIST_BIND_USAGE = "twistbindgesture <gesture> [command] : attach a twist command to a gesture\n";
+const char* const SHIFT_BIND_USAGE =
+    "shiftbindgesture <gesture> [command] : attach a shifted command to a gesture\n";
+const char* const TWIST_BIND_USAGE =
+    "twistbindgesture <gesture> [command] : attach a twist command to a gesture\n";
 const char* const UNBIND_USAGE = "unbindgesture <gesture> : remove commands from a gesture\n";
 
 void Gesture_Bind_f()
@@ -267,7 +271,8 @@ void UpdateLobes(float sgn, float abs, Lobe* lobes)
     cur.slope = (cur.deltas[0] + cur.deltas[1] + cur.deltas[2] + cur.deltas[3]) * 0.25f;
 }
 
-bool CheckLinearGesture2Lobe(float sgn, float abs, int firstSign, int secondSign, Lobe* lobes, WiiDevice device)
+bool CheckLinearGesture2Lobe(float sgn, float abs, int firstSign, int secondSign, Lobe* lobes,
+                             WiiDevice device)
 {
     bool wiimote = device == WII_DEVICE_WIIMOTE;
     GamePad& pad = s_gamePads[0];
@@ -307,10 +312,13 @@ void ProcessGestures(int port)
         if (nunchukTime > cgArray->time)
             nunchukTime = cgArray->time;
     }
-    const DeviceLobes wiimote = {{pad.XLobes, pad.YLobes, pad.ZLobes}, &pad.maxLobe, &wiimoteTime, s_wiimoteAxes,
-                                 WII_DEVICE_WIIMOTE};
-    const DeviceLobes nunchuk = {{pad.XLobesEx, pad.YLobesEx, pad.ZLobesEx}, &pad.maxLobeEx, &nunchukTime,
-                                 s_nunchukAxes, WII_DEVICE_NUNCHUK};
+    const DeviceLobes wiimote = {
+        {pad.XLobes, pad.YLobes, pad.ZLobes}, &pad.maxLobe, &wiimoteTime, s_wiimoteAxes, WII_DEVICE_WIIMOTE};
+    const DeviceLobes nunchuk = {{pad.XLobesEx, pad.YLobesEx, pad.ZLobesEx},
+                                 &pad.maxLobeEx,
+                                 &nunchukTime,
+                                 s_nunchukAxes,
+                                 WII_DEVICE_NUNCHUK};
     for (int i = pad.kpad_reads - 1; i >= 0; --i)
     {
         const KPADStatus& sample = pad.kpads[i];
@@ -369,8 +377,10 @@ void Gesture_SetBinding(int localClientNum, int index, const char* command, bool
 {
     if (index == -1)
         return;
-    ReplaceStringInternal(LayerSlot(index, shift ? BIND_SHIFT : twist ? BIND_TWIST : BIND_NORMAL), command,
-                          SCRIPTINSTANCE_SERVER);
+    ReplaceStringInternal(LayerSlot(index, shift   ? BIND_SHIFT
+                                           : twist ? BIND_TWIST
+                                                   : BIND_NORMAL),
+                          command, SCRIPTINSTANCE_SERVER);
 }
 
 const char* Gesture_GetBoundCmd(int localClientNum, int index, bool shift, bool twist)

@@ -29,7 +29,8 @@ extern bool twistActive;
 void ProcessGestures(int port);
 bool GesturesAllowed(int port);
 void UpdateLobes(float sgn, float abs, Lobe* lobes);
-bool CheckLinearGesture2Lobe(float sgn, float abs, int firstSign, int secondSign, Lobe* lobes, WiiDevice device);
+bool CheckLinearGesture2Lobe(float sgn, float abs, int firstSign, int secondSign, Lobe* lobes,
+                             WiiDevice device);
 void SetGestureHint(int hint);
 bool GPad_IsGestureRecognized(int port, int g);
 bool GPad_IsGestureReleased(int port, int g);

@@ -137,9 +137,9 @@ void GPad_RegisterDvars()
                                                  "Game pad maximum stick deadzone");
     gpad_stick_pressed = Dvar_RegisterFloat("gpad_stick_pressed", 0.4f, 0.0f, 1.0f, CHEAT,
                                             "Game pad stick pressed threshhold");
-    gpad_stick_pressed_hysteresis =
-        Dvar_RegisterFloat("gpad_stick_pressed_hysteresis", 0.1f, 0.0f, 1.0f, CHEAT,
-                           "Game pad stick pressed no-change-zone around gpad_stick_pressed to prevent bouncing");
+    gpad_stick_pressed_hysteresis = Dvar_RegisterFloat(
+        "gpad_stick_pressed_hysteresis", 0.1f, 0.0f, 1.0f, CHEAT,
+        "Game pad stick pressed no-change-zone around gpad_stick_pressed to prevent bouncing");
     gpad_rumble = Dvar_RegisterBool("gpad_rumble", true, COMMON, "Enable game pad rumble");
     gpad_menu_scroll_delay_first =
         Dvar_RegisterInt("gpad_menu_scroll_delay_first", 420, 0, 1000, 0,
@@ -147,10 +147,11 @@ void GPad_RegisterDvars()
     gpad_menu_scroll_delay_rest =
         Dvar_RegisterInt("gpad_menu_scroll_delay_rest", 210, 0, 1000, 0,
                          "Menu scroll key-repeat delay, for repeats after the first, in milliseconds");
-    gpad_buttonsConfig =
-        Dvar_RegisterString("gpad_buttonsConfig", "button_config_sp_alpha", PROFILE, "Game pad button configuration");
+    gpad_buttonsConfig = Dvar_RegisterString("gpad_buttonsConfig", "button_config_sp_alpha", PROFILE,
+                                             "Game pad button configuration");
     gpad_sticksConfig = Dvar_RegisterString("gpad_sticksConfig", "", COMMON, "Game pad stick configuration");
-    gpad_gesturesConfig = Dvar_RegisterString("gpad_gesturesConfig", "gestures_default", COMMON, "Gesture configuration");
+    gpad_gesturesConfig =
+        Dvar_RegisterString("gpad_gesturesConfig", "gestures_default", COMMON, "Gesture configuration");
     wii_southpaw = Dvar_RegisterBool("wii_southpaw", false, 0, "Wiimote and Nunchuk hands are swapped");
     wii_filter_test = Dvar_RegisterBool("wii_filter_test", false, 0, "Disable filter presets for test");
     kpad_pointing_scale = Dvar_RegisterFloat("kpad_pointing_scale", 1.0f, 0.0f, 5.0f, 0, "");
@@ -165,19 +166,22 @@ void GPad_RegisterDvars()
     kpad_acc_sensitivity = Dvar_RegisterFloat("kpad_acc_sensitivity", 1.0f, 0.0f, 1.0f, 0, "");
     kpad_repeat_delay_sec = Dvar_RegisterFloat("kpad_repeat_delay_sec", 0.75f, 0.0f, 1.0f, 0, "");
     kpad_repeat_pulse_sec = Dvar_RegisterFloat("kpad_repeat_pulse_sec", 0.25f, 0.0f, 1.0f, 0, "");
-    kpad_aiming_mode_enabled = Dvar_RegisterBool("kpad_aiming_mode_enabled", false, 0,
-                                                 "Tries to guess the actual display coordinates being pointed at.");
-    kpad_tightened = Dvar_RegisterBool("kpad_tightened", false, 0, "Enables stricter input-level dead zones.");
-    dpd_useRawInput =
-        Dvar_RegisterBool("dpd_useRawInput", false, 0, "Crosshair coordinates taken straight from DPD output.");
+    kpad_aiming_mode_enabled =
+        Dvar_RegisterBool("kpad_aiming_mode_enabled", false, 0,
+                          "Tries to guess the actual display coordinates being pointed at.");
+    kpad_tightened =
+        Dvar_RegisterBool("kpad_tightened", false, 0, "Enables stricter input-level dead zones.");
+    dpd_useRawInput = Dvar_RegisterBool("dpd_useRawInput", false, 0,
+                                        "Crosshair coordinates taken straight from DPD output.");
     dpd_numSamples = Dvar_RegisterInt("dpd_numSamples", 35, 1, 100, 0, "Size of DPD history buffer.");
-    dpd_filterEnabled = Dvar_RegisterBool("dpd_filterEnabled", true, 0, "Enable/disable filtering of DPD data.");
+    dpd_filterEnabled =
+        Dvar_RegisterBool("dpd_filterEnabled", true, 0, "Enable/disable filtering of DPD data.");
     dpd_smoothness = Dvar_RegisterFloat("dpd_smoothness", 3.5f, 0.0f, 20.0f, 0,
                                         "Smoothness of single-band DPD blend. Tradeoff with response time.");
-    dpd_filterStrength =
-        Dvar_RegisterFloat("dpd_filterStrength", 0.85f, 0.0f, 1.0f, 0, "Overall single-band DPD filter strength.");
-    dpd_taperFalloff =
-        Dvar_RegisterFloat("dpd_taperFalloff", 0.5f, 0.0f, 1.0f, 0, "Taper falloff ratio for DPD history buffer.");
+    dpd_filterStrength = Dvar_RegisterFloat("dpd_filterStrength", 0.85f, 0.0f, 1.0f, 0,
+                                            "Overall single-band DPD filter strength.");
+    dpd_taperFalloff = Dvar_RegisterFloat("dpd_taperFalloff", 0.5f, 0.0f, 1.0f, 0,
+                                          "Taper falloff ratio for DPD history buffer.");
     dpd_verticalComp =
         Dvar_RegisterFloat("dpd_verticalComp", 0.4f, 0.0f, 1.0f, 0, "Vertical axis compensation factor.");
     dpd_dualBandEnabled = Dvar_RegisterBool("dpd_dualBandEnabled", true, 0, "Enables dual-band filtering.");
@@ -188,8 +192,8 @@ void GPad_RegisterDvars()
     dpd_upperBandSmoothness =
         Dvar_RegisterFloat("dpd_upperBandSmoothness", 2.5f, 0.0f, 10.0f, 0,
                            "Smoothness of DPD blend (Upper band). Tradeoff with response time.");
-    dpd_upperBandCutoff =
-        Dvar_RegisterFloat("dpd_upperBandCutoff", 0.15f, 0.0f, 1.0f, 0, "Max screen velocity of DPD active region.");
+    dpd_upperBandCutoff = Dvar_RegisterFloat("dpd_upperBandCutoff", 0.15f, 0.0f, 1.0f, 0,
+                                             "Max screen velocity of DPD active region.");
     dpd_lowerBandSmoothness =
         Dvar_RegisterFloat("dpd_lowerBandSmoothness", 0.1f, 0.0f, 40.0f, 0,
                            "Smoothness of DPD blend (Lower band). Tradeoff with response time.");
@@ -202,18 +206,20 @@ void GPad_RegisterDvars()
         Dvar_RegisterFloat("dpd_upperBandTaper", 0.5f, 0.0f, 1.0f, 0, "Taper falloff ratio, upper band.");
     dpd_lowerBandTaper =
         Dvar_RegisterFloat("dpd_lowerBandTaper", 0.9f, 0.0f, 1.0f, 0, "Taper falloff ratio, lower band.");
-    wii_gesturesEnabled = Dvar_RegisterBool("wii_gesturesEnabled", true, COMMON, "Gestures enabled/disabled.");
+    wii_gesturesEnabled =
+        Dvar_RegisterBool("wii_gesturesEnabled", true, COMMON, "Gestures enabled/disabled.");
     wii_confirmGestures =
         Dvar_RegisterBool("wii_confirmGestures", false, 0, "Show an icon when each gesture is recognized.");
     acc_wiimoteThreshold = Dvar_RegisterFloat("acc_wiimoteThreshold", 0.4f, 0.01f, 1.0f, 0,
                                               "Minimum acc value for Wiimote gestures.");
     acc_nunchukThreshold = Dvar_RegisterFloat("acc_nunchukThreshold", 0.25f, 0.01f, 1.0f, 0,
                                               "Minimum acc value for Nunchuk gestures.");
-    wii_gestureTimer =
-        Dvar_RegisterInt("wii_gestureTimer", 800, 1, 2000, 0, "Minimum time between gestures, in milliseconds.");
+    wii_gestureTimer = Dvar_RegisterInt("wii_gestureTimer", 800, 1, 2000, 0,
+                                        "Minimum time between gestures, in milliseconds.");
     wii_wiimoteWeightX = Dvar_RegisterFloat("wii_wiimoteWeightX", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
     wii_wiimoteWeightY = Dvar_RegisterFloat("wii_wiimoteWeightY", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
-    wii_wiimoteWeightZ = Dvar_RegisterFloat("wii_wiimoteWeightZ", 0.25f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
+    wii_wiimoteWeightZ =
+        Dvar_RegisterFloat("wii_wiimoteWeightZ", 0.25f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
     wii_nunchukWeightX = Dvar_RegisterFloat("wii_nunchukWeightX", 0.9f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
     wii_nunchukWeightY = Dvar_RegisterFloat("wii_nunchukWeightY", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
     wii_nunchukWeightZ = Dvar_RegisterFloat("wii_nunchukWeightZ", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
@@ -235,9 +241,12 @@ void GPad_RegisterDvars()
                           "Only process menu items if the cursor is inside the bounding box.");
     wii_rumble = Dvar_RegisterBool("wii_rumble", true, 0, "Rumbles enabled/disabled on Wii.");
     wii_rumble_test = Dvar_RegisterInt("wii_rumble_test", 0, 0, 12, 0, "Rumble Debug Mode.");
-    wii_rumble_param1 = Dvar_RegisterFloat("wii_rumble_param1", 4.0f, 0.01f, 100.0f, 0, "rumble test frequency (Hz)");
-    wii_rumble_param2 = Dvar_RegisterFloat("wii_rumble_param2", 50.0f, 0.0f, 100.0f, 0, "rumble test duty cycle (%)");
-    wii_rumble_param3 = Dvar_RegisterFloat("wii_rumble_param3", 1.0f, 0.0f, 1.0f, 0, "rumble strength multiplier");
+    wii_rumble_param1 =
+        Dvar_RegisterFloat("wii_rumble_param1", 4.0f, 0.01f, 100.0f, 0, "rumble test frequency (Hz)");
+    wii_rumble_param2 =
+        Dvar_RegisterFloat("wii_rumble_param2", 50.0f, 0.0f, 100.0f, 0, "rumble test duty cycle (%)");
+    wii_rumble_param3 =
+        Dvar_RegisterFloat("wii_rumble_param3", 1.0f, 0.0f, 1.0f, 0, "rumble strength multiplier");
     wii_rumble_param4 = Dvar_RegisterInt("wii_rumble_param4", 2, 1, 12, 0, "number of pulses");
     wii_rumble_param5 = Dvar_RegisterInt("wii_rumble_param5", 2, 0, 12, 0, "spacing between pulses");
     wii_buddy_rumbles = Dvar_RegisterBool("wii_buddy_rumbles", true, 0, "Player 2 rumbles enabled/disabled.");
@@ -370,7 +379,8 @@ void GPad_UpdateCurrentKpadParams()
             if (curWiiFilterPreset->current.integer != g_curWiiFilterPreset[chan])
             {
                 g_curWiiFilterPreset[chan] = curWiiFilterPreset->current.integer;
-                Wii_SelectFilterPreset(static_cast<WiiFilterPresetIndex>(curWiiFilterPreset->current.integer));
+                Wii_SelectFilterPreset(
+                    static_cast<WiiFilterPresetIndex>(curWiiFilterPreset->current.integer));
             }
         }
         const KPAD_Params& prev = PrevKPADParams[chan];
@@ -624,9 +634,10 @@ void GPad_UpdateSticksDown(int port)
         for (int dir = 0; dir < 2; ++dir)
         {
             pad.stickDownLast[stick][dir] = pad.stickDown[stick][dir];
-            float threshold = pad.stickDown[stick][dir]
-                                  ? gpad_stick_pressed->current.value - gpad_stick_pressed_hysteresis->current.value
-                                  : gpad_stick_pressed->current.value + gpad_stick_pressed_hysteresis->current.value;
+            float threshold =
+                pad.stickDown[stick][dir]
+                    ? gpad_stick_pressed->current.value - gpad_stick_pressed_hysteresis->current.value
+                    : gpad_stick_pressed->current.value + gpad_stick_pressed_hysteresis->current.value;
             pad.stickDown[stick][dir] = dir == GPAD_STICK_POS ? value > threshold : value < -threshold;
         }
     }

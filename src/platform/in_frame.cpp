@@ -13,11 +13,11 @@
 #include "platform/wii_zapper.h"
 
 const ButtonToCodeMap_t buttonList[14] = {
-    {GPAD_X, K_BUTTON_X},           {GPAD_A, K_BUTTON_A},         {GPAD_B, K_BUTTON_B},
-    {GPAD_Y, K_BUTTON_Y},           {GPAD_L_TRIG, K_BUTTON_LTRIG}, {GPAD_R_TRIG, K_BUTTON_RTRIG},
-    {GPAD_START, K_BUTTON_START},   {GPAD_BACK, K_BUTTON_BACK},   {GPAD_R3, K_BUTTON_RSTICK},
-    {GPAD_UP, K_DPAD_UP},           {GPAD_DOWN, K_DPAD_DOWN},     {GPAD_LEFT, K_DPAD_LEFT},
-    {GPAD_RIGHT, K_DPAD_RIGHT},     {GPAD_HOME, K_KP_HOME},
+    {GPAD_X, K_BUTTON_X},         {GPAD_A, K_BUTTON_A},          {GPAD_B, K_BUTTON_B},
+    {GPAD_Y, K_BUTTON_Y},         {GPAD_L_TRIG, K_BUTTON_LTRIG}, {GPAD_R_TRIG, K_BUTTON_RTRIG},
+    {GPAD_START, K_BUTTON_START}, {GPAD_BACK, K_BUTTON_BACK},    {GPAD_R3, K_BUTTON_RSTICK},
+    {GPAD_UP, K_DPAD_UP},         {GPAD_DOWN, K_DPAD_DOWN},      {GPAD_LEFT, K_DPAD_LEFT},
+    {GPAD_RIGHT, K_DPAD_RIGHT},   {GPAD_HOME, K_KP_HOME},
 };
 
 namespace

@@ -432,7 +432,8 @@ float PredictZapperCoordinate(int now, int t1, int t0, float p1, float p0)
     // Two samples of one time give no slope: the newer position stands.
     if (t1 == t0)
         return p1;
-    return p1 + ZAPPER_PREDICTION_GAIN * (p1 - p0) / static_cast<float>(t1 - t0) * static_cast<float>(now - t1);
+    return p1 +
+           ZAPPER_PREDICTION_GAIN * (p1 - p0) / static_cast<float>(t1 - t0) * static_cast<float>(now - t1);
 }
 
 ZapperMenuRegion GetCurZapperMenuRegion()
@@ -460,8 +461,10 @@ ZapperMenuRegion GetCurZapperMenuRegion()
     }
     else if (t.hadPrevValidInput)
     {
-        float x = PredictZapperCoordinate(time, t.lastValidTime, t.prevValidTime, t.lastValidXPos, t.prevValidXPos);
-        float y = PredictZapperCoordinate(time, t.lastValidTime, t.prevValidTime, t.lastValidYPos, t.prevValidYPos);
+        float x =
+            PredictZapperCoordinate(time, t.lastValidTime, t.prevValidTime, t.lastValidXPos, t.prevValidXPos);
+        float y =
+            PredictZapperCoordinate(time, t.lastValidTime, t.prevValidTime, t.lastValidYPos, t.prevValidYPos);
         if (fabsf(x) > 1.0f && fabsf(y) > 1.0f)
         {
             if (fabsf(x) >= fabsf(y))
@@ -878,7 +881,8 @@ void Wii_CalibrateZapperUpperLeft()
         return;
     }
     if (InGame())
-        SwitchMenu("ingamecontrols_zapper_calibration_upperleft", "ingamecontrols_zapper_calibration_lowerright");
+        SwitchMenu("ingamecontrols_zapper_calibration_upperleft",
+                   "ingamecontrols_zapper_calibration_lowerright");
     else
         SwitchMenu("zapper_calibration_upperleft", "zapper_calibration_lowerright");
     Dvar_SetFloat(wii_zapper_calib_min_x, UncorrectedX(0));
@@ -924,7 +928,8 @@ void Wii_CalibrateBuddyZapperLowerRight()
         return;
     }
     Dvar_SetInt(wii_buddy_zapper_calib_status, 1);
-    SwitchMenu("ingamecontrols_buddy_zapper_calibration_lowerright", "ingamecontrols_buddy_zapper_calibration");
+    SwitchMenu("ingamecontrols_buddy_zapper_calibration_lowerright",
+               "ingamecontrols_buddy_zapper_calibration");
     Dvar_SetFloat(wii_buddy_zapper_calib_max_x, UncorrectedX(1));
     Dvar_SetFloat(wii_buddy_zapper_calib_max_y, UncorrectedY(1));
 }
@@ -932,44 +937,48 @@ void Wii_CalibrateBuddyZapperLowerRight()
 namespace
 {
 const char* const ZapperMenuSelectionMethod_Strings[] = {"No Selection Method",
-                                                          "Point",
-                                                          "Point and Hold",
-                                                          "Point and Shoot",
-                                                          "Point and Shake",
-                                                          "Point or Tilt",
-                                                          "Point or Tap Analog Stick",
-                                                          "Tap Analog Stick",
-                                                          "Twist or Tap Analog Stick",
-                                                          nullptr};
-const char* const CALIB_STATUS = "0 = not tried/invalid, 1 = valid, -1 = in progress, -2 = in progress and OOB";
+                                                         "Point",
+                                                         "Point and Hold",
+                                                         "Point and Shoot",
+                                                         "Point and Shake",
+                                                         "Point or Tilt",
+                                                         "Point or Tap Analog Stick",
+                                                         "Tap Analog Stick",
+                                                         "Twist or Tap Analog Stick",
+                                                         nullptr};
+const char* const CALIB_STATUS =
+    "0 = not tried/invalid, 1 = valid, -1 = in progress, -2 = in progress and OOB";
 } // namespace
 
 void Wii_ZapperRegisterDvars()
 {
     constexpr uint16_t COMMON = DVAR_COMMON_ARCHIVE;
-    wii_zapper_enabled = Dvar_RegisterBool("wii_zapper_enabled", false, COMMON, "Wii zapper mode is enabled/disabled.");
+    wii_zapper_enabled =
+        Dvar_RegisterBool("wii_zapper_enabled", false, COMMON, "Wii zapper mode is enabled/disabled.");
     wii_zapper_menu_active =
         Dvar_RegisterBool("wii_zapper_menu_active", false, 0, "Wii zapper overlay menu is onscreen.");
     wii_zapper_menu_overlay_enabled = Dvar_RegisterBool("wii_zapper_menu_overlay_enabled", false, 0,
                                                         "Display UI overlay while zapper menu is active.");
-    wii_zapper_menu_select_method =
-        Dvar_RegisterEnum("wii_zapper_menu_select_method", const_cast<const char**>(ZapperMenuSelectionMethod_Strings),
-                          ZAPPER_MENU_SELECT_TWIST_OR_TAP, 0, "Wii zapper overlay menu selection method.");
-    wii_zapper_point_threshold =
-        Dvar_RegisterFloat("wii_zapper_point_threshold", 0.9f, 0.01f, 1.0f, 0,
-                           "How far to the edge of the screen the crosshair has to be to trigger menu action.");
+    wii_zapper_menu_select_method = Dvar_RegisterEnum(
+        "wii_zapper_menu_select_method", const_cast<const char**>(ZapperMenuSelectionMethod_Strings),
+        ZAPPER_MENU_SELECT_TWIST_OR_TAP, 0, "Wii zapper overlay menu selection method.");
+    wii_zapper_point_threshold = Dvar_RegisterFloat(
+        "wii_zapper_point_threshold", 0.9f, 0.01f, 1.0f, 0,
+        "How far to the edge of the screen the crosshair has to be to trigger menu action.");
     wii_zapper_roll_threshold = Dvar_RegisterFloat("wii_zapper_roll_threshold", 0.5f, 0.01f, 1.0f, 0,
                                                    "Roll threshold to trigger zapper grenade tosses.");
-    wii_zapper_pitch_up_threshold = Dvar_RegisterFloat("wii_zapper_pitch_up_threshold", -0.2f, -1.0f, -0.01f, 0,
-                                                       "Pitch threshold to trigger jump/stance up.");
-    wii_zapper_pitch_top_threshold = Dvar_RegisterFloat("wii_zapper_pitch_top_threshold", -0.35f, -1.0f, -0.01f, 0,
-                                                        "Pitch threshold to trigger quick jump/stance up.");
-    wii_zapper_pitch_down_threshold = Dvar_RegisterFloat("wii_zapper_pitch_down_threshold", 0.2f, 0.01f, 1.0f, 0,
-                                                         "Pitch threshold to trigger crouch.");
-    wii_zapper_pitch_bottom_threshold = Dvar_RegisterFloat("wii_zapper_pitch_bottom_threshold", 0.35f, 0.01f, 1.0f,
-                                                           0, "Pitch threshold to trigger prone.");
-    wii_zapper_stance_wait_time = Dvar_RegisterInt("wii_zapper_stance_wait_time", 200, 1, 1000, 0,
-                                                   "Minimum wait time in milliseconds between stance actions.");
+    wii_zapper_pitch_up_threshold = Dvar_RegisterFloat("wii_zapper_pitch_up_threshold", -0.2f, -1.0f, -0.01f,
+                                                       0, "Pitch threshold to trigger jump/stance up.");
+    wii_zapper_pitch_top_threshold =
+        Dvar_RegisterFloat("wii_zapper_pitch_top_threshold", -0.35f, -1.0f, -0.01f, 0,
+                           "Pitch threshold to trigger quick jump/stance up.");
+    wii_zapper_pitch_down_threshold = Dvar_RegisterFloat("wii_zapper_pitch_down_threshold", 0.2f, 0.01f, 1.0f,
+                                                         0, "Pitch threshold to trigger crouch.");
+    wii_zapper_pitch_bottom_threshold = Dvar_RegisterFloat("wii_zapper_pitch_bottom_threshold", 0.35f, 0.01f,
+                                                           1.0f, 0, "Pitch threshold to trigger prone.");
+    wii_zapper_stance_wait_time =
+        Dvar_RegisterInt("wii_zapper_stance_wait_time", 200, 1, 1000, 0,
+                         "Minimum wait time in milliseconds between stance actions.");
     wii_zapper_calib_min_x = Dvar_RegisterFloat("wii_zapper_calib_min_x", -1.0f, -1.0f, 1.0f, 0,
                                                 "Minimum X value for zapper calibration.");
     wii_zapper_calib_min_y = Dvar_RegisterFloat("wii_zapper_calib_min_y", -1.0f, -1.0f, 1.0f, 0,
@@ -982,11 +991,12 @@ void Wii_ZapperRegisterDvars()
                                                     "Minimum pitch value for zapper calibration.");
     wii_zapper_calib_max_pitch = Dvar_RegisterFloat("wii_zapper_calib_max_pitch", 1.0f, -1.0f, 1.0f, 0,
                                                     "Maximum pitch value for zapper calibration.");
-    wii_zapper_calibrated = Dvar_RegisterBool("wii_zapper_calibrated", true, 0, "Zapper has been calibrated.");
+    wii_zapper_calibrated =
+        Dvar_RegisterBool("wii_zapper_calibrated", true, 0, "Zapper has been calibrated.");
     wii_zapper_calib_status = Dvar_RegisterInt("wii_zapper_calib_status", 0, -2, 1, 0, CALIB_STATUS);
     wii_zapper_tap_debug = Dvar_RegisterBool("wii_zapper_tap_debug", false, 0, "Debug zapper tap states.");
-    wii_buddy_zapper_enabled =
-        Dvar_RegisterBool("wii_buddy_zapper_enabled", false, COMMON, "Buddy mode zapper is enabled/disabled.");
+    wii_buddy_zapper_enabled = Dvar_RegisterBool("wii_buddy_zapper_enabled", false, COMMON,
+                                                 "Buddy mode zapper is enabled/disabled.");
     wii_buddy_zapper_calib_min_x = Dvar_RegisterFloat("wii_buddy_zapper_calib_min_x", -1.0f, -1.0f, 1.0f, 0,
                                                       "Minimum X value for zapper calibration.");
     wii_buddy_zapper_calib_min_y = Dvar_RegisterFloat("wii_buddy_zapper_calib_min_y", -1.0f, -1.0f, 1.0f, 0,
@@ -997,7 +1007,8 @@ void Wii_ZapperRegisterDvars()
                                                       "Maximum Y value for zapper calibration.");
     wii_buddy_zapper_calibrated =
         Dvar_RegisterBool("wii_buddy_zapper_calibrated", true, 0, "Zapper has been calibrated.");
-    wii_buddy_zapper_calib_status = Dvar_RegisterInt("wii_buddy_zapper_calib_status", 0, -2, 1, 0, CALIB_STATUS);
+    wii_buddy_zapper_calib_status =
+        Dvar_RegisterInt("wii_buddy_zapper_calib_status", 0, -2, 1, 0, CALIB_STATUS);
     wii_forceBuddyPointer =
         Dvar_RegisterBool("wii_forceBuddyPointer", false, 0, "Force player 2 cursor to display.");
 }
@@ -1015,16 +1026,34 @@ void Wii_ZapperResetForTest()
     justExecuted = false;
     shouldFirePrimaryGrenade = shouldFireSecondaryGrenade = false;
     zapperWasEnabled = initialized = buddyZapperWasEnabled = buddyInitialized = false;
-    for (const dvar_s** handle :
-         {&wii_zapper_enabled, &wii_zapper_menu_active, &wii_zapper_menu_overlay_enabled,
-          &wii_zapper_menu_select_method, &wii_zapper_point_threshold, &wii_zapper_roll_threshold,
-          &wii_zapper_pitch_up_threshold, &wii_zapper_pitch_top_threshold, &wii_zapper_pitch_down_threshold,
-          &wii_zapper_pitch_bottom_threshold, &wii_zapper_stance_wait_time, &wii_zapper_calib_min_x,
-          &wii_zapper_calib_min_y, &wii_zapper_calib_max_x, &wii_zapper_calib_max_y, &wii_zapper_calib_min_pitch,
-          &wii_zapper_calib_max_pitch, &wii_zapper_calibrated, &wii_zapper_calib_status, &wii_zapper_tap_debug,
-          &wii_buddy_zapper_enabled, &wii_buddy_zapper_calib_min_x, &wii_buddy_zapper_calib_min_y,
-          &wii_buddy_zapper_calib_max_x, &wii_buddy_zapper_calib_max_y, &wii_buddy_zapper_calibrated,
-          &wii_buddy_zapper_calib_status, &wii_forceBuddyPointer})
+    for (const dvar_s** handle : {&wii_zapper_enabled,
+                                  &wii_zapper_menu_active,
+                                  &wii_zapper_menu_overlay_enabled,
+                                  &wii_zapper_menu_select_method,
+                                  &wii_zapper_point_threshold,
+                                  &wii_zapper_roll_threshold,
+                                  &wii_zapper_pitch_up_threshold,
+                                  &wii_zapper_pitch_top_threshold,
+                                  &wii_zapper_pitch_down_threshold,
+                                  &wii_zapper_pitch_bottom_threshold,
+                                  &wii_zapper_stance_wait_time,
+                                  &wii_zapper_calib_min_x,
+                                  &wii_zapper_calib_min_y,
+                                  &wii_zapper_calib_max_x,
+                                  &wii_zapper_calib_max_y,
+                                  &wii_zapper_calib_min_pitch,
+                                  &wii_zapper_calib_max_pitch,
+                                  &wii_zapper_calibrated,
+                                  &wii_zapper_calib_status,
+                                  &wii_zapper_tap_debug,
+                                  &wii_buddy_zapper_enabled,
+                                  &wii_buddy_zapper_calib_min_x,
+                                  &wii_buddy_zapper_calib_min_y,
+                                  &wii_buddy_zapper_calib_max_x,
+                                  &wii_buddy_zapper_calib_max_y,
+                                  &wii_buddy_zapper_calibrated,
+                                  &wii_buddy_zapper_calib_status,
+                                  &wii_forceBuddyPointer})
         *handle = nullptr;
 }
 #endif

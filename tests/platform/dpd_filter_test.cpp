@@ -25,8 +25,8 @@ TEST_F(DpdFilterTest, LowPassIsATaperedAverageOfTheNewestEntries)
         float falloff;
         float expected;
     } cases[] = {
-        {1, 0.5f, 4.0f}, {3, 0.0f, 4.0f}, {3, 1.0f, 2.0f}, {2, 0.5f, 5.0f / 1.5f},
-        {5, 1.0f, 1.2f}, // unwritten slots of a new ring count as 0
+        {1, 0.5f, 4.0f},        {3, 0.0f, 4.0f}, {3, 1.0f, 2.0f},
+        {2, 0.5f, 5.0f / 1.5f}, {5, 1.0f, 1.2f}, // unwritten slots of a new ring count as 0
     };
     GamePad& pad = s_gamePads[0];
     pad.xhistory[0] = 0.0f;
@@ -59,8 +59,8 @@ TEST_F(DpdFilterTest, BlendUsesTheLowerBandForSmallStepsAndTheUpperForLargeOnes)
         float step;
         float strength, smoothness;
     } cases[] = {
-        {true, 0.005f, 1.0f, 0.1f},  {true, 0.001f, 1.0f, 0.1f},  {true, 0.15f, 0.85f, 2.5f},
-        {true, 0.5f, 0.85f, 2.5f},   {false, 0.005f, 0.85f, 3.5f}, {false, 0.5f, 0.85f, 3.5f},
+        {true, 0.005f, 1.0f, 0.1f}, {true, 0.001f, 1.0f, 0.1f},   {true, 0.15f, 0.85f, 2.5f},
+        {true, 0.5f, 0.85f, 2.5f},  {false, 0.005f, 0.85f, 3.5f}, {false, 0.5f, 0.85f, 3.5f},
     };
     for (const Case& c : cases)
     {

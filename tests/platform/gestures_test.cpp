@@ -59,9 +59,9 @@ TEST_F(GesturesTest, EachAxisAndOrderOfBothDevicesIsItsOwnGesture)
         bool nunchuk;
         int axis, firstSign, gesture, hint;
     } cases[] = {
-        {false, 0, 1, 1, 15},  {false, 0, -1, 0, 16}, {false, 1, 1, 3, 19},  {false, 1, -1, 2, 18},
-        {false, 2, 1, 5, 22},  {false, 2, -1, 4, 21}, {true, 0, 1, 11, 28},  {true, 0, -1, 10, 29},
-        {true, 1, 1, 13, 32},  {true, 1, -1, 12, 31}, {true, 2, 1, 15, 35},  {true, 2, -1, 14, 34},
+        {false, 0, 1, 1, 15}, {false, 0, -1, 0, 16}, {false, 1, 1, 3, 19}, {false, 1, -1, 2, 18},
+        {false, 2, 1, 5, 22}, {false, 2, -1, 4, 21}, {true, 0, 1, 11, 28}, {true, 0, -1, 10, 29},
+        {true, 1, 1, 13, 32}, {true, 1, -1, 12, 31}, {true, 2, 1, 15, 35}, {true, 2, -1, 14, 34},
     };
     for (const Case& c : cases)
     {

@@ -34,7 +34,7 @@ TEST_F(GPadTest, StickPressesHaveHysteresisAndReportOnlyTheChange)
         float x;
         bool down, pressed, released;
     } steps[] = {
-        {0.45f, false, false, false}, {0.51f, true, true, false}, {0.51f, true, false, false},
+        {0.45f, false, false, false}, {0.51f, true, true, false},  {0.51f, true, false, false},
         {0.35f, true, false, false},  {0.29f, false, false, true}, {-0.51f, false, false, false},
     };
     InputScript script;

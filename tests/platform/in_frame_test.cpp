@@ -83,9 +83,9 @@ TEST_F(InFrameTest, PointerEventsOnlyWhenThePointerMoves)
         Frame();
     std::vector<ClInputRecord> moves = Received(CL_INPUT_MOUSE);
     ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves[0].code, 640); // x
+    EXPECT_EQ(moves[0].code, 640);  // x
     EXPECT_EQ(moves[0].value, 240); // y
-    EXPECT_EQ(moves[0].time, 640); // dx
+    EXPECT_EQ(moves[0].time, 640);  // dx
     EXPECT_EQ(moves[0].extra, 240); // dy
 }
 
@@ -116,8 +116,8 @@ TEST_F(InFrameTest, RumbleReachesTheMotorOnlyOnChange)
         uint32_t motor;
         int commands; // sent by this step
     } steps[] = {
-        {0, 0.001f, 1, 1}, {0, 0.5f, 1, 0}, {0, -1.0f, 1, 0}, {0, 0.0f, 0, 1},
-        {1, 1.0f, 1, 1},   {1, 0.0f, 0, 1},
+        {0, 0.001f, 1, 1}, {0, 0.5f, 1, 0}, {0, -1.0f, 1, 0},
+        {0, 0.0f, 0, 1},   {1, 1.0f, 1, 1}, {1, 0.0f, 0, 1},
     };
     for (const Step& s : steps)
     {

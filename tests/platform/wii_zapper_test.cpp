@@ -33,10 +33,7 @@ class ZapperTest : public InputTest
         gRevolutionHasValidInput[0] = 1;
     }
 
-    void SetStick(float x, float y)
-    {
-        s_gamePads[0].kpads[0].ex_status.fs.stick = {x, y};
-    }
+    void SetStick(float x, float y) { s_gamePads[0].kpads[0].ex_status.fs.stick = {x, y}; }
 
     void SetAim(float xPos, float y)
     {
@@ -44,10 +41,7 @@ class ZapperTest : public InputTest
         client_.wiimoteAimY = y;
     }
 
-    void SetAcc(float roll, float pitch)
-    {
-        s_gamePads[0].kpads[0].acc = {roll, -1.0f, pitch};
-    }
+    void SetAcc(float roll, float pitch) { s_gamePads[0].kpads[0].acc = {roll, -1.0f, pitch}; }
 
     // One light-gun frame after `ms` of both clocks.
     void ZapperFrame(int ms = 20)
@@ -76,8 +70,11 @@ TEST_F(ZapperTest, QueriesFollowTheirVariablesAndTheFixedRollThreshold)
     {
         float roll;
         bool twisted, primary, secondary;
-    } cases[] = {{0.6f, true, false, false}, {0.61f, true, true, false}, {-0.6f, true, false, false},
-                 {-0.7f, true, false, true}, {0.59f, false, false, false}};
+    } cases[] = {{0.6f, true, false, false},
+                 {0.61f, true, true, false},
+                 {-0.6f, true, false, false},
+                 {-0.7f, true, false, true},
+                 {0.59f, false, false, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.roll);
@@ -99,9 +96,10 @@ TEST_F(ZapperTest, EdgeRegionsTakeTheFirstMatchingEdgeWithinItsSideLimits)
         float x, y;
         ZapperMenuRegion region;
     } cases[] = {
-        {-0.95f, 0.0f, ZAPPER_MENU_LEFT},  {0.95f, 0.5f, ZAPPER_MENU_RIGHT}, {0.0f, -0.95f, ZAPPER_MENU_BOTTOM},
-        {0.5f, 0.95f, ZAPPER_MENU_TOP},    {0.7f, 0.95f, ZAPPER_MENU_NONE},  {-0.95f, 0.9f, ZAPPER_MENU_NONE},
-        {0.0f, 0.0f, ZAPPER_MENU_NONE},    {0.9f, 0.0f, ZAPPER_MENU_RIGHT},
+        {-0.95f, 0.0f, ZAPPER_MENU_LEFT},   {0.95f, 0.5f, ZAPPER_MENU_RIGHT},
+        {0.0f, -0.95f, ZAPPER_MENU_BOTTOM}, {0.5f, 0.95f, ZAPPER_MENU_TOP},
+        {0.7f, 0.95f, ZAPPER_MENU_NONE},    {-0.95f, 0.9f, ZAPPER_MENU_NONE},
+        {0.0f, 0.0f, ZAPPER_MENU_NONE},     {0.9f, 0.0f, ZAPPER_MENU_RIGHT},
     };
     for (const Case& c : cases)
     {
@@ -161,7 +159,8 @@ TEST_F(ZapperTest, PointingRunsTheEdgeCommandOnceAfterItsDwell)
 
 TEST_F(ZapperTest, DoubleTapsDownStepTheStanceDownAndUpJumpsWhenStanding)
 {
-    auto doubleTap = [&](float y) {
+    auto doubleTap = [&](float y)
+    {
         for (float v : {0.0f, y, 0.0f, y, 0.0f})
         {
             SetStick(0.0f, v);
@@ -252,7 +251,7 @@ TEST_F(ZapperTest, TiltingTheGunChangesStanceWithinTheCalibratedPitchRange)
         {1.25f, 0.0f, CL_STANCE_CROUCH, ZAPPER_MENU_BOTTOM, CL_STANCE_CROUCH},
         {-1.4f, 0.0f, CL_STANCE_PRONE, ZAPPER_MENU_TOP_TOP, CL_STANCE_STAND},
         {-1.25f, 0.0f, CL_STANCE_CROUCH, ZAPPER_MENU_TOP, CL_STANCE_CROUCH}, // still waiting
-        {1.4f, 0.7f, CL_STANCE_STAND, ZAPPER_MENU_NONE, CL_STANCE_STAND},      // twisted
+        {1.4f, 0.7f, CL_STANCE_STAND, ZAPPER_MENU_NONE, CL_STANCE_STAND},    // twisted
         {0.0f, 0.0f, CL_STANCE_STAND, ZAPPER_MENU_NONE, CL_STANCE_STAND},
     };
     cg_.frametime = 100;
@@ -289,7 +288,8 @@ TEST_F(ZapperTest, CalibrationStoresBothCornersOrResetsWithoutAPointer)
     SetAcc(0.0f, 0.2f);
     clientUIActives[0].cgameInitialized = true;
     Wii_CalibrateZapperLowerRight();
-    EXPECT_NE(ConsoleText().find("Could not find menu 'ingamecontrols_zapper_calibration_main'"), std::string::npos);
+    EXPECT_NE(ConsoleText().find("Could not find menu 'ingamecontrols_zapper_calibration_main'"),
+              std::string::npos);
     EXPECT_EQ(wii_zapper_calib_status->current.integer, 1);
     EXPECT_FLOAT_EQ(wii_zapper_calib_min_x->current.value, -0.8f);
     EXPECT_FLOAT_EQ(wii_zapper_calib_min_y->current.value, -0.6f);

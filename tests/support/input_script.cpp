@@ -55,7 +55,8 @@ InputScript& InputScript::Pointer(int ms, int chan, float x, float y, bool valid
     return At(ms, chan, Fmt("pos %.9g %.9g", x, y) + (valid ? " valid 1" : " valid 0"));
 }
 
-InputScript& InputScript::StickRamp(int ms0, int ms1, int chan, float x0, float y0, float x1, float y1, int stepMs)
+InputScript& InputScript::StickRamp(int ms0, int ms1, int chan, float x0, float y0, float x1, float y1,
+                                    int stepMs)
 {
     for (int ms = ms0; ms <= ms1; ms += stepMs)
     {
@@ -65,7 +66,8 @@ InputScript& InputScript::StickRamp(int ms0, int ms1, int chan, float x0, float 
     return *this;
 }
 
-InputScript& InputScript::PointerPath(int ms0, int ms1, int chan, float x0, float y0, float x1, float y1, int stepMs)
+InputScript& InputScript::PointerPath(int ms0, int ms1, int chan, float x0, float y0, float x1, float y1,
+                                      int stepMs)
 {
     for (int ms = ms0; ms <= ms1; ms += stepMs)
     {
@@ -80,7 +82,8 @@ int InputScript::Gesture(int ms, int chan, bool nunchuk, int axis, int firstSign
 {
     const char* field = nunchuk ? "nacc" : "acc";
     // At rest the accelerometers read -1 g along y.
-    auto line = [&](int at, float offset) {
+    auto line = [&](int at, float offset)
+    {
         float v[3] = {0.0f, -1.0f, 0.0f};
         v[axis] += offset;
         char buf[96];

@@ -17,9 +17,11 @@ class InputScript
     // The pointer visible at (x, y), or lost.
     InputScript& Pointer(int ms, int chan, float x, float y, bool valid = true);
     // A straight ramp of the nunchuk stick from (x0, y0) to (x1, y1), one line every stepMs.
-    InputScript& StickRamp(int ms0, int ms1, int chan, float x0, float y0, float x1, float y1, int stepMs = 5);
+    InputScript& StickRamp(int ms0, int ms1, int chan, float x0, float y0, float x1, float y1,
+                           int stepMs = 5);
     // A straight pointer path, valid all the way.
-    InputScript& PointerPath(int ms0, int ms1, int chan, float x0, float y0, float x1, float y1, int stepMs = 5);
+    InputScript& PointerPath(int ms0, int ms1, int chan, float x0, float y0, float x1, float y1,
+                             int stepMs = 5);
     // A shake (axis 0 x, 1 y) or push (axis 2 z) of the remote or the nunchuk: a lobe of firstSamples
     // samples at firstSign * peak beyond rest, then one of secondSamples of the opposite sign, then rest
     // again. Returns the time after the gesture.
