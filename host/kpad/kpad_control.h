@@ -15,7 +15,7 @@
 //     pos X Y              pointer position;  valid N   the pointer's validity flag (-128..127)
 //     acc X Y Z            remote acceleration;  nacc X Y Z   nunchuk acceleration
 //     stick X Y            nunchuk stick;  lstick X Y, rstick X Y   classic sticks
-//     horizon X Y          the horizon vector (sticks and horizon are held to -1..1)
+//     horizon X Y          the horizon vector (sticks and horizon are held to -1..1, pos to -2..2)
 //
 // Samples are taken every 5 ms of the OS clock, each from the state at its time. A sample's trig and
 // release words are the changes since the sample before it; the newest sample of a read also carries

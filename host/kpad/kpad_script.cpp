@@ -119,10 +119,11 @@ const char* ApplyFields(const Tokens& t, KPADChannelState* s)
                                : !strcmp(field, "lstick") ? &s->lstick
                                : !strcmp(field, "rstick") ? &s->rstick
                                                           : &s->horizon;
-            // The library reports sticks and the horizon within -1..1.
-            if (target != &s->pos)
-                for (float& component : f)
-                    component = std::clamp(component, -1.0f, 1.0f);
+            // The library reports sticks and the horizon within -1..1, and the pointer a little beyond
+            // the screen at most.
+            float limit = target == &s->pos ? 2.0f : 1.0f;
+            for (float& component : f)
+                component = std::clamp(component, -limit, limit);
             *target = {f[0], f[1]};
         }
         else if (!strcmp(field, "acc") || !strcmp(field, "nacc"))

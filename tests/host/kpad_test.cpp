@@ -75,6 +75,7 @@ TEST_F(KpadTest, SamplesComeEvery5msNewestFirstAndEdgesSurviveBetweenReads)
     EXPECT_EQ(samples[2].trig, 0x800u);
     EXPECT_EQ(samples[1].trig, 0x100u);
     EXPECT_EQ(samples[0].ex_status.fs.stick.x, 1.0f); // held to the library's range
+    EXPECT_EQ(samples[0].pos.x, 2.0f);
     EXPECT_EQ(samples[0].dev_type, KPAD_DEV_NUNCHUK);
     EXPECT_EQ(KPADRead(0, samples, KPAD_MAX_READ_BUFS), 0);
     Advance(1000);
