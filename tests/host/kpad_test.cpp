@@ -62,7 +62,7 @@ TEST_F(KpadTest, MalformedScriptsAreRefusedWithTheirLine)
 TEST_F(KpadTest, SamplesComeEvery5msNewestFirstAndEdgesSurviveBetweenReads)
 {
     InputScript script;
-    script.Hold(7, 0, 0x800).Hold(12, 0, 0x900).At(12, 0, "stick 3 -0.5");
+    script.Hold(7, 0, 0x800).Hold(12, 0, 0x900).At(12, 0, "stick 3 -0.5 pos 5 0");
     script.Load();
     KPADStatus samples[KPAD_MAX_READ_BUFS];
     Advance(9);
