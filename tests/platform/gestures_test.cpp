@@ -236,5 +236,9 @@ TEST_F(GesturesTest, ConfirmationRecordsTheGesturePressed)
     Dvar_SetBool(wii_confirmGestures, true);
     CL_GestureEvent(0, 7, 1, 0);
     EXPECT_EQ(cg_.confirmedGesture, 7);
+    // A queued event with a number no gesture has is dropped rather than read past the bindings.
+    CL_GestureEvent(0, NUM_GESTURES, 1, 0);
+    CL_GestureEvent(0, -1, 1, 0);
+    EXPECT_EQ(cg_.confirmedGesture, 7);
 }
 } // namespace
