@@ -148,6 +148,29 @@ TEST_F(GPadTest, NunchukMissingBeforePlayWaitsTwoSecondsButDuringPlayOpensAtOnce
     }
 }
 
+TEST_F(GPadTest, ARemoteThatReturnsWithoutItsNunchukHandsOverToTheNunchukPopup)
+{
+    StartPlay();
+    InputScript script;
+    script.Type(100, 0, 0).Connect(200, 0, false).Connect(1500, 0, true).Type(1700, 0, 1);
+    script.Load();
+    while (KPADHostNowMs() < 1400)
+        Update();
+    EXPECT_TRUE(wiimoteIsDead);
+    EXPECT_TRUE(nunchukIsDead);
+    while (KPADHostNowMs() < 1600)
+        Update();
+    EXPECT_FALSE(wiimoteIsDead);
+    EXPECT_TRUE(nunchukIsDead);
+    EXPECT_TRUE(Wii_IsInputFrozen());
+    EXPECT_FALSE(Wii_IsControllerInValidState());
+    while (KPADHostNowMs() < 1800)
+        Update();
+    EXPECT_FALSE(nunchukIsDead);
+    EXPECT_FALSE(Wii_IsInputFrozen());
+    EXPECT_TRUE(Wii_IsControllerInValidState());
+}
+
 TEST_F(GPadTest, PowerOffOpensNoPopup)
 {
     gPowerOff = true;

@@ -89,6 +89,25 @@ TEST_F(InFrameTest, PointerEventsOnlyWhenThePointerMoves)
     EXPECT_EQ(moves[0].extra, 240); // dy
 }
 
+TEST_F(InFrameTest, TheSecondPlayersPointerCanBeForcedToDriveThePointerEvents)
+{
+    Wii_ZapperRegisterDvars();
+    Dvar_SetBool(wii_forceBuddyPointer, true);
+    Wii_SelectFilterPreset(FILTER_NONE);
+    Dvar_SetBool(wii_filter_test, true);
+    StartPlay();
+    InputScript script;
+    script.At(0, 1, "connect 1 type 1 valid 1").Pointer(50, 1, 0.5f, 0.0f).Pointer(50, 0, -0.5f, 0.5f);
+    script.Load();
+    MarkInput();
+    while (KPADHostNowMs() < 100)
+        Frame();
+    std::vector<ClInputRecord> moves = Received(CL_INPUT_MOUSE);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].code, 480);
+    EXPECT_EQ(moves[0].value, 240);
+}
+
 TEST_F(InFrameTest, AClassicControllerProducesNoEvents)
 {
     InputScript script;
