@@ -121,6 +121,52 @@ TEST_F(AimTest, InsideTheDeadZoneTheYawHoldsAndThePitchSpringsBackByAFixedFracti
     EXPECT_EQ(Aim(90.0f).pitch, -3.0f);
 }
 
+TEST_F(AimTest, AnAimAssistSnapOpensADeadZoneOnThePointerUntilThePointerLeavesIt)
+{
+    ps_->fWeaponPosFrac = 0.5f;
+    snapped_ = true;
+    client_.wiimoteAimX = 0.3f;
+    client_.wiimoteAimY = 0.2f;
+    EXPECT_EQ(Aim(95.0f).yaw, 90.0f);
+    EXPECT_TRUE(snapped_);
+    client_.wiimoteAimX = 0.45f; // within 0.2 of where the snap found it
+    EXPECT_EQ(Aim(95.0f).yaw, 90.0f);
+    client_.wiimoteAimX = 0.55f;
+    EXPECT_EQ(Aim(95.0f).yaw, 95.0f);
+    EXPECT_FALSE(snapped_);
+    snapped_ = true;
+    ps_->fWeaponPosFrac = 0.0f; // back at the hip the snap is forgotten
+    Aim(95.0f);
+    EXPECT_FALSE(snapped_);
+}
+
+TEST_F(AimTest, VehiclesAndThePbyTurretHaveTheirOwnModels)
+{
+    ps_->viewAngleClampRange[0] = ps_->viewAngleClampRange[1] = 180.0f;
+    input_.pitchAxis = input_.yawAxis = 1.0f;
+    struct Case
+    {
+        const char* map;
+        int eFlags;
+        float frac, pitch, yaw;
+    } cases[] = {
+        {"pby_fly", 0x4000, 0.0f, 18.0f, 100.0f},
+        {"pby_fly", 0x4000, 0.5f, 14.0f, 95.0f},
+        {"see2", 0x4000, 0.0f, 10.5f, 95.5f},
+        {"mak", 0x4000, 0.0f, 12.5f, 93.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.map);
+        strcpy(client_.mapname, c.map);
+        ps_->eFlags = c.eFlags;
+        ps_->fWeaponPosFrac = c.frac;
+        AimOutput out = Aim(95.0f);
+        EXPECT_FLOAT_EQ(out.pitch, c.pitch);
+        EXPECT_FLOAT_EQ(out.yaw, c.yaw);
+    }
+}
+
 TEST_F(AimTest, LookspringStopsWhereItIsSwitchedOff)
 {
     client_.wiimoteAimY = 0.1f;
