@@ -11,6 +11,7 @@
 
 volatile int gCurrentError;
 volatile bool gOKToReset = true;
+volatile bool gPowerOff;
 static uint8_t s_sharedXfb[640 * 480 * 2];
 void* gSharedXFB = s_sharedXfb;
 int gSharedXFBsize = sizeof(s_sharedXfb);

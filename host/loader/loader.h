@@ -8,6 +8,7 @@ extern volatile int gCurrentError; // a WiiError value; 0 when there is none
 extern volatile bool gOKToReset;   // a reset request may be acted on now
 extern void* gSharedXFB;
 extern int gSharedXFBsize;
+extern volatile bool gPowerOff; // the console's power button was pressed
 
 bool IsFirstInvocation();
 void SetNotFirstInvocation();
