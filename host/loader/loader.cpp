@@ -1,5 +1,5 @@
-// The resident loader's services to the module, and the state it keeps across module runs in a small
-// file of the flash folder.
+// The resident loader's services to the module, and the state it keeps across module runs between
+// power-on and power-off.
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
 
@@ -16,42 +16,16 @@ int gSharedXFBsize = sizeof(s_sharedXfb);
 
 namespace
 {
-std::string g_statePath;
+// Both flags are "since power-on": this process is the console from power-on to power-off, so they
+// live in memory only.
 bool g_firstInvocation = true;
 bool g_introPlayed = false;
-
-void SaveState()
-{
-    if (g_statePath.empty())
-        return;
-    if (FILE* f = fopen(g_statePath.c_str(), "w"))
-    {
-        fprintf(f, "firstInvocation %d\nintroPlayed %d\n", g_firstInvocation ? 1 : 0, g_introPlayed ? 1 : 0);
-        fclose(f);
-    }
-}
 } // namespace
 
-void Loader_LoadState(const std::string& flashDir)
+void Loader_PowerOn()
 {
-    g_statePath = flashDir.empty() ? std::string() : flashDir + "/loader.state";
     g_firstInvocation = true;
     g_introPlayed = false;
-    if (g_statePath.empty())
-        return;
-    if (FILE* f = fopen(g_statePath.c_str(), "r"))
-    {
-        char key[64];
-        int value;
-        while (fscanf(f, "%63s %d", key, &value) == 2)
-        {
-            if (!strcmp(key, "firstInvocation"))
-                g_firstInvocation = value != 0;
-            else if (!strcmp(key, "introPlayed"))
-                g_introPlayed = value != 0;
-        }
-        fclose(f);
-    }
 }
 
 int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::string* error)
@@ -103,7 +77,6 @@ bool IsFirstInvocation()
 void SetNotFirstInvocation()
 {
     g_firstInvocation = false;
-    SaveState();
 }
 
 bool HasIntroPlayed()
@@ -114,7 +87,6 @@ bool HasIntroPlayed()
 void SetIntroPlayed()
 {
     g_introPlayed = true;
-    SaveState();
 }
 
 void StartLoadingRenderer() {}

@@ -1,4 +1,4 @@
-// The host loader's own settings: where it keeps its state across module runs.
+// The host loader's own settings and its power-on.
 #pragma once
 
 #include <string>
@@ -15,5 +15,5 @@ struct LoaderOptions
 // argument, or -1 with a message in `error` when an option is malformed.
 int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::string* error);
 
-// Reads the state the loader keeps in the flash folder (first run, intro played).
-void Loader_LoadState(const std::string& flashDir);
+// The console is switched on: the next module run is the first, and the intro has not played.
+void Loader_PowerOn();

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: cannot use '%s' as the flash memory\n", options.flashDir.c_str());
         return 2;
     }
-    Loader_LoadState(options.flashDir);
+    Loader_PowerOn();
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
     cl_echoConsoleToStdout = true;
