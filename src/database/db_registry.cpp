@@ -431,7 +431,13 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIf
             DB_PostLoadXZone();
         else
         {
+            // The database thread may be held before its next read; let it go on while this waits.
+            bool suspended = Sys_HaveSuspendedDatabaseThread(THREAD_OWNER_DATABASE);
+            if (suspended)
+                Sys_ResumeDatabaseThread(THREAD_OWNER_DATABASE);
             DB_Sleep(1);
+            if (suspended)
+                Sys_SuspendDatabaseThread(THREAD_OWNER_DATABASE);
             WiiHandleErrors();
         }
         if (waitTime != -1 && Sys_Milliseconds() - start >= waitTime)
@@ -698,6 +704,6 @@ void DB_StaticInitEntryPool()
 {
     if (!g_assetEntryPool)
         g_assetEntryPool = (XAssetEntryPoolEntry*)PMem_AllocNamed(
-            sizeof(XAssetEntryPoolEntry) * XASSET_ENTRY_POOL_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "g_assetEntryPool",
-            TRACK_DB_REGISTRY);
+            sizeof(XAssetEntryPoolEntry) * XASSET_ENTRY_POOL_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH,
+            "g_assetEntryPool", TRACK_DB_REGISTRY);
 }
