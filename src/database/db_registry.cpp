@@ -586,7 +586,8 @@ void DB_UnloadXZoneInternal(int zoneIndex, bool createDefault)
                 DB_CloneXAssetEntry(shadowed, e);
                 e->nextOverride = shadowed->nextOverride;
                 DB_FreeXAssetEntry(shadowed);
-                link = &e->nextHash;
+                // The copy taken over may be the same zone's own (a zone that holds a name twice): the
+                // entry is looked at again, so that nothing of the unloaded zone stays registered.
                 continue;
             }
             int type = e->asset.type;

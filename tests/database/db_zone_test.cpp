@@ -194,4 +194,25 @@ TEST_F(ZoneTest, WaitingForTheDatabaseThreadServesTheRemoteConsole)
     std::vector<std::string> trace(com_callTrace, com_callTrace + com_callTraceCount);
     EXPECT_NE(std::find(trace.begin(), trace.end(), "RConsSendText"), trace.end());
 }
+
+TEST_F(ZoneTest, AZoneThatHoldsANameTwiceLeavesNothingOfItBehindWhenUnloaded)
+{
+    RawFile one = {"a.txt", 3, "one"}, two = {"a.txt", 3, "two"};
+    FFZone dup;
+    dup.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &one}}, {ASSET_TYPE_RAWFILE, {.rawfile = &two}}};
+    FF_WriteDiscZone("dup", FF_WriteZone(dup));
+    WriteZone("other", "b.txt", "b");
+    XZoneInfo load[] = {{"dup", 8, 0}};
+    DB_LoadXAssets(load, 1, 1);
+    EXPECT_STREQ(Text("a.txt"), "two");
+    // The unloaded zone's slot is taken by the next zone at once.
+    XZoneInfo next[] = {{nullptr, 0, 8}, {"other", 8, 0}};
+    DB_LoadXAssets(next, 2, 1);
+    EXPECT_FALSE(DB_IsZoneLoaded("dup"));
+    EXPECT_EQ(DB_FindXAssetEntry(ASSET_TYPE_RAWFILE, "a.txt"), nullptr);
+    EXPECT_STREQ(Text("b.txt"), "b");
+    XAssetHeader raw[4];
+    ASSERT_EQ(DB_GetAllXAssetOfType_FastFile(ASSET_TYPE_RAWFILE, raw, 4), 1);
+    EXPECT_STREQ(raw[0].rawfile->buffer, "b");
+}
 } // namespace
