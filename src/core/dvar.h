@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 enum dvarType_t : uint8_t
 {
@@ -100,11 +101,13 @@ constexpr int DVAR_HASH_SIZE = 256;
 // The invalid index that text which names no value of an enumeration gives.
 constexpr int DVAR_INVALID_ENUM_INDEX = -1337;
 
-// Reader/writer spin lock: readers and writers wait 50 microseconds per try.
+// Reader/writer spin lock: readers and writers wait 50 microseconds per try. The thread that holds it
+// for writing may read under it (a print made while registering looks dvars up).
 struct FastCriticalSection
 {
     std::atomic<int> readCount;
     std::atomic<int> writeCount;
+    std::atomic<std::thread::id> writer;
 };
 
 void Sys_LockRead(FastCriticalSection* critSect);
