@@ -27,8 +27,10 @@ int main(int argc, char** argv)
     if (first < 0)
     {
         fprintf(stderr, "brandvell: %s\n", error.c_str());
-        fprintf(stderr,
-                "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--] +set ...\n");
+        fprintf(
+            stderr,
+            "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault SPEC]... [--] "
+            "+set ...\n");
         return 2;
     }
     if (options.discDir.empty())
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
         return 2;
     }
     Loader_PowerOn();
+    Loader_ApplyFaults(options.faults);
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
     cl_echoConsoleToStdout = true;
