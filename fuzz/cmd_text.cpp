@@ -2,10 +2,7 @@
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
-#include "core/threads.h"
-#include "host/os/os.h"
-#include "platform/sys_main.h"
-#include "script/scr_stringlist.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,17 +24,10 @@ const char* g_modes[] = {"off", "on", "auto", nullptr};
 
 void ResetCommandSystem()
 {
-    static bool started;
-    if (!started)
-    {
-        OSInit();
-        Sys_RunStaticInitialisers();
-        Sys_InitMainThread();
-        started = true;
-    }
+    Fuzz_StartEngineOnce();
     Dvar_Shutdown();
     Cmd_Shutdown();
-    SL_Init(SCRIPTINSTANCE_SERVER);
+    Fuzz_ResetServerStrings();
     Cbuf_Init();
     Cmd_Init();
     Dvar_Init();

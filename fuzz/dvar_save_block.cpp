@@ -1,12 +1,10 @@
 // Reads arbitrary bytes as a save-game dvar block, straight and through a save's memory file, then writes
 // the registry back out.
+#include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/memfile.h"
-#include "core/threads.h"
-#include "host/os/os.h"
-#include "platform/sys_main.h"
-#include "script/scr_stringlist.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -39,7 +37,9 @@ const char* g_modes[] = {"off", "on", nullptr};
 void ResetRegistry()
 {
     Dvar_Shutdown();
-    SL_Init(SCRIPTINSTANCE_SERVER);
+    // The registry's commands are added again by Dvar_Init; an empty list takes them without a word.
+    Cmd_Shutdown();
+    Fuzz_ResetServerStrings();
     Dvar_Init();
     Dvar_RegisterInt("sv_level", 1, 0, 100, DVAR_SAVED | DVAR_LATCH, "");
     Dvar_RegisterEnum("sv_mode", g_modes, 0, DVAR_SAVED, "");
@@ -72,9 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started;
     if (!started)
     {
-        OSInit();
-        Sys_RunStaticInitialisers();
-        Sys_InitMainThread();
+        Fuzz_StartEngineOnce();
         MemFile_AllocSaveBuffer(true);
         started = true;
     }

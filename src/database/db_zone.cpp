@@ -678,4 +678,12 @@ void DB_ResetDatabaseForTest()
     DB_MemResetForTest();
     Zip_ResetForTest();
 }
+
+void DB_ResetTouchedDatabaseForTest()
+{
+    DB_ResetZonesForTest();
+    DB_ResetTouchedRegistryForTest();
+    DB_MemResetForTest();
+    Zip_ResetForTest();
+}
 #endif
