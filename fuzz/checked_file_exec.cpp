@@ -32,12 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         flash = made;
     }
-    Dvar_Shutdown();
-    Cmd_Shutdown();
+    static bool commandsAdded;
+    if (!commandsAdded)
+    {
+        Dvar_Shutdown();
+        Cmd_Shutdown();
+        Cmd_Init();
+        Dvar_Init();
+        commandsAdded = true;
+    }
+    Dvar_ResetForTest();
     Fuzz_ResetServerStrings();
     Cbuf_Init();
-    Cmd_Init();
-    Dvar_Init();
     // Flash is in use, so exec looks for the file there.
     Dvar_RegisterInt("wii_nandStatus", 0, -1, 4, DVAR_ROM, "");
     cmd_wait = 0;

@@ -16,11 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Fuzz_StartEngineOnce();
-    Dvar_Shutdown();
-    Cmd_Shutdown();
+    static bool commandsAdded;
+    if (!commandsAdded)
+    {
+        Fuzz_StartEngineOnce();
+        Dvar_Init();
+        commandsAdded = true;
+    }
+    Dvar_ResetForTest();
     Fuzz_ResetServerStrings();
-    Dvar_Init();
 
     std::vector<std::string> args = {"brandvell"};
     args.emplace_back();

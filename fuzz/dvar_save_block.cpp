@@ -36,11 +36,9 @@ const char* g_modes[] = {"off", "on", nullptr};
 
 void ResetRegistry()
 {
-    Dvar_Shutdown();
-    // The registry's commands are added again by Dvar_Init; an empty list takes them without a word.
-    Cmd_Shutdown();
+    // The registry's commands stay listed from the first run.
+    Dvar_ResetForTest();
     Fuzz_ResetServerStrings();
-    Dvar_Init();
     Dvar_RegisterInt("sv_level", 1, 0, 100, DVAR_SAVED | DVAR_LATCH, "");
     Dvar_RegisterEnum("sv_mode", g_modes, 0, DVAR_SAVED, "");
     Dvar_RegisterString("sv_name", "start", DVAR_SAVED | DVAR_ROM, "");

@@ -1549,13 +1549,26 @@ void Dvar_ForEachName(void (*callback)(const char*))
 
 // ---- life ------------------------------------------------------------------------------------------
 
-void Dvar_Init()
+static void Dvar_Activate()
 {
     isDvarSystemActive = true;
     dvar_cheats =
         Dvar_RegisterBool("sv_cheats", true, DVAR_SYSTEMINFO | DVAR_INIT, EXTERNAL_DVAR_DESCRIPTION);
+}
+
+void Dvar_Init()
+{
+    Dvar_Activate();
     Dvar_AddCommands();
 }
+
+#ifdef BRANDVELL_TEST_HOOKS
+void Dvar_ResetForTest()
+{
+    Dvar_Shutdown();
+    Dvar_Activate();
+}
+#endif
 
 void Dvar_Shutdown()
 {

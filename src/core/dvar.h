@@ -125,6 +125,11 @@ extern int dvar_modifiedFlags;
 void Dvar_StaticInit();
 void Dvar_Init();
 void Dvar_Shutdown();
+#ifdef BRANDVELL_TEST_HOOKS
+// Dvar_Shutdown, then Dvar_Init without adding the registry's commands again: a fuzz run that keeps the
+// command lists as they are.
+void Dvar_ResetForTest();
+#endif
 bool Dvar_IsSystemActive();
 void Dvar_SetInAutoExec(bool inAutoExec);
 int Dvar_GetCount();
