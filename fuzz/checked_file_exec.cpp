@@ -22,15 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (flash.empty())
     {
         Fuzz_StartEngineOnce();
-        // A memory-backed folder where there is one: the file is written anew for every run.
-        char pattern[] = "/dev/shm/brandvell-fuzz-flash-XXXXXX";
-        char fallback[] = "/tmp/brandvell-fuzz-flash-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            made = mkdtemp(fallback);
-        if (!made || !NANDHostSetFlashFolder(made))
+        flash = Fuzz_MakeScratchFolder("flash");
+        if (!NANDHostSetFlashFolder(flash.c_str()))
             abort();
-        flash = made;
     }
     static bool commandsAdded;
     if (!commandsAdded)

@@ -19,15 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (disc.empty())
     {
         Fuzz_StartEngineOnce();
-        // A memory-backed folder where there is one: the file is written anew for every run.
-        char pattern[] = "/dev/shm/brandvell-fuzz-disc-XXXXXX";
-        char fallback[] = "/tmp/brandvell-fuzz-disc-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            made = mkdtemp(fallback);
-        if (!made)
-            abort();
-        disc = made;
+        disc = Fuzz_MakeScratchFolder("disc");
     }
     DB_ResetTouchedDatabaseForTest();
     Fuzz_ResetServerStrings();

@@ -9,7 +9,10 @@
 #include "script/scr_stringlist.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 inline void Fuzz_StartEngineOnce()
 {
@@ -34,4 +37,29 @@ inline void Fuzz_ResetServerStrings()
     SL_Init(SCRIPTINSTANCE_SERVER);
     memcpy(clean, glob->head, sizeof(clean));
     known = true;
+}
+
+// A scratch folder for the files a target writes anew every run: memory-backed where there is one, and
+// removed when the process ends.
+inline std::string Fuzz_MakeScratchFolder(const char* name)
+{
+    static std::string folder;
+    if (!folder.empty())
+        return folder;
+    for (const char* base : {"/dev/shm", "/tmp"})
+    {
+        std::string pattern = std::string(base) + "/brandvell-fuzz-" + name + "-XXXXXX";
+        if (mkdtemp(pattern.data()))
+        {
+            folder = pattern;
+            std::atexit(
+                []
+                {
+                    std::error_code ec;
+                    std::filesystem::remove_all(folder, ec);
+                });
+            return folder;
+        }
+    }
+    abort();
 }

@@ -32,19 +32,13 @@ void StartOnce()
     if (!kesMemory.empty())
         return;
     Fuzz_StartEngineOnce();
-    char pattern[] = "/dev/shm/brandvell-fuzz-pack-XXXXXX";
-    char fallback[] = "/tmp/brandvell-fuzz-pack-XXXXXX";
-    const char* disc = mkdtemp(pattern);
-    if (!disc)
-        disc = mkdtemp(fallback);
-    if (!disc)
-        abort();
-    FILE* f = fopen((std::string(disc) + "/a.pak").c_str(), "wb");
+    std::string disc = Fuzz_MakeScratchFolder("pack");
+    FILE* f = fopen((disc + "/a.pak").c_str(), "wb");
     if (!f)
         abort();
     fputs("the pack's bytes, never read by a lookup", f);
     fclose(f);
-    DVDHostSetDiscFolder(disc);
+    DVDHostSetDiscFolder(disc.c_str());
     kesResetForTest();
     kesInitParams params = {16, 1, 16, KES_BUFFER_MODE_NOBUFFER, KES_THREAD_MODE_SINGLE, nullptr};
     kesMemory.assign(kesInit(&params), 0);
