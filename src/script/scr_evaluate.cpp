@@ -221,11 +221,13 @@ static float Scr_NumberOf(const VariableValue* value)
     return value->type == VAR_INT ? static_cast<float>(value->u.intValue) : value->u.floatValue;
 }
 
-void Scr_CastWeakerPair(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
+// Both pairings: false with the error raised (and returned from, while a notify is delivered) when the
+// types do not pair.
+static bool Scr_PairNumbers(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
 {
     const int t1 = value1->type, t2 = value2->type;
     if (t1 == t2)
-        return;
+        return true;
     const bool n1 = t1 == VAR_INT || t1 == VAR_FLOAT;
     const bool n2 = t2 == VAR_INT || t2 == VAR_FLOAT;
     if (n1 && n2)
@@ -233,45 +235,47 @@ void Scr_CastWeakerPair(scriptInstance_t inst, VariableValue* value1, VariableVa
         VariableValue* i = t1 == VAR_INT ? value1 : value2;
         i->u.floatValue = static_cast<float>(i->u.intValue);
         i->type = VAR_FLOAT;
-        return;
+        return true;
     }
     if (t1 == VAR_VECTOR && n2)
     {
         Scr_MakeVectorOf(inst, value2, Scr_NumberOf(value2));
-        return;
+        return true;
     }
     if (n1 && t2 == VAR_VECTOR)
     {
         Scr_MakeVectorOf(inst, value1, Scr_NumberOf(value1));
-        return;
+        return true;
     }
     Scr_UnmatchingTypesError(inst, value1, value2);
+    return false;
+}
+
+static bool Scr_PairForPlus(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
+{
+    const int t1 = value1->type, t2 = value2->type;
+    if (t1 == t2)
+        return true;
+    auto castable = [](int t) { return t == VAR_VECTOR || t == VAR_FLOAT || t == VAR_INT; };
+    if (t1 == VAR_STRING && castable(t2))
+        return Scr_CastString(inst, value2);
+    if (t2 == VAR_STRING && castable(t1))
+        return Scr_CastString(inst, value1);
+    // A vector plus a number widens the number, as the other operators do: (1, 2, 3) + 1 is (2, 3, 4).
+    if (castable(t1) && castable(t2))
+        return Scr_PairNumbers(inst, value1, value2);
+    Scr_UnmatchingTypesError(inst, value1, value2);
+    return false;
+}
+
+void Scr_CastWeakerPair(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
+{
+    Scr_PairNumbers(inst, value1, value2);
 }
 
 void Scr_CastWeakerStringPair(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
 {
-    const int t1 = value1->type, t2 = value2->type;
-    if (t1 == t2)
-        return;
-    auto castable = [](int t) { return t == VAR_VECTOR || t == VAR_FLOAT || t == VAR_INT; };
-    if (t1 == VAR_STRING && castable(t2))
-    {
-        Scr_CastString(inst, value2);
-        return;
-    }
-    if (t2 == VAR_STRING && castable(t1))
-    {
-        Scr_CastString(inst, value1);
-        return;
-    }
-    if ((t1 == VAR_INT && t2 == VAR_FLOAT) || (t1 == VAR_FLOAT && t2 == VAR_INT))
-    {
-        VariableValue* i = t1 == VAR_INT ? value1 : value2;
-        i->u.floatValue = static_cast<float>(i->u.intValue);
-        i->type = VAR_FLOAT;
-        return;
-    }
-    Scr_UnmatchingTypesError(inst, value1, value2);
+    Scr_PairForPlus(inst, value1, value2);
 }
 
 void Scr_UnmatchingTypesError(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
@@ -329,9 +333,8 @@ static void Scr_SetIntResult(VariableValue* value, bool result)
 
 void Scr_EvalEquality(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
 {
-    Scr_CastWeakerPair(inst, value1, value2);
-    if (value1->type != value2->type)
-        return; // the pairing raised and was told to return
+    if (!Scr_PairNumbers(inst, value1, value2))
+        return;
     bool equal;
     switch (value1->type)
     {
@@ -387,7 +390,8 @@ void Scr_EvalInequality(scriptInstance_t inst, VariableValue* value1, VariableVa
 // Compares after pairing; returns false with the error raised when the types do not order.
 static bool Scr_Order(scriptInstance_t inst, VariableValue* value1, VariableValue* value2, bool less)
 {
-    Scr_CastWeakerPair(inst, value1, value2);
+    if (!Scr_PairNumbers(inst, value1, value2))
+        return false;
     if (value1->type == VAR_INT && value2->type == VAR_INT)
     {
         const int a = value1->u.intValue, b = value2->u.intValue;
@@ -400,8 +404,7 @@ static bool Scr_Order(scriptInstance_t inst, VariableValue* value1, VariableValu
         Scr_SetIntResult(value1, less ? a < b : a > b);
         return true;
     }
-    if (value1->type == value2->type)
-        Scr_UnmatchingTypesError(inst, value1, value2);
+    Scr_UnmatchingTypesError(inst, value1, value2);
     return false;
 }
 
@@ -484,8 +487,7 @@ static void Scr_Arithmetic(scriptInstance_t inst, VariableValue* value1, Variabl
 
 void Scr_EvalPlus(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
 {
-    Scr_CastWeakerStringPair(inst, value1, value2);
-    if (value1->type != value2->type)
+    if (!Scr_PairForPlus(inst, value1, value2))
         return;
     if (value1->type != VAR_STRING)
     {
@@ -518,8 +520,7 @@ void Scr_EvalPlus(scriptInstance_t inst, VariableValue* value1, VariableValue* v
 
 void Scr_EvalMinus(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
 {
-    Scr_CastWeakerPair(inst, value1, value2);
-    if (value1->type != value2->type)
+    if (!Scr_PairNumbers(inst, value1, value2))
         return;
     Scr_Arithmetic(
         inst, value1, value2, [](unsigned int a, unsigned int b) { return a - b; },
@@ -528,8 +529,7 @@ void Scr_EvalMinus(scriptInstance_t inst, VariableValue* value1, VariableValue* 
 
 void Scr_EvalMultiply(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
 {
-    Scr_CastWeakerPair(inst, value1, value2);
-    if (value1->type != value2->type)
+    if (!Scr_PairNumbers(inst, value1, value2))
         return;
     Scr_Arithmetic(
         inst, value1, value2, [](unsigned int a, unsigned int b) { return a * b; },
@@ -538,8 +538,7 @@ void Scr_EvalMultiply(scriptInstance_t inst, VariableValue* value1, VariableValu
 
 void Scr_EvalDivide(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
 {
-    Scr_CastWeakerPair(inst, value1, value2);
-    if (value1->type != value2->type)
+    if (!Scr_PairNumbers(inst, value1, value2))
         return;
     switch (value1->type)
     {
