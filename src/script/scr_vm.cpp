@@ -1067,7 +1067,7 @@ unsigned int VM_ExecuteInternal(scriptInstance_t inst)
                     caseTable = Scr_Allign4Strict(fs.pos, rd.base);
                     gCaseCount[inst] = static_cast<int>(count);
                     fs.pos = count ? caseTable + count * 8 : fs.pos;
-                    uint32_t key;
+                    uint32_t key = 0;
                     if (fs.top->type == VAR_STRING)
                     {
                         key = fs.top->u.stringValue;

@@ -287,36 +287,3 @@ void Scr_TestStartInstance(scriptInstance_t inst)
     for (unsigned int c = 0; c < CLASS_NUM_COUNT; ++c)
         Scr_SetClassMap(inst, c);
 }
-
-std::string Scr_TestCheckStore(scriptInstance_t inst,
-                               const std::vector<std::pair<unsigned int, unsigned int>>& extra)
-{
-    const VariableListLayout& l = g_variableLayout[inst];
-    std::vector<unsigned int> refs(l.parentSize);
-    const char* why = Scr_CheckVariableStore(inst, nullptr, nullptr, refs.data());
-    if (*why)
-        return why;
-    const scrVarPub_t& pub = gScrVarPub[inst];
-    for (unsigned int id : {pub.levelId, pub.animId, pub.timeArrayId, pub.pauseArrayId})
-        if (id)
-            ++refs[id];
-    for (int c = 0; c < CLASS_NUM_COUNT; ++c)
-    {
-        if (gScrClassMap[inst][c].id)
-            ++refs[gScrClassMap[inst][c].id];
-        if (gScrClassMap[inst][c].entArrayId)
-            ++refs[gScrClassMap[inst][c].entArrayId];
-    }
-    for (const auto& e : extra)
-        refs[e.first] += e.second;
-    for (unsigned int id = 1; id < l.parentSize; ++id)
-    {
-        if (IsObjectFree(inst, id))
-            continue;
-        if (GetRefCount(inst, id) + 1 != refs[id])
-            return "object " + std::to_string(id) + " (" + var_typename[GetObjectType(inst, id)] + ") has " +
-                   std::to_string(GetRefCount(inst, id) + 1) + " references, " + std::to_string(refs[id]) +
-                   " found";
-    }
-    return "";
-}

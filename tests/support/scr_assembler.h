@@ -104,7 +104,3 @@ class ScrAssembler
 // Sets an instance up for running hand-assembled programs: memory tree, strings, variables, the
 // interpreter and a level's script system with the four classes of entity objects.
 void Scr_TestStartInstance(scriptInstance_t inst);
-// Checks an instance's variable store and that every object's reference count matches the references
-// the store itself holds plus those listed in extra (object id, count); returns the first fault.
-std::string Scr_TestCheckStore(scriptInstance_t inst,
-                               const std::vector<std::pair<unsigned int, unsigned int>>& extra = {});
