@@ -23,6 +23,7 @@ const char g_EndPos[1] = {OP_End};
 
 static int gOpcode[SCRIPT_INSTANCE_MAX];
 static int gCaseCount[SCRIPT_INSTANCE_MAX];
+static unsigned int gJumpBackCount[SCRIPT_INSTANCE_MAX];
 
 static constexpr int SCR_INFINITE_LOOP_MS = 2500;
 static constexpr int SCR_MAX_CALL_DEPTH = 31;
@@ -401,6 +402,255 @@ void InfiniteLoop(scriptInstance_t inst, function_stack_t& fs, bool* ended)
     *ended = true;
 }
 
+// The commonest instructions on plain values, with the position and stack top kept in registers. Returns
+// true at the first instruction it does not take, with the state written back and the position on that
+// instruction; false when it left after an instruction the general loop must see again (never here).
+bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, unsigned int& fieldValueId,
+              int& opcode)
+{
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    const unsigned int* const locals = gScrVmPub[inst].localVars;
+    const char* pos = fs.pos;
+    VariableValue* top = fs.top;
+    auto counted = [](int type) { return type >= VAR_OBJECT && type <= VAR_VECTOR; };
+    auto evalLocal = [&](unsigned int id)
+    {
+        const VariableValueInternal& e = C[id];
+        ++top;
+        top->type = static_cast<int>(e.w & VAR_MASK);
+        top->u = e.u.u;
+        if (counted(top->type))
+            AddRefToValue(inst, top->type, top->u);
+    };
+    auto setLocal = [&](unsigned int id)
+    {
+        VariableValueInternal& e = C[id];
+        const int oldType = static_cast<int>(e.w & VAR_MASK);
+        const VariableUnion oldValue = e.u.u;
+        e.w = (e.w & ~VAR_MASK) | static_cast<unsigned int>(top->type);
+        e.u.u = top->u;
+        --top;
+        if (counted(oldType))
+            RemoveRefToValue(inst, oldType, oldValue);
+    };
+    for (;;)
+    {
+        const int op = static_cast<uint8_t>(*pos);
+        switch (op)
+        {
+        case OP_EvalLocalVariableCached0:
+        case OP_EvalLocalVariableCached1:
+        case OP_EvalLocalVariableCached2:
+        case OP_EvalLocalVariableCached3:
+        case OP_EvalLocalVariableCached4:
+        case OP_EvalLocalVariableCached5:
+            ++pos;
+            evalLocal(locals[-(op - OP_EvalLocalVariableCached0)]);
+            continue;
+        case OP_EvalLocalVariableCached:
+            evalLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
+            pos += 2;
+            continue;
+        case OP_SetLocalVariableFieldCached0:
+            ++pos;
+            setLocal(locals[0]);
+            continue;
+        case OP_SetLocalVariableFieldCached:
+            setLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
+            pos += 2;
+            continue;
+        case OP_EvalLocalVariableRefCached0:
+            ++pos;
+            fieldValueId = locals[0];
+            continue;
+        case OP_EvalLocalVariableRefCached:
+            fieldValueId = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
+            pos += 2;
+            continue;
+        case OP_SetVariableField:
+            if (!fieldValueId)
+                break;
+            ++pos;
+            setLocal(fieldValueId);
+            continue;
+        case OP_GetZero:
+            ++pos;
+            ++top;
+            top->type = VAR_INT;
+            top->u.intValue = 0;
+            continue;
+        case OP_GetByte:
+            ++top;
+            top->type = VAR_INT;
+            top->u.intValue = static_cast<uint8_t>(pos[1]);
+            pos += 2;
+            continue;
+        case OP_GetNegByte:
+            ++top;
+            top->type = VAR_INT;
+            top->u.intValue = -static_cast<int>(static_cast<uint8_t>(pos[1]));
+            pos += 2;
+            continue;
+        case OP_GetUnsignedShort:
+            ++pos;
+            ++top;
+            top->type = VAR_INT;
+            top->u.intValue = rd.U16(pos);
+            continue;
+        case OP_GetInteger:
+            ++pos;
+            ++top;
+            top->type = VAR_INT;
+            top->u.intValue = rd.I32(pos);
+            continue;
+        case OP_Inc:
+        case OP_Dec:
+        {
+            if (!fieldValueId)
+                break;
+            VariableValueInternal& e = C[fieldValueId];
+            if ((e.w & VAR_MASK) != VAR_INT || static_cast<uint8_t>(pos[1]) != OP_SetVariableField)
+                break;
+            e.u.u.intValue = static_cast<int>(static_cast<unsigned int>(e.u.u.intValue) +
+                                              (op == OP_Inc ? 1u : 0xFFFFFFFFu));
+            pos += 2;
+            continue;
+        }
+        case OP_Plus:
+        case OP_Minus:
+        case OP_Multiply:
+        case OP_Mod:
+        case OP_Less:
+        case OP_Greater:
+        case OP_LessEqual:
+        case OP_GreaterEqual:
+        case OP_Equality:
+        case OP_Inequality:
+        case OP_BitAnd:
+        case OP_BitOr:
+        {
+            if (top[-1].type != VAR_INT || top->type != VAR_INT)
+                break;
+            const unsigned int a = static_cast<unsigned int>(top[-1].u.intValue);
+            const unsigned int b = static_cast<unsigned int>(top->u.intValue);
+            const int sa = top[-1].u.intValue, sb = top->u.intValue;
+            int r;
+            switch (op)
+            {
+            case OP_Plus:
+                r = static_cast<int>(a + b);
+                break;
+            case OP_Minus:
+                r = static_cast<int>(a - b);
+                break;
+            case OP_Multiply:
+                r = static_cast<int>(a * b);
+                break;
+            case OP_Mod:
+                if (!sb)
+                    goto slow;
+                r = sb == -1 ? 0 : sa % sb;
+                break;
+            case OP_Less:
+                r = sa < sb;
+                break;
+            case OP_Greater:
+                r = sa > sb;
+                break;
+            case OP_LessEqual:
+                r = sa <= sb;
+                break;
+            case OP_GreaterEqual:
+                r = sa >= sb;
+                break;
+            case OP_Equality:
+                r = sa == sb;
+                break;
+            case OP_Inequality:
+                r = sa != sb;
+                break;
+            case OP_BitAnd:
+                r = static_cast<int>(a & b);
+                break;
+            default:
+                r = static_cast<int>(a | b);
+                break;
+            }
+            --top;
+            top->u.intValue = r;
+            ++pos;
+            continue;
+        }
+        case OP_JumpOnFalse:
+        case OP_JumpOnTrue:
+        {
+            if (top->type != VAR_INT)
+                break;
+            ++pos;
+            const unsigned int offset = rd.U16(pos);
+            if ((top->u.intValue != 0) == (op == OP_JumpOnTrue))
+                pos += offset;
+            --top;
+            continue;
+        }
+        case OP_Jump:
+        {
+            ++pos;
+            const int offset = rd.I32(pos);
+            pos += offset;
+            continue;
+        }
+        case OP_JumpBack:
+        {
+            // The clock is read on every 64th backward jump only: reading it costs more than a loop
+            // iteration, and the limit is in seconds.
+            if ((++gJumpBackCount[inst] & 63) == 0 &&
+                Sys_Milliseconds() - gScrVmGlob[inst].starttime >= SCR_INFINITE_LOOP_MS)
+                break;
+            ++pos;
+            const unsigned int offset = rd.U16(pos);
+            pos -= offset;
+            continue;
+        }
+        case OP_DecTop:
+            if (counted(top->type))
+                break;
+            ++pos;
+            --top;
+            continue;
+        case OP_EvalLocalArrayCached:
+        {
+            // Only the element read of an array by an int key; anything else goes the general way.
+            const VariableValueInternal& e = C[locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]];
+            if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
+                GetObjectType(inst, e.u.u.pointerValue) != VAR_ARRAY ||
+                !IsValidArrayIndex(inst, top->u.intValue))
+                break;
+            const unsigned int element = FindArrayVariable(inst, e.u.u.pointerValue, top->u.intValue);
+            if (element)
+            {
+                const VariableValueInternal& v = C[element];
+                top->type = static_cast<int>(v.w & VAR_MASK);
+                top->u = v.u.u;
+                if (counted(top->type))
+                    AddRefToValue(inst, top->type, top->u);
+            }
+            else
+                top->type = VAR_UNDEFINED;
+            pos += 2;
+            continue;
+        }
+        default:
+            break;
+        }
+    slow:
+        opcode = op;
+        fs.pos = pos;
+        fs.top = top;
+        return true;
+    }
+}
+
 } // namespace
 
 // ---- the loop --------------------------------------------------------------------------------------
@@ -425,6 +675,8 @@ unsigned int VM_ExecuteInternal(scriptInstance_t inst)
         {
             for (;;)
             {
+                if (!FastPath(inst, fs, rd, fieldValueId, opcode))
+                    continue;
                 opcode = static_cast<uint8_t>(*fs.pos++);
                 switch (opcode)
                 {
