@@ -516,7 +516,36 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
             pos += 2;
             continue;
         }
+        case OP_GetString:
+            ++pos;
+            ++top;
+            top->type = VAR_STRING;
+            top->u.stringValue = rd.U16(pos);
+            SL_AddRefToString(top->u.stringValue, inst);
+            continue;
+        case OP_PreFunctionCall:
+            ++pos;
+            ++top;
+            top->type = VAR_PRECODEPOS;
+            continue;
+        case OP_CheckClearParams:
+            if (top->type != VAR_PRECODEPOS)
+                break;
+            ++pos;
+            top->type = VAR_CODEPOS;
+            continue;
         case OP_Plus:
+            if (top[-1].type == VAR_STRING || top->type == VAR_STRING)
+            {
+                // Concatenation can raise: the state is written back first, as the general loop has it.
+                opcode = op;
+                fs.pos = ++pos;
+                fs.top = top;
+                Scr_EvalPlus(inst, top - 1, top);
+                --top;
+                continue;
+            }
+            [[fallthrough]];
         case OP_Minus:
         case OP_Multiply:
         case OP_Mod:
@@ -1369,7 +1398,11 @@ unsigned int VM_ExecuteInternal(scriptInstance_t inst)
                     const int entnum = rd.I32(fs.pos);
                     const unsigned int id = FindEntityId(inst, entnum, static_cast<unsigned int>(classnum));
                     if (!id)
+                    {
+                        // The value is there for what follows, as after any failed push.
+                        Push(fs, VAR_UNDEFINED);
                         Scr_Error(inst, "unknown object", false);
+                    }
                     Push(fs, VAR_OBJECT);
                     fs.top->u.pointerValue = id;
                     AddRefToObject(inst, id);
@@ -1394,7 +1427,11 @@ unsigned int VM_ExecuteInternal(scriptInstance_t inst)
                 {
                     const unsigned int id = FindVariable(inst, fs.localId, rd.U16(fs.pos));
                     if (!id)
+                    {
+                        // What follows stores into the spare value, not into a stale reference.
+                        fieldValueId = GetDummyFieldValue(inst);
                         Scr_Error(inst, "cannot create a new local variable in the debugger", false);
+                    }
                     fieldValueId = id;
                     break;
                 }

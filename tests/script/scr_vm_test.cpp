@@ -494,6 +494,30 @@ TEST_F(ScriptVmTest, RuntimeErrorMessages)
                  .Op(OP_EvalLocalArrayRefCached0)
                  .Op(OP_SetVariableField);
          }},
+        {"struct is not an array",
+         [](ScrAssembler& a, ScrAssembler::Label)
+         {
+             a.Op(OP_Level)
+                 .Op(OP_SetLocalVariableFieldCached0)
+                 .Int(1)
+                 .Op(OP_GetZero)
+                 .Op(OP_EvalLocalArrayRefCached0)
+                 .Op(OP_SetVariableField);
+         }},
+        {"vector components cannot be individually changed",
+         [](ScrAssembler& a, ScrAssembler::Label)
+         {
+             a.Vector(1, 2, 3)
+                 .Op(OP_SetLocalVariableFieldCached0)
+                 .Int(1)
+                 .Op(OP_GetZero)
+                 .Op(OP_EvalLocalArrayRefCached0)
+                 .Op(OP_SetVariableField);
+         }},
+        {"unknown object",
+         [](ScrAssembler& a, ScrAssembler::Label) { a.Op(OP_GetEntityObject).I32(0).I32(77).Op(OP_DecTop); }},
+        {"cannot create a new local variable in the debugger", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Int(1).Op(OP_EvalLocalVariableRefByName).U16(99).Op(OP_SetVariableField); }},
         {"int is not an array, string, or vector", [](ScrAssembler& a, ScrAssembler::Label)
          { a.Op(OP_GetZero).Int(3).Op(OP_EvalArray).Op(OP_DecTop); }},
         {"parameter 2 does not exist",
