@@ -656,3 +656,62 @@ TEST_F(ScriptVmTest, ShutdownDestroysWaitingThreads)
 }
 
 } // namespace
+
+namespace
+{
+
+// A game with one engine field, number 3, on entities: it holds an int per entity and refuses strings.
+int g_health[8];
+
+int SetFieldSv(unsigned int classnum, int entnum, int clientNum, int offset, scriptInstance_t inst)
+{
+    if (Scr_GetType(0, inst) != VAR_INT)
+        return 0;
+    g_health[entnum] = Scr_GetInt(0, inst);
+    return 1;
+}
+
+void GetFieldSv(unsigned int classnum, int entnum, int clientNum, int offset, scriptInstance_t inst)
+{
+    Scr_AddInt(g_health[entnum], inst);
+}
+
+void PrintFieldSv()
+{
+    Scr_TestLog().push_back(Scr_TestArgsText(SCRIPTINSTANCE_SERVER));
+}
+
+TEST_F(ScriptVmTest, EngineFieldsGoThroughTheGameAndOtherNamesStayOnTheObject)
+{
+
+    constexpr unsigned int kHealth = 50, kName = 51;
+    g_scrFieldHandlers[SV] = {SetFieldSv, GetFieldSv};
+    const unsigned int healthString = Str("health");
+    Scr_AddClassFieldInternal(SV, 0, kHealth, healthString, 3);
+    EXPECT_EQ(Scr_GetOffset(0, SL_ConvertToString(healthString, SV), SV), 3);
+    EXPECT_EQ(Scr_GetOffset(0, SL_ConvertToString(Str("armor"), SV), SV), -1);
+    // self.health = 40; self.name = "x"; self.health = "refused"; print(self.health, self.name);
+    // then the refused string shadows nothing: the field holds the engine value again after a clear.
+    ScrAssembler a(SV);
+    auto m = a.NewLabel();
+    a.Bind(m).Params({}).Int(40).Op(OP_SetSelfFieldVariableField).U16(kHealth);
+    a.String("x").Op(OP_SetSelfFieldVariableField).U16(kName);
+    a.Op(OP_EvalSelfFieldVariable)
+        .U16(kName)
+        .Op(OP_EvalSelfFieldVariable)
+        .U16(kHealth)
+        .Builtin(PrintFieldSv, 2)
+        .Op(OP_DecTop);
+    a.String("refused").Op(OP_SetSelfFieldVariableField).U16(kHealth);
+    a.Op(OP_EvalSelfFieldVariable).U16(kHealth).Builtin(PrintFieldSv, 1).Op(OP_DecTop);
+    a.Op(OP_SelfObject).Op(OP_ClearFieldVariable).U16(kHealth);
+    a.Op(OP_EvalSelfFieldVariable).U16(kHealth).Builtin(PrintFieldSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Scr_FreeThread(Scr_ExecEntThreadNum(SV, 2, 0, a.Handle(m), 0, 0), SV);
+    EXPECT_EQ(g_health[2], 40);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"40 x", "refused", "40"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    g_scrFieldHandlers[SV] = {};
+}
+
+} // namespace
