@@ -26,6 +26,12 @@ static int gCaseCount[SCRIPT_INSTANCE_MAX];
 static unsigned int gJumpBackCount[SCRIPT_INSTANCE_MAX];
 
 static constexpr int SCR_INFINITE_LOOP_MS = 2500;
+
+// Leaves every interpreter of an instance whose script system a builtin restarted.
+struct ScrAbandonUnwind
+{
+    scriptInstance_t inst;
+};
 static constexpr int SCR_MAX_CALL_DEPTH = 31;
 
 scrVmPub_t* scrVmPub(scriptInstance_t inst)
@@ -305,6 +311,8 @@ void CallBuiltin(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, 
         vm.top = fs.top;
         builtin.function();
     }
+    if (!vm.function_count)
+        throw ScrAbandonUnwind{inst};
     fs.top = vm.top;
     fs.pos = vm.function_frame->fs.pos;
     while (vm.outparamcount)
@@ -1710,7 +1718,24 @@ unsigned int VM_Execute(scriptInstance_t inst, unsigned int localId, const char*
     vm.inparamcount = 0;
     gFs[inst] = {pos, localId, 0, vm.top, startTop};
     gThreadCount[inst] = 0;
-    localId = VM_ExecuteInternal(inst);
+    try
+    {
+        localId = VM_ExecuteInternal(inst);
+    }
+    catch (const ScrAbandonUnwind& abandon)
+    {
+        // A builtin shut the script system down and started it again: the running code is gone. The
+        // outermost entry leaves the fresh interpreter holding only an undefined result.
+        if (abandon.inst != inst || separator)
+            throw;
+        g_script_error_level[inst] = -1;
+        gFs[inst] = {};
+        gThreadCount[inst] = 0;
+        vm.top = &vm.stack[1];
+        vm.top->type = VAR_UNDEFINED;
+        vm.inparamcount = 1;
+        return 0;
+    }
     gFs[inst] = savedFs;
     gThreadCount[inst] = savedThreadCount;
     startTop->type = type;

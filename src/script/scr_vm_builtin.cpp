@@ -501,7 +501,9 @@ void Scr_AddExecThread(scriptInstance_t inst, int handle, unsigned int paramcoun
 void Scr_FreeThread(unsigned short handle, scriptInstance_t inst)
 {
     SCR_CAPTURE(inst, Scr_CaptureTake(SCR_CAPTURE_FREE_THREAD, -1, handle, 0); return );
-    RemoveRefToObject(inst, handle);
+    // 0 is no thread: the start was abandoned by a restart of the script system.
+    if (handle)
+        RemoveRefToObject(inst, handle);
 }
 
 void Scr_NotifyNum(scriptInstance_t inst, int entnum, unsigned int classnum, unsigned int stringValue,
