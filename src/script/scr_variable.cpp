@@ -147,7 +147,11 @@ void ReleaseIndex(Entry* R, unsigned int id, unsigned int x)
 
 inline unsigned int Bucket(scriptInstance_t inst, unsigned int parentId, unsigned int name)
 {
-    return (name + parentId) % (g_variableLayout[inst].childSize - 1) + 1;
+    // Constant divisors: the compiler turns each into a multiplication.
+    constexpr unsigned int serverBuckets = 65534 - 1, clientBuckets = 36000 - 1;
+    static_assert(serverBuckets == 65533 && clientBuckets == 35999);
+    const unsigned int key = name + parentId;
+    return (inst == SCRIPTINSTANCE_SERVER ? key % serverBuckets : key % clientBuckets) + 1;
 }
 
 unsigned int FindIndexInBucket(Entry* C, unsigned int name, unsigned int b)

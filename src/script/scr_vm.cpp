@@ -441,251 +441,299 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
         if (counted(oldType))
             RemoveRefToValue(inst, oldType, oldValue);
     };
-    for (;;)
+    // Threaded dispatch: each instruction jumps to the next one's handler through its own branch.
+    static void* table[256];
+    static bool tableReady;
+    if (!tableReady)
     {
-        const int op = static_cast<uint8_t>(*pos);
-        switch (op)
-        {
-        case OP_EvalLocalVariableCached0:
-        case OP_EvalLocalVariableCached1:
-        case OP_EvalLocalVariableCached2:
-        case OP_EvalLocalVariableCached3:
-        case OP_EvalLocalVariableCached4:
-        case OP_EvalLocalVariableCached5:
-            ++pos;
-            evalLocal(locals[-(op - OP_EvalLocalVariableCached0)]);
-            continue;
-        case OP_EvalLocalVariableCached:
-            evalLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
-            pos += 2;
-            continue;
-        case OP_SetLocalVariableFieldCached0:
-            ++pos;
-            setLocal(locals[0]);
-            continue;
-        case OP_SetLocalVariableFieldCached:
-            setLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
-            pos += 2;
-            continue;
-        case OP_EvalLocalVariableRefCached0:
-            ++pos;
-            fieldValueId = locals[0];
-            continue;
-        case OP_EvalLocalVariableRefCached:
-            fieldValueId = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
-            pos += 2;
-            continue;
-        case OP_SetVariableField:
-            if (!fieldValueId)
-                break;
-            ++pos;
-            setLocal(fieldValueId);
-            continue;
-        case OP_GetZero:
-            ++pos;
-            ++top;
-            top->type = VAR_INT;
-            top->u.intValue = 0;
-            continue;
-        case OP_GetByte:
-            ++top;
-            top->type = VAR_INT;
-            top->u.intValue = static_cast<uint8_t>(pos[1]);
-            pos += 2;
-            continue;
-        case OP_GetNegByte:
-            ++top;
-            top->type = VAR_INT;
-            top->u.intValue = -static_cast<int>(static_cast<uint8_t>(pos[1]));
-            pos += 2;
-            continue;
-        case OP_GetUnsignedShort:
-            ++pos;
-            ++top;
-            top->type = VAR_INT;
-            top->u.intValue = rd.U16(pos);
-            continue;
-        case OP_GetInteger:
-            ++pos;
-            ++top;
-            top->type = VAR_INT;
-            top->u.intValue = rd.I32(pos);
-            continue;
-        case OP_Inc:
-        case OP_Dec:
-        {
-            if (!fieldValueId)
-                break;
-            VariableValueInternal& e = C[fieldValueId];
-            if ((e.w & VAR_MASK) != VAR_INT || static_cast<uint8_t>(pos[1]) != OP_SetVariableField)
-                break;
-            e.u.u.intValue = static_cast<int>(static_cast<unsigned int>(e.u.u.intValue) +
-                                              (op == OP_Inc ? 1u : 0xFFFFFFFFu));
-            pos += 2;
-            continue;
-        }
-        case OP_GetString:
-            ++pos;
-            ++top;
-            top->type = VAR_STRING;
-            top->u.stringValue = rd.U16(pos);
-            SL_AddRefToString(top->u.stringValue, inst);
-            continue;
-        case OP_PreFunctionCall:
-            ++pos;
-            ++top;
-            top->type = VAR_PRECODEPOS;
-            continue;
-        case OP_CheckClearParams:
-            if (top->type != VAR_PRECODEPOS)
-                break;
-            ++pos;
-            top->type = VAR_CODEPOS;
-            continue;
-        case OP_Plus:
-            if (top[-1].type == VAR_STRING || top->type == VAR_STRING)
-            {
-                // Concatenation can raise: the state is written back first, as the general loop has it.
-                opcode = op;
-                fs.pos = ++pos;
-                fs.top = top;
-                Scr_EvalPlus(inst, top - 1, top);
-                --top;
-                continue;
-            }
-            [[fallthrough]];
-        case OP_Minus:
-        case OP_Multiply:
-        case OP_Mod:
-        case OP_Less:
-        case OP_Greater:
-        case OP_LessEqual:
-        case OP_GreaterEqual:
-        case OP_Equality:
-        case OP_Inequality:
-        case OP_BitAnd:
-        case OP_BitOr:
-        {
-            if (top[-1].type != VAR_INT || top->type != VAR_INT)
-                break;
-            const unsigned int a = static_cast<unsigned int>(top[-1].u.intValue);
-            const unsigned int b = static_cast<unsigned int>(top->u.intValue);
-            const int sa = top[-1].u.intValue, sb = top->u.intValue;
-            int r;
-            switch (op)
-            {
-            case OP_Plus:
-                r = static_cast<int>(a + b);
-                break;
-            case OP_Minus:
-                r = static_cast<int>(a - b);
-                break;
-            case OP_Multiply:
-                r = static_cast<int>(a * b);
-                break;
-            case OP_Mod:
-                if (!sb)
-                    goto slow;
-                r = sb == -1 ? 0 : sa % sb;
-                break;
-            case OP_Less:
-                r = sa < sb;
-                break;
-            case OP_Greater:
-                r = sa > sb;
-                break;
-            case OP_LessEqual:
-                r = sa <= sb;
-                break;
-            case OP_GreaterEqual:
-                r = sa >= sb;
-                break;
-            case OP_Equality:
-                r = sa == sb;
-                break;
-            case OP_Inequality:
-                r = sa != sb;
-                break;
-            case OP_BitAnd:
-                r = static_cast<int>(a & b);
-                break;
-            default:
-                r = static_cast<int>(a | b);
-                break;
-            }
-            --top;
-            top->u.intValue = r;
-            ++pos;
-            continue;
-        }
-        case OP_JumpOnFalse:
-        case OP_JumpOnTrue:
-        {
-            if (top->type != VAR_INT)
-                break;
-            ++pos;
-            const unsigned int offset = rd.U16(pos);
-            if ((top->u.intValue != 0) == (op == OP_JumpOnTrue))
-                pos += offset;
-            --top;
-            continue;
-        }
-        case OP_Jump:
-        {
-            ++pos;
-            const int offset = rd.I32(pos);
-            pos += offset;
-            continue;
-        }
-        case OP_JumpBack:
-        {
-            // The clock is read on every 64th backward jump only: reading it costs more than a loop
-            // iteration, and the limit is in seconds.
-            if ((++gJumpBackCount[inst] & 63) == 0 &&
-                Sys_Milliseconds() - gScrVmGlob[inst].starttime >= SCR_INFINITE_LOOP_MS)
-                break;
-            ++pos;
-            const unsigned int offset = rd.U16(pos);
-            pos -= offset;
-            continue;
-        }
-        case OP_DecTop:
-            if (counted(top->type))
-                break;
-            ++pos;
-            --top;
-            continue;
-        case OP_EvalLocalArrayCached:
-        {
-            // Only the element read of an array by an int key; anything else goes the general way.
-            const VariableValueInternal& e = C[locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]];
-            if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
-                GetObjectType(inst, e.u.u.pointerValue) != VAR_ARRAY ||
-                !IsValidArrayIndex(inst, top->u.intValue))
-                break;
-            const unsigned int element = FindArrayVariable(inst, e.u.u.pointerValue, top->u.intValue);
-            if (element)
-            {
-                const VariableValueInternal& v = C[element];
-                top->type = static_cast<int>(v.w & VAR_MASK);
-                top->u = v.u.u;
-                if (counted(top->type))
-                    AddRefToValue(inst, top->type, top->u);
-            }
-            else
-                top->type = VAR_UNDEFINED;
-            pos += 2;
-            continue;
-        }
-        default:
-            break;
-        }
-    slow:
-        opcode = op;
-        fs.pos = pos;
-        fs.top = top;
-        return true;
+        for (void*& entry : table)
+            entry = &&slow;
+        table[OP_EvalLocalVariableCached0] = &&L_OP_EvalLocalVariableCached0;
+        table[OP_EvalLocalVariableCached1] = &&L_OP_EvalLocalVariableCached1;
+        table[OP_EvalLocalVariableCached2] = &&L_OP_EvalLocalVariableCached2;
+        table[OP_EvalLocalVariableCached3] = &&L_OP_EvalLocalVariableCached3;
+        table[OP_EvalLocalVariableCached4] = &&L_OP_EvalLocalVariableCached4;
+        table[OP_EvalLocalVariableCached5] = &&L_OP_EvalLocalVariableCached5;
+        table[OP_EvalLocalVariableCached] = &&L_OP_EvalLocalVariableCached;
+        table[OP_SetLocalVariableFieldCached0] = &&L_OP_SetLocalVariableFieldCached0;
+        table[OP_SetLocalVariableFieldCached] = &&L_OP_SetLocalVariableFieldCached;
+        table[OP_EvalLocalVariableRefCached0] = &&L_OP_EvalLocalVariableRefCached0;
+        table[OP_EvalLocalVariableRefCached] = &&L_OP_EvalLocalVariableRefCached;
+        table[OP_SetVariableField] = &&L_OP_SetVariableField;
+        table[OP_GetZero] = &&L_OP_GetZero;
+        table[OP_GetByte] = &&L_OP_GetByte;
+        table[OP_GetNegByte] = &&L_OP_GetNegByte;
+        table[OP_GetUnsignedShort] = &&L_OP_GetUnsignedShort;
+        table[OP_GetInteger] = &&L_OP_GetInteger;
+        table[OP_Inc] = &&L_OP_Inc;
+        table[OP_Dec] = &&L_OP_Dec;
+        table[OP_GetString] = &&L_OP_GetString;
+        table[OP_PreFunctionCall] = &&L_OP_PreFunctionCall;
+        table[OP_CheckClearParams] = &&L_OP_CheckClearParams;
+        table[OP_Plus] = &&L_OP_Plus;
+        table[OP_Minus] = &&L_OP_Minus;
+        table[OP_Multiply] = &&L_OP_Multiply;
+        table[OP_Mod] = &&L_OP_Mod;
+        table[OP_Less] = &&L_OP_Less;
+        table[OP_Greater] = &&L_OP_Greater;
+        table[OP_LessEqual] = &&L_OP_LessEqual;
+        table[OP_GreaterEqual] = &&L_OP_GreaterEqual;
+        table[OP_Equality] = &&L_OP_Equality;
+        table[OP_Inequality] = &&L_OP_Inequality;
+        table[OP_BitAnd] = &&L_OP_BitAnd;
+        table[OP_BitOr] = &&L_OP_BitOr;
+        table[OP_JumpOnFalse] = &&L_OP_JumpOnFalse;
+        table[OP_JumpOnTrue] = &&L_OP_JumpOnTrue;
+        table[OP_Jump] = &&L_OP_Jump;
+        table[OP_JumpBack] = &&L_OP_JumpBack;
+        table[OP_DecTop] = &&L_OP_DecTop;
+        table[OP_EvalLocalArrayCached] = &&L_OP_EvalLocalArrayCached;
+        tableReady = true;
     }
+    int op;
+#define SCR_NEXT()                                                                                           \
+    do                                                                                                       \
+    {                                                                                                        \
+        op = static_cast<uint8_t>(*pos);                                                                     \
+        goto* table[op];                                                                                     \
+    } while (0)
+    SCR_NEXT();
+L_OP_EvalLocalVariableCached0:
+L_OP_EvalLocalVariableCached1:
+L_OP_EvalLocalVariableCached2:
+L_OP_EvalLocalVariableCached3:
+L_OP_EvalLocalVariableCached4:
+L_OP_EvalLocalVariableCached5:
+    ++pos;
+    evalLocal(locals[-(op - OP_EvalLocalVariableCached0)]);
+    SCR_NEXT();
+L_OP_EvalLocalVariableCached:
+    evalLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
+    pos += 2;
+    SCR_NEXT();
+L_OP_SetLocalVariableFieldCached0:
+    ++pos;
+    setLocal(locals[0]);
+    SCR_NEXT();
+L_OP_SetLocalVariableFieldCached:
+    setLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
+    pos += 2;
+    SCR_NEXT();
+L_OP_EvalLocalVariableRefCached0:
+    ++pos;
+    fieldValueId = locals[0];
+    SCR_NEXT();
+L_OP_EvalLocalVariableRefCached:
+    fieldValueId = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
+    pos += 2;
+    SCR_NEXT();
+L_OP_SetVariableField:
+    if (!fieldValueId)
+        goto slow;
+    ++pos;
+    setLocal(fieldValueId);
+    SCR_NEXT();
+L_OP_GetZero:
+    ++pos;
+    ++top;
+    top->type = VAR_INT;
+    top->u.intValue = 0;
+    SCR_NEXT();
+L_OP_GetByte:
+    ++top;
+    top->type = VAR_INT;
+    top->u.intValue = static_cast<uint8_t>(pos[1]);
+    pos += 2;
+    SCR_NEXT();
+L_OP_GetNegByte:
+    ++top;
+    top->type = VAR_INT;
+    top->u.intValue = -static_cast<int>(static_cast<uint8_t>(pos[1]));
+    pos += 2;
+    SCR_NEXT();
+L_OP_GetUnsignedShort:
+    ++pos;
+    ++top;
+    top->type = VAR_INT;
+    top->u.intValue = rd.U16(pos);
+    SCR_NEXT();
+L_OP_GetInteger:
+    ++pos;
+    ++top;
+    top->type = VAR_INT;
+    top->u.intValue = rd.I32(pos);
+    SCR_NEXT();
+L_OP_Inc:
+L_OP_Dec:
+{
+    if (!fieldValueId)
+        goto slow;
+    VariableValueInternal& e = C[fieldValueId];
+    if ((e.w & VAR_MASK) != VAR_INT || static_cast<uint8_t>(pos[1]) != OP_SetVariableField)
+        goto slow;
+    e.u.u.intValue =
+        static_cast<int>(static_cast<unsigned int>(e.u.u.intValue) + (op == OP_Inc ? 1u : 0xFFFFFFFFu));
+    pos += 2;
+    SCR_NEXT();
+}
+L_OP_GetString:
+    ++pos;
+    ++top;
+    top->type = VAR_STRING;
+    top->u.stringValue = rd.U16(pos);
+    SL_AddRefToString(top->u.stringValue, inst);
+    SCR_NEXT();
+L_OP_PreFunctionCall:
+    ++pos;
+    ++top;
+    top->type = VAR_PRECODEPOS;
+    SCR_NEXT();
+L_OP_CheckClearParams:
+    if (top->type != VAR_PRECODEPOS)
+        goto slow;
+    ++pos;
+    top->type = VAR_CODEPOS;
+    SCR_NEXT();
+L_OP_Plus:
+    if (top[-1].type == VAR_STRING || top->type == VAR_STRING)
+    {
+        // Concatenation can raise: the state is written back first, as the general loop has it.
+        opcode = op;
+        fs.pos = ++pos;
+        fs.top = top;
+        Scr_EvalPlus(inst, top - 1, top);
+        --top;
+        SCR_NEXT();
+    }
+    goto L_OP_Minus;
+L_OP_Minus:
+L_OP_Multiply:
+L_OP_Mod:
+L_OP_Less:
+L_OP_Greater:
+L_OP_LessEqual:
+L_OP_GreaterEqual:
+L_OP_Equality:
+L_OP_Inequality:
+L_OP_BitAnd:
+L_OP_BitOr:
+{
+    if (top[-1].type != VAR_INT || top->type != VAR_INT)
+        goto slow;
+    const unsigned int a = static_cast<unsigned int>(top[-1].u.intValue);
+    const unsigned int b = static_cast<unsigned int>(top->u.intValue);
+    const int sa = top[-1].u.intValue, sb = top->u.intValue;
+    int r;
+    switch (op)
+    {
+    case OP_Plus:
+        r = static_cast<int>(a + b);
+        break;
+    case OP_Minus:
+        r = static_cast<int>(a - b);
+        break;
+    case OP_Multiply:
+        r = static_cast<int>(a * b);
+        break;
+    case OP_Mod:
+        if (!sb)
+            goto slow;
+        r = sb == -1 ? 0 : sa % sb;
+        break;
+    case OP_Less:
+        r = sa < sb;
+        break;
+    case OP_Greater:
+        r = sa > sb;
+        break;
+    case OP_LessEqual:
+        r = sa <= sb;
+        break;
+    case OP_GreaterEqual:
+        r = sa >= sb;
+        break;
+    case OP_Equality:
+        r = sa == sb;
+        break;
+    case OP_Inequality:
+        r = sa != sb;
+        break;
+    case OP_BitAnd:
+        r = static_cast<int>(a & b);
+        break;
+    default:
+        r = static_cast<int>(a | b);
+        break;
+    }
+    --top;
+    top->u.intValue = r;
+    ++pos;
+    SCR_NEXT();
+}
+L_OP_JumpOnFalse:
+L_OP_JumpOnTrue:
+{
+    if (top->type != VAR_INT)
+        goto slow;
+    ++pos;
+    const unsigned int offset = rd.U16(pos);
+    if ((top->u.intValue != 0) == (op == OP_JumpOnTrue))
+        pos += offset;
+    --top;
+    SCR_NEXT();
+}
+L_OP_Jump:
+{
+    ++pos;
+    const int offset = rd.I32(pos);
+    pos += offset;
+    SCR_NEXT();
+}
+L_OP_JumpBack:
+{
+    // The clock is read on every 64th backward jump only: reading it costs more than a loop
+    // iteration, and the limit is in seconds.
+    if ((++gJumpBackCount[inst] & 63) == 0 &&
+        Sys_Milliseconds() - gScrVmGlob[inst].starttime >= SCR_INFINITE_LOOP_MS)
+        goto slow;
+    ++pos;
+    const unsigned int offset = rd.U16(pos);
+    pos -= offset;
+    SCR_NEXT();
+}
+L_OP_DecTop:
+    if (counted(top->type))
+        goto slow;
+    ++pos;
+    --top;
+    SCR_NEXT();
+L_OP_EvalLocalArrayCached:
+{
+    // Only the element read of an array by an int key; anything else goes the general way.
+    const VariableValueInternal& e = C[locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]];
+    if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
+        GetObjectType(inst, e.u.u.pointerValue) != VAR_ARRAY || !IsValidArrayIndex(inst, top->u.intValue))
+        goto slow;
+    const unsigned int element = FindArrayVariable(inst, e.u.u.pointerValue, top->u.intValue);
+    if (element)
+    {
+        const VariableValueInternal& v = C[element];
+        top->type = static_cast<int>(v.w & VAR_MASK);
+        top->u = v.u.u;
+        if (counted(top->type))
+            AddRefToValue(inst, top->type, top->u);
+    }
+    else
+        top->type = VAR_UNDEFINED;
+    pos += 2;
+    SCR_NEXT();
+}
+slow:
+    opcode = op;
+    fs.pos = pos;
+    fs.top = top;
+    return true;
+#undef SCR_NEXT
 }
 
 } // namespace
