@@ -417,7 +417,8 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
               int& opcode)
 {
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
-    const unsigned int* const locals = gScrVmPub[inst].localVars;
+    scrVmPub_t& vm = gScrVmPub[inst];
+    const unsigned int* locals = vm.localVars;
     const char* pos = fs.pos;
     VariableValue* top = fs.top;
     auto counted = [](int type) { return type >= VAR_OBJECT && type <= VAR_VECTOR; };
@@ -488,6 +489,9 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
         table[OP_JumpBack] = &&L_OP_JumpBack;
         table[OP_DecTop] = &&L_OP_DecTop;
         table[OP_EvalLocalArrayCached] = &&L_OP_EvalLocalArrayCached;
+        table[OP_ScriptFunctionCall] = &&L_OP_ScriptFunctionCall;
+        table[OP_SafeCreateVariableFieldCached] = &&L_OP_SafeCreateVariableFieldCached;
+        table[OP_Return] = &&L_OP_Return;
         tableReady = true;
     }
     int op;
@@ -728,6 +732,62 @@ L_OP_EvalLocalArrayCached:
     pos += 2;
     SCR_NEXT();
 }
+// Calls, parameters and returns run the general loop's helpers on the written-back state (they can
+// raise), then take the registers back.
+#define SCR_SYNC()                                                                                           \
+    do                                                                                                       \
+    {                                                                                                        \
+        opcode = op;                                                                                         \
+        fs.pos = pos;                                                                                        \
+        fs.top = top;                                                                                        \
+    } while (0)
+#define SCR_RELOAD()                                                                                         \
+    do                                                                                                       \
+    {                                                                                                        \
+        pos = fs.pos;                                                                                        \
+        top = fs.top;                                                                                        \
+        locals = vm.localVars;                                                                               \
+    } while (0)
+L_OP_ScriptFunctionCall:
+{
+    if (vm.function_count >= SCR_MAX_CALL_DEPTH)
+        goto slow;
+    ++pos;
+    SCR_SYNC();
+    const char* target = rd.CodePos(fs.pos);
+    const unsigned int self = Scr_GetSelf(inst, fs.localId);
+    AddRefToObject(inst, self);
+    PushCallFrame(inst, fs, AllocChildThread(inst, self, fs.localId), target);
+    SCR_RELOAD();
+    SCR_NEXT();
+}
+L_OP_SafeCreateVariableFieldCached:
+{
+    ++pos;
+    SCR_SYNC();
+    const unsigned int name = rd.U16(fs.pos);
+    ++vm.localVars;
+    ++fs.localVarCount;
+    *vm.localVars = GetNewVariable(inst, fs.localId, name);
+    SCR_RELOAD();
+    if (top->type != VAR_PRECODEPOS)
+        setLocal(locals[0]);
+    SCR_NEXT();
+}
+L_OP_Return:
+{
+    if (!GetSafeParentLocalId(inst, fs.localId))
+        goto slow;
+    ++pos;
+    SCR_SYNC();
+    const VariableValue result = *fs.top;
+    --fs.top;
+    EndFunction(inst, fs, result);
+    SCR_RELOAD();
+    SCR_NEXT();
+}
+#undef SCR_SYNC
+#undef SCR_RELOAD
 slow:
     opcode = op;
     fs.pos = pos;
