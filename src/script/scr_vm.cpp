@@ -492,6 +492,7 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
         table[OP_ScriptFunctionCall] = &&L_OP_ScriptFunctionCall;
         table[OP_SafeCreateVariableFieldCached] = &&L_OP_SafeCreateVariableFieldCached;
         table[OP_Return] = &&L_OP_Return;
+        table[OP_EvalLocalArrayRefCached] = &&L_OP_EvalLocalArrayRefCached;
         tableReady = true;
     }
     int op;
@@ -784,6 +785,23 @@ L_OP_Return:
     --fs.top;
     EndFunction(inst, fs, result);
     SCR_RELOAD();
+    SCR_NEXT();
+}
+L_OP_EvalLocalArrayRefCached:
+{
+    // Only an unshared array by a valid int key: the element is found or made in place.
+    const unsigned int id = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
+    const VariableValueInternal& e = C[id];
+    if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT)
+        goto slow;
+    const unsigned int arrayId = e.u.u.pointerValue;
+    if (GetObjectType(inst, arrayId) != VAR_ARRAY || GetRefCount(inst, arrayId) ||
+        !IsValidArrayIndex(inst, top->u.intValue))
+        goto slow;
+    pos += 2;
+    SCR_SYNC();
+    fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
+    --top;
     SCR_NEXT();
 }
 #undef SCR_SYNC
