@@ -10,6 +10,7 @@
 #include <cstring>
 
 volatile int gCurrentError;
+volatile bool gPowerOff;
 static uint8_t s_sharedXfb[640 * 480 * 2];
 void* gSharedXFB = s_sharedXfb;
 int gSharedXFBsize = sizeof(s_sharedXfb);
