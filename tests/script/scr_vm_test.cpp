@@ -715,3 +715,49 @@ TEST_F(ScriptVmTest, EngineFieldsGoThroughTheGameAndOtherNamesStayOnTheObject)
 }
 
 } // namespace
+
+namespace
+{
+
+void PrintParkedSv()
+{
+    Scr_TestLog().push_back(Scr_TestArgsText(SCRIPTINSTANCE_SERVER));
+}
+
+TEST_F(ScriptVmTest, AFreedEntityParksAWaiterWhoseCallerHasAnEndon)
+{
+    // waiter() { self waittill("never"); }   plain() { self waittill("never"); print("not reached"); }
+    // caller() { level endon("stop"); waiter(); print("not reached"); }
+    ScrAssembler a(SCRIPTINSTANCE_SERVER);
+    auto waiter = a.NewLabel(), plain = a.NewLabel(), caller = a.NewLabel();
+    a.Bind(waiter).Params({}).String("never").Op(OP_Self).Op(OP_Waittill).Op(OP_ClearParams).Op(OP_End);
+    a.Bind(plain).Params({}).String("never").Op(OP_Self).Op(OP_Waittill).Op(OP_ClearParams);
+    a.String("not reached").Builtin(PrintParkedSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Bind(caller).Params({}).String("stop").Op(OP_Level).Op(OP_EndOn).Call(OP_ScriptFunctionCallNoParams,
+                                                                            waiter);
+    a.Op(OP_DecTop).String("not reached").Builtin(PrintParkedSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    const scriptInstance_t sv = SCRIPTINSTANCE_SERVER;
+    const unsigned short parked = Scr_ExecEntThreadNum(sv, 3, 0, a.Handle(caller), 0, 0);
+    const unsigned short destroyed = Scr_ExecEntThreadNum(sv, 3, 0, a.Handle(plain), 0, 0);
+    Scr_FreeEntityNum(3, 0, sv);
+    Scr_IncTime(sv);
+    EXPECT_FALSE(Scr_IsThreadAlive(destroyed, sv)) << "no endon: the thread dies with the entity";
+    EXPECT_TRUE(Scr_IsThreadAlive(parked, sv)) << "cut back to its caller and parked";
+    EXPECT_EQ(GetObjectType(sv, parked), static_cast<unsigned int>(VAR_NOTIFY_THREAD));
+    EXPECT_NE(FindVariable(sv, parked, OBJECT_STACK(sv)), 0u);
+    // The caller's endon ends it: the parked thread goes.
+    VariableValue* start = gScrVmPub[sv].top;
+    const int type = start->type;
+    start->type = VAR_PRECODEPOS;
+    VM_Notify(sv, gScrVarPub[sv].levelId, Str("stop"), start);
+    start->type = type;
+    Scr_RunCurrentThreads(sv);
+    EXPECT_FALSE(Scr_IsThreadAlive(parked, sv));
+    Scr_FreeThread(parked, sv);
+    Scr_FreeThread(destroyed, sv);
+    EXPECT_TRUE(Scr_TestLog().empty());
+    EXPECT_EQ(Scr_TestCheckStore(sv), "");
+}
+
+} // namespace
