@@ -761,3 +761,56 @@ TEST_F(ScriptVmTest, AFreedEntityParksAWaiterWhoseCallerHasAnEndon)
 }
 
 } // namespace
+
+namespace
+{
+
+int g_nestedHandle;
+
+// Starts the nested function as a thread with one argument, from inside a builtin.
+void StartNestedSv()
+{
+    const int value = Scr_GetInt(0, SCRIPTINSTANCE_SERVER);
+    Scr_AddInt(value * 2, SCRIPTINSTANCE_SERVER);
+    Scr_FreeThread(Scr_ExecThread(SCRIPTINSTANCE_SERVER, g_nestedHandle, 1), SCRIPTINSTANCE_SERVER);
+    Scr_AddInt(value + 1, SCRIPTINSTANCE_SERVER);
+}
+
+void LogNestedSv()
+{
+    Scr_TestLog().push_back(Scr_TestArgsText(SCRIPTINSTANCE_SERVER));
+}
+
+TEST_F(ScriptVmTest, BuiltinsStartThreadsInANestedInterpreter)
+{
+    // nested(x) { print("nested", x); wait 0.05; print("later", x); }
+    // main() { print("result", start(20)); }
+    ScrAssembler a(SCRIPTINSTANCE_SERVER);
+    auto nested = a.NewLabel(), main = a.NewLabel();
+    a.Bind(nested)
+        .Params({1})
+        .Op(OP_EvalLocalVariableCached0)
+        .String("nested")
+        .Builtin(LogNestedSv, 2)
+        .Op(OP_DecTop);
+    a.Op(OP_GetFloat).F32(0.05f).Op(OP_Wait);
+    a.Op(OP_EvalLocalVariableCached0).String("later").Builtin(LogNestedSv, 2).Op(OP_DecTop).Op(OP_End);
+    a.Bind(main)
+        .Params({})
+        .Int(20)
+        .Builtin(StartNestedSv, 1)
+        .String("result")
+        .Builtin(LogNestedSv, 2)
+        .Op(OP_DecTop);
+    a.Op(OP_End);
+    a.Install();
+    g_nestedHandle = a.Handle(nested);
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"nested 40", "result 21"}));
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"nested 40", "result 21", "later 40"}));
+    EXPECT_EQ(Scr_TestCheckStore(SCRIPTINSTANCE_SERVER), "");
+}
+
+} // namespace
