@@ -814,3 +814,41 @@ TEST_F(ScriptVmTest, BuiltinsStartThreadsInANestedInterpreter)
 }
 
 } // namespace
+
+namespace
+{
+
+void StartNestedDeepSv()
+{
+    Scr_AddInt(1, SCRIPTINSTANCE_SERVER);
+    Scr_FreeThread(Scr_ExecThread(SCRIPTINSTANCE_SERVER, g_nestedHandle, 1), SCRIPTINSTANCE_SERVER);
+}
+
+TEST_F(ScriptVmTest, ANativeThreadStartIsRefusedThirtyFramesDeep)
+{
+    // nested(x) { print("nested", x); wait 0.05; }   f() { start(); f(); }
+    ScrAssembler a(SCRIPTINSTANCE_SERVER);
+    auto nested = a.NewLabel(), f = a.NewLabel();
+    a.Bind(nested)
+        .Params({1})
+        .Op(OP_EvalLocalVariableCached0)
+        .String("nested")
+        .Builtin(LogNestedSv, 2)
+        .Op(OP_DecTop);
+    a.Op(OP_GetFloat).F32(0.05f).Op(OP_Wait).Op(OP_End);
+    a.Bind(f).Params({}).Builtin(StartNestedDeepSv, 0).Op(OP_DecTop).Call(OP_ScriptFunctionCallNoParams, f);
+    a.Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    g_nestedHandle = a.Handle(nested);
+    gScrVarPub[SCRIPTINSTANCE_SERVER].developer = true;
+    ClearPrintHistory();
+    Run(a, f);
+    EXPECT_EQ(Scr_TestLog().size(), 29u) << "frames 1 to 29 start their thread, 30 and 31 are refused";
+    EXPECT_NE(PrintHistory().find("script stack overflow (too many embedded function calls)"),
+              std::string::npos);
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(Scr_TestCheckStore(SCRIPTINSTANCE_SERVER), "");
+}
+
+} // namespace
