@@ -1,0 +1,270 @@
+// The traces' and sight traces' edge cases on small maps.
+#include "tests/collision/cm_fixture.h"
+
+namespace
+{
+class CollisionTraceTest : public CollisionTest
+{
+};
+
+const float kPoint[3] = {0, 0, 0};
+
+TEST_F(CollisionTraceTest, PositionTestsInsideAndOutsideABrush)
+{
+    Load(OneBox(0, 0, 0, 10, 10, 10, CONTENTS_SOLID | CONTENTS_GLASS));
+    trace_t tr;
+    float inside[3] = {5, 5, 5};
+    CM_BoxTrace(&tr, inside, inside, kPoint, kPoint, 0, MASK_SHOT);
+    EXPECT_EQ(tr.fraction, 0.0f);
+    EXPECT_TRUE(tr.startsolid && tr.allsolid);
+    EXPECT_EQ(tr.surfaceFlags, 0);
+    EXPECT_EQ(tr.contents, CONTENTS_SOLID | CONTENTS_GLASS);
+    float outside[3] = {50, 5, 5};
+    CM_BoxTrace(&tr, outside, outside, kPoint, kPoint, 0, MASK_SHOT);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    EXPECT_FALSE(tr.startsolid || tr.allsolid);
+    EXPECT_EQ(tr.boneIndex, 254);
+    EXPECT_EQ(tr.material, nullptr);
+}
+
+TEST_F(CollisionTraceTest, CapsuleShapeOfABox)
+{
+    struct Case
+    {
+        float half[3];
+        float radius;
+        float offsetZ;
+    } cases[] = {{{16, 16, 36}, 16, 20}, {{20, 20, 10}, 10, 0}, {{0, 0, 0}, 0, 0}};
+    Load(OneBox(0, 0, 0, 10, 10, 10));
+    for (const Case& c : cases)
+    {
+        float mins[3] = {-c.half[0], -c.half[1], -c.half[2]};
+        float start[3] = {0, 0, 100};
+        float end[3] = {0, 0, 200};
+        traceWork_t tw;
+        CM_BuildTraceWork(&tw, start, end, mins, c.half, CONTENTS_SOLID);
+        EXPECT_EQ(tw.radius, c.radius);
+        EXPECT_EQ(tw.offsetZ, c.offsetZ);
+    }
+    TraceExtents e;
+    e.start[2] = 10;
+    CM_CalcTraceExtents(&e);
+    EXPECT_EQ(e.invDelta[0], 0.0f);
+    EXPECT_EQ(e.invDelta[2], 0.1f);
+}
+
+// A floor at z 0 and a slope: where sweeps stop, with what normal, and whether it can be stood on.
+TEST_F(CollisionTraceTest, SweptHitsStopAtTheEpsilonWithTheLeadingSide)
+{
+    CMB_Description d = OneBox(-100, -100, -16, 100, 100, 0);
+    float sMins[3] = {200, -50, 0};
+    float sMaxs[3] = {300, 50, 100};
+    float n[3] = {0.6f, 0.0f, 0.8f};
+    CMB_AddSlope(&d, sMins, sMaxs, n, 0.6f * 200 + 0.8f * 50, CONTENTS_SOLID, 1);
+    Load(d);
+    float pMins[3] = {-16, -16, -36};
+    float pMaxs[3] = {16, 16, 36};
+    struct Case
+    {
+        const char* what;
+        float start[3];
+        float end[3];
+        const float* mins;
+        const float* maxs;
+        float fraction;
+        float normal[3];
+        bool startsolid;
+        bool walkable;
+    } cases[] = {
+        {"point onto the floor",
+         {0, 0, 100},
+         {0, 0, -8},
+         kPoint,
+         kPoint,
+         (100 - 0.125f) / 108.0f,
+         {0, 0, 1},
+         false,
+         true},
+        {"player onto the floor",
+         {0, 0, 100},
+         {0, 0, 0},
+         pMins,
+         pMaxs,
+         (100 - 36 - 0.125f) / 100.0f,
+         {0, 0, 1},
+         false,
+         true},
+        {"0.05 outside the floor moving in",
+         {0, 0, 0.05f},
+         {0, 0, -5},
+         kPoint,
+         kPoint,
+         0.0f,
+         {0, 0, 1},
+         false,
+         true},
+        {"ending 0.1 short of the floor",
+         {0, 0, 10},
+         {0, 0, 0.1f},
+         kPoint,
+         kPoint,
+         (10 - 0.125f) / 9.9f,
+         {0, 0, 1},
+         false,
+         true},
+        {"leaving the floor it starts in",
+         {0, 0, -8},
+         {0, 0, 50},
+         kPoint,
+         kPoint,
+         1.0f,
+         {0, 0, 0},
+         true,
+         false},
+        {"player onto the slope",
+         {250, 0, 200},
+         {250, 0, -100},
+         pMins,
+         pMaxs,
+         -1.0f,
+         {0.6f, 0, 0.8f},
+         false,
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        trace_t tr;
+        CM_BoxTrace(&tr, c.start, c.end, c.mins, c.maxs, 0, MASK_PLAYERSOLID);
+        if (c.fraction >= 0.0f)
+        {
+            EXPECT_FLOAT_EQ(tr.fraction, c.fraction) << c.what;
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(tr.normal[i], c.normal[i]) << c.what;
+        EXPECT_EQ(tr.startsolid, c.startsolid) << c.what;
+        EXPECT_FALSE(tr.allsolid) << c.what;
+        EXPECT_EQ(tr.walkable, c.walkable) << c.what;
+    }
+    // The slope holds the capsule's centre 16 + 0.8 x 20 units (and the epsilon) off its plane.
+    trace_t tr;
+    float start[3] = {250, 0, 200};
+    float end[3] = {250, 0, -100};
+    CM_BoxTrace(&tr, start, end, pMins, pMaxs, 0, MASK_PLAYERSOLID);
+    float z = start[2] + tr.fraction * (end[2] - start[2]);
+    float planeDist = 0.6f * 250 + 0.8f * z - (0.6f * 200 + 0.8f * 50);
+    EXPECT_NEAR(planeDist, 16 + 0.8f * 20 + 0.125f, 1e-3f);
+}
+
+TEST_F(CollisionTraceTest, TransformedTracesPickThePathAndLeaveMissesAlone)
+{
+    CMB_Description d = CMB_SampleDescription(1, 0);
+    Load(d);
+    trace_t tr;
+    float start[3] = {1000, 1000, 1000};
+    float end[3] = {1000, 1010, 1000};
+    float origin[3] = {0, 0, 0};
+    float angles[3] = {0, 0.001f, 0};
+    CM_BoxTrace(&tr, start, end, kPoint, kPoint, 0, MASK_SHOT);
+    tr.fraction = 0.5f;
+    tr.normal[0] = 0.25f;
+    CM_TransformedBoxTrace(&tr, start, end, kPoint, kPoint, 1, MASK_SHOT, origin, angles);
+    EXPECT_EQ(tr.fraction, 0.5f);
+    EXPECT_EQ(tr.normal[0], 0.25f);
+    EXPECT_EQ(tr.boneIndex, 254);
+    CM_TransformedBoxTraceExternal(&tr, start, end, kPoint, kPoint, 1, MASK_SHOT, origin, angles);
+    EXPECT_EQ(tr.boneIndex, 0);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    // The door (8 thick along x) turned by yaw 90 stops a sweep along y.
+    float yaw[3] = {0, 90, 0};
+    float from[3] = {0, -100, 50};
+    float to[3] = {0, 100, 50};
+    CM_TransformedBoxTraceExternal(&tr, from, to, kPoint, kPoint, 1, MASK_SHOT, origin, yaw);
+    EXPECT_NEAR(tr.fraction, (100 - 4 - 0.125f) / 200.0f, 1e-5f);
+    EXPECT_NEAR(tr.normal[1], -1.0f, 1e-5f);
+}
+
+TEST_F(CollisionTraceTest, TracePointDownReportsOnlyWantedSurfaces)
+{
+    Load(OneBox(-100, -100, -16, 100, 100, 0));
+    float start[3] = {0, 0, 50};
+    float end[3] = {0, 0, -50};
+    float endpos[3] = {7, 7, 7};
+    float fraction = -1;
+    EXPECT_EQ(CM_TracePointDown(start, end, CONTENTS_SOLID, SURF_TYPE_MASK, endpos, &fraction), 13 << 20);
+    EXPECT_FLOAT_EQ(endpos[2], 0.125f);
+    endpos[2] = 7;
+    EXPECT_EQ(CM_TracePointDown(start, end, CONTENTS_SOLID, SURF_LADDER, endpos, &fraction), 0);
+    EXPECT_FLOAT_EQ(fraction, 49.875f / 100.0f);
+    EXPECT_EQ(endpos[2], 7.0f);
+    EXPECT_EQ(CM_TracePointDown(start, end, CONTENTS_WATER, SURF_TYPE_MASK, endpos, nullptr), 0);
+}
+
+TEST_F(CollisionTraceTest, SegmentCulls)
+{
+    TraceExtents e;
+    float s[3] = {0, 5, 0};
+    float t[3] = {10, 5, 0};
+    for (int i = 0; i < 3; ++i)
+    {
+        e.start[i] = s[i];
+        e.end[i] = t[i];
+    }
+    CM_CalcTraceExtents(&e);
+    float mins[3] = {2, 5, -1};
+    float maxs[3] = {4, 8, 1};
+    EXPECT_FALSE(CM_TraceBox(&e, mins, maxs, 1.0f)); // lying in the y face is not culled
+    EXPECT_TRUE(CM_TraceBox(&e, mins, maxs, 0.2f));  // enters exactly where the part ends
+    EXPECT_FALSE(CM_TraceBox(&e, mins, maxs, 0.21f));
+    float centre[3] = {5, 8, 0};
+    EXPECT_TRUE(CM_TraceSphere(&e, centre, 3.0f, 1.0f)); // passing exactly at the radius
+    EXPECT_FALSE(CM_TraceSphere(&e, centre, 3.01f, 1.0f));
+    EXPECT_TRUE(CM_TraceSphere(&e, centre, 3.01f, 0.1f));
+}
+
+TEST_F(CollisionTraceTest, SightTracesAndTheirHint)
+{
+    CMB_Description d = OneBox(0, 0, 0, 10, 10, 10, CONTENTS_SOLID);
+    float a[3] = {50, 0, 0};
+    float b[3] = {60, 10, 10};
+    CMB_AddBox(&d, a, b, CONTENTS_GLASS, 0);
+    Load(d);
+    float inside[3] = {5, 5, 5};
+    float far[3] = {100, 5, 5};
+    float outside[3] = {-50, 5, 5};
+    EXPECT_EQ(CM_BoxSightTrace(0, inside, far, kPoint, kPoint, 0, CONTENTS_SOLID), 1);
+    EXPECT_EQ(CM_BoxSightTrace(0, inside, inside, kPoint, kPoint, 0, CONTENTS_SOLID), 1);
+    EXPECT_EQ(CM_BoxSightTrace(0, outside, outside, kPoint, kPoint, 0, CONTENTS_SOLID), 0);
+    float beyond[3] = {30, 5, 5};
+    EXPECT_EQ(CM_BoxSightTrace(0, beyond, far, kPoint, kPoint, 0, CONTENTS_GLASS), 2);
+    // The hint is tried first, whatever the mask now says.
+    EXPECT_EQ(CM_BoxSightTrace(2, beyond, far, kPoint, kPoint, 0, CONTENTS_WATER), 2);
+    EXPECT_EQ(CM_SightTracePoint(2, beyond, far, CONTENTS_WATER), 2);
+    EXPECT_EQ(CM_BoxSightTrace(-1, beyond, far, kPoint, kPoint, 0, CONTENTS_WATER), 0);
+    EXPECT_EQ(CM_BoxSightTrace(99, beyond, far, kPoint, kPoint, 0, CONTENTS_WATER), 0);
+    // Ending exactly on the face does not block.
+    float onFace[3] = {50, 5, 5};
+    EXPECT_EQ(CM_SightTracePoint(0, beyond, onFace, CONTENTS_GLASS), 0);
+    EXPECT_EQ(CM_BoxSightTrace(0, beyond, onFace, kPoint, kPoint, 0, CONTENTS_GLASS), 0);
+}
+
+TEST_F(CollisionTraceTest, TemporaryBrushListsClipWhateverTheirContents)
+{
+    Load(OneBox(0, 0, 0, 10, 10, 10));
+    BrushWrapper w = {};
+    w.brush = cm.brushes[0];
+    w.brush.contents = CONTENTS_WATER;
+    PhysGeomInfo info = {};
+    info.brush = &w;
+    PhysGeomList list = {1, &info, 0};
+    EXPECT_EQ(CM_TempBrushModel(&list), TEMP_BRUSH_MODEL_HANDLE);
+    trace_t tr;
+    float start[3] = {-20, 5, 5};
+    float end[3] = {20, 5, 5};
+    CM_BoxTrace(&tr, start, end, kPoint, kPoint, TEMP_BRUSH_MODEL_HANDLE, CONTENTS_SOLID);
+    EXPECT_FLOAT_EQ(tr.fraction, (20 - 0.125f) / 40.0f);
+    float inside[3] = {5, 5, 5};
+    CM_BoxTrace(&tr, inside, inside, kPoint, kPoint, TEMP_BRUSH_MODEL_HANDLE, CONTENTS_SOLID);
+    EXPECT_FALSE(tr.startsolid);
+    EXPECT_EQ(CM_BoxSightTrace(0, start, end, kPoint, kPoint, TEMP_BRUSH_MODEL_HANDLE, CONTENTS_SOLID), -1);
+}
+} // namespace
