@@ -27,3 +27,6 @@ inline float CM_Dot(const float* a, const float* b)
 void CM_TraceThroughPrimitives(const traceWork_t* tw, const col_prim_t* prims, int nprims, trace_t* trace);
 void CM_TestInTempBrush(const traceWork_t* tw, trace_t* trace);
 void CM_TraceThroughTempBrush(const traceWork_t* tw, trace_t* trace);
+void CM_TestCapsuleInCapsule(const traceWork_t* tw, trace_t* trace);
+void CM_TraceCapsuleThroughCapsule(const traceWork_t* tw, trace_t* trace);
+int CM_SightTraceCapsuleThroughCapsule(const traceWork_t* tw, const trace_t* trace);

@@ -295,7 +295,9 @@ int CM_BoxSightTrace(int oldHitNum, const float* start, const float* end, const 
     if (model)
     {
         if (model == TEMP_BOX_MODEL_HANDLE)
-            return 0; // the temporary capsule's tests come with the entity traces
+            return (tw.threadInfo.box_brush->contents & brushmask)
+                       ? CM_SightTraceCapsuleThroughCapsule(&tw, &trace)
+                       : 0;
         if (model == TEMP_BRUSH_MODEL_HANDLE)
             return CM_SightTraceThroughTempBrush(&tw, &trace);
         return CM_SightTraceThroughLeaf(&tw, &CM_ClipHandleToModel(model)->leaf, &trace);

@@ -85,7 +85,8 @@ void CM_Trace(trace_t* results, const float* start, const float* end, const floa
             CM_PositionTest(&tw, prims, nprims, results);
         else if (model == TEMP_BOX_MODEL_HANDLE)
         {
-            // The temporary capsule's tests come with the entity traces.
+            if (tw.threadInfo.box_brush->contents & brushmask)
+                CM_TestCapsuleInCapsule(&tw, results);
         }
         else if (model == TEMP_BRUSH_MODEL_HANDLE)
         {
@@ -112,7 +113,8 @@ void CM_Trace(trace_t* results, const float* start, const float* end, const floa
         }
         else if (model == TEMP_BOX_MODEL_HANDLE)
         {
-            // The temporary capsule's tests come with the entity traces.
+            if (tw.threadInfo.box_brush->contents & brushmask)
+                CM_TraceCapsuleThroughCapsule(&tw, results);
         }
         else if (model == TEMP_BRUSH_MODEL_HANDLE)
             CM_TraceThroughTempBrush(&tw, results);

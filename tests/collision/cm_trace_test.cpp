@@ -268,3 +268,96 @@ TEST_F(CollisionTraceTest, TemporaryBrushListsClipWhateverTheirContents)
     EXPECT_EQ(CM_BoxSightTrace(0, start, end, kPoint, kPoint, TEMP_BRUSH_MODEL_HANDLE, CONTENTS_SOLID), -1);
 }
 } // namespace
+
+namespace
+{
+class CollisionCapsuleTest : public CollisionTest
+{
+  protected:
+    void SetUp() override
+    {
+        CollisionTest::SetUp();
+        Load(OneBox(1000, 1000, 1000, 1010, 1010, 1010));
+        float mins[3] = {-10, -10, -30};
+        float maxs[3] = {10, 10, 30}; // radius 10, core from z -20 to 20
+        CM_TempBoxModel(mins, maxs, CONTENTS_BODY);
+    }
+    trace_t Sweep(const float* start, const float* end, float half, int mask = CONTENTS_BODY)
+    {
+        float mins[3] = {-half, -half, -half};
+        float maxs[3] = {half, half, half};
+        trace_t tr;
+        tr.contents = 12345;
+        CM_BoxTrace(&tr, start, end, mins, maxs, TEMP_BOX_MODEL_HANDLE, mask);
+        return tr;
+    }
+};
+
+TEST_F(CollisionCapsuleTest, SweepsAgainstTheTemporaryCapsule)
+{
+    struct Case
+    {
+        const char* what;
+        float start[3];
+        float end[3];
+        float half;
+        float fraction;
+        float normal[3];
+        bool startsolid;
+        bool allsolid;
+    } cases[] = {
+        // Down onto the top sphere: stops 10 above the core's top, backed off 0.125 along the centres' line.
+        {"down onto the top", {0, 0, 100}, {0, 0, 0}, 0, 0.7f - 0.00125f, {0, 0, 1}, false, false},
+        {"above moving up", {0, 0, 100}, {0, 0, 200}, 0, 1.0f, {0, 0, 0}, false, false},
+        {"below moving down", {0, 0, -100}, {0, 0, -200}, 0, 1.0f, {0, 0, 0}, false, false},
+        {"into the side",
+         {-100, 0, 0},
+         {0, 0, 0},
+         5,
+         (100 - 15) / 100.0f - 0.125f / 100.0f,
+         {-1, 0, 0},
+         false,
+         false},
+        {"passing over", {-100, 0, 60}, {100, 0, 60}, 0, 1.0f, {0, 0, 0}, false, false},
+        {"overlapping and staying", {3, 0, 0}, {4, 0, 0}, 0, 0.0f, {1, 0, 0}, true, true},
+        {"overlapping and leaving sideways", {3, 0, 0}, {100, 0, 0}, 0, 0.0f, {1, 0, 0}, true, false},
+        {"culled beyond a unit", {-100, 12, 0}, {100, 12, 0}, 0, 1.0f, {0, 0, 0}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        trace_t tr = Sweep(c.start, c.end, c.half);
+        EXPECT_NEAR(tr.fraction, c.fraction, 1e-5f) << c.what;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(tr.normal[i], c.normal[i], 1e-5f) << c.what;
+        EXPECT_EQ(tr.startsolid, c.startsolid) << c.what;
+        EXPECT_EQ(tr.allsolid, c.allsolid) << c.what;
+        EXPECT_EQ(tr.contents, tr.fraction < 1.0f ? CONTENTS_BODY : 0) << c.what;
+        float mins[3] = {-c.half, -c.half, -c.half};
+        float maxs[3] = {c.half, c.half, c.half};
+        bool blocked = CM_BoxSightTrace(0, c.start, c.end, mins, maxs, TEMP_BOX_MODEL_HANDLE, CONTENTS_BODY);
+        EXPECT_EQ(blocked, tr.fraction < 1.0f) << c.what;
+    }
+    float start[3] = {0, 0, 100};
+    float end[3] = {0, 0, 0};
+    EXPECT_EQ(Sweep(start, end, 0, CONTENTS_SOLID).fraction, 1.0f); // the mask misses the box's contents
+    EXPECT_EQ(CM_BoxSightTrace(0, start, end, kPoint, kPoint, TEMP_BOX_MODEL_HANDLE, CONTENTS_SOLID), 0);
+}
+
+TEST_F(CollisionCapsuleTest, PositionTestsMarkSolidWithoutContents)
+{
+    float inside[3] = {0, 0, 25}; // above the core's top, within the radius
+    trace_t tr = Sweep(inside, inside, 0);
+    EXPECT_TRUE(tr.startsolid && tr.allsolid);
+    EXPECT_EQ(tr.fraction, 0.0f);
+    float outside[3] = {0, 0, 31};
+    EXPECT_FALSE(Sweep(outside, outside, 0).startsolid);
+    // A box wider than tall is a sphere as big as its height.
+    float mins[3] = {-30, -30, -10};
+    float maxs[3] = {30, 30, 10};
+    CM_TempBoxModel(mins, maxs, CONTENTS_BODY);
+    float side[3] = {11, 0, 0};
+    EXPECT_FALSE(Sweep(side, side, 0).startsolid);
+    float near[3] = {9, 0, 0};
+    EXPECT_TRUE(Sweep(near, near, 0).startsolid);
+}
+} // namespace
