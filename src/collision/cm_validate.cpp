@@ -22,9 +22,11 @@ namespace
     Com_ErrorAbort();
 }
 
+// Compared as addresses: a pointer from a file may point anywhere, also between the records.
 template <typename T> bool CM_InArray(const T* p, const T* base, uint64_t count)
 {
-    return base && p >= base && p < base + count;
+    uintptr_t offset = (uintptr_t)p - (uintptr_t)base;
+    return base && (uintptr_t)p >= (uintptr_t)base && offset % sizeof(T) == 0 && offset / sizeof(T) < count;
 }
 
 // A run [first, first + n) inside an array of count entries.
@@ -32,7 +34,9 @@ template <typename T> bool CM_RunInArray(const T* first, uint64_t n, const T* ba
 {
     if (n == 0)
         return true;
-    return base && first >= base && first <= base + count && (uint64_t)(base + count - first) >= n;
+    uintptr_t offset = (uintptr_t)first - (uintptr_t)base;
+    return base && (uintptr_t)first >= (uintptr_t)base && offset % sizeof(T) == 0 &&
+           offset / sizeof(T) <= count && count - offset / sizeof(T) >= n;
 }
 
 void CM_CheckCount(int count, const char* what)
