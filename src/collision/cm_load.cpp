@@ -10,6 +10,7 @@
 #include "core/q_shared.h"
 #include "core/threads.h"
 #include "database/database.h"
+#include "game/g_scr_entry.h"
 #include "platform/kes/kes.h"
 #include "platform/sys_services.h"
 

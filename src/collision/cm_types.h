@@ -68,8 +68,6 @@ constexpr int SURF_TYPE_MASK = 0x01F00000;
 
 constexpr unsigned int TEMP_BOX_MODEL_HANDLE = 16383;
 constexpr unsigned int TEMP_BRUSH_MODEL_HANDLE = 16384;
-constexpr int ENTITYNUM_WORLD = 1022;
-constexpr int ENTITYNUM_NONE = 1023;
 // Thread slots that receive trace data: Main, Backend, Server.
 constexpr int CM_TRACE_THREAD_COUNT = 3;
 

@@ -1,0 +1,298 @@
+// The world-sector tree: building it, linking and unlinking entities, and the area query.
+#include "collision/cm_world.h"
+
+#include "collision/collision.h"
+#include "core/com_print.h"
+#include "server/sv_world_data.h"
+
+#include <cstring>
+
+cm_world_t cm_world;
+
+namespace
+{
+int CM_EntityNumber(const svEntity_s* ent)
+{
+    return (int)(ent - sv.svEntities);
+}
+
+// The axis a region splits on: y when its x size is at or below its y size.
+uint16_t CM_SplitAxis(const float* mins, const float* maxs)
+{
+    return maxs[0] - mins[0] <= maxs[1] - mins[1] ? 1 : 0;
+}
+
+int CM_EntityLinkContents(const svEntity_s* ent)
+{
+    return SV_GEntitySharedForSvEntity(ent)->contents | ent->linkcontents;
+}
+} // namespace
+
+void CM_ClearWorld()
+{
+    memset(&cm_world, 0, sizeof(cm_world));
+    CM_ModelBounds(0, cm_world.mins, cm_world.maxs);
+    for (int i = 2; i < CM_WORLD_SECTOR_COUNT; ++i)
+        cm_world.sectors[i].tree.u = (uint16_t)(i + 1 < CM_WORLD_SECTOR_COUNT ? i + 1 : 0);
+    cm_world.freeHead = 2;
+    worldTree_s& root = cm_world.sectors[1].tree;
+    root.axis = CM_SplitAxis(cm_world.mins, cm_world.maxs);
+    root.dist = (cm_world.maxs[root.axis] + cm_world.mins[root.axis]) * 0.5f;
+}
+
+void CM_LinkWorld()
+{
+    CM_ClearWorld();
+    CM_LinkAllStaticModels();
+}
+
+uint16_t CM_AllocWorldSector(const float* mins, const float* maxs)
+{
+    if (!cm_world.freeHead)
+        return 0;
+    uint16_t axis = CM_SplitAxis(mins, maxs);
+    if (maxs[axis] - mins[axis] <= CM_WORLD_SECTOR_MIN_SIZE)
+        return 0;
+    uint16_t sector = cm_world.freeHead;
+    worldTree_s& tree = cm_world.sectors[sector].tree;
+    cm_world.freeHead = tree.u;
+    tree.axis = axis;
+    tree.dist = (maxs[axis] + mins[axis]) * 0.5f;
+    return sector;
+}
+
+void CM_AddEntityToNode(svEntity_s* ent, uint16_t sector)
+{
+    int number = CM_EntityNumber(ent);
+    uint16_t* link = &cm_world.sectors[sector].contents.entities;
+    while (*link && *link - 1 < number)
+        link = &sv.svEntities[*link - 1].nextEntityInWorldSector;
+    ent->nextEntityInWorldSector = *link;
+    *link = (uint16_t)(number + 1);
+    ent->worldSector = sector;
+}
+
+void CM_AddStaticModelToNode(cStaticModel_s* model, uint16_t sector)
+{
+    int index = (int)(model - cm.staticModelList);
+    uint16_t* link = &cm_world.sectors[sector].contents.staticModels;
+    while (*link && *link - 1 < index)
+        link = &cm.staticModelList[*link - 1].writable.nextModelInWorldSector;
+    model->writable.nextModelInWorldSector = *link;
+    *link = (uint16_t)(index + 1);
+}
+
+void CM_SortNode(uint16_t sector, const float* mins, const float* maxs)
+{
+    worldSector_s& sec = cm_world.sectors[sector];
+    uint16_t axis = sec.tree.axis;
+    float dist = sec.tree.dist;
+    uint16_t* link = &sec.contents.entities;
+    while (*link)
+    {
+        svEntity_s* ent = &sv.svEntities[*link - 1];
+        int side = ent->linkmin[axis] > dist ? 0 : ent->linkmax[axis] < dist ? 1 : -1;
+        if (side < 0)
+        {
+            link = &ent->nextEntityInWorldSector;
+            continue;
+        }
+        uint16_t child = sec.tree.child[side];
+        if (!child)
+        {
+            child = CM_AllocWorldSector(mins, maxs);
+            if (!child)
+            {
+                link = &ent->nextEntityInWorldSector;
+                continue;
+            }
+            sec.tree.child[side] = child;
+            cm_world.sectors[child].tree.u = sector;
+        }
+        *link = ent->nextEntityInWorldSector;
+        CM_AddEntityToNode(ent, child);
+        cm_world.sectors[child].contents.contentsEntities |= CM_EntityLinkContents(ent);
+    }
+    // Static models are linked only by the static-model code, which sorts its own list.
+}
+
+void CM_UnlinkEntity(svEntity_s* ent)
+{
+    uint16_t sector = ent->worldSector;
+    if (!sector)
+        return;
+    uint16_t self = (uint16_t)(CM_EntityNumber(ent) + 1);
+    uint16_t* link = &cm_world.sectors[sector].contents.entities;
+    while (*link && *link != self)
+        link = &sv.svEntities[*link - 1].nextEntityInWorldSector;
+    if (*link)
+        *link = ent->nextEntityInWorldSector;
+    ent->worldSector = 0;
+    for (;;)
+    {
+        worldSector_s& sec = cm_world.sectors[sector];
+        if (sec.contents.entities || sec.contents.staticModels || sec.tree.child[0] || sec.tree.child[1])
+            break;
+        sec.contents.contentsEntities = 0;
+        uint16_t parent = sec.tree.u;
+        if (!parent)
+            break;
+        sec.tree.u = cm_world.freeHead;
+        cm_world.freeHead = sector;
+        worldTree_s& up = cm_world.sectors[parent].tree;
+        for (int k = 0; k < 2; ++k)
+            if (up.child[k] == sector)
+                up.child[k] = 0;
+        sector = parent;
+    }
+    while (sector)
+    {
+        worldSector_s& sec = cm_world.sectors[sector];
+        int contents = cm_world.sectors[sec.tree.child[0]].contents.contentsEntities |
+                       cm_world.sectors[sec.tree.child[1]].contents.contentsEntities;
+        for (uint16_t e = sec.contents.entities; e; e = sv.svEntities[e - 1].nextEntityInWorldSector)
+            contents |= CM_EntityLinkContents(&sv.svEntities[e - 1]);
+        sec.contents.contentsEntities = contents;
+        sector = sec.tree.u;
+    }
+}
+
+void CM_LinkEntity(svEntity_s* ent, const float* absmin, const float* absmax, unsigned int clipHandle)
+{
+    const cmodel_t* cmod = CM_ClipHandleToModel(clipHandle);
+    int contents = cmod->leaf.brushContents | cmod->leaf.terrainContents;
+    if (!contents)
+    {
+        CM_UnlinkEntity(ent);
+        return;
+    }
+    const entityShared_t* shared = SV_GEntitySharedForSvEntity(ent);
+    for (;;)
+    {
+        float mins[3];
+        float maxs[3];
+        memcpy(mins, cm_world.mins, sizeof(mins));
+        memcpy(maxs, cm_world.maxs, sizeof(maxs));
+        uint16_t sector = 1;
+        for (;;)
+        {
+            worldSector_s& sec = cm_world.sectors[sector];
+            sec.contents.contentsEntities |= shared->contents | contents;
+            uint16_t axis = sec.tree.axis;
+            float dist = sec.tree.dist;
+            int side;
+            if (absmin[axis] > dist)
+            {
+                mins[axis] = dist;
+                side = 0;
+            }
+            else if (absmax[axis] < dist)
+            {
+                maxs[axis] = dist;
+                side = 1;
+            }
+            else
+            {
+                if (ent->worldSector == sector && !(ent->linkcontents & ~contents))
+                {
+                    ent->linkcontents = contents;
+                    memcpy(ent->linkmin, absmin, sizeof(ent->linkmin));
+                    memcpy(ent->linkmax, absmax, sizeof(ent->linkmax));
+                    return;
+                }
+                break;
+            }
+            if (!sec.tree.child[side])
+                break;
+            sector = sec.tree.child[side];
+        }
+        if (ent->worldSector && (ent->worldSector != sector || (ent->linkcontents & ~contents)))
+        {
+            CM_UnlinkEntity(ent);
+            continue;
+        }
+        if (!ent->worldSector)
+            CM_AddEntityToNode(ent, sector);
+        ent->linkcontents = contents;
+        memcpy(ent->linkmin, absmin, sizeof(ent->linkmin));
+        memcpy(ent->linkmax, absmax, sizeof(ent->linkmax));
+        CM_SortNode(sector, mins, maxs);
+        return;
+    }
+}
+
+void CM_LinkStaticModel(cStaticModel_s* model)
+{
+    // A static model's contents come from its model asset, which this build does not load yet.
+    (void)model;
+}
+
+void CM_LinkAllStaticModels()
+{
+    for (unsigned i = 0; i < cm.numStaticModels; ++i)
+        CM_LinkStaticModel(&cm.staticModelList[i]);
+}
+
+void CM_GetWorldBounds(float* mins, float* maxs)
+{
+    memcpy(mins, cm_world.mins, sizeof(cm_world.mins));
+    memcpy(maxs, cm_world.maxs, sizeof(cm_world.maxs));
+}
+
+namespace
+{
+struct areaParms_t
+{
+    const float* mins;
+    const float* maxs;
+    int* list;
+    int count;
+    int maxcount;
+    int contentmask;
+};
+
+void CM_AreaEntities_r(areaParms_t* ap, uint16_t sector)
+{
+    const worldSector_s& sec = cm_world.sectors[sector];
+    if (!(sec.contents.contentsEntities & ap->contentmask))
+        return;
+    for (uint16_t e = sec.contents.entities; e; e = sv.svEntities[e - 1].nextEntityInWorldSector)
+    {
+        const entityShared_t* shared = SV_GEntitySharedForSvEntity(&sv.svEntities[e - 1]);
+        if (!(shared->contents & ap->contentmask))
+            continue;
+        bool overlaps = true;
+        for (int i = 0; i < 3; ++i)
+            overlaps = overlaps && shared->absmin[i] <= ap->maxs[i] && shared->absmax[i] >= ap->mins[i];
+        if (!overlaps)
+            continue;
+        if (ap->count == ap->maxcount)
+        {
+            Com_DPrintf(16, "CM_AreaEntities: MAXCOUNT\n");
+            return;
+        }
+        ap->list[ap->count++] = e - 1;
+    }
+    uint16_t axis = sec.tree.axis;
+    float dist = sec.tree.dist;
+    if (ap->maxs[axis] > dist)
+    {
+        if (ap->mins[axis] < dist)
+        {
+            CM_AreaEntities_r(ap, sec.tree.child[0]);
+            CM_AreaEntities_r(ap, sec.tree.child[1]);
+        }
+        else
+            CM_AreaEntities_r(ap, sec.tree.child[0]);
+    }
+    else if (ap->mins[axis] < dist)
+        CM_AreaEntities_r(ap, sec.tree.child[1]);
+}
+} // namespace
+
+int CM_AreaEntities(const float* mins, const float* maxs, int* list, int maxcount, int contentmask)
+{
+    areaParms_t ap = {mins, maxs, list, 0, maxcount, contentmask};
+    CM_AreaEntities_r(&ap, 1);
+    return ap.count;
+}

@@ -1,0 +1,20 @@
+// What the server loop keeps for the collision model: the link record of every entity number and the
+// game's entity table, through which a link record finds its game entity.
+#pragma once
+
+#include "collision/cm_world.h"
+
+struct server_t
+{
+    int state;
+    svEntity_s svEntities[CM_SV_ENTITY_COUNT]; // an entity's number is its position
+    uint8_t* gentities;
+    int gentitySize;
+    int gentitySharedOffset; // where entityShared_t sits in a game entity
+};
+
+extern server_t sv;
+
+// The game registers its entity table: base, stride and the offset of each entity's shared part.
+void SV_LocateGameData(void* gentities, int gentitySize, int sharedOffset);
+entityShared_t* SV_GEntitySharedForSvEntity(const svEntity_s* ent);
