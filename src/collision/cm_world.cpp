@@ -296,3 +296,231 @@ int CM_AreaEntities(const float* mins, const float* maxs, int* list, int maxcoun
     CM_AreaEntities_r(&ap, 1);
     return ap.count;
 }
+
+namespace
+{
+float CM_WMin(float a, float b)
+{
+    return a < b ? a : b;
+}
+float CM_WMax(float a, float b)
+{
+    return a > b ? a : b;
+}
+
+void CM_WLerp(const float* a, const float* b, float f, float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = a[i] + f * (b[i] - a[i]);
+}
+
+void CM_ClipMoveToEntities_r(moveclip_t* clip, uint16_t sector, const float* p1In, const float* p2,
+                             trace_t* trace)
+{
+    float p1[4] = {p1In[0], p1In[1], p1In[2], p1In[3]};
+    while (sector)
+    {
+        const worldSector_s& sec = cm_world.sectors[sector];
+        if (!(sec.contents.contentsEntities & clip->contentmask))
+            return;
+        for (uint16_t e = sec.contents.entities; e;)
+        {
+            svEntity_s* ent = &sv.svEntities[e - 1];
+            e = ent->nextEntityInWorldSector;
+            if (ent->linkcontents & clip->contentmask)
+                SV_ClipMoveToEntity(clip, ent, trace);
+        }
+        uint16_t axis = sec.tree.axis;
+        float offset = clip->outerSize[axis];
+        float t1 = p1[axis] - sec.tree.dist;
+        float t2 = p2[axis] - sec.tree.dist;
+        if (CM_WMin(t1, t2) >= offset)
+        {
+            sector = sec.tree.child[0];
+            continue;
+        }
+        if (CM_WMax(t1, t2) <= -offset)
+        {
+            sector = sec.tree.child[1];
+            continue;
+        }
+        if (trace->fraction <= p1[3])
+            return;
+        int side;
+        float frac;
+        float frac2;
+        if (t2 - t1 == 0.0f)
+        {
+            side = 0;
+            frac = 1.0f;
+            frac2 = 0.0f;
+        }
+        else
+        {
+            float inv = 1.0f / (t2 - t1 < 0.0f ? t1 - t2 : t2 - t1);
+            float s = t2 >= t1 ? -t1 : t1;
+            frac2 = inv * (s - offset);
+            frac = inv * (s + offset);
+            side = t2 >= t1 ? 1 : 0;
+        }
+        float mid[4];
+        CM_WLerp(p1, p2, CM_WMin(frac, 1.0f), mid, 4);
+        CM_ClipMoveToEntities_r(clip, sec.tree.child[side], p1, mid, trace);
+        CM_WLerp(p1, p2, CM_WMax(frac2, 0.0f), p1, 4);
+        sector = sec.tree.child[1 - side];
+    }
+}
+
+int CM_ClipSightTraceToEntities_r(sightclip_t* clip, uint16_t sector, const float* p1In, const float* p2)
+{
+    float p1[3] = {p1In[0], p1In[1], p1In[2]};
+    while (sector)
+    {
+        const worldSector_s& sec = cm_world.sectors[sector];
+        if (!(sec.contents.contentsEntities & clip->contentmask))
+            return 0;
+        for (uint16_t e = sec.contents.entities; e;)
+        {
+            svEntity_s* ent = &sv.svEntities[e - 1];
+            e = ent->nextEntityInWorldSector;
+            int hit = SV_ClipSightToEntity(clip, ent);
+            if (hit)
+                return hit;
+        }
+        uint16_t axis = sec.tree.axis;
+        float offset = clip->outerSize[axis];
+        float t1 = p1[axis] - sec.tree.dist;
+        float t2 = p2[axis] - sec.tree.dist;
+        if (CM_WMin(t1, t2) >= offset)
+        {
+            sector = sec.tree.child[0];
+            continue;
+        }
+        if (CM_WMax(t1, t2) <= -offset)
+        {
+            sector = sec.tree.child[1];
+            continue;
+        }
+        int side;
+        float frac;
+        float frac2;
+        if (t2 - t1 == 0.0f)
+        {
+            side = 0;
+            frac = 1.0f;
+            frac2 = 0.0f;
+        }
+        else
+        {
+            float inv = 1.0f / (t2 - t1 < 0.0f ? t1 - t2 : t2 - t1);
+            float s = t2 >= t1 ? -t1 : t1;
+            frac2 = inv * (s - offset);
+            frac = inv * (s + offset);
+            side = t2 >= t1 ? 1 : 0;
+        }
+        float mid[3];
+        CM_WLerp(p1, p2, CM_WMin(frac, 1.0f), mid, 3);
+        int hit = CM_ClipSightTraceToEntities_r(clip, sec.tree.child[side], p1, mid);
+        if (hit)
+            return hit;
+        CM_WLerp(p1, p2, CM_WMax(frac2, 0.0f), p1, 3);
+        sector = sec.tree.child[1 - side];
+    }
+    return 0;
+}
+
+void CM_PointTraceToEntities_r(pointtrace_t* clip, uint16_t sector, const float* p1In, const float* p2In,
+                               trace_t* trace)
+{
+    float p1[4] = {p1In[0], p1In[1], p1In[2], p1In[3]};
+    float p2[4] = {p2In[0], p2In[1], p2In[2], p2In[3]};
+    while (sector)
+    {
+        const worldSector_s& sec = cm_world.sectors[sector];
+        if (!(sec.contents.contentsEntities & clip->contentmask))
+            return;
+        for (uint16_t e = sec.contents.entities; e;)
+        {
+            svEntity_s* ent = &sv.svEntities[e - 1];
+            e = ent->nextEntityInWorldSector;
+            SV_PointTraceToEntity(clip, ent, trace);
+        }
+        uint16_t axis = sec.tree.axis;
+        float t1 = p1[axis] - sec.tree.dist;
+        float t2 = p2[axis] - sec.tree.dist;
+        if (t1 * t2 >= 0.0f)
+        {
+            sector = sec.tree.child[CM_WMin(t1, t2) >= 0.0f ? 0 : 1];
+            continue;
+        }
+        if (trace->fraction <= p1[3])
+            return;
+        float frac = t1 / (t1 - t2);
+        float mid[4];
+        CM_WLerp(p1, p2, frac, mid, 4);
+        int side = t2 >= 0.0f ? 1 : 0;
+        CM_PointTraceToEntities_r(clip, sec.tree.child[side], p1, mid, trace);
+        memcpy(p1, mid, sizeof(p1));
+        sector = sec.tree.child[1 - side];
+    }
+}
+
+int CM_PointSightTraceToEntities_r(sightpointtrace_t* clip, uint16_t sector, const float* p1, const float* p2)
+{
+    if (!sector)
+        return 0;
+    const worldSector_s& sec = cm_world.sectors[sector];
+    if (!(sec.contents.contentsEntities & clip->contentmask))
+        return 0;
+    uint16_t axis = sec.tree.axis;
+    float t1 = p1[axis] - sec.tree.dist;
+    float t2 = p2[axis] - sec.tree.dist;
+    int hit;
+    if (t1 * t2 >= 0.0f)
+        hit = CM_PointSightTraceToEntities_r(clip, sec.tree.child[CM_WMin(t1, t2) >= 0.0f ? 0 : 1], p1, p2);
+    else
+    {
+        float mid[3];
+        CM_WLerp(p1, p2, t1 / (t1 - t2), mid, 3);
+        int side = t2 >= 0.0f ? 1 : 0;
+        hit = CM_PointSightTraceToEntities_r(clip, sec.tree.child[side], p1, mid);
+        if (!hit)
+            hit = CM_PointSightTraceToEntities_r(clip, sec.tree.child[1 - side], mid, p2);
+    }
+    if (hit)
+        return hit;
+    for (uint16_t e = sec.contents.entities; e;)
+    {
+        svEntity_s* ent = &sv.svEntities[e - 1];
+        e = ent->nextEntityInWorldSector;
+        hit = SV_PointSightTraceToEntity(clip, ent);
+        if (hit)
+            return hit;
+    }
+    return 0;
+}
+} // namespace
+
+void CM_ClipMoveToEntities(moveclip_t* clip, trace_t* trace)
+{
+    float p1[4] = {clip->extents.start[0], clip->extents.start[1], clip->extents.start[2], 0.0f};
+    float p2[4] = {clip->extents.end[0], clip->extents.end[1], clip->extents.end[2], trace->fraction};
+    CM_ClipMoveToEntities_r(clip, 1, p1, p2, trace);
+}
+
+int CM_ClipSightTraceToEntities(sightclip_t* clip)
+{
+    return CM_ClipSightTraceToEntities_r(clip, 1, clip->start, clip->end);
+}
+
+void CM_PointTraceToEntities(pointtrace_t* clip, trace_t* trace)
+{
+    float p1[4] = {clip->extents.start[0], clip->extents.start[1], clip->extents.start[2], 0.0f};
+    float p2[4] = {clip->extents.end[0], clip->extents.end[1], clip->extents.end[2], trace->fraction};
+    CM_PointTraceToEntities_r(clip, 1, p1, p2, trace);
+}
+
+int CM_PointSightTraceToEntities(sightpointtrace_t* clip)
+{
+    return CM_PointSightTraceToEntities_r(clip, 1, clip->start, clip->end);
+}

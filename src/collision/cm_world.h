@@ -66,6 +66,58 @@ struct entityShared_t
     uint32_t ownerNum; // entity number + 1 in the low 16 bits; 0 when none
 };
 
+// Which entities a segment trace ignores.
+struct IgnoreEntParams
+{
+    int baseEntity;   // 1023 for none
+    int parentEntity; // -1 for none
+    bool ignoreSelf;
+    bool ignoreParent;
+    bool ignoreSiblings;
+    bool ignoreChildren;
+};
+
+struct moveclip_t
+{
+    float mins[3]; // the moving box about its centre
+    float maxs[3];
+    float outerSize[3];   // half size plus 1
+    TraceExtents extents; // between the box centres
+    int passEntityNum;
+    int passOwnerNum;
+    int contentmask;
+};
+
+struct sightclip_t
+{
+    float mins[3];
+    float maxs[3];
+    float outerSize[3];
+    float start[3];
+    float end[3];
+    int passEntityNum[2];
+    int contentmask;
+};
+
+struct pointtrace_t
+{
+    TraceExtents extents;
+    const IgnoreEntParams* ignoreEntParams;
+    int contentmask;
+    int bLocational;
+    const uint8_t* priorityMap;
+};
+
+struct sightpointtrace_t
+{
+    float start[3];
+    float end[3];
+    int passEntityNum[2];
+    int contentmask;
+    int locational;
+    const uint8_t* priorityMap;
+};
+
 extern cm_world_t cm_world;
 
 void CM_ClearWorld();
@@ -80,3 +132,13 @@ void CM_LinkStaticModel(cStaticModel_s* model);
 void CM_LinkAllStaticModels();
 void CM_GetWorldBounds(float* mins, float* maxs);
 int CM_AreaEntities(const float* mins, const float* maxs, int* list, int maxcount, int contentmask);
+void CM_ClipMoveToEntities(moveclip_t* clip, trace_t* trace);
+int CM_ClipSightTraceToEntities(sightclip_t* clip);
+void CM_PointTraceToEntities(pointtrace_t* clip, trace_t* trace);
+int CM_PointSightTraceToEntities(sightpointtrace_t* clip);
+
+// The per-entity tests the walks call (the server world).
+void SV_ClipMoveToEntity(moveclip_t* clip, svEntity_s* ent, trace_t* trace);
+int SV_ClipSightToEntity(sightclip_t* clip, svEntity_s* ent);
+void SV_PointTraceToEntity(pointtrace_t* clip, svEntity_s* ent, trace_t* trace);
+int SV_PointSightTraceToEntity(sightpointtrace_t* clip, svEntity_s* ent);

@@ -14,7 +14,7 @@ namespace
 {
 struct TestEntity
 {
-    int number;
+    entityState_s s;
     entityShared_t r;
 };
 
@@ -39,7 +39,7 @@ class CollisionWorldTest : public CollisionTest
         Load(d);
         memset(g_ents, 0, sizeof(g_ents));
         memset(sv.svEntities, 0, sizeof(sv.svEntities));
-        SV_LocateGameData(g_ents, sizeof(TestEntity), offsetof(TestEntity, r));
+        SV_LocateGameData(g_ents, sizeof(TestEntity), offsetof(TestEntity, s), offsetof(TestEntity, r));
         CM_ClearWorld();
     }
     // Linked with the temporary box (link contents: every bit) unless a model is named.
