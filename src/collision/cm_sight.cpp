@@ -29,28 +29,6 @@ void CM_SightRecord(trace_t* trace)
     trace->startsolid = false;
 }
 
-// The piece split of the full traces, on three-float points.
-void CM_SightSplit(float t1, float t2, float offset, int* side, float* frac, float* frac2)
-{
-    float diff = t2 - t1;
-    float absDiff = CM_Abs(diff);
-    if (absDiff > CM_PARALLEL_LIMIT)
-    {
-        *side = diff >= 0.0f ? 1 : 0;
-        float u = diff >= 0.0f ? -t1 : t1;
-        *frac = (u + offset) / absDiff;
-        *frac2 = (u - offset) / absDiff;
-    }
-    else
-    {
-        *side = 0;
-        *frac = 1.0f;
-        *frac2 = 0.0f;
-    }
-    *frac = CM_Min(*frac, 1.0f);
-    *frac2 = CM_Max(*frac2, 0.0f);
-}
-
 void CM_Lerp3(const float* a, const float* b, float f, float* out)
 {
     for (int i = 0; i < 3; ++i)
@@ -101,16 +79,14 @@ int CM_SightTraceThroughLeafBrushNode_r(const traceWork_t* tw, const cLeafBrushN
             node += children.childOffset[1];
             continue;
         }
-        int side;
-        float frac;
-        float frac2;
-        CM_SightSplit(t1, t2, offset, &side, &frac, &frac2);
+        CM_Split split = CM_SplitPiece(t1, t2, offset);
+        int side = split.side;
         float mid[3];
-        CM_Lerp3(p1, p2, frac, mid);
+        CM_Lerp3(p1, p2, split.frac, mid);
         int hit = CM_SightTraceThroughLeafBrushNode_r(tw, node + children.childOffset[side], p1, mid, trace);
         if (hit)
             return hit;
-        CM_Lerp3(p1, p2, frac2, p1);
+        CM_Lerp3(p1, p2, split.frac2, p1);
         node += children.childOffset[1 - side];
     }
 }
@@ -153,18 +129,7 @@ int CM_SightTraceThroughTree(const traceWork_t* tw, int num, const float* p1In, 
         float t1;
         float t2;
         float offset;
-        if (plane->type < 3)
-        {
-            t1 = p1[plane->type] - plane->dist;
-            t2 = p2[plane->type] - plane->dist;
-            offset = CM_SURFACE_CLIP_EPSILON + tw->size[plane->type];
-        }
-        else
-        {
-            t1 = CM_Dot(plane->normal, p1) - plane->dist;
-            t2 = CM_Dot(plane->normal, p2) - plane->dist;
-            offset = tw->isPoint ? CM_SURFACE_CLIP_EPSILON : CM_SURFACE_CLIP_EPSILON + tw->boundingRadius;
-        }
+        CM_NodeDistances(tw, plane, p1, p2, &t1, &t2, &offset);
         if (CM_Min(t1, t2) >= offset)
         {
             num = node->children[0];
@@ -175,16 +140,14 @@ int CM_SightTraceThroughTree(const traceWork_t* tw, int num, const float* p1In, 
             num = node->children[1];
             continue;
         }
-        int side;
-        float frac;
-        float frac2;
-        CM_SightSplit(t1, t2, offset, &side, &frac, &frac2);
+        CM_Split split = CM_SplitPiece(t1, t2, offset);
+        int side = split.side;
         float mid[3];
-        CM_Lerp3(p1, p2, frac, mid);
+        CM_Lerp3(p1, p2, split.frac, mid);
         int hit = CM_SightTraceThroughTree(tw, node->children[side], p1, mid, trace);
         if (hit)
             return hit;
-        CM_Lerp3(p1, p2, frac2, p1);
+        CM_Lerp3(p1, p2, split.frac2, p1);
         num = node->children[1 - side];
     }
     return CM_SightTraceThroughLeaf(tw, &cm.leafs[-1 - num], trace);

@@ -17,38 +17,6 @@ float CM_Abs(float v)
     return v < 0.0f ? -v : v;
 }
 
-// How a piece of the segment with plane distances t1, t2 splits at a node grown by offset: the child
-// on the start's side first, up to frac, then the other child from frac2.
-struct CM_Split
-{
-    int side;
-    float frac;
-    float frac2;
-};
-
-CM_Split CM_SplitPiece(float t1, float t2, float offset)
-{
-    CM_Split s;
-    float diff = t2 - t1;
-    float absDiff = CM_Abs(diff);
-    if (absDiff > CM_PARALLEL_LIMIT)
-    {
-        s.side = diff >= 0.0f ? 1 : 0;
-        float u = diff >= 0.0f ? -t1 : t1;
-        s.frac = (u + offset) / absDiff;
-        s.frac2 = (u - offset) / absDiff;
-    }
-    else
-    {
-        s.side = 0;
-        s.frac = 1.0f;
-        s.frac2 = 0.0f;
-    }
-    s.frac = CM_Min(s.frac, 1.0f);
-    s.frac2 = CM_Max(s.frac2, 0.0f);
-    return s;
-}
-
 void CM_Lerp4(const float* a, const float* b, float f, float* out)
 {
     for (int i = 0; i < 4; ++i)
@@ -324,18 +292,7 @@ void CM_TraceThroughTree(const traceWork_t* tw, int num, const float* p1In, cons
         float t1;
         float t2;
         float offset;
-        if (plane->type < 3)
-        {
-            t1 = p1[plane->type] - plane->dist;
-            t2 = p2[plane->type] - plane->dist;
-            offset = CM_SURFACE_CLIP_EPSILON + tw->size[plane->type];
-        }
-        else
-        {
-            t1 = CM_Dot(plane->normal, p1) - plane->dist;
-            t2 = CM_Dot(plane->normal, p2) - plane->dist;
-            offset = tw->isPoint ? CM_SURFACE_CLIP_EPSILON : CM_SURFACE_CLIP_EPSILON + tw->boundingRadius;
-        }
+        CM_NodeDistances(tw, plane, p1, p2, &t1, &t2, &offset);
         if (CM_Min(t1, t2) >= offset)
         {
             num = node->children[0];
