@@ -79,3 +79,8 @@ Material* Material_RegisterHandle(const char* name, int imageTrack)
 {
     return nullptr;
 }
+
+XModel* R_RegisterModel(const char* name)
+{
+    return nullptr;
+}

@@ -33,3 +33,6 @@ void R_ComErrorCleanup();
 void R_Shutdown(int destroyWindow);
 void R_Cinematic_AllocateMemory();
 Material* Material_RegisterHandle(const char* name, int imageTrack);
+struct XModel;
+// The precached model, or null when it cannot be loaded.
+XModel* R_RegisterModel(const char* name);

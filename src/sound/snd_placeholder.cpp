@@ -9,3 +9,8 @@ void SND_Init()
 }
 
 void SND_ErrorCleanup() {}
+
+snd_alias_list_t* Com_FindSoundAlias(const char* name)
+{
+    return nullptr;
+}
