@@ -308,6 +308,23 @@ float CM_WMax(float a, float b)
     return a > b ? a : b;
 }
 
+// How a moving box's piece splits at a sector: the start's side up to frac, the other from frac2.
+void CM_WorldSplit(float t1, float t2, float offset, int* side, float* frac, float* frac2)
+{
+    if (t2 - t1 == 0.0f)
+    {
+        *side = 0;
+        *frac = 1.0f;
+        *frac2 = 0.0f;
+        return;
+    }
+    float inv = 1.0f / (t2 - t1 < 0.0f ? t1 - t2 : t2 - t1);
+    float s = t2 >= t1 ? -t1 : t1;
+    *frac2 = inv * (s - offset);
+    *frac = inv * (s + offset);
+    *side = t2 >= t1 ? 1 : 0;
+}
+
 void CM_WLerp(const float* a, const float* b, float f, float* out, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -349,20 +366,7 @@ void CM_ClipMoveToEntities_r(moveclip_t* clip, uint16_t sector, const float* p1I
         int side;
         float frac;
         float frac2;
-        if (t2 - t1 == 0.0f)
-        {
-            side = 0;
-            frac = 1.0f;
-            frac2 = 0.0f;
-        }
-        else
-        {
-            float inv = 1.0f / (t2 - t1 < 0.0f ? t1 - t2 : t2 - t1);
-            float s = t2 >= t1 ? -t1 : t1;
-            frac2 = inv * (s - offset);
-            frac = inv * (s + offset);
-            side = t2 >= t1 ? 1 : 0;
-        }
+        CM_WorldSplit(t1, t2, offset, &side, &frac, &frac2);
         float mid[4];
         CM_WLerp(p1, p2, CM_WMin(frac, 1.0f), mid, 4);
         CM_ClipMoveToEntities_r(clip, sec.tree.child[side], p1, mid, trace);
@@ -404,20 +408,7 @@ int CM_ClipSightTraceToEntities_r(sightclip_t* clip, uint16_t sector, const floa
         int side;
         float frac;
         float frac2;
-        if (t2 - t1 == 0.0f)
-        {
-            side = 0;
-            frac = 1.0f;
-            frac2 = 0.0f;
-        }
-        else
-        {
-            float inv = 1.0f / (t2 - t1 < 0.0f ? t1 - t2 : t2 - t1);
-            float s = t2 >= t1 ? -t1 : t1;
-            frac2 = inv * (s - offset);
-            frac = inv * (s + offset);
-            side = t2 >= t1 ? 1 : 0;
-        }
+        CM_WorldSplit(t1, t2, offset, &side, &frac, &frac2);
         float mid[3];
         CM_WLerp(p1, p2, CM_WMin(frac, 1.0f), mid, 3);
         int hit = CM_ClipSightTraceToEntities_r(clip, sec.tree.child[side], p1, mid);

@@ -131,27 +131,7 @@ void colgeom_visitor_t::intersect_box_partitions(const cLeaf_s* leaf)
 
 void colgeom_visitor_t::intersect_box_partitions_r(const CollisionAabbTree* tree)
 {
-    float a[3];
-    float b[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        a[i] = tree->origin[i] - tree->halfSize[i];
-        b[i] = tree->origin[i] + tree->halfSize[i];
-    }
-    if (!overlaps_box(a, b))
-        return;
-    if (tree->childCount)
-    {
-        for (int c = 0; c < tree->childCount; ++c)
-            intersect_box_partitions_r(&cm.aabbTrees[tree->u.firstChildIndex + c]);
-        return;
-    }
-    int& stamp = m_threadInfo->checkcount.partitions[tree->u.partitionIndex];
-    if (stamp != m_threadInfo->checkcount.global)
-    {
-        stamp = m_threadInfo->checkcount.global;
-        visit(tree);
-    }
+    partitions_r(tree, false);
 }
 
 bool colgeom_visitor_t::intersect_vsphere_box(const float* mn, const float* mx) const
@@ -304,6 +284,12 @@ void colgeom_visitor_t::trace_sphere_partitions(const cLeaf_s* leaf)
 
 void colgeom_visitor_t::trace_sphere_partitions_r(const CollisionAabbTree* tree)
 {
+    partitions_r(tree, true);
+}
+
+// The terrain-tree walk of both gatherings: the box overlap or the swept-sphere test decides a node.
+void colgeom_visitor_t::partitions_r(const CollisionAabbTree* tree, bool sphere)
+{
     float a[3];
     float b[3];
     for (int i = 0; i < 3; ++i)
@@ -311,12 +297,12 @@ void colgeom_visitor_t::trace_sphere_partitions_r(const CollisionAabbTree* tree)
         a[i] = tree->origin[i] - tree->halfSize[i];
         b[i] = tree->origin[i] + tree->halfSize[i];
     }
-    if (!intersect_vsphere_box(a, b))
+    if (!(sphere ? intersect_vsphere_box(a, b) : overlaps_box(a, b)))
         return;
     if (tree->childCount)
     {
         for (int c = 0; c < tree->childCount; ++c)
-            trace_sphere_partitions_r(&cm.aabbTrees[tree->u.firstChildIndex + c]);
+            partitions_r(&cm.aabbTrees[tree->u.firstChildIndex + c], sphere);
         return;
     }
     int& stamp = m_threadInfo->checkcount.partitions[tree->u.partitionIndex];

@@ -46,6 +46,7 @@ struct colgeom_visitor_t : visitor_base_t
     void trace_sphere_brushnode(const cLeafBrushNode_s* node, const float* p1, const float* p2);
     void trace_sphere_partitions(const cLeaf_s* leaf);
     void trace_sphere_partitions_r(const CollisionAabbTree* tree);
+    void partitions_r(const CollisionAabbTree* tree, bool sphere);
 };
 
 constexpr int STATIC_COLGEOM_MAX_TREES = 512;
