@@ -56,6 +56,7 @@ CMB_Description BoxMap()
         if (b.cuts.empty())
             boxes.push_back(b);
     d.brushes = boxes;
+    d.meshes.clear();
     return d;
 }
 

@@ -30,6 +30,9 @@ struct Arrays
     std::vector<uint16_t> leafbrushes;
     std::vector<cmodel_t> cmodels;
     std::vector<cbrush_t> brushes;
+    std::vector<CollisionAabbTree> aabbTrees;
+    std::vector<CollisionPartition> partitions;
+    std::vector<uint16_t> triIndices;
 };
 Arrays s_saved;
 
@@ -40,8 +43,9 @@ void FuzzInit()
     s_map = CMB_Build(CMB_SampleDescription(7, 4));
     CMB_Install(s_map.get());
     s_pristine = cm;
-    s_saved = {s_map->planes,         s_map->brushsides,  s_map->nodes,   s_map->leafs,
-               s_map->leafbrushNodes, s_map->leafbrushes, s_map->cmodels, s_map->brushes};
+    s_saved = {s_map->planes,         s_map->brushsides,  s_map->nodes,     s_map->leafs,
+               s_map->leafbrushNodes, s_map->leafbrushes, s_map->cmodels,   s_map->brushes,
+               s_map->aabbTrees,      s_map->partitions,  s_map->triIndices};
     static TraceThreadInfo info;
     static cbrush_t boxBrush;
     static cmodel_t boxModel;
@@ -51,6 +55,9 @@ void FuzzInit()
     info.box_brush = &boxBrush;
     info.box_model = &boxModel;
     info.geoms = &geoms;
+    static std::vector<int> partitionMarks;
+    partitionMarks.assign((size_t)cm.partitionCount, 0);
+    info.checkcount.partitions = partitionMarks.data();
     Sys_SetValue(THREAD_VALUE_TRACE, &info);
 }
 
@@ -75,6 +82,12 @@ void FuzzRestore()
         s_map->cmodels = s_saved.cmodels;
     if (s_touched & (1u << 9))
         s_map->brushsides = s_saved.brushsides;
+    if (s_touched & (1u << 14))
+        s_map->aabbTrees = s_saved.aabbTrees;
+    if (s_touched & (1u << 15))
+        s_map->partitions = s_saved.partitions;
+    if (s_touched & (1u << 16))
+        s_map->triIndices = s_saved.triIndices;
     s_touched = 0;
     cm = s_pristine;
 }
@@ -102,8 +115,8 @@ void ApplyEdit(const uint8_t* e)
     uint32_t value;
     memcpy(&value, e + 4, 4);
     int32_t delta = (int32_t)(int16_t)value;
-    s_touched |= 1u << (e[0] % 14);
-    switch (e[0] % 14)
+    s_touched |= 1u << (e[0] % 17);
+    switch (e[0] % 17)
     {
     case 0:
         Poke(s_map->nodes, index, e[3], value, 2);
@@ -150,8 +163,17 @@ void ApplyEdit(const uint8_t* e)
     case 12:
         cm.numLeafs = value % (s_pristine.numLeafs + 1);
         break;
-    default:
+    case 13:
         cm.numBrushes = (uint16_t)(value % (s_pristine.numBrushes + 1u));
+        break;
+    case 14:
+        Poke(s_map->aabbTrees, index, e[3] & ~1u, value, 2 + (e[3] & 1) * 2);
+        break;
+    case 15:
+        Poke(s_map->partitions, index, e[3], value, 1 + (e[3] & 1) * 3);
+        break;
+    default:
+        Poke(s_map->triIndices, index, 0, value, 2);
         break;
     }
 }

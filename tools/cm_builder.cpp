@@ -38,8 +38,36 @@ void CMB_AddStairs(CMB_Description* d, const float* origin, int count, float dep
     }
 }
 
+void CMB_AddTerrain(CMB_Description* d, const float* origin, int cells, float cellSize, unsigned seed,
+                    int material)
+{
+    CMB_Mesh mesh;
+    mesh.material = material;
+    unsigned state = seed * 2246822519u + 7;
+    for (int y = 0; y <= cells; ++y)
+        for (int x = 0; x <= cells; ++x)
+        {
+            state = state * 1664525u + 1013904223u;
+            mesh.verts.push_back(origin[0] + x * cellSize);
+            mesh.verts.push_back(origin[1] + y * cellSize);
+            mesh.verts.push_back(origin[2] + (float)((state >> 8) & 0xFFFF) / 65535.0f * cellSize * 0.5f);
+        }
+    auto at = [&](int x, int y) { return (uint16_t)(y * (cells + 1) + x); };
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x)
+        {
+            uint16_t a = at(x, y), b = at(x + 1, y), c = at(x + 1, y + 1), e = at(x, y + 1);
+            for (uint16_t v : {a, c, b, a, e, c})
+                mesh.tris.push_back(v);
+        }
+    d->meshes.push_back(mesh);
+}
+
 namespace
 {
+// Triangles per partition.
+constexpr int CMB_PARTITION_TRIS = 32;
+
 struct Builder
 {
     const CMB_Description& d;
@@ -274,6 +302,69 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
     m.leafbrushNodes[0].leafBrushCount = 0;
     b.BuildNodes(world, lo, hi, 0);
 
+    // Meshes: every root first (a leaf lists them as one run), then each root's partition nodes.
+    int terrainContents = 0;
+    for (const CMB_Mesh& mesh : d.meshes)
+        terrainContents |= d.materials[mesh.material].contentFlags;
+    m.aabbTrees.resize(d.meshes.size());
+    for (size_t k = 0; k < d.meshes.size(); ++k)
+    {
+        const CMB_Mesh& mesh = d.meshes[k];
+        uint16_t base = (uint16_t)(m.verts.size() / 3);
+        m.verts.insert(m.verts.end(), mesh.verts.begin(), mesh.verts.end());
+        int firstTri = (int)(m.triIndices.size() / 3);
+        for (uint16_t v : mesh.tris)
+            m.triIndices.push_back((uint16_t)(base + v));
+        int triCount = (int)(mesh.tris.size() / 3);
+        float rootLo[3] = {1e30f, 1e30f, 1e30f};
+        float rootHi[3] = {-1e30f, -1e30f, -1e30f};
+        CollisionAabbTree& root = m.aabbTrees[k];
+        root.materialIndex = (uint16_t)mesh.material;
+        root.u.firstChildIndex = (int)m.aabbTrees.size();
+        for (int t = 0; t < triCount; t += CMB_PARTITION_TRIS)
+        {
+            CollisionPartition part = {};
+            part.triCount = (uint8_t)std::min(CMB_PARTITION_TRIS, triCount - t);
+            part.firstTri = firstTri + t;
+            float pLo[3] = {1e30f, 1e30f, 1e30f};
+            float pHi[3] = {-1e30f, -1e30f, -1e30f};
+            for (int i = 3 * part.firstTri; i < 3 * (part.firstTri + part.triCount); ++i)
+                for (int a = 0; a < 3; ++a)
+                {
+                    float v = m.verts[3 * m.triIndices[i] + a];
+                    pLo[a] = std::min(pLo[a], v);
+                    pHi[a] = std::max(pHi[a], v);
+                }
+            CollisionAabbTree node = {};
+            for (int a = 0; a < 3; ++a)
+            {
+                node.origin[a] = (pLo[a] + pHi[a]) * 0.5f;
+                node.halfSize[a] = (pHi[a] - pLo[a]) * 0.5f;
+                rootLo[a] = std::min(rootLo[a], pLo[a]);
+                rootHi[a] = std::max(rootHi[a], pHi[a]);
+            }
+            node.materialIndex = (uint16_t)mesh.material;
+            node.u.partitionIndex = (int)m.partitions.size();
+            m.partitions.push_back(part);
+            m.aabbTrees.push_back(node);
+        }
+        CollisionAabbTree& r = m.aabbTrees[k];
+        r.childCount = (uint16_t)(m.aabbTrees.size() - (size_t)r.u.firstChildIndex);
+        for (int a = 0; a < 3; ++a)
+        {
+            r.origin[a] = (rootLo[a] + rootHi[a]) * 0.5f;
+            r.halfSize[a] = (rootHi[a] - rootLo[a]) * 0.5f;
+        }
+    }
+    m.triEdgeIsWalkable.assign(((m.triIndices.size() + 31) >> 5) * 4, 0);
+    if (!d.meshes.empty())
+        for (cLeaf_s& leaf : m.leafs)
+        {
+            leaf.firstCollAabbIndex = 0;
+            leaf.collAabbCount = (uint16_t)d.meshes.size();
+            leaf.terrainContents = terrainContents;
+        }
+
     cmodel_t worldModel = {};
     for (int i = 0; i < 3; ++i)
     {
@@ -379,6 +470,15 @@ void CMB_Install(CMB_Map* map)
     cm.clusterBytes = m.clusterBytes;
     cm.visibility = m.visibility.data();
     cm.vised = 1;
+    cm.vertCount = (unsigned)(m.verts.size() / 3);
+    cm.verts = reinterpret_cast<float(*)[3]>(m.verts.data());
+    cm.triCount = (int)(m.triIndices.size() / 3);
+    cm.triIndices = m.triIndices.data();
+    cm.triEdgeIsWalkable = m.triEdgeIsWalkable.data();
+    cm.partitionCount = (int)m.partitions.size();
+    cm.partitions = m.partitions.data();
+    cm.aabbTreeCount = (int)m.aabbTrees.size();
+    cm.aabbTrees = m.aabbTrees.data();
     cm.mapEnts = &m.mapEnts;
     cm.box_brush = &m.boxBrush;
     cm.box_model.leaf.cluster = -1;
@@ -416,6 +516,8 @@ CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes)
     float wedgeNormal[3] = {0.5f, 0.5f, 0.7071f};
     CMB_AddSlope(&d, wedgeMins, wedgeMaxs, wedgeNormal, 0.5f * 300 + 0.5f * 300 + 0.7071f * 40,
                  CONTENTS_SOLID, 1);
+    float terrain[3] = {-480, 120, 0};
+    CMB_AddTerrain(&d, terrain, 8, 40, seed, 1);
     float stairs[3] = {-400, -300, 0};
     CMB_AddStairs(&d, stairs, 8, 16, 8, 64, CONTENTS_SOLID, 1);
     // A reproducible scatter (a small linear congruential sequence).

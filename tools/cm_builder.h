@@ -30,12 +30,22 @@ struct CMB_Material
     int contentFlags;
 };
 
+// A triangle mesh: vertices and three indices per triangle, fronts wound so that
+// (V0 - V2) x (V0 - V1) points out.
+struct CMB_Mesh
+{
+    std::vector<float> verts; // three floats per vertex
+    std::vector<uint16_t> tris;
+    int material;
+};
+
 struct CMB_Description
 {
     std::string name = "maps/sample.d3dbsp";
     std::vector<CMB_Material> materials = {{"default", 0, CONTENTS_SOLID}};
     std::vector<CMB_Brush> brushes;             // the world's
     std::vector<std::vector<CMB_Brush>> models; // inline models 1, 2, ... in their own frames
+    std::vector<CMB_Mesh> meshes;               // the world's
     int leafBrushLimit = 4;                     // brushes a node-tree leaf may hold before it splits
     int brushTreeLimit = 4;                     // brushes a brush-tree leaf may hold before it splits
 };
@@ -48,6 +58,10 @@ void CMB_AddSlope(CMB_Description* d, const float* mins, const float* maxs, cons
 // count steps rising along +x from origin, each depth long, rise high and width wide.
 void CMB_AddStairs(CMB_Description* d, const float* origin, int count, float depth, float rise, float width,
                    int contents = CONTENTS_SOLID, int material = 0);
+
+// A height field of cells x cells squares of cellSize from origin, heights from a seed.
+void CMB_AddTerrain(CMB_Description* d, const float* origin, int cells, float cellSize, unsigned seed,
+                    int material);
 
 // The records of a built clip map; they stay where they are until the map is dropped.
 struct CMB_Map
@@ -63,6 +77,11 @@ struct CMB_Map
     std::vector<cmodel_t> cmodels;
     std::vector<cbrush_t> brushes;
     std::vector<uint8_t> visibility;
+    std::vector<float> verts;
+    std::vector<uint16_t> triIndices;
+    std::vector<uint8_t> triEdgeIsWalkable;
+    std::vector<CollisionPartition> partitions;
+    std::vector<CollisionAabbTree> aabbTrees;
     int numClusters = 0;
     int clusterBytes = 0;
     cbrush_t boxBrush = {};

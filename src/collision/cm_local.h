@@ -9,6 +9,8 @@ constexpr float CM_SURFACE_CLIP_EPSILON = 0.125f;
 constexpr float CM_PARALLEL_LIMIT = 4.768372e-07f;
 // The deepest aabb tree the mesh walks accept (they recurse once per level).
 constexpr int CM_AABB_TREE_MAX_DEPTH = 64;
+// The swept walk of an aabb tree keeps its pending nodes on a stack of this many entries.
+constexpr int CM_AABB_TREE_STACK = 128;
 // The position test's leaf list.
 constexpr int CM_POSITION_TEST_MAX_LEAFS = 1024;
 
@@ -79,3 +81,8 @@ inline CM_Split CM_SplitPiece(float t1, float t2, float offset)
     s.frac2 = s.frac2 > 0.0f ? s.frac2 : 0.0f;
     return s;
 }
+
+bool CM_CullBox(const traceWork_t* tw, const hybrid_vector& origin, const hybrid_vector& halfSize);
+void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t* trace);
+void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);
+void CM_SightTraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);

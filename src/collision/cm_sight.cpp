@@ -114,7 +114,16 @@ int CM_SightTraceThroughLeaf(const traceWork_t* tw, const cLeaf_s* leaf, trace_t
         if (hit)
             return hit;
     }
-    // The leaf's triangle meshes (terrainContents) are not sight-traced by this build.
+    if (leaf->terrainContents & tw->contents)
+    {
+        for (int i = 0; i < leaf->collAabbCount; ++i)
+        {
+            int index = leaf->firstCollAabbIndex + i;
+            CM_SightTraceThroughAabbTree(tw, &cm.aabbTrees[index], trace);
+            if (trace->fraction != 1.0f)
+                return cm.numBrushes + 1 + index;
+        }
+    }
     return 0;
 }
 
@@ -310,8 +319,23 @@ int CM_SightTracePoint(int oldHitNum, const float* start, const float* end, int 
         return CM_SightTraceThroughTree(&tw, 0, start, end, &trace);
     for (int i = 0; i < nprims; ++i)
     {
-        // Tree primitives (triangle meshes) are not sight-traced by this build.
-        if (prims[i].type == 0 || !(prims[i].brush->contents & brushmask))
+        if (prims[i].type == 0)
+        {
+            const CollisionAabbTree* tree = prims[i].tree;
+            if (!(cm.materials[tree->materialIndex].contentFlags & brushmask))
+                continue;
+            bool overlaps = true;
+            for (int k = 0; k < 3 && overlaps; ++k)
+                overlaps = tree->origin[k] - tree->halfSize[k] <= tw.bounds[1][k] &&
+                           tree->origin[k] + tree->halfSize[k] >= tw.bounds[0][k];
+            if (!overlaps)
+                continue;
+            CM_SightTraceThroughAabbTree(&tw, tree, &trace);
+            if (trace.fraction < 1.0f)
+                return cm.numBrushes + 1;
+            continue;
+        }
+        if (!(prims[i].brush->contents & brushmask))
             continue;
         int hit = CM_SightTraceThroughBrush(&tw, prims[i].brush, (int)(prims[i].brush - cm.brushes), &trace);
         if (hit)

@@ -279,7 +279,14 @@ void CM_TraceThroughLeaf(const traceWork_t* tw, const cLeaf_s* leaf, trace_t* tr
         return;
     if ((leaf->brushContents & tw->contents) && CM_TraceThroughLeafBrushNode(tw, leaf, trace))
         return;
-    // The leaf's triangle meshes (terrainContents) are not traced by this build.
+    if (!(leaf->terrainContents & tw->contents))
+        return;
+    for (int i = 0; i < leaf->collAabbCount; ++i)
+    {
+        if (trace->fraction == 0.0f)
+            return;
+        CM_TraceThroughAabbTree(tw, &cm.aabbTrees[leaf->firstCollAabbIndex + i], trace);
+    }
 }
 
 void CM_TraceThroughTree(const traceWork_t* tw, int num, const float* p1In, const float* p2, trace_t* trace)
@@ -397,8 +404,24 @@ void CM_TraceThroughPrimitives(const traceWork_t* tw, const col_prim_t* prims, i
     {
         if (trace->allsolid)
             return;
-        // Tree primitives (triangle meshes) are not traced by this build.
-        if (prims[i].type != 0 && (prims[i].brush->contents & tw->contents))
+        if (prims[i].type == 0)
+        {
+            const CollisionAabbTree* tree = prims[i].tree;
+            const dmaterial_t* material = &cm.materials[tree->materialIndex];
+            if ((tw->contents & material->contentFlags) &&
+                !CM_CullBox(tw, hybrid_vector(tree->origin), hybrid_vector(tree->halfSize)))
+            {
+                float oldFraction = trace->fraction;
+                CM_TraceThroughPartition(tw, tree->u.partitionIndex, trace);
+                if (trace->fraction < oldFraction)
+                {
+                    trace->surfaceFlags = material->surfaceFlags;
+                    trace->contents = material->contentFlags;
+                    trace->material = material->material;
+                }
+            }
+        }
+        else if (prims[i].brush->contents & tw->contents)
             CM_TraceThroughBrush(tw, prims[i].brush, trace);
         if (trace->fraction == 0.0f)
             return;

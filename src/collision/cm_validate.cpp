@@ -124,7 +124,8 @@ void CM_CheckLeafBrushTree(int root, const char* owner, unsigned index)
     }
 }
 
-void CM_CheckAabbTree(int index, int depth)
+// pending: the entries the swept walk's stack holds below this node when it is taken off.
+void CM_CheckAabbTree(int index, int depth, int pending)
 {
     if (depth > CM_AABB_TREE_MAX_DEPTH)
         CM_Corrupt("aabb tree %d lies deeper than %d", index, CM_AABB_TREE_MAX_DEPTH);
@@ -142,8 +143,10 @@ void CM_CheckAabbTree(int index, int depth)
     if (first <= index || (int64_t)first + tree->childCount > cm.aabbTreeCount)
         CM_Corrupt("aabb tree %d has children %d to %d of %d", index, first, first + tree->childCount - 1,
                    cm.aabbTreeCount);
+    if (pending + tree->childCount > CM_AABB_TREE_STACK)
+        CM_Corrupt("aabb tree %d needs more than %d pending nodes", index, CM_AABB_TREE_STACK);
     for (int c = 0; c < tree->childCount; ++c)
-        CM_CheckAabbTree(first + c, depth + 1);
+        CM_CheckAabbTree(first + c, depth + 1, pending + tree->childCount - 1 - c);
 }
 
 void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
@@ -154,7 +157,7 @@ void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
         CM_Corrupt("%s %u has aabb trees %u to %u of %d", owner, index, leaf->firstCollAabbIndex,
                    leaf->firstCollAabbIndex + leaf->collAabbCount - 1, cm.aabbTreeCount);
     for (unsigned i = 0; i < leaf->collAabbCount; ++i)
-        CM_CheckAabbTree(leaf->firstCollAabbIndex + (int)i, 1);
+        CM_CheckAabbTree(leaf->firstCollAabbIndex + (int)i, 1, 0);
     if (leaf->cluster < -1 || (cm.vised && leaf->cluster >= cm.numClusters))
         CM_Corrupt("%s %u is in cluster %d of %d", owner, index, leaf->cluster, cm.numClusters);
 }

@@ -70,6 +70,8 @@ void CM_SetAxialCullOnly(traceWork_t* tw);
 // The exact geometry under the traces; the oracle of the tests calls the brush test directly.
 void CM_TraceThroughBrush(const traceWork_t* tw, const cbrush_t* brush, trace_t* trace);
 void CM_TestBoxInBrush(const traceWork_t* tw, const cbrush_t* brush, trace_t* trace);
+// A point trace against the triangle whose three vertex indices start at indices.
+void CM_TracePointThroughTriangle(const traceWork_t* tw, const uint16_t* indices, trace_t* trace);
 void CM_TraceThroughTree(const traceWork_t* tw, int num, const float* p1, const float* p2, trace_t* trace);
 void CM_TraceThroughLeaf(const traceWork_t* tw, const cLeaf_s* leaf, trace_t* trace);
 void CM_PositionTest(const traceWork_t* tw, const col_prim_t* prims, int nprims, trace_t* trace);

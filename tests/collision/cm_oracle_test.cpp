@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace
@@ -34,7 +35,7 @@ traceWork_t SweptWork(const float* start, const float* end, const Shape& s, int 
 }
 
 trace_t OracleTrace(const float* start, const float* end, const Shape& s, int mask, int firstBrush,
-                    int brushCount)
+                    int brushCount, bool triangles = true)
 {
     trace_t tr = trace_t();
     tr.fraction = 1.0f;
@@ -51,6 +52,11 @@ trace_t OracleTrace(const float* start, const float* end, const Shape& s, int ma
         else
             CM_TraceThroughBrush(&tw, &cm.brushes[b], &tr);
     }
+    // Triangles: swept points (the mesh tests of moving spheres and of positions are not built).
+    if (triangles && !position && tw.isPoint && firstBrush == 0)
+        for (int t = 0; t < cm.triCount; ++t)
+            if (cm.materials[1].contentFlags & mask)
+                CM_TracePointThroughTriangle(&tw, &cm.triIndices[3 * t], &tr);
     return tr;
 }
 
@@ -82,7 +88,10 @@ bool OracleSight(const float* start, const float* end, const Shape& s, int mask)
     for (int b = 0; b < cm.numBrushes - 2; ++b)
         if ((cm.brushes[b].contents & mask) && CM_SightTraceThroughBrush(&tw, &cm.brushes[b], b, &tr))
             return true;
-    return false;
+    if (tw.isPoint && (cm.materials[1].contentFlags & mask))
+        for (int t = 0; t < cm.triCount && tr.fraction == 1.0f; ++t)
+            CM_TracePointThroughTriangle(&tw, &cm.triIndices[3 * t], &tr);
+    return tr.fraction < 1.0f;
 }
 
 class CollisionOracleTest : public CollisionTest
@@ -98,6 +107,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     std::uniform_real_distribution<float> nudge(-40.0f, 40.0f);
     int sweeps = 0;
     int hits = 0;
+    int triangleHits = 0;
     int mismatches = 0;
     for (unsigned seed = 1; seed <= 4; ++seed)
     {
@@ -124,6 +134,15 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
                 end[1] = start[1];
             }
             const Shape& shape = kShapes[i % std::size(kShapes)];
+            if (i % 20 == 5) // a point, under MASK_SHOT
+            {
+                // Down through the terrain patch, at a slant.
+                std::uniform_real_distribution<float> patch(0.0f, 320.0f);
+                float top[3] = {-480 + patch(rng), 120 + patch(rng), 60 + height(rng)};
+                float low[3] = {top[0] + nudge(rng), top[1] + nudge(rng), -20};
+                memcpy(start, top, sizeof(start));
+                memcpy(end, low, sizeof(end));
+            }
             int mask = masks[(i / 5) % std::size(masks)];
             trace_t got;
             CM_BoxTrace(&got, start, end, shape.mins, shape.maxs, 0, mask);
@@ -133,6 +152,11 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
                         (want.fraction == 0.0f || (got.startsolid == want.startsolid && !got.allsolid));
             if (got.fraction < 1.0f)
                 ++hits;
+            if (shape.mins[0] == 0.0f && kind != 0)
+            {
+                trace_t brushesOnly = OracleTrace(start, end, shape, mask, 0, worldBrushes, false);
+                triangleHits += want.fraction < brushesOnly.fraction;
+            }
             bool blocked = CM_BoxSightTrace(0, start, end, shape.mins, shape.maxs, 0, mask) != 0;
             if (kind != 0)
                 same = same && blocked == OracleSight(start, end, shape, mask);
@@ -156,6 +180,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     EXPECT_EQ(sweeps, 100000);
     // The sweeps must reach geometry, or the agreement proves nothing.
     EXPECT_GT(hits, sweeps / 4);
+    EXPECT_GT(triangleHits, 200); // the terrain decides some of them
 }
 
 TEST_F(CollisionOracleTest, PlacedAndRotatedModelsTraceAsTheirBrushesMovedIntoPlace)

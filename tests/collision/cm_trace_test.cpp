@@ -1,6 +1,8 @@
 // The traces' and sight traces' edge cases on small maps.
 #include "tests/collision/cm_fixture.h"
 
+#include <cmath>
+
 namespace
 {
 class CollisionTraceTest : public CollisionTest
@@ -359,5 +361,77 @@ TEST_F(CollisionCapsuleTest, PositionTestsMarkSolidWithoutContents)
     EXPECT_FALSE(Sweep(side, side, 0).startsolid);
     float near[3] = {9, 0, 0};
     EXPECT_TRUE(Sweep(near, near, 0).startsolid);
+}
+} // namespace
+
+namespace
+{
+class CollisionMeshTest : public CollisionTest
+{
+  protected:
+    void SetUp() override
+    {
+        CollisionTest::SetUp();
+        CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
+        // One up-facing triangle in the plane z = 10 + x / 10 (normal leaning back along x).
+        CMB_Mesh mesh;
+        mesh.material = 1;
+        mesh.verts = {0, 0, 10, 0, 100, 10, 100, 0, 20};
+        mesh.tris = {0, 1, 2}; // (V0 - V2) x (V0 - V1) points up
+        d.meshes.push_back(mesh);
+        Load(d);
+    }
+};
+
+TEST_F(CollisionMeshTest, PointTracesHitTheFrontOfTrianglesExactly)
+{
+    trace_t tr;
+    float start[3] = {10, 10, 50};
+    float end[3] = {10, 10, -50};
+    CM_BoxTrace(&tr, start, end, kPoint, kPoint, 0, CONTENTS_SOLID);
+    EXPECT_FLOAT_EQ(tr.fraction, (50 - 11) / 100.0f); // no margin for points
+    float len = sqrtf(1 + 0.01f);
+    EXPECT_NEAR(tr.normal[0], -0.1f / len, 1e-6f);
+    EXPECT_NEAR(tr.normal[2], 1.0f / len, 1e-6f);
+    EXPECT_TRUE(tr.walkable); // from the normal
+    EXPECT_FALSE(tr.startsolid);
+    EXPECT_EQ(tr.contents, CONTENTS_SOLID);
+    EXPECT_EQ(tr.surfaceFlags, 13 << 20);
+    EXPECT_STREQ(tr.material, "metal");
+    CM_BoxTrace(&tr, end, start, kPoint, kPoint, 0, CONTENTS_SOLID); // from below
+    EXPECT_EQ(tr.fraction, 1.0f);
+    float onPlane[3] = {10, 10, 11};
+    CM_BoxTrace(&tr, onPlane, end, kPoint, kPoint, 0, CONTENTS_SOLID);
+    EXPECT_EQ(tr.fraction, 0.0f);
+    CM_BoxTrace(&tr, start, end, kPoint, kPoint, 0, CONTENTS_WATER); // the material misses the mask
+    EXPECT_EQ(tr.fraction, 1.0f);
+    EXPECT_EQ(CM_SightTracePoint(0, start, end, CONTENTS_SOLID), cm.numBrushes + 1 + 0);
+    // Outside the triangle's edges.
+    float past[3] = {90, 90, 50};
+    float pastEnd[3] = {90, 90, -50};
+    CM_BoxTrace(&tr, past, pastEnd, kPoint, kPoint, 0, CONTENTS_SOLID);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    // A primitive list holding the tree's partition node.
+    col_prim_t prim;
+    prim.type = 0;
+    prim.tree = &cm.aabbTrees[1];
+    CM_BoxTrace(&tr, start, end, kPoint, kPoint, 0, CONTENTS_SOLID, &prim, 1);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.39f);
+    EXPECT_EQ(CM_SightTracePoint(0, start, end, CONTENTS_SOLID, &prim, 1), cm.numBrushes + 1);
+}
+
+TEST_F(CollisionMeshTest, TheValidatorHoldsTreesToTheWalksStack)
+{
+    // 46 x 46 cells: 4,232 triangles in 133 partitions under one root, more than the stack's 128.
+    CMB_Description d = OneBox(0, 0, 0, 8, 8, 8);
+    float origin[3] = {-500, -500, 0};
+    CMB_AddTerrain(&d, origin, 46, 20, 1, 1);
+    EXPECT_COM_ERROR(
+        ERR_DROP, "Clip map 'maps/sample.d3dbsp' is corrupt: aabb tree 0 needs more than 128 pending nodes",
+        Load(d));
+    CMB_Description fits = OneBox(0, 0, 0, 8, 8, 8);
+    CMB_AddTerrain(&fits, origin, 45, 20, 1, 1); // 4,050 triangles, 127 partitions
+    Load(fits);
+    EXPECT_EQ(cm.aabbTrees[0].childCount, 127);
 }
 } // namespace
