@@ -82,7 +82,6 @@ inline CM_Split CM_SplitPiece(float t1, float t2, float offset)
     return s;
 }
 
-bool CM_CullBox(const traceWork_t* tw, const hybrid_vector& origin, const hybrid_vector& halfSize);
 void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t* trace);
 void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);
 void CM_SightTraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);

@@ -72,6 +72,10 @@ void CM_TraceThroughBrush(const traceWork_t* tw, const cbrush_t* brush, trace_t*
 void CM_TestBoxInBrush(const traceWork_t* tw, const cbrush_t* brush, trace_t* trace);
 // A point trace against the triangle whose three vertex indices start at indices.
 void CM_TracePointThroughTriangle(const traceWork_t* tw, const uint16_t* indices, trace_t* trace);
+// True when the swept trace cannot touch the box origin +- halfSize.
+bool CM_CullBox(const traceWork_t* tw, const hybrid_vector& origin, const hybrid_vector& halfSize);
+// One end sphere of the trace's capsule against triangle tri of the clip map's list (face, edges, corners).
+void CM_TraceSphereThroughTriangle(const traceWork_t* tw, int tri, trace_t* trace);
 void CM_TraceThroughTree(const traceWork_t* tw, int num, const float* p1, const float* p2, trace_t* trace);
 void CM_TraceThroughLeaf(const traceWork_t* tw, const cLeaf_s* leaf, trace_t* trace);
 void CM_PositionTest(const traceWork_t* tw, const col_prim_t* prims, int nprims, trace_t* trace);

@@ -3,6 +3,7 @@
 
 #include "core/q_angles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -52,12 +53,78 @@ trace_t OracleTrace(const float* start, const float* end, const Shape& s, int ma
         else
             CM_TraceThroughBrush(&tw, &cm.brushes[b], &tr);
     }
-    // Triangles: swept points (the mesh tests of moving spheres and of positions are not built).
-    if (triangles && !position && tw.isPoint && firstBrush == 0)
-        for (int t = 0; t < cm.triCount; ++t)
-            if (cm.materials[1].contentFlags & mask)
-                CM_TracePointThroughTriangle(&tw, &cm.triIndices[3 * t], &tr);
+    // Every triangle whose tree nodes the box cull keeps: the cull grows the nodes by the box, not by the
+    // clip epsilon, so a hit in that last 0.125 beyond a node is the cull's to drop (the builder's trees are
+    // a root over partition nodes; mesh position tests are not built and the meshes have no borders).
+    if (triangles && !position && firstBrush == 0 && (cm.materials[1].contentFlags & mask))
+        for (int n = 0; n < cm.aabbTreeCount; ++n)
+        {
+            const CollisionAabbTree& node = cm.aabbTrees[n];
+            if (node.childCount)
+                continue;
+            const CollisionAabbTree& root = cm.aabbTrees[0];
+            if (CM_CullBox(&tw, hybrid_vector(root.origin), hybrid_vector(root.halfSize)) ||
+                CM_CullBox(&tw, hybrid_vector(node.origin), hybrid_vector(node.halfSize)))
+                continue;
+            const CollisionPartition& part = cm.partitions[node.u.partitionIndex];
+            for (int t = part.firstTri; t < part.firstTri + part.triCount; ++t)
+            {
+                if (tw.isPoint)
+                    CM_TracePointThroughTriangle(&tw, &cm.triIndices[3 * t], &tr);
+                else
+                    CM_TraceSphereThroughTriangle(&tw, t, &tr);
+            }
+        }
     return tr;
+}
+
+// Distance from p to the nearest triangle of the clip map.
+double NearestTriangle(const double* p)
+{
+    double best = 1e30;
+    for (int t = 0; t < cm.triCount; ++t)
+    {
+        double a[3], b[3], c[3], q[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            a[k] = cm.verts[cm.triIndices[3 * t]][k];
+            b[k] = cm.verts[cm.triIndices[3 * t + 1]][k];
+            c[k] = cm.verts[cm.triIndices[3 * t + 2]][k];
+        }
+        auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+        double ab[3], ac[3], ap[3], bp[3], cp[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            ab[k] = b[k] - a[k];
+            ac[k] = c[k] - a[k];
+            ap[k] = p[k] - a[k];
+            bp[k] = p[k] - b[k];
+            cp[k] = p[k] - c[k];
+        }
+        double d1 = dot(ab, ap), d2 = dot(ac, ap), d3 = dot(ab, bp), d4 = dot(ac, bp), d5 = dot(ab, cp),
+               d6 = dot(ac, cp);
+        double vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
+        for (int k = 0; k < 3; ++k)
+        {
+            if (d1 <= 0 && d2 <= 0)
+                q[k] = a[k];
+            else if (d3 >= 0 && d4 <= d3)
+                q[k] = b[k];
+            else if (vc <= 0 && d1 >= 0 && d3 <= 0)
+                q[k] = a[k] + d1 / (d1 - d3) * ab[k];
+            else if (d6 >= 0 && d5 <= d6)
+                q[k] = c[k];
+            else if (vb <= 0 && d2 >= 0 && d6 <= 0)
+                q[k] = a[k] + d2 / (d2 - d6) * ac[k];
+            else if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+                q[k] = b[k] + (d4 - d3) / ((d4 - d3) + (d5 - d6)) * (c[k] - b[k]);
+            else
+                q[k] = a[k] + ab[k] * vb / (va + vb + vc) + ac[k] * vc / (va + vb + vc);
+        }
+        double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+        best = std::min(best, std::sqrt(dot(d, d)));
+    }
+    return best;
 }
 
 int OracleContents(const float* p, int firstBrush, int brushCount)
@@ -88,9 +155,14 @@ bool OracleSight(const float* start, const float* end, const Shape& s, int mask)
     for (int b = 0; b < cm.numBrushes - 2; ++b)
         if ((cm.brushes[b].contents & mask) && CM_SightTraceThroughBrush(&tw, &cm.brushes[b], b, &tr))
             return true;
-    if (tw.isPoint && (cm.materials[1].contentFlags & mask))
+    if (cm.materials[1].contentFlags & mask)
         for (int t = 0; t < cm.triCount && tr.fraction == 1.0f; ++t)
-            CM_TracePointThroughTriangle(&tw, &cm.triIndices[3 * t], &tr);
+        {
+            if (tw.isPoint)
+                CM_TracePointThroughTriangle(&tw, &cm.triIndices[3 * t], &tr);
+            else
+                CM_TraceSphereThroughTriangle(&tw, t, &tr);
+        }
     return tr.fraction < 1.0f;
 }
 
@@ -108,6 +180,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     int sweeps = 0;
     int hits = 0;
     int triangleHits = 0;
+    int sphereTerrainHits = 0;
     int mismatches = 0;
     for (unsigned seed = 1; seed <= 4; ++seed)
     {
@@ -134,7 +207,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
                 end[1] = start[1];
             }
             const Shape& shape = kShapes[i % std::size(kShapes)];
-            if (i % 20 == 5) // a point, under MASK_SHOT
+            if (i % 20 == 5 || i % 20 == 2) // a point under MASK_SHOT, a sphere of radius 10
             {
                 // Down through the terrain patch, at a slant.
                 std::uniform_real_distribution<float> patch(0.0f, 320.0f);
@@ -147,11 +220,35 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
             trace_t got;
             CM_BoxTrace(&got, start, end, shape.mins, shape.maxs, 0, mask);
             trace_t want = OracleTrace(start, end, shape, mask, 0, worldBrushes);
-            // A world walk stops at the first fraction 0, so past it the solid flags may be unset.
-            bool same = got.fraction == want.fraction && (!got.allsolid || want.allsolid) &&
-                        (want.fraction == 0.0f || (got.startsolid == want.startsolid && !got.allsolid));
+            // A world walk stops at the first fraction 0, so past it the solid flags may be unset; and a
+            // triangle's face hit sets startsolid outright, so with triangles the flag follows the order.
+            bool meshes = shape.mins[0] != 0.0f && (cm.materials[1].contentFlags & mask) && kind != 0;
+            bool same =
+                got.fraction == want.fraction && (!got.allsolid || want.allsolid) &&
+                (want.fraction == 0.0f || meshes || (got.startsolid == want.startsolid && !got.allsolid));
             if (got.fraction < 1.0f)
                 ++hits;
+            if (i % 20 == 2 && want.fraction > 0.0f && !want.startsolid)
+            {
+                // A sphere stopped by the terrain touches it at radius + 0.125, and not before.
+                trace_t brushesOnly = OracleTrace(start, end, shape, mask, 0, worldBrushes, false);
+                if (want.fraction < brushesOnly.fraction)
+                {
+                    ++sphereTerrainHits;
+                    for (int k = 0; k <= 10; ++k)
+                    {
+                        double f = want.fraction * k / 10.0;
+                        double c[3];
+                        for (int a = 0; a < 3; ++a)
+                            c[a] = start[a] + f * (end[a] - start[a]);
+                        double dist = NearestTriangle(c);
+                        if (k == 10)
+                            same = same && std::fabs(dist - 10.125) < 0.01;
+                        else
+                            same = same && dist > 10.125 - 0.01;
+                    }
+                }
+            }
             if (shape.mins[0] == 0.0f && kind != 0)
             {
                 trace_t brushesOnly = OracleTrace(start, end, shape, mask, 0, worldBrushes, false);
@@ -181,6 +278,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     // The sweeps must reach geometry, or the agreement proves nothing.
     EXPECT_GT(hits, sweeps / 4);
     EXPECT_GT(triangleHits, 200); // the terrain decides some of them
+    EXPECT_GT(sphereTerrainHits, 200);
 }
 
 TEST_F(CollisionOracleTest, PlacedAndRotatedModelsTraceAsTheirBrushesMovedIntoPlace)

@@ -435,3 +435,59 @@ TEST_F(CollisionMeshTest, TheValidatorHoldsTreesToTheWalksStack)
     EXPECT_EQ(cm.aabbTrees[0].childCount, 127);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CollisionTest, SpheresAndCapsulesStopAnEighthShortOfATrianglesFace)
+{
+    CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
+    CMB_Mesh mesh;
+    mesh.material = 1;
+    mesh.verts = {-200, -200, 0, -200, 400, 0, 400, -200, 0};
+    mesh.tris = {0, 1, 2}; // faces up
+    d.meshes.push_back(mesh);
+    Load(d);
+    struct Case
+    {
+        const char* what;
+        float half[3];
+        float startZ;
+        float endZ;
+        float stopZ; // the centre's height at the hit
+    } cases[] = {
+        {"sphere of radius 16", {16, 16, 16}, 100, -100, 16.125f},
+        {"capsule of radius 16 and core 20", {16, 16, 36}, 100, -100, 36.125f},
+    };
+    for (const Case& c : cases)
+    {
+        float mins[3] = {-c.half[0], -c.half[1], -c.half[2]};
+        float start[3] = {0, 0, c.startZ};
+        float end[3] = {0, 0, c.endZ};
+        trace_t tr;
+        CM_BoxTrace(&tr, start, end, mins, c.half, 0, CONTENTS_SOLID);
+        EXPECT_NEAR(c.startZ + tr.fraction * (c.endZ - c.startZ), c.stopZ, 1e-3f) << c.what;
+        EXPECT_NEAR(tr.normal[2], 1.0f, 1e-6f) << c.what;
+        EXPECT_TRUE(tr.walkable) << c.what; // from the normal
+        EXPECT_FALSE(tr.startsolid) << c.what;
+    }
+    // Resting 0.05 above the face and moving in: fraction 0, not start-solid.
+    float sMins[3] = {-16, -16, -16};
+    float sMaxs[3] = {16, 16, 16};
+    float rest[3] = {0, 0, 16.05f};
+    float down[3] = {0, 0, 0};
+    trace_t tr;
+    CM_BoxTrace(&tr, rest, down, sMins, sMaxs, 0, CONTENTS_SOLID);
+    EXPECT_EQ(tr.fraction, 0.0f);
+    EXPECT_FALSE(tr.startsolid);
+    // Moving against the normal from behind the face: 10 units behind is start-solid, 20 is clear.
+    float from10[3] = {0, 0, -10};
+    float to[3] = {0, 0, -30};
+    CM_BoxTrace(&tr, from10, to, sMins, sMaxs, 0, CONTENTS_SOLID);
+    EXPECT_EQ(tr.fraction, 0.0f);
+    EXPECT_TRUE(tr.startsolid);
+    float from20[3] = {0, 0, -20};
+    float to20[3] = {0, 0, -40};
+    CM_BoxTrace(&tr, from20, to20, sMins, sMaxs, 0, CONTENTS_SOLID);
+    EXPECT_EQ(tr.fraction, 1.0f);
+}
+} // namespace
