@@ -7,6 +7,7 @@
 #include "core/call_trace.h"
 #include "core/q_shared.h"
 #include "host/vi/vi.h"
+#include "platform/rcons.h"
 #include "platform/sys_services.h"
 #include "server/server.h"
 
@@ -46,6 +47,7 @@ void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int durat
     I_strncpyz(rec.text, txt, sizeof(rec.text));
     ++cl_consoleRecordCount;
 #endif
+    RConsWriteTextToRemote(txt);
     if (cl_echoConsoleToStdout && txt[0])
     {
         // Each line is led by its channel; a print that continues a line is not.

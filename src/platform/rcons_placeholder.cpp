@@ -1,5 +1,0 @@
-// The remote debug console, with the least behaviour until it is built: no remote is connected, so
-// there is never text to send or serve.
-#include "platform/rcons.h"
-
-void RConsSendText() {}
