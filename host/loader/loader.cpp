@@ -159,9 +159,19 @@ int Wii_GetLanguge()
     }
 }
 
+// The program is the module: its image starts at the executable's first byte and its code ends at the
+// linker's end-of-text mark.
+extern "C" char __executable_start;
+extern "C" char etext;
+
 uintptr_t GetModuleBaseAddr()
 {
-    return 0;
+    return reinterpret_cast<uintptr_t>(&__executable_start);
+}
+
+uintptr_t GetModuleCodeEnd()
+{
+    return reinterpret_cast<uintptr_t>(&etext);
 }
 
 // The module is loaded as a relocatable module, so the locked cache stays the loader's.

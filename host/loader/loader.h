@@ -20,6 +20,7 @@ int WiiGetMovieTrack();
 void WiiSysMessage(const char* text);
 int Wii_GetLanguge();
 uintptr_t GetModuleBaseAddr();
+uintptr_t GetModuleCodeEnd(); // the first byte after the module's code
 bool IsUsingRelModules();
 void WiiPostRetraceCallback(unsigned int retraceCount);
 
