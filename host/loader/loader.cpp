@@ -3,6 +3,7 @@
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
 
+#include "host/dvd/dvd.h"
 #include "host/sc/sc.h"
 
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include <cstring>
 
 volatile int gCurrentError;
+volatile bool gOKToReset = true;
+volatile bool gPowerOff;
+int gNANDStatus;
 static uint8_t s_sharedXfb[640 * 480 * 2];
 void* gSharedXFB = s_sharedXfb;
 int gSharedXFBsize = sizeof(s_sharedXfb);
@@ -136,6 +140,38 @@ int WiiGetMovieTrack()
 void WiiSysMessage(const char* text)
 {
     fprintf(stderr, "%s\n", text);
+}
+
+void WiiSysMessage(int error)
+{
+    static const char* const messages[] = {
+        "",
+        "Please insert the disc.",
+        "This is not the correct disc.",
+        "Reading the disc. Please wait.",
+        "An error has occurred. Press the Eject Button, remove the disc, and turn off the power.",
+        "The system memory has been corrupted.",
+        "There is not enough free space in the system memory.",
+        "Could not access the system memory.",
+        "An error occurred in the system memory.",
+        "",
+    };
+    Loader_NoteSysMessage(error);
+    if (error > 0 && error < static_cast<int>(sizeof(messages) / sizeof(messages[0])) && messages[error][0])
+        WiiSysMessage(messages[error]);
+}
+
+int DVDStatusToError(int driveStatus)
+{
+    switch (driveStatus)
+    {
+    case DVD_STATE_NO_DISK:
+        return 1;
+    case DVD_STATE_FATAL_ERROR:
+        return 4;
+    default:
+        return 0;
+    }
 }
 
 // The console's language as the game numbers its languages; one the game has no text for reads as

@@ -17,3 +17,17 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
 
 // Reads the state the loader keeps in the flash folder (first run, intro played).
 void Loader_LoadState(const std::string& flashDir);
+
+// What the loader's message screens and drawing class showed, for tests.
+struct LoaderScreenStats
+{
+    int sysMessages;    // message screens drawn
+    int lastSysMessage; // the WiiError of the last one
+    int frames;         // frames ended by the drawing class
+    int captures;       // frame captures
+    int quads;          // quads drawn, full-screen ones included
+    float lastCaptureBrightness; // brightness of the last captured frame drawn (1 full, 0 black)
+};
+const LoaderScreenStats& Loader_ScreenStats();
+void Loader_NoteSysMessage(int error);
+void Loader_ResetScreenStatsForTest();

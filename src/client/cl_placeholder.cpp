@@ -217,3 +217,5 @@ void ScrPlace_Init()
 {
     COM_TRACE_CALL();
 }
+
+void Key_ClearStates(int localClientNum) {}

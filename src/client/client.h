@@ -60,6 +60,7 @@ void Con_InitChannels();
 void Con_Shutdown();
 void Con_ShutdownChannels();
 void Key_Shutdown();
+void Key_ClearStates(int localClientNum);
 void CL_InitKeyCommands();
 void CL_InitGamepadCommands();
 void CL_InitGamepadAxisBindings();
