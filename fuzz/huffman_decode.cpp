@@ -1,9 +1,9 @@
 // Decodes arbitrary bytes as a compressed message payload through the static tree, to its last bit.
 #include "core/huffman.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <climits>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

@@ -9,12 +9,12 @@ struct HBMHostStats
 {
     int creates;
     int deletes;
-    int frames;      // HBMCalc calls
+    int frames; // HBMCalc calls
     int draws;
-    int blackOuts;   // HBMStartBlackOut calls
-    bool wide;       // the last adjust flag
-    bool soundLive;  // between HBMCreateSound and HBMDeleteSound
-    int region;      // of the last creation
+    int blackOuts;  // HBMStartBlackOut calls
+    bool wide;      // the last adjust flag
+    bool soundLive; // between HBMCreateSound and HBMDeleteSound
+    int region;     // of the last creation
 };
 const HBMHostStats& HBMHostGetStats();
 void HBMHostResetForTest();

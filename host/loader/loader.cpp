@@ -66,7 +66,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
         std::string arg = argv[i];
         if (arg == "--")
             return i + 1;
-        if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames")
+        if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" ||
+            arg == "--telemetry")
         {
             if (i + 1 >= argc)
             {
@@ -80,6 +81,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
                 options->flashDir = value;
             else if (arg == "--input")
                 options->inputFile = value;
+            else if (arg == "--telemetry")
+                options->telemetryFile = value;
             else
             {
                 char* end = nullptr;

@@ -7,6 +7,7 @@
 #include "host/nand/nand_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "host/telemetry/telemetry_control.h"
 #include "host/vi/vi_control.h"
 
 #include <cstdio>
@@ -27,8 +28,10 @@ int main(int argc, char** argv)
     if (first < 0)
     {
         fprintf(stderr, "brandvell: %s\n", error.c_str());
-        fprintf(stderr,
-                "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--] +set ...\n");
+        fprintf(
+            stderr,
+            "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--telemetry FILE] [--] "
+            "+set ...\n");
         return 2;
     }
     if (options.discDir.empty())
@@ -50,6 +53,8 @@ int main(int argc, char** argv)
         return 2;
     }
     Loader_LoadState(options.flashDir);
+    if (!options.telemetryFile.empty())
+        BB_HostSetSink(options.telemetryFile.c_str());
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
     cl_echoConsoleToStdout = true;

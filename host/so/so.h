@@ -36,7 +36,7 @@ constexpr int SO_O_NONBLOCK = 0x04;
 
 // Interface options, at level SO_SOL_CONFIG.
 constexpr int SO_SOL_CONFIG = 0xFFFE;
-constexpr int SO_CONFIG_LINK_STATE = 0x1005;  // 4 bytes: 1 while the link is up
+constexpr int SO_CONFIG_LINK_STATE = 0x1005;    // 4 bytes: 1 while the link is up
 constexpr int SO_CONFIG_IP_ADDR_TABLE = 0x4003; // 12-byte entries, each led by an IPv4 address
 constexpr int SO_IP_ADDR_TABLE_ENTRY = 12;
 

@@ -18,14 +18,27 @@
 
 // ORDER: the OS exception numbers.
 const char* const gExceptionNames[EXCEPTION_NAME_COUNT] = {
-    "SYSTEM_RESET",     "MACHINE_CHECK", "DSI",        "ISI",
-    "EXTERNAL_INTERRUPT", "ALIGNMENT",   "PROGRAM",    "FLOATING_POINT",
-    "DECREMENTER",      "SYSTEM_CALL",   "TRACE",      "PERFORMACE_MONITOR",
-    "BREAKPOINT",       "SYSTEM_INTERRUPT", "THERMAL_INTERRUPT", "PROTECTION",
+    "SYSTEM_RESET",
+    "MACHINE_CHECK",
+    "DSI",
+    "ISI",
+    "EXTERNAL_INTERRUPT",
+    "ALIGNMENT",
+    "PROGRAM",
+    "FLOATING_POINT",
+    "DECREMENTER",
+    "SYSTEM_CALL",
+    "TRACE",
+    "PERFORMACE_MONITOR",
+    "BREAKPOINT",
+    "SYSTEM_INTERRUPT",
+    "THERMAL_INTERRUPT",
+    "PROTECTION",
     "FPE",
 };
 const bool gHandledExceptions[EXCEPTION_NAME_COUNT] = {
-    true, true, true, true, false, true, true, false, false, false, true, true, true, true, false, false, false,
+    true,  true, true, true, false, true,  true,  false, false,
+    false, true, true, true, true,  false, false, false,
 };
 static_assert(std::size(gExceptionNames) == EXCEPTION_NAME_COUNT);
 static_assert(std::size(gHandledExceptions) == EXCEPTION_NAME_COUNT);
@@ -42,8 +55,8 @@ uint8_t* g_symbolImage; // the buffer the table and its names live in
 
 uint32_t ReadLE32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void SymbolFileName(char* out, size_t size)
@@ -156,8 +169,8 @@ void LoadSymbolTable()
 
 void ExceptionHandler(unsigned short error, OSContext* context, unsigned long dsisr, unsigned long dar)
 {
-    const char* name =
-        error < EXCEPTION_NAME_COUNT && gHandledExceptions[error] ? gExceptionNames[error] : "undefined error";
+    const char* name = error < EXCEPTION_NAME_COUNT && gHandledExceptions[error] ? gExceptionNames[error]
+                                                                                 : "undefined error";
     snprintf(g_errorText, sizeof(g_errorText), "Exception: %s\n", name);
     g_context = context;
     OSThread* fatal = kxCreateThread(ae_fatal_thread, nullptr, "ae_fatal_thread", 15, 8192, 0);

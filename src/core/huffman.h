@@ -2,9 +2,9 @@
 // frequencies, and a decoder that walks it one bit at a time.
 #pragma once
 
-constexpr int HUFF_SYMBOL_COUNT = 256;   // byte values
-constexpr int HUFF_NYT = 256;            // the not-yet-transmitted leaf of the adaptive scheme
-constexpr int HUFF_INTERNAL_NODE = 257;  // symbol of a node that is not a leaf
+constexpr int HUFF_SYMBOL_COUNT = 256;  // byte values
+constexpr int HUFF_NYT = 256;           // the not-yet-transmitted leaf of the adaptive scheme
+constexpr int HUFF_INTERNAL_NODE = 257; // symbol of a node that is not a leaf
 constexpr int HUFF_MAX_NODES = 768;
 
 struct nodetype

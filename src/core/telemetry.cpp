@@ -145,6 +145,9 @@ void Blackbox_Init()
         return;
     if (!zqIsNetStartDone() && !zqInit())
         return;
+    // Bringing the network up starts telemetry itself once the address is known.
+    if (bbInited || bbInitFailed)
+        return;
     BB_SetHostname(&g_Blackbox, localIpString);
     const char* profile = Dvar_FindVar("com_playerProfile") ? Dvar_GetString("com_playerProfile") : "";
     BB_SetUsername(&g_Blackbox, profile);

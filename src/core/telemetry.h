@@ -5,7 +5,7 @@
 #include <cstdint>
 
 constexpr int BLACKBOX_HIGHWATER_COUNT = 54;
-constexpr uint64_t BLACKBOX_RETRY_MS = 5000;     // between connection attempts and between reports
+constexpr uint64_t BLACKBOX_RETRY_MS = 5000; // between connection attempts and between reports
 constexpr uint64_t BLACKBOX_ALERT_BURST_MS = 1000;
 constexpr int BLACKBOX_ALERT_BURST_MAX = 5;
 

@@ -155,8 +155,8 @@ bool zqPlatformInit(kvNetStartParams* params)
         return false;
     unsigned count = static_cast<unsigned>(len) / SO_IP_ADDR_TABLE_ENTRY;
     if (count > NET_MAX_LOCAL_ADDRESSES)
-        Com_Printf(CON_CHANNEL_SYSTEM, "Using %u of a total of %u local addresses.\n", NET_MAX_LOCAL_ADDRESSES,
-                   count);
+        Com_Printf(CON_CHANNEL_SYSTEM, "Using %u of a total of %u local addresses.\n",
+                   NET_MAX_LOCAL_ADDRESSES, count);
     for (unsigned i = 0; i < count && i < NET_MAX_LOCAL_ADDRESSES; ++i)
     {
         const uint8_t* a = table + i * SO_IP_ADDR_TABLE_ENTRY;

@@ -214,7 +214,8 @@ void RConsInit()
     {
         int a = 0, b = 0, c = 0, d = 0;
         sscanf(address, "%d.%d.%d.%d", &a, &b, &c, &d);
-        uint32_t host = static_cast<uint32_t>((a & 0xff) << 24 | (b & 0xff) << 16 | (c & 0xff) << 8 | (d & 0xff));
+        uint32_t host =
+            static_cast<uint32_t>((a & 0xff) << 24 | (b & 0xff) << 16 | (c & 0xff) << 8 | (d & 0xff));
         OSReport("com_WiiConsoleAddress=%s addr=%d.%d.%d.%d %08X\n", address, a, b, c, d, host);
         g_rcons.hostAddr.len = sizeof(SOSockAddrIn);
         g_rcons.hostAddr.family = SO_PF_INET;
@@ -464,11 +465,13 @@ bool RCons_Upload(const char* text, int length)
         return false;
     }
     const char* nameStart = comma + 1;
-    const char* nameEnd = static_cast<const char*>(memchr(nameStart, 0, static_cast<size_t>(end - nameStart)));
+    const char* nameEnd =
+        static_cast<const char*>(memchr(nameStart, 0, static_cast<size_t>(end - nameStart)));
     if (!nameEnd)
         nameEnd = end;
     char name[64];
-    I_strncpyz(name, nameStart, static_cast<int>(nameEnd - nameStart + 1 < 64 ? nameEnd - nameStart + 1 : 64));
+    I_strncpyz(name, nameStart,
+               static_cast<int>(nameEnd - nameStart + 1 < 64 ? nameEnd - nameStart + 1 : 64));
     const char* data = nameEnd < end ? nameEnd + 1 : end;
     OSReport("Uploading: '%s' %d bytes\n", name, size);
 

@@ -125,7 +125,8 @@ void Fader::Start(float total, float fadeIn, float fadeOut)
 
 void Fader::Tick()
 {
-    elapsed = static_cast<float>(static_cast<double>(OSGetTime() - timer) / static_cast<double>(OS_TIMER_CLOCK));
+    elapsed =
+        static_cast<float>(static_cast<double>(OSGetTime() - timer) / static_cast<double>(OS_TIMER_CLOCK));
 }
 
 float Fader::GetFadeValue() const
@@ -414,7 +415,8 @@ void HomeButtonMenu::Init()
     int region = language >= 0 && language < 7 ? language : 0;
     const char* dir = "hbm/HomeButton2";
     char path[128];
-    auto read = [&](const char* name, unsigned long* size) {
+    auto read = [&](const char* name, unsigned long* size)
+    {
         snprintf(path, sizeof(path), "%s%s", dir, name);
         return ReadDvdFile(path, size);
     };

@@ -3,8 +3,8 @@
 #include "server/server.h"
 
 #include "core/call_trace.h"
-#include "platform/net_startup.h"
 #include "core/q_shared.h"
+#include "platform/net_startup.h"
 
 #include <cstring>
 

@@ -22,7 +22,8 @@ std::vector<uint8_t> SymbolFile(std::vector<std::pair<uint32_t, std::string>> sy
     std::sort(symbols.begin(), symbols.end());
     std::vector<uint8_t> out;
     uint32_t nameBlock = static_cast<uint32_t>(8 * symbols.size());
-    auto put = [&](uint32_t v) {
+    auto put = [&](uint32_t v)
+    {
         for (int i = 0; i < 4; ++i)
             out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
@@ -72,8 +73,13 @@ TEST_F(FatalExceptionTest, LookupFindsTheFunctionHoldingAnOffset)
         unsigned offset;
         const char* name;
     } cases[] = {
-        {0xFF, "function not found"}, {0x100, "alpha"}, {0x1FF, "alpha"}, {0x200, "beta"},
-        {0x33F, "beta"},              {0x340, "gamma"}, {0xFFFFFFFF, "gamma"},
+        {0xFF, "function not found"},
+        {0x100, "alpha"},
+        {0x1FF, "alpha"},
+        {0x200, "beta"},
+        {0x33F, "beta"},
+        {0x340, "gamma"},
+        {0xFFFFFFFF, "gamma"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(FunctionLookup(c.offset), c.name) << std::hex << c.offset;
@@ -195,12 +201,13 @@ __attribute__((noinline)) void ExecutesAnIllegalInstruction()
 void CrashWithSymbols(void (*crash)())
 {
     DiscFlashFolders folders;
-    folders.WriteDiscFile("brv5_revf_rel.bmap",
-                          SymbolFile({{0, "module"},
-                                      {OffsetOf(reinterpret_cast<void*>(WriteThroughBadPointer)), "WriteThroughBadPointer"},
-                                      {OffsetOf(reinterpret_cast<void*>(CallsTheFault)), "CallsTheFault"},
-                                      {OffsetOf(reinterpret_cast<void*>(ExecutesAnIllegalInstruction)),
-                                       "ExecutesAnIllegalInstruction"}}));
+    folders.WriteDiscFile(
+        "brv5_revf_rel.bmap",
+        SymbolFile({{0, "module"},
+                    {OffsetOf(reinterpret_cast<void*>(WriteThroughBadPointer)), "WriteThroughBadPointer"},
+                    {OffsetOf(reinterpret_cast<void*>(CallsTheFault)), "CallsTheFault"},
+                    {OffsetOf(reinterpret_cast<void*>(ExecutesAnIllegalInstruction)),
+                     "ExecutesAnIllegalInstruction"}}));
     folders.MountDisc();
     LoadSymbolTable();
     crash();

@@ -178,7 +178,8 @@ TEST_F(TelemetryTest, AnAlertCarriesTheConsoleLogOldestLineFirst)
     for (int i = 0; i < 97; ++i)
         log += "\\x0a";
     EXPECT_EQ(lines[0], "attachment name=\"console_log.txt\" size=118 data=\"" + log + "\"");
-    EXPECT_EQ(lines[1], "alert type=\"unknown\" filename=\"com_print.cpp\" line=42 message=\"line \\\"one\\\"\"");
+    EXPECT_EQ(lines[1],
+              "alert type=\"unknown\" filename=\"com_print.cpp\" line=42 message=\"line \\\"one\\\"\"");
 }
 
 TEST_F(TelemetryTest, AnAlertThatCannotBeBegunPrintsTheClientsError)

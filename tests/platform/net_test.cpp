@@ -47,6 +47,20 @@ TEST_F(NetTest, TheFirstCallOnlyStartsTheThreadAndALaterOneLearnsTheAddress)
     EXPECT_TRUE(bbInitFailed);
 }
 
+TEST_F(NetTest, TelemetryThatBringsTheNetworkUpConnectsOnce)
+{
+    BB_HostRecord(true);
+    Blackbox_Init();
+    EXPECT_FALSE(bbInited);
+    Sys_Sleep(ASYNC_SO_POLL_MS + 10);
+    Blackbox_Init();
+    EXPECT_TRUE(bbInited);
+    int connects = 0;
+    for (const std::string& line : BB_HostRecorded())
+        connects += line.rfind("connect ", 0) == 0;
+    EXPECT_EQ(connects, 1);
+}
+
 TEST_F(NetTest, AFailedStartIsRetriedOnlyAfterTenSecondsAndOnlyWhenAsked)
 {
     SOHostSetStartupResult(SO_ENETDOWN);

@@ -35,7 +35,10 @@ class Peer
     Peer& operator=(const Peer&) = delete;
 
     bool Connected() const { return connected_; }
-    void Send(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), (ssize_t)bytes.size()); }
+    void Send(const std::string& bytes)
+    {
+        ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), (ssize_t)bytes.size());
+    }
 
     // Everything that arrives until `count` bytes have come, the console closes, or a second passes.
     std::string Receive(size_t count)

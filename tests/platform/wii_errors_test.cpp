@@ -62,8 +62,8 @@ class WiiErrorsTest : public DvarTest
 
     void WriteMenuFiles()
     {
-        for (const char* name : {"homeBtn_ENG.arc", "SpeakerSe.arc", "home.csv", "home_nosave.csv", "config.txt",
-                                 "HomeButtonSe.arc", "homeBtn.arc"})
+        for (const char* name : {"homeBtn_ENG.arc", "SpeakerSe.arc", "home.csv", "home_nosave.csv",
+                                 "config.txt", "HomeButtonSe.arc", "homeBtn.arc"})
             folders_.WriteDiscFile(std::string("hbm/HomeButton2/") + name, std::string(100, 'h'));
         folders_.WriteDiscFile("opening.bnr", std::string(64, 'b'));
         folders_.MountDisc();
@@ -82,9 +82,9 @@ TEST_F(WiiErrorsTest, EachErrorFreezesTheGameBehindItsScreenUntilItClears)
         bool resetAfter;  // and after it cleared
     };
     const Case cases[] = {
-        {WII_NO_DISC, true, true},      {WII_WRONG_DISC, true, true},   {WII_DISC_RETRY, true, true},
-        {WII_DISC_FATAL, false, true},  {WII_NAND_CORRUPT, false, false}, {WII_NAND_NOSPACE, false, false},
-        {WII_NAND_FAILED, true, true},  {WII_NAND_UNKNOWN, true, true},
+        {WII_NO_DISC, true, true},     {WII_WRONG_DISC, true, true},     {WII_DISC_RETRY, true, true},
+        {WII_DISC_FATAL, false, true}, {WII_NAND_CORRUPT, false, false}, {WII_NAND_NOSPACE, false, false},
+        {WII_NAND_FAILED, true, true}, {WII_NAND_UNKNOWN, true, true},
     };
     for (const Case& c : cases)
     {
@@ -232,8 +232,8 @@ TEST_F(WiiErrorsTest, FadeValuesRiseHoldAndFall)
     EXPECT_FLOAT_EQ(fader.totalTime, -1.0f);
     EXPECT_FLOAT_EQ(fader.elapsed, 0.0f);
     fader.Start(1.5f, 0.25f, 0.25f);
-    const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {0.125f, 0.5f}, {0.25f, 1.0f}, {1.0f, 1.0f},
-                                             {1.375f, 0.5f}, {1.5f, 0.0f}, {1.6f, 0.0f}};
+    const std::pair<float, float> cases[] = {{0.0f, 0.0f},   {0.125f, 0.5f}, {0.25f, 1.0f}, {1.0f, 1.0f},
+                                             {1.375f, 0.5f}, {1.5f, 0.0f},   {1.6f, 0.0f}};
     for (const auto& c : cases)
     {
         fader.elapsed = c.first;
