@@ -9,6 +9,7 @@
 #include "host/vi/vi.h"
 #include "platform/rcons.h"
 #include "platform/sys_services.h"
+#include "platform/wii_errors.h"
 #include "server/server.h"
 
 #include <cstdio>
@@ -207,6 +208,7 @@ void CIN_PlayAttractModeMovie()
 void SCR_UpdateScreen()
 {
     COM_TRACE_CALL();
+    HBM_DrawUnavailable();
     // Until the renderer draws, a frame is only its flip.
     VIFlush();
 }

@@ -4,6 +4,7 @@
 
 #include "core/dvar_fixture.h"
 #include "core/kx_glue.h"
+#include "core/pmem.h"
 #include "core/threads.h"
 #include "host/dvd/dvd_control.h"
 #include "host/hbm/hbm_control.h"
@@ -375,5 +376,27 @@ TEST_F(WiiErrorsTest, TheFlashStatusSurvivesAModuleReload)
     SetNotFirstInvocation();
     WiiLoadPersistentState();
     EXPECT_EQ(status->current.integer, 3);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WiiErrorsTest, DrawingMemoryPassesFromTheRenderRingToItsOwnPhaseAndBack)
+{
+    PMem_BeginAlloc("level", 1, TRACK_MISC);
+    WiiSimpleDraw::Init();
+    WiiSimpleDraw::Init();
+    EXPECT_EQ(WiiSimpleDraw::nested, 2);
+    ASSERT_NE(WiiSimpleDraw::Alloc(1000000), nullptr);
+    EXPECT_STREQ(PMem_GetAllocName(1), "level") << "the first blocks come from the render-work ring";
+    ASSERT_NE(WiiSimpleDraw::Alloc(1000000), nullptr);
+    EXPECT_STREQ(PMem_GetAllocName(1), "WiiSimpleDraw");
+    ASSERT_NE(WiiSimpleDraw::Alloc(16), nullptr);
+    WiiSimpleDraw::Done();
+    EXPECT_STREQ(PMem_GetAllocName(1), "WiiSimpleDraw") << "still nested";
+    WiiSimpleDraw::Done();
+    EXPECT_STREQ(PMem_GetAllocName(1), "level");
+    EXPECT_EQ(WiiSimpleDraw::nested, 0);
+    PMem_EndAlloc("level", 1);
 }
 } // namespace
