@@ -52,6 +52,7 @@ namespace
 {
 OSContext* g_context;
 uint8_t* g_symbolImage; // the buffer the table and its names live in
+bool s_handlersInstalled;
 
 uint32_t ReadLE32(const uint8_t* p)
 {
@@ -156,6 +157,7 @@ void InitExceptionHandler()
     for (int i = 0; i < EXCEPTION_NAME_COUNT; ++i)
         if (gHandledExceptions[i])
             OSSetErrorHandler(static_cast<OSError>(i), ExceptionHandler);
+    s_handlersInstalled = true;
 }
 
 void LoadSymbolTable()
@@ -272,6 +274,12 @@ bool IsDebuggerConnected()
 
 void Sys_FatalException(const char* where)
 {
+    // With the handlers in place the report comes from a real exception: an illegal instruction here.
+    if (s_handlersInstalled)
+    {
+        OSReport("Fatal exception in %s\n", where);
+        __builtin_trap();
+    }
     Sys_Error("Fatal exception in %s", where);
 }
 
@@ -284,6 +292,7 @@ void FatalException_ResetForTest()
     g_context = nullptr;
     g_errorText[0] = 0;
     shouldQuitOnError = false;
+    s_handlersInstalled = false;
     for (int i = 0; i < EXCEPTION_NAME_COUNT; ++i)
         OSSetErrorHandler(static_cast<OSError>(i), nullptr);
 }

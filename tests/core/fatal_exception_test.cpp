@@ -224,4 +224,16 @@ TEST_F(FatalExceptionTest, AnIllegalInstructionIsAProgramException)
     EXPECT_EXIT(CrashWithSymbols(ExecutesAnIllegalInstruction), ::testing::ExitedWithCode(OS_EXIT_FATAL),
                 "Exception: PROGRAM\nStack Trace:\nExecutesAnIllegalInstruction\n");
 }
+TEST_F(FatalExceptionTest, TheCrashCommandEndsThroughTheReportOnceHandlersAreIn)
+{
+    CaughtHostStop before = CatchHostStop([] { Sys_FatalException("Com_Crash_f"); });
+    EXPECT_TRUE(before.stopped);
+    EXPECT_NE(before.text.find("Fatal exception in Com_Crash_f"), std::string::npos);
+    EXPECT_EXIT(
+        {
+            LoadSymbolTable();
+            Sys_FatalException("Com_Crash_f");
+        },
+        ::testing::ExitedWithCode(OS_EXIT_FATAL), "Exception: PROGRAM\nsymbol table not loaded\n");
+}
 } // namespace
