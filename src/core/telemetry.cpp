@@ -191,9 +191,11 @@ void Blackbox_LevelStart(const char* name)
     COM_TRACE_CALL();
     if (name != lastLevelStartName)
         I_strncpyz(lastLevelStartName, name, sizeof(lastLevelStartName));
+    bool wasConnected = bbInited;
     Blackbox_FrameProcessing(true);
     memset(highWaterMark, 0, sizeof(highWaterMark));
-    if (!bbInited)
+    // A connection made just now has announced this level already.
+    if (!bbInited || !wasConnected)
         return;
     if (prevLevelName[0])
     {

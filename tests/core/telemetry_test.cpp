@@ -124,6 +124,17 @@ TEST_F(TelemetryTest, ALevelStartedBeforeTheConnectionIsAnnouncedOnConnecting)
     EXPECT_EQ(lines[1], "level_start name=\"brv_train\"");
 }
 
+TEST_F(TelemetryTest, ALevelStartThatConnectsAnnouncesTheLevelOnce)
+{
+    BB_HostRecord(true);
+    OSHostAdvanceClock(OSMillisecondsToTicks(6000));
+    Blackbox_LevelStart("brv_mill");
+    std::vector<std::string> lines = Recorded();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("connect ", 0), 0u);
+    EXPECT_EQ(lines[1], "level_start name=\"brv_mill\"");
+}
+
 TEST_F(TelemetryTest, ACounterIsReportedOnlyWhenItChangedAndNotMoreThanEveryFiveSeconds)
 {
     Connect();
