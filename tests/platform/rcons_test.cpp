@@ -24,6 +24,9 @@ class Peer
     explicit Peer(uint16_t port)
     {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        // Room for a whole ring of text, so that the console's sends never wait for this end to read.
+        int buffer = 256 * 1024;
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof(buffer));
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(port);
