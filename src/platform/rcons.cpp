@@ -4,6 +4,7 @@
 // that leaves the folder).
 #include "platform/rcons.h"
 
+#include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -397,6 +398,7 @@ void RConsWriteTextToRemote(const char* text)
 
 void RConsSendText()
 {
+    COM_TRACE_CALL();
     if (!g_rconsInit)
         return;
     ConsoleLock lock;
