@@ -311,9 +311,7 @@ bool RConsPing()
     if (!zqIsNetStartDone() && !zqInit())
         return false;
     RConsInitSockets();
-    if (g_rcons.listenSocket < 0)
-        return false;
-    int s = SOAccept(g_rcons.listenSocket, &g_rcons.addr);
+    int s = g_rcons.listenSocket < 0 ? SO_EBADF : SOAccept(g_rcons.listenSocket, &g_rcons.addr);
     if (s < 0)
     {
         if (s != SO_EAGAIN)

@@ -286,6 +286,42 @@ TEST_F(RConsTest, ALongNameIsCutToTwelveCharacters)
     EXPECT_TRUE(folders_.FlashFileExists("abcdefghijkl"));
 }
 
+TEST_F(RConsTest, TheConsoleKnocksOnceAtALoopbackHostAndNeverBeyondIt)
+{
+    // The host listens where the console's port leads; the console's own listening then fails.
+    int host = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(host, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+    ASSERT_EQ(listen(host, 4), 0);
+    socklen_t len = sizeof(sa);
+    getsockname(host, reinterpret_cast<sockaddr*>(&sa), &len);
+    SOHostMapPort(RCONS_PORT, ntohs(sa.sin_port));
+
+    Run("set wiiConsoleAddress 127.0.0.1\n");
+    Run("set rcons_enable 1\n");
+    RConsInit();
+    EXPECT_TRUE(g_rcons.connectToHost);
+    for (int i = 0; i < 3 && g_rcons.connectToHost; ++i)
+    {
+        NextPing();
+        RConsPing();
+    }
+    EXPECT_FALSE(g_rcons.connectToHost) << "the knock is done";
+    EXPECT_EQ(g_rcons.hostSocket, -1);
+    pollfd p{host, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 1000), 1) << "the host saw the knock";
+    close(host);
+
+    RCons_ResetForTest();
+    Run("set wiiConsoleAddress 10.1.2.3\n");
+    RConsInit();
+    NextPing();
+    RConsPing();
+    EXPECT_TRUE(g_rcons.connectToHost) << "an address off this machine is never reached";
+}
+
 TEST_F(RConsTest, SocketErrorsHaveTheirNames)
 {
     SOClose(12345678);
