@@ -254,6 +254,19 @@ void Dvar_WriteWiiCommonVariables(fileHandle_t file);
 void Dvar_WriteWiiDefaults(fileHandle_t file);
 void Dvar_WriteWiiCommonDefaults(fileHandle_t file);
 
+// ---- info strings and dvar text files --------------------------------------------------------------
+
+// The info string of every dvar whose flags share a bit with the mask, in name order; valid until the
+// next call. The local client number is not used.
+const char* Dvar_InfoString(int localClientNum, int bit);
+const char* Dvar_InfoString_Big(int bit);
+constexpr int DVAR_TEXT_FILE_MAX_NAMES = 16384;
+// Resets every named dvar, then sets those the text names ("name value" lines); false, after listing
+// them, when a required name was not given. A name is required only where isOptional is given and
+// false for it.
+bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptional, int numDvars,
+                                     const char* buffer, const char* filename);
+
 // ---- the save-game dvar block ----------------------------------------------------------------------
 
 // The byte stream a block is written to or read from (a save's memory file).

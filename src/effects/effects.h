@@ -7,3 +7,7 @@ extern cdl_proftimer sv_flame_proftimer;
 extern cdl_proftimer cl_flame_proftimer;
 
 void Flame_Init();
+
+struct FxEffectDef;
+// The effect definition of that name; null until effects are loaded.
+const FxEffectDef* FX_Register(const char* name);

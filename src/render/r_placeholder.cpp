@@ -92,3 +92,8 @@ bool R_Cinematic_IsStarted()
 }
 
 void R_Cinematic_EnableSound(bool enable) {}
+
+XModel* R_RegisterModel(const char* name)
+{
+    return nullptr;
+}

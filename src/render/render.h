@@ -37,3 +37,7 @@ void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float 
                             const float* color, Material* material);
 bool R_Cinematic_IsStarted();
 void R_Cinematic_EnableSound(bool enable);
+
+struct XModel;
+// The precached model, or null when it cannot be loaded.
+XModel* R_RegisterModel(const char* name);

@@ -49,3 +49,13 @@ int NET_GetDeferredClientPacket(netadr_t* net_from, msg_t* net_message);
 extern int sv_lastFrameMsec;              // the milliseconds the last server frame was given
 extern char sv_lastShutdownMessage[1024]; // the final message of the last shut-down
 #endif
+
+// Config-string key/value pairs of every dvar whose flags share a bit with the mask, in name order.
+void SV_SetConfig(int start, int max, int bit);
+// Stores a key's value in a range of config-string slots: the keys in the first max slots, their values
+// in the max slots after them.
+void SV_SetConfigValueForKey(int start, int max, const char* key, const char* value);
+#ifdef BRANDVELL_TEST_HOOKS
+// Sees each pair SV_SetConfigValueForKey is given, while no config strings are kept.
+extern void (*sv_configValueForKeyHook)(int start, int max, const char* key, const char* value);
+#endif

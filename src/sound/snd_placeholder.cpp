@@ -34,3 +34,8 @@ void SND_UpdateLoopingSounds() {}
 void SND_Update() {}
 
 void SND_Shutdown() {}
+
+snd_alias_list_t* Com_FindSoundAlias(const char* name)
+{
+    return nullptr;
+}

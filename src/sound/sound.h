@@ -13,3 +13,6 @@ void SND_UpdateLoopingSounds();
 void SND_Update();
 void SND_Shutdown();
 extern bool snd_paused; // until sound is built: whether sound is paused
+struct snd_alias_list_t;
+// The sound alias list of that name, or null when there is none.
+snd_alias_list_t* Com_FindSoundAlias(const char* name);

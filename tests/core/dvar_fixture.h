@@ -9,12 +9,13 @@
 
 #include <string>
 
-class DvarTest : public EngineTest
+// Base is the fixture the dvar state is set up on top of (EngineTest, or a database fixture).
+template <class Base = EngineTest> class DvarTestOn : public Base
 {
   protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        Base::SetUp();
         Dvar_Shutdown();
         Cmd_Shutdown();
         SL_Init(SCRIPTINSTANCE_SERVER);
@@ -32,7 +33,7 @@ class DvarTest : public EngineTest
         Dvar_Shutdown();
         Cmd_Shutdown();
         Cmd_ComErrorCleanup();
-        EngineTest::TearDown();
+        Base::TearDown();
     }
 
     void MarkConsole() { consoleMark_ = cl_consoleRecordCount; }
@@ -57,3 +58,5 @@ class DvarTest : public EngineTest
   private:
     int consoleMark_ = 0;
 };
+
+using DvarTest = DvarTestOn<>;
