@@ -399,4 +399,12 @@ TEST_F(WiiErrorsTest, DrawingMemoryPassesFromTheRenderRingToItsOwnPhaseAndBack)
     EXPECT_EQ(WiiSimpleDraw::nested, 0);
     PMem_EndAlloc("level", 1);
 }
+TEST_F(WiiErrorsTest, TheSampleDiscCarriesTheMenusFiles)
+{
+    DVDHostSetDiscFolder(BRANDVELL_TEST_SAMPLE_DISC);
+    GPad_PressHomeButtonForTest();
+    WiiHandleErrors();
+    EXPECT_EQ(HBMHostGetStats().creates, 1);
+    EXPECT_FALSE(HomeButtonMenu::displayingUnavailable);
+}
 } // namespace
