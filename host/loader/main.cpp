@@ -2,6 +2,7 @@
 // and the video interface, and starts the module with the rest of the command line.
 #include "client/client.h"
 #include "host/dvd/dvd_control.h"
+#include "host/kpad/kpad_control.h"
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
 #include "host/nand/nand_control.h"
@@ -53,6 +54,12 @@ int main(int argc, char** argv)
         return 2;
     }
     Loader_LoadState(options.flashDir);
+    KPADHostResetScript();
+    if (!options.inputFile.empty() && !KPADHostLoadScriptFile(options.inputFile.c_str(), &error))
+    {
+        fprintf(stderr, "brandvell: %s\n", error.c_str());
+        return 2;
+    }
     if (!options.telemetryFile.empty())
         BB_HostSetSink(options.telemetryFile.c_str());
     if (options.frames > 0)

@@ -14,6 +14,7 @@
 #include "host/loader/wii_simple_draw.h"
 #include "host/sc/sc.h"
 #include "host/vi/vi.h"
+#include "platform/gpad.h"
 #include "platform/kes/kes.h"
 #include "platform/sys_main.h"
 #include "platform/sys_services.h"

@@ -89,12 +89,6 @@ void HBM_Resume();
 void HBM_Update();
 void HBM_DrawUnavailable();
 
-// What the error screens and the menu use of the controllers.
-void GPad_StopRumbles(int port);
-bool GPad_UpdateHomeButton();
-void GPad_ClearHomeButton();
-void GPad_ShutdownAll();
-
 #ifdef BRANDVELL_TEST_HOOKS
 // Forgets the error state of earlier calls, the menu's state and the drawing class's nesting.
 void WiiErrors_ResetForTest();

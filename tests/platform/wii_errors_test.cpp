@@ -2,7 +2,7 @@
 // home-button menu's choices.
 #include "platform/wii_errors.h"
 
-#include "core/dvar_fixture.h"
+#include "input_fixture.h"
 #include "core/kx_glue.h"
 #include "core/pmem.h"
 #include "core/threads.h"
@@ -19,8 +19,6 @@
 #include "support/disc_flash.h"
 #include "vrx/vrx.h"
 
-void GPad_PressHomeButtonForTest();
-
 namespace
 {
 void ServerLoop(unsigned int)
@@ -29,13 +27,12 @@ void ServerLoop(unsigned int)
         Sys_Sleep(5);
 }
 
-class WiiErrorsTest : public DvarTest
+class WiiErrorsTest : public InputTest
 {
   protected:
     void SetUp() override
     {
-        DvarTest::SetUp();
-        OSHostSetVirtualClock(true);
+        InputTest::SetUp();
         WiiErrors_ResetForTest();
         Loader_ResetScreenStatsForTest();
         HBMHostResetForTest();
@@ -56,7 +53,18 @@ class WiiErrorsTest : public DvarTest
         gCurrentError = 0;
         DVDHostSetDiscRemoved(false);
         DVDHostResetForTest();
-        DvarTest::TearDown();
+        InputTest::TearDown();
+    }
+
+    // Presses the home button on the first remote: a read sees it up, and the next one down.
+    static void PressHome()
+    {
+        InputScript script;
+        script.Hold(0, 0, 0).Hold(200, 0, KPAD_BUTTON_HOME);
+        script.Load();
+        Advance(160);
+        GPad_UpdateHomeButton();
+        Advance(200);
     }
 
     static bool ServerSuspended() { return OSIsThreadSuspended(threadId[THREAD_CONTEXT_SERVER]); }
@@ -269,7 +277,7 @@ TEST_F(WiiErrorsTest, MenuChoicesReturnToTheGameOrLeaveIt)
         HBMHostResetForTest();
         HBMHostSelect(c.button, 3);
         DVDHostSetDiscRemoved(c.discRemoved);
-        GPad_PressHomeButtonForTest();
+        PressHome();
         CaughtHostStop stop = CatchHostStop([] { WiiHandleErrors(); });
         EXPECT_EQ(stop.stopped, c.leaves);
         if (c.leaves)
@@ -298,7 +306,7 @@ TEST_F(WiiErrorsTest, ThePowerButtonDuringTheMenuBlacksItOut)
     WriteMenuFiles();
     gPowerOff = true;
     HBMHostSelect(HBM_SELECT_HOMEBTN, 4);
-    GPad_PressHomeButtonForTest();
+    PressHome();
     WiiHandleErrors();
     EXPECT_EQ(HBMHostGetStats().blackOuts, 1);
 }
@@ -329,7 +337,7 @@ TEST_F(WiiErrorsTest, APressWhileTheMenuMayNotOpenShowsTheUnavailableIcon)
         Run(c.saving ? "set wii_nandProcessing 1\n" : "set wii_nandProcessing 0\n");
         if (c.suspended)
             HBM_Suspend();
-        GPad_PressHomeButtonForTest();
+        PressHome();
         WiiHandleErrors();
         EXPECT_TRUE(HomeButtonMenu::displayingUnavailable);
         EXPECT_EQ(HBMHostGetStats().frames, 0) << "the menu never ran";
@@ -350,7 +358,7 @@ TEST_F(WiiErrorsTest, NoMenuWhileAnErrorIsUp)
 {
     WriteMenuFiles();
     gCurrentError = WII_NO_DISC;
-    GPad_PressHomeButtonForTest();
+    PressHome();
     WiiHandleErrors();
     EXPECT_EQ(HBMHostGetStats().creates, 0);
     EXPECT_FALSE(HomeButtonMenu::displayingUnavailable);
@@ -402,7 +410,7 @@ TEST_F(WiiErrorsTest, DrawingMemoryPassesFromTheRenderRingToItsOwnPhaseAndBack)
 TEST_F(WiiErrorsTest, TheSampleDiscCarriesTheMenusFiles)
 {
     DVDHostSetDiscFolder(BRANDVELL_TEST_SAMPLE_DISC);
-    GPad_PressHomeButtonForTest();
+    PressHome();
     WiiHandleErrors();
     EXPECT_EQ(HBMHostGetStats().creates, 1);
     EXPECT_FALSE(HomeButtonMenu::displayingUnavailable);
