@@ -64,6 +64,9 @@ int HBMCalc(const HBMControllerData* controllers)
     if (!g_created)
         OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255}, "HBMCalc before HBMCreate");
     ++g_stats.frames;
+    g_stats.remotes = 0;
+    for (const HBMKPadData& con : controllers->wiiCon)
+        g_stats.remotes += con.kpad != nullptr;
     if (g_chosen == HBM_SELECT_NULL && ++g_framesThisRun >= g_selectAfterFrames)
         g_chosen = g_selectButton;
     return g_chosen;

@@ -15,6 +15,7 @@ struct HBMHostStats
     bool wide;      // the last adjust flag
     bool soundLive; // between HBMCreateSound and HBMDeleteSound
     int region;     // of the last creation
+    int remotes;    // channels with a remote's status in the last HBMCalc
 };
 const HBMHostStats& HBMHostGetStats();
 void HBMHostResetForTest();

@@ -10,10 +10,12 @@
 #include "core/threads.h"
 #include "database/database.h"
 #include "host/dvd/dvd.h"
+#include "host/kpad/kpad.h"
 #include "host/loader/loader.h"
 #include "host/loader/wii_simple_draw.h"
 #include "host/sc/sc.h"
 #include "host/vi/vi.h"
+#include "host/wpad/wpad.h"
 #include "platform/gpad.h"
 #include "platform/kes/kes.h"
 #include "platform/sys_main.h"
@@ -367,6 +369,15 @@ HBMDataInfo HomeButtonMenu::hbmInfo;
 HBMControllerData HomeButtonMenu::hbmConData;
 void* HomeButtonMenu::soundArchive;
 Fader HomeButtonMenu::hbmFader;
+KPADStatus HomeButtonMenu::sKpads[HBM_KPAD_CHANNELS][HBM_KPAD_READS];
+float HomeButtonMenu::kpadParamPosRadius;
+float HomeButtonMenu::kpadParamPosSensitivity;
+float HomeButtonMenu::kpadParamHoriRadius;
+float HomeButtonMenu::kpadParamHoriSensitivity;
+float HomeButtonMenu::kpadParamDistRadius;
+float HomeButtonMenu::kpadParamDistSensitivity;
+float HomeButtonMenu::kpadParamAccRadius;
+float HomeButtonMenu::kpadParamAccSensitivity;
 uint32_t HomeButtonMenu::lastReadDvdFileAllocSize;
 
 void HBM_Suspend()
@@ -501,10 +512,15 @@ void HomeButtonMenu::Loop()
         bool blackOutStarted = false;
         for (;;)
         {
-            for (HBMKPadData& con : hbmConData.wiiCon)
+            for (int chan = 0; chan < HBM_KPAD_CHANNELS; ++chan)
             {
+                int32_t probe = WPADProbe(chan, nullptr);
+                if (KPADRead(chan, sKpads[chan], HBM_KPAD_READS) <= 0)
+                    memset(&sKpads[chan][0], 0, sizeof(sKpads[chan][0]));
+                HBMKPadData& con = hbmConData.wiiCon[chan];
                 con.use_devtype = 0;
-                con.kpad = nullptr;
+                bool answers = probe == 0 || probe == -2 || probe == -3 || probe == -4 || probe == -7;
+                con.kpad = answers ? &sKpads[chan][0] : nullptr;
             }
             if (!blackOutStarted && (gPowerOff || gCurrentError == WII_RESET))
             {
@@ -565,10 +581,37 @@ void HomeButtonMenu::DrawUnavailable()
     R_AddCmdDrawStretchPic(40.0f, 40.0f, width, 56.0f, 0.0f, 0.0f, 1.0f, 1.0f, color, material);
 }
 
-// The remotes' filter parameters belong to the controllers; until they are built there is nothing to save.
-void HomeButtonMenu::StoreKPADParams() {}
+// Channel 0's parameters are the ones the pad layer last set; the menu wants the raw pointer.
+void HomeButtonMenu::StoreKPADParams()
+{
+    const KPAD_Params& current = PrevKPADParams[0];
+    kpadParamPosRadius = current.posPlayRadius;
+    kpadParamPosSensitivity = current.posSens;
+    kpadParamHoriRadius = current.horzPlayRadius;
+    kpadParamHoriSensitivity = current.horzSens;
+    kpadParamDistRadius = current.distPlayRadius;
+    kpadParamDistSensitivity = current.distSens;
+    kpadParamAccRadius = current.accPlayRadius;
+    kpadParamAccSensitivity = current.accSens;
+    for (int chan = 0; chan < HBM_KPAD_CHANNELS; ++chan)
+    {
+        KPADSetPosParam(chan, 0.0f, 1.0f);
+        KPADSetHoriParam(chan, 0.0f, 1.0f);
+        KPADSetDistParam(chan, 0.0f, 1.0f);
+        KPADSetAccParam(chan, 0.0f, 1.0f);
+    }
+}
 
-void HomeButtonMenu::RestoreKPADParams() {}
+void HomeButtonMenu::RestoreKPADParams()
+{
+    for (int chan = 0; chan < HBM_KPAD_CHANNELS; ++chan)
+    {
+        KPADSetPosParam(chan, kpadParamPosRadius, kpadParamPosSensitivity);
+        KPADSetHoriParam(chan, kpadParamHoriRadius, kpadParamHoriSensitivity);
+        KPADSetDistParam(chan, kpadParamDistRadius, kpadParamDistSensitivity);
+        KPADSetAccParam(chan, kpadParamAccRadius, kpadParamAccSensitivity);
+    }
+}
 
 #ifdef BRANDVELL_TEST_HOOKS
 void WiiErrors_ResetForTest()

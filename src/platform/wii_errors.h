@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/hbm/hbm.h"
+#include "host/kpad/kpad.h"
 #include "host/os/os.h"
 
 #include <cstdint>
@@ -46,8 +47,6 @@ class SoundFader : public Fader
     void Tick() override;
 };
 
-struct KPADStatus;
-
 constexpr int HBM_KPAD_CHANNELS = 4;
 constexpr int HBM_KPAD_READS = 16;
 constexpr uint32_t HBM_MEM_SIZE = 524288;
@@ -73,6 +72,11 @@ class HomeButtonMenu
     static HBMControllerData hbmConData;
     static void* soundArchive;
     static Fader hbmFader;
+    static KPADStatus sKpads[HBM_KPAD_CHANNELS][HBM_KPAD_READS];
+    static float kpadParamPosRadius, kpadParamPosSensitivity;
+    static float kpadParamHoriRadius, kpadParamHoriSensitivity;
+    static float kpadParamDistRadius, kpadParamDistSensitivity;
+    static float kpadParamAccRadius, kpadParamAccSensitivity;
     static uint32_t lastReadDvdFileAllocSize;
 };
 

@@ -2,7 +2,6 @@
 // home-button menu's choices.
 #include "platform/wii_errors.h"
 
-#include "input_fixture.h"
 #include "core/kx_glue.h"
 #include "core/pmem.h"
 #include "core/threads.h"
@@ -12,6 +11,7 @@
 #include "host/loader/loader_control.h"
 #include "host/loader/wii_simple_draw.h"
 #include "host/nand/nand.h"
+#include "input_fixture.h"
 #include "platform/kes/kes.h"
 #include "platform/sys_main.h"
 #include "platform/wii_nand_errors.h"
@@ -278,7 +278,9 @@ TEST_F(WiiErrorsTest, MenuChoicesReturnToTheGameOrLeaveIt)
         HBMHostSelect(c.button, 3);
         DVDHostSetDiscRemoved(c.discRemoved);
         PressHome();
+        int paramCalls = KPADHostGetParams(2).setCalls;
         CaughtHostStop stop = CatchHostStop([] { WiiHandleErrors(); });
+        EXPECT_EQ(HBMHostGetStats().remotes, 1) << "only the first remote is connected";
         EXPECT_EQ(stop.stopped, c.leaves);
         if (c.leaves)
         {
@@ -292,6 +294,10 @@ TEST_F(WiiErrorsTest, MenuChoicesReturnToTheGameOrLeaveIt)
             EXPECT_EQ(HBMHostGetStats().deletes, 1);
             EXPECT_FALSE(HBMHostGetStats().soundLive);
             EXPECT_EQ(WiiSimpleDraw::nested, 0);
+            // Each channel's four filter parameters were set for the menu and back again.
+            EXPECT_EQ(KPADHostGetParams(2).setCalls - paramCalls, 8);
+            EXPECT_FLOAT_EQ(KPADHostGetParams(0).posPlayRadius, PrevKPADParams[0].posPlayRadius);
+            EXPECT_FLOAT_EQ(KPADHostGetParams(3).accSens, PrevKPADParams[0].accSens);
         }
         EXPECT_EQ(HBMHostGetStats().creates, 1);
         EXPECT_EQ(HBMHostGetStats().frames, 3);
