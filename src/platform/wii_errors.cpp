@@ -286,6 +286,10 @@ void WiiReset(bool ipl, bool fadeout)
 
 void WiiHandleErrors()
 {
+    // The screens, the menu and the thread suspension are the main thread's: a wait on another thread
+    // that called in would suspend itself and never come back.
+    if (!Sys_IsMainThread())
+        return;
     if (!old_resetTaken)
     {
         old_reset = gOKToReset;

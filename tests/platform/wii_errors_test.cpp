@@ -121,6 +121,29 @@ TEST_F(WiiErrorsTest, EachErrorFreezesTheGameBehindItsScreenUntilItClears)
     }
 }
 
+bool s_databaseCallReturned;
+
+void CallFromTheDatabaseThread(unsigned int)
+{
+    WiiHandleErrors();
+    s_databaseCallReturned = true;
+    for (;;)
+        Sys_Sleep(10);
+}
+
+TEST_F(WiiErrorsTest, OnlyTheMainThreadHandlesErrors)
+{
+    gCurrentError = WII_NO_DISC;
+    Sys_SpawnDatabaseThread(CallFromTheDatabaseThread);
+    Sys_Sleep(100);
+    EXPECT_TRUE(s_databaseCallReturned);
+    EXPECT_FALSE(OSIsThreadSuspended(threadId[THREAD_CONTEXT_DATABASE]));
+    EXPECT_FALSE(ServerSuspended());
+    EXPECT_EQ(Loader_ScreenStats().sysMessages, 0);
+    WiiHandleErrors();
+    EXPECT_EQ(Loader_ScreenStats().sysMessages, 1);
+}
+
 TEST_F(WiiErrorsTest, AnErrorRaisedAndClearedBetweenIterationsDoesNothing)
 {
     WiiHandleErrors();
