@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         folder = dir;
     }
-    // The console reads at most this much as one piece of command text.
+    // The console reads at most this much as one chunk of command text.
     if (size > RCONS_READ_SIZE - 7)
         size = RCONS_READ_SIZE - 7;
     std::string text(reinterpret_cast<const char*>(data), size);

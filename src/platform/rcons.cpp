@@ -113,12 +113,12 @@ void SendText(const char* text)
 // non-blocking socket; false on a time-out, a read error, a lost host or a failed flash write.
 bool ReceiveUploadBytes(int size, char* out, NANDFileInfo* file, const char* name, int* received)
 {
-    alignas(32) static char piece[RCONS_UPLOAD_PIECE];
+    alignas(32) static char chunk[RCONS_UPLOAD_CHUNK];
     int idleStart = Sys_Milliseconds();
     while (*received < size && g_rcons.remoteConsoleConnected)
     {
-        int want = size - *received < RCONS_UPLOAD_PIECE ? size - *received : RCONS_UPLOAD_PIECE;
-        int got = SORead(g_rcons.rconsSocket, out ? out + *received : piece, want);
+        int want = size - *received < RCONS_UPLOAD_CHUNK ? size - *received : RCONS_UPLOAD_CHUNK;
+        int got = SORead(g_rcons.rconsSocket, out ? out + *received : chunk, want);
         if (got == SO_EAGAIN)
         {
             if (Sys_Milliseconds() - idleStart > RCONS_UPLOAD_TIMEOUT_MS)
@@ -136,7 +136,7 @@ bool ReceiveUploadBytes(int size, char* out, NANDFileInfo* file, const char* nam
         }
         if (!out)
         {
-            int32_t wrote = NANDWrite(file, piece, static_cast<uint32_t>(got));
+            int32_t wrote = NANDWrite(file, chunk, static_cast<uint32_t>(got));
             if (wrote != got)
             {
                 OSReport("NANDWrite(%s) failed: '%d'\n", name, wrote);
@@ -345,8 +345,8 @@ void SendBuffer(const void* data, int size)
     const char* p = static_cast<const char*>(data);
     while (size > 0 && g_rcons.rconsSocket >= 0)
     {
-        int piece = size < RCONS_SEND_PIECE ? size : RCONS_SEND_PIECE;
-        int wrote = SOWrite(g_rcons.rconsSocket, p, piece);
+        int chunk = size < RCONS_SEND_CHUNK ? size : RCONS_SEND_CHUNK;
+        int wrote = SOWrite(g_rcons.rconsSocket, p, chunk);
         if (wrote == SO_EAGAIN)
         {
             NET_Sleep(1);
@@ -523,7 +523,7 @@ bool RCons_Upload(const char* text, int length)
     int firstFile = first < size ? first : size;
     if (firstFile > 0)
     {
-        alignas(32) static char firstBuf[RCONS_UPLOAD_PIECE];
+        alignas(32) static char firstBuf[RCONS_UPLOAD_CHUNK];
         memcpy(firstBuf, data, static_cast<size_t>(firstFile));
         int32_t wrote = NANDWrite(&file, firstBuf, static_cast<uint32_t>(firstFile));
         if (wrote != firstFile)

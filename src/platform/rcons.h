@@ -10,9 +10,9 @@
 constexpr int RCONS_PORT = 12345;
 constexpr int RCONS_BUFFER_SIZE = 32768;
 constexpr int RCONS_SEND_PENDING = 2048; // bytes that make a batch due
-constexpr int RCONS_SEND_PIECE = 4096;   // bytes per socket write
+constexpr int RCONS_SEND_CHUNK = 4096;   // bytes per socket write
 constexpr int RCONS_READ_SIZE = 255;     // bytes of command text per read
-constexpr int RCONS_UPLOAD_PIECE = 1024;
+constexpr int RCONS_UPLOAD_CHUNK = 1024;
 constexpr int RCONS_UPLOAD_TIMEOUT_MS = 1000;
 // The largest file an upload may bring; the flash holds the game's saves as well.
 constexpr int RCONS_UPLOAD_MAX_BYTES = 1 << 20;

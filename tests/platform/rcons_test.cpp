@@ -208,7 +208,7 @@ TEST_F(RConsTest, OnlyOnePeerIsServedAndAPeerWithoutAddressIsRefused)
     EXPECT_EQ(second.Receive(1), "") << "the second host waits while the first is served";
 }
 
-TEST_F(RConsTest, AnUploadArrivesInPiecesAndIsAnswered)
+TEST_F(RConsTest, AnUploadArrivesInChunksAndIsAnswered)
 {
     std::unique_ptr<Peer> peer = Connect();
     std::string data(3000, 0);
