@@ -329,5 +329,9 @@ TEST_F(RConsTest, SocketErrorsHaveTheirNames)
     SOSockAddrIn none{};
     SOConnect(-1, &none);
     EXPECT_STREQ(SOGetLastErrorString(), "SO_EBADF (-5): Bad socket descriptor");
+    SOCleanup();
+    SOHostSetStartupResult(-99);
+    EXPECT_EQ(SOStartup(), -99);
+    EXPECT_STREQ(SOGetLastErrorString(), "<unknown error>");
 }
 } // namespace
