@@ -1,5 +1,6 @@
 // Arbitrary bytes as the remote console's first read of an upload: the header's size and name, and the
 // file's first bytes, written into a scratch flash folder. No host is connected, so nothing more arrives.
+#include "fuzz_engine.h"
 #include "host/nand/nand.h"
 #include "host/nand/nand_control.h"
 #include "host/os/os_control.h"
@@ -19,12 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::string folder;
     if (folder.empty())
     {
-        OSInit();
+        Fuzz_StartEngineOnce();
         OSHostSetVirtualClock(true);
-        char dir[] = "/tmp/rcons_upload_fuzz_XXXXXX";
-        if (!mkdtemp(dir) || !NANDHostSetFlashFolder(dir))
+        folder = Fuzz_MakeScratchFolder("rcons");
+        if (!NANDHostSetFlashFolder(folder.c_str()))
             abort();
-        folder = dir;
     }
     // The console reads at most this much as one chunk of command text.
     if (size > RCONS_READ_SIZE - 7)

@@ -29,10 +29,10 @@ int main(int argc, char** argv)
     if (first < 0)
     {
         fprintf(stderr, "brandvell: %s\n", error.c_str());
-        fprintf(
-            stderr,
-            "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--telemetry FILE] [--] "
-            "+set ...\n");
+        fprintf(stderr,
+                "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault SPEC]... "
+                "[--telemetry FILE] [--] "
+                "+set ...\n");
         return 2;
     }
     if (options.discDir.empty())
@@ -53,7 +53,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: cannot use '%s' as the flash memory\n", options.flashDir.c_str());
         return 2;
     }
-    Loader_LoadState(options.flashDir);
+    Loader_PowerOn();
+    Loader_ApplyFaults(options.faults);
     KPADHostResetScript();
     if (!options.inputFile.empty() && !KPADHostLoadScriptFile(options.inputFile.c_str(), &error))
     {
