@@ -17,6 +17,7 @@
 #include "host/vi/vi.h"
 #include "host/wpad/wpad.h"
 #include "platform/gpad.h"
+#include "platform/input.h"
 #include "platform/kes/kes.h"
 #include "platform/sys_main.h"
 #include "platform/sys_services.h"
@@ -480,7 +481,8 @@ void HomeButtonMenu::Update()
             displayingUnavailable = false;
         return;
     }
-    if (!GPad_UpdateHomeButton())
+    // Before the pads are started (early start-up, or a program without controllers) there is no press.
+    if (!IN_GamepadsStarted() || !GPad_UpdateHomeButton())
         return;
     const dvar_s* processing = Dvar_FindVar("wii_nandProcessing");
     if (suspended > 0 || (processing && processing->current.enabled))

@@ -383,6 +383,15 @@ TEST_F(WiiErrorsTest, APressWhileTheMenuMayNotOpenShowsTheUnavailableIcon)
     }
 }
 
+TEST_F(WiiErrorsTest, ThePadsAreNotPolledBeforeTheyStart)
+{
+    WriteMenuFiles();
+    PressHome();
+    IN_ResetForTest();
+    WiiHandleErrors();
+    EXPECT_EQ(HBMHostGetStats().creates, 0);
+}
+
 TEST_F(WiiErrorsTest, NoMenuWhileAnErrorIsUp)
 {
     WriteMenuFiles();
