@@ -5,6 +5,7 @@
 #include "anim/anim.h"
 #include "core/call_trace.h"
 #include "core/com_print.h"
+#include "core/hunk.h"
 #include "core/kx_glue.h"
 #include "core/q_shared.h"
 #include "database/database.h"
@@ -143,9 +144,8 @@ bool XAnimIsDefaultParts(const XAnimParts* parts)
 
 void XAnimFreeList(XAnim_s* anims)
 {
-    // Debug names are never kept in this build; the pointers are only cleared.
-    anims->debugName = nullptr;
-    anims->debugAnimNames = nullptr;
+    // Debug names live in the hunk's debug memory, which this build never enables: no set has any to
+    // release.
 }
 
 XAnim_s* XAnimCreateAnims(const char* name, int size, XAnimAlloc alloc)
@@ -154,6 +154,8 @@ XAnim_s* XAnimCreateAnims(const char* name, int size, XAnimAlloc alloc)
     XAnim_s* anims = (XAnim_s*)alloc(bytes);
     std::memset(anims, 0, bytes);
     anims->size = (unsigned int)size;
+    if (Hunk_DataOnHunk(anims))
+        Hunk_AddData(FILEDATA_ANIM_LIST, anims, alloc);
     return anims;
 }
 
