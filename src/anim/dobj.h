@@ -87,3 +87,8 @@ void DObjCalcAnim(const DObj_s* obj, int* partBits);
 void XAnimCalc(const DObj_s* obj, XAnimInfo* info, float weightScale, bool bClear, bool bNormQuat,
                XAnimCalcAnimInfo* animCalcInfo, int rotTransArrayIndex, DObjAnimMat* rotTransArray);
 bool IsInfoAdditive(const XAnimInfo* info);
+
+// Skeleton calculation.
+void DObjCalcSkel(const DObj_s* obj, int* partBits);
+void DObjCalcBaseSkel(const DObj_s* obj, DObjAnimMat* mat, int* partBits);
+void DObjCalcBaseAnim(const DObj_s* obj, DObjAnimMat* mat, int* partBits);
