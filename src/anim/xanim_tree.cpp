@@ -1,6 +1,7 @@
 // Animation sets, anim trees and the one pool of tree nodes that every tree shares. Nodes are linked by
 // 16-bit indices; node 0 heads the free ring and stands for "none" everywhere.
 #include "anim/xanim.h"
+#include "anim/xanim_time.h"
 
 #include "anim/anim.h"
 #include "core/call_trace.h"
@@ -129,6 +130,7 @@ void XAnimInit()
         g_xAnimInfo[i].next = (uint16_t)((i + 1) % XANIM_INFO_COUNT);
     }
     std::memset(&g_xAnimInfo[0].state, 0, sizeof(g_xAnimInfo[0].state));
+    XAnimResetEndNotetrackName();
 }
 
 void XAnimShutdown()
