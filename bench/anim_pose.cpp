@@ -5,6 +5,7 @@
 #include "anim/dobj.h"
 #include "core/threads.h"
 #include "host/os/os.h"
+#include "platform/sys_main.h"
 #include "script/scr_stringlist.h"
 #include "tools/xanim_encoder.h"
 
@@ -132,7 +133,7 @@ void Subject(Scene* s)
     std::fill(s->obj.skel.partBits.anim, s->obj.skel.partBits.anim + 4, 0);
     std::fill(s->obj.skel.partBits.skel, s->obj.skel.partBits.skel + 4, 0);
     DObjCalcSkel(&s->obj, all);
-    benchmark::DoNotOptimize(s->mats[kBones - 1].trans[0]);
+    benchmark::ClobberMemory();
 }
 
 // The same tree in doubles: lerped keys of each leaf, the weighted sum scaled by the total weight,
@@ -193,6 +194,7 @@ template <typename F> double Seconds(F&& f)
 int main()
 {
     OSInit();
+    Sys_RunStaticInitialisers();
     Sys_InitMainThread();
     SL_Init(SCRIPTINSTANCE_SERVER);
     XAnimInit();
@@ -215,7 +217,7 @@ int main()
             [&]
             {
                 Peer(&scene, ref);
-                benchmark::DoNotOptimize(ref[0]);
+                benchmark::ClobberMemory();
             });
         ratios.push_back(peer / subject);
         subjectRates.push_back(kBones * kEvaluations / subject);

@@ -30,14 +30,16 @@ struct FuzzReader
         at += 2;
         return v;
     }
-    // Copies up to n elements of elemSize bytes into a buffer of exactly n elements, zero-filled.
-    template <typename T> std::vector<T> Stream(unsigned n)
+    // Copies up to n elements into out (room for n), the rest zero-filled.
+    template <typename T> T* Stream(T* out, unsigned n)
     {
-        std::vector<T> out(n);
         size_t bytes = (size_t)n * sizeof(T);
         size_t avail = at < size ? size - at : 0;
-        if (bytes && avail)
-            std::memcpy(out.data(), data + at, bytes < avail ? bytes : avail);
+        size_t copied = bytes < avail ? bytes : avail;
+        if (copied)
+            std::memcpy(out, data + at, copied);
+        if (bytes > copied)
+            std::memset((uint8_t*)out + copied, 0, bytes - copied);
         at += bytes;
         return out;
     }
@@ -66,27 +68,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c = r.U16();
     // Streams are at most a few thousand elements so that a run stays fast.
     for (unsigned& c : counts)
-        c &= 0x1FFF;
-    auto dataByte = r.Stream<uint8_t>(counts[0]);
-    auto dataShort = r.Stream<int16_t>(counts[1]);
-    auto dataInt = r.Stream<int32_t>(counts[2]);
-    auto randomDataByte = r.Stream<uint8_t>(counts[3]);
-    auto randomDataShort = r.Stream<int16_t>(counts[4]);
-    auto randomDataInt = r.Stream<int32_t>(counts[5]);
-    auto indices = r.Stream<uint16_t>(counts[6]);
-    parts.dataByte = dataByte.data();
+        c &= 0x7FF;
+    // Each stream in its own exactly sized heap block, so that a read past a count is caught.
+    static std::vector<uint8_t> dataByte, randomDataByte;
+    static std::vector<int16_t> dataShort, randomDataShort;
+    static std::vector<int32_t> dataInt, randomDataInt;
+    static std::vector<uint16_t> indices;
+    auto fit = [](auto& v, unsigned n)
+    {
+        v.resize(n);
+        v.shrink_to_fit();
+        return v.data();
+    };
+    parts.dataByte = r.Stream(fit(dataByte, counts[0]), counts[0]);
     parts.dataByteCount = (uint16_t)counts[0];
-    parts.dataShort = dataShort.data();
+    parts.dataShort = r.Stream(fit(dataShort, counts[1]), counts[1]);
     parts.dataShortCount = (uint16_t)counts[1];
-    parts.dataInt = dataInt.data();
+    parts.dataInt = r.Stream(fit(dataInt, counts[2]), counts[2]);
     parts.dataIntCount = (uint16_t)counts[2];
-    parts.randomDataByte = randomDataByte.data();
+    parts.randomDataByte = r.Stream(fit(randomDataByte, counts[3]), counts[3]);
     parts.randomDataByteCount = (int32_t)counts[3];
-    parts.randomDataShort = randomDataShort.data();
+    parts.randomDataShort = r.Stream(fit(randomDataShort, counts[4]), counts[4]);
     parts.randomDataShortCount = (int32_t)counts[4];
-    parts.randomDataInt = randomDataInt.data();
+    parts.randomDataInt = r.Stream(fit(randomDataInt, counts[5]), counts[5]);
     parts.randomDataIntCount = (int32_t)counts[5];
-    parts.indices = indices.data();
+    parts.indices = r.Stream(fit(indices, counts[6]), counts[6]);
     parts.indexCount = (int32_t)counts[6];
     try
     {
