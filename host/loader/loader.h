@@ -7,6 +7,7 @@
 extern volatile int gCurrentError; // a WiiError value; 0 when there is none
 extern void* gSharedXFB;
 extern int gSharedXFBsize;
+extern volatile bool gPowerOff; // the console's power button was pressed
 
 bool IsFirstInvocation();
 void SetNotFirstInvocation();

@@ -5,9 +5,13 @@
 #include "client/client.h"
 
 #include "core/call_trace.h"
+#include "core/cmd.h"
 #include "core/q_shared.h"
 #include "host/vi/vi.h"
+#include "platform/gpad.h"
+#include "platform/input.h"
 #include "platform/sys_services.h"
+#include "platform/wii_zapper.h"
 #include "server/server.h"
 
 #include <cstdio>
@@ -144,6 +148,7 @@ void CL_PacketEvent(int localClientNum, netadr_t from, msg_t* msg, int time) {}
 void CL_RunOncePerClientFrame(int localClientNum, int msec)
 {
     COM_TRACE_CALL();
+    IN_Frame();
 }
 
 void CL_Frame(int localClientNum, int msec)
@@ -156,9 +161,19 @@ void CL_Init(int localClientNum)
     COM_TRACE_CALL();
 }
 
+static cmd_function_s s_zapperCalibUlVar, s_zapperCalibLrVar, s_buddyZapperCalibUlVar,
+    s_buddyZapperCalibLrVar;
+
 void CL_InitOnceForAllClients()
 {
     COM_TRACE_CALL();
+    Wii_ZapperRegisterDvars();
+    Cmd_AddCommandInternal("zapper_calib_ul", Wii_CalibrateZapperUpperLeft, &s_zapperCalibUlVar);
+    Cmd_AddCommandInternal("zapper_calib_lr", Wii_CalibrateZapperLowerRight, &s_zapperCalibLrVar);
+    Cmd_AddCommandInternal("buddy_zapper_calib_ul", Wii_CalibrateBuddyZapperUpperLeft,
+                           &s_buddyZapperCalibUlVar);
+    Cmd_AddCommandInternal("buddy_zapper_calib_lr", Wii_CalibrateBuddyZapperLowerRight,
+                           &s_buddyZapperCalibLrVar);
 }
 
 void CL_Shutdown(int localClientNum) {}
@@ -209,7 +224,10 @@ void SCR_UpdateScreen()
     VIFlush();
 }
 
-void SCR_UpdateRumble() {}
+void SCR_UpdateRumble()
+{
+    GPad_UpdateRumbles(0);
+}
 
 void ScrPlace_Init()
 {

@@ -1,0 +1,35 @@
+// What the controller layer reads and sets of the client game of local client 0.
+#pragma once
+
+#include "bgame/bg_player.h"
+
+struct cg_s
+{
+    int time; // client game time in milliseconds; above 0 once play runs
+    int frametime;
+    playerState_s predictedPlayerState;
+    int confirmedGesture;
+    bool zapperMenuActive;
+    int successfulCmdHintType;
+    int successfulCmdHintTime;
+};
+
+extern cg_s* cgArray; // null while no client game state exists
+
+void CG_SetSuccessfulCmdHint(cg_s* cg, int hint);
+
+// What a line trace through the client's world gives the terrain bias: the fraction of the way to the
+// end (1 when nothing was hit) and the hit surface's normal.
+struct CgTraceResult
+{
+    float fraction;
+    float normal[3];
+};
+void CG_LocationalTrace(CgTraceResult* trace, const float* start, const float* end, int passEntityNum,
+                        int contentMask, bool);
+#ifdef BRANDVELL_TEST_HOOKS
+// Until the client's world exists every trace hits nothing; tests put a world here.
+extern void (*cg_traceHook)(CgTraceResult* trace, const float* start, const float* end);
+#endif
+// Non-zero while the client game is paused; 0 before the client game registers it.
+int CG_GetPausedValue();

@@ -1,0 +1,93 @@
+// The client's input services that the controller layer reaches: gamepad axis, button and pointer
+// events, key catchers and key states, stance requests, and the active client's pointer and level.
+#pragma once
+
+enum keyNum_t
+{
+    K_BUTTON_A = 1,
+    K_BUTTON_B = 2,
+    K_BUTTON_X = 3,
+    K_BUTTON_Y = 4,
+    K_BUTTON_START = 14,
+    K_BUTTON_BACK = 15,
+    K_BUTTON_RSTICK = 17,
+    K_BUTTON_LTRIG = 18,
+    K_BUTTON_RTRIG = 19,
+    K_DPAD_UP = 20,
+    K_DPAD_DOWN = 21,
+    K_DPAD_LEFT = 22,
+    K_DPAD_RIGHT = 23,
+    K_KP_HOME = 182,
+};
+
+enum GamepadPhysicalAxis
+{
+    GPAD_PHYSAXIS_RSTICK_X = 0,
+    GPAD_PHYSAXIS_RSTICK_Y = 1,
+    GPAD_PHYSAXIS_LSTICK_X = 2,
+    GPAD_PHYSAXIS_LSTICK_Y = 3,
+    GPAD_PHYSAXIS_RTRIGGER = 4,
+    GPAD_PHYSAXIS_LTRIGGER = 5,
+    GPAD_PHYSAXIS_HORIZON = 6,
+    GPAD_PHYSAXIS_RSTICK_X_2 = 7,
+    GPAD_PHYSAXIS_RSTICK_Y_2 = 8,
+    GPAD_PHYSAXIS_COUNT = 9,
+};
+
+enum StanceState
+{
+    CL_STANCE_STAND = 0,
+    CL_STANCE_CROUCH = 1,
+    CL_STANCE_PRONE = 2,
+};
+
+constexpr int KEYCATCH_CONSOLE = 0x1;
+constexpr int KEYCATCH_UI = 0x10;
+
+struct clientActive_t
+{
+    char mapname[64];
+    StanceState stance;
+    float wiimoteAimX; // the pointer's axes clamped to -1..1
+    float wiimoteAimY;
+};
+
+extern clientActive_t* clients; // null before the client runs
+extern bool g_wiiGestureShiftOn;
+extern int frame_msec;
+extern bool g_wiiCameraLockedX;
+extern bool g_wiiCameraLockedY;
+
+void CL_GamepadEvent(int port, int physicalAxis, int value, int time);
+void CL_GamepadButtonEventForPort(int port, int key, int down, int time);
+bool CL_MouseEvent(int x, int y, int dx, int dy);
+bool Key_IsCatcherActive(int localClientNum, int mask);
+void Key_SetCatcher(int localClientNum, int catchers);
+bool Key_IsDown(int localClientNum, int key);
+bool CL_IsCgameInitialized(int localClientNum);
+void CL_SetStance(int localClientNum, StanceState stance);
+// The axis value a local client holds, as the last gamepad event left it.
+int CL_GetGamepadAxisValue(int localClientNum, int physicalAxis);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// Until the key bindings and user commands are built, tests read what input reached the client here.
+enum ClInputRecordType
+{
+    CL_INPUT_AXIS,
+    CL_INPUT_BUTTON,
+    CL_INPUT_MOUSE,
+};
+struct ClInputRecord
+{
+    ClInputRecordType type;
+    int port;
+    int code;  // axis or key; x for the pointer
+    int value; // axis value or down; y for the pointer
+    int time;  // dx for the pointer
+    int extra; // dy for the pointer
+};
+constexpr int CL_INPUT_RECORD_COUNT = 512;
+extern ClInputRecord cl_inputRecords[CL_INPUT_RECORD_COUNT];
+extern int cl_inputRecordCount;
+void CL_ResetInputForTest();
+#endif
