@@ -30,7 +30,7 @@ class XAnimTimeTest : public EngineTest
         EngineTest::SetUp();
         SL_Init(SCRIPTINSTANCE_SERVER);
         XAnimInit();
-        Scr_PlaceholderReset();
+        Scr_CaptureReset();
         bone_ = (uint16_t)SL_GetString("j_hip", 0, SCRIPTINSTANCE_SERVER);
         for (XAnimParts* p : {&once_, &loop_})
         {
@@ -59,6 +59,7 @@ class XAnimTimeTest : public EngineTest
     }
     void TearDown() override
     {
+        Scr_CaptureStop();
         XAnimClearTree(obj_.tree);
         for (void* p : g_blocks)
             std::free(p);
@@ -116,10 +117,10 @@ TEST_F(XAnimTimeTest, ServerNotetracksGoToTheEntityUnderTheNotifyName)
     XAnimSetGoalWeight(&obj_, 2, 1, 0, 1, name, 0, false);
     DObjInitServerTime(&obj_, 0.0f);
     XAnimUpdateTimeAndNotetrack(&obj_, obj_.tree->children, 0.1f, XANIM_NOTIFY_SERVER);
-    EXPECT_EQ(Scr_PlaceholderCallCount(), 0) << "a notetrack exactly at the new position waits";
+    EXPECT_EQ(Scr_CaptureCallCount(), 0) << "a notetrack exactly at the new position waits";
     XAnimUpdateTimeAndNotetrack(&obj_, obj_.tree->children, 0.2f, XANIM_NOTIFY_SERVER);
-    ASSERT_EQ(Scr_PlaceholderCallCount(), 1);
-    const ScrPlaceholderCall* call = Scr_PlaceholderCall(0);
+    ASSERT_EQ(Scr_CaptureCallCount(), 1);
+    const ScrCaptureCall* call = Scr_CaptureCall(0);
     EXPECT_EQ(call->entnum, 4);
     EXPECT_EQ(call->nameOrHandle, (int)name);
     ASSERT_EQ(call->paramCount, 1);
