@@ -5,6 +5,9 @@
 #include "core/com_print.h"
 
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #include <cstring>
 
 namespace
@@ -39,14 +42,41 @@ float XAnim_IntBitsToFloat(int32_t bits)
     return f;
 }
 
+// 1 / sqrt(x) from the processor's estimate refined by one Newton step (about 1e-7 relative).
+float XAnim_Rsqrt(float x)
+{
+#if defined(__SSE__)
+    float e = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    return e * (1.5f - 0.5f * x * e * e);
+#else
+    return 1.0f / std::sqrt(x);
+#endif
+}
+
 void XAnim_TupleToQuat(float b, float a, float c, unsigned r, bool negate, float* quat)
 {
-    const float tuple[4] = {b, a, c, 1.0f};
-    float scale = 1.0f / std::sqrt(a * a + b * b + c * c + 1.0f);
+    float scale = XAnim_Rsqrt(a * a + b * b + c * c + 1.0f);
     if (negate)
         scale = -scale;
-    for (unsigned i = 0; i < 4; ++i)
-        quat[i] = tuple[(r + i) & 3] * scale;
+    b *= scale;
+    a *= scale;
+    c *= scale;
+    // (x, y, z, w) = (T[r], T[r + 1], T[r + 2], T[r + 3]) of T = (b, a, c, 1), indices modulo 4.
+    switch (r)
+    {
+    case 0:
+        quat[0] = b, quat[1] = a, quat[2] = c, quat[3] = scale;
+        break;
+    case 1:
+        quat[0] = a, quat[1] = c, quat[2] = scale, quat[3] = b;
+        break;
+    case 2:
+        quat[0] = c, quat[1] = scale, quat[2] = b, quat[3] = a;
+        break;
+    default:
+        quat[0] = scale, quat[1] = b, quat[2] = a, quat[3] = c;
+        break;
+    }
 }
 
 // The key interval of frameIndex in a table of t + 1 ascending frames, starting from the time's guess.
@@ -326,7 +356,7 @@ void XAnimDecodeYawKey(int16_t key, float* quat)
 {
     int n = (int16_t)((uint16_t)key << 2) >> 2;
     float v = (float)n * XANIM_SCALE_8191;
-    float k = 1.0f / std::sqrt(1.0f + v * v);
+    float k = XAnim_Rsqrt(1.0f + v * v);
     float z = v * k, w = k;
     if (key & 0x4000)
     {
