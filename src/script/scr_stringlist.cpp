@@ -97,9 +97,17 @@ static unsigned int GetHashCode(const char* str, unsigned int len)
 {
     if (len >= 256)
         return (len >> 2) % HASH_BUCKET_MODULUS + 1;
+    // Four characters a step with the powers of 31 (same value modulo 2^32): the multiplications no
+    // longer wait on each other, which matters for the strings every concatenation makes and frees.
+    auto c = [str](unsigned int i)
+    { return static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(str[i]))); };
     unsigned int hash = 0;
-    for (unsigned int i = 0; i < len; ++i)
-        hash = hash * 31 + static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(str[i])));
+    unsigned int i = 0;
+    for (; i + 4 <= len; i += 4)
+        hash = hash * (31u * 31u * 31u * 31u) + c(i) * (31u * 31u * 31u) + c(i + 1) * (31u * 31u) +
+               c(i + 2) * 31u + c(i + 3);
+    for (; i < len; ++i)
+        hash = hash * 31 + c(i);
     return hash % HASH_BUCKET_MODULUS + 1;
 }
 

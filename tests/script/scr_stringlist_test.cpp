@@ -63,6 +63,16 @@ TEST_F(StringListTest, HashOfTheTextWithItsTerminator)
     EXPECT_EQ(Hash(""), 1u);
     EXPECT_EQ(Hash(std::string(255, 'x')), 65u);
     EXPECT_EQ(Hash(std::string(255, 'y')), 65u);
+    // Every length below the long-text rule, with bytes above 127 counted as negative.
+    std::string text;
+    for (int n = 0; n < 255; ++n)
+    {
+        unsigned int expected = 0;
+        for (char ch : text)
+            expected = expected * 31 + static_cast<unsigned int>(static_cast<signed char>(ch));
+        EXPECT_EQ(Hash(text), expected * 31 % HASH_BUCKET_MODULUS + 1) << n;
+        text.push_back(static_cast<char>(n * 37 + 200));
+    }
 }
 
 TEST_F(StringListTest, EqualTextsShareOneCountedString)
