@@ -227,6 +227,22 @@ TEST_F(StringListTest, LengthsThatShareALengthByte)
     EXPECT_EQ(SL_FindString(longText.c_str(), SCRIPTINSTANCE_SERVER), b);
 }
 
+TEST_F(StringListTest, BinaryTextsWithNulsAreSharedByContent)
+{
+    const char map[] = {'\x03', '\0', '\x07', '\0', '\x01', '\0'};
+    const char other[] = {'\x03', '\0', '\x08', '\0', '\x01', '\0'};
+    unsigned int a = SL_GetStringOfSize(SCRIPTINSTANCE_SERVER, map, 0, sizeof(map), 4);
+    unsigned int b = SL_GetStringOfSize(SCRIPTINSTANCE_SERVER, map, 0, sizeof(map), 4);
+    unsigned int c = SL_GetStringOfSize(SCRIPTINSTANCE_SERVER, other, 0, sizeof(other), 4);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    // A long query whose length byte equals a short string's, NUL where that string ends: no match, and no
+    // read past the short string.
+    unsigned int shortId = SL_GetString("ab", 0, SCRIPTINSTANCE_SERVER);
+    std::string longQuery = std::string("ab") + std::string(257, '\0');
+    EXPECT_NE(SL_FindStringOfSize(SCRIPTINSTANCE_SERVER, longQuery.data(), 3 + 256), shortId);
+}
+
 TEST_F(StringListTest, NumbersAndVectorsAsStrings)
 {
     const float v[3] = {1.0f, 0.5f, -2.0f};
