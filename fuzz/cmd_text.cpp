@@ -2,10 +2,7 @@
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
-#include "core/threads.h"
-#include "host/os/os.h"
-#include "platform/sys_main.h"
-#include "script/scr_stringlist.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,22 +24,23 @@ const char* g_modes[] = {"off", "on", "auto", nullptr};
 
 void ResetCommandSystem()
 {
-    static bool started;
-    if (!started)
+    // No command text adds or removes commands: the lists are made once (a lookup may move a command to
+    // the front of its list, which changes nothing a run can tell).
+    static bool commandsAdded;
+    if (!commandsAdded)
     {
-        OSInit();
-        Sys_RunStaticInitialisers();
-        Sys_InitMainThread();
-        started = true;
+        Fuzz_StartEngineOnce();
+        Dvar_Shutdown();
+        Cmd_Shutdown();
+        Cmd_Init();
+        Dvar_Init();
+        Cmd_AddCommandInternal("count", CountArgs, &g_countCmd);
+        Cmd_AddCommandInternal("svcount", Cbuf_AddServerText_f, &g_serverTextCmd);
+        commandsAdded = true;
     }
-    Dvar_Shutdown();
-    Cmd_Shutdown();
-    SL_Init(SCRIPTINSTANCE_SERVER);
+    Dvar_ResetForTest();
+    Fuzz_ResetServerStrings();
     Cbuf_Init();
-    Cmd_Init();
-    Dvar_Init();
-    Cmd_AddCommandInternal("count", CountArgs, &g_countCmd);
-    Cmd_AddCommandInternal("svcount", Cbuf_AddServerText_f, &g_serverTextCmd);
     Dvar_RegisterInt("f_int", 3, -5, 5, DVAR_ARCHIVE, "");
     Dvar_RegisterFloat("f_float", 0.5f, 0.0f, 1.0f, DVAR_LATCH, "");
     Dvar_RegisterEnum("f_mode", g_modes, 1, DVAR_COMMON_ARCHIVE, "");

@@ -1,12 +1,10 @@
 // Reads arbitrary bytes as a save-game dvar block, straight and through a save's memory file, then writes
 // the registry back out.
+#include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/memfile.h"
-#include "core/threads.h"
-#include "host/os/os.h"
-#include "platform/sys_main.h"
-#include "script/scr_stringlist.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -38,9 +36,9 @@ const char* g_modes[] = {"off", "on", nullptr};
 
 void ResetRegistry()
 {
-    Dvar_Shutdown();
-    SL_Init(SCRIPTINSTANCE_SERVER);
-    Dvar_Init();
+    // The registry's commands stay listed from the first run.
+    Dvar_ResetForTest();
+    Fuzz_ResetServerStrings();
     Dvar_RegisterInt("sv_level", 1, 0, 100, DVAR_SAVED | DVAR_LATCH, "");
     Dvar_RegisterEnum("sv_mode", g_modes, 0, DVAR_SAVED, "");
     Dvar_RegisterString("sv_name", "start", DVAR_SAVED | DVAR_ROM, "");
@@ -72,9 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started;
     if (!started)
     {
-        OSInit();
-        Sys_RunStaticInitialisers();
-        Sys_InitMainThread();
+        Fuzz_StartEngineOnce();
         MemFile_AllocSaveBuffer(true);
         started = true;
     }

@@ -1,10 +1,8 @@
 // Arbitrary bytes loaded as a fast file: as they are when the first byte is odd, after a valid header
 // otherwise, so the fuzzer reaches the inflated content as well as the header checks.
 #include "core/com_print.h"
-#include "core/threads.h"
 #include "database/db_local.h"
-#include "platform/sys_main.h"
-#include "script/scr_stringlist.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <cstring>
 #include <vector>
@@ -13,18 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool inited;
-    if (!inited)
-    {
-        OSInit();
-        Sys_RunStaticInitialisers();
-        Sys_InitMainThread();
-        inited = true;
-    }
-    DB_ResetDatabaseForTest();
-    SL_Init(SCRIPTINSTANCE_SERVER);
+    Fuzz_StartEngineOnce();
+    DB_ResetTouchedDatabaseForTest();
+    Fuzz_ResetServerStrings();
     // Block sizes come from the file; keep what a zone may take small enough for the fuzzer.
-    DB_MemSetLimitForTest(64u << 20);
+    DB_MemSetLimitForTest(4u << 20);
     std::vector<uint8_t> file;
     if (size && (data[0] & 1))
         file.assign(data + 1, data + size);

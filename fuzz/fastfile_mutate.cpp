@@ -1,10 +1,8 @@
 // Writer-made zones with bytes of their inflated content changed by the input (three bytes per change:
 // a position and a value to exclusive-or), loaded after deflating them again.
 #include "core/com_print.h"
-#include "core/threads.h"
 #include "database/db_local.h"
-#include "platform/sys_main.h"
-#include "script/scr_stringlist.h"
+#include "fuzz/fuzz_engine.h"
 #include "tools/ff_writer.h"
 
 #include <cstring>
@@ -42,15 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<uint8_t> base;
     if (!inited)
     {
-        OSInit();
-        Sys_RunStaticInitialisers();
-        Sys_InitMainThread();
+        Fuzz_StartEngineOnce();
         base = BaseContent();
         inited = true;
     }
-    DB_ResetDatabaseForTest();
-    SL_Init(SCRIPTINSTANCE_SERVER);
-    DB_MemSetLimitForTest(64u << 20);
+    DB_ResetTouchedDatabaseForTest();
+    Fuzz_ResetServerStrings();
+    DB_MemSetLimitForTest(4u << 20);
     std::vector<uint8_t> content = base;
     for (size_t i = 0; i + 3 <= size; i += 3)
     {

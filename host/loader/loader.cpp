@@ -1,8 +1,10 @@
-// The resident loader's services to the module, and the state it keeps across module runs in a small
-// file of the flash folder.
+// The resident loader's services to the module, and the state it keeps across module runs between
+// power-on and power-off.
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
 
+#include "host/dvd/dvd_control.h"
+#include "host/nand/nand_control.h"
 #include "host/sc/sc.h"
 
 #include <cstdio>
@@ -17,41 +19,114 @@ int gSharedXFBsize = sizeof(s_sharedXfb);
 
 namespace
 {
-std::string g_statePath;
+// Both flags are "since power-on": this process is the console from power-on to power-off, so they
+// live in memory only.
 bool g_firstInvocation = true;
 bool g_introPlayed = false;
+} // namespace
 
-void SaveState()
+void Loader_PowerOn()
 {
-    if (g_statePath.empty())
-        return;
-    if (FILE* f = fopen(g_statePath.c_str(), "w"))
+    g_firstInvocation = true;
+    g_introPlayed = false;
+}
+
+namespace
+{
+// A whole decimal number within [low, high].
+bool ParseNumber(const std::string& text, long low, long high, long* value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    long v = strtol(text.c_str(), &end, 10);
+    if (!end || *end || v < low || v > high)
+        return false;
+    *value = v;
+    return true;
+}
+
+std::vector<std::string> SplitColons(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;)
     {
-        fprintf(f, "firstInvocation %d\nintroPlayed %d\n", g_firstInvocation ? 1 : 0, g_introPlayed ? 1 : 0);
-        fclose(f);
+        size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon - start));
+        if (colon == std::string::npos)
+            return parts;
+        start = colon + 1;
     }
 }
 } // namespace
 
-void Loader_LoadState(const std::string& flashDir)
+bool Loader_ParseFault(const std::string& spec, LoaderFault* fault, std::string* error)
 {
-    g_statePath = flashDir.empty() ? std::string() : flashDir + "/loader.state";
-    g_firstInvocation = true;
-    g_introPlayed = false;
-    if (g_statePath.empty())
-        return;
-    if (FILE* f = fopen(g_statePath.c_str(), "r"))
+    std::vector<std::string> parts = SplitColons(spec);
+    const std::string& kind = parts[0];
+    long a = 0, b = 0;
+    *fault = LoaderFault{};
+    bool ok = false;
+    if (kind == "dvd-read")
     {
-        char key[64];
-        int value;
-        while (fscanf(f, "%63s %d", key, &value) == 2)
+        fault->kind = LoaderFault::DVD_READ;
+        ok = parts.size() == 2 && ParseNumber(parts[1], 1, 1000000000, &a);
+        fault->count = uint32_t(a);
+    }
+    else if (kind == "dvd-removed" || kind == "nand-full")
+    {
+        fault->kind = kind == "nand-full" ? LoaderFault::NAND_FULL : LoaderFault::DVD_REMOVED;
+        ok = parts.size() == 1;
+    }
+    else if (kind == "nand-call")
+    {
+        fault->kind = LoaderFault::NAND_CALL;
+        ok = (parts.size() == 3 || parts.size() == 4) && parts[1].rfind("NAND", 0) == 0 &&
+             ParseNumber(parts[2], 1, 1000000000, &a) &&
+             (parts.size() == 3 || ParseNumber(parts[3], -128, -1, &b));
+        fault->function = parts.size() > 1 ? parts[1] : std::string();
+        fault->count = uint32_t(a);
+        if (parts.size() == 4)
+            fault->result = int32_t(b);
+    }
+    else if (kind == "nand-capacity")
+    {
+        fault->kind = LoaderFault::NAND_CAPACITY;
+        ok = parts.size() == 3 && ParseNumber(parts[1], 0, 1000000, &a) &&
+             ParseNumber(parts[2], 0, 1000000, &b);
+        fault->count = uint32_t(a);
+        fault->inodes = uint32_t(b);
+    }
+    if (!ok)
+        *error = "--fault needs dvd-read:N, dvd-removed, nand-full, nand-call:FUNCTION:N[:RESULT] or "
+                 "nand-capacity:BLOCKS:INODES, not '" +
+                 spec + "'";
+    return ok;
+}
+
+void Loader_ApplyFaults(const std::vector<LoaderFault>& faults)
+{
+    for (const LoaderFault& f : faults)
+    {
+        switch (f.kind)
         {
-            if (!strcmp(key, "firstInvocation"))
-                g_firstInvocation = value != 0;
-            else if (!strcmp(key, "introPlayed"))
-                g_introPlayed = value != 0;
+        case LoaderFault::DVD_READ:
+            DVDHostFailRead(int(f.count) - 1);
+            break;
+        case LoaderFault::DVD_REMOVED:
+            DVDHostSetDiscRemoved(true);
+            break;
+        case LoaderFault::NAND_FULL:
+            NANDHostFillFlash(true);
+            break;
+        case LoaderFault::NAND_CALL:
+            NANDHostFailCall(f.function.c_str(), int(f.count) - 1, f.result);
+            break;
+        case LoaderFault::NAND_CAPACITY:
+            NANDHostSetCapacity(f.count, f.inodes);
+            break;
         }
-        fclose(f);
     }
 }
 
@@ -63,7 +138,7 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
         std::string arg = argv[i];
         if (arg == "--")
             return i + 1;
-        if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames")
+        if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" || arg == "--fault")
         {
             if (i + 1 >= argc)
             {
@@ -77,6 +152,13 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
                 options->flashDir = value;
             else if (arg == "--input")
                 options->inputFile = value;
+            else if (arg == "--fault")
+            {
+                LoaderFault fault;
+                if (!Loader_ParseFault(value, &fault, error))
+                    return -1;
+                options->faults.push_back(fault);
+            }
             else
             {
                 char* end = nullptr;
@@ -104,7 +186,6 @@ bool IsFirstInvocation()
 void SetNotFirstInvocation()
 {
     g_firstInvocation = false;
-    SaveState();
 }
 
 bool HasIntroPlayed()
@@ -115,7 +196,6 @@ bool HasIntroPlayed()
 void SetIntroPlayed()
 {
     g_introPlayed = true;
-    SaveState();
 }
 
 void StartLoadingRenderer() {}

@@ -1,7 +1,26 @@
-// The host loader's own settings: where it keeps its state across module runs.
+// The host loader's own settings and its power-on.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// A fault of the disc or flash stand-in to try by hand (`--fault`).
+struct LoaderFault
+{
+    enum Kind
+    {
+        DVD_READ,      // "dvd-read:N": the Nth disc read from start-up fails (1 is the first)
+        DVD_REMOVED,   // "dvd-removed": the disc is out
+        NAND_FULL,     // "nand-full": no flash block or inode is free
+        NAND_CALL,     // "nand-call:FUNCTION:N[:RESULT]": the Nth call of a flash function fails
+        NAND_CAPACITY, // "nand-capacity:BLOCKS:INODES": the flash's size
+    } kind;
+    std::string function;
+    uint32_t count = 0; // N, or the blocks
+    uint32_t inodes = 0;
+    int32_t result = -64; // the flash result a failed call gives (NAND_RESULT_UNKNOWN by default)
+};
 
 struct LoaderOptions
 {
@@ -9,11 +28,17 @@ struct LoaderOptions
     std::string flashDir;
     std::string inputFile;
     int frames = 0; // 0: no limit
+    std::vector<LoaderFault> faults;
 };
+
+// Reads one --fault value; false with a message in `error` when it is not one of the forms above.
+bool Loader_ParseFault(const std::string& spec, LoaderFault* fault, std::string* error);
+// Sets the stand-ins' fault controls; after the disc and flash folders are set.
+void Loader_ApplyFaults(const std::vector<LoaderFault>& faults);
 
 // Splits the host options off the front of the arguments; returns the index of the first module
 // argument, or -1 with a message in `error` when an option is malformed.
 int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::string* error);
 
-// Reads the state the loader keeps in the flash folder (first run, intro played).
-void Loader_LoadState(const std::string& flashDir);
+// The console is switched on: the next module run is the first, and the intro has not played.
+void Loader_PowerOn();

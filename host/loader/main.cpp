@@ -28,8 +28,10 @@ int main(int argc, char** argv)
     if (first < 0)
     {
         fprintf(stderr, "brandvell: %s\n", error.c_str());
-        fprintf(stderr,
-                "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--] +set ...\n");
+        fprintf(
+            stderr,
+            "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault SPEC]... [--] "
+            "+set ...\n");
         return 2;
     }
     if (options.discDir.empty())
@@ -50,7 +52,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: cannot use '%s' as the flash memory\n", options.flashDir.c_str());
         return 2;
     }
-    Loader_LoadState(options.flashDir);
+    Loader_PowerOn();
+    Loader_ApplyFaults(options.faults);
     KPADHostResetScript();
     if (!options.inputFile.empty() && !KPADHostLoadScriptFile(options.inputFile.c_str(), &error))
     {

@@ -1,16 +1,10 @@
-// The client's side of command execution: forwarding unknown commands and the gamepad characters of text.
+// The client's side of command execution: forwarding unknown commands.
 //
-// Placeholder until the client loop and the key bindings are built: no client ever connects, so an
-// unknown command is reported, and no character stands for a gamepad button.
+// Placeholder until the client loop is built: no client ever connects, so an unknown command is
+// reported.
 #include "core/com_print.h"
 
-int Key_IsValidGamePadChar(char key);
 void CL_ForwardCommandToServer(int localClientNum, const char* string);
-
-int Key_IsValidGamePadChar(char key)
-{
-    return 0;
-}
 
 void CL_ForwardCommandToServer(int localClientNum, const char* string)
 {

@@ -933,6 +933,11 @@ void Com_Frame()
     {
         // The frame is abandoned; the clean-up below restarts what the error ended.
     }
+    Com_RecoverFromError();
+}
+
+void Com_RecoverFromError()
+{
     Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
     if (com_errorEntered)
     {

@@ -67,6 +67,9 @@ int Com_IsRunningMenuLevel();
 
 // Frame and events.
 void Com_Frame();
+// After an error unwound to a main-thread site: the clean-up for its level (a fatal one stops), then the
+// renderer and the hunk users are started again.
+void Com_RecoverFromError();
 void Com_EventLoop();
 void Com_ClientPacketEvent();
 void Com_ServerPacketEvent();

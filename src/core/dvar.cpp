@@ -52,7 +52,7 @@ static void Sys_WaitForLock()
 void Sys_LockRead(FastCriticalSection* critSect)
 {
     critSect->readCount.fetch_add(1);
-    while (critSect->writeCount.load())
+    while (critSect->writeCount.load() && critSect->writer.load() != std::this_thread::get_id())
         Sys_WaitForLock();
 }
 
@@ -68,7 +68,10 @@ void Sys_LockWrite(FastCriticalSection* critSect)
         if (!critSect->readCount.load())
         {
             if (critSect->writeCount.fetch_add(1) + 1 == 1 && !critSect->readCount.load())
+            {
+                critSect->writer.store(std::this_thread::get_id());
                 return;
+            }
             critSect->writeCount.fetch_sub(1);
         }
         Sys_WaitForLock();
@@ -77,8 +80,21 @@ void Sys_LockWrite(FastCriticalSection* critSect)
 
 void Sys_UnlockWrite(FastCriticalSection* critSect)
 {
+    critSect->writer.store(std::thread::id());
     critSect->writeCount.fetch_sub(1);
 }
+
+namespace
+{
+// The registry's write lock for a scope: an error that unwinds through it gives it back.
+struct DvarWriteLock
+{
+    DvarWriteLock() { Sys_LockWrite(&g_dvarCritSect); }
+    ~DvarWriteLock() { Sys_UnlockWrite(&g_dvarCritSect); }
+    DvarWriteLock(const DvarWriteLock&) = delete;
+    DvarWriteLock& operator=(const DvarWriteLock&) = delete;
+};
+} // namespace
 
 // ---- shared string copies --------------------------------------------------------------------------
 // Dvar texts are canonical strings of the server script instance, one reference per copy.
@@ -802,7 +818,8 @@ static void Dvar_SetLatchedValue(dvar_s* dvar, DvarValue value)
             bool shouldFree = Dvar_ShouldFreeLatchedString(dvar);
             const char* old = dvar->latched.string;
             Dvar_AssignLatchedStringValue(dvar, &dvar->latched, value.string);
-            if (shouldFree && old != dvar->latched.string)
+            // The slot's own copy goes even when the new text is equal: the copy took a reference.
+            if (shouldFree)
                 Dvar_FreeStringInternal(old);
         }
         break;
@@ -830,7 +847,7 @@ static void Dvar_SetCurrentAndLatched(dvar_s* dvar, DvarValue value)
         bool shouldFree = Dvar_ShouldFreeCurrentString(dvar);
         const char* old = dvar->current.string;
         Dvar_AssignCurrentStringValue(dvar, &dvar->current, value.string);
-        if (shouldFree && old != dvar->current.string)
+        if (shouldFree)
             Dvar_FreeStringInternal(old);
 
         shouldFree = Dvar_ShouldFreeLatchedString(dvar);
@@ -863,7 +880,7 @@ static void Dvar_UpdateResetValue(dvar_s* dvar, DvarValue value)
             bool shouldFree = Dvar_ShouldFreeResetString(dvar);
             const char* old = dvar->reset.string;
             Dvar_AssignResetStringValue(dvar, &dvar->reset, value.string);
-            if (shouldFree && old != dvar->reset.string)
+            if (shouldFree)
                 Dvar_FreeStringInternal(old);
         }
         break;
@@ -934,10 +951,26 @@ static dvar_s* Dvar_RegisterNew(const char* dvarName, uint8_t type, uint16_t fla
                                 DvarLimits domain, const char* description)
 {
     int hash = generateHashValue(dvarName);
-    Sys_LockWrite(&g_dvarCritSect);
+    // The copies may fail (the string memory is full); they are made before a pool slot is taken, so
+    // that no half-made record is left in the registry.
+    const char* name = (flags & DVAR_EXTERNAL) ? Dvar_AllocNameString(dvarName) : dvarName;
+    const char* text = nullptr;
+    if (type == DVAR_TYPE_STRING)
+    {
+        try
+        {
+            text = Dvar_CopyStringInternal(value.string);
+        }
+        catch (const ComErrorUnwind&)
+        {
+            if (flags & DVAR_EXTERNAL)
+                Dvar_FreeNameString(name);
+            throw;
+        }
+    }
+    DvarWriteLock lock;
     if (dvarCount >= DVAR_COUNT_MAX)
     {
-        Sys_UnlockWrite(&g_dvarCritSect);
         Com_Error(ERR_FATAL, "Can't create dvar '%s': %i dvars already exist", dvarName, DVAR_COUNT_MAX);
         return nullptr;
     }
@@ -948,11 +981,11 @@ static dvar_s* Dvar_RegisterNew(const char* dvarName, uint8_t type, uint16_t fla
 
     *dvar = {};
     dvar->type = type;
-    dvar->name = (flags & DVAR_EXTERNAL) ? Dvar_AllocNameString(dvarName) : dvarName;
+    dvar->name = name;
     switch (type)
     {
     case DVAR_TYPE_STRING:
-        Dvar_CopyString(value.string, &dvar->current.string);
+        dvar->current.string = text;
         dvar->latched.string = dvar->current.string;
         dvar->reset.string = dvar->current.string;
         break;
@@ -972,7 +1005,6 @@ static dvar_s* Dvar_RegisterNew(const char* dvarName, uint8_t type, uint16_t fla
     dvar->description = description;
     dvar->hashNext = dvarHashTable[hash];
     dvarHashTable[hash] = dvar;
-    Sys_UnlockWrite(&g_dvarCritSect);
     return dvar;
 }
 
@@ -1493,11 +1525,10 @@ void Dvar_SetModified(const dvar_s* dvar)
 
 void Dvar_Sort()
 {
-    Sys_LockWrite(&g_dvarCritSect);
+    DvarWriteLock lock;
     std::sort(sortedDvars, sortedDvars + dvarCount,
               [](const dvar_s* a, const dvar_s* b) { return I_stricmp(a->name, b->name) < 0; });
     areDvarsSorted = true;
-    Sys_UnlockWrite(&g_dvarCritSect);
 }
 
 void Dvar_ForEach(void (*callback)(const dvar_s*, void*), void* userData)
@@ -1518,17 +1549,30 @@ void Dvar_ForEachName(void (*callback)(const char*))
 
 // ---- life ------------------------------------------------------------------------------------------
 
-void Dvar_Init()
+static void Dvar_Activate()
 {
     isDvarSystemActive = true;
     dvar_cheats =
         Dvar_RegisterBool("sv_cheats", true, DVAR_SYSTEMINFO | DVAR_INIT, EXTERNAL_DVAR_DESCRIPTION);
+}
+
+void Dvar_Init()
+{
+    Dvar_Activate();
     Dvar_AddCommands();
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+void Dvar_ResetForTest()
+{
+    Dvar_Shutdown();
+    Dvar_Activate();
+}
+#endif
+
 void Dvar_Shutdown()
 {
-    Sys_LockWrite(&g_dvarCritSect);
+    DvarWriteLock lock;
     isDvarSystemActive = false;
     for (int i = 0; i < dvarCount; ++i)
     {
@@ -1547,5 +1591,4 @@ void Dvar_Shutdown()
     dvar_modifiedFlags = 0;
     for (dvar_s*& bucket : dvarHashTable)
         bucket = nullptr;
-    Sys_UnlockWrite(&g_dvarCritSect);
 }

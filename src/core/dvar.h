@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 enum dvarType_t : uint8_t
 {
@@ -100,11 +101,13 @@ constexpr int DVAR_HASH_SIZE = 256;
 // The invalid index that text which names no value of an enumeration gives.
 constexpr int DVAR_INVALID_ENUM_INDEX = -1337;
 
-// Reader/writer spin lock: readers and writers wait 50 microseconds per try.
+// Reader/writer spin lock: readers and writers wait 50 microseconds per try. The thread that holds it
+// for writing may read under it (a print made while registering looks dvars up).
 struct FastCriticalSection
 {
     std::atomic<int> readCount;
     std::atomic<int> writeCount;
+    std::atomic<std::thread::id> writer;
 };
 
 void Sys_LockRead(FastCriticalSection* critSect);
@@ -122,6 +125,11 @@ extern int dvar_modifiedFlags;
 void Dvar_StaticInit();
 void Dvar_Init();
 void Dvar_Shutdown();
+#ifdef BRANDVELL_TEST_HOOKS
+// Dvar_Shutdown, then Dvar_Init without adding the registry's commands again: a fuzz run that keeps the
+// command lists as they are.
+void Dvar_ResetForTest();
+#endif
 bool Dvar_IsSystemActive();
 void Dvar_SetInAutoExec(bool inAutoExec);
 int Dvar_GetCount();

@@ -24,9 +24,10 @@ static int sDvdFilePos[FS_MAX_DVD_FILES];
 static uint32_t sDvdFilesFree = 0xFFFFFFFF;
 static NANDFileInfo sNANDFiles[FS_MAX_NAND_FILES];
 static uint32_t sNANDFilesFree = 0xFFFFFFFF;
-static uint8_t* checkedWriteBuffer;
-static int checkedWritePos;
-static int checkedWriteSlot = -1; // the flash slot that owns the staging buffer
+// Every flash file open for writing has its own staging buffer, so that each one is written as a
+// checked file even when two are open at once.
+static uint8_t* checkedWriteBuffer[FS_MAX_NAND_FILES];
+static int checkedWritePos[FS_MAX_NAND_FILES];
 static int fs_loadStack;
 int com_fileAccessed;
 
@@ -217,16 +218,20 @@ static void FS_NandError(int32_t result)
         Com_Error(ERR_DROP, "PLATFORM_UI_NAND_07");
 }
 
+static void FS_FreeStagingBuffer(int slot)
+{
+    if (checkedWriteBuffer[slot])
+    {
+        FS_FreeMem(checkedWriteBuffer[slot]);
+        checkedWriteBuffer[slot] = nullptr;
+    }
+}
+
 static void FS_CloseNandSlot(int slot)
 {
     NANDClose(&sNANDFiles[slot]);
     FS_FreeSlot(&sNANDFilesFree, slot);
-    if (checkedWriteSlot == slot)
-    {
-        FS_FreeMem(checkedWriteBuffer);
-        checkedWriteBuffer = nullptr;
-        checkedWriteSlot = -1;
-    }
+    FS_FreeStagingBuffer(slot);
 }
 
 // ---- the device wrappers ---------------------------------------------------------------------------
@@ -297,14 +302,18 @@ static fileHandle_t FileWrapper_OpenWriteBinary(const char* path)
         FS_NandError(result);
         return 0;
     }
-    // One staging buffer: a second file open for writing at the same time writes straight through.
-    if (checkedWriteSlot < 0)
+    try
     {
-        checkedWriteBuffer = static_cast<uint8_t*>(FS_AllocMem(FS_CHECKED_WRITE_BUFFER_SIZE));
-        std::memset(checkedWriteBuffer, 0, FS_CHECKED_WRITE_BUFFER_SIZE);
-        checkedWritePos = FS_CHECKED_HEADER_SIZE;
-        checkedWriteSlot = slot;
+        checkedWriteBuffer[slot] = static_cast<uint8_t*>(FS_AllocMem(FS_CHECKED_WRITE_BUFFER_SIZE));
     }
+    catch (const ComErrorUnwind&)
+    {
+        NANDClose(&sNANDFiles[slot]);
+        FS_FreeSlot(&sNANDFilesFree, slot);
+        throw;
+    }
+    std::memset(checkedWriteBuffer[slot], 0, FS_CHECKED_WRITE_BUFFER_SIZE);
+    checkedWritePos[slot] = FS_CHECKED_HEADER_SIZE;
     return slot | FS_HANDLE_NAND;
 }
 
@@ -318,16 +327,16 @@ static int FileWrapper_Write(const void* data, int size, fileHandle_t handle)
     }
     if (size <= 0)
         return 0;
-    if (slot == checkedWriteSlot)
+    if (checkedWriteBuffer[slot])
     {
         // A checked file is bounded by its staging buffer; what does not fit is not written.
-        if (size > FS_CHECKED_WRITE_BUFFER_SIZE - checkedWritePos)
+        if (size > FS_CHECKED_WRITE_BUFFER_SIZE - checkedWritePos[slot])
         {
             Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Write: %d", size);
             return 0;
         }
-        std::memcpy(checkedWriteBuffer + checkedWritePos, data, size_t(size));
-        checkedWritePos += size;
+        std::memcpy(checkedWriteBuffer[slot] + checkedWritePos[slot], data, size_t(size));
+        checkedWritePos[slot] += size;
         return size;
     }
     int32_t written = NANDWrite(&sNANDFiles[slot], data, uint32_t(size));
@@ -416,17 +425,15 @@ static void FileWrapper_Close(fileHandle_t handle)
         return;
     FS_FreeSlot(&sNANDFilesFree, slot);
     int32_t flushError = NAND_RESULT_OK;
-    if (slot == checkedWriteSlot)
+    if (uint8_t* staged = checkedWriteBuffer[slot])
     {
-        int length = checkedWritePos;
+        int length = checkedWritePos[slot];
         if (length < FS_CHECKED_WRITE_BUFFER_SIZE)
-            checkedWriteBuffer[length++] = 0;
-        reinterpret_cast<CheckedFileHeader*>(checkedWriteBuffer)->Init(unsigned(length));
+            staged[length++] = 0;
+        reinterpret_cast<CheckedFileHeader*>(staged)->Init(unsigned(length));
         int rounded = (length + 31) & ~31;
-        int32_t written = NANDWrite(&sNANDFiles[slot], checkedWriteBuffer, uint32_t(rounded));
-        FS_FreeMem(checkedWriteBuffer);
-        checkedWriteBuffer = nullptr;
-        checkedWriteSlot = -1;
+        int32_t written = NANDWrite(&sNANDFiles[slot], staged, uint32_t(rounded));
+        FS_FreeStagingBuffer(slot);
         if (written != rounded)
         {
             Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Close (flushing): %d (size = %d)", written, length);
@@ -587,11 +594,32 @@ int FS_ReadFile(const char* qpath, void** buffer)
         FS_FCloseFile(handle);
         return length;
     }
-    ++fs_loadStack;
-    uint8_t* data = static_cast<uint8_t*>(FS_AllocMem(length + 1));
-    FS_Read(data, length, handle);
-    data[length] = 0;
+    uint8_t* data = nullptr;
+    int read = 0;
+    try
+    {
+        data = static_cast<uint8_t*>(FS_AllocMem(length + 1));
+        read = FS_Read(data, length, handle);
+    }
+    catch (const ComErrorUnwind&)
+    {
+        // A failed flash read has closed its file already; the pages go back either way.
+        if (data)
+            FS_FreeMem(data);
+        FS_FCloseFile(handle);
+        throw;
+    }
     FS_FCloseFile(handle);
+    if (read != length)
+    {
+        // The bytes that did not come are not the file's.
+        FS_FreeMem(data);
+        Com_PrintError(CON_CHANNEL_FILES, "could not read %s (%d of %d bytes)\n", qpath, read, length);
+        *buffer = nullptr;
+        return -1;
+    }
+    ++fs_loadStack;
+    data[length] = 0;
     *buffer = data;
     return length;
 }
@@ -646,13 +674,16 @@ int FS_ReadCheckedFile(const char* path, void** buffer)
         *buffer = nullptr;
         return length;
     }
-    if (FS_CheckedFileDataLength(image, length) < 0)
+    int dataLength = FS_CheckedFileDataLength(image, length);
+    if (dataLength < 0)
     {
         FS_FreeFile(image);
         *buffer = nullptr;
         Com_Error(ERR_DROP, PLAIN_TEXT "Checked file %s is corrupt", path);
         return -1;
     }
+    // Only what the header covers and the checksum proves is the file's: the text ends there.
+    static_cast<uint8_t*>(image)[FS_CHECKED_HEADER_SIZE + dataLength] = 0;
     *buffer = static_cast<uint8_t*>(image) + FS_CHECKED_HEADER_SIZE;
     return length;
 }

@@ -481,7 +481,8 @@ static int LargeLocalBeginRight(int size)
     LargeLocal_CheckSize(size);
     LargeLocal_Sync();
     OSLockMutex(&g_largeLocalMutex);
-    while (g_largeLocalRightPos - size <= g_largeLocalPos)
+    // The right end may meet the left end: a block of the whole buffer fits an empty one.
+    while (g_largeLocalRightPos - size < g_largeLocalPos)
         OSWaitCond(&g_largeLocalCond, &g_largeLocalMutex);
     int start = g_largeLocalRightPos;
     g_largeLocalRightPos -= size;

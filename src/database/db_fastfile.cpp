@@ -128,7 +128,9 @@ void DB_WaitXFileStage()
 void DB_CorruptZone(const char* reason)
 {
     DB_CancelLoadXFile();
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' is corrupt or unreadable (%s).", g_load.filename, reason);
+    // What was wrong goes on its own line; the error keeps the one corrupt-file text.
+    Com_PrintError(CON_CHANNEL_FILES, "Fastfile for zone '%s': %s\n", g_load.filename, reason);
+    Com_Error(ERR_DROP, "Fastfile for zone '%s' is corrupt or unreadable.", g_load.filename);
     __builtin_unreachable();
 }
 

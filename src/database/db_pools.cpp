@@ -4,6 +4,7 @@
 
 #include "core/com_print.h"
 #include "core/pmem.h"
+#include "core/q_shared.h"
 #include "database/database.h"
 #include "platform/sys_services.h"
 
@@ -115,6 +116,7 @@ struct DBPool
     int recordSize;
     uint8_t* records;
     void* freeHead;
+    bool touched; // a record was taken since the free list was last built
 };
 
 DBPool s_pools[ASSET_TYPE_COUNT];
@@ -188,7 +190,7 @@ void DB_StaticInit()
     DB_StaticInitEntryPool();
 }
 
-void DB_InitPoolHeader(int type)
+NO_FUZZ_COVERAGE void DB_InitPoolHeader(int type)
 {
     DBPool* pool = &s_pools[type];
     if (pool->kind == POOL_NONE)
@@ -212,6 +214,7 @@ void DB_InitPoolHeader(int type)
     }
     if (pool->kind != POOL_RECORDS)
         return;
+    pool->touched = false;
     // Records link into the free list in address order.
     int n = g_poolSize[type];
     for (int i = 0; i < n; ++i)
@@ -235,6 +238,7 @@ XAssetHeader DB_AllocXAssetHeader(int type)
             Material_DirtySort();
         header.data = pool->freeHead;
         memcpy(&pool->freeHead, pool->freeHead, sizeof(void*));
+        pool->touched = true;
     }
     if (!header.data)
     {
@@ -336,3 +340,15 @@ void DB_RemoveXAsset(const XAsset* asset)
 }
 
 void DbTypeSizePrint() {}
+
+#ifdef BRANDVELL_TEST_HOOKS
+void DB_InitTouchedPoolHeadersForTest()
+{
+    // A free list that no one took from is still the one built last time.
+    for (int type = 0; type < ASSET_TYPE_COUNT; ++type)
+    {
+        if (s_pools[type].kind == POOL_NONE || s_pools[type].touched)
+            DB_InitPoolHeader(type);
+    }
+}
+#endif

@@ -40,6 +40,8 @@ struct FastCriticalSection
 
 XAssetEntryPoolEntry* g_assetEntryPool;
 XAssetEntryPoolEntry* g_freeAssetEntryHead;
+// The highest entry taken since the pool was last put in order; entries above it still link in order.
+static int s_entryPoolHighWater;
 FastCriticalSection db_hashCritSect;
 XAssetEntry* g_copyInfo[DB_COPY_INFO_SIZE];
 bool g_initializing;
@@ -71,6 +73,9 @@ XAssetEntry* DB_AllocXAssetEntry(int type, int zoneIndex)
         Com_Error(ERR_DROP, "Could not allocate asset - increase XASSET_ENTRY_POOL_SIZE");
     }
     g_freeAssetEntryHead = free->next;
+    int index = int(free - g_assetEntryPool);
+    if (index > s_entryPoolHighWater)
+        s_entryPoolHighWater = index;
     XAssetEntry* entry = &free->entry;
     memset(entry, 0, sizeof(*entry));
     entry->asset.type = (XAssetType)type;
@@ -213,14 +218,21 @@ void DB_ReleaseWriteLock()
     --db_hashCritSect.writeCount;
 }
 
+// Links entries 1 to last in address order, onto the ones after them.
+NO_FUZZ_COVERAGE static void DB_InitEntryPool(int last)
+{
+    for (int i = 1; i <= last; ++i)
+        g_assetEntryPool[i].next = i + 1 < XASSET_ENTRY_POOL_SIZE ? &g_assetEntryPool[i + 1] : nullptr;
+    g_freeAssetEntryHead = &g_assetEntryPool[1];
+    s_entryPoolHighWater = 0;
+}
+
 void DB_Init()
 {
     DB_InitStoredTypes();
     for (int type = 0; type < ASSET_TYPE_COUNT; ++type)
         DB_InitPoolHeader(type);
-    for (int i = 1; i < XASSET_ENTRY_POOL_SIZE; ++i)
-        g_assetEntryPool[i].next = i + 1 < XASSET_ENTRY_POOL_SIZE ? &g_assetEntryPool[i + 1] : nullptr;
-    g_freeAssetEntryHead = &g_assetEntryPool[1];
+    DB_InitEntryPool(XASSET_ENTRY_POOL_SIZE - 1);
     DB_ClearPackSlots();
     s_dbInited = true;
 }
@@ -431,7 +443,13 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIf
             DB_PostLoadXZone();
         else
         {
+            // The database thread may be held before its next read; let it go on while this waits.
+            bool suspended = Sys_HaveSuspendedDatabaseThread(THREAD_OWNER_DATABASE);
+            if (suspended)
+                Sys_ResumeDatabaseThread(THREAD_OWNER_DATABASE);
             DB_Sleep(1);
+            if (suspended)
+                Sys_SuspendDatabaseThread(THREAD_OWNER_DATABASE);
             WiiHandleErrors();
         }
         if (waitTime != -1 && Sys_Milliseconds() - start >= waitTime)
@@ -580,7 +598,8 @@ void DB_UnloadXZoneInternal(int zoneIndex, bool createDefault)
                 DB_CloneXAssetEntry(shadowed, e);
                 e->nextOverride = shadowed->nextOverride;
                 DB_FreeXAssetEntry(shadowed);
-                link = &e->nextHash;
+                // The copy taken over may be the same zone's own (a zone that holds a name twice): the
+                // entry is looked at again, so that nothing of the unloaded zone stays registered.
                 continue;
             }
             int type = e->asset.type;
@@ -678,7 +697,7 @@ void DB_FreeDefaultEntries()
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
-void DB_ResetRegistryForTest()
+static void DB_ClearRegistryForTest()
 {
     memset(db_hashTable, 0, sizeof(db_hashTable));
     memset(g_zoneNames, 0, sizeof(g_zoneNames));
@@ -690,6 +709,27 @@ void DB_ResetRegistryForTest()
     g_mainThreadBlocked = 0;
     db_hashCritSect.readCount = 0;
     db_hashCritSect.writeCount = 0;
+}
+
+// The registry's reset for a run that used only a few pools: what no one took from is kept as it is.
+void DB_ResetTouchedRegistryForTest()
+{
+    if (!s_dbInited)
+    {
+        DB_ResetRegistryForTest();
+        return;
+    }
+    DB_ClearRegistryForTest();
+    DB_InitTouchedPoolHeadersForTest();
+    // Entries are taken from the head, and the list starts in address order: every entry above the
+    // highest one taken is still linked to the next.
+    DB_InitEntryPool(s_entryPoolHighWater);
+    DB_ClearPackSlots();
+}
+
+void DB_ResetRegistryForTest()
+{
+    DB_ClearRegistryForTest();
     DB_Init();
 }
 #endif
@@ -698,6 +738,6 @@ void DB_StaticInitEntryPool()
 {
     if (!g_assetEntryPool)
         g_assetEntryPool = (XAssetEntryPoolEntry*)PMem_AllocNamed(
-            sizeof(XAssetEntryPoolEntry) * XASSET_ENTRY_POOL_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "g_assetEntryPool",
-            TRACK_DB_REGISTRY);
+            sizeof(XAssetEntryPoolEntry) * XASSET_ENTRY_POOL_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH,
+            "g_assetEntryPool", TRACK_DB_REGISTRY);
 }

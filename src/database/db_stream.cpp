@@ -320,7 +320,7 @@ void DB_AllocXBlocks(const uint32_t* blockSize, const char* filename, XBlock* bl
             DB_CancelLoadXFile();
             Com_Error(ERR_DROP,
                       "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
-                      (double)size / 1048576.0, g_block_mem_name[i], filename,
+                      (double)blockSize[i] / 1048576.0, g_block_mem_name[i], filename,
                       (double)DB_MemOverAllocatedMB());
         }
         s_chunks[i][0] = {data, size};

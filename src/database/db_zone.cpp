@@ -16,6 +16,7 @@
 #include "database/database.h"
 #include "effects/fx_db.h"
 #include "hud/hud_db.h"
+#include "platform/rcons.h"
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
 #include "render/render.h"
@@ -155,6 +156,9 @@ void DB_CalcLoadSize()
 
 bool DB_TryLoadXFileInternal(const char* zoneName, int zoneFlags)
 {
+    // A request is checked against the zone count when it is queued, but up to five zones may follow.
+    if (g_zoneCount == DB_MAX_ZONES)
+        Com_Error(ERR_DROP, "Max zone count exceeded");
     memset(&g_zones[g_zoneCount], 0, sizeof(XZone));
     char path[256];
     DB_BuildOSPath(zoneName, sizeof(path), path);
@@ -455,6 +459,7 @@ void DB_SyncXAssets()
     while (!DB_SysIsDatabaseReady())
     {
         WiiHandleErrors();
+        RConsSendText();
         Sys_Sleep(25);
     }
     R_EndRemoteScreenUpdate();
@@ -670,6 +675,14 @@ void DB_ResetDatabaseForTest()
 {
     DB_ResetZonesForTest();
     DB_ResetRegistryForTest();
+    DB_MemResetForTest();
+    Zip_ResetForTest();
+}
+
+void DB_ResetTouchedDatabaseForTest()
+{
+    DB_ResetZonesForTest();
+    DB_ResetTouchedRegistryForTest();
     DB_MemResetForTest();
     Zip_ResetForTest();
 }

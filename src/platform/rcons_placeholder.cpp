@@ -2,4 +2,9 @@
 // there is never text to send or serve.
 #include "platform/rcons.h"
 
-void RConsSendText() {}
+#include "core/call_trace.h"
+
+void RConsSendText()
+{
+    COM_TRACE_CALL();
+}

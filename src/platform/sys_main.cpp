@@ -41,9 +41,38 @@ typedef void (*StaticInitialiser)();
 // storage before the dvar registry whose texts are canonical strings. Each takes permanent memory in
 // the "Globals" phase, which the first allocation opens.
 const StaticInitialiser s_staticInitialisers[] = {
-    Com_InitVaBuffers, LargeLocal_StaticInit, MT_StaticInit, SL_StaticInit, Dvar_StaticInit, Com_InitStaticBuffers,
-    DB_StaticInit,     nullptr,
+    Com_InitVaBuffers, LargeLocal_StaticInit, MT_StaticInit, SL_StaticInit,
+    Dvar_StaticInit,   Com_InitStaticBuffers, DB_StaticInit, nullptr,
 };
+// Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
+// with its text, as a fatal one does.
+template <typename Step> void Sys_RunStartupStep(Step step)
+{
+    try
+    {
+        ComErrorSite site;
+        step();
+    }
+    catch (const ComErrorUnwind&)
+    {
+        Sys_Error("%s", com_errorMessage);
+    }
+}
+
+// Main-thread steps outside Com_Frame arm their own site; an error there ends as a frame's does.
+template <typename Step> void Sys_RunMainStep(Step step)
+{
+    try
+    {
+        ComErrorSite site;
+        step();
+    }
+    catch (const ComErrorUnwind&)
+    {
+        // Cleaned up below for the error's level.
+    }
+    Com_RecoverFromError();
+}
 } // namespace
 
 void Sys_RunStaticInitialisers()
@@ -95,7 +124,7 @@ int GameMain(int argc, char** argv)
     Dvar_Init();
     InitWiiTechniques();
     InitTiming();
-    Sys_BuildCommandLine(argc, argv);
+    Sys_RunStartupStep([&] { Sys_BuildCommandLine(argc, argv); });
     Sys_Milliseconds();
     LoadSymbolTable();
     zqInit();
@@ -111,7 +140,7 @@ int GameMain(int argc, char** argv)
         XFONTSetFrameBuffer(gSharedXFB);
         XFONTSetFgColor(1);
         WiiLoadPersistentState();
-        WiiCheckNAND();
+        Sys_RunMainStep(WiiCheckNAND);
         HBM_Resume();
         SetNotFirstInvocation();
 
@@ -119,10 +148,10 @@ int GameMain(int argc, char** argv)
         {
             for (;;)
             {
-                WiiHandleErrors();
+                Sys_RunMainStep(WiiHandleErrors);
                 if (gCurrentError == 0)
                     Com_Frame();
-                kesUpdate();
+                Sys_RunMainStep(kesUpdate);
             }
         }
         catch (const QuitGameUnwind&)
@@ -142,9 +171,7 @@ void QuitGame()
     throw QuitGameUnwind{-1};
 }
 
-void _epilog()
-{
-}
+void _epilog() {}
 
 void _unresolved()
 {

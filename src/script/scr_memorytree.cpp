@@ -8,6 +8,7 @@
 #include "core/com_print.h"
 #include "core/kx_glue.h"
 #include "core/pmem.h"
+#include "core/q_shared.h"
 #include "core/threads.h"
 #include "script/scr_error.h"
 
@@ -46,7 +47,7 @@ static int MT_NodeCount(scriptInstance_t inst)
     return 1 << MT_NodeBits(inst);
 }
 
-void MT_InitBits(scriptInstance_t inst)
+NO_FUZZ_COVERAGE void MT_InitBits(scriptInstance_t inst)
 {
     scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
     for (int v = 0; v < 256; ++v)

@@ -9,6 +9,7 @@
 #include "core/com_print.h"
 #include "core/kx_glue.h"
 #include "core/pmem.h"
+#include "core/q_shared.h"
 #include "script/scr_memorytree.h"
 
 #include <cstdio>
@@ -159,7 +160,7 @@ static void SL_UnlinkFreeEntry(HashEntry* table, unsigned int index)
 
 // ---- lifecycle -------------------------------------------------------------------------------------
 
-void SL_Init(scriptInstance_t inst)
+NO_FUZZ_COVERAGE void SL_Init(scriptInstance_t inst)
 {
     MT_Init(inst);
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);

@@ -83,6 +83,21 @@ TEST_F(CmdTest, TokenizingQuotesCommentsAndSeparators)
         EXPECT_EQ(Tokenize(c.text), c.tokens) << c.text;
 }
 
+// Control bytes separate words, except the text markers and the gamepad buttons' glyph codes.
+TEST_F(CmdTest, GamepadGlyphCodesAreWordCharacters)
+{
+    for (int c = 1; c <= 0x20; ++c)
+    {
+        bool glyph = (c >= 1 && c <= 6) || (c >= 14 && c <= 23) || (c >= 28 && c <= 31);
+        bool marker = c == 0x14 || c == 0x15 || c == 0x16;
+        const char text[] = {'a', char(c), 'b', 0};
+        TokenList expected = glyph || marker ? TokenList{text} : TokenList{"a", "b"};
+        EXPECT_EQ(Tokenize(text), expected) << "code " << c;
+    }
+    for (int c : {33, 42, 43, 7, 13, 24, 27, 0x80})
+        EXPECT_EQ(Key_IsValidGamePadChar(char(c)) != 0, c >= 33 && c <= 42) << "code " << c;
+}
+
 TEST_F(CmdTest, TheLastAllowedTokenTakesTheRestOfTheLine)
 {
     Cmd_TokenizeStringWithLimit("say  hello \"there\" // you", 2);

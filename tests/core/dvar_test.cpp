@@ -1,6 +1,7 @@
 // The dvar registry: registration and reinterpretation, setting from each source, domains, text forms,
 // the pool's limit and the reader/writer lock.
 #include "core/dvar_fixture.h"
+#include "script/scr_memorytree.h"
 
 #include <cfloat>
 #include <climits>
@@ -365,5 +366,64 @@ TEST_F(DvarRegistryTest, TheLockCountsReadersAndOneWriter)
     EXPECT_EQ(g_dvarCritSect.readCount.load(), 0);
     Sys_UnlockWrite(&g_dvarCritSect);
     EXPECT_EQ(g_dvarCritSect.writeCount.load(), 0);
+}
+
+unsigned int ServerRefs(const char* text)
+{
+    unsigned int id = SL_FindString(text, SCRIPTINSTANCE_SERVER);
+    return id ? RefString_RefCount(GetRefString(SCRIPTINSTANCE_SERVER, id)) : 0;
+}
+
+// Setting a slot to the text it holds already must not add a reference each time: the count is 16 bits.
+TEST_F(DvarRegistryTest, SettingTheHeldTextAgainKeepsTheReferenceCount)
+{
+    const dvar_s* latched = Dvar_RegisterString("ref_latched", "first", DVAR_LATCH, "");
+    Dvar_SetStringFromSource(latched, "second", DVAR_SOURCE_EXTERNAL);
+    const dvar_s* plain = Dvar_RegisterString("ref_plain", "a", 0, "");
+    Dvar_SetString(plain, "current");
+    Dvar_RegisterString("ref_reset", "one", 0, "");
+    Dvar_RegisterString("ref_reset", "default", 0, "");
+    unsigned int second = ServerRefs("second"), current = ServerRefs("current"), def = ServerRefs("default");
+    for (int i = 0; i < 10; ++i)
+    {
+        std::string again[3] = {"second", "current", "default"};
+        Dvar_SetStringFromSource(latched, again[0].c_str(), DVAR_SOURCE_EXTERNAL);
+        Dvar_SetString(plain, again[1].c_str());
+        Dvar_RegisterString("ref_reset", again[2].c_str(), 0, "");
+    }
+    EXPECT_EQ(ServerRefs("second"), second);
+    EXPECT_EQ(ServerRefs("current"), current);
+    EXPECT_EQ(ServerRefs("default"), def);
+    Dvar_Shutdown();
+    EXPECT_EQ(ServerRefs("second"), 0u);
+    EXPECT_EQ(ServerRefs("current"), 0u);
+    EXPECT_EQ(ServerRefs("default"), 0u);
+}
+
+// Registering while the string memory runs out raises its error through the registry's lock; the error's
+// own prints look dvars up, and afterwards the registry works on.
+TEST_F(DvarRegistryTest, AnErrorWhileRegisteringGivesTheLockBack)
+{
+    std::string config;
+    for (int line = 0; line < 600; ++line)
+    {
+        config += "set big" + std::to_string(line) + " " + std::to_string(line);
+        for (int i = 0; i < 990; ++i)
+            config += char('a' + (i * 7) % 26);
+        config += "\n";
+    }
+    CaughtComError caught = CatchComError([&] { Run(config.c_str()); });
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.code, ERR_DROP);
+    EXPECT_EQ(caught.message, PLAIN_TEXT "MT_AllocIndex: failed allocation of 998 bytes for script usage");
+    EXPECT_EQ(g_dvarCritSect.writeCount.load(), 0);
+    EXPECT_EQ(g_dvarCritSect.readCount.load(), 0);
+    EXPECT_NE(Dvar_FindVar("big0"), nullptr);
+    int named = 0;
+    Dvar_ForEachName([](const char* name) { EXPECT_NE(name, nullptr); });
+    for (int i = 0; i < 600; ++i)
+        named += Dvar_FindVar(("big" + std::to_string(i)).c_str()) != nullptr;
+    EXPECT_LT(named, 600);
+    EXPECT_NE(Dvar_RegisterBool("after_error", true, 0, ""), nullptr);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/hunk.h"
 #include "core/localization.h"
+#include "host/dvd/dvd_control.h"
 #include "host/nand/nand.h"
 #include "host/nand/nand_control.h"
 #include "host/sc/sc.h"
@@ -242,6 +243,65 @@ TEST_F(FilesTest, FlashErrorsAndMissingFiles)
     EXPECT_COM_ERROR(ERR_FATAL, "too many NAND files open, max is 32\n", FS_FOpenFileRead("NAND:/a.dat", &f));
     for (fileHandle_t h : open)
         FS_FCloseFile(h);
+}
+
+TEST_F(FilesTest, AFailedReadIsNotAFile)
+{
+    void* data = reinterpret_cast<void*>(1);
+    DVDHostFailRead(0);
+    EXPECT_EQ(FS_ReadFile("five.txt", &data), -1);
+    DVDHostFailRead(-1);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(FS_LoadStack(), 0);
+
+    // A failed flash read raises its error after the pages were taken; they come back.
+    ASSERT_TRUE(FS_WriteFile("NAND:/a.dat", "0123456789", 10));
+    int pagesFree = g_numPagesFree;
+    NANDHostFailCall("NANDRead", 0, NAND_RESULT_ECC_CRIT);
+    EXPECT_COM_ERROR(ERR_DROP, "PLATFORM_UI_NAND_07", FS_ReadFile("NAND:/a.dat", &data));
+    EXPECT_EQ(g_numPagesFree, pagesFree);
+    EXPECT_EQ(FS_LoadStack(), 0);
+    // And its slot: the file opens again.
+    EXPECT_EQ(FS_ReadCheckedFile("NAND:/a.dat", &data), 32);
+    FS_FreeCheckedFile(data);
+}
+
+TEST_F(FilesTest, TwoFlashFilesWrittenAtOnceAreBothCheckedFiles)
+{
+    fileHandle_t first = FS_FOpenFileWrite("NAND:/first.dat");
+    fileHandle_t second = FS_FOpenFileWrite("NAND:/second.dat");
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(FS_Write("one", 3, first), 3);
+    EXPECT_EQ(FS_Write("second", 6, second), 6);
+    FS_FCloseFile(second);
+    FS_FCloseFile(first);
+    const std::pair<const char*, const char*> files[] = {{"NAND:/first.dat", "one"},
+                                                         {"NAND:/second.dat", "second"}};
+    for (const auto& [path, text] : files)
+    {
+        void* data = nullptr;
+        EXPECT_EQ(FS_ReadCheckedFile(path, &data), 32) << path;
+        ASSERT_NE(data, nullptr);
+        EXPECT_STREQ(static_cast<const char*>(data), text);
+        FS_FreeCheckedFile(data);
+    }
+}
+
+TEST_F(FilesTest, OnlyTheBytesTheCheckedHeaderCoversAreTheFile)
+{
+    // A header that covers itself alone, with its checksum right, and text after it.
+    CheckedFileHeader header;
+    header.Init();
+    std::vector<uint8_t> image(reinterpret_cast<uint8_t*>(&header), reinterpret_cast<uint8_t*>(&header) + 12);
+    const char tail[] = "set unchecked 1\n";
+    image.insert(image.end(), tail, tail + sizeof(tail) - 1);
+    folders.WriteFlashFile("tail.dat", image);
+    void* data = nullptr;
+    FS_ReadCheckedFile("NAND:/tail.dat", &data);
+    ASSERT_NE(data, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(data), "");
+    FS_FreeCheckedFile(data);
 }
 
 TEST_F(FilesTest, DiscSlotsRunOut)

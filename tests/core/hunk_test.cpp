@@ -293,6 +293,26 @@ void HoldMostOfTheBuffer(unsigned int)
     serverReleased = true;
 }
 
+bool serverTookAll;
+
+void TakeTheWholeBuffer(unsigned int)
+{
+    LargeLocal all(LARGE_LOCAL_BUF_SIZE);
+    serverTookAll = true;
+}
+
+TEST_F(HunkTest, AnEmptyBufferGrantsItsWholeSizeOffTheMainThread)
+{
+    LargeLocal_StaticInit();
+    serverTookAll = false;
+    OSHostSetVirtualClock(true);
+    Sys_CreateThread(TakeTheWholeBuffer, THREAD_CONTEXT_SERVER);
+    Sys_Sleep(5);
+    OSHostSetVirtualClock(false);
+    EXPECT_TRUE(serverTookAll);
+    LargeLocalReset();
+}
+
 TEST_F(HunkTest, ALargeLocalThatDoesNotFitWaitsForABlockToComeBack)
 {
     LargeLocal_StaticInit();

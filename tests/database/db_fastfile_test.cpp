@@ -53,6 +53,7 @@ TEST_F(FastFileTest, HeaderFailuresGiveTheirMessages)
     {
         std::vector<uint8_t> file;
         const char* message;
+        const char* reason = nullptr; // printed on the line before the error
     };
     std::vector<uint8_t> good = EmptyZoneContent();
     Case cases[] = {
@@ -65,13 +66,17 @@ TEST_F(FastFileTest, HeaderFailuresGiveTheirMessages)
         {FF_WrapFile(good, "ZYff0100", 411),
          "Fastfile for zone 'z' could not be loaded (file not supported)"},
         {FF_WrapFile(good, "ZYff0100", 3), "Fastfile for zone 'z' is out of date (version 3, expecting 411)"},
-        {Header("ZYffu100", 411), "Fastfile for zone 'z' is corrupt or unreadable (file ends early)."},
-        {std::vector<uint8_t>{'Z', 'Y', 'f', 'f'},
-         "Fastfile for zone 'z' is corrupt or unreadable (header ends early)."},
+        {Header("ZYffu100", 411), "Fastfile for zone 'z' is corrupt or unreadable.", "file ends early"},
+        {std::vector<uint8_t>{'Z', 'Y', 'f', 'f'}, "Fastfile for zone 'z' is corrupt or unreadable.",
+         "header ends early"},
     };
     for (Case& c : cases)
     {
         EXPECT_COM_ERROR(ERR_DROP, c.message, FF_LoadZoneBytes(c.file, "z"));
+        if (c.reason)
+        {
+            EXPECT_TRUE(ConsoleHistoryHolds(std::string("Fastfile for zone 'z': ") + c.reason)) << c.reason;
+        }
         EXPECT_EQ(Zip_GetUsedBytes(), 0) << c.message;
     }
 }
@@ -91,8 +96,7 @@ TEST_F(FastFileTest, AFailedDiscReadEndsTheLoad)
     FFZone zone;
     zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
     DVDHostFailRead(0);
-    EXPECT_COM_ERROR(ERR_DROP, "Fastfile for zone 'z' is corrupt or unreadable (read failed).",
-                     FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
+    EXPECT_CORRUPT_ZONE("z", "read failed", FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
     DVDHostFailRead(-1);
 }
 
@@ -112,7 +116,12 @@ TEST_F(FastFileTest, TruncatedFilesEndTheLoadInsteadOfWaiting)
         if (e.raised)
         {
             EXPECT_EQ(e.code, ERR_DROP);
-            EXPECT_EQ(e.message.rfind("Fastfile for zone 'z' ", 0), 0u) << e.message;
+            // One of the two corrupt-file texts, exactly.
+            bool corrupt =
+                e.message == "Fastfile for zone 'z' is corrupt or unreadable." ||
+                (e.message.rfind("Fastfile for zone 'z' appears corrupt or unreadable (code ", 0) == 0 &&
+                 e.message.back() == ')');
+            EXPECT_TRUE(corrupt) << e.message;
         }
         DB_ResetRegistryForTest();
         DB_MemResetForTest();
@@ -180,7 +189,8 @@ TEST_F(FastFileTest, ABlockLargerThanTheBankGivesTheAllocationError)
     FF_PutXFile(c, blocks);
     for (int i = 0; i < 4; ++i)
         FF_PutU32(c, 0);
-    // A native block takes twice its stored bytes and a page, in 128-byte steps.
+    // The message gives the stored size; a native block takes twice its stored bytes and a page, in 128-byte
+    // steps.
     uint64_t size = (2ull * blocks[4] + 4096 + 127) & ~127ull;
     // The ring is taken from the high end before the blocks.
     int64_t high = (int64_t)((g_mem2.prim[PHYS_ALLOC_HIGH].pos - DB_RING_SIZE) & ~31u);
@@ -188,7 +198,7 @@ TEST_F(FastFileTest, ABlockLargerThanTheBankGivesTheAllocationError)
     char expected[256];
     snprintf(expected, sizeof(expected),
              "Could not allocate %.2f MB of type 'virtual' for zone 'z' needed an additional %.2f MB",
-             (double)size / 1048576.0, (double)(low + (int64_t)size - high) / 1048576.0);
+             (double)blocks[4] / 1048576.0, (double)(low + (int64_t)size - high) / 1048576.0);
     uint32_t lowBefore = g_mem2.prim[PHYS_ALLOC_LOW].pos;
     EXPECT_COM_ERROR(ERR_DROP, expected, FF_LoadZoneBytes(FF_WrapFile(c), "z"));
     // Nothing was taken: the bank's low end is where it was.

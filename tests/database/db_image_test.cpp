@@ -177,9 +177,7 @@ TEST_F(ImageTest, CorruptImagesEndTheLoad)
     image.texture.Palette = &palette;
     FFZone zone;
     zone.assets = {{ASSET_TYPE_IMAGE, {.image = &image}}};
-    EXPECT_COM_ERROR(ERR_DROP,
-                     "Fastfile for zone 'z' is corrupt or unreadable (palette outside the image's pixels).",
-                     FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
+    EXPECT_CORRUPT_ZONE("z", "palette outside the image's pixels", FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
 
     // More pixel bytes than block 6 holds.
     palette.PaletteSize = 0;
@@ -190,9 +188,7 @@ TEST_F(ImageTest, CorruptImagesEndTheLoad)
     size_t at = 8 + 4 * XFILE_BLOCK_PHYSICAL;
     content[at + 2] = 0;
     content[at + 3] = 0x10;
-    EXPECT_COM_ERROR(ERR_DROP,
-                     "Fastfile for zone 'z' is corrupt or unreadable (data past the end of its block).",
-                     FF_LoadZoneBytes(FF_WrapFile(content), "z"));
+    EXPECT_CORRUPT_ZONE("z", "data past the end of its block", FF_LoadZoneBytes(FF_WrapFile(content), "z"));
 
     // A file cut short inside the pixels.
     content = FF_WriteInflated(zone);
@@ -200,8 +196,7 @@ TEST_F(ImageTest, CorruptImagesEndTheLoad)
     CaughtComError caught = CatchComError([&] { FF_LoadZoneBytes(FF_WrapFile(content), "z"); });
     EXPECT_TRUE(caught.raised);
     EXPECT_EQ(caught.code, ERR_DROP);
-    EXPECT_EQ(caught.message.rfind("Fastfile for zone 'z' is corrupt or unreadable (", 0), 0u)
-        << caught.message;
+    EXPECT_EQ(caught.message, "Fastfile for zone 'z' is corrupt or unreadable.");
 }
 
 const tech_ent* Row(int row)

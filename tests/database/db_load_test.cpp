@@ -82,7 +82,8 @@ TEST_F(LoadTest, RoundTripsEveryLoadedType)
     EXPECT_EQ(fx->table[15].flesh[3], nullptr);
 
     ASSERT_EQ(g_varXAssetList.stringList.count, 2);
-    EXPECT_STREQ(SL_ConvertToString(g_varXAssetList.stringList.strings[0], SCRIPTINSTANCE_SERVER), "tag_origin");
+    EXPECT_STREQ(SL_ConvertToString(g_varXAssetList.stringList.strings[0], SCRIPTINSTANCE_SERVER),
+                 "tag_origin");
     EXPECT_STREQ(SL_ConvertToString(g_varXAssetList.stringList.strings[1], SCRIPTINSTANCE_SERVER), "j_head");
 }
 

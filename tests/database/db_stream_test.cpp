@@ -126,15 +126,12 @@ TEST_F(StreamTest, PoppingBlockZeroReleasesItsSpace)
     DB_PopStreamPos();
     EXPECT_EQ(DB_GetStoredStreamPos(0), 20u);
     // What lay in the released space can no longer be referred to.
-    EXPECT_COM_ERROR(
-        ERR_DROP,
-        "Fastfile for zone 'zone' is corrupt or unreadable (pointer outside the data placed so far).",
-        DB_ConvertOffsetToPointer(DB_MakeReferenceCode(0, 50), &db_type_raw_byte));
+    EXPECT_CORRUPT_ZONE("zone", "pointer outside the data placed so far",
+                        DB_ConvertOffsetToPointer(DB_MakeReferenceCode(0, 50), &db_type_raw_byte));
 }
 
 TEST_F(StreamTest, CorruptCodesAndLimitsEndTheLoad)
 {
-    const char* prefix = "Fastfile for zone 'zone' is corrupt or unreadable (";
     struct Case
     {
         const char* reason;
@@ -187,7 +184,7 @@ TEST_F(StreamTest, CorruptCodesAndLimitsEndTheLoad)
         Begin(sizes, Ints({1, 2, 3}));
         DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
         DB_LoadPiece(&db_type_int, 2);
-        EXPECT_COM_ERROR(ERR_DROP, std::string(prefix) + c.reason + ").", c.run());
+        EXPECT_CORRUPT_ZONE("zone", c.reason, c.run());
         DB_CancelLoadXFile();
         DB_CloseFile(f);
         f = nullptr;
@@ -201,9 +198,7 @@ TEST_F(StreamTest, AStringPastItsBlockEndsTheLoad)
     std::vector<uint8_t> c = {'a', 'b', 'c', 'd', 'e', 0};
     Begin(sizes, c);
     DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
-    EXPECT_COM_ERROR(ERR_DROP,
-                     "Fastfile for zone 'zone' is corrupt or unreadable (string past the end of its block).",
-                     Load_XStringCustom());
+    EXPECT_CORRUPT_ZONE("zone", "string past the end of its block", Load_XStringCustom());
 }
 
 TEST_F(StreamTest, ABlockGrowsWhenNativeRecordsOutgrowIt)

@@ -1,6 +1,7 @@
 // Zones on the database thread: requests, the post-load step, unloading by free flags, missing zones.
 #include "support/fastfile_support.h"
 
+#include "core/call_trace.h"
 #include "core/threads.h"
 #include "database/database.h"
 #include "host/dvd/dvd_control.h"
@@ -154,5 +155,64 @@ TEST_F(ZoneTest, StartUpLoadsTheSampleDiscZonesAroundItsInitialisation)
     EXPECT_STREQ(Text("maps/_load.gsc"), "main()\n{\n}\n");
     // A preset missing from every zone takes the default the first start-up zone carries.
     EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "metal", false, 0).physPreset->mass, 1.0f);
+}
+
+TEST_F(ZoneTest, TheZoneAfterTheThirtySecondFailsAndWritesNothing)
+{
+    for (int i = 0; i <= 32; ++i)
+        WriteZone(("z" + std::to_string(i)).c_str(), "a.txt", "z");
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(DB_TryLoadZoneForTest(("z" + std::to_string(i)).c_str(), 1));
+    EXPECT_COM_ERROR(ERR_DROP, "Max zone count exceeded", DB_TryLoadZoneForTest("z32", 1));
+    EXPECT_FALSE(DB_IsZoneLoaded("z32"));
+    EXPECT_TRUE(DB_IsZoneLoaded("z31"));
+}
+
+TEST_F(ZoneTest, ALookupLetsTheHeldDatabaseThreadReadWhileItWaits)
+{
+    WriteZone("base", "b.txt", "base");
+    WriteZone("late", "a.txt", "late");
+    XZoneInfo base[] = {{"base", 1, 0}};
+    DB_LoadXAssets(base, 1, 1); // the database thread is running
+    Sys_SuspendDatabaseThread(THREAD_OWNER_DATABASE);
+    XZoneInfo info[] = {{"late", 1, 0}};
+    DB_LoadXAssets(info, 1, 0);
+    RawFile* raw = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "a.txt", false, 2000).rawfile;
+    EXPECT_TRUE(Sys_HaveSuspendedDatabaseThread(THREAD_OWNER_DATABASE));
+    Sys_ResumeDatabaseThread(THREAD_OWNER_DATABASE);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_STREQ(raw->buffer, "late");
+}
+
+TEST_F(ZoneTest, WaitingForTheDatabaseThreadServesTheRemoteConsole)
+{
+    WriteZone("base", "a.txt", "base");
+    XZoneInfo info[] = {{"base", 1, 0}};
+    DB_LoadXAssets(info, 1, 0);
+    Com_ClearCallTrace();
+    DB_SyncXAssets();
+    std::vector<std::string> trace(com_callTrace, com_callTrace + com_callTraceCount);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "RConsSendText"), trace.end());
+}
+
+TEST_F(ZoneTest, AZoneThatHoldsANameTwiceLeavesNothingOfItBehindWhenUnloaded)
+{
+    RawFile one = {"a.txt", 3, "one"}, two = {"a.txt", 3, "two"};
+    FFZone dup;
+    dup.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &one}}, {ASSET_TYPE_RAWFILE, {.rawfile = &two}}};
+    FF_WriteDiscZone("dup", FF_WriteZone(dup));
+    WriteZone("other", "b.txt", "b");
+    XZoneInfo load[] = {{"dup", 8, 0}};
+    DB_LoadXAssets(load, 1, 1);
+    EXPECT_STREQ(Text("a.txt"), "two");
+    // The unloaded zone's slot is taken by the next zone at once.
+    XZoneInfo next[] = {{nullptr, 0, 8}, {"other", 8, 0}};
+    DB_LoadXAssets(next, 2, 1);
+    EXPECT_FALSE(DB_IsZoneLoaded("dup"));
+    EXPECT_EQ(DB_FindXAssetEntry(ASSET_TYPE_RAWFILE, "a.txt"), nullptr);
+    EXPECT_STREQ(Text("b.txt"), "b");
+    XAssetHeader raw[4];
+    ASSERT_EQ(DB_GetAllXAssetOfType_FastFile(ASSET_TYPE_RAWFILE, raw, 4), 1);
+    EXPECT_STREQ(raw[0].rawfile->buffer, "b");
 }
 } // namespace

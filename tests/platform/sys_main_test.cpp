@@ -3,10 +3,13 @@
 #include "platform/sys_main.h"
 
 #include "core/call_trace.h"
+#include "core/dvar.h"
 #include "host/dvd/dvd_control.h"
 #include "host/vi/vi_control.h"
+#include "support/disc_flash.h"
 #include "support/test_support.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,5 +86,56 @@ TEST_F(SysMainTest, QuitOnTheCommandLineReturnsOne)
     std::string prog = "brandvell", arg = "+quit";
     char* argv[] = {prog.data(), arg.data(), nullptr};
     EXPECT_EQ(GameMain(2, argv), 1);
+}
+
+TEST_F(SysMainTest, AFirstArgumentThatFillsTheCommandLineEndsStartUpWithTheOverflowError)
+{
+    OSHostSetVirtualClock(true);
+    std::string prog = "brandvell", full(1023, 'a'), more = "x";
+    char* argv[] = {prog.data(), full.data(), more.data(), nullptr};
+    CaughtHostStop stop = CatchHostStop([&] { GameMain(3, argv); });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.stop, OS_HOST_STOP_FATAL);
+    EXPECT_NE(stop.text.find("I_strncat: already overflowed"), std::string::npos) << stop.text;
+}
+
+// A drop error while the start-up configs run is cleaned up as a frame's would be; the loop goes on.
+TEST_F(SysMainTest, ADropErrorInTheStartUpConfigsDoesNotEscapeGameMain)
+{
+    DiscFlashFolders folders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(BRANDVELL_TEST_SAMPLE_DISC))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        std::filesystem::path to =
+            folders.DiscPath(std::filesystem::relative(entry.path(), BRANDVELL_TEST_SAMPLE_DISC).string());
+        std::filesystem::create_directories(to.parent_path());
+        std::filesystem::copy_file(entry.path(), to);
+    }
+    folders.WriteDiscFile("default.cfg", std::string("exec default.cfg\n"));
+    folders.MountDisc();
+    OSHostSetVirtualClock(true);
+    VIHostSetFlipLimit(static_cast<int>(VIHostGetFlipCount()) + 2);
+    std::string prog = "brandvell";
+    char* argv[] = {prog.data(), nullptr};
+    bool escaped = false;
+    CaughtHostStop stop = CatchHostStop(
+        [&]
+        {
+            try
+            {
+                GameMain(1, argv);
+            }
+            catch (const ComErrorUnwind&)
+            {
+                escaped = true;
+            }
+        });
+    VIHostSetFlipLimit(0);
+    EXPECT_FALSE(escaped);
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.stop, OS_HOST_STOP_RETURN_TO_MENU);
+    EXPECT_STREQ(Dvar_GetString("com_errorMessageRef"),
+                 PLAIN_TEXT "Cmd_TokenizeString: more than 8 nested command lines");
 }
 } // namespace

@@ -112,3 +112,13 @@ void DatabaseTest::TearDown()
     disc_.reset();
     EngineTest::TearDown();
 }
+
+bool ConsoleHistoryHolds(const std::string& text)
+{
+    for (const char* line : com_consoleBuffer)
+    {
+        if (strstr(line, text.c_str()))
+            return true;
+    }
+    return false;
+}

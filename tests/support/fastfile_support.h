@@ -34,3 +34,19 @@ class DatabaseTest : public EngineTest
   private:
     std::unique_ptr<DiscFlashFolders> disc_;
 };
+
+// Whether a line of the console history holds text.
+bool ConsoleHistoryHolds(const std::string& text);
+
+// The corrupt-file error of a zone, with what was wrong printed on its own line before it.
+#define EXPECT_CORRUPT_ZONE(zone, reason, statement)                                                         \
+    do                                                                                                       \
+    {                                                                                                        \
+        CaughtComError caught_ = CatchComError([&] { statement; });                                          \
+        EXPECT_TRUE(caught_.raised) << "no Com_Error from " #statement;                                      \
+        EXPECT_EQ(caught_.code, ERR_DROP);                                                                   \
+        EXPECT_EQ(caught_.message,                                                                           \
+                  std::string("Fastfile for zone '") + (zone) + "' is corrupt or unreadable.");              \
+        EXPECT_TRUE(ConsoleHistoryHolds(std::string("Fastfile for zone '") + (zone) + "': " + (reason)))     \
+            << (reason);                                                                                     \
+    } while (0)

@@ -1,0 +1,65 @@
+// Arbitrary bytes as the loader's arguments (split at NUL bytes): joined into the command line, split into
+// its console lines, and its "set" lines applied to the registry as start-up does.
+#include "core/cmd.h"
+#include "core/com_print.h"
+#include "core/common.h"
+#include "core/dvar.h"
+#include "fuzz/fuzz_engine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool commandsAdded;
+    if (!commandsAdded)
+    {
+        Fuzz_StartEngineOnce();
+        Dvar_Init();
+        commandsAdded = true;
+    }
+    Dvar_ResetForTest();
+    Fuzz_ResetServerStrings();
+
+    std::vector<std::string> args = {"brandvell"};
+    args.emplace_back();
+    for (size_t i = 0; i < size && args.size() < 64; ++i)
+    {
+        if (data[i])
+            args.back() += char(data[i]);
+        else
+            args.emplace_back();
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    try
+    {
+        ComErrorSite site;
+        Sys_BuildCommandLine(int(args.size()), argv.data());
+        if (strlen(sys_cmdline) >= SYS_CMDLINE_SIZE)
+            __builtin_trap();
+        Com_ParseCommandLine(sys_cmdline);
+        if (com_numConsoleLines < 1 || com_numConsoleLines > MAX_CONSOLE_LINES)
+            __builtin_trap();
+        for (int i = 0; i < com_numConsoleLines; ++i)
+        {
+            if (com_consoleLines[i] < sys_cmdline || com_consoleLines[i] >= sys_cmdline + SYS_CMDLINE_SIZE)
+                __builtin_trap();
+        }
+        Com_StartupVariable("loc_language");
+        Com_StartupVariable(nullptr);
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+    }
+    return 0;
+}

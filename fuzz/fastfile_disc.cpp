@@ -1,0 +1,52 @@
+// Arbitrary bytes as a zone file on the disc, loaded as the database thread loads one: opened through the
+// file system and read in pieces into the ring by the disc's asynchronous reads. As they are when the
+// first byte is odd, after a valid header otherwise.
+#include "core/com_print.h"
+#include "database/db_local.h"
+#include "fuzz/fuzz_engine.h"
+#include "host/dvd/dvd_control.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static std::string disc;
+    if (disc.empty())
+    {
+        Fuzz_StartEngineOnce();
+        disc = Fuzz_MakeScratchFolder("disc");
+    }
+    DB_ResetTouchedDatabaseForTest();
+    Fuzz_ResetServerStrings();
+    DB_MemSetLimitForTest(4u << 20);
+
+    FILE* f = fopen((disc + "/fuzz.ff").c_str(), "wb");
+    if (!f)
+        abort();
+    if (!size || !(data[0] & 1))
+    {
+        static const uint8_t header[12] = {'Z', 'Y', 'f', 'f', 'u', '1', '0', '0', 0, 0, 1, 0x9b};
+        fwrite(header, 1, sizeof(header), f);
+    }
+    if (size > 1)
+        fwrite(data + 1, 1, size - 1, f);
+    fclose(f);
+    DVDHostSetDiscFolder(disc.c_str());
+
+    try
+    {
+        ComErrorSite site;
+        DB_TryLoadZoneForTest("fuzz", 1);
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+    }
+    DVDHostResetForTest();
+    return 0;
+}

@@ -1,0 +1,95 @@
+// The host loader's options: --fault values read into the stand-ins' fault controls, and refused forms.
+#include "host/dvd/dvd.h"
+#include "host/dvd/dvd_control.h"
+#include "host/loader/loader_control.h"
+#include "host/nand/nand.h"
+#include "host/nand/nand_control.h"
+#include "support/disc_flash.h"
+#include "support/test_support.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using LoaderTest = EngineTest;
+
+TEST_F(LoaderTest, FaultValuesAreReadOrRefused)
+{
+    struct Case
+    {
+        const char* spec;
+        bool ok;
+        LoaderFault::Kind kind = LoaderFault::DVD_READ;
+        uint32_t count = 0;
+        int32_t result = -64;
+    };
+    const Case cases[] = {
+        {"dvd-read:3", true, LoaderFault::DVD_READ, 3, -64},
+        {"dvd-removed", true, LoaderFault::DVD_REMOVED, 0, -64},
+        {"nand-full", true, LoaderFault::NAND_FULL, 0, -64},
+        {"nand-call:NANDWrite:2", true, LoaderFault::NAND_CALL, 2, -64},
+        {"nand-call:NANDOpen:1:-5", true, LoaderFault::NAND_CALL, 1, -5},
+        {"nand-capacity:100:20", true, LoaderFault::NAND_CAPACITY, 100, -64},
+        {"dvd-read:0", false},
+        {"dvd-read:x", false},
+        {"dvd-read", false},
+        {"dvd-removed:1", false},
+        {"nand-call:fopen:1", false},
+        {"nand-call:NANDOpen:1:5", false},
+        {"nand-capacity:100", false},
+        {"disc-on-fire", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+    {
+        LoaderFault fault;
+        std::string error;
+        EXPECT_EQ(Loader_ParseFault(c.spec, &fault, &error), c.ok) << c.spec;
+        if (!c.ok)
+        {
+            EXPECT_NE(error.find(std::string("'") + c.spec + "'"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(fault.kind, c.kind) << c.spec;
+        EXPECT_EQ(fault.count, c.count) << c.spec;
+        EXPECT_EQ(fault.result, c.result) << c.spec;
+    }
+    std::string a0 = "brandvell", a1 = "--fault", a2 = "nand-full", a3 = "--fault", a4 = "dvd-read:2",
+                a5 = "+quit";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
+    LoaderOptions options;
+    std::string error;
+    EXPECT_EQ(Loader_ParseOptions(6, argv, &options, &error), 5);
+    EXPECT_EQ(options.faults.size(), 2u);
+    std::string bad = "dvd-read:-1";
+    argv[2] = bad.data();
+    EXPECT_EQ(Loader_ParseOptions(6, argv, &options, &error), -1);
+}
+
+TEST_F(LoaderTest, FaultsReachTheStandIns)
+{
+    DiscFlashFolders folders;
+    folders.WriteDiscFile("a.bin", std::vector<uint8_t>(64, 1));
+    folders.MountDisc();
+    std::vector<LoaderFault> faults(3);
+    std::string error;
+    ASSERT_TRUE(Loader_ParseFault("dvd-read:2", &faults[0], &error));
+    ASSERT_TRUE(Loader_ParseFault("nand-call:NANDCreate:1:-5", &faults[1], &error));
+    ASSERT_TRUE(Loader_ParseFault("nand-capacity:100:20", &faults[2], &error));
+    Loader_ApplyFaults(faults);
+
+    DVDFileInfo file;
+    ASSERT_TRUE(DVDFastOpen(DVDConvertPathToEntrynum("a.bin"), &file));
+    alignas(32) uint8_t buffer[64];
+    EXPECT_EQ(DVDReadPrio(&file, buffer, 64, 0, 2), 64);
+    EXPECT_LT(DVDReadPrio(&file, buffer, 64, 0, 2), 0);
+    EXPECT_EQ(DVDReadPrio(&file, buffer, 64, 0, 2), 64);
+    DVDClose(&file);
+
+    EXPECT_EQ(NANDCreate("x.dat", NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0), NAND_RESULT_ECC_CRIT);
+    uint32_t answer = 0;
+    EXPECT_EQ(NANDCheck(101, 1, &answer), NAND_RESULT_OK);
+    EXPECT_NE(answer, 0u); // more blocks than there are
+}
+} // namespace
