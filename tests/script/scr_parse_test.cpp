@@ -196,7 +196,8 @@ TEST_F(ScriptParseTest, BadTokensAreCompileErrorsAtTheirByte)
         {"#foo", "#", 0},
         {"a\\", "\\", 1},
         {"f() { x = \"ab\ncd\"; }", "\"", 10},
-        {"x \"abc", "\"", 2}, {"f() { x = &\"ab", "\"", 11},
+        {"x \"abc", "\"", 2},
+        {"f() { x = a &\"ab", "\"", 13},
         {"\x01", "\x01", 0},
         {"ok\xC3", "\xC3", 2},
     };
