@@ -17,13 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-// Inputs are cut to this, so that the references a batch of parses adds to one string stay far below
-// the 16-bit count.
+// Inputs are cut to this.
 constexpr size_t SCRIPT_FUZZ_MAX_INPUT = 4096;
-// Parses between two resets of the strings, whose references the parse tree alone holds.
-constexpr int RUNS_PER_STRING_RESET = 8;
+// The parse tree alone holds the references its strings get, so the strings are reset once the text
+// parsed since the last reset could near a limit: every NAME or string token is at least two bytes and
+// adds at most one reference and two strings, which keeps the 16-bit counts, the 25,000 hash entries
+// and the memory tree's nodes (16,384 for the client) clear.
+constexpr size_t SCRIPT_FUZZ_TEXT_PER_RESET[SCRIPT_INSTANCE_MAX] = {16384, 8192};
 
-int g_runs[SCRIPT_INSTANCE_MAX];
+size_t g_textSinceReset[SCRIPT_INSTANCE_MAX];
+bool g_stringsReady[SCRIPT_INSTANCE_MAX];
 
 void StartOnce()
 {
@@ -36,13 +39,16 @@ void StartOnce()
     started = true;
 }
 
-void ResetStringsEveryFewRuns(scriptInstance_t inst)
+void ResetStringsWhenNeeded(scriptInstance_t inst, size_t len)
 {
-    if (g_runs[inst]++ % RUNS_PER_STRING_RESET)
+    g_textSinceReset[inst] += len;
+    if (g_stringsReady[inst] && g_textSinceReset[inst] <= SCRIPT_FUZZ_TEXT_PER_RESET[inst])
         return;
     SL_Shutdown(inst);
     MT_Init(inst);
     SL_Init(inst);
+    g_stringsReady[inst] = true;
+    g_textSinceReset[inst] = len;
 }
 } // namespace
 
@@ -55,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const scriptInstance_t inst = (data[0] & 1) ? SCRIPTINSTANCE_CLIENT : SCRIPTINSTANCE_SERVER;
     const size_t len = size - 1 < SCRIPT_FUZZ_MAX_INPUT ? size - 1 : SCRIPT_FUZZ_MAX_INPUT;
     const std::string text(reinterpret_cast<const char*>(data) + 1, len);
-    ResetStringsEveryFewRuns(inst);
+    ResetStringsWhenNeeded(inst, len);
     gScrCompilePub[inst].in_ptr = "+";
     gScrCompilePub[inst].parseBuf = text.c_str();
     gScrCompilePub[inst].far_function_count = 0;

@@ -717,3 +717,26 @@ TEST_F(ScriptParseTest, ListShapes)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(call.node) % alignof(sval_u), 0u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScriptParseTest, ParsesARealisticScriptAcrossManyReads)
+{
+    // Long enough that the scanner refills its buffer many times, with tokens across line ends.
+    std::string text = "#include maps\\_utility;\n#using_animtree(\"generic_human\");\n";
+    for (int i = 0; i < 400; ++i)
+        text += "func" + std::to_string(i) +
+                "(a, b)\r\n{\n\tself endon(\"death\");\n\tfor (i = 0; i < a.size; i++)\n\t{\n"
+                "\t\tif (isdefined(a[i]) && a[i].health > 0) // alive\n\t\t\ta[i] thread "
+                "maps\\_utility::kill(b, \"MOD_\" + i);\n\t\telse\n\t\t\tcontinue;\n\t}\n"
+                "\t/* wait a frame */ wait 0.05;\n\tlevel notify(\"done\", a, b);\n\treturn ::func0;\n}\n";
+    const CaughtComError caught = CatchComError([&] { Parse(text); });
+    ASSERT_FALSE(caught.raised) << caught.message;
+    int count = 0;
+    for (const sval_u* e = yaccResult.node[1].node[0].node[1].node; e; e = e[1].node)
+        ++count;
+    EXPECT_EQ(count, 401); // the using_animtree line and 400 functions
+    // One include and one far call per function.
+    EXPECT_EQ(gScrCompilePub[SCRIPTINSTANCE_SERVER].far_function_count, 401);
+}
+} // namespace
