@@ -10,12 +10,6 @@ scr_classStruct_t gClientClassMap[CLASS_NUM_COUNT] = {
     {0, 0, 'e', "entity"}, {0, 0, 'h', "hudelem"}, {0, 0, 'p', "pathnode"}, {0, 0, 'v', "vehiclenode"}};
 scr_classStruct_t* const gScrClassMap[SCRIPT_INSTANCE_MAX] = {gServerClassMap, gClientClassMap};
 
-static inline void Scr_ReleaseValue(scriptInstance_t inst, VariableValue* value)
-{
-    RemoveRefToValue(inst, value->type, value->u);
-    value->type = VAR_UNDEFINED;
-}
-
 // ---- arrays ----------------------------------------------------------------------------------------
 
 void Scr_EvalArray(scriptInstance_t inst, VariableValue* value, VariableValue* index)

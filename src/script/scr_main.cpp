@@ -31,7 +31,7 @@ void Scr_VM_Init(scriptInstance_t inst)
     vm.stack[0].type = VAR_CODEPOS;
     vm.function_count = 0;
     vm.function_frame = vm.function_frame_start;
-    vm.localVars = gScrVmGlob[inst].localVarsStack - 1;
+    vm.localVars = gScrVmGlob[inst].localVarsStack;
     pub.evaluate = false;
     vm.debugCode = false;
     vm.terminal_error = false;

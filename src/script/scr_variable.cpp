@@ -802,11 +802,6 @@ unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned
     return Scr_AllocObjectOfType(inst, VAR_CHILD_THREAD, parentLocalId, static_cast<uint16_t>(self));
 }
 
-void AddRefToObject(scriptInstance_t inst, unsigned int id)
-{
-    ++Parents(inst)[id].u.o.refCount;
-}
-
 void RemoveRefToEmptyObject(scriptInstance_t inst, unsigned int id)
 {
     Entry& e = Parents(inst)[id];
@@ -879,29 +874,14 @@ void ClearObject(scriptInstance_t inst, unsigned int id)
     RemoveRefToEmptyObject(inst, id);
 }
 
-unsigned int GetObjectType(scriptInstance_t inst, unsigned int id)
-{
-    return TypeOf(Parents(inst)[id]);
-}
-
 bool IsObjectFree(scriptInstance_t inst, unsigned int id)
 {
     return Status(Parents(inst)[id]) == VAR_STAT_FREE;
 }
 
-bool IsFieldObject(scriptInstance_t inst, unsigned int id)
-{
-    return TypeOf(Parents(inst)[id]) < VAR_ARRAY;
-}
-
 unsigned int GetArraySize(scriptInstance_t inst, unsigned int id)
 {
     return Parents(inst)[id].u.o.u;
-}
-
-unsigned int GetRefCount(scriptInstance_t inst, unsigned int id)
-{
-    return Parents(inst)[id].u.o.refCount;
 }
 
 void Scr_FreeObjects(scriptInstance_t inst)
@@ -1064,24 +1044,11 @@ unsigned int GetParentLocalId(scriptInstance_t inst, unsigned int id)
     return NameOf(Parents(inst)[id]);
 }
 
-unsigned int GetSafeParentLocalId(scriptInstance_t inst, unsigned int id)
-{
-    const Entry& e = Parents(inst)[id];
-    if (Status(e) == VAR_STAT_FREE || TypeOf(e) != VAR_CHILD_THREAD)
-        return 0;
-    return NameOf(e);
-}
-
 unsigned int GetStartLocalId(scriptInstance_t inst, unsigned int id)
 {
     while (TypeOf(Parents(inst)[id]) == VAR_CHILD_THREAD)
         id = NameOf(Parents(inst)[id]);
     return id;
-}
-
-unsigned int Scr_GetSelf(scriptInstance_t inst, unsigned int id)
-{
-    return Parents(inst)[id].u.o.u;
 }
 
 void Scr_ClearThread(scriptInstance_t inst, unsigned int id)

@@ -236,17 +236,13 @@ unsigned int Scr_AllocArray(scriptInstance_t inst);
 unsigned int AllocEntity(scriptInstance_t inst, unsigned int classnum, unsigned short entnum, int clientNum);
 unsigned int AllocThread(scriptInstance_t inst, unsigned int self);
 unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId);
-void AddRefToObject(scriptInstance_t inst, unsigned int id);
 void RemoveRefToObject(scriptInstance_t inst, unsigned int id);
 void RemoveRefToEmptyObject(scriptInstance_t inst, unsigned int id);
 void Scr_FreeValue(scriptInstance_t inst, unsigned int id);
 void ClearObject(scriptInstance_t inst, unsigned int id);
 void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId);
-unsigned int GetObjectType(scriptInstance_t inst, unsigned int id);
 bool IsObjectFree(scriptInstance_t inst, unsigned int id);
-bool IsFieldObject(scriptInstance_t inst, unsigned int id);
 unsigned int GetArraySize(scriptInstance_t inst, unsigned int id);
-unsigned int GetRefCount(scriptInstance_t inst, unsigned int id);
 void Scr_FreeObjects(scriptInstance_t inst);
 
 // ---- references of values --------------------------------------------------------------------------
@@ -268,9 +264,7 @@ void Scr_SetThreadWaitTime(scriptInstance_t inst, unsigned int id, unsigned int 
 unsigned int Scr_GetThreadWaitTime(scriptInstance_t inst, unsigned int id);
 void Scr_ClearWaitTime(scriptInstance_t inst, unsigned int id);
 unsigned int GetParentLocalId(scriptInstance_t inst, unsigned int id);
-unsigned int GetSafeParentLocalId(scriptInstance_t inst, unsigned int id);
 unsigned int GetStartLocalId(scriptInstance_t inst, unsigned int id);
-unsigned int Scr_GetSelf(scriptInstance_t inst, unsigned int id);
 void Scr_ClearThread(scriptInstance_t inst, unsigned int id);
 void Scr_StopThread(scriptInstance_t inst, unsigned int id);
 void Scr_KillEndonThread(scriptInstance_t inst, unsigned int id);
@@ -286,3 +280,38 @@ bool Scr_IsThreadAlive(unsigned int id, scriptInstance_t inst);
 const char* Scr_CheckVariableStore(scriptInstance_t inst, unsigned int* usedObjects,
                                    unsigned int* usedChildren, unsigned int* refsFromStore);
 #endif
+
+// ---- small accessors, inline for the interpreter's hot paths ------------------------------------
+
+inline void AddRefToObject(scriptInstance_t inst, unsigned int id)
+{
+    ++ScrVar_Object(inst, id).u.o.refCount;
+}
+
+inline unsigned int GetObjectType(scriptInstance_t inst, unsigned int id)
+{
+    return ScrVar_Object(inst, id).w & VAR_MASK;
+}
+
+inline bool IsFieldObject(scriptInstance_t inst, unsigned int id)
+{
+    return (ScrVar_Object(inst, id).w & VAR_MASK) < VAR_ARRAY;
+}
+
+inline unsigned int GetRefCount(scriptInstance_t inst, unsigned int id)
+{
+    return ScrVar_Object(inst, id).u.o.refCount;
+}
+
+inline unsigned int Scr_GetSelf(scriptInstance_t inst, unsigned int id)
+{
+    return ScrVar_Object(inst, id).u.o.u;
+}
+
+inline unsigned int GetSafeParentLocalId(scriptInstance_t inst, unsigned int id)
+{
+    const VariableValueInternal& e = ScrVar_Object(inst, id);
+    if ((e.w & VAR_STAT_MASK) == VAR_STAT_FREE || (e.w & VAR_MASK) != VAR_CHILD_THREAD)
+        return 0;
+    return e.w >> VAR_NAME_BITS;
+}

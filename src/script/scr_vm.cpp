@@ -417,7 +417,8 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
               int& opcode)
 {
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
-    const unsigned int* const locals = gScrVmPub[inst].localVars;
+    scrVmPub_t& vm = gScrVmPub[inst];
+    const unsigned int* locals = vm.localVars;
     const char* pos = fs.pos;
     VariableValue* top = fs.top;
     auto counted = [](int type) { return type >= VAR_OBJECT && type <= VAR_VECTOR; };
@@ -442,54 +443,263 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
             RemoveRefToValue(inst, oldType, oldValue);
     };
     // Threaded dispatch: each instruction jumps to the next one's handler through its own branch.
-    static void* table[256];
-    static bool tableReady;
-    if (!tableReady)
-    {
-        for (void*& entry : table)
-            entry = &&slow;
-        table[OP_EvalLocalVariableCached0] = &&L_OP_EvalLocalVariableCached0;
-        table[OP_EvalLocalVariableCached1] = &&L_OP_EvalLocalVariableCached1;
-        table[OP_EvalLocalVariableCached2] = &&L_OP_EvalLocalVariableCached2;
-        table[OP_EvalLocalVariableCached3] = &&L_OP_EvalLocalVariableCached3;
-        table[OP_EvalLocalVariableCached4] = &&L_OP_EvalLocalVariableCached4;
-        table[OP_EvalLocalVariableCached5] = &&L_OP_EvalLocalVariableCached5;
-        table[OP_EvalLocalVariableCached] = &&L_OP_EvalLocalVariableCached;
-        table[OP_SetLocalVariableFieldCached0] = &&L_OP_SetLocalVariableFieldCached0;
-        table[OP_SetLocalVariableFieldCached] = &&L_OP_SetLocalVariableFieldCached;
-        table[OP_EvalLocalVariableRefCached0] = &&L_OP_EvalLocalVariableRefCached0;
-        table[OP_EvalLocalVariableRefCached] = &&L_OP_EvalLocalVariableRefCached;
-        table[OP_SetVariableField] = &&L_OP_SetVariableField;
-        table[OP_GetZero] = &&L_OP_GetZero;
-        table[OP_GetByte] = &&L_OP_GetByte;
-        table[OP_GetNegByte] = &&L_OP_GetNegByte;
-        table[OP_GetUnsignedShort] = &&L_OP_GetUnsignedShort;
-        table[OP_GetInteger] = &&L_OP_GetInteger;
-        table[OP_Inc] = &&L_OP_Inc;
-        table[OP_Dec] = &&L_OP_Dec;
-        table[OP_GetString] = &&L_OP_GetString;
-        table[OP_PreFunctionCall] = &&L_OP_PreFunctionCall;
-        table[OP_CheckClearParams] = &&L_OP_CheckClearParams;
-        table[OP_Plus] = &&L_OP_Plus;
-        table[OP_Minus] = &&L_OP_Minus;
-        table[OP_Multiply] = &&L_OP_Multiply;
-        table[OP_Mod] = &&L_OP_Mod;
-        table[OP_Less] = &&L_OP_Less;
-        table[OP_Greater] = &&L_OP_Greater;
-        table[OP_LessEqual] = &&L_OP_LessEqual;
-        table[OP_GreaterEqual] = &&L_OP_GreaterEqual;
-        table[OP_Equality] = &&L_OP_Equality;
-        table[OP_Inequality] = &&L_OP_Inequality;
-        table[OP_BitAnd] = &&L_OP_BitAnd;
-        table[OP_BitOr] = &&L_OP_BitOr;
-        table[OP_JumpOnFalse] = &&L_OP_JumpOnFalse;
-        table[OP_JumpOnTrue] = &&L_OP_JumpOnTrue;
-        table[OP_Jump] = &&L_OP_Jump;
-        table[OP_JumpBack] = &&L_OP_JumpBack;
-        table[OP_DecTop] = &&L_OP_DecTop;
-        table[OP_EvalLocalArrayCached] = &&L_OP_EvalLocalArrayCached;
-        tableReady = true;
-    }
+    // One entry per byte value, in opcode order; bytes this path does not take go to the general loop.
+    static void* const table[256] = {&&slow,
+                                     &&L_OP_Return,
+                                     &&slow,
+                                     &&L_OP_GetZero,
+                                     &&L_OP_GetByte,
+                                     &&L_OP_GetNegByte,
+                                     &&L_OP_GetUnsignedShort,
+                                     &&slow,
+                                     &&L_OP_GetInteger,
+                                     &&slow,
+                                     &&L_OP_GetString,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_EvalLocalVariableCached0,
+                                     &&L_OP_EvalLocalVariableCached1,
+                                     &&L_OP_EvalLocalVariableCached2,
+                                     &&L_OP_EvalLocalVariableCached3,
+                                     &&L_OP_EvalLocalVariableCached4,
+                                     &&L_OP_EvalLocalVariableCached5,
+                                     &&L_OP_EvalLocalVariableCached,
+                                     &&L_OP_EvalLocalArrayCached,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_EvalLocalArrayRefCached,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_SafeCreateVariableFieldCached,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_CheckClearParams,
+                                     &&L_OP_EvalLocalVariableRefCached0,
+                                     &&L_OP_EvalLocalVariableRefCached,
+                                     &&slow,
+                                     &&L_OP_SetVariableField,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_SetLocalVariableFieldCached0,
+                                     &&L_OP_SetLocalVariableFieldCached,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_PreFunctionCall,
+                                     &&slow,
+                                     &&L_OP_ScriptFunctionCall,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_DecTop,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_JumpOnFalse,
+                                     &&L_OP_JumpOnTrue,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_Jump,
+                                     &&L_OP_JumpBack,
+                                     &&L_OP_Inc,
+                                     &&L_OP_Dec,
+                                     &&L_OP_BitOr,
+                                     &&slow,
+                                     &&L_OP_BitAnd,
+                                     &&L_OP_Equality,
+                                     &&L_OP_Inequality,
+                                     &&L_OP_Less,
+                                     &&L_OP_Greater,
+                                     &&L_OP_LessEqual,
+                                     &&L_OP_GreaterEqual,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_Plus,
+                                     &&L_OP_Minus,
+                                     &&L_OP_Multiply,
+                                     &&slow,
+                                     &&L_OP_Mod,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow};
     int op;
 #define SCR_NEXT()                                                                                           \
     do                                                                                                       \
@@ -728,6 +938,79 @@ L_OP_EvalLocalArrayCached:
     pos += 2;
     SCR_NEXT();
 }
+// Calls, parameters and returns run the general loop's helpers on the written-back state (they can
+// raise), then take the registers back.
+#define SCR_SYNC()                                                                                           \
+    do                                                                                                       \
+    {                                                                                                        \
+        opcode = op;                                                                                         \
+        fs.pos = pos;                                                                                        \
+        fs.top = top;                                                                                        \
+    } while (0)
+#define SCR_RELOAD()                                                                                         \
+    do                                                                                                       \
+    {                                                                                                        \
+        pos = fs.pos;                                                                                        \
+        top = fs.top;                                                                                        \
+        locals = vm.localVars;                                                                               \
+    } while (0)
+L_OP_ScriptFunctionCall:
+{
+    if (vm.function_count >= SCR_MAX_CALL_DEPTH)
+        goto slow;
+    ++pos;
+    SCR_SYNC();
+    const char* target = rd.CodePos(fs.pos);
+    const unsigned int self = Scr_GetSelf(inst, fs.localId);
+    AddRefToObject(inst, self);
+    PushCallFrame(inst, fs, AllocChildThread(inst, self, fs.localId), target);
+    SCR_RELOAD();
+    SCR_NEXT();
+}
+L_OP_SafeCreateVariableFieldCached:
+{
+    ++pos;
+    SCR_SYNC();
+    const unsigned int name = rd.U16(fs.pos);
+    ++vm.localVars;
+    ++fs.localVarCount;
+    *vm.localVars = GetNewVariable(inst, fs.localId, name);
+    SCR_RELOAD();
+    if (top->type != VAR_PRECODEPOS)
+        setLocal(locals[0]);
+    SCR_NEXT();
+}
+L_OP_Return:
+{
+    if (!GetSafeParentLocalId(inst, fs.localId))
+        goto slow;
+    ++pos;
+    SCR_SYNC();
+    const VariableValue result = *fs.top;
+    --fs.top;
+    EndFunction(inst, fs, result);
+    SCR_RELOAD();
+    SCR_NEXT();
+}
+L_OP_EvalLocalArrayRefCached:
+{
+    // Only an unshared array by a valid int key: the element is found or made in place.
+    const unsigned int id = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
+    const VariableValueInternal& e = C[id];
+    if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT)
+        goto slow;
+    const unsigned int arrayId = e.u.u.pointerValue;
+    if (GetObjectType(inst, arrayId) != VAR_ARRAY || GetRefCount(inst, arrayId) ||
+        !IsValidArrayIndex(inst, top->u.intValue))
+        goto slow;
+    pos += 2;
+    SCR_SYNC();
+    fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
+    --top;
+    SCR_NEXT();
+}
+#undef SCR_SYNC
+#undef SCR_RELOAD
 slow:
     opcode = op;
     fs.pos = pos;

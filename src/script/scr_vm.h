@@ -50,7 +50,8 @@ struct scrVmGlob_t
     const char* dialog_error_message;
     int loading;
     int starttime;
-    unsigned int localVarsStack[SCR_STACK_SIZE];
+    // Entry 0 is the place below the first local that an empty stack points at.
+    unsigned int localVarsStack[SCR_STACK_SIZE + 1];
 };
 
 // The saved stack of a waiting thread, in one memory-tree block: the header, then size entries of a type

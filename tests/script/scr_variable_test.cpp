@@ -301,3 +301,88 @@ TEST_F(VariableStoreTest, LongRandomRunKeepsTheInvariants)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(VariableStoreTest, ArrayKeysCopiesAndRemovals)
+{
+    const unsigned int array = Scr_AllocArray(SV);
+    for (int k = 0; k < 3; ++k)
+        GetNewArrayVariable(SV, array, k);
+    // Keys come newest first.
+    Scr_AddArrayKeys(array, SV);
+    const unsigned int keys = gScrVmPub[SV].top->u.pointerValue;
+    std::vector<int> listed;
+    for (unsigned int id = FindFirstSibling(SV, keys); id; id = FindNextSibling(SV, id))
+        listed.push_back(GetVariableValueAddress(SV, id)->intValue);
+    EXPECT_EQ(listed, std::vector<int>({0, 1, 2})) << "the key array appends 2, 1, 0 and lists newest first";
+    RemoveRefToObject(SV, keys);
+    --gScrVmPub[SV].top;
+    gScrVmPub[SV].inparamcount = 0;
+
+    // An inner array is copied, an inner struct shared.
+    const unsigned int inner = Scr_AllocArray(SV);
+    const unsigned int shared = AllocObject(SV);
+    VariableValue v;
+    v.type = VAR_OBJECT;
+    v.u.pointerValue = inner;
+    SetVariableValue(SV, GetArrayVariable(SV, array, 0), &v);
+    v.u.pointerValue = shared;
+    SetVariableValue(SV, GetArrayVariable(SV, array, 1), &v);
+    const unsigned int copy = Scr_AllocArray(SV);
+    CopyArray(SV, array, copy);
+    EXPECT_NE(FindObject(SV, FindArrayVariable(SV, copy, 0)), inner);
+    EXPECT_EQ(FindObject(SV, FindArrayVariable(SV, copy, 1)), shared);
+    EXPECT_EQ(GetRefCount(SV, shared), 1u);
+    RemoveRefToObject(SV, copy);
+    RemoveRefToObject(SV, array);
+    EXPECT_TRUE(IsObjectFree(SV, shared));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(VariableStoreTest, ClearingArrayElements)
+{
+    gScrVarPub[SV].evaluate = true; // errors return with the message pending
+    const unsigned int holder = GetVariable(SV, gScrVarPub[SV].levelId, 9);
+    SetEmptyArray(SV, holder);
+    const unsigned int array = FindObject(SV, holder);
+    GetNewArrayVariable(SV, array, 4);
+    VariableValue key[2];
+    key[0].type = VAR_INT;
+    key[0].u.intValue = 7;
+    ClearArray(SV, holder, key); // absent: silent
+    EXPECT_EQ(gScrVarPub[SV].error_message, nullptr);
+    key[0].u.intValue = 4;
+    ClearArray(SV, holder, key);
+    EXPECT_EQ(GetArraySize(SV, array), 0u);
+    key[0].u.intValue = 9000000;
+    ClearArray(SV, holder, key);
+    EXPECT_STREQ(gScrVarPub[SV].error_message, "array index 9000000 out of range");
+    Scr_ClearErrorMessage(SV);
+    // Through an undefined variable there is no array to clear.
+    ClearArray(SV, GetVariable(SV, gScrVarPub[SV].levelId, 10), key);
+    EXPECT_STREQ(gScrVarPub[SV].error_message, "undefined is not an array");
+    Scr_ClearErrorMessage(SV);
+    // An element reference through an undefined variable makes the array.
+    const unsigned int made = GetVariable(SV, gScrVarPub[SV].levelId, 11);
+    EXPECT_NE(Scr_EvalArrayRef(SV, made), 0u);
+    EXPECT_EQ(GetObjectType(SV, FindObject(SV, made)), static_cast<unsigned int>(VAR_ARRAY));
+}
+
+TEST_F(VariableStoreTest, CopyingEntityFieldsSkipsTheNotifyList)
+{
+    const unsigned int from = Scr_GetEntityId(SV, 1, 0, 0);
+    VariableValue v;
+    v.type = VAR_INT;
+    v.u.intValue = 12;
+    SetVariableValue(SV, GetVariable(SV, from, 5), &v);
+    GetArray(SV, GetVariable(SV, from, OBJECT_NOTIFY_LIST(SV)));
+    Scr_CopyEntityNum(1, 2, 0, SV);
+    const unsigned int to = FindEntityId(SV, 2, 0);
+    ASSERT_NE(to, 0u);
+    EXPECT_EQ(GetVariableValueAddress(SV, FindVariable(SV, to, 5))->intValue, 12);
+    EXPECT_EQ(FindVariable(SV, to, OBJECT_NOTIFY_LIST(SV)), 0u);
+}
+
+} // namespace

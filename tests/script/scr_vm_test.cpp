@@ -715,3 +715,140 @@ TEST_F(ScriptVmTest, EngineFieldsGoThroughTheGameAndOtherNamesStayOnTheObject)
 }
 
 } // namespace
+
+namespace
+{
+
+void PrintParkedSv()
+{
+    Scr_TestLog().push_back(Scr_TestArgsText(SCRIPTINSTANCE_SERVER));
+}
+
+TEST_F(ScriptVmTest, AFreedEntityParksAWaiterWhoseCallerHasAnEndon)
+{
+    // waiter() { self waittill("never"); }   plain() { self waittill("never"); print("not reached"); }
+    // caller() { level endon("stop"); waiter(); print("not reached"); }
+    ScrAssembler a(SCRIPTINSTANCE_SERVER);
+    auto waiter = a.NewLabel(), plain = a.NewLabel(), caller = a.NewLabel();
+    a.Bind(waiter).Params({}).String("never").Op(OP_Self).Op(OP_Waittill).Op(OP_ClearParams).Op(OP_End);
+    a.Bind(plain).Params({}).String("never").Op(OP_Self).Op(OP_Waittill).Op(OP_ClearParams);
+    a.String("not reached").Builtin(PrintParkedSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Bind(caller).Params({}).String("stop").Op(OP_Level).Op(OP_EndOn).Call(OP_ScriptFunctionCallNoParams,
+                                                                            waiter);
+    a.Op(OP_DecTop).String("not reached").Builtin(PrintParkedSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    const scriptInstance_t sv = SCRIPTINSTANCE_SERVER;
+    const unsigned short parked = Scr_ExecEntThreadNum(sv, 3, 0, a.Handle(caller), 0, 0);
+    const unsigned short destroyed = Scr_ExecEntThreadNum(sv, 3, 0, a.Handle(plain), 0, 0);
+    Scr_FreeEntityNum(3, 0, sv);
+    Scr_IncTime(sv);
+    EXPECT_FALSE(Scr_IsThreadAlive(destroyed, sv)) << "no endon: the thread dies with the entity";
+    EXPECT_TRUE(Scr_IsThreadAlive(parked, sv)) << "cut back to its caller and parked";
+    EXPECT_EQ(GetObjectType(sv, parked), static_cast<unsigned int>(VAR_NOTIFY_THREAD));
+    EXPECT_NE(FindVariable(sv, parked, OBJECT_STACK(sv)), 0u);
+    // The caller's endon ends it: the parked thread goes.
+    VariableValue* start = gScrVmPub[sv].top;
+    const int type = start->type;
+    start->type = VAR_PRECODEPOS;
+    VM_Notify(sv, gScrVarPub[sv].levelId, Str("stop"), start);
+    start->type = type;
+    Scr_RunCurrentThreads(sv);
+    EXPECT_FALSE(Scr_IsThreadAlive(parked, sv));
+    Scr_FreeThread(parked, sv);
+    Scr_FreeThread(destroyed, sv);
+    EXPECT_TRUE(Scr_TestLog().empty());
+    EXPECT_EQ(Scr_TestCheckStore(sv), "");
+}
+
+} // namespace
+
+namespace
+{
+
+int g_nestedHandle;
+
+// Starts the nested function as a thread with one argument, from inside a builtin.
+void StartNestedSv()
+{
+    const int value = Scr_GetInt(0, SCRIPTINSTANCE_SERVER);
+    Scr_AddInt(value * 2, SCRIPTINSTANCE_SERVER);
+    Scr_FreeThread(Scr_ExecThread(SCRIPTINSTANCE_SERVER, g_nestedHandle, 1), SCRIPTINSTANCE_SERVER);
+    Scr_AddInt(value + 1, SCRIPTINSTANCE_SERVER);
+}
+
+void LogNestedSv()
+{
+    Scr_TestLog().push_back(Scr_TestArgsText(SCRIPTINSTANCE_SERVER));
+}
+
+TEST_F(ScriptVmTest, BuiltinsStartThreadsInANestedInterpreter)
+{
+    // nested(x) { print("nested", x); wait 0.05; print("later", x); }
+    // main() { print("result", start(20)); }
+    ScrAssembler a(SCRIPTINSTANCE_SERVER);
+    auto nested = a.NewLabel(), main = a.NewLabel();
+    a.Bind(nested)
+        .Params({1})
+        .Op(OP_EvalLocalVariableCached0)
+        .String("nested")
+        .Builtin(LogNestedSv, 2)
+        .Op(OP_DecTop);
+    a.Op(OP_GetFloat).F32(0.05f).Op(OP_Wait);
+    a.Op(OP_EvalLocalVariableCached0).String("later").Builtin(LogNestedSv, 2).Op(OP_DecTop).Op(OP_End);
+    a.Bind(main)
+        .Params({})
+        .Int(20)
+        .Builtin(StartNestedSv, 1)
+        .String("result")
+        .Builtin(LogNestedSv, 2)
+        .Op(OP_DecTop);
+    a.Op(OP_End);
+    a.Install();
+    g_nestedHandle = a.Handle(nested);
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"nested 40", "result 21"}));
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"nested 40", "result 21", "later 40"}));
+    EXPECT_EQ(Scr_TestCheckStore(SCRIPTINSTANCE_SERVER), "");
+}
+
+} // namespace
+
+namespace
+{
+
+void StartNestedDeepSv()
+{
+    Scr_AddInt(1, SCRIPTINSTANCE_SERVER);
+    Scr_FreeThread(Scr_ExecThread(SCRIPTINSTANCE_SERVER, g_nestedHandle, 1), SCRIPTINSTANCE_SERVER);
+}
+
+TEST_F(ScriptVmTest, ANativeThreadStartIsRefusedThirtyFramesDeep)
+{
+    // nested(x) { print("nested", x); wait 0.05; }   f() { start(); f(); }
+    ScrAssembler a(SCRIPTINSTANCE_SERVER);
+    auto nested = a.NewLabel(), f = a.NewLabel();
+    a.Bind(nested)
+        .Params({1})
+        .Op(OP_EvalLocalVariableCached0)
+        .String("nested")
+        .Builtin(LogNestedSv, 2)
+        .Op(OP_DecTop);
+    a.Op(OP_GetFloat).F32(0.05f).Op(OP_Wait).Op(OP_End);
+    a.Bind(f).Params({}).Builtin(StartNestedDeepSv, 0).Op(OP_DecTop).Call(OP_ScriptFunctionCallNoParams, f);
+    a.Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    g_nestedHandle = a.Handle(nested);
+    gScrVarPub[SCRIPTINSTANCE_SERVER].developer = true;
+    ClearPrintHistory();
+    Run(a, f);
+    EXPECT_EQ(Scr_TestLog().size(), 29u) << "frames 1 to 29 start their thread, 30 and 31 are refused";
+    EXPECT_NE(PrintHistory().find("script stack overflow (too many embedded function calls)"),
+              std::string::npos);
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(Scr_TestCheckStore(SCRIPTINSTANCE_SERVER), "");
+}
+
+} // namespace
