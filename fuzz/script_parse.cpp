@@ -6,6 +6,7 @@
 #include "platform/sys_main.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_parsetree.h"
+#include "script/scr_variable.h"
 #include "script/scr_vm.h"
 #include "script/scr_yacc.h"
 
@@ -57,8 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartOnce();
     if (!size)
         return 0;
-    // The first byte picks the instance.
+    // The first byte picks the instance, and whether errors are only recorded, as while the debugger
+    // evaluates, so that the scanner and parser also go on past a report that returns.
     const scriptInstance_t inst = (data[0] & 1) ? SCRIPTINSTANCE_CLIENT : SCRIPTINSTANCE_SERVER;
+    gScrVarPub[inst].evaluate = (data[0] & 2) != 0;
+    gScrVarPub[inst].error_message = nullptr;
     const size_t len = size - 1 < SCRIPT_FUZZ_MAX_INPUT ? size - 1 : SCRIPT_FUZZ_MAX_INPUT;
     const std::string text(reinterpret_cast<const char*>(data) + 1, len);
     ResetStringsWhenNeeded(inst, len);
@@ -77,5 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         com_errorEntered = 0;
     }
     Scr_ShutdownAllocNode(inst);
+    gScrVarPub[inst].evaluate = false;
+    gScrVarPub[inst].error_message = nullptr;
     return 0;
 }
