@@ -12,6 +12,7 @@
 #include "core/q_shared.h"
 #include "database/database.h"
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -207,13 +208,18 @@ void Cbuf_AddServerText_f() {}
 
 // ---- tokenizing ------------------------------------------------------------------------------------
 
+// Every byte of every command line goes through this test, so it is a table made once.
+static const std::array<bool, 256> cmd_separators = []
+{
+    std::array<bool, 256> table{};
+    for (int c = 1; c <= 0x20; ++c)
+        table[c] = c != 0x14 && c != 0x15 && c != 0x16 && !Key_IsValidGamePadChar(static_cast<char>(c));
+    return table;
+}();
+
 static bool Cmd_IsSeparator(unsigned char c)
 {
-    if (c < 1 || c > 0x20)
-        return false;
-    if (c == 0x14 || c == 0x15 || c == 0x16)
-        return false;
-    return !Key_IsValidGamePadChar(static_cast<char>(c));
+    return cmd_separators[c];
 }
 
 namespace

@@ -12,7 +12,10 @@
 #include "core/q_shared.h"
 #include "database/database.h"
 #include "platform/sys_services.h"
+#include "script/scr_memorytree.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -36,9 +39,23 @@ void Com_ShutdownWorld()
     comWorld.isInUse = 0;
 }
 
+// Memory-tree blocks are runs of 12-byte nodes, so every other one starts 4 bytes off an 8-byte
+// boundary; a tree record holds a native pointer, so it is placed 4 bytes in when its block is.
+constexpr int COM_ANIM_TREE_SLACK = 4;
+
 void* MT_AllocAnimTree(int size)
 {
-    return MT_Alloc(size, 5, SCRIPTINSTANCE_SERVER);
+    char* block = static_cast<char*>(MT_Alloc(size + COM_ANIM_TREE_SLACK, 5, SCRIPTINSTANCE_SERVER));
+    return block + (reinterpret_cast<uintptr_t>(block) & COM_ANIM_TREE_SLACK);
+}
+
+// The block of a tree placed by MT_AllocAnimTree: blocks start on a whole node.
+static void Com_FreeAnimTree(void* tree, int size, int inst)
+{
+    char* at = static_cast<char*>(tree);
+    ptrdiff_t offset = at - gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer;
+    char* block = offset % ptrdiff_t(sizeof(MemoryNode)) == 0 ? at : at - COM_ANIM_TREE_SLACK;
+    MT_Free(block, size + COM_ANIM_TREE_SLACK, scriptInstance_t(inst));
 }
 
 XAnimTree_s* Com_XAnimCreateSmallTree(XAnim_s* anims)
@@ -48,7 +65,7 @@ XAnimTree_s* Com_XAnimCreateSmallTree(XAnim_s* anims)
 
 void Com_XAnimFreeSmallTree(XAnimTree_s* tree)
 {
-    XAnimFreeTree(tree, MT_Free, SCRIPTINSTANCE_SERVER);
+    XAnimFreeTree(tree, Com_FreeAnimTree, SCRIPTINSTANCE_SERVER);
 }
 
 void Com_SetWeaponInfoMemory(int source)

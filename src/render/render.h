@@ -36,6 +36,11 @@ Material* Material_RegisterHandle(const char* name, int imageTrack);
 // The pixels of the image of the first entry of the material's texture table; null for a null material
 // or one without an image.
 const unsigned char* Material_FirstImagePixels(const Material* material);
+void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                            const float* color, Material* material);
+bool R_Cinematic_IsStarted();
+void R_Cinematic_EnableSound(bool enable);
+
 struct XModel;
 // The precached model, or null when it cannot be loaded.
 XModel* R_RegisterModel(const char* name);

@@ -5,10 +5,12 @@
 #include "core/com_config.h"
 #include "core/com_db.h"
 #include "core/flash_fixture.h"
+#include "script/scr_memorytree.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -165,17 +167,25 @@ TEST_F(ComConfigTest, ClearingAFieldKeepsItsSizeAndFont)
 TEST_F(ComConfigTest, SmallAnimTreesComeFromTheServerMemoryTree)
 {
     MT_Init(SCRIPTINSTANCE_SERVER);
-    int before = MT_GetSubTreeSize(
-        SCRIPTINSTANCE_SERVER,
-        gScrMemTreeGlob[SCRIPTINSTANCE_SERVER].head[MT_NodeBits(SCRIPTINSTANCE_SERVER) - 1]);
-    XAnim_s* anims = reinterpret_cast<XAnim_s*>(&comWorld);
-    XAnimTree_s* tree = Com_XAnimCreateSmallTree(anims);
-    ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(tree->size, int(sizeof(XAnimTree_s)));
-    Com_XAnimFreeSmallTree(tree);
-    int after = MT_GetSubTreeSize(
-        SCRIPTINSTANCE_SERVER,
-        gScrMemTreeGlob[SCRIPTINSTANCE_SERVER].head[MT_NodeBits(SCRIPTINSTANCE_SERVER) - 1]);
-    EXPECT_EQ(after, before); // given back and merged again
+    auto freeNodes = []
+    {
+        return MT_GetSubTreeSize(
+            SCRIPTINSTANCE_SERVER,
+            gScrMemTreeGlob[SCRIPTINSTANCE_SERVER].head[MT_NodeBits(SCRIPTINSTANCE_SERVER) - 1]);
+    };
+    int before = freeNodes();
+    XAnim_s anims{};
+    // Several trees at once: blocks on both sides of an 8-byte boundary.
+    std::vector<XAnimTree_s*> trees;
+    for (int i = 0; i < 5; ++i)
+    {
+        trees.push_back(Com_XAnimCreateSmallTree(&anims));
+        ASSERT_NE(trees.back(), nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(trees.back()) % alignof(XAnimTree_s), 0u);
+        EXPECT_EQ(trees.back()->anims, &anims);
+    }
+    for (XAnimTree_s* tree : trees)
+        Com_XAnimFreeSmallTree(tree);
+    EXPECT_EQ(freeNodes(), before); // all given back and merged again
 }
 } // namespace
