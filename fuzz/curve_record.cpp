@@ -1,6 +1,14 @@
 // A curve record from a save game: decoded, then evaluated, moved and notified from, which must stay
 // inside the node and entity arrays whatever the record holds.
 #include "core/curve.h"
+#include "core/dvar.h"
+#include "core/threads.h"
+#include "host/os/os.h"
+#include "platform/sys_main.h"
+#include "script/scr_array.h"
+#include "script/scr_main.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_vm.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < static_cast<size_t>(CURVE_RECORD_SIZE))
         return 0;
+    static bool started;
+    if (!started)
+    {
+        // Notifies go to the server script instance, which has no entity objects: they only pop their
+        // arguments.
+        OSInit();
+        Sys_RunStaticInitialisers();
+        Sys_InitMainThread();
+        Dvar_Init();
+        MT_Init(SCRIPTINSTANCE_SERVER);
+        SL_Init(SCRIPTINSTANCE_SERVER);
+        Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+        Scr_Init(SCRIPTINSTANCE_SERVER);
+        Scr_InitSystem(SCRIPTINSTANCE_SERVER, 0);
+        Scr_SetClassMap(SCRIPTINSTANCE_SERVER, 0);
+        started = true;
+    }
     static cCurve curve;
     if (!curve.ReadRecord(data))
         return 0;

@@ -441,6 +441,11 @@ void Com_InitThreadData(int threadContext)
     Sys_SetValue(THREAD_VALUE_TRACE, g_traceThreadInfo[threadContext]);
 }
 
+void* Com_GetTraceThreadInfoSlot(int threadContext)
+{
+    return g_traceThreadInfo[threadContext];
+}
+
 // ---- orientation and lean --------------------------------------------------------------------------
 
 void OrientationPosToWorldPos(const orientation_t* orient, const float* pos, float* out)

@@ -109,6 +109,8 @@ int32_t LittleLong(int32_t l);
 // Static initialiser: the va buffers of every thread slot, from physical memory.
 void Com_InitVaBuffers();
 void Com_InitThreadData(int threadContext);
+// The collision trace record of a thread slot (what per-thread value 3 points to on that thread).
+void* Com_GetTraceThreadInfoSlot(int threadContext);
 
 // ---- orientation and lean --------------------------------------------------------------------------
 

@@ -2,3 +2,5 @@
 #pragma once
 
 void GScr_Shutdown();
+// Empties the game's table of tracked spawns; the server script instance calls it when it is reset.
+void Reset_SpawnTrackBuffer();

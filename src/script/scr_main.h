@@ -8,14 +8,3 @@ void Scr_Init(scriptInstance_t inst);
 void Scr_Settings(int developer, int developer_script, int abort_on_error, scriptInstance_t inst);
 void Scr_Shutdown(scriptInstance_t inst);
 void SetAnimCheck(int enabled, scriptInstance_t inst);
-
-#ifdef BRANDVELL_TEST_HOOKS
-struct ScrSettingsRecord
-{
-    bool developer;
-    bool developer_script;
-    bool abort_on_error;
-    bool bAnimCheck;
-};
-extern ScrSettingsRecord scr_settings[SCRIPT_INSTANCE_MAX];
-#endif

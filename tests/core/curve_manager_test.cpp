@@ -33,7 +33,7 @@ class CurveManagerTest : public EngineTest
         EngineTest::SetUp();
         Dvar_Shutdown();
         Dvar_Init();
-        Scr_PlaceholderReset();
+        Scr_CaptureReset();
         scr_const.curve_nodehit = kCurveNodehit;
         scr_const.curve_start = kCurveStart;
         scr_const.curve_end = kCurveEnd;
@@ -43,7 +43,7 @@ class CurveManagerTest : public EngineTest
     }
     void TearDown() override
     {
-        EXPECT_EQ(Scr_PlaceholderPendingParams(), 0) << "parameters left on the script stack";
+        EXPECT_EQ(Scr_CapturePendingParams(), 0) << "parameters left on the script stack";
         scr_const = {};
         cCurveManager::Init();
         EngineTest::TearDown();
@@ -61,12 +61,12 @@ class CurveManagerTest : public EngineTest
         return id;
     }
 
-    static std::vector<const ScrPlaceholderCall*> Calls(ScrPlaceholderCallKind kind)
+    static std::vector<const ScrCaptureCall*> Calls(ScrCaptureCallKind kind)
     {
-        std::vector<const ScrPlaceholderCall*> out;
-        for (int i = 0; i < Scr_PlaceholderCallCount(); ++i)
-            if (Scr_PlaceholderCall(i)->kind == kind)
-                out.push_back(Scr_PlaceholderCall(i));
+        std::vector<const ScrCaptureCall*> out;
+        for (int i = 0; i < Scr_CaptureCallCount(); ++i)
+            if (Scr_CaptureCall(i)->kind == kind)
+                out.push_back(Scr_CaptureCall(i));
         return out;
     }
 };
@@ -181,7 +181,7 @@ TEST_F(CurveManagerTest, UpdatesMoveOnlyActiveStartedCurves)
 
 TEST_F(CurveManagerTest, LevelCallbackReceivesNameCurveAndNode)
 {
-    Scr_PlaceholderSetFunctionHandle(kCallback);
+    Scr_CaptureSetFunctionHandle(kCallback);
     cCurveManager::SetScript();
     EXPECT_EQ(cCurveManager::levelNotifyFunc, kCallback);
     cCurveManager::GetFreeCurve(); // slot 0 stays idle
@@ -191,7 +191,7 @@ TEST_F(CurveManagerTest, LevelCallbackReceivesNameCurveAndNode)
     cCurveManager::ServerUpdate(0.0f); // node 0: start and node hit
     cCurveManager::ServerUpdate(1.0f); // node 1 (the end): end and node hit
 
-    const auto threads = Calls(SCR_PLACEHOLDER_EXEC_ENT_THREAD);
+    const auto threads = Calls(SCR_CAPTURE_EXEC_ENT_THREAD);
     ASSERT_EQ(threads.size(), 4u);
     struct Expected
     {
@@ -213,29 +213,29 @@ TEST_F(CurveManagerTest, LevelCallbackReceivesNameCurveAndNode)
             EXPECT_EQ(threads[i]->params[k].value, expected[i].params[k]) << i << " " << k;
         EXPECT_TRUE(threads[i]->params[threads[i]->paramCount - 1].isString);
     }
-    EXPECT_EQ(Calls(SCR_PLACEHOLDER_FREE_THREAD).size(), 4u) << "each callback thread is released";
-    EXPECT_TRUE(Calls(SCR_PLACEHOLDER_NOTIFY).empty());
+    EXPECT_EQ(Calls(SCR_CAPTURE_FREE_THREAD).size(), 4u) << "each callback thread is released";
+    EXPECT_TRUE(Calls(SCR_CAPTURE_NOTIFY).empty());
 }
 
 TEST_F(CurveManagerTest, NotifyTargetsReplaceEachOther)
 {
-    Scr_PlaceholderSetFunctionHandle(kCallback);
+    Scr_CaptureSetFunctionHandle(kCallback);
     cCurveManager::SetScript();
     const int id = StartedCurve();
     cCurveManager::SetNotifyLevel(id);
     cCurveManager::SetNotifyEnt(id, &g_entities[40]);
     cCurveManager::ServerUpdate(0.0f);
-    EXPECT_TRUE(Calls(SCR_PLACEHOLDER_EXEC_ENT_THREAD).empty());
-    ASSERT_EQ(Calls(SCR_PLACEHOLDER_NOTIFY).size(), 2u);
-    EXPECT_EQ(Calls(SCR_PLACEHOLDER_NOTIFY)[0]->entnum, 40);
+    EXPECT_TRUE(Calls(SCR_CAPTURE_EXEC_ENT_THREAD).empty());
+    ASSERT_EQ(Calls(SCR_CAPTURE_NOTIFY).size(), 2u);
+    EXPECT_EQ(Calls(SCR_CAPTURE_NOTIFY)[0]->entnum, 40);
 
-    Scr_PlaceholderReset();
-    Scr_PlaceholderSetFunctionHandle(kCallback);
+    Scr_CaptureReset();
+    Scr_CaptureSetFunctionHandle(kCallback);
     cCurveManager::SetNotifyLevel(id);
     cCurveManager::SetCameraEnt(id, &g_entities[41]);
     cCurveManager::ServerUpdate(1.0f);
-    EXPECT_EQ(Calls(SCR_PLACEHOLDER_EXEC_ENT_THREAD).size(), 2u);
-    const auto notifies = Calls(SCR_PLACEHOLDER_NOTIFY);
+    EXPECT_EQ(Calls(SCR_CAPTURE_EXEC_ENT_THREAD).size(), 2u);
+    const auto notifies = Calls(SCR_CAPTURE_NOTIFY);
     ASSERT_EQ(notifies.size(), 2u) << "the camera still hears";
     EXPECT_EQ(notifies[0]->entnum, 41);
 }
@@ -246,7 +246,7 @@ TEST_F(CurveManagerTest, LevelNoticeWithoutACallbackIsDropped)
     cCurveManager::SetScript(); // nothing loaded: handle 0
     cCurveManager::SetNotifyLevel(id);
     cCurveManager::ServerUpdate(0.0f);
-    EXPECT_EQ(Scr_PlaceholderCallCount(), 0);
+    EXPECT_EQ(Scr_CaptureCallCount(), 0);
 }
 
 class CurveSaveTest : public CurveManagerTest
@@ -318,7 +318,7 @@ TEST_F(CurveSaveTest, LoadRestoresEveryCurveMidTravel)
     cCurveManager::ServerUpdate(1.0f); // 12 units: nodes 0 and 1 passed, node 0 announced
     cCurveManager::Update(0.5f);
     cCurveManager::AddNodeToCurve(other, nodes[2], 3.0f);
-    Scr_PlaceholderReset();
+    Scr_CaptureReset();
 
     const std::vector<uint8_t> before = Records();
     SaveAllAndReopen();
@@ -332,10 +332,10 @@ TEST_F(CurveSaveTest, LoadRestoresEveryCurveMidTravel)
 
     // Travel goes on from the saved place: node 1 is next, once.
     cCurveManager::ServerUpdate(0.0f);
-    ASSERT_EQ(Scr_PlaceholderCallCount(), 2); // to the notify entity and the camera
-    EXPECT_EQ(Scr_PlaceholderCall(0)->entnum, 30);
-    EXPECT_EQ(Scr_PlaceholderCall(0)->params[0].value, 1);
-    EXPECT_EQ(Scr_PlaceholderCall(1)->entnum, 31);
+    ASSERT_EQ(Scr_CaptureCallCount(), 2); // to the notify entity and the camera
+    EXPECT_EQ(Scr_CaptureCall(0)->entnum, 30);
+    EXPECT_EQ(Scr_CaptureCall(0)->params[0].value, 1);
+    EXPECT_EQ(Scr_CaptureCall(1)->entnum, 31);
     EXPECT_EQ(cCurveManager::mCurves[id].mCurServerPos, 12.0f);
     EXPECT_EQ(cCurveManager::mCurves[id].mCurPos, 6.0f);
 }

@@ -24,7 +24,7 @@ class CurveTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        Scr_PlaceholderReset();
+        Scr_CaptureReset();
         scr_const.curve_nodehit = kCurveNodehit;
         scr_const.curve_start = kCurveStart;
         scr_const.curve_end = kCurveEnd;
@@ -33,7 +33,7 @@ class CurveTest : public ::testing::Test
     }
     void TearDown() override
     {
-        EXPECT_EQ(Scr_PlaceholderPendingParams(), 0) << "parameters left on the script stack";
+        EXPECT_EQ(Scr_CapturePendingParams(), 0) << "parameters left on the script stack";
         scr_const = {};
     }
 
@@ -47,13 +47,13 @@ class CurveTest : public ::testing::Test
     static std::vector<std::vector<int>> TakeNotifies()
     {
         static int seen = 0;
-        if (Scr_PlaceholderCallCount() < seen)
+        if (Scr_CaptureCallCount() < seen)
             seen = 0;
         std::vector<std::vector<int>> out;
-        for (; seen < Scr_PlaceholderCallCount(); ++seen)
+        for (; seen < Scr_CaptureCallCount(); ++seen)
         {
-            const ScrPlaceholderCall* call = Scr_PlaceholderCall(seen);
-            if (call->kind != SCR_PLACEHOLDER_NOTIFY)
+            const ScrCaptureCall* call = Scr_CaptureCall(seen);
+            if (call->kind != SCR_CAPTURE_NOTIFY)
                 continue;
             std::vector<int> row = {call->entnum, call->nameOrHandle};
             for (int i = 0; i < call->paramCount; ++i)

@@ -1,0 +1,230 @@
+// World traces through the clip map's trees against two peers on the same map and segments, interleaved
+// round by round: every brush clipped directly (the brute-force oracle), and Bullet's ray and sphere
+// sweeps against the same boxes as a triangle mesh under its bounding-volume tree. Prints the ratio of
+// each round and the minimum, median and maximum.
+#include "collision/collision.h"
+#include "core/threads.h"
+#include "tools/cm_builder.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int kSegmentCount = 20000;
+constexpr int kRounds = 7;
+constexpr float kSphereRadius = 15.0f;
+
+struct Segment
+{
+    float start[3];
+    float end[3];
+};
+
+std::vector<Segment> MakeSegments()
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> across(-500.0f, 500.0f);
+    std::uniform_real_distribution<float> height(5.0f, 250.0f);
+    std::vector<Segment> out(kSegmentCount);
+    for (Segment& s : out)
+    {
+        float a[3] = {across(rng), across(rng), height(rng)};
+        float b[3] = {across(rng), across(rng), height(rng)};
+        for (int i = 0; i < 3; ++i)
+        {
+            s.start[i] = a[i];
+            s.end[i] = b[i];
+        }
+    }
+    return out;
+}
+
+// Boxes and stairs only, so that Bullet's triangles are exactly the brushes' faces.
+CMB_Description BoxMap()
+{
+    CMB_Description d = CMB_SampleDescription(9, 300);
+    std::vector<CMB_Brush> boxes;
+    for (const CMB_Brush& b : d.brushes)
+        if (b.cuts.empty())
+            boxes.push_back(b);
+    d.brushes = boxes;
+    d.meshes.clear();
+    return d;
+}
+
+struct BulletWorld
+{
+    btTriangleMesh mesh;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    btDefaultCollisionConfiguration config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    btDbvtBroadphase broadphase;
+    std::unique_ptr<btCollisionWorld> world;
+    btCollisionObject object;
+    btSphereShape sphere{kSphereRadius};
+
+    explicit BulletWorld(const std::vector<CMB_Brush>& brushes)
+    {
+        for (const CMB_Brush& b : brushes)
+        {
+            btVector3 c[8];
+            for (int k = 0; k < 8; ++k)
+                c[k] = btVector3(k & 1 ? b.maxs[0] : b.mins[0], k & 2 ? b.maxs[1] : b.mins[1],
+                                 k & 4 ? b.maxs[2] : b.mins[2]);
+            static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                            {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+            for (const int* f : faces)
+            {
+                mesh.addTriangle(c[f[0]], c[f[1]], c[f[2]]);
+                mesh.addTriangle(c[f[0]], c[f[2]], c[f[3]]);
+            }
+        }
+        shape = std::make_unique<btBvhTriangleMeshShape>(&mesh, true);
+        dispatcher = std::make_unique<btCollisionDispatcher>(&config);
+        world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, &config);
+        object.setCollisionShape(shape.get());
+        world->addCollisionObject(&object);
+        world->updateAabbs();
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F> double TimeSegments(const std::vector<Segment>& segs, F&& f)
+{
+    auto t0 = Clock::now();
+    float sum = 0.0f;
+    for (const Segment& s : segs)
+        sum += f(s);
+    benchmark::DoNotOptimize(sum);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+float TreeTrace(const Segment& s, const float* half)
+{
+    float mins[3] = {-half[0], -half[1], -half[2]};
+    trace_t tr;
+    CM_BoxTrace(&tr, s.start, s.end, mins, half, 0, MASK_PLAYERSOLID);
+    return tr.fraction;
+}
+
+float BruteTrace(const Segment& s, const float* half)
+{
+    float mins[3] = {-half[0], -half[1], -half[2]};
+    traceWork_t tw;
+    CM_BuildTraceWork(&tw, s.start, s.end, mins, half, MASK_PLAYERSOLID);
+    tw.isPoint = tw.size[2] + (tw.size[0] + tw.size[1]) == 0.0f;
+    tw.radiusOffset[0] = tw.radius;
+    tw.radiusOffset[1] = tw.radius;
+    tw.radiusOffset[2] = tw.radius + tw.offsetZ;
+    trace_t tr = trace_t();
+    tr.fraction = 1.0f;
+    for (unsigned b = 0; b < cm.numBrushes; ++b)
+        if (cm.brushes[b].contents & MASK_PLAYERSOLID)
+            CM_TraceThroughBrush(&tw, &cm.brushes[b], &tr);
+    return tr.fraction;
+}
+
+void PrintRatios(const char* what, std::vector<double> ratios)
+{
+    std::printf("%-44s", what);
+    for (double r : ratios)
+        std::printf(" %6.2f", r);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("   min %.2f median %.2f max %.2f\n", ratios.front(), ratios[ratios.size() / 2],
+                ratios.back());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    OSInit();
+    Sys_InitMainThread();
+    CMB_Description d = BoxMap();
+    std::unique_ptr<CMB_Map> map = CMB_Build(d);
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    static TraceThreadInfo info;
+    static cbrush_t boxBrush = *cm.box_brush;
+    static cmodel_t boxModel = cm.box_model;
+    static PhysGeomList* geoms;
+    info.box_brush = &boxBrush;
+    info.box_model = &boxModel;
+    info.geoms = &geoms;
+    Sys_SetValue(THREAD_VALUE_TRACE, &info);
+    BulletWorld bullet(d.brushes);
+    std::vector<Segment> segs = MakeSegments();
+    const float point[3] = {0, 0, 0};
+    const float sphere[3] = {kSphereRadius, kSphereRadius, kSphereRadius};
+
+    // The peers must agree on what is hit, or the timing compares different work.
+    int agree = 0;
+    for (const Segment& s : segs)
+    {
+        btCollisionWorld::ClosestRayResultCallback cb(btVector3(s.start[0], s.start[1], s.start[2]),
+                                                      btVector3(s.end[0], s.end[1], s.end[2]));
+        bullet.world->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+        agree += (TreeTrace(s, point) < 1.0f) == cb.hasHit();
+    }
+    std::printf("%d brushes, %d segments; tree and Bullet agree on hit or miss for %d rays\n", cm.numBrushes,
+                kSegmentCount, agree);
+
+    std::vector<double> rayBrute;
+    std::vector<double> rayBullet;
+    std::vector<double> sweepBrute;
+    std::vector<double> sweepBullet;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        double tree = TimeSegments(segs, [&](const Segment& s) { return TreeTrace(s, point); });
+        double brute = TimeSegments(segs, [&](const Segment& s) { return BruteTrace(s, point); });
+        double bt = TimeSegments(segs,
+                                 [&](const Segment& s)
+                                 {
+                                     btCollisionWorld::ClosestRayResultCallback cb(
+                                         btVector3(s.start[0], s.start[1], s.start[2]),
+                                         btVector3(s.end[0], s.end[1], s.end[2]));
+                                     bullet.world->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+                                     return cb.m_closestHitFraction;
+                                 });
+        rayBrute.push_back(brute / tree);
+        rayBullet.push_back(bt / tree);
+        double treeSweep = TimeSegments(segs, [&](const Segment& s) { return TreeTrace(s, sphere); });
+        double bruteSweep = TimeSegments(segs, [&](const Segment& s) { return BruteTrace(s, sphere); });
+        double btSweep = TimeSegments(segs,
+                                      [&](const Segment& s)
+                                      {
+                                          btTransform from;
+                                          btTransform to;
+                                          from.setIdentity();
+                                          to.setIdentity();
+                                          from.setOrigin(btVector3(s.start[0], s.start[1], s.start[2]));
+                                          to.setOrigin(btVector3(s.end[0], s.end[1], s.end[2]));
+                                          btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(),
+                                                                                           to.getOrigin());
+                                          bullet.world->convexSweepTest(&bullet.sphere, from, to, cb);
+                                          return cb.m_closestHitFraction;
+                                      });
+        sweepBrute.push_back(bruteSweep / treeSweep);
+        sweepBullet.push_back(btSweep / treeSweep);
+        if (round == 0)
+            std::printf(
+                "round 0: point traces %.0f/s, sphere traces %.0f/s (Bullet rays %.0f/s, sweeps %.0f/s)\n",
+                kSegmentCount / tree, kSegmentCount / treeSweep, kSegmentCount / bt, kSegmentCount / btSweep);
+    }
+    std::printf("\nspeed-up of the tree traces (peer time / tree time), per round:\n");
+    PrintRatios("point traces vs every brush clipped", rayBrute);
+    PrintRatios("point traces vs Bullet ray tests", rayBullet);
+    PrintRatios("sphere traces vs every brush clipped", sweepBrute);
+    PrintRatios("sphere traces vs Bullet sphere sweeps", sweepBullet);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,2082 @@
+// The interpreter loop: runs a thread from a code position until it (and every thread it starts on the
+// way) waits or ends, and recovers from runtime errors by repairing the stack and going on.
+#include "script/scr_vm.h"
+
+#include "core/com_print.h"
+#include "platform/sys_services.h"
+#include "script/scr_array.h"
+#include "script/scr_error.h"
+#include "script/scr_evaluate.h"
+#include "script/scr_opcodes.h"
+
+#include <cmath>
+#include <cstring>
+
+scrVmPub_t gScrVmPub[SCRIPT_INSTANCE_MAX];
+scrVmGlob_t gScrVmGlob[SCRIPT_INSTANCE_MAX];
+scrCompilePub_t gScrCompilePub[SCRIPT_INSTANCE_MAX];
+function_stack_t gFs[SCRIPT_INSTANCE_MAX];
+int gThreadCount[SCRIPT_INSTANCE_MAX];
+int g_script_error_level[SCRIPT_INSTANCE_MAX] = {-1, -1};
+int gScrExecuteTime[SCRIPT_INSTANCE_MAX];
+const char g_EndPos[1] = {OP_End};
+
+static int gOpcode[SCRIPT_INSTANCE_MAX];
+static int gCaseCount[SCRIPT_INSTANCE_MAX];
+static unsigned int gJumpBackCount[SCRIPT_INSTANCE_MAX];
+
+static constexpr int SCR_INFINITE_LOOP_MS = 2500;
+
+// Leaves every interpreter of an instance whose script system a builtin restarted.
+struct ScrAbandonUnwind
+{
+    scriptInstance_t inst;
+};
+static constexpr int SCR_MAX_CALL_DEPTH = 31;
+
+scrVmPub_t* scrVmPub(scriptInstance_t inst)
+{
+    return &gScrVmPub[inst];
+}
+
+unsigned int Scr_GetLocalVarAtIndex(scriptInstance_t inst, unsigned int index)
+{
+    return gScrVmPub[inst].localVars[-static_cast<int>(index)];
+}
+
+void Scr_ClearOutParams(scriptInstance_t inst)
+{
+    scrVmPub_t& vm = gScrVmPub[inst];
+    while (vm.outparamcount)
+    {
+        RemoveRefToValue(inst, vm.top->type, vm.top->u);
+        --vm.top;
+        --vm.outparamcount;
+    }
+}
+
+unsigned int GetDummyObject(scriptInstance_t inst)
+{
+    const unsigned int temp = gScrVarPub[inst].tempVariable;
+    ClearVariableValue(inst, temp);
+    return GetObject(inst, temp);
+}
+
+unsigned int GetDummyFieldValue(scriptInstance_t inst)
+{
+    const unsigned int temp = gScrVarPub[inst].tempVariable;
+    ClearVariableValue(inst, temp);
+    return temp;
+}
+
+const char* Scr_GetReturnPos(scriptInstance_t inst, unsigned int* localId)
+{
+    scrVmPub_t& vm = gScrVmPub[inst];
+    if (vm.function_count <= 1)
+        return nullptr;
+    const function_frame_t& caller = vm.function_frame[-1];
+    if (caller.fs.pos == g_EndPos)
+        return nullptr;
+    *localId = caller.fs.localId;
+    return caller.fs.pos;
+}
+
+bool Scr_IsInOpcodeMemory(scriptInstance_t inst, const char* pos)
+{
+    const char* base = gScrVarPub[inst].programBuffer;
+    return static_cast<uintptr_t>(pos - base) < static_cast<uintptr_t>(gScrCompilePub[inst].programLen);
+}
+
+// ---- operand readers -------------------------------------------------------------------------------
+
+namespace
+{
+
+struct Reader
+{
+    const char* base;
+
+    uint8_t U8(const char*& pos) const { return static_cast<uint8_t>(*pos++); }
+    uint16_t U16(const char*& pos) const
+    {
+        pos = Scr_AlignShort(pos, base);
+        uint16_t v;
+        std::memcpy(&v, pos, 2);
+        pos += 2;
+        return v;
+    }
+    int32_t I32(const char*& pos) const
+    {
+        pos = Scr_Allign4(pos, base);
+        int32_t v;
+        std::memcpy(&v, pos, 4);
+        pos += 4;
+        return v;
+    }
+    const char* CodePos(const char*& pos) const
+    {
+        const uint32_t offset = static_cast<uint32_t>(I32(pos));
+        return base + offset;
+    }
+    float F32(const char*& pos) const
+    {
+        pos = Scr_Allign4Strict(pos, base);
+        float v;
+        std::memcpy(&v, pos, 4);
+        pos += 4;
+        return v;
+    }
+};
+
+inline void Push(function_stack_t& fs, int type)
+{
+    ++fs.top;
+    fs.top->type = type;
+}
+
+inline void Release(scriptInstance_t inst, VariableValue* v)
+{
+    RemoveRefToValue(inst, v->type, v->u);
+}
+
+// Pops and releases down to (not including) the first value of the given type.
+void PopDownTo(scriptInstance_t inst, function_stack_t& fs, int type)
+{
+    while (fs.top->type != type)
+    {
+        Release(inst, fs.top);
+        --fs.top;
+    }
+}
+
+// Pushes a call frame for a function whose local-variable object is localId and which starts at pos.
+void PushCallFrame(scriptInstance_t inst, function_stack_t& fs, unsigned int localId, const char* pos)
+{
+    scrVmPub_t& vm = gScrVmPub[inst];
+    vm.function_frame->fs.pos = fs.pos;
+    vm.function_frame->fs.localVarCount = fs.localVarCount;
+    fs.localVarCount = 0;
+    ++vm.function_count;
+    ++vm.function_frame;
+    vm.function_frame->fs.localId = localId;
+    fs.localId = localId;
+    fs.pos = pos;
+}
+
+void ThreadCall(scriptInstance_t inst, function_stack_t& fs, unsigned int self, const char* target,
+                unsigned int count)
+{
+    scrVmPub_t& vm = gScrVmPub[inst];
+    const unsigned int localId = AllocThread(inst, self);
+    vm.function_frame->fs.pos = fs.pos;
+    vm.function_frame->fs.startTop = fs.startTop;
+    VariableValue* startTop = fs.top - count;
+    vm.function_frame->fs.top = startTop;
+    vm.function_frame->topType = startTop->type;
+    startTop->type = VAR_PRECODEPOS;
+    ++gThreadCount[inst];
+    PushCallFrame(inst, fs, localId, target);
+    fs.startTop = startTop;
+}
+
+// Ends the running function as OP_End or OP_Return does; returns true when it was its thread's root,
+// with the result left in the slot above the thread's start.
+bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result)
+{
+    scrVmPub_t& vm = gScrVmPub[inst];
+    const unsigned int localId = fs.localId;
+    const unsigned int parentLocalId = GetSafeParentLocalId(inst, localId);
+    Scr_KillThread(inst, localId);
+    vm.localVars -= fs.localVarCount;
+    PopDownTo(inst, fs, VAR_CODEPOS);
+    --vm.function_count;
+    --vm.function_frame;
+    if (!parentLocalId)
+    {
+        fs.startTop[1] = result;
+        return true;
+    }
+    *fs.top = result;
+    RemoveRefToObject(inst, localId);
+    fs.pos = vm.function_frame->fs.pos;
+    fs.localVarCount = vm.function_frame->fs.localVarCount;
+    fs.localId = parentLocalId;
+    return false;
+}
+
+// After a thread ended or suspended: true when the interpreter leaves; otherwise the thread that started
+// it goes on with the thread's result on top.
+bool ThreadEnded(scriptInstance_t inst, function_stack_t& fs)
+{
+    if (!gThreadCount[inst])
+        return true;
+    scrVmPub_t& vm = gScrVmPub[inst];
+    --gThreadCount[inst];
+    RemoveRefToObject(inst, fs.localId);
+    fs = vm.function_frame->fs;
+    fs.top->type = vm.function_frame->topType;
+    ++fs.top;
+    return false;
+}
+
+int WaitUnits(scriptInstance_t inst, const VariableValue* value)
+{
+    const int rate = inst == SCRIPTINSTANCE_SERVER ? 15 : 60;
+    if (value->type == VAR_FLOAT)
+    {
+        const float seconds = value->u.floatValue;
+        if (seconds < 0.0f)
+        {
+            gScrVarPub[inst].error_index = 2;
+            Scr_Error(inst, "negative wait is not allowed", false);
+        }
+        const double units = std::floor(static_cast<double>(seconds) * rate + 0.5);
+        if (units >= 0xFFFFFF)
+        {
+            gScrVarPub[inst].error_index = 2;
+            Scr_Error(inst, "wait is too long", false);
+        }
+        int wait = static_cast<int>(units);
+        if (!wait && seconds > 0.0f)
+            wait = 1;
+        return wait;
+    }
+    if (value->type == VAR_INT)
+    {
+        const long long units = static_cast<long long>(value->u.intValue) * rate;
+        gScrVarPub[inst].error_index = 2;
+        if (units < 0)
+            Scr_Error(inst, "negative wait is not allowed", false);
+        if (units >= 0xFFFFFF)
+            Scr_Error(inst, "wait is too long", false);
+        gScrVarPub[inst].error_index = 0;
+        return static_cast<int>(units);
+    }
+    gScrVarPub[inst].error_index = 2;
+    Scr_ErrorF(inst, "type %s is not a float", var_typename[value->type]);
+    return 0;
+}
+
+// The object a waittill, notify or endon names, and its notify name.
+void CheckNotifyOperands(scriptInstance_t inst, const function_stack_t& fs, const char* what)
+{
+    const VariableValue* object = fs.top;
+    if (object->type != VAR_OBJECT || !IsFieldObject(inst, object->u.pointerValue))
+    {
+        const char* name = object->type == VAR_OBJECT
+                               ? var_typename[GetObjectType(inst, object->u.pointerValue)]
+                               : var_typename[object->type];
+        gScrVarPub[inst].error_index = 2;
+        Scr_ErrorF(inst, "%s is not an object", name);
+    }
+    if (fs.top[-1].type != VAR_STRING)
+    {
+        gScrVarPub[inst].error_index = 1;
+        Scr_ErrorF(inst, "first parameter of %s must evaluate to a string", what);
+    }
+}
+
+void CallBuiltin(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, unsigned int count,
+                 bool method)
+{
+    scrVmPub_t& vm = gScrVmPub[inst];
+    vm.outparamcount = count;
+    const unsigned int index = rd.U16(fs.pos);
+    vm.function_frame->fs.pos = fs.pos;
+    const ScrBuiltin builtin = gScrCompilePub[inst].func_table[index];
+    if (method)
+    {
+        vm.top = fs.top - 1;
+        VariableValue* object = fs.top;
+        if (object->type != VAR_OBJECT || GetObjectType(inst, object->u.pointerValue) != VAR_ENTITY)
+        {
+            const char* name = object->type == VAR_OBJECT
+                                   ? var_typename[GetObjectType(inst, object->u.pointerValue)]
+                                   : var_typename[object->type];
+            // The object is no argument: release it here so that the recovery, which releases the
+            // arguments only, leaves nothing behind.
+            Release(inst, object);
+            object->type = VAR_UNDEFINED;
+            gScrVarPub[inst].error_index = -1;
+            Scr_ErrorF(inst, "%s is not an entity", name);
+        }
+        const unsigned int entId = object->u.pointerValue;
+        const scr_entref_t entref = Scr_GetEntityIdRef(inst, entId);
+        RemoveRefToObject(inst, entId);
+        object->type = VAR_UNDEFINED;
+        builtin.method(entref);
+    }
+    else
+    {
+        vm.top = fs.top;
+        builtin.function();
+    }
+    if (!vm.function_count)
+        throw ScrAbandonUnwind{inst};
+    fs.top = vm.top;
+    fs.pos = vm.function_frame->fs.pos;
+    while (vm.outparamcount)
+    {
+        Release(inst, fs.top);
+        --fs.top;
+        --vm.outparamcount;
+    }
+    if (vm.inparamcount)
+        vm.inparamcount = 0;
+    else
+        Push(fs, VAR_UNDEFINED);
+}
+
+void CheckCallDepth(scriptInstance_t inst, int errorIndex)
+{
+    if (gScrVmPub[inst].function_count >= SCR_MAX_CALL_DEPTH)
+    {
+        gScrVarPub[inst].error_index = errorIndex;
+        Scr_Error(inst, "script stack overflow (too many embedded function calls)", false);
+    }
+}
+
+void CheckFunctionPointer(scriptInstance_t inst, const VariableValue* value)
+{
+    if (value->type != VAR_FUNCTION)
+    {
+        gScrVarPub[inst].error_index = 1;
+        Scr_ErrorF(inst, "%s is not a function pointer", var_typename[value->type]);
+    }
+}
+
+void CheckObject(scriptInstance_t inst, const VariableValue* value, int errorIndex)
+{
+    if (value->type != VAR_OBJECT)
+    {
+        gScrVarPub[inst].error_index = errorIndex;
+        Scr_ErrorF(inst, "%s is not an object", var_typename[value->type]);
+    }
+}
+
+unsigned int SelfFieldObject(scriptInstance_t inst, const function_stack_t& fs)
+{
+    const unsigned int self = Scr_GetSelf(inst, fs.localId);
+    if (!IsFieldObject(inst, self))
+        Scr_ErrorF(inst, "%s is not an object", var_typename[GetObjectType(inst, self)]);
+    return self;
+}
+
+struct CaseEntry
+{
+    uint32_t key;
+    uint32_t pos;
+};
+
+CaseEntry ReadCase(const char* p)
+{
+    CaseEntry e;
+    std::memcpy(&e.key, p, 4);
+    std::memcpy(&e.pos, p + 4, 4);
+    return e;
+}
+
+unsigned int GameVariable(scriptInstance_t inst)
+{
+    scrVarPub_t& pub = gScrVarPub[inst];
+    if (!pub.gameId)
+        pub.gameId = AllocValue(inst);
+    return pub.gameId;
+}
+
+void InfiniteLoop(scriptInstance_t inst, function_stack_t& fs, bool* ended)
+{
+    scrVmGlob_t& glob = gScrVmGlob[inst];
+    if (glob.loading)
+    {
+        Com_PrintWarning(23, "script runtime warning: potential infinite loop in script.\n");
+        Scr_PrintPrevCodePos(inst, 23, fs.pos, 0);
+        Scr_ResetTimeout(inst);
+        return;
+    }
+    if (gScrVmPub[inst].abort_on_error)
+    {
+        Scr_TerminalError("potential infinite loop in script", inst);
+        return;
+    }
+    Com_PrintError(23, "script runtime error: potential infinite loop in script - killing thread.\n");
+    Scr_PrintPrevCodePos(inst, 23, fs.pos, 0);
+    Scr_ResetTimeout(inst);
+    VariableValue undefined{};
+    undefined.type = VAR_UNDEFINED;
+    while (!EndFunction(inst, fs, undefined))
+    {
+    }
+    *ended = true;
+}
+
+// The commonest instructions on plain values, with the position and stack top kept in registers. Returns
+// true at the first instruction it does not take, with the state written back and the position on that
+// instruction; false when it left after an instruction the general loop must see again (never here).
+bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, unsigned int& fieldValueId,
+              int& opcode)
+{
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    scrVmPub_t& vm = gScrVmPub[inst];
+    const unsigned int* locals = vm.localVars;
+    const char* pos = fs.pos;
+    VariableValue* top = fs.top;
+    auto counted = [](int type) { return type >= VAR_OBJECT && type <= VAR_VECTOR; };
+    auto evalLocal = [&](unsigned int id)
+    {
+        const VariableValueInternal& e = C[id];
+        ++top;
+        top->type = static_cast<int>(e.w & VAR_MASK);
+        top->u = e.u.u;
+        if (counted(top->type))
+            AddRefToValue(inst, top->type, top->u);
+    };
+    auto setLocal = [&](unsigned int id)
+    {
+        VariableValueInternal& e = C[id];
+        const int oldType = static_cast<int>(e.w & VAR_MASK);
+        const VariableUnion oldValue = e.u.u;
+        e.w = (e.w & ~VAR_MASK) | static_cast<unsigned int>(top->type);
+        e.u.u = top->u;
+        --top;
+        if (counted(oldType))
+            RemoveRefToValue(inst, oldType, oldValue);
+    };
+    // Threaded dispatch: each instruction jumps to the next one's handler through its own branch.
+    // One entry per byte value, in opcode order; bytes this path does not take go to the general loop.
+    static void* const table[256] = {&&slow,
+                                     &&L_OP_Return,
+                                     &&slow,
+                                     &&L_OP_GetZero,
+                                     &&L_OP_GetByte,
+                                     &&L_OP_GetNegByte,
+                                     &&L_OP_GetUnsignedShort,
+                                     &&slow,
+                                     &&L_OP_GetInteger,
+                                     &&slow,
+                                     &&L_OP_GetString,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_EvalLocalVariableCached0,
+                                     &&L_OP_EvalLocalVariableCached1,
+                                     &&L_OP_EvalLocalVariableCached2,
+                                     &&L_OP_EvalLocalVariableCached3,
+                                     &&L_OP_EvalLocalVariableCached4,
+                                     &&L_OP_EvalLocalVariableCached5,
+                                     &&L_OP_EvalLocalVariableCached,
+                                     &&L_OP_EvalLocalArrayCached,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_EvalLocalArrayRefCached,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_SafeCreateVariableFieldCached,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_CheckClearParams,
+                                     &&L_OP_EvalLocalVariableRefCached0,
+                                     &&L_OP_EvalLocalVariableRefCached,
+                                     &&slow,
+                                     &&L_OP_SetVariableField,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_SetLocalVariableFieldCached0,
+                                     &&L_OP_SetLocalVariableFieldCached,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_PreFunctionCall,
+                                     &&slow,
+                                     &&L_OP_ScriptFunctionCall,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_DecTop,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_JumpOnFalse,
+                                     &&L_OP_JumpOnTrue,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_Jump,
+                                     &&L_OP_JumpBack,
+                                     &&L_OP_Inc,
+                                     &&L_OP_Dec,
+                                     &&L_OP_BitOr,
+                                     &&slow,
+                                     &&L_OP_BitAnd,
+                                     &&L_OP_Equality,
+                                     &&L_OP_Inequality,
+                                     &&L_OP_Less,
+                                     &&L_OP_Greater,
+                                     &&L_OP_LessEqual,
+                                     &&L_OP_GreaterEqual,
+                                     &&slow,
+                                     &&slow,
+                                     &&L_OP_Plus,
+                                     &&L_OP_Minus,
+                                     &&L_OP_Multiply,
+                                     &&slow,
+                                     &&L_OP_Mod,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow,
+                                     &&slow};
+    int op;
+#define SCR_NEXT()                                                                                           \
+    do                                                                                                       \
+    {                                                                                                        \
+        op = static_cast<uint8_t>(*pos);                                                                     \
+        goto* table[op];                                                                                     \
+    } while (0)
+    SCR_NEXT();
+L_OP_EvalLocalVariableCached0:
+L_OP_EvalLocalVariableCached1:
+L_OP_EvalLocalVariableCached2:
+L_OP_EvalLocalVariableCached3:
+L_OP_EvalLocalVariableCached4:
+L_OP_EvalLocalVariableCached5:
+    ++pos;
+    evalLocal(locals[-(op - OP_EvalLocalVariableCached0)]);
+    SCR_NEXT();
+L_OP_EvalLocalVariableCached:
+    evalLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
+    pos += 2;
+    SCR_NEXT();
+L_OP_SetLocalVariableFieldCached0:
+    ++pos;
+    setLocal(locals[0]);
+    SCR_NEXT();
+L_OP_SetLocalVariableFieldCached:
+    setLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
+    pos += 2;
+    SCR_NEXT();
+L_OP_EvalLocalVariableRefCached0:
+    ++pos;
+    fieldValueId = locals[0];
+    SCR_NEXT();
+L_OP_EvalLocalVariableRefCached:
+    fieldValueId = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
+    pos += 2;
+    SCR_NEXT();
+L_OP_SetVariableField:
+    if (!fieldValueId)
+        goto slow;
+    ++pos;
+    setLocal(fieldValueId);
+    SCR_NEXT();
+L_OP_GetZero:
+    ++pos;
+    ++top;
+    top->type = VAR_INT;
+    top->u.intValue = 0;
+    SCR_NEXT();
+L_OP_GetByte:
+    ++top;
+    top->type = VAR_INT;
+    top->u.intValue = static_cast<uint8_t>(pos[1]);
+    pos += 2;
+    SCR_NEXT();
+L_OP_GetNegByte:
+    ++top;
+    top->type = VAR_INT;
+    top->u.intValue = -static_cast<int>(static_cast<uint8_t>(pos[1]));
+    pos += 2;
+    SCR_NEXT();
+L_OP_GetUnsignedShort:
+    ++pos;
+    ++top;
+    top->type = VAR_INT;
+    top->u.intValue = rd.U16(pos);
+    SCR_NEXT();
+L_OP_GetInteger:
+    ++pos;
+    ++top;
+    top->type = VAR_INT;
+    top->u.intValue = rd.I32(pos);
+    SCR_NEXT();
+L_OP_Inc:
+L_OP_Dec:
+{
+    if (!fieldValueId)
+        goto slow;
+    VariableValueInternal& e = C[fieldValueId];
+    if ((e.w & VAR_MASK) != VAR_INT || static_cast<uint8_t>(pos[1]) != OP_SetVariableField)
+        goto slow;
+    e.u.u.intValue =
+        static_cast<int>(static_cast<unsigned int>(e.u.u.intValue) + (op == OP_Inc ? 1u : 0xFFFFFFFFu));
+    pos += 2;
+    SCR_NEXT();
+}
+L_OP_GetString:
+    ++pos;
+    ++top;
+    top->type = VAR_STRING;
+    top->u.stringValue = rd.U16(pos);
+    SL_AddRefToString(top->u.stringValue, inst);
+    SCR_NEXT();
+L_OP_PreFunctionCall:
+    ++pos;
+    ++top;
+    top->type = VAR_PRECODEPOS;
+    SCR_NEXT();
+L_OP_CheckClearParams:
+    if (top->type != VAR_PRECODEPOS)
+        goto slow;
+    ++pos;
+    top->type = VAR_CODEPOS;
+    SCR_NEXT();
+L_OP_Plus:
+    if (top[-1].type == VAR_STRING || top->type == VAR_STRING)
+    {
+        // Concatenation can raise: the state is written back first, as the general loop has it.
+        opcode = op;
+        fs.pos = ++pos;
+        fs.top = top;
+        Scr_EvalPlus(inst, top - 1, top);
+        --top;
+        SCR_NEXT();
+    }
+    goto L_OP_Minus;
+L_OP_Minus:
+L_OP_Multiply:
+L_OP_Mod:
+L_OP_Less:
+L_OP_Greater:
+L_OP_LessEqual:
+L_OP_GreaterEqual:
+L_OP_Equality:
+L_OP_Inequality:
+L_OP_BitAnd:
+L_OP_BitOr:
+{
+    if (top[-1].type != VAR_INT || top->type != VAR_INT)
+        goto slow;
+    const unsigned int a = static_cast<unsigned int>(top[-1].u.intValue);
+    const unsigned int b = static_cast<unsigned int>(top->u.intValue);
+    const int sa = top[-1].u.intValue, sb = top->u.intValue;
+    int r;
+    switch (op)
+    {
+    case OP_Plus:
+        r = static_cast<int>(a + b);
+        break;
+    case OP_Minus:
+        r = static_cast<int>(a - b);
+        break;
+    case OP_Multiply:
+        r = static_cast<int>(a * b);
+        break;
+    case OP_Mod:
+        if (!sb)
+            goto slow;
+        r = sb == -1 ? 0 : sa % sb;
+        break;
+    case OP_Less:
+        r = sa < sb;
+        break;
+    case OP_Greater:
+        r = sa > sb;
+        break;
+    case OP_LessEqual:
+        r = sa <= sb;
+        break;
+    case OP_GreaterEqual:
+        r = sa >= sb;
+        break;
+    case OP_Equality:
+        r = sa == sb;
+        break;
+    case OP_Inequality:
+        r = sa != sb;
+        break;
+    case OP_BitAnd:
+        r = static_cast<int>(a & b);
+        break;
+    default:
+        r = static_cast<int>(a | b);
+        break;
+    }
+    --top;
+    top->u.intValue = r;
+    ++pos;
+    SCR_NEXT();
+}
+L_OP_JumpOnFalse:
+L_OP_JumpOnTrue:
+{
+    if (top->type != VAR_INT)
+        goto slow;
+    ++pos;
+    const unsigned int offset = rd.U16(pos);
+    if ((top->u.intValue != 0) == (op == OP_JumpOnTrue))
+        pos += offset;
+    --top;
+    SCR_NEXT();
+}
+L_OP_Jump:
+{
+    ++pos;
+    const int offset = rd.I32(pos);
+    pos += offset;
+    SCR_NEXT();
+}
+L_OP_JumpBack:
+{
+    // The clock is read on every 64th backward jump only: reading it costs more than a loop
+    // iteration, and the limit is in seconds.
+    if ((++gJumpBackCount[inst] & 63) == 0 &&
+        Sys_Milliseconds() - gScrVmGlob[inst].starttime >= SCR_INFINITE_LOOP_MS)
+        goto slow;
+    ++pos;
+    const unsigned int offset = rd.U16(pos);
+    pos -= offset;
+    SCR_NEXT();
+}
+L_OP_DecTop:
+    if (counted(top->type))
+        goto slow;
+    ++pos;
+    --top;
+    SCR_NEXT();
+L_OP_EvalLocalArrayCached:
+{
+    // Only the element read of an array by an int key; anything else goes the general way.
+    const VariableValueInternal& e = C[locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]];
+    if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
+        GetObjectType(inst, e.u.u.pointerValue) != VAR_ARRAY || !IsValidArrayIndex(inst, top->u.intValue))
+        goto slow;
+    const unsigned int element = FindArrayVariable(inst, e.u.u.pointerValue, top->u.intValue);
+    if (element)
+    {
+        const VariableValueInternal& v = C[element];
+        top->type = static_cast<int>(v.w & VAR_MASK);
+        top->u = v.u.u;
+        if (counted(top->type))
+            AddRefToValue(inst, top->type, top->u);
+    }
+    else
+        top->type = VAR_UNDEFINED;
+    pos += 2;
+    SCR_NEXT();
+}
+// Calls, parameters and returns run the general loop's helpers on the written-back state (they can
+// raise), then take the registers back.
+#define SCR_SYNC()                                                                                           \
+    do                                                                                                       \
+    {                                                                                                        \
+        opcode = op;                                                                                         \
+        fs.pos = pos;                                                                                        \
+        fs.top = top;                                                                                        \
+    } while (0)
+#define SCR_RELOAD()                                                                                         \
+    do                                                                                                       \
+    {                                                                                                        \
+        pos = fs.pos;                                                                                        \
+        top = fs.top;                                                                                        \
+        locals = vm.localVars;                                                                               \
+    } while (0)
+L_OP_ScriptFunctionCall:
+{
+    if (vm.function_count >= SCR_MAX_CALL_DEPTH)
+        goto slow;
+    ++pos;
+    SCR_SYNC();
+    const char* target = rd.CodePos(fs.pos);
+    const unsigned int self = Scr_GetSelf(inst, fs.localId);
+    AddRefToObject(inst, self);
+    PushCallFrame(inst, fs, AllocChildThread(inst, self, fs.localId), target);
+    SCR_RELOAD();
+    SCR_NEXT();
+}
+L_OP_SafeCreateVariableFieldCached:
+{
+    ++pos;
+    SCR_SYNC();
+    const unsigned int name = rd.U16(fs.pos);
+    ++vm.localVars;
+    ++fs.localVarCount;
+    *vm.localVars = GetNewVariable(inst, fs.localId, name);
+    SCR_RELOAD();
+    if (top->type != VAR_PRECODEPOS)
+        setLocal(locals[0]);
+    SCR_NEXT();
+}
+L_OP_Return:
+{
+    if (!GetSafeParentLocalId(inst, fs.localId))
+        goto slow;
+    ++pos;
+    SCR_SYNC();
+    const VariableValue result = *fs.top;
+    --fs.top;
+    EndFunction(inst, fs, result);
+    SCR_RELOAD();
+    SCR_NEXT();
+}
+L_OP_EvalLocalArrayRefCached:
+{
+    // Only an unshared array by a valid int key: the element is found or made in place.
+    const unsigned int id = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
+    const VariableValueInternal& e = C[id];
+    if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT)
+        goto slow;
+    const unsigned int arrayId = e.u.u.pointerValue;
+    if (GetObjectType(inst, arrayId) != VAR_ARRAY || GetRefCount(inst, arrayId) ||
+        !IsValidArrayIndex(inst, top->u.intValue))
+        goto slow;
+    pos += 2;
+    SCR_SYNC();
+    fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
+    --top;
+    SCR_NEXT();
+}
+#undef SCR_SYNC
+#undef SCR_RELOAD
+slow:
+    opcode = op;
+    fs.pos = pos;
+    fs.top = top;
+    return true;
+#undef SCR_NEXT
+}
+
+} // namespace
+
+// ---- the loop --------------------------------------------------------------------------------------
+
+unsigned int VM_ExecuteInternal(scriptInstance_t inst)
+{
+    scrVmPub_t& vm = gScrVmPub[inst];
+    scrVarPub_t& pub = gScrVarPub[inst];
+    function_stack_t& fs = gFs[inst];
+    const Reader rd{pub.programBuffer};
+    unsigned int objectId = 0;
+    unsigned int fieldValueId = 0;
+    const char* caseTable = nullptr;
+    unsigned int opcodeArgCount = 0; // argument count of the builtin call being made
+    unsigned int jumpBackOffset = 0;
+    int& opcode = gOpcode[inst];
+
+    ++g_script_error_level[inst];
+    for (;;)
+    {
+        try
+        {
+            for (;;)
+            {
+                if (!FastPath(inst, fs, rd, fieldValueId, opcode))
+                    continue;
+                opcode = static_cast<uint8_t>(*fs.pos++);
+                switch (opcode)
+                {
+                case OP_End:
+                case OP_Return:
+                {
+                    VariableValue result;
+                    if (opcode == OP_Return)
+                    {
+                        result = *fs.top;
+                        --fs.top;
+                    }
+                    else
+                        result.type = VAR_UNDEFINED;
+                    if (!EndFunction(inst, fs, result))
+                        break;
+                    if (ThreadEnded(inst, fs))
+                    {
+                        --g_script_error_level[inst];
+                        return fs.localId;
+                    }
+                    break;
+                }
+                case OP_GetUndefined:
+                    Push(fs, VAR_UNDEFINED);
+                    break;
+                case OP_GetZero:
+                    Push(fs, VAR_INT);
+                    fs.top->u.intValue = 0;
+                    break;
+                case OP_GetByte:
+                    Push(fs, VAR_INT);
+                    fs.top->u.intValue = rd.U8(fs.pos);
+                    break;
+                case OP_GetNegByte:
+                    Push(fs, VAR_INT);
+                    fs.top->u.intValue = -static_cast<int>(rd.U8(fs.pos));
+                    break;
+                case OP_GetUnsignedShort:
+                    Push(fs, VAR_INT);
+                    fs.top->u.intValue = rd.U16(fs.pos);
+                    break;
+                case OP_GetNegUnsignedShort:
+                    Push(fs, VAR_INT);
+                    fs.top->u.intValue = -static_cast<int>(rd.U16(fs.pos));
+                    break;
+                case OP_GetInteger:
+                    Push(fs, VAR_INT);
+                    fs.top->u.intValue = rd.I32(fs.pos);
+                    break;
+                case OP_GetFloat:
+                    Push(fs, VAR_FLOAT);
+                    fs.top->u.floatValue = rd.F32(fs.pos);
+                    break;
+                case OP_GetString:
+                case OP_GetIString:
+                    Push(fs, opcode == OP_GetString ? VAR_STRING : VAR_LOCALIZED_STRING);
+                    fs.top->u.stringValue = rd.U16(fs.pos);
+                    SL_AddRefToString(fs.top->u.stringValue, inst);
+                    break;
+                case OP_GetVector:
+                    fs.pos = Scr_Allign4Strict(fs.pos, rd.base);
+                    Push(fs, VAR_VECTOR);
+                    fs.top->u.vectorValue = reinterpret_cast<const float*>(fs.pos);
+                    fs.pos += 12;
+                    break;
+                case OP_LevelObject:
+                    objectId = pub.levelId;
+                    break;
+                case OP_AnimObject:
+                    objectId = pub.animId;
+                    break;
+                case OP_Self:
+                    Push(fs, VAR_OBJECT);
+                    fs.top->u.pointerValue = Scr_GetSelf(inst, fs.localId);
+                    AddRefToObject(inst, fs.top->u.pointerValue);
+                    break;
+                case OP_Level:
+                case OP_Anim:
+                    Push(fs, VAR_OBJECT);
+                    fs.top->u.pointerValue = opcode == OP_Level ? pub.levelId : pub.animId;
+                    AddRefToObject(inst, fs.top->u.pointerValue);
+                    break;
+                case OP_Game:
+                    ++fs.top;
+                    *fs.top = Scr_EvalVariable(inst, GameVariable(inst));
+                    break;
+                case OP_Animation:
+                    Push(fs, VAR_ANIMATION);
+                    fs.top->u.intValue = rd.I32(fs.pos);
+                    break;
+                case OP_GameRef:
+                    fieldValueId = GameVariable(inst);
+                    break;
+                case OP_GetFunction:
+                    Push(fs, VAR_FUNCTION);
+                    fs.top->u.codePosValue = rd.CodePos(fs.pos);
+                    break;
+                case OP_CreateLocalVariable:
+                    ++vm.localVars;
+                    ++fs.localVarCount;
+                    *vm.localVars = GetNewVariable(inst, fs.localId, rd.U16(fs.pos));
+                    break;
+                case OP_RemoveLocalVariables:
+                {
+                    unsigned int count = rd.U8(fs.pos);
+                    vm.localVars -= count;
+                    fs.localVarCount -= count;
+                    while (count--)
+                        RemoveNextVariable(inst, fs.localId);
+                    break;
+                }
+                case OP_EvalLocalVariableCached0:
+                case OP_EvalLocalVariableCached1:
+                case OP_EvalLocalVariableCached2:
+                case OP_EvalLocalVariableCached3:
+                case OP_EvalLocalVariableCached4:
+                case OP_EvalLocalVariableCached5:
+                    ++fs.top;
+                    *fs.top = Scr_EvalVariable(inst, vm.localVars[-(opcode - OP_EvalLocalVariableCached0)]);
+                    break;
+                case OP_EvalLocalVariableCached:
+                    ++fs.top;
+                    *fs.top = Scr_EvalVariable(inst, vm.localVars[-static_cast<int>(rd.U8(fs.pos))]);
+                    break;
+                case OP_EvalLocalArrayCached:
+                    ++fs.top;
+                    *fs.top = Scr_EvalVariable(inst, vm.localVars[-static_cast<int>(rd.U8(fs.pos))]);
+                    Scr_EvalArray(inst, fs.top, fs.top - 1);
+                    --fs.top;
+                    break;
+                case OP_EvalArray:
+                    Scr_EvalArray(inst, fs.top, fs.top - 1);
+                    --fs.top;
+                    break;
+                case OP_EvalLocalArrayRefCached0:
+                    fieldValueId = vm.localVars[0];
+                    goto evalArrayRef;
+                case OP_EvalLocalArrayRefCached:
+                    fieldValueId = vm.localVars[-static_cast<int>(rd.U8(fs.pos))];
+                    goto evalArrayRef;
+                case OP_EvalArrayRef:
+                evalArrayRef:
+                {
+                    const unsigned int arrayId = Scr_EvalArrayRef(inst, fieldValueId);
+                    if (fs.top->type == VAR_INT)
+                    {
+                        if (!IsValidArrayIndex(inst, fs.top->u.intValue))
+                            Scr_ErrorF(inst, "array index %d out of range", fs.top->u.intValue);
+                        fieldValueId = GetArrayVariable(inst, arrayId, fs.top->u.intValue);
+                    }
+                    else if (fs.top->type == VAR_STRING)
+                    {
+                        fieldValueId = GetVariable(inst, arrayId, fs.top->u.stringValue);
+                        SL_RemoveRefToString(inst, fs.top->u.stringValue);
+                    }
+                    else
+                        Scr_ErrorF(inst, "%s is not an array index", var_typename[fs.top->type]);
+                    --fs.top;
+                    break;
+                }
+                case OP_ClearArray:
+                    ClearArray(inst, fieldValueId, fs.top);
+                    --fs.top;
+                    break;
+                case OP_EmptyArray:
+                    Push(fs, VAR_OBJECT);
+                    fs.top->u.pointerValue = Scr_AllocArray(inst);
+                    break;
+                case OP_SelfObject:
+                    objectId = SelfFieldObject(inst, fs);
+                    break;
+                case OP_EvalLevelFieldVariable:
+                case OP_EvalAnimFieldVariable:
+                case OP_EvalSelfFieldVariable:
+                case OP_EvalFieldVariable:
+                {
+                    Push(fs, VAR_UNDEFINED);
+                    if (opcode == OP_EvalLevelFieldVariable)
+                        objectId = pub.levelId;
+                    else if (opcode == OP_EvalAnimFieldVariable)
+                        objectId = pub.animId;
+                    else if (opcode == OP_EvalSelfFieldVariable)
+                        objectId = SelfFieldObject(inst, fs);
+                    const unsigned int name = rd.U16(fs.pos);
+                    *fs.top = Scr_FindVariableField(inst, objectId, name);
+                    break;
+                }
+                case OP_EvalLevelFieldVariableRef:
+                case OP_EvalAnimFieldVariableRef:
+                case OP_EvalSelfFieldVariableRef:
+                case OP_EvalFieldVariableRef:
+                {
+                    if (opcode == OP_EvalLevelFieldVariableRef)
+                        objectId = pub.levelId;
+                    else if (opcode == OP_EvalAnimFieldVariableRef)
+                        objectId = pub.animId;
+                    else if (opcode == OP_EvalSelfFieldVariableRef)
+                        objectId = SelfFieldObject(inst, fs);
+                    const unsigned int name = rd.U16(fs.pos);
+                    fieldValueId = Scr_GetVarId(inst, Scr_GetVariableFieldIndex(inst, objectId, name));
+                    break;
+                }
+                case OP_ClearFieldVariable:
+                    ClearVariableField(inst, objectId, rd.U16(fs.pos), fs.top);
+                    break;
+                case OP_SafeCreateVariableFieldCached:
+                    ++vm.localVars;
+                    ++fs.localVarCount;
+                    *vm.localVars = GetNewVariable(inst, fs.localId, rd.U16(fs.pos));
+                    [[fallthrough]];
+                case OP_SafeSetVariableFieldCached0:
+                    if (fs.top->type != VAR_PRECODEPOS)
+                    {
+                        SetVariableValue(inst, vm.localVars[0], fs.top);
+                        --fs.top;
+                    }
+                    break;
+                case OP_SafeSetVariableFieldCached:
+                {
+                    const unsigned int id = vm.localVars[-static_cast<int>(rd.U8(fs.pos))];
+                    if (fs.top->type != VAR_PRECODEPOS)
+                    {
+                        SetVariableValue(inst, id, fs.top);
+                        --fs.top;
+                    }
+                    break;
+                }
+                case OP_SafeSetWaittillVariableFieldCached:
+                {
+                    const unsigned int id = vm.localVars[-static_cast<int>(rd.U8(fs.pos))];
+                    if (fs.top->type != VAR_CODEPOS)
+                    {
+                        SetVariableValue(inst, id, fs.top);
+                        --fs.top;
+                    }
+                    else
+                        ClearVariableValue(inst, id);
+                    break;
+                }
+                case OP_ClearParams:
+                    PopDownTo(inst, fs, VAR_CODEPOS);
+                    break;
+                case OP_CheckClearParams:
+                    if (fs.top->type != VAR_PRECODEPOS)
+                        Scr_Error(inst, "function called with too many parameters", false);
+                    fs.top->type = VAR_CODEPOS;
+                    break;
+                case OP_EvalLocalVariableRefCached0:
+                    fieldValueId = vm.localVars[0];
+                    break;
+                case OP_EvalLocalVariableRefCached:
+                    fieldValueId = vm.localVars[-static_cast<int>(rd.U8(fs.pos))];
+                    break;
+                case OP_SetLevelFieldVariableField:
+                case OP_SetAnimFieldVariableField:
+                {
+                    const unsigned int object =
+                        opcode == OP_SetLevelFieldVariableField ? pub.levelId : pub.animId;
+                    const unsigned int id =
+                        Scr_GetVarId(inst, GetVariableIndexInternal(inst, object, rd.U16(fs.pos)));
+                    SetVariableValue(inst, id, fs.top);
+                    --fs.top;
+                    break;
+                }
+                case OP_SetVariableField:
+                    SetVariableFieldValue(inst, fieldValueId, fs.top);
+                    --fs.top;
+                    break;
+                case OP_SetSelfFieldVariableField:
+                {
+                    objectId = SelfFieldObject(inst, fs);
+                    const unsigned int name = rd.U16(fs.pos);
+                    fieldValueId = Scr_GetVarId(inst, Scr_GetVariableFieldIndex(inst, objectId, name));
+                    SetVariableFieldValue(inst, fieldValueId, fs.top);
+                    --fs.top;
+                    break;
+                }
+                case OP_SetLocalVariableFieldCached0:
+                    SetVariableValue(inst, vm.localVars[0], fs.top);
+                    --fs.top;
+                    break;
+                case OP_SetLocalVariableFieldCached:
+                    SetVariableValue(inst, vm.localVars[-static_cast<int>(rd.U8(fs.pos))], fs.top);
+                    --fs.top;
+                    break;
+                case OP_CallBuiltin0:
+                case OP_CallBuiltin1:
+                case OP_CallBuiltin2:
+                case OP_CallBuiltin3:
+                case OP_CallBuiltin4:
+                case OP_CallBuiltin5:
+                    opcodeArgCount = static_cast<unsigned int>(opcode - OP_CallBuiltin0);
+                    CallBuiltin(inst, fs, rd, opcodeArgCount, false);
+                    break;
+                case OP_CallBuiltin:
+                    opcodeArgCount = rd.U8(fs.pos);
+                    CallBuiltin(inst, fs, rd, opcodeArgCount, false);
+                    break;
+                case OP_CallBuiltinMethod0:
+                case OP_CallBuiltinMethod1:
+                case OP_CallBuiltinMethod2:
+                case OP_CallBuiltinMethod3:
+                case OP_CallBuiltinMethod4:
+                case OP_CallBuiltinMethod5:
+                    opcodeArgCount = static_cast<unsigned int>(opcode - OP_CallBuiltinMethod0);
+                    CallBuiltin(inst, fs, rd, opcodeArgCount, true);
+                    break;
+                case OP_CallBuiltinMethod:
+                    opcodeArgCount = rd.U8(fs.pos);
+                    CallBuiltin(inst, fs, rd, opcodeArgCount, true);
+                    break;
+                case OP_Wait:
+                {
+                    const int wait = WaitUnits(inst, fs.top);
+                    --fs.top;
+                    if (wait)
+                        Scr_ResetTimeout(inst);
+                    const unsigned int waitTime = (pub.time + static_cast<unsigned int>(wait)) & 0xFFFFFF;
+                    VariableStackBuffer* stack = VM_ArchiveStack(inst);
+                    const unsigned int timeListId =
+                        GetArray(inst, GetVariable(inst, pub.timeArrayId, waitTime));
+                    const unsigned int stackId = GetNewObjectVariable(inst, timeListId, fs.localId);
+                    VariableValue value;
+                    value.type = VAR_STACK;
+                    value.u.stackValue = stack;
+                    SetNewVariableValue(inst, stackId, &value);
+                    Scr_SetThreadWaitTime(inst, fs.localId, waitTime);
+                    goto suspended;
+                }
+                case OP_WaittillFrameEnd:
+                {
+                    VariableStackBuffer* stack = VM_ArchiveStack(inst);
+                    VM_QueueCurrentTime(inst, fs.localId, stack, true);
+                    goto suspended;
+                }
+                case OP_WaittillMatch:
+                case OP_Waittill:
+                {
+                    CheckNotifyOperands(inst, fs, "waittill");
+                    const unsigned int id = fs.top->u.pointerValue;
+                    const unsigned int stringValue = fs.top[-1].u.stringValue;
+                    fs.top -= 2;
+                    // A waittillmatch resumes at its count byte, which the notify reads.
+                    VariableStackBuffer* stack = VM_ArchiveStack(inst);
+                    const unsigned int root = fs.localId;
+                    const unsigned int notifyListId =
+                        GetArray(inst, GetVariable(inst, id, OBJECT_NOTIFY_LIST(inst)));
+                    const unsigned int nameListId =
+                        GetArray(inst, GetVariable(inst, notifyListId, stringValue));
+                    VariableValue value;
+                    value.type = VAR_STACK;
+                    value.u.stackValue = stack;
+                    SetNewVariableValue(inst, GetNewObjectVariable(inst, nameListId, root), &value);
+                    const unsigned int pauseListId =
+                        GetArray(inst, GetObjectVariable(inst, pub.pauseArrayId, Scr_GetSelf(inst, root)));
+                    value.type = VAR_OBJECT;
+                    value.u.pointerValue = id;
+                    SetNewVariableValue(inst, GetNewObjectVariable(inst, pauseListId, root), &value);
+                    Scr_SetThreadNotifyName(inst, root, stringValue);
+                    goto suspended;
+                }
+                case OP_Notify:
+                {
+                    CheckNotifyOperands(inst, fs, "notify");
+                    const unsigned int id = fs.top->u.pointerValue;
+                    const unsigned int stringValue = fs.top[-1].u.stringValue;
+                    fs.top -= 2;
+                    // Delivery can end the running function (an endon of its own): its saved position
+                    // is where it learns so.
+                    vm.function_frame->fs.pos = fs.pos;
+                    VM_Notify(inst, id, stringValue, fs.top);
+                    fs.pos = vm.function_frame->fs.pos;
+                    PopDownTo(inst, fs, VAR_PRECODEPOS);
+                    --fs.top;
+                    RemoveRefToObject(inst, id);
+                    SL_RemoveRefToString(inst, stringValue);
+                    break;
+                }
+                case OP_EndOn:
+                {
+                    CheckNotifyOperands(inst, fs, "endon");
+                    const unsigned int id = fs.top->u.pointerValue;
+                    const unsigned int stringValue = fs.top[-1].u.stringValue;
+                    const unsigned int record = AllocThread(inst, fs.localId);
+                    AddRefToObject(inst, fs.localId);
+                    const unsigned int notifyListId =
+                        GetArray(inst, GetVariable(inst, id, OBJECT_NOTIFY_LIST(inst)));
+                    const unsigned int nameListId =
+                        GetArray(inst, GetVariable(inst, notifyListId, stringValue));
+                    GetNewObjectVariable(inst, nameListId, record);
+                    const unsigned int pauseListId =
+                        GetArray(inst, GetObjectVariable(inst, pub.pauseArrayId, fs.localId));
+                    VariableValue value;
+                    value.type = VAR_OBJECT;
+                    value.u.pointerValue = id;
+                    SetNewVariableValue(inst, GetNewObjectVariable(inst, pauseListId, record), &value);
+                    Scr_SetThreadNotifyName(inst, record, stringValue);
+                    RemoveRefToObject(inst, record); // the two lists keep it
+                    fs.top -= 2;
+                    break;
+                }
+                case OP_PreNotify:
+                case OP_PreFunctionCall:
+                    Push(fs, VAR_PRECODEPOS);
+                    break;
+                case OP_ScriptFunctionCallNoParams:
+                    Push(fs, VAR_PRECODEPOS);
+                    goto scriptFunctionCall;
+                case OP_ScriptFunctionCall:
+                scriptFunctionCall:
+                {
+                    CheckCallDepth(inst, 0);
+                    const char* target = rd.CodePos(fs.pos);
+                    const unsigned int self = Scr_GetSelf(inst, fs.localId);
+                    AddRefToObject(inst, self);
+                    PushCallFrame(inst, fs, AllocChildThread(inst, self, fs.localId), target);
+                    break;
+                }
+                case OP_ScriptFunctionCallPointer:
+                {
+                    CheckCallDepth(inst, 1);
+                    CheckFunctionPointer(inst, fs.top);
+                    const char* target = fs.top->u.codePosValue;
+                    --fs.top;
+                    const unsigned int self = Scr_GetSelf(inst, fs.localId);
+                    AddRefToObject(inst, self);
+                    PushCallFrame(inst, fs, AllocChildThread(inst, self, fs.localId), target);
+                    break;
+                }
+                case OP_ScriptMethodCall:
+                {
+                    CheckCallDepth(inst, 1);
+                    CheckObject(inst, fs.top, 1);
+                    const char* target = rd.CodePos(fs.pos);
+                    const unsigned int self = fs.top->u.pointerValue;
+                    --fs.top;
+                    PushCallFrame(inst, fs, AllocChildThread(inst, self, fs.localId), target);
+                    break;
+                }
+                case OP_ScriptMethodCallPointer:
+                {
+                    CheckCallDepth(inst, 1);
+                    CheckFunctionPointer(inst, fs.top);
+                    CheckObject(inst, fs.top - 1, 2);
+                    const char* target = fs.top->u.codePosValue;
+                    const unsigned int self = fs.top[-1].u.pointerValue;
+                    fs.top -= 2;
+                    PushCallFrame(inst, fs, AllocChildThread(inst, self, fs.localId), target);
+                    break;
+                }
+                case OP_ScriptThreadCall:
+                {
+                    CheckCallDepth(inst, 1);
+                    const char* target = rd.CodePos(fs.pos);
+                    const unsigned int count = static_cast<unsigned int>(rd.I32(fs.pos));
+                    const unsigned int self = Scr_GetSelf(inst, fs.localId);
+                    AddRefToObject(inst, self);
+                    ThreadCall(inst, fs, self, target, count);
+                    break;
+                }
+                case OP_ScriptThreadCallPointer:
+                {
+                    CheckCallDepth(inst, 1);
+                    CheckFunctionPointer(inst, fs.top);
+                    const char* target = fs.top->u.codePosValue;
+                    --fs.top;
+                    const unsigned int count = static_cast<unsigned int>(rd.I32(fs.pos));
+                    const unsigned int self = Scr_GetSelf(inst, fs.localId);
+                    AddRefToObject(inst, self);
+                    ThreadCall(inst, fs, self, target, count);
+                    break;
+                }
+                case OP_ScriptMethodThreadCall:
+                {
+                    CheckCallDepth(inst, 1);
+                    CheckObject(inst, fs.top, 1);
+                    const char* target = rd.CodePos(fs.pos);
+                    const unsigned int count = static_cast<unsigned int>(rd.I32(fs.pos));
+                    const unsigned int self = fs.top->u.pointerValue;
+                    --fs.top;
+                    ThreadCall(inst, fs, self, target, count);
+                    break;
+                }
+                case OP_ScriptMethodThreadCallPointer:
+                {
+                    CheckCallDepth(inst, 1);
+                    CheckFunctionPointer(inst, fs.top);
+                    CheckObject(inst, fs.top - 1, 2);
+                    const char* target = fs.top->u.codePosValue;
+                    const unsigned int self = fs.top[-1].u.pointerValue;
+                    fs.top -= 2;
+                    const unsigned int count = static_cast<unsigned int>(rd.I32(fs.pos));
+                    ThreadCall(inst, fs, self, target, count);
+                    break;
+                }
+                case OP_DecTop:
+                    Release(inst, fs.top);
+                    --fs.top;
+                    break;
+                case OP_CastFieldObject:
+                    objectId = Scr_EvalFieldObject(inst, pub.tempVariable, fs.top);
+                    --fs.top;
+                    break;
+                case OP_EvalLocalVariableObjectCached:
+                    objectId = Scr_EvalVariableObject(
+                        inst, vm.localVars[-static_cast<int>(static_cast<uint8_t>(*fs.pos))]);
+                    ++fs.pos;
+                    break;
+                case OP_CastBool:
+                    Scr_CastBool(inst, fs.top);
+                    break;
+                case OP_BoolNot:
+                    Scr_EvalBoolNot(inst, fs.top);
+                    break;
+                case OP_BoolComplement:
+                    Scr_EvalBoolComplement(inst, fs.top);
+                    break;
+                case OP_JumpOnFalse:
+                case OP_JumpOnTrue:
+                {
+                    if (fs.top->type != VAR_INT)
+                        Scr_CastBool(inst, fs.top);
+                    const unsigned int offset = rd.U16(fs.pos);
+                    const bool value = fs.top->u.intValue != 0;
+                    --fs.top;
+                    if (value == (opcode == OP_JumpOnTrue))
+                        fs.pos += offset;
+                    break;
+                }
+                case OP_JumpOnFalseExpr:
+                case OP_JumpOnTrueExpr:
+                {
+                    Scr_CastBool(inst, fs.top);
+                    const unsigned int offset = rd.U16(fs.pos);
+                    if ((fs.top->u.intValue != 0) == (opcode == OP_JumpOnTrueExpr))
+                        fs.pos += offset;
+                    else
+                        --fs.top;
+                    break;
+                }
+                case OP_Jump:
+                {
+                    const int offset = rd.I32(fs.pos);
+                    fs.pos += offset;
+                    break;
+                }
+                case OP_JumpBack:
+                {
+                    const unsigned int offset = rd.U16(fs.pos);
+                    jumpBackOffset = offset;
+                    if (Sys_Milliseconds() - gScrVmGlob[inst].starttime >= SCR_INFINITE_LOOP_MS)
+                    {
+                        bool ended = false;
+                        InfiniteLoop(inst, fs, &ended);
+                        if (ended)
+                        {
+                            fs.startTop[1].type = VAR_UNDEFINED;
+                            if (ThreadEnded(inst, fs))
+                            {
+                                --g_script_error_level[inst];
+                                return fs.localId;
+                            }
+                            break;
+                        }
+                    }
+                    fs.pos -= offset;
+                    break;
+                }
+                case OP_Inc:
+                case OP_Dec:
+                {
+                    ++fs.top;
+                    *fs.top = Scr_EvalVariableField(inst, fieldValueId);
+                    if (fs.top->type != VAR_INT)
+                    {
+                        // The value read is released and the store that follows is skipped, so that the
+                        // stack stays as it was before the statement.
+                        const int type = fs.top->type;
+                        Release(inst, fs.top);
+                        --fs.top;
+                        ++fs.pos;
+                        Scr_ErrorF(inst, "%s must be applied to an int (applied to %s)",
+                                   opcode == OP_Inc ? "++" : "--", var_typename[type]);
+                    }
+                    fs.top->u.intValue = static_cast<int>(static_cast<unsigned int>(fs.top->u.intValue) +
+                                                          (opcode == OP_Inc ? 1u : 0xFFFFFFFFu));
+                    ++fs.pos; // the OP_SetVariableField that follows
+                    SetVariableFieldValue(inst, fieldValueId, fs.top);
+                    --fs.top;
+                    break;
+                }
+                case OP_Plus:
+                    if (fs.top[-1].type == VAR_INT && fs.top->type == VAR_INT)
+                    {
+                        fs.top[-1].u.intValue =
+                            static_cast<int>(static_cast<unsigned int>(fs.top[-1].u.intValue) +
+                                             static_cast<unsigned int>(fs.top->u.intValue));
+                        --fs.top;
+                        break;
+                    }
+                    Scr_EvalPlus(inst, fs.top - 1, fs.top);
+                    --fs.top;
+                    break;
+                case OP_Less:
+                    if (fs.top[-1].type == VAR_INT && fs.top->type == VAR_INT)
+                    {
+                        fs.top[-1].u.intValue = fs.top[-1].u.intValue < fs.top->u.intValue;
+                        --fs.top;
+                        break;
+                    }
+                    Scr_EvalLess(inst, fs.top - 1, fs.top);
+                    --fs.top;
+                    break;
+                case OP_BitOr:
+                case OP_BitExOr:
+                case OP_BitAnd:
+                case OP_Equality:
+                case OP_Inequality:
+                case OP_Greater:
+                case OP_LessEqual:
+                case OP_GreaterEqual:
+                case OP_ShiftLeft:
+                case OP_ShiftRight:
+                case OP_Minus:
+                case OP_Multiply:
+                case OP_Divide:
+                case OP_Mod:
+                    Scr_EvalBinaryOperator(inst, opcode, fs.top - 1, fs.top);
+                    --fs.top;
+                    break;
+                case OP_Size:
+                    Scr_EvalSizeValue(inst, fs.top);
+                    break;
+                case OP_Switch:
+                {
+                    const int offset = rd.I32(fs.pos);
+                    fs.pos += offset;
+                    const unsigned int count = rd.U16(fs.pos);
+                    caseTable = Scr_Allign4Strict(fs.pos, rd.base);
+                    gCaseCount[inst] = static_cast<int>(count);
+                    fs.pos = count ? caseTable + count * 8 : fs.pos;
+                    uint32_t key = 0;
+                    if (fs.top->type == VAR_STRING)
+                    {
+                        key = fs.top->u.stringValue;
+                        SL_RemoveRefToString(inst, key);
+                    }
+                    else if (fs.top->type == VAR_INT)
+                    {
+                        if (!IsValidArrayIndex(inst, fs.top->u.intValue))
+                            Scr_ErrorF(inst, "switch index %d out of range", fs.top->u.intValue);
+                        key = GetInternalVariableIndex(inst, fs.top->u.intValue);
+                    }
+                    else
+                        Scr_ErrorF(inst, "cannot switch on %s", var_typename[fs.top->type]);
+                    --fs.top;
+                    for (unsigned int i = 0; i < count; ++i)
+                    {
+                        const CaseEntry e = ReadCase(caseTable + i * 8);
+                        --gCaseCount[inst];
+                        if (e.key == key || !e.key)
+                        {
+                            fs.pos = rd.base + e.pos;
+                            break;
+                        }
+                    }
+                    gCaseCount[inst] = 0;
+                    break;
+                }
+                case OP_EndSwitch:
+                {
+                    const unsigned int count = rd.U16(fs.pos);
+                    if (count)
+                        fs.pos = Scr_Allign4Strict(fs.pos, rd.base) + count * 8;
+                    break;
+                }
+                case OP_Vector:
+                    Scr_CastVector(inst, fs.top - 2);
+                    fs.top -= 2;
+                    break;
+                case OP_Nop:
+                    break;
+                case OP_Abort:
+                    --g_script_error_level[inst];
+                    return 0;
+                case OP_GetEntityObject:
+                {
+                    const int classnum = rd.I32(fs.pos);
+                    const int entnum = rd.I32(fs.pos);
+                    const unsigned int id = FindEntityId(inst, entnum, static_cast<unsigned int>(classnum));
+                    if (!id)
+                    {
+                        // The value is there for what follows, as after any failed push.
+                        Push(fs, VAR_UNDEFINED);
+                        Scr_Error(inst, "unknown object", false);
+                    }
+                    Push(fs, VAR_OBJECT);
+                    fs.top->u.pointerValue = id;
+                    AddRefToObject(inst, id);
+                    break;
+                }
+                case OP_GetThreadObject:
+                    Push(fs, VAR_OBJECT);
+                    fs.top->u.pointerValue = rd.U16(fs.pos);
+                    AddRefToObject(inst, fs.top->u.pointerValue);
+                    break;
+                case OP_EvalLocalVariableByName:
+                {
+                    const unsigned int id = FindVariable(inst, fs.localId, rd.U16(fs.pos));
+                    ++fs.top;
+                    if (id)
+                        *fs.top = Scr_EvalVariable(inst, id);
+                    else
+                        fs.top->type = VAR_UNDEFINED;
+                    break;
+                }
+                case OP_EvalLocalVariableRefByName:
+                {
+                    const unsigned int id = FindVariable(inst, fs.localId, rd.U16(fs.pos));
+                    if (!id)
+                    {
+                        // What follows stores into the spare value, not into a stale reference.
+                        fieldValueId = GetDummyFieldValue(inst);
+                        Scr_Error(inst, "cannot create a new local variable in the debugger", false);
+                    }
+                    fieldValueId = id;
+                    break;
+                }
+                case OP_ProfBegin:
+                case OP_ProfEnd:
+                    ++fs.pos;
+                    break;
+                default:
+                    // Not an opcode: read on from the next byte.
+                    break;
+                }
+                continue;
+            suspended:
+                fs.startTop[1].type = VAR_UNDEFINED;
+                if (ThreadEnded(inst, fs))
+                {
+                    --g_script_error_level[inst];
+                    return fs.localId;
+                }
+            }
+        }
+        catch (const ScrErrorUnwind& unwind)
+        {
+            if (unwind.inst != inst)
+                throw;
+            int& index = pub.error_index;
+            if (opcode >= OP_EvalLocalArrayRefCached0 && opcode <= OP_ClearArray)
+            {
+                if (index < 0)
+                    index = 1;
+            }
+            else if (opcode == OP_EvalSelfFieldVariable || opcode == OP_EvalFieldVariable ||
+                     opcode == OP_ClearFieldVariable || opcode == OP_SetVariableField ||
+                     opcode == OP_SetSelfFieldVariableField || opcode == OP_Inc || opcode == OP_Dec)
+                index = 0;
+            else if (opcode >= OP_CallBuiltin0 && opcode <= OP_CallBuiltin)
+            {
+                if (index > 0)
+                    index = static_cast<int>(opcodeArgCount) + 1 - index;
+            }
+            else if (opcode >= OP_CallBuiltinMethod0 && opcode <= OP_CallBuiltinMethod)
+            {
+                if (index > 0)
+                    index = static_cast<int>(opcodeArgCount) + 2 - index;
+                else if (index < 0)
+                    index = 1;
+            }
+            RuntimeError(inst, fs.pos, static_cast<unsigned int>(index), pub.error_message,
+                         gScrVmGlob[inst].dialog_error_message);
+            Scr_ClearErrorMessage(inst);
+            switch (opcode)
+            {
+            case OP_EvalLocalArrayCached:
+            case OP_EvalArray:
+                Release(inst, fs.top);
+                --fs.top;
+                Release(inst, fs.top);
+                fs.top->type = VAR_UNDEFINED;
+                break;
+            case OP_EvalLocalArrayRefCached0:
+            case OP_EvalLocalArrayRefCached:
+            case OP_EvalArrayRef:
+                fieldValueId = GetDummyFieldValue(inst);
+                Release(inst, fs.top);
+                --fs.top;
+                break;
+            case OP_ClearArray:
+            case OP_Wait:
+                Release(inst, fs.top);
+                --fs.top;
+                break;
+            case OP_SelfObject:
+                objectId = GetDummyObject(inst);
+                break;
+            case OP_EvalSelfFieldVariable:
+            case OP_EvalFieldVariable:
+                fs.top->type = VAR_UNDEFINED;
+                break;
+            case OP_EvalSelfFieldVariableRef:
+            case OP_EvalFieldVariableRef:
+                fieldValueId = GetDummyFieldValue(inst);
+                break;
+            case OP_ClearFieldVariable:
+                vm.outparamcount = 0;
+                break;
+            case OP_CheckClearParams:
+                PopDownTo(inst, fs, VAR_PRECODEPOS);
+                fs.top->type = VAR_CODEPOS;
+                break;
+            case OP_SetVariableField:
+                if (vm.outparamcount)
+                {
+                    Release(inst, fs.top);
+                    vm.outparamcount = 0;
+                }
+                --fs.top;
+                break;
+            case OP_SetSelfFieldVariableField:
+                Release(inst, fs.top);
+                --fs.top;
+                vm.outparamcount = 0;
+                break;
+            case OP_CallBuiltin0:
+            case OP_CallBuiltin1:
+            case OP_CallBuiltin2:
+            case OP_CallBuiltin3:
+            case OP_CallBuiltin4:
+            case OP_CallBuiltin5:
+            case OP_CallBuiltin:
+            case OP_CallBuiltinMethod0:
+            case OP_CallBuiltinMethod1:
+            case OP_CallBuiltinMethod2:
+            case OP_CallBuiltinMethod3:
+            case OP_CallBuiltinMethod4:
+            case OP_CallBuiltinMethod5:
+            case OP_CallBuiltinMethod:
+                // A result already pushed before the error goes too, so one value replaces the call.
+                while (vm.inparamcount)
+                {
+                    Release(inst, vm.top);
+                    --vm.top;
+                    --vm.inparamcount;
+                }
+                Scr_ClearOutParams(inst);
+                fs.top = vm.top + 1;
+                fs.top->type = VAR_UNDEFINED;
+                fs.pos = vm.function_frame->fs.pos;
+                break;
+            case OP_ScriptFunctionCallNoParams:
+            case OP_ScriptFunctionCall:
+            case OP_ScriptMethodCall:
+                fs.pos = Scr_Allign4(fs.pos, rd.base) + 4;
+                [[fallthrough]];
+            case OP_ScriptFunctionCallPointer:
+            case OP_ScriptMethodCallPointer:
+                PopDownTo(inst, fs, VAR_PRECODEPOS);
+                fs.top->type = VAR_UNDEFINED;
+                break;
+            case OP_ScriptThreadCall:
+            case OP_ScriptThreadCallPointer:
+            case OP_ScriptMethodThreadCall:
+            case OP_ScriptMethodThreadCallPointer:
+            {
+                int extra = opcode == OP_ScriptThreadCall                ? 0
+                            : opcode == OP_ScriptMethodThreadCallPointer ? 2
+                                                                         : 1;
+                if (opcode == OP_ScriptThreadCall || opcode == OP_ScriptMethodThreadCall)
+                    fs.pos = Scr_Allign4(fs.pos, rd.base) + 4;
+                while (extra--)
+                {
+                    Release(inst, fs.top);
+                    --fs.top;
+                }
+                unsigned int count = static_cast<unsigned int>(rd.I32(fs.pos));
+                while (count--)
+                {
+                    Release(inst, fs.top);
+                    --fs.top;
+                }
+                Push(fs, VAR_UNDEFINED);
+                break;
+            }
+            case OP_CastFieldObject:
+                objectId = GetDummyObject(inst);
+                --fs.top;
+                break;
+            case OP_EvalLocalVariableObjectCached:
+                ++fs.pos;
+                objectId = GetDummyObject(inst);
+                break;
+            case OP_JumpOnFalse:
+            case OP_JumpOnTrue:
+            case OP_JumpOnFalseExpr:
+            case OP_JumpOnTrueExpr:
+                rd.U16(fs.pos);
+                --fs.top;
+                break;
+            case OP_JumpBack:
+                fs.pos -= jumpBackOffset;
+                break;
+            case OP_BitOr:
+            case OP_BitExOr:
+            case OP_BitAnd:
+            case OP_Equality:
+            case OP_Inequality:
+            case OP_Less:
+            case OP_Greater:
+            case OP_LessEqual:
+            case OP_GreaterEqual:
+            case OP_ShiftLeft:
+            case OP_ShiftRight:
+            case OP_Plus:
+            case OP_Minus:
+            case OP_Multiply:
+            case OP_Divide:
+            case OP_Mod:
+                --fs.top;
+                break;
+            case OP_Vector:
+                // Every component was released and made undefined: the two upper slots go unreleased.
+                fs.top -= 2;
+                break;
+            case OP_WaittillMatch:
+                ++fs.pos;
+                [[fallthrough]];
+            case OP_Waittill:
+            case OP_EndOn:
+                Release(inst, fs.top);
+                --fs.top;
+                Release(inst, fs.top);
+                --fs.top;
+                break;
+            case OP_Notify:
+                Release(inst, fs.top);
+                --fs.top;
+                Release(inst, fs.top);
+                --fs.top;
+                PopDownTo(inst, fs, VAR_PRECODEPOS);
+                --fs.top;
+                break;
+            case OP_Switch:
+                if (gCaseCount[inst])
+                {
+                    const CaseEntry last = ReadCase(caseTable + (gCaseCount[inst] - 1) * 8);
+                    if (!last.key)
+                        fs.pos = rd.base + last.pos;
+                    gCaseCount[inst] = 0;
+                }
+                Release(inst, fs.top);
+                --fs.top;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+// ---- entry from native code ------------------------------------------------------------------------
+
+unsigned int VM_Execute(scriptInstance_t inst, unsigned int localId, const char* pos, unsigned int paramcount)
+{
+    scrVmPub_t& vm = gScrVmPub[inst];
+    Scr_ClearOutParams(inst);
+    VariableValue* startTop = vm.top - paramcount;
+    const unsigned int inparamcount = vm.inparamcount;
+    if (vm.function_count >= 30)
+    {
+        Scr_KillThread(inst, localId);
+        while (vm.top != startTop)
+        {
+            Release(inst, vm.top);
+            --vm.top;
+        }
+        ++vm.top;
+        vm.top->type = VAR_UNDEFINED;
+        vm.inparamcount = inparamcount - paramcount + 1;
+        RuntimeError(inst, pos, 0, "script stack overflow (too many embedded function calls)", nullptr);
+        return localId;
+    }
+    const function_stack_t savedFs = gFs[inst];
+    const int savedThreadCount = gThreadCount[inst];
+    const bool separator = vm.function_count != 0;
+    if (separator)
+    {
+        ++vm.function_count;
+        ++vm.function_frame;
+        vm.function_frame->fs.localId = 0;
+    }
+    vm.function_frame->fs.pos = pos;
+    ++vm.function_count;
+    ++vm.function_frame;
+    vm.function_frame->fs.localId = localId;
+    const int type = startTop->type;
+    startTop->type = VAR_PRECODEPOS;
+    vm.inparamcount = 0;
+    gFs[inst] = {pos, localId, 0, vm.top, startTop};
+    gThreadCount[inst] = 0;
+    try
+    {
+        localId = VM_ExecuteInternal(inst);
+    }
+    catch (const ScrAbandonUnwind& abandon)
+    {
+        // A builtin shut the script system down and started it again: the running code is gone. The
+        // outermost entry leaves the fresh interpreter holding only an undefined result.
+        if (abandon.inst != inst || separator)
+            throw;
+        g_script_error_level[inst] = -1;
+        gFs[inst] = {};
+        gThreadCount[inst] = 0;
+        vm.top = &vm.stack[1];
+        vm.top->type = VAR_UNDEFINED;
+        vm.inparamcount = 1;
+        return 0;
+    }
+    gFs[inst] = savedFs;
+    gThreadCount[inst] = savedThreadCount;
+    startTop->type = type;
+    vm.top = startTop + 1;
+    vm.inparamcount = inparamcount - paramcount + 1;
+    ClearVariableValue(inst, gScrVarPub[inst].tempVariable);
+    if (separator)
+    {
+        --vm.function_count;
+        --vm.function_frame;
+    }
+    return localId;
+}

@@ -1,0 +1,32 @@
+// What the server loop keeps for the collision model: the link record of every entity number and the
+// game's entity table, through which a link record finds its game entity.
+#pragma once
+
+#include "collision/cm_world.h"
+
+// The fields of a game entity's state that the collision model reads (the game's record holds more).
+struct entityState_s
+{
+    int number;
+    int eType;
+    int solid; // packed size, 0xFFFFFF for a brush model
+    int index; // brush-model index of a brush entity
+};
+
+struct server_t
+{
+    int state;
+    svEntity_s svEntities[CM_SV_ENTITY_COUNT]; // an entity's number is its position
+    uint8_t* gentities;
+    int gentitySize;
+    int gentityStateOffset;  // where entityState_s sits in a game entity
+    int gentitySharedOffset; // where entityShared_t sits in a game entity
+};
+
+extern server_t sv;
+
+// The game registers its entity table: base, stride and where each entity's state and shared part sit.
+void SV_LocateGameData(void* gentities, int gentitySize, int stateOffset, int sharedOffset);
+entityShared_t* SV_GEntitySharedForSvEntity(const svEntity_s* ent);
+entityState_s* SV_GEntityStateForSvEntity(const svEntity_s* ent);
+svEntity_s* SV_SvEntityForNum(int number);

@@ -1,0 +1,23 @@
+// A clip map built from a description and installed as the loaded map, with the hunk behind the
+// threads' trace data.
+#pragma once
+
+#include "collision/collision.h"
+#include "support/test_support.h"
+#include "tools/cm_builder.h"
+
+#include <memory>
+
+class CollisionTest : public EngineTest
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Builds, installs, validates and starts using the map; it stays loaded until the test ends.
+    void Load(const CMB_Description& d);
+    std::unique_ptr<CMB_Map> map_;
+};
+
+// A description with one box.
+CMB_Description OneBox(float x0, float y0, float z0, float x1, float y1, float z1,
+                       int contents = CONTENTS_SOLID);

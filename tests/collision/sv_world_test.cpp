@@ -1,0 +1,267 @@
+// The server world: ignore rules, the order of world and entities, linking details.
+#include "tests/collision/cm_fixture.h"
+
+#include "collision/sv_world.h"
+#include "server/sv_world_data.h"
+
+#include <cstddef>
+#include <cstring>
+#include <random>
+
+namespace
+{
+struct TestEntity
+{
+    entityState_s s;
+    entityShared_t r;
+};
+
+TestEntity g_ents[CM_SV_ENTITY_COUNT];
+
+class ServerWorldTest : public CollisionTest
+{
+  protected:
+    void SetUp() override
+    {
+        CollisionTest::SetUp();
+        CMB_Description d = OneBox(-2048, -2048, -16, 2048, 2048, 0);
+        float wallMins[3] = {350, -100, 0};
+        float wallMaxs[3] = {360, 100, 30}; // below the entities' line at z 50, unless a trace dips
+        CMB_AddBox(&d, wallMins, wallMaxs, CONTENTS_SOLID, 1);
+        CMB_Brush door = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            door.mins[i] = -10;
+            door.maxs[i] = 10;
+        }
+        door.contents = CONTENTS_SOLID | CONTENTS_CLIPSHOT;
+        d.models.push_back({door});
+        Load(d);
+        memset(g_ents, 0, sizeof(g_ents));
+        memset(sv.svEntities, 0, sizeof(sv.svEntities));
+        SV_LocateGameData(g_ents, sizeof(TestEntity), offsetof(TestEntity, s), offsetof(TestEntity, r));
+        CM_ClearWorld();
+        // 10 is the base; 11 its child; 12 its owner; 13 a sibling (owned by 12); 14 unrelated.
+        Spawn(10, 100, -1);
+        Spawn(11, 200, 10);
+        Spawn(13, 300, 12);
+        Spawn(12, 400, -1);
+        Spawn(14, 500, -1);
+        Spawn(10, 100, 12); // now owned by 12
+    }
+    void Spawn(int n, float x, int owner)
+    {
+        TestEntity& e = g_ents[n];
+        e.s.number = n;
+        e.r.contents = CONTENTS_BODY;
+        for (int i = 0; i < 3; ++i)
+        {
+            e.r.mins[i] = -10;
+            e.r.maxs[i] = 10;
+        }
+        e.r.currentOrigin[0] = x;
+        e.r.currentOrigin[2] = 50;
+        e.r.ownerNum = (uint32_t)(owner + 1);
+        SV_LinkEntity(&sv.svEntities[n]);
+    }
+};
+
+TEST_F(ServerWorldTest, IgnoreRulesOfPointAndBoxTraces)
+{
+    float start[3] = {0, 0, 50};
+    float end[3] = {1000, 0, 50};
+    float zero[3] = {0, 0, 0};
+    float box[2][3] = {{-2, -2, -2}, {2, 2, 2}};
+    IgnoreEntParams ig;
+    SV_SetupIgnoreEntParams(&ig, 10);
+    EXPECT_EQ(ig.parentEntity, 12);
+    struct Case
+    {
+        const char* what;
+        bool ignoreChildren;
+        bool pointTrace;
+        int hitId;
+    } cases[] = {
+        {"point, default set: the owner is hit", true, true, 12},
+        {"box, default set: the owner is hit", true, false, 12},
+        {"point, children kept: the child is hit", false, true, 11},
+        {"box, children kept: the child is still skipped", false, false, 12},
+    };
+    for (const Case& c : cases)
+    {
+        ig.ignoreChildren = c.ignoreChildren;
+        trace_t tr;
+        SV_Trace(&tr, start, c.pointTrace ? zero : box[0], c.pointTrace ? zero : box[1], end, &ig, MASK_SHOT,
+                 0, nullptr, 0, nullptr, 0);
+        EXPECT_EQ(tr.hitType, TRACE_HITTYPE_ENTITY) << c.what;
+        EXPECT_EQ(tr.hitId, c.hitId) << c.what;
+        EXPECT_LT(tr.fraction, 1.0f) << c.what;
+    }
+    // Nothing ignored (no base): the first entity on the way.
+    IgnoreEntParams none;
+    SV_SetupIgnoreEntParams(&none, 1023);
+    trace_t tr;
+    SV_Trace(&tr, start, zero, zero, end, &none, MASK_SHOT, 0, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(tr.hitId, 10);
+    EXPECT_EQ(tr.contents, CONTENTS_BODY);
+}
+
+TEST_F(ServerWorldTest, TheWorldComesFirstAndEntitiesOnlyShortenIt)
+{
+    IgnoreEntParams none;
+    SV_SetupIgnoreEntParams(&none, 1023);
+    float zero[3] = {0, 0, 0};
+    // Dipping through the wall before reaching entity 12.
+    float start[3] = {320, 0, 20};
+    float end[3] = {450, 0, 20};
+    trace_t tr;
+    SV_Trace(&tr, start, zero, zero, end, &none, MASK_SHOT, 0, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(tr.hitId, 1022);
+    EXPECT_EQ(tr.hitType, TRACE_HITTYPE_ENTITY);
+    float clear[3] = {0, 0, 200};
+    float clearEnd[3] = {100, 0, 200};
+    SV_Trace(&tr, clear, zero, zero, clearEnd, &none, MASK_SHOT, 0, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(tr.hitType, TRACE_HITTYPE_NONE);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    float from[3] = {0, 0, 50};
+    float to[3] = {1000, 0, 50};
+    EXPECT_EQ(SV_TracePassed(from, zero, zero, to, 1023, 1023, MASK_SHOT, 0, nullptr, 0), 0);
+    EXPECT_EQ(SV_TracePassed(clear, zero, zero, clearEnd, 1023, 1023, MASK_SHOT, 0, nullptr, 0), 1);
+    int hit = 0;
+    SV_SightTrace(&hit, from, zero, zero, to, 1023, 1023, MASK_SHOT);
+    EXPECT_EQ(hit, -1);
+    EXPECT_EQ(SV_SightTraceToEntity(from, zero, zero, to, 14, MASK_SHOT), -1);
+    EXPECT_EQ(SV_SightTraceToEntity(from, zero, zero, to, 14, CONTENTS_WATER), 0);
+    // A brush-model entity (inline model 1) turned by yaw 90 at (700, 0, 50).
+    TestEntity& door = g_ents[30];
+    door.s.index = 1;
+    door.r.bmodel = 1;
+    door.r.contents = CONTENTS_SOLID | CONTENTS_CLIPSHOT;
+    for (int i = 0; i < 3; ++i)
+    {
+        door.r.mins[i] = -10;
+        door.r.maxs[i] = 10;
+    }
+    door.r.currentOrigin[0] = 700;
+    door.r.currentOrigin[2] = 50;
+    door.r.currentAngles[1] = 90;
+    SV_LinkEntity(&sv.svEntities[30]);
+    float inside[3] = {705, 0, 55};
+    EXPECT_EQ(SV_PointContents(inside, 1023, -1), CONTENTS_SOLID | CONTENTS_CLIPSHOT);
+    EXPECT_EQ(SV_PointContents(inside, 30, -1), 0);
+    EXPECT_EQ(SV_PointContents(inside, 1023, CONTENTS_CLIPSHOT), CONTENTS_CLIPSHOT);
+    // Temporary boxes have no brush tree: a point inside one has no contents of it.
+    float inBody[3] = {500, 0, 55};
+    EXPECT_EQ(SV_PointContents(inBody, 1023, -1), 0);
+    trace_t tr2;
+    float doorFrom[3] = {700, -100, 50};
+    float doorTo[3] = {700, 100, 50};
+    SV_Trace(&tr2, doorFrom, zero, zero, doorTo, &none, MASK_SHOT, 0, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(tr2.hitId, 30);
+    EXPECT_NEAR(tr2.normal[1], -1.0f, 1e-5f);
+    EXPECT_EQ(SV_GetWaterHeight(inside), -10000.0f);
+}
+
+TEST_F(ServerWorldTest, LinkingDetails)
+{
+    float angles[3] = {89.9996f, 89.99f, -0.0000001f};
+    SnapAngles(angles);
+    EXPECT_EQ(angles[0], 90.0f);
+    EXPECT_EQ(angles[1], 89.99f);
+    EXPECT_EQ(angles[2], 0.0f);
+    TestEntity& e = g_ents[20];
+    e.r.contents = CONTENTS_BODY;
+    e.r.mins[2] = -0.5f;
+    e.r.maxs[0] = 300;
+    e.r.maxs[2] = 10;
+    SV_LinkEntity(&sv.svEntities[20]);
+    EXPECT_EQ(e.s.solid, 255 | 1 << 8 | 42 << 16);
+    EXPECT_GT(sv.svEntities[20].numClusters, 0);
+    // Flag 0x1: no clusters. Contents 0: marked linked, but not in the collision world.
+    TestEntity& f = g_ents[21];
+    f.r.svFlags = 0x1;
+    f.r.maxs[0] = f.r.maxs[1] = f.r.maxs[2] = 5;
+    SV_LinkEntity(&sv.svEntities[21]);
+    EXPECT_EQ(f.r.linked, 1);
+    EXPECT_EQ(sv.svEntities[21].numClusters, 0);
+    EXPECT_EQ(sv.svEntities[21].worldSector, 0);
+    SV_UnlinkEntity(&sv.svEntities[20]);
+    EXPECT_EQ(e.r.linked, 0);
+    EXPECT_EQ(sv.svEntities[20].worldSector, 0);
+}
+
+// The sector walks give what testing every linked entity directly gives.
+TEST_F(ServerWorldTest, SectorWalksAgreeWithEveryEntityTestedDirectly)
+{
+    std::mt19937 rng(110);
+    std::uniform_real_distribution<float> across(-2000.0f, 2000.0f);
+    std::uniform_real_distribution<float> size(2.0f, 60.0f);
+    for (int n = 100; n < 400; ++n)
+    {
+        TestEntity& e = g_ents[n];
+        e.s.number = n;
+        e.r.contents = n % 3 ? CONTENTS_BODY : CONTENTS_SOLID;
+        float h = size(rng);
+        for (int i = 0; i < 3; ++i)
+        {
+            e.r.mins[i] = -h;
+            e.r.maxs[i] = h;
+        }
+        e.r.currentOrigin[0] = across(rng);
+        e.r.currentOrigin[1] = across(rng);
+        e.r.currentOrigin[2] = 30 + size(rng);
+        SV_LinkEntity(&sv.svEntities[n]);
+    }
+    IgnoreEntParams none;
+    SV_SetupIgnoreEntParams(&none, 1023);
+    float zero[3] = {0, 0, 0};
+    float box[2][3] = {{-8, -8, -8}, {8, 8, 8}};
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        float start[3] = {across(rng), across(rng), 20 + size(rng)};
+        float end[3] = {across(rng), across(rng), 20 + size(rng)};
+        bool point = i % 2;
+        const float* mins = point ? zero : box[0];
+        const float* maxs = point ? zero : box[1];
+        trace_t got;
+        SV_Trace(&got, start, mins, maxs, end, &none, MASK_SHOT, 0, nullptr, 0, nullptr, 0);
+        trace_t want;
+        CM_BoxTrace(&want, start, end, mins, maxs, 0, MASK_SHOT);
+        want.hitId = want.fraction < 1.0f ? 1022 : 0;
+        pointtrace_t pt = {};
+        moveclip_t mc = {};
+        pt.extents.start = hybrid_vector(start);
+        pt.extents.end = hybrid_vector(end);
+        CM_CalcTraceExtents(&pt.extents);
+        pt.ignoreEntParams = &none;
+        pt.contentmask = MASK_SHOT;
+        for (int k = 0; k < 3; ++k)
+        {
+            mc.mins[k] = mins[k];
+            mc.maxs[k] = maxs[k];
+            mc.outerSize[k] = maxs[k] + 1;
+        }
+        mc.extents = pt.extents;
+        mc.passEntityNum = 1023;
+        mc.passOwnerNum = -1;
+        mc.contentmask = MASK_SHOT;
+        for (int n = 0; n < CM_SV_ENTITY_COUNT && want.fraction > 0.0f; ++n)
+        {
+            if (!sv.svEntities[n].worldSector)
+                continue;
+            if (point)
+                SV_PointTraceToEntity(&pt, &sv.svEntities[n], &want);
+            else if (sv.svEntities[n].linkcontents & MASK_SHOT)
+                SV_ClipMoveToEntity(&mc, &sv.svEntities[n], &want);
+        }
+        ASSERT_EQ(got.fraction, want.fraction) << "trace " << i;
+        if (got.fraction < 1.0f)
+        {
+            ++hits;
+            ASSERT_EQ(got.hitId, want.hitId) << "trace " << i;
+        }
+    }
+    EXPECT_GT(hits, 300);
+}
+} // namespace

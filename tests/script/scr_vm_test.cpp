@@ -1,0 +1,854 @@
+// The interpreter on hand-assembled programs: calls, builtins and methods, locals, arrays, vectors,
+// strings, switches, waits, notifies, endons, threads started from native code, the infinite-loop guard
+// and the runtime errors with their repairs; both instances side by side.
+#include "scr_vm_fixture.h"
+
+#include "host/os/os_control.h"
+
+namespace
+{
+
+constexpr scriptInstance_t SV = SCRIPTINSTANCE_SERVER;
+constexpr scriptInstance_t CL = SCRIPTINSTANCE_CLIENT;
+
+void PrintSv()
+{
+    Scr_TestLog().push_back(Scr_TestArgsText(SV));
+}
+void PrintCl()
+{
+    Scr_TestLog().push_back("client " + Scr_TestArgsText(CL));
+}
+// Returns its first argument plus one.
+void IncSv()
+{
+    Scr_AddInt(Scr_GetInt(0, SV) + 1, SV);
+}
+void NothingSv() {}
+void EntNumSv(scr_entref_t ent)
+{
+    Scr_TestLog().push_back("method on " + std::to_string(ent.entnum) + " class " +
+                            std::to_string(ent.classnum) + " args " + Scr_TestArgsText(SV));
+}
+void ErrorOnSecondArgSv()
+{
+    Scr_ParamError(1, "bad second", SV);
+}
+void SecondIntSv()
+{
+    Scr_AddInt(Scr_GetInt(1, SV), SV);
+}
+// Returns the object of entity 9, removed at once.
+void RemovedEntitySv()
+{
+    Scr_AddEntityNum(9, 0, SV, 0);
+    Scr_FreeEntityNum(9, 0, SV);
+}
+// Sleeps 3 seconds of the host clock, so a loop that calls it trips the guard.
+void SleepSv()
+{
+    OSSleepTicks(OSMillisecondsToTicks(3000));
+}
+
+TEST_F(ScriptVmTest, CallsLocalsAndBuiltins)
+{
+    // f(a, b) { return a * 10 + b; }  main() { x = f(4, 2); print(x, inc(x)); }
+    ScrAssembler a(SV);
+    auto f = a.NewLabel(), main = a.NewLabel();
+    a.Bind(f).Params({1, 2});
+    a.Op(OP_EvalLocalVariableCached1)
+        .Int(10)
+        .Op(OP_Multiply)
+        .Op(OP_EvalLocalVariableCached0)
+        .Op(OP_Plus)
+        .Op(OP_Return);
+    a.Bind(main).Params({}).Op(OP_CreateLocalVariable).U16(3);
+    a.Op(OP_PreFunctionCall).Int(2).Int(4).Call(OP_ScriptFunctionCall, f).Op(OP_SetLocalVariableFieldCached0);
+    a.Op(OP_EvalLocalVariableCached0)
+        .Builtin(IncSv, 1)
+        .Op(OP_EvalLocalVariableCached0)
+        .Builtin(PrintSv, 2)
+        .Op(OP_DecTop);
+    a.Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"42 43"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    EXPECT_EQ(gScrVmPub[SV].function_count, 0);
+    EXPECT_EQ(gScrVmPub[SV].top, &gScrVmPub[SV].stack[0]);
+}
+
+TEST_F(ScriptVmTest, IntegerLoopAndConstants)
+{
+    // s = 0; for (i = 0; i < 100; i++) s += i; print(s, 255, -256, 65536, 1.5, "t", (1, 2, 3));
+    ScrAssembler a(SV);
+    auto main = a.NewLabel(), loop = a.NewLabel(), done = a.NewLabel();
+    a.Bind(main).Params({}).Op(OP_CreateLocalVariable).U16(1).Op(OP_CreateLocalVariable).U16(2);
+    a.Op(OP_GetZero)
+        .Op(OP_SetLocalVariableFieldCached)
+        .U8(1)
+        .Op(OP_GetZero)
+        .Op(OP_SetLocalVariableFieldCached0);
+    a.Bind(loop).Op(OP_EvalLocalVariableCached0).Int(100).Op(OP_Less).JumpTo(OP_JumpOnFalse, done);
+    a.Op(OP_EvalLocalVariableCached1)
+        .Op(OP_EvalLocalVariableCached0)
+        .Op(OP_Plus)
+        .Op(OP_SetLocalVariableFieldCached)
+        .U8(1);
+    a.Op(OP_EvalLocalVariableRefCached0).Op(OP_Inc).Op(OP_SetVariableField).JumpBack(loop);
+    a.Bind(done).Vector(1, 2, 3).String("t").Op(OP_GetFloat).F32(1.5f).Int(65536).Int(-256).Int(255);
+    a.Op(OP_EvalLocalVariableCached1).Builtin(PrintSv, 7).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"4950 255 -256 65536 1.5 t (1, 2, 3)"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, ArraysCopyOnWriteAndSize)
+{
+    // a = []; a[0] = 5; a["k"] = 7; b = a; b[1] = 9; print(size(a), size(b), a[0], b["k"], a[1]);
+    ScrAssembler a(SV);
+    auto main = a.NewLabel();
+    a.Bind(main).Params({}).Op(OP_CreateLocalVariable).U16(1).Op(OP_CreateLocalVariable).U16(2);
+    a.Op(OP_EmptyArray).Op(OP_SetLocalVariableFieldCached).U8(1);
+    a.Int(5).Op(OP_GetZero).Op(OP_EvalLocalArrayRefCached).U8(1).Op(OP_SetVariableField);
+    a.Int(7).String("k").Op(OP_EvalLocalArrayRefCached).U8(1).Op(OP_SetVariableField);
+    a.Op(OP_EvalLocalVariableCached1).Op(OP_SetLocalVariableFieldCached0);
+    a.Int(9).Int(1).Op(OP_EvalLocalArrayRefCached0).Op(OP_SetVariableField);
+    a.Int(1).Op(OP_EvalLocalArrayCached).U8(1);
+    a.String("k").Op(OP_EvalLocalArrayCached).U8(0);
+    a.Op(OP_GetZero).Op(OP_EvalLocalArrayCached).U8(1);
+    a.Op(OP_EvalLocalVariableCached0).Op(OP_Size).Op(OP_EvalLocalVariableCached1).Op(OP_Size);
+    a.Builtin(PrintSv, 5).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"2 3 5 7 undefined"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, StringsVectorsAndFields)
+{
+    // level.s = "ab" + 1; v = (1, 2.5, 3); print(level.s, level.s[1], v[1], v * 2, size(level.s));
+    ScrAssembler a(SV);
+    auto main = a.NewLabel();
+    a.Bind(main).Params({}).Op(OP_CreateLocalVariable).U16(1);
+    a.String("ab").Int(1).Op(OP_Plus).Op(OP_SetLevelFieldVariableField).U16(7);
+    a.Int(3).Op(OP_GetFloat).F32(2.5f).Int(1).Op(OP_Vector).Op(OP_SetLocalVariableFieldCached0);
+    a.Op(OP_EvalLevelFieldVariable).U16(7).Op(OP_Size);
+    a.Int(2).Op(OP_EvalLocalVariableCached0).Op(OP_Multiply);
+    a.Int(1).Op(OP_EvalLocalArrayCached).U8(0);
+    a.Int(1).Op(OP_EvalLevelFieldVariable).U16(7).Op(OP_EvalArray);
+    a.Op(OP_EvalLevelFieldVariable).U16(7);
+    a.Builtin(PrintSv, 5).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"ab1 b 2.5 (2, 5, 6) 3"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, SwitchOnIntsStringsAndDefault)
+{
+    // f(x) { switch (x) { case 1: print("one"); break; case "s": print("ess"); break; default:
+    // print("other"); } }
+    ScrAssembler a(SV);
+    auto f = a.NewLabel(), table = a.NewLabel(), one = a.NewLabel(), ess = a.NewLabel(), other = a.NewLabel(),
+         out = a.NewLabel(), main = a.NewLabel();
+    a.Bind(f).Params({1}).Op(OP_EvalLocalVariableCached0).Switch(table);
+    a.Bind(one).String("one").Builtin(PrintSv, 1).Op(OP_DecTop).JumpTo(OP_Jump, out);
+    a.Bind(ess).String("ess").Builtin(PrintSv, 1).Op(OP_DecTop).JumpTo(OP_Jump, out);
+    a.Bind(other).String("other").Builtin(PrintSv, 1).Op(OP_DecTop);
+    a.EndSwitch(table, {{ScrAssembler::Case::INT, 1, nullptr, one},
+                        {ScrAssembler::Case::STRING, 0, "s", ess},
+                        {ScrAssembler::Case::DEFAULT, 0, nullptr, other}});
+    a.Bind(out).Op(OP_End);
+    a.Bind(main).Params({});
+    for (int i = 0; i < 3; ++i)
+    {
+        a.Op(OP_PreFunctionCall);
+        if (i == 0)
+            a.Int(1);
+        else if (i == 1)
+            a.String("s");
+        else
+            a.Int(3);
+        a.Call(OP_ScriptFunctionCall, f).Op(OP_DecTop);
+    }
+    a.Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"one", "ess", "other"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, WaitsResumeNewestFirstAndFrameEndLast)
+{
+    // t(n) { wait 0.05; print(n); }  u() { waittillframeend; print("end"); }
+    // main() { thread u(); thread t(1); thread t(2); }
+    ScrAssembler a(SV);
+    auto t = a.NewLabel(), u = a.NewLabel(), main = a.NewLabel();
+    a.Bind(t)
+        .Params({1})
+        .Op(OP_GetFloat)
+        .F32(0.05f)
+        .Op(OP_Wait)
+        .Op(OP_EvalLocalVariableCached0)
+        .Builtin(PrintSv, 1)
+        .Op(OP_DecTop)
+        .Op(OP_End);
+    a.Bind(u)
+        .Params({})
+        .Op(OP_GetFloat)
+        .F32(0.05f)
+        .Op(OP_Wait)
+        .Op(OP_WaittillFrameEnd)
+        .String("end")
+        .Builtin(PrintSv, 1)
+        .Op(OP_DecTop)
+        .Op(OP_End);
+    a.Bind(main).Params({});
+    a.Thread(OP_ScriptThreadCall, u, 0).Op(OP_DecTop);
+    a.Int(1).Thread(OP_ScriptThreadCall, t, 1).Op(OP_DecTop);
+    a.Int(2).Thread(OP_ScriptThreadCall, t, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_TRUE(Scr_TestLog().empty());
+    Scr_IncTime(SV); // time 0: nothing due
+    EXPECT_TRUE(Scr_TestLog().empty());
+    Scr_IncTime(SV); // time 1
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"2", "1", "end"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, WaitUnitsPerInstance)
+{
+    struct Case
+    {
+        scriptInstance_t inst;
+        float seconds;
+        int units;
+    };
+    const Case cases[] = {{SV, 0.05f, 1}, {SV, 0.03f, 1}, {SV, 1.0f, 15},
+                          {SV, 0.0f, 0},  {CL, 0.05f, 3}, {CL, 1.0f, 60}};
+    for (const Case& c : cases)
+    {
+        ScrAssembler a(c.inst);
+        auto main = a.NewLabel();
+        a.Bind(main).Params({}).Op(OP_GetFloat).F32(c.seconds).Op(OP_Wait).Op(OP_End);
+        a.Install();
+        const unsigned int time = gScrVarPub[c.inst].time;
+        const unsigned short thread = Scr_ExecThread(c.inst, a.Handle(main), 0);
+        EXPECT_EQ(Scr_GetThreadWaitTime(c.inst, thread),
+                  (time + static_cast<unsigned int>(c.units)) & 0xFFFFFF)
+            << c.seconds << " s";
+        Scr_FreeThread(thread, c.inst);
+        for (int i = 0; i <= c.units; ++i)
+            Scr_IncTime(c.inst);
+        EXPECT_EQ(Scr_TestCheckStore(c.inst), "") << c.seconds << " s";
+    }
+}
+
+TEST_F(ScriptVmTest, NotifyWakesWaitersNewestFirstWithArguments)
+{
+    // w(tag) { level waittill("go", a, b); print(tag, a, b); }
+    // main() { thread w("first"); thread w("second"); level notify("go", 1); }
+    ScrAssembler a(SV);
+    auto w = a.NewLabel(), main = a.NewLabel();
+    a.Bind(w).Params({1}).Op(OP_CreateLocalVariable).U16(2).Op(OP_CreateLocalVariable).U16(3);
+    a.String("go").Op(OP_Level).Op(OP_Waittill).Op(OP_SafeSetWaittillVariableFieldCached).U8(1);
+    a.Op(OP_SafeSetWaittillVariableFieldCached).U8(0).Op(OP_ClearParams);
+    a.Op(OP_EvalLocalVariableCached0)
+        .Op(OP_EvalLocalVariableCached1)
+        .Op(OP_EvalLocalVariableCached2)
+        .Builtin(PrintSv, 3)
+        .Op(OP_DecTop)
+        .Op(OP_End);
+    a.Bind(main).Params({});
+    a.String("first").Thread(OP_ScriptThreadCall, w, 1).Op(OP_DecTop);
+    a.String("second").Thread(OP_ScriptThreadCall, w, 1).Op(OP_DecTop);
+    a.Op(OP_PreNotify).Int(1).String("go").Op(OP_Level).Op(OP_Notify).Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_TRUE(Scr_TestLog().empty()) << "woken threads wait for the time step to run";
+    Scr_RunCurrentThreads(SV);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"second 1 undefined", "first 1 undefined"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, WaittillmatchWakesOnlyOnMatchingArgument)
+{
+    // w() { level waittillmatch("m", 2); print("matched"); }  the native side notifies with 1, nothing, then
+    // 2
+    ScrAssembler a(SV);
+    auto w = a.NewLabel();
+    a.Bind(w).Params({}).Int(2).String("m").Op(OP_Level).Op(OP_WaittillMatch).U8(1).Op(OP_ClearParams);
+    a.String("matched").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Run(a, w);
+    const unsigned int m = Str("m");
+    const unsigned int levelEnt = gScrVarPub[SV].levelId;
+    auto notify = [&](int argCount, int value)
+    {
+        scrVmPub_t& vm = gScrVmPub[SV];
+        VariableValue* start = vm.top;
+        if (argCount)
+            Scr_AddInt(value, SV);
+        const int type = start->type;
+        start->type = VAR_PRECODEPOS;
+        VM_Notify(SV, levelEnt, m, vm.top);
+        start->type = type;
+        if (argCount)
+        {
+            --vm.top;
+            --vm.inparamcount;
+        }
+        Scr_RunCurrentThreads(SV);
+    };
+    notify(1, 1);
+    notify(0, 0);
+    EXPECT_TRUE(Scr_TestLog().empty());
+    notify(1, 2);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"matched"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, EndonInCalleeEndsOnlyTheCallee)
+{
+    // g() { level endon("stop"); wait 1; print("g done"); }  main() { g(); print("after g"); }
+    ScrAssembler a(SV);
+    auto g = a.NewLabel(), main = a.NewLabel();
+    a.Bind(g).Params({}).String("stop").Op(OP_Level).Op(OP_EndOn).Int(1).Op(OP_Wait);
+    a.String("g done").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Bind(main).Params({}).Call(OP_ScriptFunctionCallNoParams, g).Op(OP_DecTop);
+    a.String("after g").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Run(a, main);
+    Scr_AddConstString(Str("stop"), SV); // a pushed name that a notify does not take as an argument
+    --gScrVmPub[SV].top;
+    --gScrVmPub[SV].inparamcount;
+    Scr_NotifyNum(SV, 0, 0, Str("stop"), 0); // entity 0 has no script object: nothing happens
+    VariableValue* start = gScrVmPub[SV].top;
+    const int type = start->type;
+    start->type = VAR_PRECODEPOS;
+    VM_Notify(SV, gScrVarPub[SV].levelId, Str("stop"), start);
+    start->type = type;
+    Scr_RunCurrentThreads(SV);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"after g"}));
+    for (int i = 0; i < 20; ++i)
+        Scr_IncTime(SV);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"after g"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, NotifyOfOwnEndonEndsTheSenderAtOnce)
+{
+    // main() { level endon("x"); level notify("x"); print("not reached"); }
+    ScrAssembler a(SV);
+    auto main = a.NewLabel();
+    a.Bind(main).Params({}).String("x").Op(OP_Level).Op(OP_EndOn);
+    a.Op(OP_PreNotify).String("x").Op(OP_Level).Op(OP_Notify);
+    a.String("not reached").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_TRUE(Scr_TestLog().empty());
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, EntityThreadsMethodsAndFreedEntities)
+{
+    // e(n) { self endon("death"); self waittill("never"); }   m() { self ent_method(7); }
+    ScrAssembler a(SV);
+    auto e = a.NewLabel(), m = a.NewLabel();
+    a.Bind(e)
+        .Params({})
+        .String("death")
+        .Op(OP_Self)
+        .Op(OP_EndOn)
+        .String("never")
+        .Op(OP_Self)
+        .Op(OP_Waittill)
+        .Op(OP_ClearParams)
+        .Op(OP_End);
+    a.Bind(m).Params({}).Int(7).Op(OP_Self).Method(EntNumSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Scr_FreeThread(Scr_ExecEntThreadNum(SV, 5, 0, a.Handle(m), 0, 0), SV);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"method on 5 class 0 args 7"}));
+    Scr_FreeThread(Scr_ExecEntThreadNum(SV, 5, 0, a.Handle(e), 0, 0), SV);
+    const unsigned int ent = FindEntityId(SV, 5, 0);
+    ASSERT_NE(ent, 0u);
+    Scr_FreeEntityNum(5, 0, SV);
+    EXPECT_EQ(GetObjectType(SV, ent), static_cast<unsigned int>(VAR_REMOVED_ENTITY));
+    EXPECT_EQ(FindEntityId(SV, 5, 0), 0u);
+    Scr_IncTime(SV); // frees the queued entity: the waiting thread dies with it
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    EXPECT_TRUE(IsObjectFree(SV, ent) || GetObjectType(SV, ent) == VAR_REMOVED_ENTITY);
+}
+
+TEST_F(ScriptVmTest, BuiltinResultsAndRuntimeErrorsAreRepaired)
+{
+    // print(nothing()); x = [][1.5]; print(x); print(size(5)); print(1 + "a" - 2) ; print("end")
+    ScrAssembler a(SV);
+    auto main = a.NewLabel();
+    a.Bind(main).Params({}).Op(OP_CreateLocalVariable).U16(1);
+    a.Builtin(NothingSv, 0).Builtin(PrintSv, 1).Op(OP_DecTop);
+    a.Int(3).Op(OP_SetLocalVariableFieldCached0);
+    a.Op(OP_GetFloat).F32(1.5f).Op(OP_EmptyArray).Op(OP_EvalArray).Op(OP_SetLocalVariableFieldCached0);
+    a.Op(OP_EvalLocalVariableCached0).Builtin(PrintSv, 1).Op(OP_DecTop);
+    a.Int(5).Op(OP_Size).Builtin(PrintSv, 1).Op(OP_DecTop);
+    a.Int(2).Int(1).Builtin(ErrorOnSecondArgSv, 2).Builtin(PrintSv, 1).Op(OP_DecTop);
+    a.String("end").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(),
+              std::vector<std::string>({"undefined", "undefined", "undefined", "undefined", "end"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    EXPECT_EQ(gScrVmPub[SV].top, &gScrVmPub[SV].stack[0]);
+}
+
+// Each runtime error of the interpreter, raised by a small program, with its report in developer mode.
+TEST_F(ScriptVmTest, RuntimeErrorMessages)
+{
+    struct Case
+    {
+        const char* message;
+        void (*emit)(ScrAssembler&, ScrAssembler::Label);
+    };
+    const Case cases[] = {
+        {"array index 9000000 out of range", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Int(1).Int(9000000).Op(OP_EvalLocalArrayRefCached0).Op(OP_SetVariableField); }},
+        {"float is not an array index", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Int(1).Op(OP_GetFloat).F32(1.0f).Op(OP_EvalLocalArrayRefCached0).Op(OP_SetVariableField); }},
+        {"function called with too many parameters", [](ScrAssembler& a, ScrAssembler::Label f)
+         { a.Op(OP_PreFunctionCall).Int(1).Int(2).Call(OP_ScriptFunctionCall, f).Op(OP_DecTop); }},
+        {"type string is not a float",
+         [](ScrAssembler& a, ScrAssembler::Label) { a.String("s").Op(OP_Wait); }},
+        {"negative wait is not allowed", [](ScrAssembler& a, ScrAssembler::Label) { a.Int(-1).Op(OP_Wait); }},
+        {"wait is too long", [](ScrAssembler& a, ScrAssembler::Label) { a.Int(2000000).Op(OP_Wait); }},
+        {"int is not a function pointer", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Op(OP_PreFunctionCall).Int(1).Op(OP_ScriptFunctionCallPointer).Op(OP_DecTop); }},
+        {"int is not an object", [](ScrAssembler& a, ScrAssembler::Label f)
+         { a.Op(OP_PreFunctionCall).Int(1).Call(OP_ScriptMethodCall, f).Op(OP_DecTop); }},
+        {"struct is not an entity", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Int(4).Op(OP_Level).Method(EntNumSv, 1).Op(OP_DecTop); }},
+        {"++ must be applied to an int (applied to string)",
+         [](ScrAssembler& a, ScrAssembler::Label)
+         {
+             a.String("s")
+                 .Op(OP_SetLocalVariableFieldCached0)
+                 .Op(OP_EvalLocalVariableRefCached0)
+                 .Op(OP_Inc)
+                 .Op(OP_SetVariableField);
+         }},
+        {"-- must be applied to an int (applied to undefined)", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Op(OP_EvalLocalVariableRefCached0).Op(OP_Dec).Op(OP_SetVariableField); }},
+        {"first parameter of waittill must evaluate to a string", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Int(1).Op(OP_Level).Op(OP_Waittill).Op(OP_ClearParams); }},
+        {"first parameter of notify must evaluate to a string", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Op(OP_PreNotify).Int(5).Int(1).Op(OP_Level).Op(OP_Notify); }},
+        {"first parameter of endon must evaluate to a string",
+         [](ScrAssembler& a, ScrAssembler::Label) { a.Int(1).Op(OP_Level).Op(OP_EndOn); }},
+        {"undefined is not an object",
+         [](ScrAssembler& a, ScrAssembler::Label) { a.String("n").Op(OP_GetUndefined).Op(OP_EndOn); }},
+        {"switch index -9000000 out of range",
+         [](ScrAssembler& a, ScrAssembler::Label)
+         {
+             auto table = a.NewLabel();
+             a.Int(-9000000).Switch(table).EndSwitch(table, {});
+         }},
+        {"cannot switch on float",
+         [](ScrAssembler& a, ScrAssembler::Label)
+         {
+             auto table = a.NewLabel();
+             a.Op(OP_GetFloat).F32(1.0f).Switch(table).EndSwitch(table, {});
+         }},
+        {"type string is not a float", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Int(1).String("y").Int(3).Op(OP_Vector).Op(OP_SetLocalVariableFieldCached0); }},
+        {"pair 'a' and '1' has unmatching types 'string' and 'int'",
+         [](ScrAssembler& a, ScrAssembler::Label) { a.String("a").Int(1).Op(OP_Less).Op(OP_DecTop); }},
+        {"divide by 0",
+         [](ScrAssembler& a, ScrAssembler::Label) { a.Int(5).Op(OP_GetZero).Op(OP_Mod).Op(OP_DecTop); }},
+        {"cannot cast string to bool",
+         [](ScrAssembler& a, ScrAssembler::Label)
+         {
+             auto l = a.NewLabel();
+             a.String("s").JumpTo(OP_JumpOnFalse, l).Bind(l);
+         }},
+        {"cannot set field of removed entity",
+         [](ScrAssembler& a, ScrAssembler::Label)
+         {
+             a.Int(1)
+                 .Builtin(RemovedEntitySv, 0)
+                 .Op(OP_CastFieldObject)
+                 .Op(OP_EvalFieldVariableRef)
+                 .U16(3)
+                 .Op(OP_SetVariableField);
+         }},
+        {"array is not a field object", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Op(OP_EmptyArray).Op(OP_CastFieldObject).Op(OP_EvalFieldVariable).U16(3).Op(OP_DecTop); }},
+        {"string characters cannot be individually changed",
+         [](ScrAssembler& a, ScrAssembler::Label)
+         {
+             a.String("s")
+                 .Op(OP_SetLocalVariableFieldCached0)
+                 .Int(1)
+                 .Op(OP_GetZero)
+                 .Op(OP_EvalLocalArrayRefCached0)
+                 .Op(OP_SetVariableField);
+         }},
+        {"struct is not an array",
+         [](ScrAssembler& a, ScrAssembler::Label)
+         {
+             a.Op(OP_Level)
+                 .Op(OP_SetLocalVariableFieldCached0)
+                 .Int(1)
+                 .Op(OP_GetZero)
+                 .Op(OP_EvalLocalArrayRefCached0)
+                 .Op(OP_SetVariableField);
+         }},
+        {"vector components cannot be individually changed",
+         [](ScrAssembler& a, ScrAssembler::Label)
+         {
+             a.Vector(1, 2, 3)
+                 .Op(OP_SetLocalVariableFieldCached0)
+                 .Int(1)
+                 .Op(OP_GetZero)
+                 .Op(OP_EvalLocalArrayRefCached0)
+                 .Op(OP_SetVariableField);
+         }},
+        {"unknown object",
+         [](ScrAssembler& a, ScrAssembler::Label) { a.Op(OP_GetEntityObject).I32(0).I32(77).Op(OP_DecTop); }},
+        {"cannot create a new local variable in the debugger", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Int(1).Op(OP_EvalLocalVariableRefByName).U16(99).Op(OP_SetVariableField); }},
+        {"int is not an array, string, or vector", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Op(OP_GetZero).Int(3).Op(OP_EvalArray).Op(OP_DecTop); }},
+        {"parameter 2 does not exist",
+         [](ScrAssembler& a, ScrAssembler::Label) { a.Int(1).Builtin(SecondIntSv, 1).Op(OP_DecTop); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        ScrAssembler a(SV);
+        auto f = a.NewLabel(), main = a.NewLabel();
+        a.Bind(f).Params({1}).Op(OP_End);
+        a.Bind(main).Params({}).Op(OP_CreateLocalVariable).U16(1);
+        c.emit(a, f);
+        a.String("after").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        a.Install();
+        gScrVarPub[SV].developer = true;
+        ClearPrintHistory();
+        Scr_TestLog().clear();
+        Run(a, main);
+        EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"after"}));
+        EXPECT_NE(PrintHistory().find(std::string("script runtime error *******\n") + c.message + ": "),
+                  std::string::npos)
+            << PrintHistory();
+        EXPECT_EQ(gScrVmPub[SV].top, &gScrVmPub[SV].stack[0]);
+        Scr_IncTime(SV);
+        EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    }
+}
+
+TEST_F(ScriptVmTest, RecursionDepthIsLimited)
+{
+    // f() { f(); }  deep recursion raises the overflow error and every frame unwinds
+    ScrAssembler a(SV);
+    auto f = a.NewLabel();
+    a.Bind(f)
+        .Params({})
+        .Call(OP_ScriptFunctionCallNoParams, f)
+        .Op(OP_DecTop)
+        .String("back")
+        .Builtin(PrintSv, 1)
+        .Op(OP_DecTop)
+        .Op(OP_End);
+    a.Install();
+    gScrVarPub[SV].developer = true;
+    ClearPrintHistory();
+    Run(a, f);
+    EXPECT_NE(PrintHistory().find("script stack overflow (too many embedded function calls)"),
+              std::string::npos);
+    EXPECT_EQ(Scr_TestLog().size(), 31u) << "the first 31 frames ran on";
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, InfiniteLoopIsKilledAndOtherThreadsRun)
+{
+    OSHostSetVirtualClock(true);
+    // spin() { for (;;) sleep(); }  other() { wait 0.05; print("other"); }
+    ScrAssembler a(SV);
+    auto spin = a.NewLabel(), loop = a.NewLabel(), other = a.NewLabel();
+    a.Bind(spin).Params({}).Bind(loop).Builtin(SleepSv, 0).Op(OP_DecTop).JumpBack(loop).Op(OP_End);
+    a.Bind(other)
+        .Params({})
+        .Op(OP_GetFloat)
+        .F32(0.05f)
+        .Op(OP_Wait)
+        .String("other")
+        .Builtin(PrintSv, 1)
+        .Op(OP_DecTop)
+        .Op(OP_End);
+    a.Install();
+    Run(a, other);
+    ClearPrintHistory();
+    Run(a, spin);
+    EXPECT_NE(
+        PrintHistory().find("script runtime error: potential infinite loop in script - killing thread.\n"),
+        std::string::npos);
+    Scr_IncTime(SV);
+    Scr_IncTime(SV);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"other"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    OSHostSetVirtualClock(false);
+}
+
+TEST_F(ScriptVmTest, BothInstancesRunSideBySide)
+{
+    ScrAssembler s(SV), c(CL);
+    auto sm = s.NewLabel(), cm = c.NewLabel();
+    s.Bind(sm).Params({}).Int(1).Op(OP_Wait).String("server").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+    c.Bind(cm)
+        .Params({})
+        .Op(OP_GetFloat)
+        .F32(0.2f)
+        .Op(OP_Wait)
+        .String("done")
+        .Builtin(PrintCl, 1)
+        .Op(OP_DecTop)
+        .Op(OP_End);
+    s.Install();
+    c.Install();
+    Run(s, sm, SV);
+    Run(c, cm, CL);
+    for (int frame = 0; frame < 16; ++frame)
+    {
+        Scr_IncTime(SV);
+        Scr_IncTime(CL);
+    }
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"client done", "server"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    EXPECT_EQ(Scr_TestCheckStore(CL), "");
+}
+
+TEST_F(ScriptVmTest, ShutdownDestroysWaitingThreads)
+{
+    ScrAssembler a(SV);
+    auto w = a.NewLabel(), n = a.NewLabel();
+    a.Bind(w).Params({}).Int(5).Op(OP_Wait).Op(OP_End);
+    a.Bind(n)
+        .Params({})
+        .String("x")
+        .Op(OP_Level)
+        .Op(OP_EndOn)
+        .String("y")
+        .Op(OP_Anim)
+        .Op(OP_Waittill)
+        .Op(OP_ClearParams)
+        .Op(OP_End);
+    a.Install();
+    Run(a, w);
+    Run(a, n);
+    Scr_ShutdownSystem(SV, 0, 1);
+    for (int c = 0; c < CLASS_NUM_COUNT; ++c)
+        Scr_RemoveClassMap(SV, static_cast<unsigned int>(c));
+    unsigned int objects = 0, children = 0;
+    EXPECT_STREQ(Scr_CheckVariableStore(SV, &objects, &children, nullptr), "");
+    EXPECT_EQ(objects, 0u);
+    EXPECT_EQ(children, 1u) << "only the spare value of the interpreter";
+}
+
+} // namespace
+
+namespace
+{
+
+// A game with one engine field, number 3, on entities: it holds an int per entity and refuses strings.
+int g_health[8];
+
+int SetFieldSv(unsigned int classnum, int entnum, int clientNum, int offset, scriptInstance_t inst)
+{
+    if (Scr_GetType(0, inst) != VAR_INT)
+        return 0;
+    g_health[entnum] = Scr_GetInt(0, inst);
+    return 1;
+}
+
+void GetFieldSv(unsigned int classnum, int entnum, int clientNum, int offset, scriptInstance_t inst)
+{
+    Scr_AddInt(g_health[entnum], inst);
+}
+
+void PrintFieldSv()
+{
+    Scr_TestLog().push_back(Scr_TestArgsText(SCRIPTINSTANCE_SERVER));
+}
+
+TEST_F(ScriptVmTest, EngineFieldsGoThroughTheGameAndOtherNamesStayOnTheObject)
+{
+
+    constexpr unsigned int kHealth = 50, kName = 51;
+    g_scrFieldHandlers[SV] = {SetFieldSv, GetFieldSv};
+    const unsigned int healthString = Str("health");
+    Scr_AddClassFieldInternal(SV, 0, kHealth, healthString, 3);
+    EXPECT_EQ(Scr_GetOffset(0, SL_ConvertToString(healthString, SV), SV), 3);
+    EXPECT_EQ(Scr_GetOffset(0, SL_ConvertToString(Str("armor"), SV), SV), -1);
+    // self.health = 40; self.name = "x"; self.health = "refused"; print(self.health, self.name);
+    // then the refused string shadows nothing: the field holds the engine value again after a clear.
+    ScrAssembler a(SV);
+    auto m = a.NewLabel();
+    a.Bind(m).Params({}).Int(40).Op(OP_SetSelfFieldVariableField).U16(kHealth);
+    a.String("x").Op(OP_SetSelfFieldVariableField).U16(kName);
+    a.Op(OP_EvalSelfFieldVariable)
+        .U16(kName)
+        .Op(OP_EvalSelfFieldVariable)
+        .U16(kHealth)
+        .Builtin(PrintFieldSv, 2)
+        .Op(OP_DecTop);
+    a.String("refused").Op(OP_SetSelfFieldVariableField).U16(kHealth);
+    a.Op(OP_EvalSelfFieldVariable).U16(kHealth).Builtin(PrintFieldSv, 1).Op(OP_DecTop);
+    a.Op(OP_SelfObject).Op(OP_ClearFieldVariable).U16(kHealth);
+    a.Op(OP_EvalSelfFieldVariable).U16(kHealth).Builtin(PrintFieldSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Scr_FreeThread(Scr_ExecEntThreadNum(SV, 2, 0, a.Handle(m), 0, 0), SV);
+    EXPECT_EQ(g_health[2], 40);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"40 x", "refused", "40"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    g_scrFieldHandlers[SV] = {};
+}
+
+} // namespace
+
+namespace
+{
+
+void PrintParkedSv()
+{
+    Scr_TestLog().push_back(Scr_TestArgsText(SCRIPTINSTANCE_SERVER));
+}
+
+TEST_F(ScriptVmTest, AFreedEntityParksAWaiterWhoseCallerHasAnEndon)
+{
+    // waiter() { self waittill("never"); }   plain() { self waittill("never"); print("not reached"); }
+    // caller() { level endon("stop"); waiter(); print("not reached"); }
+    ScrAssembler a(SCRIPTINSTANCE_SERVER);
+    auto waiter = a.NewLabel(), plain = a.NewLabel(), caller = a.NewLabel();
+    a.Bind(waiter).Params({}).String("never").Op(OP_Self).Op(OP_Waittill).Op(OP_ClearParams).Op(OP_End);
+    a.Bind(plain).Params({}).String("never").Op(OP_Self).Op(OP_Waittill).Op(OP_ClearParams);
+    a.String("not reached").Builtin(PrintParkedSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Bind(caller).Params({}).String("stop").Op(OP_Level).Op(OP_EndOn).Call(OP_ScriptFunctionCallNoParams,
+                                                                            waiter);
+    a.Op(OP_DecTop).String("not reached").Builtin(PrintParkedSv, 1).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    const scriptInstance_t sv = SCRIPTINSTANCE_SERVER;
+    const unsigned short parked = Scr_ExecEntThreadNum(sv, 3, 0, a.Handle(caller), 0, 0);
+    const unsigned short destroyed = Scr_ExecEntThreadNum(sv, 3, 0, a.Handle(plain), 0, 0);
+    Scr_FreeEntityNum(3, 0, sv);
+    Scr_IncTime(sv);
+    EXPECT_FALSE(Scr_IsThreadAlive(destroyed, sv)) << "no endon: the thread dies with the entity";
+    EXPECT_TRUE(Scr_IsThreadAlive(parked, sv)) << "cut back to its caller and parked";
+    EXPECT_EQ(GetObjectType(sv, parked), static_cast<unsigned int>(VAR_NOTIFY_THREAD));
+    EXPECT_NE(FindVariable(sv, parked, OBJECT_STACK(sv)), 0u);
+    // The caller's endon ends it: the parked thread goes.
+    VariableValue* start = gScrVmPub[sv].top;
+    const int type = start->type;
+    start->type = VAR_PRECODEPOS;
+    VM_Notify(sv, gScrVarPub[sv].levelId, Str("stop"), start);
+    start->type = type;
+    Scr_RunCurrentThreads(sv);
+    EXPECT_FALSE(Scr_IsThreadAlive(parked, sv));
+    Scr_FreeThread(parked, sv);
+    Scr_FreeThread(destroyed, sv);
+    EXPECT_TRUE(Scr_TestLog().empty());
+    EXPECT_EQ(Scr_TestCheckStore(sv), "");
+}
+
+} // namespace
+
+namespace
+{
+
+int g_nestedHandle;
+
+// Starts the nested function as a thread with one argument, from inside a builtin.
+void StartNestedSv()
+{
+    const int value = Scr_GetInt(0, SCRIPTINSTANCE_SERVER);
+    Scr_AddInt(value * 2, SCRIPTINSTANCE_SERVER);
+    Scr_FreeThread(Scr_ExecThread(SCRIPTINSTANCE_SERVER, g_nestedHandle, 1), SCRIPTINSTANCE_SERVER);
+    Scr_AddInt(value + 1, SCRIPTINSTANCE_SERVER);
+}
+
+void LogNestedSv()
+{
+    Scr_TestLog().push_back(Scr_TestArgsText(SCRIPTINSTANCE_SERVER));
+}
+
+TEST_F(ScriptVmTest, BuiltinsStartThreadsInANestedInterpreter)
+{
+    // nested(x) { print("nested", x); wait 0.05; print("later", x); }
+    // main() { print("result", start(20)); }
+    ScrAssembler a(SCRIPTINSTANCE_SERVER);
+    auto nested = a.NewLabel(), main = a.NewLabel();
+    a.Bind(nested)
+        .Params({1})
+        .Op(OP_EvalLocalVariableCached0)
+        .String("nested")
+        .Builtin(LogNestedSv, 2)
+        .Op(OP_DecTop);
+    a.Op(OP_GetFloat).F32(0.05f).Op(OP_Wait);
+    a.Op(OP_EvalLocalVariableCached0).String("later").Builtin(LogNestedSv, 2).Op(OP_DecTop).Op(OP_End);
+    a.Bind(main)
+        .Params({})
+        .Int(20)
+        .Builtin(StartNestedSv, 1)
+        .String("result")
+        .Builtin(LogNestedSv, 2)
+        .Op(OP_DecTop);
+    a.Op(OP_End);
+    a.Install();
+    g_nestedHandle = a.Handle(nested);
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"nested 40", "result 21"}));
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"nested 40", "result 21", "later 40"}));
+    EXPECT_EQ(Scr_TestCheckStore(SCRIPTINSTANCE_SERVER), "");
+}
+
+} // namespace
+
+namespace
+{
+
+void StartNestedDeepSv()
+{
+    Scr_AddInt(1, SCRIPTINSTANCE_SERVER);
+    Scr_FreeThread(Scr_ExecThread(SCRIPTINSTANCE_SERVER, g_nestedHandle, 1), SCRIPTINSTANCE_SERVER);
+}
+
+TEST_F(ScriptVmTest, ANativeThreadStartIsRefusedThirtyFramesDeep)
+{
+    // nested(x) { print("nested", x); wait 0.05; }   f() { start(); f(); }
+    ScrAssembler a(SCRIPTINSTANCE_SERVER);
+    auto nested = a.NewLabel(), f = a.NewLabel();
+    a.Bind(nested)
+        .Params({1})
+        .Op(OP_EvalLocalVariableCached0)
+        .String("nested")
+        .Builtin(LogNestedSv, 2)
+        .Op(OP_DecTop);
+    a.Op(OP_GetFloat).F32(0.05f).Op(OP_Wait).Op(OP_End);
+    a.Bind(f).Params({}).Builtin(StartNestedDeepSv, 0).Op(OP_DecTop).Call(OP_ScriptFunctionCallNoParams, f);
+    a.Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    g_nestedHandle = a.Handle(nested);
+    gScrVarPub[SCRIPTINSTANCE_SERVER].developer = true;
+    ClearPrintHistory();
+    Run(a, f);
+    EXPECT_EQ(Scr_TestLog().size(), 29u) << "frames 1 to 29 start their thread, 30 and 31 are refused";
+    EXPECT_NE(PrintHistory().find("script stack overflow (too many embedded function calls)"),
+              std::string::npos);
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(Scr_TestCheckStore(SCRIPTINSTANCE_SERVER), "");
+}
+
+} // namespace

@@ -1,0 +1,557 @@
+// The clip-map builder: a kd node tree over the world's brushes, a brush tree per leaf, inline models.
+#include "tools/cm_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void CMB_AddBox(CMB_Description* d, const float* mins, const float* maxs, int contents, int material)
+{
+    CMB_Brush b = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        b.mins[i] = mins[i];
+        b.maxs[i] = maxs[i];
+    }
+    b.contents = contents;
+    b.material = material;
+    d->brushes.push_back(b);
+}
+
+void CMB_AddSlope(CMB_Description* d, const float* mins, const float* maxs, const float* normal, float dist,
+                  int contents, int material)
+{
+    CMB_AddBox(d, mins, maxs, contents, material);
+    float len = sqrtf(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    CMB_Plane p = {{normal[0] / len, normal[1] / len, normal[2] / len}, dist};
+    d->brushes.back().cuts.push_back(p);
+}
+
+void CMB_AddStairs(CMB_Description* d, const float* origin, int count, float depth, float rise, float width,
+                   int contents, int material)
+{
+    for (int s = 0; s < count; ++s)
+    {
+        float mins[3] = {origin[0] + s * depth, origin[1], origin[2]};
+        float maxs[3] = {origin[0] + (s + 1) * depth, origin[1] + width, origin[2] + (s + 1) * rise};
+        CMB_AddBox(d, mins, maxs, contents, material);
+    }
+}
+
+void CMB_AddTerrain(CMB_Description* d, const float* origin, int cells, float cellSize, unsigned seed,
+                    int material)
+{
+    CMB_Mesh mesh;
+    mesh.material = material;
+    unsigned state = seed * 2246822519u + 7;
+    for (int y = 0; y <= cells; ++y)
+        for (int x = 0; x <= cells; ++x)
+        {
+            state = state * 1664525u + 1013904223u;
+            mesh.verts.push_back(origin[0] + x * cellSize);
+            mesh.verts.push_back(origin[1] + y * cellSize);
+            mesh.verts.push_back(origin[2] + (float)((state >> 8) & 0xFFFF) / 65535.0f * cellSize * 0.5f);
+        }
+    auto at = [&](int x, int y) { return (uint16_t)(y * (cells + 1) + x); };
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x)
+        {
+            uint16_t a = at(x, y), b = at(x + 1, y), c = at(x + 1, y + 1), e = at(x, y + 1);
+            for (uint16_t v : {a, c, b, a, e, c})
+                mesh.tris.push_back(v);
+        }
+    d->meshes.push_back(mesh);
+}
+
+namespace
+{
+// Triangles per partition.
+constexpr int CMB_PARTITION_TRIS = 32;
+
+struct Builder
+{
+    const CMB_Description& d;
+    CMB_Map& m;
+    // Brush trees refer to leaf brush lists by index until every list is placed.
+    std::vector<int> leafListStart;
+
+    int AddPlane(const float* normal, float dist)
+    {
+        cplane_s p = {};
+        int type = 3;
+        for (int i = 0; i < 3; ++i)
+        {
+            p.normal[i] = normal[i];
+            if (normal[i] < 0.0f)
+                p.signbits |= (uint8_t)(1 << i);
+            if (normal[i] == 1.0f)
+                type = i;
+        }
+        p.dist = dist;
+        p.type = (uint8_t)type;
+        m.planes.push_back(p);
+        return (int)m.planes.size() - 1;
+    }
+
+    // A brush tree over the brushes in list; returns the index of its root.
+    int BuildBrushTree(std::vector<int> list)
+    {
+        int at = (int)m.leafbrushNodes.size();
+        m.leafbrushNodes.push_back(cLeafBrushNode_s{});
+        int contents = 0;
+        for (int b : list)
+            contents |= m.brushes[b].contents;
+        if ((int)list.size() > d.brushTreeLimit)
+        {
+            // Split on the axis of widest spread at the median of the brushes' centres.
+            float lo[3] = {1e30f, 1e30f, 1e30f};
+            float hi[3] = {-1e30f, -1e30f, -1e30f};
+            for (int b : list)
+                for (int i = 0; i < 3; ++i)
+                {
+                    float c = (m.brushes[b].mins[i] + m.brushes[b].maxs[i]) * 0.5f;
+                    lo[i] = std::min(lo[i], c);
+                    hi[i] = std::max(hi[i], c);
+                }
+            int axis = 0;
+            for (int i = 1; i < 3; ++i)
+                if (hi[i] - lo[i] > hi[axis] - lo[axis])
+                    axis = i;
+            std::vector<float> centres;
+            for (int b : list)
+                centres.push_back((m.brushes[b].mins[axis] + m.brushes[b].maxs[axis]) * 0.5f);
+            std::sort(centres.begin(), centres.end());
+            size_t half = centres.size() / 2;
+            float dist = (centres[half - 1] + centres[half]) * 0.5f;
+            std::vector<int> above;
+            std::vector<int> below;
+            std::vector<int> across;
+            float range = 1e30f;
+            for (int b : list)
+            {
+                if (m.brushes[b].mins[axis] > dist)
+                {
+                    above.push_back(b);
+                    range = std::min(range, m.brushes[b].mins[axis] - dist);
+                }
+                else if (m.brushes[b].maxs[axis] < dist)
+                {
+                    below.push_back(b);
+                    range = std::min(range, dist - m.brushes[b].maxs[axis]);
+                }
+                else
+                    across.push_back(b);
+            }
+            if (!above.empty() && !below.empty())
+            {
+                cLeafBrushNode_s node = {};
+                node.axis = (uint8_t)axis;
+                node.contents = contents;
+                node.leafBrushCount = across.empty() ? 0 : -1;
+                node.data.children.dist = dist;
+                node.data.children.range = range;
+                if (!across.empty())
+                    BuildBrushTree(across);
+                int child0 = BuildBrushTree(above);
+                int child1 = BuildBrushTree(below);
+                node.data.children.childOffset[0] = (uint16_t)(child0 - at);
+                node.data.children.childOffset[1] = (uint16_t)(child1 - at);
+                m.leafbrushNodes[at] = node;
+                return at;
+            }
+        }
+        cLeafBrushNode_s node = {};
+        node.contents = contents;
+        node.leafBrushCount = (int16_t)list.size();
+        leafListStart.resize(m.leafbrushNodes.size(), -1);
+        leafListStart[at] = (int)m.leafbrushes.size();
+        for (int b : list)
+            m.leafbrushes.push_back((uint16_t)b);
+        m.leafbrushNodes[at] = node;
+        return at;
+    }
+
+    cLeaf_s MakeLeaf(const std::vector<int>& list, const float* mins, const float* maxs)
+    {
+        cLeaf_s leaf = {};
+        leaf.cluster = -1;
+        for (int i = 0; i < 3; ++i)
+        {
+            // A margin beyond the cell so that no brush in it is culled by the leaf bounds before the
+            // clip epsilon has had its say.
+            leaf.mins[i] = mins[i] - 1.0f;
+            leaf.maxs[i] = maxs[i] + 1.0f;
+        }
+        if (!list.empty())
+        {
+            leaf.leafBrushNode = BuildBrushTree(list);
+            leaf.brushContents = m.leafbrushNodes[leaf.leafBrushNode].contents;
+        }
+        return leaf;
+    }
+
+    static bool Overlaps(const cbrush_t& b, const float* mins, const float* maxs)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (b.mins[i] > maxs[i] || b.maxs[i] < mins[i])
+                return false;
+        return true;
+    }
+
+    // The node tree over the cell mins..maxs; returns the child value for the parent.
+    int BuildNodes(const std::vector<int>& list, const float* mins, const float* maxs, int depth)
+    {
+        bool split = depth == 0 || ((int)list.size() > d.leafBrushLimit && depth < 24);
+        int axis = 0;
+        for (int i = 1; i < 3; ++i)
+            if (maxs[i] - mins[i] > maxs[axis] - mins[axis])
+                axis = i;
+        if (maxs[axis] - mins[axis] < 8.0f && depth)
+            split = false;
+        if (!split)
+        {
+            m.leafs.push_back(MakeLeaf(list, mins, maxs));
+            return -1 - ((int)m.leafs.size() - 1);
+        }
+        float dist = std::floor((mins[axis] + maxs[axis]) * 0.5f);
+        int at = (int)m.nodes.size();
+        m.nodes.push_back(cNode_t{});
+        float unit[3] = {0.0f, 0.0f, 0.0f};
+        unit[axis] = 1.0f;
+        int plane = AddPlane(unit, dist);
+        float childMins[3];
+        float childMaxs[3];
+        std::vector<int> sub;
+        int children[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            memcpy(childMins, mins, sizeof(childMins));
+            memcpy(childMaxs, maxs, sizeof(childMaxs));
+            if (side == 0)
+                childMins[axis] = dist;
+            else
+                childMaxs[axis] = dist;
+            sub.clear();
+            for (int b : list)
+                if (Overlaps(m.brushes[b], childMins, childMaxs))
+                    sub.push_back(b);
+            children[side] = BuildNodes(sub, childMins, childMaxs, depth + 1);
+        }
+        m.nodes[at].plane = reinterpret_cast<cplane_s*>((intptr_t)plane);
+        m.nodes[at].children[0] = (int16_t)children[0];
+        m.nodes[at].children[1] = (int16_t)children[1];
+        return at;
+    }
+
+    void AddBrush(const CMB_Brush& src, std::vector<int>* sidePlanes)
+    {
+        cbrush_t b = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            b.mins[i] = src.mins[i];
+            b.maxs[i] = src.maxs[i];
+            b.axialMaterialNum[0][i] = (int16_t)src.material;
+            b.axialMaterialNum[1][i] = (int16_t)src.material;
+        }
+        b.contents = src.contents;
+        b.numsides = (unsigned)src.cuts.size();
+        // Sides are placed later; the index of the first rides in the pointer until then.
+        b.sides = reinterpret_cast<cbrushside_t*>((intptr_t)m.brushsides.size());
+        for (const CMB_Plane& cut : src.cuts)
+        {
+            cbrushside_t side = {};
+            side.materialNum = (unsigned)src.material;
+            sidePlanes->push_back(AddPlane(cut.normal, cut.dist));
+            m.brushsides.push_back(side);
+        }
+        m.brushes.push_back(b);
+    }
+};
+} // namespace
+
+std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
+{
+    auto map = std::make_unique<CMB_Map>();
+    CMB_Map& m = *map;
+    m.name = d.name;
+    for (const CMB_Material& src : d.materials)
+    {
+        dmaterial_t mat = {};
+        strncpy(mat.material, src.name.c_str(), sizeof(mat.material) - 1);
+        mat.surfaceFlags = src.surfaceFlags;
+        mat.contentFlags = src.contentFlags;
+        m.materials.push_back(mat);
+    }
+    Builder b{d, m, {}};
+    std::vector<int> sidePlanes;
+    float lo[3] = {-64.0f, -64.0f, -64.0f};
+    float hi[3] = {64.0f, 64.0f, 64.0f};
+    std::vector<int> world;
+    for (const CMB_Brush& src : d.brushes)
+    {
+        b.AddBrush(src, &sidePlanes);
+        world.push_back((int)m.brushes.size() - 1);
+        for (int i = 0; i < 3; ++i)
+        {
+            lo[i] = std::min(lo[i], std::floor(src.mins[i]) - 16.0f);
+            hi[i] = std::max(hi[i], std::ceil(src.maxs[i]) + 16.0f);
+        }
+    }
+    // Leaf brush node 0 stays a placeholder: a leaf naming it has no brushes.
+    m.leafbrushNodes.push_back(cLeafBrushNode_s{});
+    m.leafbrushNodes[0].leafBrushCount = 0;
+    b.BuildNodes(world, lo, hi, 0);
+
+    // Meshes: every root first (a leaf lists them as one run), then each root's partition nodes.
+    int terrainContents = 0;
+    for (const CMB_Mesh& mesh : d.meshes)
+        terrainContents |= d.materials[mesh.material].contentFlags;
+    m.aabbTrees.resize(d.meshes.size());
+    for (size_t k = 0; k < d.meshes.size(); ++k)
+    {
+        const CMB_Mesh& mesh = d.meshes[k];
+        uint16_t base = (uint16_t)(m.verts.size() / 3);
+        m.verts.insert(m.verts.end(), mesh.verts.begin(), mesh.verts.end());
+        int firstTri = (int)(m.triIndices.size() / 3);
+        for (uint16_t v : mesh.tris)
+            m.triIndices.push_back((uint16_t)(base + v));
+        int triCount = (int)(mesh.tris.size() / 3);
+        float rootLo[3] = {1e30f, 1e30f, 1e30f};
+        float rootHi[3] = {-1e30f, -1e30f, -1e30f};
+        CollisionAabbTree& root = m.aabbTrees[k];
+        root.materialIndex = (uint16_t)mesh.material;
+        root.u.firstChildIndex = (int)m.aabbTrees.size();
+        for (int t = 0; t < triCount; t += CMB_PARTITION_TRIS)
+        {
+            CollisionPartition part = {};
+            part.triCount = (uint8_t)std::min(CMB_PARTITION_TRIS, triCount - t);
+            part.firstTri = firstTri + t;
+            float pLo[3] = {1e30f, 1e30f, 1e30f};
+            float pHi[3] = {-1e30f, -1e30f, -1e30f};
+            for (int i = 3 * part.firstTri; i < 3 * (part.firstTri + part.triCount); ++i)
+                for (int a = 0; a < 3; ++a)
+                {
+                    float v = m.verts[3 * m.triIndices[i] + a];
+                    pLo[a] = std::min(pLo[a], v);
+                    pHi[a] = std::max(pHi[a], v);
+                }
+            CollisionAabbTree node = {};
+            for (int a = 0; a < 3; ++a)
+            {
+                node.origin[a] = (pLo[a] + pHi[a]) * 0.5f;
+                node.halfSize[a] = (pHi[a] - pLo[a]) * 0.5f;
+                rootLo[a] = std::min(rootLo[a], pLo[a]);
+                rootHi[a] = std::max(rootHi[a], pHi[a]);
+            }
+            node.materialIndex = (uint16_t)mesh.material;
+            node.u.partitionIndex = (int)m.partitions.size();
+            m.partitions.push_back(part);
+            m.aabbTrees.push_back(node);
+        }
+        CollisionAabbTree& r = m.aabbTrees[k];
+        r.childCount = (uint16_t)(m.aabbTrees.size() - (size_t)r.u.firstChildIndex);
+        for (int a = 0; a < 3; ++a)
+        {
+            r.origin[a] = (rootLo[a] + rootHi[a]) * 0.5f;
+            r.halfSize[a] = (rootHi[a] - rootLo[a]) * 0.5f;
+        }
+    }
+    m.triEdgeIsWalkable.assign(((m.triIndices.size() + 31) >> 5) * 4, 0);
+    if (!d.meshes.empty())
+        for (cLeaf_s& leaf : m.leafs)
+        {
+            leaf.firstCollAabbIndex = 0;
+            leaf.collAabbCount = (uint16_t)d.meshes.size();
+            leaf.terrainContents = terrainContents;
+        }
+
+    cmodel_t worldModel = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        worldModel.mins[i] = lo[i];
+        worldModel.maxs[i] = hi[i];
+    }
+    worldModel.leaf.cluster = -1;
+    m.cmodels.push_back(worldModel);
+    for (const std::vector<CMB_Brush>& model : d.models)
+    {
+        std::vector<int> list;
+        float mmin[3] = {1e30f, 1e30f, 1e30f};
+        float mmax[3] = {-1e30f, -1e30f, -1e30f};
+        for (const CMB_Brush& src : model)
+        {
+            b.AddBrush(src, &sidePlanes);
+            list.push_back((int)m.brushes.size() - 1);
+            for (int i = 0; i < 3; ++i)
+            {
+                mmin[i] = std::min(mmin[i], src.mins[i]);
+                mmax[i] = std::max(mmax[i], src.maxs[i]);
+            }
+        }
+        cmodel_t cmod = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            cmod.mins[i] = mmin[i];
+            cmod.maxs[i] = mmax[i];
+        }
+        cmod.radius =
+            sqrtf((mmax[0] - mmin[0]) * (mmax[0] - mmin[0]) + (mmax[1] - mmin[1]) * (mmax[1] - mmin[1]) +
+                  (mmax[2] - mmin[2]) * (mmax[2] - mmin[2])) *
+            0.5f;
+        cmod.leaf = b.MakeLeaf(list, mmin, mmax);
+        m.cmodels.push_back(cmod);
+    }
+    for (size_t i = 0; i < m.brushsides.size(); ++i)
+        m.brushsides[i].plane = reinterpret_cast<cplane_s*>((intptr_t)sidePlanes[i]);
+    b.leafListStart.resize(m.leafbrushNodes.size(), -1);
+    for (size_t i = 0; i < m.leafbrushNodes.size(); ++i)
+        if (m.leafbrushNodes[i].leafBrushCount > 0)
+            m.leafbrushNodes[i].data.leaf.brushes = reinterpret_cast<uint16_t*>((intptr_t)b.leafListStart[i]);
+
+    // One cluster per leaf, every cluster seeing every other.
+    m.numClusters = (int)m.leafs.size();
+    m.clusterBytes = (m.numClusters + 7) >> 3;
+    m.visibility.assign((size_t)m.numClusters * m.clusterBytes, 0xFF);
+    for (size_t i = 0; i < m.leafs.size(); ++i)
+        m.leafs[i].cluster = (int16_t)i;
+
+    m.boxBrush.contents = -1;
+    m.mapEnts.name = m.name.c_str();
+    return map;
+}
+
+namespace
+{
+template <typename T> T* CMB_At(std::vector<T>& v, intptr_t index)
+{
+    return v.data() + index;
+}
+} // namespace
+
+void CMB_Install(CMB_Map* map)
+{
+    CMB_Map& m = *map;
+    // The stored indices become pointers once, here; a second install starts from those pointers.
+    static std::vector<CMB_Map*> installed;
+    if (std::find(installed.begin(), installed.end(), map) == installed.end())
+    {
+        installed.push_back(map);
+        for (cNode_t& n : m.nodes)
+            n.plane = CMB_At(m.planes, reinterpret_cast<intptr_t>(n.plane));
+        for (cbrushside_t& s : m.brushsides)
+            s.plane = CMB_At(m.planes, reinterpret_cast<intptr_t>(s.plane));
+        for (cbrush_t& b : m.brushes)
+            b.sides = CMB_At(m.brushsides, reinterpret_cast<intptr_t>(b.sides));
+        for (cLeafBrushNode_s& n : m.leafbrushNodes)
+            if (n.leafBrushCount > 0)
+                n.data.leaf.brushes = CMB_At(m.leafbrushes, reinterpret_cast<intptr_t>(n.data.leaf.brushes));
+    }
+    cm = clipMap_t();
+    cm.name = m.name.c_str();
+    cm.planeCount = (int)m.planes.size();
+    cm.planes = m.planes.data();
+    cm.numMaterials = (unsigned)m.materials.size();
+    cm.materials = m.materials.data();
+    cm.numBrushSides = (unsigned)m.brushsides.size();
+    cm.brushsides = m.brushsides.data();
+    cm.numNodes = (unsigned)m.nodes.size();
+    cm.nodes = m.nodes.data();
+    cm.numLeafs = (unsigned)m.leafs.size();
+    cm.leafs = m.leafs.data();
+    cm.leafbrushNodesCount = (unsigned)m.leafbrushNodes.size();
+    cm.leafbrushNodes = m.leafbrushNodes.data();
+    cm.numLeafBrushes = (unsigned)m.leafbrushes.size();
+    cm.leafbrushes = m.leafbrushes.data();
+    cm.numSubModels = (unsigned)m.cmodels.size();
+    cm.cmodels = m.cmodels.data();
+    cm.numBrushes = (uint16_t)m.brushes.size();
+    cm.brushes = m.brushes.data();
+    cm.numClusters = m.numClusters;
+    cm.clusterBytes = m.clusterBytes;
+    cm.visibility = m.visibility.data();
+    cm.vised = 1;
+    cm.vertCount = (unsigned)(m.verts.size() / 3);
+    cm.verts = reinterpret_cast<float(*)[3]>(m.verts.data());
+    cm.triCount = (int)(m.triIndices.size() / 3);
+    cm.triIndices = m.triIndices.data();
+    cm.triEdgeIsWalkable = m.triEdgeIsWalkable.data();
+    cm.partitionCount = (int)m.partitions.size();
+    cm.partitions = m.partitions.data();
+    cm.aabbTreeCount = (int)m.aabbTrees.size();
+    cm.aabbTrees = m.aabbTrees.data();
+    cm.mapEnts = &m.mapEnts;
+    cm.box_brush = &m.boxBrush;
+    cm.box_model.leaf.cluster = -1;
+    // Every bit set, so that entity linking leaves the decision to the entity's own contents.
+    cm.box_model.leaf.terrainContents = -1;
+    cm.checksum = 0x5eed;
+}
+
+CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes)
+{
+    CMB_Description d;
+    d.materials.push_back({"concrete", 5 << 20, CONTENTS_SOLID});
+    d.materials.push_back({"water", 20 << 20, CONTENTS_WATER});
+    auto box = [&](float x0, float y0, float z0, float x1, float y1, float z1, int contents = CONTENTS_SOLID,
+                   int material = 1)
+    {
+        float mins[3] = {x0, y0, z0};
+        float maxs[3] = {x1, y1, z1};
+        CMB_AddBox(&d, mins, maxs, contents, material);
+    };
+    box(-512, -512, -16, 512, 512, 0); // floor
+    box(-512, -512, 0, -496, 512, 256);
+    box(496, -512, 0, 512, 512, 256);
+    box(-496, -512, 0, 496, -496, 256);
+    box(-496, 496, 0, 496, 512, 256);
+    box(-128, -64, 0, -64, 64, 40);
+    box(100, 100, 0, 140, 300, 20, CONTENTS_WATER, 2);
+    box(200, -200, 0, 232, -168, 96, CONTENTS_SOLID | CONTENTS_PLAYERCLIP);
+    float rampMins[3] = {-300, 200, 0};
+    float rampMaxs[3] = {-200, 300, 100};
+    float rampNormal[3] = {-0.6f, 0.0f, 0.8f};
+    CMB_AddSlope(&d, rampMins, rampMaxs, rampNormal, -0.6f * -300.0f, CONTENTS_SOLID, 1);
+    float wedgeMins[3] = {300, 300, 0};
+    float wedgeMaxs[3] = {400, 400, 64};
+    float wedgeNormal[3] = {0.5f, 0.5f, 0.7071f};
+    CMB_AddSlope(&d, wedgeMins, wedgeMaxs, wedgeNormal, 0.5f * 300 + 0.5f * 300 + 0.7071f * 40,
+                 CONTENTS_SOLID, 1);
+    float terrain[3] = {-480, 120, 0};
+    CMB_AddTerrain(&d, terrain, 8, 40, seed, 1);
+    float stairs[3] = {-400, -300, 0};
+    CMB_AddStairs(&d, stairs, 8, 16, 8, 64, CONTENTS_SOLID, 1);
+    // A reproducible scatter (a small linear congruential sequence).
+    unsigned state = seed * 2654435761u + 1;
+    auto next = [&]()
+    {
+        state = state * 1664525u + 1013904223u;
+        return (float)((state >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int i = 0; i < scatterBoxes; ++i)
+    {
+        float x = -480 + 900 * next();
+        float y = -480 + 900 * next();
+        float z = 200 * next();
+        float sx = 4 + 60 * next();
+        float sy = 4 + 60 * next();
+        float sz = 4 + 60 * next();
+        box(x, y, z, x + sx, y + sy, z + sz, next() < 0.8f ? CONTENTS_SOLID : CONTENTS_GLASS);
+    }
+    CMB_Brush door = {};
+    door.mins[0] = -4;
+    door.mins[1] = -32;
+    door.mins[2] = 0;
+    door.maxs[0] = 4;
+    door.maxs[1] = 32;
+    door.maxs[2] = 96;
+    door.contents = CONTENTS_SOLID;
+    door.material = 1;
+    d.models.push_back({door});
+    CMB_Brush lift = door;
+    lift.mins[0] = -32;
+    lift.maxs[0] = 32;
+    lift.maxs[2] = 8;
+    lift.cuts.push_back({{0.0f, 0.6f, 0.8f}, 0.6f * 16.0f + 0.8f * 8.0f});
+    d.models.push_back({lift});
+    return d;
+}

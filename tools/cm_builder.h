@@ -1,0 +1,97 @@
+// The clip-map builder: turns a small description (boxes, slopes, stairs, inline models) into the clip
+// map's records, with a node tree over leaves and a brush tree per leaf, ready to install into cm.
+#pragma once
+
+#include "collision/cm_types.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CMB_Plane
+{
+    float normal[3]; // unit length
+    float dist;
+};
+
+struct CMB_Brush
+{
+    float mins[3];
+    float maxs[3];
+    int contents;
+    int material;                // index into the description's materials, for every side
+    std::vector<CMB_Plane> cuts; // sides other than the six axial ones
+};
+
+struct CMB_Material
+{
+    std::string name;
+    int surfaceFlags;
+    int contentFlags;
+};
+
+// A triangle mesh: vertices and three indices per triangle, fronts wound so that
+// (V0 - V2) x (V0 - V1) points out.
+struct CMB_Mesh
+{
+    std::vector<float> verts; // three floats per vertex
+    std::vector<uint16_t> tris;
+    int material;
+};
+
+struct CMB_Description
+{
+    std::string name = "maps/sample.d3dbsp";
+    std::vector<CMB_Material> materials = {{"default", 0, CONTENTS_SOLID}};
+    std::vector<CMB_Brush> brushes;             // the world's
+    std::vector<std::vector<CMB_Brush>> models; // inline models 1, 2, ... in their own frames
+    std::vector<CMB_Mesh> meshes;               // the world's
+    int leafBrushLimit = 4;                     // brushes a node-tree leaf may hold before it splits
+    int brushTreeLimit = 4;                     // brushes a brush-tree leaf may hold before it splits
+};
+
+void CMB_AddBox(CMB_Description* d, const float* mins, const float* maxs, int contents = CONTENTS_SOLID,
+                int material = 0);
+// A box cut by one more plane (a ramp when the normal leans up).
+void CMB_AddSlope(CMB_Description* d, const float* mins, const float* maxs, const float* normal, float dist,
+                  int contents = CONTENTS_SOLID, int material = 0);
+// count steps rising along +x from origin, each depth long, rise high and width wide.
+void CMB_AddStairs(CMB_Description* d, const float* origin, int count, float depth, float rise, float width,
+                   int contents = CONTENTS_SOLID, int material = 0);
+
+// A height field of cells x cells squares of cellSize from origin, heights from a seed.
+void CMB_AddTerrain(CMB_Description* d, const float* origin, int cells, float cellSize, unsigned seed,
+                    int material);
+
+// The records of a built clip map; they stay where they are until the map is dropped.
+struct CMB_Map
+{
+    std::string name;
+    std::vector<cplane_s> planes;
+    std::vector<dmaterial_t> materials;
+    std::vector<cbrushside_t> brushsides;
+    std::vector<cNode_t> nodes;
+    std::vector<cLeaf_s> leafs;
+    std::vector<cLeafBrushNode_s> leafbrushNodes;
+    std::vector<uint16_t> leafbrushes;
+    std::vector<cmodel_t> cmodels;
+    std::vector<cbrush_t> brushes;
+    std::vector<uint8_t> visibility;
+    std::vector<float> verts;
+    std::vector<uint16_t> triIndices;
+    std::vector<uint8_t> triEdgeIsWalkable;
+    std::vector<CollisionPartition> partitions;
+    std::vector<CollisionAabbTree> aabbTrees;
+    int numClusters = 0;
+    int clusterBytes = 0;
+    cbrush_t boxBrush = {};
+    MapEnts mapEnts = {};
+};
+
+std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d);
+// Fills cm with the map's records (cm then points into map).
+void CMB_Install(CMB_Map* map);
+
+// The sample maps the tests, benchmarks and fuzz seeds share: a floor, walls, boxes, slopes, stairs and
+// two inline models, with seed-driven scatter of extra boxes.
+CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes);
