@@ -70,7 +70,7 @@ const char* MemFile_ReadCString(MemoryFile* memFile);
 // covers is served here; the rest starts the next run.
 inline void MemFile_ReadData(MemoryFile* memFile, int size, void* out)
 {
-    if (size >= 0 && !memFile->memoryOverflow)
+    if (size > 0 && !memFile->memoryOverflow)
     {
         if (size <= memFile->nonZeroCount && size <= memFile->bufferSize - memFile->bytesUsed)
         {
