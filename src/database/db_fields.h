@@ -117,6 +117,10 @@ extern DBStoredType db_type_GfxVertexPool;
 extern DBStoredType db_type_GfxSkinPool;
 extern DBStoredType db_type_GfxPool;
 
+extern DBStoredType db_type_XAnimBoneName;
+extern DBStoredType db_type_XAnimNotifyInfo;
+extern DBStoredType db_type_XAnimParts;
+
 // The record type of each loadable asset type, null for the types whose stored layout is not built yet.
 const DBStoredType* DB_GetAssetStoredType(int type);
 

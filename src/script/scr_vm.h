@@ -91,6 +91,9 @@ struct scrCompilePub_t
 {
     int programLen;
     bool script_loading;
+    int far_function_count; // precache entries the file being compiled will add
+    const char* in_ptr;     // scanner input position
+    const char* parseBuf;   // text to scan once in_ptr reaches its terminator
     ScrBuiltin func_table[SCR_FUNC_TABLE_SIZE];
 };
 

@@ -1,0 +1,527 @@
+// The script scanner: longest-match tokens over a fixed buffer that is refilled a line at a time, with a
+// normal and a block-comment mode.
+#include "script/scr_parser.h"
+#include "script/scr_yacc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+scriptInstance_t gInst;
+unsigned int g_parse_user;
+unsigned int g_out_pos;
+unsigned int g_sourcePos;
+sval_u g_dummyVal;
+sval_u yaccResult;
+stype_t yylval;
+
+static char ch_buf[SCR_CH_BUF_SIZE];
+static int g_bufLen;      // bytes of text in ch_buf
+static int g_tokenStart;  // where the token being matched begins
+static bool g_inputEnded; // Scr_ScanFile has returned 0
+static bool g_blockComment;
+
+// Canonical strings of names and paths keep the type of every other parser string.
+constexpr int SCR_PARSE_STRING_TYPE = 14;
+
+void yy_restart()
+{
+    g_bufLen = 0;
+    g_tokenStart = 0;
+    g_inputEnded = false;
+    g_blockComment = false;
+}
+
+int yywrap()
+{
+    return 1;
+}
+
+static bool Lex_IsStringToken()
+{
+    return ch_buf[g_tokenStart] == '"' || (ch_buf[g_tokenStart] == '&' && ch_buf[g_tokenStart + 1] == '"');
+}
+
+// A token that does not fit the buffer cannot be matched; it is refused where it starts.
+static void Lex_TokenTooLong()
+{
+    ch_buf[g_bufLen] = 0;
+    g_sourcePos = g_out_pos;
+    if (Lex_IsStringToken())
+    {
+        const int skip = ch_buf[g_tokenStart] == '"' ? 1 : 2;
+        CompileError(gInst, g_out_pos, "max string length exceeded: \"%s\"", ch_buf + g_tokenStart + skip);
+    }
+    CompileError(gInst, g_out_pos, "max token length exceeded");
+}
+
+static bool Lex_Refill()
+{
+    if (g_inputEnded)
+        return false;
+    if (g_tokenStart)
+    {
+        std::memmove(ch_buf, ch_buf + g_tokenStart, static_cast<size_t>(g_bufLen - g_tokenStart));
+        g_bufLen -= g_tokenStart;
+        g_tokenStart = 0;
+    }
+    const int space = SCR_CH_BUF_TEXT - g_bufLen;
+    if (space <= 0)
+    {
+        Lex_TokenTooLong();
+        // Only an evaluation returns from the report: the token ends where the buffer does.
+        g_inputEnded = true;
+        return false;
+    }
+    const int n =
+        Scr_ScanFile(gInst, ch_buf + g_bufLen, space < SCR_SCAN_READ_MAX ? space : SCR_SCAN_READ_MAX);
+    if (n <= 0)
+    {
+        g_inputEnded = true;
+        return false;
+    }
+    g_bufLen += n;
+    return true;
+}
+
+// Byte i of the token being matched, or -1 past the end of the text.
+static int Peek(int i)
+{
+    while (g_tokenStart + i >= g_bufLen)
+    {
+        if (!Lex_Refill())
+            return -1;
+    }
+    return static_cast<unsigned char>(ch_buf[g_tokenStart + i]);
+}
+
+static bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+static bool IsNameStart(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+static bool IsNameChar(int c)
+{
+    return IsNameStart(c) || IsDigit(c);
+}
+
+// Length of a string from a double quote at i (rule of a quoted text), or 0 when it does not close on
+// its line.
+static int MatchString(int i)
+{
+    int n = i + 1;
+    for (;;)
+    {
+        const int c = Peek(n);
+        if (c < 0 || c == '\n')
+            return 0;
+        if (c == '"')
+            return n + 1 - i;
+        if (c == '\\')
+        {
+            const int e = Peek(n + 1);
+            if (e < 0 || e == '\n')
+                return 0;
+            n += 2;
+            continue;
+        }
+        ++n;
+    }
+}
+
+// Length of an exponent ("E", an optional sign, digits) at i, or 0.
+static int MatchExponent(int i)
+{
+    if (Peek(i) != 'E')
+        return 0;
+    int n = i + 1;
+    if (Peek(n) == '+' || Peek(n) == '-')
+        ++n;
+    if (!IsDigit(Peek(n)))
+        return 0;
+    while (IsDigit(Peek(n)))
+        ++n;
+    return n - i;
+}
+
+static bool MatchText(int i, const char* text)
+{
+    for (int k = 0; text[k]; ++k)
+        if (Peek(i + k) != static_cast<unsigned char>(text[k]))
+            return false;
+    return true;
+}
+
+struct Keyword
+{
+    const char* text;
+    int token;
+};
+
+static const Keyword g_keywords[] = {
+    {"return", TOKEN_RETURN},
+    {"wait", TOKEN_WAIT},
+    {"thread", TOKEN_THREAD},
+    {"undefined", TOKEN_UNDEFINED},
+    {"self", TOKEN_SELF},
+    {"level", TOKEN_LEVEL},
+    {"game", TOKEN_GAME},
+    {"anim", TOKEN_ANIM},
+    {"if", TOKEN_IF},
+    {"else", TOKEN_ELSE},
+    {"while", TOKEN_WHILE},
+    {"for", TOKEN_FOR},
+    {"waittill", TOKEN_WAITTILL},
+    {"waittillmatch", TOKEN_WAITTILLMATCH},
+    {"waittillframeend", TOKEN_WAITTILLFRAMEEND},
+    {"notify", TOKEN_NOTIFY},
+    {"switch", TOKEN_SWITCH},
+    {"case", TOKEN_CASE},
+    {"default", TOKEN_DEFAULT},
+    {"break", TOKEN_BREAK},
+    {"continue", TOKEN_CONTINUE},
+    {"endon", TOKEN_ENDON},
+    {"false", TOKEN_FALSE},
+    {"true", TOKEN_TRUE},
+    {"breakpoint", TOKEN_BREAKPOINT},
+    {"prof_begin", TOKEN_PROF_BEGIN},
+    {"prof_end", TOKEN_PROF_END},
+    {"breakon", TOKEN_BREAKON},
+};
+
+static int KeywordToken(const char* text, int len)
+{
+    for (const Keyword& k : g_keywords)
+        if (static_cast<int>(std::strlen(k.text)) == len &&
+            !std::memcmp(k.text, text, static_cast<size_t>(len)))
+            return k.token;
+    return 0;
+}
+
+// ---- token values ----------------------------------------------------------------------------------
+
+static void TextValue(const char* text, int len)
+{
+    yylval.val.node = nullptr;
+    yylval.val.stringValue =
+        SL_GetStringOfSize(gInst, text, 0, static_cast<unsigned int>(len) + 1, SCR_PARSE_STRING_TYPE);
+}
+
+static void StringValue(const char* text, int len)
+{
+    if (len >= SCR_MAX_STRING_LEN)
+        CompileError(gInst, g_sourcePos, "max string length exceeded: \"%s\"", text);
+    char buffer[SCR_MAX_STRING_LEN];
+    int n = 0;
+    for (int i = 0; i < len; ++i)
+    {
+        char c = text[i];
+        if (c == '\\' && i + 1 < len)
+        {
+            c = text[++i];
+            if (c == 'n')
+                c = '\n';
+            else if (c == 'r')
+                c = '\r';
+            else if (c == 't')
+                c = '\t';
+        }
+        buffer[n++] = c;
+    }
+    buffer[n] = 0;
+    yylval.val.node = nullptr;
+    yylval.val.stringValue = SL_GetString_(gInst, buffer, g_parse_user, SCR_PARSE_STRING_TYPE);
+}
+
+static void IntegerValue(const char* text)
+{
+    // Digits only; out of range wraps as the 32-bit conversion does.
+    uint32_t value = 0;
+    for (; IsDigit(static_cast<unsigned char>(*text)); ++text)
+        value = value * 10u + static_cast<uint32_t>(*text - '0');
+    yylval.val.node = nullptr;
+    yylval.val.intValue = static_cast<int>(value);
+}
+
+static void FloatValue(const char* text)
+{
+    yylval.val.node = nullptr;
+    yylval.val.floatValue = std::strtof(text, nullptr);
+}
+
+// ---- matching --------------------------------------------------------------------------------------
+
+// Matches one rule at the token start: its length and its token (0 for a skipped match, -1 for a bad
+// byte).
+static int MatchNormal(int* token)
+{
+    const int c = Peek(0);
+    const int c1 = Peek(1);
+    *token = 0;
+    switch (c)
+    {
+    case '\n':
+        return 1;
+    case ' ':
+    case '\t':
+    case '\r':
+    {
+        int n = 1;
+        for (int d = Peek(n); d == ' ' || d == '\t' || d == '\r'; d = Peek(n))
+            ++n;
+        return n;
+    }
+    case '/':
+        if (c1 == '/')
+        {
+            int n = 2;
+            for (int d = Peek(n); d >= 0 && d != '\n'; d = Peek(n))
+                ++n;
+            return n;
+        }
+        if (c1 == '*')
+        {
+            g_blockComment = true;
+            return 2;
+        }
+        if (c1 == '#')
+            return *token = TOKEN_DEVELOPER_BEGIN, 2;
+        if (c1 == '=')
+            return *token = TOKEN_ASSIGN_DIV, 2;
+        return *token = TOKEN_DIVIDE, 1;
+    case '"':
+    {
+        const int n = MatchString(0);
+        if (!n)
+            return *token = -1, 1;
+        return *token = TOKEN_STRING, n;
+    }
+    case '&':
+        if (c1 == '"')
+        {
+            const int n = MatchString(1);
+            if (n)
+                return *token = TOKEN_ISTRING, n + 1;
+        }
+        if (c1 == '&')
+            return *token = TOKEN_BOOL_AND, 2;
+        if (c1 == '=')
+            return *token = TOKEN_ASSIGN_BIT_AND, 2;
+        return *token = TOKEN_BIT_AND, 1;
+    case '{':
+        return *token = TOKEN_LEFT_CURLY, 1;
+    case '}':
+        return *token = TOKEN_RIGHT_CURLY, 1;
+    case '(':
+        return *token = TOKEN_LEFT_PAREN, 1;
+    case ')':
+        return *token = TOKEN_RIGHT_PAREN, 1;
+    case '[':
+        return *token = TOKEN_LEFT_BRACKET, 1;
+    case ']':
+        return *token = TOKEN_RIGHT_BRACKET, 1;
+    case ',':
+        return *token = TOKEN_COMMA, 1;
+    case ';':
+        return *token = TOKEN_SEMICOLON, 1;
+    case '?':
+        return *token = TOKEN_QMARK, 1;
+    case '~':
+        return *token = TOKEN_COMPLEMENT, 1;
+    case '$':
+        return *token = TOKEN_OBJECT, 1;
+    case '|':
+        if (c1 == '|')
+            return *token = TOKEN_BOOL_OR, 2;
+        if (c1 == '=')
+            return *token = TOKEN_ASSIGN_BIT_OR, 2;
+        return *token = TOKEN_BIT_OR, 1;
+    case '^':
+        if (c1 == '=')
+            return *token = TOKEN_ASSIGN_BIT_EX_OR, 2;
+        return *token = TOKEN_BIT_EX_OR, 1;
+    case '=':
+        if (c1 == '=')
+            return *token = TOKEN_EQUALITY, 2;
+        return *token = TOKEN_ASSIGN, 1;
+    case '!':
+        if (c1 == '=')
+            return *token = TOKEN_INEQUALITY, 2;
+        return *token = TOKEN_NOT, 1;
+    case '<':
+        if (c1 == '<')
+        {
+            if (Peek(2) == '=')
+                return *token = TOKEN_ASSIGN_SHIFT_LEFT, 3;
+            return *token = TOKEN_SHIFT_LEFT, 2;
+        }
+        if (c1 == '=')
+            return *token = TOKEN_LESS_EQUAL, 2;
+        return *token = TOKEN_LESS, 1;
+    case '>':
+        if (c1 == '>')
+        {
+            if (Peek(2) == '=')
+                return *token = TOKEN_ASSIGN_SHIFT_RIGHT, 3;
+            return *token = TOKEN_SHIFT_RIGHT, 2;
+        }
+        if (c1 == '=')
+            return *token = TOKEN_GREATER_EQUAL, 2;
+        return *token = TOKEN_GREATER, 1;
+    case '+':
+        if (c1 == '+')
+            return *token = TOKEN_INC, 2;
+        if (c1 == '=')
+            return *token = TOKEN_ASSIGN_ADD, 2;
+        return *token = TOKEN_PLUS, 1;
+    case '-':
+        if (c1 == '-')
+            return *token = TOKEN_DEC, 2;
+        if (c1 == '=')
+            return *token = TOKEN_ASSIGN_SUB, 2;
+        return *token = TOKEN_MINUS, 1;
+    case '*':
+        if (c1 == '=')
+            return *token = TOKEN_ASSIGN_MULT, 2;
+        return *token = TOKEN_MULTIPLY, 1;
+    case '%':
+        if (c1 == '=')
+            return *token = TOKEN_ASSIGN_MOD, 2;
+        return *token = TOKEN_MOD, 1;
+    case ':':
+        if (c1 == ':')
+            return *token = TOKEN_DOUBLE_COLON, 2;
+        return *token = TOKEN_COLON, 1;
+    case '.':
+        if (IsDigit(c1))
+        {
+            int n = 2;
+            while (IsDigit(Peek(n)))
+                ++n;
+            n += MatchExponent(n);
+            return *token = TOKEN_FLOAT, n;
+        }
+        if (MatchText(1, "size"))
+            return *token = TOKEN_SIZE, 5;
+        return *token = TOKEN_DOT, 1;
+    case '#':
+        if (c1 == '/')
+            return *token = TOKEN_DEVELOPER_END, 2;
+        if (MatchText(1, "using_animtree"))
+            return *token = TOKEN_USING_ANIMTREE, 15;
+        if (MatchText(1, "animtree"))
+            return *token = TOKEN_ANIMTREE, 9;
+        if (MatchText(1, "include"))
+            return *token = TOKEN_INCLUDE, 8;
+        return *token = -1, 1;
+    default:
+        break;
+    }
+    if (IsDigit(c))
+    {
+        int n = 1;
+        while (IsDigit(Peek(n)))
+            ++n;
+        if (Peek(n) == '.' && IsDigit(Peek(n + 1)))
+        {
+            n += 2;
+            while (IsDigit(Peek(n)))
+                ++n;
+            n += MatchExponent(n);
+            return *token = TOKEN_FLOAT, n;
+        }
+        const int e = MatchExponent(n);
+        if (e)
+            return *token = TOKEN_FLOAT, n + e;
+        return *token = TOKEN_INTEGER, n;
+    }
+    if (IsNameStart(c))
+    {
+        int n = 1;
+        while (IsNameChar(Peek(n)))
+            ++n;
+        bool path = false;
+        while (Peek(n) == '\\' && IsNameStart(Peek(n + 1)))
+        {
+            n += 2;
+            while (IsNameChar(Peek(n)))
+                ++n;
+            path = true;
+        }
+        if (path)
+            return *token = TOKEN_PATH, n;
+        const int keyword = KeywordToken(ch_buf + g_tokenStart, n);
+        return *token = keyword ? keyword : TOKEN_NAME, n;
+    }
+    return *token = -1, 1;
+}
+
+int yylex()
+{
+    for (;;)
+    {
+        const int c = Peek(0);
+        const unsigned int pos = g_out_pos;
+        if (c < 0)
+            return TOKEN_EOF;
+        int token = 0;
+        int len;
+        if (g_blockComment)
+        {
+            len = 1;
+            if (c == '*' && Peek(1) == '/')
+            {
+                len = 2;
+                g_blockComment = false;
+            }
+        }
+        else
+        {
+            len = MatchNormal(&token);
+        }
+        // Peek may have moved the token to the front of the buffer.
+        char* text = ch_buf + g_tokenStart;
+        yylval.pos = pos;
+        g_sourcePos = pos;
+        g_out_pos += static_cast<unsigned int>(len);
+        g_tokenStart += len;
+        if (token < 0)
+        {
+            const char bad[2] = {text[0], 0};
+            CompileError(gInst, pos, "bad token '%s'", bad);
+        }
+        if (!token)
+            continue;
+        // The byte after the token is kept in the buffer; terminate the text while its value is made.
+        const char saved = text[len];
+        text[len] = 0;
+        switch (token)
+        {
+        case TOKEN_NAME:
+        case TOKEN_PATH:
+            TextValue(text, len);
+            break;
+        case TOKEN_STRING:
+            StringValue(text + 1, len - 2);
+            break;
+        case TOKEN_ISTRING:
+            StringValue(text + 2, len - 3);
+            break;
+        case TOKEN_INTEGER:
+            IntegerValue(text);
+            break;
+        case TOKEN_FLOAT:
+            FloatValue(text);
+            break;
+        default:
+            yylval.val.node = nullptr;
+            break;
+        }
+        text[len] = saved;
+        return token;
+    }
+}
