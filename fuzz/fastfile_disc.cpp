@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         com_errorEntered = 0;
     }
-    DVDHostResetForTest();
+    DVDHostSettleForTest();
     return 0;
 }

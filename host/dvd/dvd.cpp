@@ -574,7 +574,7 @@ void DVDHostDrain()
     }
 }
 
-void DVDHostResetForTest()
+void DVDHostSettleForTest()
 {
     {
         std::lock_guard<std::mutex> lock(s_lock);
@@ -586,6 +586,16 @@ void DVDHostResetForTest()
         WakeCv().notify_all();
     }
     DVDHostDrain();
+    std::lock_guard<std::mutex> lock(s_lock);
+    s_discRemoved = false;
+    s_failNth = -1;
+    s_readCount = 0;
+    s_lastRead = DVDHostReadRecord{};
+}
+
+void DVDHostResetForTest()
+{
+    DVDHostSettleForTest();
     {
         std::lock_guard<std::mutex> lock(s_lock);
         s_workerStop = true;
@@ -599,8 +609,4 @@ void DVDHostResetForTest()
     }
     std::lock_guard<std::mutex> lock(s_lock);
     s_workerStop = false;
-    s_discRemoved = false;
-    s_failNth = -1;
-    s_readCount = 0;
-    s_lastRead = DVDHostReadRecord{};
 }

@@ -41,3 +41,6 @@ DVDHostReadRecord DVDHostLastRead();
 void DVDHostDrain();
 // Test teardown: waits for the worker, forgets faults and counters, keeps the disc folder.
 void DVDHostResetForTest();
+// The same with the worker kept for the next command (a fuzz run's reset: a thread per run cost more
+// than the run's reads).
+void DVDHostSettleForTest();

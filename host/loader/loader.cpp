@@ -3,6 +3,7 @@
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
 
+#include "host/dvd/dvd.h"
 #include "host/dvd/dvd_control.h"
 #include "host/nand/nand_control.h"
 #include "host/sc/sc.h"
@@ -12,7 +13,9 @@
 #include <cstring>
 
 volatile int gCurrentError;
+volatile bool gOKToReset = true;
 volatile bool gPowerOff;
+int gNANDStatus;
 static uint8_t s_sharedXfb[640 * 480 * 2];
 void* gSharedXFB = s_sharedXfb;
 int gSharedXFBsize = sizeof(s_sharedXfb);
@@ -138,7 +141,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
         std::string arg = argv[i];
         if (arg == "--")
             return i + 1;
-        if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" || arg == "--fault")
+        if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" ||
+            arg == "--fault" || arg == "--telemetry")
         {
             if (i + 1 >= argc)
             {
@@ -159,6 +163,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
                     return -1;
                 options->faults.push_back(fault);
             }
+            else if (arg == "--telemetry")
+                options->telemetryFile = value;
             else
             {
                 char* end = nullptr;
@@ -219,6 +225,38 @@ void WiiSysMessage(const char* text)
     fprintf(stderr, "%s\n", text);
 }
 
+void WiiSysMessage(int error)
+{
+    static const char* const messages[] = {
+        "",
+        "Please insert the disc.",
+        "This is not the correct disc.",
+        "Reading the disc. Please wait.",
+        "An error has occurred. Press the Eject Button, remove the disc, and turn off the power.",
+        "The system memory has been corrupted.",
+        "There is not enough free space in the system memory.",
+        "Could not access the system memory.",
+        "An error occurred in the system memory.",
+        "",
+    };
+    Loader_NoteSysMessage(error);
+    if (error > 0 && error < static_cast<int>(sizeof(messages) / sizeof(messages[0])) && messages[error][0])
+        WiiSysMessage(messages[error]);
+}
+
+int DVDStatusToError(int driveStatus)
+{
+    switch (driveStatus)
+    {
+    case DVD_STATE_NO_DISK:
+        return 1;
+    case DVD_STATE_FATAL_ERROR:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 // The console's language as the game numbers its languages; one the game has no text for reads as
 // English.
 int Wii_GetLanguge()
@@ -240,9 +278,19 @@ int Wii_GetLanguge()
     }
 }
 
+// The program is the module: its image starts at the executable's first byte and its code ends at the
+// linker's end-of-text mark.
+extern "C" char __executable_start;
+extern "C" char etext;
+
 uintptr_t GetModuleBaseAddr()
 {
-    return 0;
+    return reinterpret_cast<uintptr_t>(&__executable_start);
+}
+
+uintptr_t GetModuleCodeEnd()
+{
+    return reinterpret_cast<uintptr_t>(&etext);
 }
 
 // The module is loaded as a relocatable module, so the locked cache stays the loader's.

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 extern volatile int gCurrentError; // a WiiError value; 0 when there is none
+extern volatile bool gOKToReset;   // a reset request may be acted on now
+extern volatile bool gPowerOff;    // the power button was pressed
+extern int gNANDStatus;            // kept for the module while the loader reloads it
 extern void* gSharedXFB;
 extern int gSharedXFBsize;
-extern volatile bool gPowerOff; // the console's power button was pressed
 
 bool IsFirstInvocation();
 void SetNotFirstInvocation();
@@ -19,8 +21,13 @@ void SetLoadingProgressText(const char* text);
 const char* WiiGetLanguageRootFolder();
 int WiiGetMovieTrack();
 void WiiSysMessage(const char* text);
+// Draws the system's message screen for a WiiError.
+void WiiSysMessage(int error);
+// The system error a drive status stands for (0 when the drive is fine).
+int DVDStatusToError(int driveStatus);
 int Wii_GetLanguge();
 uintptr_t GetModuleBaseAddr();
+uintptr_t GetModuleCodeEnd(); // the first byte after the module's code
 bool IsUsingRelModules();
 void WiiPostRetraceCallback(unsigned int retraceCount);
 

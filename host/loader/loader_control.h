@@ -27,7 +27,8 @@ struct LoaderOptions
     std::string discDir;
     std::string flashDir;
     std::string inputFile;
-    int frames = 0; // 0: no limit
+    std::string telemetryFile; // the local file telemetry writes to; none: telemetry stays off
+    int frames = 0;            // 0: no limit
     std::vector<LoaderFault> faults;
 };
 
@@ -42,3 +43,16 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
 
 // The console is switched on: the next module run is the first, and the intro has not played.
 void Loader_PowerOn();
+// What the loader's message screens and drawing class showed, for tests.
+struct LoaderScreenStats
+{
+    int sysMessages;             // message screens drawn
+    int lastSysMessage;          // the WiiError of the last one
+    int frames;                  // frames ended by the drawing class
+    int captures;                // frame captures
+    int quads;                   // quads drawn, full-screen ones included
+    float lastCaptureBrightness; // brightness of the last captured frame drawn (1 full, 0 black)
+};
+const LoaderScreenStats& Loader_ScreenStats();
+void Loader_NoteSysMessage(int error);
+void Loader_ResetScreenStatsForTest();

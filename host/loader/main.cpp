@@ -8,6 +8,7 @@
 #include "host/nand/nand_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "host/telemetry/telemetry_control.h"
 #include "host/vi/vi_control.h"
 
 #include <cstdio>
@@ -28,10 +29,10 @@ int main(int argc, char** argv)
     if (first < 0)
     {
         fprintf(stderr, "brandvell: %s\n", error.c_str());
-        fprintf(
-            stderr,
-            "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault SPEC]... [--] "
-            "+set ...\n");
+        fprintf(stderr,
+                "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault SPEC]... "
+                "[--telemetry FILE] [--] "
+                "+set ...\n");
         return 2;
     }
     if (options.discDir.empty())
@@ -60,6 +61,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: %s\n", error.c_str());
         return 2;
     }
+    if (!options.telemetryFile.empty())
+        BB_HostSetSink(options.telemetryFile.c_str());
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
     cl_echoConsoleToStdout = true;

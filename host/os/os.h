@@ -158,3 +158,44 @@ void OSReport(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void OSReturnToMenu();
 [[noreturn]] void OSShutdownSystem();
 BOOL DBIsDebuggerPresent();
+
+// ---- processor exceptions --------------------------------------------------------------------------
+
+typedef uint16_t OSError;
+enum
+{
+    OS_ERROR_SYSTEM_RESET = 0,
+    OS_ERROR_MACHINE_CHECK = 1,
+    OS_ERROR_DSI = 2, // a bad data access
+    OS_ERROR_ISI = 3, // a bad instruction fetch
+    OS_ERROR_EXTERNAL_INTERRUPT = 4,
+    OS_ERROR_ALIGNMENT = 5,
+    OS_ERROR_PROGRAM = 6, // an illegal instruction or a trap
+    OS_ERROR_FLOATING_POINT = 7,
+    OS_ERROR_DECREMENTER = 8,
+    OS_ERROR_SYSTEM_CALL = 9,
+    OS_ERROR_TRACE = 10,
+    OS_ERROR_PERFORMACE_MONITOR = 11,
+    OS_ERROR_BREAKPOINT = 12,
+    OS_ERROR_SYSTEM_INTERRUPT = 13,
+    OS_ERROR_THERMAL_INTERRUPT = 14,
+    OS_ERROR_PROTECTION = 15,
+    OS_ERROR_FPE = 16,
+    OS_ERROR_MAX = 17,
+};
+
+constexpr int OS_CONTEXT_MAX_FRAMES = 64;
+
+// The state of a thread at an exception: the faulting instruction and the return addresses of the frames
+// below it, innermost first, as the host's unwinder found them (frames[0] is pc).
+struct OSContext
+{
+    uintptr_t pc;
+    uintptr_t sp;
+    int frameCount;
+    uintptr_t frames[OS_CONTEXT_MAX_FRAMES];
+};
+
+typedef void (*OSErrorHandler)(OSError error, OSContext* context, unsigned long dsisr, unsigned long dar);
+// Installs the handler of one exception; null gives it back to the default handling. Returns the previous.
+OSErrorHandler OSSetErrorHandler(OSError error, OSErrorHandler handler);

@@ -10,7 +10,9 @@
 #include "host/vi/vi.h"
 #include "platform/gpad.h"
 #include "platform/input.h"
+#include "platform/rcons.h"
 #include "platform/sys_services.h"
+#include "platform/wii_errors.h"
 #include "platform/wii_zapper.h"
 #include "server/server.h"
 
@@ -50,6 +52,7 @@ void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int durat
     I_strncpyz(rec.text, txt, sizeof(rec.text));
     ++cl_consoleRecordCount;
 #endif
+    RConsWriteTextToRemote(txt);
     if (cl_echoConsoleToStdout && txt[0])
     {
         // Each line is led by its channel; a print that continues a line is not.
@@ -220,6 +223,7 @@ void CIN_PlayAttractModeMovie()
 void SCR_UpdateScreen()
 {
     COM_TRACE_CALL();
+    HBM_DrawUnavailable();
     // Until the renderer draws, a frame is only its flip.
     VIFlush();
 }
@@ -233,3 +237,5 @@ void ScrPlace_Init()
 {
     COM_TRACE_CALL();
 }
+
+void Key_ClearStates(int localClientNum) {}

@@ -60,6 +60,7 @@ void Con_InitChannels();
 void Con_Shutdown();
 void Con_ShutdownChannels();
 void Key_Shutdown();
+void Key_ClearStates(int localClientNum);
 // Whether a character is one of the key numbers of the gamepad buttons, which stand for the button in text.
 int Key_IsValidGamePadChar(char key);
 void CL_InitKeyCommands();

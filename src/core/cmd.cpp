@@ -11,8 +11,9 @@
 #include "core/q_shared.h"
 #include "database/database.h"
 
-#include <cstdlib>
+#include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 // Entry points of the client and the server, declared in their own folders' headers once they are built.
@@ -20,7 +21,6 @@ int Key_IsValidGamePadChar(char key);
 void CL_ForwardCommandToServer(int localClientNum, const char* string);
 void SV_WaitServer();
 int SV_GameCommand();
-
 
 static unsigned char cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
 static unsigned char sv_cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
@@ -203,19 +203,22 @@ void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buf
     }
 }
 
-void Cbuf_AddServerText_f()
-{
-}
+void Cbuf_AddServerText_f() {}
 
 // ---- tokenizing ------------------------------------------------------------------------------------
 
+// Every byte of every command line goes through this test, so it is a table made once.
+static const std::array<bool, 256> cmd_separators = []
+{
+    std::array<bool, 256> table{};
+    for (int c = 1; c <= 0x20; ++c)
+        table[c] = c != 0x14 && c != 0x15 && c != 0x16 && !Key_IsValidGamePadChar(static_cast<char>(c));
+    return table;
+}();
+
 static bool Cmd_IsSeparator(unsigned char c)
 {
-    if (c < 1 || c > 0x20)
-        return false;
-    if (c == 0x14 || c == 0x15 || c == 0x16)
-        return false;
-    return !Key_IsValidGamePadChar(static_cast<char>(c));
+    return cmd_separators[c];
 }
 
 namespace
@@ -236,10 +239,12 @@ struct TextPoolWriter
 };
 } // namespace
 
-static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdArgs* args, CmdArgsPrivate* argsPriv)
+static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdArgs* args,
+                                       CmdArgsPrivate* argsPriv)
 {
     if (args->nesting + 1 >= CMD_MAX_NESTING)
-        Com_Error(ERR_DROP, PLAIN_TEXT "Cmd_TokenizeString: more than %i nested command lines", CMD_MAX_NESTING);
+        Com_Error(ERR_DROP, PLAIN_TEXT "Cmd_TokenizeString: more than %i nested command lines",
+                  CMD_MAX_NESTING);
     int level = ++args->nesting;
     args->localClientNum[level] = -1;
     args->controllerIndex[level] = 0;
@@ -338,8 +343,8 @@ void Cmd_EndTokenizedString()
 
 void SV_Cmd_TokenizeString(const char* text_in)
 {
-    Cmd_TokenizeStringInternal(text_in, CMD_ARGV_POOL_SIZE - sv_cmd_argsPrivate.totalUsedArgvPool, &sv_cmd_args,
-                               &sv_cmd_argsPrivate);
+    Cmd_TokenizeStringInternal(text_in, CMD_ARGV_POOL_SIZE - sv_cmd_argsPrivate.totalUsedArgvPool,
+                               &sv_cmd_args, &sv_cmd_argsPrivate);
 }
 
 void SV_Cmd_EndTokenizedString()
@@ -463,7 +468,8 @@ void Cmd_AddCommandInternal(const char* cmdName, void (*function)(), cmd_functio
 
 void Cmd_AddServerCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
 {
-    Cmd_AddToList(&sv_cmd_functions, "Cmd_AddServerCommand: %s already defined\n", cmdName, function, allocedCmd);
+    Cmd_AddToList(&sv_cmd_functions, "Cmd_AddServerCommand: %s already defined\n", cmdName, function,
+                  allocedCmd);
 }
 
 cmd_function_s* Cmd_FindCommand(const char* cmdName)
@@ -676,7 +682,8 @@ static void Cmd_Exec_f()
         Cmd_ExecFromDisk(0, controllerIndex, common);
         return;
     }
-    if (!Cmd_ExecFromFastFile(0, controllerIndex, filename) && !Cmd_ExecFromDisk(0, controllerIndex, filename))
+    if (!Cmd_ExecFromFastFile(0, controllerIndex, filename) &&
+        !Cmd_ExecFromDisk(0, controllerIndex, filename))
         Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s\n", Cmd_Argv(1));
 }
 

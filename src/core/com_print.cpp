@@ -207,7 +207,7 @@ void Com_Error(errorParm_t code, const char* fmt, ...)
     va_end(ap);
     com_errorMessage[sizeof(com_errorMessage) - 1] = 0;
 
-    Blackbox_Alert(4, __FILE__, __LINE__, com_errorMessage);
+    Blackbox_Alert(__FILE__, __LINE__, 4, com_errorMessage);
 
     switch (code)
     {

@@ -942,7 +942,7 @@ static void Com_Frame_Try_Block_Function()
         XDoll_Update(msec);
         SCR_UpdateScreen();
         SCR_UpdateRumble();
-        Blackbox_FrameProcessing(0);
+        Blackbox_FrameProcessing(false);
         Com_Statmon();
         R_WaitEndTime();
     }

@@ -25,10 +25,12 @@ void Dvar_GetCombinedString(char* combined, int first)
         int wordLen = static_cast<int>(strlen(word));
         if (len + wordLen + 1 >= DVAR_COMBINED_SIZE - 2)
             break;
-        I_strncat(combined, DVAR_COMBINED_SIZE, word);
+        // Appended at the known end: a bounded copy per word would fill the rest of the buffer each time.
+        memcpy(combined + len, word, static_cast<size_t>(wordLen));
+        len += wordLen;
         if (i != argc - 1)
-            I_strncat(combined, DVAR_COMBINED_SIZE, " ");
-        len += wordLen + 1;
+            combined[len++] = ' ';
+        combined[len] = 0;
     }
 }
 
@@ -71,7 +73,8 @@ static bool Dvar_ToggleSimple(const dvar_s* dvar)
         return true;
     case DVAR_TYPE_INT:
         Dvar_SetIntFromSource(
-            dvar, Dvar_ToggledValue(dvar->current.integer, dvar->domain.integer.min, dvar->domain.integer.max),
+            dvar,
+            Dvar_ToggledValue(dvar->current.integer, dvar->domain.integer.min, dvar->domain.integer.max),
             DVAR_SOURCE_EXTERNAL);
         return true;
     case DVAR_TYPE_FLOAT:

@@ -22,6 +22,7 @@
 #include "render/render.h"
 #include "vehicle/veh_db.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -647,8 +648,9 @@ bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, in
     zone->index = (uint16_t)slot;
     zone->flags = flags;
     PMem_BeginAlloc("FileBuf", PHYS_ALLOC_HIGH, TRACK_FASTFILE);
-    uint8_t* ring =
-        (uint8_t*)PMem_AllocNamed(DB_RING_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "g_fileBuf", TRACK_FASTFILE);
+    // The hook keeps one ring: clearing a fresh one for every load was most of a small zone's load. It
+    // is cleared after each load as far as the load read into it, so every load finds it as fresh.
+    alignas(32) static uint8_t ring[DB_RING_SIZE];
     PMem_BeginAlloc(g_zoneNames[slot].name, PHYS_ALLOC_LOW, TRACK_FASTFILE);
     DBFile* file = DB_OpenMemoryFile(data, (int64_t)size);
     bool ok = true;
@@ -664,6 +666,7 @@ bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, in
         ok = false;
     }
     DB_CloseFile(file);
+    memset(ring, 0, (size_t)std::min<int64_t>(g_load.offset, DB_RING_SIZE));
     PMem_EndAlloc(g_zoneNames[slot].name, PHYS_ALLOC_LOW);
     PMem_EndAlloc("FileBuf", PHYS_ALLOC_HIGH);
     PMem_Free("FileBuf", PHYS_ALLOC_HIGH);

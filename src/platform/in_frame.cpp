@@ -40,6 +40,11 @@ void IN_StartupGamepads()
     s_gamepadsStarted = true;
 }
 
+bool IN_GamepadsStarted()
+{
+    return s_gamepadsStarted;
+}
+
 void IN_Init()
 {
     COM_TRACE_CALL();

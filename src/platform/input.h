@@ -14,6 +14,8 @@ constexpr float MIN_FRAME_STEP = 15.0f;
 extern const ButtonToCodeMap_t buttonList[14];
 
 void IN_Init();
+// Whether the pads have been started (the home-button menu polls them only then).
+bool IN_GamepadsStarted();
 void IN_Shutdown();
 void IN_Frame();
 void IN_StartupGamepads();

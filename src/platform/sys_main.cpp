@@ -168,6 +168,7 @@ int GameMain(int argc, char** argv)
 
 void QuitGame()
 {
+    WiiSavePersistentState();
     throw QuitGameUnwind{-1};
 }
 

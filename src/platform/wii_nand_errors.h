@@ -1,6 +1,4 @@
 // The platform's handler of flash-memory results.
-//
-// Placeholder until the system error screens declare it (wii_errors.h).
 #pragma once
 
 extern int gLastNANDError; // the last flash result code seen

@@ -80,6 +80,19 @@ Material* Material_RegisterHandle(const char* name, int imageTrack)
     return nullptr;
 }
 
+void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                            const float* color, Material* material)
+{
+}
+
+// No movie ever plays until the movies are built.
+bool R_Cinematic_IsStarted()
+{
+    return false;
+}
+
+void R_Cinematic_EnableSound(bool enable) {}
+
 XModel* R_RegisterModel(const char* name)
 {
     return nullptr;

@@ -33,6 +33,11 @@ void R_ComErrorCleanup();
 void R_Shutdown(int destroyWindow);
 void R_Cinematic_AllocateMemory();
 Material* Material_RegisterHandle(const char* name, int imageTrack);
+void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                            const float* color, Material* material);
+bool R_Cinematic_IsStarted();
+void R_Cinematic_EnableSound(bool enable);
+
 struct XModel;
 // The precached model, or null when it cannot be loaded.
 XModel* R_RegisterModel(const char* name);

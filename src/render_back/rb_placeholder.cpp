@@ -4,3 +4,12 @@
 void (*gWiiPostRetraceCallback)(unsigned int retraceCount);
 
 void InitWiiTechniques() {}
+
+void Wii_SwitchToGX() {}
+
+void Wii_SwitchFromGX() {}
+
+bool R_WiiIsWideScreen()
+{
+    return false;
+}

@@ -4,6 +4,7 @@
 
 #include "core/call_trace.h"
 #include "core/q_shared.h"
+#include "platform/net_startup.h"
 
 #include <cstring>
 
@@ -64,9 +65,11 @@ void Netchan_Init(int port)
     COM_TRACE_CALL();
 }
 
+// The engine's network start is only the remote debug console's.
 void NET_Init()
 {
     COM_TRACE_CALL();
+    NET_InitDebug();
 }
 
 int NET_GetLoopPacket(netsrc_t sock, netadr_t* net_from, msg_t* net_message)

@@ -10,6 +10,31 @@ void SND_Init()
 
 void SND_ErrorCleanup() {}
 
+bool snd_paused;
+
+bool SND_PauseAllSounds()
+{
+    if (snd_paused)
+        return true;
+    snd_paused = true;
+    return false;
+}
+
+void SND_UnpauseAllSounds()
+{
+    snd_paused = false;
+}
+
+void SND_FadeOut(int msec) {}
+
+void SND_PlayFXSounds() {}
+
+void SND_UpdateLoopingSounds() {}
+
+void SND_Update() {}
+
+void SND_Shutdown() {}
+
 snd_alias_list_t* Com_FindSoundAlias(const char* name)
 {
     return nullptr;

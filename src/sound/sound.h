@@ -4,6 +4,15 @@
 void SND_Init();
 void SND_ErrorCleanup();
 
+// Pausing, fading and updating around the system error screens and the home-button menu.
+bool SND_PauseAllSounds(); // true when sound was already paused
+void SND_UnpauseAllSounds();
+void SND_FadeOut(int msec);
+void SND_PlayFXSounds();
+void SND_UpdateLoopingSounds();
+void SND_Update();
+void SND_Shutdown();
+extern bool snd_paused; // until sound is built: whether sound is paused
 struct snd_alias_list_t;
 // The sound alias list of that name, or null when there is none.
 snd_alias_list_t* Com_FindSoundAlias(const char* name);

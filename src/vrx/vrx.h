@@ -11,3 +11,5 @@ enum vrxBufferType
 };
 
 void vrxSetBufferSize(vrxBufferType type, unsigned int size, bool allocate);
+// A block of the render-work ring taken without waiting for the graphics pipe; null when none is free.
+void* vrxRenderAllocNoStall(unsigned long size, unsigned long align);

@@ -18,3 +18,17 @@ void vrxSetBufferSize(vrxBufferType type, unsigned int size, bool allocate)
     if (type == VRX_BUFFER_RENDER_WORK && allocate && !s_renderWork)
         s_renderWork = kxMemAlloc(s_bufferSizes[type], 128, 0);
 }
+
+// Until the graphics library is built nothing is in flight on the pipe, so the ring only wraps.
+void* vrxRenderAllocNoStall(unsigned long size, unsigned long align)
+{
+    static unsigned long s_renderWorkPos;
+    unsigned int total = s_bufferSizes[VRX_BUFFER_RENDER_WORK];
+    if (!s_renderWork || !align || size > total)
+        return nullptr;
+    unsigned long pos = (s_renderWorkPos + align - 1) / align * align;
+    if (pos + size > total)
+        pos = 0;
+    s_renderWorkPos = pos + size;
+    return static_cast<char*>(s_renderWork) + pos;
+}

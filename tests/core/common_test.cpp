@@ -122,6 +122,7 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
     Com_Init(text);
     std::vector<std::string> expected = {"IK_InitSystem",
                                          "Blackbox_Init",
+                                         "zqInit",
                                          "DB_InitThread",
                                          "DB_LoadXAssets",
                                          "CL_InitKeyCommands",

@@ -6,6 +6,7 @@
 #include "core/hunk.h"
 #include "core/localization.h"
 #include "host/dvd/dvd_control.h"
+#include "host/loader/loader.h"
 #include "host/nand/nand.h"
 #include "host/nand/nand_control.h"
 #include "host/sc/sc.h"
@@ -233,8 +234,12 @@ TEST_F(FilesTest, FlashErrorsAndMissingFiles)
     EXPECT_COM_ERROR(ERR_DROP, "PLATFORM_UI_NAND_07", FS_FOpenFileRead("NAND:/a.dat", &f));
     EXPECT_EQ(gLastNANDError, NAND_RESULT_ECC_CRIT);
 
+    // A full flash is the system error screen's to show, not the caller's error.
     NANDHostFillFlash(true);
-    EXPECT_COM_ERROR(ERR_DROP, "PLATFORM_UI_NAND_07", FS_WriteFile("NAND:/b.dat", "b", 1));
+    CaughtComError full = CatchComError([] { EXPECT_FALSE(FS_WriteFile("NAND:/b.dat", "b", 1)); });
+    EXPECT_FALSE(full.raised);
+    EXPECT_EQ(gCurrentError, 6);
+    gCurrentError = 0;
     NANDHostFillFlash(false);
     // Every slot came back: 32 flash files open at once, then the limit.
     fileHandle_t open[32];

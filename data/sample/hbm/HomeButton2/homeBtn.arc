@@ -1,0 +1,1 @@
+home-button menu archive homeBtn.arc for the host's menu library, which reads none of it
