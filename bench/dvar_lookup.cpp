@@ -1,9 +1,10 @@
 // Lookup of existing dvars by name and of canonical strings by text, against std::unordered_map holding
-// the same names, in one run; prints the ratio of each to its peer.
+// the same names, in one run; prints the spread of the ratio of each to its peer.
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
+#include "ratio_report.h"
 #include "script/scr_stringlist.h"
 
 #include <benchmark/benchmark.h>
@@ -95,17 +96,27 @@ template <typename Lookup> double TimePerLookup(Lookup lookup)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Initialize(&argc, argv);
+    bench::SpreadReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     SetUpOnce();
-    double dvar = TimePerLookup([](const char* name) { benchmark::DoNotOptimize(Dvar_FindVar(name)); });
-    double sl = TimePerLookup([](const char* name)
-                              { benchmark::DoNotOptimize(SL_FindString(name, SCRIPTINSTANCE_SERVER)); });
-    double map =
-        TimePerLookup([](const char* name) { benchmark::DoNotOptimize(g_map.find(std::string(name))); });
-    printf("dvar by name: %.1f ns, canonical string by text: %.1f ns, unordered_map: %.1f ns\n", dvar, sl,
-           map);
-    printf("ratio to unordered_map: dvar %.2f, canonical string %.2f\n", dvar / map, sl / map);
+    // The same lookups timed over the whole name list, the three interleaved in each repetition.
+    std::vector<double> dvarRatios, slRatios;
+    for (int rep = 0; rep < bench::DEFAULT_REPETITIONS * 2 + 1; ++rep)
+    {
+        double dvar = TimePerLookup([](const char* name) { benchmark::DoNotOptimize(Dvar_FindVar(name)); });
+        double sl = TimePerLookup([](const char* name)
+                                  { benchmark::DoNotOptimize(SL_FindString(name, SCRIPTINSTANCE_SERVER)); });
+        double map =
+            TimePerLookup([](const char* name) { benchmark::DoNotOptimize(g_map.find(std::string(name))); });
+        dvarRatios.push_back(dvar / map);
+        slRatios.push_back(sl / map);
+    }
+    printf("\nratio to unordered_map over paired repetitions:\n");
+    reporter.PrintRatio("dvar by name (library runs)", "BM_DvarFindVar", "BM_UnorderedMapFind");
+    reporter.PrintRatio("canonical string (library runs)", "BM_StringFind", "BM_UnorderedMapFind");
+    bench::PrintSpread("dvar by name (whole list)", bench::SpreadOf(dvarRatios));
+    bench::PrintSpread("canonical string (whole list)", bench::SpreadOf(slRatios));
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "host/dvd/dvd_control.h"
 #include "host/os/os.h"
 #include "platform/kes/kes.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +26,6 @@ std::string g_file;
 uint8_t* g_buffer;
 std::vector<uint8_t> g_mem;
 bool g_done;
-double g_kesSeconds;
-double g_preadSeconds;
 
 void Done(kesRequestState, kesRequestID, void*)
 {
@@ -87,38 +86,21 @@ void BM_Pread(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kFileSize);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            double seconds = run.GetAdjustedRealTime() / 1e9; // nanoseconds per iteration
-            if (run.benchmark_name().find("BM_KesRead") == 0)
-                g_kesSeconds = seconds;
-            else if (run.benchmark_name().find("BM_Pread") == 0)
-                g_preadSeconds = seconds;
-        }
-    }
-};
-
 } // namespace
 
-BENCHMARK(BM_KesRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_Pread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_KesRead)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Pread)->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char** argv)
 {
     OSInit();
     SetUpDisc();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::Initialize(&argc, argv);
+    bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_preadSeconds > 0)
-        std::printf("kes read / pread time ratio: %.3f (goal: at most 1.10)\n",
-                    g_kesSeconds / g_preadSeconds);
+    reporter.PrintRatio("kes read / pread (wall time)", "BM_KesRead", "BM_Pread", "median at most 1.05");
+    bench::PrintSpread("kes read processors (cpu / wall)", reporter.Processors("BM_KesRead"), "at most 1.1");
+    bench::PrintSpread("pread processors (cpu / wall)", reporter.Processors("BM_Pread"));
     std::free(g_buffer);
     std::filesystem::remove_all(g_folder);
     return 0;

@@ -3,6 +3,8 @@
 // bare estimate) against 1 / sqrtf. Prints each speed ratio and the kernel's maximum error.
 #include "core/q_math.h"
 
+#include "ratio_report.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -140,19 +142,6 @@ BENCHMARK(BM_Rsqrt);
 BENCHMARK(BM_RsqrtEstimate);
 BENCHMARK(BM_LibRsqrt);
 
-// Keeps each case's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 struct Errors
 {
     double sinCos = 0.0;        // absolute
@@ -185,28 +174,19 @@ Errors MeasureErrors()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::Initialize(&argc, argv);
+    bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     const Errors e = MeasureErrors();
-    auto ratio = [&](const char* peer, const char* kernel)
-    {
-        const auto p = reporter.times.find(peer);
-        const auto k = reporter.times.find(kernel);
-        if (p == reporter.times.end() || k == reporter.times.end() || k->second <= 0.0)
-            return 0.0;
-        return p->second / k->second;
-    };
-    std::printf("\n%-36s %10s %14s\n", "kernel vs peer (same inputs)", "speed-up", "max error");
-    std::printf("%-36s %9.2fx %14.3g (absolute)\n", "math::SinCos vs sinf+cosf",
-                ratio("BM_LibSinCos", "BM_SinCos"), e.sinCos);
-    std::printf("%-36s %9.2fx %14.3g (relative)\n", "I_sqrt vs sqrtf", ratio("BM_LibSqrt", "BM_Sqrt"),
-                e.sqrt);
-    std::printf("%-36s %9.2fx %14.3g (relative)\n", "I_rsqrt vs 1/sqrtf", ratio("BM_LibRsqrt", "BM_Rsqrt"),
-                e.rsqrt);
-    std::printf("%-36s %9.2fx %14.3g (relative)\n", "I_rsqrtEstimate vs 1/sqrtf",
-                ratio("BM_LibRsqrt", "BM_RsqrtEstimate"), e.rsqrtEstimate);
+    std::printf("\nspeed-up of each kernel over its peer (peer time / kernel time, same inputs):\n");
+    reporter.PrintRatio("math::SinCos vs sinf+cosf", "BM_LibSinCos", "BM_SinCos");
+    reporter.PrintRatio("I_sqrt vs sqrtf", "BM_LibSqrt", "BM_Sqrt");
+    reporter.PrintRatio("I_rsqrt vs 1/sqrtf", "BM_LibRsqrt", "BM_Rsqrt");
+    reporter.PrintRatio("I_rsqrtEstimate vs 1/sqrtf", "BM_LibRsqrt", "BM_RsqrtEstimate");
+    std::printf("\nmaximum error: SinCos %.3g (absolute), I_sqrt %.3g, I_rsqrt %.3g, I_rsqrtEstimate %.3g "
+                "(relative)\n",
+                e.sinCos, e.sqrt, e.rsqrt, e.rsqrtEstimate);
     return 0;
 }

@@ -1,8 +1,10 @@
 // Memory file coding of a synthetic save image against memcpy and zlib level 1 on the same bytes.
-// Prints each case's speed and its packed size, then the ratios to the peers measured in this run.
+// Prints each case's speed and its packed size, then the spread of the ratios to the peers measured
+// in the same run.
 #include "core/memfile.h"
 #include "core/pmem.h"
 #include "core/threads.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -153,39 +155,19 @@ BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_Compress2Level1);
 BENCHMARK(BM_Uncompress);
 
-// Keeps each case's time per iteration so the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-  public:
-    std::map<std::string, double> time;
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        for (const Run& run : reports)
-            time[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
-};
-
-void PrintRatio(const RatioReporter& r, const char* what, const char* a, const char* b)
-{
-    auto ia = r.time.find(a);
-    auto ib = r.time.find(b);
-    if (ia != r.time.end() && ib != r.time.end() && ib->second > 0)
-        printf("  %-44s %8.2f\n", what, ia->second / ib->second);
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::Initialize(&argc, argv);
+    bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\nSave image: %d bytes\n", IMAGE_SIZE);
-    printf("Time ratios (higher: the first is slower):\n");
-    PrintRatio(reporter, "memfile write / memcpy", "BM_MemFileWrite", "BM_Memcpy");
-    PrintRatio(reporter, "memfile write / compress2 level 1", "BM_MemFileWrite", "BM_Compress2Level1");
-    PrintRatio(reporter, "memfile read / memcpy", "BM_MemFileRead", "BM_Memcpy");
-    PrintRatio(reporter, "memfile read / uncompress", "BM_MemFileRead", "BM_Uncompress");
+    printf("Time ratios over paired repetitions (higher: the first is slower):\n");
+    reporter.PrintRatio("memfile write / memcpy", "BM_MemFileWrite", "BM_Memcpy", "at most 5");
+    reporter.PrintRatio("memfile write / compress2 level 1", "BM_MemFileWrite", "BM_Compress2Level1");
+    reporter.PrintRatio("memfile read / memcpy", "BM_MemFileRead", "BM_Memcpy", "at most 5");
+    reporter.PrintRatio("memfile read / uncompress", "BM_MemFileRead", "BM_Uncompress");
     printf("Size ratios (packed / image):\n");
     for (const auto& [name, size] : packedSize)
         printf("  %-44s %8.4f (%.0f bytes)\n", name.c_str(), size / IMAGE_SIZE, size);

@@ -1,9 +1,10 @@
 // Loading a 64 MB (inflated) zone of raw files and string tables, against a bare zlib inflate of the same
-// compressed bytes into one buffer. The ratio of the two is printed at the end (goal: within 15 %).
+// compressed bytes into one buffer. The spread of their ratio is printed at the end.
 #include "core/threads.h"
 #include "database/db_local.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
+#include "ratio_report.h"
 #include "script/scr_stringlist.h"
 #include "tools/ff_writer.h"
 
@@ -86,8 +87,6 @@ const ZoneBytes& BenchZone()
     return zone;
 }
 
-std::map<std::string, double> g_seconds;
-
 void BM_ZoneLoad(benchmark::State& state)
 {
     const ZoneBytes& zone = BenchZone();
@@ -123,22 +122,10 @@ void BM_BareInflate(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)zone.inflatedSize);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                g_seconds[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] =
-                    r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
-BENCHMARK(BM_ZoneLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
-BENCHMARK(BM_BareInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_ZoneLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BareInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
@@ -146,14 +133,12 @@ int main(int argc, char** argv)
     Sys_RunStaticInitialisers();
     Sys_InitMainThread();
     SL_Init(SCRIPTINSTANCE_SERVER);
-    benchmark::Initialize(&argc, argv);
+    bench::Initialize(&argc, argv);
     const ZoneBytes& zone = BenchZone();
     std::printf("zone: %.1f MB inflated, %.1f MB compressed\n", zone.inflatedSize / 1048576.0,
                 zone.file.size() / 1048576.0);
-    RatioReporter reporter;
+    bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double load = g_seconds["BM_ZoneLoad"], bare = g_seconds["BM_BareInflate"];
-    if (load > 0 && bare > 0)
-        std::printf("zone load / bare inflate: %.3f (goal: at most 1.15)\n", load / bare);
+    reporter.PrintRatio("zone load / bare inflate", "BM_ZoneLoad", "BM_BareInflate", "median at most 1.05");
     return 0;
 }

@@ -63,6 +63,18 @@ void os_internal::ResetArenasForTest()
     }
 }
 
+bool os_internal::InMemoryBank(const void* addr, size_t nBytes)
+{
+    auto p = reinterpret_cast<uintptr_t>(addr);
+    for (const Bank& b : g_banks)
+    {
+        auto base = reinterpret_cast<uintptr_t>(b.base);
+        if (b.base && p >= base && p - base <= b.size && nBytes <= b.size - (p - base))
+            return true;
+    }
+    return false;
+}
+
 void* OSGetMEM1ArenaLo()
 {
     return MapBank(0).lo;

@@ -1,7 +1,44 @@
 // Cache operations. The host's caches are coherent, so only zeroing does work.
 #include "host/os/os.h"
+#include "host/os/os_internal.h"
 
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// Below this many whole pages asking the kernel costs more than writing the zeroes.
+constexpr size_t MIN_PAGES_TO_RELEASE = 16;
+
+// Zeroes the whole pages [start, end) of a memory bank. A page the process holds is written; a page it
+// does not hold (never touched since the bank was mapped, or swapped out) is released instead, after
+// which it reads as zero without being faulted in and cleared now.
+bool ZeroBankPages(uintptr_t start, uintptr_t end, size_t page)
+{
+    size_t pages = (end - start) / page;
+    std::vector<unsigned char> resident(pages);
+    if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0)
+        return false;
+    size_t i = 0;
+    while (i < pages)
+    {
+        size_t j = i;
+        bool held = resident[i] & 1;
+        while (j < pages && bool(resident[j] & 1) == held)
+            ++j;
+        void* run = reinterpret_cast<void*>(start + i * page);
+        size_t bytes = (j - i) * page;
+        if (held)
+            memset(run, 0, bytes);
+        else if (madvise(run, bytes, MADV_DONTNEED) != 0)
+            memset(run, 0, bytes);
+        i = j;
+    }
+    return true;
+}
+} // namespace
 
 void DCZeroRange(void* addr, uint32_t nBytes)
 {
@@ -10,6 +47,17 @@ void DCZeroRange(void* addr, uint32_t nBytes)
     uintptr_t end = (reinterpret_cast<uintptr_t>(addr) + nBytes + 31) & ~uintptr_t(31);
     if (nBytes == 0)
         return;
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    uintptr_t firstPage = (start + page - 1) & ~uintptr_t(page - 1);
+    uintptr_t lastPage = end & ~uintptr_t(page - 1);
+    if (lastPage > firstPage && (lastPage - firstPage) / page >= MIN_PAGES_TO_RELEASE &&
+        os_internal::InMemoryBank(reinterpret_cast<void*>(start), end - start) &&
+        ZeroBankPages(firstPage, lastPage, page))
+    {
+        memset(reinterpret_cast<void*>(start), 0, firstPage - start);
+        memset(reinterpret_cast<void*>(lastPage), 0, end - lastPage);
+        return;
+    }
     memset(reinterpret_cast<void*>(start), 0, end - start);
 }
 

@@ -28,4 +28,7 @@ std::chrono::steady_clock::time_point RealTimePointFor(OSTime ticks);
 void WakeAllForClockChangeLocked();
 
 void ResetArenasForTest();
+
+// True when [addr, addr + nBytes) lies inside one of the memory banks' private anonymous mappings.
+bool InMemoryBank(const void* addr, size_t nBytes);
 } // namespace os_internal

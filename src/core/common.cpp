@@ -601,6 +601,36 @@ int Com_IsRunningMenuLevel()
 
 // ---- frame -----------------------------------------------------------------------------------------
 
+// The frame reads its settings through the handles registered at start-up rather than by name. They
+// read exactly as the lookup by name does: an unregistered setting (a step driven before start-up has
+// run) reads as zero, one of another type through its displayed value.
+static bool FrameBool(const dvar_s* dvar)
+{
+    if (!dvar)
+        return false;
+    if (dvar->type == DVAR_TYPE_BOOL)
+        return dvar->current.enabled;
+    return Dvar_StringToBool(Dvar_DisplayableValue(dvar));
+}
+
+static int FrameInt(const dvar_s* dvar)
+{
+    if (!dvar)
+        return 0;
+    if (dvar->type == DVAR_TYPE_INT || dvar->type == DVAR_TYPE_ENUM)
+        return dvar->current.integer;
+    return Dvar_StringToInt(Dvar_DisplayableValue(dvar));
+}
+
+static float FrameFloat(const dvar_s* dvar)
+{
+    if (!dvar)
+        return 0.0f;
+    if (dvar->type == DVAR_TYPE_FLOAT)
+        return dvar->current.value;
+    return Dvar_StringToFloat(Dvar_DisplayableValue(dvar));
+}
+
 // The longest frame a game reports without a server running, and the hitch warning's range.
 constexpr int MAX_FRAME_MSEC = 5000;
 constexpr int HITCH_WARNING_MSEC = 500;
@@ -612,11 +642,11 @@ int Com_ModifyMsec(int msec)
     int clampTime;
     int unscaled = msec;
     bool scaled;
-    float timescale = Dvar_GetFloat("com_timescale");
-    float devTimescale = Dvar_GetFloat("timescale");
-    if (Dvar_GetInt("fixedtime"))
+    float timescale = FrameFloat(com_timescale);
+    float devTimescale = FrameFloat(dev_timescale);
+    if (FrameInt(com_fixedtime))
     {
-        msec = Dvar_GetInt("fixedtime");
+        msec = FrameInt(com_fixedtime);
         scaled = true;
     }
     else if (timescale == 1.0f && com_codeTimeScale == 1.0f && devTimescale == 1.0f)
@@ -633,7 +663,7 @@ int Com_ModifyMsec(int msec)
     }
     if (msec < 1)
         msec = 1;
-    if (Dvar_GetInt("dedicated"))
+    if (FrameInt(com_dedicated))
     {
         if (msec > HITCH_WARNING_MSEC && msec < HITCH_WARNING_LIMIT)
             Com_PrintWarning(CON_CHANNEL_SYSTEM, "Hitch warning: %i msec frame time\n", msec);
@@ -641,7 +671,7 @@ int Com_ModifyMsec(int msec)
     }
     else
     {
-        clampTime = Dvar_GetBool("sv_running") ? Dvar_GetInt("com_maxFrameTime") : MAX_FRAME_MSEC;
+        clampTime = FrameBool(com_sv_running) ? FrameInt(com_maxFrameTime) : MAX_FRAME_MSEC;
     }
     if (msec > clampTime)
         msec = clampTime;
@@ -652,9 +682,9 @@ int Com_ModifyMsec(int msec)
 
 float Com_GetTimescaleForSnd()
 {
-    if (Dvar_GetInt("fixedtime"))
-        return static_cast<float>(Dvar_GetInt("fixedtime"));
-    return Dvar_GetFloat("com_timescale") * Dvar_GetFloat("timescale");
+    if (FrameInt(com_fixedtime))
+        return static_cast<float>(FrameInt(com_fixedtime));
+    return FrameFloat(com_timescale) * FrameFloat(dev_timescale);
 }
 
 void Com_CheckSyncFrame()
@@ -666,7 +696,7 @@ void Com_CheckSyncFrame()
 void Com_SyncThreads()
 {
     R_SyncRenderThread();
-    if (Dvar_GetBool("sv_running"))
+    if (FrameBool(com_sv_running))
     {
         SV_WaitServer();
         SV_AllowPackets(false);
@@ -743,14 +773,14 @@ void Com_ServerPacketEvent()
     MSG_Init(&netmsg, serverCommonMsgBuf, COMMON_MSG_BUF_SIZE);
     while (NET_GetLoopPacket(NS_SERVER, &adr, &netmsg))
     {
-        if (Dvar_GetBool("sv_running"))
+        if (FrameBool(com_sv_running))
             SV_PacketEvent(adr, &netmsg);
     }
 }
 
 void Com_AttractMode(int localClientNum)
 {
-    if (Live_IsSystemUiActive() || !Dvar_GetBool("com_attractmode") || Con_IsActive(localClientNum))
+    if (Live_IsSystemUiActive() || !FrameBool(com_attractmode) || Con_IsActive(localClientNum))
         return;
     const char* menu = UI_GetTopActiveMenuName(localClientNum);
     if (!menu || (I_stricmp(menu, "main") && I_stricmp(menu, "main_lockout") && I_stricmp(menu, "main_text")))
@@ -758,7 +788,7 @@ void Com_AttractMode(int localClientNum)
     int last = CL_GetLastGamePadEventTime();
     if (last <= 0 || last >= com_frameTime)
         return;
-    if (com_frameTime - last > Dvar_GetInt("com_attractmodeduration") * 1000)
+    if (com_frameTime - last > FrameInt(com_attractmodeduration) * 1000)
     {
         CL_ResetLastGamePadEventTime();
         CIN_PlayAttractModeMovie();
@@ -783,7 +813,7 @@ static int statCount;
 
 void Com_Statmon()
 {
-    if (Dvar_GetBool("com_statmon") && com_fileAccessed)
+    if (FrameBool(com_statmon) && com_fileAccessed)
     {
         StatMon_Warning(1, 3000, "code_warning_file");
         com_fileAccessed = 0;
@@ -792,7 +822,7 @@ void Com_Statmon()
 
 void StatMon_Warning(int type, int duration, const char* materialName)
 {
-    if (!Dvar_GetBool("com_statmon") || type < 0 || type >= MAX_STATMON_TYPES)
+    if (!FrameBool(com_statmon) || type < 0 || type >= MAX_STATMON_TYPES)
         return;
     Sys_EnterCriticalSection(CRITSECT_STATMON);
     stats[type].endtime = Sys_Milliseconds() + duration;
@@ -851,11 +881,11 @@ static void Com_AdvanceProfileTimers()
 static void Com_Frame_Try_Block_Function()
 {
     Com_WriteConfiguration(0);
-    SetAnimCheck(Dvar_GetBool("com_animCheck"), SCRIPTINSTANCE_SERVER);
+    SetAnimCheck(FrameBool(com_animCheck), SCRIPTINSTANCE_SERVER);
 
     int minMsec = 1;
-    int maxfps = Dvar_GetInt("com_maxfps");
-    if (maxfps > 0 && !Dvar_GetInt("dedicated"))
+    int maxfps = FrameInt(com_maxfps);
+    if (maxfps > 0 && !FrameInt(com_dedicated))
     {
         minMsec = 1000 / maxfps;
         if (!minMsec)
@@ -894,7 +924,7 @@ static void Com_Frame_Try_Block_Function()
     int msec = Com_ModifyMsec(frameMsec);
     msec = SV_Frame(msec);
 
-    if (!Dvar_GetInt("dedicated"))
+    if (!FrameInt(com_dedicated))
     {
         R_SetEndTime(com_lastFrameTime[slot]);
         CL_RunOncePerClientFrame(0, msec);

@@ -322,94 +322,128 @@ int MemFile_CopySegments(MemoryFile* memFile, int index, void* dest)
 
 // ---- zero-run coding -------------------------------------------------------------------------------
 
-// Each step checks its room first; the first that does not fit marks the file overflowed.
-static bool RLE_Room(MemoryFile* memFile, int bytes)
+static uint64_t RLE_Unit(const uint8_t* data, int index)
 {
-    if (memFile->bytesUsed + bytes <= memFile->bufferSize)
-        return true;
-    memFile->memoryOverflow = true;
-    return false;
+    uint64_t unit;
+    memcpy(&unit, data + (size_t)index * RLE_UNIT, RLE_UNIT);
+    return unit;
 }
 
-static bool RLE_EmitZeros(MemoryFile* memFile, int units)
+// The first unit at or after from that is not zero; four units are tested at a time.
+static int RLE_ZeroRunEnd(const uint8_t* data, int from, int unitCount)
 {
-    if (!RLE_Room(memFile, 1))
-        return false;
-    memFile->buffer[memFile->bytesUsed++] = (uint8_t)(RLE_ZERO_RUN | units);
-    return true;
+    int i = from;
+    while (i + 4 <= unitCount &&
+           !(RLE_Unit(data, i) | RLE_Unit(data, i + 1) | RLE_Unit(data, i + 2) | RLE_Unit(data, i + 3)))
+        i += 4;
+    while (i < unitCount && !RLE_Unit(data, i))
+        ++i;
+    return i;
 }
 
-static bool RLE_EmitLiterals(MemoryFile* memFile, const uint8_t* units, int count)
+static int RLE_LiteralRunEnd(const uint8_t* data, int from, int unitCount)
 {
-    if (!RLE_Room(memFile, 1 + RLE_UNIT * count))
-        return false;
-    memFile->buffer[memFile->bytesUsed++] = (uint8_t)count;
-    memcpy(memFile->buffer + memFile->bytesUsed, units, (size_t)(RLE_UNIT * count));
-    memFile->bytesUsed += RLE_UNIT * count;
-    return true;
+    int i = from;
+    while (i < unitCount && RLE_Unit(data, i))
+        ++i;
+    return i;
 }
 
-// Literal units of a run are contiguous in the input, so the run is emitted straight from it.
+// Whole runs are found first, then cut into the longest pieces a control byte holds. Literal units of
+// a run are contiguous in the input, so each piece is copied straight from it. The stream position is
+// kept in a local while coding and stored back on the way out.
 static void RLE_Encode(MemoryFile* memFile, int byteCount, const uint8_t* data)
 {
     int unitCount = byteCount / RLE_UNIT;
     int tail = byteCount % RLE_UNIT;
-    const uint8_t* literalStart = nullptr;
-    int literalCount = 0;
-    int zeroCount = 0;
-    for (int i = 0; i < unitCount; ++i)
+    uint8_t* out = memFile->buffer + memFile->bytesUsed;
+    const uint8_t* limit = memFile->buffer + memFile->bufferSize;
+    // Each step checks its room first; the first that does not fit marks the file overflowed.
+    auto room = [&](int bytes)
     {
-        const uint8_t* unit = data + i * RLE_UNIT;
-        uint32_t w0;
-        uint32_t w1;
-        memcpy(&w0, unit, 4);
-        memcpy(&w1, unit + 4, 4);
-        if (w0 | w1)
+        if (limit - out >= bytes)
+            return true;
+        memFile->memoryOverflow = true;
+        return false;
+    };
+    int i = 0;
+    bool fits = true;
+    while (i < unitCount && fits)
+    {
+        if (RLE_Unit(data, i))
         {
-            if (zeroCount > 0)
+            int end = RLE_LiteralRunEnd(data, i, unitCount);
+            while (i < end)
             {
-                if (!RLE_EmitZeros(memFile, zeroCount))
-                    return;
-                zeroCount = 0;
-            }
-            if (!literalCount)
-                literalStart = unit;
-            if (++literalCount == RLE_MAX_LITERAL_UNITS)
-            {
-                if (!RLE_EmitLiterals(memFile, literalStart, literalCount))
-                    return;
-                literalCount = 0;
+                int count = end - i < RLE_MAX_LITERAL_UNITS ? end - i : RLE_MAX_LITERAL_UNITS;
+                if (!(fits = room(1 + RLE_UNIT * count)))
+                    break;
+                *out++ = (uint8_t)count;
+                for (int u = 0; u < count; ++u, ++i, out += RLE_UNIT)
+                    memcpy(out, data + (size_t)i * RLE_UNIT, RLE_UNIT);
             }
         }
         else
         {
-            if (literalCount > 0)
+            int end = RLE_ZeroRunEnd(data, i, unitCount);
+            while (i < end)
             {
-                if (!RLE_EmitLiterals(memFile, literalStart, literalCount))
-                    return;
-                literalCount = 0;
-            }
-            if (++zeroCount == RLE_MAX_ZERO_UNITS)
-            {
-                if (!RLE_EmitZeros(memFile, zeroCount))
-                    return;
-                zeroCount = 0;
+                int count = end - i < RLE_MAX_ZERO_UNITS ? end - i : RLE_MAX_ZERO_UNITS;
+                if (!(fits = room(1)))
+                    break;
+                *out++ = (uint8_t)(RLE_ZERO_RUN | count);
+                i += count;
             }
         }
     }
-    if (literalCount > 0 && !RLE_EmitLiterals(memFile, literalStart, literalCount))
-        return;
-    if (zeroCount > 0 && !RLE_EmitZeros(memFile, zeroCount))
-        return;
-    if (tail)
+    if (fits && tail && room(2 + tail))
     {
-        if (!RLE_Room(memFile, 2 + tail))
-            return;
-        memFile->buffer[memFile->bytesUsed++] = RLE_LITERAL_TAIL;
-        memFile->buffer[memFile->bytesUsed++] = (uint8_t)tail;
-        memcpy(memFile->buffer + memFile->bytesUsed, data + unitCount * RLE_UNIT, (size_t)tail);
-        memFile->bytesUsed += tail;
+        *out++ = RLE_LITERAL_TAIL;
+        *out++ = (uint8_t)tail;
+        memcpy(out, data + unitCount * RLE_UNIT, (size_t)tail);
+        out += tail;
     }
+    memFile->bytesUsed = (int)(out - memFile->buffer);
+}
+
+// Copies and zero fills of the few bytes a field takes, without a library call for each; larger ones
+// go to the library.
+static void RLE_CopyBytes(uint8_t* to, const uint8_t* from, int n)
+{
+    if (n > 16)
+    {
+        memcpy(to, from, (size_t)n);
+    }
+    else if (n >= 8)
+    {
+        uint64_t head, last;
+        memcpy(&head, from, 8);
+        memcpy(&last, from + n - 8, 8);
+        memcpy(to, &head, 8);
+        memcpy(to + n - 8, &last, 8);
+    }
+    else if (n >= 4)
+    {
+        uint32_t head, last;
+        memcpy(&head, from, 4);
+        memcpy(&last, from + n - 4, 4);
+        memcpy(to, &head, 4);
+        memcpy(to + n - 4, &last, 4);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
+static void RLE_ZeroBytes(uint8_t* to, int n)
+{
+    static constexpr uint8_t ZEROES[16] = {};
+    if (n > 16)
+        memset(to, 0, (size_t)n);
+    else
+        RLE_CopyBytes(to, ZEROES, n);
 }
 
 // Runs carry over between calls in the file's run counts. Running out of stream before count bytes
@@ -424,7 +458,7 @@ static void RLE_Decode(MemoryFile* memFile, int count, uint8_t* out)
             int n = count - produced < memFile->nonZeroCount ? count - produced : memFile->nonZeroCount;
             if (n > memFile->bufferSize - memFile->bytesUsed)
                 break;
-            memcpy(out + produced, memFile->buffer + memFile->bytesUsed, (size_t)n);
+            RLE_CopyBytes(out + produced, memFile->buffer + memFile->bytesUsed, n);
             memFile->bytesUsed += n;
             memFile->nonZeroCount -= n;
             produced += n;
@@ -432,7 +466,7 @@ static void RLE_Decode(MemoryFile* memFile, int count, uint8_t* out)
         if (memFile->zeroCount > 0)
         {
             int n = count - produced < memFile->zeroCount ? count - produced : memFile->zeroCount;
-            memset(out + produced, 0, (size_t)n);
+            RLE_ZeroBytes(out + produced, n);
             memFile->zeroCount -= n;
             produced += n;
         }
@@ -475,7 +509,7 @@ void MemFile_WriteDataInternal(MemoryFile* memFile, int size, const void* data)
         RLE_Encode(memFile, size, (const uint8_t*)data);
 }
 
-void MemFile_ReadData(MemoryFile* memFile, int size, void* out)
+void MemFile_ReadDataInternal(MemoryFile* memFile, int size, void* out)
 {
     if (size == 0 || memFile->memoryOverflow)
         return;

@@ -62,10 +62,32 @@ int MemFile_CopySegments(MemoryFile* memFile, int index, void* dest);
 
 void MemFile_WriteDataInternal(MemoryFile* memFile, int size, const void* data);
 void MemFile_WriteDataFlushInternal(MemoryFile* memFile);
-// A read that runs past the end of the stream is "Trying to read corrupted file" (a drop error for
-// every file opened for reading), never stale bytes.
-void MemFile_ReadData(MemoryFile* memFile, int size, void* out);
+void MemFile_ReadDataInternal(MemoryFile* memFile, int size, void* out);
 const char* MemFile_ReadCString(MemoryFile* memFile);
+
+// A read that runs past the end of the stream is "Trying to read corrupted file" (a drop error for
+// every file opened for reading), never stale bytes. A read that the current literal or zero run
+// covers is served here; the rest starts the next run.
+inline void MemFile_ReadData(MemoryFile* memFile, int size, void* out)
+{
+    if (size > 0 && !memFile->memoryOverflow)
+    {
+        if (size <= memFile->nonZeroCount && size <= memFile->bufferSize - memFile->bytesUsed)
+        {
+            memcpy(out, memFile->buffer + memFile->bytesUsed, (size_t)size);
+            memFile->bytesUsed += size;
+            memFile->nonZeroCount -= size;
+            return;
+        }
+        if (memFile->nonZeroCount == 0 && size <= memFile->zeroCount)
+        {
+            memset(out, 0, (size_t)size);
+            memFile->zeroCount -= size;
+            return;
+        }
+    }
+    MemFile_ReadDataInternal(memFile, size, out);
+}
 
 inline void MemFile_WriteData(MemoryFile* memFile, int size, const void* data)
 {

@@ -221,6 +221,31 @@ void DB_LoadXFileData(void* pos, int size)
     s_lookaheadPos = size;
 }
 
+int DB_PeekXFileData(const uint8_t** data)
+{
+    if (s_lookaheadPos == s_lookaheadEnd)
+    {
+        if (s_lookaheadError)
+            DB_InflateError(s_lookaheadError);
+        s_lookaheadEnd = DB_InflateInto(s_lookahead, DB_LOOKAHEAD_SIZE, false);
+        s_lookaheadPos = 0;
+        if (s_lookaheadEnd < 1)
+        {
+            if (s_lookaheadError)
+                DB_InflateError(s_lookaheadError);
+            DB_CorruptZone(g_load.stream.avail_in || g_load.outstandingReads ? "data ends early"
+                                                                             : "file ends early");
+        }
+    }
+    *data = s_lookahead + s_lookaheadPos;
+    return s_lookaheadEnd - s_lookaheadPos;
+}
+
+void DB_SkipXFileData(int n)
+{
+    s_lookaheadPos += n;
+}
+
 void DB_CancelLoadXFile()
 {
     if (!g_load.compressBufferStart)

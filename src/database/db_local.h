@@ -95,6 +95,10 @@ void DB_LoadXFileInternal();
 void DB_LoadXFileHeaderForTest();
 #endif
 void DB_LoadXFileData(void* pos, int size);
+// The inflated bytes not yet consumed (at least one; the lookahead is refilled when empty, with the
+// errors DB_LoadXFileData raises); DB_SkipXFileData consumes n of them.
+int DB_PeekXFileData(const uint8_t** data);
+void DB_SkipXFileData(int n);
 void DB_CancelLoadXFile();
 bool DB_ReadData();
 void DB_ReadXFileStage();

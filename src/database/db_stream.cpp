@@ -5,6 +5,7 @@
 
 #include "core/com_print.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -502,10 +503,17 @@ char* Load_XStringCustom()
             memcpy(moved, text, len);
             text = moved;
         }
-        char c;
-        DB_LoadXFileData(&c, 1);
-        text[len++] = c;
-        if (!c)
+        // As much of the string as the lookahead, the block and the chunk all hold, up to its end.
+        const uint8_t* data;
+        uint64_t take = (uint64_t)DB_PeekXFileData(&data);
+        take = std::min({take, room - len, (uint64_t)(pos->nativeEnd - ((uint8_t*)text + len))});
+        const void* end = memchr(data, 0, (size_t)take);
+        if (end)
+            take = (uint64_t)((const uint8_t*)end - data) + 1;
+        memcpy(text + len, data, (size_t)take);
+        DB_SkipXFileData((int)take);
+        len += take;
+        if (end)
             break;
     }
     pos->stored = (uint32_t)(start + len);
