@@ -3,6 +3,7 @@
 // stand for a service this game does not use.
 #include "platform/net_startup.h"
 
+#include "client/client.h"
 #include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -11,12 +12,14 @@
 #include "host/loader/loader.h"
 #include "host/os/os.h"
 #include "host/so/so.h"
+#include "platform/gamer_profile.h"
 #include "platform/rcons.h"
 #include "platform/sys_services.h"
 #include "server/server.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 volatile int AsyncSOStartupState;
 volatile int AsyncSOStartupLastError;
@@ -249,9 +252,48 @@ void Live_Frame(int localClientNum, int msec) {}
 
 void Content_Init() {}
 
+bool Live_UserSignedInLocally(int controllerIndex, char** /*errorKey*/)
+{
+    Com_Printf(16, "Controller #%i signed in locally\n", controllerIndex);
+    GamerProfile_LogInProfile(controllerIndex);
+    return false;
+}
+
+bool Live_UserSignedOut(int controllerIndex, char** errorKey)
+{
+    GamerProfile_LogOutProfile(controllerIndex);
+    if (controllerIndex >= 0 && controllerIndex < ONLINE_USER_COUNT)
+        s_onlineUsers[controllerIndex].name[0] = 0;
+    int localClientNum = CL_LocalClientNumFromControllerIndex(controllerIndex);
+    if (localClientNum < 0 || localClientNum >= static_cast<int>(std::size(clientUIActives)) ||
+        !CL_IsLocalClientActive(localClientNum))
+        return false;
+    clientUIActives[localClientNum].active = false;
+    if (!CL_AllLocalClientsInactive())
+        return false;
+    Com_Printf(16, "Since the active profile signed out, we are going to send them back to the main menu\n");
+    if (errorKey)
+        *errorKey = const_cast<char*>("EXE_SIGNEDOUTOFSERVICE");
+    return true;
+}
+
 void WII_InitSigninState()
 {
     COM_TRACE_CALL();
+    CL_ResetLastGamePadEventTime();
+    GamerProfile_InitAllProfiles();
+    for (int controllerIndex = 0; controllerIndex < GAMER_PROFILE_CONTROLLERS; ++controllerIndex)
+    {
+        Live_UserSignedInLocally(controllerIndex, nullptr);
+        if (GamerProfile_IsProfileLoggedIn(controllerIndex) && GamerProfile_WasErrorOnRead(controllerIndex))
+        {
+            Com_Printf(16,
+                       "Since we had an error reading their gamer profile, we're going to pretend that %s "
+                       "signed out of controller %i\n",
+                       Live_GetLocalClientNameByControllerIndex(controllerIndex), controllerIndex);
+            Live_UserSignedOut(controllerIndex, nullptr);
+        }
+    }
 }
 
 #ifdef BRANDVELL_TEST_HOOKS

@@ -50,6 +50,9 @@ void Live_Init();
 bool Live_IsSystemUiActive();
 const char* Live_GetLocalClientNameByControllerIndex(int controllerIndex);
 void Live_Frame(int localClientNum, int msec);
+bool Live_UserSignedInLocally(int controllerIndex, char** errorKey);
+// True when the signed-out controller was the last active local client; errorKey then names the message.
+bool Live_UserSignedOut(int controllerIndex, char** errorKey);
 void Content_Init();
 void WII_InitSigninState();
 

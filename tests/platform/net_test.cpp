@@ -2,12 +2,14 @@
 // online-service dvars.
 #include "platform/net_startup.h"
 
+#include "client/client.h"
 #include "core/dvar_fixture.h"
 #include "core/telemetry.h"
 #include "core/threads.h"
 #include "host/so/so.h"
 #include "host/so/so_control.h"
 #include "host/telemetry/telemetry_control.h"
+#include "platform/gamer_profile.h"
 
 namespace
 {
@@ -125,5 +127,26 @@ TEST_F(NetTest, OnlineStubsRegisterTheirDvarsAndReportTheSystemUi)
     EXPECT_TRUE(Live_IsSystemUiActive());
     Dvar_RegisterString("com_playerProfile", "bob", 0, "");
     EXPECT_STREQ(Live_GetLocalClientNameByControllerIndex(1), "bob");
+}
+TEST_F(NetTest, BothControllersSignInAtStartUpAndTheLastActiveOneSigningOutGoesBackToTheMenu)
+{
+    WII_InitSigninState();
+    EXPECT_TRUE(gamerSettings[0].isProfileLoggedIn);
+    EXPECT_TRUE(gamerSettings[1].isProfileLoggedIn);
+    int signIns = 0;
+    for (int i = 0; i < cl_consoleRecordCount && i < CL_CONSOLE_RECORD_COUNT; ++i)
+        signIns += strstr(cl_consoleRecords[i].text, "signed in locally") != nullptr;
+    EXPECT_EQ(signIns, 2);
+
+    CL_MapControllerIndexToLocalClient(0, 0);
+    clientUIActives[0].active = true;
+    char* key = nullptr;
+    EXPECT_TRUE(Live_UserSignedOut(0, &key));
+    ASSERT_NE(key, nullptr);
+    EXPECT_STREQ(key, "EXE_SIGNEDOUTOFSERVICE");
+    EXPECT_FALSE(clientUIActives[0].active);
+    key = nullptr;
+    EXPECT_FALSE(Live_UserSignedOut(0, &key)) << "no active client is left to send back";
+    EXPECT_EQ(key, nullptr);
 }
 } // namespace
