@@ -3,6 +3,7 @@
 #include "core/curve.h"
 #include "core/dvar.h"
 #include "core/threads.h"
+#include "fuzz/fuzz_engine.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 #include "script/scr_array.h"
@@ -25,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         // Notifies go to the server script instance, which has no entity objects: they only pop their
         // arguments.
-        OSInit();
-        Sys_RunStaticInitialisers();
-        Sys_InitMainThread();
+        Fuzz_StartEngineOnce();
         Dvar_Init();
         MT_Init(SCRIPTINSTANCE_SERVER);
         SL_Init(SCRIPTINSTANCE_SERVER);

@@ -4,6 +4,7 @@
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/threads.h"
+#include "fuzz/fuzz_engine.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 #include "script/scr_stringlist.h"
@@ -29,9 +30,7 @@ void ResetConfigSystem(bool full)
     static bool started;
     if (!started)
     {
-        OSInit();
-        Sys_RunStaticInitialisers();
-        Sys_InitMainThread();
+        Fuzz_StartEngineOnce();
         started = true;
         full = true;
     }

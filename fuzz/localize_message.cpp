@@ -5,6 +5,7 @@
 #include "core/dvar.h"
 #include "core/localization.h"
 #include "core/threads.h"
+#include "fuzz/fuzz_engine.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 
@@ -25,9 +26,7 @@ void StartOnce()
     static bool started;
     if (started)
         return;
-    OSInit();
-    Sys_RunStaticInitialisers();
-    Sys_InitMainThread();
+    Fuzz_StartEngineOnce();
     Dvar_Init();
     Dvar_RegisterBool("cg_subtitles", true, 0, "");
     Dvar_RegisterString("language", "", 0, "");

@@ -5,6 +5,7 @@
 #include "core/dvar.h"
 #include "core/graph_float.h"
 #include "core/threads.h"
+#include "fuzz/fuzz_engine.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 
@@ -25,9 +26,7 @@ void StartOnce()
     static bool started;
     if (started)
         return;
-    OSInit();
-    Sys_RunStaticInitialisers();
-    Sys_InitMainThread();
+    Fuzz_StartEngineOnce();
     Dvar_Init();
     Dvar_RegisterInt("p_int", 3, -5, 5, 0, "");
     Dvar_RegisterFloat("p_float", 0.5f, 0.0f, 1.0f, 0, "");

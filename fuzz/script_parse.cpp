@@ -2,6 +2,7 @@
 // "+" first, then the text up to its first byte 0.
 #include "core/com_print.h"
 #include "core/threads.h"
+#include "fuzz/fuzz_engine.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 #include "script/scr_memorytree.h"
@@ -29,17 +30,6 @@ constexpr size_t SCRIPT_FUZZ_TEXT_PER_RESET[SCRIPT_INSTANCE_MAX] = {16384, 8192}
 size_t g_textSinceReset[SCRIPT_INSTANCE_MAX];
 bool g_stringsReady[SCRIPT_INSTANCE_MAX];
 
-void StartOnce()
-{
-    static bool started;
-    if (started)
-        return;
-    OSInit();
-    Sys_RunStaticInitialisers();
-    Sys_InitMainThread();
-    started = true;
-}
-
 void ResetStringsWhenNeeded(scriptInstance_t inst, size_t len)
 {
     g_textSinceReset[inst] += len;
@@ -55,7 +45,7 @@ void ResetStringsWhenNeeded(scriptInstance_t inst, size_t len)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartOnce();
+    Fuzz_StartEngineOnce();
     if (!size)
         return 0;
     // The first byte picks the instance, and whether errors are only recorded, as while the debugger

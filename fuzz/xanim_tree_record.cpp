@@ -7,6 +7,7 @@
 #include "core/com_print.h"
 #include "core/memfile.h"
 #include "core/threads.h"
+#include "fuzz/fuzz_engine.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 #include "script/scr_stringlist.h"
@@ -40,9 +41,7 @@ Scene* TheScene()
     static Scene* scene;
     if (scene)
         return scene;
-    OSInit();
-    Sys_RunStaticInitialisers();
-    Sys_InitMainThread();
+    Fuzz_StartEngineOnce();
     SL_Init(SCRIPTINSTANCE_SERVER);
     XAnimInit();
     MemFile_AllocSaveBuffer(true);
