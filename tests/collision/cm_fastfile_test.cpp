@@ -31,6 +31,24 @@ class ClipMapFastFileTest : public DatabaseTest
     }
 };
 
+// The sample map's record as built, with the map released from the collision model.
+std::unique_ptr<CMB_Map> BuildRecord(clipMap_t* record)
+{
+    CMB_Description d = CMB_SampleDescription(2, 10);
+    std::unique_ptr<CMB_Map> map = CMB_Build(d);
+    CMB_Install(map.get());
+    *record = cm;
+    CM_Shutdown();
+    return map;
+}
+
+// Big-endian 32 bits at a byte of a zone's content.
+void PutU32At(std::vector<uint8_t>& content, size_t at, uint32_t v)
+{
+    for (int b = 0; b < 4; ++b)
+        content[at + b] = (uint8_t)(v >> (24 - 8 * b));
+}
+
 struct Sweep
 {
     float start[3], end[3], mins[3], maxs[3];
@@ -103,5 +121,45 @@ TEST_F(ClipMapFastFileTest, AWrittenClipMapLoadsThroughTheDatabaseAndTracesAsBui
         hits += built[i].fraction < 1.0f;
     }
     EXPECT_GT(hits, 500);
+}
+
+TEST_F(ClipMapFastFileTest, StoredDataTheMapCannotHoldIsRefused)
+{
+    clipMap_t record;
+    std::unique_ptr<CMB_Map> map = BuildRecord(&record);
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+    const std::vector<uint8_t> base = FF_WriteInflated(zone);
+    // The map's record follows the zone header (40 bytes), the asset list (16) and its one asset (8).
+    const size_t recordAt = DB_XFILE_BYTES + DB_XASSETLIST_BYTES + 8;
+    ASSERT_EQ(base[recordAt + 11], (uint8_t)record.planeCount);
+
+    // Static models and physics constraints are not stored by this build.
+    const struct
+    {
+        size_t offset;
+        const char* field;
+    } refused[] = {{20, "staticModelList"}, {324, "constraints"}};
+    for (const auto& r : refused)
+    {
+        std::vector<uint8_t> content = base;
+        PutU32At(content, recordAt + r.offset, DB_PTR_INLINE);
+        CaughtComError caught = CatchComError([&] { FF_LoadZoneBytes(FF_WrapFile(content), "bad"); });
+        EXPECT_EQ(caught.code, ERR_DROP) << r.field;
+        EXPECT_EQ(caught.message, std::string("Fastfile for zone 'bad' holds '") + r.field +
+                                      "' data of 'clipMap_t', which this build cannot load.");
+    }
+
+    // A box model whose brush tree lies past the map's is loaded, then refused by the map's checks.
+    std::vector<uint8_t> content = base;
+    PutU32At(content, recordAt + 188 + 28 + 36, 0x7fff);
+    FF_LoadZoneBytes(FF_WrapFile(content), "spoiled");
+    int checksum = 0;
+    CaughtComError caught = CatchComError([&] { CM_LoadMap(record.name, &checksum); });
+    EXPECT_EQ(caught.code, ERR_DROP);
+    EXPECT_EQ(caught.message, "Clip map '" + std::string(record.name) +
+                                  "' is corrupt: box model 0 has brush node 32767 of " +
+                                  std::to_string(record.leafbrushNodesCount));
+    EXPECT_EQ(cm.isInUse, 0);
 }
 } // namespace
