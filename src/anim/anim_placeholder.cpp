@@ -14,16 +14,6 @@ void IK_Shutdown()
     COM_TRACE_CALL();
 }
 
-void XAnimInit()
-{
-    COM_TRACE_CALL();
-}
-
-void XAnimShutdown()
-{
-    COM_TRACE_CALL();
-}
-
 void DObjInit()
 {
     COM_TRACE_CALL();

@@ -12,6 +12,7 @@ enum CriticalSection
     CRITSECT_PHYSICAL_MEMORY_LOW = 5,
     CRITSECT_PHYSICAL_MEMORY_HIGH = 6,
     CRITSECT_SERVER_DATABASE = 11,
+    CRITSECT_ALLOC_XANIM = 12, // the anim-tree node pool's free ring
     CRITSECT_SCRIPT_STRING = 16, // the canonical-string tables; re-entered while held
     CRITSECT_MEMORY_TREE = 17,   // the script memory trees; taken inside CRITSECT_SCRIPT_STRING
     CRITSECT_VIRTUAL_PAGES = 25,

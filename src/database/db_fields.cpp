@@ -1,7 +1,9 @@
 // The field tables of the stored record types, and their check against the stored sizes.
 #include "database/db_fields.h"
 
+#include "anim/xanim_parts.h"
 #include "collision/cm_types.h"
+
 #include "database/db_gfx.h"
 #include "platform/sys_services.h"
 #include "render/r_db.h"
@@ -600,6 +602,75 @@ DBStoredType db_type_clipMap = {"clipMap_t",
                                 nullptr,
                                 DB_ClipMapLoaded,
                                 nullptr};
+// Animations: the bone names and notetrack names are script strings of the zone; the streams follow in
+// the order the decoder reads them. The root-motion part's layout is not known to this build.
+const DBField s_boneNameFields[] = {
+    DB_FIELD(OneShort, value, DBF_SCRIPT_STRING, 0, 1, nullptr, 0, -1, DBCountRule(), 0)};
+
+const DBField s_xanimNotifyInfoFields[] = {
+    DB_FIELD(XAnimNotifyInfo, name, DBF_SCRIPT_STRING, 0, 1, nullptr, 0, -1, DBCountRule(), 0),
+    F_INT32(XAnimNotifyInfo, time, 4),
+};
+} // namespace
+
+DBStoredType db_type_XAnimBoneName = DB_LEAF("XAnimBoneName", 2, 2, 2, 2, s_boneNameFields);
+DBStoredType db_type_XAnimNotifyInfo =
+    DB_TYPE("XAnimNotifyInfo", 8, 4, XAnimNotifyInfo, s_xanimNotifyInfoFields, -1);
+
+namespace
+{
+#define F_UCOUNTED(T, member, so, type_, countMember)                                                        \
+    F_OWNED(T, member, so, type_, COUNT_UFIELD(T, countMember, 0))
+const DBField s_xanimPartsFields[] = {
+    F_STRING(XAnimParts, name, 0),
+    F_INT16(XAnimParts, dataByteCount, 4),
+    F_INT16(XAnimParts, dataShortCount, 6),
+    F_INT16(XAnimParts, dataIntCount, 8),
+    F_INT16(XAnimParts, numframes, 10),
+    F_INT32(XAnimParts, randomDataByteCount, 12),
+    F_INT32(XAnimParts, randomDataShortCount, 16),
+    F_INT32(XAnimParts, randomDataIntCount, 20),
+    F_INT32(XAnimParts, indexCount, 24),
+    F_INT8(XAnimParts, bLoop, 28),
+    F_INT8(XAnimParts, bDelta, 29),
+    F_INT8(XAnimParts, notifyCount, 30),
+    F_INT8(XAnimParts, assetType, 31),
+    DB_FIELD(XAnimParts, boneCount, DBF_BYTES, 32, XANIM_TRACK_KIND_COUNT, nullptr, 0, -1, DBCountRule(), 0),
+    F_INT32(XAnimParts, framerate, 44),
+    F_INT32(XAnimParts, frequency, 48),
+    F_OWNED(XAnimParts, names, 52, db_type_XAnimBoneName,
+            DB_CountRuleSized(0, offsetof(XAnimParts, boneCount) + XANIM_BONE_TOTAL, 1, -1, 0)),
+    F_UCOUNTED(XAnimParts, dataByte, 56, db_type_raw_byte, dataByteCount),
+    F_UCOUNTED(XAnimParts, dataShort, 60, db_type_short, dataShortCount),
+    F_UCOUNTED(XAnimParts, dataInt, 64, db_type_int, dataIntCount),
+    F_OWNED(XAnimParts, randomDataShort, 68, db_type_short, COUNT_FIELD(XAnimParts, randomDataShortCount, 0)),
+    F_OWNED(XAnimParts, randomDataByte, 72, db_type_raw_byte,
+            COUNT_FIELD(XAnimParts, randomDataByteCount, 0)),
+    F_OWNED(XAnimParts, randomDataInt, 76, db_type_int, COUNT_FIELD(XAnimParts, randomDataIntCount, 0)),
+    F_OWNED(XAnimParts, indices, 80, db_type_ushort, COUNT_FIELD(XAnimParts, indexCount, 0)),
+    F_UCOUNTED(XAnimParts, notify, 84, db_type_XAnimNotifyInfo, notifyCount),
+    DB_FIELD(XAnimParts, deltaPart, DBF_PTR, 88, 1, nullptr, DBF_UNKNOWN, -1, DBCountRule(), 0),
+};
+
+// Tracks whose counts or frame tables do not fit their streams are refused before anything decodes them.
+void DB_XAnimPartsLoaded(uint8_t* native)
+{
+    XAnimCheckParts((const XAnimParts*)native);
+}
+} // namespace
+
+DBStoredType db_type_XAnimParts = {"XAnimParts",
+                                   92,
+                                   4,
+                                   sizeof(XAnimParts),
+                                   alignof(XAnimParts),
+                                   s_xanimPartsFields,
+                                   (uint16_t)std::size(s_xanimPartsFields),
+                                   XFILE_BLOCK_VIRTUAL,
+                                   0,
+                                   nullptr,
+                                   DB_XAnimPartsLoaded,
+                                   nullptr};
 
 namespace
 {
@@ -650,6 +721,9 @@ DBStoredType* const s_allTypes[] = {
     &db_type_cLeafBrushNode,
     &db_type_cbrush,
     &db_type_clipMap,
+    &db_type_XAnimBoneName,
+    &db_type_XAnimNotifyInfo,
+    &db_type_XAnimParts,
 };
 
 struct DBAssetStoredType
@@ -670,6 +744,7 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_PACK_INDEX, &db_type_PackIndex},
     {ASSET_TYPE_CLIPMAP, &db_type_clipMap},
     {ASSET_TYPE_CLIPMAP_PVS, &db_type_clipMap},
+    {ASSET_TYPE_XANIMPARTS, &db_type_XAnimParts},
 };
 
 bool s_typesInited;

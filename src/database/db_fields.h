@@ -135,6 +135,9 @@ extern DBStoredType db_type_GfxPool;
 
 // The clip map's records.
 extern DBStoredType db_type_clipMap;
+extern DBStoredType db_type_XAnimBoneName;
+extern DBStoredType db_type_XAnimNotifyInfo;
+extern DBStoredType db_type_XAnimParts;
 
 // The record type of each loadable asset type, null for the types whose stored layout is not built yet.
 const DBStoredType* DB_GetAssetStoredType(int type);

@@ -97,9 +97,17 @@ static unsigned int GetHashCode(const char* str, unsigned int len)
 {
     if (len >= 256)
         return (len >> 2) % HASH_BUCKET_MODULUS + 1;
+    // Four characters a step with the powers of 31 (same value modulo 2^32): the multiplications no
+    // longer wait on each other, which matters for the strings every concatenation makes and frees.
+    auto c = [str](unsigned int i)
+    { return static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(str[i]))); };
     unsigned int hash = 0;
-    for (unsigned int i = 0; i < len; ++i)
-        hash = hash * 31 + static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(str[i])));
+    unsigned int i = 0;
+    for (; i + 4 <= len; i += 4)
+        hash = hash * (31u * 31u * 31u * 31u) + c(i) * (31u * 31u * 31u) + c(i + 1) * (31u * 31u) +
+               c(i + 2) * 31u + c(i + 3);
+    for (; i < len; ++i)
+        hash = hash * 31 + c(i);
     return hash % HASH_BUCKET_MODULUS + 1;
 }
 
@@ -108,18 +116,22 @@ unsigned int Scr_GetHashCode(const char* str, unsigned int len)
     return GetHashCode(str, len);
 }
 
-// The stored string's length byte and its first len bytes match the text's. The comparison stops at the
-// first difference, so it never reads past the stored terminator.
+// The stored string's length byte and its first len bytes match the text's. Below 256 bytes the length
+// byte is the exact length, so binary texts (bone maps hold NULs) compare in bounds. Longer texts share a
+// length byte with shorter ones, so there a NUL before the end stops the match: reading on could pass the
+// stored terminator of a shorter string.
 static bool SL_StringMatches(const RefString* ref, const char* str, unsigned int len)
 {
     if (RefString_ByteLen(ref) != (len & 0xFF))
         return false;
+    if (len < 256)
+        return memcmp(ref->str, str, len) == 0;
     for (unsigned int i = 0; i < len; ++i)
     {
         if (ref->str[i] != str[i])
             return false;
         if (!str[i] && i + 1 < len)
-            return false; // a canonical text holds no NUL before its terminator
+            return false;
     }
     return true;
 }

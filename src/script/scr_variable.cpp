@@ -1075,7 +1075,10 @@ void Scr_KillThread(scriptInstance_t inst, unsigned int id)
 {
     Scr_ClearThread(inst, id);
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
-    const unsigned int entry = pauseArrayId ? FindObjectVariable(inst, pauseArrayId, id) : 0;
+    // Most threads never paused: an empty pause array spares the hashed look-up on every return.
+    const unsigned int entry = pauseArrayId && Parents(inst)[pauseArrayId].nextSibling
+                                   ? FindObjectVariable(inst, pauseArrayId, id)
+                                   : 0;
     if (entry)
     {
         const unsigned int endons = FindObject(inst, entry);

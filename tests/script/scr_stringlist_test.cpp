@@ -63,6 +63,16 @@ TEST_F(StringListTest, HashOfTheTextWithItsTerminator)
     EXPECT_EQ(Hash(""), 1u);
     EXPECT_EQ(Hash(std::string(255, 'x')), 65u);
     EXPECT_EQ(Hash(std::string(255, 'y')), 65u);
+    // Every length below the long-text rule, with bytes above 127 counted as negative.
+    std::string text;
+    for (int n = 0; n < 255; ++n)
+    {
+        unsigned int expected = 0;
+        for (char ch : text)
+            expected = expected * 31 + static_cast<unsigned int>(static_cast<signed char>(ch));
+        EXPECT_EQ(Hash(text), expected * 31 % HASH_BUCKET_MODULUS + 1) << n;
+        text.push_back(static_cast<char>(n * 37 + 200));
+    }
 }
 
 TEST_F(StringListTest, EqualTextsShareOneCountedString)
@@ -215,6 +225,22 @@ TEST_F(StringListTest, LengthsThatShareALengthByte)
     EXPECT_EQ(SL_GetStringLen(SCRIPTINSTANCE_SERVER, a), 3);
     EXPECT_EQ(SL_GetStringLen(SCRIPTINSTANCE_SERVER, b), 259);
     EXPECT_EQ(SL_FindString(longText.c_str(), SCRIPTINSTANCE_SERVER), b);
+}
+
+TEST_F(StringListTest, BinaryTextsWithNulsAreSharedByContent)
+{
+    const char map[] = {'\x03', '\0', '\x07', '\0', '\x01', '\0'};
+    const char other[] = {'\x03', '\0', '\x08', '\0', '\x01', '\0'};
+    unsigned int a = SL_GetStringOfSize(SCRIPTINSTANCE_SERVER, map, 0, sizeof(map), 4);
+    unsigned int b = SL_GetStringOfSize(SCRIPTINSTANCE_SERVER, map, 0, sizeof(map), 4);
+    unsigned int c = SL_GetStringOfSize(SCRIPTINSTANCE_SERVER, other, 0, sizeof(other), 4);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    // A long query whose length byte equals a short string's, NUL where that string ends: no match, and no
+    // read past the short string.
+    unsigned int shortId = SL_GetString("ab", 0, SCRIPTINSTANCE_SERVER);
+    std::string longQuery = std::string("ab") + std::string(257, '\0');
+    EXPECT_NE(SL_FindStringOfSize(SCRIPTINSTANCE_SERVER, longQuery.data(), 3 + 256), shortId);
 }
 
 TEST_F(StringListTest, NumbersAndVectorsAsStrings)

@@ -1,0 +1,122 @@
+// Arbitrary bytes as the compressed tracks of an animation: the refusing walk must turn away every
+// asset whose streams do not fit its tracks, and whatever it lets through must decode inside the
+// streams and the pose buffer.
+#include "anim/xanim_parts.h"
+#include "core/com_print.h"
+#include "core/threads.h"
+#include "host/os/os.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+// The header: numframes (2 bytes), the 12 track counts, then the element count of each of the seven
+// streams (2 bytes each, big-endian); the streams' contents follow in that order.
+constexpr size_t XANIM_FUZZ_HEADER = 2 + 12 + 7 * 2;
+
+struct FuzzReader
+{
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+    unsigned U16()
+    {
+        unsigned v = at + 2 <= size ? (unsigned)(data[at] << 8 | data[at + 1]) : 0;
+        at += 2;
+        return v;
+    }
+    // Copies up to n elements into out (room for n), the rest zero-filled.
+    template <typename T> T* Stream(T* out, unsigned n)
+    {
+        size_t bytes = (size_t)n * sizeof(T);
+        size_t avail = at < size ? size - at : 0;
+        size_t copied = bytes < avail ? bytes : avail;
+        if (copied)
+            std::memcpy(out, data + at, copied);
+        if (bytes > copied)
+            std::memset((uint8_t*)out + copied, 0, bytes - copied);
+        at += bytes;
+        return out;
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool started;
+    if (!started)
+    {
+        OSInit();
+        Sys_InitMainThread();
+        started = true;
+    }
+    if (size < XANIM_FUZZ_HEADER)
+        return 0;
+    FuzzReader r = {data, size, 0};
+    XAnimParts parts = {};
+    parts.name = "fuzz";
+    parts.numframes = (uint16_t)r.U16();
+    std::memcpy(parts.boneCount, data + r.at, sizeof(parts.boneCount));
+    r.at += sizeof(parts.boneCount);
+    unsigned counts[7];
+    for (unsigned& c : counts)
+        c = r.U16();
+    // Streams are at most a few thousand elements so that a run stays fast.
+    for (unsigned& c : counts)
+        c &= 0x7FF;
+    // Each stream in its own exactly sized heap block, so that a read past a count is caught.
+    static std::vector<uint8_t> dataByte, randomDataByte;
+    static std::vector<int16_t> dataShort, randomDataShort;
+    static std::vector<int32_t> dataInt, randomDataInt;
+    static std::vector<uint16_t> indices;
+    auto fit = [](auto& v, unsigned n)
+    {
+        v.resize(n);
+        v.shrink_to_fit();
+        return v.data();
+    };
+    parts.dataByte = r.Stream(fit(dataByte, counts[0]), counts[0]);
+    parts.dataByteCount = (uint16_t)counts[0];
+    parts.dataShort = r.Stream(fit(dataShort, counts[1]), counts[1]);
+    parts.dataShortCount = (uint16_t)counts[1];
+    parts.dataInt = r.Stream(fit(dataInt, counts[2]), counts[2]);
+    parts.dataIntCount = (uint16_t)counts[2];
+    parts.randomDataByte = r.Stream(fit(randomDataByte, counts[3]), counts[3]);
+    parts.randomDataByteCount = (int32_t)counts[3];
+    parts.randomDataShort = r.Stream(fit(randomDataShort, counts[4]), counts[4]);
+    parts.randomDataShortCount = (int32_t)counts[4];
+    parts.randomDataInt = r.Stream(fit(randomDataInt, counts[5]), counts[5]);
+    parts.randomDataIntCount = (int32_t)counts[5];
+    parts.indices = r.Stream(fit(indices, counts[6]), counts[6]);
+    parts.indexCount = (int32_t)counts[6];
+    try
+    {
+        ComErrorSite site;
+        XAnimCheckParts(&parts);
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+        return 0;
+    }
+    unsigned char boneIndex[256];
+    for (int k = 0; k < 256; ++k)
+        boneIndex[k] = (unsigned char)(k & 127);
+    bitarray<128> ignore = {};
+    ignore.setBit(127);
+    ignore.setBit(3);
+    static DObjAnimMat mats[128];
+    for (float time : {0.0f, 0.37f, 0.999f, 1.0f})
+    {
+        if (parts.numframes < 256)
+            XAnimCalcParts<unsigned char>(&parts, boneIndex, time, 0.5f, mats, &ignore);
+        else
+            XAnimCalcParts<unsigned short>(&parts, boneIndex, time, 0.5f, mats, &ignore);
+    }
+    return 0;
+}

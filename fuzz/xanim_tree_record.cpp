@@ -1,0 +1,99 @@
+// Arbitrary bytes as the anim-tree records of a saved game, loaded into an object's empty tree: any
+// entry, notetrack source, name or count must end in a clear error or a consistent tree, never a read or
+// write outside the set, the pool or the file.
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "anim/xanim_save.h"
+#include "core/com_print.h"
+#include "core/memfile.h"
+#include "core/threads.h"
+#include "host/os/os.h"
+#include "platform/sys_main.h"
+#include "script/scr_stringlist.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+void* FuzzAlloc(int size)
+{
+    return std::calloc(1, size);
+}
+
+struct Scene
+{
+    uint16_t bone;
+    XAnimParts parts{};
+    XModel model{};
+    alignas(8) XModel* models[2]{};
+    DObj_s obj{};
+};
+
+Scene* TheScene()
+{
+    static Scene* scene;
+    if (scene)
+        return scene;
+    OSInit();
+    Sys_RunStaticInitialisers();
+    Sys_InitMainThread();
+    SL_Init(SCRIPTINSTANCE_SERVER);
+    XAnimInit();
+    MemFile_AllocSaveBuffer(true);
+    scene = new Scene;
+    scene->bone = (uint16_t)SL_GetString("j_hip", 0, SCRIPTINSTANCE_SERVER);
+    scene->parts.name = "run";
+    scene->parts.names = &scene->bone;
+    scene->parts.boneCount[XANIM_BONE_TOTAL] = 1;
+    scene->model = {"dog", 1, 1, &scene->bone, nullptr, nullptr, nullptr, nullptr, nullptr};
+    scene->models[0] = &scene->model;
+    scene->obj.models = scene->models;
+    scene->obj.numModels = 1;
+    scene->obj.numBones = 1;
+    // 0: blend of 1 (leaf), 2 (blend of 4, 5), 3 (leaf); entry 6 is a leaf the set never made.
+    XAnim_s* anims = XAnimCreateAnims("fuzz", 7, FuzzAlloc);
+    for (unsigned i : {1u, 3u, 4u, 5u})
+        anims->entries[i].parts = &scene->parts;
+    XAnimBlend(anims, 0, "root", 1, 3, 0);
+    XAnimBlend(anims, 2, "inner", 4, 2, XANIM_FLAG_LOOPSYNC);
+    scene->obj.tree = XAnimCreateTree(anims, FuzzAlloc);
+    return scene;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Scene* scene = TheScene();
+    // About twenty records at most, so that a run stays fast; running out of nodes has its own test.
+    if (size > 1024)
+        return 0;
+    // The input is the records' byte stream as the game writes it into a save; the save file's own
+    // coding has its own target.
+    static MemoryFile file;
+    file.filename = "fuzz";
+    try
+    {
+        ComErrorSite site;
+        MemFile_InitForWriting(&file, false, true, false);
+        if (size)
+            MemFile_WriteData(&file, (int)size, data);
+        MemFile_StartSegment(&file, -1);
+        MemFile_InitForReading(&file, false, false);
+        XAnimLoadAnimTree(&scene->obj, &file);
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+    }
+    // What loaded must be a tree the queries can walk.
+    for (unsigned i = 0; i < 7; ++i)
+        XAnimGetInfoIndex(scene->obj.tree, i);
+    XAnimClearTree(scene->obj.tree);
+    return 0;
+}

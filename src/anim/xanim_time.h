@@ -1,0 +1,31 @@
+// The per-frame advance of anim trees: weights towards their goals, positions by rate and frequency,
+// loops and ends, sync groups, freeing faded nodes, and notetracks to the server's scripts and to the
+// client's list.
+#pragma once
+
+#include "anim/dobj.h"
+
+struct XAnimNotify_s
+{
+    const char* name;
+    unsigned int type;
+    float timeFrac;
+};
+
+constexpr int XANIM_NOTIFY_LIST_SIZE = 512;
+constexpr int XANIM_NOTIFY_SERVER = 1;
+constexpr int XANIM_NOTIFY_CLIENT = 2;
+
+void DObjUpdateClientInfo(DObj_s* obj, float dtime, int notifyFlags);
+void DObjInitServerTime(DObj_s* obj, float dtime);
+int DObjGetClientNotifyList(XAnimNotify_s** notifyList);
+void XAnimUpdateOldTime(DObj_s* obj, unsigned int infoIndex, XAnimState* syncState, float dtime,
+                        bool hasWeight, bool* childHasTimeForParent);
+void XAnimUpdateTimeAndNotetrack(DObj_s* obj, unsigned int infoIndex, float dtime, int notifyFlags);
+float XAnimGetAverageRateFrequency(const XAnimTree_s* tree, unsigned int infoIndex);
+void XAnimCheckFreeInfo(XAnimTree_s* tree, unsigned int infoIndex, int hasWeight);
+int XAnimGetNextNotifyIndex(const XAnimParts* parts, float time);
+const XAnimParts* XAnimGetParts(const XAnimTree_s* tree, const XAnimInfo* info);
+void XAnimAddClientNotify(unsigned int notetrackName, float frac, unsigned int notifyType);
+// "end" is made on first use; the string tables are made again with each start of the animation system.
+void XAnimResetEndNotetrackName();
