@@ -602,6 +602,9 @@ DBStoredType db_type_clipMap = {"clipMap_t",
                                 nullptr,
                                 DB_ClipMapLoaded,
                                 nullptr};
+
+namespace
+{
 // Animations: the bone names and notetrack names are script strings of the zone; the streams follow in
 // the order the decoder reads them. The root-motion part's layout is not known to this build.
 const DBField s_boneNameFields[] = {
