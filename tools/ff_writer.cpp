@@ -138,9 +138,7 @@ class FFWriter
     {
         if (t->unionMember)
         {
-            uint16_t selector;
-            memcpy(&selector, n, 2);
-            StoreRecord(n, t->unionMember(selector), out);
+            StoreRecord(n, t->unionMember(DB_NativeUnionSelector(n, t)), out);
             return;
         }
         if (!t->fields)
@@ -279,9 +277,7 @@ class FFWriter
     {
         if (t->unionMember)
         {
-            uint16_t selector;
-            memcpy(&selector, n, 2);
-            WalkRecord(n, t->unionMember(selector));
+            WalkRecord(n, t->unionMember(DB_NativeUnionSelector(n, t)));
             return;
         }
         if (!(t->flags & DBT_WALK))
@@ -315,10 +311,13 @@ class FFWriter
                     if (f->pushBlock >= 0)
                         s.Push(f->pushBlock);
                     uint32_t placed = EmitRecords(target, f->type, (uint64_t)count);
+                    // Every element of a shared array can be named, so later records may point into it.
                     if (!(f->flags & DBF_OWNED) && s.block != XFILE_BLOCK_TEMP &&
                         s.block != XFILE_BLOCK_RUNTIME)
-                        s.shared.emplace(std::make_pair((const void*)target, f->type),
-                                         DB_MakeReferenceCode(s.block, placed));
+                        for (int64_t e = 0; e < count; ++e)
+                            s.shared.emplace(
+                                std::make_pair((const void*)(target + e * f->type->nativeSize), f->type),
+                                DB_MakeReferenceCode(s.block, placed + (uint32_t)e * f->type->storedSize));
                     for (int64_t e = 0; e < count; ++e)
                         WalkRecord(target + e * f->type->nativeSize, f->type);
                     if (f->pushBlock >= 0)
@@ -355,9 +354,7 @@ class FFWriter
     {
         if (t->unionMember)
         {
-            uint16_t selector;
-            memcpy(&selector, n, 2);
-            ZeroCodes(n, t->unionMember(selector));
+            ZeroCodes(n, t->unionMember(DB_NativeUnionSelector(n, t)));
             return;
         }
         std::vector<uint32_t>& codes = pendingCodes[{n, t}];

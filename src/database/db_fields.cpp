@@ -2,6 +2,7 @@
 #include "database/db_fields.h"
 
 #include "anim/xanim_parts.h"
+#include "collision/cm_types.h"
 
 #include "database/db_gfx.h"
 #include "platform/sys_services.h"
@@ -360,6 +361,250 @@ DBStoredType db_type_GfxPool = {"GfxPool",
 
 namespace
 {
+struct Vec3
+{
+    float v[3];
+};
+#define F_INT8N(T, member, so, n) DB_FIELD(T, member, DBF_INT8, so, n, nullptr, 0, -1, DBCountRule(), 0)
+// A pointer that may only be null: what it points to is not stored by this build.
+#define F_NULL_ONLY(T, member, so, n) DB_FIELD(T, member, DBF_PTR, so, n, nullptr, DBF_UNKNOWN, -1, {}, 0)
+// A pointer into an array the record walked earlier: only references to its elements load.
+#define F_INTO(T, member, so, type_) DB_FIELD(T, member, DBF_PTR, so, 1, &type_, DBF_UNKNOWN, -1, {}, 0)
+
+const DBField s_vec3Fields[] = {F_INT32N(Vec3, v, 0, 3)};
+} // namespace
+
+DBStoredType db_type_vec3 = DB_LEAF("vec3_t", 12, 4, 12, 4, s_vec3Fields);
+DBStoredType db_type_LeafBrush = DB_LEAF("LeafBrush", 2, 2, 2, 2, s_shortFields);
+extern DBStoredType db_type_cbrushside;
+
+namespace
+{
+const DBField s_cplaneFields[] = {
+    F_INT32N(cplane_s, normal, 0, 3), F_INT32(cplane_s, dist, 12),   F_INT8(cplane_s, type, 16),
+    F_INT8(cplane_s, signbits, 17),   F_INT8N(cplane_s, pad, 18, 2),
+};
+const DBField s_dmaterialFields[] = {
+    DB_FIELD(dmaterial_t, material, DBF_BYTES, 0, 64, nullptr, 0, -1, DBCountRule(), 0),
+    F_INT32(dmaterial_t, surfaceFlags, 64),
+    F_INT32(dmaterial_t, contentFlags, 68),
+};
+const DBField s_cLeafFields[] = {
+    F_INT16(cLeaf_s, firstCollAabbIndex, 0), F_INT16(cLeaf_s, collAabbCount, 2),
+    F_INT32(cLeaf_s, brushContents, 4),      F_INT32(cLeaf_s, terrainContents, 8),
+    F_INT32N(cLeaf_s, mins, 12, 3),          F_INT32N(cLeaf_s, maxs, 24, 3),
+    F_INT32(cLeaf_s, leafBrushNode, 36),     F_INT16(cLeaf_s, cluster, 40),
+};
+const DBField s_collisionBorderFields[] = {
+    F_INT32N(CollisionBorder, distEq, 0, 3), F_INT32(CollisionBorder, zBase, 12),
+    F_INT32(CollisionBorder, zSlope, 16),    F_INT32(CollisionBorder, start, 20),
+    F_INT32(CollisionBorder, length, 24),
+};
+const DBField s_collisionAabbTreeFields[] = {
+    F_INT32N(CollisionAabbTree, origin, 0, 3),         F_INT16(CollisionAabbTree, materialIndex, 12),
+    F_INT16(CollisionAabbTree, childCount, 14),        F_INT32N(CollisionAabbTree, halfSize, 16, 3),
+    F_INT32(CollisionAabbTree, u.firstChildIndex, 28),
+};
+} // namespace
+
+DBStoredType db_type_cplane = DB_TYPE("cplane_t", 20, 4, cplane_s, s_cplaneFields, -1);
+DBStoredType db_type_dmaterial = DB_TYPE("dmaterial_t", 72, 4, dmaterial_t, s_dmaterialFields, -1);
+DBStoredType db_type_cLeaf = DB_TYPE("cLeaf_t", 44, 4, cLeaf_s, s_cLeafFields, -1);
+DBStoredType db_type_CollisionBorder =
+    DB_TYPE("CollisionBorder", 28, 4, CollisionBorder, s_collisionBorderFields, -1);
+DBStoredType db_type_CollisionAabbTree =
+    DB_TYPE("CollisionAabbTree", 32, 16, CollisionAabbTree, s_collisionAabbTreeFields, -1);
+
+namespace
+{
+const DBField s_cbrushsideFields[] = {
+    F_INTO(cbrushside_t, plane, 0, db_type_cplane),
+    F_INT32(cbrushside_t, materialNum, 4),
+    F_INT16(cbrushside_t, firstAdjacentSideOffset, 8),
+    F_INT8(cbrushside_t, edgeCount, 10),
+};
+const DBField s_cNodeFields[] = {
+    F_INTO(cNode_t, plane, 0, db_type_cplane),
+    F_INT16N(cNode_t, children, 4, 2),
+};
+const DBField s_cmodelFields[] = {
+    F_INT32N(cmodel_t, mins, 0, 3),
+    F_INT32N(cmodel_t, maxs, 12, 3),
+    F_INT32(cmodel_t, radius, 24),
+    F_EMBED(cmodel_t, leaf, 28, db_type_cLeaf),
+};
+const DBField s_collisionPartitionFields[] = {
+    F_INT8(CollisionPartition, triCount, 0),
+    F_INT8(CollisionPartition, borderCount, 1),
+    F_INT32(CollisionPartition, firstTri, 4),
+    F_INT32(CollisionPartition, nuinds, 8),
+    F_INT32(CollisionPartition, fuind, 12),
+    F_INTO(CollisionPartition, borders, 16, db_type_CollisionBorder),
+};
+// The two views of a brush-tree node: a leaf lists brushes, any other node splits.
+const DBField s_cLeafBrushNodeLeafFields[] = {
+    F_INT8(cLeafBrushNode_s, axis, 0),
+    F_INT16(cLeafBrushNode_s, leafBrushCount, 2),
+    F_INT32(cLeafBrushNode_s, contents, 4),
+    F_INTO(cLeafBrushNode_s, data.leaf.brushes, 8, db_type_LeafBrush),
+};
+const DBField s_cLeafBrushNodeChildrenFields[] = {
+    F_INT8(cLeafBrushNode_s, axis, 0),
+    F_INT16(cLeafBrushNode_s, leafBrushCount, 2),
+    F_INT32(cLeafBrushNode_s, contents, 4),
+    F_INT32(cLeafBrushNode_s, data.children.dist, 8),
+    F_INT32(cLeafBrushNode_s, data.children.range, 12),
+    F_INT16N(cLeafBrushNode_s, data.children.childOffset, 16, 2),
+};
+const DBField s_cLeafBrushNodeFields[] = {
+    DB_FIELD(cLeafBrushNode_s, axis, DBF_BYTES, 0, 20, nullptr, 0, -1, DBCountRule(), 0),
+};
+const DBField s_cbrushFields[] = {
+    F_INT32N(cbrush_t, mins, 0, 3),
+    F_INT32(cbrush_t, contents, 12),
+    F_INT32N(cbrush_t, maxs, 16, 3),
+    F_INT32(cbrush_t, numsides, 28),
+    F_INTO(cbrush_t, sides, 32, db_type_cbrushside),
+    F_INT16N(cbrush_t, axialMaterialNum, 36, 6),
+    F_INTO(cbrush_t, baseAdjacentSide, 48, db_type_raw_byte),
+    F_INT16N(cbrush_t, firstAdjacentSideOffsets, 52, 6),
+    F_INT8N(cbrush_t, edgeCount, 64, 6),
+    F_INT32(cbrush_t, numverts, 72),
+    F_INTO(cbrush_t, verts, 76, db_type_vec3),
+};
+} // namespace
+
+DBStoredType db_type_cbrushside = DB_TYPE("cbrushside_t", 12, 4, cbrushside_t, s_cbrushsideFields, -1);
+DBStoredType db_type_cNode = DB_TYPE("cNode_t", 8, 4, cNode_t, s_cNodeFields, -1);
+DBStoredType db_type_cmodel = DB_TYPE("cmodel_t", 72, 4, cmodel_t, s_cmodelFields, -1);
+DBStoredType db_type_CollisionPartition =
+    DB_TYPE("CollisionPartition", 20, 4, CollisionPartition, s_collisionPartitionFields, -1);
+DBStoredType db_type_cLeafBrushNodeLeaf =
+    DB_TYPE("cLeafBrushNodeLeaf_t", 20, 4, cLeafBrushNode_s, s_cLeafBrushNodeLeafFields, -1);
+DBStoredType db_type_cLeafBrushNodeChildren =
+    DB_TYPE("cLeafBrushNodeChildren_t", 20, 4, cLeafBrushNode_s, s_cLeafBrushNodeChildrenFields, -1);
+
+namespace
+{
+const DBStoredType* DB_LeafBrushNodeMember(uint16_t leafBrushCount)
+{
+    return (int16_t)leafBrushCount > 0 ? &db_type_cLeafBrushNodeLeaf : &db_type_cLeafBrushNodeChildren;
+}
+} // namespace
+
+DBStoredType db_type_cLeafBrushNode = {"cLeafBrushNode_t",
+                                       20,
+                                       4,
+                                       sizeof(cLeafBrushNode_s),
+                                       alignof(cLeafBrushNode_s),
+                                       s_cLeafBrushNodeFields,
+                                       (uint16_t)std::size(s_cLeafBrushNodeFields),
+                                       -1,
+                                       0,
+                                       nullptr,
+                                       nullptr,
+                                       DB_LeafBrushNodeMember,
+                                       (uint16_t)offsetof(cLeafBrushNode_s, leafBrushCount)};
+DBStoredType db_type_cbrush = DB_TYPE("cbrush_t", 80, 16, cbrush_t, s_cbrushFields, -1);
+
+namespace
+{
+#define F_CM_ARRAY(member, so, type_, flags_, rule_)                                                         \
+    DB_FIELD(clipMap_t, member, DBF_PTR, so, 1, &type_, flags_, -1, rule_, 0)
+#define CM_COUNT(member) COUNT_FIELD(clipMap_t, member, 0)
+
+// Walk order: an array that others point into comes before them (the brush lists before the brush
+// trees, the planes, sides, edges and corners before the brushes, the borders before the partitions).
+const DBField s_clipMapFields[] = {
+    F_STRING(clipMap_t, name, 0),
+    F_INT32(clipMap_t, isInUse, 4),
+    F_INT32(clipMap_t, planeCount, 8),
+    F_CM_ARRAY(planes, 12, db_type_cplane, 0, CM_COUNT(planeCount)),
+    F_INT32(clipMap_t, numStaticModels, 16),
+    F_NULL_ONLY(clipMap_t, staticModelList, 20, 1),
+    F_INT32(clipMap_t, numMaterials, 24),
+    F_CM_ARRAY(materials, 28, db_type_dmaterial, DBF_OWNED, CM_COUNT(numMaterials)),
+    F_INT32(clipMap_t, numBrushSides, 32),
+    F_CM_ARRAY(brushsides, 36, db_type_cbrushside, 0, CM_COUNT(numBrushSides)),
+    F_INT32(clipMap_t, numBrushEdges, 40),
+    F_CM_ARRAY(brushEdges, 44, db_type_raw_byte, 0, CM_COUNT(numBrushEdges)),
+    F_INT32(clipMap_t, numNodes, 48),
+    F_CM_ARRAY(nodes, 52, db_type_cNode, DBF_OWNED, CM_COUNT(numNodes)),
+    F_INT32(clipMap_t, numLeafs, 56),
+    F_CM_ARRAY(leafs, 60, db_type_cLeaf, DBF_OWNED, CM_COUNT(numLeafs)),
+    F_INT32(clipMap_t, leafbrushNodesCount, 64),
+    F_INT32(clipMap_t, numLeafBrushes, 72),
+    F_CM_ARRAY(leafbrushes, 76, db_type_LeafBrush, 0, CM_COUNT(numLeafBrushes)),
+    F_CM_ARRAY(leafbrushNodes, 68, db_type_cLeafBrushNode, DBF_OWNED, CM_COUNT(leafbrushNodesCount)),
+    F_INT32(clipMap_t, numLeafSurfaces, 80),
+    F_CM_ARRAY(leafsurfaces, 84, db_type_int, DBF_OWNED, CM_COUNT(numLeafSurfaces)),
+    F_INT32(clipMap_t, vertCount, 88),
+    F_CM_ARRAY(verts, 92, db_type_vec3, DBF_OWNED, CM_COUNT(vertCount)),
+    F_INT32(clipMap_t, numBrushVerts, 96),
+    F_CM_ARRAY(brushVerts, 100, db_type_vec3, 0, CM_COUNT(numBrushVerts)),
+    F_INT32(clipMap_t, nuinds, 104),
+    F_CM_ARRAY(uinds, 108, db_type_LeafBrush, DBF_OWNED, CM_COUNT(nuinds)),
+    F_INT32(clipMap_t, triCount, 112),
+    F_CM_ARRAY(triIndices, 116, db_type_LeafBrush, DBF_OWNED,
+               DB_CountRule(3, offsetof(clipMap_t, triCount), -1, 0)),
+    F_CM_ARRAY(triEdgeIsWalkable, 120, db_type_byte4, DBF_OWNED,
+               (DBCountRule{3, (int16_t)offsetof(clipMap_t, triCount), -1, 0, 0, 0, 1})),
+    F_INT32(clipMap_t, borderCount, 124),
+    F_CM_ARRAY(borders, 128, db_type_CollisionBorder, 0, CM_COUNT(borderCount)),
+    F_INT32(clipMap_t, partitionCount, 132),
+    F_CM_ARRAY(partitions, 136, db_type_CollisionPartition, DBF_OWNED, CM_COUNT(partitionCount)),
+    F_INT32(clipMap_t, aabbTreeCount, 140),
+    F_CM_ARRAY(aabbTrees, 144, db_type_CollisionAabbTree, DBF_OWNED, CM_COUNT(aabbTreeCount)),
+    F_INT32(clipMap_t, numSubModels, 148),
+    F_CM_ARRAY(cmodels, 152, db_type_cmodel, DBF_OWNED, CM_COUNT(numSubModels)),
+    F_INT16(clipMap_t, numBrushes, 156),
+    F_CM_ARRAY(brushes, 160, db_type_cbrush, DBF_OWNED, COUNT_UFIELD(clipMap_t, numBrushes, 0)),
+    F_INT32(clipMap_t, numClusters, 164),
+    F_INT32(clipMap_t, clusterBytes, 168),
+    F_CM_ARRAY(visibility, 172, db_type_raw_byte, DBF_OWNED,
+               COUNT_PRODUCT(clipMap_t, numClusters, clusterBytes)),
+    F_INT32(clipMap_t, vised, 176),
+    F_ASSETN(clipMap_t, mapEnts, 180, 1, ASSET_TYPE_MAP_ENTS),
+    F_CM_ARRAY(box_brush, 184, db_type_cbrush, DBF_OWNED, COUNT_CONST(1)),
+    F_EMBED(clipMap_t, box_model, 188, db_type_cmodel),
+    F_INT16(clipMap_t, originalDynEntCount, 260),
+    F_INT16N(clipMap_t, dynEntCount, 262, DYNENT_COLL_COUNT),
+    F_NULL_ONLY(clipMap_t, dynEntDefList, 272, DYNENT_DRAW_COUNT),
+    F_NULL_ONLY(clipMap_t, dynEntPoseList, 280, DYNENT_DRAW_COUNT),
+    F_NULL_ONLY(clipMap_t, dynEntClientList, 288, DYNENT_DRAW_COUNT),
+    F_NULL_ONLY(clipMap_t, dynEntServerList, 296, DYNENT_DRAW_COUNT),
+    F_NULL_ONLY(clipMap_t, dynEntCollList, 304, DYNENT_COLL_COUNT),
+    F_INT32(clipMap_t, num_constraints, 320),
+    F_NULL_ONLY(clipMap_t, constraints, 324, 1),
+    F_INT32(clipMap_t, checksum, 328),
+};
+} // namespace
+
+namespace
+{
+// Whether the map is in use is the collision model's own state, never the file's: a file that set it
+// would make unloading its zone a fatal error.
+void DB_ClipMapLoaded(uint8_t* native)
+{
+    reinterpret_cast<clipMap_t*>(native)->isInUse = 0;
+}
+} // namespace
+
+DBStoredType db_type_clipMap = {"clipMap_t",
+                                332,
+                                4,
+                                sizeof(clipMap_t),
+                                alignof(clipMap_t),
+                                s_clipMapFields,
+                                (uint16_t)std::size(s_clipMapFields),
+                                XFILE_BLOCK_VIRTUAL,
+                                0,
+                                nullptr,
+                                DB_ClipMapLoaded,
+                                nullptr};
+
+namespace
+{
 // Animations: the bone names and notetrack names are script strings of the zone; the streams follow in
 // the order the decoder reads them. The root-motion part's layout is not known to this build.
 const DBField s_boneNameFields[] = {
@@ -463,6 +708,22 @@ DBStoredType* const s_allTypes[] = {
     &db_type_GfxVertexPool,
     &db_type_GfxSkinPool,
     &db_type_GfxPool,
+    &db_type_vec3,
+    &db_type_LeafBrush,
+    &db_type_cplane,
+    &db_type_dmaterial,
+    &db_type_cLeaf,
+    &db_type_CollisionBorder,
+    &db_type_CollisionAabbTree,
+    &db_type_cbrushside,
+    &db_type_cNode,
+    &db_type_cmodel,
+    &db_type_CollisionPartition,
+    &db_type_cLeafBrushNodeLeaf,
+    &db_type_cLeafBrushNodeChildren,
+    &db_type_cLeafBrushNode,
+    &db_type_cbrush,
+    &db_type_clipMap,
     &db_type_XAnimBoneName,
     &db_type_XAnimNotifyInfo,
     &db_type_XAnimParts,
@@ -484,6 +745,8 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_RAWFILE, &db_type_RawFile},
     {ASSET_TYPE_STRINGTABLE, &db_type_StringTable},
     {ASSET_TYPE_PACK_INDEX, &db_type_PackIndex},
+    {ASSET_TYPE_CLIPMAP, &db_type_clipMap},
+    {ASSET_TYPE_CLIPMAP_PVS, &db_type_clipMap},
     {ASSET_TYPE_XANIMPARTS, &db_type_XAnimParts},
 };
 
@@ -535,6 +798,8 @@ bool DB_CheckStoredType(DBStoredType* t)
     // A hook or a union member needs the walk to run.
     if (t->readHook || t->loadHook || t->unionMember)
         flags |= DBT_WALK;
+    if (t->unionMember && t->unionSelectorOffset + 2u > t->storedSize)
+        return false;
     bool sameLayout = t->storedSize == t->nativeSize;
     bool noSwap = true;
     for (int i = 0; i < t->fieldCount; ++i)
@@ -656,6 +921,8 @@ int64_t DB_FieldCount(const DBField* field, const void* base)
     __int128 count = (__int128)a * b * (rule.constant ? rule.constant : 1) + rule.add;
     if (count < 0)
         return -1;
+    if (rule.bitWords)
+        count = (count + 31) / 32 * 4;
     return count > (__int128)0x100000000ll ? 0x100000000ll : (int64_t)count;
 }
 

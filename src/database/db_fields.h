@@ -38,6 +38,8 @@ struct DBCountRule
     int16_t add;
     uint8_t sizeA; // bytes of the unsigned count at fieldA (1 or 2); 0 for a 4-byte signed count
     uint8_t sizeB;
+    // The value counts bits stored in 32-bit words: the element count is that many words' bytes.
+    uint8_t bitWords = 0;
 };
 
 struct DBStoredType;
@@ -77,10 +79,24 @@ struct DBStoredType
     // Called when the walk of a record starts (before its pointees) and when it ends.
     void (*readHook)(uint8_t* native);
     void (*loadHook)(uint8_t* native);
-    // A union record: the member its 16-bit selector (at offset 0, stored and native) chooses. The record's
+    // A union record: the member its 16-bit selector chooses. The record's
     // table holds its stored bytes as they are; the member's table converts and walks them.
     const DBStoredType* (*unionMember)(uint16_t selector);
+    // Where the union's selector sits in the record (the same offset stored and native).
+    uint16_t unionSelectorOffset = 0;
 };
+
+// The 16-bit selector of a union record: big-endian in stored bytes, native in a loaded record.
+inline uint16_t DB_StoredUnionSelector(const uint8_t* stored, const DBStoredType* t)
+{
+    return (uint16_t)(stored[t->unionSelectorOffset] << 8 | stored[t->unionSelectorOffset + 1]);
+}
+inline uint16_t DB_NativeUnionSelector(const uint8_t* native, const DBStoredType* t)
+{
+    uint16_t selector;
+    __builtin_memcpy(&selector, native + t->unionSelectorOffset, 2);
+    return selector;
+}
 
 // Primitive and container types.
 extern DBStoredType db_type_char;     // ConstChar: characters of strings
@@ -117,6 +133,8 @@ extern DBStoredType db_type_GfxVertexPool;
 extern DBStoredType db_type_GfxSkinPool;
 extern DBStoredType db_type_GfxPool;
 
+// The clip map's records.
+extern DBStoredType db_type_clipMap;
 extern DBStoredType db_type_XAnimBoneName;
 extern DBStoredType db_type_XAnimNotifyInfo;
 extern DBStoredType db_type_XAnimParts;

@@ -149,7 +149,7 @@ void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
         if (t->storedSize > sizeof(stored))
             DB_CorruptZone("union record too large");
         memcpy(stored, native, t->storedSize);
-        const DBStoredType* member = t->unionMember((uint16_t)(stored[0] << 8 | stored[1]));
+        const DBStoredType* member = t->unionMember(DB_StoredUnionSelector(stored, t));
         memset(native, 0, t->nativeSize);
         DB_ConvertStoredRecord(stored, native, member);
         if (member->flags & DBT_WALK)

@@ -2,6 +2,7 @@
 // through which the registry allocates, frees, names, sizes, removes and live-replaces assets.
 #include "database/db_local.h"
 
+#include "collision/cm_types.h"
 #include "core/com_print.h"
 #include "core/pmem.h"
 #include "core/q_shared.h"
@@ -200,7 +201,11 @@ NO_FUZZ_COVERAGE void DB_InitPoolHeader(int type)
         if (DB_IsSingleton(type))
         {
             pool->kind = POOL_SINGLETON;
-            pool->records = DB_TakePoolStorage(pool->recordSize);
+            // The clip map is loaded straight into the collision model's own record.
+            if (type == ASSET_TYPE_CLIPMAP || type == ASSET_TYPE_CLIPMAP_PVS)
+                pool->records = (uint8_t*)&cm;
+            else
+                pool->records = DB_TakePoolStorage(pool->recordSize);
         }
         else if (g_poolSize[type] && type != ASSET_TYPE_GAMEWORLD_MP)
         {

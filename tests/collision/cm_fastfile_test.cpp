@@ -1,0 +1,165 @@
+// A clip map written into a fast file and loaded back through the database traces as the map it was
+// built from.
+#include "tests/collision/cm_fixture.h"
+
+#include "core/hunk.h"
+#include "database/database.h"
+#include "support/fastfile_support.h"
+#include "support/static_pools.h"
+
+#include <random>
+#include <vector>
+
+namespace
+{
+class ClipMapFastFileTest : public DatabaseTest
+{
+  protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        StaticPools_ResetPhysicalMemory();
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+    }
+    void TearDown() override
+    {
+        CM_Shutdown();
+        DatabaseTest::TearDown();
+        Hunk_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
+    }
+};
+
+// The sample map's record as built, with the map released from the collision model.
+std::unique_ptr<CMB_Map> BuildRecord(clipMap_t* record)
+{
+    CMB_Description d = CMB_SampleDescription(2, 10);
+    std::unique_ptr<CMB_Map> map = CMB_Build(d);
+    CMB_Install(map.get());
+    *record = cm;
+    CM_Shutdown();
+    return map;
+}
+
+// Big-endian 32 bits at a byte of a zone's content.
+void PutU32At(std::vector<uint8_t>& content, size_t at, uint32_t v)
+{
+    for (int b = 0; b < 4; ++b)
+        content[at + b] = (uint8_t)(v >> (24 - 8 * b));
+}
+
+struct Sweep
+{
+    float start[3], end[3], mins[3], maxs[3];
+};
+
+std::vector<trace_t> TraceAll(const std::vector<Sweep>& sweeps)
+{
+    std::vector<trace_t> out;
+    for (const Sweep& s : sweeps)
+    {
+        trace_t t;
+        CM_BoxTrace(&t, s.start, s.end, s.mins, s.maxs, 0, MASK_PLAYERSOLID);
+        out.push_back(t);
+    }
+    return out;
+}
+
+TEST_F(ClipMapFastFileTest, AWrittenClipMapLoadsThroughTheDatabaseAndTracesAsBuilt)
+{
+    CMB_Description d = CMB_SampleDescription(3, 120);
+    d.leafBrushLimit = 40;
+    d.brushTreeLimit = 1;
+    std::unique_ptr<CMB_Map> map = CMB_Build(d);
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> across(-520.0f, 520.0f);
+    std::uniform_real_distribution<float> height(-30.0f, 280.0f);
+    std::vector<Sweep> sweeps;
+    for (int i = 0; i < 3000; ++i)
+    {
+        float r = i % 2 ? 15.0f : 0.0f;
+        sweeps.push_back({{across(rng), across(rng), height(rng)},
+                          {across(rng), across(rng), height(rng)},
+                          {-r, -r, 0.0f},
+                          {r, r, 2 * r}});
+    }
+    std::vector<trace_t> built = TraceAll(sweeps);
+
+    clipMap_t record = cm;
+    CM_Shutdown();
+    // Only the collision model says whether the map is in use, whatever the file holds.
+    record.isInUse = 1;
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "cmzone");
+
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_CLIPMAP_PVS, record.name, false, -1).clipMap->isInUse, 0);
+    int checksum = 0;
+    CM_LoadMap(record.name, &checksum);
+    EXPECT_EQ(checksum, (int)record.checksum);
+    // The loaded map is the zone's copy, with the references between its arrays kept.
+    ASSERT_NE(cm.planes, record.planes);
+    EXPECT_EQ(cm.brushsides[0].plane - cm.planes, record.brushsides[0].plane - record.planes);
+    EXPECT_EQ(cm.numBrushes, record.numBrushes);
+    EXPECT_EQ(cm.partitionCount, record.partitionCount);
+    EXPECT_STREQ(cm.mapEnts->name, record.mapEnts->name);
+
+    std::vector<trace_t> loaded = TraceAll(sweeps);
+    int hits = 0;
+    for (size_t i = 0; i < sweeps.size(); ++i)
+    {
+        ASSERT_EQ(loaded[i].fraction, built[i].fraction) << i;
+        ASSERT_EQ(loaded[i].startsolid, built[i].startsolid) << i;
+        ASSERT_EQ(loaded[i].allsolid, built[i].allsolid) << i;
+        ASSERT_EQ(loaded[i].surfaceFlags, built[i].surfaceFlags) << i;
+        ASSERT_EQ(loaded[i].contents, built[i].contents) << i;
+        hits += built[i].fraction < 1.0f;
+    }
+    EXPECT_GT(hits, 500);
+}
+
+TEST_F(ClipMapFastFileTest, StoredDataTheMapCannotHoldIsRefused)
+{
+    clipMap_t record;
+    std::unique_ptr<CMB_Map> map = BuildRecord(&record);
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+    const std::vector<uint8_t> base = FF_WriteInflated(zone);
+    // The map's record follows the zone header (40 bytes), the asset list (16) and its one asset (8).
+    const size_t recordAt = DB_XFILE_BYTES + DB_XASSETLIST_BYTES + 8;
+    ASSERT_EQ(base[recordAt + 11], (uint8_t)record.planeCount);
+
+    // Static models and physics constraints are not stored by this build.
+    const struct
+    {
+        size_t offset;
+        const char* field;
+    } refused[] = {{20, "staticModelList"}, {324, "constraints"}};
+    for (const auto& r : refused)
+    {
+        std::vector<uint8_t> content = base;
+        PutU32At(content, recordAt + r.offset, DB_PTR_INLINE);
+        CaughtComError caught = CatchComError([&] { FF_LoadZoneBytes(FF_WrapFile(content), "bad"); });
+        EXPECT_EQ(caught.code, ERR_DROP) << r.field;
+        EXPECT_EQ(caught.message, std::string("Fastfile for zone 'bad' holds '") + r.field +
+                                      "' data of 'clipMap_t', which this build cannot load.");
+    }
+
+    // A box model whose brush tree lies past the map's is loaded, then refused by the map's checks.
+    std::vector<uint8_t> content = base;
+    PutU32At(content, recordAt + 188 + 28 + 36, 0x7fff);
+    FF_LoadZoneBytes(FF_WrapFile(content), "spoiled");
+    int checksum = 0;
+    CaughtComError caught = CatchComError([&] { CM_LoadMap(record.name, &checksum); });
+    EXPECT_EQ(caught.code, ERR_DROP);
+    EXPECT_EQ(caught.message, "Clip map '" + std::string(record.name) +
+                                  "' is corrupt: box model 0 has brush node 32767 of " +
+                                  std::to_string(record.leafbrushNodesCount));
+    EXPECT_EQ(cm.isInUse, 0);
+}
+} // namespace
