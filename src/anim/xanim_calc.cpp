@@ -42,17 +42,6 @@ float XAnim_IntBitsToFloat(int32_t bits)
     return f;
 }
 
-// 1 / sqrt(x) from the processor's estimate refined by one Newton step (about 1e-7 relative).
-float XAnim_Rsqrt(float x)
-{
-#if defined(__SSE__)
-    float e = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-    return e * (1.5f - 0.5f * x * e * e);
-#else
-    return 1.0f / std::sqrt(x);
-#endif
-}
-
 void XAnim_TupleToQuat(float b, float a, float c, unsigned r, bool negate, float* quat)
 {
     float scale = XAnim_Rsqrt(a * a + b * b + c * c + 1.0f);
@@ -351,6 +340,17 @@ void XAnim_CalcTracks(const XAnimParts* parts, const unsigned char* boneIndex, c
     }
 }
 } // namespace
+
+// 1 / sqrt(x) from the processor's estimate refined by one Newton step (about 1e-7 relative).
+float XAnim_Rsqrt(float x)
+{
+#if defined(__SSE__)
+    float e = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    return e * (1.5f - 0.5f * x * e * e);
+#else
+    return 1.0f / std::sqrt(x);
+#endif
+}
 
 void XAnimDecodeYawKey(int16_t key, float* quat)
 {

@@ -72,6 +72,16 @@ int XAnim_CheckAnimatedTrack(XAnimStreamCheck* c)
     }
     return t;
 }
+// A delta track's inline frame table of size + 1 entries; size 0 is a constant key with no table.
+void XAnim_CheckDeltaTable(const XAnimParts* parts, int size, const XAnimDynamicIndices* indices)
+{
+    if (!size)
+        return;
+    if (parts->numframes < 256)
+        XAnim_CheckTable(parts, indices->_1, size, 0, parts->numframes);
+    else
+        XAnim_CheckTable(parts, indices->_2, size, 0, parts->numframes);
+}
 } // namespace
 
 void XAnimCheckParts(const XAnimParts* parts)
@@ -139,4 +149,11 @@ void XAnimCheckParts(const XAnimParts* parts)
         c.randomDataShort != parts->randomDataShortCount || c.randomDataInt != parts->randomDataIntCount ||
         c.indices != parts->indexCount)
         XAnim_Refuse(parts, "a stream is longer than its tracks");
+    if (parts->bDelta && parts->deltaPart)
+    {
+        if (const XAnimDeltaPartQuat* quat = parts->deltaPart->quat)
+            XAnim_CheckDeltaTable(parts, quat->size, &quat->u.frames.indices);
+        if (const XAnimPartTrans* trans = parts->deltaPart->trans)
+            XAnim_CheckDeltaTable(parts, trans->size, &trans->u.frames.indices);
+    }
 }

@@ -3,7 +3,60 @@
 
 #include <cstdint>
 
-struct XAnimDeltaPart;
+// Root motion: a turn about the vertical axis and a translation of the whole object, apart from the bones.
+// Frame tables sit inline after their track: size + 1 entries, 8-bit below 256 frames, else 16-bit.
+union XAnimDynamicIndices
+{
+    uint8_t _1[1];
+    uint16_t _2[1];
+};
+
+union XAnimDynamicFrames
+{
+    uint8_t (*_1)[3];
+    uint16_t (*_2)[3];
+};
+
+struct XAnimPartTransFrames
+{
+    float mins[3];
+    float size[3];
+    XAnimDynamicFrames frames; // size + 1 keys; a key is mins + size * q per axis
+    XAnimDynamicIndices indices;
+};
+
+struct XAnimPartTrans
+{
+    uint16_t size;      // key count - 1; 0 is one constant key
+    uint8_t smallTrans; // 8-bit keys when not 0, else 16-bit
+    union
+    {
+        float frame0[3];
+        XAnimPartTransFrames frames;
+    } u;
+};
+
+struct XAnimDeltaPartQuatDataFrames
+{
+    int16_t (*frames)[2]; // size + 1 turns (z, w) scaled by 32767
+    XAnimDynamicIndices indices;
+};
+
+struct XAnimDeltaPartQuat
+{
+    uint16_t size;
+    union
+    {
+        int16_t frame0[2];
+        XAnimDeltaPartQuatDataFrames frames;
+    } u;
+};
+
+struct XAnimDeltaPart
+{
+    XAnimPartTrans* trans;    // null: no translation
+    XAnimDeltaPartQuat* quat; // null: no turn
+};
 
 struct XAnimNotifyInfo
 {
@@ -102,6 +155,9 @@ void XAnimWeightedAccumLerpedTrans(const float* from, const float* to, float ler
 // or a frame table is out of range, so that the decoder, which trusts the streams, never reads outside
 // them. Run on every asset before it is decoded.
 void XAnimCheckParts(const XAnimParts* parts);
+
+// 1 / sqrt(x) from the processor's estimate refined by one Newton step (about 1e-7 relative).
+float XAnim_Rsqrt(float x);
 
 // Decoded keys (unit quaternions x, y, z, w).
 void XAnimDecodeYawKey(int16_t key, float* quat);
