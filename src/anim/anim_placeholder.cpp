@@ -14,16 +14,6 @@ void IK_Shutdown()
     COM_TRACE_CALL();
 }
 
-void DObjInit()
-{
-    COM_TRACE_CALL();
-}
-
-void DObjShutdown()
-{
-    COM_TRACE_CALL();
-}
-
 void Com_InitDObj()
 {
     COM_TRACE_CALL();

@@ -17,6 +17,7 @@ struct XModel
     float* trans;        // base translation per non-root bone (x, y, z)
     uint8_t* partClassification;
     DObjAnimMat* baseMat; // base pose in model space per bone
+    float radius = 0.0f;
 };
 
 struct DSkelPartBits
@@ -52,6 +53,46 @@ struct DObj_s
     XModel** models; // numModels pointers, then numModels parent bytes
 };
 
+// One model of a creation list: attached to a bone of an earlier model by name, or melded (no name).
+struct DObjModel_s
+{
+    XModel* model;
+    uint16_t boneName; // canonical string; 0 or empty text melds
+    bool ignoreCollision;
+};
+
+constexpr int DOBJ_MAX_BONES = 128;
+constexpr int DOBJ_MAX_MODELS = 32;
+constexpr uint8_t DOBJ_NO_PARENT = 255;
+constexpr uint8_t DOBJ_FLAG_SERVER = 1;
+constexpr uint8_t DOBJ_FLAG_LOCAL_PLAYER = 2;
+
+void DObjCreate(DObjModel_s* dobjModels, unsigned int numModels, XAnimTree_s* tree, void* buf,
+                unsigned int entnum);
+void DObjCreateExt(DObjModel_s* dobjModels, unsigned int numModels, XAnimTree_s* tree, void* buf,
+                   unsigned int entnum, bool isServer, bool isLocalPlayer, int localClientIndex);
+void DObjFree(DObj_s* obj);
+void DObjSetTree(DObj_s* obj, XAnimTree_s* tree);
+XAnimTree_s* DObjGetTree(const DObj_s* obj);
+void DObjComputeBounds(DObj_s* obj);
+float DObjGetRadius(const DObj_s* obj);
+void DObjGetBounds(const DObj_s* obj, float* mins, float* maxs);
+const char* DObjGetBoneName(const DObj_s* obj, int boneIndex);
+const char* DObjGetName(const DObj_s* obj);
+bool DObjSkelIsBoneUpToDate(const DObj_s* obj, int boneIndex);
+void DObjSkelClear(DObj_s* obj);
+void DObjSetHidePartBits(DObj_s* obj, const uint32_t* partBits);
+bool DObjHasFlag(const DObj_s* obj, uint8_t flag);
+void DObjSetFlag(DObj_s* obj, uint8_t flag, int on);
+bool DObjIsServer(const DObj_s* obj);
+bool DObjIsLocalPlayer(const DObj_s* obj);
+int DObjGetLocalClientIndex(const DObj_s* obj);
+int DObjGetIKStateIndex(const DObj_s* obj);
+void DObjSetIKStateIndex(DObj_s* obj, int index);
+void DObjDumpCreationInfo(const DObjModel_s* dobjModels, unsigned int numModels);
+// The shared record of an object without duplicate bones.
+unsigned int DObjGetEmptyDuplicateParts();
+
 struct XModelNameMap
 {
     uint16_t name;
@@ -81,6 +122,7 @@ unsigned int XAnimGetAnimMap(const XAnimParts* parts, const XModelNameMap* model
 unsigned int XAnimAllocInfoIndex(DObj_s* obj, unsigned int animIndex, int after);
 XAnimInfo* XAnimAllocInfo(DObj_s* obj, unsigned int animIndex, int after);
 unsigned int XAnimEnsureGoalWeightParent(DObj_s* obj, unsigned int animIndex);
+void XAnimResetAnimMap(const DObj_s* obj, unsigned int infoIndex);
 
 // Pose evaluation.
 void DObjCalcAnim(const DObj_s* obj, int* partBits);

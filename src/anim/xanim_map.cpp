@@ -103,3 +103,28 @@ XAnimInfo* XAnimAllocInfo(DObj_s* obj, unsigned int animIndex, int after)
 {
     return GetAnimInfo((int)XAnimAllocInfoIndex(obj, animIndex, after));
 }
+
+namespace
+{
+void XAnimResetAnimMap_r(const XModelNameMap* modelMap, unsigned int infoIndex)
+{
+    XAnimInfo* info = GetAnimInfo((int)infoIndex);
+    if (info->animToModel)
+    {
+        unsigned int old = info->animToModel;
+        info->animToModel = XAnimGetAnimMap(info->parts, modelMap);
+        unsigned int boneCount = (uint8_t)SL_ConvertToString(old, SCRIPTINSTANCE_SERVER)[16];
+        SL_RemoveRefToStringOfSize(SCRIPTINSTANCE_SERVER, old, boneCount + 17);
+        return;
+    }
+    for (unsigned int child = info->children; child; child = GetAnimInfo((int)child)->next)
+        XAnimResetAnimMap_r(modelMap, child);
+}
+} // namespace
+
+void XAnimResetAnimMap(const DObj_s* obj, unsigned int infoIndex)
+{
+    XModelNameMap modelMap[XANIM_MODEL_NAME_MAP_SIZE];
+    XAnimInitModelMap(obj->models, obj->numModels, modelMap);
+    XAnimResetAnimMap_r(modelMap, infoIndex);
+}

@@ -1,0 +1,363 @@
+// Animated objects: the joining of a model list into one skeleton (attachments by bone name, melds whose
+// bones duplicate earlier ones), the shared record of duplicate bones, and the object's small state.
+#include "anim/dobj.h"
+#include "anim/anim.h"
+
+#include "core/call_trace.h"
+#include "core/com_print.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int DOBJ_DUPLICATE_PARTS_USE_TAG = 12;
+constexpr int DOBJ_MODELS_USE_TAG = 13;
+constexpr unsigned int DOBJ_EMPTY_PARTS_SIZE = 17;
+// The record's size is 8-bit: 17 + 2 * 119 is the largest that fits.
+constexpr int DOBJ_MAX_DUPLICATE_PAIRS = 119;
+
+unsigned int g_empty;
+
+// The memory tree's 12-byte nodes are only 4-aligned: the block takes 4 bytes more and starts at the
+// first pointer-aligned byte, which tells on release where its nodes begin.
+int DObjModelBlockSize(unsigned int numModels)
+{
+    return (int)(numModels * (sizeof(XModel*) + 1) + alignof(XModel*) -
+                 sizeof(MemoryNode) % alignof(XModel*));
+}
+
+XModel** DObjAllocModelBlock(unsigned int numModels)
+{
+    char* p = (char*)MT_Alloc(DObjModelBlockSize(numModels), DOBJ_MODELS_USE_TAG, SCRIPTINSTANCE_SERVER);
+    if ((uintptr_t)p % alignof(XModel*))
+        p += alignof(XModel*) - (uintptr_t)p % alignof(XModel*);
+    return (XModel**)p;
+}
+
+void DObjFreeModelBlock(XModel** models, unsigned int numModels)
+{
+    char* p = (char*)models;
+    p -= (p - (char*)gScrMemTreeGlob[SCRIPTINSTANCE_SERVER].nodes) % sizeof(MemoryNode);
+    MT_Free(p, DObjModelBlockSize(numModels), SCRIPTINSTANCE_SERVER);
+}
+
+uint8_t* DObjParents(const DObj_s* obj)
+{
+    return (uint8_t*)(obj->models + obj->numModels);
+}
+
+// The object-wide number of the model's bone of that name, or -1.
+int DObjFindModelBone(const XModel* model, unsigned int name, int firstBone)
+{
+    for (int j = 0; j < model->numBones; ++j)
+        if (model->boneNames[j] == name)
+            return firstBone + j;
+    return -1;
+}
+
+// The nearest earlier model's bone of that name, or -1.
+int DObjFindEarlierBone(const DObjModel_s* dobjModels, const int* firstBones, unsigned int model,
+                        unsigned int name)
+{
+    for (unsigned int k = model; k-- > 0;)
+    {
+        int bone = DObjFindModelBone(dobjModels[k].model, name, firstBones[k]);
+        if (bone >= 0)
+            return bone;
+    }
+    return -1;
+}
+
+void DObjCreateDuplicateParts(DObj_s* obj, DObjModel_s* dobjModels, unsigned int numModels)
+{
+    XModel* models[DOBJ_MAX_MODELS];
+    uint8_t parents[DOBJ_MAX_MODELS];
+    int firstBones[DOBJ_MAX_MODELS];
+    uint8_t record[16 + 2 * DOBJ_MAX_DUPLICATE_PAIRS + 1] = {};
+    int pairs = 0;
+    int numBones = 0;
+    const char* rootName = dobjModels[0].model->name;
+    for (unsigned int i = 0; i < numModels; ++i)
+    {
+        XModel* model = dobjModels[i].model;
+        firstBones[i] = numBones;
+        numBones += model->numBones;
+        if (numBones > DOBJ_MAX_BONES)
+        {
+            DObjDumpCreationInfo(dobjModels, numModels);
+            Com_Error(ERR_DROP,
+                      "\x15"
+                      "dobj for xmodel '%s' has more than %d bones (see console for details)",
+                      rootName, DOBJ_MAX_BONES);
+        }
+        models[i] = model;
+        parents[i] = DOBJ_NO_PARENT;
+        if (dobjModels[i].ignoreCollision)
+            obj->ignoreCollision |= 1u << i;
+        if (i == 0)
+            continue;
+        unsigned int boneName = dobjModels[i].boneName;
+        if (boneName && *SL_ConvertToString(boneName, SCRIPTINSTANCE_SERVER))
+        {
+            int bone = DObjFindEarlierBone(dobjModels, firstBones, i, boneName);
+            if (bone >= 0)
+                parents[i] = (uint8_t)bone;
+            else
+                Com_PrintWarning(CON_CHANNEL_ANIM,
+                                 "WARNING: Part '%s' not found in model '%s' or any of its descendants\n",
+                                 SL_ConvertToString(boneName, SCRIPTINSTANCE_SERVER), rootName);
+            continue;
+        }
+        for (int j = 0; j < model->numBones; ++j)
+        {
+            int found = DObjFindEarlierBone(dobjModels, firstBones, i, model->boneNames[j]);
+            if (found < 0)
+            {
+                if (j == 0)
+                    Com_PrintWarning(
+                        CON_CHANNEL_ANIM,
+                        "WARNING: Attempting to meld model, but root part '%s' of model '%s' not found "
+                        "in model '%s' or any of its descendants\n",
+                        SL_ConvertToString(model->boneNames[0], SCRIPTINSTANCE_SERVER), model->name,
+                        rootName);
+                continue;
+            }
+            if (pairs == DOBJ_MAX_DUPLICATE_PAIRS)
+                Com_Error(ERR_DROP,
+                          "\x15"
+                          "dobj for xmodel '%s' has more than %d duplicate parts",
+                          rootName, DOBJ_MAX_DUPLICATE_PAIRS);
+            int dup = firstBones[i] + j;
+            record[dup >> 3] |= (uint8_t)(0x80u >> (dup & 7));
+            record[16 + 2 * pairs] = (uint8_t)(dup + 1);
+            record[17 + 2 * pairs] = (uint8_t)(found + 1);
+            ++pairs;
+        }
+    }
+    obj->numModels = (uint8_t)numModels;
+    obj->numBones = (uint8_t)numBones;
+    obj->models = DObjAllocModelBlock(numModels);
+    std::memcpy(obj->models, models, numModels * sizeof(XModel*));
+    std::memcpy(DObjParents(obj), parents, numModels);
+    if (pairs)
+    {
+        unsigned int size = DOBJ_EMPTY_PARTS_SIZE + 2 * (unsigned int)pairs;
+        obj->duplicateParts = (uint16_t)SL_GetStringOfSize(SCRIPTINSTANCE_SERVER, (const char*)record, 0,
+                                                           size, DOBJ_DUPLICATE_PARTS_USE_TAG);
+        obj->duplicatePartsSize = (uint8_t)size;
+    }
+    else
+    {
+        obj->duplicateParts = (uint16_t)DObjGetEmptyDuplicateParts();
+        obj->duplicatePartsSize = DOBJ_EMPTY_PARTS_SIZE;
+    }
+}
+} // namespace
+
+void DObjInit()
+{
+    COM_TRACE_CALL();
+    static const char zeros[DOBJ_EMPTY_PARTS_SIZE] = {};
+    g_empty = SL_GetStringOfSize(SCRIPTINSTANCE_SERVER, zeros, 0, DOBJ_EMPTY_PARTS_SIZE,
+                                 DOBJ_DUPLICATE_PARTS_USE_TAG);
+}
+
+void DObjShutdown()
+{
+    COM_TRACE_CALL();
+    if (g_empty)
+        SL_RemoveRefToStringOfSize(SCRIPTINSTANCE_SERVER, g_empty, DOBJ_EMPTY_PARTS_SIZE);
+    g_empty = 0;
+}
+
+unsigned int DObjGetEmptyDuplicateParts()
+{
+    return g_empty;
+}
+
+void DObjCreate(DObjModel_s* dobjModels, unsigned int numModels, XAnimTree_s* tree, void* buf,
+                unsigned int entnum)
+{
+    // The creation list and the archive hold at most this many; a longer list would overrun them.
+    if (numModels == 0 || numModels > DOBJ_MAX_MODELS)
+        Com_Error(ERR_DROP,
+                  "\x15"
+                  "dobj has %u models (1 to %d allowed)",
+                  numModels, DOBJ_MAX_MODELS);
+    DObj_s* obj = (DObj_s*)buf;
+    obj->skel = DSkel{};
+    obj->duplicatePartsSize = 0;
+    obj->duplicateParts = 0;
+    obj->ignoreCollision = 0;
+    obj->locked = 0;
+    obj->entnum = (uint16_t)entnum;
+    std::memset(obj->hidePartBits, 0, sizeof(obj->hidePartBits));
+    obj->tree = nullptr;
+    DObjCreateDuplicateParts(obj, dobjModels, numModels);
+    DObjComputeBounds(obj);
+    DObjSetTree(obj, tree);
+    obj->localClientIndex = -1;
+    obj->ikStateIndex = 0;
+    obj->flags = 0;
+}
+
+void DObjCreateExt(DObjModel_s* dobjModels, unsigned int numModels, XAnimTree_s* tree, void* buf,
+                   unsigned int entnum, bool isServer, bool isLocalPlayer, int localClientIndex)
+{
+    DObjCreate(dobjModels, numModels, tree, buf, entnum);
+    DObj_s* obj = (DObj_s*)buf;
+    if (isServer)
+        obj->flags |= DOBJ_FLAG_SERVER;
+    if (isLocalPlayer)
+        obj->flags |= DOBJ_FLAG_LOCAL_PLAYER;
+    obj->localClientIndex = (int8_t)localClientIndex;
+}
+
+void DObjFree(DObj_s* obj)
+{
+    if (obj->models)
+        DObjFreeModelBlock(obj->models, obj->numModels);
+    obj->models = nullptr;
+    obj->numModels = 0;
+    obj->tree = nullptr;
+    if (obj->duplicateParts && obj->duplicateParts != g_empty)
+        SL_RemoveRefToStringOfSize(SCRIPTINSTANCE_SERVER, obj->duplicateParts, obj->duplicatePartsSize);
+    obj->duplicateParts = 0;
+    obj->duplicatePartsSize = 0;
+}
+
+void DObjSetTree(DObj_s* obj, XAnimTree_s* tree)
+{
+    obj->tree = tree;
+    if (tree && tree->children)
+        XAnimResetAnimMap(obj, tree->children);
+}
+
+XAnimTree_s* DObjGetTree(const DObj_s* obj)
+{
+    return obj->tree;
+}
+
+void DObjComputeBounds(DObj_s* obj)
+{
+    float radius = 0.0f;
+    if (obj->numModels)
+    {
+        const XModel* root = obj->models[0];
+        const uint8_t* parents = DObjParents(obj);
+        for (int i = 0; i < obj->numModels; ++i)
+        {
+            float candidate = obj->models[i]->radius;
+            if (parents[i] != DOBJ_NO_PARENT)
+            {
+                if (parents[i] >= root->numBones)
+                    continue;
+                const float* t = root->baseMat[parents[i]].trans;
+                float x = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
+                if (x != 0.0f)
+                    candidate += x * XAnim_Rsqrt(x);
+            }
+            if (candidate > radius)
+                radius = candidate;
+        }
+    }
+    obj->radius = radius;
+}
+
+float DObjGetRadius(const DObj_s* obj)
+{
+    return obj->radius;
+}
+
+void DObjGetBounds(const DObj_s* obj, float* mins, float* maxs)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        mins[c] = -obj->radius;
+        maxs[c] = obj->radius;
+    }
+}
+
+const char* DObjGetBoneName(const DObj_s* obj, int boneIndex)
+{
+    if (boneIndex < 0 || boneIndex >= obj->numBones)
+        return nullptr;
+    for (int i = 0; i < obj->numModels; ++i)
+    {
+        const XModel* model = obj->models[i];
+        if (boneIndex < model->numBones)
+            return SL_ConvertToString(model->boneNames[boneIndex], SCRIPTINSTANCE_SERVER);
+        boneIndex -= model->numBones;
+    }
+    return nullptr;
+}
+
+const char* DObjGetName(const DObj_s* obj)
+{
+    return obj->models[0]->name;
+}
+
+bool DObjSkelIsBoneUpToDate(const DObj_s* obj, int boneIndex)
+{
+    return (obj->skel.partBits.skel[boneIndex >> 5] & (int)(0x80000000u >> (boneIndex & 31))) != 0;
+}
+
+void DObjSkelClear(DObj_s* obj)
+{
+    obj->skel = DSkel{};
+}
+
+void DObjSetHidePartBits(DObj_s* obj, const uint32_t* partBits)
+{
+    std::memcpy(obj->hidePartBits, partBits, sizeof(obj->hidePartBits));
+}
+
+bool DObjHasFlag(const DObj_s* obj, uint8_t flag)
+{
+    return (obj->flags & flag) != 0;
+}
+
+void DObjSetFlag(DObj_s* obj, uint8_t flag, int on)
+{
+    obj->flags = on ? (uint8_t)(obj->flags | flag) : (uint8_t)(obj->flags & ~flag);
+}
+
+bool DObjIsServer(const DObj_s* obj)
+{
+    return (obj->flags & DOBJ_FLAG_SERVER) || obj->localClientIndex < 0;
+}
+
+bool DObjIsLocalPlayer(const DObj_s* obj)
+{
+    return (obj->flags & DOBJ_FLAG_LOCAL_PLAYER) != 0;
+}
+
+int DObjGetLocalClientIndex(const DObj_s* obj)
+{
+    return obj->localClientIndex;
+}
+
+int DObjGetIKStateIndex(const DObj_s* obj)
+{
+    return obj->ikStateIndex;
+}
+
+void DObjSetIKStateIndex(DObj_s* obj, int index)
+{
+    obj->ikStateIndex = (uint16_t)(index + 1);
+}
+
+void DObjDumpCreationInfo(const DObjModel_s* dobjModels, unsigned int numModels)
+{
+    int bone = 0;
+    for (unsigned int i = 0; i < numModels; ++i)
+    {
+        const XModel* model = dobjModels[i].model;
+        Com_Printf(CON_CHANNEL_ANIM, "Model '%s':\n", model->name);
+        for (int j = 0; j < model->numBones; ++j)
+            Com_Printf(CON_CHANNEL_ANIM, "Bone %d: '%s'\n", bone++,
+                       SL_ConvertToString(model->boneNames[j], SCRIPTINSTANCE_SERVER));
+    }
+}

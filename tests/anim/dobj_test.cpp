@@ -1,0 +1,259 @@
+// Animated objects from model lists: attachments by bone name, melds with duplicate bones, the bone
+// limit, the shared empty record, freeing, radius and the object's small state.
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_vm_fixture.h"
+#include "tools/xanim_encoder.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<void*> g_blocks;
+void* TestAlloc(int size)
+{
+    g_blocks.push_back(std::calloc(1, size));
+    return g_blocks.back();
+}
+
+struct TestModel
+{
+    XModel model{};
+    std::vector<uint16_t> names;
+    std::vector<DObjAnimMat> base;
+};
+
+class DObjTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        MT_Init(SCRIPTINSTANCE_SERVER);
+        SL_Init(SCRIPTINSTANCE_SERVER);
+        XAnimInit();
+        DObjInit();
+    }
+    void TearDown() override
+    {
+        DObjShutdown();
+        for (void* p : g_blocks)
+            std::free(p);
+        g_blocks.clear();
+        EngineTest::TearDown();
+    }
+
+    static uint16_t Name(const char* text) { return (uint16_t)SL_GetString(text, 0, SCRIPTINSTANCE_SERVER); }
+
+    // Bone names separated by spaces; bone 0 is the only root bone.
+    TestModel* Model(const char* name, const std::string& bones, float radius = 0)
+    {
+        TestModel* m = &models_[count_++];
+        size_t at = 0;
+        while (at < bones.size())
+        {
+            size_t end = bones.find(' ', at);
+            if (end == std::string::npos)
+                end = bones.size();
+            m->names.push_back(Name(bones.substr(at, end - at).c_str()));
+            at = end + 1;
+        }
+        m->base.assign(m->names.size(), DObjAnimMat{{0, 0, 0, 1}, {0, 0, 0}, 1});
+        m->model.name = name;
+        m->model.numBones = (uint8_t)m->names.size();
+        m->model.numRootBones = 1;
+        m->model.boneNames = m->names.data();
+        m->model.baseMat = m->base.data();
+        m->model.radius = radius;
+        return m;
+    }
+
+    static const uint8_t* Parents(const DObj_s* obj)
+    {
+        return (const uint8_t*)(obj->models + obj->numModels);
+    }
+    static const uint8_t* Record(const DObj_s* obj)
+    {
+        return (const uint8_t*)SL_ConvertToString(obj->duplicateParts, SCRIPTINSTANCE_SERVER);
+    }
+
+    TestModel models_[8];
+    int count_ = 0;
+    DObj_s obj_{};
+};
+
+TEST_F(DObjTest, OneModelHasNoParentsAndSharesTheEmptyRecord)
+{
+    TestModel* root = Model("soldier", "root spine head", 30);
+    DObjModel_s list[1] = {{&root->model, 0, true}};
+    DObjCreateExt(list, 1, nullptr, &obj_, 7, true, false, -1);
+    EXPECT_EQ(obj_.numModels, 1);
+    EXPECT_EQ(obj_.numBones, 3);
+    EXPECT_EQ(obj_.models[0], &root->model);
+    EXPECT_EQ(Parents(&obj_)[0], 255);
+    EXPECT_EQ(obj_.ignoreCollision, 1u);
+    EXPECT_EQ(obj_.entnum, 7);
+    EXPECT_EQ(obj_.duplicateParts, DObjGetEmptyDuplicateParts());
+    EXPECT_NE(obj_.duplicateParts, 0);
+    EXPECT_EQ(obj_.duplicatePartsSize, 17);
+    EXPECT_EQ(obj_.radius, 30);
+    EXPECT_TRUE(DObjIsServer(&obj_));
+    EXPECT_STREQ(DObjGetBoneName(&obj_, 2), "head");
+    EXPECT_EQ(DObjGetBoneName(&obj_, 3), nullptr);
+
+    DObjFree(&obj_);
+    EXPECT_EQ(obj_.models, nullptr);
+    EXPECT_EQ(obj_.numModels, 0);
+    EXPECT_EQ(obj_.duplicateParts, 0);
+    // The shared record outlives the object.
+    EXPECT_EQ(std::string(SL_ConvertToString(DObjGetEmptyDuplicateParts(), SCRIPTINSTANCE_SERVER), 17),
+              std::string(17, '\0'));
+}
+
+TEST_F(DObjTest, AttachmentsHangFromTheNearestEarlierBoneOfTheirName)
+{
+    TestModel* root = Model("soldier", "root tag_weapon hand", 30);
+    root->base[1].trans[0] = 3, root->base[1].trans[1] = 4; // 5 from the origin
+    TestModel* gun = Model("gun", "gun_root tag_weapon", 28);
+    TestModel* scope = Model("scope", "scope_root", 2);
+    TestModel* lost = Model("flag", "flag_root", 1);
+    DObjModel_s list[4] = {{&root->model, Name("tag_weapon"), false},
+                           {&gun->model, Name("tag_weapon"), false},
+                           {&scope->model, Name("tag_weapon"), true},
+                           {&lost->model, Name("tag_nowhere"), false}};
+    ClearPrintHistory();
+    DObjCreate(list, 4, nullptr, &obj_, 0);
+    EXPECT_EQ(obj_.numBones, 7);
+    EXPECT_EQ(Parents(&obj_)[0], 255); // the root's name plays no part
+    EXPECT_EQ(Parents(&obj_)[1], 1);
+    EXPECT_EQ(Parents(&obj_)[2], 4); // the gun's tag_weapon, not the soldier's
+    EXPECT_EQ(Parents(&obj_)[3], 255);
+    EXPECT_EQ(obj_.ignoreCollision, 4u);
+    EXPECT_NE(PrintHistory().find(
+                  "WARNING: Part 'tag_nowhere' not found in model 'soldier' or any of its descendants\n"),
+              std::string::npos)
+        << PrintHistory();
+    // The gun: 28 plus its bone's 5 from the origin. The scope hangs from a bone the root model lacks.
+    EXPECT_NEAR(obj_.radius, 33, 1e-4);
+    EXPECT_EQ(obj_.duplicateParts, DObjGetEmptyDuplicateParts());
+    DObjFree(&obj_);
+}
+
+TEST_F(DObjTest, MeldedBonesDuplicateEarlierOnesInAscendingPairs)
+{
+    TestModel* root = Model("body", "root spine head");
+    TestModel* head = Model("head", "head spine jaw");
+    TestModel* stray = Model("hat", "brim");
+    DObjModel_s list[3] = {
+        {&root->model, 0, false}, {&head->model, Name(""), false}, {&stray->model, 0, false}};
+    ClearPrintHistory();
+    DObjCreate(list, 3, nullptr, &obj_, 0);
+    ASSERT_EQ(obj_.duplicatePartsSize, 17 + 4);
+    const uint8_t* r = Record(&obj_);
+    EXPECT_EQ(r[0], 0x18); // bones 3 and 4
+    for (int i = 1; i < 16; ++i)
+        EXPECT_EQ(r[i], 0) << i;
+    const uint8_t pairs[] = {4, 3, 5, 2, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(r[16 + i], pairs[i]) << i;
+    EXPECT_EQ(Parents(&obj_)[1], 255);
+    EXPECT_NE(PrintHistory().find(
+                  "WARNING: Attempting to meld model, but root part 'brim' of model 'hat' not found "
+                  "in model 'body' or any of its descendants\n"),
+              std::string::npos);
+
+    // The same meld gets the same record; freeing one object keeps the other's.
+    std::string want((const char*)r, 21);
+    DObj_s other{};
+    DObjCreate(list, 2, nullptr, &other, 0);
+    EXPECT_EQ(std::string((const char*)Record(&other), 21), want);
+    DObjFree(&obj_);
+    EXPECT_EQ(std::string((const char*)Record(&other), 21), want);
+    DObjFree(&other);
+}
+
+TEST_F(DObjTest, ABoneLimitOf128AndAModelLimitOf32)
+{
+    std::string bones;
+    for (int i = 0; i < 64; ++i)
+        bones += (i ? " b" : "b") + std::to_string(i);
+    TestModel* a = Model("big", bones);
+    TestModel* b = Model("bigger", bones);
+    TestModel* c = Model("extra", "one");
+    DObjModel_s list[3] = {
+        {&a->model, 0, false}, {&b->model, Name("b0"), false}, {&c->model, Name("b0"), false}};
+    DObjCreate(list, 2, nullptr, &obj_, 0);
+    EXPECT_EQ(obj_.numBones, 128);
+    DObjFree(&obj_);
+    ClearPrintHistory();
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "\x15"
+                     "dobj for xmodel 'big' has more than 128 bones (see console for details)",
+                     DObjCreate(list, 3, nullptr, &obj_, 0));
+    EXPECT_NE(PrintHistory().find("Model 'extra':\nBone 128: 'one'\n"), std::string::npos);
+
+    DObjModel_s many[33];
+    for (auto& m : many)
+        m = {&c->model, Name("one"), false};
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "\x15"
+                     "dobj has 33 models (1 to 32 allowed)",
+                     DObjCreate(many, 33, nullptr, &obj_, 0));
+}
+
+TEST_F(DObjTest, FlagsLocalClientAndIKState)
+{
+    TestModel* root = Model("dog", "root");
+    DObjModel_s list[1] = {{&root->model, 0, false}};
+    DObjCreateExt(list, 1, nullptr, &obj_, 0, false, true, 0);
+    EXPECT_FALSE(DObjIsServer(&obj_));
+    EXPECT_TRUE(DObjIsLocalPlayer(&obj_));
+    EXPECT_EQ(DObjGetLocalClientIndex(&obj_), 0);
+    DObjSetFlag(&obj_, DOBJ_FLAG_SERVER, 1);
+    EXPECT_TRUE(DObjHasFlag(&obj_, DOBJ_FLAG_SERVER));
+    DObjSetFlag(&obj_, DOBJ_FLAG_LOCAL_PLAYER, 0);
+    EXPECT_FALSE(DObjIsLocalPlayer(&obj_));
+    EXPECT_EQ(DObjGetIKStateIndex(&obj_), 0);
+    DObjSetIKStateIndex(&obj_, 0);
+    EXPECT_EQ(DObjGetIKStateIndex(&obj_), 1);
+    DObjSetIKStateIndex(&obj_, -1);
+    EXPECT_EQ(DObjGetIKStateIndex(&obj_), 0);
+    DObjFree(&obj_);
+}
+
+TEST_F(DObjTest, ATreeGivenAtCreationGetsMapsForTheNewModels)
+{
+    TestModel* first = Model("first", "root a");
+    TestModel* second = Model("second", "root x y a");
+    std::vector<XAnimEncBone> bone(1);
+    bone[0].rotKind = XANIM_ROT_QUAT48_CONST;
+    bone[0].rotKeys = {{0, 0, 0, 1}};
+    XAnimEncoded enc;
+    XAnimEncode(bone, 10, &enc);
+    enc.names = {Name("a")};
+    enc.parts.names = enc.names.data();
+    enc.parts.name = "idle";
+    XAnim_s* anims = XAnimCreateAnims("tree", 2, TestAlloc);
+    anims->entries[1].parts = &enc.parts;
+    XAnimBlend(anims, 0, "root", 1, 1, 0);
+    XAnimTree_s* tree = XAnimCreateTree(anims, TestAlloc);
+
+    DObjModel_s list1[1] = {{&first->model, 0, false}}, list2[1] = {{&second->model, 0, false}};
+    DObjCreate(list1, 1, tree, &obj_, 0);
+    XAnimInfo* leaf = XAnimAllocInfo(&obj_, 1, 0);
+    auto mapped = [&]
+    {
+        return ((const XAnimToXModel*)SL_ConvertToString(leaf->animToModel, SCRIPTINSTANCE_SERVER))
+            ->boneIndex[0];
+    };
+    EXPECT_EQ(mapped(), 1);
+    DObjFree(&obj_);
+    DObjCreate(list2, 1, tree, &obj_, 0);
+    EXPECT_EQ(obj_.tree, tree);
+    EXPECT_EQ(mapped(), 3);
+    DObjFree(&obj_);
+}
+} // namespace
