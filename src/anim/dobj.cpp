@@ -20,6 +20,25 @@ constexpr int DOBJ_MAX_DUPLICATE_PAIRS = 119;
 
 unsigned int g_empty;
 
+struct SavedDObjModel
+{
+    uint16_t boneName;
+};
+
+struct SavedDObj
+{
+    SavedDObjModel dobjModels[DOBJ_MAX_MODELS];
+    XModel** models;
+    uint32_t ignoreCollision;
+    uint16_t numModels;
+    uint16_t entnum;
+    uint8_t flags;
+    int8_t localClientNum;
+    XAnimTree_s* tree;
+    uint32_t hidePartBits[4];
+};
+static_assert(sizeof(SavedDObj) <= sizeof(DObj_s));
+
 // The memory tree's 12-byte nodes are only 4-aligned: the block takes 4 bytes more and starts at the
 // first pointer-aligned byte, which tells on release where its nodes begin.
 int DObjModelBlockSize(unsigned int numModels)
@@ -154,6 +173,15 @@ void DObjCreateDuplicateParts(DObj_s* obj, DObjModel_s* dobjModels, unsigned int
         obj->duplicatePartsSize = DOBJ_EMPTY_PARTS_SIZE;
     }
 }
+// The creation list and the archive hold at most this many; a longer list would overrun them.
+void DObjCheckModelCount(unsigned int numModels)
+{
+    if (numModels == 0 || numModels > DOBJ_MAX_MODELS)
+        Com_Error(ERR_DROP,
+                  "\x15"
+                  "dobj has %u models (1 to %d allowed)",
+                  numModels, DOBJ_MAX_MODELS);
+}
 } // namespace
 
 void DObjInit()
@@ -180,12 +208,7 @@ unsigned int DObjGetEmptyDuplicateParts()
 void DObjCreate(DObjModel_s* dobjModels, unsigned int numModels, XAnimTree_s* tree, void* buf,
                 unsigned int entnum)
 {
-    // The creation list and the archive hold at most this many; a longer list would overrun them.
-    if (numModels == 0 || numModels > DOBJ_MAX_MODELS)
-        Com_Error(ERR_DROP,
-                  "\x15"
-                  "dobj has %u models (1 to %d allowed)",
-                  numModels, DOBJ_MAX_MODELS);
+    DObjCheckModelCount(numModels);
     DObj_s* obj = (DObj_s*)buf;
     obj->skel = DSkel{};
     obj->duplicatePartsSize = 0;
@@ -360,4 +383,66 @@ void DObjDumpCreationInfo(const DObjModel_s* dobjModels, unsigned int numModels)
             Com_Printf(CON_CHANNEL_ANIM, "Bone %d: '%s'\n", bone++,
                        SL_ConvertToString(model->boneNames[j], SCRIPTINSTANCE_SERVER));
     }
+}
+
+void DObjGetCreateParms(const DObj_s* obj, DObjModel_s* dobjModels, uint16_t* numModels, XAnimTree_s** tree,
+                        uint16_t* entnum)
+{
+    const uint8_t* parents = DObjParents(obj);
+    int firstBones[DOBJ_MAX_MODELS];
+    int first = 0;
+    for (int i = 0; i < obj->numModels; ++i)
+    {
+        firstBones[i] = first;
+        first += obj->models[i]->numBones;
+        dobjModels[i].model = obj->models[i];
+        dobjModels[i].ignoreCollision = (obj->ignoreCollision >> i) & 1;
+        dobjModels[i].boneName = 0;
+        if (parents[i] == DOBJ_NO_PARENT)
+            continue;
+        for (int j = i; j-- > 0;)
+        {
+            if (firstBones[j] <= parents[i])
+            {
+                dobjModels[i].boneName = obj->models[j]->boneNames[parents[i] - firstBones[j]];
+                break;
+            }
+        }
+    }
+    *numModels = obj->numModels;
+    *tree = obj->tree;
+    *entnum = obj->entnum;
+}
+
+void DObjArchive(DObj_s* obj)
+{
+    DObjModel_s dobjModels[DOBJ_MAX_MODELS];
+    SavedDObj saved{};
+    DObjGetCreateParms(obj, dobjModels, &saved.numModels, &saved.tree, &saved.entnum);
+    for (int i = 0; i < saved.numModels; ++i)
+        saved.dobjModels[i].boneName = dobjModels[i].boneName;
+    saved.ignoreCollision = obj->ignoreCollision;
+    saved.models = obj->models;
+    saved.flags = obj->flags;
+    saved.localClientNum = obj->localClientIndex;
+    std::memcpy(saved.hidePartBits, obj->hidePartBits, sizeof(saved.hidePartBits));
+    obj->models = nullptr; // the block lives on in the archive
+    DObjFree(obj);
+    std::memcpy((void*)obj, &saved, sizeof(saved));
+}
+
+void DObjUnarchive(DObj_s* obj)
+{
+    SavedDObj saved;
+    std::memcpy(&saved, (const void*)obj, sizeof(saved));
+    DObjCheckModelCount(saved.numModels);
+    DObjModel_s dobjModels[DOBJ_MAX_MODELS];
+    for (int i = 0; i < saved.numModels; ++i)
+        dobjModels[i] = {saved.models[i], saved.dobjModels[i].boneName,
+                         ((saved.ignoreCollision >> i) & 1) != 0};
+    DObjFreeModelBlock(saved.models, saved.numModels);
+    DObjCreateExt(dobjModels, saved.numModels, saved.tree, obj, saved.entnum,
+                  (saved.flags & DOBJ_FLAG_SERVER) != 0, (saved.flags & DOBJ_FLAG_LOCAL_PLAYER) != 0,
+                  saved.localClientNum);
+    DObjSetHidePartBits(obj, saved.hidePartBits);
 }

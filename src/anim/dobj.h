@@ -89,6 +89,11 @@ bool DObjIsLocalPlayer(const DObj_s* obj);
 int DObjGetLocalClientIndex(const DObj_s* obj);
 int DObjGetIKStateIndex(const DObj_s* obj);
 void DObjSetIKStateIndex(DObj_s* obj, int index);
+void DObjGetCreateParms(const DObj_s* obj, DObjModel_s* dobjModels, uint16_t* numModels, XAnimTree_s** tree,
+                        uint16_t* entnum);
+// While the asset zones change, an object's storage holds only what recreates it.
+void DObjArchive(DObj_s* obj);
+void DObjUnarchive(DObj_s* obj);
 void DObjDumpCreationInfo(const DObjModel_s* dobjModels, unsigned int numModels);
 // The shared record of an object without duplicate bones.
 unsigned int DObjGetEmptyDuplicateParts();

@@ -256,4 +256,45 @@ TEST_F(DObjTest, ATreeGivenAtCreationGetsMapsForTheNewModels)
     EXPECT_EQ(mapped(), 3);
     DObjFree(&obj_);
 }
+TEST_F(DObjTest, ArchivedObjectsComeBackWithTheirAttachmentsAndState)
+{
+    TestModel* root = Model("soldier", "root tag_weapon tag_weapon_left");
+    TestModel* gun = Model("gun", "gun_root tag_clip");
+    TestModel* clip = Model("clip", "clip_root");
+    TestModel* head = Model("head", "root head");
+    DObjModel_s list[4] = {{&root->model, 0, false},
+                           {&gun->model, Name("tag_weapon_left"), true},
+                           {&clip->model, Name("tag_clip"), false},
+                           {&head->model, 0, true}};
+    XAnim_s* anims = XAnimCreateAnims("tree", 1, TestAlloc);
+    XAnimTree_s* tree = XAnimCreateTree(anims, TestAlloc);
+    DObjCreateExt(list, 4, tree, &obj_, 12, true, true, 0);
+    const uint32_t hidden[4] = {0x40000000, 0, 0, 1};
+    DObjSetHidePartBits(&obj_, hidden);
+
+    DObjArchive(&obj_);
+    DObjUnarchive(&obj_);
+    DObjModel_s back[32];
+    uint16_t numModels = 0, entnum = 0;
+    XAnimTree_s* backTree = nullptr;
+    DObjGetCreateParms(&obj_, back, &numModels, &backTree, &entnum);
+    ASSERT_EQ(numModels, 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(back[i].model, list[i].model) << i;
+        EXPECT_EQ(back[i].ignoreCollision, list[i].ignoreCollision) << i;
+        EXPECT_EQ(back[i].boneName, list[i].boneName) << i;
+    }
+    EXPECT_EQ(Parents(&obj_)[1], 2);
+    EXPECT_EQ(Parents(&obj_)[2], 4);
+    EXPECT_EQ(obj_.duplicatePartsSize, 19); // the head's root duplicates the soldier's
+    EXPECT_EQ(backTree, tree);
+    EXPECT_EQ(entnum, 12);
+    EXPECT_TRUE(DObjHasFlag(&obj_, DOBJ_FLAG_SERVER));
+    EXPECT_TRUE(DObjIsLocalPlayer(&obj_));
+    EXPECT_EQ(DObjGetLocalClientIndex(&obj_), 0);
+    EXPECT_EQ(obj_.hidePartBits[0], 0x40000000u);
+    EXPECT_EQ(obj_.hidePartBits[3], 1u);
+    DObjFree(&obj_);
+}
 } // namespace
