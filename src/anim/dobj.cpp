@@ -2,9 +2,11 @@
 // bones duplicate earlier ones), the shared record of duplicate bones, and the object's small state.
 #include "anim/dobj.h"
 #include "anim/anim.h"
+#include "anim/dobj_ik.h"
 
 #include "core/call_trace.h"
 #include "core/com_print.h"
+#include "core/q_shared.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 
@@ -445,4 +447,90 @@ void DObjUnarchive(DObj_s* obj)
                   (saved.flags & DOBJ_FLAG_SERVER) != 0, (saved.flags & DOBJ_FLAG_LOCAL_PLAYER) != 0,
                   saved.localClientNum);
     DObjSetHidePartBits(obj, saved.hidePartBits);
+}
+
+void DObjGetHierarchyBits(const DObj_s* obj, int boneIndex, int* partBits)
+{
+    std::memset(partBits, 0, 4 * sizeof(int));
+    int firstBones[DOBJ_MAX_MODELS];
+    int first = 0, m = -1;
+    for (int i = 0; i < obj->numModels; ++i)
+    {
+        firstBones[i] = first;
+        if (boneIndex >= first)
+            m = i;
+        first += obj->models[i]->numBones;
+    }
+    if (boneIndex < 0 || boneIndex >= obj->numBones || m < 0)
+        return;
+    auto set = [partBits](int b) { partBits[b >> 5] |= (int)(0x80000000u >> (b & 31)); };
+    set(0);
+    if (IKImport_IsIKEntity(obj))
+        IKImport_SetIKPartBits(obj, partBits);
+    const uint8_t* record = (const uint8_t*)SL_ConvertToString(obj->duplicateParts, SCRIPTINSTANCE_SERVER);
+    const uint8_t* parents = DObjParents(obj);
+    int bone = boneIndex;
+    // Each step goes to a lower bone number, so the walk ends.
+    for (;;)
+    {
+        set(bone);
+        int next;
+        if (record[bone >> 3] & (0x80u >> (bone & 7)))
+        {
+            const uint8_t* pair = record + 16;
+            while (pair[0] && pair[0] != bone + 1)
+                pair += 2;
+            if (!pair[0])
+                return;
+            next = pair[1] - 1;
+        }
+        else
+        {
+            const XModel* model = obj->models[m];
+            int l = bone - firstBones[m];
+            if (l >= model->numRootBones)
+                next = bone - model->parentList[l - model->numRootBones];
+            else if (parents[m] == DOBJ_NO_PARENT)
+                return;
+            else
+                next = parents[m];
+        }
+        if (next < 0 || next >= bone)
+            return;
+        bone = next;
+        while (firstBones[m] > bone)
+            --m;
+    }
+}
+
+bool DObjGetModelBoneIndex(const DObj_s* obj, const char* modelName, uint16_t name, uint8_t* index)
+{
+    if (*index == DOBJ_NO_PARENT)
+        return false;
+    int first = 0;
+    for (int i = 0; i < obj->numModels; ++i)
+    {
+        const XModel* model = obj->models[i];
+        if (*index >= first && *index < first + model->numBones && model->boneNames[*index - first] == name &&
+            !I_stricmp(model->name, modelName))
+            return true;
+        first += model->numBones;
+    }
+    first = 0;
+    for (int i = 0; i < obj->numModels; ++i)
+    {
+        const XModel* model = obj->models[i];
+        if (!I_stricmp(model->name, modelName))
+        {
+            int bone = DObjFindModelBone(model, name, first);
+            if (bone >= 0)
+            {
+                *index = (uint8_t)bone;
+                return true;
+            }
+        }
+        first += model->numBones;
+    }
+    *index = DOBJ_NO_PARENT;
+    return false;
 }

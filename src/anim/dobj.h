@@ -89,6 +89,10 @@ bool DObjIsLocalPlayer(const DObj_s* obj);
 int DObjGetLocalClientIndex(const DObj_s* obj);
 int DObjGetIKStateIndex(const DObj_s* obj);
 void DObjSetIKStateIndex(DObj_s* obj, int index);
+// The bones that must be evaluated to know one bone.
+void DObjGetHierarchyBits(const DObj_s* obj, int boneIndex, int* partBits);
+// index caches an object-wide bone number; 255 caches its absence.
+bool DObjGetModelBoneIndex(const DObj_s* obj, const char* modelName, uint16_t name, uint8_t* index);
 void DObjGetCreateParms(const DObj_s* obj, DObjModel_s* dobjModels, uint16_t* numModels, XAnimTree_s** tree,
                         uint16_t* entnum);
 // While the asset zones change, an object's storage holds only what recreates it.

@@ -17,4 +17,6 @@ bool IKImport_IsIKEntity(const DObj_s* obj)
     return dvar && dvar->current.enabled && obj->numModels && obj->entnum >= 2049 && obj->entnum <= 2176;
 }
 
+void IKImport_SetIKPartBits(const DObj_s* obj, int* partBits) {}
+
 void IK_UpdateEntity(int entityNum, unsigned char* obj, bool isLocalBones, int* calcBoneBits) {}

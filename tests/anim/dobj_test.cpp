@@ -297,4 +297,43 @@ TEST_F(DObjTest, ArchivedObjectsComeBackWithTheirAttachmentsAndState)
     EXPECT_EQ(obj_.hidePartBits[3], 1u);
     DObjFree(&obj_);
 }
+TEST_F(DObjTest, HierarchyBitsFollowParentsDuplicatesAndAttachments)
+{
+    // soldier: 0 root, 1 spine (parent 0), 2 tag_weapon (parent 1), 3 leg (parent 0).
+    TestModel* root = Model("soldier", "root spine tag_weapon leg");
+    uint8_t rootParents[3] = {1, 1, 3};
+    root->model.parentList = rootParents;
+    // gun on tag_weapon: 4 gun_root, 5 tag_clip (parent 4). head melded: 6 spine (dup of 1), 7 jaw (parent
+    // 6).
+    TestModel* gun = Model("gun", "gun_root tag_clip");
+    uint8_t gunParents[1] = {1};
+    gun->model.parentList = gunParents;
+    TestModel* head = Model("head", "spine jaw");
+    uint8_t headParents[1] = {1};
+    head->model.parentList = headParents;
+    DObjModel_s list[3] = {
+        {&root->model, 0, false}, {&gun->model, Name("tag_weapon"), false}, {&head->model, 0, false}};
+    DObjCreate(list, 3, nullptr, &obj_, 0);
+    struct
+    {
+        int bone;
+        uint32_t bits;
+    } cases[] = {{5, 0xEC000000}, {7, 0xC3000000}, {3, 0x90000000}, {8, 0}};
+    for (const auto& c : cases)
+    {
+        int bits[4] = {-1, -1, -1, -1};
+        DObjGetHierarchyBits(&obj_, c.bone, bits);
+        EXPECT_EQ((uint32_t)bits[0], c.bits) << c.bone;
+        EXPECT_EQ(bits[1] | bits[2] | bits[3], 0);
+    }
+
+    uint8_t index = 0;
+    EXPECT_TRUE(DObjGetModelBoneIndex(&obj_, "GUN", Name("tag_clip"), &index));
+    EXPECT_EQ(index, 5); // a stale cache is searched again
+    EXPECT_TRUE(DObjGetModelBoneIndex(&obj_, "gun", Name("tag_clip"), &index));
+    EXPECT_FALSE(DObjGetModelBoneIndex(&obj_, "gun", Name("jaw"), &index));
+    EXPECT_EQ(index, 255);
+    EXPECT_FALSE(DObjGetModelBoneIndex(&obj_, "head", Name("jaw"), &index)); // known absent: no search
+    DObjFree(&obj_);
+}
 } // namespace
