@@ -534,3 +534,34 @@ bool DObjGetModelBoneIndex(const DObj_s* obj, const char* modelName, uint16_t na
     *index = DOBJ_NO_PARENT;
     return false;
 }
+
+void DObjDumpInfo(const DObj_s* obj)
+{
+    if (!obj)
+    {
+        Com_Printf(CON_CHANNEL_ANIM, "No Dobj\n");
+        return;
+    }
+    Com_Printf(CON_CHANNEL_ANIM, "\nModels:\n");
+    int first = 0;
+    for (int i = 0; i < obj->numModels; ++i)
+    {
+        Com_Printf(CON_CHANNEL_ANIM, "%d: '%s'\n", first, obj->models[i]->name);
+        first += obj->models[i]->numBones;
+    }
+    Com_Printf(CON_CHANNEL_ANIM, "\nBones:\n");
+    for (int b = 0; b < obj->numBones; ++b)
+        Com_Printf(CON_CHANNEL_ANIM, "Bone %d: '%s'\n", b, DObjGetBoneName(obj, b));
+    if (obj->duplicateParts)
+    {
+        Com_Printf(CON_CHANNEL_ANIM, "\nPart duplicates:\n");
+        const uint8_t* record =
+            (const uint8_t*)SL_ConvertToString(obj->duplicateParts, SCRIPTINSTANCE_SERVER);
+        for (const uint8_t* pair = record + 16; pair[0]; pair += 2)
+            Com_Printf(CON_CHANNEL_ANIM, "%d ('%s') -> %d ('%s')\n", pair[0] - 1,
+                       DObjGetBoneName(obj, pair[0] - 1), pair[1] - 1, DObjGetBoneName(obj, pair[1] - 1));
+    }
+    else
+        Com_Printf(CON_CHANNEL_ANIM, "\nNo part duplicates.\n");
+    Com_Printf(CON_CHANNEL_ANIM, "\n");
+}

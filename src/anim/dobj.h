@@ -98,6 +98,7 @@ void DObjGetCreateParms(const DObj_s* obj, DObjModel_s* dobjModels, uint16_t* nu
 // While the asset zones change, an object's storage holds only what recreates it.
 void DObjArchive(DObj_s* obj);
 void DObjUnarchive(DObj_s* obj);
+void DObjDumpInfo(const DObj_s* obj);
 void DObjDumpCreationInfo(const DObjModel_s* dobjModels, unsigned int numModels);
 // The shared record of an object without duplicate bones.
 unsigned int DObjGetEmptyDuplicateParts();

@@ -164,6 +164,16 @@ TEST_F(DObjTest, MeldedBonesDuplicateEarlierOnesInAscendingPairs)
                   "WARNING: Attempting to meld model, but root part 'brim' of model 'hat' not found "
                   "in model 'body' or any of its descendants\n"),
               std::string::npos);
+    ClearPrintHistory();
+    DObjDumpInfo(&obj_);
+    EXPECT_NE(PrintHistory().find("\nModels:\n0: 'body'\n3: 'head'\n6: 'hat'\n\nBones:\nBone 0: 'root'\n"),
+              std::string::npos)
+        << PrintHistory();
+    EXPECT_NE(
+        PrintHistory().find(
+            "Bone 6: 'brim'\n\nPart duplicates:\n3 ('head') -> 2 ('head')\n4 ('spine') -> 1 ('spine')\n\n"),
+        std::string::npos)
+        << PrintHistory();
 
     // The same meld gets the same record; freeing one object keeps the other's.
     std::string want((const char*)r, 21);
