@@ -29,9 +29,9 @@ struct XModel
     float* trans;        // base translation per non-root bone (x, y, z)
     uint8_t* partClassification;
     DObjAnimMat* baseMat; // base pose in model space per bone
-    XModelCollSurf_s* collSurfs;
-    int numCollSurfs;
-    int contents;
+    XModelCollSurf_s* collSurfs = nullptr;
+    int numCollSurfs = 0;
+    int contents = 0;
 };
 
 struct DSkelPartBits
