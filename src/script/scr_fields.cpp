@@ -48,8 +48,7 @@ unsigned int SL_TransferToCanonicalString(scriptInstance_t inst, unsigned int st
         return index;
     // 16 bits of index: the count may not wrap to 0, which means "none".
     if (gScrVarPub[inst].canonicalStrCount == 0xFFFF)
-        Com_Error(ERR_DROP, "\x15"
-                            "exceeded maximum number of script strings");
+        Com_Error(ERR_DROP, PLAIN_TEXT "exceeded maximum number of script strings\n");
     index = ++gScrVarPub[inst].canonicalStrCount;
     return index;
 }
