@@ -1,6 +1,8 @@
 // Names and operand kinds of the opcodes.
 #include "script/scr_opcodes.h"
 
+#include <cstring>
+
 const ScrOpcodeInfo g_scrOpcodeInfo[OP_count] = {
     {"OP_End", {SCR_OPERAND_NONE, SCR_OPERAND_NONE}},
     {"OP_Return", {SCR_OPERAND_NONE, SCR_OPERAND_NONE}},
@@ -138,3 +140,42 @@ const ScrOpcodeInfo g_scrOpcodeInfo[OP_count] = {
     {"OP_ProfBegin", {SCR_OPERAND_U8, SCR_OPERAND_NONE}},
     {"OP_ProfEnd", {SCR_OPERAND_U8, SCR_OPERAND_NONE}},
 };
+
+const char* Scr_SkipOperands(int opcode, const char* pos, const char* base)
+{
+    for (const ScrOperandKind kind : g_scrOpcodeInfo[opcode].operands)
+    {
+        switch (kind)
+        {
+        case SCR_OPERAND_NONE:
+            break;
+        case SCR_OPERAND_U8:
+            pos += 1;
+            break;
+        case SCR_OPERAND_U16:
+            pos = Scr_AlignShort(pos, base) + 2;
+            break;
+        case SCR_OPERAND_I32:
+        case SCR_OPERAND_CODEPOS:
+            pos = Scr_Allign4(pos, base) + 4;
+            break;
+        case SCR_OPERAND_F32:
+            pos = Scr_Allign4Strict(pos, base) + 4;
+            break;
+        case SCR_OPERAND_VECTOR:
+            pos = Scr_Allign4Strict(pos, base) + 12;
+            break;
+        case SCR_OPERAND_CASE_TABLE:
+        {
+            pos = Scr_AlignShort(pos, base);
+            uint16_t count;
+            std::memcpy(&count, pos, 2);
+            pos += 2;
+            if (count)
+                pos = Scr_Allign4Strict(pos, base) + count * 8;
+            break;
+        }
+        }
+    }
+    return pos;
+}

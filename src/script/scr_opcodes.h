@@ -186,3 +186,6 @@ inline const char* Scr_Allign4Strict(const char* pos, const char* base)
 // position, which lie outside every program.
 constexpr uint32_t SCR_CODEPOS_NULL = 0xFFFFFFFFu;
 constexpr uint32_t SCR_CODEPOS_END = 0xFFFFFFFEu;
+
+// The position after the operands of an instruction whose operands start at pos.
+const char* Scr_SkipOperands(int opcode, const char* pos, const char* base);

@@ -5,6 +5,7 @@
 // to, so a new string for such a bucket moves the foreign string to a spare entry. Free entries form a
 // circular doubly linked list through entry 0.
 #include "script/scr_stringlist.h"
+#include "script/scr_fields.h"
 
 #include "core/com_print.h"
 #include "core/kx_glue.h"
@@ -187,6 +188,7 @@ NO_FUZZ_COVERAGE void SL_Init(scriptInstance_t inst)
     table[0].u.prev = HASH_ENTRY_COUNT - 1;
     gScrStringGlob[inst].inited = true;
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
+    SL_ResetCanonicalStrings(inst);
 }
 
 void SL_Shutdown(scriptInstance_t inst)

@@ -267,3 +267,14 @@ int Scr_CapturePendingParams(); // pushed and not yet taken
 // The handle Scr_GetFunctionHandle gives for any name from now on (0 at start: nothing is loaded).
 void Scr_CaptureSetFunctionHandle(int handle);
 #endif
+
+// ---- debugger support ------------------------------------------------------------------------------
+
+// Walks the instructions from pos until a debugger instruction, a byte that is no opcode or the end of
+// the program.
+void Scr_TraverseScript(scriptInstance_t inst, const char* pos);
+// Where execution goes after the instruction at pos (opcode given apart, as a breakpoint may replace
+// the byte); mode 2 steps into script calls. localId gets the local-variable object running there (0 for
+// a callee not yet entered).
+const char* Scr_GetNextCodepos(scriptInstance_t inst, VariableValue* top, const char* pos, int opcode,
+                               int mode, unsigned int* localId);
