@@ -1,6 +1,8 @@
 // The clip-map builder: a kd node tree over the world's brushes, a brush tree per leaf, inline models.
 #include "tools/cm_builder.h"
 
+#include "anim/dobj.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -269,6 +271,45 @@ struct Builder
 };
 } // namespace
 
+namespace
+{
+cStaticModel_s CMB_PlaceStaticModel(const CMB_StaticModel& placed)
+{
+    cStaticModel_s model = {};
+    model.xmodel = placed.xmodel;
+    memcpy(model.origin, placed.origin, sizeof(model.origin));
+    // World to model: the transpose of the rotation, divided by the scale.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            model.invScaledAxis[i][j] = placed.axis[j][i] / placed.scale;
+    for (int i = 0; i < 3; ++i)
+    {
+        model.absmin[i] = placed.origin[i];
+        model.absmax[i] = placed.origin[i];
+    }
+    bool first = true;
+    for (int s = 0; s < placed.xmodel->numCollSurfs; ++s)
+    {
+        const XModelCollSurf_s& surf = placed.xmodel->collSurfs[s];
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            float local[3];
+            for (int k = 0; k < 3; ++k)
+                local[k] = (corner >> k & 1 ? surf.maxs[k] : surf.mins[k]) * placed.scale;
+            for (int i = 0; i < 3; ++i)
+            {
+                float w = placed.origin[i] + local[0] * placed.axis[0][i] + local[1] * placed.axis[1][i] +
+                          local[2] * placed.axis[2][i];
+                model.absmin[i] = first || w < model.absmin[i] ? w : model.absmin[i];
+                model.absmax[i] = first || w > model.absmax[i] ? w : model.absmax[i];
+            }
+            first = false;
+        }
+    }
+    return model;
+}
+} // namespace
+
 std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
 {
     auto map = std::make_unique<CMB_Map>();
@@ -415,6 +456,9 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
     for (size_t i = 0; i < m.leafs.size(); ++i)
         m.leafs[i].cluster = (int16_t)i;
 
+    for (const CMB_StaticModel& placed : d.staticModels)
+        m.staticModels.push_back(CMB_PlaceStaticModel(placed));
+
     m.boxBrush.contents = -1;
     m.mapEnts.name = m.name.c_str();
     return map;
@@ -479,6 +523,8 @@ void CMB_Install(CMB_Map* map)
     cm.partitions = m.partitions.data();
     cm.aabbTreeCount = (int)m.aabbTrees.size();
     cm.aabbTrees = m.aabbTrees.data();
+    cm.numStaticModels = (unsigned)m.staticModels.size();
+    cm.staticModelList = m.staticModels.empty() ? nullptr : m.staticModels.data();
     cm.mapEnts = &m.mapEnts;
     cm.box_brush = &m.boxBrush;
     cm.box_model.leaf.cluster = -1;

@@ -39,6 +39,15 @@ struct CMB_Mesh
     int material;
 };
 
+// A placed model: model space = world rotated by axis (rows: the model's axes in the world) and scaled.
+struct CMB_StaticModel
+{
+    XModel* xmodel; // its collision records give the world bounds
+    float origin[3];
+    float axis[3][3];
+    float scale;
+};
+
 struct CMB_Description
 {
     std::string name = "maps/sample.d3dbsp";
@@ -46,8 +55,9 @@ struct CMB_Description
     std::vector<CMB_Brush> brushes;             // the world's
     std::vector<std::vector<CMB_Brush>> models; // inline models 1, 2, ... in their own frames
     std::vector<CMB_Mesh> meshes;               // the world's
-    int leafBrushLimit = 4;                     // brushes a node-tree leaf may hold before it splits
-    int brushTreeLimit = 4;                     // brushes a brush-tree leaf may hold before it splits
+    std::vector<CMB_StaticModel> staticModels;
+    int leafBrushLimit = 4; // brushes a node-tree leaf may hold before it splits
+    int brushTreeLimit = 4; // brushes a brush-tree leaf may hold before it splits
 };
 
 void CMB_AddBox(CMB_Description* d, const float* mins, const float* maxs, int contents = CONTENTS_SOLID,
@@ -82,6 +92,7 @@ struct CMB_Map
     std::vector<uint8_t> triEdgeIsWalkable;
     std::vector<CollisionPartition> partitions;
     std::vector<CollisionAabbTree> aabbTrees;
+    std::vector<cStaticModel_s> staticModels;
     int numClusters = 0;
     int clusterBytes = 0;
     cbrush_t boxBrush = {};

@@ -5,7 +5,19 @@
 
 #include <cstdint>
 
-// The fields of a model that the skeleton and the pose read; the rest of the asset is not built yet.
+// One collision record of a model: the box of one rigid vertex list of a collision surface, in model
+// space at the base pose.
+struct XModelCollSurf_s
+{
+    float mins[3];
+    float maxs[3];
+    int boneIdx;
+    int contents;
+    int surfFlags;
+};
+
+// The fields of a model that the skeleton, the pose and the collision model read; the rest of the asset
+// is not built yet.
 struct XModel
 {
     const char* name;
@@ -17,6 +29,9 @@ struct XModel
     float* trans;        // base translation per non-root bone (x, y, z)
     uint8_t* partClassification;
     DObjAnimMat* baseMat; // base pose in model space per bone
+    XModelCollSurf_s* collSurfs = nullptr;
+    int numCollSurfs = 0;
+    int contents = 0;
 };
 
 struct DSkelPartBits

@@ -192,6 +192,12 @@ void CM_ValidateMap()
         CM_CheckBrush(&cm.brushes[i], i);
     if (!cm.box_brush)
         CM_Corrupt("no box brush");
+    // Sector lists link static models as index + 1 in 16 bits.
+    if (cm.numStaticModels > 0xFFFF || (cm.numStaticModels && !cm.staticModelList))
+        CM_Corrupt("%u static models", cm.numStaticModels);
+    for (unsigned i = 0; i < cm.numStaticModels; ++i)
+        if (!cm.staticModelList[i].xmodel)
+            CM_Corrupt("static model %u has no model", i);
 
     if (cm.numNodes == 0 || cm.numNodes > 0x8000 || cm.numLeafs == 0 || cm.numLeafs > 0x8000)
         CM_Corrupt("%u nodes and %u leaves", cm.numNodes, cm.numLeafs);

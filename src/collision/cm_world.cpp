@@ -1,6 +1,7 @@
 // The world-sector tree: building it, linking and unlinking entities, and the area query.
 #include "collision/cm_world.h"
 
+#include "anim/xmodel_trace.h"
 #include "collision/collision.h"
 #include "core/com_print.h"
 #include "server/sv_world_data.h"
@@ -20,6 +21,23 @@ int CM_EntityNumber(const svEntity_s* ent)
 uint16_t CM_SplitAxis(const float* mins, const float* maxs)
 {
     return maxs[0] - mins[0] <= maxs[1] - mins[1] ? 1 : 0;
+}
+
+// The child a box linked at a sector goes to, with the region narrowed to its half; -1 when it straddles.
+int CM_LinkStep(uint16_t sector, const float* absmin, const float* absmax, float* mins, float* maxs)
+{
+    const worldTree_s& tree = cm_world.sectors[sector].tree;
+    if (absmin[tree.axis] > tree.dist)
+    {
+        mins[tree.axis] = tree.dist;
+        return 0;
+    }
+    if (absmax[tree.axis] < tree.dist)
+    {
+        maxs[tree.axis] = tree.dist;
+        return 1;
+    }
+    return -1;
 }
 
 int CM_EntityLinkContents(const svEntity_s* ent)
@@ -82,6 +100,23 @@ void CM_AddStaticModelToNode(cStaticModel_s* model, uint16_t sector)
     *link = (uint16_t)(index + 1);
 }
 
+namespace
+{
+// The child on a side, made from the region when missing; 0 when none can be made.
+uint16_t CM_SortNodeChild(uint16_t sector, int side, const float* mins, const float* maxs)
+{
+    uint16_t child = cm_world.sectors[sector].tree.child[side];
+    if (child)
+        return child;
+    child = CM_AllocWorldSector(mins, maxs);
+    if (!child)
+        return 0;
+    cm_world.sectors[sector].tree.child[side] = child;
+    cm_world.sectors[child].tree.u = sector;
+    return child;
+}
+} // namespace
+
 void CM_SortNode(uint16_t sector, const float* mins, const float* maxs)
 {
     worldSector_s& sec = cm_world.sectors[sector];
@@ -97,23 +132,31 @@ void CM_SortNode(uint16_t sector, const float* mins, const float* maxs)
             link = &ent->nextEntityInWorldSector;
             continue;
         }
-        uint16_t child = sec.tree.child[side];
+        uint16_t child = CM_SortNodeChild(sector, side, mins, maxs);
         if (!child)
         {
-            child = CM_AllocWorldSector(mins, maxs);
-            if (!child)
-            {
-                link = &ent->nextEntityInWorldSector;
-                continue;
-            }
-            sec.tree.child[side] = child;
-            cm_world.sectors[child].tree.u = sector;
+            link = &ent->nextEntityInWorldSector;
+            continue;
         }
         *link = ent->nextEntityInWorldSector;
         CM_AddEntityToNode(ent, child);
         cm_world.sectors[child].contents.contentsEntities |= CM_EntityLinkContents(ent);
     }
-    // Static models are linked only by the static-model code, which sorts its own list.
+    link = &sec.contents.staticModels;
+    while (*link)
+    {
+        cStaticModel_s* model = &cm.staticModelList[*link - 1];
+        int side = model->absmin[axis] > dist ? 0 : model->absmax[axis] < dist ? 1 : -1;
+        uint16_t child = side < 0 ? 0 : CM_SortNodeChild(sector, side, mins, maxs);
+        if (!child)
+        {
+            link = &model->writable.nextModelInWorldSector;
+            continue;
+        }
+        *link = model->writable.nextModelInWorldSector;
+        CM_AddStaticModelToNode(model, child);
+        cm_world.sectors[child].contents.contentsStaticModels |= XModelGetContents(model->xmodel);
+    }
 }
 
 void CM_UnlinkEntity(svEntity_s* ent)
@@ -178,20 +221,8 @@ void CM_LinkEntity(svEntity_s* ent, const float* absmin, const float* absmax, un
         {
             worldSector_s& sec = cm_world.sectors[sector];
             sec.contents.contentsEntities |= shared->contents | contents;
-            uint16_t axis = sec.tree.axis;
-            float dist = sec.tree.dist;
-            int side;
-            if (absmin[axis] > dist)
-            {
-                mins[axis] = dist;
-                side = 0;
-            }
-            else if (absmax[axis] < dist)
-            {
-                maxs[axis] = dist;
-                side = 1;
-            }
-            else
+            int side = CM_LinkStep(sector, absmin, absmax, mins, maxs);
+            if (side < 0)
             {
                 if (ent->worldSector == sector && !(ent->linkcontents & ~contents))
                 {
@@ -223,14 +254,30 @@ void CM_LinkEntity(svEntity_s* ent, const float* absmin, const float* absmax, un
 
 void CM_LinkStaticModel(cStaticModel_s* model)
 {
-    // A static model's contents come from its model asset, which this build does not load yet.
-    (void)model;
+    int contents = XModelGetContents(model->xmodel);
+    float mins[3];
+    float maxs[3];
+    memcpy(mins, cm_world.mins, sizeof(mins));
+    memcpy(maxs, cm_world.maxs, sizeof(maxs));
+    uint16_t sector = 1;
+    for (;;)
+    {
+        worldSector_s& sec = cm_world.sectors[sector];
+        sec.contents.contentsStaticModels |= contents;
+        int side = CM_LinkStep(sector, model->absmin, model->absmax, mins, maxs);
+        if (side < 0 || !sec.tree.child[side])
+            break;
+        sector = sec.tree.child[side];
+    }
+    CM_AddStaticModelToNode(model, sector);
+    CM_SortNode(sector, mins, maxs);
 }
 
 void CM_LinkAllStaticModels()
 {
     for (unsigned i = 0; i < cm.numStaticModels; ++i)
-        CM_LinkStaticModel(&cm.staticModelList[i]);
+        if (XModelGetContents(cm.staticModelList[i].xmodel))
+            CM_LinkStaticModel(&cm.staticModelList[i]);
 }
 
 void CM_GetWorldBounds(float* mins, float* maxs)

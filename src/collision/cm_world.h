@@ -137,6 +137,13 @@ int CM_ClipSightTraceToEntities(sightclip_t* clip);
 void CM_PointTraceToEntities(pointtrace_t* clip, trace_t* trace);
 int CM_PointSightTraceToEntities(sightpointtrace_t* clip);
 
+// Static models, reached only by point traces; a hit is reported as a hit on the world.
+void CM_TraceStaticModel(cStaticModel_s* model, trace_t* trace, const float* start, const float* end,
+                         int mask);
+bool CM_TraceStaticModelComplete(const cStaticModel_s* model, const float* start, const float* end, int mask);
+void CM_PointTraceStaticModels(trace_t* trace, const float* start, const float* end, int mask);
+int CM_PointTraceStaticModelsComplete(const float* start, const float* end, int mask);
+
 // The per-entity tests the walks call (the server world).
 void SV_ClipMoveToEntity(moveclip_t* clip, svEntity_s* ent, trace_t* trace);
 int SV_ClipSightToEntity(sightclip_t* clip, svEntity_s* ent);

@@ -285,8 +285,13 @@ void SV_Trace(trace_t* trace, const float* start, const float* mins, const float
         return;
     if (maxs[0] - mins[0] + (maxs[1] - mins[1]) + (maxs[2] - mins[2]) == 0.0f)
     {
-        // Static models and dynamic entities are not built yet.
-        (void)staticmodels;
+        if (staticmodels)
+        {
+            CM_PointTraceStaticModels(trace, start, end, contentmask);
+            if (trace->fraction == 0.0f)
+                return;
+        }
+        // Dynamic entities are not built yet.
         pointtrace_t clip;
         clip.extents.start = hybrid_vector(start);
         clip.extents.end = hybrid_vector(end);
@@ -363,7 +368,8 @@ int SV_TracePassed(const float* start, const float* mins, const float* maxs, con
 {
     if (CM_BoxSightTrace(0, start, end, mins, maxs, 0, contentmask))
         return 0;
-    (void)staticmodels; // static models are not built yet
+    if (staticmodels && !CM_PointTraceStaticModelsComplete(start, end, contentmask))
+        return 0;
     if (SV_IsPointBox(mins, maxs))
     {
         sightpointtrace_t clip;

@@ -142,6 +142,7 @@ TEST_F(CollisionLoadTest, ValidationRefusesMapsThatWouldBeWalkedOutOfBounds)
         {"no models", [] { cm.numSubModels = 0; }, "no world model"},
         {"no box", [] { cm.box_brush = nullptr; }, "no box brush"},
         {"sign bits", [] { cm.planes[cm.planeCount - 1].signbits = 9; }, "sign bits 9"},
+        {"static models", [] { cm.numStaticModels = 1; }, "1 static models"},
     };
     for (const Case& c : cases)
     {
