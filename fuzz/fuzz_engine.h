@@ -2,6 +2,7 @@
 // only when a run left strings in it, so that a run pays for what it touched and not for a whole reset.
 #pragma once
 
+#include "core/kx_glue.h"
 #include "core/threads.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
@@ -34,7 +35,23 @@ inline void Fuzz_ResetServerStrings()
     const scrMemTreeGlob_t* glob = &gScrMemTreeGlob[SCRIPTINSTANCE_SERVER];
     if (known && gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer && !memcmp(glob->head, clean, sizeof(clean)))
         return;
-    SL_Init(SCRIPTINSTANCE_SERVER);
+    // A fresh hash table is always the same: after the first, copy it back whole instead of relinking
+    // each of its entries (that loop was a sixth of a fast-file run that leaves the zone's strings).
+    static HashEntry cleanTable[HASH_ENTRY_COUNT];
+    scrStringGlob_t* strings = &gScrStringGlob[SCRIPTINSTANCE_SERVER];
+    if (!known)
+    {
+        SL_Init(SCRIPTINSTANCE_SERVER);
+        memcpy(cleanTable, strings->hashTable, sizeof(cleanTable));
+    }
+    else
+    {
+        MT_Init(SCRIPTINSTANCE_SERVER);
+        Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
+        memcpy(strings->hashTable, cleanTable, sizeof(cleanTable));
+        strings->inited = true;
+        Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
+    }
     memcpy(clean, glob->head, sizeof(clean));
     known = true;
 }

@@ -463,12 +463,41 @@ std::vector<uint8_t> FF_WrapFile(const std::vector<uint8_t>& inflated, const cha
 {
     std::vector<uint8_t> file(magic, magic + 8);
     FF_PutU32(file, version);
-    uLongf bound = compressBound((uLong)inflated.size());
+    // The same bytes as compress2 gives, but the compressor of each level is set up once per thread and
+    // reset for each file: the fuzz targets wrap a file every run, and the set-up's allocations were a
+    // good part of their time.
+    struct Deflater
+    {
+        z_stream stream = {};
+        bool ready = false;
+        ~Deflater()
+        {
+            if (ready)
+                deflateEnd(&stream);
+        }
+    };
+    thread_local Deflater deflaters[11];
+    if (level < Z_DEFAULT_COMPRESSION || level > Z_BEST_COMPRESSION)
+        throw std::runtime_error("deflate failed");
+    Deflater& d = deflaters[level - Z_DEFAULT_COMPRESSION];
+    if (!d.ready)
+    {
+        if (deflateInit(&d.stream, level) != Z_OK)
+            throw std::runtime_error("deflate failed");
+        d.ready = true;
+    }
+    else if (deflateReset(&d.stream) != Z_OK)
+        throw std::runtime_error("deflate failed");
+    uLong bound = deflateBound(&d.stream, (uLong)inflated.size());
     size_t at = file.size();
     file.resize(at + bound);
-    if (compress2(file.data() + at, &bound, inflated.data(), (uLong)inflated.size(), level) != Z_OK)
+    d.stream.next_in = const_cast<Bytef*>(inflated.data());
+    d.stream.avail_in = (uInt)inflated.size();
+    d.stream.next_out = file.data() + at;
+    d.stream.avail_out = (uInt)bound;
+    if (deflate(&d.stream, Z_FINISH) != Z_STREAM_END)
         throw std::runtime_error("deflate failed");
-    file.resize(at + bound);
+    file.resize(at + d.stream.total_out);
     return file;
 }
 

@@ -117,7 +117,8 @@ struct DBPool
     int recordSize;
     uint8_t* records;
     void* freeHead;
-    bool touched; // a record was taken since the free list was last built
+    bool touched;  // a record was taken since the free list was last built
+    int highWater; // one past the highest record taken since then
 };
 
 DBPool s_pools[ASSET_TYPE_COUNT];
@@ -191,6 +192,19 @@ void DB_StaticInit()
     DB_StaticInitEntryPool();
 }
 
+// Links the first count records to the next in address order, the last of the pool to none.
+NO_FUZZ_COVERAGE static void DB_LinkPoolRecords(DBPool* pool, int n, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        void* next = i + 1 < n ? pool->records + (size_t)(i + 1) * pool->recordSize : nullptr;
+        memcpy(pool->records + (size_t)i * pool->recordSize, &next, sizeof(next));
+    }
+    pool->freeHead = pool->records;
+    pool->touched = false;
+    pool->highWater = 0;
+}
+
 NO_FUZZ_COVERAGE void DB_InitPoolHeader(int type)
 {
     DBPool* pool = &s_pools[type];
@@ -219,15 +233,8 @@ NO_FUZZ_COVERAGE void DB_InitPoolHeader(int type)
     }
     if (pool->kind != POOL_RECORDS)
         return;
-    pool->touched = false;
     // Records link into the free list in address order.
-    int n = g_poolSize[type];
-    for (int i = 0; i < n; ++i)
-    {
-        void* next = i + 1 < n ? pool->records + (size_t)(i + 1) * pool->recordSize : nullptr;
-        memcpy(pool->records + (size_t)i * pool->recordSize, &next, sizeof(next));
-    }
-    pool->freeHead = pool->records;
+    DB_LinkPoolRecords(pool, g_poolSize[type], g_poolSize[type]);
 }
 
 XAssetHeader DB_AllocXAssetHeader(int type)
@@ -244,6 +251,9 @@ XAssetHeader DB_AllocXAssetHeader(int type)
         header.data = pool->freeHead;
         memcpy(&pool->freeHead, pool->freeHead, sizeof(void*));
         pool->touched = true;
+        int index = int(((uint8_t*)header.data - pool->records) / pool->recordSize);
+        if (index >= pool->highWater)
+            pool->highWater = index + 1;
     }
     if (!header.data)
     {
@@ -349,10 +359,15 @@ void DbTypeSizePrint() {}
 #ifdef BRANDVELL_TEST_HOOKS
 void DB_InitTouchedPoolHeadersForTest()
 {
-    // A free list that no one took from is still the one built last time.
+    // A free list that no one took from is still the one built last time. Records are taken from the
+    // head and the list starts in address order, so every record above the highest taken still links
+    // to the next.
     for (int type = 0; type < ASSET_TYPE_COUNT; ++type)
     {
-        if (s_pools[type].kind == POOL_NONE || s_pools[type].touched)
+        DBPool* pool = &s_pools[type];
+        if (pool->kind == POOL_RECORDS && pool->touched)
+            DB_LinkPoolRecords(pool, g_poolSize[type], pool->highWater);
+        else if (pool->kind == POOL_NONE)
             DB_InitPoolHeader(type);
     }
 }
