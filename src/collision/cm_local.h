@@ -33,6 +33,25 @@ void CM_TestCapsuleInCapsule(const traceWork_t* tw, trace_t* trace);
 void CM_TraceCapsuleThroughCapsule(const traceWork_t* tw, trace_t* trace);
 int CM_SightTraceCapsuleThroughCapsule(const traceWork_t* tw, const trace_t* trace);
 
+inline float CM_Min(float a, float b)
+{
+    return a < b ? a : b;
+}
+inline float CM_Max(float a, float b)
+{
+    return a > b ? a : b;
+}
+inline float CM_Abs(float v)
+{
+    return v < 0.0f ? -v : v;
+}
+// The point a fraction f of the way from a to b, over the first n components (4 carries the fraction).
+inline void CM_Lerp(const float* a, const float* b, float f, float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = a[i] + f * (b[i] - a[i]);
+}
+
 // Plane distances of a piece's two ends at a node of the node tree, and how far the moving shape
 // reaches across the plane (the clip epsilon included).
 inline void CM_NodeDistances(const traceWork_t* tw, const cplane_s* plane, const float* p1, const float* p2,

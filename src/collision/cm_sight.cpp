@@ -8,31 +8,12 @@
 
 namespace
 {
-float CM_Min(float a, float b)
-{
-    return a < b ? a : b;
-}
-float CM_Max(float a, float b)
-{
-    return a > b ? a : b;
-}
-float CM_Abs(float v)
-{
-    return v < 0.0f ? -v : v;
-}
-
 void CM_SightRecord(trace_t* trace)
 {
     trace->normal = hybrid_vector();
     trace->fraction = 1.0f;
     trace->allsolid = false;
     trace->startsolid = false;
-}
-
-void CM_Lerp3(const float* a, const float* b, float f, float* out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = a[i] + f * (b[i] - a[i]);
 }
 
 int CM_SightTraceThroughLeafBrushNode_r(const traceWork_t* tw, const cLeafBrushNode_s* node,
@@ -82,11 +63,11 @@ int CM_SightTraceThroughLeafBrushNode_r(const traceWork_t* tw, const cLeafBrushN
         CM_Split split = CM_SplitPiece(t1, t2, offset);
         int side = split.side;
         float mid[3];
-        CM_Lerp3(p1, p2, split.frac, mid);
+        CM_Lerp(p1, p2, split.frac, mid, 3);
         int hit = CM_SightTraceThroughLeafBrushNode_r(tw, node + children.childOffset[side], p1, mid, trace);
         if (hit)
             return hit;
-        CM_Lerp3(p1, p2, split.frac2, p1);
+        CM_Lerp(p1, p2, split.frac2, p1, 3);
         node += children.childOffset[1 - side];
     }
 }
@@ -152,11 +133,11 @@ int CM_SightTraceThroughTree(const traceWork_t* tw, int num, const float* p1In, 
         CM_Split split = CM_SplitPiece(t1, t2, offset);
         int side = split.side;
         float mid[3];
-        CM_Lerp3(p1, p2, split.frac, mid);
+        CM_Lerp(p1, p2, split.frac, mid, 3);
         int hit = CM_SightTraceThroughTree(tw, node->children[side], p1, mid, trace);
         if (hit)
             return hit;
-        CM_Lerp3(p1, p2, split.frac2, p1);
+        CM_Lerp(p1, p2, split.frac2, p1, 3);
         num = node->children[1 - side];
     }
     return CM_SightTraceThroughLeaf(tw, &cm.leafs[-1 - num], trace);

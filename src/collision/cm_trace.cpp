@@ -9,11 +9,6 @@
 
 namespace
 {
-float CM_Abs(float v)
-{
-    return v < 0.0f ? -v : v;
-}
-
 void CM_ClearTrace(trace_t* results)
 {
     *results = trace_t();

@@ -4,25 +4,6 @@
 
 namespace
 {
-float CM_Min(float a, float b)
-{
-    return a < b ? a : b;
-}
-float CM_Max(float a, float b)
-{
-    return a > b ? a : b;
-}
-float CM_Abs(float v)
-{
-    return v < 0.0f ? -v : v;
-}
-
-void CM_Lerp4(const float* a, const float* b, float f, float* out)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = a[i] + f * (b[i] - a[i]);
-}
-
 void CM_TraceThroughLeafBrushNode_r(const traceWork_t* tw, const cLeafBrushNode_s* node, const float* p1In,
                                     const float* p2, trace_t* trace)
 {
@@ -63,9 +44,9 @@ void CM_TraceThroughLeafBrushNode_r(const traceWork_t* tw, const cLeafBrushNode_
             return;
         CM_Split s = CM_SplitPiece(t1, t2, offset);
         float mid[4];
-        CM_Lerp4(p1, p2, s.frac, mid);
+        CM_Lerp(p1, p2, s.frac, mid, 4);
         CM_TraceThroughLeafBrushNode_r(tw, node + children.childOffset[s.side], p1, mid, trace);
-        CM_Lerp4(p1, p2, s.frac2, p1);
+        CM_Lerp(p1, p2, s.frac2, p1, 4);
         node += children.childOffset[1 - s.side];
     }
 }
@@ -314,9 +295,9 @@ void CM_TraceThroughTree(const traceWork_t* tw, int num, const float* p1In, cons
             return;
         CM_Split s = CM_SplitPiece(t1, t2, offset);
         float mid[4];
-        CM_Lerp4(p1, p2, s.frac, mid);
+        CM_Lerp(p1, p2, s.frac, mid, 4);
         CM_TraceThroughTree(tw, node->children[s.side], p1, mid, trace);
-        CM_Lerp4(p1, p2, s.frac2, p1);
+        CM_Lerp(p1, p2, s.frac2, p1, 4);
         num = node->children[1 - s.side];
     }
     CM_TraceThroughLeaf(tw, &cm.leafs[-1 - num], trace);

@@ -1,6 +1,8 @@
 // The world-sector tree: building it, linking and unlinking entities, and the area query.
 #include "collision/cm_world.h"
 
+#include "collision/cm_local.h"
+
 #include "anim/xmodel_trace.h"
 #include "collision/collision.h"
 #include "core/com_print.h"
@@ -346,15 +348,6 @@ int CM_AreaEntities(const float* mins, const float* maxs, int* list, int maxcoun
 
 namespace
 {
-float CM_WMin(float a, float b)
-{
-    return a < b ? a : b;
-}
-float CM_WMax(float a, float b)
-{
-    return a > b ? a : b;
-}
-
 // How a moving box's piece splits at a sector: the start's side up to frac, the other from frac2.
 void CM_WorldSplit(float t1, float t2, float offset, int* side, float* frac, float* frac2)
 {
@@ -370,12 +363,6 @@ void CM_WorldSplit(float t1, float t2, float offset, int* side, float* frac, flo
     *frac2 = inv * (s - offset);
     *frac = inv * (s + offset);
     *side = t2 >= t1 ? 1 : 0;
-}
-
-void CM_WLerp(const float* a, const float* b, float f, float* out, int n)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = a[i] + f * (b[i] - a[i]);
 }
 
 void CM_ClipMoveToEntities_r(moveclip_t* clip, uint16_t sector, const float* p1In, const float* p2,
@@ -398,12 +385,12 @@ void CM_ClipMoveToEntities_r(moveclip_t* clip, uint16_t sector, const float* p1I
         float offset = clip->outerSize[axis];
         float t1 = p1[axis] - sec.tree.dist;
         float t2 = p2[axis] - sec.tree.dist;
-        if (CM_WMin(t1, t2) >= offset)
+        if (CM_Min(t1, t2) >= offset)
         {
             sector = sec.tree.child[0];
             continue;
         }
-        if (CM_WMax(t1, t2) <= -offset)
+        if (CM_Max(t1, t2) <= -offset)
         {
             sector = sec.tree.child[1];
             continue;
@@ -415,9 +402,9 @@ void CM_ClipMoveToEntities_r(moveclip_t* clip, uint16_t sector, const float* p1I
         float frac2;
         CM_WorldSplit(t1, t2, offset, &side, &frac, &frac2);
         float mid[4];
-        CM_WLerp(p1, p2, CM_WMin(frac, 1.0f), mid, 4);
+        CM_Lerp(p1, p2, CM_Min(frac, 1.0f), mid, 4);
         CM_ClipMoveToEntities_r(clip, sec.tree.child[side], p1, mid, trace);
-        CM_WLerp(p1, p2, CM_WMax(frac2, 0.0f), p1, 4);
+        CM_Lerp(p1, p2, CM_Max(frac2, 0.0f), p1, 4);
         sector = sec.tree.child[1 - side];
     }
 }
@@ -442,12 +429,12 @@ int CM_ClipSightTraceToEntities_r(sightclip_t* clip, uint16_t sector, const floa
         float offset = clip->outerSize[axis];
         float t1 = p1[axis] - sec.tree.dist;
         float t2 = p2[axis] - sec.tree.dist;
-        if (CM_WMin(t1, t2) >= offset)
+        if (CM_Min(t1, t2) >= offset)
         {
             sector = sec.tree.child[0];
             continue;
         }
-        if (CM_WMax(t1, t2) <= -offset)
+        if (CM_Max(t1, t2) <= -offset)
         {
             sector = sec.tree.child[1];
             continue;
@@ -457,11 +444,11 @@ int CM_ClipSightTraceToEntities_r(sightclip_t* clip, uint16_t sector, const floa
         float frac2;
         CM_WorldSplit(t1, t2, offset, &side, &frac, &frac2);
         float mid[3];
-        CM_WLerp(p1, p2, CM_WMin(frac, 1.0f), mid, 3);
+        CM_Lerp(p1, p2, CM_Min(frac, 1.0f), mid, 3);
         int hit = CM_ClipSightTraceToEntities_r(clip, sec.tree.child[side], p1, mid);
         if (hit)
             return hit;
-        CM_WLerp(p1, p2, CM_WMax(frac2, 0.0f), p1, 3);
+        CM_Lerp(p1, p2, CM_Max(frac2, 0.0f), p1, 3);
         sector = sec.tree.child[1 - side];
     }
     return 0;
@@ -488,14 +475,14 @@ void CM_PointTraceToEntities_r(pointtrace_t* clip, uint16_t sector, const float*
         float t2 = p2[axis] - sec.tree.dist;
         if (t1 * t2 >= 0.0f)
         {
-            sector = sec.tree.child[CM_WMin(t1, t2) >= 0.0f ? 0 : 1];
+            sector = sec.tree.child[CM_Min(t1, t2) >= 0.0f ? 0 : 1];
             continue;
         }
         if (trace->fraction <= p1[3])
             return;
         float frac = t1 / (t1 - t2);
         float mid[4];
-        CM_WLerp(p1, p2, frac, mid, 4);
+        CM_Lerp(p1, p2, frac, mid, 4);
         int side = t2 >= 0.0f ? 1 : 0;
         CM_PointTraceToEntities_r(clip, sec.tree.child[side], p1, mid, trace);
         memcpy(p1, mid, sizeof(p1));
@@ -515,11 +502,11 @@ int CM_PointSightTraceToEntities_r(sightpointtrace_t* clip, uint16_t sector, con
     float t2 = p2[axis] - sec.tree.dist;
     int hit;
     if (t1 * t2 >= 0.0f)
-        hit = CM_PointSightTraceToEntities_r(clip, sec.tree.child[CM_WMin(t1, t2) >= 0.0f ? 0 : 1], p1, p2);
+        hit = CM_PointSightTraceToEntities_r(clip, sec.tree.child[CM_Min(t1, t2) >= 0.0f ? 0 : 1], p1, p2);
     else
     {
         float mid[3];
-        CM_WLerp(p1, p2, t1 / (t1 - t2), mid, 3);
+        CM_Lerp(p1, p2, t1 / (t1 - t2), mid, 3);
         int side = t2 >= 0.0f ? 1 : 0;
         hit = CM_PointSightTraceToEntities_r(clip, sec.tree.child[side], p1, mid);
         if (!hit)
