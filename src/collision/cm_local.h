@@ -26,6 +26,19 @@ inline float CM_Dot(const float* a, const float* b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+inline void CM_Sub(const float* a, const float* b, float* out)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = a[i] - b[i];
+}
+
+inline void CM_Cross(const float* a, const float* b, float* out)
+{
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
 void CM_TraceThroughPrimitives(const traceWork_t* tw, const col_prim_t* prims, int nprims, trace_t* trace);
 void CM_TestInTempBrush(const traceWork_t* tw, trace_t* trace);
 void CM_TraceThroughTempBrush(const traceWork_t* tw, trace_t* trace);

@@ -6,19 +6,6 @@
 
 namespace
 {
-void CM_Sub(const float* a, const float* b, float* out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = a[i] - b[i];
-}
-
-void CM_Cross(const float* a, const float* b, float* out)
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 enum SphereEdgeTraceResult
 {
     SPHERE_HITS_EDGE = 0,

@@ -76,6 +76,16 @@ void CM_TracePointThroughTriangle(const traceWork_t* tw, const uint16_t* indices
 bool CM_CullBox(const traceWork_t* tw, const hybrid_vector& origin, const hybrid_vector& halfSize);
 // One end sphere of the trace's capsule against triangle tri of the clip map's list (face, edges, corners).
 void CM_TraceSphereThroughTriangle(const traceWork_t* tw, int tri, trace_t* trace);
+// Position tests against the meshes: the trace's capsule (sphere when offsetZ is 0) at its start.
+void CM_MeshTestInLeaf(const traceWork_t* tw, const cLeaf_s* leaf, trace_t* trace);
+void CM_MeshTest(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);
+void CM_PositionTestCapsuleInTriangle(const traceWork_t* tw, const uint16_t* indices, trace_t* trace);
+bool CM_DoesCapsuleIntersectTriangle(const float* start, const float* end, float radiusSq,
+                                     const uint16_t* indices);
+float CM_DistanceSquaredFromPointToTriangle(const float* pt, const uint16_t* indices);
+void CM_ClosestPointOnTri(const float* pt, const float* v0, const float* e0, const float* e1, float a00,
+                          float a01, float a11, float* out);
+float CM_DistanceSquaredBetweenSegments(const float* s0, const float* d0, const float* s1, const float* d1);
 void CM_TraceThroughTree(const traceWork_t* tw, int num, const float* p1, const float* p2, trace_t* trace);
 void CM_TraceThroughLeaf(const traceWork_t* tw, const cLeaf_s* leaf, trace_t* trace);
 void CM_PositionTest(const traceWork_t* tw, const col_prim_t* prims, int nprims, trace_t* trace);

@@ -53,9 +53,13 @@ trace_t OracleTrace(const float* start, const float* end, const Shape& s, int ma
         else
             CM_TraceThroughBrush(&tw, &cm.brushes[b], &tr);
     }
+    // A shape standing still is solid when it overlaps any triangle.
+    if (triangles && position && firstBrush == 0 && (cm.materials[1].contentFlags & mask))
+        for (int t = 0; t < cm.triCount && !tr.allsolid; ++t)
+            CM_PositionTestCapsuleInTriangle(&tw, &cm.triIndices[3 * t], &tr);
     // Every triangle whose tree nodes the box cull keeps: the cull grows the nodes by the box, not by the
     // clip epsilon, so a hit in that last 0.125 beyond a node is the cull's to drop (the builder's trees are
-    // a root over partition nodes; mesh position tests are not built and the meshes have no borders).
+    // a root over partition nodes).
     if (triangles && !position && firstBrush == 0 && (cm.materials[1].contentFlags & mask))
         for (int n = 0; n < cm.aabbTreeCount; ++n)
         {
@@ -181,6 +185,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     int hits = 0;
     int triangleHits = 0;
     int sphereTerrainHits = 0;
+    int terrainSolid = 0;
     int mismatches = 0;
     for (unsigned seed = 1; seed <= 4; ++seed)
     {
@@ -216,6 +221,15 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
                 memcpy(start, top, sizeof(start));
                 memcpy(end, low, sizeof(end));
             }
+            if (i % 20 == 8)
+            {
+                // Standing still just over (or in) the terrain patch.
+                std::uniform_real_distribution<float> patch(0.0f, 320.0f);
+                std::uniform_real_distribution<float> low(-10.0f, 50.0f);
+                float at[3] = {-480 + patch(rng), 120 + patch(rng), low(rng)};
+                memcpy(start, at, sizeof(start));
+                memcpy(end, at, sizeof(end));
+            }
             int mask = masks[(i / 5) % std::size(masks)];
             trace_t got;
             CM_BoxTrace(&got, start, end, shape.mins, shape.maxs, 0, mask);
@@ -249,6 +263,11 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
                     }
                 }
             }
+            if (kind == 0 && want.allsolid)
+            {
+                trace_t brushesOnly = OracleTrace(start, end, shape, mask, 0, worldBrushes, false);
+                terrainSolid += !brushesOnly.allsolid;
+            }
             if (shape.mins[0] == 0.0f && kind != 0)
             {
                 trace_t brushesOnly = OracleTrace(start, end, shape, mask, 0, worldBrushes, false);
@@ -279,6 +298,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     EXPECT_GT(hits, sweeps / 4);
     EXPECT_GT(triangleHits, 200); // the terrain decides some of them
     EXPECT_GT(sphereTerrainHits, 200);
+    EXPECT_GT(terrainSolid, 200); // shapes standing in the terrain
 }
 
 TEST_F(CollisionOracleTest, PlacedAndRotatedModelsTraceAsTheirBrushesMovedIntoPlace)

@@ -1,0 +1,224 @@
+// Position tests against triangle meshes: capsules and spheres standing still, with their true radius.
+#include "tests/collision/cm_fixture.h"
+
+#include <array>
+#include <cmath>
+#include <random>
+
+namespace
+{
+class CollisionMeshPositionTest : public CollisionTest
+{
+  protected:
+    // A wide up-facing triangle in the plane z = 0, under material 1 ("metal"); a second mesh of the same
+    // shape under material 2 when asked.
+    void LoadFloor(bool twice)
+    {
+        CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
+        d.materials.push_back({"wood", 21 << 20, CONTENTS_SOLID});
+        CMB_Mesh mesh;
+        mesh.material = 1;
+        mesh.verts = {-200, -200, 0, -200, 400, 0, 400, -200, 0};
+        mesh.tris = {0, 1, 2};
+        d.meshes.push_back(mesh);
+        if (twice)
+        {
+            mesh.material = 2;
+            d.meshes.push_back(mesh);
+        }
+        Load(d);
+    }
+
+    // A position test of the box half extents half at p against the world (or a list).
+    trace_t Stand(const float* p, const float* half, const col_prim_t* prims = nullptr, int nprims = 0)
+    {
+        float mins[3] = {-half[0], -half[1], -half[2]};
+        trace_t tr;
+        CM_BoxTrace(&tr, p, p, mins, half, 0, CONTENTS_SOLID, prims, nprims);
+        return tr;
+    }
+
+    // The work record of a position test at p.
+    traceWork_t StandingWork(const float* p, const float* half)
+    {
+        float mins[3] = {-half[0], -half[1], -half[2]};
+        traceWork_t tw;
+        CM_BuildTraceWork(&tw, p, p, mins, half, CONTENTS_SOLID);
+        tw.isPoint = false;
+        return tw;
+    }
+};
+
+TEST_F(CollisionMeshPositionTest, CapsulesAndSpheresOverlappingATriangleAreAllSolidWithItsMaterial)
+{
+    LoadFloor(false);
+    const float capsule[3] = {1, 1, 3}; // radius 1, core 2 above and below the centre
+    const float sphere[3] = {1, 1, 1};
+    struct Case
+    {
+        const char* what;
+        const float* half;
+        float at[3];
+        bool solid;
+    } cases[] = {
+        {"core through the face", capsule, {10, 10, 0}, true},
+        {"lower sphere 0.5 above the face", capsule, {10, 10, 2.5f}, true},
+        {"lower sphere 1.5 above the face", capsule, {10, 10, 3.5f}, false},
+        {"upper sphere 0.5 below the face", capsule, {10, 10, -2.5f}, true},
+        {"core crossing 0.9 outside an edge", capsule, {-200.9f, 10, 0}, true},
+        {"core crossing 1.1 outside an edge", capsule, {-201.1f, 10, 0}, false},
+        {"core beside a corner", capsule, {-200.5f, -200.5f, 0}, true},
+        {"sphere 0.9 above the face", sphere, {10, 10, 0.9f}, true},
+        {"sphere 1.0 above the face (no margin)", sphere, {10, 10, 1.0f}, false},
+    };
+    for (const Case& c : cases)
+    {
+        trace_t tr = Stand(c.at, c.half);
+        EXPECT_EQ(tr.allsolid, c.solid) << c.what;
+        EXPECT_EQ(tr.startsolid, c.solid) << c.what;
+        if (c.solid)
+        {
+            EXPECT_EQ(tr.fraction, 0.0f) << c.what;
+            EXPECT_EQ(tr.contents, CONTENTS_SOLID) << c.what;
+            EXPECT_EQ(tr.surfaceFlags, 13 << 20) << c.what;
+            EXPECT_STREQ(tr.material, "metal") << c.what;
+        }
+        else
+            EXPECT_EQ(tr.fraction, 1.0f) << c.what;
+    }
+    // A point never overlaps anything standing still.
+    const float point[3] = {0, 0, 0};
+    float onFace[3] = {10, 10, 0};
+    EXPECT_FALSE(Stand(onFace, point).allsolid);
+    // A mask the material does not carry skips the mesh.
+    float mins[3] = {-1, -1, -3};
+    trace_t tr;
+    CM_BoxTrace(&tr, onFace, onFace, mins, capsule, 0, CONTENTS_WATER);
+    EXPECT_FALSE(tr.allsolid);
+    // Through a primitive list holding the partition's node.
+    col_prim_t prim;
+    prim.type = 0;
+    prim.tree = &cm.aabbTrees[1];
+    tr = Stand(onFace, capsule, &prim, 1);
+    EXPECT_TRUE(tr.allsolid);
+    EXPECT_STREQ(tr.material, "metal");
+    float clear[3] = {10, 10, 40};
+    EXPECT_FALSE(Stand(clear, capsule, &prim, 1).allsolid);
+}
+
+TEST_F(CollisionMeshPositionTest, TheFirstTreeToMakeTheResultSolidGivesTheMaterialAndPartitionsAreTestedOnce)
+{
+    LoadFloor(true);
+    const float capsule[3] = {1, 1, 3};
+    float at[3] = {10, 10, 0};
+    trace_t tr = Stand(at, capsule);
+    EXPECT_TRUE(tr.allsolid);
+    EXPECT_STREQ(tr.material, "metal"); // the second tree (wood) is not tested
+    // The same trace meets a partition once: a second test of it under the same count finds nothing.
+    traceWork_t tw = StandingWork(at, capsule);
+    trace_t first = trace_t();
+    first.fraction = 1.0f;
+    CM_MeshTest(&tw, &cm.aabbTrees[2], &first);
+    EXPECT_TRUE(first.allsolid);
+    trace_t again = trace_t();
+    again.fraction = 1.0f;
+    CM_MeshTest(&tw, &cm.aabbTrees[2], &again);
+    EXPECT_FALSE(again.allsolid);
+    CM_GetTraceThreadInfo(&tw.threadInfo); // a new trace
+    CM_MeshTest(&tw, &cm.aabbTrees[2], &again);
+    EXPECT_TRUE(again.allsolid);
+}
+
+TEST_F(CollisionMeshPositionTest, DistancesToTrianglesAndBetweenSegments)
+{
+    CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
+    CMB_Mesh mesh;
+    mesh.material = 1;
+    mesh.verts = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    mesh.tris = {0, 1, 2};
+    d.meshes.push_back(mesh);
+    Load(d);
+    const uint16_t* tri = cm.triIndices;
+    struct Case
+    {
+        float p[3];
+        float distSq;
+    } cases[] = {
+        {{0.9f, 0.05f, 0.1f}, 0.01f}, // over the face
+        {{-1, -1, 0}, 2.0f},          // beyond a corner
+        {{0.2f, 0.3f, 5}, 25.0f},     // straight above
+        {{1, 1, 0}, 0.5f},            // beyond the long edge
+        {{0.5f, -2, 0}, 4.0f},        // beyond a short edge
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CM_DistanceSquaredFromPointToTriangle(c.p, tri), c.distSq, 1e-5f)
+            << c.p[0] << " " << c.p[1] << " " << c.p[2];
+    // Spheres about those points.
+    float s0[3] = {0.9f, 0.05f, 0.1f};
+    EXPECT_TRUE(Stand(s0, std::array<float, 3>{0.5f, 0.5f, 0.5f}.data()).allsolid);
+    float s1[3] = {-1, -1, 0};
+    EXPECT_FALSE(Stand(s1, std::array<float, 3>{1, 1, 1}.data()).allsolid);
+    float s2[3] = {0.2f, 0.3f, 5};
+    EXPECT_FALSE(Stand(s2, std::array<float, 3>{4.9f, 4.9f, 4.9f}.data()).allsolid);
+
+    float a0[3] = {0, 0, 0};
+    float ad[3] = {10, 0, 0};
+    float b0[3] = {5, 3, 0};
+    float bd[3] = {10, 0, 0};
+    EXPECT_FLOAT_EQ(CM_DistanceSquaredBetweenSegments(a0, ad, b0, bd), 9.0f); // parallel, overlapping
+    float c0[3] = {5, -5, 0};
+    float cd[3] = {0, 10, 0};
+    EXPECT_FLOAT_EQ(CM_DistanceSquaredBetweenSegments(a0, ad, c0, cd), 0.0f); // crossing
+    float e0[3] = {20, 4, 0};
+    EXPECT_FLOAT_EQ(CM_DistanceSquaredBetweenSegments(a0, ad, e0, bd), 116.0f); // parallel, apart
+    float f0[3] = {3, 0, 2};
+    float fd[3] = {0, 0, 0};
+    EXPECT_FLOAT_EQ(CM_DistanceSquaredBetweenSegments(a0, ad, f0, fd), 4.0f); // a point
+}
+
+TEST_F(CollisionMeshPositionTest, CapsuleOverlapAgreesWithTheDistanceAlongItsCore)
+{
+    CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
+    CMB_Mesh mesh;
+    mesh.material = 1;
+    mesh.verts = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    mesh.tris = {0, 1, 2};
+    d.meshes.push_back(mesh);
+    Load(d);
+    std::mt19937 rng(5112);
+    std::uniform_real_distribution<float> coord(-20.0f, 20.0f);
+    std::uniform_real_distribution<float> radius(0.5f, 12.0f);
+    int compared = 0;
+    int overlaps = 0;
+    for (int i = 0; i < 4000; ++i)
+    {
+        for (int k = 0; k < 9; ++k)
+            map_->verts[k] = coord(rng) * 0.5f;
+        float a[3] = {coord(rng), coord(rng), coord(rng)};
+        float b[3] = {coord(rng), coord(rng), coord(rng)};
+        float r = radius(rng);
+        // The nearest the core comes, sampled: the distance to a triangle changes no faster than the point.
+        const int steps = 400;
+        float len = sqrtf((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                          (b[2] - a[2]) * (b[2] - a[2]));
+        float best = 1e30f;
+        for (int s = 0; s <= steps; ++s)
+        {
+            float p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = a[k] + (b[k] - a[k]) * s / steps;
+            best = std::min(best, sqrtf(CM_DistanceSquaredFromPointToTriangle(p, cm.triIndices)));
+        }
+        float slack = len / steps + 1e-3f;
+        if (std::fabs(best - r) < slack)
+            continue;
+        ++compared;
+        bool want = best < r;
+        overlaps += want;
+        EXPECT_EQ(CM_DoesCapsuleIntersectTriangle(a, b, r * r, cm.triIndices), want)
+            << "case " << i << " radius " << r << " sampled distance " << best;
+    }
+    EXPECT_GT(compared, 3500);
+    EXPECT_GT(overlaps, 500);
+}
+} // namespace
