@@ -273,6 +273,80 @@ struct Builder
 
 namespace
 {
+// The mesh's edges, keyed by their two vertex indices (smaller first), with the triangles using them.
+struct CMB_Edges
+{
+    std::vector<std::pair<uint32_t, int>> uses; // (key, triangle), sorted by key
+
+    static uint32_t Key(uint16_t a, uint16_t b)
+    {
+        return a < b ? (uint32_t)a << 16 | b : (uint32_t)b << 16 | a;
+    }
+
+    explicit CMB_Edges(const std::vector<uint16_t>& tris)
+    {
+        for (size_t t = 0; t < tris.size() / 3; ++t)
+            for (int e = 0; e < 3; ++e)
+                uses.push_back({Key(tris[3 * t + (e + 1) % 3], tris[3 * t + (e + 2) % 3]), (int)t});
+        std::sort(uses.begin(), uses.end());
+    }
+
+    // The triangles that use the edge.
+    std::pair<size_t, size_t> Range(uint32_t key) const
+    {
+        auto lo = std::lower_bound(uses.begin(), uses.end(), std::make_pair(key, -1));
+        auto hi = std::upper_bound(uses.begin(), uses.end(), std::make_pair(key, 0x7fffffff));
+        return {(size_t)(lo - uses.begin()), (size_t)(hi - uses.begin())};
+    }
+};
+
+// Whether a ground contact on triangle t would count as walkable (its face leans less than 45 degrees).
+bool CMB_IsWalkableFace(const std::vector<float>& verts, const uint16_t* tri)
+{
+    const float* v0 = &verts[3 * tri[0]];
+    const float* v1 = &verts[3 * tri[1]];
+    const float* v2 = &verts[3 * tri[2]];
+    float a[3] = {v0[0] - v2[0], v0[1] - v2[1], v0[2] - v2[2]};
+    float b[3] = {v0[0] - v1[0], v0[1] - v1[1], v0[2] - v1[2]};
+    float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    float len = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    return len > 0.0f && n[2] / len >= 0.7f;
+}
+
+// The border of the outer edge p0-p1 of a triangle whose third corner is inside: seen from above, its
+// normal points away from the triangle. False for an edge that is vertical.
+bool CMB_MakeBorder(const float* p0In, const float* p1In, const float* inside, CollisionBorder* border)
+{
+    const float* p0 = p0In;
+    const float* p1 = p1In;
+    float tx = p1[0] - p0[0];
+    float ty = p1[1] - p0[1];
+    float len = sqrtf(tx * tx + ty * ty);
+    if (len < 0.01f)
+        return false;
+    tx /= len;
+    ty /= len;
+    // T = (n.y, -n.x), so n = (-T.y, T.x).
+    float nx = -ty;
+    float ny = tx;
+    if (nx * (inside[0] - p0[0]) + ny * (inside[1] - p0[1]) > 0.0f)
+    {
+        std::swap(p0, p1);
+        nx = -nx;
+        ny = -ny;
+        tx = -tx;
+        ty = -ty;
+    }
+    border->distEq[0] = nx;
+    border->distEq[1] = ny;
+    border->distEq[2] = nx * p0[0] + ny * p0[1];
+    border->start = tx * p0[0] + ty * p0[1];
+    border->length = len;
+    border->zBase = p0[2];
+    border->zSlope = (p1[2] - p0[2]) / len;
+    return true;
+}
+
 cStaticModel_s CMB_PlaceStaticModel(const CMB_StaticModel& placed)
 {
     cStaticModel_s model = {};
@@ -357,6 +431,7 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
         for (uint16_t v : mesh.tris)
             m.triIndices.push_back((uint16_t)(base + v));
         int triCount = (int)(mesh.tris.size() / 3);
+        CMB_Edges edges(mesh.tris);
         float rootLo[3] = {1e30f, 1e30f, 1e30f};
         float rootHi[3] = {-1e30f, -1e30f, -1e30f};
         CollisionAabbTree& root = m.aabbTrees[k];
@@ -376,6 +451,26 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
                     pLo[a] = std::min(pLo[a], v);
                     pHi[a] = std::max(pHi[a], v);
                 }
+            // The partition's borders: the mesh's outer edges among its triangles.
+            part.borders = reinterpret_cast<CollisionBorder*>((intptr_t)m.borders.size());
+            for (int pt = 0; pt < part.triCount; ++pt)
+            {
+                const uint16_t* tri = &mesh.tris[3 * (size_t)(t + pt)];
+                for (int e = 0; e < 3; ++e)
+                {
+                    uint16_t a = tri[(e + 1) % 3];
+                    uint16_t c = tri[(e + 2) % 3];
+                    auto range = edges.Range(CMB_Edges::Key(a, c));
+                    CollisionBorder border = {};
+                    if (range.second - range.first == 1 && part.borderCount < 255 &&
+                        CMB_MakeBorder(&mesh.verts[3 * a], &mesh.verts[3 * c], &mesh.verts[3 * tri[e]],
+                                       &border))
+                    {
+                        m.borders.push_back(border);
+                        ++part.borderCount;
+                    }
+                }
+            }
             CollisionAabbTree node = {};
             for (int a = 0; a < 3; ++a)
             {
@@ -397,7 +492,27 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
             r.halfSize[a] = (rootHi[a] - rootLo[a]) * 0.5f;
         }
     }
+    // An edge is walkable ground when every triangle of its mesh that uses it is.
     m.triEdgeIsWalkable.assign(((m.triIndices.size() + 31) >> 5) * 4, 0);
+    int meshFirstTri = 0;
+    for (const CMB_Mesh& mesh : d.meshes)
+    {
+        CMB_Edges edges(mesh.tris);
+        for (size_t t = 0; t < mesh.tris.size() / 3; ++t)
+            for (int e = 0; e < 3; ++e)
+            {
+                auto range = edges.Range(
+                    CMB_Edges::Key(mesh.tris[3 * t + (e + 1) % 3], mesh.tris[3 * t + (e + 2) % 3]));
+                bool walkable = true;
+                for (size_t u = range.first; u < range.second; ++u)
+                    walkable = walkable &&
+                               CMB_IsWalkableFace(mesh.verts, &mesh.tris[3 * (size_t)edges.uses[u].second]);
+                size_t bit = 3 * (meshFirstTri + t) + e;
+                if (walkable)
+                    m.triEdgeIsWalkable[bit >> 3] |= (uint8_t)(1 << (bit & 7));
+            }
+        meshFirstTri += (int)(mesh.tris.size() / 3);
+    }
     if (!d.meshes.empty())
         for (cLeaf_s& leaf : m.leafs)
         {
@@ -489,6 +604,8 @@ void CMB_Install(CMB_Map* map)
         for (cLeafBrushNode_s& n : m.leafbrushNodes)
             if (n.leafBrushCount > 0)
                 n.data.leaf.brushes = CMB_At(m.leafbrushes, reinterpret_cast<intptr_t>(n.data.leaf.brushes));
+        for (CollisionPartition& p : m.partitions)
+            p.borders = CMB_At(m.borders, reinterpret_cast<intptr_t>(p.borders));
     }
     cm = clipMap_t();
     cm.name = m.name.c_str();
@@ -519,6 +636,8 @@ void CMB_Install(CMB_Map* map)
     cm.triCount = (int)(m.triIndices.size() / 3);
     cm.triIndices = m.triIndices.data();
     cm.triEdgeIsWalkable = m.triEdgeIsWalkable.data();
+    cm.borderCount = (int)m.borders.size();
+    cm.borders = m.borders.empty() ? nullptr : m.borders.data();
     cm.partitionCount = (int)m.partitions.size();
     cm.partitions = m.partitions.data();
     cm.aabbTreeCount = (int)m.aabbTrees.size();

@@ -90,6 +90,7 @@ struct CMB_Map
     std::vector<float> verts;
     std::vector<uint16_t> triIndices;
     std::vector<uint8_t> triEdgeIsWalkable;
+    std::vector<CollisionBorder> borders;
     std::vector<CollisionPartition> partitions;
     std::vector<CollisionAabbTree> aabbTrees;
     std::vector<cStaticModel_s> staticModels;

@@ -76,6 +76,10 @@ void CM_TracePointThroughTriangle(const traceWork_t* tw, const uint16_t* indices
 bool CM_CullBox(const traceWork_t* tw, const hybrid_vector& origin, const hybrid_vector& halfSize);
 // One end sphere of the trace's capsule against triangle tri of the clip map's list (face, edges, corners).
 void CM_TraceSphereThroughTriangle(const traceWork_t* tw, int tri, trace_t* trace);
+// A capsule that moves sideways against one partition border (its straight middle, or an end sphere).
+void CM_TraceCapsuleThroughBorder(const traceWork_t* tw, const CollisionBorder* border, trace_t* trace);
+// The border's two ends in the world.
+void CM_BorderEnds(const CollisionBorder* border, float (*ends)[3]);
 // Position tests against the meshes: the trace's capsule (sphere when offsetZ is 0) at its start.
 void CM_MeshTestInLeaf(const traceWork_t* tw, const cLeaf_s* leaf, trace_t* trace);
 void CM_MeshTest(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);

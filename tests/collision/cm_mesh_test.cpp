@@ -222,3 +222,113 @@ TEST_F(CollisionMeshPositionTest, CapsuleOverlapAgreesWithTheDistanceAlongItsCor
     EXPECT_GT(overlaps, 500);
 }
 } // namespace
+
+namespace
+{
+// Seven small triangles far away, then triangle 7: an up-facing floor (0, 0, 0), (0, 100, 0), (100, 0, 0)
+// whose edge 2 lies on x = 0 and edge 1 on y = 0.
+class CollisionMeshEdgeTest : public CollisionTest
+{
+  protected:
+    void SetUp() override
+    {
+        CollisionTest::SetUp();
+        CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
+        CMB_Mesh mesh;
+        mesh.material = 1;
+        for (int t = 0; t < 7; ++t)
+        {
+            float x = 700.0f + 10.0f * t;
+            float v[9] = {x, 700, 0, x, 705, 0, x + 5, 700, 0};
+            mesh.verts.insert(mesh.verts.end(), v, v + 9);
+            for (int k = 0; k < 3; ++k)
+                mesh.tris.push_back((uint16_t)(3 * t + k));
+        }
+        float floor[9] = {0, 0, 0, 0, 100, 0, 100, 0, 0};
+        mesh.verts.insert(mesh.verts.end(), floor, floor + 9);
+        for (int k = 0; k < 3; ++k)
+            mesh.tris.push_back((uint16_t)(21 + k));
+        d.meshes.push_back(mesh);
+        Load(d);
+    }
+
+    trace_t Sweep(const float* start, const float* end, const float* half)
+    {
+        float mins[3] = {-half[0], -half[1], -half[2]};
+        trace_t tr;
+        CM_BoxTrace(&tr, start, end, mins, half, 0, CONTENTS_SOLID);
+        return tr;
+    }
+
+    const float capsule_[3] = {16, 16, 36}; // radius 16, core 20 above and below the centre
+    const float sphere_[3] = {16, 16, 16};
+};
+
+TEST_F(CollisionMeshEdgeTest, ACapsulesMiddleStopsAtTheMeshsOuterEdgeButNotASpheres)
+{
+    ASSERT_EQ(cm.partitions[0].borderCount, 7 * 3 + 3); // every edge is an outer edge
+    float from[3] = {-50, 50, 10};
+    float to[3] = {50, 50, 10};
+    trace_t tr = Sweep(from, to, capsule_);
+    EXPECT_NEAR(tr.fraction, (50 - 16.125f) / 100, 1e-5f);
+    EXPECT_FLOAT_EQ(tr.normal[0], -1.0f);
+    EXPECT_EQ(tr.normal[2], 0.0f);
+    EXPECT_FALSE(tr.walkable);
+    EXPECT_EQ(tr.contents, CONTENTS_SOLID);
+    EXPECT_EQ(tr.surfaceFlags, 13 << 20);
+    // From inside the mesh outwards the border faces away.
+    tr = Sweep(to, from, capsule_);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    // A sphere at the edge's height passes: it meets only the face, edge-on.
+    float sphereFrom[3] = {-50, 50, 0};
+    float sphereTo[3] = {50, 50, 0};
+    EXPECT_EQ(Sweep(sphereFrom, sphereTo, sphere_).fraction, 1.0f);
+    // The edge 30 above the centre goes to the upper sphere, 40 above is clear.
+    float low30[3] = {-50, 50, -30};
+    float low30To[3] = {50, 50, -30};
+    tr = Sweep(low30, low30To, capsule_);
+    float reach = sqrtf(16.125f * 16.125f - 10.0f * 10.0f);
+    EXPECT_NEAR(tr.fraction, (50 - reach) / 100, 1e-4f);
+    EXPECT_NEAR(tr.normal[0], -reach / 16.125f, 1e-4f);
+    EXPECT_NEAR(tr.normal[2], -10.0f / 16.125f, 1e-4f);
+    EXPECT_FALSE(tr.walkable);
+    float low40[3] = {-50, 50, -40};
+    float low40To[3] = {50, 50, -40};
+    EXPECT_EQ(Sweep(low40, low40To, capsule_).fraction, 1.0f);
+    // Past the border's end (beyond y = 100) the end's vertical line stops the middle.
+    float besideFrom[3] = {-50, 110, 10};
+    float besideTo[3] = {50, 110, 10};
+    tr = Sweep(besideFrom, besideTo, capsule_);
+    float beside = sqrtf(16.125f * 16.125f - 10.0f * 10.0f);
+    EXPECT_NEAR(tr.fraction, (50 - beside) / 100, 1e-4f);
+    EXPECT_FALSE(tr.walkable);
+}
+
+TEST_F(CollisionMeshEdgeTest, EdgeAndCornerContactsAreWalkableByTheEdgeBits)
+{
+    uint8_t* bits = map_->triEdgeIsWalkable.data();
+    // The floor is walkable, so the builder marks its outer edges; edge 2 of triangle 7 is bit 23.
+    EXPECT_TRUE(bits[2] & 0x80);
+    // Falling just beside the x = 0 edge: the contact normal is steep (z about 0.5).
+    float from[3] = {-14, 50, 60};
+    float to[3] = {-14, 50, -60};
+    trace_t tr = Sweep(from, to, sphere_);
+    ASSERT_LT(tr.fraction, 1.0f);
+    EXPECT_LT(tr.normal[2], 0.7f);
+    EXPECT_TRUE(tr.walkable);
+    bits[2] &= 0x7F;
+    tr = Sweep(from, to, sphere_);
+    EXPECT_FALSE(tr.walkable);
+    // Beside the corner at the origin both edges lead there: walkable only with both bits.
+    float cornerFrom[3] = {-10, -10, 60};
+    float cornerTo[3] = {-10, -10, -60};
+    tr = Sweep(cornerFrom, cornerTo, sphere_);
+    ASSERT_LT(tr.fraction, 1.0f);
+    EXPECT_LT(tr.normal[2], 0.7f);
+    EXPECT_FALSE(tr.walkable);
+    bits[2] |= 0x80;
+    EXPECT_TRUE(Sweep(cornerFrom, cornerTo, sphere_).walkable);
+    bits[2] &= (uint8_t)~0x40; // edge 1 of triangle 7
+    EXPECT_FALSE(Sweep(cornerFrom, cornerTo, sphere_).walkable);
+}
+} // namespace

@@ -36,7 +36,7 @@ traceWork_t SweptWork(const float* start, const float* end, const Shape& s, int 
 }
 
 trace_t OracleTrace(const float* start, const float* end, const Shape& s, int mask, int firstBrush,
-                    int brushCount, bool triangles = true)
+                    int brushCount, bool triangles = true, bool borders = true)
 {
     trace_t tr = trace_t();
     tr.fraction = 1.0f;
@@ -78,6 +78,9 @@ trace_t OracleTrace(const float* start, const float* end, const Shape& s, int ma
                 else
                     CM_TraceSphereThroughTriangle(&tw, t, &tr);
             }
+            bool sideways = borders && (tw.delta[0] != 0.0f || tw.delta[1] != 0.0f);
+            for (int k = 0; k < part.borderCount && !tw.isPoint && tw.offsetZ != 0.0f && sideways; ++k)
+                CM_TraceCapsuleThroughBorder(&tw, &part.borders[k], &tr);
         }
     return tr;
 }
@@ -167,6 +170,10 @@ bool OracleSight(const float* start, const float* end, const Shape& s, int mask)
             else
                 CM_TraceSphereThroughTriangle(&tw, t, &tr);
         }
+    if ((cm.materials[1].contentFlags & mask) && tw.offsetZ != 0.0f &&
+        (tw.delta[0] != 0.0f || tw.delta[1] != 0.0f))
+        for (int b = 0; b < cm.borderCount && tr.fraction == 1.0f; ++b)
+            CM_TraceCapsuleThroughBorder(&tw, &cm.borders[b], &tr);
     return tr.fraction < 1.0f;
 }
 
@@ -186,6 +193,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     int triangleHits = 0;
     int sphereTerrainHits = 0;
     int terrainSolid = 0;
+    int borderHits = 0;
     int mismatches = 0;
     for (unsigned seed = 1; seed <= 4; ++seed)
     {
@@ -220,6 +228,16 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
                 float low[3] = {top[0] + nudge(rng), top[1] + nudge(rng), -20};
                 memcpy(start, top, sizeof(start));
                 memcpy(end, low, sizeof(end));
+            }
+            if (i % 20 == 1)
+            {
+                // A standing player walking sideways into the terrain patch's outer edge.
+                std::uniform_real_distribution<float> patch(0.0f, 320.0f);
+                std::uniform_real_distribution<float> low(0.0f, 45.0f);
+                float from[3] = {-480 + patch(rng), 120 - 20 - patch(rng) / 16, low(rng)};
+                float to[3] = {from[0] + nudge(rng), 160, from[2] + nudge(rng) / 8};
+                memcpy(start, from, sizeof(start));
+                memcpy(end, to, sizeof(end));
             }
             if (i % 20 == 8)
             {
@@ -268,6 +286,11 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
                 trace_t brushesOnly = OracleTrace(start, end, shape, mask, 0, worldBrushes, false);
                 terrainSolid += !brushesOnly.allsolid;
             }
+            if (shape.maxs[2] == 72.0f && kind != 0)
+            {
+                trace_t noBorders = OracleTrace(start, end, shape, mask, 0, worldBrushes, true, false);
+                borderHits += want.fraction < noBorders.fraction;
+            }
             if (shape.mins[0] == 0.0f && kind != 0)
             {
                 trace_t brushesOnly = OracleTrace(start, end, shape, mask, 0, worldBrushes, false);
@@ -299,6 +322,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     EXPECT_GT(triangleHits, 200); // the terrain decides some of them
     EXPECT_GT(sphereTerrainHits, 200);
     EXPECT_GT(terrainSolid, 200); // shapes standing in the terrain
+    EXPECT_GT(borderHits, 20);    // a capsule's middle stopped by the terrain's outer edges
 }
 
 TEST_F(CollisionOracleTest, PlacedAndRotatedModelsTraceAsTheirBrushesMovedIntoPlace)
