@@ -591,10 +591,9 @@ void CMB_Install(CMB_Map* map)
 {
     CMB_Map& m = *map;
     // The stored indices become pointers once, here; a second install starts from those pointers.
-    static std::vector<CMB_Map*> installed;
-    if (std::find(installed.begin(), installed.end(), map) == installed.end())
+    if (!m.installed)
     {
-        installed.push_back(map);
+        m.installed = true;
         for (cNode_t& n : m.nodes)
             n.plane = CMB_At(m.planes, reinterpret_cast<intptr_t>(n.plane));
         for (cbrushside_t& s : m.brushsides)

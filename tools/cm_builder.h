@@ -98,6 +98,7 @@ struct CMB_Map
     int clusterBytes = 0;
     cbrush_t boxBrush = {};
     MapEnts mapEnts = {};
+    bool installed = false; // the stored indices have become pointers
 };
 
 std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d);

@@ -39,6 +39,9 @@ inline void CM_Cross(const float* a, const float* b, float* out)
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
+// The first brush of a leaf's brush tree (also below a splitting root), or null when it has none.
+const cbrush_t* CM_LeafFirstBrush(const cLeaf_s* leaf);
+
 void CM_TraceThroughPrimitives(const traceWork_t* tw, const col_prim_t* prims, int nprims, trace_t* trace);
 void CM_TestInTempBrush(const traceWork_t* tw, trace_t* trace);
 void CM_TraceThroughTempBrush(const traceWork_t* tw, trace_t* trace);

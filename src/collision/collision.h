@@ -110,3 +110,33 @@ int CM_TransformedBoxSightTrace(int hitNum, const float* start, const float* end
                                 const float* angles);
 int CM_SightTraceThroughBrush(const traceWork_t* tw, const cbrush_t* brush, int hitNum, trace_t* trace);
 int CM_SightTracePointThroughBrush(const TraceExtents* extents, const cbrush_t* brush);
+
+// ---- queries over a caller's primitive list ----------------------------------------------------------
+
+void trace_point_vs_env(trace_t* trace, const float* start, const float* end, const col_prim_t* prims,
+                        int nprims, int& index_hint);
+int collide_sphere(const float* center, float radius, float* new_center, const col_prim_t* prims, int nprims);
+bool collide_segment(const float* p0, const float* p1, const col_prim_t* prims, int nprims);
+void trace_point_through_brush(const float* p, const float* dir, float& t, const cbrush_t* brush, float* hitn,
+                               int& sflags);
+void trace_sphere_through_brush(const float* c, const float* dir, float& t, float r, const cbrush_t* brush,
+                                float* hitn, int& sflags);
+void trace_point_through_partition(const float* p, const float* dir, float& t,
+                                   const CollisionPartition* partition, float* hitn, int& hint);
+void trace_sphere_through_partition(const float* c, const float* dir, float& t, float r,
+                                    const CollisionAabbTree* tree, float* hitn, int& sflags);
+bool trace_point_through_triangle(const float* p, const float* dir, const float* v0, const float* v1,
+                                  const float* v2, float t, float* t_out);
+bool trace_sphere_through_triangle(const float* c0, const float* dir, float& t, float r, const float* v0,
+                                   const float* v1, const float* v2, const float* n);
+bool collide_sphere_brush(const float* c, float r, const cbrush_t* brush, float* out);
+bool collide_sphere_triangle(const float* c, float r, const float* v0, const float* v1, const float* v2,
+                             const float* n, float* out);
+bool collide_segment_brush(const float* p0, const float* p1, const cbrush_t* brush);
+bool collide_segment_triangle(const float* p, const float* dir, const float* v0, const float* v1,
+                              const float* v2);
+void calc_closest(const float* v0, const float* v1, const float* v2, const float* p, float* out);
+bool point_in_triangle(const float* p, const float* v0, const float* v1, const float* v2, const float* n);
+bool is_inside(const float* a, const float* b, const float* n, const float* p);
+// Whether the point lies inside the first brush of an inline model placed (not turned) at trans.
+bool CM_TestPointInBrushModel(const float* point, int model, const float* trans);
