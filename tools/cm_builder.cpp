@@ -40,6 +40,36 @@ void CMB_AddStairs(CMB_Description* d, const float* origin, int count, float dep
     }
 }
 
+int CMB_AddMaterial(CMB_Description* d, const char* name, int surfaceFlags, int contentFlags)
+{
+    for (size_t i = 0; i < d->materials.size(); ++i)
+        if (d->materials[i].name == name && d->materials[i].surfaceFlags == surfaceFlags &&
+            d->materials[i].contentFlags == contentFlags)
+            return (int)i;
+    d->materials.push_back({name, surfaceFlags, contentFlags});
+    return (int)d->materials.size() - 1;
+}
+
+void CMB_AddLedge(CMB_Description* d, const float* mins, const float* maxs, bool over)
+{
+    CMB_AddBox(d, mins, maxs, CONTENTS_SOLID, CMB_AddMaterial(d, "concrete", 5 << 20, CONTENTS_SOLID));
+    int mantle = over ? CMB_AddMaterial(d, "mantleOver", SURF_MANTLEOVER, CONTENTS_MANTLE)
+                      : CMB_AddMaterial(d, "mantleOn", SURF_MANTLEON, CONTENTS_MANTLE);
+    CMB_AddBox(d, mins, maxs, CONTENTS_MANTLE, mantle);
+}
+
+void CMB_AddLadderWall(CMB_Description* d, const float* mins, const float* maxs, int row, int axis)
+{
+    CMB_AddBox(d, mins, maxs, CONTENTS_SOLID, CMB_AddMaterial(d, "concrete", 5 << 20, CONTENTS_SOLID));
+    d->brushes.back().axialMaterials[row][axis] =
+        CMB_AddMaterial(d, "ladder", SURF_LADDER | 21 << 20, CONTENTS_SOLID);
+}
+
+void CMB_AddWaterVolume(CMB_Description* d, const float* mins, const float* maxs)
+{
+    CMB_AddBox(d, mins, maxs, CONTENTS_WATER, CMB_AddMaterial(d, "water", 20 << 20, CONTENTS_WATER));
+}
+
 void CMB_AddTerrain(CMB_Description* d, const float* origin, int cells, float cellSize, unsigned seed,
                     int material)
 {
@@ -252,8 +282,9 @@ struct Builder
         {
             b.mins[i] = src.mins[i];
             b.maxs[i] = src.maxs[i];
-            b.axialMaterialNum[0][i] = (int16_t)src.material;
-            b.axialMaterialNum[1][i] = (int16_t)src.material;
+            for (int row = 0; row < 2; ++row)
+                b.axialMaterialNum[row][i] =
+                    (int16_t)(src.axialMaterials[row][i] >= 0 ? src.axialMaterials[row][i] : src.material);
         }
         b.contents = src.contents;
         b.numsides = (unsigned)src.cuts.size();
@@ -716,6 +747,100 @@ CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes)
     lift.maxs[0] = 32;
     lift.maxs[2] = 8;
     lift.cuts.push_back({{0.0f, 0.6f, 0.8f}, 0.6f * 16.0f + 0.8f * 8.0f});
+    d.models.push_back({lift});
+    return d;
+}
+
+CMB_Description CMB_WalkableLevelDescription()
+{
+    CMB_Description d;
+    d.name = "maps/sample_level.d3dbsp";
+    int concrete = CMB_AddMaterial(&d, "concrete", 5 << 20, CONTENTS_SOLID);
+    int ice = CMB_AddMaterial(&d, "ice", SURF_SLICK | 12 << 20, CONTENTS_SOLID);
+    int grass = CMB_AddMaterial(&d, "grass", 10 << 20, CONTENTS_SOLID);
+    auto box = [&](float x0, float y0, float z0, float x1, float y1, float z1, int material)
+    {
+        float mins[3] = {x0, y0, z0};
+        float maxs[3] = {x1, y1, z1};
+        CMB_AddBox(&d, mins, maxs, CONTENTS_SOLID, material);
+    };
+    // The floor, with a pit of water from (384, 384) to (640, 640), 128 deep, and the outer walls.
+    box(-1024, -1024, -16, 1024, 384, 0, concrete);
+    box(-1024, 640, -16, 1024, 1024, 0, concrete);
+    box(-1024, 384, -16, 384, 640, 0, concrete);
+    box(640, 384, -16, 1024, 640, 0, concrete);
+    box(384, 384, -144, 640, 640, -128, concrete);
+    box(368, 384, -128, 384, 640, 0, concrete);
+    box(640, 384, -128, 656, 640, 0, concrete);
+    box(384, 368, -128, 640, 384, 0, concrete);
+    box(384, 640, -128, 640, 656, 0, concrete);
+    float waterMins[3] = {384, 384, -128};
+    float waterMaxs[3] = {640, 640, -8};
+    CMB_AddWaterVolume(&d, waterMins, waterMaxs);
+    box(-1024, -1024, 0, -1008, 1024, 512, concrete);
+    box(1008, -1024, 0, 1024, 1024, 512, concrete);
+    box(-1008, -1024, 0, 1008, -1008, 512, concrete);
+    box(-1008, 1008, 0, 1008, 1024, 512, concrete);
+    // Steps of rising height along y = -800: a player steps up 18 and no more.
+    const float heights[] = {8, 16, 18, 19, 24, 32, 40, 48, 64};
+    for (int i = 0; i < (int)std::size(heights); ++i)
+        box(-900.0f + 160 * i, -900, 0, -836.0f + 160 * i, -836, heights[i], concrete);
+    // Ramps of rising slope along y = -600, each rising along +x from its low edge: walkable up to a
+    // normal of z 0.7 (about 45.6 degrees).
+    const float degrees[] = {20, 40, 45, 50, 60};
+    for (int i = 0; i < (int)std::size(degrees); ++i)
+    {
+        float a = degrees[i] * 3.14159265f / 180.0f;
+        float x0 = -900.0f + 320 * i;
+        float length = std::min(192.0f, 160.0f / tanf(a));
+        float mins[3] = {x0, -700, 0};
+        float maxs[3] = {x0 + length, -572, length * tanf(a)};
+        float normal[3] = {-sinf(a), 0, cosf(a)};
+        CMB_AddSlope(&d, mins, maxs, normal, -sinf(a) * x0, CONTENTS_SOLID, concrete);
+    }
+    // Stairs along y = -400: steps of 8 and of 16, 16 deep, up to a landing.
+    float gentle[3] = {-900, -450, 0};
+    CMB_AddStairs(&d, gentle, 12, 16, 8, 96, CONTENTS_SOLID, concrete);
+    box(-708, -450, 0, -580, -354, 96, concrete);
+    float steep[3] = {-400, -450, 0};
+    CMB_AddStairs(&d, steep, 6, 16, 16, 96, CONTENTS_SOLID, concrete);
+    box(-304, -450, 0, -176, -354, 96, concrete);
+    // Ledges to mantle onto along y = -150 (40, 60 and 88 high), and a low wall to mantle over.
+    const float ledges[] = {40, 60, 88};
+    for (int i = 0; i < (int)std::size(ledges); ++i)
+    {
+        float mins[3] = {-900.0f + 200 * i, -200, 0};
+        float maxs[3] = {-772.0f + 200 * i, -72, ledges[i]};
+        CMB_AddLedge(&d, mins, maxs, false);
+    }
+    float wallMins[3] = {-300, -200, 0};
+    float wallMaxs[3] = {-284, -72, 44};
+    CMB_AddLedge(&d, wallMins, wallMaxs, true);
+    // A ladder wall 320 high whose side facing -y is the ladder.
+    float ladderMins[3] = {-900, 100, 0};
+    float ladderMaxs[3] = {-836, 132, 320};
+    CMB_AddLadderWall(&d, ladderMins, ladderMaxs, 0, 1);
+    // A slick patch of ice, two units proud of the floor.
+    box(-600, 100, 0, -344, 356, 2, ice);
+    // A grass hill of triangles.
+    float hill[3] = {-200, 200, 0};
+    CMB_AddTerrain(&d, hill, 8, 48, 3, grass);
+    // Inline models: a door (model 1) and a lift platform (model 2), in their own frames.
+    CMB_Brush door = {};
+    door.mins[1] = -32;
+    door.maxs[0] = 8;
+    door.maxs[1] = 32;
+    door.maxs[2] = 112;
+    door.mins[0] = -8;
+    door.contents = CONTENTS_SOLID;
+    door.material = concrete;
+    d.models.push_back({door});
+    CMB_Brush lift = door;
+    lift.mins[0] = -64;
+    lift.maxs[0] = 64;
+    lift.mins[1] = -64;
+    lift.maxs[1] = 64;
+    lift.maxs[2] = 8;
     d.models.push_back({lift});
     return d;
 }

@@ -21,6 +21,8 @@ struct CMB_Brush
     int contents;
     int material;                // index into the description's materials, for every side
     std::vector<CMB_Plane> cuts; // sides other than the six axial ones
+    // A material of its own for an axial side ([0] the sides at mins, [1] at maxs; -1: material).
+    int axialMaterials[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
 };
 
 struct CMB_Material
@@ -69,6 +71,16 @@ void CMB_AddSlope(CMB_Description* d, const float* mins, const float* maxs, cons
 void CMB_AddStairs(CMB_Description* d, const float* origin, int count, float depth, float rise, float width,
                    int contents = CONTENTS_SOLID, int material = 0);
 
+// The index of the material of that name, added when the description has none yet.
+int CMB_AddMaterial(CMB_Description* d, const char* name, int surfaceFlags, int contentFlags);
+// A ledge to climb onto: a solid box with a mantle brush over it, which the mantle test (tracing for
+// CONTENTS_MANTLE alone) finds with SURF_MANTLEON, or SURF_MANTLEOVER for a wall to climb over.
+void CMB_AddLedge(CMB_Description* d, const float* mins, const float* maxs, bool over);
+// A solid wall whose side at mins (row 0) or maxs (row 1) of the axis is a ladder (SURF_LADDER).
+void CMB_AddLadderWall(CMB_Description* d, const float* mins, const float* maxs, int row, int axis);
+// A volume of water (CONTENTS_WATER, the water surface type), not solid.
+void CMB_AddWaterVolume(CMB_Description* d, const float* mins, const float* maxs);
+
 // A height field of cells x cells squares of cellSize from origin, heights from a seed.
 void CMB_AddTerrain(CMB_Description* d, const float* origin, int cells, float cellSize, unsigned seed,
                     int material);
@@ -108,3 +120,6 @@ void CMB_Install(CMB_Map* map);
 // The sample maps the tests, benchmarks and fuzz seeds share: a floor, walls, boxes, slopes, stairs and
 // two inline models, with seed-driven scatter of extra boxes.
 CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes);
+// A level to walk about in: steps of rising height, ramps of rising slope, stairs, mantle ledges, a
+// ladder wall, a water pit, a slick patch, a terrain hill, a door and a lift.
+CMB_Description CMB_WalkableLevelDescription();
