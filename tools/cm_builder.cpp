@@ -630,12 +630,12 @@ void CMB_Install(CMB_Map* map)
         for (cbrushside_t& s : m.brushsides)
             s.plane = CMB_At(m.planes, reinterpret_cast<intptr_t>(s.plane));
         for (cbrush_t& b : m.brushes)
-            b.sides = CMB_At(m.brushsides, reinterpret_cast<intptr_t>(b.sides));
+            b.sides = b.numsides ? CMB_At(m.brushsides, reinterpret_cast<intptr_t>(b.sides)) : nullptr;
         for (cLeafBrushNode_s& n : m.leafbrushNodes)
             if (n.leafBrushCount > 0)
                 n.data.leaf.brushes = CMB_At(m.leafbrushes, reinterpret_cast<intptr_t>(n.data.leaf.brushes));
         for (CollisionPartition& p : m.partitions)
-            p.borders = CMB_At(m.borders, reinterpret_cast<intptr_t>(p.borders));
+            p.borders = p.borderCount ? CMB_At(m.borders, reinterpret_cast<intptr_t>(p.borders)) : nullptr;
     }
     cm = clipMap_t();
     cm.name = m.name.c_str();

@@ -4,7 +4,9 @@
 //   localize <name> <text...>          a localized entry
 //   physpreset <name> <mass> <bounce> <friction> [sndAliasPrefix]
 //   mapents <name> <file>              map entities with the text of <file>
+//   clipmap <name> walkable            the clip map of the clip-map builder's walkable level
 // Usage: ff_build <source.zone> <out.ff>
+#include "tools/cm_builder.h"
 #include "tools/ff_writer.h"
 
 #include <cstdio>
@@ -37,6 +39,8 @@ std::deque<std::vector<const char*>> g_cells;
 std::deque<LocalizeEntry> g_loc;
 std::deque<PhysPreset> g_presets;
 std::deque<MapEnts> g_ents;
+std::deque<std::unique_ptr<CMB_Map>> g_clipMaps;
+std::deque<clipMap_t> g_clipRecords;
 
 const char* Keep(const std::string& s)
 {
@@ -142,6 +146,25 @@ int main(int argc, char** argv)
             g_presets.push_back({Keep(name), 0, mass, bounce, friction, 1, 1,
                                  prefix.empty() ? nullptr : Keep(prefix), 0, 0, 0, 1});
             zone.assets.push_back({ASSET_TYPE_PHYSPRESET, {.physPreset = &g_presets.back()}});
+        }
+        else if (type == "clipmap")
+        {
+            std::string layout;
+            words >> layout;
+            if (layout != "walkable")
+            {
+                std::fprintf(stderr, "%s:%d: unknown clip-map layout '%s'\n", source.c_str(), lineNumber,
+                             layout.c_str());
+                return 1;
+            }
+            CMB_Description d = CMB_WalkableLevelDescription();
+            d.name = name;
+            g_clipMaps.push_back(CMB_Build(d));
+            // Installing turns the map's indices into the pointers the writer follows.
+            CMB_Install(g_clipMaps.back().get());
+            g_clipRecords.push_back(cm);
+            cm = clipMap_t();
+            zone.assets.push_back({ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &g_clipRecords.back()}});
         }
         else
         {

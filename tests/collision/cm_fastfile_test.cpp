@@ -163,3 +163,49 @@ TEST_F(ClipMapFastFileTest, StoredDataTheMapCannotHoldIsRefused)
     EXPECT_EQ(cm.isInUse, 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ClipMapFastFileTest, TheSampleDiscsLevelLoadsAndTracesAsTheBuildersWalkableLevel)
+{
+    std::unique_ptr<CMB_Map> map = CMB_Build(CMB_WalkableLevelDescription());
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    std::mt19937 rng(18);
+    std::uniform_real_distribution<float> across(-1000.0f, 1000.0f);
+    std::uniform_real_distribution<float> height(-140.0f, 300.0f);
+    std::vector<Sweep> sweeps;
+    for (int i = 0; i < 2000; ++i)
+    {
+        float r = i % 2 ? 15.0f : 0.0f;
+        sweeps.push_back({{across(rng), across(rng), height(rng)},
+                          {across(rng), across(rng), height(rng)},
+                          {-r, -r, 0.0f},
+                          {r, r, 2 * r}});
+    }
+    std::vector<trace_t> built = TraceAll(sweeps);
+    CM_Shutdown();
+
+    std::string path = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_level.ff";
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(f);
+    FF_LoadZoneBytes(bytes, "sample_level");
+    int checksum = 0;
+    CM_LoadMap("maps/sample_level.d3dbsp", &checksum);
+    std::vector<trace_t> loaded = TraceAll(sweeps);
+    int hits = 0;
+    for (size_t i = 0; i < sweeps.size(); ++i)
+    {
+        ASSERT_EQ(loaded[i].fraction, built[i].fraction) << i;
+        ASSERT_EQ(loaded[i].surfaceFlags, built[i].surfaceFlags) << i;
+        hits += built[i].fraction < 1.0f;
+    }
+    EXPECT_GT(hits, 500);
+}
+} // namespace
