@@ -378,6 +378,64 @@ bool CMB_MakeBorder(const float* p0In, const float* p1In, const float* inside, C
     return true;
 }
 
+// Places the children of a tree node over the partition nodes given: two halves split at the median
+// of their centres along the widest spread, each half a node of its own unless it is one partition.
+// Returns the first child's index and the child count.
+std::pair<int, int> CMB_PlaceAabbChildren(std::vector<CollisionAabbTree>* trees,
+                                          std::vector<CollisionAabbTree> nodes)
+{
+    int first = (int)trees->size();
+    if (nodes.size() <= 2)
+    {
+        trees->insert(trees->end(), nodes.begin(), nodes.end());
+        return {first, (int)nodes.size()};
+    }
+    float lo[3] = {1e30f, 1e30f, 1e30f};
+    float hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (const CollisionAabbTree& n : nodes)
+        for (int a = 0; a < 3; ++a)
+        {
+            lo[a] = std::min(lo[a], n.origin[a]);
+            hi[a] = std::max(hi[a], n.origin[a]);
+        }
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+        if (hi[a] - lo[a] > hi[axis] - lo[axis])
+            axis = a;
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [axis](const CollisionAabbTree& x, const CollisionAabbTree& y)
+                     { return x.origin[axis] < y.origin[axis]; });
+    size_t half = nodes.size() / 2;
+    std::vector<CollisionAabbTree> parts[2] = {{nodes.begin(), nodes.begin() + (long)half},
+                                               {nodes.begin() + (long)half, nodes.end()}};
+    trees->resize(trees->size() + 2);
+    for (int c = 0; c < 2; ++c)
+    {
+        CollisionAabbTree node = parts[c][0];
+        if (parts[c].size() > 1)
+        {
+            float bl[3] = {1e30f, 1e30f, 1e30f};
+            float bh[3] = {-1e30f, -1e30f, -1e30f};
+            for (const CollisionAabbTree& n : parts[c])
+                for (int a = 0; a < 3; ++a)
+                {
+                    bl[a] = std::min(bl[a], n.origin[a] - n.halfSize[a]);
+                    bh[a] = std::max(bh[a], n.origin[a] + n.halfSize[a]);
+                }
+            for (int a = 0; a < 3; ++a)
+            {
+                node.origin[a] = (bl[a] + bh[a]) * 0.5f;
+                node.halfSize[a] = (bh[a] - bl[a]) * 0.5f;
+            }
+            std::pair<int, int> children = CMB_PlaceAabbChildren(trees, parts[c]);
+            node.u.firstChildIndex = children.first;
+            node.childCount = (uint16_t)children.second;
+        }
+        (*trees)[(size_t)(first + c)] = node;
+    }
+    return {first, 2};
+}
+
 cStaticModel_s CMB_PlaceStaticModel(const CMB_StaticModel& placed)
 {
     cStaticModel_s model = {};
@@ -467,7 +525,7 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
         float rootHi[3] = {-1e30f, -1e30f, -1e30f};
         CollisionAabbTree& root = m.aabbTrees[k];
         root.materialIndex = (uint16_t)mesh.material;
-        root.u.firstChildIndex = (int)m.aabbTrees.size();
+        std::vector<CollisionAabbTree> partitionNodes;
         for (int t = 0; t < triCount; t += CMB_PARTITION_TRIS)
         {
             CollisionPartition part = {};
@@ -513,10 +571,16 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
             node.materialIndex = (uint16_t)mesh.material;
             node.u.partitionIndex = (int)m.partitions.size();
             m.partitions.push_back(part);
-            m.aabbTrees.push_back(node);
+            partitionNodes.push_back(node);
         }
+        std::pair<int, int> children((int)m.aabbTrees.size(), (int)partitionNodes.size());
+        if (d.flatMeshTrees)
+            m.aabbTrees.insert(m.aabbTrees.end(), partitionNodes.begin(), partitionNodes.end());
+        else
+            children = CMB_PlaceAabbChildren(&m.aabbTrees, partitionNodes);
         CollisionAabbTree& r = m.aabbTrees[k];
-        r.childCount = (uint16_t)(m.aabbTrees.size() - (size_t)r.u.firstChildIndex);
+        r.u.firstChildIndex = children.first;
+        r.childCount = (uint16_t)children.second;
         for (int a = 0; a < 3; ++a)
         {
             r.origin[a] = (rootLo[a] + rootHi[a]) * 0.5f;

@@ -58,8 +58,9 @@ struct CMB_Description
     std::vector<std::vector<CMB_Brush>> models; // inline models 1, 2, ... in their own frames
     std::vector<CMB_Mesh> meshes;               // the world's
     std::vector<CMB_StaticModel> staticModels;
-    int leafBrushLimit = 4; // brushes a node-tree leaf may hold before it splits
-    int brushTreeLimit = 4; // brushes a brush-tree leaf may hold before it splits
+    int leafBrushLimit = 4;     // brushes a node-tree leaf may hold before it splits
+    int brushTreeLimit = 4;     // brushes a brush-tree leaf may hold before it splits
+    bool flatMeshTrees = false; // each mesh's tree one root over all its partitions, not a binary tree
 };
 
 void CMB_AddBox(CMB_Description* d, const float* mins, const float* maxs, int contents = CONTENTS_SOLID,
