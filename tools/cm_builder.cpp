@@ -97,8 +97,6 @@ void CMB_AddTerrain(CMB_Description* d, const float* origin, int cells, float ce
 
 namespace
 {
-// Triangles per partition.
-constexpr int CMB_PARTITION_TRIS = 32;
 
 struct Builder
 {
@@ -378,6 +376,59 @@ bool CMB_MakeBorder(const float* p0In, const float* p1In, const float* inside, C
     return true;
 }
 
+// Reorders the mesh's triangles into groups of at most one partition's worth, each compact in space
+// (split in halves at the median of the centres along the widest spread); a mesh that fits one partition
+// keeps its order. Returns the groups' sizes in order.
+std::vector<int> CMB_GroupTriangles(CMB_Mesh* mesh, int partitionTris)
+{
+    int count = (int)(mesh->tris.size() / 3);
+    std::vector<int> order((size_t)count);
+    for (int i = 0; i < count; ++i)
+        order[(size_t)i] = i;
+    std::vector<int> sizes;
+    auto centre = [&](int tri, int axis)
+    {
+        float c = 0.0f;
+        for (int k = 0; k < 3; ++k)
+            c += mesh->verts[3 * mesh->tris[3 * (size_t)tri + k] + axis];
+        return c;
+    };
+    auto split = [&](auto&& self, int first, int n) -> void
+    {
+        if (n <= partitionTris)
+        {
+            if (n)
+                sizes.push_back(n);
+            return;
+        }
+        float lo[3] = {1e30f, 1e30f, 1e30f};
+        float hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (int i = first; i < first + n; ++i)
+            for (int a = 0; a < 3; ++a)
+            {
+                lo[a] = std::min(lo[a], centre(order[(size_t)i], a));
+                hi[a] = std::max(hi[a], centre(order[(size_t)i], a));
+            }
+        int axis = 0;
+        for (int a = 1; a < 3; ++a)
+            if (hi[a] - lo[a] > hi[axis] - lo[axis])
+                axis = a;
+        std::stable_sort(order.begin() + first, order.begin() + first + n,
+                         [&](int x, int y) { return centre(x, axis) < centre(y, axis); });
+        // Whole partitions on the first side, about half of them.
+        int left = (n / partitionTris + 1) / 2 * partitionTris;
+        self(self, first, left);
+        self(self, first + left, n - left);
+    };
+    split(split, 0, count);
+    std::vector<uint16_t> tris;
+    for (int tri : order)
+        for (int k = 0; k < 3; ++k)
+            tris.push_back(mesh->tris[3 * (size_t)tri + k]);
+    mesh->tris = tris;
+    return sizes;
+}
+
 // Places the children of a tree node over the partition nodes given: two halves split at the median
 // of their centres along the widest spread, each half a node of its own unless it is one partition.
 // Returns the first child's index and the child count.
@@ -506,14 +557,20 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
     m.leafbrushNodes[0].leafBrushCount = 0;
     b.BuildNodes(world, lo, hi, 0);
 
-    // Meshes: every root first (a leaf lists them as one run), then each root's partition nodes.
+    // Meshes: every root first (a leaf lists them as one run), then each root's partition nodes. A mesh
+    // larger than one partition has its triangles reordered into compact groups first.
     int terrainContents = 0;
-    for (const CMB_Mesh& mesh : d.meshes)
-        terrainContents |= d.materials[mesh.material].contentFlags;
-    m.aabbTrees.resize(d.meshes.size());
-    for (size_t k = 0; k < d.meshes.size(); ++k)
+    std::vector<CMB_Mesh> meshes = d.meshes;
+    std::vector<std::vector<int>> groups(meshes.size());
+    for (size_t k = 0; k < meshes.size(); ++k)
     {
-        const CMB_Mesh& mesh = d.meshes[k];
+        terrainContents |= d.materials[meshes[k].material].contentFlags;
+        groups[k] = CMB_GroupTriangles(&meshes[k], std::clamp(d.partitionTriangles, 1, 255));
+    }
+    m.aabbTrees.resize(d.meshes.size());
+    for (size_t k = 0; k < meshes.size(); ++k)
+    {
+        const CMB_Mesh& mesh = meshes[k];
         uint16_t base = (uint16_t)(m.verts.size() / 3);
         m.verts.insert(m.verts.end(), mesh.verts.begin(), mesh.verts.end());
         int firstTri = (int)(m.triIndices.size() / 3);
@@ -526,10 +583,10 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
         CollisionAabbTree& root = m.aabbTrees[k];
         root.materialIndex = (uint16_t)mesh.material;
         std::vector<CollisionAabbTree> partitionNodes;
-        for (int t = 0; t < triCount; t += CMB_PARTITION_TRIS)
+        for (int g = 0, t = 0; t < triCount; t += groups[k][(size_t)g++])
         {
             CollisionPartition part = {};
-            part.triCount = (uint8_t)std::min(CMB_PARTITION_TRIS, triCount - t);
+            part.triCount = (uint8_t)groups[k][(size_t)g];
             part.firstTri = firstTri + t;
             float pLo[3] = {1e30f, 1e30f, 1e30f};
             float pHi[3] = {-1e30f, -1e30f, -1e30f};
@@ -590,7 +647,7 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
     // An edge is walkable ground when every triangle of its mesh that uses it is.
     m.triEdgeIsWalkable.assign(((m.triIndices.size() + 31) >> 5) * 4, 0);
     int meshFirstTri = 0;
-    for (const CMB_Mesh& mesh : d.meshes)
+    for (const CMB_Mesh& mesh : meshes)
     {
         CMB_Edges edges(mesh.tris);
         for (size_t t = 0; t < mesh.tris.size() / 3; ++t)

@@ -60,6 +60,7 @@ struct CMB_Description
     std::vector<CMB_StaticModel> staticModels;
     int leafBrushLimit = 4;     // brushes a node-tree leaf may hold before it splits
     int brushTreeLimit = 4;     // brushes a brush-tree leaf may hold before it splits
+    int partitionTriangles = 8; // at most, in one partition (1 to 255)
     bool flatMeshTrees = false; // each mesh's tree one root over all its partitions, not a binary tree
 };
 
