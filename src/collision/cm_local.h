@@ -116,7 +116,3 @@ inline CM_Split CM_SplitPiece(float t1, float t2, float offset)
     s.frac2 = s.frac2 > 0.0f ? s.frac2 : 0.0f;
     return s;
 }
-
-void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t* trace);
-void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);
-void CM_SightTraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);

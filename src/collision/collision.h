@@ -76,6 +76,10 @@ void CM_TracePointThroughTriangle(const traceWork_t* tw, const uint16_t* indices
 bool CM_CullBox(const traceWork_t* tw, const hybrid_vector& origin, const hybrid_vector& halfSize);
 // One end sphere of the trace's capsule against triangle tri of the clip map's list (face, edges, corners).
 void CM_TraceSphereThroughTriangle(const traceWork_t* tw, int tri, trace_t* trace);
+// The swept trace through one partition (tested once a trace) and through an aabb tree.
+void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t* trace);
+void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);
+void CM_SightTraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);
 // A capsule that moves sideways against one partition border (its straight middle, or an end sphere).
 void CM_TraceCapsuleThroughBorder(const traceWork_t* tw, const CollisionBorder* border, trace_t* trace);
 // The border's two ends in the world.

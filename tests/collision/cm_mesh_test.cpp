@@ -332,3 +332,44 @@ TEST_F(CollisionMeshEdgeTest, EdgeAndCornerContactsAreWalkableByTheEdgeBits)
     EXPECT_FALSE(Sweep(cornerFrom, cornerTo, sphere_).walkable);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CollisionMeshEdgeTest, TheBoxCullAndThePartitionMarksOfASweep)
+{
+    // A point moving along x at y = 0 from -100 to 100: its swept box is x -100..100, y 0, z 0.
+    const float point[3] = {0, 0, 0};
+    float from[3] = {-100, 0, 0};
+    float to[3] = {100, 0, 0};
+    traceWork_t tw;
+    CM_BuildTraceWork(&tw, from, to, point, point, CONTENTS_SOLID);
+    const float origin[3] = {0, 10, 0};
+    const float touching[3] = {5, 10, 5}; // its box ends exactly at y = 0
+    const float short_[3] = {5, 9.99f, 5};
+    EXPECT_FALSE(CM_CullBox(&tw, hybrid_vector(origin), hybrid_vector(touching)));
+    EXPECT_TRUE(CM_CullBox(&tw, hybrid_vector(origin), hybrid_vector(short_)));
+    // A box beside a slanted segment's path but inside its swept box: only the cross axes cull it.
+    float slantTo[3] = {100, 100, 0};
+    CM_BuildTraceWork(&tw, from, slantTo, point, point, CONTENTS_SOLID);
+    const float corner[3] = {60, 10, 0};
+    const float small[3] = {5, 5, 5};
+    tw.axialCullOnly = false;
+    EXPECT_TRUE(CM_CullBox(&tw, hybrid_vector(corner), hybrid_vector(small)));
+    tw.axialCullOnly = true;
+    EXPECT_FALSE(CM_CullBox(&tw, hybrid_vector(corner), hybrid_vector(small)));
+
+    // A partition is tested once a trace, however many leaves or trees reach it.
+    float above[3] = {20, 20, 50};
+    float below[3] = {20, 20, -50};
+    CM_BuildTraceWork(&tw, above, below, point, point, CONTENTS_SOLID);
+    tw.isPoint = true;
+    trace_t first = trace_t();
+    first.fraction = 1.0f;
+    CM_TraceThroughPartition(&tw, 0, &first);
+    EXPECT_FLOAT_EQ(first.fraction, 0.5f);
+    trace_t again = trace_t();
+    again.fraction = 1.0f;
+    CM_TraceThroughPartition(&tw, 0, &again);
+    EXPECT_EQ(again.fraction, 1.0f);
+}
+} // namespace
