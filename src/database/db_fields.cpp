@@ -472,8 +472,20 @@ const DBField s_cbrushFields[] = {
     F_INT32(cbrush_t, numverts, 72),
     F_INTO(cbrush_t, verts, 76, db_type_vec3),
 };
+// A placed model: its sector link, the model asset (a reference, or the model itself inline) and its
+// placement.
+const DBField s_cStaticModelFields[] = {
+    F_INT16(cStaticModel_s, writable.nextModelInWorldSector, 0),
+    F_ASSETN(cStaticModel_s, xmodel, 4, 1, ASSET_TYPE_XMODEL),
+    F_INT32N(cStaticModel_s, origin, 8, 3),
+    F_INT32N(cStaticModel_s, invScaledAxis, 20, 9),
+    F_INT32N(cStaticModel_s, absmin, 56, 3),
+    F_INT32N(cStaticModel_s, absmax, 68, 3),
+};
 } // namespace
 
+DBStoredType db_type_cStaticModel =
+    DB_TYPE("cStaticModel_s", 80, 4, cStaticModel_s, s_cStaticModelFields, -1);
 DBStoredType db_type_cbrushside = DB_TYPE("cbrushside_t", 12, 4, cbrushside_t, s_cbrushsideFields, -1);
 DBStoredType db_type_cNode = DB_TYPE("cNode_t", 8, 4, cNode_t, s_cNodeFields, -1);
 DBStoredType db_type_cmodel = DB_TYPE("cmodel_t", 72, 4, cmodel_t, s_cmodelFields, -1);
@@ -521,7 +533,7 @@ const DBField s_clipMapFields[] = {
     F_INT32(clipMap_t, planeCount, 8),
     F_CM_ARRAY(planes, 12, db_type_cplane, 0, CM_COUNT(planeCount)),
     F_INT32(clipMap_t, numStaticModels, 16),
-    F_NULL_ONLY(clipMap_t, staticModelList, 20, 1),
+    F_CM_ARRAY(staticModelList, 20, db_type_cStaticModel, 0, CM_COUNT(numStaticModels)),
     F_INT32(clipMap_t, numMaterials, 24),
     F_CM_ARRAY(materials, 28, db_type_dmaterial, DBF_OWNED, CM_COUNT(numMaterials)),
     F_INT32(clipMap_t, numBrushSides, 32),
@@ -718,6 +730,7 @@ DBStoredType* const s_allTypes[] = {
     &db_type_cbrushside,
     &db_type_cNode,
     &db_type_cmodel,
+    &db_type_cStaticModel,
     &db_type_CollisionPartition,
     &db_type_cLeafBrushNodeLeaf,
     &db_type_cLeafBrushNodeChildren,

@@ -7,6 +7,7 @@
 #include "support/fastfile_support.h"
 #include "support/static_pools.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -134,12 +135,12 @@ TEST_F(ClipMapFastFileTest, StoredDataTheMapCannotHoldIsRefused)
     const size_t recordAt = DB_XFILE_BYTES + DB_XASSETLIST_BYTES + 8;
     ASSERT_EQ(base[recordAt + 11], (uint8_t)record.planeCount);
 
-    // Static models and physics constraints are not stored by this build.
+    // Physics constraints are not stored by this build.
     const struct
     {
         size_t offset;
         const char* field;
-    } refused[] = {{20, "staticModelList"}, {324, "constraints"}};
+    } refused[] = {{324, "constraints"}};
     for (const auto& r : refused)
     {
         std::vector<uint8_t> content = base;
@@ -207,5 +208,54 @@ TEST_F(ClipMapFastFileTest, TheSampleDiscsLevelLoadsAndTracesAsTheBuildersWalkab
         hits += built[i].fraction < 1.0f;
     }
     EXPECT_GT(hits, 500);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ClipMapFastFileTest, StoredStaticModelsLoadWithTheirPlacementAndNeedTheirModel)
+{
+    clipMap_t record;
+    std::unique_ptr<CMB_Map> map = BuildRecord(&record);
+    cStaticModel_s placed = {};
+    const float origin[3] = {1234.5f, -777.25f, 42.125f};
+    for (int i = 0; i < 3; ++i)
+    {
+        placed.origin[i] = origin[i];
+        placed.invScaledAxis[i][i] = 0.5f;
+        placed.absmin[i] = origin[i] - 10.0f;
+        placed.absmax[i] = origin[i] + 10.0f;
+    }
+    record.numStaticModels = 1;
+    record.staticModelList = &placed;
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+    const std::vector<uint8_t> base = FF_WriteInflated(zone);
+
+    // Without its model the list loads, placement and all, and the map's checks refuse it.
+    FF_LoadZoneBytes(FF_WrapFile(base), "placed");
+    const clipMap_t* loaded = DB_FindXAssetHeader(ASSET_TYPE_CLIPMAP_PVS, record.name, false, -1).clipMap;
+    ASSERT_EQ(loaded->numStaticModels, 1u);
+    ASSERT_NE(loaded->staticModelList, nullptr);
+    EXPECT_EQ(loaded->staticModelList[0].origin[1], -777.25f);
+    EXPECT_EQ(loaded->staticModelList[0].invScaledAxis[2][2], 0.5f);
+    EXPECT_EQ(loaded->staticModelList[0].absmax[2], 52.125f);
+    int checksum = 0;
+    CaughtComError caught = CatchComError([&] { CM_LoadMap(record.name, &checksum); });
+    EXPECT_EQ(caught.code, ERR_DROP);
+    EXPECT_EQ(caught.message,
+              "Clip map '" + std::string(record.name) + "' is corrupt: static model 0 has no model");
+    CM_Shutdown();
+
+    // The model's reference sits just before the origin; a model stored inline needs its own layout.
+    std::vector<uint8_t> content = base;
+    const uint8_t originBytes[4] = {0x44, 0x9a, 0x50, 0x00}; // 1234.5 big-endian
+    auto at = std::search(content.begin(), content.end(), originBytes, originBytes + 4);
+    ASSERT_NE(at, content.end());
+    PutU32At(content, (size_t)(at - content.begin()) - 4, DB_PTR_INLINE);
+    caught = CatchComError([&] { FF_LoadZoneBytes(FF_WrapFile(content), "inline"); });
+    EXPECT_EQ(caught.code, ERR_DROP);
+    EXPECT_EQ(caught.message,
+              "Fastfile for zone 'inline' holds assets of type 'xmodel', which this build cannot load.");
 }
 } // namespace
