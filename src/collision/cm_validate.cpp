@@ -142,8 +142,8 @@ void CM_CheckAabbTree(int index, int depth, int pending)
     int first = tree->u.firstChildIndex;
     // Children come after their parent, so the trees form no loop.
     if (first <= index || (int64_t)first + tree->childCount > cm.aabbTreeCount)
-        CM_Corrupt("aabb tree %d has children %d to %d of %d", index, first, first + tree->childCount - 1,
-                   cm.aabbTreeCount);
+        CM_Corrupt("aabb tree %d has children %d to %lld of %d", index, first,
+                   (long long)first + tree->childCount - 1, cm.aabbTreeCount);
     if (pending + tree->childCount > CM_AABB_TREE_STACK)
         CM_Corrupt("aabb tree %d needs more than %d pending nodes", index, CM_AABB_TREE_STACK);
     for (int c = 0; c < tree->childCount; ++c)
