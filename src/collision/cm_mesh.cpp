@@ -398,6 +398,28 @@ void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t
         CM_TraceCapsuleThroughBorder(tw, &partition->borders[i], trace);
 }
 
+namespace
+{
+// Whether the box can hold no contact nearer than fraction: the part of the move still open, grown by
+// the shape, the surface margin and a unit for rounding, misses it. Every contact the tests report lies
+// within the shape and margin of the moving centre at a fraction below the trace's, and inside its
+// triangles' box, so a node dropped here holds nothing the walk would report and the walk only gets
+// shorter.
+bool CM_BoxBeyondFraction(const traceWork_t* tw, const CollisionAabbTree* node, float fraction)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        float a = tw->extents.start[i];
+        float b = a + fraction * tw->delta[i];
+        float grow = tw->size[i] + CM_SURFACE_CLIP_EPSILON + 1.0f;
+        if (node->origin[i] - node->halfSize[i] > CM_Max(a, b) + grow ||
+            node->origin[i] + node->halfSize[i] < CM_Min(a, b) - grow)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace)
 {
     const dmaterial_t* material = &cm.materials[aabbTree->materialIndex];
@@ -413,6 +435,8 @@ void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aab
     while (depth)
     {
         const CollisionAabbTree* node = stack[--depth];
+        if (trace->fraction < 1.0f && CM_BoxBeyondFraction(tw, node, trace->fraction))
+            continue;
         if (!node->childCount)
         {
             CM_TraceThroughPartition(tw, node->u.partitionIndex, trace);
