@@ -390,8 +390,7 @@ void trace_sphere_through_partition(const float* c, const float* dir, float& t, 
                                     const CollisionAabbTree* tree, float* hitn, int& sflags)
 {
     float u[3];
-    float dirCopy[3] = {dir[0], dir[1], dir[2]};
-    Vec3NormalizeTo(dirCopy, u);
+    Vec3NormalizeTo(dir, u);
     const CollisionPartition* partition = &cm.partitions[tree->u.partitionIndex];
     bool hit = false;
     for (int k = 0; k < partition->triCount; ++k)
