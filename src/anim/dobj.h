@@ -2,38 +2,9 @@
 #pragma once
 
 #include "anim/xanim.h"
+#include "anim/xmodel.h"
 
 #include <cstdint>
-
-// One collision record of a model: the box of one rigid vertex list of a collision surface, in model
-// space at the base pose.
-struct XModelCollSurf_s
-{
-    float mins[3];
-    float maxs[3];
-    int boneIdx;
-    int contents;
-    int surfFlags;
-};
-
-// The fields of a model that the skeleton, the pose and the collision model read; the rest of the asset
-// is not built yet.
-struct XModel
-{
-    const char* name;
-    uint8_t numBones;
-    uint8_t numRootBones;
-    uint16_t* boneNames; // canonical string per bone
-    uint8_t* parentList; // parent distance per non-root bone
-    int16_t* quats;      // base rotation per non-root bone (x, y, z, w), 1/32767 units
-    float* trans;        // base translation per non-root bone (x, y, z)
-    uint8_t* partClassification;
-    DObjAnimMat* baseMat; // base pose in model space per bone
-    float radius = 0.0f;
-    XModelCollSurf_s* collSurfs = nullptr;
-    int numCollSurfs = 0;
-    int contents = 0;
-};
 
 struct DSkelPartBits
 {

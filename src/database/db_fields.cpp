@@ -2,11 +2,14 @@
 #include "database/db_fields.h"
 
 #include "anim/xanim_parts.h"
+#include "anim/xmodel.h"
+#include "anim/xmodel_trace.h"
 #include "collision/cm_types.h"
 
 #include "database/db_gfx.h"
 #include "platform/sys_services.h"
 #include "render/r_db.h"
+#include "render/r_xsurface.h"
 #include "render_back/rb_db.h"
 
 #include <iterator>
@@ -677,6 +680,158 @@ DBStoredType db_type_XAnimParts = {"XAnimParts",
 
 namespace
 {
+// Models: bone names are script strings of the zone, materials and physics presets asset references.
+// Surfaces carry their triangles, rigid vertex lists and collision vertices; the vertex definition
+// of the geometry, the surfaces' collision trees and the physics geometry lists are not stored by
+// this build (they load only as null). Stored bytes 52 to 75 of a surface and 224 to 227 of a model
+// are not read.
+struct Vec4
+{
+    float v[4];
+};
+struct Floats6
+{
+    float v[6];
+};
+const DBField s_colVertFields[] = {F_INT32N(Vec4, v, 0, 4)};
+const DBField s_rigidVertListFields[] = {
+    F_INT16(XRigidVertList, boneOffset, 0),
+    F_INT16(XRigidVertList, vertCount, 2),
+    F_INT16(XRigidVertList, triOffset, 4),
+    F_INT16(XRigidVertList, triCount, 6),
+    F_NULL_ONLY(XRigidVertList, collisionTree, 8, 1),
+};
+const DBField s_gfxWiiSurfaceFields[] = {
+    F_INT32(GfxWiiSurface, numPools, 0),
+    F_OWNED(GfxWiiSurface, pools, 4, db_type_GfxPool, COUNT_FIELD(GfxWiiSurface, numPools, 0)),
+    F_NULL_ONLY(GfxWiiSurface, vtxDef, 8, 1),
+};
+} // namespace
+
+DBStoredType db_type_ColVert = DB_LEAF("ColVert", 16, 16, 16, 16, s_colVertFields);
+DBStoredType db_type_r_index16 = DB_LEAF("r_index16_t", 2, 16, 2, 16, s_shortFields);
+DBStoredType db_type_XRigidVertList =
+    DB_TYPE("XRigidVertList", 12, 4, XRigidVertList, s_rigidVertListFields, -1);
+DBStoredType db_type_GfxWiiSurface =
+    DB_TYPE("GfxWiiSurface", 12, 4, GfxWiiSurface, s_gfxWiiSurfaceFields, -1);
+
+namespace
+{
+const DBField s_xsurfaceFields[] = {
+    F_INT8(XSurface, deformed, 0),
+    F_INT16(XSurface, vertCount, 2),
+    F_INT16(XSurface, triCount, 4),
+    F_OWNED(XSurface, triIndices, 8, db_type_r_index16, COUNT_UFIELD(XSurface, triCount, 3)),
+    F_INT32(XSurface, vertListCount, 12),
+    F_OWNED(XSurface, vertList, 16, db_type_XRigidVertList, COUNT_FIELD(XSurface, vertListCount, 0)),
+    F_INT32N(XSurface, partBits, 20, 4),
+    F_EMBED(XSurface, wiiSurf, 36, db_type_GfxWiiSurface),
+    F_OWNED(XSurface, colVerts, 48, db_type_ColVert, COUNT_UFIELD(XSurface, vertCount, 0)),
+};
+const DBField s_materialHandleFields[] = {F_ASSETN(OnePointer, value, 0, 1, ASSET_TYPE_MATERIAL)};
+const DBField s_dobjAnimMatFields[] = {
+    F_INT32N(DObjAnimMat, quat, 0, 4),
+    F_INT32N(DObjAnimMat, trans, 16, 3),
+    F_INT32(DObjAnimMat, transWeight, 28),
+};
+const DBField s_xmodelLodInfoFields[] = {
+    F_INT32(XModelLodInfo, dist, 0),
+    F_INT16(XModelLodInfo, numsurfs, 4),
+    F_INT16(XModelLodInfo, surfIndex, 6),
+    F_INT32N(XModelLodInfo, partBits, 8, 4),
+};
+const DBField s_xmodelCollSurfFields[] = {
+    F_INT32N(XModelCollSurf_s, mins, 0, 3),   F_INT32N(XModelCollSurf_s, maxs, 12, 3),
+    F_INT32(XModelCollSurf_s, boneIdx, 24),   F_INT32(XModelCollSurf_s, contents, 28),
+    F_INT32(XModelCollSurf_s, surfFlags, 32),
+};
+const DBField s_xboneInfoFields[] = {F_INT32N(XBoneInfo, bounds, 0, 6), F_INT32N(XBoneInfo, offset, 24, 3),
+                                     F_INT32(XBoneInfo, radiusSquared, 36)};
+const DBField s_highMipBoundsFields[] = {F_INT32N(Floats6, v, 0, 6)};
+} // namespace
+
+DBStoredType db_type_XSurface = DB_TYPE("XSurface", 76, 4, XSurface, s_xsurfaceFields, -1);
+DBStoredType db_type_MaterialHandle =
+    DB_LEAF("MaterialHandle", 4, 4, sizeof(void*), alignof(void*), s_materialHandleFields);
+DBStoredType db_type_DObjAnimMat = DB_TYPE("DObjAnimMat", 32, 4, DObjAnimMat, s_dobjAnimMatFields, -1);
+DBStoredType db_type_XModelLodInfo =
+    DB_TYPE("XModelLodInfo", 24, 4, XModelLodInfo, s_xmodelLodInfoFields, -1);
+DBStoredType db_type_XModelCollSurf =
+    DB_TYPE("XModelCollSurf", 36, 4, XModelCollSurf_s, s_xmodelCollSurfFields, -1);
+DBStoredType db_type_XBoneInfo = DB_TYPE("XBoneInfo", 40, 4, XBoneInfo, s_xboneInfoFields, -1);
+DBStoredType db_type_XModelHighMipBounds =
+    DB_LEAF("XModelHighMipBounds", 24, 4, sizeof(Floats6), alignof(Floats6), s_highMipBoundsFields);
+
+namespace
+{
+// Per non-root bone: numBones - numRootBones, times the elements of one bone.
+constexpr DBCountRule XModelNonRootCount(int32_t perBone)
+{
+    return DBCountRule{
+        perBone, (int16_t)offsetof(XModel, numBones), (int16_t)offsetof(XModel, numRootBones), 0, 1, 1, 0, 1};
+}
+
+const DBField s_xmodelFields[] = {
+    F_STRING(XModel, name, 0),
+    F_INT8(XModel, numBones, 4),
+    F_INT8(XModel, numRootBones, 5),
+    F_INT8(XModel, numsurfs, 6),
+    F_INT8(XModel, lodRampType, 7),
+    F_UCOUNTED(XModel, surfs, 8, db_type_XSurface, numsurfs),
+    F_UCOUNTED(XModel, materialHandles, 12, db_type_MaterialHandle, numsurfs),
+    F_UCOUNTED(XModel, boneNames, 16, db_type_XAnimBoneName, numBones),
+    F_OWNED(XModel, parentList, 20, db_type_raw_byte, XModelNonRootCount(1)),
+    F_OWNED(XModel, quats, 24, db_type_short, XModelNonRootCount(4)),
+    F_OWNED(XModel, trans, 28, db_type_int, XModelNonRootCount(3)),
+    F_UCOUNTED(XModel, partClassification, 32, db_type_raw_byte, numBones),
+    F_UCOUNTED(XModel, baseMat, 36, db_type_DObjAnimMat, numBones),
+    DB_FIELD(XModel, lodInfo, DBF_EMBED, 40, XMODEL_MAX_LODS, &db_type_XModelLodInfo, 0, -1, DBCountRule(),
+             0),
+    F_INT16(XModel, numLods, 136),
+    F_INT16(XModel, collModelSource, 138),
+    F_OWNED(XModel, streamInfo.highMipBounds, 140, db_type_XModelHighMipBounds,
+            COUNT_UFIELD(XModel, lodInfo[0].numsurfs, 0)),
+    F_INT32(XModel, streamInfo.geomFileSize, 144),
+    F_INT32(XModel, streamInfo.lastInRangeFrame, 148),
+    F_INT8(XModel, streamInfo.numStreamedLods, 152),
+    F_INT8(XModel, flags, 156),
+    F_INT16(XModel, numCustomCollSurfs, 158),
+    F_INT16(XModel, customCollSurfIndex, 160),
+    F_OWNED(XModel, collSurfs, 164, db_type_XModelCollSurf, COUNT_FIELD(XModel, numCollSurfs, 0)),
+    F_INT32(XModel, numCollSurfs, 168),
+    F_INT32(XModel, contents, 172),
+    F_UCOUNTED(XModel, boneInfo, 176, db_type_XBoneInfo, numBones),
+    F_INT32(XModel, radius, 180),
+    F_INT32N(XModel, mins, 184, 3),
+    F_INT32N(XModel, maxs, 196, 3),
+    F_ASSETN(XModel, physPreset, 208, 1, ASSET_TYPE_PHYSPRESET),
+    F_NULL_ONLY(XModel, physGeoms, 212, 1),
+    F_NULL_ONLY(XModel, collmap, 216, 1),
+    F_ASSETN(XModel, physConstraints, 220, 1, ASSET_TYPE_PHYSCONSTRAINTS),
+};
+
+// Counts and indices that the queries and traces trust are checked before anything reads the model.
+void DB_XModelLoaded(uint8_t* native)
+{
+    XModelCheck((const XModel*)native);
+}
+} // namespace
+
+DBStoredType db_type_XModel = {"XModel",
+                               228,
+                               4,
+                               sizeof(XModel),
+                               alignof(XModel),
+                               s_xmodelFields,
+                               (uint16_t)std::size(s_xmodelFields),
+                               XFILE_BLOCK_VIRTUAL,
+                               0,
+                               nullptr,
+                               DB_XModelLoaded,
+                               nullptr};
+
+namespace
+{
 DBStoredType* const s_allTypes[] = {
     &db_type_char,
     &db_type_raw_byte,
@@ -727,6 +882,18 @@ DBStoredType* const s_allTypes[] = {
     &db_type_XAnimBoneName,
     &db_type_XAnimNotifyInfo,
     &db_type_XAnimParts,
+    &db_type_ColVert,
+    &db_type_r_index16,
+    &db_type_XRigidVertList,
+    &db_type_GfxWiiSurface,
+    &db_type_XSurface,
+    &db_type_MaterialHandle,
+    &db_type_DObjAnimMat,
+    &db_type_XModelLodInfo,
+    &db_type_XModelCollSurf,
+    &db_type_XBoneInfo,
+    &db_type_XModelHighMipBounds,
+    &db_type_XModel,
 };
 
 struct DBAssetStoredType
@@ -748,6 +915,7 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_CLIPMAP, &db_type_clipMap},
     {ASSET_TYPE_CLIPMAP_PVS, &db_type_clipMap},
     {ASSET_TYPE_XANIMPARTS, &db_type_XAnimParts},
+    {ASSET_TYPE_XMODEL, &db_type_XModel},
 };
 
 bool s_typesInited;
@@ -916,6 +1084,13 @@ int64_t DB_FieldCount(const DBField* field, const void* base)
         b = DB_CountValue(bytes + rule.fieldB, rule.sizeB);
     if (a < 0 || b < 0)
         return -1;
+    if (rule.subtractB)
+    {
+        a -= b;
+        b = 1;
+        if (a < 0)
+            return -1;
+    }
     // A file's counts can multiply past 64 bits: anything beyond what a block can hold reads as just
     // too large, which the callers refuse.
     __int128 count = (__int128)a * b * (rule.constant ? rule.constant : 1) + rule.add;

@@ -40,6 +40,8 @@ struct DBCountRule
     uint8_t sizeB;
     // The value counts bits stored in 32-bit words: the element count is that many words' bytes.
     uint8_t bitWords = 0;
+    // value(fieldA) - value(fieldB) in place of the product (a negative difference is out of range).
+    uint8_t subtractB = 0;
 };
 
 struct DBStoredType;
@@ -138,6 +140,9 @@ extern DBStoredType db_type_clipMap;
 extern DBStoredType db_type_XAnimBoneName;
 extern DBStoredType db_type_XAnimNotifyInfo;
 extern DBStoredType db_type_XAnimParts;
+// Models and their surfaces.
+extern DBStoredType db_type_XSurface;
+extern DBStoredType db_type_XModel;
 
 // The record type of each loadable asset type, null for the types whose stored layout is not built yet.
 const DBStoredType* DB_GetAssetStoredType(int type);

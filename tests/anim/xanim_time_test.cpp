@@ -45,7 +45,11 @@ class XAnimTimeTest : public EngineTest
         notify_[1] = {(uint16_t)SL_GetString("footstep_right", 0, SCRIPTINSTANCE_SERVER), 0.95f};
         loop_.notify = notify_;
         loop_.notifyCount = 2;
-        model_ = {"dog", 1, 1, &bone_, nullptr, nullptr, nullptr, nullptr, nullptr};
+        model_ = XModel{};
+        model_.name = "dog";
+        model_.numBones = 1;
+        model_.numRootBones = 1;
+        model_.boneNames = &bone_;
         models_[0] = &model_;
         obj_.models = models_;
         obj_.numModels = 1;
