@@ -54,5 +54,8 @@ int XSurfaceGetVertListCount(const XSurface* surf);
 // Lowers trace->fraction (and sets the normal) on a nearer hit of a front face of vertex list j.
 void XSurfaceTraceLine(const XSurface* surf, int vertList, const float* start, const float* delta,
                        xtrace_t* trace);
+// The level-of-detail distance of a point from the current view, and its ramp for a model's ramp type.
+float R_GetBaseLodDist(const float* origin);
+float R_GetAdjustedLodDist(float dist, int rampType);
 // Whether a streamed level's geometry is in memory.
 bool XModelLodIsLoaded(const XModel* model, int lod);
