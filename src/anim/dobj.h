@@ -142,6 +142,30 @@ int DObjGetChildBones(const DObj_s* obj, unsigned char bone, unsigned char* chil
 void DObjCompleteHierarchyBits(const DObj_s* obj, int* partBits);
 void DObjGetBoneInfo(const DObj_s* obj, XBoneInfo** boneInfo);
 
+// The result of a trace against an animated object; localBoneIndex 254 when nothing was hit.
+struct DObjTrace_s
+{
+    float fraction; // on entry the largest fraction of interest
+    int surfaceflags;
+    float normal[3];
+    uint16_t modelIndex;
+    uint16_t partName;
+    uint16_t partGroup;
+    int localBoneIndex;
+};
+
+// The bones the hit-box trace may test, with what they depend on.
+void DObjTracelinePartBits(const DObj_s* obj, int* partBits);
+// The bones' hit volumes, the segment in the object's space; priorityMap gives a priority per part class.
+void DObjTraceline(const DObj_s* obj, const float* start, const float* end, const unsigned char* priorityMap,
+                   DObjTrace_s* trace);
+void DObjGeomTracelinePartBits(const DObj_s* obj, int contentmask, int* partBits);
+// The models' collision surfaces posed by the bones.
+void DObjGeomTraceline(const DObj_s* obj, const float* start, const float* end, int contentmask,
+                       DObjTrace_s* trace);
+// The point in the bone's frame.
+void LocalInvMatrixTransformVectorQuatTrans(const float* point, const DObjAnimMat* mat, float* out);
+
 // Drawing queries: one level of detail per model (-1: beyond every level), then the surfaces and bones.
 bool DObjHasSkin(const DObj_s* obj);
 int DObjGetLodForDist(const DObj_s* obj, int modelIndex, float dist);

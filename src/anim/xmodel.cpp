@@ -51,6 +51,10 @@ void XModelCheck(const XModel* model)
         XModel_Refuse(model, "its bones are missing");
     if (nonRoot && (!model->parentList || !model->quats || !model->trans))
         XModel_Refuse(model, "its bones are missing");
+    // Traces index the callers' priority maps by class.
+    for (int b = 0; b < model->numBones; ++b)
+        if (model->partClassification[b] >= XMODEL_PART_CLASS_COUNT)
+            XModel_Refuse(model, "a bone's part class is out of range");
     // A parent comes before its child, so that every walk up the hierarchy ends.
     for (int k = 0; k < nonRoot; ++k)
         if (!model->parentList[k] || model->parentList[k] > model->numRootBones + k)

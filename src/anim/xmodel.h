@@ -60,6 +60,8 @@ enum XModelLodRampType
 };
 
 constexpr int XMODEL_MAX_LODS = 4;
+// Part classes are hit locations (none to gun).
+constexpr int XMODEL_PART_CLASS_COUNT = 19;
 constexpr uint8_t XMODEL_FLAG_STREAMED = 0x04;
 
 struct XModel

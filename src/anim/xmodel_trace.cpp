@@ -1,11 +1,16 @@
 // Line traces against a model's collision surfaces: each collision record's box is tested before the
 // triangles of its rigid vertex list. The animated trace moves the segment into the base pose of the
-// record's bone, so that the triangles are traced where they were built.
+// record's bone, so that the triangles are traced where they were built. Animated objects are traced
+// against their bones' hit volumes (by part priority) or against their models' posed surfaces.
 #include "anim/xmodel_trace.h"
 
 #include "anim/dobj.h"
 #include "collision/collision.h"
 #include "render/r_xsurface.h"
+#include "script/scr_stringlist.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -191,4 +196,252 @@ void XModelTraceLineAnimatedPartBits(const DObj_s* obj, int modelIndex, int firs
         if ((record.contents & contentmask) && bone < DOBJ_MAX_BONES && !XModelBoneHidden(obj, bone))
             partBits[bone >> 5] |= (int)(0x80000000u >> (bone & 31));
     }
+}
+
+// ---- traces against animated objects --------------------------------------------------------------------
+
+namespace
+{
+// Bones whose hit sphere is smaller than this (squared radius) are never traced.
+constexpr float s_cutOffSq = 4.0f;
+constexpr int DOBJ_TRACE_NO_BONE = 254;
+
+bool DObjBoneIsTraced(const DObj_s* obj, int modelIndex, const XModel* model, int local, int bone)
+{
+    if ((obj->ignoreCollision >> modelIndex) & 1)
+        return false;
+    float r2 = model->boneInfo[local].radiusSquared;
+    return r2 != 0.0f && r2 >= s_cutOffSq && !XModelBoneHidden(obj, bone);
+}
+
+// Whether model m and every model after it ignore collision.
+bool DObjRestIgnoresCollision(const DObj_s* obj, int m)
+{
+    uint64_t rest = ((uint64_t)1 << (obj->numModels - m)) - 1;
+    return ((uint64_t)(obj->ignoreCollision >> m) & rest) == rest;
+}
+
+float Dot3(const float* a, const float* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+} // namespace
+
+void LocalInvMatrixTransformVectorQuatTrans(const float* point, const DObjAnimMat* mat, float* out)
+{
+    XModelMat m;
+    XModelMatFromAnimMat(mat, &m);
+    XModelInvTransform(m, point, out);
+}
+
+void DObjTracelinePartBits(const DObj_s* obj, int* partBits)
+{
+    std::memset(partBits, 0, 4 * sizeof(int));
+    int bone = 0;
+    for (int m = 0; m < obj->numModels; ++m)
+    {
+        const XModel* model = obj->models[m];
+        for (int l = 0; l < model->numBones; ++l, ++bone)
+            if (DObjBoneIsTraced(obj, m, model, l, bone))
+                partBits[bone >> 5] |= (int)(0x80000000u >> (bone & 31));
+    }
+    DObjCompleteHierarchyBits(obj, partBits);
+}
+
+void DObjTraceline(const DObj_s* obj, const float* start, const float* end, const unsigned char* priorityMap,
+                   DObjTrace_s* trace)
+{
+    trace->surfaceflags = 0;
+    trace->modelIndex = 0;
+    trace->partName = 0;
+    trace->partGroup = 0;
+    trace->localBoneIndex = DOBJ_TRACE_NO_BONE;
+    trace->normal[0] = trace->normal[1] = trace->normal[2] = 0.0f;
+    const float delta[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    const float lenSq = Dot3(delta, delta);
+    const DObjAnimMat* mats = obj->skel.mat;
+    if (lenSq == 0.0f || !mats)
+        return;
+    const float entryFraction = trace->fraction;
+    const uint8_t* record = (const uint8_t*)SL_ConvertToString(obj->duplicateParts, SCRIPTINSTANCE_SERVER);
+    const uint8_t* pair = record ? record + 16 : nullptr;
+    const uint8_t* parents = (const uint8_t*)(obj->models + obj->numModels);
+    uint8_t classes[DOBJ_MAX_BONES];
+    int best = 2;
+    const DObjAnimMat* hitMat = nullptr;
+    int hitAxis = 0;
+    float hitSign = 0.0f;
+    int bone = 0;
+    for (int m = 0; m < obj->numModels; ++m)
+    {
+        if (DObjRestIgnoresCollision(obj, m))
+            break;
+        const XModel* model = obj->models[m];
+        for (int l = 0; l < model->numBones; ++l, ++bone)
+        {
+            // The bone's class; priority 1 takes the class of the bone it hangs from or stands for.
+            int cls = model->partClassification[l];
+            int prio = priorityMap[cls];
+            if (pair && pair[0] == bone + 1)
+            {
+                if (prio == 1)
+                    cls = classes[pair[1] - 1];
+                pair += 2;
+            }
+            else if (prio == 1)
+            {
+                if (l < model->numRootBones)
+                    cls = parents[m] != DOBJ_NO_PARENT ? classes[parents[m]] : 0;
+                else
+                    cls = classes[bone - model->parentList[l - model->numRootBones]];
+            }
+            prio = priorityMap[cls];
+            classes[bone] = (uint8_t)cls;
+            if (!DObjBoneIsTraced(obj, m, model, l, bone) || prio < best)
+                continue;
+
+            // The hit sphere first.
+            const XBoneInfo& info = model->boneInfo[l];
+            const DObjAnimMat* mat = &mats[bone];
+            XModelMat axes;
+            XModelMatFromAnimMat(mat, &axes);
+            float u[3], p[3];
+            for (int k = 0; k < 3; ++k)
+                u[k] = start[k] - (mat->trans[k] + info.offset[0] * axes.axis[0][k] +
+                                   info.offset[1] * axes.axis[1][k] + info.offset[2] * axes.axis[2][k]);
+            float t = -Dot3(u, delta) / lenSq;
+            float tc = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+            for (int k = 0; k < 3; ++k)
+                p[k] = u[k] + tc * delta[k];
+            float inside = info.radiusSquared - Dot3(p, p);
+            if (inside <= 0.0f)
+                continue;
+            if (prio == best && t - std::sqrt(inside / lenSq) >= trace->fraction)
+                continue;
+
+            // Then the box in the bone's frame.
+            float s[3], e[3];
+            XModelInvTransform(axes, start, s);
+            XModelInvTransform(axes, end, e);
+            float enter = 0.0f;
+            float exit = prio == best ? trace->fraction : entryFraction;
+            bool startOutside = false, endOutside = false, skip = false;
+            int faceAxis = 0;
+            float faceSign = 0.0f;
+            for (int face = 0; face < 6 && !skip; ++face)
+            {
+                int i = face % 3;
+                float sign = face < 3 ? -1.0f : 1.0f;
+                float bound = info.bounds[face < 3 ? 0 : 1][i];
+                float d0 = sign * (s[i] - bound), d1 = sign * (e[i] - bound);
+                if (d0 > 0.0f)
+                {
+                    if (d1 > 0.0f)
+                    {
+                        skip = true;
+                        break;
+                    }
+                    startOutside = true;
+                    if (d0 > enter * (d0 - d1))
+                    {
+                        enter = d0 / (d0 - d1);
+                        faceAxis = i;
+                        faceSign = sign;
+                        if (enter >= exit)
+                            skip = true;
+                    }
+                }
+                else if (d1 > 0.0f)
+                {
+                    endOutside = true;
+                    if (d0 > exit * (d0 - d1))
+                    {
+                        exit = d0 / (d0 - d1);
+                        if (enter >= exit)
+                            skip = true;
+                    }
+                }
+            }
+            if (skip)
+                continue;
+            if (!startOutside)
+            {
+                // Inside the box: a hit only when the segment stays inside and heads for the centre line.
+                if (endOutside || delta[0] * start[0] + delta[1] * start[1] >= 0.0f)
+                    continue;
+                trace->fraction = 0.0f;
+                trace->modelIndex = (uint16_t)m;
+                trace->partName = model->boneNames[l];
+                trace->partGroup = (uint16_t)cls;
+                trace->localBoneIndex = l;
+                float len = std::sqrt(start[0] * start[0] + start[1] * start[1]);
+                trace->normal[0] = len > 0.0f ? start[0] / len : 0.0f;
+                trace->normal[1] = len > 0.0f ? start[1] / len : 0.0f;
+                trace->normal[2] = 0.0f;
+                return;
+            }
+            if (prio == best && enter >= trace->fraction)
+                continue;
+            best = prio;
+            trace->fraction = enter;
+            trace->modelIndex = (uint16_t)m;
+            trace->partName = model->boneNames[l];
+            trace->partGroup = (uint16_t)cls;
+            trace->localBoneIndex = l;
+            hitMat = mat;
+            hitAxis = faceAxis;
+            hitSign = faceSign;
+        }
+    }
+    if (hitMat)
+    {
+        XModelMat axes;
+        XModelMatFromAnimMat(hitMat, &axes);
+        for (int k = 0; k < 3; ++k)
+            trace->normal[k] = hitSign * axes.axis[hitAxis][k];
+    }
+}
+
+void DObjGeomTracelinePartBits(const DObj_s* obj, int contentmask, int* partBits)
+{
+    std::memset(partBits, 0, 4 * sizeof(int));
+    int first = 0;
+    for (int m = 0; m < obj->numModels; ++m)
+    {
+        XModelTraceLineAnimatedPartBits(obj, m, first, contentmask, partBits);
+        first += obj->models[m]->numBones;
+    }
+    DObjCompleteHierarchyBits(obj, partBits);
+}
+
+void DObjGeomTraceline(const DObj_s* obj, const float* start, const float* end, int contentmask,
+                       DObjTrace_s* trace)
+{
+    trace->modelIndex = 0;
+    trace->partName = 0;
+    trace->partGroup = 0;
+    trace->localBoneIndex = DOBJ_TRACE_NO_BONE;
+    trace_t result{};
+    result.fraction = trace->fraction;
+    const DObjAnimMat* mats = obj->skel.mat;
+    if (mats)
+    {
+        int first = 0;
+        for (int m = 0; m < obj->numModels; ++m)
+        {
+            const XModel* model = obj->models[m];
+            int l = XModelTraceLineAnimated(obj, m, first, &result, mats + first, start, end, contentmask);
+            if (l >= 0)
+            {
+                trace->modelIndex = (uint16_t)m;
+                trace->partName = model->boneNames[l];
+                trace->localBoneIndex = l;
+            }
+            first += model->numBones;
+        }
+    }
+    trace->fraction = result.fraction;
+    trace->surfaceflags = result.surfaceFlags;
+    for (int k = 0; k < 3; ++k)
+        trace->normal[k] = result.normal[k];
 }

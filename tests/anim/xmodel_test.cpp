@@ -1,5 +1,6 @@
 // Models: a writer-made model loads back whole and is refused when its counts or indices do not fit;
-// levels of detail, static bounds, and line traces against the collision triangles, static and posed.
+// levels of detail, static bounds, and line traces against the collision triangles, static and posed;
+// traces against animated objects by their bones' hit volumes and by their posed surfaces.
 #include "anim/dobj.h"
 #include "anim/xmodel_trace.h"
 #include "support/fastfile_support.h"
@@ -129,6 +130,7 @@ TEST_F(XModelLoadTest, ModelsWhoseIndicesDoNotFitAreRefused)
         {[](ModelFixture& f) { f.model.numCollSurfs = 0; },
          "it has fewer collision records than collision vertex lists"},
         {[](ModelFixture& f) { f.model.numLods = 5; }, "it has too many levels of detail"},
+        {[](ModelFixture& f) { f.classes[1] = 19; }, "a bone's part class is out of range"},
     };
     for (const Case& c : cases)
     {
@@ -239,5 +241,132 @@ TEST(XModelTraceTest, AnimatedTracesFollowTheBoneAndSkipHiddenBones)
     std::memset(bits, 0, sizeof(bits));
     XModelTraceLineAnimatedPartBits(&obj, 0, 0, 1, bits);
     EXPECT_EQ(bits[0], 0);
+}
+
+// body: 0 root (no hit volume), 1 torso at (0, 0, 30), 2 arm at (20, 0, 30) hanging from the torso.
+class DObjTraceTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        model_.name = "body";
+        model_.numBones = 3;
+        model_.numRootBones = 1;
+        model_.boneNames = names_;
+        model_.parentList = parents_;
+        model_.partClassification = classes_;
+        model_.boneInfo = info_;
+        models_[0] = &model_;
+        reinterpret_cast<uint8_t*>(models_ + 1)[0] = 255;
+        obj_.models = models_;
+        obj_.numModels = 1;
+        obj_.numBones = 3;
+        obj_.skel.mat = mats_;
+    }
+    DObjTrace_s Trace(const float* start, const float* end)
+    {
+        DObjTrace_s tr{};
+        tr.fraction = 1.0f;
+        DObjTraceline(&obj_, start, end, map_, &tr);
+        return tr;
+    }
+
+    uint16_t names_[3] = {11, 12, 13};
+    uint8_t parents_[2] = {1, 1};
+    uint8_t classes_[3] = {0, 2, 3};
+    XBoneInfo info_[3] = {{{{-1, -1, -1}, {1, 1, 1}}, {0, 0, 0}, 0},
+                          {{{-5, -5, -10}, {5, 5, 10}}, {0, 0, 0}, 400},
+                          {{{-3, -3, -3}, {3, 3, 3}}, {0, 0, 0}, 100}};
+    DObjAnimMat mats_[3] = {
+        {{0, 0, 0, 1}, {0, 0, 0}, 2}, {{0, 0, 0, 1}, {0, 0, 30}, 2}, {{0, 0, 0, 1}, {20, 0, 30}, 2}};
+    uint8_t map_[XMODEL_PART_CLASS_COUNT] = {0, 0, 2, 3};
+    XModel model_{};
+    alignas(8) XModel* models_[2] = {};
+    DObj_s obj_{};
+};
+
+TEST_F(DObjTraceTest, TheHighestPriorityWinsAndAmongEqualsTheNearest)
+{
+    const float start[3] = {-50, 0, 30}, end[3] = {50, 0, 30};
+    DObjTrace_s tr = Trace(start, end); // the arm (priority 3) behind the torso (priority 2)
+    EXPECT_FLOAT_EQ(tr.fraction, 0.67f);
+    EXPECT_EQ(tr.localBoneIndex, 2);
+    EXPECT_EQ(tr.partName, 13);
+    EXPECT_EQ(tr.partGroup, 3);
+    EXPECT_FLOAT_EQ(tr.normal[0], -1.0f);
+    map_[3] = 2;
+    tr = Trace(start, end);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.45f);
+    EXPECT_EQ(tr.localBoneIndex, 1);
+    // Priority 1 takes the parent's class (and its priority).
+    classes_[2] = 4;
+    map_[4] = 1;
+    const float armStart[3] = {10, 0, 30}, armEnd[3] = {50, 0, 30};
+    tr = Trace(armStart, armEnd);
+    EXPECT_EQ(tr.localBoneIndex, 2);
+    EXPECT_EQ(tr.partGroup, 2);
+}
+
+TEST_F(DObjTraceTest, SegmentsInsideABoxMissHiddenAndIgnoredBonesAndEmptySegments)
+{
+    const float start[3] = {-50, 0, 30}, end[3] = {50, 0, 30};
+    // Leaving the torso's box is no hit; inside it heading for the centre line hits at once.
+    const float out[3] = {3, 0, 30}, away[3] = {50, 0, 30}, in[3] = {2, 0, 30};
+    DObjTrace_s tr = Trace(out, away);
+    EXPECT_EQ(tr.localBoneIndex, 2); // the arm, entered from outside
+    map_[3] = 0;
+    tr = Trace(out, away);
+    EXPECT_EQ(tr.localBoneIndex, 254);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    tr = Trace(out, in);
+    EXPECT_EQ(tr.fraction, 0.0f);
+    EXPECT_EQ(tr.localBoneIndex, 1);
+    EXPECT_FLOAT_EQ(tr.normal[0], 1.0f);
+
+    tr = Trace(start, start);
+    EXPECT_EQ(tr.localBoneIndex, 254);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    obj_.hidePartBits[0] = 0x40000000;
+    tr = Trace(start, end);
+    EXPECT_EQ(tr.localBoneIndex, 254);
+    obj_.hidePartBits[0] = 0;
+    obj_.ignoreCollision = 1;
+    tr = Trace(start, end);
+    EXPECT_EQ(tr.localBoneIndex, 254);
+    int bits[4];
+    DObjTracelinePartBits(&obj_, bits);
+    EXPECT_EQ((uint32_t)bits[0], 0x80000000u); // only bone 0, which every set holds
+    obj_.ignoreCollision = 0;
+    DObjTracelinePartBits(&obj_, bits);
+    EXPECT_EQ((uint32_t)bits[0], 0xE0000000u);
+}
+
+TEST(DObjGeomTraceTest, TheModelsPosedSurfacesAreTraced)
+{
+    ModelFixture f;
+    alignas(8) XModel* models[2] = {&f.model, nullptr};
+    reinterpret_cast<uint8_t*>(models + 1)[0] = 255;
+    DObj_s obj{};
+    obj.models = models;
+    obj.numModels = 1;
+    obj.numBones = 3;
+    DObjAnimMat pose[3] = {f.base[0], {{0, 0, 0.70710678f, 0.70710678f}, {0, 100, 0}, 2}, f.base[2]};
+    obj.skel.mat = pose;
+    const float start[3] = {-20, 100, 10}, end[3] = {20, 100, 10};
+    DObjTrace_s tr{};
+    tr.fraction = 1.0f;
+    DObjGeomTraceline(&obj, start, end, 1, &tr);
+    EXPECT_NEAR(tr.fraction, 0.4f, 1e-5f);
+    EXPECT_EQ(tr.localBoneIndex, 1);
+    EXPECT_EQ(tr.partName, f.names[1]);
+    EXPECT_EQ(tr.surfaceflags, 7 << 20);
+    EXPECT_NEAR(tr.normal[0], -1.0f, 1e-5f);
+    tr.fraction = 1.0f;
+    DObjGeomTraceline(&obj, start, end, 2, &tr);
+    EXPECT_EQ(tr.localBoneIndex, 254);
+    int bits[4];
+    DObjGeomTracelinePartBits(&obj, 1, bits);
+    EXPECT_EQ((uint32_t)bits[0], 0xC0000000u);
 }
 } // namespace
