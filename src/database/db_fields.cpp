@@ -7,6 +7,7 @@
 #include "collision/cm_types.h"
 
 #include "database/db_gfx.h"
+#include "database/db_local.h"
 #include "platform/sys_services.h"
 #include "render/r_db.h"
 #include "render/r_xsurface.h"
@@ -625,6 +626,167 @@ DBStoredType db_type_XAnimNotifyInfo =
 
 namespace
 {
+struct Short3
+{
+    uint16_t v[3];
+};
+struct Short2
+{
+    int16_t v[2];
+};
+struct Byte3
+{
+    uint8_t v[3];
+};
+// The part's record: its two track pointers are taken as their codes, for its hook to follow.
+const DBField s_xanimDeltaPartFields[] = {
+    F_INT32(XAnimDeltaPart, trans, 0),
+    F_INT32(XAnimDeltaPart, quat, 4),
+};
+const DBField s_deltaTrackHeaderFields[] = {
+    F_INT16(DBDeltaTrackHeader, size, 0),
+    F_INT8(DBDeltaTrackHeader, smallTrans, 2),
+};
+const DBField s_deltaQuatHeaderFields[] = {F_INT16(DBDeltaTrackHeader, size, 0)};
+const DBField s_deltaTransFramesFields[] = {
+    F_INT32N(DBDeltaTransFrames, mins, 0, 3),
+    F_INT32N(DBDeltaTransFrames, size, 12, 3),
+    F_INT32(DBDeltaTransFrames, frames, 24),
+};
+const DBField s_deltaQuatFramesFields[] = {F_INT32(DBDeltaQuatFrames, frames, 0)};
+const DBField s_xquat2Fields[] = {F_INT16N(Short2, v, 0, 2)};
+const DBField s_byteVecFields[] = {DB_FIELD(Byte3, v, DBF_BYTES, 0, 3, nullptr, 0, -1, DBCountRule(), 0)};
+const DBField s_ushortVecFields[] = {F_INT16N(Short3, v, 0, 3)};
+
+void DB_XAnimDeltaPartLoaded(uint8_t* native);
+} // namespace
+
+DBStoredType db_type_XAnimPartTrans =
+    DB_TYPE("XAnimPartTrans", 4, 4, DBDeltaTrackHeader, s_deltaTrackHeaderFields, -1);
+DBStoredType db_type_XAnimDeltaPartQuat =
+    DB_TYPE("XAnimDeltaPartQuat", 4, 4, DBDeltaTrackHeader, s_deltaQuatHeaderFields, -1);
+DBStoredType db_type_XAnimPartTransFrames =
+    DB_TYPE("XAnimPartTransFrames", 28, 1, DBDeltaTransFrames, s_deltaTransFramesFields, -1);
+DBStoredType db_type_XAnimDeltaPartQuatDataFrames =
+    DB_TYPE("XAnimDeltaPartQuatDataFrames", 4, 1, DBDeltaQuatFrames, s_deltaQuatFramesFields, -1);
+DBStoredType db_type_XQuat2 = DB_TYPE("XQuat2", 4, 4, Short2, s_xquat2Fields, -1);
+DBStoredType db_type_ByteVec = DB_TYPE("ByteVec", 3, 1, Byte3, s_byteVecFields, -1);
+DBStoredType db_type_UShortVec = DB_TYPE("UShortVec", 6, 4, Short3, s_ushortVecFields, -1);
+DBStoredType db_type_XAnimDeltaPart = {"XAnimDeltaPart",
+                                       8,
+                                       4,
+                                       sizeof(XAnimDeltaPart),
+                                       alignof(XAnimDeltaPart),
+                                       s_xanimDeltaPartFields,
+                                       (uint16_t)std::size(s_xanimDeltaPartFields),
+                                       -1,
+                                       0,
+                                       nullptr,
+                                       DB_XAnimDeltaPartLoaded,
+                                       nullptr};
+
+namespace
+{
+// The root-motion part is loaded inside its animation's walk, whose frame count chooses the width of
+// the part's frame tables.
+const XAnimParts* s_loadingParts;
+
+// Any non-zero code of the part's owned tracks means the track follows.
+uint32_t DB_DeltaTrackCode(const void* slot)
+{
+    uint32_t code;
+    __builtin_memcpy(&code, slot, sizeof(code));
+    return code;
+}
+
+// The frame table in place after a track's frames record, copied into the native track.
+void DB_LoadDeltaTable(uint16_t size, void* table)
+{
+    bool wide = s_loadingParts && s_loadingParts->numframes >= 256;
+    const void* stored = DB_LoadPiece(wide ? &db_type_ushort : &db_type_raw_byte, size + 1u);
+    __builtin_memcpy(table, stored, (size + 1u) * (wide ? 2u : 1u));
+}
+
+uint32_t DB_DeltaTableBytes(uint16_t size)
+{
+    return (size + 1u) * (s_loadingParts && s_loadingParts->numframes >= 256 ? 2u : 1u);
+}
+
+XAnimPartTrans* DB_LoadDeltaTrans()
+{
+    const DBDeltaTrackHeader* header = (const DBDeltaTrackHeader*)DB_LoadPiece(&db_type_XAnimPartTrans, 1);
+    uint16_t size = header->size;
+    uint8_t smallTrans = header->smallTrans;
+    uint32_t bytes = (uint32_t)(offsetof(XAnimPartTrans, u) + offsetof(XAnimPartTransFrames, indices)) +
+                     DB_DeltaTableBytes(size);
+    if (bytes < sizeof(XAnimPartTrans))
+        bytes = sizeof(XAnimPartTrans);
+    if (!size)
+    {
+        const float* key = (const float*)DB_LoadPiece(&db_type_vec3, 1);
+        XAnimPartTrans* trans =
+            (XAnimPartTrans*)DB_AllocNativeRoom(sizeof(XAnimPartTrans), alignof(XAnimPartTrans));
+        trans->smallTrans = smallTrans;
+        __builtin_memcpy(trans->u.frame0, key, sizeof(trans->u.frame0));
+        return trans;
+    }
+    const DBDeltaTransFrames frames =
+        *(const DBDeltaTransFrames*)DB_LoadPiece(&db_type_XAnimPartTransFrames, 1);
+    XAnimPartTrans* trans = (XAnimPartTrans*)DB_AllocNativeRoom(bytes, alignof(XAnimPartTrans));
+    trans->size = size;
+    trans->smallTrans = smallTrans;
+    __builtin_memcpy(trans->u.frames.mins, frames.mins, sizeof(frames.mins));
+    __builtin_memcpy(trans->u.frames.size, frames.size, sizeof(frames.size));
+    DB_LoadDeltaTable(size, &trans->u.frames.indices);
+    if (frames.frames)
+    {
+        void* keys = DB_LoadPiece(smallTrans ? &db_type_ByteVec : &db_type_UShortVec, size + 1u);
+        if (smallTrans)
+            trans->u.frames.frames._1 = (uint8_t(*)[3])keys;
+        else
+            trans->u.frames.frames._2 = (uint16_t(*)[3])keys;
+    }
+    return trans;
+}
+
+XAnimDeltaPartQuat* DB_LoadDeltaQuat()
+{
+    uint16_t size = ((const DBDeltaTrackHeader*)DB_LoadPiece(&db_type_XAnimDeltaPartQuat, 1))->size;
+    if (!size)
+    {
+        const int16_t* key = (const int16_t*)DB_LoadPiece(&db_type_XQuat2, 1);
+        XAnimDeltaPartQuat* quat =
+            (XAnimDeltaPartQuat*)DB_AllocNativeRoom(sizeof(XAnimDeltaPartQuat), alignof(XAnimDeltaPartQuat));
+        __builtin_memcpy(quat->u.frame0, key, sizeof(quat->u.frame0));
+        return quat;
+    }
+    uint32_t code =
+        ((const DBDeltaQuatFrames*)DB_LoadPiece(&db_type_XAnimDeltaPartQuatDataFrames, 1))->frames;
+    uint32_t bytes =
+        (uint32_t)(offsetof(XAnimDeltaPartQuat, u) + offsetof(XAnimDeltaPartQuatDataFrames, indices)) +
+        DB_DeltaTableBytes(size);
+    if (bytes < sizeof(XAnimDeltaPartQuat))
+        bytes = sizeof(XAnimDeltaPartQuat);
+    XAnimDeltaPartQuat* quat = (XAnimDeltaPartQuat*)DB_AllocNativeRoom(bytes, alignof(XAnimDeltaPartQuat));
+    quat->size = size;
+    DB_LoadDeltaTable(size, &quat->u.frames.indices);
+    if (code)
+        quat->u.frames.frames = (int16_t(*)[2])DB_LoadPiece(&db_type_XQuat2, size + 1u);
+    return quat;
+}
+
+void DB_XAnimDeltaPartLoaded(uint8_t* native)
+{
+    XAnimDeltaPart* part = (XAnimDeltaPart*)native;
+    uint32_t transCode = DB_DeltaTrackCode(&part->trans);
+    uint32_t quatCode = DB_DeltaTrackCode(&part->quat);
+    part->trans = transCode ? DB_LoadDeltaTrans() : nullptr;
+    part->quat = quatCode ? DB_LoadDeltaQuat() : nullptr;
+}
+} // namespace
+
+namespace
+{
 #define F_UCOUNTED(T, member, so, type_, countMember)                                                        \
     F_OWNED(T, member, so, type_, COUNT_UFIELD(T, countMember, 0))
 const DBField s_xanimPartsFields[] = {
@@ -655,8 +817,13 @@ const DBField s_xanimPartsFields[] = {
     F_OWNED(XAnimParts, randomDataInt, 76, db_type_int, COUNT_FIELD(XAnimParts, randomDataIntCount, 0)),
     F_OWNED(XAnimParts, indices, 80, db_type_ushort, COUNT_FIELD(XAnimParts, indexCount, 0)),
     F_UCOUNTED(XAnimParts, notify, 84, db_type_XAnimNotifyInfo, notifyCount),
-    DB_FIELD(XAnimParts, deltaPart, DBF_PTR, 88, 1, nullptr, DBF_UNKNOWN, -1, DBCountRule(), 0),
+    F_OWNED(XAnimParts, deltaPart, 88, db_type_XAnimDeltaPart, COUNT_CONST(1)),
 };
+
+void DB_XAnimPartsRead(uint8_t* native)
+{
+    s_loadingParts = (const XAnimParts*)native;
+}
 
 // Tracks whose counts or frame tables do not fit their streams are refused before anything decodes them.
 void DB_XAnimPartsLoaded(uint8_t* native)
@@ -674,7 +841,7 @@ DBStoredType db_type_XAnimParts = {"XAnimParts",
                                    (uint16_t)std::size(s_xanimPartsFields),
                                    XFILE_BLOCK_VIRTUAL,
                                    0,
-                                   nullptr,
+                                   DB_XAnimPartsRead,
                                    DB_XAnimPartsLoaded,
                                    nullptr};
 
@@ -881,6 +1048,14 @@ DBStoredType* const s_allTypes[] = {
     &db_type_clipMap,
     &db_type_XAnimBoneName,
     &db_type_XAnimNotifyInfo,
+    &db_type_XAnimPartTrans,
+    &db_type_XAnimDeltaPartQuat,
+    &db_type_XAnimPartTransFrames,
+    &db_type_XAnimDeltaPartQuatDataFrames,
+    &db_type_XQuat2,
+    &db_type_ByteVec,
+    &db_type_UShortVec,
+    &db_type_XAnimDeltaPart,
     &db_type_XAnimParts,
     &db_type_ColVert,
     &db_type_r_index16,
