@@ -65,7 +65,8 @@ void Mantle_RegisterDvars();
 
 // View bob (used by the eye position).
 float BG_GetBobCycle(const playerState_s* ps);
-float BG_GetVerticalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp, float sprintScale);
+float BG_GetVerticalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp,
+                              float sprintScale);
 float BG_GetHorizontalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp,
                                 float sprintScale);
 

@@ -57,7 +57,8 @@ static void PM_ZeroVelocity(playerState_s* ps)
 
 static bool PM_WeaponStateAllowsProneMove(int weaponstate)
 {
-    return (weaponstate >= WEAPON_READY && weaponstate <= WEAPON_DROPPING_QUICK) || weaponstate == WEAPON_RELOADING;
+    return (weaponstate >= WEAPON_READY && weaponstate <= WEAPON_DROPPING_QUICK) ||
+           weaponstate == WEAPON_RELOADING;
 }
 
 // A crawl that starts (more stick than last command) may interrupt the weapon action that blocks it.

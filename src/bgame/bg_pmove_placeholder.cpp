@@ -8,7 +8,8 @@
 void PM_UpdateViewAngles(playerState_s* ps, float msec, usercmd_s* cmd, unsigned char handler)
 {
     for (int i = 0; i < 3; ++i)
-        ps->viewangles[i] = static_cast<float>(cmd->angles[i] & 0xFFFF) * (360.0f / 65536.0f) + ps->delta_angles[i];
+        ps->viewangles[i] =
+            static_cast<float>(cmd->angles[i] & 0xFFFF) * (360.0f / 65536.0f) + ps->delta_angles[i];
 }
 
 void PM_UpdatePrecisionADS(pmove_t* pm) {}
@@ -89,12 +90,14 @@ float BG_GetBobCycle(const playerState_s* ps)
     return 0.0f;
 }
 
-float BG_GetVerticalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp, float sprintScale)
+float BG_GetVerticalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp,
+                              float sprintScale)
 {
     return 0.0f;
 }
 
-float BG_GetHorizontalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp, float sprintScale)
+float BG_GetHorizontalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp,
+                                float sprintScale)
 {
     return 0.0f;
 }

@@ -129,7 +129,7 @@ constexpr int EF_VEHICLE_ACTIVE = 0x4000;
 constexpr int EF_BODY_TURNS_WITH_VIEW = 0x8000;
 constexpr int EF_VEHICLE_TRANSITION = 0x10000;
 constexpr int EF_IK_CULLED = 0x40000;
-constexpr int EF_DEAD = 0x400000;       // entity state only
+constexpr int EF_DEAD = 0x400000;         // entity state only
 constexpr int EF_AIMDOWNSIGHT = 0x800000; // entity state only
 
 constexpr int POF_FOLLOW = 0x2;
@@ -485,7 +485,7 @@ enum trType_t
 struct trajectory_t
 {
     trType_t trType;
-    int trTime; // ms
+    int trTime;     // ms
     int trDuration; // ms
     float trBase[3];
     float trDelta[3]; // units per second, or the amplitude of a sine
@@ -579,7 +579,7 @@ struct pmove_fields_t
     float viewChange;
     float vehicleAngles[3];
     pmoveVehAnimState_t vehAnimState;
-    uint8_t handler; // 0 client prediction, 1 server
+    uint8_t handler;    // 0 client prediction, 1 server
     int localClientNum; // -1 on the server
 };
 
@@ -607,8 +607,8 @@ enum
 
 struct pmoveHandler_t
 {
-    void (*trace)(trace_t* results, const float* start, const float* mins, const float* maxs, const float* end,
-                  int passEntityNum, int contentMask, const col_prim_t* prims, int nprims);
+    void (*trace)(trace_t* results, const float* start, const float* mins, const float* maxs,
+                  const float* end, int passEntityNum, int contentMask, const col_prim_t* prims, int nprims);
     float (*getwaterheight)(const float* position);
     void (*playerEvent)(int entityNum, int event);
     void (*getEntityAngles)(int localClientNum, int entityNum, float* angles);

@@ -3,8 +3,9 @@
 
 #include "bgame/bg_public.h"
 
-void CG_TraceCapsule(trace_t* results, const float* start, const float* mins, const float* maxs, const float* end,
-                     int passEntityNum, int contentMask, const col_prim_t* prims, int nprims);
+void CG_TraceCapsule(trace_t* results, const float* start, const float* mins, const float* maxs,
+                     const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
+                     int nprims);
 float CG_GetWaterHeight(const float* position);
 int CG_IsEntWalkable(int localClientNum, int entityNum);
 void CG_GetEntityAngles(int localClientNum, int entityNum, float* angles);

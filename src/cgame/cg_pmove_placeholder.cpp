@@ -5,8 +5,9 @@
 #include "collision/collision.h"
 #include "collision/sv_world.h"
 
-void CG_TraceCapsule(trace_t* results, const float* start, const float* mins, const float* maxs, const float* end,
-                     int passEntityNum, int contentMask, const col_prim_t* prims, int nprims)
+void CG_TraceCapsule(trace_t* results, const float* start, const float* mins, const float* maxs,
+                     const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
+                     int nprims)
 {
     CM_BoxTrace(results, start, end, mins, maxs, 0, contentMask, prims, nprims);
     bool hit = results->fraction != 1.0f;

@@ -6,8 +6,8 @@
 #include "bgame/bg_player.h"
 #include "collision/sv_world.h"
 
-void G_TraceCapsule(trace_t* results, const float* start, const float* mins, const float* maxs, const float* end,
-                    int passEntityNum, int contentMask, const col_prim_t* prims, int nprims)
+void G_TraceCapsule(trace_t* results, const float* start, const float* mins, const float* maxs,
+                    const float* end, int passEntityNum, int contentMask, const col_prim_t* prims, int nprims)
 {
     IgnoreEntParams ignore{};
     ignore.baseEntity = passEntityNum;
