@@ -2,6 +2,7 @@
 // either side, from a player state whose movement type, flags and weapon state come from the input.
 #include "bgame/bg_public.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_ps.viewHeightTarget = in.Take<uint8_t>();
     g_ps.weapon = in.Take<uint8_t>();
     g_ps.commandTime = in.Take<int>();
-    while (in.size > 0)
+    for (int commands = 0; in.size > 0 && commands < 16; ++commands) // a client sends a few per frame
     {
         usercmd_s& cmd = g_pm.cmd;
-        cmd.serverTime = g_ps.commandTime + in.Take<int16_t>();
+        long long time = static_cast<long long>(g_ps.commandTime) + in.Take<int16_t>();
+        cmd.serverTime = static_cast<int>(time < INT_MIN ? INT_MIN : time > INT_MAX ? INT_MAX : time);
         cmd.buttons = in.Take<int>();
         for (int& angle : cmd.angles)
             angle = in.Take<int16_t>();
