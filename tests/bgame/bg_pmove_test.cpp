@@ -392,3 +392,49 @@ TEST(PmoveRecord, ClearingTheRequestKeepsTheProximityCache)
     EXPECT_EQ(pm->proximity_data.nprims, 3);
 }
 } // namespace
+
+namespace
+{
+// The server and the client's prediction run the same commands on the same world and must agree on
+// every player state, move after move.
+TEST(PmoveTwins, ServerAndPredictionAgreeOnRandomCommandStreams)
+{
+    auto server = std::make_unique<pmove_t>();
+    auto client = std::make_unique<pmove_t>();
+    auto serverPs = std::make_unique<playerState_s>();
+    auto clientPs = std::make_unique<playerState_s>();
+    serverPs->viewHeightTarget = clientPs->viewHeightTarget = PM_VIEWHEIGHT_STAND;
+    server->ps = serverPs.get();
+    client->ps = clientPs.get();
+    server->handler = PMOVE_HANDLER_SERVER;
+    server->localClientNum = -1;
+    client->handler = PMOVE_HANDLER_CLIENT;
+    unsigned seed = 12345;
+    auto next = [&seed]
+    {
+        seed = seed * 214013u + 2531011u;
+        return static_cast<int>(seed >> 17); // 0..32767
+    };
+    int time = 0;
+    for (int move = 0; move < 100000; ++move)
+    {
+        usercmd_s cmd{};
+        time += next() % 80;
+        cmd.serverTime = time;
+        cmd.buttons = next() | (next() << 15);
+        for (int& angle : cmd.angles)
+            angle = next() * 2;
+        cmd.forwardmove = static_cast<int8_t>(next());
+        cmd.rightmove = static_cast<int8_t>(next());
+        int pmType = next() % 10;
+        for (pmove_t* pm : {server.get(), client.get()})
+        {
+            pm->ps->pm_type = pmType;
+            pm->cmd = cmd;
+            pm->tracemask = MASK_PLAYERSOLID_CLIENT;
+            Pmove(pm);
+        }
+        ASSERT_EQ(memcmp(serverPs.get(), clientPs.get(), sizeof(playerState_s)), 0) << "move " << move;
+    }
+}
+} // namespace
