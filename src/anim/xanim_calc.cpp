@@ -264,6 +264,50 @@ void XAnim_CalcRotTracks(const XAnimParts* parts, XAnimStreams* s, int* k, const
     }
 }
 
+// The animated translation tracks of one kind (8- or 16-bit keys between a box's corners).
+template <typename T, bool atEnd, int kind>
+void XAnim_CalcTransTracks(const XAnimParts* parts, XAnimStreams* s, const unsigned char* boneIndex,
+                           const XAnimTime* animTime, float w, DObjAnimMat* rotTransArray,
+                           const bitarray<128>* ignorePartBits)
+{
+    for (int n = parts->boneCount[kind]; n; --n)
+    {
+        unsigned b = boneIndex[*s->dataByte++];
+        bool skip = XAnim_Skipped(ignorePartBits, b);
+        int t = (uint16_t)*s->dataShort++;
+        int i = 0;
+        float frac = 0.0f;
+        if (skip || atEnd)
+            XAnim_SkipTable<T, atEnd>(s, t);
+        else
+            i = XAnimTableReader<T>::Search(s, t, animTime, &frac);
+        const int32_t* box = s->dataInt;
+        s->dataInt += 6;
+        if (!skip)
+        {
+            float mins[3], size[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                mins[c] = XAnim_IntBitsToFloat(box[c]);
+                size[c] = XAnim_IntBitsToFloat(box[3 + c]);
+            }
+            float from[4] = {}, to[4] = {};
+            XAnim_TransKey(kind, s, atEnd ? t : i, from);
+            if (atEnd)
+                XAnimWeightedAccumLerpedTrans(from, from, 0.0f, w, mins, size, &rotTransArray[b]);
+            else
+            {
+                XAnim_TransKey(kind, s, i + 1, to);
+                XAnimWeightedAccumLerpedTrans(from, to, frac, w, mins, size, &rotTransArray[b]);
+            }
+        }
+        if constexpr (kind == XANIM_TRANS_BYTE)
+            s->randomDataByte += 3 * (t + 1);
+        else
+            s->randomDataShort += 3 * (t + 1);
+    }
+}
+
 // One walk over every track: at the end of a non-looping animation (atEnd) every animated track gives
 // its last key; otherwise the keys around the time are interpolated.
 template <typename T, bool atEnd>
@@ -295,60 +339,24 @@ void XAnim_CalcTracks(const XAnimParts* parts, const unsigned char* boneIndex, c
                 XAnim_AccumQuat(&rotTransArray[b], w, q0);
         }
     }
-    for (int kind = XANIM_TRANS_BYTE; kind <= XANIM_TRANS_NONE; ++kind)
+    XAnim_CalcTransTracks<T, atEnd, XANIM_TRANS_BYTE>(parts, &s, boneIndex, animTime, w, rotTransArray,
+                                                      ignorePartBits);
+    XAnim_CalcTransTracks<T, atEnd, XANIM_TRANS_SHORT>(parts, &s, boneIndex, animTime, w, rotTransArray,
+                                                       ignorePartBits);
+    for (int n = parts->boneCount[XANIM_TRANS_CONST]; n; --n)
     {
-        for (int n = parts->boneCount[kind]; n; --n)
-        {
-            unsigned b = boneIndex[*s.dataByte++];
-            bool skip = XAnim_Skipped(ignorePartBits, b);
-            DObjAnimMat* mat = &rotTransArray[b];
-            if (kind == XANIM_TRANS_NONE)
-            {
-                if (!skip)
-                    mat->transWeight += w;
-            }
-            else if (kind == XANIM_TRANS_CONST)
-            {
-                float v[3] = {XAnim_IntBitsToFloat(s.dataInt[0]), XAnim_IntBitsToFloat(s.dataInt[1]),
-                              XAnim_IntBitsToFloat(s.dataInt[2])};
-                s.dataInt += 3;
-                if (!skip)
-                    XAnimWeightedAccumTrans(w, v, mat);
-            }
-            else
-            {
-                int t = (uint16_t)*s.dataShort++;
-                int i = 0;
-                float frac = 0.0f;
-                if (skip || atEnd)
-                    XAnim_SkipTable<T, atEnd>(&s, t);
-                else
-                    i = XAnimTableReader<T>::Search(&s, t, animTime, &frac);
-                float mins[3], size[3];
-                for (int c = 0; c < 3; ++c)
-                {
-                    mins[c] = XAnim_IntBitsToFloat(s.dataInt[c]);
-                    size[c] = XAnim_IntBitsToFloat(s.dataInt[3 + c]);
-                }
-                s.dataInt += 6;
-                if (!skip)
-                {
-                    float from[4] = {}, to[4] = {};
-                    XAnim_TransKey(kind, &s, atEnd ? t : i, from);
-                    if (atEnd)
-                        XAnimWeightedAccumLerpedTrans(from, from, 0.0f, w, mins, size, mat);
-                    else
-                    {
-                        XAnim_TransKey(kind, &s, i + 1, to);
-                        XAnimWeightedAccumLerpedTrans(from, to, frac, w, mins, size, mat);
-                    }
-                }
-                if (kind == XANIM_TRANS_BYTE)
-                    s.randomDataByte += 3 * (t + 1);
-                else
-                    s.randomDataShort += 3 * (t + 1);
-            }
-        }
+        unsigned b = boneIndex[*s.dataByte++];
+        float v[3] = {XAnim_IntBitsToFloat(s.dataInt[0]), XAnim_IntBitsToFloat(s.dataInt[1]),
+                      XAnim_IntBitsToFloat(s.dataInt[2])};
+        s.dataInt += 3;
+        if (!XAnim_Skipped(ignorePartBits, b))
+            XAnimWeightedAccumTrans(w, v, &rotTransArray[b]);
+    }
+    for (int n = parts->boneCount[XANIM_TRANS_NONE]; n; --n)
+    {
+        unsigned b = boneIndex[*s.dataByte++];
+        if (!XAnim_Skipped(ignorePartBits, b))
+            rotTransArray[b].transWeight += w;
     }
 }
 } // namespace
