@@ -76,6 +76,10 @@ trace_t Trace(float fraction = 1.0f)
 TEST_F(XModelLoadTest, ModelsRoundTripThroughAFastFile)
 {
     ModelFixture f;
+    PhysPreset preset{};
+    preset.name = "metal";
+    preset.mass = 20;
+    f.model.physPreset = &preset;
     Load(f);
     XModel* m = XModelPrecache("soldier", nullptr, nullptr);
     ASSERT_NE(m, nullptr);
@@ -96,6 +100,10 @@ TEST_F(XModelLoadTest, ModelsRoundTripThroughAFastFile)
     float mins[3], maxs[3];
     XModelGetBounds(m, mins, maxs);
     EXPECT_EQ(maxs[2], 70);
+    ASSERT_NE(m->physPreset, nullptr);
+    EXPECT_STREQ(m->physPreset->name, "metal");
+    EXPECT_EQ(m->physPreset->mass, 20);
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "metal", false, 0).physPreset, m->physPreset);
     uint8_t index = 0;
     EXPECT_TRUE(XModelGetBoneIndex(m, m->boneNames[1], 10, &index));
     EXPECT_EQ(index, 11);
