@@ -4,7 +4,7 @@
 #include "anim/dobj.h"
 #include "anim/xmodel_trace.h"
 #include "support/fastfile_support.h"
-#include "support/xmodel_support.h"
+#include "tools/xmodel_builder.h"
 
 #include "collision/cm_types.h"
 #include "database/database.h"
@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace
 {
@@ -30,7 +32,7 @@ struct ModelFixture
     std::vector<XBoneInfo> boneInfo =
         std::vector<XBoneInfo>(3, XBoneInfo{{{-1, -1, -1}, {1, 1, 1}}, {0, 0, 0}, 9});
     XModelCollSurf_s record = {{-8, -4, 0}, {8, 4, 32}, 1, 1, 7 << 20};
-    XModelTestSurfaces surfaces;
+    XModelBoxSurfaces surfaces;
 
     ModelFixture()
     {
@@ -50,7 +52,7 @@ struct ModelFixture
         model.radius = 40;
         model.mins[2] = -1;
         model.maxs[2] = 70;
-        XModelTestBuildBoxSurfaces(&model, &surfaces);
+        XModelBuildBoxSurfaces(&model, &surfaces);
     }
 };
 
@@ -115,6 +117,23 @@ TEST_F(XModelLoadTest, ModelsRoundTripThroughAFastFile)
     EXPECT_FLOAT_EQ(tr.fraction, 0.3f);
     EXPECT_FLOAT_EQ(tr.normal[0], -1.0f);
     EXPECT_EQ(tr.surfaceFlags, 7 << 20);
+}
+
+TEST_F(XModelLoadTest, TheSampleDiscCrateLoadsWithItsPresetAndStopsATrace)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    FF_LoadZoneBytes(bytes, "common");
+    XModel* crate = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "com_crate", false, 0).model;
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->physPreset, nullptr);
+    EXPECT_STREQ(crate->physPreset->name, "wood");
+    trace_t tr = Trace();
+    const float start[3] = {0, -100, 8}, end[3] = {0, 100, 8};
+    EXPECT_EQ(XModelTraceLine(crate, &tr, start, end, 1), 0);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.46f);
+    EXPECT_FLOAT_EQ(tr.normal[1], -1.0f);
 }
 
 TEST_F(XModelLoadTest, ModelsWhoseIndicesDoNotFitAreRefused)

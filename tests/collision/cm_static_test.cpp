@@ -4,7 +4,7 @@
 #include "anim/dobj.h"
 #include "collision/cm_world.h"
 #include "collision/sv_world.h"
-#include "support/xmodel_support.h"
+#include "tools/xmodel_builder.h"
 
 #include <cmath>
 #include <random>
@@ -31,8 +31,8 @@ class CollisionStaticTest : public CollisionTest
         body_.collSurfs = &bodySurf_;
         body_.numCollSurfs = 1;
         body_.contents = CONTENTS_BODY;
-        XModelTestBuildBoxSurfaces(&solid_, &solidSurfs_);
-        XModelTestBuildBoxSurfaces(&body_, &bodySurfs_);
+        XModelBuildBoxSurfaces(&solid_, &solidSurfs_);
+        XModelBuildBoxSurfaces(&body_, &bodySurfs_);
         SV_SetupIgnoreEntParams(&ignore_, 1023);
     }
     void Place(XModel* model, float x, float y, float z, const float (*axis)[3], float scale)
@@ -62,8 +62,8 @@ class CollisionStaticTest : public CollisionTest
     XModelCollSurf_s bodySurf_;
     XModel solid_ = {};
     XModel body_ = {};
-    XModelTestSurfaces solidSurfs_;
-    XModelTestSurfaces bodySurfs_;
+    XModelBoxSurfaces solidSurfs_;
+    XModelBoxSurfaces bodySurfs_;
     IgnoreEntParams ignore_;
 };
 

@@ -1,4 +1,4 @@
-#include "support/xmodel_support.h"
+#include "tools/xmodel_builder.h"
 
 namespace
 {
@@ -27,7 +27,7 @@ void AddTriangle(const std::vector<ColVert>& verts, std::vector<uint16_t>* tris,
 }
 } // namespace
 
-void XModelTestBuildBoxSurfaces(XModel* model, XModelTestSurfaces* storage)
+void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage)
 {
     int count = model->numCollSurfs;
     storage->surfs.assign(count, XSurface{});

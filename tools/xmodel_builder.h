@@ -1,5 +1,6 @@
-// Models for tests: every collision record of a model gets a box-shaped collision surface of its own
-// (twelve outward-facing triangles in one rigid vertex list), so that the model traces have triangles.
+// Model surfaces from collision boxes, for tests and the sample disc: every collision record of a model
+// gets a box-shaped collision surface of its own (twelve outward-facing triangles in one rigid vertex
+// list), so that the model traces have triangles.
 #pragma once
 
 #include "anim/xmodel.h"
@@ -7,7 +8,7 @@
 
 #include <vector>
 
-struct XModelTestSurfaces
+struct XModelBoxSurfaces
 {
     std::vector<XSurface> surfs;
     std::vector<Material*> materials;
@@ -18,4 +19,4 @@ struct XModelTestSurfaces
 
 // Builds the surfaces of model's collision records (collSurfs, numCollSurfs) into storage and points
 // the model's level 0 and collision source at them.
-void XModelTestBuildBoxSurfaces(XModel* model, XModelTestSurfaces* storage);
+void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage);
