@@ -7,8 +7,13 @@
 //   xmodel <name> <mins> <maxs> [physpreset]
 //                                      a solid one-bone model ("tag_origin") filling the box from mins to
 //                                      maxs (three numbers each), with an earlier physics preset
+//   xanim <name> <frames> <turns> [loop]
+//                                      a one-bone animation ("tag_origin") turning about z <turns> times
+//                                      over <frames> frames at 30 frames a second, with a notetrack
+//                                      "halfway" at its middle
 // Usage: ff_build <source.zone> <out.ff>
 #include "tools/ff_writer.h"
+#include "tools/xanim_encoder.h"
 #include "tools/xmodel_builder.h"
 
 #include "anim/xanim_parts.h"
@@ -59,6 +64,8 @@ struct BuiltModel
     XModelBoxSurfaces surfaces;
 };
 std::deque<BuiltModel> g_models;
+std::deque<XAnimEncoded> g_anims;
+std::deque<XAnimNotifyInfo> g_notify;
 
 // The zone's index of a script string, added when it is new.
 uint16_t ZoneString(FFZone* zone, const std::string& text)
@@ -235,6 +242,43 @@ int main(int argc, char** argv)
             g_models.emplace_back();
             BuildBoxModel(&g_models.back(), &zone, Keep(name), mins, maxs, preset);
             zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &g_models.back().model}});
+        }
+        else if (type == "xanim")
+        {
+            int frames = 0;
+            float turns = 0;
+            std::string loop;
+            if (!(words >> frames >> turns) || frames < 1 || frames > 65535)
+            {
+                std::fprintf(stderr, "%s:%d: an animation needs its frames and turns\n", source.c_str(),
+                             lineNumber);
+                return 1;
+            }
+            words >> loop;
+            // Eight keys a turn, so that the keys lerp close to the circle.
+            int keys = std::max(2, std::min(frames + 1, (int)std::ceil(std::fabs(turns) * 8) + 1));
+            XAnimEncBone bone;
+            bone.rotKind = XANIM_ROT_QUAT48;
+            for (int k = 0; k < keys; ++k)
+            {
+                bone.rotFrames.push_back((uint16_t)(k == keys - 1 ? frames : (long)k * frames / (keys - 1)));
+                double half = 3.14159265358979 * turns * bone.rotFrames.back() / frames;
+                bone.rotKeys.push_back({0, 0, (float)std::sin(half), (float)std::cos(half)});
+            }
+            g_anims.emplace_back();
+            XAnimEncoded* enc = &g_anims.back();
+            XAnimEncode({bone}, (uint16_t)frames, enc);
+            enc->names = {ZoneString(&zone, "tag_origin")};
+            XAnimParts& parts = enc->parts;
+            parts.name = Keep(name);
+            parts.names = enc->names.data();
+            parts.bLoop = loop == "loop";
+            parts.framerate = 30.0f;
+            parts.frequency = 30.0f / (float)frames;
+            g_notify.push_back({ZoneString(&zone, "halfway"), 0.5f});
+            parts.notify = &g_notify.back();
+            parts.notifyCount = 1;
+            zone.assets.push_back({ASSET_TYPE_XANIMPARTS, {.parts = &parts}});
         }
         else
         {

@@ -119,7 +119,7 @@ TEST_F(XModelLoadTest, ModelsRoundTripThroughAFastFile)
     EXPECT_EQ(tr.surfaceFlags, 7 << 20);
 }
 
-TEST_F(XModelLoadTest, TheSampleDiscCrateLoadsWithItsPresetAndStopsATrace)
+TEST_F(XModelLoadTest, TheSampleDiscCrateLoadsWithItsPresetAndSpin)
 {
     std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff", std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -134,6 +134,18 @@ TEST_F(XModelLoadTest, TheSampleDiscCrateLoadsWithItsPresetAndStopsATrace)
     EXPECT_EQ(XModelTraceLine(crate, &tr, start, end, 1), 0);
     EXPECT_FLOAT_EQ(tr.fraction, 0.46f);
     EXPECT_FLOAT_EQ(tr.normal[1], -1.0f);
+
+    // Its spin: a quarter of the way through, a quarter turn about z.
+    XAnimParts* spin = DB_FindXAssetHeader(ASSET_TYPE_XANIMPARTS, "com_crate_spin", false, 0).parts;
+    ASSERT_NE(spin, nullptr);
+    EXPECT_TRUE(spin->bLoop);
+    ASSERT_EQ(spin->notifyCount, 1);
+    EXPECT_STREQ(SL_ConvertToString(spin->notify[0].name, SCRIPTINSTANCE_SERVER), "halfway");
+    const unsigned char map[1] = {0};
+    DObjAnimMat pose[1] = {};
+    XAnimCalcParts<unsigned char>(spin, map, 0.25f, 1.0f, pose, nullptr);
+    EXPECT_NEAR(pose[0].quat[2], 0.70710678f, 1e-3f);
+    EXPECT_NEAR(pose[0].quat[3], 0.70710678f, 1e-3f);
 }
 
 TEST_F(XModelLoadTest, ModelsWhoseIndicesDoNotFitAreRefused)
