@@ -219,8 +219,9 @@ int RunVm(ScrAssembler::Label label)
 
 // ---- the peer --------------------------------------------------------------------------------------
 
+// The loop bounds are compile-time constants on both sides: the assembler writes them as immediates
+// and Lua folds its <const> locals (prefixed by SetUpLua) into the instructions.
 const char* const kLua = R"(
-N, ELEMENTS, STRINGS, STRING_LEN, PINGS = ...
 function arith()
   local s, i = 0, 0
   while i < N do s = s + i * 3 % 7; i = i + 1 end
@@ -288,14 +289,18 @@ void SetUpLua()
         return;
     g_lua = luaL_newstate();
     luaL_openlibs(g_lua);
-    if (luaL_loadstring(g_lua, kLua) != LUA_OK)
+    char constants[256];
+    std::snprintf(constants, sizeof(constants),
+                  "local N <const>, ELEMENTS <const>, STRINGS <const>, STRING_LEN <const>, PINGS <const> = "
+                  "%d, %d, %d, %d, %d",
+                  N, ELEMENTS, STRINGS, STRING_LEN, PINGS);
+    const std::string source = constants + std::string(kLua);
+    if (luaL_loadstring(g_lua, source.c_str()) != LUA_OK)
     {
         std::fprintf(stderr, "%s\n", lua_tostring(g_lua, -1));
         std::abort();
     }
-    for (int v : {N, ELEMENTS, STRINGS, STRING_LEN, PINGS})
-        lua_pushinteger(g_lua, v);
-    lua_call(g_lua, 5, 0);
+    lua_call(g_lua, 0, 0);
 }
 
 int RunLua(const char* function)

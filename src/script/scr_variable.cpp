@@ -292,6 +292,10 @@ unsigned int InsertChild(scriptInstance_t inst, unsigned int parentId, unsigned 
 unsigned int ChildIndex(scriptInstance_t inst, unsigned int parentId, unsigned int id)
 {
     Entry* C = Children(inst);
+    // Ids and indices are one permutation, and most ids sit at their own number: when index id holds
+    // id, that is its index, with no hashing.
+    if (C[id].hash.id == id)
+        return id;
     if (Status(C[id]) == VAR_STAT_EXTERNAL)
         return C[id].v;
     return FindIndexInBucket(C, NameOf(C[id]), Bucket(inst, parentId, NameOf(C[id])));

@@ -421,6 +421,7 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
     const unsigned int* locals = vm.localVars;
     const char* pos = fs.pos;
     VariableValue* top = fs.top;
+    unsigned int jumpBackCount = gJumpBackCount[inst];
     auto counted = [](int type) { return type >= VAR_OBJECT && type <= VAR_VECTOR; };
     auto evalLocal = [&](unsigned int id)
     {
@@ -701,11 +702,32 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
                                      &&slow,
                                      &&slow};
     int op;
+    int constant;
 #define SCR_NEXT()                                                                                           \
     do                                                                                                       \
     {                                                                                                        \
         op = static_cast<uint8_t>(*pos);                                                                     \
         goto* table[op];                                                                                     \
+    } while (0)
+// The result of a comparison at pos, for the slot top: a conditional jump that follows takes it at once
+// (a loop or if condition), without pushing it.
+#define SCR_COMPARED(result)                                                                                 \
+    do                                                                                                       \
+    {                                                                                                        \
+        const bool r = (result);                                                                             \
+        const uint8_t next = static_cast<uint8_t>(pos[1]);                                                   \
+        if (next == OP_JumpOnFalse || next == OP_JumpOnTrue)                                                 \
+        {                                                                                                    \
+            pos += 2;                                                                                        \
+            const unsigned int offset = rd.U16(pos);                                                         \
+            if (r == (next == OP_JumpOnTrue))                                                                \
+                pos += offset;                                                                               \
+            --top;                                                                                           \
+            SCR_NEXT();                                                                                      \
+        }                                                                                                    \
+        top->u.intValue = r;                                                                                 \
+        ++pos;                                                                                               \
+        SCR_NEXT();                                                                                          \
     } while (0)
     SCR_NEXT();
 L_OP_EvalLocalVariableCached0:
@@ -732,11 +754,26 @@ L_OP_SetLocalVariableFieldCached:
 L_OP_EvalLocalVariableRefCached0:
     ++pos;
     fieldValueId = locals[0];
-    SCR_NEXT();
+    goto incrementRef;
 L_OP_EvalLocalVariableRefCached:
     fieldValueId = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
     pos += 2;
+incrementRef:
+{
+    // A counter's ++ or -- follows its reference nearly always: done here, it saves two dispatches.
+    const uint8_t next = static_cast<uint8_t>(pos[0]);
+    if ((next == OP_Inc || next == OP_Dec) && static_cast<uint8_t>(pos[1]) == OP_SetVariableField)
+    {
+        VariableValueInternal& e = C[fieldValueId];
+        if ((e.w & VAR_MASK) == VAR_INT)
+        {
+            e.u.u.intValue = static_cast<int>(static_cast<unsigned int>(e.u.u.intValue) +
+                                              (next == OP_Inc ? 1u : 0xFFFFFFFFu));
+            pos += 2;
+        }
+    }
     SCR_NEXT();
+}
 L_OP_SetVariableField:
     if (!fieldValueId)
         goto slow;
@@ -745,33 +782,78 @@ L_OP_SetVariableField:
     SCR_NEXT();
 L_OP_GetZero:
     ++pos;
-    ++top;
-    top->type = VAR_INT;
-    top->u.intValue = 0;
-    SCR_NEXT();
+    constant = 0;
+    goto intConstant;
 L_OP_GetByte:
-    ++top;
-    top->type = VAR_INT;
-    top->u.intValue = static_cast<uint8_t>(pos[1]);
+    constant = static_cast<uint8_t>(pos[1]);
     pos += 2;
-    SCR_NEXT();
+    goto intConstant;
 L_OP_GetNegByte:
-    ++top;
-    top->type = VAR_INT;
-    top->u.intValue = -static_cast<int>(static_cast<uint8_t>(pos[1]));
+    constant = -static_cast<int>(static_cast<uint8_t>(pos[1]));
     pos += 2;
-    SCR_NEXT();
+    goto intConstant;
 L_OP_GetUnsignedShort:
     ++pos;
-    ++top;
-    top->type = VAR_INT;
-    top->u.intValue = rd.U16(pos);
-    SCR_NEXT();
+    constant = rd.U16(pos);
+    goto intConstant;
 L_OP_GetInteger:
     ++pos;
+    constant = rd.I32(pos);
+intConstant:
+    // An int constant is mostly the right operand of an operator on an int: applied at once, it is
+    // never pushed.
+    if (top->type == VAR_INT)
+    {
+        const unsigned int a = static_cast<unsigned int>(top->u.intValue);
+        const unsigned int b = static_cast<unsigned int>(constant);
+        const int sa = top->u.intValue;
+        switch (static_cast<uint8_t>(*pos))
+        {
+        case OP_Plus:
+            top->u.intValue = static_cast<int>(a + b);
+            ++pos;
+            SCR_NEXT();
+        case OP_Minus:
+            top->u.intValue = static_cast<int>(a - b);
+            ++pos;
+            SCR_NEXT();
+        case OP_Multiply:
+            top->u.intValue = static_cast<int>(a * b);
+            ++pos;
+            SCR_NEXT();
+        case OP_Mod:
+            if (!constant)
+                break;
+            top->u.intValue = constant == -1 ? 0 : sa % constant;
+            ++pos;
+            SCR_NEXT();
+        case OP_BitAnd:
+            top->u.intValue = static_cast<int>(a & b);
+            ++pos;
+            SCR_NEXT();
+        case OP_BitOr:
+            top->u.intValue = static_cast<int>(a | b);
+            ++pos;
+            SCR_NEXT();
+        case OP_Less:
+            SCR_COMPARED(sa < constant);
+        case OP_Greater:
+            SCR_COMPARED(sa > constant);
+        case OP_LessEqual:
+            SCR_COMPARED(sa <= constant);
+        case OP_GreaterEqual:
+            SCR_COMPARED(sa >= constant);
+        case OP_Equality:
+            SCR_COMPARED(sa == constant);
+        case OP_Inequality:
+            SCR_COMPARED(sa != constant);
+        default:
+            break;
+        }
+    }
     ++top;
     top->type = VAR_INT;
-    top->u.intValue = rd.I32(pos);
+    top->u.intValue = constant;
     SCR_NEXT();
 L_OP_Inc:
 L_OP_Dec:
@@ -815,79 +897,74 @@ L_OP_Plus:
         --top;
         SCR_NEXT();
     }
-    goto L_OP_Minus;
-L_OP_Minus:
-L_OP_Multiply:
-L_OP_Mod:
-L_OP_Less:
-L_OP_Greater:
-L_OP_LessEqual:
-L_OP_GreaterEqual:
-L_OP_Equality:
-L_OP_Inequality:
-L_OP_BitAnd:
-L_OP_BitOr:
-{
     if (top[-1].type != VAR_INT || top->type != VAR_INT)
         goto slow;
-    const unsigned int a = static_cast<unsigned int>(top[-1].u.intValue);
-    const unsigned int b = static_cast<unsigned int>(top->u.intValue);
-    const int sa = top[-1].u.intValue, sb = top->u.intValue;
-    int r;
-    switch (op)
-    {
-    case OP_Plus:
-        r = static_cast<int>(a + b);
-        break;
-    case OP_Minus:
-        r = static_cast<int>(a - b);
-        break;
-    case OP_Multiply:
-        r = static_cast<int>(a * b);
-        break;
-    case OP_Mod:
-        if (!sb)
-            goto slow;
-        r = sb == -1 ? 0 : sa % sb;
-        break;
-    case OP_Less:
-        r = sa < sb;
-        break;
-    case OP_Greater:
-        r = sa > sb;
-        break;
-    case OP_LessEqual:
-        r = sa <= sb;
-        break;
-    case OP_GreaterEqual:
-        r = sa >= sb;
-        break;
-    case OP_Equality:
-        r = sa == sb;
-        break;
-    case OP_Inequality:
-        r = sa != sb;
-        break;
-    case OP_BitAnd:
-        r = static_cast<int>(a & b);
-        break;
-    default:
-        r = static_cast<int>(a | b);
-        break;
-    }
     --top;
-    top->u.intValue = r;
+    top->u.intValue = static_cast<int>(static_cast<unsigned int>(top->u.intValue) +
+                                       static_cast<unsigned int>(top[1].u.intValue));
+    ++pos;
+    SCR_NEXT();
+// Each operator has its own handler, so that its dispatch branch predicts on its own.
+#define SCR_INT_OPERATOR(label, expr)                                                                        \
+    label:                                                                                                   \
+    {                                                                                                        \
+        if (top[-1].type != VAR_INT || top->type != VAR_INT)                                                 \
+            goto slow;                                                                                       \
+        const unsigned int a = static_cast<unsigned int>(top[-1].u.intValue);                                \
+        const unsigned int b = static_cast<unsigned int>(top->u.intValue);                                   \
+        --top;                                                                                               \
+        top->u.intValue = static_cast<int>(expr);                                                            \
+        ++pos;                                                                                               \
+        SCR_NEXT();                                                                                          \
+    }
+    SCR_INT_OPERATOR(L_OP_Minus, a - b)
+    SCR_INT_OPERATOR(L_OP_Multiply, a * b)
+    SCR_INT_OPERATOR(L_OP_BitAnd, a & b)
+    SCR_INT_OPERATOR(L_OP_BitOr, a | b)
+#undef SCR_INT_OPERATOR
+L_OP_Mod:
+{
+    if (top[-1].type != VAR_INT || top->type != VAR_INT || !top->u.intValue)
+        goto slow;
+    const int a = top[-1].u.intValue, b = top->u.intValue;
+    --top;
+    top->u.intValue = b == -1 ? 0 : a % b;
     ++pos;
     SCR_NEXT();
 }
+#define SCR_INT_COMPARISON(label, cmp)                                                                       \
+    label:                                                                                                   \
+    {                                                                                                        \
+        if (top[-1].type != VAR_INT || top->type != VAR_INT)                                                 \
+            goto slow;                                                                                       \
+        --top;                                                                                               \
+        SCR_COMPARED(top->u.intValue cmp top[1].u.intValue);                                                 \
+    }
+    SCR_INT_COMPARISON(L_OP_Less, <)
+    SCR_INT_COMPARISON(L_OP_Greater, >)
+    SCR_INT_COMPARISON(L_OP_LessEqual, <=)
+    SCR_INT_COMPARISON(L_OP_GreaterEqual, >=)
+    SCR_INT_COMPARISON(L_OP_Equality, ==)
+    SCR_INT_COMPARISON(L_OP_Inequality, !=)
+#undef SCR_INT_COMPARISON
 L_OP_JumpOnFalse:
+{
+    if (top->type != VAR_INT)
+        goto slow;
+    ++pos;
+    const unsigned int offset = rd.U16(pos);
+    if (!top->u.intValue)
+        pos += offset;
+    --top;
+    SCR_NEXT();
+}
 L_OP_JumpOnTrue:
 {
     if (top->type != VAR_INT)
         goto slow;
     ++pos;
     const unsigned int offset = rd.U16(pos);
-    if ((top->u.intValue != 0) == (op == OP_JumpOnTrue))
+    if (top->u.intValue)
         pos += offset;
     --top;
     SCR_NEXT();
@@ -903,7 +980,7 @@ L_OP_JumpBack:
 {
     // The clock is read on every 64th backward jump only: reading it costs more than a loop
     // iteration, and the limit is in seconds.
-    if ((++gJumpBackCount[inst] & 63) == 0 &&
+    if ((++jumpBackCount & 63) == 0 &&
         Sys_Milliseconds() - gScrVmGlob[inst].starttime >= SCR_INFINITE_LOOP_MS)
         goto slow;
     ++pos;
@@ -946,6 +1023,7 @@ L_OP_EvalLocalArrayCached:
         opcode = op;                                                                                         \
         fs.pos = pos;                                                                                        \
         fs.top = top;                                                                                        \
+        gJumpBackCount[inst] = jumpBackCount;                                                                \
     } while (0)
 #define SCR_RELOAD()                                                                                         \
     do                                                                                                       \
@@ -1011,10 +1089,12 @@ L_OP_EvalLocalArrayRefCached:
 }
 #undef SCR_SYNC
 #undef SCR_RELOAD
+#undef SCR_COMPARED
 slow:
     opcode = op;
     fs.pos = pos;
     fs.top = top;
+    gJumpBackCount[inst] = jumpBackCount;
     return true;
 #undef SCR_NEXT
 }
