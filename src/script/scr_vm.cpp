@@ -413,10 +413,13 @@ void InfiniteLoop(scriptInstance_t inst, function_stack_t& fs, bool* ended)
 // The commonest instructions on plain values, with the position and stack top kept in registers. Returns
 // true at the first instruction it does not take, with the state written back and the position on that
 // instruction; false when it left after an instruction the general loop must see again (never here).
-bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, unsigned int& fieldValueId,
+bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
               int& opcode)
 {
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    const int lowestArrayIndex = static_cast<int>(g_variableLayout[inst].notifyList) - 0x800000;
+    auto validArrayIndex = [&](int key) { return key >= lowestArrayIndex && key <= 0x7FFFFF; };
     scrVmPub_t& vm = gScrVmPub[inst];
     const unsigned int* locals = vm.localVars;
     const char* pos = fs.pos;
@@ -701,14 +704,8 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
                                      &&slow,
                                      &&slow,
                                      &&slow};
-    int op;
     int constant;
-#define SCR_NEXT()                                                                                           \
-    do                                                                                                       \
-    {                                                                                                        \
-        op = static_cast<uint8_t>(*pos);                                                                     \
-        goto* table[op];                                                                                     \
-    } while (0)
+#define SCR_NEXT() goto* table[static_cast<uint8_t>(*pos)]
 // The result of a comparison at pos, for the slot top: a conditional jump that follows takes it at once
 // (a loop or if condition), without pushing it.
 #define SCR_COMPARED(result)                                                                                 \
@@ -730,15 +727,18 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
         SCR_NEXT();                                                                                          \
     } while (0)
     SCR_NEXT();
-L_OP_EvalLocalVariableCached0:
-L_OP_EvalLocalVariableCached1:
-L_OP_EvalLocalVariableCached2:
-L_OP_EvalLocalVariableCached3:
-L_OP_EvalLocalVariableCached4:
-L_OP_EvalLocalVariableCached5:
-    ++pos;
-    evalLocal(locals[-(op - OP_EvalLocalVariableCached0)]);
+// One handler per local: each reads its slot at a fixed offset.
+#define SCR_EVAL_LOCAL(n)                                                                                    \
+    L_OP_EvalLocalVariableCached##n : ++pos;                                                                 \
+    evalLocal(locals[-n]);                                                                                   \
     SCR_NEXT();
+    SCR_EVAL_LOCAL(0)
+    SCR_EVAL_LOCAL(1)
+    SCR_EVAL_LOCAL(2)
+    SCR_EVAL_LOCAL(3)
+    SCR_EVAL_LOCAL(4)
+    SCR_EVAL_LOCAL(5)
+#undef SCR_EVAL_LOCAL
 L_OP_EvalLocalVariableCached:
     evalLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
     pos += 2;
@@ -812,29 +812,29 @@ intConstant:
         case OP_Plus:
             top->u.intValue = static_cast<int>(a + b);
             ++pos;
-            SCR_NEXT();
+            goto intResult;
         case OP_Minus:
             top->u.intValue = static_cast<int>(a - b);
             ++pos;
-            SCR_NEXT();
+            goto intResult;
         case OP_Multiply:
             top->u.intValue = static_cast<int>(a * b);
             ++pos;
-            SCR_NEXT();
+            goto intResult;
         case OP_Mod:
             if (!constant)
                 break;
             top->u.intValue = constant == -1 ? 0 : sa % constant;
             ++pos;
-            SCR_NEXT();
+            goto intResult;
         case OP_BitAnd:
             top->u.intValue = static_cast<int>(a & b);
             ++pos;
-            SCR_NEXT();
+            goto intResult;
         case OP_BitOr:
             top->u.intValue = static_cast<int>(a | b);
             ++pos;
-            SCR_NEXT();
+            goto intResult;
         case OP_Less:
             SCR_COMPARED(sa < constant);
         case OP_Greater:
@@ -855,19 +855,21 @@ intConstant:
     top->type = VAR_INT;
     top->u.intValue = constant;
     SCR_NEXT();
-L_OP_Inc:
-L_OP_Dec:
-{
-    if (!fieldValueId)
-        goto slow;
-    VariableValueInternal& e = C[fieldValueId];
-    if ((e.w & VAR_MASK) != VAR_INT || static_cast<uint8_t>(pos[1]) != OP_SetVariableField)
-        goto slow;
-    e.u.u.intValue =
-        static_cast<int>(static_cast<unsigned int>(e.u.u.intValue) + (op == OP_Inc ? 1u : 0xFFFFFFFFu));
-    pos += 2;
-    SCR_NEXT();
-}
+#define SCR_STEP(label, step)                                                                                \
+    label:                                                                                                   \
+    {                                                                                                        \
+        if (!fieldValueId)                                                                                   \
+            goto slow;                                                                                       \
+        VariableValueInternal& e = C[fieldValueId];                                                          \
+        if ((e.w & VAR_MASK) != VAR_INT || static_cast<uint8_t>(pos[1]) != OP_SetVariableField)              \
+            goto slow;                                                                                       \
+        e.u.u.intValue = static_cast<int>(static_cast<unsigned int>(e.u.u.intValue) + (step));               \
+        pos += 2;                                                                                            \
+        SCR_NEXT();                                                                                          \
+    }
+    SCR_STEP(L_OP_Inc, 1u)
+    SCR_STEP(L_OP_Dec, 0xFFFFFFFFu)
+#undef SCR_STEP
 L_OP_GetString:
     ++pos;
     ++top;
@@ -890,7 +892,7 @@ L_OP_Plus:
     if (top[-1].type == VAR_STRING || top->type == VAR_STRING)
     {
         // Concatenation can raise: the state is written back first, as the general loop has it.
-        opcode = op;
+        opcode = OP_Plus;
         fs.pos = ++pos;
         fs.top = top;
         Scr_EvalPlus(inst, top - 1, top);
@@ -903,7 +905,7 @@ L_OP_Plus:
     top->u.intValue = static_cast<int>(static_cast<unsigned int>(top->u.intValue) +
                                        static_cast<unsigned int>(top[1].u.intValue));
     ++pos;
-    SCR_NEXT();
+    goto intResult;
 // Each operator has its own handler, so that its dispatch branch predicts on its own.
 #define SCR_INT_OPERATOR(label, expr)                                                                        \
     label:                                                                                                   \
@@ -915,7 +917,7 @@ L_OP_Plus:
         --top;                                                                                               \
         top->u.intValue = static_cast<int>(expr);                                                            \
         ++pos;                                                                                               \
-        SCR_NEXT();                                                                                          \
+        goto intResult;                                                                                      \
     }
     SCR_INT_OPERATOR(L_OP_Minus, a - b)
     SCR_INT_OPERATOR(L_OP_Multiply, a * b)
@@ -930,8 +932,21 @@ L_OP_Mod:
     --top;
     top->u.intValue = b == -1 ? 0 : a % b;
     ++pos;
-    SCR_NEXT();
+    goto intResult;
 }
+intResult:
+    // An int result stored straight into a local (an assignment) is never pushed.
+    if (static_cast<uint8_t>(*pos) == OP_SetLocalVariableFieldCached0)
+    {
+        ++pos;
+        setLocal(locals[0]);
+    }
+    else if (static_cast<uint8_t>(*pos) == OP_SetLocalVariableFieldCached)
+    {
+        setLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
+        pos += 2;
+    }
+    SCR_NEXT();
 #define SCR_INT_COMPARISON(label, cmp)                                                                       \
     label:                                                                                                   \
     {                                                                                                        \
@@ -999,7 +1014,7 @@ L_OP_EvalLocalArrayCached:
     // Only the element read of an array by an int key; anything else goes the general way.
     const VariableValueInternal& e = C[locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]];
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
-        GetObjectType(inst, e.u.u.pointerValue) != VAR_ARRAY || !IsValidArrayIndex(inst, top->u.intValue))
+        (P[e.u.u.pointerValue].w & VAR_MASK) != VAR_ARRAY || !validArrayIndex(top->u.intValue))
         goto slow;
     const unsigned int element = FindArrayVariable(inst, e.u.u.pointerValue, top->u.intValue);
     if (element)
@@ -1017,10 +1032,10 @@ L_OP_EvalLocalArrayCached:
 }
 // Calls, parameters and returns run the general loop's helpers on the written-back state (they can
 // raise), then take the registers back.
-#define SCR_SYNC()                                                                                           \
+#define SCR_SYNC(code)                                                                                       \
     do                                                                                                       \
     {                                                                                                        \
-        opcode = op;                                                                                         \
+        opcode = (code);                                                                                     \
         fs.pos = pos;                                                                                        \
         fs.top = top;                                                                                        \
         gJumpBackCount[inst] = jumpBackCount;                                                                \
@@ -1037,7 +1052,7 @@ L_OP_ScriptFunctionCall:
     if (vm.function_count >= SCR_MAX_CALL_DEPTH)
         goto slow;
     ++pos;
-    SCR_SYNC();
+    SCR_SYNC(OP_ScriptFunctionCall);
     const char* target = rd.CodePos(fs.pos);
     const unsigned int self = Scr_GetSelf(inst, fs.localId);
     AddRefToObject(inst, self);
@@ -1048,7 +1063,7 @@ L_OP_ScriptFunctionCall:
 L_OP_SafeCreateVariableFieldCached:
 {
     ++pos;
-    SCR_SYNC();
+    SCR_SYNC(OP_SafeCreateVariableFieldCached);
     const unsigned int name = rd.U16(fs.pos);
     ++vm.localVars;
     ++fs.localVarCount;
@@ -1063,7 +1078,7 @@ L_OP_Return:
     if (!GetSafeParentLocalId(inst, fs.localId))
         goto slow;
     ++pos;
-    SCR_SYNC();
+    SCR_SYNC(OP_Return);
     const VariableValue result = *fs.top;
     --fs.top;
     EndFunction(inst, fs, result);
@@ -1078,11 +1093,10 @@ L_OP_EvalLocalArrayRefCached:
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT)
         goto slow;
     const unsigned int arrayId = e.u.u.pointerValue;
-    if (GetObjectType(inst, arrayId) != VAR_ARRAY || GetRefCount(inst, arrayId) ||
-        !IsValidArrayIndex(inst, top->u.intValue))
+    if ((P[arrayId].w & VAR_MASK) != VAR_ARRAY || P[arrayId].u.o.refCount || !validArrayIndex(top->u.intValue))
         goto slow;
     pos += 2;
-    SCR_SYNC();
+    SCR_SYNC(OP_EvalLocalArrayRefCached);
     fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
     --top;
     SCR_NEXT();
@@ -1091,7 +1105,7 @@ L_OP_EvalLocalArrayRefCached:
 #undef SCR_RELOAD
 #undef SCR_COMPARED
 slow:
-    opcode = op;
+    opcode = static_cast<uint8_t>(*pos);
     fs.pos = pos;
     fs.top = top;
     gJumpBackCount[inst] = jumpBackCount;
