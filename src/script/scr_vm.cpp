@@ -47,12 +47,19 @@ unsigned int Scr_GetLocalVarAtIndex(scriptInstance_t inst, unsigned int index)
 void Scr_ClearOutParams(scriptInstance_t inst)
 {
     scrVmPub_t& vm = gScrVmPub[inst];
-    while (vm.outparamcount)
+    VariableValue* top = vm.top;
+    for (unsigned int n = vm.outparamcount; n; --n, --top)
     {
-        RemoveRefToValue(inst, vm.top->type, vm.top->u);
-        --vm.top;
-        --vm.outparamcount;
+        // Only objects, strings and vectors hold a reference; ints and floats need no call.
+        if (top->type >= VAR_OBJECT && top->type <= VAR_VECTOR)
+        {
+            vm.top = top;
+            vm.outparamcount = n;
+            RemoveRefToValue(inst, top->type, top->u);
+        }
     }
+    vm.top = top;
+    vm.outparamcount = 0;
 }
 
 unsigned int GetDummyObject(scriptInstance_t inst)
@@ -136,7 +143,9 @@ inline void Push(function_stack_t& fs, int type)
 
 inline void Release(scriptInstance_t inst, VariableValue* v)
 {
-    RemoveRefToValue(inst, v->type, v->u);
+    // Only objects, strings and vectors hold a reference; ints and floats need no call.
+    if (v->type >= VAR_OBJECT && v->type <= VAR_VECTOR)
+        RemoveRefToValue(inst, v->type, v->u);
 }
 
 // Pops and releases down to (not including) the first value of the given type.
@@ -1093,7 +1102,8 @@ L_OP_EvalLocalArrayRefCached:
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT)
         goto slow;
     const unsigned int arrayId = e.u.u.pointerValue;
-    if ((P[arrayId].w & VAR_MASK) != VAR_ARRAY || P[arrayId].u.o.refCount || !validArrayIndex(top->u.intValue))
+    if ((P[arrayId].w & VAR_MASK) != VAR_ARRAY || P[arrayId].u.o.refCount ||
+        !validArrayIndex(top->u.intValue))
         goto slow;
     pos += 2;
     SCR_SYNC(OP_EvalLocalArrayRefCached);
