@@ -472,8 +472,8 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader rd, unsi
                                      &&slow,
                                      &&slow,
                                      &&slow,
-                                     &&slow,
-                                     &&slow,
+                                     &&L_OP_Self,
+                                     &&L_OP_Level,
                                      &&slow,
                                      &&slow,
                                      &&slow,
@@ -509,7 +509,7 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader rd, unsi
                                      &&slow,
                                      &&slow,
                                      &&slow,
-                                     &&slow,
+                                     &&L_OP_ClearParams,
                                      &&L_OP_CheckClearParams,
                                      &&L_OP_EvalLocalVariableRefCached0,
                                      &&L_OP_EvalLocalVariableRefCached,
@@ -580,7 +580,7 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader rd, unsi
                                      &&slow,
                                      &&slow,
                                      &&slow,
-                                     &&slow,
+                                     &&L_OP_PreFunctionCall,
                                      &&slow,
                                      &&slow,
                                      &&slow,
@@ -890,6 +890,30 @@ L_OP_PreFunctionCall:
     ++pos;
     ++top;
     top->type = VAR_PRECODEPOS;
+    SCR_NEXT();
+L_OP_Level:
+    ++pos;
+    ++top;
+    top->type = VAR_OBJECT;
+    top->u.pointerValue = gScrVarPub[inst].levelId;
+    ++P[top->u.pointerValue].u.o.refCount;
+    SCR_NEXT();
+L_OP_Self:
+    ++pos;
+    ++top;
+    top->type = VAR_OBJECT;
+    top->u.pointerValue = P[fs.localId].u.o.u;
+    ++P[top->u.pointerValue].u.o.refCount;
+    SCR_NEXT();
+L_OP_ClearParams:
+    // Values that hold a reference are released by the general loop.
+    while (top->type != VAR_CODEPOS)
+    {
+        if (counted(top->type))
+            goto slow;
+        --top;
+    }
+    ++pos;
     SCR_NEXT();
 L_OP_CheckClearParams:
     if (top->type != VAR_PRECODEPOS)
