@@ -90,7 +90,7 @@ inline unsigned int NameOf(const Entry& e)
 
 // Takes free index x out of its list, first giving it the id of the same number when that id is free
 // elsewhere; returns the id now at x.
-unsigned int TakeFreeIndex(Entry* R, unsigned int x)
+inline __attribute__((always_inline)) unsigned int TakeFreeIndex(Entry* R, unsigned int x)
 {
     unsigned int i = R[x].hash.id;
     if (i != x && Status(R[x]) == VAR_STAT_FREE)
@@ -289,16 +289,21 @@ unsigned int InsertChild(scriptInstance_t inst, unsigned int parentId, unsigned 
 }
 
 // The index of a child of parentId: detached children know it, the others are looked up by name.
-unsigned int ChildIndex(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+unsigned int ChildIndexByName(scriptInstance_t inst, unsigned int parentId, unsigned int id)
 {
     Entry* C = Children(inst);
-    // Ids and indices are one permutation, and most ids sit at their own number: when index id holds
-    // id, that is its index, with no hashing.
-    if (C[id].hash.id == id)
-        return id;
     if (Status(C[id]) == VAR_STAT_EXTERNAL)
         return C[id].v;
     return FindIndexInBucket(C, NameOf(C[id]), Bucket(inst, parentId, NameOf(C[id])));
+}
+
+inline unsigned int ChildIndex(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    // Ids and indices are one permutation, and most ids sit at their own number: when index id holds
+    // id, that is its index, with no hashing.
+    if (Children(inst)[id].hash.id == id)
+        return id;
+    return ChildIndexByName(inst, parentId, id);
 }
 
 void LinkFirst(scriptInstance_t inst, unsigned int parentId, unsigned int index)
@@ -1059,7 +1064,12 @@ void Scr_ClearThread(scriptInstance_t inst, unsigned int id)
 {
     if (Parents(inst)[id].nextSibling)
         ClearObjectInternal(inst, id);
-    RemoveRefToObject(inst, Scr_GetSelf(inst, id));
+    // The self (mostly the level) keeps other references: only the last one needs the full release.
+    Entry& self = Parents(inst)[Scr_GetSelf(inst, id)];
+    if (self.u.o.refCount > 1)
+        --self.u.o.refCount;
+    else
+        RemoveRefToObject(inst, Scr_GetSelf(inst, id));
 }
 
 void Scr_StopThread(scriptInstance_t inst, unsigned int id)

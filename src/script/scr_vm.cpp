@@ -190,11 +190,11 @@ void ThreadCall(scriptInstance_t inst, function_stack_t& fs, unsigned int self, 
 
 // Ends the running function as OP_End or OP_Return does; returns true when it was its thread's root,
 // with the result left in the slot above the thread's start.
-bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result)
+bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result,
+                 unsigned int parentLocalId)
 {
     scrVmPub_t& vm = gScrVmPub[inst];
     const unsigned int localId = fs.localId;
-    const unsigned int parentLocalId = GetSafeParentLocalId(inst, localId);
     Scr_KillThread(inst, localId);
     vm.localVars -= fs.localVarCount;
     PopDownTo(inst, fs, VAR_CODEPOS);
@@ -211,6 +211,11 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
     fs.localVarCount = vm.function_frame->fs.localVarCount;
     fs.localId = parentLocalId;
     return false;
+}
+
+bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result)
+{
+    return EndFunction(inst, fs, result, GetSafeParentLocalId(inst, fs.localId));
 }
 
 // After a thread ended or suspended: true when the interpreter leaves; otherwise the thread that started
@@ -1108,13 +1113,14 @@ L_OP_SafeCreateVariableFieldCached:
 }
 L_OP_Return:
 {
-    if (!GetSafeParentLocalId(inst, fs.localId))
+    const unsigned int parentLocalId = GetSafeParentLocalId(inst, fs.localId);
+    if (!parentLocalId)
         goto slow;
     ++pos;
     SCR_SYNC(OP_Return);
     const VariableValue result = *fs.top;
     --fs.top;
-    EndFunction(inst, fs, result);
+    EndFunction(inst, fs, result, parentLocalId);
     SCR_RELOAD();
     SCR_NEXT();
 }
