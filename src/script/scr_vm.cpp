@@ -834,21 +834,21 @@ intConstant:
         case OP_Multiply:
             top->u.intValue = static_cast<int>(a * b);
             ++pos;
-            goto intResult;
+            SCR_NEXT();
         case OP_Mod:
             if (!constant)
                 break;
             top->u.intValue = constant == -1 ? 0 : sa % constant;
             ++pos;
-            goto intResult;
+            SCR_NEXT();
         case OP_BitAnd:
             top->u.intValue = static_cast<int>(a & b);
             ++pos;
-            goto intResult;
+            SCR_NEXT();
         case OP_BitOr:
             top->u.intValue = static_cast<int>(a | b);
             ++pos;
-            goto intResult;
+            SCR_NEXT();
         case OP_Less:
             SCR_COMPARED(sa < constant);
         case OP_Greater:
@@ -945,7 +945,7 @@ L_OP_Plus:
     ++pos;
     goto intResult;
 // Each operator has its own handler, so that its dispatch branch predicts on its own.
-#define SCR_INT_OPERATOR(label, expr)                                                                        \
+#define SCR_INT_OPERATOR(label, expr, next)                                                                  \
     label:                                                                                                   \
     {                                                                                                        \
         if (top[-1].type != VAR_INT || top->type != VAR_INT)                                                 \
@@ -955,12 +955,12 @@ L_OP_Plus:
         --top;                                                                                               \
         top->u.intValue = static_cast<int>(expr);                                                            \
         ++pos;                                                                                               \
-        goto intResult;                                                                                      \
+        next;                                                                                                \
     }
-    SCR_INT_OPERATOR(L_OP_Minus, a - b)
-    SCR_INT_OPERATOR(L_OP_Multiply, a * b)
-    SCR_INT_OPERATOR(L_OP_BitAnd, a & b)
-    SCR_INT_OPERATOR(L_OP_BitOr, a | b)
+    SCR_INT_OPERATOR(L_OP_Minus, a - b, goto intResult)
+    SCR_INT_OPERATOR(L_OP_Multiply, a * b, SCR_NEXT())
+    SCR_INT_OPERATOR(L_OP_BitAnd, a & b, SCR_NEXT())
+    SCR_INT_OPERATOR(L_OP_BitOr, a | b, SCR_NEXT())
 #undef SCR_INT_OPERATOR
 L_OP_Mod:
 {
@@ -970,10 +970,11 @@ L_OP_Mod:
     --top;
     top->u.intValue = b == -1 ? 0 : a % b;
     ++pos;
-    goto intResult;
+    SCR_NEXT();
 }
 intResult:
-    // An int result stored straight into a local (an assignment) is never pushed.
+    // A sum or difference stored straight into a local (an accumulator or counter update) is never
+    // pushed.
     if (static_cast<uint8_t>(*pos) == OP_SetLocalVariableFieldCached0)
     {
         ++pos;
