@@ -927,23 +927,23 @@ L_OP_CheckClearParams:
     top->type = VAR_CODEPOS;
     SCR_NEXT();
 L_OP_Plus:
-    if (top[-1].type == VAR_STRING || top->type == VAR_STRING)
+    if (top[-1].type == VAR_INT && top->type == VAR_INT)
     {
-        // Concatenation can raise: the state is written back first, as the general loop has it.
-        opcode = OP_Plus;
-        fs.pos = ++pos;
-        fs.top = top;
-        Scr_EvalPlus(inst, top - 1, top);
         --top;
-        SCR_NEXT();
+        top->u.intValue = static_cast<int>(static_cast<unsigned int>(top->u.intValue) +
+                                           static_cast<unsigned int>(top[1].u.intValue));
+        ++pos;
+        goto intResult;
     }
-    if (top[-1].type != VAR_INT || top->type != VAR_INT)
+    if (top[-1].type != VAR_STRING && top->type != VAR_STRING)
         goto slow;
+    // Concatenation can raise: the state is written back first, as the general loop has it.
+    opcode = OP_Plus;
+    fs.pos = ++pos;
+    fs.top = top;
+    Scr_EvalPlus(inst, top - 1, top);
     --top;
-    top->u.intValue = static_cast<int>(static_cast<unsigned int>(top->u.intValue) +
-                                       static_cast<unsigned int>(top[1].u.intValue));
-    ++pos;
-    goto intResult;
+    SCR_NEXT();
 // Each operator has its own handler, so that its dispatch branch predicts on its own.
 #define SCR_INT_OPERATOR(label, expr, next)                                                                  \
     label:                                                                                                   \
