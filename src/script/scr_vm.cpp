@@ -821,48 +821,55 @@ intConstant:
         const unsigned int a = static_cast<unsigned int>(top->u.intValue);
         const unsigned int b = static_cast<unsigned int>(constant);
         const int sa = top->u.intValue;
-        switch (static_cast<uint8_t>(*pos))
+        // Tests in place of a jump table: each predicts with the branch history of its own use.
+        const uint8_t following = static_cast<uint8_t>(*pos);
+        if (following == OP_Less)
+            SCR_COMPARED(sa < constant);
+        if (following == OP_Plus)
         {
-        case OP_Plus:
             top->u.intValue = static_cast<int>(a + b);
             ++pos;
             goto intResult;
-        case OP_Minus:
-            top->u.intValue = static_cast<int>(a - b);
-            ++pos;
-            goto intResult;
-        case OP_Multiply:
+        }
+        if (following == OP_Multiply)
+        {
             top->u.intValue = static_cast<int>(a * b);
             ++pos;
             SCR_NEXT();
-        case OP_Mod:
-            if (!constant)
-                break;
+        }
+        if (following == OP_Mod && constant)
+        {
             top->u.intValue = constant == -1 ? 0 : sa % constant;
             ++pos;
             SCR_NEXT();
-        case OP_BitAnd:
+        }
+        if (following == OP_Minus)
+        {
+            top->u.intValue = static_cast<int>(a - b);
+            ++pos;
+            goto intResult;
+        }
+        if (following == OP_Equality)
+            SCR_COMPARED(sa == constant);
+        if (following == OP_Inequality)
+            SCR_COMPARED(sa != constant);
+        if (following == OP_Greater)
+            SCR_COMPARED(sa > constant);
+        if (following == OP_LessEqual)
+            SCR_COMPARED(sa <= constant);
+        if (following == OP_GreaterEqual)
+            SCR_COMPARED(sa >= constant);
+        if (following == OP_BitAnd)
+        {
             top->u.intValue = static_cast<int>(a & b);
             ++pos;
             SCR_NEXT();
-        case OP_BitOr:
+        }
+        if (following == OP_BitOr)
+        {
             top->u.intValue = static_cast<int>(a | b);
             ++pos;
             SCR_NEXT();
-        case OP_Less:
-            SCR_COMPARED(sa < constant);
-        case OP_Greater:
-            SCR_COMPARED(sa > constant);
-        case OP_LessEqual:
-            SCR_COMPARED(sa <= constant);
-        case OP_GreaterEqual:
-            SCR_COMPARED(sa >= constant);
-        case OP_Equality:
-            SCR_COMPARED(sa == constant);
-        case OP_Inequality:
-            SCR_COMPARED(sa != constant);
-        default:
-            break;
         }
     }
     ++top;
