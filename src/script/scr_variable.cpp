@@ -349,7 +349,8 @@ void LinkLast(scriptInstance_t inst, unsigned int parentId, unsigned int index)
 }
 
 // Detaches the child at index from its chain (and its array's count); it keeps its siblings.
-void MakeVariableExternal(scriptInstance_t inst, unsigned int index, Entry& parent)
+inline __attribute__((always_inline)) void MakeVariableExternal(scriptInstance_t inst, unsigned int index,
+                                                                Entry& parent)
 {
     Entry* C = Children(inst);
     const unsigned int id = C[index].hash.id;
@@ -858,6 +859,19 @@ void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
     if (!id)
         return;
     unsigned int index = ChildIndex(inst, parentId, id);
+    if (!C[id].nextSibling && !C[index].hash.u && Status(C[id]) == VAR_STAT_HEAD && C[id].v == index &&
+        TypeOf(parent) != VAR_ARRAY)
+    {
+        // A lone child alone in its chain (a function's one local): what the detaching and freeing
+        // below come to for it, without their general walks.
+        parent.nextSibling = 0;
+        parent.hash.u = 0;
+        const int type = static_cast<int>(TypeOf(C[id]));
+        const VariableUnion value = C[id].u.u;
+        ReleaseIndex(C, id, index);
+        RemoveRefToValue(inst, type, value);
+        return;
+    }
     for (;;)
     {
         MakeVariableExternal(inst, index, parent);
