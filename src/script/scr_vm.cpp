@@ -1039,9 +1039,9 @@ L_OP_Jump:
 }
 L_OP_JumpBack:
 {
-    // The clock is read on every 64th backward jump only: reading it costs more than a loop
+    // The clock is read on every 256th backward jump only: reading it costs more than a loop
     // iteration, and the limit is in seconds.
-    if ((++jumpBackCount & 63) == 0 &&
+    if ((++jumpBackCount & 255) == 0 &&
         Sys_Milliseconds() - gScrVmGlob[inst].starttime >= SCR_INFINITE_LOOP_MS)
         goto slow;
     ++pos;
