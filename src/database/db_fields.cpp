@@ -77,6 +77,12 @@ struct OnePointer
     void* value;
 };
 
+// A bool read from a file's byte: any value but 0 is true, stored as 1 before the byte is read as a bool.
+void DB_LoadedBool(uint8_t* at)
+{
+    *at = *at != 0;
+}
+
 const DBField s_noFields[1] = {};
 const DBField s_intFields[] = {F_INT32(OneInt, value, 0)};
 const DBField s_shortFields[] = {
@@ -828,6 +834,8 @@ void DB_XAnimPartsRead(uint8_t* native)
 // Tracks whose counts or frame tables do not fit their streams are refused before anything decodes them.
 void DB_XAnimPartsLoaded(uint8_t* native)
 {
+    DB_LoadedBool(native + offsetof(XAnimParts, bLoop));
+    DB_LoadedBool(native + offsetof(XAnimParts, bDelta));
     XAnimCheckParts((const XAnimParts*)native);
 }
 } // namespace
@@ -980,7 +988,10 @@ const DBField s_xmodelFields[] = {
 // Counts and indices that the queries and traces trust are checked before anything reads the model.
 void DB_XModelLoaded(uint8_t* native)
 {
-    XModelCheck((const XModel*)native);
+    const XModel* model = (const XModel*)native;
+    for (int i = 0; i < model->numsurfs && model->surfs; ++i)
+        DB_LoadedBool((uint8_t*)&model->surfs[i] + offsetof(XSurface, deformed));
+    XModelCheck(model);
 }
 } // namespace
 
