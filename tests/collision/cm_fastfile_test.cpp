@@ -2,10 +2,13 @@
 // built from.
 #include "tests/collision/cm_fixture.h"
 
+#include "collision/cm_world.h"
 #include "core/hunk.h"
+#include "core/q_angles.h"
 #include "database/database.h"
 #include "support/fastfile_support.h"
 #include "support/static_pools.h"
+#include "tools/xmodel_builder.h"
 
 #include <algorithm>
 #include <random>
@@ -246,16 +249,92 @@ TEST_F(ClipMapFastFileTest, StoredStaticModelsLoadWithTheirPlacementAndNeedTheir
     EXPECT_EQ(caught.message,
               "Clip map '" + std::string(record.name) + "' is corrupt: static model 0 has no model");
     CM_Shutdown();
+}
 
-    // The model's reference sits just before the origin; a model stored inline needs its own layout.
-    std::vector<uint8_t> content = base;
-    const uint8_t originBytes[4] = {0x44, 0x9a, 0x50, 0x00}; // 1234.5 big-endian
-    auto at = std::search(content.begin(), content.end(), originBytes, originBytes + 4);
-    ASSERT_NE(at, content.end());
-    PutU32At(content, (size_t)(at - content.begin()) - 4, DB_PTR_INLINE);
-    caught = CatchComError([&] { FF_LoadZoneBytes(FF_WrapFile(content), "inline"); });
-    EXPECT_EQ(caught.code, ERR_DROP);
-    EXPECT_EQ(caught.message,
-              "Fastfile for zone 'inline' holds assets of type 'xmodel', which this build cannot load.");
+TEST_F(ClipMapFastFileTest, StaticModelsWrittenWithTheirModelLoadAndTraceAsBuilt)
+{
+    XModelCollSurf_s surf = {{-8, -4, 0}, {8, 4, 32}, 0, CONTENTS_SOLID, 7 << 20};
+    // One bone, as a model on disc has.
+    uint16_t boneName = 0; // the zone's first script string
+    uint8_t partClass = 0;
+    DObjAnimMat base = {{0, 0, 0, 1}, {0, 0, 0}, 2};
+    XBoneInfo boneInfo = {};
+    XModel model = {};
+    model.name = "static_crate";
+    model.numBones = 1;
+    model.numRootBones = 1;
+    model.boneNames = &boneName;
+    model.partClassification = &partClass;
+    model.baseMat = &base;
+    model.boneInfo = &boneInfo;
+    model.collSurfs = &surf;
+    model.numCollSurfs = 1;
+    model.contents = CONTENTS_SOLID;
+    for (int k = 0; k < 3; ++k)
+    {
+        model.mins[k] = surf.mins[k];
+        model.maxs[k] = surf.maxs[k];
+    }
+    model.radius = 33.0f;
+    XModelBoxSurfaces surfaces;
+    XModelBuildBoxSurfaces(&model, &surfaces);
+    CMB_Description d = OneBox(-4096, -4096, -1016, 4096, 4096, -1000);
+    const float turned[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i)
+    {
+        CMB_StaticModel placed = {&model, {100.0f + 300 * i, -50, 0}, {}, 1.0f + i};
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                placed.axis[a][b] = turned[a][b];
+        d.staticModels.push_back(placed);
+    }
+    std::unique_ptr<CMB_Map> map = CMB_Build(d);
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    CM_LinkWorld();
+    std::mt19937 rng(108);
+    std::uniform_real_distribution<float> across(-100.0f, 900.0f);
+    std::uniform_real_distribution<float> height(-20.0f, 120.0f);
+    std::vector<Sweep> sweeps;
+    for (int i = 0; i < 2000; ++i)
+        sweeps.push_back({{across(rng), -200, height(rng)}, {across(rng), 200, height(rng)}, {}, {}});
+    auto traceModels = [&]
+    {
+        std::vector<trace_t> out;
+        for (const Sweep& s : sweeps)
+        {
+            trace_t t = trace_t();
+            t.fraction = 1.0f;
+            CM_PointTraceStaticModels(&t, s.start, s.end, CONTENTS_SOLID);
+            out.push_back(t);
+        }
+        return out;
+    };
+    std::vector<trace_t> built = traceModels();
+    clipMap_t record = cm;
+    CM_Shutdown();
+
+    FFZone zone;
+    zone.scriptStrings = {"tag_origin"};
+    zone.assets = {{ASSET_TYPE_XMODEL, {.model = &model}}, {ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "placed");
+    int checksum = 0;
+    CM_LoadMap(record.name, &checksum);
+    ASSERT_EQ(cm.numStaticModels, 3u);
+    // The placed models name the zone's one copy of the model.
+    EXPECT_NE(cm.staticModelList[0].xmodel, &model);
+    EXPECT_EQ(cm.staticModelList[0].xmodel, cm.staticModelList[2].xmodel);
+    EXPECT_STREQ(cm.staticModelList[1].xmodel->name, "static_crate");
+    CM_LinkWorld();
+    std::vector<trace_t> loaded = traceModels();
+    int hits = 0;
+    for (size_t i = 0; i < sweeps.size(); ++i)
+    {
+        ASSERT_EQ(loaded[i].fraction, built[i].fraction) << i;
+        ASSERT_EQ(loaded[i].hitId, built[i].hitId) << i;
+        hits += built[i].fraction < 1.0f;
+    }
+    EXPECT_GT(hits, 100);
 }
 } // namespace
