@@ -872,7 +872,7 @@ CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes)
     return d;
 }
 
-CMB_Description CMB_WalkableLevelDescription()
+CMB_Description CMB_WalkableLevelDescription(XModel* staticModel)
 {
     CMB_Description d;
     d.name = "maps/sample_level.d3dbsp";
@@ -963,5 +963,20 @@ CMB_Description CMB_WalkableLevelDescription()
     lift.maxs[1] = 64;
     lift.maxs[2] = 8;
     d.models.push_back({lift});
+    // Crates by the start: one as built, one turned a quarter about z, one twice the size.
+    if (staticModel)
+    {
+        const float placements[3][5] = {{200, 200, 0, 0, 1}, {260, 200, 0, 1, 1}, {330, 200, 0, 0, 2}};
+        for (const float* p : placements)
+        {
+            CMB_StaticModel placed = {staticModel, {p[0], p[1], p[2]}, {}, p[4]};
+            bool turned = p[3] != 0.0f;
+            const float axis[3][3] = {{turned ? 0.0f : 1.0f, turned ? 1.0f : 0.0f, 0},
+                                      {turned ? -1.0f : 0.0f, turned ? 0.0f : 1.0f, 0},
+                                      {0, 0, 1}};
+            memcpy(placed.axis, axis, sizeof(axis));
+            d.staticModels.push_back(placed);
+        }
+    }
     return d;
 }

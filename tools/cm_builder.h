@@ -123,5 +123,6 @@ void CMB_Install(CMB_Map* map);
 // two inline models, with seed-driven scatter of extra boxes.
 CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes);
 // A level to walk about in: steps of rising height, ramps of rising slope, stairs, mantle ledges, a
-// ladder wall, a water pit, a slick patch, a terrain hill, a door and a lift.
-CMB_Description CMB_WalkableLevelDescription();
+// ladder wall, a water pit, a slick patch, a terrain hill, a door and a lift; with a model, a few placed
+// copies of it (turned and scaled) as static models.
+CMB_Description CMB_WalkableLevelDescription(XModel* staticModel = nullptr);

@@ -4,7 +4,8 @@
 //   localize <name> <text...>          a localized entry
 //   physpreset <name> <mass> <bounce> <friction> [sndAliasPrefix]
 //   mapents <name> <file>              map entities with the text of <file>
-//   clipmap <name> walkable            the clip map of the clip-map builder's walkable level
+//   clipmap <name> walkable [xmodel]   the clip map of the clip-map builder's walkable level, with
+//                                      static models of an earlier model of the zone when one is named
 //   xmodel <name> <mins> <maxs> [physpreset]
 //                                      a solid one-bone model ("tag_origin") filling the box from mins to
 //                                      maxs (three numbers each), with an earlier physics preset
@@ -231,7 +232,21 @@ int main(int argc, char** argv)
                              layout.c_str());
                 return 1;
             }
-            CMB_Description d = CMB_WalkableLevelDescription();
+            XModel* placed = nullptr;
+            std::string modelName;
+            if (words >> modelName)
+            {
+                for (BuiltModel& b : g_models)
+                    if (modelName == b.model.name)
+                        placed = &b.model;
+                if (!placed)
+                {
+                    std::fprintf(stderr, "%s:%d: no model '%s' before the clip map\n", source.c_str(),
+                                 lineNumber, modelName.c_str());
+                    return 1;
+                }
+            }
+            CMB_Description d = CMB_WalkableLevelDescription(placed);
             d.name = name;
             g_clipMaps.push_back(CMB_Build(d));
             // Installing turns the map's indices into the pointers the writer follows.

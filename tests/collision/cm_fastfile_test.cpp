@@ -211,6 +211,25 @@ TEST_F(ClipMapFastFileTest, TheSampleDiscsLevelLoadsAndTracesAsTheBuildersWalkab
         hits += built[i].fraction < 1.0f;
     }
     EXPECT_GT(hits, 500);
+    // Its crates stand as static models: one as built, one turned, one twice the size.
+    ASSERT_EQ(cm.numStaticModels, 3u);
+    EXPECT_STREQ(cm.staticModelList[0].xmodel->name, "sample_level_crate");
+    CM_LinkWorld();
+    const struct
+    {
+        float x;
+        float nearY; // the crate's side facing -y
+    } crates[] = {{200, 192}, {260, 192}, {330, 184}};
+    for (const auto& c : crates)
+    {
+        trace_t tr = trace_t();
+        tr.fraction = 1.0f;
+        float from[3] = {c.x, 150, 8};
+        float to[3] = {c.x, 250, 8};
+        CM_PointTraceStaticModels(&tr, from, to, CONTENTS_SOLID);
+        EXPECT_NEAR(150 + tr.fraction * 100, c.nearY, 1e-3f) << c.x;
+        EXPECT_EQ(Trace_GetEntityHitId(&tr), 1022);
+    }
 }
 } // namespace
 
