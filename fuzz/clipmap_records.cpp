@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
+constexpr int CM_FUZZ_TREE_STACK = 256;
 std::unique_ptr<CMB_Map> s_map;
 clipMap_t s_pristine;
 
@@ -223,7 +224,8 @@ void ApplyEdit(const uint8_t* e)
     }
 }
 
-// A list of every brush and partition node of the map, as the geometry visitors would gather them.
+// A list of every brush and of the partition nodes the world's leaves reach, as the geometry visitors
+// would gather them (nodes no leaf reaches are not checked by the load, and no visitor finds them).
 int FuzzPrimitives(col_prim_t* prims, int max)
 {
     int n = 0;
@@ -232,12 +234,24 @@ int FuzzPrimitives(col_prim_t* prims, int max)
         prims[n].type = 1;
         prims[n].brush = &cm.brushes[i];
     }
-    for (int i = 0; i < cm.aabbTreeCount && n < max; ++i)
-        if (!cm.aabbTrees[i].childCount && cm.aabbTrees[i].u.partitionIndex >= 0 &&
-            cm.aabbTrees[i].u.partitionIndex < cm.partitionCount)
+    const CollisionAabbTree* stack[CM_FUZZ_TREE_STACK];
+    for (unsigned l = 0; l < cm.numLeafs && n < max; ++l)
+        for (unsigned r = 0; r < cm.leafs[l].collAabbCount && n < max; ++r)
         {
-            prims[n].type = 0;
-            prims[n++].tree = &cm.aabbTrees[i];
+            int depth = 0;
+            stack[depth++] = &cm.aabbTrees[cm.leafs[l].firstCollAabbIndex + r];
+            while (depth && n < max)
+            {
+                const CollisionAabbTree* node = stack[--depth];
+                if (!node->childCount)
+                {
+                    prims[n].type = 0;
+                    prims[n++].tree = node;
+                    continue;
+                }
+                for (int c = 0; c < node->childCount && depth < CM_FUZZ_TREE_STACK; ++c)
+                    stack[depth++] = &cm.aabbTrees[node->u.firstChildIndex + c];
+            }
         }
     return n;
 }
