@@ -16,6 +16,10 @@
 #include <cctype>
 #include <cstring>
 
+#ifdef BRANDVELL_TEST_HOOKS
+const char* (*g_scrLoadSourceHook)(scriptInstance_t inst, const char* extFilename);
+#endif
+
 namespace
 {
 HunkUser* g_tempUser;
@@ -136,8 +140,14 @@ unsigned int Scr_LoadScriptInternal(scriptInstance_t inst, const char* filename,
     Com_sprintf(extFilename, sizeof(extFilename), client ? "%s.csc" : "%s.gsc", nameText);
 
     const char* oldSourceBuf = parser.sourceBuf;
-    const char* sourceBuffer =
-        Scr_AddSourceBuffer(inst, nameText, extFilename, static_cast<const char*>(TempMalloc(0)), true);
+    const char* sourceBuffer;
+#ifdef BRANDVELL_TEST_HOOKS
+    if (g_scrLoadSourceHook)
+        sourceBuffer = g_scrLoadSourceHook(inst, extFilename);
+    else
+#endif
+        sourceBuffer =
+            Scr_AddSourceBuffer(inst, nameText, extFilename, static_cast<const char*>(TempMalloc(0)), true);
     if (!sourceBuffer)
         return 0;
     const unsigned int oldAnimTreeNames = Scr_GetAnimTreeNames(inst);

@@ -26,3 +26,8 @@ void SL_BeginLoadScripts(scriptInstance_t inst);
 void SL_EndLoadScripts();
 
 bool Scr_IsIdentifier(const char* token);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// While set, script texts come from here (null: no such file) instead of the raw files of the database.
+extern const char* (*g_scrLoadSourceHook)(scriptInstance_t inst, const char* extFilename);
+#endif
