@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 scrCompileGlob_t gScrCompileGlob[SCRIPT_INSTANCE_MAX];
 
@@ -785,6 +787,33 @@ static bool Scr_IsConstantlyTrue(scriptInstance_t inst, sval_u expr)
     return result;
 }
 
+// Collections of child blocks live only while their loop or switch is compiled, so they are taken from a
+// stack that the construct gives back at its end: memory for one per nesting level, not one per loop.
+struct ScrCollection
+{
+    scr_block_s* blocks[SCR_MAX_SWITCH_CASES];
+    int count;
+};
+
+struct ScrCollectionPool
+{
+    std::vector<std::unique_ptr<ScrCollection>> collections;
+    size_t used = 0;
+};
+
+static ScrCollectionPool g_collectionPool[SCRIPT_INSTANCE_MAX];
+
+static void Scr_StartCollection(scriptInstance_t inst, scr_block_s*** blocks, int** count)
+{
+    ScrCollectionPool& pool = g_collectionPool[inst];
+    if (pool.used == pool.collections.size())
+        pool.collections.push_back(std::make_unique<ScrCollection>());
+    ScrCollection& c = *pool.collections[pool.used++];
+    c.count = 0;
+    *blocks = c.blocks;
+    *count = &c.count;
+}
+
 struct ScrCollectionSave
 {
     scr_block_s** breakChildBlocks;
@@ -792,38 +821,34 @@ struct ScrCollectionSave
     scr_block_s* breakBlock;
     scr_block_s** continueChildBlocks;
     int* continueChildCount;
+    size_t poolUsed;
 
-    explicit ScrCollectionSave(const scrCompileGlob_t& g)
+    ScrCollectionSave(scriptInstance_t inst, const scrCompileGlob_t& g)
         : breakChildBlocks(g.breakChildBlocks), breakChildCount(g.breakChildCount), breakBlock(g.breakBlock),
-          continueChildBlocks(g.continueChildBlocks), continueChildCount(g.continueChildCount)
+          continueChildBlocks(g.continueChildBlocks), continueChildCount(g.continueChildCount),
+          poolUsed(g_collectionPool[inst].used)
     {
     }
-    void Restore(scrCompileGlob_t& g) const
+    void Restore(scriptInstance_t inst, scrCompileGlob_t& g) const
     {
         g.breakChildBlocks = breakChildBlocks;
         g.breakChildCount = breakChildCount;
         g.breakBlock = breakBlock;
         g.continueChildBlocks = continueChildBlocks;
         g.continueChildCount = continueChildCount;
+        g_collectionPool[inst].used = poolUsed;
     }
 };
-
-static void Scr_StartCollection(scr_block_s*** blocks, int** count)
-{
-    *blocks = AllocTemp<scr_block_s*>(SCR_MAX_SWITCH_CASES);
-    *count = AllocTemp<int>();
-    **count = 0;
-}
 
 static void Scr_CalcLocalVarsWhileStatement(scriptInstance_t inst, sval_u expr, sval_u stmt,
                                             scr_block_s* block, sval_u* whileStatBlock)
 {
     scrCompileGlob_t& glob = gScrCompileGlob[inst];
     const bool constTrue = Scr_IsConstantlyTrue(inst, expr);
-    const ScrCollectionSave saved(glob);
-    Scr_StartCollection(&glob.continueChildBlocks, &glob.continueChildCount);
+    const ScrCollectionSave saved(inst, glob);
+    Scr_StartCollection(inst, &glob.continueChildBlocks, &glob.continueChildCount);
     if (constTrue)
-        Scr_StartCollection(&glob.breakChildBlocks, &glob.breakChildCount);
+        Scr_StartCollection(inst, &glob.breakChildBlocks, &glob.breakChildCount);
     else
         glob.breakChildBlocks = nullptr;
     Scr_CopyBlock(block, &whileStatBlock->block);
@@ -835,7 +860,7 @@ static void Scr_CalcLocalVarsWhileStatement(scriptInstance_t inst, sval_u expr, 
     if (constTrue)
         Scr_AppendChildBlocks(glob.breakChildBlocks, *glob.breakChildCount, block);
     Scr_MergeChildBlocks(&body, 1, block);
-    saved.Restore(glob);
+    saved.Restore(inst, glob);
 }
 
 static void Scr_CalcLocalVarsForStatement(scriptInstance_t inst, sval_u stmt1, sval_u expr, sval_u stmt2,
@@ -845,10 +870,10 @@ static void Scr_CalcLocalVarsForStatement(scriptInstance_t inst, sval_u stmt1, s
     scrCompileGlob_t& glob = gScrCompileGlob[inst];
     Scr_CalcLocalVarsStatement(inst, stmt1, block);
     const bool constTrue = NodeType(expr) != NODE_Expression || Scr_IsConstantlyTrue(inst, expr.node[1]);
-    const ScrCollectionSave saved(glob);
-    Scr_StartCollection(&glob.continueChildBlocks, &glob.continueChildCount);
+    const ScrCollectionSave saved(inst, glob);
+    Scr_StartCollection(inst, &glob.continueChildBlocks, &glob.continueChildCount);
     if (constTrue)
-        Scr_StartCollection(&glob.breakChildBlocks, &glob.breakChildCount);
+        Scr_StartCollection(inst, &glob.breakChildBlocks, &glob.breakChildCount);
     else
         glob.breakChildBlocks = nullptr;
     Scr_CopyBlock(block, &forStatBlock->block);
@@ -865,16 +890,18 @@ static void Scr_CalcLocalVarsForStatement(scriptInstance_t inst, sval_u stmt1, s
     if (constTrue)
         Scr_AppendChildBlocks(glob.breakChildBlocks, *glob.breakChildCount, block);
     Scr_MergeChildBlocks(&body, 1, block);
-    saved.Restore(glob);
+    saved.Restore(inst, glob);
 }
 
 static void Scr_CalcLocalVarsSwitchStatement(scriptInstance_t inst, sval_u stmtlist, scr_block_s* block)
 {
     scrCompileGlob_t& glob = gScrCompileGlob[inst];
     int level = 3;
-    const ScrCollectionSave saved(glob);
-    Scr_StartCollection(&glob.breakChildBlocks, &glob.breakChildCount);
-    scr_block_s** caseBlocks = AllocTemp<scr_block_s*>(SCR_MAX_SWITCH_CASES);
+    const ScrCollectionSave saved(inst, glob);
+    Scr_StartCollection(inst, &glob.breakChildBlocks, &glob.breakChildCount);
+    scr_block_s** caseBlocks;
+    int* caseCountSlot;
+    Scr_StartCollection(inst, &caseBlocks, &caseCountSlot);
     int caseCount = 0;
     scr_block_s* current = nullptr;
     bool hasDefault = false;
@@ -923,7 +950,7 @@ static void Scr_CalcLocalVarsSwitchStatement(scriptInstance_t inst, sval_u stmtl
         Scr_AppendChildBlocks(glob.breakChildBlocks, *glob.breakChildCount, block);
         Scr_MergeChildBlocks(caseBlocks, caseCount, block);
     }
-    saved.Restore(glob);
+    saved.Restore(inst, glob);
 }
 
 static void Scr_CalcLocalVarsStatement(scriptInstance_t inst, sval_u val, scr_block_s* block)
@@ -987,9 +1014,10 @@ static void Scr_CalcLocalVarsThread(scriptInstance_t inst, sval_u params, sval_u
 {
     scrCompileGlob_t& glob = gScrCompileGlob[inst];
     glob.forceNotCreate = false;
-    // A load that ended in an error may have left collections of freed memory behind.
+    // A load that ended in an error may have left collections behind.
     glob.breakChildBlocks = nullptr;
     glob.continueChildBlocks = nullptr;
+    g_collectionPool[inst].used = 0;
     threadBlock->block = AllocTemp<scr_block_s>();
     std::memset(threadBlock->block, 0, sizeof(scr_block_s));
     for (sval_u* e = ItemsBegin(params); e; e = Next(e))
@@ -2150,7 +2178,7 @@ static void EmitWhileStatement(scriptInstance_t inst, sval_u expr, sval_u stmt, 
 {
     scrCompileGlob_t& glob = gScrCompileGlob[inst];
     const ScrLoopSave loop(glob);
-    const ScrCollectionSave collections(glob);
+    const ScrCollectionSave collections(inst, glob);
     glob.bCanBreak = false;
     glob.bCanContinue = false;
     scr_block_s* body = whileStatBlock->block;
@@ -2162,7 +2190,7 @@ static void EmitWhileStatement(scriptInstance_t inst, sval_u expr, sval_u stmt, 
     glob.breakBlock = body;
     glob.continueChildBlocks = nullptr;
     if (constTrue)
-        Scr_StartCollection(&glob.breakChildBlocks, &glob.breakChildCount);
+        Scr_StartCollection(inst, &glob.breakChildBlocks, &glob.breakChildCount);
     else
         glob.breakChildBlocks = nullptr;
     unsigned char* exitOperand = nullptr;
@@ -2192,7 +2220,7 @@ static void EmitWhileStatement(scriptInstance_t inst, sval_u expr, sval_u stmt, 
     loop.Restore(glob);
     if (constTrue)
         Scr_InitFromChildBlocks(glob.breakChildBlocks, *glob.breakChildCount, block);
-    collections.Restore(glob);
+    collections.Restore(inst, glob);
 }
 
 static void EmitForStatement(scriptInstance_t inst, sval_u stmt1, sval_u expr, sval_u stmt2, sval_u stmt,
@@ -2201,7 +2229,7 @@ static void EmitForStatement(scriptInstance_t inst, sval_u stmt1, sval_u expr, s
 {
     scrCompileGlob_t& glob = gScrCompileGlob[inst];
     const ScrLoopSave loop(glob);
-    const ScrCollectionSave collections(glob);
+    const ScrCollectionSave collections(inst, glob);
     glob.bCanBreak = false;
     glob.bCanContinue = false;
     EmitStatement(inst, stmt1, false, 0, block);
@@ -2215,9 +2243,9 @@ static void EmitForStatement(scriptInstance_t inst, sval_u stmt1, sval_u expr, s
     const bool constTrue =
         NodeType(expr) != NODE_Expression || EmitLoopCondition(inst, expr.node[1], forSourcePos, block);
     glob.breakBlock = body;
-    Scr_StartCollection(&glob.continueChildBlocks, &glob.continueChildCount);
+    Scr_StartCollection(inst, &glob.continueChildBlocks, &glob.continueChildCount);
     if (constTrue)
-        Scr_StartCollection(&glob.breakChildBlocks, &glob.breakChildCount);
+        Scr_StartCollection(inst, &glob.breakChildBlocks, &glob.breakChildCount);
     else
         glob.breakChildBlocks = nullptr;
     unsigned char* exitOperand = nullptr;
@@ -2248,7 +2276,7 @@ static void EmitForStatement(scriptInstance_t inst, sval_u stmt1, sval_u expr, s
     loop.Restore(glob);
     if (constTrue)
         Scr_InitFromChildBlocks(glob.breakChildBlocks, *glob.breakChildCount, block);
-    collections.Restore(glob);
+    collections.Restore(inst, glob);
 }
 
 static void EmitBreakOrContinue(scriptInstance_t inst, sval_u sourcePos, scr_block_s* block, bool isBreak)
@@ -2388,7 +2416,7 @@ static void EmitSwitchStatement(scriptInstance_t inst, sval_u expr, sval_u stmtl
     scrCompileGlob_t& glob = gScrCompileGlob[inst];
     CaseStatementInfo* savedCase = glob.currentCaseStatement;
     const ScrLoopSave loop(glob);
-    const ScrCollectionSave collections(glob);
+    const ScrCollectionSave collections(inst, glob);
     glob.bCanBreak = false;
     EmitExpression(inst, expr, block);
     EmitOpcode(inst, OP_Switch, -1, 0);
@@ -2398,7 +2426,7 @@ static void EmitSwitchStatement(scriptInstance_t inst, sval_u expr, sval_u stmtl
     unsigned char* switchNext = Here();
     glob.currentCaseStatement = nullptr;
     glob.currentBreakStatement = nullptr;
-    Scr_StartCollection(&glob.breakChildBlocks, &glob.breakChildCount);
+    Scr_StartCollection(inst, &glob.breakChildBlocks, &glob.breakChildCount);
     glob.breakBlock = nullptr;
     EmitSwitchStatementList(inst, stmtlist, lastStatement, endSourcePos, block);
     EmitOpcode(inst, OP_EndSwitch, 0, 0);
@@ -2441,7 +2469,7 @@ static void EmitSwitchStatement(scriptInstance_t inst, sval_u expr, sval_u stmtl
     glob.currentCaseStatement = savedCase;
     glob.bCanBreak = loop.bCanBreak;
     glob.currentBreakStatement = loop.currentBreakStatement;
-    collections.Restore(glob);
+    collections.Restore(inst, glob);
 }
 
 static void EmitDeveloperStatementList(scriptInstance_t inst, sval_u list, sval_u sourcePos,
