@@ -2,6 +2,8 @@
 // blocks, control flow, calls and linking, compile errors, and scripts run end to end from raw files.
 #include "scr_compiler_fixture.h"
 
+#include "host/dvd/dvd_control.h"
+
 namespace
 {
 constexpr scriptInstance_t SV = SCRIPTINSTANCE_SERVER;
@@ -589,6 +591,21 @@ TEST_F(ScriptCompilerTest, RepeatedLoadsLeaveNoObjectsBehind)
         Scr_FreeScripts(SV, 1);
     }
     EXPECT_EQ(Scr_TestLog(), (Log{"1", "1", "1"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScriptCompilerTest, TheSampleDiscLevelScriptCompilesAndRuns)
+{
+    DVDHostSetDiscFolder(BRANDVELL_TEST_SAMPLE_DISC);
+    XZoneInfo info[] = {{"common", 1, 0}};
+    DB_LoadXAssets(info, 1, 0);
+    DB_SyncXAssets();
+    const int handle = LoadHandles({"maps/sample"}, {{"maps/sample", "main"}})[0];
+    // Three heartbeats a second apart (15 server frames each).
+    Run(handle, 50);
     EXPECT_EQ(Scr_TestCheckStore(SV), "");
 }
 } // namespace
