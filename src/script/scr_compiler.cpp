@@ -2174,7 +2174,8 @@ static void EmitJumpBack(scriptInstance_t inst, unsigned char* head, sval_u sour
 }
 
 static void EmitWhileStatement(scriptInstance_t inst, sval_u expr, sval_u stmt, sval_u sourcePos,
-                               sval_u whileSourcePos, scr_block_s* block, sval_u* whileStatBlock)
+                               sval_u whileSourcePos, unsigned int endSourcePos, scr_block_s* block,
+                               sval_u* whileStatBlock)
 {
     scrCompileGlob_t& glob = gScrCompileGlob[inst];
     const ScrLoopSave loop(glob);
@@ -2207,7 +2208,7 @@ static void EmitWhileStatement(scriptInstance_t inst, sval_u expr, sval_u stmt, 
     glob.bCanContinue = true;
     glob.currentBreakStatement = nullptr;
     glob.currentContinueStatement = nullptr;
-    EmitStatement(inst, stmt, false, 0, body);
+    EmitStatement(inst, stmt, false, endSourcePos, body);
     if (body->abortLevel != 3)
         body->abortLevel = 0;
     glob.bCanBreak = false;
@@ -2224,15 +2225,15 @@ static void EmitWhileStatement(scriptInstance_t inst, sval_u expr, sval_u stmt, 
 }
 
 static void EmitForStatement(scriptInstance_t inst, sval_u stmt1, sval_u expr, sval_u stmt2, sval_u stmt,
-                             sval_u sourcePos, sval_u forSourcePos, scr_block_s* block, sval_u* forStatBlock,
-                             sval_u* forStatPostBlock)
+                             sval_u sourcePos, sval_u forSourcePos, unsigned int endSourcePos,
+                             scr_block_s* block, sval_u* forStatBlock, sval_u* forStatPostBlock)
 {
     scrCompileGlob_t& glob = gScrCompileGlob[inst];
     const ScrLoopSave loop(glob);
     const ScrCollectionSave collections(inst, glob);
     glob.bCanBreak = false;
     glob.bCanContinue = false;
-    EmitStatement(inst, stmt1, false, 0, block);
+    EmitStatement(inst, stmt1, false, endSourcePos, block);
     scr_block_s* body = forStatBlock->block;
     scr_block_s* post = forStatPostBlock->block;
     Scr_TransferBlock(block, body);
@@ -2262,13 +2263,13 @@ static void EmitForStatement(scriptInstance_t inst, sval_u stmt1, sval_u expr, s
     glob.bCanContinue = true;
     glob.currentBreakStatement = nullptr;
     glob.currentContinueStatement = nullptr;
-    EmitStatement(inst, stmt, false, 0, body);
+    EmitStatement(inst, stmt, false, endSourcePos, body);
     Scr_AddContinueBlock(inst, body);
     glob.bCanBreak = false;
     glob.bCanContinue = false;
     ConnectContinueStatements(inst);
     Scr_InitFromChildBlocks(glob.continueChildBlocks, *glob.continueChildCount, post);
-    EmitStatement(inst, stmt2, false, 0, post);
+    EmitStatement(inst, stmt2, false, endSourcePos, post);
     EmitJumpBack(inst, head, forSourcePos);
     if (exitOperand)
         PatchForwardShort(inst, exitOperand, exitNext, forSourcePos.sourcePosValue);
@@ -2473,7 +2474,7 @@ static void EmitSwitchStatement(scriptInstance_t inst, sval_u expr, sval_u stmtl
 }
 
 static void EmitDeveloperStatementList(scriptInstance_t inst, sval_u list, sval_u sourcePos,
-                                       scr_block_s* block, sval_u* devStatBlock)
+                                       unsigned int endSourcePos, scr_block_s* block, sval_u* devStatBlock)
 {
     scrCompilePub_t& pub = gScrCompilePub[inst];
     if (pub.developer_statement)
@@ -2486,7 +2487,7 @@ static void EmitDeveloperStatementList(scriptInstance_t inst, sval_u list, sval_
     if (gScrVarPub[inst].developer_script)
     {
         pub.developer_statement = 1;
-        EmitStatementList(inst, list, false, 0, devStatBlock->block);
+        EmitStatementList(inst, list, false, endSourcePos, devStatBlock->block);
         EmitRemoveLocalVars(inst, devStatBlock->block, devStatBlock->block);
     }
     else
@@ -2494,7 +2495,7 @@ static void EmitDeveloperStatementList(scriptInstance_t inst, sval_u list, sval_
         ScrDevDiscard saved;
         saved.Remember(inst);
         pub.developer_statement = 2;
-        EmitStatementList(inst, list, false, 0, devStatBlock->block);
+        EmitStatementList(inst, list, false, endSourcePos, devStatBlock->block);
         saved.Discard(inst);
     }
     pub.developer_statement = 0;
@@ -2559,11 +2560,12 @@ static void EmitStatement(scriptInstance_t inst, sval_u val, bool lastStatement,
                             lastStatement, endSourcePos, block, &val.node[6], &val.node[7]);
         break;
     case NODE_WhileStatement:
-        EmitWhileStatement(inst, val.node[1], val.node[2], val.node[3], val.node[4], block, &val.node[5]);
+        EmitWhileStatement(inst, val.node[1], val.node[2], val.node[3], val.node[4], endSourcePos, block,
+                           &val.node[5]);
         break;
     case NODE_ForStatement:
         EmitForStatement(inst, val.node[1], val.node[2], val.node[3], val.node[4], val.node[5], val.node[6],
-                         block, &val.node[7], &val.node[8]);
+                         endSourcePos, block, &val.node[7], &val.node[8]);
         break;
     case NODE_IncStatement:
     case NODE_DecStatement:
@@ -2588,7 +2590,7 @@ static void EmitStatement(scriptInstance_t inst, sval_u val, bool lastStatement,
         EmitStatementList(inst, val.node[1], lastStatement, endSourcePos, block);
         break;
     case NODE_DeveloperStatementList:
-        EmitDeveloperStatementList(inst, val.node[1], val.node[2], block, &val.node[3]);
+        EmitDeveloperStatementList(inst, val.node[1], val.node[2], endSourcePos, block, &val.node[3]);
         break;
     case NODE_SwitchStatement:
         EmitSwitchStatement(inst, val.node[1], val.node[2], val.node[3], lastStatement, endSourcePos, block);

@@ -324,6 +324,7 @@ const ErrorCase kErrorCases[] = {
     {"main(x) { switch (x) { case 1: break; case 1: break; } }", "duplicate case expression", 38},
     {"main(x) { switch (x) { wait 1; case 1: break; } }", "missing case statement", 48},
     {"main(x) { switch (x) { case 1: break; wait 1; } }", "missing case statement", 48},
+    {"main(x) { while (x) { switch (x) { wait 1; } } }", "missing case statement", 47},
     {"main(x) { switch (x) { case x: break; } }", "case expression must be an int or string", 23},
     {"main(x) { switch (x) { case 9000000: break; } }", "case index 9000000 out of range", 23},
     {"main() { case 1: }", "illegal case statement", 9},
@@ -419,6 +420,22 @@ TEST_F(ScriptCompilerTest, LimitsAreCompileErrors)
         big += " wait 100000;";
     big += " } }";
     EXPECT_EQ(FailText(big).message, ErrorText("jump offset exceeds 65535 bytes"));
+    // The operand stack of one thread: its depth plus 32 entries per level of call depth.
+    const auto nested = [](int ones)
+    {
+        std::string text = "g() {} f(a) {} main() { f(g()";
+        for (int i = 0; i < ones; ++i)
+            text += ", 1";
+        return text + "); }";
+    };
+    Compile(nested(60));
+    Scr_FreeScripts(SV, 1);
+    EXPECT_EQ(FailText(nested(61)).message, ErrorText("function exceeds operand stack size"));
+    // The precache entries of one load.
+    std::string far = "main() {";
+    for (int i = 0; i < 1025; ++i)
+        far += " maps\\f" + std::to_string(i) + "::g();";
+    EXPECT_EQ(FailText(far + " }").message, "MAX_PRECACHE_ENTRIES exceeded");
     // A token longer than the scanner's buffer is an error, never an overrun.
     EXPECT_EQ(FailText("main() { " + std::string(20000, 'a') + " = 1; }").message,
               ErrorText("max token length exceeded"));
@@ -538,12 +555,44 @@ TEST_F(ScriptCompilerTest, LinkErrorsAcrossFiles)
                     {"maps/d.gsc", "f() {}"}})
                   .message,
               ErrorText("function 'f' already defined"));
+    // A far reference from ordinary code to a developer function of a compiled file.
+    Scr_Settings(1, 1, 0, SV);
+    EXPECT_EQ(Fail({{"maps/test.gsc", "#include maps\\c;\nmain() { maps\\c::d(); }"},
+                    {"maps/c.gsc", "/# d() {} #/"}})
+                  .message,
+              LinkErrorText("normal script cannot reference a function in a /# ... #/ comment"));
+    Scr_Settings(0, 0, 0, SV);
     // A function inside /# ... #/ : unknown with developer scripting off, refused with it on.
     EXPECT_EQ(Fail({{"maps/test.gsc", "/# d() {} #/ main() { d(); }"}}).message,
               LinkErrorText("unknown function"));
     Scr_Settings(1, 1, 0, SV);
     EXPECT_EQ(Fail({{"maps/test.gsc", "/# d() {} #/ main() { d(); }"}}).message,
               LinkErrorText("normal script cannot reference a function in a /# ... #/ comment"));
+}
+
+TEST_F(ScriptCompilerTest, FileNamesFollowTheInstance)
+{
+    AddFiles({{"maps/a.gsc", "main() { print(\"maps gsc\"); }"},
+              {"clientscripts/b.gsc", "main() { print(\"client gsc\"); }"},
+              {"clientscripts/b.csc", "main() { print(\"client csc\"); }"}});
+    // The client reads "clientscripts/..." from .csc and other names from .gsc; the server always .gsc.
+    const std::vector<int> client =
+        LoadHandles({"maps/a", "clientscripts/b"}, {{"maps/a", "main"}, {"clientscripts/b", "main"}}, CL);
+    Run(client[0], 1, CL);
+    Run(client[1], 1, CL);
+    Run(LoadHandles({"clientscripts/b"}, {{"clientscripts/b", "main"}})[0]);
+    EXPECT_EQ(Scr_TestLog(), (Log{"client maps gsc", "client client csc", "client gsc"}));
+}
+
+TEST_F(ScriptCompilerTest, IncludeCyclesAndLoopsInSwitches)
+{
+    AddFiles(
+        {{"maps/test.gsc", "#include maps\\b;\nmain() { b(3); }\na(n) { print(\"a\", n); }"},
+         {"maps/b.gsc", "#include maps\\test;\n"
+                        "b(n) { for (i = 0; i < n; i++) { switch (i) { case 1: continue; default: break; } "
+                        "a(i); } }"}});
+    Run(LoadHandles({"maps/test"}, {{"maps/test", "main"}})[0]);
+    EXPECT_EQ(Scr_TestLog(), (Log{"a 0", "a 2"}));
 }
 
 TEST_F(ScriptCompilerTest, LoaderBookkeeping)
