@@ -5,6 +5,7 @@
 #include "core/hunk.h"
 #include "core/threads.h"
 #include "fuzz/fuzz_engine.h"
+#include "script/scr_animtree.h"
 #include "script/scr_load.h"
 #include "script/scr_main.h"
 #include "script/scr_memorytree.h"
@@ -88,6 +89,8 @@ void EndLoadCheaply(scriptInstance_t inst)
     Release(inst, &pub.scriptsCount);
     Release(inst, &pub.builtinFunc);
     Release(inst, &pub.builtinMeth);
+    Release(inst, &gScrAnimPub[inst].animtrees);
+    gScrAnimPub[inst].animtree_loading = false;
     if (varPub.programHunkUser)
     {
         Hunk_UserDestroy(varPub.programHunkUser);

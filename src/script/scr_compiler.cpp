@@ -8,6 +8,7 @@
 #include "core/com_print.h"
 #include "core/hunk.h"
 #include "game_script/game_script.h"
+#include "script/scr_animtree.h"
 #include "script/scr_array.h"
 #include "script/scr_error.h"
 #include "script/scr_evaluate.h"
@@ -1515,8 +1516,8 @@ static bool EmitOrEvalPrimitiveExpression(scriptInstance_t inst, sval_u expr,
         return false;
     }
     case NODE_AnimTree:
-        if (Scr_GetAnimTreeNames(inst))
-            EmitGetInteger(inst, static_cast<int>(Scr_GetAnimTreeIndex(inst)), expr.node[1]);
+        if (gScrAnimPub[inst].animTreeNames)
+            EmitGetInteger(inst, static_cast<int>(gScrAnimPub[inst].animTreeIndex), expr.node[1]);
         else
             CompileError(inst, expr.node[1].sourcePosValue, "#using_animtree was not specified");
         return false;
@@ -2866,7 +2867,7 @@ void ScriptCompile(scriptInstance_t inst, sval_u val, unsigned int filePosId, un
     glob.fileCountId = fileCountId;
     glob.bConstRefCount = false;
     glob.forceNotCreate = false;
-    Scr_SetAnimTreeNames(inst, 0);
+    gScrAnimPub[inst].animTreeNames = 0;
     pub.developer_statement = 0;
     const int reserved = pub.far_function_count;
     PrecacheEntry* fileEntries = nullptr;

@@ -144,16 +144,3 @@ BuiltinMethod GetMethod(scriptInstance_t inst, const char** pName, int* type);
 extern BuiltinFunction (*g_scrTestGetFunction)(scriptInstance_t inst, const char** pName, int* type);
 extern BuiltinMethod (*g_scrTestGetMethod)(scriptInstance_t inst, const char** pName, int* type);
 #endif
-
-// ---- animation trees (their own module) ------------------------------------------------------------
-
-void Scr_BeginLoadAnimTrees(scriptInstance_t inst, int user);
-void Scr_EndLoadAnimTrees(scriptInstance_t inst);
-void Scr_PrecacheAnimTrees(scriptInstance_t inst, void* (*Alloc)(int), int user, int modChecksum);
-void Scr_UsingTree(scriptInstance_t inst, const char* filename, unsigned int sourcePos);
-void Scr_EmitAnimation(scriptInstance_t inst, char* pos, unsigned int animName, unsigned int sourcePos);
-bool Scr_IsAnimTreeLoading(scriptInstance_t inst);
-// The names array of the tree the last #using_animtree chose (0: none) and that tree's index.
-unsigned int Scr_GetAnimTreeNames(scriptInstance_t inst);
-void Scr_SetAnimTreeNames(scriptInstance_t inst, unsigned int animTreeNames);
-unsigned int Scr_GetAnimTreeIndex(scriptInstance_t inst);

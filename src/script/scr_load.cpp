@@ -8,6 +8,7 @@
 #include "core/pmem.h"
 #include "core/q_shared.h"
 #include "platform/wii_errors.h"
+#include "script/scr_animtree.h"
 #include "script/scr_error.h"
 #include "script/scr_fields.h"
 #include "script/scr_parser.h"
@@ -113,7 +114,7 @@ void Scr_BeginLoadScripts(scriptInstance_t inst, int user)
     pub.opcodePos = nullptr;
     pub.developer_statement = 0;
     gScrCompileGlob[inst] = scrCompileGlob_t{};
-    Scr_SetAnimTreeNames(inst, 0);
+    gScrAnimPub[inst].animTreeNames = 0;
     Scr_SetLoadedImpureScript(false);
     Scr_BeginLoadAnimTrees(inst, user);
 }
@@ -150,8 +151,8 @@ unsigned int Scr_LoadScriptInternal(scriptInstance_t inst, const char* filename,
             Scr_AddSourceBuffer(inst, nameText, extFilename, static_cast<const char*>(TempMalloc(0)), true);
     if (!sourceBuffer)
         return 0;
-    const unsigned int oldAnimTreeNames = Scr_GetAnimTreeNames(inst);
-    Scr_SetAnimTreeNames(inst, 0);
+    const unsigned int oldAnimTreeNames = gScrAnimPub[inst].animTreeNames;
+    gScrAnimPub[inst].animTreeNames = 0;
     pub.far_function_count = 0;
     Scr_InitAllocNode(inst);
     const char* oldFilename = parser.scriptfilename;
@@ -166,7 +167,7 @@ unsigned int Scr_LoadScriptInternal(scriptInstance_t inst, const char* filename,
         ScriptCompile(inst, parseData, filePosId, fileCountId, scriptId, entries, entriesCount);
     parser.scriptfilename = oldFilename;
     parser.sourceBuf = oldSourceBuf;
-    Scr_SetAnimTreeNames(inst, oldAnimTreeNames);
+    gScrAnimPub[inst].animTreeNames = oldAnimTreeNames;
     return filePosId;
 }
 
@@ -227,8 +228,11 @@ void Scr_FreeScripts(scriptInstance_t inst, unsigned char sys)
         pub.script_loading = false;
         Scr_EndLoadScripts(inst);
     }
-    if (Scr_IsAnimTreeLoading(inst))
+    if (gScrAnimPub[inst].animtree_loading)
+    {
+        gScrAnimPub[inst].animtree_loading = false;
         Scr_EndLoadAnimTrees(inst);
+    }
     SL_ShutdownSystem(inst, 1);
     Scr_ShutdownOpcodeLookup(inst);
     if (varPub.programHunkUser)

@@ -13,6 +13,9 @@ struct entityState_s
     int index; // brush-model index of a brush entity
 };
 
+// server_t::state while the server runs its game.
+constexpr int SS_GAME = 2;
+
 struct server_t
 {
     int state;

@@ -7,6 +7,7 @@
 
 #include "core/hunk.h"
 #include "database/database.h"
+#include "script/scr_animtree.h"
 #include "script/scr_compiler.h"
 #include "script/scr_load.h"
 #include "script/scr_opcodes.h"
@@ -77,6 +78,12 @@ inline BuiltinMethod ScrTest_GetMethod(scriptInstance_t inst, const char** pName
     return !strcmp(*pName, "mprint") ? ScrTest_MethodPrint : nullptr;
 }
 
+// Animation sets live on the hunk, as the game's do.
+inline void* ScrTest_Alloc(int size)
+{
+    return Hunk_AllocAlignInternal(size, 16);
+}
+
 class ScriptCompilerTest : public DatabaseTest
 {
   protected:
@@ -139,7 +146,7 @@ class ScriptCompilerTest : public DatabaseTest
     {
         Scr_PostCompileScripts(inst);
         Scr_EndLoadScripts(inst);
-        Scr_PrecacheAnimTrees(inst, nullptr, 1, 0);
+        Scr_PrecacheAnimTrees(inst, ScrTest_Alloc, 1, 1);
         Scr_EndLoadAnimTrees(inst);
     }
 
