@@ -570,6 +570,34 @@ TEST_F(ScriptCompilerTest, LinkErrorsAcrossFiles)
               LinkErrorText("normal script cannot reference a function in a /# ... #/ comment"));
 }
 
+TEST_F(ScriptCompilerTest, TheFunctionTableHoldsAThousandAndTwentyFourBuiltins)
+{
+    // Builtins b0, b1, ... each with a distinct entry (never called: the load fails first).
+    g_scrTestGetFunction = [](scriptInstance_t, const char** pName, int*) -> BuiltinFunction
+    {
+        if ((*pName)[0] != 'b')
+            return nullptr;
+        return reinterpret_cast<BuiltinFunction>(
+            static_cast<uintptr_t>(0x10000 + 16 * std::atoi(*pName + 1)));
+    };
+    std::string text = "main() {";
+    for (int i = 0; i < 1025; ++i)
+        text += " b" + std::to_string(i) + "();";
+    EXPECT_EQ(FailText(text + " }").message, PLAIN_TEXT "SCR_FUNC_TABLE_SIZE exceeded");
+    EXPECT_EQ(gScrCompilePub[SV].func_table_size, 1024);
+}
+
+TEST_F(ScriptCompilerTest, BuiltinMethodsRunOnTheirEntity)
+{
+    AddFiles({{"maps/test.gsc",
+               "main() { self mprint(\"a\", 1); self thread other(); }\n"
+               "other() { self mprint(count(1, 2, 3)); level.e = self; level.e mprint(\"b\"); }"}});
+    const int handle = LoadHandles({"maps/test"}, {{"maps/test", "main"}})[0];
+    ASSERT_NE(handle, 0);
+    Scr_FreeThread(Scr_ExecEntThreadNum(SV, 5, 0, handle, 0, 0), SV);
+    EXPECT_EQ(Scr_TestLog(), (Log{"ent 5 a 1", "ent 5 3", "ent 5 b"}));
+}
+
 TEST_F(ScriptCompilerTest, FileNamesFollowTheInstance)
 {
     AddFiles({{"maps/a.gsc", "main() { print(\"maps gsc\"); }"},
