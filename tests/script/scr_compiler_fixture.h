@@ -106,6 +106,9 @@ class ScriptCompilerTest : public DatabaseTest
         {
             Scr_ShutdownAllocNode(inst);
             Scr_FreeScripts(inst, 1);
+            // The table outlives a load; hand-assembled programs of later suites bind into it afresh.
+            std::memset(gScrCompilePub[inst].func_table, 0, sizeof(gScrCompilePub[inst].func_table));
+            gScrCompilePub[inst].func_table_size = 0;
         }
         g_scrTestGetFunction = nullptr;
         g_scrTestGetMethod = nullptr;
