@@ -92,6 +92,8 @@ TEST_F(AnimTreeTest, NodesAreNumberedNodeByNode)
     EXPECT_EQ(Scr_GetAnimsIndex(set, SV), 1u);
     EXPECT_EQ(XAnimGetNumChildren(set, 0), 4u);
     EXPECT_EQ(XAnimGetNumChildren(set, 4), 2u);
+    // The parsed tree, the names and the tree objects are all released.
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
 }
 
 TEST_F(AnimTreeTest, ScriptReferencesAreFilledInTheProgram)
