@@ -436,6 +436,18 @@ TEST_F(ScriptCompilerTest, LimitsAreCompileErrors)
     for (int i = 0; i < 1025; ++i)
         far += " maps\\f" + std::to_string(i) + "::g();";
     EXPECT_EQ(FailText(far + " }").message, "MAX_PRECACHE_ENTRIES exceeded");
+    // A long operator chain nests the tree like any nesting: past the parser's limit it is bad syntax,
+    // never a stack overflow while the compiler walks it.
+    const auto chain = [](int n)
+    {
+        std::string text = "main(a) { x = a";
+        for (int i = 0; i < n; ++i)
+            text += " + a";
+        return text + "; }";
+    };
+    Compile(chain(2000));
+    Scr_FreeScripts(SV, 1);
+    EXPECT_EQ(FailText(chain(100000)).message, ErrorText("bad syntax"));
     // A token longer than the scanner's buffer is an error, never an overrun.
     EXPECT_EQ(FailText("main() { " + std::string(20000, 'a') + " = 1; }").message,
               ErrorText("max token length exceeded"));
