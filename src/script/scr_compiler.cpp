@@ -2439,6 +2439,9 @@ static void EmitSwitchStatement(scriptInstance_t inst, sval_u expr, sval_u stmtl
     int count = 0;
     for (CaseStatementInfo* c = glob.currentCaseStatement; c; c = c->next)
         ++count;
+    // The count is 16 bits: a longer table would be read as a shorter one.
+    if (count > 0xFFFF)
+        Com_Error(ERR_DROP, "MAX_SWITCH_CASES exceeded");
     // An empty table has no padding: the interpreter goes on right after the count.
     unsigned char* table = count ? static_cast<unsigned char*>(TempMallocAlignStrict(0)) : Here();
     for (CaseStatementInfo* c = glob.currentCaseStatement; c; c = c->next)
