@@ -2028,6 +2028,9 @@ static void EmitWaittillmatchStatement(scriptInstance_t inst, sval_u obj, sval_u
     int n = 0;
     for (sval_u* e = Next(first); e; e = Next(e), ++n)
         EmitExpression(inst, e[0].node[0], block);
+    // The count is one byte; more would leave the interpreter's stack unbalanced.
+    if (n >= 256)
+        CompileError(inst, waitPos.sourcePosValue, "parameter count exceeds 256");
     EmitExpression(inst, first[0].node[0], block);
     EmitPrimitiveExpression(inst, obj, block);
     EmitOpcode(inst, OP_WaittillMatch, -2 - n, 0);

@@ -413,6 +413,10 @@ TEST_F(ScriptCompilerTest, LimitsAreCompileErrors)
     Compile(args(255));
     Scr_FreeScripts(SV, 1);
     EXPECT_EQ(FailText(args(256)).message, ErrorText("parameter count exceeds 256"));
+    std::string match = "main() { self waittillmatch(\"n\"";
+    for (int i = 0; i < 256; ++i)
+        match += ", 0";
+    EXPECT_EQ(FailText(match + "); }").message, ErrorText("parameter count exceeds 256"));
 
     // A forward jump that does not fit its 16-bit operand is refused, not truncated.
     std::string big = "main(x) { if (x) {";
