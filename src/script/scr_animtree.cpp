@@ -27,6 +27,7 @@ namespace
 {
 constexpr int SCR_ANIM_NAME_TYPE = 4;
 constexpr int SCR_ANIMTREE_PATH_LEN = 64;
+constexpr int SCR_ANIMTREE_MAX_DEPTH = 1000;
 constexpr int SCR_ANIMTREE_CONFIGSTRING = 2987;
 constexpr int SCR_ANIMTREE_CONFIGSTRING_COUNT = 16;
 
@@ -117,9 +118,12 @@ void CheckBrace(AnimTreeParse& parse, const char* token, const char* brace, cons
 
 // Parses the entries of one level; true when the text ended, false at its closing brace.
 bool AnimTreeParseInternal(AnimTreeParse& parse, unsigned int parentNode, unsigned int names,
-                           bool includeParent, bool loop, bool complete, bool outermost)
+                           bool includeParent, bool loop, bool complete, int depth)
 {
     const scriptInstance_t inst = parse.inst;
+    // Blocks are parsed recursively; a file nesting them without end must not exhaust the stack.
+    if (depth > SCR_ANIMTREE_MAX_DEPTH)
+        parse.Error("anim tree nesting too deep");
     scrAnimGlob_t& glob = gScrAnimGlob[inst];
     unsigned int current = 0;    // the name of the last entry while it may still open a block
     bool currentIgnored = false; // that entry is a primitive nobody references
@@ -138,7 +142,7 @@ bool AnimTreeParseInternal(AnimTreeParse& parse, unsigned int parentNode, unsign
                                        ? true
                                        : (!currentIgnored ? (flags & ANIM_FLAG_COMPLETE) != 0 : false);
         if (AnimTreeParseInternal(parse, array, names, !currentIgnored, (flags & ANIM_FLAG_LOOPSYNC) != 0,
-                                  childComplete, false))
+                                  childComplete, depth + 1))
             parse.Error("unexpected end of file");
         if (GetArraySize(inst, array))
         {
@@ -165,7 +169,7 @@ bool AnimTreeParseInternal(AnimTreeParse& parse, unsigned int parentNode, unsign
         }
         if (*token == '}')
         {
-            if (outermost)
+            if (!depth)
                 parse.Error("bad token");
             CheckBrace(parse, token, "}", "token not allowed after '}'");
             ended = false;
@@ -471,7 +475,7 @@ void Scr_AnimTreeParse(scriptInstance_t inst, const char* pos, unsigned int pare
     scrAnimGlob_t& glob = gScrAnimGlob[inst];
     glob.start = pos;
     glob.pos = pos;
-    AnimTreeParseInternal(parse, parentNode, names, true, false, false, true);
+    AnimTreeParseInternal(parse, parentNode, names, true, false, false, 0);
 }
 
 bool Scr_LoadAnimTreeInternal(scriptInstance_t inst, const char* filename, unsigned int parentNode,

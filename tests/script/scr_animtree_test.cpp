@@ -159,6 +159,13 @@ TEST_F(AnimTreeTest, SyntaxErrorsAreCompileErrors)
         EXPECT_EQ(f.message, ErrorText(c.message)) << c.tree;
         Scr_FreeScripts(SV, 1);
     }
+    // Blocks nested past 1,000 levels are refused instead of exhausting the stack.
+    std::string deep;
+    for (int i = 0; i < 1002; ++i)
+        deep += "a\n{\n";
+    const CompileFailure tooDeep = FailTree(deep);
+    EXPECT_EQ(tooDeep.message, ErrorText("anim tree nesting too deep"));
+    Scr_FreeScripts(SV, 1);
     // The same line followed by its brace on the next line is fine.
     const CompileFailure ok = FailTree("a : loopsync complete\n{\n\tb\n}\n");
     EXPECT_FALSE(ok.raised) << ok.message;
