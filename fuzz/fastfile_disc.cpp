@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Fuzz_StartEngineOnce();
         disc = Fuzz_MakeScratchFolder("disc");
+        // The reader's reads complete on this thread: the same requests, completions and waits, without a
+        // hand-off to the drive's thread for each piece.
+        DVDHostSetInlineForTest(true);
     }
     DB_ResetTouchedDatabaseForTest();
     Fuzz_ResetServerStrings();
