@@ -1,12 +1,20 @@
 // Runs streams of arbitrary user commands (times, buttons, angles, sticks) through the player move on
-// either side, from a player state whose movement type, flags and weapon state come from the input.
+// either side, across the movement level, from a player state whose place, movement type, flags and
+// weapon state come from the input.
 #include "bgame/bg_public.h"
+#include "collision/collision.h"
+#include "core/cmd.h"
+#include "core/dvar.h"
+#include "fuzz/fuzz_engine.h"
+#include "tools/cm_builder.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -30,12 +38,45 @@ struct Reader
 
 pmove_t g_pm; // kept across runs as callers keep theirs, proximity cache included
 playerState_s g_ps;
+
+// The level stays loaded for the whole process; a run only moves a player through it.
+void LoadLevelOnce()
+{
+    static std::unique_ptr<CMB_Map> map;
+    if (map)
+        return;
+    Fuzz_StartEngineOnce();
+    Cmd_Init();
+    Dvar_Init();
+    BG_RegisterDvars();
+    map = CMB_Build(CMB_MovementDescription());
+    CMB_Install(map.get());
+    cm.isInUse = 1;
+    static TraceThreadInfo info;
+    static cbrush_t boxBrush;
+    static cmodel_t boxModel;
+    static PhysGeomList* geoms;
+    static std::vector<int> partitionMarks;
+    boxBrush = *cm.box_brush;
+    boxModel = cm.box_model;
+    info.box_brush = &boxBrush;
+    info.box_model = &boxModel;
+    info.geoms = &geoms;
+    partitionMarks.assign(static_cast<size_t>(cm.partitionCount) + 1, 0);
+    info.checkcount.partitions = partitionMarks.data();
+    Sys_SetValue(THREAD_VALUE_TRACE, &info);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    LoadLevelOnce();
     Reader in{data, size};
     g_ps = playerState_s{};
+    g_ps.gravity = 800;
+    g_ps.speed = 190;
+    g_ps.moveSpeedScaleMultiplier = 1.0f;
+    g_ps.groundEntityNum = 1023;
     PM_ClearMoveRequest(&g_pm);
     g_pm.ps = &g_ps;
     uint8_t setup = in.Take<uint8_t>();
@@ -49,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_ps.viewHeightTarget = in.Take<uint8_t>();
     g_ps.weapon = in.Take<uint8_t>();
     g_ps.commandTime = in.Take<int>();
+    g_ps.origin[0] = static_cast<float>(in.Take<int16_t>() % 1000);
+    g_ps.origin[1] = static_cast<float>(in.Take<int16_t>() % 1000);
+    g_ps.origin[2] = static_cast<float>(in.Take<uint8_t>());
     for (int commands = 0; in.size > 0 && commands < 16; ++commands) // a client sends a few per frame
     {
         usercmd_s& cmd = g_pm.cmd;
