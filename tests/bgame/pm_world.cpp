@@ -67,6 +67,7 @@ void PmWorldTest::Spawn(float x, float y, float z, float yaw)
 {
     PmWorld_InitPlayer(ps_.get(), x, y, z);
     PmWorld_InitRequest(pm_.get(), ps_.get(), PMOVE_HANDLER_SERVER);
+    lastCmd_ = usercmd_s{};
     SetView(0.0f, yaw);
 }
 
@@ -88,7 +89,9 @@ void PmWorldTest::Run(int count, int forward, int right, int buttons, int msec)
         for (int k = 0; k < 3; ++k)
             cmd.angles[k] = angles_[k];
         pm_->cmd = cmd;
+        pm_->oldcmd = lastCmd_;
         pm_->numtouch = 0;
         Pmove(pm_.get());
+        lastCmd_ = cmd;
     }
 }

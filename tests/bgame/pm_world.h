@@ -26,6 +26,7 @@ class PmWorldTest : public DvarTest
     std::unique_ptr<playerState_s> ps_;
     std::unique_ptr<pmove_t> pm_;
     int angles_[3] = {0, 0, 0};
+    usercmd_s lastCmd_{}; // the caller's previous command, as it came
 };
 
 // A move request for ps with the server's callbacks and the player mask.
