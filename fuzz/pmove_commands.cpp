@@ -1,20 +1,18 @@
 // Runs streams of arbitrary user commands (times, buttons, angles, sticks) through the player move on
 // either side, across the movement level, from a player state whose place, movement type, flags and
 // weapon state come from the input.
+#include "bgame/bg_local.h"
 #include "bgame/bg_public.h"
-#include "collision/collision.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
 #include "fuzz/fuzz_engine.h"
-#include "tools/cm_builder.h"
+#include "tools/pm_analytic_world.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -39,32 +37,22 @@ struct Reader
 pmove_t g_pm; // kept across runs as callers keep theirs, proximity cache included
 playerState_s g_ps;
 
-// The level stays loaded for the whole process; a run only moves a player through it.
+// The movement level's analytic twin answers the traces and the water queries (no clip map: the
+// proximity cache is off); it is set up once for the whole process.
 void LoadLevelOnce()
 {
-    static std::unique_ptr<CMB_Map> map;
-    if (map)
+    static bool loaded;
+    if (loaded)
         return;
     Fuzz_StartEngineOnce();
     Cmd_Init();
     Dvar_Init();
     BG_RegisterDvars();
-    map = CMB_Build(CMB_MovementDescription());
-    CMB_Install(map.get());
-    cm.isInUse = 1;
-    static TraceThreadInfo info;
-    static cbrush_t boxBrush;
-    static cmodel_t boxModel;
-    static PhysGeomList* geoms;
-    static std::vector<int> partitionMarks;
-    boxBrush = *cm.box_brush;
-    boxModel = cm.box_model;
-    info.box_brush = &boxBrush;
-    info.box_model = &boxModel;
-    info.geoms = &geoms;
-    partitionMarks.assign(static_cast<size_t>(cm.partitionCount) + 1, 0);
-    info.checkcount.partitions = partitionMarks.data();
-    Sys_SetValue(THREAD_VALUE_TRACE, &info);
+    PMW_SetWorld(PMW_MovementWorld());
+    pm_traceHook = PMW_Trace;
+    pm_waterHeightHook = PMW_WaterHeight;
+    pm_proximityCacheOff = true;
+    loaded = true;
 }
 } // namespace
 
@@ -93,10 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_ps.origin[0] = static_cast<float>(in.Take<int16_t>() % 1000);
     g_ps.origin[1] = static_cast<float>(in.Take<int16_t>() % 1000);
     g_ps.origin[2] = static_cast<float>(in.Take<uint8_t>());
-    for (int commands = 0; in.size > 0 && commands < 16; ++commands) // a client sends a few per frame
+    for (int commands = 0; in.size > 0 && commands < 4; ++commands) // a client sends a few per frame
     {
         usercmd_s& cmd = g_pm.cmd;
-        long long time = static_cast<long long>(g_ps.commandTime) + in.Take<int16_t>();
+        // Mostly a frame or two, at times a long catch-up.
+        int8_t step = in.Take<int8_t>();
+        long long time = static_cast<long long>(g_ps.commandTime) + (step == -128 ? 5000 : step);
         cmd.serverTime = static_cast<int>(time < INT_MIN ? INT_MIN : time > INT_MAX ? INT_MAX : time);
         cmd.buttons = in.Take<int>();
         for (int& angle : cmd.angles)

@@ -18,4 +18,5 @@ const pmoveHandler_t pmoveHandlers[PMOVE_HANDLER_COUNT] = {
 void (*pm_traceHook)(trace_t* results, const float* start, const float* mins, const float* maxs,
                      const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
                      int nprims);
+float (*pm_waterHeightHook)(const float* position);
 #endif

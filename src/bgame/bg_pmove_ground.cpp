@@ -41,7 +41,12 @@ void PM_JumpAnim(pmove_t* pm, int force)
 
 int PM_GetWaterLevel(const pmove_t* pm, const playerState_s* ps)
 {
+#ifdef BRANDVELL_TEST_HOOKS
+    float h = pm_waterHeightHook ? pm_waterHeightHook(ps->origin)
+                                 : pmoveHandlers[pm->handler].getwaterheight(ps->origin);
+#else
     float h = pmoveHandlers[pm->handler].getwaterheight(ps->origin);
+#endif
     float z = ps->origin[2];
     if (h >= z + 60.0f)
         return 5;

@@ -627,6 +627,8 @@ extern const pmoveHandler_t pmoveHandlers[PMOVE_HANDLER_COUNT];
 extern void (*pm_traceHook)(trace_t* results, const float* start, const float* mins, const float* maxs,
                             const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
                             int nprims);
+// When set, the move's water level reads the water surface from it instead of the handler.
+extern float (*pm_waterHeightHook)(const float* position);
 #endif
 
 // ---- the move ------------------------------------------------------------------------------------------
