@@ -41,16 +41,17 @@ CMB_Description CMB_MovementDescription()
     CMB_AddSlope(&d, rampMins, rampMaxs, rampNormal, 0.0f, CONTENTS_SOLID, CMB_MOVE_CONCRETE);
     box(run, -384, 0, 400, -256, 100); // the ledge
 
-    // A 60-degree ramp, too steep to stand on.
+    box(-272, -64, 0, -256, 64, 300, CMB_MOVE_LADDER);                  // the ladder wall, climbed facing -x
+    box(-700, -100, 0, -500, 100, 100, CMB_MOVE_WATER, CONTENTS_WATER); // the pool, 100 deep
+    box(500, -64, 0, 700, 64, 1, CMB_MOVE_ICE);                         // ice plate
+    box(500, 300, 0, 700, 400, 1, CMB_MOVE_CUSHION);                    // cushioning plate
+    // A 60-degree ramp, too steep to stand on (last: the stored map keeps every brush's sides inside
+    // the side array).
     float steepRun = 100.0f / tanf(60.0f * 3.14159265f / 180.0f);
     float steepMins[3] = {0, 600, 0};
     float steepMaxs[3] = {steepRun, 700, 100};
     float steepNormal[3] = {-0.8660254f, 0.0f, 0.5f};
     CMB_AddSlope(&d, steepMins, steepMaxs, steepNormal, 0.0f, CONTENTS_SOLID, CMB_MOVE_CONCRETE);
 
-    box(-272, -64, 0, -256, 64, 300, CMB_MOVE_LADDER);                  // the ladder wall, climbed facing -x
-    box(-700, -100, 0, -500, 100, 100, CMB_MOVE_WATER, CONTENTS_WATER); // the pool, 100 deep
-    box(500, -64, 0, 700, 64, 1, CMB_MOVE_ICE);                         // ice plate
-    box(500, 300, 0, 700, 400, 1, CMB_MOVE_CUSHION);                    // cushioning plate
     return d;
 }
