@@ -127,6 +127,28 @@ TEST_F(PmWorldTest, TheCrouchClearanceOfAProneBodyLeavesTheCrouchHeight)
     EXPECT_TRUE(PM_CanStand(ps_.get(), pm_.get()));
 }
 
+TEST_F(PmWorldTest, ABuriedPlayerIsPushedOutOfNearbyTriangles)
+{
+    CMB_Description d;
+    CMB_Mesh wall; // a wall of two triangles in the plane x = 0
+    wall.verts = {0, -100, 0, 0, 100, 0, 0, 100, 100, 0, -100, 100};
+    wall.tris = {0, 1, 2, 0, 2, 3};
+    wall.material = 0;
+    d.meshes.push_back(wall);
+    auto map = CMB_Build(d);
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    Spawn(5, 0, 20);
+    trace_t trace;
+    PM_trace(pm_.get(), &trace, ps_->origin, pm_->mins, pm_->maxs, ps_->origin, 0, pm_->tracemask);
+    ASSERT_GT(pm_->proximity_data.nprims, 0);
+    resolve_collisions(*pm_);
+    EXPECT_NEAR(ps_->origin[0], 15.001f, 0.001f); // one push of 10 units is kept
+    EXPECT_EQ(ps_->origin[1], 0.0f);
+    EXPECT_NEAR(ps_->origin[2], 20.0f, 0.001f);
+    CMB_Install(map_.get());
+}
+
 // ---- friction, acceleration and scales --------------------------------------------------------------
 
 TEST_F(PmWorldTest, FrictionStopsSlowPlayersDeadAndSkipsSlickGround)
@@ -257,6 +279,17 @@ TEST_F(PmWorldTest, RunningIntoAWallHeadOnStopsAndAtAnAngleSlides)
     Run(10, 127);
     EXPECT_NEAR(ps_->origin[0], -241.0f, 0.2f);
     EXPECT_GT(ps_->origin[1], 0.0f);
+}
+
+TEST_F(PmWorldTest, RunningIntoACornerStopsThePlayer)
+{
+    // The level's south-west corner, walls at x = -1024 and y = -1024, run into diagonally.
+    Spawn(-990, -990, 0, 225.0f);
+    Run(20, 127);
+    EXPECT_NEAR(ps_->origin[0], -1024.0f + 15.0f, 0.2f);
+    EXPECT_NEAR(ps_->origin[1], -1024.0f + 15.0f, 0.2f);
+    EXPECT_LE(fabsf(ps_->velocity[0]), 1.0f); // at most the clip's push off the walls
+    EXPECT_LE(fabsf(ps_->velocity[1]), 1.0f);
 }
 
 TEST_F(PmWorldTest, AStepOf16IsClimbedAndOf24Blocks)
