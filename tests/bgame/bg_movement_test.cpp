@@ -686,6 +686,18 @@ TEST_F(PmWorldTest, ReleasingTheLadderInputStopsTheClimb)
     EXPECT_TRUE(ps_->pm_flags & PMF_LADDER);
 }
 
+// The ladder's least side friction of 1 unit per second would turn a slower slide round; it stops it.
+TEST_F(PmWorldTest, TheLaddersSideFrictionStopsASlowSlideInsteadOfTurningIt)
+{
+    Spawn(-241, 0, 40, 180.0f);
+    ps_->pm_flags = PMF_LADDER;
+    ps_->vLadderVec[0] = 1.0f;
+    ps_->velocity[1] = 0.5f;
+    pml_t pml = SliceOf(0.05f);
+    PM_LadderMove(pm_.get(), &pml);
+    EXPECT_EQ(ps_->velocity[1], 0.0f);
+}
+
 // ---- melee charge and small steps --------------------------------------------------------------------
 
 TEST_F(PmWorldTest, AMeleeChargeLaunchesToStopAtTheTarget)
