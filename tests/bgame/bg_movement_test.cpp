@@ -5,6 +5,7 @@
 #include "bgame/bg_vec.h"
 #include "core/dvar.h"
 #include "tests/bgame/pm_world.h"
+#include "tools/pm_analytic_world.h"
 
 #include <cmath>
 #include <memory>
@@ -794,5 +795,34 @@ TEST_F(PmWorldTest, ProneIsRefusedAgainstAWallBehindStuckOrOnUnwalkableGround)
                                    PMOVE_HANDLER_SERVER, PCT_ACTOR, 50));
     EXPECT_EQ(torso, 0.0f);
     EXPECT_EQ(waist, 0.0f);
+}
+} // namespace
+
+namespace
+{
+// The analytic twin of the level that the command fuzz moves through answers as the level does.
+TEST_F(PmWorldTest, TheAnalyticTwinAnswersTheLevelsTraces)
+{
+    PMW_SetWorld(PMW_MovementWorld());
+    pm_traceHook = PMW_Trace;
+    pm_waterHeightHook = PMW_WaterHeight;
+    Spawn(-800, -800, 0.1f);
+    Run(20, 127);
+    EXPECT_EQ(ps_->groundEntityNum, ENTITYNUM_WORLD);
+    EXPECT_NEAR(ps_->velocity[0], 190.0f, 1.0f);
+    Spawn(60, 0, 0);
+    Run(10, 127);
+    EXPECT_NEAR(ps_->origin[2], 16.125f, 0.01f); // up the step, resting the clip epsilon above it
+    Spawn(-238, 0, 0, 180.0f);
+    Run(3, 127);
+    EXPECT_TRUE(ps_->pm_flags & PMF_LADDER);
+    Spawn(-600, 0, 20);
+    EXPECT_EQ(PM_GetWaterLevel(pm_.get(), ps_.get()), 5);
+    trace_t trace;
+    const float inWall[3] = {-264, 0, 10};
+    PMW_Trace(&trace, inWall, pm_->mins, pm_->maxs, inWall, 0, MASK_PLAYERSOLID_CLIENT, nullptr, 0);
+    EXPECT_TRUE(trace.allsolid);
+    pm_traceHook = nullptr;
+    pm_waterHeightHook = nullptr;
 }
 } // namespace
