@@ -126,3 +126,15 @@ CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes);
 // ladder wall, a water pit, a slick patch, a terrain hill, a door and a lift; with a model, a few placed
 // copies of it (turned and scaled) as static models.
 CMB_Description CMB_WalkableLevelDescription(XModel* staticModel = nullptr);
+
+// The walkable movement level (materials by the indexes below); the movement tests, the move's fuzz
+// target and benchmark, and the sample disc's level share it.
+enum
+{
+    CMB_MOVE_CONCRETE = 1,
+    CMB_MOVE_LADDER = 2,
+    CMB_MOVE_WATER = 3,
+    CMB_MOVE_ICE = 4,
+    CMB_MOVE_CUSHION = 5,
+};
+CMB_Description CMB_MovementDescription();

@@ -6,6 +6,7 @@
 //   mapents <name> <file>              map entities with the text of <file>
 //   clipmap <name> walkable [xmodel]   the clip map of the clip-map builder's walkable level, with
 //                                      static models of an earlier model of the zone when one is named
+//   clipmap <name> movement            the clip map of the walkable movement level
 //   xmodel <name> <mins> <maxs> [physpreset]
 //                                      a solid one-bone model ("tag_origin") filling the box from mins to
 //                                      maxs (three numbers each), with an earlier physics preset
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -226,15 +228,9 @@ int main(int argc, char** argv)
         {
             std::string layout;
             words >> layout;
-            if (layout != "walkable")
-            {
-                std::fprintf(stderr, "%s:%d: unknown clip-map layout '%s'\n", source.c_str(), lineNumber,
-                             layout.c_str());
-                return 1;
-            }
             XModel* placed = nullptr;
             std::string modelName;
-            if (words >> modelName)
+            if (layout == "walkable" && (words >> modelName))
             {
                 for (BuiltModel& b : g_models)
                     if (modelName == b.model.name)
@@ -246,12 +242,23 @@ int main(int argc, char** argv)
                     return 1;
                 }
             }
-            CMB_Description d = CMB_WalkableLevelDescription(placed);
+            CMB_Description d;
+            if (layout == "walkable")
+                d = CMB_WalkableLevelDescription(placed);
+            else if (layout == "movement")
+                d = CMB_MovementDescription();
+            else
+            {
+                std::fprintf(stderr, "%s:%d: unknown clip-map layout '%s'\n", source.c_str(), lineNumber,
+                             layout.c_str());
+                return 1;
+            }
             d.name = name;
             g_clipMaps.push_back(CMB_Build(d));
             // Installing turns the map's indices into the pointers the writer follows.
             CMB_Install(g_clipMaps.back().get());
             g_clipRecords.push_back(cm);
+            g_clipRecords.back().isInUse = 0;
             cm = clipMap_t();
             zone.assets.push_back({ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &g_clipRecords.back()}});
         }
