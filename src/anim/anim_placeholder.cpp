@@ -13,13 +13,3 @@ void IK_Shutdown()
 {
     COM_TRACE_CALL();
 }
-
-void Com_InitDObj()
-{
-    COM_TRACE_CALL();
-}
-
-void Com_ShutdownDObj()
-{
-    COM_TRACE_CALL();
-}
