@@ -18,6 +18,7 @@
 #include "database/database.h"
 #include "host/lc/lc.h"
 #include "host/loader/loader.h"
+#include "ik/ik.h"
 #include "platform/kes/kes.h"
 #include "platform/nand_save.h"
 #include "platform/net_startup.h"
@@ -43,7 +44,7 @@ typedef void (*StaticInitialiser)();
 // the "Globals" phase, which the first allocation opens.
 const StaticInitialiser s_staticInitialisers[] = {
     Com_InitVaBuffers,     LargeLocal_StaticInit, MT_StaticInit,      SL_StaticInit, Dvar_StaticInit,
-    Com_InitStaticBuffers, DB_StaticInit,         Com_DObjStaticInit, nullptr,
+    Com_InitStaticBuffers, DB_StaticInit,         Com_DObjStaticInit, IK_StaticInit, nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
 // with its text, as a fatal one does.

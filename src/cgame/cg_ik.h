@@ -1,0 +1,10 @@
+// What the inverse-kinematics imports read of the client game.
+#pragma once
+
+struct centity_s;
+
+// A profiling marker; empty.
+void PIXBeginNamedEvent(int color, const char* name, ...);
+// The network (0..1023) or client-only (1024 and up) entity of a local client; null until the client
+// game keeps entity arrays.
+centity_s* CG_GetEntity(int localClientNum, int entnum);
