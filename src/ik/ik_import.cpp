@@ -183,11 +183,14 @@ bool IKImport_CheckIKPartBits(const IKState* state)
     return state->isIKModel != 0;
 }
 
+// Only a view model can start the IK system, so objects of code that runs without script strings
+// (tools, readers) never do.
 bool IKImport_IsIKEntity(const DObj_s* obj)
 {
+    if (!obj->numModels || obj->entnum < IK_ENTITY_FIRST + 1 || obj->entnum > IK_ENTITY_LAST + 1)
+        return false;
     EnsureIKSystem();
-    return IKImport_GetVar_IK_Enable() && obj->numModels && obj->entnum >= IK_ENTITY_FIRST + 1 &&
-           obj->entnum <= IK_ENTITY_LAST + 1;
+    return IKImport_GetVar_IK_Enable();
 }
 
 int IKImport_GetDObjIKStateIndex(const unsigned char* model)
