@@ -39,6 +39,7 @@ void PM_UpdateSprint(pmove_t* pm, const pml_t* pml);
 void PM_CheckDuck(pmove_t* pm, pml_t* pml);
 void PM_UpdatePronePitch(pmove_t* pm, pml_t* pml);
 bool PM_IsPlayerFrozenByWeapon(const playerState_s* ps);
+bool PM_IsSprinting(const playerState_s* ps);
 void PM_ClearLadderFlag(playerState_s* ps);
 void PM_CheckLadderMove(pmove_t* pm, pml_t* pml);
 void PM_LadderMove(pmove_t* pm, pml_t* pml);

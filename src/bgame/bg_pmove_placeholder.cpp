@@ -29,6 +29,11 @@ bool PM_IsPlayerFrozenByWeapon(const playerState_s* ps)
     return false;
 }
 
+bool PM_IsSprinting(const playerState_s* ps)
+{
+    return ps->sprintState.lastSprintStart && ps->sprintState.lastSprintStart > ps->sprintState.lastSprintEnd;
+}
+
 void PM_ClearLadderFlag(playerState_s* ps)
 {
     if (ps->pm_flags & PMF_LADDER)

@@ -155,3 +155,24 @@ void IK_Layer_HandTest(IKState* ikState);
 void IK_Layer_ApplyHandIK(IKState* ikState, const IKJointBones* jointBones, const IKJointVars* jointVars,
                           float (*childMat)[4]);
 void IK_Layer_Wii_Hands(IKState* ikState);
+
+// The pointer-driven hands layer's memory, one for the whole run.
+struct IKWiiHandsMemory
+{
+    bool widescreen;
+    float screen_x, screen_y;
+    bool wasProne, wasCrouched;
+    bool inStanceTransition;
+    int transTimeStart;
+    int transTimeMs = 250;
+    float transTimer;
+    bool fromProne, fromCrouch, fromStand;
+    bool toProne, toCrouch, toStand;
+    float r[3] = {0, 0, -35};
+};
+float IK_LerpParams(float a, float b, float t, bool zero);
+IKWiiHandsMemory* IK_WiiHandsMemory();
+#ifdef BRANDVELL_TEST_HOOKS
+// Back to the start of the run; the wide-screen setting is read again on the next call.
+void IK_WiiHandsResetForTest();
+#endif

@@ -375,3 +375,90 @@ TEST_F(IKTest, LayersFadeOverTheirBlendTimeAndRestartWhenTheClockGoesBack)
     EXPECT_EQ(state->lerpInfo[IKLAYER_PLAYER_CONTROLLERS].lerp, 1.0f); // no blend time: by its state
 }
 } // namespace
+
+namespace
+{
+// The pointer layer on the same skeleton, model mode, with a weapon whose values are zero except the
+// depth offset of the crouched set.
+class IKWiiHandsTest : public IKTest
+{
+  protected:
+    void SetUp() override
+    {
+        IKTest::SetUp();
+        IK_WiiHandsResetForTest();
+        Set("wiiIkEnabled", true);
+        Set("ik_optimization", false);
+        def_.wiiIkEnabled = 1;
+        def_.wiiIkEnabledAds = 1;
+        def_.wiiIkOffsetZ_crouch = 10;
+        bg_weaponDefs[3] = &def_;
+        cg_.predictedPlayerState.weapon = 3;
+        Set("ik_enable", false);
+        Pose(false);
+        Calc();
+        animatedGunX_ = mats_[9].trans[0];
+        Set("ik_enable", true);
+        Step(1000); // binds the state; its weights are 0 on the first pass
+        ikStates->timeMS = 12000;
+    }
+    void TearDown() override
+    {
+        bg_weaponDefs[3] = nullptr;
+        IKTest::TearDown();
+    }
+
+    // One frame at client time t; returns how far the weapon moved forward.
+    float Step(int t)
+    {
+        cg_.time = t;
+        if (ikStates->inUse)
+            ikStates->timeMS += 16;
+        Pose(false);
+        Calc();
+        return mats_[9].trans[0] - animatedGunX_;
+    }
+
+    WeaponDef def_{};
+    float animatedGunX_ = 0;
+};
+
+TEST_F(IKWiiHandsTest, AStanceChangeBlendsOverAQuarterSecondAndEndsOneCallAfterReachingIt)
+{
+    EXPECT_NEAR(Step(1500), 0, 1e-3);
+    cg_.predictedPlayerState.pm_flags = 0x2; // crouch
+    EXPECT_NEAR(Step(2000), 0, 1e-3);
+    EXPECT_TRUE(IK_WiiHandsMemory()->inStanceTransition);
+    EXPECT_TRUE(IK_WiiHandsMemory()->fromStand);
+    EXPECT_TRUE(IK_WiiHandsMemory()->toCrouch);
+    EXPECT_NEAR(Step(2125), 5, 1e-3);
+    EXPECT_NEAR(Step(2250), 10, 1e-3);
+    EXPECT_EQ(IK_WiiHandsMemory()->transTimer, 1.0f);
+    EXPECT_TRUE(IK_WiiHandsMemory()->inStanceTransition);
+    EXPECT_NEAR(Step(2260), 10, 1e-3);
+    EXPECT_FALSE(IK_WiiHandsMemory()->inStanceTransition);
+    EXPECT_FALSE(IK_WiiHandsMemory()->toCrouch);
+    EXPECT_EQ(IK_WiiHandsMemory()->transTimer, 0.0f);
+}
+
+TEST_F(IKWiiHandsTest, FullSightADisabledWeaponOrAMeleeStrikeLeavesTheWeaponAlone)
+{
+    cg_.predictedPlayerState.pm_flags = 0x2;
+    EXPECT_NEAR(Step(1500), 0, 1e-3);
+    EXPECT_NEAR(Step(1750), 10, 1e-3);
+    cg_.predictedPlayerState.fWeaponPosFrac = 1.0f;
+    EXPECT_NEAR(Step(1800), 0, 1e-3);
+    EXPECT_TRUE(IK_WiiHandsMemory()->inStanceTransition); // the early return keeps the stance memory
+    cg_.predictedPlayerState.fWeaponPosFrac = 0.5f;
+    def_.wiiIkEnabledAds = 0; // the sight values fade the offset to zero
+    EXPECT_NEAR(Step(1810), 5, 1e-3);
+    cg_.predictedPlayerState.fWeaponPosFrac = 0;
+    def_.wiiIkEnabled = 0;
+    EXPECT_NEAR(Step(1820), 0, 1e-3);
+    Set("wiiIkTest", true);
+    EXPECT_NEAR(Step(1830), 10, 1e-3);
+    cg_.predictedPlayerState.weaponstate = WEAPON_MELEE_FIRE;
+    EXPECT_NEAR(Step(1840), 0, 1e-3);
+}
+
+} // namespace
