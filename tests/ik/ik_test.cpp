@@ -10,6 +10,7 @@
 #include "cgame/cg_local.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "core/q_math.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
@@ -461,4 +462,26 @@ TEST_F(IKWiiHandsTest, FullSightADisabledWeaponOrAMeleeStrikeLeavesTheWeaponAlon
     EXPECT_NEAR(Step(1840), 0, 1e-3);
 }
 
+TEST_F(IKWiiHandsTest, BonesBelowAMovedWristFollowItRigidly)
+{
+    float animated[BONES][4][4], withIK[BONES][4][4];
+    Set("ik_enable", false);
+    Pose(false);
+    Calc();
+    Snapshot(animated);
+    Set("ik_enable", true);
+    cg_.predictedPlayerState.pm_flags = 0x2;
+    Step(1500);
+    Step(1750); // the weapon sits 10 forward, the left hand is solved onto its moved target
+    Snapshot(withIK);
+    EXPECT_GT(std::fabs(withIK[5][3][0] - animated[5][3][0]), 0.1f); // pulled in to the stretched arm's reach
+    float inv[4][4], before[4][4], after[4][4];
+    MatrixInverse44(animated[5], inv);
+    ikMatrixMultiply44(animated[10], inv, before);
+    MatrixInverse44(withIK[5], inv);
+    ikMatrixMultiply44(withIK[10], inv, after);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(after[i][j], before[i][j], 1e-3) << i << j;
+}
 } // namespace
