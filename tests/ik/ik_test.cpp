@@ -11,6 +11,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/q_math.h"
+#include "host/vi/vi_control.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
@@ -483,5 +484,17 @@ TEST_F(IKWiiHandsTest, BonesBelowAMovedWristFollowItRigidly)
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             EXPECT_NEAR(after[i][j], before[i][j], 1e-3) << i << j;
+}
+TEST_F(IKWiiHandsTest, AWideScreenTakesEveryValueFromTheWideSets)
+{
+    VIHostSetWideScreen(true);
+    IK_WiiHandsResetForTest(); // the setting is read once, on the layer's first call
+    def_.wiiIkOffsetZ_w = 4;
+    def_.wiiIkOffsetZAds_w = 8;
+    cg_.predictedPlayerState.fWeaponPosFrac = 0.5f;
+    float moved = Step(1500);
+    VIHostSetWideScreen(false);
+    EXPECT_NEAR(moved, 6, 1e-3);
+    EXPECT_TRUE(IK_WiiHandsMemory()->widescreen);
 }
 } // namespace
