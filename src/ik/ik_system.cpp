@@ -104,10 +104,11 @@ IKState* IK_GetIKStateForEntity(int entityNum, unsigned char* model)
     if (model)
     {
         int index = IKImport_GetDObjIKStateIndex(model);
+        // The pool has one state; an index past it names none.
         if (index > 0)
         {
-            if (ikStates[index - 1].model == model)
-                return &ikStates[index - 1];
+            if (index == 1 && ikStates[0].model == model)
+                return &ikStates[0];
             IKImport_SetDObjIKStateIndex(model, -1);
         }
     }

@@ -282,6 +282,27 @@ TEST_F(IKTest, TheStateIsKeptAcrossFramesAndEntityFrees)
     com_frameNumber = 0;
 }
 
+TEST_F(IKTest, TwoViewModelsShareTheOneStateAndKeepTheFirstArmMeasurements)
+{
+    DObj_s other = obj_;
+    other.entnum = 2048 + 7 + 1;
+    Pose();
+    Calc();
+    float upper = ikStates->jointVars[0].UpperLength;
+    EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
+    trans_[3 * 3] = 30; // the second model's left forearm is longer; the measurements are kept
+    IK_UpdateEntity(0, (unsigned char*)&other, false, other.skel.partBits.anim);
+    EXPECT_EQ(ikStates->model, (unsigned char*)&other);
+    EXPECT_EQ(ikStates->jointVars[0].UpperLength, upper);
+    // The first object's recorded index now names a state bound elsewhere: it is dropped, and the
+    // lookup takes the state back.
+    EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
+    EXPECT_EQ(ikStates->model, (unsigned char*)&obj_);
+    obj_.ikStateIndex = 9; // an index past the pool names no state
+    EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
+    EXPECT_EQ(DObjGetIKStateIndex(&obj_), 1);
+}
+
 TEST_F(IKTest, OnlyViewModelsWithEveryTagAreIKModels)
 {
     for (int entnum : {2047, 2176})
