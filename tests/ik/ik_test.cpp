@@ -10,6 +10,7 @@
 #include "cgame/cg_local.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "core/q_angles.h"
 #include "core/q_math.h"
 #include "host/vi/vi_control.h"
 #include "script/scr_memorytree.h"
@@ -202,25 +203,32 @@ TEST_F(IKTest, WithNoLayerTheSkeletonIsUnchangedInBothModes)
 
 TEST_F(IKTest, TheHandTestMovesOnlyTheRightHandWhileThePointerLayerIsOff)
 {
-    Set("ik_hand_test", true);
-    float animated[BONES][4][4], withIK[BONES][4][4];
-    RunBoth(false, animated, withIK, false);
-    ExpectSame(animated, withIK); // the first pass's weights are still 0: they step before the clock starts
-    ikStates->timeMS = 12000;
-    Pose(false);
-    Calc();
-    Snapshot(withIK);
-    float k = 1 + std::sin(12000.0f / 500.0f);
-    const float offset[3] = {2, 0, 3};
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(withIK[8][3][c], animated[8][3][c] + offset[c] * k, 2e-3) << c;
-    // The right forearm keeps its place relative to the moved hand.
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(withIK[7][3][c] - withIK[8][3][c], animated[7][3][c] - animated[8][3][c], 2e-3) << c;
-    for (int bone : {0, 1, 2, 3, 4, 5, 6, 9, 10}) // the left arm and its finger stay as animated
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                EXPECT_NEAR(withIK[bone][i][j], animated[bone][i][j], 2e-3) << bone;
+    for (bool localMode : {false, true})
+    {
+        SCOPED_TRACE(localMode ? "local" : "model");
+        IK_Shutdown();
+        IK_InitSystem();
+        Set("wiiIkEnabled", false);
+        Set("ik_hand_test", true);
+        float animated[BONES][4][4], withIK[BONES][4][4];
+        RunBoth(localMode, animated, withIK, false);
+        ExpectSame(animated, withIK); // the first pass's weights are still 0: they step before the clock
+        ikStates->timeMS = 12000;
+        Pose(false);
+        Calc();
+        Snapshot(withIK);
+        float k = 1 + std::sin(12000.0f / 500.0f);
+        const float offset[3] = {2, 0, 3};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(withIK[8][3][c], animated[8][3][c] + offset[c] * k, 2e-3) << c;
+        // The right forearm keeps its place relative to the moved hand.
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(withIK[7][3][c] - withIK[8][3][c], animated[7][3][c] - animated[8][3][c], 2e-3) << c;
+        for (int bone : {0, 1, 2, 3, 4, 5, 6, 9, 10}) // the left arm and its finger stay as animated
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    EXPECT_NEAR(withIK[bone][i][j], animated[bone][i][j], 2e-3) << bone;
+    }
 }
 
 TEST_F(IKTest, AnUpdateTakesNoHeapMemory)
@@ -517,5 +525,35 @@ TEST_F(IKWiiHandsTest, AWideScreenTakesEveryValueFromTheWideSets)
     VIHostSetWideScreen(false);
     EXPECT_NEAR(moved, 6, 1e-3);
     EXPECT_TRUE(IK_WiiHandsMemory()->widescreen);
+}
+TEST_F(IKWiiHandsTest, BothModesTurnAndMoveTheWeaponAlike)
+{
+    def_.wiiIkOffsetYaw = 30;
+    def_.wiiIkOffsetPitch = -10;
+    def_.wiiIkOffsetX = 2;
+    float weapon[2][4][4];
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        IK_Shutdown();
+        IK_InitSystem();
+        IK_WiiHandsResetForTest();
+        Set("wiiIkEnabled", true);
+        Set("ik_optimization", mode == 1);
+        Pose();
+        Calc();
+        ikStates->timeMS = 12000;
+        Pose();
+        Calc();
+        ikQuatTransToMatrix44(mats_[9].quat, mats_[9].trans, weapon[mode]);
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(weapon[1][i][j], weapon[0][i][j], i == 3 ? 2e-3 : 2e-4) << i << j;
+    float axis[3][3], angles[3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            axis[i][j] = weapon[0][i][j];
+    AxisToAngles(axis, angles);
+    EXPECT_GT(std::fabs(AngleDelta(angles[1], 0)), 5.0f); // it did turn
 }
 } // namespace
