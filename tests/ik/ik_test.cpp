@@ -323,6 +323,20 @@ TEST_F(IKTest, OnlyViewModelsWithEveryTagAreIKModels)
         obj_.entnum = (uint16_t)(entnum + 1);
         EXPECT_TRUE(IKImport_IsIKEntity(&obj_)) << entnum;
     }
+    // A wrist tag found only in an attached model does not count.
+    uint16_t gunNames[1] = {(uint16_t)SL_GetString("j_wrist_le", 0, SCRIPTINSTANCE_SERVER)};
+    XModel gun{};
+    gun.name = "gun";
+    gun.numBones = 1;
+    gun.numRootBones = 1;
+    gun.boneNames = gunNames;
+    alignas(8) XModel* block[3] = {&model_, &gun, nullptr};
+    uint8_t* parents = reinterpret_cast<uint8_t*>(block + 2);
+    parents[0] = 255;
+    parents[1] = 9;
+    obj_.models = block;
+    obj_.numModels = 2;
+    obj_.numBones = BONES + 1;
     names_[5] = (uint16_t)SL_GetString("j_wrist_gone", 0, SCRIPTINSTANCE_SERVER);
     IKState* state = IK_CreateIKForEntity(0, (unsigned char*)&obj_);
     EXPECT_EQ(state->isIKModel, 0);
