@@ -1,0 +1,538 @@
+// The script section of a save: object references through the id history, the section byte for byte,
+// restoring in the middle of running threads into a fresh instance with the same later behaviour, and
+// sections whose ids, types, sizes or code positions cannot be refused without leaving anything behind.
+#include "scr_vm_fixture.h"
+
+#include "core/memfile.h"
+#include "script/scr_gamevars.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_saverestore.h"
+
+#include <map>
+#include <memory>
+
+namespace
+{
+
+constexpr scriptInstance_t SV = SCRIPTINSTANCE_SERVER;
+using Bytes = std::vector<uint8_t>;
+
+void PrintSv()
+{
+    Scr_TestLog().push_back(Scr_TestArgsText(SV));
+}
+
+class ScriptSaveTest : public ScriptVmTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScriptVmTest::SetUp();
+        ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+        file_ = std::make_unique<MemoryFile>();
+        file_->filename = "save.svg";
+    }
+    void TearDown() override
+    {
+        file_.reset();
+        MemFile_FreeSaveBuffer();
+        ScriptVmTest::TearDown();
+    }
+
+    void BeginWriting() { MemFile_InitForWriting(file_.get(), false, true, false); }
+    // Ends the stream and returns its first count logical bytes, read back through the memory file.
+    Bytes EndWriting(size_t count)
+    {
+        MemFile_StartSegment(file_.get(), -1);
+        MemFile_InitForReading(file_.get(), false, false);
+        Bytes out(count);
+        if (count)
+            MemFile_ReadData(file_.get(), static_cast<int>(count), out.data());
+        return out;
+    }
+    // The whole script section of the instance's present state.
+    Bytes SaveSection(scriptInstance_t inst = SV)
+    {
+        BeginWriting();
+        Scr_SavePre(inst, 1);
+        Scr_SavePost(file_.get(), inst);
+        MemFile_StartSegment(file_.get(), -1);
+        return LogicalBytes();
+    }
+    // Every logical byte of the finished stream.
+    Bytes LogicalBytes()
+    {
+        MemFile_InitForReading(file_.get(), false, false);
+        Bytes out;
+        CatchComError(
+            [&]
+            {
+                for (;;)
+                {
+                    uint8_t b;
+                    MemFile_ReadData(file_.get(), 1, &b);
+                    if (file_->memoryOverflow)
+                        break;
+                    out.push_back(b);
+                }
+            });
+        // The stream's unused end reads as zero runs up to the buffer's end.
+        while (!out.empty() && !out.back())
+            out.pop_back();
+        return out;
+    }
+    void OpenForReading(const Bytes& bytes)
+    {
+        BeginWriting();
+        MemFile_WriteData(file_.get(), static_cast<int>(bytes.size()), bytes.data());
+        MemFile_StartSegment(file_.get(), -1);
+        MemFile_InitForReading(file_.get(), false, false);
+    }
+    // Shuts the level's script system down, as the game does before it restores one.
+    static void ShutDownLevel(scriptInstance_t inst = SV) { Scr_ShutdownSystem(inst, 1, 1); }
+
+    std::unique_ptr<MemoryFile> file_;
+};
+
+// ---- id references -----------------------------------------------------------------------------------
+
+TEST_F(ScriptSaveTest, IdReferencesUseTheHistoryOfRecentIds)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned int> ids;
+        Bytes bytes; // op 2 throughout
+    };
+    const Case cases[] = {
+        {"save id 1 after the reset is one more than an empty entry", {1}, {2 + 8}},
+        {"save id 0 after the reset equals an empty entry", {0}, {2 + 16}},
+        {"a repeated id", {300, 300}, {2, 0x01, 0x2C, 2 + 16}},
+        {"one more than the last", {5, 6}, {2, 0x00, 0x05, 2 + 8}},
+        {"one more than the second newest", {40, 900, 41}, {2, 0x00, 0x28, 2, 0x03, 0x84, 2 + 8 * 3}},
+        // 100 then 15 ids far from it: 100 is now the oldest entry, and equality with it is not coded.
+        {"equal to the oldest of sixteen",
+         {100, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 11000, 12000, 13000, 14000, 15000,
+          100},
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        BeginWriting();
+        Scr_ResetIdHistory();
+        for (unsigned int id : c.ids)
+            WriteId(id, 2, file_.get());
+        Bytes want = c.bytes;
+        if (want.empty())
+        {
+            for (unsigned int id : c.ids)
+                want.insert(want.end(), {2, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)});
+        }
+        const Bytes got = EndWriting(want.size());
+        EXPECT_EQ(got, want) << c.what;
+        // And back.
+        MemFile_InitForReading(file_.get(), false, false);
+        Scr_ResetIdHistory();
+        for (unsigned int id : c.ids)
+            EXPECT_EQ(Scr_ReadId(file_.get(), 2, 0xFFFF), id) << c.what;
+    }
+}
+
+// ---- the section byte for byte -------------------------------------------------------------------------
+
+TEST_F(ScriptSaveTest, TheSectionMatchesItsFormatAndComesBack)
+{
+    // level.(name 5) = 7; game = [0: 1, -1: "s", 200: (1, 2, 3), 40000: 1.5]
+    scrVarPub_t& pub = gScrVarPub[SV];
+    VariableValue v;
+    v.type = VAR_INT;
+    v.u.intValue = 7;
+    SetVariableValue(SV, GetVariable(SV, pub.levelId, 5), &v);
+    Scr_AllocGameVariable(SV);
+    const unsigned int game = FindObject(SV, pub.gameId);
+    v.u.intValue = 1;
+    SetVariableValue(SV, GetArrayVariable(SV, game, 0), &v);
+    v.type = VAR_STRING;
+    v.u.stringValue = SL_GetString("s", 0, SV);
+    SetVariableValue(SV, GetArrayVariable(SV, game, -1), &v);
+    const float vec[3] = {1, 2, 3};
+    v.type = VAR_VECTOR;
+    v.u.vectorValue = Scr_AllocVector(SV, vec);
+    SetVariableValue(SV, GetArrayVariable(SV, game, 200), &v);
+    v.type = VAR_FLOAT;
+    v.u.floatValue = 1.5f;
+    SetVariableValue(SV, GetArrayVariable(SV, game, 40000), &v);
+
+    const Bytes want = {
+        0,    0,    0,    0, // time
+        0,    9,             // level, anim, time array, pause array, four entity arrays, game's array
+        0x88, 0,    1,    0x30, 0,    0,    0,    7, 5,    0,    0, // level: a struct, one child: int 7, name
+                                                                    // 5 (3 bytes, LSB first)
+        0x88, 0,    0,                                              // anim
+        0x88, 0,    0,                                              // time array
+        0xA0, 0,    0,                                              // pause array: an empty array
+        0xA0, 0,    0,    0xA0, 0,    0,    0xA0, 0, 0,    0xA0, 0,    0, // entity arrays
+        0xA0, 0,    4,                   // game's array, oldest element first
+        0x30, 0,    0,    0,    1,    0, // [0] = 1: key of one byte
+        0x10, 's',  0,    1,    0xFF,    // [-1] = "s": two bytes
+        0x20, 0x3F, 0x80, 0,    0,    0x40, 0,    0, 0,    0x40, 0x40, 0, 0, 2, 0, 200, // [200]: three bytes
+        0x28, 0x3F, 0xC0, 0,    0,    3,    0,    0, 0x9C, 0x40,                        // [40000]: five bytes
+        0x01, 0,    9,                // game: save id 9 in full
+        0x18, 0x08, 0x08, 0x08, 0x60, // level 1, anim 2, 3, 4, no list
+        0x18, 0x08, 0x08, 0x08,       // entity arrays 5 to 8
+    };
+    EXPECT_EQ(SaveSection(), want);
+
+    // Into a fresh instance whose ids differ.
+    Scr_TestStartInstance(SV);
+    const unsigned int spare = AllocObject(SV);
+    const unsigned int spareString = SL_GetString("spare", 0, SV);
+    ShutDownLevel();
+    OpenForReading(want);
+    Scr_LoadPre(SV, 1, file_.get());
+    Scr_LoadShutdown(SV);
+    EXPECT_EQ(Scr_TestCheckStore(SV, {{spare, 1}}), "");
+    EXPECT_EQ(SaveSection(), want);
+    const unsigned int loadedGame = FindObject(SV, pub.gameId);
+    EXPECT_EQ(GetArraySize(SV, loadedGame), 4u);
+    EXPECT_EQ(Scr_EvalVariable(SV, FindVariable(SV, pub.levelId, 5)).u.intValue, 7);
+    EXPECT_STREQ(SL_ConvertToString(FindObject(SV, FindArrayVariable(SV, loadedGame, -1)), SV), "s");
+    RemoveRefToObject(SV, spare);
+    SL_RemoveRefToString(SV, spareString);
+}
+
+TEST_F(ScriptSaveTest, ThreadHeadersAndAParkedStack)
+{
+    // level.(6) = a notify thread without a name; level.(7) = a time thread waiting until 0x123456 that
+    // holds a parked stack (no position) of one string over a child thread.
+    scrVarPub_t& pub = gScrVarPub[SV];
+    const unsigned int notifyThread = AllocThread(SV, pub.levelId);
+    AddRefToObject(SV, pub.levelId);
+    Scr_SetThreadNotifyName(SV, notifyThread, 0);
+    const unsigned int timeThread = AllocThread(SV, pub.levelId);
+    AddRefToObject(SV, pub.levelId);
+    Scr_SetThreadWaitTime(SV, timeThread, 0x123456);
+    // The child thread is the time thread's callee: the parked frames hold both local objects.
+    const unsigned int child = AllocChildThread(SV, pub.animId, timeThread);
+    AddRefToObject(SV, pub.animId);
+    AddRefToObject(SV, timeThread);
+    VariableValue v;
+    v.type = VAR_OBJECT;
+    v.u.pointerValue = notifyThread;
+    SetVariableValue(SV, GetVariable(SV, pub.levelId, 6), &v);
+    v.u.pointerValue = timeThread;
+    SetVariableValue(SV, GetVariable(SV, pub.levelId, 7), &v);
+    auto* stack =
+        static_cast<VariableStackBuffer*>(MT_Alloc(SCR_STACK_HEADER_SIZE + SCR_STACK_ENTRY_SIZE, 1, SV));
+    stack->size = 1;
+    stack->bufLen = static_cast<uint16_t>(SCR_STACK_HEADER_SIZE + SCR_STACK_ENTRY_SIZE);
+    stack->pos = nullptr;
+    stack->localId = static_cast<uint16_t>(child);
+    stack->time = 9;
+    stack->buf[0] = VAR_STRING;
+    const unsigned int text = SL_GetString("x", 0, SV);
+    std::memcpy(stack->buf + 1, &text, sizeof(unsigned int));
+    v.type = VAR_STACK;
+    v.u.stackValue = stack;
+    SetNewVariableValue(SV, GetVariable(SV, timeThread, OBJECT_STACK(SV)), &v);
+
+    const unsigned int stackName = OBJECT_STACK(SV);
+    const Bytes expected = {
+        0,
+        0,
+        0,
+        0,
+        0,
+        11,
+        // 1 level: the notify thread (save id 2, in full) and the time thread (3: one more than 2)
+        0x88,
+        0,
+        2,
+        0x01,
+        0,
+        2,
+        6,
+        0,
+        0,
+        0x09,
+        7,
+        0,
+        0,
+        // 2 the notify thread: self level (1 more than the third newest, 0), no notify name, no children
+        0x2A,
+        0x00,
+        0,
+        0,
+        // 3 the time thread: self level (equal to the newest), the 24-bit wait time in 4 bytes, and its
+        // parked stack: one value, no position, local object 4 (one more than the third newest), time 9
+        0x13,
+        0,
+        0x12,
+        0x34,
+        0x56,
+        0,
+        1,
+        0x50,
+        0,
+        1,
+        0xFF,
+        0xFF,
+        0xFF,
+        0xFF,
+        0x28,
+        9,
+        0x10,
+        'x',
+        0,
+        static_cast<uint8_t>(stackName),
+        static_cast<uint8_t>(stackName >> 8),
+        static_cast<uint8_t>(stackName >> 16),
+        // 4 the child thread: self anim (5), parent local object 3
+        0x0C,
+        0x50,
+        0,
+        0,
+        0x88,
+        0,
+        0,
+        0x88,
+        0,
+        0,
+        0xA0,
+        0,
+        0, // 5 anim, 6 time array, 7 pause array
+        0xA0,
+        0,
+        0,
+        0xA0,
+        0,
+        0,
+        0xA0,
+        0,
+        0,
+        0xA0,
+        0,
+        0,    // 8-11 entity arrays
+        0x00, // no game variable
+        0x40,
+        0x30,
+        0x08,
+        0x08,
+        0xC0,
+        0x18,
+        0x08,
+        0x08,
+        0x08,
+    };
+    EXPECT_EQ(SaveSection(), expected);
+    EXPECT_EQ(Scr_TestCheckStore(SV, {{child, 1}, {timeThread, 1}}), "");
+
+    Scr_TestStartInstance(SV);
+    ShutDownLevel();
+    OpenForReading(expected);
+    Scr_LoadPre(SV, 1, file_.get());
+    Scr_LoadShutdown(SV);
+    EXPECT_EQ(SaveSection(), expected);
+    const unsigned int loadedTime = FindObject(SV, FindVariable(SV, pub.levelId, 7));
+    EXPECT_EQ(GetObjectType(SV, loadedTime), static_cast<unsigned int>(VAR_TIME_THREAD));
+    EXPECT_EQ(Scr_GetThreadWaitTime(SV, loadedTime), 0x123456u);
+    const VariableStackBuffer* loaded =
+        GetVariableValueAddress(SV, FindVariable(SV, loadedTime, OBJECT_STACK(SV)))->stackValue;
+    EXPECT_EQ(loaded->pos, nullptr);
+    EXPECT_EQ(loaded->time, 9);
+    EXPECT_EQ(GetParentLocalId(SV, loaded->localId), loadedTime);
+    // The stack holds its frames' local objects again.
+    EXPECT_EQ(Scr_TestCheckStore(SV, {{loaded->localId, 1}, {loadedTime, 1}}), "");
+}
+
+// ---- restoring running threads -----------------------------------------------------------------------
+
+void NotifyHitSv()
+{
+    Scr_NotifyNum(SV, 5, 0, SL_GetString("hit", 0, SV), 0);
+}
+
+// Threads waiting in every way: a notify loop, a waittillmatch, an endon in a callee, a wait loop over
+// an array and a vector, and an entity's waittill.
+struct Program
+{
+    ScrAssembler a{SV};
+    ScrAssembler::Label waiter, matcher, outer, ticker, ent;
+
+    Program()
+    {
+        waiter = a.NewLabel();
+        matcher = a.NewLabel();
+        auto inner = a.NewLabel();
+        outer = a.NewLabel();
+        ticker = a.NewLabel();
+        ent = a.NewLabel();
+        auto loop = a.NewLabel(), tick = a.NewLabel(), skip = a.NewLabel(), done = a.NewLabel();
+        // waiter(tag) { for (;;) { level waittill("ping", x); print(tag, x); } }
+        a.Bind(waiter).Params({1}).Op(OP_CreateLocalVariable).U16(2);
+        a.Bind(loop)
+            .String("ping")
+            .Op(OP_Level)
+            .Op(OP_Waittill)
+            .Op(OP_SafeSetWaittillVariableFieldCached)
+            .U8(0);
+        a.Op(OP_ClearParams)
+            .Op(OP_EvalLocalVariableCached0)
+            .Op(OP_EvalLocalVariableCached1)
+            .Builtin(PrintSv, 2);
+        a.Op(OP_DecTop).JumpBack(loop);
+        // matcher() { level waittillmatch("m", 2); print("matched"); }
+        a.Bind(matcher)
+            .Params({})
+            .Int(2)
+            .String("m")
+            .Op(OP_Level)
+            .Op(OP_WaittillMatch)
+            .U8(1)
+            .Op(OP_ClearParams);
+        a.String("matched").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        // inner() { level endon("stop"); wait 1; print("inner done"); }
+        a.Bind(inner).Params({}).String("stop").Op(OP_Level).Op(OP_EndOn).Int(1).Op(OP_Wait);
+        a.String("inner done").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        // outer() { inner(); print("outer after inner"); }
+        a.Bind(outer).Params({}).Call(OP_ScriptFunctionCallNoParams, inner).Op(OP_DecTop);
+        a.String("outer after inner").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        // ticker() { i = 0; arr = []; do { wait 0.05; arr[i] = i * 10; print("tick", i, arr[i], (1, 2, 3));
+        //   level notify("ping", i); level notify("m", i); if (i == 3) level notify("stop"); i++; } while (i
+        //   < 6); }
+        a.Bind(ticker).Params({}).Op(OP_CreateLocalVariable).U16(1).Op(OP_CreateLocalVariable).U16(2);
+        a.Op(OP_GetZero)
+            .Op(OP_SetLocalVariableFieldCached)
+            .U8(1)
+            .Op(OP_EmptyArray)
+            .Op(OP_SetLocalVariableFieldCached0);
+        a.Bind(tick).Op(OP_GetFloat).F32(0.05f).Op(OP_Wait);
+        a.Op(OP_EvalLocalVariableCached1).Int(10).Op(OP_Multiply).Op(OP_EvalLocalVariableCached1);
+        a.Op(OP_EvalLocalArrayRefCached0).Op(OP_SetVariableField);
+        a.Vector(1, 2, 3).Op(OP_EvalLocalVariableCached1).Op(OP_EvalLocalArrayCached).U8(0);
+        a.Op(OP_EvalLocalVariableCached1).String("tick").Builtin(PrintSv, 4).Op(OP_DecTop);
+        a.Op(OP_PreNotify).Op(OP_EvalLocalVariableCached1).String("ping").Op(OP_Level).Op(OP_Notify);
+        a.Op(OP_PreNotify).Op(OP_EvalLocalVariableCached1).String("m").Op(OP_Level).Op(OP_Notify);
+        a.Op(OP_EvalLocalVariableCached1).Int(3).Op(OP_Equality).JumpTo(OP_JumpOnFalse, skip);
+        a.Op(OP_PreNotify).String("stop").Op(OP_Level).Op(OP_Notify);
+        a.Bind(skip).Op(OP_EvalLocalVariableRefCached).U8(1).Op(OP_Inc).Op(OP_SetVariableField);
+        a.Op(OP_EvalLocalVariableCached1).Int(6).Op(OP_Less).JumpTo(OP_JumpOnFalse, done).JumpBack(tick);
+        a.Bind(done).String("ticker done").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        // ent() { self waittill("hit"); print("hit"); }
+        a.Bind(ent).Params({}).String("hit").Op(OP_Self).Op(OP_Waittill).Op(OP_ClearParams);
+        a.String("hit").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        a.Install();
+    }
+};
+
+constexpr int FRAMES = 12;
+constexpr int SAVE_AFTER = 2;
+constexpr int HIT_AT = 8;
+
+void RunFrame(int frame)
+{
+    Scr_TestLog().push_back("frame " + std::to_string(frame));
+    if (frame == HIT_AT)
+        NotifyHitSv();
+    Scr_IncTime(SV);
+}
+
+std::string GameScore()
+{
+    const unsigned int game = FindObject(SV, gScrVarPub[SV].gameId);
+    const unsigned int id = FindVariable(SV, game, SL_GetString("score", 0, SV));
+    return id ? std::to_string(Scr_EvalVariable(SV, id).u.intValue) : "none";
+}
+
+// How many live objects there are of each type and reference count.
+std::map<std::pair<unsigned int, unsigned int>, int> ObjectCensus()
+{
+    std::map<std::pair<unsigned int, unsigned int>, int> census;
+    for (unsigned int id = 1; id < g_variableLayout[SV].parentSize; ++id)
+        if (!IsObjectFree(SV, id))
+            ++census[{GetObjectType(SV, id), GetRefCount(SV, id)}];
+    return census;
+}
+
+TEST_F(ScriptSaveTest, RestoredThreadsBehaveAsIfTheyHadRunOn)
+{
+    Scr_AllocGameVariable(SV);
+    VariableValue score;
+    score.type = VAR_INT;
+    score.u.intValue = 12;
+    SetVariableValue(SV, GetVariable(SV, FindObject(SV, gScrVarPub[SV].gameId), SL_GetString("score", 0, SV)),
+                     &score);
+    SL_RemoveRefToString(SV, SL_FindString("score", SV));
+    unsigned short tickerThread = 0;
+    std::vector<std::string> ranOn, restored;
+    {
+        Program p;
+        Scr_AddString("first", SV);
+        Scr_FreeThread(Scr_ExecThread(SV, p.a.Handle(p.waiter), 1), SV);
+        Scr_AddString("second", SV);
+        Scr_FreeThread(Scr_ExecThread(SV, p.a.Handle(p.waiter), 1), SV);
+        Run(p.a, p.matcher);
+        Run(p.a, p.outer);
+        Scr_FreeThread(Scr_ExecEntThreadNum(SV, 5, 0, p.a.Handle(p.ent), 0, 0), SV);
+        // The game holds the ticker's thread: it reaches the save only through the game's record.
+        tickerThread = Scr_ExecThread(SV, p.a.Handle(p.ticker), 0);
+        for (int frame = 1; frame <= SAVE_AFTER; ++frame)
+            RunFrame(frame);
+        BeginWriting();
+        Scr_SavePre(SV, 1);
+        const unsigned short savedTicker = Scr_ConvertThreadToSave(tickerThread, SV);
+        EXPECT_NE(savedTicker, 0);
+        Scr_SavePost(file_.get(), SV);
+        const auto saved = ObjectCensus();
+        Scr_SaveShutdown(SV, true);
+        MemFile_StartSegment(file_.get(), -1);
+        Scr_TestLog().clear();
+        for (int frame = SAVE_AFTER + 1; frame <= FRAMES; ++frame)
+            RunFrame(frame);
+        Scr_TestLog().push_back("score " + GameScore());
+        Scr_FreeThread(tickerThread, SV);
+        ranOn = Scr_TestLog();
+        Scr_TestLog().clear();
+        EXPECT_EQ(Scr_CheckVariableStore(SV, nullptr, nullptr, nullptr), std::string());
+
+        // A later run: new ids for objects and strings, a program at another address.
+        Scr_TestStartInstance(SV);
+        for (int i = 0; i < 7; ++i)
+            AllocObject(SV);
+        SL_GetString("pushes the string ids along", 0, SV);
+        Program again;
+        ShutDownLevel();
+        MemFile_InitForReading(file_.get(), false, false);
+        Scr_LoadPre(SV, 1, file_.get());
+        tickerThread = Scr_ConvertThreadFromLoad(savedTicker, SV);
+        Scr_LoadShutdown(SV);
+        EXPECT_EQ(Scr_CheckVariableStore(SV, nullptr, nullptr, nullptr), std::string());
+        auto loaded = ObjectCensus();
+        loaded[{VAR_STRUCT, 0}] -= 7;
+        EXPECT_EQ(loaded, saved) << "every object comes back with its references";
+        Scr_TestLog().clear();
+        for (int frame = SAVE_AFTER + 1; frame <= FRAMES; ++frame)
+            RunFrame(frame);
+        Scr_TestLog().push_back("score " + GameScore());
+        Scr_FreeThread(tickerThread, SV);
+        restored = Scr_TestLog();
+    }
+    EXPECT_EQ(restored, ranOn);
+    // The run covered what it means to: the endon in the callee, the match, the entity and the end.
+    const std::string all = [&]
+    {
+        std::string s;
+        for (const std::string& line : ranOn)
+            s += line + "\n";
+        return s;
+    }();
+    EXPECT_NE(all.find("outer after inner"), std::string::npos) << all;
+    EXPECT_EQ(all.find("inner done"), std::string::npos) << all;
+    EXPECT_NE(all.find("matched"), std::string::npos) << all;
+    EXPECT_NE(all.find("hit"), std::string::npos) << all;
+    EXPECT_NE(all.find("second 5"), std::string::npos) << all;
+    EXPECT_NE(all.find("ticker done"), std::string::npos) << all;
+    EXPECT_NE(all.find("score 12"), std::string::npos) << all;
+}
+
+} // namespace
