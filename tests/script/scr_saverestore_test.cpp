@@ -164,22 +164,22 @@ TEST_F(ScriptSaveTest, TheSectionMatchesItsFormatAndComesBack)
     SetVariableValue(SV, GetArrayVariable(SV, game, 40000), &v);
 
     const Bytes want = {
-        0,    0,    0,    0, // time
-        0,    9,             // level, anim, time array, pause array, four entity arrays, game's array
-        0x88, 0,    1,    0x30, 0,    0,    0,    7, 5,    0,    0, // level: a struct, one child: int 7, name
-                                                                    // 5 (3 bytes, LSB first)
-        0x88, 0,    0,                                              // anim
-        0x88, 0,    0,                                              // time array
-        0xA0, 0,    0,                                              // pause array: an empty array
-        0xA0, 0,    0,    0xA0, 0,    0,    0xA0, 0, 0,    0xA0, 0,    0, // entity arrays
-        0xA0, 0,    4,                   // game's array, oldest element first
-        0x30, 0,    0,    0,    1,    0, // [0] = 1: key of one byte
-        0x10, 's',  0,    1,    0xFF,    // [-1] = "s": two bytes
-        0x20, 0x3F, 0x80, 0,    0,    0x40, 0,    0, 0,    0x40, 0x40, 0, 0, 2, 0, 200, // [200]: three bytes
-        0x28, 0x3F, 0xC0, 0,    0,    3,    0,    0, 0x9C, 0x40,                        // [40000]: five bytes
-        0x01, 0,    9,                // game: save id 9 in full
-        0x18, 0x08, 0x08, 0x08, 0x60, // level 1, anim 2, 3, 4, no list
-        0x18, 0x08, 0x08, 0x08,       // entity arrays 5 to 8
+        0, 0, 0, 0, // time
+        0, 9,       // level, anim, time array, pause array, four entity arrays, game's array
+        0x88, 0, 1, 0x30, 0, 0, 0, 7, 5, 0, 0,          // level: a struct, one child: int 7, name
+                                                        // 5 (3 bytes, LSB first)
+        0x88, 0, 0,                                     // anim
+        0x88, 0, 0,                                     // time array
+        0xA0, 0, 0,                                     // pause array: an empty array
+        0xA0, 0, 0, 0xA0, 0, 0, 0xA0, 0, 0, 0xA0, 0, 0, // entity arrays
+        0xA0, 0, 4,                                     // game's array, oldest element first
+        0x30, 0, 0, 0, 1, 0,                            // [0] = 1: key of one byte
+        0x10, 's', 0, 1, 0xFF,                          // [-1] = "s": two bytes
+        0x20, 0x3F, 0x80, 0, 0, 0x40, 0, 0, 0, 0x40, 0x40, 0, 0, 2, 0, 200, // [200]: three bytes
+        0x28, 0x3F, 0xC0, 0, 0, 3, 0, 0, 0x9C, 0x40,                        // [40000]: five bytes
+        0x01, 0, 9,                                                         // game: save id 9 in full
+        0x18, 0x08, 0x08, 0x08, 0x60,                                       // level 1, anim 2, 3, 4, no list
+        0x18, 0x08, 0x08, 0x08,                                             // entity arrays 5 to 8
     };
     EXPECT_EQ(SaveSection(), want);
 
@@ -536,3 +536,166 @@ TEST_F(ScriptSaveTest, RestoredThreadsBehaveAsIfTheyHadRunOn)
 }
 
 } // namespace
+
+// ---- refused sections ------------------------------------------------------------------------------------
+
+namespace
+{
+
+// A section of five objects: 1 level, 2 anim, 3 time array (structs), 4 pause array, and 5 (a struct
+// unless given); root references are written in full, which a reader takes from any history.
+Bytes Section(const Bytes& levelChildren, const Bytes& record5 = {0x88, 0, 0}, const Bytes& roots = {},
+              const Bytes& time = {0, 0, 0, 0})
+{
+    Bytes b = time;
+    b.insert(b.end(), {0, 5, 0x88});
+    b.insert(b.end(), levelChildren.begin(), levelChildren.end());
+    b.insert(b.end(), {0x88, 0, 0, 0x88, 0, 0, 0xA0, 0, 0});
+    b.insert(b.end(), record5.begin(), record5.end());
+    b.push_back(0x00); // no game variable
+    const Bytes standard = {0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes& r = roots.empty() ? standard : roots;
+    b.insert(b.end(), r.begin(), r.end());
+    return b;
+}
+
+// Level's one child: value bytes, then name 5.
+Bytes OneChild(Bytes value)
+{
+    Bytes b = {0, 1};
+    b.insert(b.end(), value.begin(), value.end());
+    b.insert(b.end(), {5, 0, 0});
+    return b;
+}
+
+// A stack of no values at pos over local object 5.
+Bytes StackAt(int32_t pos)
+{
+    const auto p = static_cast<uint32_t>(pos);
+    return {0x50,
+            0,
+            0,
+            static_cast<uint8_t>(p >> 24),
+            static_cast<uint8_t>(p >> 16),
+            static_cast<uint8_t>(p >> 8),
+            static_cast<uint8_t>(p),
+            0,
+            0,
+            5,
+            0};
+}
+
+const Bytes THREAD5 = {0x01, 0, 1, 0, 0}; // a thread of self level, no children
+
+} // namespace
+
+TEST_F(ScriptSaveTest, SectionsThatCannotBeAreRefusedAndLeaveNothingBehind)
+{
+    // f() { level waittillmatch("m", 2); }: 0 CheckClearParams, 1 GetByte 2, 3 GetString, 6 Level,
+    // 7 WaittillMatch and its operand at 8, 9 ClearParams, 10 End.
+    ScrAssembler a(SV);
+    auto f = a.NewLabel();
+    a.Bind(f).Params({}).Int(2).String("m").Op(OP_Level).Op(OP_WaittillMatch).U8(1).Op(OP_ClearParams);
+    a.Op(OP_End);
+    a.Install();
+    ASSERT_EQ(static_cast<uint8_t>(a.Program()[7]), OP_WaittillMatch);
+    ShutDownLevel();
+    const std::string prefix = "Scr_LoadPre: ";
+    struct Case
+    {
+        const char* message; // empty: loads
+        Bytes section;
+    };
+    const Case cases[] = {
+        {"", Section({0, 0})},
+        {"", Section(OneChild({0x48, 0, 0, 0, 0}))},  // a function at the first instruction
+        {"", Section(OneChild(StackAt(8)), THREAD5)}, // waiting at the waittillmatch operand
+        {"", Section(OneChild(StackAt(10)), THREAD5)},
+        {"", Section(OneChild(StackAt(-1)), THREAD5)}, // parked: no position
+        {"bad script time 16777216", Section({0, 0}, {0x88, 0, 0}, {}, {1, 0, 0, 0})},
+        {"code position 65536 is outside the program", Section(OneChild({0x48, 0, 1, 0, 0}))},
+        {"code position -5 is outside the program", Section(OneChild({0x48, 0xFF, 0xFF, 0xFF, 0xFB}))},
+        {"code position -1 is outside the program", Section(OneChild({0x48, 0xFF, 0xFF, 0xFF, 0xFF}))},
+        {"code position 2 is not an instruction", Section(OneChild({0x48, 0, 0, 0, 2}))},
+        {"code position 2 is not an instruction", Section(OneChild(StackAt(2)), THREAD5)},
+        {"code position 0 is not an instruction", Section(OneChild(StackAt(0)), THREAD5)},
+        {"bad value type 13", Section(OneChild({0x68}))},
+        {"bad value type 31", Section(OneChild({0xF8}))},
+        {"code position outside a stack", Section(OneChild({0x38, 0, 0, 0, 0}))},
+        {"call marker outside a stack", Section(OneChild({0x40}))},
+        {"save id 6 past the 5 objects", Section(OneChild({0x01, 0, 6}))},
+        {"bad reference kind 2", Section(OneChild({0x02}))},
+        {"missing object", Section(OneChild({0x01, 0, 0}))},
+        {"stack of 4096 values", Section(OneChild({0x50, 0x10, 0}), THREAD5)},
+        {"stack of a struct", Section(OneChild(StackAt(8)))},
+        {"stack inside a stack", Section(OneChild({0x50, 0, 1, 0, 0, 0, 8, 0, 0, 5, 0, 0x50}), THREAD5)},
+        {"stack without local variables", Section(OneChild({0x50, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0}))},
+        {"stack frames without local variables",
+         Section(OneChild({0x50, 0, 1, 0, 0, 0, 8, 0, 0, 5, 0, 0x38, 0, 0, 0, 10}), THREAD5)},
+        {"variable 5 saved twice", Section({0, 2, 0x00, 5, 0, 0, 0x00, 5, 0, 0})},
+        {"bad array key kind 7", Section({0, 0}, {0xA0, 0, 1, 0x00, 0x07})},
+        {"bad array key kind 12", Section({0, 0}, {0xA0, 0, 1, 0x00, 0x0C})},
+        {"bad array index 2147483647", Section({0, 0}, {0xA0, 0, 1, 0x00, 3, 0x7F, 0xFF, 0xFF, 0xFF})},
+        {"bad object type 18", Section({0, 0}, {0x90, 0, 0})},
+        {"bad object type 0", Section({0, 0}, {0x00, 0, 0})},
+        {"bad object kind 6", Section({0, 0}, {0x06, 0, 0})},
+        {"thread without self", Section({0, 0}, {0x01, 0, 0, 0, 0})},
+        {"bad wait time 16777216", Section({0, 0}, {0x03, 0, 1, 1, 0, 0, 0, 0, 0})},
+        {"bad optional string 2", Section({0, 0}, {0x02, 0, 1, 2})},
+        {"bad entity class 7", Section({0, 0}, {0x98, 0, 5, 0, 7, 0, 0})},
+        {"child thread chain too long", Section({0, 0}, {0x04, 0, 1, 0, 0, 5, 0, 0})},
+        {"bad freed entity list",
+         Section({0, 0}, {0x05, 0, 5, 0, 0},
+                 {0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"bad freed entity list", Section({0, 0}, {0x88, 0, 0}, {0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0,
+                                                                 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"bad level objects", Section({0, 0}, {0x88, 0, 0}, {0, 0, 0, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0,
+                                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"bad level objects", Section({0, 0}, {0x88, 0, 0}, {0, 0, 1, 0, 0, 2, 0, 0, 4, 0, 0, 3, 0, 0,
+                                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"bad entity array", Section({0, 0}, {0x88, 0, 0}, {0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0,
+                                                            0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+    };
+    const scrMemTreeGlob_t& tree = gScrMemTreeGlob[SV];
+    for (const Case& c : cases)
+    {
+        unsigned int objects = 0, children = 0;
+        ASSERT_STREQ(Scr_CheckVariableStore(SV, &objects, &children, nullptr), "");
+        uint16_t heads[MEMORY_NODE_BITS_MAX + 1];
+        std::memcpy(heads, tree.head, sizeof(heads));
+        OpenForReading(c.section);
+        const CaughtComError caught = CatchComError([&] { Scr_LoadPre(SV, 1, file_.get()); });
+        if (!*c.message)
+        {
+            // A load replaces the class entity arrays: what the abandoned load held goes with it.
+            EXPECT_FALSE(caught.raised) << caught.message;
+            Scr_AbandonLoad(SV);
+            EXPECT_STREQ(Scr_CheckVariableStore(SV, nullptr, nullptr, nullptr), "");
+            continue;
+        }
+        EXPECT_TRUE(caught.raised) << c.message;
+        EXPECT_EQ(caught.code, ERR_DROP) << c.message;
+        EXPECT_EQ(caught.message, prefix + c.message);
+        unsigned int objectsAfter = 0, childrenAfter = 0;
+        EXPECT_STREQ(Scr_CheckVariableStore(SV, &objectsAfter, &childrenAfter, nullptr), "") << c.message;
+        EXPECT_EQ(objectsAfter, objects) << c.message;
+        EXPECT_EQ(childrenAfter, children) << c.message;
+        EXPECT_EQ(std::memcmp(heads, tree.head, sizeof(heads)), 0) << "memory left behind: " << c.message;
+        EXPECT_EQ(gScrVarPub[SV].timeArrayId, 0u) << c.message;
+    }
+}
+
+TEST_F(ScriptSaveTest, ARunningSystemOrACutSectionIsRefused)
+{
+    OpenForReading(Section({0, 0}));
+    EXPECT_COM_ERROR(ERR_DROP, "Scr_LoadPre: script system is running", Scr_LoadPre(SV, 1, file_.get()));
+    ShutDownLevel();
+    Bytes cut = Section(OneChild({0x10, 'a', 'b'}));
+    cut.resize(16);
+    OpenForReading(cut);
+    // The stream's zero runs end at the buffer's end; what is cut reads as zeros up to there.
+    const CaughtComError caught = CatchComError([&] { Scr_LoadPre(SV, 1, file_.get()); });
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.code, ERR_DROP);
+    EXPECT_EQ(gScrVarPub[SV].timeArrayId, 0u);
+}
