@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -41,20 +42,48 @@ void StartInstance(scriptInstance_t inst)
     Scr_ShutdownSystem(inst, 1, 1);
 }
 
+// The store's own invariants hold and nothing a run made outlives it: checked every so many runs, since
+// a walk of the whole table costs as much as many runs.
+constexpr int STORE_CHECK_INTERVAL = 16384;
+unsigned int g_baseObjects[SCRIPT_INSTANCE_MAX], g_baseChildren[SCRIPT_INSTANCE_MAX];
+
+void CheckStore(scriptInstance_t inst, bool baseline)
+{
+    unsigned int objects = 0, children = 0;
+    if (*Scr_CheckVariableStore(inst, &objects, &children, nullptr))
+        abort();
+    if (baseline)
+    {
+        g_baseObjects[inst] = objects;
+        g_baseChildren[inst] = children;
+    }
+    else if (objects > g_baseObjects[inst] || children > g_baseChildren[inst])
+    {
+        abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool started;
     static MemoryFile in, out;
-    static uint16_t loadedIds[24576];
     if (!started)
     {
         Fuzz_StartEngineOnce();
         MemFile_AllocSaveBuffer(true);
         StartInstance(SCRIPTINSTANCE_SERVER);
         StartInstance(SCRIPTINSTANCE_CLIENT);
+        CheckStore(SCRIPTINSTANCE_SERVER, true);
+        CheckStore(SCRIPTINSTANCE_CLIENT, true);
         started = true;
+    }
+    static int runs;
+    if (++runs % STORE_CHECK_INTERVAL == 0)
+    {
+        CheckStore(SCRIPTINSTANCE_SERVER, false);
+        CheckStore(SCRIPTINSTANCE_CLIENT, false);
     }
     if (!size)
         return 0;
@@ -77,10 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!loaded)
         return 0;
-    // Saving numbers the objects anew: the load's own ids are kept aside for the undo.
-    scrVarPub_t& pub = gScrVarPub[inst];
-    const unsigned int count = pub.savecount;
-    std::memcpy(loadedIds, pub.saveIdMapRev, (count + 1) * sizeof(uint16_t));
     try
     {
         ComErrorSite site;
@@ -93,8 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         com_errorEntered = 0;
     }
-    std::memcpy(pub.saveIdMapRev, loadedIds, (count + 1) * sizeof(uint16_t));
-    pub.savecount = static_cast<uint16_t>(count);
     Scr_AbandonLoad(inst);
     return 0;
 }

@@ -220,6 +220,42 @@ inline void SetObjectEntry(scriptInstance_t inst, unsigned int id, unsigned int 
     e.u.o.u = static_cast<uint16_t>(info);
 }
 
+// ---- save-id maps ----------------------------------------------------------------------------------
+
+// The highest save id entered in each instance's maps since they were last cleared; the maps start
+// out unknown and are cleared whole once.
+unsigned int g_saveIdHigh[SCRIPT_INSTANCE_MAX];
+bool g_saveIdMapsClean[SCRIPT_INSTANCE_MAX];
+
+void Scr_EnterSaveId(scriptInstance_t inst, unsigned int id, unsigned int saveId)
+{
+    scrVarPub_t& pub = gScrVarPub[inst];
+    pub.saveIdMap[id] = static_cast<uint16_t>(saveId);
+    pub.saveIdMapRev[saveId] = static_cast<uint16_t>(id);
+    if (saveId > g_saveIdHigh[inst])
+        g_saveIdHigh[inst] = saveId;
+}
+
+// Clears both maps: only the entries made since the last clear can be set.
+void Scr_ClearSaveIdMaps(scriptInstance_t inst)
+{
+    scrVarPub_t& pub = gScrVarPub[inst];
+    if (!g_saveIdMapsClean[inst])
+    {
+        const size_t mapBytes = g_variableLayout[inst].parentSize * sizeof(uint16_t);
+        std::memset(pub.saveIdMap, 0, mapBytes);
+        std::memset(pub.saveIdMapRev, 0, mapBytes);
+        g_saveIdMapsClean[inst] = true;
+    }
+    for (unsigned int s = 1; s <= g_saveIdHigh[inst]; ++s)
+    {
+        pub.saveIdMap[pub.saveIdMapRev[s]] = 0;
+        pub.saveIdMapRev[s] = 0;
+    }
+    pub.saveIdMap[0] = 0;
+    g_saveIdHigh[inst] = 0;
+}
+
 // ---- numbering -------------------------------------------------------------------------------------
 
 void AddSaveObjectInternal(scriptInstance_t inst, unsigned int id)
@@ -228,8 +264,7 @@ void AddSaveObjectInternal(scriptInstance_t inst, unsigned int id)
     if (!id || pub.saveIdMap[id])
         return;
     ++pub.savecount;
-    pub.saveIdMap[id] = pub.savecount;
-    pub.saveIdMapRev[pub.savecount] = static_cast<uint16_t>(id);
+    Scr_EnterSaveId(inst, id, pub.savecount);
 }
 
 void AddSaveEntryInternal(scriptInstance_t inst, int type, VariableUnion u);
@@ -478,8 +513,8 @@ struct ScrLoad
 {
     scriptInstance_t inst;
     MemoryFile* file;
-    unsigned int count;   // N
-    unsigned int created; // objects made so far, save ids 1..created
+    unsigned int count;            // N
+    std::vector<uint16_t> created; // the objects made, in the order made
     bool committed;
     // What has been read and holds references but is not yet stored anywhere the undo walks.
     VariableValue pending;
@@ -490,6 +525,10 @@ struct ScrLoad
     unsigned int roots[ROOT_COUNT];
     std::vector<unsigned int> stacks; // children that received a stack
 };
+
+// The object of a save id, made when first named: a section that claims more objects than it holds
+// makes only those it reaches.
+unsigned int Scr_LoadedObject(ScrLoad& ld, unsigned int saveId);
 
 // Instruction starts of the instance's program, found once per program by walking the opcode table.
 struct ScrBoundaries
@@ -555,6 +594,20 @@ const char* Scr_ReadCodepos(ScrLoad& ld, CodeposUse use)
     return base + offset;
 }
 
+unsigned int Scr_LoadedObject(ScrLoad& ld, unsigned int saveId)
+{
+    scrVarPub_t& pub = gScrVarPub[ld.inst];
+    if (const unsigned int id = pub.saveIdMapRev[saveId])
+        return id;
+    // A full table is a terminal error in the store: refuse the section before it gets there.
+    if (!ScrVar_Object(ld.inst, 0).u.next)
+        LoadError("too many objects");
+    const unsigned int id = AllocObject(ld.inst);
+    Scr_EnterSaveId(ld.inst, id, saveId);
+    ld.created.push_back(static_cast<uint16_t>(id));
+    return id;
+}
+
 // A save id read through the history, with one reference added to its object.
 unsigned int Scr_ReadObjectId(ScrLoad& ld, unsigned int op, bool required)
 {
@@ -565,7 +618,7 @@ unsigned int Scr_ReadObjectId(ScrLoad& ld, unsigned int op, bool required)
             LoadError("missing object");
         return 0;
     }
-    const unsigned int id = gScrVarPub[ld.inst].saveIdMapRev[saveId];
+    const unsigned int id = Scr_LoadedObject(ld, saveId);
     AddRefToObject(ld.inst, id);
     return id;
 }
@@ -663,7 +716,7 @@ VariableValue Scr_DoLoadEntryInternal(ScrLoad& ld, ValueUse use)
         if (!saveId)
             LoadError("missing object");
         value.type = VAR_OBJECT;
-        value.u.pointerValue = gScrVarPub[ld.inst].saveIdMapRev[saveId];
+        value.u.pointerValue = Scr_LoadedObject(ld, saveId);
         AddRefToObject(ld.inst, value.u.pointerValue);
         return value;
     }
@@ -752,7 +805,7 @@ void Scr_DoLoadChildren(ScrLoad& ld, unsigned int parentId, unsigned int type)
                 const unsigned int saveId = Scr_ReadIdFromByte(ld.file, kind, ld.count);
                 if (!saveId)
                     LoadError("missing object");
-                name = l.nodeBase + gScrVarPub[inst].saveIdMapRev[saveId];
+                name = l.nodeBase + Scr_LoadedObject(ld, saveId);
                 break;
             }
             case 0:
@@ -806,7 +859,7 @@ void Scr_DoLoadObjectInfo(ScrLoad& ld, unsigned int parentId)
         if (!type)
             LoadError("bad object kind %u", first & 7);
         const unsigned int saveId = Scr_ReadIdFromByte(ld.file, first, ld.count);
-        const unsigned int id = saveId ? gScrVarPub[inst].saveIdMapRev[saveId] : 0;
+        const unsigned int id = saveId ? Scr_LoadedObject(ld, saveId) : 0;
         if (!id && type != VAR_REMOVED_ENTITY)
             LoadError("thread without self");
         // The header's object reference is held by the entry from here on.
@@ -881,6 +934,39 @@ void Scr_CheckLoadedThreads(ScrLoad& ld)
             localId = GetParentLocalId(inst, localId);
         }
     }
+    // An entity and its class's entity array name each other: dropping an entity's last outside
+    // reference removes it from there.
+    const VariableListLayout& l = g_variableLayout[inst];
+    for (unsigned int s = 1; s <= ld.count; ++s)
+    {
+        const unsigned int id = pub.saveIdMapRev[s];
+        const unsigned int type = GetObjectType(inst, id);
+        if (type == VAR_ENTITY)
+        {
+            const unsigned int entArrayId = ld.roots[5 + ObjectName(inst, id)];
+            const unsigned int info = ScrVar_Object(inst, id).u.o.u;
+            int key = static_cast<int>(info & 0x3FFF);
+            if (inst == SCRIPTINSTANCE_CLIENT)
+                key += 2048 * static_cast<int>(info >> 14);
+            const unsigned int element = entArrayId ? FindArrayVariable(inst, entArrayId, key) : 0;
+            if (!element || GetValueType(inst, element) != VAR_OBJECT || FindObject(inst, element) != id)
+                LoadError("entity %d outside its class", key);
+        }
+    }
+    for (int c = 0; c < CLASS_NUM_COUNT; ++c)
+    {
+        const unsigned int entArrayId = ld.roots[5 + c];
+        if (!entArrayId)
+            continue;
+        for (unsigned int e = FindFirstSibling(inst, entArrayId); e; e = FindNextSibling(inst, e))
+        {
+            const unsigned int name = GetVariableName(inst, e);
+            if (GetValueType(inst, e) != VAR_OBJECT || name < l.nodeBase + l.parentSize ||
+                GetObjectType(inst, FindObject(inst, e)) != VAR_ENTITY ||
+                ObjectName(inst, FindObject(inst, e)) != static_cast<unsigned int>(c))
+                LoadError("bad entity array");
+        }
+    }
     unsigned int length = 0;
     for (unsigned int id = ld.roots[4]; id; id = ScrVar_Object(inst, id).u.o.u)
     {
@@ -914,6 +1000,12 @@ void Scr_UndoLoad(ScrLoad& ld)
 {
     const scriptInstance_t inst = ld.inst;
     scrVarPub_t& pub = gScrVarPub[inst];
+    // Entities first become plain objects, so that dropping references never reaches the class arrays.
+    for (const unsigned int id : ld.created)
+    {
+        if (GetObjectType(inst, id) == VAR_ENTITY)
+            SetObjectEntry(inst, id, VAR_STRUCT, 0, 0);
+    }
     if (ld.pendingStack)
         Scr_ReleaseStack(inst, ld.pendingStack, ld.pendingStackFilled);
     Scr_ReleaseLoadedValue(inst, ld.pending);
@@ -923,16 +1015,8 @@ void Scr_UndoLoad(ScrLoad& ld)
     for (const unsigned int root : ld.roots)
         if (root)
             RemoveRefToObject(inst, root);
-    // Entities first become plain objects, so that dropping references never reaches the class arrays.
-    for (unsigned int s = 1; s <= ld.created; ++s)
+    for (const unsigned int id : ld.created)
     {
-        const unsigned int id = pub.saveIdMapRev[s];
-        if (GetObjectType(inst, id) == VAR_ENTITY)
-            SetObjectEntry(inst, id, VAR_STRUCT, 0, 0);
-    }
-    for (unsigned int s = 1; s <= ld.created; ++s)
-    {
-        const unsigned int id = pub.saveIdMapRev[s];
         for (unsigned int child = FindFirstSibling(inst, id); child; child = FindNextSibling(inst, child))
         {
             if (GetValueType(inst, child) != VAR_STACK)
@@ -953,10 +1037,10 @@ void Scr_UndoLoad(ScrLoad& ld)
             SetObjectEntry(inst, id, VAR_STRUCT, 0, 0);
         }
     }
-    for (unsigned int s = 1; s <= ld.created; ++s)
-        ClearObjectInternal(inst, pub.saveIdMapRev[s]);
-    for (unsigned int s = 1; s <= ld.created; ++s)
-        RemoveRefToObject(inst, pub.saveIdMapRev[s]);
+    for (const unsigned int id : ld.created)
+        ClearObjectInternal(inst, id);
+    for (const unsigned int id : ld.created)
+        RemoveRefToObject(inst, id);
     pub.savecount = 0;
 }
 
@@ -994,9 +1078,7 @@ unsigned int Scr_ReadId(MemoryFile* memFile, unsigned int op, unsigned int maxSa
 void Scr_SavePre(scriptInstance_t inst, int sys)
 {
     scrVarPub_t& pub = gScrVarPub[inst];
-    const size_t mapBytes = g_variableLayout[inst].parentSize * sizeof(uint16_t);
-    std::memset(pub.saveIdMap, 0, mapBytes);
-    std::memset(pub.saveIdMapRev, 0, mapBytes);
+    Scr_ClearSaveIdMaps(inst);
     pub.savecount = 0;
     for (const unsigned int id :
          {pub.levelId, pub.animId, pub.timeArrayId, pub.pauseArrayId, pub.freeEntList})
@@ -1051,7 +1133,7 @@ void Scr_LoadPre(scriptInstance_t inst, int sys, MemoryFile* memFile)
     ld.inst = inst;
     ld.file = memFile;
     ld.count = 0;
-    ld.created = 0;
+    ld.created.clear();
     ld.committed = false;
     ld.pending.type = VAR_UNDEFINED;
     ld.pendingStack = nullptr;
@@ -1067,9 +1149,10 @@ void Scr_LoadPre(scriptInstance_t inst, int sys, MemoryFile* memFile)
     const unsigned int count = ReadU16(memFile);
     if (time < 0 || static_cast<uint32_t>(time) > LOAD_MAX_TIME)
         LoadError("bad script time %d", time);
-    const size_t mapBytes = g_variableLayout[inst].parentSize * sizeof(uint16_t);
-    std::memset(pub.saveIdMap, 0, mapBytes);
-    std::memset(pub.saveIdMapRev, 0, mapBytes);
+    // Save ids index the maps, which have one entry per object entry.
+    if (count >= g_variableLayout[inst].parentSize)
+        LoadError("bad object count %u", count);
+    Scr_ClearSaveIdMaps(inst);
     Scr_ResetIdHistory();
 
     struct Undo
@@ -1081,20 +1164,10 @@ void Scr_LoadPre(scriptInstance_t inst, int sys, MemoryFile* memFile)
                 Scr_UndoLoad(ld);
         }
     } undo{ld};
-    for (unsigned int s = 1; s <= count; ++s)
-    {
-        // A full table is a terminal error in the store: refuse the section before it gets there.
-        if (!ScrVar_Object(inst, 0).u.next)
-            LoadError("too many objects");
-        const unsigned int id = AllocObject(inst);
-        pub.saveIdMap[id] = static_cast<uint16_t>(s);
-        pub.saveIdMapRev[s] = static_cast<uint16_t>(id);
-        ld.created = s;
-    }
     ld.count = count;
     pub.savecount = static_cast<uint16_t>(count);
     for (unsigned int s = 1; s <= count; ++s)
-        Scr_DoLoadObjectInfo(ld, pub.saveIdMapRev[s]);
+        Scr_DoLoadObjectInfo(ld, Scr_LoadedObject(ld, s));
     ld.game = Scr_DoLoadEntryInternal(ld, VALUE_GAME);
     for (unsigned int& root : ld.roots)
         root = Scr_ReadObjectId(ld, 0, false);
@@ -1159,7 +1232,6 @@ void Scr_AbandonLoad(scriptInstance_t inst)
     pub.levelId = pub.animId = pub.timeArrayId = pub.pauseArrayId = pub.freeEntList = 0;
     for (int c = 0; c < CLASS_NUM_COUNT; ++c)
         gScrClassMap[inst][c].entArrayId = 0;
-    pub.savecount = static_cast<uint16_t>(ld->count);
     Scr_UndoLoad(*ld);
     g_lastLoad[inst] = nullptr;
 }

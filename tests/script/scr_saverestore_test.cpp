@@ -612,6 +612,7 @@ TEST_F(ScriptSaveTest, SectionsThatCannotBeAreRefusedAndLeaveNothingBehind)
         {"", Section(OneChild(StackAt(8)), THREAD5)}, // waiting at the waittillmatch operand
         {"", Section(OneChild(StackAt(10)), THREAD5)},
         {"", Section(OneChild(StackAt(-1)), THREAD5)}, // parked: no position
+        {"bad object count 24574", {0, 0, 0, 0, 0x5F, 0xFE}},
         {"bad script time 16777216", Section({0, 0}, {0x88, 0, 0}, {}, {1, 0, 0, 0})},
         {"code position 65536 is outside the program", Section(OneChild({0x48, 0, 1, 0, 0}))},
         {"code position -5 is outside the program", Section(OneChild({0x48, 0xFF, 0xFF, 0xFF, 0xFB}))},
