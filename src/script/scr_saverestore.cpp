@@ -975,6 +975,132 @@ void Scr_CheckLoadedThreads(ScrLoad& ld)
     }
 }
 
+// The object a child holds, 0 unless it holds an object of the given type with children.
+unsigned int HeldList(scriptInstance_t inst, unsigned int id, unsigned int type)
+{
+    if (!id || GetValueType(inst, id) != VAR_OBJECT)
+        return 0;
+    const unsigned int list = FindObject(inst, id);
+    return GetObjectType(inst, list) == type && FindFirstSibling(inst, list) ? list : 0;
+}
+
+unsigned int KeyObject(scriptInstance_t inst, unsigned int id)
+{
+    const VariableListLayout& l = g_variableLayout[inst];
+    const unsigned int name = GetVariableName(inst, id);
+    return name >= l.nodeBase && name < l.nodeBase + l.parentSize ? name - l.nodeBase : 0;
+}
+
+bool IsWaitPosition(scriptInstance_t inst, const char* pos)
+{
+    return pos && pos != g_EndPos;
+}
+
+// The lists through which waiting threads are resumed, notified and ended, which the interpreter walks
+// without checks: every entry in them names what the others expect, and every stack sits in one of them
+// (or is parked on its thread).
+void Scr_CheckLoadedWaits(ScrLoad& ld)
+{
+    const scriptInstance_t inst = ld.inst;
+    const scrVarPub_t& pub = gScrVarPub[inst];
+    const VariableListLayout& l = g_variableLayout[inst];
+    const unsigned int timeArrayId = ld.roots[2];
+    const unsigned int pauseArrayId = ld.roots[3];
+    size_t stacks = 0;
+    auto stackOf = [&](unsigned int id) -> VariableStackBuffer*
+    { return GetValueType(inst, id) == VAR_STACK ? GetVariableValueAddress(inst, id)->stackValue : nullptr; };
+    // The owner recorded for waiter w in the pause list of its self.
+    auto pausedOwner = [&](unsigned int w) -> unsigned int
+    {
+        const unsigned int selfVar =
+            pauseArrayId ? FindObjectVariable(inst, pauseArrayId, Scr_GetSelf(inst, w)) : 0;
+        const unsigned int pauseList = HeldList(inst, selfVar, VAR_ARRAY);
+        const unsigned int ownerVar = pauseList ? FindObjectVariable(inst, pauseList, w) : 0;
+        return ownerVar && GetValueType(inst, ownerVar) == VAR_OBJECT ? FindObject(inst, ownerVar) : 0;
+    };
+    if (timeArrayId)
+    {
+        for (unsigned int t = FindFirstSibling(inst, timeArrayId); t; t = FindNextSibling(inst, t))
+        {
+            const unsigned int timeList = HeldList(inst, t, VAR_ARRAY);
+            if (!timeList)
+                LoadError("bad time list");
+            for (unsigned int e = FindFirstSibling(inst, timeList); e; e = FindNextSibling(inst, e))
+            {
+                const unsigned int w = KeyObject(inst, e);
+                const VariableStackBuffer* stack = stackOf(e);
+                if (!w || GetObjectType(inst, w) != VAR_TIME_THREAD ||
+                    Scr_GetThreadWaitTime(inst, w) != GetVariableName(inst, t) || !stack || !stack->pos)
+                    LoadError("bad time list");
+                ++stacks;
+            }
+        }
+    }
+    for (unsigned int s = 1; s <= ld.count; ++s)
+    {
+        const unsigned int owner = pub.saveIdMapRev[s];
+        const unsigned int type = GetObjectType(inst, owner);
+        if (type == VAR_ARRAY)
+            continue;
+        if (IsThreadType(type) && stackOf(FindVariable(inst, owner, OBJECT_STACK(inst))))
+            ++stacks;
+        const unsigned int listVar = FindVariable(inst, owner, OBJECT_NOTIFY_LIST(inst));
+        if (!listVar)
+            continue;
+        const unsigned int notifyList = HeldList(inst, listVar, VAR_ARRAY);
+        if (!notifyList)
+            LoadError("bad notify list");
+        for (unsigned int n = FindFirstSibling(inst, notifyList); n; n = FindNextSibling(inst, n))
+        {
+            const unsigned int name = GetVariableName(inst, n);
+            const unsigned int nameList = HeldList(inst, n, VAR_ARRAY);
+            if (name >= l.nodeBase || !nameList)
+                LoadError("bad notify list");
+            for (unsigned int e = FindFirstSibling(inst, nameList); e; e = FindNextSibling(inst, e))
+            {
+                const unsigned int w = KeyObject(inst, e);
+                if (!w || GetObjectType(inst, w) != VAR_NOTIFY_THREAD ||
+                    Scr_GetThreadNotifyName(inst, w) != name || pausedOwner(w) != owner)
+                    LoadError("bad notify list");
+                if (const VariableStackBuffer* stack = stackOf(e))
+                {
+                    if (!IsWaitPosition(inst, stack->pos))
+                        LoadError("bad notify list");
+                    ++stacks;
+                }
+            }
+        }
+    }
+    if (stacks != ld.stacks.size())
+        LoadError("stack outside a wait");
+    if (!pauseArrayId)
+        return;
+    for (unsigned int p = FindFirstSibling(inst, pauseArrayId); p; p = FindNextSibling(inst, p))
+    {
+        const unsigned int pauseList = HeldList(inst, p, VAR_ARRAY);
+        if (!KeyObject(inst, p) || !pauseList)
+            LoadError("bad pause list");
+        for (unsigned int e = FindFirstSibling(inst, pauseList); e; e = FindNextSibling(inst, e))
+        {
+            // The owner's notify list names the waiter under its notify name.
+            const unsigned int w = KeyObject(inst, e);
+            if (!w || GetValueType(inst, e) != VAR_OBJECT || GetObjectType(inst, w) != VAR_NOTIFY_THREAD ||
+                Scr_GetSelf(inst, w) != KeyObject(inst, p))
+                LoadError("bad pause list");
+            const unsigned int owner = FindObject(inst, e);
+            const unsigned int listVar = GetObjectType(inst, owner) == VAR_ARRAY
+                                             ? 0
+                                             : FindVariable(inst, owner, OBJECT_NOTIFY_LIST(inst));
+            const unsigned int notifyList = HeldList(inst, listVar, VAR_ARRAY);
+            const unsigned int nameVar =
+                notifyList ? FindVariable(inst, notifyList, Scr_GetThreadNotifyName(inst, w)) : 0;
+            const unsigned int nameList = HeldList(inst, nameVar, VAR_ARRAY);
+            if (!nameList || !FindObjectVariable(inst, nameList, w))
+                LoadError("bad pause list");
+        }
+    }
+}
+
 void Scr_CheckLoadedRoots(ScrLoad& ld)
 {
     const scriptInstance_t inst = ld.inst;
@@ -1173,6 +1299,7 @@ void Scr_LoadPre(scriptInstance_t inst, int sys, MemoryFile* memFile)
         root = Scr_ReadObjectId(ld, 0, false);
     Scr_CheckLoadedRoots(ld);
     Scr_CheckLoadedThreads(ld);
+    Scr_CheckLoadedWaits(ld);
 
     // Nothing below can fail: the section becomes the instance's state.
     ld.committed = true;

@@ -545,12 +545,14 @@ namespace
 // A section of five objects: 1 level, 2 anim, 3 time array (structs), 4 pause array, and 5 (a struct
 // unless given); root references are written in full, which a reader takes from any history.
 Bytes Section(const Bytes& levelChildren, const Bytes& record5 = {0x88, 0, 0}, const Bytes& roots = {},
-              const Bytes& time = {0, 0, 0, 0})
+              const Bytes& time = {0, 0, 0, 0}, const Bytes& timeArray = {0x88, 0, 0})
 {
     Bytes b = time;
     b.insert(b.end(), {0, 5, 0x88});
     b.insert(b.end(), levelChildren.begin(), levelChildren.end());
-    b.insert(b.end(), {0x88, 0, 0, 0x88, 0, 0, 0xA0, 0, 0});
+    b.insert(b.end(), {0x88, 0, 0});
+    b.insert(b.end(), timeArray.begin(), timeArray.end());
+    b.insert(b.end(), {0xA0, 0, 0});
     b.insert(b.end(), record5.begin(), record5.end());
     b.push_back(0x00); // no game variable
     const Bytes standard = {0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -587,6 +589,17 @@ Bytes StackAt(int32_t pos)
 
 const Bytes THREAD5 = {0x01, 0, 1, 0, 0}; // a thread of self level, no children
 
+// Object 5 as a thread of self level whose stack is parked on it.
+Bytes ParkedOn5(const Bytes& stack)
+{
+    const unsigned int name = OBJECT_STACK(SCRIPTINSTANCE_SERVER);
+    Bytes b = {0x01, 0, 1, 0, 1};
+    b.insert(b.end(), stack.begin(), stack.end());
+    b.insert(b.end(),
+             {static_cast<uint8_t>(name), static_cast<uint8_t>(name >> 8), static_cast<uint8_t>(name >> 16)});
+    return b;
+}
+
 } // namespace
 
 TEST_F(ScriptSaveTest, SectionsThatCannotBeAreRefusedAndLeaveNothingBehind)
@@ -609,9 +622,14 @@ TEST_F(ScriptSaveTest, SectionsThatCannotBeAreRefusedAndLeaveNothingBehind)
     const Case cases[] = {
         {"", Section({0, 0})},
         {"", Section(OneChild({0x48, 0, 0, 0, 0}))},  // a function at the first instruction
-        {"", Section(OneChild(StackAt(8)), THREAD5)}, // waiting at the waittillmatch operand
-        {"", Section(OneChild(StackAt(10)), THREAD5)},
-        {"", Section(OneChild(StackAt(-1)), THREAD5)}, // parked: no position
+        {"", Section({0, 0}, ParkedOn5(StackAt(8)))}, // at the waittillmatch operand
+        {"", Section({0, 0}, ParkedOn5(StackAt(10)))},
+        {"", Section({0, 0}, ParkedOn5(StackAt(-1)))}, // parked: no position
+        {"stack outside a wait", Section(OneChild(StackAt(8)), THREAD5)},
+        // Time 7 of the time array holds an empty array, then an int.
+        {"bad time list", Section({0, 0}, THREAD5, {}, {0, 0, 0, 0}, {0x88, 0, 1, 0x01, 0, 4, 7, 0, 0})},
+        {"bad time list",
+         Section({0, 0}, THREAD5, {}, {0, 0, 0, 0}, {0x88, 0, 1, 0x30, 0, 0, 0, 1, 7, 0, 0})},
         {"bad object count 24574", {0, 0, 0, 0, 0x5F, 0xFE}},
         {"bad script time 16777216", Section({0, 0}, {0x88, 0, 0}, {}, {1, 0, 0, 0})},
         {"code position 65536 is outside the program", Section(OneChild({0x48, 0, 1, 0, 0}))},
