@@ -162,29 +162,6 @@ void WriteCodepos(MemoryFile* f, scriptInstance_t inst, const char* pos)
         WriteS32(f, static_cast<int32_t>(pos - gScrVarPub[inst].programBuffer));
 }
 
-// ---- stack buffers ---------------------------------------------------------------------------------
-
-char* StackEntry(VariableStackBuffer* stack, unsigned int i)
-{
-    return stack->buf + i * SCR_STACK_ENTRY_SIZE;
-}
-
-VariableValue ReadStackEntry(VariableStackBuffer* stack, unsigned int i)
-{
-    const char* e = StackEntry(stack, i);
-    VariableValue value;
-    value.type = static_cast<uint8_t>(e[0]);
-    std::memcpy(&value.u, e + 1, sizeof(VariableUnion));
-    return value;
-}
-
-void WriteStackEntry(VariableStackBuffer* stack, unsigned int i, const VariableValue& value)
-{
-    char* e = StackEntry(stack, i);
-    e[0] = static_cast<char>(value.type);
-    std::memcpy(e + 1, &value.u, sizeof(VariableUnion));
-}
-
 // ---- children oldest first -------------------------------------------------------------------------
 
 unsigned int FindPrevSibling(scriptInstance_t inst, unsigned int parentId, unsigned int id)
@@ -274,7 +251,7 @@ void AddSaveStackInternal(scriptInstance_t inst, VariableStackBuffer* stack)
     AddSaveObjectInternal(inst, stack->localId);
     for (unsigned int i = 0; i < stack->size; ++i)
     {
-        const VariableValue value = ReadStackEntry(stack, i);
+        const VariableValue value = Scr_GetStackEntry(stack, i);
         AddSaveEntryInternal(inst, value.type, value.u);
     }
 }
@@ -359,7 +336,7 @@ void WriteStack(scriptInstance_t inst, VariableStackBuffer* stack, MemoryFile* f
     WriteU8(f, stack->time);
     for (unsigned int i = 0; i < stack->size; ++i)
     {
-        const VariableValue value = ReadStackEntry(stack, i);
+        const VariableValue value = Scr_GetStackEntry(stack, i);
         DoSaveEntryInternal(inst, value.type, value.u, f);
     }
 }
@@ -647,7 +624,7 @@ void Scr_ReleaseLoadedValue(scriptInstance_t inst, const VariableValue& value);
 void Scr_ReleaseStack(scriptInstance_t inst, VariableStackBuffer* stack, unsigned int filled)
 {
     for (unsigned int i = 0; i < filled; ++i)
-        Scr_ReleaseLoadedValue(inst, ReadStackEntry(stack, i));
+        Scr_ReleaseLoadedValue(inst, Scr_GetStackEntry(stack, i));
     if (stack->localId)
         RemoveRefToObject(inst, stack->localId);
     MT_Free(stack, stack->bufLen, inst);
@@ -693,7 +670,7 @@ VariableStackBuffer* Scr_ReadStack(ScrLoad& ld)
     for (unsigned int i = 0; i < size; ++i)
     {
         const VariableValue value = Scr_DoLoadEntryInternal(ld, VALUE_STACK);
-        WriteStackEntry(stack, i, value);
+        Scr_SetStackEntry(stack, i, value);
         ld.pendingStackFilled = i + 1;
         if (value.type == VAR_CODEPOS && ++frames > LOAD_MAX_STACK_FRAMES)
             LoadError("stack of %u frames", frames);
@@ -927,7 +904,7 @@ void Scr_CheckLoadedThreads(ScrLoad& ld)
             LoadError("stack of a %s", var_typename[GetObjectType(inst, localId)]);
         for (unsigned int i = 0; i < stack->size; ++i)
         {
-            if (ReadStackEntry(stack, i).type != VAR_CODEPOS)
+            if (Scr_GetStackEntry(stack, i).type != VAR_CODEPOS)
                 continue;
             if (GetObjectType(inst, localId) != VAR_CHILD_THREAD)
                 LoadError("stack frames without local variables");

@@ -18,15 +18,6 @@ namespace
 constexpr int SCR_DUMP_CHANNEL = CON_CHANNEL_PARSERSCRIPT;
 constexpr int SCR_DUMP_MAX_POSITIONS = static_cast<int>(sizeof(ThreadDebugInfo::pos) / sizeof(const char*));
 
-VariableValue StackEntry(const VariableStackBuffer* stack, int i)
-{
-    const char* e = stack->buf + i * SCR_STACK_ENTRY_SIZE;
-    VariableValue value;
-    value.type = static_cast<uint8_t>(e[0]);
-    std::memcpy(&value.u, e + 1, sizeof(VariableUnion));
-    return value;
-}
-
 bool IsWaitingStack(scriptInstance_t inst, unsigned int id)
 {
     const VariableValueInternal& e = ScrVar_Child(inst, id);
@@ -82,7 +73,7 @@ float Scr_GetThreadUsage(scriptInstance_t inst, const VariableStackBuffer* stack
     *endonUsage = Scr_GetEndonUsage(inst, localId);
     for (int i = stackBuf->size - 1; i >= 0; --i)
     {
-        const VariableValue value = StackEntry(stackBuf, i);
+        const VariableValue value = Scr_GetStackEntry(stackBuf, i);
         if (value.type == VAR_CODEPOS)
         {
             // The frame of the calling function.
@@ -139,7 +130,7 @@ void Scr_DumpScriptThreads(scriptInstance_t inst)
         int size = 0;
         for (int i = 0; i < stack->size && size < SCR_DUMP_MAX_POSITIONS - 1; ++i)
         {
-            const VariableValue value = StackEntry(stack, i);
+            const VariableValue value = Scr_GetStackEntry(stack, i);
             if (value.type == VAR_CODEPOS)
                 outward[size++] = value.u.codePosValue;
         }
