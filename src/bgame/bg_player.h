@@ -1,25 +1,8 @@
-// What the controller layer reads of the shared player simulation: the player state fields that steer
-// pointer filtering and aiming, and the cinematic-controls test.
+// The player queries the controller layer and the move share ahead of the weapon registry: the
+// cinematic-controls test, the weapon definition fields read so far, and the aim-assist records.
 #pragma once
 
-struct playerState_s
-{
-    int pm_type;
-    int pm_flags;
-    int eFlags;
-    int weapon;
-    int offHandIndex;
-    int weapFlags;
-    float fWeaponPosFrac;
-    float fPrecisionFrac;
-    float origin[3];
-    float velocity[3];
-    float viewangles[3];
-    float viewHeightCurrent;
-    float delta_angles[3];
-    float viewAngleClampRange[2];
-    int clientNum;
-};
+#include "bgame/bg_public.h"
 
 bool Wii_UseCinematicControlSettings(const playerState_s* ps);
 
@@ -31,16 +14,18 @@ enum weapOverlayReticle_t
     WEAPOVERLAYRETICLE_CROSSHAIR = 1,
 };
 
-// The fields of a weapon definition that pointer aiming reads.
+// The fields of a weapon definition that pointer aiming and the sprint limit read.
 struct WeaponDef
 {
     Material* overlayMaterial; // set for a scoped weapon
     weapOverlayReticle_t overlayReticle;
+    float sprintDurationScale;
 };
 
 constexpr int BG_MAX_WEAPONS = 128;
 extern WeaponDef* bg_weaponDefs[BG_MAX_WEAPONS];
 
+// Null for an index outside the table or a slot without a definition.
 WeaponDef* BG_GetWeaponDef(unsigned int weapon);
 int BG_GetViewmodelWeaponIndex(const playerState_s* ps);
 bool BG_UsingSniperScope(const playerState_s* ps);
@@ -69,18 +54,4 @@ struct AimOutput
     float yaw;
     float meleeChargeYaw;
     unsigned char meleeChargeDist;
-};
-
-struct usercmd_s
-{
-    int serverTime;
-    int buttons;
-    signed char forwardmove;
-    signed char rightmove;
-};
-
-struct pmove_t
-{
-    playerState_s* ps;
-    usercmd_s cmd;
 };

@@ -14,7 +14,7 @@ WeaponDef* bg_weaponDefs[BG_MAX_WEAPONS];
 
 WeaponDef* BG_GetWeaponDef(unsigned int weapon)
 {
-    return bg_weaponDefs[weapon];
+    return weapon < BG_MAX_WEAPONS ? bg_weaponDefs[weapon] : nullptr;
 }
 
 int BG_GetViewmodelWeaponIndex(const playerState_s* ps)

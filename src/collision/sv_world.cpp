@@ -14,7 +14,6 @@ namespace
 {
 constexpr int ENTITYNUM_NONE_ = 1023;
 constexpr int ENTITYNUM_WORLD_ = 1022;
-constexpr int ET_SCRIPTMOVER = 6;
 constexpr int SOLID_BMODEL = 0xFFFFFF;
 
 int SV_OwnerNum(const entityShared_t* r)
@@ -64,7 +63,7 @@ unsigned int SV_ClipHandleForEntity(const svEntity_s* ent)
 {
     const entityShared_t* r = SV_GEntitySharedForSvEntity(ent);
     if (r->bmodel)
-        return (unsigned)SV_GEntityStateForSvEntity(ent)->index;
+        return (unsigned)SV_GEntityStateForSvEntity(ent)->index.brushmodel;
     return CM_TempBoxModel(r->mins, r->maxs, r->contents);
 }
 

@@ -2,9 +2,9 @@
 // number), and the server game's thread start and notify on an entity.
 #pragma once
 
+#include "bgame/bg_public.h" // the entity numbers; level callbacks run on the world entity
+
 constexpr int MAX_GENTITIES = 1024;
-constexpr int ENTITYNUM_WORLD = 1022; // level callbacks run on the world entity
-constexpr int ENTITYNUM_NONE = 1023;
 
 struct gentity_s
 {

@@ -4,14 +4,7 @@
 
 #include "collision/cm_world.h"
 
-// The fields of a game entity's state that the collision model reads (the game's record holds more).
-struct entityState_s
-{
-    int number;
-    int eType;
-    int solid; // packed size, 0xFFFFFF for a brush model
-    int index; // brush-model index of a brush entity
-};
+#include "bgame/bg_public.h" // entityState_s
 
 struct server_t
 {

@@ -39,3 +39,14 @@ snd_alias_list_t* Com_FindSoundAlias(const char* name)
 {
     return nullptr;
 }
+
+// No buses exist until the sound system is built.
+int SND_GetBusCount()
+{
+    return 0;
+}
+
+const char* SND_GetBusName(int bus)
+{
+    return "";
+}

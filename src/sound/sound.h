@@ -16,3 +16,8 @@ extern bool snd_paused; // until sound is built: whether sound is paused
 struct snd_alias_list_t;
 // The sound alias list of that name, or null when there is none.
 snd_alias_list_t* Com_FindSoundAlias(const char* name);
+
+constexpr int SND_MAX_BUSES = 64;
+// The sound buses: how many there are and the name of each.
+int SND_GetBusCount();
+const char* SND_GetBusName(int bus);

@@ -134,7 +134,7 @@ TEST_F(ServerWorldTest, TheWorldComesFirstAndEntitiesOnlyShortenIt)
     EXPECT_EQ(SV_SightTraceToEntity(from, zero, zero, to, 14, CONTENTS_WATER), 0);
     // A brush-model entity (inline model 1) turned by yaw 90 at (700, 0, 50).
     TestEntity& door = g_ents[30];
-    door.s.index = 1;
+    door.s.index.brushmodel = 1;
     door.r.bmodel = 1;
     door.r.contents = CONTENTS_SOLID | CONTENTS_CLIPSHOT;
     for (int i = 0; i < 3; ++i)
