@@ -103,6 +103,9 @@ int ThreadInfoCompare(const void* a, const void* b)
 
 void Scr_DumpScriptThreads(scriptInstance_t inst)
 {
+    // The string table can fill before the instance has variables.
+    if (!gScrVarGlob[inst].variableList)
+        return;
     const unsigned int childSize = g_variableLayout[inst].childSize;
     int count = 0;
     for (unsigned int id = 1; id < childSize; ++id)
