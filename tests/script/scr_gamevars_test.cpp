@@ -112,12 +112,12 @@ TEST_F(ScriptVmTest, TheChecksumTripleIsChecksumLengthAndBytesInUse)
 
 TEST_F(ScriptVmTest, TheUsageDumpGroupsThreadsWaitingAtTheSamePlace)
 {
-    // w() { wait 1; }   g() { wait 1; }   c() { x = []; x[0] = 1; y = x; g(); }
+    // w() { wait 1; }   g() { level endon("x"); wait 1; }   c() { x = []; x[0] = 1; y = x; g(); }
     ScrAssembler a(SV);
     auto w = a.NewLabel(), wAt = a.NewLabel(), g = a.NewLabel(), gAt = a.NewLabel(), c = a.NewLabel(),
          cAt = a.NewLabel();
     a.Bind(w).Params({}).Int(1).Op(OP_Wait).Bind(wAt).Op(OP_End);
-    a.Bind(g).Params({}).Int(1).Op(OP_Wait).Bind(gAt).Op(OP_End);
+    a.Bind(g).Params({}).String("x").Op(OP_Level).Op(OP_EndOn).Int(1).Op(OP_Wait).Bind(gAt).Op(OP_End);
     a.Bind(c).Params({}).Op(OP_CreateLocalVariable).U16(1).Op(OP_CreateLocalVariable).U16(2);
     a.Op(OP_EmptyArray).Op(OP_SetLocalVariableFieldCached).U8(1);
     a.Int(1).Op(OP_GetZero).Op(OP_EvalLocalArrayRefCached).U8(1).Op(OP_SetVariableField);
@@ -143,10 +143,10 @@ TEST_F(ScriptVmTest, TheUsageDumpGroupsThreadsWaitingAtTheSamePlace)
     const std::string stars = "********************************\n";
     auto at = [&](ScrAssembler::Label l) { return "@ " + std::to_string(a.LabelOffset(l)) + "\n"; };
     // The two plain waits are one line; c's x and y share one array of one element, so each counts
-    // half of its two entries: c's locals are 1 + 2 + 2, g's 1.
+    // half of its two entries: c's locals are 1 + 2 + 2, g's 1; g's endon list holds one record.
     EXPECT_EQ(PrintHistory(), stars + "count: 2, var usage: 2, endon usage: 0\n" + at(wAt) +
-                                  "count: 1, var usage: 6, endon usage: 0\n" + at(gAt) + "called from:\n" +
-                                  at(cAt) + stars + "var usage: 8, endon usage: 0\n\n" +
+                                  "count: 1, var usage: 6, endon usage: 2\n" + at(gAt) + "called from:\n" +
+                                  at(cAt) + stars + "var usage: 8, endon usage: 2\n\n" +
                                   "ent type 'entity'... count: 1, var usage: 2\n"
                                   "ent type 'hudelem'... count: 0, var usage: 0\n"
                                   "ent type 'pathnode'... count: 0, var usage: 0\n"

@@ -718,3 +718,48 @@ TEST_F(ScriptSaveTest, ARunningSystemOrACutSectionIsRefused)
     EXPECT_EQ(caught.code, ERR_DROP);
     EXPECT_EQ(gScrVarPub[SV].timeArrayId, 0u);
 }
+
+TEST_F(ScriptSaveTest, AnObjectOnlyTheGameNamesIsSavedAndOneOnlyTheMapHeldIsFreed)
+{
+    // A struct with a field that no root reaches; the game holds it and names it in its records.
+    const unsigned int held = AllocObject(SV);
+    VariableValue v;
+    v.type = VAR_INT;
+    v.u.intValue = 3;
+    SetVariableValue(SV, GetVariable(SV, held, 8), &v);
+    BeginWriting();
+    Scr_SavePre(SV, 1);
+    const unsigned int before = gScrVarPub[SV].savecount;
+    const unsigned short saveId = Scr_ConvertThreadToSave(static_cast<unsigned short>(held), SV);
+    EXPECT_EQ(saveId, before + 1);
+    EXPECT_EQ(Scr_ConvertThreadToSave(0, SV), 0);
+    Scr_SavePost(file_.get(), SV);
+    MemFile_StartSegment(file_.get(), -1);
+    Bytes section = LogicalBytes();
+    ASSERT_GT(section.size(), 6u);
+    EXPECT_EQ(section[5], before + 1) << "the record count includes it";
+
+    Scr_TestStartInstance(SV);
+    ShutDownLevel();
+    OpenForReading(section);
+    Scr_LoadPre(SV, 1, file_.get());
+    const unsigned int restored = Scr_ConvertThreadFromLoad(saveId, SV);
+    EXPECT_EQ(Scr_ConvertThreadFromLoad(0, SV), 0);
+    EXPECT_COM_ERROR(ERR_DROP, "Scr_ConvertThreadFromLoad: save id 99 past the 9 objects",
+                     Scr_ConvertThreadFromLoad(99, SV));
+    Scr_LoadShutdown(SV);
+    ASSERT_FALSE(IsObjectFree(SV, restored));
+    EXPECT_EQ(GetRefCount(SV, restored), 0u) << "only the game's reference is left";
+    EXPECT_EQ(Scr_EvalVariable(SV, FindVariable(SV, restored, 8)).u.intValue, 3);
+    EXPECT_EQ(Scr_TestCheckStore(SV, {{restored, 1}}), "");
+    RemoveRefToObject(SV, restored);
+
+    // Not named by the game this time: nothing but the map held it.
+    ShutDownLevel();
+    OpenForReading(section);
+    Scr_LoadPre(SV, 1, file_.get());
+    const unsigned int unnamed = gScrVarPub[SV].saveIdMapRev[saveId];
+    Scr_LoadShutdown(SV);
+    EXPECT_TRUE(IsObjectFree(SV, unnamed));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
