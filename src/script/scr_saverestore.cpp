@@ -493,6 +493,7 @@ struct ScrLoad
     unsigned int count;            // N
     std::vector<uint16_t> created; // the objects made, in the order made
     bool committed;
+    bool startsFound; // the program's instruction starts, found at the first code position
     // What has been read and holds references but is not yet stored anywhere the undo walks.
     VariableValue pending;
     VariableStackBuffer* pendingStack;
@@ -507,25 +508,16 @@ struct ScrLoad
 // makes only those it reaches.
 unsigned int Scr_LoadedObject(ScrLoad& ld, unsigned int saveId);
 
-// Instruction starts of the instance's program, found once per program by walking the opcode table.
-struct ScrBoundaries
-{
-    const char* program = nullptr;
-    int length = -1;
-    std::vector<uint8_t> start; // 1 at each instruction start
-};
-ScrBoundaries g_boundaries[SCRIPT_INSTANCE_MAX];
+// Instruction starts of the instance's program, found by walking the opcode table once per load (a
+// program may be rebuilt at the same place between loads).
+std::vector<uint8_t> g_instructionStarts[SCRIPT_INSTANCE_MAX]; // 1 at each instruction start
 
-const std::vector<uint8_t>& Scr_InstructionStarts(scriptInstance_t inst)
+void Scr_FindInstructionStarts(scriptInstance_t inst)
 {
-    ScrBoundaries& b = g_boundaries[inst];
+    std::vector<uint8_t>& starts = g_instructionStarts[inst];
     const char* base = gScrVarPub[inst].programBuffer;
     const int len = base ? gScrCompilePub[inst].programLen : 0;
-    if (b.program == base && b.length == len)
-        return b.start;
-    b.program = base;
-    b.length = len;
-    b.start.assign(static_cast<size_t>(len > 0 ? len : 0), 0);
+    starts.assign(static_cast<size_t>(len > 0 ? len : 0), 0);
     for (int at = 0; at < len;)
     {
         const unsigned int opcode = static_cast<uint8_t>(base[at]);
@@ -534,14 +526,13 @@ const std::vector<uint8_t>& Scr_InstructionStarts(scriptInstance_t inst)
             ++at;
             continue;
         }
-        b.start[static_cast<size_t>(at)] = 1;
+        starts[static_cast<size_t>(at)] = 1;
         const char* operands = base + at + 1;
         // A case table's count is read from the code: it must lie inside the program.
         if (opcode == OP_EndSwitch && Scr_AlignShort(operands, base) + 2 > base + len)
             break;
         at = static_cast<int>(Scr_SkipOperands(static_cast<int>(opcode), operands, base) - base);
     }
-    return b.start;
 }
 
 enum CodeposUse
@@ -559,7 +550,12 @@ const char* Scr_ReadCodepos(ScrLoad& ld, CodeposUse use)
     if (offset == CODEPOS_END && use != CODEPOS_FUNCTION)
         return g_EndPos;
     const char* base = gScrVarPub[ld.inst].programBuffer;
-    const std::vector<uint8_t>& starts = Scr_InstructionStarts(ld.inst);
+    if (!ld.startsFound)
+    {
+        Scr_FindInstructionStarts(ld.inst);
+        ld.startsFound = true;
+    }
+    const std::vector<uint8_t>& starts = g_instructionStarts[ld.inst];
     if (offset < 0 || static_cast<size_t>(offset) >= starts.size())
         LoadError("code position %d is outside the program", offset);
     const bool atStart = starts[static_cast<size_t>(offset)] && (offset > 0 || use == CODEPOS_FUNCTION);
@@ -1238,6 +1234,7 @@ void Scr_LoadPre(scriptInstance_t inst, int sys, MemoryFile* memFile)
     ld.count = 0;
     ld.created.clear();
     ld.committed = false;
+    ld.startsFound = false;
     ld.pending.type = VAR_UNDEFINED;
     ld.pendingStack = nullptr;
     ld.pendingStackFilled = 0;
