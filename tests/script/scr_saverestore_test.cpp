@@ -763,3 +763,46 @@ TEST_F(ScriptSaveTest, AnObjectOnlyTheGameNamesIsSavedAndOneOnlyTheMapHeldIsFree
     EXPECT_TRUE(IsObjectFree(SV, unnamed));
     EXPECT_EQ(Scr_TestCheckStore(SV), "");
 }
+
+TEST_F(ScriptSaveTest, ClientKeysFollowTheClientsNodeCount)
+{
+    // On the client, object keys start at 2^14: level.(4) = [level: 1, "k": 2, -70000: 3].
+    constexpr scriptInstance_t CL = SCRIPTINSTANCE_CLIENT;
+    scrVarPub_t& pub = gScrVarPub[CL];
+    const unsigned int array = Scr_AllocArray(CL);
+    VariableValue v;
+    v.type = VAR_OBJECT;
+    v.u.pointerValue = array;
+    SetVariableValue(CL, GetVariable(CL, pub.levelId, 4), &v);
+    v.type = VAR_INT;
+    v.u.intValue = 1;
+    SetVariableValue(CL, GetObjectVariable(CL, array, pub.levelId), &v);
+    v.u.intValue = 2;
+    const unsigned int k = SL_GetString("k", 0, CL);
+    SetVariableValue(CL, GetVariable(CL, array, k), &v);
+    SL_RemoveRefToString(CL, k);
+    v.u.intValue = 3;
+    SetVariableValue(CL, GetArrayVariable(CL, array, -70000), &v);
+    const Bytes saved = SaveSection(CL);
+    // Level 1 holds the array, save id 2 in full (no entry of the fresh history is 1 or 2); its keys:
+    // the level by reference (one more than the second newest entry, 0: code 3), the string, then
+    // -70000 in four bytes.
+    const Bytes level = {0x88, 0, 1, 0x01, 0, 2, 4, 0, 0};
+    const Bytes elements = {0xA0, 0, 3,    0x30, 0, 0, 0, 1, 0x05 + 8 * 3, 0x30, 0,    0,   0, 2, 4,
+                            'k',  0, 0x30, 0,    0, 0, 3, 3, 0xFF,         0xFE, 0xEE, 0x90};
+    ASSERT_GT(saved.size(), 6 + level.size() + elements.size());
+    EXPECT_EQ(Bytes(saved.begin() + 6, saved.begin() + 6 + level.size()), level);
+    EXPECT_EQ(Bytes(saved.begin() + 6 + level.size(), saved.begin() + 6 + level.size() + elements.size()),
+              elements);
+
+    Scr_TestStartInstance(CL);
+    ShutDownLevel(CL);
+    OpenForReading(saved);
+    Scr_LoadPre(CL, 1, file_.get());
+    Scr_LoadShutdown(CL);
+    EXPECT_EQ(Scr_TestCheckStore(CL), "");
+    EXPECT_EQ(SaveSection(CL), saved);
+    const unsigned int loaded = FindObject(CL, FindVariable(CL, pub.levelId, 4));
+    EXPECT_EQ(Scr_EvalVariable(CL, FindObjectVariable(CL, loaded, pub.levelId)).u.intValue, 1);
+    EXPECT_EQ(Scr_EvalVariable(CL, FindArrayVariable(CL, loaded, -70000)).u.intValue, 3);
+}
