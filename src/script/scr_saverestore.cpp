@@ -646,21 +646,25 @@ VariableValue Scr_DoLoadEntryInternal(ScrLoad& ld, ValueUse use);
 VariableStackBuffer* Scr_ReadStack(ScrLoad& ld)
 {
     const unsigned int size = ReadU16(ld.file);
-    if (size > SCR_STACK_SIZE)
+    // No more than the interpreter's stack holds, in no more than the memory tree's largest block.
+    const int len = SCR_STACK_HEADER_SIZE + static_cast<int>(size) * SCR_STACK_ENTRY_SIZE;
+    if (size > SCR_STACK_SIZE || len >= (1 << MT_NodeBits(ld.inst)))
         LoadError("stack of %u values", size);
     const char* pos = Scr_ReadCodepos(ld, CODEPOS_WAIT);
-    const unsigned int localId = Scr_ReadObjectId(ld, 0, false);
-    // The stack owns its local object's reference from here on.
-    const int len = SCR_STACK_HEADER_SIZE + static_cast<int>(size) * SCR_STACK_ENTRY_SIZE;
+    const unsigned int localSaveId = Scr_ReadId(ld.file, 0, ld.count);
     auto* stack = static_cast<VariableStackBuffer*>(MT_Alloc(len, 1, ld.inst));
     stack->size = static_cast<uint16_t>(size);
     stack->bufLen = static_cast<uint16_t>(len);
     stack->pos = pos;
-    stack->localId = static_cast<uint16_t>(localId);
+    stack->localId = 0;
     ld.pendingStack = stack;
     ld.pendingStackFilled = 0;
-    if (!localId)
+    if (!localSaveId)
         LoadError("stack without local variables");
+    // The stack owns its local object's reference from here on.
+    const unsigned int localId = Scr_LoadedObject(ld, localSaveId);
+    AddRefToObject(ld.inst, localId);
+    stack->localId = static_cast<uint16_t>(localId);
     stack->time = static_cast<uint8_t>(ReadU8(ld.file));
     unsigned int frames = 0;
     for (unsigned int i = 0; i < size; ++i)

@@ -717,6 +717,17 @@ TEST_F(ScriptSaveTest, ARunningSystemOrACutSectionIsRefused)
     EXPECT_TRUE(caught.raised);
     EXPECT_EQ(caught.code, ERR_DROP);
     EXPECT_EQ(gScrVarPub[SV].timeArrayId, 0u);
+
+    // The client's memory tree has no block for a stack of 2,048 values: refused before it is asked.
+    constexpr scriptInstance_t CL = SCRIPTINSTANCE_CLIENT;
+    ShutDownLevel(CL);
+    unsigned int objects = 0;
+    ASSERT_STREQ(Scr_CheckVariableStore(CL, &objects, nullptr, nullptr), "");
+    OpenForReading(Section(OneChild({0x50, 0x08, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 5, 0}), THREAD5));
+    EXPECT_COM_ERROR(ERR_DROP, "Scr_LoadPre: stack of 2048 values", Scr_LoadPre(CL, 1, file_.get()));
+    unsigned int objectsAfter = 0;
+    ASSERT_STREQ(Scr_CheckVariableStore(CL, &objectsAfter, nullptr, nullptr), "");
+    EXPECT_EQ(objectsAfter, objects);
 }
 
 TEST_F(ScriptSaveTest, AnObjectOnlyTheGameNamesIsSavedAndOneOnlyTheMapHeldIsFreed)
