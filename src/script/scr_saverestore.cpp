@@ -596,9 +596,26 @@ unsigned int Scr_ReadObjectId(ScrLoad& ld, unsigned int op, bool required)
     return id;
 }
 
+// Whether the memory tree has a block for numBytes. A load asks first, since a failed allocation on the
+// server thread is a terminal error, not the drop a bad section gets.
+void Scr_NeedTreeBlock(ScrLoad& ld, int numBytes)
+{
+    const int bits = MT_NodeBits(ld.inst);
+    if (numBytes < (1 << bits))
+    {
+        const scrMemTreeGlob_t& glob = gScrMemTreeGlob[ld.inst];
+        for (int k = MT_GetSize(ld.inst, numBytes); k <= bits; ++k)
+            if (glob.head[k])
+                return;
+    }
+    LoadError("no script memory for %d bytes", numBytes);
+}
+
 unsigned int Scr_ReadString(ScrLoad& ld)
 {
-    return SL_GetString(MemFile_ReadCString(ld.file), 0, ld.inst);
+    const char* text = MemFile_ReadCString(ld.file);
+    Scr_NeedTreeBlock(ld, static_cast<int>(std::strlen(text)) + 5);
+    return SL_GetString(text, 0, ld.inst);
 }
 
 unsigned int Scr_ReadOptionalString(ScrLoad& ld)
@@ -652,6 +669,7 @@ VariableStackBuffer* Scr_ReadStack(ScrLoad& ld)
         LoadError("stack of %u values", size);
     const char* pos = Scr_ReadCodepos(ld, CODEPOS_WAIT);
     const unsigned int localSaveId = Scr_ReadId(ld.file, 0, ld.count);
+    Scr_NeedTreeBlock(ld, len);
     auto* stack = static_cast<VariableStackBuffer*>(MT_Alloc(len, 1, ld.inst));
     stack->size = static_cast<uint16_t>(size);
     stack->bufLen = static_cast<uint16_t>(len);
@@ -710,6 +728,7 @@ VariableValue Scr_DoLoadEntryInternal(ScrLoad& ld, ValueUse use)
     {
         float v[3];
         Scr_ReadVec3(ld, v);
+        Scr_NeedTreeBlock(ld, 16);
         value.u.vectorValue = Scr_AllocVector(ld.inst, v);
         break;
     }

@@ -8,6 +8,7 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_saverestore.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -816,4 +817,35 @@ TEST_F(ScriptSaveTest, ClientKeysFollowTheClientsNodeCount)
     const unsigned int loaded = FindObject(CL, FindVariable(CL, pub.levelId, 4));
     EXPECT_EQ(Scr_EvalVariable(CL, FindObjectVariable(CL, loaded, pub.levelId)).u.intValue, 1);
     EXPECT_EQ(Scr_EvalVariable(CL, FindArrayVariable(CL, loaded, -70000)).u.intValue, 3);
+}
+
+TEST_F(ScriptSaveTest, AFullMemoryTreeRefusesTheSectionInsteadOfStoppingTheGame)
+{
+    constexpr scriptInstance_t CL = SCRIPTINSTANCE_CLIENT;
+    ShutDownLevel(CL);
+    // Take every free block of the client's memory tree.
+    struct Block
+    {
+        unsigned int node;
+        int bytes;
+    };
+    std::vector<Block> taken;
+    const scrMemTreeGlob_t& tree = gScrMemTreeGlob[CL];
+    for (;;)
+    {
+        int k = MT_NodeBits(CL);
+        while (k >= 0 && !tree.head[k])
+            --k;
+        if (k < 0)
+            break;
+        // One allocation is smaller than the node count in bytes.
+        const int bytes = std::min(12 << k, (1 << MT_NodeBits(CL)) - 1);
+        taken.push_back({MT_AllocIndex(CL, bytes, 0), bytes});
+    }
+    ASSERT_FALSE(taken.empty());
+    OpenForReading(Section(OneChild({0x20, 0x3F, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
+    EXPECT_COM_ERROR(ERR_DROP, "Scr_LoadPre: no script memory for 16 bytes", Scr_LoadPre(CL, 1, file_.get()));
+    for (const Block& b : taken)
+        MT_FreeIndex(CL, b.node, b.bytes);
+    EXPECT_STREQ(Scr_CheckVariableStore(CL, nullptr, nullptr, nullptr), "");
 }
