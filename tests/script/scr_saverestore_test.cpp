@@ -238,93 +238,26 @@ TEST_F(ScriptSaveTest, ThreadHeadersAndAParkedStack)
     SetNewVariableValue(SV, GetVariable(SV, timeThread, OBJECT_STACK(SV)), &v);
 
     const unsigned int stackName = OBJECT_STACK(SV);
+    // clang-format off
     const Bytes expected = {
-        0,
-        0,
-        0,
-        0,
-        0,
-        11,
+        0, 0, 0, 0, 0, 11,
         // 1 level: the notify thread (save id 2, in full) and the time thread (3: one more than 2)
-        0x88,
-        0,
-        2,
-        0x01,
-        0,
-        2,
-        6,
-        0,
-        0,
-        0x09,
-        7,
-        0,
-        0,
+        0x88, 0, 2, 0x01, 0, 2, 6, 0, 0, 0x09, 7, 0, 0,
         // 2 the notify thread: self level (1 more than the third newest, 0), no notify name, no children
-        0x2A,
-        0x00,
-        0,
-        0,
+        0x2A, 0x00, 0, 0,
         // 3 the time thread: self level (equal to the newest), the 24-bit wait time in 4 bytes, and its
         // parked stack: one value, no position, local object 4 (one more than the third newest), time 9
-        0x13,
-        0,
-        0x12,
-        0x34,
-        0x56,
-        0,
-        1,
-        0x50,
-        0,
-        1,
-        0xFF,
-        0xFF,
-        0xFF,
-        0xFF,
-        0x28,
-        9,
-        0x10,
-        'x',
-        0,
-        static_cast<uint8_t>(stackName),
-        static_cast<uint8_t>(stackName >> 8),
-        static_cast<uint8_t>(stackName >> 16),
+        0x13, 0, 0x12, 0x34, 0x56, 0, 1,
+        0x50, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x28, 9, 0x10, 'x', 0,
+        static_cast<uint8_t>(stackName), static_cast<uint8_t>(stackName >> 8), static_cast<uint8_t>(stackName >> 16),
         // 4 the child thread: self anim (5), parent local object 3
-        0x0C,
-        0x50,
-        0,
-        0,
-        0x88,
-        0,
-        0,
-        0x88,
-        0,
-        0,
-        0xA0,
-        0,
-        0, // 5 anim, 6 time array, 7 pause array
-        0xA0,
-        0,
-        0,
-        0xA0,
-        0,
-        0,
-        0xA0,
-        0,
-        0,
-        0xA0,
-        0,
-        0,    // 8-11 entity arrays
-        0x00, // no game variable
-        0x40,
-        0x30,
-        0x08,
-        0x08,
-        0xC0,
-        0x18,
-        0x08,
-        0x08,
-        0x08,
+        0x0C, 0x50, 0, 0,
+        0x88, 0, 0, 0x88, 0, 0, 0xA0, 0, 0,             // 5 anim, 6 time array, 7 pause array
+        0xA0, 0, 0, 0xA0, 0, 0, 0xA0, 0, 0, 0xA0, 0, 0, // 8-11 entity arrays
+        0x00,                                           // no game variable
+        0x40, 0x30, 0x08, 0x08, 0xC0, 0x18, 0x08, 0x08, 0x08,
     };
+    // clang-format on
     EXPECT_EQ(SaveSection(), expected);
     EXPECT_EQ(Scr_TestCheckStore(SV, {{child, 1}, {timeThread, 1}}), "");
 
@@ -800,8 +733,14 @@ TEST_F(ScriptSaveTest, ClientKeysFollowTheClientsNodeCount)
     // the level by reference (one more than the second newest entry, 0: code 3), the string, then
     // -70000 in four bytes.
     const Bytes level = {0x88, 0, 1, 0x01, 0, 2, 4, 0, 0};
-    const Bytes elements = {0xA0, 0, 3,    0x30, 0, 0, 0, 1, 0x05 + 8 * 3, 0x30, 0,    0,   0, 2, 4,
-                            'k',  0, 0x30, 0,    0, 0, 3, 3, 0xFF,         0xFE, 0xEE, 0x90};
+    // clang-format off
+    const Bytes elements = {
+        0xA0, 0, 3,
+        0x30, 0, 0, 0, 1, 0x05 + 8 * 3,
+        0x30, 0, 0, 0, 2, 4, 'k', 0,
+        0x30, 0, 0, 0, 3, 3, 0xFF, 0xFE, 0xEE, 0x90,
+    };
+    // clang-format on
     ASSERT_GT(saved.size(), 6 + level.size() + elements.size());
     EXPECT_EQ(Bytes(saved.begin() + 6, saved.begin() + 6 + level.size()), level);
     EXPECT_EQ(Bytes(saved.begin() + 6 + level.size(), saved.begin() + 6 + level.size() + elements.size()),
