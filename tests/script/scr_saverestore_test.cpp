@@ -92,6 +92,8 @@ class ScriptSaveTest : public ScriptVmTest
     // Shuts the level's script system down, as the game does before it restores one.
     static void ShutDownLevel(scriptInstance_t inst = SV) { Scr_ShutdownSystem(inst, 1, 1); }
 
+    void RestoreRunningThreads(scriptInstance_t inst);
+
     std::unique_ptr<MemoryFile> file_;
 };
 
@@ -281,20 +283,26 @@ TEST_F(ScriptSaveTest, ThreadHeadersAndAParkedStack)
 
 // ---- restoring running threads -----------------------------------------------------------------------
 
-void NotifyHitSv()
+void PrintCl()
 {
-    Scr_NotifyNum(SV, 5, 0, SL_GetString("hit", 0, SV), 0);
+    Scr_TestLog().push_back(Scr_TestArgsText(SCRIPTINSTANCE_CLIENT));
+}
+
+void NotifyHit(scriptInstance_t inst)
+{
+    Scr_NotifyNum(inst, 5, 0, SL_GetString("hit", 0, inst), 0);
 }
 
 // Threads waiting in every way: a notify loop, a waittillmatch, an endon in a callee, a wait loop over
 // an array and a vector, and an entity's waittill.
 struct Program
 {
-    ScrAssembler a{SV};
+    ScrAssembler a;
     ScrAssembler::Label waiter, matcher, outer, ticker, ent;
 
-    Program()
+    explicit Program(scriptInstance_t inst) : a(inst)
     {
+        const BuiltinFunction print = inst == SCRIPTINSTANCE_SERVER ? PrintSv : PrintCl;
         waiter = a.NewLabel();
         matcher = a.NewLabel();
         auto inner = a.NewLabel();
@@ -313,7 +321,7 @@ struct Program
         a.Op(OP_ClearParams)
             .Op(OP_EvalLocalVariableCached0)
             .Op(OP_EvalLocalVariableCached1)
-            .Builtin(PrintSv, 2);
+            .Builtin(print, 2);
         a.Op(OP_DecTop).JumpBack(loop);
         // matcher() { level waittillmatch("m", 2); print("matched"); }
         a.Bind(matcher)
@@ -324,13 +332,13 @@ struct Program
             .Op(OP_WaittillMatch)
             .U8(1)
             .Op(OP_ClearParams);
-        a.String("matched").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        a.String("matched").Builtin(print, 1).Op(OP_DecTop).Op(OP_End);
         // inner() { level endon("stop"); wait 1; print("inner done"); }
         a.Bind(inner).Params({}).String("stop").Op(OP_Level).Op(OP_EndOn).Int(1).Op(OP_Wait);
-        a.String("inner done").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        a.String("inner done").Builtin(print, 1).Op(OP_DecTop).Op(OP_End);
         // outer() { inner(); print("outer after inner"); }
         a.Bind(outer).Params({}).Call(OP_ScriptFunctionCallNoParams, inner).Op(OP_DecTop);
-        a.String("outer after inner").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        a.String("outer after inner").Builtin(print, 1).Op(OP_DecTop).Op(OP_End);
         // ticker() { i = 0; arr = []; do { wait 0.05; arr[i] = i * 10; print("tick", i, arr[i], (1, 2, 3));
         //   level notify("ping", i); level notify("m", i); if (i == 3) level notify("stop"); i++; } while (i
         //   < 6); }
@@ -344,111 +352,116 @@ struct Program
         a.Op(OP_EvalLocalVariableCached1).Int(10).Op(OP_Multiply).Op(OP_EvalLocalVariableCached1);
         a.Op(OP_EvalLocalArrayRefCached0).Op(OP_SetVariableField);
         a.Vector(1, 2, 3).Op(OP_EvalLocalVariableCached1).Op(OP_EvalLocalArrayCached).U8(0);
-        a.Op(OP_EvalLocalVariableCached1).String("tick").Builtin(PrintSv, 4).Op(OP_DecTop);
+        a.Op(OP_EvalLocalVariableCached1).String("tick").Builtin(print, 4).Op(OP_DecTop);
         a.Op(OP_PreNotify).Op(OP_EvalLocalVariableCached1).String("ping").Op(OP_Level).Op(OP_Notify);
         a.Op(OP_PreNotify).Op(OP_EvalLocalVariableCached1).String("m").Op(OP_Level).Op(OP_Notify);
         a.Op(OP_EvalLocalVariableCached1).Int(3).Op(OP_Equality).JumpTo(OP_JumpOnFalse, skip);
         a.Op(OP_PreNotify).String("stop").Op(OP_Level).Op(OP_Notify);
         a.Bind(skip).Op(OP_EvalLocalVariableRefCached).U8(1).Op(OP_Inc).Op(OP_SetVariableField);
         a.Op(OP_EvalLocalVariableCached1).Int(6).Op(OP_Less).JumpTo(OP_JumpOnFalse, done).JumpBack(tick);
-        a.Bind(done).String("ticker done").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        a.Bind(done).String("ticker done").Builtin(print, 1).Op(OP_DecTop).Op(OP_End);
         // ent() { self waittill("hit"); print("hit"); }
         a.Bind(ent).Params({}).String("hit").Op(OP_Self).Op(OP_Waittill).Op(OP_ClearParams);
-        a.String("hit").Builtin(PrintSv, 1).Op(OP_DecTop).Op(OP_End);
+        a.String("hit").Builtin(print, 1).Op(OP_DecTop).Op(OP_End);
         a.Install();
     }
 };
 
-constexpr int FRAMES = 12;
+// The client's script time runs three times as fast: its run has more frames.
+int Frames(scriptInstance_t inst)
+{
+    return inst == SCRIPTINSTANCE_SERVER ? 12 : 40;
+}
 constexpr int SAVE_AFTER = 2;
 constexpr int HIT_AT = 8;
 
-void RunFrame(int frame)
+void RunFrame(scriptInstance_t inst, int frame)
 {
     Scr_TestLog().push_back("frame " + std::to_string(frame));
     if (frame == HIT_AT)
-        NotifyHitSv();
-    Scr_IncTime(SV);
+        NotifyHit(inst);
+    Scr_IncTime(inst);
 }
 
-std::string GameScore()
+std::string GameScore(scriptInstance_t inst)
 {
-    const unsigned int game = FindObject(SV, gScrVarPub[SV].gameId);
-    const unsigned int id = FindVariable(SV, game, SL_GetString("score", 0, SV));
-    return id ? std::to_string(Scr_EvalVariable(SV, id).u.intValue) : "none";
+    const unsigned int game = FindObject(inst, gScrVarPub[inst].gameId);
+    const unsigned int id = FindVariable(inst, game, SL_GetString("score", 0, inst));
+    return id ? std::to_string(Scr_EvalVariable(inst, id).u.intValue) : "none";
 }
 
 // How many live objects there are of each type and reference count.
-std::map<std::pair<unsigned int, unsigned int>, int> ObjectCensus()
+std::map<std::pair<unsigned int, unsigned int>, int> ObjectCensus(scriptInstance_t inst)
 {
     std::map<std::pair<unsigned int, unsigned int>, int> census;
-    for (unsigned int id = 1; id < g_variableLayout[SV].parentSize; ++id)
-        if (!IsObjectFree(SV, id))
-            ++census[{GetObjectType(SV, id), GetRefCount(SV, id)}];
+    for (unsigned int id = 1; id < g_variableLayout[inst].parentSize; ++id)
+        if (!IsObjectFree(inst, id))
+            ++census[{GetObjectType(inst, id), GetRefCount(inst, id)}];
     return census;
 }
 
-TEST_F(ScriptSaveTest, RestoredThreadsBehaveAsIfTheyHadRunOn)
+void ScriptSaveTest::RestoreRunningThreads(scriptInstance_t inst)
 {
-    Scr_AllocGameVariable(SV);
+    Scr_AllocGameVariable(inst);
     VariableValue score;
     score.type = VAR_INT;
     score.u.intValue = 12;
-    SetVariableValue(SV, GetVariable(SV, FindObject(SV, gScrVarPub[SV].gameId), SL_GetString("score", 0, SV)),
-                     &score);
-    SL_RemoveRefToString(SV, SL_FindString("score", SV));
+    SetVariableValue(
+        inst, GetVariable(inst, FindObject(inst, gScrVarPub[inst].gameId), SL_GetString("score", 0, inst)),
+        &score);
+    SL_RemoveRefToString(inst, SL_FindString("score", inst));
     unsigned short tickerThread = 0;
     std::vector<std::string> ranOn, restored;
     {
-        Program p;
-        Scr_AddString("first", SV);
-        Scr_FreeThread(Scr_ExecThread(SV, p.a.Handle(p.waiter), 1), SV);
-        Scr_AddString("second", SV);
-        Scr_FreeThread(Scr_ExecThread(SV, p.a.Handle(p.waiter), 1), SV);
-        Run(p.a, p.matcher);
-        Run(p.a, p.outer);
-        Scr_FreeThread(Scr_ExecEntThreadNum(SV, 5, 0, p.a.Handle(p.ent), 0, 0), SV);
-        // The game holds the ticker's thread: it reaches the save only through the game's record.
-        tickerThread = Scr_ExecThread(SV, p.a.Handle(p.ticker), 0);
+        Program p(inst);
+        Scr_AddString("first", inst);
+        Scr_FreeThread(Scr_ExecThread(inst, p.a.Handle(p.waiter), 1), inst);
+        Scr_AddString("second", inst);
+        Scr_FreeThread(Scr_ExecThread(inst, p.a.Handle(p.waiter), 1), inst);
+        Run(p.a, p.matcher, inst);
+        Run(p.a, p.outer, inst);
+        Scr_FreeThread(Scr_ExecEntThreadNum(inst, 5, 0, p.a.Handle(p.ent), 0, 0), inst);
+        // The game holds the ticker's thread and names it in its own records.
+        tickerThread = Scr_ExecThread(inst, p.a.Handle(p.ticker), 0);
         for (int frame = 1; frame <= SAVE_AFTER; ++frame)
-            RunFrame(frame);
+            RunFrame(inst, frame);
         BeginWriting();
-        Scr_SavePre(SV, 1);
-        const unsigned short savedTicker = Scr_ConvertThreadToSave(tickerThread, SV);
+        Scr_SavePre(inst, 1);
+        const unsigned short savedTicker = Scr_ConvertThreadToSave(tickerThread, inst);
         EXPECT_NE(savedTicker, 0);
-        Scr_SavePost(file_.get(), SV);
-        const auto saved = ObjectCensus();
-        Scr_SaveShutdown(SV, true);
+        Scr_SavePost(file_.get(), inst);
+        const auto saved = ObjectCensus(inst);
+        Scr_SaveShutdown(inst, true);
         MemFile_StartSegment(file_.get(), -1);
         Scr_TestLog().clear();
-        for (int frame = SAVE_AFTER + 1; frame <= FRAMES; ++frame)
-            RunFrame(frame);
-        Scr_TestLog().push_back("score " + GameScore());
-        Scr_FreeThread(tickerThread, SV);
+        for (int frame = SAVE_AFTER + 1; frame <= Frames(inst); ++frame)
+            RunFrame(inst, frame);
+        Scr_TestLog().push_back("score " + GameScore(inst));
+        Scr_FreeThread(tickerThread, inst);
         ranOn = Scr_TestLog();
         Scr_TestLog().clear();
-        EXPECT_EQ(Scr_CheckVariableStore(SV, nullptr, nullptr, nullptr), std::string());
+        EXPECT_EQ(Scr_CheckVariableStore(inst, nullptr, nullptr, nullptr), std::string());
 
         // A later run: new ids for objects and strings, a program at another address.
-        Scr_TestStartInstance(SV);
+        Scr_TestStartInstance(inst);
         for (int i = 0; i < 7; ++i)
-            AllocObject(SV);
-        SL_GetString("pushes the string ids along", 0, SV);
-        Program again;
-        ShutDownLevel();
+            AllocObject(inst);
+        SL_GetString("pushes the string ids along", 0, inst);
+        Program again(inst);
+        ShutDownLevel(inst);
         MemFile_InitForReading(file_.get(), false, false);
-        Scr_LoadPre(SV, 1, file_.get());
-        tickerThread = Scr_ConvertThreadFromLoad(savedTicker, SV);
-        Scr_LoadShutdown(SV);
-        EXPECT_EQ(Scr_CheckVariableStore(SV, nullptr, nullptr, nullptr), std::string());
-        auto loaded = ObjectCensus();
+        Scr_LoadPre(inst, 1, file_.get());
+        tickerThread = Scr_ConvertThreadFromLoad(savedTicker, inst);
+        Scr_LoadShutdown(inst);
+        EXPECT_EQ(Scr_CheckVariableStore(inst, nullptr, nullptr, nullptr), std::string());
+        auto loaded = ObjectCensus(inst);
         loaded[{VAR_STRUCT, 0}] -= 7;
         EXPECT_EQ(loaded, saved) << "every object comes back with its references";
         Scr_TestLog().clear();
-        for (int frame = SAVE_AFTER + 1; frame <= FRAMES; ++frame)
-            RunFrame(frame);
-        Scr_TestLog().push_back("score " + GameScore());
-        Scr_FreeThread(tickerThread, SV);
+        for (int frame = SAVE_AFTER + 1; frame <= Frames(inst); ++frame)
+            RunFrame(inst, frame);
+        Scr_TestLog().push_back("score " + GameScore(inst));
+        Scr_FreeThread(tickerThread, inst);
         restored = Scr_TestLog();
     }
     EXPECT_EQ(restored, ranOn);
@@ -467,6 +480,16 @@ TEST_F(ScriptSaveTest, RestoredThreadsBehaveAsIfTheyHadRunOn)
     EXPECT_NE(all.find("second 5"), std::string::npos) << all;
     EXPECT_NE(all.find("ticker done"), std::string::npos) << all;
     EXPECT_NE(all.find("score 12"), std::string::npos) << all;
+}
+
+TEST_F(ScriptSaveTest, RestoredThreadsBehaveAsIfTheyHadRunOn)
+{
+    RestoreRunningThreads(SCRIPTINSTANCE_SERVER);
+}
+
+TEST_F(ScriptSaveTest, RestoredClientThreadsBehaveAsIfTheyHadRunOn)
+{
+    RestoreRunningThreads(SCRIPTINSTANCE_CLIENT);
 }
 
 } // namespace
