@@ -1,5 +1,5 @@
 // The weapon steps the move driver calls, with the least behaviour until the weapon machine is built:
-// no weapon has a clip (so ammunition is unlimited), none overheats, and the machine does nothing.
+// the machine does nothing.
 #include "bgame/bg_local.h"
 
 void PM_Weapon(pmove_t* pm, pml_t* pml) {}
@@ -23,23 +23,3 @@ void PM_UpdateAimDownSightFlag(pmove_t* pm, pml_t* pml) {}
 void PM_UpdateAimDownSightLerp(pmove_t* pm, pml_t* pml) {}
 
 void PM_AdjustAimSpreadScale(pmove_t* pm, pml_t* pml) {}
-
-int PM_WeaponAmmoAvailable(const playerState_s* ps)
-{
-    return -1;
-}
-
-bool PM_WeaponNotOverheating(const playerState_s* ps)
-{
-    return true;
-}
-
-bool PM_IsWeaponMinFireTimeElapsed(const playerState_s* ps)
-{
-    return ps->weaponTime > 0;
-}
-
-int BG_ClipForWeapon(unsigned int weapon)
-{
-    return 0;
-}

@@ -139,6 +139,11 @@ extern DBStoredType db_type_XAnimBoneName;
 extern DBStoredType db_type_XAnimNotifyInfo;
 extern DBStoredType db_type_XAnimParts;
 
+// Weapon definitions.
+extern DBStoredType db_type_WeaponKnot;
+extern DBStoredType db_type_SoundRef;
+extern DBStoredType db_type_WeaponDef;
+
 // The record type of each loadable asset type, null for the types whose stored layout is not built yet.
 const DBStoredType* DB_GetAssetStoredType(int type);
 
