@@ -239,10 +239,44 @@ struct RawTextScope
     ~RawTextScope() { Com_UnloadRawTextFile(text); }
 };
 
-void BG_ParsePenetrationDepthRow(const char* text, const char* prefix, float* row)
+const char* const s_penetrationRowPrefixes[PENETRATE_TYPE_COUNT] = {nullptr, "small", "medium", "large"};
+
+// Which keys of the three rows the text holds: a row's 31 lookups would each walk the whole text, so the
+// text is walked once and only the keys it names are looked up.
+void BG_PenetrationKeysPresent(const char* text, bool present[PENETRATE_TYPE_COUNT][NUM_SURFACE_TYPES])
 {
+    static char key[BIG_INFO_KEY];
+    static char value[BIG_INFO_KEY];
+    for (const char* s = text;;)
+    {
+        const char* before = s;
+        Info_NextPair(&s, key, value);
+        if (!key[0] || s == before)
+            return;
+        const char* underscore = strchr(key, '_');
+        if (!underscore)
+            continue;
+        for (int row = PENETRATE_TYPE_SMALL; row < PENETRATE_TYPE_COUNT; ++row)
+        {
+            const char* prefix = s_penetrationRowPrefixes[row];
+            size_t len = strlen(prefix);
+            if ((size_t)(underscore - key) != len || I_strnicmp(key, prefix, (int)len))
+                continue;
+            for (int i = 0; i < NUM_SURFACE_TYPES; ++i)
+            {
+                if (!I_stricmp(underscore + 1, Com_SurfaceTypeToName(i)))
+                    present[row][i] = true;
+            }
+        }
+    }
+}
+
+void BG_ParsePenetrationDepthRow(const char* text, int row, const bool* present)
+{
+    const char* prefix = s_penetrationRowPrefixes[row];
     char names[NUM_SURFACE_TYPES][256];
     cspField_t fields[NUM_SURFACE_TYPES];
+    int fieldCount = 0;
     for (int i = 0; i < NUM_SURFACE_TYPES; ++i)
     {
         const char* surfaceName = Com_SurfaceTypeToName(i);
@@ -250,10 +284,11 @@ void BG_ParsePenetrationDepthRow(const char* text, const char* prefix, float* ro
         if (len < 0 || len >= (int)sizeof(names[i]))
             Com_Error(ERR_DROP, PLAIN_TEXT "Bullet penetration table param name [%s_%s] is to long.\n",
                       prefix, surfaceName);
-        fields[i] = {names[i], (int)(i * sizeof(float)), CSF_FLOAT};
+        if (present[i])
+            fields[fieldCount++] = {names[i], (int)(i * sizeof(float)), CSF_FLOAT};
     }
-    if (!ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(row), fields, NUM_SURFACE_TYPES, text,
-                                   CSF_NUM_FIELD_TYPES, nullptr, nullptr))
+    if (!ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(penetrationDepthTable[row]), fields,
+                                   fieldCount, text, CSF_NUM_FIELD_TYPES, nullptr, nullptr))
         Com_Error(ERR_DROP, PLAIN_TEXT "Error parsing bullet penetration table [%s].\n", prefix);
 }
 } // namespace
@@ -374,13 +409,18 @@ void BG_LoadPenetrationDepthTable()
 {
     if (penetrationDepthTableLoaded)
         return;
-    const char* text = Com_LoadInfoString("info/bullet_penetration_sp", "bullet penetration table",
-                                          "BULLET_PEN_TABLE", nullptr);
-    memset(penetrationDepthTable, 0, sizeof(penetrationDepthTable));
-    BG_ParsePenetrationDepthRow(text, "small", penetrationDepthTable[PENETRATE_TYPE_SMALL]);
-    BG_ParsePenetrationDepthRow(text, "medium", penetrationDepthTable[PENETRATE_TYPE_MEDIUM]);
-    BG_ParsePenetrationDepthRow(text, "large", penetrationDepthTable[PENETRATE_TYPE_LARGE]);
+    BG_ParsePenetrationDepthTable(Com_LoadInfoString("info/bullet_penetration_sp", "bullet penetration table",
+                                                     "BULLET_PEN_TABLE", nullptr));
     penetrationDepthTableLoaded = true;
+}
+
+void BG_ParsePenetrationDepthTable(const char* text)
+{
+    memset(penetrationDepthTable, 0, sizeof(penetrationDepthTable));
+    bool present[PENETRATE_TYPE_COUNT][NUM_SURFACE_TYPES] = {};
+    BG_PenetrationKeysPresent(text, present);
+    for (int row = PENETRATE_TYPE_SMALL; row < PENETRATE_TYPE_COUNT; ++row)
+        BG_ParsePenetrationDepthRow(text, row, present[row]);
 }
 
 float BG_GetSurfacePenetrationDepth(const WeaponDef* def, int surfaceType)
@@ -439,8 +479,14 @@ void BG_LoadPlayerAnimTypes()
     RawTextScope file{Com_LoadRawTextFile(name)};
     if (!file.text)
         Com_Error(ERR_DROP, PLAIN_TEXT "Couldn't load file '%s'", name);
+    BG_ParsePlayerAnimTypes(file.text);
+}
+
+void BG_ParsePlayerAnimTypes(const char* text)
+{
+    g_playerAnimTypeNamesCount = 0;
+    g_playerAnimTypeIndex_revivee = -1;
     ParseSessionScope session("BG_AnimParseAnimScript");
-    const char* text = file.text;
     for (;;)
     {
         const char* token = Com_Parse(&text);

@@ -759,6 +759,8 @@ struct BulletTraceResults
 };
 
 void BG_LoadPenetrationDepthTable();
+// Fills the table from the info text of the file (after its identifier).
+void BG_ParsePenetrationDepthTable(const char* text);
 float BG_GetSurfacePenetrationDepth(const WeaponDef* def, int surfaceType);
 bool BG_AdvanceTrace(BulletFireParams* bp, const BulletTraceResults* br, float distance);
 
@@ -776,6 +778,8 @@ extern int g_playerAnimTypeIndex_revivee;
 extern int g_playerAnimTypeIndex_sniper;
 
 void BG_LoadPlayerAnimTypes();
+// Reads the whitespace-separated names of the list's text.
+void BG_ParsePlayerAnimTypes(const char* text);
 int BG_GetPlayerAnimTypeIndex(int kind);
 void BG_LoadWeaponStrings();
 // Hands one player animation type name to the animation script's keyword table.

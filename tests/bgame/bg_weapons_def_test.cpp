@@ -5,12 +5,14 @@
 
 #include "bgame/bg_items.h"
 #include "core/com_parse.h"
+#include "core/info_string.h"
 #include "core/surface_types.h"
 #include "database/database.h"
 #include "database/db_fields.h"
 #include "database/db_local.h"
 #include "script/scr_stringlist.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -284,6 +286,31 @@ TEST_F(RegistryTest, PenetrationDepthsComeByRowAndSurface)
     penetrationDepthTable[1][1] = 7.0f;
     BG_LoadPenetrationDepthTable();
     EXPECT_EQ(penetrationDepthTable[1][1], 7.0f);
+}
+
+// Every depth is what a lookup of its own key in the text gives, whatever the text's shape.
+TEST_F(RegistryTest, PenetrationDepthsAreTheValuesOfTheirKeys)
+{
+    const char* texts[] = {
+        "\\SMALL_Bark\\2\\small_bark\\3\\medium_\\4\\large_wood\\\\large_rock\\5\\",
+        "small_metal\\1.25\\small_metal_x\\9\\xsmall_metal\\8\\medium_player\\-2",
+        "\\\\small_glass\\\\7",
+        "",
+    };
+    for (const char* text : texts)
+    {
+        BG_ParsePenetrationDepthTable(text);
+        for (int row = 1; row < PENETRATE_TYPE_COUNT; ++row)
+        {
+            for (int i = 0; i < NUM_SURFACE_TYPES; ++i)
+            {
+                std::string key = std::string(penetrateTypeNames[row]) + "_" + Com_SurfaceTypeToName(i);
+                float expected = (float)atof(Info_ValueForKey(text, key.c_str()));
+                EXPECT_EQ(penetrationDepthTable[row][i], expected) << text << " " << key;
+            }
+        }
+    }
+    EXPECT_EQ(penetrationDepthTable[0][0], 0.0f);
 }
 
 TEST_F(RegistryTest, APenetrationFileMustBeThere)
