@@ -9,3 +9,10 @@ void BG_AnimUpdatePlayerStateConditions(pmove_t* pm) {}
 void VehAnim_RegisterDvars() {}
 
 void BG_InitWeaponString(int index, const char* name) {}
+
+int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isContinue, int force)
+{
+    return -1;
+}
+
+void BG_SetConditionBit(int client, int condition, int bit) {}

@@ -5,6 +5,10 @@
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
 
+// The definition of a weapon number, or an empty definition (no clip, no cap, no times) for a number
+// the registry does not hold: player states and commands carry numbers the rules must survive.
+const WeaponDef* BG_WeaponDefOrEmpty(unsigned int weapon);
+
 bool BG_ValidateWeaponNumber(unsigned int weapon);
 bool BG_ValidateWeaponNumberOffhand(unsigned int weapon);
 bool BG_IsWeaponValid(const playerState_s* ps, unsigned int weapon);

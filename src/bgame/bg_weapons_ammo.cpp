@@ -50,8 +50,7 @@ const WeaponDef s_noWeapon = {};
 
 const WeaponDef* Def(unsigned int weapon)
 {
-    const WeaponDef* def = BG_GetWeaponDef(weapon);
-    return def ? def : &s_noWeapon;
+    return BG_WeaponDefOrEmpty(weapon);
 }
 
 template <typename S> int ClipSize(const S& set, unsigned int weapon)
@@ -231,6 +230,12 @@ const char* const s_sustainGrenades[] = {"frag_grenade_sp", "stielhandgranate"};
 const char* const s_chargedProjectilePatterns[] = {"panzerschreck*", "bazooka*", "mortar_round*"};
 const char* const s_chargedProjectiles[] = {"m1garand_gl", "kar98k_gl", "type99_gl", "springfield_gl"};
 } // namespace
+
+const WeaponDef* BG_WeaponDefOrEmpty(unsigned int weapon)
+{
+    const WeaponDef* def = BG_GetWeaponDef(weapon);
+    return def ? def : &s_noWeapon;
+}
 
 bool BG_ValidateWeaponNumber(unsigned int weapon)
 {

@@ -1,17 +1,6 @@
-// The weapon steps the move driver calls, with the least behaviour until the weapon machine is built:
-// the machine does nothing.
-#include "bgame/bg_local.h"
-
-void PM_Weapon(pmove_t* pm, pml_t* pml) {}
-
-void PM_Weapon_Turret(pmove_t* pm, pml_t* pml) {}
-
-void PM_ResetWeaponState(playerState_s* ps) {}
-
-bool PM_InteruptWeaponWithProneMove(playerState_s* ps)
-{
-    return true;
-}
+// The weapon steps of the firing, aiming, melee and offhand, reload and buddy code, with the least
+// behaviour until each is built: nothing fires, aims, throws, reloads or rechambers.
+#include "bgame/bg_weapons_local.h"
 
 void PM_ExitAimDownSight(playerState_s* ps)
 {
@@ -23,3 +12,106 @@ void PM_UpdateAimDownSightFlag(pmove_t* pm, pml_t* pml) {}
 void PM_UpdateAimDownSightLerp(pmove_t* pm, pml_t* pml) {}
 
 void PM_AdjustAimSpreadScale(pmove_t* pm, pml_t* pml) {}
+
+void PM_UpdateHoldBreath(pmove_t* pm, pml_t* pml) {}
+
+bool PM_Weapon_ShouldBeFiring(pmove_t* pm, bool delayedAction)
+{
+    return false;
+}
+
+bool PM_Weapon_CheckFriendlyFire(pmove_t* pm)
+{
+    return false;
+}
+
+bool PM_Weapon_CheckGrenadeHold(pmove_t* pm, bool delayedAction)
+{
+    return false;
+}
+
+void PM_Weapon_FireWeapon(playerState_s* ps, bool delayedAction) {}
+
+bool PM_UpdateGrenadeThrow(playerState_s* ps, pml_t* pml)
+{
+    return false;
+}
+
+void PM_Weapon_CheckForOffHand(pmove_t* pm) {}
+
+void PM_Weapon_CheckForMelee(pmove_t* pm, bool delayedAction) {}
+
+void PM_Weapon_CheckForDetonation(pmove_t* pm) {}
+
+void PM_Weapon_CheckForGrenadeThrowCancel(pmove_t* pm) {}
+
+void PM_Weapon_MeleeCharge(pmove_t* pm)
+{
+    PM_Weapon_Idle(pm->ps);
+}
+
+void PM_Weapon_MeleeFire(pmove_t* pm)
+{
+    PM_Weapon_Idle(pm->ps);
+}
+
+void PM_Weapon_MeleeEnd(playerState_s* ps)
+{
+    PM_Weapon_Idle(ps);
+}
+
+void PM_Weapon_OffHandPrepare(pmove_t* pm)
+{
+    PM_Weapon_Idle(pm->ps);
+}
+
+void PM_Weapon_OffHandHold(pmove_t* pm)
+{
+    PM_Weapon_Idle(pm->ps);
+}
+
+void PM_Weapon_OffHand(pmove_t* pm)
+{
+    PM_Weapon_Idle(pm->ps);
+}
+
+void PM_Weapon_OffHandStart(pmove_t* pm)
+{
+    PM_Weapon_Idle(pm->ps);
+}
+
+void PM_Weapon_OffHandEnd(playerState_s* ps)
+{
+    PM_Weapon_Idle(ps);
+}
+
+void PM_Detonate(playerState_s* ps, bool delayedAction)
+{
+    PM_Weapon_Idle(ps);
+}
+
+void PM_Weapon_CheckForReload(pmove_t* pm) {}
+
+bool PM_Weapon_CheckForRechamber(playerState_s* ps, bool delayedAction)
+{
+    return false;
+}
+
+void PM_Weapon_FinishReload(pmove_t* pm, bool delayedAction)
+{
+    PM_Weapon_Idle(pm->ps);
+}
+
+void PM_Weapon_FinishReloadStart(pmove_t* pm, bool delayedAction)
+{
+    PM_Weapon_Idle(pm->ps);
+}
+
+void PM_Weapon_FinishRechamber(playerState_s* ps)
+{
+    PM_Weapon_Idle(ps);
+}
+
+void PM_Weapon_Buddy(pmove_t* pm, pml_t* pml) {}
+
+void PM_Weapon_Idle_Buddy(playerState_s* ps) {}
