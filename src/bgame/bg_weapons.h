@@ -64,3 +64,8 @@ void BG_SwitchWeaponsIfEmpty(playerState_s* ps);
 bool WeaponValidForSustainAmmoCheat(unsigned int weapon);
 void PM_WeaponUseAmmo(playerState_s* ps, unsigned int weapon, int count);
 void PM_WeaponUseAmmo_Buddy(playerState_s* ps, unsigned int weapon, int count);
+
+// The hip spread of a weapon for the player's stance (the caller blends by aimSpreadScale / 255), and the
+// kick of one shot: view angular velocity and gun speed.
+void BG_GetSpreadForWeapon(const playerState_s* ps, const WeaponDef* def, float* minSpread, float* maxSpread);
+void BG_WeaponFireRecoil(const playerState_s* ps, float* vGunSpeed, float* kickAVel);

@@ -64,10 +64,12 @@ bool PM_Weapon_ShouldBeFiring(pmove_t* pm, bool delayedAction);
 bool PM_Weapon_CheckFriendlyFire(pmove_t* pm);
 bool PM_Weapon_CheckGrenadeHold(pmove_t* pm, bool delayedAction);
 void PM_Weapon_FireWeapon(playerState_s* ps, bool delayedAction);
+unsigned int PM_GetWeaponFireButton(unsigned int weapon);
 
 // ---- aiming (bg_weapons_placeholder.cpp until built) ----------------------------------------------------
 
 void PM_UpdateHoldBreath(pmove_t* pm, pml_t* pml);
+void PM_HoldBreathFire(playerState_s* ps);
 
 // ---- melee, offhand and detonation (bg_weapons_placeholder.cpp until built) -----------------------------
 
@@ -89,6 +91,7 @@ void PM_Detonate(playerState_s* ps, bool delayedAction);
 // ---- reload and rechamber (bg_weapons_placeholder.cpp until built) --------------------------------------
 
 void PM_Weapon_CheckForReload(pmove_t* pm);
+void PM_BeginWeaponReload(playerState_s* ps);
 bool PM_Weapon_CheckForRechamber(playerState_s* ps, bool delayedAction);
 void PM_Weapon_FinishReload(pmove_t* pm, bool delayedAction);
 void PM_Weapon_FinishReloadStart(pmove_t* pm, bool delayedAction);

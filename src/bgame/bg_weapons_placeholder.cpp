@@ -11,26 +11,14 @@ void PM_UpdateAimDownSightFlag(pmove_t* pm, pml_t* pml) {}
 
 void PM_UpdateAimDownSightLerp(pmove_t* pm, pml_t* pml) {}
 
-void PM_AdjustAimSpreadScale(pmove_t* pm, pml_t* pml) {}
-
 void PM_UpdateHoldBreath(pmove_t* pm, pml_t* pml) {}
 
-bool PM_Weapon_ShouldBeFiring(pmove_t* pm, bool delayedAction)
-{
-    return false;
-}
-
-bool PM_Weapon_CheckFriendlyFire(pmove_t* pm)
-{
-    return false;
-}
+void PM_HoldBreathFire(playerState_s* ps) {}
 
 bool PM_Weapon_CheckGrenadeHold(pmove_t* pm, bool delayedAction)
 {
     return false;
 }
-
-void PM_Weapon_FireWeapon(playerState_s* ps, bool delayedAction) {}
 
 bool PM_UpdateGrenadeThrow(playerState_s* ps, pml_t* pml)
 {
@@ -91,6 +79,8 @@ void PM_Detonate(playerState_s* ps, bool delayedAction)
 }
 
 void PM_Weapon_CheckForReload(pmove_t* pm) {}
+
+void PM_BeginWeaponReload(playerState_s* ps) {}
 
 bool PM_Weapon_CheckForRechamber(playerState_s* ps, bool delayedAction)
 {
