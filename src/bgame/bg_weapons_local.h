@@ -88,7 +88,7 @@ void PM_Weapon_OffHandStart(pmove_t* pm);
 void PM_Weapon_OffHandEnd(playerState_s* ps);
 void PM_Detonate(playerState_s* ps, bool delayedAction);
 
-// ---- reload and rechamber (bg_weapons_placeholder.cpp until built) --------------------------------------
+// ---- reload and rechamber (bg_weapons_reload.cpp) ------------------------------------------------------
 
 void PM_Weapon_CheckForReload(pmove_t* pm);
 void PM_BeginWeaponReload(playerState_s* ps);
@@ -96,6 +96,7 @@ bool PM_Weapon_CheckForRechamber(playerState_s* ps, bool delayedAction);
 void PM_Weapon_FinishReload(pmove_t* pm, bool delayedAction);
 void PM_Weapon_FinishReloadStart(pmove_t* pm, bool delayedAction);
 void PM_Weapon_FinishRechamber(playerState_s* ps);
+bool PM_Weapon_AllowReload(const playerState_s* ps);
 
 // ---- the buddy (bg_weapons_placeholder.cpp until built) -------------------------------------------------
 

@@ -78,30 +78,6 @@ void PM_Detonate(playerState_s* ps, bool delayedAction)
     PM_Weapon_Idle(ps);
 }
 
-void PM_Weapon_CheckForReload(pmove_t* pm) {}
-
-void PM_BeginWeaponReload(playerState_s* ps) {}
-
-bool PM_Weapon_CheckForRechamber(playerState_s* ps, bool delayedAction)
-{
-    return false;
-}
-
-void PM_Weapon_FinishReload(pmove_t* pm, bool delayedAction)
-{
-    PM_Weapon_Idle(pm->ps);
-}
-
-void PM_Weapon_FinishReloadStart(pmove_t* pm, bool delayedAction)
-{
-    PM_Weapon_Idle(pm->ps);
-}
-
-void PM_Weapon_FinishRechamber(playerState_s* ps)
-{
-    PM_Weapon_Idle(ps);
-}
-
 void PM_Weapon_Buddy(pmove_t* pm, pml_t* pml) {}
 
 void PM_Weapon_Idle_Buddy(playerState_s* ps) {}
