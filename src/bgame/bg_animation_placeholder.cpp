@@ -16,3 +16,5 @@ int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isCo
 }
 
 void BG_SetConditionBit(int client, int condition, int bit) {}
+
+void BG_SetConditionValue(int client, int condition, uint64_t value) {}

@@ -127,6 +127,7 @@ enum scriptAnimEventTypes_t
 // The duration of the event's command, or -1 without one.
 int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isContinue, int force);
 void BG_SetConditionBit(int client, int condition, int bit);
+void BG_SetConditionValue(int client, int condition, uint64_t value);
 void VehAnim_RegisterDvars();
 
 // ---- fire grid and wind (bg_placeholder.cpp until built) -----------------------------------------------

@@ -53,7 +53,7 @@ void PM_BeginWeaponChange(playerState_s* ps, unsigned int newweapon, bool quick)
 void PM_Weapon_CheckForChangeWeapon(pmove_t* pm);
 bool BG_IsBuddyActive();
 
-// ---- firing (bg_weapons_fire.cpp; the rest in bg_weapons_placeholder.cpp until built) -------------------
+// ---- firing (bg_weapons_fire.cpp) ----------------------------------------------------------------------
 
 // Burst rules (bg_weapons_fire.cpp).
 bool ShotLimitReached(const playerState_s* ps, const WeaponDef* def);
@@ -62,11 +62,10 @@ bool WeaponUsesBurstCooldown(unsigned int weapon);
 void UpdatePendingTriggerPull(pmove_t* pm);
 bool PM_Weapon_ShouldBeFiring(pmove_t* pm, bool delayedAction);
 bool PM_Weapon_CheckFriendlyFire(pmove_t* pm);
-bool PM_Weapon_CheckGrenadeHold(pmove_t* pm, bool delayedAction);
 void PM_Weapon_FireWeapon(playerState_s* ps, bool delayedAction);
 unsigned int PM_GetWeaponFireButton(unsigned int weapon);
 
-// ---- aiming (bg_weapons_placeholder.cpp until built) ----------------------------------------------------
+// ---- aiming (bg_weapons_ads.cpp) -----------------------------------------------------------------------
 
 void PM_UpdateHoldBreath(pmove_t* pm, pml_t* pml);
 void PM_HoldBreathFire(playerState_s* ps);
@@ -74,6 +73,7 @@ void PM_HoldBreathFire(playerState_s* ps);
 // ---- melee, offhand and detonation (bg_weapons_placeholder.cpp until built) -----------------------------
 
 bool PM_UpdateGrenadeThrow(playerState_s* ps, pml_t* pml);
+bool PM_Weapon_CheckGrenadeHold(pmove_t* pm, bool delayedAction);
 void PM_Weapon_CheckForOffHand(pmove_t* pm);
 void PM_Weapon_CheckForMelee(pmove_t* pm, bool delayedAction);
 void PM_Weapon_CheckForDetonation(pmove_t* pm);

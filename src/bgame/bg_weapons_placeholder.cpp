@@ -1,19 +1,6 @@
-// The weapon steps of the firing, aiming, melee and offhand, reload and buddy code, with the least
-// behaviour until each is built: nothing fires, aims, throws, reloads or rechambers.
+// The weapon steps of the melee and offhand code and of the buddy, with the least behaviour until each
+// is built: nothing melees, throws or detonates, and the buddy's weapon does nothing.
 #include "bgame/bg_weapons_local.h"
-
-void PM_ExitAimDownSight(playerState_s* ps)
-{
-    ps->pm_flags &= ~PMF_SIGHT_AIMING;
-}
-
-void PM_UpdateAimDownSightFlag(pmove_t* pm, pml_t* pml) {}
-
-void PM_UpdateAimDownSightLerp(pmove_t* pm, pml_t* pml) {}
-
-void PM_UpdateHoldBreath(pmove_t* pm, pml_t* pml) {}
-
-void PM_HoldBreathFire(playerState_s* ps) {}
 
 bool PM_Weapon_CheckGrenadeHold(pmove_t* pm, bool delayedAction)
 {

@@ -190,6 +190,7 @@ TEST_F(FireTest, ShotsRaiseTheSpreadUnlessAimed)
 {
     WeaponDef& gun = Gun("bar", WEAPON_FIRETYPE_FULLAUTO);
     gun.fHipSpreadFireAdd = 0.25f;
+    gun.aimDownSight = 1; // held up by the exit delay while the command time stands still
     LoadWeapons();
     Register("bar");
     Ready(1, 30);
