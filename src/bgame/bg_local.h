@@ -65,6 +65,9 @@ void Mantle_RegisterDvars();
 // Stance and mantle queries the weapon machine asks.
 void PM_SetProneMovementOverride(playerState_s* ps);
 bool Mantle_IsWeaponInactive(const playerState_s* ps);
+// Melee charge: the start of a charge, and its duration (ms) with the launch velocity's x and y.
+void PM_MeleeChargeStart(pmove_t* pm);
+void PM_CalcMeleeChargeTime(playerState_s* ps, int* time, float* velocity);
 
 // View bob (used by the eye position).
 float BG_GetBobCycle(const playerState_s* ps);

@@ -112,3 +112,10 @@ bool Mantle_IsWeaponInactive(const playerState_s* ps)
 {
     return false;
 }
+
+void PM_MeleeChargeStart(pmove_t* pm) {}
+
+void PM_CalcMeleeChargeTime(playerState_s* ps, int* time, float* velocity)
+{
+    *time = 0;
+}

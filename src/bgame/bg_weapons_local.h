@@ -70,7 +70,7 @@ unsigned int PM_GetWeaponFireButton(unsigned int weapon);
 void PM_UpdateHoldBreath(pmove_t* pm, pml_t* pml);
 void PM_HoldBreathFire(playerState_s* ps);
 
-// ---- melee, offhand and detonation (bg_weapons_placeholder.cpp until built) -----------------------------
+// ---- melee, offhand and detonation (bg_weapons_melee.cpp) ----------------------------------------------
 
 bool PM_UpdateGrenadeThrow(playerState_s* ps, pml_t* pml);
 bool PM_Weapon_CheckGrenadeHold(pmove_t* pm, bool delayedAction);
@@ -87,6 +87,7 @@ void PM_Weapon_OffHand(pmove_t* pm);
 void PM_Weapon_OffHandStart(pmove_t* pm);
 void PM_Weapon_OffHandEnd(playerState_s* ps);
 void PM_Detonate(playerState_s* ps, bool delayedAction);
+bool BG_ThrowingBackGrenade(const playerState_s* ps);
 
 // ---- reload and rechamber (bg_weapons_reload.cpp) ------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "bg_weapon_fixture.h"
 
 #include "bgame/bg_items.h"
+#include "bgame/bg_weapons_local.h"
 #include "database/db_fields.h"
 
 #include <cstring>
@@ -80,4 +81,19 @@ void WeaponTest::LoadWeapons()
 unsigned int WeaponTest::Register(const char* name)
 {
     return BG_GetWeaponIndexForName(name, nullptr);
+}
+
+std::string TraceWeaponMove(pmove_t* pm, pml_t* pml)
+{
+    playerState_s* ps = pm->ps;
+    int sequence = ps->eventSequence;
+    PM_Weapon(pm, pml);
+    pm->oldcmd = pm->cmd;
+    std::string line = std::to_string(ps->weaponstate) + " " + std::to_string(ps->weaponTime) + " " +
+                       std::to_string(ps->weaponDelay) + " " +
+                       std::to_string(ps->weapAnim & ~ANIM_TOGGLEBIT) +
+                       ((ps->weapAnim & ANIM_TOGGLEBIT) ? "'" : "");
+    for (int s = sequence; s != ps->eventSequence; s = (s + 1) & 0xFF)
+        line += " e" + std::to_string(ps->events[s & (MAX_PS_EVENTS - 1)]);
+    return line;
 }

@@ -11,6 +11,12 @@
 #include <utility>
 #include <vector>
 
+struct pml_t;
+
+// One move of the host weapon machine, as a trace line: state, weaponTime, weaponDelay, the view-model
+// animation with a ' for the toggle bit, and " e<n>" for each event the move added.
+std::string TraceWeaponMove(pmove_t* pm, pml_t* pml);
+
 class WeaponTest : public DatabaseTest
 {
   protected:

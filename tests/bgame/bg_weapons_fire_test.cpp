@@ -48,16 +48,7 @@ class FireTest : public DvarTestOn<WeaponTest>
     std::string Move(bool attack)
     {
         pm.cmd.buttons = attack ? BUTTON_ATTACK : 0;
-        int sequence = ps.eventSequence;
-        PM_Weapon(&pm, &pml);
-        pm.oldcmd = pm.cmd;
-        std::string line = std::to_string(ps.weaponstate) + " " + std::to_string(ps.weaponTime) + " " +
-                           std::to_string(ps.weaponDelay) + " " +
-                           std::to_string(ps.weapAnim & ~ANIM_TOGGLEBIT) +
-                           ((ps.weapAnim & ANIM_TOGGLEBIT) ? "'" : "");
-        for (int s = sequence; s != ps.eventSequence; s = (s + 1) & 0xFF)
-            line += " e" + std::to_string(ps.events[s & (MAX_PS_EVENTS - 1)]);
-        return line;
+        return TraceWeaponMove(&pm, &pml);
     }
 
     // One move per character: 'x' with the trigger down, '.' with it up.

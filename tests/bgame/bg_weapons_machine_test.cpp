@@ -71,19 +71,7 @@ class MachineTest : public DvarTestOn<WeaponTest>
         pm.cmd.weapon = 1;
     }
 
-    std::string Move()
-    {
-        int sequence = ps.eventSequence;
-        PM_Weapon(&pm, &pml);
-        pm.oldcmd = pm.cmd;
-        std::string line = std::to_string(ps.weaponstate) + " " + std::to_string(ps.weaponTime) + " " +
-                           std::to_string(ps.weaponDelay) + " " +
-                           std::to_string(ps.weapAnim & ~ANIM_TOGGLEBIT) +
-                           ((ps.weapAnim & ANIM_TOGGLEBIT) ? "'" : "");
-        for (int s = sequence; s != ps.eventSequence; s = (s + 1) & 0xFF)
-            line += " e" + std::to_string(ps.events[s & (MAX_PS_EVENTS - 1)]);
-        return line;
-    }
+    std::string Move() { return TraceWeaponMove(&pm, &pml); }
 
     std::string Moves(int count)
     {

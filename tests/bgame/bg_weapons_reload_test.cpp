@@ -45,14 +45,7 @@ class ReloadTest : public DvarTestOn<WeaponTest>
         for (const char* b = buttons; *b; ++b)
         {
             pm.cmd.buttons = *b == 'x' ? BUTTON_ATTACK : *b == 'r' ? BUTTON_RELOAD : 0;
-            int sequence = ps.eventSequence;
-            PM_Weapon(&pm, &pml);
-            pm.oldcmd = pm.cmd;
-            trace += std::to_string(ps.weaponstate) + " " + std::to_string(ps.weaponTime) + " " +
-                     std::to_string(ps.weaponDelay) + " " + std::to_string(ps.weapAnim & ~ANIM_TOGGLEBIT) +
-                     ((ps.weapAnim & ANIM_TOGGLEBIT) ? "'" : "");
-            for (int s = sequence; s != ps.eventSequence; s = (s + 1) & 0xFF)
-                trace += " e" + std::to_string(ps.events[s & (MAX_PS_EVENTS - 1)]);
+            trace += TraceWeaponMove(&pm, &pml);
             trace += "\n";
         }
         return trace;
