@@ -76,7 +76,7 @@ float BG_GetVerticalBobFactor(const playerState_s* ps, float cycle, float speed,
 float BG_GetHorizontalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp,
                                 float sprintScale);
 
-// ---- weapon steps (bg_weapons_placeholder.cpp until each is built) -------------------------------------
+// ---- weapon steps (bg_weapons_*.cpp) ------------------------------------------------------------------
 
 void PM_Weapon(pmove_t* pm, pml_t* pml);
 void PM_Weapon_Turret(pmove_t* pm, pml_t* pml);

@@ -99,7 +99,7 @@ void PM_Weapon_FinishReloadStart(pmove_t* pm, bool delayedAction);
 void PM_Weapon_FinishRechamber(playerState_s* ps);
 bool PM_Weapon_AllowReload(const playerState_s* ps);
 
-// ---- the buddy (bg_weapons_placeholder.cpp until built) -------------------------------------------------
+// ---- the buddy (bg_weapons_buddy.cpp) ------------------------------------------------------------------
 
 void PM_Weapon_Buddy(pmove_t* pm, pml_t* pml);
 void PM_Weapon_Idle_Buddy(playerState_s* ps);
