@@ -111,12 +111,14 @@ TEST_F(BuddyTest, AReloadTopsUpFromWhatIsLeft)
 TEST_F(BuddyTest, AChangeCutsTheReload)
 {
     Arm(WEAPON_FIRETYPE_FULLAUTO);
+    BG_GetWeaponDef(1)->iReloadTime = 200;
     ps.weapFlags_buddy |= PWF_RELOAD;
-    EXPECT_EQ(Moves("."), "7 100 0 e185\n");
+    EXPECT_EQ(Moves(".."), "7 200 0 e185\n"
+                           "7 150 0\n");
     ps.weapFlags_buddy = 0;
     // Changed while the time runs: the reload ends without rounds.
     ps.weapon_buddy = 2;
-    EXPECT_EQ(Moves("."), "0 50 0 e186\n");
+    EXPECT_EQ(Moves("."), "0 100 0 e186\n");
     EXPECT_EQ(Clip(), 0);
 }
 
