@@ -69,3 +69,9 @@ void PM_WeaponUseAmmo_Buddy(playerState_s* ps, unsigned int weapon, int count);
 // kick of one shot: view angular velocity and gun speed.
 void BG_GetSpreadForWeapon(const playerState_s* ps, const WeaponDef* def, float* minSpread, float* maxSpread);
 void BG_WeaponFireRecoil(const playerState_s* ps, float* vGunSpeed, float* kickAVel);
+
+// The view-model weapon's lag behind the view's turns (frametime in ms; the caller keeps the three arrays
+// between frames), and a vehicle turret weapon's offset between hip (frac 0) and aimed (frac 1).
+void BG_CalculateWeaponPosition_Sway(const playerState_s* ps, float* swayViewAngles, float* swayOffset,
+                                     float* swayAngles, float ssSwayScale, int frametime);
+void BG_CalcVehicleTurretWeaponPosOffset(float frac, const WeaponDef* def, float* offset);
