@@ -65,6 +65,8 @@ void Mantle_RegisterDvars();
 // Stance and mantle queries the weapon machine asks.
 void PM_SetProneMovementOverride(playerState_s* ps);
 bool Mantle_IsWeaponInactive(const playerState_s* ps);
+// An entity's position along its trajectory at a time (ms).
+void BG_EvaluateTrajectory(const trajectory_t* tr, int atTime, float* result);
 // Melee charge: the start of a charge, and its duration (ms) with the launch velocity's x and y.
 void PM_MeleeChargeStart(pmove_t* pm);
 void PM_CalcMeleeChargeTime(playerState_s* ps, int* time, float* velocity);

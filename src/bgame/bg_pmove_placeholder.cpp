@@ -119,3 +119,9 @@ void PM_CalcMeleeChargeTime(playerState_s* ps, int* time, float* velocity)
 {
     *time = 0;
 }
+
+void BG_EvaluateTrajectory(const trajectory_t* tr, int atTime, float* result)
+{
+    for (int i = 0; i < 3; ++i)
+        result[i] = tr->trBase[i];
+}
