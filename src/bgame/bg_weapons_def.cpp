@@ -314,6 +314,10 @@ void BG_ClearWeaponDef()
 
 void BG_ShutdownWeaponDefFiles()
 {
+    // The forgotten definitions go with their memory: a weapon number from a command or a state must not
+    // reach one through the table.
+    for (unsigned int i = 1; i < BG_MAX_WEAPONS; ++i)
+        bg_weaponDefs[i] = nullptr;
     bg_lastParsedWeaponIndex = 0;
 }
 

@@ -167,6 +167,7 @@ TEST_F(RegistryTest, IndexesFollowRegistrationAndLinkedWeaponsRegisterFirst)
     EXPECT_EQ(bg_itemlist[5].giType, IT_WEAPON);
     BG_ShutdownWeaponDefFiles();
     EXPECT_EQ(BG_GetNumWeapons(), 1u);
+    EXPECT_EQ(BG_GetWeaponDef(5), nullptr);
 }
 
 TEST_F(RegistryTest, MissingLinkedWeaponsStopTheLoadNamingBoth)
