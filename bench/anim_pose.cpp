@@ -79,8 +79,14 @@ void Build(Scene* s)
         s->quats.insert(s->quats.end(), {0, 0, 0, 32767});
         s->trans.insert(s->trans.end(), {1.0f, 0.5f, 0.0f});
     }
-    s->model = {"bench",         kBones,          1,       s->names.data(), s->parentList.data(),
-                s->quats.data(), s->trans.data(), nullptr, nullptr};
+    s->model = XModel{};
+    s->model.name = "bench";
+    s->model.numBones = kBones;
+    s->model.numRootBones = 1;
+    s->model.boneNames = s->names.data();
+    s->model.parentList = s->parentList.data();
+    s->model.quats = s->quats.data();
+    s->model.trans = s->trans.data();
     s->block[0] = &s->model;
     ((unsigned char*)(s->block + 1))[0] = 255;
     s->obj.models = s->block;

@@ -219,8 +219,9 @@ int RunVm(ScrAssembler::Label label)
 
 // ---- the peer --------------------------------------------------------------------------------------
 
+// The loop bounds are compile-time constants on both sides: the assembler writes them as immediates
+// and Lua folds its <const> locals (prefixed by SetUpLua) into the instructions.
 const char* const kLua = R"(
-N, ELEMENTS, STRINGS, STRING_LEN, PINGS = ...
 function arith()
   local s, i = 0, 0
   while i < N do s = s + i * 3 % 7; i = i + 1 end
@@ -248,13 +249,15 @@ function strings()
   end
   return n
 end
+-- The library functions are locals, as a Lua programmer writes a scheduler's hot loop.
+local running, yield, create, resume = coroutine.running, coroutine.yield, coroutine.create, coroutine.resume
 function pingpong()
   local waiters, runq = {}, {}
   local function waittill(name)
     local l = waiters[name]
     if not l then l = {}; waiters[name] = l end
-    l[#l + 1] = coroutine.running()
-    coroutine.yield()
+    l[#l + 1] = running()
+    yield()
   end
   local function notify(name)
     local l = waiters[name]
@@ -264,17 +267,18 @@ function pingpong()
     end
   end
   local result = 0
-  local ponger = coroutine.create(function() while true do waittill("ping"); notify("pong") end end)
-  local pinger = coroutine.create(function()
+  local ponger = create(function() while true do waittill("ping"); notify("pong") end end)
+  local pinger = create(function()
     local i = 0
     while i < PINGS do notify("ping"); waittill("pong"); i = i + 1 end
     result = i
   end)
-  coroutine.resume(ponger)
-  coroutine.resume(pinger)
+  resume(ponger)
+  resume(pinger)
   while #runq > 0 do
-    local co = table.remove(runq)
-    coroutine.resume(co)
+    local co = runq[#runq]
+    runq[#runq] = nil
+    resume(co)
   end
   return result
 end
@@ -288,14 +292,18 @@ void SetUpLua()
         return;
     g_lua = luaL_newstate();
     luaL_openlibs(g_lua);
-    if (luaL_loadstring(g_lua, kLua) != LUA_OK)
+    char constants[256];
+    std::snprintf(constants, sizeof(constants),
+                  "local N <const>, ELEMENTS <const>, STRINGS <const>, STRING_LEN <const>, PINGS <const> = "
+                  "%d, %d, %d, %d, %d",
+                  N, ELEMENTS, STRINGS, STRING_LEN, PINGS);
+    const std::string source = constants + std::string(kLua);
+    if (luaL_loadstring(g_lua, source.c_str()) != LUA_OK)
     {
         std::fprintf(stderr, "%s\n", lua_tostring(g_lua, -1));
         std::abort();
     }
-    for (int v : {N, ELEMENTS, STRINGS, STRING_LEN, PINGS})
-        lua_pushinteger(g_lua, v);
-    lua_call(g_lua, 5, 0);
+    lua_call(g_lua, 0, 0);
 }
 
 int RunLua(const char* function)
@@ -370,8 +378,18 @@ int main(int argc, char** argv)
         std::vector<double> ratios;
         for (int r = 0; r < REPETITIONS; ++r)
         {
-            const double vm = Seconds([&] { RunVm(*w.vm); });
-            const double lua = Seconds([&] { RunLua(w.lua); });
+            // Each side goes first on every other repetition, so neither always runs on a warmer cache.
+            double vm, lua;
+            if (r % 2)
+            {
+                lua = Seconds([&] { RunLua(w.lua); });
+                vm = Seconds([&] { RunVm(*w.vm); });
+            }
+            else
+            {
+                vm = Seconds([&] { RunVm(*w.vm); });
+                lua = Seconds([&] { RunLua(w.lua); });
+            }
             ratios.push_back(vm / lua);
         }
         std::sort(ratios.begin(), ratios.end());

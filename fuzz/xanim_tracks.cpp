@@ -1,6 +1,7 @@
 // Arbitrary bytes as the compressed tracks of an animation: the refusing walk must turn away every
 // asset whose streams do not fit its tracks, and whatever it lets through must decode inside the
-// streams and the pose buffer.
+// streams and the pose buffer. Bytes after the streams, when there are any, are a root-motion part.
+#include "anim/xanim_delta.h"
 #include "anim/xanim_parts.h"
 #include "core/com_print.h"
 #include "core/threads.h"
@@ -94,6 +95,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parts.randomDataIntCount = (int32_t)counts[5];
     parts.indices = r.Stream(fit(indices, counts[6]), counts[6]);
     parts.indexCount = (int32_t)counts[6];
+    // The root-motion part: a flags byte (1 translation, 2 turn, 4 8-bit keys, 8 no keys), the two key
+    // counts - 1, then the tracks' frame tables and keys, each sized by its count.
+    static std::vector<uint64_t> transMem, quatMem;
+    static std::vector<uint8_t> smallKeys;
+    static std::vector<uint16_t> transKeys;
+    static std::vector<int16_t> turnKeys;
+    XAnimDeltaPart delta{};
+    if (r.at < size)
+    {
+        unsigned flags = data[r.at++];
+        unsigned transSize = r.at < size ? data[r.at++] : 0, quatSize = r.at < size ? data[r.at++] : 0;
+        unsigned width = parts.numframes < 256 ? 1 : 2;
+        parts.bDelta = true;
+        parts.deltaPart = &delta;
+        if (flags & 1)
+        {
+            transMem.assign((sizeof(XAnimPartTrans) + width * (transSize + 1)) / 8 + 1, 0);
+            XAnimPartTrans* t = (XAnimPartTrans*)transMem.data();
+            t->size = (uint16_t)transSize;
+            t->smallTrans = (flags & 4) != 0;
+            if (!transSize)
+                r.Stream(t->u.frame0, 3);
+            else
+            {
+                r.Stream(t->u.frames.mins, 3);
+                r.Stream(t->u.frames.size, 3);
+                r.Stream((uint8_t*)&t->u.frames.indices, width * (transSize + 1));
+                unsigned keys = 3 * (transSize + 1);
+                if (flags & 8)
+                    keys = 0; // a track without keys, which the check must refuse
+                else if (t->smallTrans)
+                    t->u.frames.frames._1 = (uint8_t(*)[3])r.Stream(fit(smallKeys, keys), keys);
+                else
+                    t->u.frames.frames._2 = (uint16_t(*)[3])r.Stream(fit(transKeys, keys), keys);
+            }
+            delta.trans = t;
+        }
+        if (flags & 2)
+        {
+            quatMem.assign((sizeof(XAnimDeltaPartQuat) + width * (quatSize + 1)) / 8 + 1, 0);
+            XAnimDeltaPartQuat* q = (XAnimDeltaPartQuat*)quatMem.data();
+            q->size = (uint16_t)quatSize;
+            if (!quatSize)
+                r.Stream(q->u.frame0, 2);
+            else
+            {
+                r.Stream((uint8_t*)&q->u.frames.indices, width * (quatSize + 1));
+                if (!(flags & 8))
+                    q->u.frames.frames =
+                        (int16_t(*)[2])r.Stream(fit(turnKeys, 2 * (quatSize + 1)), 2 * (quatSize + 1));
+            }
+            delta.quat = q;
+        }
+    }
     try
     {
         ComErrorSite site;
@@ -111,6 +166,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ignore.setBit(127);
     ignore.setBit(3);
     static DObjAnimMat mats[128];
+    if (parts.deltaPart)
+    {
+        float rot[2], pos[4];
+        XAnimSimpleRotPos rotPos = {};
+        for (float time : {0.0f, 0.37f, 0.999f, 1.0f})
+            XAnim_CalcDeltaForTime(&parts, time, rot, pos);
+        XAnimCalcRelDeltaParts(&parts, 0.5f, 0.2f, 0.9f, &rotPos, 0);
+        XAnimCalcAbsDeltaParts(&parts, 0.5f, 0.6f, &rotPos);
+    }
     for (float time : {0.0f, 0.37f, 0.999f, 1.0f})
     {
         if (parts.numframes < 256)

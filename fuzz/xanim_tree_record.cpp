@@ -50,7 +50,11 @@ Scene* TheScene()
     scene->parts.name = "run";
     scene->parts.names = &scene->bone;
     scene->parts.boneCount[XANIM_BONE_TOTAL] = 1;
-    scene->model = {"dog", 1, 1, &scene->bone, nullptr, nullptr, nullptr, nullptr, nullptr};
+    scene->model = XModel{};
+    scene->model.name = "dog";
+    scene->model.numBones = 1;
+    scene->model.numRootBones = 1;
+    scene->model.boneNames = &scene->bone;
     scene->models[0] = &scene->model;
     scene->obj.models = scene->models;
     scene->obj.numModels = 1;

@@ -4,9 +4,23 @@
 //   localize <name> <text...>          a localized entry
 //   physpreset <name> <mass> <bounce> <friction> [sndAliasPrefix]
 //   mapents <name> <file>              map entities with the text of <file>
+//   xmodel <name> <mins> <maxs> [physpreset]
+//                                      a solid one-bone model ("tag_origin") filling the box from mins to
+//                                      maxs (three numbers each), with an earlier physics preset
+//   xanim <name> <frames> <turns> [loop]
+//                                      a one-bone animation ("tag_origin") turning about z <turns> times
+//                                      over <frames> frames at 30 frames a second, with a notetrack
+//                                      "halfway" at its middle
 // Usage: ff_build <source.zone> <out.ff>
 #include "tools/ff_writer.h"
+#include "tools/xanim_encoder.h"
+#include "tools/xmodel_builder.h"
 
+#include "anim/xanim_parts.h"
+#include "collision/cm_types.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -37,6 +51,66 @@ std::deque<std::vector<const char*>> g_cells;
 std::deque<LocalizeEntry> g_loc;
 std::deque<PhysPreset> g_presets;
 std::deque<MapEnts> g_ents;
+
+// A model and everything it points to.
+struct BuiltModel
+{
+    XModel model{};
+    uint16_t boneName = 0;
+    uint8_t partClass = 0;
+    DObjAnimMat base = {{0, 0, 0, 1}, {0, 0, 0}, 2};
+    XBoneInfo boneInfo{};
+    XModelCollSurf_s record{};
+    XModelBoxSurfaces surfaces;
+};
+std::deque<BuiltModel> g_models;
+std::deque<XAnimEncoded> g_anims;
+std::deque<XAnimNotifyInfo> g_notify;
+
+// The zone's index of a script string, added when it is new.
+uint16_t ZoneString(FFZone* zone, const std::string& text)
+{
+    for (size_t i = 0; i < zone->scriptStrings.size(); ++i)
+        if (zone->scriptStrings[i] == text)
+            return (uint16_t)i;
+    zone->scriptStrings.push_back(text);
+    return (uint16_t)(zone->scriptStrings.size() - 1);
+}
+
+void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* mins, const float* maxs,
+                   PhysPreset* preset)
+{
+    XModel& m = b->model;
+    m.name = name;
+    m.numBones = 1;
+    m.numRootBones = 1;
+    b->boneName = ZoneString(zone, "tag_origin");
+    m.boneNames = &b->boneName;
+    m.partClassification = &b->partClass;
+    m.baseMat = &b->base;
+    float radiusSq = 0, halfSq = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        b->boneInfo.bounds[0][k] = mins[k];
+        b->boneInfo.bounds[1][k] = maxs[k];
+        b->record.mins[k] = m.mins[k] = mins[k];
+        b->record.maxs[k] = m.maxs[k] = maxs[k];
+        float far = std::max(std::fabs(mins[k]), std::fabs(maxs[k]));
+        radiusSq += far * far;
+        float half = 0.5f * (maxs[k] - mins[k]);
+        b->boneInfo.offset[k] = 0.5f * (mins[k] + maxs[k]);
+        halfSq += half * half;
+    }
+    b->boneInfo.radiusSquared = halfSq;
+    m.boneInfo = &b->boneInfo;
+    m.radius = std::sqrt(radiusSq);
+    b->record.contents = CONTENTS_SOLID;
+    m.collSurfs = &b->record;
+    m.numCollSurfs = 1;
+    m.contents = CONTENTS_SOLID;
+    m.physPreset = preset;
+    XModelBuildBoxSurfaces(&m, &b->surfaces);
+}
 
 const char* Keep(const std::string& s)
 {
@@ -142,6 +216,69 @@ int main(int argc, char** argv)
             g_presets.push_back({Keep(name), 0, mass, bounce, friction, 1, 1,
                                  prefix.empty() ? nullptr : Keep(prefix), 0, 0, 0, 1});
             zone.assets.push_back({ASSET_TYPE_PHYSPRESET, {.physPreset = &g_presets.back()}});
+        }
+        else if (type == "xmodel")
+        {
+            float mins[3], maxs[3];
+            if (!(words >> mins[0] >> mins[1] >> mins[2] >> maxs[0] >> maxs[1] >> maxs[2]))
+            {
+                std::fprintf(stderr, "%s:%d: a model needs its box\n", source.c_str(), lineNumber);
+                return 1;
+            }
+            std::string presetName;
+            PhysPreset* preset = nullptr;
+            if (words >> presetName)
+            {
+                for (PhysPreset& p : g_presets)
+                    if (presetName == p.name)
+                        preset = &p;
+                if (!preset)
+                {
+                    std::fprintf(stderr, "%s:%d: no physics preset '%s' before the model\n", source.c_str(),
+                                 lineNumber, presetName.c_str());
+                    return 1;
+                }
+            }
+            g_models.emplace_back();
+            BuildBoxModel(&g_models.back(), &zone, Keep(name), mins, maxs, preset);
+            zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &g_models.back().model}});
+        }
+        else if (type == "xanim")
+        {
+            int frames = 0;
+            float turns = 0;
+            std::string loop;
+            if (!(words >> frames >> turns) || frames < 1 || frames > 65535)
+            {
+                std::fprintf(stderr, "%s:%d: an animation needs its frames and turns\n", source.c_str(),
+                             lineNumber);
+                return 1;
+            }
+            words >> loop;
+            // Eight keys a turn, so that the keys lerp close to the circle.
+            int keys = std::max(2, std::min(frames + 1, (int)std::ceil(std::fabs(turns) * 8) + 1));
+            XAnimEncBone bone;
+            bone.rotKind = XANIM_ROT_QUAT48;
+            for (int k = 0; k < keys; ++k)
+            {
+                bone.rotFrames.push_back((uint16_t)(k == keys - 1 ? frames : (long)k * frames / (keys - 1)));
+                double half = 3.14159265358979 * turns * bone.rotFrames.back() / frames;
+                bone.rotKeys.push_back({0, 0, (float)std::sin(half), (float)std::cos(half)});
+            }
+            g_anims.emplace_back();
+            XAnimEncoded* enc = &g_anims.back();
+            XAnimEncode({bone}, (uint16_t)frames, enc);
+            enc->names = {ZoneString(&zone, "tag_origin")};
+            XAnimParts& parts = enc->parts;
+            parts.name = Keep(name);
+            parts.names = enc->names.data();
+            parts.bLoop = loop == "loop";
+            parts.framerate = 30.0f;
+            parts.frequency = 30.0f / (float)frames;
+            g_notify.push_back({ZoneString(&zone, "halfway"), 0.5f});
+            parts.notify = &g_notify.back();
+            parts.notifyCount = 1;
+            zone.assets.push_back({ASSET_TYPE_XANIMPARTS, {.parts = &parts}});
         }
         else
         {

@@ -3,6 +3,7 @@
 // will look for it.
 #include "tools/ff_writer.h"
 
+#include "anim/xanim_parts.h"
 #include "database/db_fields.h"
 
 #include <zlib.h>
@@ -136,6 +137,16 @@ class FFWriter
 
     void StoreRecord(const uint8_t* n, const DBStoredType* t, uint8_t* out)
     {
+        if (t == &db_type_XAnimDeltaPart)
+        {
+            // Its tracks are owned: any non-zero code means they follow (see WriteDeltaPart).
+            const XAnimDeltaPart* part = (const XAnimDeltaPart*)n;
+            uint32_t codes[2] = {part->trans ? DB_PTR_INLINE : 0, part->quat ? DB_PTR_INLINE : 0};
+            for (int k = 0; k < 2; ++k)
+                for (int b = 0; b < 4; ++b)
+                    out[4 * k + b] = (uint8_t)(codes[k] >> (24 - 8 * b));
+            return;
+        }
         if (t->unionMember)
         {
             StoreRecord(n, t->unionMember(DB_NativeUnionSelector(n, t)), out);
@@ -273,8 +284,66 @@ class FFWriter
     }
 
     // The walk of a record whose stored bytes were just emitted; the codes are recomputed as they were.
+    // The frame count of the animation being walked chooses the width of its root-motion frame tables.
+    uint16_t deltaNumframes = 0;
+
+    void WriteDeltaTable(const XAnimDynamicIndices* indices, uint16_t size)
+    {
+        if (deltaNumframes >= 256)
+            EmitRecords((const uint8_t*)indices->_2, &db_type_ushort, size + 1u);
+        else
+            EmitRecords((const uint8_t*)indices->_1, &db_type_raw_byte, size + 1u);
+    }
+
+    // The root-motion tracks, piece by piece in the order the loader's hook reads them.
+    void WriteDeltaPart(const XAnimDeltaPart* part)
+    {
+        if (const XAnimPartTrans* trans = part->trans)
+        {
+            DBDeltaTrackHeader header = {trans->size, trans->smallTrans, 0};
+            EmitRecords((const uint8_t*)&header, &db_type_XAnimPartTrans, 1);
+            if (!trans->size)
+                EmitRecords((const uint8_t*)trans->u.frame0, &db_type_vec3, 1);
+            else
+            {
+                const XAnimPartTransFrames& f = trans->u.frames;
+                const void* keys = trans->smallTrans ? (const void*)f.frames._1 : (const void*)f.frames._2;
+                DBDeltaTransFrames frames = {{f.mins[0], f.mins[1], f.mins[2]},
+                                             {f.size[0], f.size[1], f.size[2]},
+                                             keys ? DB_PTR_INLINE : 0};
+                EmitRecords((const uint8_t*)&frames, &db_type_XAnimPartTransFrames, 1);
+                WriteDeltaTable(&f.indices, trans->size);
+                if (keys)
+                    EmitRecords((const uint8_t*)keys,
+                                trans->smallTrans ? &db_type_ByteVec : &db_type_UShortVec, trans->size + 1u);
+            }
+        }
+        if (const XAnimDeltaPartQuat* quat = part->quat)
+        {
+            DBDeltaTrackHeader header = {quat->size, 0, 0};
+            EmitRecords((const uint8_t*)&header, &db_type_XAnimDeltaPartQuat, 1);
+            if (!quat->size)
+                EmitRecords((const uint8_t*)quat->u.frame0, &db_type_XQuat2, 1);
+            else
+            {
+                DBDeltaQuatFrames frames = {quat->u.frames.frames ? DB_PTR_INLINE : 0};
+                EmitRecords((const uint8_t*)&frames, &db_type_XAnimDeltaPartQuatDataFrames, 1);
+                WriteDeltaTable(&quat->u.frames.indices, quat->size);
+                if (quat->u.frames.frames)
+                    EmitRecords((const uint8_t*)quat->u.frames.frames, &db_type_XQuat2, quat->size + 1u);
+            }
+        }
+    }
+
     void WalkRecord(const uint8_t* n, const DBStoredType* t)
     {
+        if (t == &db_type_XAnimParts)
+            deltaNumframes = ((const XAnimParts*)n)->numframes;
+        if (t == &db_type_XAnimDeltaPart)
+        {
+            WriteDeltaPart((const XAnimDeltaPart*)n);
+            return;
+        }
         if (t->unionMember)
         {
             WalkRecord(n, t->unionMember(DB_NativeUnionSelector(n, t)));

@@ -3,6 +3,7 @@
 #include "anim/dobj.h"
 #include "anim/anim.h"
 #include "anim/dobj_ik.h"
+#include "anim/xmodel_trace.h"
 
 #include "core/call_trace.h"
 #include "core/com_print.h"
@@ -564,4 +565,110 @@ void DObjDumpInfo(const DObj_s* obj)
     else
         Com_Printf(CON_CHANNEL_ANIM, "\nNo part duplicates.\n");
     Com_Printf(CON_CHANNEL_ANIM, "\n");
+}
+
+void DObjPhysicsGetBounds(const DObj_s* obj, float* mins, float* maxs)
+{
+    XModelGetBounds(obj->models[0], mins, maxs);
+}
+
+void DObjCalcBounds(const DObj_s* obj, float* mins, float* maxs)
+{
+    const float startMins[3] = {-4, -4, 0}, startMaxs[3] = {4, 4, 10};
+    std::memcpy(mins, startMins, sizeof(startMins));
+    std::memcpy(maxs, startMaxs, sizeof(startMaxs));
+    if (!obj->numModels)
+        return;
+    const XModel* root = obj->models[0];
+    const uint8_t* parents = DObjParents(obj);
+    for (int i = 0; i < obj->numModels; ++i)
+    {
+        float boxMins[3], boxMaxs[3];
+        if (i == 0 || parents[i] == DOBJ_NO_PARENT)
+            XModelGetBounds(root, boxMins, boxMaxs);
+        else
+        {
+            if (parents[i] >= root->numBones)
+                continue;
+            const DObjAnimMat& bone = root->baseMat[parents[i]];
+            float axis[3][3];
+            QuatToAxis(bone.quat, axis);
+            if (XModelGetStaticBounds(obj->models[i], axis, boxMins, boxMaxs))
+                for (int k = 0; k < 3; ++k)
+                {
+                    boxMins[k] += bone.trans[k];
+                    boxMaxs[k] += bone.trans[k];
+                }
+            else
+                for (int k = 0; k < 3; ++k)
+                {
+                    boxMins[k] = 3.4028235e38f;
+                    boxMaxs[k] = -3.4028235e38f;
+                }
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            if (boxMins[k] < mins[k])
+                mins[k] = boxMins[k];
+            if (boxMaxs[k] > maxs[k])
+                maxs[k] = boxMaxs[k];
+        }
+    }
+}
+
+void DObjGetBasePoseMatrix(const DObj_s* obj, unsigned char boneIndex, DObjAnimMat* outMat)
+{
+    const XModel* root = obj->models[0];
+    if (boneIndex < root->numBones)
+    {
+        *outMat = root->baseMat[boneIndex];
+        return;
+    }
+    if (boneIndex >= obj->numBones)
+    {
+        // Not a bone of the object: the identity rather than a read past its skeleton.
+        *outMat = DObjAnimMat{{0, 0, 0, 1}, {0, 0, 0}, 2};
+        return;
+    }
+    int partBits[4];
+    DObjGetHierarchyBits(obj, boneIndex, partBits);
+    DObjAnimMat mat[DOBJ_MAX_BONES];
+    DObjCalcBaseSkel(obj, mat, partBits);
+    *outMat = mat[boneIndex];
+}
+
+bool DObjSetLocalBoneIndex(DObj_s* obj, int* partBits, int boneIndex, const float* trans, const float* angles)
+{
+    if (!DObjSetRotTransIndex(obj, partBits, boneIndex))
+        return false;
+    DObjSetLocalTagInternal(obj, trans, angles, boneIndex);
+    return true;
+}
+
+PhysPreset* DObjGetPhysPreset(const DObj_s* obj)
+{
+    return obj->numModels ? obj->models[0]->physPreset : nullptr;
+}
+
+bool DObjHasContents(const DObj_s* obj, int contentmask)
+{
+    return (DObjGetContents(obj) & contentmask) != 0;
+}
+
+int DObjGetContents(const DObj_s* obj)
+{
+    int contents = 0;
+    for (int i = 0; i < obj->numModels; ++i)
+        contents |= XModelGetContents(obj->models[i]);
+    return contents;
+}
+
+bool DObjHasCollmap(const DObj_s* obj)
+{
+    return obj->numModels && XModelHasCollmap(obj->models[0]);
+}
+
+PhysGeomList* DObjGetCollmap(const DObj_s* obj)
+{
+    return obj->numModels ? XModelGetCollmap(obj->models[0]) : nullptr;
 }

@@ -2,38 +2,9 @@
 #pragma once
 
 #include "anim/xanim.h"
+#include "anim/xmodel.h"
 
 #include <cstdint>
-
-// One collision record of a model: the box of one rigid vertex list of a collision surface, in model
-// space at the base pose.
-struct XModelCollSurf_s
-{
-    float mins[3];
-    float maxs[3];
-    int boneIdx;
-    int contents;
-    int surfFlags;
-};
-
-// The fields of a model that the skeleton, the pose and the collision model read; the rest of the asset
-// is not built yet.
-struct XModel
-{
-    const char* name;
-    uint8_t numBones;
-    uint8_t numRootBones;
-    uint16_t* boneNames; // canonical string per bone
-    uint8_t* parentList; // parent distance per non-root bone
-    int16_t* quats;      // base rotation per non-root bone (x, y, z, w), 1/32767 units
-    float* trans;        // base translation per non-root bone (x, y, z)
-    uint8_t* partClassification;
-    DObjAnimMat* baseMat; // base pose in model space per bone
-    float radius = 0.0f;
-    XModelCollSurf_s* collSurfs = nullptr;
-    int numCollSurfs = 0;
-    int contents = 0;
-};
 
 struct DSkelPartBits
 {
@@ -117,6 +88,89 @@ void DObjDumpInfo(const DObj_s* obj);
 void DObjDumpCreationInfo(const DObjModel_s* dobjModels, unsigned int numModels);
 // The shared record of an object without duplicate bones.
 unsigned int DObjGetEmptyDuplicateParts();
+void DObjPhysicsGetBounds(const DObj_s* obj, float* mins, float* maxs);
+// The box of the models at the base pose (script models).
+void DObjCalcBounds(const DObj_s* obj, float* mins, float* maxs);
+void DObjGetBasePoseMatrix(const DObj_s* obj, unsigned char boneIndex, DObjAnimMat* outMat);
+bool DObjSetLocalBoneIndex(DObj_s* obj, int* partBits, int boneIndex, const float* trans,
+                           const float* angles);
+PhysPreset* DObjGetPhysPreset(const DObj_s* obj);
+bool DObjHasContents(const DObj_s* obj, int contentmask);
+int DObjGetContents(const DObj_s* obj);
+bool DObjHasCollmap(const DObj_s* obj);
+PhysGeomList* DObjGetCollmap(const DObj_s* obj);
+
+// Accessors of the object and its skeleton.
+DObjAnimMat* DObjGetRotTransArray(const DObj_s* obj);
+DObjAnimMat* I_dmaGetDObjSkel(const DObj_s* obj);
+int DObjGetNumModels(const DObj_s* obj);
+int DObjNumBones(const DObj_s* obj);
+int DObjGetEntNum(const DObj_s* obj);
+XModel* DObjGetModel(const DObj_s* obj, int modelIndex);
+int DObjGetRootBoneCount(const DObj_s* obj);
+void DObjGetSetBones(const DObj_s* obj, int* setPartBits);
+void DObjGetHidePartBits(const DObj_s* obj, unsigned int* partBits);
+int DObjGetAllocSkelSize(const DObj_s* obj);
+
+// The frame's matrix buffer: a new time stamp clears the skeleton, then a buffer is bound.
+bool DObjSkelExists(DObj_s* obj, int timeStamp);
+void DObjCreateSkel(DObj_s* obj, char* buf, int timeStamp);
+void DObjClearSkel(DObj_s* obj);
+bool DObjSkelAreBonesUpToDate(const DObj_s* obj, const int* partBits);
+
+// Claims a wanted bone for the frame; false when it is not wanted, not a bone, or already claimed.
+bool DObjSetRotTransIndex(DObj_s* obj, const int* partBits, int bone);
+bool DObjSetControlRotTransIndex(DObj_s* obj, const int* partBits, int bone);
+// True without claiming for a bone that is not wanted: the caller writes the final matrix itself.
+bool DObjSetSkelRotTransIndex(DObj_s* obj, const int* partBits, int bone);
+
+// Local pose writers (angles in degrees: pitch, yaw, roll).
+void DObjSetAngles(DObjAnimMat* mat, const float* angles);
+void DObjClearAngles(DObjAnimMat* mat);
+void DObjSetTrans(DObjAnimMat* mat, const float* trans);
+void DObjSetLocalTagInternal(const DObj_s* obj, const float* trans, const float* angles, int bone);
+void DObjSetLocalTag(DObj_s* obj, int* partBits, unsigned int bone, const float* trans, const float* angles);
+void DObjSetControlTagAngles(DObj_s* obj, int* partBits, unsigned int bone, float* angles);
+
+// Bones by name (index caches an object-wide bone number; 255 caches its absence) and the hierarchy.
+bool DObjGetBoneIndex(const DObj_s* obj, unsigned int name, unsigned char* index);
+bool DObjGetModelBoneIndex(const DObj_s* obj, int modelIndex, unsigned int name, unsigned char* index);
+bool DObjGetModelIndexFromBone(const DObj_s* obj, unsigned int name, int* modelIndex);
+unsigned char DObjGetParentBone(const DObj_s* obj, unsigned char bone);
+int DObjGetChildBones(const DObj_s* obj, unsigned char bone, unsigned char* children, int maxChildren);
+// Adds every bone whose model-space matrix the set's bones need.
+void DObjCompleteHierarchyBits(const DObj_s* obj, int* partBits);
+void DObjGetBoneInfo(const DObj_s* obj, XBoneInfo** boneInfo);
+
+// The result of a trace against an animated object; localBoneIndex 254 when nothing was hit.
+struct DObjTrace_s
+{
+    float fraction; // on entry the largest fraction of interest
+    int surfaceflags;
+    float normal[3];
+    uint16_t modelIndex;
+    uint16_t partName;
+    uint16_t partGroup;
+    int localBoneIndex;
+};
+
+// The bones the hit-box trace may test, with what they depend on.
+void DObjTracelinePartBits(const DObj_s* obj, int* partBits);
+// The bones' hit volumes, the segment in the object's space; priorityMap gives a priority per part class.
+void DObjTraceline(const DObj_s* obj, const float* start, const float* end, const unsigned char* priorityMap,
+                   DObjTrace_s* trace);
+void DObjGeomTracelinePartBits(const DObj_s* obj, int contentmask, int* partBits);
+// The models' collision surfaces posed by the bones.
+void DObjGeomTraceline(const DObj_s* obj, const float* start, const float* end, int contentmask,
+                       DObjTrace_s* trace);
+// The point in the bone's frame.
+void LocalInvMatrixTransformVectorQuatTrans(const float* point, const DObjAnimMat* mat, float* out);
+
+// Drawing queries: one level of detail per model (-1: beyond every level), then the surfaces and bones.
+bool DObjHasSkin(const DObj_s* obj);
+int DObjGetLodForDist(const DObj_s* obj, int modelIndex, float dist);
+void DObjGetSurfaceData(const DObj_s* obj, const float* origin, float lodScale, char* lods);
+int DObjGetSurfaces(const DObj_s* obj, int* partBits, const char* lods);
 
 struct XModelNameMap
 {

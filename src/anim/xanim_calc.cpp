@@ -42,30 +42,35 @@ float XAnim_IntBitsToFloat(int32_t bits)
     return f;
 }
 
-void XAnim_TupleToQuat(float b, float a, float c, unsigned r, bool negate, float* quat)
+inline float XAnim_RsqrtInline(float x)
 {
-    float scale = XAnim_Rsqrt(a * a + b * b + c * c + 1.0f);
+#if defined(__SSE__)
+    float e = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    return e * (1.5f - 0.5f * x * e * e);
+#else
+    return 1.0f / std::sqrt(x);
+#endif
+}
+
+inline void XAnim_TupleToQuat(float b, float a, float c, unsigned r, bool negate, float* quat)
+{
+    float scale = XAnim_RsqrtInline(a * a + b * b + c * c + 1.0f);
     if (negate)
         scale = -scale;
-    b *= scale;
-    a *= scale;
-    c *= scale;
     // (x, y, z, w) = (T[r], T[r + 1], T[r + 2], T[r + 3]) of T = (b, a, c, 1), indices modulo 4.
-    switch (r)
-    {
-    case 0:
-        quat[0] = b, quat[1] = a, quat[2] = c, quat[3] = scale;
-        break;
-    case 1:
-        quat[0] = a, quat[1] = c, quat[2] = scale, quat[3] = b;
-        break;
-    case 2:
-        quat[0] = c, quat[1] = scale, quat[2] = b, quat[3] = a;
-        break;
-    default:
-        quat[0] = scale, quat[1] = b, quat[2] = a, quat[3] = c;
-        break;
-    }
+    const float t[4] = {b * scale, a * scale, c * scale, scale};
+    quat[0] = t[r & 3];
+    quat[1] = t[(r + 1) & 3];
+    quat[2] = t[(r + 2) & 3];
+    quat[3] = t[(r + 3) & 3];
+}
+
+inline void XAnim_DecodeQuat48(const int16_t* key, float* quat)
+{
+    uint64_t v = (uint64_t)(uint16_t)key[0] << 32 | (uint64_t)(uint16_t)key[1] << 16 | (uint16_t)key[2];
+    auto field = [v](int shift) { return (float)((int32_t)((uint32_t)(v >> shift) << 17) >> 17); };
+    XAnim_TupleToQuat(field(0) * XANIM_SCALE_16383, field(15) * XANIM_SCALE_16383,
+                      field(30) * XANIM_SCALE_16383, (unsigned)(v >> 45) & 3, ((v >> 47) & 1) != 0, quat);
 }
 
 // The key interval of frameIndex in a table of t + 1 ascending frames, starting from the time's guess.
@@ -169,25 +174,19 @@ bool XAnim_Skipped(const bitarray<128>* ignorePartBits, unsigned bone)
 }
 
 // Decodes key i of an animated rotation track of the given kind, whose keys start at the cursors.
-void XAnim_DecodeRotKey(int kind, const XAnimStreams* s, int i, float* quat)
+template <int kind> inline void XAnim_DecodeRotKey(const XAnimStreams* s, int i, float* quat)
 {
-    switch (kind)
-    {
-    case XANIM_ROT_YAW:
+    if constexpr (kind == XANIM_ROT_YAW)
         XAnimDecodeYawKey(s->randomDataShort[i], quat);
-        break;
-    case XANIM_ROT_QUAT32:
+    else if constexpr (kind == XANIM_ROT_QUAT32)
         XAnimDecodeQuat32Key((uint32_t)s->randomDataInt[i], quat);
-        break;
-    default:
-        XAnimDecodeQuat48Key(s->randomDataShort + 3 * i, quat);
-        break;
-    }
+    else
+        XAnim_DecodeQuat48(s->randomDataShort + 3 * i, quat);
 }
 
-void XAnim_StepRotKeys(int kind, XAnimStreams* s, int keys)
+template <int kind> inline void XAnim_StepRotKeys(XAnimStreams* s, int keys)
 {
-    if (kind == XANIM_ROT_QUAT32)
+    if constexpr (kind == XANIM_ROT_QUAT32)
         s->randomDataInt += keys;
     else
         s->randomDataShort += kind == XANIM_ROT_YAW ? keys : 3 * keys;
@@ -233,6 +232,82 @@ template <typename T, bool atEnd> void XAnim_SkipTable(XAnimStreams* s, int t)
     }
 }
 
+// The animated rotation tracks of one kind: at the end the last key, otherwise the keys around the time.
+template <typename T, bool atEnd, int kind>
+void XAnim_CalcRotTracks(const XAnimParts* parts, XAnimStreams* s, int* k, const unsigned char* boneIndex,
+                         const XAnimTime* animTime, float w, DObjAnimMat* rotTransArray,
+                         const bitarray<128>* ignorePartBits)
+{
+    for (int n = parts->boneCount[kind]; n; --n, ++*k)
+    {
+        unsigned b = boneIndex[*k];
+        DObjAnimMat* mat = &rotTransArray[b];
+        int t = (uint16_t)*s->dataShort++;
+        float q0[4], q1[4];
+        if (XAnim_Skipped(ignorePartBits, b))
+            XAnim_SkipTable<T, atEnd>(s, t);
+        else if (atEnd)
+        {
+            XAnim_SkipTable<T, atEnd>(s, t);
+            XAnim_DecodeRotKey<kind>(s, t, q0);
+            XAnim_AccumQuat(mat, w, q0);
+        }
+        else
+        {
+            float frac;
+            int i = XAnimTableReader<T>::Search(s, t, animTime, &frac);
+            XAnim_DecodeRotKey<kind>(s, i, q0);
+            XAnim_DecodeRotKey<kind>(s, i + 1, q1);
+            XAnim_AccumLerpedQuat(mat, w, q0, q1, frac);
+        }
+        XAnim_StepRotKeys<kind>(s, t + 1);
+    }
+}
+
+// The animated translation tracks of one kind (8- or 16-bit keys between a box's corners).
+template <typename T, bool atEnd, int kind>
+void XAnim_CalcTransTracks(const XAnimParts* parts, XAnimStreams* s, const unsigned char* boneIndex,
+                           const XAnimTime* animTime, float w, DObjAnimMat* rotTransArray,
+                           const bitarray<128>* ignorePartBits)
+{
+    for (int n = parts->boneCount[kind]; n; --n)
+    {
+        unsigned b = boneIndex[*s->dataByte++];
+        bool skip = XAnim_Skipped(ignorePartBits, b);
+        int t = (uint16_t)*s->dataShort++;
+        int i = 0;
+        float frac = 0.0f;
+        if (skip || atEnd)
+            XAnim_SkipTable<T, atEnd>(s, t);
+        else
+            i = XAnimTableReader<T>::Search(s, t, animTime, &frac);
+        const int32_t* box = s->dataInt;
+        s->dataInt += 6;
+        if (!skip)
+        {
+            float mins[3], size[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                mins[c] = XAnim_IntBitsToFloat(box[c]);
+                size[c] = XAnim_IntBitsToFloat(box[3 + c]);
+            }
+            float from[4] = {}, to[4] = {};
+            XAnim_TransKey(kind, s, atEnd ? t : i, from);
+            if (atEnd)
+                XAnimWeightedAccumLerpedTrans(from, from, 0.0f, w, mins, size, &rotTransArray[b]);
+            else
+            {
+                XAnim_TransKey(kind, s, i + 1, to);
+                XAnimWeightedAccumLerpedTrans(from, to, frac, w, mins, size, &rotTransArray[b]);
+            }
+        }
+        if constexpr (kind == XANIM_TRANS_BYTE)
+            s->randomDataByte += 3 * (t + 1);
+        else
+            s->randomDataShort += 3 * (t + 1);
+    }
+}
+
 // One walk over every track: at the end of a non-looping animation (atEnd) every animated track gives
 // its last key; otherwise the keys around the time are interpolated.
 template <typename T, bool atEnd>
@@ -241,102 +316,47 @@ void XAnim_CalcTracks(const XAnimParts* parts, const unsigned char* boneIndex, c
 {
     XAnimStreams s = XAnim_OpenStreams(parts);
     int k = 0;
-    for (int kind = XANIM_ROT_NONE; kind <= XANIM_ROT_QUAT48_CONST; ++kind)
+    for (int n = parts->boneCount[XANIM_ROT_NONE]; n; --n, ++k)
+    {
+        unsigned b = boneIndex[k];
+        if (!XAnim_Skipped(ignorePartBits, b))
+            rotTransArray[b].quat[3] += w;
+    }
+    XAnim_CalcRotTracks<T, atEnd, XANIM_ROT_YAW>(parts, &s, &k, boneIndex, animTime, w, rotTransArray,
+                                                 ignorePartBits);
+    XAnim_CalcRotTracks<T, atEnd, XANIM_ROT_QUAT32>(parts, &s, &k, boneIndex, animTime, w, rotTransArray,
+                                                    ignorePartBits);
+    XAnim_CalcRotTracks<T, atEnd, XANIM_ROT_QUAT48>(parts, &s, &k, boneIndex, animTime, w, rotTransArray,
+                                                    ignorePartBits);
+    for (int kind = XANIM_ROT_YAW_CONST; kind <= XANIM_ROT_QUAT48_CONST; ++kind)
     {
         for (int n = parts->boneCount[kind]; n; --n, ++k)
         {
+            float q0[4];
+            XAnim_DecodeConstRot(kind, &s, q0);
             unsigned b = boneIndex[k];
-            bool skip = XAnim_Skipped(ignorePartBits, b);
-            DObjAnimMat* mat = &rotTransArray[b];
-            float q0[4], q1[4];
-            if (kind == XANIM_ROT_NONE)
-            {
-                if (!skip)
-                    mat->quat[3] += w;
-            }
-            else if (kind <= XANIM_ROT_QUAT48)
-            {
-                int t = (uint16_t)*s.dataShort++;
-                if (skip)
-                    XAnim_SkipTable<T, atEnd>(&s, t);
-                else if (atEnd)
-                {
-                    XAnim_SkipTable<T, atEnd>(&s, t);
-                    XAnim_DecodeRotKey(kind, &s, t, q0);
-                    XAnim_AccumQuat(mat, w, q0);
-                }
-                else
-                {
-                    float frac;
-                    int i = XAnimTableReader<T>::Search(&s, t, animTime, &frac);
-                    XAnim_DecodeRotKey(kind, &s, i, q0);
-                    XAnim_DecodeRotKey(kind, &s, i + 1, q1);
-                    XAnim_AccumLerpedQuat(mat, w, q0, q1, frac);
-                }
-                XAnim_StepRotKeys(kind, &s, t + 1);
-            }
-            else
-            {
-                XAnim_DecodeConstRot(kind, &s, q0);
-                if (!skip)
-                    XAnim_AccumQuat(mat, w, q0);
-            }
+            if (!XAnim_Skipped(ignorePartBits, b))
+                XAnim_AccumQuat(&rotTransArray[b], w, q0);
         }
     }
-    for (int kind = XANIM_TRANS_BYTE; kind <= XANIM_TRANS_NONE; ++kind)
+    XAnim_CalcTransTracks<T, atEnd, XANIM_TRANS_BYTE>(parts, &s, boneIndex, animTime, w, rotTransArray,
+                                                      ignorePartBits);
+    XAnim_CalcTransTracks<T, atEnd, XANIM_TRANS_SHORT>(parts, &s, boneIndex, animTime, w, rotTransArray,
+                                                       ignorePartBits);
+    for (int n = parts->boneCount[XANIM_TRANS_CONST]; n; --n)
     {
-        for (int n = parts->boneCount[kind]; n; --n)
-        {
-            unsigned b = boneIndex[*s.dataByte++];
-            bool skip = XAnim_Skipped(ignorePartBits, b);
-            DObjAnimMat* mat = &rotTransArray[b];
-            if (kind == XANIM_TRANS_NONE)
-            {
-                if (!skip)
-                    mat->transWeight += w;
-            }
-            else if (kind == XANIM_TRANS_CONST)
-            {
-                float v[3] = {XAnim_IntBitsToFloat(s.dataInt[0]), XAnim_IntBitsToFloat(s.dataInt[1]),
-                              XAnim_IntBitsToFloat(s.dataInt[2])};
-                s.dataInt += 3;
-                if (!skip)
-                    XAnimWeightedAccumTrans(w, v, mat);
-            }
-            else
-            {
-                int t = (uint16_t)*s.dataShort++;
-                int i = 0;
-                float frac = 0.0f;
-                if (skip || atEnd)
-                    XAnim_SkipTable<T, atEnd>(&s, t);
-                else
-                    i = XAnimTableReader<T>::Search(&s, t, animTime, &frac);
-                float mins[3], size[3];
-                for (int c = 0; c < 3; ++c)
-                {
-                    mins[c] = XAnim_IntBitsToFloat(s.dataInt[c]);
-                    size[c] = XAnim_IntBitsToFloat(s.dataInt[3 + c]);
-                }
-                s.dataInt += 6;
-                if (!skip)
-                {
-                    float from[4] = {}, to[4] = {};
-                    XAnim_TransKey(kind, &s, atEnd ? t : i, from);
-                    if (atEnd)
-                        XAnimWeightedAccumLerpedTrans(from, from, 0.0f, w, mins, size, mat);
-                    else
-                    {
-                        XAnim_TransKey(kind, &s, i + 1, to);
-                        XAnimWeightedAccumLerpedTrans(from, to, frac, w, mins, size, mat);
-                    }
-                }
-                if (kind == XANIM_TRANS_BYTE)
-                    s.randomDataByte += 3 * (t + 1);
-                else
-                    s.randomDataShort += 3 * (t + 1);
-            }
-        }
+        unsigned b = boneIndex[*s.dataByte++];
+        float v[3] = {XAnim_IntBitsToFloat(s.dataInt[0]), XAnim_IntBitsToFloat(s.dataInt[1]),
+                      XAnim_IntBitsToFloat(s.dataInt[2])};
+        s.dataInt += 3;
+        if (!XAnim_Skipped(ignorePartBits, b))
+            XAnimWeightedAccumTrans(w, v, &rotTransArray[b]);
+    }
+    for (int n = parts->boneCount[XANIM_TRANS_NONE]; n; --n)
+    {
+        unsigned b = boneIndex[*s.dataByte++];
+        if (!XAnim_Skipped(ignorePartBits, b))
+            rotTransArray[b].transWeight += w;
     }
 }
 } // namespace
@@ -344,12 +364,7 @@ void XAnim_CalcTracks(const XAnimParts* parts, const unsigned char* boneIndex, c
 // 1 / sqrt(x) from the processor's estimate refined by one Newton step (about 1e-7 relative).
 float XAnim_Rsqrt(float x)
 {
-#if defined(__SSE__)
-    float e = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-    return e * (1.5f - 0.5f * x * e * e);
-#else
-    return 1.0f / std::sqrt(x);
-#endif
+    return XAnim_RsqrtInline(x);
 }
 
 void XAnimDecodeYawKey(int16_t key, float* quat)
@@ -385,10 +400,7 @@ void XAnimDecodeQuat32Key(uint32_t key, float* quat)
 
 void XAnimDecodeQuat48Key(const int16_t* key, float* quat)
 {
-    uint64_t v = (uint64_t)(uint16_t)key[0] << 32 | (uint64_t)(uint16_t)key[1] << 16 | (uint16_t)key[2];
-    auto field = [v](int shift) { return (float)((int32_t)((uint32_t)(v >> shift) << 17) >> 17); };
-    XAnim_TupleToQuat(field(0) * XANIM_SCALE_16383, field(15) * XANIM_SCALE_16383,
-                      field(30) * XANIM_SCALE_16383, (unsigned)(v >> 45) & 3, ((v >> 47) & 1) != 0, quat);
+    XAnim_DecodeQuat48(key, quat);
 }
 
 void XAnim_SetTime(float time, int frameCount, XAnimTime* out)

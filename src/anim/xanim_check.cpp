@@ -152,8 +152,17 @@ void XAnimCheckParts(const XAnimParts* parts)
     if (parts->bDelta && parts->deltaPart)
     {
         if (const XAnimDeltaPartQuat* quat = parts->deltaPart->quat)
+        {
             XAnim_CheckDeltaTable(parts, quat->size, &quat->u.frames.indices);
+            if (quat->size && !quat->u.frames.frames)
+                XAnim_Refuse(parts, "a root-motion track has no keys");
+        }
         if (const XAnimPartTrans* trans = parts->deltaPart->trans)
+        {
             XAnim_CheckDeltaTable(parts, trans->size, &trans->u.frames.indices);
+            if (trans->size && !(trans->smallTrans ? (const void*)trans->u.frames.frames._1
+                                                   : (const void*)trans->u.frames.frames._2))
+                XAnim_Refuse(parts, "a root-motion track has no keys");
+        }
     }
 }

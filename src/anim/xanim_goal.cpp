@@ -2,6 +2,7 @@
 // which notify; knob setters fade out siblings, complete setters raise ancestors, restarts cross-fade.
 #include "anim/xanim_goal.h"
 #include "anim/dobj.h"
+#include "anim/xanim_copy.h"
 
 #include "script/scr_stringlist.h"
 
@@ -38,18 +39,6 @@ void XAnimClearGoalWeightInternal(XAnimTree_s* tree, unsigned int infoIndex, flo
     XAnimClearServerNotify(Info(infoIndex));
 }
 
-void XAnimClearTreeGoalWeightsInternal(XAnimTree_s* tree, unsigned int infoIndex, float blendTime, bool force)
-{
-    XAnimClearGoalWeightInternal(tree, infoIndex, blendTime, true);
-    int lastAnimIndex = -1;
-    for (unsigned int child = Info(infoIndex)->children; child; child = Info(child)->next)
-    {
-        bool newest = (int)Info(child)->animIndex != lastAnimIndex;
-        lastAnimIndex = Info(child)->animIndex;
-        XAnimClearTreeGoalWeightsInternal(tree, child, blendTime, force && newest);
-    }
-}
-
 unsigned int FirstSibling(const XAnimTree_s* tree, unsigned int infoIndex)
 {
     unsigned int parent = Info(infoIndex)->parent;
@@ -78,17 +67,6 @@ void XAnimResetTimeInternal(XAnimInfo* info)
     info->state.oldTime = 0.0f;
     info->state.oldCycleCount = 0;
     info->notifyIndex = -1;
-}
-
-void XAnimCloneAnimInfo(const XAnimInfo* from, XAnimInfo* to)
-{
-    to->state = from->state;
-    to->notifyChild = from->notifyChild;
-    to->notifyIndex = from->notifyIndex;
-    to->notifyName = from->notifyName;
-    to->notifyType = from->notifyType;
-    if (to->notifyName)
-        SL_AddRefToString(to->notifyName, SCRIPTINSTANCE_SERVER);
 }
 
 unsigned int XAnimCloneInitTime(XAnimTree_s* tree, unsigned int infoIndex, unsigned int parent)
@@ -154,6 +132,18 @@ int KnobAll(DObj_s* obj, unsigned int animIndex, unsigned int rootIndex, float g
     return 1;
 }
 } // namespace
+
+void XAnimClearTreeGoalWeightsInternal(XAnimTree_s* tree, unsigned int infoIndex, float blendTime, bool force)
+{
+    XAnimClearGoalWeightInternal(tree, infoIndex, blendTime, true);
+    int lastAnimIndex = -1;
+    for (unsigned int child = Info(infoIndex)->children; child; child = Info(child)->next)
+    {
+        bool newest = (int)Info(child)->animIndex != lastAnimIndex;
+        lastAnimIndex = Info(child)->animIndex;
+        XAnimClearTreeGoalWeightsInternal(tree, child, blendTime, force && newest);
+    }
+}
 
 unsigned int XAnimGetDescendantWithGreatestWeight(const XAnimTree_s* tree, unsigned int infoIndex)
 {

@@ -27,6 +27,9 @@ int XAnimSetCompleteGoalWeightNode(XAnimTree_s* tree, unsigned int infoIndex, fl
                                    unsigned int notifyType);
 void XAnimClearTreeGoalWeights(XAnimTree_s* tree, unsigned int animIndex, float blendTime);
 void XAnimClearTreeGoalWeightsStrict(XAnimTree_s* tree, unsigned int animIndex, float blendTime);
+// Clears the goal weights of a node's subtree (at once with blend time 0).
+void XAnimClearTreeGoalWeightsInternal(XAnimTree_s* tree, unsigned int infoIndex, float blendTime,
+                                       bool force);
 unsigned int XAnimRestart(XAnimTree_s* tree, unsigned int infoIndex, float goalTime);
 unsigned int XAnimInitTime(XAnimTree_s* tree, unsigned int infoIndex, float goalTime);
 void XAnimResetTime(unsigned int infoIndex);

@@ -1,6 +1,8 @@
 // Animation assets and the decoder of their compressed tracks.
 #pragma once
 
+#include "core/q_angles.h"
+
 #include <cstdint>
 
 // Root motion: a turn about the vertical axis and a translation of the whole object, apart from the bones.
@@ -110,13 +112,6 @@ struct XAnimParts
     uint16_t* indices;
     XAnimNotifyInfo* notify;
     XAnimDeltaPart* deltaPart;
-};
-
-struct DObjAnimMat
-{
-    float quat[4];
-    float trans[3];
-    float transWeight;
 };
 
 struct XAnimTime

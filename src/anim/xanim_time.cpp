@@ -92,8 +92,8 @@ void XAnimProcessServerNotify(const DObj_s* obj, XAnimInfo* info, const XAnimTre
         return;
     }
     const XAnimParts* parts = XAnimGetParts(tree, info);
-    if (parts && parts->notifyCount && info->notifyIndex == -1 && info->state.currentAnimTime != 1.0f)
-        info->notifyIndex = (int16_t)XAnimGetNextNotifyIndex(parts, info->state.currentAnimTime);
+    if (parts && parts->notifyCount && info->notifyIndex == -1)
+        XAnimUpdateServerNotifyIndex(info, parts);
     if (!parts || !parts->notifyCount || info->notifyIndex == -1)
     {
         if (t < cur || t == 1.0f)
@@ -396,4 +396,150 @@ void DObjInitServerTime(DObj_s* obj, float dtime)
     XAnimState sync = {};
     bool hasTime = false;
     XAnimUpdateOldTime(obj, obj->tree->children, &sync, dtime, true, &hasTime);
+}
+
+// ---- server notetrack stops ---------------------------------------------------------------------------
+// How far into the frame the earliest pending notetrack of the tree lies, predicted from the positions the
+// time pass would produce; nothing of the tree changes but the nodes' cached next-notetrack indices.
+
+void XAnimUpdateServerNotifyIndex(XAnimInfo* info, const XAnimParts* parts)
+{
+    if (info->state.currentAnimTime != 1.0f)
+        info->notifyIndex = (int16_t)XAnimGetNextNotifyIndex(parts, info->state.currentAnimTime);
+}
+
+float XAnimGetNotifyFracLeaf(const XAnimState* state, const XAnimState* nextState, float notifyTime, float d)
+{
+    float cur = nextState->oldTime, next = nextState->currentAnimTime;
+    if (cur == 1.0f)
+        return 1.0f;
+    // Measured from the frame's start, so the answer holds while the frame is applied in pieces.
+    float fromStart = (float)(nextState->oldCycleCount - state->oldCycleCount) + notifyTime - state->oldTime;
+    if (next < cur)
+    {
+        if (notifyTime < next)
+            return (fromStart + 1.0f) / d;
+        return cur <= notifyTime ? fromStart / d : 1.0f;
+    }
+    if ((notifyTime < next || next == 1.0f) && cur <= notifyTime)
+        return fromStart / d;
+    return 1.0f;
+}
+
+float XAnimGetNextServerNotifyFrac(const DObj_s* obj, XAnimInfo* info, const XAnimState* syncState,
+                                   const XAnimState* nextSyncState, float d)
+{
+    if (!obj->entnum || !info->notifyName)
+        return 1.0f;
+    const XAnimParts* parts = XAnimGetParts(obj->tree, info);
+    if (!parts || !parts->notifyCount)
+        return XAnimGetNotifyFracLeaf(syncState, nextSyncState, 1.0f, d);
+    if (info->notifyIndex == -1)
+        XAnimUpdateServerNotifyIndex(info, parts);
+    if (info->notifyIndex == -1)
+        return XAnimGetNotifyFracLeaf(syncState, nextSyncState, 1.0f, d);
+    return XAnimGetNotifyFracLeaf(syncState, nextSyncState, parts->notify[info->notifyIndex].time, d);
+}
+
+namespace
+{
+// The state after a step of d from the node's step start; false when the position would move backwards.
+bool XAnimPredictState(const XAnimState& s, float d, bool loop, XAnimState* next)
+{
+    float t;
+    int cycle;
+    if (!AdvanceState(s, d, loop, &t, &cycle))
+        return false;
+    *next = s;
+    next->currentAnimTime = t;
+    next->oldTime = s.currentAnimTime;
+    next->cycleCount = (int16_t)cycle;
+    next->oldCycleCount = s.cycleCount;
+    return true;
+}
+} // namespace
+
+float XAnimGetServerNotifyFracSyncTotal(const DObj_s* obj, XAnimInfo* info, const XAnimState* syncState,
+                                        const XAnimState* nextSyncState, float d)
+{
+    float frac = XAnimGetNextServerNotifyFrac(obj, info, syncState, nextSyncState, d);
+    for (unsigned int child = info->children; child; child = Info(child)->next)
+    {
+        XAnimInfo* c = Info(child);
+        if (c->state.weight == 0.0f || c->state.goalWeight == 0.0f)
+            continue;
+        float childFrac = XAnimGetServerNotifyFracSyncTotal(obj, c, syncState, nextSyncState, d);
+        if (childFrac < frac)
+            frac = childFrac;
+    }
+    return frac;
+}
+
+float XAnimFindServerNoteTrackLeafNode(const DObj_s* obj, XAnimInfo* info, float dtime)
+{
+    float d = dtime * info->state.rate * info->parts->frequency;
+    if (d == 0.0f)
+        return 1.0f;
+    XAnimState next;
+    if (!XAnimPredictState(info->state, d, info->parts->bLoop, &next))
+        return 1.0f;
+    return XAnimGetNextServerNotifyFrac(obj, info, &info->state, &next, d);
+}
+
+float XAnimFindServerNoteTrackSyncSubTree(const DObj_s* obj, XAnimInfo* info, float d)
+{
+    XAnimState next;
+    if (!XAnimPredictState(info->state, d, !(info->animParent.flags & XANIM_FLAG_NONLOOPSYNC), &next))
+        return 1.0f;
+    return XAnimGetServerNotifyFracSyncTotal(obj, info, &info->state, &next, d);
+}
+
+float XAnimFindServerNoteTrack(const DObj_s* obj, unsigned int infoIndex, float dtime)
+{
+    XAnimInfo* info = Info(infoIndex);
+    if (info->state.weight == 0.0f || info->state.goalWeight == 0.0f)
+        return 1.0f;
+    if (info->animToModel)
+        return XAnimFindServerNoteTrackLeafNode(obj, info, dtime);
+    if (IsSync(info))
+    {
+        float d = dtime * info->state.rate * XAnimGetAverageRateFrequency(obj->tree, infoIndex);
+        return d == 0.0f ? 1.0f : XAnimFindServerNoteTrackSyncSubTree(obj, info, d);
+    }
+    float d = dtime * info->state.rate;
+    if (d == 0.0f)
+        return 1.0f;
+    float frac = 1.0f;
+    for (unsigned int child = info->children; child; child = Info(child)->next)
+    {
+        float childFrac = XAnimFindServerNoteTrack(obj, child, d);
+        if (childFrac < frac)
+            frac = childFrac;
+    }
+    return frac;
+}
+
+int DObjUpdateServerInfo(DObj_s* obj, float dtime, int notify)
+{
+    if (!obj->tree || !obj->tree->children)
+        return 0;
+    unsigned int root = obj->tree->children;
+    if (!notify)
+    {
+        XAnimUpdateTimeAndNotetrack(obj, root, dtime, 0);
+        return 0;
+    }
+    // Stop just past the earliest notetrack so that the scripts see it before the rest of the frame.
+    float frac = XAnimFindServerNoteTrack(obj, root, dtime);
+    if (frac != 1.0f)
+    {
+        float t = dtime * frac + 0.001f;
+        if (t <= dtime)
+        {
+            XAnimUpdateTimeAndNotetrack(obj, root, t, XANIM_NOTIFY_SERVER | XANIM_NOTIFY_CLIENT);
+            return 1;
+        }
+    }
+    XAnimUpdateTimeAndNotetrack(obj, root, dtime, XANIM_NOTIFY_SERVER | XANIM_NOTIFY_CLIENT);
+    return 0;
 }

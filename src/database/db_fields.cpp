@@ -2,12 +2,16 @@
 #include "database/db_fields.h"
 
 #include "anim/xanim_parts.h"
+#include "anim/xmodel.h"
+#include "anim/xmodel_trace.h"
 #include "bgame/bg_weapons_def.h"
 #include "collision/cm_types.h"
 
 #include "database/db_gfx.h"
+#include "database/db_local.h"
 #include "platform/sys_services.h"
 #include "render/r_db.h"
+#include "render/r_xsurface.h"
 #include "render_back/rb_db.h"
 
 #include <iterator>
@@ -73,6 +77,12 @@ struct OnePointer
 {
     void* value;
 };
+
+// A bool read from a file's byte: any value but 0 is true, stored as 1 before the byte is read as a bool.
+void DB_LoadedBool(uint8_t* at)
+{
+    *at = *at != 0;
+}
 
 const DBField s_noFields[1] = {};
 const DBField s_intFields[] = {F_INT32(OneInt, value, 0)};
@@ -623,6 +633,167 @@ DBStoredType db_type_XAnimNotifyInfo =
 
 namespace
 {
+struct Short3
+{
+    uint16_t v[3];
+};
+struct Short2
+{
+    int16_t v[2];
+};
+struct Byte3
+{
+    uint8_t v[3];
+};
+// The part's record: its two track pointers are taken as their codes, for its hook to follow.
+const DBField s_xanimDeltaPartFields[] = {
+    F_INT32(XAnimDeltaPart, trans, 0),
+    F_INT32(XAnimDeltaPart, quat, 4),
+};
+const DBField s_deltaTrackHeaderFields[] = {
+    F_INT16(DBDeltaTrackHeader, size, 0),
+    F_INT8(DBDeltaTrackHeader, smallTrans, 2),
+};
+const DBField s_deltaQuatHeaderFields[] = {F_INT16(DBDeltaTrackHeader, size, 0)};
+const DBField s_deltaTransFramesFields[] = {
+    F_INT32N(DBDeltaTransFrames, mins, 0, 3),
+    F_INT32N(DBDeltaTransFrames, size, 12, 3),
+    F_INT32(DBDeltaTransFrames, frames, 24),
+};
+const DBField s_deltaQuatFramesFields[] = {F_INT32(DBDeltaQuatFrames, frames, 0)};
+const DBField s_xquat2Fields[] = {F_INT16N(Short2, v, 0, 2)};
+const DBField s_byteVecFields[] = {DB_FIELD(Byte3, v, DBF_BYTES, 0, 3, nullptr, 0, -1, DBCountRule(), 0)};
+const DBField s_ushortVecFields[] = {F_INT16N(Short3, v, 0, 3)};
+
+void DB_XAnimDeltaPartLoaded(uint8_t* native);
+} // namespace
+
+DBStoredType db_type_XAnimPartTrans =
+    DB_TYPE("XAnimPartTrans", 4, 4, DBDeltaTrackHeader, s_deltaTrackHeaderFields, -1);
+DBStoredType db_type_XAnimDeltaPartQuat =
+    DB_TYPE("XAnimDeltaPartQuat", 4, 4, DBDeltaTrackHeader, s_deltaQuatHeaderFields, -1);
+DBStoredType db_type_XAnimPartTransFrames =
+    DB_TYPE("XAnimPartTransFrames", 28, 1, DBDeltaTransFrames, s_deltaTransFramesFields, -1);
+DBStoredType db_type_XAnimDeltaPartQuatDataFrames =
+    DB_TYPE("XAnimDeltaPartQuatDataFrames", 4, 1, DBDeltaQuatFrames, s_deltaQuatFramesFields, -1);
+DBStoredType db_type_XQuat2 = DB_TYPE("XQuat2", 4, 4, Short2, s_xquat2Fields, -1);
+DBStoredType db_type_ByteVec = DB_TYPE("ByteVec", 3, 1, Byte3, s_byteVecFields, -1);
+DBStoredType db_type_UShortVec = DB_TYPE("UShortVec", 6, 4, Short3, s_ushortVecFields, -1);
+DBStoredType db_type_XAnimDeltaPart = {"XAnimDeltaPart",
+                                       8,
+                                       4,
+                                       sizeof(XAnimDeltaPart),
+                                       alignof(XAnimDeltaPart),
+                                       s_xanimDeltaPartFields,
+                                       (uint16_t)std::size(s_xanimDeltaPartFields),
+                                       -1,
+                                       0,
+                                       nullptr,
+                                       DB_XAnimDeltaPartLoaded,
+                                       nullptr};
+
+namespace
+{
+// The root-motion part is loaded inside its animation's walk, whose frame count chooses the width of
+// the part's frame tables.
+const XAnimParts* s_loadingParts;
+
+// Any non-zero code of the part's owned tracks means the track follows.
+uint32_t DB_DeltaTrackCode(const void* slot)
+{
+    uint32_t code;
+    __builtin_memcpy(&code, slot, sizeof(code));
+    return code;
+}
+
+// The frame table in place after a track's frames record, copied into the native track.
+void DB_LoadDeltaTable(uint16_t size, void* table)
+{
+    bool wide = s_loadingParts && s_loadingParts->numframes >= 256;
+    const void* stored = DB_LoadPiece(wide ? &db_type_ushort : &db_type_raw_byte, size + 1u);
+    __builtin_memcpy(table, stored, (size + 1u) * (wide ? 2u : 1u));
+}
+
+uint32_t DB_DeltaTableBytes(uint16_t size)
+{
+    return (size + 1u) * (s_loadingParts && s_loadingParts->numframes >= 256 ? 2u : 1u);
+}
+
+XAnimPartTrans* DB_LoadDeltaTrans()
+{
+    const DBDeltaTrackHeader* header = (const DBDeltaTrackHeader*)DB_LoadPiece(&db_type_XAnimPartTrans, 1);
+    uint16_t size = header->size;
+    uint8_t smallTrans = header->smallTrans;
+    uint32_t bytes = (uint32_t)(offsetof(XAnimPartTrans, u) + offsetof(XAnimPartTransFrames, indices)) +
+                     DB_DeltaTableBytes(size);
+    if (bytes < sizeof(XAnimPartTrans))
+        bytes = sizeof(XAnimPartTrans);
+    if (!size)
+    {
+        const float* key = (const float*)DB_LoadPiece(&db_type_vec3, 1);
+        XAnimPartTrans* trans =
+            (XAnimPartTrans*)DB_AllocNativeRoom(sizeof(XAnimPartTrans), alignof(XAnimPartTrans));
+        trans->smallTrans = smallTrans;
+        __builtin_memcpy(trans->u.frame0, key, sizeof(trans->u.frame0));
+        return trans;
+    }
+    const DBDeltaTransFrames frames =
+        *(const DBDeltaTransFrames*)DB_LoadPiece(&db_type_XAnimPartTransFrames, 1);
+    XAnimPartTrans* trans = (XAnimPartTrans*)DB_AllocNativeRoom(bytes, alignof(XAnimPartTrans));
+    trans->size = size;
+    trans->smallTrans = smallTrans;
+    __builtin_memcpy(trans->u.frames.mins, frames.mins, sizeof(frames.mins));
+    __builtin_memcpy(trans->u.frames.size, frames.size, sizeof(frames.size));
+    DB_LoadDeltaTable(size, &trans->u.frames.indices);
+    if (frames.frames)
+    {
+        void* keys = DB_LoadPiece(smallTrans ? &db_type_ByteVec : &db_type_UShortVec, size + 1u);
+        if (smallTrans)
+            trans->u.frames.frames._1 = (uint8_t(*)[3])keys;
+        else
+            trans->u.frames.frames._2 = (uint16_t(*)[3])keys;
+    }
+    return trans;
+}
+
+XAnimDeltaPartQuat* DB_LoadDeltaQuat()
+{
+    uint16_t size = ((const DBDeltaTrackHeader*)DB_LoadPiece(&db_type_XAnimDeltaPartQuat, 1))->size;
+    if (!size)
+    {
+        const int16_t* key = (const int16_t*)DB_LoadPiece(&db_type_XQuat2, 1);
+        XAnimDeltaPartQuat* quat =
+            (XAnimDeltaPartQuat*)DB_AllocNativeRoom(sizeof(XAnimDeltaPartQuat), alignof(XAnimDeltaPartQuat));
+        __builtin_memcpy(quat->u.frame0, key, sizeof(quat->u.frame0));
+        return quat;
+    }
+    uint32_t code =
+        ((const DBDeltaQuatFrames*)DB_LoadPiece(&db_type_XAnimDeltaPartQuatDataFrames, 1))->frames;
+    uint32_t bytes =
+        (uint32_t)(offsetof(XAnimDeltaPartQuat, u) + offsetof(XAnimDeltaPartQuatDataFrames, indices)) +
+        DB_DeltaTableBytes(size);
+    if (bytes < sizeof(XAnimDeltaPartQuat))
+        bytes = sizeof(XAnimDeltaPartQuat);
+    XAnimDeltaPartQuat* quat = (XAnimDeltaPartQuat*)DB_AllocNativeRoom(bytes, alignof(XAnimDeltaPartQuat));
+    quat->size = size;
+    DB_LoadDeltaTable(size, &quat->u.frames.indices);
+    if (code)
+        quat->u.frames.frames = (int16_t(*)[2])DB_LoadPiece(&db_type_XQuat2, size + 1u);
+    return quat;
+}
+
+void DB_XAnimDeltaPartLoaded(uint8_t* native)
+{
+    XAnimDeltaPart* part = (XAnimDeltaPart*)native;
+    uint32_t transCode = DB_DeltaTrackCode(&part->trans);
+    uint32_t quatCode = DB_DeltaTrackCode(&part->quat);
+    part->trans = transCode ? DB_LoadDeltaTrans() : nullptr;
+    part->quat = quatCode ? DB_LoadDeltaQuat() : nullptr;
+}
+} // namespace
+
+namespace
+{
 #define F_UCOUNTED(T, member, so, type_, countMember)                                                        \
     F_OWNED(T, member, so, type_, COUNT_UFIELD(T, countMember, 0))
 const DBField s_xanimPartsFields[] = {
@@ -653,12 +824,19 @@ const DBField s_xanimPartsFields[] = {
     F_OWNED(XAnimParts, randomDataInt, 76, db_type_int, COUNT_FIELD(XAnimParts, randomDataIntCount, 0)),
     F_OWNED(XAnimParts, indices, 80, db_type_ushort, COUNT_FIELD(XAnimParts, indexCount, 0)),
     F_UCOUNTED(XAnimParts, notify, 84, db_type_XAnimNotifyInfo, notifyCount),
-    DB_FIELD(XAnimParts, deltaPart, DBF_PTR, 88, 1, nullptr, DBF_UNKNOWN, -1, DBCountRule(), 0),
+    F_OWNED(XAnimParts, deltaPart, 88, db_type_XAnimDeltaPart, COUNT_CONST(1)),
 };
+
+void DB_XAnimPartsRead(uint8_t* native)
+{
+    s_loadingParts = (const XAnimParts*)native;
+}
 
 // Tracks whose counts or frame tables do not fit their streams are refused before anything decodes them.
 void DB_XAnimPartsLoaded(uint8_t* native)
 {
+    DB_LoadedBool(native + offsetof(XAnimParts, bLoop));
+    DB_LoadedBool(native + offsetof(XAnimParts, bDelta));
     XAnimCheckParts((const XAnimParts*)native);
 }
 } // namespace
@@ -672,7 +850,7 @@ DBStoredType db_type_XAnimParts = {"XAnimParts",
                                    (uint16_t)std::size(s_xanimPartsFields),
                                    XFILE_BLOCK_VIRTUAL,
                                    0,
-                                   nullptr,
+                                   DB_XAnimPartsRead,
                                    DB_XAnimPartsLoaded,
                                    nullptr};
 
@@ -1214,6 +1392,161 @@ DBStoredType db_type_WeaponDef =
 
 namespace
 {
+// Models: bone names are script strings of the zone, materials and physics presets asset references.
+// Surfaces carry their triangles, rigid vertex lists and collision vertices; the vertex definition
+// of the geometry, the surfaces' collision trees and the physics geometry lists are not stored by
+// this build (they load only as null). Stored bytes 52 to 75 of a surface and 224 to 227 of a model
+// are not read.
+struct Vec4
+{
+    float v[4];
+};
+struct Floats6
+{
+    float v[6];
+};
+const DBField s_colVertFields[] = {F_INT32N(Vec4, v, 0, 4)};
+const DBField s_rigidVertListFields[] = {
+    F_INT16(XRigidVertList, boneOffset, 0),
+    F_INT16(XRigidVertList, vertCount, 2),
+    F_INT16(XRigidVertList, triOffset, 4),
+    F_INT16(XRigidVertList, triCount, 6),
+    F_NULL_ONLY(XRigidVertList, collisionTree, 8, 1),
+};
+const DBField s_gfxWiiSurfaceFields[] = {
+    F_INT32(GfxWiiSurface, numPools, 0),
+    F_OWNED(GfxWiiSurface, pools, 4, db_type_GfxPool, COUNT_FIELD(GfxWiiSurface, numPools, 0)),
+    F_NULL_ONLY(GfxWiiSurface, vtxDef, 8, 1),
+};
+} // namespace
+
+DBStoredType db_type_ColVert = DB_LEAF("ColVert", 16, 16, 16, 16, s_colVertFields);
+DBStoredType db_type_r_index16 = DB_LEAF("r_index16_t", 2, 16, 2, 16, s_shortFields);
+DBStoredType db_type_XRigidVertList =
+    DB_TYPE("XRigidVertList", 12, 4, XRigidVertList, s_rigidVertListFields, -1);
+DBStoredType db_type_GfxWiiSurface =
+    DB_TYPE("GfxWiiSurface", 12, 4, GfxWiiSurface, s_gfxWiiSurfaceFields, -1);
+
+namespace
+{
+const DBField s_xsurfaceFields[] = {
+    F_INT8(XSurface, deformed, 0),
+    F_INT16(XSurface, vertCount, 2),
+    F_INT16(XSurface, triCount, 4),
+    F_OWNED(XSurface, triIndices, 8, db_type_r_index16, COUNT_UFIELD(XSurface, triCount, 3)),
+    F_INT32(XSurface, vertListCount, 12),
+    F_OWNED(XSurface, vertList, 16, db_type_XRigidVertList, COUNT_FIELD(XSurface, vertListCount, 0)),
+    F_INT32N(XSurface, partBits, 20, 4),
+    F_EMBED(XSurface, wiiSurf, 36, db_type_GfxWiiSurface),
+    F_OWNED(XSurface, colVerts, 48, db_type_ColVert, COUNT_UFIELD(XSurface, vertCount, 0)),
+};
+const DBField s_materialHandleFields[] = {F_ASSETN(OnePointer, value, 0, 1, ASSET_TYPE_MATERIAL)};
+const DBField s_dobjAnimMatFields[] = {
+    F_INT32N(DObjAnimMat, quat, 0, 4),
+    F_INT32N(DObjAnimMat, trans, 16, 3),
+    F_INT32(DObjAnimMat, transWeight, 28),
+};
+const DBField s_xmodelLodInfoFields[] = {
+    F_INT32(XModelLodInfo, dist, 0),
+    F_INT16(XModelLodInfo, numsurfs, 4),
+    F_INT16(XModelLodInfo, surfIndex, 6),
+    F_INT32N(XModelLodInfo, partBits, 8, 4),
+};
+const DBField s_xmodelCollSurfFields[] = {
+    F_INT32N(XModelCollSurf_s, mins, 0, 3),   F_INT32N(XModelCollSurf_s, maxs, 12, 3),
+    F_INT32(XModelCollSurf_s, boneIdx, 24),   F_INT32(XModelCollSurf_s, contents, 28),
+    F_INT32(XModelCollSurf_s, surfFlags, 32),
+};
+const DBField s_xboneInfoFields[] = {F_INT32N(XBoneInfo, bounds, 0, 6), F_INT32N(XBoneInfo, offset, 24, 3),
+                                     F_INT32(XBoneInfo, radiusSquared, 36)};
+const DBField s_highMipBoundsFields[] = {F_INT32N(Floats6, v, 0, 6)};
+} // namespace
+
+DBStoredType db_type_XSurface = DB_TYPE("XSurface", 76, 4, XSurface, s_xsurfaceFields, -1);
+DBStoredType db_type_MaterialHandle =
+    DB_LEAF("MaterialHandle", 4, 4, sizeof(void*), alignof(void*), s_materialHandleFields);
+DBStoredType db_type_DObjAnimMat = DB_TYPE("DObjAnimMat", 32, 4, DObjAnimMat, s_dobjAnimMatFields, -1);
+DBStoredType db_type_XModelLodInfo =
+    DB_TYPE("XModelLodInfo", 24, 4, XModelLodInfo, s_xmodelLodInfoFields, -1);
+DBStoredType db_type_XModelCollSurf =
+    DB_TYPE("XModelCollSurf", 36, 4, XModelCollSurf_s, s_xmodelCollSurfFields, -1);
+DBStoredType db_type_XBoneInfo = DB_TYPE("XBoneInfo", 40, 4, XBoneInfo, s_xboneInfoFields, -1);
+DBStoredType db_type_XModelHighMipBounds =
+    DB_LEAF("XModelHighMipBounds", 24, 4, sizeof(Floats6), alignof(Floats6), s_highMipBoundsFields);
+
+namespace
+{
+// Per non-root bone: numBones - numRootBones, times the elements of one bone.
+constexpr DBCountRule XModelNonRootCount(int32_t perBone)
+{
+    return DBCountRule{
+        perBone, (int16_t)offsetof(XModel, numBones), (int16_t)offsetof(XModel, numRootBones), 0, 1, 1, 0, 1};
+}
+
+const DBField s_xmodelFields[] = {
+    F_STRING(XModel, name, 0),
+    F_INT8(XModel, numBones, 4),
+    F_INT8(XModel, numRootBones, 5),
+    F_INT8(XModel, numsurfs, 6),
+    F_INT8(XModel, lodRampType, 7),
+    F_UCOUNTED(XModel, surfs, 8, db_type_XSurface, numsurfs),
+    F_UCOUNTED(XModel, materialHandles, 12, db_type_MaterialHandle, numsurfs),
+    F_UCOUNTED(XModel, boneNames, 16, db_type_XAnimBoneName, numBones),
+    F_OWNED(XModel, parentList, 20, db_type_raw_byte, XModelNonRootCount(1)),
+    F_OWNED(XModel, quats, 24, db_type_short, XModelNonRootCount(4)),
+    F_OWNED(XModel, trans, 28, db_type_int, XModelNonRootCount(3)),
+    F_UCOUNTED(XModel, partClassification, 32, db_type_raw_byte, numBones),
+    F_UCOUNTED(XModel, baseMat, 36, db_type_DObjAnimMat, numBones),
+    DB_FIELD(XModel, lodInfo, DBF_EMBED, 40, XMODEL_MAX_LODS, &db_type_XModelLodInfo, 0, -1, DBCountRule(),
+             0),
+    F_INT16(XModel, numLods, 136),
+    F_INT16(XModel, collModelSource, 138),
+    F_OWNED(XModel, streamInfo.highMipBounds, 140, db_type_XModelHighMipBounds,
+            COUNT_UFIELD(XModel, lodInfo[0].numsurfs, 0)),
+    F_INT32(XModel, streamInfo.geomFileSize, 144),
+    F_INT32(XModel, streamInfo.lastInRangeFrame, 148),
+    F_INT8(XModel, streamInfo.numStreamedLods, 152),
+    F_INT8(XModel, flags, 156),
+    F_INT16(XModel, numCustomCollSurfs, 158),
+    F_INT16(XModel, customCollSurfIndex, 160),
+    F_OWNED(XModel, collSurfs, 164, db_type_XModelCollSurf, COUNT_FIELD(XModel, numCollSurfs, 0)),
+    F_INT32(XModel, numCollSurfs, 168),
+    F_INT32(XModel, contents, 172),
+    F_UCOUNTED(XModel, boneInfo, 176, db_type_XBoneInfo, numBones),
+    F_INT32(XModel, radius, 180),
+    F_INT32N(XModel, mins, 184, 3),
+    F_INT32N(XModel, maxs, 196, 3),
+    F_ASSETN(XModel, physPreset, 208, 1, ASSET_TYPE_PHYSPRESET),
+    F_NULL_ONLY(XModel, physGeoms, 212, 1),
+    F_NULL_ONLY(XModel, collmap, 216, 1),
+    F_ASSETN(XModel, physConstraints, 220, 1, ASSET_TYPE_PHYSCONSTRAINTS),
+};
+
+// Counts and indices that the queries and traces trust are checked before anything reads the model.
+void DB_XModelLoaded(uint8_t* native)
+{
+    const XModel* model = (const XModel*)native;
+    for (int i = 0; i < model->numsurfs && model->surfs; ++i)
+        DB_LoadedBool((uint8_t*)&model->surfs[i] + offsetof(XSurface, deformed));
+    XModelCheck(model);
+}
+} // namespace
+
+DBStoredType db_type_XModel = {"XModel",
+                               228,
+                               4,
+                               sizeof(XModel),
+                               alignof(XModel),
+                               s_xmodelFields,
+                               (uint16_t)std::size(s_xmodelFields),
+                               XFILE_BLOCK_VIRTUAL,
+                               0,
+                               nullptr,
+                               DB_XModelLoaded,
+                               nullptr};
+
+namespace
+{
 DBStoredType* const s_allTypes[] = {
     &db_type_char,
     &db_type_raw_byte,
@@ -1263,10 +1596,30 @@ DBStoredType* const s_allTypes[] = {
     &db_type_clipMap,
     &db_type_XAnimBoneName,
     &db_type_XAnimNotifyInfo,
+    &db_type_XAnimPartTrans,
+    &db_type_XAnimDeltaPartQuat,
+    &db_type_XAnimPartTransFrames,
+    &db_type_XAnimDeltaPartQuatDataFrames,
+    &db_type_XQuat2,
+    &db_type_ByteVec,
+    &db_type_UShortVec,
+    &db_type_XAnimDeltaPart,
     &db_type_XAnimParts,
     &db_type_WeaponKnot,
     &db_type_SoundRef,
     &db_type_WeaponDef,
+    &db_type_ColVert,
+    &db_type_r_index16,
+    &db_type_XRigidVertList,
+    &db_type_GfxWiiSurface,
+    &db_type_XSurface,
+    &db_type_MaterialHandle,
+    &db_type_DObjAnimMat,
+    &db_type_XModelLodInfo,
+    &db_type_XModelCollSurf,
+    &db_type_XBoneInfo,
+    &db_type_XModelHighMipBounds,
+    &db_type_XModel,
 };
 
 struct DBAssetStoredType
@@ -1289,6 +1642,7 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_CLIPMAP_PVS, &db_type_clipMap},
     {ASSET_TYPE_XANIMPARTS, &db_type_XAnimParts},
     {ASSET_TYPE_WEAPON, &db_type_WeaponDef},
+    {ASSET_TYPE_XMODEL, &db_type_XModel},
 };
 
 bool s_typesInited;
@@ -1457,6 +1811,13 @@ int64_t DB_FieldCount(const DBField* field, const void* base)
         b = DB_CountValue(bytes + rule.fieldB, rule.sizeB);
     if (a < 0 || b < 0)
         return -1;
+    if (rule.subtractB)
+    {
+        a -= b;
+        b = 1;
+        if (a < 0)
+            return -1;
+    }
     // A file's counts can multiply past 64 bits: anything beyond what a block can hold reads as just
     // too large, which the callers refuse.
     __int128 count = (__int128)a * b * (rule.constant ? rule.constant : 1) + rule.add;

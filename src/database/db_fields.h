@@ -40,6 +40,8 @@ struct DBCountRule
     uint8_t sizeB;
     // The value counts bits stored in 32-bit words: the element count is that many words' bytes.
     uint8_t bitWords = 0;
+    // value(fieldA) - value(fieldB) in place of the product (a negative difference is out of range).
+    uint8_t subtractB = 0;
 };
 
 struct DBStoredType;
@@ -138,6 +140,37 @@ extern DBStoredType db_type_clipMap;
 extern DBStoredType db_type_XAnimBoneName;
 extern DBStoredType db_type_XAnimNotifyInfo;
 extern DBStoredType db_type_XAnimParts;
+// The root-motion part: its two tracks are records of variable size (frame tables in place), loaded by
+// its own hook from these pieces in this order: the track's header; then for a track of one key its key,
+// else its frames record, its frame table (8-bit below 256 frames, else 16-bit) and its keys.
+struct DBDeltaTrackHeader
+{
+    uint16_t size;
+    uint8_t smallTrans;
+    uint8_t pad;
+};
+struct DBDeltaTransFrames
+{
+    float mins[3];
+    float size[3];
+    uint32_t frames; // pointer code of the keys
+};
+struct DBDeltaQuatFrames
+{
+    uint32_t frames;
+};
+extern DBStoredType db_type_XAnimDeltaPart;
+extern DBStoredType db_type_XAnimPartTrans;
+extern DBStoredType db_type_XAnimDeltaPartQuat;
+extern DBStoredType db_type_XAnimPartTransFrames;
+extern DBStoredType db_type_XAnimDeltaPartQuatDataFrames;
+extern DBStoredType db_type_vec3;
+extern DBStoredType db_type_XQuat2;
+extern DBStoredType db_type_ByteVec;
+extern DBStoredType db_type_UShortVec;
+// Models and their surfaces.
+extern DBStoredType db_type_XSurface;
+extern DBStoredType db_type_XModel;
 
 // Weapon definitions.
 extern DBStoredType db_type_WeaponKnot;

@@ -134,6 +134,9 @@ int DB_GetStreamStackDepth();
 // Places count records of type t at the current block's aligned position, fills their bytes by the
 // block's rule and returns their native address.
 void* DB_LoadPiece(const DBStoredType* t, uint32_t count);
+// Native room in the current block that no stored bytes stand for: records whose native form a loader
+// assembles from several stored pieces.
+void* DB_AllocNativeRoom(uint32_t bytes, uint32_t alignment);
 // Reserves an alias slot in block 4 (not stored in the file) and returns its native address.
 void** DB_InsertPointer();
 void Load_DelayStream();

@@ -437,6 +437,16 @@ void* DB_LoadPiece(const DBStoredType* t, uint32_t count)
     return native;
 }
 
+void* DB_AllocNativeRoom(uint32_t bytes, uint32_t alignment)
+{
+    uint8_t* native = DB_NativeReserve(bytes, alignment);
+    if (!native)
+        DB_CorruptZone("block memory exhausted");
+    g_streamPosArray[g_streamPosIndex].native = native + bytes;
+    memset(native, 0, bytes);
+    return native;
+}
+
 void** DB_InsertPointer()
 {
     DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);

@@ -90,7 +90,7 @@ inline unsigned int NameOf(const Entry& e)
 
 // Takes free index x out of its list, first giving it the id of the same number when that id is free
 // elsewhere; returns the id now at x.
-unsigned int TakeFreeIndex(Entry* R, unsigned int x)
+inline __attribute__((always_inline)) unsigned int TakeFreeIndex(Entry* R, unsigned int x)
 {
     unsigned int i = R[x].hash.id;
     if (i != x && Status(R[x]) == VAR_STAT_FREE)
@@ -289,12 +289,21 @@ unsigned int InsertChild(scriptInstance_t inst, unsigned int parentId, unsigned 
 }
 
 // The index of a child of parentId: detached children know it, the others are looked up by name.
-unsigned int ChildIndex(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+unsigned int ChildIndexByName(scriptInstance_t inst, unsigned int parentId, unsigned int id)
 {
     Entry* C = Children(inst);
     if (Status(C[id]) == VAR_STAT_EXTERNAL)
         return C[id].v;
     return FindIndexInBucket(C, NameOf(C[id]), Bucket(inst, parentId, NameOf(C[id])));
+}
+
+inline unsigned int ChildIndex(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    // Ids and indices are one permutation, and most ids sit at their own number: when index id holds
+    // id, that is its index, with no hashing.
+    if (Children(inst)[id].hash.id == id)
+        return id;
+    return ChildIndexByName(inst, parentId, id);
 }
 
 void LinkFirst(scriptInstance_t inst, unsigned int parentId, unsigned int index)
@@ -340,7 +349,8 @@ void LinkLast(scriptInstance_t inst, unsigned int parentId, unsigned int index)
 }
 
 // Detaches the child at index from its chain (and its array's count); it keeps its siblings.
-void MakeVariableExternal(scriptInstance_t inst, unsigned int index, Entry& parent)
+inline __attribute__((always_inline)) void MakeVariableExternal(scriptInstance_t inst, unsigned int index,
+                                                                Entry& parent)
 {
     Entry* C = Children(inst);
     const unsigned int id = C[index].hash.id;
@@ -849,6 +859,19 @@ void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
     if (!id)
         return;
     unsigned int index = ChildIndex(inst, parentId, id);
+    if (!C[id].nextSibling && !C[index].hash.u && Status(C[id]) == VAR_STAT_HEAD && C[id].v == index &&
+        TypeOf(parent) != VAR_ARRAY)
+    {
+        // A lone child alone in its chain (a function's one local): what the detaching and freeing
+        // below come to for it, without their general walks.
+        parent.nextSibling = 0;
+        parent.hash.u = 0;
+        const int type = static_cast<int>(TypeOf(C[id]));
+        const VariableUnion value = C[id].u.u;
+        ReleaseIndex(C, id, index);
+        RemoveRefToValue(inst, type, value);
+        return;
+    }
     for (;;)
     {
         MakeVariableExternal(inst, index, parent);
@@ -1055,7 +1078,12 @@ void Scr_ClearThread(scriptInstance_t inst, unsigned int id)
 {
     if (Parents(inst)[id].nextSibling)
         ClearObjectInternal(inst, id);
-    RemoveRefToObject(inst, Scr_GetSelf(inst, id));
+    // The self (mostly the level) keeps other references: only the last one needs the full release.
+    Entry& self = Parents(inst)[Scr_GetSelf(inst, id)];
+    if (self.u.o.refCount > 1)
+        --self.u.o.refCount;
+    else
+        RemoveRefToObject(inst, Scr_GetSelf(inst, id));
 }
 
 void Scr_StopThread(scriptInstance_t inst, unsigned int id)

@@ -47,12 +47,19 @@ unsigned int Scr_GetLocalVarAtIndex(scriptInstance_t inst, unsigned int index)
 void Scr_ClearOutParams(scriptInstance_t inst)
 {
     scrVmPub_t& vm = gScrVmPub[inst];
-    while (vm.outparamcount)
+    VariableValue* top = vm.top;
+    for (unsigned int n = vm.outparamcount; n; --n, --top)
     {
-        RemoveRefToValue(inst, vm.top->type, vm.top->u);
-        --vm.top;
-        --vm.outparamcount;
+        // Only objects, strings and vectors hold a reference; ints and floats need no call.
+        if (top->type >= VAR_OBJECT && top->type <= VAR_VECTOR)
+        {
+            vm.top = top;
+            vm.outparamcount = n;
+            RemoveRefToValue(inst, top->type, top->u);
+        }
     }
+    vm.top = top;
+    vm.outparamcount = 0;
 }
 
 unsigned int GetDummyObject(scriptInstance_t inst)
@@ -136,7 +143,9 @@ inline void Push(function_stack_t& fs, int type)
 
 inline void Release(scriptInstance_t inst, VariableValue* v)
 {
-    RemoveRefToValue(inst, v->type, v->u);
+    // Only objects, strings and vectors hold a reference; ints and floats need no call.
+    if (v->type >= VAR_OBJECT && v->type <= VAR_VECTOR)
+        RemoveRefToValue(inst, v->type, v->u);
 }
 
 // Pops and releases down to (not including) the first value of the given type.
@@ -181,11 +190,11 @@ void ThreadCall(scriptInstance_t inst, function_stack_t& fs, unsigned int self, 
 
 // Ends the running function as OP_End or OP_Return does; returns true when it was its thread's root,
 // with the result left in the slot above the thread's start.
-bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result)
+bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result,
+                 unsigned int parentLocalId)
 {
     scrVmPub_t& vm = gScrVmPub[inst];
     const unsigned int localId = fs.localId;
-    const unsigned int parentLocalId = GetSafeParentLocalId(inst, localId);
     Scr_KillThread(inst, localId);
     vm.localVars -= fs.localVarCount;
     PopDownTo(inst, fs, VAR_CODEPOS);
@@ -202,6 +211,11 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
     fs.localVarCount = vm.function_frame->fs.localVarCount;
     fs.localId = parentLocalId;
     return false;
+}
+
+bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result)
+{
+    return EndFunction(inst, fs, result, GetSafeParentLocalId(inst, fs.localId));
 }
 
 // After a thread ended or suspended: true when the interpreter leaves; otherwise the thread that started
@@ -413,14 +427,18 @@ void InfiniteLoop(scriptInstance_t inst, function_stack_t& fs, bool* ended)
 // The commonest instructions on plain values, with the position and stack top kept in registers. Returns
 // true at the first instruction it does not take, with the state written back and the position on that
 // instruction; false when it left after an instruction the general loop must see again (never here).
-bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, unsigned int& fieldValueId,
+bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
               int& opcode)
 {
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    const int lowestArrayIndex = static_cast<int>(g_variableLayout[inst].notifyList) - 0x800000;
+    auto validArrayIndex = [&](int key) { return key >= lowestArrayIndex && key <= 0x7FFFFF; };
     scrVmPub_t& vm = gScrVmPub[inst];
     const unsigned int* locals = vm.localVars;
     const char* pos = fs.pos;
     VariableValue* top = fs.top;
+    unsigned int jumpBackCount = gJumpBackCount[inst];
     auto counted = [](int type) { return type >= VAR_OBJECT && type <= VAR_VECTOR; };
     auto evalLocal = [&](unsigned int id)
     {
@@ -459,8 +477,8 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
                                      &&slow,
                                      &&slow,
                                      &&slow,
-                                     &&slow,
-                                     &&slow,
+                                     &&L_OP_Self,
+                                     &&L_OP_Level,
                                      &&slow,
                                      &&slow,
                                      &&slow,
@@ -496,7 +514,7 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
                                      &&slow,
                                      &&slow,
                                      &&slow,
-                                     &&slow,
+                                     &&L_OP_ClearParams,
                                      &&L_OP_CheckClearParams,
                                      &&L_OP_EvalLocalVariableRefCached0,
                                      &&L_OP_EvalLocalVariableRefCached,
@@ -567,7 +585,7 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
                                      &&slow,
                                      &&slow,
                                      &&slow,
-                                     &&slow,
+                                     &&L_OP_PreFunctionCall,
                                      &&slow,
                                      &&slow,
                                      &&slow,
@@ -700,23 +718,41 @@ bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, uns
                                      &&slow,
                                      &&slow,
                                      &&slow};
-    int op;
-#define SCR_NEXT()                                                                                           \
+    int constant;
+#define SCR_NEXT() goto* table[static_cast<uint8_t>(*pos)]
+// The result of a comparison at pos, for the slot top: a conditional jump that follows takes it at once
+// (a loop or if condition), without pushing it.
+#define SCR_COMPARED(result)                                                                                 \
     do                                                                                                       \
     {                                                                                                        \
-        op = static_cast<uint8_t>(*pos);                                                                     \
-        goto* table[op];                                                                                     \
+        const bool r = (result);                                                                             \
+        const uint8_t next = static_cast<uint8_t>(pos[1]);                                                   \
+        if (next == OP_JumpOnFalse || next == OP_JumpOnTrue)                                                 \
+        {                                                                                                    \
+            pos += 2;                                                                                        \
+            const unsigned int offset = rd.U16(pos);                                                         \
+            if (r == (next == OP_JumpOnTrue))                                                                \
+                pos += offset;                                                                               \
+            --top;                                                                                           \
+            SCR_NEXT();                                                                                      \
+        }                                                                                                    \
+        top->u.intValue = r;                                                                                 \
+        ++pos;                                                                                               \
+        SCR_NEXT();                                                                                          \
     } while (0)
     SCR_NEXT();
-L_OP_EvalLocalVariableCached0:
-L_OP_EvalLocalVariableCached1:
-L_OP_EvalLocalVariableCached2:
-L_OP_EvalLocalVariableCached3:
-L_OP_EvalLocalVariableCached4:
-L_OP_EvalLocalVariableCached5:
-    ++pos;
-    evalLocal(locals[-(op - OP_EvalLocalVariableCached0)]);
+// One handler per local: each reads its slot at a fixed offset.
+#define SCR_EVAL_LOCAL(n)                                                                                    \
+    L_OP_EvalLocalVariableCached##n : ++pos;                                                                 \
+    evalLocal(locals[-n]);                                                                                   \
     SCR_NEXT();
+    SCR_EVAL_LOCAL(0)
+    SCR_EVAL_LOCAL(1)
+    SCR_EVAL_LOCAL(2)
+    SCR_EVAL_LOCAL(3)
+    SCR_EVAL_LOCAL(4)
+    SCR_EVAL_LOCAL(5)
+#undef SCR_EVAL_LOCAL
 L_OP_EvalLocalVariableCached:
     evalLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
     pos += 2;
@@ -732,11 +768,26 @@ L_OP_SetLocalVariableFieldCached:
 L_OP_EvalLocalVariableRefCached0:
     ++pos;
     fieldValueId = locals[0];
-    SCR_NEXT();
+    goto incrementRef;
 L_OP_EvalLocalVariableRefCached:
     fieldValueId = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
     pos += 2;
+incrementRef:
+{
+    // A counter's ++ or -- follows its reference nearly always: done here, it saves two dispatches.
+    const uint8_t next = static_cast<uint8_t>(pos[0]);
+    if ((next == OP_Inc || next == OP_Dec) && static_cast<uint8_t>(pos[1]) == OP_SetVariableField)
+    {
+        VariableValueInternal& e = C[fieldValueId];
+        if ((e.w & VAR_MASK) == VAR_INT)
+        {
+            e.u.u.intValue = static_cast<int>(static_cast<unsigned int>(e.u.u.intValue) +
+                                              (next == OP_Inc ? 1u : 0xFFFFFFFFu));
+            pos += 2;
+        }
+    }
     SCR_NEXT();
+}
 L_OP_SetVariableField:
     if (!fieldValueId)
         goto slow;
@@ -745,47 +796,101 @@ L_OP_SetVariableField:
     SCR_NEXT();
 L_OP_GetZero:
     ++pos;
-    ++top;
-    top->type = VAR_INT;
-    top->u.intValue = 0;
-    SCR_NEXT();
+    constant = 0;
+    goto intConstant;
 L_OP_GetByte:
-    ++top;
-    top->type = VAR_INT;
-    top->u.intValue = static_cast<uint8_t>(pos[1]);
+    constant = static_cast<uint8_t>(pos[1]);
     pos += 2;
-    SCR_NEXT();
+    goto intConstant;
 L_OP_GetNegByte:
-    ++top;
-    top->type = VAR_INT;
-    top->u.intValue = -static_cast<int>(static_cast<uint8_t>(pos[1]));
+    constant = -static_cast<int>(static_cast<uint8_t>(pos[1]));
     pos += 2;
-    SCR_NEXT();
+    goto intConstant;
 L_OP_GetUnsignedShort:
     ++pos;
-    ++top;
-    top->type = VAR_INT;
-    top->u.intValue = rd.U16(pos);
-    SCR_NEXT();
+    constant = rd.U16(pos);
+    goto intConstant;
 L_OP_GetInteger:
     ++pos;
+    constant = rd.I32(pos);
+intConstant:
+    // An int constant is mostly the right operand of an operator on an int: applied at once, it is
+    // never pushed.
+    if (top->type == VAR_INT)
+    {
+        const unsigned int a = static_cast<unsigned int>(top->u.intValue);
+        const unsigned int b = static_cast<unsigned int>(constant);
+        const int sa = top->u.intValue;
+        // Tests in place of a jump table: each predicts with the branch history of its own use.
+        const uint8_t following = static_cast<uint8_t>(*pos);
+        if (following == OP_Less)
+            SCR_COMPARED(sa < constant);
+        if (following == OP_Plus)
+        {
+            top->u.intValue = static_cast<int>(a + b);
+            ++pos;
+            goto intResult;
+        }
+        if (following == OP_Multiply)
+        {
+            top->u.intValue = static_cast<int>(a * b);
+            ++pos;
+            SCR_NEXT();
+        }
+        if (following == OP_Mod && constant)
+        {
+            top->u.intValue = constant == -1 ? 0 : sa % constant;
+            ++pos;
+            SCR_NEXT();
+        }
+        if (following == OP_Minus)
+        {
+            top->u.intValue = static_cast<int>(a - b);
+            ++pos;
+            goto intResult;
+        }
+        if (following == OP_Equality)
+            SCR_COMPARED(sa == constant);
+        if (following == OP_Inequality)
+            SCR_COMPARED(sa != constant);
+        if (following == OP_Greater)
+            SCR_COMPARED(sa > constant);
+        if (following == OP_LessEqual)
+            SCR_COMPARED(sa <= constant);
+        if (following == OP_GreaterEqual)
+            SCR_COMPARED(sa >= constant);
+        if (following == OP_BitAnd)
+        {
+            top->u.intValue = static_cast<int>(a & b);
+            ++pos;
+            SCR_NEXT();
+        }
+        if (following == OP_BitOr)
+        {
+            top->u.intValue = static_cast<int>(a | b);
+            ++pos;
+            SCR_NEXT();
+        }
+    }
     ++top;
     top->type = VAR_INT;
-    top->u.intValue = rd.I32(pos);
+    top->u.intValue = constant;
     SCR_NEXT();
-L_OP_Inc:
-L_OP_Dec:
-{
-    if (!fieldValueId)
-        goto slow;
-    VariableValueInternal& e = C[fieldValueId];
-    if ((e.w & VAR_MASK) != VAR_INT || static_cast<uint8_t>(pos[1]) != OP_SetVariableField)
-        goto slow;
-    e.u.u.intValue =
-        static_cast<int>(static_cast<unsigned int>(e.u.u.intValue) + (op == OP_Inc ? 1u : 0xFFFFFFFFu));
-    pos += 2;
-    SCR_NEXT();
-}
+#define SCR_STEP(label, step)                                                                                \
+    label:                                                                                                   \
+    {                                                                                                        \
+        if (!fieldValueId)                                                                                   \
+            goto slow;                                                                                       \
+        VariableValueInternal& e = C[fieldValueId];                                                          \
+        if ((e.w & VAR_MASK) != VAR_INT || static_cast<uint8_t>(pos[1]) != OP_SetVariableField)              \
+            goto slow;                                                                                       \
+        e.u.u.intValue = static_cast<int>(static_cast<unsigned int>(e.u.u.intValue) + (step));               \
+        pos += 2;                                                                                            \
+        SCR_NEXT();                                                                                          \
+    }
+    SCR_STEP(L_OP_Inc, 1u)
+    SCR_STEP(L_OP_Dec, 0xFFFFFFFFu)
+#undef SCR_STEP
 L_OP_GetString:
     ++pos;
     ++top;
@@ -798,6 +903,30 @@ L_OP_PreFunctionCall:
     ++top;
     top->type = VAR_PRECODEPOS;
     SCR_NEXT();
+L_OP_Level:
+    ++pos;
+    ++top;
+    top->type = VAR_OBJECT;
+    top->u.pointerValue = gScrVarPub[inst].levelId;
+    ++P[top->u.pointerValue].u.o.refCount;
+    SCR_NEXT();
+L_OP_Self:
+    ++pos;
+    ++top;
+    top->type = VAR_OBJECT;
+    top->u.pointerValue = P[fs.localId].u.o.u;
+    ++P[top->u.pointerValue].u.o.refCount;
+    SCR_NEXT();
+L_OP_ClearParams:
+    // Values that hold a reference are released by the general loop.
+    while (top->type != VAR_CODEPOS)
+    {
+        if (counted(top->type))
+            goto slow;
+        --top;
+    }
+    ++pos;
+    SCR_NEXT();
 L_OP_CheckClearParams:
     if (top->type != VAR_PRECODEPOS)
         goto slow;
@@ -805,89 +934,98 @@ L_OP_CheckClearParams:
     top->type = VAR_CODEPOS;
     SCR_NEXT();
 L_OP_Plus:
-    if (top[-1].type == VAR_STRING || top->type == VAR_STRING)
+    if (top[-1].type == VAR_INT && top->type == VAR_INT)
     {
-        // Concatenation can raise: the state is written back first, as the general loop has it.
-        opcode = op;
-        fs.pos = ++pos;
-        fs.top = top;
-        Scr_EvalPlus(inst, top - 1, top);
         --top;
-        SCR_NEXT();
+        top->u.intValue = static_cast<int>(static_cast<unsigned int>(top->u.intValue) +
+                                           static_cast<unsigned int>(top[1].u.intValue));
+        ++pos;
+        goto intResult;
     }
-    goto L_OP_Minus;
-L_OP_Minus:
-L_OP_Multiply:
-L_OP_Mod:
-L_OP_Less:
-L_OP_Greater:
-L_OP_LessEqual:
-L_OP_GreaterEqual:
-L_OP_Equality:
-L_OP_Inequality:
-L_OP_BitAnd:
-L_OP_BitOr:
-{
-    if (top[-1].type != VAR_INT || top->type != VAR_INT)
+    if (top[-1].type != VAR_STRING && top->type != VAR_STRING)
         goto slow;
-    const unsigned int a = static_cast<unsigned int>(top[-1].u.intValue);
-    const unsigned int b = static_cast<unsigned int>(top->u.intValue);
-    const int sa = top[-1].u.intValue, sb = top->u.intValue;
-    int r;
-    switch (op)
-    {
-    case OP_Plus:
-        r = static_cast<int>(a + b);
-        break;
-    case OP_Minus:
-        r = static_cast<int>(a - b);
-        break;
-    case OP_Multiply:
-        r = static_cast<int>(a * b);
-        break;
-    case OP_Mod:
-        if (!sb)
-            goto slow;
-        r = sb == -1 ? 0 : sa % sb;
-        break;
-    case OP_Less:
-        r = sa < sb;
-        break;
-    case OP_Greater:
-        r = sa > sb;
-        break;
-    case OP_LessEqual:
-        r = sa <= sb;
-        break;
-    case OP_GreaterEqual:
-        r = sa >= sb;
-        break;
-    case OP_Equality:
-        r = sa == sb;
-        break;
-    case OP_Inequality:
-        r = sa != sb;
-        break;
-    case OP_BitAnd:
-        r = static_cast<int>(a & b);
-        break;
-    default:
-        r = static_cast<int>(a | b);
-        break;
-    }
+    // Concatenation can raise: the state is written back first, as the general loop has it.
+    opcode = OP_Plus;
+    fs.pos = ++pos;
+    fs.top = top;
+    Scr_EvalPlus(inst, top - 1, top);
     --top;
-    top->u.intValue = r;
+    SCR_NEXT();
+// Each operator has its own handler, so that its dispatch branch predicts on its own.
+#define SCR_INT_OPERATOR(label, expr, next)                                                                  \
+    label:                                                                                                   \
+    {                                                                                                        \
+        if (top[-1].type != VAR_INT || top->type != VAR_INT)                                                 \
+            goto slow;                                                                                       \
+        const unsigned int a = static_cast<unsigned int>(top[-1].u.intValue);                                \
+        const unsigned int b = static_cast<unsigned int>(top->u.intValue);                                   \
+        --top;                                                                                               \
+        top->u.intValue = static_cast<int>(expr);                                                            \
+        ++pos;                                                                                               \
+        next;                                                                                                \
+    }
+    SCR_INT_OPERATOR(L_OP_Minus, a - b, goto intResult)
+    SCR_INT_OPERATOR(L_OP_Multiply, a * b, SCR_NEXT())
+    SCR_INT_OPERATOR(L_OP_BitAnd, a & b, SCR_NEXT())
+    SCR_INT_OPERATOR(L_OP_BitOr, a | b, SCR_NEXT())
+#undef SCR_INT_OPERATOR
+L_OP_Mod:
+{
+    if (top[-1].type != VAR_INT || top->type != VAR_INT || !top->u.intValue)
+        goto slow;
+    const int a = top[-1].u.intValue, b = top->u.intValue;
+    --top;
+    top->u.intValue = b == -1 ? 0 : a % b;
     ++pos;
     SCR_NEXT();
 }
+intResult:
+    // A sum or difference stored straight into a local (an accumulator or counter update) is never
+    // pushed.
+    if (static_cast<uint8_t>(*pos) == OP_SetLocalVariableFieldCached0)
+    {
+        ++pos;
+        setLocal(locals[0]);
+    }
+    else if (static_cast<uint8_t>(*pos) == OP_SetLocalVariableFieldCached)
+    {
+        setLocal(locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]);
+        pos += 2;
+    }
+    SCR_NEXT();
+#define SCR_INT_COMPARISON(label, cmp)                                                                       \
+    label:                                                                                                   \
+    {                                                                                                        \
+        if (top[-1].type != VAR_INT || top->type != VAR_INT)                                                 \
+            goto slow;                                                                                       \
+        --top;                                                                                               \
+        SCR_COMPARED(top->u.intValue cmp top[1].u.intValue);                                                 \
+    }
+    SCR_INT_COMPARISON(L_OP_Less, <)
+    SCR_INT_COMPARISON(L_OP_Greater, >)
+    SCR_INT_COMPARISON(L_OP_LessEqual, <=)
+    SCR_INT_COMPARISON(L_OP_GreaterEqual, >=)
+    SCR_INT_COMPARISON(L_OP_Equality, ==)
+    SCR_INT_COMPARISON(L_OP_Inequality, !=)
+#undef SCR_INT_COMPARISON
 L_OP_JumpOnFalse:
+{
+    if (top->type != VAR_INT)
+        goto slow;
+    ++pos;
+    const unsigned int offset = rd.U16(pos);
+    if (!top->u.intValue)
+        pos += offset;
+    --top;
+    SCR_NEXT();
+}
 L_OP_JumpOnTrue:
 {
     if (top->type != VAR_INT)
         goto slow;
     ++pos;
     const unsigned int offset = rd.U16(pos);
-    if ((top->u.intValue != 0) == (op == OP_JumpOnTrue))
+    if (top->u.intValue)
         pos += offset;
     --top;
     SCR_NEXT();
@@ -901,9 +1039,9 @@ L_OP_Jump:
 }
 L_OP_JumpBack:
 {
-    // The clock is read on every 64th backward jump only: reading it costs more than a loop
+    // The clock is read on every 256th backward jump only: reading it costs more than a loop
     // iteration, and the limit is in seconds.
-    if ((++gJumpBackCount[inst] & 63) == 0 &&
+    if ((++jumpBackCount & 255) == 0 &&
         Sys_Milliseconds() - gScrVmGlob[inst].starttime >= SCR_INFINITE_LOOP_MS)
         goto slow;
     ++pos;
@@ -922,7 +1060,7 @@ L_OP_EvalLocalArrayCached:
     // Only the element read of an array by an int key; anything else goes the general way.
     const VariableValueInternal& e = C[locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]];
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
-        GetObjectType(inst, e.u.u.pointerValue) != VAR_ARRAY || !IsValidArrayIndex(inst, top->u.intValue))
+        (P[e.u.u.pointerValue].w & VAR_MASK) != VAR_ARRAY || !validArrayIndex(top->u.intValue))
         goto slow;
     const unsigned int element = FindArrayVariable(inst, e.u.u.pointerValue, top->u.intValue);
     if (element)
@@ -940,12 +1078,13 @@ L_OP_EvalLocalArrayCached:
 }
 // Calls, parameters and returns run the general loop's helpers on the written-back state (they can
 // raise), then take the registers back.
-#define SCR_SYNC()                                                                                           \
+#define SCR_SYNC(code)                                                                                       \
     do                                                                                                       \
     {                                                                                                        \
-        opcode = op;                                                                                         \
+        opcode = (code);                                                                                     \
         fs.pos = pos;                                                                                        \
         fs.top = top;                                                                                        \
+        gJumpBackCount[inst] = jumpBackCount;                                                                \
     } while (0)
 #define SCR_RELOAD()                                                                                         \
     do                                                                                                       \
@@ -959,7 +1098,7 @@ L_OP_ScriptFunctionCall:
     if (vm.function_count >= SCR_MAX_CALL_DEPTH)
         goto slow;
     ++pos;
-    SCR_SYNC();
+    SCR_SYNC(OP_ScriptFunctionCall);
     const char* target = rd.CodePos(fs.pos);
     const unsigned int self = Scr_GetSelf(inst, fs.localId);
     AddRefToObject(inst, self);
@@ -970,7 +1109,7 @@ L_OP_ScriptFunctionCall:
 L_OP_SafeCreateVariableFieldCached:
 {
     ++pos;
-    SCR_SYNC();
+    SCR_SYNC(OP_SafeCreateVariableFieldCached);
     const unsigned int name = rd.U16(fs.pos);
     ++vm.localVars;
     ++fs.localVarCount;
@@ -982,13 +1121,14 @@ L_OP_SafeCreateVariableFieldCached:
 }
 L_OP_Return:
 {
-    if (!GetSafeParentLocalId(inst, fs.localId))
+    const unsigned int parentLocalId = GetSafeParentLocalId(inst, fs.localId);
+    if (!parentLocalId)
         goto slow;
     ++pos;
-    SCR_SYNC();
+    SCR_SYNC(OP_Return);
     const VariableValue result = *fs.top;
     --fs.top;
-    EndFunction(inst, fs, result);
+    EndFunction(inst, fs, result, parentLocalId);
     SCR_RELOAD();
     SCR_NEXT();
 }
@@ -1000,21 +1140,23 @@ L_OP_EvalLocalArrayRefCached:
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT)
         goto slow;
     const unsigned int arrayId = e.u.u.pointerValue;
-    if (GetObjectType(inst, arrayId) != VAR_ARRAY || GetRefCount(inst, arrayId) ||
-        !IsValidArrayIndex(inst, top->u.intValue))
+    if ((P[arrayId].w & VAR_MASK) != VAR_ARRAY || P[arrayId].u.o.refCount ||
+        !validArrayIndex(top->u.intValue))
         goto slow;
     pos += 2;
-    SCR_SYNC();
+    SCR_SYNC(OP_EvalLocalArrayRefCached);
     fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
     --top;
     SCR_NEXT();
 }
 #undef SCR_SYNC
 #undef SCR_RELOAD
+#undef SCR_COMPARED
 slow:
-    opcode = op;
+    opcode = static_cast<uint8_t>(*pos);
     fs.pos = pos;
     fs.top = top;
+    gJumpBackCount[inst] = jumpBackCount;
     return true;
 #undef SCR_NEXT
 }

@@ -7,6 +7,7 @@
 #include "tools/xanim_encoder.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,214 @@ TEST_F(DObjTest, HierarchyBitsFollowParentsDuplicatesAndAttachments)
     EXPECT_FALSE(DObjGetModelBoneIndex(&obj_, "gun", Name("jaw"), &index));
     EXPECT_EQ(index, 255);
     EXPECT_FALSE(DObjGetModelBoneIndex(&obj_, "head", Name("jaw"), &index)); // known absent: no search
+    DObjFree(&obj_);
+}
+
+TEST_F(DObjTest, CompletingABoneSetReachesWhatEachBoneDependsOn)
+{
+    // soldier: 0 root, 1 spine, 2 tag_weapon, 3 leg; gun on tag_weapon: 4 gun_root, 5 tag_clip;
+    // head melded: 6 spine (duplicate of 1), 7 jaw.
+    TestModel* root = Model("soldier", "root spine tag_weapon leg");
+    uint8_t rootParents[3] = {1, 1, 3};
+    root->model.parentList = rootParents;
+    TestModel* gun = Model("gun", "gun_root tag_clip");
+    uint8_t gunParents[1] = {1};
+    gun->model.parentList = gunParents;
+    TestModel* head = Model("head", "spine jaw");
+    uint8_t headParents[1] = {1};
+    head->model.parentList = headParents;
+    DObjModel_s list[3] = {
+        {&root->model, 0, false}, {&gun->model, Name("tag_weapon"), false}, {&head->model, 0, false}};
+    DObjCreate(list, 3, nullptr, &obj_, 0);
+
+    int bits[4] = {};
+    DObjCompleteHierarchyBits(&obj_, bits);
+    EXPECT_EQ((uint32_t)bits[0], 0x80000000u);
+    // One bone completes to exactly its hierarchy; a set to the union of its bones' hierarchies.
+    int all[4] = {};
+    for (int b = 0; b < 8; ++b)
+    {
+        int one[4] = {}, want[4];
+        one[b >> 5] = (int)(0x80000000u >> b);
+        DObjCompleteHierarchyBits(&obj_, one);
+        DObjGetHierarchyBits(&obj_, b, want);
+        EXPECT_EQ(one[0], want[0]) << b;
+        if (b == 3 || b == 5)
+            all[0] |= want[0];
+    }
+    int set[4] = {(int)0x14000000, 0, 0, 0};
+    DObjCompleteHierarchyBits(&obj_, set);
+    EXPECT_EQ(set[0], all[0]);
+
+    EXPECT_EQ(DObjGetParentBone(&obj_, 5), 4);
+    EXPECT_EQ(DObjGetParentBone(&obj_, 4), 2); // a root bone hangs from its attach bone
+    EXPECT_EQ(DObjGetParentBone(&obj_, 8), 0);
+    unsigned char children[4];
+    ASSERT_EQ(DObjGetChildBones(&obj_, 0, children, 4), 2);
+    EXPECT_EQ(children[0], 1);
+    EXPECT_EQ(children[1], 3);
+    ASSERT_EQ(DObjGetChildBones(&obj_, 0, children, 1), 1);
+    EXPECT_EQ(children[0], 1);
+    EXPECT_EQ(DObjGetChildBones(&obj_, 2, children, 4), 0); // the gun hangs from it in another model
+
+    unsigned char index = 255;
+    EXPECT_FALSE(DObjGetBoneIndex(&obj_, Name("jaw"), &index)); // known absent: no search
+    index = 5;
+    EXPECT_TRUE(DObjGetBoneIndex(&obj_, Name("jaw"), &index)); // another bone's number: searched again
+    EXPECT_EQ(index, 7);
+    EXPECT_TRUE(DObjGetBoneIndex(&obj_, Name("spine"), &index));
+    EXPECT_EQ(index, 1);
+    EXPECT_FALSE(DObjGetBoneIndex(&obj_, Name("tail"), &index));
+    EXPECT_EQ(index, 255);
+    EXPECT_TRUE(DObjGetModelBoneIndex(&obj_, 2, Name("spine"), &index));
+    EXPECT_EQ(index, 6);
+    EXPECT_FALSE(DObjGetModelBoneIndex(&obj_, 1, Name("jaw"), &index));
+    EXPECT_EQ(index, 255);
+    index = 0;
+    EXPECT_FALSE(DObjGetModelBoneIndex(&obj_, 3, Name("jaw"), &index));
+    EXPECT_EQ(index, 255);
+    int modelIndex = -1;
+    EXPECT_TRUE(DObjGetModelIndexFromBone(&obj_, Name("jaw"), &modelIndex));
+    EXPECT_EQ(modelIndex, 2);
+    EXPECT_FALSE(DObjGetModelIndexFromBone(&obj_, Name("tail"), &modelIndex));
+    DObjFree(&obj_);
+}
+
+TEST_F(DObjTest, BonesAreClaimedOncePerFrameAndWrittenAsLocalPoses)
+{
+    TestModel* root = Model("dog", "root spine head");
+    DObjModel_s list[1] = {{&root->model, 0, false}};
+    DObjCreate(list, 1, nullptr, &obj_, 0);
+    DObjAnimMat buf[3] = {};
+    obj_.skel.timeStamp = 4;
+    EXPECT_FALSE(DObjSkelExists(&obj_, 5));
+    EXPECT_EQ(obj_.skel.timeStamp, 0);
+    EXPECT_EQ(obj_.skel.mat, nullptr);
+    DObjCreateSkel(&obj_, (char*)buf, 5);
+    EXPECT_TRUE(DObjSkelExists(&obj_, 5));
+    EXPECT_EQ(DObjGetAllocSkelSize(&obj_), 96);
+
+    const int wanted[4] = {(int)0xC0000000, 0, 0, 0}; // bones 0 and 1
+    EXPECT_FALSE(DObjSetRotTransIndex(&obj_, wanted, 2));
+    EXPECT_TRUE(DObjSetRotTransIndex(&obj_, wanted, 1));
+    EXPECT_FALSE(DObjSetRotTransIndex(&obj_, wanted, 1));
+    EXPECT_EQ((uint32_t)obj_.skel.partBits.anim[0], 0x40000000u);
+    EXPECT_FALSE(DObjSetSkelRotTransIndex(&obj_, wanted, -1));
+    EXPECT_FALSE(DObjSetSkelRotTransIndex(&obj_, wanted, 3));
+    EXPECT_TRUE(DObjSetSkelRotTransIndex(&obj_, wanted, 2)); // not wanted: handled, nothing marked
+    EXPECT_EQ((uint32_t)obj_.skel.partBits.anim[0], 0x40000000u);
+    EXPECT_TRUE(DObjSetSkelRotTransIndex(&obj_, wanted, 0));
+    EXPECT_EQ((uint32_t)obj_.skel.partBits.skel[0], 0x80000000u);
+    EXPECT_FALSE(DObjSkelAreBonesUpToDate(&obj_, wanted));
+
+    DObjClearSkel(&obj_);
+    EXPECT_EQ(obj_.skel.mat, buf);
+    int partBits[4] = {(int)0xE0000000, 0, 0, 0};
+    float yaw90[3] = {0, 90, 0};
+    buf[1].trans[0] = 7;
+    buf[1].transWeight = 3;
+    DObjSetControlTagAngles(&obj_, partBits, 1, yaw90);
+    EXPECT_EQ((uint32_t)obj_.skel.partBits.control[0], 0x40000000u);
+    EXPECT_EQ((uint32_t)obj_.skel.partBits.anim[0], 0x40000000u);
+    EXPECT_NEAR(buf[1].quat[2], 0.70710678f, 1e-5f);
+    EXPECT_NEAR(buf[1].quat[3], 0.70710678f, 1e-5f);
+    EXPECT_EQ(buf[1].trans[0], 0);
+    EXPECT_EQ(buf[1].transWeight, 0);
+    const float zero[3] = {0, 0, 0}, trans[3] = {1, 2, 3};
+    DObjSetAngles(&buf[0], zero);
+    EXPECT_NEAR(buf[0].quat[0], 0, 1e-6f);
+    EXPECT_NEAR(buf[0].quat[3], 1, 1e-6f);
+    DObjSetLocalTag(&obj_, partBits, 254, trans, zero); // never a bone
+    EXPECT_EQ((uint32_t)obj_.skel.partBits.anim[0], 0x40000000u);
+    EXPECT_TRUE(DObjSetLocalBoneIndex(&obj_, partBits, 2, trans, nullptr));
+    EXPECT_EQ(buf[2].trans[2], 3);
+    EXPECT_EQ(buf[2].quat[3], 1);
+    EXPECT_FALSE(DObjSetLocalBoneIndex(&obj_, partBits, 2, zero, nullptr));
+    EXPECT_EQ(buf[2].trans[2], 3);
+
+    // Without a buffer the claim stands and nothing is written.
+    obj_.skel.mat = nullptr;
+    DObjSetLocalTag(&obj_, partBits, 0, trans, nullptr);
+    EXPECT_EQ((uint32_t)obj_.skel.partBits.anim[0], 0xE0000000u);
+    DObjFree(&obj_);
+}
+
+TEST_F(DObjTest, BoundsBasePosesAndContentsComeFromTheModels)
+{
+    // soldier: 0 root, 1 spine at (0, 0, 10), 2 tag_weapon at (10, 0, 20) turned 90 about z; a gun on
+    // tag_weapon: 3 gun_root, 4 tag_clip one unit along the gun's x.
+    TestModel* root = Model("soldier", "root spine tag_weapon");
+    uint8_t rootParents[2] = {1, 1};
+    int16_t rootQuats[8] = {0, 0, 0, 32767, 0, 0, 23170, 23170};
+    float rootTrans[6] = {0, 0, 10, 10, 0, 10};
+    root->model.parentList = rootParents;
+    root->model.quats = rootQuats;
+    root->model.trans = rootTrans;
+    root->base[1].trans[2] = 10;
+    root->base[2] = {{0, 0, 0.70710678f, 0.70710678f}, {10, 0, 20}, 2};
+    const float rootMins[3] = {-5, -5, 0}, rootMaxs[3] = {5, 5, 15};
+    std::memcpy(root->model.mins, rootMins, sizeof(rootMins));
+    std::memcpy(root->model.maxs, rootMaxs, sizeof(rootMaxs));
+    root->model.contents = 1;
+    TestModel* gun = Model("gun", "gun_root tag_clip");
+    uint8_t gunParents[1] = {1};
+    int16_t gunQuats[4] = {0, 0, 0, 32767};
+    float gunTrans[3] = {1, 0, 0};
+    gun->model.parentList = gunParents;
+    gun->model.quats = gunQuats;
+    gun->model.trans = gunTrans;
+    XModelCollSurf_s box = {{0, 0, 0}, {2, 1, 1}, 0, 4, 0};
+    gun->model.collSurfs = &box;
+    gun->model.numCollSurfs = 1;
+    gun->model.contents = 4;
+    DObjModel_s list[2] = {{&root->model, 0, false}, {&gun->model, Name("tag_weapon"), false}};
+    DObjCreate(list, 2, nullptr, &obj_, 0);
+
+    float mins[3], maxs[3];
+    DObjCalcBounds(&obj_, mins, maxs);
+    const float wantMins[3] = {-5, -5, 0}, wantMaxs[3] = {10, 5, 21};
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_NEAR(mins[k], wantMins[k], 1e-4f) << k;
+        EXPECT_NEAR(maxs[k], wantMaxs[k], 1e-4f) << k;
+    }
+    DObjPhysicsGetBounds(&obj_, mins, maxs);
+    EXPECT_EQ(maxs[2], 15);
+
+    DObjAnimMat mat;
+    DObjGetBasePoseMatrix(&obj_, 2, &mat);
+    EXPECT_EQ(mat.trans[0], 10);
+    DObjGetBasePoseMatrix(&obj_, 4, &mat);
+    EXPECT_NEAR(mat.trans[0], 10, 1e-4f);
+    EXPECT_NEAR(mat.trans[1], 1, 1e-4f);
+    EXPECT_NEAR(mat.trans[2], 20, 1e-4f);
+
+    EXPECT_EQ(DObjGetContents(&obj_), 5);
+    EXPECT_TRUE(DObjHasContents(&obj_, 4));
+    EXPECT_FALSE(DObjHasContents(&obj_, 8));
+    EXPECT_FALSE(DObjHasCollmap(&obj_));
+    EXPECT_EQ(DObjGetCollmap(&obj_), nullptr);
+    EXPECT_EQ(DObjGetPhysPreset(&obj_), nullptr);
+
+    // Levels of detail: a model beyond its levels adds no surfaces.
+    root->model.numLods = 1;
+    root->model.lodInfo[0] = {100, 2, 0, {(int)0xC0000000, 0, 0, 0}};
+    gun->model.numLods = 1;
+    gun->model.lodInfo[0] = {10, 1, 0, {(int)0x40000000, 0, 0, 0}};
+    const float at[3] = {50, 0, 0};
+    char lods[2];
+    DObjGetSurfaceData(&obj_, at, 1.0f, lods);
+    EXPECT_EQ(lods[0], 0);
+    EXPECT_EQ(lods[1], -1);
+    int bits[4];
+    EXPECT_EQ(DObjGetSurfaces(&obj_, bits, lods), 2);
+    EXPECT_EQ((uint32_t)bits[0], 0xC0000000u);
+    lods[1] = 0;
+    EXPECT_EQ(DObjGetSurfaces(&obj_, bits, lods), 3);
+    EXPECT_EQ((uint32_t)bits[0], 0xC8000000u); // the gun's bone 1 is bone 4
+    lods[0] = lods[1] = -1;
+    EXPECT_EQ(DObjGetSurfaces(&obj_, bits, lods), 0);
+    EXPECT_EQ(bits[0], 0);
     DObjFree(&obj_);
 }
 } // namespace

@@ -6,12 +6,16 @@
 #include "tools/xanim_encoder.h"
 
 #include "script/scr_stringlist.h"
+#include "support/fastfile_support.h"
 #include "support/test_support.h"
+
+#include "database/database.h"
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -397,5 +401,67 @@ TEST_F(XAnimDeltaTreeTest, AbsoluteAndRelativeAnswersDifferOnAZeroComponent)
     EXPECT_NEAR(rot[0], 16000.0 / 32767, 1e-6);
     EXPECT_NEAR(rot[1], 28000.0 / 32767, 1e-6);
     EXPECT_EQ(trans[0], 0);
+}
+
+class XAnimDeltaLoadTest : public DatabaseTest
+{
+};
+
+// A walk of ten frames whose root motion is stored with the animation: the loaded tracks give the
+// decoder the values of the written ones, for 8- and 16-bit frame tables and keys and for one-key tracks.
+TEST_F(XAnimDeltaLoadTest, RootMotionRoundTripsThroughAFastFile)
+{
+    struct Case
+    {
+        const char* what;
+        int numframes;
+        bool small;
+        bool oneKey;
+    } cases[] = {{"8-bit table, 16-bit keys", 10, false, false},
+                 {"8-bit keys", 10, true, false},
+                 {"16-bit table", 600, false, false},
+                 {"one key", 10, false, true}};
+    int zone = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int f = c.numframes;
+        DeltaTracks d;
+        if (c.oneKey)
+        {
+            d.Trans({1, 2, -3}, {0.5f, 1, 0.25f}, {{4, 0, 8}}, {0}, false, false);
+            d.Turn({{1000, 30000}}, {0}, false);
+        }
+        else
+        {
+            d.Trans({1, 2, -3}, {0.5f, 1, 0.25f}, {{0, 0, 0}, {10, 0, 10}, {20, 0, 20}}, {0, f / 2, f},
+                    c.small, f >= 256);
+            d.Turn({{0, 32767}, {1000, 30000}, {3000, 20000}}, {0, f / 2, f}, f >= 256);
+        }
+        XAnimParts written{};
+        std::string name = "walk" + std::to_string(zone);
+        written.name = name.c_str();
+        written.numframes = (uint16_t)f;
+        written.bDelta = true;
+        written.frequency = 1.0f;
+        written.deltaPart = &d.part;
+        FFZone content;
+        content.assets = {{ASSET_TYPE_XANIMPARTS, {.parts = &written}}};
+        FF_LoadZoneBytes(FF_WriteZone(content), ("anims" + std::to_string(zone++)).c_str());
+        XAnimParts* loaded = DB_FindXAssetHeader(ASSET_TYPE_XANIMPARTS, name.c_str(), false, 0).parts;
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(loaded->deltaPart, nullptr);
+        ASSERT_NE(loaded->deltaPart->trans, nullptr);
+        ASSERT_NE(loaded->deltaPart->quat, nullptr);
+        EXPECT_EQ(loaded->deltaPart->trans->smallTrans, c.small);
+        for (float time : {0.0f, 0.3f, 0.75f, 1.0f})
+        {
+            float wantRot[2], wantPos[4], gotRot[2], gotPos[4];
+            XAnim_CalcDeltaForTime(&written, time, wantRot, wantPos);
+            XAnim_CalcDeltaForTime(loaded, time, gotRot, gotPos);
+            EXPECT_EQ(std::memcmp(wantRot, gotRot, sizeof(wantRot)), 0) << time;
+            EXPECT_EQ(std::memcmp(wantPos, gotPos, 3 * sizeof(float)), 0) << time;
+        }
+    }
 }
 } // namespace

@@ -81,4 +81,22 @@ TEST_F(XAnimLoadTest, AnAnimationWhoseStreamsDoNotFitIsRefusedOnLoad)
                      "animation 'walk' is corrupt: its track counts do not match its bones",
                      FF_LoadZoneBytes(FF_WriteZone(zone), "anims"));
 }
+
+TEST_F(XAnimLoadTest, AFlagByteOtherThanOneIsTakenAsTrue)
+{
+    XAnimEncoded enc;
+    EncodeWalk(&enc);
+    const uint8_t eleven = 11;
+    std::memcpy(&enc.parts.bLoop, &eleven, 1); // as a file may hold it
+    FFZone zone;
+    zone.scriptStrings = {"j_hip", "tag_origin"};
+    zone.assets = {{ASSET_TYPE_XANIMPARTS, {.parts = &enc.parts}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "anims");
+    XAnimParts* p = DB_FindXAssetHeader(ASSET_TYPE_XANIMPARTS, "walk", false, 0).parts;
+    ASSERT_NE(p, nullptr);
+    uint8_t stored;
+    std::memcpy(&stored, &p->bLoop, 1);
+    EXPECT_EQ(stored, 1);
+    EXPECT_FALSE(p->bDelta);
+}
 } // namespace

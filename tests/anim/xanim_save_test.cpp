@@ -39,7 +39,11 @@ class XAnimSaveTest : public EngineTest
         bone_ = (uint16_t)SL_GetString("j_hip", 0, SCRIPTINSTANCE_SERVER);
         parts_.name = "run";
         parts_.names = &bone_;
-        model_ = {"dog", 1, 1, &bone_, nullptr, nullptr, nullptr, nullptr, nullptr};
+        model_ = XModel{};
+        model_.name = "dog";
+        model_.numBones = 1;
+        model_.numRootBones = 1;
+        model_.boneNames = &bone_;
         models_[0] = &model_;
         obj_.models = models_;
         obj_.numModels = 1;

@@ -45,7 +45,11 @@ class XAnimTimeTest : public EngineTest
         notify_[1] = {(uint16_t)SL_GetString("footstep_right", 0, SCRIPTINSTANCE_SERVER), 0.95f};
         loop_.notify = notify_;
         loop_.notifyCount = 2;
-        model_ = {"dog", 1, 1, &bone_, nullptr, nullptr, nullptr, nullptr, nullptr};
+        model_ = XModel{};
+        model_.name = "dog";
+        model_.numBones = 1;
+        model_.numRootBones = 1;
+        model_.boneNames = &bone_;
         models_[0] = &model_;
         obj_.models = models_;
         obj_.numModels = 1;
@@ -159,5 +163,48 @@ TEST_F(XAnimTimeTest, ClientNotifiesOfEqualFractionsKeepTheirOrder)
     EXPECT_EQ(list[0].type, 1u);
     EXPECT_STREQ(list[1].name, "a");
     EXPECT_STREQ(list[2].name, "b");
+}
+
+TEST_F(XAnimTimeTest, ServerUpdatesStopJustPastEachNotetrackMeasuredFromTheFrameStart)
+{
+    notify_[0].time = 0.2f;
+    notify_[1].time = 0.5f;
+    unsigned int name = SL_GetString("runanim", 0, SCRIPTINSTANCE_SERVER);
+    XAnimSetGoalWeight(&obj_, 2, 1, 0, 1, name, 0, false);
+    DObjInitServerTime(&obj_, 0.6f);
+    EXPECT_NEAR(XAnimFindServerNoteTrack(&obj_, obj_.tree->children, 0.6f), 0.2f / 0.6f, 1e-6);
+    EXPECT_EQ(DObjUpdateServerInfo(&obj_, 0.6f, 1), 1);
+    EXPECT_NEAR(State(2).currentAnimTime, 0.201f, 1e-6);
+    ASSERT_EQ(Scr_CaptureCallCount(), 1);
+    EXPECT_STREQ(SL_ConvertToString(Scr_CaptureCall(0)->params[0].value, SCRIPTINSTANCE_SERVER),
+                 "footstep_left");
+    EXPECT_NEAR(XAnimFindServerNoteTrack(&obj_, obj_.tree->children, 0.6f), 0.5f / 0.6f, 1e-6);
+    EXPECT_EQ(DObjUpdateServerInfo(&obj_, 0.6f, 1), 1);
+    EXPECT_NEAR(State(2).currentAnimTime, 0.501f, 1e-6);
+    ASSERT_EQ(Scr_CaptureCallCount(), 2);
+    EXPECT_STREQ(SL_ConvertToString(Scr_CaptureCall(1)->params[0].value, SCRIPTINSTANCE_SERVER),
+                 "footstep_right");
+    EXPECT_EQ(DObjUpdateServerInfo(&obj_, 0.6f, 1), 0);
+    EXPECT_NEAR(State(2).currentAnimTime, 0.6f, 1e-6);
+    EXPECT_EQ(Scr_CaptureCallCount(), 2);
+}
+
+TEST_F(XAnimTimeTest, UnnotifiedFadingAndFinishedNodesNeverStopTheFrame)
+{
+    XAnimSetGoalWeight(&obj_, 2, 1, 0, 1, 0, 0, false); // no notify name
+    DObjInitServerTime(&obj_, 0.3f);
+    EXPECT_EQ(XAnimFindServerNoteTrack(&obj_, obj_.tree->children, 0.3f), 1.0f);
+    EXPECT_EQ(DObjUpdateServerInfo(&obj_, 0.3f, 1), 0);
+    EXPECT_NEAR(State(2).currentAnimTime, 0.3f, 1e-6);
+
+    unsigned int name = SL_GetString("standanim", 0, SCRIPTINSTANCE_SERVER);
+    XAnimSetGoalWeight(&obj_, 1, 1, 0, 1, name, 0, false);
+    XAnimSetTime(obj_.tree, 1, 1.0f);
+    DObjInitServerTime(&obj_, 0.3f);
+    EXPECT_EQ(XAnimFindServerNoteTrack(&obj_, XAnimGetInfoIndex(obj_.tree, 1), 0.3f), 1.0f);
+    XAnimClearTreeGoalWeights(obj_.tree, 1, 1.0f);
+    XAnimSetTime(obj_.tree, 1, 0.0f);
+    DObjInitServerTime(&obj_, 0.1f);
+    EXPECT_EQ(XAnimFindServerNoteTrack(&obj_, obj_.tree->children, 0.3f), 1.0f);
 }
 } // namespace

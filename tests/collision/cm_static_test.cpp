@@ -4,6 +4,7 @@
 #include "anim/dobj.h"
 #include "collision/cm_world.h"
 #include "collision/sv_world.h"
+#include "tools/xmodel_builder.h"
 
 #include <cmath>
 #include <random>
@@ -30,6 +31,8 @@ class CollisionStaticTest : public CollisionTest
         body_.collSurfs = &bodySurf_;
         body_.numCollSurfs = 1;
         body_.contents = CONTENTS_BODY;
+        XModelBuildBoxSurfaces(&solid_, &solidSurfs_);
+        XModelBuildBoxSurfaces(&body_, &bodySurfs_);
         SV_SetupIgnoreEntParams(&ignore_, 1023);
     }
     void Place(XModel* model, float x, float y, float z, const float (*axis)[3], float scale)
@@ -59,6 +62,8 @@ class CollisionStaticTest : public CollisionTest
     XModelCollSurf_s bodySurf_;
     XModel solid_ = {};
     XModel body_ = {};
+    XModelBoxSurfaces solidSurfs_;
+    XModelBoxSurfaces bodySurfs_;
     IgnoreEntParams ignore_;
 };
 

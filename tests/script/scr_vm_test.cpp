@@ -4,6 +4,7 @@
 #include "scr_vm_fixture.h"
 
 #include "host/os/os_control.h"
+#include "script/scr_evaluate.h"
 
 namespace
 {
@@ -102,6 +103,71 @@ TEST_F(ScriptVmTest, IntegerLoopAndConstants)
     Run(a, main);
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"4950 255 -256 65536 1.5 t (1, 2, 3)"}));
     EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
+TEST_F(ScriptVmTest, IntOperatorsGiveTheSameResultInEveryInstructionShape)
+{
+    // Each operator on ints runs with both operands from locals, with a constant right operand, as an
+    // assignment and (comparisons) feeding a conditional jump; every shape must give what the general
+    // evaluator gives.
+    const int ops[] = {OP_Plus, OP_Minus,   OP_Multiply,  OP_Mod,          OP_BitAnd,   OP_BitOr,
+                       OP_Less, OP_Greater, OP_LessEqual, OP_GreaterEqual, OP_Equality, OP_Inequality};
+    const std::pair<int, int> pairs[] = {{7, 3},     {-7, 2},        {7, -2},         {2, 2},
+                                         {3, 200},   {65536, 65536}, {2147483647, 1}, {-2147483647 - 1, -1},
+                                         {0, 70000}, {-300, -5}};
+    ScrAssembler a(SV);
+    auto main = a.NewLabel();
+    a.Bind(main).Params({}).Op(OP_CreateLocalVariable).U16(1).Op(OP_CreateLocalVariable).U16(2);
+    std::vector<std::string> expected;
+    for (int op : ops)
+    {
+        const bool comparison = op >= OP_Equality && op <= OP_GreaterEqual;
+        for (const auto& [x, y] : pairs)
+        {
+            VariableValue v1{}, v2{};
+            v1.type = v2.type = VAR_INT;
+            v1.u.intValue = x;
+            v2.u.intValue = y;
+            Scr_EvalBinaryOperator(SV, op, &v1, &v2);
+            ASSERT_EQ(v1.type, VAR_INT);
+            const std::string result = std::to_string(v1.u.intValue);
+            // x is local 1, y local 0.
+            a.Int(x).Op(OP_SetLocalVariableFieldCached).U8(1).Int(y).Op(OP_SetLocalVariableFieldCached0);
+            a.Op(OP_EvalLocalVariableCached1).Op(OP_EvalLocalVariableCached0).Op(op);
+            a.Builtin(PrintSv, 1).Op(OP_DecTop);
+            a.Op(OP_EvalLocalVariableCached1).Int(y).Op(op).Builtin(PrintSv, 1).Op(OP_DecTop);
+            expected.insert(expected.end(), {result, result});
+            if (!comparison)
+            {
+                a.Op(OP_EvalLocalVariableCached1).Int(y).Op(op).Op(OP_SetLocalVariableFieldCached0);
+                a.Op(OP_EvalLocalVariableCached0).Builtin(PrintSv, 1).Op(OP_DecTop);
+                expected.push_back(result);
+                continue;
+            }
+            const char* truth = v1.u.intValue ? "t" : "f";
+            for (int jump : {OP_JumpOnFalse, OP_JumpOnTrue})
+            {
+                auto taken = a.NewLabel(), joined = a.NewLabel();
+                a.Op(OP_EvalLocalVariableCached1);
+                if (jump == OP_JumpOnFalse)
+                    a.Int(y);
+                else
+                    a.Op(OP_EvalLocalVariableCached0);
+                a.Op(op).JumpTo(jump, taken);
+                a.String(jump == OP_JumpOnFalse ? "t" : "f").Builtin(PrintSv, 1).Op(OP_DecTop);
+                a.JumpTo(OP_Jump, joined);
+                a.Bind(taken).String(jump == OP_JumpOnFalse ? "f" : "t").Builtin(PrintSv, 1).Op(OP_DecTop);
+                a.Bind(joined);
+                expected.push_back(truth);
+            }
+        }
+    }
+    a.Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(), expected);
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    EXPECT_EQ(gScrVmPub[SV].top, &gScrVmPub[SV].stack[0]);
 }
 
 TEST_F(ScriptVmTest, ArraysCopyOnWriteAndSize)

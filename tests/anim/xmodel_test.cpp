@@ -1,0 +1,411 @@
+// Models: a writer-made model loads back whole and is refused when its counts or indices do not fit;
+// levels of detail, static bounds, and line traces against the collision triangles, static and posed;
+// traces against animated objects by their bones' hit volumes and by their posed surfaces.
+#include "anim/dobj.h"
+#include "anim/xmodel_trace.h"
+#include "support/fastfile_support.h"
+#include "tools/xmodel_builder.h"
+
+#include "collision/cm_types.h"
+#include "database/database.h"
+#include "script/scr_stringlist.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace
+{
+// Three bones in a chain (tag_origin, j_spine, j_head) with one collision box on the spine.
+struct ModelFixture
+{
+    XModel model{};
+    std::vector<uint16_t> names = {0, 1, 2};
+    std::vector<uint8_t> parents = {1, 1};
+    std::vector<int16_t> quats = {0, 0, 0, 32767, 0, 0, 23170, 23170};
+    std::vector<float> trans = {0, 0, 10, 0, 0, 20};
+    std::vector<uint8_t> classes = {0, 1, 2};
+    std::vector<DObjAnimMat> base = {
+        {{0, 0, 0, 1}, {0, 0, 0}, 2}, {{0, 0, 0, 1}, {0, 0, 10}, 2}, {{0, 0, 0, 1}, {0, 0, 30}, 2}};
+    std::vector<XBoneInfo> boneInfo =
+        std::vector<XBoneInfo>(3, XBoneInfo{{{-1, -1, -1}, {1, 1, 1}}, {0, 0, 0}, 9});
+    XModelCollSurf_s record = {{-8, -4, 0}, {8, 4, 32}, 1, 1, 7 << 20};
+    XModelBoxSurfaces surfaces;
+
+    ModelFixture()
+    {
+        model.name = "soldier";
+        model.numBones = 3;
+        model.numRootBones = 1;
+        model.boneNames = names.data();
+        model.parentList = parents.data();
+        model.quats = quats.data();
+        model.trans = trans.data();
+        model.partClassification = classes.data();
+        model.baseMat = base.data();
+        model.boneInfo = boneInfo.data();
+        model.collSurfs = &record;
+        model.numCollSurfs = 1;
+        model.contents = 1;
+        model.radius = 40;
+        model.mins[2] = -1;
+        model.maxs[2] = 70;
+        XModelBuildBoxSurfaces(&model, &surfaces);
+    }
+};
+
+class XModelLoadTest : public DatabaseTest
+{
+  protected:
+    void Load(ModelFixture& f)
+    {
+        FFZone zone;
+        zone.scriptStrings = {"tag_origin", "j_spine", "j_head"};
+        zone.assets = {{ASSET_TYPE_XMODEL, {.model = &f.model}}};
+        FF_LoadZoneBytes(FF_WriteZone(zone), "models");
+    }
+};
+
+trace_t Trace(float fraction = 1.0f)
+{
+    trace_t tr{};
+    tr.fraction = fraction;
+    return tr;
+}
+
+TEST_F(XModelLoadTest, ModelsRoundTripThroughAFastFile)
+{
+    ModelFixture f;
+    PhysPreset preset{};
+    preset.name = "metal";
+    preset.mass = 20;
+    f.model.physPreset = &preset;
+    Load(f);
+    XModel* m = XModelPrecache("soldier", nullptr, nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(XModelBad(m));
+    EXPECT_EQ(XModelNumBones(m), 3);
+    EXPECT_EQ(m->numRootBones, 1);
+    EXPECT_STREQ(SL_ConvertToString(m->boneNames[2], SCRIPTINSTANCE_SERVER), "j_head");
+    EXPECT_EQ(std::memcmp(m->parentList, f.parents.data(), 2), 0);
+    EXPECT_EQ(std::memcmp(m->quats, f.quats.data(), 16), 0);
+    EXPECT_EQ(std::memcmp(m->trans, f.trans.data(), 24), 0);
+    EXPECT_EQ(std::memcmp(m->baseMat, f.base.data(), 3 * sizeof(DObjAnimMat)), 0);
+    EXPECT_EQ(m->partClassification[2], 2);
+    EXPECT_EQ(m->boneInfo[1].radiusSquared, 9);
+    EXPECT_EQ(m->lodInfo[0].numsurfs, 1);
+    EXPECT_EQ(XModelGetNumLods(m), 1);
+    EXPECT_EQ(m->collSurfs[0].surfFlags, 7 << 20);
+    EXPECT_EQ(XModelGetRadius(m), 40);
+    float mins[3], maxs[3];
+    XModelGetBounds(m, mins, maxs);
+    EXPECT_EQ(maxs[2], 70);
+    ASSERT_NE(m->physPreset, nullptr);
+    EXPECT_STREQ(m->physPreset->name, "metal");
+    EXPECT_EQ(m->physPreset->mass, 20);
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "metal", false, 0).physPreset, m->physPreset);
+    uint8_t index = 0;
+    EXPECT_TRUE(XModelGetBoneIndex(m, m->boneNames[1], 10, &index));
+    EXPECT_EQ(index, 11);
+
+    // The loaded triangles are traced.
+    trace_t tr = Trace();
+    float start[3] = {-20, 0, 10}, end[3] = {20, 0, 10};
+    EXPECT_EQ(XModelTraceLine(m, &tr, start, end, 1), 1);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.3f);
+    EXPECT_FLOAT_EQ(tr.normal[0], -1.0f);
+    EXPECT_EQ(tr.surfaceFlags, 7 << 20);
+}
+
+TEST_F(XModelLoadTest, TheSampleDiscCrateLoadsWithItsPresetAndSpin)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    FF_LoadZoneBytes(bytes, "common");
+    XModel* crate = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "com_crate", false, 0).model;
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->physPreset, nullptr);
+    EXPECT_STREQ(crate->physPreset->name, "wood");
+    trace_t tr = Trace();
+    const float start[3] = {0, -100, 8}, end[3] = {0, 100, 8};
+    EXPECT_EQ(XModelTraceLine(crate, &tr, start, end, 1), 0);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.46f);
+    EXPECT_FLOAT_EQ(tr.normal[1], -1.0f);
+
+    // Its spin: a quarter of the way through, a quarter turn about z.
+    XAnimParts* spin = DB_FindXAssetHeader(ASSET_TYPE_XANIMPARTS, "com_crate_spin", false, 0).parts;
+    ASSERT_NE(spin, nullptr);
+    EXPECT_TRUE(spin->bLoop);
+    ASSERT_EQ(spin->notifyCount, 1);
+    EXPECT_STREQ(SL_ConvertToString(spin->notify[0].name, SCRIPTINSTANCE_SERVER), "halfway");
+    const unsigned char map[1] = {0};
+    DObjAnimMat pose[1] = {};
+    XAnimCalcParts<unsigned char>(spin, map, 0.25f, 1.0f, pose, nullptr);
+    EXPECT_NEAR(pose[0].quat[2], 0.70710678f, 1e-3f);
+    EXPECT_NEAR(pose[0].quat[3], 0.70710678f, 1e-3f);
+}
+
+TEST_F(XModelLoadTest, ModelsWhoseIndicesDoNotFitAreRefused)
+{
+    struct Case
+    {
+        std::function<void(ModelFixture&)> spoil;
+        const char* what;
+    };
+    const Case cases[] = {
+        {[](ModelFixture& f) { f.parents[1] = 3; }, "a bone's parent is out of range"},
+        {[](ModelFixture& f) { f.parents[0] = 0; }, "a bone's parent is out of range"},
+        {[](ModelFixture& f) {
+             f.model.lodInfo[1] = {100, 2, 0, {}};
+         },
+         "a level of detail names surfaces it does not have"},
+        {[](ModelFixture& f) { f.surfaces.tris[0][4] = 8; }, "a triangle names a vertex outside its surface"},
+        {[](ModelFixture& f) { f.surfaces.lists[0].triCount = 13; },
+         "a vertex list names triangles outside its surface"},
+        {[](ModelFixture& f) { f.record.boneIdx = 3; }, "a collision record names a bone it does not have"},
+        {[](ModelFixture& f) { f.model.numCollSurfs = 0; },
+         "it has fewer collision records than collision vertex lists"},
+        {[](ModelFixture& f) { f.model.numLods = 5; }, "it has too many levels of detail"},
+        {[](ModelFixture& f) { f.classes[1] = 19; }, "a bone's part class is out of range"},
+    };
+    for (const Case& c : cases)
+    {
+        ModelFixture f;
+        c.spoil(f);
+        EXPECT_COM_ERROR(ERR_DROP, std::string("\x15model 'soldier' is corrupt: ") + c.what, Load(f));
+    }
+}
+
+TEST(XModelQueryTest, LevelsOfDetailSkipStreamedLevelsThatAreNotResident)
+{
+    XModel m{};
+    XSurface surfs[3] = {};
+    int resident = 1;
+    surfs[1].wiiSurf.vtxDef = reinterpret_cast<vrxVtxDef*>(&resident);
+    m.surfs = surfs;
+    m.numsurfs = 3;
+    m.numLods = 3;
+    for (int i = 0; i < 3; ++i)
+        m.lodInfo[i] = {100.0f * (1 << i), 1, (uint16_t)i, {}};
+    float lodDist = -1;
+    EXPECT_EQ(XModelGetLodForDist(&m, 50, &lodDist), 0);
+    EXPECT_EQ(lodDist, 0);
+    EXPECT_EQ(XModelGetLodForDist(&m, 100, &lodDist), 1); // a level's own distance takes the next
+    EXPECT_EQ(lodDist, 100);
+    EXPECT_EQ(XModelGetLodForDist(&m, 400, &lodDist), -1);
+    EXPECT_EQ(lodDist, 0);
+
+    m.flags = XMODEL_FLAG_STREAMED;
+    m.streamInfo.numStreamedLods = 2; // level 0 is not resident, level 1 is
+    EXPECT_EQ(XModelGetLodForDist(&m, 50, &lodDist), 1);
+    EXPECT_EQ(lodDist, 100);
+    m.streamInfo.numStreamedLods = 3;
+    EXPECT_EQ(XModelGetLodForDist(&m, 250, &lodDist), -1);
+}
+
+TEST(XModelQueryTest, StaticBoundsAreTheCollisionBoxesPlainOrRotated)
+{
+    ModelFixture f;
+    float mins[3] = {1, 1, 1}, maxs[3] = {1, 1, 1};
+    XModel empty{};
+    EXPECT_FALSE(XModelGetStaticBounds(&empty, mins, maxs));
+    EXPECT_EQ(mins[0], 1);
+    ASSERT_TRUE(XModelGetStaticBounds(&f.model, mins, maxs));
+    EXPECT_EQ(mins[0], -8);
+    EXPECT_EQ(maxs[2], 32);
+    const float quarterTurn[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    ASSERT_TRUE(XModelGetStaticBounds(&f.model, quarterTurn, mins, maxs));
+    EXPECT_EQ(mins[0], -4);
+    EXPECT_EQ(maxs[0], 4);
+    EXPECT_EQ(mins[1], -8);
+    EXPECT_EQ(maxs[2], 32);
+}
+
+TEST(XModelTraceTest, StaticTracesHitFrontFacesOnlyAndNeverANonCollidingModel)
+{
+    ModelFixture f;
+    float start[3] = {-20, 0, 10}, end[3] = {20, 0, 10};
+    trace_t tr = Trace();
+    EXPECT_EQ(XModelTraceLine(&f.model, &tr, end, start, 1), 1);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.3f);
+    EXPECT_FLOAT_EQ(tr.normal[0], 1.0f);
+    // From inside the box every face is a back face.
+    float inside[3] = {0, 0, 10};
+    tr = Trace();
+    EXPECT_EQ(XModelTraceLine(&f.model, &tr, inside, end, 1), -1);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    // Contents not asked for, a nearer hit already found, or no collision source.
+    tr = Trace();
+    EXPECT_EQ(XModelTraceLine(&f.model, &tr, start, end, 2), -1);
+    tr = Trace(0.2f);
+    EXPECT_EQ(XModelTraceLine(&f.model, &tr, start, end, 1), -1);
+    EXPECT_EQ(tr.fraction, 0.2f);
+    f.model.collModelSource = -1;
+    tr = Trace();
+    EXPECT_EQ(XModelTraceLine(&f.model, &tr, start, end, 1), -1);
+}
+
+TEST(XModelTraceTest, AnimatedTracesFollowTheBoneAndSkipHiddenBones)
+{
+    ModelFixture f;
+    XModel* models[2] = {&f.model, nullptr};
+    DObj_s obj{};
+    obj.models = models;
+    obj.numModels = 1;
+    obj.numBones = 3;
+    // The spine turned a quarter about z and moved 100 along y: its box spans x -4..4 there.
+    DObjAnimMat pose[3] = {f.base[0], {{0, 0, 0.70710678f, 0.70710678f}, {0, 100, 0}, 2}, f.base[2]};
+    float start[3] = {-20, 100, 10}, end[3] = {20, 100, 10};
+    trace_t tr = Trace();
+    EXPECT_EQ(XModelTraceLineAnimated(&obj, 0, 0, &tr, pose, start, end, 1), 1);
+    EXPECT_NEAR(tr.fraction, 0.4f, 1e-5f);
+    EXPECT_NEAR(tr.normal[0], -1.0f, 1e-5f);
+    EXPECT_NEAR(tr.normal[1], 0.0f, 1e-5f);
+
+    // At the base pose the segment is used as it is.
+    float baseStart[3] = {-20, 0, 10}, baseEnd[3] = {20, 0, 10};
+    tr = Trace();
+    EXPECT_EQ(XModelTraceLineAnimated(&obj, 0, 0, &tr, f.base.data(), baseStart, baseEnd, 1), 1);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.3f);
+
+    int bits[4] = {};
+    XModelTraceLineAnimatedPartBits(&obj, 0, 4, 1, bits);
+    EXPECT_EQ((uint32_t)bits[0], 0x80000000u >> 5);
+    obj.hidePartBits[0] = 0x80000000u >> 1;
+    tr = Trace();
+    EXPECT_EQ(XModelTraceLineAnimated(&obj, 0, 0, &tr, pose, start, end, 1), -1);
+    std::memset(bits, 0, sizeof(bits));
+    XModelTraceLineAnimatedPartBits(&obj, 0, 0, 1, bits);
+    EXPECT_EQ(bits[0], 0);
+}
+
+// body: 0 root (no hit volume), 1 torso at (0, 0, 30), 2 arm at (20, 0, 30) hanging from the torso.
+class DObjTraceTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        model_.name = "body";
+        model_.numBones = 3;
+        model_.numRootBones = 1;
+        model_.boneNames = names_;
+        model_.parentList = parents_;
+        model_.partClassification = classes_;
+        model_.boneInfo = info_;
+        models_[0] = &model_;
+        reinterpret_cast<uint8_t*>(models_ + 1)[0] = 255;
+        obj_.models = models_;
+        obj_.numModels = 1;
+        obj_.numBones = 3;
+        obj_.skel.mat = mats_;
+    }
+    DObjTrace_s Trace(const float* start, const float* end)
+    {
+        DObjTrace_s tr{};
+        tr.fraction = 1.0f;
+        DObjTraceline(&obj_, start, end, map_, &tr);
+        return tr;
+    }
+
+    uint16_t names_[3] = {11, 12, 13};
+    uint8_t parents_[2] = {1, 1};
+    uint8_t classes_[3] = {0, 2, 3};
+    XBoneInfo info_[3] = {{{{-1, -1, -1}, {1, 1, 1}}, {0, 0, 0}, 0},
+                          {{{-5, -5, -10}, {5, 5, 10}}, {0, 0, 0}, 400},
+                          {{{-3, -3, -3}, {3, 3, 3}}, {0, 0, 0}, 100}};
+    DObjAnimMat mats_[3] = {
+        {{0, 0, 0, 1}, {0, 0, 0}, 2}, {{0, 0, 0, 1}, {0, 0, 30}, 2}, {{0, 0, 0, 1}, {20, 0, 30}, 2}};
+    uint8_t map_[XMODEL_PART_CLASS_COUNT] = {0, 0, 2, 3};
+    XModel model_{};
+    alignas(8) XModel* models_[2] = {};
+    DObj_s obj_{};
+};
+
+TEST_F(DObjTraceTest, TheHighestPriorityWinsAndAmongEqualsTheNearest)
+{
+    const float start[3] = {-50, 0, 30}, end[3] = {50, 0, 30};
+    DObjTrace_s tr = Trace(start, end); // the arm (priority 3) behind the torso (priority 2)
+    EXPECT_FLOAT_EQ(tr.fraction, 0.67f);
+    EXPECT_EQ(tr.localBoneIndex, 2);
+    EXPECT_EQ(tr.partName, 13);
+    EXPECT_EQ(tr.partGroup, 3);
+    EXPECT_FLOAT_EQ(tr.normal[0], -1.0f);
+    map_[3] = 2;
+    tr = Trace(start, end);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.45f);
+    EXPECT_EQ(tr.localBoneIndex, 1);
+    // Priority 1 takes the parent's class (and its priority).
+    classes_[2] = 4;
+    map_[4] = 1;
+    const float armStart[3] = {10, 0, 30}, armEnd[3] = {50, 0, 30};
+    tr = Trace(armStart, armEnd);
+    EXPECT_EQ(tr.localBoneIndex, 2);
+    EXPECT_EQ(tr.partGroup, 2);
+}
+
+TEST_F(DObjTraceTest, SegmentsInsideABoxMissHiddenAndIgnoredBonesAndEmptySegments)
+{
+    const float start[3] = {-50, 0, 30}, end[3] = {50, 0, 30};
+    // Leaving the torso's box is no hit; inside it heading for the centre line hits at once.
+    const float out[3] = {3, 0, 30}, away[3] = {50, 0, 30}, in[3] = {2, 0, 30};
+    DObjTrace_s tr = Trace(out, away);
+    EXPECT_EQ(tr.localBoneIndex, 2); // the arm, entered from outside
+    map_[3] = 0;
+    tr = Trace(out, away);
+    EXPECT_EQ(tr.localBoneIndex, 254);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    tr = Trace(out, in);
+    EXPECT_EQ(tr.fraction, 0.0f);
+    EXPECT_EQ(tr.localBoneIndex, 1);
+    EXPECT_FLOAT_EQ(tr.normal[0], 1.0f);
+
+    tr = Trace(start, start);
+    EXPECT_EQ(tr.localBoneIndex, 254);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    obj_.hidePartBits[0] = 0x40000000;
+    tr = Trace(start, end);
+    EXPECT_EQ(tr.localBoneIndex, 254);
+    obj_.hidePartBits[0] = 0;
+    obj_.ignoreCollision = 1;
+    tr = Trace(start, end);
+    EXPECT_EQ(tr.localBoneIndex, 254);
+    int bits[4];
+    DObjTracelinePartBits(&obj_, bits);
+    EXPECT_EQ((uint32_t)bits[0], 0x80000000u); // only bone 0, which every set holds
+    obj_.ignoreCollision = 0;
+    DObjTracelinePartBits(&obj_, bits);
+    EXPECT_EQ((uint32_t)bits[0], 0xE0000000u);
+}
+
+TEST(DObjGeomTraceTest, TheModelsPosedSurfacesAreTraced)
+{
+    ModelFixture f;
+    alignas(8) XModel* models[2] = {&f.model, nullptr};
+    reinterpret_cast<uint8_t*>(models + 1)[0] = 255;
+    DObj_s obj{};
+    obj.models = models;
+    obj.numModels = 1;
+    obj.numBones = 3;
+    DObjAnimMat pose[3] = {f.base[0], {{0, 0, 0.70710678f, 0.70710678f}, {0, 100, 0}, 2}, f.base[2]};
+    obj.skel.mat = pose;
+    const float start[3] = {-20, 100, 10}, end[3] = {20, 100, 10};
+    DObjTrace_s tr{};
+    tr.fraction = 1.0f;
+    DObjGeomTraceline(&obj, start, end, 1, &tr);
+    EXPECT_NEAR(tr.fraction, 0.4f, 1e-5f);
+    EXPECT_EQ(tr.localBoneIndex, 1);
+    EXPECT_EQ(tr.partName, f.names[1]);
+    EXPECT_EQ(tr.surfaceflags, 7 << 20);
+    EXPECT_NEAR(tr.normal[0], -1.0f, 1e-5f);
+    tr.fraction = 1.0f;
+    DObjGeomTraceline(&obj, start, end, 2, &tr);
+    EXPECT_EQ(tr.localBoneIndex, 254);
+    int bits[4];
+    DObjGeomTracelinePartBits(&obj, 1, bits);
+    EXPECT_EQ((uint32_t)bits[0], 0xC0000000u);
+}
+} // namespace
