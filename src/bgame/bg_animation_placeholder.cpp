@@ -1,6 +1,6 @@
 // The animation steps the move and the shared registration call, with the least behaviour until the
-// player animation script is built: there are no conditions to update, no variables to register and no
-// keyword table to take the weapon type names.
+// player animation script is built: there are no conditions to update, no events to play, no variables to
+// register and no keyword table to take the weapon type names.
 #include "bgame/bg_local.h"
 #include "bgame/bg_weapons_def.h"
 
@@ -17,4 +17,4 @@ int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isCo
 
 void BG_SetConditionBit(int client, int condition, int bit) {}
 
-void BG_SetConditionValue(int client, int condition, uint64_t value) {}
+void BG_SetConditionValue(int client, int condition, unsigned long long value) {}
