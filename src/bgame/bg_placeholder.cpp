@@ -17,5 +17,3 @@ void CG_UpdateClouds(int msec)
 }
 
 void BG_Flame_RegisterDvars() {}
-
-void BG_Wind_RegisterDvars() {}
