@@ -7,13 +7,9 @@
 
 bgs_t* bgs;
 
-void BG_ShutdownFire() {}
-
 void BG_ShutdownWeaponDefFiles() {}
 
 void CG_UpdateClouds(int msec)
 {
     COM_TRACE_CALL();
 }
-
-void BG_Flame_RegisterDvars() {}

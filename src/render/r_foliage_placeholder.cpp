@@ -38,3 +38,24 @@ void R_FoliageBeginGrassWindForces()
 {
     r_foliageWind.grassForceCount = 0;
 }
+
+FoliageBurnState r_foliageBurn;
+
+void R_FoliageNotifyBurn(const float* pos, float radius, const int* models, int modelCount, bool instant)
+{
+    if (instant)
+        ++r_foliageBurn.instantNotifies;
+    else
+        ++r_foliageBurn.notifies;
+}
+
+void R_FoliageSetInitialBurnState()
+{
+    r_foliageBurn.notifies = 0;
+    r_foliageBurn.instantNotifies = 0;
+}
+
+void R_VertexStream2_Clear()
+{
+    ++r_foliageBurn.clears;
+}
