@@ -1,7 +1,15 @@
 // The animation steps the move and the shared registration call, with the least behaviour until the
-// player animation script is built: there are no conditions to update and no variables to register.
+// player animation script is built: there are no conditions to update, no events to play and no variables to
+// register.
 #include "bgame/bg_local.h"
 
 void BG_AnimUpdatePlayerStateConditions(pmove_t* pm) {}
 
 void VehAnim_RegisterDvars() {}
+
+int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isContinue, int force)
+{
+    return -1;
+}
+
+void BG_SetConditionValue(int client, int condition, unsigned long long value) {}

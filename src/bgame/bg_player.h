@@ -14,12 +14,15 @@ enum weapOverlayReticle_t
     WEAPOVERLAYRETICLE_CROSSHAIR = 1,
 };
 
-// The fields of a weapon definition that pointer aiming and the sprint limit read.
+// The fields of a weapon definition that pointer aiming, the sprint limit and movement read.
 struct WeaponDef
 {
     Material* overlayMaterial; // set for a scoped weapon
     weapOverlayReticle_t overlayReticle;
     float sprintDurationScale;
+    float moveSpeedScale;
+    float adsMoveSpeedScale;
+    bool bHasBayonet;
 };
 
 constexpr int BG_MAX_WEAPONS = 128;

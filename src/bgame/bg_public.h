@@ -108,6 +108,7 @@ constexpr int PWF_USING_OFFHAND = 0x2;
 constexpr int PWF_HOLDING_BREATH = 0x4;
 constexpr int PWF_FRIENDLY_FIRE = 0x8; // a friendly in sights: no firing flag
 constexpr int PWF_DISABLE_ADS = 0x20;
+constexpr int PWF_NIGHTVISION = 0x40; // night vision worn
 constexpr int PWF_DISABLE_WEAPONS = 0x80;
 constexpr int PWF_DISABLE_OFFHAND_WEAPONS = 0x100;
 constexpr int PWF_DISABLE_WEAPON_CYCLING = 0x200;
@@ -621,6 +622,15 @@ struct pmoveHandler_t
 
 extern const pmoveHandler_t pmoveHandlers[PMOVE_HANDLER_COUNT];
 
+#ifdef BRANDVELL_TEST_HOOKS
+// When set, both sides' trace callbacks answer through it instead of their world.
+extern void (*pm_traceHook)(trace_t* results, const float* start, const float* mins, const float* maxs,
+                            const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
+                            int nprims);
+// When set, the move's water level reads the water surface from it instead of the handler.
+extern float (*pm_waterHeightHook)(const float* position);
+#endif
+
 // ---- the move ------------------------------------------------------------------------------------------
 
 // Moves pm->ps from its commandTime to pm->cmd.serverTime in slices of at most 66 ms.
@@ -635,6 +645,36 @@ int PM_GetStanceEx(int stance, int backward);
 
 // Appends one event to the player state's ring of the last four; event 0 is ignored.
 void BG_AddPredictableEventToPlayerstate(int newEvent, unsigned int eventParm, playerState_s* ps);
+
+// ---- trajectories and the player's entity state --------------------------------------------------------
+
+void BG_EvaluateTrajectory(const trajectory_t* tr, int atTime, float* result);
+void BG_EvaluateTrajectoryDelta(const trajectory_t* tr, int atTime, float* result);
+bool BG_ValidateOrigin(const float* point, int horizontalBits, int verticalBits, const float* reference);
+float* BG_ClipOrigin(float* origin, int horizontalBits, int verticalBits, const float* reference);
+float* BG_ClipOriginForEType(float* origin, int eType, const float* reference);
+// snap rounds origin and view angles toward zero; handler is passed on unused.
+void BG_PlayerStateToEntityState(playerState_s* ps, entityState_s* s, int snap, unsigned char handler);
+
+// ---- prone validity and body pitch ---------------------------------------------------------------------
+
+enum proneCheckType_t
+{
+    PCT_CLIENT = 0,
+    PCT_ACTOR = 1,
+};
+
+// Whether a body may lie prone at vPos facing fYaw; writes the torso and waist pitches that follow the
+// ground behind it (either output may be null).
+bool BG_CheckProneValid(int passEntityNum, const float* vPos, float fSize, float fHeight, float fYaw,
+                        float* pfTorsoPitch, float* pfWaistPitch, bool isProne, bool isOnGround,
+                        bool groundIsWalkable, unsigned char handler, proneCheckType_t proneCheckType,
+                        float prone_feet_dist);
+// Only the pitches, for a body already allowed to be prone; always true.
+bool BG_CheckProne(int passEntityNum, const float* vPos, float fSize, float fHeight, float fYaw,
+                   float* pfTorsoPitch, float* pfWaistPitch, bool isProne, bool isOnGround,
+                   bool groundIsWalkable, unsigned char handler, proneCheckType_t proneCheckType,
+                   float prone_feet_dist);
 
 // ---- entity types and events ---------------------------------------------------------------------------
 
