@@ -1,6 +1,10 @@
 // Runs streams of arbitrary user commands (times, buttons, angles, sticks) through the player move on
 // either side, from a player state whose movement type, flags and weapon state come from the input.
+#include "bgame/bg_local.h"
 #include "bgame/bg_public.h"
+#include "core/cmd.h"
+#include "core/dvar.h"
+#include "fuzz/fuzz_engine.h"
 
 #include <climits>
 #include <cstddef>
@@ -30,10 +34,32 @@ struct Reader
 
 pmove_t g_pm; // kept across runs as callers keep theirs, proximity cache included
 playerState_s g_ps;
+
+// No clip map is loaded: every trace meets open space.
+void OpenSpaceTrace(trace_t* results, const float*, const float*, const float*, const float*, int, int,
+                    const col_prim_t*, int)
+{
+    *results = trace_t{};
+    results->fraction = 1.0f;
+}
+
+void StartOnce()
+{
+    static bool started;
+    if (started)
+        return;
+    Fuzz_StartEngineOnce();
+    Cmd_Init();
+    Dvar_Init();
+    BG_RegisterDvars();
+    pm_traceHook = OpenSpaceTrace;
+    started = true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    StartOnce();
     Reader in{data, size};
     g_ps = playerState_s{};
     PM_ClearMoveRequest(&g_pm);

@@ -5,3 +5,14 @@
 void BG_AnimUpdatePlayerStateConditions(pmove_t* pm) {}
 
 void VehAnim_RegisterDvars() {}
+
+int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isContinue, int force)
+{
+    return -1;
+}
+
+int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int forceDuration, int setTimer,
+                int isContinue, int force)
+{
+    return -1;
+}

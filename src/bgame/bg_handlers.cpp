@@ -13,3 +13,10 @@ const pmoveHandler_t pmoveHandlers[PMOVE_HANDLER_COUNT] = {
     {G_TraceCapsule, SV_GetWaterHeight, G_PlayerEvent, G_GetEntityAngles, G_GetVehicleTypeString,
      G_EntityLinkFromPMove, G_GetPlayerWeapon, G_SetVehDriverInputs, G_IsEntWalkable},
 };
+
+#ifdef BRANDVELL_TEST_HOOKS
+void (*pm_traceHook)(trace_t* results, const float* start, const float* mins, const float* maxs,
+                     const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
+                     int nprims);
+float (*pm_waterHeightHook)(const float* position);
+#endif

@@ -31,14 +31,9 @@ void PM_AddEvent(playerState_s* ps, int newEvent);
 
 // ---- movement steps (bg_pmove_placeholder.cpp until each is built) -------------------------------------
 
-void PM_UpdateViewAngles(playerState_s* ps, float msec, usercmd_s* cmd, unsigned char handler);
-void PM_UpdatePrecisionADS(pmove_t* pm);
 void PM_SetWaterLevel(pmove_t* pm);
 void PM_GroundTrace(pmove_t* pm, pml_t* pml);
 void PM_UpdateSprint(pmove_t* pm, const pml_t* pml);
-void PM_CheckDuck(pmove_t* pm, pml_t* pml);
-void PM_UpdatePronePitch(pmove_t* pm, pml_t* pml);
-bool PM_IsPlayerFrozenByWeapon(const playerState_s* ps);
 void PM_ClearLadderFlag(playerState_s* ps);
 void PM_CheckLadderMove(pmove_t* pm, pml_t* pml);
 void PM_LadderMove(pmove_t* pm, pml_t* pml);
@@ -61,7 +56,58 @@ void PM_DropTimers(playerState_s* ps, pml_t* pml);
 void TurretNVGTrigger(pmove_t* pm);
 void PM_VehicleDrive(pmove_t* pm, pml_t* pml);
 void Jump_RegisterDvars();
+
+// ---- view angles, lean and precision aim (bg_viewangles.cpp) -------------------------------------------
+
+using PmTraceFunc = void (*)(trace_t* results, const float* start, const float* mins, const float* maxs,
+                             const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
+                             int nprims);
+void PM_UpdateViewAngles(playerState_s* ps, float msec, usercmd_s* cmd, unsigned char handler);
+void PM_UpdateViewAngles_Clamp(playerState_s* ps, usercmd_s* cmd);
+void PM_UpdateViewAngles_RangeLimited(playerState_s* ps, float unused);
+void PM_UpdateViewAngles_LadderClamp(playerState_s* ps);
+void PM_UpdateViewAngles_Prone(playerState_s* ps, float msec, usercmd_s* cmd, unsigned char handler);
+void PM_UpdateViewAngles_ProneYawClamp(playerState_s* ps, float delta);
+void PM_UpdateViewAngles_PronePitchClamp(playerState_s* ps);
+int BG_CheckProneTurned(playerState_s* ps, float newProneYaw, unsigned char handler);
+void PM_UpdateLean(playerState_s* ps, float msec, usercmd_s* cmd, PmTraceFunc trace);
+void PM_UpdatePrecisionADS(pmove_t* pm);
+#ifdef BRANDVELL_TEST_HOOKS
+// Forgets both sides' precision-aim start times.
+void PM_ResetPrecisionStartTimes();
+#endif
+
+// ---- stance (bg_stance.cpp) ----------------------------------------------------------------------------
+
+struct viewLerpWaypoint_s
+{
+    int iFrac; // percent of the lerp; -1 ends a table
+    float fViewHeight;
+    int iOffset;
+};
+
+void PM_CheckDuck(pmove_t* pm, pml_t* pml);
+void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml);
+float PM_ViewHeightTableLerp(int iFrac, const viewLerpWaypoint_s* table, float* outOffset);
+int PM_GetViewHeightLerpTime(const playerState_s* ps, int iTarget, int bDown);
+// How far the running eye-height lerp has got (0..1); either height may be -1 (any).
+float PM_GetViewHeightLerp(const pmove_t* pm, int iFromHeight, int iToHeight);
+bool PlayerProneAllowed(pmove_t* pm);
+bool PM_IsPlayerFrozenByWeapon(const playerState_s* ps);
+void PM_UpdatePronePitch(pmove_t* pm, pml_t* pml);
+void PM_SetProneMovementOverride(playerState_s* ps);
+
+// ---- mantle (bg_mantle.cpp) ----------------------------------------------------------------------------
+
 void Mantle_RegisterDvars();
+void Mantle_CapView(playerState_s* ps);
+
+// ---- services of other steps the stance and view use (bg_stance_services_placeholder.cpp until built) --
+
+void PM_trace(pmove_t* pm, trace_t* results, const float* start, const float* mins, const float* maxs,
+              const float* end, int passEntityNum, int contentMask);
+void Jump_ActivateSlowdown(playerState_s* ps);
+bool BG_WeaponBlocksProne(unsigned int weapon);
 
 // View bob (used by the eye position).
 float BG_GetBobCycle(const playerState_s* ps);
@@ -91,6 +137,30 @@ int BG_ClipForWeapon(unsigned int weapon);
 
 void BG_AnimUpdatePlayerStateConditions(pmove_t* pm);
 void VehAnim_RegisterDvars();
+
+// The animation script events the move fires.
+enum scriptAnimEventTypes_t
+{
+    ANIM_ET_JUMP = 3,
+    ANIM_ET_JUMPBK = 4,
+    ANIM_ET_LAND = 5,
+    ANIM_ET_PRONE_TO_CROUCH = 12,
+    ANIM_ET_STAND_TO_CROUCH = 13,
+    ANIM_ET_CROUCH_TO_STAND = 14,
+    ANIM_ET_PRONE_TO_STAND = 16,
+    ANIM_ET_SCRIPTEVENT = 24,
+};
+enum animBodyPart_t
+{
+    ANIM_BP_UNUSED = 0,
+    ANIM_BP_LEGS = 1,
+    ANIM_BP_TORSO = 2,
+    ANIM_BP_BOTH = 3,
+};
+// Plays an event; the command's duration, or -1 when there is none.
+int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isContinue, int force);
+int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int forceDuration, int setTimer,
+                int isContinue, int force);
 
 // ---- fire grid and wind (bg_placeholder.cpp until built) -----------------------------------------------
 

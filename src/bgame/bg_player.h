@@ -14,12 +14,13 @@ enum weapOverlayReticle_t
     WEAPOVERLAYRETICLE_CROSSHAIR = 1,
 };
 
-// The fields of a weapon definition that pointer aiming and the sprint limit read.
+// The fields of a weapon definition that pointer aiming, the sprint limit and the stance read.
 struct WeaponDef
 {
     Material* overlayMaterial; // set for a scoped weapon
     weapOverlayReticle_t overlayReticle;
     float sprintDurationScale;
+    int freezeMovementWhenFiring;
 };
 
 constexpr int BG_MAX_WEAPONS = 128;

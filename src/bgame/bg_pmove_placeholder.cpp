@@ -5,29 +5,11 @@
 
 #include "core/q_angles.h"
 
-void PM_UpdateViewAngles(playerState_s* ps, float msec, usercmd_s* cmd, unsigned char handler)
-{
-    for (int i = 0; i < 3; ++i)
-        ps->viewangles[i] =
-            static_cast<float>(cmd->angles[i] & 0xFFFF) * (360.0f / 65536.0f) + ps->delta_angles[i];
-}
-
-void PM_UpdatePrecisionADS(pmove_t* pm) {}
-
 void PM_SetWaterLevel(pmove_t* pm) {}
 
 void PM_GroundTrace(pmove_t* pm, pml_t* pml) {}
 
 void PM_UpdateSprint(pmove_t* pm, const pml_t* pml) {}
-
-void PM_CheckDuck(pmove_t* pm, pml_t* pml) {}
-
-void PM_UpdatePronePitch(pmove_t* pm, pml_t* pml) {}
-
-bool PM_IsPlayerFrozenByWeapon(const playerState_s* ps)
-{
-    return false;
-}
 
 void PM_ClearLadderFlag(playerState_s* ps)
 {
@@ -82,8 +64,6 @@ void TurretNVGTrigger(pmove_t* pm) {}
 void PM_VehicleDrive(pmove_t* pm, pml_t* pml) {}
 
 void Jump_RegisterDvars() {}
-
-void Mantle_RegisterDvars() {}
 
 float BG_GetBobCycle(const playerState_s* ps)
 {

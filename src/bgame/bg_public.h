@@ -621,6 +621,15 @@ struct pmoveHandler_t
 
 extern const pmoveHandler_t pmoveHandlers[PMOVE_HANDLER_COUNT];
 
+#ifdef BRANDVELL_TEST_HOOKS
+// When set, both sides' trace callbacks answer through it instead of their world.
+extern void (*pm_traceHook)(trace_t* results, const float* start, const float* mins, const float* maxs,
+                            const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
+                            int nprims);
+// When set, the move's water level reads the water surface from it instead of the handler.
+extern float (*pm_waterHeightHook)(const float* position);
+#endif
+
 // ---- the move ------------------------------------------------------------------------------------------
 
 // Moves pm->ps from its commandTime to pm->cmd.serverTime in slices of at most 66 ms.
@@ -635,6 +644,26 @@ int PM_GetStanceEx(int stance, int backward);
 
 // Appends one event to the player state's ring of the last four; event 0 is ignored.
 void BG_AddPredictableEventToPlayerstate(int newEvent, unsigned int eventParm, playerState_s* ps);
+
+// ---- prone validity and body pitch ---------------------------------------------------------------------
+
+enum proneCheckType_t
+{
+    PCT_CLIENT = 0,
+    PCT_ACTOR = 1,
+};
+
+// Whether a body may lie prone at vPos facing fYaw; writes the torso and waist pitches that follow the
+// ground behind it (either output may be null).
+bool BG_CheckProneValid(int passEntityNum, const float* vPos, float fSize, float fHeight, float fYaw,
+                        float* pfTorsoPitch, float* pfWaistPitch, bool isProne, bool isOnGround,
+                        bool groundIsWalkable, unsigned char handler, proneCheckType_t proneCheckType,
+                        float prone_feet_dist);
+// Only the pitches, for a body already allowed to be prone; always true.
+bool BG_CheckProne(int passEntityNum, const float* vPos, float fSize, float fHeight, float fYaw,
+                   float* pfTorsoPitch, float* pfWaistPitch, bool isProne, bool isOnGround,
+                   bool groundIsWalkable, unsigned char handler, proneCheckType_t proneCheckType,
+                   float prone_feet_dist);
 
 // ---- entity types and events ---------------------------------------------------------------------------
 

@@ -9,6 +9,13 @@ void CG_TraceCapsule(trace_t* results, const float* start, const float* mins, co
                      const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
                      int nprims)
 {
+#ifdef BRANDVELL_TEST_HOOKS
+    if (pm_traceHook)
+    {
+        pm_traceHook(results, start, mins, maxs, end, passEntityNum, contentMask, prims, nprims);
+        return;
+    }
+#endif
     CM_BoxTrace(results, start, end, mins, maxs, 0, contentMask, prims, nprims);
     bool hit = results->fraction != 1.0f;
     results->hitType = hit ? TRACE_HITTYPE_ENTITY : TRACE_HITTYPE_NONE;

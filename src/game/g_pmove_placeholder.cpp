@@ -9,6 +9,13 @@
 void G_TraceCapsule(trace_t* results, const float* start, const float* mins, const float* maxs,
                     const float* end, int passEntityNum, int contentMask, const col_prim_t* prims, int nprims)
 {
+#ifdef BRANDVELL_TEST_HOOKS
+    if (pm_traceHook)
+    {
+        pm_traceHook(results, start, mins, maxs, end, passEntityNum, contentMask, prims, nprims);
+        return;
+    }
+#endif
     IgnoreEntParams ignore{};
     ignore.baseEntity = passEntityNum;
     ignore.parentEntity = -1;

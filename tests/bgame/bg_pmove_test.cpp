@@ -2,6 +2,7 @@
 // rules, the stance getters, the event ring, and that a move takes no heap memory.
 #include "bgame/bg_local.h"
 #include "cgame/cg_pmove.h"
+#include "core/dvar_fixture.h"
 #include "game/g_pmove.h"
 #include "support/test_support.h"
 
@@ -55,12 +56,22 @@ void RecordSlice(const pmove_t* pm, const pml_t* pml)
         g_sliceAction(pm, pml);
 }
 
-class PmoveTest : public EngineTest
+// No clip map is loaded here: every trace meets open space.
+void OpenSpaceTrace(trace_t* results, const float*, const float*, const float*, const float*, int, int,
+                    const col_prim_t*, int)
+{
+    *results = trace_t{};
+    results->fraction = 1.0f;
+}
+
+class PmoveTest : public DvarTest
 {
   protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        DvarTest::SetUp();
+        BG_RegisterDvars();
+        pm_traceHook = OpenSpaceTrace;
         ps_ = std::make_unique<playerState_s>();
         pm_ = std::make_unique<pmove_t>();
         ps_->commandTime = 1000;
@@ -80,7 +91,8 @@ class PmoveTest : public EngineTest
         pm_sliceHook = nullptr;
         g_slices = nullptr;
         g_sliceAction = nullptr;
-        EngineTest::TearDown();
+        pm_traceHook = nullptr;
+        DvarTest::TearDown();
     }
 
     void MoveTo(int serverTime)
@@ -397,7 +409,9 @@ namespace
 {
 // The server and the client's prediction run the same commands on the same world and must agree on
 // every player state, move after move.
-TEST(PmoveTwins, ServerAndPredictionAgreeOnRandomCommandStreams)
+using PmoveTwins = PmoveTest;
+
+TEST_F(PmoveTwins, ServerAndPredictionAgreeOnRandomCommandStreams)
 {
     auto server = std::make_unique<pmove_t>();
     auto client = std::make_unique<pmove_t>();
