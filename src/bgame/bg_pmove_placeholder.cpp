@@ -64,20 +64,3 @@ void TurretNVGTrigger(pmove_t* pm) {}
 void PM_VehicleDrive(pmove_t* pm, pml_t* pml) {}
 
 void Jump_RegisterDvars() {}
-
-float BG_GetBobCycle(const playerState_s* ps)
-{
-    return 0.0f;
-}
-
-float BG_GetVerticalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp,
-                              float sprintScale)
-{
-    return 0.0f;
-}
-
-float BG_GetHorizontalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp,
-                                float sprintScale)
-{
-    return 0.0f;
-}

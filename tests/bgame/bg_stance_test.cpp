@@ -516,3 +516,39 @@ TEST_F(StanceTest, MantleHoldsTheYawWithinItsCap)
     EXPECT_NEAR(ps_->viewangles[1], 300.0f, 0.01f);
     EXPECT_NEAR(ps_->delta_angles[1], 10.0f, 0.01f);
 }
+
+// ---- view bob ------------------------------------------------------------------------------------------
+
+TEST(BobCycle, CycleStartsAtTwoPiAndAFullCycleIsFourPi)
+{
+    playerState_s ps{};
+    EXPECT_FLOAT_EQ(BG_GetBobCycle(&ps), 6.2831855f);
+    ps.bobCycle = 255;
+    EXPECT_FLOAT_EQ(BG_GetBobCycle(&ps), 2.0f * 6.2831855f);
+    ps.bobCycle = 256 + 255; // only the low 8 bits count
+    EXPECT_FLOAT_EQ(BG_GetBobCycle(&ps), 2.0f * 6.2831855f);
+}
+
+TEST_F(StanceTest, BobAmplitudeGrowsWithSpeedByStanceAndIsCapped)
+{
+    playerState_s ps{};
+    ps.viewHeightTarget = 60;
+    const float cycle = 6.2831855f + 0.5f;
+    const float vShape = 0.75f * (std::sin(2.0f * cycle) + 0.2f * std::sin(4.0f * cycle + 1.5707964f));
+    EXPECT_FLOAT_EQ(BG_GetVerticalBobFactor(&ps, cycle, 0.0f, 8.0f, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(BG_GetVerticalBobFactor(&ps, cycle, 190.0f, 8.0f, 1.0f), 190.0f * 0.007f * vShape);
+    EXPECT_FLOAT_EQ(BG_GetHorizontalBobFactor(&ps, cycle, 190.0f, 8.0f, 1.0f), 1.33f * std::sin(cycle));
+    EXPECT_FLOAT_EQ(BG_GetHorizontalBobFactor(&ps, cycle, 1200.0f, 8.0f, 1.0f), 8.0f * std::sin(cycle));
+
+    // A crouched sprinter: vertical from the sprint values, horizontal from the ducked ones.
+    ps.viewHeightTarget = 40;
+    ps.pm_flags = PMF_SPRINTING;
+    EXPECT_FLOAT_EQ(BG_GetVerticalBobFactor(&ps, cycle, 100.0f, 8.0f, 1.0f), 100.0f * 0.014f * vShape);
+    EXPECT_FLOAT_EQ(BG_GetHorizontalBobFactor(&ps, cycle, 100.0f, 8.0f, 1.0f),
+                    100.0f * 0.0075f * std::sin(cycle));
+
+    ps.viewHeightTarget = 11;
+    EXPECT_FLOAT_EQ(BG_GetVerticalBobFactor(&ps, cycle, 100.0f, 8.0f, 1.0f), 100.0f * 0.005f * vShape);
+    EXPECT_FLOAT_EQ(BG_GetHorizontalBobFactor(&ps, cycle, 100.0f, 8.0f, 1.0f),
+                    100.0f * 0.02f * std::sin(cycle));
+}
