@@ -52,11 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             image.insert(image.end(), data + 1, data + size);
         reinterpret_cast<CheckedFileHeader*>(image.data())->Init(unsigned(image.size()));
     }
-    FILE* f = fopen((flash + "/fuzz.cfg").c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(image.data(), 1, image.size(), f);
-    fclose(f);
+    static const std::string path = flash + "/fuzz.cfg";
+    Fuzz_WriteScratchFile(path, image.data(), image.size(), nullptr, 0);
 
     try
     {

@@ -1,4 +1,5 @@
-// Feeds arbitrary text to the command buffer and the tokenizer, with a harmless set of commands and dvars.
+// Feeds arbitrary text to the command buffer (or straight to execution) and the tokenizer, with a harmless
+// set of commands and dvars.
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -63,15 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try
     {
         ComErrorSite site;
-        Cbuf_ExecuteBuffer(0, 0, text.c_str());
-        Cbuf_AddText(0, text.c_str());
-        Cbuf_AddText(0, "\n");
-        for (int i = 0; i < 4; ++i)
-            Cbuf_Execute(0, 0);
+        // One way in per input, picked by the first byte (which stays part of the text): running every
+        // text through both the direct and the buffered execution doubled a run for no new paths.
+        if (size && (data[0] & 1))
+            Cbuf_ExecuteBuffer(0, 0, text.c_str());
+        else
+        {
+            Cbuf_AddText(0, text.c_str());
+            Cbuf_AddText(0, "\n");
+            for (int i = 0; i < 4; ++i)
+                Cbuf_Execute(0, 0);
+        }
         Cmd_TokenizeStringWithLimit(text.c_str(), 3);
         Cmd_EndTokenizedString();
-        Dvar_ForEachConfigLine(DVAR_CONFIG_PROFILE, IgnoreLine, nullptr);
-        Dvar_ForEachConfigLine(DVAR_CONFIG_COMMON_DEFAULTS, IgnoreLine, nullptr);
+        Dvar_ForEachConfigLine(DvarConfigText(size ? (data[0] >> 1) & 3 : 0), IgnoreLine, nullptr);
     }
     catch (const ComErrorUnwind&)
     {

@@ -26,24 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Dvar_ResetForTest();
     Fuzz_ResetServerStrings();
 
-    std::vector<std::string> args = {"brandvell"};
-    args.emplace_back();
-    for (size_t i = 0; i < size && args.size() < 64; ++i)
+    // The arguments are the input's own bytes, cut at its NUL bytes in one copy of it.
+    static char program[] = "brandvell";
+    std::vector<char> bytes(data, data + size);
+    bytes.push_back(0);
+    std::vector<char*> argv = {program, bytes.data()};
+    for (size_t i = 0; i < size && argv.size() < 64; ++i)
     {
-        if (data[i])
-            args.back() += char(data[i]);
-        else
-            args.emplace_back();
+        if (!bytes[i])
+            argv.push_back(&bytes[i + 1]);
     }
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
+    int argc = int(argv.size());
     argv.push_back(nullptr);
 
     try
     {
         ComErrorSite site;
-        Sys_BuildCommandLine(int(args.size()), argv.data());
+        Sys_BuildCommandLine(argc, argv.data());
         if (strlen(sys_cmdline) >= SYS_CMDLINE_SIZE)
             __builtin_trap();
         Com_ParseCommandLine(sys_cmdline);

@@ -20,22 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Fuzz_StartEngineOnce();
         disc = Fuzz_MakeScratchFolder("disc");
+        // The reader's reads complete on this thread: the same requests, completions and waits, without a
+        // hand-off to the drive's thread for each piece.
+        DVDHostSetInlineForTest(true);
     }
     DB_ResetTouchedDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
 
-    FILE* f = fopen((disc + "/fuzz.ff").c_str(), "wb");
-    if (!f)
-        abort();
-    if (!size || !(data[0] & 1))
-    {
-        static const uint8_t header[12] = {'Z', 'Y', 'f', 'f', 'u', '1', '0', '0', 0, 0, 1, 0x9b};
-        fwrite(header, 1, sizeof(header), f);
-    }
-    if (size > 1)
-        fwrite(data + 1, 1, size - 1, f);
-    fclose(f);
+    static const std::string path = disc + "/fuzz.ff";
+    static const uint8_t header[12] = {'Z', 'Y', 'f', 'f', 'u', '1', '0', '0', 0, 0, 1, 0x9b};
+    bool withHeader = !size || !(data[0] & 1);
+    Fuzz_WriteScratchFile(path, header, withHeader ? sizeof(header) : 0, size > 1 ? data + 1 : nullptr,
+                          size > 1 ? size - 1 : 0);
     DVDHostSetDiscFolder(disc.c_str());
 
     try

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <vector>
+#include <zlib.h>
 
 namespace
 {
@@ -47,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DB_ResetTouchedDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
-    std::vector<uint8_t> content = base;
+    // The content and the file keep their storage between runs; stored (level 0) blocks make a stream
+    // the loader inflates as it does any other, for a fraction of compressing it every run.
+    static std::vector<uint8_t> content;
+    static std::vector<uint8_t> file;
+    content.assign(base.begin(), base.end());
     for (size_t i = 0; i + 3 <= size; i += 3)
     {
         size_t at = ((size_t)data[i] << 8 | data[i + 1]) % content.size();
@@ -56,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A trailing byte cuts the content short.
     if (size % 3 == 1)
         content.resize(data[size - 1] % content.size());
-    std::vector<uint8_t> file = FF_WrapFile(content);
+    FF_WrapFileInto(file, content.data(), content.size(), "ZYffu100", 411, Z_NO_COMPRESSION);
     DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1);
     return 0;
 }

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 inline void Fuzz_StartEngineOnce()
 {
@@ -79,4 +81,26 @@ inline std::string Fuzz_MakeScratchFolder(const char* name)
         }
     }
     abort();
+}
+
+// Puts a run's bytes in the one file a target rewrites every run. The file stays open between runs: an
+// open, a truncation and a close per run were a fifth of the run of a target that reads a small file.
+inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, size_t headSize,
+                                  const void* body, size_t bodySize)
+{
+    static std::string openPath;
+    static int fd = -1;
+    if (openPath != path)
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            abort();
+        openPath = path;
+    }
+    if ((headSize && pwrite(fd, head, headSize, 0) != ssize_t(headSize)) ||
+        (bodySize && pwrite(fd, body, bodySize, off_t(headSize)) != ssize_t(bodySize)) ||
+        ftruncate(fd, off_t(headSize + bodySize)) != 0)
+        abort();
 }

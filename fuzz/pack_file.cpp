@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace
 {
@@ -73,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FFZone zone;
     zone.assets = {{ASSET_TYPE_PACK_INDEX, {.packIndex = &index}}};
-    std::vector<uint8_t> file = FF_WriteZone(zone);
+    // Stored (level 0) blocks into storage kept between runs: the loader inflates them as any stream.
+    std::vector<uint8_t> inflated = FF_WriteInflated(zone);
+    static std::vector<uint8_t> file;
+    FF_WrapFileInto(file, inflated.data(), inflated.size(), "ZYffu100", 411, Z_NO_COMPRESSION);
     if (!DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1))
         return 0;
 

@@ -1,10 +1,12 @@
 // Runs streams of arbitrary user commands (times, buttons, angles, sticks) through the player move on
-// either side, from a player state whose movement type, flags and weapon state come from the input.
+// either side, across the movement level, from a player state whose place, movement type, flags and
+// weapon state come from the input.
 #include "bgame/bg_local.h"
 #include "bgame/bg_public.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
 #include "fuzz/fuzz_engine.h"
+#include "tools/pm_analytic_world.h"
 
 #include <climits>
 #include <cstddef>
@@ -35,33 +37,34 @@ struct Reader
 pmove_t g_pm; // kept across runs as callers keep theirs, proximity cache included
 playerState_s g_ps;
 
-// No clip map is loaded: every trace meets open space.
-void OpenSpaceTrace(trace_t* results, const float*, const float*, const float*, const float*, int, int,
-                    const col_prim_t*, int)
+// The movement level's analytic twin answers the traces and the water queries (no clip map: the
+// proximity cache is off); it is set up once for the whole process.
+void LoadLevelOnce()
 {
-    *results = trace_t{};
-    results->fraction = 1.0f;
-}
-
-void StartOnce()
-{
-    static bool started;
-    if (started)
+    static bool loaded;
+    if (loaded)
         return;
     Fuzz_StartEngineOnce();
     Cmd_Init();
     Dvar_Init();
     BG_RegisterDvars();
-    pm_traceHook = OpenSpaceTrace;
-    started = true;
+    PMW_SetWorld(PMW_MovementWorld());
+    pm_traceHook = PMW_Trace;
+    pm_waterHeightHook = PMW_WaterHeight;
+    pm_proximityCacheOff = true;
+    loaded = true;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartOnce();
+    LoadLevelOnce();
     Reader in{data, size};
     g_ps = playerState_s{};
+    g_ps.gravity = 800;
+    g_ps.speed = 190;
+    g_ps.moveSpeedScaleMultiplier = 1.0f;
+    g_ps.groundEntityNum = 1023;
     PM_ClearMoveRequest(&g_pm);
     g_pm.ps = &g_ps;
     uint8_t setup = in.Take<uint8_t>();
@@ -75,10 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_ps.viewHeightTarget = in.Take<uint8_t>();
     g_ps.weapon = in.Take<uint8_t>();
     g_ps.commandTime = in.Take<int>();
-    for (int commands = 0; in.size > 0 && commands < 16; ++commands) // a client sends a few per frame
+    g_ps.origin[0] = static_cast<float>(in.Take<int16_t>() % 1000);
+    g_ps.origin[1] = static_cast<float>(in.Take<int16_t>() % 1000);
+    g_ps.origin[2] = static_cast<float>(in.Take<uint8_t>());
+    for (int commands = 0; in.size > 0 && commands < 4; ++commands) // a client sends a few per frame
     {
         usercmd_s& cmd = g_pm.cmd;
-        long long time = static_cast<long long>(g_ps.commandTime) + in.Take<int16_t>();
+        // Mostly a frame or two, at times a long catch-up.
+        int8_t step = in.Take<int8_t>();
+        long long time = static_cast<long long>(g_ps.commandTime) + (step == -128 ? 5000 : step);
         cmd.serverTime = static_cast<int>(time < INT_MIN ? INT_MIN : time > INT_MAX ? INT_MAX : time);
         cmd.buttons = in.Take<int>();
         for (int& angle : cmd.angles)

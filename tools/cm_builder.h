@@ -106,3 +106,15 @@ void CMB_Install(CMB_Map* map);
 // The sample maps the tests, benchmarks and fuzz seeds share: a floor, walls, boxes, slopes, stairs and
 // two inline models, with seed-driven scatter of extra boxes.
 CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes);
+
+// The walkable movement level (materials by the indexes below); the movement tests, the move's fuzz
+// target and benchmark, and the sample disc's level share it.
+enum
+{
+    CMB_MOVE_CONCRETE = 1,
+    CMB_MOVE_LADDER = 2,
+    CMB_MOVE_WATER = 3,
+    CMB_MOVE_ICE = 4,
+    CMB_MOVE_CUSHION = 5,
+};
+CMB_Description CMB_MovementDescription();

@@ -4,6 +4,7 @@
 //   localize <name> <text...>          a localized entry
 //   physpreset <name> <mass> <bounce> <friction> [sndAliasPrefix]
 //   mapents <name> <file>              map entities with the text of <file>
+//   clipmap <name> movement            the clip map of the walkable movement level
 //   xmodel <name> <mins> <maxs> [physpreset]
 //                                      a solid one-bone model ("tag_origin") filling the box from mins to
 //                                      maxs (three numbers each), with an earlier physics preset
@@ -12,6 +13,7 @@
 //                                      over <frames> frames at 30 frames a second, with a notetrack
 //                                      "halfway" at its middle
 // Usage: ff_build <source.zone> <out.ff>
+#include "tools/cm_builder.h"
 #include "tools/ff_writer.h"
 #include "tools/xanim_encoder.h"
 #include "tools/xmodel_builder.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -51,6 +54,8 @@ std::deque<std::vector<const char*>> g_cells;
 std::deque<LocalizeEntry> g_loc;
 std::deque<PhysPreset> g_presets;
 std::deque<MapEnts> g_ents;
+std::deque<std::unique_ptr<CMB_Map>> g_maps;
+std::deque<clipMap_t> g_clipMaps;
 
 // A model and everything it points to.
 struct BuiltModel
@@ -216,6 +221,24 @@ int main(int argc, char** argv)
             g_presets.push_back({Keep(name), 0, mass, bounce, friction, 1, 1,
                                  prefix.empty() ? nullptr : Keep(prefix), 0, 0, 0, 1});
             zone.assets.push_back({ASSET_TYPE_PHYSPRESET, {.physPreset = &g_presets.back()}});
+        }
+        else if (type == "clipmap")
+        {
+            std::string level;
+            words >> level;
+            if (level != "movement")
+            {
+                std::fprintf(stderr, "%s:%d: unknown clip map '%s'\n", source.c_str(), lineNumber,
+                             level.c_str());
+                return 1;
+            }
+            CMB_Description d = CMB_MovementDescription();
+            d.name = name;
+            g_maps.push_back(CMB_Build(d));
+            CMB_Install(g_maps.back().get());
+            g_clipMaps.push_back(cm);
+            g_clipMaps.back().isInUse = 0;
+            zone.assets.push_back({ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &g_clipMaps.back()}});
         }
         else if (type == "xmodel")
         {

@@ -530,7 +530,15 @@ std::vector<uint8_t> FF_WriteRecords(const DBStoredType* t, const void* records,
 std::vector<uint8_t> FF_WrapFile(const std::vector<uint8_t>& inflated, const char* magic, uint32_t version,
                                  int level)
 {
-    std::vector<uint8_t> file(magic, magic + 8);
+    std::vector<uint8_t> file;
+    FF_WrapFileInto(file, inflated.data(), inflated.size(), magic, version, level);
+    return file;
+}
+
+void FF_WrapFileInto(std::vector<uint8_t>& file, const uint8_t* inflated, size_t size, const char* magic,
+                     uint32_t version, int level)
+{
+    file.assign(magic, magic + 8);
     FF_PutU32(file, version);
     // The same bytes as compress2 gives, but the compressor of each level is set up once per thread and
     // reset for each file: the fuzz targets wrap a file every run, and the set-up's allocations were a
@@ -557,17 +565,16 @@ std::vector<uint8_t> FF_WrapFile(const std::vector<uint8_t>& inflated, const cha
     }
     else if (deflateReset(&d.stream) != Z_OK)
         throw std::runtime_error("deflate failed");
-    uLong bound = deflateBound(&d.stream, (uLong)inflated.size());
+    uLong bound = deflateBound(&d.stream, (uLong)size);
     size_t at = file.size();
     file.resize(at + bound);
-    d.stream.next_in = const_cast<Bytef*>(inflated.data());
-    d.stream.avail_in = (uInt)inflated.size();
+    d.stream.next_in = const_cast<Bytef*>(inflated);
+    d.stream.avail_in = (uInt)size;
     d.stream.next_out = file.data() + at;
     d.stream.avail_out = (uInt)bound;
     if (deflate(&d.stream, Z_FINISH) != Z_STREAM_END)
         throw std::runtime_error("deflate failed");
     file.resize(at + d.stream.total_out);
-    return file;
 }
 
 std::vector<uint8_t> FF_WriteZone(const FFZone& zone)

@@ -30,6 +30,9 @@ std::vector<uint8_t> FF_WriteRecords(const DBStoredType* t, const void* records,
 // A whole fast file: the 12-byte header and the zlib stream of the content.
 std::vector<uint8_t> FF_WrapFile(const std::vector<uint8_t>& inflated, const char* magic = "ZYffu100",
                                  uint32_t version = 411, int level = 1);
+// The same into file, whose storage is kept from call to call (a fuzz target wraps a file every run).
+void FF_WrapFileInto(std::vector<uint8_t>& file, const uint8_t* inflated, size_t size,
+                     const char* magic = "ZYffu100", uint32_t version = 411, int level = 1);
 std::vector<uint8_t> FF_WriteZone(const FFZone& zone);
 
 // Big-endian helpers for hand-built content.

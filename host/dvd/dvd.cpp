@@ -80,6 +80,7 @@ std::atomic<int> s_queuedCount; // commands in s_queue, read without the lock by
 bool s_holdReads;
 bool s_workerHolding;
 bool s_discRemoved;
+bool s_inline; // commands are carried out by the thread that issues them (DVDHostSetInlineForTest)
 int s_failNth = -1;
 uint64_t s_nextSeq;
 int s_readCount;
@@ -164,6 +165,64 @@ int32_t PerformCommand(const DvdCommand* cmd, bool removed)
     return DVD_RESULT_FATAL_ERROR;
 }
 
+// Carries a command taken off the queue out and completes it with its interrupt: on the drive's thread,
+// or, for a command run inline, on the thread that issued it.
+void CarryOut(DvdCommand* cmd, bool removed, bool inlineRun)
+{
+    int32_t result = cmd->canceled ? DVD_RESULT_CANCELED : PerformCommand(cmd, removed);
+
+    {
+        // A cancel that arrived during the transfer still wins: the caller was promised one.
+        std::lock_guard<std::mutex> lock(s_lock);
+        if (cmd->canceled)
+            result = DVD_RESULT_CANCELED;
+    }
+    auto complete = [cmd, result]
+    {
+        DVDCommandBlock* block = cmd->block;
+        {
+            std::lock_guard<std::mutex> lock(s_lock);
+            s_inFlight = nullptr;
+            if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE)
+            {
+                block->state = result == DVD_RESULT_CANCELED      ? DVD_STATE_CANCELED
+                               : result == DVD_RESULT_FATAL_ERROR ? DVD_STATE_FATAL_ERROR
+                                                                  : DVD_STATE_END;
+                if (cmd->kind == DVD_COMMAND_READ && result >= 0)
+                    block->transferredSize = uint32_t(result);
+            }
+        }
+        if (cmd->wake)
+        {
+            *cmd->resultOut = result;
+            OSSignalSemaphore(cmd->wake);
+        }
+        else if (cmd->fileCallback)
+            cmd->fileCallback(result, cmd->file);
+        else if (cmd->blockCallback)
+            cmd->blockCallback(result, block);
+        if (cmd->cancelCallback)
+            cmd->cancelCallback(DVD_RESULT_GOOD, block);
+    };
+    if (!inlineRun || !OSHostRunInterruptHere(complete))
+        OSHostRunInterrupt(complete);
+    delete cmd;
+    OSHostEndExternalWork();
+    s_pending.fetch_sub(1);
+}
+
+// The next command when the drive may run one now; null leaves it for later.
+DvdCommand* TakeForDriveLocked()
+{
+    DvdCommand* cmd = TakeNextLocked();
+    if (!cmd)
+        return nullptr;
+    s_inFlight = cmd;
+    if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE && !cmd->canceled)
+        cmd->block->state = DVD_STATE_BUSY;
+    return cmd;
+}
+
 void WorkerMain()
 {
     for (;;)
@@ -181,10 +240,7 @@ void WorkerMain()
             WakeCv().wait(lock, [] { return s_workerStop || !s_queue.empty(); });
             if (s_queue.empty())
                 return;
-            cmd = TakeNextLocked();
-            s_inFlight = cmd;
-            if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE && !cmd->canceled)
-                cmd->block->state = DVD_STATE_BUSY;
+            cmd = TakeForDriveLocked();
             if (cmd->kind == DVD_COMMAND_READ)
             {
                 s_workerHolding = true;
@@ -193,47 +249,18 @@ void WorkerMain()
             }
             removed = s_discRemoved;
         }
-
-        int32_t result = cmd->canceled ? DVD_RESULT_CANCELED : PerformCommand(cmd, removed);
-
-        {
-            // A cancel that arrived during the transfer still wins: the caller was promised one.
-            std::lock_guard<std::mutex> lock(s_lock);
-            if (cmd->canceled)
-                result = DVD_RESULT_CANCELED;
-        }
-        OSHostRunInterrupt(
-            [cmd, result]
-            {
-                DVDCommandBlock* block = cmd->block;
-                {
-                    std::lock_guard<std::mutex> lock(s_lock);
-                    s_inFlight = nullptr;
-                    if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE)
-                    {
-                        block->state = result == DVD_RESULT_CANCELED      ? DVD_STATE_CANCELED
-                                       : result == DVD_RESULT_FATAL_ERROR ? DVD_STATE_FATAL_ERROR
-                                                                          : DVD_STATE_END;
-                        if (cmd->kind == DVD_COMMAND_READ && result >= 0)
-                            block->transferredSize = uint32_t(result);
-                    }
-                }
-                if (cmd->wake)
-                {
-                    *cmd->resultOut = result;
-                    OSSignalSemaphore(cmd->wake);
-                }
-                else if (cmd->fileCallback)
-                    cmd->fileCallback(result, cmd->file);
-                else if (cmd->blockCallback)
-                    cmd->blockCallback(result, block);
-                if (cmd->cancelCallback)
-                    cmd->cancelCallback(DVD_RESULT_GOOD, block);
-            });
-        delete cmd;
-        OSHostEndExternalWork();
-        s_pending.fetch_sub(1);
+        CarryOut(cmd, removed, false);
     }
+}
+
+void StartWorkerLocked()
+{
+    if (!s_worker)
+    {
+        s_workerStop = false;
+        s_worker = new std::thread(WorkerMain);
+    }
+    WakeCv().notify_all();
 }
 
 void SubmitLocked(DvdCommand* cmd)
@@ -245,12 +272,33 @@ void SubmitLocked(DvdCommand* cmd)
     OSHostBeginExternalWork();
     s_queue.push_back(cmd);
     s_queuedCount.fetch_add(1, std::memory_order_release);
-    if (!s_worker)
+    if (s_inline)
+        return; // the issuing call carries it out once it lets the lock go (RunInlineCommands)
+    StartWorkerLocked();
+}
+
+// Inline, the issuing thread carries out what it queued, unless reads are held or the thread cannot
+// take the completion now; the drive's thread then gets the queue as usual.
+void RunInlineCommands()
+{
+    for (;;)
     {
-        s_workerStop = false;
-        s_worker = new std::thread(WorkerMain);
+        DvdCommand* cmd;
+        bool removed;
+        {
+            std::lock_guard<std::mutex> lock(s_lock);
+            if (!s_inline || s_queue.empty())
+                return;
+            if (s_holdReads || s_inFlight || !OSHostCanRunInterruptHere())
+            {
+                StartWorkerLocked();
+                return;
+            }
+            cmd = TakeForDriveLocked();
+            removed = s_discRemoved;
+        }
+        CarryOut(cmd, removed, true);
     }
-    WakeCv().notify_all();
 }
 
 DvdCommand* NewCommand(DvdCommandKind kind, DVDCommandBlock* block)
@@ -367,7 +415,9 @@ BOOL DVDClose(DVDFileInfo* fileInfo)
 BOOL DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, DVDCallback callback,
                       int32_t prio)
 {
-    return StartRead(fileInfo, addr, length, offset, prio, callback, nullptr, nullptr) ? TRUE : FALSE;
+    bool started = StartRead(fileInfo, addr, length, offset, prio, callback, nullptr, nullptr);
+    RunInlineCommands();
+    return started ? TRUE : FALSE;
 }
 
 int32_t DVDReadPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, int32_t prio)
@@ -377,11 +427,12 @@ int32_t DVDReadPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t o
     int32_t result = DVD_RESULT_FATAL_ERROR;
     if (!StartRead(fileInfo, addr, length, offset, prio, nullptr, &done, &result))
         return DVD_RESULT_FATAL_ERROR;
+    RunInlineCommands();
     OSWaitSemaphore(&done);
     return result;
 }
 
-BOOL DVDSeekAsyncPrio(DVDFileInfo* fileInfo, int32_t offset, DVDCallback callback, int32_t prio)
+static BOOL QueueSeekAsyncPrio(DVDFileInfo* fileInfo, int32_t offset, DVDCallback callback, int32_t prio)
 {
     if (!fileInfo || offset < 0)
         return FALSE;
@@ -399,7 +450,14 @@ BOOL DVDSeekAsyncPrio(DVDFileInfo* fileInfo, int32_t offset, DVDCallback callbac
     return TRUE;
 }
 
-BOOL DVDCancelAsync(DVDCommandBlock* block, DVDCBCallback callback)
+BOOL DVDSeekAsyncPrio(DVDFileInfo* fileInfo, int32_t offset, DVDCallback callback, int32_t prio)
+{
+    BOOL queued = QueueSeekAsyncPrio(fileInfo, offset, callback, prio);
+    RunInlineCommands();
+    return queued;
+}
+
+static BOOL QueueCancelAsync(DVDCommandBlock* block, DVDCBCallback callback)
 {
     if (!block)
         return FALSE;
@@ -423,13 +481,20 @@ BOOL DVDCancelAsync(DVDCommandBlock* block, DVDCBCallback callback)
     return TRUE;
 }
 
+BOOL DVDCancelAsync(DVDCommandBlock* block, DVDCBCallback callback)
+{
+    BOOL queued = QueueCancelAsync(block, callback);
+    RunInlineCommands();
+    return queued;
+}
+
 int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block)
 {
     std::lock_guard<std::mutex> lock(s_lock);
     return block->state;
 }
 
-BOOL DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback)
+static BOOL QueueCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback)
 {
     if (!block)
         return FALSE;
@@ -442,6 +507,13 @@ BOOL DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback)
     block->callback = callback;
     SubmitLocked(cmd);
     return TRUE;
+}
+
+BOOL DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback)
+{
+    BOOL queued = QueueCheckDiskAsync(block, callback);
+    RunInlineCommands();
+    return queued;
 }
 
 int32_t DVDGetDriveStatus()
@@ -533,6 +605,12 @@ void DVDHostFailRead(int nth)
     s_failNth = nth;
 }
 
+void DVDHostSetInlineForTest(bool on)
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    s_inline = on;
+}
+
 void DVDHostHoldReads(bool hold)
 {
     std::lock_guard<std::mutex> lock(s_lock);
@@ -609,4 +687,5 @@ void DVDHostResetForTest()
     }
     std::lock_guard<std::mutex> lock(s_lock);
     s_workerStop = false;
+    s_inline = false;
 }

@@ -39,6 +39,11 @@ DVDHostReadRecord DVDHostLastRead();
 // Lets interrupts in until every command has completed and its callback has run. Called from an
 // engine thread; returns at once when reads are held and nothing else is pending.
 void DVDHostDrain();
+// While on, a command is carried out by the thread that issues it, and its completion runs there as an
+// interrupt before the call returns, as if the drive had been idle and instant (a fuzz run's disc: the
+// hand-off to the drive's thread cost more than the run's reads). When that thread cannot take an
+// interrupt at that point, or reads are held, the drive's thread takes the command as usual.
+void DVDHostSetInlineForTest(bool on);
 // Test teardown: waits for the worker, forgets faults and counters, keeps the disc folder.
 void DVDHostResetForTest();
 // The same with the worker kept for the next command (a fuzz run's reset: a thread per run cost more

@@ -42,6 +42,13 @@ void OSHostEndExternalWork();
 // semaphores and conditions but must not block.
 void OSHostRunInterrupt(const std::function<void()>& fn);
 
+// Runs fn as an interrupt on the calling engine thread at once, as a poll would run a pending one: for a
+// stand-in that carries a command out on the thread that issued it. False, with fn not run, when the
+// thread could not take an interrupt now (not the running thread, interrupts off, one already running).
+bool OSHostRunInterruptHere(const std::function<void()>& fn);
+// Whether OSHostRunInterruptHere would run now on the calling thread.
+bool OSHostCanRunInterruptHere();
+
 // A point at which a running thread lets pending interrupts in (the time base reads are such points, so
 // a thread that polls the clock still sees completions).
 void OSHostPollInterrupts();

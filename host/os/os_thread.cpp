@@ -789,6 +789,39 @@ void OSHostPollInterrupts()
     }
 }
 
+namespace
+{
+bool CanRunInterruptHereLocked(std::unique_lock<std::mutex>& lk)
+{
+    Scheduler& s = S();
+    OSThread* self = SelfLocked(lk);
+    return self && s.running == self && !self->host->interruptsOff && !s.irqRunning;
+}
+} // namespace
+
+bool OSHostCanRunInterruptHere()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    return CanRunInterruptHereLocked(lk);
+}
+
+bool OSHostRunInterruptHere(const std::function<void()>& fn)
+{
+    Scheduler& s = S();
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    if (!CanRunInterruptHereLocked(lk))
+        return false;
+    s.irqRunning = true;
+    lk.unlock();
+    tl_inInterrupt = true;
+    fn();
+    tl_inInterrupt = false;
+    lk.lock();
+    s.irqRunning = false;
+    s.irqCv.notify_all();
+    return true;
+}
+
 bool OSHostInInterrupt()
 {
     return tl_inInterrupt;

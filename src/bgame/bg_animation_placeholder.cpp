@@ -1,5 +1,6 @@
 // The animation steps the move and the shared registration call, with the least behaviour until the
-// player animation script is built: there are no conditions to update and no variables to register.
+// player animation script is built: there are no conditions to update, no events to play and no variables to
+// register.
 #include "bgame/bg_local.h"
 
 void BG_AnimUpdatePlayerStateConditions(pmove_t* pm) {}
@@ -10,6 +11,8 @@ int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isCo
 {
     return -1;
 }
+
+void BG_SetConditionValue(int client, int condition, unsigned long long value) {}
 
 int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int forceDuration, int setTimer,
                 int isContinue, int force)

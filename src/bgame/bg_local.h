@@ -29,33 +29,135 @@ constexpr int PM_MAX_SLICE_CLAMP_MSEC = 200;
 // Adds a predictable event with parameter 0.
 void PM_AddEvent(playerState_s* ps, int newEvent);
 
-// ---- movement steps (bg_pmove_placeholder.cpp until each is built) -------------------------------------
+// ---- movement steps still in bg_pmove_placeholder.cpp ------------------------------------------------
 
-void PM_SetWaterLevel(pmove_t* pm);
-void PM_GroundTrace(pmove_t* pm, pml_t* pml);
+void PM_Footsteps(pmove_t* pm, pml_t* pml);
+void PM_FoliageSounds(pmove_t* pm);
+void Mantle_ClearHint(playerState_s* ps);
+void Mantle_Check(pmove_t* pm, pml_t* pml);
+void Mantle_Move(pmove_t* pm, playerState_s* ps, pml_t* pml);
+bool PM_ShouldMakeFootsteps(pmove_t* pm);
+void PM_FootstepEvent(pmove_t* pm, pml_t* pml, int iOldBobCycle, int iNewBobCycle, int bFootStep);
+// The movement flag of the player's shellshock parameters.
+bool BG_ShellshockAffectsMovement(const playerState_s* ps);
+
+// ---- traces (bg_pmove_trace.cpp) ----------------------------------------------------------------------
+
+// Makes the proximity cache cover the swept box, as every trace of the move does first.
+void PM_UpdateProximity(pmove_t* pm, const float* start, const float* mins, const float* maxs,
+                        const float* end);
+void PM_trace(pmove_t* pm, trace_t* results, const float* start, const float* mins, const float* maxs,
+              const float* end, int passEntityNum, int contentMask);
+// As PM_trace; a start inside another body records it and lets the rest of the move pass bodies.
+void PM_playerTrace(pmove_t* pm, trace_t* results, const float* start, const float* mins, const float* maxs,
+                    const float* end, int passEntityNum, int contentMask);
+void PM_AddTouchEnt(pmove_t* pm, int entityNum);
+bool PM_CanCrouch(playerState_s* ps, pmove_t* pm);
+bool PM_CanStand(playerState_s* ps, pmove_t* pm);
+int push_in_world(pmove_t& pm, float radius);
+void resolve_collisions(pmove_t& pm);
+#ifdef BRANDVELL_TEST_HOOKS
+// Forces every trace of the move to test the whole world; counts the cache's rebuilds.
+extern bool pm_proximityCacheOff;
+extern int pm_proximityRebuilds;
+#endif
+
+// ---- friction, acceleration, scales and sprint (bg_pmove_accel.cpp) -----------------------------------
+
+void PM_Friction(playerState_s* ps, pml_t* pml);
+void PM_Accelerate(playerState_s* ps, const pml_t* pml, const float* wishdir, float wishspeed, float accel);
+float PM_PlayerInertia(const playerState_s* ps, float accelspeed, const float* wishdir);
+bool PM_DoPlayerInertia(const playerState_s* ps, float accelspeed, const float* wishdir);
+float PM_MoveScale(playerState_s* ps, float fmove, float rmove, float umove);
+float PM_CmdScale(playerState_s* ps, usercmd_s* cmd);
+float PM_CmdScale_Walk(pmove_t* pm, usercmd_s* cmd);
+float PM_DamageScale_Walk(int damageTimer);
+float PM_CmdScaleForStance(const pmove_t* pm);
 void PM_UpdateSprint(pmove_t* pm, const pml_t* pml);
-void PM_ClearLadderFlag(playerState_s* ps);
-void PM_CheckLadderMove(pmove_t* pm, pml_t* pml);
-void PM_LadderMove(pmove_t* pm, pml_t* pml);
-void PM_UpdateScriptedAnim(pmove_t* pm, const pml_t* pml);
-void PM_DeadMove(playerState_s* ps, pml_t* pml);
+bool PM_IsSprinting(const playerState_s* ps);
+int PM_GetSprintLeft(const playerState_s* ps, int gametime);
+int PM_GetSprintLeftLastTime(const playerState_s* ps);
+void PM_StartSprint(playerState_s* ps, pmove_t* pm, const pml_t* pml, int sprintLeft);
+void PM_EndSprint(playerState_s* ps, pmove_t* pm, const pml_t* pml);
+bool PM_SprintStartInterferingButtons(const playerState_s* ps, int forwardmove, int buttons);
+bool PM_SprintEndingButtons(const pmove_t* pm);
+
+// ---- slide moves (bg_slidemove.cpp) --------------------------------------------------------------------
+
+int PM_SlideMove(pmove_t* pm, pml_t* pml, int gravity);
+void PM_StepSlideMove(pmove_t* pm, pml_t* pml, int gravity);
+float PM_PermuteRestrictiveClipPlanes(const float* velocity, int planeCount, const float (*planes)[3],
+                                      int* permutation);
+bool PM_VerifyPronePosition(pmove_t* pm, float* fallbackOrigin, float* fallbackVelocity);
+void PM_ClipVelocity(const float* in, const float* normal, float* out);
+void PM_ProjectVelocity(const float* in, const float* normal, float* out);
+
+// ---- ground, landing and water (bg_pmove_ground.cpp) ---------------------------------------------------
+
+void PM_GroundTrace(pmove_t* pm, pml_t* pml);
+void PM_GroundTraceMissed(pmove_t* pm, pml_t* pml);
+bool PM_CorrectAllSolid(pmove_t* pm, pml_t* pml, trace_t* trace);
+void PM_CrashLand(playerState_s* ps, pml_t* pml);
+int PM_GetWaterLevel(const pmove_t* pm, const playerState_s* ps);
+void PM_SetWaterLevel(pmove_t* pm);
+int PM_GroundSurfaceType(playerState_s* ps, pml_t* pml);
+int PM_FootstepType(playerState_s* ps, pml_t* pml);
+int PM_LightLandingForSurface(playerState_s* ps, pml_t* pml);
+int PM_MediumLandingForSurface(playerState_s* ps, pml_t* pml);
+int PM_HardLandingForSurface(playerState_s* ps, pml_t* pml);
+int PM_DamageLandingForSurface(playerState_s* ps, pml_t* pml);
+
+// ---- movement modes (bg_pmove_modes.cpp) ---------------------------------------------------------------
+
 void PM_WalkMove(pmove_t* pm, pml_t* pml);
 void PM_AirMove(pmove_t* pm, pml_t* pml);
 void PM_SwimMove(pmove_t* pm, pml_t* pml);
 void PM_FlyMove(pmove_t* pm, pml_t* pml);
 void PM_NoclipMove(pmove_t* pm, pml_t* pml);
 void PM_UFOMove(pmove_t* pm, pml_t* pml);
-void PM_Footsteps(pmove_t* pm, pml_t* pml);
-void PM_FoliageSounds(pmove_t* pm);
-void Mantle_ClearHint(playerState_s* ps);
-void Mantle_Check(pmove_t* pm, pml_t* pml);
-void Mantle_Move(pmove_t* pm, playerState_s* ps, pml_t* pml);
+void PM_DeadMove(playerState_s* ps, pml_t* pml);
+void PM_UpdateScriptedAnim(pmove_t* pm, const pml_t* pml);
+void PM_SetMovementDir(pmove_t* pm, pml_t* pml);
+
+// ---- jump (bg_jump.cpp) --------------------------------------------------------------------------------
+
+void Jump_RegisterDvars();
+int Jump_Check(pmove_t* pm, pml_t* pml);
+void Jump_Start(pmove_t* pm, pml_t* pml, float height);
+void Jump_PushOffLadder(playerState_s* ps, pml_t* pml);
+void Jump_AddSurfaceEvent(playerState_s* ps, pml_t* pml);
+void Jump_ClearState(playerState_s* ps);
+void Jump_ActivateSlowdown(playerState_s* ps);
+float Jump_ApplySlowdown(playerState_s* ps);
+float Jump_GetSlowdownFriction(const playerState_s* ps);
+float Jump_GetLandFactor(const playerState_s* ps);
+float Jump_ReduceFriction(playerState_s* ps);
+bool Jump_GetStepHeight(playerState_s* ps, const float* origin, float* stepSize);
+bool Jump_IsPlayerAboveMax(playerState_s* ps);
+void Jump_ClampVelocity(playerState_s* ps, const float* oldOrigin);
+extern const dvar_s* jump_height;
+extern const dvar_s* jump_stepSize;
+extern const dvar_s* jump_slowdownEnable;
+extern const dvar_s* jump_ladderPushVel;
+extern const dvar_s* jump_spreadAdd;
+
+// ---- ladders (bg_ladder.cpp) ---------------------------------------------------------------------------
+
+void PM_CheckLadderMove(pmove_t* pm, pml_t* pml);
+void PM_LadderMove(pmove_t* pm, pml_t* pml);
+void PM_SetLadderFlag(playerState_s* ps);
+void PM_ClearLadderFlag(playerState_s* ps);
+
+// ---- melee charge, timers and small steps (bg_pmove_timers.cpp) ----------------------------------------
+
+void PM_MeleeChargeStart(pmove_t* pm);
+void PM_MeleeChargeClear(playerState_s* ps);
+void PM_CalcMeleeChargeTime(playerState_s* ps, int* time, float* velocity);
 void PM_MeleeChargeUpdate(pmove_t* pm, pml_t* pml);
-void PM_UpdatePlayerWalkingFlag(pmove_t* pm);
 void PM_DropTimers(playerState_s* ps, pml_t* pml);
+void PM_UpdatePlayerWalkingFlag(pmove_t* pm);
 void TurretNVGTrigger(pmove_t* pm);
 void PM_VehicleDrive(pmove_t* pm, pml_t* pml);
-void Jump_RegisterDvars();
 
 // ---- view angles, lean and precision aim (bg_viewangles.cpp) -------------------------------------------
 
@@ -102,11 +204,8 @@ void PM_SetProneMovementOverride(playerState_s* ps);
 void Mantle_RegisterDvars();
 void Mantle_CapView(playerState_s* ps);
 
-// ---- services of other steps the stance and view use (bg_stance_services_placeholder.cpp until built) --
+// ---- services of other steps the stance uses (bg_stance_services_placeholder.cpp until built) ----------
 
-void PM_trace(pmove_t* pm, trace_t* results, const float* start, const float* mins, const float* maxs,
-              const float* end, int passEntityNum, int contentMask);
-void Jump_ActivateSlowdown(playerState_s* ps);
 bool BG_WeaponBlocksProne(unsigned int weapon);
 
 // View bob (used by the eye position).
@@ -132,6 +231,7 @@ bool PM_WeaponNotOverheating(const playerState_s* ps);
 bool PM_IsWeaponMinFireTimeElapsed(const playerState_s* ps);
 // The clip index of a weapon; 0 when it has none.
 int BG_ClipForWeapon(unsigned int weapon);
+bool BG_IsBayonetWeapon(unsigned int weapon);
 
 // ---- animation steps (bg_animation_placeholder.cpp until built) ----------------------------------------
 
@@ -161,6 +261,7 @@ enum animBodyPart_t
 int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isContinue, int force);
 int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int forceDuration, int setTimer,
                 int isContinue, int force);
+void BG_SetConditionValue(int client, int condition, unsigned long long value);
 
 // ---- fire grid and wind (bg_placeholder.cpp until built) -----------------------------------------------
 

@@ -14,12 +14,15 @@ enum weapOverlayReticle_t
     WEAPOVERLAYRETICLE_CROSSHAIR = 1,
 };
 
-// The fields of a weapon definition that pointer aiming, the sprint limit and the stance read.
+// The fields of a weapon definition that pointer aiming, the sprint limit, movement and the stance read.
 struct WeaponDef
 {
     Material* overlayMaterial; // set for a scoped weapon
     weapOverlayReticle_t overlayReticle;
     float sprintDurationScale;
+    float moveSpeedScale;
+    float adsMoveSpeedScale;
+    bool bHasBayonet;
     int freezeMovementWhenFiring;
 };
 

@@ -108,6 +108,7 @@ constexpr int PWF_USING_OFFHAND = 0x2;
 constexpr int PWF_HOLDING_BREATH = 0x4;
 constexpr int PWF_FRIENDLY_FIRE = 0x8; // a friendly in sights: no firing flag
 constexpr int PWF_DISABLE_ADS = 0x20;
+constexpr int PWF_NIGHTVISION = 0x40; // night vision worn
 constexpr int PWF_DISABLE_WEAPONS = 0x80;
 constexpr int PWF_DISABLE_OFFHAND_WEAPONS = 0x100;
 constexpr int PWF_DISABLE_WEAPON_CYCLING = 0x200;
@@ -644,6 +645,16 @@ int PM_GetStanceEx(int stance, int backward);
 
 // Appends one event to the player state's ring of the last four; event 0 is ignored.
 void BG_AddPredictableEventToPlayerstate(int newEvent, unsigned int eventParm, playerState_s* ps);
+
+// ---- trajectories and the player's entity state --------------------------------------------------------
+
+void BG_EvaluateTrajectory(const trajectory_t* tr, int atTime, float* result);
+void BG_EvaluateTrajectoryDelta(const trajectory_t* tr, int atTime, float* result);
+bool BG_ValidateOrigin(const float* point, int horizontalBits, int verticalBits, const float* reference);
+float* BG_ClipOrigin(float* origin, int horizontalBits, int verticalBits, const float* reference);
+float* BG_ClipOriginForEType(float* origin, int eType, const float* reference);
+// snap rounds origin and view angles toward zero; handler is passed on unused.
+void BG_PlayerStateToEntityState(playerState_s* ps, entityState_s* s, int snap, unsigned char handler);
 
 // ---- prone validity and body pitch ---------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The weapon steps the move driver calls, with the least behaviour until the weapon machine is built:
 // no weapon has a clip (so ammunition is unlimited), none overheats, and the machine does nothing.
 #include "bgame/bg_local.h"
+#include "bgame/bg_player.h"
 
 void PM_Weapon(pmove_t* pm, pml_t* pml) {}
 
@@ -42,4 +43,10 @@ bool PM_IsWeaponMinFireTimeElapsed(const playerState_s* ps)
 int BG_ClipForWeapon(unsigned int weapon)
 {
     return 0;
+}
+
+bool BG_IsBayonetWeapon(unsigned int weapon)
+{
+    const WeaponDef* def = BG_GetWeaponDef(weapon);
+    return def && def->bHasBayonet;
 }

@@ -33,3 +33,9 @@ extern void (*cg_traceHook)(CgTraceResult* trace, const float* start, const floa
 #endif
 // Non-zero while the client game is paused; 0 before the client game registers it.
 int CG_GetPausedValue();
+
+// Builtin lookups of the client scripts: on a match *type gets the entry's developer flag (left alone
+// otherwise); null when the name is no builtin.
+void (*CScr_GetFunction(const char** pName, int* type))();
+struct scr_entref_t;
+void (*CScr_GetMethod(const char** pName, int* type))(scr_entref_t);

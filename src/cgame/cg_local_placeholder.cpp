@@ -32,3 +32,14 @@ void CG_LocationalTrace(CgTraceResult* trace, const float* start, const float* e
         cg_traceHook(trace, start, end);
 #endif
 }
+
+// No client builtin tables yet: every name is a script function.
+void (*CScr_GetFunction(const char** pName, int* type))()
+{
+    return nullptr;
+}
+
+void (*CScr_GetMethod(const char** pName, int* type))(scr_entref_t)
+{
+    return nullptr;
+}

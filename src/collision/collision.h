@@ -96,3 +96,13 @@ int CM_TransformedBoxSightTrace(int hitNum, const float* start, const float* end
                                 const float* angles);
 int CM_SightTraceThroughBrush(const traceWork_t* tw, const cbrush_t* brush, int hitNum, trace_t* trace);
 int CM_SightTracePointThroughBrush(const TraceExtents* extents, const cbrush_t* brush);
+
+// ---- sphere and segment queries against a primitive list -------------------------------------------
+
+// Copies center to newCenter and moves newCenter out of the triangles of the listed collision trees
+// (brushes are not tested); non-zero when it moved.
+int collide_sphere(const float* center, float radius, float* newCenter, const col_prim_t* prims, int nprims);
+// Non-zero when the segment p0..p1 crosses a triangle of the listed collision trees.
+int collide_segment(const float* p0, const float* p1, const col_prim_t* prims, int nprims);
+// Non-zero when the point lies inside brush model model placed at origin.
+int CM_TestPointInBrushModel(const float* point, int model, const float* origin);

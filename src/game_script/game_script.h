@@ -4,3 +4,9 @@
 void GScr_Shutdown();
 // Empties the game's table of tracked spawns; the server script instance calls it when it is reset.
 void Reset_SpawnTrackBuffer();
+
+// Builtin lookups of the server scripts: *type is set to 0, then to the entry's developer-only flag;
+// null when the name is no builtin.
+void (*Scr_GetFunction(const char** pName, int* type))();
+struct scr_entref_t;
+void (*Scr_GetMethod(const char** pName, int* type))(scr_entref_t);

@@ -8,3 +8,7 @@ int CG_GetPlayerWeapon(const playerState_s* ps, int localClientNum)
 {
     return BG_GetViewmodelWeaponIndex(ps);
 }
+
+int num_undertow_volumes;
+unsigned int undertow_volumes[MAX_UNDERTOW_VOLUMES];
+float undertow_origins[MAX_UNDERTOW_VOLUMES][3];

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 scriptInstance_t gInst;
 unsigned int g_parse_user;
@@ -83,8 +84,7 @@ static bool Lex_Refill()
     return true;
 }
 
-// Byte i of the token being matched, or -1 past the end of the text.
-static int Peek(int i)
+static int PeekRefill(int i)
 {
     while (g_tokenStart + i >= g_bufLen)
     {
@@ -92,6 +92,14 @@ static int Peek(int i)
             return -1;
     }
     return static_cast<unsigned char>(ch_buf[g_tokenStart + i]);
+}
+
+// Byte i of the token being matched, or -1 past the end of the text.
+static inline int Peek(int i)
+{
+    if (g_tokenStart + i < g_bufLen)
+        return static_cast<unsigned char>(ch_buf[g_tokenStart + i]);
+    return PeekRefill(i);
 }
 
 static bool IsDigit(int c)
@@ -158,7 +166,7 @@ static bool MatchText(int i, const char* text)
 
 struct Keyword
 {
-    const char* text;
+    std::string_view text;
     int token;
 };
 
@@ -196,8 +204,8 @@ static const Keyword g_keywords[] = {
 static int KeywordToken(const char* text, int len)
 {
     for (const Keyword& k : g_keywords)
-        if (static_cast<int>(std::strlen(k.text)) == len &&
-            !std::memcmp(k.text, text, static_cast<size_t>(len)))
+        if (static_cast<int>(k.text.size()) == len &&
+            !std::memcmp(k.text.data(), text, static_cast<size_t>(len)))
             return k.token;
     return 0;
 }

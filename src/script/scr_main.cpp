@@ -5,11 +5,10 @@
 #include "core/dvar.h"
 #include "game_script/game_script.h"
 #include "platform/sys_services.h"
+#include "script/scr_animtree.h"
 #include "script/scr_array.h"
 #include "script/scr_error.h"
 #include "script/scr_vm.h"
-
-static bool scr_animCheck[SCRIPT_INSTANCE_MAX];
 
 void Scr_Init(scriptInstance_t inst)
 {
@@ -81,7 +80,7 @@ void VM_Shutdown(scriptInstance_t inst)
 
 void SetAnimCheck(int enabled, scriptInstance_t inst)
 {
-    scr_animCheck[inst] = enabled != 0;
+    gScrAnimGlob[inst].bAnimCheck = enabled != 0;
 }
 
 void Scr_SetLoading(int loading, scriptInstance_t inst)

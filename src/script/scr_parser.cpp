@@ -243,8 +243,15 @@ void Scr_GetTextSourcePos(scriptInstance_t inst, const char* buf, const char* co
     *line = 0;
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+unsigned int g_scrLastCompileErrorPos;
+#endif
+
 void CompileError(scriptInstance_t inst, unsigned int sourcePos, const char* format, ...)
 {
+#ifdef BRANDVELL_TEST_HOOKS
+    g_scrLastCompileErrorPos = sourcePos;
+#endif
     char text[SCR_MAX_ERROR_TEXT];
     va_list args;
     va_start(args, format);

@@ -101,6 +101,11 @@ void CompileError(scriptInstance_t inst, unsigned int sourcePos, const char* for
 [[noreturn]] void CompileError2(scriptInstance_t inst, const char* codePos, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+#ifdef BRANDVELL_TEST_HOOKS
+// The source position the last CompileError was given (reports show none: no source text is kept).
+extern unsigned int g_scrLastCompileErrorPos;
+#endif
+
 void Scr_SetLoadedImpureScript(bool loadedImpureScript);
 
 // The scanner's input: copies at most maxSize bytes and at most one line from the compiler's input

@@ -85,8 +85,8 @@ union ScrBuiltin
     BuiltinMethod method;
 };
 
-// What the interpreter needs of the compiler's record until the compiler is built: the size of the
-// program, the bound builtins and whether scripts are being compiled.
+// The compiler's public record: the size of the program, the bound builtins, whether scripts are being
+// compiled and the state of the load in progress.
 struct scrCompilePub_t
 {
     int programLen;
@@ -95,6 +95,17 @@ struct scrCompilePub_t
     const char* in_ptr;     // scanner input position
     const char* parseBuf;   // text to scan once in_ptr reaches its terminator
     ScrBuiltin func_table[SCR_FUNC_TABLE_SIZE];
+    // The compiler's own state.
+    int value_count;            // pending constants of the expression being compiled
+    unsigned int loadedscripts; // file name -> load state, while loading
+    unsigned int scriptsPos;    // file name -> function positions of the file
+    unsigned int scriptsCount;  // file name -> unresolved function references of the file
+    unsigned int builtinFunc;   // name -> cached builtin function lookup
+    unsigned int builtinMeth;   // name -> cached builtin method lookup
+    bool allowedBreakpoint;     // the opcode just emitted may carry a breakpoint
+    int developer_statement;    // 0 ordinary code, 1 developer code kept, 2 developer code discarded
+    unsigned char* opcodePos;   // the last opcode emitted
+    int func_table_size;        // entries of func_table in use
 };
 
 extern scrVmPub_t gScrVmPub[SCRIPT_INSTANCE_MAX];
@@ -266,6 +277,8 @@ const ScrCaptureCall* Scr_CaptureCall(int index);
 int Scr_CapturePendingParams(); // pushed and not yet taken
 // The handle Scr_GetFunctionHandle gives for any name from now on (0 at start: nothing is loaded).
 void Scr_CaptureSetFunctionHandle(int handle);
+// While capture is on, the handle Scr_GetFunctionHandle gives in place of a lookup.
+bool Scr_CaptureFunctionHandle(scriptInstance_t inst, int* handle);
 #endif
 
 // ---- debugger support ------------------------------------------------------------------------------

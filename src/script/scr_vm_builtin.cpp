@@ -106,15 +106,15 @@ void Scr_CaptureSetFunctionHandle(int handle)
     } while (0)
 #endif
 
-int Scr_GetFunctionHandle(scriptInstance_t inst, const char* filename, const char* name)
-{
-    // Nothing is loaded until the script loader exists.
 #if BRANDVELL_TEST_HOOKS
-    if (Scr_Capturing(inst))
-        return scr_capture.functionHandle;
-#endif
-    return 0;
+bool Scr_CaptureFunctionHandle(scriptInstance_t inst, int* handle)
+{
+    if (!Scr_Capturing(inst))
+        return false;
+    *handle = scr_capture.functionHandle;
+    return true;
 }
+#endif
 
 // ---- reading arguments -----------------------------------------------------------------------------
 

@@ -572,8 +572,12 @@ stype_t ParseUnary()
 
 stype_t ParseBinaryRest(stype_t left, int minLevel)
 {
-    for (;;)
+    // Each operator of a chain nests the tree one level deeper, and the compiler walks it recursively:
+    // the chain counts against the nesting limit like any other nesting.
+    for (int chain = 1;; ++chain)
     {
+        if (g_depth + chain > SCR_MAX_PARSE_DEPTH)
+            yyerror("parser stack overflow");
         int code;
         const int level = BinaryLevel(La(), &code);
         if (!level || level < minLevel)

@@ -29,6 +29,11 @@ struct netadr_t
     unsigned short port;
 };
 
+// Config strings 0 to 3055: an unset one reads empty; setting one tells the connected clients.
+constexpr int MAX_CONFIGSTRINGS = 3056;
+void SV_GetConfigstring(int index, char* buffer, int bufferSize);
+void SV_SetConfigstring(int index, const char* val);
+
 void SV_Init();
 void SV_InitServerThread();
 int SV_Frame(int msec);

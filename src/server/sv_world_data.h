@@ -6,6 +6,9 @@
 
 #include "bgame/bg_public.h" // entityState_s
 
+// server_t::state while the server runs its game.
+constexpr int SS_GAME = 2;
+
 struct server_t
 {
     int state;

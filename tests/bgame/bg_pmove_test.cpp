@@ -2,11 +2,12 @@
 // rules, the stance getters, the event ring, and that a move takes no heap memory.
 #include "bgame/bg_local.h"
 #include "cgame/cg_pmove.h"
-#include "core/dvar_fixture.h"
 #include "game/g_pmove.h"
 #include "support/test_support.h"
+#include "tests/bgame/pm_world.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -56,25 +57,17 @@ void RecordSlice(const pmove_t* pm, const pml_t* pml)
         g_sliceAction(pm, pml);
 }
 
-// No clip map is loaded here: every trace meets open space.
-void OpenSpaceTrace(trace_t* results, const float*, const float*, const float*, const float*, int, int,
-                    const col_prim_t*, int)
-{
-    *results = trace_t{};
-    results->fraction = 1.0f;
-}
-
-class PmoveTest : public DvarTest
+// A still player high above the open floor of the movement level, without gravity or speed.
+class PmoveTest : public PmWorldTest
 {
   protected:
     void SetUp() override
     {
-        DvarTest::SetUp();
-        BG_RegisterDvars();
-        pm_traceHook = OpenSpaceTrace;
-        ps_ = std::make_unique<playerState_s>();
-        pm_ = std::make_unique<pmove_t>();
+        PmWorldTest::SetUp();
         ps_->commandTime = 1000;
+        ps_->origin[0] = -800.0f;
+        ps_->origin[1] = 800.0f;
+        ps_->origin[2] = 300.0f;
         ps_->viewHeightTarget = PM_VIEWHEIGHT_STAND;
         ps_->groundEntityNum = ENTITYNUM_NONE;
         pm_->ps = ps_.get();
@@ -89,10 +82,10 @@ class PmoveTest : public DvarTest
     void TearDown() override
     {
         pm_sliceHook = nullptr;
+        pm_traceHook = nullptr;
         g_slices = nullptr;
         g_sliceAction = nullptr;
-        pm_traceHook = nullptr;
-        DvarTest::TearDown();
+        PmWorldTest::TearDown();
     }
 
     void MoveTo(int serverTime)
@@ -101,10 +94,18 @@ class PmoveTest : public DvarTest
         Pmove(pm_.get());
     }
 
-    std::unique_ptr<playerState_s> ps_;
-    std::unique_ptr<pmove_t> pm_;
     std::vector<Slice> slices_;
 };
+
+// Every trace starts and stays in solid: the player moves only as the slice hook moves him.
+void SealedTrace(trace_t* results, const float*, const float*, const float*, const float*, int, int,
+                 const col_prim_t*, int)
+{
+    *results = trace_t{};
+    results->fraction = 0.0f;
+    results->startsolid = true;
+    results->allsolid = true;
+}
 
 TEST_F(PmoveTest, LongCommandsRunInSlicesOfAtMost66Msec)
 {
@@ -267,6 +268,7 @@ TEST_F(PmoveTest, EndOfMoveVelocityFromDisplacementAndTruncated)
         {{400, 0, 0}, 0.25f, {100, 0, 0}},
         {{400, 0, 0}, 0.0f, {0, 0, 0}},
     };
+    pm_traceHook = SealedTrace;
     static float s_fraction;
     g_sliceAction = [](const pmove_t* pm, const pml_t* pml)
     {
@@ -289,6 +291,7 @@ TEST_F(PmoveTest, EndOfMoveVelocityFromDisplacementAndTruncated)
 
 TEST_F(PmoveTest, OldVelocityBlendsTowardVelocityByTheSliceLength)
 {
+    pm_traceHook = SealedTrace;
     g_sliceAction = [](const pmove_t* pm, const pml_t* pml)
     {
         for (int i = 0; i < 3; ++i)
@@ -407,48 +410,69 @@ TEST(PmoveRecord, ClearingTheRequestKeepsTheProximityCache)
 
 namespace
 {
+using PmoveTwins = PmWorldTest;
+
 // The server and the client's prediction run the same commands on the same world and must agree on
 // every player state, move after move.
-using PmoveTwins = PmoveTest;
-
 TEST_F(PmoveTwins, ServerAndPredictionAgreeOnRandomCommandStreams)
 {
     auto server = std::make_unique<pmove_t>();
     auto client = std::make_unique<pmove_t>();
     auto serverPs = std::make_unique<playerState_s>();
     auto clientPs = std::make_unique<playerState_s>();
-    serverPs->viewHeightTarget = clientPs->viewHeightTarget = PM_VIEWHEIGHT_STAND;
-    server->ps = serverPs.get();
-    client->ps = clientPs.get();
-    server->handler = PMOVE_HANDLER_SERVER;
-    server->localClientNum = -1;
-    client->handler = PMOVE_HANDLER_CLIENT;
     unsigned seed = 12345;
     auto next = [&seed]
     {
         seed = seed * 214013u + 2531011u;
         return static_cast<int>(seed >> 17); // 0..32767
     };
-    int time = 0;
+    auto respawn = [&]
+    {
+        float x = static_cast<float>(next() % 1800 - 900);
+        float y = static_cast<float>(next() % 1800 - 900);
+        int time = serverPs->commandTime;
+        for (playerState_s* ps : {serverPs.get(), clientPs.get()})
+        {
+            PmWorld_InitPlayer(ps, x, y, 120.0f);
+            ps->commandTime = time;
+        }
+    };
+    PmWorld_InitRequest(server.get(), serverPs.get(), PMOVE_HANDLER_SERVER);
+    PmWorld_InitRequest(client.get(), clientPs.get(), PMOVE_HANDLER_CLIENT);
+    respawn();
+    int ticks = 0;
+    int moved = 0;
     for (int move = 0; move < 100000; ++move)
     {
+        float before[3] = {serverPs->origin[0], serverPs->origin[1], serverPs->origin[2]};
         usercmd_s cmd{};
-        time += next() % 80;
-        cmd.serverTime = time;
+        cmd.serverTime = serverPs->commandTime + 1 + next() % 80;
         cmd.buttons = next() | (next() << 15);
-        for (int& angle : cmd.angles)
-            angle = next() * 2;
+        cmd.angles[0] = (next() % 8000 - 4000) & 0xFFFF; // pitch within +-22 degrees
+        cmd.angles[1] = next() * 2;
         cmd.forwardmove = static_cast<int8_t>(next());
         cmd.rightmove = static_cast<int8_t>(next());
-        int pmType = next() % 10;
+        int pmType = next() % 16;
+        if (pmType > PM_DEAD_LINKED)
+            pmType = PM_NORMAL;
         for (pmove_t* pm : {server.get(), client.get()})
         {
             pm->ps->pm_type = pmType;
             pm->cmd = cmd;
+            pm->numtouch = 0;
             pm->tracemask = MASK_PLAYERSOLID_CLIENT;
             Pmove(pm);
         }
         ASSERT_EQ(memcmp(serverPs.get(), clientPs.get(), sizeof(playerState_s)), 0) << "move " << move;
+        ASSERT_EQ(server->numtouch, client->numtouch) << "move " << move;
+        const float* o = serverPs->origin;
+        moved += o[0] != before[0] || o[1] != before[1] || o[2] != before[2];
+        if (fabsf(o[0]) > 1000.0f || fabsf(o[1]) > 1000.0f || o[2] < -50.0f || o[2] > 600.0f || ++ticks > 400)
+        {
+            respawn();
+            ticks = 0;
+        }
     }
+    EXPECT_GT(moved, 50000); // the streams really walk, fall and fly through the level
 }
 } // namespace

@@ -59,6 +59,7 @@ class StanceTest : public DvarTest
         g_ceiling = FLT_MAX;
         g_wallY = -FLT_MAX;
         pm_traceHook = TinyWorldTrace;
+        pm_proximityCacheOff = true; // no clip map: the tiny world answers every trace
         ps_ = std::make_unique<playerState_s>();
         pm_ = std::make_unique<pmove_t>();
         ps_->commandTime = 1000;
@@ -74,6 +75,7 @@ class StanceTest : public DvarTest
     void TearDown() override
     {
         pm_traceHook = nullptr;
+        pm_proximityCacheOff = false;
         DvarTest::TearDown();
     }
 

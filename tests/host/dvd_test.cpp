@@ -125,6 +125,45 @@ TEST_F(DvdTest, AsyncReadDeliversBytesAsAnInterrupt)
     EXPECT_EQ(std::memcmp(buffer, bytes.data() + 36, 32), 0);
 }
 
+TEST_F(DvdTest, InlineReadsCompleteAsAnInterruptBeforeTheCallReturns)
+{
+    std::vector<uint8_t> bytes = PatternBytes(100, 9);
+    folders.WriteDiscFile("f.bin", bytes);
+    folders.MountDisc();
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("f.bin", &info));
+    DVDHostSetInlineForTest(true);
+
+    alignas(32) uint8_t buffer[128];
+    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 128, 0, RecordCompletion, 2));
+    ASSERT_EQ(g_completions.size(), 1u); // no drain: it completed on this thread
+    EXPECT_EQ(g_completions[0].result, 128);
+    EXPECT_TRUE(g_completions[0].inInterrupt);
+    EXPECT_EQ(std::memcmp(buffer, bytes.data(), 100), 0);
+    EXPECT_EQ(DVDGetCommandBlockStatus(&info.cb), DVD_STATE_END);
+    EXPECT_EQ(DVDReadPrio(&info, buffer, 32, 36, 2), 32);
+    EXPECT_EQ(std::memcmp(buffer, bytes.data() + 36, 32), 0);
+
+    // With interrupts off the completion cannot run here: the drive's thread takes the read, and the
+    // completion waits until they are on again.
+    BOOL level = OSDisableInterrupts();
+    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 32, 0, RecordCompletion, 2));
+    EXPECT_EQ(g_completions.size(), 1u);
+    OSRestoreInterrupts(level);
+    DVDHostDrain();
+    ASSERT_EQ(g_completions.size(), 2u);
+    EXPECT_EQ(g_completions[1].result, 32);
+
+    // Held reads still stay in the drive.
+    DVDHostHoldReads(true);
+    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 32, 0, RecordCompletion, 2));
+    DVDHostDrain();
+    EXPECT_EQ(g_completions.size(), 2u);
+    DVDHostHoldReads(false);
+    DVDHostDrain();
+    EXPECT_EQ(g_completions.size(), 3u);
+}
+
 TEST_F(DvdTest, QueuedReadsRunByPriorityThenOrder)
 {
     folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
