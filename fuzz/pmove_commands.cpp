@@ -4,6 +4,7 @@
 #include "bgame/bg_local.h"
 #include "bgame/bg_public.h"
 #include "core/cmd.h"
+#include "core/com_print.h"
 #include "core/dvar.h"
 #include "fuzz/fuzz_engine.h"
 #include "tools/pm_analytic_world.h"
@@ -97,7 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         cmd.weapon = in.Take<uint8_t>();
         int before = g_ps.commandTime;
         int target = cmd.serverTime;
-        Pmove(&g_pm);
+        try
+        {
+            ComErrorSite site;
+            Pmove(&g_pm);
+        }
+        catch (const ComErrorUnwind&)
+        {
+            com_errorEntered = 0; // a script ban of every stance drops the player: the stream ends
+            return 0;
+        }
         if (g_ps.commandTime != (target < before ? before : target))
             abort();
     }

@@ -18,3 +18,9 @@ int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isCo
 void BG_SetConditionBit(int client, int condition, int bit) {}
 
 void BG_SetConditionValue(int client, int condition, unsigned long long value) {}
+
+int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int forceDuration, int setTimer,
+                int isContinue, int force)
+{
+    return -1;
+}

@@ -31,20 +31,11 @@ void PM_AddEvent(playerState_s* ps, int newEvent);
 
 // ---- movement steps still in bg_pmove_placeholder.cpp ------------------------------------------------
 
-void PM_UpdateViewAngles(playerState_s* ps, float msec, usercmd_s* cmd, unsigned char handler);
-void PM_UpdatePrecisionADS(pmove_t* pm);
-void PM_CheckDuck(pmove_t* pm, pml_t* pml);
-void PM_UpdatePronePitch(pmove_t* pm, pml_t* pml);
-bool PM_IsPlayerFrozenByWeapon(const playerState_s* ps);
 void PM_Footsteps(pmove_t* pm, pml_t* pml);
 void PM_FoliageSounds(pmove_t* pm);
 void Mantle_ClearHint(playerState_s* ps);
 void Mantle_Check(pmove_t* pm, pml_t* pml);
 void Mantle_Move(pmove_t* pm, playerState_s* ps, pml_t* pml);
-void Mantle_RegisterDvars();
-// How far the running eye-height lerp has got (0..1); either height may be -1 (any).
-float PM_GetViewHeightLerp(const pmove_t* pm, int iFromHeight, int iToHeight);
-int PM_GetViewHeightLerpTime(const playerState_s* ps, int iTarget, int bDown);
 bool PM_ShouldMakeFootsteps(pmove_t* pm);
 void PM_FootstepEvent(pmove_t* pm, pml_t* pml, int iOldBobCycle, int iNewBobCycle, int bFootStep);
 // The movement flag of the player's shellshock parameters.
@@ -167,9 +158,53 @@ void PM_DropTimers(playerState_s* ps, pml_t* pml);
 void PM_UpdatePlayerWalkingFlag(pmove_t* pm);
 void TurretNVGTrigger(pmove_t* pm);
 void PM_VehicleDrive(pmove_t* pm, pml_t* pml);
-// Stance and mantle queries the weapon machine asks.
-void PM_SetProneMovementOverride(playerState_s* ps);
+// The mantle query the weapon machine asks.
 bool Mantle_IsWeaponInactive(const playerState_s* ps);
+
+// ---- view angles, lean and precision aim (bg_viewangles.cpp) -------------------------------------------
+
+using PmTraceFunc = void (*)(trace_t* results, const float* start, const float* mins, const float* maxs,
+                             const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
+                             int nprims);
+void PM_UpdateViewAngles(playerState_s* ps, float msec, usercmd_s* cmd, unsigned char handler);
+void PM_UpdateViewAngles_Clamp(playerState_s* ps, usercmd_s* cmd);
+void PM_UpdateViewAngles_RangeLimited(playerState_s* ps, float unused);
+void PM_UpdateViewAngles_LadderClamp(playerState_s* ps);
+void PM_UpdateViewAngles_Prone(playerState_s* ps, float msec, usercmd_s* cmd, unsigned char handler);
+void PM_UpdateViewAngles_ProneYawClamp(playerState_s* ps, float delta);
+void PM_UpdateViewAngles_PronePitchClamp(playerState_s* ps);
+int BG_CheckProneTurned(playerState_s* ps, float newProneYaw, unsigned char handler);
+void PM_UpdateLean(playerState_s* ps, float msec, usercmd_s* cmd, PmTraceFunc trace);
+void PM_UpdatePrecisionADS(pmove_t* pm);
+#ifdef BRANDVELL_TEST_HOOKS
+// Forgets both sides' precision-aim start times.
+void PM_ResetPrecisionStartTimes();
+#endif
+
+// ---- stance (bg_stance.cpp) ----------------------------------------------------------------------------
+
+struct viewLerpWaypoint_s
+{
+    int iFrac; // percent of the lerp; -1 ends a table
+    float fViewHeight;
+    int iOffset;
+};
+
+void PM_CheckDuck(pmove_t* pm, pml_t* pml);
+void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml);
+float PM_ViewHeightTableLerp(int iFrac, const viewLerpWaypoint_s* table, float* outOffset);
+int PM_GetViewHeightLerpTime(const playerState_s* ps, int iTarget, int bDown);
+// How far the running eye-height lerp has got (0..1); either height may be -1 (any).
+float PM_GetViewHeightLerp(const pmove_t* pm, int iFromHeight, int iToHeight);
+bool PlayerProneAllowed(pmove_t* pm);
+bool PM_IsPlayerFrozenByWeapon(const playerState_s* ps);
+void PM_UpdatePronePitch(pmove_t* pm, pml_t* pml);
+void PM_SetProneMovementOverride(playerState_s* ps);
+
+// ---- mantle (bg_mantle.cpp) ----------------------------------------------------------------------------
+
+void Mantle_RegisterDvars();
+void Mantle_CapView(playerState_s* ps);
 
 // View bob (used by the eye position).
 float BG_GetBobCycle(const playerState_s* ps);
@@ -233,6 +268,15 @@ enum scriptAnimEventTypes_t
 // The duration of the event's command, or -1 without one.
 int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isContinue, int force);
 void BG_SetConditionBit(int client, int condition, int bit);
+enum animBodyPart_t
+{
+    ANIM_BP_UNUSED = 0,
+    ANIM_BP_LEGS = 1,
+    ANIM_BP_TORSO = 2,
+    ANIM_BP_BOTH = 3,
+};
+int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int forceDuration, int setTimer,
+                int isContinue, int force);
 void BG_SetConditionValue(int client, int condition, unsigned long long value);
 void VehAnim_RegisterDvars();
 

@@ -19,6 +19,8 @@ extern const dvar_s* wii_aim_terrain_num_samples;
 extern const dvar_s* wii_aim_terrain_sample_interval;
 extern const dvar_s* wii_aim_terrain_stairs_mode;
 extern const dvar_s* wii_precision_enabled;
+extern const dvar_s* wii_precision_trans_time_in;
+extern const dvar_s* wii_precision_trans_time_out;
 extern const dvar_s* wii_precision_lookspring_enabled;
 extern const dvar_s* wii_nunchuk_aiming_enabled;
 extern const dvar_s* wii_nunchuk_aiming_scope_enabled;

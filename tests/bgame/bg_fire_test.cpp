@@ -38,7 +38,7 @@ int FlatGround(const float* start, const float* end, int surfaceMask, float* hit
     return surfaceMask;
 }
 
-class FireTest : public DvarTest
+class FireGridTest : public DvarTest
 {
   protected:
     void SetUp() override
@@ -141,7 +141,7 @@ class FireTest : public DvarTest
     ComBurnableCell cells_[16];
 };
 
-TEST_F(FireTest, SettingFireTwiceStartsOnceAndAgainAfterTheRecordIsFreeAndUnburned)
+TEST_F(FireGridTest, SettingFireTwiceStartsOnceAndAgainAfterTheRecordIsFreeAndUnburned)
 {
     ZeroStages();
     BG_InitFire();
@@ -170,7 +170,7 @@ TEST_F(FireTest, SettingFireTwiceStartsOnceAndAgainAfterTheRecordIsFreeAndUnburn
     EXPECT_EQ(gFireActiveCells[0].spreadProbability, 0.0f); // 1.0 takes the variable
 }
 
-TEST_F(FireTest, StagesFollowTheirTimesAndTicksAreAtLeast33msApart)
+TEST_F(FireGridTest, StagesFollowTheirTimesAndTicksAreAtLeast33msApart)
 {
     SetInt("fire_stage1_burn_time", 100);
     SetInt("fire_stage2_burn_time", 200);
@@ -200,7 +200,7 @@ TEST_F(FireTest, StagesFollowTheirTimesAndTicksAreAtLeast33msApart)
     EXPECT_EQ(fire.time, due + 300);
 }
 
-TEST_F(FireTest, ALocalClientAboveZeroChangesNothing)
+TEST_F(FireGridTest, ALocalClientAboveZeroChangesNothing)
 {
     BG_InitFire();
     const float p[3] = {100.0f, 100.0f, 0.0f};
@@ -216,7 +216,7 @@ struct SpreadCase
     float dy; // the y offset every lit neighbour has, or 99 for any
 };
 
-TEST_F(FireTest, FireSpreadsAlongTheWind)
+TEST_F(FireGridTest, FireSpreadsAlongTheWind)
 {
     const SpreadCase cases[] = {
         {{1.0f, 1.0f, 1.0f}, 8, 99.0f},  // squared length exactly 3: all eight
@@ -248,7 +248,7 @@ TEST_F(FireTest, FireSpreadsAlongTheWind)
     }
 }
 
-TEST_F(FireTest, FireDoesNotSpreadWhereNothingBurns)
+TEST_F(FireGridTest, FireDoesNotSpreadWhereNothingBurns)
 {
     comWorld.numBurnableCells = 0;
     comWorld.burnableHeader = {};
@@ -262,7 +262,7 @@ TEST_F(FireTest, FireDoesNotSpreadWhereNothingBurns)
     EXPECT_EQ(ActiveCount(), 1);
 }
 
-TEST_F(FireTest, ANewFireRegistersDamageAndABadPlaceWhileAServerRuns)
+TEST_F(FireGridTest, ANewFireRegistersDamageAndABadPlaceWhileAServerRuns)
 {
     BG_InitFire();
     const float p[3] = {100.0f, 200.0f, 30.0f};
@@ -287,7 +287,7 @@ TEST_F(FireTest, ANewFireRegistersDamageAndABadPlaceWhileAServerRuns)
     EXPECT_EQ(g_badPlaceCount, 1);
 }
 
-TEST_F(FireTest, WithoutAFreeRecordTheFireStillStartsButMakesNoDamage)
+TEST_F(FireGridTest, WithoutAFreeRecordTheFireStillStartsButMakesNoDamage)
 {
     BG_InitFire();
     for (_fm_activecell& fire : gFireActiveCells)
@@ -297,7 +297,7 @@ TEST_F(FireTest, WithoutAFreeRecordTheFireStillStartsButMakesNoDamage)
     EXPECT_EQ(g_timedRadiusDamageCount, 0);
 }
 
-TEST_F(FireTest, AnUnregisteredEffectBurnsTheSampleAndStartsNothing)
+TEST_F(FireGridTest, AnUnregisteredEffectBurnsTheSampleAndStartsNothing)
 {
     fx_registerHook = nullptr;
     BG_InitFire();
@@ -307,7 +307,7 @@ TEST_F(FireTest, AnUnregisteredEffectBurnsTheSampleAndStartsNothing)
     EXPECT_EQ(BG_SetFireToTerrain(0, p, 0.0f, 0.5f, nullptr, 0, TERRAIN_FIRE_SOURCE_OTHER), 0);
 }
 
-TEST_F(FireTest, ALargeWorldShrinksTheLargerExtentFirstAndYOnATie)
+TEST_F(FireGridTest, ALargeWorldShrinksTheLargerExtentFirstAndYOnATie)
 {
     struct Case
     {
@@ -340,7 +340,7 @@ TEST_F(FireTest, ALargeWorldShrinksTheLargerExtentFirstAndYOnATie)
     }
 }
 
-TEST_F(FireTest, PointsOnTheBurnableAreasMaximumEdgeReadNothingOutsideTheLookup)
+TEST_F(FireGridTest, PointsOnTheBurnableAreasMaximumEdgeReadNothingOutsideTheLookup)
 {
     BG_InitFire();
     const float inside[3] = {100.0f, 100.0f, 0.0f};
@@ -353,7 +353,7 @@ TEST_F(FireTest, PointsOnTheBurnableAreasMaximumEdgeReadNothingOutsideTheLookup)
     EXPECT_TRUE(IsBurnable(below)); // clamped onto cell (0, 0)
 }
 
-TEST_F(FireTest, BurnableCellsOutsideTheAreaAreLeftOutOfTheLookup)
+TEST_F(FireGridTest, BurnableCellsOutsideTheAreaAreLeftOutOfTheLookup)
 {
     cells_[15] = {4, 4, reinterpret_cast<ComBurnableSample*>(samples_)}; // on the maximum corner
     cells_[14] = {-7, 1000, reinterpret_cast<ComBurnableSample*>(samples_)};
@@ -362,7 +362,7 @@ TEST_F(FireTest, BurnableCellsOutsideTheAreaAreLeftOutOfTheLookup)
     EXPECT_EQ(gBurnCellPotentialLookup[15], FIRE_CELL_FREE);
 }
 
-TEST_F(FireTest, TheNextTickIsResetByALevelChange)
+TEST_F(FireGridTest, TheNextTickIsResetByALevelChange)
 {
     ZeroStages();
     BG_InitFire();
@@ -379,7 +379,7 @@ TEST_F(FireTest, TheNextTickIsResetByALevelChange)
     EXPECT_EQ(gFireActiveCells[0].stage, 1);
 }
 
-TEST_F(FireTest, TheSaveBlockIsBigEndianByteForByteAndLoadsBack)
+TEST_F(FireGridTest, TheSaveBlockIsBigEndianByteForByteAndLoadsBack)
 {
     BG_InitFire();
     const unsigned int cells = gFireBurnMapNumCells;
@@ -413,7 +413,7 @@ TEST_F(FireTest, TheSaveBlockIsBigEndianByteForByteAndLoadsBack)
     EXPECT_EQ(Save(), bytes);
 }
 
-TEST_F(FireTest, ASaveBlockWithAnotherCellCountIsRefused)
+TEST_F(FireGridTest, ASaveBlockWithAnotherCellCountIsRefused)
 {
     BG_InitFire();
     std::vector<uint8_t> bytes = Save();
@@ -422,7 +422,7 @@ TEST_F(FireTest, ASaveBlockWithAnotherCellCountIsRefused)
                      Load(bytes));
 }
 
-TEST_F(FireTest, ASaveBlockWithABadRecordIsRefusedAndChangesNoFire)
+TEST_F(FireGridTest, ASaveBlockWithABadRecordIsRefusedAndChangesNoFire)
 {
     BG_InitFire();
     const float p[3] = {100.0f, 100.0f, 0.0f};

@@ -599,9 +599,9 @@ TEST_F(PmWorldTest, JumpsNeedAFreshPressHalfASecondApartAndAStandingBody)
     Run(1, 0, 0, BUTTON_JUMP);
     EXPECT_GT(ps_->jumpTime, first);
     Run(30);
-    ps_->viewHeightTarget = PM_VIEWHEIGHT_CROUCH;
+    Run(1, 0, 0, BUTTON_CROUCH); // a crouched body does not jump
     int second = ps_->jumpTime;
-    Run(1, 0, 0, BUTTON_JUMP);
+    Run(1, 0, 0, BUTTON_CROUCH | BUTTON_JUMP);
     EXPECT_EQ(ps_->jumpTime, second);
 }
 
@@ -657,8 +657,9 @@ TEST_F(PmWorldTest, ALadderIsNotCaughtSoonAfterAJumpNorWhenProne)
     Run(1, 127);
     EXPECT_FALSE(ps_->pm_flags & PMF_LADDER);
     ps_->jumpTime = -10000;
-    ps_->viewHeightTarget = PM_VIEWHEIGHT_PRONE;
-    Run(1, 127);
+    Run(8, 0, 0, BUTTON_PRONE); // lie down: two eye lerps of 200 and 400 ms
+    ASSERT_EQ(ps_->viewHeightTarget, PM_VIEWHEIGHT_PRONE);
+    Run(1, 127, 0, BUTTON_PRONE);
     EXPECT_FALSE(ps_->pm_flags & PMF_LADDER);
 }
 

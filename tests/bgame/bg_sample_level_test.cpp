@@ -91,6 +91,7 @@ TEST_F(SampleLevelTest, AScriptedWalkAcrossTheDiscsMovementLevelEndsOnTheLedge)
         {30, 90, 0, 0, 0},                // fall and land, turning
         {10, 90, 0, -127, BUTTON_CROUCH}, // strafe left (toward +x) with crouch held
         {10, 90, 0, 0, BUTTON_PRONE},     // prone held
+        {12, 90, 0, 0, 0},                // stand up before turning (a prone body holds the view near it)
         {10, -90, 127, 0, 0},             // run toward the ramp's lane
         {1, -90, 127, 0, BUTTON_JUMP},    // jump while running
         {25, -90, 127, 0, 0},             // run on
@@ -101,7 +102,7 @@ TEST_F(SampleLevelTest, AScriptedWalkAcrossTheDiscsMovementLevelEndsOnTheLedge)
     EXPECT_GT(topZ_, 60.0f); // the climb went well up the wall
     EXPECT_EQ(ps_.groundEntityNum, ENTITYNUM_WORLD);
     // On the ledge (x 173..400 in the ramp's lane, 100 high), where this exact script always ends.
-    EXPECT_NEAR(ps_.origin[0], 302.28f, 0.5f);
+    EXPECT_NEAR(ps_.origin[0], 340.77f, 0.5f);
     EXPECT_NEAR(ps_.origin[1], -352.14f, 0.5f);
     EXPECT_NEAR(ps_.origin[2], 100.125f, 0.01f);
 }
