@@ -47,6 +47,26 @@ static void Cbuf_ResetText(CmdText* text, unsigned char* buffer)
     buffer[0] = 0;
 }
 
+// A line taken off the front of the pending text only moves `data` past it (moving the rest down for
+// every line made a buffer of many short lines quadratic). Text is added or inserted only after the
+// pending text is back at the start of its buffer, so the room it may take is the whole buffer as before.
+static unsigned char* Cbuf_BufferOf(const CmdText* text)
+{
+    return text == &sv_cmd_text ? sv_cmd_text_buf : cmd_text_buf;
+}
+
+static void Cbuf_MoveToStart(CmdText* text)
+{
+    unsigned char* buffer = Cbuf_BufferOf(text);
+    if (text->data == buffer)
+        return;
+    memmove(buffer, text->data, static_cast<size_t>(text->cmdsize));
+    text->data = buffer;
+    text->maxsize = CMD_TEXT_BUFFER_SIZE;
+    if (text->cmdsize < text->maxsize)
+        buffer[text->cmdsize] = 0;
+}
+
 void Cbuf_Init()
 {
     Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
@@ -81,6 +101,7 @@ void Cbuf_AddText(int localClientNum, const char* text)
             ++text;
     }
     CmdText* cmdText = &cmd_textArray[0];
+    Cbuf_MoveToStart(cmdText);
     int length = strlen_noncrt(text);
     if (cmdText->cmdsize + length >= cmdText->maxsize)
     {
@@ -98,6 +119,7 @@ void Cbuf_InsertText(int localClientNum, const char* text)
 {
     Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     CmdText* cmdText = &cmd_textArray[0];
+    Cbuf_MoveToStart(cmdText);
     int length = strlen_noncrt(text) + 1;
     if (length + cmdText->cmdsize > cmdText->maxsize)
     {
@@ -149,8 +171,15 @@ static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
 
     int consumed = i < size ? i + 1 : size;
     cmdText->cmdsize -= consumed;
-    memmove(cmdText->data, cmdText->data + consumed, static_cast<size_t>(cmdText->cmdsize));
-    cmdText->data[cmdText->cmdsize] = 0;
+    if (cmdText->cmdsize == 0)
+    {
+        Cbuf_ResetText(cmdText, Cbuf_BufferOf(cmdText));
+        return true;
+    }
+    cmdText->data += consumed;
+    cmdText->maxsize -= consumed;
+    if (cmdText->cmdsize < cmdText->maxsize)
+        cmdText->data[cmdText->cmdsize] = 0;
     return true;
 }
 

@@ -221,6 +221,31 @@ TEST_F(CmdTest, WaitDelaysTheClientBufferOnly)
     EXPECT_EQ(g_calls.back(), "echoargs|now");
 }
 
+// Text left waiting after some lines ran still has the whole buffer to grow into, and text inserted
+// then runs before it.
+TEST_F(CmdTest, TextLeftAfterAWaitKeepsTheWholeBuffer)
+{
+    Cbuf_AddText(0, "echoargs a\nwait\nechoargs b\n");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(cmd_textArray[0].cmdsize, 11);
+    std::string rest = std::string(CMD_TEXT_BUFFER_SIZE - 12 - 11, ';') + "echoargs d\n";
+    Cbuf_AddText(0, rest.c_str());
+    EXPECT_EQ(ConsoleText(), "");
+    EXPECT_EQ(cmd_textArray[0].cmdsize, CMD_TEXT_BUFFER_SIZE - 1);
+    Cbuf_InsertText(0, "echoargs c");
+    EXPECT_EQ(ConsoleText(), "^1Error: Cbuf_InsertText overflowed\n");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|a", "echoargs|b", "echoargs|d"}));
+
+    Cbuf_AddText(0, "echoargs e\nwait\nechoargs g\n");
+    Cbuf_Execute(0, 0);
+    Cbuf_InsertText(0, "echoargs f");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"echoargs|a", "echoargs|b", "echoargs|d", "echoargs|e",
+                                                 "echoargs|f", "echoargs|g"}));
+    EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
+}
+
 TEST_F(CmdTest, LookupIgnoresCaseWhileRegistrationDoesNot)
 {
     cmd_function_s upper{};
