@@ -1,0 +1,19 @@
+// The assists of the pipeline that are not built yet: each leaves the view as the turning gave it.
+#include "aim_assist/aim_assist.h"
+
+void AimAssist_ApplyTurnRates(const AimInput* input, AimOutput* output) {}
+
+void AimAssist_ApplyAutoAim(const AimInput* input, AimOutput* output) {}
+
+void AimAssist_ApplyAutoMelee(const AimInput* input, AimOutput* output) {}
+
+void AimAssist_ApplyLockOn(const AimInput* input, AimOutput* output)
+{
+    aaGlobArray[input->localClientNum].lockOnTargetEnt = AIM_NO_ENTITY;
+}
+
+void AimAssist_ApplyMeleeCharge(const AimInput* input, AimOutput* output)
+{
+    output->meleeChargeYaw = 0.0f;
+    output->meleeChargeDist = 0;
+}
