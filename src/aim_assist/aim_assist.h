@@ -150,3 +150,20 @@ void AimAssist_ApplyMeleeCharge(const AimInput* input, AimOutput* output);
 // Told the name of each pipeline step as it starts, so tests can see the order.
 extern void (*aimAssistStepHook)(const char* step);
 #endif
+
+// Screen targets and their building blocks.
+void AimAssist_FovScale(AimAssistGlobals* g, float tanHalfFovY);
+void AimAssist_CreateScreenMatrix(AimAssistGlobals* g, float tanHalfFovX, float tanHalfFovY);
+// False for a point at or behind the eye plane.
+bool AimAssist_XfmWorldPointToClipSpace(const AimAssistGlobals* g, const float* p, float* clip);
+bool AimAssist_ConvertToClipBounds(const AimAssistGlobals* g, const float (*bounds)[3],
+                                   const float (*entMtx)[3], float (*clip)[3]);
+float AimAssist_GetCrosshairDistSqr(const float* clipMins, const float* clipMaxs);
+bool AimAssist_DoBoundsIntersectCenterBox(const float* clipMins, const float* clipMaxs, float w, float h);
+int AimAssist_CompareTargets(const AimScreenTarget* a, const AimScreenTarget* b);
+void AimAssist_AddToTargetList(AimAssistGlobals* g, const AimScreenTarget* target);
+const AimScreenTarget* AimAssist_GetBestTarget(const AimAssistGlobals* g, float range, float regionWidth,
+                                               float regionHeight);
+const AimScreenTarget* AimAssist_GetPrevOrBestTarget(const AimAssistGlobals* g, float range,
+                                                     float regionWidth, float regionHeight, int prevEnt);
+const AimScreenTarget* AimAssist_GetTargetFromEntity(const AimAssistGlobals* g, int entNum);
