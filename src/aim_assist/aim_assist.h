@@ -167,3 +167,15 @@ const AimScreenTarget* AimAssist_GetBestTarget(const AimAssistGlobals* g, float 
 const AimScreenTarget* AimAssist_GetPrevOrBestTarget(const AimAssistGlobals* g, float range,
                                                      float regionWidth, float regionHeight, int prevEnt);
 const AimScreenTarget* AimAssist_GetTargetFromEntity(const AimAssistGlobals* g, int entNum);
+
+// Turning from the look axes.
+struct GraphFloat;
+extern GraphFloat aaInputGraph[4];
+void AimAssist_CalcAdjustedAxis(const AimInput* input, float* pitchAxis, float* yawAxis);
+bool AimAssist_IsSlowdownActive(const AimInput* input);
+void AimAssist_CalcSlowdown(const AimInput* input, float* pitchScale, float* yawScale);
+bool Wii_ForceLookspringOff(const playerState_s* ps);
+bool Wii_ShouldDisableDeltaAngles(const playerState_s* ps);
+#ifdef BRANDVELL_TEST_HOOKS
+void AimAssist_ResetTurnRatesForTest();
+#endif
