@@ -16,15 +16,7 @@ void AimAssist_CalcSlowdown(const AimInput* input, float* pitchScale, float* yaw
 
 void AimAssist_ApplyAutoAim(const AimInput* input, AimOutput* output) {}
 
-void AimAssist_ApplyAutoMelee(const AimInput* input, AimOutput* output) {}
-
 void AimAssist_ApplyLockOn(const AimInput* input, AimOutput* output)
 {
     aaGlobArray[input->localClientNum].lockOnTargetEnt = AIM_NO_ENTITY;
-}
-
-void AimAssist_ApplyMeleeCharge(const AimInput* input, AimOutput* output)
-{
-    output->meleeChargeYaw = 0.0f;
-    output->meleeChargeDist = 0;
 }

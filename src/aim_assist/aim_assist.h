@@ -179,3 +179,8 @@ bool Wii_ShouldDisableDeltaAngles(const playerState_s* ps);
 #ifdef BRANDVELL_TEST_HOOKS
 void AimAssist_ResetTurnRatesForTest();
 #endif
+
+// Auto-melee and the melee charge's target.
+void AimAssist_ClearAutoMeleeTarget(AimAssistGlobals* g);
+void AimAssist_SetAutoMeleeTarget(AimAssistGlobals* g, const AimScreenTarget* target);
+bool AimAssist_UpdateAutoMeleeTarget(AimAssistGlobals* g);
