@@ -1,7 +1,7 @@
-// World traces through the clip map's trees against two peers on the same map and segments, interleaved
-// round by round: every brush clipped directly (the brute-force oracle), and Bullet's ray and sphere
-// sweeps against the same boxes as a triangle mesh under its bounding-volume tree. Prints the ratio of
-// each round and the minimum, median and maximum.
+// World traces through the clip map's trees against two peers on the same maps and segments, interleaved
+// round by round: every brush and triangle tested directly (the brute-force oracle), and Bullet's ray and
+// sphere sweeps against the same triangles (the boxes' faces, then a terrain mesh) under its bounding-volume
+// tree. Prints the ratio of each round and the minimum, median and maximum.
 #include "collision/collision.h"
 #include "core/threads.h"
 #include "tools/cm_builder.h"
@@ -60,6 +60,36 @@ CMB_Description BoxMap()
     return d;
 }
 
+// Three corners a triangle.
+using Triangles = std::vector<btVector3>;
+
+Triangles BoxTriangles(const std::vector<CMB_Brush>& brushes)
+{
+    Triangles out;
+    for (const CMB_Brush& b : brushes)
+    {
+        btVector3 c[8];
+        for (int k = 0; k < 8; ++k)
+            c[k] = btVector3(k & 1 ? b.maxs[0] : b.mins[0], k & 2 ? b.maxs[1] : b.mins[1],
+                             k & 4 ? b.maxs[2] : b.mins[2]);
+        static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                        {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+        for (const int* f : faces)
+            for (int k : {f[0], f[1], f[2], f[0], f[2], f[3]})
+                out.push_back(c[k]);
+    }
+    return out;
+}
+
+Triangles MeshTriangles(const CMB_Description& d)
+{
+    Triangles out;
+    for (const CMB_Mesh& mesh : d.meshes)
+        for (uint16_t v : mesh.tris)
+            out.push_back(btVector3(mesh.verts[3 * v], mesh.verts[3 * v + 1], mesh.verts[3 * v + 2]));
+    return out;
+}
+
 struct BulletWorld
 {
     btTriangleMesh mesh;
@@ -71,22 +101,10 @@ struct BulletWorld
     btCollisionObject object;
     btSphereShape sphere{kSphereRadius};
 
-    explicit BulletWorld(const std::vector<CMB_Brush>& brushes)
+    explicit BulletWorld(const Triangles& tris)
     {
-        for (const CMB_Brush& b : brushes)
-        {
-            btVector3 c[8];
-            for (int k = 0; k < 8; ++k)
-                c[k] = btVector3(k & 1 ? b.maxs[0] : b.mins[0], k & 2 ? b.maxs[1] : b.mins[1],
-                                 k & 4 ? b.maxs[2] : b.mins[2]);
-            static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
-                                            {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-            for (const int* f : faces)
-            {
-                mesh.addTriangle(c[f[0]], c[f[1]], c[f[2]]);
-                mesh.addTriangle(c[f[0]], c[f[2]], c[f[3]]);
-            }
-        }
+        for (size_t i = 0; i + 2 < tris.size(); i += 3)
+            mesh.addTriangle(tris[i], tris[i + 1], tris[i + 2]);
         shape = std::make_unique<btBvhTriangleMeshShape>(&mesh, true);
         dispatcher = std::make_unique<btCollisionDispatcher>(&config);
         world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, &config);
@@ -130,7 +148,44 @@ float BruteTrace(const Segment& s, const float* half)
     for (unsigned b = 0; b < cm.numBrushes; ++b)
         if (cm.brushes[b].contents & MASK_PLAYERSOLID)
             CM_TraceThroughBrush(&tw, &cm.brushes[b], &tr);
+    for (int t = 0; t < cm.triCount; ++t)
+    {
+        if (tw.isPoint)
+            CM_TracePointThroughTriangle(&tw, &cm.triIndices[3 * t], &tr);
+        else
+            CM_TraceSphereThroughTriangle(&tw, t, &tr);
+    }
     return tr.fraction;
+}
+
+// A height field of 40 x 40 cells (3,200 triangles) and nothing else.
+CMB_Description TerrainMap()
+{
+    CMB_Description d;
+    float origin[3] = {-500, -500, 0};
+    CMB_AddTerrain(&d, origin, 40, 25, 11, 0);
+    return d;
+}
+
+// Segments over the terrain: from above it to anywhere from just under it to high over it.
+std::vector<Segment> TerrainSegments()
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> across(-500.0f, 500.0f);
+    std::uniform_real_distribution<float> high(40.0f, 250.0f);
+    std::uniform_real_distribution<float> low(-20.0f, 250.0f);
+    std::vector<Segment> out(kSegmentCount);
+    for (Segment& s : out)
+    {
+        float a[3] = {across(rng), across(rng), high(rng)};
+        float b[3] = {across(rng), across(rng), low(rng)};
+        for (int i = 0; i < 3; ++i)
+        {
+            s.start[i] = a[i];
+            s.end[i] = b[i];
+        }
+    }
+    return out;
 }
 
 void PrintRatios(const char* what, std::vector<double> ratios)
@@ -144,25 +199,30 @@ void PrintRatios(const char* what, std::vector<double> ratios)
 }
 } // namespace
 
-int main(int argc, char** argv)
+namespace
 {
-    benchmark::Initialize(&argc, argv);
-    OSInit();
-    Sys_InitMainThread();
-    CMB_Description d = BoxMap();
+// Times the tree traces against the brute force and Bullet on one map, round by round.
+void RunSection(const char* title, const CMB_Description& d, const Triangles& tris,
+                const std::vector<Segment>& segs)
+{
     std::unique_ptr<CMB_Map> map = CMB_Build(d);
     CMB_Install(map.get());
     CM_ValidateMap();
     static TraceThreadInfo info;
-    static cbrush_t boxBrush = *cm.box_brush;
-    static cmodel_t boxModel = cm.box_model;
+    static cbrush_t boxBrush;
+    static cmodel_t boxModel;
     static PhysGeomList* geoms;
+    static std::vector<int> partitionMarks;
+    boxBrush = *cm.box_brush;
+    boxModel = cm.box_model;
+    partitionMarks.assign((size_t)cm.partitionCount + 1, 0);
+    info = TraceThreadInfo();
     info.box_brush = &boxBrush;
     info.box_model = &boxModel;
     info.geoms = &geoms;
+    info.checkcount.partitions = partitionMarks.data();
     Sys_SetValue(THREAD_VALUE_TRACE, &info);
-    BulletWorld bullet(d.brushes);
-    std::vector<Segment> segs = MakeSegments();
+    BulletWorld bullet(tris);
     const float point[3] = {0, 0, 0};
     const float sphere[3] = {kSphereRadius, kSphereRadius, kSphereRadius};
 
@@ -175,8 +235,9 @@ int main(int argc, char** argv)
         bullet.world->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
         agree += (TreeTrace(s, point) < 1.0f) == cb.hasHit();
     }
-    std::printf("%d brushes, %d segments; tree and Bullet agree on hit or miss for %d rays\n", cm.numBrushes,
-                kSegmentCount, agree);
+    std::printf("\n%s: %d brushes, %d triangles, %d segments; tree and Bullet agree on hit or miss for %d "
+                "rays\n",
+                title, cm.numBrushes, cm.triCount, (int)segs.size(), agree);
 
     std::vector<double> rayBrute;
     std::vector<double> rayBullet;
@@ -218,13 +279,26 @@ int main(int argc, char** argv)
         if (round == 0)
             std::printf(
                 "round 0: point traces %.0f/s, sphere traces %.0f/s (Bullet rays %.0f/s, sweeps %.0f/s)\n",
-                kSegmentCount / tree, kSegmentCount / treeSweep, kSegmentCount / bt, kSegmentCount / btSweep);
+                segs.size() / tree, segs.size() / treeSweep, segs.size() / bt, segs.size() / btSweep);
     }
-    std::printf("\nspeed-up of the tree traces (peer time / tree time), per round:\n");
-    PrintRatios("point traces vs every brush clipped", rayBrute);
+    std::printf("speed-up of the tree traces (peer time / tree time), per round:\n");
+    PrintRatios("point traces vs every brush and triangle", rayBrute);
     PrintRatios("point traces vs Bullet ray tests", rayBullet);
-    PrintRatios("sphere traces vs every brush clipped", sweepBrute);
+    PrintRatios("sphere traces vs every brush and triangle", sweepBrute);
     PrintRatios("sphere traces vs Bullet sphere sweeps", sweepBullet);
+    CM_Shutdown();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    OSInit();
+    Sys_InitMainThread();
+    CMB_Description boxes = BoxMap();
+    RunSection("boxes and stairs", boxes, BoxTriangles(boxes.brushes), MakeSegments());
+    CMB_Description terrain = TerrainMap();
+    RunSection("terrain", terrain, MeshTriangles(terrain), TerrainSegments());
     benchmark::Shutdown();
     return 0;
 }

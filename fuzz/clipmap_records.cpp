@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
+constexpr int CM_FUZZ_TREE_STACK = 256;
 std::unique_ptr<CMB_Map> s_map;
 clipMap_t s_pristine;
 
@@ -36,11 +37,56 @@ struct Arrays
 };
 Arrays s_saved;
 
+// A small map with one of each kind of record (brushes with and without cut sides, a splitting brush
+// tree, two partitions with borders, two inline models, water), so that each run's checks stay short.
+CMB_Description FuzzDescription()
+{
+    CMB_Description d;
+    d.materials.push_back({"concrete", 5 << 20, CONTENTS_SOLID});
+    d.materials.push_back({"water", 20 << 20, CONTENTS_WATER});
+    auto box = [&](float x0, float y0, float z0, float x1, float y1, float z1, int contents, int material)
+    {
+        float mins[3] = {x0, y0, z0};
+        float maxs[3] = {x1, y1, z1};
+        CMB_AddBox(&d, mins, maxs, contents, material);
+    };
+    box(-256, -256, -16, 256, 256, 0, CONTENTS_SOLID, 1);
+    box(-256, -256, 0, -240, 256, 128, CONTENTS_SOLID, 1);
+    box(-64, -32, 0, -32, 32, 40, CONTENTS_SOLID, 1);
+    box(60, 60, 0, 100, 120, 20, CONTENTS_WATER, 2);
+    float rampMins[3] = {-200, 100, 0};
+    float rampMaxs[3] = {-100, 200, 100};
+    float rampNormal[3] = {-0.6f, 0.0f, 0.8f};
+    CMB_AddSlope(&d, rampMins, rampMaxs, rampNormal, -0.6f * -200.0f, CONTENTS_SOLID, 1);
+    float stairs[3] = {100, -200, 0};
+    CMB_AddStairs(&d, stairs, 3, 16, 8, 64, CONTENTS_SOLID, 1);
+    float terrain[3] = {-200, -200, 0};
+    CMB_AddTerrain(&d, terrain, 5, 40, 7, 1);
+    CMB_Brush door = {};
+    door.mins[0] = -4;
+    door.mins[1] = -32;
+    door.maxs[0] = 4;
+    door.maxs[1] = 32;
+    door.maxs[2] = 96;
+    door.contents = CONTENTS_SOLID;
+    door.material = 1;
+    d.models.push_back({door});
+    CMB_Brush lift = door;
+    lift.mins[0] = -32;
+    lift.maxs[0] = 32;
+    lift.maxs[2] = 8;
+    lift.cuts.push_back({{0.0f, 0.6f, 0.8f}, 0.6f * 16.0f + 0.8f * 8.0f});
+    d.models.push_back({lift});
+    d.leafBrushLimit = 6;
+    d.brushTreeLimit = 2;
+    return d;
+}
+
 void FuzzInit()
 {
     OSInit();
     Sys_InitMainThread();
-    s_map = CMB_Build(CMB_SampleDescription(7, 4));
+    s_map = CMB_Build(FuzzDescription());
     CMB_Install(s_map.get());
     s_pristine = cm;
     s_saved = {s_map->planes,         s_map->brushsides,  s_map->nodes,     s_map->leafs,
@@ -178,6 +224,40 @@ void ApplyEdit(const uint8_t* e)
     }
 }
 
+// A list of every brush and of the partition nodes the world's leaves reach, as the geometry visitors
+// would gather them (nodes no leaf reaches are not checked by the load, and no visitor finds them).
+int FuzzPrimitives(col_prim_t* prims, int max)
+{
+    int n = 0;
+    for (unsigned i = 0; i < cm.numBrushes && n < max; ++i, ++n)
+    {
+        prims[n].type = 1;
+        prims[n].brush = &cm.brushes[i];
+    }
+    const CollisionAabbTree* stack[CM_FUZZ_TREE_STACK];
+    for (unsigned l = 0; l < cm.numLeafs && n < max; ++l)
+        for (unsigned r = 0; r < cm.leafs[l].collAabbCount && n < max; ++r)
+        {
+            int depth = 0;
+            stack[depth++] = &cm.aabbTrees[cm.leafs[l].firstCollAabbIndex + r];
+            while (depth && n < max)
+            {
+                const CollisionAabbTree* node = stack[--depth];
+                if (!node->childCount)
+                {
+                    prims[n].type = 0;
+                    prims[n++].tree = node;
+                    continue;
+                }
+                for (int c = 0; c < node->childCount && depth < CM_FUZZ_TREE_STACK; ++c)
+                    stack[depth++] = &cm.aabbTrees[node->u.firstChildIndex + c];
+            }
+        }
+    return n;
+}
+
+// Every input runs the world trace and one group of the other queries, chosen by its size, so that each
+// run stays short while the corpus reaches them all.
 void FuzzQueries(const uint8_t* data, size_t size)
 {
     float p[3] = {0, 0, 0};
@@ -188,23 +268,51 @@ void FuzzQueries(const uint8_t* data, size_t size)
     float mins[3] = {-15, -15, -30};
     trace_t tr;
     CM_BoxTrace(&tr, p, q, mins, half, 0, -1);
-    CM_BoxTrace(&tr, p, p, mins, half, 0, -1);
-    CM_BoxTrace(&tr, p, q, mins, half, 1 + (unsigned)(size & 1), -1);
-    if (size & 2)
-        CM_BoxSightTrace(0, p, q, mins, half, 0, -1);
-    else
-        CM_SightTracePoint((int)size % 64, p, q, -1);
-    CM_PointContents(p, (unsigned)(size % 3));
-    uint16_t list[64];
-    int last;
-    CM_BoxLeafnums(mins, half, list, 64, &last);
-    int sphereList[64];
-    leaves_t leaves = {0, 64, sphereList};
-    CM_SphereTrace(p, q, 20.0f, 0, &leaves);
-    CM_ModelSurfaceFlags(1 + (unsigned)(size & 1));
-    float endpos[3];
-    float down[3] = {p[0], p[1], p[2] - 500.0f};
-    CM_TracePointDown(p, down, -1, -1, endpos, nullptr);
+    switch (size % 4)
+    {
+    case 0:
+    {
+        CM_BoxTrace(&tr, p, p, mins, half, 0, -1);
+        CM_BoxTrace(&tr, p, q, mins, half, 1 + (unsigned)(size & 4 ? 1 : 0), -1);
+        CM_ModelSurfaceFlags(1 + (unsigned)(size & 4 ? 1 : 0));
+        break;
+    }
+    case 1:
+    {
+        if (size & 4)
+            CM_BoxSightTrace(0, p, q, mins, half, 0, -1);
+        else
+            CM_SightTracePoint((int)size % 64, p, q, -1);
+        CM_PointContents(p, (unsigned)(size % 3));
+        uint16_t list[64];
+        int last;
+        CM_BoxLeafnums(mins, half, list, 64, &last);
+        break;
+    }
+    case 2:
+    {
+        int sphereList[64];
+        leaves_t leaves = {0, 64, sphereList};
+        CM_SphereTrace(p, q, 20.0f, 0, &leaves);
+        float endpos[3];
+        float down[3] = {p[0], p[1], p[2] - 500.0f};
+        CM_TracePointDown(p, down, -1, -1, endpos, nullptr);
+        CM_TestPointInBrushModel(p, 1 + (int)(size & 4 ? 1 : 0), q);
+        break;
+    }
+    default:
+    {
+        col_prim_t prims[256];
+        int nprims = FuzzPrimitives(prims, 256);
+        int hint;
+        trace_point_vs_env(&tr, p, q, prims, nprims, hint);
+        float pushed[3];
+        collide_sphere(p, 20.0f, pushed, prims, nprims);
+        collide_segment(p, q, prims, nprims);
+        CM_BoxTrace(&tr, p, q, mins, half, 0, -1, prims, nprims);
+        break;
+    }
+    }
 }
 } // namespace
 

@@ -40,6 +40,36 @@ void CMB_AddStairs(CMB_Description* d, const float* origin, int count, float dep
     }
 }
 
+int CMB_AddMaterial(CMB_Description* d, const char* name, int surfaceFlags, int contentFlags)
+{
+    for (size_t i = 0; i < d->materials.size(); ++i)
+        if (d->materials[i].name == name && d->materials[i].surfaceFlags == surfaceFlags &&
+            d->materials[i].contentFlags == contentFlags)
+            return (int)i;
+    d->materials.push_back({name, surfaceFlags, contentFlags});
+    return (int)d->materials.size() - 1;
+}
+
+void CMB_AddLedge(CMB_Description* d, const float* mins, const float* maxs, bool over)
+{
+    CMB_AddBox(d, mins, maxs, CONTENTS_SOLID, CMB_AddMaterial(d, "concrete", 5 << 20, CONTENTS_SOLID));
+    int mantle = over ? CMB_AddMaterial(d, "mantleOver", SURF_MANTLEOVER, CONTENTS_MANTLE)
+                      : CMB_AddMaterial(d, "mantleOn", SURF_MANTLEON, CONTENTS_MANTLE);
+    CMB_AddBox(d, mins, maxs, CONTENTS_MANTLE, mantle);
+}
+
+void CMB_AddLadderWall(CMB_Description* d, const float* mins, const float* maxs, int row, int axis)
+{
+    CMB_AddBox(d, mins, maxs, CONTENTS_SOLID, CMB_AddMaterial(d, "concrete", 5 << 20, CONTENTS_SOLID));
+    d->brushes.back().axialMaterials[row][axis] =
+        CMB_AddMaterial(d, "ladder", SURF_LADDER | 21 << 20, CONTENTS_SOLID);
+}
+
+void CMB_AddWaterVolume(CMB_Description* d, const float* mins, const float* maxs)
+{
+    CMB_AddBox(d, mins, maxs, CONTENTS_WATER, CMB_AddMaterial(d, "water", 20 << 20, CONTENTS_WATER));
+}
+
 void CMB_AddTerrain(CMB_Description* d, const float* origin, int cells, float cellSize, unsigned seed,
                     int material)
 {
@@ -67,8 +97,6 @@ void CMB_AddTerrain(CMB_Description* d, const float* origin, int cells, float ce
 
 namespace
 {
-// Triangles per partition.
-constexpr int CMB_PARTITION_TRIS = 32;
 
 struct Builder
 {
@@ -252,8 +280,9 @@ struct Builder
         {
             b.mins[i] = src.mins[i];
             b.maxs[i] = src.maxs[i];
-            b.axialMaterialNum[0][i] = (int16_t)src.material;
-            b.axialMaterialNum[1][i] = (int16_t)src.material;
+            for (int row = 0; row < 2; ++row)
+                b.axialMaterialNum[row][i] =
+                    (int16_t)(src.axialMaterials[row][i] >= 0 ? src.axialMaterials[row][i] : src.material);
         }
         b.contents = src.contents;
         b.numsides = (unsigned)src.cuts.size();
@@ -273,6 +302,191 @@ struct Builder
 
 namespace
 {
+// The mesh's edges, keyed by their two vertex indices (smaller first), with the triangles using them.
+struct CMB_Edges
+{
+    std::vector<std::pair<uint32_t, int>> uses; // (key, triangle), sorted by key
+
+    static uint32_t Key(uint16_t a, uint16_t b)
+    {
+        return a < b ? (uint32_t)a << 16 | b : (uint32_t)b << 16 | a;
+    }
+
+    explicit CMB_Edges(const std::vector<uint16_t>& tris)
+    {
+        for (size_t t = 0; t < tris.size() / 3; ++t)
+            for (int e = 0; e < 3; ++e)
+                uses.push_back({Key(tris[3 * t + (e + 1) % 3], tris[3 * t + (e + 2) % 3]), (int)t});
+        std::sort(uses.begin(), uses.end());
+    }
+
+    // The triangles that use the edge.
+    std::pair<size_t, size_t> Range(uint32_t key) const
+    {
+        auto lo = std::lower_bound(uses.begin(), uses.end(), std::make_pair(key, -1));
+        auto hi = std::upper_bound(uses.begin(), uses.end(), std::make_pair(key, 0x7fffffff));
+        return {(size_t)(lo - uses.begin()), (size_t)(hi - uses.begin())};
+    }
+};
+
+// Whether a ground contact on triangle t would count as walkable (its face leans less than 45 degrees).
+bool CMB_IsWalkableFace(const std::vector<float>& verts, const uint16_t* tri)
+{
+    const float* v0 = &verts[3 * tri[0]];
+    const float* v1 = &verts[3 * tri[1]];
+    const float* v2 = &verts[3 * tri[2]];
+    float a[3] = {v0[0] - v2[0], v0[1] - v2[1], v0[2] - v2[2]};
+    float b[3] = {v0[0] - v1[0], v0[1] - v1[1], v0[2] - v1[2]};
+    float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    float len = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    return len > 0.0f && n[2] / len >= 0.7f;
+}
+
+// The border of the outer edge p0-p1 of a triangle whose third corner is inside: seen from above, its
+// normal points away from the triangle. False for an edge that is vertical.
+bool CMB_MakeBorder(const float* p0In, const float* p1In, const float* inside, CollisionBorder* border)
+{
+    const float* p0 = p0In;
+    const float* p1 = p1In;
+    float tx = p1[0] - p0[0];
+    float ty = p1[1] - p0[1];
+    float len = sqrtf(tx * tx + ty * ty);
+    if (len < 0.01f)
+        return false;
+    tx /= len;
+    ty /= len;
+    // T = (n.y, -n.x), so n = (-T.y, T.x).
+    float nx = -ty;
+    float ny = tx;
+    if (nx * (inside[0] - p0[0]) + ny * (inside[1] - p0[1]) > 0.0f)
+    {
+        std::swap(p0, p1);
+        nx = -nx;
+        ny = -ny;
+        tx = -tx;
+        ty = -ty;
+    }
+    border->distEq[0] = nx;
+    border->distEq[1] = ny;
+    border->distEq[2] = nx * p0[0] + ny * p0[1];
+    border->start = tx * p0[0] + ty * p0[1];
+    border->length = len;
+    border->zBase = p0[2];
+    border->zSlope = (p1[2] - p0[2]) / len;
+    return true;
+}
+
+// Reorders the mesh's triangles into groups of at most one partition's worth, each compact in space
+// (split in halves at the median of the centres along the widest spread); a mesh that fits one partition
+// keeps its order. Returns the groups' sizes in order.
+std::vector<int> CMB_GroupTriangles(CMB_Mesh* mesh, int partitionTris)
+{
+    int count = (int)(mesh->tris.size() / 3);
+    std::vector<int> order((size_t)count);
+    for (int i = 0; i < count; ++i)
+        order[(size_t)i] = i;
+    std::vector<int> sizes;
+    auto centre = [&](int tri, int axis)
+    {
+        float c = 0.0f;
+        for (int k = 0; k < 3; ++k)
+            c += mesh->verts[3 * mesh->tris[3 * (size_t)tri + k] + axis];
+        return c;
+    };
+    auto split = [&](auto&& self, int first, int n) -> void
+    {
+        if (n <= partitionTris)
+        {
+            if (n)
+                sizes.push_back(n);
+            return;
+        }
+        float lo[3] = {1e30f, 1e30f, 1e30f};
+        float hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (int i = first; i < first + n; ++i)
+            for (int a = 0; a < 3; ++a)
+            {
+                lo[a] = std::min(lo[a], centre(order[(size_t)i], a));
+                hi[a] = std::max(hi[a], centre(order[(size_t)i], a));
+            }
+        int axis = 0;
+        for (int a = 1; a < 3; ++a)
+            if (hi[a] - lo[a] > hi[axis] - lo[axis])
+                axis = a;
+        std::stable_sort(order.begin() + first, order.begin() + first + n,
+                         [&](int x, int y) { return centre(x, axis) < centre(y, axis); });
+        // Whole partitions on the first side, about half of them.
+        int left = (n / partitionTris + 1) / 2 * partitionTris;
+        self(self, first, left);
+        self(self, first + left, n - left);
+    };
+    split(split, 0, count);
+    std::vector<uint16_t> tris;
+    for (int tri : order)
+        for (int k = 0; k < 3; ++k)
+            tris.push_back(mesh->tris[3 * (size_t)tri + k]);
+    mesh->tris = tris;
+    return sizes;
+}
+
+// Places the children of a tree node over the partition nodes given: two halves split at the median
+// of their centres along the widest spread, each half a node of its own unless it is one partition.
+// Returns the first child's index and the child count.
+std::pair<int, int> CMB_PlaceAabbChildren(std::vector<CollisionAabbTree>* trees,
+                                          std::vector<CollisionAabbTree> nodes)
+{
+    int first = (int)trees->size();
+    if (nodes.size() <= 2)
+    {
+        trees->insert(trees->end(), nodes.begin(), nodes.end());
+        return {first, (int)nodes.size()};
+    }
+    float lo[3] = {1e30f, 1e30f, 1e30f};
+    float hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (const CollisionAabbTree& n : nodes)
+        for (int a = 0; a < 3; ++a)
+        {
+            lo[a] = std::min(lo[a], n.origin[a]);
+            hi[a] = std::max(hi[a], n.origin[a]);
+        }
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+        if (hi[a] - lo[a] > hi[axis] - lo[axis])
+            axis = a;
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [axis](const CollisionAabbTree& x, const CollisionAabbTree& y)
+                     { return x.origin[axis] < y.origin[axis]; });
+    size_t half = nodes.size() / 2;
+    std::vector<CollisionAabbTree> parts[2] = {{nodes.begin(), nodes.begin() + (long)half},
+                                               {nodes.begin() + (long)half, nodes.end()}};
+    trees->resize(trees->size() + 2);
+    for (int c = 0; c < 2; ++c)
+    {
+        CollisionAabbTree node = parts[c][0];
+        if (parts[c].size() > 1)
+        {
+            float bl[3] = {1e30f, 1e30f, 1e30f};
+            float bh[3] = {-1e30f, -1e30f, -1e30f};
+            for (const CollisionAabbTree& n : parts[c])
+                for (int a = 0; a < 3; ++a)
+                {
+                    bl[a] = std::min(bl[a], n.origin[a] - n.halfSize[a]);
+                    bh[a] = std::max(bh[a], n.origin[a] + n.halfSize[a]);
+                }
+            for (int a = 0; a < 3; ++a)
+            {
+                node.origin[a] = (bl[a] + bh[a]) * 0.5f;
+                node.halfSize[a] = (bh[a] - bl[a]) * 0.5f;
+            }
+            std::pair<int, int> children = CMB_PlaceAabbChildren(trees, parts[c]);
+            node.u.firstChildIndex = children.first;
+            node.childCount = (uint16_t)children.second;
+        }
+        (*trees)[(size_t)(first + c)] = node;
+    }
+    return {first, 2};
+}
+
 cStaticModel_s CMB_PlaceStaticModel(const CMB_StaticModel& placed)
 {
     cStaticModel_s model = {};
@@ -343,29 +557,36 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
     m.leafbrushNodes[0].leafBrushCount = 0;
     b.BuildNodes(world, lo, hi, 0);
 
-    // Meshes: every root first (a leaf lists them as one run), then each root's partition nodes.
+    // Meshes: every root first (a leaf lists them as one run), then each root's partition nodes. A mesh
+    // larger than one partition has its triangles reordered into compact groups first.
     int terrainContents = 0;
-    for (const CMB_Mesh& mesh : d.meshes)
-        terrainContents |= d.materials[mesh.material].contentFlags;
-    m.aabbTrees.resize(d.meshes.size());
-    for (size_t k = 0; k < d.meshes.size(); ++k)
+    std::vector<CMB_Mesh> meshes = d.meshes;
+    std::vector<std::vector<int>> groups(meshes.size());
+    for (size_t k = 0; k < meshes.size(); ++k)
     {
-        const CMB_Mesh& mesh = d.meshes[k];
+        terrainContents |= d.materials[meshes[k].material].contentFlags;
+        groups[k] = CMB_GroupTriangles(&meshes[k], std::clamp(d.partitionTriangles, 1, 255));
+    }
+    m.aabbTrees.resize(d.meshes.size());
+    for (size_t k = 0; k < meshes.size(); ++k)
+    {
+        const CMB_Mesh& mesh = meshes[k];
         uint16_t base = (uint16_t)(m.verts.size() / 3);
         m.verts.insert(m.verts.end(), mesh.verts.begin(), mesh.verts.end());
         int firstTri = (int)(m.triIndices.size() / 3);
         for (uint16_t v : mesh.tris)
             m.triIndices.push_back((uint16_t)(base + v));
         int triCount = (int)(mesh.tris.size() / 3);
+        CMB_Edges edges(mesh.tris);
         float rootLo[3] = {1e30f, 1e30f, 1e30f};
         float rootHi[3] = {-1e30f, -1e30f, -1e30f};
         CollisionAabbTree& root = m.aabbTrees[k];
         root.materialIndex = (uint16_t)mesh.material;
-        root.u.firstChildIndex = (int)m.aabbTrees.size();
-        for (int t = 0; t < triCount; t += CMB_PARTITION_TRIS)
+        std::vector<CollisionAabbTree> partitionNodes;
+        for (int g = 0, t = 0; t < triCount; t += groups[k][(size_t)g++])
         {
             CollisionPartition part = {};
-            part.triCount = (uint8_t)std::min(CMB_PARTITION_TRIS, triCount - t);
+            part.triCount = (uint8_t)groups[k][(size_t)g];
             part.firstTri = firstTri + t;
             float pLo[3] = {1e30f, 1e30f, 1e30f};
             float pHi[3] = {-1e30f, -1e30f, -1e30f};
@@ -376,6 +597,26 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
                     pLo[a] = std::min(pLo[a], v);
                     pHi[a] = std::max(pHi[a], v);
                 }
+            // The partition's borders: the mesh's outer edges among its triangles.
+            part.borders = reinterpret_cast<CollisionBorder*>((intptr_t)m.borders.size());
+            for (int pt = 0; pt < part.triCount; ++pt)
+            {
+                const uint16_t* tri = &mesh.tris[3 * (size_t)(t + pt)];
+                for (int e = 0; e < 3; ++e)
+                {
+                    uint16_t a = tri[(e + 1) % 3];
+                    uint16_t c = tri[(e + 2) % 3];
+                    auto range = edges.Range(CMB_Edges::Key(a, c));
+                    CollisionBorder border = {};
+                    if (range.second - range.first == 1 && part.borderCount < 255 &&
+                        CMB_MakeBorder(&mesh.verts[3 * a], &mesh.verts[3 * c], &mesh.verts[3 * tri[e]],
+                                       &border))
+                    {
+                        m.borders.push_back(border);
+                        ++part.borderCount;
+                    }
+                }
+            }
             CollisionAabbTree node = {};
             for (int a = 0; a < 3; ++a)
             {
@@ -387,17 +628,43 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
             node.materialIndex = (uint16_t)mesh.material;
             node.u.partitionIndex = (int)m.partitions.size();
             m.partitions.push_back(part);
-            m.aabbTrees.push_back(node);
+            partitionNodes.push_back(node);
         }
+        std::pair<int, int> children((int)m.aabbTrees.size(), (int)partitionNodes.size());
+        if (d.flatMeshTrees)
+            m.aabbTrees.insert(m.aabbTrees.end(), partitionNodes.begin(), partitionNodes.end());
+        else
+            children = CMB_PlaceAabbChildren(&m.aabbTrees, partitionNodes);
         CollisionAabbTree& r = m.aabbTrees[k];
-        r.childCount = (uint16_t)(m.aabbTrees.size() - (size_t)r.u.firstChildIndex);
+        r.u.firstChildIndex = children.first;
+        r.childCount = (uint16_t)children.second;
         for (int a = 0; a < 3; ++a)
         {
             r.origin[a] = (rootLo[a] + rootHi[a]) * 0.5f;
             r.halfSize[a] = (rootHi[a] - rootLo[a]) * 0.5f;
         }
     }
+    // An edge is walkable ground when every triangle of its mesh that uses it is.
     m.triEdgeIsWalkable.assign(((m.triIndices.size() + 31) >> 5) * 4, 0);
+    int meshFirstTri = 0;
+    for (const CMB_Mesh& mesh : meshes)
+    {
+        CMB_Edges edges(mesh.tris);
+        for (size_t t = 0; t < mesh.tris.size() / 3; ++t)
+            for (int e = 0; e < 3; ++e)
+            {
+                auto range = edges.Range(
+                    CMB_Edges::Key(mesh.tris[3 * t + (e + 1) % 3], mesh.tris[3 * t + (e + 2) % 3]));
+                bool walkable = true;
+                for (size_t u = range.first; u < range.second; ++u)
+                    walkable = walkable &&
+                               CMB_IsWalkableFace(mesh.verts, &mesh.tris[3 * (size_t)edges.uses[u].second]);
+                size_t bit = 3 * (meshFirstTri + t) + e;
+                if (walkable)
+                    m.triEdgeIsWalkable[bit >> 3] |= (uint8_t)(1 << (bit & 7));
+            }
+        meshFirstTri += (int)(mesh.tris.size() / 3);
+    }
     if (!d.meshes.empty())
         for (cLeaf_s& leaf : m.leafs)
         {
@@ -476,19 +743,20 @@ void CMB_Install(CMB_Map* map)
 {
     CMB_Map& m = *map;
     // The stored indices become pointers once, here; a second install starts from those pointers.
-    static std::vector<CMB_Map*> installed;
-    if (std::find(installed.begin(), installed.end(), map) == installed.end())
+    if (!m.installed)
     {
-        installed.push_back(map);
+        m.installed = true;
         for (cNode_t& n : m.nodes)
             n.plane = CMB_At(m.planes, reinterpret_cast<intptr_t>(n.plane));
         for (cbrushside_t& s : m.brushsides)
             s.plane = CMB_At(m.planes, reinterpret_cast<intptr_t>(s.plane));
         for (cbrush_t& b : m.brushes)
-            b.sides = CMB_At(m.brushsides, reinterpret_cast<intptr_t>(b.sides));
+            b.sides = b.numsides ? CMB_At(m.brushsides, reinterpret_cast<intptr_t>(b.sides)) : nullptr;
         for (cLeafBrushNode_s& n : m.leafbrushNodes)
             if (n.leafBrushCount > 0)
                 n.data.leaf.brushes = CMB_At(m.leafbrushes, reinterpret_cast<intptr_t>(n.data.leaf.brushes));
+        for (CollisionPartition& p : m.partitions)
+            p.borders = p.borderCount ? CMB_At(m.borders, reinterpret_cast<intptr_t>(p.borders)) : nullptr;
     }
     cm = clipMap_t();
     cm.name = m.name.c_str();
@@ -519,6 +787,8 @@ void CMB_Install(CMB_Map* map)
     cm.triCount = (int)(m.triIndices.size() / 3);
     cm.triIndices = m.triIndices.data();
     cm.triEdgeIsWalkable = m.triEdgeIsWalkable.data();
+    cm.borderCount = (int)m.borders.size();
+    cm.borders = m.borders.empty() ? nullptr : m.borders.data();
     cm.partitionCount = (int)m.partitions.size();
     cm.partitions = m.partitions.data();
     cm.aabbTreeCount = (int)m.aabbTrees.size();
@@ -599,5 +869,114 @@ CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes)
     lift.maxs[2] = 8;
     lift.cuts.push_back({{0.0f, 0.6f, 0.8f}, 0.6f * 16.0f + 0.8f * 8.0f});
     d.models.push_back({lift});
+    return d;
+}
+
+CMB_Description CMB_WalkableLevelDescription(XModel* staticModel)
+{
+    CMB_Description d;
+    d.name = "maps/sample_level.d3dbsp";
+    int concrete = CMB_AddMaterial(&d, "concrete", 5 << 20, CONTENTS_SOLID);
+    int ice = CMB_AddMaterial(&d, "ice", SURF_SLICK | 12 << 20, CONTENTS_SOLID);
+    int grass = CMB_AddMaterial(&d, "grass", 10 << 20, CONTENTS_SOLID);
+    auto box = [&](float x0, float y0, float z0, float x1, float y1, float z1, int material)
+    {
+        float mins[3] = {x0, y0, z0};
+        float maxs[3] = {x1, y1, z1};
+        CMB_AddBox(&d, mins, maxs, CONTENTS_SOLID, material);
+    };
+    // The floor, with a pit of water from (384, 384) to (640, 640), 128 deep, and the outer walls.
+    box(-1024, -1024, -16, 1024, 384, 0, concrete);
+    box(-1024, 640, -16, 1024, 1024, 0, concrete);
+    box(-1024, 384, -16, 384, 640, 0, concrete);
+    box(640, 384, -16, 1024, 640, 0, concrete);
+    box(384, 384, -144, 640, 640, -128, concrete);
+    box(368, 384, -128, 384, 640, 0, concrete);
+    box(640, 384, -128, 656, 640, 0, concrete);
+    box(384, 368, -128, 640, 384, 0, concrete);
+    box(384, 640, -128, 640, 656, 0, concrete);
+    float waterMins[3] = {384, 384, -128};
+    float waterMaxs[3] = {640, 640, -8};
+    CMB_AddWaterVolume(&d, waterMins, waterMaxs);
+    box(-1024, -1024, 0, -1008, 1024, 512, concrete);
+    box(1008, -1024, 0, 1024, 1024, 512, concrete);
+    box(-1008, -1024, 0, 1008, -1008, 512, concrete);
+    box(-1008, 1008, 0, 1008, 1024, 512, concrete);
+    // Steps of rising height along y = -800: a player steps up 18 and no more.
+    const float heights[] = {8, 16, 18, 19, 24, 32, 40, 48, 64};
+    for (int i = 0; i < (int)std::size(heights); ++i)
+        box(-900.0f + 160 * i, -900, 0, -836.0f + 160 * i, -836, heights[i], concrete);
+    // Ramps of rising slope along y = -600, each rising along +x from its low edge: walkable up to a
+    // normal of z 0.7 (about 45.6 degrees).
+    const float degrees[] = {20, 40, 45, 50, 60};
+    for (int i = 0; i < (int)std::size(degrees); ++i)
+    {
+        float a = degrees[i] * 3.14159265f / 180.0f;
+        float x0 = -900.0f + 320 * i;
+        float length = std::min(192.0f, 160.0f / tanf(a));
+        float mins[3] = {x0, -700, 0};
+        float maxs[3] = {x0 + length, -572, length * tanf(a)};
+        float normal[3] = {-sinf(a), 0, cosf(a)};
+        CMB_AddSlope(&d, mins, maxs, normal, -sinf(a) * x0, CONTENTS_SOLID, concrete);
+    }
+    // Stairs along y = -400: steps of 8 and of 16, 16 deep, up to a landing.
+    float gentle[3] = {-900, -450, 0};
+    CMB_AddStairs(&d, gentle, 12, 16, 8, 96, CONTENTS_SOLID, concrete);
+    box(-708, -450, 0, -580, -354, 96, concrete);
+    float steep[3] = {-400, -450, 0};
+    CMB_AddStairs(&d, steep, 6, 16, 16, 96, CONTENTS_SOLID, concrete);
+    box(-304, -450, 0, -176, -354, 96, concrete);
+    // Ledges to mantle onto along y = -150 (40, 60 and 88 high), and a low wall to mantle over.
+    const float ledges[] = {40, 60, 88};
+    for (int i = 0; i < (int)std::size(ledges); ++i)
+    {
+        float mins[3] = {-900.0f + 200 * i, -200, 0};
+        float maxs[3] = {-772.0f + 200 * i, -72, ledges[i]};
+        CMB_AddLedge(&d, mins, maxs, false);
+    }
+    float wallMins[3] = {-300, -200, 0};
+    float wallMaxs[3] = {-284, -72, 44};
+    CMB_AddLedge(&d, wallMins, wallMaxs, true);
+    // A ladder wall 320 high whose side facing -y is the ladder.
+    float ladderMins[3] = {-900, 100, 0};
+    float ladderMaxs[3] = {-836, 132, 320};
+    CMB_AddLadderWall(&d, ladderMins, ladderMaxs, 0, 1);
+    // A slick patch of ice, two units proud of the floor.
+    box(-600, 100, 0, -344, 356, 2, ice);
+    // A grass hill of triangles.
+    float hill[3] = {-200, 200, 0};
+    CMB_AddTerrain(&d, hill, 8, 48, 3, grass);
+    // Inline models: a door (model 1) and a lift platform (model 2), in their own frames.
+    CMB_Brush door = {};
+    door.mins[1] = -32;
+    door.maxs[0] = 8;
+    door.maxs[1] = 32;
+    door.maxs[2] = 112;
+    door.mins[0] = -8;
+    door.contents = CONTENTS_SOLID;
+    door.material = concrete;
+    d.models.push_back({door});
+    CMB_Brush lift = door;
+    lift.mins[0] = -64;
+    lift.maxs[0] = 64;
+    lift.mins[1] = -64;
+    lift.maxs[1] = 64;
+    lift.maxs[2] = 8;
+    d.models.push_back({lift});
+    // Crates by the start: one as built, one turned a quarter about z, one twice the size.
+    if (staticModel)
+    {
+        const float placements[3][5] = {{200, 200, 0, 0, 1}, {260, 200, 0, 1, 1}, {330, 200, 0, 0, 2}};
+        for (const float* p : placements)
+        {
+            CMB_StaticModel placed = {staticModel, {p[0], p[1], p[2]}, {}, p[4]};
+            bool turned = p[3] != 0.0f;
+            const float axis[3][3] = {{turned ? 0.0f : 1.0f, turned ? 1.0f : 0.0f, 0},
+                                      {turned ? -1.0f : 0.0f, turned ? 0.0f : 1.0f, 0},
+                                      {0, 0, 1}};
+            memcpy(placed.axis, axis, sizeof(axis));
+            d.staticModels.push_back(placed);
+        }
+    }
     return d;
 }

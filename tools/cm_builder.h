@@ -21,6 +21,8 @@ struct CMB_Brush
     int contents;
     int material;                // index into the description's materials, for every side
     std::vector<CMB_Plane> cuts; // sides other than the six axial ones
+    // A material of its own for an axial side ([0] the sides at mins, [1] at maxs; -1: material).
+    int axialMaterials[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
 };
 
 struct CMB_Material
@@ -56,8 +58,10 @@ struct CMB_Description
     std::vector<std::vector<CMB_Brush>> models; // inline models 1, 2, ... in their own frames
     std::vector<CMB_Mesh> meshes;               // the world's
     std::vector<CMB_StaticModel> staticModels;
-    int leafBrushLimit = 4; // brushes a node-tree leaf may hold before it splits
-    int brushTreeLimit = 4; // brushes a brush-tree leaf may hold before it splits
+    int leafBrushLimit = 4;     // brushes a node-tree leaf may hold before it splits
+    int brushTreeLimit = 4;     // brushes a brush-tree leaf may hold before it splits
+    int partitionTriangles = 8; // at most, in one partition (1 to 255)
+    bool flatMeshTrees = false; // each mesh's tree one root over all its partitions, not a binary tree
 };
 
 void CMB_AddBox(CMB_Description* d, const float* mins, const float* maxs, int contents = CONTENTS_SOLID,
@@ -68,6 +72,16 @@ void CMB_AddSlope(CMB_Description* d, const float* mins, const float* maxs, cons
 // count steps rising along +x from origin, each depth long, rise high and width wide.
 void CMB_AddStairs(CMB_Description* d, const float* origin, int count, float depth, float rise, float width,
                    int contents = CONTENTS_SOLID, int material = 0);
+
+// The index of the material of that name, added when the description has none yet.
+int CMB_AddMaterial(CMB_Description* d, const char* name, int surfaceFlags, int contentFlags);
+// A ledge to climb onto: a solid box with a mantle brush over it, which the mantle test (tracing for
+// CONTENTS_MANTLE alone) finds with SURF_MANTLEON, or SURF_MANTLEOVER for a wall to climb over.
+void CMB_AddLedge(CMB_Description* d, const float* mins, const float* maxs, bool over);
+// A solid wall whose side at mins (row 0) or maxs (row 1) of the axis is a ladder (SURF_LADDER).
+void CMB_AddLadderWall(CMB_Description* d, const float* mins, const float* maxs, int row, int axis);
+// A volume of water (CONTENTS_WATER, the water surface type), not solid.
+void CMB_AddWaterVolume(CMB_Description* d, const float* mins, const float* maxs);
 
 // A height field of cells x cells squares of cellSize from origin, heights from a seed.
 void CMB_AddTerrain(CMB_Description* d, const float* origin, int cells, float cellSize, unsigned seed,
@@ -90,6 +104,7 @@ struct CMB_Map
     std::vector<float> verts;
     std::vector<uint16_t> triIndices;
     std::vector<uint8_t> triEdgeIsWalkable;
+    std::vector<CollisionBorder> borders;
     std::vector<CollisionPartition> partitions;
     std::vector<CollisionAabbTree> aabbTrees;
     std::vector<cStaticModel_s> staticModels;
@@ -97,6 +112,7 @@ struct CMB_Map
     int clusterBytes = 0;
     cbrush_t boxBrush = {};
     MapEnts mapEnts = {};
+    bool installed = false; // the stored indices have become pointers
 };
 
 std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d);
@@ -106,6 +122,10 @@ void CMB_Install(CMB_Map* map);
 // The sample maps the tests, benchmarks and fuzz seeds share: a floor, walls, boxes, slopes, stairs and
 // two inline models, with seed-driven scatter of extra boxes.
 CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes);
+// A level to walk about in: steps of rising height, ramps of rising slope, stairs, mantle ledges, a
+// ladder wall, a water pit, a slick patch, a terrain hill, a door and a lift; with a model, a few placed
+// copies of it (turned and scaled) as static models.
+CMB_Description CMB_WalkableLevelDescription(XModel* staticModel = nullptr);
 
 // The walkable movement level (materials by the indexes below); the movement tests, the move's fuzz
 // target and benchmark, and the sample disc's level share it.

@@ -4,6 +4,8 @@
 //   localize <name> <text...>          a localized entry
 //   physpreset <name> <mass> <bounce> <friction> [sndAliasPrefix]
 //   mapents <name> <file>              map entities with the text of <file>
+//   clipmap <name> walkable [xmodel]   the clip map of the clip-map builder's walkable level, with
+//                                      static models of an earlier model of the zone when one is named
 //   clipmap <name> movement            the clip map of the walkable movement level
 //   xmodel <name> <mins> <maxs> [physpreset]
 //                                      a solid one-bone model ("tag_origin") filling the box from mins to
@@ -54,8 +56,8 @@ std::deque<std::vector<const char*>> g_cells;
 std::deque<LocalizeEntry> g_loc;
 std::deque<PhysPreset> g_presets;
 std::deque<MapEnts> g_ents;
-std::deque<std::unique_ptr<CMB_Map>> g_maps;
-std::deque<clipMap_t> g_clipMaps;
+std::deque<std::unique_ptr<CMB_Map>> g_clipMaps;
+std::deque<clipMap_t> g_clipRecords;
 
 // A model and everything it points to.
 struct BuiltModel
@@ -224,21 +226,41 @@ int main(int argc, char** argv)
         }
         else if (type == "clipmap")
         {
-            std::string level;
-            words >> level;
-            if (level != "movement")
+            std::string layout;
+            words >> layout;
+            XModel* placed = nullptr;
+            std::string modelName;
+            if (layout == "walkable" && (words >> modelName))
             {
-                std::fprintf(stderr, "%s:%d: unknown clip map '%s'\n", source.c_str(), lineNumber,
-                             level.c_str());
+                for (BuiltModel& b : g_models)
+                    if (modelName == b.model.name)
+                        placed = &b.model;
+                if (!placed)
+                {
+                    std::fprintf(stderr, "%s:%d: no model '%s' before the clip map\n", source.c_str(),
+                                 lineNumber, modelName.c_str());
+                    return 1;
+                }
+            }
+            CMB_Description d;
+            if (layout == "walkable")
+                d = CMB_WalkableLevelDescription(placed);
+            else if (layout == "movement")
+                d = CMB_MovementDescription();
+            else
+            {
+                std::fprintf(stderr, "%s:%d: unknown clip-map layout '%s'\n", source.c_str(), lineNumber,
+                             layout.c_str());
                 return 1;
             }
-            CMB_Description d = CMB_MovementDescription();
             d.name = name;
-            g_maps.push_back(CMB_Build(d));
-            CMB_Install(g_maps.back().get());
-            g_clipMaps.push_back(cm);
-            g_clipMaps.back().isInUse = 0;
-            zone.assets.push_back({ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &g_clipMaps.back()}});
+            g_clipMaps.push_back(CMB_Build(d));
+            // Installing turns the map's indices into the pointers the writer follows.
+            CMB_Install(g_clipMaps.back().get());
+            g_clipRecords.push_back(cm);
+            g_clipRecords.back().isInUse = 0;
+            cm = clipMap_t();
+            zone.assets.push_back({ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &g_clipRecords.back()}});
         }
         else if (type == "xmodel")
         {

@@ -4,6 +4,7 @@
 
 #include "host/loader/loader_control.h"
 #include "host/vi/vi.h"
+#include "host/vi/vi_control.h"
 
 namespace
 {
@@ -65,6 +66,11 @@ void WiiSimpleDraw::DrawFullscreenQuad(GXColor color)
 void WiiSimpleDraw::DrawQuad(float x0, float y0, float x1, float y1, GXColor color)
 {
     ++g_stats.quads;
+}
+
+bool WiiSimpleDraw::IsWideScreen()
+{
+    return VIHostIsWideScreen();
 }
 
 int WiiSimpleDraw::GetScreenWidth()

@@ -30,6 +30,7 @@ class WiiSimpleDraw
     static void DrawQuad(float x0, float y0, float x1, float y1, GXColor color);
     static int GetScreenWidth();
     static int GetScreenHeight();
+    static bool IsWideScreen();
     static void InitFont();
     static void SetAllocator(Allocator allocator);
     static Allocator GetAllocator();

@@ -66,3 +66,18 @@ bool VIHostIsBlack()
 {
     return g_black;
 }
+
+namespace
+{
+bool s_wideScreen;
+} // namespace
+
+void VIHostSetWideScreen(bool wide)
+{
+    s_wideScreen = wide;
+}
+
+bool VIHostIsWideScreen()
+{
+    return s_wideScreen;
+}

@@ -7,3 +7,6 @@
 void VIHostSetFlipLimit(int flips);
 uint32_t VIHostGetFlipCount();
 bool VIHostIsBlack();
+// The display's aspect setting (4:3 unless set); the module reads it through the loader's simple draw.
+void VIHostSetWideScreen(bool wide);
+bool VIHostIsWideScreen();

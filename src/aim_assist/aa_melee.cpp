@@ -12,10 +12,10 @@
 
 namespace
 {
-// The melee part of the weapon machine: charge, init, fire, end.
 bool IsMeleeing(int weaponState)
 {
-    return weaponState >= 12 && weaponState <= 15;
+    return weaponState == WEAPON_MELEE_CHARGE || weaponState == WEAPON_MELEE_INIT ||
+           weaponState == WEAPON_MELEE_FIRE || weaponState == WEAPON_MELEE_END;
 }
 
 float NormalizedDelta(float d)

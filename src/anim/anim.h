@@ -1,7 +1,7 @@
 // The animation system's entry points that the engine core reaches.
 #pragma once
 
-void IK_InitSystem();
+int IK_InitSystem();
 void IK_Shutdown();
 void XAnimInit();
 void XAnimShutdown();

@@ -167,6 +167,9 @@ void PM_DropTimers(playerState_s* ps, pml_t* pml);
 void PM_UpdatePlayerWalkingFlag(pmove_t* pm);
 void TurretNVGTrigger(pmove_t* pm);
 void PM_VehicleDrive(pmove_t* pm, pml_t* pml);
+// Stance and mantle queries the weapon machine asks.
+void PM_SetProneMovementOverride(playerState_s* ps);
+bool Mantle_IsWeaponInactive(const playerState_s* ps);
 
 // View bob (used by the eye position).
 float BG_GetBobCycle(const playerState_s* ps);
@@ -175,7 +178,7 @@ float BG_GetVerticalBobFactor(const playerState_s* ps, float cycle, float speed,
 float BG_GetHorizontalBobFactor(const playerState_s* ps, float cycle, float speed, float maxAmp,
                                 float sprintScale);
 
-// ---- weapon steps (bg_weapons_placeholder.cpp until each is built) -------------------------------------
+// ---- weapon steps (bg_weapons_*.cpp) ------------------------------------------------------------------
 
 void PM_Weapon(pmove_t* pm, pml_t* pml);
 void PM_Weapon_Turret(pmove_t* pm, pml_t* pml);
@@ -196,19 +199,42 @@ bool BG_IsBayonetWeapon(unsigned int weapon);
 // ---- animation steps (bg_animation_placeholder.cpp until built) ----------------------------------------
 
 void BG_AnimUpdatePlayerStateConditions(pmove_t* pm);
-void VehAnim_RegisterDvars();
 
-// The animation script events the move fires.
 enum scriptAnimEventTypes_t
 {
+    ANIM_ET_PAIN = 0,
+    ANIM_ET_DEATH = 1,
+    ANIM_ET_FIREWEAPON = 2,
     ANIM_ET_JUMP = 3,
     ANIM_ET_JUMPBK = 4,
     ANIM_ET_LAND = 5,
+    ANIM_ET_DROPWEAPON = 6,
+    ANIM_ET_RAISEWEAPON = 7,
+    ANIM_ET_CLIMBMOUNT = 8,
+    ANIM_ET_CLIMBDISMOUNT = 9,
+    ANIM_ET_RELOAD = 10,
+    ANIM_ET_CROUCH_TO_PRONE = 11,
+    ANIM_ET_PRONE_TO_CROUCH = 12,
+    ANIM_ET_STAND_TO_CROUCH = 13,
+    ANIM_ET_CROUCH_TO_STAND = 14,
+    ANIM_ET_STAND_TO_PRONE = 15,
+    ANIM_ET_PRONE_TO_STAND = 16,
+    ANIM_ET_MELEEATTACK = 17,
+    ANIM_ET_KNIFE_MELEE = 18,
+    ANIM_ET_KNIFE_MELEE_CHARGE = 19,
+    ANIM_ET_SHELLSHOCK = 20,
+    ANIM_ET_VEHICLE_ENTRY = 21,
+    ANIM_ET_VEHICLE_CHANGE_SEAT = 22,
+    ANIM_ET_VEHICLE_EXIT = 23,
     ANIM_ET_SCRIPTEVENT = 24,
+    NUM_ANIM_EVENTTYPES = 25,
 };
-// Plays an event; the command's duration, or -1 when there is none.
+
+// The duration of the event's command, or -1 without one.
 int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isContinue, int force);
+void BG_SetConditionBit(int client, int condition, int bit);
 void BG_SetConditionValue(int client, int condition, unsigned long long value);
+void VehAnim_RegisterDvars();
 
 // ---- fire grid and wind (bg_placeholder.cpp until built) -----------------------------------------------
 

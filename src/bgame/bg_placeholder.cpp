@@ -9,8 +9,6 @@ bgs_t* bgs;
 
 void BG_ShutdownFire() {}
 
-void BG_ShutdownWeaponDefFiles() {}
-
 void CG_UpdateClouds(int msec)
 {
     COM_TRACE_CALL();

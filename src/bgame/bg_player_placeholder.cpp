@@ -10,13 +10,6 @@ bool Wii_UseCinematicControlSettings(const playerState_s* ps)
     return ps->pm_type != 0 && ps->pm_type != 6;
 }
 
-WeaponDef* bg_weaponDefs[BG_MAX_WEAPONS];
-
-WeaponDef* BG_GetWeaponDef(unsigned int weapon)
-{
-    return weapon < BG_MAX_WEAPONS ? bg_weaponDefs[weapon] : nullptr;
-}
-
 int BG_GetViewmodelWeaponIndex(const playerState_s* ps)
 {
     return (ps->weapFlags & 0x2) ? ps->offHandIndex : ps->weapon;

@@ -104,3 +104,14 @@ float BG_GetHorizontalBobFactor(const playerState_s* ps, float cycle, float spee
 {
     return 0.0f;
 }
+
+void PM_SetProneMovementOverride(playerState_s* ps)
+{
+    if (ps->pm_flags & PMF_PRONE)
+        ps->pm_flags |= PMF_PRONEMOVE_OVERRIDDEN;
+}
+
+bool Mantle_IsWeaponInactive(const playerState_s* ps)
+{
+    return false;
+}

@@ -3,11 +3,25 @@
 
 #include "bgame/bg_player.h"
 
+// Where a client entity is drawn.
+struct cpose_t
+{
+    float origin[3];
+    float angles[3];
+};
+
+struct centity_s
+{
+    cpose_t pose;
+    entityState_s nextState;
+};
+
 struct cg_s
 {
     int time; // client game time in milliseconds; above 0 once play runs
     int frametime;
     playerState_s predictedPlayerState;
+    centity_s predictedPlayerEntity;
     int confirmedGesture;
     bool zapperMenuActive;
     int successfulCmdHintType;

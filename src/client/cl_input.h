@@ -50,6 +50,8 @@ struct clientActive_t
     StanceState stance;
     float wiimoteAimX; // the pointer's axes clamped to -1..1
     float wiimoteAimY;
+    float wiimoteAimPitch; // the pointer's aim as view angles
+    float wiimoteAimYaw;
 };
 
 extern clientActive_t* clients; // null before the client runs

@@ -159,9 +159,12 @@ void CL_Frame(int localClientNum, int msec)
     COM_TRACE_CALL();
 }
 
+int cl_maxLocalClients;
+
 void CL_Init(int localClientNum)
 {
     COM_TRACE_CALL();
+    cl_maxLocalClients = 1;
 }
 
 static cmd_function_s s_zapperCalibUlVar, s_zapperCalibLrVar, s_buddyZapperCalibUlVar,

@@ -90,6 +90,8 @@ void CL_RunOncePerClientFrame(int localClientNum, int msec);
 void CL_Frame(int localClientNum, int msec);
 void CL_Init(int localClientNum);
 void CL_InitOnceForAllClients();
+// The local clients whose memory and client game exist: 0 before the client starts, 1 after.
+extern int cl_maxLocalClients;
 void CL_Shutdown(int localClientNum);
 void CL_InitRenderer();
 void CL_ShutdownRef();

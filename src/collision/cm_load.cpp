@@ -1,7 +1,7 @@
 // The clip map record, its loading and forgetting, the per-thread trace data, clip handles and the map's
 // entity text.
 #include "collision/cm_db.h"
-#include "collision/collision.h"
+#include "collision/cm_local.h"
 
 #include "core/call_trace.h"
 #include "core/com_print.h"
@@ -141,21 +141,27 @@ void CM_ModelBounds(unsigned int model, float* mins, float* maxs)
     }
 }
 
-int CM_ModelSurfaceFlags(unsigned int handle)
+const cbrush_t* CM_LeafFirstBrush(const cLeaf_s* leaf)
 {
-    if (handle >= cm.numSubModels)
-        return 0;
-    const cLeaf_s* leaf = &cm.cmodels[handle].leaf;
     if (!leaf->leafBrushNode && !leaf->brushContents)
-        return 0;
+        return nullptr;
     // A splitting root lists no brushes: the first brush of the tree is the one found by always taking
     // the node right after it (or else child 0), which the validator has shown ends at a brush list.
     const cLeafBrushNode_s* node = &cm.leafbrushNodes[leaf->leafBrushNode];
     for (int guard = 0; node->leafBrushCount <= 0 && guard < (int)cm.leafbrushNodesCount; ++guard)
         node = node->leafBrushCount < 0 ? node + 1 : node + node->data.children.childOffset[0];
     if (node->leafBrushCount <= 0)
+        return nullptr;
+    return &cm.brushes[node->data.leaf.brushes[0]];
+}
+
+int CM_ModelSurfaceFlags(unsigned int handle)
+{
+    if (handle >= cm.numSubModels)
         return 0;
-    const cbrush_t* brush = &cm.brushes[node->data.leaf.brushes[0]];
+    const cbrush_t* brush = CM_LeafFirstBrush(&cm.cmodels[handle].leaf);
+    if (!brush)
+        return 0;
     return cm.materials[brush->axialMaterialNum[0][0]].surfaceFlags;
 }
 

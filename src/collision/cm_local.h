@@ -26,6 +26,22 @@ inline float CM_Dot(const float* a, const float* b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+inline void CM_Sub(const float* a, const float* b, float* out)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = a[i] - b[i];
+}
+
+inline void CM_Cross(const float* a, const float* b, float* out)
+{
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// The first brush of a leaf's brush tree (also below a splitting root), or null when it has none.
+const cbrush_t* CM_LeafFirstBrush(const cLeaf_s* leaf);
+
 void CM_TraceThroughPrimitives(const traceWork_t* tw, const col_prim_t* prims, int nprims, trace_t* trace);
 void CM_TestInTempBrush(const traceWork_t* tw, trace_t* trace);
 void CM_TraceThroughTempBrush(const traceWork_t* tw, trace_t* trace);
@@ -100,7 +116,3 @@ inline CM_Split CM_SplitPiece(float t1, float t2, float offset)
     s.frac2 = s.frac2 > 0.0f ? s.frac2 : 0.0f;
     return s;
 }
-
-void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t* trace);
-void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);
-void CM_SightTraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);

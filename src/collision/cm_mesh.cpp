@@ -6,19 +6,6 @@
 
 namespace
 {
-void CM_Sub(const float* a, const float* b, float* out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = a[i] - b[i];
-}
-
-void CM_Cross(const float* a, const float* b, float* out)
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 enum SphereEdgeTraceResult
 {
     SPHERE_HITS_EDGE = 0,
@@ -130,7 +117,112 @@ void CM_TraceSphereThroughVertex(const traceWork_t* tw, bool isWalkable, const f
     trace->fraction = frac;
 }
 
+// The end sphere at the start + (0, 0, offsetZ) against the border's slanted segment; every hit of a
+// border leaves walkable unset.
+void CM_TraceSphereThroughBorder(const traceWork_t* tw, const CollisionBorder* border, float offsetZ,
+                                 trace_t* trace)
+{
+    float centre[3] = {tw->extents.start[0], tw->extents.start[1], tw->extents.start[2] + offsetZ};
+    float ends[2][3];
+    CM_BorderEnds(border, ends);
+    float e[3];
+    CM_Sub(ends[0], ends[1], e);
+    SphereEdgeTraceResult r = CM_TraceSphereThroughEdge(tw, centre, ends[0], e, trace);
+    if (r == SPHERE_HITS_EDGE)
+        trace->walkable = false;
+    else if (r == SPHERE_MAY_HIT_V0)
+        CM_TraceSphereThroughVertex(tw, false, centre, ends[0], trace);
+    else if (r == SPHERE_MAY_HIT_V1)
+        CM_TraceSphereThroughVertex(tw, false, centre, ends[1], trace);
+}
 } // namespace
+
+void CM_BorderEnds(const CollisionBorder* border, float (*ends)[3])
+{
+    const float* n = border->distEq;
+    for (int k = 0; k < 2; ++k)
+    {
+        float s = border->start + (k ? border->length : 0.0f);
+        ends[k][0] = n[2] * n[0] + s * n[1];
+        ends[k][1] = n[2] * n[1] - s * n[0];
+        ends[k][2] = border->zBase + (k ? border->zSlope * border->length : 0.0f);
+    }
+}
+
+void CM_TraceCapsuleThroughBorder(const traceWork_t* tw, const CollisionBorder* border, trace_t* trace)
+{
+    const float* n = border->distEq;
+    const float* S = tw->extents.start.xyz();
+    const float* delta = tw->delta.xyz();
+    float rr = tw->radius + CM_SURFACE_CLIP_EPSILON;
+    float vn = delta[0] * n[0] + delta[1] * n[1];
+    if (vn >= 0.0f)
+        return;
+    float d = S[0] * n[0] + S[1] * n[1] - n[2];
+    float frac = (rr - d) / vn;
+    if (frac >= trace->fraction || frac * tw->deltaLen < -rr)
+        return;
+    float hit[3];
+    for (int i = 0; i < 3; ++i)
+        hit[i] = S[i] + frac * delta[i];
+    float s = hit[0] * n[1] - hit[1] * n[0] - border->start;
+    if (s < 0.0f || s > border->length)
+    {
+        // Beside one end: the sweep against that end's vertical line.
+        s = s < 0.0f ? 0.0f : border->length;
+        float ends[2][3];
+        CM_BorderEnds(border, ends);
+        const float* end = ends[s == 0.0f ? 0 : 1];
+        float d2[2] = {S[0] - end[0], S[1] - end[1]};
+        float b = delta[0] * d2[0] + delta[1] * d2[1];
+        if (b >= 0.0f)
+            return;
+        float cc = d2[0] * d2[0] + d2[1] * d2[1];
+        float c = cc - rr * rr;
+        if (c < 0.0f)
+        {
+            if (CM_Abs(end[2] - S[2]) > tw->offsetZ)
+                return;
+            trace->normal[0] = n[0];
+            trace->normal[1] = n[1];
+            trace->normal[2] = 0.0f;
+            trace->walkable = false;
+            trace->fraction = 0.0f;
+            if (cc < tw->radius * tw->radius)
+                trace->startsolid = true;
+            return;
+        }
+        float disc = b * b - tw->deltaLenSq * c;
+        if (disc < 0.0f)
+            return;
+        float tt = (-b - sqrtf(disc)) / tw->deltaLenSq;
+        if (tt >= trace->fraction || tt <= 0.0f)
+            return;
+        frac = tt;
+        for (int i = 0; i < 3; ++i)
+            hit[i] = S[i] + tt * delta[i];
+    }
+    else
+        frac = CM_Max(frac, 0.0f);
+    float dz = border->zBase + border->zSlope * s - hit[2];
+    if (dz > tw->offsetZ)
+    {
+        if (dz < tw->offsetZ + tw->radius)
+            CM_TraceSphereThroughBorder(tw, border, tw->offsetZ, trace);
+        return;
+    }
+    if (dz < -tw->offsetZ)
+    {
+        if (dz > -tw->offsetZ - tw->radius)
+            CM_TraceSphereThroughBorder(tw, border, -tw->offsetZ, trace);
+        return;
+    }
+    trace->fraction = frac;
+    trace->walkable = false;
+    trace->normal[0] = n[0];
+    trace->normal[1] = n[1];
+    trace->normal[2] = 0.0f;
+}
 
 void CM_TraceSphereThroughTriangle(const traceWork_t* tw, int tri, trace_t* trace)
 {
@@ -299,8 +391,34 @@ void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t
     }
     for (int i = 0; i < partition->triCount; ++i)
         CM_TraceSphereThroughTriangle(tw, partition->firstTri + i, trace);
-    // The borders, which catch a capsule's straight middle, are not built yet.
+    // The borders catch a capsule's straight middle, which the end spheres cannot see.
+    if (tw->offsetZ == 0.0f || (tw->delta[0] == 0.0f && tw->delta[1] == 0.0f))
+        return;
+    for (int i = 0; i < partition->borderCount; ++i)
+        CM_TraceCapsuleThroughBorder(tw, &partition->borders[i], trace);
 }
+
+namespace
+{
+// Whether the box can hold no contact nearer than fraction: the part of the move still open, grown by
+// the shape, the surface margin and a unit for rounding, misses it. Every contact the tests report lies
+// within the shape and margin of the moving centre at a fraction below the trace's, and inside its
+// triangles' box, so a node dropped here holds nothing the walk would report and the walk only gets
+// shorter.
+bool CM_BoxBeyondFraction(const traceWork_t* tw, const CollisionAabbTree* node, float fraction)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        float a = tw->extents.start[i];
+        float b = a + fraction * tw->delta[i];
+        float grow = tw->size[i] + CM_SURFACE_CLIP_EPSILON + 1.0f;
+        if (node->origin[i] - node->halfSize[i] > CM_Max(a, b) + grow ||
+            node->origin[i] + node->halfSize[i] < CM_Min(a, b) - grow)
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace)
 {
@@ -317,6 +435,8 @@ void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aab
     while (depth)
     {
         const CollisionAabbTree* node = stack[--depth];
+        if (trace->fraction < 1.0f && CM_BoxBeyondFraction(tw, node, trace->fraction))
+            continue;
         if (!node->childCount)
         {
             CM_TraceThroughPartition(tw, node->u.partitionIndex, trace);

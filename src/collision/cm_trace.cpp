@@ -35,7 +35,9 @@ void CM_SetAxialCullOnly(traceWork_t* tw)
 void CM_BuildTraceWork(traceWork_t* tw, const float* start, const float* end, const float* mins,
                        const float* maxs, int brushmask)
 {
-    *tw = traceWork_t();
+    // Every field is written below, so the record is not cleared first (traces are frequent).
+    tw->radiusOffset = hybrid_vector();
+    tw->isPoint = false;
     for (int i = 0; i < 3; ++i)
     {
         float centre = (mins[i] + maxs[i]) * 0.5f;

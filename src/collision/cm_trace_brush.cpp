@@ -307,7 +307,8 @@ void CM_TestInLeaf(const traceWork_t* tw, const cLeaf_s* leaf, trace_t* trace)
 {
     if ((leaf->brushContents & tw->contents) && CM_TestInLeafBrushNode(tw, leaf, trace))
         return;
-    // The leaf's triangle meshes (terrainContents) are not tested by this build.
+    if (leaf->terrainContents & tw->contents)
+        CM_MeshTestInLeaf(tw, leaf, trace);
 }
 
 void CM_PositionTest(const traceWork_t* tw, const col_prim_t* prims, int nprims, trace_t* trace)
@@ -318,8 +319,9 @@ void CM_PositionTest(const traceWork_t* tw, const col_prim_t* prims, int nprims,
         {
             if (trace->allsolid)
                 return;
-            // Tree primitives (triangle meshes) are not tested by this build.
-            if (prims[i].type != 0 && (prims[i].brush->contents & tw->contents))
+            if (prims[i].type == 0)
+                CM_MeshTest(tw, prims[i].tree, trace);
+            else if (prims[i].brush->contents & tw->contents)
                 CM_TestBoxInBrush(tw, prims[i].brush, trace);
         }
         return;

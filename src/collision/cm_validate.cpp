@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -141,13 +142,16 @@ void CM_CheckAabbTree(int index, int depth, int pending)
     int first = tree->u.firstChildIndex;
     // Children come after their parent, so the trees form no loop.
     if (first <= index || (int64_t)first + tree->childCount > cm.aabbTreeCount)
-        CM_Corrupt("aabb tree %d has children %d to %d of %d", index, first, first + tree->childCount - 1,
-                   cm.aabbTreeCount);
+        CM_Corrupt("aabb tree %d has children %d to %lld of %d", index, first,
+                   (long long)first + tree->childCount - 1, cm.aabbTreeCount);
     if (pending + tree->childCount > CM_AABB_TREE_STACK)
         CM_Corrupt("aabb tree %d needs more than %d pending nodes", index, CM_AABB_TREE_STACK);
     for (int c = 0; c < tree->childCount; ++c)
         CM_CheckAabbTree(first + c, depth + 1, pending + tree->childCount - 1 - c);
 }
+
+// The aabb trees already checked as roots; many leaves share theirs.
+std::vector<bool>* g_checkedRoots;
 
 void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
 {
@@ -157,7 +161,13 @@ void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
         CM_Corrupt("%s %u has aabb trees %u to %u of %d", owner, index, leaf->firstCollAabbIndex,
                    leaf->firstCollAabbIndex + leaf->collAabbCount - 1, cm.aabbTreeCount);
     for (unsigned i = 0; i < leaf->collAabbCount; ++i)
-        CM_CheckAabbTree(leaf->firstCollAabbIndex + (int)i, 1, 0);
+    {
+        int root = leaf->firstCollAabbIndex + (int)i;
+        if ((*g_checkedRoots)[(size_t)root])
+            continue;
+        CM_CheckAabbTree(root, 1, 0);
+        (*g_checkedRoots)[(size_t)root] = true;
+    }
     if (leaf->cluster < -1 || (cm.vised && leaf->cluster >= cm.numClusters))
         CM_Corrupt("%s %u is in cluster %d of %d", owner, index, leaf->cluster, cm.numClusters);
 }
@@ -214,6 +224,8 @@ void CM_ValidateMap()
                 CM_Corrupt("node %u has child %d (%u nodes, %u leaves)", i, child, cm.numNodes, cm.numLeafs);
         }
     }
+    std::vector<bool> checkedRoots((size_t)cm.aabbTreeCount);
+    g_checkedRoots = &checkedRoots;
     for (unsigned i = 0; i < cm.numLeafs; ++i)
         CM_CheckLeaf(&cm.leafs[i], "leaf", i);
     if (cm.numSubModels == 0)

@@ -76,6 +76,24 @@ void CM_TracePointThroughTriangle(const traceWork_t* tw, const uint16_t* indices
 bool CM_CullBox(const traceWork_t* tw, const hybrid_vector& origin, const hybrid_vector& halfSize);
 // One end sphere of the trace's capsule against triangle tri of the clip map's list (face, edges, corners).
 void CM_TraceSphereThroughTriangle(const traceWork_t* tw, int tri, trace_t* trace);
+// The swept trace through one partition (tested once a trace) and through an aabb tree.
+void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t* trace);
+void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);
+void CM_SightTraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);
+// A capsule that moves sideways against one partition border (its straight middle, or an end sphere).
+void CM_TraceCapsuleThroughBorder(const traceWork_t* tw, const CollisionBorder* border, trace_t* trace);
+// The border's two ends in the world.
+void CM_BorderEnds(const CollisionBorder* border, float (*ends)[3]);
+// Position tests against the meshes: the trace's capsule (sphere when offsetZ is 0) at its start.
+void CM_MeshTestInLeaf(const traceWork_t* tw, const cLeaf_s* leaf, trace_t* trace);
+void CM_MeshTest(const traceWork_t* tw, const CollisionAabbTree* aabbTree, trace_t* trace);
+void CM_PositionTestCapsuleInTriangle(const traceWork_t* tw, const uint16_t* indices, trace_t* trace);
+bool CM_DoesCapsuleIntersectTriangle(const float* start, const float* end, float radiusSq,
+                                     const uint16_t* indices);
+float CM_DistanceSquaredFromPointToTriangle(const float* pt, const uint16_t* indices);
+void CM_ClosestPointOnTri(const float* pt, const float* v0, const float* e0, const float* e1, float a00,
+                          float a01, float a11, float* out);
+float CM_DistanceSquaredBetweenSegments(const float* s0, const float* d0, const float* s1, const float* d1);
 void CM_TraceThroughTree(const traceWork_t* tw, int num, const float* p1, const float* p2, trace_t* trace);
 void CM_TraceThroughLeaf(const traceWork_t* tw, const cLeaf_s* leaf, trace_t* trace);
 void CM_PositionTest(const traceWork_t* tw, const col_prim_t* prims, int nprims, trace_t* trace);
@@ -97,12 +115,32 @@ int CM_TransformedBoxSightTrace(int hitNum, const float* start, const float* end
 int CM_SightTraceThroughBrush(const traceWork_t* tw, const cbrush_t* brush, int hitNum, trace_t* trace);
 int CM_SightTracePointThroughBrush(const TraceExtents* extents, const cbrush_t* brush);
 
-// ---- sphere and segment queries against a primitive list -------------------------------------------
+// ---- queries over a caller's primitive list ----------------------------------------------------------
 
-// Copies center to newCenter and moves newCenter out of the triangles of the listed collision trees
-// (brushes are not tested); non-zero when it moved.
-int collide_sphere(const float* center, float radius, float* newCenter, const col_prim_t* prims, int nprims);
-// Non-zero when the segment p0..p1 crosses a triangle of the listed collision trees.
-int collide_segment(const float* p0, const float* p1, const col_prim_t* prims, int nprims);
-// Non-zero when the point lies inside brush model model placed at origin.
-int CM_TestPointInBrushModel(const float* point, int model, const float* origin);
+void trace_point_vs_env(trace_t* trace, const float* start, const float* end, const col_prim_t* prims,
+                        int nprims, int& index_hint);
+int collide_sphere(const float* center, float radius, float* new_center, const col_prim_t* prims, int nprims);
+bool collide_segment(const float* p0, const float* p1, const col_prim_t* prims, int nprims);
+void trace_point_through_brush(const float* p, const float* dir, float& t, const cbrush_t* brush, float* hitn,
+                               int& sflags);
+void trace_sphere_through_brush(const float* c, const float* dir, float& t, float r, const cbrush_t* brush,
+                                float* hitn, int& sflags);
+void trace_point_through_partition(const float* p, const float* dir, float& t,
+                                   const CollisionPartition* partition, float* hitn, int& hint);
+void trace_sphere_through_partition(const float* c, const float* dir, float& t, float r,
+                                    const CollisionAabbTree* tree, float* hitn, int& sflags);
+bool trace_point_through_triangle(const float* p, const float* dir, const float* v0, const float* v1,
+                                  const float* v2, float t, float* t_out);
+bool trace_sphere_through_triangle(const float* c0, const float* dir, float& t, float r, const float* v0,
+                                   const float* v1, const float* v2, const float* n);
+bool collide_sphere_brush(const float* c, float r, const cbrush_t* brush, float* out);
+bool collide_sphere_triangle(const float* c, float r, const float* v0, const float* v1, const float* v2,
+                             const float* n, float* out);
+bool collide_segment_brush(const float* p0, const float* p1, const cbrush_t* brush);
+bool collide_segment_triangle(const float* p, const float* dir, const float* v0, const float* v1,
+                              const float* v2);
+void calc_closest(const float* v0, const float* v1, const float* v2, const float* p, float* out);
+bool point_in_triangle(const float* p, const float* v0, const float* v1, const float* v2, const float* n);
+bool is_inside(const float* a, const float* b, const float* n, const float* p);
+// Whether the point lies inside the first brush of an inline model placed (not turned) at trans.
+bool CM_TestPointInBrushModel(const float* point, int model, const float* trans);

@@ -172,6 +172,11 @@ extern DBStoredType db_type_UShortVec;
 extern DBStoredType db_type_XSurface;
 extern DBStoredType db_type_XModel;
 
+// Weapon definitions.
+extern DBStoredType db_type_WeaponKnot;
+extern DBStoredType db_type_SoundRef;
+extern DBStoredType db_type_WeaponDef;
+
 // The record type of each loadable asset type, null for the types whose stored layout is not built yet.
 const DBStoredType* DB_GetAssetStoredType(int type);
 

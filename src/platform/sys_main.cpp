@@ -3,6 +3,7 @@
 
 #include "bgame/bgame.h"
 #include "core/call_trace.h"
+#include "core/com_dobj.h"
 #include "core/com_parse.h"
 #include "core/com_print.h"
 #include "core/common.h"
@@ -17,6 +18,7 @@
 #include "database/database.h"
 #include "host/lc/lc.h"
 #include "host/loader/loader.h"
+#include "ik/ik.h"
 #include "platform/kes/kes.h"
 #include "platform/nand_save.h"
 #include "platform/net_startup.h"
@@ -41,8 +43,8 @@ typedef void (*StaticInitialiser)();
 // storage before the dvar registry whose texts are canonical strings. Each takes permanent memory in
 // the "Globals" phase, which the first allocation opens.
 const StaticInitialiser s_staticInitialisers[] = {
-    Com_InitVaBuffers, LargeLocal_StaticInit, MT_StaticInit, SL_StaticInit,
-    Dvar_StaticInit,   Com_InitStaticBuffers, DB_StaticInit, nullptr,
+    Com_InitVaBuffers,     LargeLocal_StaticInit, MT_StaticInit,      SL_StaticInit, Dvar_StaticInit,
+    Com_InitStaticBuffers, DB_StaticInit,         Com_DObjStaticInit, IK_StaticInit, nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
 // with its text, as a fatal one does.

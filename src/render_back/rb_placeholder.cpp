@@ -1,6 +1,8 @@
 // The renderer back end's entry points, with the least behaviour until it is built.
 #include "render_back/render_back.h"
 
+#include "host/loader/wii_simple_draw.h"
+
 void (*gWiiPostRetraceCallback)(unsigned int retraceCount);
 
 void InitWiiTechniques() {}
@@ -11,5 +13,5 @@ void Wii_SwitchFromGX() {}
 
 bool R_WiiIsWideScreen()
 {
-    return false;
+    return WiiSimpleDraw::IsWideScreen();
 }

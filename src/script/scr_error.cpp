@@ -5,6 +5,7 @@
 #include "core/com_print.h"
 #include "core/q_shared.h"
 #include "platform/sys_services.h"
+#include "script/scr_gamevars.h"
 #include "script/scr_vm.h"
 
 #include <cstdarg>
@@ -77,7 +78,8 @@ void Scr_ErrorWithDialogMessage(const char* error, const char* dialog_error, scr
 
 void Scr_TerminalError(const char* error, scriptInstance_t inst)
 {
-    // The thread and variable dumps belong to the usage report, which is not built yet.
+    Scr_DumpScriptThreads(inst);
+    Scr_DumpScriptVariablesDefault();
     Scr_Error(inst, error, true);
 }
 

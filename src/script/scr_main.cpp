@@ -8,6 +8,7 @@
 #include "script/scr_animtree.h"
 #include "script/scr_array.h"
 #include "script/scr_error.h"
+#include "script/scr_gamevars.h"
 #include "script/scr_vm.h"
 
 void Scr_Init(scriptInstance_t inst)
@@ -106,12 +107,7 @@ void Scr_ShutdownSystem(scriptInstance_t inst, unsigned char flag, int bComplete
     Scr_FreeEntityList(inst);
     if (!pub.timeArrayId)
         return;
-    // The game variable is kept whole until its own subsystem decides what survives a level.
-    if (bComplete && pub.gameId)
-    {
-        FreeValue(inst, pub.gameId);
-        pub.gameId = 0;
-    }
+    Scr_FreeGameVariable(inst, bComplete);
     const int functionCount = vm.function_count;
     vm.function_count = 0;
     for (unsigned int id = FindFirstSibling(inst, pub.timeArrayId); id; id = FindNextSibling(inst, id))

@@ -11,6 +11,7 @@
 #include "core/kx_glue.h"
 #include "core/pmem.h"
 #include "core/q_shared.h"
+#include "script/scr_gamevars.h"
 #include "script/scr_memorytree.h"
 
 #include <cstdio>
@@ -167,6 +168,8 @@ static void SL_UnlinkFreeEntry(HashEntry* table, unsigned int index)
 
 [[noreturn]] static void SL_TableFull()
 {
+    Scr_DumpScriptThreads(SCRIPTINSTANCE_SERVER);
+    Scr_DumpScriptVariablesDefault();
     Com_Error(ERR_DROP, PLAIN_TEXT "exceeded maximum number of script strings\n");
     throw ComErrorUnwind{-1}; // Com_Error returns only for notices, never for a drop
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr int SCR_STACK_SIZE = 2048;
 constexpr int SCR_MAX_FRAMES = 32;
@@ -68,6 +69,23 @@ struct VariableStackBuffer
 
 constexpr int SCR_STACK_ENTRY_SIZE = 1 + static_cast<int>(sizeof(VariableUnion));
 constexpr int SCR_STACK_HEADER_SIZE = static_cast<int>(offsetof(VariableStackBuffer, buf));
+
+// Entry i of a saved stack (0 is the lowest).
+inline VariableValue Scr_GetStackEntry(const VariableStackBuffer* stack, unsigned int i)
+{
+    const char* e = stack->buf + i * SCR_STACK_ENTRY_SIZE;
+    VariableValue value;
+    value.type = static_cast<uint8_t>(e[0]);
+    std::memcpy(&value.u, e + 1, sizeof(VariableUnion));
+    return value;
+}
+
+inline void Scr_SetStackEntry(VariableStackBuffer* stack, unsigned int i, const VariableValue& value)
+{
+    char* e = stack->buf + i * SCR_STACK_ENTRY_SIZE;
+    e[0] = static_cast<char>(value.type);
+    std::memcpy(e + 1, &value.u, sizeof(VariableUnion));
+}
 
 struct scr_entref_t
 {

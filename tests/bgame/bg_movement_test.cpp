@@ -131,9 +131,9 @@ TEST_F(PmWorldTest, TheCrouchClearanceOfAProneBodyLeavesTheCrouchHeight)
 TEST_F(PmWorldTest, ABuriedPlayerIsPushedOutOfNearbyTriangles)
 {
     CMB_Description d;
-    CMB_Mesh wall; // a wall of two triangles in the plane x = 0
+    CMB_Mesh wall; // a wall of two triangles in the plane x = 0, facing +x
     wall.verts = {0, -100, 0, 0, 100, 0, 0, 100, 100, 0, -100, 100};
-    wall.tris = {0, 1, 2, 0, 2, 3};
+    wall.tris = {0, 2, 1, 0, 3, 2};
     wall.material = 0;
     d.meshes.push_back(wall);
     auto map = CMB_Build(d);
@@ -144,7 +144,7 @@ TEST_F(PmWorldTest, ABuriedPlayerIsPushedOutOfNearbyTriangles)
     PM_trace(pm_.get(), &trace, ps_->origin, pm_->mins, pm_->maxs, ps_->origin, 0, pm_->tracemask);
     ASSERT_GT(pm_->proximity_data.nprims, 0);
     resolve_collisions(*pm_);
-    EXPECT_NEAR(ps_->origin[0], 15.001f, 0.001f); // one push of 10 units is kept
+    EXPECT_NEAR(ps_->origin[0], 15.002f, 0.001f); // the lowest sphere ends its radius + 0.001 clear
     EXPECT_EQ(ps_->origin[1], 0.0f);
     EXPECT_NEAR(ps_->origin[2], 20.0f, 0.001f);
     CMB_Install(map_.get());

@@ -13,11 +13,9 @@
 #include <new>
 #include <vector>
 
-namespace
-{
+// Shared with the weapon machine's suite: one operator new per test program.
 std::atomic<bool> g_countAllocations;
 std::atomic<int> g_allocations;
-} // namespace
 
 void* operator new(std::size_t size)
 {
@@ -246,12 +244,15 @@ TEST_F(PmoveTest, ADeployedWeaponOffTheTurretAsksOnceToBreakDown)
 {
     ps_->weaponstate = WEAPON_DEPLOYED;
     MoveTo(1050);
-    EXPECT_TRUE(ps_->weapFlags & PWF_BREAKDOWN_REQUESTED);
-    EXPECT_EQ(ps_->eventSequence, 1);
+    // The weapon machine takes the request in the same move and breaks the weapon down.
+    EXPECT_FALSE(ps_->weapFlags & PWF_BREAKDOWN_REQUESTED);
+    EXPECT_EQ(ps_->eventSequence, 2);
     EXPECT_EQ(ps_->events[0], EV_WEAPON_BREAKING_DOWN);
     EXPECT_EQ(ps_->eventParms[0], 0u);
+    EXPECT_EQ(ps_->events[1], EV_WEAPON_FINISH_BREAKING_DOWN);
+    EXPECT_EQ(ps_->weaponstate, WEAPON_READY);
     MoveTo(1100);
-    EXPECT_EQ(ps_->eventSequence, 1);
+    EXPECT_EQ(ps_->eventSequence, 2);
 }
 
 // The velocity the walk would have left is replaced by the slice's displacement when the player fell

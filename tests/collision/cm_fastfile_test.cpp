@@ -2,11 +2,15 @@
 // built from.
 #include "tests/collision/cm_fixture.h"
 
+#include "collision/cm_world.h"
 #include "core/hunk.h"
+#include "core/q_angles.h"
 #include "database/database.h"
 #include "support/fastfile_support.h"
 #include "support/static_pools.h"
+#include "tools/xmodel_builder.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -134,12 +138,12 @@ TEST_F(ClipMapFastFileTest, StoredDataTheMapCannotHoldIsRefused)
     const size_t recordAt = DB_XFILE_BYTES + DB_XASSETLIST_BYTES + 8;
     ASSERT_EQ(base[recordAt + 11], (uint8_t)record.planeCount);
 
-    // Static models and physics constraints are not stored by this build.
+    // Physics constraints are not stored by this build.
     const struct
     {
         size_t offset;
         const char* field;
-    } refused[] = {{20, "staticModelList"}, {324, "constraints"}};
+    } refused[] = {{324, "constraints"}};
     for (const auto& r : refused)
     {
         std::vector<uint8_t> content = base;
@@ -161,5 +165,195 @@ TEST_F(ClipMapFastFileTest, StoredDataTheMapCannotHoldIsRefused)
                                   "' is corrupt: box model 0 has brush node 32767 of " +
                                   std::to_string(record.leafbrushNodesCount));
     EXPECT_EQ(cm.isInUse, 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ClipMapFastFileTest, TheSampleDiscsLevelLoadsAndTracesAsTheBuildersWalkableLevel)
+{
+    std::unique_ptr<CMB_Map> map = CMB_Build(CMB_WalkableLevelDescription());
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    std::mt19937 rng(18);
+    std::uniform_real_distribution<float> across(-1000.0f, 1000.0f);
+    std::uniform_real_distribution<float> height(-140.0f, 300.0f);
+    std::vector<Sweep> sweeps;
+    for (int i = 0; i < 2000; ++i)
+    {
+        float r = i % 2 ? 15.0f : 0.0f;
+        sweeps.push_back({{across(rng), across(rng), height(rng)},
+                          {across(rng), across(rng), height(rng)},
+                          {-r, -r, 0.0f},
+                          {r, r, 2 * r}});
+    }
+    std::vector<trace_t> built = TraceAll(sweeps);
+    CM_Shutdown();
+
+    std::string path = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_level.ff";
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(f);
+    FF_LoadZoneBytes(bytes, "sample_level");
+    int checksum = 0;
+    CM_LoadMap("maps/sample_level.d3dbsp", &checksum);
+    std::vector<trace_t> loaded = TraceAll(sweeps);
+    int hits = 0;
+    for (size_t i = 0; i < sweeps.size(); ++i)
+    {
+        ASSERT_EQ(loaded[i].fraction, built[i].fraction) << i;
+        ASSERT_EQ(loaded[i].surfaceFlags, built[i].surfaceFlags) << i;
+        hits += built[i].fraction < 1.0f;
+    }
+    EXPECT_GT(hits, 500);
+    // Its crates stand as static models: one as built, one turned, one twice the size.
+    ASSERT_EQ(cm.numStaticModels, 3u);
+    EXPECT_STREQ(cm.staticModelList[0].xmodel->name, "sample_level_crate");
+    CM_LinkWorld();
+    const struct
+    {
+        float x;
+        float nearY; // the crate's side facing -y
+    } crates[] = {{200, 192}, {260, 192}, {330, 184}};
+    for (const auto& c : crates)
+    {
+        trace_t tr = trace_t();
+        tr.fraction = 1.0f;
+        float from[3] = {c.x, 150, 8};
+        float to[3] = {c.x, 250, 8};
+        CM_PointTraceStaticModels(&tr, from, to, CONTENTS_SOLID);
+        EXPECT_NEAR(150 + tr.fraction * 100, c.nearY, 1e-3f) << c.x;
+        EXPECT_EQ(Trace_GetEntityHitId(&tr), 1022);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(ClipMapFastFileTest, StoredStaticModelsLoadWithTheirPlacementAndNeedTheirModel)
+{
+    clipMap_t record;
+    std::unique_ptr<CMB_Map> map = BuildRecord(&record);
+    cStaticModel_s placed = {};
+    const float origin[3] = {1234.5f, -777.25f, 42.125f};
+    for (int i = 0; i < 3; ++i)
+    {
+        placed.origin[i] = origin[i];
+        placed.invScaledAxis[i][i] = 0.5f;
+        placed.absmin[i] = origin[i] - 10.0f;
+        placed.absmax[i] = origin[i] + 10.0f;
+    }
+    record.numStaticModels = 1;
+    record.staticModelList = &placed;
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+    const std::vector<uint8_t> base = FF_WriteInflated(zone);
+
+    // Without its model the list loads, placement and all, and the map's checks refuse it.
+    FF_LoadZoneBytes(FF_WrapFile(base), "placed");
+    const clipMap_t* loaded = DB_FindXAssetHeader(ASSET_TYPE_CLIPMAP_PVS, record.name, false, -1).clipMap;
+    ASSERT_EQ(loaded->numStaticModels, 1u);
+    ASSERT_NE(loaded->staticModelList, nullptr);
+    EXPECT_EQ(loaded->staticModelList[0].origin[1], -777.25f);
+    EXPECT_EQ(loaded->staticModelList[0].invScaledAxis[2][2], 0.5f);
+    EXPECT_EQ(loaded->staticModelList[0].absmax[2], 52.125f);
+    int checksum = 0;
+    CaughtComError caught = CatchComError([&] { CM_LoadMap(record.name, &checksum); });
+    EXPECT_EQ(caught.code, ERR_DROP);
+    EXPECT_EQ(caught.message,
+              "Clip map '" + std::string(record.name) + "' is corrupt: static model 0 has no model");
+    CM_Shutdown();
+}
+
+TEST_F(ClipMapFastFileTest, StaticModelsWrittenWithTheirModelLoadAndTraceAsBuilt)
+{
+    XModelCollSurf_s surf = {{-8, -4, 0}, {8, 4, 32}, 0, CONTENTS_SOLID, 7 << 20};
+    // One bone, as a model on disc has.
+    uint16_t boneName = 0; // the zone's first script string
+    uint8_t partClass = 0;
+    DObjAnimMat base = {{0, 0, 0, 1}, {0, 0, 0}, 2};
+    XBoneInfo boneInfo = {};
+    XModel model = {};
+    model.name = "static_crate";
+    model.numBones = 1;
+    model.numRootBones = 1;
+    model.boneNames = &boneName;
+    model.partClassification = &partClass;
+    model.baseMat = &base;
+    model.boneInfo = &boneInfo;
+    model.collSurfs = &surf;
+    model.numCollSurfs = 1;
+    model.contents = CONTENTS_SOLID;
+    for (int k = 0; k < 3; ++k)
+    {
+        model.mins[k] = surf.mins[k];
+        model.maxs[k] = surf.maxs[k];
+    }
+    model.radius = 33.0f;
+    XModelBoxSurfaces surfaces;
+    XModelBuildBoxSurfaces(&model, &surfaces);
+    CMB_Description d = OneBox(-4096, -4096, -1016, 4096, 4096, -1000);
+    const float turned[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i)
+    {
+        CMB_StaticModel placed = {&model, {100.0f + 300 * i, -50, 0}, {}, 1.0f + i};
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                placed.axis[a][b] = turned[a][b];
+        d.staticModels.push_back(placed);
+    }
+    std::unique_ptr<CMB_Map> map = CMB_Build(d);
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    CM_LinkWorld();
+    std::mt19937 rng(108);
+    std::uniform_real_distribution<float> across(-100.0f, 900.0f);
+    std::uniform_real_distribution<float> height(-20.0f, 120.0f);
+    std::vector<Sweep> sweeps;
+    for (int i = 0; i < 2000; ++i)
+        sweeps.push_back({{across(rng), -200, height(rng)}, {across(rng), 200, height(rng)}, {}, {}});
+    auto traceModels = [&]
+    {
+        std::vector<trace_t> out;
+        for (const Sweep& s : sweeps)
+        {
+            trace_t t = trace_t();
+            t.fraction = 1.0f;
+            CM_PointTraceStaticModels(&t, s.start, s.end, CONTENTS_SOLID);
+            out.push_back(t);
+        }
+        return out;
+    };
+    std::vector<trace_t> built = traceModels();
+    clipMap_t record = cm;
+    CM_Shutdown();
+
+    FFZone zone;
+    zone.scriptStrings = {"tag_origin"};
+    zone.assets = {{ASSET_TYPE_XMODEL, {.model = &model}}, {ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "placed");
+    int checksum = 0;
+    CM_LoadMap(record.name, &checksum);
+    ASSERT_EQ(cm.numStaticModels, 3u);
+    // The placed models name the zone's one copy of the model.
+    EXPECT_NE(cm.staticModelList[0].xmodel, &model);
+    EXPECT_EQ(cm.staticModelList[0].xmodel, cm.staticModelList[2].xmodel);
+    EXPECT_STREQ(cm.staticModelList[1].xmodel->name, "static_crate");
+    CM_LinkWorld();
+    std::vector<trace_t> loaded = traceModels();
+    int hits = 0;
+    for (size_t i = 0; i < sweeps.size(); ++i)
+    {
+        ASSERT_EQ(loaded[i].fraction, built[i].fraction) << i;
+        ASSERT_EQ(loaded[i].hitId, built[i].hitId) << i;
+        hits += built[i].fraction < 1.0f;
+    }
+    EXPECT_GT(hits, 100);
 }
 } // namespace

@@ -36,7 +36,7 @@ traceWork_t SweptWork(const float* start, const float* end, const Shape& s, int 
 }
 
 trace_t OracleTrace(const float* start, const float* end, const Shape& s, int mask, int firstBrush,
-                    int brushCount, bool triangles = true)
+                    int brushCount, bool triangles = true, bool borders = true)
 {
     trace_t tr = trace_t();
     tr.fraction = 1.0f;
@@ -53,9 +53,13 @@ trace_t OracleTrace(const float* start, const float* end, const Shape& s, int ma
         else
             CM_TraceThroughBrush(&tw, &cm.brushes[b], &tr);
     }
+    // A shape standing still is solid when it overlaps any triangle.
+    if (triangles && position && firstBrush == 0 && (cm.materials[1].contentFlags & mask))
+        for (int t = 0; t < cm.triCount && !tr.allsolid; ++t)
+            CM_PositionTestCapsuleInTriangle(&tw, &cm.triIndices[3 * t], &tr);
     // Every triangle whose tree nodes the box cull keeps: the cull grows the nodes by the box, not by the
     // clip epsilon, so a hit in that last 0.125 beyond a node is the cull's to drop (the builder's trees are
-    // a root over partition nodes; mesh position tests are not built and the meshes have no borders).
+    // a root over partition nodes).
     if (triangles && !position && firstBrush == 0 && (cm.materials[1].contentFlags & mask))
         for (int n = 0; n < cm.aabbTreeCount; ++n)
         {
@@ -74,6 +78,9 @@ trace_t OracleTrace(const float* start, const float* end, const Shape& s, int ma
                 else
                     CM_TraceSphereThroughTriangle(&tw, t, &tr);
             }
+            bool sideways = borders && (tw.delta[0] != 0.0f || tw.delta[1] != 0.0f);
+            for (int k = 0; k < part.borderCount && !tw.isPoint && tw.offsetZ != 0.0f && sideways; ++k)
+                CM_TraceCapsuleThroughBorder(&tw, &part.borders[k], &tr);
         }
     return tr;
 }
@@ -163,6 +170,10 @@ bool OracleSight(const float* start, const float* end, const Shape& s, int mask)
             else
                 CM_TraceSphereThroughTriangle(&tw, t, &tr);
         }
+    if ((cm.materials[1].contentFlags & mask) && tw.offsetZ != 0.0f &&
+        (tw.delta[0] != 0.0f || tw.delta[1] != 0.0f))
+        for (int b = 0; b < cm.borderCount && tr.fraction == 1.0f; ++b)
+            CM_TraceCapsuleThroughBorder(&tw, &cm.borders[b], &tr);
     return tr.fraction < 1.0f;
 }
 
@@ -181,6 +192,8 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     int hits = 0;
     int triangleHits = 0;
     int sphereTerrainHits = 0;
+    int terrainSolid = 0;
+    int borderHits = 0;
     int mismatches = 0;
     for (unsigned seed = 1; seed <= 4; ++seed)
     {
@@ -216,6 +229,25 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
                 memcpy(start, top, sizeof(start));
                 memcpy(end, low, sizeof(end));
             }
+            if (i % 20 == 1)
+            {
+                // A standing player walking sideways into the terrain patch's outer edge.
+                std::uniform_real_distribution<float> patch(0.0f, 320.0f);
+                std::uniform_real_distribution<float> low(0.0f, 45.0f);
+                float from[3] = {-480 + patch(rng), 120 - 20 - patch(rng) / 16, low(rng)};
+                float to[3] = {from[0] + nudge(rng), 160, from[2] + nudge(rng) / 8};
+                memcpy(start, from, sizeof(start));
+                memcpy(end, to, sizeof(end));
+            }
+            if (i % 20 == 8)
+            {
+                // Standing still just over (or in) the terrain patch.
+                std::uniform_real_distribution<float> patch(0.0f, 320.0f);
+                std::uniform_real_distribution<float> low(-10.0f, 50.0f);
+                float at[3] = {-480 + patch(rng), 120 + patch(rng), low(rng)};
+                memcpy(start, at, sizeof(start));
+                memcpy(end, at, sizeof(end));
+            }
             int mask = masks[(i / 5) % std::size(masks)];
             trace_t got;
             CM_BoxTrace(&got, start, end, shape.mins, shape.maxs, 0, mask);
@@ -249,6 +281,16 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
                     }
                 }
             }
+            if (kind == 0 && want.allsolid)
+            {
+                trace_t brushesOnly = OracleTrace(start, end, shape, mask, 0, worldBrushes, false);
+                terrainSolid += !brushesOnly.allsolid;
+            }
+            if (shape.maxs[2] == 72.0f && kind != 0)
+            {
+                trace_t noBorders = OracleTrace(start, end, shape, mask, 0, worldBrushes, true, false);
+                borderHits += want.fraction < noBorders.fraction;
+            }
             if (shape.mins[0] == 0.0f && kind != 0)
             {
                 trace_t brushesOnly = OracleTrace(start, end, shape, mask, 0, worldBrushes, false);
@@ -279,6 +321,8 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     EXPECT_GT(hits, sweeps / 4);
     EXPECT_GT(triangleHits, 200); // the terrain decides some of them
     EXPECT_GT(sphereTerrainHits, 200);
+    EXPECT_GT(terrainSolid, 200); // shapes standing in the terrain
+    EXPECT_GT(borderHits, 20);    // a capsule's middle stopped by the terrain's outer edges
 }
 
 TEST_F(CollisionOracleTest, PlacedAndRotatedModelsTraceAsTheirBrushesMovedIntoPlace)

@@ -424,12 +424,16 @@ TEST_F(CollisionMeshTest, TheValidatorHoldsTreesToTheWalksStack)
 {
     // 46 x 46 cells: 4,232 triangles in 133 partitions under one root, more than the stack's 128.
     CMB_Description d = OneBox(0, 0, 0, 8, 8, 8);
+    d.flatMeshTrees = true;
+    d.partitionTriangles = 32;
     float origin[3] = {-500, -500, 0};
     CMB_AddTerrain(&d, origin, 46, 20, 1, 1);
     EXPECT_COM_ERROR(
         ERR_DROP, "Clip map 'maps/sample.d3dbsp' is corrupt: aabb tree 0 needs more than 128 pending nodes",
         Load(d));
     CMB_Description fits = OneBox(0, 0, 0, 8, 8, 8);
+    fits.flatMeshTrees = true;
+    fits.partitionTriangles = 32;
     CMB_AddTerrain(&fits, origin, 45, 20, 1, 1); // 4,050 triangles, 127 partitions
     Load(fits);
     EXPECT_EQ(cm.aabbTrees[0].childCount, 127);
