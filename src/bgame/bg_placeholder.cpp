@@ -1,5 +1,5 @@
 // The shared player simulation's entry points, with the least behaviour until it is built: there is no
-// world fire to reset and no cloud layer to move.
+// cloud layer to move.
 #include "bgame/bg_local.h"
 #include "bgame/bgame.h"
 
@@ -7,13 +7,7 @@
 
 bgs_t* bgs;
 
-void BG_ShutdownFire() {}
-
 void CG_UpdateClouds(int msec)
 {
     COM_TRACE_CALL();
 }
-
-void BG_Flame_RegisterDvars() {}
-
-void BG_Wind_RegisterDvars() {}

@@ -26,6 +26,10 @@ struct cg_s
     bool zapperMenuActive;
     int successfulCmdHintType;
     int successfulCmdHintTime;
+    struct
+    {
+        float vieworg[3];
+    } refdef; // the view drawn last
 };
 
 extern cg_s* cgArray; // null while no client game state exists

@@ -11,6 +11,25 @@ void Com_WriteDefaults_f();
 
 struct ComPrimaryLight;
 
+// What may burn: the burnable area in cells of 384 units and, per cell, a 16 x 16 bit map of samples.
+struct ComBurnableHeader
+{
+    int minx;
+    int miny;
+    int maxx;
+    int maxy;
+};
+struct ComBurnableSample
+{
+    unsigned char state;
+};
+struct ComBurnableCell
+{
+    int x;
+    int y;
+    ComBurnableSample* data; // 32 bytes: 16 rows of 2, bit 7 first
+};
+
 // The level's world record, the single slot of its asset pool. Unloading it while in use is fatal.
 struct ComWorld
 {
@@ -18,6 +37,9 @@ struct ComWorld
     int isInUse;
     unsigned int primaryLightCount;
     ComPrimaryLight* primaryLights;
+    ComBurnableHeader burnableHeader;
+    unsigned int numBurnableCells;
+    ComBurnableCell* burnableCells;
 };
 extern ComWorld comWorld;
 

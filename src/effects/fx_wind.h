@@ -1,0 +1,25 @@
+// The wind that effects are blown by.
+#pragma once
+
+struct FxEffectDef;
+
+struct FX_WindInfo
+{
+    float windVector[3];
+    float lowWindAltitude;
+    float hiWindAltitude;
+    float lowWindStrengthPercent;
+};
+
+void FX_SetGlobalWind(const FX_WindInfo& info);
+// The wind given last (all zero before the first).
+const FX_WindInfo& FX_GetGlobalWind();
+
+// Plays a one-shot effect; the least form counts the plays.
+void FX_PlayOrientedEffect(int localClientNum, const FxEffectDef* def, int startMsec, const float* origin,
+                           const float (*axis)[3]);
+extern int fx_orientedEffectPlays;
+#ifdef BRANDVELL_TEST_HOOKS
+// Until effects load FX_Register finds nothing; tests may answer it here.
+extern const FxEffectDef* (*fx_registerHook)(const char* name);
+#endif

@@ -1,0 +1,36 @@
+// What the server game offers world fire: its random generator, timed damage volumes and bad places.
+#pragma once
+
+// The game's linear congruential generator, 0..32767.
+int G_rand();
+void G_srand(unsigned int seed);
+
+// Registers a damage volume applying damage within radius every interval for the duration; the least
+// form keeps the last one registered while a server runs.
+void TimedRadiusDamage(const float* origin, float radius, int damage, float interval, float duration,
+                       int meansOfDeath, int attacker);
+struct TimedRadiusDamageRecord
+{
+    float origin[3];
+    float radius;
+    int damage;
+    float interval;
+    float duration;
+    int meansOfDeath;
+    int attacker;
+};
+extern TimedRadiusDamageRecord g_lastTimedRadiusDamage;
+extern int g_timedRadiusDamageCount;
+
+// An arc-shaped place AI avoid for a while.
+struct badplace_arc_t
+{
+    float origin[3];
+    float radius;
+    float halfheight;
+    float angle0;
+    float angle1;
+};
+void Path_MakeReallyBadPlace(int name, int duration, int teamflags, const badplace_arc_t* arc);
+extern badplace_arc_t g_lastBadPlace;
+extern int g_badPlaceCount;
