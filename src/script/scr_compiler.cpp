@@ -2177,6 +2177,29 @@ static void EmitJumpBack(scriptInstance_t inst, unsigned char* head, sval_u sour
     WriteU16(glob.codePos, static_cast<unsigned int>(distance));
 }
 
+// A loop whose condition is not constantly true leaves through a forward jump patched once the body is
+// emitted; one that is can only be left by break, whose blocks are collected for what follows the loop.
+static void BeginLoopBody(scriptInstance_t inst, bool constTrue, sval_u sourcePos,
+                          unsigned char** exitOperand, unsigned char** exitNext)
+{
+    scrCompileGlob_t& glob = gScrCompileGlob[inst];
+    if (constTrue)
+        Scr_StartCollection(inst, &glob.breakChildBlocks, &glob.breakChildCount);
+    else
+    {
+        glob.breakChildBlocks = nullptr;
+        EmitOpcode(inst, OP_JumpOnFalse, -1, 0);
+        AddOpcodePos(inst, sourcePos.sourcePosValue, 0);
+        EmitShort(inst, 0);
+        *exitOperand = glob.codePos;
+        *exitNext = Here();
+    }
+    glob.bCanBreak = true;
+    glob.bCanContinue = true;
+    glob.currentBreakStatement = nullptr;
+    glob.currentContinueStatement = nullptr;
+}
+
 static void EmitWhileStatement(scriptInstance_t inst, sval_u expr, sval_u stmt, sval_u sourcePos,
                                sval_u whileSourcePos, unsigned int endSourcePos, scr_block_s* block,
                                sval_u* whileStatBlock)
@@ -2194,24 +2217,9 @@ static void EmitWhileStatement(scriptInstance_t inst, sval_u expr, sval_u stmt, 
     const bool constTrue = EmitLoopCondition(inst, expr, whileSourcePos, block);
     glob.breakBlock = body;
     glob.continueChildBlocks = nullptr;
-    if (constTrue)
-        Scr_StartCollection(inst, &glob.breakChildBlocks, &glob.breakChildCount);
-    else
-        glob.breakChildBlocks = nullptr;
     unsigned char* exitOperand = nullptr;
     unsigned char* exitNext = nullptr;
-    if (!constTrue)
-    {
-        EmitOpcode(inst, OP_JumpOnFalse, -1, 0);
-        AddOpcodePos(inst, sourcePos.sourcePosValue, 0);
-        EmitShort(inst, 0);
-        exitOperand = glob.codePos;
-        exitNext = Here();
-    }
-    glob.bCanBreak = true;
-    glob.bCanContinue = true;
-    glob.currentBreakStatement = nullptr;
-    glob.currentContinueStatement = nullptr;
+    BeginLoopBody(inst, constTrue, sourcePos, &exitOperand, &exitNext);
     EmitStatement(inst, stmt, false, endSourcePos, body);
     if (body->abortLevel != 3)
         body->abortLevel = 0;
@@ -2249,24 +2257,9 @@ static void EmitForStatement(scriptInstance_t inst, sval_u stmt1, sval_u expr, s
         NodeType(expr) != NODE_Expression || EmitLoopCondition(inst, expr.node[1], forSourcePos, block);
     glob.breakBlock = body;
     Scr_StartCollection(inst, &glob.continueChildBlocks, &glob.continueChildCount);
-    if (constTrue)
-        Scr_StartCollection(inst, &glob.breakChildBlocks, &glob.breakChildCount);
-    else
-        glob.breakChildBlocks = nullptr;
     unsigned char* exitOperand = nullptr;
     unsigned char* exitNext = nullptr;
-    if (!constTrue)
-    {
-        EmitOpcode(inst, OP_JumpOnFalse, -1, 0);
-        AddOpcodePos(inst, sourcePos.sourcePosValue, 0);
-        EmitShort(inst, 0);
-        exitOperand = glob.codePos;
-        exitNext = Here();
-    }
-    glob.bCanBreak = true;
-    glob.bCanContinue = true;
-    glob.currentBreakStatement = nullptr;
-    glob.currentContinueStatement = nullptr;
+    BeginLoopBody(inst, constTrue, sourcePos, &exitOperand, &exitNext);
     EmitStatement(inst, stmt, false, endSourcePos, body);
     Scr_AddContinueBlock(inst, body);
     glob.bCanBreak = false;
