@@ -803,6 +803,26 @@ void CMB_Install(CMB_Map* map)
     cm.checksum = 0x5eed;
 }
 
+void CMB_AddDoorAndLift(CMB_Description* d)
+{
+    CMB_Brush door = {};
+    door.mins[0] = -4;
+    door.mins[1] = -32;
+    door.mins[2] = 0;
+    door.maxs[0] = 4;
+    door.maxs[1] = 32;
+    door.maxs[2] = 96;
+    door.contents = CONTENTS_SOLID;
+    door.material = 1;
+    d->models.push_back({door});
+    CMB_Brush lift = door;
+    lift.mins[0] = -32;
+    lift.maxs[0] = 32;
+    lift.maxs[2] = 8;
+    lift.cuts.push_back({{0.0f, 0.6f, 0.8f}, 0.6f * 16.0f + 0.8f * 8.0f});
+    d->models.push_back({lift});
+}
+
 CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes)
 {
     CMB_Description d;
@@ -853,22 +873,7 @@ CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes)
         float sz = 4 + 60 * next();
         box(x, y, z, x + sx, y + sy, z + sz, next() < 0.8f ? CONTENTS_SOLID : CONTENTS_GLASS);
     }
-    CMB_Brush door = {};
-    door.mins[0] = -4;
-    door.mins[1] = -32;
-    door.mins[2] = 0;
-    door.maxs[0] = 4;
-    door.maxs[1] = 32;
-    door.maxs[2] = 96;
-    door.contents = CONTENTS_SOLID;
-    door.material = 1;
-    d.models.push_back({door});
-    CMB_Brush lift = door;
-    lift.mins[0] = -32;
-    lift.maxs[0] = 32;
-    lift.maxs[2] = 8;
-    lift.cuts.push_back({{0.0f, 0.6f, 0.8f}, 0.6f * 16.0f + 0.8f * 8.0f});
-    d.models.push_back({lift});
+    CMB_AddDoorAndLift(&d);
     return d;
 }
 

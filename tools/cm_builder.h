@@ -119,6 +119,9 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d);
 // Fills cm with the map's records (cm then points into map).
 void CMB_Install(CMB_Map* map);
 
+// Two brush models: a door 8 thick, 64 wide and 96 high, and a lift plate cut by a slope.
+void CMB_AddDoorAndLift(CMB_Description* d);
+
 // The sample maps the tests, benchmarks and fuzz seeds share: a floor, walls, boxes, slopes, stairs and
 // two inline models, with seed-driven scatter of extra boxes.
 CMB_Description CMB_SampleDescription(unsigned seed, int scatterBoxes);
