@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "brandvell: %s\n", error.c_str());
         fprintf(stderr,
-                "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault SPEC]... "
+                "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
                 "[--telemetry FILE] [--] "
                 "+set ...\n");
         return 2;
