@@ -1,12 +1,10 @@
 // The animation steps the move and the shared registration call, with the least behaviour until the
-// player animation script is built: there are no conditions to update, no events to play, no variables to
-// register and no keyword table to take the weapon type names.
+// player animation script is built: there are no conditions to update, no events to play and no keyword
+// table to take the weapon type names.
 #include "bgame/bg_local.h"
 #include "bgame/bg_weapons_def.h"
 
 void BG_AnimUpdatePlayerStateConditions(pmove_t* pm) {}
-
-void VehAnim_RegisterDvars() {}
 
 void BG_InitWeaponString(int index, const char* name) {}
 

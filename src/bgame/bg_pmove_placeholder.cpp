@@ -24,11 +24,6 @@ bool PM_ShouldMakeFootsteps(pmove_t* pm)
 
 void PM_FootstepEvent(pmove_t* pm, pml_t* pml, int iOldBobCycle, int iNewBobCycle, int bFootStep) {}
 
-bool BG_ShellshockAffectsMovement(const playerState_s* ps)
-{
-    return bg_shock_movement->current.enabled;
-}
-
 bool Mantle_IsWeaponInactive(const playerState_s* ps)
 {
     return false;

@@ -233,12 +233,6 @@ struct ParseSessionScope
     ParseSessionScope& operator=(const ParseSessionScope&) = delete;
 };
 
-struct RawTextScope
-{
-    const char* text;
-    ~RawTextScope() { Com_UnloadRawTextFile(text); }
-};
-
 const char* const s_penetrationRowPrefixes[PENETRATE_TYPE_COUNT] = {nullptr, "small", "medium", "large"};
 
 // Which keys of the three rows the text holds: a row's 31 lookups would each walk the whole text, so the

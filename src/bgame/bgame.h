@@ -8,3 +8,5 @@ void BG_ShutdownFire();
 // Releases the loaded weapon definition files.
 void BG_ShutdownWeaponDefFiles();
 void CG_UpdateClouds(int msec);
+// Takes the two sides' vehicle animation records from permanent memory; a static initialiser.
+void VehAnim_StaticInit();
