@@ -15,10 +15,6 @@ int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isCo
     return -1;
 }
 
-void BG_SetConditionBit(int client, int condition, int bit) {}
-
-void BG_SetConditionValue(int client, int condition, unsigned long long value) {}
-
 int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int forceDuration, int setTimer,
                 int isContinue, int force)
 {
