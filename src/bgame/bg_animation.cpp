@@ -10,12 +10,18 @@
 #include <cstdio>
 #include <cstring>
 
-#define ANIM_KEYWORD(text) {text, -1}
-#define ANIM_TABLE_END {nullptr, -1}
+#define ANIM_KEYWORD(text)                                                                                   \
+    {                                                                                                        \
+        text, -1                                                                                             \
+    }
+#define ANIM_TABLE_END                                                                                       \
+    {                                                                                                        \
+        nullptr, -1                                                                                          \
+    }
 
 animStringItem_t animParseModesStr[] = {
-    ANIM_KEYWORD("defines"),     ANIM_KEYWORD("animations"), ANIM_KEYWORD("canned_animations"),
-    ANIM_KEYWORD("statechanges"), ANIM_KEYWORD("events"),    ANIM_TABLE_END,
+    ANIM_KEYWORD("defines"),      ANIM_KEYWORD("animations"), ANIM_KEYWORD("canned_animations"),
+    ANIM_KEYWORD("statechanges"), ANIM_KEYWORD("events"),     ANIM_TABLE_END,
 };
 
 animStringItem_t animStateStr[] = {ANIM_KEYWORD("COMBAT"), ANIM_TABLE_END};
@@ -99,8 +105,8 @@ animStringItem_t animEventTypesStr[] = {
 };
 
 animStringItem_t animBodyPartsStr[] = {
-    ANIM_KEYWORD("** UNUSED **"), ANIM_KEYWORD("LEGS"), ANIM_KEYWORD("TORSO"), ANIM_KEYWORD("BOTH"),
-    ANIM_TABLE_END,
+    ANIM_KEYWORD("** UNUSED **"), ANIM_KEYWORD("LEGS"), ANIM_KEYWORD("TORSO"),
+    ANIM_KEYWORD("BOTH"),         ANIM_TABLE_END,
 };
 
 animStringItem_t animConditionsStr[] = {
@@ -125,10 +131,18 @@ animStringItem_t animConditionsStr[] = {
 };
 
 animStringItem_t animWeaponClassStr[] = {
-    ANIM_KEYWORD("RIFLE"),   ANIM_KEYWORD("MG"),      ANIM_KEYWORD("SMG"),
-    ANIM_KEYWORD("SPREAD"),  ANIM_KEYWORD("PISTOL"),  ANIM_KEYWORD("GRENADE"),
-    ANIM_KEYWORD("ROCKETLAUNCHER"), ANIM_KEYWORD("TURRET"), ANIM_KEYWORD("NON-PLAYER"),
-    ANIM_KEYWORD("GAS"),     ANIM_KEYWORD("ITEM"),    ANIM_TABLE_END,
+    ANIM_KEYWORD("RIFLE"),
+    ANIM_KEYWORD("MG"),
+    ANIM_KEYWORD("SMG"),
+    ANIM_KEYWORD("SPREAD"),
+    ANIM_KEYWORD("PISTOL"),
+    ANIM_KEYWORD("GRENADE"),
+    ANIM_KEYWORD("ROCKETLAUNCHER"),
+    ANIM_KEYWORD("TURRET"),
+    ANIM_KEYWORD("NON-PLAYER"),
+    ANIM_KEYWORD("GAS"),
+    ANIM_KEYWORD("ITEM"),
+    ANIM_TABLE_END,
 };
 
 animStringItem_t animConditionMountedStr[] = {ANIM_KEYWORD("** UNUSED **"), ANIM_KEYWORD("MG42"),
@@ -146,10 +160,17 @@ animStringItem_t animAttachmentStateStr[] = {ANIM_KEYWORD("** UNUSED **"), ANIM_
                                              ANIM_TABLE_END};
 
 animStringItem_t animVehicleSeatStr[] = {
-    ANIM_KEYWORD("DRIVER"),     ANIM_KEYWORD("GUNNER1"),    ANIM_KEYWORD("GUNNER2"),
-    ANIM_KEYWORD("GUNNER3"),    ANIM_KEYWORD("GUNNER4"),    ANIM_KEYWORD("PASSENGER1"),
-    ANIM_KEYWORD("PASSENGER2"), ANIM_KEYWORD("PASSENGER3"), ANIM_KEYWORD("PASSENGER4"),
-    ANIM_KEYWORD("MANTLE"),     ANIM_TABLE_END,
+    ANIM_KEYWORD("DRIVER"),
+    ANIM_KEYWORD("GUNNER1"),
+    ANIM_KEYWORD("GUNNER2"),
+    ANIM_KEYWORD("GUNNER3"),
+    ANIM_KEYWORD("GUNNER4"),
+    ANIM_KEYWORD("PASSENGER1"),
+    ANIM_KEYWORD("PASSENGER2"),
+    ANIM_KEYWORD("PASSENGER3"),
+    ANIM_KEYWORD("PASSENGER4"),
+    ANIM_KEYWORD("MANTLE"),
+    ANIM_TABLE_END,
 };
 
 animStringItem_t animVehicleEntryPosStr[] = {ANIM_KEYWORD("SIDE_LEFT"), ANIM_KEYWORD("SIDE_RIGHT"),
@@ -323,10 +344,9 @@ constexpr uint64_t MoveTypeBit(int movetype)
     return 1ull << movetype;
 }
 
-constexpr uint64_t CROUCHING_MOVETYPES = MoveTypeBit(ANIM_MT_IDLECR) | MoveTypeBit(ANIM_MT_WALKCR) |
-                                         MoveTypeBit(ANIM_MT_WALKCRBK) |
-                                         MoveTypeBit(ANIM_MT_STUMBLE_CROUCH_FORWARD) |
-                                         MoveTypeBit(ANIM_MT_STUMBLE_CROUCH_BACKWARD);
+constexpr uint64_t CROUCHING_MOVETYPES =
+    MoveTypeBit(ANIM_MT_IDLECR) | MoveTypeBit(ANIM_MT_WALKCR) | MoveTypeBit(ANIM_MT_WALKCRBK) |
+    MoveTypeBit(ANIM_MT_STUMBLE_CROUCH_FORWARD) | MoveTypeBit(ANIM_MT_STUMBLE_CROUCH_BACKWARD);
 constexpr uint64_t ADS_MOVETYPES = MoveTypeBit(ANIM_MT_WALK) | MoveTypeBit(ANIM_MT_WALKBK) |
                                    MoveTypeBit(ANIM_MT_WALKCR) | MoveTypeBit(ANIM_MT_WALKCRBK) |
                                    MoveTypeBit(ANIM_MT_WALKPRONE) | MoveTypeBit(ANIM_MT_WALKPRONEBK);

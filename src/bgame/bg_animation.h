@@ -233,8 +233,8 @@ struct animation_s
 
 struct animScriptCondition_t
 {
-    int index;          // the condition type
-    unsigned value[2];  // word 0 bits 0..31, word 1 bits 32..63
+    int index;         // the condition type
+    unsigned value[2]; // word 0 bits 0..31, word 1 bits 32..63
 };
 
 struct animScriptCommand_t
@@ -504,8 +504,8 @@ int BG_GetVehicleAnimSetIndex(unsigned short vehicleType);
 void BG_InitWeaponString(int index, const char* name);
 void BG_InitWeaponStrings();
 // The parse of a script text already in memory; BG_AnimParseAnimScript loads the file and calls it.
-void BG_AnimParseAnimScriptText(animScriptData_t* scriptData, loadAnim_t* pLoadAnims, unsigned int* piNumAnims,
-                                const char* levelName, const char* text);
+void BG_AnimParseAnimScriptText(animScriptData_t* scriptData, loadAnim_t* pLoadAnims,
+                                unsigned int* piNumAnims, const char* levelName, const char* text);
 
 // ---- loading (bg_animation_load.cpp) --------------------------------------------------------------------
 
