@@ -2,6 +2,7 @@
 // them: each group may be rebuilt in its own file without touching the driver.
 #pragma once
 
+#include "bgame/bg_animation.h"
 #include "bgame/bg_public.h"
 
 // Scratch of one move slice, cleared at the start of every slice.
@@ -231,53 +232,8 @@ bool PM_IsWeaponMinFireTimeElapsed(const playerState_s* ps);
 int BG_ClipForWeapon(unsigned int weapon);
 bool BG_IsBayonetWeapon(unsigned int weapon);
 
-// ---- animation steps (bg_animation_placeholder.cpp until built) ----------------------------------------
+// ---- animation steps ----------------------------------------------------------------------------------
 
-void BG_AnimUpdatePlayerStateConditions(pmove_t* pm);
-
-enum scriptAnimEventTypes_t
-{
-    ANIM_ET_PAIN = 0,
-    ANIM_ET_DEATH = 1,
-    ANIM_ET_FIREWEAPON = 2,
-    ANIM_ET_JUMP = 3,
-    ANIM_ET_JUMPBK = 4,
-    ANIM_ET_LAND = 5,
-    ANIM_ET_DROPWEAPON = 6,
-    ANIM_ET_RAISEWEAPON = 7,
-    ANIM_ET_CLIMBMOUNT = 8,
-    ANIM_ET_CLIMBDISMOUNT = 9,
-    ANIM_ET_RELOAD = 10,
-    ANIM_ET_CROUCH_TO_PRONE = 11,
-    ANIM_ET_PRONE_TO_CROUCH = 12,
-    ANIM_ET_STAND_TO_CROUCH = 13,
-    ANIM_ET_CROUCH_TO_STAND = 14,
-    ANIM_ET_STAND_TO_PRONE = 15,
-    ANIM_ET_PRONE_TO_STAND = 16,
-    ANIM_ET_MELEEATTACK = 17,
-    ANIM_ET_KNIFE_MELEE = 18,
-    ANIM_ET_KNIFE_MELEE_CHARGE = 19,
-    ANIM_ET_SHELLSHOCK = 20,
-    ANIM_ET_VEHICLE_ENTRY = 21,
-    ANIM_ET_VEHICLE_CHANGE_SEAT = 22,
-    ANIM_ET_VEHICLE_EXIT = 23,
-    ANIM_ET_SCRIPTEVENT = 24,
-    NUM_ANIM_EVENTTYPES = 25,
-};
-
-// The duration of the event's command, or -1 without one.
-int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isContinue, int force);
-void BG_SetConditionBit(int client, int condition, int bit);
-enum animBodyPart_t
-{
-    ANIM_BP_UNUSED = 0,
-    ANIM_BP_LEGS = 1,
-    ANIM_BP_TORSO = 2,
-    ANIM_BP_BOTH = 3,
-};
-int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int forceDuration, int setTimer,
-                int isContinue, int force);
-void BG_SetConditionValue(int client, int condition, unsigned long long value);
 void VehAnim_RegisterDvars();
 
 // ---- fire grid and wind (bg_placeholder.cpp until built) -----------------------------------------------
