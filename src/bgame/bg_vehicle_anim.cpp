@@ -2,10 +2,16 @@
 // seat's position and angles so that the body follows its animation instead of sliding.
 #include "bgame/bg_vehicle_anim.h"
 
+#include "anim/xanim.h"
+#include "anim/xanim_delta.h"
+#include "bgame/bg_animation.h"
 #include "bgame/bg_local.h"
+#include "bgame/bg_public.h"
 #include "bgame/bgame.h"
 #include "core/dvar.h"
 #include "core/pmem.h"
+#include "core/q_angles.h"
+#include "core/q_math.h"
 
 #include <cstring>
 
@@ -33,4 +39,30 @@ void VehAnim_Init()
         memset(svVehAnimClients, 0, sizeof(vehAnimClient_t));
     if (clVehAnimClients)
         memset(clVehAnimClients, 0, sizeof(vehAnimClient_t));
+}
+
+void VehAnim_GetAnimDelta(XAnimTree_s* tree, int animIndex, float* rot, float* trans)
+{
+    const float time = XAnimGetTime(tree, static_cast<unsigned int>(animIndex));
+    XAnimGetAbsDelta(bgs->animScriptData.animTree.anims, static_cast<unsigned int>(animIndex), rot, trans,
+                     time);
+}
+
+void VehAnim_UpdatePosRot(int localClientNum, const entityState_s* es, clientInfo_t* ci, int unused,
+                          float* origin, float* angles)
+{
+    if (!vehanim_enable->current.enabled)
+        return;
+    float rot[2];
+    float trans[3];
+    VehAnim_GetAnimDelta(ci->pXAnimTree, es->un2.anim.legsAnim & ~ANIM_TOGGLEBIT, rot, trans);
+    float axis[3][3];
+    AnglesToAxis(angles, axis);
+    for (int i = 0; i < 3; ++i)
+        origin[i] += trans[0] * axis[0][i] + trans[1] * axis[1][i] + trans[2] * axis[2][i];
+    float turn[3][3];
+    YawToAxis(RotationToYaw(rot), turn);
+    float turned[3][3];
+    MatrixMultiply(turn, axis, turned);
+    AxisToAngles(turned, angles);
 }

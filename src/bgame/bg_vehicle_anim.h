@@ -25,3 +25,9 @@ extern vehAnimClient_t* clVehAnimClients;
 extern const dvar_s* vehanim_enable;
 
 void VehAnim_Init();
+// The root motion of an animation of the player animation set at the tree's current time: rot a planar
+// rotation (two components), trans a translation.
+void VehAnim_GetAnimDelta(XAnimTree_s* tree, int animIndex, float* rot, float* trans);
+// Adds the legs animation's root motion, expressed in the frame of angles, to origin and angles.
+void VehAnim_UpdatePosRot(int localClientNum, const entityState_s* es, clientInfo_t* ci, int unused,
+                          float* origin, float* angles);
