@@ -4,13 +4,16 @@
 
 #include "anim/xanim.h"
 #include "bgame/bg_animation.h"
+#include "bgame/bg_weapons_def.h"
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "server/server.h"
 #include "tools/xanim_encoder.h"
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -181,6 +184,45 @@ TEST_F(AnimLoadTest, TooManyAnimationNames)
     const CaughtComError e = Load(text);
     EXPECT_EQ(e.message, PLAIN_TEXT "BG_AnimationIndexForString: exceeded maximum player animations (16): "
                                     "(mp/playeranim_wii_sp.script, line 28)");
+}
+
+TEST_F(AnimLoadTest, TheSampleDiscsScriptLoads)
+{
+    const std::string path = std::string(BRANDVELL_BUILT_DISC) + "/code_post_gfx.ff";
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(f);
+    FF_LoadZoneBytes(bytes, "code_post_gfx", 1);
+    DB_TakeWriteLock();
+    DB_LinkQueuedEntries();
+    DB_ReleaseWriteLock();
+    const CaughtComError e = CatchComError(
+        []
+        {
+            BG_LoadPlayerAnimTypes();
+            Scr_BeginLoadAnimTrees(SV, 1);
+            BG_LoadAnim("mp/sample_level");
+        });
+    ASSERT_FALSE(e.raised) << e.message;
+    EXPECT_EQ(g_playerAnimTypeNamesCount, 9);
+    const animScriptData_t& data = context_->animScriptData;
+    EXPECT_EQ(data.numAnimations, 15u);
+    // Far more items than one: both passes fit the pool.
+    EXPECT_EQ(data.numScriptItems, 2 * 17);
+    EXPECT_EQ(data.scriptAnims[0][ANIM_MT_IDLE].numItems, 2);
+    EXPECT_EQ(data.scriptEvents[ANIM_ET_VEHICLE_ENTRY].numItems, 1);
+    const animation_s* walk = Find("pb_walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->movetype, (1ull << ANIM_MT_WALK) | (1ull << ANIM_MT_WALKBK));
+    EXPECT_EQ(walk->duration, 1000);
+    EXPECT_TRUE(walk->flags & ANIMFL_LOOPING);
+    EXPECT_TRUE(Find("pt_fire")->flags & ANIMFL_FIREANIM);
+    EXPECT_TRUE(Find("pb_death")->flags & ANIMFL_DEATHANIM);
+    EXPECT_EQ(Find("pb_stand_alert")->initialLerp, 200);
 }
 
 TEST(AnimNoteTypes, ReloadAnimationsOnTheClientSide)
