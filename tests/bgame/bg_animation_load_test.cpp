@@ -96,7 +96,8 @@ const char* const kScript =
     "\tIDLE\n\t{\n\t\tdefault\n\t\t{\n\t\t\tBOTH stand\n\t\t}\n\t}\n"
     "\tWALK\n\t{\n\t\tdefault\n\t\t{\n\t\t\tLEGS WALK TORSO Torso\n\t\t\tLEGS walk\n\t\t}\n\t}\n"
     "}\n"
-    "events\nFIREWEAPON\n{\n\tdefault\n\t{\n\t\tTORSO fire\n\t}\n}\n"
+    "defines\n#ADD_VEHICLE Jeep default drivers 1\n"
+    "events\nFIREWEAPON\n{\n\tdefault\n\t{\n\t\tTORSO fire attach tag_weapon\n\t}\n}\n"
     "PAIN\n{\n\tdefault\n\t{\n\t\tTORSO SHORT\n\t}\n}\n";
 
 TEST_F(AnimLoadTest, TwoPassesAroundTheTreeBuild)
@@ -146,6 +147,15 @@ TEST_F(AnimLoadTest, TwoPassesAroundTheTreeBuild)
     EXPECT_EQ(item->commands[0].animDuration[0], 1250);
     // Both passes took items from the pool: four in each.
     EXPECT_EQ(data.numScriptItems, 8);
+    // The attach tag is a canonical string of the server; vehicles are found by their script string.
+    const animScriptItem_t* fireItem = data.scriptEvents[ANIM_ET_FIREWEAPON].items[0];
+    EXPECT_STREQ(SL_ConvertToString(fireItem->commands[0].tagName, SV), "tag_weapon");
+    const unsigned int jeep = SL_GetString("jeep", 0, SV);
+    EXPECT_EQ(BG_GetVehicleAnimSetIndex((unsigned short)jeep), 0);
+    SL_RemoveRefToString(SV, jeep);
+    const unsigned int truck = SL_GetString("truck", 0, SV);
+    EXPECT_EQ(BG_GetVehicleAnimSetIndex((unsigned short)truck), -1);
+    SL_RemoveRefToString(SV, truck);
     // Server context: no note types.
     for (const animation_s& anim : data.animations)
         EXPECT_EQ(anim.noteType, 0);
