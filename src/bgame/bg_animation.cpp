@@ -273,10 +273,11 @@ void BG_AnimParseError(const char* format, ...)
 
 namespace
 {
-// Only client 0 has a record; the others have no conditions to keep.
+// Only client 0 has a record; the others, and a side without a context, have no conditions to keep.
 unsigned int* BG_ConditionWords(int client, int condition)
 {
-    if (client < 0 || client >= MAX_ANIM_CLIENTINFO || condition < 0 || condition >= NUM_ANIM_CONDITIONS)
+    if (!bgs || client < 0 || client >= MAX_ANIM_CLIENTINFO || condition < 0 ||
+        condition >= NUM_ANIM_CONDITIONS)
         return nullptr;
     return bgs->clientinfo[client].clientConditions[condition];
 }

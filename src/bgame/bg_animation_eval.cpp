@@ -12,7 +12,7 @@ namespace
 {
 clientInfo_t* BG_AnimClientRecord(int client)
 {
-    if (client < 0 || client >= MAX_ANIM_CLIENTINFO)
+    if (!bgs || client < 0 || client >= MAX_ANIM_CLIENTINFO)
         return nullptr;
     return &bgs->clientinfo[client];
 }
@@ -42,11 +42,25 @@ bool BG_AnimLoops(int animNum)
     return (unsigned int)animNum < data.numAnimations && (data.animations[animNum].flags & ANIMFL_LOOPING);
 }
 
-// A weapon number no definition holds reads as the default weapon, so the conditions stay defined.
-const WeaponDef* BG_AnimWeaponDef(unsigned int weapon)
+// What the conditions take from a weapon; a weapon number no definition holds reads as no weapon (type
+// and class 0), so the conditions stay defined.
+struct AnimWeaponInfo
 {
-    const WeaponDef* def = BG_GetWeaponDef(weapon);
-    return def ? def : BG_GetWeaponDef(0);
+    int playerAnimType = 0;
+    int weapClass = 0;
+    bool hasBayonet = false;
+};
+
+AnimWeaponInfo BG_AnimWeaponInfo(unsigned int weapon)
+{
+    AnimWeaponInfo info;
+    if (const WeaponDef* def = BG_GetWeaponDef(weapon))
+    {
+        info.playerAnimType = def->playerAnimType;
+        info.weapClass = def->weapClass;
+        info.hasBayonet = def->bHasBayonet != 0;
+    }
+    return info;
 }
 } // namespace
 
@@ -83,6 +97,8 @@ animScriptItem_t* BG_FirstValidItem(int client, animScript_t* script)
 int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int forceDuration, int setTimer,
                 int isContinue, int force)
 {
+    if (!bgs)
+        return -1; // a side without an animation context plays nothing
     int duration = forceDuration;
     if (!duration && (unsigned int)animNum < bgs->animScriptData.numAnimations)
         duration = bgs->animScriptData.animations[animNum].duration + ANIM_TIMER_THRESHOLD;
@@ -111,6 +127,8 @@ int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int for
 int BG_ExecuteCommand(playerState_s* ps, animScriptCommand_t* scriptCommand, int setTimer, int isContinue,
                       int force)
 {
+    if (!bgs)
+        return -1;
     int duration = -1;
     bool playedLegs = false;
     for (int part = 0; part < 2; ++part)
@@ -136,7 +154,7 @@ int BG_ExecuteCommand(playerState_s* ps, animScriptCommand_t* scriptCommand, int
 
 int BG_AnimScriptAnimation(playerState_s* ps, aistateEnum_t state, scriptAnimMoveTypes_t movetype, int force)
 {
-    if (ps->pm_type >= PM_DEAD)
+    if (!bgs || ps->pm_type >= PM_DEAD)
         return -1;
     if ((unsigned int)movetype >= NUM_ANIM_MOVETYPES)
         return -1;
@@ -158,7 +176,7 @@ animScriptCommand_t* BG_AnimScriptEventGetCommand(playerState_s* ps, scriptAnimE
 {
     if (event != ANIM_ET_DEATH && ps->pm_type >= PM_DEAD)
         return nullptr;
-    if ((unsigned int)event >= NUM_ANIM_EVENTTYPES)
+    if (!bgs || (unsigned int)event >= NUM_ANIM_EVENTTYPES)
         return nullptr;
     animScript_t* script = &bgs->animScriptData.scriptEvents[event];
     if (!script->numItems)
@@ -183,20 +201,20 @@ void BG_AnimUpdatePlayerStateConditions(pmove_t* pmove)
 {
     playerState_s* ps = pmove->ps;
     const int client = ps->clientNum;
-    const WeaponDef* weapon = BG_AnimWeaponDef((unsigned int)BG_GetViewmodelWeaponIndex(ps));
+    const AnimWeaponInfo weapon = BG_AnimWeaponInfo((unsigned int)BG_GetViewmodelWeaponIndex(ps));
 
-    int animType = weapon->playerAnimType;
+    int animType = weapon.playerAnimType;
     if (ps->pm_type == PM_REVIVE && BG_GetPlayerAnimTypeIndex(0) != -1)
         animType = BG_GetPlayerAnimTypeIndex(0);
     BG_SetConditionBit(client, ANIM_COND_PLAYERANIMTYPE, animType);
-    BG_SetConditionBit(client, ANIM_COND_WEAPONCLASS, weapon->weapClass);
+    BG_SetConditionBit(client, ANIM_COND_WEAPONCLASS, weapon.weapClass);
     BG_SetConditionValue(client, ANIM_COND_WEAPON_POSITION, (ps->pm_flags & PMF_SIGHT_AIMING) ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_MOUNTED, (ps->eFlags & EF_TURRET_ACTIVE) ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_UNDERHAND, ps->viewangles[0] > 0.0f ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_FIRING, (pmove->cmd.buttons & BUTTON_ATTACK) ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_PERK,
                          (ps->pm_type == PM_LASTSTAND || ps->pm_type == PM_REVIVE) ? 1 : 0);
-    BG_SetConditionValue(client, ANIM_COND_ATTACHMENT, weapon->bHasBayonet ? 1 : 0);
+    BG_SetConditionValue(client, ANIM_COND_ATTACHMENT, weapon.hasBayonet ? 1 : 0);
 
     if ((ps->eFlags & EF_VEHICLE_ACTIVE) && !(ps->eFlags & EF_VEHICLE_TRANSITION))
     {
@@ -219,11 +237,11 @@ void BG_AnimUpdatePlayerStateConditions(pmove_t* pmove)
 void BG_AnimPlayerConditions(const entityState_s* es, clientInfo_t* ci)
 {
     const int client = es->clientNum;
-    const WeaponDef* weapon = BG_AnimWeaponDef(es->weapon);
+    const AnimWeaponInfo weapon = BG_AnimWeaponInfo(es->weapon);
     const int eFlags = es->lerp.eFlags;
 
-    BG_SetConditionBit(client, ANIM_COND_PLAYERANIMTYPE, weapon->playerAnimType);
-    BG_SetConditionBit(client, ANIM_COND_WEAPONCLASS, weapon->weapClass);
+    BG_SetConditionBit(client, ANIM_COND_PLAYERANIMTYPE, weapon.playerAnimType);
+    BG_SetConditionBit(client, ANIM_COND_WEAPONCLASS, weapon.weapClass);
     BG_SetConditionValue(client, ANIM_COND_WEAPON_POSITION, (eFlags & EF_AIMDOWNSIGHT) ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_MOUNTED, (eFlags & EF_TURRET_ACTIVE) ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_UNDERHAND, ci->playerAngles[0] > 0.0f ? 1 : 0);

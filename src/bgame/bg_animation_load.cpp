@@ -2,6 +2,8 @@
 // the tree "multiplayer" is built from them, the animation records are filled from the tree, and the
 // script is parsed again to resolve every name to its tree index.
 #include "bgame/bg_animation.h"
+#include "bgame/bg_weapons_def.h"
+#include "bgame/bgame.h"
 
 #include "anim/xanim.h"
 #include "anim/xanim_delta.h"
@@ -201,4 +203,36 @@ void BG_LoadAnim(const char* levelName)
     BG_FindAnimTrees();
     Scr_EndLoadAnimTrees(SCRIPTINSTANCE_SERVER);
     BG_FinalizePlayerAnims(levelName);
+}
+
+namespace
+{
+// The server side's context until the server game owns one.
+bgs_t s_startupContext;
+
+void* BG_AllocStartupXAnim(int size)
+{
+    return Hunk_AllocAlignInternal(size, 16);
+}
+
+struct CurrentContextScope
+{
+    bgs_t* saved;
+    ~CurrentContextScope() { bgs = saved; }
+};
+} // namespace
+
+void BG_LoadPlayerAnimsAtStartup()
+{
+    BG_LoadPlayerAnimTypes();
+    CurrentContextScope restore{bgs};
+    memset(&s_startupContext, 0, sizeof(s_startupContext));
+    s_startupContext.anim_user = 1;
+    s_startupContext.AllocXAnim = BG_AllocStartupXAnim;
+    bgs = &s_startupContext;
+    Scr_BeginLoadAnimTrees(SCRIPTINSTANCE_SERVER, 1);
+    BG_LoadAnim("");
+    Com_DPrintf(CON_CHANNEL_SYSTEM, "Player animations: %u tree entries, %i script items\n",
+                s_startupContext.animScriptData.numAnimations,
+                s_startupContext.animScriptData.numScriptItems);
 }

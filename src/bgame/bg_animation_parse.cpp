@@ -44,20 +44,6 @@ namespace
 {
 const char* s_parseLevelName; // the loader's level name, for "#IF" "level_name"
 
-struct ParseSessionGuard
-{
-    explicit ParseSessionGuard(const char* name) { Com_BeginParseSession(name); }
-    ~ParseSessionGuard() { Com_EndParseSession(); }
-    ParseSessionGuard(const ParseSessionGuard&) = delete;
-    ParseSessionGuard& operator=(const ParseSessionGuard&) = delete;
-};
-
-struct RawTextGuard
-{
-    const char* text;
-    ~RawTextGuard() { Com_UnloadRawTextFile(text); }
-};
-
 int BG_NumAnimVehicles()
 {
     int count = 0;
@@ -781,11 +767,19 @@ struct AnimScriptParser
         ++indentLevel;
     }
 
+    // Below a script's headers: items at their level (with the vehicle loop markers where the
+    // section allows them), and the command lines of an item below it.
+    void ParseItemsAndCommands(const char* token, int itemLevel, bool loopsAtItemLevel)
+    {
+        if (indentLevel > itemLevel)
+            ParseCommandLines(token);
+        else if (!loopsAtItemLevel || !ParseVehicleLoop(token))
+            ParseItem(token);
+    }
+
     void ParseAnimations(const char* token)
     {
-        switch (indentLevel)
-        {
-        case 0:
+        if (indentLevel == 0)
         {
             if (I_stricmp(token, "state"))
                 BG_AnimParseError("BG_AnimParseAnimScript: expected 'state'");
@@ -794,9 +788,8 @@ struct AnimScriptParser
                 BG_AnimParseError("BG_AnimParseAnimScript: expected state type");
             indexes[0] = BG_IndexForString(token, animStateStr, 0);
             ExpectOpenBrace();
-            break;
         }
-        case 1:
+        else if (indentLevel == 1)
         {
             if (indexes[1] >= 0)
                 Unexpected(token);
@@ -808,72 +801,49 @@ struct AnimScriptParser
             currentScript->numItems = 0;
             if (parseMode == PARSEMODE_ANIMATION)
                 parseMovetype = movetype;
-            break;
         }
-        case 2:
-            if (!ParseVehicleLoop(token))
-                ParseItem(token);
-            break;
-        default:
-            ParseCommandLines(token);
-            break;
-        }
+        else
+            ParseItemsAndCommands(token, 2, true);
     }
 
     void ParseStateChanges(const char* token)
     {
-        switch (indentLevel)
+        if (indentLevel > 0)
         {
-        case 0:
+            ParseItemsAndCommands(token, 1, false);
+            return;
+        }
+        if (I_stricmp(token, "statechange"))
+            BG_AnimParseError("BG_AnimParseAnimScript: expected 'statechange', got '%s'", token);
+        int states[2];
+        for (int& state : states)
         {
-            if (I_stricmp(token, "statechange"))
-                BG_AnimParseError("BG_AnimParseAnimScript: expected 'statechange', got '%s'", token);
-            int states[2];
-            for (int& state : states)
-            {
-                token = Com_ParseOnLine(&text);
-                if (!token[0])
-                    BG_AnimParseError("BG_AnimParseAnimScript: expected <state type>");
-                state = BG_IndexForString(token, animStateStr, 0);
-            }
-            currentScript = &scriptData->scriptStateChange[states[0]][states[1]];
-            currentScript->numItems = 0;
-            indexes[0] = states[0];
-            ExpectOpenBrace();
-            break;
+            token = Com_ParseOnLine(&text);
+            if (!token[0])
+                BG_AnimParseError("BG_AnimParseAnimScript: expected <state type>");
+            state = BG_IndexForString(token, animStateStr, 0);
         }
-        case 1:
-            ParseItem(token);
-            break;
-        default:
-            ParseCommandLines(token);
-            break;
-        }
+        currentScript = &scriptData->scriptStateChange[states[0]][states[1]];
+        currentScript->numItems = 0;
+        indexes[0] = states[0];
+        ExpectOpenBrace();
     }
 
     void ParseEvents(const char* token)
     {
-        switch (indentLevel)
+        if (indentLevel > 0)
         {
-        case 0:
-        {
-            if (ParseVehicleLoop(token))
-                break;
-            if (indexes[0] >= 0)
-                Unexpected(token);
-            const int event = BG_IndexForString(token, animEventTypesStr, 0);
-            currentScript = &scriptData->scriptEvents[event];
-            parseEvent = event;
-            indexes[0] = event;
-            break;
+            ParseItemsAndCommands(token, 1, false);
+            return;
         }
-        case 1:
-            ParseItem(token);
-            break;
-        default:
-            ParseCommandLines(token);
-            break;
-        }
+        if (ParseVehicleLoop(token))
+            return;
+        if (indexes[0] >= 0)
+            Unexpected(token);
+        const int event = BG_IndexForString(token, animEventTypesStr, 0);
+        currentScript = &scriptData->scriptEvents[event];
+        parseEvent = event;
+        indexes[0] = event;
     }
 
     void Run()
@@ -956,7 +926,7 @@ void BG_AnimParseAnimScriptText(animScriptData_t* scriptData, loadAnim_t* pLoadA
     parseVehicleNameIndex = -1;
     s_parseLevelName = levelName;
 
-    ParseSessionGuard session("BG_AnimParseAnimScript");
+    ParseSessionScope session("BG_AnimParseAnimScript");
     for (animScript_t& script : scriptData->scriptEvents)
         script.numItems = 0;
     AnimScriptParser parser{scriptData, ANIM_SCRIPT_FILE, text};
@@ -966,7 +936,7 @@ void BG_AnimParseAnimScriptText(animScriptData_t* scriptData, loadAnim_t* pLoadA
 void BG_AnimParseAnimScript(animScriptData_t* scriptData, loadAnim_t* pLoadAnims, unsigned int* piNumAnims,
                             const char* levelName)
 {
-    RawTextGuard file{Com_LoadRawTextFile(ANIM_SCRIPT_FILE)};
+    RawTextScope file{Com_LoadRawTextFile(ANIM_SCRIPT_FILE)};
     if (!file.text)
         Com_Error(ERR_DROP, PLAIN_TEXT "Couldn't load player animation script %s\n", ANIM_SCRIPT_FILE);
     BG_AnimParseAnimScriptText(scriptData, pLoadAnims, piNumAnims, levelName, file.text);

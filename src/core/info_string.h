@@ -60,7 +60,7 @@ const char* Com_LoadInfoString(const char* fileName, const char* fileDesc, const
 const char* Com_LoadRawTextFile(const char* fullpath);
 void Com_UnloadRawTextFile(const char* filebuf);
 
-// Releases a raw file's text when the scope ends, also when a Com_Error unwinds through it.
+// A raw file's text held for a scope (null when it did not load).
 struct RawTextScope
 {
     const char* text;

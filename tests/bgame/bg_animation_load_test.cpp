@@ -4,13 +4,16 @@
 
 #include "anim/xanim.h"
 #include "bgame/bg_animation.h"
+#include "bgame/bg_weapons_def.h"
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "server/server.h"
 #include "tools/xanim_encoder.h"
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -93,7 +96,8 @@ const char* const kScript =
     "\tIDLE\n\t{\n\t\tdefault\n\t\t{\n\t\t\tBOTH stand\n\t\t}\n\t}\n"
     "\tWALK\n\t{\n\t\tdefault\n\t\t{\n\t\t\tLEGS WALK TORSO Torso\n\t\t\tLEGS walk\n\t\t}\n\t}\n"
     "}\n"
-    "events\nFIREWEAPON\n{\n\tdefault\n\t{\n\t\tTORSO fire\n\t}\n}\n"
+    "defines\n#ADD_VEHICLE Jeep default drivers 1\n"
+    "events\nFIREWEAPON\n{\n\tdefault\n\t{\n\t\tTORSO fire attach tag_weapon\n\t}\n}\n"
     "PAIN\n{\n\tdefault\n\t{\n\t\tTORSO SHORT\n\t}\n}\n";
 
 TEST_F(AnimLoadTest, TwoPassesAroundTheTreeBuild)
@@ -143,6 +147,15 @@ TEST_F(AnimLoadTest, TwoPassesAroundTheTreeBuild)
     EXPECT_EQ(item->commands[0].animDuration[0], 1250);
     // Both passes took items from the pool: four in each.
     EXPECT_EQ(data.numScriptItems, 8);
+    // The attach tag is a canonical string of the server; vehicles are found by their script string.
+    const animScriptItem_t* fireItem = data.scriptEvents[ANIM_ET_FIREWEAPON].items[0];
+    EXPECT_STREQ(SL_ConvertToString(fireItem->commands[0].tagName, SV), "tag_weapon");
+    const unsigned int jeep = SL_GetString("jeep", 0, SV);
+    EXPECT_EQ(BG_GetVehicleAnimSetIndex((unsigned short)jeep), 0);
+    SL_RemoveRefToString(SV, jeep);
+    const unsigned int truck = SL_GetString("truck", 0, SV);
+    EXPECT_EQ(BG_GetVehicleAnimSetIndex((unsigned short)truck), -1);
+    SL_RemoveRefToString(SV, truck);
     // Server context: no note types.
     for (const animation_s& anim : data.animations)
         EXPECT_EQ(anim.noteType, 0);
@@ -181,6 +194,45 @@ TEST_F(AnimLoadTest, TooManyAnimationNames)
     const CaughtComError e = Load(text);
     EXPECT_EQ(e.message, PLAIN_TEXT "BG_AnimationIndexForString: exceeded maximum player animations (16): "
                                     "(mp/playeranim_wii_sp.script, line 28)");
+}
+
+TEST_F(AnimLoadTest, TheSampleDiscsScriptLoads)
+{
+    const std::string path = std::string(BRANDVELL_BUILT_DISC) + "/code_post_gfx.ff";
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(f);
+    FF_LoadZoneBytes(bytes, "code_post_gfx", 1);
+    DB_TakeWriteLock();
+    DB_LinkQueuedEntries();
+    DB_ReleaseWriteLock();
+    const CaughtComError e = CatchComError(
+        []
+        {
+            BG_LoadPlayerAnimTypes();
+            Scr_BeginLoadAnimTrees(SV, 1);
+            BG_LoadAnim("mp/sample_level");
+        });
+    ASSERT_FALSE(e.raised) << e.message;
+    EXPECT_EQ(g_playerAnimTypeNamesCount, 9);
+    const animScriptData_t& data = context_->animScriptData;
+    EXPECT_EQ(data.numAnimations, 15u);
+    // Far more items than one: both passes fit the pool.
+    EXPECT_EQ(data.numScriptItems, 2 * 17);
+    EXPECT_EQ(data.scriptAnims[0][ANIM_MT_IDLE].numItems, 2);
+    EXPECT_EQ(data.scriptEvents[ANIM_ET_VEHICLE_ENTRY].numItems, 1);
+    const animation_s* walk = Find("pb_walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->movetype, (1ull << ANIM_MT_WALK) | (1ull << ANIM_MT_WALKBK));
+    EXPECT_EQ(walk->duration, 1000);
+    EXPECT_TRUE(walk->flags & ANIMFL_LOOPING);
+    EXPECT_TRUE(Find("pt_fire")->flags & ANIMFL_FIREANIM);
+    EXPECT_TRUE(Find("pb_death")->flags & ANIMFL_DEATHANIM);
+    EXPECT_EQ(Find("pb_stand_alert")->initialLerp, 200);
 }
 
 TEST(AnimNoteTypes, ReloadAnimationsOnTheClientSide)
