@@ -43,6 +43,14 @@ void VehAnim_Init()
 
 void VehAnim_GetAnimDelta(XAnimTree_s* tree, int animIndex, float* rot, float* trans)
 {
+    // A body without a tree has no animation to follow: no motion.
+    if (!tree)
+    {
+        rot[0] = 0.0f;
+        rot[1] = 1.0f;
+        trans[0] = trans[1] = trans[2] = 0.0f;
+        return;
+    }
     const float time = XAnimGetTime(tree, static_cast<unsigned int>(animIndex));
     XAnimGetAbsDelta(bgs->animScriptData.animTree.anims, static_cast<unsigned int>(animIndex), rot, trans,
                      time);

@@ -415,6 +415,10 @@ TEST_F(LerpTest, TheVehicleAnimationMovesTheBodyInTheSeatsFrame)
     EXPECT_NEAR(seatOrigin[1], 10.0f, 1e-3f);
     EXPECT_NEAR(AngleNormalize360(seatAngles[1] + 0.001f), 180.0f, 1e-2f);
 
+    ci_->pXAnimTree = nullptr; // no body tree: no motion
+    VehAnim_UpdatePosRot(0, &es_, ci_, 0, seatOrigin, seatAngles);
+    EXPECT_NEAR(seatOrigin[1], 10.0f, 1e-3f);
+
     Dvar_SetBoolByName("vehanim_enable", false);
     float offOrigin[3] = {0.0f, 0.0f, 0.0f};
     float offAngles[3] = {0.0f, 90.0f, 0.0f};
