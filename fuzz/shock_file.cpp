@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         started = true;
     }
     // A real shock file is under a kilobyte; each line is matched against every name.
-    if (size > 4096)
+    if (size > 1024)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     try

@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fuzz_StartEngineOnce();
-    // Each of the 129 keys is looked up over the whole text; real files are a few kilobytes.
-    if (size > 4096)
+    // Each of the 129 keys is looked up over the whole text: two kilobytes hold every kind of pair many
+    // times over without paying for the length of a full file on every run.
+    if (size > 2048)
         return 0;
     const std::string file(reinterpret_cast<const char*>(data), size);
     const char* text = file.c_str();
