@@ -18,8 +18,7 @@ namespace
 // The aiming point follows the pointer of local client 0 when its controller is a pointing remote.
 bool PointerInUse()
 {
-    int port = CL_ControllerIndexFromLocalClient(0);
-    return port >= 0 && GPad_IsDPD(port) && clients;
+    return AimAssist_IsPointerDevice(0) && clients;
 }
 
 float Row(const float* row, const float* p)

@@ -138,6 +138,8 @@ void AimAssist_UpdateAdsLerp(const AimInput* input);
 int AimAssist_GetWeaponIndex(int localClientNum, const playerState_s* ps);
 bool AimAssist_IsPlayerUsingOffhand(const AimInput* input);
 float AimAssist_LerpDvars(const dvar_s* a, const dvar_s* b, float t);
+// Whether the local client's controller is a pointing remote.
+bool AimAssist_IsPointerDevice(int localClientNum);
 
 // The pipeline's steps after the blend, in their order.
 void AimAssist_ApplyTurnRates(const AimInput* input, AimOutput* output);
@@ -178,6 +180,21 @@ bool Wii_ForceLookspringOff(const playerState_s* ps);
 bool Wii_ShouldDisableDeltaAngles(const playerState_s* ps);
 #ifdef BRANDVELL_TEST_HOOKS
 void AimAssist_ResetTurnRatesForTest();
+#endif
+
+// Differences of two angles brought into -180..180.
+float AimAssist_AngleDelta(float d);
+
+// Auto-aim's target: an entity of the screen list, or a pseudo target where the pointer points.
+struct WeaponDef;
+void AimAssist_ClearAutoAimTarget(AimAssistGlobals* g);
+void AimAssist_SetAutoAimTarget(AimAssistGlobals* g, const AimScreenTarget* target, const WeaponDef* def);
+void AimAssist_SetAutoAimPseudoTarget(AimAssistGlobals* g, const WeaponDef* def);
+bool AimAssist_UpdateAutoAimTarget(AimAssistGlobals* g);
+// Points the gun at the auto-aim target while the weapon rises to the sight.
+void AimAssist_UpdateIntermediateAutoAim(int localClientNum, float& gunPitch, float& gunYaw);
+#ifdef BRANDVELL_TEST_HOOKS
+void AimAssist_ResetAutoAimForTest();
 #endif
 
 // Auto-melee and the melee charge's target.

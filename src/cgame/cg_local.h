@@ -49,6 +49,8 @@ void CG_LocationalTrace(CgTraceResult* trace, const float* start, const float* e
 // Until the client's world exists every trace hits nothing; tests put a world here.
 extern void (*cg_traceHook)(CgTraceResult* trace, const float* start, const float* end);
 #endif
+// The view's current field of view in degrees.
+float CG_GetViewFov(int localClientNum);
 // Non-zero while the client game is paused; 0 before the client game registers it.
 int CG_GetPausedValue();
 
