@@ -153,7 +153,14 @@ void AimAssist_ApplyMeleeCharge(const AimInput* input, AimOutput* output);
 extern void (*aimAssistStepHook)(const char* step);
 #endif
 
-// Screen targets and their building blocks.
+// Screen targets: rebuilt from the published aim targets once the frame's view is placed.
+struct centity_s;
+struct AimTarget;
+void AimAssist_UpdateScreenTargets(int localClientNum, const float* viewOrigin, const float* viewAngles,
+                                   float tanHalfFovX, float tanHalfFovY);
+// False when the actor's aiming tag has no position (no animated object).
+bool AimAssist_CalcAimPos(int localClientNum, const centity_s* cent, const AimTarget* target, float* pos);
+// Their building blocks.
 void AimAssist_FovScale(AimAssistGlobals* g, float tanHalfFovY);
 void AimAssist_CreateScreenMatrix(AimAssistGlobals* g, float tanHalfFovX, float tanHalfFovY);
 // False for a point at or behind the eye plane.
