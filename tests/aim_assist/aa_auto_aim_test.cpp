@@ -10,6 +10,10 @@
 #include <cmath>
 #include <numbers>
 
+// Counted by the replacement of operator new in the pipeline tests.
+extern bool g_countAllocations;
+extern int g_allocations;
+
 namespace
 {
 class AutoAimTest : public InputTest
@@ -243,6 +247,33 @@ TEST_F(AutoAimTest, LockOnLetsGoOfATargetFartherThanHalfAClipUnitFromTheAimingPo
     out = Run(AimAssist_ApplyLockOn, 0.0f);
     EXPECT_EQ(out.yaw, 0.0f);
     EXPECT_EQ(g().lockOnTargetEnt, AIM_NO_ENTITY);
+}
+
+TEST_F(AutoAimTest, EveryAssistAtWorkAllocatesNothing)
+{
+    Dvar_SetBoolByName("aim_slowdown_enabled", true);
+    Dvar_SetBoolByName("aim_accel_turnrate_enabled", true);
+    weapon_.iAmmoIndex = 1;
+    ps_.ammo[1] = 10;
+    ps_.weaponstate = WEAPON_MELEE_FIRE;
+    input_.buttons = 0x800 | 0x4;
+    input_.yawAxis = 0.5f;
+    client_.wiimoteAimYaw = 3.0f;
+    const float eye[3] = {}, angles[3] = {};
+    g_allocations = 0;
+    g_countAllocations = true;
+    AimAssist_UpdateScreenTargets(0, eye, angles, 0.75f, 0.5625f);
+    AddTarget(7, 150.0f, 20.0f).velocity[1] = 30.0f;
+    for (float frac : {0.0f, 0.4f, 0.8f, 1.0f})
+    {
+        ps_.fWeaponPosFrac = frac;
+        AimOutput out = {};
+        AimAssist_UpdateGamePadInput(&input_, &out);
+    }
+    g_countAllocations = false;
+    EXPECT_EQ(g_allocations, 0);
+    EXPECT_EQ(g().lockOnTargetEnt, 7);
+    EXPECT_EQ(g().autoMeleeTargetEnt, 7);
 }
 
 TEST_F(AutoAimTest, SlowdownOverATargetScalesTheTurnRatesAndWidensTheRegionNextTime)
