@@ -1,6 +1,7 @@
 // Auto-aim with a real and a pseudo target, the press used up by a reload, the gun's aim during the
 // raise, lock-on and its cut-off, and the slowdown over a target.
 #include "aim_assist/aim_assist.h"
+#include "aim_assist/aim_test_targets.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
@@ -51,19 +52,9 @@ class AutoAimTest : public InputTest
         InputTest::TearDown();
     }
 
-    // A target on the screen centre at the given distance ahead along +x, aimed at dz above the eye.
     AimScreenTarget& AddTarget(int ent, float dist, float dz = 0.0f, float crosshairDistSqr = 0.0f)
     {
-        AimScreenTarget t = {};
-        t.entIndex = ent;
-        t.clipMins[0] = t.clipMins[1] = -0.1f;
-        t.clipMaxs[0] = t.clipMaxs[1] = 0.1f;
-        t.aimPos[0] = dist;
-        t.aimPos[2] = dz;
-        t.distSqr = dist * dist;
-        t.crosshairDistSqr = crosshairDistSqr;
-        AimAssist_AddToTargetList(&g(), &t);
-        return g().screenTargets[g().screenTargetCount - 1];
+        return AddTargetAhead(&g(), ent, dist, dz, crosshairDistSqr);
     }
 
     // One command of the step with the weapon at the given position fraction.
