@@ -253,7 +253,7 @@ bool AimTarget_PreviewHeadshot(int localClientNum, const centity_s* cent)
     const float end[3] = {start[0] + 1000.0f * forward[0], start[1] + 1000.0f * forward[1],
                           start[2] + 1000.0f * forward[2]};
     trace_t trace;
-    CG_LocationalTrace(&trace, start, end, cg->predictedPlayerState.clientNum, 0x280E833, false);
+    CG_LocationalTrace(&trace, start, end, cg->predictedPlayerEntity.nextState.number, 0x280E833, false);
     return trace.hitType != TRACE_HITTYPE_NONE &&
            (trace.partGroup == HITLOC_HELMET || trace.partGroup == HITLOC_HEAD);
 }

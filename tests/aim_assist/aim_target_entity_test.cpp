@@ -208,6 +208,27 @@ TEST_F(AimTargetEntityTest, AnActorInSightBecomesATargetWithItsBodysBoxAndVeloci
     EXPECT_EQ(at().targets[0].velocity[0], 0.0f);
 }
 
+TEST_F(AimTargetEntityTest, AVehicleTakesItsModelsBoundsAndAPlainMoverWithoutAnObjectNone)
+{
+    XModel tank{};
+    tank.maxs[0] = 120.0f;
+    tank.mins[1] = -60.0f;
+    cgsArray[0].gameModels[2] = &tank;
+    centity_s* cent = Entity(5, ET_VEHICLE, 100.0f);
+    cent->nextState.vehicleXModel = 2;
+    float mins[3], maxs[3];
+    AimTarget_GetTargetBounds(cent, mins, maxs);
+    EXPECT_EQ(maxs[0], 120.0f);
+    EXPECT_EQ(mins[1], -60.0f);
+    cgsArray[0].gameModels[2] = nullptr;
+    AimTarget_GetTargetBounds(Entity(6, ET_SCRIPTMOVER, 100.0f), mins, maxs);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(mins[i], 0.0f);
+        EXPECT_EQ(maxs[i], 0.0f);
+    }
+}
+
 TEST_F(AimTargetEntityTest, LineOfSightDecidesAndAHitOnTheTargetItselfCounts)
 {
     centity_s* cent = Actor(7, 200.0f);
