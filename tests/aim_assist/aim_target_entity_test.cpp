@@ -8,12 +8,14 @@
 #include "client/cl_input.h"
 #include "client/client.h"
 #include "collision/cm_types.h"
+#include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/dvar_fixture.h"
 #include "game_script/scr_const.h"
 #include "platform/wii_aim.h"
 #include "script/scr_memorytree.h"
 #include "support/static_pools.h"
+#include "tools/cm_builder.h"
 
 #include <cstring>
 
@@ -243,6 +245,36 @@ TEST_F(AimTargetEntityTest, LineOfSightDecidesAndAHitOnTheTargetItselfCounts)
     cg_.predictedPlayerState.pm_type = PM_DEAD;
     AimTarget_ProcessEntity(0, cent);
     EXPECT_EQ(at().targetCount, 1);
+}
+
+TEST_F(AimTargetEntityTest, ABrushModelIsSeenWhereTheSightLineMeetsItsOwnBrushes)
+{
+    CMB_Description d;
+    CMB_Brush door = {};
+    door.maxs[0] = 4.0f;
+    door.maxs[1] = 32.0f;
+    door.maxs[2] = 96.0f;
+    door.mins[0] = -4.0f;
+    door.mins[1] = -32.0f;
+    door.contents = CONTENTS_SOLID;
+    d.models.push_back({door}); // inline model 1
+    std::unique_ptr<CMB_Map> map = CMB_Build(d);
+    CMB_Install(map.get());
+    centity_s* mover = Entity(12, ET_SCRIPTMOVER, 200.0f);
+    mover->nextState.solid = 0xFFFFFF;
+    mover->nextState.index.brushmodel = 1;
+    float mins[3], maxs[3];
+    AimTarget_GetTargetBounds(mover, mins, maxs);
+    EXPECT_EQ(maxs[2], 96.0f);
+    // The sight line from the eye runs to the door's centre at (200, 0, 48); a blocker that is not the
+    // door itself, hit at a point inside the door, still lets it be seen.
+    cg_.refdef.vieworg[2] = 48.0f;
+    g_blockEntity = ENTITYNUM_WORLD;
+    g_blockFraction = 0.99f; // x = 198, inside
+    EXPECT_TRUE(AimTarget_IsTargetVisible(0, mover, 0));
+    g_blockFraction = 0.5f; // x = 100, short of it
+    EXPECT_FALSE(AimTarget_IsTargetVisible(0, mover, 0));
+    CM_Shutdown();
 }
 
 TEST_F(AimTargetEntityTest, ASentientWithoutItsAnimatedObjectIsSkipped)
