@@ -384,6 +384,22 @@ TEST_F(MantleTest, AMountSurfaceRaisesTheMountHintForAMountableWeaponThatCanDepl
     }
 }
 
+TEST_F(MantleTest, TheWeaponIsPutAwayForEveryClimbButTheLowOvers)
+{
+    ps_->pm_flags = PMF_MANTLE;
+    for (int row = 0; row < 7; ++row)
+    {
+        ps_->mantleState.transIndex = row;
+        EXPECT_EQ(Mantle_IsWeaponInactive(ps_.get()), row < 5) << row;
+    }
+    ps_->mantleState.transIndex = 0;
+    Dvar_SetBoolByName("mantle_enable", false);
+    EXPECT_FALSE(Mantle_IsWeaponInactive(ps_.get()));
+    Dvar_SetBoolByName("mantle_enable", true);
+    ps_->pm_flags = 0;
+    EXPECT_FALSE(Mantle_IsWeaponInactive(ps_.get()));
+}
+
 TEST_F(MantleTest, AClimbAnimationWhoseMotionIsOffTheTableIsADropErrorAtStartUp)
 {
     WriteAnims(-10.0f);
