@@ -351,12 +351,15 @@ TEST_F(MantleTest, AMountSurfaceRaisesTheMountHintForAMountableWeaponThatCanDepl
         int clip;
         int weaponstate;
         int pmFlags;
+        float viewYaw;
         bool mount;
-    } cases[] = {{"ready", 10, WEAPON_READY, 0, true},
-                 {"empty clip", 0, WEAPON_READY, 0, false},
-                 {"reloading", 10, WEAPON_RELOADING, 0, false},
-                 {"firing", 10, WEAPON_FIRING, 0, true},
-                 {"sprinting", 10, WEAPON_READY, PMF_SPRINTING, false}};
+    } cases[] = {{"ready", 10, WEAPON_READY, 0, 0.0f, true},
+                 {"empty clip", 0, WEAPON_READY, 0, 0.0f, false},
+                 {"reloading", 10, WEAPON_RELOADING, 0, 0.0f, false},
+                 {"firing", 10, WEAPON_FIRING, 0, 0.0f, true},
+                 {"sprinting", 10, WEAPON_READY, PMF_SPRINTING, 0.0f, false},
+                 {"view 25 off the ledge", 10, WEAPON_READY, 0, 25.0f, true},
+                 {"view 35 off the ledge", 10, WEAPON_READY, 0, 35.0f, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -366,7 +369,11 @@ TEST_F(MantleTest, AMountSurfaceRaisesTheMountHintForAMountableWeaponThatCanDepl
         ps_->ammoclip[3] = static_cast<int16_t>(c.clip);
         ps_->weaponstate = c.weaponstate;
         ps_->pm_flags = c.pmFlags;
-        EXPECT_EQ(Mount_CanPlayerDeployTurret(ps_.get()), c.mount);
+        ps_->viewangles[1] = c.viewYaw; // the probe below still looks straight at the wall
+        if (c.viewYaw == 0.0f)
+        {
+            EXPECT_EQ(Mount_CanPlayerDeployTurret(ps_.get()), c.mount);
+        }
         PmWorld_InitRequest(pm_.get(), ps_.get(), PMOVE_HANDLER_SERVER);
         pml_t pml{};
         pml.forward[0] = 1.0f;
