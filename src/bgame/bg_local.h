@@ -30,7 +30,7 @@ constexpr int PM_MAX_SLICE_CLAMP_MSEC = 200;
 // Adds a predictable event with parameter 0.
 void PM_AddEvent(playerState_s* ps, int newEvent);
 
-// ---- movement steps still in bg_pmove_placeholder.cpp ------------------------------------------------
+// ---- footsteps (bg_footsteps.cpp) and mantle steps the driver calls (bg_mantle.cpp) -------------------
 
 void PM_Footsteps(pmove_t* pm, pml_t* pml);
 void PM_FoliageSounds(pmove_t* pm);
@@ -39,6 +39,12 @@ void Mantle_Check(pmove_t* pm, pml_t* pml);
 void Mantle_Move(pmove_t* pm, playerState_s* ps, pml_t* pml);
 bool PM_ShouldMakeFootsteps(pmove_t* pm);
 void PM_FootstepEvent(pmove_t* pm, pml_t* pml, int iOldBobCycle, int iNewBobCycle, int bFootStep);
+float PM_GetMaxSpeed(const pmove_t* pm, int walking, int sprinting);
+float PM_GetBobMove(int stance, float xyspeed, float maxSpeed, int walking, int sprinting);
+bool PM_ShouldFlinch(const playerState_s* ps);
+
+// ---- still in bg_pmove_placeholder.cpp -----------------------------------------------------------------
+
 // The movement flag of the player's shellshock parameters.
 bool BG_ShellshockAffectsMovement(const playerState_s* ps);
 
@@ -206,6 +212,12 @@ void PM_SetProneMovementOverride(playerState_s* ps);
 
 void Mantle_RegisterDvars();
 void Mantle_CapView(playerState_s* ps);
+// Builds the climb animations once from the caller's memory; forgotten with that memory.
+void Mantle_CreateAnims(void* (*alloc)(int size));
+void Mantle_ShutdownAnims();
+bool Mount_CanPlayerDeployTurret(const playerState_s* ps);
+// The row of the climb table whose height is nearest to the ledge's.
+int Mantle_FindTransition(float startZ, float ledgeZ);
 
 // View bob (used by the eye position).
 float BG_GetBobCycle(const playerState_s* ps);
@@ -235,6 +247,18 @@ bool BG_IsBayonetWeapon(unsigned int weapon);
 // ---- animation steps ----------------------------------------------------------------------------------
 
 void VehAnim_RegisterDvars();
+
+// The move types, strafe states, conditions and BG_AnimScriptAnimation are in bg_animation.h.
+
+// The footstep steps' animation choices (bg_footsteps.cpp).
+scriptAnimMoveTypes_t PM_GetStanceIdleAnim(int pm_flags);
+scriptAnimMoveTypes_t PM_GetFlinchAnim(int direction);
+scriptAnimMoveTypes_t PM_GetMoveAnim(const playerState_s* ps, int stance, int walking, int sprinting);
+scriptAnimMoveTypes_t PM_GetNotMovingAnim(int stance, int turnAnim);
+void PM_SetStrafeCondition(pmove_t* pm);
+void PM_Footstep_LadderMove(pmove_t* pm, pml_t* pml);
+void PM_Footsteps_NotMoving(pmove_t* pm, int stance);
+void PM_Footstep_NotTryingToMove(pmove_t* pm);
 
 // ---- fire grid and wind (bg_placeholder.cpp until built) -----------------------------------------------
 
