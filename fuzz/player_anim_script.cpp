@@ -44,14 +44,11 @@ void StartOnce()
     started = true;
 }
 
-// Only what a parse writes goes back: the scripts, the item count and the animation records.
+// Only what a parse reads back goes back: the item pool's fill and the animation records. The scripts
+// keep the last run's items, but a parse empties every script before it fills it.
 void ResetScriptData()
 {
     animScriptData_t& script = g_context.animScriptData;
-    memset(script.scriptAnims, 0, sizeof(script.scriptAnims));
-    memset(script.scriptCannedAnims, 0, sizeof(script.scriptCannedAnims));
-    memset(script.scriptStateChange, 0, sizeof(script.scriptStateChange));
-    memset(script.scriptEvents, 0, sizeof(script.scriptEvents));
     script.numScriptItems = 0;
     memcpy(script.animations, g_cleanAnimations, sizeof(g_cleanAnimations));
 }
@@ -63,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz_ResetServerStrings(); // "attach" tags are canonical strings
     ResetScriptData();
     bgs = &g_context;
-    std::string text(reinterpret_cast<const char*>(data), size);
+    static std::string text;
+    text.assign(reinterpret_cast<const char*>(data), size);
     try
     {
         ComErrorSite site;

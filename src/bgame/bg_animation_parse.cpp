@@ -68,6 +68,29 @@ void BG_SetBitsAll(unsigned int* bits)
     bits[1] = 0xFFFFFFFFu;
 }
 
+// The words of a bit expression and the parameters of a command slot, looked up by hash like keywords.
+enum
+{
+    BIT_KEYWORD_NONE,
+    BIT_KEYWORD_AND,
+    BIT_KEYWORD_MINUS,
+    BIT_KEYWORD_NOT,
+};
+animStringItem_t s_bitKeywordsStr[] = {{"none", -1}, {"AND", -1}, {"MINUS", -1}, {"NOT", -1}, {nullptr, -1}};
+
+enum
+{
+    SLOT_PARAM_DURATION,
+    SLOT_PARAM_TURRETANIM,
+    SLOT_PARAM_BLENDTIME,
+    SLOT_PARAM_ATTACH,
+    SLOT_PARAM_TURN_TO_TURRET,
+    SLOT_PARAM_THROW_GRENADE,
+};
+animStringItem_t s_slotParametersStr[] = {{"duration", -1}, {"turretanim", -1},     {"blendtime", -1},
+                                          {"attach", -1},   {"turn_to_turret", -1}, {"throw_grenade", -1},
+                                          {nullptr, -1}};
+
 // A name of a bit expression resolved to its set: "all", a define of the condition, or a value keyword.
 void BG_ResolveConditionName(const char* name, animStringItem_t* stringTable, int condIndex,
                              unsigned int* bits)
@@ -221,12 +244,13 @@ void BG_ParseConditionBits(const char** text_pp, animStringItem_t* stringTable, 
 
         if (word[0])
         {
-            if (!I_stricmp(word, "none"))
+            const int keyword = BG_IndexForString(word, s_bitKeywordsStr, 1);
+            if (keyword == BIT_KEYWORD_NONE)
             {
                 result[0] |= 1;
                 continue;
             }
-            if (!I_stricmp(word, "AND"))
+            if (keyword == BIT_KEYWORD_AND)
             {
                 if (!currentString[0])
                     BG_AnimParseError("BG_ParseConditionBits: unexpected '%s'", word);
@@ -234,7 +258,7 @@ void BG_ParseConditionBits(const char** text_pp, animStringItem_t* stringTable, 
                 currentString[0] = 0;
                 continue;
             }
-            if (!I_stricmp(word, "MINUS") || !I_stricmp(word, "NOT"))
+            if (keyword == BIT_KEYWORD_MINUS || keyword == BIT_KEYWORD_NOT)
             {
                 if (currentString[0])
                     apply(currentString);
@@ -411,14 +435,15 @@ const char* BG_ParseCommandSlot(const char** input, animScriptItem_t* scriptItem
         const char* token = Com_ParseOnLine(input);
         if (!token[0])
             return token;
-        if (!I_stricmp(token, "duration"))
+        const int parameter = BG_IndexForString(token, s_slotParametersStr, 1);
+        if (parameter == SLOT_PARAM_DURATION)
         {
             token = Com_ParseOnLine(input);
             if (!token[0])
                 BG_AnimParseError("BG_ParseCommands: expected duration value");
             command->animDuration[part] = (uint16_t)atoi(token);
         }
-        else if (!I_stricmp(token, "turretanim"))
+        else if (parameter == SLOT_PARAM_TURRETANIM)
         {
             if (command->bodyPart[0] != ANIM_BP_BOTH)
                 BG_AnimParseError(
@@ -426,7 +451,7 @@ const char* BG_ParseCommandSlot(const char** input, animScriptItem_t* scriptItem
             if (secondPass)
                 anim->flags |= ANIMFL_TURRETANIM;
         }
-        else if (!I_stricmp(token, "blendtime"))
+        else if (parameter == SLOT_PARAM_BLENDTIME)
         {
             token = Com_ParseOnLine(input);
             if (!token[0])
@@ -434,7 +459,7 @@ const char* BG_ParseCommandSlot(const char** input, animScriptItem_t* scriptItem
             if (secondPass)
                 anim->initialLerp = atoi(token);
         }
-        else if (!I_stricmp(token, "attach"))
+        else if (parameter == SLOT_PARAM_ATTACH)
         {
             token = Com_ParseOnLine(input);
             if (!token[0])
@@ -442,9 +467,9 @@ const char* BG_ParseCommandSlot(const char** input, animScriptItem_t* scriptItem
             command->tagName =
                 (uint16_t)SL_GetString_(SCRIPTINSTANCE_SERVER, token, 0, (int)ATTACH_TAG_STRING_TYPE);
         }
-        else if (!I_stricmp(token, "turn_to_turret"))
+        else if (parameter == SLOT_PARAM_TURN_TO_TURRET)
             command->flags |= ANIMCMD_TURN_TO_TURRET;
-        else if (!I_stricmp(token, "throw_grenade"))
+        else if (parameter == SLOT_PARAM_THROW_GRENADE)
             command->flags |= ANIMCMD_THROW_GRENADE;
         else
             return token;
@@ -656,6 +681,8 @@ struct AnimScriptParser
     // Returns true when the token was a loop marker.
     bool ParseVehicleLoop(const char* token)
     {
+        if (token[0] != '#')
+            return false;
         if (!I_stricmp(token, "#FOR_ALL_VEHICLES"))
         {
             if (!BG_NumAnimVehicles())
@@ -857,17 +884,6 @@ struct AnimScriptParser
                     BG_AnimParseError("BG_AnimParseAnimScript: unexpected end of file: %s", fileName);
                 return;
             }
-            const int newParseMode = BG_IndexForString(token, animParseModesStr, 1);
-            if (newParseMode >= 0)
-            {
-                if (indentLevel)
-                    Unexpected(token);
-                parseMode = newParseMode;
-                parseMovetype = 0;
-                parseEvent = -1;
-                currentScript = nullptr;
-                continue;
-            }
             if (!strcmp(token, "{"))
             {
                 if (indentLevel >= 3 || indexes[indentLevel] < 0)
@@ -885,6 +901,17 @@ struct AnimScriptParser
                     (parseMode == PARSEMODE_ANIMATION || parseMode == PARSEMODE_CANNED_ANIMATIONS) ? 1 : 0;
                 if (indentLevel == scriptLevel)
                     currentScript = nullptr;
+                continue;
+            }
+            const int newParseMode = BG_IndexForString(token, animParseModesStr, 1);
+            if (newParseMode >= 0)
+            {
+                if (indentLevel)
+                    Unexpected(token);
+                parseMode = newParseMode;
+                parseMovetype = 0;
+                parseEvent = -1;
+                currentScript = nullptr;
                 continue;
             }
             switch (parseMode)

@@ -248,6 +248,8 @@ bool BG_IsBayonetWeapon(unsigned int weapon);
 
 void VehAnim_RegisterDvars();
 
+// The move types, strafe states, conditions and BG_AnimScriptAnimation are in bg_animation.h.
+
 // The footstep steps' animation choices (bg_footsteps.cpp).
 scriptAnimMoveTypes_t PM_GetStanceIdleAnim(int pm_flags);
 scriptAnimMoveTypes_t PM_GetFlinchAnim(int direction);

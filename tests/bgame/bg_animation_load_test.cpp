@@ -196,6 +196,26 @@ TEST_F(AnimLoadTest, TooManyAnimationNames)
                                     "(mp/playeranim_wii_sp.script, line 28)");
 }
 
+TEST_F(AnimLoadTest, TreeLargerThanTheRecordsIsRefused)
+{
+    // Fourteen named leaves, the three nodes and the root: eighteen entries for sixteen records.
+    std::string tree = "legs\n{\n";
+    std::string script = "events\nPAIN\n{\n\tdefault\n\t{\n";
+    for (int i = 0; i < 14; ++i)
+    {
+        tree += "\tn" + std::to_string(i) + "\n";
+        script += "\t\tTORSO n" + std::to_string(i) + "\n";
+        if (i % 7 == 6)
+            script += "\t}\n\tdefault\n\t{\n";
+    }
+    tree += "}\ntorso\nturning\n";
+    script += "\t}\n}\n";
+    const CaughtComError e = Load(script, tree.c_str());
+    EXPECT_EQ(e.message, PLAIN_TEXT "Player animation tree 'multiplayer' has 18 entries, max is 16");
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "Player animation index 16 out of 0 to 0 range",
+                     BG_LoadAnimForAnimIndex(16));
+}
+
 TEST_F(AnimLoadTest, TheSampleDiscsScriptLoads)
 {
     const std::string path = std::string(BRANDVELL_BUILT_DISC) + "/code_post_gfx.ff";
