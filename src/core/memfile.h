@@ -68,21 +68,26 @@ const char* MemFile_ReadCString(MemoryFile* memFile);
 // A read that runs past the end of the stream is "Trying to read corrupted file" (a drop error for
 // every file opened for reading), never stale bytes. A read that the current literal or zero run
 // covers is served here; the rest starts the next run.
+// The counts are read into locals and stored back once: an update in place would make every call wait
+// for the store of the call before.
 inline void MemFile_ReadData(MemoryFile* memFile, int size, void* out)
 {
     if (size > 0 && !memFile->memoryOverflow)
     {
-        if (size <= memFile->nonZeroCount && size <= memFile->bufferSize - memFile->bytesUsed)
+        int nonZero = memFile->nonZeroCount;
+        int used = memFile->bytesUsed;
+        if (size <= nonZero && size <= memFile->bufferSize - used)
         {
-            memcpy(out, memFile->buffer + memFile->bytesUsed, (size_t)size);
-            memFile->bytesUsed += size;
-            memFile->nonZeroCount -= size;
+            memcpy(out, memFile->buffer + used, (size_t)size);
+            memFile->bytesUsed = used + size;
+            memFile->nonZeroCount = nonZero - size;
             return;
         }
-        if (memFile->nonZeroCount == 0 && size <= memFile->zeroCount)
+        int zero = memFile->zeroCount;
+        if (nonZero == 0 && size <= zero)
         {
             memset(out, 0, (size_t)size);
-            memFile->zeroCount -= size;
+            memFile->zeroCount = zero - size;
             return;
         }
     }
@@ -91,10 +96,11 @@ inline void MemFile_ReadData(MemoryFile* memFile, int size, void* out)
 
 inline void MemFile_WriteData(MemoryFile* memFile, int size, const void* data)
 {
-    if (memFile->cacheBufferUsed + size < MEMFILE_CACHE_SIZE)
+    int used = memFile->cacheBufferUsed;
+    if (used + size < MEMFILE_CACHE_SIZE)
     {
-        memcpy(memFile->cacheBuffer + memFile->cacheBufferUsed, data, (size_t)size);
-        memFile->cacheBufferUsed += size;
+        memcpy(memFile->cacheBuffer + used, data, (size_t)size);
+        memFile->cacheBufferUsed = used + size;
     }
     else
     {
