@@ -96,6 +96,12 @@ std::atomic<int> s_pending; // commands queued and not yet completed with their 
 // than watches for the next command, which the draining thread will carry out itself.
 bool s_drainerParked;
 bool s_drainerSeen;
+// While a drain carries commands out itself, the drive's thread is not woken for each one queued: it
+// glances at the queue at short intervals instead, for a while after the drain last ran one.
+constexpr auto DRAIN_GLANCE_INTERVAL = std::chrono::microseconds(500);
+constexpr auto DRAIN_GLANCE_PERIOD = std::chrono::milliseconds(2);
+std::chrono::steady_clock::time_point s_lastDrainRun;
+bool s_workerGlancing;
 
 std::string LowerPath(const char* path)
 {
@@ -261,7 +267,17 @@ void WorkerMain()
                    std::chrono::steady_clock::now() < spinUntil)
                 __builtin_ia32_pause();
             std::unique_lock<std::mutex> lock(s_lock);
-            WakeCv().wait(lock, [] { return s_workerStop || !s_queue.empty(); });
+            while (!s_workerStop && s_queue.empty())
+            {
+                if (std::chrono::steady_clock::now() - s_lastDrainRun < DRAIN_GLANCE_PERIOD)
+                {
+                    s_workerGlancing = true;
+                    WakeCv().wait_for(lock, DRAIN_GLANCE_INTERVAL);
+                    s_workerGlancing = false;
+                }
+                else
+                    WakeCv().wait(lock);
+            }
             if (s_queue.empty())
                 return;
             cmd = TakeForDriveLocked();
@@ -300,6 +316,8 @@ void SubmitLocked(DvdCommand* cmd)
     s_queuedCount.fetch_add(1, std::memory_order_release);
     if (s_inline)
         return; // the issuing call carries it out once it lets the lock go (RunInlineCommands)
+    if (s_worker && s_workerGlancing)
+        return; // it looks at the queue again shortly, and a drain may take the command first
     StartWorkerLocked();
 }
 
@@ -323,6 +341,8 @@ void RunCommandsHere(bool inlineOnly)
             }
             cmd = TakeForDriveLocked();
             removed = s_discRemoved;
+            if (!inlineOnly)
+                s_lastDrainRun = std::chrono::steady_clock::now();
         }
         CarryOut(cmd, removed, true);
     }
