@@ -349,22 +349,6 @@ static int RLE_LiteralRunEnd(const uint8_t* data, int from, int unitCount)
     return i;
 }
 
-// Most literal runs of a save are a unit or two (a field among zeroes): those are copied without a
-// library call.
-static void RLE_CopyUnits(uint8_t* to, const uint8_t* from, int count)
-{
-    if (count > 2)
-    {
-        memcpy(to, from, (size_t)count * RLE_UNIT);
-        return;
-    }
-    uint64_t first, last;
-    memcpy(&first, from, RLE_UNIT);
-    memcpy(&last, from + (count - 1) * RLE_UNIT, RLE_UNIT);
-    memcpy(to, &first, RLE_UNIT);
-    memcpy(to + (count - 1) * RLE_UNIT, &last, RLE_UNIT);
-}
-
 // Whole runs are found first, then cut into the longest pieces a control byte holds. Literal units of
 // a run are contiguous in the input, so each piece is copied straight from it. The stream position is
 // kept in a local while coding and stored back on the way out.
@@ -395,9 +379,8 @@ static void RLE_Encode(MemoryFile* memFile, int byteCount, const uint8_t* data)
                 if (!(fits = room(1 + RLE_UNIT * count)))
                     break;
                 *out++ = (uint8_t)count;
-                RLE_CopyUnits(out, data + (size_t)i * RLE_UNIT, count);
-                out += (size_t)count * RLE_UNIT;
-                i += count;
+                for (int u = 0; u < count; ++u, ++i, out += RLE_UNIT)
+                    memcpy(out, data + (size_t)i * RLE_UNIT, RLE_UNIT);
             }
         }
         else

@@ -68,26 +68,21 @@ const char* MemFile_ReadCString(MemoryFile* memFile);
 // A read that runs past the end of the stream is "Trying to read corrupted file" (a drop error for
 // every file opened for reading), never stale bytes. A read that the current literal or zero run
 // covers is served here; the rest starts the next run.
-// The counts are read into locals and stored back once: an update in place would make every call wait
-// for the store of the call before.
 inline void MemFile_ReadData(MemoryFile* memFile, int size, void* out)
 {
     if (size > 0 && !memFile->memoryOverflow)
     {
-        int nonZero = memFile->nonZeroCount;
-        int used = memFile->bytesUsed;
-        if (size <= nonZero && size <= memFile->bufferSize - used)
+        if (size <= memFile->nonZeroCount && size <= memFile->bufferSize - memFile->bytesUsed)
         {
-            memcpy(out, memFile->buffer + used, (size_t)size);
-            memFile->bytesUsed = used + size;
-            memFile->nonZeroCount = nonZero - size;
+            memcpy(out, memFile->buffer + memFile->bytesUsed, (size_t)size);
+            memFile->bytesUsed += size;
+            memFile->nonZeroCount -= size;
             return;
         }
-        int zero = memFile->zeroCount;
-        if (nonZero == 0 && size <= zero)
+        if (memFile->nonZeroCount == 0 && size <= memFile->zeroCount)
         {
             memset(out, 0, (size_t)size);
-            memFile->zeroCount = zero - size;
+            memFile->zeroCount -= size;
             return;
         }
     }
@@ -96,11 +91,10 @@ inline void MemFile_ReadData(MemoryFile* memFile, int size, void* out)
 
 inline void MemFile_WriteData(MemoryFile* memFile, int size, const void* data)
 {
-    int used = memFile->cacheBufferUsed;
-    if (used + size < MEMFILE_CACHE_SIZE)
+    if (memFile->cacheBufferUsed + size < MEMFILE_CACHE_SIZE)
     {
-        memcpy(memFile->cacheBuffer + used, data, (size_t)size);
-        memFile->cacheBufferUsed = used + size;
+        memcpy(memFile->cacheBuffer + memFile->cacheBufferUsed, data, (size_t)size);
+        memFile->cacheBufferUsed += size;
     }
     else
     {
