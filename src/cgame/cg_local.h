@@ -8,12 +8,21 @@ struct cpose_t
 {
     float origin[3];
     float angles[3];
+    int localClientNum;
 };
 
 struct centity_s
 {
     cpose_t pose;
     entityState_s nextState;
+    bool nextValid;
+};
+
+// What the client game holds of a snapshot from the server.
+struct snapshot_s
+{
+    int serverTime;
+    playerState_s ps;
 };
 
 struct cg_s
@@ -29,7 +38,9 @@ struct cg_s
     struct
     {
         float vieworg[3];
-    } refdef; // the view drawn last
+    } refdef;             // the view drawn last
+    snapshot_s* snap;     // null until the first snapshot
+    snapshot_s* nextSnap; // null until the first snapshot
 };
 
 extern cg_s* cgArray; // null while no client game state exists
