@@ -557,11 +557,16 @@ void Sync_VisualBurn_To_FM_State()
     {
         const unsigned int column = n % gFireBurnMapStride;
         const unsigned int row = n / gFireBurnMapStride;
-        for (unsigned int by = 0; by < FIRE_SAMPLES_PER_CELL; ++by)
+        // Bytes in order are rows in order, each row's samples from the smallest x; most bytes are 0.
+        for (unsigned int b = 0; b < FIRE_SAMPLE_MAP_BYTES; ++b)
         {
-            for (unsigned int bx = 0; bx < FIRE_SAMPLES_PER_CELL; ++bx)
+            const unsigned int bits = gFireBurnMap[n].active[b];
+            if (!bits)
+                continue;
+            const unsigned int by = b / 2;
+            for (unsigned int bx = (b % 2) * 8; bx < (b % 2) * 8 + 8; ++bx)
             {
-                if (!SampleBit(gFireBurnMap[n].active, bx, by))
+                if (!(bits & (0x80u >> (bx % 8))))
                     continue;
                 float point[3] = {gFireCellLookupOrigin[0] + FIRE_CELL_SIZE * column + FIRE_SAMPLE_SIZE * bx,
                                   gFireCellLookupOrigin[1] + FIRE_CELL_SIZE * row + FIRE_SAMPLE_SIZE * by,
@@ -582,14 +587,12 @@ void BG_SaveFlameSystem(MemoryFile* memFile)
     WriteU32(memFile, count);
     if (!count)
         return;
-    for (uint32_t n = 0; n < count; ++n)
-        MemFile_WriteData(memFile, FIRE_SAMPLE_MAP_BYTES, gFireBurnMap[n].active);
-    for (const _fm_activecell& fire : gFireActiveCells)
-    {
-        unsigned char record[FIRE_ACTIVE_RECORD_BYTES];
-        EncodeRecord(fire, record);
-        MemFile_WriteData(memFile, FIRE_ACTIVE_RECORD_BYTES, record);
-    }
+    // The sample bit maps are bytes already, one after another; the records go out in one piece.
+    MemFile_WriteData(memFile, static_cast<int>(count * sizeof(_FM_BURNSAMPLE)), gFireBurnMap);
+    unsigned char records[FIRE_ACTIVE_CELLS * FIRE_ACTIVE_RECORD_BYTES];
+    for (int i = 0; i < FIRE_ACTIVE_CELLS; ++i)
+        EncodeRecord(gFireActiveCells[i], records + i * FIRE_ACTIVE_RECORD_BYTES);
+    MemFile_WriteData(memFile, static_cast<int>(sizeof(records)), records);
 }
 
 void BG_LoadFlameSystem(MemoryFile* memFile)
@@ -600,15 +603,14 @@ void BG_LoadFlameSystem(MemoryFile* memFile)
     MemFile_ReadData(memFile, 4, word);
     if (ReadU32(word) != gFireBurnMapNumCells)
         Com_Error(ERR_DROP, "Fire manager:  Load Game cell count doesn't match level cell count");
-    for (uint32_t n = 0; n < gFireBurnMapNumCells; ++n)
-        MemFile_ReadData(memFile, FIRE_SAMPLE_MAP_BYTES, gFireBurnMap[n].active);
+    MemFile_ReadData(memFile, static_cast<int>(gFireBurnMapNumCells * sizeof(_FM_BURNSAMPLE)), gFireBurnMap);
     // The records replace the burning fires only once every one of them has been checked.
+    unsigned char records[FIRE_ACTIVE_CELLS * FIRE_ACTIVE_RECORD_BYTES];
+    MemFile_ReadData(memFile, static_cast<int>(sizeof(records)), records);
     _fm_activecell loaded[FIRE_ACTIVE_CELLS];
     for (int i = 0; i < FIRE_ACTIVE_CELLS; ++i)
     {
-        unsigned char record[FIRE_ACTIVE_RECORD_BYTES];
-        MemFile_ReadData(memFile, FIRE_ACTIVE_RECORD_BYTES, record);
-        if (!DecodeRecord(record, &loaded[i]))
+        if (!DecodeRecord(records + i * FIRE_ACTIVE_RECORD_BYTES, &loaded[i]))
         {
             Com_Printf(16, "active fire %i: cell %u, sample (%u, %u), stage %u\n", i, loaded[i].index,
                        loaded[i].x, loaded[i].y, loaded[i].stage);

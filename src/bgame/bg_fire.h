@@ -20,6 +20,7 @@ struct _FM_BURNSAMPLE
 {
     unsigned char active[FIRE_SAMPLE_MAP_BYTES]; // a sample bit map: set once the sample caught fire
 };
+static_assert(sizeof(_FM_BURNSAMPLE) == FIRE_SAMPLE_MAP_BYTES, "the burn map is saved as it lies");
 
 struct _fm_activecell
 {
