@@ -2,7 +2,9 @@
 // walks, and the server's trace, sight and contents queries.
 #include "collision/sv_world.h"
 
+#include "anim/dobj.h"
 #include "collision/collision.h"
+#include "core/com_dobj.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
 #include "server/sv_world_data.h"
@@ -15,6 +17,10 @@ namespace
 constexpr int ENTITYNUM_NONE_ = 1023;
 constexpr int ENTITYNUM_WORLD_ = 1022;
 constexpr int SOLID_BMODEL = 0xFFFFFF;
+constexpr uint16_t SVF_ANIMATED_ACTOR = 0x2;
+constexpr uint16_t SVF_ANIMATED_MODEL = 0x4;
+const float actorLocationalMins[3] = {-36.0f, -36.0f, -10.0f};
+const float actorLocationalMaxs[3] = {36.0f, 36.0f, 72.0f};
 
 int SV_OwnerNum(const entityShared_t* r)
 {
@@ -132,8 +138,29 @@ void SV_LinkEntity(svEntity_s* ent)
         CM_UnlinkEntity(ent);
         return;
     }
-    // Animated models are not built yet, so every entity links with its own bounds.
-    CM_LinkEntity(ent, r->absmin, r->absmax, SV_ClipHandleForEntity(ent));
+    const unsigned int handle = SV_ClipHandleForEntity(ent);
+    const DObj_s* obj = Com_GetServerDObj(s->number);
+    if (!obj || !(r->svFlags & (SVF_ANIMATED_ACTOR | SVF_ANIMATED_MODEL)))
+    {
+        CM_LinkEntity(ent, r->absmin, r->absmax, handle);
+        return;
+    }
+    // An animated entity links where its skeleton can reach: the actor box, or the model's bounds.
+    float mins[3];
+    float maxs[3];
+    if (r->svFlags & SVF_ANIMATED_ACTOR)
+    {
+        std::memcpy(mins, actorLocationalMins, sizeof(mins));
+        std::memcpy(maxs, actorLocationalMaxs, sizeof(maxs));
+    }
+    else
+        DObjGetBounds(obj, mins, maxs);
+    for (int i = 0; i < 3; ++i)
+    {
+        mins[i] += origin[i];
+        maxs[i] += origin[i];
+    }
+    CM_LinkEntity(ent, mins, maxs, handle);
 }
 
 void SV_UnlinkEntity(svEntity_s* ent)

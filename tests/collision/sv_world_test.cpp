@@ -1,8 +1,11 @@
 // The server world: ignore rules, the order of world and entities, linking details.
 #include "tests/collision/cm_fixture.h"
 
+#include "anim/dobj.h"
 #include "collision/sv_world.h"
+#include "core/com_dobj.h"
 #include "server/sv_world_data.h"
+#include "support/static_pools.h"
 
 #include <cstddef>
 #include <cstring>
@@ -263,5 +266,46 @@ TEST_F(ServerWorldTest, SectorWalksAgreeWithEveryEntityTestedDirectly)
         }
     }
     EXPECT_GT(hits, 300);
+}
+
+TEST_F(ServerWorldTest, AnAnimatedEntityLinksWhereItsSkeletonReaches)
+{
+    StaticPools_Init();
+    Com_InitDObj();
+    // Entity 20 at (600, 0, 50) with bounds +-10; its animated model's radius is 40.
+    const int slot = 5;
+    objBuf[slot].radius = 40.0f;
+    struct Case
+    {
+        uint16_t svFlags;
+        bool withModel;
+        float mins[3]; // the link bounds about the origin; 0 for the entity's own
+        float maxs[3];
+    };
+    const Case cases[] = {
+        {0x4, true, {-40, -40, -40}, {40, 40, 40}}, // the model's cube
+        {0x2, true, {-36, -36, -10}, {36, 36, 72}}, // the actor box, whatever the model
+        {0x6, true, {-36, -36, -10}, {36, 36, 72}}, // the actor box wins
+        {0x0, true, {0, 0, 0}, {0, 0, 0}},          // not animated
+        {0x4, false, {0, 0, 0}, {0, 0, 0}},         // no model
+    };
+    const float origin[3] = {600, 0, 50};
+    for (const Case& c : cases)
+    {
+        serverObjMap[20] = c.withModel ? slot : 0;
+        Spawn(20, 600, -1);
+        g_ents[20].r.svFlags = c.svFlags;
+        SV_LinkEntity(&sv.svEntities[20]);
+        const svEntity_s& e = sv.svEntities[20];
+        const entityShared_t& r = g_ents[20].r;
+        for (int i = 0; i < 3; ++i)
+        {
+            const bool own = c.maxs[i] == 0.0f;
+            EXPECT_EQ(e.linkmin[i], own ? r.absmin[i] : origin[i] + c.mins[i]) << c.svFlags << " " << i;
+            EXPECT_EQ(e.linkmax[i], own ? r.absmax[i] : origin[i] + c.maxs[i]) << c.svFlags << " " << i;
+        }
+        SV_UnlinkEntity(&sv.svEntities[20]);
+    }
+    Com_InitDObj();
 }
 } // namespace
