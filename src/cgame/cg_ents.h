@@ -1,25 +1,12 @@
-// The client game's entity tables: per local client the 1024 network entities and the 1024 client-only
-// entities (numbers 1024..2047), and the loop sounds of client-only entities.
+// The client game's client-only entities (numbers 1024..2047): which slots are taken, and their loop
+// sounds.
 #pragma once
 
 #include "cgame/cg_local.h"
 
 constexpr int CG_MAX_LOCAL_CLIENTS = 1;
-constexpr int CG_MAX_ENTITIES = 1024;
-constexpr int CG_MAX_FAKE_ENTITIES = 1024;
+constexpr int CG_MAX_FAKE_ENTITIES = CG_MAX_ENTITIES;
 
-struct snd_alias_t;
-
-struct fake_centity_s
-{
-    unsigned int flags; // bit 0 a scripted move runs, bit 1 a scripted rotation runs
-    snd_alias_t* soundAliasPtr;
-    centity_s cent;
-    char soundAlias[64];
-};
-
-extern centity_s cg_entitiesArray[CG_MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES];
-extern fake_centity_s cg_fakeEntitiesArray[CG_MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
 extern unsigned char cg_fakeEntitiesInuseArray[CG_MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
 extern int cg_numFakeEntities[CG_MAX_LOCAL_CLIENTS];
 

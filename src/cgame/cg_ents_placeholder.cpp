@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-centity_s cg_entitiesArray[CG_MAX_LOCAL_CLIENTS][CG_MAX_ENTITIES];
-fake_centity_s cg_fakeEntitiesArray[CG_MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
 unsigned char cg_fakeEntitiesInuseArray[CG_MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
 int cg_numFakeEntities[CG_MAX_LOCAL_CLIENTS];
 
