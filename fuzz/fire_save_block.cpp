@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -26,6 +27,33 @@ int FlatGround(const float* start, const float* end, int surfaceMask, float* hit
 }
 
 unsigned char g_samples[32];
+
+// The segment's length word, then the bytes in literal runs of at most 127 units and a tail of the last
+// 0..7 bytes, as the end of writing would leave a segment of such bytes.
+void LayOutStream(MemoryFile* file, const uint8_t* bytes, size_t size)
+{
+    uint8_t* out = file->buffer + 4;
+    const size_t units = size / RLE_UNIT;
+    for (size_t i = 0; i < units;)
+    {
+        const size_t count = std::min<size_t>(units - i, RLE_MAX_LITERAL_UNITS);
+        *out++ = static_cast<uint8_t>(count);
+        std::memcpy(out, bytes + i * RLE_UNIT, count * RLE_UNIT);
+        out += count * RLE_UNIT;
+        i += count;
+    }
+    if (const size_t tail = size % RLE_UNIT)
+    {
+        *out++ = RLE_LITERAL_TAIL;
+        *out++ = static_cast<uint8_t>(tail);
+        std::memcpy(out, bytes + units * RLE_UNIT, tail);
+        out += tail;
+    }
+    const uint32_t length = static_cast<uint32_t>(out - file->buffer);
+    for (int k = 0; k < 4; ++k)
+        file->buffer[k] = static_cast<uint8_t>(length >> (24 - 8 * k));
+    file->bufferSize = static_cast<int>(length);
+}
 ComBurnableCell g_cells[16];
 } // namespace
 
@@ -52,31 +80,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         comWorld.burnableCells = g_cells;
         cm_world.maxs[0] = cm_world.maxs[1] = 4 * 384.0f;
         BG_InitFire();
+        MemFile_InitForWriting(&file, false, true, false); // takes the save buffer
         started = true;
     }
 
-    MemFile_InitForWriting(&file, false, true, false);
-    size_t skip = 0;
+    // The stream is laid out as a save's memory file holds it, every byte in literal runs, rather than
+    // written and coded through the file: coding is the memory file's own work, fuzzed on its own.
+    static uint8_t plain[SAVE_BUFFER_SIZE / 2];
+    size_t n = 0;
     if (size && (data[0] & 1))
     {
-        const unsigned char count[4] = {static_cast<unsigned char>(gFireBurnMapNumCells >> 24),
-                                        static_cast<unsigned char>(gFireBurnMapNumCells >> 16),
-                                        static_cast<unsigned char>(gFireBurnMapNumCells >> 8),
-                                        static_cast<unsigned char>(gFireBurnMapNumCells)};
-        MemFile_WriteData(&file, 4, count);
-        skip = 1;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            plain[n++] = static_cast<uint8_t>(gFireBurnMapNumCells >> shift);
+        ++data;
+        --size;
     }
-    const size_t room = SAVE_BUFFER_SIZE - SAVE_BUFFER_SIZE / 8;
-    MemFile_WriteData(&file, static_cast<int>(std::min(size - skip, room)), data + skip);
-    MemFile_StartSegment(&file, -1);
+    const size_t take = std::min(size, sizeof(plain) - n);
+    if (take)
+        std::memcpy(plain + n, data, take);
+    n += take;
+    LayOutStream(&file, plain, n);
     MemFile_InitForReading(&file, false, false);
     try
     {
         ComErrorSite site;
         BG_LoadFlameSystem(&file);
+        // The save stays in the file's cache: coding it is the memory file's own work, fuzzed on its own.
         MemFile_InitForWriting(&file, false, true, false);
         BG_SaveFlameSystem(&file);
-        MemFile_StartSegment(&file, -1);
     }
     catch (const ComErrorUnwind&)
     {

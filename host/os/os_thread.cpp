@@ -516,6 +516,11 @@ void OSSetThreadSpecific(int32_t index, void* ptr)
 
 void* OSGetThreadSpecific(int32_t index)
 {
+    // A thread's own values change only while it holds the run lock (it sets them, or an interrupt does
+    // while it waits), so the running thread reads them without the scheduler's lock: engine code asks
+    // for them on every trace.
+    if (!tl_inInterrupt && tl_self)
+        return index >= 0 && index < 2 ? tl_self->specific[index] : nullptr;
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
     OSThread* self = tl_inInterrupt ? S().running : SelfLocked(lk);
     if (self && index >= 0 && index < 2)

@@ -3,6 +3,7 @@
 #include "bgame/bg_fire.h"
 
 #include "bgame/bg_wind.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_local.h"
 #include "client/client.h"
 #include "collision/cm_world.h"
@@ -18,6 +19,7 @@
 #include "effects/fx_wind.h"
 #include "game/g_fire.h"
 #include "render/r_foliage.h"
+#include "sound/sound.h"
 
 #include <cmath>
 #include <cstring>
@@ -33,6 +35,8 @@ float gFireCellLookupOrigin[2];
 unsigned int gFireBurnMapStride;
 unsigned int gFireBurnMapNumCells;
 _fm_activecell gFireActiveCells[FIRE_ACTIVE_CELLS];
+centity_s* g_FireSoundEnts[FIRE_SOUND_LOCAL_CLIENTS][FIRE_SOUND_SLOTS];
+int g_FireSoundIds[FIRE_SOUND_LOCAL_CLIENTS][FIRE_SOUND_SLOTS];
 
 #ifdef BRANDVELL_TEST_HOOKS
 int (*bg_fireGroundHook)(const float* start, const float* end, int surfaceMask, float* hit);
@@ -48,6 +52,16 @@ constexpr int kGroundSurfaceMask = 0x00A00000;
 constexpr int kMeansOfDeathBurned = 17;
 constexpr int kWallEffectInterval = 500;
 constexpr float kSpreadDecay = 0.85f;
+
+constexpr float SOUND_PLAYBACK_DISTANCE = 128.0f;
+constexpr float SOUND_PLAYBACK_HEIGHT = 16.0f;
+constexpr float MAX_DISTANCE = 500.0f;
+constexpr float MAGIC_DIVISOR = 4.0f;
+constexpr int ALIAS_COUNT = 4;
+const char* const kFireSoundAliases[ALIAS_COUNT] = {"fire_manager_0", "fire_manager_1", "fire_manager_2",
+                                                    "fire_manager_3"};
+// A loop quieter than this is silent (the 32-bit float 1.52879e-05).
+constexpr float kSilentAttenuation = 1.52879e-05f;
 
 const dvar_s* fire_stage1_burn_time;
 const dvar_s* fire_stage2_burn_time;
@@ -543,11 +557,16 @@ void Sync_VisualBurn_To_FM_State()
     {
         const unsigned int column = n % gFireBurnMapStride;
         const unsigned int row = n / gFireBurnMapStride;
-        for (unsigned int by = 0; by < FIRE_SAMPLES_PER_CELL; ++by)
+        // Bytes in order are rows in order, each row's samples from the smallest x; most bytes are 0.
+        for (unsigned int b = 0; b < FIRE_SAMPLE_MAP_BYTES; ++b)
         {
-            for (unsigned int bx = 0; bx < FIRE_SAMPLES_PER_CELL; ++bx)
+            const unsigned int bits = gFireBurnMap[n].active[b];
+            if (!bits)
+                continue;
+            const unsigned int by = b / 2;
+            for (unsigned int bx = (b % 2) * 8; bx < (b % 2) * 8 + 8; ++bx)
             {
-                if (!SampleBit(gFireBurnMap[n].active, bx, by))
+                if (!(bits & (0x80u >> (bx % 8))))
                     continue;
                 float point[3] = {gFireCellLookupOrigin[0] + FIRE_CELL_SIZE * column + FIRE_SAMPLE_SIZE * bx,
                                   gFireCellLookupOrigin[1] + FIRE_CELL_SIZE * row + FIRE_SAMPLE_SIZE * by,
@@ -568,14 +587,12 @@ void BG_SaveFlameSystem(MemoryFile* memFile)
     WriteU32(memFile, count);
     if (!count)
         return;
-    for (uint32_t n = 0; n < count; ++n)
-        MemFile_WriteData(memFile, FIRE_SAMPLE_MAP_BYTES, gFireBurnMap[n].active);
-    for (const _fm_activecell& fire : gFireActiveCells)
-    {
-        unsigned char record[FIRE_ACTIVE_RECORD_BYTES];
-        EncodeRecord(fire, record);
-        MemFile_WriteData(memFile, FIRE_ACTIVE_RECORD_BYTES, record);
-    }
+    // The sample bit maps are bytes already, one after another; the records go out in one piece.
+    MemFile_WriteData(memFile, static_cast<int>(count * sizeof(_FM_BURNSAMPLE)), gFireBurnMap);
+    unsigned char records[FIRE_ACTIVE_CELLS * FIRE_ACTIVE_RECORD_BYTES];
+    for (int i = 0; i < FIRE_ACTIVE_CELLS; ++i)
+        EncodeRecord(gFireActiveCells[i], records + i * FIRE_ACTIVE_RECORD_BYTES);
+    MemFile_WriteData(memFile, static_cast<int>(sizeof(records)), records);
 }
 
 void BG_LoadFlameSystem(MemoryFile* memFile)
@@ -586,15 +603,14 @@ void BG_LoadFlameSystem(MemoryFile* memFile)
     MemFile_ReadData(memFile, 4, word);
     if (ReadU32(word) != gFireBurnMapNumCells)
         Com_Error(ERR_DROP, "Fire manager:  Load Game cell count doesn't match level cell count");
-    for (uint32_t n = 0; n < gFireBurnMapNumCells; ++n)
-        MemFile_ReadData(memFile, FIRE_SAMPLE_MAP_BYTES, gFireBurnMap[n].active);
+    MemFile_ReadData(memFile, static_cast<int>(gFireBurnMapNumCells * sizeof(_FM_BURNSAMPLE)), gFireBurnMap);
     // The records replace the burning fires only once every one of them has been checked.
+    unsigned char records[FIRE_ACTIVE_CELLS * FIRE_ACTIVE_RECORD_BYTES];
+    MemFile_ReadData(memFile, static_cast<int>(sizeof(records)), records);
     _fm_activecell loaded[FIRE_ACTIVE_CELLS];
     for (int i = 0; i < FIRE_ACTIVE_CELLS; ++i)
     {
-        unsigned char record[FIRE_ACTIVE_RECORD_BYTES];
-        MemFile_ReadData(memFile, FIRE_ACTIVE_RECORD_BYTES, record);
-        if (!DecodeRecord(record, &loaded[i]))
+        if (!DecodeRecord(records + i * FIRE_ACTIVE_RECORD_BYTES, &loaded[i]))
         {
             Com_Printf(16, "active fire %i: cell %u, sample (%u, %u), stage %u\n", i, loaded[i].index,
                        loaded[i].x, loaded[i].y, loaded[i].stage);
@@ -603,4 +619,157 @@ void BG_LoadFlameSystem(MemoryFile* memFile)
     }
     std::memcpy(gFireActiveCells, loaded, sizeof(loaded));
     Sync_VisualBurn_To_FM_State();
+}
+
+// ---- the ambient fire sounds of the local client ------------------------------------------------------
+
+namespace
+{
+float SOUND_DIRECTIONS[FIRE_SOUND_SLOTS][3];
+bool s_soundDirectionsSet;
+
+const float (*SoundDirections())[3]
+{
+    if (!s_soundDirectionsSet)
+    {
+        const float s = 1.0f / std::sqrt(2.0f);
+        const float directions[FIRE_SOUND_SLOTS][3] = {{s, s, 0},   {1, 0, 0},  {s, -s, 0}, {0, -1, 0},
+                                                       {-s, -s, 0}, {-1, 0, 0}, {-s, s, 0}, {0, 1, 0}};
+        std::memcpy(SOUND_DIRECTIONS, directions, sizeof(directions));
+        s_soundDirectionsSet = true;
+    }
+    return SOUND_DIRECTIONS;
+}
+
+void FireDensity(const float* listener, float* density)
+{
+    const float(*directions)[3] = SoundDirections();
+    for (int j = 0; j < FIRE_SOUND_SLOTS; ++j)
+        density[j] = 0.0f;
+    for (const _fm_activecell& fire : gFireActiveCells)
+    {
+        if (fire.index == FIRE_CELL_FREE)
+            continue;
+        float to[3] = {fire.pos[0] - listener[0], fire.pos[1] - listener[1], fire.pos[2] - listener[2]};
+        float distance = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
+        if (!(distance <= MAX_DISTANCE))
+            continue;
+        const float divisor = distance == 0.0f ? 1.0f : distance;
+        for (float& c : to)
+            c /= divisor;
+        float near = 1.0f - std::fmin(std::fmax(distance / MAX_DISTANCE, 0.0f), 1.0f);
+        const float weight = near * near;
+        for (int j = 0; j < FIRE_SOUND_SLOTS; ++j)
+        {
+            const float dot = to[0] * directions[j][0] + to[1] * directions[j][1] + to[2] * directions[j][2];
+            if (dot >= 0.0f)
+                density[j] += dot * weight;
+        }
+    }
+}
+} // namespace
+
+void CG_InitClientFire(int localClientNum)
+{
+    if (localClientNum < 0 || localClientNum >= FIRE_SOUND_LOCAL_CLIENTS)
+        return;
+    for (int j = 0; j < FIRE_SOUND_SLOTS; ++j)
+    {
+        g_FireSoundEnts[localClientNum][j] = nullptr;
+        g_FireSoundIds[localClientNum][j] = -1;
+    }
+    Sync_VisualBurn_To_FM_State();
+}
+
+void CG_GenerateFireSounds(int localClientNum)
+{
+    if (localClientNum < 0 || localClientNum >= FIRE_SOUND_LOCAL_CLIENTS || !SND_AnyActiveListeners())
+        return;
+    if (!cgArray || !cgArray->nextSnap)
+        return;
+    const float* listener = cgArray->nextSnap->ps.origin;
+    float density[FIRE_SOUND_SLOTS];
+    FireDensity(listener, density);
+    const float(*directions)[3] = SoundDirections();
+    centity_s** ents = g_FireSoundEnts[localClientNum];
+    int* ids = g_FireSoundIds[localClientNum];
+    for (int j = 0; j < FIRE_SOUND_SLOTS; ++j)
+    {
+        if (!ents[j])
+        {
+            ents[j] = CG_Spawn(localClientNum);
+            if (!ents[j])
+                continue;
+        }
+        const bool playing = ids[j] != -1;
+        const float attenuation = std::fmin(std::fmax(density[j] / MAGIC_DIVISOR, 0.0f), 1.0f);
+        if (attenuation < kSilentAttenuation)
+        {
+            if (!playing)
+                continue;
+            // Fading out: once the sound is silent its slot stops playing.
+            if (SND_GetPlaybackAttenuation(ids[j]) < kSilentAttenuation)
+            {
+                ids[j] = -1;
+                continue;
+            }
+        }
+        float point[3];
+        for (int k = 0; k < 3; ++k)
+            point[k] = listener[k] + SOUND_PLAYBACK_DISTANCE * directions[j][k];
+        if (!GetCellHeight(point, 100.0f))
+            continue;
+        point[2] += SOUND_PLAYBACK_HEIGHT;
+        for (int k = 0; k < 3; ++k)
+            ents[j]->pose.origin[k] = point[k];
+        ids[j] = CG_AddFakeEntityLoopSoundByName(localClientNum, ents[j], kFireSoundAliases[j % ALIAS_COUNT]);
+        if (!playing)
+            SND_SetPlaybackAttenuationRate(ids[j], 0.0f);
+        SND_SetPlaybackAttenuation(ids[j], attenuation);
+        SND_SetPlaybackAttenuationRate(ids[j], 1.0f);
+    }
+}
+
+void CG_SaveFlameSystem(MemoryFile* memFile)
+{
+    for (int lc = 0; lc < FIRE_SOUND_LOCAL_CLIENTS; ++lc)
+    {
+        for (const centity_s* cent : g_FireSoundEnts[lc])
+            WriteU32(memFile, static_cast<uint32_t>(cent ? cent->nextState.number : -1));
+    }
+}
+
+void CG_LoadFlameSystem(MemoryFile* memFile)
+{
+    // The slots change only once every number of the block names an entity.
+    centity_s* loaded[FIRE_SOUND_LOCAL_CLIENTS][FIRE_SOUND_SLOTS];
+    for (int lc = 0; lc < FIRE_SOUND_LOCAL_CLIENTS; ++lc)
+    {
+        for (int j = 0; j < FIRE_SOUND_SLOTS; ++j)
+        {
+            unsigned char word[4];
+            MemFile_ReadData(memFile, 4, word);
+            const int number = static_cast<int>(ReadU32(word));
+            if (number == -1)
+                loaded[lc][j] = nullptr;
+            else if (number >= 0 && number < CG_MAX_ENTITIES)
+                loaded[lc][j] = &cg_entitiesArray[lc][number];
+            else if (number >= CG_MAX_ENTITIES && number < CG_MAX_ENTITIES + CG_MAX_FAKE_ENTITIES)
+                loaded[lc][j] = &cg_fakeEntitiesArray[lc][number - CG_MAX_ENTITIES].cent;
+            else
+            {
+                Com_Printf(16, "fire sound %i of local client %i: entity %i\n", j, lc, number);
+                Com_Error(ERR_DROP, "Fire manager:  Load Game fire sound entity is corrupt");
+            }
+        }
+    }
+    for (int lc = 0; lc < FIRE_SOUND_LOCAL_CLIENTS; ++lc)
+    {
+        for (int j = 0; j < FIRE_SOUND_SLOTS; ++j)
+        {
+            g_FireSoundEnts[lc][j] = loaded[lc][j];
+            // The sounds of the saved game are not playing in this one.
+            g_FireSoundIds[lc][j] = -1;
+        }
+    }
 }

@@ -20,6 +20,7 @@ struct _FM_BURNSAMPLE
 {
     unsigned char active[FIRE_SAMPLE_MAP_BYTES]; // a sample bit map: set once the sample caught fire
 };
+static_assert(sizeof(_FM_BURNSAMPLE) == FIRE_SAMPLE_MAP_BYTES, "the burn map is saved as it lies");
 
 struct _fm_activecell
 {
@@ -50,6 +51,12 @@ extern unsigned int gFireBurnMapStride;
 extern unsigned int gFireBurnMapNumCells;
 extern _fm_activecell gFireActiveCells[FIRE_ACTIVE_CELLS];
 
+struct centity_s;
+// The ambient fire loops of each local client (there is one), one per sound direction.
+constexpr int FIRE_SOUND_LOCAL_CLIENTS = 1;
+extern centity_s* g_FireSoundEnts[FIRE_SOUND_LOCAL_CLIENTS][FIRE_SOUND_SLOTS];
+extern int g_FireSoundIds[FIRE_SOUND_LOCAL_CLIENTS][FIRE_SOUND_SLOTS];
+
 void BG_Flame_RegisterDvars();
 void BG_InitFire();
 void BG_ResetFire();
@@ -73,6 +80,11 @@ void BG_RenderFire(int localClientNum);
 
 void BG_SaveFlameSystem(MemoryFile* memFile);
 void BG_LoadFlameSystem(MemoryFile* memFile);
+
+void CG_InitClientFire(int localClientNum);
+void CG_GenerateFireSounds(int localClientNum);
+void CG_SaveFlameSystem(MemoryFile* memFile);
+void CG_LoadFlameSystem(MemoryFile* memFile);
 
 #ifdef BRANDVELL_TEST_HOOKS
 // Until a clip map is loaded the ground probes find nothing; tests may answer them here (the result and

@@ -19,10 +19,14 @@ struct centity_s
     bool nextValid; // the entity is in the next snapshot
 };
 
+struct snd_alias_t;
 // A client-only entity (numbers from 1024).
 struct fake_centity_s
 {
+    unsigned int flags; // bit 0 a scripted move runs, bit 1 a scripted rotation runs
+    snd_alias_t* soundAliasPtr;
     centity_s cent;
+    char soundAlias[64];
 };
 
 constexpr int CG_MAX_ENTITIES = 1024;

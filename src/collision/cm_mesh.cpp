@@ -425,6 +425,9 @@ void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aab
     const dmaterial_t* material = &cm.materials[aabbTree->materialIndex];
     if (!(tw->contents & material->contentFlags))
         return;
+    if (tw->walkedAabbTree == aabbTree)
+        return;
+    tw->walkedAabbTree = aabbTree;
     float oldFraction = trace->fraction;
     if (CM_CullBox(tw, hybrid_vector(aabbTree->origin), hybrid_vector(aabbTree->halfSize)))
         return;

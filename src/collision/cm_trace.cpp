@@ -67,6 +67,7 @@ void CM_BuildTraceWork(traceWork_t* tw, const float* start, const float* end, co
     CM_SetAxialCullOnly(tw);
     CM_GetTraceThreadInfo(&tw->threadInfo);
     tw->contents = brushmask;
+    tw->walkedAabbTree = nullptr;
 }
 
 void CM_Trace(trace_t* results, const float* start, const float* end, const float* mins, const float* maxs,

@@ -408,6 +408,9 @@ struct traceWork_t
     float offsetZ;
     float boundingRadius;
     TraceThreadInfo threadInfo;
+    // The aabb tree walked last by this trace. Walking it again from the next leaf finds nothing new:
+    // the first walk reached every partition the second could, as the fraction only falls.
+    mutable const CollisionAabbTree* walkedAabbTree = nullptr;
 };
 
 // A primitive of a caller's list: type 0 an aabb tree used as one partition, any other a brush.

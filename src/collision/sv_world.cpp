@@ -2,9 +2,12 @@
 // walks, and the server's trace, sight and contents queries.
 #include "collision/sv_world.h"
 
+#include "anim/dobj.h"
 #include "collision/collision.h"
+#include "core/com_dobj.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
+#include "game/game.h"
 #include "server/sv_world_data.h"
 
 #include <cmath>
@@ -15,6 +18,12 @@ namespace
 constexpr int ENTITYNUM_NONE_ = 1023;
 constexpr int ENTITYNUM_WORLD_ = 1022;
 constexpr int SOLID_BMODEL = 0xFFFFFF;
+constexpr uint16_t SVF_ANIMATED_ACTOR = 0x2;
+constexpr uint16_t SVF_ANIMATED_MODEL = 0x4;
+const float actorLocationalMins[3] = {-36.0f, -36.0f, -10.0f};
+const float actorLocationalMaxs[3] = {36.0f, 36.0f, 72.0f};
+const float actorLocationalMinsBig[3] = {-54.0f, -54.0f, -32.0f};
+const float actorLocationalMaxsBig[3] = {54.0f, 54.0f, 72.0f};
 
 int SV_OwnerNum(const entityShared_t* r)
 {
@@ -46,6 +55,69 @@ const float* SV_EntityAngles(const entityShared_t* r)
 bool SV_PassSkips(int passEntityNum, int number, const entityShared_t* r)
 {
     return passEntityNum != ENTITYNUM_NONE_ && (number == passEntityNum || SV_OwnerNum(r) == passEntityNum);
+}
+
+// Players are hit-located only by traces made for players.
+DObj_s* SV_LocationalDObj(int number, const entityShared_t* r, int baseEntity, int locational,
+                          const uint8_t* priorityMap)
+{
+    if (SV_GEntityHasClient(number) && (baseEntity == ENTITYNUM_NONE_ || !SV_GEntityHasClient(baseEntity)))
+        return nullptr;
+    if (!locational || !(r->svFlags & (SVF_ANIMATED_ACTOR | SVF_ANIMATED_MODEL)))
+        return nullptr;
+    if ((r->svFlags & SVF_ANIMATED_ACTOR) && !priorityMap)
+        return nullptr;
+    return Com_GetServerDObj(number);
+}
+
+// Where an animated entity can be hit: the model's box (collision geometry) or the actor box about the
+// origin, the larger one for a player.
+void SV_DObjCullBox(int number, const entityShared_t* r, const float* modelMins, const float* modelMaxs,
+                    float* mins, float* maxs)
+{
+    const bool big = SV_GEntityHasClient(number);
+    for (int i = 0; i < 3; ++i)
+    {
+        if (r->svFlags & SVF_ANIMATED_MODEL)
+        {
+            mins[i] = modelMins[i];
+            maxs[i] = modelMaxs[i];
+            continue;
+        }
+        mins[i] = r->currentOrigin[i] + (big ? actorLocationalMinsBig[i] : actorLocationalMins[i]);
+        maxs[i] = r->currentOrigin[i] + (big ? actorLocationalMaxsBig[i] : actorLocationalMaxs[i]);
+    }
+}
+
+// The segment in the entity's frame against its posed hit boxes (actors) or collision geometry (models).
+// An object without skeleton memory has no pose to trace and is not hit.
+void SV_TraceDObj(int number, const entityShared_t* r, const DObj_s* obj, const float* start,
+                  const float* end, int mask, const uint8_t* priorityMap, float (*axis)[3],
+                  DObjTrace_s* local)
+{
+    AnglesToAxis(r->currentAngles, axis);
+    for (int i = 0; i < 3; ++i)
+        axis[3][i] = r->currentOrigin[i];
+    float localStart[3];
+    float localEnd[3];
+    MatrixTransposeTransformVector43(start, axis, localStart);
+    MatrixTransposeTransformVector43(end, axis, localEnd);
+    if (!obj->skel.mat)
+        return;
+    gentity_s* gent = reinterpret_cast<gentity_s*>(sv.gentities + (size_t)number * sv.gentitySize);
+    int partBits[4];
+    if (r->svFlags & SVF_ANIMATED_MODEL)
+    {
+        DObjGeomTracelinePartBits(obj, mask, partBits);
+        G_DObjCalcPose(gent, partBits);
+        DObjGeomTraceline(obj, localStart, localEnd, mask, local);
+    }
+    else
+    {
+        DObjTracelinePartBits(obj, partBits);
+        G_DObjCalcPose(gent, partBits);
+        DObjTraceline(obj, localStart, localEnd, priorityMap, local);
+    }
 }
 } // namespace
 
@@ -132,8 +204,29 @@ void SV_LinkEntity(svEntity_s* ent)
         CM_UnlinkEntity(ent);
         return;
     }
-    // Animated models are not built yet, so every entity links with its own bounds.
-    CM_LinkEntity(ent, r->absmin, r->absmax, SV_ClipHandleForEntity(ent));
+    const unsigned int handle = SV_ClipHandleForEntity(ent);
+    const DObj_s* obj = Com_GetServerDObj(s->number);
+    if (!obj || !(r->svFlags & (SVF_ANIMATED_ACTOR | SVF_ANIMATED_MODEL)))
+    {
+        CM_LinkEntity(ent, r->absmin, r->absmax, handle);
+        return;
+    }
+    // An animated entity links where its skeleton can reach: the actor box, or the model's bounds.
+    float mins[3];
+    float maxs[3];
+    if (r->svFlags & SVF_ANIMATED_ACTOR)
+    {
+        std::memcpy(mins, actorLocationalMins, sizeof(mins));
+        std::memcpy(maxs, actorLocationalMaxs, sizeof(maxs));
+    }
+    else
+        DObjGetBounds(obj, mins, maxs);
+    for (int i = 0; i < 3; ++i)
+    {
+        mins[i] += origin[i];
+        maxs[i] += origin[i];
+    }
+    CM_LinkEntity(ent, mins, maxs, handle);
 }
 
 void SV_UnlinkEntity(svEntity_s* ent)
@@ -174,12 +267,27 @@ void SV_ClipMoveToEntity(moveclip_t* clip, svEntity_s* ent, trace_t* trace)
     }
     if (CM_TraceBox(&clip->extents, mins, maxs, trace->fraction))
         return;
-    if (!r->bmodel && s->eType == ET_SCRIPTMOVER)
-        return;
+    // A model that is neither a brush, an actor nor a player collides through its collision map.
+    const DObj_s* obj = BG_ClipMoveToDobj(s) ? Com_GetServerDObj(number) : nullptr;
+    unsigned int handle;
+    const float* angles;
+    if (obj)
+    {
+        if (!DObjHasCollmap(obj) || !DObjHasContents(obj, clip->contentmask))
+            return;
+        handle = CM_TempBrushModel(DObjGetCollmap(obj));
+        angles = r->currentAngles;
+    }
+    else
+    {
+        if (!r->bmodel && s->eType == ET_SCRIPTMOVER)
+            return;
+        handle = SV_ClipHandleForEntity(ent);
+        angles = SV_EntityAngles(r);
+    }
     float oldFraction = trace->fraction;
     CM_TransformedBoxTrace(trace, clip->extents.start.xyz(), clip->extents.end.xyz(), clip->mins, clip->maxs,
-                           SV_ClipHandleForEntity(ent), clip->contentmask, r->currentOrigin,
-                           SV_EntityAngles(r));
+                           handle, clip->contentmask, r->currentOrigin, angles);
     if (trace->fraction < oldFraction)
     {
         trace->hitType = TRACE_HITTYPE_ENTITY;
@@ -207,7 +315,38 @@ void SV_PointTraceToEntity(pointtrace_t* clip, svEntity_s* ent, trace_t* trace)
         if (owner >= 0 && ig->ignoreChildren && owner == ig->baseEntity)
             return;
     }
-    // Hit locations need the animated models, which are not built yet: every entity is traced as a shape.
+    if (const DObj_s* obj = SV_LocationalTraceDObj(clip, ent))
+    {
+        if ((r->svFlags & SVF_ANIMATED_MODEL) && !DObjHasContents(obj, clip->contentmask))
+            return;
+        float mins[3];
+        float maxs[3];
+        SV_DObjCullBox(number, r, r->absmin, r->absmax, mins, maxs);
+        if (CM_TraceBox(&clip->extents, mins, maxs, trace->fraction))
+            return;
+        float axis[4][3];
+        DObjTrace_s local = {};
+        local.fraction = trace->fraction;
+        SV_TraceDObj(number, r, obj, clip->extents.start.xyz(), clip->extents.end.xyz(), clip->contentmask,
+                     clip->priorityMap, axis, &local);
+        if (!(local.fraction < trace->fraction))
+            return;
+        trace->fraction = local.fraction;
+        trace->surfaceFlags = local.surfaceflags;
+        trace->modelIndex = local.modelIndex;
+        trace->partName = local.partName;
+        trace->boneIndex = (uint16_t)local.localBoneIndex;
+        trace->partGroup = local.partGroup;
+        for (int i = 0; i < 3; ++i)
+            trace->normal[i] =
+                local.normal[0] * axis[0][i] + local.normal[1] * axis[1][i] + local.normal[2] * axis[2][i];
+        trace->walkable = trace->normal[2] >= 0.7f;
+        trace->hitType = TRACE_HITTYPE_ENTITY;
+        trace->hitId = (uint16_t)number;
+        trace->contents = r->contents;
+        trace->material = nullptr;
+        return;
+    }
     if (!r->bmodel && s->eType == ET_SCRIPTMOVER)
         return;
     if (!(clip->contentmask & ent->linkcontents))
@@ -257,12 +396,52 @@ int SV_PointSightTraceToEntity(sightpointtrace_t* clip, svEntity_s* ent)
     for (int passEntity : clip->passEntityNum)
         if (SV_PassSkips(passEntity, number, r))
             return 0;
+    if (const DObj_s* obj = SV_LocationalSightTraceDObj(clip, ent))
+    {
+        if ((r->svFlags & SVF_ANIMATED_MODEL) && !DObjHasContents(obj, clip->contentmask))
+            return 0;
+        float bounds[2][3];
+        DObjGetBounds(obj, bounds[0], bounds[1]);
+        for (int i = 0; i < 3; ++i)
+        {
+            bounds[0][i] += r->currentOrigin[i];
+            bounds[1][i] += r->currentOrigin[i];
+        }
+        float mins[3];
+        float maxs[3];
+        SV_DObjCullBox(number, r, bounds[0], bounds[1], mins, maxs);
+        TraceExtents extents;
+        extents.start = hybrid_vector(clip->start);
+        extents.end = hybrid_vector(clip->end);
+        CM_CalcTraceExtents(&extents);
+        if (CM_TraceBox(&extents, mins, maxs, 1.0f))
+            return 0;
+        float axis[4][3];
+        DObjTrace_s local = {};
+        local.fraction = 1.0f;
+        SV_TraceDObj(number, r, obj, clip->start, clip->end, clip->contentmask, clip->priorityMap, axis,
+                     &local);
+        return local.fraction < 1.0f ? -1 : 0;
+    }
     if (!r->bmodel && s->eType == ET_SCRIPTMOVER)
         return 0;
     return CM_TransformedBoxSightTrace(0, clip->start, clip->end, kZero, kZero, SV_ClipHandleForEntity(ent),
                                        clip->contentmask, r->currentOrigin, SV_EntityAngles(r))
                ? -1
                : 0;
+}
+
+DObj_s* SV_LocationalTraceDObj(const pointtrace_t* clip, const svEntity_s* ent)
+{
+    const int base = clip->ignoreEntParams ? clip->ignoreEntParams->baseEntity : ENTITYNUM_NONE_;
+    return SV_LocationalDObj((int)(ent - sv.svEntities), SV_GEntitySharedForSvEntity(ent), base,
+                             clip->bLocational, clip->priorityMap);
+}
+
+DObj_s* SV_LocationalSightTraceDObj(const sightpointtrace_t* clip, const svEntity_s* ent)
+{
+    return SV_LocationalDObj((int)(ent - sv.svEntities), SV_GEntitySharedForSvEntity(ent),
+                             clip->passEntityNum[0], clip->locational, clip->priorityMap);
 }
 
 void SV_Trace(trace_t* trace, const float* start, const float* mins, const float* maxs, const float* end,

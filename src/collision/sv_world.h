@@ -21,3 +21,7 @@ int SV_SightTraceToEntity(const float* start, const float* mins, const float* ma
                           int number, int contentmask);
 int SV_PointContents(const float* p, int skip, int contentmask);
 float SV_GetWaterHeight(const float* pos);
+struct DObj_s;
+// The entity's animated model when a segment trace (or sight test) is to use its hit boxes, else null.
+DObj_s* SV_LocationalTraceDObj(const pointtrace_t* clip, const svEntity_s* ent);
+DObj_s* SV_LocationalSightTraceDObj(const sightpointtrace_t* clip, const svEntity_s* ent);

@@ -44,3 +44,27 @@ void R_Cinematic_EnableSound(bool enable);
 struct XModel;
 // The precached model, or null when it cannot be loaded.
 XModel* R_RegisterModel(const char* name);
+
+// Where a model is drawn: a rotation quaternion (x, y, z, w), an origin and a uniform scale.
+struct GfxPlacement
+{
+    float quat[4];
+    float origin[3];
+};
+
+struct GfxScaledPlacement
+{
+    GfxPlacement base;
+    float scale;
+};
+
+// Adds a model to the scene of the frame; the lighting handle is shared by every caller that passes it.
+void R_FilterXModelIntoScene(const XModel* model, const GfxScaledPlacement* placement,
+                             unsigned short renderFxFlags, unsigned short* cachedLightingHandle);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// Until models load and the scene is drawn, tests answer model registration and see what is drawn.
+extern XModel* (*r_registerModelHook)(const char* name);
+extern void (*r_filterXModelHook)(const XModel* model, const GfxScaledPlacement* placement,
+                                  unsigned short renderFxFlags, unsigned short* cachedLightingHandle);
+#endif

@@ -15,3 +15,11 @@ bool R_WiiIsWideScreen()
 {
     return WiiSimpleDraw::IsWideScreen();
 }
+
+float rb_cloudArea[4];
+
+void R_SetCloudArea(float* area)
+{
+    for (int i = 0; i < 4; ++i)
+        rb_cloudArea[i] = area[i];
+}

@@ -8,3 +8,7 @@ void InitWiiTechniques();
 void Wii_SwitchToGX();
 void Wii_SwitchFromGX();
 bool R_WiiIsWideScreen();
+
+// The area over which cloud models float: centre x, centre y, radius, 0. Kept until the sky is drawn.
+extern float rb_cloudArea[4];
+void R_SetCloudArea(float* area);

@@ -2,6 +2,7 @@
 #include "server/sv_world_data.h"
 
 #include <cstddef>
+#include <cstring>
 
 server_t sv;
 
@@ -30,4 +31,19 @@ entityShared_t* SV_GEntitySharedForSvEntity(const svEntity_s* ent)
     int number = (int)(ent - sv.svEntities);
     return reinterpret_cast<entityShared_t*>(sv.gentities + (size_t)number * sv.gentitySize +
                                              sv.gentitySharedOffset);
+}
+
+void SV_LocateGameClients(int clientOffset)
+{
+    sv.gentityClientOffset = clientOffset + 1;
+}
+
+bool SV_GEntityHasClient(int number)
+{
+    if (!sv.gentityClientOffset || number < 0 || number >= CM_SV_ENTITY_COUNT)
+        return false;
+    void* client;
+    std::memcpy(&client, sv.gentities + (size_t)number * sv.gentitySize + (sv.gentityClientOffset - 1),
+                sizeof(client));
+    return client != nullptr;
 }

@@ -17,6 +17,7 @@ struct server_t
     int gentitySize;
     int gentityStateOffset;  // where entityState_s sits in a game entity
     int gentitySharedOffset; // where entityShared_t sits in a game entity
+    int gentityClientOffset; // where the client pointer sits in a game entity, plus 1; 0: none registered
 };
 
 extern server_t sv;
@@ -26,3 +27,7 @@ void SV_LocateGameData(void* gentities, int gentitySize, int stateOffset, int sh
 entityShared_t* SV_GEntitySharedForSvEntity(const svEntity_s* ent);
 entityState_s* SV_GEntityStateForSvEntity(const svEntity_s* ent);
 svEntity_s* SV_SvEntityForNum(int number);
+// The game registers where a game entity keeps its client pointer (null for entities without a client).
+void SV_LocateGameClients(int clientOffset);
+// Whether the game entity of that number has a client (a player); false until the game registers them.
+bool SV_GEntityHasClient(int number);

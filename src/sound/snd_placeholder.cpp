@@ -33,7 +33,15 @@ void SND_UpdateLoopingSounds() {}
 
 void SND_Update() {}
 
-void SND_Shutdown() {}
+namespace
+{
+bool s_listenerActive[2];
+} // namespace
+
+void SND_Shutdown()
+{
+    s_listenerActive[0] = s_listenerActive[1] = false;
+}
 
 snd_alias_list_t* Com_FindSoundAlias(const char* name)
 {
@@ -49,4 +57,45 @@ int SND_GetBusCount()
 const char* SND_GetBusName(int bus)
 {
     return "";
+}
+
+void SND_SetListener(int localClientNum, int clientNum, const float* origin, const float axis[3][3])
+{
+    if (localClientNum >= 0 && localClientNum < 2)
+        s_listenerActive[localClientNum] = true;
+}
+
+bool SND_AnyActiveListeners()
+{
+    return s_listenerActive[0] || s_listenerActive[1];
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+SndAttenuationHooks snd_attenuationHooks;
+#endif
+
+// Nothing plays yet, so every id plays nothing.
+float SND_GetPlaybackAttenuation(int id)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (snd_attenuationHooks.get)
+        return snd_attenuationHooks.get(id);
+#endif
+    return 0.0f;
+}
+
+void SND_SetPlaybackAttenuation(int id, float attenuation)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (snd_attenuationHooks.set)
+        snd_attenuationHooks.set(id, attenuation);
+#endif
+}
+
+void SND_SetPlaybackAttenuationRate(int id, float rate)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (snd_attenuationHooks.setRate)
+        snd_attenuationHooks.setRate(id, rate);
+#endif
 }

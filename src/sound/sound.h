@@ -21,3 +21,23 @@ constexpr int SND_MAX_BUSES = 64;
 // The sound buses: how many there are and the name of each.
 int SND_GetBusCount();
 const char* SND_GetBusName(int bus);
+
+// The listener of a local client is active from its first placement until sound shuts down.
+void SND_SetListener(int localClientNum, int clientNum, const float* origin, const float axis[3][3]);
+bool SND_AnyActiveListeners();
+// A playing sound's attenuation (0..1; 0 for an id that plays nothing), the value it moves towards and how
+// fast (rate 0: the next value is taken at once).
+float SND_GetPlaybackAttenuation(int id);
+void SND_SetPlaybackAttenuation(int id, float attenuation);
+void SND_SetPlaybackAttenuationRate(int id, float rate);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// Until sounds play, tests stand in for the playing sounds' attenuation.
+struct SndAttenuationHooks
+{
+    float (*get)(int id);
+    void (*set)(int id, float attenuation);
+    void (*setRate)(int id, float rate);
+};
+extern SndAttenuationHooks snd_attenuationHooks;
+#endif

@@ -2,6 +2,7 @@
 // and bad places, the map shrink rule, the map-edge lookup, and the save block byte for byte.
 #include "bgame/bg_fire.h"
 #include "bgame/bg_wind.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_local.h"
 #include "client/client.h"
 #include "collision/cm_world.h"
@@ -13,8 +14,10 @@
 #include "effects/fx_wind.h"
 #include "game/g_fire.h"
 #include "render/r_foliage.h"
+#include "sound/sound.h"
 #include "support/static_pools.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -448,6 +451,229 @@ TEST_F(FireGridTest, ASaveBlockWithABadRecordIsRefusedAndChangesNoFire)
         EXPECT_COM_ERROR(ERR_DROP, "Fire manager:  Load Game active fire record is corrupt", Load(bad));
         EXPECT_EQ(0, std::memcmp(&before, &gFireActiveCells[0], sizeof(before)));
         EXPECT_EQ(gFireActiveCells[1].index, FIRE_CELL_FREE);
+    }
+}
+
+// ---- the ambient fire sounds --------------------------------------------------------------------------
+
+struct LoopSound
+{
+    const centity_s* cent;
+    std::string alias;
+    float origin[3];
+};
+std::vector<LoopSound> g_loops;
+// Playback id = 100 + the direction the fire sounds spawned their entities in (1024 + direction).
+int RecordLoop(int localClientNum, const centity_s* cent, const char* alias)
+{
+    g_loops.push_back({cent, alias, {cent->pose.origin[0], cent->pose.origin[1], cent->pose.origin[2]}});
+    return 100 + cent->nextState.number - 1024;
+}
+std::vector<std::string> g_attenuationCalls;
+float g_currentAttenuation;
+float CurrentAttenuation(int id)
+{
+    return g_currentAttenuation;
+}
+void SetAttenuation(int id, float value)
+{
+    g_attenuationCalls.push_back("set " + std::to_string(id) + " " + std::to_string(value));
+}
+void SetAttenuationRate(int id, float rate)
+{
+    g_attenuationCalls.push_back("rate " + std::to_string(id) + " " + std::to_string(rate));
+}
+
+bool g_groundBelowSoundsOnlyEast;
+// Ground everywhere, or only east of x 100 (where the direction of +x puts its sound).
+int SoundGround(const float* start, const float* end, int surfaceMask, float* hit)
+{
+    if (g_groundBelowSoundsOnlyEast && start[0] < 100.0f)
+        return 0;
+    return FlatGround(start, end, surfaceMask, hit);
+}
+
+class FireSoundTest : public FireGridTest
+{
+  protected:
+    void SetUp() override
+    {
+        FireGridTest::SetUp();
+        snap_ = {};
+        snap_.ps.origin[0] = 0.0f;
+        snap_.ps.origin[1] = 0.0f;
+        snap_.ps.origin[2] = 50.0f;
+        cg_.nextSnap = &snap_;
+        g_loops.clear();
+        g_attenuationCalls.clear();
+        g_currentAttenuation = 0.0f;
+        g_groundBelowSoundsOnlyEast = false;
+        cg_fakeLoopSoundHook = RecordLoop;
+        snd_attenuationHooks = {CurrentAttenuation, SetAttenuation, SetAttenuationRate};
+        bg_fireGroundHook = SoundGround;
+        CG_ShutdownFakeEntities(0);
+        const float axis[3][3] = {};
+        SND_SetListener(0, 0, snap_.ps.origin, axis);
+        BG_InitFire();
+        CG_InitClientFire(0);
+    }
+    void TearDown() override
+    {
+        SND_Shutdown();
+        cg_fakeLoopSoundHook = nullptr;
+        snd_attenuationHooks = {};
+        CG_ShutdownFakeEntities(0);
+        FireGridTest::TearDown();
+    }
+    // One fire 100 units east of the listener, on the ground.
+    static void FireEast() { gFireActiveCells[0] = {{100.0f, 0.0f, 50.0f}, 0, 5, 0.0f, 0, 0, 2}; }
+    std::vector<uint8_t> SaveSounds()
+    {
+        MemFile_InitForWriting(&file_, false, true, false);
+        CG_SaveFlameSystem(&file_);
+        MemFile_StartSegment(&file_, -1);
+        MemFile_InitForReading(&file_, false, false);
+        std::vector<uint8_t> out(32);
+        MemFile_ReadData(&file_, 32, out.data());
+        return out;
+    }
+    void LoadSounds(const std::vector<uint8_t>& bytes)
+    {
+        MemFile_InitForWriting(&file_, false, true, false);
+        MemFile_WriteData(&file_, static_cast<int>(bytes.size()), bytes.data());
+        MemFile_StartSegment(&file_, -1);
+        MemFile_InitForReading(&file_, false, false);
+        CG_LoadFlameSystem(&file_);
+    }
+    snapshot_s snap_;
+};
+
+TEST_F(FireSoundTest, AFireEastOfTheListenerSoundsFromTheThreeDirectionsFacingIt)
+{
+    FireEast();
+    CG_GenerateFireSounds(0);
+    // Every direction keeps a client-only entity, 1024 + direction.
+    for (int j = 0; j < FIRE_SOUND_SLOTS; ++j)
+    {
+        ASSERT_NE(g_FireSoundEnts[0][j], nullptr);
+        EXPECT_EQ(g_FireSoundEnts[0][j]->nextState.number, 1024 + j);
+    }
+    // (s, s), (1, 0) and (s, -s) face the fire; (0, +-1) are at right angles to it and stay silent.
+    ASSERT_EQ(g_loops.size(), 3u);
+    const char* aliases[3] = {"fire_manager_0", "fire_manager_1", "fire_manager_2"};
+    const float s = 1.0f / std::sqrt(2.0f);
+    const float dirs[3][2] = {{s, s}, {1.0f, 0.0f}, {s, -s}};
+    for (int j = 0; j < 3; ++j)
+    {
+        EXPECT_EQ(g_loops[j].alias, aliases[j]);
+        EXPECT_EQ(g_loops[j].origin[0], 128.0f * dirs[j][0]);
+        EXPECT_EQ(g_loops[j].origin[1], 128.0f * dirs[j][1]);
+        EXPECT_EQ(g_loops[j].origin[2], 16.0f); // ground at 0, raised by 16
+        EXPECT_EQ(g_FireSoundIds[0][j], 100 + j);
+    }
+    EXPECT_EQ(g_FireSoundIds[0][3], -1);
+    // Weight (1 - 100 / 500)^2 = 0.64, over 4: a new sound takes its attenuation at once.
+    const float east = 0.64f / 4.0f;
+    const float diagonal = s * 0.64f / 4.0f;
+    const std::vector<std::string> first = {
+        "rate 100 0.000000", "set 100 " + std::to_string(diagonal), "rate 100 1.000000",
+        "rate 101 0.000000", "set 101 " + std::to_string(east),     "rate 101 1.000000",
+        "rate 102 0.000000", "set 102 " + std::to_string(diagonal), "rate 102 1.000000"};
+    EXPECT_EQ(g_attenuationCalls, first);
+
+    // The next frame keeps them and fades towards the value.
+    g_attenuationCalls.clear();
+    CG_GenerateFireSounds(0);
+    EXPECT_EQ(g_loops.size(), 6u);
+    EXPECT_EQ(g_attenuationCalls[0], "set 100 " + std::to_string(diagonal));
+    EXPECT_EQ(g_attenuationCalls[1], "rate 100 1.000000");
+}
+
+TEST_F(FireSoundTest, ASoundFadesOutUntilSilentThenStops)
+{
+    FireEast();
+    CG_GenerateFireSounds(0);
+    gFireActiveCells[0].index = FIRE_CELL_FREE;
+    g_loops.clear();
+    g_attenuationCalls.clear();
+    g_currentAttenuation = 0.5f; // still audible: keeps playing towards 0
+    CG_GenerateFireSounds(0);
+    EXPECT_EQ(g_loops.size(), 3u);
+    EXPECT_EQ(g_attenuationCalls[0], "set 100 0.000000");
+    EXPECT_EQ(g_FireSoundIds[0][1], 101);
+    g_loops.clear();
+    g_currentAttenuation = 1e-5f; // silent now
+    CG_GenerateFireSounds(0);
+    EXPECT_TRUE(g_loops.empty());
+    for (int j = 0; j < FIRE_SOUND_SLOTS; ++j)
+        EXPECT_EQ(g_FireSoundIds[0][j], -1);
+}
+
+TEST_F(FireSoundTest, DirectionsWithoutGroundEntitiesOrListenerStaySilent)
+{
+    FireEast();
+    g_groundBelowSoundsOnlyEast = true;
+    CG_GenerateFireSounds(0);
+    ASSERT_EQ(g_loops.size(), 1u);
+    EXPECT_EQ(g_loops[0].alias, "fire_manager_1");
+
+    // No free client-only entity: no slot gets one and nothing plays.
+    CG_InitClientFire(0);
+    g_loops.clear();
+    g_groundBelowSoundsOnlyEast = false;
+    while (CG_Spawn(0))
+    {
+    }
+    CG_GenerateFireSounds(0);
+    EXPECT_TRUE(g_loops.empty());
+    EXPECT_EQ(g_FireSoundEnts[0][0], nullptr);
+
+    // No active listener: nothing at all.
+    CG_ShutdownFakeEntities(0);
+    SND_Shutdown();
+    CG_GenerateFireSounds(0);
+    EXPECT_TRUE(g_loops.empty());
+    EXPECT_EQ(g_FireSoundEnts[0][0], nullptr);
+}
+
+TEST_F(FireSoundTest, TheSoundBlockIsBigEndianEntityNumbersAndLoadsBack)
+{
+    FireEast();
+    CG_GenerateFireSounds(0);
+    g_FireSoundEnts[0][3] = nullptr;
+    g_FireSoundEnts[0][7] = &cg_entitiesArray[0][258];
+    cg_entitiesArray[0][258].nextState.number = 258;
+    const std::vector<uint8_t> bytes = SaveSounds();
+    const std::vector<uint8_t> expected = {0, 0, 4, 0, 0, 0, 4, 1, 0, 0, 4, 2, 0xFF, 0xFF, 0xFF, 0xFF,
+                                           0, 0, 4, 4, 0, 0, 4, 5, 0, 0, 4, 6, 0,    0,    1,    2};
+    EXPECT_EQ(bytes, expected);
+
+    centity_s* before[FIRE_SOUND_SLOTS];
+    std::memcpy(before, g_FireSoundEnts[0], sizeof(before));
+    CG_InitClientFire(0);
+    LoadSounds(bytes);
+    EXPECT_EQ(0, std::memcmp(before, g_FireSoundEnts[0], sizeof(before)));
+    EXPECT_EQ(g_FireSoundEnts[0][0], &cg_fakeEntitiesArray[0][0].cent);
+    for (int j = 0; j < FIRE_SOUND_SLOTS; ++j)
+        EXPECT_EQ(g_FireSoundIds[0][j], -1); // the saved game's sounds do not play here
+    EXPECT_EQ(SaveSounds(), bytes);
+}
+
+TEST_F(FireSoundTest, ASoundBlockNamingNoEntityIsRefusedAndChangesNoSlot)
+{
+    FireEast();
+    CG_GenerateFireSounds(0);
+    const std::vector<uint8_t> good = SaveSounds();
+    centity_s* before[FIRE_SOUND_SLOTS];
+    std::memcpy(before, g_FireSoundEnts[0], sizeof(before));
+    const uint8_t badNumbers[][4] = {{0, 0, 8, 0}, {0xFF, 0xFF, 0xFF, 0xFE}, {0x80, 0, 0, 0}};
+    for (const auto& number : badNumbers)
+    {
+        std::vector<uint8_t> bad = good;
+        std::memcpy(bad.data() + 20, number, 4);
+        EXPECT_COM_ERROR(ERR_DROP, "Fire manager:  Load Game fire sound entity is corrupt", LoadSounds(bad));
+        EXPECT_EQ(0, std::memcmp(before, g_FireSoundEnts[0], sizeof(before)));
+        EXPECT_EQ(g_FireSoundIds[0][0], 100);
     }
 }
 } // namespace

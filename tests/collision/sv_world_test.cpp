@@ -1,8 +1,11 @@
 // The server world: ignore rules, the order of world and entities, linking details.
 #include "tests/collision/cm_fixture.h"
 
+#include "anim/dobj.h"
 #include "collision/sv_world.h"
+#include "core/com_dobj.h"
 #include "server/sv_world_data.h"
+#include "support/static_pools.h"
 
 #include <cstddef>
 #include <cstring>
@@ -17,6 +20,8 @@ struct TestEntity
 };
 
 TestEntity g_ents[CM_SV_ENTITY_COUNT];
+const float kZeroBox[3] = {0, 0, 0};
+constexpr int ENTITYNUM_NONE = 1023;
 
 class ServerWorldTest : public CollisionTest
 {
@@ -263,5 +268,157 @@ TEST_F(ServerWorldTest, SectorWalksAgreeWithEveryEntityTestedDirectly)
         }
     }
     EXPECT_GT(hits, 300);
+}
+
+TEST_F(ServerWorldTest, AnAnimatedEntityLinksWhereItsSkeletonReaches)
+{
+    StaticPools_Init();
+    Com_InitDObj();
+    // Entity 20 at (600, 0, 50) with bounds +-10; its animated model's radius is 40.
+    const int slot = 5;
+    objBuf[slot].radius = 40.0f;
+    struct Case
+    {
+        uint16_t svFlags;
+        bool withModel;
+        float mins[3]; // the link bounds about the origin; 0 for the entity's own
+        float maxs[3];
+    };
+    const Case cases[] = {
+        {0x4, true, {-40, -40, -40}, {40, 40, 40}}, // the model's cube
+        {0x2, true, {-36, -36, -10}, {36, 36, 72}}, // the actor box, whatever the model
+        {0x6, true, {-36, -36, -10}, {36, 36, 72}}, // the actor box wins
+        {0x0, true, {0, 0, 0}, {0, 0, 0}},          // not animated
+        {0x4, false, {0, 0, 0}, {0, 0, 0}},         // no model
+    };
+    const float origin[3] = {600, 0, 50};
+    for (const Case& c : cases)
+    {
+        serverObjMap[20] = c.withModel ? slot : 0;
+        Spawn(20, 600, -1);
+        g_ents[20].r.svFlags = c.svFlags;
+        SV_LinkEntity(&sv.svEntities[20]);
+        const svEntity_s& e = sv.svEntities[20];
+        const entityShared_t& r = g_ents[20].r;
+        for (int i = 0; i < 3; ++i)
+        {
+            const bool own = c.maxs[i] == 0.0f;
+            EXPECT_EQ(e.linkmin[i], own ? r.absmin[i] : origin[i] + c.mins[i]) << c.svFlags << " " << i;
+            EXPECT_EQ(e.linkmax[i], own ? r.absmax[i] : origin[i] + c.maxs[i]) << c.svFlags << " " << i;
+        }
+        SV_UnlinkEntity(&sv.svEntities[20]);
+    }
+    Com_InitDObj();
+}
+
+// Entity 20 is an actor at (600, 0, 50) whose skeleton is posed already: a torso box of +-5, +-5, +-10 at
+// (0, 0, 30) in its frame. Its own bounds (+-10 about the origin) stay below z 80, where the segments run.
+class AnimatedEntityTraceTest : public ServerWorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        ServerWorldTest::SetUp();
+        StaticPools_Init();
+        Com_InitDObj();
+        model_.numBones = 2;
+        model_.numRootBones = 1;
+        model_.boneNames = names_;
+        model_.parentList = parents_;
+        model_.partClassification = classes_;
+        model_.boneInfo = info_;
+        models_[0] = &model_;
+        reinterpret_cast<uint8_t*>(models_ + 1)[0] = 255;
+        DObj_s& obj = objBuf[kSlot];
+        obj = DObj_s{};
+        obj.models = models_;
+        obj.numModels = 1;
+        obj.numBones = 2;
+        obj.radius = 40.0f;
+        obj.skel.mat = mats_;
+        for (int& bits : obj.skel.partBits.skel)
+            bits = -1; // every bone posed: nothing to compute
+        serverObjMap[20] = kSlot;
+        Spawn(20, 600, -1);
+        g_ents[20].r.svFlags = 0x2;
+        SV_LinkEntity(&sv.svEntities[20]);
+        SV_SetupIgnoreEntParams(&ignore_, ENTITYNUM_NONE);
+    }
+    void TearDown() override
+    {
+        Com_InitDObj();
+        ServerWorldTest::TearDown();
+    }
+    trace_t Trace(int locational, const uint8_t* map)
+    {
+        const float zero[3] = {0, 0, 0};
+        trace_t tr;
+        SV_Trace(&tr, start_, zero, zero, end_, &ignore_, CONTENTS_BODY, locational, map, 0, nullptr, 0);
+        return tr;
+    }
+
+    static constexpr int kSlot = 7;
+    float start_[3] = {550, 0, 80};
+    float end_[3] = {700, 0, 80};
+    IgnoreEntParams ignore_{};
+    uint16_t names_[2] = {11, 12};
+    uint8_t parents_[1] = {1};
+    uint8_t classes_[2] = {0, 2};
+    XBoneInfo info_[2] = {{{{-1, -1, -1}, {1, 1, 1}}, {0, 0, 0}, 0},
+                          {{{-5, -5, -10}, {5, 5, 10}}, {0, 0, 0}, 400}};
+    DObjAnimMat mats_[2] = {{{0, 0, 0, 1}, {0, 0, 0}, 2}, {{0, 0, 0, 1}, {0, 0, 30}, 2}};
+    uint8_t map_[XMODEL_PART_CLASS_COUNT] = {0, 0, 2};
+    XModel model_{};
+    alignas(8) XModel* models_[2] = {};
+};
+
+TEST_F(AnimatedEntityTraceTest, ALocationalTraceHitsTheActorsPosedHitBoxes)
+{
+    trace_t tr = Trace(1, map_);
+    EXPECT_FLOAT_EQ(tr.fraction, 45.0f / 150.0f); // the torso's face at x 595
+    EXPECT_EQ(tr.hitType, TRACE_HITTYPE_ENTITY);
+    EXPECT_EQ(tr.hitId, 20);
+    EXPECT_EQ(tr.boneIndex, 1);
+    EXPECT_EQ(tr.partName, 12);
+    EXPECT_EQ(tr.partGroup, 2);
+    EXPECT_EQ(tr.contents, CONTENTS_BODY);
+    EXPECT_FLOAT_EQ(tr.normal[0], -1.0f);
+    EXPECT_FALSE(tr.walkable);
+    EXPECT_EQ(SV_TracePassed(start_, kZeroBox, kZeroBox, end_, ENTITYNUM_NONE, ENTITYNUM_NONE, CONTENTS_BODY,
+                             1, map_, 0),
+              0);
+
+    // Turned round, the normal is turned back into the world: it still faces the segment.
+    g_ents[20].r.currentAngles[1] = 180.0f;
+    tr = Trace(1, map_);
+    EXPECT_FLOAT_EQ(tr.fraction, 45.0f / 150.0f);
+    EXPECT_NEAR(tr.normal[0], -1.0f, 1e-5f);
+    EXPECT_NEAR(tr.normal[1], 0.0f, 1e-5f);
+
+    // Without hit locations, or an actor without a priority map, the entity is its box, below the segment.
+    EXPECT_EQ(Trace(0, map_).fraction, 1.0f);
+    EXPECT_EQ(Trace(1, nullptr).fraction, 1.0f);
+    EXPECT_EQ(SV_TracePassed(start_, kZeroBox, kZeroBox, end_, ENTITYNUM_NONE, ENTITYNUM_NONE, CONTENTS_BODY,
+                             0, map_, 0),
+              1);
+    // An object without skeleton memory has no pose and is not hit.
+    objBuf[kSlot].skel.mat = nullptr;
+    EXPECT_EQ(Trace(1, map_).fraction, 1.0f);
+}
+
+TEST_F(AnimatedEntityTraceTest, AMovingBoxMeetsAnAnimatedModelOnlyThroughItsCollisionMap)
+{
+    // Entity 20 is neither a brush, an actor nor a player: its model decides, and it has no collision map.
+    const float start[3] = {550, 0, 50};
+    const float end[3] = {700, 0, 50};
+    const float mins[3] = {-2, -2, -2};
+    const float maxs[3] = {2, 2, 2};
+    trace_t tr;
+    SV_Trace(&tr, start, mins, maxs, end, &ignore_, CONTENTS_BODY, 0, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    serverObjMap[20] = 0; // without a model it is its box
+    SV_Trace(&tr, start, mins, maxs, end, &ignore_, CONTENTS_BODY, 0, nullptr, 0, nullptr, 0);
+    EXPECT_LT(tr.fraction, 1.0f);
+    EXPECT_EQ(tr.hitId, 20);
 }
 } // namespace

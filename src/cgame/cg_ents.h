@@ -1,0 +1,24 @@
+// The client game's client-only entities (numbers 1024..2047): which slots are taken, and their loop
+// sounds.
+#pragma once
+
+#include "cgame/cg_local.h"
+
+constexpr int CG_MAX_LOCAL_CLIENTS = 1;
+constexpr int CG_MAX_FAKE_ENTITIES = CG_MAX_ENTITIES;
+
+extern unsigned char cg_fakeEntitiesInuseArray[CG_MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
+extern int cg_numFakeEntities[CG_MAX_LOCAL_CLIENTS];
+
+// The lowest free client-only entity, taken; null when all are in use.
+centity_s* CG_Spawn(int localClientNum);
+// Frees client-only entity entNum (1024..2047).
+void CG_Free(int localClientNum, int entNum);
+void CG_ShutdownFakeEntities(int localClientNum);
+// Plays (or keeps playing) a loop sound alias at a client entity for this frame; the playback id, or -1.
+int CG_AddFakeEntityLoopSoundByName(int localClientNum, const centity_s* cent, const char* alias);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// Until sound aliases load nothing plays; tests answer the loop sounds here.
+extern int (*cg_fakeLoopSoundHook)(int localClientNum, const centity_s* cent, const char* alias);
+#endif
