@@ -526,6 +526,22 @@ int32_t DVDGetDriveStatus()
 
 // ---- controls --------------------------------------------------------------------------------------
 
+// Gives the entries consecutive disc addresses in their order; the count of those that start within
+// the 32-bit address range.
+static size_t LayOutEntries(std::vector<DiscEntry>& entries)
+{
+    uint64_t address = DVD_HOST_FIRST_ADDRESS;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        entries[i].address = uint32_t(address);
+        address +=
+            (uint64_t(entries[i].length) + DVD_HOST_FILE_ALIGN - 1) & ~uint64_t(DVD_HOST_FILE_ALIGN - 1);
+        if (address > 0xFFFFFFFFull)
+            return i + 1;
+    }
+    return entries.size();
+}
+
 bool DVDHostSetDiscFolder(const char* dir)
 {
     namespace fs = std::filesystem;
@@ -562,19 +578,8 @@ bool DVDHostSetDiscFolder(const char* dir)
     }
     std::sort(entries.begin(), entries.end(),
               [](const DiscEntry& a, const DiscEntry& b) { return a.path < b.path; });
-    uint64_t address = DVD_HOST_FIRST_ADDRESS;
+    entries.resize(LayOutEntries(entries)); // a disc address is 32 bits: what lies beyond is not on the disc
     std::unordered_map<std::string, int32_t> byPath;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        entries[i].address = uint32_t(address);
-        address +=
-            (uint64_t(entries[i].length) + DVD_HOST_FILE_ALIGN - 1) & ~uint64_t(DVD_HOST_FILE_ALIGN - 1);
-        if (address > 0xFFFFFFFFull)
-        {
-            entries.resize(i + 1); // a disc address is 32 bits: what lies beyond is not on the disc
-            break;
-        }
-    }
     for (size_t i = 0; i < entries.size(); ++i)
         byPath.emplace(LowerPath(entries[i].path.c_str()), int32_t(i));
 
@@ -584,6 +589,24 @@ bool DVDHostSetDiscFolder(const char* dir)
     s_entries = std::move(entries);
     s_entryByPath = std::move(byPath);
     return ok;
+}
+
+bool DVDHostSetFileLengthForTest(const char* path, uint32_t length)
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    auto it = s_entryByPath.find(LowerPath(path));
+    if (it == s_entryByPath.end() || length > 0xFFFFFFE0u)
+        return false;
+    std::vector<DiscEntry> laidOut = s_entries;
+    laidOut[size_t(it->second)].length = length;
+    if (LayOutEntries(laidOut) != laidOut.size())
+        return false;
+    for (size_t i = 0; i < laidOut.size(); ++i)
+    {
+        s_entries[i].address = laidOut[i].address;
+        s_entries[i].length = laidOut[i].length;
+    }
+    return true;
 }
 
 const char* DVDHostGetDiscFolder()

@@ -63,7 +63,9 @@ void Com_PrintMessage(int channel, const char* msg, int error)
     com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
     Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
 
-    if (channel != CON_CHANNEL_LOGFILEONLY && Dvar_FindVar("dedicated") && Dvar_GetInt("dedicated") == 0)
+    // One lookup: every printed line asks, and an unregistered "dedicated" is not a listen client.
+    const dvar_s* dedicated = channel != CON_CHANNEL_LOGFILEONLY ? Dvar_FindVar("dedicated") : nullptr;
+    if (dedicated && Dvar_IntValue(dedicated) == 0)
         CL_ConsolePrint(0, channel, msg, 0, 0, error * 32);
 
     if (msg[0] == '^' && msg[1])
@@ -88,7 +90,7 @@ void Com_Printf(int channel, const char* fmt, ...)
 
 void Com_DPrintf(int channel, const char* fmt, ...)
 {
-    if (!Dvar_FindVar("developer") || !Dvar_GetInt("developer"))
+    if (!Dvar_GetInt("developer"))
         return;
     char msg[MAXPRINTMSG];
     va_list ap;

@@ -209,18 +209,13 @@ static void Dvar_FreeAllStrings(dvar_s* dvar)
 
 // ---- hash and lookup -------------------------------------------------------------------------------
 
-static int Dvar_FoldCase(int c)
-{
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
 static int generateHashValue(const char* fname)
 {
     if (!fname)
         Com_Error(ERR_DROP, PLAIN_TEXT "null name in generateHashValue");
     unsigned int hash = 0;
     for (int i = 0; fname[i]; ++i)
-        hash += static_cast<unsigned int>(Dvar_FoldCase(static_cast<unsigned char>(fname[i])) * (i + 119));
+        hash += static_cast<unsigned int>(I_FoldAscii(static_cast<unsigned char>(fname[i])) * (i + 119));
     return static_cast<int>(hash & (DVAR_HASH_SIZE - 1));
 }
 
@@ -715,9 +710,8 @@ const char* Dvar_IndexStringToEnumString(const dvar_s* dvar, const char* indexSt
     return Dvar_EnumName(dvar->domain, index);
 }
 
-bool Dvar_GetBool(const char* dvarName)
+bool Dvar_BoolValue(const dvar_s* dvar)
 {
-    const dvar_s* dvar = Dvar_FindVar(dvarName);
     if (!dvar)
         return false;
     if (dvar->type == DVAR_TYPE_BOOL)
@@ -725,14 +719,23 @@ bool Dvar_GetBool(const char* dvarName)
     return Dvar_StringToBool(Dvar_DisplayableValue(dvar));
 }
 
-int Dvar_GetInt(const char* dvarName)
+int Dvar_IntValue(const dvar_s* dvar)
 {
-    const dvar_s* dvar = Dvar_FindVar(dvarName);
     if (!dvar)
         return 0;
     if (dvar->type == DVAR_TYPE_INT || dvar->type == DVAR_TYPE_ENUM)
         return dvar->current.integer;
     return Dvar_StringToInt(Dvar_DisplayableValue(dvar));
+}
+
+bool Dvar_GetBool(const char* dvarName)
+{
+    return Dvar_BoolValue(Dvar_FindVar(dvarName));
+}
+
+int Dvar_GetInt(const char* dvarName)
+{
+    return Dvar_IntValue(Dvar_FindVar(dvarName));
 }
 
 float Dvar_GetFloat(const char* dvarName)

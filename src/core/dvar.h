@@ -162,6 +162,9 @@ const dvar_s* Dvar_FindVar(const char* dvarName);
 dvar_s* Dvar_FindMalleableVar(const char* dvarName);
 bool Dvar_GetBool(const char* dvarName);
 int Dvar_GetInt(const char* dvarName);
+// What the two above read from a dvar already found (null reads as false or zero).
+bool Dvar_BoolValue(const dvar_s* dvar);
+int Dvar_IntValue(const dvar_s* dvar);
 float Dvar_GetFloat(const char* dvarName);
 const char* Dvar_GetString(const char* dvarName);
 const char* Dvar_GetVariantString(const char* dvarName);
