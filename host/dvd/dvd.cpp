@@ -526,20 +526,20 @@ int32_t DVDGetDriveStatus()
 
 // ---- controls --------------------------------------------------------------------------------------
 
-// Gives the entries consecutive disc addresses in their order; the count of those that start within
-// the 32-bit address range.
-static size_t LayOutEntries(std::vector<DiscEntry>& entries)
+// Gives count files of lengthOf(i) bytes consecutive disc addresses in their order (place(i, address));
+// the count of those that start within the 32-bit address range.
+template <typename LengthOf, typename Place>
+static size_t LayOutFiles(size_t count, LengthOf lengthOf, Place place)
 {
     uint64_t address = DVD_HOST_FIRST_ADDRESS;
-    for (size_t i = 0; i < entries.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        entries[i].address = uint32_t(address);
-        address +=
-            (uint64_t(entries[i].length) + DVD_HOST_FILE_ALIGN - 1) & ~uint64_t(DVD_HOST_FILE_ALIGN - 1);
+        place(i, uint32_t(address));
+        address += (uint64_t(lengthOf(i)) + DVD_HOST_FILE_ALIGN - 1) & ~uint64_t(DVD_HOST_FILE_ALIGN - 1);
         if (address > 0xFFFFFFFFull)
             return i + 1;
     }
-    return entries.size();
+    return count;
 }
 
 bool DVDHostSetDiscFolder(const char* dir)
@@ -578,7 +578,10 @@ bool DVDHostSetDiscFolder(const char* dir)
     }
     std::sort(entries.begin(), entries.end(),
               [](const DiscEntry& a, const DiscEntry& b) { return a.path < b.path; });
-    entries.resize(LayOutEntries(entries)); // a disc address is 32 bits: what lies beyond is not on the disc
+    // A disc address is 32 bits: what lies beyond is not on the disc.
+    entries.resize(LayOutFiles(
+        entries.size(), [&](size_t i) { return entries[i].length; },
+        [&](size_t i, uint32_t address) { entries[i].address = address; }));
     std::unordered_map<std::string, int32_t> byPath;
     for (size_t i = 0; i < entries.size(); ++i)
         byPath.emplace(LowerPath(entries[i].path.c_str()), int32_t(i));
@@ -597,15 +600,13 @@ bool DVDHostSetFileLengthForTest(const char* path, uint32_t length)
     auto it = s_entryByPath.find(LowerPath(path));
     if (it == s_entryByPath.end() || length > 0xFFFFFFE0u)
         return false;
-    std::vector<DiscEntry> laidOut = s_entries;
-    laidOut[size_t(it->second)].length = length;
-    if (LayOutEntries(laidOut) != laidOut.size())
+    size_t changed = size_t(it->second);
+    auto lengthOf = [&](size_t i) { return i == changed ? length : s_entries[i].length; };
+    if (LayOutFiles(s_entries.size(), lengthOf, [](size_t, uint32_t) {}) != s_entries.size())
         return false;
-    for (size_t i = 0; i < laidOut.size(); ++i)
-    {
-        s_entries[i].address = laidOut[i].address;
-        s_entries[i].length = laidOut[i].length;
-    }
+    LayOutFiles(s_entries.size(), lengthOf,
+                [&](size_t i, uint32_t address) { s_entries[i].address = address; });
+    s_entries[changed].length = length;
     return true;
 }
 

@@ -27,6 +27,9 @@ static bool areDvarsSorted;
 static dvar_s* dvarHashTable[DVAR_HASH_SIZE];
 static bool isDvarSystemActive;
 static bool isLoadingAutoExecGlobalFlag;
+// Changes whenever the registry gains a record or is emptied: a name's record (or its absence) holds
+// between two changes.
+static std::atomic<uint32_t> dvarGeneration{1};
 
 FastCriticalSection g_dvarCritSect;
 const dvar_s* dvar_cheats;
@@ -238,6 +241,23 @@ dvar_s* Dvar_FindMalleableVar(const char* dvarName)
 const dvar_s* Dvar_FindVar(const char* dvarName)
 {
     return Dvar_FindMalleableVar(dvarName);
+}
+
+const dvar_s* Dvar_FindVarKept(DvarKeptLookup* lookup)
+{
+    // The generation is read before the lookup, so an answer is never kept for a later registry than
+    // the one it was found in.
+    uint64_t generation = dvarGeneration.load(std::memory_order_acquire);
+    uint64_t kept = lookup->kept.load(std::memory_order_relaxed);
+    if (kept && kept >> 32 == generation)
+    {
+        uint32_t slot = uint32_t(kept);
+        return slot ? &dvarPool[slot - 1] : nullptr;
+    }
+    const dvar_s* dvar = Dvar_FindMalleableVar(lookup->name);
+    uint32_t slot = dvar ? uint32_t(dvar - dvarPool) + 1 : 0;
+    lookup->kept.store(generation << 32 | slot, std::memory_order_relaxed);
+    return dvar;
 }
 
 int Dvar_GetCount()
@@ -981,6 +1001,7 @@ static dvar_s* Dvar_RegisterNew(const char* dvarName, uint8_t type, uint16_t fla
     sortedDvars[dvarCount] = dvar;
     areDvarsSorted = false;
     ++dvarCount;
+    dvarGeneration.fetch_add(1, std::memory_order_release);
 
     *dvar = {};
     dvar->type = type;
@@ -1589,6 +1610,7 @@ void Dvar_Shutdown()
         }
     }
     dvarCount = 0;
+    dvarGeneration.fetch_add(1, std::memory_order_release);
     areDvarsSorted = false;
     dvar_cheats = nullptr;
     dvar_modifiedFlags = 0;
