@@ -49,7 +49,7 @@ static uint64_t s_touchedRuns[SCRIPT_INSTANCE_MAX][(SL_TOUCH_RUNS + 63) / 64];
 #endif
 
 // Every write to an entry goes through here or through Entry_SetNext.
-static void Entry_Touch(HashEntry* entry)
+NO_FUZZ_COVERAGE static void Entry_Touch(HashEntry* entry)
 {
 #ifdef BRANDVELL_TEST_HOOKS
     for (int inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst)
@@ -229,7 +229,7 @@ NO_FUZZ_COVERAGE void SL_Init(scriptInstance_t inst)
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
-void SL_RestoreTouchedEntriesForTest(scriptInstance_t inst, const HashEntry* clean)
+NO_FUZZ_COVERAGE void SL_RestoreTouchedEntriesForTest(scriptInstance_t inst, const HashEntry* clean)
 {
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
     HashEntry* table = SL_Table(inst);
