@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Dvar_RegisterInt("wii_nandStatus", 0, -1, 4, DVAR_ROM, "");
     cmd_wait = 0;
 
-    std::vector<uint8_t> image;
+    static std::vector<uint8_t> image; // storage kept between runs
+    image.clear();
     if (size && (data[0] & 1))
         image.assign(data + 1, data + size);
     else

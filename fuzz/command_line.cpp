@@ -26,11 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Dvar_ResetForTest();
     Fuzz_ResetServerStrings();
 
-    // The arguments are the input's own bytes, cut at its NUL bytes in one copy of it.
+    // The arguments are the input's own bytes, cut at its NUL bytes in one copy of it kept between runs
+    // (two fresh vectors a run were a tenth of it).
     static char program[] = "brandvell";
-    std::vector<char> bytes(data, data + size);
+    static std::vector<char> bytes;
+    static std::vector<char*> argv;
+    bytes.assign(data, data + size);
     bytes.push_back(0);
-    std::vector<char*> argv = {program, bytes.data()};
+    argv.assign({program, bytes.data()});
     for (size_t i = 0; i < size && argv.size() < 64; ++i)
     {
         if (!bytes[i])

@@ -33,7 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool withHeader = !size || !(data[0] & 1);
     Fuzz_WriteScratchFile(path, header, withHeader ? sizeof(header) : 0, size > 1 ? data + 1 : nullptr,
                           size > 1 ? size - 1 : 0);
-    DVDHostSetDiscFolder(disc.c_str());
+    // The disc is laid out once; later runs only give its one file its new length (reading the folder
+    // again every run was a third of a run).
+    static bool laidOut;
+    size_t length = (withHeader ? sizeof(header) : 0) + (size > 1 ? size - 1 : 0);
+    if (!laidOut || !DVDHostSetFileLengthForTest("fuzz.ff", uint32_t(length)))
+        laidOut = DVDHostSetDiscFolder(disc.c_str());
 
     try
     {

@@ -37,22 +37,19 @@ inline void Fuzz_ResetServerStrings()
     const scrMemTreeGlob_t* glob = &gScrMemTreeGlob[SCRIPTINSTANCE_SERVER];
     if (known && gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer && !memcmp(glob->head, clean, sizeof(clean)))
         return;
-    // A fresh hash table is always the same: after the first, copy it back whole instead of relinking
-    // each of its entries (that loop was a sixth of a fast-file run that leaves the zone's strings).
+    // A fresh hash table is always the same: after the first, copy back only the entries written since
+    // (relinking every entry was a sixth of a fast-file run that leaves the zone's strings, and copying
+    // the whole 200 KB table back still a tenth).
     static HashEntry cleanTable[HASH_ENTRY_COUNT];
-    scrStringGlob_t* strings = &gScrStringGlob[SCRIPTINSTANCE_SERVER];
     if (!known)
     {
         SL_Init(SCRIPTINSTANCE_SERVER);
-        memcpy(cleanTable, strings->hashTable, sizeof(cleanTable));
+        memcpy(cleanTable, gScrStringGlob[SCRIPTINSTANCE_SERVER].hashTable, sizeof(cleanTable));
     }
     else
     {
         MT_Init(SCRIPTINSTANCE_SERVER);
-        Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
-        memcpy(strings->hashTable, cleanTable, sizeof(cleanTable));
-        strings->inited = true;
-        Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
+        SL_RestoreTouchedEntriesForTest(SCRIPTINSTANCE_SERVER, cleanTable);
     }
     memcpy(clean, glob->head, sizeof(clean));
     known = true;

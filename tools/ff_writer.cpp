@@ -14,10 +14,8 @@
 
 void FF_PutU32(std::vector<uint8_t>& out, uint32_t v)
 {
-    out.push_back((uint8_t)(v >> 24));
-    out.push_back((uint8_t)(v >> 16));
-    out.push_back((uint8_t)(v >> 8));
-    out.push_back((uint8_t)v);
+    const uint8_t bytes[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 void FF_PutU16(std::vector<uint8_t>& out, uint16_t v)
@@ -58,6 +56,8 @@ struct FFPlaced
 class FFStream
 {
   public:
+    // Room for a small zone from the start (a fuzz target writes one every run).
+    FFStream() { main.reserve(4096); }
     std::vector<uint8_t> main;
     std::vector<uint8_t> deferred;
     uint32_t pos[8] = {};
@@ -505,6 +505,7 @@ std::vector<uint8_t> FF_WriteInflated(const FFZone& zone)
     w.s.Pop();
 
     std::vector<uint8_t> content;
+    content.reserve(DB_XFILE_BYTES + out.size() + w.s.deferred.size());
     FF_PutXFile(content, w.s.high);
     content.insert(content.end(), out.begin(), out.end());
     content.insert(content.end(), w.s.deferred.begin(), w.s.deferred.end());

@@ -583,6 +583,22 @@ int32_t DVDGetDriveStatus()
 
 // ---- controls --------------------------------------------------------------------------------------
 
+// Gives count files of lengthOf(i) bytes consecutive disc addresses in their order (place(i, address));
+// the count of those that start within the 32-bit address range.
+template <typename LengthOf, typename Place>
+static size_t LayOutFiles(size_t count, LengthOf lengthOf, Place place)
+{
+    uint64_t address = DVD_HOST_FIRST_ADDRESS;
+    for (size_t i = 0; i < count; ++i)
+    {
+        place(i, uint32_t(address));
+        address += (uint64_t(lengthOf(i)) + DVD_HOST_FILE_ALIGN - 1) & ~uint64_t(DVD_HOST_FILE_ALIGN - 1);
+        if (address > 0xFFFFFFFFull)
+            return i + 1;
+    }
+    return count;
+}
+
 bool DVDHostSetDiscFolder(const char* dir)
 {
     namespace fs = std::filesystem;
@@ -619,19 +635,11 @@ bool DVDHostSetDiscFolder(const char* dir)
     }
     std::sort(entries.begin(), entries.end(),
               [](const DiscEntry& a, const DiscEntry& b) { return a.path < b.path; });
-    uint64_t address = DVD_HOST_FIRST_ADDRESS;
+    // A disc address is 32 bits: what lies beyond is not on the disc.
+    entries.resize(LayOutFiles(
+        entries.size(), [&](size_t i) { return entries[i].length; },
+        [&](size_t i, uint32_t address) { entries[i].address = address; }));
     std::unordered_map<std::string, int32_t> byPath;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        entries[i].address = uint32_t(address);
-        address +=
-            (uint64_t(entries[i].length) + DVD_HOST_FILE_ALIGN - 1) & ~uint64_t(DVD_HOST_FILE_ALIGN - 1);
-        if (address > 0xFFFFFFFFull)
-        {
-            entries.resize(i + 1); // a disc address is 32 bits: what lies beyond is not on the disc
-            break;
-        }
-    }
     for (size_t i = 0; i < entries.size(); ++i)
         byPath.emplace(LowerPath(entries[i].path.c_str()), int32_t(i));
 
@@ -641,6 +649,22 @@ bool DVDHostSetDiscFolder(const char* dir)
     s_entries = std::move(entries);
     s_entryByPath = std::move(byPath);
     return ok;
+}
+
+bool DVDHostSetFileLengthForTest(const char* path, uint32_t length)
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    auto it = s_entryByPath.find(LowerPath(path));
+    if (it == s_entryByPath.end() || length > 0xFFFFFFE0u)
+        return false;
+    size_t changed = size_t(it->second);
+    auto lengthOf = [&](size_t i) { return i == changed ? length : s_entries[i].length; };
+    if (LayOutFiles(s_entries.size(), lengthOf, [](size_t, uint32_t) {}) != s_entries.size())
+        return false;
+    LayOutFiles(s_entries.size(), lengthOf,
+                [&](size_t i, uint32_t address) { s_entries[i].address = address; });
+    s_entries[changed].length = length;
+    return true;
 }
 
 const char* DVDHostGetDiscFolder()

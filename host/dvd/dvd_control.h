@@ -15,6 +15,10 @@ constexpr uint32_t DVD_HOST_FIRST_ADDRESS = 0x00100000;
 // readable folder (the disc is then empty).
 bool DVDHostSetDiscFolder(const char* dir);
 const char* DVDHostGetDiscFolder();
+// A disc file rewritten in place now has length bytes: the later files move as a new layout would place
+// them, without reading the folder again (a fuzz run rewrites its one file every run). Open files stay
+// open. False, changing nothing, when the path is not on the disc or the layout would not fit.
+bool DVDHostSetFileLengthForTest(const char* path, uint32_t length);
 // Disc byte address of a file's first byte, or UINT32_MAX when the path is not on the disc.
 uint32_t DVDHostGetDiscAddress(const char* path);
 

@@ -140,19 +140,40 @@ void Cbuf_InsertText(int localClientNum, const char* text)
 // The length of the command line at the start of `text` (at most `size` characters): it ends at a line
 // feed, a carriage return or a ';' outside quotes, and is at most CMD_MAX_LINE - 1 characters. Every
 // reader of command text cuts its lines by this rule.
+// What each byte is to the line cut; every byte of every command line is classed, so it is a table and
+// a plain byte costs one test.
+enum CbufLineByte : uint8_t
+{
+    CBUF_PLAIN,
+    CBUF_LINE_END, // the end of the text, a newline or a carriage return
+    CBUF_QUOTE,
+    CBUF_SEMICOLON, // ends the line outside quotes
+};
+
+static constexpr std::array<uint8_t, 256> cbuf_lineBytes = []
+{
+    std::array<uint8_t, 256> table{};
+    table[0] = table['\n'] = table['\r'] = CBUF_LINE_END;
+    table['"'] = CBUF_QUOTE;
+    table[';'] = CBUF_SEMICOLON;
+    return table;
+}();
+
 static int Cbuf_LineLength(const char* text, int size)
 {
     int quotes = 0;
+    const int limit = size < CMD_MAX_LINE - 1 ? size : CMD_MAX_LINE - 1;
     int i = 0;
-    for (; i < size && text[i]; ++i)
+    for (; i < limit; ++i)
     {
-        if (i == CMD_MAX_LINE - 1)
+        uint8_t kind = cbuf_lineBytes[static_cast<unsigned char>(text[i])];
+        if (kind == CBUF_PLAIN)
+            continue;
+        if (kind == CBUF_LINE_END)
             break;
-        if (text[i] == '"')
+        if (kind == CBUF_QUOTE)
             ++quotes;
-        if (!(quotes & 1) && text[i] == ';')
-            break;
-        if (text[i] == '\n' || text[i] == '\r')
+        else if (!(quotes & 1))
             break;
     }
     return i;
@@ -545,13 +566,15 @@ void Cmd_Shutdown()
     sv_cmd_functions = nullptr;
 }
 
-// Finds a command case-insensitively and moves it to the front of its list.
+// Finds a command case-insensitively and moves it to the front of its list. Every line walks the whole
+// list, so a name whose first byte cannot match (not even in the other case) is passed over unread.
 static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const char* name)
 {
+    const unsigned char first = static_cast<unsigned char>(name[0]) | 0x20;
     for (cmd_function_s** link = list; *link; link = &(*link)->next)
     {
         cmd_function_s* cmd = *link;
-        if (!I_stricmp(name, cmd->name))
+        if ((static_cast<unsigned char>(cmd->name[0]) | 0x20) == first && !I_stricmp(name, cmd->name))
         {
             *link = cmd->next;
             cmd->next = *list;
@@ -595,7 +618,7 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
         Cmd_EndTokenizedString();
         return;
     }
-    if (Dvar_FindVar("sv_running") && Dvar_GetBool("sv_running") && SV_GameCommand())
+    if (Dvar_GetBool("sv_running") && SV_GameCommand())
     {
         Cmd_EndTokenizedString();
         return;

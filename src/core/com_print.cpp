@@ -63,14 +63,21 @@ void Com_PrintMessage(int channel, const char* msg, int error)
     com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
     Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
 
-    if (channel != CON_CHANNEL_LOGFILEONLY && Dvar_FindVar("dedicated") && Dvar_GetInt("dedicated") == 0)
+    // Every printed line reads these two: their records are kept between lines. An unregistered
+    // "dedicated" is not a listen client.
+    static DvarKeptLookup dedicatedLookup{"dedicated"};
+    static DvarKeptLookup filterLookup{"com_filter_output"};
+    const dvar_s* dedicated =
+        channel != CON_CHANNEL_LOGFILEONLY ? Dvar_FindVarKept(&dedicatedLookup) : nullptr;
+    if (dedicated && Dvar_IntValue(dedicated) == 0)
         CL_ConsolePrint(0, channel, msg, 0, 0, error * 32);
 
     if (msg[0] == '^' && msg[1])
         msg += 2;
     if (channel == CON_CHANNEL_LOGFILEONLY)
         return;
-    if (Dvar_GetBool("com_filter_output") && !Con_IsChannelVisible(CON_DEST_CONSOLE, channel, 3))
+    if (Dvar_BoolValue(Dvar_FindVarKept(&filterLookup)) &&
+        !Con_IsChannelVisible(CON_DEST_CONSOLE, channel, 3))
         return;
     Sys_Print(msg);
 }
@@ -88,7 +95,7 @@ void Com_Printf(int channel, const char* fmt, ...)
 
 void Com_DPrintf(int channel, const char* fmt, ...)
 {
-    if (!Dvar_FindVar("developer") || !Dvar_GetInt("developer"))
+    if (!Dvar_GetInt("developer"))
         return;
     char msg[MAXPRINTMSG];
     va_list ap;

@@ -607,20 +607,12 @@ int Com_IsRunningMenuLevel()
 // run) reads as zero, one of another type through its displayed value.
 static bool FrameBool(const dvar_s* dvar)
 {
-    if (!dvar)
-        return false;
-    if (dvar->type == DVAR_TYPE_BOOL)
-        return dvar->current.enabled;
-    return Dvar_StringToBool(Dvar_DisplayableValue(dvar));
+    return Dvar_BoolValue(dvar);
 }
 
 static int FrameInt(const dvar_s* dvar)
 {
-    if (!dvar)
-        return 0;
-    if (dvar->type == DVAR_TYPE_INT || dvar->type == DVAR_TYPE_ENUM)
-        return dvar->current.integer;
-    return Dvar_StringToInt(Dvar_DisplayableValue(dvar));
+    return Dvar_IntValue(dvar);
 }
 
 static float FrameFloat(const dvar_s* dvar)

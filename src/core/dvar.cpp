@@ -27,6 +27,9 @@ static bool areDvarsSorted;
 static dvar_s* dvarHashTable[DVAR_HASH_SIZE];
 static bool isDvarSystemActive;
 static bool isLoadingAutoExecGlobalFlag;
+// Changes whenever the registry gains a record or is emptied: a name's record (or its absence) holds
+// between two changes.
+static std::atomic<uint32_t> dvarGeneration{1};
 
 FastCriticalSection g_dvarCritSect;
 const dvar_s* dvar_cheats;
@@ -209,18 +212,13 @@ static void Dvar_FreeAllStrings(dvar_s* dvar)
 
 // ---- hash and lookup -------------------------------------------------------------------------------
 
-static int Dvar_FoldCase(int c)
-{
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
 static int generateHashValue(const char* fname)
 {
     if (!fname)
         Com_Error(ERR_DROP, PLAIN_TEXT "null name in generateHashValue");
     unsigned int hash = 0;
     for (int i = 0; fname[i]; ++i)
-        hash += static_cast<unsigned int>(Dvar_FoldCase(static_cast<unsigned char>(fname[i])) * (i + 119));
+        hash += static_cast<unsigned int>(I_FoldAscii(static_cast<unsigned char>(fname[i])) * (i + 119));
     return static_cast<int>(hash & (DVAR_HASH_SIZE - 1));
 }
 
@@ -243,6 +241,23 @@ dvar_s* Dvar_FindMalleableVar(const char* dvarName)
 const dvar_s* Dvar_FindVar(const char* dvarName)
 {
     return Dvar_FindMalleableVar(dvarName);
+}
+
+const dvar_s* Dvar_FindVarKept(DvarKeptLookup* lookup)
+{
+    // The generation is read before the lookup, so an answer is never kept for a later registry than
+    // the one it was found in.
+    uint64_t generation = dvarGeneration.load(std::memory_order_acquire);
+    uint64_t kept = lookup->kept.load(std::memory_order_relaxed);
+    if (kept && kept >> 32 == generation)
+    {
+        uint32_t slot = uint32_t(kept);
+        return slot ? &dvarPool[slot - 1] : nullptr;
+    }
+    const dvar_s* dvar = Dvar_FindMalleableVar(lookup->name);
+    uint32_t slot = dvar ? uint32_t(dvar - dvarPool) + 1 : 0;
+    lookup->kept.store(generation << 32 | slot, std::memory_order_relaxed);
+    return dvar;
 }
 
 int Dvar_GetCount()
@@ -715,9 +730,8 @@ const char* Dvar_IndexStringToEnumString(const dvar_s* dvar, const char* indexSt
     return Dvar_EnumName(dvar->domain, index);
 }
 
-bool Dvar_GetBool(const char* dvarName)
+bool Dvar_BoolValue(const dvar_s* dvar)
 {
-    const dvar_s* dvar = Dvar_FindVar(dvarName);
     if (!dvar)
         return false;
     if (dvar->type == DVAR_TYPE_BOOL)
@@ -725,14 +739,23 @@ bool Dvar_GetBool(const char* dvarName)
     return Dvar_StringToBool(Dvar_DisplayableValue(dvar));
 }
 
-int Dvar_GetInt(const char* dvarName)
+int Dvar_IntValue(const dvar_s* dvar)
 {
-    const dvar_s* dvar = Dvar_FindVar(dvarName);
     if (!dvar)
         return 0;
     if (dvar->type == DVAR_TYPE_INT || dvar->type == DVAR_TYPE_ENUM)
         return dvar->current.integer;
     return Dvar_StringToInt(Dvar_DisplayableValue(dvar));
+}
+
+bool Dvar_GetBool(const char* dvarName)
+{
+    return Dvar_BoolValue(Dvar_FindVar(dvarName));
+}
+
+int Dvar_GetInt(const char* dvarName)
+{
+    return Dvar_IntValue(Dvar_FindVar(dvarName));
 }
 
 float Dvar_GetFloat(const char* dvarName)
@@ -978,6 +1001,7 @@ static dvar_s* Dvar_RegisterNew(const char* dvarName, uint8_t type, uint16_t fla
     sortedDvars[dvarCount] = dvar;
     areDvarsSorted = false;
     ++dvarCount;
+    dvarGeneration.fetch_add(1, std::memory_order_release);
 
     *dvar = {};
     dvar->type = type;
@@ -1586,6 +1610,7 @@ void Dvar_Shutdown()
         }
     }
     dvarCount = 0;
+    dvarGeneration.fetch_add(1, std::memory_order_release);
     areDvarsSorted = false;
     dvar_cheats = nullptr;
     dvar_modifiedFlags = 0;

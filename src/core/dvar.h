@@ -159,9 +159,20 @@ const dvar_s* Dvar_RegisterColor(const char* dvarName, float r, float g, float b
 // ---- lookup and reading ----------------------------------------------------------------------------
 
 const dvar_s* Dvar_FindVar(const char* dvarName);
+// A lookup by a fixed name whose answer is kept until the registry gains a record or is emptied, for a
+// setting read on every printed line (the same answer as Dvar_FindVar, without the hash and compare).
+struct DvarKeptLookup
+{
+    const char* name;
+    std::atomic<uint64_t> kept{0}; // registry generation << 32 | record index + 1 (0: none)
+};
+const dvar_s* Dvar_FindVarKept(DvarKeptLookup* lookup);
 dvar_s* Dvar_FindMalleableVar(const char* dvarName);
 bool Dvar_GetBool(const char* dvarName);
 int Dvar_GetInt(const char* dvarName);
+// What the two above read from a dvar already found (null reads as false or zero).
+bool Dvar_BoolValue(const dvar_s* dvar);
+int Dvar_IntValue(const dvar_s* dvar);
 float Dvar_GetFloat(const char* dvarName);
 const char* Dvar_GetString(const char* dvarName);
 const char* Dvar_GetVariantString(const char* dvarName);

@@ -49,11 +49,6 @@ int I_strcmp(const char* s1, const char* s2)
     return I_strncmp(s1, s2, INT_MAX);
 }
 
-static int I_FoldAscii(int c)
-{
-    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-}
-
 int I_strnicmp(const char* s1, const char* s2, int n)
 {
     for (int i = 0; i < n; ++i)

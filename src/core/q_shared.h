@@ -2,10 +2,27 @@
 // (filters, string hash, calendar time, memory fill) that every subsystem uses.
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+
+// ASCII case folding (only 'A'-'Z' change) as a table: every name compare and name hash folds each byte,
+// and a lookup is cheaper than the two range tests.
+inline constexpr std::array<unsigned char, 256> i_asciiFold = []
+{
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return table;
+}();
+
+// c is a byte value (0-255).
+inline int I_FoldAscii(int c)
+{
+    return i_asciiFold[c];
+}
 
 #define PRINTF_LIKE(fmt, first) __attribute__((format(printf, fmt, first)))
 

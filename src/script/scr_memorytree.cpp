@@ -12,6 +12,8 @@
 #include "core/threads.h"
 #include "script/scr_error.h"
 
+#include <cstring>
+
 constexpr int MEMORY_NODE_COUNT_SERVER = 1 << MEMORY_NODE_BITS_SERVER;
 constexpr int MEMORY_NODE_COUNT_CLIENT = 1 << MEMORY_NODE_BITS_CLIENT;
 
@@ -47,26 +49,46 @@ static int MT_NodeCount(scriptInstance_t inst)
     return 1 << MT_NodeBits(inst);
 }
 
-NO_FUZZ_COVERAGE void MT_InitBits(scriptInstance_t inst)
+namespace
 {
-    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+// The byte tables are the same for every tree and every start: made once, copied in at each start.
+struct MtBitTables
+{
+    uint8_t leftBits[256];
+    uint8_t numBits[256];
+    uint8_t logBits[256];
+};
+
+constexpr MtBitTables mt_bitTables = []
+{
+    MtBitTables t{};
     for (int v = 0; v < 256; ++v)
     {
         int ones = 0;
         for (int bits = v; bits; bits >>= 1)
             ones += bits & 1;
-        glob->numBits[v] = static_cast<uint8_t>(ones);
+        t.numBits[v] = static_cast<uint8_t>(ones);
 
         int trailing = 8;
         while (trailing > 0 && (v & ((1 << trailing) - 1)))
             --trailing;
-        glob->leftBits[v] = static_cast<uint8_t>(trailing);
+        t.leftBits[v] = static_cast<uint8_t>(trailing);
 
         int length = 0;
         for (int bits = v; bits; bits >>= 1)
             ++length;
-        glob->logBits[v] = static_cast<uint8_t>(length);
+        t.logBits[v] = static_cast<uint8_t>(length);
     }
+    return t;
+}();
+} // namespace
+
+void MT_InitBits(scriptInstance_t inst)
+{
+    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    memcpy(glob->leftBits, mt_bitTables.leftBits, sizeof(glob->leftBits));
+    memcpy(glob->numBits, mt_bitTables.numBits, sizeof(glob->numBits));
+    memcpy(glob->logBits, mt_bitTables.logBits, sizeof(glob->logBits));
 }
 
 int MT_GetSubTreeSize(scriptInstance_t inst, int nodeNum)

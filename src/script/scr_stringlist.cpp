@@ -14,6 +14,7 @@
 #include "script/scr_gamevars.h"
 #include "script/scr_memorytree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,8 +40,36 @@ static unsigned int Entry_Next(const HashEntry* entry)
     return entry->status_next & HASH_NEXT_MASK;
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+// Runs of entries written since the table was last made or restored, per instance: a fuzz run's reset
+// copies back only those instead of the whole table.
+constexpr unsigned int SL_TOUCH_RUN = 64;
+constexpr unsigned int SL_TOUCH_RUNS = (HASH_ENTRY_COUNT + SL_TOUCH_RUN - 1) / SL_TOUCH_RUN;
+static uint64_t s_touchedRuns[SCRIPT_INSTANCE_MAX][(SL_TOUCH_RUNS + 63) / 64];
+#endif
+
+// Every write to an entry goes through here or through Entry_SetNext.
+NO_FUZZ_COVERAGE static void Entry_Touch(HashEntry* entry)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    for (int inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst)
+    {
+        size_t index = static_cast<size_t>(entry - gScrStringGlob[inst].hashTable);
+        if (index < HASH_ENTRY_COUNT)
+        {
+            size_t run = index / SL_TOUCH_RUN;
+            s_touchedRuns[inst][run / 64] |= uint64_t(1) << (run % 64);
+            return;
+        }
+    }
+#else
+    (void)entry;
+#endif
+}
+
 static void Entry_SetNext(HashEntry* entry, unsigned int next)
 {
+    Entry_Touch(entry);
     entry->status_next = (entry->status_next & HASH_STAT_MASK) | next;
 }
 
@@ -143,6 +172,8 @@ static bool SL_StringMatches(const RefString* ref, const char* str, unsigned int
 static void SL_ReleaseEntry(HashEntry* table, unsigned int index)
 {
     unsigned int first = Entry_Next(&table[0]);
+    Entry_Touch(&table[index]);
+    Entry_Touch(&table[first]);
     table[index].status_next = first;
     table[index].u.prev = 0;
     table[first].u.prev = index;
@@ -154,6 +185,7 @@ static unsigned int SL_TakeFirstFreeEntry(HashEntry* table)
     unsigned int index = Entry_Next(&table[0]);
     unsigned int after = Entry_Next(&table[index]);
     Entry_SetNext(&table[0], after);
+    Entry_Touch(&table[after]);
     table[after].u.prev = 0;
     return index;
 }
@@ -163,6 +195,7 @@ static void SL_UnlinkFreeEntry(HashEntry* table, unsigned int index)
     unsigned int prev = table[index].u.prev;
     unsigned int next = Entry_Next(&table[index]);
     Entry_SetNext(&table[prev], next);
+    Entry_Touch(&table[next]);
     table[next].u.prev = prev;
 }
 
@@ -181,18 +214,40 @@ NO_FUZZ_COVERAGE void SL_Init(scriptInstance_t inst)
     MT_Init(inst);
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
     HashEntry* table = SL_Table(inst);
-    table[0].status_next = 0;
-    for (unsigned int i = 1; i < HASH_ENTRY_COUNT; ++i)
+    // Every entry free, in index order: entry i links to i + 1 and back to i - 1, around through 0.
+    for (unsigned int i = 0; i < HASH_ENTRY_COUNT; ++i)
     {
-        table[i].status_next = 0;
-        table[i].u.prev = i - 1;
-        Entry_SetNext(&table[i - 1], i);
+        table[i].status_next = (i + 1) % HASH_ENTRY_COUNT;
+        table[i].u.prev = i ? i - 1 : HASH_ENTRY_COUNT - 1;
     }
-    table[0].u.prev = HASH_ENTRY_COUNT - 1;
+#ifdef BRANDVELL_TEST_HOOKS
+    memset(s_touchedRuns[inst], 0, sizeof(s_touchedRuns[inst]));
+#endif
     gScrStringGlob[inst].inited = true;
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
     SL_ResetCanonicalStrings(inst);
 }
+
+#ifdef BRANDVELL_TEST_HOOKS
+NO_FUZZ_COVERAGE void SL_RestoreTouchedEntriesForTest(scriptInstance_t inst, const HashEntry* clean)
+{
+    Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
+    HashEntry* table = SL_Table(inst);
+    for (unsigned int word = 0; word < sizeof(s_touchedRuns[inst]) / sizeof(uint64_t); ++word)
+    {
+        for (uint64_t bits = s_touchedRuns[inst][word]; bits; bits &= bits - 1)
+        {
+            unsigned int first =
+                (word * 64 + static_cast<unsigned int>(__builtin_ctzll(bits))) * SL_TOUCH_RUN;
+            unsigned int count = std::min(SL_TOUCH_RUN, HASH_ENTRY_COUNT - first);
+            memcpy(&table[first], &clean[first], count * sizeof(HashEntry));
+        }
+        s_touchedRuns[inst][word] = 0;
+    }
+    gScrStringGlob[inst].inited = true;
+    Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
+}
+#endif
 
 void SL_Shutdown(scriptInstance_t inst)
 {
@@ -312,6 +367,7 @@ unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned
         }
         id = MT_AllocIndex(inst, static_cast<int>(len + 4), type);
         unsigned int spare = SL_TakeFirstFreeEntry(table);
+        Entry_Touch(&table[spare]);
         table[spare].status_next = HASH_STAT_MOVABLE | Entry_Next(bucket);
         table[spare].u.str = bucket->u.str;
         Entry_SetNext(bucket, spare);
@@ -321,6 +377,7 @@ unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned
     case HASH_STAT_FREE:
         id = MT_AllocIndex(inst, static_cast<int>(len + 4), type);
         SL_UnlinkFreeEntry(table, hash);
+        Entry_Touch(bucket);
         bucket->status_next = HASH_STAT_HEAD | hash;
         bucket->u.str = id;
         break;
@@ -338,6 +395,8 @@ unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned
         id = MT_AllocIndex(inst, static_cast<int>(len + 4), type);
         unsigned int spare = SL_TakeFirstFreeEntry(table);
         Entry_SetNext(&table[prev], spare);
+        Entry_Touch(&table[spare]);
+        Entry_Touch(bucket);
         table[spare].status_next = HASH_STAT_MOVABLE | Entry_Next(bucket);
         table[spare].u.str = bucket->u.str;
         bucket->status_next = HASH_STAT_HEAD | hash;

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstdio>
 #include <string>
 
 namespace
@@ -29,6 +30,31 @@ TEST_F(DvarRegistryTest, LookupIgnoresCaseAndRegistrationReturnsTheSameRecord)
     EXPECT_EQ(Dvar_GetFloat("missing"), 0.0f);
     EXPECT_STREQ(Dvar_GetString("missing"), "");
     EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "null name in generateHashValue", Dvar_FindVar(nullptr));
+}
+
+TEST_F(DvarRegistryTest, AKeptLookupFollowsRegistrationAndReset)
+{
+    DvarKeptLookup lookup{"k_Kept"};
+    EXPECT_EQ(Dvar_FindVarKept(&lookup), nullptr);
+    EXPECT_EQ(Dvar_FindVarKept(&lookup), nullptr);
+    const dvar_s* dvar = Dvar_RegisterBool("k_kept", true, 0, "");
+    EXPECT_EQ(Dvar_FindVarKept(&lookup), dvar);
+    EXPECT_EQ(Dvar_FindVarKept(&lookup), dvar);
+
+    // After a reset the name has no record until it is registered again, whatever now fills the slot
+    // its record had.
+    Dvar_ResetForTest();
+    EXPECT_EQ(Dvar_FindVarKept(&lookup), nullptr);
+    static char names[40][16]; // a registered name is kept, not copied
+    for (int i = 0; i < 40; ++i)
+    {
+        snprintf(names[i], sizeof(names[i]), "k_other%d", i);
+        Dvar_RegisterInt(names[i], 1, 0, 2, 0, "");
+        EXPECT_EQ(Dvar_FindVarKept(&lookup), nullptr);
+    }
+    const dvar_s* again = Dvar_RegisterBool("K_KEPT", false, 0, "");
+    EXPECT_EQ(Dvar_FindVarKept(&lookup), again);
+    EXPECT_EQ(Dvar_FindVarKept(&lookup), Dvar_FindVar("k_kept"));
 }
 
 TEST_F(DvarRegistryTest, GettersReadOtherTypesThroughTheirText)

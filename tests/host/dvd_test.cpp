@@ -78,6 +78,30 @@ TEST_F(DvdTest, FilesGetSortedEntriesAndAlignedAddresses)
     EXPECT_TRUE(DVDClose(&info));
 }
 
+TEST_F(DvdTest, AFileRewrittenInPlaceTakesItsNewLengthAndMovesTheFilesAfterIt)
+{
+    folders.WriteDiscFile("a.bin", PatternBytes(100, 1));
+    folders.WriteDiscFile("b.bin", PatternBytes(10, 2));
+    folders.MountDisc();
+    std::vector<uint8_t> longer = PatternBytes(DVD_HOST_FILE_ALIGN + 5, 3);
+    folders.WriteDiscFile("a.bin", longer);
+
+    ASSERT_TRUE(DVDHostSetFileLengthForTest("A.BIN", uint32_t(longer.size())));
+    EXPECT_EQ(DVDHostGetDiscAddress("b.bin"), DVD_HOST_FIRST_ADDRESS + 2 * DVD_HOST_FILE_ALIGN);
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("a.bin", &info));
+    EXPECT_EQ(info.length, longer.size());
+    std::vector<uint8_t> tail(32);
+    EXPECT_EQ(DVDReadPrio(&info, tail.data(), 32, DVD_HOST_FILE_ALIGN - 28, 2), 32);
+    EXPECT_EQ(0, memcmp(tail.data(), longer.data() + DVD_HOST_FILE_ALIGN - 28, 32));
+    EXPECT_TRUE(DVDClose(&info));
+
+    // Unknown paths and layouts past the 32-bit address range change nothing.
+    EXPECT_FALSE(DVDHostSetFileLengthForTest("missing.bin", 1));
+    EXPECT_FALSE(DVDHostSetFileLengthForTest("a.bin", 0xFFFFFFE0u));
+    EXPECT_EQ(DVDHostGetDiscAddress("b.bin"), DVD_HOST_FIRST_ADDRESS + 2 * DVD_HOST_FILE_ALIGN);
+}
+
 TEST_F(DvdTest, PathsNeverLeaveTheDisc)
 {
     folders.WriteDiscFile("in.bin", PatternBytes(10, 1));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -327,5 +328,47 @@ TEST_F(StringListTest, ATextTooLongForTheClientTreeIsTheTreesError)
                      SL_GetString(text.c_str(), 0, SCRIPTINSTANCE_CLIENT));
     // The table is left as it was.
     EXPECT_EQ(FreeListLength(SCRIPTINSTANCE_CLIENT), HASH_ENTRY_COUNT - 1);
+}
+TEST_F(StringListTest, RestoringTheTouchedEntriesGivesBackTheFreshTable)
+{
+    // Every kind of write: a fresh bucket, a chain with a spare, a lookup that moves a string, a bucket
+    // taken back from a foreign string, removals of chain heads and tails, and strings left behind;
+    // the other instance's table is not touched by any of it.
+    std::vector<HashEntry> clean(gScrStringGlob[SCRIPTINSTANCE_SERVER].hashTable,
+                                 gScrStringGlob[SCRIPTINSTANCE_SERVER].hashTable + HASH_ENTRY_COUNT);
+    std::string first = "owner";
+    std::string second = Collide(first);
+    unsigned int a = SL_GetString(first.c_str(), 0, SCRIPTINSTANCE_SERVER);
+    unsigned int spareIndex = gScrStringGlob[SCRIPTINSTANCE_SERVER].hashTable[0].status_next & HASH_NEXT_MASK;
+    unsigned int b = SL_GetString(second.c_str(), 0, SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(SL_FindString(second.c_str(), SCRIPTINSTANCE_SERVER), b);
+    std::string third;
+    for (int i = 0; third.empty(); ++i)
+    {
+        std::string candidate = "t" + std::to_string(i);
+        if (Hash(candidate) == spareIndex)
+            third = candidate;
+    }
+    unsigned int c = SL_GetString(third.c_str(), 0, SCRIPTINSTANCE_SERVER);
+    SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, a);
+    SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, c);
+    char text[16];
+    for (int i = 0; i < 500; ++i)
+    {
+        snprintf(text, sizeof(text), "k%d", i);
+        unsigned int id = SL_GetString(text, 0, SCRIPTINSTANCE_SERVER);
+        if (i % 3)
+            SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, id);
+    }
+    std::vector<HashEntry> other(gScrStringGlob[SCRIPTINSTANCE_CLIENT].hashTable,
+                                 gScrStringGlob[SCRIPTINSTANCE_CLIENT].hashTable + HASH_ENTRY_COUNT);
+    ASSERT_NE(0, memcmp(clean.data(), gScrStringGlob[SCRIPTINSTANCE_SERVER].hashTable,
+                        clean.size() * sizeof(HashEntry)));
+
+    SL_RestoreTouchedEntriesForTest(SCRIPTINSTANCE_SERVER, clean.data());
+    EXPECT_EQ(0, memcmp(clean.data(), gScrStringGlob[SCRIPTINSTANCE_SERVER].hashTable,
+                        clean.size() * sizeof(HashEntry)));
+    EXPECT_EQ(0, memcmp(other.data(), gScrStringGlob[SCRIPTINSTANCE_CLIENT].hashTable,
+                        other.size() * sizeof(HashEntry)));
 }
 } // namespace
