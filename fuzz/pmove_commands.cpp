@@ -35,6 +35,24 @@ struct Reader
     }
 };
 
+// Each slice of a move costs as much as the fuzzer's own bookkeeping of a run, and every extra command
+// multiplies the hit counts the fuzzer tells apart, so a stream is a command and its follow-up; the start
+// state already comes from the input.
+constexpr int kMaxCommands = 2;
+
+// Mostly a frame (a step back in time is a stale command, skipped), at times two slices; one value is a
+// long catch-up, taken once per stream: it slices a whole second, and repeated it made most of the work.
+int TakeStep(Reader& in, bool& caughtUp)
+{
+    int8_t step = in.Take<int8_t>();
+    if (step != -128)
+        return step;
+    if (caughtUp)
+        return 0;
+    caughtUp = true;
+    return 5000;
+}
+
 pmove_t g_pm; // kept across runs as callers keep theirs, proximity cache included
 playerState_s g_ps;
 
@@ -86,12 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try
     {
         ComErrorSite site;
-        for (int commands = 0; in.size > 0 && commands < 4; ++commands) // a client sends a few per frame
+        bool caughtUp = false;
+        for (int commands = 0; in.size > 0 && commands < kMaxCommands; ++commands)
         {
             usercmd_s& cmd = g_pm.cmd;
-            // Mostly a frame or two, at times a long catch-up.
-            int8_t step = in.Take<int8_t>();
-            long long time = static_cast<long long>(g_ps.commandTime) + (step == -128 ? 5000 : step);
+            long long time = static_cast<long long>(g_ps.commandTime) + TakeStep(in, caughtUp);
             cmd.serverTime = static_cast<int>(time < INT_MIN ? INT_MIN : time > INT_MAX ? INT_MAX : time);
             cmd.buttons = in.Take<int>();
             for (int& angle : cmd.angles)
