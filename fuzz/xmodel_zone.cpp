@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <vector>
+#include <zlib.h>
 
 namespace
 {
@@ -159,10 +160,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DB_ResetTouchedDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
-    std::vector<uint8_t> content = base;
+    // The content and the file keep their storage between runs, and stored (level 0) blocks make a
+    // stream the loader inflates as it does any other: compressing it anew was a sixth of a run.
+    static std::vector<uint8_t> content;
+    static std::vector<uint8_t> file;
+    content.assign(base.begin(), base.end());
     for (size_t i = 0; i + 3 <= size; i += 3)
         content[((size_t)data[i] << 8 | data[i + 1]) % content.size()] = data[i + 2];
-    std::vector<uint8_t> file = FF_WrapFile(content);
+    FF_WrapFileInto(file, content.data(), content.size(), "ZYffu100", 411, Z_NO_COMPRESSION);
     if (DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1))
         UseAssets();
     return 0;
