@@ -76,12 +76,3 @@ void Com_ScriptErrorDrop(const char* format, ...) PRINTF_LIKE(1, 2);
 // The first non-blank position, or null at the end of the text. Every byte whose signed value is 32 or
 // less is blank, bytes 128 to 255 included.
 const char* SkipWhitespace(const char* data, int* hasNewLines);
-
-// Holds a parse session open for a scope, so that an error unwinding through the parse closes it.
-struct ParseSessionScope
-{
-    explicit ParseSessionScope(const char* name) { Com_BeginParseSession(name); }
-    ~ParseSessionScope() { Com_EndParseSession(); }
-    ParseSessionScope(const ParseSessionScope&) = delete;
-    ParseSessionScope& operator=(const ParseSessionScope&) = delete;
-};
