@@ -82,34 +82,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_ps.origin[0] = static_cast<float>(in.Take<int16_t>() % 1000);
     g_ps.origin[1] = static_cast<float>(in.Take<int16_t>() % 1000);
     g_ps.origin[2] = static_cast<float>(in.Take<uint8_t>());
-    for (int commands = 0; in.size > 0 && commands < 4; ++commands) // a client sends a few per frame
+    // One error site for the whole stream: a script ban of every stance drops the player and ends it.
+    try
     {
-        usercmd_s& cmd = g_pm.cmd;
-        // Mostly a frame or two, at times a long catch-up.
-        int8_t step = in.Take<int8_t>();
-        long long time = static_cast<long long>(g_ps.commandTime) + (step == -128 ? 5000 : step);
-        cmd.serverTime = static_cast<int>(time < INT_MIN ? INT_MIN : time > INT_MAX ? INT_MAX : time);
-        cmd.buttons = in.Take<int>();
-        for (int& angle : cmd.angles)
-            angle = in.Take<int16_t>();
-        cmd.forwardmove = in.Take<int8_t>();
-        cmd.rightmove = in.Take<int8_t>();
-        cmd.upmove = in.Take<int8_t>();
-        cmd.weapon = in.Take<uint8_t>();
-        int before = g_ps.commandTime;
-        int target = cmd.serverTime;
-        try
+        ComErrorSite site;
+        for (int commands = 0; in.size > 0 && commands < 4; ++commands) // a client sends a few per frame
         {
-            ComErrorSite site;
+            usercmd_s& cmd = g_pm.cmd;
+            // Mostly a frame or two, at times a long catch-up.
+            int8_t step = in.Take<int8_t>();
+            long long time = static_cast<long long>(g_ps.commandTime) + (step == -128 ? 5000 : step);
+            cmd.serverTime = static_cast<int>(time < INT_MIN ? INT_MIN : time > INT_MAX ? INT_MAX : time);
+            cmd.buttons = in.Take<int>();
+            for (int& angle : cmd.angles)
+                angle = in.Take<int16_t>();
+            cmd.forwardmove = in.Take<int8_t>();
+            cmd.rightmove = in.Take<int8_t>();
+            cmd.upmove = in.Take<int8_t>();
+            cmd.weapon = in.Take<uint8_t>();
+            int before = g_ps.commandTime;
+            int target = cmd.serverTime;
             Pmove(&g_pm);
+            if (g_ps.commandTime != (target < before ? before : target))
+                abort();
         }
-        catch (const ComErrorUnwind&)
-        {
-            com_errorEntered = 0; // a script ban of every stance drops the player: the stream ends
-            return 0;
-        }
-        if (g_ps.commandTime != (target < before ? before : target))
-            abort();
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
     }
     return 0;
 }

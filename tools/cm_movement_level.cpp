@@ -1,7 +1,7 @@
 // The walkable movement level: a floor of concrete with a step, a block too high to step, stairs, a
-// walkable ramp up to a high ledge, a ramp too steep to stand on, a ladder wall, a pool of water and
-// plates of ice and cushioning, inside four walls. Every measure is a round number so that a walk
-// across it can be worked out by hand.
+// walkable ramp up to a high ledge with a wall to climb over, a ramp too steep to stand on, a ladder
+// wall, a pool of water and plates of ice and cushioning, inside four walls. Every measure is a round number
+// so that a walk across it can be worked out by hand.
 #include "tools/cm_builder.h"
 
 #include <cmath>
@@ -45,6 +45,10 @@ CMB_Description CMB_MovementDescription()
     box(-700, -100, 0, -500, 100, 100, CMB_MOVE_WATER, CONTENTS_WATER); // the pool, 100 deep
     box(500, -64, 0, 700, 64, 1, CMB_MOVE_ICE);                         // ice plate
     box(500, 300, 0, 700, 400, 1, CMB_MOVE_CUSHION);                    // cushioning plate
+    // A wall 45 high on the ledge, marked for climbing over.
+    float climbMins[3] = {372, -384, 100};
+    float climbMaxs[3] = {388, -256, 145};
+    CMB_AddLedge(&d, climbMins, climbMaxs, true);
     // A 60-degree ramp, too steep to stand on (last: the stored map keeps every brush's sides inside
     // the side array).
     float steepRun = 100.0f / tanf(60.0f * 3.14159265f / 180.0f);

@@ -10,10 +10,11 @@
 //   xmodel <name> <mins> <maxs> [physpreset]
 //                                      a solid one-bone model ("tag_origin") filling the box from mins to
 //                                      maxs (three numbers each), with an earlier physics preset
-//   xanim <name> <frames> <turns> [loop]
+//   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
-//                                      "halfway" at its middle
+//                                      "halfway" at its middle; with delta, its root moves evenly from
+//                                      the origin to (x, y, z)
 // Usage: ff_build <source.zone> <out.ff>
 #include "tools/cm_builder.h"
 #include "tools/ff_writer.h"
@@ -73,6 +74,36 @@ struct BuiltModel
 std::deque<BuiltModel> g_models;
 std::deque<XAnimEncoded> g_anims;
 std::deque<XAnimNotifyInfo> g_notify;
+
+// An even root motion from the origin to a point: two keys, the frame table inline after the track.
+struct BuiltDelta
+{
+    XAnimDeltaPart part{};
+    std::vector<uint64_t> trans;
+    uint16_t keys[2][3] = {{0, 0, 0}, {1, 1, 1}};
+
+    BuiltDelta(const float* to, int frames)
+    {
+        trans.assign((sizeof(XAnimPartTrans) + 2 * sizeof(uint16_t)) / sizeof(uint64_t) + 1, 0);
+        XAnimPartTrans* t = reinterpret_cast<XAnimPartTrans*>(trans.data());
+        t->size = 1;
+        for (int c = 0; c < 3; ++c)
+            t->u.frames.size[c] = to[c];
+        t->u.frames.frames._2 = keys;
+        if (frames < 256)
+        {
+            t->u.frames.indices._1[0] = 0;
+            t->u.frames.indices._1[1] = static_cast<uint8_t>(frames);
+        }
+        else
+        {
+            t->u.frames.indices._2[0] = 0;
+            t->u.frames.indices._2[1] = static_cast<uint16_t>(frames);
+        }
+        part.trans = t;
+    }
+};
+std::deque<BuiltDelta> g_deltas;
 
 // The zone's index of a script string, added when it is new.
 uint16_t ZoneString(FFZone* zone, const std::string& text)
@@ -292,14 +323,27 @@ int main(int argc, char** argv)
         {
             int frames = 0;
             float turns = 0;
-            std::string loop;
             if (!(words >> frames >> turns) || frames < 1 || frames > 65535)
             {
                 std::fprintf(stderr, "%s:%d: an animation needs its frames and turns\n", source.c_str(),
                              lineNumber);
                 return 1;
             }
-            words >> loop;
+            float delta[3] = {0, 0, 0};
+            bool looped = false, hasDelta = false;
+            for (std::string word; words >> word;)
+            {
+                if (word == "loop")
+                    looped = true;
+                else if (word == "delta" && (words >> delta[0] >> delta[1] >> delta[2]))
+                    hasDelta = true;
+                else
+                {
+                    std::fprintf(stderr, "%s:%d: an animation takes 'loop' and 'delta <x> <y> <z>'\n",
+                                 source.c_str(), lineNumber);
+                    return 1;
+                }
+            }
             // Eight keys a turn, so that the keys lerp close to the circle.
             int keys = std::max(2, std::min(frames + 1, (int)std::ceil(std::fabs(turns) * 8) + 1));
             XAnimEncBone bone;
@@ -317,12 +361,18 @@ int main(int argc, char** argv)
             XAnimParts& parts = enc->parts;
             parts.name = Keep(name);
             parts.names = enc->names.data();
-            parts.bLoop = loop == "loop";
+            parts.bLoop = looped;
             parts.framerate = 30.0f;
             parts.frequency = 30.0f / (float)frames;
             g_notify.push_back({ZoneString(&zone, "halfway"), 0.5f});
             parts.notify = &g_notify.back();
             parts.notifyCount = 1;
+            if (hasDelta)
+            {
+                g_deltas.emplace_back(delta, frames);
+                parts.bDelta = true;
+                parts.deltaPart = &g_deltas.back().part;
+            }
             zone.assets.push_back({ASSET_TYPE_XANIMPARTS, {.parts = &parts}});
         }
         else

@@ -176,6 +176,9 @@ std::vector<PMW_Brush> PMW_MovementWorld()
     box(320, -64, 0, 384, 64, 24);
     box(0, -384, 0, 173.2f, -256, 100);
     w.back().cuts.push_back({{-0.5f, 0.0f, 0.8660254f}, 0.0f});
+    box(173.2f, -384, 0, 400, -256, 100);
+    box(372, -384, 100, 388, -256, 145);
+    w.push_back({{372, -384, 100}, {388, -256, 145}, CONTENTS_MANTLE, SURF_MANTLEOVER, PMW_WORLD, {}});
     box(0, 600, 0, 57.7f, 700, 100);
     w.back().cuts.push_back({{-0.8660254f, 0.0f, 0.5f}, 0.0f});
     box(-272, -64, 0, -256, 64, 300, (21 << 20) | SURF_LADDER);

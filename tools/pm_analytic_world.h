@@ -32,6 +32,6 @@ void PMW_Trace(trace_t* results, const float* start, const float* mins, const fl
 // The water surface over position, as the callers' water queries see it: the top of a water brush
 // under the position's column from 150 above to 1000 below, -10000 without one.
 float PMW_WaterHeight(const float* position);
-// A floor, walls, a step, a block, a ramp, a steep ramp, a ladder wall, ice and a pool, as in the movement
-// level.
+// A floor, walls, a step, a block, a ramp up to a ledge with a wall to climb over, a steep ramp, a ladder
+// wall, ice and a pool, as in the movement level.
 std::vector<PMW_Brush> PMW_MovementWorld();

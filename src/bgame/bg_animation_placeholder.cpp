@@ -24,3 +24,8 @@ int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int for
 {
     return -1;
 }
+
+int BG_AnimScriptAnimation(playerState_s* ps, aistateEnum_t state, scriptAnimMoveTypes_t movetype, int force)
+{
+    return -1;
+}

@@ -29,7 +29,7 @@ constexpr int PM_MAX_SLICE_CLAMP_MSEC = 200;
 // Adds a predictable event with parameter 0.
 void PM_AddEvent(playerState_s* ps, int newEvent);
 
-// ---- movement steps still in bg_pmove_placeholder.cpp ------------------------------------------------
+// ---- footsteps (bg_footsteps.cpp) and mantle steps the driver calls (bg_mantle.cpp) -------------------
 
 void PM_Footsteps(pmove_t* pm, pml_t* pml);
 void PM_FoliageSounds(pmove_t* pm);
@@ -38,6 +38,12 @@ void Mantle_Check(pmove_t* pm, pml_t* pml);
 void Mantle_Move(pmove_t* pm, playerState_s* ps, pml_t* pml);
 bool PM_ShouldMakeFootsteps(pmove_t* pm);
 void PM_FootstepEvent(pmove_t* pm, pml_t* pml, int iOldBobCycle, int iNewBobCycle, int bFootStep);
+float PM_GetMaxSpeed(const pmove_t* pm, int walking, int sprinting);
+float PM_GetBobMove(int stance, float xyspeed, float maxSpeed, int walking, int sprinting);
+bool PM_ShouldFlinch(const playerState_s* ps);
+
+// ---- still in bg_pmove_placeholder.cpp -----------------------------------------------------------------
+
 // The movement flag of the player's shellshock parameters.
 bool BG_ShellshockAffectsMovement(const playerState_s* ps);
 
@@ -205,6 +211,12 @@ void PM_SetProneMovementOverride(playerState_s* ps);
 
 void Mantle_RegisterDvars();
 void Mantle_CapView(playerState_s* ps);
+// Builds the climb animations once from the caller's memory; forgotten with that memory.
+void Mantle_CreateAnims(void* (*alloc)(int size));
+void Mantle_ShutdownAnims();
+bool Mount_CanPlayerDeployTurret(const playerState_s* ps);
+// The row of the climb table whose height is nearest to the ledge's.
+int Mantle_FindTransition(float startZ, float ledgeZ);
 
 // View bob (used by the eye position).
 float BG_GetBobCycle(const playerState_s* ps);
@@ -279,6 +291,84 @@ int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int for
                 int isContinue, int force);
 void BG_SetConditionValue(int client, int condition, unsigned long long value);
 void VehAnim_RegisterDvars();
+
+enum aistateEnum_t
+{
+    AISTATE_COMBAT = 0,
+    MAX_AISTATES = 1,
+};
+
+enum scriptAnimMoveTypes_t
+{
+    ANIM_MT_UNUSED = 0,
+    ANIM_MT_IDLE = 1,
+    ANIM_MT_IDLECR = 2,
+    ANIM_MT_IDLEPRONE = 3,
+    ANIM_MT_WALK = 4,
+    ANIM_MT_WALKBK = 5,
+    ANIM_MT_WALKCR = 6,
+    ANIM_MT_WALKCRBK = 7,
+    ANIM_MT_WALKPRONE = 8,
+    ANIM_MT_WALKPRONEBK = 9,
+    ANIM_MT_RUN = 10,
+    ANIM_MT_RUNBK = 11,
+    ANIM_MT_RUNCR = 12,
+    ANIM_MT_RUNCRBK = 13,
+    ANIM_MT_TURNRIGHT = 14,
+    ANIM_MT_TURNLEFT = 15,
+    ANIM_MT_TURNRIGHTCR = 16,
+    ANIM_MT_TURNLEFTCR = 17,
+    ANIM_MT_CLIMBUP = 18,
+    ANIM_MT_CLIMBDOWN = 19,
+    ANIM_MT_SPRINT = 20,
+    ANIM_MT_MANTLE_ROOT = 21,
+    ANIM_MT_MANTLE_UP_57 = 22,
+    ANIM_MT_MANTLE_UP_51 = 23,
+    ANIM_MT_MANTLE_UP_45 = 24,
+    ANIM_MT_MANTLE_UP_39 = 25,
+    ANIM_MT_MANTLE_UP_33 = 26,
+    ANIM_MT_MANTLE_UP_27 = 27,
+    ANIM_MT_MANTLE_UP_21 = 28,
+    ANIM_MT_MANTLE_OVER_HIGH = 29,
+    ANIM_MT_MANTLE_OVER_MID = 30,
+    ANIM_MT_MANTLE_OVER_LOW = 31,
+    ANIM_MT_FLINCH_FORWARD = 32,
+    ANIM_MT_FLINCH_BACKWARD = 33,
+    ANIM_MT_FLINCH_LEFT = 34,
+    ANIM_MT_FLINCH_RIGHT = 35,
+    ANIM_MT_STUMBLE_FORWARD = 36,
+    ANIM_MT_STUMBLE_BACKWARD = 37,
+    ANIM_MT_STUMBLE_WALK_FORWARD = 38,
+    ANIM_MT_STUMBLE_WALK_BACKWARD = 39,
+    ANIM_MT_STUMBLE_CROUCH_FORWARD = 40,
+    ANIM_MT_STUMBLE_CROUCH_BACKWARD = 41,
+    ANIM_MT_STUMBLE_SPRINT_FORWARD = 42,
+    ANIM_MT_SWIM = 43,
+    ANIM_MT_SWIMBK = 44,
+    NUM_ANIM_MOVETYPES = 45,
+};
+
+constexpr int ANIM_COND_STRAFING = 8;
+
+enum scriptAnimStrafeStates_t
+{
+    ANIM_STRAFE_NOT = 0,
+    ANIM_STRAFE_LEFT = 1,
+    ANIM_STRAFE_RIGHT = 2,
+};
+
+// Plays the move type's animation: -1 when the script has none, 1 when it set the legs, else 0.
+int BG_AnimScriptAnimation(playerState_s* ps, aistateEnum_t state, scriptAnimMoveTypes_t movetype, int force);
+
+// The footstep steps' animation choices (bg_footsteps.cpp).
+scriptAnimMoveTypes_t PM_GetStanceIdleAnim(int pm_flags);
+scriptAnimMoveTypes_t PM_GetFlinchAnim(int direction);
+scriptAnimMoveTypes_t PM_GetMoveAnim(const playerState_s* ps, int stance, int walking, int sprinting);
+scriptAnimMoveTypes_t PM_GetNotMovingAnim(int stance, int turnAnim);
+void PM_SetStrafeCondition(pmove_t* pm);
+void PM_Footstep_LadderMove(pmove_t* pm, pml_t* pml);
+void PM_Footsteps_NotMoving(pmove_t* pm, int stance);
+void PM_Footstep_NotTryingToMove(pmove_t* pm);
 
 // ---- fire grid and wind (bg_placeholder.cpp until built) -----------------------------------------------
 

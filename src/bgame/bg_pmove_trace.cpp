@@ -29,6 +29,16 @@ constexpr float PM_CROUCH_HEIGHT = 50.0f;
 void PM_UpdateProximity(pmove_t* pm, const float* start, const float* mins, const float* maxs,
                         const float* end)
 {
+    colgeom_visitor_inlined_t<PM_PROXIMITY_PRIMS>& cache = pm->proximity_data;
+#ifdef BRANDVELL_TEST_HOOKS
+    if (pm_proximityCacheOff)
+    {
+        cache.nprims = 0;
+        return;
+    }
+    float oldMn[3] = {cache.m_mn[0], cache.m_mn[1], cache.m_mn[2]};
+    int oldMask = cache.m_mask;
+#endif
     float lo[3];
     float hi[3];
     for (int i = 0; i < 3; ++i)
@@ -40,16 +50,6 @@ void PM_UpdateProximity(pmove_t* pm, const float* start, const float* mins, cons
         lo[i] = fminf(a, b) - half - PM_TRACE_FUDGE;
         hi[i] = fmaxf(a, b) + half + PM_TRACE_FUDGE;
     }
-    colgeom_visitor_inlined_t<PM_PROXIMITY_PRIMS>& cache = pm->proximity_data;
-#ifdef BRANDVELL_TEST_HOOKS
-    if (pm_proximityCacheOff)
-    {
-        cache.nprims = 0;
-        return;
-    }
-    float oldMn[3] = {cache.m_mn[0], cache.m_mn[1], cache.m_mn[2]};
-    int oldMask = cache.m_mask;
-#endif
     colgeom_visitor_t& visitor = cache;
     visitor.update(lo, hi, PM_PROXIMITY_MASK, PM_PROXIMITY_EXPAND);
 #ifdef BRANDVELL_TEST_HOOKS

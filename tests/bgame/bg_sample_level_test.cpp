@@ -1,6 +1,6 @@
 // The movement level of the sample disc, loaded from its built zone like a level's clip map, and a
 // scripted walk across it: run, strafe, jump, crouch and prone (held, the stances follow once they are
-// built), climb the ladder and push off it, then run up the ramp onto the ledge.
+// built), climb the ladder and push off it, run up the ramp onto the ledge and climb over the wall on it.
 #include "core/dvar_fixture.h"
 #include "core/hunk.h"
 #include "database/database.h"
@@ -8,6 +8,7 @@
 #include "support/static_pools.h"
 #include "tests/bgame/pm_world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,7 @@ class SampleLevelTest : public DvarTestOn<DatabaseTest>
     }
     void TearDown() override
     {
+        Mantle_ShutdownAnims();
         CM_Shutdown();
         DvarTestOn<DatabaseTest>::TearDown();
         Hunk_ResetForTest();
@@ -62,6 +64,9 @@ class SampleLevelTest : public DvarTestOn<DatabaseTest>
                 last = cmd;
                 topZ_ = fmaxf(topZ_, ps_.origin[2]);
                 climbed_ |= (ps_.pm_flags & PMF_LADDER) != 0;
+                mantled_ |= (ps_.pm_flags & PMF_MANTLE) != 0;
+                if (ps_.mantleState.flags & 0x80)
+                    std::copy(ps_.origin, ps_.origin + 3, mantleEnd_);
             }
     }
 
@@ -69,9 +74,11 @@ class SampleLevelTest : public DvarTestOn<DatabaseTest>
     std::unique_ptr<pmove_t> pm_ = std::make_unique<pmove_t>();
     float topZ_ = 0.0f;
     bool climbed_ = false;
+    bool mantled_ = false;
+    float mantleEnd_[3] = {0, 0, 0};
 };
 
-TEST_F(SampleLevelTest, AScriptedWalkAcrossTheDiscsMovementLevelEndsOnTheLedge)
+TEST_F(SampleLevelTest, AScriptedWalkAcrossTheDiscsMovementLevelEndsPastTheLedge)
 {
     std::ifstream in(BRANDVELL_BUILT_DISC "/movement.ff", std::ios::binary);
     ASSERT_TRUE(in) << "the sample disc's movement zone is built with the disc";
@@ -80,6 +87,7 @@ TEST_F(SampleLevelTest, AScriptedWalkAcrossTheDiscsMovementLevelEndsOnTheLedge)
     int checksum = 0;
     CM_LoadMap("maps/movement.d3dbsp", &checksum);
     ASSERT_GT(cm.numBrushes, 10);
+    Mantle_CreateAnims([](int size) { return Hunk_AllocInternal(size); });
 
     PmWorld_InitPlayer(&ps_, -100.0f, 0.0f, 0.0f);
     Walk({
@@ -97,13 +105,21 @@ TEST_F(SampleLevelTest, AScriptedWalkAcrossTheDiscsMovementLevelEndsOnTheLedge)
         {25, -90, 127, 0, 0},             // run on
         {12, 0, 0, 0, 0},                 // stop
         {60, 0, 127, 0, 0},               // up the ramp onto the ledge
+        {6, 0, 127, 0, 0},                // on to the wall on it
+        {1, 0, 127, 0, BUTTON_JUMP},      // climb over the wall
+        {40, 0, 0, 0, 0},                 // the climb, and the drop past the ledge's end to the floor
     });
     EXPECT_TRUE(climbed_);
     EXPECT_GT(topZ_, 60.0f); // the climb went well up the wall
+    // The climb over the wall (x 372..388, 45 high on the 100-high ledge) ends 31 past its near edge
+    // and 18 below its top.
+    EXPECT_TRUE(mantled_);
+    EXPECT_NEAR(mantleEnd_[0], 403.875f, 0.01f);
+    EXPECT_NEAR(mantleEnd_[2], 127.125f, 0.01f);
     EXPECT_EQ(ps_.groundEntityNum, ENTITYNUM_WORLD);
-    // On the ledge (x 173..400 in the ramp's lane, 100 high), where this exact script always ends.
-    EXPECT_NEAR(ps_.origin[0], 340.77f, 0.5f);
+    // On the floor past the ledge's end (x 400), where this exact script always ends.
+    EXPECT_NEAR(ps_.origin[0], 458.14f, 0.5f);
     EXPECT_NEAR(ps_.origin[1], -352.14f, 0.5f);
-    EXPECT_NEAR(ps_.origin[2], 100.125f, 0.01f);
+    EXPECT_NEAR(ps_.origin[2], 0.125f, 0.01f);
 }
 } // namespace
