@@ -18,11 +18,6 @@ bool IsMeleeing(int weaponState)
            weaponState == WEAPON_MELEE_FIRE || weaponState == WEAPON_MELEE_END;
 }
 
-float NormalizedDelta(float d)
-{
-    return d - 360.0f * floorf(d / 360.0f + 0.5f);
-}
-
 float MeleeRange(bool bayonet)
 {
     return bayonet ? aim_autobayonet_range->current.value : aim_automelee_range->current.value;
@@ -96,8 +91,8 @@ void AimAssist_ApplyAutoMelee(const AimInput* input, AimOutput* output)
     float rate = aim_automelee_lerp->current.value;
     float newPitch = DiffTrackAngle(g->autoMeleePitchTarget, g->autoMeleePitch, rate, input->deltaTime);
     float newYaw = DiffTrackAngle(g->autoMeleeYawTarget, g->autoMeleeYaw, rate, input->deltaTime);
-    float dp = NormalizedDelta(newPitch - g->autoMeleePitch);
-    float dy = NormalizedDelta(newYaw - g->autoMeleeYaw);
+    float dp = AimAssist_AngleDelta(newPitch - g->autoMeleePitch);
+    float dy = AimAssist_AngleDelta(newYaw - g->autoMeleeYaw);
     if (!bayonet)
     {
         if (g->autoMeleePitch > aim_automelee_maxpitch->current.value)

@@ -2,6 +2,12 @@
 // distance from the aiming point, and the queries the assists choose their targets with.
 #include "aim_assist/aim_assist.h"
 
+#include "aim_assist/aim_target.h"
+#include "bgame/bg_public.h"
+#include "core/q_angles.h"
+#include "game_script/scr_const.h"
+
+#include "cgame/cg_ik.h"
 #include "cgame/cg_local.h"
 #include "client/cl_input.h"
 #include "client/client.h"
@@ -18,8 +24,7 @@ namespace
 // The aiming point follows the pointer of local client 0 when its controller is a pointing remote.
 bool PointerInUse()
 {
-    int port = CL_ControllerIndexFromLocalClient(0);
-    return port >= 0 && GPad_IsDPD(port) && clients;
+    return AimAssist_IsPointerDevice(0) && clients;
 }
 
 float Row(const float* row, const float* p)
@@ -172,4 +177,66 @@ const AimScreenTarget* AimAssist_GetPrevOrBestTarget(const AimAssistGlobals* g, 
         AimAssist_DoBoundsIntersectCenterBox(prev->clipMins, prev->clipMaxs, regionWidth, regionHeight))
         return prev;
     return AimAssist_GetBestTarget(g, range, regionWidth, regionHeight);
+}
+
+bool AimAssist_CalcAimPos(int localClientNum, const centity_s* cent, const AimTarget* target, float* pos)
+{
+    if (cent->nextState.eType == ET_ACTOR)
+        return AimTarget_GetTagPos(localClientNum, cent, scr_const.aim_bone, pos);
+    for (int i = 0; i < 3; ++i)
+        pos[i] = cent->pose.origin[i] + 0.5f * (target->mins[i] + target->maxs[i]);
+    return true;
+}
+
+void AimAssist_UpdateScreenTargets(int localClientNum, const float* viewOrigin, const float* viewAngles,
+                                   float tanHalfFovX, float tanHalfFovY)
+{
+    AimAssistGlobals* g = &aaGlobArray[localClientNum];
+    if (!g->initialized)
+        return;
+    for (int i = 0; i < 3; ++i)
+    {
+        g->viewOrigin[i] = viewOrigin[i];
+        g->viewAngles[i] = viewAngles[i];
+    }
+    AnglesToAxis(g->viewAngles, g->viewAxis);
+    AimAssist_FovScale(g, tanHalfFovY);
+    AimAssist_CreateScreenMatrix(g, tanHalfFovX, tanHalfFovY);
+    g->screenTargetCount = 0;
+
+    const AimTarget* targets;
+    int count;
+    AimTarget_GetClientTargetList(localClientNum, &targets, &count);
+    for (int t = 0; t < count; ++t)
+    {
+        const AimTarget* target = &targets[t];
+        const centity_s* cent = CG_GetEntity(localClientNum, target->entIndex);
+        if (!cent || !cent->nextValid)
+            continue;
+        float entMtx[4][3];
+        AnglesToAxis(cent->pose.angles, entMtx);
+        entMtx[3][0] = cent->pose.origin[0];
+        entMtx[3][1] = cent->pose.origin[1];
+        entMtx[3][2] = cent->pose.origin[2];
+        const float bounds[2][3] = {{target->mins[0], target->mins[1], target->mins[2]},
+                                    {target->maxs[0], target->maxs[1], target->maxs[2]}};
+        float clip[2][3];
+        if (!AimAssist_ConvertToClipBounds(g, bounds, entMtx, clip))
+            continue;
+        AimScreenTarget screen = {};
+        screen.entIndex = target->entIndex;
+        for (int i = 0; i < 2; ++i)
+        {
+            screen.clipMins[i] = clip[0][i];
+            screen.clipMaxs[i] = clip[1][i];
+        }
+        for (int i = 0; i < 3; ++i)
+            screen.velocity[i] = target->velocity[i];
+        if (!AimAssist_CalcAimPos(localClientNum, cent, target, screen.aimPos))
+            continue;
+        screen.distSqr = target->worldDistSqr;
+        screen.crosshairDistSqr = AimAssist_GetCrosshairDistSqr(screen.clipMins, screen.clipMaxs);
+        screen.isHeadshot = target->isHeadshot;
+        AimAssist_AddToTargetList(g, &screen);
+    }
 }

@@ -3,6 +3,8 @@
 #include "aim_assist/aim_assist.h"
 
 #include "bgame/bg_public.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "client/client.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -86,6 +88,55 @@ void AimAssist_CalcAdjustedAxis(const AimInput* input, float* pitchAxis, float* 
     }
     *pitchAxis = pitch;
     *yawAxis = yaw;
+}
+
+bool AimAssist_IsSlowdownActive(const AimInput* input)
+{
+    const playerState_s* ps = input->ps;
+    if (!On(wii_aimassist_enabled) || !On(aim_slowdown_enabled))
+        return false;
+    int weapon = AimAssist_GetWeaponIndex(input->localClientNum, ps);
+    if (!weapon)
+        return false;
+    if (UsingTurretOrVehicle(ps))
+        return true;
+    if (BG_WeaponAmmo(ps, weapon) <= 0)
+        return false;
+    bool pointer = AimAssist_IsPointerDevice(input->localClientNum);
+    if (pointer && ps->fWeaponPosFrac == 1.0f && !On(wii_ads_sticky_aim_enabled))
+        return false;
+    if (pointer && On(wii_precision_enabled) && ps->fPrecisionFrac > 0.0f)
+        return false;
+    return true;
+}
+
+void AimAssist_CalcSlowdown(const AimInput* input, float* pitchScale, float* yawScale)
+{
+    AimAssistGlobals* g = &aaGlobArray[input->localClientNum];
+    *pitchScale = 1.0f;
+    *yawScale = 1.0f;
+    g->aimSlowdownActive = false;
+    if (!AimAssist_IsSlowdownActive(input))
+        return;
+    const WeaponDef* def = BG_GetWeaponDef(AimAssist_GetWeaponIndex(input->localClientNum, input->ps));
+    if (!def)
+        return;
+    float range = def->aimAssistRange + g->adsLerp * (def->aimAssistRangeAds - def->aimAssistRange);
+    if (AimAssist_GetBestTarget(g, range, g->tweakables.slowdownRegionWidth,
+                                g->tweakables.slowdownRegionHeight))
+    {
+        *pitchScale = AimAssist_LerpDvars(aim_slowdown_pitch_scale, aim_slowdown_pitch_scale_ads, g->adsLerp);
+        *yawScale = AimAssist_LerpDvars(aim_slowdown_yaw_scale, aim_slowdown_yaw_scale_ads, g->adsLerp);
+        g->aimSlowdownActive = true;
+    }
+    // Throwing keeps its full vertical aim.
+    if (AimAssist_IsPlayerUsingOffhand(input))
+        *pitchScale = 1.0f;
+    if (On(aim_slowdown_debug))
+    {
+        Com_Printf(CON_CHANNEL_PLAYERWEAP, "Target slowdown pitch scale = %f\n", *pitchScale);
+        Com_Printf(CON_CHANNEL_PLAYERWEAP, "Target slowdown yaw scale = %f\n", *yawScale);
+    }
 }
 
 bool Wii_ForceLookspringOff(const playerState_s* ps)

@@ -3,12 +3,14 @@
 
 #include "bgame/bg_public.h"
 #include "client/cl_scrplace.h"
+#include "client/client.h"
 #include "core/dvar.h"
 #include "core/graph_float.h"
 #include "hud/hud_pmove.h"
 #include "platform/gpad.h"
 #include "platform/wii_aim.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -281,6 +283,17 @@ int AimAssist_GetWeaponIndex(int localClientNum, const playerState_s* ps)
 bool AimAssist_IsPlayerUsingOffhand(const AimInput* input)
 {
     return (input->ps->weapFlags & 0x2) != 0;
+}
+
+bool AimAssist_IsPointerDevice(int localClientNum)
+{
+    int port = CL_ControllerIndexFromLocalClient(localClientNum);
+    return port >= 0 && GPad_IsDPD(port);
+}
+
+float AimAssist_AngleDelta(float d)
+{
+    return d - 360.0f * floorf(d / 360.0f + 0.5f);
 }
 
 float AimAssist_LerpDvars(const dvar_s* a, const dvar_s* b, float t)

@@ -138,6 +138,8 @@ void AimAssist_UpdateAdsLerp(const AimInput* input);
 int AimAssist_GetWeaponIndex(int localClientNum, const playerState_s* ps);
 bool AimAssist_IsPlayerUsingOffhand(const AimInput* input);
 float AimAssist_LerpDvars(const dvar_s* a, const dvar_s* b, float t);
+// Whether the local client's controller is a pointing remote.
+bool AimAssist_IsPointerDevice(int localClientNum);
 
 // The pipeline's steps after the blend, in their order.
 void AimAssist_ApplyTurnRates(const AimInput* input, AimOutput* output);
@@ -151,7 +153,14 @@ void AimAssist_ApplyMeleeCharge(const AimInput* input, AimOutput* output);
 extern void (*aimAssistStepHook)(const char* step);
 #endif
 
-// Screen targets and their building blocks.
+// Screen targets: rebuilt from the published aim targets once the frame's view is placed.
+struct centity_s;
+struct AimTarget;
+void AimAssist_UpdateScreenTargets(int localClientNum, const float* viewOrigin, const float* viewAngles,
+                                   float tanHalfFovX, float tanHalfFovY);
+// False when the actor's aiming tag has no position (no animated object).
+bool AimAssist_CalcAimPos(int localClientNum, const centity_s* cent, const AimTarget* target, float* pos);
+// Their building blocks.
 void AimAssist_FovScale(AimAssistGlobals* g, float tanHalfFovY);
 void AimAssist_CreateScreenMatrix(AimAssistGlobals* g, float tanHalfFovX, float tanHalfFovY);
 // False for a point at or behind the eye plane.
@@ -178,6 +187,21 @@ bool Wii_ForceLookspringOff(const playerState_s* ps);
 bool Wii_ShouldDisableDeltaAngles(const playerState_s* ps);
 #ifdef BRANDVELL_TEST_HOOKS
 void AimAssist_ResetTurnRatesForTest();
+#endif
+
+// Differences of two angles brought into -180..180.
+float AimAssist_AngleDelta(float d);
+
+// Auto-aim's target: an entity of the screen list, or a pseudo target where the pointer points.
+struct WeaponDef;
+void AimAssist_ClearAutoAimTarget(AimAssistGlobals* g);
+void AimAssist_SetAutoAimTarget(AimAssistGlobals* g, const AimScreenTarget* target, const WeaponDef* def);
+void AimAssist_SetAutoAimPseudoTarget(AimAssistGlobals* g, const WeaponDef* def);
+bool AimAssist_UpdateAutoAimTarget(AimAssistGlobals* g);
+// Points the gun at the auto-aim target while the weapon rises to the sight.
+void AimAssist_UpdateIntermediateAutoAim(int localClientNum, float& gunPitch, float& gunYaw);
+#ifdef BRANDVELL_TEST_HOOKS
+void AimAssist_ResetAutoAimForTest();
 #endif
 
 // Auto-melee and the melee charge's target.

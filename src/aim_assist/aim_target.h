@@ -3,6 +3,8 @@
 #pragma once
 
 struct playerState_s;
+struct centity_s;
+struct cg_s;
 
 constexpr int AIM_MAX_TARGETS = 64;
 
@@ -41,3 +43,13 @@ bool AimTarget_PlayerInValidState(const playerState_s* ps);
 bool AimTarget_IsInViewCone(const float* playerOrigin, float gunPitch, float gunYaw, const float* entOrigin);
 int AimTarget_CompareTargets(const AimTarget* a, const AimTarget* b);
 void AimTarget_AddTargetToList(int localClientNum, const AimTarget* target);
+
+void AimTarget_ProcessEntity(int localClientNum, const centity_s* cent);
+bool AimTarget_IsTargetValid(const cg_s* cg, const centity_s* cent);
+bool AimTarget_IsTargetVisible(int localClientNum, const centity_s* cent, unsigned int visBone);
+void AimTarget_CreateTarget(int localClientNum, const centity_s* cent, AimTarget* target);
+void AimTarget_GetTargetBounds(const centity_s* cent, float* mins, float* maxs);
+void AimTarget_GetTargetCenter(const centity_s* cent, float* center);
+bool AimTarget_PreviewHeadshot(int localClientNum, const centity_s* cent);
+// False when the entity has no animated object; a drop error when the object lacks the tag.
+bool AimTarget_GetTagPos(int localClientNum, const centity_s* cent, unsigned int tagName, float* pos);

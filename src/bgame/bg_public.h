@@ -563,6 +563,8 @@ struct entityState_s
     {
         EntityStateAnim anim;
     } un2;
+    int actorNum;      // an actor's record among the actor infos
+    int vehicleXModel; // a vehicle's model among the registered game models
 };
 
 // ---- the move request ----------------------------------------------------------------------------------

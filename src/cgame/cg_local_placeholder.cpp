@@ -2,14 +2,27 @@
 // there is none, and the pause variable reads 0 until it is registered.
 #include "cgame/cg_local.h"
 
+#include "anim/dobj.h"
+#include "cgame/cg_pmove.h"
 #include "core/dvar.h"
+#include "core/q_angles.h"
 
 cg_s* cgArray;
+centity_s cg_entitiesArray[1][CG_MAX_ENTITIES];
+fake_centity_s cg_fakeEntitiesArray[1][CG_MAX_ENTITIES];
+cgs_t cgsArray[1];
 
 void CG_SetSuccessfulCmdHint(cg_s* cg, int hint)
 {
     cg->successfulCmdHintType = hint;
     cg->successfulCmdHintTime = cg->time;
+}
+
+// No zoom yet: the view shows the base field of view, 65 until the client game registers it.
+float CG_GetViewFov(int localClientNum)
+{
+    const dvar_s* dvar = Dvar_FindVar("cg_fov");
+    return dvar ? dvar->current.value : 65.0f;
 }
 
 int CG_GetPausedValue()
@@ -42,4 +55,28 @@ void (*CScr_GetFunction(const char** pName, int* type))()
 void (*CScr_GetMethod(const char** pName, int* type))(scr_entref_t)
 {
     return nullptr;
+}
+
+// Until the client game animates its objects every tag sits where the base pose puts it.
+bool CG_DObjGetWorldTagPos(const cpose_t* pose, DObj_s* obj, unsigned int tagName, float* pos)
+{
+    unsigned char bone = 254; // no cached bone: search by name
+    if (!DObjGetBoneIndex(obj, tagName, &bone))
+        return false;
+    DObjAnimMat mat;
+    DObjGetBasePoseMatrix(obj, bone, &mat);
+    float axis[3][3];
+    AnglesToAxis(pose->angles, axis);
+    for (int i = 0; i < 3; ++i)
+        pos[i] = pose->origin[i] + mat.trans[0] * axis[0][i] + mat.trans[1] * axis[1][i] +
+                 mat.trans[2] * axis[2][i];
+    return true;
+}
+
+// Without hit boxes of client entities yet, a located trace meets what the move's traces meet.
+void CG_LocationalTrace(trace_t* trace, const float* start, const float* end, int passEntityNum,
+                        int contentMask, bool)
+{
+    const float zero[3] = {};
+    CG_TraceCapsule(trace, start, zero, zero, end, passEntityNum, contentMask, nullptr, 0);
 }

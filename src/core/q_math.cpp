@@ -94,7 +94,11 @@ float GraphGetValueFromFraction(int knotCount, const float (*knots)[2], float fr
     {
         if (fraction <= knots[i][0])
         {
-            const float segFrac = (fraction - knots[i - 1][0]) / (knots[i][0] - knots[i - 1][0]);
+            // A file may repeat an x: the step then takes the earlier knot rather than dividing by zero.
+            const float width = knots[i][0] - knots[i - 1][0];
+            if (width == 0.0f)
+                return knots[i - 1][1];
+            const float segFrac = (fraction - knots[i - 1][0]) / width;
             return knots[i - 1][1] + segFrac * (knots[i][1] - knots[i - 1][1]);
         }
     }

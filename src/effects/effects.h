@@ -11,3 +11,6 @@ void Flame_Init();
 struct FxEffectDef;
 // The effect definition of that name; null until effects are loaded.
 const FxEffectDef* FX_Register(const char* name);
+
+// How visible the line between two points is through the effects' visibility blockers (smoke), 0..1.
+float FX_GetClientVisibility(int localClientNum, const float* start, const float* end);

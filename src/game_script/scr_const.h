@@ -7,6 +7,9 @@ struct scr_const_t
     unsigned short curve_nodehit;
     unsigned short curve_start;
     unsigned short curve_end;
+    unsigned short aim_bone;         // "j_spine4"
+    unsigned short aim_highest_bone; // "j_helmet"
+    unsigned short aim_vis_bone;     // "j_head"
 };
 
 extern scr_const_t scr_const;

@@ -1,6 +1,7 @@
 // Auto-melee and the melee charge: the target taken on the first melee command, the bayonet's
 // following, the pitch limit and the charge's yaw and distance on each side of the melee range.
 #include "aim_assist/aim_assist.h"
+#include "aim_assist/aim_test_targets.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_public.h"
 #include "core/dvar_fixture.h"
@@ -39,18 +40,7 @@ class MeleeAssistTest : public DvarTest
         DvarTest::TearDown();
     }
 
-    // A target ahead along +x at the given distance, centred on the screen, aimed at dz above the eye.
-    void AddTarget(int ent, float dist, float dz = 0.0f)
-    {
-        AimScreenTarget t = {};
-        t.entIndex = ent;
-        t.clipMins[0] = t.clipMins[1] = -0.1f;
-        t.clipMaxs[0] = t.clipMaxs[1] = 0.1f;
-        t.aimPos[0] = dist;
-        t.aimPos[2] = dz;
-        t.distSqr = dist * dist;
-        AimAssist_AddToTargetList(&g(), &t);
-    }
+    void AddTarget(int ent, float dist, float dz = 0.0f) { AddTargetAhead(&g(), ent, dist, dz); }
 
     AimOutput Run(void (*step)(const AimInput*, AimOutput*))
     {

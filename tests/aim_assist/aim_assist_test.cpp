@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+// Shared with the other aim-assist tests that count what the pipeline allocates.
 bool g_countAllocations;
 int g_allocations;
+
+namespace
+{
 std::vector<const char*>* g_steps; // names only: recording them must not allocate
 
 void RecordStep(const char* step)

@@ -138,6 +138,11 @@ TEST(MathTrackers, GraphValues)
     EXPECT_FLOAT_EQ(GraphGetValueFromFraction(3, bent, 0.75f), 3.5f);
     // Below the first knot the first segment is extended.
     EXPECT_FLOAT_EQ(GraphGetValueFromFraction(3, bent, 0.1f), -1.0f);
+    // A repeated x is a step, never a division by zero.
+    const float step[3][2] = {{0.0f, 2.0f}, {0.0f, 6.0f}, {1.0f, 8.0f}};
+    for (const float f : {-0.5f, 0.0f})
+        EXPECT_FLOAT_EQ(GraphGetValueFromFraction(3, step, f), 2.0f) << f;
+    EXPECT_FLOAT_EQ(GraphGetValueFromFraction(3, step, 0.5f), 7.0f);
 }
 
 TEST(MathScalars, AcosAndClampChar)
