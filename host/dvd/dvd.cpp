@@ -69,6 +69,12 @@ std::condition_variable& WakeCv()
     static std::condition_variable* cv = new std::condition_variable;
     return *cv;
 }
+// A draining thread parks on this while the drive's thread carries out its command.
+std::condition_variable& DrainCv()
+{
+    static std::condition_variable* cv = new std::condition_variable;
+    return *cv;
+}
 std::string s_discFolder;
 std::vector<DiscEntry> s_entries;
 std::unordered_map<std::string, int32_t> s_entryByPath; // lower-case path to entry
@@ -86,6 +92,16 @@ uint64_t s_nextSeq;
 int s_readCount;
 DVDHostReadRecord s_lastRead;
 std::atomic<int> s_pending; // commands queued and not yet completed with their interrupt
+// A drain parked for a command the drive's thread had taken. The drive's thread then sleeps rather
+// than watches for the next command, which the draining thread will carry out itself.
+bool s_drainerParked;
+bool s_drainerSeen;
+// While a drain carries commands out itself, the drive's thread is not woken for each one queued: it
+// glances at the queue at short intervals instead, for a while after the drain last ran one.
+constexpr auto DRAIN_GLANCE_INTERVAL = std::chrono::microseconds(500);
+constexpr auto DRAIN_GLANCE_PERIOD = std::chrono::milliseconds(2);
+std::chrono::steady_clock::time_point s_lastDrainRun;
+bool s_workerGlancing;
 
 std::string LowerPath(const char* path)
 {
@@ -208,7 +224,14 @@ void CarryOut(DvdCommand* cmd, bool removed, bool inlineRun)
         OSHostRunInterrupt(complete);
     delete cmd;
     OSHostEndExternalWork();
-    s_pending.fetch_sub(1);
+    bool wakeDrainer;
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_pending.fetch_sub(1);
+        wakeDrainer = s_drainerParked;
+    }
+    if (wakeDrainer)
+        DrainCv().notify_all();
 }
 
 // The next command when the drive may run one now; null leaves it for later.
@@ -231,19 +254,38 @@ void WorkerMain()
         bool removed;
         {
             // A streaming reader queues its next transfer right after the last completion: wait for
-            // it briefly before sleeping, which saves a wake-up per transfer.
+            // it briefly before sleeping, which saves a wake-up per transfer. Not when a drain waited
+            // for the last one: the draining thread carries the next out itself.
+            bool watch;
+            {
+                std::lock_guard<std::mutex> lock(s_lock);
+                watch = !s_drainerSeen;
+                s_drainerSeen = false;
+            }
             auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-            while (s_queuedCount.load(std::memory_order_acquire) == 0 &&
+            while (watch && s_queuedCount.load(std::memory_order_acquire) == 0 &&
                    std::chrono::steady_clock::now() < spinUntil)
                 __builtin_ia32_pause();
             std::unique_lock<std::mutex> lock(s_lock);
-            WakeCv().wait(lock, [] { return s_workerStop || !s_queue.empty(); });
+            while (!s_workerStop && s_queue.empty())
+            {
+                if (std::chrono::steady_clock::now() - s_lastDrainRun < DRAIN_GLANCE_PERIOD)
+                {
+                    s_workerGlancing = true;
+                    WakeCv().wait_for(lock, DRAIN_GLANCE_INTERVAL);
+                    s_workerGlancing = false;
+                }
+                else
+                    WakeCv().wait(lock);
+            }
             if (s_queue.empty())
                 return;
             cmd = TakeForDriveLocked();
             if (cmd->kind == DVD_COMMAND_READ)
             {
                 s_workerHolding = true;
+                if (s_holdReads && s_drainerParked)
+                    DrainCv().notify_all();
                 WakeCv().wait(lock, [cmd] { return !s_holdReads || cmd->canceled || s_workerStop; });
                 s_workerHolding = false;
             }
@@ -274,12 +316,15 @@ void SubmitLocked(DvdCommand* cmd)
     s_queuedCount.fetch_add(1, std::memory_order_release);
     if (s_inline)
         return; // the issuing call carries it out once it lets the lock go (RunInlineCommands)
+    if (s_worker && s_workerGlancing)
+        return; // it looks at the queue again shortly, and a drain may take the command first
     StartWorkerLocked();
 }
 
-// Inline, the issuing thread carries out what it queued, unless reads are held or the thread cannot
-// take the completion now; the drive's thread then gets the queue as usual.
-void RunInlineCommands()
+// The calling engine thread carries out the queued commands the drive has not taken, unless reads are
+// held or the thread cannot take the completion now; the drive's thread then gets the queue as usual.
+// inlineOnly: only while commands run inline (the issuing call), else for a drain.
+void RunCommandsHere(bool inlineOnly)
 {
     for (;;)
     {
@@ -287,7 +332,7 @@ void RunInlineCommands()
         bool removed;
         {
             std::lock_guard<std::mutex> lock(s_lock);
-            if (!s_inline || s_queue.empty())
+            if ((inlineOnly && !s_inline) || s_queue.empty())
                 return;
             if (s_holdReads || s_inFlight || !OSHostCanRunInterruptHere())
             {
@@ -296,9 +341,21 @@ void RunInlineCommands()
             }
             cmd = TakeForDriveLocked();
             removed = s_discRemoved;
+            if (!inlineOnly)
+                s_lastDrainRun = std::chrono::steady_clock::now();
         }
         CarryOut(cmd, removed, true);
     }
+}
+
+void RunInlineCommands()
+{
+    RunCommandsHere(true);
+}
+
+bool HeldInDriveLocked()
+{
+    return s_workerHolding && s_inFlight && !s_inFlight->canceled && s_holdReads;
 }
 
 DvdCommand* NewCommand(DvdCommandKind kind, DVDCommandBlock* block)
@@ -636,19 +693,39 @@ DVDHostReadRecord DVDHostLastRead()
     return s_lastRead;
 }
 
+// The draining thread has nothing else to do, so it carries the queued commands out itself: no hand-off
+// to the drive's thread and back for each. For a command the drive's thread already has, it parks, and
+// the completion runs on the drive's thread while it waits.
 void DVDHostDrain()
 {
     for (;;)
     {
         if (s_pending.load() == 0)
             return;
+        RunCommandsHere(false);
+        if (s_pending.load() == 0)
+            return;
         {
             std::lock_guard<std::mutex> lock(s_lock);
-            if (s_workerHolding && s_inFlight && !s_inFlight->canceled && s_holdReads)
+            if (HeldInDriveLocked())
                 return;
         }
+        if (!OSHostBeginParkedWait())
+        {
+            // Interrupts are off here: only a poll lets the completion in once they are on again.
+            OSHostPollInterrupts();
+            std::this_thread::yield();
+            continue;
+        }
+        {
+            std::unique_lock<std::mutex> lock(s_lock);
+            s_drainerParked = true;
+            s_drainerSeen = true;
+            DrainCv().wait(lock, [] { return s_pending.load() == 0 || HeldInDriveLocked(); });
+            s_drainerParked = false;
+        }
+        OSHostEndParkedWait();
         OSHostPollInterrupts();
-        std::this_thread::yield();
     }
 }
 

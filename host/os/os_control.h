@@ -49,6 +49,14 @@ bool OSHostRunInterruptHere(const std::function<void()>& fn);
 // Whether OSHostRunInterruptHere would run now on the calling thread.
 bool OSHostCanRunInterruptHere();
 
+// The running engine thread parks in a host wait of a stand-in's own (the disc drive's drain): while
+// parked it runs no engine code, so an interrupt raised meanwhile runs at once on the raising worker's
+// thread instead of waiting for the parked thread to poll. False, with nothing changed, when the
+// calling thread could not take an interrupt now. The end returns once an interrupt still running on
+// a worker has finished.
+bool OSHostBeginParkedWait();
+void OSHostEndParkedWait();
+
 // A point at which a running thread lets pending interrupts in (the time base reads are such points, so
 // a thread that polls the clock still sees completions).
 void OSHostPollInterrupts();

@@ -69,6 +69,9 @@ struct Scheduler
     std::atomic<size_t> irqQueueSize{0};    // the queue's length, read without the lock by polls
     bool irqActive = false;  // the idle processor is lent to the interrupt at the head of the queue
     bool irqRunning = false; // one interrupt handler is running now
+    // The running thread is parked: interrupts run on their workers. Read without the lock by a worker
+    // watching for a poll.
+    std::atomic<bool> runningParked{false};
     std::condition_variable irqCv;
 
     int externalWork = 0;
@@ -724,13 +727,15 @@ void OSHostRunInterrupt(const std::function<void()>& fn)
     s.irqQueue.push_back(&irq);
     s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
     DispatchLocked();
-    if (s.running)
+    if (s.running && !s.runningParked)
     {
         // A running thread that polls takes the interrupt within microseconds; spinning on that
         // saves the worker a sleep and a wake for every completion of a streaming read.
         lk.unlock();
         auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
-        while (!irq.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil)
+        while (!irq.done.load(std::memory_order_acquire) &&
+               !s.runningParked.load(std::memory_order_acquire) &&
+               std::chrono::steady_clock::now() < spinUntil)
             __builtin_ia32_pause();
         lk.lock();
     }
@@ -738,7 +743,7 @@ void OSHostRunInterrupt(const std::function<void()>& fn)
     {
         if (irq.done.load(std::memory_order_acquire))
             return; // a polling thread ran it
-        if (s.irqActive && !s.irqRunning && s.irqQueue.front() == &irq)
+        if ((s.irqActive || s.runningParked) && !s.irqRunning && s.irqQueue.front() == &irq)
             break;
         s.irqCv.wait(lk);
     }
@@ -752,13 +757,33 @@ void OSHostRunInterrupt(const std::function<void()>& fn)
     lk.lock();
     s.irqRunning = false;
     irq.done.store(true, std::memory_order_release);
+    // The next interrupt, or a parked thread that is ending its wait, goes on.
+    s.irqCv.notify_all();
     if (!s.irqQueue.empty())
-    {
-        s.irqCv.notify_all();
         return;
-    }
     s.irqActive = false;
     DispatchLocked();
+}
+
+bool OSHostBeginParkedWait()
+{
+    Scheduler& s = S();
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    OSThread* self = SelfLocked(lk);
+    if (!self || s.running != self || self->host->interruptsOff || s.irqRunning)
+        return false;
+    s.runningParked = true;
+    s.irqCv.notify_all();
+    return true;
+}
+
+void OSHostEndParkedWait()
+{
+    Scheduler& s = S();
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    s.runningParked = false;
+    while (s.irqRunning)
+        s.irqCv.wait(lk);
 }
 
 void OSHostPollInterrupts()
@@ -852,6 +877,7 @@ void OSHostResetForTest()
         }
         S().hook = nullptr;
         S().lastRun = self;
+        S().runningParked = false;
         if (self)
             self->host->interruptsOff = false;
     }

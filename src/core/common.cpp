@@ -70,7 +70,7 @@ static const dvar_s* com_developer_script;
 static const dvar_s* com_logfile;
 static const dvar_s* com_statmon;
 static const dvar_s* sv_paused;
-static const dvar_s* cl_paused;
+const dvar_s* cl_paused;
 static const dvar_s* cl_useMapPreloading;
 static const dvar_s* sv_useMapPreloading;
 static const dvar_s* com_filter_output;

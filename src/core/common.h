@@ -31,6 +31,7 @@ extern const dvar_s* com_maxFrameTime;
 extern const dvar_s* com_sv_running;
 extern const dvar_s* com_attractmode;
 extern const dvar_s* com_attractmodeduration;
+extern const dvar_s* cl_paused;
 
 // Build identity.
 const char* getChangelistNumber();

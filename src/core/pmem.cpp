@@ -129,8 +129,7 @@ static int PMem_ClampShortfall(int64_t shortfall)
     return shortfall > INT_MAX ? INT_MAX : (int)shortfall;
 }
 
-void* PMem_AllocNamed(unsigned size, unsigned alignment, unsigned memory, unsigned prim, const char* name,
-                      EMemTrack memTrack)
+static uint8_t* PMem_Take(unsigned size, unsigned alignment, unsigned memory, unsigned prim)
 {
     PMem_Init();
     PhysicalMemory* pmem = PMem_Bank(memory);
@@ -170,8 +169,21 @@ void* PMem_AllocNamed(unsigned size, unsigned alignment, unsigned memory, unsign
         pmem->prim[PHYS_ALLOC_HIGH].pos = (uint32_t)start;
     }
     Sys_LeaveCriticalSection(critSect);
-    Com_Memset(pmem->buf + start, 0, (int)size);
     return pmem->buf + start;
+}
+
+void* PMem_AllocNamed(unsigned size, unsigned alignment, unsigned memory, unsigned prim, const char* name,
+                      EMemTrack memTrack)
+{
+    uint8_t* block = PMem_Take(size, alignment, memory, prim);
+    Com_Memset(block, 0, (int)size);
+    return block;
+}
+
+void* PMem_AllocNamedUncleared(unsigned size, unsigned alignment, unsigned memory, unsigned prim,
+                               const char* name, EMemTrack memTrack)
+{
+    return PMem_Take(size, alignment, memory, prim);
 }
 
 static void PMem_FreeInPrim(PhysicalMemoryPrim* prim, const char* name)

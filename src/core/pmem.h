@@ -105,6 +105,10 @@ void PMem_EndAlloc(const char* name, unsigned prim);
 // Returns a zero-filled block; running out stops the program with the out-of-memory error.
 void* PMem_AllocNamed(unsigned size, unsigned alignment, unsigned memory, unsigned prim, const char* name,
                       EMemTrack memTrack);
+// The same without the zero fill, for a caller that writes every byte it later reads (the zone loader:
+// zeroing block memory that the load overwrites cost as much as a tenth of the load).
+void* PMem_AllocNamedUncleared(unsigned size, unsigned alignment, unsigned memory, unsigned prim,
+                               const char* name, EMemTrack memTrack);
 void PMem_Free(const char* name, unsigned prim);
 const char* PMem_GetAllocName(unsigned prim);
 uint32_t PMem_GetFreeAmount();

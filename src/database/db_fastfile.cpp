@@ -76,8 +76,15 @@ void DB_LoadXFile(const char* path, DBFile* f, const char* filename, XBlock* blo
     g_load.blocks = blocks;
     g_load.interrupt = interrupt;
     g_load.allocType = allocType;
+    if (f && f->bytes)
+    {
+        // zlib never writes through next_in; the bytes stay the caller's.
+        buf = const_cast<uint8_t*>(f->bytes);
+        g_load.compressBufferEnd = buf + f->size;
+    }
+    else
+        g_load.compressBufferEnd = buf + DB_RING_SIZE;
     g_load.compressBufferStart = buf;
-    g_load.compressBufferEnd = buf + DB_RING_SIZE;
     g_load.stream.next_in = buf;
     g_load.stream.avail_in = 0;
     OSInitSemaphore(&g_load.semaphore, 0);
@@ -94,7 +101,8 @@ bool DB_ReadData()
         size = DB_READ_CHUNK;
     DB_WaitDatabaseThreadForRead();
     OSInitSemaphore(&g_load.semaphore, 0);
-    uint8_t* dest = g_load.compressBufferStart + g_load.offset % DB_RING_SIZE;
+    uint8_t* dest =
+        g_load.compressBufferStart + (g_load.f->bytes ? g_load.offset : g_load.offset % DB_RING_SIZE);
     if (!g_load.f->readAsync(g_load.f, dest, (int)size, g_load.offset, DB_FileReadCompletion))
     {
         Com_Printf(CON_CHANNEL_SYSTEM, "DVDReadAsync failed!\n");

@@ -55,7 +55,8 @@ bool DB_MemoryReadAsync(DBFile* file, void* dest, int size, int64_t offset, void
     MemoryContext* ctx = (MemoryContext*)file->context;
     int64_t avail = file->size - offset;
     int n = avail < size ? (int)(avail < 0 ? 0 : avail) : size;
-    if (n > 0)
+    // A reader that reads the bytes in place asks for them where they already are.
+    if (n > 0 && dest != ctx->data + offset)
         memcpy(dest, ctx->data + offset, n);
     completion(n);
     return true;
@@ -79,7 +80,8 @@ DBFile* DB_OpenDiscFile(const char* path)
 
 DBFile* DB_OpenMemoryFile(const void* data, int64_t size)
 {
-    return new DBFile{size, DB_MemoryReadAsync, DB_MemoryClose, new MemoryContext{(const uint8_t*)data}};
+    return new DBFile{size, DB_MemoryReadAsync, DB_MemoryClose, new MemoryContext{(const uint8_t*)data},
+                      (const uint8_t*)data};
 }
 
 void DB_CloseFile(DBFile* file)

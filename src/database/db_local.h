@@ -41,6 +41,9 @@ struct DBFile
     bool (*readAsync)(DBFile* file, void* dest, int size, int64_t offset, void (*completion)(int result));
     void (*close)(DBFile* file);
     void* context;
+    // The whole file when its bytes are already in memory: the inflater then reads them where they are
+    // instead of through the ring.
+    const uint8_t* bytes = nullptr;
 };
 
 // A zone file of the disc, opened through the file system and read with the disc's asynchronous reads;

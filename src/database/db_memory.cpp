@@ -45,7 +45,9 @@ void* DB_MemAllocInPhase(uint32_t size, uint32_t alignment, int prim, const char
 #ifdef BRANDVELL_TEST_HOOKS
     s_taken += size;
 #endif
-    return PMem_AllocNamed(size, alignment, PHYS_MEM2, (unsigned)prim, name, TRACK_FASTFILE);
+    // Block memory is not zeroed here: the load writes every piece it places, and the block streams
+    // zero the alignment gaps between pieces.
+    return PMem_AllocNamedUncleared(size, alignment, PHYS_MEM2, (unsigned)prim, name, TRACK_FASTFILE);
 }
 
 float DB_MemOverAllocatedMB()

@@ -106,14 +106,22 @@ void* DB_MemAlloc(uint64_t size, const char* name)
 }
 
 // Native room for bytes at alignment in the current block, growing the block by a further chunk when
-// the current one is full.
+// the current one is full. Block memory comes uncleared, so the padding skipped to reach the alignment
+// is zeroed here: between the pieces a block reads as zero, as freshly allocated memory did.
 uint8_t* DB_NativeReserve(uint64_t bytes, uint32_t alignment)
 {
     DBBlockPos* pos = &g_streamPosArray[g_streamPosIndex];
     uintptr_t aligned = ((uintptr_t)pos->native + alignment - 1) & ~(uintptr_t)(alignment - 1);
+    bool fits = pos->native && aligned + bytes <= (uintptr_t)pos->nativeEnd;
+    if (fits || (!bytes && pos->native))
+    {
+        uintptr_t gapEnd = std::min(aligned, (uintptr_t)pos->nativeEnd);
+        if (gapEnd > (uintptr_t)pos->native)
+            memset(pos->native, 0, gapEnd - (uintptr_t)pos->native);
+    }
     if (!bytes)
         return pos->native ? (uint8_t*)aligned : nullptr;
-    if (pos->native && aligned + bytes <= (uintptr_t)pos->nativeEnd)
+    if (fits)
         return (uint8_t*)aligned;
     int block = g_streamPosIndex;
     // A later chunk left over from before a pop of block 0 is used again when it is large enough.

@@ -666,7 +666,8 @@ bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, in
         ok = false;
     }
     DB_CloseFile(file);
-    memset(ring, 0, (size_t)std::min<int64_t>(g_load.offset, DB_RING_SIZE));
+    if (g_load.compressBufferStart == ring)
+        memset(ring, 0, (size_t)std::min<int64_t>(g_load.offset, DB_RING_SIZE));
     PMem_EndAlloc(g_zoneNames[slot].name, PHYS_ALLOC_LOW);
     PMem_EndAlloc("FileBuf", PHYS_ALLOC_HIGH);
     PMem_Free("FileBuf", PHYS_ALLOC_HIGH);

@@ -1,6 +1,7 @@
 // Rumble: the high-frequency strength of each port becomes a motor command, sent only when the wanted
 // state changes; pause and the menus stop both motors.
 #include "client/cl_input.h"
+#include "core/common.h"
 #include "core/dvar.h"
 #include "host/wpad/wpad.h"
 #include "platform/gpad.h"
@@ -33,7 +34,10 @@ void GPad_UpdateRumbles(int)
     // Nothing before the controllers have started.
     if (!wii_rumble || !WPADIsMotorEnabled())
         return;
-    if (Dvar_GetInt("cl_paused") != 0 || Key_IsCatcherActive(0, KEYCATCH_UI))
+    // Every frame asks, so it reads the handle start-up registered; only a port driven before start-up
+    // (no handle yet) looks the setting up by name.
+    int paused = cl_paused ? cl_paused->current.integer : Dvar_GetInt("cl_paused");
+    if (paused != 0 || Key_IsCatcherActive(0, KEYCATCH_UI))
     {
         for (int port = 0; port < 2; ++port)
         {

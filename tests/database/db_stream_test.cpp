@@ -72,6 +72,33 @@ TEST_F(StreamTest, AnInlineRecordIsAlignedAndSwapped)
     DB_PopStreamPos();
 }
 
+TEST_F(StreamTest, AlignmentGapsReadAsZeroInReusedBlockMemory)
+{
+    // Memory an earlier user left dirty: block memory is not cleared when it is taken, so the gap the
+    // int's alignment skips must be cleared by the stream itself.
+    PMem_BeginAlloc("dirt", PHYS_ALLOC_LOW, TRACK_FASTFILE);
+    uint8_t* dirt = (uint8_t*)PMem_AllocNamed(65536, 128, PHYS_MEM2, PHYS_ALLOC_LOW, "dirt", TRACK_FASTFILE);
+    memset(dirt, 0xAB, 65536);
+    PMem_EndAlloc("dirt", PHYS_ALLOC_LOW);
+    PMem_Free("dirt", PHYS_ALLOC_LOW);
+
+    uint32_t sizes[8] = {0, 0, 0, 0, 64, 0, 0, 0};
+    std::vector<uint8_t> c = {0x7f};
+    std::vector<uint8_t> more = Ints({0x01020304});
+    c.insert(c.end(), more.begin(), more.end());
+    Begin(sizes, c);
+    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+    uint8_t* b = (uint8_t*)DB_LoadPiece(&db_type_raw_byte, 1);
+    ASSERT_EQ(b, dirt); // the block took the dirty memory
+    uint8_t* p = (uint8_t*)DB_LoadPiece(&db_type_int, 1);
+    ASSERT_EQ(p, b + 4);
+    EXPECT_EQ(b[0], 0x7f);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(b[i], 0) << i;
+    EXPECT_EQ(ReadInt(p), 0x01020304);
+    DB_PopStreamPos();
+}
+
 TEST_F(StreamTest, BlockRulesAndReferenceCodes)
 {
     uint32_t sizes[8] = {256, 64, 64, 64, 64, 0, 0, 0};

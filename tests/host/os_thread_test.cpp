@@ -181,6 +181,35 @@ TEST_F(OsThreadTest, InterruptFromHostWorkerWakesWaiterWithoutClockJump)
     EXPECT_EQ(OSGetTime(), before);
 }
 
+TEST_F(OsThreadTest, AnInterruptRaisedDuringAParkedWaitRunsOnItsWorkerAtOnce)
+{
+    BOOL level = OSDisableInterrupts();
+    EXPECT_FALSE(OSHostBeginParkedWait()); // with interrupts off nothing may run in its place
+    OSRestoreInterrupts(level);
+
+    ASSERT_TRUE(OSHostBeginParkedWait());
+    bool ran = false;
+    std::thread::id ranOn;
+    OSHostBeginExternalWork();
+    std::thread worker(
+        [&]
+        {
+            OSHostRunInterrupt(
+                [&]
+                {
+                    EXPECT_TRUE(OSHostInInterrupt());
+                    ranOn = std::this_thread::get_id();
+                    ran = true;
+                });
+            OSHostEndExternalWork();
+        });
+    // The worker returns without this thread polling: the parked thread runs nothing meanwhile.
+    worker.join();
+    OSHostEndParkedWait();
+    EXPECT_TRUE(ran);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+}
+
 OSMutex g_mutex;
 OSCond g_cond;
 int g_shared;
