@@ -2,6 +2,7 @@
 // them: each group may be rebuilt in its own file without touching the driver.
 #pragma once
 
+#include "bgame/bg_animation.h"
 #include "bgame/bg_public.h"
 
 // Scratch of one move slice, cleared at the start of every slice.
@@ -42,7 +43,7 @@ float PM_GetMaxSpeed(const pmove_t* pm, int walking, int sprinting);
 float PM_GetBobMove(int stance, float xyspeed, float maxSpeed, int walking, int sprinting);
 bool PM_ShouldFlinch(const playerState_s* ps);
 
-// ---- still in bg_pmove_placeholder.cpp -----------------------------------------------------------------
+// ---- shellshock parameters (bg_shock.cpp) --------------------------------------------------------------
 
 // The movement flag of the player's shellshock parameters.
 bool BG_ShellshockAffectsMovement(const playerState_s* ps);
@@ -243,122 +244,11 @@ bool PM_IsWeaponMinFireTimeElapsed(const playerState_s* ps);
 int BG_ClipForWeapon(unsigned int weapon);
 bool BG_IsBayonetWeapon(unsigned int weapon);
 
-// ---- animation steps (bg_animation_placeholder.cpp until built) ----------------------------------------
+// ---- animation steps ----------------------------------------------------------------------------------
 
-void BG_AnimUpdatePlayerStateConditions(pmove_t* pm);
-
-enum scriptAnimEventTypes_t
-{
-    ANIM_ET_PAIN = 0,
-    ANIM_ET_DEATH = 1,
-    ANIM_ET_FIREWEAPON = 2,
-    ANIM_ET_JUMP = 3,
-    ANIM_ET_JUMPBK = 4,
-    ANIM_ET_LAND = 5,
-    ANIM_ET_DROPWEAPON = 6,
-    ANIM_ET_RAISEWEAPON = 7,
-    ANIM_ET_CLIMBMOUNT = 8,
-    ANIM_ET_CLIMBDISMOUNT = 9,
-    ANIM_ET_RELOAD = 10,
-    ANIM_ET_CROUCH_TO_PRONE = 11,
-    ANIM_ET_PRONE_TO_CROUCH = 12,
-    ANIM_ET_STAND_TO_CROUCH = 13,
-    ANIM_ET_CROUCH_TO_STAND = 14,
-    ANIM_ET_STAND_TO_PRONE = 15,
-    ANIM_ET_PRONE_TO_STAND = 16,
-    ANIM_ET_MELEEATTACK = 17,
-    ANIM_ET_KNIFE_MELEE = 18,
-    ANIM_ET_KNIFE_MELEE_CHARGE = 19,
-    ANIM_ET_SHELLSHOCK = 20,
-    ANIM_ET_VEHICLE_ENTRY = 21,
-    ANIM_ET_VEHICLE_CHANGE_SEAT = 22,
-    ANIM_ET_VEHICLE_EXIT = 23,
-    ANIM_ET_SCRIPTEVENT = 24,
-    NUM_ANIM_EVENTTYPES = 25,
-};
-
-// The duration of the event's command, or -1 without one.
-int BG_AnimScriptEvent(playerState_s* ps, scriptAnimEventTypes_t event, int isContinue, int force);
-void BG_SetConditionBit(int client, int condition, int bit);
-enum animBodyPart_t
-{
-    ANIM_BP_UNUSED = 0,
-    ANIM_BP_LEGS = 1,
-    ANIM_BP_TORSO = 2,
-    ANIM_BP_BOTH = 3,
-};
-int BG_PlayAnim(playerState_s* ps, int animNum, animBodyPart_t bodyPart, int forceDuration, int setTimer,
-                int isContinue, int force);
-void BG_SetConditionValue(int client, int condition, unsigned long long value);
 void VehAnim_RegisterDvars();
 
-enum aistateEnum_t
-{
-    AISTATE_COMBAT = 0,
-    MAX_AISTATES = 1,
-};
-
-enum scriptAnimMoveTypes_t
-{
-    ANIM_MT_UNUSED = 0,
-    ANIM_MT_IDLE = 1,
-    ANIM_MT_IDLECR = 2,
-    ANIM_MT_IDLEPRONE = 3,
-    ANIM_MT_WALK = 4,
-    ANIM_MT_WALKBK = 5,
-    ANIM_MT_WALKCR = 6,
-    ANIM_MT_WALKCRBK = 7,
-    ANIM_MT_WALKPRONE = 8,
-    ANIM_MT_WALKPRONEBK = 9,
-    ANIM_MT_RUN = 10,
-    ANIM_MT_RUNBK = 11,
-    ANIM_MT_RUNCR = 12,
-    ANIM_MT_RUNCRBK = 13,
-    ANIM_MT_TURNRIGHT = 14,
-    ANIM_MT_TURNLEFT = 15,
-    ANIM_MT_TURNRIGHTCR = 16,
-    ANIM_MT_TURNLEFTCR = 17,
-    ANIM_MT_CLIMBUP = 18,
-    ANIM_MT_CLIMBDOWN = 19,
-    ANIM_MT_SPRINT = 20,
-    ANIM_MT_MANTLE_ROOT = 21,
-    ANIM_MT_MANTLE_UP_57 = 22,
-    ANIM_MT_MANTLE_UP_51 = 23,
-    ANIM_MT_MANTLE_UP_45 = 24,
-    ANIM_MT_MANTLE_UP_39 = 25,
-    ANIM_MT_MANTLE_UP_33 = 26,
-    ANIM_MT_MANTLE_UP_27 = 27,
-    ANIM_MT_MANTLE_UP_21 = 28,
-    ANIM_MT_MANTLE_OVER_HIGH = 29,
-    ANIM_MT_MANTLE_OVER_MID = 30,
-    ANIM_MT_MANTLE_OVER_LOW = 31,
-    ANIM_MT_FLINCH_FORWARD = 32,
-    ANIM_MT_FLINCH_BACKWARD = 33,
-    ANIM_MT_FLINCH_LEFT = 34,
-    ANIM_MT_FLINCH_RIGHT = 35,
-    ANIM_MT_STUMBLE_FORWARD = 36,
-    ANIM_MT_STUMBLE_BACKWARD = 37,
-    ANIM_MT_STUMBLE_WALK_FORWARD = 38,
-    ANIM_MT_STUMBLE_WALK_BACKWARD = 39,
-    ANIM_MT_STUMBLE_CROUCH_FORWARD = 40,
-    ANIM_MT_STUMBLE_CROUCH_BACKWARD = 41,
-    ANIM_MT_STUMBLE_SPRINT_FORWARD = 42,
-    ANIM_MT_SWIM = 43,
-    ANIM_MT_SWIMBK = 44,
-    NUM_ANIM_MOVETYPES = 45,
-};
-
-constexpr int ANIM_COND_STRAFING = 8;
-
-enum scriptAnimStrafeStates_t
-{
-    ANIM_STRAFE_NOT = 0,
-    ANIM_STRAFE_LEFT = 1,
-    ANIM_STRAFE_RIGHT = 2,
-};
-
-// Plays the move type's animation: -1 when the script has none, 1 when it set the legs, else 0.
-int BG_AnimScriptAnimation(playerState_s* ps, aistateEnum_t state, scriptAnimMoveTypes_t movetype, int force);
+// The move types, strafe states, conditions and BG_AnimScriptAnimation are in bg_animation.h.
 
 // The footstep steps' animation choices (bg_footsteps.cpp).
 scriptAnimMoveTypes_t PM_GetStanceIdleAnim(int pm_flags);

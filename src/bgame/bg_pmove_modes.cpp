@@ -24,7 +24,6 @@ constexpr float undertow_scale = 200.0f;
 constexpr float PM_LANDING_ACCEL_SCALE = 0.25f;
 constexpr float PM_NOCLIP_FRICTION_SCALE = 1.5f;
 constexpr float PM_MOVEMENTDIR_MIN_SPEED = 5.0f;
-constexpr int ANIM_COND_EVENT = 16;
 
 // wishvel normalised into wishdir; returns its length.
 float PM_WishDir(const float* wishvel, float* wishdir)

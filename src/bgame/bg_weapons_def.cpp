@@ -225,20 +225,6 @@ void BG_SetupWeaponMountedVersions(unsigned int weapIndex, RegisterWeaponCallbac
                                  "add the line 'weapon,sp/%s' to your level csv");
 }
 
-struct ParseSessionScope
-{
-    explicit ParseSessionScope(const char* name) { Com_BeginParseSession(name); }
-    ~ParseSessionScope() { Com_EndParseSession(); }
-    ParseSessionScope(const ParseSessionScope&) = delete;
-    ParseSessionScope& operator=(const ParseSessionScope&) = delete;
-};
-
-struct RawTextScope
-{
-    const char* text;
-    ~RawTextScope() { Com_UnloadRawTextFile(text); }
-};
-
 const char* const s_penetrationRowPrefixes[PENETRATE_TYPE_COUNT] = {nullptr, "small", "medium", "large"};
 
 // Which keys of the three rows the text holds: a row's 31 lookups would each walk the whole text, so the

@@ -41,8 +41,6 @@ enum weapAnimNumber_t
     WEAPANIM_BREAKDOWN = 31,
 };
 
-constexpr int ANIM_TOGGLEBIT = 0x200;
-
 // ---- the machine (bg_weapons_machine.cpp) ---------------------------------------------------------------
 
 void PM_Weapon_Idle(playerState_s* ps);

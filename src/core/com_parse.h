@@ -62,6 +62,15 @@ void Com_ParseSetMark(const char** text, com_parse_mark_t* mark);
 void Com_ParseReturnToMark(const char** text, const com_parse_mark_t* mark);
 int Com_GetCurrentParseLine();
 const char* Com_GetLastTokenPos();
+// A parser session held for a scope, so that an error unwinding the parse closes it.
+struct ParseSessionScope
+{
+    explicit ParseSessionScope(const char* name) { Com_BeginParseSession(name); }
+    ~ParseSessionScope() { Com_EndParseSession(); }
+    ParseSessionScope(const ParseSessionScope&) = delete;
+    ParseSessionScope& operator=(const ParseSessionScope&) = delete;
+};
+
 // A drop error naming the current session's file and line.
 void Com_ScriptErrorDrop(const char* format, ...) PRINTF_LIKE(1, 2);
 // The first non-blank position, or null at the end of the text. Every byte whose signed value is 32 or

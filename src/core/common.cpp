@@ -430,6 +430,7 @@ static void Com_Init_Try_Block_Function(char* commandLine)
     XAnimInit();
     DObjInit();
     SV_Init();
+    BG_LoadPlayerAnimsAtStartup();
     NET_Init();
     cCurveManager::Init();
     Dvar_ClearModified(com_dedicated);

@@ -59,3 +59,10 @@ const char* Com_LoadInfoString(const char* fileName, const char* fileDesc, const
 // The text of a raw file, or null; the text belongs to the asset database.
 const char* Com_LoadRawTextFile(const char* fullpath);
 void Com_UnloadRawTextFile(const char* filebuf);
+
+// A raw file's text held for a scope (null when it did not load).
+struct RawTextScope
+{
+    const char* text;
+    ~RawTextScope() { Com_UnloadRawTextFile(text); }
+};
