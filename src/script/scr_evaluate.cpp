@@ -485,6 +485,19 @@ static void Scr_Arithmetic(scriptInstance_t inst, VariableValue* value1, Variabl
     }
 }
 
+// Out of line: its message buffer would otherwise make every concatenation set up a large frame.
+[[gnu::noinline]] static void Scr_ConcatTooLongError(scriptInstance_t inst, VariableValue* value1,
+                                                     VariableValue* value2)
+{
+    char text[1024];
+    std::snprintf(text, sizeof(text), "cannot concat \"%s\" and \"%s\" - max string length exceeded",
+                  SL_ConvertToString(value1->u.stringValue, inst),
+                  SL_ConvertToString(value2->u.stringValue, inst));
+    Scr_ReleaseValue(inst, value1);
+    Scr_ReleaseValue(inst, value2);
+    Scr_Error(inst, text, false);
+}
+
 void Scr_EvalPlus(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)
 {
     if (!Scr_PairForPlus(inst, value1, value2))
@@ -501,21 +514,12 @@ void Scr_EvalPlus(scriptInstance_t inst, VariableValue* value1, VariableValue* v
     const unsigned int len2 = static_cast<unsigned int>(SL_GetStringLen(inst, s2));
     if (len1 + len2 + 1 > SCR_MAX_STRING_LEN)
     {
-        char text[1024];
-        std::snprintf(text, sizeof(text), "cannot concat \"%s\" and \"%s\" - max string length exceeded",
-                      SL_ConvertToString(s1, inst), SL_ConvertToString(s2, inst));
-        Scr_ReleaseValue(inst, value1);
-        Scr_ReleaseValue(inst, value2);
-        Scr_Error(inst, text, false);
+        Scr_ConcatTooLongError(inst, value1, value2);
         return;
     }
-    char joined[SCR_MAX_STRING_LEN];
-    std::memcpy(joined, SL_ConvertToString(s1, inst), len1);
-    std::memcpy(joined + len1, SL_ConvertToString(s2, inst), len2);
-    joined[len1 + len2] = 0;
-    value1->u.stringValue = SL_GetStringOfSize(inst, joined, 0, len1 + len2 + 1, 15);
-    SL_RemoveRefToString(inst, s1);
-    SL_RemoveRefToString(inst, s2);
+    value1->u.stringValue = SL_GetConcatenatedString(inst, s1, len1, s2, len2, 0, 15);
+    SL_RemoveRefToStringOfSize(inst, s1, len1 + 1);
+    SL_RemoveRefToStringOfSize(inst, s2, len2 + 1);
 }
 
 void Scr_EvalMinus(scriptInstance_t inst, VariableValue* value1, VariableValue* value2)

@@ -125,9 +125,13 @@ void MT_Error(scriptInstance_t inst, const char* funcName, int numBytes)
                   numBytes);
 }
 
-int MT_GetSize(scriptInstance_t inst, int numBytes)
+// The allocator's steps are written once, inline, over a record and its node count; the entry points
+// below and the allocation and release paths share them.
+#define MT_INLINE static inline __attribute__((always_inline))
+
+MT_INLINE int SizeClass(scriptInstance_t inst, int numBytes)
 {
-    if (numBytes >= MT_NodeCount(inst))
+    if (numBytes >= MT_NodeCount(inst)) [[unlikely]]
     {
         MT_Error(inst, "MT_GetSize: max allocation exceeded", numBytes);
         return 0;
@@ -139,16 +143,25 @@ int MT_GetSize(scriptInstance_t inst, int numBytes)
     return glob->logBits[last >> 8] + 8;
 }
 
-int MT_GetScore(scriptInstance_t inst, int num)
+int MT_GetSize(scriptInstance_t inst, int numBytes)
 {
-    const scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
-    int distance = MT_NodeCount(inst) - num;
+    return SizeClass(inst, numBytes);
+}
+
+MT_INLINE int Score(const scrMemTreeGlob_t* glob, int nodeCount, int num)
+{
+    int distance = nodeCount - num;
     int lo = distance & 0xFF;
     int hi = (distance >> 8) & 0xFF;
     int trailing = glob->leftBits[lo];
     if (!lo)
         trailing += glob->leftBits[hi];
     return distance - (glob->numBits[lo] + glob->numBits[hi]) + (1 << trailing);
+}
+
+int MT_GetScore(scriptInstance_t inst, int num)
+{
+    return Score(&gScrMemTreeGlob[inst], MT_NodeCount(inst), num);
 }
 
 namespace
@@ -179,12 +192,11 @@ static void MT_StepDown(MemoryNode* nodes, TreePosition& pos, int index)
     }
 }
 
-void MT_AddMemoryNode(scriptInstance_t inst, int newNode, int size)
+MT_INLINE void AddNode(scrMemTreeGlob_t* glob, int nodeCount, int newNode, int size)
 {
-    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
     MemoryNode* nodes = glob->nodes;
-    TreePosition pos{&glob->head[size], 0, MT_NodeCount(inst)};
-    int newScore = MT_GetScore(inst, newNode);
+    TreePosition pos{&glob->head[size], 0, nodeCount};
+    int newScore = Score(glob, nodeCount, newNode);
 
     for (;;)
     {
@@ -196,7 +208,7 @@ void MT_AddMemoryNode(scriptInstance_t inst, int newNode, int size)
             nodes[newNode].next = 0;
             return;
         }
-        if (MT_GetScore(inst, there) >= newScore)
+        if (Score(glob, nodeCount, there) >= newScore)
         {
             MT_StepDown(nodes, pos, newNode);
             continue;
@@ -226,10 +238,15 @@ void MT_AddMemoryNode(scriptInstance_t inst, int newNode, int size)
     }
 }
 
-// Deletes the block held at `link`, promoting the better-scoring child into each emptied place.
-static void MT_DeleteAt(scriptInstance_t inst, uint16_t* link)
+void MT_AddMemoryNode(scriptInstance_t inst, int newNode, int size)
 {
-    MemoryNode* nodes = gScrMemTreeGlob[inst].nodes;
+    AddNode(&gScrMemTreeGlob[inst], MT_NodeCount(inst), newNode, size);
+}
+
+// Deletes the block held at `link`, promoting the better-scoring child into each emptied place.
+MT_INLINE void DeleteAt(const scrMemTreeGlob_t* glob, int nodeCount, uint16_t* link)
+{
+    MemoryNode* nodes = glob->nodes;
     int deleted = *link;
     int prev = nodes[deleted].prev;
     int next = nodes[deleted].next;
@@ -248,7 +265,7 @@ static void MT_DeleteAt(scriptInstance_t inst, uint16_t* link)
         else if (!next)
             fromPrev = true;
         else
-            fromPrev = MT_GetScore(inst, prev) >= MT_GetScore(inst, next);
+            fromPrev = Score(glob, nodeCount, prev) >= Score(glob, nodeCount, next);
 
         int promoted = fromPrev ? prev : next;
         int childPrev = nodes[promoted].prev;
@@ -262,10 +279,9 @@ static void MT_DeleteAt(scriptInstance_t inst, uint16_t* link)
     }
 }
 
-bool MT_RemoveMemoryNode(scriptInstance_t inst, int oldNode, int size)
+MT_INLINE bool RemoveNode(scrMemTreeGlob_t* glob, int nodeCount, int oldNode, int size)
 {
-    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
-    TreePosition pos{&glob->head[size], 0, MT_NodeCount(inst)};
+    TreePosition pos{&glob->head[size], 0, nodeCount};
     for (;;)
     {
         int there = *pos.link;
@@ -273,7 +289,7 @@ bool MT_RemoveMemoryNode(scriptInstance_t inst, int oldNode, int size)
             return false;
         if (there == oldNode)
         {
-            MT_DeleteAt(inst, pos.link);
+            DeleteAt(glob, nodeCount, pos.link);
             return true;
         }
         if (oldNode == pos.pivot)
@@ -282,9 +298,15 @@ bool MT_RemoveMemoryNode(scriptInstance_t inst, int oldNode, int size)
     }
 }
 
+bool MT_RemoveMemoryNode(scriptInstance_t inst, int oldNode, int size)
+{
+    return RemoveNode(&gScrMemTreeGlob[inst], MT_NodeCount(inst), oldNode, size);
+}
+
 void MT_RemoveHeadMemoryNode(scriptInstance_t inst, int size)
 {
-    MT_DeleteAt(inst, &gScrMemTreeGlob[inst].head[size]);
+    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    DeleteAt(glob, MT_NodeCount(inst), &glob->head[size]);
 }
 
 void MT_Init(scriptInstance_t inst)
@@ -306,25 +328,27 @@ void MT_Init(scriptInstance_t inst)
 
 unsigned int MT_AllocIndex(scriptInstance_t inst, int numBytes, int type)
 {
-    int size = MT_GetSize(inst, numBytes);
+    int size = SizeClass(inst, numBytes);
     scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    const int bits = MT_NodeBits(inst);
+    const int nodeCount = 1 << bits;
 
     Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
     int found = size;
-    while (found <= MT_NodeBits(inst) && !glob->head[found])
+    while (found <= bits && !glob->head[found])
         ++found;
-    if (found > MT_NodeBits(inst))
+    if (found > bits)
     {
         Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
         MT_Error(inst, "MT_AllocIndex", numBytes);
         return 0;
     }
     unsigned int nodeNum = glob->head[found];
-    MT_RemoveHeadMemoryNode(inst, found);
+    DeleteAt(glob, nodeCount, &glob->head[found]);
     while (found > size)
     {
         --found;
-        MT_AddMemoryNode(inst, nodeNum + (1u << found), found);
+        AddNode(glob, nodeCount, static_cast<int>(nodeNum + (1u << found)), found);
     }
     Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
     return nodeNum;
@@ -332,15 +356,17 @@ unsigned int MT_AllocIndex(scriptInstance_t inst, int numBytes, int type)
 
 void MT_FreeIndex(scriptInstance_t inst, unsigned int nodeNum, int numBytes)
 {
-    int size = MT_GetSize(inst, numBytes);
+    int size = SizeClass(inst, numBytes);
+    scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
+    const int bits = MT_NodeBits(inst);
+    const int nodeCount = 1 << bits;
     Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
-    while (size < MT_NodeBits(inst) &&
-           MT_RemoveMemoryNode(inst, static_cast<int>(nodeNum ^ (1u << size)), size))
+    while (size < bits && RemoveNode(glob, nodeCount, static_cast<int>(nodeNum ^ (1u << size)), size))
     {
         nodeNum &= ~(1u << size);
         ++size;
     }
-    MT_AddMemoryNode(inst, static_cast<int>(nodeNum), size);
+    AddNode(glob, nodeCount, static_cast<int>(nodeNum), size);
     Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
 }
 
@@ -360,3 +386,5 @@ bool MT_Realloc(scriptInstance_t inst, int oldNumBytes, int newNumbytes)
 {
     return MT_GetSize(inst, oldNumBytes) >= MT_GetSize(inst, newNumbytes);
 }
+
+#undef MT_INLINE

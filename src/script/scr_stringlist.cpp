@@ -124,12 +124,11 @@ int SL_GetStringLen(scriptInstance_t inst, unsigned int stringValue)
     return SL_GetRefStringLen(GetRefString(inst, stringValue));
 }
 
-static unsigned int GetHashCode(const char* str, unsigned int len)
+// The polynomial of the text in powers of 31 (modulo 2^32), over `len` bytes with the terminator.
+static uint32_t TextPolynomial(const char* str, unsigned int len)
 {
-    if (len >= 256)
-        return (len >> 2) % HASH_BUCKET_MODULUS + 1;
     // Four characters a step with the powers of 31 (same value modulo 2^32): the multiplications no
-    // longer wait on each other, which matters for the strings every concatenation makes and frees.
+    // longer wait on each other.
     auto c = [str](unsigned int i)
     { return static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(str[i]))); };
     unsigned int hash = 0;
@@ -139,13 +138,52 @@ static unsigned int GetHashCode(const char* str, unsigned int len)
                c(i + 2) * 31u + c(i + 3);
     for (; i < len; ++i)
         hash = hash * 31 + c(i);
-    return hash % HASH_BUCKET_MODULUS + 1;
+    return hash;
+}
+
+// Texts of 256 bytes and more go by their length alone, so only shorter ones need their polynomial.
+static unsigned int BucketOf(uint32_t polynomial, unsigned int len)
+{
+    if (len >= 256)
+        return (len >> 2) % HASH_BUCKET_MODULUS + 1;
+    return polynomial % HASH_BUCKET_MODULUS + 1;
+}
+
+static uint32_t TextPolynomialForBucket(const char* str, unsigned int len)
+{
+    return len >= 256 ? 0 : TextPolynomial(str, len);
+}
+
+static unsigned int GetHashCode(const char* str, unsigned int len)
+{
+    return BucketOf(TextPolynomialForBucket(str, len), len);
 }
 
 unsigned int Scr_GetHashCode(const char* str, unsigned int len)
 {
     return GetHashCode(str, len);
 }
+
+// The polynomial of every live string, by string id, kept from its creation: freeing a string then
+// finds its bucket without reading its text again, and a concatenation gets the polynomial of the
+// joined text from those of its parts.
+static uint32_t s_textPolynomial[SCRIPT_INSTANCE_MAX][1 << MEMORY_NODE_BITS_MAX];
+
+// 31 to the power of each length below the long-text rule.
+static constexpr auto kPowersOf31 = []
+{
+    struct Powers
+    {
+        uint32_t p[256];
+    } powers{};
+    uint32_t power = 1;
+    for (uint32_t& p : powers.p)
+    {
+        p = power;
+        power *= 31u;
+    }
+    return powers;
+}();
 
 // The stored string's length byte and its first len bytes match the text's. Below 256 bytes the length
 // byte is the exact length, so binary texts (bone maps hold NULs) compare in bounds. Longer texts share a
@@ -166,6 +204,47 @@ static bool SL_StringMatches(const RefString* ref, const char* str, unsigned int
     }
     return true;
 }
+
+namespace
+{
+// A text to find or store: one piece, or the two pieces of a concatenation (the second one's stored
+// terminator ends it), so that a joined text is never copied into a buffer first.
+struct PlainText
+{
+    const char* str;
+    bool Matches(const RefString* ref, unsigned int len) const { return SL_StringMatches(ref, str, len); }
+    void CopyTo(char* out, unsigned int len) const { memcpy(out, str, len); }
+};
+
+struct JoinedText
+{
+    const char* first;
+    unsigned int firstLen;
+    const char* second; // with its terminator
+    bool Matches(const RefString* ref, unsigned int len) const
+    {
+        if (RefString_ByteLen(ref) != (len & 0xFF))
+            return false;
+        if (len < 256)
+            return memcmp(ref->str, first, firstLen) == 0 &&
+                   memcmp(ref->str + firstLen, second, len - firstLen) == 0;
+        for (unsigned int i = 0; i < len; ++i)
+        {
+            const char c = i < firstLen ? first[i] : second[i - firstLen];
+            if (ref->str[i] != c)
+                return false;
+            if (!c && i + 1 < len)
+                return false;
+        }
+        return true;
+    }
+    void CopyTo(char* out, unsigned int len) const
+    {
+        memcpy(out, first, firstLen);
+        memcpy(out + firstLen, second, len - firstLen);
+    }
+};
+} // namespace
 
 // ---- the free list ---------------------------------------------------------------------------------
 
@@ -259,18 +338,19 @@ void SL_Shutdown(scriptInstance_t inst)
 
 // Finds the text in its bucket's chain and moves a match to the bucket, so a repeated lookup costs one
 // comparison. Called inside the string section.
+template <class Text>
 static unsigned int SL_FindInChain(HashEntry* table, unsigned int hash, scriptInstance_t inst,
-                                   const char* str, unsigned int len)
+                                   const Text& str, unsigned int len)
 {
     HashEntry* bucket = &table[hash];
-    if (SL_StringMatches(GetRefString(inst, bucket->u.str), str, len))
+    if (str.Matches(GetRefString(inst, bucket->u.str), len))
         return bucket->u.str;
 
     HashEntry* prev = bucket;
     for (unsigned int index = Entry_Next(bucket); index != hash; index = Entry_Next(prev = &table[index]))
     {
         HashEntry* entry = &table[index];
-        if (!SL_StringMatches(GetRefString(inst, entry->u.str), str, len))
+        if (!str.Matches(GetRefString(inst, entry->u.str), len))
             continue;
         Entry_SetNext(prev, Entry_Next(entry));
         Entry_SetNext(entry, Entry_Next(bucket));
@@ -290,7 +370,7 @@ unsigned int SL_FindStringOfSize(scriptInstance_t inst, const char* str, unsigne
     HashEntry* table = SL_Table(inst);
     unsigned int id = 0;
     if (Entry_Status(&table[hash]) == HASH_STAT_HEAD)
-        id = SL_FindInChain(table, hash, inst, str, len);
+        id = SL_FindInChain(table, hash, inst, PlainText{str}, len);
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
     return id;
 }
@@ -332,18 +412,23 @@ void SL_TransferRefToUser(scriptInstance_t inst, unsigned int stringValue, unsig
 
 // ---- creation --------------------------------------------------------------------------------------
 
-static void SL_StoreNewString(scriptInstance_t inst, unsigned int id, const char* str, unsigned int user,
-                              unsigned int len)
+template <class Text>
+static void SL_StoreNewString(scriptInstance_t inst, unsigned int id, const Text& str, unsigned int user,
+                              unsigned int len, uint32_t polynomial)
 {
     RefString* ref = GetRefString(inst, id);
-    memcpy(ref->str, str, len);
+    str.CopyTo(ref->str, len);
     ref->data = ((len & 0xFF) << 24) | ((user & 0xFF) << 16) | 1;
+    s_textPolynomial[inst][id] = polynomial;
 }
 
-unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned int user, unsigned int len,
-                                int type)
+// `polynomial` is TextPolynomialForBucket of the text.
+template <class Text>
+static unsigned int SL_GetStringOfSizeWithPolynomial(scriptInstance_t inst, const Text& str,
+                                                     unsigned int user, unsigned int len, int type,
+                                                     uint32_t polynomial)
 {
-    unsigned int hash = GetHashCode(str, len);
+    unsigned int hash = BucketOf(polynomial, len);
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
     HashEntry* table = SL_Table(inst);
     HashEntry* bucket = &table[hash];
@@ -404,9 +489,31 @@ unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned
         break;
     }
     }
-    SL_StoreNewString(inst, id, str, user, len);
+    SL_StoreNewString(inst, id, str, user, len, polynomial);
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
     return id;
+}
+
+unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned int user, unsigned int len,
+                                int type)
+{
+    return SL_GetStringOfSizeWithPolynomial(inst, PlainText{str}, user, len, type,
+                                            TextPolynomialForBucket(str, len));
+}
+
+unsigned int SL_GetConcatenatedString(scriptInstance_t inst, unsigned int first, unsigned int firstLen,
+                                      unsigned int second, unsigned int secondLen, unsigned int user,
+                                      int type)
+{
+    const unsigned int len = firstLen + secondLen + 1;
+    // Both polynomials count their terminator (a zero, adding nothing), so the first one shifted past the
+    // second text plus the second one is the joined text's.
+    const uint32_t polynomial = len >= 256 ? 0
+                                           : s_textPolynomial[inst][first] * kPowersOf31.p[secondLen] +
+                                                 s_textPolynomial[inst][second];
+    return SL_GetStringOfSizeWithPolynomial(
+        inst, JoinedText{GetRefString(inst, first)->str, firstLen, GetRefString(inst, second)->str}, user,
+        len, type, polynomial);
 }
 
 unsigned int SL_GetString_(scriptInstance_t inst, const char* str, unsigned int user, int type)
@@ -429,7 +536,7 @@ unsigned int Scr_AllocString(const char* s, int sys, scriptInstance_t inst)
 static void SL_FreeString(scriptInstance_t inst, unsigned int stringValue, RefString* refStr,
                           unsigned int len)
 {
-    unsigned int hash = GetHashCode(refStr->str, len);
+    unsigned int hash = BucketOf(s_textPolynomial[inst][stringValue], len);
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
     if (RefString_RefCount(refStr))
     {

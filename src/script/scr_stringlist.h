@@ -83,6 +83,10 @@ unsigned int SL_FindStringOfSize(scriptInstance_t inst, const char* str, unsigne
 unsigned int SL_FindLowercaseString(const char* str, scriptInstance_t inst);
 unsigned int SL_GetStringOfSize(scriptInstance_t inst, const char* str, unsigned int user, unsigned int len,
                                 int type);
+// The text of `first` followed by that of `second` (lengths without terminators).
+unsigned int SL_GetConcatenatedString(scriptInstance_t inst, unsigned int first, unsigned int firstLen,
+                                      unsigned int second, unsigned int secondLen, unsigned int user,
+                                      int type);
 unsigned int SL_GetString_(scriptInstance_t inst, const char* str, unsigned int user, int type);
 unsigned int SL_GetString(const char* str, unsigned int user, scriptInstance_t inst);
 unsigned int SL_GetLowercaseStringOfSize(scriptInstance_t inst, const char* str, unsigned int user,

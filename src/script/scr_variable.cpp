@@ -86,6 +86,13 @@ inline unsigned int NameOf(const Entry& e)
     return e.w >> VAR_NAME_BITS;
 }
 
+// Only objects, strings and vectors hold references: the others (ints above all) skip the call.
+inline __attribute__((always_inline)) void ReleaseHeldValue(scriptInstance_t inst, int type, VariableUnion u)
+{
+    if (type >= VAR_OBJECT && type <= VAR_VECTOR)
+        RemoveRefToValue(inst, type, u);
+}
+
 // ---- free lists (R is a region, numbers are its local numbers) -------------------------------------
 
 // Takes free index x out of its list, first giving it the id of the same number when that id is free
@@ -154,7 +161,8 @@ inline unsigned int Bucket(scriptInstance_t inst, unsigned int parentId, unsigne
     return (inst == SCRIPTINSTANCE_SERVER ? key % serverBuckets : key % clientBuckets) + 1;
 }
 
-unsigned int FindIndexInBucket(Entry* C, unsigned int name, unsigned int b)
+inline __attribute__((always_inline)) unsigned int FindIndexInBucket(Entry* C, unsigned int name,
+                                                                     unsigned int b)
 {
     const unsigned int head = C[b].hash.id;
     if (Status(C[head]) != VAR_STAT_HEAD)
@@ -217,10 +225,11 @@ void RemoveKeyRef(scriptInstance_t inst, unsigned int name)
         RemoveRefToObject(inst, name - l.nodeBase);
 }
 
-unsigned int InsertChild(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+// Inserts into bucket b, which is Bucket(inst, parentId, name).
+inline __attribute__((always_inline)) unsigned int InsertChildAt(scriptInstance_t inst, unsigned int parentId,
+                                                                 unsigned int name, unsigned int b)
 {
     Entry* C = Children(inst);
-    const unsigned int b = Bucket(inst, parentId, name);
     const unsigned int occupant = C[b].hash.id;
     const unsigned int st = Status(C[occupant]);
     unsigned int id;
@@ -286,6 +295,11 @@ unsigned int InsertChild(scriptInstance_t inst, unsigned int parentId, unsigned 
         AddKeyRef(inst, name);
     }
     return index;
+}
+
+unsigned int InsertChild(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+{
+    return InsertChildAt(inst, parentId, name, Bucket(inst, parentId, name));
 }
 
 // The index of a child of parentId: detached children know it, the others are looked up by name.
@@ -417,7 +431,7 @@ void FreeChildValue(scriptInstance_t inst, unsigned int parentId, unsigned int i
     const int type = static_cast<int>(TypeOf(C[id]));
     const VariableUnion value = C[id].u.u;
     ReleaseIndex(C, id, index);
-    RemoveRefToValue(inst, type, value);
+    ReleaseHeldValue(inst, type, value);
 }
 
 void RemoveAtIndex(scriptInstance_t inst, unsigned int parentId, unsigned int index)
@@ -550,8 +564,13 @@ unsigned int GetNewVariableIndexReverseInternal(scriptInstance_t inst, unsigned 
 
 unsigned int GetVariableIndexInternal(scriptInstance_t inst, unsigned int parentId, unsigned int name)
 {
-    const unsigned int index = FindVariableIndexInternal(inst, parentId, name);
-    return index ? index : GetNewVariableIndexInternal(inst, parentId, name);
+    // The bucket is hashed once for the look-up and the insertion.
+    const unsigned int b = Bucket(inst, parentId, name);
+    if (const unsigned int found = FindIndexInBucket(Children(inst), name, b))
+        return found;
+    const unsigned int index = InsertChildAt(inst, parentId, name, b);
+    LinkFirst(inst, parentId, index);
+    return index;
 }
 
 unsigned int GetArrayVariableIndex(scriptInstance_t inst, unsigned int parentId, int intKey)
@@ -649,7 +668,7 @@ void SetVariableValue(scriptInstance_t inst, unsigned int id, VariableValue* val
     const VariableUnion oldValue = e.u.u;
     e.w = (e.w & ~VAR_MASK) | static_cast<unsigned int>(value->type);
     e.u.u = value->u;
-    RemoveRefToValue(inst, oldType, oldValue);
+    ReleaseHeldValue(inst, oldType, oldValue);
 }
 
 void SetNewVariableValue(scriptInstance_t inst, unsigned int id, VariableValue* value)
@@ -665,7 +684,7 @@ void ClearVariableValue(scriptInstance_t inst, unsigned int id)
     const int oldType = static_cast<int>(TypeOf(e));
     const VariableUnion oldValue = e.u.u;
     e.w &= ~VAR_MASK;
-    RemoveRefToValue(inst, oldType, oldValue);
+    ReleaseHeldValue(inst, oldType, oldValue);
 }
 
 VariableValue Scr_EvalVariable(scriptInstance_t inst, unsigned int id)
@@ -869,7 +888,7 @@ void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
         const int type = static_cast<int>(TypeOf(C[id]));
         const VariableUnion value = C[id].u.u;
         ReleaseIndex(C, id, index);
-        RemoveRefToValue(inst, type, value);
+        ReleaseHeldValue(inst, type, value);
         return;
     }
     for (;;)

@@ -244,6 +244,41 @@ TEST_F(StringListTest, BinaryTextsWithNulsAreSharedByContent)
     EXPECT_NE(SL_FindStringOfSize(SCRIPTINSTANCE_SERVER, longQuery.data(), 3 + 256), shortId);
 }
 
+// A joined string takes its bucket from its parts' kept hashes: it must be the string its text finds,
+// and freeing it (found by that kept hash) must leave the table as it was. Parts of every length around
+// the long-text rule, with bytes above 127, and an existing text joined again.
+TEST_F(StringListTest, JoinedStringsAreTheCanonicalStringsOfTheirText)
+{
+    const scriptInstance_t inst = SCRIPTINSTANCE_SERVER;
+    const int freeBefore = FreeListLength(inst);
+    const unsigned int existing = SL_GetString("ab\xe9", 0, inst);
+    const unsigned int a = SL_GetString("a", 0, inst), b = SL_GetString("b\xe9", 0, inst);
+    EXPECT_EQ(SL_GetConcatenatedString(inst, a, 1, b, 2, 0, 15), existing);
+    EXPECT_EQ(RefCount(inst, existing), 2u);
+    SL_RemoveRefToString(inst, existing);
+    std::string text;
+    unsigned int id = SL_GetString("", 0, inst);
+    for (int n = 1; n < 300; ++n)
+    {
+        const char c = static_cast<char>(n * 37 + 200);
+        const char piece[2] = {c ? c : '\x01', 0};
+        const unsigned int pieceId = SL_GetString(piece, 0, inst);
+        const unsigned int joined =
+            SL_GetConcatenatedString(inst, id, static_cast<unsigned int>(text.size()), pieceId, 1, 0, 15);
+        text += piece;
+        ASSERT_EQ(SL_FindString(text.c_str(), inst), joined) << n;
+        SL_RemoveRefToString(inst, id);
+        SL_RemoveRefToString(inst, pieceId);
+        id = joined;
+    }
+    // Joining a long text to itself gives the long string of that text that exists already.
+    const unsigned int longExisting = SL_GetString((text + text).c_str(), 0, inst);
+    EXPECT_EQ(SL_GetConcatenatedString(inst, id, 299, id, 299, 0, 15), longExisting);
+    for (unsigned int done : {longExisting, longExisting, id, a, b, existing})
+        SL_RemoveRefToString(inst, done);
+    EXPECT_EQ(FreeListLength(inst), freeBefore);
+}
+
 TEST_F(StringListTest, NumbersAndVectorsAsStrings)
 {
     const float v[3] = {1.0f, 0.5f, -2.0f};
