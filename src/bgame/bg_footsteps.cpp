@@ -5,6 +5,7 @@
 #include "bgame/bg_local.h"
 #include "bgame/bg_weapons_def.h"
 #include "collision/cm_types.h"
+#include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_math.h"
 
@@ -211,14 +212,40 @@ void PM_Footstep_LadderMove(pmove_t* pm, pml_t* pml)
     PM_FootstepEvent(pm, pml, oldCycle, ps->bobCycle, 1);
 }
 
+int PM_Footsteps_TurnAnim(clientInfo_t* ci)
+{
+    int type = 0;
+    if (ci->legs.yawing)
+    {
+        type = ci->legs.yawAngle > ci->torso.yawAngle ? ANIM_MT_TURNRIGHT : ANIM_MT_TURNLEFT;
+        ci->legs.yawAngle = ci->torso.yawAngle;
+        ci->turnAnimType = static_cast<char>(type);
+        if (ci->turnAnimEndTime && ci->turnAnimEndTime < bgs->time)
+            ci->turnAnimEndTime = 0;
+    }
+    else
+    {
+        if (ci->turnAnimEndTime && ci->turnAnimEndTime <= bgs->time)
+            ci->turnAnimEndTime = 0;
+        ci->legs.yawAngle = ci->torso.yawAngle;
+    }
+    if (type && ci->turnAnimEndTime)
+        Com_DPrintf(CON_CHANNEL_SYSTEM, "turn anim end time is %i, time is %i\n", ci->turnAnimEndTime,
+                    bgs->time);
+    return type;
+}
+
 void PM_Footsteps_NotMoving(pmove_t* pm, int stance)
 {
     playerState_s* ps = pm->ps;
     if (pm->xyspeed < 1.0f)
         ps->bobCycle = 0;
-    // Turning the legs on the spot needs the player's animation record, which the move does not keep
-    // yet: the player idles instead.
-    int turnAnim = 0;
+    // Only the local player (client 0) keeps the record that turns the legs on the spot.
+    clientInfo_t* ci = nullptr;
+    if (player_turnAnims->current.enabled && stance != PM_STANCE_PRONE && bgs && ps->clientNum >= 0 &&
+        ps->clientNum < MAX_ANIM_CLIENTINFO)
+        ci = &bgs->clientinfo[ps->clientNum];
+    int turnAnim = ci ? PM_Footsteps_TurnAnim(ci) : 0;
     scriptAnimMoveTypes_t anim = PM_GetNotMovingAnim(stance, turnAnim);
     if (ps->waterlevel == 3)
     {
@@ -231,7 +258,10 @@ void PM_Footsteps_NotMoving(pmove_t* pm, int stance)
         PlayAnim(ps, PM_GetFlinchAnim(ps->flinchYawAnim));
         return;
     }
-    if (PlayAnim(ps, anim) >= 0)
+    int played = PlayAnim(ps, anim);
+    if (turnAnim && played > 0 && ci->turnAnimEndTime == 0)
+        ci->turnAnimEndTime = bgs->time + ps->legsAnimDuration;
+    if (played >= 0)
         return;
     if (ps->viewHeightTarget == PM_VIEWHEIGHT_CROUCH)
         PlayAnim(ps, ANIM_MT_IDLECR);

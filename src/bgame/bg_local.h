@@ -258,6 +258,7 @@ scriptAnimMoveTypes_t PM_GetNotMovingAnim(int stance, int turnAnim);
 void PM_SetStrafeCondition(pmove_t* pm);
 void PM_Footstep_LadderMove(pmove_t* pm, pml_t* pml);
 void PM_Footsteps_NotMoving(pmove_t* pm, int stance);
+int PM_Footsteps_TurnAnim(clientInfo_t* ci);
 void PM_Footstep_NotTryingToMove(pmove_t* pm);
 
 // ---- fire grid and wind (bg_placeholder.cpp until built) -----------------------------------------------

@@ -278,3 +278,43 @@ TEST_F(FootstepsTest, FoliageRustlesFasterWithSpeedAndAStopResetsTheTimer)
     EXPECT_EQ(ps_->eventSequence, before);
 }
 } // namespace
+
+// The legs turn towards the torso on the spot: the side follows which way the legs lag, the legs take the
+// torso's yaw, and an end time that has passed is cleared.
+TEST(FootstepsTurnAnimTest, TheLegsTurnTowardsTheTorsoAndAPassedEndTimeClears)
+{
+    auto context = std::make_unique<bgs_t>();
+    bgs_t* saved = bgs;
+    bgs = context.get();
+    bgs->time = 1000;
+    clientInfo_t& ci = bgs->clientinfo[0];
+    struct Case
+    {
+        int yawing;
+        float legsYaw;
+        int endTime;
+        int type;
+        int endAfter;
+    };
+    const Case cases[] = {
+        {1, 30.0f, 0, ANIM_MT_TURNRIGHT, 0},
+        {1, -30.0f, 0, ANIM_MT_TURNLEFT, 0},
+        {1, 30.0f, 900, ANIM_MT_TURNRIGHT, 0},
+        {1, 30.0f, 1500, ANIM_MT_TURNRIGHT, 1500},
+        {0, 30.0f, 1500, 0, 1500},
+        {0, 30.0f, 900, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ci.legs.yawing = c.yawing;
+        ci.legs.yawAngle = c.legsYaw;
+        ci.torso.yawAngle = 10.0f;
+        ci.turnAnimEndTime = c.endTime;
+        ci.turnAnimType = 0;
+        EXPECT_EQ(PM_Footsteps_TurnAnim(&ci), c.type) << c.legsYaw << " " << c.endTime;
+        EXPECT_EQ(ci.legs.yawAngle, 10.0f);
+        EXPECT_EQ(ci.turnAnimEndTime, c.endAfter);
+        EXPECT_EQ(ci.turnAnimType, c.yawing ? c.type : 0);
+    }
+    bgs = saved;
+}
