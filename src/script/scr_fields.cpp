@@ -18,14 +18,6 @@ uint16_t g_canonicalStrings[SCRIPT_INSTANCE_MAX][1 << 16];
 // by an empty name.
 std::vector<char> g_fieldStorage[SCRIPT_INSTANCE_MAX];
 
-struct ParseSessionGuard
-{
-    explicit ParseSessionGuard(const char* name) { Com_BeginParseSession(name); }
-    ~ParseSessionGuard() { Com_EndParseSession(); }
-    ParseSessionGuard(const ParseSessionGuard&) = delete;
-    ParseSessionGuard& operator=(const ParseSessionGuard&) = delete;
-};
-
 int FieldTypeForWord(const char* word)
 {
     static const struct
@@ -94,7 +86,7 @@ void Scr_AddFieldsFromText(scriptInstance_t inst, const char* filename, const ch
     if (storage.empty())
         storage.push_back(0);
     gScrVarPub[inst].fieldBuffer = storage.data();
-    ParseSessionGuard session("Scr_AddFields");
+    ParseSessionScope session("Scr_AddFields");
     const char* data = text;
     for (;;)
     {
