@@ -14,6 +14,10 @@
 #include "platform/wii_errors.h"
 #include "render/r_geomstream.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 uint8_t* saveBufferGlob;
 uint8_t* clientSaveBufferGlob;
 
@@ -88,6 +92,64 @@ static int MemFile_inflateEnd(MemoryFile* memFile)
     return 0;
 }
 
+// ---- the reader's state ----------------------------------------------------------------------------
+
+// Forgets the decoded bytes; the reader's state is then the stream position and run counts as kept.
+static void MemFile_DropDecoded(MemoryFile* memFile)
+{
+    memFile->decodedPos = memFile->decodedEnd = memFile->decoded;
+}
+
+struct MemFileReadState
+{
+    int used;
+    int literal;
+    int zero;
+};
+
+// The stream position and run counts at the read position, as a reader taking a run at a time would
+// have them: the decoder's steps are walked again from where the decoded block starts, over the bytes
+// read from it. Control bytes are taken only when a byte past the current run is needed.
+static MemFileReadState MemFile_ReadState(const MemoryFile* memFile)
+{
+    if (memFile->decodedPos == memFile->decodedEnd)
+        return {memFile->bytesUsed, memFile->runLiteral, memFile->runZero};
+    MemFileReadState state = {memFile->decodedFromUsed, memFile->decodedFromLiteral,
+                              memFile->decodedFromZero};
+    int left = (int)(memFile->decodedPos - memFile->decoded);
+    for (;;)
+    {
+        int n = left < state.literal ? left : state.literal;
+        state.used += n;
+        state.literal -= n;
+        left -= n;
+        n = left < state.zero ? left : state.zero;
+        state.zero -= n;
+        left -= n;
+        if (!left)
+            return state;
+        uint8_t c = memFile->buffer[state.used++];
+        if (c == RLE_LITERAL_TAIL)
+            state.literal = memFile->buffer[state.used++];
+        else if (c & RLE_ZERO_RUN)
+            state.zero = (c - RLE_ZERO_RUN) * RLE_UNIT;
+        else
+            state.literal = c * RLE_UNIT;
+    }
+}
+
+template <> MemFileRunCount<false>::operator int() const
+{
+    auto memFile = (const MemoryFile*)((const char*)this - offsetof(MemoryFile, nonZeroCount));
+    return MemFile_ReadState(memFile).literal;
+}
+
+template <> MemFileRunCount<true>::operator int() const
+{
+    auto memFile = (const MemoryFile*)((const char*)this - offsetof(MemoryFile, zeroCount));
+    return MemFile_ReadState(memFile).zero;
+}
+
 // ---- opening and closing ---------------------------------------------------------------------------
 
 static void MemFile_CommonInit(MemoryFile* memFile, uint8_t* buffer, int size, bool errorOnOverflow)
@@ -102,8 +164,9 @@ static void MemFile_CommonInit(MemoryFile* memFile, uint8_t* buffer, int size, b
     memFile->rle_enabled = true;
     memFile->cacheBufferUsed = 0;
     memFile->compress_enabled = false;
-    memFile->nonZeroCount = 0;
-    memFile->zeroCount = 0;
+    memFile->runLiteral = 0;
+    memFile->runZero = 0;
+    MemFile_DropDecoded(memFile);
 }
 
 void MemFile_InitForWriting(MemoryFile* memFile, bool clientSave, bool errorOnOverflow, bool compress)
@@ -179,7 +242,7 @@ void MemFile_FinalizeReading(MemoryFile* memFile, bool clientSave)
         memFile->bytesUsed = 0;
         return;
     }
-    memFile->bufferSize = memFile->bytesUsed;
+    memFile->bufferSize = MemFile_ReadState(memFile).used;
     MemFile_Store(memFile);
 }
 
@@ -191,8 +254,9 @@ void MemFile_Shutdown(MemoryFile* memFile)
     memFile->flush = false;
     memFile->is_writing = false;
     memFile->memoryOverflow = false;
-    memFile->nonZeroCount = 0;
-    memFile->zeroCount = 0;
+    memFile->runLiteral = 0;
+    memFile->runZero = 0;
+    MemFile_DropDecoded(memFile);
 }
 
 bool MemFile_IsWriting(MemoryFile* memFile)
@@ -207,6 +271,7 @@ static void MemFile_Overflow(MemoryFile* memFile, const char* message)
         Com_Error(ERR_DROP, "%s", message);
     Com_Printf(CON_CHANNEL_FILES, "%s\n", message);
     memFile->memoryOverflow = true;
+    MemFile_DropDecoded(memFile);
 }
 
 static constexpr const char* MEMFILE_READ_CORRUPTED = "Trying to read corrupted file";
@@ -299,8 +364,9 @@ void MemFile_MoveToSegment(MemoryFile* memFile, int index)
     memFile->segmentIndex = index;
     if (index < 0)
         return;
-    memFile->nonZeroCount = 0;
-    memFile->zeroCount = 0;
+    memFile->runLiteral = 0;
+    memFile->runZero = 0;
+    MemFile_DropDecoded(memFile);
     int offset = MemFile_SegmentOffset(memFile, index);
     if (offset + 4 > memFile->bufferSize)
     {
@@ -349,15 +415,142 @@ static int RLE_LiteralRunEnd(const uint8_t* data, int from, int unitCount)
     return i;
 }
 
+// Bit i set when unit i of the n (at most 64) at data is not zero.
+static uint64_t RLE_NonZeroUnits(const uint8_t* data, int n)
+{
+#if defined(__SSE2__)
+    if (n == 64)
+    {
+        // Which 32-bit words are zero, 64 bytes to a 16-bit mask; a unit is zero when both its words are.
+        const __m128i zero = _mm_setzero_si128();
+        uint64_t words[2] = {};
+        for (int group = 0; group < 8; ++group)
+        {
+            const __m128i* p = (const __m128i*)(data + group * 64);
+            __m128i a = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(p), zero),
+                                        _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), zero));
+            __m128i b = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(p + 2), zero),
+                                        _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), zero));
+            words[group / 4] |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_packs_epi16(a, b))
+                                << (16 * (group % 4));
+        }
+        uint64_t zeroUnits = 0;
+        for (int half = 0; half < 2; ++half)
+        {
+            uint64_t x = words[half] & words[half] >> 1 & 0x5555555555555555ull;
+            x = (x | x >> 1) & 0x3333333333333333ull;
+            x = (x | x >> 2) & 0x0F0F0F0F0F0F0F0Full;
+            x = (x | x >> 4) & 0x00FF00FF00FF00FFull;
+            x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
+            x = (x | x >> 16) & 0x00000000FFFFFFFFull;
+            zeroUnits |= x << (32 * half);
+        }
+        return ~zeroUnits;
+    }
+#endif
+    uint64_t mask = 0;
+    for (int i = 0; i < n; ++i)
+        mask |= (uint64_t)(RLE_Unit(data, i) != 0) << i;
+    return mask;
+}
+
+// Slack past the coded bytes that the coder may write over with whole 16-byte copies.
+constexpr int RLE_COPY_SLACK = 16;
+
+// Units from..end, all zero or all literal, as the longest pieces a control byte holds. Literal bytes
+// are copied 16 at a time, past the run's end when the input and the room allow it (the next run's
+// bytes overwrite them).
+[[gnu::always_inline]] static inline uint8_t* RLE_PutRun(uint8_t* out, const uint8_t* data, int from, int end,
+                                                         bool literal, int byteCount)
+{
+    int count = end - from;
+    if (!literal)
+    {
+        for (; count > RLE_MAX_ZERO_UNITS; count -= RLE_MAX_ZERO_UNITS)
+            *out++ = (uint8_t)(RLE_ZERO_RUN | RLE_MAX_ZERO_UNITS);
+        *out++ = (uint8_t)(RLE_ZERO_RUN | count);
+        return out;
+    }
+    const uint8_t* in = data + (size_t)from * RLE_UNIT;
+    for (; count > RLE_MAX_LITERAL_UNITS; count -= RLE_MAX_LITERAL_UNITS)
+    {
+        *out++ = (uint8_t)RLE_MAX_LITERAL_UNITS;
+        memcpy(out, in, RLE_MAX_LITERAL_UNITS * RLE_UNIT);
+        out += RLE_MAX_LITERAL_UNITS * RLE_UNIT;
+        in += RLE_MAX_LITERAL_UNITS * RLE_UNIT;
+    }
+    *out++ = (uint8_t)count;
+    int bytes = count * RLE_UNIT;
+    if (in - data + ((bytes + 15) & ~15) <= byteCount)
+    {
+        for (int k = 0; k < bytes; k += 16)
+            memcpy(out + k, in + k, 16);
+    }
+    else
+    {
+        memcpy(out, in, (size_t)bytes);
+    }
+    return out + bytes;
+}
+
+// The whole units of a piece, when the room after out holds the most they can take: 9 bytes a unit
+// (a literal unit alone between zero runs) and the copy slack. Runs are found from where the units
+// change kind, 64 units at a time.
+static uint8_t* RLE_EncodeUnits(uint8_t* out, const uint8_t* data, int unitCount, int byteCount)
+{
+    int runStart = 0;
+    bool literal = false;
+    uint64_t before = 0; // the kind of the unit before the block, as bit 0
+    for (int base = 0; base < unitCount; base += 64)
+    {
+        int n = unitCount - base < 64 ? unitCount - base : 64;
+        uint64_t mask = RLE_NonZeroUnits(data + (size_t)base * RLE_UNIT, n);
+        if (base == 0)
+        {
+            literal = mask & 1;
+            before = mask & 1;
+        }
+        uint64_t changes = mask ^ (mask << 1 | before);
+        if (n < 64)
+            changes &= ((uint64_t)1 << n) - 1;
+        before = mask >> 63;
+        while (changes)
+        {
+            int at = base + __builtin_ctzll(changes);
+            changes &= changes - 1;
+            out = RLE_PutRun(out, data, runStart, at, literal, byteCount);
+            runStart = at;
+            literal = !literal;
+        }
+    }
+    if (runStart < unitCount)
+        out = RLE_PutRun(out, data, runStart, unitCount, literal, byteCount);
+    return out;
+}
+
 // Whole runs are found first, then cut into the longest pieces a control byte holds. Literal units of
 // a run are contiguous in the input, so each piece is copied straight from it. The stream position is
-// kept in a local while coding and stored back on the way out.
+// kept in a local while coding and stored back on the way out. Near the end of the buffer every piece
+// checks its room, so that an overflow leaves the same bytes as it always did.
 static void RLE_Encode(MemoryFile* memFile, int byteCount, const uint8_t* data)
 {
     int unitCount = byteCount / RLE_UNIT;
     int tail = byteCount % RLE_UNIT;
     uint8_t* out = memFile->buffer + memFile->bytesUsed;
     const uint8_t* limit = memFile->buffer + memFile->bufferSize;
+    if (limit - out >= (int64_t)unitCount * (RLE_UNIT + 1) + RLE_COPY_SLACK + 2 + tail)
+    {
+        out = RLE_EncodeUnits(out, data, unitCount, byteCount);
+        if (tail)
+        {
+            *out++ = RLE_LITERAL_TAIL;
+            *out++ = (uint8_t)tail;
+            memcpy(out, data + unitCount * RLE_UNIT, (size_t)tail);
+            out += tail;
+        }
+        memFile->bytesUsed = (int)(out - memFile->buffer);
+        return;
+    }
     // Each step checks its room first; the first that does not fit marks the file overflowed.
     auto room = [&](int bytes)
     {
@@ -453,21 +646,21 @@ static void RLE_Decode(MemoryFile* memFile, int count, uint8_t* out)
     int produced = 0;
     for (;;)
     {
-        if (memFile->nonZeroCount > 0)
+        if (memFile->runLiteral > 0)
         {
-            int n = count - produced < memFile->nonZeroCount ? count - produced : memFile->nonZeroCount;
+            int n = count - produced < memFile->runLiteral ? count - produced : memFile->runLiteral;
             if (n > memFile->bufferSize - memFile->bytesUsed)
                 break;
             RLE_CopyBytes(out + produced, memFile->buffer + memFile->bytesUsed, n);
             memFile->bytesUsed += n;
-            memFile->nonZeroCount -= n;
+            memFile->runLiteral -= n;
             produced += n;
         }
-        if (memFile->zeroCount > 0)
+        if (memFile->runZero > 0)
         {
-            int n = count - produced < memFile->zeroCount ? count - produced : memFile->zeroCount;
+            int n = count - produced < memFile->runZero ? count - produced : memFile->runZero;
             RLE_ZeroBytes(out + produced, n);
-            memFile->zeroCount -= n;
+            memFile->runZero -= n;
             produced += n;
         }
         if (produced == count)
@@ -479,15 +672,15 @@ static void RLE_Decode(MemoryFile* memFile, int count, uint8_t* out)
         {
             if (memFile->bytesUsed >= memFile->bufferSize)
                 break;
-            memFile->nonZeroCount = memFile->buffer[memFile->bytesUsed++];
+            memFile->runLiteral = memFile->buffer[memFile->bytesUsed++];
         }
         else if (c & RLE_ZERO_RUN)
         {
-            memFile->zeroCount = (c - RLE_ZERO_RUN) * RLE_UNIT;
+            memFile->runZero = (c - RLE_ZERO_RUN) * RLE_UNIT;
         }
         else
         {
-            memFile->nonZeroCount = c * RLE_UNIT;
+            memFile->runLiteral = c * RLE_UNIT;
         }
     }
     MemFile_Overflow(memFile, MEMFILE_READ_CORRUPTED);
@@ -509,11 +702,116 @@ void MemFile_WriteDataInternal(MemoryFile* memFile, int size, const void* data)
         RLE_Encode(memFile, size, (const uint8_t*)data);
 }
 
-void MemFile_ReadDataInternal(MemoryFile* memFile, int size, void* out)
+// Decodes the runs from the reader's state into the record's block, up to its size. It stops before a
+// run cut short by the end of the stream or a control byte without its count: the run-at-a-time
+// decoder then meets them when a read needs those bytes, with its error. The block is cleared first,
+// so zero runs only move the position; literal bytes are copied 16 at a time where the stream holds
+// them, and the 16 bytes after each literal piece are cleared again.
+static void RLE_DecodeBlock(MemoryFile* memFile)
 {
-    if (size == 0 || memFile->memoryOverflow)
+    memFile->decodedFromUsed = memFile->bytesUsed;
+    memFile->decodedFromLiteral = memFile->runLiteral;
+    memFile->decodedFromZero = memFile->runZero;
+    uint8_t* out = memFile->decoded;
+    uint8_t* const end = out + MEMFILE_DECODE_SIZE;
+    memset(out, 0, sizeof(memFile->decoded));
+    const uint8_t* const stream = memFile->buffer;
+    const int streamSize = memFile->bufferSize;
+    int used = memFile->bytesUsed;
+    int literal = memFile->runLiteral;
+    int zero = memFile->runZero;
+    for (;;)
+    {
+        if (literal > 0)
+        {
+            int n = end - out < literal ? (int)(end - out) : literal;
+            if (n > streamSize - used)
+                break;
+            if (used + ((n + 15) & ~15) <= streamSize)
+            {
+                for (int k = 0; k < n; k += 16)
+                    memcpy(out + k, stream + used + k, 16);
+            }
+            else
+            {
+                memcpy(out, stream + used, (size_t)n);
+            }
+            memset(out + n, 0, 16);
+            out += n;
+            used += n;
+            literal -= n;
+            if (literal)
+                break;
+        }
+        if (zero > 0)
+        {
+            int n = end - out < zero ? (int)(end - out) : zero;
+            out += n;
+            zero -= n;
+            if (zero)
+                break;
+        }
+        if (out == end || used >= streamSize)
+            break;
+        uint8_t c = stream[used];
+        if (c == RLE_LITERAL_TAIL)
+        {
+            if (used + 1 >= streamSize)
+                break;
+            literal = stream[used + 1];
+            used += 2;
+        }
+        else if (c & RLE_ZERO_RUN)
+        {
+            zero = (c - RLE_ZERO_RUN) * RLE_UNIT;
+            ++used;
+        }
+        else
+        {
+            literal = c * RLE_UNIT;
+            ++used;
+        }
+    }
+    memFile->bytesUsed = used;
+    memFile->runLiteral = literal;
+    memFile->runZero = zero;
+    memFile->decodedPos = memFile->decoded;
+    memFile->decodedEnd = out;
+}
+
+// Serves what the decoded block still holds, then decodes the next block; a read of a block or more
+// goes straight to the run-at-a-time decoder, as does the rest of a read the stream cannot fill.
+static void MemFile_ReadDecoded(MemoryFile* memFile, int size, void* out)
+{
+    if (size <= 0 || memFile->memoryOverflow)
         return;
-    RLE_Decode(memFile, size, (uint8_t*)out);
+    uint8_t* to = (uint8_t*)out;
+    for (int pass = 0;; ++pass)
+    {
+        int take = (int)(memFile->decodedEnd - memFile->decodedPos);
+        if (take > size)
+            take = size;
+        if (take > 0)
+        {
+            memcpy(to, memFile->decodedPos, (size_t)take);
+            memFile->decodedPos += take;
+            to += take;
+            size -= take;
+        }
+        if (!size)
+            return;
+        if (pass || size >= MEMFILE_DECODE_SIZE)
+            break;
+        RLE_DecodeBlock(memFile);
+    }
+    RLE_Decode(memFile, size, to);
+}
+
+// Returns the read position in the decoded block, for the inline path to keep.
+const uint8_t* MemFile_ReadDataInternal(MemoryFile* memFile, int size, void* out)
+{
+    MemFile_ReadDecoded(memFile, size, out);
+    return memFile->decodedPos;
 }
 
 const char* MemFile_ReadCString(MemoryFile* memFile)

@@ -18,18 +18,34 @@ constexpr uint8_t RLE_LITERAL_TAIL = 0xFF; // then n (1-7) and n literal bytes
 constexpr int RLE_MAX_LITERAL_UNITS = 127;
 constexpr int RLE_MAX_ZERO_UNITS = 126;
 
+// Reads are served from runs decoded ahead into the file's record, a block at a time.
+constexpr int MEMFILE_DECODE_SIZE = 4096;
+constexpr int MEMFILE_DECODE_SLACK = 16; // room for whole 16-byte copies past the decoded bytes
+
+// A reader's run count as a reader taking one run at a time keeps it: the literal (Zero false) or zero
+// bytes left in the current run at the read position. It is worked out from the decoded bytes not yet
+// read when asked for.
+template <bool Zero> struct MemFileRunCount
+{
+    operator int() const;
+};
+template <> MemFileRunCount<false>::operator int() const;
+template <> MemFileRunCount<true>::operator int() const;
+
 struct MemoryFile
 {
     const char* filename; // flash path of the save
     bool flush;           // stored to flash when finalised
     uint8_t* buffer;
     int bufferSize; // capacity; after the end of writing, the stream's length
-    int bytesUsed;  // write or read position
+    int bytesUsed;  // write or read position; reading, the stream position after the decoded bytes
     int cacheBufferUsed;
     int segmentIndex; // -1 when no segment is open
     int segmentStart; // offset of the open segment's length word
-    int nonZeroCount; // reading: literal bytes left in the current run
-    int zeroCount;    // reading: zero bytes left in the current run
+    int runLiteral;   // reading: literal bytes left in the current run after the decoded bytes
+    int runZero;      // reading: zero bytes left in the current run after the decoded bytes
+    MemFileRunCount<false> nonZeroCount; // the same at the read position
+    MemFileRunCount<true> zeroCount;
     bool errorOnOverflow;
     bool memoryOverflow; // sticky: every later operation does nothing
     bool compress_enabled;
@@ -37,6 +53,13 @@ struct MemoryFile
     bool is_writing;
     z_stream_s stream; // the compression hooks are empty; kept for the record's shape
     uint8_t cacheBuffer[MEMFILE_CACHE_SIZE];
+    // Reading: the decoded bytes not yet read, and the reader's state where the decoded block starts.
+    const uint8_t* decodedPos;
+    const uint8_t* decodedEnd;
+    int decodedFromUsed;
+    int decodedFromLiteral;
+    int decodedFromZero;
+    uint8_t decoded[MEMFILE_DECODE_SIZE + MEMFILE_DECODE_SLACK];
 };
 
 extern uint8_t* saveBufferGlob;
@@ -62,43 +85,40 @@ int MemFile_CopySegments(MemoryFile* memFile, int index, void* dest);
 
 void MemFile_WriteDataInternal(MemoryFile* memFile, int size, const void* data);
 void MemFile_WriteDataFlushInternal(MemoryFile* memFile);
-void MemFile_ReadDataInternal(MemoryFile* memFile, int size, void* out);
+const uint8_t* MemFile_ReadDataInternal(MemoryFile* memFile, int size, void* out);
 const char* MemFile_ReadCString(MemoryFile* memFile);
 
 // A read that runs past the end of the stream is "Trying to read corrupted file" (a drop error for
-// every file opened for reading), never stale bytes. A read that the current literal or zero run
-// covers is served here; the rest starts the next run.
+// every file opened for reading), never stale bytes. A read that the decoded bytes cover is served
+// here. The position is stored after the copy, and the slow path's position (which it returns) is
+// stored again, so a caller's loop of reads keeps it in a register instead of reloading it.
 inline void MemFile_ReadData(MemoryFile* memFile, int size, void* out)
 {
-    if (size > 0 && !memFile->memoryOverflow)
+    const uint8_t* pos = memFile->decodedPos;
+    if (size > 0 && size <= memFile->decodedEnd - pos)
     {
-        if (size <= memFile->nonZeroCount && size <= memFile->bufferSize - memFile->bytesUsed)
-        {
-            memcpy(out, memFile->buffer + memFile->bytesUsed, (size_t)size);
-            memFile->bytesUsed += size;
-            memFile->nonZeroCount -= size;
-            return;
-        }
-        if (memFile->nonZeroCount == 0 && size <= memFile->zeroCount)
-        {
-            memset(out, 0, (size_t)size);
-            memFile->zeroCount -= size;
-            return;
-        }
+        memcpy(out, pos, (size_t)size);
+        memFile->decodedPos = pos + size;
+        return;
     }
-    MemFile_ReadDataInternal(memFile, size, out);
+    memFile->decodedPos = MemFile_ReadDataInternal(memFile, size, out);
 }
 
+// The fill count is read once and stored after the copy, and stored again after the slow path (which
+// always leaves the cache empty), so a caller's loop of writes keeps it in a register instead of
+// reloading it after every copy.
 inline void MemFile_WriteData(MemoryFile* memFile, int size, const void* data)
 {
-    if (memFile->cacheBufferUsed + size < MEMFILE_CACHE_SIZE)
+    int used = memFile->cacheBufferUsed;
+    if (used + size < MEMFILE_CACHE_SIZE)
     {
-        memcpy(memFile->cacheBuffer + memFile->cacheBufferUsed, data, (size_t)size);
-        memFile->cacheBufferUsed += size;
+        memcpy(&memFile->cacheBuffer[used], data, (size_t)size);
+        memFile->cacheBufferUsed = used + size;
     }
     else
     {
         MemFile_WriteDataInternal(memFile, size, data);
+        memFile->cacheBufferUsed = 0;
     }
 }
 

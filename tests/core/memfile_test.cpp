@@ -6,6 +6,7 @@
 #include "support/static_pools.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -237,6 +238,84 @@ TEST_F(MemFileTest, RoundTripOfRandomMostlyZeroData)
             }
             ASSERT_EQ(back, seg) << "segment " << s;
         }
+    }
+}
+
+// A plain coder taking a unit at a time, for comparing against on data with long and short runs.
+Bytes ReferenceCoding(const Bytes& data)
+{
+    Bytes out;
+    size_t units = data.size() / 8;
+    auto zeroUnit = [&](size_t u)
+    { return std::all_of(&data[u * 8], &data[u * 8] + 8, [](uint8_t b) { return !b; }); };
+    for (size_t u = 0; u < units;)
+    {
+        bool zero = zeroUnit(u);
+        size_t end = u;
+        while (end < units && zeroUnit(end) == zero && end - u < (zero ? 126u : 127u))
+            ++end;
+        out.push_back((uint8_t)(zero ? 0x80 | (end - u) : end - u));
+        if (!zero)
+            out.insert(out.end(), &data[u * 8], &data[end * 8]);
+        u = end;
+    }
+    if (data.size() % 8)
+    {
+        out.push_back(0xFF);
+        out.push_back((uint8_t)(data.size() % 8));
+        out.insert(out.end(), data.end() - (long)(data.size() % 8), data.end());
+    }
+    return out;
+}
+
+TEST_F(MemFileTest, CodingOfLongAndShortRunsMatchesAUnitAtATimeCoder)
+{
+    std::mt19937 rng(5150);
+    for (int round = 0; round < 24; ++round)
+    {
+        SCOPED_TRACE(round);
+        Bytes data;
+        size_t size = 1 + rng() % 20000;
+        while (data.size() < size)
+        {
+            // Runs of units from one to past a control byte's longest, zero or not.
+            size_t units = rng() % 4 == 0 ? 100 + rng() % 300 : 1 + rng() % 4;
+            bool zero = rng() % 2;
+            for (size_t i = 0; i < units * 8; ++i)
+                data.push_back(zero ? 0 : (uint8_t)(rng() % 3 ? 1 + rng() % 255 : 0));
+        }
+        data.resize(size);
+        ASSERT_EQ(EncodePiece(data), Segment(ReferenceCoding(data)));
+        ReopenForReading();
+        Bytes back;
+        while (back.size() < data.size())
+        {
+            size_t n =
+                std::min<size_t>(rng() % 3 ? 1 + rng() % 24 : 1 + rng() % 9000, data.size() - back.size());
+            Bytes chunk(n, 0xCC);
+            MemFile_ReadData(file.get(), (int)n, chunk.data());
+            back.insert(back.end(), chunk.begin(), chunk.end());
+        }
+        ASSERT_EQ(back, data);
+    }
+}
+
+TEST_F(MemFileTest, RunCountsFollowTheReadPosition)
+{
+    EncodePiece(Cat({Seq(16), Zeros(400), Seq(8)})); // 0x02 and 16 bytes, 0xB2, 0x01 and 8 bytes
+    ReopenForReading();
+    struct Step
+    {
+        int read;
+        int literal;
+        int zero;
+    } steps[] = {{5, 11, 0}, {11, 0, 0}, {4, 0, 396}, {396, 0, 0}, {4, 4, 0}, {4, 0, 0}};
+    Bytes sink(400);
+    for (const Step& step : steps)
+    {
+        MemFile_ReadData(file.get(), step.read, sink.data());
+        EXPECT_EQ((int)file->nonZeroCount, step.literal) << step.read;
+        EXPECT_EQ((int)file->zeroCount, step.zero) << step.read;
     }
 }
 
