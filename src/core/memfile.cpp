@@ -454,8 +454,21 @@ static uint64_t RLE_NonZeroUnits(const uint8_t* data, int n)
     return mask;
 }
 
-// Slack past the coded bytes that the coder may write over with whole 16-byte copies.
-constexpr int RLE_COPY_SLACK = 16;
+// Copies of short literal runs are made in whole 32-byte pieces, up to this many bytes past their end.
+constexpr int RLE_COPY_SLACK = 32;
+
+static int RLE_WholePieces(int n)
+{
+    return n <= RLE_COPY_SLACK ? RLE_COPY_SLACK : (n + RLE_COPY_SLACK - 1) & ~(RLE_COPY_SLACK - 1);
+}
+
+// Copies n bytes as whole 32-byte pieces (at least one): both sides have RLE_WholePieces(n) bytes.
+static void RLE_CopyWholePieces(uint8_t* to, const uint8_t* from, int n)
+{
+    memcpy(to, from, RLE_COPY_SLACK);
+    for (int k = RLE_COPY_SLACK; k < n; k += RLE_COPY_SLACK)
+        memcpy(to + k, from + k, RLE_COPY_SLACK);
+}
 
 // Units from..end, all zero or all literal, as the longest pieces a control byte holds. Literal bytes
 // are copied 16 at a time, past the run's end when the input and the room allow it (the next run's
@@ -481,11 +494,8 @@ constexpr int RLE_COPY_SLACK = 16;
     }
     *out++ = (uint8_t)count;
     int bytes = count * RLE_UNIT;
-    if (in - data + ((bytes + 15) & ~15) <= byteCount)
-    {
-        for (int k = 0; k < bytes; k += 16)
-            memcpy(out + k, in + k, 16);
-    }
+    if (in - data + RLE_WholePieces(bytes) <= byteCount)
+        RLE_CopyWholePieces(out, in, bytes);
     else
     {
         memcpy(out, in, (size_t)bytes);
@@ -702,6 +712,23 @@ void MemFile_WriteDataInternal(MemoryFile* memFile, int size, const void* data)
         RLE_Encode(memFile, size, (const uint8_t*)data);
 }
 
+// Clears the decoded block with aligned 16-byte stores, cheaper here than the library's string fill.
+static void RLE_ClearBlock(uint8_t* block)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < MEMFILE_DECODE_SIZE + MEMFILE_DECODE_SLACK; i += 64)
+    {
+        _mm_store_si128((__m128i*)(block + i), zero);
+        _mm_store_si128((__m128i*)(block + i + 16), zero);
+        _mm_store_si128((__m128i*)(block + i + 32), zero);
+        _mm_store_si128((__m128i*)(block + i + 48), zero);
+    }
+#else
+    memset(block, 0, MEMFILE_DECODE_SIZE + MEMFILE_DECODE_SLACK);
+#endif
+}
+
 // Decodes the runs from the reader's state into the record's block, up to its size. It stops before a
 // run cut short by the end of the stream or a control byte without its count: the run-at-a-time
 // decoder then meets them when a read needs those bytes, with its error. The block is cleared first,
@@ -714,7 +741,7 @@ static void RLE_DecodeBlock(MemoryFile* memFile)
     memFile->decodedFromZero = memFile->runZero;
     uint8_t* out = memFile->decoded;
     uint8_t* const end = out + MEMFILE_DECODE_SIZE;
-    memset(out, 0, sizeof(memFile->decoded));
+    RLE_ClearBlock(memFile->decoded);
     const uint8_t* const stream = memFile->buffer;
     const int streamSize = memFile->bufferSize;
     int used = memFile->bytesUsed;
@@ -727,16 +754,11 @@ static void RLE_DecodeBlock(MemoryFile* memFile)
             int n = end - out < literal ? (int)(end - out) : literal;
             if (n > streamSize - used)
                 break;
-            if (used + ((n + 15) & ~15) <= streamSize)
-            {
-                for (int k = 0; k < n; k += 16)
-                    memcpy(out + k, stream + used + k, 16);
-            }
+            if (used + RLE_WholePieces(n) <= streamSize)
+                RLE_CopyWholePieces(out, stream + used, n);
             else
-            {
                 memcpy(out, stream + used, (size_t)n);
-            }
-            memset(out + n, 0, 16);
+            memset(out + n, 0, RLE_COPY_SLACK);
             out += n;
             used += n;
             literal -= n;

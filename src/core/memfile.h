@@ -20,7 +20,7 @@ constexpr int RLE_MAX_ZERO_UNITS = 126;
 
 // Reads are served from runs decoded ahead into the file's record, a block at a time.
 constexpr int MEMFILE_DECODE_SIZE = 4096;
-constexpr int MEMFILE_DECODE_SLACK = 16; // room for whole 16-byte copies past the decoded bytes
+constexpr int MEMFILE_DECODE_SLACK = 64; // room for whole copies past the decoded bytes
 
 // A reader's run count as a reader taking one run at a time keeps it: the literal (Zero false) or zero
 // bytes left in the current run at the read position. It is worked out from the decoded bytes not yet
@@ -59,7 +59,7 @@ struct MemoryFile
     int decodedFromUsed;
     int decodedFromLiteral;
     int decodedFromZero;
-    uint8_t decoded[MEMFILE_DECODE_SIZE + MEMFILE_DECODE_SLACK];
+    alignas(16) uint8_t decoded[MEMFILE_DECODE_SIZE + MEMFILE_DECODE_SLACK];
 };
 
 extern uint8_t* saveBufferGlob;
