@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -87,6 +88,20 @@ const ZoneBytes& BenchZone()
     return zone;
 }
 
+// Inflates the zone's compressed bytes into out in one call, as a plain zlib user would.
+bool BareInflate(const ZoneBytes& zone, std::vector<uint8_t>& out)
+{
+    z_stream s = {};
+    inflateInit(&s);
+    s.next_in = (Bytef*)zone.file.data() + 12;
+    s.avail_in = (uInt)(zone.file.size() - 12);
+    s.next_out = out.data();
+    s.avail_out = (uInt)out.size();
+    int err = inflate(&s, Z_FINISH);
+    inflateEnd(&s);
+    return err == Z_STREAM_END;
+}
+
 void BM_ZoneLoad(benchmark::State& state)
 {
     const ZoneBytes& zone = BenchZone();
@@ -107,23 +122,49 @@ void BM_BareInflate(benchmark::State& state)
     std::vector<uint8_t> out(zone.inflatedSize);
     for (auto _ : state)
     {
-        z_stream s = {};
-        inflateInit(&s);
-        s.next_in = (Bytef*)zone.file.data() + 12;
-        s.avail_in = (uInt)(zone.file.size() - 12);
-        s.next_out = out.data();
-        s.avail_out = (uInt)out.size();
-        int err = inflate(&s, Z_FINISH);
-        inflateEnd(&s);
-        if (err != Z_STREAM_END)
+        if (!BareInflate(zone, out))
             state.SkipWithError("inflate failed");
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)zone.inflatedSize);
 }
 
+std::vector<double> pairedRatios; // load / inflate time of each repetition of the paired case
+
+// A load and a bare inflate one after the other in every iteration, each timed on its own, so that a
+// busy machine weighs on both alike; the ratio of their sums is kept for each repetition.
+void BM_ZoneLoadThenInflate(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const ZoneBytes& zone = BenchZone();
+    std::vector<uint8_t> out(zone.inflatedSize);
+    Clock::duration load{}, inflate{};
+    int turn = 0;
+    for (auto _ : state)
+    {
+        // Each goes first in every other iteration, so neither always finds the other's bytes in cache.
+        DB_ResetDatabaseForTest();
+        bool loadFirst = ++turn % 2;
+        Clock::time_point t0 = Clock::now();
+        bool inflated = loadFirst || BareInflate(zone, out);
+        Clock::time_point t1 = Clock::now();
+        bool loaded = DB_LoadZoneBytesForTest(zone.file.data(), zone.file.size(), "bench", 1);
+        Clock::time_point t2 = Clock::now();
+        inflated = inflated && (!loadFirst || BareInflate(zone, out));
+        Clock::time_point t3 = Clock::now();
+        benchmark::DoNotOptimize(out.data());
+        if (!loaded || !inflated)
+            state.SkipWithError("the zone did not load or inflate");
+        load += t2 - t1;
+        inflate += (t1 - t0) + (t3 - t2);
+    }
+    if (inflate.count() > 0)
+        pairedRatios.push_back((double)load.count() / (double)inflate.count());
+}
+
 } // namespace
 
+BENCHMARK(BM_ZoneLoadThenInflate)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_ZoneLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BareInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -140,5 +181,19 @@ int main(int argc, char** argv)
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("zone load / bare inflate", "BM_ZoneLoad", "BM_BareInflate", "median at most 1.05");
+    // Processor time is steadier than wall time on a shared machine: both cases run on one thread.
+    const auto& cpu = reporter.cpuTimes;
+    if (cpu.count("BM_ZoneLoad") && cpu.count("BM_BareInflate"))
+    {
+        std::vector<double> ratios;
+        const std::vector<double>& load = cpu.at("BM_ZoneLoad");
+        const std::vector<double>& bare = cpu.at("BM_BareInflate");
+        for (size_t i = 0; i < load.size() && i < bare.size(); ++i)
+            if (bare[i] > 0.0)
+                ratios.push_back(load[i] / bare[i]);
+        bench::PrintSpread("zone load / bare inflate (processor time)", bench::SpreadOf(ratios));
+    }
+    bench::PrintSpread("zone load / bare inflate, paired iterations", bench::SpreadOf(pairedRatios),
+                       "median at most 1.05");
     return 0;
 }
