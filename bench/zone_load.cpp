@@ -1,5 +1,6 @@
 // Loading a 64 MB (inflated) zone of raw files and string tables, against a bare zlib inflate of the same
-// compressed bytes into one buffer. The spread of their ratio is printed at the end.
+// compressed bytes into one buffer. The spread of their ratio is printed at the end, also over iterations
+// that run both.
 #include "core/threads.h"
 #include "database/db_local.h"
 #include "host/os/os.h"
