@@ -35,6 +35,29 @@ static CmdArgsPrivate sv_cmd_argsPrivate;
 
 static cmd_function_s* cmd_functions;
 static cmd_function_s* sv_cmd_functions;
+
+namespace
+{
+// The first bytes (in either case: folded by | 0x20) that the names of a list begin with. Most lines
+// name no command, and one test refuses them instead of a walk of the whole list.
+struct CmdFirstBytes
+{
+    uint64_t bits[4];
+
+    static unsigned Key(const char* name) { return static_cast<unsigned char>(name[0]) | 0x20u; }
+    void Add(const char* name) { bits[Key(name) >> 6] |= uint64_t(1) << (Key(name) & 63); }
+    bool Has(const char* name) const { return (bits[Key(name) >> 6] >> (Key(name) & 63)) & 1; }
+    void Rebuild(const cmd_function_s* list)
+    {
+        bits[0] = bits[1] = bits[2] = bits[3] = 0;
+        for (; list; list = list->next)
+            Add(list->name);
+    }
+};
+} // namespace
+
+static CmdFirstBytes cmd_firstBytes;
+static CmdFirstBytes sv_cmd_firstBytes;
 int cmd_wait;
 
 // ---- buffers ---------------------------------------------------------------------------------------
@@ -287,7 +310,60 @@ struct TextPoolWriter
         if (pos < CMD_TEXT_POOL_SIZE - 1)
             ++pos;
     }
+
+    // Put of each of `count` bytes, in one copy.
+    void PutRun(const char* src, size_t count)
+    {
+        if (!count)
+            return;
+        size_t room = static_cast<size_t>(CMD_TEXT_POOL_SIZE - 1 - pos);
+        if (count <= room)
+        {
+            memcpy(pool + pos, src, count);
+            pos += static_cast<int>(count);
+            return;
+        }
+        memcpy(pool + pos, src, room);
+        pos = CMD_TEXT_POOL_SIZE - 1;
+        pool[pos] = src[count - 1];
+    }
 };
+
+// What a byte is to the copy of a token: it goes on, it ends the token, or it needs a look at the next
+// byte. The copy loops test one class per byte rather than three compares.
+enum CmdTokenByte : uint8_t
+{
+    CMD_TOKEN_PLAIN,
+    CMD_TOKEN_END,  // a word: the end of the text or a separator; quoted: the end of the text or the quote
+    CMD_TOKEN_LOOK, // a word: '/' (a comment may start); quoted: '\\' (an escaped quote may follow)
+};
+
+const std::array<uint8_t, 256> cmd_wordBytes = []
+{
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = !c || cmd_separators[c] ? CMD_TOKEN_END : CMD_TOKEN_PLAIN;
+    table['/'] = CMD_TOKEN_LOOK;
+    return table;
+}();
+
+constexpr std::array<uint8_t, 256> cmd_quotedBytes = []
+{
+    std::array<uint8_t, 256> table{};
+    table[0] = table['"'] = CMD_TOKEN_END;
+    table['\\'] = CMD_TOKEN_LOOK;
+    return table;
+}();
+
+uint8_t Cmd_WordByte(const char* text)
+{
+    return cmd_wordBytes[static_cast<unsigned char>(*text)];
+}
+
+uint8_t Cmd_QuotedByte(const char* text)
+{
+    return cmd_quotedBytes[static_cast<unsigned char>(*text)];
+}
 } // namespace
 
 static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdArgs* args,
@@ -311,7 +387,7 @@ static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdA
     const char* text = text_in;
     while (count < max_tokens)
     {
-        while (*text && Cmd_IsSeparator(static_cast<unsigned char>(*text)))
+        while (Cmd_IsSeparator(static_cast<unsigned char>(*text)))
             ++text;
         if (!*text)
             break;
@@ -329,35 +405,48 @@ static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdA
         argv[count++] = &argsPriv->textPool[out.pos];
         if (count == max_tokens)
         {
-            while (*text)
-                out.Put(*text++);
+            size_t rest = strlen(text);
+            out.PutRun(text, rest);
+            text += rest;
             out.Put(0);
             break;
         }
         if (*text == '"')
         {
             ++text;
-            while (*text && *text != '"')
+            for (;;)
             {
-                if (text[0] == '\\' && text[1] == '"')
+                const char* run = text;
+                while (Cmd_QuotedByte(text) == CMD_TOKEN_PLAIN)
+                    ++text;
+                out.PutRun(run, static_cast<size_t>(text - run));
+                if (Cmd_QuotedByte(text) == CMD_TOKEN_END)
+                    break;
+                if (text[1] == '"')
                 {
                     out.Put('"');
                     text += 2;
-                    continue;
                 }
-                out.Put(*text++);
+                else
+                {
+                    out.Put(*text++);
+                }
             }
             out.Put(0);
             if (*text == '"')
                 ++text;
             continue;
         }
-        while (*text && !Cmd_IsSeparator(static_cast<unsigned char>(*text)))
+        const char* word = text;
+        for (;;)
         {
-            if (text[0] == '/' && (text[1] == '/' || text[1] == '*'))
+            while (Cmd_WordByte(text) == CMD_TOKEN_PLAIN)
+                ++text;
+            if (Cmd_WordByte(text) == CMD_TOKEN_END || text[1] == '/' || text[1] == '*')
                 break;
-            out.Put(*text++);
+            ++text;
         }
+        out.PutRun(word, static_cast<size_t>(text - word));
         out.Put(0);
     }
 
@@ -492,8 +581,8 @@ void Cmd_ArgsBuffer(int start, char* buffer, int bufLength)
 
 // ---- the registry ----------------------------------------------------------------------------------
 
-static void Cmd_AddToList(cmd_function_s** list, const char* format, const char* cmdName, void (*function)(),
-                          cmd_function_s* allocedCmd)
+static void Cmd_AddToList(cmd_function_s** list, CmdFirstBytes* firstBytes, const char* format,
+                          const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
 {
     for (cmd_function_s* cmd = *list; cmd; cmd = cmd->next)
     {
@@ -510,17 +599,19 @@ static void Cmd_AddToList(cmd_function_s** list, const char* format, const char*
     allocedCmd->autoCompleteExt = nullptr;
     allocedCmd->next = *list;
     *list = allocedCmd;
+    firstBytes->Add(cmdName);
 }
 
 void Cmd_AddCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
 {
-    Cmd_AddToList(&cmd_functions, "Cmd_AddCommand: %s already defined\n", cmdName, function, allocedCmd);
+    Cmd_AddToList(&cmd_functions, &cmd_firstBytes, "Cmd_AddCommand: %s already defined\n", cmdName, function,
+                  allocedCmd);
 }
 
 void Cmd_AddServerCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
 {
-    Cmd_AddToList(&sv_cmd_functions, "Cmd_AddServerCommand: %s already defined\n", cmdName, function,
-                  allocedCmd);
+    Cmd_AddToList(&sv_cmd_functions, &sv_cmd_firstBytes, "Cmd_AddServerCommand: %s already defined\n",
+                  cmdName, function, allocedCmd);
 }
 
 cmd_function_s* Cmd_FindCommand(const char* cmdName)
@@ -540,6 +631,7 @@ void Cmd_RemoveCommand(const char* cmdName)
         if (!strcmp(cmdName, (*link)->name))
         {
             *link = (*link)->next;
+            cmd_firstBytes.Rebuild(cmd_functions);
             return;
         }
     }
@@ -564,12 +656,17 @@ void Cmd_Shutdown()
 {
     cmd_functions = nullptr;
     sv_cmd_functions = nullptr;
+    cmd_firstBytes.Rebuild(nullptr);
+    sv_cmd_firstBytes.Rebuild(nullptr);
 }
 
 // Finds a command case-insensitively and moves it to the front of its list. Every line walks the whole
 // list, so a name whose first byte cannot match (not even in the other case) is passed over unread.
-static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const char* name)
+static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const CmdFirstBytes& firstBytes,
+                                          const char* name)
 {
+    if (!firstBytes.Has(name))
+        return nullptr;
     const unsigned char first = static_cast<unsigned char>(name[0]) | 0x20;
     for (cmd_function_s** link = list; *link; link = &(*link)->next)
     {
@@ -598,7 +695,7 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
     cmd_args.localClientNum[cmd_args.nesting] = localClientNum;
     cmd_args.controllerIndex[cmd_args.nesting] = controllerIndex;
 
-    cmd_function_s* cmd = Cmd_FindAndPromote(&cmd_functions, Cmd_Argv(0));
+    cmd_function_s* cmd = Cmd_FindAndPromote(&cmd_functions, cmd_firstBytes, Cmd_Argv(0));
     if (cmd && cmd->function)
     {
         if (cmd->function == Cbuf_AddServerText_f)
@@ -618,7 +715,9 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
         Cmd_EndTokenizedString();
         return;
     }
-    if (Dvar_GetBool("sv_running") && SV_GameCommand())
+    // Every line that is no command and no dvar reads this one: its record is kept between lines.
+    static DvarKeptLookup svRunningLookup{"sv_running"};
+    if (Dvar_BoolValue(Dvar_FindVarKept(&svRunningLookup)) && SV_GameCommand())
     {
         Cmd_EndTokenizedString();
         return;
@@ -633,7 +732,7 @@ void Cmd_ExecuteServerString(const char* text)
     SV_Cmd_TokenizeString(text);
     if (SV_Cmd_Argc())
     {
-        cmd_function_s* cmd = Cmd_FindAndPromote(&sv_cmd_functions, SV_Cmd_Argv(0));
+        cmd_function_s* cmd = Cmd_FindAndPromote(&sv_cmd_functions, sv_cmd_firstBytes, SV_Cmd_Argv(0));
         if (cmd && cmd->function)
             cmd->function();
     }

@@ -919,9 +919,7 @@ void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
         return;
 
     const char* text = Dvar_ValueToString(dvar, value);
-    char logLine[1024];
-    Com_sprintf(logLine, sizeof(logLine), "      dvar set %s %s\n", dvar->name, text);
-    Com_Printf(CON_CHANNEL_LOGFILEONLY, "%s", logLine);
+    Com_PrintLogFileOnly("      dvar set %s %s\n", dvar->name, text);
 
     if (!Dvar_ValueInDomain(dvar->type, value, dvar->domain))
     {
