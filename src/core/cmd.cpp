@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // Entry points of the client and the server, declared in their own folders' headers once they are built.
 int Key_IsValidGamePadChar(char key);
@@ -38,26 +39,36 @@ static cmd_function_s* sv_cmd_functions;
 
 namespace
 {
-// The first bytes (in either case: folded by | 0x20) that the names of a list begin with. Most lines
-// name no command, and one test refuses them instead of a walk of the whole list.
-struct CmdFirstBytes
+// The names of a list by their first byte (in either case: folded by | 0x20). Most lines name no
+// command: they are refused after a compare with the few names of their first byte, where the list
+// itself would be walked whole. The list keeps its order, and finds what is found.
+struct CmdNameIndex
 {
-    uint64_t bits[4];
+    std::array<std::vector<const char*>, 256> names;
 
     static unsigned Key(const char* name) { return static_cast<unsigned char>(name[0]) | 0x20u; }
-    void Add(const char* name) { bits[Key(name) >> 6] |= uint64_t(1) << (Key(name) & 63); }
-    bool Has(const char* name) const { return (bits[Key(name) >> 6] >> (Key(name) & 63)) & 1; }
+    void Add(const char* name) { names[Key(name)].push_back(name); }
+    bool Matches(const char* name) const
+    {
+        for (const char* known : names[Key(name)])
+        {
+            if (!I_stricmp(name, known))
+                return true;
+        }
+        return false;
+    }
     void Rebuild(const cmd_function_s* list)
     {
-        bits[0] = bits[1] = bits[2] = bits[3] = 0;
+        for (std::vector<const char*>& bucket : names)
+            bucket.clear();
         for (; list; list = list->next)
             Add(list->name);
     }
 };
 } // namespace
 
-static CmdFirstBytes cmd_firstBytes;
-static CmdFirstBytes sv_cmd_firstBytes;
+static CmdNameIndex cmd_names;
+static CmdNameIndex sv_cmd_names;
 int cmd_wait;
 
 // ---- buffers ---------------------------------------------------------------------------------------
@@ -581,8 +592,8 @@ void Cmd_ArgsBuffer(int start, char* buffer, int bufLength)
 
 // ---- the registry ----------------------------------------------------------------------------------
 
-static void Cmd_AddToList(cmd_function_s** list, CmdFirstBytes* firstBytes, const char* format,
-                          const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
+static void Cmd_AddToList(cmd_function_s** list, CmdNameIndex* names, const char* format, const char* cmdName,
+                          void (*function)(), cmd_function_s* allocedCmd)
 {
     for (cmd_function_s* cmd = *list; cmd; cmd = cmd->next)
     {
@@ -599,19 +610,19 @@ static void Cmd_AddToList(cmd_function_s** list, CmdFirstBytes* firstBytes, cons
     allocedCmd->autoCompleteExt = nullptr;
     allocedCmd->next = *list;
     *list = allocedCmd;
-    firstBytes->Add(cmdName);
+    names->Add(cmdName);
 }
 
 void Cmd_AddCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
 {
-    Cmd_AddToList(&cmd_functions, &cmd_firstBytes, "Cmd_AddCommand: %s already defined\n", cmdName, function,
+    Cmd_AddToList(&cmd_functions, &cmd_names, "Cmd_AddCommand: %s already defined\n", cmdName, function,
                   allocedCmd);
 }
 
 void Cmd_AddServerCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
 {
-    Cmd_AddToList(&sv_cmd_functions, &sv_cmd_firstBytes, "Cmd_AddServerCommand: %s already defined\n",
-                  cmdName, function, allocedCmd);
+    Cmd_AddToList(&sv_cmd_functions, &sv_cmd_names, "Cmd_AddServerCommand: %s already defined\n", cmdName,
+                  function, allocedCmd);
 }
 
 cmd_function_s* Cmd_FindCommand(const char* cmdName)
@@ -631,7 +642,7 @@ void Cmd_RemoveCommand(const char* cmdName)
         if (!strcmp(cmdName, (*link)->name))
         {
             *link = (*link)->next;
-            cmd_firstBytes.Rebuild(cmd_functions);
+            cmd_names.Rebuild(cmd_functions);
             return;
         }
     }
@@ -656,16 +667,16 @@ void Cmd_Shutdown()
 {
     cmd_functions = nullptr;
     sv_cmd_functions = nullptr;
-    cmd_firstBytes.Rebuild(nullptr);
-    sv_cmd_firstBytes.Rebuild(nullptr);
+    cmd_names.Rebuild(nullptr);
+    sv_cmd_names.Rebuild(nullptr);
 }
 
-// Finds a command case-insensitively and moves it to the front of its list. Every line walks the whole
-// list, so a name whose first byte cannot match (not even in the other case) is passed over unread.
-static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const CmdFirstBytes& firstBytes,
-                                          const char* name)
+// Finds a command case-insensitively and moves it to the front of its list. A name the index does not
+// hold is no command; for one it holds, the list is walked, and a name whose first byte cannot match
+// (not even in the other case) is passed over unread.
+static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const CmdNameIndex& names, const char* name)
 {
-    if (!firstBytes.Has(name))
+    if (!names.Matches(name))
         return nullptr;
     const unsigned char first = static_cast<unsigned char>(name[0]) | 0x20;
     for (cmd_function_s** link = list; *link; link = &(*link)->next)
@@ -695,7 +706,7 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
     cmd_args.localClientNum[cmd_args.nesting] = localClientNum;
     cmd_args.controllerIndex[cmd_args.nesting] = controllerIndex;
 
-    cmd_function_s* cmd = Cmd_FindAndPromote(&cmd_functions, cmd_firstBytes, Cmd_Argv(0));
+    cmd_function_s* cmd = Cmd_FindAndPromote(&cmd_functions, cmd_names, Cmd_Argv(0));
     if (cmd && cmd->function)
     {
         if (cmd->function == Cbuf_AddServerText_f)
@@ -732,7 +743,7 @@ void Cmd_ExecuteServerString(const char* text)
     SV_Cmd_TokenizeString(text);
     if (SV_Cmd_Argc())
     {
-        cmd_function_s* cmd = Cmd_FindAndPromote(&sv_cmd_functions, sv_cmd_firstBytes, SV_Cmd_Argv(0));
+        cmd_function_s* cmd = Cmd_FindAndPromote(&sv_cmd_functions, sv_cmd_names, SV_Cmd_Argv(0));
         if (cmd && cmd->function)
             cmd->function();
     }

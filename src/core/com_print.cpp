@@ -96,8 +96,21 @@ void Com_Printf(int channel, const char* fmt, ...)
     char msg[MAXPRINTMSG];
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(msg, sizeof(msg), fmt, ap);
+    // Many prints pass a text made already: it is copied as the formatting would copy it.
+    const char* text = fmt[0] == '%' && fmt[1] == 's' && !fmt[2] ? va_arg(ap, const char*) : nullptr;
     va_end(ap);
+    if (text)
+    {
+        size_t length = strnlen(text, sizeof(msg) - 1);
+        memcpy(msg, text, length);
+        msg[length] = 0;
+    }
+    else
+    {
+        va_start(ap, fmt);
+        vsnprintf(msg, sizeof(msg), fmt, ap);
+        va_end(ap);
+    }
     msg[sizeof(msg) - 1] = 0;
     Com_PrintMessage(channel, msg, PRINT_MESSAGE_PLAIN);
 }
