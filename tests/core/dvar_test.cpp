@@ -277,6 +277,12 @@ TEST_F(DvarRegistryTest, EachChangeLeavesALogLineInTheHistoryOnly)
     MarkConsole();
     Dvar_SetFloat(value, 0.25f);
     EXPECT_EQ(newestLine(), "      dvar set log_value 0.25\n");
+    Dvar_SetFloat(value, 1.0f / 3.0f);
+    EXPECT_EQ(newestLine(), "      dvar set log_value 0.333333\n");
+    Dvar_SetInt(Dvar_RegisterInt("log_count", 0, -5, 5, 0, ""), -4);
+    EXPECT_EQ(newestLine(), "      dvar set log_count -4\n");
+    Dvar_SetBool(Dvar_RegisterBool("log_flag", false, 0, ""), true);
+    EXPECT_EQ(newestLine(), "      dvar set log_flag 1\n");
     const std::string text(400, 'v');
     const dvar_s* longText = Dvar_RegisterString("log_text", "", 0, "");
     Dvar_SetString(longText, text.c_str());
