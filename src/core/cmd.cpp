@@ -39,30 +39,51 @@ static cmd_function_s* sv_cmd_functions;
 
 namespace
 {
-// The names of a list by their first byte (in either case: folded by | 0x20). Most lines name no
-// command: they are refused after a compare with the few names of their first byte, where the list
-// itself would be walked whole. The list keeps its order, and finds what is found.
+// The commands of a list by the first byte of their names (in either case: folded by | 0x20). A line
+// that names no command is refused after a compare with the few names of its first byte, and one that
+// does finds its command without a compare per command ahead of it in the list.
 struct CmdNameIndex
 {
-    std::array<std::vector<const char*>, 256> names;
+    struct Bucket
+    {
+        std::vector<cmd_function_s*> cmds;
+        bool ambiguous = false; // two of its names differ only in case: the list's order decides
+    };
+    std::array<Bucket, 256> buckets;
 
     static unsigned Key(const char* name) { return static_cast<unsigned char>(name[0]) | 0x20u; }
-    void Add(const char* name) { names[Key(name)].push_back(name); }
-    bool Matches(const char* name) const
+    void Add(cmd_function_s* cmd)
     {
-        for (const char* known : names[Key(name)])
+        Bucket& bucket = buckets[Key(cmd->name)];
+        for (const cmd_function_s* known : bucket.cmds)
         {
-            if (!I_stricmp(name, known))
-                return true;
+            if (!I_stricmp(cmd->name, known->name))
+                bucket.ambiguous = true;
         }
-        return false;
+        bucket.cmds.push_back(cmd);
     }
-    void Rebuild(const cmd_function_s* list)
+    // A command the name finds, or null when there is none; `ambiguous` tells that another may come
+    // first in the list.
+    cmd_function_s* Find(const char* name, bool* ambiguous) const
     {
-        for (std::vector<const char*>& bucket : names)
-            bucket.clear();
+        const Bucket& bucket = buckets[Key(name)];
+        *ambiguous = bucket.ambiguous;
+        for (cmd_function_s* cmd : bucket.cmds)
+        {
+            if (!I_stricmp(name, cmd->name))
+                return cmd;
+        }
+        return nullptr;
+    }
+    void Rebuild(cmd_function_s* list)
+    {
+        for (Bucket& bucket : buckets)
+        {
+            bucket.cmds.clear();
+            bucket.ambiguous = false;
+        }
         for (; list; list = list->next)
-            Add(list->name);
+            Add(list);
     }
 };
 } // namespace
@@ -109,22 +130,6 @@ void Cbuf_Init()
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
-static int strlen_noncrt(const char* text)
-{
-    int len = 0;
-    while (text[len])
-        ++len;
-    return len;
-}
-
-static void memcpy_noncrt(void* dest, const void* src, int count)
-{
-    auto* out = static_cast<unsigned char*>(dest);
-    const auto* in = static_cast<const unsigned char*>(src);
-    for (int i = 0; i < count; ++i)
-        out[i] = in[i];
-}
-
 void Cbuf_AddText(int localClientNum, const char* text)
 {
     Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
@@ -136,14 +141,14 @@ void Cbuf_AddText(int localClientNum, const char* text)
     }
     CmdText* cmdText = &cmd_textArray[0];
     Cbuf_MoveToStart(cmdText);
-    int length = strlen_noncrt(text);
+    int length = static_cast<int>(strlen(text));
     if (cmdText->cmdsize + length >= cmdText->maxsize)
     {
         Com_Printf(CON_CHANNEL_SYSTEM, "Cbuf_AddText: overflow\n");
     }
     else
     {
-        memcpy_noncrt(cmdText->data + cmdText->cmdsize, text, length + 1);
+        memcpy(cmdText->data + cmdText->cmdsize, text, static_cast<size_t>(length) + 1);
         cmdText->cmdsize += length;
     }
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
@@ -154,7 +159,7 @@ void Cbuf_InsertText(int localClientNum, const char* text)
     Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     CmdText* cmdText = &cmd_textArray[0];
     Cbuf_MoveToStart(cmdText);
-    int length = strlen_noncrt(text) + 1;
+    int length = static_cast<int>(strlen(text)) + 1;
     if (length + cmdText->cmdsize > cmdText->maxsize)
     {
         Com_PrintError(CON_CHANNEL_ERROR, "Cbuf_InsertText overflowed\n");
@@ -164,7 +169,7 @@ void Cbuf_InsertText(int localClientNum, const char* text)
         // Keep the terminator of the pending text when there is room for it.
         int moved = cmdText->cmdsize + (length + cmdText->cmdsize < cmdText->maxsize ? 1 : 0);
         memmove(cmdText->data + length, cmdText->data, static_cast<size_t>(moved));
-        memcpy_noncrt(cmdText->data, text, length - 1);
+        memcpy(cmdText->data, text, static_cast<size_t>(length) - 1);
         cmdText->data[length - 1] = '\n';
         cmdText->cmdsize += length;
     }
@@ -610,7 +615,7 @@ static void Cmd_AddToList(cmd_function_s** list, CmdNameIndex* names, const char
     allocedCmd->autoCompleteExt = nullptr;
     allocedCmd->next = *list;
     *list = allocedCmd;
-    names->Add(cmdName);
+    names->Add(allocedCmd);
 }
 
 void Cmd_AddCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
@@ -671,18 +676,23 @@ void Cmd_Shutdown()
     sv_cmd_names.Rebuild(nullptr);
 }
 
-// Finds a command case-insensitively and moves it to the front of its list. A name the index does not
-// hold is no command; for one it holds, the list is walked, and a name whose first byte cannot match
-// (not even in the other case) is passed over unread.
+// Finds a command case-insensitively and moves it to the front of its list: the first in the list's
+// order that matches. Where only one name can match, the index has found its command and the walk only
+// looks for its place; otherwise a name whose first byte cannot match (not even in the other case) is
+// passed over unread.
 static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const CmdNameIndex& names, const char* name)
 {
-    if (!names.Matches(name))
+    bool ambiguous = false;
+    cmd_function_s* found = names.Find(name, &ambiguous);
+    if (!found)
         return nullptr;
     const unsigned char first = static_cast<unsigned char>(name[0]) | 0x20;
     for (cmd_function_s** link = list; *link; link = &(*link)->next)
     {
         cmd_function_s* cmd = *link;
-        if ((static_cast<unsigned char>(cmd->name[0]) | 0x20) == first && !I_stricmp(name, cmd->name))
+        if (ambiguous
+                ? (static_cast<unsigned char>(cmd->name[0]) | 0x20) == first && !I_stricmp(name, cmd->name)
+                : cmd == found)
         {
             *link = cmd->next;
             cmd->next = *list;
