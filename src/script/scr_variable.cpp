@@ -36,27 +36,6 @@ const char* const var_typename[VAR_COUNT] = {
     "removed thread",
 };
 
-static constexpr VariableListLayout Scr_MakeLayout(unsigned int parentSize, unsigned int childSize,
-                                                   unsigned int nodeBits)
-{
-    VariableListLayout l{};
-    l.parentBegin = 1;
-    l.parentSize = parentSize;
-    l.parentEnd = l.parentBegin + parentSize;
-    l.childBegin = l.parentEnd + 1;
-    l.childSize = childSize;
-    l.childEnd = l.childBegin + childSize;
-    l.size = l.childEnd;
-    l.nodeBase = 1u << nodeBits;
-    l.notifyList = l.nodeBase + parentSize;
-    return l;
-}
-
-const VariableListLayout g_variableLayout[SCRIPT_INSTANCE_MAX] = {
-    Scr_MakeLayout(24574, 65534, MEMORY_NODE_BITS_SERVER),
-    Scr_MakeLayout(8000, 36000, MEMORY_NODE_BITS_CLIENT),
-};
-
 scrVarGlob_t gScrVarGlob[SCRIPT_INSTANCE_MAX];
 scrVarPub_t gScrVarPub[SCRIPT_INSTANCE_MAX];
 
@@ -139,44 +118,22 @@ unsigned int AllocIndex(scriptInstance_t inst, Entry* R, unsigned int* id)
     return x;
 }
 
-void ReleaseIndex(Entry* R, unsigned int id, unsigned int x)
+inline void ReleaseIndex(Entry* R, unsigned int id, unsigned int x)
 {
-    R[id].w = 0;
-    R[id].v = static_cast<uint16_t>(x);
-    const unsigned int first = R[0].u.next;
-    R[id].u.next = static_cast<uint16_t>(first);
-    R[x].hash.u = 0;
-    R[first].hash.u = static_cast<uint16_t>(x);
-    R[0].u.next = static_cast<uint16_t>(x);
+    ScrVar_ReleaseIndex(R, id, x);
 }
 
 // ---- hash ------------------------------------------------------------------------------------------
 
 inline unsigned int Bucket(scriptInstance_t inst, unsigned int parentId, unsigned int name)
 {
-    // Constant divisors: the compiler turns each into a multiplication.
-    constexpr unsigned int serverBuckets = 65534 - 1, clientBuckets = 36000 - 1;
-    static_assert(serverBuckets == 65533 && clientBuckets == 35999);
-    const unsigned int key = name + parentId;
-    return (inst == SCRIPTINSTANCE_SERVER ? key % serverBuckets : key % clientBuckets) + 1;
+    return ScrVar_Bucket(inst, parentId, name);
 }
 
 inline __attribute__((always_inline)) unsigned int FindIndexInBucket(Entry* C, unsigned int name,
                                                                      unsigned int b)
 {
-    const unsigned int head = C[b].hash.id;
-    if (Status(C[head]) != VAR_STAT_HEAD)
-        return 0;
-    if (NameOf(C[head]) == name)
-        return b;
-    for (unsigned int x = C[head].v; x != b;)
-    {
-        const unsigned int id = C[x].hash.id;
-        if (NameOf(C[id]) == name)
-            return x;
-        x = C[id].v;
-    }
-    return 0;
+    return ScrVar_FindIndexInBucket(C, name, b);
 }
 
 // Points the sibling neighbours of the child now at index to at that index.
@@ -600,6 +557,8 @@ unsigned int GetArrayVariable(scriptInstance_t inst, unsigned int parentId, int 
 
 unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name)
 {
+    if (const unsigned int id = ScrVar_TryNewChild(inst, Children(inst), Parents(inst), parentId, name))
+        return id;
     return Scr_GetVarId(inst, GetNewVariableIndexInternal(inst, parentId, name));
 }
 
@@ -828,6 +787,8 @@ unsigned int AllocThread(scriptInstance_t inst, unsigned int self)
 
 unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
 {
+    if (const unsigned int id = ScrVar_TryAllocChildThread(Parents(inst), self, parentLocalId))
+        return id;
     return Scr_AllocObjectOfType(inst, VAR_CHILD_THREAD, parentLocalId, static_cast<uint16_t>(self));
 }
 
@@ -1120,25 +1081,24 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int id)
 
 void Scr_KillThread(scriptInstance_t inst, unsigned int id)
 {
-    Scr_ClearThread(inst, id);
+    Scr_KillThreadInline(inst, id);
+}
+
+void Scr_KillThreadEndons(scriptInstance_t inst, unsigned int id)
+{
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
-    // Most threads never paused: an empty pause array spares the hashed look-up on every return.
-    const unsigned int entry = pauseArrayId && Parents(inst)[pauseArrayId].nextSibling
-                                   ? FindObjectVariable(inst, pauseArrayId, id)
-                                   : 0;
-    if (entry)
+    const unsigned int entry = FindObjectVariable(inst, pauseArrayId, id);
+    if (!entry)
+        return;
+    const unsigned int endons = FindObject(inst, entry);
+    while (const unsigned int first = FindFirstSibling(inst, endons))
     {
-        const unsigned int endons = FindObject(inst, entry);
-        while (const unsigned int first = FindFirstSibling(inst, endons))
-        {
-            const unsigned int k = GetVariableKeyObject(inst, first);
-            VM_CancelNotify(inst, FindObject(inst, first), k);
-            Scr_KillEndonThread(inst, k);
-            RemoveObjectVariable(inst, endons, k);
-        }
-        RemoveObjectVariable(inst, pauseArrayId, id);
+        const unsigned int k = GetVariableKeyObject(inst, first);
+        VM_CancelNotify(inst, FindObject(inst, first), k);
+        Scr_KillEndonThread(inst, k);
+        RemoveObjectVariable(inst, endons, k);
     }
-    Scr_SetObjectType(Parents(inst)[id], VAR_REMOVED_THREAD);
+    RemoveObjectVariable(inst, pauseArrayId, id);
 }
 
 bool Scr_IsThreadAlive(unsigned int id, scriptInstance_t inst)

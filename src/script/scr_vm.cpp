@@ -190,12 +190,13 @@ void ThreadCall(scriptInstance_t inst, function_stack_t& fs, unsigned int self, 
 
 // Ends the running function as OP_End or OP_Return does; returns true when it was its thread's root,
 // with the result left in the slot above the thread's start.
-bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result,
-                 unsigned int parentLocalId)
+inline __attribute__((always_inline)) bool EndFunction(scriptInstance_t inst, function_stack_t& fs,
+                                                       const VariableValue& result,
+                                                       unsigned int parentLocalId)
 {
     scrVmPub_t& vm = gScrVmPub[inst];
     const unsigned int localId = fs.localId;
-    Scr_KillThread(inst, localId);
+    Scr_KillThreadInline(inst, localId);
     vm.localVars -= fs.localVarCount;
     PopDownTo(inst, fs, VAR_CODEPOS);
     --vm.function_count;
@@ -206,7 +207,12 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
         return true;
     }
     *fs.top = result;
-    RemoveRefToObject(inst, localId);
+    // RemoveRefToObject of the emptied, unshared thread object of a call comes to freeing it.
+    VariableValueInternal& thread = ScrVar_Object(inst, localId);
+    if (!thread.u.o.refCount && !thread.nextSibling)
+        ScrVar_ReleaseIndex(&ScrVar_Object(inst, 0), localId, thread.v);
+    else
+        RemoveRefToObject(inst, localId);
     fs.pos = vm.function_frame->fs.pos;
     fs.localVarCount = vm.function_frame->fs.localVarCount;
     fs.localId = parentLocalId;
@@ -1062,7 +1068,7 @@ L_OP_EvalLocalArrayCached:
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
         (P[e.u.u.pointerValue].w & VAR_MASK) != VAR_ARRAY || !validArrayIndex(top->u.intValue))
         goto slow;
-    const unsigned int element = FindArrayVariable(inst, e.u.u.pointerValue, top->u.intValue);
+    const unsigned int element = ScrVar_FindArrayElement(inst, C, e.u.u.pointerValue, top->u.intValue);
     if (element)
     {
         const VariableValueInternal& v = C[element];
@@ -1100,23 +1106,31 @@ L_OP_ScriptFunctionCall:
     ++pos;
     SCR_SYNC(OP_ScriptFunctionCall);
     const char* target = rd.CodePos(fs.pos);
-    const unsigned int self = Scr_GetSelf(inst, fs.localId);
-    AddRefToObject(inst, self);
-    PushCallFrame(inst, fs, AllocChildThread(inst, self, fs.localId), target);
+    const unsigned int self = P[fs.localId].u.o.u;
+    ++P[self].u.o.refCount;
+    unsigned int localId = ScrVar_TryAllocChildThread(P, self, fs.localId);
+    if (!localId)
+        localId = AllocChildThread(inst, self, fs.localId);
+    PushCallFrame(inst, fs, localId, target);
     SCR_RELOAD();
     SCR_NEXT();
 }
 L_OP_SafeCreateVariableFieldCached:
 {
+    // A parameter: its local is mostly made in place, which cannot raise; the general way can.
     ++pos;
-    SCR_SYNC(OP_SafeCreateVariableFieldCached);
-    const unsigned int name = rd.U16(fs.pos);
-    ++vm.localVars;
+    const unsigned int name = rd.U16(pos);
+    locals = ++vm.localVars;
     ++fs.localVarCount;
-    *vm.localVars = GetNewVariable(inst, fs.localId, name);
-    SCR_RELOAD();
+    unsigned int id = ScrVar_TryNewChild(inst, C, P, fs.localId, name);
+    if (!id)
+    {
+        SCR_SYNC(OP_SafeCreateVariableFieldCached);
+        id = GetNewVariable(inst, fs.localId, name);
+    }
+    *vm.localVars = id;
     if (top->type != VAR_PRECODEPOS)
-        setLocal(locals[0]);
+        setLocal(id);
     SCR_NEXT();
 }
 L_OP_Return:
@@ -1144,8 +1158,12 @@ L_OP_EvalLocalArrayRefCached:
         !validArrayIndex(top->u.intValue))
         goto slow;
     pos += 2;
-    SCR_SYNC(OP_EvalLocalArrayRefCached);
-    fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
+    fieldValueId = ScrVar_TryGetArrayElement(inst, C, P, arrayId, top->u.intValue);
+    if (!fieldValueId)
+    {
+        SCR_SYNC(OP_EvalLocalArrayRefCached);
+        fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
+    }
     --top;
     SCR_NEXT();
 }
