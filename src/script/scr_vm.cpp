@@ -190,9 +190,8 @@ void ThreadCall(scriptInstance_t inst, function_stack_t& fs, unsigned int self, 
 
 // Ends the running function as OP_End or OP_Return does; returns true when it was its thread's root,
 // with the result left in the slot above the thread's start.
-inline __attribute__((always_inline)) bool EndFunction(scriptInstance_t inst, function_stack_t& fs,
-                                                       const VariableValue& result,
-                                                       unsigned int parentLocalId)
+bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result,
+                 unsigned int parentLocalId)
 {
     scrVmPub_t& vm = gScrVmPub[inst];
     const unsigned int localId = fs.localId;
