@@ -831,6 +831,41 @@ void Scr_FreeValue(scriptInstance_t inst, unsigned int id)
     RemoveRefToObject(inst, id);
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+static bool s_clearInTwoWalks;
+
+void Scr_TestClearInTwoWalks(bool on)
+{
+    s_clearInTwoWalks = on;
+}
+#endif
+
+// Whether every child, from the first (id at index), sits alone in its chain and holds nothing whose
+// release could run other clean-up (no object, string or vector value, no object key): then detaching
+// and freeing each in turn, in one walk, ends exactly as detaching all and then freeing all does.
+static bool ChildrenFreeInOneWalk(scriptInstance_t inst, const Entry* C, bool array, unsigned int id,
+                                  unsigned int index)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (s_clearInTwoWalks)
+        return false;
+#endif
+    const VariableListLayout& l = g_variableLayout[inst];
+    for (;;)
+    {
+        const Entry& c = C[id];
+        const unsigned int type = TypeOf(c);
+        if (Status(c) != VAR_STAT_HEAD || c.v != index || (type >= VAR_OBJECT && type <= VAR_VECTOR))
+            return false;
+        if (array && NameOf(c) >= l.nodeBase && NameOf(c) < l.notifyList)
+            return false;
+        index = c.nextSibling;
+        if (!index)
+            return true;
+        id = C[index].hash.id;
+    }
+}
+
 void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
 {
     Entry* C = Children(inst);
@@ -851,6 +886,31 @@ void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
         ReleaseIndex(C, id, index);
         ReleaseHeldValue(inst, type, value);
         return;
+    }
+    const bool array = TypeOf(parent) == VAR_ARRAY;
+    if (ChildrenFreeInOneWalk(inst, C, array, id, index))
+    {
+        for (;;)
+        {
+            // Detached, then freed as the first of the siblings left.
+            const unsigned int next = C[id].nextSibling;
+            if (array)
+            {
+                // The walk took no object key: a key holds a reference only as a string.
+                --parent.u.o.u;
+                if (NameOf(C[id]) < g_variableLayout[inst].nodeBase)
+                    SL_RemoveRefToString(inst, NameOf(C[id]));
+            }
+            // The next one's link back is cleared when it is freed in its turn.
+            parent.nextSibling = next ? C[next].hash.id : 0;
+            if (!next)
+                parent.hash.u = 0;
+            ReleaseIndex(C, id, index);
+            if (!next)
+                return;
+            index = next;
+            id = C[next].hash.id;
+        }
     }
     for (;;)
     {

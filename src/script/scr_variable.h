@@ -442,6 +442,9 @@ void Scr_KillThreadEndons(scriptInstance_t inst, unsigned int id);
 bool Scr_IsThreadAlive(unsigned int id, scriptInstance_t inst);
 
 #ifdef BRANDVELL_TEST_HOOKS
+// Makes ClearObjectInternal always detach all children first and free them after (its general way), so
+// that a test can compare its one-walk clearing with it.
+void Scr_TestClearInTwoWalks(bool on);
 // Walks the whole table of an instance and checks its free lists, hash chains, sibling lists and array
 // sizes; returns an empty text when they hold, else what broke first. usedObjects and usedChildren get
 // the number of ids in use.
