@@ -1068,17 +1068,27 @@ L_OP_EvalLocalArrayCached:
         (P[e.u.u.pointerValue].w & VAR_MASK) != VAR_ARRAY || !validArrayIndex(top->u.intValue))
         goto slow;
     const unsigned int element = ScrVar_FindArrayElement(inst, C, e.u.u.pointerValue, top->u.intValue);
+    pos += 2;
     if (element)
     {
         const VariableValueInternal& v = C[element];
-        top->type = static_cast<int>(v.w & VAR_MASK);
+        const int type = static_cast<int>(v.w & VAR_MASK);
+        // An int element added to an int (a sum over the array) is never pushed.
+        if (type == VAR_INT && static_cast<uint8_t>(*pos) == OP_Plus && top[-1].type == VAR_INT)
+        {
+            --top;
+            top->u.intValue = static_cast<int>(static_cast<unsigned int>(top->u.intValue) +
+                                               static_cast<unsigned int>(v.u.u.intValue));
+            ++pos;
+            goto intResult;
+        }
+        top->type = type;
         top->u = v.u.u;
-        if (counted(top->type))
-            AddRefToValue(inst, top->type, top->u);
+        if (counted(type))
+            AddRefToValue(inst, type, top->u);
     }
     else
         top->type = VAR_UNDEFINED;
-    pos += 2;
     SCR_NEXT();
 }
 // Calls, parameters and returns run the general loop's helpers on the written-back state (they can
@@ -1164,6 +1174,12 @@ L_OP_EvalLocalArrayRefCached:
         fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
     }
     --top;
+    // The element is mostly assigned at once.
+    if (static_cast<uint8_t>(*pos) == OP_SetVariableField)
+    {
+        ++pos;
+        setLocal(fieldValueId);
+    }
     SCR_NEXT();
 }
 #undef SCR_SYNC
