@@ -277,7 +277,8 @@ inline unsigned int ChildIndex(scriptInstance_t inst, unsigned int parentId, uns
     return ChildIndexByName(inst, parentId, id);
 }
 
-void LinkFirst(scriptInstance_t inst, unsigned int parentId, unsigned int index)
+inline __attribute__((always_inline)) void LinkFirst(scriptInstance_t inst, unsigned int parentId,
+                                                     unsigned int index)
 {
     Entry* C = Children(inst);
     Entry& parent = Parents(inst)[parentId];
@@ -557,8 +558,6 @@ unsigned int GetArrayVariable(scriptInstance_t inst, unsigned int parentId, int 
 
 unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name)
 {
-    if (const unsigned int id = ScrVar_TryNewChild(inst, Children(inst), Parents(inst), parentId, name))
-        return id;
     return Scr_GetVarId(inst, GetNewVariableIndexInternal(inst, parentId, name));
 }
 
