@@ -223,6 +223,48 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
     return EndFunction(inst, fs, result, GetSafeParentLocalId(inst, fs.localId));
 }
 
+// The common return: an unshared thread object with at most one plain local, alone in its chain at its
+// own index, no other value left above the call, a self with other references and no paused thread.
+// What EndFunction does then, in the same order, with nothing that can raise; the result at top moves
+// down one slot and the caller's position is returned. Nothing changes, and null is returned, in any
+// other case. Out of line, so that the interpreter loop keeps its registers.
+__attribute__((noinline)) const char* CommonReturn(scriptInstance_t inst, function_stack_t& fs,
+                                                   VariableValue* top, unsigned int parentLocalId)
+{
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    const unsigned int localId = fs.localId;
+    VariableValueInternal& t = P[localId];
+    const unsigned int child = t.nextSibling;
+    const unsigned int self = t.u.o.u;
+    const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
+    if (t.u.o.refCount || top[-1].type != VAR_CODEPOS || P[self].u.o.refCount <= 1 ||
+        (pauseArrayId && P[pauseArrayId].nextSibling))
+        return nullptr;
+    if (child)
+    {
+        const VariableValueInternal& c = C[child];
+        const unsigned int type = c.w & VAR_MASK;
+        if (c.hash.id != child || c.nextSibling || c.hash.u || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
+            c.v != child || (type >= VAR_OBJECT && type <= VAR_VECTOR))
+            return nullptr;
+        t.nextSibling = 0;
+        t.hash.u = 0;
+        ScrVar_ReleaseIndex(C, child, child);
+    }
+    --P[self].u.o.refCount;
+    scrVmPub_t& vm = gScrVmPub[inst];
+    vm.localVars -= fs.localVarCount;
+    --vm.function_count;
+    --vm.function_frame;
+    top[-1] = top[0];
+    // Marked removed and then freed: freeing leaves no trace of the mark.
+    ScrVar_ReleaseIndex(P, localId, t.v);
+    fs.localVarCount = vm.function_frame->fs.localVarCount;
+    fs.localId = parentLocalId;
+    return vm.function_frame->fs.pos;
+}
+
 // After a thread ended or suspended: true when the interpreter leaves; otherwise the thread that started
 // it goes on with the thread's result on top.
 bool ThreadEnded(scriptInstance_t inst, function_stack_t& fs)
@@ -1148,6 +1190,13 @@ L_OP_Return:
     if (!parentLocalId)
         goto slow;
     ++pos;
+    if (const char* const back = CommonReturn(inst, fs, top, parentLocalId))
+    {
+        --top;
+        pos = back;
+        locals = vm.localVars;
+        SCR_NEXT();
+    }
     SCR_SYNC(OP_Return);
     const VariableValue result = *fs.top;
     --fs.top;
