@@ -320,6 +320,72 @@ void CM_TraceSphereThroughTriangle(const traceWork_t* tw, int tri, trace_t* trac
         CM_TraceSphereThroughVertex(tw, vw, s, vertex, trace);
 }
 
+namespace
+{
+// A point trace against count triangles in order, as CM_TracePointAlongDeltaThroughTriangle tests each.
+// Four at a time, the lanes first work out the same sums in the same order as that test, so a triangle
+// a lane rejects is one the test rejects too (at this fraction, and at any lower one it reaches while
+// the four are taken in turn); only the rest go through the test itself.
+void CM_TracePointThroughTriangles(const float* start, const float* delta, const uint16_t* indices, int count,
+                                   trace_t* trace)
+{
+    int first = 0;
+#if defined(__SSE2__)
+    const __m128 dx = _mm_set1_ps(delta[0]);
+    const __m128 dy = _mm_set1_ps(delta[1]);
+    const __m128 dz = _mm_set1_ps(delta[2]);
+    const __m128 zero = _mm_setzero_ps();
+    for (; first + 4 <= count; first += 4)
+    {
+        const uint16_t* tri = indices + 3 * first;
+        const float* p[3][4];
+        for (int k = 0; k < 3; ++k)
+            for (int lane = 0; lane < 4; ++lane)
+                p[k][lane] = cm.verts[tri[3 * lane + k]];
+        __m128 v[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                v[k][a] = _mm_setr_ps(p[k][0][a], p[k][1][a], p[k][2][a], p[k][3][a]);
+        __m128 e02[3];
+        __m128 e01[3];
+        __m128 toV0[3];
+        for (int a = 0; a < 3; ++a)
+        {
+            e02[a] = _mm_sub_ps(v[0][a], v[2][a]);
+            e01[a] = _mm_sub_ps(v[0][a], v[1][a]);
+            toV0[a] = _mm_sub_ps(v[0][a], _mm_set1_ps(start[a]));
+        }
+        __m128 n0 = _mm_sub_ps(_mm_mul_ps(e02[1], e01[2]), _mm_mul_ps(e02[2], e01[1]));
+        __m128 n1 = _mm_sub_ps(_mm_mul_ps(e02[2], e01[0]), _mm_mul_ps(e02[0], e01[2]));
+        __m128 n2 = _mm_sub_ps(_mm_mul_ps(e02[0], e01[1]), _mm_mul_ps(e02[1], e01[0]));
+        __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, n0), _mm_mul_ps(dy, n1)), _mm_mul_ps(dz, n2));
+        __m128 t =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(toV0[0], n0), _mm_mul_ps(toV0[1], n1)), _mm_mul_ps(toV0[2], n2));
+        __m128 c0 = _mm_sub_ps(_mm_mul_ps(dy, toV0[2]), _mm_mul_ps(dz, toV0[1]));
+        __m128 c1 = _mm_sub_ps(_mm_mul_ps(dz, toV0[0]), _mm_mul_ps(dx, toV0[2]));
+        __m128 c2 = _mm_sub_ps(_mm_mul_ps(dx, toV0[1]), _mm_mul_ps(dy, toV0[0]));
+        __m128 a =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, e01[0]), _mm_mul_ps(c1, e01[1])), _mm_mul_ps(c2, e01[2]));
+        __m128 b =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, e02[0]), _mm_mul_ps(c1, e02[1])), _mm_mul_ps(c2, e02[2]));
+        __m128 fails = _mm_cmpge_ps(d, zero);
+        fails = _mm_or_ps(fails, _mm_cmpgt_ps(t, zero));
+        fails = _mm_or_ps(fails, _mm_cmple_ps(t, _mm_mul_ps(_mm_set1_ps(trace->fraction), d)));
+        fails = _mm_or_ps(fails, _mm_cmpgt_ps(a, zero));
+        fails = _mm_or_ps(fails, _mm_cmplt_ps(a, d));
+        fails = _mm_or_ps(fails, _mm_cmplt_ps(b, zero));
+        fails = _mm_or_ps(fails, _mm_cmplt_ps(_mm_sub_ps(a, b), d));
+        int left = ~_mm_movemask_ps(fails) & 15;
+        for (int lane = 0; left; ++lane, left >>= 1)
+            if (left & 1)
+                CM_TracePointAlongDeltaThroughTriangle(start, delta, tri + 3 * lane, trace);
+    }
+#endif
+    for (int i = first; i < count; ++i)
+        CM_TracePointAlongDeltaThroughTriangle(start, delta, indices + 3 * i, trace);
+}
+} // namespace
+
 void CM_TracePointThroughTriangle(const traceWork_t* tw, const uint16_t* indices, trace_t* trace)
 {
     CM_TracePointAlongDeltaThroughTriangle(tw->extents.start.xyz(), tw->delta.xyz(), indices, trace);
@@ -341,9 +407,8 @@ void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t
     {
         float start[3] = {tw->extents.start[0], tw->extents.start[1], tw->extents.start[2]};
         float delta[3] = {tw->delta[0], tw->delta[1], tw->delta[2]};
-        const uint16_t* indices = &cm.triIndices[3 * partition->firstTri];
-        for (int i = 0; i < partition->triCount; ++i)
-            CM_TracePointAlongDeltaThroughTriangle(start, delta, indices + 3 * i, trace);
+        CM_TracePointThroughTriangles(start, delta, &cm.triIndices[3 * partition->firstTri],
+                                      partition->triCount, trace);
         return;
     }
     for (int i = 0; i < partition->triCount; ++i)
@@ -363,9 +428,10 @@ namespace
 // margin of the moving centre at a fraction below the trace's, and inside its triangles' box, so a node
 // dropped for its fraction holds nothing the walk would report and the walk only gets shorter.
 //
-// Boxes and capsules: the exact separating-axis cull, ordered by how far along the move the centre lies;
-// a node is dropped when the part of the move still open, grown by the shape, the surface margin and a
-// unit for rounding, misses it.
+// Boxes and capsules: the exact separating-axis cull, in the tree's order (equal keys: a capsule's
+// contacts often tie between neighbouring triangles, and the first found keeps its normal); a node is
+// dropped when the part of the move still open, grown by the shape, the surface margin and a unit for
+// rounding, misses it.
 struct CM_SweepCull
 {
     CM_BoxCull boxCull;
@@ -385,12 +451,8 @@ struct CM_SweepCull
 
     bool Keeps(const CollisionAabbTree* node, float fraction, float* key) const
     {
-        if (boxCull.Culls(node->origin, node->halfSize))
-            return false;
-        float offset[3];
-        CM_Sub(node->origin, start, offset);
-        *key = CM_Dot(offset, delta);
-        return true;
+        *key = 0.0f;
+        return !boxCull.Culls(node->origin, node->halfSize);
     }
 
     bool Drops(const CollisionAabbTree* node, float key, float fraction) const

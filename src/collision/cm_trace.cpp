@@ -43,7 +43,7 @@ bool CM_SweepOutsideWorldReach(const float* start, const float* end, const float
     {
         // Written so that any comparison with a value that is not a number fails.
         float slack =
-            1.0f + (CM_Abs(start[i]) + CM_Abs(end[i]) + CM_Abs(mins[i]) + CM_Abs(maxs[i])) * (1.0f / 1024.0f);
+            1.0f + (fabsf(start[i]) + fabsf(end[i]) + fabsf(mins[i]) + fabsf(maxs[i])) * (1.0f / 1024.0f);
         float below = r.mins[i] - slack - maxs[i];
         float above = r.maxs[i] + slack - mins[i];
         if ((start[i] < below && end[i] < below) || (start[i] > above && end[i] > above))
