@@ -87,6 +87,9 @@ inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, siz
 {
     static std::string openPath;
     static int fd = -1;
+    // The file's length now: only a shorter run needs the truncation (a call that was a twentieth of a
+    // run that reads the file from the disc).
+    static size_t length;
     if (openPath != path)
     {
         if (fd >= 0)
@@ -95,9 +98,11 @@ inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, siz
         if (fd < 0)
             abort();
         openPath = path;
+        length = 0;
     }
     if ((headSize && pwrite(fd, head, headSize, 0) != ssize_t(headSize)) ||
         (bodySize && pwrite(fd, body, bodySize, off_t(headSize)) != ssize_t(bodySize)) ||
-        ftruncate(fd, off_t(headSize + bodySize)) != 0)
+        (headSize + bodySize < length && ftruncate(fd, off_t(headSize + bodySize)) != 0))
         abort();
+    length = headSize + bodySize;
 }
