@@ -87,9 +87,7 @@ inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, siz
 {
     static std::string openPath;
     static int fd = -1;
-    // The file's length now: only a shorter run needs the truncation (a call that was a twentieth of a
-    // run that reads the file from the disc).
-    static size_t length;
+    static size_t length; // of the file as the last run left it
     if (openPath != path)
     {
         if (fd >= 0)
@@ -100,6 +98,7 @@ inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, siz
         openPath = path;
         length = 0;
     }
+    // The writes make the file longer where they must; it is cut only when it was longer.
     if ((headSize && pwrite(fd, head, headSize, 0) != ssize_t(headSize)) ||
         (bodySize && pwrite(fd, body, bodySize, off_t(headSize)) != ssize_t(bodySize)) ||
         (headSize + bodySize < length && ftruncate(fd, off_t(headSize + bodySize)) != 0))
