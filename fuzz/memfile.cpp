@@ -45,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
     if (size)
         memcpy(bytes.get(), data, size);
-    auto file = std::make_unique<MemoryFile>();
+    // One record for every run: a fresh one zeroed its 32 KB string cache each time, and reading sets
+    // every field a read uses.
+    static MemoryFile record;
+    MemoryFile* file = &record;
     file->filename = "fuzz";
     file->buffer = bytes.get();
     file->bufferSize = (int)size;
@@ -53,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try
     {
         ComErrorSite site;
-        MemFile_InitForReading(file.get(), false, false);
-        MemFileFuzz_ReadAll(file.get(), seed);
+        MemFile_InitForReading(file, false, false);
+        MemFileFuzz_ReadAll(file, seed);
     }
     catch (const ComErrorUnwind&)
     {

@@ -5,6 +5,7 @@
 #include "anim/xmodel_trace.h"
 #include "collision/cm_types.h"
 #include "core/com_print.h"
+#include "core/q_shared.h"
 #include "core/threads.h"
 #include "host/os/os.h"
 #include "render/r_xsurface.h"
@@ -23,13 +24,13 @@ struct FuzzReader
     const uint8_t* data;
     size_t size;
     size_t at;
-    uint8_t U8() { return at < size ? data[at++] : (++at, 0); }
+    NO_FUZZ_COVERAGE uint8_t U8() { return at < size ? data[at++] : (++at, 0); }
     // A small coordinate from one byte.
-    float Coord() { return (float)((int)U8() - 128) * 0.25f; }
+    NO_FUZZ_COVERAGE float Coord() { return (float)((int)U8() - 128) * 0.25f; }
 };
 
 // Each array in its own exactly sized heap block, so that a read past a count is caught.
-template <typename T> T* Fit(std::vector<T>& v, size_t n)
+template <typename T> NO_FUZZ_COVERAGE T* Fit(std::vector<T>& v, size_t n)
 {
     v.assign(n, T{});
     v.shrink_to_fit();
@@ -56,7 +57,9 @@ struct FuzzModel
 };
 FuzzModel s_m;
 
-void Build(FuzzReader& r)
+// The model is made from the bytes outside the fuzzer's coverage: its branches are the harness's, and
+// counting them cost every run and steered the fuzzer towards bytes that only vary the making.
+NO_FUZZ_COVERAGE void Build(FuzzReader& r)
 {
     XModel& m = s_m.model;
     m = XModel{};

@@ -31,16 +31,14 @@ static int Info_ThreadGroup()
     }
 }
 
-// Copies one key or value read by Info_ValueForKey, up to the next backslash or the end; it must stay
-// terminated inside its buffer.
-static const char* Info_CopyPiece(char* piece, const char* s)
+// The length of one key or value read by Info_ValueForKey, up to the next backslash or the end; a copy
+// of it must stay terminated inside its buffer.
+static size_t Info_PieceLength(const char* s)
 {
     size_t len = strcspn(s, "\\");
     if (len >= BIG_INFO_KEY)
         Com_Error(ERR_DROP, PLAIN_TEXT "Info_ValueForKey: oversize key %d", BIG_INFO_KEY);
-    memcpy(piece, s, len);
-    piece[len] = 0;
-    return s + len;
+    return len;
 }
 
 const char* Info_ValueForKey(const char* s, const char* key)
@@ -50,16 +48,26 @@ const char* Info_ValueForKey(const char* s, const char* key)
     valueindex ^= 1;
     if (*s == '\\')
         ++s;
-    char pkey[BIG_INFO_KEY];
-    char* value = value1[Info_ThreadGroup()][valueindex];
+    // Keys are compared where they stand and only the value found is copied: a record's field table
+    // looks up every one of its keys over the whole text.
+    const size_t keyLen = strlen(key);
     for (;;)
     {
-        s = Info_CopyPiece(pkey, s);
+        const char* pkey = s;
+        const size_t pkeyLen = Info_PieceLength(s);
+        s += pkeyLen;
         if (!*s)
             return "";
-        s = Info_CopyPiece(value, s + 1);
-        if (!I_stricmp(key, pkey))
+        ++s;
+        const size_t valueLen = Info_PieceLength(s);
+        if (pkeyLen == keyLen && !I_strnicmp(key, pkey, static_cast<int>(keyLen)))
+        {
+            char* value = value1[Info_ThreadGroup()][valueindex];
+            memcpy(value, s, valueLen);
+            value[valueLen] = 0;
             return value;
+        }
+        s += valueLen;
         if (!*s)
             return "";
         ++s;
