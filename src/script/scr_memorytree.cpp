@@ -145,8 +145,11 @@ MT_INLINE int SizeClass(scriptInstance_t inst, int numBytes)
         MT_Error(inst, "MT_GetSize: max allocation exceeded", numBytes);
         return 0;
     }
-    const unsigned int last = (static_cast<unsigned int>(numBytes) + 11) / 12 - 1;
-    return last ? 32 - __builtin_clz(last) : 0;
+    // One node holds up to 12 bytes; no request is for less than one node.
+    if (numBytes <= 12)
+        return 0;
+    const unsigned int last = (static_cast<unsigned int>(numBytes) - 1) / 12;
+    return 32 - __builtin_clz(last);
 }
 
 int MT_GetSize(scriptInstance_t inst, int numBytes)

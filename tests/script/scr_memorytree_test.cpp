@@ -48,7 +48,7 @@ TEST_F(MemoryTreeTest, ByteCountsMapToPowerOfTwoNodeRuns)
         int bytes;
         int size;
     };
-    const Case cases[] = {{1, 0},  {12, 0}, {13, 1}, {24, 1},   {25, 2},   {48, 2},
+    const Case cases[] = {{0, 0},  {1, 0},  {12, 0}, {13, 1},   {24, 1},   {25, 2},    {48, 2},
                           {49, 3}, {96, 3}, {97, 4}, {3072, 8}, {3073, 9}, {65535, 13}};
     for (const Case& c : cases)
         EXPECT_EQ(MT_GetSize(SCRIPTINSTANCE_SERVER, c.bytes), c.size) << c.bytes << " bytes";
