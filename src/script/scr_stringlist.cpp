@@ -600,6 +600,16 @@ void SL_FreeString(scriptInstance_t inst, unsigned int stringValue, RefString* r
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
 }
 
+// The length is only needed by the last reference, to free the string. Out of line: inlined into the
+// variable store's release paths it made them too large to be inlined in turn.
+void SL_RemoveRefToString(scriptInstance_t inst, unsigned int stringValue)
+{
+    RefString* ref = GetRefString(inst, stringValue);
+    ref->data -= 1;
+    if (!RefString_RefCount(ref))
+        SL_FreeString(inst, stringValue, ref, static_cast<unsigned int>(SL_GetRefStringLen(ref) + 1));
+}
+
 void SL_ShutdownSystem(scriptInstance_t inst, unsigned int user)
 {
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);

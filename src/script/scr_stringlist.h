@@ -105,7 +105,7 @@ unsigned int Scr_CreateCanonicalFilename(scriptInstance_t inst, const char* file
 // ---- references and users --------------------------------------------------------------------------
 
 inline void SL_AddRefToString(unsigned int stringValue, scriptInstance_t inst);
-inline void SL_RemoveRefToString(scriptInstance_t inst, unsigned int stringValue);
+void SL_RemoveRefToString(scriptInstance_t inst, unsigned int stringValue);
 inline void SL_RemoveRefToStringOfSize(scriptInstance_t inst, unsigned int stringValue, unsigned int len);
 // Frees a string whose last reference went (len counts the terminator); a reference taken meanwhile
 // keeps it.
@@ -173,13 +173,4 @@ inline void SL_RemoveRefToStringOfSize(scriptInstance_t inst, unsigned int strin
     ref->data -= 1;
     if (!RefString_RefCount(ref))
         SL_FreeString(inst, stringValue, ref, len);
-}
-
-// The length is only needed by the last reference, to free the string.
-inline void SL_RemoveRefToString(scriptInstance_t inst, unsigned int stringValue)
-{
-    RefString* ref = GetRefString(inst, stringValue);
-    ref->data -= 1;
-    if (!RefString_RefCount(ref))
-        SL_FreeString(inst, stringValue, ref, static_cast<unsigned int>(SL_GetRefStringLen(ref) + 1));
 }
