@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ constexpr size_t SCRIPT_FUZZ_TEXT_PER_RESET[SCRIPT_INSTANCE_MAX] = {16384, 8192}
 size_t g_textSinceReset[SCRIPT_INSTANCE_MAX];
 bool g_ready[SCRIPT_INSTANCE_MAX];
 std::vector<std::string> g_files;
+size_t g_fileCount;
 
 void StartInstanceWhenNeeded(scriptInstance_t inst, size_t len)
 {
@@ -64,7 +66,7 @@ const char* FuzzSource(scriptInstance_t inst, const char* extFilename)
     if (extFilename[0] != 'f' || extFilename[1] < '0' || extFilename[1] > '9' || extFilename[2] != '.')
         return nullptr;
     const size_t index = static_cast<size_t>(extFilename[1] - '0');
-    return index < g_files.size() ? g_files[index].c_str() : nullptr;
+    return index < g_fileCount ? g_files[index].c_str() : nullptr;
 }
 
 void Release(scriptInstance_t inst, unsigned int* id)
@@ -117,16 +119,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const scriptInstance_t inst = (data[0] & 1) ? SCRIPTINSTANCE_CLIENT : SCRIPTINSTANCE_SERVER;
     const bool developer = (data[0] & 2) != 0;
     const size_t len = size - 1 < SCRIPT_FUZZ_MAX_INPUT ? size - 1 : SCRIPT_FUZZ_MAX_INPUT;
-    const std::string text(reinterpret_cast<const char*>(data) + 1, len);
-    g_files.clear();
-    for (size_t start = 0; g_files.size() < SCRIPT_FUZZ_MAX_FILES;)
+    // The files keep their storage between runs: fresh strings per run were a twentieth of the harness.
+    const char* text = reinterpret_cast<const char*>(data) + 1;
+    size_t fileCount = 0;
+    for (size_t start = 0; fileCount < SCRIPT_FUZZ_MAX_FILES;)
     {
-        const size_t cut = text.find('\x01', start);
-        g_files.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
-        if (cut == std::string::npos)
+        const void* found = memchr(text + start, '\x01', len - start);
+        const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - text) : len;
+        if (g_files.size() <= fileCount)
+            g_files.emplace_back();
+        g_files[fileCount++].assign(text + start, end - start);
+        if (!found)
             break;
-        start = cut + 1;
+        start = end + 1;
     }
+    g_fileCount = fileCount;
     StartInstanceWhenNeeded(inst, len);
     gScrVarPub[inst].developer = developer;
     gScrVarPub[inst].developer_script = developer;

@@ -30,6 +30,9 @@ static uint16_t g_pageAllocCount[ZMEM_PAGE_COUNT]; // at a block's first page: i
 int g_pageFreeIndex;                               // no free page lies below it
 int g_numPagesFree = ZMEM_PAGE_COUNT;
 int g_minNumPagesFree = ZMEM_PAGE_COUNT;
+// Pages whose every byte is zero while free: a hunk user clears what it wrote when it goes, so that the
+// next commit of its pages (64 KB each, for a user that may have written a few hundred bytes) is free.
+static bool g_pageKnownZero[ZMEM_PAGE_COUNT];
 
 static fileData_s* com_fileDataHashTable[FILE_DATA_HASH_SIZE];
 static fileData_s* com_hunkData;
@@ -67,8 +70,11 @@ void* Z_VirtualReserve(int size, const char* name)
 {
     Sys_EnterCriticalSection(CRITSECT_VIRTUAL_PAGES);
     if (!g_ZMemBuf)
+    {
         g_ZMemBuf =
             (uint8_t*)PMem_AllocNamed(ZMEM_BUF_SIZE, 128, PHYS_MEM2, PHYS_ALLOC_HIGH, "ZMEM_BUF", TRACK_ZMEM);
+        memset(g_pageKnownZero, 0, sizeof(g_pageKnownZero));
+    }
     int pages = (size + ZMEM_PAGE_SIZE - 1) / ZMEM_PAGE_SIZE;
     if (pages < 1)
         pages = 1;
@@ -106,9 +112,22 @@ void* Z_VirtualReserve(int size, const char* name)
     return g_ZMemBuf + (size_t)runStart * ZMEM_PAGE_SIZE;
 }
 
+// Zero-fills the pages of [from, to), both on page bounds, that are not known to be zero already; once
+// committed, a page's bytes are its owner's to write.
+static void Z_ZeroPagesForCommit(uint8_t* from, uint8_t* to)
+{
+    for (uint8_t* page = from; page < to; page += ZMEM_PAGE_SIZE)
+    {
+        bool* knownZero = &g_pageKnownZero[(page - g_ZMemBuf) / ZMEM_PAGE_SIZE];
+        if (!*knownZero)
+            memset(page, 0, ZMEM_PAGE_SIZE);
+        *knownZero = false;
+    }
+}
+
 int Z_TryVirtualCommitInternal(void* ptr, int size)
 {
-    memset(ptr, 0, Hunk_RoundUp((uintptr_t)size, ZMEM_PAGE_SIZE));
+    Z_ZeroPagesForCommit((uint8_t*)ptr, (uint8_t*)ptr + Hunk_RoundUp((uintptr_t)size, ZMEM_PAGE_SIZE));
     UpdateMemStats();
     return 1;
 }
@@ -352,6 +371,7 @@ HunkUser* Hunk_UserCreate(int maxSize, const char* name, bool fixed, bool tempMe
     user->end = buf + maxSize;
     user->pos = Hunk_UserDataStart(user);
     user->locked = buf + Hunk_RoundUp((uintptr_t)(user->pos - buf), ZMEM_PAGE_SIZE);
+    user->written = user->pos;
     user->name = name;
     user->fixed = fixed;
     user->tempMem = tempMem;
@@ -380,6 +400,8 @@ void* Hunk_UserAlloc(HunkUser* user, int size, int alignment)
         start = (uint8_t*)Hunk_RoundUp((uintptr_t)r->pos, (uintptr_t)alignment);
     }
     r->pos = start + size;
+    if (r->pos > r->written)
+        r->written = r->pos;
     if (r->pos > r->locked)
     {
         uint8_t* base = (uint8_t*)r;
@@ -389,7 +411,7 @@ void* Hunk_UserAlloc(HunkUser* user, int size, int alignment)
         uint8_t* reservedEnd = base + Hunk_RoundUp((uintptr_t)r->maxSize, ZMEM_PAGE_SIZE);
         if (newLocked > reservedEnd)
             newLocked = reservedEnd;
-        memset(r->locked, 0, (size_t)(newLocked - r->locked));
+        Z_ZeroPagesForCommit(r->locked, newLocked);
         r->locked = newLocked;
     }
     return start;
@@ -422,6 +444,20 @@ void* Hunk_UserAllocAlignStrict(HunkUser* user, int size)
 void Hunk_UserSetPos(HunkUser* user, void* pos)
 {
     user->pos = (uint8_t*)pos;
+    if (user->pos > user->written)
+        user->written = user->pos;
+}
+
+// Clears what the record's owner wrote (its header included) and gives its pages back known zero.
+static void Hunk_UserFreeRecord(HunkUser* record)
+{
+    uint8_t* base = (uint8_t*)record;
+    uint8_t* written = record->written;
+    uint8_t* locked = record->locked;
+    memset(base, 0, (size_t)(written - base));
+    for (uint8_t* page = base; page < locked; page += ZMEM_PAGE_SIZE)
+        g_pageKnownZero[(page - g_ZMemBuf) / ZMEM_PAGE_SIZE] = true;
+    Z_VirtualFreeInternal(base);
 }
 
 void Hunk_UserDestroy(HunkUser* user)
@@ -430,10 +466,10 @@ void Hunk_UserDestroy(HunkUser* user)
     while (grown)
     {
         HunkUser* next = grown->next;
-        Z_VirtualFreeInternal(grown);
+        Hunk_UserFreeRecord(grown);
         grown = next;
     }
-    Z_VirtualFreeInternal(user);
+    Hunk_UserFreeRecord(user);
 }
 
 // ---- large locals ----------------------------------------------------------------------------------

@@ -34,7 +34,8 @@ struct HunkUser
     int maxSize; // bytes reserved per record
     uint8_t* end;
     uint8_t* pos;
-    uint8_t* locked; // end of the committed (zeroed) pages
+    uint8_t* locked;  // end of the committed (zeroed) pages
+    uint8_t* written; // the furthest pos has reached: bytes past it are still as committed
     const char* name;
     bool fixed; // may not grow: running out is fatal
     bool tempMem;

@@ -14,6 +14,9 @@ namespace
 {
 // Per string id, its canonical name index (0: none yet).
 uint16_t g_canonicalStrings[SCRIPT_INSTANCE_MAX][1 << 16];
+// Per canonical index, the string id that holds it: a load names a few hundred strings, so a reset clears
+// those entries, not the whole 128 KB table.
+uint16_t g_canonicalStringIds[SCRIPT_INSTANCE_MAX][1 << 16];
 // The field buffer's storage: records of name, terminator, index (u16 big-endian) and type (u8), ended
 // by an empty name.
 std::vector<char> g_fieldStorage[SCRIPT_INSTANCE_MAX];
@@ -42,6 +45,7 @@ unsigned int SL_TransferToCanonicalString(scriptInstance_t inst, unsigned int st
     if (gScrVarPub[inst].canonicalStrCount == 0xFFFF)
         Com_Error(ERR_DROP, PLAIN_TEXT "exceeded maximum number of script strings\n");
     index = ++gScrVarPub[inst].canonicalStrCount;
+    g_canonicalStringIds[inst][index] = static_cast<uint16_t>(stringValue);
     return index;
 }
 
@@ -55,9 +59,18 @@ unsigned int SL_GetCanonicalString(scriptInstance_t inst, const char* str)
 
 void SL_ResetCanonicalStrings(scriptInstance_t inst)
 {
-    if (!gScrVarPub[inst].canonicalStrCount)
+    const unsigned int count = gScrVarPub[inst].canonicalStrCount;
+    if (!count)
         return;
-    memset(g_canonicalStrings[inst], 0, sizeof(g_canonicalStrings[inst]));
+    if (count < (1 << 12))
+    {
+        for (unsigned int index = 1; index <= count; ++index)
+            g_canonicalStrings[inst][g_canonicalStringIds[inst][index]] = 0;
+    }
+    else
+    {
+        memset(g_canonicalStrings[inst], 0, sizeof(g_canonicalStrings[inst]));
+    }
     gScrVarPub[inst].canonicalStrCount = 0;
 }
 

@@ -201,6 +201,31 @@ TEST_F(HunkTest, UserAllocatorsCommitAsTheyGrowAndChainRecords)
     EXPECT_EQ(g_numPagesFree, freeBefore + 2);
 }
 
+// A user clears what it wrote when it goes, so the next commit of its pages may skip them: whatever
+// takes them next (another user, a plain allocation, a grown record) must still see zeros only.
+TEST_F(HunkTest, PagesAUserGivesBackAreZeroForWhateverTakesThemNext)
+{
+    HunkUser* user = Hunk_UserCreate(3 * ZMEM_PAGE_SIZE, "program", false, false, false, 0);
+    uint8_t* head = (uint8_t*)user;
+    uint8_t* a = (uint8_t*)Hunk_UserAlloc(user, 70000, 1); // commits a second page
+    memset(a, 0xab, 70000);
+    Hunk_UserSetPos(user, a + 10); // written bytes past a moved-back pos must be cleared too
+    uint8_t* b = (uint8_t*)Hunk_UserAlloc(user, 20, 1);
+    memset(b, 0xcd, 20);
+    Hunk_UserDestroy(user);
+    uint8_t* plain = (uint8_t*)Z_VirtualAllocInternal(3 * ZMEM_PAGE_SIZE);
+    ASSERT_EQ(plain, head);
+    EXPECT_TRUE(IsZeroFilled(plain, 3 * ZMEM_PAGE_SIZE));
+    // A plain allocation's pages are its own to write: given back, they are zeroed again when reused.
+    memset(plain, 0xef, 3 * ZMEM_PAGE_SIZE);
+    Z_VirtualFreeInternal(plain);
+    HunkUser* again = Hunk_UserCreate(3 * ZMEM_PAGE_SIZE, "program", false, false, false, 0);
+    ASSERT_EQ((uint8_t*)again, head);
+    uint8_t* c = (uint8_t*)Hunk_UserAlloc(again, 2 * ZMEM_PAGE_SIZE, 1);
+    EXPECT_TRUE(IsZeroFilled(c, 2 * ZMEM_PAGE_SIZE));
+    Hunk_UserDestroy(again);
+}
+
 TEST_F(HunkTest, FixedUserExhaustionIsFatalAndOversizeRequestsStop)
 {
     HunkUser* fixed = Hunk_UserCreate(ZMEM_PAGE_SIZE, "temp", true, false, false, 0);

@@ -73,6 +73,28 @@ TEST_F(FieldListTest, ListedFieldsHaveTheirTypesAndCanonicalIndexes)
     EXPECT_EQ(Scr_FindField("speed", &type, CL), 0u);
 }
 
+// A reset forgets every index, few or many, and hands them out from 1 again.
+TEST_F(FieldListTest, AResetForgetsEveryCanonicalIndex)
+{
+    for (int names : {3, 5000})
+    {
+        for (int i = 0; i < names; ++i)
+        {
+            const std::string name = "name" + std::to_string(i);
+            EXPECT_EQ(SL_GetCanonicalString(SV, name.c_str()), unsigned(i + 1)) << name;
+        }
+        SL_ResetCanonicalStrings(SV);
+        EXPECT_EQ(gScrVarPub[SV].canonicalStrCount, 0);
+        // The last name asked first now gets index 1: no name kept an index from before.
+        for (int i = names; i-- > 0;)
+        {
+            const std::string name = "name" + std::to_string(i);
+            EXPECT_EQ(SL_GetCanonicalString(SV, name.c_str()), unsigned(names - i)) << name;
+        }
+        SL_ResetCanonicalStrings(SV);
+    }
+}
+
 TEST_F(FieldListTest, MalformedOrMissingListsAreRefused)
 {
     const struct
