@@ -11,6 +11,7 @@
 #include "core/kx_glue.h"
 #include "core/pmem.h"
 #include "core/q_shared.h"
+#include "core/short_copy.h"
 #include "script/scr_gamevars.h"
 #include "script/scr_memorytree.h"
 
@@ -209,35 +210,6 @@ static bool SL_StringMatches(const RefString* ref, const char* str, unsigned int
     return true;
 }
 
-// Appended pieces are mostly a few bytes (a literal and its terminator), for which a library call costs
-// more than the copy: up to 8 bytes go as two overlapping words.
-static inline void SL_CopyShortText(char* out, const char* in, unsigned int n)
-{
-    if (n > 8)
-    {
-        memcpy(out, in, n);
-        return;
-    }
-    if (n >= 4)
-    {
-        uint32_t head, tail;
-        memcpy(&head, in, 4);
-        memcpy(&tail, in + n - 4, 4);
-        memcpy(out, &head, 4);
-        memcpy(out + n - 4, &tail, 4);
-    }
-    else if (n >= 2)
-    {
-        uint16_t head, tail;
-        memcpy(&head, in, 2);
-        memcpy(&tail, in + n - 2, 2);
-        memcpy(out, &head, 2);
-        memcpy(out + n - 2, &tail, 2);
-    }
-    else if (n)
-        *out = *in;
-}
-
 namespace
 {
 // A text to find or store: one piece, or the two pieces of a concatenation (the second one's stored
@@ -274,7 +246,8 @@ struct JoinedText
     void CopyTo(char* out, unsigned int len) const
     {
         memcpy(out, first, firstLen);
-        SL_CopyShortText(out + firstLen, second, len - firstLen);
+        // The appended piece is mostly a literal of a few bytes.
+        Com_CopyShortBytes(out + firstLen, second, len - firstLen);
     }
 };
 } // namespace

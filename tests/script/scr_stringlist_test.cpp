@@ -281,11 +281,11 @@ TEST_F(StringListTest, JoinedStringsAreTheCanonicalStringsOfTheirText)
 
 TEST_F(StringListTest, JoinedPiecesOfEveryShortLengthKeepTheirBytes)
 {
-    // The second piece is copied by word-sized moves up to 8 bytes with its terminator: each length, on
+    // The second piece is copied by word-sized moves up to 16 bytes with its terminator: each length, on
     // either side of those moves, must store exactly the joined text.
     const scriptInstance_t inst = SCRIPTINSTANCE_SERVER;
     const std::string head = "head";
-    const std::string tail = "0123456789ab";
+    const std::string tail = "0123456789abcdefghij";
     const unsigned int headId = SL_GetString(head.c_str(), 0, inst);
     for (size_t n = 0; n <= tail.size(); ++n)
     {
