@@ -1,7 +1,8 @@
 // World traces through the clip map's trees against two peers on the same maps and segments, interleaved
-// round by round: every brush and triangle tested directly (the brute-force oracle), and Bullet's ray and
-// sphere sweeps against the same triangles (the boxes' faces, then a terrain mesh) under its bounding-volume
-// tree. Prints the ratio of each round and the minimum, median and maximum.
+// block of segments by block of segments in each round: every brush and triangle tested directly (the
+// brute-force oracle), and Bullet's ray and sphere sweeps against the same triangles (the boxes' faces, then
+// a terrain mesh) under its bounding-volume tree. Prints the ratio of each round and the minimum, median and
+// maximum.
 #include "collision/collision.h"
 #include "core/threads.h"
 #include "tools/cm_builder.h"
@@ -116,14 +117,30 @@ struct BulletWorld
 
 using Clock = std::chrono::steady_clock;
 
-template <typename F> double TimeSegments(const std::vector<Segment>& segs, F&& f)
+// The segments from first up to end, one call each; the time taken.
+template <typename F> double TimeSegments(const Segment* first, const Segment* end, F&& f)
 {
     auto t0 = Clock::now();
     float sum = 0.0f;
-    for (const Segment& s : segs)
-        sum += f(s);
+    for (const Segment* s = first; s != end; ++s)
+        sum += f(*s);
     benchmark::DoNotOptimize(sum);
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// A round times every case over all the segments, taking the cases in turn over one block of segments
+// at a time, so that a change of the machine's load within the round falls on every case alike.
+constexpr size_t kBlockSegments = 500;
+
+template <typename... F> void TimeRound(const std::vector<Segment>& segs, double* times, F&&... cases)
+{
+    for (size_t at = 0; at < segs.size(); at += kBlockSegments)
+    {
+        const Segment* first = segs.data() + at;
+        const Segment* end = segs.data() + std::min(segs.size(), at + kBlockSegments);
+        int k = 0;
+        ((times[k++] += TimeSegments(first, end, cases)), ...);
+    }
 }
 
 float TreeTrace(const Segment& s, const float* half)
@@ -243,43 +260,43 @@ void RunSection(const char* title, const CMB_Description& d, const Triangles& tr
     std::vector<double> rayBullet;
     std::vector<double> sweepBrute;
     std::vector<double> sweepBullet;
+    auto bulletRay = [&](const Segment& s)
+    {
+        btCollisionWorld::ClosestRayResultCallback cb(btVector3(s.start[0], s.start[1], s.start[2]),
+                                                      btVector3(s.end[0], s.end[1], s.end[2]));
+        bullet.world->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+        return cb.m_closestHitFraction;
+    };
+    auto bulletSweep = [&](const Segment& s)
+    {
+        btTransform from;
+        btTransform to;
+        from.setIdentity();
+        to.setIdentity();
+        from.setOrigin(btVector3(s.start[0], s.start[1], s.start[2]));
+        to.setOrigin(btVector3(s.end[0], s.end[1], s.end[2]));
+        btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+        bullet.world->convexSweepTest(&bullet.sphere, from, to, cb);
+        return cb.m_closestHitFraction;
+    };
     for (int round = 0; round < kRounds; ++round)
     {
-        double tree = TimeSegments(segs, [&](const Segment& s) { return TreeTrace(s, point); });
-        double brute = TimeSegments(segs, [&](const Segment& s) { return BruteTrace(s, point); });
-        double bt = TimeSegments(segs,
-                                 [&](const Segment& s)
-                                 {
-                                     btCollisionWorld::ClosestRayResultCallback cb(
-                                         btVector3(s.start[0], s.start[1], s.start[2]),
-                                         btVector3(s.end[0], s.end[1], s.end[2]));
-                                     bullet.world->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
-                                     return cb.m_closestHitFraction;
-                                 });
-        rayBrute.push_back(brute / tree);
-        rayBullet.push_back(bt / tree);
-        double treeSweep = TimeSegments(segs, [&](const Segment& s) { return TreeTrace(s, sphere); });
-        double bruteSweep = TimeSegments(segs, [&](const Segment& s) { return BruteTrace(s, sphere); });
-        double btSweep = TimeSegments(segs,
-                                      [&](const Segment& s)
-                                      {
-                                          btTransform from;
-                                          btTransform to;
-                                          from.setIdentity();
-                                          to.setIdentity();
-                                          from.setOrigin(btVector3(s.start[0], s.start[1], s.start[2]));
-                                          to.setOrigin(btVector3(s.end[0], s.end[1], s.end[2]));
-                                          btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(),
-                                                                                           to.getOrigin());
-                                          bullet.world->convexSweepTest(&bullet.sphere, from, to, cb);
-                                          return cb.m_closestHitFraction;
-                                      });
-        sweepBrute.push_back(bruteSweep / treeSweep);
-        sweepBullet.push_back(btSweep / treeSweep);
+        double ray[3] = {0.0, 0.0, 0.0}; // tree, brute force, Bullet
+        TimeRound(
+            segs, ray, [&](const Segment& s) { return TreeTrace(s, point); },
+            [&](const Segment& s) { return BruteTrace(s, point); }, bulletRay);
+        double sweep[3] = {0.0, 0.0, 0.0};
+        TimeRound(
+            segs, sweep, [&](const Segment& s) { return TreeTrace(s, sphere); },
+            [&](const Segment& s) { return BruteTrace(s, sphere); }, bulletSweep);
+        rayBrute.push_back(ray[1] / ray[0]);
+        rayBullet.push_back(ray[2] / ray[0]);
+        sweepBrute.push_back(sweep[1] / sweep[0]);
+        sweepBullet.push_back(sweep[2] / sweep[0]);
         if (round == 0)
             std::printf(
                 "round 0: point traces %.0f/s, sphere traces %.0f/s (Bullet rays %.0f/s, sweeps %.0f/s)\n",
-                segs.size() / tree, segs.size() / treeSweep, segs.size() / bt, segs.size() / btSweep);
+                segs.size() / ray[0], segs.size() / sweep[0], segs.size() / ray[2], segs.size() / sweep[2]);
     }
     std::printf("speed-up of the tree traces (peer time / tree time), per round:\n");
     PrintRatios("point traces vs every brush and triangle", rayBrute);

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ResetCommandSystem();
-    std::string text(reinterpret_cast<const char*>(data), size);
+    static std::string text; // storage kept between runs
+    text.assign(reinterpret_cast<const char*>(data), size);
     try
     {
         ComErrorSite site;

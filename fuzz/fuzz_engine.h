@@ -87,6 +87,7 @@ inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, siz
 {
     static std::string openPath;
     static int fd = -1;
+    static size_t length; // of the file as the last run left it
     if (openPath != path)
     {
         if (fd >= 0)
@@ -95,9 +96,12 @@ inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, siz
         if (fd < 0)
             abort();
         openPath = path;
+        length = 0;
     }
+    // The writes make the file longer where they must; it is cut only when it was longer.
     if ((headSize && pwrite(fd, head, headSize, 0) != ssize_t(headSize)) ||
         (bodySize && pwrite(fd, body, bodySize, off_t(headSize)) != ssize_t(bodySize)) ||
-        ftruncate(fd, off_t(headSize + bodySize)) != 0)
+        (headSize + bodySize < length && ftruncate(fd, off_t(headSize + bodySize)) != 0))
         abort();
+    length = headSize + bodySize;
 }

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A real shock file is under a kilobyte; each line is matched against every name.
     if (size > 1024)
         return 0;
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    static std::string text; // storage kept between runs
+    text.assign(reinterpret_cast<const char*>(data), size);
     try
     {
         ComErrorSite site;

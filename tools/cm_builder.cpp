@@ -1,6 +1,8 @@
 // The clip-map builder: a kd node tree over the world's brushes, a brush tree per leaf, inline models.
 #include "tools/cm_builder.h"
 
+#include "collision/collision.h"
+
 #include "anim/dobj.h"
 
 #include <algorithm>
@@ -741,6 +743,7 @@ template <typename T> T* CMB_At(std::vector<T>& v, intptr_t index)
 
 void CMB_Install(CMB_Map* map)
 {
+    CM_ClearWorldReach();
     CMB_Map& m = *map;
     // The stored indices become pointers once, here; a second install starts from those pointers.
     if (!m.installed)

@@ -55,6 +55,7 @@ void CM_Shutdown()
     const char* name = cm.name;
     memset(&cm, 0, sizeof(cm));
     cm.name = name;
+    CM_ClearWorldReach();
 }
 
 void CM_Unload()

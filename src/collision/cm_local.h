@@ -3,6 +3,8 @@
 
 #include "collision/collision.h"
 
+#include <cmath>
+
 // Brush planes are entered this early; every split offset in the trees is widened by it.
 constexpr float CM_SURFACE_CLIP_EPSILON = 0.125f;
 // Below this difference of the two plane distances a piece of a segment counts as parallel to a split.
@@ -39,6 +41,22 @@ inline void CM_Cross(const float* a, const float* b, float* out)
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
+// The box that holds every contact a world trace can find: the bounds of each leaf with brushes (its
+// brush tree is entered only through them) and the root box of each aabb tree a leaf lists (its walk
+// starts with that box's cull). Set by the load check for the arrays it checked; a trace whose whole
+// sweep lies outside it finds nothing, so it ends there.
+struct CM_WorldReach
+{
+    const cLeaf_s* leafs;
+    unsigned numLeafs;
+    const CollisionAabbTree* aabbTrees;
+    int aabbTreeCount;
+    float mins[3];
+    float maxs[3];
+};
+extern CM_WorldReach cm_worldReach;
+void CM_SetWorldReach();
+
 // The first brush of a leaf's brush tree (also below a splitting root), or null when it has none.
 const cbrush_t* CM_LeafFirstBrush(const cLeaf_s* leaf);
 
@@ -67,6 +85,93 @@ inline void CM_Lerp(const float* a, const float* b, float f, float* out, int n)
     for (int i = 0; i < n; ++i)
         out[i] = a[i] + f * (b[i] - a[i]);
 }
+
+// The point trace from start along delta against one triangle (the three vertex indices at indices):
+// the one body of every point-triangle test, so that each gives the same contacts to the bit.
+inline void CM_TracePointAlongDeltaThroughTriangle(const float* start, const float* delta,
+                                                   const uint16_t* indices, trace_t* trace)
+{
+    const float* v0 = cm.verts[indices[0]];
+    const float* v1 = cm.verts[indices[1]];
+    const float* v2 = cm.verts[indices[2]];
+    float e02[3];
+    float e01[3];
+    CM_Sub(v0, v2, e02);
+    CM_Sub(v0, v1, e01);
+    float n[3];
+    CM_Cross(e02, e01, n);
+    float d = CM_Dot(delta, n);
+    if (d >= 0.0f)
+        return;
+    float toV0[3];
+    CM_Sub(v0, start, toV0);
+    float t = CM_Dot(toV0, n);
+    if (t > 0.0f || t <= trace->fraction * d)
+        return;
+    float c[3];
+    CM_Cross(delta, toV0, c);
+    float a = CM_Dot(c, e01);
+    if (a > 0.0f || a < d)
+        return;
+    float b = CM_Dot(c, e02);
+    if (b < 0.0f || a - b < d)
+        return;
+    trace->walkable = false;
+    float len = sqrtf(CM_Dot(n, n));
+    for (int i = 0; i < 3; ++i)
+        trace->normal[i] = n[i] / len;
+    trace->fraction = t / d;
+}
+
+// The cull of aabb-tree nodes by a swept trace (CM_CullBox), with the trace's values held apart from the
+// trace record so that a walk reads them once.
+struct CM_BoxCull
+{
+    float midpoint[3];
+    float halfDelta[3];
+    float halfDeltaAbs[3];
+    float size[3];
+    bool axialCullOnly;
+
+    explicit CM_BoxCull(const traceWork_t* tw)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            midpoint[i] = tw->midpoint[i];
+            halfDelta[i] = tw->halfDelta[i];
+            halfDeltaAbs[i] = tw->halfDeltaAbs[i];
+            size[i] = tw->size[i];
+        }
+        axialCullOnly = tw->axialCullOnly;
+    }
+
+    // True when the sweep cannot touch the box origin +- halfSize.
+    bool Culls(const float* origin, const float* halfSize) const
+    {
+        float d[3];
+        float e[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            d[i] = midpoint[i] - origin[i];
+            e[i] = halfSize[i] + size[i];
+            if (fabsf(d[i]) > e[i] + halfDeltaAbs[i])
+                return true;
+        }
+        if (axialCullOnly)
+            return false;
+        const float* h = halfDelta;
+        const float* a = halfDeltaAbs;
+        float c[3];
+        CM_Cross(h, d, c);
+        if (fabsf(c[0]) > e[1] * a[2] + e[2] * a[1])
+            return true;
+        if (fabsf(c[1]) > e[2] * a[0] + e[0] * a[2])
+            return true;
+        if (fabsf(c[2]) > e[0] * a[1] + e[1] * a[0])
+            return true;
+        return false;
+    }
+};
 
 // Plane distances of a piece's two ends at a node of the node tree, and how far the moving shape
 // reaches across the plane (the clip epsilon included).

@@ -3,6 +3,10 @@
 #include "collision/cm_local.h"
 
 #include <cmath>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -316,64 +320,80 @@ void CM_TraceSphereThroughTriangle(const traceWork_t* tw, int tri, trace_t* trac
         CM_TraceSphereThroughVertex(tw, vw, s, vertex, trace);
 }
 
+namespace
+{
+// A point trace against count triangles in order, as CM_TracePointAlongDeltaThroughTriangle tests each.
+// Four at a time, the lanes first work out the same sums in the same order as that test, so a triangle
+// a lane rejects is one the test rejects too (at this fraction, and at any lower one it reaches while
+// the four are taken in turn); only the rest go through the test itself.
+void CM_TracePointThroughTriangles(const float* start, const float* delta, const uint16_t* indices, int count,
+                                   trace_t* trace)
+{
+    int first = 0;
+#if defined(__SSE2__)
+    const __m128 dx = _mm_set1_ps(delta[0]);
+    const __m128 dy = _mm_set1_ps(delta[1]);
+    const __m128 dz = _mm_set1_ps(delta[2]);
+    const __m128 zero = _mm_setzero_ps();
+    for (; first + 4 <= count; first += 4)
+    {
+        const uint16_t* tri = indices + 3 * first;
+        const float* p[3][4];
+        for (int k = 0; k < 3; ++k)
+            for (int lane = 0; lane < 4; ++lane)
+                p[k][lane] = cm.verts[tri[3 * lane + k]];
+        __m128 v[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                v[k][a] = _mm_setr_ps(p[k][0][a], p[k][1][a], p[k][2][a], p[k][3][a]);
+        __m128 e02[3];
+        __m128 e01[3];
+        __m128 toV0[3];
+        for (int a = 0; a < 3; ++a)
+        {
+            e02[a] = _mm_sub_ps(v[0][a], v[2][a]);
+            e01[a] = _mm_sub_ps(v[0][a], v[1][a]);
+            toV0[a] = _mm_sub_ps(v[0][a], _mm_set1_ps(start[a]));
+        }
+        __m128 n0 = _mm_sub_ps(_mm_mul_ps(e02[1], e01[2]), _mm_mul_ps(e02[2], e01[1]));
+        __m128 n1 = _mm_sub_ps(_mm_mul_ps(e02[2], e01[0]), _mm_mul_ps(e02[0], e01[2]));
+        __m128 n2 = _mm_sub_ps(_mm_mul_ps(e02[0], e01[1]), _mm_mul_ps(e02[1], e01[0]));
+        __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, n0), _mm_mul_ps(dy, n1)), _mm_mul_ps(dz, n2));
+        __m128 t =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(toV0[0], n0), _mm_mul_ps(toV0[1], n1)), _mm_mul_ps(toV0[2], n2));
+        __m128 c0 = _mm_sub_ps(_mm_mul_ps(dy, toV0[2]), _mm_mul_ps(dz, toV0[1]));
+        __m128 c1 = _mm_sub_ps(_mm_mul_ps(dz, toV0[0]), _mm_mul_ps(dx, toV0[2]));
+        __m128 c2 = _mm_sub_ps(_mm_mul_ps(dx, toV0[1]), _mm_mul_ps(dy, toV0[0]));
+        __m128 a =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, e01[0]), _mm_mul_ps(c1, e01[1])), _mm_mul_ps(c2, e01[2]));
+        __m128 b =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, e02[0]), _mm_mul_ps(c1, e02[1])), _mm_mul_ps(c2, e02[2]));
+        __m128 fails = _mm_cmpge_ps(d, zero);
+        fails = _mm_or_ps(fails, _mm_cmpgt_ps(t, zero));
+        fails = _mm_or_ps(fails, _mm_cmple_ps(t, _mm_mul_ps(_mm_set1_ps(trace->fraction), d)));
+        fails = _mm_or_ps(fails, _mm_cmpgt_ps(a, zero));
+        fails = _mm_or_ps(fails, _mm_cmplt_ps(a, d));
+        fails = _mm_or_ps(fails, _mm_cmplt_ps(b, zero));
+        fails = _mm_or_ps(fails, _mm_cmplt_ps(_mm_sub_ps(a, b), d));
+        int left = ~_mm_movemask_ps(fails) & 15;
+        for (int lane = 0; left; ++lane, left >>= 1)
+            if (left & 1)
+                CM_TracePointAlongDeltaThroughTriangle(start, delta, tri + 3 * lane, trace);
+    }
+#endif
+    for (int i = first; i < count; ++i)
+        CM_TracePointAlongDeltaThroughTriangle(start, delta, indices + 3 * i, trace);
+}
+} // namespace
+
 void CM_TracePointThroughTriangle(const traceWork_t* tw, const uint16_t* indices, trace_t* trace)
 {
-    const float* v0 = cm.verts[indices[0]];
-    const float* v1 = cm.verts[indices[1]];
-    const float* v2 = cm.verts[indices[2]];
-    float e02[3];
-    float e01[3];
-    CM_Sub(v0, v2, e02);
-    CM_Sub(v0, v1, e01);
-    float n[3];
-    CM_Cross(e02, e01, n);
-    float d = CM_Dot(tw->delta.xyz(), n);
-    if (d >= 0.0f)
-        return;
-    float toV0[3];
-    CM_Sub(v0, tw->extents.start.xyz(), toV0);
-    float t = CM_Dot(toV0, n);
-    if (t > 0.0f || t <= trace->fraction * d)
-        return;
-    float c[3];
-    CM_Cross(tw->delta.xyz(), toV0, c);
-    float a = CM_Dot(c, e01);
-    if (a > 0.0f || a < d)
-        return;
-    float b = CM_Dot(c, e02);
-    if (b < 0.0f || a - b < d)
-        return;
-    trace->walkable = false;
-    float len = sqrtf(CM_Dot(n, n));
-    for (int i = 0; i < 3; ++i)
-        trace->normal[i] = n[i] / len;
-    trace->fraction = t / d;
+    CM_TracePointAlongDeltaThroughTriangle(tw->extents.start.xyz(), tw->delta.xyz(), indices, trace);
 }
 
 bool CM_CullBox(const traceWork_t* tw, const hybrid_vector& origin, const hybrid_vector& halfSize)
 {
-    float d[3];
-    float e[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        d[i] = tw->midpoint[i] - origin[i];
-        e[i] = halfSize[i] + tw->size[i];
-        if (fabsf(d[i]) > e[i] + tw->halfDeltaAbs[i])
-            return true;
-    }
-    if (tw->axialCullOnly)
-        return false;
-    const hybrid_vector& h = tw->halfDelta;
-    const hybrid_vector& a = tw->halfDeltaAbs;
-    float c[3];
-    CM_Cross(h.xyz(), d, c);
-    if (fabsf(c[0]) > e[1] * a[2] + e[2] * a[1])
-        return true;
-    if (fabsf(c[1]) > e[2] * a[0] + e[0] * a[2])
-        return true;
-    if (fabsf(c[2]) > e[0] * a[1] + e[1] * a[0])
-        return true;
-    return false;
+    return CM_BoxCull(tw).Culls(origin.xyz(), halfSize.xyz());
 }
 
 void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t* trace)
@@ -385,8 +405,10 @@ void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t
     const CollisionPartition* partition = &cm.partitions[partitionIndex];
     if (tw->isPoint)
     {
-        for (int i = 0; i < partition->triCount; ++i)
-            CM_TracePointThroughTriangle(tw, &cm.triIndices[3 * (partition->firstTri + i)], trace);
+        float start[3] = {tw->extents.start[0], tw->extents.start[1], tw->extents.start[2]};
+        float delta[3] = {tw->delta[0], tw->delta[1], tw->delta[2]};
+        CM_TracePointThroughTriangles(start, delta, &cm.triIndices[3 * partition->firstTri],
+                                      partition->triCount, trace);
         return;
     }
     for (int i = 0; i < partition->triCount; ++i)
@@ -400,23 +422,166 @@ void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t
 
 namespace
 {
-// Whether the box can hold no contact nearer than fraction: the part of the move still open, grown by
-// the shape, the surface margin and a unit for rounding, misses it. Every contact the tests report lies
-// within the shape and margin of the moving centre at a fraction below the trace's, and inside its
-// triangles' box, so a node dropped here holds nothing the walk would report and the walk only gets
-// shorter.
-bool CM_BoxBeyondFraction(const traceWork_t* tw, const CollisionAabbTree* node, float fraction)
+// The culls of a swept trace's walk: a node is kept when the sweep can touch its box, with a key that
+// orders the kept children (lowest first); a node taken from the stack is dropped when it can hold no
+// contact nearer than the trace's fraction. Every contact the tests report lies within the shape and
+// margin of the moving centre at a fraction below the trace's, and inside its triangles' box, so a node
+// dropped for its fraction holds nothing the walk would report and the walk only gets shorter.
+//
+// Boxes and capsules: the exact separating-axis cull, in the tree's order (equal keys: a capsule's
+// contacts often tie between neighbouring triangles, and the first found keeps its normal); a node is
+// dropped when the part of the move still open, grown by the shape, the surface margin and a unit for
+// rounding, misses it.
+struct CM_SweepCull
 {
-    for (int i = 0; i < 3; ++i)
+    CM_BoxCull boxCull;
+    float start[3];
+    float delta[3];
+    float grow[3];
+
+    explicit CM_SweepCull(const traceWork_t* tw) : boxCull(tw)
     {
-        float a = tw->extents.start[i];
-        float b = a + fraction * tw->delta[i];
-        float grow = tw->size[i] + CM_SURFACE_CLIP_EPSILON + 1.0f;
-        if (node->origin[i] - node->halfSize[i] > CM_Max(a, b) + grow ||
-            node->origin[i] + node->halfSize[i] < CM_Min(a, b) - grow)
-            return true;
+        for (int i = 0; i < 3; ++i)
+        {
+            start[i] = tw->extents.start[i];
+            delta[i] = tw->delta[i];
+            grow[i] = tw->size[i] + CM_SURFACE_CLIP_EPSILON + 1.0f;
+        }
     }
-    return false;
+
+    bool Keeps(const CollisionAabbTree* node, float fraction, float* key) const
+    {
+        *key = 0.0f;
+        return !boxCull.Culls(node->origin, node->halfSize);
+    }
+
+    bool Drops(const CollisionAabbTree* node, float key, float fraction) const
+    {
+        if (fraction >= 1.0f)
+            return false;
+        for (int i = 0; i < 3; ++i)
+        {
+            float a = start[i];
+            float b = a + fraction * delta[i];
+            if (node->origin[i] - node->halfSize[i] > CM_Max(a, b) + grow[i] ||
+                node->origin[i] + node->halfSize[i] < CM_Min(a, b) - grow[i])
+                return true;
+        }
+        return false;
+    }
+};
+
+// Points: the segment clipped to the box grown by the surface margin, ordered by where it enters; a node
+// is dropped when it enters at or after the fraction. A point's contacts lie on its triangles, and the
+// margin is far above the rounding of this clip and of the exact cull, so the clip keeps every node that
+// cull keeps and every node that could hold a nearer contact.
+struct CM_RayCull
+{
+    static constexpr float GROW = CM_SURFACE_CLIP_EPSILON;
+    // Along an axis the move does not cross (or barely), a large factor sends a start outside the box
+    // to an entry far beyond the move, and one inside it to an exit far beyond.
+    static constexpr float STILL_FACTOR = 1e30f;
+    float fromLow[4];  // -(margin) - start
+    float fromHigh[4]; // margin - start
+    float invDelta[4];
+
+    explicit CM_RayCull(const traceWork_t* tw)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            float d = tw->delta[i];
+            invDelta[i] = CM_Abs(d) > 1.0f / STILL_FACTOR ? 1.0f / d : STILL_FACTOR;
+            fromLow[i] = -GROW - tw->extents.start[i];
+            fromHigh[i] = GROW - tw->extents.start[i];
+        }
+        // The fourth lane (read as zero from the node) clips nothing.
+        invDelta[3] = 1.0f;
+        fromLow[3] = -STILL_FACTOR;
+        fromHigh[3] = STILL_FACTOR;
+    }
+
+    bool Keeps(const CollisionAabbTree* node, float fraction, float* key) const
+    {
+#if defined(__SSE2__)
+        // Both loads stay inside the node: the material and child count follow the origin, the child or
+        // partition index the half size.
+        static_assert(offsetof(CollisionAabbTree, halfSize) == 16 && sizeof(CollisionAabbTree) == 32);
+        const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+        __m128 origin = _mm_and_ps(_mm_loadu_ps(node->origin), xyz);
+        __m128 half = _mm_and_ps(_mm_loadu_ps(node->halfSize), xyz);
+        __m128 inv = _mm_loadu_ps(invDelta);
+        __m128 t0 = _mm_mul_ps(_mm_add_ps(_mm_sub_ps(origin, half), _mm_loadu_ps(fromLow)), inv);
+        __m128 t1 = _mm_mul_ps(_mm_add_ps(_mm_add_ps(origin, half), _mm_loadu_ps(fromHigh)), inv);
+        __m128 enters = _mm_min_ps(t0, t1);
+        __m128 leaves = _mm_max_ps(t0, t1);
+        enters = _mm_max_ps(enters, _mm_shuffle_ps(enters, enters, _MM_SHUFFLE(2, 3, 0, 1)));
+        enters = _mm_max_ps(enters, _mm_movehl_ps(enters, enters));
+        leaves = _mm_min_ps(leaves, _mm_shuffle_ps(leaves, leaves, _MM_SHUFFLE(2, 3, 0, 1)));
+        leaves = _mm_min_ps(leaves, _mm_movehl_ps(leaves, leaves));
+        float enter = CM_Max(_mm_cvtss_f32(enters), 0.0f);
+        float leave = CM_Min(_mm_cvtss_f32(leaves), fraction);
+#else
+        float enter = 0.0f;
+        float leave = fraction;
+        for (int i = 0; i < 3; ++i)
+        {
+            float t0 = (node->origin[i] - node->halfSize[i] + fromLow[i]) * invDelta[i];
+            float t1 = (node->origin[i] + node->halfSize[i] + fromHigh[i]) * invDelta[i];
+            enter = CM_Max(enter, CM_Min(t0, t1));
+            leave = CM_Min(leave, CM_Max(t0, t1));
+        }
+#endif
+        *key = enter;
+        return enter <= leave;
+    }
+
+    bool Drops(const CollisionAabbTree* node, float key, float fraction) const
+    {
+        return key >= fraction;
+    }
+};
+
+template <typename Cull>
+void CM_WalkAabbTree(const traceWork_t* tw, const Cull& cull, const CollisionAabbTree* root, trace_t* trace)
+{
+    // The validator holds every tree to what this stack can take.
+    const CollisionAabbTree* stack[CM_AABB_TREE_STACK];
+    float keys[CM_AABB_TREE_STACK];
+    int depth = 0;
+    if (!cull.Keeps(root, trace->fraction, &keys[0]))
+        return;
+    stack[depth++] = root;
+    while (depth)
+    {
+        --depth;
+        const CollisionAabbTree* node = stack[depth];
+        if (cull.Drops(node, keys[depth], trace->fraction))
+            continue;
+        if (!node->childCount)
+        {
+            CM_TraceThroughPartition(tw, node->u.partitionIndex, trace);
+            continue;
+        }
+        // The kept children are taken lowest key first, so that the first contacts found are near ones
+        // and the fraction drops the rest (equal keys in child order).
+        int base = depth;
+        const CollisionAabbTree* children = &cm.aabbTrees[node->u.firstChildIndex];
+        for (int c = node->childCount - 1; c >= 0; --c)
+        {
+            const CollisionAabbTree* child = &children[c];
+            float key;
+            if (!cull.Keeps(child, trace->fraction, &key))
+                continue;
+            int at = depth++;
+            for (; at > base && keys[at - 1] < key; --at)
+            {
+                stack[at] = stack[at - 1];
+                keys[at] = keys[at - 1];
+            }
+            stack[at] = child;
+            keys[at] = key;
+        }
+    }
 }
 } // namespace
 
@@ -429,29 +594,10 @@ void CM_TraceThroughAabbTree(const traceWork_t* tw, const CollisionAabbTree* aab
         return;
     tw->walkedAabbTree = aabbTree;
     float oldFraction = trace->fraction;
-    if (CM_CullBox(tw, hybrid_vector(aabbTree->origin), hybrid_vector(aabbTree->halfSize)))
-        return;
-    // The validator holds every tree to what this stack can take.
-    const CollisionAabbTree* stack[CM_AABB_TREE_STACK];
-    int depth = 0;
-    stack[depth++] = aabbTree;
-    while (depth)
-    {
-        const CollisionAabbTree* node = stack[--depth];
-        if (trace->fraction < 1.0f && CM_BoxBeyondFraction(tw, node, trace->fraction))
-            continue;
-        if (!node->childCount)
-        {
-            CM_TraceThroughPartition(tw, node->u.partitionIndex, trace);
-            continue;
-        }
-        for (int c = node->childCount - 1; c >= 0; --c)
-        {
-            const CollisionAabbTree* child = &cm.aabbTrees[node->u.firstChildIndex + c];
-            if (!CM_CullBox(tw, hybrid_vector(child->origin), hybrid_vector(child->halfSize)))
-                stack[depth++] = child;
-        }
-    }
+    if (tw->isPoint)
+        CM_WalkAabbTree(tw, CM_RayCull(tw), aabbTree, trace);
+    else
+        CM_WalkAabbTree(tw, CM_SweepCull(tw), aabbTree, trace);
     if (trace->fraction < oldFraction)
     {
         trace->surfaceFlags = material->surfaceFlags;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+CM_WorldReach cm_worldReach;
+
 namespace
 {
 void CM_ClearTrace(trace_t* results)
@@ -14,7 +16,94 @@ void CM_ClearTrace(trace_t* results)
     *results = trace_t();
     results->fraction = 1.0f;
 }
+
+// False for a bound that is not a finite number: it could let any sweep through its culls.
+bool CM_AddToReach(float* mins, float* maxs, const float* lo, const float* hi)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!std::isfinite(lo[i]) || !std::isfinite(hi[i]))
+            return false;
+        mins[i] = CM_Min(mins[i], CM_Min(lo[i], hi[i]));
+        maxs[i] = CM_Max(maxs[i], CM_Max(lo[i], hi[i]));
+    }
+    return true;
+}
+
+// Whether the sweep of the box mins..maxs from start to end lies wholly outside the world's reach. The
+// slack on both sides is far above the rounding of the culls the walk would make, so a sweep dropped
+// here is one they would all drop; an unset reach or a coordinate that is not a number drops nothing.
+bool CM_SweepOutsideWorldReach(const float* start, const float* end, const float* mins, const float* maxs)
+{
+    const CM_WorldReach& r = cm_worldReach;
+    if (r.leafs != cm.leafs || r.numLeafs != cm.numLeafs || r.aabbTrees != cm.aabbTrees ||
+        r.aabbTreeCount != cm.aabbTreeCount || !r.leafs)
+        return false;
+    for (int i = 0; i < 3; ++i)
+    {
+        // Written so that any comparison with a value that is not a number fails.
+        float slack =
+            1.0f + (fabsf(start[i]) + fabsf(end[i]) + fabsf(mins[i]) + fabsf(maxs[i])) * (1.0f / 1024.0f);
+        float below = r.mins[i] - slack - maxs[i];
+        float above = r.maxs[i] + slack - mins[i];
+        if ((start[i] < below && end[i] < below) || (start[i] > above && end[i] > above))
+            return true;
+    }
+    return false;
+}
 } // namespace
+
+void CM_ClearWorldReach()
+{
+    cm_worldReach = CM_WorldReach();
+}
+
+void CM_SetWorldReach()
+{
+    CM_ClearWorldReach();
+    float mins[3] = {INFINITY, INFINITY, INFINITY};
+    float maxs[3] = {-INFINITY, -INFINITY, -INFINITY};
+    bool any = false;
+    for (unsigned l = 0; l < cm.numLeafs; ++l)
+    {
+        const cLeaf_s* leaf = &cm.leafs[l];
+        if (leaf->brushContents)
+        {
+            if (!CM_AddToReach(mins, maxs, leaf->mins, leaf->maxs))
+                return;
+            any = true;
+        }
+        if (!leaf->terrainContents)
+            continue;
+        for (int k = 0; k < leaf->collAabbCount; ++k)
+        {
+            const CollisionAabbTree* tree = &cm.aabbTrees[leaf->firstCollAabbIndex + k];
+            float lo[3];
+            float hi[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                lo[i] = tree->origin[i] - tree->halfSize[i];
+                hi[i] = tree->origin[i] + tree->halfSize[i];
+            }
+            if (!CM_AddToReach(mins, maxs, lo, hi))
+                return;
+            any = true;
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        // Nothing to reach: a point at the origin will do.
+        if (!any)
+            mins[i] = maxs[i] = 0.0f;
+        float slack = 1.0f + (CM_Abs(mins[i]) + CM_Abs(maxs[i])) * (1.0f / 1024.0f);
+        cm_worldReach.mins[i] = mins[i] - slack;
+        cm_worldReach.maxs[i] = maxs[i] + slack;
+    }
+    cm_worldReach.leafs = cm.leafs;
+    cm_worldReach.numLeafs = cm.numLeafs;
+    cm_worldReach.aabbTrees = cm.aabbTrees;
+    cm_worldReach.aabbTreeCount = cm.aabbTreeCount;
+}
 
 void CM_CalcTraceExtents(TraceExtents* extents)
 {
@@ -73,10 +162,17 @@ void CM_BuildTraceWork(traceWork_t* tw, const float* start, const float* end, co
 void CM_Trace(trace_t* results, const float* start, const float* end, const float* mins, const float* maxs,
               unsigned int model, int brushmask, const col_prim_t* prims, int nprims)
 {
+    bool moves = start[0] != end[0] || start[1] != end[1] || start[2] != end[2];
+    if (model == 0 && nprims <= 0 && moves && CM_SweepOutsideWorldReach(start, end, mins, maxs))
+    {
+        if (!results->walkable && !results->startsolid)
+            results->walkable = results->normal[2] >= 0.7f;
+        return;
+    }
     traceWork_t tw;
     CM_BuildTraceWork(&tw, start, end, mins, maxs, brushmask);
     const cmodel_t* cmod = CM_ClipHandleToModel(model);
-    if (start[0] == end[0] && start[1] == end[1] && start[2] == end[2])
+    if (!moves)
     {
         tw.isPoint = false;
         if (model == 0)

@@ -175,6 +175,7 @@ void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
 
 void CM_ValidateMap()
 {
+    CM_ClearWorldReach();
     CM_CheckCount(cm.planeCount, "plane");
     CM_CheckCount(cm.triCount, "triangle");
     CM_CheckCount(cm.borderCount, "border");
@@ -250,4 +251,5 @@ void CM_ValidateMap()
             !CM_RunInArray(p->borders, p->borderCount, cm.borders, (uint64_t)cm.borderCount))
             CM_Corrupt("partition %d reaches outside its triangles, vertices or borders", i);
     }
+    CM_SetWorldReach();
 }

@@ -30,6 +30,8 @@ void TransposeMatrix(const float (*matrix)[3], float (*transpose)[3]);
 // Checks every index, count and link of the clip map in cm; a map that fails is refused with a drop
 // error naming it. Called by the asset database when the clip map lands in cm.
 void CM_ValidateMap();
+// Forgets what the load check learnt of the map in cm (whoever puts a map there without the check).
+void CM_ClearWorldReach();
 
 // ---- leaves, point contents and visibility ---------------------------------------------------------
 

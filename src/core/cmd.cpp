@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // Entry points of the client and the server, declared in their own folders' headers once they are built.
 int Key_IsValidGamePadChar(char key);
@@ -35,6 +36,60 @@ static CmdArgsPrivate sv_cmd_argsPrivate;
 
 static cmd_function_s* cmd_functions;
 static cmd_function_s* sv_cmd_functions;
+
+namespace
+{
+// The commands of a list by the first byte of their names (in either case: folded by | 0x20). A line
+// that names no command is refused after a compare with the few names of its first byte, and one that
+// does finds its command without a compare per command ahead of it in the list.
+struct CmdNameIndex
+{
+    struct Bucket
+    {
+        std::vector<cmd_function_s*> cmds;
+        bool ambiguous = false; // two of its names differ only in case: the list's order decides
+    };
+    std::array<Bucket, 256> buckets;
+
+    static unsigned Key(const char* name) { return static_cast<unsigned char>(name[0]) | 0x20u; }
+    void Add(cmd_function_s* cmd)
+    {
+        Bucket& bucket = buckets[Key(cmd->name)];
+        for (const cmd_function_s* known : bucket.cmds)
+        {
+            if (!I_stricmp(cmd->name, known->name))
+                bucket.ambiguous = true;
+        }
+        bucket.cmds.push_back(cmd);
+    }
+    // A command the name finds, or null when there is none; `ambiguous` tells that another may come
+    // first in the list.
+    cmd_function_s* Find(const char* name, bool* ambiguous) const
+    {
+        const Bucket& bucket = buckets[Key(name)];
+        *ambiguous = bucket.ambiguous;
+        for (cmd_function_s* cmd : bucket.cmds)
+        {
+            if (!I_stricmp(name, cmd->name))
+                return cmd;
+        }
+        return nullptr;
+    }
+    void Rebuild(cmd_function_s* list)
+    {
+        for (Bucket& bucket : buckets)
+        {
+            bucket.cmds.clear();
+            bucket.ambiguous = false;
+        }
+        for (; list; list = list->next)
+            Add(list);
+    }
+};
+} // namespace
+
+static CmdNameIndex cmd_names;
+static CmdNameIndex sv_cmd_names;
 int cmd_wait;
 
 // ---- buffers ---------------------------------------------------------------------------------------
@@ -75,22 +130,6 @@ void Cbuf_Init()
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
-static int strlen_noncrt(const char* text)
-{
-    int len = 0;
-    while (text[len])
-        ++len;
-    return len;
-}
-
-static void memcpy_noncrt(void* dest, const void* src, int count)
-{
-    auto* out = static_cast<unsigned char*>(dest);
-    const auto* in = static_cast<const unsigned char*>(src);
-    for (int i = 0; i < count; ++i)
-        out[i] = in[i];
-}
-
 void Cbuf_AddText(int localClientNum, const char* text)
 {
     Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
@@ -102,14 +141,14 @@ void Cbuf_AddText(int localClientNum, const char* text)
     }
     CmdText* cmdText = &cmd_textArray[0];
     Cbuf_MoveToStart(cmdText);
-    int length = strlen_noncrt(text);
+    int length = static_cast<int>(strlen(text));
     if (cmdText->cmdsize + length >= cmdText->maxsize)
     {
         Com_Printf(CON_CHANNEL_SYSTEM, "Cbuf_AddText: overflow\n");
     }
     else
     {
-        memcpy_noncrt(cmdText->data + cmdText->cmdsize, text, length + 1);
+        memcpy(cmdText->data + cmdText->cmdsize, text, static_cast<size_t>(length) + 1);
         cmdText->cmdsize += length;
     }
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
@@ -120,7 +159,7 @@ void Cbuf_InsertText(int localClientNum, const char* text)
     Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     CmdText* cmdText = &cmd_textArray[0];
     Cbuf_MoveToStart(cmdText);
-    int length = strlen_noncrt(text) + 1;
+    int length = static_cast<int>(strlen(text)) + 1;
     if (length + cmdText->cmdsize > cmdText->maxsize)
     {
         Com_PrintError(CON_CHANNEL_ERROR, "Cbuf_InsertText overflowed\n");
@@ -130,7 +169,7 @@ void Cbuf_InsertText(int localClientNum, const char* text)
         // Keep the terminator of the pending text when there is room for it.
         int moved = cmdText->cmdsize + (length + cmdText->cmdsize < cmdText->maxsize ? 1 : 0);
         memmove(cmdText->data + length, cmdText->data, static_cast<size_t>(moved));
-        memcpy_noncrt(cmdText->data, text, length - 1);
+        memcpy(cmdText->data, text, static_cast<size_t>(length) - 1);
         cmdText->data[length - 1] = '\n';
         cmdText->cmdsize += length;
     }
@@ -287,7 +326,60 @@ struct TextPoolWriter
         if (pos < CMD_TEXT_POOL_SIZE - 1)
             ++pos;
     }
+
+    // Put of each of `count` bytes, in one copy.
+    void PutRun(const char* src, size_t count)
+    {
+        if (!count)
+            return;
+        size_t room = static_cast<size_t>(CMD_TEXT_POOL_SIZE - 1 - pos);
+        if (count <= room)
+        {
+            memcpy(pool + pos, src, count);
+            pos += static_cast<int>(count);
+            return;
+        }
+        memcpy(pool + pos, src, room);
+        pos = CMD_TEXT_POOL_SIZE - 1;
+        pool[pos] = src[count - 1];
+    }
 };
+
+// What a byte is to the copy of a token: it goes on, it ends the token, or it needs a look at the next
+// byte. The copy loops test one class per byte rather than three compares.
+enum CmdTokenByte : uint8_t
+{
+    CMD_TOKEN_PLAIN,
+    CMD_TOKEN_END,  // a word: the end of the text or a separator; quoted: the end of the text or the quote
+    CMD_TOKEN_LOOK, // a word: '/' (a comment may start); quoted: '\\' (an escaped quote may follow)
+};
+
+const std::array<uint8_t, 256> cmd_wordBytes = []
+{
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = !c || cmd_separators[c] ? CMD_TOKEN_END : CMD_TOKEN_PLAIN;
+    table['/'] = CMD_TOKEN_LOOK;
+    return table;
+}();
+
+constexpr std::array<uint8_t, 256> cmd_quotedBytes = []
+{
+    std::array<uint8_t, 256> table{};
+    table[0] = table['"'] = CMD_TOKEN_END;
+    table['\\'] = CMD_TOKEN_LOOK;
+    return table;
+}();
+
+uint8_t Cmd_WordByte(const char* text)
+{
+    return cmd_wordBytes[static_cast<unsigned char>(*text)];
+}
+
+uint8_t Cmd_QuotedByte(const char* text)
+{
+    return cmd_quotedBytes[static_cast<unsigned char>(*text)];
+}
 } // namespace
 
 static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdArgs* args,
@@ -311,7 +403,7 @@ static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdA
     const char* text = text_in;
     while (count < max_tokens)
     {
-        while (*text && Cmd_IsSeparator(static_cast<unsigned char>(*text)))
+        while (Cmd_IsSeparator(static_cast<unsigned char>(*text)))
             ++text;
         if (!*text)
             break;
@@ -329,35 +421,48 @@ static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdA
         argv[count++] = &argsPriv->textPool[out.pos];
         if (count == max_tokens)
         {
-            while (*text)
-                out.Put(*text++);
+            size_t rest = strlen(text);
+            out.PutRun(text, rest);
+            text += rest;
             out.Put(0);
             break;
         }
         if (*text == '"')
         {
             ++text;
-            while (*text && *text != '"')
+            for (;;)
             {
-                if (text[0] == '\\' && text[1] == '"')
+                const char* run = text;
+                while (Cmd_QuotedByte(text) == CMD_TOKEN_PLAIN)
+                    ++text;
+                out.PutRun(run, static_cast<size_t>(text - run));
+                if (Cmd_QuotedByte(text) == CMD_TOKEN_END)
+                    break;
+                if (text[1] == '"')
                 {
                     out.Put('"');
                     text += 2;
-                    continue;
                 }
-                out.Put(*text++);
+                else
+                {
+                    out.Put(*text++);
+                }
             }
             out.Put(0);
             if (*text == '"')
                 ++text;
             continue;
         }
-        while (*text && !Cmd_IsSeparator(static_cast<unsigned char>(*text)))
+        const char* word = text;
+        for (;;)
         {
-            if (text[0] == '/' && (text[1] == '/' || text[1] == '*'))
+            while (Cmd_WordByte(text) == CMD_TOKEN_PLAIN)
+                ++text;
+            if (Cmd_WordByte(text) == CMD_TOKEN_END || text[1] == '/' || text[1] == '*')
                 break;
-            out.Put(*text++);
+            ++text;
         }
+        out.PutRun(word, static_cast<size_t>(text - word));
         out.Put(0);
     }
 
@@ -492,8 +597,8 @@ void Cmd_ArgsBuffer(int start, char* buffer, int bufLength)
 
 // ---- the registry ----------------------------------------------------------------------------------
 
-static void Cmd_AddToList(cmd_function_s** list, const char* format, const char* cmdName, void (*function)(),
-                          cmd_function_s* allocedCmd)
+static void Cmd_AddToList(cmd_function_s** list, CmdNameIndex* names, const char* format, const char* cmdName,
+                          void (*function)(), cmd_function_s* allocedCmd)
 {
     for (cmd_function_s* cmd = *list; cmd; cmd = cmd->next)
     {
@@ -510,17 +615,19 @@ static void Cmd_AddToList(cmd_function_s** list, const char* format, const char*
     allocedCmd->autoCompleteExt = nullptr;
     allocedCmd->next = *list;
     *list = allocedCmd;
+    names->Add(allocedCmd);
 }
 
 void Cmd_AddCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
 {
-    Cmd_AddToList(&cmd_functions, "Cmd_AddCommand: %s already defined\n", cmdName, function, allocedCmd);
+    Cmd_AddToList(&cmd_functions, &cmd_names, "Cmd_AddCommand: %s already defined\n", cmdName, function,
+                  allocedCmd);
 }
 
 void Cmd_AddServerCommandInternal(const char* cmdName, void (*function)(), cmd_function_s* allocedCmd)
 {
-    Cmd_AddToList(&sv_cmd_functions, "Cmd_AddServerCommand: %s already defined\n", cmdName, function,
-                  allocedCmd);
+    Cmd_AddToList(&sv_cmd_functions, &sv_cmd_names, "Cmd_AddServerCommand: %s already defined\n", cmdName,
+                  function, allocedCmd);
 }
 
 cmd_function_s* Cmd_FindCommand(const char* cmdName)
@@ -540,6 +647,7 @@ void Cmd_RemoveCommand(const char* cmdName)
         if (!strcmp(cmdName, (*link)->name))
         {
             *link = (*link)->next;
+            cmd_names.Rebuild(cmd_functions);
             return;
         }
     }
@@ -564,17 +672,27 @@ void Cmd_Shutdown()
 {
     cmd_functions = nullptr;
     sv_cmd_functions = nullptr;
+    cmd_names.Rebuild(nullptr);
+    sv_cmd_names.Rebuild(nullptr);
 }
 
-// Finds a command case-insensitively and moves it to the front of its list. Every line walks the whole
-// list, so a name whose first byte cannot match (not even in the other case) is passed over unread.
-static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const char* name)
+// Finds a command case-insensitively and moves it to the front of its list: the first in the list's
+// order that matches. Where only one name can match, the index has found its command and the walk only
+// looks for its place; otherwise a name whose first byte cannot match (not even in the other case) is
+// passed over unread.
+static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const CmdNameIndex& names, const char* name)
 {
+    bool ambiguous = false;
+    cmd_function_s* found = names.Find(name, &ambiguous);
+    if (!found)
+        return nullptr;
     const unsigned char first = static_cast<unsigned char>(name[0]) | 0x20;
     for (cmd_function_s** link = list; *link; link = &(*link)->next)
     {
         cmd_function_s* cmd = *link;
-        if ((static_cast<unsigned char>(cmd->name[0]) | 0x20) == first && !I_stricmp(name, cmd->name))
+        if (ambiguous
+                ? (static_cast<unsigned char>(cmd->name[0]) | 0x20) == first && !I_stricmp(name, cmd->name)
+                : cmd == found)
         {
             *link = cmd->next;
             cmd->next = *list;
@@ -598,7 +716,7 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
     cmd_args.localClientNum[cmd_args.nesting] = localClientNum;
     cmd_args.controllerIndex[cmd_args.nesting] = controllerIndex;
 
-    cmd_function_s* cmd = Cmd_FindAndPromote(&cmd_functions, Cmd_Argv(0));
+    cmd_function_s* cmd = Cmd_FindAndPromote(&cmd_functions, cmd_names, Cmd_Argv(0));
     if (cmd && cmd->function)
     {
         if (cmd->function == Cbuf_AddServerText_f)
@@ -618,7 +736,9 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
         Cmd_EndTokenizedString();
         return;
     }
-    if (Dvar_GetBool("sv_running") && SV_GameCommand())
+    // Every line that is no command and no dvar reads this one: its record is kept between lines.
+    static DvarKeptLookup svRunningLookup{"sv_running"};
+    if (Dvar_BoolValue(Dvar_FindVarKept(&svRunningLookup)) && SV_GameCommand())
     {
         Cmd_EndTokenizedString();
         return;
@@ -633,7 +753,7 @@ void Cmd_ExecuteServerString(const char* text)
     SV_Cmd_TokenizeString(text);
     if (SV_Cmd_Argc())
     {
-        cmd_function_s* cmd = Cmd_FindAndPromote(&sv_cmd_functions, SV_Cmd_Argv(0));
+        cmd_function_s* cmd = Cmd_FindAndPromote(&sv_cmd_functions, sv_cmd_names, SV_Cmd_Argv(0));
         if (cmd && cmd->function)
             cmd->function();
     }

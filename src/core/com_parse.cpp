@@ -5,7 +5,10 @@
 #include "core/com_print.h"
 #include "core/threads.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 // Index 0 the main thread, 1 the render thread, 2 the server thread.
 static ParseThreadInfo g_parse[PARSE_THREAD_COUNT];
@@ -229,11 +232,12 @@ static const char* Com_ParseExtIn(ParseThreadInfo* thread, const char** data_p, 
     }
     else
     {
-        for (; !Com_IsBlank(*data); ++data)
-        {
-            if (len < MAX_TOKEN_CHARS - 1)
-                pi->token[len++] = *data;
-        }
+        // The word is found first and copied once (what does not fit is passed over).
+        const char* word = data;
+        while (!Com_IsBlank(*data))
+            ++data;
+        len = static_cast<int>(std::min<ptrdiff_t>(data - word, MAX_TOKEN_CHARS - 1));
+        memcpy(pi->token, word, static_cast<size_t>(len));
     }
     pi->token[len] = 0;
     *data_p = data;

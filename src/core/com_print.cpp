@@ -53,15 +53,24 @@ constexpr int ERROR_BURST_LIMIT = 3;
 
 // ---- printing --------------------------------------------------------------------------------------
 
+// The history is read only as text: the rest of a line is not cleared.
+static void Com_KeepConsoleLine(const char* msg)
+{
+    size_t length = strnlen(msg, CONSOLE_BUFFER_LINE_SIZE - 1);
+    Sys_EnterCriticalSection(CRITSECT_CONSOLE);
+    char* line = com_consoleBuffer[com_consoleBufferCurLine];
+    memcpy(line, msg, length);
+    line[length] = 0;
+    com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
+    Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
+}
+
 void Com_PrintMessage(int channel, const char* msg, int error)
 {
     if (channel == CON_CHANNEL_SOUND && Dvar_GetBool("com_suppressSoundErrors"))
         return;
 
-    Sys_EnterCriticalSection(CRITSECT_CONSOLE);
-    I_strncpyz(com_consoleBuffer[com_consoleBufferCurLine], msg, CONSOLE_BUFFER_LINE_SIZE);
-    com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
-    Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
+    Com_KeepConsoleLine(msg);
 
     // Every printed line reads these two: their records are kept between lines. An unregistered
     // "dedicated" is not a listen client.
@@ -87,15 +96,42 @@ void Com_Printf(int channel, const char* fmt, ...)
     char msg[MAXPRINTMSG];
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(msg, sizeof(msg), fmt, ap);
+    // Many prints pass a text made already: it is copied as the formatting would copy it.
+    const char* text = fmt[0] == '%' && fmt[1] == 's' && !fmt[2] ? va_arg(ap, const char*) : nullptr;
     va_end(ap);
+    if (text)
+    {
+        size_t length = strnlen(text, sizeof(msg) - 1);
+        memcpy(msg, text, length);
+        msg[length] = 0;
+    }
+    else
+    {
+        va_start(ap, fmt);
+        vsnprintf(msg, sizeof(msg), fmt, ap);
+        va_end(ap);
+    }
     msg[sizeof(msg) - 1] = 0;
     Com_PrintMessage(channel, msg, PRINT_MESSAGE_PLAIN);
 }
 
+// A log-file line reaches only the console history, which keeps a line's size of it: it is formatted
+// once, straight to that size (every dvar change writes one).
+void Com_PrintLogFileOnly(const char* fmt, ...)
+{
+    char msg[CONSOLE_BUFFER_LINE_SIZE];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(msg, sizeof(msg), fmt, ap);
+    va_end(ap);
+    msg[sizeof(msg) - 1] = 0;
+    Com_KeepConsoleLine(msg);
+}
+
 void Com_DPrintf(int channel, const char* fmt, ...)
 {
-    if (!Dvar_GetInt("developer"))
+    static DvarKeptLookup developerLookup{"developer"};
+    if (!Dvar_IntValue(Dvar_FindVarKept(&developerLookup)))
         return;
     char msg[MAXPRINTMSG];
     va_list ap;

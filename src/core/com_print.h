@@ -92,6 +92,8 @@ extern int errorCount;
 
 void Com_PrintMessage(int channel, const char* msg, int error);
 void Com_Printf(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
+// Com_Printf on CON_CHANNEL_LOGFILEONLY.
+void Com_PrintLogFileOnly(const char* fmt, ...) PRINTF_LIKE(1, 2);
 void Com_DPrintf(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 void Com_PrintWarning(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 void Com_PrintError(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);

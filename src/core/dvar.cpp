@@ -918,14 +918,18 @@ void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
     if (!dvar || !dvar->name || !*dvar->name)
         return;
 
-    const char* text = Dvar_ValueToString(dvar, value);
-    char logLine[1024];
-    Com_sprintf(logLine, sizeof(logLine), "      dvar set %s %s\n", dvar->name, text);
-    Com_Printf(CON_CHANNEL_LOGFILEONLY, "%s", logLine);
+    // Every change is logged: a number is formatted straight into the line, as its text would be.
+    if (dvar->type == DVAR_TYPE_FLOAT)
+        Com_PrintLogFileOnly("      dvar set %s %g\n", dvar->name, value.value);
+    else if (dvar->type == DVAR_TYPE_INT)
+        Com_PrintLogFileOnly("      dvar set %s %i\n", dvar->name, value.integer);
+    else
+        Com_PrintLogFileOnly("      dvar set %s %s\n", dvar->name, Dvar_ValueToString(dvar, value));
 
     if (!Dvar_ValueInDomain(dvar->type, value, dvar->domain))
     {
-        Com_Printf(CON_CHANNEL_ERROR, "'%s' is not a valid value for dvar '%s'\n", text, dvar->name);
+        Com_Printf(CON_CHANNEL_ERROR, "'%s' is not a valid value for dvar '%s'\n",
+                   Dvar_ValueToString(dvar, value), dvar->name);
         Dvar_PrintDomain(dvar->type, dvar->domain);
         if (dvar->type == DVAR_TYPE_ENUM && Dvar_ValueInDomain(dvar->type, dvar->reset, dvar->domain))
             Dvar_SetVariant(dvar, dvar->reset, source);

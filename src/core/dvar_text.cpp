@@ -45,6 +45,9 @@ const char* Dvar_InfoString_Big(int bit)
 
 static bool s_dvarWasRead[DVAR_TEXT_FILE_MAX_NAMES];
 static const dvar_s* s_namedDvars[DVAR_TEXT_FILE_MAX_NAMES]; // looked up once, at the reset
+// Every token is matched against every name, and most names share a long prefix: a name of another
+// length is passed over without a compare.
+static size_t s_nameLengths[DVAR_TEXT_FILE_MAX_NAMES];
 
 bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptional, int numDvars,
                                      const char* buffer, const char* filename)
@@ -53,6 +56,7 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
     for (int i = 0; i < numDvars; ++i)
     {
         s_dvarWasRead[i] = false;
+        s_nameLengths[i] = strlen(dvarNames[i]);
         s_namedDvars[i] = Dvar_FindVar(dvarNames[i]);
         if (s_namedDvars[i])
             Dvar_Reset(s_namedDvars[i], DVAR_SOURCE_INTERNAL);
@@ -64,8 +68,9 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
         const char* token = Com_Parse(&buffer);
         if (!token[0])
             break;
+        const size_t tokenLength = strlen(token);
         int i = 0;
-        while (i < numDvars && I_stricmp(token, dvarNames[i]))
+        while (i < numDvars && (s_nameLengths[i] != tokenLength || I_stricmp(token, dvarNames[i])))
             ++i;
         if (i < numDvars)
         {

@@ -7,10 +7,10 @@
 #include "core/threads.h"
 #include "platform/sys_main.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 // ---- strings ---------------------------------------------------------------------------------------
 
@@ -49,29 +49,20 @@ int I_strcmp(const char* s1, const char* s2)
     return I_strncmp(s1, s2, INT_MAX);
 }
 
+// The C library's compare folds exactly the ASCII letters in the "C" locale this program never leaves,
+// and costs a fraction of a folded byte loop: every command, dvar and token name goes through here.
 int I_strnicmp(const char* s1, const char* s2, int n)
 {
-    for (int i = 0; i < n; ++i)
-    {
-        int c1 = I_FoldAscii(static_cast<unsigned char>(s1[i]));
-        int c2 = I_FoldAscii(static_cast<unsigned char>(s2[i]));
-        if (c1 != c2)
-            return c1 < c2 ? -1 : 1;
-        if (!c1)
-            break;
-    }
-    return 0;
+    if (n <= 0)
+        return 0;
+    int result = strncasecmp(s1, s2, static_cast<size_t>(n));
+    return (result > 0) - (result < 0);
 }
 
 int I_stricmp(const char* s1, const char* s2)
 {
-    return I_strnicmp(s1, s2, INT_MAX);
-}
-
-// The runtime library's lower-casing, which only knows the bytes below 128.
-static int I_LowerBelow128(int c)
-{
-    return c < 128 ? tolower(c) : c;
+    int result = strcasecmp(s1, s2);
+    return (result > 0) - (result < 0);
 }
 
 const char* I_stristr(const char* s, const char* sub)
@@ -81,8 +72,9 @@ const char* I_stristr(const char* s, const char* sub)
     for (; *s; ++s)
     {
         int i = 0;
-        while (sub[i] && I_LowerBelow128(static_cast<unsigned char>(s[i])) ==
-                             I_LowerBelow128(static_cast<unsigned char>(sub[i])))
+        // The runtime library's lower-casing in the "C" locale: the ASCII letters only.
+        while (sub[i] && I_FoldAscii(static_cast<unsigned char>(s[i])) ==
+                             I_FoldAscii(static_cast<unsigned char>(sub[i])))
             ++i;
         if (!sub[i])
             return s;

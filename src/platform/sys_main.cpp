@@ -101,14 +101,25 @@ void Sys_BuildCommandLine(int argc, char** argv)
     sys_cmdline[0] = 0;
     if (argc < 2)
         return;
-    I_strncpyz(sys_cmdline, argv[1], sizeof(sys_cmdline));
+    // Each argument goes on at the length kept so far: a bounded string copy clears the whole rest of
+    // the line every time, and joining many arguments was mostly that.
+    size_t len = 0;
+    auto append = [&len](const char* text)
+    {
+        size_t count = strnlen(text, sizeof(sys_cmdline) - 1 - len);
+        memcpy(sys_cmdline + len, text, count);
+        len += count;
+        sys_cmdline[len] = 0;
+    };
+    append(argv[1]);
     for (int i = 2; i < argc; ++i)
     {
-        // The blank always fits unless the text is already full, which is the overflow error; the
-        // argument then takes what is left, possibly nothing.
-        I_strncat(sys_cmdline, sizeof(sys_cmdline), " ");
-        size_t len = strlen(sys_cmdline);
-        I_strncpyz(sys_cmdline + len, argv[i], static_cast<int>(sizeof(sys_cmdline) - len));
+        // The blank always fits unless the text is already full, which is the overflow error (the
+        // concatenation raises it); the argument then takes what is left, possibly nothing.
+        if (len >= sizeof(sys_cmdline) - 1)
+            I_strncat(sys_cmdline, sizeof(sys_cmdline), " ");
+        append(" ");
+        append(argv[i]);
     }
 }
 

@@ -36,27 +36,6 @@ const char* const var_typename[VAR_COUNT] = {
     "removed thread",
 };
 
-static constexpr VariableListLayout Scr_MakeLayout(unsigned int parentSize, unsigned int childSize,
-                                                   unsigned int nodeBits)
-{
-    VariableListLayout l{};
-    l.parentBegin = 1;
-    l.parentSize = parentSize;
-    l.parentEnd = l.parentBegin + parentSize;
-    l.childBegin = l.parentEnd + 1;
-    l.childSize = childSize;
-    l.childEnd = l.childBegin + childSize;
-    l.size = l.childEnd;
-    l.nodeBase = 1u << nodeBits;
-    l.notifyList = l.nodeBase + parentSize;
-    return l;
-}
-
-const VariableListLayout g_variableLayout[SCRIPT_INSTANCE_MAX] = {
-    Scr_MakeLayout(24574, 65534, MEMORY_NODE_BITS_SERVER),
-    Scr_MakeLayout(8000, 36000, MEMORY_NODE_BITS_CLIENT),
-};
-
 scrVarGlob_t gScrVarGlob[SCRIPT_INSTANCE_MAX];
 scrVarPub_t gScrVarPub[SCRIPT_INSTANCE_MAX];
 
@@ -139,44 +118,22 @@ unsigned int AllocIndex(scriptInstance_t inst, Entry* R, unsigned int* id)
     return x;
 }
 
-void ReleaseIndex(Entry* R, unsigned int id, unsigned int x)
+inline void ReleaseIndex(Entry* R, unsigned int id, unsigned int x)
 {
-    R[id].w = 0;
-    R[id].v = static_cast<uint16_t>(x);
-    const unsigned int first = R[0].u.next;
-    R[id].u.next = static_cast<uint16_t>(first);
-    R[x].hash.u = 0;
-    R[first].hash.u = static_cast<uint16_t>(x);
-    R[0].u.next = static_cast<uint16_t>(x);
+    ScrVar_ReleaseIndex(R, id, x);
 }
 
 // ---- hash ------------------------------------------------------------------------------------------
 
 inline unsigned int Bucket(scriptInstance_t inst, unsigned int parentId, unsigned int name)
 {
-    // Constant divisors: the compiler turns each into a multiplication.
-    constexpr unsigned int serverBuckets = 65534 - 1, clientBuckets = 36000 - 1;
-    static_assert(serverBuckets == 65533 && clientBuckets == 35999);
-    const unsigned int key = name + parentId;
-    return (inst == SCRIPTINSTANCE_SERVER ? key % serverBuckets : key % clientBuckets) + 1;
+    return ScrVar_Bucket(inst, parentId, name);
 }
 
 inline __attribute__((always_inline)) unsigned int FindIndexInBucket(Entry* C, unsigned int name,
                                                                      unsigned int b)
 {
-    const unsigned int head = C[b].hash.id;
-    if (Status(C[head]) != VAR_STAT_HEAD)
-        return 0;
-    if (NameOf(C[head]) == name)
-        return b;
-    for (unsigned int x = C[head].v; x != b;)
-    {
-        const unsigned int id = C[x].hash.id;
-        if (NameOf(C[id]) == name)
-            return x;
-        x = C[id].v;
-    }
-    return 0;
+    return ScrVar_FindIndexInBucket(C, name, b);
 }
 
 // Points the sibling neighbours of the child now at index to at that index.
@@ -320,7 +277,8 @@ inline unsigned int ChildIndex(scriptInstance_t inst, unsigned int parentId, uns
     return ChildIndexByName(inst, parentId, id);
 }
 
-void LinkFirst(scriptInstance_t inst, unsigned int parentId, unsigned int index)
+inline __attribute__((always_inline)) void LinkFirst(scriptInstance_t inst, unsigned int parentId,
+                                                     unsigned int index)
 {
     Entry* C = Children(inst);
     Entry& parent = Parents(inst)[parentId];
@@ -828,6 +786,8 @@ unsigned int AllocThread(scriptInstance_t inst, unsigned int self)
 
 unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
 {
+    if (const unsigned int id = ScrVar_TryAllocChildThread(Parents(inst), self, parentLocalId))
+        return id;
     return Scr_AllocObjectOfType(inst, VAR_CHILD_THREAD, parentLocalId, static_cast<uint16_t>(self));
 }
 
@@ -870,6 +830,41 @@ void Scr_FreeValue(scriptInstance_t inst, unsigned int id)
     RemoveRefToObject(inst, id);
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+static bool s_clearInTwoWalks;
+
+void Scr_TestClearInTwoWalks(bool on)
+{
+    s_clearInTwoWalks = on;
+}
+#endif
+
+// Whether every child, from the first (id at index), sits alone in its chain and holds nothing whose
+// release could run other clean-up (no object, string or vector value, no object key): then detaching
+// and freeing each in turn, in one walk, ends exactly as detaching all and then freeing all does.
+static bool ChildrenFreeInOneWalk(scriptInstance_t inst, const Entry* C, bool array, unsigned int id,
+                                  unsigned int index)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (s_clearInTwoWalks)
+        return false;
+#endif
+    const VariableListLayout& l = g_variableLayout[inst];
+    for (;;)
+    {
+        const Entry& c = C[id];
+        const unsigned int type = TypeOf(c);
+        if (Status(c) != VAR_STAT_HEAD || c.v != index || (type >= VAR_OBJECT && type <= VAR_VECTOR))
+            return false;
+        if (array && NameOf(c) >= l.nodeBase && NameOf(c) < l.notifyList)
+            return false;
+        index = c.nextSibling;
+        if (!index)
+            return true;
+        id = C[index].hash.id;
+    }
+}
+
 void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
 {
     Entry* C = Children(inst);
@@ -890,6 +885,31 @@ void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
         ReleaseIndex(C, id, index);
         ReleaseHeldValue(inst, type, value);
         return;
+    }
+    const bool array = TypeOf(parent) == VAR_ARRAY;
+    if (ChildrenFreeInOneWalk(inst, C, array, id, index))
+    {
+        for (;;)
+        {
+            // Detached, then freed as the first of the siblings left.
+            const unsigned int next = C[id].nextSibling;
+            if (array)
+            {
+                // The walk took no object key: a key holds a reference only as a string.
+                --parent.u.o.u;
+                if (NameOf(C[id]) < g_variableLayout[inst].nodeBase)
+                    SL_RemoveRefToString(inst, NameOf(C[id]));
+            }
+            // The next one's link back is cleared when it is freed in its turn.
+            parent.nextSibling = next ? C[next].hash.id : 0;
+            if (!next)
+                parent.hash.u = 0;
+            ReleaseIndex(C, id, index);
+            if (!next)
+                return;
+            index = next;
+            id = C[next].hash.id;
+        }
     }
     for (;;)
     {
@@ -1120,25 +1140,24 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int id)
 
 void Scr_KillThread(scriptInstance_t inst, unsigned int id)
 {
-    Scr_ClearThread(inst, id);
+    Scr_KillThreadInline(inst, id);
+}
+
+void Scr_KillThreadEndons(scriptInstance_t inst, unsigned int id)
+{
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
-    // Most threads never paused: an empty pause array spares the hashed look-up on every return.
-    const unsigned int entry = pauseArrayId && Parents(inst)[pauseArrayId].nextSibling
-                                   ? FindObjectVariable(inst, pauseArrayId, id)
-                                   : 0;
-    if (entry)
+    const unsigned int entry = FindObjectVariable(inst, pauseArrayId, id);
+    if (!entry)
+        return;
+    const unsigned int endons = FindObject(inst, entry);
+    while (const unsigned int first = FindFirstSibling(inst, endons))
     {
-        const unsigned int endons = FindObject(inst, entry);
-        while (const unsigned int first = FindFirstSibling(inst, endons))
-        {
-            const unsigned int k = GetVariableKeyObject(inst, first);
-            VM_CancelNotify(inst, FindObject(inst, first), k);
-            Scr_KillEndonThread(inst, k);
-            RemoveObjectVariable(inst, endons, k);
-        }
-        RemoveObjectVariable(inst, pauseArrayId, id);
+        const unsigned int k = GetVariableKeyObject(inst, first);
+        VM_CancelNotify(inst, FindObject(inst, first), k);
+        Scr_KillEndonThread(inst, k);
+        RemoveObjectVariable(inst, endons, k);
     }
-    Scr_SetObjectType(Parents(inst)[id], VAR_REMOVED_THREAD);
+    RemoveObjectVariable(inst, pauseArrayId, id);
 }
 
 bool Scr_IsThreadAlive(unsigned int id, scriptInstance_t inst)

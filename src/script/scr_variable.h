@@ -3,6 +3,7 @@
 // chains run through the entries themselves, so nothing allocates per variable.
 #pragma once
 
+#include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 
 #include <cstdint>
@@ -141,7 +142,28 @@ struct VariableListLayout
     unsigned int notifyList; // the reserved name past the object keys
 };
 
-extern const VariableListLayout g_variableLayout[SCRIPT_INSTANCE_MAX];
+constexpr VariableListLayout Scr_MakeLayout(unsigned int parentSize, unsigned int childSize,
+                                            unsigned int nodeBits)
+{
+    VariableListLayout l{};
+    l.parentBegin = 1;
+    l.parentSize = parentSize;
+    l.parentEnd = l.parentBegin + parentSize;
+    l.childBegin = l.parentEnd + 1;
+    l.childSize = childSize;
+    l.childEnd = l.childBegin + childSize;
+    l.size = l.childEnd;
+    l.nodeBase = 1u << nodeBits;
+    l.notifyList = l.nodeBase + parentSize;
+    return l;
+}
+
+// Constant, so that the bounds fold into the code that reads them.
+inline constexpr VariableListLayout g_variableLayout[SCRIPT_INSTANCE_MAX] = {
+    Scr_MakeLayout(24574, 65534, MEMORY_NODE_BITS_SERVER),
+    Scr_MakeLayout(8000, 36000, MEMORY_NODE_BITS_CLIENT),
+};
+
 extern scrVarGlob_t gScrVarGlob[SCRIPT_INSTANCE_MAX];
 extern scrVarPub_t gScrVarPub[SCRIPT_INSTANCE_MAX];
 
@@ -157,12 +179,158 @@ inline unsigned int OBJECT_STACK(scriptInstance_t inst)
 // Entry of object id or index n.
 inline VariableValueInternal& ScrVar_Object(scriptInstance_t inst, unsigned int n)
 {
-    return gScrVarGlob[inst].variableList[g_variableLayout[inst].parentBegin + n];
+    // The object region starts at the same place in both instances: no per-instance look-up.
+    static_assert(g_variableLayout[0].parentBegin == g_variableLayout[1].parentBegin);
+    return gScrVarGlob[inst].variableList[g_variableLayout[0].parentBegin + n];
 }
 // Entry of child id or index n.
 inline VariableValueInternal& ScrVar_Child(scriptInstance_t inst, unsigned int n)
 {
     return gScrVarGlob[inst].variableList[g_variableLayout[inst].childBegin + n];
+}
+
+// ---- the store's primitives, inline for the interpreter's call, return and array paths ---------------
+// R is a region (objects or children) and numbers are its local numbers, as in scr_variable.cpp.
+
+// The home index of child (parentId, name).
+inline unsigned int ScrVar_Bucket(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+{
+    // Constant divisors: the compiler turns each into a multiplication.
+    constexpr unsigned int serverBuckets = 65534 - 1, clientBuckets = 36000 - 1;
+    static_assert(serverBuckets == 65533 && clientBuckets == 35999);
+    const unsigned int key = name + parentId;
+    return (inst == SCRIPTINSTANCE_SERVER ? key % serverBuckets : key % clientBuckets) + 1;
+}
+
+// The index of the child named name in bucket b, 0 when none.
+inline __attribute__((always_inline)) unsigned int ScrVar_FindIndexInBucket(const VariableValueInternal* C,
+                                                                            unsigned int name, unsigned int b)
+{
+    const unsigned int head = C[b].hash.id;
+    if ((C[head].w & VAR_STAT_MASK) != VAR_STAT_HEAD)
+        return 0;
+    if ((C[head].w >> VAR_NAME_BITS) == name)
+        return b;
+    for (unsigned int x = C[head].v; x != b;)
+    {
+        const unsigned int id = C[x].hash.id;
+        if ((C[id].w >> VAR_NAME_BITS) == name)
+            return x;
+        x = C[id].v;
+    }
+    return 0;
+}
+
+// Takes free index x, at which its own id sits, out of the free list.
+inline __attribute__((always_inline)) void ScrVar_UnlinkOwnFreeIndex(VariableValueInternal* R, unsigned int x)
+{
+    const unsigned int prev = R[x].hash.u;
+    const unsigned int next = R[x].u.next;
+    R[R[prev].hash.id].u.next = static_cast<uint16_t>(next);
+    R[next].hash.u = static_cast<uint16_t>(prev);
+}
+
+// Frees id, which sits at index x: both go to the front of the free list.
+inline __attribute__((always_inline)) void ScrVar_ReleaseIndex(VariableValueInternal* R, unsigned int id,
+                                                               unsigned int x)
+{
+    R[id].w = 0;
+    R[id].v = static_cast<uint16_t>(x);
+    const unsigned int first = R[0].u.next;
+    R[id].u.next = static_cast<uint16_t>(first);
+    R[x].hash.u = 0;
+    R[first].hash.u = static_cast<uint16_t>(x);
+    R[0].u.next = static_cast<uint16_t>(x);
+}
+
+// A child thread object for a call when the first free object index holds its own id (nearly always): what
+// AllocChildThread makes. 0, with nothing changed, otherwise.
+inline __attribute__((always_inline)) unsigned int
+ScrVar_TryAllocChildThread(VariableValueInternal* P, unsigned int self, unsigned int parentLocalId)
+{
+    const unsigned int x = P[0].u.next;
+    if (!x || P[x].hash.id != x)
+        return 0;
+    ScrVar_UnlinkOwnFreeIndex(P, x);
+    VariableValueInternal& e = P[x];
+    e.v = static_cast<uint16_t>(x);
+    e.nextSibling = 0;
+    e.hash.u = 0;
+    e.w = VAR_STAT_EXTERNAL | VAR_CHILD_THREAD | (parentLocalId << VAR_NAME_BITS);
+    e.u.o.refCount = 0;
+    e.u.o.u = static_cast<uint16_t>(self);
+    return x;
+}
+
+// Whether a new child can go to its free home index b, where its own id sits, and become the first
+// sibling with no look-up of the old first one: the common case of a new local or array element.
+inline __attribute__((always_inline)) bool
+ScrVar_CanInsertAtOwnHome(const VariableValueInternal* C, const VariableValueInternal& parent, unsigned int b)
+{
+    const unsigned int first = parent.nextSibling;
+    return C[b].hash.id == b && (C[b].w & VAR_STAT_MASK) == VAR_STAT_FREE &&
+           (!first || C[first].hash.id == first);
+}
+
+// Makes child name of parent at its home b and links it first (ScrVar_CanInsertAtOwnHome holds); the id
+// is b. An array's count is the caller's.
+inline __attribute__((always_inline)) void ScrVar_InsertAtOwnHome(VariableValueInternal* C,
+                                                                  VariableValueInternal& parent,
+                                                                  unsigned int b, unsigned int name)
+{
+    ScrVar_UnlinkOwnFreeIndex(C, b);
+    C[b].v = static_cast<uint16_t>(b);
+    C[b].w = VAR_STAT_HEAD | (name << VAR_NAME_BITS);
+    const unsigned int first = parent.nextSibling;
+    if (first)
+        C[first].hash.u = static_cast<uint16_t>(b);
+    else
+        parent.hash.u = static_cast<uint16_t>(b);
+    C[b].nextSibling = static_cast<uint16_t>(first);
+    parent.nextSibling = static_cast<uint16_t>(b);
+    C[b].hash.u = 0;
+}
+
+// GetNewVariable of a field object (not an array) in that common case: the new id, or 0 with nothing
+// changed.
+inline __attribute__((always_inline)) unsigned int
+ScrVar_TryNewChild(scriptInstance_t inst, VariableValueInternal* C, VariableValueInternal* P,
+                   unsigned int parentId, unsigned int name)
+{
+    VariableValueInternal& parent = P[parentId];
+    const unsigned int b = ScrVar_Bucket(inst, parentId, name);
+    if ((parent.w & VAR_MASK) == VAR_ARRAY || !ScrVar_CanInsertAtOwnHome(C, parent, b))
+        return 0;
+    ScrVar_InsertAtOwnHome(C, parent, b, name);
+    return b;
+}
+
+// GetArrayVariable for a valid int key (IsValidArrayIndex) when the element exists or its home is free at
+// its own id; 0, with nothing changed, otherwise. Int keys hold no reference.
+inline __attribute__((always_inline)) unsigned int ScrVar_TryGetArrayElement(scriptInstance_t inst,
+                                                                             VariableValueInternal* C,
+                                                                             VariableValueInternal* P,
+                                                                             unsigned int arrayId, int key)
+{
+    const unsigned int name = (static_cast<unsigned int>(key) + 0x800000u) & 0xFFFFFFu;
+    const unsigned int b = ScrVar_Bucket(inst, arrayId, name);
+    if (const unsigned int found = ScrVar_FindIndexInBucket(C, name, b))
+        return C[found].hash.id;
+    VariableValueInternal& parent = P[arrayId];
+    if (!ScrVar_CanInsertAtOwnHome(C, parent, b))
+        return 0;
+    ScrVar_InsertAtOwnHome(C, parent, b, name);
+    ++parent.u.o.u;
+    return b;
+}
+
+// FindArrayVariable for a valid int key.
+inline __attribute__((always_inline)) unsigned int
+ScrVar_FindArrayElement(scriptInstance_t inst, const VariableValueInternal* C, unsigned int arrayId, int key)
+{
+    const unsigned int name = (static_cast<unsigned int>(key) + 0x800000u) & 0xFFFFFFu;
+    const unsigned int index = ScrVar_FindIndexInBucket(C, name, ScrVar_Bucket(inst, arrayId, name));
+    return index ? C[index].hash.id : 0;
 }
 
 // ---- start and end ---------------------------------------------------------------------------------
@@ -269,9 +437,14 @@ void Scr_ClearThread(scriptInstance_t inst, unsigned int id);
 void Scr_StopThread(scriptInstance_t inst, unsigned int id);
 void Scr_KillEndonThread(scriptInstance_t inst, unsigned int id);
 void Scr_KillThread(scriptInstance_t inst, unsigned int id);
+// The part of Scr_KillThread for a thread that a pause entry may list (the pause array is not empty).
+void Scr_KillThreadEndons(scriptInstance_t inst, unsigned int id);
 bool Scr_IsThreadAlive(unsigned int id, scriptInstance_t inst);
 
 #ifdef BRANDVELL_TEST_HOOKS
+// Makes ClearObjectInternal always detach all children first and free them after (its general way), so
+// that a test can compare its one-walk clearing with it.
+void Scr_TestClearInTwoWalks(bool on);
 // Walks the whole table of an instance and checks its free lists, hash chains, sibling lists and array
 // sizes; returns an empty text when they hold, else what broke first. usedObjects and usedChildren get
 // the number of ids in use.
@@ -314,4 +487,42 @@ inline unsigned int GetSafeParentLocalId(scriptInstance_t inst, unsigned int id)
     if ((e.w & VAR_STAT_MASK) == VAR_STAT_FREE || (e.w & VAR_MASK) != VAR_CHILD_THREAD)
         return 0;
     return e.w >> VAR_NAME_BITS;
+}
+
+// Scr_KillThread, inline for the interpreter's returns: a call's thread object mostly holds one local,
+// alone in its chain at its own index, its self has other references and no thread paused.
+inline __attribute__((always_inline)) void Scr_KillThreadInline(scriptInstance_t inst, unsigned int id)
+{
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    VariableValueInternal& t = P[id];
+    if (const unsigned int child = t.nextSibling)
+    {
+        VariableValueInternal& c = C[child];
+        if (c.hash.id == child && !c.nextSibling && !c.hash.u && (c.w & VAR_STAT_MASK) == VAR_STAT_HEAD &&
+            c.v == child)
+        {
+            // What ClearObjectInternal comes to for such a lone child.
+            t.nextSibling = 0;
+            t.hash.u = 0;
+            const int type = static_cast<int>(c.w & VAR_MASK);
+            const VariableUnion value = c.u.u;
+            ScrVar_ReleaseIndex(C, child, child);
+            if (type >= VAR_OBJECT && type <= VAR_VECTOR)
+                RemoveRefToValue(inst, type, value);
+        }
+        else
+            ClearObjectInternal(inst, id);
+    }
+    // The self (mostly the level) keeps other references: only the last one needs the full release.
+    const unsigned int self = t.u.o.u;
+    if (P[self].u.o.refCount > 1)
+        --P[self].u.o.refCount;
+    else
+        RemoveRefToObject(inst, self);
+    // Most threads never paused: an empty pause array spares the hashed look-up on every return.
+    const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
+    if (pauseArrayId && P[pauseArrayId].nextSibling)
+        Scr_KillThreadEndons(inst, id);
+    t.w = (t.w & ~VAR_MASK) | VAR_REMOVED_THREAD;
 }

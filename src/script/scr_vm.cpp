@@ -195,7 +195,7 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
 {
     scrVmPub_t& vm = gScrVmPub[inst];
     const unsigned int localId = fs.localId;
-    Scr_KillThread(inst, localId);
+    Scr_KillThreadInline(inst, localId);
     vm.localVars -= fs.localVarCount;
     PopDownTo(inst, fs, VAR_CODEPOS);
     --vm.function_count;
@@ -206,7 +206,12 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
         return true;
     }
     *fs.top = result;
-    RemoveRefToObject(inst, localId);
+    // RemoveRefToObject of the emptied, unshared thread object of a call comes to freeing it.
+    VariableValueInternal& thread = ScrVar_Object(inst, localId);
+    if (!thread.u.o.refCount && !thread.nextSibling)
+        ScrVar_ReleaseIndex(&ScrVar_Object(inst, 0), localId, thread.v);
+    else
+        RemoveRefToObject(inst, localId);
     fs.pos = vm.function_frame->fs.pos;
     fs.localVarCount = vm.function_frame->fs.localVarCount;
     fs.localId = parentLocalId;
@@ -216,6 +221,48 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
 bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result)
 {
     return EndFunction(inst, fs, result, GetSafeParentLocalId(inst, fs.localId));
+}
+
+// The common return: an unshared thread object with at most one plain local, alone in its chain at its
+// own index, no other value left above the call, a self with other references and no paused thread.
+// What EndFunction does then, in the same order, with nothing that can raise; the result at top moves
+// down one slot and the caller's position is returned. Nothing changes, and null is returned, in any
+// other case. Out of line, so that the interpreter loop keeps its registers.
+__attribute__((noinline)) const char* CommonReturn(scriptInstance_t inst, function_stack_t& fs,
+                                                   VariableValue* top, unsigned int parentLocalId)
+{
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    const unsigned int localId = fs.localId;
+    VariableValueInternal& t = P[localId];
+    const unsigned int child = t.nextSibling;
+    const unsigned int self = t.u.o.u;
+    const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
+    if (t.u.o.refCount || top[-1].type != VAR_CODEPOS || P[self].u.o.refCount <= 1 ||
+        (pauseArrayId && P[pauseArrayId].nextSibling))
+        return nullptr;
+    if (child)
+    {
+        const VariableValueInternal& c = C[child];
+        const unsigned int type = c.w & VAR_MASK;
+        if (c.hash.id != child || c.nextSibling || c.hash.u || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
+            c.v != child || (type >= VAR_OBJECT && type <= VAR_VECTOR))
+            return nullptr;
+        t.nextSibling = 0;
+        t.hash.u = 0;
+        ScrVar_ReleaseIndex(C, child, child);
+    }
+    --P[self].u.o.refCount;
+    scrVmPub_t& vm = gScrVmPub[inst];
+    vm.localVars -= fs.localVarCount;
+    --vm.function_count;
+    --vm.function_frame;
+    top[-1] = top[0];
+    // Marked removed and then freed: freeing leaves no trace of the mark.
+    ScrVar_ReleaseIndex(P, localId, t.v);
+    fs.localVarCount = vm.function_frame->fs.localVarCount;
+    fs.localId = parentLocalId;
+    return vm.function_frame->fs.pos;
 }
 
 // After a thread ended or suspended: true when the interpreter leaves; otherwise the thread that started
@@ -1062,18 +1109,28 @@ L_OP_EvalLocalArrayCached:
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
         (P[e.u.u.pointerValue].w & VAR_MASK) != VAR_ARRAY || !validArrayIndex(top->u.intValue))
         goto slow;
-    const unsigned int element = FindArrayVariable(inst, e.u.u.pointerValue, top->u.intValue);
+    const unsigned int element = ScrVar_FindArrayElement(inst, C, e.u.u.pointerValue, top->u.intValue);
+    pos += 2;
     if (element)
     {
         const VariableValueInternal& v = C[element];
-        top->type = static_cast<int>(v.w & VAR_MASK);
+        const int type = static_cast<int>(v.w & VAR_MASK);
+        // An int element added to an int (a sum over the array) is never pushed.
+        if (type == VAR_INT && static_cast<uint8_t>(*pos) == OP_Plus && top[-1].type == VAR_INT)
+        {
+            --top;
+            top->u.intValue = static_cast<int>(static_cast<unsigned int>(top->u.intValue) +
+                                               static_cast<unsigned int>(v.u.u.intValue));
+            ++pos;
+            goto intResult;
+        }
+        top->type = type;
         top->u = v.u.u;
-        if (counted(top->type))
-            AddRefToValue(inst, top->type, top->u);
+        if (counted(type))
+            AddRefToValue(inst, type, top->u);
     }
     else
         top->type = VAR_UNDEFINED;
-    pos += 2;
     SCR_NEXT();
 }
 // Calls, parameters and returns run the general loop's helpers on the written-back state (they can
@@ -1100,23 +1157,31 @@ L_OP_ScriptFunctionCall:
     ++pos;
     SCR_SYNC(OP_ScriptFunctionCall);
     const char* target = rd.CodePos(fs.pos);
-    const unsigned int self = Scr_GetSelf(inst, fs.localId);
-    AddRefToObject(inst, self);
-    PushCallFrame(inst, fs, AllocChildThread(inst, self, fs.localId), target);
+    const unsigned int self = P[fs.localId].u.o.u;
+    ++P[self].u.o.refCount;
+    unsigned int localId = ScrVar_TryAllocChildThread(P, self, fs.localId);
+    if (!localId)
+        localId = AllocChildThread(inst, self, fs.localId);
+    PushCallFrame(inst, fs, localId, target);
     SCR_RELOAD();
     SCR_NEXT();
 }
 L_OP_SafeCreateVariableFieldCached:
 {
+    // A parameter: its local is mostly made in place, which cannot raise; the general way can.
     ++pos;
-    SCR_SYNC(OP_SafeCreateVariableFieldCached);
-    const unsigned int name = rd.U16(fs.pos);
-    ++vm.localVars;
+    const unsigned int name = rd.U16(pos);
+    locals = ++vm.localVars;
     ++fs.localVarCount;
-    *vm.localVars = GetNewVariable(inst, fs.localId, name);
-    SCR_RELOAD();
+    unsigned int id = ScrVar_TryNewChild(inst, C, P, fs.localId, name);
+    if (!id)
+    {
+        SCR_SYNC(OP_SafeCreateVariableFieldCached);
+        id = GetNewVariable(inst, fs.localId, name);
+    }
+    *vm.localVars = id;
     if (top->type != VAR_PRECODEPOS)
-        setLocal(locals[0]);
+        setLocal(id);
     SCR_NEXT();
 }
 L_OP_Return:
@@ -1125,6 +1190,13 @@ L_OP_Return:
     if (!parentLocalId)
         goto slow;
     ++pos;
+    if (const char* const back = CommonReturn(inst, fs, top, parentLocalId))
+    {
+        --top;
+        pos = back;
+        locals = vm.localVars;
+        SCR_NEXT();
+    }
     SCR_SYNC(OP_Return);
     const VariableValue result = *fs.top;
     --fs.top;
@@ -1144,9 +1216,19 @@ L_OP_EvalLocalArrayRefCached:
         !validArrayIndex(top->u.intValue))
         goto slow;
     pos += 2;
-    SCR_SYNC(OP_EvalLocalArrayRefCached);
-    fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
+    fieldValueId = ScrVar_TryGetArrayElement(inst, C, P, arrayId, top->u.intValue);
+    if (!fieldValueId)
+    {
+        SCR_SYNC(OP_EvalLocalArrayRefCached);
+        fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
+    }
     --top;
+    // The element is mostly assigned at once.
+    if (static_cast<uint8_t>(*pos) == OP_SetVariableField)
+    {
+        ++pos;
+        setLocal(fieldValueId);
+    }
     SCR_NEXT();
 }
 #undef SCR_SYNC

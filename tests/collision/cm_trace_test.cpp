@@ -185,6 +185,70 @@ TEST_F(CollisionTraceTest, TransformedTracesPickThePathAndLeaveMissesAlone)
     EXPECT_NEAR(tr.normal[1], -1.0f, 1e-5f);
 }
 
+// Sweeps that only graze the outside of everything there is: a box, and a triangle far from it. Each
+// must end as the brush and the triangle tested directly say (for the box, within the surface margin).
+TEST_F(CollisionTraceTest, SweepsAlongTheOutsideOfTheWorldMeetWhatTheyGraze)
+{
+    CMB_Description d = OneBox(0, 0, 0, 10, 10, 10);
+    CMB_Mesh mesh;
+    mesh.material = 0;
+    mesh.verts = {100, 0, 0, 100, 100, 0, 200, 0, 0};
+    mesh.tris = {0, 1, 2}; // faces up
+    d.meshes.push_back(mesh);
+    Load(d);
+    struct Case
+    {
+        const char* what;
+        float start[3];
+        float end[3];
+        float half;
+        bool hits;
+    } cases[] = {
+        {"a point ending short of the face by less than the margin", {-10, 5, 5}, {-0.1f, 5, 5}, 0, true},
+        {"a point passing beside the face", {-0.1f, -20, 5}, {-0.1f, 30, 5}, 0, false},
+        {"a box passing beside the face but reaching it", {-0.9f, -20, 5}, {-0.9f, 30, 5}, 1, true},
+        {"a box ending short of the top by less than the margin", {5, 5, 30}, {5, 5, 11.1f}, 1, true},
+        {"a box stopping well short of the top", {5, 5, 30}, {5, 5, 12}, 1, false},
+        {"a point ending just past the triangle", {120, 10, 10}, {120, 10, -0.01f}, 0, true},
+        {"a point ending just above the triangle", {120, 10, 10}, {120, 10, 0.01f}, 0, false},
+        {"a sphere ending as it reaches the triangle", {120, 10, 10}, {120, 10, 3.99f}, 4, true},
+        {"far above everything", {-500, -500, 900}, {500, 500, 901}, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        float mins[3] = {-c.half, -c.half, -c.half};
+        float maxs[3] = {c.half, c.half, c.half};
+        trace_t tr;
+        CM_BoxTrace(&tr, c.start, c.end, mins, maxs, 0, CONTENTS_SOLID);
+        traceWork_t tw;
+        CM_BuildTraceWork(&tw, c.start, c.end, mins, maxs, CONTENTS_SOLID);
+        tw.isPoint = c.half == 0.0f;
+        tw.radiusOffset[0] = tw.radiusOffset[1] = tw.radiusOffset[2] = tw.radius;
+        trace_t direct = trace_t();
+        direct.fraction = 1.0f;
+        CM_TraceThroughBrush(&tw, &cm.brushes[0], &direct);
+        if (tw.isPoint)
+            CM_TracePointThroughTriangle(&tw, &cm.triIndices[0], &direct);
+        else
+            CM_TraceSphereThroughTriangle(&tw, 0, &direct);
+        EXPECT_EQ(tr.fraction < 1.0f, c.hits);
+        EXPECT_EQ(tr.fraction, direct.fraction);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(tr.normal[i], direct.normal[i]);
+    }
+    // A sweep that meets nothing leaves what an earlier one found, and says whether it can be stood on.
+    trace_t tr;
+    float start[3] = {-500, -500, 900};
+    float end[3] = {500, 500, 901};
+    CM_BoxTrace(&tr, start, end, kPoint, kPoint, 0, CONTENTS_SOLID);
+    tr.fraction = 0.5f;
+    tr.normal[2] = 1.0f;
+    CM_Trace(&tr, start, end, kPoint, kPoint, 0, CONTENTS_SOLID);
+    EXPECT_EQ(tr.fraction, 0.5f);
+    EXPECT_TRUE(tr.walkable);
+}
+
 TEST_F(CollisionTraceTest, TracePointDownReportsOnlyWantedSurfaces)
 {
     Load(OneBox(-100, -100, -16, 100, 100, 0));

@@ -74,6 +74,8 @@ TEST_F(CmdTest, TokenizingQuotesCommentsAndSeparators)
         {"a//b", {"a"}},
         {"\"x\"\"y\"z", {"x", "y", "z"}},
         {"say \"he said \\\"no\\\"\"", {"say", "he said \"no\""}},
+        {"\"back\\slash\\\" end\\", {"back\\slash\" end\\"}},
+        {"a/b/c a/", {"a/b/c", "a/"}},
         {"\"unterminated quote", {"unterminated quote"}},
         {"\x15plain \x14ref", {"\x15plain", "\x14ref"}},
         {"caf\xC3\xA9 ok", {"caf\xC3\xA9", "ok"}},
@@ -266,6 +268,8 @@ TEST_F(CmdTest, LookupIgnoresCaseWhileRegistrationDoesNot)
     EXPECT_EQ(g_calls.size(), 1u);
     Cmd_RemoveCommand("EchoArgs");
     EXPECT_EQ(Cmd_FindCommand("EchoArgs"), nullptr);
+    Run("ECHOARGS again"); // the other spelling is still a command
+    EXPECT_EQ(g_calls.size(), 2u);
     Cmd_SetAutoComplete("echoargs", "maps", "d3dbsp");
     EXPECT_STREQ(echoCmd_.autoCompleteExt, "d3dbsp");
 }

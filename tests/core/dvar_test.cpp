@@ -1,5 +1,6 @@
 // The dvar registry: registration and reinterpretation, setting from each source, domains, text forms,
 // the pool's limit and the reader/writer lock.
+#include "core/com_print.h"
 #include "core/dvar_fixture.h"
 #include "script/scr_memorytree.h"
 
@@ -261,6 +262,34 @@ TEST_F(DvarRegistryTest, ModifiedMarksOnlyRealChanges)
     EXPECT_EQ(dvar_modifiedFlags, DVAR_USERINFO);
     Dvar_ClearModified(dvar);
     EXPECT_FALSE(dvar->modified);
+}
+
+// A change is logged to the log file only: the console history keeps its line, cut to a line's size,
+// and the console itself is not told.
+TEST_F(DvarRegistryTest, EachChangeLeavesALogLineInTheHistoryOnly)
+{
+    auto newestLine = []
+    {
+        return std::string(
+            com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) % CONSOLE_BUFFER_LINES]);
+    };
+    const dvar_s* value = Dvar_RegisterFloat("log_value", 0.5f, 0.0f, 1.0f, 0, "");
+    MarkConsole();
+    Dvar_SetFloat(value, 0.25f);
+    EXPECT_EQ(newestLine(), "      dvar set log_value 0.25\n");
+    Dvar_SetFloat(value, 1.0f / 3.0f);
+    EXPECT_EQ(newestLine(), "      dvar set log_value 0.333333\n");
+    Dvar_SetInt(Dvar_RegisterInt("log_count", 0, -5, 5, 0, ""), -4);
+    EXPECT_EQ(newestLine(), "      dvar set log_count -4\n");
+    Dvar_SetBool(Dvar_RegisterBool("log_flag", false, 0, ""), true);
+    EXPECT_EQ(newestLine(), "      dvar set log_flag 1\n");
+    const std::string text(400, 'v');
+    const dvar_s* longText = Dvar_RegisterString("log_text", "", 0, "");
+    Dvar_SetString(longText, text.c_str());
+    EXPECT_EQ(newestLine(), ("      dvar set log_text " + text).substr(0, CONSOLE_BUFFER_LINE_SIZE - 1));
+    Dvar_SetString(longText, "short");
+    EXPECT_EQ(newestLine(), "      dvar set log_text short\n");
+    EXPECT_EQ(ConsoleText(), "");
 }
 
 TEST_F(DvarRegistryTest, StringSlotsShareCopiesAndReleaseThem)

@@ -80,6 +80,12 @@ TEST_F(QSharedTest, CaseInsensitiveComparisonFoldsAsciiOnly)
     EXPECT_EQ(I_stricmp("ABC", "abc"), 0);
     EXPECT_NE(I_stricmp("\xC0", "\xE0"), 0);
     EXPECT_EQ(I_strnicmp("abcX", "ABCy", 3), 0);
+    EXPECT_EQ(I_strnicmp("a", "b", 0), 0);
+    // The order is of the folded bytes as unsigned values, and the answer is -1, 0 or 1.
+    EXPECT_EQ(I_stricmp("\x80", "a"), 1);
+    EXPECT_EQ(I_stricmp("A", "\x80"), -1);
+    EXPECT_EQ(I_stricmp("_", "a"), -1); // '_' lies between the upper and the lower case letters
+    EXPECT_EQ(I_strnicmp("abc", "ABCD", 4), -1);
     EXPECT_EQ(I_strncmp("\x80", "a", 1), -1); // signed bytes: 0x80 is negative
     EXPECT_EQ(I_stristr("", "a"), nullptr);
     const char* hay = "Some Error here";

@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -296,6 +297,68 @@ TEST_F(VariableStoreTest, LongRandomRunKeepsTheInvariants)
             RemoveRefToObject(inst, o.id);
         for (const Model& o : objects)
             EXPECT_TRUE(IsObjectFree(inst, o.id));
+        EXPECT_EQ(Scr_TestCheckStore(inst), "");
+    }
+}
+
+TEST_F(VariableStoreTest, ClearingInOneWalkEndsAsClearingInTwo)
+{
+    // Objects and arrays of plain values, half of them with keys spread so that each child is alone in
+    // its chain (cleared in one walk), half with colliding keys (chains shared within and across
+    // objects, cleared in two). Either way the whole table must end byte for byte as with two walks.
+    for (scriptInstance_t inst : {SV, CL})
+    {
+        SCOPED_TRACE(inst);
+        std::mt19937 rng(99 + inst);
+        const unsigned int modulus = g_variableLayout[inst].childSize - 1;
+        std::vector<unsigned int> objects;
+        for (int i = 0; i < 8; ++i)
+            objects.push_back(i % 2 ? Scr_AllocArray(inst) : AllocObject(inst));
+        for (int step = 0; step < 4000; ++step)
+        {
+            const unsigned int k = rng() % objects.size();
+            const unsigned int o = objects[k];
+            const unsigned int small = rng() % 40;
+            const bool spread = k < 4;
+            unsigned int name;
+            if (GetObjectType(inst, o) == VAR_ARRAY)
+                name = GetInternalVariableIndex(inst, spread ? static_cast<int>(k * 1000 + small)
+                                                             : static_cast<int>(small % 8) - 3);
+            else
+                name = spread ? 1 + k * 1000 + small : 1 + small % 8 + (small / 8) * modulus;
+            if (rng() % 4 == 0)
+            {
+                SafeRemoveVariable(inst, o, name);
+                continue;
+            }
+            VariableValue value;
+            value.type = rng() % 2 ? VAR_INT : VAR_UNDEFINED;
+            value.u.intValue = step;
+            SetVariableValue(inst, GetVariable(inst, o, name), &value);
+        }
+        VariableValueInternal* const table = gScrVarGlob[inst].variableList;
+        const size_t bytes = g_variableLayout[inst].size * sizeof(VariableValueInternal);
+        const std::vector<char> before(reinterpret_cast<const char*>(table),
+                                       reinterpret_cast<const char*>(table) + bytes);
+        for (unsigned int o : objects)
+            ClearObjectInternal(inst, o);
+        const std::vector<char> cleared(reinterpret_cast<const char*>(table),
+                                        reinterpret_cast<const char*>(table) + bytes);
+        std::memcpy(table, before.data(), bytes);
+        Scr_TestClearInTwoWalks(true);
+        for (unsigned int o : objects)
+            ClearObjectInternal(inst, o);
+        Scr_TestClearInTwoWalks(false);
+        EXPECT_EQ(std::memcmp(table, cleared.data(), bytes), 0);
+        for (unsigned int o : objects)
+        {
+            EXPECT_EQ(FindFirstSibling(inst, o), 0u);
+            if (GetObjectType(inst, o) == VAR_ARRAY)
+            {
+                EXPECT_EQ(GetArraySize(inst, o), 0u);
+            }
+            RemoveRefToObject(inst, o);
+        }
         EXPECT_EQ(Scr_TestCheckStore(inst), "");
     }
 }
