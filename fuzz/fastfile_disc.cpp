@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (disc.empty())
     {
         Fuzz_StartEngineOnce();
+        // Nothing reads the prints of a run.
+        com_printsDroppedForTest = true;
         disc = Fuzz_MakeScratchFolder("disc");
         // The reader's reads complete on this thread: the same requests, completions and waits, without a
         // hand-off to the drive's thread for each piece.

@@ -33,6 +33,8 @@ void StartOnce()
     if (!kesMemory.empty())
         return;
     Fuzz_StartEngineOnce();
+    // Nothing reads the prints of a run.
+    com_printsDroppedForTest = true;
     std::string disc = Fuzz_MakeScratchFolder("pack");
     FILE* f = fopen((disc + "/a.pak").c_str(), "wb");
     if (!f)
@@ -66,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     index.header.timestamp = TakeU32(p, end);
     index.header.alignment = TakeU32(p, end);
     index.header.data_start = TakeU32(p, end);
-    std::vector<PackIndexEntry> entries;
+    // The run's storage is kept between runs (fresh allocations under the address checker cost more than
+    // the pack's lookups).
+    static std::vector<PackIndexEntry> entries;
+    entries.clear();
     while (p < end && entries.size() < count)
         entries.push_back({TakeU32(p, end), TakeU32(p, end), TakeU32(p, end)});
     index.header.count = uint32_t(entries.size());
@@ -75,28 +80,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FFZone zone;
     zone.assets = {{ASSET_TYPE_PACK_INDEX, {.packIndex = &index}}};
     // Stored (level 0) blocks into storage kept between runs: the loader inflates them as any stream.
-    std::vector<uint8_t> inflated = FF_WriteInflated(zone);
+    static std::vector<uint8_t> inflated;
+    FF_WriteInflatedInto(inflated, zone);
     static std::vector<uint8_t> file;
     FF_WrapFileInto(file, inflated.data(), inflated.size(), "ZYffu100", 411, Z_NO_COMPRESSION);
     if (!DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1))
         return 0;
 
-    std::string names(reinterpret_cast<const char*>(p), size_t(end - p));
+    static std::string names;
+    names.assign(reinterpret_cast<const char*>(p), size_t(end - p));
     names += '\0';
     for (size_t at = 0; at < names.size();)
     {
-        std::string name = names.c_str() + at;
-        at += name.size() + 1;
+        const char* name = names.c_str() + at;
+        at += strlen(name) + 1;
         db_stream_file* pack = nullptr;
         uint64_t offset = 0;
         uint32_t found = 0;
-        if (!DB_FindInPackFile(name.c_str(), &pack, &offset, &found))
+        if (!DB_FindInPackFile(name, &pack, &offset, &found))
             continue;
         bool known = false;
+        uint32_t hash = DB_HashName(name);
         for (const PackIndexEntry& e : entries)
         {
             known |=
-                e.hash == DB_HashName(name.c_str()) && e.size == found &&
+                e.hash == hash && e.size == found &&
                 offset == uint64_t(index.header.data_start) + uint32_t(e.offset * index.header.alignment);
         }
         if (!known || !pack)

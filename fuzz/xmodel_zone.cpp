@@ -154,6 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!inited)
     {
         Fuzz_StartEngineOnce();
+        // Nothing reads the prints of a run.
+        com_printsDroppedForTest = true;
         base = BaseContent(&assets);
         inited = true;
     }

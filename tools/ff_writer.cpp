@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -70,6 +71,21 @@ class FFStream
     // Shared (not owned) pointees placed outside block 0: (native address, type) to reference code.
     std::map<std::pair<const void*, const DBStoredType*>, uint32_t> shared;
     std::vector<std::string> scriptStrings;
+
+    // As a new stream, keeping the storage.
+    void Clear()
+    {
+        main.clear();
+        deferred.clear();
+        memset(pos, 0, sizeof(pos));
+        memset(high, 0, sizeof(high));
+        block = 0;
+        stack.clear();
+        strings.clear();
+        aliases.clear();
+        shared.clear();
+        scriptStrings.clear();
+    }
 
     void Push(int b)
     {
@@ -287,6 +303,14 @@ class FFWriter
     // The frame count of the animation being walked chooses the width of its root-motion frame tables.
     uint16_t deltaNumframes = 0;
 
+    // As a new writer, keeping the storage.
+    void Clear()
+    {
+        s.Clear();
+        deltaNumframes = 0;
+        pendingCodes.clear();
+    }
+
     void WriteDeltaTable(const XAnimDynamicIndices* indices, uint16_t size)
     {
         if (deltaNumframes >= 256)
@@ -443,10 +467,11 @@ class FFWriter
 };
 } // namespace
 
-std::vector<uint8_t> FF_WriteInflated(const FFZone& zone)
+namespace
+{
+void FF_WriteInflatedWith(FFWriter& w, const FFZone& zone, std::vector<uint8_t>& content)
 {
     DB_InitStoredTypes();
-    FFWriter w;
     std::vector<uint8_t>& out = w.s.main;
 
     // The asset list and the script-string table (block 4).
@@ -504,12 +529,29 @@ std::vector<uint8_t> FF_WriteInflated(const FFZone& zone)
     }
     w.s.Pop();
 
-    std::vector<uint8_t> content;
+    content.clear();
     content.reserve(DB_XFILE_BYTES + out.size() + w.s.deferred.size());
     FF_PutXFile(content, w.s.high);
     content.insert(content.end(), out.begin(), out.end());
     content.insert(content.end(), w.s.deferred.begin(), w.s.deferred.end());
+}
+} // namespace
+
+std::vector<uint8_t> FF_WriteInflated(const FFZone& zone)
+{
+    FFWriter w;
+    std::vector<uint8_t> content;
+    FF_WriteInflatedWith(w, zone, content);
     return content;
+}
+
+void FF_WriteInflatedInto(std::vector<uint8_t>& content, const FFZone& zone)
+{
+    // One writer per thread, cleared for each zone: a fuzz target writes a zone every run, and a new
+    // writer's storage was a good part of its run.
+    thread_local FFWriter w;
+    w.Clear();
+    FF_WriteInflatedWith(w, zone, content);
 }
 
 std::vector<uint8_t> FF_WriteRecords(const DBStoredType* t, const void* records, uint32_t count, int block)
@@ -536,11 +578,51 @@ std::vector<uint8_t> FF_WrapFile(const std::vector<uint8_t>& inflated, const cha
     return file;
 }
 
+namespace
+{
+// What deflate gives at level 0, written out directly: the stream header, the bytes in stored blocks of
+// at most 65,535 (the last one marked final, an empty one when there are no bytes) and the Adler-32
+// check. Resetting a compressor clears its 128 KB of match tables, for no use when nothing is matched.
+void FF_PutStoredStream(std::vector<uint8_t>& file, const uint8_t* inflated, size_t size)
+{
+    constexpr size_t STORED_MAX = 65535;
+    size_t blocks = size ? (size + STORED_MAX - 1) / STORED_MAX : 1;
+    size_t at = file.size();
+    file.resize(at + 2 + 5 * blocks + size + 4);
+    uint8_t* out = file.data() + at;
+    *out++ = 0x78;
+    *out++ = 0x01;
+    size_t done = 0;
+    do
+    {
+        size_t n = std::min(size - done, STORED_MAX);
+        *out++ = done + n == size ? 1 : 0;
+        out[0] = (uint8_t)n;
+        out[1] = (uint8_t)(n >> 8);
+        out[2] = (uint8_t)~n;
+        out[3] = (uint8_t)(~n >> 8);
+        out += 4;
+        if (n)
+            memcpy(out, inflated + done, n);
+        out += n;
+        done += n;
+    } while (done < size);
+    uint32_t check = (uint32_t)adler32_z(adler32(0, nullptr, 0), inflated, size);
+    for (int b = 0; b < 4; ++b)
+        *out++ = (uint8_t)(check >> (24 - 8 * b));
+}
+} // namespace
+
 void FF_WrapFileInto(std::vector<uint8_t>& file, const uint8_t* inflated, size_t size, const char* magic,
                      uint32_t version, int level)
 {
     file.assign(magic, magic + 8);
     FF_PutU32(file, version);
+    if (level == Z_NO_COMPRESSION)
+    {
+        FF_PutStoredStream(file, inflated, size);
+        return;
+    }
     // The same bytes as compress2 gives, but the compressor of each level is set up once per thread and
     // reset for each file: the fuzz targets wrap a file every run, and the set-up's allocations were a
     // good part of their time.

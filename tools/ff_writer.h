@@ -23,6 +23,8 @@ struct FFZone
 
 // The inflated content of a zone: XFile, asset list, stream and deferred pieces.
 std::vector<uint8_t> FF_WriteInflated(const FFZone& zone);
+// The same into content, whose storage (and the writer's) is kept from call to call.
+void FF_WriteInflatedInto(std::vector<uint8_t>& content, const FFZone& zone);
 struct DBStoredType;
 // The inflated content of a stream holding just count records of type t, placed and walked in block
 // (for loading records that no asset type holds yet).

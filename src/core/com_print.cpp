@@ -35,6 +35,9 @@ int com_errorEntered;
 errorParm_t errorcode;
 int com_fixedConsolePosition;
 int com_errorPrintsCount;
+#ifdef BRANDVELL_TEST_HOOKS
+bool com_printsDroppedForTest;
+#endif
 char com_consoleBuffer[CONSOLE_BUFFER_LINES][CONSOLE_BUFFER_LINE_SIZE];
 int com_consoleBufferCurLine;
 int lastErrorTime;
@@ -93,6 +96,10 @@ void Com_PrintMessage(int channel, const char* msg, int error)
 
 void Com_Printf(int channel, const char* fmt, ...)
 {
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printsDroppedForTest)
+        return;
+#endif
     char msg[MAXPRINTMSG];
     va_list ap;
     va_start(ap, fmt);
@@ -147,6 +154,10 @@ void Com_PrintWarning(int channel, const char* fmt, ...)
     if ((channel == CON_CHANNEL_SOUND || channel == CON_CHANNEL_FX) &&
         Dvar_GetBool("com_suppressSoundErrors"))
         return;
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printsDroppedForTest)
+        return;
+#endif
     char msg[MAXPRINTMSG];
     strcpy(msg, "^3");
     va_list ap;
@@ -159,6 +170,13 @@ void Com_PrintWarning(int channel, const char* fmt, ...)
 
 void Com_PrintError(int channel, const char* fmt, ...)
 {
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printsDroppedForTest)
+    {
+        ++com_errorPrintsCount;
+        return;
+    }
+#endif
     char msg[MAXPRINTMSG];
     // A format that already says "error" is not given a second one.
     const char* prefix = I_stristr(fmt, "error") ? "^1" : "^1Error: ";

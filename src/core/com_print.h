@@ -90,6 +90,13 @@ extern int com_consoleBufferCurLine;
 extern int lastErrorTime;
 extern int errorCount;
 
+#ifdef BRANDVELL_TEST_HOOKS
+// While set, Com_Printf, Com_PrintWarning and Com_PrintError return before formatting (the error count
+// still counts): a fuzz target whose prints no one reads spent a tenth of its run on them. Com_Error
+// still formats its message.
+extern bool com_printsDroppedForTest;
+#endif
+
 void Com_PrintMessage(int channel, const char* msg, int error);
 void Com_Printf(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 // Com_Printf on CON_CHANNEL_LOGFILEONLY.

@@ -45,26 +45,20 @@ void DB_DiscClose(DBFile* file)
     delete file;
 }
 
-struct MemoryContext
-{
-    const uint8_t* data;
-};
-
+// A memory file needs no context: its bytes are the file's own.
 bool DB_MemoryReadAsync(DBFile* file, void* dest, int size, int64_t offset, void (*completion)(int result))
 {
-    MemoryContext* ctx = (MemoryContext*)file->context;
     int64_t avail = file->size - offset;
     int n = avail < size ? (int)(avail < 0 ? 0 : avail) : size;
     // A reader that reads the bytes in place asks for them where they already are.
-    if (n > 0 && dest != ctx->data + offset)
-        memcpy(dest, ctx->data + offset, n);
+    if (n > 0 && dest != file->bytes + offset)
+        memcpy(dest, file->bytes + offset, n);
     completion(n);
     return true;
 }
 
 void DB_MemoryClose(DBFile* file)
 {
-    delete (MemoryContext*)file->context;
     delete file;
 }
 } // namespace
@@ -80,8 +74,7 @@ DBFile* DB_OpenDiscFile(const char* path)
 
 DBFile* DB_OpenMemoryFile(const void* data, int64_t size)
 {
-    return new DBFile{size, DB_MemoryReadAsync, DB_MemoryClose, new MemoryContext{(const uint8_t*)data},
-                      (const uint8_t*)data};
+    return new DBFile{size, DB_MemoryReadAsync, DB_MemoryClose, nullptr, (const uint8_t*)data};
 }
 
 void DB_CloseFile(DBFile* file)

@@ -361,14 +361,13 @@ void DB_InitTouchedPoolHeadersForTest()
 {
     // A free list that no one took from is still the one built last time. Records are taken from the
     // head and the list starts in address order, so every record above the highest taken still links
-    // to the next.
+    // to the next. The registry has been set up once before (DB_Init), so a type still without a pool
+    // has none to build.
     for (int type = 0; type < ASSET_TYPE_COUNT; ++type)
     {
         DBPool* pool = &s_pools[type];
         if (pool->kind == POOL_RECORDS && pool->touched)
             DB_LinkPoolRecords(pool, g_poolSize[type], pool->highWater);
-        else if (pool->kind == POOL_NONE)
-            DB_InitPoolHeader(type);
     }
 }
 #endif

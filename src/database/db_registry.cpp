@@ -59,6 +59,27 @@ int DB_EntryIndex(const XAssetEntry* entry)
     return (int)((const XAssetEntryPoolEntry*)entry - g_assetEntryPool);
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+// The buckets linked since the table was last cleared, so that a test reset clears those alone (a clear
+// of the whole table was a twentieth of a fuzz run that registers a few assets). Past the log's room the
+// whole table is cleared.
+constexpr int DB_TOUCHED_BUCKETS_MAX = 512;
+static uint16_t s_touchedBuckets[DB_TOUCHED_BUCKETS_MAX];
+static int s_touchedBucketCount;
+#endif
+
+// Every bucket becomes non-empty here: the other writes only unlink.
+static void DB_LinkInBucket(int bucket, XAssetEntry* entry)
+{
+    entry->nextHash = db_hashTable[bucket];
+    db_hashTable[bucket] = (uint16_t)DB_EntryIndex(entry);
+#ifdef BRANDVELL_TEST_HOOKS
+    if (s_touchedBucketCount < DB_TOUCHED_BUCKETS_MAX)
+        s_touchedBuckets[s_touchedBucketCount] = (uint16_t)bucket;
+    ++s_touchedBucketCount;
+#endif
+}
+
 const char* DB_EntryName(const XAssetEntry* entry)
 {
     return DB_GetXAssetName(&entry->asset);
@@ -110,9 +131,7 @@ XAssetEntry* DB_CreateDefaultEntry(int type, const char* name)
     XAsset from = {(XAssetType)type, def};
     DB_CloneXAssetInternal(&from, &entry->asset);
     // A default sound plays nothing; the sound alias list's record comes with its type.
-    int bucket = DB_HashForName(name, type);
-    entry->nextHash = db_hashTable[bucket];
-    db_hashTable[bucket] = (uint16_t)DB_EntryIndex(entry);
+    DB_LinkInBucket(DB_HashForName(name, type), entry);
     DB_SetXAssetName(&entry->asset, DB_PermanentName(name));
     entry->inuse = true;
     return entry;
@@ -316,8 +335,7 @@ XAssetEntry* DB_LinkXAssetEntry(XAssetEntry* newEntry, int allowOverride)
     }
     if (!existing)
     {
-        newEntry->nextHash = db_hashTable[bucket];
-        db_hashTable[bucket] = (uint16_t)DB_EntryIndex(newEntry);
+        DB_LinkInBucket(bucket, newEntry);
         return newEntry;
     }
     if (existing->zoneIndex)
@@ -699,7 +717,14 @@ void DB_FreeDefaultEntries()
 #ifdef BRANDVELL_TEST_HOOKS
 static void DB_ClearRegistryForTest()
 {
-    memset(db_hashTable, 0, sizeof(db_hashTable));
+    if (s_touchedBucketCount <= DB_TOUCHED_BUCKETS_MAX)
+    {
+        for (int i = 0; i < s_touchedBucketCount; ++i)
+            db_hashTable[s_touchedBuckets[i]] = 0;
+    }
+    else
+        memset(db_hashTable, 0, sizeof(db_hashTable));
+    s_touchedBucketCount = 0;
     memset(g_zoneNames, 0, sizeof(g_zoneNames));
     g_copyInfoCount = 0;
     g_defaultAssetCount = 0;

@@ -152,32 +152,34 @@ uint8_t* DB_NativeReserve(uint64_t bytes, uint32_t alignment)
     return base;
 }
 
+// Both conversions read each field once into a local: the loops then test no field memory again (under
+// the fuzz build's checks every such read was a traced compare).
 void DB_SwapInPlace(uint8_t* n, const DBStoredType* t)
 {
     for (int i = 0; i < t->fieldCount; ++i)
     {
-        const DBField* f = &t->fields[i];
-        uint8_t* p = n + f->nativeOffset;
-        switch (f->kind)
+        const DBField f = t->fields[i];
+        uint8_t* p = n + f.nativeOffset;
+        switch (f.kind)
         {
         case DBF_INT16:
         case DBF_SCRIPT_STRING:
-            for (int k = 0; k < f->count; ++k)
+            for (int k = 0; k < f.count; ++k)
             {
                 uint16_t v = DB_Be16(p + 2 * k);
                 memcpy(p + 2 * k, &v, 2);
             }
             break;
         case DBF_INT32:
-            for (int k = 0; k < f->count; ++k)
+            for (int k = 0; k < f.count; ++k)
             {
                 uint32_t v = DB_Be32(p + 4 * k);
                 memcpy(p + 4 * k, &v, 4);
             }
             break;
         case DBF_EMBED:
-            for (int k = 0; k < f->count; ++k)
-                DB_SwapInPlace(p + k * f->type->nativeSize, f->type);
+            for (int k = 0; k < f.count; ++k)
+                DB_SwapInPlace(p + k * f.type->nativeSize, f.type);
             break;
         default:
             break;
@@ -189,25 +191,25 @@ void DB_ConvertRecord(const uint8_t* s, uint8_t* n, const DBStoredType* t)
 {
     for (int i = 0; i < t->fieldCount; ++i)
     {
-        const DBField* f = &t->fields[i];
-        const uint8_t* sp = s + f->storedOffset;
-        uint8_t* np = n + f->nativeOffset;
-        switch (f->kind)
+        const DBField f = t->fields[i];
+        const uint8_t* sp = s + f.storedOffset;
+        uint8_t* np = n + f.nativeOffset;
+        switch (f.kind)
         {
         case DBF_INT8:
         case DBF_BYTES:
-            memcpy(np, sp, f->count);
+            memcpy(np, sp, f.count);
             break;
         case DBF_INT16:
         case DBF_SCRIPT_STRING:
-            for (int k = 0; k < f->count; ++k)
+            for (int k = 0; k < f.count; ++k)
             {
                 uint16_t v = DB_Be16(sp + 2 * k);
                 memcpy(np + 2 * k, &v, 2);
             }
             break;
         case DBF_INT32:
-            for (int k = 0; k < f->count; ++k)
+            for (int k = 0; k < f.count; ++k)
             {
                 uint32_t v = DB_Be32(sp + 4 * k);
                 memcpy(np + 4 * k, &v, 4);
@@ -217,15 +219,15 @@ void DB_ConvertRecord(const uint8_t* s, uint8_t* n, const DBStoredType* t)
         case DBF_PTR:
         case DBF_ASSET:
             // The pointer slot holds the stored code until the walk resolves it.
-            for (int k = 0; k < f->count; ++k)
+            for (int k = 0; k < f.count; ++k)
             {
                 uintptr_t code = DB_Be32(sp + 4 * k);
                 memcpy(np + sizeof(void*) * k, &code, sizeof(code));
             }
             break;
         case DBF_EMBED:
-            for (int k = 0; k < f->count; ++k)
-                DB_ConvertRecord(sp + k * f->type->storedSize, np + k * f->type->nativeSize, f->type);
+            for (int k = 0; k < f.count; ++k)
+                DB_ConvertRecord(sp + k * f.type->storedSize, np + k * f.type->nativeSize, f.type);
             break;
         }
     }

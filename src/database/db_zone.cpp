@@ -226,24 +226,31 @@ bool DB_TryLoadXFileInternal(const char* zoneName, int zoneFlags)
     if (suspended)
         PMem_EndAlloc(suspended, other);
     PMem_BeginAlloc("FileBuf", other, TRACK_FASTFILE);
-    g_fileBuf = (uint8_t*)PMem_AllocNamed(DB_RING_SIZE, 32, PHYS_MEM2, other, "g_fileBuf", TRACK_FASTFILE);
+    // Not cleared: the reader takes from the ring only bytes a disc read has just put there.
+    g_fileBuf =
+        (uint8_t*)PMem_AllocNamedUncleared(DB_RING_SIZE, 32, PHYS_MEM2, other, "g_fileBuf", TRACK_FASTFILE);
     Zip_BeginAlloc((int)other);
     PMem_BeginAlloc(g_zoneNames[slot].name, (unsigned)g_zoneAllocType, TRACK_FASTFILE);
     zone->allocType = g_zoneAllocType;
 
     DB_LoadXFile(path, file, g_zoneNames[slot].name, zone->blocks, nullptr, g_fileBuf, g_zoneAllocType);
-    try
+    // An error that unwinds out of the load closes the file (a guard, not a catch and a throw again: the
+    // second unwind was a thirtieth of a failed load from the disc).
+    struct CloseOnUnwind
     {
-        DB_LoadXFileInternal();
-    }
-    catch (const ComErrorUnwind&)
-    {
-        // No disc read may still be writing into the ring when the file goes.
-        DB_CancelLoadXFile();
-        s_zoneFile = nullptr;
-        DB_CloseFile(file);
-        throw;
-    }
+        DBFile* file;
+        ~CloseOnUnwind()
+        {
+            if (!file)
+                return;
+            // No disc read may still be writing into the ring when the file goes.
+            DB_CancelLoadXFile();
+            s_zoneFile = nullptr;
+            DB_CloseFile(file);
+        }
+    } closeOnUnwind{file};
+    DB_LoadXFileInternal();
+    closeOnUnwind.file = nullptr;
 
     PMem_EndAlloc(g_zoneNames[slot].name, (unsigned)g_zoneAllocType);
     g_fileBuf = nullptr;

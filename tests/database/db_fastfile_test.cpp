@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <zlib.h>
 
 namespace
 {
@@ -78,6 +79,25 @@ TEST_F(FastFileTest, HeaderFailuresGiveTheirMessages)
             EXPECT_TRUE(ConsoleHistoryHolds(std::string("Fastfile for zone 'z': ") + c.reason)) << c.reason;
         }
         EXPECT_EQ(Zip_GetUsedBytes(), 0) << c.message;
+    }
+}
+
+// The writer's level 0 is written without the compressor: it must still be the bytes deflate gives,
+// across the 65,535-byte limit of a stored block and for no bytes at all.
+TEST_F(FastFileTest, AStoredFileIsWhatDeflateGivesAtLevelZero)
+{
+    for (size_t n : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(200000)})
+    {
+        std::vector<uint8_t> content(n);
+        for (size_t i = 0; i < n; ++i)
+            content[i] = (uint8_t)(i * 7 + 3);
+        uLongf bound = compressBound((uLong)n);
+        std::vector<uint8_t> expected = Header("ZYffu100", 411);
+        size_t at = expected.size();
+        expected.resize(at + bound);
+        ASSERT_EQ(compress2(expected.data() + at, &bound, content.data(), (uLong)n, 0), Z_OK);
+        expected.resize(at + bound);
+        EXPECT_EQ(FF_WrapFile(content, "ZYffu100", 411, 0), expected) << n;
     }
 }
 
