@@ -39,14 +39,18 @@ void MT_StaticInit()
     gScrMemTreeGlob[SCRIPTINSTANCE_CLIENT].nodes = MT_AllocNodes(MEMORY_NODE_COUNT_CLIENT);
 }
 
+// Looked up rather than chosen: every allocation and release asks for both.
+static constexpr int mt_nodeBits[SCRIPT_INSTANCE_MAX] = {MEMORY_NODE_BITS_SERVER, MEMORY_NODE_BITS_CLIENT};
+static constexpr int mt_nodeCount[SCRIPT_INSTANCE_MAX] = {MEMORY_NODE_COUNT_SERVER, MEMORY_NODE_COUNT_CLIENT};
+
 int MT_NodeBits(scriptInstance_t inst)
 {
-    return inst == SCRIPTINSTANCE_SERVER ? MEMORY_NODE_BITS_SERVER : MEMORY_NODE_BITS_CLIENT;
+    return mt_nodeBits[inst];
 }
 
 static int MT_NodeCount(scriptInstance_t inst)
 {
-    return 1 << MT_NodeBits(inst);
+    return mt_nodeCount[inst];
 }
 
 namespace
@@ -125,10 +129,15 @@ void MT_Error(scriptInstance_t inst, const char* funcName, int numBytes)
                   numBytes);
 }
 
-// The allocator's steps are written once, inline, over a record and its node count; the entry points
-// below and the allocation and release paths share them.
+// The allocator's steps are written once over a record and its node count; the entry points below and
+// the allocation and release paths share them. Most free trees hold no block or one, so each step does
+// that case inline and leaves any walk to an out-of-line part: the paths stay short and keep few values
+// live.
 #define MT_INLINE static inline __attribute__((always_inline))
+#define MT_OUTLINE static __attribute__((noinline))
 
+// The bit length of the last node's offset in the run, as the byte tables give it (logBits of the low
+// byte, or of the high byte plus 8): the same as 32 minus its leading zeros.
 MT_INLINE int SizeClass(scriptInstance_t inst, int numBytes)
 {
     if (numBytes >= MT_NodeCount(inst)) [[unlikely]]
@@ -136,11 +145,11 @@ MT_INLINE int SizeClass(scriptInstance_t inst, int numBytes)
         MT_Error(inst, "MT_GetSize: max allocation exceeded", numBytes);
         return 0;
     }
-    const scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];
-    int last = (numBytes + 11) / 12 - 1;
-    if (last <= 255)
-        return glob->logBits[last];
-    return glob->logBits[last >> 8] + 8;
+    // One node holds up to 12 bytes; no request is for less than one node.
+    if (numBytes <= 12)
+        return 0;
+    const unsigned int last = (static_cast<unsigned int>(numBytes) - 1) / 12;
+    return 32 - __builtin_clz(last);
 }
 
 int MT_GetSize(scriptInstance_t inst, int numBytes)
@@ -148,20 +157,20 @@ int MT_GetSize(scriptInstance_t inst, int numBytes)
     return SizeClass(inst, numBytes);
 }
 
-MT_INLINE int Score(const scrMemTreeGlob_t* glob, int nodeCount, int num)
+// The trailing zeros of the low 16 bits (16 when they are all zero) are what the leftBits table gives
+// for the low byte, or 8 plus its value for the high byte when the low one is zero.
+MT_INLINE int Score(int nodeCount, int num)
 {
     int distance = nodeCount - num;
     int lo = distance & 0xFF;
     int hi = (distance >> 8) & 0xFF;
-    int trailing = glob->leftBits[lo];
-    if (!lo)
-        trailing += glob->leftBits[hi];
-    return distance - (glob->numBits[lo] + glob->numBits[hi]) + (1 << trailing);
+    int trailing = __builtin_ctz(static_cast<unsigned int>(distance) | 0x10000u);
+    return distance - (mt_bitTables.numBits[lo] + mt_bitTables.numBits[hi]) + (1 << trailing);
 }
 
 int MT_GetScore(scriptInstance_t inst, int num)
 {
-    return Score(&gScrMemTreeGlob[inst], MT_NodeCount(inst), num);
+    return Score(MT_NodeCount(inst), num);
 }
 
 namespace
@@ -192,11 +201,11 @@ static void MT_StepDown(MemoryNode* nodes, TreePosition& pos, int index)
     }
 }
 
-MT_INLINE void AddNode(scrMemTreeGlob_t* glob, int nodeCount, int newNode, int size)
+MT_OUTLINE void AddNodeWalk(scrMemTreeGlob_t* glob, int nodeCount, int newNode, int size)
 {
     MemoryNode* nodes = glob->nodes;
     TreePosition pos{&glob->head[size], 0, nodeCount};
-    int newScore = Score(glob, nodeCount, newNode);
+    int newScore = Score(nodeCount, newNode);
 
     for (;;)
     {
@@ -208,7 +217,7 @@ MT_INLINE void AddNode(scrMemTreeGlob_t* glob, int nodeCount, int newNode, int s
             nodes[newNode].next = 0;
             return;
         }
-        if (Score(glob, nodeCount, there) >= newScore)
+        if (Score(nodeCount, there) >= newScore)
         {
             MT_StepDown(nodes, pos, newNode);
             continue;
@@ -238,13 +247,28 @@ MT_INLINE void AddNode(scrMemTreeGlob_t* glob, int nodeCount, int newNode, int s
     }
 }
 
+// An empty tree takes the block as its root, as the walk would.
+MT_INLINE void AddNode(scrMemTreeGlob_t* glob, int nodeCount, int newNode, int size)
+{
+    uint16_t* head = &glob->head[size];
+    if (!*head)
+    {
+        *head = static_cast<uint16_t>(newNode);
+        MemoryNode& node = glob->nodes[newNode];
+        node.prev = 0;
+        node.next = 0;
+        return;
+    }
+    AddNodeWalk(glob, nodeCount, newNode, size);
+}
+
 void MT_AddMemoryNode(scriptInstance_t inst, int newNode, int size)
 {
     AddNode(&gScrMemTreeGlob[inst], MT_NodeCount(inst), newNode, size);
 }
 
 // Deletes the block held at `link`, promoting the better-scoring child into each emptied place.
-MT_INLINE void DeleteAt(const scrMemTreeGlob_t* glob, int nodeCount, uint16_t* link)
+MT_OUTLINE void DeleteAtWithChildren(const scrMemTreeGlob_t* glob, int nodeCount, uint16_t* link)
 {
     MemoryNode* nodes = glob->nodes;
     int deleted = *link;
@@ -265,7 +289,7 @@ MT_INLINE void DeleteAt(const scrMemTreeGlob_t* glob, int nodeCount, uint16_t* l
         else if (!next)
             fromPrev = true;
         else
-            fromPrev = Score(glob, nodeCount, prev) >= Score(glob, nodeCount, next);
+            fromPrev = Score(nodeCount, prev) >= Score(nodeCount, next);
 
         int promoted = fromPrev ? prev : next;
         int childPrev = nodes[promoted].prev;
@@ -279,7 +303,19 @@ MT_INLINE void DeleteAt(const scrMemTreeGlob_t* glob, int nodeCount, uint16_t* l
     }
 }
 
-MT_INLINE bool RemoveNode(scrMemTreeGlob_t* glob, int nodeCount, int oldNode, int size)
+// A block with no children just leaves its place empty.
+MT_INLINE void DeleteAt(const scrMemTreeGlob_t* glob, int nodeCount, uint16_t* link)
+{
+    const MemoryNode& node = glob->nodes[*link];
+    if (!node.prev && !node.next)
+    {
+        *link = 0;
+        return;
+    }
+    DeleteAtWithChildren(glob, nodeCount, link);
+}
+
+MT_OUTLINE bool RemoveNodeWalk(scrMemTreeGlob_t* glob, int nodeCount, int oldNode, int size)
 {
     TreePosition pos{&glob->head[size], 0, nodeCount};
     for (;;)
@@ -296,6 +332,20 @@ MT_INLINE bool RemoveNode(scrMemTreeGlob_t* glob, int nodeCount, int oldNode, in
             return false;
         MT_StepDown(glob->nodes, pos, oldNode);
     }
+}
+
+// An empty tree or its root settles the search without a walk.
+MT_INLINE bool RemoveNode(scrMemTreeGlob_t* glob, int nodeCount, int oldNode, int size)
+{
+    uint16_t* head = &glob->head[size];
+    if (!*head)
+        return false;
+    if (*head == oldNode)
+    {
+        DeleteAt(glob, nodeCount, head);
+        return true;
+    }
+    return RemoveNodeWalk(glob, nodeCount, oldNode, size);
 }
 
 bool MT_RemoveMemoryNode(scriptInstance_t inst, int oldNode, int size)
@@ -388,3 +438,4 @@ bool MT_Realloc(scriptInstance_t inst, int oldNumBytes, int newNumbytes)
 }
 
 #undef MT_INLINE
+#undef MT_OUTLINE

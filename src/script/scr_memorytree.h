@@ -30,13 +30,8 @@ struct scrMemTreeGlob_t
     uint16_t head[MEMORY_NODE_BITS_MAX + 1]; // root of each size class's free tree, 0 when empty
 };
 
-struct scrMemTreePub_t
-{
-    char* mt_buffer; // the node buffer seen as bytes; string ids are offsets into it in nodes
-};
-
+// scrMemTreePub_t and gScrMemTreePub (the node buffer seen as bytes) are declared with the strings.
 extern scrMemTreeGlob_t* gScrMemTreeGlob;
-extern scrMemTreePub_t gScrMemTreePub[SCRIPT_INSTANCE_MAX];
 
 // Static initialiser: takes both instances' records and node buffers from physical memory.
 void MT_StaticInit();

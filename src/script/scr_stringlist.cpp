@@ -11,6 +11,7 @@
 #include "core/kx_glue.h"
 #include "core/pmem.h"
 #include "core/q_shared.h"
+#include "core/short_copy.h"
 #include "script/scr_gamevars.h"
 #include "script/scr_memorytree.h"
 
@@ -41,27 +42,54 @@ static unsigned int Entry_Next(const HashEntry* entry)
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Runs of entries written since the table was last made or restored, per instance: a fuzz run's reset
-// copies back only those instead of the whole table.
-constexpr unsigned int SL_TOUCH_RUN = 64;
-constexpr unsigned int SL_TOUCH_RUNS = (HASH_ENTRY_COUNT + SL_TOUCH_RUN - 1) / SL_TOUCH_RUN;
-static uint64_t s_touchedRuns[SCRIPT_INSTANCE_MAX][(SL_TOUCH_RUNS + 63) / 64];
+// Runs of entries written since a table was last made or restored: a fuzz run's reset copies back only
+// those instead of the whole table. One byte per run of 64 entries over the bytes of both instances'
+// records, so that marking one is a subtraction, a shift and a store (every string made or freed marks
+// several). The run that crosses from one table into the next is never cleared: restoring either
+// table copies back its part of it again, which is harmless.
+// Sized for any entry a 16-bit index can name in either table, so that marking needs no bounds check.
+constexpr size_t SL_TOUCH_RUN_BYTES = 64 * sizeof(HashEntry);
+constexpr size_t SL_TOUCH_RUNS =
+    ((SCRIPT_INSTANCE_MAX - 1) * sizeof(scrStringGlob_t) + (HASH_NEXT_MASK + 1) * sizeof(HashEntry)) /
+        SL_TOUCH_RUN_BYTES +
+    1;
+static uint8_t s_touchedRuns[SL_TOUCH_RUNS];
+
+// Calls back with each run that holds entries of inst's table, with the bytes of it in that table, and
+// whether the run lies wholly inside it.
+template <class Fn> static void SL_ForEachRunOfTable(scriptInstance_t inst, Fn&& fn)
+{
+    const size_t begin = static_cast<size_t>(reinterpret_cast<const char*>(gScrStringGlob[inst].hashTable) -
+                                             reinterpret_cast<const char*>(gScrStringGlob));
+    const size_t end = begin + sizeof(gScrStringGlob[inst].hashTable);
+    for (size_t run = begin / SL_TOUCH_RUN_BYTES; run * SL_TOUCH_RUN_BYTES < end; ++run)
+    {
+        const size_t from = std::max(run * SL_TOUCH_RUN_BYTES, begin);
+        const size_t to = std::min((run + 1) * SL_TOUCH_RUN_BYTES, end);
+        fn(run, (from - begin) / sizeof(HashEntry), (to - from) / sizeof(HashEntry),
+           from == run * SL_TOUCH_RUN_BYTES && to == (run + 1) * SL_TOUCH_RUN_BYTES);
+    }
+}
+
+static void SL_ClearTouchedRuns(scriptInstance_t inst)
+{
+    SL_ForEachRunOfTable(inst,
+                         [](size_t run, size_t, size_t, bool whole)
+                         {
+                             if (whole)
+                                 s_touchedRuns[run] = 0;
+                         });
+}
 #endif
 
 // Every write to an entry goes through here or through Entry_SetNext.
 NO_FUZZ_COVERAGE static void Entry_Touch(HashEntry* entry)
 {
 #ifdef BRANDVELL_TEST_HOOKS
-    for (int inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst)
-    {
-        size_t index = static_cast<size_t>(entry - gScrStringGlob[inst].hashTable);
-        if (index < HASH_ENTRY_COUNT)
-        {
-            size_t run = index / SL_TOUCH_RUN;
-            s_touchedRuns[inst][run / 64] |= uint64_t(1) << (run % 64);
-            return;
-        }
-    }
+    const size_t run = static_cast<size_t>(reinterpret_cast<uintptr_t>(entry) -
+                                           reinterpret_cast<uintptr_t>(gScrStringGlob)) /
+                       SL_TOUCH_RUN_BYTES;
+    s_touchedRuns[run] = 1;
 #else
     (void)entry;
 #endif
@@ -79,16 +107,6 @@ static HashEntry* SL_Table(scriptInstance_t inst)
 }
 
 // ---- access ----------------------------------------------------------------------------------------
-
-RefString* GetRefString(scriptInstance_t inst, unsigned int stringValue)
-{
-    return reinterpret_cast<RefString*>(gScrMemTreePub[inst].mt_buffer + 12 * stringValue);
-}
-
-RefString* GetRefString(scriptInstance_t inst, const char* str)
-{
-    return reinterpret_cast<RefString*>(const_cast<char*>(str) - offsetof(RefString, str));
-}
 
 unsigned int SL_ConvertFromRefString(scriptInstance_t inst, const RefString* refString)
 {
@@ -109,19 +127,6 @@ const char* SL_ConvertToString(unsigned int stringValue, scriptInstance_t inst)
 const char* SL_ConvertToStringSafe(unsigned int stringValue, scriptInstance_t inst)
 {
     return stringValue ? GetRefString(inst, stringValue)->str : "(NULL)";
-}
-
-int SL_GetRefStringLen(const RefString* refString)
-{
-    int len = static_cast<int>((RefString_ByteLen(refString) - 1) & 0xFF);
-    while (refString->str[len])
-        len += 256;
-    return len;
-}
-
-int SL_GetStringLen(scriptInstance_t inst, unsigned int stringValue)
-{
-    return SL_GetRefStringLen(GetRefString(inst, stringValue));
 }
 
 // The polynomial of the text in powers of 31 (modulo 2^32), over `len` bytes with the terminator.
@@ -241,7 +246,8 @@ struct JoinedText
     void CopyTo(char* out, unsigned int len) const
     {
         memcpy(out, first, firstLen);
-        memcpy(out + firstLen, second, len - firstLen);
+        // The appended piece is mostly a literal of a few bytes.
+        Com_CopyShortBytes(out + firstLen, second, len - firstLen);
     }
 };
 } // namespace
@@ -300,7 +306,7 @@ NO_FUZZ_COVERAGE void SL_Init(scriptInstance_t inst)
         table[i].u.prev = i ? i - 1 : HASH_ENTRY_COUNT - 1;
     }
 #ifdef BRANDVELL_TEST_HOOKS
-    memset(s_touchedRuns[inst], 0, sizeof(s_touchedRuns[inst]));
+    SL_ClearTouchedRuns(inst);
 #endif
     gScrStringGlob[inst].inited = true;
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
@@ -312,17 +318,15 @@ NO_FUZZ_COVERAGE void SL_RestoreTouchedEntriesForTest(scriptInstance_t inst, con
 {
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
     HashEntry* table = SL_Table(inst);
-    for (unsigned int word = 0; word < sizeof(s_touchedRuns[inst]) / sizeof(uint64_t); ++word)
-    {
-        for (uint64_t bits = s_touchedRuns[inst][word]; bits; bits &= bits - 1)
-        {
-            unsigned int first =
-                (word * 64 + static_cast<unsigned int>(__builtin_ctzll(bits))) * SL_TOUCH_RUN;
-            unsigned int count = std::min(SL_TOUCH_RUN, HASH_ENTRY_COUNT - first);
-            memcpy(&table[first], &clean[first], count * sizeof(HashEntry));
-        }
-        s_touchedRuns[inst][word] = 0;
-    }
+    SL_ForEachRunOfTable(inst,
+                         [table, clean](size_t run, size_t first, size_t count, bool whole)
+                         {
+                             if (!s_touchedRuns[run])
+                                 return;
+                             memcpy(&table[first], &clean[first], count * sizeof(HashEntry));
+                             if (whole)
+                                 s_touchedRuns[run] = 0;
+                         });
     gScrStringGlob[inst].inited = true;
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
 }
@@ -389,11 +393,6 @@ static void SL_AddUserInternal(RefString* ref, unsigned int user)
         ref->data |= (user & 0xFF) << 16;
         ref->data += 1;
     }
-}
-
-void SL_AddRefToString(unsigned int stringValue, scriptInstance_t inst)
-{
-    GetRefString(inst, stringValue)->data += 1;
 }
 
 void SL_AddUser(unsigned int stringValue, unsigned int user, scriptInstance_t inst)
@@ -533,8 +532,7 @@ unsigned int Scr_AllocString(const char* s, int sys, scriptInstance_t inst)
 
 // ---- release ---------------------------------------------------------------------------------------
 
-static void SL_FreeString(scriptInstance_t inst, unsigned int stringValue, RefString* refStr,
-                          unsigned int len)
+void SL_FreeString(scriptInstance_t inst, unsigned int stringValue, RefString* refStr, unsigned int len)
 {
     unsigned int hash = BucketOf(s_textPolynomial[inst][stringValue], len);
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
@@ -575,18 +573,14 @@ static void SL_FreeString(scriptInstance_t inst, unsigned int stringValue, RefSt
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
 }
 
-void SL_RemoveRefToStringOfSize(scriptInstance_t inst, unsigned int stringValue, unsigned int len)
+// The length is only needed by the last reference, to free the string. Out of line: inlined into the
+// variable store's release paths it made them too large to be inlined in turn.
+void SL_RemoveRefToString(scriptInstance_t inst, unsigned int stringValue)
 {
     RefString* ref = GetRefString(inst, stringValue);
     ref->data -= 1;
     if (!RefString_RefCount(ref))
-        SL_FreeString(inst, stringValue, ref, len);
-}
-
-void SL_RemoveRefToString(scriptInstance_t inst, unsigned int stringValue)
-{
-    RefString* ref = GetRefString(inst, stringValue);
-    SL_RemoveRefToStringOfSize(inst, stringValue, static_cast<unsigned int>(SL_GetRefStringLen(ref) + 1));
+        SL_FreeString(inst, stringValue, ref, static_cast<unsigned int>(SL_GetRefStringLen(ref) + 1));
 }
 
 void SL_ShutdownSystem(scriptInstance_t inst, unsigned int user)

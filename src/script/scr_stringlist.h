@@ -2,6 +2,7 @@
 // tree, found through a fixed hash table and named by 16-bit ids (the memory-tree node of the text).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum scriptInstance_t
@@ -103,9 +104,12 @@ unsigned int Scr_CreateCanonicalFilename(scriptInstance_t inst, const char* file
 
 // ---- references and users --------------------------------------------------------------------------
 
-void SL_AddRefToString(unsigned int stringValue, scriptInstance_t inst);
+inline void SL_AddRefToString(unsigned int stringValue, scriptInstance_t inst);
 void SL_RemoveRefToString(scriptInstance_t inst, unsigned int stringValue);
-void SL_RemoveRefToStringOfSize(scriptInstance_t inst, unsigned int stringValue, unsigned int len);
+inline void SL_RemoveRefToStringOfSize(scriptInstance_t inst, unsigned int stringValue, unsigned int len);
+// Frees a string whose last reference went (len counts the terminator); a reference taken meanwhile
+// keeps it.
+void SL_FreeString(scriptInstance_t inst, unsigned int stringValue, RefString* refStr, unsigned int len);
 void SL_AddUser(unsigned int stringValue, unsigned int user, scriptInstance_t inst);
 void SL_TransferRefToUser(scriptInstance_t inst, unsigned int stringValue, unsigned int user);
 void SL_ShutdownSystem(scriptInstance_t inst, unsigned int user);
@@ -118,11 +122,55 @@ void Scr_SetStringFromCharString(uint16_t* to, const char* from, scriptInstance_
 
 const char* SL_ConvertToString(unsigned int stringValue, scriptInstance_t inst);
 const char* SL_ConvertToStringSafe(unsigned int stringValue, scriptInstance_t inst);
-int SL_GetStringLen(scriptInstance_t inst, unsigned int stringValue);
-int SL_GetRefStringLen(const RefString* refString);
-RefString* GetRefString(scriptInstance_t inst, unsigned int stringValue);
-RefString* GetRefString(scriptInstance_t inst, const char* str);
 unsigned int SL_ConvertFromRefString(scriptInstance_t inst, const RefString* refString);
 unsigned int SL_ConvertFromString(scriptInstance_t inst, const char* str);
 unsigned int Scr_GetHashCode(const char* str, unsigned int len);
 void CreateCanonicalFilename(char* newFilename, const char* filename, int count);
+
+// ---- the hot accessors, inline: every value copy and release of a string goes through them -------
+
+// The node buffer of each instance's memory tree seen as bytes: string ids are offsets into it in nodes.
+struct scrMemTreePub_t
+{
+    char* mt_buffer;
+};
+
+extern scrMemTreePub_t gScrMemTreePub[SCRIPT_INSTANCE_MAX];
+
+inline RefString* GetRefString(scriptInstance_t inst, unsigned int stringValue)
+{
+    return reinterpret_cast<RefString*>(gScrMemTreePub[inst].mt_buffer + 12 * stringValue);
+}
+
+inline RefString* GetRefString(scriptInstance_t inst, const char* str)
+{
+    return reinterpret_cast<RefString*>(const_cast<char*>(str) - offsetof(RefString, str));
+}
+
+// The length byte holds the low 8 bits of length plus terminator; longer texts are found by stepping
+// 256 bytes at a time to the terminator.
+inline int SL_GetRefStringLen(const RefString* refString)
+{
+    int len = static_cast<int>((RefString_ByteLen(refString) - 1) & 0xFF);
+    while (refString->str[len])
+        len += 256;
+    return len;
+}
+
+inline int SL_GetStringLen(scriptInstance_t inst, unsigned int stringValue)
+{
+    return SL_GetRefStringLen(GetRefString(inst, stringValue));
+}
+
+inline void SL_AddRefToString(unsigned int stringValue, scriptInstance_t inst)
+{
+    GetRefString(inst, stringValue)->data += 1;
+}
+
+inline void SL_RemoveRefToStringOfSize(scriptInstance_t inst, unsigned int stringValue, unsigned int len)
+{
+    RefString* ref = GetRefString(inst, stringValue);
+    ref->data -= 1;
+    if (!RefString_RefCount(ref))
+        SL_FreeString(inst, stringValue, ref, len);
+}

@@ -48,7 +48,7 @@ TEST_F(MemoryTreeTest, ByteCountsMapToPowerOfTwoNodeRuns)
         int bytes;
         int size;
     };
-    const Case cases[] = {{1, 0},  {12, 0}, {13, 1}, {24, 1},   {25, 2},   {48, 2},
+    const Case cases[] = {{0, 0},  {1, 0},  {12, 0}, {13, 1},   {24, 1},   {25, 2},    {48, 2},
                           {49, 3}, {96, 3}, {97, 4}, {3072, 8}, {3073, 9}, {65535, 13}};
     for (const Case& c : cases)
         EXPECT_EQ(MT_GetSize(SCRIPTINSTANCE_SERVER, c.bytes), c.size) << c.bytes << " bytes";
@@ -118,6 +118,53 @@ TEST_F(MemoryTreeTest, FreeingEverythingRestoresTheFreshStateInAnyOrder)
             MT_FreeIndex(inst, block.index, block.bytes);
         ExpectFreshState(inst);
     }
+}
+
+TEST_F(MemoryTreeTest, ALongMixOfRequestsHandsOutTheSameBlocks)
+{
+    // A fingerprint of every block handed out and of the class roots along a long mix of requests and
+    // releases in both trees. String ids and saved states follow these blocks, so a faster allocator must
+    // keep it.
+    uint32_t state = 12345;
+    auto next = [&state]
+    {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    uint64_t print = 14695981039346656037ull;
+    auto mix = [&print](unsigned int v) { print = (print ^ v) * 1099511628211ull; };
+    for (scriptInstance_t inst : {SCRIPTINSTANCE_SERVER, SCRIPTINSTANCE_CLIENT})
+    {
+        struct Block
+        {
+            unsigned int index;
+            int bytes;
+        };
+        std::vector<Block> live;
+        for (int step = 0; step < 20000; ++step)
+        {
+            if (live.size() < 40 || (live.size() < 300 && next() % 2))
+            {
+                int bytes = 1 + static_cast<int>(next() % (next() % 8 ? 120 : 3000));
+                live.push_back({MT_AllocIndex(inst, bytes, 0), bytes});
+                mix(live.back().index);
+            }
+            else
+            {
+                size_t k = next() % live.size();
+                MT_FreeIndex(inst, live[k].index, live[k].bytes);
+                live[k] = live.back();
+                live.pop_back();
+            }
+            if (step % 500 == 0)
+                for (int size = 0; size <= MT_NodeBits(inst); ++size)
+                    mix(gScrMemTreeGlob[inst].head[size]);
+        }
+        for (const Block& block : live)
+            MT_FreeIndex(inst, block.index, block.bytes);
+        ExpectFreshState(inst);
+    }
+    EXPECT_EQ(print, 12887697462694586863ull);
 }
 
 TEST_F(MemoryTreeTest, AllocatedBlocksNeverOverlap)

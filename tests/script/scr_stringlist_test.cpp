@@ -279,6 +279,27 @@ TEST_F(StringListTest, JoinedStringsAreTheCanonicalStringsOfTheirText)
     EXPECT_EQ(FreeListLength(inst), freeBefore);
 }
 
+TEST_F(StringListTest, JoinedPiecesOfEveryShortLengthKeepTheirBytes)
+{
+    // The second piece is copied by word-sized moves up to 16 bytes with its terminator: each length, on
+    // either side of those moves, must store exactly the joined text.
+    const scriptInstance_t inst = SCRIPTINSTANCE_SERVER;
+    const std::string head = "head";
+    const std::string tail = "0123456789abcdefghij";
+    const unsigned int headId = SL_GetString(head.c_str(), 0, inst);
+    for (size_t n = 0; n <= tail.size(); ++n)
+    {
+        const std::string piece = tail.substr(0, n);
+        const unsigned int pieceId = SL_GetString(piece.c_str(), 0, inst);
+        const unsigned int joined =
+            SL_GetConcatenatedString(inst, headId, 4, pieceId, static_cast<unsigned int>(n), 0, 15);
+        EXPECT_STREQ(SL_ConvertToString(joined, inst), (head + piece).c_str()) << n;
+        EXPECT_EQ(SL_FindString((head + piece).c_str(), inst), joined) << n;
+        SL_RemoveRefToString(inst, joined);
+        SL_RemoveRefToString(inst, pieceId);
+    }
+}
+
 TEST_F(StringListTest, NumbersAndVectorsAsStrings)
 {
     const float v[3] = {1.0f, 0.5f, -2.0f};
@@ -405,5 +426,40 @@ TEST_F(StringListTest, RestoringTheTouchedEntriesGivesBackTheFreshTable)
                         clean.size() * sizeof(HashEntry)));
     EXPECT_EQ(0, memcmp(other.data(), gScrStringGlob[SCRIPTINSTANCE_CLIENT].hashTable,
                         other.size() * sizeof(HashEntry)));
+}
+
+TEST_F(StringListTest, EachInstanceRestoresItsOwnTouchedEntries)
+{
+    // The server's last bucket and the client's first entries lie side by side in memory: restoring the
+    // server must neither write the client's table nor forget what was written there.
+    auto table = [](scriptInstance_t inst)
+    {
+        const HashEntry* t = gScrStringGlob[inst].hashTable;
+        return std::vector<HashEntry>(t, t + HASH_ENTRY_COUNT);
+    };
+    auto same = [](const std::vector<HashEntry>& a, scriptInstance_t inst)
+    { return memcmp(a.data(), gScrStringGlob[inst].hashTable, a.size() * sizeof(HashEntry)) == 0; };
+    const std::vector<HashEntry> cleanServer = table(SCRIPTINSTANCE_SERVER);
+    const std::vector<HashEntry> cleanClient = table(SCRIPTINSTANCE_CLIENT);
+    std::string last;
+    for (int i = 0; last.empty(); ++i)
+    {
+        std::string candidate = "e" + std::to_string(i);
+        if (Hash(candidate) == HASH_ENTRY_COUNT - 1)
+            last = candidate;
+    }
+    for (scriptInstance_t inst : {SCRIPTINSTANCE_SERVER, SCRIPTINSTANCE_CLIENT})
+    {
+        SL_GetString(last.c_str(), 0, inst);
+        SL_GetString("first", 0, inst);
+    }
+    ASSERT_FALSE(same(cleanClient, SCRIPTINSTANCE_CLIENT));
+    const std::vector<HashEntry> usedClient = table(SCRIPTINSTANCE_CLIENT);
+
+    SL_RestoreTouchedEntriesForTest(SCRIPTINSTANCE_SERVER, cleanServer.data());
+    EXPECT_TRUE(same(cleanServer, SCRIPTINSTANCE_SERVER));
+    EXPECT_TRUE(same(usedClient, SCRIPTINSTANCE_CLIENT));
+    SL_RestoreTouchedEntriesForTest(SCRIPTINSTANCE_CLIENT, cleanClient.data());
+    EXPECT_TRUE(same(cleanClient, SCRIPTINSTANCE_CLIENT));
 }
 } // namespace
