@@ -8,6 +8,7 @@
 
 #include "core/com_print.h"
 #include "core/pmem.h"
+#include "core/short_copy.h"
 #include "core/telemetry.h"
 #include "platform/memcard.h"
 #include "platform/sys_services.h"
@@ -609,44 +610,15 @@ static void RLE_Encode(MemoryFile* memFile, int byteCount, const uint8_t* data)
     memFile->bytesUsed = (int)(out - memFile->buffer);
 }
 
-// Copies and zero fills of the few bytes a field takes, without a library call for each; larger ones
-// go to the library.
-static void RLE_CopyBytes(uint8_t* to, const uint8_t* from, int n)
-{
-    if (n > 16)
-    {
-        memcpy(to, from, (size_t)n);
-    }
-    else if (n >= 8)
-    {
-        uint64_t head, last;
-        memcpy(&head, from, 8);
-        memcpy(&last, from + n - 8, 8);
-        memcpy(to, &head, 8);
-        memcpy(to + n - 8, &last, 8);
-    }
-    else if (n >= 4)
-    {
-        uint32_t head, last;
-        memcpy(&head, from, 4);
-        memcpy(&last, from + n - 4, 4);
-        memcpy(to, &head, 4);
-        memcpy(to + n - 4, &last, 4);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            to[i] = from[i];
-    }
-}
-
+// Zero fills of the few bytes a field takes, without a library call for each; larger ones go to the
+// library.
 static void RLE_ZeroBytes(uint8_t* to, int n)
 {
     static constexpr uint8_t ZEROES[16] = {};
     if (n > 16)
         memset(to, 0, (size_t)n);
     else
-        RLE_CopyBytes(to, ZEROES, n);
+        Com_CopyShortBytes(to, ZEROES, (size_t)n);
 }
 
 // Runs carry over between calls in the file's run counts. Running out of stream before count bytes
@@ -661,7 +633,7 @@ static void RLE_Decode(MemoryFile* memFile, int count, uint8_t* out)
             int n = count - produced < memFile->runLiteral ? count - produced : memFile->runLiteral;
             if (n > memFile->bufferSize - memFile->bytesUsed)
                 break;
-            RLE_CopyBytes(out + produced, memFile->buffer + memFile->bytesUsed, n);
+            Com_CopyShortBytes(out + produced, memFile->buffer + memFile->bytesUsed, (size_t)n);
             memFile->bytesUsed += n;
             memFile->runLiteral -= n;
             produced += n;
