@@ -86,20 +86,36 @@ inline void CM_Lerp(const float* a, const float* b, float f, float* out, int n)
         out[i] = a[i] + f * (b[i] - a[i]);
 }
 
+// A triangle's corners, its edges from the first corner and its face normal (not unit length), in the
+// one winding every triangle test reads, so that each sees the same face to the bit.
+struct CM_TriangleFace
+{
+    const float* v[3];
+    float e02[3];
+    float e01[3];
+    float n[3];
+};
+
+inline void CM_ReadTriangleFace(const uint16_t* indices, CM_TriangleFace* face)
+{
+    for (int i = 0; i < 3; ++i)
+        face->v[i] = cm.verts[indices[i]];
+    CM_Sub(face->v[0], face->v[2], face->e02);
+    CM_Sub(face->v[0], face->v[1], face->e01);
+    CM_Cross(face->e02, face->e01, face->n);
+}
+
 // The point trace from start along delta against one triangle (the three vertex indices at indices):
 // the one body of every point-triangle test, so that each gives the same contacts to the bit.
 inline void CM_TracePointAlongDeltaThroughTriangle(const float* start, const float* delta,
                                                    const uint16_t* indices, trace_t* trace)
 {
-    const float* v0 = cm.verts[indices[0]];
-    const float* v1 = cm.verts[indices[1]];
-    const float* v2 = cm.verts[indices[2]];
-    float e02[3];
-    float e01[3];
-    CM_Sub(v0, v2, e02);
-    CM_Sub(v0, v1, e01);
-    float n[3];
-    CM_Cross(e02, e01, n);
+    CM_TriangleFace face;
+    CM_ReadTriangleFace(indices, &face);
+    const float* v0 = face.v[0];
+    const float* e02 = face.e02;
+    const float* e01 = face.e01;
+    const float* n = face.n;
     float d = CM_Dot(delta, n);
     if (d >= 0.0f)
         return;

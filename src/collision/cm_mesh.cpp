@@ -230,16 +230,14 @@ void CM_TraceCapsuleThroughBorder(const traceWork_t* tw, const CollisionBorder* 
 
 void CM_TraceSphereThroughTriangle(const traceWork_t* tw, int tri, trace_t* trace)
 {
-    const uint16_t* indices = &cm.triIndices[3 * tri];
-    const float* v0 = cm.verts[indices[0]];
-    const float* v1 = cm.verts[indices[1]];
-    const float* v2 = cm.verts[indices[2]];
-    float e02[3];
-    float e01[3];
-    CM_Sub(v0, v2, e02);
-    CM_Sub(v0, v1, e01);
-    float n[3];
-    CM_Cross(e02, e01, n);
+    CM_TriangleFace face;
+    CM_ReadTriangleFace(&cm.triIndices[3 * tri], &face);
+    const float* v0 = face.v[0];
+    const float* v1 = face.v[1];
+    const float* v2 = face.v[2];
+    const float* e02 = face.e02;
+    const float* e01 = face.e01;
+    const float* n = face.n;
     float d = CM_Dot(tw->delta.xyz(), n);
     if (d >= 0.0f)
         return;
