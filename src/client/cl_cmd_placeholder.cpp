@@ -4,19 +4,20 @@
 // reported.
 #include "core/com_print.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 void CL_ForwardCommandToServer(int localClientNum, const char* string);
 
 void CL_ForwardCommandToServer(int localClientNum, const char* string)
 {
-    char command[256];
-    int len = 0;
-    while (string[len] && string[len] != ' ' && len < static_cast<int>(sizeof(command)) - 1)
-    {
-        command[len] = string[len];
-        ++len;
-    }
-    command[len] = 0;
-    if (command[0] == '-')
+    // The command's name is the text up to its first blank, at most 255 characters of it.
+    constexpr size_t COMMAND_MAX = 255;
+    const std::string_view command(string, std::min(strcspn(string, " "), COMMAND_MAX));
+    if (!command.empty() && command[0] == '-')
         return;
-    Com_Printf(CON_CHANNEL_CLIENT, "Unknown command \"%s\"\n", command);
+    char line[COMMAND_MAX + 32]; // always room for the name and the words around it
+    Com_JoinText(line, sizeof(line), {"Unknown command \"", command, "\"\n"});
+    Com_Printf(CON_CHANNEL_CLIENT, "%s", line);
 }

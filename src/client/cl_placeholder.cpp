@@ -49,7 +49,10 @@ void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int durat
     ClConsoleRecord& rec = cl_consoleRecords[cl_consoleRecordCount % CL_CONSOLE_RECORD_COUNT];
     rec.channel = channel;
     rec.flags = flags;
-    I_strncpyz(rec.text, txt, sizeof(rec.text));
+    // Read back only as text: the rest of the record is not cleared.
+    size_t length = strnlen(txt, sizeof(rec.text) - 1);
+    memcpy(rec.text, txt, length);
+    rec.text[length] = 0;
     ++cl_consoleRecordCount;
 #endif
     RConsWriteTextToRemote(txt);

@@ -198,10 +198,26 @@ static constexpr std::array<uint8_t, 256> cbuf_lineBytes = []
     return table;
 }();
 
-static int Cbuf_LineLength(const char* text, int size)
+static int Cbuf_LineLength(const char* text, int size, bool terminated)
 {
     int quotes = 0;
     const int limit = size < CMD_MAX_LINE - 1 ? size : CMD_MAX_LINE - 1;
+    if (terminated)
+    {
+        // A text that ends in a terminator within its size is searched by the library, byte class by
+        // byte class, rather than byte by byte.
+        for (int i = 0;;)
+        {
+            i += static_cast<int>(strcspn(text + i, "\n\r\";"));
+            if (i >= limit)
+                return limit;
+            if (text[i] == '"')
+                ++quotes;
+            else if (text[i] != ';' || !(quotes & 1))
+                return i;
+            ++i;
+        }
+    }
     int i = 0;
     for (; i < limit; ++i)
     {
@@ -225,7 +241,8 @@ static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
     if (cmdText->cmdsize <= 0)
         return false;
     int size = cmdText->cmdsize;
-    int i = Cbuf_LineLength(reinterpret_cast<const char*>(cmdText->data), size);
+    // The pending text has its terminator whenever the buffer has room for it.
+    int i = Cbuf_LineLength(reinterpret_cast<const char*>(cmdText->data), size, size < cmdText->maxsize);
     memcpy(line, cmdText->data, static_cast<size_t>(i));
     line[i] = 0;
 
@@ -285,7 +302,7 @@ void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buf
     const char* text = buffer;
     while (*text)
     {
-        int i = Cbuf_LineLength(text, INT_MAX);
+        int i = Cbuf_LineLength(text, INT_MAX, true);
         memcpy(line, text, static_cast<size_t>(i));
         line[i] = 0;
         text += text[i] ? i + 1 : i;
@@ -305,11 +322,6 @@ static const std::array<bool, 256> cmd_separators = []
         table[c] = c != 0x14 && c != 0x15 && c != 0x16 && !Key_IsValidGamePadChar(static_cast<char>(c));
     return table;
 }();
-
-static bool Cmd_IsSeparator(unsigned char c)
-{
-    return cmd_separators[c];
-}
 
 namespace
 {
@@ -380,6 +392,43 @@ uint8_t Cmd_QuotedByte(const char* text)
 {
     return cmd_quotedBytes[static_cast<unsigned char>(*text)];
 }
+
+// The bytes of one class as a library search set (the terminator stops every search anyway): a run of
+// plain bytes is passed in one search rather than a test per byte.
+struct CmdByteSet
+{
+    char bytes[256];
+};
+
+template <typename Member> CmdByteSet Cmd_ByteSetOf(Member member)
+{
+    CmdByteSet set{};
+    int n = 0;
+    for (int c = 1; c < 256; ++c)
+    {
+        if (member(c))
+            set.bytes[n++] = static_cast<char>(c);
+    }
+    return set;
+}
+
+const CmdByteSet cmd_separatorSet = Cmd_ByteSetOf([](int c) { return cmd_separators[c]; });
+const CmdByteSet cmd_wordStopSet = Cmd_ByteSetOf([](int c) { return cmd_wordBytes[c] != CMD_TOKEN_PLAIN; });
+
+const char* Cmd_SkipSeparators(const char* text)
+{
+    return text + strspn(text, cmd_separatorSet.bytes);
+}
+
+const char* Cmd_SkipWordRun(const char* text)
+{
+    return text + strcspn(text, cmd_wordStopSet.bytes);
+}
+
+const char* Cmd_SkipQuotedRun(const char* text)
+{
+    return text + strcspn(text, "\"\\");
+}
 } // namespace
 
 static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdArgs* args,
@@ -403,8 +452,7 @@ static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdA
     const char* text = text_in;
     while (count < max_tokens)
     {
-        while (Cmd_IsSeparator(static_cast<unsigned char>(*text)))
-            ++text;
+        text = Cmd_SkipSeparators(text);
         if (!*text)
             break;
         if (text[0] == '/' && text[1] == '/')
@@ -433,8 +481,7 @@ static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdA
             for (;;)
             {
                 const char* run = text;
-                while (Cmd_QuotedByte(text) == CMD_TOKEN_PLAIN)
-                    ++text;
+                text = Cmd_SkipQuotedRun(text);
                 out.PutRun(run, static_cast<size_t>(text - run));
                 if (Cmd_QuotedByte(text) == CMD_TOKEN_END)
                     break;
@@ -456,8 +503,7 @@ static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdA
         const char* word = text;
         for (;;)
         {
-            while (Cmd_WordByte(text) == CMD_TOKEN_PLAIN)
-                ++text;
+            text = Cmd_SkipWordRun(text);
             if (Cmd_WordByte(text) == CMD_TOKEN_END || text[1] == '/' || text[1] == '*')
                 break;
             ++text;
@@ -795,7 +841,7 @@ void Cbuf_ExecuteConfigText(int localClientNum, int controllerIndex, const char*
     char line[CMD_MAX_LINE];
     while (*text)
     {
-        int i = Cbuf_LineLength(text, INT_MAX);
+        int i = Cbuf_LineLength(text, INT_MAX, true);
         memcpy(line, text, static_cast<size_t>(i));
         line[i] = 0;
         text += text[i] ? i + 1 : i;

@@ -94,32 +94,51 @@ void Com_PrintMessage(int channel, const char* msg, int error)
     Sys_Print(msg);
 }
 
+// The message buffer is taken only where a print is formatted: its 4 KB cost every print of a text made
+// already as much as its formatting.
+[[gnu::noinline]] static void Com_PrintFormatted(int channel, const char* fmt, va_list ap)
+{
+    char msg[MAXPRINTMSG];
+    vsnprintf(msg, sizeof(msg), fmt, ap);
+    msg[sizeof(msg) - 1] = 0;
+    Com_PrintMessage(channel, msg, PRINT_MESSAGE_PLAIN);
+}
+
+static void Com_PrintFormattedArgs(int channel, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    Com_PrintFormatted(channel, fmt, ap);
+    va_end(ap);
+}
+
 void Com_Printf(int channel, const char* fmt, ...)
 {
 #ifdef BRANDVELL_TEST_HOOKS
     if (com_printsDroppedForTest)
         return;
 #endif
-    char msg[MAXPRINTMSG];
     va_list ap;
     va_start(ap, fmt);
-    // Many prints pass a text made already: it is copied as the formatting would copy it.
-    const char* text = fmt[0] == '%' && fmt[1] == 's' && !fmt[2] ? va_arg(ap, const char*) : nullptr;
-    va_end(ap);
-    if (text)
-    {
-        size_t length = strnlen(text, sizeof(msg) - 1);
-        memcpy(msg, text, length);
-        msg[length] = 0;
-    }
+    // Many prints pass a text made already, or a format with nothing to convert: a text that fits a
+    // message is printed where it stands, a longer one is cut as the formatting would cut it.
+    const char* text = nullptr;
+    bool made = true;
+    if (fmt[0] == '%' && fmt[1] == 's' && !fmt[2])
+        text = va_arg(ap, const char*);
+    else if (!strchr(fmt, '%'))
+        text = fmt;
     else
-    {
-        va_start(ap, fmt);
-        vsnprintf(msg, sizeof(msg), fmt, ap);
-        va_end(ap);
-    }
-    msg[sizeof(msg) - 1] = 0;
-    Com_PrintMessage(channel, msg, PRINT_MESSAGE_PLAIN);
+        made = false;
+    if (!made)
+        Com_PrintFormatted(channel, fmt, ap);
+    va_end(ap);
+    if (!made)
+        return;
+    if (text && strnlen(text, MAXPRINTMSG) < size_t(MAXPRINTMSG))
+        Com_PrintMessage(channel, text, PRINT_MESSAGE_PLAIN);
+    else
+        Com_PrintFormattedArgs(channel, "%s", text);
 }
 
 // A log-file line reaches only the console history, which keeps a line's size of it: it is formatted
@@ -133,6 +152,47 @@ void Com_PrintLogFileOnly(const char* fmt, ...)
     va_end(ap);
     msg[sizeof(msg) - 1] = 0;
     Com_KeepConsoleLine(msg);
+}
+
+bool Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces)
+{
+    size_t length = 0;
+    for (std::string_view piece : pieces)
+        length += piece.size();
+    if (length >= size)
+        return false;
+    for (std::string_view piece : pieces)
+    {
+        memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    }
+    *out = 0;
+    return true;
+}
+
+void Com_PrintLogFileOnlyText(const char* text)
+{
+    Com_KeepConsoleLine(text);
+}
+
+// A print's text after its prefix: a text made already ("%s") is copied as the formatting would copy it.
+static void Com_FormatAfterPrefix(char* msg, size_t room, const char* fmt, va_list ap)
+{
+    if (fmt[0] == '%' && fmt[1] == 's' && !fmt[2])
+    {
+        va_list text_ap;
+        va_copy(text_ap, ap);
+        const char* text = va_arg(text_ap, const char*);
+        va_end(text_ap);
+        if (text)
+        {
+            size_t length = strnlen(text, room - 1);
+            memcpy(msg, text, length);
+            msg[length] = 0;
+            return;
+        }
+    }
+    vsnprintf(msg, room, fmt, ap);
 }
 
 void Com_DPrintf(int channel, const char* fmt, ...)
@@ -162,7 +222,7 @@ void Com_PrintWarning(int channel, const char* fmt, ...)
     strcpy(msg, "^3");
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(msg + 2, sizeof(msg) - 2, fmt, ap);
+    Com_FormatAfterPrefix(msg + 2, sizeof(msg) - 2, fmt, ap);
     va_end(ap);
     msg[sizeof(msg) - 1] = 0;
     Com_PrintMessage(channel, msg, PRINT_MESSAGE_WARNING);
@@ -184,7 +244,7 @@ void Com_PrintError(int channel, const char* fmt, ...)
     memcpy(msg, prefix, prefixLen + 1);
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(msg + prefixLen, sizeof(msg) - prefixLen, fmt, ap);
+    Com_FormatAfterPrefix(msg + prefixLen, sizeof(msg) - prefixLen, fmt, ap);
     va_end(ap);
     msg[sizeof(msg) - 1] = 0;
     ++com_errorPrintsCount;

@@ -175,14 +175,20 @@ void Com_StartupVariable(const char* match)
 {
     for (int i = 0; i < com_numConsoleLines; ++i)
     {
+        // Whether a line applies is read from its first two words: the rest of it is split only for a
+        // line that is applied ("set" or "seta"). Start-up asks this of every line twice.
+        Cmd_TokenizeStringWithLimit(com_consoleLines[i], 3);
+        bool set = !I_stricmp(Cmd_Argv(0), "set");
+        bool setA = !set && !I_stricmp(Cmd_Argv(0), "seta");
+        bool applies = (set || setA) && (!match || !strcmp(Cmd_Argv(1), match));
+        Cmd_EndTokenizedString();
+        if (!applies)
+            continue;
         Cmd_TokenizeString(com_consoleLines[i]);
-        if (!match || !strcmp(Cmd_Argv(1), match))
-        {
-            if (!I_stricmp(Cmd_Argv(0), "set"))
-                Dvar_Set_f();
-            else if (!I_stricmp(Cmd_Argv(0), "seta"))
-                Dvar_SetA_f();
-        }
+        if (set)
+            Dvar_Set_f();
+        else
+            Dvar_SetA_f();
         Cmd_EndTokenizedString();
     }
 }

@@ -216,9 +216,20 @@ static int generateHashValue(const char* fname)
 {
     if (!fname)
         Com_Error(ERR_DROP, PLAIN_TEXT "null name in generateHashValue");
+    // Four characters a step: every lookup hashes its whole name, and a test per character cost more
+    // than the sum.
+    const auto* name = reinterpret_cast<const unsigned char*>(fname);
+    const size_t length = strlen(fname);
     unsigned int hash = 0;
-    for (int i = 0; fname[i]; ++i)
-        hash += static_cast<unsigned int>(I_FoldAscii(static_cast<unsigned char>(fname[i])) * (i + 119));
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        const unsigned int weight = static_cast<unsigned int>(i) + 119;
+        hash += i_asciiFold[name[i]] * weight + i_asciiFold[name[i + 1]] * (weight + 1) +
+                i_asciiFold[name[i + 2]] * (weight + 2) + i_asciiFold[name[i + 3]] * (weight + 3);
+    }
+    for (; i < length; ++i)
+        hash += i_asciiFold[name[i]] * (static_cast<unsigned int>(i) + 119);
     return static_cast<int>(hash & (DVAR_HASH_SIZE - 1));
 }
 
@@ -913,6 +924,47 @@ static void Dvar_UpdateResetValue(dvar_s* dvar, DvarValue value)
     }
 }
 
+// The "%g" text of a float's bits or the "%i" text of an int's: the same few values are set again and
+// again (a file's dvars are reset before each read), so the texts of recent ones are kept.
+static const char* Dvar_NumberText(uint32_t bits, bool isFloat)
+{
+    struct KeptText
+    {
+        uint32_t bits;
+        uint8_t kind; // 0: none, 1: int, 2: float
+        char text[30];
+    };
+    thread_local KeptText kept[64];
+    const uint8_t kind = isFloat ? 2 : 1;
+    KeptText& entry = kept[((bits ^ kind) * 2654435761u) >> 26];
+    if (entry.kind != kind || entry.bits != bits)
+    {
+        if (isFloat)
+        {
+            float value;
+            memcpy(&value, &bits, sizeof(value));
+            snprintf(entry.text, sizeof(entry.text), "%g", value);
+        }
+        else
+        {
+            snprintf(entry.text, sizeof(entry.text), "%i", static_cast<int>(bits));
+        }
+        entry.bits = bits;
+        entry.kind = kind;
+    }
+    return entry.text;
+}
+
+// "      dvar set <name> <value>" as a log-file line; put together where it fits a history line.
+static void Dvar_LogChange(const char* name, const char* valueText)
+{
+    char line[CONSOLE_BUFFER_LINE_SIZE];
+    if (Com_JoinText(line, sizeof(line), {"      dvar set ", name, " ", valueText, "\n"}))
+        Com_PrintLogFileOnlyText(line);
+    else
+        Com_PrintLogFileOnly("      dvar set %s %s\n", name, valueText);
+}
+
 void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
 {
     if (!dvar || !dvar->name || !*dvar->name)
@@ -920,11 +972,11 @@ void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
 
     // Every change is logged: a number is formatted straight into the line, as its text would be.
     if (dvar->type == DVAR_TYPE_FLOAT)
-        Com_PrintLogFileOnly("      dvar set %s %g\n", dvar->name, value.value);
+        Dvar_LogChange(dvar->name, Dvar_NumberText(value.unsignedInt, true));
     else if (dvar->type == DVAR_TYPE_INT)
-        Com_PrintLogFileOnly("      dvar set %s %i\n", dvar->name, value.integer);
+        Dvar_LogChange(dvar->name, Dvar_NumberText(value.unsignedInt, false));
     else
-        Com_PrintLogFileOnly("      dvar set %s %s\n", dvar->name, Dvar_ValueToString(dvar, value));
+        Dvar_LogChange(dvar->name, Dvar_ValueToString(dvar, value));
 
     if (!Dvar_ValueInDomain(dvar->type, value, dvar->domain))
     {
@@ -1258,6 +1310,15 @@ static dvar_s* Dvar_Malleable(const dvar_s* dvar)
     return const_cast<dvar_s*>(dvar);
 }
 
+// The text a set keeps: at most DVAR_STRING_MAX characters of it. Only the text is written (a bounded
+// copy would clear the rest of the buffer on every set).
+static void Dvar_CutText(char (&cut)[DVAR_STRING_MAX + 1], const char* string)
+{
+    size_t length = strnlen(string, DVAR_STRING_MAX);
+    memcpy(cut, string, length);
+    cut[length] = 0;
+}
+
 static void Dvar_SetFromText(const dvar_s* dvar, const char* text, DvarSetSource source)
 {
     Dvar_SetVariant(Dvar_Malleable(dvar), Dvar_StringToValue(dvar->type, dvar->domain, text), source);
@@ -1335,7 +1396,7 @@ void Dvar_SetStringFromSource(const dvar_s* dvar, const char* string, DvarSetSou
     if (dvar->type == DVAR_TYPE_STRING)
     {
         char cut[DVAR_STRING_MAX + 1];
-        I_strncpyz(cut, string, sizeof(cut));
+        Dvar_CutText(cut, string);
         newValue.string = cut;
         Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
         return;
@@ -1372,7 +1433,7 @@ void Dvar_SetFromStringFromSource(const dvar_s* dvar, const char* string, DvarSe
     if (!dvar)
         return;
     char cut[DVAR_STRING_MAX + 1];
-    I_strncpyz(cut, string, sizeof(cut));
+    Dvar_CutText(cut, string);
     DvarValue newValue = Dvar_StringToValue(dvar->type, dvar->domain, cut);
     if (dvar->type == DVAR_TYPE_ENUM && newValue.integer == DVAR_INVALID_ENUM_INDEX)
     {
@@ -1479,14 +1540,26 @@ void Dvar_SetFromStringByName(const char* dvarName, const char* string)
     Dvar_SetFromStringByNameFromSource(dvarName, string, DVAR_SOURCE_INTERNAL, 0);
 }
 
-void Dvar_SetCommand(const char* dvarName, const char* string)
+static const dvar_s* Dvar_MarkAutoExecSet(const dvar_s* dvar)
 {
-    const dvar_s* dvar = Dvar_SetFromStringByNameFromSource(dvarName, string, DVAR_SOURCE_EXTERNAL, 0);
     if (dvar && isLoadingAutoExecGlobalFlag)
     {
         Dvar_AddFlags(dvar, DVAR_AUTOEXEC);
         Dvar_UpdateResetValue(Dvar_Malleable(dvar), dvar->current);
     }
+    return dvar;
+}
+
+const dvar_s* Dvar_SetCommand(const char* dvarName, const char* string)
+{
+    return Dvar_MarkAutoExecSet(
+        Dvar_SetFromStringByNameFromSource(dvarName, string, DVAR_SOURCE_EXTERNAL, 0));
+}
+
+void Dvar_SetCommandOfVar(const dvar_s* dvar, const char* string)
+{
+    Dvar_SetFromStringFromSource(dvar, string, DVAR_SOURCE_EXTERNAL);
+    Dvar_MarkAutoExecSet(dvar);
 }
 
 // ---- other operations ------------------------------------------------------------------------------

@@ -50,7 +50,7 @@ bool Dvar_Command()
     }
     char combined[DVAR_COMBINED_SIZE];
     Dvar_GetCombinedString(combined, 1);
-    Dvar_SetCommand(Cmd_Argv(0), combined);
+    Dvar_SetCommandOfVar(dvar, combined);
     return true;
 }
 
@@ -172,17 +172,25 @@ static const char* Dvar_SetCommandName(int minArgs, const char* usage)
     return dvarName;
 }
 
-void Dvar_Set_f()
+// "set"; the record set, or null with `named` false when the line names no valid variable.
+static const dvar_s* Dvar_SetFromLine(bool* named)
 {
     const char* dvarName = Dvar_SetCommandName(3, "USAGE: set <variable> <value>\n");
+    *named = dvarName != nullptr;
     if (!dvarName)
-        return;
+        return nullptr;
     char combined[DVAR_COMBINED_SIZE];
     Dvar_GetCombinedString(combined, 2);
-    Dvar_SetCommand(dvarName, combined);
+    return Dvar_SetCommand(dvarName, combined);
 }
 
-// "set" that then marks the dvar with a flag.
+void Dvar_Set_f()
+{
+    bool named;
+    Dvar_SetFromLine(&named);
+}
+
+// "set" that then marks the dvar with a flag: the one set, or one of the refused name.
 static void Dvar_SetFlagged(const char* usage, uint16_t flag)
 {
     if (Cmd_Argc() < 3)
@@ -190,8 +198,10 @@ static void Dvar_SetFlagged(const char* usage, uint16_t flag)
         Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
         return;
     }
-    Dvar_Set_f();
-    const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(1));
+    bool named;
+    const dvar_s* dvar = Dvar_SetFromLine(&named);
+    if (!named)
+        dvar = Dvar_FindVar(Cmd_Argv(1));
     if (dvar && flag)
         Dvar_AddFlags(dvar, flag);
 }
@@ -376,7 +386,12 @@ static void Dvar_ListSingle(const dvar_s* dvar, void* userData)
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", " ");
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_LATCH) ? "L" : " ");
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_CHEAT) ? "C" : " ");
-    Com_Printf(CON_CHANNEL_DONT_FILTER, " %s \"%s\"\n", dvar->name, Dvar_DisplayableValue(dvar));
+    const char* value = Dvar_DisplayableValue(dvar);
+    char line[MAXPRINTMSG];
+    if (Com_JoinText(line, sizeof(line), {" ", dvar->name, " \"", value, "\"\n"}))
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", line);
+    else
+        Com_Printf(CON_CHANNEL_DONT_FILTER, " %s \"%s\"\n", dvar->name, value);
 }
 
 static void Dvar_List_f()

@@ -57,6 +57,16 @@ TEST_F(ComPrintTest, PrintsLongerThanTheBufferAreCut)
     EXPECT_EQ(History(1), std::string(255, 'y'));
 }
 
+TEST_F(ComPrintTest, APrintOfATextMadeAlreadyIsThatText)
+{
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "no conversion\n");
+    EXPECT_EQ(History(1), "no conversion\n");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "100%% sure\n");
+    EXPECT_EQ(History(1), "100% sure\n");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", "made\n");
+    EXPECT_EQ(History(1), "made\n");
+}
+
 TEST_F(ComPrintTest, DropUnwindsWithTheExactMessageAndBanner)
 {
     EXPECT_COM_ERROR(ERR_DROP, "bad thing 7", Com_Error(ERR_DROP, "bad thing %d", 7));

@@ -57,6 +57,21 @@ TEST_F(DvarCommandTest, SetCreatesSetsAndMarks)
                              "USAGE: setwc <variable> <value>\n");
 }
 
+TEST_F(DvarCommandTest, AFlaggedSetOfARefusedNameStillMarksTheDvarOfThatName)
+{
+    // A save may bring in a dvar whose name a set refuses; the set is refused, the mark is not.
+    Dvar_RegisterString("odd-name", "kept", DVAR_EXTERNAL, "External Dvar");
+    MarkConsole();
+    Run("setw odd-name changed");
+    EXPECT_EQ(ConsoleText(), "invalid variable name: odd-name\n");
+    EXPECT_STREQ(Dvar_GetString("odd-name"), "kept");
+    EXPECT_EQ(Dvar_FindVar("odd-name")->flags, DVAR_EXTERNAL | DVAR_ARCHIVE);
+    // A set of a new name marks the record the set made.
+    Run("setwc Fresh_Name 2");
+    EXPECT_EQ(Dvar_FindVar("fresh_name")->flags, DVAR_EXTERNAL | DVAR_COMMON_ARCHIVE);
+    EXPECT_STREQ(Dvar_GetString("FRESH_NAME"), "2");
+}
+
 TEST_F(DvarCommandTest, AnOverlongSetKeepsTheWholeWordsThatFit)
 {
     Dvar_RegisterString("longvar", "", 0, "");

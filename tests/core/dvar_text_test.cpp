@@ -89,4 +89,25 @@ TEST_F(DvarTextTest, TextFilesSetTheNamedDvarsAndReportMissingOnes)
     EXPECT_STREQ(Dvar_GetString("t_name"), "hello");
     EXPECT_EQ(Dvar_GetInt("t_speed"), 1);
 }
+TEST_F(DvarTextTest, ATextFileFindsTheDvarsItsNamesNameEachTime)
+{
+    // One name buffer read twice with other text, and a dvar registered between two reads.
+    static char name[16] = "t_first";
+    const char* names[] = {name};
+    EXPECT_TRUE(Com_LoadDvarsFromBufferOptional(names, nullptr, 1, "t_first 3", "a.txt"));
+    EXPECT_EQ(Dvar_FindVar("t_first"), nullptr); // a file sets only the dvars that exist
+    Dvar_RegisterInt("t_first", 1, 0, 9, 0, "");
+    EXPECT_TRUE(Com_LoadDvarsFromBufferOptional(names, nullptr, 1, "t_first 3", "a.txt"));
+    EXPECT_EQ(Dvar_GetInt("t_first"), 3);
+    Dvar_RegisterInt("t_second", 1, 0, 9, 0, "");
+    snprintf(name, sizeof(name), "t_second");
+    EXPECT_TRUE(Com_LoadDvarsFromBufferOptional(names, nullptr, 1, "t_second 5", "a.txt"));
+    EXPECT_EQ(Dvar_GetInt("t_second"), 5);
+    EXPECT_EQ(Dvar_GetInt("t_first"), 3);
+    // A registry emptied and made again: the name's record is the new one.
+    Dvar_ResetForTest();
+    Dvar_RegisterInt("t_second", 2, 0, 9, 0, "");
+    EXPECT_TRUE(Com_LoadDvarsFromBufferOptional(names, nullptr, 1, "t_second 6", "a.txt"));
+    EXPECT_EQ(Dvar_GetInt("t_second"), 6);
+}
 } // namespace
