@@ -326,8 +326,12 @@ __attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, Variabl
     {
         const VariableValueInternal& c = C[child];
         const unsigned int type = c.w & VAR_MASK;
-        if (c.hash.id != child || c.nextSibling || c.hash.u || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
-            c.v != child || (type >= VAR_OBJECT && type <= VAR_VECTOR))
+        // Its own id at its own index with no previous sibling, and its chain and sibling list end at it:
+        // each pair of halves tested at once.
+        const unsigned int hash = c.hash.id | (static_cast<unsigned int>(c.hash.u) << 16);
+        const unsigned int links = c.v | (static_cast<unsigned int>(c.nextSibling) << 16);
+        if ((hash ^ child) | (links ^ child) || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
+            (type >= VAR_OBJECT && type <= VAR_VECTOR))
             return nullptr;
         t.nextSibling = 0;
         t.hash.u = 0;

@@ -116,7 +116,7 @@ TEST_F(ScriptVmTest, CallsMadeInPlaceLeaveTheStoreAsTheGeneralWayDoes)
     a.Op(OP_SetLocalVariableFieldCached0).Builtin(SnapSv, 0).Op(OP_DecTop).Op(OP_EvalLocalVariableCached0);
     a.Op(OP_Return);
     a.Bind(g)
-        .Params({30, 31, 21})
+        .Params({30, 39, 21})
         .Builtin(SnapSv, 0)
         .Op(OP_DecTop)
         .Op(OP_EvalLocalVariableCached2)
