@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "tools/pm_analytic_world.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     LoadLevelOnce();
     uint8_t bytes[kStateBytes + kMaxCommands * kCommandBytes] = {};
-    memcpy(bytes, data, size < sizeof(bytes) ? size : sizeof(bytes));
+    std::copy_n(data, size < sizeof(bytes) ? size : sizeof(bytes), bytes); // data may be null when empty
     Fields in{bytes};
     g_ps = playerState_s{};
     g_ps.gravity = 800;
