@@ -61,7 +61,7 @@ playerState_s g_ps;
 
 // The movement level's analytic twin answers the traces and the water queries (no clip map: the
 // proximity cache is off); it is set up once for the whole process.
-void LoadLevelOnce()
+NO_FUZZ_COVERAGE void LoadLevelOnce()
 {
     static bool loaded;
     if (loaded)
