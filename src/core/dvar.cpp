@@ -216,20 +216,9 @@ static int generateHashValue(const char* fname)
 {
     if (!fname)
         Com_Error(ERR_DROP, PLAIN_TEXT "null name in generateHashValue");
-    // Four characters a step: every lookup hashes its whole name, and a test per character cost more
-    // than the sum.
-    const auto* name = reinterpret_cast<const unsigned char*>(fname);
-    const size_t length = strlen(fname);
     unsigned int hash = 0;
-    size_t i = 0;
-    for (; i + 4 <= length; i += 4)
-    {
-        const unsigned int weight = static_cast<unsigned int>(i) + 119;
-        hash += i_asciiFold[name[i]] * weight + i_asciiFold[name[i + 1]] * (weight + 1) +
-                i_asciiFold[name[i + 2]] * (weight + 2) + i_asciiFold[name[i + 3]] * (weight + 3);
-    }
-    for (; i < length; ++i)
-        hash += i_asciiFold[name[i]] * (static_cast<unsigned int>(i) + 119);
+    for (int i = 0; fname[i]; ++i)
+        hash += static_cast<unsigned int>(I_FoldAscii(static_cast<unsigned char>(fname[i])) * (i + 119));
     return static_cast<int>(hash & (DVAR_HASH_SIZE - 1));
 }
 
