@@ -92,8 +92,13 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
         }
         else
         {
-            Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: unknown dvar '%s' in file '%s'\n", token,
-                             filename);
+            char line[MAXPRINTMSG];
+            if (Com_JoinText(line, sizeof(line),
+                             {"WARNING: unknown dvar '", token, "' in file '", filename, "'\n"}))
+                Com_PrintWarning(CON_CHANNEL_SYSTEM, "%s", line);
+            else
+                Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: unknown dvar '%s' in file '%s'\n", token,
+                                 filename);
         }
         Com_SkipRestOfLine(&buffer);
     }
