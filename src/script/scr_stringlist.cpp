@@ -56,8 +56,9 @@ constexpr size_t SL_TOUCH_RUNS =
 static uint8_t s_touchedRuns[SL_TOUCH_RUNS];
 
 // Calls back with each run that holds entries of inst's table, with the bytes of it in that table, and
-// whether the run lies wholly inside it.
-template <class Fn> static void SL_ForEachRunOfTable(scriptInstance_t inst, Fn&& fn)
+// whether the run lies wholly inside it. Reset-only code: kept out of a fuzzer's coverage, with the
+// callbacks it is given (coverage is per function, and a template is not its caller).
+template <class Fn> NO_FUZZ_COVERAGE static void SL_ForEachRunOfTable(scriptInstance_t inst, Fn&& fn)
 {
     const size_t begin = static_cast<size_t>(reinterpret_cast<const char*>(gScrStringGlob[inst].hashTable) -
                                              reinterpret_cast<const char*>(gScrStringGlob));
@@ -319,7 +320,7 @@ NO_FUZZ_COVERAGE void SL_RestoreTouchedEntriesForTest(scriptInstance_t inst, con
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
     HashEntry* table = SL_Table(inst);
     SL_ForEachRunOfTable(inst,
-                         [table, clean](size_t run, size_t first, size_t count, bool whole)
+                         [table, clean](size_t run, size_t first, size_t count, bool whole) NO_FUZZ_COVERAGE
                          {
                              if (!s_touchedRuns[run])
                                  return;
