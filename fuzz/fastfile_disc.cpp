@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -30,17 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
 
-    static const std::string path = disc + "/fuzz.ff";
     static const uint8_t header[12] = {'Z', 'Y', 'f', 'f', 'u', '1', '0', '0', 0, 0, 1, 0x9b};
     bool withHeader = !size || !(data[0] & 1);
-    Fuzz_WriteScratchFile(path, header, withHeader ? sizeof(header) : 0, size > 1 ? data + 1 : nullptr,
-                          size > 1 ? size - 1 : 0);
-    // The disc is laid out once; later runs only give its one file its new length (reading the folder
-    // again every run was a third of a run).
+    // The file's bytes stay in memory: the disc serves its reads from them (a host write and read of the
+    // file every run were a tenth of a run). The disc is laid out once, from the file written then.
+    static std::vector<uint8_t> bytes;
+    bytes.assign(header, header + (withHeader ? sizeof(header) : 0));
+    if (size > 1)
+        bytes.insert(bytes.end(), data + 1, data + size);
     static bool laidOut;
-    size_t length = (withHeader ? sizeof(header) : 0) + (size > 1 ? size - 1 : 0);
-    if (!laidOut || !DVDHostSetFileLengthForTest("fuzz.ff", uint32_t(length)))
+    if (!laidOut)
+    {
+        Fuzz_WriteScratchFile(disc + "/fuzz.ff", bytes.data(), bytes.size(), nullptr, 0);
         laidOut = DVDHostSetDiscFolder(disc.c_str());
+    }
+    if (!DVDHostSetFileBytesForTest("fuzz.ff", bytes.data(), uint32_t(bytes.size())))
+        abort();
 
     try
     {
