@@ -45,6 +45,16 @@ struct DBBlockPos
     uint8_t* nativeEnd;
 };
 
+// Field by field: a whole-record copy is a checked memcpy call in an address-checked build, and every
+// push and pop of a stream position makes one (a twentieth of a small zone's load under a fuzzer).
+inline void DB_CopyBlockPos(DBBlockPos* to, const DBBlockPos& from)
+{
+    to->stored = from.stored;
+    to->chunk = from.chunk;
+    to->native = from.native;
+    to->nativeEnd = from.nativeEnd;
+}
+
 struct DBStackEntry
 {
     int returnBlock;
@@ -404,7 +414,7 @@ void DB_PushStreamPos(int index)
     DBStackEntry* e = &g_streamPosStack[g_streamPosStackIndex++];
     e->returnBlock = g_streamPosIndex;
     DB_SetStreamIndex(index);
-    e->pos = g_streamPosArray[index];
+    DB_CopyBlockPos(&e->pos, g_streamPosArray[index]);
     e->pieceCount = s_pieces[index].size();
 }
 
@@ -414,7 +424,7 @@ void DB_PopStreamPos()
     if (g_streamPosIndex == XFILE_BLOCK_TEMP)
     {
         // The temporary space of this level is released.
-        g_streamPosArray[XFILE_BLOCK_TEMP] = e->pos;
+        DB_CopyBlockPos(&g_streamPosArray[XFILE_BLOCK_TEMP], e->pos);
         s_pieces[XFILE_BLOCK_TEMP].resize(e->pieceCount);
     }
     DB_SetStreamIndex(e->returnBlock);

@@ -618,7 +618,7 @@ void DB_LoadZone_f()
 
 #ifdef BRANDVELL_TEST_HOOKS
 // Forgets every zone without unloading (the registry is reset separately).
-void DB_ResetZonesForTest()
+NO_FUZZ_COVERAGE void DB_ResetZonesForTest()
 {
     // The host's test reset cancels the database thread; the next request starts a new one.
     s_dbThreadStarted = false;
@@ -690,7 +690,7 @@ void DB_ResetDatabaseForTest()
     Zip_ResetForTest();
 }
 
-void DB_ResetTouchedDatabaseForTest()
+NO_FUZZ_COVERAGE void DB_ResetTouchedDatabaseForTest()
 {
     DB_ResetZonesForTest();
     DB_ResetTouchedRegistryForTest();
