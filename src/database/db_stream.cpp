@@ -47,7 +47,7 @@ struct DBBlockPos
 
 // Field by field: a whole-record copy is a checked memcpy call in an address-checked build, and every
 // push and pop of a stream position makes one (a twentieth of a small zone's load under a fuzzer).
-inline void DB_CopyBlockPos(DBBlockPos* to, const DBBlockPos& from)
+[[gnu::always_inline]] inline void DB_CopyBlockPos(DBBlockPos* to, const DBBlockPos& from)
 {
     to->stored = from.stored;
     to->chunk = from.chunk;
