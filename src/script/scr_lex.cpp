@@ -53,9 +53,9 @@ static void Lex_TokenTooLong()
     if (Lex_IsStringToken())
     {
         const int skip = ch_buf[g_tokenStart] == '"' ? 1 : 2;
-        CompileError(gInst, g_out_pos, "max string length exceeded: \"%s\"", ch_buf + g_tokenStart + skip);
+        Scr_ScanError(g_out_pos, "max string length exceeded: \"%s\"", ch_buf + g_tokenStart + skip);
     }
-    CompileError(gInst, g_out_pos, "max token length exceeded");
+    Scr_ScanError(g_out_pos, "max token length exceeded");
 }
 
 static bool Lex_Refill()
@@ -306,7 +306,7 @@ static void TextValue(const char* text, int len)
 static void StringValue(const char* text, int len)
 {
     if (len >= SCR_MAX_STRING_LEN)
-        CompileError(gInst, g_sourcePos, "max string length exceeded: \"%s\"", text);
+        Scr_ScanError(g_sourcePos, "max string length exceeded: \"%s\"", text);
     char buffer[SCR_MAX_STRING_LEN];
     int n = 0;
     for (int i = 0; i < len; ++i)
@@ -564,7 +564,7 @@ int yylex()
         if (token < 0)
         {
             const char bad[2] = {text[0], 0};
-            CompileError(gInst, pos, "bad token '%s'", bad);
+            Scr_ScanError(pos, "bad token '%s'", bad);
         }
         if (!token)
             continue;
