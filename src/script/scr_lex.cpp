@@ -306,7 +306,11 @@ static void TextValue(const char* text, int len)
 static void StringValue(const char* text, int len)
 {
     if (len >= SCR_MAX_STRING_LEN)
+    {
         Scr_ScanError(g_sourcePos, "max string length exceeded: \"%s\"", text);
+        // Only an evaluation's report returns: the string is cut to the longest one kept.
+        len = SCR_MAX_STRING_LEN - 1;
+    }
     char buffer[SCR_MAX_STRING_LEN];
     int n = 0;
     for (int i = 0; i < len; ++i)
