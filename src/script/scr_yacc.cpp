@@ -6,12 +6,25 @@
 #include "script/scr_parser.h"
 #include "script/scr_vm.h"
 
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+
 namespace
 {
-// Thrown only when a compile error returns (evaluation mode): the parse stops without a tree.
-struct ScrParseAbort
+// A syntax error ends the parse at once: it jumps back to where the parse began and is reported there.
+// No level of the descent holds anything to clean up (see EnterLevel), and the report's own unwind then
+// starts from a shallow frame: unwinding through every level cost more than the rest of a refused parse.
+jmp_buf g_parseEnd;
+unsigned int g_syntaxErrorPos;
+char g_syntaxErrorText[SCR_MAX_ERROR_TEXT];
+
+void EndParse(unsigned int sourcePos, const char* text)
 {
-};
+    g_syntaxErrorPos = sourcePos;
+    std::snprintf(g_syntaxErrorText, sizeof(g_syntaxErrorText), "%s", text);
+    std::longjmp(g_parseEnd, 1);
+}
 
 int g_la;          // the lookahead token
 stype_t g_laValue; // its value slot
@@ -48,17 +61,19 @@ stype_t Expect(int token)
     return Take();
 }
 
-struct DepthGuard
+// A level of nesting is entered and left by hand, not by a guard object, so that no level needs a
+// clean-up when an error ends the parse: each parse starts again from depth 0.
+void EnterLevel()
 {
-    DepthGuard()
-    {
-        if (++g_depth > SCR_MAX_PARSE_DEPTH)
-            yyerror("parser stack overflow");
-    }
-    ~DepthGuard() { --g_depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-};
+    if (++g_depth > SCR_MAX_PARSE_DEPTH)
+        yyerror("parser stack overflow");
+}
+
+stype_t LeaveLevel(const stype_t& item)
+{
+    --g_depth;
+    return item;
+}
 
 stype_t Item(sval_u val, unsigned int pos)
 {
@@ -233,6 +248,7 @@ int AssignOpCode(int token)
 }
 
 stype_t ParseExpression();
+stype_t ParseUnary();
 stype_t ParsePrimitive();
 stype_t ParsePostfix(stype_t prim);
 stype_t ParseBinaryRest(stype_t left, int minLevel);
@@ -468,7 +484,7 @@ stype_t ParseAtom()
     }
     default:
         yyerror("parse error");
-        throw ScrParseAbort{};
+        return {}; // not reached: yyerror ends the parse
     }
 }
 
@@ -551,13 +567,12 @@ stype_t ParsePostfix(stype_t prim)
 
 stype_t ParsePrimitive()
 {
-    DepthGuard guard;
-    return ParsePostfix(ParseAtom());
+    EnterLevel();
+    return LeaveLevel(ParsePostfix(ParseAtom()));
 }
 
-stype_t ParseUnary()
+stype_t ParseUnaryLevel()
 {
-    DepthGuard guard;
     const int token = La();
     if (token == TOKEN_NOT || token == TOKEN_COMPLEMENT)
     {
@@ -568,6 +583,12 @@ stype_t ParseUnary()
     }
     const stype_t prim = ParsePrimitive();
     return Item(node2(gInst, NODE_PrimitiveExpression, prim.val, Pos(prim.pos)), prim.pos);
+}
+
+stype_t ParseUnary()
+{
+    EnterLevel();
+    return LeaveLevel(ParseUnaryLevel());
 }
 
 stype_t ParseBinaryRest(stype_t left, int minLevel)
@@ -800,9 +821,8 @@ stype_t ParseParenthesisedCondition()
     return e;
 }
 
-stype_t ParseStatement()
+stype_t ParseStatementLevel()
 {
-    DepthGuard guard;
     switch (La())
     {
     case TOKEN_LEFT_CURLY:
@@ -879,6 +899,12 @@ stype_t ParseStatement()
     }
 }
 
+stype_t ParseStatement()
+{
+    EnterLevel();
+    return LeaveLevel(ParseStatementLevel());
+}
+
 sval_u ParseParameters()
 {
     sval_u list = NewList();
@@ -927,7 +953,7 @@ sval_u ParseDeclaration()
         return node1(gInst, NODE_EndDeveloperThread, Pos(Take().pos));
     default:
         yyerror("parse error");
-        throw ScrParseAbort{};
+        return {}; // not reached: yyerror ends the parse
     }
 }
 
@@ -955,25 +981,36 @@ void ParseRoot()
 
 void yyerror(const char* message)
 {
-    if (g_haveLa && g_la == TOKEN_EOF)
-        CompileError(gInst, g_sourcePos, "unexpected end of file found");
-    else
-        CompileError(gInst, g_sourcePos, "bad syntax");
-    throw ScrParseAbort{};
+    EndParse(g_sourcePos, g_haveLa && g_la == TOKEN_EOF ? "unexpected end of file found" : "bad syntax");
+}
+
+void Scr_ScanError(unsigned int sourcePos, const char* format, ...)
+{
+    char text[SCR_MAX_ERROR_TEXT];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    // Only an evaluation's report returns, and the scan goes on past it.
+    if (gScrVarPub[gInst].evaluate)
+    {
+        CompileError(gInst, sourcePos, "%s", text);
+        return;
+    }
+    EndParse(sourcePos, text);
 }
 
 int yyparse()
 {
     g_haveLa = false;
     g_depth = 0;
-    try
+    if (setjmp(g_parseEnd))
     {
-        ParseRoot();
-    }
-    catch (const ScrParseAbort&)
-    {
+        // A report that returns (evaluation mode) still stops the parse without a tree.
+        CompileError(gInst, g_syntaxErrorPos, "%s", g_syntaxErrorText);
         return 1;
     }
+    ParseRoot();
     return 0;
 }
 
