@@ -53,9 +53,9 @@ static void Lex_TokenTooLong()
     if (Lex_IsStringToken())
     {
         const int skip = ch_buf[g_tokenStart] == '"' ? 1 : 2;
-        Scr_ScanError(g_out_pos, "max string length exceeded: \"%s\"", ch_buf + g_tokenStart + skip);
+        CompileError(gInst, g_out_pos, "max string length exceeded: \"%s\"", ch_buf + g_tokenStart + skip);
     }
-    Scr_ScanError(g_out_pos, "max token length exceeded");
+    CompileError(gInst, g_out_pos, "max token length exceeded");
 }
 
 static bool Lex_Refill()
@@ -307,7 +307,7 @@ static void StringValue(const char* text, int len)
 {
     if (len >= SCR_MAX_STRING_LEN)
     {
-        Scr_ScanError(g_sourcePos, "max string length exceeded: \"%s\"", text);
+        CompileError(gInst, g_sourcePos, "max string length exceeded: \"%s\"", text);
         // Only an evaluation's report returns: the string is cut to the longest one kept.
         len = SCR_MAX_STRING_LEN - 1;
     }
@@ -568,7 +568,7 @@ int yylex()
         if (token < 0)
         {
             const char bad[2] = {text[0], 0};
-            Scr_ScanError(pos, "bad token '%s'", bad);
+            CompileError(gInst, pos, "bad token '%s'", bad);
         }
         if (!token)
             continue;

@@ -6,25 +6,12 @@
 #include "script/scr_parser.h"
 #include "script/scr_vm.h"
 
-#include <csetjmp>
-#include <cstdarg>
-#include <cstdio>
-
 namespace
 {
-// A syntax error ends the parse at once: it jumps back to where the parse began and is reported there.
-// No level of the descent holds anything to clean up (see EnterLevel), and the report's own unwind then
-// starts from a shallow frame: unwinding through every level cost more than the rest of a refused parse.
-jmp_buf g_parseEnd;
-unsigned int g_syntaxErrorPos;
-char g_syntaxErrorText[SCR_MAX_ERROR_TEXT];
-
-void EndParse(unsigned int sourcePos, const char* text)
+// Thrown only when a compile error returns (evaluation mode): the parse stops without a tree.
+struct ScrParseAbort
 {
-    g_syntaxErrorPos = sourcePos;
-    std::snprintf(g_syntaxErrorText, sizeof(g_syntaxErrorText), "%s", text);
-    std::longjmp(g_parseEnd, 1);
-}
+};
 
 int g_la;          // the lookahead token
 stype_t g_laValue; // its value slot
@@ -61,8 +48,9 @@ stype_t Expect(int token)
     return Take();
 }
 
-// A level of nesting is entered and left by hand, not by a guard object, so that no level needs a
-// clean-up when an error ends the parse: each parse starts again from depth 0.
+// A level of nesting is entered and left by hand, not by a guard object: an error that ends the parse
+// unwinds through every level, and a level without clean-up is one the unwinder does not stop in. Each
+// parse starts again from depth 0.
 void EnterLevel()
 {
     if (++g_depth > SCR_MAX_PARSE_DEPTH)
@@ -484,7 +472,7 @@ stype_t ParseAtom()
     }
     default:
         yyerror("parse error");
-        return {}; // not reached: yyerror ends the parse
+        throw ScrParseAbort{};
     }
 }
 
@@ -953,7 +941,7 @@ sval_u ParseDeclaration()
         return node1(gInst, NODE_EndDeveloperThread, Pos(Take().pos));
     default:
         yyerror("parse error");
-        return {}; // not reached: yyerror ends the parse
+        throw ScrParseAbort{};
     }
 }
 
@@ -981,36 +969,25 @@ void ParseRoot()
 
 void yyerror(const char* message)
 {
-    EndParse(g_sourcePos, g_haveLa && g_la == TOKEN_EOF ? "unexpected end of file found" : "bad syntax");
-}
-
-void Scr_ScanError(unsigned int sourcePos, const char* format, ...)
-{
-    char text[SCR_MAX_ERROR_TEXT];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    // Only an evaluation's report returns, and the scan goes on past it.
-    if (gScrVarPub[gInst].evaluate)
-    {
-        CompileError(gInst, sourcePos, "%s", text);
-        return;
-    }
-    EndParse(sourcePos, text);
+    if (g_haveLa && g_la == TOKEN_EOF)
+        CompileError(gInst, g_sourcePos, "unexpected end of file found");
+    else
+        CompileError(gInst, g_sourcePos, "bad syntax");
+    throw ScrParseAbort{};
 }
 
 int yyparse()
 {
     g_haveLa = false;
     g_depth = 0;
-    if (setjmp(g_parseEnd))
+    try
     {
-        // A report that returns (evaluation mode) still stops the parse without a tree.
-        CompileError(gInst, g_syntaxErrorPos, "%s", g_syntaxErrorText);
+        ParseRoot();
+    }
+    catch (const ScrParseAbort&)
+    {
         return 1;
     }
-    ParseRoot();
     return 0;
 }
 

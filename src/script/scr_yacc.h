@@ -132,6 +132,3 @@ int yylex();
 int yywrap();
 int yyparse();
 void yyerror(const char* message);
-// A scanner error at sourcePos: reported as CompileError would, but when the report ends the parse it
-// ends it from where the parse began (see yyparse). It returns only where the report does.
-void Scr_ScanError(unsigned int sourcePos, const char* format, ...) __attribute__((format(printf, 2, 3)));
