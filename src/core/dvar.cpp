@@ -913,33 +913,25 @@ static void Dvar_UpdateResetValue(dvar_s* dvar, DvarValue value)
     }
 }
 
-// The "%g" text of a float's bits or the "%i" text of an int's: the same few values are set again and
-// again (a file's dvars are reset before each read), so the texts of recent ones are kept.
-static const char* Dvar_NumberText(uint32_t bits, bool isFloat)
+// The "%g" text of a float's bits: the same few values are set again and again (a file's dvars are reset
+// before each read), so the texts of recent ones are kept.
+static const char* Dvar_FloatText(uint32_t bits)
 {
     struct KeptText
     {
         uint32_t bits;
-        uint8_t kind; // 0: none, 1: int, 2: float
+        bool known;
         char text[30];
     };
     thread_local KeptText kept[64];
-    const uint8_t kind = isFloat ? 2 : 1;
-    KeptText& entry = kept[((bits ^ kind) * 2654435761u) >> 26];
-    if (entry.kind != kind || entry.bits != bits)
+    KeptText& entry = kept[(bits * 2654435761u) >> 26];
+    if (!entry.known || entry.bits != bits)
     {
-        if (isFloat)
-        {
-            float value;
-            memcpy(&value, &bits, sizeof(value));
-            snprintf(entry.text, sizeof(entry.text), "%g", value);
-        }
-        else
-        {
-            snprintf(entry.text, sizeof(entry.text), "%i", static_cast<int>(bits));
-        }
+        float value;
+        memcpy(&value, &bits, sizeof(value));
+        snprintf(entry.text, sizeof(entry.text), "%g", value);
         entry.bits = bits;
-        entry.kind = kind;
+        entry.known = true;
     }
     return entry.text;
 }
@@ -961,9 +953,9 @@ void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
 
     // Every change is logged: a number is formatted straight into the line, as its text would be.
     if (dvar->type == DVAR_TYPE_FLOAT)
-        Dvar_LogChange(dvar->name, Dvar_NumberText(value.unsignedInt, true));
+        Dvar_LogChange(dvar->name, Dvar_FloatText(value.unsignedInt));
     else if (dvar->type == DVAR_TYPE_INT)
-        Dvar_LogChange(dvar->name, Dvar_NumberText(value.unsignedInt, false));
+        Com_PrintLogFileOnly("      dvar set %s %i\n", dvar->name, value.integer);
     else
         Dvar_LogChange(dvar->name, Dvar_ValueToString(dvar, value));
 
