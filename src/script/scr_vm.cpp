@@ -474,8 +474,9 @@ void InfiniteLoop(scriptInstance_t inst, function_stack_t& fs, bool* ended)
 // The commonest instructions on plain values, with the position and stack top kept in registers. Returns
 // true at the first instruction it does not take, with the state written back and the position on that
 // instruction; false when it left after an instruction the general loop must see again (never here).
-bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
-              int& opcode)
+// One copy per instance: the instance's tables, bounds and hash divisor are then constants.
+template <scriptInstance_t inst>
+bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId, int& opcode)
 {
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
     VariableValueInternal* const P = &ScrVar_Object(inst, 0);
@@ -1267,7 +1268,9 @@ unsigned int VM_ExecuteInternal(scriptInstance_t inst)
         {
             for (;;)
             {
-                if (!FastPath(inst, fs, rd, fieldValueId, opcode))
+                if (!(inst == SCRIPTINSTANCE_SERVER
+                          ? FastPath<SCRIPTINSTANCE_SERVER>(fs, rd, fieldValueId, opcode)
+                          : FastPath<SCRIPTINSTANCE_CLIENT>(fs, rd, fieldValueId, opcode)))
                     continue;
                 opcode = static_cast<uint8_t>(*fs.pos++);
                 switch (opcode)
