@@ -104,9 +104,10 @@ struct Reader
     const char* base;
 
     uint8_t U8(const char*& pos) const { return static_cast<uint8_t>(*pos++); }
+    // The placements of Scr_AlignShort and Scr_Allign4 without a branch, as every instruction reads them.
     uint16_t U16(const char*& pos) const
     {
-        pos = Scr_AlignShort(pos, base);
+        pos += ((static_cast<uintptr_t>(pos - base) & 31) + 1) >> 5;
         uint16_t v;
         std::memcpy(&v, pos, 2);
         pos += 2;
@@ -114,7 +115,11 @@ struct Reader
     }
     int32_t I32(const char*& pos) const
     {
-        pos = Scr_Allign4(pos, base);
+        // A word that would cross a 32-byte line starts the next one instead.
+        const uintptr_t offset = static_cast<uintptr_t>(pos - base);
+        const uintptr_t next = (offset + 3) & ~uintptr_t{31};
+        if (next > offset)
+            pos = base + next;
         int32_t v;
         std::memcpy(&v, pos, 4);
         pos += 4;
@@ -488,7 +493,7 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
     VariableValue* top = fs.top;
     unsigned int jumpBackCount = gJumpBackCount[inst];
     auto counted = [](int type) { return type >= VAR_OBJECT && type <= VAR_VECTOR; };
-    auto evalLocal = [&](unsigned int id)
+    auto evalLocal = [&](unsigned int id) __attribute__((always_inline))
     {
         const VariableValueInternal& e = C[id];
         ++top;
@@ -497,7 +502,7 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
         if (counted(top->type))
             AddRefToValue(inst, top->type, top->u);
     };
-    auto setLocal = [&](unsigned int id)
+    auto setLocal = [&](unsigned int id) __attribute__((always_inline))
     {
         VariableValueInternal& e = C[id];
         const int oldType = static_cast<int>(e.w & VAR_MASK);
@@ -766,7 +771,13 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
                                      &&slow,
                                      &&slow,
                                      &&slow};
-    int constant;
+    static void* const constantTable[OP_GetInteger - OP_GetZero + 1] = {
+        &&localGetZero,          &&localGetByte, &&localGetNegByte,
+        &&localGetUnsignedShort, &&localPushed,  &&localGetInteger};
+    static_assert(OP_GetNegUnsignedShort - OP_GetZero == 4);
+    int constant = 0;
+    int left = 0;        // the int left operand of a constant's operator, in the slot top
+    unsigned int evalId; // the local an EvalLocalVariableCached handler reads
 #define SCR_NEXT() goto* table[static_cast<uint8_t>(*pos)]
 // The result of a comparison at pos, for the slot top: a conditional jump that follows takes it at once
 // (a loop or if condition), without pushing it.
@@ -788,11 +799,51 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
         ++pos;                                                                                               \
         SCR_NEXT();                                                                                          \
     } while (0)
+// The same for an int constant's comparison, whose left operand's slot is top: the slot is left to the
+// result only when no jump takes it.
+#define SCR_CONSTANT_COMPARED(result)                                                                        \
+    do                                                                                                       \
+    {                                                                                                        \
+        const bool r = (result);                                                                             \
+        const uint8_t next = static_cast<uint8_t>(pos[1]);                                                   \
+        if (next == OP_JumpOnFalse || next == OP_JumpOnTrue)                                                 \
+        {                                                                                                    \
+            pos += 2;                                                                                        \
+            const unsigned int offset = rd.U16(pos);                                                         \
+            if (r == (next == OP_JumpOnTrue))                                                                \
+                pos += offset;                                                                               \
+            --top;                                                                                           \
+            SCR_NEXT();                                                                                      \
+        }                                                                                                    \
+        top->type = VAR_INT;                                                                                 \
+        top->u.intValue = r;                                                                                 \
+        ++pos;                                                                                               \
+        SCR_NEXT();                                                                                          \
+    } while (0)
+// The int result of a constant's operator, in its left operand's slot, then next.
+#define SCR_CONSTANT_RESULT(result, next)                                                                    \
+    do                                                                                                       \
+    {                                                                                                        \
+        const int value = (result);                                                                          \
+        top->type = VAR_INT;                                                                                 \
+        top->u.intValue = value;                                                                             \
+        ++pos;                                                                                               \
+        next;                                                                                                \
+    } while (0)
     SCR_NEXT();
-// One handler per local: each reads its slot at a fixed offset.
+// One handler per local: each reads its slot at a fixed offset. An int local followed by an int constant
+// (a loop bound, an index step) is not pushed: it is the left operand of the constant's operator.
 #define SCR_EVAL_LOCAL(n)                                                                                    \
     L_OP_EvalLocalVariableCached##n : ++pos;                                                                 \
-    evalLocal(locals[-n]);                                                                                   \
+    evalId = locals[-n];                                                                                     \
+    if (static_cast<uint8_t>(static_cast<uint8_t>(*pos) - OP_GetZero) <= OP_GetInteger - OP_GetZero &&       \
+        (C[evalId].w & VAR_MASK) == VAR_INT)                                                                 \
+    {                                                                                                        \
+        left = C[evalId].u.u.intValue;                                                                       \
+        ++top;                                                                                               \
+        goto* constantTable[static_cast<uint8_t>(*pos) - OP_GetZero];                                        \
+    }                                                                                                        \
+    evalLocal(evalId);                                                                                       \
     SCR_NEXT();
     SCR_EVAL_LOCAL(0)
     SCR_EVAL_LOCAL(1)
@@ -864,65 +915,78 @@ L_OP_GetInteger:
 intConstant:
     // An int constant is mostly the right operand of an operator on an int: applied at once, it is
     // never pushed.
-    if (top->type == VAR_INT)
+    if (top->type != VAR_INT)
     {
-        const unsigned int a = static_cast<unsigned int>(top->u.intValue);
+        ++top;
+        top->type = VAR_INT;
+        top->u.intValue = constant;
+        SCR_NEXT();
+    }
+    left = top->u.intValue;
+intOperand:
+    // top is the left operand's slot, which gets the result.
+    {
+        const unsigned int a = static_cast<unsigned int>(left);
         const unsigned int b = static_cast<unsigned int>(constant);
-        const int sa = top->u.intValue;
         // Tests in place of a jump table: each predicts with the branch history of its own use.
         const uint8_t following = static_cast<uint8_t>(*pos);
         if (following == OP_Less)
-            SCR_COMPARED(sa < constant);
+            SCR_CONSTANT_COMPARED(left < constant);
         if (following == OP_Plus)
-        {
-            top->u.intValue = static_cast<int>(a + b);
-            ++pos;
-            goto intResult;
-        }
+            SCR_CONSTANT_RESULT(static_cast<int>(a + b), goto intResult);
         if (following == OP_Multiply)
-        {
-            top->u.intValue = static_cast<int>(a * b);
-            ++pos;
-            SCR_NEXT();
-        }
+            SCR_CONSTANT_RESULT(static_cast<int>(a * b), SCR_NEXT());
         if (following == OP_Mod && constant)
-        {
-            top->u.intValue = constant == -1 ? 0 : sa % constant;
-            ++pos;
-            SCR_NEXT();
-        }
+            SCR_CONSTANT_RESULT(constant == -1 ? 0 : left % constant, SCR_NEXT());
         if (following == OP_Minus)
-        {
-            top->u.intValue = static_cast<int>(a - b);
-            ++pos;
-            goto intResult;
-        }
+            SCR_CONSTANT_RESULT(static_cast<int>(a - b), goto intResult);
         if (following == OP_Equality)
-            SCR_COMPARED(sa == constant);
+            SCR_CONSTANT_COMPARED(left == constant);
         if (following == OP_Inequality)
-            SCR_COMPARED(sa != constant);
+            SCR_CONSTANT_COMPARED(left != constant);
         if (following == OP_Greater)
-            SCR_COMPARED(sa > constant);
+            SCR_CONSTANT_COMPARED(left > constant);
         if (following == OP_LessEqual)
-            SCR_COMPARED(sa <= constant);
+            SCR_CONSTANT_COMPARED(left <= constant);
         if (following == OP_GreaterEqual)
-            SCR_COMPARED(sa >= constant);
+            SCR_CONSTANT_COMPARED(left >= constant);
         if (following == OP_BitAnd)
-        {
-            top->u.intValue = static_cast<int>(a & b);
-            ++pos;
-            SCR_NEXT();
-        }
+            SCR_CONSTANT_RESULT(static_cast<int>(a & b), SCR_NEXT());
         if (following == OP_BitOr)
-        {
-            top->u.intValue = static_cast<int>(a | b);
-            ++pos;
-            SCR_NEXT();
-        }
+            SCR_CONSTANT_RESULT(static_cast<int>(a | b), SCR_NEXT());
+        // No operator to apply: both are pushed, as the instructions would have.
+        top->type = VAR_INT;
+        top->u.intValue = left;
+        ++top;
+        top->type = VAR_INT;
+        top->u.intValue = constant;
+        SCR_NEXT();
     }
-    ++top;
+// The constants after an int local, whose slot top is.
+localGetZero:
+    ++pos;
+    constant = 0;
+    goto intOperand;
+localGetByte:
+    constant = static_cast<uint8_t>(pos[1]);
+    pos += 2;
+    goto intOperand;
+localGetNegByte:
+    constant = -static_cast<int>(static_cast<uint8_t>(pos[1]));
+    pos += 2;
+    goto intOperand;
+localGetUnsignedShort:
+    ++pos;
+    constant = rd.U16(pos);
+    goto intOperand;
+localGetInteger:
+    ++pos;
+    constant = rd.I32(pos);
+    goto intOperand;
+localPushed:
+    // A constant the general loop reads: the local is pushed as its handler would.
     top->type = VAR_INT;
-    top->u.intValue = constant;
+    top->u.intValue = left;
     SCR_NEXT();
 #define SCR_STEP(label, step)                                                                                \
     label:                                                                                                   \
@@ -1235,6 +1299,8 @@ L_OP_EvalLocalArrayRefCached:
 #undef SCR_SYNC
 #undef SCR_RELOAD
 #undef SCR_COMPARED
+#undef SCR_CONSTANT_COMPARED
+#undef SCR_CONSTANT_RESULT
 slow:
     opcode = static_cast<uint8_t>(*pos);
     fs.pos = pos;
