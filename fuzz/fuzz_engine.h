@@ -1,8 +1,11 @@
 // What the engine's fuzz targets share: the one start-up of the process, and a fresh server string table
 // only when a run left strings in it, so that a run pays for what it touched and not for a whole reset.
+// None of it is the code under test, so it stays out of the fuzzer's coverage: its branches would
+// otherwise be counted, and told apart, on every run.
 #pragma once
 
 #include "core/kx_glue.h"
+#include "core/q_shared.h"
 #include "core/threads.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
@@ -17,7 +20,7 @@
 #include <string>
 #include <unistd.h>
 
-inline void Fuzz_StartEngineOnce()
+NO_FUZZ_COVERAGE inline void Fuzz_StartEngineOnce()
 {
     static bool started;
     if (started)
@@ -30,7 +33,7 @@ inline void Fuzz_StartEngineOnce()
 
 // The memory tree is as it started exactly when the roots of its free lists are: every block of a run
 // went back and merged with its buddy, and every string went with its block.
-inline void Fuzz_ResetServerStrings()
+NO_FUZZ_COVERAGE inline void Fuzz_ResetServerStrings()
 {
     static uint16_t clean[MEMORY_NODE_BITS_MAX + 1];
     static bool known;
@@ -57,7 +60,7 @@ inline void Fuzz_ResetServerStrings()
 
 // A scratch folder for the files a target writes anew every run: memory-backed where there is one, and
 // removed when the process ends.
-inline std::string Fuzz_MakeScratchFolder(const char* name)
+NO_FUZZ_COVERAGE inline std::string Fuzz_MakeScratchFolder(const char* name)
 {
     static std::string folder;
     if (!folder.empty())
@@ -82,8 +85,8 @@ inline std::string Fuzz_MakeScratchFolder(const char* name)
 
 // Puts a run's bytes in the one file a target rewrites every run. The file stays open between runs: an
 // open, a truncation and a close per run were a fifth of the run of a target that reads a small file.
-inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, size_t headSize,
-                                  const void* body, size_t bodySize)
+NO_FUZZ_COVERAGE inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, size_t headSize,
+                                                   const void* body, size_t bodySize)
 {
     static std::string openPath;
     static int fd = -1;

@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "tools/pm_analytic_world.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -19,21 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-struct Reader
-{
-    const uint8_t* data;
-    size_t size;
-
-    template <class T> T Take()
-    {
-        T value{};
-        size_t n = size < sizeof(T) ? size : sizeof(T);
-        memcpy(&value, data, n);
-        data += n;
-        size -= n;
-        return value;
-    }
-};
+// The bytes a stream uses: the start state, then each command. An input that stops early reads as if
+// padded with zeros, and a command is run only when at least one of its bytes is there.
+constexpr size_t kStateBytes = 21;
+constexpr size_t kCommandBytes = 15;
 
 // Each slice of a move costs as much as the fuzzer's own bookkeeping of a run, and every extra command
 // multiplies the hit counts the fuzzer tells apart, so a stream is a command and its follow-up; the start
@@ -42,9 +32,8 @@ constexpr int kMaxCommands = 2;
 
 // Mostly a frame (a step back in time is a stale command, skipped), at times two slices; one value is a
 // long catch-up, taken once per stream: it slices a whole second, and repeated it made most of the work.
-int TakeStep(Reader& in, bool& caughtUp)
+int TakeStep(int8_t step, bool& caughtUp)
 {
-    int8_t step = in.Take<int8_t>();
     if (step != -128)
         return step;
     if (caughtUp)
@@ -53,12 +42,26 @@ int TakeStep(Reader& in, bool& caughtUp)
     return 5000;
 }
 
+// Fields are read at fixed places from one zero-padded copy, so that the harness's own length checks
+// add neither branches to what the fuzzer counts nor a copy per field.
+struct Fields
+{
+    const uint8_t* at;
+    template <class T> T Take()
+    {
+        T value;
+        memcpy(&value, at, sizeof(T));
+        at += sizeof(T);
+        return value;
+    }
+};
+
 pmove_t g_pm; // kept across runs as callers keep theirs, proximity cache included
 playerState_s g_ps;
 
 // The movement level's analytic twin answers the traces and the water queries (no clip map: the
 // proximity cache is off); it is set up once for the whole process.
-void LoadLevelOnce()
+NO_FUZZ_COVERAGE void LoadLevelOnce()
 {
     static bool loaded;
     if (loaded)
@@ -78,7 +81,9 @@ void LoadLevelOnce()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     LoadLevelOnce();
-    Reader in{data, size};
+    uint8_t bytes[kStateBytes + kMaxCommands * kCommandBytes] = {};
+    std::copy_n(data, size < sizeof(bytes) ? size : sizeof(bytes), bytes); // data may be null when empty
+    Fields in{bytes};
     g_ps = playerState_s{};
     g_ps.gravity = 800;
     g_ps.speed = 190;
@@ -105,10 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         ComErrorSite site;
         bool caughtUp = false;
-        for (int commands = 0; in.size > 0 && commands < kMaxCommands; ++commands)
+        for (int commands = 0;
+             size > kStateBytes + size_t(commands) * kCommandBytes && commands < kMaxCommands; ++commands)
         {
             usercmd_s& cmd = g_pm.cmd;
-            long long time = static_cast<long long>(g_ps.commandTime) + TakeStep(in, caughtUp);
+            long long time = static_cast<long long>(g_ps.commandTime) + TakeStep(in.Take<int8_t>(), caughtUp);
             cmd.serverTime = static_cast<int>(time < INT_MIN ? INT_MIN : time > INT_MAX ? INT_MAX : time);
             cmd.buttons = in.Take<int>();
             for (int& angle : cmd.angles)

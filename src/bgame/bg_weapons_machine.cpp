@@ -361,7 +361,9 @@ void PM_Weapon_Dispatch(pmove_t* pm, bool delayedAction)
 
 bool BG_IsBuddyActive()
 {
-    const dvar_s* active = Dvar_FindVar("wii_buddyActive");
+    // Asked several times in every slice of every move: the answer is kept until the registry changes.
+    static DvarKeptLookup activeLookup{"wii_buddyActive"};
+    const dvar_s* active = Dvar_FindVarKept(&activeLookup);
     return active && active->current.enabled;
 }
 

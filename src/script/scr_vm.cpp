@@ -193,6 +193,77 @@ void ThreadCall(scriptInstance_t inst, function_stack_t& fs, unsigned int self, 
     fs.startTop = startTop;
 }
 
+#if BRANDVELL_TEST_HOOKS
+bool s_generalCalls;
+#endif
+
+struct CallEntry
+{
+    const char* pos; // null when the call is left to the general loop, with nothing changed
+    VariableValue* top;
+};
+
+// OP_ScriptFunctionCall at pos when the depth allows it and the thread object is taken in place (nearly
+// always), with the callee's parameters each made in place as its own instruction would make it and its
+// parameter check; the first parameter that needs the general way (or has no argument) is left to that
+// instruction. Nothing here can raise.
+// One copy per instance, so that its tables and bounds are constants.
+template <scriptInstance_t inst>
+__attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* pos, VariableValue* top)
+{
+    const Reader rd{gScrVarPub[inst].programBuffer};
+    scrVmPub_t& vm = gScrVmPub[inst];
+#if BRANDVELL_TEST_HOOKS
+    if (s_generalCalls)
+        return {};
+#endif
+    if (vm.function_count >= SCR_MAX_CALL_DEPTH)
+        return {};
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    const unsigned int parentLocalId = fs.localId;
+    const unsigned int self = P[parentLocalId].u.o.u;
+    const unsigned int localId = ScrVar_TryAllocChildThread(P, self, parentLocalId);
+    if (!localId)
+        return {};
+    ++P[self].u.o.refCount;
+    const char* back = pos + 1;
+    pos = rd.CodePos(back);
+    function_frame_t* frame = vm.function_frame;
+    frame->fs.pos = back;
+    frame->fs.localVarCount = fs.localVarCount;
+    ++frame;
+    vm.function_frame = frame;
+    ++vm.function_count;
+    frame->fs.localId = localId;
+    fs.localId = localId;
+    unsigned int* localVars = vm.localVars;
+    unsigned int count = 0;
+    while (static_cast<uint8_t>(*pos) == OP_SafeCreateVariableFieldCached && top->type != VAR_PRECODEPOS)
+    {
+        const char* next = pos + 1;
+        const unsigned int id = ScrVar_TryNewChild(inst, C, P, localId, rd.U16(next));
+        if (!id)
+            break;
+        pos = next;
+        *++localVars = id;
+        ++count;
+        // A new local holds nothing: the argument moves in with its reference.
+        VariableValueInternal& e = C[id];
+        e.w |= static_cast<unsigned int>(top->type);
+        e.u.u = top->u;
+        --top;
+    }
+    vm.localVars = localVars;
+    fs.localVarCount = count;
+    if (static_cast<uint8_t>(*pos) == OP_CheckClearParams && top->type == VAR_PRECODEPOS)
+    {
+        ++pos;
+        top->type = VAR_CODEPOS;
+    }
+    return {pos, top};
+}
+
 // Ends the running function as OP_End or OP_Return does; returns true when it was its thread's root,
 // with the result left in the slot above the thread's start.
 bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValue& result,
@@ -233,13 +304,23 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
 // What EndFunction does then, in the same order, with nothing that can raise; the result at top moves
 // down one slot and the caller's position is returned. Nothing changes, and null is returned, in any
 // other case. Out of line, so that the interpreter loop keeps its registers.
-__attribute__((noinline)) const char* CommonReturn(scriptInstance_t inst, function_stack_t& fs,
-                                                   VariableValue* top, unsigned int parentLocalId)
+// One copy per instance, as EnterCall.
+template <scriptInstance_t inst>
+__attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, VariableValue* top)
 {
     VariableValueInternal* const P = &ScrVar_Object(inst, 0);
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
     const unsigned int localId = fs.localId;
     VariableValueInternal& t = P[localId];
+#if BRANDVELL_TEST_HOOKS
+    if (s_generalCalls)
+        return nullptr;
+#endif
+    // A call's thread object (GetSafeParentLocalId), not a thread's root.
+    const unsigned int w = t.w;
+    const unsigned int parentLocalId = w >> VAR_NAME_BITS;
+    if ((w & VAR_STAT_MASK) == VAR_STAT_FREE || (w & VAR_MASK) != VAR_CHILD_THREAD || !parentLocalId)
+        return nullptr;
     const unsigned int child = t.nextSibling;
     const unsigned int self = t.u.o.u;
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
@@ -250,8 +331,12 @@ __attribute__((noinline)) const char* CommonReturn(scriptInstance_t inst, functi
     {
         const VariableValueInternal& c = C[child];
         const unsigned int type = c.w & VAR_MASK;
-        if (c.hash.id != child || c.nextSibling || c.hash.u || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
-            c.v != child || (type >= VAR_OBJECT && type <= VAR_VECTOR))
+        // Its own id at its own index with no previous sibling, and its chain and sibling list end at it:
+        // each pair of halves tested at once.
+        const unsigned int hash = c.hash.id | (static_cast<unsigned int>(c.hash.u) << 16);
+        const unsigned int links = c.v | (static_cast<unsigned int>(c.nextSibling) << 16);
+        if ((hash ^ child) | (links ^ child) || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
+            (type >= VAR_OBJECT && type <= VAR_VECTOR))
             return nullptr;
         t.nextSibling = 0;
         t.hash.u = 0;
@@ -1217,18 +1302,15 @@ L_OP_EvalLocalArrayCached:
     } while (0)
 L_OP_ScriptFunctionCall:
 {
-    if (vm.function_count >= SCR_MAX_CALL_DEPTH)
+    // Mostly made at once with its parameters, out of line so that the loop keeps its registers; the
+    // general loop makes the rest.
+    const CallEntry entry = inst == SCRIPTINSTANCE_SERVER ? EnterCall<SCRIPTINSTANCE_SERVER>(fs, pos, top)
+                                                          : EnterCall<SCRIPTINSTANCE_CLIENT>(fs, pos, top);
+    if (!entry.pos)
         goto slow;
-    ++pos;
-    SCR_SYNC(OP_ScriptFunctionCall);
-    const char* target = rd.CodePos(fs.pos);
-    const unsigned int self = P[fs.localId].u.o.u;
-    ++P[self].u.o.refCount;
-    unsigned int localId = ScrVar_TryAllocChildThread(P, self, fs.localId);
-    if (!localId)
-        localId = AllocChildThread(inst, self, fs.localId);
-    PushCallFrame(inst, fs, localId, target);
-    SCR_RELOAD();
+    pos = entry.pos;
+    top = entry.top;
+    locals = vm.localVars;
     SCR_NEXT();
 }
 L_OP_SafeCreateVariableFieldCached:
@@ -1251,17 +1333,18 @@ L_OP_SafeCreateVariableFieldCached:
 }
 L_OP_Return:
 {
-    const unsigned int parentLocalId = GetSafeParentLocalId(inst, fs.localId);
-    if (!parentLocalId)
-        goto slow;
-    ++pos;
-    if (const char* const back = CommonReturn(inst, fs, top, parentLocalId))
+    if (const char* const back = inst == SCRIPTINSTANCE_SERVER ? CommonReturn<SCRIPTINSTANCE_SERVER>(fs, top)
+                                                               : CommonReturn<SCRIPTINSTANCE_CLIENT>(fs, top))
     {
         --top;
         pos = back;
         locals = vm.localVars;
         SCR_NEXT();
     }
+    const unsigned int parentLocalId = GetSafeParentLocalId(inst, fs.localId);
+    if (!parentLocalId)
+        goto slow;
+    ++pos;
     SCR_SYNC(OP_Return);
     const VariableValue result = *fs.top;
     --fs.top;
@@ -2373,3 +2456,10 @@ unsigned int VM_Execute(scriptInstance_t inst, unsigned int localId, const char*
     }
     return localId;
 }
+
+#if BRANDVELL_TEST_HOOKS
+void Scr_TestGeneralCalls(bool on)
+{
+    s_generalCalls = on;
+}
+#endif

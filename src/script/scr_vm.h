@@ -297,6 +297,10 @@ int Scr_CapturePendingParams(); // pushed and not yet taken
 void Scr_CaptureSetFunctionHandle(int handle);
 // While capture is on, the handle Scr_GetFunctionHandle gives in place of a lookup.
 bool Scr_CaptureFunctionHandle(scriptInstance_t inst, int* handle);
+
+// Makes script calls and returns always take the general loop's way, so that a test can compare the
+// interpreter's in-place calls with it.
+void Scr_TestGeneralCalls(bool on);
 #endif
 
 // ---- debugger support ------------------------------------------------------------------------------

@@ -79,6 +79,117 @@ TEST_F(ScriptVmTest, CallsLocalsAndBuiltins)
     EXPECT_EQ(gScrVmPub[SV].top, &gScrVmPub[SV].stack[0]);
 }
 
+// A fingerprint of an instance's whole variable table and call depth, per call of the builtin.
+std::vector<uint64_t>& StoreSnapshots()
+{
+    static std::vector<uint64_t> snapshots;
+    return snapshots;
+}
+template <scriptInstance_t inst> void Snap()
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(gScrVarGlob[inst].variableList);
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < g_variableLayout[inst].size * sizeof(VariableValueInternal); ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    StoreSnapshots().push_back(h ^ static_cast<uint64_t>(gScrVmPub[inst].function_count));
+}
+
+TEST_F(ScriptVmTest, CallsMadeInPlaceLeaveTheStoreAsTheGeneralWayDoes)
+{
+    // Calls with no, one and three parameters, missing arguments, counted and plain arguments, nested
+    // calls and a recursion; parameter names near the caller's local names so that some homes are taken.
+    //   f(x) { snap(); y = g(x, "t", level); snap(); return y; }   g(a, b, c) { snap(); return a; }
+    //   h() { snap(); return 7; }   k(p, q) { snap(); return q; }
+    //   r(n) { snap(); if (!n) return 0; return r(n - 1) + 1; }
+    //   main() { v = f(5); v = f("s"); v = f(level); v = g(1, 2, 3); v = g(1); v = g(); v = h();
+    //            v = k(v, 4); v = r(6); snap(); print(v); }
+    // in each instance (each has its own copy of the in-place call).
+    for (const scriptInstance_t inst : {SV, CL})
+    {
+        SCOPED_TRACE(inst);
+        Scr_TestLog().clear();
+        StoreSnapshots().clear();
+        const BuiltinFunction snap = inst == SV ? Snap<SV> : Snap<CL>;
+        ScrAssembler a(inst);
+        using L = ScrAssembler::Label;
+        L f = a.NewLabel(), g = a.NewLabel(), h = a.NewLabel(), k = a.NewLabel(), r = a.NewLabel(),
+          zero = a.NewLabel(), main = a.NewLabel();
+        a.Bind(f).Params({19}).Op(OP_CreateLocalVariable).U16(40).Builtin(snap, 0).Op(OP_DecTop);
+        a.Op(OP_PreFunctionCall)
+            .Op(OP_Level)
+            .String("t")
+            .Op(OP_EvalLocalVariableCached1)
+            .Call(OP_ScriptFunctionCall, g);
+        a.Op(OP_SetLocalVariableFieldCached0).Builtin(snap, 0).Op(OP_DecTop).Op(OP_EvalLocalVariableCached0);
+        a.Op(OP_Return);
+        a.Bind(g)
+            .Params({30, 39, 21})
+            .Builtin(snap, 0)
+            .Op(OP_DecTop)
+            .Op(OP_EvalLocalVariableCached2)
+            .Op(OP_Return);
+        a.Bind(h).Params({}).Builtin(snap, 0).Op(OP_DecTop).Op(OP_GetByte).U8(7).Op(OP_Return);
+        a.Bind(k)
+            .Params({21, 18})
+            .Builtin(snap, 0)
+            .Op(OP_DecTop)
+            .Op(OP_EvalLocalVariableCached0)
+            .Op(OP_Return);
+        a.Bind(r).Params({50}).Builtin(snap, 0).Op(OP_DecTop).Op(OP_EvalLocalVariableCached0);
+        a.JumpTo(OP_JumpOnFalse, zero)
+            .Op(OP_PreFunctionCall)
+            .Op(OP_EvalLocalVariableCached0)
+            .Op(OP_GetByte)
+            .U8(1);
+        a.Op(OP_Minus).Call(OP_ScriptFunctionCall, r).Op(OP_GetByte).U8(1).Op(OP_Plus).Op(OP_Return);
+        a.Bind(zero).Op(OP_GetZero).Op(OP_Return);
+        a.Bind(main).Params({}).Op(OP_CreateLocalVariable).U16(20);
+        auto call = [&](L target, auto&& args)
+        {
+            a.Op(OP_PreFunctionCall);
+            args();
+            a.Call(OP_ScriptFunctionCall, target).Op(OP_SetLocalVariableFieldCached0);
+        };
+        call(f, [&] { a.Op(OP_GetByte).U8(5); });
+        call(f, [&] { a.String("s"); });
+        call(f, [&] { a.Op(OP_Level); });
+        call(g, [&] { a.Op(OP_GetByte).U8(3).Op(OP_GetByte).U8(2).Op(OP_GetByte).U8(1); });
+        call(g, [&] { a.Op(OP_GetByte).U8(1); });
+        call(g, [] {});
+        call(h, [] {});
+        call(k, [&] { a.Op(OP_GetByte).U8(4).Op(OP_EvalLocalVariableCached0); });
+        call(r, [&] { a.Op(OP_GetByte).U8(6); });
+        a.Builtin(snap, 0)
+            .Op(OP_DecTop)
+            .Op(OP_EvalLocalVariableCached0)
+            .Builtin(inst == SV ? PrintSv : PrintCl, 1);
+        a.Op(OP_DecTop).Op(OP_End);
+        a.Install();
+
+        VariableValueInternal* const table = gScrVarGlob[inst].variableList;
+        const size_t bytes = g_variableLayout[inst].size * sizeof(VariableValueInternal);
+        const std::vector<char> start(reinterpret_cast<const char*>(table),
+                                      reinterpret_cast<const char*>(table) + bytes);
+        Run(a, main, inst);
+        const std::vector<uint64_t> inPlace = StoreSnapshots();
+        const std::vector<char> inPlaceEnd(reinterpret_cast<const char*>(table),
+                                           reinterpret_cast<const char*>(table) + bytes);
+        EXPECT_EQ(Scr_TestCheckStore(inst), "");
+
+        std::memcpy(table, start.data(), bytes);
+        StoreSnapshots().clear();
+        Scr_TestGeneralCalls(true);
+        Run(a, main, inst);
+        Scr_TestGeneralCalls(false);
+        const std::string six = inst == SV ? "6" : "client 6";
+        EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({six, six}));
+        ASSERT_EQ(inPlace.size(), 22u);
+        EXPECT_EQ(StoreSnapshots(), inPlace);
+        EXPECT_TRUE(std::memcmp(table, inPlaceEnd.data(), bytes) == 0);
+        EXPECT_EQ(gScrVmPub[inst].function_count, 0);
+    }
+}
+
 TEST_F(ScriptVmTest, IntegerLoopAndConstants)
 {
     // s = 0; for (i = 0; i < 100; i++) s += i; print(s, 255, -256, 65536, 1.5, "t", (1, 2, 3));
