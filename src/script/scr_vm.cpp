@@ -578,7 +578,7 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
     VariableValue* top = fs.top;
     unsigned int jumpBackCount = gJumpBackCount[inst];
     auto counted = [](int type) { return type >= VAR_OBJECT && type <= VAR_VECTOR; };
-    auto evalLocal = [&](unsigned int id) __attribute__((always_inline))
+    auto evalLocal = [&](unsigned int id)
     {
         const VariableValueInternal& e = C[id];
         ++top;
@@ -587,7 +587,7 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
         if (counted(top->type))
             AddRefToValue(inst, top->type, top->u);
     };
-    auto setLocal = [&](unsigned int id) __attribute__((always_inline))
+    auto setLocal = [&](unsigned int id)
     {
         VariableValueInternal& e = C[id];
         const int oldType = static_cast<int>(e.w & VAR_MASK);
@@ -856,13 +856,7 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
                                      &&slow,
                                      &&slow,
                                      &&slow};
-    static void* const constantTable[OP_GetInteger - OP_GetZero + 1] = {
-        &&localGetZero,          &&localGetByte, &&localGetNegByte,
-        &&localGetUnsignedShort, &&localPushed,  &&localGetInteger};
-    static_assert(OP_GetNegUnsignedShort - OP_GetZero == 4);
-    int constant = 0;
-    int left = 0;        // the int left operand of a constant's operator, in the slot top
-    unsigned int evalId; // the local an EvalLocalVariableCached handler reads
+    int constant;
 #define SCR_NEXT() goto* table[static_cast<uint8_t>(*pos)]
 // The result of a comparison at pos, for the slot top: a conditional jump that follows takes it at once
 // (a loop or if condition), without pushing it.
@@ -884,51 +878,11 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
         ++pos;                                                                                               \
         SCR_NEXT();                                                                                          \
     } while (0)
-// The same for an int constant's comparison, whose left operand's slot is top: the slot is left to the
-// result only when no jump takes it.
-#define SCR_CONSTANT_COMPARED(result)                                                                        \
-    do                                                                                                       \
-    {                                                                                                        \
-        const bool r = (result);                                                                             \
-        const uint8_t next = static_cast<uint8_t>(pos[1]);                                                   \
-        if (next == OP_JumpOnFalse || next == OP_JumpOnTrue)                                                 \
-        {                                                                                                    \
-            pos += 2;                                                                                        \
-            const unsigned int offset = rd.U16(pos);                                                         \
-            if (r == (next == OP_JumpOnTrue))                                                                \
-                pos += offset;                                                                               \
-            --top;                                                                                           \
-            SCR_NEXT();                                                                                      \
-        }                                                                                                    \
-        top->type = VAR_INT;                                                                                 \
-        top->u.intValue = r;                                                                                 \
-        ++pos;                                                                                               \
-        SCR_NEXT();                                                                                          \
-    } while (0)
-// The int result of a constant's operator, in its left operand's slot, then next.
-#define SCR_CONSTANT_RESULT(result, next)                                                                    \
-    do                                                                                                       \
-    {                                                                                                        \
-        const int value = (result);                                                                          \
-        top->type = VAR_INT;                                                                                 \
-        top->u.intValue = value;                                                                             \
-        ++pos;                                                                                               \
-        next;                                                                                                \
-    } while (0)
     SCR_NEXT();
-// One handler per local: each reads its slot at a fixed offset. An int local followed by an int constant
-// (a loop bound, an index step) is not pushed: it is the left operand of the constant's operator.
+// One handler per local: each reads its slot at a fixed offset.
 #define SCR_EVAL_LOCAL(n)                                                                                    \
     L_OP_EvalLocalVariableCached##n : ++pos;                                                                 \
-    evalId = locals[-n];                                                                                     \
-    if (static_cast<uint8_t>(static_cast<uint8_t>(*pos) - OP_GetZero) <= OP_GetInteger - OP_GetZero &&       \
-        (C[evalId].w & VAR_MASK) == VAR_INT)                                                                 \
-    {                                                                                                        \
-        left = C[evalId].u.u.intValue;                                                                       \
-        ++top;                                                                                               \
-        goto* constantTable[static_cast<uint8_t>(*pos) - OP_GetZero];                                        \
-    }                                                                                                        \
-    evalLocal(evalId);                                                                                       \
+    evalLocal(locals[-n]);                                                                                   \
     SCR_NEXT();
     SCR_EVAL_LOCAL(0)
     SCR_EVAL_LOCAL(1)
@@ -1000,78 +954,65 @@ L_OP_GetInteger:
 intConstant:
     // An int constant is mostly the right operand of an operator on an int: applied at once, it is
     // never pushed.
-    if (top->type != VAR_INT)
+    if (top->type == VAR_INT)
     {
-        ++top;
-        top->type = VAR_INT;
-        top->u.intValue = constant;
-        SCR_NEXT();
-    }
-    left = top->u.intValue;
-intOperand:
-    // top is the left operand's slot, which gets the result.
-    {
-        const unsigned int a = static_cast<unsigned int>(left);
+        const unsigned int a = static_cast<unsigned int>(top->u.intValue);
         const unsigned int b = static_cast<unsigned int>(constant);
+        const int sa = top->u.intValue;
         // Tests in place of a jump table: each predicts with the branch history of its own use.
         const uint8_t following = static_cast<uint8_t>(*pos);
         if (following == OP_Less)
-            SCR_CONSTANT_COMPARED(left < constant);
+            SCR_COMPARED(sa < constant);
         if (following == OP_Plus)
-            SCR_CONSTANT_RESULT(static_cast<int>(a + b), goto intResult);
+        {
+            top->u.intValue = static_cast<int>(a + b);
+            ++pos;
+            goto intResult;
+        }
         if (following == OP_Multiply)
-            SCR_CONSTANT_RESULT(static_cast<int>(a * b), SCR_NEXT());
+        {
+            top->u.intValue = static_cast<int>(a * b);
+            ++pos;
+            SCR_NEXT();
+        }
         if (following == OP_Mod && constant)
-            SCR_CONSTANT_RESULT(constant == -1 ? 0 : left % constant, SCR_NEXT());
+        {
+            top->u.intValue = constant == -1 ? 0 : sa % constant;
+            ++pos;
+            SCR_NEXT();
+        }
         if (following == OP_Minus)
-            SCR_CONSTANT_RESULT(static_cast<int>(a - b), goto intResult);
+        {
+            top->u.intValue = static_cast<int>(a - b);
+            ++pos;
+            goto intResult;
+        }
         if (following == OP_Equality)
-            SCR_CONSTANT_COMPARED(left == constant);
+            SCR_COMPARED(sa == constant);
         if (following == OP_Inequality)
-            SCR_CONSTANT_COMPARED(left != constant);
+            SCR_COMPARED(sa != constant);
         if (following == OP_Greater)
-            SCR_CONSTANT_COMPARED(left > constant);
+            SCR_COMPARED(sa > constant);
         if (following == OP_LessEqual)
-            SCR_CONSTANT_COMPARED(left <= constant);
+            SCR_COMPARED(sa <= constant);
         if (following == OP_GreaterEqual)
-            SCR_CONSTANT_COMPARED(left >= constant);
+            SCR_COMPARED(sa >= constant);
         if (following == OP_BitAnd)
-            SCR_CONSTANT_RESULT(static_cast<int>(a & b), SCR_NEXT());
+        {
+            top->u.intValue = static_cast<int>(a & b);
+            ++pos;
+            SCR_NEXT();
+        }
         if (following == OP_BitOr)
-            SCR_CONSTANT_RESULT(static_cast<int>(a | b), SCR_NEXT());
-        // No operator to apply: both are pushed, as the instructions would have.
-        top->type = VAR_INT;
-        top->u.intValue = left;
-        ++top;
-        top->type = VAR_INT;
-        top->u.intValue = constant;
-        SCR_NEXT();
+        {
+            top->u.intValue = static_cast<int>(a | b);
+            ++pos;
+            SCR_NEXT();
+        }
     }
-// The constants after an int local, whose slot top is.
-localGetZero:
-    ++pos;
-    constant = 0;
-    goto intOperand;
-localGetByte:
-    constant = static_cast<uint8_t>(pos[1]);
-    pos += 2;
-    goto intOperand;
-localGetNegByte:
-    constant = -static_cast<int>(static_cast<uint8_t>(pos[1]));
-    pos += 2;
-    goto intOperand;
-localGetUnsignedShort:
-    ++pos;
-    constant = rd.U16(pos);
-    goto intOperand;
-localGetInteger:
-    ++pos;
-    constant = rd.I32(pos);
-    goto intOperand;
-localPushed:
-    // A constant the general loop reads: the local is pushed as its handler would.
+    ++top;
     top->type = VAR_INT;
-    top->u.intValue = left;
+    top->u.intValue = constant;
     SCR_NEXT();
 #define SCR_STEP(label, step)                                                                                \
     label:                                                                                                   \
@@ -1382,8 +1323,6 @@ L_OP_EvalLocalArrayRefCached:
 #undef SCR_SYNC
 #undef SCR_RELOAD
 #undef SCR_COMPARED
-#undef SCR_CONSTANT_COMPARED
-#undef SCR_CONSTANT_RESULT
 slow:
     opcode = static_cast<uint8_t>(*pos);
     fs.pos = pos;
