@@ -11,7 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -61,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!size)
         return 0;
     const size_t len = size - 1 < TREE_FUZZ_MAX_INPUT ? size - 1 : TREE_FUZZ_MAX_INPUT;
-    const std::string text(reinterpret_cast<const char*>(data) + 1, len);
+    // One buffer kept between runs: a fresh string per run was heap work the sanitizers record.
+    static char text[TREE_FUZZ_MAX_INPUT + 1];
+    memcpy(text, data + 1, len);
+    text[len] = 0;
     StartWhenNeeded(len);
     SetAnimCheck(data[0] & 1, INST);
     const unsigned int tree = Scr_AllocArray(INST);
@@ -69,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try
     {
         ComErrorSite site;
-        Scr_AnimTreeParse(INST, text.c_str(), tree, names);
+        Scr_AnimTreeParse(INST, text, tree, names);
         Scr_GetAnimTreeSize(INST, tree);
     }
     catch (const ComErrorUnwind&)

@@ -6,10 +6,41 @@
 #include "fuzz/fuzz_engine.h"
 #include "host/dvd/dvd_control.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
+
+namespace
+{
+// The run's file: the bytes after the first, behind a valid header when the first is even. Harness
+// work, kept out of coverage; the block is kept and grows as runs need.
+NO_FUZZ_COVERAGE const uint8_t* FileBytes(const uint8_t* data, size_t size, uint32_t* length)
+{
+    static const uint8_t header[12] = {'Z', 'Y', 'f', 'f', 'u', '1', '0', '0', 0, 0, 1, 0x9b};
+    static uint8_t* bytes;
+    static size_t capacity;
+    size_t head = !size || !(data[0] & 1) ? sizeof(header) : 0;
+    size_t body = size > 1 ? size - 1 : 0;
+    // Never null, even for an empty file: null would hand the disc back to the host file.
+    if (!bytes || head + body > capacity)
+    {
+        free(bytes);
+        capacity = std::max<size_t>(head + body, 1);
+        bytes = static_cast<uint8_t*>(malloc(capacity));
+        if (!bytes)
+            abort();
+    }
+    if (head)
+        memcpy(bytes, header, head);
+    if (body)
+        memcpy(bytes + head, data + 1, body);
+    *length = uint32_t(head + body);
+    return bytes;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -30,17 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
 
-    static const std::string path = disc + "/fuzz.ff";
-    static const uint8_t header[12] = {'Z', 'Y', 'f', 'f', 'u', '1', '0', '0', 0, 0, 1, 0x9b};
-    bool withHeader = !size || !(data[0] & 1);
-    Fuzz_WriteScratchFile(path, header, withHeader ? sizeof(header) : 0, size > 1 ? data + 1 : nullptr,
-                          size > 1 ? size - 1 : 0);
-    // The disc is laid out once; later runs only give its one file its new length (reading the folder
-    // again every run was a third of a run).
+    // The file's bytes stay in memory: the disc serves its reads from them (a host write and read of the
+    // file every run were a tenth of a run). The disc is laid out once, from the file written then.
+    uint32_t length;
+    const uint8_t* bytes = FileBytes(data, size, &length);
     static bool laidOut;
-    size_t length = (withHeader ? sizeof(header) : 0) + (size > 1 ? size - 1 : 0);
-    if (!laidOut || !DVDHostSetFileLengthForTest("fuzz.ff", uint32_t(length)))
+    if (!laidOut)
+    {
+        Fuzz_WriteScratchFile(disc + "/fuzz.ff", bytes, length, nullptr, 0);
         laidOut = DVDHostSetDiscFolder(disc.c_str());
+    }
+    if (!DVDHostSetFileBytesForTest("fuzz.ff", bytes, length))
+        abort();
 
     try
     {

@@ -31,6 +31,20 @@ std::vector<uint8_t> BaseContent()
         {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
     return FF_WriteInflated(zone);
 }
+// The base content with the input's changes. Harness work, kept out of coverage.
+NO_FUZZ_COVERAGE void ChangeContent(const std::vector<uint8_t>& base, const uint8_t* data, size_t size,
+                                    std::vector<uint8_t>* content)
+{
+    content->assign(base.begin(), base.end());
+    for (size_t i = 0; i + 3 <= size; i += 3)
+    {
+        size_t at = ((size_t)data[i] << 8 | data[i + 1]) % content->size();
+        (*content)[at] ^= data[i + 2];
+    }
+    // A trailing byte cuts the content short.
+    if (size % 3 == 1)
+        content->resize(data[size - 1] % content->size());
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -54,15 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the loader inflates as it does any other, for a fraction of compressing it every run.
     static std::vector<uint8_t> content;
     static std::vector<uint8_t> file;
-    content.assign(base.begin(), base.end());
-    for (size_t i = 0; i + 3 <= size; i += 3)
-    {
-        size_t at = ((size_t)data[i] << 8 | data[i + 1]) % content.size();
-        content[at] ^= data[i + 2];
-    }
-    // A trailing byte cuts the content short.
-    if (size % 3 == 1)
-        content.resize(data[size - 1] % content.size());
+    ChangeContent(base, data, size, &content);
     FF_WrapFileInto(file, content.data(), content.size(), "ZYffu100", 411, Z_NO_COMPRESSION);
     DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1);
     return 0;

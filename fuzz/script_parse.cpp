@@ -13,7 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -54,10 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gScrVarPub[inst].evaluate = (data[0] & 2) != 0;
     gScrVarPub[inst].error_message = nullptr;
     const size_t len = size - 1 < SCRIPT_FUZZ_MAX_INPUT ? size - 1 : SCRIPT_FUZZ_MAX_INPUT;
-    const std::string text(reinterpret_cast<const char*>(data) + 1, len);
+    // The text is copied to one buffer kept between runs: a fresh string per run was heap work the
+    // sanitizers record.
+    static char text[SCRIPT_FUZZ_MAX_INPUT + 1];
+    memcpy(text, data + 1, len);
+    text[len] = 0;
     ResetStringsWhenNeeded(inst, len);
     gScrCompilePub[inst].in_ptr = "+";
-    gScrCompilePub[inst].parseBuf = text.c_str();
+    gScrCompilePub[inst].parseBuf = text;
     gScrCompilePub[inst].far_function_count = 0;
     try
     {

@@ -142,6 +142,14 @@ void UseAssets()
         XAnim_CalcDeltaForTime(p, 0.37f, rot, pos);
     }
 }
+// The base content with the input's changes. Harness work, kept out of coverage.
+NO_FUZZ_COVERAGE void SpoilContent(const std::vector<uint8_t>& base, const uint8_t* data, size_t size,
+                                   std::vector<uint8_t>* content)
+{
+    content->assign(base.begin(), base.end());
+    for (size_t i = 0; i + 3 <= size; i += 3)
+        (*content)[((size_t)data[i] << 8 | data[i + 1]) % content->size()] = data[i + 2];
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -166,9 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the loader inflates as it does any other, for a fraction of compressing it every run.
     static std::vector<uint8_t> content;
     static std::vector<uint8_t> file;
-    content.assign(base.begin(), base.end());
-    for (size_t i = 0; i + 3 <= size; i += 3)
-        content[((size_t)data[i] << 8 | data[i + 1]) % content.size()] = data[i + 2];
+    SpoilContent(base, data, size, &content);
     FF_WrapFileInto(file, content.data(), content.size(), "ZYffu100", 411, Z_NO_COMPRESSION);
     if (DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1))
         UseAssets();

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <list>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -30,7 +30,8 @@ struct DiscEntry
     std::string hostPath; // where the bytes are
     uint32_t address;     // disc byte address
     uint32_t length;
-    int fd; // opened at the first read, -1 before
+    int fd;               // opened at the first read, -1 before
+    const uint8_t* bytes; // held by a test in place of the host file's (DVDHostSetFileBytesForTest)
 };
 
 enum DvdCommandKind
@@ -57,6 +58,7 @@ struct DvdCommand
     OSSemaphore* wake; // blocking reads: signalled with the result in *resultOut
     int32_t* resultOut;
     int fd;
+    const uint8_t* bytes; // the file's bytes when a test holds them, else read from fd
     uint32_t fileLength;
     bool canceled;
     bool failed;
@@ -78,7 +80,12 @@ std::condition_variable& DrainCv()
 std::string s_discFolder;
 std::vector<DiscEntry> s_entries;
 std::unordered_map<std::string, int32_t> s_entryByPath; // lower-case path to entry
-std::list<DvdCommand*> s_queue;
+// A vector and kept commands: a fuzz run queues a few reads, and a heap block for each command and
+// each queue link cost more than its reads.
+std::vector<DvdCommand*> s_queue;
+// Plain storage, never destroyed: the commands in it stay reachable until the process has ended.
+DvdCommand* s_spareCommands[16];
+int s_spareCount;
 DvdCommand* s_inFlight;
 std::thread* s_worker; // never destroyed: the process may end with the drive idle but alive
 bool s_workerStop;
@@ -158,6 +165,11 @@ int32_t PerformCommand(const DvdCommand* cmd, bool removed)
         if (uint32_t(cmd->offset) < cmd->fileLength)
             inFile = std::min<uint32_t>(uint32_t(cmd->length), cmd->fileLength - uint32_t(cmd->offset));
         uint32_t done = 0;
+        if (cmd->bytes)
+        {
+            std::memcpy(out, cmd->bytes + cmd->offset, inFile);
+            done = inFile;
+        }
         while (done < inFile)
         {
             ssize_t n = pread(cmd->fd, out + done, inFile - done, off_t(cmd->offset) + done);
@@ -222,11 +234,14 @@ void CarryOut(DvdCommand* cmd, bool removed, bool inlineRun)
     };
     if (!inlineRun || !OSHostRunInterruptHere(complete))
         OSHostRunInterrupt(complete);
-    delete cmd;
     OSHostEndExternalWork();
     bool wakeDrainer;
     {
         std::lock_guard<std::mutex> lock(s_lock);
+        if (s_spareCount < int(std::size(s_spareCommands)))
+            s_spareCommands[s_spareCount++] = cmd;
+        else
+            delete cmd;
         s_pending.fetch_sub(1);
         wakeDrainer = s_drainerParked;
     }
@@ -358,9 +373,17 @@ bool HeldInDriveLocked()
     return s_workerHolding && s_inFlight && !s_inFlight->canceled && s_holdReads;
 }
 
+// Called with s_lock held.
 DvdCommand* NewCommand(DvdCommandKind kind, DVDCommandBlock* block)
 {
-    DvdCommand* cmd = new DvdCommand{};
+    DvdCommand* cmd;
+    if (!s_spareCount)
+        cmd = new DvdCommand{};
+    else
+    {
+        cmd = s_spareCommands[--s_spareCount];
+        *cmd = DvdCommand{};
+    }
     cmd->kind = kind;
     cmd->block = block;
     cmd->fd = -1;
@@ -383,7 +406,7 @@ bool StartRead(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset
     uint64_t paddedLength = (uint64_t(entry.length) + 31) & ~uint64_t(31);
     if (uint64_t(offset) + uint64_t(length) > paddedLength)
         return false;
-    if (entry.fd < 0)
+    if (!entry.bytes && entry.fd < 0)
     {
         entry.fd = open(entry.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (entry.fd < 0)
@@ -399,6 +422,7 @@ bool StartRead(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset
     cmd->wake = wake;
     cmd->resultOut = resultOut;
     cmd->fd = entry.fd;
+    cmd->bytes = entry.bytes;
     cmd->fileLength = entry.length;
     if (s_failNth == 0)
         cmd->failed = true;
@@ -629,7 +653,7 @@ bool DVDHostSetDiscFolder(const char* dir)
             if (fileEc || size > 0xFFFFFFE0u)
                 continue;
             std::string rel = it->path().lexically_relative(root).generic_string();
-            entries.push_back(DiscEntry{rel, hostPath.string(), 0, uint32_t(size), -1});
+            entries.push_back(DiscEntry{rel, hostPath.string(), 0, uint32_t(size), -1, nullptr});
         }
         ok = !ec;
     }
@@ -651,9 +675,10 @@ bool DVDHostSetDiscFolder(const char* dir)
     return ok;
 }
 
-bool DVDHostSetFileLengthForTest(const char* path, uint32_t length)
+namespace
 {
-    std::lock_guard<std::mutex> lock(s_lock);
+bool SetFileLengthLocked(const char* path, uint32_t length, size_t* index)
+{
     auto it = s_entryByPath.find(LowerPath(path));
     if (it == s_entryByPath.end() || length > 0xFFFFFFE0u)
         return false;
@@ -664,6 +689,25 @@ bool DVDHostSetFileLengthForTest(const char* path, uint32_t length)
     LayOutFiles(s_entries.size(), lengthOf,
                 [&](size_t i, uint32_t address) { s_entries[i].address = address; });
     s_entries[changed].length = length;
+    *index = changed;
+    return true;
+}
+} // namespace
+
+bool DVDHostSetFileLengthForTest(const char* path, uint32_t length)
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    size_t index;
+    return SetFileLengthLocked(path, length, &index);
+}
+
+bool DVDHostSetFileBytesForTest(const char* path, const void* bytes, uint32_t length)
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    size_t index;
+    if (!SetFileLengthLocked(path, length, &index))
+        return false;
+    s_entries[index].bytes = static_cast<const uint8_t*>(bytes);
     return true;
 }
 

@@ -19,6 +19,10 @@ const char* DVDHostGetDiscFolder();
 // them, without reading the folder again (a fuzz run rewrites its one file every run). Open files stay
 // open. False, changing nothing, when the path is not on the disc or the layout would not fit.
 bool DVDHostSetFileLengthForTest(const char* path, uint32_t length);
+// The same, with the file's bytes from now on the length bytes at bytes (kept by the caller until the
+// next call or the next disc) instead of the host file's: reads go through the drive as before, without
+// a host write and read of the file every fuzz run. Null goes back to the host file.
+bool DVDHostSetFileBytesForTest(const char* path, const void* bytes, uint32_t length);
 // Disc byte address of a file's first byte, or UINT32_MAX when the path is not on the disc.
 uint32_t DVDHostGetDiscAddress(const char* path);
 

@@ -313,7 +313,9 @@ void Com_Error(errorParm_t code, const char* fmt, ...)
     Com_Printf(CON_CHANNEL_SYSTEM, "\n====================================================\n");
     Com_Printf(CON_CHANNEL_SYSTEM, "Com_ERROR: %s", com_errorMessage);
     Com_Printf(CON_CHANNEL_SYSTEM, "\n====================================================\n\n");
-    Com_UnwindToJumpBuffer();
+    // Thrown here rather than through Com_UnwindToJumpBuffer: one frame fewer to unwind, and one
+    // stack clean-up of the address checker fewer, for every refused input a reader reports.
+    throw ComErrorUnwind{-1};
 }
 
 void Com_ClearTempMemory()

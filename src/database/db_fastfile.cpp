@@ -5,6 +5,7 @@
 #include "core/com_print.h"
 #include "render_back/rb_db.h"
 
+#include <algorithm>
 #include <cstring>
 
 DB_LoadData g_load;
@@ -20,9 +21,16 @@ namespace
 constexpr char DB_MAGIC_ACCEPTED[8] = {'Z', 'Y', 'f', 'f', 'u', '1', '0', '0'};
 constexpr char DB_MAGIC_REFUSED[8] = {'Z', 'Y', 'f', 'f', '0', '1', '0', '0'};
 
-// Inflated bytes produced ahead of small requests (strings are read a byte at a time): a request
-// smaller than this is served from here, a larger one is inflated straight into its destination.
+// Inflated bytes produced ahead of small requests (records, strings): a request is served from here
+// unless what it still needs past them is at least DB_DIRECT_MIN, which is inflated straight into its
+// destination. Every inflate call costs zlib a copy of up to 32 KB into its window, so small requests
+// share calls, and a large one is not copied through here.
 constexpr int DB_LOOKAHEAD_SIZE = 65536;
+constexpr int DB_DIRECT_MIN = 16384;
+// A direct request also inflates up to this many bytes more into the room its caller has spare past
+// it, kept as the next lookahead: the small records that usually follow a large buffer then share its
+// inflate call.
+constexpr int DB_DIRECT_EXTRA = 4096;
 uint8_t s_lookahead[DB_LOOKAHEAD_SIZE];
 int s_lookaheadPos;
 int s_lookaheadEnd;
@@ -154,23 +162,28 @@ namespace
     __builtin_unreachable();
 }
 
-// Inflates up to size bytes into pos, reading the file as needed. With strict, every byte must come;
-// otherwise it stops where the stream or the file ends and returns the bytes produced.
-int DB_InflateInto(void* pos, int size, bool strict)
+// Inflates into pos until size bytes have come, reading the file as needed. The first need bytes must
+// all come; past them it stops where the stream or the file ends, or (without waitPastNeed) where the
+// input at hand ends, and an inflate error met by a later call is kept for when those bytes are
+// needed. Returns the bytes produced.
+int DB_InflateInto(void* pos, int need, int size, bool waitPastNeed)
 {
     z_stream* s = &g_load.stream;
     s->next_out = (Bytef*)pos;
     s->avail_out = (uInt)size;
     while (s->avail_out)
     {
+        bool needed = size - (int)s->avail_out < need;
         if (s->avail_in > 0)
         {
             int err = DB_AuthLoad_Inflate(s, Z_SYNC_FLUSH);
             if (g_load.f && s->next_in == g_load.compressBufferEnd)
                 s->next_in = g_load.compressBufferStart;
+            // An error from a call that had needed bytes to give counts at once, as for a request
+            // inflated alone.
             if (err != Z_OK && err != Z_STREAM_END)
             {
-                if (strict)
+                if (needed)
                     DB_InflateError(err);
                 s_lookaheadError = err;
                 break;
@@ -178,15 +191,17 @@ int DB_InflateInto(void* pos, int size, bool strict)
             // A stream that ends before the request is filled would have the reader wait for ever.
             if (err == Z_STREAM_END && s->avail_out)
             {
-                if (strict)
+                if (size - (int)s->avail_out < need)
                     DB_CorruptZone("data ends early");
                 break;
             }
             continue;
         }
+        if (!needed && !waitPastNeed)
+            break;
         if (g_load.outstandingReads == 0)
         {
-            if (strict)
+            if (needed)
                 DB_CorruptZone("file ends early");
             break;
         }
@@ -197,7 +212,7 @@ int DB_InflateInto(void* pos, int size, bool strict)
 }
 } // namespace
 
-void DB_LoadXFileData(void* pos, int size)
+void DB_LoadXFileData(void* pos, int size, int spare)
 {
     uint8_t* out = (uint8_t*)pos;
     int take = s_lookaheadEnd - s_lookaheadPos;
@@ -211,12 +226,17 @@ void DB_LoadXFileData(void* pos, int size)
         return;
     if (s_lookaheadError)
         DB_InflateError(s_lookaheadError);
-    if (size >= DB_LOOKAHEAD_SIZE)
+    if (size >= DB_DIRECT_MIN)
     {
-        DB_InflateInto(out, size, true);
+        // The lookahead is used up: the bytes inflated past the request become the next one.
+        int extra = std::min(spare, DB_DIRECT_EXTRA);
+        int ahead = DB_InflateInto(out, size, size + extra, false) - size;
+        memcpy(s_lookahead, out + size, ahead);
+        s_lookaheadPos = 0;
+        s_lookaheadEnd = ahead;
         return;
     }
-    s_lookaheadEnd = DB_InflateInto(s_lookahead, DB_LOOKAHEAD_SIZE, false);
+    s_lookaheadEnd = DB_InflateInto(s_lookahead, 0, DB_LOOKAHEAD_SIZE, true);
     s_lookaheadPos = 0;
     if (s_lookaheadEnd < size)
     {
@@ -235,7 +255,7 @@ int DB_PeekXFileData(const uint8_t** data)
     {
         if (s_lookaheadError)
             DB_InflateError(s_lookaheadError);
-        s_lookaheadEnd = DB_InflateInto(s_lookahead, DB_LOOKAHEAD_SIZE, false);
+        s_lookaheadEnd = DB_InflateInto(s_lookahead, 0, DB_LOOKAHEAD_SIZE, true);
         s_lookaheadPos = 0;
         if (s_lookaheadEnd < 1)
         {

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "host/dvd/dvd.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -18,6 +19,13 @@ struct DiscContext
     fileHandle_t handle;
     DVDFileInfo* info; // null when the handle is not a disc file
     void (*completion)(int result);
+};
+
+// A disc file and its context in one block: one allocation per zone opened rather than two.
+struct DiscFile
+{
+    DBFile file;
+    DiscContext context;
 };
 
 // Runs as an interrupt once the disc read has ended.
@@ -41,8 +49,7 @@ void DB_DiscClose(DBFile* file)
 {
     DiscContext* ctx = (DiscContext*)file->context;
     FS_FileClose(ctx->handle);
-    delete ctx;
-    delete file;
+    delete reinterpret_cast<DiscFile*>(reinterpret_cast<char*>(ctx) - offsetof(DiscFile, context));
 }
 
 // A memory file needs no context: its bytes are the file's own.
@@ -68,8 +75,10 @@ DBFile* DB_OpenDiscFile(const char* path)
     fileHandle_t handle = FS_FileOpenReadBinary(path);
     if (!handle)
         return nullptr;
-    DiscContext* ctx = new DiscContext{handle, FS_GetDvdFileInfo(handle), nullptr};
-    return new DBFile{FS_FileGetFileSize(handle), DB_DiscReadAsync, DB_DiscClose, ctx};
+    DiscFile* disc = new DiscFile{{FS_FileGetFileSize(handle), DB_DiscReadAsync, DB_DiscClose, nullptr},
+                                  {handle, FS_GetDvdFileInfo(handle), nullptr}};
+    disc->file.context = &disc->context;
+    return &disc->file;
 }
 
 DBFile* DB_OpenMemoryFile(const void* data, int64_t size)

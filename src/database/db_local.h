@@ -97,7 +97,9 @@ void DB_LoadXFileInternal();
 // The load up to the zone's blocks and streams, so a test can drive the load stream itself.
 void DB_LoadXFileHeaderForTest();
 #endif
-void DB_LoadXFileData(void* pos, int size);
+// Reads size inflated bytes into pos. spare: bytes past pos + size that are free room, which the read
+// may use for bytes read ahead (the caller writes them later or never reads them).
+void DB_LoadXFileData(void* pos, int size, int spare = 0);
 // The inflated bytes not yet consumed (at least one; the lookahead is refilled when empty, with the
 // errors DB_LoadXFileData raises); DB_SkipXFileData consumes n of them.
 int DB_PeekXFileData(const uint8_t** data);

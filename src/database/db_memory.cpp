@@ -4,6 +4,7 @@
 #include "database/db_local.h"
 
 #include "core/pmem.h"
+#include "core/q_shared.h"
 
 #include <initializer_list>
 
@@ -56,13 +57,13 @@ float DB_MemOverAllocatedMB()
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
-void DB_MemSetLimitForTest(uint64_t bytes)
+NO_FUZZ_COVERAGE void DB_MemSetLimitForTest(uint64_t bytes)
 {
     s_limit = bytes;
     s_taken = 0;
 }
 
-void DB_MemResetForTest()
+NO_FUZZ_COVERAGE void DB_MemResetForTest()
 {
     // Every phase opened since the last reset goes at once, as freeing them newest first would; a test
     // may have left several phases of one name, which a free by name cannot tell apart. The first

@@ -357,7 +357,7 @@ void DB_RemoveXAsset(const XAsset* asset)
 void DbTypeSizePrint() {}
 
 #ifdef BRANDVELL_TEST_HOOKS
-void DB_InitTouchedPoolHeadersForTest()
+NO_FUZZ_COVERAGE void DB_InitTouchedPoolHeadersForTest()
 {
     // A free list that no one took from is still the one built last time. Records are taken from the
     // head and the list starts in address order, so every record above the highest taken still links

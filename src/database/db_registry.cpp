@@ -715,7 +715,8 @@ void DB_FreeDefaultEntries()
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
-static void DB_ClearRegistryForTest()
+// The test resets run before every fuzz run: kept out of a fuzzer's coverage.
+NO_FUZZ_COVERAGE static void DB_ClearRegistryForTest()
 {
     if (s_touchedBucketCount <= DB_TOUCHED_BUCKETS_MAX)
     {
@@ -737,7 +738,7 @@ static void DB_ClearRegistryForTest()
 }
 
 // The registry's reset for a run that used only a few pools: what no one took from is kept as it is.
-void DB_ResetTouchedRegistryForTest()
+NO_FUZZ_COVERAGE void DB_ResetTouchedRegistryForTest()
 {
     if (!s_dbInited)
     {

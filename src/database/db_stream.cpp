@@ -45,6 +45,16 @@ struct DBBlockPos
     uint8_t* nativeEnd;
 };
 
+// Field by field: a whole-record copy is a checked memcpy call in an address-checked build, and every
+// push and pop of a stream position makes one (a twentieth of a small zone's load under a fuzzer).
+[[gnu::always_inline]] inline void DB_CopyBlockPos(DBBlockPos* to, const DBBlockPos& from)
+{
+    to->stored = from.stored;
+    to->chunk = from.chunk;
+    to->native = from.native;
+    to->nativeEnd = from.nativeEnd;
+}
+
 struct DBStackEntry
 {
     int returnBlock;
@@ -233,8 +243,9 @@ void DB_ConvertRecord(const uint8_t* s, uint8_t* n, const DBStoredType* t)
     }
 }
 
-// Reads count records of type t from the file into native memory.
-void DB_ReadRecords(uint8_t* native, const DBStoredType* t, uint32_t count)
+// Reads count records of type t from the file into native memory; spare bytes past them are free room
+// the read may use.
+void DB_ReadRecords(uint8_t* native, const DBStoredType* t, uint32_t count, uint64_t spare = 0)
 {
     if (t->flags & DBT_SAME_LAYOUT)
     {
@@ -242,7 +253,8 @@ void DB_ReadRecords(uint8_t* native, const DBStoredType* t, uint32_t count)
         for (uint64_t done = 0; done < bytes;)
         {
             uint64_t n = bytes - done > (1u << 30) ? (1u << 30) : bytes - done;
-            DB_LoadXFileData(native + done, (int)n);
+            uint64_t room = done + n == bytes ? spare : 0;
+            DB_LoadXFileData(native + done, (int)n, (int)std::min<uint64_t>(room, 1u << 30));
             done += n;
         }
         if (!(t->flags & DBT_NO_SWAP))
@@ -255,7 +267,7 @@ void DB_ReadRecords(uint8_t* native, const DBStoredType* t, uint32_t count)
     for (uint32_t i = 0; i < count; i += batch)
     {
         uint32_t n = count - i < batch ? count - i : batch;
-        DB_LoadXFileData(s_scratch, (int)(n * t->storedSize));
+        DB_LoadXFileData(s_scratch, (int)(n * t->storedSize), (int)(DB_SCRATCH_SIZE - n * t->storedSize));
         for (uint32_t k = 0; k < n; ++k)
             DB_ConvertRecord(s_scratch + k * t->storedSize, native + (uint64_t)(i + k) * t->nativeSize, t);
     }
@@ -404,7 +416,7 @@ void DB_PushStreamPos(int index)
     DBStackEntry* e = &g_streamPosStack[g_streamPosStackIndex++];
     e->returnBlock = g_streamPosIndex;
     DB_SetStreamIndex(index);
-    e->pos = g_streamPosArray[index];
+    DB_CopyBlockPos(&e->pos, g_streamPosArray[index]);
     e->pieceCount = s_pieces[index].size();
 }
 
@@ -414,7 +426,7 @@ void DB_PopStreamPos()
     if (g_streamPosIndex == XFILE_BLOCK_TEMP)
     {
         // The temporary space of this level is released.
-        g_streamPosArray[XFILE_BLOCK_TEMP] = e->pos;
+        DB_CopyBlockPos(&g_streamPosArray[XFILE_BLOCK_TEMP], e->pos);
         s_pieces[XFILE_BLOCK_TEMP].resize(e->pieceCount);
     }
     DB_SetStreamIndex(e->returnBlock);
@@ -441,7 +453,10 @@ void* DB_LoadPiece(const DBStoredType* t, uint32_t count)
         memset(native, 0, (size_t)count * t->nativeSize);
         break;
     default:
-        DB_ReadRecords(native, t, count);
+        // The piece is the last one placed in its chunk, so the chunk's rest is free room.
+        DB_ReadRecords(native, t, count,
+                       (uint64_t)(g_streamPosArray[g_streamPosIndex].nativeEnd -
+                                  g_streamPosArray[g_streamPosIndex].native));
         break;
     }
     return native;

@@ -3,6 +3,8 @@
 #include "script/scr_parser.h"
 #include "script/scr_yacc.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -30,6 +32,7 @@ void yy_restart()
     g_tokenStart = 0;
     g_inputEnded = false;
     g_blockComment = false;
+    ch_buf[0] = 0;
 }
 
 int yywrap()
@@ -64,6 +67,7 @@ static bool Lex_Refill()
         std::memmove(ch_buf, ch_buf + g_tokenStart, static_cast<size_t>(g_bufLen - g_tokenStart));
         g_bufLen -= g_tokenStart;
         g_tokenStart = 0;
+        ch_buf[g_bufLen] = 0;
     }
     const int space = SCR_CH_BUF_TEXT - g_bufLen;
     if (space <= 0)
@@ -81,6 +85,9 @@ static bool Lex_Refill()
         return false;
     }
     g_bufLen += n;
+    // Text never holds a byte 0 (the reader stops at one): a 0 after the text ends every run of a byte
+    // class, so a run is scanned without a bound check per byte.
+    ch_buf[g_bufLen] = 0;
     return true;
 }
 
@@ -102,19 +109,67 @@ static inline int Peek(int i)
     return PeekRefill(i);
 }
 
+// Byte classes, read from a table indexed by a peeked byte plus one (-1 is the end of the text): range
+// tests per byte were chains of traced compares.
+enum : uint8_t
+{
+    LEX_DIGIT = 1,
+    LEX_NAME_START = 2,
+    LEX_NAME = LEX_DIGIT | LEX_NAME_START,
+    LEX_SPACE = 4,   // spaces, tabs and carriage returns
+    LEX_COMMENT = 8, // every byte a line comment runs over
+};
+
+constexpr std::array<uint8_t, 257> MakeLexClasses()
+{
+    std::array<uint8_t, 257> classes{};
+    for (int c = 0; c < 256; ++c)
+    {
+        uint8_t cls = 0;
+        if (c >= '0' && c <= '9')
+            cls |= LEX_DIGIT;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+            cls |= LEX_NAME_START;
+        if (c == ' ' || c == '\t' || c == '\r')
+            cls |= LEX_SPACE;
+        if (c && c != '\n')
+            cls |= LEX_COMMENT;
+        classes[static_cast<size_t>(c) + 1] = cls;
+    }
+    return classes;
+}
+
+constexpr std::array<uint8_t, 257> g_lexClass = MakeLexClasses();
+
+static bool IsClass(int c, uint8_t cls)
+{
+    return (g_lexClass[static_cast<size_t>(c + 1)] & cls) != 0;
+}
+
 static bool IsDigit(int c)
 {
-    return c >= '0' && c <= '9';
+    return IsClass(c, LEX_DIGIT);
 }
 
 static bool IsNameStart(int c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return IsClass(c, LEX_NAME_START);
 }
 
-static bool IsNameChar(int c)
+// The end of the run of bytes of a class that starts at byte i of the token, refilling the buffer as
+// Peek would.
+static int RunEnd(int i, uint8_t cls)
 {
-    return IsNameStart(c) || IsDigit(c);
+    for (;;)
+    {
+        const auto* start = reinterpret_cast<const unsigned char*>(ch_buf + g_tokenStart);
+        const unsigned char* p = start + i;
+        while (g_lexClass[static_cast<size_t>(*p) + 1] & cls)
+            ++p;
+        i = static_cast<int>(p - start);
+        if (g_tokenStart + i < g_bufLen || !Lex_Refill())
+            return i;
+    }
 }
 
 // Length of a string from a double quote at i (rule of a quoted text), or 0 when it does not close on
@@ -151,9 +206,7 @@ static int MatchExponent(int i)
         ++n;
     if (!IsDigit(Peek(n)))
         return 0;
-    while (IsDigit(Peek(n)))
-        ++n;
-    return n - i;
+    return RunEnd(n, LEX_DIGIT) - i;
 }
 
 static bool MatchText(int i, const char* text)
@@ -170,43 +223,74 @@ struct Keyword
     int token;
 };
 
-static const Keyword g_keywords[] = {
-    {"return", TOKEN_RETURN},
-    {"wait", TOKEN_WAIT},
-    {"thread", TOKEN_THREAD},
-    {"undefined", TOKEN_UNDEFINED},
-    {"self", TOKEN_SELF},
-    {"level", TOKEN_LEVEL},
-    {"game", TOKEN_GAME},
+// In the order of their first letters, so that a name is compared only with the keywords it could be.
+static constexpr Keyword g_keywords[] = {
     {"anim", TOKEN_ANIM},
-    {"if", TOKEN_IF},
+    {"break", TOKEN_BREAK},
+    {"breakpoint", TOKEN_BREAKPOINT},
+    {"breakon", TOKEN_BREAKON},
+    {"case", TOKEN_CASE},
+    {"continue", TOKEN_CONTINUE},
+    {"default", TOKEN_DEFAULT},
     {"else", TOKEN_ELSE},
-    {"while", TOKEN_WHILE},
+    {"endon", TOKEN_ENDON},
     {"for", TOKEN_FOR},
+    {"false", TOKEN_FALSE},
+    {"game", TOKEN_GAME},
+    {"if", TOKEN_IF},
+    {"level", TOKEN_LEVEL},
+    {"notify", TOKEN_NOTIFY},
+    {"prof_begin", TOKEN_PROF_BEGIN},
+    {"prof_end", TOKEN_PROF_END},
+    {"return", TOKEN_RETURN},
+    {"self", TOKEN_SELF},
+    {"switch", TOKEN_SWITCH},
+    {"thread", TOKEN_THREAD},
+    {"true", TOKEN_TRUE},
+    {"undefined", TOKEN_UNDEFINED},
+    {"wait", TOKEN_WAIT},
+    {"while", TOKEN_WHILE},
     {"waittill", TOKEN_WAITTILL},
     {"waittillmatch", TOKEN_WAITTILLMATCH},
     {"waittillframeend", TOKEN_WAITTILLFRAMEEND},
-    {"notify", TOKEN_NOTIFY},
-    {"switch", TOKEN_SWITCH},
-    {"case", TOKEN_CASE},
-    {"default", TOKEN_DEFAULT},
-    {"break", TOKEN_BREAK},
-    {"continue", TOKEN_CONTINUE},
-    {"endon", TOKEN_ENDON},
-    {"false", TOKEN_FALSE},
-    {"true", TOKEN_TRUE},
-    {"breakpoint", TOKEN_BREAKPOINT},
-    {"prof_begin", TOKEN_PROF_BEGIN},
-    {"prof_end", TOKEN_PROF_END},
-    {"breakon", TOKEN_BREAKON},
 };
+
+constexpr int KEYWORD_LETTERS = 26;
+
+// Where the keywords of each first letter begin in g_keywords; entry 26 is the end of the table.
+constexpr std::array<uint8_t, KEYWORD_LETTERS + 1> MakeKeywordStarts()
+{
+    std::array<uint8_t, KEYWORD_LETTERS + 1> starts{};
+    size_t k = 0;
+    for (int letter = 0; letter <= KEYWORD_LETTERS; ++letter)
+    {
+        while (k < std::size(g_keywords) && g_keywords[k].text[0] - 'a' < letter)
+            ++k;
+        starts[static_cast<size_t>(letter)] = static_cast<uint8_t>(k);
+    }
+    return starts;
+}
+
+constexpr std::array<uint8_t, KEYWORD_LETTERS + 1> g_keywordStarts = MakeKeywordStarts();
+
+constexpr bool KeywordsInLetterOrder()
+{
+    for (size_t k = 1; k < std::size(g_keywords); ++k)
+        if (g_keywords[k].text[0] < g_keywords[k - 1].text[0])
+            return false;
+    return true;
+}
+static_assert(KeywordsInLetterOrder());
 
 static int KeywordToken(const char* text, int len)
 {
-    for (const Keyword& k : g_keywords)
-        if (static_cast<int>(k.text.size()) == len &&
-            !std::memcmp(k.text.data(), text, static_cast<size_t>(len)))
-            return k.token;
+    const unsigned int letter = static_cast<unsigned int>(static_cast<unsigned char>(text[0]) - 'a');
+    if (letter >= KEYWORD_LETTERS)
+        return 0;
+    for (unsigned int k = g_keywordStarts[letter]; k < g_keywordStarts[letter + 1]; ++k)
+        if (static_cast<int>(g_keywords[k].text.size()) == len &&
+            !std::memcmp(g_keywords[k].text.data(), text, static_cast<size_t>(len)))
+            return g_keywords[k].token;
     return 0;
 }
 
@@ -222,7 +306,11 @@ static void TextValue(const char* text, int len)
 static void StringValue(const char* text, int len)
 {
     if (len >= SCR_MAX_STRING_LEN)
+    {
         CompileError(gInst, g_sourcePos, "max string length exceeded: \"%s\"", text);
+        // Only an evaluation's report returns: the string is cut to the longest one kept.
+        len = SCR_MAX_STRING_LEN - 1;
+    }
     char buffer[SCR_MAX_STRING_LEN];
     int n = 0;
     for (int i = 0; i < len; ++i)
@@ -277,20 +365,10 @@ static int MatchNormal(int* token)
     case ' ':
     case '\t':
     case '\r':
-    {
-        int n = 1;
-        for (int d = Peek(n); d == ' ' || d == '\t' || d == '\r'; d = Peek(n))
-            ++n;
-        return n;
-    }
+        return RunEnd(1, LEX_SPACE);
     case '/':
         if (c1 == '/')
-        {
-            int n = 2;
-            for (int d = Peek(n); d >= 0 && d != '\n'; d = Peek(n))
-                ++n;
-            return n;
-        }
+            return RunEnd(2, LEX_COMMENT);
         if (c1 == '*')
         {
             g_blockComment = true;
@@ -407,9 +485,7 @@ static int MatchNormal(int* token)
     case '.':
         if (IsDigit(c1))
         {
-            int n = 2;
-            while (IsDigit(Peek(n)))
-                ++n;
+            int n = RunEnd(2, LEX_DIGIT);
             n += MatchExponent(n);
             return *token = TOKEN_FLOAT, n;
         }
@@ -431,14 +507,10 @@ static int MatchNormal(int* token)
     }
     if (IsDigit(c))
     {
-        int n = 1;
-        while (IsDigit(Peek(n)))
-            ++n;
+        int n = RunEnd(1, LEX_DIGIT);
         if (Peek(n) == '.' && IsDigit(Peek(n + 1)))
         {
-            n += 2;
-            while (IsDigit(Peek(n)))
-                ++n;
+            n = RunEnd(n + 2, LEX_DIGIT);
             n += MatchExponent(n);
             return *token = TOKEN_FLOAT, n;
         }
@@ -449,15 +521,11 @@ static int MatchNormal(int* token)
     }
     if (IsNameStart(c))
     {
-        int n = 1;
-        while (IsNameChar(Peek(n)))
-            ++n;
+        int n = RunEnd(1, LEX_NAME);
         bool path = false;
         while (Peek(n) == '\\' && IsNameStart(Peek(n + 1)))
         {
-            n += 2;
-            while (IsNameChar(Peek(n)))
-                ++n;
+            n = RunEnd(n + 2, LEX_NAME);
             path = true;
         }
         if (path)

@@ -316,24 +316,20 @@ void Scr_SetLoadedImpureScript(bool loadedImpureScript)
 
 int Scr_ScanFile(scriptInstance_t inst, char* buf, int maxSize)
 {
+    // Up to a line at a time: through the first newline, or up to the end of the text, where the
+    // loader's text follows the first one. The ends are found by the C library, not a compare per byte.
     scrCompilePub_t& comp = gScrCompilePub[inst];
-    int n = 0;
-    while (n < maxSize)
+    if (maxSize <= 0)
+        return 0;
+    const size_t len = strnlen(comp.in_ptr, static_cast<size_t>(maxSize));
+    const void* newline = std::memchr(comp.in_ptr, '\n', len);
+    const size_t n = newline ? static_cast<size_t>(static_cast<const char*>(newline) - comp.in_ptr) + 1 : len;
+    std::memcpy(buf, comp.in_ptr, n);
+    comp.in_ptr += n;
+    if (!newline && n < static_cast<size_t>(maxSize) && comp.parseBuf)
     {
-        const char c = *comp.in_ptr;
-        if (!c)
-        {
-            if (comp.parseBuf)
-            {
-                comp.in_ptr = comp.parseBuf;
-                comp.parseBuf = nullptr;
-            }
-            break;
-        }
-        ++comp.in_ptr;
-        buf[n++] = c;
-        if (c == '\n')
-            break;
+        comp.in_ptr = comp.parseBuf;
+        comp.parseBuf = nullptr;
     }
-    return n;
+    return static_cast<int>(n);
 }

@@ -55,15 +55,31 @@ constexpr size_t SL_TOUCH_RUNS =
     1;
 static uint8_t s_touchedRuns[SL_TOUCH_RUNS];
 
-// Calls back with each run that holds entries of inst's table, with the bytes of it in that table, and
-// whether the run lies wholly inside it.
-template <class Fn> static void SL_ForEachRunOfTable(scriptInstance_t inst, Fn&& fn)
+// Calls back with each touched run that holds entries of inst's table, with the bytes of it in that
+// table, and whether the run lies wholly inside it (an untouched run is as the clean table has it, and
+// its mark is already clear). Reset-only code: kept out of a fuzzer's coverage, with the callbacks it
+// is given (coverage is per function, and a template is not its caller).
+template <class Fn> NO_FUZZ_COVERAGE static void SL_ForEachRunOfTable(scriptInstance_t inst, Fn&& fn)
 {
     const size_t begin = static_cast<size_t>(reinterpret_cast<const char*>(gScrStringGlob[inst].hashTable) -
                                              reinterpret_cast<const char*>(gScrStringGlob));
     const size_t end = begin + sizeof(gScrStringGlob[inst].hashTable);
-    for (size_t run = begin / SL_TOUCH_RUN_BYTES; run * SL_TOUCH_RUN_BYTES < end; ++run)
+    const size_t last = (end + SL_TOUCH_RUN_BYTES - 1) / SL_TOUCH_RUN_BYTES;
+    for (size_t run = begin / SL_TOUCH_RUN_BYTES; run < last; ++run)
     {
+        // A run leaves few marks among the table's 400 runs: eight clear ones are passed at a time.
+        if (run % 8 == 0 && run + 8 <= last)
+        {
+            uint64_t marks;
+            memcpy(&marks, &s_touchedRuns[run], sizeof(marks));
+            if (!marks)
+            {
+                run += 7;
+                continue;
+            }
+        }
+        if (!s_touchedRuns[run])
+            continue;
         const size_t from = std::max(run * SL_TOUCH_RUN_BYTES, begin);
         const size_t to = std::min((run + 1) * SL_TOUCH_RUN_BYTES, end);
         fn(run, (from - begin) / sizeof(HashEntry), (to - from) / sizeof(HashEntry),
@@ -319,7 +335,7 @@ NO_FUZZ_COVERAGE void SL_RestoreTouchedEntriesForTest(scriptInstance_t inst, con
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
     HashEntry* table = SL_Table(inst);
     SL_ForEachRunOfTable(inst,
-                         [table, clean](size_t run, size_t first, size_t count, bool whole)
+                         [table, clean](size_t run, size_t first, size_t count, bool whole) NO_FUZZ_COVERAGE
                          {
                              if (!s_touchedRuns[run])
                                  return;

@@ -48,17 +48,20 @@ stype_t Expect(int token)
     return Take();
 }
 
-struct DepthGuard
+// A level of nesting is entered and left by hand, not by a guard object: an error that ends the parse
+// unwinds through every level, and a level without clean-up is one the unwinder does not stop in. Each
+// parse starts again from depth 0.
+void EnterLevel()
 {
-    DepthGuard()
-    {
-        if (++g_depth > SCR_MAX_PARSE_DEPTH)
-            yyerror("parser stack overflow");
-    }
-    ~DepthGuard() { --g_depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-};
+    if (++g_depth > SCR_MAX_PARSE_DEPTH)
+        yyerror("parser stack overflow");
+}
+
+stype_t LeaveLevel(const stype_t& item)
+{
+    --g_depth;
+    return item;
+}
 
 stype_t Item(sval_u val, unsigned int pos)
 {
@@ -233,6 +236,7 @@ int AssignOpCode(int token)
 }
 
 stype_t ParseExpression();
+stype_t ParseUnary();
 stype_t ParsePrimitive();
 stype_t ParsePostfix(stype_t prim);
 stype_t ParseBinaryRest(stype_t left, int minLevel);
@@ -551,13 +555,12 @@ stype_t ParsePostfix(stype_t prim)
 
 stype_t ParsePrimitive()
 {
-    DepthGuard guard;
-    return ParsePostfix(ParseAtom());
+    EnterLevel();
+    return LeaveLevel(ParsePostfix(ParseAtom()));
 }
 
-stype_t ParseUnary()
+stype_t ParseUnaryLevel()
 {
-    DepthGuard guard;
     const int token = La();
     if (token == TOKEN_NOT || token == TOKEN_COMPLEMENT)
     {
@@ -568,6 +571,12 @@ stype_t ParseUnary()
     }
     const stype_t prim = ParsePrimitive();
     return Item(node2(gInst, NODE_PrimitiveExpression, prim.val, Pos(prim.pos)), prim.pos);
+}
+
+stype_t ParseUnary()
+{
+    EnterLevel();
+    return LeaveLevel(ParseUnaryLevel());
 }
 
 stype_t ParseBinaryRest(stype_t left, int minLevel)
@@ -800,9 +809,8 @@ stype_t ParseParenthesisedCondition()
     return e;
 }
 
-stype_t ParseStatement()
+stype_t ParseStatementLevel()
 {
-    DepthGuard guard;
     switch (La())
     {
     case TOKEN_LEFT_CURLY:
@@ -877,6 +885,12 @@ stype_t ParseStatement()
         return s;
     }
     }
+}
+
+stype_t ParseStatement()
+{
+    EnterLevel();
+    return LeaveLevel(ParseStatementLevel());
 }
 
 sval_u ParseParameters()

@@ -7,6 +7,8 @@
 #include "host/dvd/dvd_control.h"
 
 #include <cstdio>
+#include <deque>
+#include <iterator>
 #include <random>
 #include <string>
 #include <zlib.h>
@@ -170,6 +172,61 @@ TEST_F(FastFileTest, ReadsArePiecesOfTheRing)
         EXPECT_EQ(std::string(r->buffer), text);
         DB_ResetRegistryForTest();
         DB_MemResetForTest();
+    }
+}
+
+// Large buffers are inflated straight into place with the records after them read ahead; small and
+// large pieces around the sizes where that starts, between string tables, must all read back, from
+// the disc and from memory, stored and compressed.
+TEST_F(FastFileTest, PiecesAroundTheDirectReadSizesReadBack)
+{
+    const size_t sizes[] = {16383, 16384, 3, 20000, 4095, 65535, 65536, 1, 70000, 16385, 100};
+    std::mt19937 rng(3);
+    std::deque<std::string> text;
+    std::deque<RawFile> raws;
+    std::vector<const char*> cells;
+    FFZone zone;
+    for (size_t i = 0; i < std::size(sizes); ++i)
+    {
+        text.push_back("raw" + std::to_string(i) + ".txt");
+        const char* name = text.back().c_str();
+        std::string body(sizes[i], ' ');
+        for (char& c : body)
+            c = (char)('a' + (i % 2 ? rng() % 26 : rng() % 3));
+        text.push_back(body);
+        raws.push_back({name, (int)sizes[i], text.back().c_str()});
+        zone.assets.push_back({ASSET_TYPE_RAWFILE, {.rawfile = &raws.back()}});
+    }
+    for (int c = 0; c < 600; ++c)
+    {
+        text.push_back("cell" + std::to_string(c));
+        cells.push_back(text.back().c_str());
+    }
+    StringTable table = {"t.csv", 3, 200, cells.data()};
+    zone.assets.insert(zone.assets.begin() + 4, {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}});
+    std::vector<uint8_t> inflated = FF_WriteInflated(zone);
+    for (int level : {0, Z_DEFAULT_COMPRESSION})
+    {
+        std::vector<uint8_t> file = FF_WrapFile(inflated, "ZYffu100", 411, level);
+        for (bool fromMemory : {false, true})
+        {
+            if (fromMemory)
+                ASSERT_TRUE(DB_LoadZoneBytesForTest(file.data(), file.size(), "z", 0));
+            else
+                FF_LoadZoneBytes(file, "z");
+            for (const RawFile& raw : raws)
+            {
+                RawFile* r = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, raw.name, false, 0).rawfile;
+                ASSERT_NE(r, nullptr) << raw.name;
+                EXPECT_EQ(r->len, raw.len) << raw.name;
+                EXPECT_EQ(std::string(r->buffer), raw.buffer) << raw.name << " level " << level;
+            }
+            StringTable* t = DB_FindXAssetHeader(ASSET_TYPE_STRINGTABLE, "t.csv", false, 0).stringTable;
+            ASSERT_NE(t, nullptr);
+            for (int c = 0; c < 600; ++c)
+                EXPECT_STREQ(t->values[c], cells[c]);
+            DB_ResetDatabaseForTest();
+        }
     }
 }
 

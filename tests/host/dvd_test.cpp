@@ -102,6 +102,37 @@ TEST_F(DvdTest, AFileRewrittenInPlaceTakesItsNewLengthAndMovesTheFilesAfterIt)
     EXPECT_EQ(DVDHostGetDiscAddress("b.bin"), DVD_HOST_FIRST_ADDRESS + 2 * DVD_HOST_FILE_ALIGN);
 }
 
+TEST_F(DvdTest, AFileWhoseBytesATestHoldsReadsThemAndTheFilesAfterItMove)
+{
+    folders.WriteDiscFile("a.bin", PatternBytes(100, 1));
+    folders.WriteDiscFile("b.bin", PatternBytes(10, 2));
+    folders.MountDisc();
+    std::vector<uint8_t> held = PatternBytes(DVD_HOST_FILE_ALIGN + 5, 3);
+
+    ASSERT_TRUE(DVDHostSetFileBytesForTest("A.BIN", held.data(), uint32_t(held.size())));
+    EXPECT_EQ(DVDHostGetDiscAddress("b.bin"), DVD_HOST_FIRST_ADDRESS + 2 * DVD_HOST_FILE_ALIGN);
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("a.bin", &info));
+    EXPECT_EQ(info.length, held.size());
+    // The last bytes and the padding after them, which reads as zero.
+    alignas(32) uint8_t tail[32];
+    EXPECT_EQ(DVDReadPrio(&info, tail, 32, int32_t(held.size()) - 5, 2), 32);
+    EXPECT_EQ(0, memcmp(tail, held.data() + held.size() - 5, 5));
+    EXPECT_EQ(std::vector<uint8_t>(tail + 5, tail + 32), std::vector<uint8_t>(27, 0));
+    EXPECT_EQ(DVDReadPrio(&info, tail, 32, 64, 2), 32);
+    EXPECT_EQ(0, memcmp(tail, held.data() + 64, 32));
+    EXPECT_TRUE(DVDClose(&info));
+
+    EXPECT_FALSE(DVDHostSetFileBytesForTest("missing.bin", held.data(), 1));
+    // A new disc reads its files from the folder again.
+    folders.MountDisc();
+    ASSERT_TRUE(DVDOpen("a.bin", &info));
+    EXPECT_EQ(info.length, 100u);
+    EXPECT_EQ(DVDReadPrio(&info, tail, 32, 0, 2), 32);
+    EXPECT_EQ(0, memcmp(tail, PatternBytes(100, 1).data(), 32));
+    EXPECT_TRUE(DVDClose(&info));
+}
+
 TEST_F(DvdTest, PathsNeverLeaveTheDisc)
 {
     folders.WriteDiscFile("in.bin", PatternBytes(10, 1));

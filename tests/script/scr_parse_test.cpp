@@ -702,6 +702,25 @@ TEST_F(ScriptParseTest, InEvaluationModeAnErrorIsOnlyRecorded)
     gScrVarPub[SCRIPTINSTANCE_SERVER].evaluate = false;
 }
 
+TEST_F(ScriptParseTest, InEvaluationModeAStringOverTheLimitIsCutToIt)
+{
+    gScrVarPub[SCRIPTINSTANCE_SERVER].evaluate = true;
+    gScrVarPub[SCRIPTINSTANCE_SERVER].error_message = nullptr;
+    const std::string tooLong(SCR_MAX_STRING_LEN + 500, 'c');
+    const sval_u root = Parse("f() { x = \"" + tooLong + "\"; }");
+    ASSERT_NE(gScrVarPub[SCRIPTINSTANCE_SERVER].error_message, nullptr);
+    EXPECT_EQ(std::string(gScrVarPub[SCRIPTINSTANCE_SERVER].error_message)
+                  .rfind("max string length exceeded: \"ccc", 0),
+              0u);
+    ASSERT_NE(root.node, nullptr);
+    const sval_u thread = root.node[1].node[0].node[1].node[0];
+    const sval_u assign = thread.node[3].node[1].node[0];
+    const sval_u value = assign.node[2].node[1].node[1];
+    EXPECT_EQ(std::string(SL_ConvertToString(value.stringValue, SCRIPTINSTANCE_SERVER)),
+              std::string(SCR_MAX_STRING_LEN - 1, 'c'));
+    gScrVarPub[SCRIPTINSTANCE_SERVER].evaluate = false;
+}
+
 TEST_F(ScriptParseTest, ListShapes)
 {
     const sval_u root = Parse("f() { foo(); }");
