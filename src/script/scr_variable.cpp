@@ -889,27 +889,36 @@ void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
     const bool array = TypeOf(parent) == VAR_ARRAY;
     if (ChildrenFreeInOneWalk(inst, C, array, id, index))
     {
+        // Each is detached, then freed as the first of the siblings left. Nothing in between reads the
+        // parent or the head of the free list, so they are written once, as the last free leaves them.
+        unsigned int freed = 0;
+        unsigned int first = C[0].u.next;
         for (;;)
         {
-            // Detached, then freed as the first of the siblings left.
             const unsigned int next = C[id].nextSibling;
-            if (array)
-            {
-                // The walk took no object key: a key holds a reference only as a string.
-                --parent.u.o.u;
-                if (NameOf(C[id]) < g_variableLayout[inst].nodeBase)
-                    SL_RemoveRefToString(inst, NameOf(C[id]));
-            }
-            // The next one's link back is cleared when it is freed in its turn.
-            parent.nextSibling = next ? C[next].hash.id : 0;
+            // The walk took no object key: a key holds a reference only as a string.
+            if (array && NameOf(C[id]) < g_variableLayout[inst].nodeBase)
+                SL_RemoveRefToString(inst, NameOf(C[id]));
+            ++freed;
+            // ReleaseIndex, with the head in hand. The next one's link back is cleared when it is freed
+            // in its turn.
+            C[id].w = 0;
+            C[id].v = static_cast<uint16_t>(index);
+            C[id].u.next = static_cast<uint16_t>(first);
+            C[index].hash.u = 0;
+            C[first].hash.u = static_cast<uint16_t>(index);
+            first = index;
             if (!next)
-                parent.hash.u = 0;
-            ReleaseIndex(C, id, index);
-            if (!next)
-                return;
+                break;
             index = next;
             id = C[next].hash.id;
         }
+        C[0].u.next = static_cast<uint16_t>(first);
+        parent.nextSibling = 0;
+        parent.hash.u = 0;
+        if (array)
+            parent.u.o.u = static_cast<uint16_t>(parent.u.o.u - freed);
+        return;
     }
     for (;;)
     {

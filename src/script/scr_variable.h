@@ -314,14 +314,17 @@ inline __attribute__((always_inline)) unsigned int ScrVar_TryGetArrayElement(scr
 {
     const unsigned int name = (static_cast<unsigned int>(key) + 0x800000u) & 0xFFFFFFu;
     const unsigned int b = ScrVar_Bucket(inst, arrayId, name);
-    if (const unsigned int found = ScrVar_FindIndexInBucket(C, name, b))
-        return C[found].hash.id;
     VariableValueInternal& parent = P[arrayId];
-    if (!ScrVar_CanInsertAtOwnHome(C, parent, b))
-        return 0;
-    ScrVar_InsertAtOwnHome(C, parent, b, name);
-    ++parent.u.o.u;
-    return b;
+    // A free home at its own id heads no chain, so the key is not there: a new element (an array being
+    // filled) needs no look-up.
+    if (ScrVar_CanInsertAtOwnHome(C, parent, b))
+    {
+        ScrVar_InsertAtOwnHome(C, parent, b, name);
+        ++parent.u.o.u;
+        return b;
+    }
+    const unsigned int found = ScrVar_FindIndexInBucket(C, name, b);
+    return found ? C[found].hash.id : 0;
 }
 
 // FindArrayVariable for a valid int key.

@@ -104,9 +104,10 @@ struct Reader
     const char* base;
 
     uint8_t U8(const char*& pos) const { return static_cast<uint8_t>(*pos++); }
+    // The placements of Scr_AlignShort and Scr_Allign4 without a branch, as every instruction reads them.
     uint16_t U16(const char*& pos) const
     {
-        pos = Scr_AlignShort(pos, base);
+        pos += ((static_cast<uintptr_t>(pos - base) & 31) + 1) >> 5;
         uint16_t v;
         std::memcpy(&v, pos, 2);
         pos += 2;
@@ -114,7 +115,11 @@ struct Reader
     }
     int32_t I32(const char*& pos) const
     {
-        pos = Scr_Allign4(pos, base);
+        // A word that would cross a 32-byte line starts the next one instead.
+        const uintptr_t offset = static_cast<uintptr_t>(pos - base);
+        const uintptr_t next = (offset + 3) & ~uintptr_t{31};
+        if (next > offset)
+            pos = base + next;
         int32_t v;
         std::memcpy(&v, pos, 4);
         pos += 4;
@@ -559,8 +564,9 @@ void InfiniteLoop(scriptInstance_t inst, function_stack_t& fs, bool* ended)
 // The commonest instructions on plain values, with the position and stack top kept in registers. Returns
 // true at the first instruction it does not take, with the state written back and the position on that
 // instruction; false when it left after an instruction the general loop must see again (never here).
-bool FastPath(scriptInstance_t inst, function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
-              int& opcode)
+// One copy per instance: the instance's tables, bounds and hash divisor are then constants.
+template <scriptInstance_t inst>
+bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId, int& opcode)
 {
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
     VariableValueInternal* const P = &ScrVar_Object(inst, 0);
@@ -1350,7 +1356,9 @@ unsigned int VM_ExecuteInternal(scriptInstance_t inst)
         {
             for (;;)
             {
-                if (!FastPath(inst, fs, rd, fieldValueId, opcode))
+                if (!(inst == SCRIPTINSTANCE_SERVER
+                          ? FastPath<SCRIPTINSTANCE_SERVER>(fs, rd, fieldValueId, opcode)
+                          : FastPath<SCRIPTINSTANCE_CLIENT>(fs, rd, fieldValueId, opcode)))
                     continue;
                 opcode = static_cast<uint8_t>(*fs.pos++);
                 switch (opcode)

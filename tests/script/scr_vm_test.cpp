@@ -281,6 +281,59 @@ TEST_F(ScriptVmTest, IntOperatorsGiveTheSameResultInEveryInstructionShape)
     EXPECT_EQ(gScrVmPub[SV].top, &gScrVmPub[SV].stack[0]);
 }
 
+TEST_F(ScriptVmTest, ALocalBeforeAConstantIsReadAsItsPushWouldBe)
+{
+    // A local followed by a constant of every encoding: added to it, passed beside it (no operator
+    // takes them) and compared with it before a jump, for an int, a float and a string local.
+    const int constants[] = {0, 7, -7, 300, -300, 70000};
+    struct Case
+    {
+        int local; // 0 int 40000, 1 float 1.5, 2 string "s"
+        std::vector<std::string> sums, compared;
+    };
+    const Case cases[] = {
+        {0, {"40000", "40007", "39993", "40300", "39700", "110000"}, {"f", "f", "f", "f", "f", "t"}},
+        {1, {"1.5", "8.5", "-5.5", "301.5", "-298.5", "70001.5"}, {"f", "t", "f", "t", "f", "t"}},
+        {2, {"s0", "s7", "s-7", "s300", "s-300", "s70000"}, {}},
+    };
+    const char* const shown[] = {"40000", "1.5", "s"};
+    ScrAssembler a(SV);
+    auto main = a.NewLabel();
+    a.Bind(main).Params({}).Op(OP_CreateLocalVariable).U16(1);
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+    {
+        if (c.local == 0)
+            a.Int(40000);
+        else if (c.local == 1)
+            a.Op(OP_GetFloat).F32(1.5f);
+        else
+            a.String("s");
+        a.Op(OP_SetLocalVariableFieldCached0);
+        for (size_t k = 0; k < std::size(constants); ++k)
+        {
+            a.Op(OP_EvalLocalVariableCached0).Int(constants[k]).Op(OP_Plus).Builtin(PrintSv, 1).Op(OP_DecTop);
+            a.Op(OP_EvalLocalVariableCached0).Int(constants[k]).Builtin(PrintSv, 2).Op(OP_DecTop);
+            expected.push_back(c.sums[k]);
+            expected.push_back(std::to_string(constants[k]) + " " + shown[c.local]);
+            if (c.compared.empty())
+                continue;
+            auto taken = a.NewLabel(), joined = a.NewLabel();
+            a.Op(OP_EvalLocalVariableCached0).Int(constants[k]).Op(OP_Less).JumpTo(OP_JumpOnTrue, taken);
+            a.String("f").Builtin(PrintSv, 1).Op(OP_DecTop).JumpTo(OP_Jump, joined);
+            a.Bind(taken).String("t").Builtin(PrintSv, 1).Op(OP_DecTop);
+            a.Bind(joined);
+            expected.push_back(c.compared[k]);
+        }
+    }
+    a.Op(OP_End);
+    a.Install();
+    Run(a, main);
+    EXPECT_EQ(Scr_TestLog(), expected);
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    EXPECT_EQ(gScrVmPub[SV].top, &gScrVmPub[SV].stack[0]);
+}
+
 TEST_F(ScriptVmTest, ArraysCopyOnWriteAndSize)
 {
     // a = []; a[0] = 5; a["k"] = 7; b = a; b[1] = 9; print(size(a), size(b), a[0], b["k"], a[1]);
