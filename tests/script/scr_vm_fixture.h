@@ -89,6 +89,19 @@ class ScriptVmTest : public EngineTest
         Scr_FreeThread(Scr_ExecThread(inst, a.Handle(label), 0), inst);
     }
 
+    // Ends the program, runs it from label and checks what its builtins logged, and that it left the
+    // store sound and the stack empty.
+    static void RunExpectingLog(ScrAssembler& a, ScrAssembler::Label label,
+                                const std::vector<std::string>& expected)
+    {
+        a.Op(OP_End);
+        a.Install();
+        Run(a, label);
+        EXPECT_EQ(Scr_TestLog(), expected);
+        EXPECT_EQ(Scr_TestCheckStore(SCRIPTINSTANCE_SERVER), "");
+        EXPECT_EQ(gScrVmPub[SCRIPTINSTANCE_SERVER].top, &gScrVmPub[SCRIPTINSTANCE_SERVER].stack[0]);
+    }
+
     static unsigned int Str(const char* text, scriptInstance_t inst = SCRIPTINSTANCE_SERVER)
     {
         return SL_GetString(text, 1, inst);

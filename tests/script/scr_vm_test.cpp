@@ -273,12 +273,7 @@ TEST_F(ScriptVmTest, IntOperatorsGiveTheSameResultInEveryInstructionShape)
             }
         }
     }
-    a.Op(OP_End);
-    a.Install();
-    Run(a, main);
-    EXPECT_EQ(Scr_TestLog(), expected);
-    EXPECT_EQ(Scr_TestCheckStore(SV), "");
-    EXPECT_EQ(gScrVmPub[SV].top, &gScrVmPub[SV].stack[0]);
+    RunExpectingLog(a, main, expected);
 }
 
 TEST_F(ScriptVmTest, ALocalBeforeAConstantIsReadAsItsPushWouldBe)
@@ -326,12 +321,7 @@ TEST_F(ScriptVmTest, ALocalBeforeAConstantIsReadAsItsPushWouldBe)
             expected.push_back(c.compared[k]);
         }
     }
-    a.Op(OP_End);
-    a.Install();
-    Run(a, main);
-    EXPECT_EQ(Scr_TestLog(), expected);
-    EXPECT_EQ(Scr_TestCheckStore(SV), "");
-    EXPECT_EQ(gScrVmPub[SV].top, &gScrVmPub[SV].stack[0]);
+    RunExpectingLog(a, main, expected);
 }
 
 TEST_F(ScriptVmTest, ArraysCopyOnWriteAndSize)
