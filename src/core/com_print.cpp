@@ -26,6 +26,7 @@
 #include "sound/sound.h"
 #include "ui/ui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,12 +105,19 @@ void Com_PrintMessage(int channel, const char* msg, int error)
     Com_PrintMessage(channel, msg, PRINT_MESSAGE_PLAIN);
 }
 
-static void Com_PrintFormattedArgs(int channel, const char* fmt, ...)
+// A print's text when it needs no formatting: a text made already (the "%s" of it) or a format with
+// nothing to convert. Null when it must be formatted; `ap` is left as it was.
+static const char* Com_TextMadeAlready(const char* fmt, va_list ap)
 {
-    va_list ap;
-    va_start(ap, fmt);
-    Com_PrintFormatted(channel, fmt, ap);
-    va_end(ap);
+    if (fmt[0] == '%' && fmt[1] == 's' && !fmt[2])
+    {
+        va_list text_ap;
+        va_copy(text_ap, ap);
+        const char* text = va_arg(text_ap, const char*);
+        va_end(text_ap);
+        return text;
+    }
+    return strchr(fmt, '%') ? nullptr : fmt;
 }
 
 void Com_Printf(int channel, const char* fmt, ...)
@@ -120,25 +128,13 @@ void Com_Printf(int channel, const char* fmt, ...)
 #endif
     va_list ap;
     va_start(ap, fmt);
-    // Many prints pass a text made already, or a format with nothing to convert: a text that fits a
-    // message is printed where it stands, a longer one is cut as the formatting would cut it.
-    const char* text = nullptr;
-    bool made = true;
-    if (fmt[0] == '%' && fmt[1] == 's' && !fmt[2])
-        text = va_arg(ap, const char*);
-    else if (!strchr(fmt, '%'))
-        text = fmt;
-    else
-        made = false;
-    if (!made)
-        Com_PrintFormatted(channel, fmt, ap);
-    va_end(ap);
-    if (!made)
-        return;
+    // A text that fits a message is printed where it stands; a longer one is cut by the formatting.
+    const char* text = Com_TextMadeAlready(fmt, ap);
     if (text && strnlen(text, MAXPRINTMSG) < size_t(MAXPRINTMSG))
         Com_PrintMessage(channel, text, PRINT_MESSAGE_PLAIN);
     else
-        Com_PrintFormattedArgs(channel, "%s", text);
+        Com_PrintFormatted(channel, fmt, ap);
+    va_end(ap);
 }
 
 // A log-file line reaches only the console history, which keeps a line's size of it: it is formatted
@@ -154,20 +150,16 @@ void Com_PrintLogFileOnly(const char* fmt, ...)
     Com_KeepConsoleLine(msg);
 }
 
-bool Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces)
+void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces)
 {
-    size_t length = 0;
-    for (std::string_view piece : pieces)
-        length += piece.size();
-    if (length >= size)
-        return false;
+    const char* end = out + size - 1;
     for (std::string_view piece : pieces)
     {
-        memcpy(out, piece.data(), piece.size());
-        out += piece.size();
+        size_t n = std::min(piece.size(), size_t(end - out));
+        memcpy(out, piece.data(), n);
+        out += n;
     }
     *out = 0;
-    return true;
 }
 
 void Com_PrintLogFileOnlyText(const char* text)
@@ -175,22 +167,15 @@ void Com_PrintLogFileOnlyText(const char* text)
     Com_KeepConsoleLine(text);
 }
 
-// A print's text after its prefix: a text made already ("%s") is copied as the formatting would copy it.
+// A print's text after its prefix: one that needs no formatting is copied as the formatting would copy it.
 static void Com_FormatAfterPrefix(char* msg, size_t room, const char* fmt, va_list ap)
 {
-    if (fmt[0] == '%' && fmt[1] == 's' && !fmt[2])
+    if (const char* text = Com_TextMadeAlready(fmt, ap))
     {
-        va_list text_ap;
-        va_copy(text_ap, ap);
-        const char* text = va_arg(text_ap, const char*);
-        va_end(text_ap);
-        if (text)
-        {
-            size_t length = strnlen(text, room - 1);
-            memcpy(msg, text, length);
-            msg[length] = 0;
-            return;
-        }
+        size_t length = strnlen(text, room - 1);
+        memcpy(msg, text, length);
+        msg[length] = 0;
+        return;
     }
     vsnprintf(msg, room, fmt, ap);
 }

@@ -106,9 +106,9 @@ void Com_Printf(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 void Com_PrintLogFileOnly(const char* fmt, ...) PRINTF_LIKE(1, 2);
 // The same for a line made already.
 void Com_PrintLogFileOnlyText(const char* text);
-// Puts the texts together in `out` when they fit it whole with their terminator, for a print of plain
-// texts that need no formatting; false (and `out` unwritten) when they do not.
-bool Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces);
+// Puts the texts together in `out`, for a print of plain texts that need no formatting: cut, and ended,
+// as formatting them into `out` would cut them.
+void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces);
 void Com_DPrintf(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 void Com_PrintWarning(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 void Com_PrintError(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);

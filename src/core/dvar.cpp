@@ -936,14 +936,12 @@ static const char* Dvar_FloatText(uint32_t bits)
     return entry.text;
 }
 
-// "      dvar set <name> <value>" as a log-file line; put together where it fits a history line.
+// "      dvar set <name> <value>" as a log-file line, cut to a history line.
 static void Dvar_LogChange(const char* name, const char* valueText)
 {
     char line[CONSOLE_BUFFER_LINE_SIZE];
-    if (Com_JoinText(line, sizeof(line), {"      dvar set ", name, " ", valueText, "\n"}))
-        Com_PrintLogFileOnlyText(line);
-    else
-        Com_PrintLogFileOnly("      dvar set %s %s\n", name, valueText);
+    Com_JoinText(line, sizeof(line), {"      dvar set ", name, " ", valueText, "\n"});
+    Com_PrintLogFileOnlyText(line);
 }
 
 void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)

@@ -388,10 +388,8 @@ static void Dvar_ListSingle(const dvar_s* dvar, void* userData)
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_CHEAT) ? "C" : " ");
     const char* value = Dvar_DisplayableValue(dvar);
     char line[MAXPRINTMSG];
-    if (Com_JoinText(line, sizeof(line), {" ", dvar->name, " \"", value, "\"\n"}))
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", line);
-    else
-        Com_Printf(CON_CHANNEL_DONT_FILTER, " %s \"%s\"\n", dvar->name, value);
+    Com_JoinText(line, sizeof(line), {" ", dvar->name, " \"", value, "\"\n"});
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", line);
 }
 
 static void Dvar_List_f()

@@ -93,12 +93,9 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
         else
         {
             char line[MAXPRINTMSG];
-            if (Com_JoinText(line, sizeof(line),
-                             {"WARNING: unknown dvar '", token, "' in file '", filename, "'\n"}))
-                Com_PrintWarning(CON_CHANNEL_SYSTEM, "%s", line);
-            else
-                Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: unknown dvar '%s' in file '%s'\n", token,
-                                 filename);
+            Com_JoinText(line, sizeof(line),
+                         {"WARNING: unknown dvar '", token, "' in file '", filename, "'\n"});
+            Com_PrintWarning(CON_CHANNEL_SYSTEM, "%s", line);
         }
         Com_SkipRestOfLine(&buffer);
     }
@@ -114,11 +111,7 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
                            filename);
         allRead = false;
         char line[MAXPRINTMSG];
-        if (!Com_JoinText(line, sizeof(line), {"  ", dvarNames[i], "\n"}))
-        {
-            Com_PrintError(CON_CHANNEL_SYSTEM, "  %s\n", dvarNames[i]);
-            continue;
-        }
+        Com_JoinText(line, sizeof(line), {"  ", dvarNames[i], "\n"});
         Com_PrintError(CON_CHANNEL_SYSTEM, "%s", line);
     }
     return allRead;

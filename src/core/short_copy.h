@@ -5,6 +5,17 @@
 #include <cstdint>
 #include <cstring>
 
+// Copies n bytes, Word <= n <= 2 * Word, as two overlapping words.
+template <typename Word>
+inline void Com_CopyHeadAndLastWord(unsigned char* out, const unsigned char* in, size_t n)
+{
+    Word head, last;
+    memcpy(&head, in, sizeof(Word));
+    memcpy(&last, in + n - sizeof(Word), sizeof(Word));
+    memcpy(out, &head, sizeof(Word));
+    memcpy(out + n - sizeof(Word), &last, sizeof(Word));
+}
+
 // Copies a few bytes (a field, an appended piece of text) without a library call, which costs more than
 // such a copy: two overlapping words up to 16 bytes, the library beyond. The ranges must not overlap.
 inline void Com_CopyShortBytes(void* to, const void* from, size_t n)
@@ -14,29 +25,11 @@ inline void Com_CopyShortBytes(void* to, const void* from, size_t n)
     if (n > 16)
         memcpy(out, in, n);
     else if (n >= 8)
-    {
-        uint64_t head, last;
-        memcpy(&head, in, 8);
-        memcpy(&last, in + n - 8, 8);
-        memcpy(out, &head, 8);
-        memcpy(out + n - 8, &last, 8);
-    }
+        Com_CopyHeadAndLastWord<uint64_t>(out, in, n);
     else if (n >= 4)
-    {
-        uint32_t head, last;
-        memcpy(&head, in, 4);
-        memcpy(&last, in + n - 4, 4);
-        memcpy(out, &head, 4);
-        memcpy(out + n - 4, &last, 4);
-    }
+        Com_CopyHeadAndLastWord<uint32_t>(out, in, n);
     else if (n >= 2)
-    {
-        uint16_t head, last;
-        memcpy(&head, in, 2);
-        memcpy(&last, in + n - 2, 2);
-        memcpy(out, &head, 2);
-        memcpy(out + n - 2, &last, 2);
-    }
+        Com_CopyHeadAndLastWord<uint16_t>(out, in, n);
     else if (n)
         *out = *in;
 }

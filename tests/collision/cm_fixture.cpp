@@ -38,3 +38,12 @@ CMB_Description OneBox(float x0, float y0, float z0, float x1, float y1, float z
     CMB_AddBox(&d, mins, maxs, contents, 1);
     return d;
 }
+
+void AddTriangle(CMB_Description& d, int material, const std::vector<float>& corners)
+{
+    CMB_Mesh mesh;
+    mesh.material = material;
+    mesh.verts = corners;
+    mesh.tris = {0, 1, 2};
+    d.meshes.push_back(mesh);
+}

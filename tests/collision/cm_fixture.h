@@ -7,6 +7,7 @@
 #include "tools/cm_builder.h"
 
 #include <memory>
+#include <vector>
 
 class CollisionTest : public EngineTest
 {
@@ -21,3 +22,5 @@ class CollisionTest : public EngineTest
 // A description with one box.
 CMB_Description OneBox(float x0, float y0, float z0, float x1, float y1, float z1,
                        int contents = CONTENTS_SOLID);
+// Adds a mesh of one triangle (its three corners, x y z each) under the material.
+void AddTriangle(CMB_Description& d, int material, const std::vector<float>& corners);

@@ -16,16 +16,10 @@ class CollisionMeshPositionTest : public CollisionTest
     {
         CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
         d.materials.push_back({"wood", 21 << 20, CONTENTS_SOLID});
-        CMB_Mesh mesh;
-        mesh.material = 1;
-        mesh.verts = {-200, -200, 0, -200, 400, 0, 400, -200, 0};
-        mesh.tris = {0, 1, 2};
-        d.meshes.push_back(mesh);
+        const std::vector<float> floor = {-200, -200, 0, -200, 400, 0, 400, -200, 0};
+        AddTriangle(d, 1, floor);
         if (twice)
-        {
-            mesh.material = 2;
-            d.meshes.push_back(mesh);
-        }
+            AddTriangle(d, 2, floor);
         Load(d);
     }
 
@@ -132,11 +126,7 @@ TEST_F(CollisionMeshPositionTest, TheFirstTreeToMakeTheResultSolidGivesTheMateri
 TEST_F(CollisionMeshPositionTest, DistancesToTrianglesAndBetweenSegments)
 {
     CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
-    CMB_Mesh mesh;
-    mesh.material = 1;
-    mesh.verts = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    mesh.tris = {0, 1, 2};
-    d.meshes.push_back(mesh);
+    AddTriangle(d, 1, {0, 0, 0, 1, 0, 0, 0, 1, 0});
     Load(d);
     const uint16_t* tri = cm.triIndices;
     struct Case
@@ -179,11 +169,7 @@ TEST_F(CollisionMeshPositionTest, DistancesToTrianglesAndBetweenSegments)
 TEST_F(CollisionMeshPositionTest, CapsuleOverlapAgreesWithTheDistanceAlongItsCore)
 {
     CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
-    CMB_Mesh mesh;
-    mesh.material = 1;
-    mesh.verts = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    mesh.tris = {0, 1, 2};
-    d.meshes.push_back(mesh);
+    AddTriangle(d, 1, {0, 0, 0, 1, 0, 0, 0, 1, 0});
     Load(d);
     std::mt19937 rng(5112);
     std::uniform_real_distribution<float> coord(-20.0f, 20.0f);

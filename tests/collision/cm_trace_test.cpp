@@ -190,11 +190,7 @@ TEST_F(CollisionTraceTest, TransformedTracesPickThePathAndLeaveMissesAlone)
 TEST_F(CollisionTraceTest, SweepsAlongTheOutsideOfTheWorldMeetWhatTheyGraze)
 {
     CMB_Description d = OneBox(0, 0, 0, 10, 10, 10);
-    CMB_Mesh mesh;
-    mesh.material = 0;
-    mesh.verts = {100, 0, 0, 100, 100, 0, 200, 0, 0};
-    mesh.tris = {0, 1, 2}; // faces up
-    d.meshes.push_back(mesh);
+    AddTriangle(d, 0, {100, 0, 0, 100, 100, 0, 200, 0, 0}); // faces up
     Load(d);
     struct Case
     {
@@ -437,12 +433,9 @@ class CollisionMeshTest : public CollisionTest
     {
         CollisionTest::SetUp();
         CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
-        // One up-facing triangle in the plane z = 10 + x / 10 (normal leaning back along x).
-        CMB_Mesh mesh;
-        mesh.material = 1;
-        mesh.verts = {0, 0, 10, 0, 100, 10, 100, 0, 20};
-        mesh.tris = {0, 1, 2}; // (V0 - V2) x (V0 - V1) points up
-        d.meshes.push_back(mesh);
+        // One up-facing triangle in the plane z = 10 + x / 10 (normal leaning back along x):
+        // (V0 - V2) x (V0 - V1) points up.
+        AddTriangle(d, 1, {0, 0, 10, 0, 100, 10, 100, 0, 20});
         Load(d);
     }
 };
@@ -509,11 +502,7 @@ namespace
 TEST_F(CollisionTest, SpheresAndCapsulesStopAnEighthShortOfATrianglesFace)
 {
     CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
-    CMB_Mesh mesh;
-    mesh.material = 1;
-    mesh.verts = {-200, -200, 0, -200, 400, 0, 400, -200, 0};
-    mesh.tris = {0, 1, 2}; // faces up
-    d.meshes.push_back(mesh);
+    AddTriangle(d, 1, {-200, -200, 0, -200, 400, 0, 400, -200, 0}); // faces up
     Load(d);
     struct Case
     {
