@@ -72,14 +72,7 @@ const char* DB_ZoneName(const XZone* zone)
 // every zone load builds it, and formatting it was a seventieth of a small load from the disc.
 void DB_BuildOSPath(const char* zoneName, int size, char* out)
 {
-    size_t used = 0;
-    for (const char* part : {Sys_DefaultInstallPath(), zoneName, ".ff"})
-    {
-        size_t length = std::min(strlen(part), (size_t)size - 1 - used);
-        memcpy(out + used, part, length);
-        used += length;
-    }
-    out[used] = 0;
+    Com_JoinText(out, size_t(size), {Sys_DefaultInstallPath(), zoneName, ".ff"});
 }
 
 int DB_GetZoneAllocType(int flags)
