@@ -4,12 +4,14 @@
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/hunk.h"
+#include "core/kx_glue.h"
 #include "core/localization.h"
 #include "core/q_shared.h"
 #include "host/dvd/dvd.h"
 #include "host/nand/nand.h"
 #include "platform/wii_nand_errors.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +100,53 @@ static void* FS_AllocMem(int size)
 static void FS_FreeMem(void* block)
 {
     Z_VirtualFreeInternal(block);
+}
+
+// The files read whole and not yet freed, with how much of each buffer the read wrote: the device's
+// 32-byte units and the terminator. Freeing clears just those bytes, not the buffer's whole pages again
+// at their next use. A file beyond the few kept here is freed as any other block.
+namespace
+{
+struct FileBufferWritten
+{
+    void* data;
+    int bytes;
+};
+std::array<FileBufferWritten, 8> fs_readBuffers;
+} // namespace
+
+static void FS_KeepReadBuffer(void* data, int length)
+{
+    Sys_EnterCriticalSection(CRITSECT_VIRTUAL_PAGES);
+    for (FileBufferWritten& entry : fs_readBuffers)
+    {
+        if (!entry.data)
+        {
+            entry = {data, (length + 1 + 31) & ~31};
+            break;
+        }
+    }
+    Sys_LeaveCriticalSection(CRITSECT_VIRTUAL_PAGES);
+}
+
+static void FS_FreeReadBuffer(void* data)
+{
+    int written = -1;
+    Sys_EnterCriticalSection(CRITSECT_VIRTUAL_PAGES);
+    for (FileBufferWritten& entry : fs_readBuffers)
+    {
+        if (entry.data == data)
+        {
+            entry.data = nullptr;
+            written = entry.bytes;
+            break;
+        }
+    }
+    Sys_LeaveCriticalSection(CRITSECT_VIRTUAL_PAGES);
+    if (written < 0)
+        FS_FreeMem(data);
+    else
+        Z_VirtualFreeWrittenInternal(data, written);
 }
 
 // ---- paths -----------------------------------------------------------------------------------------
@@ -620,6 +669,7 @@ int FS_ReadFile(const char* qpath, void** buffer)
     }
     ++fs_loadStack;
     data[length] = 0;
+    FS_KeepReadBuffer(data, length);
     *buffer = data;
     return length;
 }
@@ -627,7 +677,7 @@ int FS_ReadFile(const char* qpath, void** buffer)
 void FS_FreeFile(void* buffer)
 {
     --fs_loadStack;
-    FS_FreeMem(buffer);
+    FS_FreeReadBuffer(buffer);
 }
 
 int FS_LoadStack()

@@ -152,6 +152,22 @@ void Z_VirtualFreeInternal(void* ptr)
     Sys_LeaveCriticalSection(CRITSECT_VIRTUAL_PAGES);
 }
 
+// Frees a block of Z_VirtualAllocInternal (every page committed) whose owner wrote only its first
+// `writtenBytes`: those are cleared, so its pages go back known zero and their next commit is free (a
+// file's buffer is a 64 KB page for a text of a few hundred bytes).
+void Z_VirtualFreeWrittenInternal(void* ptr, int writtenBytes)
+{
+    uint8_t* base = (uint8_t*)ptr;
+    int page = (int)((base - g_ZMemBuf) / ZMEM_PAGE_SIZE);
+    int pages = g_pageAllocCount[page];
+    if (writtenBytes > pages * ZMEM_PAGE_SIZE)
+        writtenBytes = pages * ZMEM_PAGE_SIZE;
+    memset(base, 0, (size_t)writtenBytes);
+    for (int i = 0; i < pages; ++i)
+        g_pageKnownZero[page + i] = true;
+    Z_VirtualFreeInternal(base);
+}
+
 void* Z_TryVirtualAllocInternal(int size)
 {
     void* buf = Z_VirtualReserve(size, nullptr);

@@ -68,6 +68,7 @@ int Z_TryVirtualCommitInternal(void* ptr, int size);
 void Z_VirtualCommitInternal(void* ptr, int size);
 void Z_VirtualDecommitInternal(void* ptr, int size);
 void Z_VirtualFreeInternal(void* ptr);
+void Z_VirtualFreeWrittenInternal(void* ptr, int writtenBytes);
 void* Z_TryVirtualAllocInternal(int size);
 void* Z_VirtualAllocInternal(int size);
 

@@ -103,6 +103,30 @@ TEST_F(FilesTest, FileBuffersAreWholePagesOfThePageAllocator)
     EXPECT_EQ(g_numPagesFree, ZMEM_PAGE_COUNT);
 }
 
+// Freeing a file clears only what its read wrote, yet its pages come back zero to the next owner, also
+// for more files open at once than the read buffers kept track of.
+TEST_F(FilesTest, AFreedFileBufferComesBackZero)
+{
+    folders.WriteDiscFile("page.bin", PatternBytes(ZMEM_PAGE_SIZE - 1, 5));
+    folders.WriteDiscFile("twopages.bin", PatternBytes(ZMEM_PAGE_SIZE + 40, 6));
+    folders.MountDisc();
+    std::vector<void*> buffers(12);
+    ASSERT_EQ(FS_ReadFile("page.bin", &buffers[0]), ZMEM_PAGE_SIZE - 1);
+    ASSERT_EQ(FS_ReadFile("twopages.bin", &buffers[1]), ZMEM_PAGE_SIZE + 40);
+    for (size_t i = 2; i < buffers.size(); ++i)
+        ASSERT_EQ(FS_ReadFile("maps/other.txt", &buffers[i]), 300);
+    for (void* buffer : buffers)
+        FS_FreeFile(buffer);
+    ASSERT_EQ(g_numPagesFree, ZMEM_PAGE_COUNT);
+    const int pages = 13;
+    auto* again = static_cast<uint8_t*>(Z_VirtualAllocInternal(pages * ZMEM_PAGE_SIZE));
+    size_t nonZero = 0;
+    for (size_t i = 0; i < size_t(pages) * ZMEM_PAGE_SIZE; ++i)
+        nonZero += again[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    Z_VirtualFreeInternal(again);
+}
+
 TEST_F(FilesTest, DiscAndFlashFilesShareOneHandleSpace)
 {
     ASSERT_TRUE(FS_WriteFile("NAND:/saved.dat", "abc", 3));
