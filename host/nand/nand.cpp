@@ -156,23 +156,24 @@ int32_t ResultFromErrno(int error)
     }
 }
 
-// Opens the directory holding the path's last name; the caller closes *parentFd.
+// Opens the directory holding the path's last name; the caller gives *parentFd back with CloseParent.
+// A name at the root is opened from the root's own descriptor.
 int32_t ResolveParentLocked(const char* path, int* parentFd, std::string* name)
 {
     if (s_rootFd < 0)
         return NAND_RESULT_FATAL_ERROR;
-    std::vector<std::string> names;
+    static std::vector<std::string> names; // under the lock; kept so that a path costs no allocation
+    names.clear();
     int32_t result = SplitPath(path, &names);
     if (result != NAND_RESULT_OK)
         return result;
-    int fd = dup(s_rootFd);
-    if (fd < 0)
-        return NAND_RESULT_MAXFD;
+    int fd = s_rootFd;
     for (size_t i = 0; i + 1 < names.size(); ++i)
     {
         int next = openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int error = errno;
-        close(fd);
+        if (fd != s_rootFd)
+            close(fd);
         if (next < 0)
             return ResultFromErrno(error);
         fd = next;
@@ -180,6 +181,12 @@ int32_t ResolveParentLocked(const char* path, int* parentFd, std::string* name)
     *parentFd = fd;
     *name = names.back();
     return NAND_RESULT_OK;
+}
+
+void CloseParent(int parentFd)
+{
+    if (parentFd != s_rootFd)
+        close(parentFd);
 }
 
 uint32_t BlocksFor(uint64_t bytes)
@@ -313,7 +320,7 @@ int32_t DoCreate(const char* path, bool directory)
         if (fd >= 0)
             close(fd);
     }
-    close(parent);
+    CloseParent(parent);
     return result;
 }
 
@@ -332,7 +339,7 @@ int32_t DoDelete(const char* path)
         result = RemoveTree(parent, name.c_str()) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
     else
         result = unlinkat(parent, name.c_str(), 0) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
-    close(parent);
+    CloseParent(parent);
     return result;
 }
 
@@ -347,7 +354,7 @@ int32_t DoMove(const char* path, const char* newPath)
     result = ResolveParentLocked(newPath, &toParent, &toName);
     if (result != NAND_RESULT_OK)
     {
-        close(fromParent);
+        CloseParent(fromParent);
         return result;
     }
     struct stat st;
@@ -361,8 +368,8 @@ int32_t DoMove(const char* path, const char* newPath)
         result = renameat(fromParent, fromName.c_str(), toParent, toName.c_str()) == 0
                      ? NAND_RESULT_OK
                      : ResultFromErrno(errno);
-    close(fromParent);
-    close(toParent);
+    CloseParent(fromParent);
+    CloseParent(toParent);
     return result;
 }
 
@@ -387,7 +394,7 @@ int32_t DoOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
                                                   : O_RDWR;
     int fd = openat(parent, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     int error = errno;
-    close(parent);
+    CloseParent(parent);
     if (fd < 0)
         return ResultFromErrno(error);
     struct stat st;
