@@ -23,7 +23,7 @@ cmd_function_s g_countCmd;
 cmd_function_s g_serverTextCmd;
 const char* g_modes[] = {"off", "on", "auto", nullptr};
 
-void ResetCommandSystem()
+NO_FUZZ_COVERAGE void ResetCommandSystem()
 {
     // No command text adds or removes commands: the lists are made once (a lookup may move a command to
     // the front of its list, which changes nothing a run can tell).
@@ -39,16 +39,25 @@ void ResetCommandSystem()
         Cmd_AddCommandInternal("svcount", Cbuf_AddServerText_f, &g_serverTextCmd);
         commandsAdded = true;
     }
-    Dvar_ResetForTest();
-    Fuzz_ResetServerStrings();
+    // The registry is made once; each later run returns to it.
+    static bool registered;
+    if (registered)
+        Dvar_ReturnToKeptRegistryForTest(Fuzz_ResetServerStrings);
+    else
+    {
+        Dvar_ResetForTest();
+        Fuzz_ResetServerStrings();
+        Dvar_RegisterInt("f_int", 3, -5, 5, DVAR_ARCHIVE, "");
+        Dvar_RegisterFloat("f_float", 0.5f, 0.0f, 1.0f, DVAR_LATCH, "");
+        Dvar_RegisterEnum("f_mode", g_modes, 1, DVAR_COMMON_ARCHIVE, "");
+        Dvar_RegisterString("f_text", "count a b", DVAR_SAVED, "");
+        Dvar_RegisterColor("f_color", 1.0f, 0.5f, 0.0f, 1.0f, DVAR_CHEAT, "");
+        Dvar_RegisterVec3("f_vec", 0.0f, 1.0f, 2.0f, -10.0f, 10.0f, DVAR_ROM, "");
+        Dvar_RegisterBool("f_bool", true, DVAR_INIT, "");
+        Dvar_KeepRegistryForTest();
+        registered = true;
+    }
     Cbuf_Init();
-    Dvar_RegisterInt("f_int", 3, -5, 5, DVAR_ARCHIVE, "");
-    Dvar_RegisterFloat("f_float", 0.5f, 0.0f, 1.0f, DVAR_LATCH, "");
-    Dvar_RegisterEnum("f_mode", g_modes, 1, DVAR_COMMON_ARCHIVE, "");
-    Dvar_RegisterString("f_text", "count a b", DVAR_SAVED, "");
-    Dvar_RegisterColor("f_color", 1.0f, 0.5f, 0.0f, 1.0f, DVAR_CHEAT, "");
-    Dvar_RegisterVec3("f_vec", 0.0f, 1.0f, 2.0f, -10.0f, 10.0f, DVAR_ROM, "");
-    Dvar_RegisterBool("f_bool", true, DVAR_INIT, "");
     cmd_wait = 0;
 }
 

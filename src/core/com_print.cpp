@@ -167,6 +167,14 @@ void Com_PrintLogFileOnlyText(const char* text)
     Com_KeepConsoleLine(text);
 }
 
+void Com_PrintLogFileOnlyJoined(std::initializer_list<std::string_view> pieces)
+{
+    Sys_EnterCriticalSection(CRITSECT_CONSOLE);
+    Com_JoinText(com_consoleBuffer[com_consoleBufferCurLine], CONSOLE_BUFFER_LINE_SIZE, pieces);
+    com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
+    Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
+}
+
 // A print's text after its prefix: one that needs no formatting is copied as the formatting would copy it.
 static void Com_FormatAfterPrefix(char* msg, size_t room, const char* fmt, va_list ap)
 {
@@ -232,6 +240,54 @@ void Com_PrintError(int channel, const char* fmt, ...)
     Com_FormatAfterPrefix(msg + prefixLen, sizeof(msg) - prefixLen, fmt, ap);
     va_end(ap);
     msg[sizeof(msg) - 1] = 0;
+    ++com_errorPrintsCount;
+    Com_PrintMessage(channel, msg, PRINT_MESSAGE_ERROR);
+}
+
+void Com_PrintJoined(int channel, std::initializer_list<std::string_view> pieces)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printsDroppedForTest)
+        return;
+#endif
+    char msg[MAXPRINTMSG];
+    Com_JoinText(msg, sizeof(msg), pieces);
+    Com_PrintMessage(channel, msg, PRINT_MESSAGE_PLAIN);
+}
+
+// The prefix and the pieces as one text, cut as the "%s" print of their join is cut.
+static void Com_JoinAfterPrefix(char (&msg)[MAXPRINTMSG], std::string_view prefix,
+                                std::initializer_list<std::string_view> pieces)
+{
+    memcpy(msg, prefix.data(), prefix.size());
+    Com_JoinText(msg + prefix.size(), sizeof(msg) - prefix.size(), pieces);
+}
+
+void Com_PrintWarningJoined(int channel, std::initializer_list<std::string_view> pieces)
+{
+    if ((channel == CON_CHANNEL_SOUND || channel == CON_CHANNEL_FX) &&
+        Dvar_GetBool("com_suppressSoundErrors"))
+        return;
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printsDroppedForTest)
+        return;
+#endif
+    char msg[MAXPRINTMSG];
+    Com_JoinAfterPrefix(msg, "^3", pieces);
+    Com_PrintMessage(channel, msg, PRINT_MESSAGE_WARNING);
+}
+
+void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> pieces)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printsDroppedForTest)
+    {
+        ++com_errorPrintsCount;
+        return;
+    }
+#endif
+    char msg[MAXPRINTMSG];
+    Com_JoinAfterPrefix(msg, "^1Error: ", pieces);
     ++com_errorPrintsCount;
     Com_PrintMessage(channel, msg, PRINT_MESSAGE_ERROR);
 }
@@ -309,7 +365,7 @@ void Com_Error(errorParm_t code, const char* fmt, ...)
 
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(com_errorMessage, sizeof(com_errorMessage), fmt, ap);
+    Com_FormatAfterPrefix(com_errorMessage, sizeof(com_errorMessage), fmt, ap);
     va_end(ap);
     com_errorMessage[sizeof(com_errorMessage) - 1] = 0;
 
@@ -356,7 +412,7 @@ void Com_Error(errorParm_t code, const char* fmt, ...)
 
     SV_EndSaveGame();
     Com_Printf(CON_CHANNEL_SYSTEM, "\n====================================================\n");
-    Com_Printf(CON_CHANNEL_SYSTEM, "Com_ERROR: %s", com_errorMessage);
+    Com_PrintJoined(CON_CHANNEL_SYSTEM, {"Com_ERROR: ", com_errorMessage});
     Com_Printf(CON_CHANNEL_SYSTEM, "\n====================================================\n\n");
     // Thrown here rather than through Com_UnwindToJumpBuffer: one frame fewer to unwind, and one
     // stack clean-up of the address checker fewer, for every refused input a reader reports.

@@ -112,6 +112,12 @@ void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view
 void Com_DPrintf(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 void Com_PrintWarning(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 void Com_PrintError(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
+// Com_Printf, Com_PrintWarning and Com_PrintError of the texts put together ("%s" of their Com_JoinText),
+// joined straight after the prefix; and a log-file line of them, joined straight into the console history.
+void Com_PrintJoined(int channel, std::initializer_list<std::string_view> pieces);
+void Com_PrintWarningJoined(int channel, std::initializer_list<std::string_view> pieces);
+void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> pieces);
+void Com_PrintLogFileOnlyJoined(std::initializer_list<std::string_view> pieces);
 void Info_Print(const char* s);
 
 // Returns only for notices; otherwise unwinds the calling thread.

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 static dvar_s* dvarPool;
 static int dvarCount;
@@ -939,9 +941,7 @@ static const char* Dvar_FloatText(uint32_t bits)
 // "      dvar set <name> <value>" as a log-file line, cut to a history line.
 static void Dvar_LogChange(const char* name, const char* valueText)
 {
-    char line[CONSOLE_BUFFER_LINE_SIZE];
-    Com_JoinText(line, sizeof(line), {"      dvar set ", name, " ", valueText, "\n"});
-    Com_PrintLogFileOnlyText(line);
+    Com_PrintLogFileOnlyJoined({"      dvar set ", name, " ", valueText, "\n"});
 }
 
 void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
@@ -1642,18 +1642,9 @@ void Dvar_Init()
     Dvar_AddCommands();
 }
 
-#ifdef BRANDVELL_TEST_HOOKS
-void Dvar_ResetForTest()
+// Releases every string the records hold (texts and the names of external dvars). Under the write lock.
+static void Dvar_FreeRegistryStrings()
 {
-    Dvar_Shutdown();
-    Dvar_Activate();
-}
-#endif
-
-void Dvar_Shutdown()
-{
-    DvarWriteLock lock;
-    isDvarSystemActive = false;
     for (int i = 0; i < dvarCount; ++i)
     {
         dvar_s* dvar = &dvarPool[i];
@@ -1665,6 +1656,133 @@ void Dvar_Shutdown()
             dvar->name = nullptr;
         }
     }
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+void Dvar_ResetForTest()
+{
+    Dvar_Shutdown();
+    Dvar_Activate();
+}
+
+namespace
+{
+// A kept record's strings as texts, and which slots shared one copy (each copy is one reference).
+struct DvarKeptStrings
+{
+    std::string name; // of an external dvar only
+    std::string texts[3];
+    bool present[3];
+    int sharedWith[3]; // the earlier slot whose copy this one shares, or -1
+};
+
+struct DvarKeptRegistry
+{
+    int count = 0;
+    std::vector<dvar_s> records;
+    std::vector<DvarKeptStrings> strings;
+    dvar_s* hashTable[DVAR_HASH_SIZE];
+    dvar_s* sorted[DVAR_COUNT_MAX];
+    bool sortedValid;
+    bool active;
+    const dvar_s* cheats;
+    int modifiedFlags;
+};
+DvarKeptRegistry dvarKept;
+
+NO_FUZZ_COVERAGE const char** Dvar_StringSlot(dvar_s* dvar, int slot)
+{
+    return slot == 0 ? &dvar->current.string : slot == 1 ? &dvar->latched.string : &dvar->reset.string;
+}
+} // namespace
+
+NO_FUZZ_COVERAGE void Dvar_KeepRegistryForTest()
+{
+    DvarWriteLock lock;
+    dvarKept.count = dvarCount;
+    dvarKept.records.assign(dvarPool, dvarPool + dvarCount);
+    dvarKept.strings.assign(size_t(dvarCount), DvarKeptStrings{});
+    for (int i = 0; i < dvarCount; ++i)
+    {
+        dvar_s* dvar = &dvarPool[i];
+        DvarKeptStrings& kept = dvarKept.strings[size_t(i)];
+        if (dvar->flags & DVAR_EXTERNAL)
+            kept.name = dvar->name;
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            const char* text = dvar->type == DVAR_TYPE_STRING ? *Dvar_StringSlot(dvar, slot) : nullptr;
+            kept.present[slot] = text != nullptr;
+            kept.texts[slot] = text ? text : "";
+            kept.sharedWith[slot] = -1;
+            for (int earlier = 0; earlier < slot && text; ++earlier)
+            {
+                if (*Dvar_StringSlot(dvar, earlier) == text)
+                {
+                    kept.sharedWith[slot] = earlier;
+                    break;
+                }
+            }
+        }
+    }
+    memcpy(dvarKept.hashTable, dvarHashTable, sizeof(dvarHashTable));
+    memcpy(dvarKept.sorted, sortedDvars, sizeof(dvar_s*) * size_t(dvarCount));
+    dvarKept.sortedValid = areDvarsSorted;
+    dvarKept.active = isDvarSystemActive;
+    dvarKept.cheats = dvar_cheats;
+    dvarKept.modifiedFlags = dvar_modifiedFlags;
+}
+
+NO_FUZZ_COVERAGE void Dvar_ReturnToKeptRegistryForTest(void (*betweenStrings)())
+{
+    {
+        DvarWriteLock lock;
+        Dvar_FreeRegistryStrings();
+        dvarCount = dvarKept.count;
+        std::copy(dvarKept.records.begin(), dvarKept.records.end(), dvarPool);
+        for (int i = 0; i < dvarCount; ++i)
+        {
+            if (dvarPool[i].type == DVAR_TYPE_STRING)
+                dvarPool[i].current.string = dvarPool[i].latched.string = dvarPool[i].reset.string = nullptr;
+            if (dvarPool[i].flags & DVAR_EXTERNAL)
+                dvarPool[i].name = nullptr;
+        }
+        memcpy(dvarHashTable, dvarKept.hashTable, sizeof(dvarHashTable));
+        memcpy(sortedDvars, dvarKept.sorted, sizeof(dvar_s*) * size_t(dvarCount));
+        areDvarsSorted = dvarKept.sortedValid;
+        isDvarSystemActive = dvarKept.active;
+        dvar_cheats = dvarKept.cheats;
+        dvar_modifiedFlags = dvarKept.modifiedFlags;
+        // Records of the run are gone and kept answers for them with them.
+        dvarGeneration.fetch_add(1, std::memory_order_release);
+    }
+    if (betweenStrings)
+        betweenStrings();
+    DvarWriteLock lock;
+    for (int i = 0; i < dvarCount; ++i)
+    {
+        dvar_s* dvar = &dvarPool[i];
+        const DvarKeptStrings& kept = dvarKept.strings[size_t(i)];
+        if (dvar->flags & DVAR_EXTERNAL)
+            dvar->name = Dvar_AllocNameString(kept.name.c_str());
+        if (dvar->type != DVAR_TYPE_STRING)
+            continue;
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            if (!kept.present[slot])
+                continue;
+            *Dvar_StringSlot(dvar, slot) = kept.sharedWith[slot] >= 0
+                                               ? *Dvar_StringSlot(dvar, kept.sharedWith[slot])
+                                               : Dvar_CopyStringInternal(kept.texts[slot].c_str());
+        }
+    }
+}
+#endif
+
+void Dvar_Shutdown()
+{
+    DvarWriteLock lock;
+    isDvarSystemActive = false;
+    Dvar_FreeRegistryStrings();
     dvarCount = 0;
     dvarGeneration.fetch_add(1, std::memory_order_release);
     areDvarsSorted = false;

@@ -92,10 +92,8 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
         }
         else
         {
-            char line[MAXPRINTMSG];
-            Com_JoinText(line, sizeof(line),
-                         {"WARNING: unknown dvar '", token, "' in file '", filename, "'\n"});
-            Com_PrintWarning(CON_CHANNEL_SYSTEM, "%s", line);
+            Com_PrintWarningJoined(CON_CHANNEL_SYSTEM,
+                                   {"WARNING: unknown dvar '", token, "' in file '", filename, "'\n"});
         }
         Com_SkipRestOfLine(&buffer);
     }
@@ -110,9 +108,7 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
             Com_PrintError(CON_CHANNEL_SYSTEM, "ERROR: the following dvars were not specified in file '%s'\n",
                            filename);
         allRead = false;
-        char line[MAXPRINTMSG];
-        Com_JoinText(line, sizeof(line), {"  ", dvarNames[i], "\n"});
-        Com_PrintError(CON_CHANNEL_SYSTEM, "%s", line);
+        Com_PrintErrorJoined(CON_CHANNEL_SYSTEM, {"  ", dvarNames[i], "\n"});
     }
     return allRead;
 }

@@ -481,4 +481,69 @@ TEST_F(DvarRegistryTest, AnErrorWhileRegisteringGivesTheLockBack)
     EXPECT_LT(named, 600);
     EXPECT_NE(Dvar_RegisterBool("after_error", true, 0, ""), nullptr);
 }
+
+// A fuzz run returns to the registry it kept: the run's records, texts and names are gone, the kept ones
+// have their values, texts and references back, and nothing of either is left in the string table.
+TEST_F(DvarRegistryTest, ARunReturnsToTheKeptRegistry)
+{
+    const dvar_s* level = Dvar_RegisterInt("kr_level", 3, 0, 9, DVAR_LATCH, "");
+    const dvar_s* name = Dvar_RegisterString("kr_name", "start", 0, "");
+    const dvar_s* latched = Dvar_RegisterString("kr_latched", "now", DVAR_LATCH, "");
+    Dvar_SetStringFromSource(latched, "later", DVAR_SOURCE_EXTERNAL);
+    Dvar_SetFromStringByName("kr_external", "outside");
+    const int count = Dvar_GetCount();
+    const unsigned int refs[] = {ServerRefs("start"), ServerRefs("now"), ServerRefs("later"),
+                                 ServerRefs("outside"), ServerRefs("kr_external")};
+    Dvar_KeepRegistryForTest();
+
+    Dvar_SetIntFromSource(level, 7, DVAR_SOURCE_INTERNAL);
+    Dvar_SetString(name, "changed");
+    Dvar_SetStringFromSource(latched, "other", DVAR_SOURCE_EXTERNAL);
+    Dvar_RegisterString("kr_name", "new default", 0, "");
+    Dvar_SetFromStringByName("kr_external", "inside");
+    Dvar_SetFromStringByName("kr_run", "of the run");
+    Dvar_ForEachName([](const char*) {});
+    DvarKeptLookup runLookup{"kr_run"};
+    ASSERT_NE(Dvar_FindVarKept(&runLookup), nullptr);
+
+    static bool tableHeldRunStrings;
+    tableHeldRunStrings = true;
+    Dvar_ReturnToKeptRegistryForTest(
+        []
+        {
+            tableHeldRunStrings = false;
+            for (const char* text : {"changed", "other", "new default", "inside", "of the run", "kr_run",
+                                     "start", "now", "later", "outside", "kr_external"})
+                tableHeldRunStrings |= SL_FindString(text, SCRIPTINSTANCE_SERVER) != 0;
+        });
+    EXPECT_FALSE(tableHeldRunStrings);
+
+    EXPECT_EQ(Dvar_GetCount(), count);
+    EXPECT_EQ(Dvar_FindVarKept(&runLookup), nullptr);
+    EXPECT_EQ(Dvar_FindVar("kr_run"), nullptr);
+    EXPECT_EQ(Dvar_FindVar("KR_LEVEL"), level);
+    EXPECT_EQ(level->current.integer, 3);
+    EXPECT_FALSE(level->modified);
+    EXPECT_STREQ(name->current.string, "start");
+    EXPECT_EQ(name->current.string, name->reset.string);
+    EXPECT_STREQ(latched->current.string, "now");
+    EXPECT_STREQ(latched->latched.string, "later");
+    const dvar_s* external = Dvar_FindVar("kr_external");
+    ASSERT_NE(external, nullptr);
+    EXPECT_STREQ(external->name, "kr_external");
+    EXPECT_STREQ(external->current.string, "outside");
+    const unsigned int after[] = {ServerRefs("start"), ServerRefs("now"), ServerRefs("later"),
+                                  ServerRefs("outside"), ServerRefs("kr_external")};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(after[i], refs[i]) << i;
+    EXPECT_EQ(ServerRefs("changed"), 0u);
+
+    // Each return is to the same registry, and its copies go with the registry.
+    Dvar_SetString(name, "again");
+    Dvar_ReturnToKeptRegistryForTest(nullptr);
+    EXPECT_STREQ(name->current.string, "start");
+    Dvar_Shutdown();
+    for (const char* text : {"start", "now", "later", "outside", "kr_external", "again"})
+        EXPECT_EQ(ServerRefs(text), 0u) << text;
+}
 } // namespace
