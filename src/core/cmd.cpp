@@ -660,6 +660,9 @@ static void Cmd_AddToList(cmd_function_s** list, CmdNameIndex* names, const char
     allocedCmd->autoCompleteDir = nullptr;
     allocedCmd->autoCompleteExt = nullptr;
     allocedCmd->next = *list;
+    allocedCmd->link = list;
+    if (*list)
+        (*list)->link = &allocedCmd->next;
     *list = allocedCmd;
     names->Add(allocedCmd);
 }
@@ -693,6 +696,8 @@ void Cmd_RemoveCommand(const char* cmdName)
         if (!strcmp(cmdName, (*link)->name))
         {
             *link = (*link)->next;
+            if (*link)
+                (*link)->link = link;
             cmd_names.Rebuild(cmd_functions);
             return;
         }
@@ -722,27 +727,41 @@ void Cmd_Shutdown()
     sv_cmd_names.Rebuild(nullptr);
 }
 
+// Moves a command of the list to its front.
+static void Cmd_MoveToFront(cmd_function_s** list, cmd_function_s* cmd)
+{
+    if (*list == cmd)
+        return;
+    *cmd->link = cmd->next;
+    if (cmd->next)
+        cmd->next->link = cmd->link;
+    cmd->next = *list;
+    (*list)->link = &cmd->next;
+    cmd->link = list;
+    *list = cmd;
+}
+
 // Finds a command case-insensitively and moves it to the front of its list: the first in the list's
-// order that matches. Where only one name can match, the index has found its command and the walk only
-// looks for its place; otherwise a name whose first byte cannot match (not even in the other case) is
-// passed over unread.
+// order that matches. Where only one name can match, the index has found its command, which its link
+// moves; otherwise the list is walked, and a name whose first byte cannot match (not even in the other
+// case) is passed over unread.
 static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const CmdNameIndex& names, const char* name)
 {
     bool ambiguous = false;
     cmd_function_s* found = names.Find(name, &ambiguous);
     if (!found)
         return nullptr;
-    const unsigned char first = static_cast<unsigned char>(name[0]) | 0x20;
-    for (cmd_function_s** link = list; *link; link = &(*link)->next)
+    if (!ambiguous)
     {
-        cmd_function_s* cmd = *link;
-        if (ambiguous
-                ? (static_cast<unsigned char>(cmd->name[0]) | 0x20) == first && !I_stricmp(name, cmd->name)
-                : cmd == found)
+        Cmd_MoveToFront(list, found);
+        return found;
+    }
+    const unsigned char first = static_cast<unsigned char>(name[0]) | 0x20;
+    for (cmd_function_s* cmd = *list; cmd; cmd = cmd->next)
+    {
+        if ((static_cast<unsigned char>(cmd->name[0]) | 0x20) == first && !I_stricmp(name, cmd->name))
         {
-            *link = cmd->next;
-            cmd->next = *list;
-            *list = cmd;
+            Cmd_MoveToFront(list, cmd);
             return cmd;
         }
     }

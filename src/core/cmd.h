@@ -9,6 +9,9 @@ struct cmd_function_s
     const char* autoCompleteDir;
     const char* autoCompleteExt;
     void (*function)();
+    // The pointer that points to this command in its list (the list's head, or the one before's next):
+    // a command found by its name moves to the front without a walk to it.
+    cmd_function_s** link;
 };
 
 constexpr int CMD_TEXT_BUFFER_SIZE = 16384;

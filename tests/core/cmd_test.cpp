@@ -274,6 +274,43 @@ TEST_F(CmdTest, LookupIgnoresCaseWhileRegistrationDoesNot)
     EXPECT_STREQ(echoCmd_.autoCompleteExt, "d3dbsp");
 }
 
+// A command that runs moves to the front of the list, as a listing shows; removing one keeps the
+// order of the rest, and a moved command can still be removed and moved.
+TEST_F(CmdTest, ARunCommandMovesToTheFrontOfTheList)
+{
+    static std::vector<std::string> names;
+    auto firstNames = []
+    {
+        names.clear();
+        Cmd_ForEach([](const char* name) { names.push_back(name); });
+        names.resize(4);
+        return names;
+    };
+    cmd_function_s a{}, b{}, c{};
+    Cmd_AddCommandInternal("order_a", RecordArgs, &a);
+    Cmd_AddCommandInternal("order_b", RecordArgs, &b);
+    Cmd_AddCommandInternal("order_c", RecordArgs, &c);
+    const std::string fourth = firstNames()[3];
+    EXPECT_EQ(firstNames(), (std::vector<std::string>{"order_c", "order_b", "order_a", fourth}));
+    Run("order_a");
+    EXPECT_EQ(firstNames(), (std::vector<std::string>{"order_a", "order_c", "order_b", fourth}));
+    Run("ORDER_B;order_b");
+    EXPECT_EQ(firstNames(), (std::vector<std::string>{"order_b", "order_a", "order_c", fourth}));
+    Run(fourth.c_str());
+    EXPECT_EQ(firstNames(), (std::vector<std::string>{fourth, "order_b", "order_a", "order_c"}));
+    Cmd_RemoveCommand("order_a");
+    Run("order_c");
+    EXPECT_EQ(firstNames()[0], "order_c");
+    EXPECT_EQ(firstNames()[1], fourth);
+    EXPECT_EQ(firstNames()[2], "order_b");
+    Cmd_RemoveCommand("order_c");
+    Run("order_b");
+    EXPECT_EQ(firstNames()[0], "order_b");
+    EXPECT_EQ(firstNames()[1], fourth);
+    EXPECT_EQ(Cmd_FindCommand("order_a"), nullptr);
+    EXPECT_EQ(Cmd_FindCommand("order_c"), nullptr);
+}
+
 TEST_F(CmdTest, ServerTextCommandsRunAsServerCommands)
 {
     cmd_function_s serverText{};
