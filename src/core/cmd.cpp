@@ -47,7 +47,8 @@ struct CmdNameIndex
     struct Bucket
     {
         std::vector<cmd_function_s*> cmds;
-        bool ambiguous = false; // two of its names differ only in case: the list's order decides
+        std::vector<size_t> lengths; // of the names, so that a name of another length is passed unread
+        bool ambiguous = false;      // two of its names differ only in case: the list's order decides
     };
     std::array<Bucket, 256> buckets;
 
@@ -61,6 +62,7 @@ struct CmdNameIndex
                 bucket.ambiguous = true;
         }
         bucket.cmds.push_back(cmd);
+        bucket.lengths.push_back(strlen(cmd->name));
     }
     // A command the name finds, or null when there is none; `ambiguous` tells that another may come
     // first in the list.
@@ -68,10 +70,11 @@ struct CmdNameIndex
     {
         const Bucket& bucket = buckets[Key(name)];
         *ambiguous = bucket.ambiguous;
-        for (cmd_function_s* cmd : bucket.cmds)
+        const size_t length = strlen(name);
+        for (size_t i = 0; i < bucket.cmds.size(); ++i)
         {
-            if (!I_stricmp(name, cmd->name))
-                return cmd;
+            if (bucket.lengths[i] == length && !I_stricmp(name, bucket.cmds[i]->name))
+                return bucket.cmds[i];
         }
         return nullptr;
     }
@@ -80,6 +83,7 @@ struct CmdNameIndex
         for (Bucket& bucket : buckets)
         {
             bucket.cmds.clear();
+            bucket.lengths.clear();
             bucket.ambiguous = false;
         }
         for (; list; list = list->next)
