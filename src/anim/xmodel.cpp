@@ -12,7 +12,9 @@
 
 namespace
 {
-[[noreturn]] void XModel_Refuse(const XModel* model, const char* what)
+// Inlined: a refused model's error unwinds one frame fewer, with one call that does not return fewer
+// for the address checker to clean the stack before.
+[[noreturn]] [[gnu::always_inline]] inline void XModel_Refuse(const XModel* model, const char* what)
 {
     Com_Error(ERR_DROP,
               "\x15"

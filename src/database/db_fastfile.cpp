@@ -141,19 +141,11 @@ void DB_WaitXFileStage()
     g_load.stream.avail_in += g_load.readBytes;
 }
 
-void DB_CorruptZone(const char* reason)
-{
-    DB_CancelLoadXFile();
-    // What was wrong goes on its own line; the error keeps the one corrupt-file text.
-    Com_PrintError(CON_CHANNEL_FILES, "Fastfile for zone '%s': %s\n", g_load.filename, reason);
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' is corrupt or unreadable.", g_load.filename);
-    __builtin_unreachable();
-}
-
 namespace
 {
 
-[[noreturn]] void DB_InflateError(int err)
+// Inlined for the reason DB_CorruptZone is.
+[[noreturn]] [[gnu::always_inline]] inline void DB_InflateError(int err)
 {
     R_ShowDirtyDiscError();
     DB_CancelLoadXFile();
