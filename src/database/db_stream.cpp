@@ -310,8 +310,9 @@ void DB_ReadRecords(uint8_t* native, const DBStoredType* t, uint32_t count, uint
 }
 
 // Aligns the current block's stored position, checks the room and reserves native memory; records the
-// piece in the map.
-uint8_t* DB_PlacePiece(const DBStoredType* t, uint64_t count)
+// piece in the map. Inlined into its two callers, as DB_ResolveCode is: a refused file's error then
+// unwinds one frame fewer.
+[[gnu::always_inline]] inline uint8_t* DB_PlacePiece(const DBStoredType* t, uint64_t count)
 {
     int block = g_streamPosIndex;
     DBBlockPos* pos = &g_streamPosArray[block];
@@ -345,7 +346,7 @@ const DBStreamPiece* DB_FindPiece(int block, uint32_t offset)
     return &v[lo - 1];
 }
 
-const DBStreamPiece* DB_ResolveCode(uint32_t code, uint32_t* delta)
+[[gnu::always_inline]] inline const DBStreamPiece* DB_ResolveCode(uint32_t code, uint32_t* delta)
 {
     uint32_t v = code - 1;
     int block = (int)(v >> 29);
