@@ -12,8 +12,7 @@
 
 namespace
 {
-// Inlined: a refused model's error unwinds one frame fewer, with one call that does not return fewer
-// for the address checker to clean the stack before.
+// Inlined: a refused model's error unwinds one frame fewer.
 [[noreturn]] [[gnu::always_inline]] inline void XModel_Refuse(const XModel* model, const char* what)
 {
     Com_Error(ERR_DROP,

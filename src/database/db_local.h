@@ -113,8 +113,7 @@ void DB_ResetZoneSize(int trackLoadProgress, int totalSize);
 float DB_GetLoadedFraction();
 bool DB_IsAnyFastFileLoaded();
 // Ends the load with the corrupt-file error naming the zone; the reason says what was wrong. Always
-// inlined: the error of a refused file then unwinds one frame fewer, and the address checker has one
-// call that does not return fewer to clean the stack for.
+// inlined: the error of a refused file then unwinds one frame fewer.
 [[noreturn]] [[gnu::always_inline]] inline void DB_CorruptZone(const char* reason)
 {
     DB_CancelLoadXFile();
