@@ -22,7 +22,8 @@ namespace
     __builtin_unreachable();
 }
 
-void XModelCheckSurface(const XModel* model, const XSurface* surf)
+// Inlined into the model's check, for the frame its refusals would unwind.
+[[gnu::always_inline]] inline void XModelCheckSurface(const XModel* model, const XSurface* surf)
 {
     if (surf->triCount && !surf->triIndices)
         XModel_Refuse(model, "a surface has no triangles");

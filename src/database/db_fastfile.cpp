@@ -284,8 +284,9 @@ void DB_CancelLoadXFile()
 
 namespace
 {
-// Steps up to the zone's blocks: the header checks, the inflate set-up, the block sizes.
-void DB_LoadXFileHeader()
+// Steps up to the zone's blocks: the header checks, the inflate set-up, the block sizes. Inlined into
+// the load: most refused files are refused here, and their error then unwinds one frame fewer.
+[[gnu::always_inline]] inline void DB_LoadXFileHeader()
 {
     DB_ReadXFileStage();
     if (g_load.outstandingReads == 0)
