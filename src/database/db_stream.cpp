@@ -6,6 +6,7 @@
 #include "core/com_print.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 const char* const g_block_mem_name[DB_BLOCK_COUNT] = {
@@ -127,14 +128,20 @@ int s_zoneAllocType;
 const char* s_zoneName = "";
 alignas(16) uint8_t s_scratch[DB_SCRATCH_SIZE];
 
-uint16_t DB_Be16(const uint8_t* p)
+// One load and a byte swap, inlined: every integer of every record converted goes through these, and
+// byte by byte each was four checked loads (and a call) in an address-checked build.
+[[gnu::always_inline]] inline uint16_t DB_Be16(const uint8_t* p)
 {
-    return (uint16_t)(p[0] << 8 | p[1]);
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return std::endian::native == std::endian::little ? __builtin_bswap16(v) : v;
 }
 
-uint32_t DB_Be32(const uint8_t* p)
+[[gnu::always_inline]] inline uint32_t DB_Be32(const uint8_t* p)
 {
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
 }
 
 void* DB_MemAlloc(uint64_t size, const char* name)
