@@ -9,6 +9,7 @@
 #include "script/scr_evaluate.h"
 #include "script/scr_opcodes.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -197,6 +198,43 @@ void ThreadCall(scriptInstance_t inst, function_stack_t& fs, unsigned int self, 
 bool s_generalCalls;
 #endif
 
+// A simple callee's thread object and its lone local, logically freed at its return but left linked: the
+// next call from the same frame mostly takes exactly those ids again (both free lists are last in, first
+// out, and the local's home follows from the thread object and its name), and then only the value is
+// written. Any other use of the store settles it first, exactly as the return would have freed them, so
+// nothing outside the interpreter's fast path ever sees it.
+struct HeldFrame
+{
+    unsigned int threadId; // 0 when nothing is held
+    unsigned int childId;  // 0 when the callee had no local
+};
+HeldFrame gHeldFrame[SCRIPT_INSTANCE_MAX];
+
+// What the return left undone: the local, the self's reference, the thread object, in that order.
+template <scriptInstance_t inst> __attribute__((noinline)) void SettleHeldFrame()
+{
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    HeldFrame& held = gHeldFrame[inst];
+    const unsigned int localId = held.threadId;
+    held.threadId = 0;
+    VariableValueInternal& t = P[localId];
+    if (const unsigned int child = held.childId)
+    {
+        t.nextSibling = 0;
+        t.hash.u = 0;
+        ScrVar_ReleaseIndex(C, child, child);
+    }
+    --P[t.u.o.u].u.o.refCount;
+    ScrVar_ReleaseIndex(P, localId, localId);
+}
+
+template <scriptInstance_t inst> inline __attribute__((always_inline)) void SettleHeld()
+{
+    if (gHeldFrame[inst].threadId)
+        SettleHeldFrame<inst>();
+}
+
 struct CallEntry
 {
     const char* pos; // null when the call is left to the general loop, with nothing changed
@@ -223,12 +261,41 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
     VariableValueInternal* const P = &ScrVar_Object(inst, 0);
     const unsigned int parentLocalId = fs.localId;
     const unsigned int self = P[parentLocalId].u.o.u;
-    const unsigned int localId = ScrVar_TryAllocChildThread(P, self, parentLocalId);
-    if (!localId)
-        return {};
-    ++P[self].u.o.refCount;
     const char* back = pos + 1;
     pos = rd.CodePos(back);
+    unsigned int localId = 0;
+    unsigned int heldChild = 0;
+    bool reused = false;
+    if (const unsigned int held = gHeldFrame[inst].threadId)
+    {
+        // The settled frame's ids would be taken again, as they are, when the thread object would be made
+        // for the same frame and self and the first parameter's home is the held local's index.
+        const VariableValueInternal& t = P[held];
+        heldChild = gHeldFrame[inst].childId;
+        const char* next = pos + 1;
+        if (t.w == (VAR_STAT_EXTERNAL | VAR_CHILD_THREAD | (parentLocalId << VAR_NAME_BITS)) &&
+            t.u.o.u == self &&
+            (!heldChild ||
+             (static_cast<uint8_t>(*pos) == OP_SafeCreateVariableFieldCached && top->type != VAR_PRECODEPOS &&
+              ScrVar_Bucket(inst, held, rd.U16(next)) == heldChild)))
+        {
+            gHeldFrame[inst].threadId = 0;
+            localId = held;
+            reused = true;
+        }
+        else
+        {
+            SettleHeldFrame<inst>();
+            heldChild = 0;
+        }
+    }
+    if (!localId)
+    {
+        localId = ScrVar_TryAllocChildThread(P, self, parentLocalId);
+        if (!localId)
+            return {};
+        ++P[self].u.o.refCount;
+    }
     function_frame_t* frame = vm.function_frame;
     frame->fs.pos = back;
     frame->fs.localVarCount = fs.localVarCount;
@@ -239,6 +306,26 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
     fs.localId = localId;
     unsigned int* localVars = vm.localVars;
     unsigned int count = 0;
+    if (reused)
+    {
+        // The thread object's links as making it (and its first parameter) again would leave them.
+        VariableValueInternal& t = P[localId];
+        t.hash.u = static_cast<uint16_t>(heldChild);
+        t.nextSibling = static_cast<uint16_t>(heldChild);
+    }
+    if (heldChild)
+    {
+        // Linked as it was: what making it again would write, its name and the argument.
+        const char* next = pos + 1;
+        const unsigned int name = rd.U16(next);
+        pos = next;
+        VariableValueInternal& e = C[heldChild];
+        e.w = VAR_STAT_HEAD | (name << VAR_NAME_BITS) | static_cast<unsigned int>(top->type);
+        e.u.u = top->u;
+        --top;
+        *++localVars = heldChild;
+        count = 1;
+    }
     while (static_cast<uint8_t>(*pos) == OP_SafeCreateVariableFieldCached && top->type != VAR_PRECODEPOS)
     {
         const char* next = pos + 1;
@@ -316,6 +403,8 @@ __attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, Variabl
     if (s_generalCalls)
         return nullptr;
 #endif
+    // A callee's return settles what its own call left held: the checks below read the store.
+    SettleHeld<inst>();
     // A call's thread object (GetSafeParentLocalId), not a thread's root.
     const unsigned int w = t.w;
     const unsigned int parentLocalId = w >> VAR_NAME_BITS;
@@ -338,18 +427,28 @@ __attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, Variabl
         if ((hash ^ child) | (links ^ child) || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
             (type >= VAR_OBJECT && type <= VAR_VECTOR))
             return nullptr;
-        t.nextSibling = 0;
-        t.hash.u = 0;
-        ScrVar_ReleaseIndex(C, child, child);
     }
-    --P[self].u.o.refCount;
     scrVmPub_t& vm = gScrVmPub[inst];
     vm.localVars -= fs.localVarCount;
     --vm.function_count;
     --vm.function_frame;
     top[-1] = top[0];
-    // Marked removed and then freed: freeing leaves no trace of the mark.
-    ScrVar_ReleaseIndex(P, localId, t.v);
+    // A thread object at its own index (nearly always) is held, to be taken again by the next call or
+    // settled; the frame bookkeeping above touches no variable.
+    if (t.v == localId && t.hash.id == localId)
+        gHeldFrame[inst] = {localId, child};
+    else
+    {
+        if (child)
+        {
+            t.nextSibling = 0;
+            t.hash.u = 0;
+            ScrVar_ReleaseIndex(C, child, child);
+        }
+        --P[self].u.o.refCount;
+        // Marked removed and then freed: freeing leaves no trace of the mark.
+        ScrVar_ReleaseIndex(P, localId, t.v);
+    }
     fs.localVarCount = vm.function_frame->fs.localVarCount;
     fs.localId = parentLocalId;
     return vm.function_frame->fs.pos;
@@ -565,9 +664,20 @@ void InfiniteLoop(scriptInstance_t inst, function_stack_t& fs, bool* ended)
 // true at the first instruction it does not take, with the state written back and the position on that
 // instruction; false when it left after an instruction the general loop must see again (never here).
 // One copy per instance: the instance's tables, bounds and hash divisor are then constants.
+// An object's release can free variables, so what a return held is settled first (strings and vectors
+// live outside the store).
+template <scriptInstance_t inst> __attribute__((noinline)) void ReleaseOldValue(int type, VariableUnion value)
+{
+    if (type == VAR_OBJECT)
+        SettleHeld<inst>();
+    RemoveRefToValue(inst, type, value);
+}
+
 template <scriptInstance_t inst>
 bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId, int& opcode)
 {
+    // Nothing is held outside this function.
+    assert(!gHeldFrame[inst].threadId);
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
     VariableValueInternal* const P = &ScrVar_Object(inst, 0);
     const int lowestArrayIndex = static_cast<int>(g_variableLayout[inst].notifyList) - 0x800000;
@@ -596,7 +706,7 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
         e.u.u = top->u;
         --top;
         if (counted(oldType))
-            RemoveRefToValue(inst, oldType, oldValue);
+            ReleaseOldValue<inst>(oldType, oldValue);
     };
     // Threaded dispatch: each instruction jumps to the next one's handler through its own branch.
     // One entry per byte value, in opcode order; bytes this path does not take go to the general loop.
@@ -1086,6 +1196,8 @@ L_OP_Plus:
     opcode = OP_Plus;
     fs.pos = ++pos;
     fs.top = top;
+    // Its error's repair uses the store.
+    SettleHeld<inst>();
     Scr_EvalPlus(inst, top - 1, top);
     --top;
     SCR_NEXT();
@@ -1195,6 +1307,7 @@ L_OP_DecTop:
     SCR_NEXT();
 L_OP_EvalLocalArrayCached:
 {
+    SettleHeld<inst>();
     // Only the element read of an array by an int key; anything else goes the general way.
     const VariableValueInternal& e = C[locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]];
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
@@ -1256,6 +1369,7 @@ L_OP_ScriptFunctionCall:
 }
 L_OP_SafeCreateVariableFieldCached:
 {
+    SettleHeld<inst>();
     // A parameter: its local is mostly made in place, which cannot raise; the general way can.
     ++pos;
     const unsigned int name = rd.U16(pos);
@@ -1295,6 +1409,7 @@ L_OP_Return:
 }
 L_OP_EvalLocalArrayRefCached:
 {
+    SettleHeld<inst>();
     // Only an unshared array by a valid int key: the element is found or made in place.
     const unsigned int id = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
     const VariableValueInternal& e = C[id];
@@ -1324,6 +1439,7 @@ L_OP_EvalLocalArrayRefCached:
 #undef SCR_RELOAD
 #undef SCR_COMPARED
 slow:
+    SettleHeld<inst>();
     opcode = static_cast<uint8_t>(*pos);
     fs.pos = pos;
     fs.top = top;
