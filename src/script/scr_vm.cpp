@@ -203,11 +203,14 @@ bool s_generalCalls;
 // out, and the local's home follows from the thread object and its name), and then only the value is
 // written. Any other use of the store settles it first, exactly as the return would have freed them, so
 // nothing outside the interpreter's fast path ever sees it.
+// The same word also marks a call made wholly in place, whose frame nothing but values has touched since:
+// its return needs fewer checks. Every use of the store that settles a held frame ends that mark too.
 struct HeldFrame
 {
-    unsigned int threadId; // 0 when nothing is held
+    unsigned int threadId; // 0 when nothing is held; the call's thread object | FRESH_FRAME for a fresh call
     unsigned int childId;  // 0 when the callee had no local
 };
+constexpr unsigned int FRESH_FRAME = 0x80000000u;
 HeldFrame gHeldFrame[SCRIPT_INSTANCE_MAX];
 
 // What the return left undone: the local, the self's reference, the thread object, in that order.
@@ -218,6 +221,8 @@ template <scriptInstance_t inst> __attribute__((noinline)) void SettleHeldFrame(
     HeldFrame& held = gHeldFrame[inst];
     const unsigned int localId = held.threadId;
     held.threadId = 0;
+    if (localId & FRESH_FRAME)
+        return;
     VariableValueInternal& t = P[localId];
     if (const unsigned int child = held.childId)
     {
@@ -266,10 +271,11 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
     unsigned int localId = 0;
     unsigned int heldChild = 0;
     bool reused = false;
-    if (const unsigned int held = gHeldFrame[inst].threadId)
+    if (const unsigned int held = gHeldFrame[inst].threadId; held && !(held & FRESH_FRAME))
     {
         // The settled frame's ids would be taken again, as they are, when the thread object would be made
-        // for the same frame and self and the first parameter's home is the held local's index.
+        // for the same frame and self and the first parameter's home is the held local's index: the held
+        // local sits at its home, so the same name has the same home.
         const VariableValueInternal& t = P[held];
         heldChild = gHeldFrame[inst].childId;
         const char* next = pos + 1;
@@ -277,7 +283,7 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
             t.u.o.u == self &&
             (!heldChild ||
              (static_cast<uint8_t>(*pos) == OP_SafeCreateVariableFieldCached && top->type != VAR_PRECODEPOS &&
-              ScrVar_Bucket(inst, held, rd.U16(next)) == heldChild)))
+              (C[heldChild].w >> VAR_NAME_BITS) == rd.U16(next))))
         {
             gHeldFrame[inst].threadId = 0;
             localId = held;
@@ -343,6 +349,8 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
     }
     vm.localVars = localVars;
     fs.localVarCount = count;
+    // A parameter left to its own instruction or a check not taken here ends the mark at once.
+    gHeldFrame[inst].threadId = count <= 1 ? localId | FRESH_FRAME : 0;
     if (static_cast<uint8_t>(*pos) == OP_CheckClearParams && top->type == VAR_PRECODEPOS)
     {
         ++pos;
@@ -390,7 +398,8 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
 // own index, no other value left above the call, a self with other references and no paused thread.
 // What EndFunction does then, in the same order, with nothing that can raise; the result at top moves
 // down one slot and the caller's position is returned. Nothing changes, and null is returned, in any
-// other case. Out of line, so that the interpreter loop keeps its registers.
+// other case. Out of line, so that the interpreter loop keeps its registers. Nothing is held on entry;
+// the word is clear on the way out, or holds this frame.
 // One copy per instance, as EnterCall.
 template <scriptInstance_t inst>
 __attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, VariableValue* top)
@@ -403,20 +412,36 @@ __attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, Variabl
     if (s_generalCalls)
         return nullptr;
 #endif
-    // A callee's return settles what its own call left held: the checks below read the store.
-    SettleHeld<inst>();
-    // A call's thread object (GetSafeParentLocalId), not a thread's root.
     const unsigned int w = t.w;
     const unsigned int parentLocalId = w >> VAR_NAME_BITS;
-    if ((w & VAR_STAT_MASK) == VAR_STAT_FREE || (w & VAR_MASK) != VAR_CHILD_THREAD || !parentLocalId)
-        return nullptr;
     const unsigned int child = t.nextSibling;
     const unsigned int self = t.u.o.u;
-    const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
-    if (t.u.o.refCount || top[-1].type != VAR_CODEPOS || P[self].u.o.refCount <= 1 ||
-        (pauseArrayId && P[pauseArrayId].nextSibling))
-        return nullptr;
-    if (child)
+    const bool fresh = gHeldFrame[inst].threadId == (localId | FRESH_FRAME);
+    gHeldFrame[inst].threadId = 0;
+    if (fresh)
+    {
+        // Made wholly in place, at its own index, and touched by nothing but values since: only the values
+        // need the checks.
+        if (top[-1].type != VAR_CODEPOS || P[self].u.o.refCount <= 1)
+            return nullptr;
+        if (child)
+        {
+            const unsigned int type = C[child].w & VAR_MASK;
+            if (type >= VAR_OBJECT && type <= VAR_VECTOR)
+                return nullptr;
+        }
+    }
+    else
+    {
+        // A call's thread object (GetSafeParentLocalId), not a thread's root.
+        if ((w & VAR_STAT_MASK) == VAR_STAT_FREE || (w & VAR_MASK) != VAR_CHILD_THREAD || !parentLocalId)
+            return nullptr;
+        const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
+        if (t.u.o.refCount || top[-1].type != VAR_CODEPOS || P[self].u.o.refCount <= 1 ||
+            (pauseArrayId && P[pauseArrayId].nextSibling))
+            return nullptr;
+    }
+    if (child && !fresh)
     {
         const VariableValueInternal& c = C[child];
         const unsigned int type = c.w & VAR_MASK;
@@ -435,7 +460,7 @@ __attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, Variabl
     top[-1] = top[0];
     // A thread object at its own index (nearly always) is held, to be taken again by the next call or
     // settled; the frame bookkeeping above touches no variable.
-    if (t.v == localId && t.hash.id == localId)
+    if (fresh || (t.v == localId && t.hash.id == localId))
         gHeldFrame[inst] = {localId, child};
     else
     {
@@ -1388,6 +1413,10 @@ L_OP_SafeCreateVariableFieldCached:
 }
 L_OP_Return:
 {
+    // What a call the callee made left held is settled first: the return's checks read the store. A
+    // fresh mark is the return's own to read.
+    if (static_cast<int>(gHeldFrame[inst].threadId) > 0)
+        SettleHeldFrame<inst>();
     if (const char* const back = inst == SCRIPTINSTANCE_SERVER ? CommonReturn<SCRIPTINSTANCE_SERVER>(fs, top)
                                                                : CommonReturn<SCRIPTINSTANCE_CLIENT>(fs, top))
     {

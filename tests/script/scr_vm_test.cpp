@@ -198,13 +198,15 @@ TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
     // last reference, a return (a recursion and a call returned as it is) and the end of the thread.
     //   f(x) { return x + 1; }  k(p) { return p; }  h() { return 7; }  f2(x) { return 5; }
     //   two(x, b) { return b; }  tail(x) { return f(x); }  fs(x) { snap(); return x + 1; }
+    //   ks(x) { x = "held"; return 1; }  cl(x) { y = x; return y; }
     //   r(n) { if (!n) return 0; return r(n - 1) + 1; }
     //   main() { v = f(1); v = f(v); v = f(v); snap(); v = fs(v); v = fs(v); v = k(v); snap(); v = h(); v =
     //   h(); v = f(v); snap();
     //            arr = []; v = f(1); arr[v] = v; snap(); v = f(1); t = arr[v]; snap();
     //            t = "s"; v = f(1); t = t + "x"; snap(); o = []; v = f(1); o = v; snap();
     //            v = r(4); snap(); v = tail(3); snap(); v = f(1); v = two(v, v); snap();
-    //            v = f(1); v = f2(); snap(); print(v, t, o); v = f(1); }
+    //            v = f(1); v = f2(); snap(); v = ks(v); v = ks(v); snap(); v = cl(v); v = cl(v); snap();
+    //            print(v, t, o); v = f(1); }
     for (const scriptInstance_t inst : {SV, CL})
     {
         SCOPED_TRACE(inst);
@@ -214,10 +216,15 @@ TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
         ScrAssembler a(inst);
         using L = ScrAssembler::Label;
         L f = a.NewLabel(), k = a.NewLabel(), h = a.NewLabel(), f2 = a.NewLabel(), two = a.NewLabel(),
-          tail = a.NewLabel(), r = a.NewLabel(), zero = a.NewLabel(), fs = a.NewLabel(), main = a.NewLabel();
+          tail = a.NewLabel(), r = a.NewLabel(), zero = a.NewLabel(), fs = a.NewLabel(), ks = a.NewLabel(),
+          cl = a.NewLabel(), main = a.NewLabel();
         a.Bind(f).Params({40}).Op(OP_EvalLocalVariableCached0).Op(OP_GetByte).U8(1).Op(OP_Plus).Op(OP_Return);
         a.Bind(fs).Params({40}).Builtin(snap, 0).Op(OP_DecTop).Op(OP_EvalLocalVariableCached0);
         a.Op(OP_GetByte).U8(1).Op(OP_Plus).Op(OP_Return);
+        a.Bind(ks).Params({40}).String("held").Op(OP_SetLocalVariableFieldCached0).Op(OP_GetByte).U8(1);
+        a.Op(OP_Return);
+        a.Bind(cl).Params({40}).Op(OP_CreateLocalVariable).U16(41).Op(OP_EvalLocalVariableCached1);
+        a.Op(OP_SetLocalVariableFieldCached0).Op(OP_EvalLocalVariableCached0).Op(OP_Return);
         a.Bind(k).Params({31}).Op(OP_EvalLocalVariableCached0).Op(OP_Return);
         a.Bind(h).Params({}).Op(OP_GetByte).U8(7).Op(OP_Return);
         a.Bind(f2).Params({40}).Op(OP_GetByte).U8(5).Op(OP_Return);
@@ -303,6 +310,12 @@ TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
         call(f, one);
         call(f2, [] {});
         snapshot();
+        call(ks, useV);
+        call(ks, useV);
+        snapshot();
+        call(cl, useV);
+        call(cl, useV);
+        snapshot();
         local(o);
         local(t);
         local(v);
@@ -315,6 +328,9 @@ TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
         const size_t bytes = g_variableLayout[inst].size * sizeof(VariableValueInternal);
         const std::vector<char> start(reinterpret_cast<const char*>(table),
                                       reinterpret_cast<const char*>(table) + bytes);
+        // A string's references live outside the table: the local's is released either way.
+        const RefString* const heldString = GetRefString(inst, SL_FindString("held", inst));
+        const uint32_t before = heldString->data;
         Run(a, main, inst);
         const std::vector<uint64_t> held = StoreSnapshots();
         const std::vector<char> heldEnd(reinterpret_cast<const char*>(table),
@@ -323,12 +339,14 @@ TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
 
         std::memcpy(table, start.data(), bytes);
         StoreSnapshots().clear();
+        const uint32_t afterHeld = heldString->data;
         Scr_TestGeneralCalls(true);
         Run(a, main, inst);
         Scr_TestGeneralCalls(false);
-        const std::string printed = inst == SV ? "5 sx 2" : "client 5 sx 2";
+        const std::string printed = inst == SV ? "1 sx 2" : "client 1 sx 2";
         EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({printed, printed}));
-        ASSERT_EQ(held.size(), 13u);
+        EXPECT_EQ(heldString->data - afterHeld, afterHeld - before);
+        ASSERT_EQ(held.size(), 15u);
         EXPECT_EQ(StoreSnapshots(), held);
         EXPECT_TRUE(std::memcmp(table, heldEnd.data(), bytes) == 0);
         EXPECT_EQ(gScrVmPub[inst].function_count, 0);
