@@ -214,7 +214,7 @@ constexpr unsigned int FRESH_FRAME = 0x80000000u;
 HeldFrame gHeldFrame[SCRIPT_INSTANCE_MAX];
 
 // What the return left undone: the local, the self's reference, the thread object, in that order.
-template <scriptInstance_t inst> __attribute__((noinline)) void SettleHeldFrame()
+template <scriptInstance_t inst> inline __attribute__((always_inline)) void SettleHeldFrameInline()
 {
     VariableValueInternal* const P = &ScrVar_Object(inst, 0);
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
@@ -232,6 +232,11 @@ template <scriptInstance_t inst> __attribute__((noinline)) void SettleHeldFrame(
     }
     --P[t.u.o.u].u.o.refCount;
     ScrVar_ReleaseIndex(P, localId, localId);
+}
+
+template <scriptInstance_t inst> __attribute__((noinline)) void SettleHeldFrame()
+{
+    SettleHeldFrameInline<inst>();
 }
 
 template <scriptInstance_t inst> inline __attribute__((always_inline)) void SettleHeld()
@@ -270,6 +275,7 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
     pos = rd.CodePos(back);
     unsigned int localId = 0;
     unsigned int heldChild = 0;
+    const char* afterName = nullptr; // past the held local's parameter instruction, when it is taken again
     bool reused = false;
     if (const unsigned int held = gHeldFrame[inst].threadId; held && !(held & FRESH_FRAME))
     {
@@ -278,12 +284,11 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
         // local sits at its home, so the same name has the same home.
         const VariableValueInternal& t = P[held];
         heldChild = gHeldFrame[inst].childId;
-        const char* next = pos + 1;
         if (t.w == (VAR_STAT_EXTERNAL | VAR_CHILD_THREAD | (parentLocalId << VAR_NAME_BITS)) &&
             t.u.o.u == self &&
             (!heldChild ||
              (static_cast<uint8_t>(*pos) == OP_SafeCreateVariableFieldCached && top->type != VAR_PRECODEPOS &&
-              (C[heldChild].w >> VAR_NAME_BITS) == rd.U16(next))))
+              (C[heldChild].w >> VAR_NAME_BITS) == rd.U16(afterName = pos + 1))))
         {
             gHeldFrame[inst].threadId = 0;
             localId = held;
@@ -291,7 +296,8 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
         }
         else
         {
-            SettleHeldFrame<inst>();
+            // Inline: a call here would cost every call its registers.
+            SettleHeldFrameInline<inst>();
             heldChild = 0;
         }
     }
@@ -321,12 +327,10 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
     }
     if (heldChild)
     {
-        // Linked as it was: what making it again would write, its name and the argument.
-        const char* next = pos + 1;
-        const unsigned int name = rd.U16(next);
-        pos = next;
+        // Linked as it was, with the same name: what making it again would write, and the argument.
+        pos = afterName;
         VariableValueInternal& e = C[heldChild];
-        e.w = VAR_STAT_HEAD | (name << VAR_NAME_BITS) | static_cast<unsigned int>(top->type);
+        e.w = (e.w & ~(VAR_STAT_MASK | VAR_MASK)) | VAR_STAT_HEAD | static_cast<unsigned int>(top->type);
         e.u.u = top->u;
         --top;
         *++localVars = heldChild;
