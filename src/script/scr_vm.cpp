@@ -402,26 +402,19 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
 // own index, no other value left above the call, a self with other references and no paused thread.
 // What EndFunction does then, in the same order, with nothing that can raise; the result at top moves
 // down one slot and the caller's position is returned. Nothing changes, and null is returned, in any
-// other case. Out of line, so that the interpreter loop keeps its registers. Nothing is held on entry;
-// the word is clear on the way out, or holds this frame.
-// One copy per instance, as EnterCall.
-template <scriptInstance_t inst>
-__attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, VariableValue* top)
+// other case. Nothing is held on entry; the word is clear on the way out, or holds this frame.
+// fresh: the frame held the mark (the caller has cleared it). Always inline: one copy per way.
+template <scriptInstance_t inst, bool fresh>
+inline __attribute__((always_inline)) const char* ReturnFrame(function_stack_t& fs, VariableValue* top)
 {
     VariableValueInternal* const P = &ScrVar_Object(inst, 0);
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
     const unsigned int localId = fs.localId;
     VariableValueInternal& t = P[localId];
-#if BRANDVELL_TEST_HOOKS
-    if (s_generalCalls)
-        return nullptr;
-#endif
     const unsigned int w = t.w;
     const unsigned int parentLocalId = w >> VAR_NAME_BITS;
     const unsigned int child = t.nextSibling;
     const unsigned int self = t.u.o.u;
-    const bool fresh = gHeldFrame[inst].threadId == (localId | FRESH_FRAME);
-    gHeldFrame[inst].threadId = 0;
     if (fresh)
     {
         // Made wholly in place, at its own index, and touched by nothing but values since: only the values
@@ -444,18 +437,18 @@ __attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, Variabl
         if (t.u.o.refCount || top[-1].type != VAR_CODEPOS || P[self].u.o.refCount <= 1 ||
             (pauseArrayId && P[pauseArrayId].nextSibling))
             return nullptr;
-    }
-    if (child && !fresh)
-    {
-        const VariableValueInternal& c = C[child];
-        const unsigned int type = c.w & VAR_MASK;
-        // Its own id at its own index with no previous sibling, and its chain and sibling list end at it:
-        // each pair of halves tested at once.
-        const unsigned int hash = c.hash.id | (static_cast<unsigned int>(c.hash.u) << 16);
-        const unsigned int links = c.v | (static_cast<unsigned int>(c.nextSibling) << 16);
-        if ((hash ^ child) | (links ^ child) || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
-            (type >= VAR_OBJECT && type <= VAR_VECTOR))
-            return nullptr;
+        if (child)
+        {
+            const VariableValueInternal& c = C[child];
+            const unsigned int type = c.w & VAR_MASK;
+            // Its own id at its own index with no previous sibling, and its chain and sibling list end at
+            // it: each pair of halves tested at once.
+            const unsigned int hash = c.hash.id | (static_cast<unsigned int>(c.hash.u) << 16);
+            const unsigned int links = c.v | (static_cast<unsigned int>(c.nextSibling) << 16);
+            if ((hash ^ child) | (links ^ child) || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
+                (type >= VAR_OBJECT && type <= VAR_VECTOR))
+                return nullptr;
+        }
     }
     scrVmPub_t& vm = gScrVmPub[inst];
     vm.localVars -= fs.localVarCount;
@@ -481,6 +474,26 @@ __attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, Variabl
     fs.localVarCount = vm.function_frame->fs.localVarCount;
     fs.localId = parentLocalId;
     return vm.function_frame->fs.pos;
+}
+
+template <scriptInstance_t inst>
+__attribute__((noinline)) const char* CheckedReturn(function_stack_t& fs, VariableValue* top)
+{
+    return ReturnFrame<inst, false>(fs, top);
+}
+
+// Out of line, so that the interpreter loop keeps its registers; one copy per instance, as EnterCall.
+template <scriptInstance_t inst>
+__attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, VariableValue* top)
+{
+#if BRANDVELL_TEST_HOOKS
+    if (s_generalCalls)
+        return nullptr;
+#endif
+    const bool fresh = gHeldFrame[inst].threadId == (fs.localId | FRESH_FRAME);
+    gHeldFrame[inst].threadId = 0;
+    // The fresh way needs few registers: the checked one is its own function.
+    return fresh ? ReturnFrame<inst, true>(fs, top) : CheckedReturn<inst>(fs, top);
 }
 
 // After a thread ended or suspended: true when the interpreter leaves; otherwise the thread that started
