@@ -251,6 +251,78 @@ struct CallEntry
     VariableValue* top;
 };
 
+// The call's frame, as PushCallFrame pushes it, for the callee whose thread object is localId.
+inline __attribute__((always_inline)) void PushFrame(scrVmPub_t& vm, function_stack_t& fs, const char* back,
+                                                     unsigned int localId)
+{
+    function_frame_t* frame = vm.function_frame;
+    frame->fs.pos = back;
+    frame->fs.localVarCount = fs.localVarCount;
+    ++frame;
+    vm.function_frame = frame;
+    ++vm.function_count;
+    frame->fs.localId = localId;
+    fs.localId = localId;
+}
+
+// The call's end once count parameters are made: the callee's parameter check when no argument is left.
+template <scriptInstance_t inst>
+inline __attribute__((always_inline)) CallEntry
+EndCallEntry(scrVmPub_t& vm, function_stack_t& fs, unsigned int localId, unsigned int* localVars,
+             unsigned int count, const char* pos, VariableValue* top)
+{
+    vm.localVars = localVars;
+    fs.localVarCount = count;
+    // A parameter left to its own instruction or a check not taken here ends the mark at once.
+    gHeldFrame[inst].threadId = count <= 1 ? localId | FRESH_FRAME : 0;
+    if (static_cast<uint8_t>(*pos) == OP_CheckClearParams && top->type == VAR_PRECODEPOS)
+    {
+        ++pos;
+        top->type = VAR_CODEPOS;
+    }
+    return {pos, top};
+}
+
+// EnterCall when no held frame is taken again: a held one is settled, then the thread object and the
+// parameters are made in place.
+template <scriptInstance_t inst>
+__attribute__((noinline)) CallEntry EnterNewCall(function_stack_t& fs, const char* pos, VariableValue* top)
+{
+    const Reader rd{gScrVarPub[inst].programBuffer};
+    scrVmPub_t& vm = gScrVmPub[inst];
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    if (static_cast<int>(gHeldFrame[inst].threadId) > 0)
+        SettleHeldFrameInline<inst>();
+    const unsigned int parentLocalId = fs.localId;
+    const unsigned int self = P[parentLocalId].u.o.u;
+    const unsigned int localId = ScrVar_TryAllocChildThread(P, self, parentLocalId);
+    if (!localId)
+        return {};
+    ++P[self].u.o.refCount;
+    const char* back = pos + 1;
+    pos = rd.CodePos(back);
+    PushFrame(vm, fs, back, localId);
+    unsigned int* localVars = vm.localVars;
+    unsigned int count = 0;
+    while (static_cast<uint8_t>(*pos) == OP_SafeCreateVariableFieldCached && top->type != VAR_PRECODEPOS)
+    {
+        const char* next = pos + 1;
+        const unsigned int id = ScrVar_TryNewChild(inst, C, P, localId, rd.U16(next));
+        if (!id)
+            break;
+        pos = next;
+        *++localVars = id;
+        ++count;
+        // A new local holds nothing: the argument moves in with its reference.
+        VariableValueInternal& e = C[id];
+        e.w |= static_cast<unsigned int>(top->type);
+        e.u.u = top->u;
+        --top;
+    }
+    return EndCallEntry<inst>(vm, fs, localId, localVars, count, pos, top);
+}
+
 // OP_ScriptFunctionCall at pos when the depth allows it and the thread object is taken in place (nearly
 // always), with the callee's parameters each made in place as its own instruction would make it and its
 // parameter check; the first parameter that needs the general way (or has no argument) is left to that
@@ -267,100 +339,41 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
 #endif
     if (vm.function_count >= SCR_MAX_CALL_DEPTH)
         return {};
+    const unsigned int held = gHeldFrame[inst].threadId;
+    if (static_cast<int>(held) <= 0)
+        return EnterNewCall<inst>(fs, pos, top);
+    // The settled frame's ids would be taken again, as they are, when the thread object would be made for
+    // the same frame and self and the first parameter's home is the held local's index: the held local
+    // sits at its home, so the same name has the same home.
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
     VariableValueInternal* const P = &ScrVar_Object(inst, 0);
     const unsigned int parentLocalId = fs.localId;
-    const unsigned int self = P[parentLocalId].u.o.u;
+    VariableValueInternal& t = P[held];
+    const unsigned int heldChild = gHeldFrame[inst].childId;
     const char* back = pos + 1;
-    pos = rd.CodePos(back);
-    unsigned int localId = 0;
-    unsigned int heldChild = 0;
-    const char* afterName = nullptr; // past the held local's parameter instruction, when it is taken again
-    bool reused = false;
-    if (const unsigned int held = gHeldFrame[inst].threadId; held && !(held & FRESH_FRAME))
-    {
-        // The settled frame's ids would be taken again, as they are, when the thread object would be made
-        // for the same frame and self and the first parameter's home is the held local's index: the held
-        // local sits at its home, so the same name has the same home.
-        const VariableValueInternal& t = P[held];
-        heldChild = gHeldFrame[inst].childId;
-        if (t.w == (VAR_STAT_EXTERNAL | VAR_CHILD_THREAD | (parentLocalId << VAR_NAME_BITS)) &&
-            t.u.o.u == self &&
-            (!heldChild ||
-             (static_cast<uint8_t>(*pos) == OP_SafeCreateVariableFieldCached && top->type != VAR_PRECODEPOS &&
-              (C[heldChild].w >> VAR_NAME_BITS) == rd.U16(afterName = pos + 1))))
-        {
-            gHeldFrame[inst].threadId = 0;
-            localId = held;
-            reused = true;
-        }
-        else
-        {
-            // Inline: a call here would cost every call its registers.
-            SettleHeldFrameInline<inst>();
-            heldChild = 0;
-        }
-    }
-    if (!localId)
-    {
-        localId = ScrVar_TryAllocChildThread(P, self, parentLocalId);
-        if (!localId)
-            return {};
-        ++P[self].u.o.refCount;
-    }
-    function_frame_t* frame = vm.function_frame;
-    frame->fs.pos = back;
-    frame->fs.localVarCount = fs.localVarCount;
-    ++frame;
-    vm.function_frame = frame;
-    ++vm.function_count;
-    frame->fs.localId = localId;
-    fs.localId = localId;
+    const char* callee = rd.CodePos(back);
+    const char* afterName = callee + 1;
+    if (t.w != (VAR_STAT_EXTERNAL | VAR_CHILD_THREAD | (parentLocalId << VAR_NAME_BITS)) ||
+        t.u.o.u != P[parentLocalId].u.o.u ||
+        (heldChild &&
+         (static_cast<uint8_t>(*callee) != OP_SafeCreateVariableFieldCached || top->type == VAR_PRECODEPOS ||
+          (C[heldChild].w >> VAR_NAME_BITS) != rd.U16(afterName))))
+        return EnterNewCall<inst>(fs, pos, top);
+    gHeldFrame[inst].threadId = 0;
+    PushFrame(vm, fs, back, held);
+    // The thread object's links as making it (and its first parameter) again would leave them.
+    t.hash.u = static_cast<uint16_t>(heldChild);
+    t.nextSibling = static_cast<uint16_t>(heldChild);
     unsigned int* localVars = vm.localVars;
-    unsigned int count = 0;
-    if (reused)
-    {
-        // The thread object's links as making it (and its first parameter) again would leave them.
-        VariableValueInternal& t = P[localId];
-        t.hash.u = static_cast<uint16_t>(heldChild);
-        t.nextSibling = static_cast<uint16_t>(heldChild);
-    }
-    if (heldChild)
-    {
-        // Linked as it was, with the same name: what making it again would write, and the argument.
-        pos = afterName;
-        VariableValueInternal& e = C[heldChild];
-        e.w = (e.w & ~(VAR_STAT_MASK | VAR_MASK)) | VAR_STAT_HEAD | static_cast<unsigned int>(top->type);
-        e.u.u = top->u;
-        --top;
-        *++localVars = heldChild;
-        count = 1;
-    }
-    while (static_cast<uint8_t>(*pos) == OP_SafeCreateVariableFieldCached && top->type != VAR_PRECODEPOS)
-    {
-        const char* next = pos + 1;
-        const unsigned int id = ScrVar_TryNewChild(inst, C, P, localId, rd.U16(next));
-        if (!id)
-            break;
-        pos = next;
-        *++localVars = id;
-        ++count;
-        // A new local holds nothing: the argument moves in with its reference.
-        VariableValueInternal& e = C[id];
-        e.w |= static_cast<unsigned int>(top->type);
-        e.u.u = top->u;
-        --top;
-    }
-    vm.localVars = localVars;
-    fs.localVarCount = count;
-    // A parameter left to its own instruction or a check not taken here ends the mark at once.
-    gHeldFrame[inst].threadId = count <= 1 ? localId | FRESH_FRAME : 0;
-    if (static_cast<uint8_t>(*pos) == OP_CheckClearParams && top->type == VAR_PRECODEPOS)
-    {
-        ++pos;
-        top->type = VAR_CODEPOS;
-    }
-    return {pos, top};
+    if (!heldChild)
+        return EndCallEntry<inst>(vm, fs, held, localVars, 0, callee, top);
+    // Linked as it was, with the same name: what making it again would write, and the argument. A further
+    // parameter is left to its own instruction.
+    VariableValueInternal& e = C[heldChild];
+    e.w = (e.w & ~(VAR_STAT_MASK | VAR_MASK)) | VAR_STAT_HEAD | static_cast<unsigned int>(top->type);
+    e.u.u = top->u;
+    *++localVars = heldChild;
+    return EndCallEntry<inst>(vm, fs, held, localVars, 1, afterName, top - 1);
 }
 
 // Ends the running function as OP_End or OP_Return does; returns true when it was its thread's root,
