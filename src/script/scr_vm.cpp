@@ -414,7 +414,7 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
 // The common return: an unshared thread object with at most one plain local, alone in its chain at its
 // own index, no other value left above the call, a self with other references and no paused thread.
 // What EndFunction does then, in the same order, with nothing that can raise; the result at top moves
-// down one slot and the caller's position is returned. Nothing changes, and null is returned, in any
+// down one slot and the caller's position is returned. Nothing else changes, and null is returned, in any
 // other case. Nothing is held on entry; the word is clear on the way out, or holds this frame.
 // fresh: the frame held the mark (the caller has cleared it). Always inline: one copy per way.
 template <scriptInstance_t inst, bool fresh>
@@ -492,6 +492,8 @@ inline __attribute__((always_inline)) const char* ReturnFrame(function_stack_t& 
 template <scriptInstance_t inst>
 __attribute__((noinline)) const char* CheckedReturn(function_stack_t& fs, VariableValue* top)
 {
+    // What a call the callee made left held is settled first: the checks read the store.
+    SettleHeld<inst>();
     return ReturnFrame<inst, false>(fs, top);
 }
 
@@ -503,10 +505,12 @@ __attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, Variabl
     if (s_generalCalls)
         return nullptr;
 #endif
-    const bool fresh = gHeldFrame[inst].threadId == (fs.localId | FRESH_FRAME);
+    // A fresh frame holds nothing else. The fresh way needs few registers: the checked one is its own
+    // function.
+    if (gHeldFrame[inst].threadId != (fs.localId | FRESH_FRAME))
+        return CheckedReturn<inst>(fs, top);
     gHeldFrame[inst].threadId = 0;
-    // The fresh way needs few registers: the checked one is its own function.
-    return fresh ? ReturnFrame<inst, true>(fs, top) : CheckedReturn<inst>(fs, top);
+    return ReturnFrame<inst, true>(fs, top);
 }
 
 // After a thread ended or suspended: true when the interpreter leaves; otherwise the thread that started
@@ -1443,10 +1447,6 @@ L_OP_SafeCreateVariableFieldCached:
 }
 L_OP_Return:
 {
-    // What a call the callee made left held is settled first: the return's checks read the store. A
-    // fresh mark is the return's own to read.
-    if (static_cast<int>(gHeldFrame[inst].threadId) > 0)
-        SettleHeldFrame<inst>();
     if (const char* const back = inst == SCRIPTINSTANCE_SERVER ? CommonReturn<SCRIPTINSTANCE_SERVER>(fs, top)
                                                                : CommonReturn<SCRIPTINSTANCE_CLIENT>(fs, top))
     {
