@@ -719,10 +719,6 @@ void InfiniteLoop(scriptInstance_t inst, function_stack_t& fs, bool* ended)
     *ended = true;
 }
 
-// The commonest instructions on plain values, with the position and stack top kept in registers. Returns
-// true at the first instruction it does not take, with the state written back and the position on that
-// instruction; false when it left after an instruction the general loop must see again (never here).
-// One copy per instance: the instance's tables, bounds and hash divisor are then constants.
 // An object's release can free variables, so what a return held is settled first (strings and vectors
 // live outside the store).
 template <scriptInstance_t inst> __attribute__((noinline)) void ReleaseOldValue(int type, VariableUnion value)
@@ -732,6 +728,10 @@ template <scriptInstance_t inst> __attribute__((noinline)) void ReleaseOldValue(
     RemoveRefToValue(inst, type, value);
 }
 
+// The commonest instructions on plain values, with the position and stack top kept in registers. Returns
+// true at the first instruction it does not take, with the state written back and the position on that
+// instruction; false when it left after an instruction the general loop must see again (never here).
+// One copy per instance: the instance's tables, bounds and hash divisor are then constants.
 template <scriptInstance_t inst>
 bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId, int& opcode)
 {
