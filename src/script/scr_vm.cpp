@@ -1305,6 +1305,23 @@ L_OP_EvalLocalArrayRefCached:
         !validArrayIndex(top->u.intValue))
         goto slow;
     pos += 2;
+    if (static_cast<uint8_t>(*pos) == OP_SetVariableField)
+    {
+        // A new element assigned at once (an array filled in order) is made holding its value: there
+        // is no old value to release.
+        const unsigned int name = (static_cast<unsigned int>(top->u.intValue) + 0x800000u) & 0xFFFFFFu;
+        const unsigned int b = ScrVar_Bucket(inst, arrayId, name);
+        if (ScrVar_CanInsertAtOwnHome(C, P[arrayId], b))
+        {
+            ScrVar_InsertAtOwnHome(C, P[arrayId], b, name, static_cast<unsigned int>(top[-1].type));
+            ++P[arrayId].u.o.u;
+            C[b].u.u = top[-1].u;
+            fieldValueId = b;
+            top -= 2;
+            ++pos;
+            SCR_NEXT();
+        }
+    }
     fieldValueId = ScrVar_TryGetArrayElement(inst, C, P, arrayId, top->u.intValue);
     if (!fieldValueId)
     {
