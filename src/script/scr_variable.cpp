@@ -875,10 +875,15 @@ static bool FreeChildrenInOneWalk(scriptInstance_t inst, Entry* C, Entry& parent
         Entry& c = C[id];
         const unsigned int type = TypeOf(c);
         const unsigned int name = NameOf(c);
-        if (Status(c) != VAR_STAT_HEAD || c.v != index || (type >= VAR_OBJECT && type <= VAR_VECTOR) ||
-            (array && name >= l.nodeBase && name < l.notifyList))
+        if (Status(c) != VAR_STAT_HEAD || c.v != index || (type >= VAR_OBJECT && type <= VAR_VECTOR))
             break;
-        stringKeys |= name < l.nodeBase;
+        // Int keys lie above the object keys, string keys below them.
+        if (array && name < l.notifyList)
+        {
+            if (name >= l.nodeBase)
+                break;
+            stringKeys = true;
+        }
         const unsigned int next = c.nextSibling;
         record.w[freed] = c.w;
         record.next[freed] = c.u.next;
