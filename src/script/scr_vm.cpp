@@ -728,6 +728,15 @@ template <scriptInstance_t inst> __attribute__((noinline)) void ReleaseOldValue(
     RemoveRefToValue(inst, type, value);
 }
 
+// The general element look-up or insert takes from the free lists' fronts: what a return held is settled
+// first.
+template <scriptInstance_t inst>
+__attribute__((noinline)) unsigned int SettledArrayVariable(unsigned int arrayId, int key)
+{
+    SettleHeld<inst>();
+    return GetArrayVariable(inst, arrayId, key);
+}
+
 // The commonest instructions on plain values, with the position and stack top kept in registers. Returns
 // true at the first instruction it does not take, with the state written back and the position on that
 // instruction; false when it left after an instruction the general loop must see again (never here).
@@ -1384,8 +1393,9 @@ L_OP_DecTop:
     SCR_NEXT();
 L_OP_EvalLocalArrayCached:
 {
-    SettleHeld<inst>();
-    // Only the element read of an array by an int key; anything else goes the general way.
+    // Only the element read of an array by an int key; anything else goes the general way. A held frame
+    // needs no settling here: its local sits at its own home, in no chain, and no array element can have
+    // that home (same home and name would mean the same parent).
     const VariableValueInternal& e = C[locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]];
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
         (P[e.u.u.pointerValue].w & VAR_MASK) != VAR_ARRAY || !validArrayIndex(top->u.intValue))
@@ -1486,8 +1496,9 @@ L_OP_Return:
 }
 L_OP_EvalLocalArrayRefCached:
 {
-    SettleHeld<inst>();
-    // Only an unshared array by a valid int key: the element is found or made in place.
+    // Only an unshared array by a valid int key: the element is found or made in place. A held frame is
+    // settled only before the general way: the look-up cannot see it (as above), and taking a free home
+    // out of the free list and pushing the held local on its front give the same list in either order.
     const unsigned int id = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
     const VariableValueInternal& e = C[id];
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT)
@@ -1518,7 +1529,7 @@ L_OP_EvalLocalArrayRefCached:
     if (!fieldValueId)
     {
         SCR_SYNC(OP_EvalLocalArrayRefCached);
-        fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
+        fieldValueId = SettledArrayVariable<inst>(arrayId, top->u.intValue);
     }
     --top;
     // The element is mostly assigned at once.

@@ -203,6 +203,7 @@ TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
     //   main() { v = f(1); v = f(v); v = f(v); snap(); v = fs(v); v = fs(v); v = k(v); snap(); v = h(); v =
     //   h(); v = f(v); snap();
     //            arr = []; v = f(1); arr[v] = v; snap(); v = f(1); t = arr[v]; snap();
+    //            v = f(1); arr[65535] = v; snap();  (65535 has the home of 2: the general way)
     //            t = "s"; v = f(1); t = t + "x"; snap(); o = []; v = f(1); o = v; snap();
     //            v = r(4); snap(); v = tail(3); snap(); v = f(1); v = two(v, v); snap();
     //            v = f(1); v = f2(); snap(); v = ks(v); v = ks(v); snap(); v = cl(v); v = cl(v); snap();
@@ -282,6 +283,10 @@ TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
         a.Op(OP_EvalLocalArrayCached).U8(arr);
         setLocal(t);
         snapshot();
+        call(f, one);
+        local(v);
+        a.Int(65535).Op(OP_EvalLocalArrayRefCached).U8(arr).Op(OP_SetVariableField);
+        snapshot();
         a.String("s");
         setLocal(t);
         call(f, one);
@@ -346,7 +351,7 @@ TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
         const std::string printed = inst == SV ? "1 sx 2" : "client 1 sx 2";
         EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({printed, printed}));
         EXPECT_EQ(heldString->data - afterHeld, afterHeld - before);
-        ASSERT_EQ(held.size(), 15u);
+        ASSERT_EQ(held.size(), 16u);
         EXPECT_EQ(StoreSnapshots(), held);
         EXPECT_TRUE(std::memcmp(table, heldEnd.data(), bytes) == 0);
         EXPECT_EQ(gScrVmPub[inst].function_count, 0);
