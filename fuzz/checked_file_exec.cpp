@@ -35,19 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Dvar_Init();
         commandsAdded = true;
     }
-    // The registry is made once; each later run returns to it.
-    static bool registered;
-    if (registered)
-        Dvar_ReturnToKeptRegistryForTest(Fuzz_ResetServerStrings);
-    else
-    {
-        Dvar_ResetForTest();
-        Fuzz_ResetServerStrings();
-        // Flash is in use, so exec looks for the file there.
-        Dvar_RegisterInt("wii_nandStatus", 0, -1, 4, DVAR_ROM, "");
-        Dvar_KeepRegistryForTest();
-        registered = true;
-    }
+    // Flash is in use, so exec looks for the file there.
+    Fuzz_ResetRegistry([] { Dvar_RegisterInt("wii_nandStatus", 0, -1, 4, DVAR_ROM, ""); });
     Cbuf_Init();
     cmd_wait = 0;
 

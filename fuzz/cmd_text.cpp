@@ -39,24 +39,17 @@ NO_FUZZ_COVERAGE void ResetCommandSystem()
         Cmd_AddCommandInternal("svcount", Cbuf_AddServerText_f, &g_serverTextCmd);
         commandsAdded = true;
     }
-    // The registry is made once; each later run returns to it.
-    static bool registered;
-    if (registered)
-        Dvar_ReturnToKeptRegistryForTest(Fuzz_ResetServerStrings);
-    else
-    {
-        Dvar_ResetForTest();
-        Fuzz_ResetServerStrings();
-        Dvar_RegisterInt("f_int", 3, -5, 5, DVAR_ARCHIVE, "");
-        Dvar_RegisterFloat("f_float", 0.5f, 0.0f, 1.0f, DVAR_LATCH, "");
-        Dvar_RegisterEnum("f_mode", g_modes, 1, DVAR_COMMON_ARCHIVE, "");
-        Dvar_RegisterString("f_text", "count a b", DVAR_SAVED, "");
-        Dvar_RegisterColor("f_color", 1.0f, 0.5f, 0.0f, 1.0f, DVAR_CHEAT, "");
-        Dvar_RegisterVec3("f_vec", 0.0f, 1.0f, 2.0f, -10.0f, 10.0f, DVAR_ROM, "");
-        Dvar_RegisterBool("f_bool", true, DVAR_INIT, "");
-        Dvar_KeepRegistryForTest();
-        registered = true;
-    }
+    Fuzz_ResetRegistry(
+        []
+        {
+            Dvar_RegisterInt("f_int", 3, -5, 5, DVAR_ARCHIVE, "");
+            Dvar_RegisterFloat("f_float", 0.5f, 0.0f, 1.0f, DVAR_LATCH, "");
+            Dvar_RegisterEnum("f_mode", g_modes, 1, DVAR_COMMON_ARCHIVE, "");
+            Dvar_RegisterString("f_text", "count a b", DVAR_SAVED, "");
+            Dvar_RegisterColor("f_color", 1.0f, 0.5f, 0.0f, 1.0f, DVAR_CHEAT, "");
+            Dvar_RegisterVec3("f_vec", 0.0f, 1.0f, 2.0f, -10.0f, 10.0f, DVAR_ROM, "");
+            Dvar_RegisterBool("f_bool", true, DVAR_INIT, "");
+        });
     Cbuf_Init();
     cmd_wait = 0;
 }

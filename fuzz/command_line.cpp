@@ -16,19 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The registry is made once; each later run returns to it.
     static bool commandsAdded;
     if (!commandsAdded)
     {
         Fuzz_StartEngineOnce();
         Dvar_Init();
-        Dvar_ResetForTest();
-        Fuzz_ResetServerStrings();
-        Dvar_KeepRegistryForTest();
         commandsAdded = true;
     }
-    else
-        Dvar_ReturnToKeptRegistryForTest(Fuzz_ResetServerStrings);
+    Fuzz_ResetRegistry(nullptr);
 
     // The arguments are the input's own bytes, cut at its NUL bytes in one copy of it kept between runs
     // (two fresh vectors a run were a tenth of it).

@@ -34,24 +34,13 @@ void DiscardBytes(void* context, int size, const void* data) {}
 
 const char* g_modes[] = {"off", "on", nullptr};
 
-NO_FUZZ_COVERAGE void ResetRegistry()
+// The registry's commands stay listed from the first run.
+void RegisterDvars()
 {
-    // The registry's commands stay listed from the first run; the registry is made once and each later
-    // reset returns to it.
-    static bool registered;
-    if (registered)
-    {
-        Dvar_ReturnToKeptRegistryForTest(Fuzz_ResetServerStrings);
-        return;
-    }
-    Dvar_ResetForTest();
-    Fuzz_ResetServerStrings();
     Dvar_RegisterInt("sv_level", 1, 0, 100, DVAR_SAVED | DVAR_LATCH, "");
     Dvar_RegisterEnum("sv_mode", g_modes, 0, DVAR_SAVED, "");
     Dvar_RegisterString("sv_name", "start", DVAR_SAVED | DVAR_ROM, "");
     Dvar_RegisterInt("sv_locked", 1, 0, 9, DVAR_ROM, "");
-    Dvar_KeepRegistryForTest();
-    registered = true;
 }
 
 // The input as the decoded stream of a memory file: written through one, then read back.
@@ -84,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         started = true;
     }
 
-    ResetRegistry();
+    Fuzz_ResetRegistry(RegisterDvars);
     Bytes in{data, size, 0};
     DvarBlockStream stream{&in, DiscardBytes, ReadBytes};
     try
@@ -98,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         com_errorEntered = 0;
     }
 
-    ResetRegistry();
+    Fuzz_ResetRegistry(RegisterDvars);
     try
     {
         ComErrorSite site;

@@ -4,6 +4,7 @@
 // otherwise be counted, and told apart, on every run.
 #pragma once
 
+#include "core/dvar.h"
 #include "core/kx_glue.h"
 #include "core/q_shared.h"
 #include "core/threads.h"
@@ -56,6 +57,24 @@ NO_FUZZ_COVERAGE inline void Fuzz_ResetServerStrings()
     }
     memcpy(clean, glob->head, sizeof(clean));
     known = true;
+}
+
+// A target's dvar registry: made by `registerDvars` on the first run, after a reset; every later run
+// returns to it, releasing only what the run left.
+NO_FUZZ_COVERAGE inline void Fuzz_ResetRegistry(void (*registerDvars)())
+{
+    static bool kept;
+    if (kept)
+    {
+        Dvar_ReturnToKeptRegistryForTest(Fuzz_ResetServerStrings);
+        return;
+    }
+    Dvar_ResetForTest();
+    Fuzz_ResetServerStrings();
+    if (registerDvars)
+        registerDvars();
+    Dvar_KeepRegistryForTest();
+    kept = true;
 }
 
 // A scratch folder for the files a target writes anew every run: memory-backed where there is one, and

@@ -188,6 +188,32 @@ static void Com_FormatAfterPrefix(char* msg, size_t room, const char* fmt, va_li
     vsnprintf(msg, room, fmt, ap);
 }
 
+// Whether a warning on the channel is printed at all.
+static bool Com_WarningIsPrinted(int channel)
+{
+    if ((channel == CON_CHANNEL_SOUND || channel == CON_CHANNEL_FX) &&
+        Dvar_GetBool("com_suppressSoundErrors"))
+        return false;
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printsDroppedForTest)
+        return false;
+#endif
+    return true;
+}
+
+// Whether an error print is dropped; a dropped one still counts.
+static bool Com_ErrorPrintIsDropped()
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printsDroppedForTest)
+    {
+        ++com_errorPrintsCount;
+        return true;
+    }
+#endif
+    return false;
+}
+
 void Com_DPrintf(int channel, const char* fmt, ...)
 {
     static DvarKeptLookup developerLookup{"developer"};
@@ -204,13 +230,8 @@ void Com_DPrintf(int channel, const char* fmt, ...)
 
 void Com_PrintWarning(int channel, const char* fmt, ...)
 {
-    if ((channel == CON_CHANNEL_SOUND || channel == CON_CHANNEL_FX) &&
-        Dvar_GetBool("com_suppressSoundErrors"))
+    if (!Com_WarningIsPrinted(channel))
         return;
-#ifdef BRANDVELL_TEST_HOOKS
-    if (com_printsDroppedForTest)
-        return;
-#endif
     char msg[MAXPRINTMSG];
     strcpy(msg, "^3");
     va_list ap;
@@ -223,13 +244,8 @@ void Com_PrintWarning(int channel, const char* fmt, ...)
 
 void Com_PrintError(int channel, const char* fmt, ...)
 {
-#ifdef BRANDVELL_TEST_HOOKS
-    if (com_printsDroppedForTest)
-    {
-        ++com_errorPrintsCount;
+    if (Com_ErrorPrintIsDropped())
         return;
-    }
-#endif
     char msg[MAXPRINTMSG];
     // A format that already says "error" is not given a second one.
     const char* prefix = I_stristr(fmt, "error") ? "^1" : "^1Error: ";
@@ -265,13 +281,8 @@ static void Com_JoinAfterPrefix(char (&msg)[MAXPRINTMSG], std::string_view prefi
 
 void Com_PrintWarningJoined(int channel, std::initializer_list<std::string_view> pieces)
 {
-    if ((channel == CON_CHANNEL_SOUND || channel == CON_CHANNEL_FX) &&
-        Dvar_GetBool("com_suppressSoundErrors"))
+    if (!Com_WarningIsPrinted(channel))
         return;
-#ifdef BRANDVELL_TEST_HOOKS
-    if (com_printsDroppedForTest)
-        return;
-#endif
     char msg[MAXPRINTMSG];
     Com_JoinAfterPrefix(msg, "^3", pieces);
     Com_PrintMessage(channel, msg, PRINT_MESSAGE_WARNING);
@@ -279,13 +290,8 @@ void Com_PrintWarningJoined(int channel, std::initializer_list<std::string_view>
 
 void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> pieces)
 {
-#ifdef BRANDVELL_TEST_HOOKS
-    if (com_printsDroppedForTest)
-    {
-        ++com_errorPrintsCount;
+    if (Com_ErrorPrintIsDropped())
         return;
-    }
-#endif
     char msg[MAXPRINTMSG];
     Com_JoinAfterPrefix(msg, "^1Error: ", pieces);
     ++com_errorPrintsCount;
