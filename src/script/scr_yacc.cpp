@@ -766,7 +766,9 @@ stype_t ParseSimpleOrCall()
     }
 }
 
-stype_t ParseBlockItem()
+// A part of each list that reads it (and of the first part of a for): a frame fewer per nested block
+// for an error to unwind.
+[[gnu::always_inline]] inline stype_t ParseBlockItem()
 {
     switch (La())
     {
@@ -910,7 +912,8 @@ sval_u ParseParameters()
     }
 }
 
-sval_u ParseDeclaration()
+// A part of the one loop that reads declarations: a frame fewer for every error below to unwind.
+[[gnu::always_inline]] inline sval_u ParseDeclaration()
 {
     switch (La())
     {
@@ -945,7 +948,9 @@ sval_u ParseDeclaration()
     }
 }
 
-void ParseRoot()
+// Kept out of yyparse: the catch there then covers one call, and an error's unwind does not search
+// a table of every call of the file's grammar for it.
+[[gnu::noinline]] void ParseRoot()
 {
     Expect(TOKEN_PLUS);
     sval_u includes = NewList();
