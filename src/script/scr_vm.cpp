@@ -884,7 +884,25 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
     L_OP_EvalLocalVariableCached##n : ++pos;                                                                 \
     evalLocal(locals[-n]);                                                                                   \
     SCR_NEXT();
-    SCR_EVAL_LOCAL(0)
+L_OP_EvalLocalVariableCached0:
+    // A loop's condition on its counter (local < constant, then the jump out) is decided in place,
+    // with nothing pushed.
+    if (const uint8_t next = static_cast<uint8_t>(pos[1]);
+        (next == OP_GetInteger || next == OP_GetUnsignedShort) && (C[locals[0]].w & VAR_MASK) == VAR_INT)
+    {
+        const char* p = pos + 2;
+        const int bound = next == OP_GetInteger ? rd.I32(p) : rd.U16(p);
+        if (static_cast<uint8_t>(p[0]) == OP_Less && static_cast<uint8_t>(p[1]) == OP_JumpOnFalse)
+        {
+            p += 2;
+            const unsigned int offset = rd.U16(p);
+            pos = C[locals[0]].u.u.intValue < bound ? p : p + offset;
+            SCR_NEXT();
+        }
+    }
+    ++pos;
+    evalLocal(locals[0]);
+    SCR_NEXT();
     SCR_EVAL_LOCAL(1)
     SCR_EVAL_LOCAL(2)
     SCR_EVAL_LOCAL(3)
@@ -1305,6 +1323,23 @@ L_OP_EvalLocalArrayRefCached:
         !validArrayIndex(top->u.intValue))
         goto slow;
     pos += 2;
+    if (static_cast<uint8_t>(*pos) == OP_SetVariableField)
+    {
+        // A new element assigned at once (an array filled in order) is made holding its value: there
+        // is no old value to release.
+        const unsigned int name = (static_cast<unsigned int>(top->u.intValue) + 0x800000u) & 0xFFFFFFu;
+        const unsigned int b = ScrVar_Bucket(inst, arrayId, name);
+        if (ScrVar_CanInsertAtOwnHome(C, P[arrayId], b))
+        {
+            ScrVar_InsertAtOwnHome(C, P[arrayId], b, name, static_cast<unsigned int>(top[-1].type));
+            ++P[arrayId].u.o.u;
+            C[b].u.u = top[-1].u;
+            fieldValueId = b;
+            top -= 2;
+            ++pos;
+            SCR_NEXT();
+        }
+    }
     fieldValueId = ScrVar_TryGetArrayElement(inst, C, P, arrayId, top->u.intValue);
     if (!fieldValueId)
     {

@@ -279,7 +279,7 @@ TEST_F(ScriptVmTest, IntOperatorsGiveTheSameResultInEveryInstructionShape)
 TEST_F(ScriptVmTest, ALocalBeforeAConstantIsReadAsItsPushWouldBe)
 {
     // A local followed by a constant of every encoding: added to it, passed beside it (no operator
-    // takes them) and compared with it before a jump, for an int, a float and a string local.
+    // takes them) and compared with it before either jump, for an int, a float and a string local.
     const int constants[] = {0, 7, -7, 300, -300, 70000};
     struct Case
     {
@@ -318,6 +318,13 @@ TEST_F(ScriptVmTest, ALocalBeforeAConstantIsReadAsItsPushWouldBe)
             a.String("f").Builtin(PrintSv, 1).Op(OP_DecTop).JumpTo(OP_Jump, joined);
             a.Bind(taken).String("t").Builtin(PrintSv, 1).Op(OP_DecTop);
             a.Bind(joined);
+            expected.push_back(c.compared[k]);
+            // The same test as a loop's condition: the jump leaves when it is false.
+            auto left = a.NewLabel(), after = a.NewLabel();
+            a.Op(OP_EvalLocalVariableCached0).Int(constants[k]).Op(OP_Less).JumpTo(OP_JumpOnFalse, left);
+            a.String("t").Builtin(PrintSv, 1).Op(OP_DecTop).JumpTo(OP_Jump, after);
+            a.Bind(left).String("f").Builtin(PrintSv, 1).Op(OP_DecTop);
+            a.Bind(after);
             expected.push_back(c.compared[k]);
         }
     }
