@@ -839,10 +839,23 @@ void Scr_TestClearInTwoWalks(bool on)
 }
 #endif
 
-// Whether every child, from the first (id at index), sits alone in its chain and holds nothing whose
-// release could run other clean-up (no object, string or vector value, no object key): then detaching
-// and freeing each in turn, in one walk, ends exactly as detaching all and then freeing all does.
-static bool ChildrenFreeInOneWalk(scriptInstance_t inst, const Entry* C, bool array, unsigned int id,
+// What the one walk below overwrites of each child it frees, in walk order, so that it can put the
+// children back as they were when a later child turns out to need the two walks. One record per
+// instance: the instances may clear objects on their own threads.
+struct OneWalkRecord
+{
+    uint32_t w[65536];
+    uint16_t next[65536];
+};
+static_assert(sizeof(OneWalkRecord::w) / sizeof(uint32_t) >= 65534 + 1);
+static OneWalkRecord s_oneWalk[SCRIPT_INSTANCE_MAX];
+
+// Frees the children from the first (id at index) in one walk while each sits alone in its chain and
+// holds nothing whose release could run other clean-up (no object, string or vector value, no object
+// key): detaching and freeing each in turn then ends exactly as detaching all and then freeing all
+// does. At the first child that does not qualify, the freed ones are put back byte for byte and false
+// is returned, for the two walks to run from the untouched state.
+static bool FreeChildrenInOneWalk(scriptInstance_t inst, Entry* C, Entry& parent, bool array, unsigned int id,
                                   unsigned int index)
 {
 #ifdef BRANDVELL_TEST_HOOKS
@@ -850,19 +863,74 @@ static bool ChildrenFreeInOneWalk(scriptInstance_t inst, const Entry* C, bool ar
         return false;
 #endif
     const VariableListLayout& l = g_variableLayout[inst];
+    OneWalkRecord& record = s_oneWalk[inst];
+    const unsigned int firstId = id, firstIndex = index;
+    const unsigned int freeHead = C[0].u.next;
+    const uint16_t freeHeadBack = C[freeHead].hash.u;
+    unsigned int first = freeHead;
+    unsigned int freed = 0;
+    bool stringKeys = false;
     for (;;)
     {
-        const Entry& c = C[id];
+        Entry& c = C[id];
         const unsigned int type = TypeOf(c);
+        const unsigned int name = NameOf(c);
         if (Status(c) != VAR_STAT_HEAD || c.v != index || (type >= VAR_OBJECT && type <= VAR_VECTOR))
-            return false;
-        if (array && NameOf(c) >= l.nodeBase && NameOf(c) < l.notifyList)
-            return false;
-        index = c.nextSibling;
-        if (!index)
+            break;
+        // Int keys lie above the object keys, string keys below them.
+        if (array && name < l.notifyList)
+        {
+            if (name >= l.nodeBase)
+                break;
+            stringKeys = true;
+        }
+        const unsigned int next = c.nextSibling;
+        record.w[freed] = c.w;
+        record.next[freed] = c.u.next;
+        ++freed;
+        // ReleaseIndex, with the head in hand (v already holds the index, the child being alone in its
+        // chain). The next one's link back is cleared when it is freed in its turn.
+        c.w = 0;
+        c.u.next = static_cast<uint16_t>(first);
+        C[index].hash.u = 0;
+        C[first].hash.u = static_cast<uint16_t>(index);
+        first = index;
+        if (!next)
+        {
+            // Nothing in between read the parent or the head of the free list: they are written once,
+            // as the last free leaves them. A key holds a reference only as a string, released in the
+            // walk's order.
+            C[0].u.next = static_cast<uint16_t>(first);
+            parent.nextSibling = 0;
+            parent.hash.u = 0;
+            if (array)
+            {
+                parent.u.o.u = static_cast<uint16_t>(parent.u.o.u - freed);
+                if (stringKeys)
+                    for (unsigned int k = 0; k < freed; ++k)
+                        if ((record.w[k] >> VAR_NAME_BITS) < l.nodeBase)
+                            SL_RemoveRefToString(inst, record.w[k] >> VAR_NAME_BITS);
+            }
             return true;
+        }
+        index = next;
+        id = C[next].hash.id;
+    }
+    // Put back what the frees wrote: the sibling links and ids they read are untouched, so the freed
+    // children are found again by the same walk. Each back link held the previous sibling's index.
+    C[freeHead].hash.u = freeHeadBack;
+    id = firstId;
+    index = firstIndex;
+    for (unsigned int k = 0, previous = 0; k < freed; ++k)
+    {
+        C[id].w = record.w[k];
+        C[id].u.next = record.next[k];
+        C[index].hash.u = static_cast<uint16_t>(previous);
+        previous = index;
+        index = C[id].nextSibling;
         id = C[index].hash.id;
     }
+    return false;
 }
 
 void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
@@ -886,40 +954,8 @@ void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
         ReleaseHeldValue(inst, type, value);
         return;
     }
-    const bool array = TypeOf(parent) == VAR_ARRAY;
-    if (ChildrenFreeInOneWalk(inst, C, array, id, index))
-    {
-        // Each is detached, then freed as the first of the siblings left. Nothing in between reads the
-        // parent or the head of the free list, so they are written once, as the last free leaves them.
-        unsigned int freed = 0;
-        unsigned int first = C[0].u.next;
-        for (;;)
-        {
-            const unsigned int next = C[id].nextSibling;
-            // The walk took no object key: a key holds a reference only as a string.
-            if (array && NameOf(C[id]) < g_variableLayout[inst].nodeBase)
-                SL_RemoveRefToString(inst, NameOf(C[id]));
-            ++freed;
-            // ReleaseIndex, with the head in hand. The next one's link back is cleared when it is freed
-            // in its turn.
-            C[id].w = 0;
-            C[id].v = static_cast<uint16_t>(index);
-            C[id].u.next = static_cast<uint16_t>(first);
-            C[index].hash.u = 0;
-            C[first].hash.u = static_cast<uint16_t>(index);
-            first = index;
-            if (!next)
-                break;
-            index = next;
-            id = C[next].hash.id;
-        }
-        C[0].u.next = static_cast<uint16_t>(first);
-        parent.nextSibling = 0;
-        parent.hash.u = 0;
-        if (array)
-            parent.u.o.u = static_cast<uint16_t>(parent.u.o.u - freed);
+    if (FreeChildrenInOneWalk(inst, C, parent, TypeOf(parent) == VAR_ARRAY, id, index))
         return;
-    }
     for (;;)
     {
         MakeVariableExternal(inst, index, parent);

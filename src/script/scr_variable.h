@@ -276,11 +276,12 @@ ScrVar_CanInsertAtOwnHome(const VariableValueInternal* C, const VariableValueInt
 // is b. An array's count is the caller's.
 inline __attribute__((always_inline)) void ScrVar_InsertAtOwnHome(VariableValueInternal* C,
                                                                   VariableValueInternal& parent,
-                                                                  unsigned int b, unsigned int name)
+                                                                  unsigned int b, unsigned int name,
+                                                                  unsigned int type = VAR_UNDEFINED)
 {
     ScrVar_UnlinkOwnFreeIndex(C, b);
     C[b].v = static_cast<uint16_t>(b);
-    C[b].w = VAR_STAT_HEAD | (name << VAR_NAME_BITS);
+    C[b].w = VAR_STAT_HEAD | type | (name << VAR_NAME_BITS);
     const unsigned int first = parent.nextSibling;
     if (first)
         C[first].hash.u = static_cast<uint16_t>(b);

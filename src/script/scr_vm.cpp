@@ -9,6 +9,7 @@
 #include "script/scr_evaluate.h"
 #include "script/scr_opcodes.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -197,38 +198,63 @@ void ThreadCall(scriptInstance_t inst, function_stack_t& fs, unsigned int self, 
 bool s_generalCalls;
 #endif
 
+// A simple callee's thread object and its lone local, logically freed at its return but left linked: the
+// next call from the same frame mostly takes exactly those ids again (both free lists are last in, first
+// out, and the local's home follows from the thread object and its name), and then only the value is
+// written. Any other use of the store settles it first, exactly as the return would have freed them, so
+// nothing outside the interpreter's fast path ever sees it.
+// The same word also marks a call made wholly in place, whose frame nothing but values has touched since:
+// its return needs fewer checks. Every use of the store that settles a held frame ends that mark too.
+struct HeldFrame
+{
+    unsigned int threadId; // 0 when nothing is held; the call's thread object | FRESH_FRAME for a fresh call
+    unsigned int childId;  // 0 when the callee had no local
+};
+constexpr unsigned int FRESH_FRAME = 0x80000000u;
+HeldFrame gHeldFrame[SCRIPT_INSTANCE_MAX];
+
+// What the return left undone: the local, the self's reference, the thread object, in that order.
+template <scriptInstance_t inst> inline __attribute__((always_inline)) void SettleHeldFrameInline()
+{
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    HeldFrame& held = gHeldFrame[inst];
+    const unsigned int localId = held.threadId;
+    held.threadId = 0;
+    if (localId & FRESH_FRAME)
+        return;
+    VariableValueInternal& t = P[localId];
+    if (const unsigned int child = held.childId)
+    {
+        t.nextSibling = 0;
+        t.hash.u = 0;
+        ScrVar_ReleaseIndex(C, child, child);
+    }
+    --P[t.u.o.u].u.o.refCount;
+    ScrVar_ReleaseIndex(P, localId, localId);
+}
+
+template <scriptInstance_t inst> __attribute__((noinline)) void SettleHeldFrame()
+{
+    SettleHeldFrameInline<inst>();
+}
+
+template <scriptInstance_t inst> inline __attribute__((always_inline)) void SettleHeld()
+{
+    if (gHeldFrame[inst].threadId)
+        SettleHeldFrame<inst>();
+}
+
 struct CallEntry
 {
     const char* pos; // null when the call is left to the general loop, with nothing changed
     VariableValue* top;
 };
 
-// OP_ScriptFunctionCall at pos when the depth allows it and the thread object is taken in place (nearly
-// always), with the callee's parameters each made in place as its own instruction would make it and its
-// parameter check; the first parameter that needs the general way (or has no argument) is left to that
-// instruction. Nothing here can raise.
-// One copy per instance, so that its tables and bounds are constants.
-template <scriptInstance_t inst>
-__attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* pos, VariableValue* top)
+// The call's frame, as PushCallFrame pushes it, for the callee whose thread object is localId.
+inline __attribute__((always_inline)) void PushFrame(scrVmPub_t& vm, function_stack_t& fs, const char* back,
+                                                     unsigned int localId)
 {
-    const Reader rd{gScrVarPub[inst].programBuffer};
-    scrVmPub_t& vm = gScrVmPub[inst];
-#if BRANDVELL_TEST_HOOKS
-    if (s_generalCalls)
-        return {};
-#endif
-    if (vm.function_count >= SCR_MAX_CALL_DEPTH)
-        return {};
-    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
-    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
-    const unsigned int parentLocalId = fs.localId;
-    const unsigned int self = P[parentLocalId].u.o.u;
-    const unsigned int localId = ScrVar_TryAllocChildThread(P, self, parentLocalId);
-    if (!localId)
-        return {};
-    ++P[self].u.o.refCount;
-    const char* back = pos + 1;
-    pos = rd.CodePos(back);
     function_frame_t* frame = vm.function_frame;
     frame->fs.pos = back;
     frame->fs.localVarCount = fs.localVarCount;
@@ -237,6 +263,46 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
     ++vm.function_count;
     frame->fs.localId = localId;
     fs.localId = localId;
+}
+
+// The call's end once count parameters are made: the callee's parameter check when no argument is left.
+template <scriptInstance_t inst>
+inline __attribute__((always_inline)) CallEntry
+EndCallEntry(scrVmPub_t& vm, function_stack_t& fs, unsigned int localId, unsigned int* localVars,
+             unsigned int count, const char* pos, VariableValue* top)
+{
+    vm.localVars = localVars;
+    fs.localVarCount = count;
+    // A parameter left to its own instruction or a check not taken here ends the mark at once.
+    gHeldFrame[inst].threadId = count <= 1 ? localId | FRESH_FRAME : 0;
+    if (static_cast<uint8_t>(*pos) == OP_CheckClearParams && top->type == VAR_PRECODEPOS)
+    {
+        ++pos;
+        top->type = VAR_CODEPOS;
+    }
+    return {pos, top};
+}
+
+// EnterCall when no held frame is taken again: a held one is settled, then the thread object and the
+// parameters are made in place.
+template <scriptInstance_t inst>
+__attribute__((noinline)) CallEntry EnterNewCall(function_stack_t& fs, const char* pos, VariableValue* top)
+{
+    const Reader rd{gScrVarPub[inst].programBuffer};
+    scrVmPub_t& vm = gScrVmPub[inst];
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    if (static_cast<int>(gHeldFrame[inst].threadId) > 0)
+        SettleHeldFrameInline<inst>();
+    const unsigned int parentLocalId = fs.localId;
+    const unsigned int self = P[parentLocalId].u.o.u;
+    const unsigned int localId = ScrVar_TryAllocChildThread(P, self, parentLocalId);
+    if (!localId)
+        return {};
+    ++P[self].u.o.refCount;
+    const char* back = pos + 1;
+    pos = rd.CodePos(back);
+    PushFrame(vm, fs, back, localId);
     unsigned int* localVars = vm.localVars;
     unsigned int count = 0;
     while (static_cast<uint8_t>(*pos) == OP_SafeCreateVariableFieldCached && top->type != VAR_PRECODEPOS)
@@ -254,14 +320,60 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
         e.u.u = top->u;
         --top;
     }
-    vm.localVars = localVars;
-    fs.localVarCount = count;
-    if (static_cast<uint8_t>(*pos) == OP_CheckClearParams && top->type == VAR_PRECODEPOS)
-    {
-        ++pos;
-        top->type = VAR_CODEPOS;
-    }
-    return {pos, top};
+    return EndCallEntry<inst>(vm, fs, localId, localVars, count, pos, top);
+}
+
+// OP_ScriptFunctionCall at pos when the depth allows it and the thread object is taken in place (nearly
+// always), with the callee's parameters each made in place as its own instruction would make it and its
+// parameter check; the first parameter that needs the general way (or has no argument) is left to that
+// instruction. Nothing here can raise.
+// One copy per instance, so that its tables and bounds are constants.
+template <scriptInstance_t inst>
+__attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* pos, VariableValue* top)
+{
+    const Reader rd{gScrVarPub[inst].programBuffer};
+    scrVmPub_t& vm = gScrVmPub[inst];
+#if BRANDVELL_TEST_HOOKS
+    if (s_generalCalls)
+        return {};
+#endif
+    if (vm.function_count >= SCR_MAX_CALL_DEPTH)
+        return {};
+    const unsigned int held = gHeldFrame[inst].threadId;
+    if (static_cast<int>(held) <= 0)
+        return EnterNewCall<inst>(fs, pos, top);
+    // The settled frame's ids would be taken again, as they are, when the thread object would be made for
+    // the same frame and self and the first parameter's home is the held local's index: the held local
+    // sits at its home, so the same name has the same home.
+    VariableValueInternal* const C = &ScrVar_Child(inst, 0);
+    VariableValueInternal* const P = &ScrVar_Object(inst, 0);
+    const unsigned int parentLocalId = fs.localId;
+    VariableValueInternal& t = P[held];
+    const unsigned int heldChild = gHeldFrame[inst].childId;
+    const char* back = pos + 1;
+    const char* callee = rd.CodePos(back);
+    const char* afterName = callee + 1;
+    if (t.w != (VAR_STAT_EXTERNAL | VAR_CHILD_THREAD | (parentLocalId << VAR_NAME_BITS)) ||
+        t.u.o.u != P[parentLocalId].u.o.u ||
+        (heldChild &&
+         (static_cast<uint8_t>(*callee) != OP_SafeCreateVariableFieldCached || top->type == VAR_PRECODEPOS ||
+          (C[heldChild].w >> VAR_NAME_BITS) != rd.U16(afterName))))
+        return EnterNewCall<inst>(fs, pos, top);
+    gHeldFrame[inst].threadId = 0;
+    PushFrame(vm, fs, back, held);
+    // The thread object's links as making it (and its first parameter) again would leave them.
+    t.hash.u = static_cast<uint16_t>(heldChild);
+    t.nextSibling = static_cast<uint16_t>(heldChild);
+    unsigned int* localVars = vm.localVars;
+    if (!heldChild)
+        return EndCallEntry<inst>(vm, fs, held, localVars, 0, callee, top);
+    // Linked as it was, with the same name: what making it again would write, and the argument. A further
+    // parameter is left to its own instruction.
+    VariableValueInternal& e = C[heldChild];
+    e.w = (e.w & ~(VAR_STAT_MASK | VAR_MASK)) | VAR_STAT_HEAD | static_cast<unsigned int>(top->type);
+    e.u.u = top->u;
+    *++localVars = heldChild;
+    return EndCallEntry<inst>(vm, fs, held, localVars, 1, afterName, top - 1);
 }
 
 // Ends the running function as OP_End or OP_Return does; returns true when it was its thread's root,
@@ -302,57 +414,103 @@ bool EndFunction(scriptInstance_t inst, function_stack_t& fs, const VariableValu
 // The common return: an unshared thread object with at most one plain local, alone in its chain at its
 // own index, no other value left above the call, a self with other references and no paused thread.
 // What EndFunction does then, in the same order, with nothing that can raise; the result at top moves
-// down one slot and the caller's position is returned. Nothing changes, and null is returned, in any
-// other case. Out of line, so that the interpreter loop keeps its registers.
-// One copy per instance, as EnterCall.
-template <scriptInstance_t inst>
-__attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, VariableValue* top)
+// down one slot and the caller's position is returned. Nothing else changes, and null is returned, in any
+// other case. Nothing is held on entry; the word is clear on the way out, or holds this frame.
+// fresh: the frame held the mark (the caller has cleared it). Always inline: one copy per way.
+template <scriptInstance_t inst, bool fresh>
+inline __attribute__((always_inline)) const char* ReturnFrame(function_stack_t& fs, VariableValue* top)
 {
     VariableValueInternal* const P = &ScrVar_Object(inst, 0);
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
     const unsigned int localId = fs.localId;
     VariableValueInternal& t = P[localId];
-#if BRANDVELL_TEST_HOOKS
-    if (s_generalCalls)
-        return nullptr;
-#endif
-    // A call's thread object (GetSafeParentLocalId), not a thread's root.
     const unsigned int w = t.w;
     const unsigned int parentLocalId = w >> VAR_NAME_BITS;
-    if ((w & VAR_STAT_MASK) == VAR_STAT_FREE || (w & VAR_MASK) != VAR_CHILD_THREAD || !parentLocalId)
-        return nullptr;
     const unsigned int child = t.nextSibling;
     const unsigned int self = t.u.o.u;
-    const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
-    if (t.u.o.refCount || top[-1].type != VAR_CODEPOS || P[self].u.o.refCount <= 1 ||
-        (pauseArrayId && P[pauseArrayId].nextSibling))
-        return nullptr;
-    if (child)
+    if (fresh)
     {
-        const VariableValueInternal& c = C[child];
-        const unsigned int type = c.w & VAR_MASK;
-        // Its own id at its own index with no previous sibling, and its chain and sibling list end at it:
-        // each pair of halves tested at once.
-        const unsigned int hash = c.hash.id | (static_cast<unsigned int>(c.hash.u) << 16);
-        const unsigned int links = c.v | (static_cast<unsigned int>(c.nextSibling) << 16);
-        if ((hash ^ child) | (links ^ child) || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
-            (type >= VAR_OBJECT && type <= VAR_VECTOR))
+        // Made wholly in place, at its own index, and touched by nothing but values since: only the values
+        // need the checks.
+        if (top[-1].type != VAR_CODEPOS || P[self].u.o.refCount <= 1)
             return nullptr;
-        t.nextSibling = 0;
-        t.hash.u = 0;
-        ScrVar_ReleaseIndex(C, child, child);
+        if (child)
+        {
+            const unsigned int type = C[child].w & VAR_MASK;
+            if (type >= VAR_OBJECT && type <= VAR_VECTOR)
+                return nullptr;
+        }
     }
-    --P[self].u.o.refCount;
+    else
+    {
+        // A call's thread object (GetSafeParentLocalId), not a thread's root.
+        if ((w & VAR_STAT_MASK) == VAR_STAT_FREE || (w & VAR_MASK) != VAR_CHILD_THREAD || !parentLocalId)
+            return nullptr;
+        const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
+        if (t.u.o.refCount || top[-1].type != VAR_CODEPOS || P[self].u.o.refCount <= 1 ||
+            (pauseArrayId && P[pauseArrayId].nextSibling))
+            return nullptr;
+        if (child)
+        {
+            const VariableValueInternal& c = C[child];
+            const unsigned int type = c.w & VAR_MASK;
+            // Its own id at its own index with no previous sibling, and its chain and sibling list end at
+            // it: each pair of halves tested at once.
+            const unsigned int hash = c.hash.id | (static_cast<unsigned int>(c.hash.u) << 16);
+            const unsigned int links = c.v | (static_cast<unsigned int>(c.nextSibling) << 16);
+            if ((hash ^ child) | (links ^ child) || (c.w & VAR_STAT_MASK) != VAR_STAT_HEAD ||
+                (type >= VAR_OBJECT && type <= VAR_VECTOR))
+                return nullptr;
+        }
+    }
     scrVmPub_t& vm = gScrVmPub[inst];
     vm.localVars -= fs.localVarCount;
     --vm.function_count;
     --vm.function_frame;
     top[-1] = top[0];
-    // Marked removed and then freed: freeing leaves no trace of the mark.
-    ScrVar_ReleaseIndex(P, localId, t.v);
+    // A thread object at its own index (nearly always) is held, to be taken again by the next call or
+    // settled; the frame bookkeeping above touches no variable.
+    if (fresh || (t.v == localId && t.hash.id == localId))
+        gHeldFrame[inst] = {localId, child};
+    else
+    {
+        if (child)
+        {
+            t.nextSibling = 0;
+            t.hash.u = 0;
+            ScrVar_ReleaseIndex(C, child, child);
+        }
+        --P[self].u.o.refCount;
+        // Marked removed and then freed: freeing leaves no trace of the mark.
+        ScrVar_ReleaseIndex(P, localId, t.v);
+    }
     fs.localVarCount = vm.function_frame->fs.localVarCount;
     fs.localId = parentLocalId;
     return vm.function_frame->fs.pos;
+}
+
+template <scriptInstance_t inst>
+__attribute__((noinline)) const char* CheckedReturn(function_stack_t& fs, VariableValue* top)
+{
+    // What a call the callee made left held is settled first: the checks read the store.
+    SettleHeld<inst>();
+    return ReturnFrame<inst, false>(fs, top);
+}
+
+// Out of line, so that the interpreter loop keeps its registers; one copy per instance, as EnterCall.
+template <scriptInstance_t inst>
+__attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, VariableValue* top)
+{
+#if BRANDVELL_TEST_HOOKS
+    if (s_generalCalls)
+        return nullptr;
+#endif
+    // A fresh frame holds nothing else. The fresh way needs few registers: the checked one is its own
+    // function.
+    if (gHeldFrame[inst].threadId != (fs.localId | FRESH_FRAME))
+        return CheckedReturn<inst>(fs, top);
+    gHeldFrame[inst].threadId = 0;
+    return ReturnFrame<inst, true>(fs, top);
 }
 
 // After a thread ended or suspended: true when the interpreter leaves; otherwise the thread that started
@@ -561,6 +719,24 @@ void InfiniteLoop(scriptInstance_t inst, function_stack_t& fs, bool* ended)
     *ended = true;
 }
 
+// An object's release can free variables, so what a return held is settled first (strings and vectors
+// live outside the store).
+template <scriptInstance_t inst> __attribute__((noinline)) void ReleaseOldValue(int type, VariableUnion value)
+{
+    if (type == VAR_OBJECT)
+        SettleHeld<inst>();
+    RemoveRefToValue(inst, type, value);
+}
+
+// The general element look-up or insert takes from the free lists' fronts: what a return held is settled
+// first.
+template <scriptInstance_t inst>
+__attribute__((noinline)) unsigned int SettledArrayVariable(unsigned int arrayId, int key)
+{
+    SettleHeld<inst>();
+    return GetArrayVariable(inst, arrayId, key);
+}
+
 // The commonest instructions on plain values, with the position and stack top kept in registers. Returns
 // true at the first instruction it does not take, with the state written back and the position on that
 // instruction; false when it left after an instruction the general loop must see again (never here).
@@ -568,6 +744,8 @@ void InfiniteLoop(scriptInstance_t inst, function_stack_t& fs, bool* ended)
 template <scriptInstance_t inst>
 bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId, int& opcode)
 {
+    // Nothing is held outside this function.
+    assert(!gHeldFrame[inst].threadId);
     VariableValueInternal* const C = &ScrVar_Child(inst, 0);
     VariableValueInternal* const P = &ScrVar_Object(inst, 0);
     const int lowestArrayIndex = static_cast<int>(g_variableLayout[inst].notifyList) - 0x800000;
@@ -596,7 +774,7 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
         e.u.u = top->u;
         --top;
         if (counted(oldType))
-            RemoveRefToValue(inst, oldType, oldValue);
+            ReleaseOldValue<inst>(oldType, oldValue);
     };
     // Threaded dispatch: each instruction jumps to the next one's handler through its own branch.
     // One entry per byte value, in opcode order; bytes this path does not take go to the general loop.
@@ -884,7 +1062,25 @@ bool FastPath(function_stack_t& fs, const Reader rd, unsigned int& fieldValueId,
     L_OP_EvalLocalVariableCached##n : ++pos;                                                                 \
     evalLocal(locals[-n]);                                                                                   \
     SCR_NEXT();
-    SCR_EVAL_LOCAL(0)
+L_OP_EvalLocalVariableCached0:
+    // A loop's condition on its counter (local < constant, then the jump out) is decided in place,
+    // with nothing pushed.
+    if (const uint8_t next = static_cast<uint8_t>(pos[1]);
+        (next == OP_GetInteger || next == OP_GetUnsignedShort) && (C[locals[0]].w & VAR_MASK) == VAR_INT)
+    {
+        const char* p = pos + 2;
+        const int bound = next == OP_GetInteger ? rd.I32(p) : rd.U16(p);
+        if (static_cast<uint8_t>(p[0]) == OP_Less && static_cast<uint8_t>(p[1]) == OP_JumpOnFalse)
+        {
+            p += 2;
+            const unsigned int offset = rd.U16(p);
+            pos = C[locals[0]].u.u.intValue < bound ? p : p + offset;
+            SCR_NEXT();
+        }
+    }
+    ++pos;
+    evalLocal(locals[0]);
+    SCR_NEXT();
     SCR_EVAL_LOCAL(1)
     SCR_EVAL_LOCAL(2)
     SCR_EVAL_LOCAL(3)
@@ -1086,6 +1282,8 @@ L_OP_Plus:
     opcode = OP_Plus;
     fs.pos = ++pos;
     fs.top = top;
+    // Its error's repair uses the store.
+    SettleHeld<inst>();
     Scr_EvalPlus(inst, top - 1, top);
     --top;
     SCR_NEXT();
@@ -1195,7 +1393,9 @@ L_OP_DecTop:
     SCR_NEXT();
 L_OP_EvalLocalArrayCached:
 {
-    // Only the element read of an array by an int key; anything else goes the general way.
+    // Only the element read of an array by an int key; anything else goes the general way. A held frame
+    // needs no settling here: its local sits at its own home, in no chain, and no array element can have
+    // that home (same home and name would mean the same parent).
     const VariableValueInternal& e = C[locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))]];
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT ||
         (P[e.u.u.pointerValue].w & VAR_MASK) != VAR_ARRAY || !validArrayIndex(top->u.intValue))
@@ -1256,6 +1456,7 @@ L_OP_ScriptFunctionCall:
 }
 L_OP_SafeCreateVariableFieldCached:
 {
+    SettleHeld<inst>();
     // A parameter: its local is mostly made in place, which cannot raise; the general way can.
     ++pos;
     const unsigned int name = rd.U16(pos);
@@ -1295,7 +1496,9 @@ L_OP_Return:
 }
 L_OP_EvalLocalArrayRefCached:
 {
-    // Only an unshared array by a valid int key: the element is found or made in place.
+    // Only an unshared array by a valid int key: the element is found or made in place. A held frame is
+    // settled only before the general way: the look-up cannot see it (as above), and taking a free home
+    // out of the free list and pushing the held local on its front give the same list in either order.
     const unsigned int id = locals[-static_cast<int>(static_cast<uint8_t>(pos[1]))];
     const VariableValueInternal& e = C[id];
     if ((e.w & VAR_MASK) != VAR_OBJECT || top->type != VAR_INT)
@@ -1305,11 +1508,28 @@ L_OP_EvalLocalArrayRefCached:
         !validArrayIndex(top->u.intValue))
         goto slow;
     pos += 2;
+    if (static_cast<uint8_t>(*pos) == OP_SetVariableField)
+    {
+        // A new element assigned at once (an array filled in order) is made holding its value: there
+        // is no old value to release.
+        const unsigned int name = (static_cast<unsigned int>(top->u.intValue) + 0x800000u) & 0xFFFFFFu;
+        const unsigned int b = ScrVar_Bucket(inst, arrayId, name);
+        if (ScrVar_CanInsertAtOwnHome(C, P[arrayId], b))
+        {
+            ScrVar_InsertAtOwnHome(C, P[arrayId], b, name, static_cast<unsigned int>(top[-1].type));
+            ++P[arrayId].u.o.u;
+            C[b].u.u = top[-1].u;
+            fieldValueId = b;
+            top -= 2;
+            ++pos;
+            SCR_NEXT();
+        }
+    }
     fieldValueId = ScrVar_TryGetArrayElement(inst, C, P, arrayId, top->u.intValue);
     if (!fieldValueId)
     {
         SCR_SYNC(OP_EvalLocalArrayRefCached);
-        fieldValueId = GetArrayVariable(inst, arrayId, top->u.intValue);
+        fieldValueId = SettledArrayVariable<inst>(arrayId, top->u.intValue);
     }
     --top;
     // The element is mostly assigned at once.
@@ -1324,6 +1544,7 @@ L_OP_EvalLocalArrayRefCached:
 #undef SCR_RELOAD
 #undef SCR_COMPARED
 slow:
+    SettleHeld<inst>();
     opcode = static_cast<uint8_t>(*pos);
     fs.pos = pos;
     fs.top = top;

@@ -363,6 +363,112 @@ TEST_F(VariableStoreTest, ClearingInOneWalkEndsAsClearingInTwo)
     }
 }
 
+TEST_F(VariableStoreTest, AOneWalkStoppedByALaterChildEndsAsTwoWalks)
+{
+    // The one walk frees children as it checks them: a child that needs the two walks, met after some
+    // were freed, must leave the table as if the two walks had run from the start. Children are met
+    // newest first, so the odd child is made at `at` in order of insertion (0: met last). Strings are
+    // held by an extra reference, so that the table can be put back and cleared again.
+    enum Odd
+    {
+        NONE,
+        STRING_VALUE,
+        OBJECT_VALUE,
+        OBJECT_KEY,
+        SHARED_CHAIN,
+        STRING_KEYS
+    };
+    struct Case
+    {
+        const char* what;
+        bool array;
+        Odd odd;
+        int at;
+    };
+    const Case cases[] = {
+        {"string value met last", true, STRING_VALUE, 0},  {"string value midway", false, STRING_VALUE, 20},
+        {"object value met last", false, OBJECT_VALUE, 0}, {"object key met last", true, OBJECT_KEY, 0},
+        {"shared chain met last", false, SHARED_CHAIN, 0}, {"shared chain midway", false, SHARED_CHAIN, 30},
+        {"string keys, one walk", true, STRING_KEYS, 0},   {"plain ints, one walk", true, NONE, 0},
+    };
+    for (scriptInstance_t inst : {SV, CL})
+    {
+        const unsigned int modulus = g_variableLayout[inst].childSize - 1;
+        const unsigned int held = Str("held", inst);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (inst == SV ? " (server)" : " (client)"));
+            const unsigned int o = c.array ? Scr_AllocArray(inst) : AllocObject(inst);
+            const unsigned int other = AllocObject(inst);
+            std::vector<unsigned int> keys;
+            for (int i = 0; i < 40; ++i)
+            {
+                VariableValue value;
+                value.type = VAR_INT;
+                value.u.intValue = i;
+                unsigned int id;
+                if (c.odd == STRING_KEYS)
+                {
+                    keys.push_back(Str(("key" + std::to_string(i)).c_str(), inst));
+                    SL_AddRefToString(keys.back(), inst);
+                    id = GetVariable(inst, o, keys.back());
+                }
+                else if (c.array)
+                    id = c.odd == OBJECT_KEY && i == c.at ? GetObjectVariable(inst, o, other)
+                                                          : GetArrayVariable(inst, o, i * 7);
+                else
+                    id = GetVariable(inst, o, 1 + static_cast<unsigned int>(i) * 3);
+                if (i == c.at && c.odd == STRING_VALUE)
+                {
+                    value.type = VAR_STRING;
+                    value.u.stringValue = held;
+                    SL_AddRefToString(held, inst);
+                }
+                if (i == c.at && c.odd == OBJECT_VALUE)
+                {
+                    value.type = VAR_OBJECT;
+                    value.u.pointerValue = other;
+                    AddRefToObject(inst, other);
+                }
+                SetVariableValue(inst, id, &value);
+                if (i == c.at && c.odd == SHARED_CHAIN)
+                    GetVariable(inst, o, 1 + static_cast<unsigned int>(i) * 3 + modulus);
+            }
+            auto refs = [&]
+            {
+                std::vector<unsigned int> counts{RefString_RefCount(GetRefString(inst, held))};
+                for (unsigned int key : keys)
+                    counts.push_back(RefString_RefCount(GetRefString(inst, key)));
+                return counts;
+            };
+            VariableValueInternal* const table = gScrVarGlob[inst].variableList;
+            const size_t bytes = g_variableLayout[inst].size * sizeof(VariableValueInternal);
+            const std::vector<char> before(reinterpret_cast<const char*>(table),
+                                           reinterpret_cast<const char*>(table) + bytes);
+            const std::vector<unsigned int> refsBefore = refs();
+            ClearObjectInternal(inst, o);
+            const std::vector<unsigned int> refsCleared = refs();
+            const std::vector<char> cleared(reinterpret_cast<const char*>(table),
+                                            reinterpret_cast<const char*>(table) + bytes);
+            std::memcpy(table, before.data(), bytes);
+            for (unsigned int k = 0; k < refsBefore.size(); ++k)
+                for (unsigned int r = refsCleared[k]; r < refsBefore[k]; ++r)
+                    SL_AddRefToString(k ? keys[k - 1] : held, inst);
+            Scr_TestClearInTwoWalks(true);
+            ClearObjectInternal(inst, o);
+            Scr_TestClearInTwoWalks(false);
+            EXPECT_EQ(std::memcmp(table, cleared.data(), bytes), 0);
+            EXPECT_EQ(refs(), refsCleared);
+            EXPECT_EQ(FindFirstSibling(inst, o), 0u);
+            RemoveRefToObject(inst, o);
+            RemoveRefToObject(inst, other);
+            for (unsigned int key : keys)
+                SL_RemoveRefToString(inst, key);
+            EXPECT_EQ(Scr_TestCheckStore(inst), "");
+        }
+    }
+}
+
 } // namespace
 
 namespace

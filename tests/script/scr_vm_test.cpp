@@ -190,6 +190,174 @@ TEST_F(ScriptVmTest, CallsMadeInPlaceLeaveTheStoreAsTheGeneralWayDoes)
     }
 }
 
+TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
+{
+    // A return followed at once by each kind of store use: a call that takes the same ids again (with and
+    // without a local, with a second parameter after it), calls that cannot (another name, no parameter,
+    // a missing argument), an array element made and read, a concatenation, the release of an object's
+    // last reference, a return (a recursion and a call returned as it is) and the end of the thread.
+    //   f(x) { return x + 1; }  k(p) { return p; }  h() { return 7; }  f2(x) { return 5; }
+    //   two(x, b) { return b; }  tail(x) { return f(x); }  fs(x) { snap(); return x + 1; }
+    //   ks(x) { x = "held"; return 1; }  cl(x) { y = x; return y; }
+    //   r(n) { if (!n) return 0; return r(n - 1) + 1; }
+    //   main() { v = f(1); v = f(v); v = f(v); snap(); v = fs(v); v = fs(v); v = k(v); snap(); v = h(); v =
+    //   h(); v = f(v); snap();
+    //            arr = []; v = f(1); arr[v] = v; snap(); v = f(1); t = arr[v]; snap();
+    //            v = f(1); arr[65535] = v; snap();  (65535 has the home of 2: the general way)
+    //            t = "s"; v = f(1); t = t + "x"; snap(); o = []; v = f(1); o = v; snap();
+    //            v = r(4); snap(); v = tail(3); snap(); v = f(1); v = two(v, v); snap();
+    //            v = f(1); v = f2(); snap(); v = ks(v); v = ks(v); snap(); v = cl(v); v = cl(v); snap();
+    //            print(v, t, o); v = f(1); }
+    for (const scriptInstance_t inst : {SV, CL})
+    {
+        SCOPED_TRACE(inst);
+        Scr_TestLog().clear();
+        StoreSnapshots().clear();
+        const BuiltinFunction snap = inst == SV ? Snap<SV> : Snap<CL>;
+        ScrAssembler a(inst);
+        using L = ScrAssembler::Label;
+        L f = a.NewLabel(), k = a.NewLabel(), h = a.NewLabel(), f2 = a.NewLabel(), two = a.NewLabel(),
+          tail = a.NewLabel(), r = a.NewLabel(), zero = a.NewLabel(), fs = a.NewLabel(), ks = a.NewLabel(),
+          cl = a.NewLabel(), main = a.NewLabel();
+        a.Bind(f).Params({40}).Op(OP_EvalLocalVariableCached0).Op(OP_GetByte).U8(1).Op(OP_Plus).Op(OP_Return);
+        a.Bind(fs).Params({40}).Builtin(snap, 0).Op(OP_DecTop).Op(OP_EvalLocalVariableCached0);
+        a.Op(OP_GetByte).U8(1).Op(OP_Plus).Op(OP_Return);
+        a.Bind(ks).Params({40}).String("held").Op(OP_SetLocalVariableFieldCached0).Op(OP_GetByte).U8(1);
+        a.Op(OP_Return);
+        a.Bind(cl).Params({40}).Op(OP_CreateLocalVariable).U16(41).Op(OP_EvalLocalVariableCached1);
+        a.Op(OP_SetLocalVariableFieldCached0).Op(OP_EvalLocalVariableCached0).Op(OP_Return);
+        a.Bind(k).Params({31}).Op(OP_EvalLocalVariableCached0).Op(OP_Return);
+        a.Bind(h).Params({}).Op(OP_GetByte).U8(7).Op(OP_Return);
+        a.Bind(f2).Params({40}).Op(OP_GetByte).U8(5).Op(OP_Return);
+        a.Bind(two).Params({40, 33}).Op(OP_EvalLocalVariableCached0).Op(OP_Return);
+        a.Bind(tail).Params({40}).Op(OP_PreFunctionCall).Op(OP_EvalLocalVariableCached0);
+        a.Call(OP_ScriptFunctionCall, f).Op(OP_Return);
+        a.Bind(r).Params({50}).Op(OP_EvalLocalVariableCached0).JumpTo(OP_JumpOnFalse, zero);
+        a.Op(OP_PreFunctionCall).Op(OP_EvalLocalVariableCached0).Op(OP_GetByte).U8(1).Op(OP_Minus);
+        a.Call(OP_ScriptFunctionCall, r).Op(OP_GetByte).U8(1).Op(OP_Plus).Op(OP_Return);
+        a.Bind(zero).Op(OP_GetZero).Op(OP_Return);
+        // Locals by index: 0 i (unused), 1 t, 2 o, 3 arr, 4 v.
+        a.Bind(main).Params({}).Op(OP_CreateLocalVariable).U16(20).Op(OP_CreateLocalVariable).U16(23);
+        a.Op(OP_CreateLocalVariable)
+            .U16(24)
+            .Op(OP_CreateLocalVariable)
+            .U16(25)
+            .Op(OP_CreateLocalVariable)
+            .U16(26);
+        constexpr int t = 1, o = 2, arr = 3, v = 4;
+        auto local = [&](int index) { a.Op(OP_EvalLocalVariableCached).U8(static_cast<uint8_t>(index)); };
+        auto setLocal = [&](int index)
+        { a.Op(OP_SetLocalVariableFieldCached).U8(static_cast<uint8_t>(index)); };
+        auto call = [&](L target, auto&& args)
+        {
+            a.Op(OP_PreFunctionCall);
+            args();
+            a.Call(OP_ScriptFunctionCall, target);
+            setLocal(v);
+        };
+        auto one = [&] { a.Op(OP_GetByte).U8(1); };
+        auto useV = [&] { local(v); };
+        auto snapshot = [&] { a.Builtin(snap, 0).Op(OP_DecTop); };
+        call(f, one);
+        call(f, useV);
+        call(f, useV);
+        snapshot();
+        // Seen from inside a call that took the held ids.
+        call(fs, useV);
+        call(fs, useV);
+        call(k, useV);
+        snapshot();
+        call(h, [] {});
+        call(h, [] {});
+        call(f, useV);
+        snapshot();
+        a.Op(OP_EmptyArray);
+        setLocal(arr);
+        call(f, one);
+        local(v);
+        local(v);
+        a.Op(OP_EvalLocalArrayRefCached).U8(arr).Op(OP_SetVariableField);
+        snapshot();
+        call(f, one);
+        local(v);
+        a.Op(OP_EvalLocalArrayCached).U8(arr);
+        setLocal(t);
+        snapshot();
+        call(f, one);
+        local(v);
+        a.Int(65535).Op(OP_EvalLocalArrayRefCached).U8(arr).Op(OP_SetVariableField);
+        snapshot();
+        a.String("s");
+        setLocal(t);
+        call(f, one);
+        local(t);
+        a.String("x").Op(OP_Plus);
+        setLocal(t);
+        snapshot();
+        a.Op(OP_EmptyArray);
+        setLocal(o);
+        call(f, one);
+        local(v);
+        setLocal(o);
+        snapshot();
+        call(r, [&] { a.Op(OP_GetByte).U8(4); });
+        snapshot();
+        call(tail, [&] { a.Op(OP_GetByte).U8(3); });
+        snapshot();
+        call(f, one);
+        call(two,
+             [&]
+             {
+                 local(v);
+                 local(v);
+             });
+        snapshot();
+        call(f, one);
+        call(f2, [] {});
+        snapshot();
+        call(ks, useV);
+        call(ks, useV);
+        snapshot();
+        call(cl, useV);
+        call(cl, useV);
+        snapshot();
+        local(o);
+        local(t);
+        local(v);
+        a.Builtin(inst == SV ? PrintSv : PrintCl, 3).Op(OP_DecTop);
+        call(f, one);
+        a.Op(OP_End);
+        a.Install();
+
+        VariableValueInternal* const table = gScrVarGlob[inst].variableList;
+        const size_t bytes = g_variableLayout[inst].size * sizeof(VariableValueInternal);
+        const std::vector<char> start(reinterpret_cast<const char*>(table),
+                                      reinterpret_cast<const char*>(table) + bytes);
+        // A string's references live outside the table: the local's is released either way.
+        const RefString* const heldString = GetRefString(inst, SL_FindString("held", inst));
+        const uint32_t before = heldString->data;
+        Run(a, main, inst);
+        const std::vector<uint64_t> held = StoreSnapshots();
+        const std::vector<char> heldEnd(reinterpret_cast<const char*>(table),
+                                        reinterpret_cast<const char*>(table) + bytes);
+        EXPECT_EQ(Scr_TestCheckStore(inst), "");
+
+        std::memcpy(table, start.data(), bytes);
+        StoreSnapshots().clear();
+        const uint32_t afterHeld = heldString->data;
+        Scr_TestGeneralCalls(true);
+        Run(a, main, inst);
+        Scr_TestGeneralCalls(false);
+        const std::string printed = inst == SV ? "1 sx 2" : "client 1 sx 2";
+        EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({printed, printed}));
+        EXPECT_EQ(heldString->data - afterHeld, afterHeld - before);
+        ASSERT_EQ(held.size(), 16u);
+        EXPECT_EQ(StoreSnapshots(), held);
+        EXPECT_TRUE(std::memcmp(table, heldEnd.data(), bytes) == 0);
+        EXPECT_EQ(gScrVmPub[inst].function_count, 0);
+    }
+}
+
 TEST_F(ScriptVmTest, IntegerLoopAndConstants)
 {
     // s = 0; for (i = 0; i < 100; i++) s += i; print(s, 255, -256, 65536, 1.5, "t", (1, 2, 3));
@@ -279,7 +447,7 @@ TEST_F(ScriptVmTest, IntOperatorsGiveTheSameResultInEveryInstructionShape)
 TEST_F(ScriptVmTest, ALocalBeforeAConstantIsReadAsItsPushWouldBe)
 {
     // A local followed by a constant of every encoding: added to it, passed beside it (no operator
-    // takes them) and compared with it before a jump, for an int, a float and a string local.
+    // takes them) and compared with it before either jump, for an int, a float and a string local.
     const int constants[] = {0, 7, -7, 300, -300, 70000};
     struct Case
     {
@@ -318,6 +486,13 @@ TEST_F(ScriptVmTest, ALocalBeforeAConstantIsReadAsItsPushWouldBe)
             a.String("f").Builtin(PrintSv, 1).Op(OP_DecTop).JumpTo(OP_Jump, joined);
             a.Bind(taken).String("t").Builtin(PrintSv, 1).Op(OP_DecTop);
             a.Bind(joined);
+            expected.push_back(c.compared[k]);
+            // The same test as a loop's condition: the jump leaves when it is false.
+            auto left = a.NewLabel(), after = a.NewLabel();
+            a.Op(OP_EvalLocalVariableCached0).Int(constants[k]).Op(OP_Less).JumpTo(OP_JumpOnFalse, left);
+            a.String("t").Builtin(PrintSv, 1).Op(OP_DecTop).JumpTo(OP_Jump, after);
+            a.Bind(left).String("f").Builtin(PrintSv, 1).Op(OP_DecTop);
+            a.Bind(after);
             expected.push_back(c.compared[k]);
         }
     }
