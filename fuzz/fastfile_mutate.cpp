@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <vector>
-#include <zlib.h>
 
 namespace
 {
@@ -31,19 +30,18 @@ std::vector<uint8_t> BaseContent()
         {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
     return FF_WriteInflated(zone);
 }
-// The base content with the input's changes. Harness work, kept out of coverage.
-NO_FUZZ_COVERAGE void ChangeContent(const std::vector<uint8_t>& base, const uint8_t* data, size_t size,
-                                    std::vector<uint8_t>* content)
+// The base content with the input's changes, in the stored file. Harness work, kept out of coverage.
+NO_FUZZ_COVERAGE void ChangeContent(FFStoredFile* file, const uint8_t* data, size_t size)
 {
-    content->assign(base.begin(), base.end());
+    file->Restore();
     for (size_t i = 0; i + 3 <= size; i += 3)
     {
-        size_t at = ((size_t)data[i] << 8 | data[i + 1]) % content->size();
-        (*content)[at] ^= data[i + 2];
+        size_t at = ((size_t)data[i] << 8 | data[i + 1]) % file->BaseSize();
+        file->Set(at, file->Get(at) ^ data[i + 2]);
     }
     // A trailing byte cuts the content short.
     if (size % 3 == 1)
-        content->resize(data[size - 1] % content->size());
+        file->Cut(data[size - 1] % file->BaseSize());
 }
 } // namespace
 
@@ -52,24 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool inited;
-    static std::vector<uint8_t> base;
+    // Stored (level 0) blocks make a stream the loader inflates as it does any other. The file is
+    // written once; a run's changes patch their bytes and the stream's check in place.
+    static FFStoredFile* file;
     if (!inited)
     {
         Fuzz_StartEngineOnce();
         // Nothing reads the prints of a run.
         com_printsDroppedForTest = true;
-        base = BaseContent();
+        file = new FFStoredFile(BaseContent(), "ZYffu100", 411);
         inited = true;
     }
     DB_ResetTouchedDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
-    // The content and the file keep their storage between runs; stored (level 0) blocks make a stream
-    // the loader inflates as it does any other, for a fraction of compressing it every run.
-    static std::vector<uint8_t> content;
-    static std::vector<uint8_t> file;
-    ChangeContent(base, data, size, &content);
-    FF_WrapFileInto(file, content.data(), content.size(), "ZYffu100", 411, Z_NO_COMPRESSION);
-    DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1);
+    ChangeContent(file, data, size);
+    DB_LoadZoneBytesForTest(file->Data(), file->Size(), "fuzz", 1);
     return 0;
 }

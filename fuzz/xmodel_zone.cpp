@@ -15,7 +15,6 @@
 
 #include <cstring>
 #include <vector>
-#include <zlib.h>
 
 namespace
 {
@@ -142,13 +141,12 @@ void UseAssets()
         XAnim_CalcDeltaForTime(p, 0.37f, rot, pos);
     }
 }
-// The base content with the input's changes. Harness work, kept out of coverage.
-NO_FUZZ_COVERAGE void SpoilContent(const std::vector<uint8_t>& base, const uint8_t* data, size_t size,
-                                   std::vector<uint8_t>* content)
+// The base content with the input's changes, in the stored file. Harness work, kept out of coverage.
+NO_FUZZ_COVERAGE void SpoilContent(FFStoredFile* file, const uint8_t* data, size_t size)
 {
-    content->assign(base.begin(), base.end());
+    file->Restore();
     for (size_t i = 0; i + 3 <= size; i += 3)
-        (*content)[((size_t)data[i] << 8 | data[i + 1]) % content->size()] = data[i + 2];
+        file->Set(((size_t)data[i] << 8 | data[i + 1]) % file->BaseSize(), data[i + 2]);
 }
 } // namespace
 
@@ -158,25 +156,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool inited;
     static BaseAssets assets;
-    static std::vector<uint8_t> base;
+    // Stored (level 0) blocks make a stream the loader inflates as it does any other. The file is
+    // written once; a run's changes patch their bytes and the stream's check in place.
+    static FFStoredFile* file;
     if (!inited)
     {
         Fuzz_StartEngineOnce();
         // Nothing reads the prints of a run.
         com_printsDroppedForTest = true;
-        base = BaseContent(&assets);
+        file = new FFStoredFile(BaseContent(&assets), "ZYffu100", 411);
         inited = true;
     }
     DB_ResetTouchedDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
-    // The content and the file keep their storage between runs; stored (level 0) blocks make a stream
-    // the loader inflates as it does any other, for a fraction of compressing it every run.
-    static std::vector<uint8_t> content;
-    static std::vector<uint8_t> file;
-    SpoilContent(base, data, size, &content);
-    FF_WrapFileInto(file, content.data(), content.size(), "ZYffu100", 411, Z_NO_COMPRESSION);
-    if (DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1))
+    SpoilContent(file, data, size);
+    if (DB_LoadZoneBytesForTest(file->Data(), file->Size(), "fuzz", 1))
         UseAssets();
     return 0;
 }

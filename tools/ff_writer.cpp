@@ -660,6 +660,130 @@ void FF_WrapFileInto(std::vector<uint8_t>& file, const uint8_t* inflated, size_t
     file.resize(at + d.stream.total_out);
 }
 
+FFStoredFile::FFStoredFile(const std::vector<uint8_t>& base, const char* magic, uint32_t version)
+    : m_base(base), m_magic(magic, 8), m_version(version), m_whole(base.size() > 65535), m_length(base.size())
+{
+    if (m_whole)
+    {
+        m_content = base;
+        return;
+    }
+    FF_WrapFileInto(m_file, base.data(), base.size(), magic, version, Z_NO_COMPRESSION);
+    m_prefix1.assign(base.size() + 1, 0);
+    m_prefix2.assign(base.size() + 1, 0);
+    for (size_t j = 0; j < base.size(); ++j)
+    {
+        m_prefix1[j + 1] = (m_prefix1[j] + base[j]) % ADLER_BASE;
+        m_prefix2[j + 1] = (uint32_t)((m_prefix2[j] + (uint64_t)j * base[j]) % ADLER_BASE);
+    }
+    m_isChanged.assign(base.size(), 0);
+    m_done = true;
+}
+
+void FFStoredFile::Restore()
+{
+    m_done = false;
+    if (m_whole)
+    {
+        m_length = m_base.size();
+        m_content.assign(m_base.begin(), m_base.end());
+        return;
+    }
+    uint8_t* content = ContentBytes();
+    for (size_t at : m_changed)
+    {
+        content[at] = m_base[at];
+        m_isChanged[at] = 0;
+    }
+    m_changed.clear();
+    // A cut content's check went over the four bytes after its end.
+    for (size_t at = m_length; at < m_length + 4 && at < m_base.size(); ++at)
+        content[at] = m_base[at];
+    m_length = m_base.size();
+}
+
+uint8_t FFStoredFile::Get(size_t at) const
+{
+    return m_whole ? m_content[at] : m_file[12 + 2 + 5 + at];
+}
+
+void FFStoredFile::Set(size_t at, uint8_t value)
+{
+    if (at >= m_length)
+        return;
+    m_done = false;
+    if (m_whole)
+    {
+        m_content[at] = value;
+        return;
+    }
+    ContentBytes()[at] = value;
+    if (!m_isChanged[at])
+    {
+        m_isChanged[at] = 1;
+        m_changed.push_back(at);
+    }
+    m_done = false;
+}
+
+void FFStoredFile::Cut(size_t size)
+{
+    size = std::min(size, m_length);
+    m_done = false;
+    if (m_whole)
+        m_content.resize(size);
+    m_length = size;
+}
+
+const uint8_t* FFStoredFile::Data()
+{
+    if (m_whole)
+    {
+        if (!m_done)
+            FF_WrapFileInto(m_wrapped, m_content.data(), m_content.size(), m_magic.c_str(), m_version,
+                            Z_NO_COMPRESSION);
+        m_done = true;
+        return m_wrapped.data();
+    }
+    if (!m_done)
+    {
+        // Adler-32 of n bytes: a = 1 + sum of c[j], b = n + sum of (n - j) c[j].
+        uint64_t n = m_length;
+        uint64_t s1 = m_prefix1[n], s2 = m_prefix2[n];
+        const uint8_t* content = ContentBytes();
+        for (size_t at : m_changed)
+            if (at < n)
+            {
+                uint64_t d = (content[at] + ADLER_BASE - m_base[at]) % ADLER_BASE;
+                s1 += d;
+                s2 += at % ADLER_BASE * d;
+            }
+        s1 %= ADLER_BASE;
+        s2 %= ADLER_BASE;
+        uint32_t a = (uint32_t)((1 + s1) % ADLER_BASE);
+        uint32_t b = (uint32_t)((n % ADLER_BASE + n % ADLER_BASE * s1 + ADLER_BASE - s2) % ADLER_BASE);
+        uint32_t check = b << 16 | a;
+        uint8_t* head = m_file.data() + 12 + 2;
+        head[0] = 1;
+        head[1] = (uint8_t)n;
+        head[2] = (uint8_t)(n >> 8);
+        head[3] = (uint8_t)~n;
+        head[4] = (uint8_t)(~n >> 8);
+        uint8_t* tail = ContentBytes() + n;
+        for (int i = 0; i < 4; ++i)
+            tail[i] = (uint8_t)(check >> (24 - 8 * i));
+        m_done = true;
+    }
+    return m_file.data();
+}
+
+size_t FFStoredFile::Size()
+{
+    if (m_whole)
+        return Data(), m_wrapped.size();
+    return 12 + 2 + 5 + m_length + 4;
+}
+
 std::vector<uint8_t> FF_WriteZone(const FFZone& zone)
 {
     return FF_WrapFile(FF_WriteInflated(zone));

@@ -37,6 +37,46 @@ void FF_WrapFileInto(std::vector<uint8_t>& file, const uint8_t* inflated, size_t
                      const char* magic = "ZYffu100", uint32_t version = 411, int level = 1);
 std::vector<uint8_t> FF_WriteZone(const FFZone& zone);
 
+// A stored (level 0) fast file of a base content of which each use changes a few bytes, and may cut
+// the end: the bytes FF_WrapFileInto(..., Z_NO_COMPRESSION) gives for the changed content, but the file
+// is written once and each change patches its byte and the stream's Adler-32 where they are. The fuzz
+// targets change a handful of bytes of a zone's content every run.
+class FFStoredFile
+{
+  public:
+    FFStoredFile(const std::vector<uint8_t>& base, const char* magic = "ZYffu100", uint32_t version = 411);
+    // Back to the base content.
+    void Restore();
+    size_t BaseSize() const { return m_base.size(); }
+    // A byte of the content, before any cut.
+    uint8_t Get(size_t at) const;
+    void Set(size_t at, uint8_t value);
+    // Ends the content after its first size bytes (at most its length); changes past it count for
+    // nothing.
+    void Cut(size_t size);
+    // The whole file for the content as it now is.
+    const uint8_t* Data();
+    size_t Size();
+
+  private:
+    static constexpr uint32_t ADLER_BASE = 65521;
+    std::vector<uint8_t> m_base;
+    std::vector<uint8_t> m_file;
+    std::string m_magic;
+    uint32_t m_version;
+    // Past one stored block the content is wrapped whole each time, from this copy.
+    bool m_whole;
+    std::vector<uint8_t> m_content;
+    std::vector<uint8_t> m_wrapped;
+    // Sums over the base's first n bytes of byte and of byte times its position, modulo ADLER_BASE.
+    std::vector<uint32_t> m_prefix1, m_prefix2;
+    std::vector<size_t> m_changed; // positions that may differ from the base
+    std::vector<uint8_t> m_isChanged;
+    size_t m_length;
+    bool m_done = false; // the file holds the content's length and check
+    uint8_t* ContentBytes() { return m_file.data() + 12 + 2 + 5; }
+};
+
 // Big-endian helpers for hand-built content.
 void FF_PutU32(std::vector<uint8_t>& out, uint32_t v);
 void FF_PutU16(std::vector<uint8_t>& out, uint16_t v);

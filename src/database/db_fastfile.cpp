@@ -141,19 +141,11 @@ void DB_WaitXFileStage()
     g_load.stream.avail_in += g_load.readBytes;
 }
 
-void DB_CorruptZone(const char* reason)
-{
-    DB_CancelLoadXFile();
-    // What was wrong goes on its own line; the error keeps the one corrupt-file text.
-    Com_PrintError(CON_CHANNEL_FILES, "Fastfile for zone '%s': %s\n", g_load.filename, reason);
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' is corrupt or unreadable.", g_load.filename);
-    __builtin_unreachable();
-}
-
 namespace
 {
 
-[[noreturn]] void DB_InflateError(int err)
+// Inlined for the reason DB_CorruptZone is.
+[[noreturn]] [[gnu::always_inline]] inline void DB_InflateError(int err)
 {
     R_ShowDirtyDiscError();
     DB_CancelLoadXFile();
@@ -292,8 +284,9 @@ void DB_CancelLoadXFile()
 
 namespace
 {
-// Steps up to the zone's blocks: the header checks, the inflate set-up, the block sizes.
-void DB_LoadXFileHeader()
+// Steps up to the zone's blocks: the header checks, the inflate set-up, the block sizes. Inlined into
+// the load: most refused files are refused here, and their error then unwinds one frame fewer.
+[[gnu::always_inline]] inline void DB_LoadXFileHeader()
 {
     DB_ReadXFileStage();
     if (g_load.outstandingReads == 0)

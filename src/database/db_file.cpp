@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "host/dvd/dvd.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -28,6 +29,36 @@ struct DiscFile
     DiscContext context;
 };
 
+// A zone file is open for one load at a time, with a probe of the next one at most beside it: its
+// record comes from a few kept slots rather than the heap, where under the address checker every
+// open recorded a stack. A fourth file open at once takes one from the heap.
+template <typename T> struct FileSlots
+{
+    static constexpr int COUNT = 3;
+    T slots[COUNT];
+    std::atomic<bool> taken[COUNT];
+
+    T* Take()
+    {
+        for (int i = 0; i < COUNT; ++i)
+            if (!taken[i].load(std::memory_order_relaxed) &&
+                !taken[i].exchange(true, std::memory_order_acquire))
+                return &slots[i];
+        return new T;
+    }
+
+    void Give(T* record)
+    {
+        if (record >= slots && record < slots + COUNT)
+            taken[record - slots].store(false, std::memory_order_release);
+        else
+            delete record;
+    }
+};
+
+FileSlots<DiscFile> s_discFiles;
+FileSlots<DBFile> s_memoryFiles;
+
 // Runs as an interrupt once the disc read has ended.
 void DB_DiscReadCompletion(int32_t result, DVDFileInfo* fileInfo)
 {
@@ -49,7 +80,7 @@ void DB_DiscClose(DBFile* file)
 {
     DiscContext* ctx = (DiscContext*)file->context;
     FS_FileClose(ctx->handle);
-    delete reinterpret_cast<DiscFile*>(reinterpret_cast<char*>(ctx) - offsetof(DiscFile, context));
+    s_discFiles.Give(reinterpret_cast<DiscFile*>(reinterpret_cast<char*>(ctx) - offsetof(DiscFile, context)));
 }
 
 // A memory file needs no context: its bytes are the file's own.
@@ -66,7 +97,7 @@ bool DB_MemoryReadAsync(DBFile* file, void* dest, int size, int64_t offset, void
 
 void DB_MemoryClose(DBFile* file)
 {
-    delete file;
+    s_memoryFiles.Give(file);
 }
 } // namespace
 
@@ -75,15 +106,27 @@ DBFile* DB_OpenDiscFile(const char* path)
     fileHandle_t handle = FS_FileOpenReadBinary(path);
     if (!handle)
         return nullptr;
-    DiscFile* disc = new DiscFile{{FS_FileGetFileSize(handle), DB_DiscReadAsync, DB_DiscClose, nullptr},
-                                  {handle, FS_GetDvdFileInfo(handle), nullptr}};
+    DiscFile* disc = s_discFiles.Take();
+    disc->file.size = FS_FileGetFileSize(handle);
+    disc->file.readAsync = DB_DiscReadAsync;
+    disc->file.close = DB_DiscClose;
     disc->file.context = &disc->context;
+    disc->file.bytes = nullptr;
+    disc->context.handle = handle;
+    disc->context.info = FS_GetDvdFileInfo(handle);
+    disc->context.completion = nullptr;
     return &disc->file;
 }
 
 DBFile* DB_OpenMemoryFile(const void* data, int64_t size)
 {
-    return new DBFile{size, DB_MemoryReadAsync, DB_MemoryClose, nullptr, (const uint8_t*)data};
+    DBFile* file = s_memoryFiles.Take();
+    file->size = size;
+    file->readAsync = DB_MemoryReadAsync;
+    file->close = DB_MemoryClose;
+    file->context = nullptr;
+    file->bytes = (const uint8_t*)data;
+    return file;
 }
 
 void DB_CloseFile(DBFile* file)

@@ -24,7 +24,8 @@ void DB_SetSlot(void* slot, const void* value)
     memcpy(slot, &value, sizeof(value));
 }
 
-[[noreturn]] void DB_RefuseAssetType(int type)
+// Inlined, as DB_CorruptZone is, for a refused file's unwind.
+[[noreturn]] [[gnu::always_inline]] inline void DB_RefuseAssetType(int type)
 {
     DB_CancelLoadXFile();
     Com_Error(ERR_DROP, "Fastfile for zone '%s' holds assets of type '%s', which this build cannot load.",
@@ -32,7 +33,7 @@ void DB_SetSlot(void* slot, const void* value)
     __builtin_unreachable();
 }
 
-[[noreturn]] void DB_RefuseField(const DBStoredType* t, const DBField* f)
+[[noreturn]] [[gnu::always_inline]] inline void DB_RefuseField(const DBStoredType* t, const DBField* f)
 {
     DB_CancelLoadXFile();
     Com_Error(ERR_DROP, "Fastfile for zone '%s' holds '%s' data of '%s', which this build cannot load.",

@@ -2,6 +2,7 @@
 // registry and the zones. Other folders use database.h.
 #pragma once
 
+#include "core/com_print.h"
 #include "database/db_fields.h"
 #include "database/xasset.h"
 #include "host/os/os.h"
@@ -111,8 +112,16 @@ void DB_WaitXFileStage();
 void DB_ResetZoneSize(int trackLoadProgress, int totalSize);
 float DB_GetLoadedFraction();
 bool DB_IsAnyFastFileLoaded();
-// Ends the load with the corrupt-file error naming the zone; the reason says what was wrong.
-[[noreturn]] void DB_CorruptZone(const char* reason);
+// Ends the load with the corrupt-file error naming the zone; the reason says what was wrong. Always
+// inlined: the error of a refused file then unwinds one frame fewer.
+[[noreturn]] [[gnu::always_inline]] inline void DB_CorruptZone(const char* reason)
+{
+    DB_CancelLoadXFile();
+    // What was wrong goes on its own line; the error keeps the one corrupt-file text.
+    Com_PrintError(CON_CHANNEL_FILES, "Fastfile for zone '%s': %s\n", g_load.filename, reason);
+    Com_Error(ERR_DROP, "Fastfile for zone '%s' is corrupt or unreadable.", g_load.filename);
+    __builtin_unreachable();
+}
 // Blocks while another owner (the movie player) holds the database thread; runs before every read.
 void DB_WaitDatabaseThreadForRead();
 // One zone of the current request has all its assets loaded.

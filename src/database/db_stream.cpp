@@ -6,8 +6,8 @@
 #include "core/com_print.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <vector>
 
 const char* const g_block_mem_name[DB_BLOCK_COUNT] = {
     "temp", "runtime", "large_runtime", "physical_runtime", "virtual", "large", "physical", "mem1",
@@ -26,6 +26,43 @@ struct DBStreamPiece
     uint32_t storedEnd;
     uint8_t* native;
     const DBStoredType* type;
+};
+
+// The pieces of one block in stored order, in storage kept from load to load. Releasing a level's
+// temporary pieces only sets the count back, and a piece is written field by field: in an
+// address-checked build a vector's push of the whole record was a copy call, and its push and resize
+// branches were counted on every record a load walked.
+struct DBPieceList
+{
+    DBStreamPiece* data = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+
+    size_t size() const { return count; }
+    const DBStreamPiece& operator[](size_t i) const { return data[i]; }
+    void clear() { count = 0; }
+    // Back to the first n pieces (never more than there are).
+    void Truncate(size_t n) { count = n; }
+    void Push(uint32_t storedOff, uint32_t storedEnd, uint8_t* native, const DBStoredType* type)
+    {
+        if (count == capacity)
+            Grow();
+        DBStreamPiece* p = &data[count++];
+        p->storedOff = storedOff;
+        p->storedEnd = storedEnd;
+        p->native = native;
+        p->type = type;
+    }
+    void Grow()
+    {
+        size_t grown = capacity ? 2 * capacity : 256;
+        DBStreamPiece* bigger = new DBStreamPiece[grown];
+        if (count)
+            memcpy(bigger, data, count * sizeof(DBStreamPiece));
+        delete[] data;
+        data = bigger;
+        capacity = grown;
+    }
 };
 
 struct DBChunk
@@ -80,7 +117,7 @@ int g_streamPosIndex;
 DBBlockPos g_streamPosArray[DB_BLOCK_COUNT];
 DBChunk s_chunks[DB_BLOCK_COUNT][DB_MAX_BLOCK_CHUNKS];
 int s_chunkCount[DB_BLOCK_COUNT];
-std::vector<DBStreamPiece> s_pieces[DB_BLOCK_COUNT];
+DBPieceList s_pieces[DB_BLOCK_COUNT];
 DBStackEntry g_streamPosStack[DB_STREAM_STACK_SIZE];
 int g_streamPosStackIndex;
 DBDelayInfo g_streamDelayArray[DB_STREAM_DELAY_SIZE];
@@ -91,14 +128,20 @@ int s_zoneAllocType;
 const char* s_zoneName = "";
 alignas(16) uint8_t s_scratch[DB_SCRATCH_SIZE];
 
-uint16_t DB_Be16(const uint8_t* p)
+// One load and a byte swap, inlined: every integer of every record converted goes through these, and
+// byte by byte each was four checked loads (and a call) in an address-checked build.
+[[gnu::always_inline]] inline uint16_t DB_Be16(const uint8_t* p)
 {
-    return (uint16_t)(p[0] << 8 | p[1]);
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return std::endian::native == std::endian::little ? __builtin_bswap16(v) : v;
 }
 
-uint32_t DB_Be32(const uint8_t* p)
+[[gnu::always_inline]] inline uint32_t DB_Be32(const uint8_t* p)
 {
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
 }
 
 void* DB_MemAlloc(uint64_t size, const char* name)
@@ -274,8 +317,9 @@ void DB_ReadRecords(uint8_t* native, const DBStoredType* t, uint32_t count, uint
 }
 
 // Aligns the current block's stored position, checks the room and reserves native memory; records the
-// piece in the map.
-uint8_t* DB_PlacePiece(const DBStoredType* t, uint64_t count)
+// piece in the map. Inlined into its two callers, as DB_ResolveCode is: a refused file's error then
+// unwinds one frame fewer.
+[[gnu::always_inline]] inline uint8_t* DB_PlacePiece(const DBStoredType* t, uint64_t count)
 {
     int block = g_streamPosIndex;
     DBBlockPos* pos = &g_streamPosArray[block];
@@ -288,13 +332,13 @@ uint8_t* DB_PlacePiece(const DBStoredType* t, uint64_t count)
     if (native)
         pos->native = native + count * t->nativeSize;
     if (storedBytes)
-        s_pieces[block].push_back({(uint32_t)aligned, (uint32_t)(aligned + storedBytes), native, t});
+        s_pieces[block].Push((uint32_t)aligned, (uint32_t)(aligned + storedBytes), native, t);
     return native;
 }
 
 const DBStreamPiece* DB_FindPiece(int block, uint32_t offset)
 {
-    const std::vector<DBStreamPiece>& v = s_pieces[block];
+    const DBPieceList& v = s_pieces[block];
     size_t lo = 0, hi = v.size();
     while (lo < hi)
     {
@@ -309,7 +353,7 @@ const DBStreamPiece* DB_FindPiece(int block, uint32_t offset)
     return &v[lo - 1];
 }
 
-const DBStreamPiece* DB_ResolveCode(uint32_t code, uint32_t* delta)
+[[gnu::always_inline]] inline const DBStreamPiece* DB_ResolveCode(uint32_t code, uint32_t* delta)
 {
     uint32_t v = code - 1;
     int block = (int)(v >> 29);
@@ -427,7 +471,7 @@ void DB_PopStreamPos()
     {
         // The temporary space of this level is released.
         DB_CopyBlockPos(&g_streamPosArray[XFILE_BLOCK_TEMP], e->pos);
-        s_pieces[XFILE_BLOCK_TEMP].resize(e->pieceCount);
+        s_pieces[XFILE_BLOCK_TEMP].Truncate(e->pieceCount);
     }
     DB_SetStreamIndex(e->returnBlock);
 }
@@ -553,6 +597,6 @@ char* Load_XStringCustom()
     }
     pos->stored = (uint32_t)(start + len);
     pos->native = (uint8_t*)text + len;
-    s_pieces[block].push_back({start, (uint32_t)(start + len), (uint8_t*)text, &db_type_char});
+    s_pieces[block].Push(start, (uint32_t)(start + len), (uint8_t*)text, &db_type_char);
     return text;
 }

@@ -103,6 +103,49 @@ TEST_F(FastFileTest, AStoredFileIsWhatDeflateGivesAtLevelZero)
     }
 }
 
+// A stored file patched in place gives the bytes of wrapping its changed content whole, use after use:
+// changes, repeated changes of one byte, cuts (to nothing, inside the check's old place, past changes)
+// and what the last use left undone, in one stored block and past it.
+TEST_F(FastFileTest, APatchedStoredFileIsTheWrapOfItsChangedContent)
+{
+    std::mt19937 rng(11);
+    for (size_t n : {size_t(1), size_t(5), size_t(3000), size_t(65535), size_t(70000)})
+    {
+        std::vector<uint8_t> base(n);
+        for (uint8_t& b : base)
+            b = (uint8_t)rng();
+        FFStoredFile stored(base, "ZYffu100", 411);
+        for (int use = 0; use < 60; ++use)
+        {
+            stored.Restore();
+            std::vector<uint8_t> content = base;
+            int changes = use % 7;
+            for (int c = 0; c < changes; ++c)
+            {
+                // Some uses change one byte again and again, or set it back to its base value.
+                size_t at = use % 3 ? rng() % n : n - 1;
+                uint8_t value = c == 3 ? base[at] : (uint8_t)rng();
+                content[at] = value;
+                stored.Set(at, value);
+                EXPECT_EQ(stored.Get(at), value);
+            }
+            if (use % 4 == 1)
+            {
+                size_t cut = use % 8 == 1 ? 0 : rng() % (n + 1);
+                content.resize(cut);
+                stored.Cut(cut);
+                // A change past the cut is not part of the content.
+                if (cut < n)
+                    stored.Set(n - 1, 0x5a);
+            }
+            std::vector<uint8_t> expected;
+            FF_WrapFileInto(expected, content.data(), content.size(), "ZYffu100", 411, Z_NO_COMPRESSION);
+            ASSERT_EQ(std::vector<uint8_t>(stored.Data(), stored.Data() + stored.Size()), expected)
+                << n << " use " << use;
+        }
+    }
+}
+
 TEST_F(FastFileTest, InflateErrorsGiveTheCodeMessage)
 {
     std::vector<uint8_t> file = Header("ZYffu100", 411);
