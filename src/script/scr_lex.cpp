@@ -351,11 +351,10 @@ static void FloatValue(const char* text)
 
 // ---- matching --------------------------------------------------------------------------------------
 
-// Matches one rule at the token start: its length and its token (0 for a skipped match, -1 for a bad
-// byte).
-static int MatchNormal(int* token)
+// Matches one rule at the token start, whose first byte is c: its length and its token (0 for a skipped
+// match, -1 for a bad byte).
+static int MatchNormal(int c, int* token)
 {
-    const int c = Peek(0);
     const int c1 = Peek(1);
     *token = 0;
     switch (c)
@@ -557,7 +556,7 @@ int yylex()
         }
         else
         {
-            len = MatchNormal(&token);
+            len = MatchNormal(c, &token);
         }
         // Peek may have moved the token to the front of the buffer.
         char* text = ch_buf + g_tokenStart;

@@ -138,7 +138,7 @@ unsigned int Scr_LoadScriptInternal(scriptInstance_t inst, const char* filename,
     const char* nameText = SL_ConvertToString(name, inst);
     char extFilename[SCR_FILENAME_LEN];
     const bool client = inst == SCRIPTINSTANCE_CLIENT && !strncmp(nameText, "clientscripts", 13);
-    Com_sprintf(extFilename, sizeof(extFilename), client ? "%s.csc" : "%s.gsc", nameText);
+    Com_JoinText(extFilename, sizeof(extFilename), {nameText, client ? ".csc" : ".gsc"});
 
     const char* oldSourceBuf = parser.sourceBuf;
     const char* sourceBuffer;

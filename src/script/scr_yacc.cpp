@@ -23,7 +23,18 @@ int g_depth;       // nesting of the constructs being read
 constexpr int SCR_MAX_PARSE_DEPTH = 2500;
 constexpr int SCR_PARSE_STRING_TYPE = 14;
 
-int La()
+// A syntax error, reported at the lookahead token as a table-driven parser would (whatever it was
+// about). A part of each place that finds one: the error's unwind has a frame fewer.
+[[gnu::always_inline]] inline void SyntaxError()
+{
+    if (g_haveLa && g_la == TOKEN_EOF)
+        CompileError(gInst, g_sourcePos, "unexpected end of file found");
+    else
+        CompileError(gInst, g_sourcePos, "bad syntax");
+    throw ScrParseAbort{};
+}
+
+[[gnu::noinline]] int La()
 {
     if (!g_haveLa)
     {
@@ -44,7 +55,7 @@ stype_t Take()
 stype_t Expect(int token)
 {
     if (La() != token)
-        yyerror("parse error");
+        SyntaxError();
     return Take();
 }
 
@@ -54,7 +65,7 @@ stype_t Expect(int token)
 void EnterLevel()
 {
     if (++g_depth > SCR_MAX_PARSE_DEPTH)
-        yyerror("parser stack overflow");
+        SyntaxError();
 }
 
 stype_t LeaveLevel(const stype_t& item)
@@ -241,8 +252,9 @@ stype_t ParsePrimitive();
 stype_t ParsePostfix(stype_t prim);
 stype_t ParseBinaryRest(stype_t left, int minLevel);
 
-// *Arguments* up to a closing token: an argument list, last argument first.
-sval_u ParseArguments()
+// *Arguments* up to a closing token: an argument list, last argument first. A part of each of its
+// three readers, so that a nested list costs an error's unwind no frame of its own.
+[[gnu::always_inline]] inline sval_u ParseArguments()
 {
     sval_u list = node0(gInst, NODE_NOP);
     if (!StartsExpression(La()))
@@ -393,7 +405,7 @@ stype_t ParseAtom()
         const stype_t minus = Take();
         const int number = La();
         if (number != TOKEN_INTEGER && number != TOKEN_FLOAT)
-            yyerror("parse error");
+            SyntaxError();
         const stype_t t = Take();
         return Item(node2(gInst, number == TOKEN_INTEGER ? NODE_MinusInteger : NODE_MinusFloat, t.val,
                           Pos(minus.pos)),
@@ -471,7 +483,7 @@ stype_t ParseAtom()
         return ParseNamePrimitive(name, token == TOKEN_PATH);
     }
     default:
-        yyerror("parse error");
+        SyntaxError();
         throw ScrParseAbort{};
     }
 }
@@ -553,7 +565,9 @@ stype_t ParsePostfix(stype_t prim)
     }
 }
 
-stype_t ParsePrimitive()
+// A part of each reader of a primitive: a nesting of parentheses or calls is then two frames for an
+// error to unwind instead of three.
+[[gnu::always_inline]] inline stype_t ParsePrimitive()
 {
     EnterLevel();
     return LeaveLevel(ParsePostfix(ParseAtom()));
@@ -586,7 +600,7 @@ stype_t ParseBinaryRest(stype_t left, int minLevel)
     for (int chain = 1;; ++chain)
     {
         if (g_depth + chain > SCR_MAX_PARSE_DEPTH)
-            yyerror("parser stack overflow");
+            SyntaxError();
         int code;
         const int level = BinaryLevel(La(), &code);
         if (!level || level < minLevel)
@@ -620,17 +634,18 @@ stype_t ParseExpression()
 
 stype_t ParseStatement();
 
-sval_u ParseItemList();
+[[gnu::always_inline]] inline sval_u ParseItemList();
 
 // The *Variable* of an assignment-like statement: the primitive must be one.
 stype_t AsVariable(const stype_t& prim)
 {
     if (prim.val.node[0].type != NODE_VariableExpression)
-        yyerror("parse error");
+        SyntaxError();
     return Item(prim.val.node[1], prim.pos);
 }
 
-stype_t ParseSimpleOrCall()
+// A part of its two readers: a frame fewer for an error in a statement to unwind.
+[[gnu::always_inline]] inline stype_t ParseSimpleOrCall()
 {
     const int token = La();
     switch (token)
@@ -676,7 +691,7 @@ stype_t ParseSimpleOrCall()
         break;
     }
     if (!StartsPrimitive(token))
-        yyerror("parse error");
+        SyntaxError();
     const stype_t prim = ParsePrimitive();
     const int next = La();
     switch (next)
@@ -760,13 +775,15 @@ stype_t ParseSimpleOrCall()
                 var.pos);
         }
         if (prim.val.node[0].type != NODE_CallExpression)
-            yyerror("parse error");
+            SyntaxError();
         return Item(node1(gInst, NODE_CallExpressionStatement, prim.val.node[1]), prim.pos);
     }
     }
 }
 
-stype_t ParseBlockItem()
+// A part of each list that reads it (and of the first part of a for): a frame fewer per nested block
+// for an error to unwind.
+[[gnu::always_inline]] inline stype_t ParseBlockItem()
 {
     switch (La())
     {
@@ -793,7 +810,8 @@ stype_t ParseBlockItem()
     }
 }
 
-sval_u ParseItemList()
+// A part of each of its readers: a nested block is one frame for an error to unwind.
+[[gnu::always_inline]] inline sval_u ParseItemList()
 {
     sval_u list = NewList();
     while (StartsBlockItem(La()))
@@ -906,11 +924,12 @@ sval_u ParseParameters()
             return list;
         Take();
         if (La() != TOKEN_NAME)
-            yyerror("parse error");
+            SyntaxError();
     }
 }
 
-sval_u ParseDeclaration()
+// A part of the one loop that reads declarations: a frame fewer for every error below to unwind.
+[[gnu::always_inline]] inline sval_u ParseDeclaration()
 {
     switch (La())
     {
@@ -940,12 +959,14 @@ sval_u ParseDeclaration()
     case TOKEN_DEVELOPER_END:
         return node1(gInst, NODE_EndDeveloperThread, Pos(Take().pos));
     default:
-        yyerror("parse error");
+        SyntaxError();
         throw ScrParseAbort{};
     }
 }
 
-void ParseRoot()
+// Kept out of yyparse: the catch there then covers one call, and an error's unwind does not search
+// a table of every call of the file's grammar for it.
+[[gnu::noinline]] void ParseRoot()
 {
     Expect(TOKEN_PLUS);
     sval_u includes = NewList();
@@ -954,7 +975,7 @@ void ParseRoot()
         const stype_t include = Take();
         const int token = La();
         if (token != TOKEN_NAME && token != TOKEN_PATH)
-            yyerror("parse error");
+            SyntaxError();
         const sval_u file = LowerCase(Take().val);
         Expect(TOKEN_SEMICOLON);
         CountFarFunction();
@@ -969,11 +990,7 @@ void ParseRoot()
 
 void yyerror(const char* message)
 {
-    if (g_haveLa && g_la == TOKEN_EOF)
-        CompileError(gInst, g_sourcePos, "unexpected end of file found");
-    else
-        CompileError(gInst, g_sourcePos, "bad syntax");
-    throw ScrParseAbort{};
+    SyntaxError();
 }
 
 int yyparse()
