@@ -6,6 +6,9 @@
 #include "host/os/os_control.h"
 #include "script/scr_evaluate.h"
 
+#include <cstring>
+#include <functional>
+
 namespace
 {
 
@@ -94,6 +97,36 @@ template <scriptInstance_t inst> void Snap()
     StoreSnapshots().push_back(h ^ static_cast<uint64_t>(gScrVmPub[inst].function_count));
 }
 
+// Runs main from the instance's current table with calls made in place, then again from the same table
+// with every call and return taken the general way: the fingerprints on the way, the table at the end,
+// the printed line and the store's check must be the same. betweenRuns runs before the second run.
+void ExpectGeneralCallsEndAlike(
+    ScrAssembler& a, ScrAssembler::Label main, scriptInstance_t inst, const std::string& printed,
+    size_t snapshots, const std::function<void()>& betweenRuns = [] {})
+{
+    VariableValueInternal* const table = gScrVarGlob[inst].variableList;
+    const size_t bytes = g_variableLayout[inst].size * sizeof(VariableValueInternal);
+    const std::vector<char> start(reinterpret_cast<const char*>(table),
+                                  reinterpret_cast<const char*>(table) + bytes);
+    Scr_FreeThread(Scr_ExecThread(inst, a.Handle(main), 0), inst);
+    const std::vector<uint64_t> inPlace = StoreSnapshots();
+    const std::vector<char> inPlaceEnd(reinterpret_cast<const char*>(table),
+                                       reinterpret_cast<const char*>(table) + bytes);
+    EXPECT_EQ(Scr_TestCheckStore(inst), "");
+
+    std::memcpy(table, start.data(), bytes);
+    StoreSnapshots().clear();
+    betweenRuns();
+    Scr_TestGeneralCalls(true);
+    Scr_FreeThread(Scr_ExecThread(inst, a.Handle(main), 0), inst);
+    Scr_TestGeneralCalls(false);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({printed, printed}));
+    ASSERT_EQ(inPlace.size(), snapshots);
+    EXPECT_EQ(StoreSnapshots(), inPlace);
+    EXPECT_TRUE(std::memcmp(table, inPlaceEnd.data(), bytes) == 0);
+    EXPECT_EQ(gScrVmPub[inst].function_count, 0);
+}
+
 TEST_F(ScriptVmTest, CallsMadeInPlaceLeaveTheStoreAsTheGeneralWayDoes)
 {
     // Calls with no, one and three parameters, missing arguments, counted and plain arguments, nested
@@ -166,27 +199,7 @@ TEST_F(ScriptVmTest, CallsMadeInPlaceLeaveTheStoreAsTheGeneralWayDoes)
         a.Op(OP_DecTop).Op(OP_End);
         a.Install();
 
-        VariableValueInternal* const table = gScrVarGlob[inst].variableList;
-        const size_t bytes = g_variableLayout[inst].size * sizeof(VariableValueInternal);
-        const std::vector<char> start(reinterpret_cast<const char*>(table),
-                                      reinterpret_cast<const char*>(table) + bytes);
-        Run(a, main, inst);
-        const std::vector<uint64_t> inPlace = StoreSnapshots();
-        const std::vector<char> inPlaceEnd(reinterpret_cast<const char*>(table),
-                                           reinterpret_cast<const char*>(table) + bytes);
-        EXPECT_EQ(Scr_TestCheckStore(inst), "");
-
-        std::memcpy(table, start.data(), bytes);
-        StoreSnapshots().clear();
-        Scr_TestGeneralCalls(true);
-        Run(a, main, inst);
-        Scr_TestGeneralCalls(false);
-        const std::string six = inst == SV ? "6" : "client 6";
-        EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({six, six}));
-        ASSERT_EQ(inPlace.size(), 22u);
-        EXPECT_EQ(StoreSnapshots(), inPlace);
-        EXPECT_TRUE(std::memcmp(table, inPlaceEnd.data(), bytes) == 0);
-        EXPECT_EQ(gScrVmPub[inst].function_count, 0);
+        ExpectGeneralCallsEndAlike(a, main, inst, inst == SV ? "6" : "client 6", 22);
     }
 }
 
@@ -329,32 +342,13 @@ TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
         a.Op(OP_End);
         a.Install();
 
-        VariableValueInternal* const table = gScrVarGlob[inst].variableList;
-        const size_t bytes = g_variableLayout[inst].size * sizeof(VariableValueInternal);
-        const std::vector<char> start(reinterpret_cast<const char*>(table),
-                                      reinterpret_cast<const char*>(table) + bytes);
         // A string's references live outside the table: the local's is released either way.
         const RefString* const heldString = GetRefString(inst, SL_FindString("held", inst));
         const uint32_t before = heldString->data;
-        Run(a, main, inst);
-        const std::vector<uint64_t> held = StoreSnapshots();
-        const std::vector<char> heldEnd(reinterpret_cast<const char*>(table),
-                                        reinterpret_cast<const char*>(table) + bytes);
-        EXPECT_EQ(Scr_TestCheckStore(inst), "");
-
-        std::memcpy(table, start.data(), bytes);
-        StoreSnapshots().clear();
-        const uint32_t afterHeld = heldString->data;
-        Scr_TestGeneralCalls(true);
-        Run(a, main, inst);
-        Scr_TestGeneralCalls(false);
-        const std::string printed = inst == SV ? "1 sx 2" : "client 1 sx 2";
-        EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({printed, printed}));
+        uint32_t afterHeld = 0;
+        ExpectGeneralCallsEndAlike(a, main, inst, inst == SV ? "1 sx 2" : "client 1 sx 2", 16,
+                                   [&] { afterHeld = heldString->data; });
         EXPECT_EQ(heldString->data - afterHeld, afterHeld - before);
-        ASSERT_EQ(held.size(), 16u);
-        EXPECT_EQ(StoreSnapshots(), held);
-        EXPECT_TRUE(std::memcmp(table, heldEnd.data(), bytes) == 0);
-        EXPECT_EQ(gScrVmPub[inst].function_count, 0);
     }
 }
 
