@@ -475,19 +475,19 @@ TEST_F(ScriptVmTest, ALocalBeforeAConstantIsReadAsItsPushWouldBe)
             expected.push_back(std::to_string(constants[k]) + " " + shown[c.local]);
             if (c.compared.empty())
                 continue;
-            auto taken = a.NewLabel(), joined = a.NewLabel();
-            a.Op(OP_EvalLocalVariableCached0).Int(constants[k]).Op(OP_Less).JumpTo(OP_JumpOnTrue, taken);
-            a.String("f").Builtin(PrintSv, 1).Op(OP_DecTop).JumpTo(OP_Jump, joined);
-            a.Bind(taken).String("t").Builtin(PrintSv, 1).Op(OP_DecTop);
-            a.Bind(joined);
-            expected.push_back(c.compared[k]);
-            // The same test as a loop's condition: the jump leaves when it is false.
-            auto left = a.NewLabel(), after = a.NewLabel();
-            a.Op(OP_EvalLocalVariableCached0).Int(constants[k]).Op(OP_Less).JumpTo(OP_JumpOnFalse, left);
-            a.String("t").Builtin(PrintSv, 1).Op(OP_DecTop).JumpTo(OP_Jump, after);
-            a.Bind(left).String("f").Builtin(PrintSv, 1).Op(OP_DecTop);
-            a.Bind(after);
-            expected.push_back(c.compared[k]);
+            // As a branch's test, and as a loop's condition, whose jump leaves when it is false.
+            for (const bool onTrue : {true, false})
+            {
+                auto jumped = a.NewLabel(), joined = a.NewLabel();
+                a.Op(OP_EvalLocalVariableCached0)
+                    .Int(constants[k])
+                    .Op(OP_Less)
+                    .JumpTo(onTrue ? OP_JumpOnTrue : OP_JumpOnFalse, jumped);
+                a.String(onTrue ? "f" : "t").Builtin(PrintSv, 1).Op(OP_DecTop).JumpTo(OP_Jump, joined);
+                a.Bind(jumped).String(onTrue ? "t" : "f").Builtin(PrintSv, 1).Op(OP_DecTop);
+                a.Bind(joined);
+                expected.push_back(c.compared[k]);
+            }
         }
     }
     RunExpectingLog(a, main, expected);
