@@ -57,16 +57,25 @@ constexpr int ERROR_BURST_LIMIT = 3;
 
 // ---- printing --------------------------------------------------------------------------------------
 
-// The history is read only as text: the rest of a line is not cleared.
+// The history's next line, written by `write` (a terminated text of at most a line's size) under the
+// console's lock. The history is read only as text: the rest of a line is not cleared.
+template <typename Write> static void Com_WriteConsoleLine(Write write)
+{
+    Sys_EnterCriticalSection(CRITSECT_CONSOLE);
+    write(com_consoleBuffer[com_consoleBufferCurLine]);
+    com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
+    Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
+}
+
 static void Com_KeepConsoleLine(const char* msg)
 {
     size_t length = strnlen(msg, CONSOLE_BUFFER_LINE_SIZE - 1);
-    Sys_EnterCriticalSection(CRITSECT_CONSOLE);
-    char* line = com_consoleBuffer[com_consoleBufferCurLine];
-    memcpy(line, msg, length);
-    line[length] = 0;
-    com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
-    Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
+    Com_WriteConsoleLine(
+        [&](char* line)
+        {
+            memcpy(line, msg, length);
+            line[length] = 0;
+        });
 }
 
 void Com_PrintMessage(int channel, const char* msg, int error)
@@ -162,17 +171,9 @@ void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view
     *out = 0;
 }
 
-void Com_PrintLogFileOnlyText(const char* text)
-{
-    Com_KeepConsoleLine(text);
-}
-
 void Com_PrintLogFileOnlyJoined(std::initializer_list<std::string_view> pieces)
 {
-    Sys_EnterCriticalSection(CRITSECT_CONSOLE);
-    Com_JoinText(com_consoleBuffer[com_consoleBufferCurLine], CONSOLE_BUFFER_LINE_SIZE, pieces);
-    com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
-    Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
+    Com_WriteConsoleLine([&](char* line) { Com_JoinText(line, CONSOLE_BUFFER_LINE_SIZE, pieces); });
 }
 
 // A print's text after its prefix: one that needs no formatting is copied as the formatting would copy it.

@@ -104,8 +104,6 @@ void Com_PrintMessage(int channel, const char* msg, int error);
 void Com_Printf(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 // Com_Printf on CON_CHANNEL_LOGFILEONLY.
 void Com_PrintLogFileOnly(const char* fmt, ...) PRINTF_LIKE(1, 2);
-// The same for a line made already.
-void Com_PrintLogFileOnlyText(const char* text);
 // Puts the texts together in `out`, for a print of plain texts that need no formatting: cut, and ended,
 // as formatting them into `out` would cut them.
 void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces);
