@@ -704,7 +704,7 @@ void FFStoredFile::Restore()
 
 uint8_t FFStoredFile::Get(size_t at) const
 {
-    return m_whole ? m_content[at] : m_file[12 + 2 + 5 + at];
+    return m_whole ? m_content[at] : m_file[CONTENT_AT + at];
 }
 
 void FFStoredFile::Set(size_t at, uint8_t value)
@@ -723,7 +723,6 @@ void FFStoredFile::Set(size_t at, uint8_t value)
         m_isChanged[at] = 1;
         m_changed.push_back(at);
     }
-    m_done = false;
 }
 
 void FFStoredFile::Cut(size_t size)
@@ -763,7 +762,7 @@ const uint8_t* FFStoredFile::Data()
         uint32_t a = (uint32_t)((1 + s1) % ADLER_BASE);
         uint32_t b = (uint32_t)((n % ADLER_BASE + n % ADLER_BASE * s1 + ADLER_BASE - s2) % ADLER_BASE);
         uint32_t check = b << 16 | a;
-        uint8_t* head = m_file.data() + 12 + 2;
+        uint8_t* head = m_file.data() + BLOCK_AT;
         head[0] = 1;
         head[1] = (uint8_t)n;
         head[2] = (uint8_t)(n >> 8);
@@ -781,7 +780,7 @@ size_t FFStoredFile::Size()
 {
     if (m_whole)
         return Data(), m_wrapped.size();
-    return 12 + 2 + 5 + m_length + 4;
+    return CONTENT_AT + m_length + 4;
 }
 
 std::vector<uint8_t> FF_WriteZone(const FFZone& zone)

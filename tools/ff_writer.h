@@ -60,6 +60,9 @@ class FFStoredFile
 
   private:
     static constexpr uint32_t ADLER_BASE = 65521;
+    // The stored block's head after the file's 12-byte head and the stream's 2, and its content after it.
+    static constexpr size_t BLOCK_AT = 12 + 2;
+    static constexpr size_t CONTENT_AT = BLOCK_AT + 5;
     std::vector<uint8_t> m_base;
     std::vector<uint8_t> m_file;
     std::string m_magic;
@@ -74,7 +77,7 @@ class FFStoredFile
     std::vector<uint8_t> m_isChanged;
     size_t m_length;
     bool m_done = false; // the file holds the content's length and check
-    uint8_t* ContentBytes() { return m_file.data() + 12 + 2 + 5; }
+    uint8_t* ContentBytes() { return m_file.data() + CONTENT_AT; }
 };
 
 // Big-endian helpers for hand-built content.

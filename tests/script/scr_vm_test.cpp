@@ -97,6 +97,14 @@ template <scriptInstance_t inst> void Snap()
     StoreSnapshots().push_back(h ^ static_cast<uint64_t>(gScrVmPub[inst].function_count));
 }
 
+// Clears the log and the fingerprints for a run in inst; returns the builtin that takes them there.
+BuiltinFunction StartFingerprints(scriptInstance_t inst)
+{
+    Scr_TestLog().clear();
+    StoreSnapshots().clear();
+    return inst == SV ? Snap<SV> : Snap<CL>;
+}
+
 // Runs main from the instance's current table with calls made in place, then again from the same table
 // with every call and return taken the general way: the fingerprints on the way, the table at the end,
 // the printed line and the store's check must be the same. betweenRuns runs before the second run.
@@ -140,9 +148,7 @@ TEST_F(ScriptVmTest, CallsMadeInPlaceLeaveTheStoreAsTheGeneralWayDoes)
     for (const scriptInstance_t inst : {SV, CL})
     {
         SCOPED_TRACE(inst);
-        Scr_TestLog().clear();
-        StoreSnapshots().clear();
-        const BuiltinFunction snap = inst == SV ? Snap<SV> : Snap<CL>;
+        const BuiltinFunction snap = StartFingerprints(inst);
         ScrAssembler a(inst);
         using L = ScrAssembler::Label;
         L f = a.NewLabel(), g = a.NewLabel(), h = a.NewLabel(), k = a.NewLabel(), r = a.NewLabel(),
@@ -224,9 +230,7 @@ TEST_F(ScriptVmTest, AReturnsHeldFrameEndsAsTheGeneralWayDoes)
     for (const scriptInstance_t inst : {SV, CL})
     {
         SCOPED_TRACE(inst);
-        Scr_TestLog().clear();
-        StoreSnapshots().clear();
-        const BuiltinFunction snap = inst == SV ? Snap<SV> : Snap<CL>;
+        const BuiltinFunction snap = StartFingerprints(inst);
         ScrAssembler a(inst);
         using L = ScrAssembler::Label;
         L f = a.NewLabel(), k = a.NewLabel(), h = a.NewLabel(), f2 = a.NewLabel(), two = a.NewLabel(),
