@@ -282,11 +282,8 @@ void DB_CancelLoadXFile()
     }
 }
 
-namespace
-{
-// Steps up to the zone's blocks: the header checks, the inflate set-up, the block sizes. Inlined into
-// the load: most refused files are refused here, and their error then unwinds one frame fewer.
-[[gnu::always_inline]] inline void DB_LoadXFileHeader()
+// Steps up to the zone's blocks: the header checks, the inflate set-up, the block sizes.
+void DB_LoadXFileHeader()
 {
     DB_ReadXFileStage();
     if (g_load.outstandingReads == 0)
@@ -349,7 +346,6 @@ namespace
     DB_AllocXBlocks(blockSize, g_load.filename, g_load.blocks, g_load.allocType);
     DB_InitStreams(g_load.blocks);
 }
-} // namespace
 
 #ifdef BRANDVELL_TEST_HOOKS
 void DB_LoadXFileHeaderForTest()
@@ -357,19 +353,6 @@ void DB_LoadXFileHeaderForTest()
     DB_LoadXFileHeader();
 }
 #endif
-
-void DB_LoadXFileInternal()
-{
-    DB_LoadXFileHeader();
-    Load_XAssetListCustom();
-    Load_XAssetArrayCustom();
-
-    DB_ZoneAssetsLoaded();
-
-    Load_DelayStream();
-    g_anyFastFileLoaded = true;
-    DB_CancelLoadXFile();
-}
 
 void DB_ResetZoneSize(int trackLoadProgress, int totalSize)
 {

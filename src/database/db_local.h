@@ -93,7 +93,8 @@ extern XAssetList g_varXAssetList;
 
 void DB_LoadXFile(const char* path, DBFile* f, const char* filename, XBlock* blocks, void (*interrupt)(),
                   uint8_t* buf, int allocType);
-void DB_LoadXFileInternal();
+// The zone's header checks, its inflate set-up and its blocks.
+void DB_LoadXFileHeader();
 #ifdef BRANDVELL_TEST_HOOKS
 // The load up to the zone's blocks and streams, so a test can drive the load stream itself.
 void DB_LoadXFileHeaderForTest();
@@ -141,6 +142,8 @@ void DB_FlushCache();
 void DB_InitStreams(XBlock* blocks);
 void DB_SetStreamIndex(int index);
 void DB_PushStreamPos(int index);
+// The check of a push, without the push: raises the push's error when the position stack is full.
+void DB_CheckStreamStackRoom();
 void DB_PopStreamPos();
 int DB_GetStreamIndex();
 uint32_t DB_GetStoredStreamPos(int block);
@@ -170,6 +173,21 @@ void Load_XAssetListCustom();
 void Load_XAssetArrayCustom();
 void Load_XAsset(bool atStreamStart, XAsset* asset);
 void Mark_XAsset(XAssetType type, XAssetHeader header);
+
+// The load of an opened file, from its header to its deferred pieces. Inlined into its callers: a
+// refused file's error then unwinds a frame fewer.
+[[gnu::always_inline]] inline void DB_LoadXFileInternal()
+{
+    DB_LoadXFileHeader();
+    Load_XAssetListCustom();
+    Load_XAssetArrayCustom();
+
+    DB_ZoneAssetsLoaded();
+
+    Load_DelayStream();
+    g_anyFastFileLoaded = true;
+    DB_CancelLoadXFile();
+}
 
 // ---- canonical strings ------------------------------------------------------------------------------
 

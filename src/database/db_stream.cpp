@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 const char* const g_block_mem_name[DB_BLOCK_COUNT] = {
     "temp", "runtime", "large_runtime", "physical_runtime", "virtual", "large", "physical", "mem1",
@@ -205,84 +206,141 @@ uint8_t* DB_NativeReserve(uint64_t bytes, uint32_t alignment)
     return base;
 }
 
-// Both conversions read each field once into a local: the loops then test no field memory again (under
-// the fuzz build's checks every such read was a traced compare).
-void DB_SwapInPlace(uint8_t* n, const DBStoredType* t)
+} // namespace
+
+// One step of a record's conversion: where its bytes are stored and where they go natively (a run of
+// bytes copies length of them).
+struct DBPlanStep
+{
+    uint32_t stored;
+    uint32_t native;
+    uint32_t length;
+};
+
+// A record's conversion without its table: the byte runs, the 16-bit and the 32-bit integers and the
+// pointer codes, each a plain list. Walking the table took a switch per field and a call per embedded
+// record for every record read, and each of those tests was a traced compare in the fuzz build; a walk
+// along a list tests only pointers.
+struct DBRecordPlan
+{
+    const DBPlanStep* copies;
+    const DBPlanStep* copiesEnd;
+    const DBPlanStep* ints16;
+    const DBPlanStep* ints16End;
+    const DBPlanStep* ints32;
+    const DBPlanStep* ints32End;
+    const DBPlanStep* codes;
+    const DBPlanStep* codesEnd;
+};
+
+namespace
+{
+struct DBPlanLists
+{
+    std::vector<DBPlanStep> copies, ints16, ints32, codes;
+};
+
+NO_FUZZ_COVERAGE void DB_AddPlanSteps(DBPlanLists* lists, const DBStoredType* t, uint32_t stored,
+                                      uint32_t native)
 {
     for (int i = 0; i < t->fieldCount; ++i)
     {
-        const DBField f = t->fields[i];
-        uint8_t* p = n + f.nativeOffset;
+        const DBField& f = t->fields[i];
+        uint32_t so = stored + f.storedOffset, no = native + f.nativeOffset;
         switch (f.kind)
         {
+        case DBF_INT8:
+        case DBF_BYTES:
+            lists->copies.push_back({so, no, f.count});
+            break;
         case DBF_INT16:
         case DBF_SCRIPT_STRING:
-            for (int k = 0; k < f.count; ++k)
-            {
-                uint16_t v = DB_Be16(p + 2 * k);
-                memcpy(p + 2 * k, &v, 2);
-            }
+            for (uint32_t k = 0; k < f.count; ++k)
+                lists->ints16.push_back({so + 2 * k, no + 2 * k, 2});
             break;
         case DBF_INT32:
-            for (int k = 0; k < f.count; ++k)
-            {
-                uint32_t v = DB_Be32(p + 4 * k);
-                memcpy(p + 4 * k, &v, 4);
-            }
+            for (uint32_t k = 0; k < f.count; ++k)
+                lists->ints32.push_back({so + 4 * k, no + 4 * k, 4});
+            break;
+        case DBF_STRING:
+        case DBF_PTR:
+        case DBF_ASSET:
+            for (uint32_t k = 0; k < f.count; ++k)
+                lists->codes.push_back({so + 4 * k, no + (uint32_t)sizeof(void*) * k, 4});
             break;
         case DBF_EMBED:
-            for (int k = 0; k < f.count; ++k)
-                DB_SwapInPlace(p + k * f.type->nativeSize, f.type);
-            break;
-        default:
+            for (uint32_t k = 0; k < f.count; ++k)
+                DB_AddPlanSteps(lists, f.type, so + k * f.type->storedSize, no + k * f.type->nativeSize);
             break;
         }
     }
 }
 
-void DB_ConvertRecord(const uint8_t* s, uint8_t* n, const DBStoredType* t)
+// Made once per type, on its first record, and kept for the process.
+NO_FUZZ_COVERAGE const DBRecordPlan* DB_MakeRecordPlan(const DBStoredType* t)
 {
-    for (int i = 0; i < t->fieldCount; ++i)
+    DBPlanLists lists;
+    DB_AddPlanSteps(&lists, t, 0, 0);
+    size_t n = lists.copies.size() + lists.ints16.size() + lists.ints32.size() + lists.codes.size();
+    DBPlanStep* steps = new DBPlanStep[n ? n : 1];
+    DBRecordPlan* plan = new DBRecordPlan;
+    DBPlanStep* at = steps;
+    auto place = [&at](const std::vector<DBPlanStep>& list, const DBPlanStep** begin, const DBPlanStep** end)
     {
-        const DBField f = t->fields[i];
-        const uint8_t* sp = s + f.storedOffset;
-        uint8_t* np = n + f.nativeOffset;
-        switch (f.kind)
-        {
-        case DBF_INT8:
-        case DBF_BYTES:
-            memcpy(np, sp, f.count);
-            break;
-        case DBF_INT16:
-        case DBF_SCRIPT_STRING:
-            for (int k = 0; k < f.count; ++k)
-            {
-                uint16_t v = DB_Be16(sp + 2 * k);
-                memcpy(np + 2 * k, &v, 2);
-            }
-            break;
-        case DBF_INT32:
-            for (int k = 0; k < f.count; ++k)
-            {
-                uint32_t v = DB_Be32(sp + 4 * k);
-                memcpy(np + 4 * k, &v, 4);
-            }
-            break;
-        case DBF_STRING:
-        case DBF_PTR:
-        case DBF_ASSET:
-            // The pointer slot holds the stored code until the walk resolves it.
-            for (int k = 0; k < f.count; ++k)
-            {
-                uintptr_t code = DB_Be32(sp + 4 * k);
-                memcpy(np + sizeof(void*) * k, &code, sizeof(code));
-            }
-            break;
-        case DBF_EMBED:
-            for (int k = 0; k < f.count; ++k)
-                DB_ConvertRecord(sp + k * f.type->storedSize, np + k * f.type->nativeSize, f.type);
-            break;
-        }
+        *begin = at;
+        for (const DBPlanStep& step : list)
+            *at++ = step;
+        *end = at;
+    };
+    place(lists.copies, &plan->copies, &plan->copiesEnd);
+    place(lists.ints16, &plan->ints16, &plan->ints16End);
+    place(lists.ints32, &plan->ints32, &plan->ints32End);
+    place(lists.codes, &plan->codes, &plan->codesEnd);
+    return plan;
+}
+
+[[gnu::always_inline]] inline const DBRecordPlan* DB_PlanFor(const DBStoredType* t)
+{
+    const DBRecordPlan* plan = t->plan;
+    if (!plan)
+        plan = t->plan = DB_MakeRecordPlan(t);
+    return plan;
+}
+
+// A record whose native layout is its stored one: its integers are turned around where they lie.
+void DB_SwapInPlace(uint8_t* n, const DBRecordPlan* plan)
+{
+    for (const DBPlanStep* step = plan->ints16; step != plan->ints16End; ++step)
+    {
+        uint16_t v = DB_Be16(n + step->native);
+        memcpy(n + step->native, &v, 2);
+    }
+    for (const DBPlanStep* step = plan->ints32; step != plan->ints32End; ++step)
+    {
+        uint32_t v = DB_Be32(n + step->native);
+        memcpy(n + step->native, &v, 4);
+    }
+}
+
+void DB_ConvertRecord(const uint8_t* s, uint8_t* n, const DBRecordPlan* plan)
+{
+    for (const DBPlanStep* step = plan->copies; step != plan->copiesEnd; ++step)
+        memcpy(n + step->native, s + step->stored, step->length);
+    for (const DBPlanStep* step = plan->ints16; step != plan->ints16End; ++step)
+    {
+        uint16_t v = DB_Be16(s + step->stored);
+        memcpy(n + step->native, &v, 2);
+    }
+    for (const DBPlanStep* step = plan->ints32; step != plan->ints32End; ++step)
+    {
+        uint32_t v = DB_Be32(s + step->stored);
+        memcpy(n + step->native, &v, 4);
+    }
+    // The pointer slot holds the stored code until the walk resolves it.
+    for (const DBPlanStep* step = plan->codes; step != plan->codesEnd; ++step)
+    {
+        uintptr_t code = DB_Be32(s + step->stored);
+        memcpy(n + step->native, &code, sizeof(code));
     }
 }
 
@@ -301,18 +359,22 @@ void DB_ReadRecords(uint8_t* native, const DBStoredType* t, uint32_t count, uint
             done += n;
         }
         if (!(t->flags & DBT_NO_SWAP))
+        {
+            const DBRecordPlan* plan = DB_PlanFor(t);
             for (uint32_t i = 0; i < count; ++i)
-                DB_SwapInPlace(native + (uint64_t)i * t->nativeSize, t);
+                DB_SwapInPlace(native + (uint64_t)i * t->nativeSize, plan);
+        }
         return;
     }
     memset(native, 0, (size_t)count * t->nativeSize);
     uint32_t batch = DB_SCRATCH_SIZE / t->storedSize;
+    const DBRecordPlan* plan = DB_PlanFor(t);
     for (uint32_t i = 0; i < count; i += batch)
     {
         uint32_t n = count - i < batch ? count - i : batch;
         DB_LoadXFileData(s_scratch, (int)(n * t->storedSize), (int)(DB_SCRATCH_SIZE - n * t->storedSize));
         for (uint32_t k = 0; k < n; ++k)
-            DB_ConvertRecord(s_scratch + k * t->storedSize, native + (uint64_t)(i + k) * t->nativeSize, t);
+            DB_ConvertRecord(s_scratch + k * t->storedSize, native + (uint64_t)(i + k) * t->nativeSize, plan);
     }
 }
 
@@ -453,10 +515,23 @@ int DB_GetStreamPieceCount(int block)
     return (int)s_pieces[block].size();
 }
 
-void DB_PushStreamPos(int index)
+namespace
+{
+[[gnu::always_inline]] inline void DB_CheckStackRoom()
 {
     if (g_streamPosStackIndex == DB_STREAM_STACK_SIZE)
         DB_CorruptZone("records nest too deeply");
+}
+} // namespace
+
+void DB_CheckStreamStackRoom()
+{
+    DB_CheckStackRoom();
+}
+
+void DB_PushStreamPos(int index)
+{
+    DB_CheckStackRoom();
     DBStackEntry* e = &g_streamPosStack[g_streamPosStackIndex++];
     e->returnBlock = g_streamPosIndex;
     DB_SetStreamIndex(index);
