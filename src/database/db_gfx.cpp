@@ -32,15 +32,16 @@ void Load_InitGfxTexture(GfxImage* image)
         int h = DB_Log2ByHalving(texture->Height);
         maxLod = w < h ? w : h;
     }
-    GXTexFmt format = (GXTexFmt)texture->TexelFormat;
+    // The stored byte may name no format at all: it is compared as a number, never held as the enum.
+    unsigned format = texture->TexelFormat;
     bool indexed = format == GX_TF_C4 || format == GX_TF_C8;
     uint8_t mipmap = texture->Levels > 1;
     if (indexed)
-        GXInitTexObjCI(&texture->texObj, nullptr, texture->Width, texture->Height, format, GX_CLAMP, GX_CLAMP,
-                       mipmap, 0);
+        GXInitTexObjCI(&texture->texObj, nullptr, texture->Width, texture->Height, (GXTexFmt)format, GX_CLAMP,
+                       GX_CLAMP, mipmap, 0);
     else
-        GXInitTexObj(&texture->texObj, nullptr, texture->Width, texture->Height, format, GX_CLAMP, GX_CLAMP,
-                     mipmap);
+        GXInitTexObj(&texture->texObj, nullptr, texture->Width, texture->Height, (GXTexFmt)format, GX_CLAMP,
+                     GX_CLAMP, mipmap);
     GXInitTexObjLOD(&texture->texObj, indexed ? GX_LINEAR : GX_LIN_MIP_LIN, GX_LINEAR, 0.0f, (float)maxLod,
                     0.0f, indexed ? 0 : 1, 1, GX_ANISO_1);
     GXInitTexObjData(&texture->texObj, texture->Data);
@@ -61,7 +62,7 @@ void DB_GfxImageLoaded(uint8_t* native)
     Load_Texture(&image->texture, 0, image);
     // A palette placed after the texels must lie inside the pixels that were read.
     vrxPalette* palette = image->texture.Palette;
-    GXTexFmt format = (GXTexFmt)image->texture.TexelFormat;
+    unsigned format = image->texture.TexelFormat;
     if (palette && !palette->PaletteData && image->pixels && (format == GX_TF_C4 || format == GX_TF_C8))
     {
         uint64_t end = (uint64_t)palette->PaletteSize + 2u * (format == GX_TF_C8 ? 256u : 16u);

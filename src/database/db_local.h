@@ -282,6 +282,9 @@ void DB_InitTouchedPoolHeadersForTest();
 // ---- pack files ----------------------------------------------------------------------------------------
 
 void DB_ClearPackSlots();
+#ifdef BRANDVELL_TEST_HOOKS
+void DB_ClearPackSlotsForTest();
+#endif
 
 // ---- the other subsystems' hooks ----------------------------------------------------------------------
 

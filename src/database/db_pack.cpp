@@ -73,7 +73,9 @@ uint32_t DB_HashName(const char* name)
     return h ? h : 1;
 }
 
-void DB_ClearPackSlots()
+namespace
+{
+[[gnu::always_inline]] inline void DB_ClearSlots()
 {
     for (DBPackSlot& slot : g_db_pack_files)
     {
@@ -82,6 +84,20 @@ void DB_ClearPackSlots()
         memset(&slot, 0, sizeof(slot));
     }
 }
+} // namespace
+
+void DB_ClearPackSlots()
+{
+    DB_ClearSlots();
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+// The same clear for the test resets, which run before every fuzz run: kept out of a fuzzer's coverage.
+NO_FUZZ_COVERAGE void DB_ClearPackSlotsForTest()
+{
+    DB_ClearSlots();
+}
+#endif
 
 void DB_AddPack(PackIndex* index)
 {
