@@ -163,9 +163,10 @@ void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
         t->readHook(native);
     if (t->pushBlock >= 0)
         DB_PushStreamPos(t->pushBlock);
-    for (int i = 0; i < t->fieldCount; ++i)
+    const DBRecordPlan* plan = DB_RecordPlanOf(t);
+    for (const DBField* const* walked = plan->walk; walked != plan->walkEnd; ++walked)
     {
-        const DBField* f = &t->fields[i];
+        const DBField* f = *walked;
         uint8_t* p = native + f->nativeOffset;
         switch (f->kind)
         {

@@ -130,6 +130,42 @@ void DB_ZoneAssetsLoaded();
 
 // ---- load stream -----------------------------------------------------------------------------------
 
+// One step of a record's conversion: where its bytes are stored and where they go natively (a run of
+// bytes copies length of them).
+struct DBPlanStep
+{
+    uint32_t stored;
+    uint32_t native;
+    uint32_t length;
+};
+
+// A record's conversion without its table: the byte runs, the 16-bit and the 32-bit integers and the
+// pointer codes, each a plain list, and the fields the walk has work for. Walking the table took a switch
+// per field and a call per embedded record for every record read, and each of those tests was a traced
+// compare in the fuzz build; a walk along a list tests only pointers.
+struct DBRecordPlan
+{
+    const DBPlanStep* copies;
+    const DBPlanStep* copiesEnd;
+    const DBPlanStep* ints16;
+    const DBPlanStep* ints16End;
+    const DBPlanStep* ints32;
+    const DBPlanStep* ints32End;
+    const DBPlanStep* codes;
+    const DBPlanStep* codesEnd;
+    // The fields with work after the record's bytes are read, in table order.
+    const DBField* const* walk;
+    const DBField* const* walkEnd;
+};
+
+// Made on a type's first record and kept in the type for the process.
+const DBRecordPlan* DB_MakeRecordPlan(const DBStoredType* t);
+[[gnu::always_inline]] inline const DBRecordPlan* DB_RecordPlanOf(const DBStoredType* t)
+{
+    const DBRecordPlan* plan = t->plan;
+    return plan ? plan : DB_MakeRecordPlan(t);
+}
+
 constexpr int DB_STREAM_STACK_SIZE = 64;
 constexpr int DB_STREAM_DELAY_SIZE = 4096;
 constexpr int DB_MAX_ALLOCS = 16;

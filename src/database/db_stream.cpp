@@ -208,36 +208,12 @@ uint8_t* DB_NativeReserve(uint64_t bytes, uint32_t alignment)
 
 } // namespace
 
-// One step of a record's conversion: where its bytes are stored and where they go natively (a run of
-// bytes copies length of them).
-struct DBPlanStep
-{
-    uint32_t stored;
-    uint32_t native;
-    uint32_t length;
-};
-
-// A record's conversion without its table: the byte runs, the 16-bit and the 32-bit integers and the
-// pointer codes, each a plain list. Walking the table took a switch per field and a call per embedded
-// record for every record read, and each of those tests was a traced compare in the fuzz build; a walk
-// along a list tests only pointers.
-struct DBRecordPlan
-{
-    const DBPlanStep* copies;
-    const DBPlanStep* copiesEnd;
-    const DBPlanStep* ints16;
-    const DBPlanStep* ints16End;
-    const DBPlanStep* ints32;
-    const DBPlanStep* ints32End;
-    const DBPlanStep* codes;
-    const DBPlanStep* codesEnd;
-};
-
 namespace
 {
 struct DBPlanLists
 {
     std::vector<DBPlanStep> copies, ints16, ints32, codes;
+    std::vector<const DBField*> walk;
 };
 
 NO_FUZZ_COVERAGE void DB_AddPlanSteps(DBPlanLists* lists, const DBStoredType* t, uint32_t stored,
@@ -276,14 +252,29 @@ NO_FUZZ_COVERAGE void DB_AddPlanSteps(DBPlanLists* lists, const DBStoredType* t,
     }
 }
 
+} // namespace
+
 // Made once per type, on its first record, and kept for the process.
 NO_FUZZ_COVERAGE const DBRecordPlan* DB_MakeRecordPlan(const DBStoredType* t)
 {
     DBPlanLists lists;
     DB_AddPlanSteps(&lists, t, 0, 0);
+    for (int i = 0; i < t->fieldCount; ++i)
+    {
+        const DBField* f = &t->fields[i];
+        bool walked = f->kind == DBF_STRING || f->kind == DBF_SCRIPT_STRING || f->kind == DBF_PTR ||
+                      f->kind == DBF_ASSET || (f->kind == DBF_EMBED && (f->type->flags & DBT_WALK));
+        if (walked)
+            lists.walk.push_back(f);
+    }
     size_t n = lists.copies.size() + lists.ints16.size() + lists.ints32.size() + lists.codes.size();
     DBPlanStep* steps = new DBPlanStep[n ? n : 1];
+    const DBField** walk = new const DBField*[lists.walk.size() + 1];
     DBRecordPlan* plan = new DBRecordPlan;
+    plan->walk = walk;
+    for (const DBField* f : lists.walk)
+        *walk++ = f;
+    plan->walkEnd = walk;
     DBPlanStep* at = steps;
     auto place = [&at](const std::vector<DBPlanStep>& list, const DBPlanStep** begin, const DBPlanStep** end)
     {
@@ -296,16 +287,12 @@ NO_FUZZ_COVERAGE const DBRecordPlan* DB_MakeRecordPlan(const DBStoredType* t)
     place(lists.ints16, &plan->ints16, &plan->ints16End);
     place(lists.ints32, &plan->ints32, &plan->ints32End);
     place(lists.codes, &plan->codes, &plan->codesEnd);
+    t->plan = plan;
     return plan;
 }
 
-[[gnu::always_inline]] inline const DBRecordPlan* DB_PlanFor(const DBStoredType* t)
+namespace
 {
-    const DBRecordPlan* plan = t->plan;
-    if (!plan)
-        plan = t->plan = DB_MakeRecordPlan(t);
-    return plan;
-}
 
 // A record whose native layout is its stored one: its integers are turned around where they lie.
 void DB_SwapInPlace(uint8_t* n, const DBRecordPlan* plan)
@@ -360,7 +347,7 @@ void DB_ReadRecords(uint8_t* native, const DBStoredType* t, uint32_t count, uint
         }
         if (!(t->flags & DBT_NO_SWAP))
         {
-            const DBRecordPlan* plan = DB_PlanFor(t);
+            const DBRecordPlan* plan = DB_RecordPlanOf(t);
             for (uint32_t i = 0; i < count; ++i)
                 DB_SwapInPlace(native + (uint64_t)i * t->nativeSize, plan);
         }
@@ -368,7 +355,7 @@ void DB_ReadRecords(uint8_t* native, const DBStoredType* t, uint32_t count, uint
     }
     memset(native, 0, (size_t)count * t->nativeSize);
     uint32_t batch = DB_SCRATCH_SIZE / t->storedSize;
-    const DBRecordPlan* plan = DB_PlanFor(t);
+    const DBRecordPlan* plan = DB_RecordPlanOf(t);
     for (uint32_t i = 0; i < count; i += batch)
     {
         uint32_t n = count - i < batch ? count - i : batch;
