@@ -2,30 +2,24 @@
 //
 // Placeholder until the client loop is built: no client ever connects, so an unknown command is
 // reported.
+#include "core/byte_set.h"
 #include "core/com_print.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <string_view>
 
 void CL_ForwardCommandToServer(int localClientNum, const char* string);
 
-// Where a command's name ends: at a blank or the end of the text. Every unknown line's bytes pass this
-// test, so it is one table read a byte (a library search paid its range checks on the whole line).
-static constexpr std::array<uint8_t, 256> cl_commandNameStops = []
-{
-    std::array<uint8_t, 256> table{};
-    table[0] = table[' '] = 1;
-    return table;
-}();
+// Where a command's name ends: at a blank or the end of the text. Every unknown line's name passes this
+// test byte by byte (a library search paid its range checks on the whole line).
+static constexpr ByteSet cl_commandNameStops = ByteSet::Make({0, ' '});
 
 void CL_ForwardCommandToServer(int localClientNum, const char* string)
 {
     // The command's name is the text up to its first blank, at most 255 characters of it.
     constexpr size_t COMMAND_MAX = 255;
     const char* end = string;
-    while (!cl_commandNameStops[static_cast<unsigned char>(*end)])
+    while (!cl_commandNameStops.Has(static_cast<unsigned char>(*end)))
         ++end;
     const std::string_view command(string, std::min(static_cast<size_t>(end - string), COMMAND_MAX));
     if (!command.empty() && command[0] == '-')

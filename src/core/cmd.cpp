@@ -4,6 +4,7 @@
 // first out; all levels share one text pool and one argument pool.
 #include "core/cmd.h"
 
+#include "core/byte_set.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/files.h"
@@ -181,23 +182,11 @@ void Cbuf_InsertText(int localClientNum, const char* text)
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
-// What each byte is to the line cut, one question per table. Every byte of every command line passes a
-// loop that stops on a non-zero entry, so a plain byte costs one table read: the fuzzer's compare hooks
-// do not trace a loop's own exit test, while a library search paid its interceptor's range checks on
-// every call.
-static constexpr std::array<uint8_t, 256> cbuf_lineStops = [] // outside quotes
-{
-    std::array<uint8_t, 256> table{};
-    table[0] = table['\n'] = table['\r'] = table['"'] = table[';'] = 1;
-    return table;
-}();
-
-static constexpr std::array<uint8_t, 256> cbuf_quotedLineStops = []
-{
-    std::array<uint8_t, 256> table{};
-    table[0] = table['\n'] = table['\r'] = table['"'] = 1;
-    return table;
-}();
+// What each byte is to the line cut. Every byte of every command line passes a loop that stops at a
+// member of one set, so a plain byte costs one test: the fuzzer's compare hooks do not trace a loop's own
+// exit test, while a library search paid its interceptor's range checks on every call.
+static constexpr ByteSet cbuf_lineStops = ByteSet::Make({0, '\n', '\r', '"', ';'}); // outside quotes
+static constexpr ByteSet cbuf_quotedLineStops = ByteSet::Make({0, '\n', '\r', '"'});
 
 static constexpr std::array<uint8_t, 256> cbuf_quotes = []
 {
@@ -207,9 +196,9 @@ static constexpr std::array<uint8_t, 256> cbuf_quotes = []
 }();
 
 // The first byte from `p` on that `stops` holds, or `end`. The byte at `end` may be read.
-static const char* Cbuf_SkipTo(const char* p, const char* end, const std::array<uint8_t, 256>& stops)
+static const char* Cbuf_SkipTo(const char* p, const char* end, ByteSet stops)
 {
-    while (!(stops[static_cast<unsigned char>(*p)] | (p == end)))
+    while (!(stops.Bit(static_cast<unsigned char>(*p)) | uint64_t{p == end}))
         ++p;
     return p;
 }
@@ -315,10 +304,10 @@ void Cbuf_AddServerText_f() {}
 
 namespace
 {
-// What a byte is to the tokenizer, one question per table. Every byte of every command line passes a
-// loop that stops on a non-zero entry (or goes on while there is one), so a plain byte costs one table
-// read: the fuzzer's compare hooks do not trace a loop's own exit test, while a library search paid its
-// interceptor's range checks on every token.
+// What a byte is to the tokenizer. Every byte of every command line passes a loop that stops at a member
+// of one set (or goes on while there is one), so a plain byte costs one test: the fuzzer's compare hooks
+// do not trace a loop's own exit test, while a library search paid its interceptor's range checks on
+// every token. What is read once a token is a table, one question each.
 enum CmdTokenStart : uint8_t
 {
     CMD_START_TOKEN, // a word or a quoted token
@@ -335,13 +324,12 @@ enum CmdSlashKind : uint8_t
 
 struct CmdTokenTables
 {
-    std::array<uint8_t, 256> separators{};     // passed over between tokens
+    ByteSet separators;                        // passed over between tokens
+    ByteSet wordStops;                         // end a word's run: the end of the text, a separator, '/'
     std::array<uint8_t, 256> starts{};         // CmdTokenStart of a token's first byte
     std::array<uint8_t, 256> slashKinds{};     // CmdSlashKind of the byte after a '/'
-    std::array<uint8_t, 256> wordStops{};      // end a word's run: the end of the text, a separator, '/'
     std::array<uint8_t, 256> slashes{};        // 1 for '/'
     std::array<uint8_t, 256> wordAfterSlash{}; // 1 where a '/' before this byte stays in the word
-    std::array<uint8_t, 256> quotedStops{};    // end a quoted run: the end of the text, '"', '\\'
     std::array<uint8_t, 256> backslashes{};    // 1 for '\\'
     std::array<uint8_t, 256> quotes{};         // 1 for '"'
     std::array<uint8_t, 256> escapes{};        // what '\\' puts before this byte: '"' for '"', else '\\'
@@ -350,29 +338,36 @@ struct CmdTokenTables
 const CmdTokenTables cmd_tokens = []
 {
     CmdTokenTables t;
+    t.wordStops.Add(0);
+    t.wordStops.Add('/');
     for (int c = 1; c <= 0x20; ++c)
-        t.separators[c] =
-            c != 0x14 && c != 0x15 && c != 0x16 && !Key_IsValidGamePadChar(static_cast<char>(c));
+    {
+        if (c != 0x14 && c != 0x15 && c != 0x16 && !Key_IsValidGamePadChar(static_cast<char>(c)))
+        {
+            t.separators.Add(static_cast<unsigned char>(c));
+            t.wordStops.Add(static_cast<unsigned char>(c));
+        }
+    }
     t.starts[0] = CMD_START_END;
     t.starts['/'] = CMD_START_SLASH;
     t.slashKinds['/'] = CMD_SLASH_LINE;
     t.slashKinds['*'] = CMD_SLASH_BLOCK;
     for (int c = 0; c < 256; ++c)
     {
-        t.wordStops[c] = !c || t.separators[c] || c == '/';
         t.wordAfterSlash[c] = t.slashKinds[c] == CMD_SLASH_PLAIN;
         t.escapes[c] = c == '"' ? '"' : '\\';
     }
     t.slashes['/'] = 1;
-    t.quotedStops[0] = t.quotedStops['"'] = t.quotedStops['\\'] = 1;
     t.backslashes['\\'] = 1;
     t.quotes['"'] = 1;
     return t;
 }();
 
-const char* Cmd_SkipUntil(const char* text, const std::array<uint8_t, 256>& stops)
+constexpr ByteSet cmd_quotedStops = ByteSet::Make({0, '"', '\\'}); // end a quoted run
+
+const char* Cmd_SkipUntil(const char* text, ByteSet stops)
 {
-    while (!stops[static_cast<unsigned char>(*text)])
+    while (!stops.Has(static_cast<unsigned char>(*text)))
         ++text;
     return text;
 }
@@ -413,7 +408,7 @@ const char* Cmd_NextToken(const char* text)
 {
     for (;;)
     {
-        while (cmd_tokens.separators[static_cast<unsigned char>(*text)])
+        while (cmd_tokens.separators.Has(static_cast<unsigned char>(*text)))
             ++text;
         switch (cmd_tokens.starts[static_cast<unsigned char>(*text)])
         {
@@ -466,7 +461,7 @@ const char* Cmd_PutWord(const char* text, TextPoolWriter* out)
 const char* Cmd_PutQuoted(const char* text, TextPoolWriter* out)
 {
     const char* run = text;
-    text = Cmd_SkipUntil(text, cmd_tokens.quotedStops);
+    text = Cmd_SkipUntil(text, cmd_quotedStops);
     out->PutRun(run, text);
     while (cmd_tokens.backslashes[static_cast<unsigned char>(*text)])
     {
@@ -474,7 +469,7 @@ const char* Cmd_PutQuoted(const char* text, TextPoolWriter* out)
         out->Put(static_cast<char>(cmd_tokens.escapes[next]));
         text += 1 + cmd_tokens.quotes[next];
         run = text;
-        text = Cmd_SkipUntil(text, cmd_tokens.quotedStops);
+        text = Cmd_SkipUntil(text, cmd_quotedStops);
         out->PutRun(run, text);
     }
     out->Put(0);
