@@ -994,7 +994,7 @@ static void Cmd_List_f()
     {
         if (match && !Com_Filter(match, cmd->name, 0))
             continue;
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s\n", cmd->name);
+        Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {cmd->name, "\n"}); // the "%s\n" print, unformatted
         ++count;
     }
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%i commands\n", count);
