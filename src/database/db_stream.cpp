@@ -294,25 +294,10 @@ NO_FUZZ_COVERAGE const DBRecordPlan* DB_MakeRecordPlan(const DBStoredType* t)
 namespace
 {
 
-// A record whose native layout is its stored one: its integers are turned around where they lie.
-void DB_SwapInPlace(uint8_t* n, const DBRecordPlan* plan)
+// A record's integers in native order. A record whose native layout is its stored one has the same
+// offsets on both sides, so with s equal to n they are turned around where they lie.
+[[gnu::always_inline]] inline void DB_ConvertInts(const uint8_t* s, uint8_t* n, const DBRecordPlan* plan)
 {
-    for (const DBPlanStep* step = plan->ints16; step != plan->ints16End; ++step)
-    {
-        uint16_t v = DB_Be16(n + step->native);
-        memcpy(n + step->native, &v, 2);
-    }
-    for (const DBPlanStep* step = plan->ints32; step != plan->ints32End; ++step)
-    {
-        uint32_t v = DB_Be32(n + step->native);
-        memcpy(n + step->native, &v, 4);
-    }
-}
-
-void DB_ConvertRecord(const uint8_t* s, uint8_t* n, const DBRecordPlan* plan)
-{
-    for (const DBPlanStep* step = plan->copies; step != plan->copiesEnd; ++step)
-        memcpy(n + step->native, s + step->stored, step->length);
     for (const DBPlanStep* step = plan->ints16; step != plan->ints16End; ++step)
     {
         uint16_t v = DB_Be16(s + step->stored);
@@ -323,6 +308,18 @@ void DB_ConvertRecord(const uint8_t* s, uint8_t* n, const DBRecordPlan* plan)
         uint32_t v = DB_Be32(s + step->stored);
         memcpy(n + step->native, &v, 4);
     }
+}
+
+void DB_SwapInPlace(uint8_t* n, const DBRecordPlan* plan)
+{
+    DB_ConvertInts(n, n, plan);
+}
+
+void DB_ConvertRecord(const uint8_t* s, uint8_t* n, const DBRecordPlan* plan)
+{
+    for (const DBPlanStep* step = plan->copies; step != plan->copiesEnd; ++step)
+        memcpy(n + step->native, s + step->stored, step->length);
+    DB_ConvertInts(s, n, plan);
     // The pointer slot holds the stored code until the walk resolves it.
     for (const DBPlanStep* step = plan->codes; step != plan->codesEnd; ++step)
     {
