@@ -300,6 +300,16 @@ void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> p
     Com_PrintMessage(channel, msg, PRINT_MESSAGE_ERROR);
 }
 
+void Com_PrintErrorTitleJoined(int channel, std::initializer_list<std::string_view> pieces)
+{
+    if (Com_ErrorPrintIsDropped())
+        return;
+    char msg[MAXPRINTMSG];
+    Com_JoinAfterPrefix(msg, "^1", pieces);
+    ++com_errorPrintsCount;
+    Com_PrintMessage(channel, msg, PRINT_MESSAGE_ERROR);
+}
+
 void Info_Print(const char* s)
 {
     char key[512];
