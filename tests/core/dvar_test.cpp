@@ -4,10 +4,13 @@
 #include "core/dvar_fixture.h"
 #include "script/scr_memorytree.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 namespace
 {
@@ -392,6 +395,41 @@ TEST_F(DvarRegistryTest, NamesAreVisitedInOrder)
     EXPECT_FALSE(Dvar_IsValidName("bad-name"));
     EXPECT_FALSE(Dvar_IsValidName("caf\xC3\xA9"));
     EXPECT_FALSE(Dvar_IsValidName(nullptr));
+}
+
+// The order is kept between listings: records added since (a few, or many at once) take their places.
+TEST_F(DvarRegistryTest, NamesAddedBetweenListingsAreVisitedInOrder)
+{
+    static std::vector<std::string> visited;
+    auto visit = []
+    {
+        visited.clear();
+        Dvar_ForEachName([](const char* name) { visited.emplace_back(name); });
+        std::vector<std::string> sorted = visited;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const std::string& a, const std::string& b)
+                  { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+        EXPECT_EQ(visited, sorted);
+        EXPECT_EQ(int(visited.size()), Dvar_GetCount());
+    };
+    visit();
+    for (const char* name : {"Mid", "aaa", "zzz", "mie", "MIC"})
+        Dvar_RegisterBool(name, false, 0, "");
+    visit();
+    EXPECT_EQ(visited.front(), "aaa");
+    EXPECT_EQ(visited.back(), "zzz");
+    char name[16];
+    for (int i = 0; i < 40; ++i)
+    {
+        snprintf(name, sizeof(name), "n%02d_%c", (i * 17) % 40, 'a' + i % 26);
+        Dvar_RegisterInt(name, i, 0, 100, 0, "");
+        if (i == 3 || i == 30)
+            visit();
+    }
+    visit();
+    // A name registered again in another case keeps its place.
+    Dvar_RegisterBool("mid", true, 0, "");
+    visit();
 }
 
 TEST_F(DvarRegistryTest, OneDvarPastThePoolIsFatal)
