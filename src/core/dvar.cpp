@@ -697,7 +697,9 @@ const char* Dvar_DomainToString_GetLines(uint8_t type, DvarLimits domain, char* 
     return Dvar_DomainToString_Internal(type, domain, outBuffer, outBufferLen, outLineCount);
 }
 
-void Dvar_PrintDomain(uint8_t type, DvarLimits domain)
+// Kept out of its callers: its 1 KB buffer would make each of them mark and clear that much stack shadow
+// under the address checker on every set.
+[[gnu::noinline]] void Dvar_PrintDomain(uint8_t type, DvarLimits domain)
 {
     char domainBuffer[1024];
     Com_PrintJoined(CON_CHANNEL_SYSTEM,
