@@ -340,6 +340,62 @@ static const char* Dvar_EnumName(const DvarLimits& domain, int index)
     return domain.enumeration.strings[index];
 }
 
+namespace
+{
+// The text of a number value: a type and the bits of its components.
+struct DvarNumberText
+{
+    bool known;
+    uint8_t type;
+    uint32_t bits[4];
+    char text[64];
+};
+} // namespace
+
+// The "%g" text of a float, a vector or a color, in a formatting buffer as va gives it. The same few values
+// are listed and set again and again: the texts of recent ones are kept (per thread).
+static const char* Dvar_NumberValueText(uint8_t type, DvarValue value)
+{
+    uint32_t bits[4] = {};
+    int words = type == DVAR_TYPE_COLOR ? 1 : type == DVAR_TYPE_FLOAT ? 1 : Dvar_VectorComponents(type);
+    memcpy(bits, &value, sizeof(uint32_t) * size_t(words));
+    uint32_t hash = type;
+    for (uint32_t word : bits)
+        hash = (hash ^ word) * 2654435761u;
+    thread_local DvarNumberText kept[64];
+    DvarNumberText& entry = kept[hash >> 26];
+    if (!entry.known || entry.type != type || memcmp(entry.bits, bits, sizeof(bits)))
+    {
+        char* text = entry.text;
+        size_t size = sizeof(entry.text);
+        switch (type)
+        {
+        case DVAR_TYPE_FLOAT:
+            snprintf(text, size, "%g", value.value);
+            break;
+        case DVAR_TYPE_FLOAT_2:
+            snprintf(text, size, "%g %g", value.vector[0], value.vector[1]);
+            break;
+        case DVAR_TYPE_FLOAT_3:
+            snprintf(text, size, "%g %g %g", value.vector[0], value.vector[1], value.vector[2]);
+            break;
+        case DVAR_TYPE_FLOAT_4:
+            snprintf(text, size, "%g %g %g %g", value.vector[0], value.vector[1], value.vector[2],
+                     value.vector[3]);
+            break;
+        default:
+            snprintf(text, size, "%g %g %g %g", value.color[0] * 0.003921569f, value.color[1] * 0.003921569f,
+                     value.color[2] * 0.003921569f, value.color[3] * 0.003921569f);
+            break;
+        }
+        entry.known = true;
+        entry.type = type;
+        memcpy(entry.bits, bits, sizeof(bits));
+    }
+    // Four "%g" texts and their spaces always fit.
+    return static_cast<const char*>(memcpy(va_NextBuffer(), entry.text, strlen(entry.text) + 1));
+}
+
 const char* Dvar_ValueToString(const dvar_s* dvar, DvarValue value)
 {
     switch (dvar->type)
@@ -347,23 +403,23 @@ const char* Dvar_ValueToString(const dvar_s* dvar, DvarValue value)
     case DVAR_TYPE_BOOL:
         return value.enabled ? "1" : "0";
     case DVAR_TYPE_FLOAT:
-        return va("%g", value.value);
     case DVAR_TYPE_FLOAT_2:
-        return va("%g %g", value.vector[0], value.vector[1]);
     case DVAR_TYPE_FLOAT_3:
-        return va("%g %g %g", value.vector[0], value.vector[1], value.vector[2]);
     case DVAR_TYPE_FLOAT_4:
-        return va("%g %g %g %g", value.vector[0], value.vector[1], value.vector[2], value.vector[3]);
+    case DVAR_TYPE_COLOR:
+        return Dvar_NumberValueText(dvar->type, value);
     case DVAR_TYPE_INT:
-        return va("%i", value.integer);
+    {
+        // The "%i" text.
+        char* text = va_NextBuffer();
+        *std::to_chars(text, text + 15, value.integer).ptr = 0;
+        return text;
+    }
     case DVAR_TYPE_ENUM:
         return Dvar_EnumName(dvar->domain, value.integer);
     case DVAR_TYPE_STRING:
         // The text itself: a string may be longer than a formatting buffer.
         return value.string ? value.string : "";
-    case DVAR_TYPE_COLOR:
-        return va("%g %g %g %g", value.color[0] * 0.003921569f, value.color[1] * 0.003921569f,
-                  value.color[2] * 0.003921569f, value.color[3] * 0.003921569f);
     default:
         return "";
     }
@@ -919,29 +975,6 @@ static void Dvar_UpdateResetValue(dvar_s* dvar, DvarValue value)
     }
 }
 
-// The "%g" text of a float's bits: the same few values are set again and again (a file's dvars are reset
-// before each read), so the texts of recent ones are kept.
-static const char* Dvar_FloatText(uint32_t bits)
-{
-    struct KeptText
-    {
-        uint32_t bits;
-        bool known;
-        char text[30];
-    };
-    thread_local KeptText kept[64];
-    KeptText& entry = kept[(bits * 2654435761u) >> 26];
-    if (!entry.known || entry.bits != bits)
-    {
-        float value;
-        memcpy(&value, &bits, sizeof(value));
-        snprintf(entry.text, sizeof(entry.text), "%g", value);
-        entry.bits = bits;
-        entry.known = true;
-    }
-    return entry.text;
-}
-
 // "      dvar set <name> <value>" as a log-file line, cut to a history line.
 static void Dvar_LogChange(const char* name, const char* valueText)
 {
@@ -953,17 +986,8 @@ void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
     if (!dvar || !dvar->name || !*dvar->name)
         return;
 
-    // Every change is logged: a number is formatted straight into the line, as its text would be.
-    if (dvar->type == DVAR_TYPE_FLOAT)
-        Dvar_LogChange(dvar->name, Dvar_FloatText(value.unsignedInt));
-    else if (dvar->type == DVAR_TYPE_INT)
-    {
-        char digits[16]; // the "%i" text
-        *std::to_chars(digits, digits + sizeof(digits) - 1, value.integer).ptr = 0;
-        Dvar_LogChange(dvar->name, digits);
-    }
-    else
-        Dvar_LogChange(dvar->name, Dvar_ValueToString(dvar, value));
+    // Every change is logged.
+    Dvar_LogChange(dvar->name, Dvar_ValueToString(dvar, value));
 
     if (!Dvar_ValueInDomain(dvar->type, value, dvar->domain))
     {
