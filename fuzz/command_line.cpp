@@ -30,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static char program[] = "brandvell";
     static std::vector<char> bytes;
     static std::vector<char*> argv;
-    bytes.assign(data, data + size);
-    bytes.push_back(0);
+    // Copied as bytes: an assign from the input's unsigned bytes converted them one at a time.
+    bytes.resize(size + 1);
+    if (size)
+        memcpy(bytes.data(), data, size);
+    bytes[size] = 0;
     argv.assign({program, bytes.data()});
     for (size_t i = 0; i < size && argv.size() < 64; ++i)
     {

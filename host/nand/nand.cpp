@@ -5,6 +5,7 @@
 #include "host/os/os_control.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -26,11 +27,42 @@ namespace
 constexpr uint32_t NAND_DEFAULT_BLOCKS = 2048;
 constexpr uint32_t NAND_DEFAULT_INODES = 1000;
 
+// Which file a descriptor has open, and what an open of it checks: a name that shows the same file with
+// the same mode and owner opens as this one did.
+struct NandFileIdentity
+{
+    dev_t dev;
+    ino_t ino;
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+
+    explicit NandFileIdentity(const struct stat& st)
+        : dev(st.st_dev), ino(st.st_ino), mode(st.st_mode), uid(st.st_uid), gid(st.st_gid)
+    {
+    }
+    NandFileIdentity() = default;
+    bool operator==(const NandFileIdentity&) const = default;
+};
+
 struct NandOpenFile
 {
     int fd; // -1 when the slot is free
     uint8_t accessType;
+    NandFileIdentity identity;
 };
+
+// A path's names, split in place in a copy of its text.
+struct NandPath
+{
+    char text[NAND_MAX_PATH];
+    const char* names[NAND_MAX_DEPTH + 1];
+    int count;
+};
+
+// Descriptors of files that were open for reading only, kept after their close: a file read again and
+// again (a config every run of a fuzz target) then costs one look at its name, not an open and a close.
+constexpr int NAND_KEPT_READ_FILES = 4;
 
 struct NandAsyncOp
 {
@@ -44,6 +76,8 @@ std::string s_flashFolder;
 int s_rootFd = -1;
 NandOpenFile s_files[NAND_MAX_OPEN_FILES] = {};
 bool s_filesInit;
+NandOpenFile s_keptReads[NAND_KEPT_READ_FILES];
+int s_keptReadCount;
 uint32_t s_capacityBlocks = NAND_DEFAULT_BLOCKS;
 uint32_t s_capacityInodes = NAND_DEFAULT_INODES;
 bool s_full;
@@ -72,6 +106,13 @@ void InitFilesLocked()
     s_filesInit = true;
 }
 
+void CloseKeptReadsLocked()
+{
+    for (int i = 0; i < s_keptReadCount; ++i)
+        close(s_keptReads[i].fd);
+    s_keptReadCount = 0;
+}
+
 bool TakeFault(const char* function, int32_t* result)
 {
     std::lock_guard<std::recursive_mutex> lock(s_lock);
@@ -83,46 +124,60 @@ bool TakeFault(const char* function, int32_t* result)
     return true;
 }
 
-bool ValidName(const std::string& name)
+// The characters a name may hold: printable ones but the backslash.
+constexpr std::array<bool, 256> NAND_NAME_CHARS = []
 {
-    if (name.empty() || name.size() > size_t(NAND_MAX_NAME) || name == "." || name == "..")
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c <= 0x7E; ++c)
+        table[size_t(c)] = c != '\\';
+    return table;
+}();
+
+bool ValidName(const char* name, size_t size)
+{
+    if (size == 0 || size > size_t(NAND_MAX_NAME) ||
+        (name[0] == '.' && (size == 1 || (size == 2 && name[1] == '.'))))
         return false;
-    for (unsigned char c : name)
-    {
-        if (c < 0x20 || c > 0x7E || c == '\\')
-            return false;
-    }
-    return true;
+    bool valid = true;
+    for (size_t i = 0; i < size; ++i)
+        valid &= NAND_NAME_CHARS[static_cast<unsigned char>(name[i])];
+    return valid;
 }
 
 // Splits a path into its names; NAND_RESULT_OK or the reason it is refused.
-int32_t SplitPath(const char* path, std::vector<std::string>* names)
+int32_t SplitPath(const char* path, NandPath* split)
 {
     if (!path)
         return NAND_RESULT_INVALID;
     size_t length = strnlen(path, NAND_MAX_PATH);
     if (length >= size_t(NAND_MAX_PATH))
         return NAND_RESULT_INVALID;
-    const char* p = path;
-    if (*p == '/')
-        ++p;
-    std::string name;
-    for (;; ++p)
+    if (*path == '/')
     {
-        if (*p == '/' || *p == 0)
-        {
-            if (!ValidName(name))
-                return NAND_RESULT_INVALID;
-            names->push_back(name);
-            name.clear();
-            if (*p == 0)
-                break;
-        }
-        else
-            name += *p;
+        ++path;
+        --length;
     }
-    if (names->size() > size_t(NAND_MAX_DEPTH) + 1)
+    memcpy(split->text, path, length + 1);
+    char* name = split->text;
+    char* end = split->text + length;
+    int count = 0;
+    for (;;)
+    {
+        char* sep = static_cast<char*>(memchr(name, '/', size_t(end - name)));
+        char* nameEnd = sep ? sep : end;
+        if (!ValidName(name, size_t(nameEnd - name)))
+            return NAND_RESULT_INVALID;
+        *nameEnd = 0;
+        if (count < NAND_MAX_DEPTH + 1)
+            split->names[count] = name;
+        ++count;
+        if (!sep)
+            break;
+        name = sep + 1;
+    }
+    if (count > NAND_MAX_DEPTH + 1)
         return NAND_RESULT_MAXDEPTH;
+    split->count = count;
     return NAND_RESULT_OK;
 }
 
@@ -157,20 +212,18 @@ int32_t ResultFromErrno(int error)
 }
 
 // Opens the directory holding the path's last name; the caller gives *parentFd back with CloseParent.
-// A name at the root is opened from the root's own descriptor.
-int32_t ResolveParentLocked(const char* path, int* parentFd, std::string* name)
+// A name at the root is opened from the root's own descriptor. *name points into `split`.
+int32_t ResolveParentLocked(const char* path, NandPath* split, int* parentFd, const char** name)
 {
     if (s_rootFd < 0)
         return NAND_RESULT_FATAL_ERROR;
-    static std::vector<std::string> names; // under the lock; kept so that a path costs no allocation
-    names.clear();
-    int32_t result = SplitPath(path, &names);
+    int32_t result = SplitPath(path, split);
     if (result != NAND_RESULT_OK)
         return result;
     int fd = s_rootFd;
-    for (size_t i = 0; i + 1 < names.size(); ++i)
+    for (int i = 0; i + 1 < split->count; ++i)
     {
-        int next = openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next = openat(fd, split->names[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int error = errno;
         if (fd != s_rootFd)
             close(fd);
@@ -179,7 +232,7 @@ int32_t ResolveParentLocked(const char* path, int* parentFd, std::string* name)
         fd = next;
     }
     *parentFd = fd;
-    *name = names.back();
+    *name = split->names[split->count - 1];
     return NAND_RESULT_OK;
 }
 
@@ -301,21 +354,22 @@ NandOpenFile* FileLocked(const NANDFileInfo* info)
 int32_t DoCreate(const char* path, bool directory)
 {
     std::lock_guard<std::recursive_mutex> lock(s_lock);
+    NandPath split;
     int parent;
-    std::string name;
-    int32_t result = ResolveParentLocked(path, &parent, &name);
+    const char* name;
+    int32_t result = ResolveParentLocked(path, &split, &parent, &name);
     if (result != NAND_RESULT_OK)
         return result;
     struct stat st;
-    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
         result = NAND_RESULT_EXISTS;
     else if (!InodeFitsLocked())
         result = NAND_RESULT_MAXFILES;
     else if (directory)
-        result = mkdirat(parent, name.c_str(), 0700) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
+        result = mkdirat(parent, name, 0700) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
     else
     {
-        int fd = openat(parent, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = openat(parent, name, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
         result = fd >= 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
         if (fd >= 0)
             close(fd);
@@ -327,18 +381,20 @@ int32_t DoCreate(const char* path, bool directory)
 int32_t DoDelete(const char* path)
 {
     std::lock_guard<std::recursive_mutex> lock(s_lock);
+    CloseKeptReadsLocked();
+    NandPath split;
     int parent;
-    std::string name;
-    int32_t result = ResolveParentLocked(path, &parent, &name);
+    const char* name;
+    int32_t result = ResolveParentLocked(path, &split, &parent, &name);
     if (result != NAND_RESULT_OK)
         return result;
     struct stat st;
-    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         result = ResultFromErrno(errno);
     else if (S_ISDIR(st.st_mode))
-        result = RemoveTree(parent, name.c_str()) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
+        result = RemoveTree(parent, name) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
     else
-        result = unlinkat(parent, name.c_str(), 0) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
+        result = unlinkat(parent, name, 0) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
     CloseParent(parent);
     return result;
 }
@@ -346,31 +402,63 @@ int32_t DoDelete(const char* path)
 int32_t DoMove(const char* path, const char* newPath)
 {
     std::lock_guard<std::recursive_mutex> lock(s_lock);
+    CloseKeptReadsLocked();
+    NandPath fromSplit, toSplit;
     int fromParent, toParent;
-    std::string fromName, toName;
-    int32_t result = ResolveParentLocked(path, &fromParent, &fromName);
+    const char *fromName, *toName;
+    int32_t result = ResolveParentLocked(path, &fromSplit, &fromParent, &fromName);
     if (result != NAND_RESULT_OK)
         return result;
-    result = ResolveParentLocked(newPath, &toParent, &toName);
+    result = ResolveParentLocked(newPath, &toSplit, &toParent, &toName);
     if (result != NAND_RESULT_OK)
     {
         CloseParent(fromParent);
         return result;
     }
     struct stat st;
-    if (fstatat(fromParent, fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(fromParent, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0)
         result = ResultFromErrno(errno);
     else if (!S_ISREG(st.st_mode))
         result = NAND_RESULT_INVALID;
-    else if (fstatat(toParent, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+    else if (fstatat(toParent, toName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
         result = NAND_RESULT_INVALID;
     else
-        result = renameat(fromParent, fromName.c_str(), toParent, toName.c_str()) == 0
-                     ? NAND_RESULT_OK
-                     : ResultFromErrno(errno);
+        result =
+            renameat(fromParent, fromName, toParent, toName) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
     CloseParent(fromParent);
     CloseParent(toParent);
     return result;
+}
+
+// A kept descriptor of the file the name shows, positioned at its start, or -1.
+int TakeKeptReadLocked(int parent, const char* name, struct stat* st)
+{
+    if (!s_keptReadCount || fstatat(parent, name, st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st->st_mode))
+        return -1;
+    NandFileIdentity identity(*st);
+    for (int i = 0; i < s_keptReadCount; ++i)
+    {
+        if (s_keptReads[i].identity != identity)
+            continue;
+        int fd = s_keptReads[i].fd;
+        s_keptReads[i] = s_keptReads[--s_keptReadCount];
+        if (lseek(fd, 0, SEEK_SET) == 0)
+            return fd;
+        close(fd);
+        return -1;
+    }
+    return -1;
+}
+
+void KeepReadLocked(const NandOpenFile& file)
+{
+    if (s_keptReadCount == NAND_KEPT_READ_FILES)
+    {
+        close(s_keptReads[0].fd);
+        std::move(s_keptReads + 1, s_keptReads + NAND_KEPT_READ_FILES, s_keptReads);
+        --s_keptReadCount;
+    }
+    s_keptReads[s_keptReadCount++] = file;
 }
 
 int32_t DoOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
@@ -384,26 +472,35 @@ int32_t DoOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
         ++slot;
     if (slot == NAND_MAX_OPEN_FILES)
         return NAND_RESULT_MAXFD;
+    NandPath split;
     int parent;
-    std::string name;
-    int32_t result = ResolveParentLocked(path, &parent, &name);
+    const char* name;
+    int32_t result = ResolveParentLocked(path, &split, &parent, &name);
     if (result != NAND_RESULT_OK)
         return result;
-    int flags = accessType == NAND_ACCESS_READ    ? O_RDONLY
-                : accessType == NAND_ACCESS_WRITE ? O_WRONLY
-                                                  : O_RDWR;
-    int fd = openat(parent, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    int error = errno;
-    CloseParent(parent);
-    if (fd < 0)
-        return ResultFromErrno(error);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    int fd = accessType == NAND_ACCESS_READ ? TakeKeptReadLocked(parent, name, &st) : -1;
+    if (fd < 0)
     {
-        close(fd);
-        return NAND_RESULT_INVALID;
+        int flags = accessType == NAND_ACCESS_READ    ? O_RDONLY
+                    : accessType == NAND_ACCESS_WRITE ? O_WRONLY
+                                                      : O_RDWR;
+        fd = openat(parent, name, flags | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        if (fd < 0)
+        {
+            CloseParent(parent);
+            return ResultFromErrno(error);
+        }
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        {
+            CloseParent(parent);
+            close(fd);
+            return NAND_RESULT_INVALID;
+        }
     }
-    s_files[slot] = NandOpenFile{fd, accessType};
+    CloseParent(parent);
+    s_files[slot] = NandOpenFile{fd, accessType, NandFileIdentity(st)};
     info->slot = slot;
     info->accessType = accessType;
     strncpy(info->path, path, NAND_MAX_PATH - 1);
@@ -417,7 +514,10 @@ int32_t DoClose(NANDFileInfo* info)
     NandOpenFile* file = FileLocked(info);
     if (!file)
         return NAND_RESULT_INVALID;
-    close(file->fd);
+    if (file->accessType == NAND_ACCESS_READ)
+        KeepReadLocked(*file);
+    else
+        close(file->fd);
     file->fd = -1;
     info->slot = -1;
     return NAND_RESULT_OK;
@@ -747,6 +847,7 @@ bool NANDHostSetFlashFolder(const char* dir)
 {
     std::lock_guard<std::recursive_mutex> lock(s_lock);
     InitFilesLocked();
+    CloseKeptReadsLocked();
     for (NandOpenFile& f : s_files)
     {
         if (f.fd >= 0)
@@ -829,6 +930,7 @@ void NANDHostResetForTest()
     s_asyncStop = false;
     std::lock_guard<std::recursive_mutex> lock(s_lock);
     InitFilesLocked();
+    CloseKeptReadsLocked();
     for (NandOpenFile& f : s_files)
     {
         if (f.fd >= 0)

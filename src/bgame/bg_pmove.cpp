@@ -2,6 +2,7 @@
 // makes the server and the client's prediction agree, and the two stance getters.
 #include "bgame/bg_local.h"
 #include "bgame/bg_player.h"
+#include "bgame/bg_vec.h"
 #include "core/q_angles.h"
 #include "platform/sys_services.h"
 #include "platform/wii_aim.h"
@@ -304,7 +305,7 @@ void PmoveSingle(pmove_t* pm)
         ps->pm_flags &= ~PMF_RESPAWNED;
 
     pml_t pml{};
-    pml.msec = std::clamp(cmd.serverTime - ps->commandTime, PM_MIN_SLICE_CLAMP_MSEC, PM_MAX_SLICE_CLAMP_MSEC);
+    pml.msec = BG_Clamp(cmd.serverTime - ps->commandTime, PM_MIN_SLICE_CLAMP_MSEC, PM_MAX_SLICE_CLAMP_MSEC);
     ps->commandTime = cmd.serverTime;
     for (int i = 0; i < 3; ++i)
     {
@@ -384,7 +385,7 @@ void Pmove(pmove_t* pm)
     pm->numtouch = 0;
     while (ps->commandTime != finalTime)
     {
-        int msec = std::min(finalTime - ps->commandTime, PM_MAX_SLICE_MSEC);
+        int msec = BG_Min(finalTime - ps->commandTime, PM_MAX_SLICE_MSEC);
         cmd.serverTime = ps->commandTime + msec;
         PmoveSingle(pm);
         pm->oldcmd = cmd;

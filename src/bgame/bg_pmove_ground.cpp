@@ -153,14 +153,14 @@ void PM_CrashLand(playerState_s* ps, pml_t* pml)
     else if (fallHeight >= maxH)
         damage = 100;
     else
-        damage = std::clamp(static_cast<int>(100.0f * (fallHeight - minH) / (maxH - minH)), 0, 100);
+        damage = BG_Clamp(static_cast<int>(100.0f * (fallHeight - minH) / (maxH - minH)), 0, 100);
     if (ps->waterlevel == 2)
         damage /= 2;
 
     int viewDip = 0;
     if (fallHeight > 12.0f)
     {
-        viewDip = std::min(static_cast<int>(4.0f + 4.0f * (fallHeight - 12.0f) / 26.0f), 24);
+        viewDip = BG_Min(static_cast<int>(4.0f + 4.0f * (fallHeight - 12.0f) / 26.0f), 24);
         BG_AnimScriptEvent(ps, ANIM_ET_LAND, 0, 1);
     }
     int surface = PM_GroundSurfaceType(ps, pml);
@@ -168,7 +168,7 @@ void PM_CrashLand(playerState_s* ps, pml_t* pml)
     {
         if (damage < 100 && !(pml->groundTrace.surfaceFlags & SURF_SLICK))
         {
-            int stun = std::min(500 + 35 * damage, 2000);
+            int stun = BG_Min(500 + 35 * damage, 2000);
             float factor;
             if (stun <= 500)
                 factor = 0.5f;

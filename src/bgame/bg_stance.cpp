@@ -3,6 +3,7 @@
 // and the eye moves towards it along fixed curves that can reverse half way.
 #include "bgame/bg_local.h"
 #include "bgame/bg_player.h"
+#include "bgame/bg_vec.h"
 #include "bgame/bg_weapons.h"
 #include "core/com_print.h"
 #include "core/q_angles.h"
@@ -452,7 +453,7 @@ float PM_GetViewHeightLerp(const pmove_t* pm, int iFromHeight, int iToHeight)
     float duration =
         static_cast<float>(PM_GetViewHeightLerpTime(ps, ps->viewHeightLerpTarget, ps->viewHeightLerpDown));
     float f = static_cast<float>(ps->commandTime - ps->viewHeightLerpTime) / duration;
-    return std::clamp(f, 0.0f, 1.0f);
+    return BG_Clamp(f, 0.0f, 1.0f);
 }
 
 void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
@@ -472,9 +473,9 @@ void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
         ps->viewHeightLerpTime = 0;
         float step = LINEAR_VIEWHEIGHT_RATE * pml->frametime;
         if (ps->viewHeightCurrent < target)
-            ps->viewHeightCurrent = std::min(ps->viewHeightCurrent + step, target);
+            ps->viewHeightCurrent = BG_Min(ps->viewHeightCurrent + step, target);
         else
-            ps->viewHeightCurrent = std::max(ps->viewHeightCurrent - step, target);
+            ps->viewHeightCurrent = BG_Max(ps->viewHeightCurrent - step, target);
         return;
     }
 
@@ -482,7 +483,7 @@ void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
     if (ps->viewHeightLerpTime)
     {
         int duration = PM_GetViewHeightLerpTime(ps, ps->viewHeightLerpTarget, ps->viewHeightLerpDown);
-        int frac = std::clamp((now - ps->viewHeightLerpTime) * 100 / duration, 0, 100);
+        int frac = BG_Clamp((now - ps->viewHeightLerpTime) * 100 / duration, 0, 100);
         if (frac == 100)
         {
             ps->viewHeightCurrent = static_cast<float>(ps->viewHeightLerpTarget);

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 inline float BG_Dot(const float* a, const float* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -51,4 +55,46 @@ inline void BG_Cross(const float* a, const float* b, float* out)
     out[0] = a[1] * b[2] - a[2] * b[1];
     out[1] = a[2] * b[0] - a[0] * b[2];
     out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// The standard min and max with their exact choices (a tie or a NaN gives the same operand), without a
+// branch: in an instrumented build each branch of these inlined at many places would be counted apart.
+inline float BG_Min(float a, float b)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(b), _mm_set_ss(a))); // b < a ? b : a
+#else
+    return b < a ? b : a;
+#endif
+}
+
+inline float BG_Max(float a, float b)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(b), _mm_set_ss(a))); // b > a ? b : a
+#else
+    return a < b ? b : a;
+#endif
+}
+
+inline int BG_Min(int a, int b)
+{
+    const int takeB = -static_cast<int>(b < a);
+    return (b & takeB) | (a & ~takeB);
+}
+
+inline int BG_Max(int a, int b)
+{
+    const int takeB = -static_cast<int>(a < b);
+    return (b & takeB) | (a & ~takeB);
+}
+
+inline float BG_Clamp(float value, float lo, float hi)
+{
+    return BG_Min(BG_Max(value, lo), hi);
+}
+
+inline int BG_Clamp(int value, int lo, int hi)
+{
+    return BG_Min(BG_Max(value, lo), hi);
 }

@@ -13,9 +13,10 @@
 
 namespace
 {
+// Both tests always run, so that the many inlined uses add no branch of their own.
 bool InRange(int state, int lo, int hi)
 {
-    return state >= lo && state <= hi;
+    return (state >= lo) & (state <= hi);
 }
 
 // The weapon the sight functions read: the vehicle's or turret's while the player uses one.

@@ -6,9 +6,10 @@
 
 namespace
 {
+// Both tests always run, so that the many inlined uses add no branch of their own.
 bool InRange(int state, int lo, int hi)
 {
-    return state >= lo && state <= hi;
+    return (state >= lo) & (state <= hi);
 }
 
 const WeaponDef* BuddyDef(const playerState_s* ps)

@@ -17,9 +17,10 @@ const WeaponDef* Def(unsigned int weapon)
     return BG_WeaponDefOrEmpty(weapon);
 }
 
+// Both tests always run, so that the many inlined uses add no branch of their own.
 bool InRange(int state, int lo, int hi)
 {
-    return state >= lo && state <= hi;
+    return (state >= lo) & (state <= hi);
 }
 
 bool IsDead(const playerState_s* ps)

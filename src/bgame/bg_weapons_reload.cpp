@@ -10,9 +10,10 @@ const WeaponDef* Def(const playerState_s* ps)
     return BG_WeaponDefOrEmpty(ps->weapon);
 }
 
+// Both tests always run, so that the many inlined uses add no branch of their own.
 bool InRange(int state, int lo, int hi)
 {
-    return state >= lo && state <= hi;
+    return (state >= lo) & (state <= hi);
 }
 
 bool InStart(const playerState_s* ps)

@@ -4,6 +4,7 @@
 // first out; all levels share one text pool and one argument pool.
 #include "core/cmd.h"
 
+#include "core/byte_set.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/files.h"
@@ -24,8 +25,9 @@ void CL_ForwardCommandToServer(int localClientNum, const char* string);
 void SV_WaitServer();
 int SV_GameCommand();
 
-static unsigned char cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
-static unsigned char sv_cmd_text_buf[CMD_TEXT_BUFFER_SIZE];
+// The byte after each buffer's room stays zero, so that a full buffer's text is terminated too.
+static unsigned char cmd_text_buf[CMD_TEXT_BUFFER_SIZE + 1];
+static unsigned char sv_cmd_text_buf[CMD_TEXT_BUFFER_SIZE + 1];
 CmdText cmd_textArray[1];
 CmdText sv_cmd_text;
 
@@ -180,62 +182,43 @@ void Cbuf_InsertText(int localClientNum, const char* text)
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 
-// The length of the command line at the start of `text` (at most `size` characters): it ends at a line
-// feed, a carriage return or a ';' outside quotes, and is at most CMD_MAX_LINE - 1 characters. Every
-// reader of command text cuts its lines by this rule.
-// What each byte is to the line cut; every byte of every command line is classed, so it is a table and
-// a plain byte costs one test.
-enum CbufLineByte : uint8_t
-{
-    CBUF_PLAIN,
-    CBUF_LINE_END, // the end of the text, a newline or a carriage return
-    CBUF_QUOTE,
-    CBUF_SEMICOLON, // ends the line outside quotes
-};
+// What each byte is to the line cut. Every byte of every command line passes a loop that stops at a
+// member of one set, so a plain byte costs one test: the fuzzer's compare hooks do not trace a loop's own
+// exit test, while a library search paid its interceptor's range checks on every call.
+static constexpr ByteSet cbuf_lineStops = ByteSet::Make({0, '\n', '\r', '"', ';'}); // outside quotes
+static constexpr ByteSet cbuf_quotedLineStops = ByteSet::Make({0, '\n', '\r', '"'});
 
-static constexpr std::array<uint8_t, 256> cbuf_lineBytes = []
+static constexpr std::array<uint8_t, 256> cbuf_quotes = []
 {
     std::array<uint8_t, 256> table{};
-    table[0] = table['\n'] = table['\r'] = CBUF_LINE_END;
-    table['"'] = CBUF_QUOTE;
-    table[';'] = CBUF_SEMICOLON;
+    table['"'] = 1;
     return table;
 }();
 
-static int Cbuf_LineLength(const char* text, int size, bool terminated)
+// The first byte from `p` on that `stops` holds, or `end`. The byte at `end` may be read.
+static const char* Cbuf_SkipTo(const char* p, const char* end, ByteSet stops)
 {
-    int quotes = 0;
-    const int limit = size < CMD_MAX_LINE - 1 ? size : CMD_MAX_LINE - 1;
-    if (terminated)
+    while (!(stops.Bit(static_cast<unsigned char>(*p)) | uint64_t{p == end}))
+        ++p;
+    return p;
+}
+
+// The length of the command line at the start of `text` (at most `size` characters, terminated at
+// `text[size]` or before): it ends at a line feed, a carriage return or a ';' outside quotes, and is at
+// most CMD_MAX_LINE - 1 characters. Every reader of command text cuts its lines by this rule.
+static int Cbuf_LineLength(const char* text, int size)
+{
+    const char* const end = text + (size < CMD_MAX_LINE - 1 ? size : CMD_MAX_LINE - 1);
+    const char* p = Cbuf_SkipTo(text, end, cbuf_lineStops);
+    // A quote opens a part in which ';' is plain, up to the next quote (after which the line goes on)
+    // or the end of the line.
+    while (cbuf_quotes[static_cast<unsigned char>(*p)] & (p != end))
     {
-        // A text that ends in a terminator within its size is searched by the library, byte class by
-        // byte class, rather than byte by byte.
-        for (int i = 0;;)
-        {
-            i += static_cast<int>(strcspn(text + i, "\n\r\";"));
-            if (i >= limit)
-                return limit;
-            if (text[i] == '"')
-                ++quotes;
-            else if (text[i] != ';' || !(quotes & 1))
-                return i;
-            ++i;
-        }
+        p = Cbuf_SkipTo(p + 1, end, cbuf_quotedLineStops);
+        p += cbuf_quotes[static_cast<unsigned char>(*p)] & (p != end);
+        p = Cbuf_SkipTo(p, end, cbuf_lineStops);
     }
-    int i = 0;
-    for (; i < limit; ++i)
-    {
-        uint8_t kind = cbuf_lineBytes[static_cast<unsigned char>(text[i])];
-        if (kind == CBUF_PLAIN)
-            continue;
-        if (kind == CBUF_LINE_END)
-            break;
-        if (kind == CBUF_QUOTE)
-            ++quotes;
-        else if (!(quotes & 1))
-            break;
-    }
-    return i;
+    return static_cast<int>(p - text);
 }
 
 // Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
@@ -245,8 +228,9 @@ static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
     if (cmdText->cmdsize <= 0)
         return false;
     int size = cmdText->cmdsize;
-    // The pending text has its terminator whenever the buffer has room for it.
-    int i = Cbuf_LineLength(reinterpret_cast<const char*>(cmdText->data), size, size < cmdText->maxsize);
+    // The pending text is terminated: by its NUL when the buffer has room for it, else by the byte
+    // after the buffer.
+    int i = Cbuf_LineLength(reinterpret_cast<const char*>(cmdText->data), size);
     memcpy(line, cmdText->data, static_cast<size_t>(i));
     line[i] = 0;
 
@@ -306,7 +290,7 @@ void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buf
     const char* text = buffer;
     while (*text)
     {
-        int i = Cbuf_LineLength(text, INT_MAX, true);
+        int i = Cbuf_LineLength(text, INT_MAX);
         memcpy(line, text, static_cast<size_t>(i));
         line[i] = 0;
         text += text[i] ? i + 1 : i;
@@ -318,120 +302,178 @@ void Cbuf_AddServerText_f() {}
 
 // ---- tokenizing ------------------------------------------------------------------------------------
 
-// Every byte of every command line goes through this test, so it is a table made once.
-static const std::array<bool, 256> cmd_separators = []
-{
-    std::array<bool, 256> table{};
-    for (int c = 1; c <= 0x20; ++c)
-        table[c] = c != 0x14 && c != 0x15 && c != 0x16 && !Key_IsValidGamePadChar(static_cast<char>(c));
-    return table;
-}();
-
 namespace
 {
+// What a byte is to the tokenizer. Every byte of every command line passes a loop that stops at a member
+// of one set (or goes on while there is one), so a plain byte costs one test: the fuzzer's compare hooks
+// do not trace a loop's own exit test, while a library search paid its interceptor's range checks on
+// every token. What is read once a token is a table, one question each.
+enum CmdTokenStart : uint8_t
+{
+    CMD_START_TOKEN, // a word or a quoted token
+    CMD_START_END,   // the end of the text
+    CMD_START_SLASH, // a comment may start
+};
+
+enum CmdSlashKind : uint8_t
+{
+    CMD_SLASH_PLAIN, // what follows '/' starts no comment
+    CMD_SLASH_LINE,  // "//"
+    CMD_SLASH_BLOCK, // "/*"
+};
+
+struct CmdTokenTables
+{
+    ByteSet separators;                        // passed over between tokens
+    ByteSet wordStops;                         // end a word's run: the end of the text, a separator, '/'
+    std::array<uint8_t, 256> starts{};         // CmdTokenStart of a token's first byte
+    std::array<uint8_t, 256> slashKinds{};     // CmdSlashKind of the byte after a '/'
+    std::array<uint8_t, 256> slashes{};        // 1 for '/'
+    std::array<uint8_t, 256> wordAfterSlash{}; // 1 where a '/' before this byte stays in the word
+    std::array<uint8_t, 256> backslashes{};    // 1 for '\\'
+    std::array<uint8_t, 256> quotes{};         // 1 for '"'
+    std::array<uint8_t, 256> escapes{};        // what '\\' puts before this byte: '"' for '"', else '\\'
+};
+
+const CmdTokenTables cmd_tokens = []
+{
+    CmdTokenTables t;
+    t.wordStops.Add(0);
+    t.wordStops.Add('/');
+    for (int c = 1; c <= 0x20; ++c)
+    {
+        if (c != 0x14 && c != 0x15 && c != 0x16 && !Key_IsValidGamePadChar(static_cast<char>(c)))
+        {
+            t.separators.Add(static_cast<unsigned char>(c));
+            t.wordStops.Add(static_cast<unsigned char>(c));
+        }
+    }
+    t.starts[0] = CMD_START_END;
+    t.starts['/'] = CMD_START_SLASH;
+    t.slashKinds['/'] = CMD_SLASH_LINE;
+    t.slashKinds['*'] = CMD_SLASH_BLOCK;
+    for (int c = 0; c < 256; ++c)
+    {
+        t.wordAfterSlash[c] = t.slashKinds[c] == CMD_SLASH_PLAIN;
+        t.escapes[c] = c == '"' ? '"' : '\\';
+    }
+    t.slashes['/'] = 1;
+    t.backslashes['\\'] = 1;
+    t.quotes['"'] = 1;
+    return t;
+}();
+
+constexpr ByteSet cmd_quotedStops = ByteSet::Make({0, '"', '\\'}); // end a quoted run
+
+const char* Cmd_SkipUntil(const char* text, ByteSet stops)
+{
+    while (!stops.Has(static_cast<unsigned char>(*text)))
+        ++text;
+    return text;
+}
+
 // Writes one level's text into the pool; once the pool is full every further byte lands on its last
 // byte, so a damaged last argument is the worst an overlong line can do.
 struct TextPoolWriter
 {
-    char* pool;
-    int pos;
+    char* out;
+    char* last;
 
     void Put(char c)
     {
-        pool[pos] = c;
-        if (pos < CMD_TEXT_POOL_SIZE - 1)
-            ++pos;
+        *out = c;
+        out += out != last;
     }
 
-    // Put of each of `count` bytes, in one copy.
-    void PutRun(const char* src, size_t count)
+    // Put of each byte from `src` to `end`, in one copy.
+    void PutRun(const char* src, const char* end)
     {
-        if (!count)
-            return;
-        size_t room = static_cast<size_t>(CMD_TEXT_POOL_SIZE - 1 - pos);
+        const size_t count = static_cast<size_t>(end - src);
+        const size_t room = static_cast<size_t>(last - out);
         if (count <= room)
         {
-            memcpy(pool + pos, src, count);
-            pos += static_cast<int>(count);
+            memcpy(out, src, count);
+            out += count;
             return;
         }
-        memcpy(pool + pos, src, room);
-        pos = CMD_TEXT_POOL_SIZE - 1;
-        pool[pos] = src[count - 1];
+        memcpy(out, src, room);
+        out = last;
+        *out = end[-1];
     }
 };
 
-// What a byte is to the copy of a token: it goes on, it ends the token, or it needs a look at the next
-// byte. The copy loops test one class per byte rather than three compares.
-enum CmdTokenByte : uint8_t
+// The first byte of the next token from `text` on, or null when the line has no more: at its end, at a
+// "//" comment, or at a "/*" comment that does not close.
+const char* Cmd_NextToken(const char* text)
 {
-    CMD_TOKEN_PLAIN,
-    CMD_TOKEN_END,  // a word: the end of the text or a separator; quoted: the end of the text or the quote
-    CMD_TOKEN_LOOK, // a word: '/' (a comment may start); quoted: '\\' (an escaped quote may follow)
-};
-
-const std::array<uint8_t, 256> cmd_wordBytes = []
-{
-    std::array<uint8_t, 256> table{};
-    for (int c = 0; c < 256; ++c)
-        table[c] = !c || cmd_separators[c] ? CMD_TOKEN_END : CMD_TOKEN_PLAIN;
-    table['/'] = CMD_TOKEN_LOOK;
-    return table;
-}();
-
-constexpr std::array<uint8_t, 256> cmd_quotedBytes = []
-{
-    std::array<uint8_t, 256> table{};
-    table[0] = table['"'] = CMD_TOKEN_END;
-    table['\\'] = CMD_TOKEN_LOOK;
-    return table;
-}();
-
-uint8_t Cmd_WordByte(const char* text)
-{
-    return cmd_wordBytes[static_cast<unsigned char>(*text)];
-}
-
-uint8_t Cmd_QuotedByte(const char* text)
-{
-    return cmd_quotedBytes[static_cast<unsigned char>(*text)];
-}
-
-// The bytes of one class as a library search set (the terminator stops every search anyway): a run of
-// plain bytes is passed in one search rather than a test per byte.
-struct CmdByteSet
-{
-    char bytes[256];
-};
-
-template <typename Member> CmdByteSet Cmd_ByteSetOf(Member member)
-{
-    CmdByteSet set{};
-    int n = 0;
-    for (int c = 1; c < 256; ++c)
+    for (;;)
     {
-        if (member(c))
-            set.bytes[n++] = static_cast<char>(c);
+        while (cmd_tokens.separators.Has(static_cast<unsigned char>(*text)))
+            ++text;
+        switch (cmd_tokens.starts[static_cast<unsigned char>(*text)])
+        {
+        case CMD_START_TOKEN:
+            return text;
+        case CMD_START_END:
+            return nullptr;
+        default:
+            break;
+        }
+        switch (cmd_tokens.slashKinds[static_cast<unsigned char>(text[1])])
+        {
+        case CMD_SLASH_PLAIN:
+            return text;
+        case CMD_SLASH_LINE:
+            return nullptr;
+        default:
+            break;
+        }
+        text = strstr(text + 2, "*/");
+        if (!text)
+            return nullptr;
+        text += 2;
     }
-    return set;
 }
 
-const CmdByteSet cmd_separatorSet = Cmd_ByteSetOf([](int c) { return cmd_separators[c]; });
-const CmdByteSet cmd_wordStopSet = Cmd_ByteSetOf([](int c) { return cmd_wordBytes[c] != CMD_TOKEN_PLAIN; });
-
-const char* Cmd_SkipSeparators(const char* text)
+// Whether a word's run that stopped at `text` goes on: a '/' ends the word only where a comment starts.
+// The byte after the stop is read only after a '/'.
+uint8_t Cmd_WordGoesOnAt(const char* text)
 {
-    return text + strspn(text, cmd_separatorSet.bytes);
+    const uint8_t slash = cmd_tokens.slashes[static_cast<unsigned char>(*text)];
+    return slash & cmd_tokens.wordAfterSlash[static_cast<unsigned char>(text[slash])];
 }
 
-const char* Cmd_SkipWordRun(const char* text)
+// A word: up to the end of the text, a separator or a comment's start. Returns where it ended.
+const char* Cmd_PutWord(const char* text, TextPoolWriter* out)
 {
-    return text + strcspn(text, cmd_wordStopSet.bytes);
+    const char* word = text;
+    text = Cmd_SkipUntil(text, cmd_tokens.wordStops);
+    while (Cmd_WordGoesOnAt(text))
+        text = Cmd_SkipUntil(text + 1, cmd_tokens.wordStops);
+    out->PutRun(word, text);
+    out->Put(0);
+    return text;
 }
 
-const char* Cmd_SkipQuotedRun(const char* text)
+// A quoted token from the byte after its quote: up to the next quote or the end of the text, where
+// "\\\"" puts a quote and a '\\' before any other byte puts itself. Returns where it ended, past the
+// closing quote.
+const char* Cmd_PutQuoted(const char* text, TextPoolWriter* out)
 {
-    return text + strcspn(text, "\"\\");
+    const char* run = text;
+    text = Cmd_SkipUntil(text, cmd_quotedStops);
+    out->PutRun(run, text);
+    while (cmd_tokens.backslashes[static_cast<unsigned char>(*text)])
+    {
+        const unsigned char next = static_cast<unsigned char>(text[1]);
+        out->Put(static_cast<char>(cmd_tokens.escapes[next]));
+        text += 1 + cmd_tokens.quotes[next];
+        run = text;
+        text = Cmd_SkipUntil(text, cmd_quotedStops);
+        out->PutRun(run, text);
+    }
+    out->Put(0);
+    return text + cmd_tokens.quotes[static_cast<unsigned char>(*text)];
 }
 } // namespace
 
@@ -451,75 +493,35 @@ static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdA
     if (max_tokens > freeArgs)
         max_tokens = freeArgs;
 
-    TextPoolWriter out{argsPriv->textPool, argsPriv->totalUsedTextPool};
-    int count = 0;
-    const char* text = text_in;
-    while (count < max_tokens)
+    char* const textStart = &argsPriv->textPool[argsPriv->totalUsedTextPool];
+    TextPoolWriter out{textStart, &argsPriv->textPool[CMD_TEXT_POOL_SIZE - 1]};
+    const char** slot = argv;
+    if (max_tokens > 0)
     {
-        text = Cmd_SkipSeparators(text);
-        if (!*text)
-            break;
-        if (text[0] == '/' && text[1] == '/')
-            break;
-        if (text[0] == '/' && text[1] == '*')
+        // The slots are told apart by address, so that no count is compared per token.
+        const char** const lastSlot = argv + (max_tokens - 1);
+        for (const char* text = Cmd_NextToken(text_in); text; text = Cmd_NextToken(text))
         {
-            const char* end = strstr(text + 2, "*/");
-            if (!end)
-                break;
-            text = end + 2;
-            continue;
-        }
-
-        argv[count++] = &argsPriv->textPool[out.pos];
-        if (count == max_tokens)
-        {
-            size_t rest = strlen(text);
-            out.PutRun(text, rest);
-            text += rest;
-            out.Put(0);
-            break;
-        }
-        if (*text == '"')
-        {
-            ++text;
-            for (;;)
+            *slot = out.out;
+            if (slot++ == lastSlot)
             {
-                const char* run = text;
-                text = Cmd_SkipQuotedRun(text);
-                out.PutRun(run, static_cast<size_t>(text - run));
-                if (Cmd_QuotedByte(text) == CMD_TOKEN_END)
-                    break;
-                if (text[1] == '"')
-                {
-                    out.Put('"');
-                    text += 2;
-                }
-                else
-                {
-                    out.Put(*text++);
-                }
-            }
-            out.Put(0);
-            if (*text == '"')
-                ++text;
-            continue;
-        }
-        const char* word = text;
-        for (;;)
-        {
-            text = Cmd_SkipWordRun(text);
-            if (Cmd_WordByte(text) == CMD_TOKEN_END || text[1] == '/' || text[1] == '*')
+                // The last token allowed is the rest of the line as it stands.
+                out.PutRun(text, text + strlen(text));
+                out.Put(0);
                 break;
-            ++text;
+            }
+            if (cmd_tokens.quotes[static_cast<unsigned char>(*text)])
+                text = Cmd_PutQuoted(text + 1, &out);
+            else
+                text = Cmd_PutWord(text, &out);
         }
-        out.PutRun(word, static_cast<size_t>(text - word));
-        out.Put(0);
     }
 
+    int count = static_cast<int>(slot - argv);
     args->argc[level] = count;
     argsPriv->totalUsedArgvPool += count;
-    argsPriv->usedTextPool[level] = out.pos - argsPriv->totalUsedTextPool;
-    argsPriv->totalUsedTextPool = out.pos;
+    argsPriv->usedTextPool[level] = static_cast<int>(out.out - textStart);
+    argsPriv->totalUsedTextPool += argsPriv->usedTextPool[level];
 }
 
 static void Cmd_EndTokenizedStringInternal(CmdArgs* args, CmdArgsPrivate* argsPriv)
@@ -580,7 +582,8 @@ static int Cmd_ArgcOf(const CmdArgs* args)
 
 static const char* Cmd_ArgvOf(const CmdArgs* args, int argIndex)
 {
-    if (argIndex < 0 || argIndex >= Cmd_ArgcOf(args))
+    // One compare for both ends: a negative index is a large unsigned one.
+    if (static_cast<unsigned>(argIndex) >= static_cast<unsigned>(Cmd_ArgcOf(args)))
         return "";
     return args->argv[args->nesting][argIndex];
 }
@@ -864,7 +867,7 @@ void Cbuf_ExecuteConfigText(int localClientNum, int controllerIndex, const char*
     char line[CMD_MAX_LINE];
     while (*text)
     {
-        int i = Cbuf_LineLength(text, INT_MAX, true);
+        int i = Cbuf_LineLength(text, INT_MAX);
         memcpy(line, text, static_cast<size_t>(i));
         line[i] = 0;
         text += text[i] ? i + 1 : i;
@@ -991,7 +994,7 @@ static void Cmd_List_f()
     {
         if (match && !Com_Filter(match, cmd->name, 0))
             continue;
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s\n", cmd->name);
+        Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {cmd->name, "\n"}); // the "%s\n" print, unformatted
         ++count;
     }
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%i commands\n", count);

@@ -27,6 +27,7 @@
 #include "ui/ui.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -416,6 +417,65 @@ ComErrorSite::~ComErrorSite()
         --jb->armed;
 }
 
+// The message of `fmt` when it converts only texts, whole numbers and percent signs, as vsnprintf makes
+// it; false for anything else. Under the address checker the formatter's checked reading of the format and
+// of every text cost a refused input more than the text itself.
+static bool Com_FormatTextsAndNumbers(char* msg, size_t room, const char* fmt, va_list ap)
+{
+    char* out = msg;
+    char* const end = msg + room - 1;
+    auto put = [&](const char* text, size_t length)
+    {
+        size_t n = std::min(length, size_t(end - out));
+        memmove(out, text, n);
+        out += n;
+    };
+    for (const char* f = fmt;;)
+    {
+        const char* percent = strchr(f, '%');
+        if (!percent)
+        {
+            put(f, strlen(f));
+            break;
+        }
+        put(f, size_t(percent - f));
+        switch (percent[1])
+        {
+        case 's':
+            if (const char* text = va_arg(ap, const char*))
+                put(text, strlen(text));
+            else
+                return false;
+            break;
+        case 'd':
+        case 'i':
+        {
+            char digits[16];
+            std::to_chars_result made = std::to_chars(digits, digits + sizeof(digits), va_arg(ap, int));
+            put(digits, size_t(made.ptr - digits));
+            break;
+        }
+        case '%':
+            put("%", 1);
+            break;
+        default:
+            return false;
+        }
+        f = percent + 2;
+    }
+    *out = 0;
+    return true;
+}
+
+static void Com_FormatErrorMessage(char* msg, size_t room, const char* fmt, va_list ap)
+{
+    va_list formatted;
+    va_copy(formatted, ap);
+    if (!Com_FormatTextsAndNumbers(msg, room, fmt, ap))
+        vsnprintf(msg, room, fmt, formatted);
+    va_end(formatted);
+}
+
 [[noreturn]] static void Com_UnwindToJumpBuffer()
 {
     throw ComErrorUnwind{-1};
@@ -439,7 +499,7 @@ void Com_Error(errorParm_t code, const char* fmt, ...)
 
     va_list ap;
     va_start(ap, fmt);
-    Com_FormatAfterPrefix(com_errorMessage, sizeof(com_errorMessage), fmt, ap);
+    Com_FormatErrorMessage(com_errorMessage, sizeof(com_errorMessage), fmt, ap);
     va_end(ap);
     com_errorMessage[sizeof(com_errorMessage) - 1] = 0;
 

@@ -285,16 +285,14 @@ static void FS_CloseNandSlot(int slot)
 
 // ---- the device wrappers ---------------------------------------------------------------------------
 
-static fileHandle_t FileWrapper_OpenReadBinary(const char* path)
+// Opens `osPath`, whose separators are replaced already: `path` as a device takes it.
+static fileHandle_t FileWrapper_OpenReadOSPath(const char* path, const char* osPath)
 {
-    char osPath[FS_MAX_PATH];
     if (FS_IsNandPath(path))
     {
         int slot = FS_TakeSlot(&sNANDFilesFree, FS_MAX_NAND_FILES);
         if (slot < 0)
             Com_Error(ERR_FATAL, "too many NAND files open, max is 32\n");
-        I_strncpyz(osPath, path + 6, sizeof(osPath));
-        FS_ReplaceSeparators(osPath);
         int32_t result = NANDOpen(osPath, &sNANDFiles[slot], NAND_ACCESS_READ);
         if (result == NAND_RESULT_OK)
             return slot | FS_HANDLE_NAND;
@@ -309,8 +307,6 @@ static fileHandle_t FileWrapper_OpenReadBinary(const char* path)
     int slot = FS_TakeSlot(&sDvdFilesFree, FS_MAX_DVD_FILES);
     if (slot < 0)
         Com_Error(ERR_FATAL, "too many dvd files open, max is 32");
-    I_strncpyz(osPath, path, sizeof(osPath));
-    FS_ReplaceSeparators(osPath);
     int32_t entry = DVDConvertPathToEntrynum(osPath);
     if (entry < 0 || !DVDFastOpen(entry, &sDvdFiles[slot]))
     {
@@ -320,6 +316,14 @@ static fileHandle_t FileWrapper_OpenReadBinary(const char* path)
     }
     sDvdFilePos[slot] = 0;
     return slot | FS_HANDLE_DVD;
+}
+
+static fileHandle_t FileWrapper_OpenReadBinary(const char* path)
+{
+    char osPath[FS_MAX_PATH];
+    I_strncpyz(osPath, FS_IsNandPath(path) ? path + 6 : path, sizeof(osPath));
+    FS_ReplaceSeparators(osPath);
+    return FileWrapper_OpenReadOSPath(path, osPath);
 }
 
 static fileHandle_t FileWrapper_OpenWriteBinary(const char* path)
@@ -541,7 +545,8 @@ int FS_FOpenFileRead(const char* qpath, fileHandle_t* file)
     com_fileAccessed = 1;
     char path[FS_MAX_PATH];
     FS_BuildOSPath(nullptr, nullptr, qpath, path);
-    fileHandle_t handle = FS_FileOpenReadBinary(path);
+    // The built path has its separators replaced and fits: the device's path is a part of it as it stands.
+    fileHandle_t handle = FileWrapper_OpenReadOSPath(path, FS_IsNandPath(path) ? path + 6 : path);
     if (!handle)
     {
         if (file)

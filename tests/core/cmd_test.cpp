@@ -195,6 +195,27 @@ TEST_F(CmdTest, InsertedTextRunsFirstAndOverflowsAreDropped)
     EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
 }
 
+// Inserted text may fill the buffer to its last byte, leaving the pending text with no terminator: its
+// last line ends where the buffer does.
+TEST_F(CmdTest, AFullBufferIsCutUpToItsLastByte)
+{
+    const int rest = CMD_TEXT_BUFFER_SIZE - 11;
+    Cbuf_AddText(0, ("echoargs " + std::string(rest - 9, 'x')).c_str());
+    Cbuf_InsertText(0, "echoargs y");
+    ASSERT_EQ(cmd_textArray[0].cmdsize, CMD_TEXT_BUFFER_SIZE);
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"echoargs|y", "echoargs|" + std::string(CMD_MAX_LINE - 1 - 9, 'x')}));
+    // The rest is cut into lines of the longest length (three, the last 4,085 characters up to the end).
+    std::string console = ConsoleText();
+    int unknown = 0;
+    for (size_t at = console.find("Unknown command"); at != std::string::npos;
+         at = console.find("Unknown command", at + 1))
+        ++unknown;
+    EXPECT_EQ(unknown, 3);
+    EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
+}
+
 TEST_F(CmdTest, ALocalClientPrefixIsDropped)
 {
     Cbuf_AddText(0, "p0   echoargs x\n");

@@ -74,6 +74,35 @@ TEST_F(ComPrintTest, DropUnwindsWithTheExactMessageAndBanner)
     EXPECT_EQ(History(2), "Com_ERROR: bad thing 7");
 }
 
+// The message is the formatter's text for every format: the ones made without it (texts, whole numbers,
+// percent signs) and the ones left to it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+TEST_F(ComPrintTest, TheErrorMessageIsTheFormattedText)
+{
+    std::string huge(5000, 'z');
+    const char* nothing = nullptr;
+    char expected[MAXPRINTMSG];
+    auto check = [&](auto... args)
+    {
+        snprintf(expected, sizeof(expected), args...);
+        CaughtComError caught = CatchComError([&] { Com_Error(ERR_DROP, args...); });
+        EXPECT_TRUE(caught.raised);
+        EXPECT_EQ(caught.message, expected);
+    };
+    check(PLAIN_TEXT "Checked file %s is corrupt", "NAND:/a.cfg");
+    check("%s script compile error\n%s\n%s\n(see console for details)\n", "game", "bad token", "line 3");
+    check("%d of %i, %d%%", -7, 2147483647, -2147483647 - 1);
+    check("%s", huge.c_str());
+    check("%s and %d", huge.c_str(), 5);
+    check("no conversion");
+    check("%s%s", "", "");
+    check("%5s|%-3d|%x|%.2f|%ld|%c", "ab", 4, 255, 1.5, 6L, 'q');
+    check("%s", nothing);
+}
+#pragma GCC diagnostic pop
+
 TEST_F(ComPrintTest, ScriptErrorIsANoticeOnceTheMenusAreUp)
 {
     cls.uiStarted = 1;

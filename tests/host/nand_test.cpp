@@ -111,6 +111,96 @@ TEST_F(NandTest, EveryPathStaysInsideTheFlashFolder)
     EXPECT_TRUE(std::filesystem::exists(folders.DiscPath("victim.bin")));
 }
 
+// Each name's rules and the depth, with the result each breach gives (an unfit name outranks the depth).
+TEST_F(NandTest, PathNamesAreCheckedOneByOne)
+{
+    struct Case
+    {
+        const char* path;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {".a", NAND_RESULT_OK},
+        {"..b", NAND_RESULT_OK},
+        {"a.b.c", NAND_RESULT_OK},
+        {"twelve_chars", NAND_RESULT_OK},
+        {"/sp ce~!", NAND_RESULT_OK},
+        {"thirteen_char", NAND_RESULT_INVALID},
+        {".", NAND_RESULT_INVALID},
+        {"..", NAND_RESULT_INVALID},
+        {"//a", NAND_RESULT_INVALID},
+        {"tab\tname", NAND_RESULT_INVALID},
+        {"del\x7f", NAND_RESULT_INVALID},
+        {"high\xe9", NAND_RESULT_INVALID},
+        {"a/b/c/d/e/f/g/h/i/j", NAND_RESULT_MAXDEPTH},
+        {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u", NAND_RESULT_MAXDEPTH},
+        {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/..", NAND_RESULT_INVALID},
+        {"a/b/c/d/e/f/g/h/i/j/", NAND_RESULT_INVALID},
+        {"nodir/x", NAND_RESULT_NOEXISTS},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NANDCreate(c.path, NAND_PERM_OWNER_MASK, 0), c.result) << c.path;
+    std::string deepest;
+    for (const char* dir : {"a", "b", "c", "d", "e", "f", "g", "h"})
+    {
+        deepest += dir;
+        ASSERT_EQ(NANDCreateDir(deepest.c_str(), NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK) << deepest;
+        deepest += '/';
+    }
+    EXPECT_EQ(NANDCreate((deepest + "file").c_str(), NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
+}
+
+// A file read and closed is opened again as the name shows it now: changed in place, replaced, turned into
+// a link or a directory behind the stand-in's back.
+TEST_F(NandTest, AFileOpenedAgainIsTheOneItsNameShowsNow)
+{
+    auto readAll = [](const char* path, int32_t* result)
+    {
+        NANDFileInfo info;
+        std::vector<uint8_t> bytes(64);
+        *result = NANDOpen(path, &info, NAND_ACCESS_READ);
+        if (*result != NAND_RESULT_OK)
+            return std::vector<uint8_t>();
+        int32_t n = NANDRead(&info, bytes.data(), 64);
+        bytes.resize(size_t(n < 0 ? 0 : n));
+        EXPECT_EQ(NANDClose(&info), NAND_RESULT_OK);
+        return bytes;
+    };
+    int32_t result;
+    folders.WriteFlashFile("a.cfg", PatternBytes(10, 1));
+    EXPECT_EQ(readAll("a.cfg", &result), PatternBytes(10, 1));
+    EXPECT_EQ(readAll("a.cfg", &result), PatternBytes(10, 1)); // from its start again
+    folders.WriteFlashFile("a.cfg", PatternBytes(20, 2));
+    EXPECT_EQ(readAll("a.cfg", &result), PatternBytes(20, 2));
+
+    std::filesystem::rename(folders.FlashPath("a.cfg"), folders.FlashPath("b.cfg"));
+    EXPECT_TRUE(readAll("a.cfg", &result).empty());
+    EXPECT_EQ(result, NAND_RESULT_NOEXISTS);
+    EXPECT_EQ(readAll("b.cfg", &result), PatternBytes(20, 2));
+
+    folders.WriteFlashFile("c.cfg", PatternBytes(5, 3));
+    std::filesystem::rename(folders.FlashPath("c.cfg"), folders.FlashPath("b.cfg"));
+    EXPECT_EQ(readAll("b.cfg", &result), PatternBytes(5, 3));
+
+    std::filesystem::remove(folders.FlashPath("b.cfg"));
+    std::filesystem::create_symlink(folders.FlashPath("a2.cfg"), folders.FlashPath("b.cfg"));
+    folders.WriteFlashFile("a2.cfg", PatternBytes(7, 4));
+    EXPECT_TRUE(readAll("b.cfg", &result).empty());
+    EXPECT_EQ(result, NAND_RESULT_INVALID);
+    EXPECT_EQ(readAll("a2.cfg", &result), PatternBytes(7, 4));
+    std::filesystem::remove(folders.FlashPath("a2.cfg"));
+    std::filesystem::create_directory(folders.FlashPath("a2.cfg"));
+    EXPECT_TRUE(readAll("a2.cfg", &result).empty());
+    EXPECT_EQ(result, NAND_RESULT_INVALID);
+
+    // Deleted through the stand-in, the file is gone for good.
+    folders.WriteFlashFile("d.cfg", PatternBytes(3, 5));
+    EXPECT_EQ(readAll("d.cfg", &result), PatternBytes(3, 5));
+    EXPECT_EQ(NANDDelete("d.cfg"), NAND_RESULT_OK);
+    EXPECT_TRUE(readAll("d.cfg", &result).empty());
+    EXPECT_EQ(result, NAND_RESULT_NOEXISTS);
+}
+
 TEST_F(NandTest, CapacityIsCountedInBlocksAndInodes)
 {
     NANDHostSetCapacity(3, 2);
