@@ -262,19 +262,6 @@ void Com_PrintLogFileOnlyJoined(std::initializer_list<std::string_view> pieces)
     Com_WriteConsoleLine([&](char* line) { Com_JoinText(line, CONSOLE_BUFFER_LINE_SIZE, pieces); });
 }
 
-// A print's text after its prefix: one that needs no formatting is copied as the formatting would copy it.
-static void Com_FormatAfterPrefix(char* msg, size_t room, const char* fmt, va_list ap)
-{
-    if (const char* text = Com_TextMadeAlready(fmt, ap))
-    {
-        size_t length = strnlen(text, room - 1);
-        memcpy(msg, text, length);
-        msg[length] = 0;
-        return;
-    }
-    vsnprintf(msg, room, fmt, ap);
-}
-
 // Whether a warning on the channel is printed at all.
 static bool Com_WarningIsPrinted(int channel)
 {
