@@ -10,9 +10,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
+// Command times wrap as the console's 32-bit clock does, so a lerp that runs across the wrap keeps going.
+int PM_LerpElapsed(int now, int since)
+{
+    return static_cast<int>(static_cast<uint32_t>(now) - static_cast<uint32_t>(since));
+}
+
 constexpr float PRONE_HALF_WIDTH = 15.0f;
 constexpr float PRONE_HEIGHT = 30.0f;
 constexpr float PRONE_FEET_DIST = 50.0f;
@@ -452,7 +459,7 @@ float PM_GetViewHeightLerp(const pmove_t* pm, int iFromHeight, int iToHeight)
     }
     float duration =
         static_cast<float>(PM_GetViewHeightLerpTime(ps, ps->viewHeightLerpTarget, ps->viewHeightLerpDown));
-    float f = static_cast<float>(ps->commandTime - ps->viewHeightLerpTime) / duration;
+    float f = static_cast<float>(PM_LerpElapsed(ps->commandTime, ps->viewHeightLerpTime)) / duration;
     return BG_Clamp(f, 0.0f, 1.0f);
 }
 
@@ -483,7 +490,8 @@ void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
     if (ps->viewHeightLerpTime)
     {
         int duration = PM_GetViewHeightLerpTime(ps, ps->viewHeightLerpTarget, ps->viewHeightLerpDown);
-        int frac = BG_Clamp((now - ps->viewHeightLerpTime) * 100 / duration, 0, 100);
+        int frac = static_cast<int>(std::clamp<int64_t>(
+            int64_t{PM_LerpElapsed(now, ps->viewHeightLerpTime)} * 100 / duration, 0, 100));
         if (frac == 100)
         {
             ps->viewHeightCurrent = static_cast<float>(ps->viewHeightLerpTarget);
@@ -520,7 +528,8 @@ void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
                 return;
             }
             int newDuration = PM_GetViewHeightLerpTime(ps, ps->viewHeightLerpTarget, ps->viewHeightLerpDown);
-            ps->viewHeightLerpTime = now - static_cast<int>(frac * 0.01f * newDuration);
+            ps->viewHeightLerpTime = static_cast<int>(static_cast<uint32_t>(now) -
+                                                      static_cast<uint32_t>(frac * 0.01f * newDuration));
             return;
         }
     }

@@ -8,7 +8,9 @@
 #include "support/test_support.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -82,7 +84,8 @@ class StanceTest : public DvarTest
     // One stance step of msec at the next command time with these buttons.
     void Duck(int buttons, int msec = 50)
     {
-        ps_->commandTime += msec;
+        // The command clock wraps as the console's does.
+        ps_->commandTime = static_cast<int>(static_cast<uint32_t>(ps_->commandTime) + uint32_t(msec));
         pm_->cmd.serverTime = ps_->commandTime;
         pm_->cmd.buttons = buttons;
         pml_ = pml_t{};
@@ -183,6 +186,25 @@ TEST_F(StanceTest, AStandTargetHalfWayDownReversesFromTheMirroredPoint)
     EXPECT_EQ(ps_->viewHeightLerpTime, ps_->commandTime - 100);
     Duck(0); // 75% of the crouch-stand curve
     EXPECT_FLOAT_EQ(ps_->viewHeightCurrent, 56.0f + 5.0f / 26.0f * 2.5f);
+    Duck(0);
+    EXPECT_FLOAT_EQ(ps_->viewHeightCurrent, 60.0f);
+    EXPECT_EQ(ps_->viewHeightLerpTime, 0);
+}
+
+TEST_F(StanceTest, ALerpAcrossTheClockWrapGoesOnAndTurnsRound)
+{
+    ps_->commandTime = INT_MAX - 120;
+    Duck(BUTTON_CROUCH); // starts 70 ms before the wrap
+    Duck(BUTTON_CROUCH); // 25%
+    Duck(BUTTON_CROUCH); // 50%, past the wrap
+    EXPECT_LT(ps_->commandTime, 0);
+    EXPECT_FLOAT_EQ(ps_->viewHeightCurrent, StandCrouchAt(50));
+    ps_->pm_flags |= PMF_SPRINTING;
+    Duck(0); // 75%, then the lerp turns round to 25% of the way up
+    EXPECT_EQ(ps_->viewHeightLerpTarget, 60);
+    EXPECT_EQ(ps_->viewHeightLerpTime, static_cast<int>(static_cast<uint32_t>(ps_->commandTime) - 50u));
+    Duck(0);
+    Duck(0);
     Duck(0);
     EXPECT_FLOAT_EQ(ps_->viewHeightCurrent, 60.0f);
     EXPECT_EQ(ps_->viewHeightLerpTime, 0);
