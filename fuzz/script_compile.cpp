@@ -3,6 +3,7 @@
 // them are fuzzed too; any other file is missing.
 #include "core/com_print.h"
 #include "core/hunk.h"
+#include "core/q_shared.h"
 #include "core/threads.h"
 #include "fuzz/fuzz_engine.h"
 #include "script/scr_animtree.h"
@@ -17,8 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -32,10 +31,32 @@ constexpr size_t SCRIPT_FUZZ_TEXT_PER_RESET[SCRIPT_INSTANCE_MAX] = {16384, 8192}
 
 size_t g_textSinceReset[SCRIPT_INSTANCE_MAX];
 bool g_ready[SCRIPT_INSTANCE_MAX];
-std::vector<std::string> g_files;
+// The files are the input's text in one kept buffer, each ended where its separator was: the reader
+// takes a file's text up to its first byte 0, as it took the text of a string per file.
+char g_text[SCRIPT_FUZZ_MAX_INPUT + 1];
+const char* g_files[SCRIPT_FUZZ_MAX_FILES];
 size_t g_fileCount;
 
-void StartInstanceWhenNeeded(scriptInstance_t inst, size_t len)
+// The harness's own work (laying out the files, handing them over, resetting) is kept out of the
+// coverage: its branches are not the reader's, and each was a feature of every run.
+NO_FUZZ_COVERAGE void SplitFiles(const char* text, size_t len)
+{
+    memcpy(g_text, text, len);
+    g_text[len] = 0;
+    size_t fileCount = 0;
+    for (size_t start = 0; fileCount < SCRIPT_FUZZ_MAX_FILES;)
+    {
+        g_files[fileCount++] = g_text + start;
+        auto* found = static_cast<char*>(memchr(g_text + start, '\x01', len - start));
+        if (!found)
+            break;
+        *found = 0;
+        start = static_cast<size_t>(found - g_text) + 1;
+    }
+    g_fileCount = fileCount;
+}
+
+NO_FUZZ_COVERAGE void StartInstanceWhenNeeded(scriptInstance_t inst, size_t len)
 {
     g_textSinceReset[inst] += len;
     if (g_ready[inst] && g_textSinceReset[inst] <= SCRIPT_FUZZ_TEXT_PER_RESET[inst])
@@ -60,16 +81,16 @@ void StartInstanceWhenNeeded(scriptInstance_t inst, size_t len)
     g_textSinceReset[inst] = len;
 }
 
-const char* FuzzSource(scriptInstance_t inst, const char* extFilename)
+NO_FUZZ_COVERAGE const char* FuzzSource(scriptInstance_t inst, const char* extFilename)
 {
     // "f<n>.gsc" or "f<n>.csc"
     if (extFilename[0] != 'f' || extFilename[1] < '0' || extFilename[1] > '9' || extFilename[2] != '.')
         return nullptr;
     const size_t index = static_cast<size_t>(extFilename[1] - '0');
-    return index < g_fileCount ? g_files[index].c_str() : nullptr;
+    return index < g_fileCount ? g_files[index] : nullptr;
 }
 
-void Release(scriptInstance_t inst, unsigned int* id)
+NO_FUZZ_COVERAGE void Release(scriptInstance_t inst, unsigned int* id)
 {
     if (!*id)
         return;
@@ -79,7 +100,7 @@ void Release(scriptInstance_t inst, unsigned int* id)
 }
 
 // What a load holds besides strings: its objects, the program memory and the compiler's memory.
-void EndLoadCheaply(scriptInstance_t inst)
+NO_FUZZ_COVERAGE void EndLoadCheaply(scriptInstance_t inst)
 {
     scrCompilePub_t& pub = gScrCompilePub[inst];
     scrVarPub_t& varPub = gScrVarPub[inst];
@@ -119,21 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const scriptInstance_t inst = (data[0] & 1) ? SCRIPTINSTANCE_CLIENT : SCRIPTINSTANCE_SERVER;
     const bool developer = (data[0] & 2) != 0;
     const size_t len = size - 1 < SCRIPT_FUZZ_MAX_INPUT ? size - 1 : SCRIPT_FUZZ_MAX_INPUT;
-    // The files keep their storage between runs: fresh strings per run were a twentieth of the harness.
-    const char* text = reinterpret_cast<const char*>(data) + 1;
-    size_t fileCount = 0;
-    for (size_t start = 0; fileCount < SCRIPT_FUZZ_MAX_FILES;)
-    {
-        const void* found = memchr(text + start, '\x01', len - start);
-        const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - text) : len;
-        if (g_files.size() <= fileCount)
-            g_files.emplace_back();
-        g_files[fileCount++].assign(text + start, end - start);
-        if (!found)
-            break;
-        start = end + 1;
-    }
-    g_fileCount = fileCount;
+    SplitFiles(reinterpret_cast<const char*>(data) + 1, len);
     StartInstanceWhenNeeded(inst, len);
     gScrVarPub[inst].developer = developer;
     gScrVarPub[inst].developer_script = developer;

@@ -1,6 +1,7 @@
 // Scans and parses arbitrary text as a script file of either instance, as the loader hands it over:
 // "+" first, then the text up to its first byte 0.
 #include "core/com_print.h"
+#include "core/q_shared.h"
 #include "core/threads.h"
 #include "fuzz/fuzz_engine.h"
 #include "host/os/os.h"
@@ -30,7 +31,8 @@ constexpr size_t SCRIPT_FUZZ_TEXT_PER_RESET[SCRIPT_INSTANCE_MAX] = {16384, 8192}
 size_t g_textSinceReset[SCRIPT_INSTANCE_MAX];
 bool g_stringsReady[SCRIPT_INSTANCE_MAX];
 
-void ResetStringsWhenNeeded(scriptInstance_t inst, size_t len)
+// The harness's own reset: its branches are not the reader's.
+NO_FUZZ_COVERAGE void ResetStringsWhenNeeded(scriptInstance_t inst, size_t len)
 {
     g_textSinceReset[inst] += len;
     if (g_stringsReady[inst] && g_textSinceReset[inst] <= SCRIPT_FUZZ_TEXT_PER_RESET[inst])

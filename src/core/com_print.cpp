@@ -354,6 +354,14 @@ void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> p
     Com_PrintJoinedAfterPrefix(channel, "^1Error: ", PRINT_MESSAGE_ERROR, MAXPRINTMSG, pieces);
 }
 
+void Com_PrintErrorTitleJoined(int channel, std::initializer_list<std::string_view> pieces)
+{
+    if (Com_ErrorPrintIsDropped())
+        return;
+    ++com_errorPrintsCount;
+    Com_PrintJoinedAfterPrefix(channel, "^1", PRINT_MESSAGE_ERROR, MAXPRINTMSG, pieces);
+}
+
 void Info_Print(const char* s)
 {
     char key[512];

@@ -115,6 +115,9 @@ void Com_PrintError(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 void Com_PrintJoined(int channel, std::initializer_list<std::string_view> pieces);
 void Com_PrintWarningJoined(int channel, std::initializer_list<std::string_view> pieces);
 void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> pieces);
+// An error print of pieces that say "error" themselves: "^1" alone before them, as Com_PrintError gives
+// a format that says it.
+void Com_PrintErrorTitleJoined(int channel, std::initializer_list<std::string_view> pieces);
 void Com_PrintLogFileOnlyJoined(std::initializer_list<std::string_view> pieces);
 // Com_Printf(channel, "%s", text).
 void Com_PrintText(int channel, const char* text);

@@ -341,7 +341,9 @@ void Scr_BeginLoadAnimTrees(scriptInstance_t inst, int user)
     pub.animtrees = Scr_AllocArray(inst);
     pub.animtree_node = 0;
     gScrCompilePub[inst].developer_statement = 0;
-    g_animLinks[inst].clear();
+    // Most loads name no tree: an empty map's clear would still wipe its buckets.
+    if (!g_animLinks[inst].empty())
+        g_animLinks[inst].clear();
 }
 
 void Scr_PrecacheAnimTrees(scriptInstance_t inst, void* (*Alloc)(int), int user, int modChecksum)

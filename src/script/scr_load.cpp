@@ -119,8 +119,10 @@ void Scr_BeginLoadScripts(scriptInstance_t inst, int user)
     Scr_BeginLoadAnimTrees(inst, user);
 }
 
-unsigned int Scr_LoadScriptInternal(scriptInstance_t inst, const char* filename, PrecacheEntry* entries,
-                                    int entriesCount)
+// One body for both entries: the first file of a load has it in its own frame, so an error that ends
+// the load unwinds one frame fewer (a refused file's error is most loads' end).
+[[gnu::always_inline]] static inline unsigned int Scr_LoadFile(scriptInstance_t inst, const char* filename,
+                                                               PrecacheEntry* entries, int entriesCount)
 {
     scrCompilePub_t& pub = gScrCompilePub[inst];
     scrParserPub_t& parser = gScrParserPub[inst];
@@ -171,10 +173,16 @@ unsigned int Scr_LoadScriptInternal(scriptInstance_t inst, const char* filename,
     return filePosId;
 }
 
+unsigned int Scr_LoadScriptInternal(scriptInstance_t inst, const char* filename, PrecacheEntry* entries,
+                                    int entriesCount)
+{
+    return Scr_LoadFile(inst, filename, entries, entriesCount);
+}
+
 unsigned int Scr_LoadScript(scriptInstance_t inst, const char* filename)
 {
     PrecacheEntry entries[SCR_MAX_PRECACHE_ENTRIES];
-    return Scr_LoadScriptInternal(inst, filename, entries, 0);
+    return Scr_LoadFile(inst, filename, entries, 0);
 }
 
 void Scr_PostCompileScripts(scriptInstance_t inst) {}

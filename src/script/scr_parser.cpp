@@ -252,9 +252,8 @@ void CompileError(scriptInstance_t inst, unsigned int sourcePos, const char* for
 #ifdef BRANDVELL_TEST_HOOKS
     g_scrLastCompileErrorPos = sourcePos;
 #endif
-    // Two bytes more than a report keeps, for what its print adds after it; a report with nothing to
-    // convert (most of them) is copied as the formatting would copy it.
-    char text[SCR_MAX_ERROR_TEXT + 2];
+    // A report with nothing to convert (most of them) is copied as the formatting would copy it.
+    char text[SCR_MAX_ERROR_TEXT];
     if (!std::strchr(format, '%'))
     {
         const size_t n = strnlen(format, SCR_MAX_ERROR_TEXT - 1);
@@ -279,29 +278,27 @@ void CompileError(scriptInstance_t inst, unsigned int sourcePos, const char* for
     Scr_ShutdownAllocNode(inst);
     const bool server = inst == SCRIPTINSTANCE_SERVER;
     const char* instName = Scr_InstanceName(inst);
-    Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "\n");
-    Com_PrintError(CON_CHANNEL_PARSERSCRIPT, server ? "******* Server script compile error *******\n"
-                                                    : "******* Client script compile error *******\n");
+    // The prints are texts made already, each with the prefix its format gave: the header says "error"
+    // and gets "^1" alone; the blank line and the report with either ending say no "error" and get
+    // "^1Error: ".
+    Com_PrintErrorJoined(CON_CHANNEL_PARSERSCRIPT, {"\n"});
+    Com_PrintErrorTitleJoined(CON_CHANNEL_PARSERSCRIPT,
+                              {server ? "******* Server script compile error *******\n"
+                                      : "******* Client script compile error *******\n"});
     char line[SCR_MAX_ERROR_TEXT];
     const scrParserPub_t& pub = gScrParserPub[inst];
-    // The report's print is its text and an ending made here, given as a text made already (neither
-    // ending says "error", so the print's prefix is the one the formatted print had).
-    const size_t textLen = std::strlen(text);
     if (!varPub.developer || !pub.sourceBuf)
     {
-        std::memcpy(text + textLen, "\n", 2);
-        Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "%s", text);
+        Com_PrintErrorJoined(CON_CHANNEL_PARSERSCRIPT, {text, "\n"});
         line[0] = 0;
     }
     else
     {
-        std::memcpy(text + textLen, ": ", 3);
-        Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "%s", text);
+        Com_PrintErrorJoined(CON_CHANNEL_PARSERSCRIPT, {text, ": "});
         Scr_PrintSourcePos(inst, CON_CHANNEL_PARSERSCRIPT, pub.scriptfilename, pub.sourceBuf, sourcePos);
         int col;
         Scr_GetLineInfo(pub.sourceBuf, sourcePos, &col, line);
     }
-    text[textLen] = 0;
     Com_Printf(CON_CHANNEL_PARSERSCRIPT, "************************************\n");
     Com_Error(ERR_SCRIPT_DROP, PLAIN_TEXT " %s script compile error\n%s\n%s\n(see console for details)\n",
               instName, text, line);

@@ -326,6 +326,10 @@ TEST_F(ComPrintWithDvarsTest, EveryPrintGivesItsWholeTextCutAtAMessage)
          [](const std::string& t) {
              Com_PrintErrorJoined(CON_CHANNEL_FILES, {t, "d"});
          }},
+        {"joined error title", "^1", "f", MAXPRINTMSG,
+         [](const std::string& t) {
+             Com_PrintErrorTitleJoined(CON_CHANNEL_FILES, {t, "f"});
+         }},
         {"joined message", "", "e", 2048,
          [](const std::string& t) {
              Com_PrintMessageJoined(CON_CHANNEL_FILES, 2048, {t, "e"});
