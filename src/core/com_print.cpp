@@ -105,16 +105,6 @@ void Com_PrintMessage(int channel, const char* msg, int error)
     Sys_Print(msg);
 }
 
-// The message buffer is taken only where a print is formatted: its 4 KB cost every print of a text made
-// already as much as its formatting.
-[[gnu::noinline]] static void Com_PrintFormatted(int channel, const char* fmt, va_list ap)
-{
-    char msg[MAXPRINTMSG];
-    vsnprintf(msg, sizeof(msg), fmt, ap);
-    msg[sizeof(msg) - 1] = 0;
-    Com_PrintMessage(channel, msg, PRINT_MESSAGE_PLAIN);
-}
-
 // A print's text when it needs no formatting: a text made already (the "%s" of it) or a format with
 // nothing to convert. Null when it must be formatted; `ap` is left as it was.
 static const char* Com_TextMadeAlready(const char* fmt, va_list ap)
@@ -130,6 +120,89 @@ static const char* Com_TextMadeAlready(const char* fmt, va_list ap)
     return strchr(fmt, '%') ? nullptr : fmt;
 }
 
+// Most printed lines are short. A short one is put together in a small buffer; only a longer one takes a
+// message's 4 KB, whose stack shadow the address checker marks and clears again on every call.
+constexpr size_t SHORT_PRINT_SIZE = 256;
+
+// The prefix and the print's text in a buffer of `Size`, printed. With `mustFit` false nothing is
+// printed, and false returned, when the text would be cut there; a message's buffer cuts it as before.
+template <size_t Size>
+static bool Com_PrintAfterPrefixIn(int channel, std::string_view prefix, int error, bool mustFit,
+                                   const char* fmt, va_list ap)
+{
+    char msg[Size];
+    memcpy(msg, prefix.data(), prefix.size());
+    char* text = msg + prefix.size();
+    size_t room = Size - prefix.size();
+    if (const char* made = Com_TextMadeAlready(fmt, ap))
+    {
+        size_t length = strnlen(made, room - 1);
+        if (!mustFit && made[length])
+            return false;
+        memcpy(text, made, length);
+        text[length] = 0;
+    }
+    else
+    {
+        va_list format_ap;
+        va_copy(format_ap, ap);
+        int length = vsnprintf(text, room, fmt, format_ap);
+        va_end(format_ap);
+        if (!mustFit && (length < 0 || size_t(length) >= room))
+            return false;
+    }
+    msg[Size - 1] = 0;
+    Com_PrintMessage(channel, msg, error);
+    return true;
+}
+
+[[gnu::noinline]] static void Com_PrintLongAfterPrefix(int channel, std::string_view prefix, int error,
+                                                       const char* fmt, va_list ap)
+{
+    Com_PrintAfterPrefixIn<MAXPRINTMSG>(channel, prefix, error, true, fmt, ap);
+}
+
+static void Com_PrintAfterPrefix(int channel, std::string_view prefix, int error, const char* fmt, va_list ap)
+{
+    if (!Com_PrintAfterPrefixIn<SHORT_PRINT_SIZE>(channel, prefix, error, false, fmt, ap))
+        Com_PrintLongAfterPrefix(channel, prefix, error, fmt, ap);
+}
+
+static size_t Com_JoinedLength(std::initializer_list<std::string_view> pieces)
+{
+    size_t length = 0;
+    for (std::string_view piece : pieces)
+        length += piece.size();
+    return length;
+}
+
+// The prefix and the pieces joined in a buffer of `Size` (cut as Com_JoinText cuts them to `cut`
+// bytes), printed.
+template <size_t Size>
+static void Com_PrintJoinedIn(int channel, std::string_view prefix, int error, size_t cut,
+                              std::initializer_list<std::string_view> pieces)
+{
+    char msg[Size];
+    memcpy(msg, prefix.data(), prefix.size());
+    Com_JoinText(msg + prefix.size(), std::min(cut, Size) - prefix.size(), pieces);
+    Com_PrintMessage(channel, msg, error);
+}
+
+[[gnu::noinline]] static void Com_PrintLongJoined(int channel, std::string_view prefix, int error, size_t cut,
+                                                  std::initializer_list<std::string_view> pieces)
+{
+    Com_PrintJoinedIn<MAXPRINTMSG>(channel, prefix, error, cut, pieces);
+}
+
+static void Com_PrintJoinedAfterPrefix(int channel, std::string_view prefix, int error, size_t cut,
+                                       std::initializer_list<std::string_view> pieces)
+{
+    if (prefix.size() + Com_JoinedLength(pieces) < SHORT_PRINT_SIZE)
+        Com_PrintJoinedIn<SHORT_PRINT_SIZE>(channel, prefix, error, cut, pieces);
+    else
+        Com_PrintLongJoined(channel, prefix, error, cut, pieces);
+}
+
 void Com_Printf(int channel, const char* fmt, ...)
 {
 #ifdef BRANDVELL_TEST_HOOKS
@@ -143,8 +216,20 @@ void Com_Printf(int channel, const char* fmt, ...)
     if (text && strnlen(text, MAXPRINTMSG) < size_t(MAXPRINTMSG))
         Com_PrintMessage(channel, text, PRINT_MESSAGE_PLAIN);
     else
-        Com_PrintFormatted(channel, fmt, ap);
+        Com_PrintAfterPrefix(channel, "", PRINT_MESSAGE_PLAIN, fmt, ap);
     va_end(ap);
+}
+
+void Com_PrintText(int channel, const char* text)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printsDroppedForTest)
+        return;
+#endif
+    if (strnlen(text, MAXPRINTMSG) < size_t(MAXPRINTMSG))
+        Com_PrintMessage(channel, text, PRINT_MESSAGE_PLAIN);
+    else
+        Com_Printf(channel, "%s", text);
 }
 
 // A log-file line reaches only the console history, which keeps a line's size of it: it is formatted
@@ -175,19 +260,6 @@ void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view
 void Com_PrintLogFileOnlyJoined(std::initializer_list<std::string_view> pieces)
 {
     Com_WriteConsoleLine([&](char* line) { Com_JoinText(line, CONSOLE_BUFFER_LINE_SIZE, pieces); });
-}
-
-// A print's text after its prefix: one that needs no formatting is copied as the formatting would copy it.
-static void Com_FormatAfterPrefix(char* msg, size_t room, const char* fmt, va_list ap)
-{
-    if (const char* text = Com_TextMadeAlready(fmt, ap))
-    {
-        size_t length = strnlen(text, room - 1);
-        memcpy(msg, text, length);
-        msg[length] = 0;
-        return;
-    }
-    vsnprintf(msg, room, fmt, ap);
 }
 
 // Whether a warning on the channel is printed at all.
@@ -234,32 +306,23 @@ void Com_PrintWarning(int channel, const char* fmt, ...)
 {
     if (!Com_WarningIsPrinted(channel))
         return;
-    char msg[MAXPRINTMSG];
-    strcpy(msg, "^3");
     va_list ap;
     va_start(ap, fmt);
-    Com_FormatAfterPrefix(msg + 2, sizeof(msg) - 2, fmt, ap);
+    Com_PrintAfterPrefix(channel, "^3", PRINT_MESSAGE_WARNING, fmt, ap);
     va_end(ap);
-    msg[sizeof(msg) - 1] = 0;
-    Com_PrintMessage(channel, msg, PRINT_MESSAGE_WARNING);
 }
 
 void Com_PrintError(int channel, const char* fmt, ...)
 {
     if (Com_ErrorPrintIsDropped())
         return;
-    char msg[MAXPRINTMSG];
     // A format that already says "error" is not given a second one.
     const char* prefix = I_stristr(fmt, "error") ? "^1" : "^1Error: ";
-    size_t prefixLen = strlen(prefix);
-    memcpy(msg, prefix, prefixLen + 1);
+    ++com_errorPrintsCount;
     va_list ap;
     va_start(ap, fmt);
-    Com_FormatAfterPrefix(msg + prefixLen, sizeof(msg) - prefixLen, fmt, ap);
+    Com_PrintAfterPrefix(channel, prefix, PRINT_MESSAGE_ERROR, fmt, ap);
     va_end(ap);
-    msg[sizeof(msg) - 1] = 0;
-    ++com_errorPrintsCount;
-    Com_PrintMessage(channel, msg, PRINT_MESSAGE_ERROR);
 }
 
 void Com_PrintJoined(int channel, std::initializer_list<std::string_view> pieces)
@@ -268,46 +331,35 @@ void Com_PrintJoined(int channel, std::initializer_list<std::string_view> pieces
     if (com_printsDroppedForTest)
         return;
 #endif
-    char msg[MAXPRINTMSG];
-    Com_JoinText(msg, sizeof(msg), pieces);
-    Com_PrintMessage(channel, msg, PRINT_MESSAGE_PLAIN);
+    Com_PrintJoinedAfterPrefix(channel, "", PRINT_MESSAGE_PLAIN, MAXPRINTMSG, pieces);
 }
 
-// The prefix and the pieces as one text, cut as the "%s" print of their join is cut.
-static void Com_JoinAfterPrefix(char (&msg)[MAXPRINTMSG], std::string_view prefix,
-                                std::initializer_list<std::string_view> pieces)
+void Com_PrintMessageJoined(int channel, size_t cut, std::initializer_list<std::string_view> pieces)
 {
-    memcpy(msg, prefix.data(), prefix.size());
-    Com_JoinText(msg + prefix.size(), sizeof(msg) - prefix.size(), pieces);
+    Com_PrintJoinedAfterPrefix(channel, "", PRINT_MESSAGE_PLAIN, cut, pieces);
 }
 
 void Com_PrintWarningJoined(int channel, std::initializer_list<std::string_view> pieces)
 {
     if (!Com_WarningIsPrinted(channel))
         return;
-    char msg[MAXPRINTMSG];
-    Com_JoinAfterPrefix(msg, "^3", pieces);
-    Com_PrintMessage(channel, msg, PRINT_MESSAGE_WARNING);
+    Com_PrintJoinedAfterPrefix(channel, "^3", PRINT_MESSAGE_WARNING, MAXPRINTMSG, pieces);
 }
 
 void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> pieces)
 {
     if (Com_ErrorPrintIsDropped())
         return;
-    char msg[MAXPRINTMSG];
-    Com_JoinAfterPrefix(msg, "^1Error: ", pieces);
     ++com_errorPrintsCount;
-    Com_PrintMessage(channel, msg, PRINT_MESSAGE_ERROR);
+    Com_PrintJoinedAfterPrefix(channel, "^1Error: ", PRINT_MESSAGE_ERROR, MAXPRINTMSG, pieces);
 }
 
 void Com_PrintErrorTitleJoined(int channel, std::initializer_list<std::string_view> pieces)
 {
     if (Com_ErrorPrintIsDropped())
         return;
-    char msg[MAXPRINTMSG];
-    Com_JoinAfterPrefix(msg, "^1", pieces);
     ++com_errorPrintsCount;
-    Com_PrintMessage(channel, msg, PRINT_MESSAGE_ERROR);
+    Com_PrintJoinedAfterPrefix(channel, "^1", PRINT_MESSAGE_ERROR, MAXPRINTMSG, pieces);
 }
 
 void Info_Print(const char* s)

@@ -119,6 +119,11 @@ void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> p
 // a format that says it.
 void Com_PrintErrorTitleJoined(int channel, std::initializer_list<std::string_view> pieces);
 void Com_PrintLogFileOnlyJoined(std::initializer_list<std::string_view> pieces);
+// Com_Printf(channel, "%s", text).
+void Com_PrintText(int channel, const char* text);
+// Com_PrintMessage of a plain line: the pieces joined as Com_JoinText joins them into `cut` bytes (at most
+// a message's size).
+void Com_PrintMessageJoined(int channel, size_t cut, std::initializer_list<std::string_view> pieces);
 void Info_Print(const char* s);
 
 // Returns only for notices; otherwise unwinds the calling thread.

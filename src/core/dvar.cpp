@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,8 @@
 static dvar_s* dvarPool;
 static int dvarCount;
 static dvar_s* sortedDvars[DVAR_COUNT_MAX];
-static bool areDvarsSorted;
+// How many leading entries of sortedDvars are in name order; the rest were registered since.
+static int sortedDvarCount;
 static dvar_s* dvarHashTable[DVAR_HASH_SIZE];
 static bool isDvarSystemActive;
 static bool isLoadingAutoExecGlobalFlag;
@@ -338,6 +340,62 @@ static const char* Dvar_EnumName(const DvarLimits& domain, int index)
     return domain.enumeration.strings[index];
 }
 
+namespace
+{
+// The text of a number value: a type and the bits of its components.
+struct DvarNumberText
+{
+    bool known;
+    uint8_t type;
+    uint32_t bits[4];
+    char text[64];
+};
+} // namespace
+
+// The "%g" text of a float, a vector or a color, in a formatting buffer as va gives it. The same few values
+// are listed and set again and again: the texts of recent ones are kept (per thread).
+static const char* Dvar_NumberValueText(uint8_t type, DvarValue value)
+{
+    uint32_t bits[4] = {};
+    int words = type == DVAR_TYPE_COLOR ? 1 : type == DVAR_TYPE_FLOAT ? 1 : Dvar_VectorComponents(type);
+    memcpy(bits, &value, sizeof(uint32_t) * size_t(words));
+    uint32_t hash = type;
+    for (uint32_t word : bits)
+        hash = (hash ^ word) * 2654435761u;
+    thread_local DvarNumberText kept[64];
+    DvarNumberText& entry = kept[hash >> 26];
+    if (!entry.known || entry.type != type || memcmp(entry.bits, bits, sizeof(bits)))
+    {
+        char* text = entry.text;
+        size_t size = sizeof(entry.text);
+        switch (type)
+        {
+        case DVAR_TYPE_FLOAT:
+            snprintf(text, size, "%g", value.value);
+            break;
+        case DVAR_TYPE_FLOAT_2:
+            snprintf(text, size, "%g %g", value.vector[0], value.vector[1]);
+            break;
+        case DVAR_TYPE_FLOAT_3:
+            snprintf(text, size, "%g %g %g", value.vector[0], value.vector[1], value.vector[2]);
+            break;
+        case DVAR_TYPE_FLOAT_4:
+            snprintf(text, size, "%g %g %g %g", value.vector[0], value.vector[1], value.vector[2],
+                     value.vector[3]);
+            break;
+        default:
+            snprintf(text, size, "%g %g %g %g", value.color[0] * 0.003921569f, value.color[1] * 0.003921569f,
+                     value.color[2] * 0.003921569f, value.color[3] * 0.003921569f);
+            break;
+        }
+        entry.known = true;
+        entry.type = type;
+        memcpy(entry.bits, bits, sizeof(bits));
+    }
+    // Four "%g" texts and their spaces always fit.
+    return static_cast<const char*>(memcpy(va_NextBuffer(), entry.text, strlen(entry.text) + 1));
+}
+
 const char* Dvar_ValueToString(const dvar_s* dvar, DvarValue value)
 {
     switch (dvar->type)
@@ -345,23 +403,23 @@ const char* Dvar_ValueToString(const dvar_s* dvar, DvarValue value)
     case DVAR_TYPE_BOOL:
         return value.enabled ? "1" : "0";
     case DVAR_TYPE_FLOAT:
-        return va("%g", value.value);
     case DVAR_TYPE_FLOAT_2:
-        return va("%g %g", value.vector[0], value.vector[1]);
     case DVAR_TYPE_FLOAT_3:
-        return va("%g %g %g", value.vector[0], value.vector[1], value.vector[2]);
     case DVAR_TYPE_FLOAT_4:
-        return va("%g %g %g %g", value.vector[0], value.vector[1], value.vector[2], value.vector[3]);
+    case DVAR_TYPE_COLOR:
+        return Dvar_NumberValueText(dvar->type, value);
     case DVAR_TYPE_INT:
-        return va("%i", value.integer);
+    {
+        // The "%i" text.
+        char* text = va_NextBuffer();
+        *std::to_chars(text, text + 15, value.integer).ptr = 0;
+        return text;
+    }
     case DVAR_TYPE_ENUM:
         return Dvar_EnumName(dvar->domain, value.integer);
     case DVAR_TYPE_STRING:
         // The text itself: a string may be longer than a formatting buffer.
         return value.string ? value.string : "";
-    case DVAR_TYPE_COLOR:
-        return va("%g %g %g %g", value.color[0] * 0.003921569f, value.color[1] * 0.003921569f,
-                  value.color[2] * 0.003921569f, value.color[3] * 0.003921569f);
     default:
         return "";
     }
@@ -695,11 +753,13 @@ const char* Dvar_DomainToString_GetLines(uint8_t type, DvarLimits domain, char* 
     return Dvar_DomainToString_Internal(type, domain, outBuffer, outBufferLen, outLineCount);
 }
 
-void Dvar_PrintDomain(uint8_t type, DvarLimits domain)
+// Kept out of its callers: its 1 KB buffer would make each of them mark and clear that much stack shadow
+// under the address checker on every set.
+[[gnu::noinline]] void Dvar_PrintDomain(uint8_t type, DvarLimits domain)
 {
     char domainBuffer[1024];
-    Com_Printf(CON_CHANNEL_SYSTEM, "  %s\n",
-               Dvar_DomainToString(type, domain, domainBuffer, sizeof(domainBuffer)));
+    Com_PrintJoined(CON_CHANNEL_SYSTEM,
+                    {"  ", Dvar_DomainToString(type, domain, domainBuffer, sizeof(domainBuffer)), "\n"});
 }
 
 // ---- reading ---------------------------------------------------------------------------------------
@@ -915,29 +975,6 @@ static void Dvar_UpdateResetValue(dvar_s* dvar, DvarValue value)
     }
 }
 
-// The "%g" text of a float's bits: the same few values are set again and again (a file's dvars are reset
-// before each read), so the texts of recent ones are kept.
-static const char* Dvar_FloatText(uint32_t bits)
-{
-    struct KeptText
-    {
-        uint32_t bits;
-        bool known;
-        char text[30];
-    };
-    thread_local KeptText kept[64];
-    KeptText& entry = kept[(bits * 2654435761u) >> 26];
-    if (!entry.known || entry.bits != bits)
-    {
-        float value;
-        memcpy(&value, &bits, sizeof(value));
-        snprintf(entry.text, sizeof(entry.text), "%g", value);
-        entry.bits = bits;
-        entry.known = true;
-    }
-    return entry.text;
-}
-
 // "      dvar set <name> <value>" as a log-file line, cut to a history line.
 static void Dvar_LogChange(const char* name, const char* valueText)
 {
@@ -949,18 +986,13 @@ void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
     if (!dvar || !dvar->name || !*dvar->name)
         return;
 
-    // Every change is logged: a number is formatted straight into the line, as its text would be.
-    if (dvar->type == DVAR_TYPE_FLOAT)
-        Dvar_LogChange(dvar->name, Dvar_FloatText(value.unsignedInt));
-    else if (dvar->type == DVAR_TYPE_INT)
-        Com_PrintLogFileOnly("      dvar set %s %i\n", dvar->name, value.integer);
-    else
-        Dvar_LogChange(dvar->name, Dvar_ValueToString(dvar, value));
+    // Every change is logged.
+    Dvar_LogChange(dvar->name, Dvar_ValueToString(dvar, value));
 
     if (!Dvar_ValueInDomain(dvar->type, value, dvar->domain))
     {
-        Com_Printf(CON_CHANNEL_ERROR, "'%s' is not a valid value for dvar '%s'\n",
-                   Dvar_ValueToString(dvar, value), dvar->name);
+        Com_PrintJoined(CON_CHANNEL_ERROR, {"'", Dvar_ValueToString(dvar, value),
+                                            "' is not a valid value for dvar '", dvar->name, "'\n"});
         Dvar_PrintDomain(dvar->type, dvar->domain);
         if (dvar->type == DVAR_TYPE_ENUM && Dvar_ValueInDomain(dvar->type, dvar->reset, dvar->domain))
             Dvar_SetVariant(dvar, dvar->reset, source);
@@ -971,24 +1003,24 @@ void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
     {
         if (dvar->flags & DVAR_ROM)
         {
-            Com_Printf(CON_CHANNEL_ERROR, "%s is read only.\n", dvar->name);
+            Com_PrintJoined(CON_CHANNEL_ERROR, {dvar->name, " is read only.\n"});
             return;
         }
         if (dvar->flags & DVAR_INIT)
         {
-            Com_Printf(CON_CHANNEL_ERROR, "%s is write protected.\n", dvar->name);
+            Com_PrintJoined(CON_CHANNEL_ERROR, {dvar->name, " is write protected.\n"});
             return;
         }
         if (source == DVAR_SOURCE_EXTERNAL && (dvar->flags & DVAR_CHEAT) && Dvar_CheatsOff())
         {
-            Com_Printf(CON_CHANNEL_ERROR, "%s is cheat protected.\n", dvar->name);
+            Com_PrintJoined(CON_CHANNEL_ERROR, {dvar->name, " is cheat protected.\n"});
             return;
         }
         if (dvar->flags & DVAR_LATCH)
         {
             Dvar_SetLatchedValue(dvar, value);
             if (!Dvar_ValuesEqual(dvar->type, dvar->latched, dvar->current))
-                Com_Printf(CON_CHANNEL_SYSTEM, "%s will be changed upon restarting.\n", dvar->name);
+                Com_PrintJoined(CON_CHANNEL_SYSTEM, {dvar->name, " will be changed upon restarting.\n"});
             return;
         }
     }
@@ -1034,7 +1066,6 @@ static dvar_s* Dvar_RegisterNew(const char* dvarName, uint8_t type, uint16_t fla
     }
     dvar_s* dvar = &dvarPool[dvarCount];
     sortedDvars[dvarCount] = dvar;
-    areDvarsSorted = false;
     ++dvarCount;
     dvarGeneration.fetch_add(1, std::memory_order_release);
 
@@ -1298,6 +1329,28 @@ static void Dvar_CutText(char (&cut)[DVAR_STRING_MAX + 1], const char* string)
     cut[length] = 0;
 }
 
+// Passes `use` the set's cut text. Most texts are short: only a longer one takes the whole buffer of a
+// kept text, whose stack shadow the address checker marks and clears again on every call.
+constexpr size_t DVAR_SHORT_TEXT_SIZE = 256;
+
+template <typename Use> [[gnu::noinline]] static void Dvar_WithLongCutText(const char* string, Use use)
+{
+    char cut[DVAR_STRING_MAX + 1];
+    Dvar_CutText(cut, string);
+    use(cut);
+}
+
+template <typename Use> static void Dvar_WithCutText(const char* string, Use use)
+{
+    size_t length = strnlen(string, DVAR_SHORT_TEXT_SIZE);
+    if (length == DVAR_SHORT_TEXT_SIZE)
+        return Dvar_WithLongCutText(string, use);
+    char cut[DVAR_SHORT_TEXT_SIZE];
+    memcpy(cut, string, length);
+    cut[length] = 0;
+    use(cut);
+}
+
 static void Dvar_SetFromText(const dvar_s* dvar, const char* text, DvarSetSource source)
 {
     Dvar_SetVariant(Dvar_Malleable(dvar), Dvar_StringToValue(dvar->type, dvar->domain, text), source);
@@ -1374,10 +1427,12 @@ void Dvar_SetStringFromSource(const dvar_s* dvar, const char* string, DvarSetSou
     DvarValue newValue{};
     if (dvar->type == DVAR_TYPE_STRING)
     {
-        char cut[DVAR_STRING_MAX + 1];
-        Dvar_CutText(cut, string);
-        newValue.string = cut;
-        Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+        Dvar_WithCutText(string,
+                         [&](const char* cut)
+                         {
+                             newValue.string = cut;
+                             Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+                         });
         return;
     }
     if (dvar->type == DVAR_TYPE_ENUM)
@@ -1407,20 +1462,24 @@ void Dvar_SetColorFromSource(const dvar_s* dvar, float r, float g, float b, floa
     Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
 }
 
-void Dvar_SetFromStringFromSource(const dvar_s* dvar, const char* string, DvarSetSource source)
+static void Dvar_SetFromCutText(const dvar_s* dvar, const char* cut, DvarSetSource source)
 {
-    if (!dvar)
-        return;
-    char cut[DVAR_STRING_MAX + 1];
-    Dvar_CutText(cut, string);
     DvarValue newValue = Dvar_StringToValue(dvar->type, dvar->domain, cut);
     if (dvar->type == DVAR_TYPE_ENUM && newValue.integer == DVAR_INVALID_ENUM_INDEX)
     {
-        Com_Printf(CON_CHANNEL_SYSTEM, "'%s' is not a valid value for dvar '%s'\n", cut, dvar->name);
+        Com_PrintJoined(CON_CHANNEL_SYSTEM,
+                        {"'", cut, "' is not a valid value for dvar '", dvar->name, "'\n"});
         Dvar_PrintDomain(dvar->type, dvar->domain);
         newValue = dvar->reset;
     }
     Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
+}
+
+void Dvar_SetFromStringFromSource(const dvar_s* dvar, const char* string, DvarSetSource source)
+{
+    if (!dvar)
+        return;
+    Dvar_WithCutText(string, [&](const char* cut) { Dvar_SetFromCutText(dvar, cut, source); });
 }
 
 void Dvar_SetBool(const dvar_s* dvar, bool value)
@@ -1603,17 +1662,32 @@ void Dvar_SetModified(const dvar_s* dvar)
     Dvar_Malleable(dvar)->modified = true;
 }
 
+// Records are only added at the end, and a record keeps its place in the order (a name changes only in
+// case). No two names are equal whatever their case, so the order is one: a few records registered since
+// the last sort are put in their places, and only many are sorted with the rest.
 void Dvar_Sort()
 {
+    constexpr int FEW_NEW_RECORDS = 16;
+    auto before = [](const dvar_s* a, const dvar_s* b) { return I_stricmp(a->name, b->name) < 0; };
     DvarWriteLock lock;
-    std::sort(sortedDvars, sortedDvars + dvarCount,
-              [](const dvar_s* a, const dvar_s* b) { return I_stricmp(a->name, b->name) < 0; });
-    areDvarsSorted = true;
+    if (dvarCount - sortedDvarCount > FEW_NEW_RECORDS)
+    {
+        std::sort(sortedDvars, sortedDvars + dvarCount, before);
+        sortedDvarCount = dvarCount;
+    }
+    for (; sortedDvarCount < dvarCount; ++sortedDvarCount)
+    {
+        dvar_s* dvar = sortedDvars[sortedDvarCount];
+        dvar_s** end = sortedDvars + sortedDvarCount;
+        dvar_s** place = std::upper_bound(sortedDvars, end, dvar, before);
+        std::move_backward(place, end, end + 1);
+        *place = dvar;
+    }
 }
 
 void Dvar_ForEach(void (*callback)(const dvar_s*, void*), void* userData)
 {
-    if (!areDvarsSorted)
+    if (sortedDvarCount != dvarCount)
         Dvar_Sort();
     for (int i = 0; i < dvarCount; ++i)
         callback(sortedDvars[i], userData);
@@ -1621,7 +1695,7 @@ void Dvar_ForEach(void (*callback)(const dvar_s*, void*), void* userData)
 
 void Dvar_ForEachName(void (*callback)(const char*))
 {
-    if (!areDvarsSorted)
+    if (sortedDvarCount != dvarCount)
         Dvar_Sort();
     for (int i = 0; i < dvarCount; ++i)
         callback(sortedDvars[i]->name);
@@ -1683,7 +1757,7 @@ struct DvarKeptRegistry
     std::vector<DvarKeptStrings> strings;
     dvar_s* hashTable[DVAR_HASH_SIZE];
     dvar_s* sorted[DVAR_COUNT_MAX];
-    bool sortedValid;
+    int sortedCount;
     bool active;
     const dvar_s* cheats;
     int modifiedFlags;
@@ -1698,6 +1772,8 @@ NO_FUZZ_COVERAGE const char** Dvar_StringSlot(dvar_s* dvar, int slot)
 
 NO_FUZZ_COVERAGE void Dvar_KeepRegistryForTest()
 {
+    // Kept in order, so that a run that registers nothing lists without a sort.
+    Dvar_Sort();
     DvarWriteLock lock;
     dvarKept.count = dvarCount;
     dvarKept.records.assign(dvarPool, dvarPool + dvarCount);
@@ -1726,7 +1802,7 @@ NO_FUZZ_COVERAGE void Dvar_KeepRegistryForTest()
     }
     memcpy(dvarKept.hashTable, dvarHashTable, sizeof(dvarHashTable));
     memcpy(dvarKept.sorted, sortedDvars, sizeof(dvar_s*) * size_t(dvarCount));
-    dvarKept.sortedValid = areDvarsSorted;
+    dvarKept.sortedCount = sortedDvarCount;
     dvarKept.active = isDvarSystemActive;
     dvarKept.cheats = dvar_cheats;
     dvarKept.modifiedFlags = dvar_modifiedFlags;
@@ -1748,7 +1824,7 @@ NO_FUZZ_COVERAGE void Dvar_ReturnToKeptRegistryForTest(void (*betweenStrings)())
         }
         memcpy(dvarHashTable, dvarKept.hashTable, sizeof(dvarHashTable));
         memcpy(sortedDvars, dvarKept.sorted, sizeof(dvar_s*) * size_t(dvarCount));
-        areDvarsSorted = dvarKept.sortedValid;
+        sortedDvarCount = dvarKept.sortedCount;
         isDvarSystemActive = dvarKept.active;
         dvar_cheats = dvarKept.cheats;
         dvar_modifiedFlags = dvarKept.modifiedFlags;
@@ -1785,7 +1861,7 @@ void Dvar_Shutdown()
     Dvar_FreeRegistryStrings();
     dvarCount = 0;
     dvarGeneration.fetch_add(1, std::memory_order_release);
-    areDvarsSorted = false;
+    sortedDvarCount = 0;
     dvar_cheats = nullptr;
     dvar_modifiedFlags = 0;
     for (dvar_s*& bucket : dvarHashTable)

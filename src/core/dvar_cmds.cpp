@@ -34,6 +34,28 @@ void Dvar_GetCombinedString(char* combined, int first)
     }
 }
 
+// Passes `use` the words from `first` on put together. Most lines are short: only a longer one takes the
+// whole buffer, whose stack shadow the address checker marks and clears again on every call.
+template <typename Use> [[gnu::noinline]] static auto Dvar_WithLongCombinedString(int first, Use use)
+{
+    char combined[DVAR_COMBINED_SIZE];
+    Dvar_GetCombinedString(combined, first);
+    return use(combined);
+}
+
+template <typename Use> static auto Dvar_WithCombinedString(int first, Use use)
+{
+    constexpr size_t SHORT_COMBINED_SIZE = 256;
+    size_t size = 0; // each word with the space or the end after it
+    for (int i = first; i < Cmd_Argc(); ++i)
+        size += strlen(Cmd_Argv(i)) + 1;
+    if (size > SHORT_COMBINED_SIZE)
+        return Dvar_WithLongCombinedString(first, use);
+    char combined[SHORT_COMBINED_SIZE];
+    Dvar_GetCombinedString(combined, first);
+    return use(combined);
+}
+
 bool Dvar_Command()
 {
     const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(0));
@@ -41,16 +63,17 @@ bool Dvar_Command()
         return false;
     if (Cmd_Argc() == 1)
     {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "\"%s\" is: \"%s^7\" default: \"%s^7\"\n", dvar->name,
-                   Dvar_DisplayableValue(dvar), Dvar_DisplayableResetValue(dvar));
+        const char* value = Dvar_DisplayableValue(dvar);
+        const char* reset = Dvar_DisplayableResetValue(dvar);
+        Com_PrintJoined(CON_CHANNEL_DONT_FILTER,
+                        {"\"", dvar->name, "\" is: \"", value, "^7\" default: \"", reset, "^7\"\n"});
         if (Dvar_HasLatchedValue(dvar))
-            Com_Printf(CON_CHANNEL_DONT_FILTER, "latched: \"%s\"\n", Dvar_DisplayableLatchedValue(dvar));
+            Com_PrintJoined(CON_CHANNEL_DONT_FILTER,
+                            {"latched: \"", Dvar_DisplayableLatchedValue(dvar), "\"\n"});
         Dvar_PrintDomain(dvar->type, dvar->domain);
         return true;
     }
-    char combined[DVAR_COMBINED_SIZE];
-    Dvar_GetCombinedString(combined, 1);
-    Dvar_SetCommandOfVar(dvar, combined);
+    Dvar_WithCombinedString(1, [&](const char* combined) { Dvar_SetCommandOfVar(dvar, combined); });
     return true;
 }
 
@@ -179,9 +202,8 @@ static const dvar_s* Dvar_SetFromLine(bool* named)
     *named = dvarName != nullptr;
     if (!dvarName)
         return nullptr;
-    char combined[DVAR_COMBINED_SIZE];
-    Dvar_GetCombinedString(combined, 2);
-    return Dvar_SetCommand(dvarName, combined);
+    return Dvar_WithCombinedString(2,
+                                   [&](const char* combined) { return Dvar_SetCommand(dvarName, combined); });
 }
 
 void Dvar_Set_f()
@@ -378,18 +400,15 @@ static void Dvar_ListSingle(const dvar_s* dvar, void* userData)
     const char* match = static_cast<const char*>(userData);
     if (match && !Com_Filter(match, dvar->name, 0))
         return;
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s",
-               (dvar->flags & (DVAR_SERVERINFO | DVAR_SCRIPTINFO)) ? "S" : " ");
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_USERINFO) ? "U" : " ");
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_ROM) ? "R" : " ");
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_INIT) ? "I" : " ");
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", " ");
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_LATCH) ? "L" : " ");
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", (dvar->flags & DVAR_CHEAT) ? "C" : " ");
-    const char* value = Dvar_DisplayableValue(dvar);
-    char line[MAXPRINTMSG];
-    Com_JoinText(line, sizeof(line), {" ", dvar->name, " \"", value, "\"\n"});
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", line);
+    // Each flag is a print of its own, as each is a console line of its own.
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & (DVAR_SERVERINFO | DVAR_SCRIPTINFO)) ? "S" : " ");
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & DVAR_USERINFO) ? "U" : " ");
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & DVAR_ROM) ? "R" : " ");
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & DVAR_INIT) ? "I" : " ");
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, " ");
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & DVAR_LATCH) ? "L" : " ");
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & DVAR_CHEAT) ? "C" : " ");
+    Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {" ", dvar->name, " \"", Dvar_DisplayableValue(dvar), "\"\n"});
 }
 
 static void Dvar_List_f()
@@ -403,7 +422,7 @@ static void SavedDvar_ListSingle(const dvar_s* dvar, void* userData)
 {
     if (!(dvar->flags & DVAR_SAVED))
         return;
-    Com_Printf(CON_CHANNEL_DONT_FILTER, " %s \"%s\"\n", dvar->name, Dvar_DisplayableValue(dvar));
+    Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {" ", dvar->name, " \"", Dvar_DisplayableValue(dvar), "\"\n"});
     ++*static_cast<int*>(userData);
 }
 
@@ -430,19 +449,16 @@ static void Dvar_DumpSingle(const dvar_s* dvar, void* userData)
     ++info->count;
     if (info->match && !Com_Filter(info->match, dvar->name, 0))
         return;
-    char line[2048];
+    // A dump line is cut to 2,047 characters. The current value's text is read first: the two values'
+    // texts are in different formatting buffers.
+    constexpr size_t DUMP_LINE_SIZE = 2048;
+    const char* current = Dvar_DisplayableValue(dvar);
     if (Dvar_HasLatchedValue(dvar))
-    {
-        char current[2048];
-        I_strncpyz(current, Dvar_DisplayableValue(dvar), sizeof(current));
-        Com_sprintf(line, sizeof(line), "      %s \"%s\" -- latched \"%s\"\n", dvar->name, current,
-                    Dvar_DisplayableLatchedValue(dvar));
-    }
+        Com_PrintMessageJoined(info->channel, DUMP_LINE_SIZE,
+                               {"      ", dvar->name, " \"", current, "\" -- latched \"",
+                                Dvar_DisplayableLatchedValue(dvar), "\"\n"});
     else
-    {
-        Com_sprintf(line, sizeof(line), "      %s \"%s\"\n", dvar->name, Dvar_DisplayableValue(dvar));
-    }
-    Com_PrintMessage(info->channel, line, PRINT_MESSAGE_PLAIN);
+        Com_PrintMessageJoined(info->channel, DUMP_LINE_SIZE, {"      ", dvar->name, " \"", current, "\"\n"});
 }
 
 void Com_DvarDump(int channel, const char* match)
@@ -477,6 +493,24 @@ struct DvarConfigWalk
 };
 } // namespace
 
+// A line is put together in a buffer of `Size`, cut as a message is. Most lines are short: only a long
+// one takes a message's buffer, whose stack shadow the address checker marks and clears on every call.
+constexpr size_t DVAR_SHORT_LINE_SIZE = 256;
+
+template <size_t Size>
+static void Dvar_EmitConfigLine(const DvarConfigWalk* walk, std::initializer_list<std::string_view> pieces)
+{
+    char line[Size];
+    Com_JoinText(line, Size, pieces);
+    walk->emit(line, walk->userData);
+}
+
+[[gnu::noinline]] static void Dvar_EmitLongConfigLine(const DvarConfigWalk* walk,
+                                                      std::initializer_list<std::string_view> pieces)
+{
+    Dvar_EmitConfigLine<MAXPRINTMSG>(walk, pieces);
+}
+
 static void Dvar_ConfigLineSingle(const dvar_s* dvar, void* userData)
 {
     auto* walk = static_cast<DvarConfigWalk*>(userData);
@@ -486,9 +520,15 @@ static void Dvar_ConfigLineSingle(const dvar_s* dvar, void* userData)
                 : !(dvar->flags & DVAR_COMMON_ARCHIVE) || (dvar->flags & DVAR_ARCHIVE))
         return;
     const char* value = defaults ? Dvar_DisplayableResetValue(dvar) : Dvar_DisplayableLatchedValue(dvar);
-    char line[MAXPRINTMSG];
-    Com_sprintf(line, sizeof(line), profile ? "setw %s \"%s\"\n" : "setwc %s \"%s\"\n", dvar->name, value);
-    walk->emit(line, walk->userData);
+    std::initializer_list<std::string_view> pieces = {profile ? "setw " : "setwc ", dvar->name, " \"", value,
+                                                      "\"\n"};
+    size_t length = 0;
+    for (std::string_view piece : pieces)
+        length += piece.size();
+    if (length < DVAR_SHORT_LINE_SIZE)
+        Dvar_EmitConfigLine<DVAR_SHORT_LINE_SIZE>(walk, pieces);
+    else
+        Dvar_EmitLongConfigLine(walk, pieces);
 }
 
 void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData),

@@ -195,12 +195,17 @@ char I_CleanChar(char character)
 
 // ---- formatting ------------------------------------------------------------------------------------
 
-char* va(const char* format, ...)
+char* va_NextBuffer()
 {
     auto* info = static_cast<va_info_t*>(Sys_GetValue(THREAD_VALUE_VA));
     int index = info->index;
     info->index = (index + 1) % VA_BUFFER_COUNT;
-    char* buf = info->va_string[index];
+    return info->va_string[index];
+}
+
+char* va(const char* format, ...)
+{
+    char* buf = va_NextBuffer();
     va_list ap;
     va_start(ap, format);
     int len = vsnprintf(buf, VA_BUFFER_SIZE, format, ap);

@@ -83,6 +83,8 @@ struct va_info_t
 static_assert(sizeof(va_info_t) == 8196);
 
 char* va(const char* format, ...) PRINTF_LIKE(1, 2);
+// The thread's next formatting buffer, as va takes it, for a text made otherwise.
+char* va_NextBuffer();
 int Com_sprintf(char* dest, int size, const char* fmt, ...) PRINTF_LIKE(3, 4);
 int Com_sprintfPos(char* dest, int size, int* pos, const char* fmt, ...) PRINTF_LIKE(4, 5);
 

@@ -289,6 +289,74 @@ TEST_F(ComPrintWithDvarsTest, ConsoleGetsThePrintLevelAsFlagsOnceDedicatedExists
     EXPECT_EQ(cl_consoleRecords[2].channel, CON_CHANNEL_FILES);
 }
 
+// Each kind of print gives the whole text, cut at a message's size, whatever its length: short texts and
+// long ones are put together in buffers of their own.
+TEST_F(ComPrintWithDvarsTest, EveryPrintGivesItsWholeTextCutAtAMessage)
+{
+    Dvar_RegisterInt("dedicated", 0, 0, 2, 0, "test");
+    cl_echoConsoleToStdout = true;
+    struct Case
+    {
+        const char* what;
+        std::string prefix;
+        std::string suffix;
+        size_t cut;
+        void (*print)(const std::string& text);
+    };
+    const Case cases[] = {
+        {"formatted", "", "!", MAXPRINTMSG,
+         [](const std::string& t) { Com_Printf(CON_CHANNEL_FILES, "%s!", t.c_str()); }},
+        {"warning", "^3", "", MAXPRINTMSG,
+         [](const std::string& t) { Com_PrintWarning(CON_CHANNEL_FILES, "%s", t.c_str()); }},
+        {"formatted warning", "^3", "1", MAXPRINTMSG,
+         [](const std::string& t) { Com_PrintWarning(CON_CHANNEL_FILES, "%s%d", t.c_str(), 1); }},
+        {"error", "^1Error: ", "", MAXPRINTMSG,
+         [](const std::string& t) { Com_PrintError(CON_CHANNEL_FILES, "%s", t.c_str()); }},
+        {"formatted error", "^1Error: ", "?", MAXPRINTMSG,
+         [](const std::string& t) { Com_PrintError(CON_CHANNEL_FILES, "%s?", t.c_str()); }},
+        {"joined", "", "ab", MAXPRINTMSG,
+         [](const std::string& t) {
+             Com_PrintJoined(CON_CHANNEL_FILES, {t, "a", "b"});
+         }},
+        {"joined warning", "^3", "c", MAXPRINTMSG,
+         [](const std::string& t) {
+             Com_PrintWarningJoined(CON_CHANNEL_FILES, {t, "c"});
+         }},
+        {"joined error", "^1Error: ", "d", MAXPRINTMSG,
+         [](const std::string& t) {
+             Com_PrintErrorJoined(CON_CHANNEL_FILES, {t, "d"});
+         }},
+        {"joined error title", "^1", "f", MAXPRINTMSG,
+         [](const std::string& t) {
+             Com_PrintErrorTitleJoined(CON_CHANNEL_FILES, {t, "f"});
+         }},
+        {"joined message", "", "e", 2048,
+         [](const std::string& t) {
+             Com_PrintMessageJoined(CON_CHANNEL_FILES, 2048, {t, "e"});
+         }},
+        {"text", "", "", MAXPRINTMSG,
+         [](const std::string& t) { Com_PrintText(CON_CHANNEL_FILES, t.c_str()); }},
+    };
+    for (const Case& c : cases)
+    {
+        for (size_t length : {0,   1,    240,  245,  246,  247,  248,  249,  250,  253,  254, 255,
+                              256, 2040, 2046, 2047, 2048, 4085, 4088, 4094, 4095, 4096, 5000})
+        {
+            std::string text(length, 'x');
+            for (size_t i = 0; i < length; i += 7)
+                text[i] = char('a' + i % 26);
+            std::string expected = (c.prefix + text + c.suffix).substr(0, c.cut - 1);
+            testing::internal::CaptureStdout();
+            c.print(text);
+            std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(out, expected.empty() ? "" : "[files] " + expected) << c.what << " of " << length;
+            if (!expected.empty())
+                Com_Printf(CON_CHANNEL_FILES, "\n"); // the next print starts a line
+        }
+    }
+    cl_echoConsoleToStdout = false;
+}
+
 TEST_F(ComPrintWithDvarsTest, SoundAndEffectWarningsAreSuppressedOnRequest)
 {
     Dvar_RegisterBool("com_suppressSoundErrors", true, 0, "test");

@@ -4,10 +4,14 @@
 #include "core/dvar_fixture.h"
 #include "script/scr_memorytree.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 namespace
 {
@@ -392,6 +396,83 @@ TEST_F(DvarRegistryTest, NamesAreVisitedInOrder)
     EXPECT_FALSE(Dvar_IsValidName("bad-name"));
     EXPECT_FALSE(Dvar_IsValidName("caf\xC3\xA9"));
     EXPECT_FALSE(Dvar_IsValidName(nullptr));
+}
+
+// A number's text is its "%g" (or "%i") text, for values seen before and new ones alike, and stays put in
+// its formatting buffer as va's text would.
+TEST_F(DvarRegistryTest, NumberTextsAreTheirFormattedTexts)
+{
+    const dvar_s* f = Dvar_RegisterFloat("nt_float", 0.0f, -std::numeric_limits<float>::max(),
+                                         std::numeric_limits<float>::max(), 0, "");
+    const dvar_s* v = Dvar_RegisterVec3("nt_vec", 0.0f, 0.0f, 0.0f, -1e30f, 1e30f, 0, "");
+    const dvar_s* c = Dvar_RegisterColor("nt_color", 0.0f, 0.0f, 0.0f, 0.0f, 0, "");
+    const dvar_s* n = Dvar_RegisterInt("nt_int", 0, INT_MIN, INT_MAX, 0, "");
+    char expected[128];
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int i = 0; i < 300; ++i)
+        {
+            float x = float(i % 150) * 0.37f - 20.0f;
+            Dvar_SetFloat(f, x);
+            snprintf(expected, sizeof(expected), "%g", x);
+            EXPECT_STREQ(Dvar_DisplayableValue(f), expected);
+            Dvar_SetVec3(v, x, -x, x * 1e7f);
+            snprintf(expected, sizeof(expected), "%g %g %g", x, -x, x * 1e7f);
+            const char* held = Dvar_DisplayableValue(v);
+            EXPECT_STREQ(held, expected);
+            Dvar_SetColor(c, float(i % 7) / 6.0f, 0.5f, 1.0f, float(i % 3) / 2.0f);
+            const dvar_s* colorDvar = c;
+            snprintf(expected, sizeof(expected), "%g %g %g %g", colorDvar->current.color[0] * 0.003921569f,
+                     colorDvar->current.color[1] * 0.003921569f, colorDvar->current.color[2] * 0.003921569f,
+                     colorDvar->current.color[3] * 0.003921569f);
+            EXPECT_STREQ(Dvar_DisplayableValue(c), expected);
+            int k = (i - 150) * 14316557;
+            Dvar_SetInt(n, k);
+            snprintf(expected, sizeof(expected), "%i", k);
+            EXPECT_STREQ(Dvar_DisplayableValue(n), expected);
+            snprintf(expected, sizeof(expected), "%g %g %g", x, -x, x * 1e7f);
+            EXPECT_STREQ(held, expected) << "a text is not overwritten by the next few";
+        }
+    }
+    Dvar_SetFloat(f, -std::numeric_limits<float>::max());
+    EXPECT_STREQ(Dvar_DisplayableValue(f), "-3.40282e+38");
+    Dvar_SetInt(n, INT_MIN);
+    EXPECT_STREQ(Dvar_DisplayableValue(n), "-2147483648");
+}
+
+// The order is kept between listings: records added since (a few, or many at once) take their places.
+TEST_F(DvarRegistryTest, NamesAddedBetweenListingsAreVisitedInOrder)
+{
+    static std::vector<std::string> visited;
+    auto visit = []
+    {
+        visited.clear();
+        Dvar_ForEachName([](const char* name) { visited.emplace_back(name); });
+        std::vector<std::string> sorted = visited;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const std::string& a, const std::string& b)
+                  { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+        EXPECT_EQ(visited, sorted);
+        EXPECT_EQ(int(visited.size()), Dvar_GetCount());
+    };
+    visit();
+    for (const char* name : {"Mid", "aaa", "zzz", "mie", "MIC"})
+        Dvar_RegisterBool(name, false, 0, "");
+    visit();
+    EXPECT_EQ(visited.front(), "aaa");
+    EXPECT_EQ(visited.back(), "zzz");
+    char name[16];
+    for (int i = 0; i < 40; ++i)
+    {
+        snprintf(name, sizeof(name), "n%02d_%c", (i * 17) % 40, 'a' + i % 26);
+        Dvar_RegisterInt(name, i, 0, 100, 0, "");
+        if (i == 3 || i == 30)
+            visit();
+    }
+    visit();
+    // A name registered again in another case keeps its place.
+    Dvar_RegisterBool("mid", true, 0, "");
+    visit();
 }
 
 TEST_F(DvarRegistryTest, OneDvarPastThePoolIsFatal)
