@@ -13,12 +13,6 @@
 
 namespace
 {
-// Both tests always run, so that the many inlined uses add no branch of their own.
-bool InRange(int state, int lo, int hi)
-{
-    return (state >= lo) & (state <= hi);
-}
-
 // The weapon the sight functions read: the vehicle's or turret's while the player uses one.
 const WeaponDef* AdsWeapon(const pmove_t* pm)
 {
@@ -73,9 +67,9 @@ bool PM_IsAdsAllowed(const pmove_t* pm, const pml_t* pml)
     if (ps->waterlevel == 3 && ps->pm_type != PM_NORMAL_LINKED)
         return false;
     int state = ps->weaponstate;
-    if (InRange(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) ||
-        InRange(state, WEAPON_RAISING, WEAPON_DROPPING_QUICK) ||
-        InRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END))
+    if (BG_WeaponStateInRange(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) ||
+        BG_WeaponStateInRange(state, WEAPON_RAISING, WEAPON_DROPPING_QUICK) ||
+        BG_WeaponStateInRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END))
         return false;
     if (ps->weapFlags & PWF_DISABLE_ADS)
         return false;
@@ -151,7 +145,7 @@ void PM_UpdateAimDownSightLerp(pmove_t* pm, pml_t* pml)
     if (!def->bSegmentedReload && state == WEAPON_RELOADING && ps->weaponTime > def->iPositionReloadTransTime)
         adsRequested = false;
     else if (def->bSegmentedReload &&
-             (InRange(state, WEAPON_RELOADING, WEAPON_RELOAD_START_INTERUPT) ||
+             (BG_WeaponStateInRange(state, WEAPON_RELOADING, WEAPON_RELOAD_START_INTERUPT) ||
               (state == WEAPON_RELOAD_END && ps->weaponTime > def->iPositionReloadTransTime)))
         adsRequested = false;
     else if (state == WEAPON_RECHAMBERING && !def->bRechamberWhileAds)

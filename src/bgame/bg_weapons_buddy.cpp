@@ -6,12 +6,6 @@
 
 namespace
 {
-// Both tests always run, so that the many inlined uses add no branch of their own.
-bool InRange(int state, int lo, int hi)
-{
-    return (state >= lo) & (state <= hi);
-}
-
 const WeaponDef* BuddyDef(const playerState_s* ps)
 {
     return BG_WeaponDefOrEmpty(ps->weapon_buddy);
@@ -74,7 +68,7 @@ void PM_Weapon_WeaponTimeAdjust_Buddy(pmove_t* pm, const pml_t* pml)
         ps->weaponTime_buddy = 1;
         ps->weaponstate_buddy = WEAPON_READY;
     }
-    else if (InRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END))
+    else if (BG_WeaponStateInRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END))
     {
         ps->weaponTime_buddy = 0;
         ps->weaponShotCount_buddy = 0;
@@ -84,8 +78,8 @@ void PM_Weapon_WeaponTimeAdjust_Buddy(pmove_t* pm, const pml_t* pml)
              PM_WeaponAmmoAvailable_Buddy(ps) != 0)
     {
         ps->weaponTime_buddy = 1;
-        if (InRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) ||
-            InRange(state, WEAPON_FIRING, WEAPON_RECHAMBERING))
+        if (BG_WeaponStateInRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) ||
+            BG_WeaponStateInRange(state, WEAPON_FIRING, WEAPON_RECHAMBERING))
             ps->weaponstate_buddy = WEAPON_READY;
     }
     else
@@ -110,7 +104,7 @@ bool PM_Weapon_BuddyShouldBeFiring(pmove_t* pm)
         return false;
     if (held || BurstFirePending_Buddy(ps))
         return true;
-    if (!InRange(ps->weaponstate_buddy, WEAPON_RELOADING, WEAPON_RELOAD_END))
+    if (!BG_WeaponStateInRange(ps->weaponstate_buddy, WEAPON_RELOADING, WEAPON_RELOAD_END))
         ps->weaponstate_buddy = WEAPON_READY;
     return false;
 }
@@ -128,7 +122,8 @@ bool ReloadAllowed_Buddy(pmove_t* pm)
 void SimpleCheckForReload_Buddy(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
-    if (!ps->weapon_buddy || InRange(ps->weaponstate_buddy, WEAPON_RELOADING, WEAPON_RELOAD_END))
+    if (!ps->weapon_buddy ||
+        BG_WeaponStateInRange(ps->weaponstate_buddy, WEAPON_RELOADING, WEAPON_RELOAD_END))
         return;
     const WeaponDef* def = BuddyDef(ps);
     int clip = BuddyClip(ps);

@@ -17,12 +17,6 @@ const WeaponDef* Def(unsigned int weapon)
     return BG_WeaponDefOrEmpty(weapon);
 }
 
-// Both tests always run, so that the many inlined uses add no branch of their own.
-bool InRange(int state, int lo, int hi)
-{
-    return (state >= lo) & (state <= hi);
-}
-
 bool IsDead(const playerState_s* ps)
 {
     return ps->pm_type >= PM_DEAD;
@@ -56,13 +50,13 @@ void PM_Weapon_CheckForSprint(pmove_t* pm)
     if (ps->waterlevel >= 3 || !pm->cmd.weapon)
         return;
     int state = ps->weaponstate;
-    if (!(state == WEAPON_READY || InRange(state, WEAPON_RELOADING, WEAPON_MELEE_CHARGE) ||
-          InRange(state, WEAPON_DETONATING, WEAPON_SWIM_OUT)))
+    if (!(state == WEAPON_READY || BG_WeaponStateInRange(state, WEAPON_RELOADING, WEAPON_MELEE_CHARGE) ||
+          BG_WeaponStateInRange(state, WEAPON_DETONATING, WEAPON_SWIM_OUT)))
         return;
     const WeaponDef* def = Def(ps->weapon);
     if (ps->pm_flags & PMF_SPRINTING)
     {
-        if (!InRange(state, WEAPON_SPRINT_RAISE, WEAPON_SPRINT_DROP))
+        if (!BG_WeaponStateInRange(state, WEAPON_SPRINT_RAISE, WEAPON_SPRINT_DROP))
             StartTimedState(ps, WEAPON_SPRINT_RAISE, def->sprintInTime, WEAPANIM_SPRINT_IN);
     }
     else if (state == WEAPON_SPRINT_RAISE || state == WEAPON_SPRINT_LOOP)
@@ -73,12 +67,12 @@ void PM_Weapon_CheckForDeploy(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     int state = ps->weaponstate;
-    if (InRange(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) ||
-        InRange(state, WEAPON_RAISING, WEAPON_DROPPING_QUICK))
+    if (BG_WeaponStateInRange(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) ||
+        BG_WeaponStateInRange(state, WEAPON_RAISING, WEAPON_DROPPING_QUICK))
         return;
     const WeaponDef* def = Def(ps->weapon);
-    if ((ps->weapFlags & PWF_DEPLOY_REQUESTED) && !InRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END) &&
-        PM_WeaponAmmoAvailable(ps))
+    if ((ps->weapFlags & PWF_DEPLOY_REQUESTED) &&
+        !BG_WeaponStateInRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END) && PM_WeaponAmmoAvailable(ps))
     {
         ps->weapFlags &= ~PWF_DEPLOY_REQUESTED;
         if (ps->groundEntityNum == ENTITYNUM_NONE || ps->velocity[2] < 0.0f)
@@ -401,10 +395,10 @@ void PM_ResetWeaponState(playerState_s* ps)
 bool PM_InteruptWeaponWithProneMove(playerState_s* ps)
 {
     int state = ps->weaponstate;
-    if (InRange(state, WEAPON_MELEE_INIT, WEAPON_OFFHAND_END) || state == WEAPON_FIRING)
+    if (BG_WeaponStateInRange(state, WEAPON_MELEE_INIT, WEAPON_OFFHAND_END) || state == WEAPON_FIRING)
         return false;
-    if (InRange(state, WEAPON_READY, WEAPON_DROPPING_QUICK) ||
-        InRange(state, WEAPON_RECHAMBERING, WEAPON_RELOAD_END))
+    if (BG_WeaponStateInRange(state, WEAPON_READY, WEAPON_DROPPING_QUICK) ||
+        BG_WeaponStateInRange(state, WEAPON_RECHAMBERING, WEAPON_RELOAD_END))
         return true;
     PM_ResetWeaponState(ps);
     return true;
@@ -434,15 +428,17 @@ bool PM_Weapon_WeaponTimeAdjust(pmove_t* pm, pml_t* pml)
                 ps->weaponstate = WEAPON_READY;
                 return false;
             }
-            if (!InRange(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) && HoldsAtShotLimit(pm))
+            if (!BG_WeaponStateInRange(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) &&
+                HoldsAtShotLimit(pm))
             {
                 ps->weaponTime = 1;
-                if (InRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END))
+                if (BG_WeaponStateInRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END))
                 {
                     ps->weaponTime = 0;
                     ps->weaponShotCount = 0;
                 }
-                else if (InRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) || state == WEAPON_FIRING)
+                else if (BG_WeaponStateInRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) ||
+                         state == WEAPON_FIRING)
                 {
                     PM_ContinueWeaponAnim(ps, WEAPANIM_IDLE);
                     ps->weaponstate = WEAPON_READY;
@@ -483,7 +479,7 @@ void PM_BeginWeaponChange(playerState_s* ps, unsigned int newweapon, bool quick)
     const WeaponDef* curDef = Def(ps->weapon);
     if (newDef->weapClass == WEAPCLASS_PISTOL)
         quick = true;
-    if (InRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END))
+    if (BG_WeaponStateInRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END))
         BG_AddPredictableEventToPlayerstate(EV_STOP_WEAPON_SOUND, (unsigned int)state, ps);
     ps->weaponDelay = 0;
     if (!ps->weapon || !BitSet(ps->weapons, ps->weapon) || ps->grenadeTimeLeft > 0)
@@ -539,11 +535,12 @@ void PM_Weapon_CheckForChangeWeapon(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     int state = ps->weaponstate;
-    if (ps->waterlevel == 3 || InRange(state, WEAPON_MELEE_INIT, WEAPON_OFFHAND_END))
+    if (ps->waterlevel == 3 || BG_WeaponStateInRange(state, WEAPON_MELEE_INIT, WEAPON_OFFHAND_END))
         return;
-    if (ps->weaponTime && !InRange(state, WEAPON_RECHAMBERING, WEAPON_RELOAD_END))
+    if (ps->weaponTime && !BG_WeaponStateInRange(state, WEAPON_RECHAMBERING, WEAPON_RELOAD_END))
     {
-        if (InRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) || state == WEAPON_FIRING || ps->weaponDelay)
+        if (BG_WeaponStateInRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) || state == WEAPON_FIRING ||
+            ps->weaponDelay)
             return;
     }
     if (ps->weapon)
@@ -609,7 +606,7 @@ void PM_Weapon_CheckForChangeWeapon(pmove_t* pm)
 void PM_Weapon(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
-    if (!InRange(ps->weaponstate, WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND))
+    if (!BG_WeaponStateInRange(ps->weaponstate, WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND))
         ps->weapFlags &= ~PWF_USING_OFFHAND;
     if (IsDead(ps))
     {
@@ -631,8 +628,8 @@ void PM_Weapon(pmove_t* pm, pml_t* pml)
         if (!BurstFirePending(ps))
             PM_Weapon_CheckForMelee(pm, delayed);
         int state = ps->weaponstate;
-        if (InRange(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND) ||
-            InRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_FIRE))
+        if (BG_WeaponStateInRange(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND) ||
+            BG_WeaponStateInRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_FIRE))
         {
         }
         else if (state != WEAPON_SWIM_IN)
@@ -669,7 +666,7 @@ void PM_Weapon(pmove_t* pm, pml_t* pml)
         return;
     if (((ps->pm_flags & PMF_PRONE) && (pm->cmd.forwardmove || pm->cmd.rightmove) &&
          ps->fWeaponPosFrac != 1.0f) ||
-        InRange(ps->weaponstate, WEAPON_MELEE_INIT, WEAPON_MELEE_END))
+        BG_WeaponStateInRange(ps->weaponstate, WEAPON_MELEE_INIT, WEAPON_MELEE_END))
         ps->aimSpreadScale = 255.0f;
     if (!delayedAction && (ps->weaponTime || ps->weaponDelay))
         return;

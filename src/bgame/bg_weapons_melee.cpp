@@ -6,12 +6,6 @@
 
 namespace
 {
-// Both tests always run, so that the many inlined uses add no branch of their own.
-bool InRange(int state, int lo, int hi)
-{
-    return (state >= lo) & (state <= hi);
-}
-
 const WeaponDef* Def(unsigned int weapon)
 {
     return BG_WeaponDefOrEmpty(weapon);
@@ -159,13 +153,13 @@ void PM_Weapon_CheckForMelee(pmove_t* pm, bool delayedAction)
     int state = ps->weaponstate;
     int buttons = pm->cmd.buttons;
     if (ps->waterlevel == 3 || (ps->pm_flags & PMF_NO_MELEE) ||
-        InRange(state, WEAPON_MELEE_INIT, WEAPON_OFFHAND_END) || (buttons & BUTTON_ATTACK))
+        BG_WeaponStateInRange(state, WEAPON_MELEE_INIT, WEAPON_OFFHAND_END) || (buttons & BUTTON_ATTACK))
         return;
     if ((buttons & BUTTON_MELEE) && PM_Weapon_CheckFriendlyFire(pm))
         return;
     if (!def->iMeleeDamage || delayedAction || (ps->otherFlags & POF_MELEE_BLOCKED))
         return;
-    if (ps->weaponDelay && !InRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END))
+    if (ps->weaponDelay && !BG_WeaponStateInRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END))
         return;
     if (!(buttons & BUTTON_MELEE) || (pm->oldcmd.buttons & BUTTON_MELEE))
         return;
@@ -173,7 +167,7 @@ void PM_Weapon_CheckForMelee(pmove_t* pm, bool delayedAction)
         return;
     if (!def->szXAnims[WEAP_ANIM_MELEE] || !def->szXAnims[WEAP_ANIM_MELEE][0])
         return;
-    if (InRange(state, WEAPON_RAISING, WEAPON_DROPPING_QUICK))
+    if (BG_WeaponStateInRange(state, WEAPON_RAISING, WEAPON_DROPPING_QUICK))
         return;
     PM_MeleeChargeStart(pm);
     PM_Weapon_MeleeInit(ps);
@@ -227,7 +221,8 @@ void PM_Weapon_CheckForOffHand(pmove_t* pm)
     if (ps->waterlevel == 3 || (ps->eFlags & EF_TURRET_ACTIVE) ||
         (ps->weapFlags & (PWF_DISABLE_WEAPONS | PWF_DISABLE_OFFHAND_WEAPONS)) ||
         (ps->eFlags & EF_VEHICLE_ACTIVE) || (ps->pm_flags & PMF_SPRINTING) ||
-        PM_Weapon_IsHoldingGrenade(pm) || InRange(ps->weaponstate, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND))
+        PM_Weapon_IsHoldingGrenade(pm) ||
+        BG_WeaponStateInRange(ps->weaponstate, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND))
         return;
     if (HoldsWeapon(ps, pm->cmd.offHandIndex))
         ps->offHandIndex = pm->cmd.offHandIndex;
@@ -380,7 +375,7 @@ void PM_Weapon_CheckForDetonation(pmove_t* pm)
     if (!ps->weapon || !IsThrown(def) || !def->hasDetonator)
         return;
     if (!(state == WEAPON_READY || state == WEAPON_MELEE_CHARGE ||
-          InRange(state, WEAPON_SPRINT_RAISE, WEAPON_SWIM_OUT)))
+          BG_WeaponStateInRange(state, WEAPON_SPRINT_RAISE, WEAPON_SWIM_OUT)))
         return;
     if (!(pm->cmd.buttons & BUTTON_ATTACK))
         return;

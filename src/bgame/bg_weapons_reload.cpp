@@ -10,12 +10,6 @@ const WeaponDef* Def(const playerState_s* ps)
     return BG_WeaponDefOrEmpty(ps->weapon);
 }
 
-// Both tests always run, so that the many inlined uses add no branch of their own.
-bool InRange(int state, int lo, int hi)
-{
-    return (state >= lo) & (state <= hi);
-}
-
 bool InStart(const playerState_s* ps)
 {
     return ps->weaponstate == WEAPON_RELOAD_START || ps->weaponstate == WEAPON_RELOAD_START_INTERUPT;
@@ -200,7 +194,7 @@ void PM_BeginWeaponReload(playerState_s* ps)
 {
     int state = ps->weaponstate;
     if (!(state == WEAPON_READY || state == WEAPON_FIRING || state == WEAPON_RECHAMBERING ||
-          InRange(state, WEAPON_SPRINT_RAISE, WEAPON_SPRINT_DROP)))
+          BG_WeaponStateInRange(state, WEAPON_SPRINT_RAISE, WEAPON_SPRINT_DROP)))
         return;
     if (!ps->weapon || ps->weapon >= BG_GetNumWeapons())
         return;
@@ -235,7 +229,7 @@ void PM_Weapon_CheckForReload(pmove_t* pm)
         PM_StartWeaponAnim(ps, WEAPANIM_EMPTY_RAISE);
         return;
     }
-    if (InRange(state, WEAPON_MELEE_INIT, WEAPON_OFFHAND_END) || ps->waterlevel == 3)
+    if (BG_WeaponStateInRange(state, WEAPON_MELEE_INIT, WEAPON_OFFHAND_END) || ps->waterlevel == 3)
         return;
     bool reloadRequested = (pm->cmd.buttons & BUTTON_RELOAD) != 0;
     if (ps->weapFlags & PWF_RELOAD)
@@ -254,13 +248,13 @@ void PM_Weapon_CheckForReload(pmove_t* pm)
             ps->weaponstate = WEAPON_RELOADING_INTERUPT;
     }
     state = ps->weaponstate;
-    if (InRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END) ||
-        InRange(state, WEAPON_RAISING, WEAPON_DROPPING_QUICK) || state == WEAPON_SWIM_IN)
+    if (BG_WeaponStateInRange(state, WEAPON_RELOADING, WEAPON_RELOAD_END) ||
+        BG_WeaponStateInRange(state, WEAPON_RAISING, WEAPON_DROPPING_QUICK) || state == WEAPON_SWIM_IN)
         return;
     bool doReload = reloadRequested && PM_Weapon_AllowReload(ps);
     int clip = def->iClipIndex;
     if (clip > 0 && !ps->ammoclip[clip] && Reserve(ps) &&
-        !InRange(state, WEAPON_SPRINT_RAISE, WEAPON_BREAKING_DOWN) && state != WEAPON_FIRING &&
+        !BG_WeaponStateInRange(state, WEAPON_SPRINT_RAISE, WEAPON_BREAKING_DOWN) && state != WEAPON_FIRING &&
         !(ps->eFlags & EF_TURRET_ACTIVE) && !(def->bNoADSAutoReload && ps->fWeaponPosFrac == 1.0f))
         doReload = true;
     if (doReload)
@@ -317,7 +311,8 @@ bool PM_Weapon_CheckForRechamber(playerState_s* ps, bool delayedAction)
 {
     const WeaponDef* def = Def(ps);
     int state = ps->weaponstate;
-    if (InRange(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) || !def->bBoltAction || !RechamberBit(ps))
+    if (BG_WeaponStateInRange(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) || !def->bBoltAction ||
+        !RechamberBit(ps))
         return false;
     if (state == WEAPON_RECHAMBERING && delayedAction)
     {
@@ -328,7 +323,7 @@ bool PM_Weapon_CheckForRechamber(playerState_s* ps, bool delayedAction)
     }
     if (ps->weaponTime)
     {
-        if (InRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) || state == WEAPON_FIRING ||
+        if (BG_WeaponStateInRange(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) || state == WEAPON_FIRING ||
             state == WEAPON_RECHAMBERING || ps->weaponDelay)
             return false;
     }
