@@ -245,16 +245,51 @@ void Com_PrintLogFileOnly(const char* fmt, ...)
     Com_KeepConsoleLine(msg);
 }
 
-void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces)
+// Most pieces of a printed line are a few characters: a checked copy call costs more than copying them
+// one by one, so the compiler is not let to turn that loop back into the call.
+#if defined(__clang__)
+#define COM_NO_BUILTIN_MEMCPY __attribute__((no_builtin("memcpy")))
+#else
+#define COM_NO_BUILTIN_MEMCPY
+#endif
+
+COM_NO_BUILTIN_MEMCPY void Com_JoinText(char* out, size_t size,
+                                        std::initializer_list<std::string_view> pieces)
 {
+    constexpr size_t SHORT_PIECE = 16;
     const char* end = out + size - 1;
     for (std::string_view piece : pieces)
     {
         size_t n = std::min(piece.size(), size_t(end - out));
-        memcpy(out, piece.data(), n);
+        if (n > SHORT_PIECE)
+            memcpy(out, piece.data(), n);
+        else
+        {
+            const char* text = piece.data();
+            for (size_t i = 0; i < n; ++i)
+                out[i] = text[i];
+        }
         out += n;
     }
     *out = 0;
+}
+
+char* Com_IntText(char* out, int value)
+{
+    char digits[10];
+    int count = 0;
+    unsigned int rest = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
+    do
+    {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (value < 0)
+        *out++ = '-';
+    while (count)
+        *out++ = digits[--count];
+    *out = 0;
+    return out;
 }
 
 void Com_PrintLogFileOnlyJoined(std::initializer_list<std::string_view> pieces)

@@ -14,6 +14,7 @@
 #include "script/scr_stringlist.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -229,10 +230,14 @@ static int generateHashValue(const char* fname)
 dvar_s* Dvar_FindMalleableVar(const char* dvarName)
 {
     int hash = generateHashValue(dvarName);
+    int first = I_FoldAscii(static_cast<unsigned char>(dvarName[0]));
     Sys_LockRead(&g_dvarCritSect);
     for (dvar_s* dvar = dvarHashTable[hash]; dvar; dvar = dvar->hashNext)
     {
-        if (!I_stricmp(dvarName, dvar->name))
+        // Most other names in the chain differ in their first letter already: that test is far cheaper
+        // than the whole compare.
+        if (I_FoldAscii(static_cast<unsigned char>(dvar->name[0])) == first &&
+            !I_stricmp(dvarName, dvar->name))
         {
             Sys_UnlockRead(&g_dvarCritSect);
             return dvar;
@@ -286,14 +291,19 @@ void Dvar_SetInAutoExec(bool inAutoExec)
 
 bool Dvar_IsValidName(const char* dvarName)
 {
+    // Letters, digits and '_', as a table: a set names its variable on every line.
+    static constexpr std::array<bool, 256> nameCharacters = []
+    {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        return table;
+    }();
     if (!dvarName)
         return false;
     for (const char* c = dvarName; *c; ++c)
     {
-        auto ch = static_cast<unsigned char>(*c);
-        bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-        bool digit = ch >= '0' && ch <= '9';
-        if (!letter && !digit && ch != '_')
+        if (!nameCharacters[static_cast<unsigned char>(*c)])
             return false;
     }
     return true;
@@ -352,9 +362,9 @@ struct DvarNumberText
 };
 } // namespace
 
-// The "%g" text of a float, a vector or a color, in a formatting buffer as va gives it. The same few values
-// are listed and set again and again: the texts of recent ones are kept (per thread).
-static const char* Dvar_NumberValueText(uint8_t type, DvarValue value)
+// The "%g" text of a float, a vector or a color. The same few values are listed and set again and again:
+// the texts of recent ones are kept (per thread). The text lives until the next call.
+static const char* Dvar_KeptNumberText(uint8_t type, DvarValue value)
 {
     uint32_t bits[4] = {};
     int words = type == DVAR_TYPE_COLOR ? 1 : type == DVAR_TYPE_FLOAT ? 1 : Dvar_VectorComponents(type);
@@ -392,8 +402,15 @@ static const char* Dvar_NumberValueText(uint8_t type, DvarValue value)
         entry.type = type;
         memcpy(entry.bits, bits, sizeof(bits));
     }
+    return entry.text;
+}
+
+// The same text in a formatting buffer, as va gives it.
+static const char* Dvar_NumberValueText(uint8_t type, DvarValue value)
+{
+    const char* text = Dvar_KeptNumberText(type, value);
     // Four "%g" texts and their spaces always fit.
-    return static_cast<const char*>(memcpy(va_NextBuffer(), entry.text, strlen(entry.text) + 1));
+    return static_cast<const char*>(memcpy(va_NextBuffer(), text, strlen(text) + 1));
 }
 
 const char* Dvar_ValueToString(const dvar_s* dvar, DvarValue value)
@@ -410,9 +427,8 @@ const char* Dvar_ValueToString(const dvar_s* dvar, DvarValue value)
         return Dvar_NumberValueText(dvar->type, value);
     case DVAR_TYPE_INT:
     {
-        // The "%i" text.
         char* text = va_NextBuffer();
-        *std::to_chars(text, text + 15, value.integer).ptr = 0;
+        Com_IntText(text, value.integer);
         return text;
     }
     case DVAR_TYPE_ENUM:
@@ -755,11 +771,96 @@ const char* Dvar_DomainToString_GetLines(uint8_t type, DvarLimits domain, char* 
 
 // Kept out of its callers: its 1 KB buffer would make each of them mark and clear that much stack shadow
 // under the address checker on every set.
-[[gnu::noinline]] void Dvar_PrintDomain(uint8_t type, DvarLimits domain)
+[[gnu::noinline]] static void Dvar_PrintDomainText(uint8_t type, DvarLimits domain)
 {
     char domainBuffer[1024];
     Com_PrintJoined(CON_CHANNEL_SYSTEM,
                     {"  ", Dvar_DomainToString(type, domain, domainBuffer, sizeof(domainBuffer)), "\n"});
+}
+
+namespace
+{
+// The "%i" or "%g" text of one domain bound.
+struct DvarBoundText
+{
+    char text[32];
+
+    explicit DvarBoundText(int value) { Com_IntText(text, value); }
+    explicit DvarBoundText(float value)
+    {
+        DvarValue bound{};
+        bound.value = value;
+        const char* kept = Dvar_KeptNumberText(DVAR_TYPE_FLOAT, bound);
+        // A float's "%g" text is at most 13 characters.
+        memcpy(text, kept, strlen(kept) + 1);
+    }
+    operator std::string_view() const { return text; }
+};
+} // namespace
+
+// The domain line as Dvar_DomainToString words it, put together from its pieces: a query or a refused
+// value prints one, and formatting it cost more than the rest of the line. These texts are far shorter
+// than the domain buffer, so nothing is cut; an enumeration's list is still made in the buffer.
+void Dvar_PrintDomain(uint8_t type, DvarLimits domain)
+{
+    auto print = [](std::initializer_list<std::string_view> pieces)
+    { Com_PrintJoined(CON_CHANNEL_SYSTEM, pieces); };
+    switch (type)
+    {
+    case DVAR_TYPE_BOOL:
+        return print({"  Domain is 0 or 1\n"});
+    case DVAR_TYPE_STRING:
+        return print({"  Domain is any text\n"});
+    case DVAR_TYPE_COLOR:
+        return print({"  Domain is any 4-component color, in RGBA format\n"});
+    case DVAR_TYPE_INT:
+    {
+        DvarBoundText min(domain.integer.min);
+        DvarBoundText max(domain.integer.max);
+        if (domain.integer.min == INT_MIN)
+        {
+            if (domain.integer.max == INT_MAX)
+                return print({"  Domain is any integer\n"});
+            return print({"  Domain is any integer ", max, " or smaller\n"});
+        }
+        if (domain.integer.max == INT_MAX)
+            return print({"  Domain is any integer ", min, " or bigger\n"});
+        return print({"  Domain is any integer from ", min, " to ", max, "\n"});
+    }
+    case DVAR_TYPE_FLOAT:
+    {
+        DvarBoundText min(domain.value.min);
+        DvarBoundText max(domain.value.max);
+        if (domain.value.min == -FLT_MAX)
+        {
+            if (domain.value.max == FLT_MAX)
+                return print({"  Domain is any number\n"});
+            return print({"  Domain is any number ", max, " or smaller\n"});
+        }
+        if (domain.value.max == FLT_MAX)
+            return print({"  Domain is any number ", min, " or bigger\n"});
+        return print({"  Domain is any number from ", min, " to ", max, "\n"});
+    }
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+    {
+        const char* n = type == DVAR_TYPE_FLOAT_2 ? "2" : type == DVAR_TYPE_FLOAT_3 ? "3" : "4";
+        DvarBoundText min(domain.vector.min);
+        DvarBoundText max(domain.vector.max);
+        if (domain.vector.min == -FLT_MAX)
+        {
+            if (domain.vector.max == FLT_MAX)
+                return print({"  Domain is any ", n, "D vector\n"});
+            return print({"  Domain is any ", n, "D vector with components ", max, " or smaller\n"});
+        }
+        if (domain.vector.max == FLT_MAX)
+            return print({"  Domain is any ", n, "D vector with components ", min, " or bigger\n"});
+        return print({"  Domain is any ", n, "D vector with components from ", min, " to ", max, "\n"});
+    }
+    default:
+        return Dvar_PrintDomainText(type, domain);
+    }
 }
 
 // ---- reading ---------------------------------------------------------------------------------------

@@ -46,9 +46,14 @@ template <typename Use> [[gnu::noinline]] static auto Dvar_WithLongCombinedStrin
 template <typename Use> static auto Dvar_WithCombinedString(int first, Use use)
 {
     constexpr size_t SHORT_COMBINED_SIZE = 256;
+    int argc = Cmd_Argc();
     size_t size = 0; // each word with the space or the end after it
-    for (int i = first; i < Cmd_Argc(); ++i)
+    for (int i = first; i < argc; ++i)
         size += strlen(Cmd_Argv(i)) + 1;
+    // One word that the buffer holds whole is the combined text itself; it stays put while the command
+    // runs.
+    if (argc == first + 1 && size + 2 < size_t(DVAR_COMBINED_SIZE))
+        return use(Cmd_Argv(first));
     if (size > SHORT_COMBINED_SIZE)
         return Dvar_WithLongCombinedString(first, use);
     char combined[SHORT_COMBINED_SIZE];
@@ -130,36 +135,70 @@ static const char* Dvar_CycleWord(const dvar_s* dvar, int argIndex)
     return word;
 }
 
-static bool Dvar_ToggleInternal()
+// Passes `use` a copy of `text` (at most DVAR_COMBINED_SIZE - 1 characters of it), which stays put while
+// dvars are set: a value's text may be a formatting buffer or a string that a set releases. Most texts
+// are short: only a longer one takes the whole buffer, whose stack shadow the address checker marks and
+// clears again on every call.
+template <typename Use>
+[[gnu::noinline]] static auto Dvar_WithLongTextCopy(const char* text, size_t length, Use use)
+{
+    char copy[DVAR_COMBINED_SIZE];
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return use(static_cast<const char*>(copy));
+}
+
+template <typename Use> static auto Dvar_WithTextCopy(const char* text, Use use)
+{
+    constexpr size_t SHORT_COPY_SIZE = 256;
+    size_t length = strnlen(text, DVAR_COMBINED_SIZE - 1);
+    if (length >= SHORT_COPY_SIZE)
+        return Dvar_WithLongTextCopy(text, length, use);
+    char copy[SHORT_COPY_SIZE];
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return use(static_cast<const char*>(copy));
+}
+
+// The cycle of "toggle <dvar> <value>...": the value after the current one, else the first.
+[[gnu::noinline]] static void Dvar_ToggleCycle(const dvar_s* dvar, const char* dvarName, int argc)
+{
+    Dvar_WithTextCopy(Dvar_DisplayableValue(dvar),
+                      [&](const char* current)
+                      {
+                          for (int i = 2; i + 1 < argc; ++i)
+                          {
+                              if (!I_stricmp(current, Dvar_CycleWord(dvar, i)))
+                              {
+                                  Dvar_SetCommand(dvarName, Cmd_Argv(i + 1));
+                                  return;
+                              }
+                          }
+                          Dvar_SetCommand(dvarName, Dvar_CycleWord(dvar, 2));
+                      });
+}
+
+// The dvar toggled, or null when nothing was.
+static const dvar_s* Dvar_ToggleInternal()
 {
     int argc = Cmd_Argc();
     if (argc < 2)
     {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <variable> <optional value sequence>\n", Cmd_Argv(0));
-        return false;
+        return nullptr;
     }
     const char* dvarName = Cmd_Argv(1);
     const dvar_s* dvar = Dvar_FindVar(dvarName);
     if (!dvar)
     {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "toggle failed: dvar '%s' not found.\n", dvarName);
-        return false;
+        return nullptr;
     }
     if (argc == 2)
-        return Dvar_ToggleSimple(dvar);
-
-    char current[DVAR_COMBINED_SIZE];
-    I_strncpyz(current, Dvar_DisplayableValue(dvar), sizeof(current));
-    for (int i = 2; i + 1 < argc; ++i)
-    {
-        if (!I_stricmp(current, Dvar_CycleWord(dvar, i)))
-        {
-            Dvar_SetCommand(dvarName, Cmd_Argv(i + 1));
-            return true;
-        }
-    }
-    Dvar_SetCommand(dvarName, Dvar_CycleWord(dvar, 2));
-    return true;
+        return Dvar_ToggleSimple(dvar) ? dvar : nullptr;
+    // A set by name finds this same record: no set registers a dvar of a name that has one.
+    Dvar_ToggleCycle(dvar, dvarName, argc);
+    return dvar;
 }
 
 static void Dvar_Toggle_f()
@@ -169,10 +208,10 @@ static void Dvar_Toggle_f()
 
 static void Dvar_TogglePrint_f()
 {
-    if (!Dvar_ToggleInternal())
+    const dvar_s* dvar = Dvar_ToggleInternal();
+    if (!dvar)
         return;
-    const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(1));
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s toggled to %s\n", dvar->name, Dvar_DisplayableValue(dvar));
+    Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {dvar->name, " toggled to ", Dvar_DisplayableValue(dvar), "\n"});
 }
 
 // ---- setting ---------------------------------------------------------------------------------------
@@ -266,9 +305,8 @@ static void Dvar_SetFromDvar_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar '%s' doesn't exist\n", Cmd_Argv(2));
         return;
     }
-    char value[DVAR_COMBINED_SIZE];
-    I_strncpyz(value, Dvar_DisplayableValue(source), sizeof(value));
-    Dvar_SetCommand(Cmd_Argv(1), value);
+    Dvar_WithTextCopy(Dvar_DisplayableValue(source),
+                      [](const char* value) { Dvar_SetCommand(Cmd_Argv(1), value); });
 }
 
 static void Dvar_SetFromLocalizedStr_f()

@@ -186,6 +186,10 @@ TEST_F(DvarRegistryTest, DomainTexts)
     {
         char buffer[256];
         EXPECT_STREQ(Dvar_DomainToString(c.type, c.domain, buffer, sizeof(buffer)), c.text);
+        // The printed domain line is the same text, however it is put together.
+        MarkConsole();
+        Dvar_PrintDomain(c.type, c.domain);
+        EXPECT_EQ(ConsoleText(), std::string("  ") + c.text + "\n");
     }
     char small[48];
     int lines = -1;
@@ -438,6 +442,12 @@ TEST_F(DvarRegistryTest, NumberTextsAreTheirFormattedTexts)
     EXPECT_STREQ(Dvar_DisplayableValue(f), "-3.40282e+38");
     Dvar_SetInt(n, INT_MIN);
     EXPECT_STREQ(Dvar_DisplayableValue(n), "-2147483648");
+    for (int k : {INT_MIN + 1, -10, -9, -1, 0, 1, 9, 10, 99, 100, 1000000000, INT_MAX})
+    {
+        Dvar_SetInt(n, k);
+        snprintf(expected, sizeof(expected), "%i", k);
+        EXPECT_STREQ(Dvar_DisplayableValue(n), expected);
+    }
 }
 
 // The order is kept between listings: records added since (a few, or many at once) take their places.
