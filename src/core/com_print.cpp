@@ -245,30 +245,13 @@ void Com_PrintLogFileOnly(const char* fmt, ...)
     Com_KeepConsoleLine(msg);
 }
 
-// Most pieces of a printed line are a few characters: a checked copy call costs more than copying them
-// one by one, so the compiler is not let to turn that loop back into the call.
-#if defined(__clang__)
-#define COM_NO_BUILTIN_MEMCPY __attribute__((no_builtin("memcpy")))
-#else
-#define COM_NO_BUILTIN_MEMCPY
-#endif
-
-COM_NO_BUILTIN_MEMCPY void Com_JoinText(char* out, size_t size,
-                                        std::initializer_list<std::string_view> pieces)
+void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces)
 {
-    constexpr size_t SHORT_PIECE = 16;
     const char* end = out + size - 1;
     for (std::string_view piece : pieces)
     {
         size_t n = std::min(piece.size(), size_t(end - out));
-        if (n > SHORT_PIECE)
-            memcpy(out, piece.data(), n);
-        else
-        {
-            const char* text = piece.data();
-            for (size_t i = 0; i < n; ++i)
-                out[i] = text[i];
-        }
+        memcpy(out, piece.data(), n);
         out += n;
     }
     *out = 0;

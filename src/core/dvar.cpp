@@ -14,7 +14,6 @@
 #include "script/scr_stringlist.h"
 
 #include <algorithm>
-#include <array>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -291,22 +290,11 @@ void Dvar_SetInAutoExec(bool inAutoExec)
 
 bool Dvar_IsValidName(const char* dvarName)
 {
-    // Letters, digits and '_', as a table: a set names its variable on every line.
-    static constexpr std::array<bool, 256> nameCharacters = []
-    {
-        std::array<bool, 256> table{};
-        for (int c = 0; c < 256; ++c)
-            table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        return table;
-    }();
+    // Letters, digits and '_': a set names its variable on every line, and a library search of the run is
+    // far cheaper than a test of each character.
     if (!dvarName)
         return false;
-    for (const char* c = dvarName; *c; ++c)
-    {
-        if (!nameCharacters[static_cast<unsigned char>(*c)])
-            return false;
-    }
-    return true;
+    return !dvarName[strspn(dvarName, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_")];
 }
 
 static bool Dvar_CheatsOff()
@@ -1100,7 +1088,9 @@ void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
         return;
     }
 
-    if (source == DVAR_SOURCE_EXTERNAL || source == DVAR_SOURCE_SCRIPT)
+    // Most dvars have none of the flags that guard them: one test passes them all.
+    constexpr uint16_t GUARDING_FLAGS = DVAR_ROM | DVAR_INIT | DVAR_CHEAT | DVAR_LATCH;
+    if ((dvar->flags & GUARDING_FLAGS) && (source == DVAR_SOURCE_EXTERNAL || source == DVAR_SOURCE_SCRIPT))
     {
         if (dvar->flags & DVAR_ROM)
         {
@@ -1430,26 +1420,22 @@ static void Dvar_CutText(char (&cut)[DVAR_STRING_MAX + 1], const char* string)
     cut[length] = 0;
 }
 
-// Passes `use` the set's cut text. Most texts are short: only a longer one takes the whole buffer of a
-// kept text, whose stack shadow the address checker marks and clears again on every call.
-constexpr size_t DVAR_SHORT_TEXT_SIZE = 256;
-
+// Passes `use` the set's cut text. A text that fits is its own cut: nothing a set does changes or
+// releases it before it is read (a string is copied, or shared with an equal slot, before the old copy
+// goes). Only a longer one is cut in a buffer of a kept text's size, whose stack shadow the address checker
+// would otherwise mark and clear again on every set.
 template <typename Use> [[gnu::noinline]] static void Dvar_WithLongCutText(const char* string, Use use)
 {
     char cut[DVAR_STRING_MAX + 1];
     Dvar_CutText(cut, string);
-    use(cut);
+    use(static_cast<const char*>(cut));
 }
 
 template <typename Use> static void Dvar_WithCutText(const char* string, Use use)
 {
-    size_t length = strnlen(string, DVAR_SHORT_TEXT_SIZE);
-    if (length == DVAR_SHORT_TEXT_SIZE)
+    if (strnlen(string, DVAR_STRING_MAX + 1) > size_t(DVAR_STRING_MAX))
         return Dvar_WithLongCutText(string, use);
-    char cut[DVAR_SHORT_TEXT_SIZE];
-    memcpy(cut, string, length);
-    cut[length] = 0;
-    use(cut);
+    use(string);
 }
 
 static void Dvar_SetFromText(const dvar_s* dvar, const char* text, DvarSetSource source)
