@@ -438,22 +438,39 @@ static void Dvar_ListSingle(const dvar_s* dvar, void* userData)
     const char* match = static_cast<const char*>(userData);
     if (match && !Com_Filter(match, dvar->name, 0))
         return;
-    // Each flag is a print of its own, as each is a console line of its own.
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & (DVAR_SERVERINFO | DVAR_SCRIPTINFO)) ? "S" : " ");
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & DVAR_USERINFO) ? "U" : " ");
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & DVAR_ROM) ? "R" : " ");
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & DVAR_INIT) ? "I" : " ");
+    // Each flag is a print of its own, as each is a console line of its own. The letter or the space is
+    // picked by the flag's bit rather than by a test: every listed dvar shows all of them.
+    unsigned int flags = dvar->flags;
+    auto bit = [flags](uint16_t flag) { return (flags / flag) & 1u; };
+    static const char* const server[2] = {" ", "S"};
+    static const char* const user[2] = {" ", "U"};
+    static const char* const readOnly[2] = {" ", "R"};
+    static const char* const init[2] = {" ", "I"};
+    static const char* const latch[2] = {" ", "L"};
+    static const char* const cheat[2] = {" ", "C"};
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, server[bit(DVAR_SERVERINFO) | bit(DVAR_SCRIPTINFO)]);
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, user[bit(DVAR_USERINFO)]);
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, readOnly[bit(DVAR_ROM)]);
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, init[bit(DVAR_INIT)]);
     Com_PrintText(CON_CHANNEL_DONT_FILTER, " ");
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & DVAR_LATCH) ? "L" : " ");
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, (dvar->flags & DVAR_CHEAT) ? "C" : " ");
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, latch[bit(DVAR_LATCH)]);
+    Com_PrintText(CON_CHANNEL_DONT_FILTER, cheat[bit(DVAR_CHEAT)]);
     Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {" ", dvar->name, " \"", Dvar_DisplayableValue(dvar), "\"\n"});
+}
+
+// "\n<count> total <kind>dvars\n", the listing's last line.
+static void Dvar_PrintListTotal(int count, std::string_view kind)
+{
+    char digits[12];
+    Com_IntText(digits, count);
+    Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {"\n", digits, " total ", kind, "dvars\n"});
 }
 
 static void Dvar_List_f()
 {
     const char* match = Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr;
     Dvar_ForEach(Dvar_ListSingle, const_cast<char*>(match));
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "\n%i total dvars\n", Dvar_GetCount());
+    Dvar_PrintListTotal(Dvar_GetCount(), "");
 }
 
 static void SavedDvar_ListSingle(const dvar_s* dvar, void* userData)
@@ -468,7 +485,7 @@ static void SavedDvar_List_f()
 {
     int count = 0;
     Dvar_ForEach(SavedDvar_ListSingle, &count);
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "\n%i total SAVED dvars\n", count);
+    Dvar_PrintListTotal(count, "SAVED ");
 }
 
 namespace
