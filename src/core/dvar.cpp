@@ -56,14 +56,16 @@ static void Sys_WaitForLock()
     OSSleepTicks(OSMicrosecondsToTicks(50));
 }
 
-void Sys_LockRead(FastCriticalSection* critSect)
+// The lock and the name hash are kept out of their callers: they are left out of the fuzzer's coverage,
+// and a copy inlined into a lookup would be traced again there.
+[[gnu::noinline]] void Sys_LockRead(FastCriticalSection* critSect)
 {
     critSect->readCount.fetch_add(1);
     while (critSect->writeCount.load() && critSect->writer.load() != std::this_thread::get_id())
         Sys_WaitForLock();
 }
 
-void Sys_UnlockRead(FastCriticalSection* critSect)
+[[gnu::noinline]] void Sys_UnlockRead(FastCriticalSection* critSect)
 {
     critSect->readCount.fetch_sub(1);
 }
@@ -216,7 +218,7 @@ static void Dvar_FreeAllStrings(dvar_s* dvar)
 
 // ---- hash and lookup -------------------------------------------------------------------------------
 
-static int generateHashValue(const char* fname)
+[[gnu::noinline]] static int generateHashValue(const char* fname)
 {
     if (!fname)
         Com_Error(ERR_DROP, PLAIN_TEXT "null name in generateHashValue");
