@@ -247,8 +247,9 @@ int AssignOpCode(int token)
 }
 
 stype_t ParseExpression();
-stype_t ParseUnary();
-stype_t ParsePrimitive();
+stype_t ParseOperand(bool unary);
+inline stype_t ParseUnary();
+inline stype_t ParsePrimitive();
 stype_t ParsePostfix(stype_t prim);
 stype_t ParseBinaryRest(stype_t left, int minLevel);
 
@@ -360,8 +361,9 @@ stype_t ParseCallTarget()
     return ScriptFunctionCall(ParseCalledFunction());
 }
 
-// A NAME or PATH already read as the start of a primitive: a call, a function reference or a local.
-stype_t ParseNamePrimitive(const stype_t& name, bool path)
+// A NAME or PATH already read as the start of a primitive: a call, a function reference or a local. A
+// part of the atom: a nesting of calls has a frame fewer for an error to unwind.
+[[gnu::always_inline]] inline stype_t ParseNamePrimitive(const stype_t& name, bool path)
 {
     if (path || La() == TOKEN_DOUBLE_COLON)
     {
@@ -381,7 +383,9 @@ stype_t ParseNamePrimitive(const stype_t& name, bool path)
         Item(node2(gInst, NODE_LocalVariable, LowerCase(name.val), Pos(name.pos)), name.pos));
 }
 
-stype_t ParseAtom()
+// A part of the one reader of operands: a nesting of parentheses is then one frame for an error to
+// unwind.
+[[gnu::always_inline]] inline stype_t ParseAtom()
 {
     const int token = La();
     switch (token)
@@ -565,32 +569,38 @@ stype_t ParsePostfix(stype_t prim)
     }
 }
 
-// A part of each reader of a primitive: a nesting of parentheses or calls is then two frames for an
-// error to unwind instead of three.
+// A *Unary* (with `unary`) or a *Primitive*, each a level of nesting of its own: one function for both,
+// holding the atom's grammar, so that a nesting of parentheses is one frame for an error to unwind.
+[[gnu::noinline]] stype_t ParseOperand(bool unary)
+{
+    if (unary)
+    {
+        EnterLevel();
+        const int token = La();
+        if (token == TOKEN_NOT || token == TOKEN_COMPLEMENT)
+        {
+            const stype_t op = Take();
+            const stype_t e = ParseOperand(true);
+            return LeaveLevel(
+                Item(node2(gInst, token == TOKEN_NOT ? NODE_BoolNot : NODE_BoolComplement, e.val, Pos(e.pos)),
+                     op.pos));
+        }
+    }
+    EnterLevel();
+    const stype_t prim = LeaveLevel(ParsePostfix(ParseAtom()));
+    if (!unary)
+        return prim;
+    return LeaveLevel(Item(node2(gInst, NODE_PrimitiveExpression, prim.val, Pos(prim.pos)), prim.pos));
+}
+
 [[gnu::always_inline]] inline stype_t ParsePrimitive()
 {
-    EnterLevel();
-    return LeaveLevel(ParsePostfix(ParseAtom()));
+    return ParseOperand(false);
 }
 
-stype_t ParseUnaryLevel()
+[[gnu::always_inline]] inline stype_t ParseUnary()
 {
-    const int token = La();
-    if (token == TOKEN_NOT || token == TOKEN_COMPLEMENT)
-    {
-        const stype_t op = Take();
-        const stype_t e = ParseUnary();
-        return Item(node2(gInst, token == TOKEN_NOT ? NODE_BoolNot : NODE_BoolComplement, e.val, Pos(e.pos)),
-                    op.pos);
-    }
-    const stype_t prim = ParsePrimitive();
-    return Item(node2(gInst, NODE_PrimitiveExpression, prim.val, Pos(prim.pos)), prim.pos);
-}
-
-stype_t ParseUnary()
-{
-    EnterLevel();
-    return LeaveLevel(ParseUnaryLevel());
+    return ParseOperand(true);
 }
 
 stype_t ParseBinaryRest(stype_t left, int minLevel)
