@@ -108,142 +108,98 @@ void CountFarFunction()
     ++gScrCompilePub[gInst].far_function_count;
 }
 
+// What each token starts or is, by table: every token code is under 256. A switch per question was a
+// run of edges at each site it is inlined in.
+enum : uint8_t
+{
+    STARTS_PRIMITIVE = 1,
+    STARTS_EXPRESSION = 2,
+    STARTS_BLOCK_ITEM = 4,
+};
+
+struct TokenTables
+{
+    uint8_t starts[256];
+    uint8_t binaryLevel[256]; // binding level of a binary operator, 1 loosest .. 10 tightest; 0 for others
+    uint8_t binaryCode[256];
+    uint8_t assignCode[256]; // the operator code of a compound assignment; 0 for others
+};
+
+constexpr TokenTables MakeTokenTables()
+{
+    TokenTables t{};
+    const int primitives[] = {
+        TOKEN_LEFT_PAREN, TOKEN_INTEGER,      TOKEN_FLOAT,     TOKEN_MINUS, TOKEN_STRING, TOKEN_ISTRING,
+        TOKEN_NAME,       TOKEN_PATH,         TOKEN_UNDEFINED, TOKEN_SELF,  TOKEN_LEVEL,  TOKEN_GAME,
+        TOKEN_ANIM,       TOKEN_LEFT_BRACKET, TOKEN_MOD,       TOKEN_FALSE, TOKEN_TRUE,   TOKEN_ANIMTREE,
+        TOKEN_THREAD,     TOKEN_DOUBLE_COLON, TOKEN_OBJECT};
+    for (const int token : primitives)
+        t.starts[token] |= STARTS_PRIMITIVE | STARTS_EXPRESSION | STARTS_BLOCK_ITEM;
+    t.starts[TOKEN_NOT] |= STARTS_EXPRESSION;
+    t.starts[TOKEN_COMPLEMENT] |= STARTS_EXPRESSION;
+    const int blockItems[] = {TOKEN_SEMICOLON,  TOKEN_CASE,     TOKEN_DEFAULT,
+                              TOKEN_LEFT_CURLY, TOKEN_IF,       TOKEN_WHILE,
+                              TOKEN_FOR,        TOKEN_SWITCH,   TOKEN_DEVELOPER_BEGIN,
+                              TOKEN_RETURN,     TOKEN_WAIT,     TOKEN_WAITTILLFRAMEEND,
+                              TOKEN_BREAK,      TOKEN_CONTINUE, TOKEN_BREAKPOINT,
+                              TOKEN_PROF_BEGIN, TOKEN_PROF_END};
+    for (const int token : blockItems)
+        t.starts[token] |= STARTS_BLOCK_ITEM;
+    const struct
+    {
+        int token, level, code;
+    } binaries[] = {{TOKEN_BOOL_OR, 1, 0},       {TOKEN_BOOL_AND, 2, 0},        {TOKEN_BIT_OR, 3, 102},
+                    {TOKEN_BIT_EX_OR, 4, 103},   {TOKEN_BIT_AND, 5, 104},       {TOKEN_EQUALITY, 6, 105},
+                    {TOKEN_INEQUALITY, 6, 106},  {TOKEN_LESS, 7, 107},          {TOKEN_GREATER, 7, 108},
+                    {TOKEN_LESS_EQUAL, 7, 109},  {TOKEN_GREATER_EQUAL, 7, 110}, {TOKEN_SHIFT_LEFT, 8, 111},
+                    {TOKEN_SHIFT_RIGHT, 8, 112}, {TOKEN_PLUS, 9, 113},          {TOKEN_MINUS, 9, 114},
+                    {TOKEN_MULTIPLY, 10, 115},   {TOKEN_DIVIDE, 10, 116},       {TOKEN_MOD, 10, 117}};
+    for (const auto& b : binaries)
+    {
+        t.binaryLevel[b.token] = static_cast<uint8_t>(b.level);
+        t.binaryCode[b.token] = static_cast<uint8_t>(b.code);
+    }
+    const struct
+    {
+        int token, code;
+    } assigns[] = {{TOKEN_ASSIGN_BIT_OR, 102},      {TOKEN_ASSIGN_BIT_EX_OR, 103},
+                   {TOKEN_ASSIGN_BIT_AND, 104},     {TOKEN_ASSIGN_SHIFT_LEFT, 111},
+                   {TOKEN_ASSIGN_SHIFT_RIGHT, 112}, {TOKEN_ASSIGN_ADD, 113},
+                   {TOKEN_ASSIGN_SUB, 114},         {TOKEN_ASSIGN_MULT, 115},
+                   {TOKEN_ASSIGN_DIV, 116},         {TOKEN_ASSIGN_MOD, 117}};
+    for (const auto& a : assigns)
+        t.assignCode[a.token] = static_cast<uint8_t>(a.code);
+    return t;
+}
+
+constexpr TokenTables g_tokens = MakeTokenTables();
+
+// The masks keep a table read in bounds; every token the scanner returns is under 256 already.
 bool StartsPrimitive(int token)
 {
-    switch (token)
-    {
-    case TOKEN_LEFT_PAREN:
-    case TOKEN_INTEGER:
-    case TOKEN_FLOAT:
-    case TOKEN_MINUS:
-    case TOKEN_STRING:
-    case TOKEN_ISTRING:
-    case TOKEN_NAME:
-    case TOKEN_PATH:
-    case TOKEN_UNDEFINED:
-    case TOKEN_SELF:
-    case TOKEN_LEVEL:
-    case TOKEN_GAME:
-    case TOKEN_ANIM:
-    case TOKEN_LEFT_BRACKET:
-    case TOKEN_MOD:
-    case TOKEN_FALSE:
-    case TOKEN_TRUE:
-    case TOKEN_ANIMTREE:
-    case TOKEN_THREAD:
-    case TOKEN_DOUBLE_COLON:
-    case TOKEN_OBJECT:
-        return true;
-    default:
-        return false;
-    }
+    return g_tokens.starts[token & 0xFF] & STARTS_PRIMITIVE;
 }
 
 bool StartsExpression(int token)
 {
-    return StartsPrimitive(token) || token == TOKEN_NOT || token == TOKEN_COMPLEMENT;
+    return g_tokens.starts[token & 0xFF] & STARTS_EXPRESSION;
 }
 
 bool StartsBlockItem(int token)
 {
-    switch (token)
-    {
-    case TOKEN_SEMICOLON:
-    case TOKEN_CASE:
-    case TOKEN_DEFAULT:
-    case TOKEN_LEFT_CURLY:
-    case TOKEN_IF:
-    case TOKEN_WHILE:
-    case TOKEN_FOR:
-    case TOKEN_SWITCH:
-    case TOKEN_DEVELOPER_BEGIN:
-    case TOKEN_RETURN:
-    case TOKEN_WAIT:
-    case TOKEN_WAITTILLFRAMEEND:
-    case TOKEN_BREAK:
-    case TOKEN_CONTINUE:
-    case TOKEN_BREAKPOINT:
-    case TOKEN_PROF_BEGIN:
-    case TOKEN_PROF_END:
-        return true;
-    default:
-        return StartsPrimitive(token);
-    }
+    return g_tokens.starts[token & 0xFF] & STARTS_BLOCK_ITEM;
 }
 
 // Binding level of a binary operator (1 loosest .. 10 tightest), 0 for any other token, and its code.
 int BinaryLevel(int token, int* code)
 {
-    switch (token)
-    {
-    case TOKEN_BOOL_OR:
-        return *code = 0, 1;
-    case TOKEN_BOOL_AND:
-        return *code = 0, 2;
-    case TOKEN_BIT_OR:
-        return *code = 102, 3;
-    case TOKEN_BIT_EX_OR:
-        return *code = 103, 4;
-    case TOKEN_BIT_AND:
-        return *code = 104, 5;
-    case TOKEN_EQUALITY:
-        return *code = 105, 6;
-    case TOKEN_INEQUALITY:
-        return *code = 106, 6;
-    case TOKEN_LESS:
-        return *code = 107, 7;
-    case TOKEN_GREATER:
-        return *code = 108, 7;
-    case TOKEN_LESS_EQUAL:
-        return *code = 109, 7;
-    case TOKEN_GREATER_EQUAL:
-        return *code = 110, 7;
-    case TOKEN_SHIFT_LEFT:
-        return *code = 111, 8;
-    case TOKEN_SHIFT_RIGHT:
-        return *code = 112, 8;
-    case TOKEN_PLUS:
-        return *code = 113, 9;
-    case TOKEN_MINUS:
-        return *code = 114, 9;
-    case TOKEN_MULTIPLY:
-        return *code = 115, 10;
-    case TOKEN_DIVIDE:
-        return *code = 116, 10;
-    case TOKEN_MOD:
-        return *code = 117, 10;
-    default:
-        return *code = 0, 0;
-    }
+    *code = g_tokens.binaryCode[token & 0xFF];
+    return g_tokens.binaryLevel[token & 0xFF];
 }
 
 int AssignOpCode(int token)
 {
-    switch (token)
-    {
-    case TOKEN_ASSIGN_BIT_OR:
-        return 102;
-    case TOKEN_ASSIGN_BIT_EX_OR:
-        return 103;
-    case TOKEN_ASSIGN_BIT_AND:
-        return 104;
-    case TOKEN_ASSIGN_SHIFT_LEFT:
-        return 111;
-    case TOKEN_ASSIGN_SHIFT_RIGHT:
-        return 112;
-    case TOKEN_ASSIGN_ADD:
-        return 113;
-    case TOKEN_ASSIGN_SUB:
-        return 114;
-    case TOKEN_ASSIGN_MULT:
-        return 115;
-    case TOKEN_ASSIGN_DIV:
-        return 116;
-    case TOKEN_ASSIGN_MOD:
-        return 117;
-    default:
-        return 0;
-    }
+    return g_tokens.assignCode[token & 0xFF];
 }
 
 stype_t ParseExpression();
