@@ -353,13 +353,14 @@ static void FloatValue(const char* text)
 // ---- matching --------------------------------------------------------------------------------------
 
 // Operators and punctuation, found by table: a row per byte that starts one, giving for each next byte
-// (plus one: -1 is the end of the text) the token of the two-byte operator, and the token of the byte
-// alone. A compare per candidate was a traced compare and an edge of its own for every operator.
+// (plus one: -1 is the end of the text) the operator's token and length, two bytes or the first alone.
+// A compare per candidate was a traced compare and an edge of its own for every operator; the switch
+// that reaches the table is not traced (its cases are all bytes).
 struct OperatorTables
 {
-    uint8_t row[256];      // 0: no operator starts with the byte
-    uint8_t single[32];    // per row: the byte alone
-    uint8_t pair[32][257]; // per row and next byte: the two bytes
+    uint8_t row[256];       // 0: no operator starts with the byte
+    int16_t token[32][257]; // per row and next byte; -1 for a byte that is no operator alone
+    uint8_t length[32][257];
 };
 
 constexpr OperatorTables MakeOperatorTables()
@@ -409,21 +410,36 @@ constexpr OperatorTables MakeOperatorTables()
                  {'-', '=', TOKEN_ASSIGN_SUB},       {'*', '=', TOKEN_ASSIGN_MULT},
                  {'%', '=', TOKEN_ASSIGN_MOD},       {':', ':', TOKEN_DOUBLE_COLON},
                  {'#', '/', TOKEN_DEVELOPER_END}};
-    static_assert(std::size(singles) < std::size(OperatorTables{}.single));
+    static_assert(std::size(singles) < std::size(OperatorTables{}.token));
     int rows = 0;
     for (const auto& one : singles)
     {
         const int r = ++rows;
         t.row[static_cast<unsigned char>(one.c)] = static_cast<uint8_t>(r);
-        t.single[r] = static_cast<uint8_t>(one.token);
+        for (int next = 0; next < 257; ++next)
+        {
+            t.token[r][next] = static_cast<int16_t>(one.token ? one.token : -1);
+            t.length[r][next] = 1;
+        }
     }
     for (const auto& two : pairs)
-        t.pair[t.row[static_cast<unsigned char>(two.c)]][static_cast<unsigned char>(two.c1) + 1] =
-            static_cast<uint8_t>(two.token);
+    {
+        const int r = t.row[static_cast<unsigned char>(two.c)];
+        t.token[r][static_cast<unsigned char>(two.c1) + 1] = static_cast<int16_t>(two.token);
+        t.length[r][static_cast<unsigned char>(two.c1) + 1] = 2;
+    }
     return t;
 }
 
 constexpr OperatorTables g_operators = MakeOperatorTables();
+
+// The operator that starts with c, followed by c1 (-1 past the end of the text).
+static int MatchOperator(int c, int c1, int* token)
+{
+    const unsigned int row = g_operators.row[c];
+    *token = g_operators.token[row][c1 + 1];
+    return g_operators.length[row][c1 + 1];
+}
 
 // Matches one rule at the token start, whose first byte is c: its length and its token (0 for a skipped
 // match, -1 for a bad byte).
@@ -447,7 +463,7 @@ static int MatchNormal(int c, int* token)
             g_blockComment = true;
             return 2;
         }
-        break;
+        return MatchOperator(c, c1, token);
     case '"':
     {
         const int n = MatchString(0);
@@ -462,13 +478,13 @@ static int MatchNormal(int c, int* token)
             if (n)
                 return *token = TOKEN_ISTRING, n + 1;
         }
-        break;
+        return MatchOperator(c, c1, token);
     case '<':
     case '>':
         // "<<=" and ">>=": the only three-byte operators.
         if (c1 == c && Peek(2) == '=')
             return *token = c == '<' ? TOKEN_ASSIGN_SHIFT_LEFT : TOKEN_ASSIGN_SHIFT_RIGHT, 3;
-        break;
+        return MatchOperator(c, c1, token);
     case '.':
         if (IsDigit(c1))
         {
@@ -487,16 +503,30 @@ static int MatchNormal(int c, int* token)
             return *token = TOKEN_ANIMTREE, 9;
         if (MatchText(1, "include"))
             return *token = TOKEN_INCLUDE, 8;
-        break;
+        return MatchOperator(c, c1, token);
+    case '{':
+    case '}':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case ',':
+    case ';':
+    case '?':
+    case '~':
+    case '$':
+    case '|':
+    case '^':
+    case '=':
+    case '!':
+    case '+':
+    case '-':
+    case '*':
+    case '%':
+    case ':':
+        return MatchOperator(c, c1, token);
     default:
         break;
-    }
-    if (const unsigned int row = g_operators.row[c])
-    {
-        if (const int pair = g_operators.pair[row][c1 + 1])
-            return *token = pair, 2;
-        const int single = g_operators.single[row];
-        return *token = single ? single : -1, 1;
     }
     if (IsDigit(c))
     {
