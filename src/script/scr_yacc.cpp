@@ -207,6 +207,7 @@ stype_t ParseOperand(bool unary);
 inline stype_t ParseUnary();
 inline stype_t ParsePrimitive();
 stype_t ParsePostfix(stype_t prim);
+stype_t ParsePostfixOutOfLine(stype_t prim);
 stype_t ParseBinaryRest(stype_t left, int minLevel);
 
 // *Arguments* up to a closing token: an argument list, last argument first. A part of each of its
@@ -235,7 +236,9 @@ stype_t FinishCall(sval_u target)
     return Item(node3(gInst, NODE_Call, target, args, Pos(open.pos)), open.pos);
 }
 
-stype_t FinishMethod(const stype_t& object, sval_u target)
+// A part of the postfix reader (and so of the operand's frame): a nesting of method calls is one frame
+// for an error to unwind.
+[[gnu::always_inline]] inline stype_t FinishMethod(const stype_t& object, sval_u target)
 {
     const stype_t open = Expect(TOKEN_LEFT_PAREN);
     const sval_u args = ParseArguments();
@@ -268,8 +271,9 @@ stype_t FunctionNode(const stype_t& name)
     return Item(node2(gInst, NODE_Function, name.val, Pos(name.pos)), name.pos);
 }
 
-// "[" "[" *Expression* "]" "]" once both brackets are read.
-stype_t FinishFunctionPointer(unsigned int firstBracket)
+// "[" "[" *Expression* "]" "]" once both brackets are read. A part of each reader: a nesting of function
+// pointers is one frame for an error to unwind.
+[[gnu::always_inline]] inline stype_t FinishFunctionPointer(unsigned int firstBracket)
 {
     const stype_t e = ParseExpression();
     Expect(TOKEN_RIGHT_BRACKET);
@@ -448,7 +452,9 @@ stype_t ParseCallTarget()
     }
 }
 
-stype_t ParsePostfix(stype_t prim)
+// A part of the operand reader; only its own nesting (an index that starts with an empty array) calls it
+// out of line.
+[[gnu::always_inline]] inline stype_t ParsePostfix(stype_t prim)
 {
     for (;;)
     {
@@ -491,7 +497,7 @@ stype_t ParsePostfix(stype_t prim)
                 // "[" "]" right after the index bracket: an index that starts with an empty array.
                 Take();
                 stype_t empty =
-                    ParsePostfix(Item(node1(gInst, NODE_EmptyArray, Pos(second.pos)), second.pos));
+                    ParsePostfixOutOfLine(Item(node1(gInst, NODE_EmptyArray, Pos(second.pos)), second.pos));
                 index = ParseBinaryRest(
                     Item(node2(gInst, NODE_PrimitiveExpression, empty.val, Pos(empty.pos)), empty.pos), 1);
             }
@@ -523,6 +529,11 @@ stype_t ParsePostfix(stype_t prim)
             return prim;
         }
     }
+}
+
+[[gnu::noinline]] stype_t ParsePostfixOutOfLine(stype_t prim)
+{
+    return ParsePostfix(prim);
 }
 
 // A *Unary* (with `unary`) or a *Primitive*, each a level of nesting of its own: one function for both,
