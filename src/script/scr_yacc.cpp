@@ -202,7 +202,7 @@ int AssignOpCode(int token)
     return g_tokens.assignCode[token & 0xFF];
 }
 
-stype_t ParseExpression();
+inline stype_t ParseExpression();
 stype_t ParseOperand(bool unary);
 inline stype_t ParseUnary();
 inline stype_t ParsePrimitive();
@@ -570,7 +570,9 @@ stype_t ParseCallTarget()
     return ParseOperand(true);
 }
 
-stype_t ParseBinaryRest(stype_t left, int minLevel)
+// Kept out of line: each expression is then its operand's call and this one, without a frame between
+// the expression's reader and its operand.
+[[gnu::noinline]] stype_t ParseBinaryRest(stype_t left, int minLevel)
 {
     // Each operator of a chain nests the tree one level deeper, and the compiler walks it recursively:
     // the chain counts against the nesting limit like any other nesting.
@@ -604,7 +606,7 @@ stype_t ParseBinaryRest(stype_t left, int minLevel)
     }
 }
 
-stype_t ParseExpression()
+[[gnu::always_inline]] inline stype_t ParseExpression()
 {
     return ParseBinaryRest(ParseUnary(), 1);
 }
