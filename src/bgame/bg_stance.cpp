@@ -468,7 +468,8 @@ void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
     playerState_s* ps = pm->ps;
     if (ps->viewHeightTarget == 0 || ps->viewHeightCurrent == 0.0f)
     {
-        ps->viewHeightCurrent = ps->pm_type == PM_SPECTATOR ? 0.0f : static_cast<float>(ps->viewHeightTarget);
+        ps->viewHeightCurrent =
+            BG_Select(ps->pm_type == PM_SPECTATOR, 0.0f, static_cast<float>(ps->viewHeightTarget));
         return;
     }
     float target = static_cast<float>(ps->viewHeightTarget);

@@ -4,6 +4,7 @@
 // clamp holds on later moves without the client having to know about it.
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_local.h"
+#include "bgame/bg_vec.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
 #include "core/q_shared.h"
@@ -216,7 +217,9 @@ void PM_UpdateLean(playerState_s* ps, float msec, usercmd_s* cmd,
 
 void PM_UpdateViewAngles(playerState_s* ps, float msec, usercmd_s* cmd, unsigned char handler)
 {
-    auto trace = pmoveHandlers[handler < PMOVE_HANDLER_COUNT ? handler : int{PMOVE_HANDLER_SERVER}].trace;
+    auto trace =
+        pmoveHandlers[BG_Select(handler < PMOVE_HANDLER_COUNT, int{handler}, int{PMOVE_HANDLER_SERVER})]
+            .trace;
     if (IsDead(ps))
     {
         PM_UpdateLean(ps, msec, cmd, trace);

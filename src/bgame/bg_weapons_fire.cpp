@@ -3,6 +3,7 @@
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_player.h"
+#include "bgame/bg_vec.h"
 #include "collision/collision.h"
 #include "core/dvar.h"
 #include "core/q_math.h"
@@ -271,7 +272,7 @@ void PM_AdjustAimSpreadScale(pmove_t* pm, pml_t* pml)
     float dt = pml->frametime;
     float decay = def->fHipSpreadDecayRate;
     float ratio = 1.0f;
-    bool inAir = ps->groundEntityNum == ENTITYNUM_NONE && ps->pm_type != PM_NORMAL_LINKED;
+    bool inAir = (ps->groundEntityNum == ENTITYNUM_NONE) & (ps->pm_type != PM_NORMAL_LINKED);
     if (decay == 0.0f)
     {
         ps->aimSpreadScale -= 255.0f;
@@ -328,12 +329,8 @@ void PM_AdjustAimSpreadScale(pmove_t* pm, pml_t* pml)
         ps->aimSpreadScale *= ratio;
         ps->aimSpreadScale_buddy *= ratio;
     }
-    ps->aimSpreadScale = ps->aimSpreadScale < 0.0f     ? 0.0f
-                         : ps->aimSpreadScale > 255.0f ? 255.0f
-                                                       : ps->aimSpreadScale;
-    ps->aimSpreadScale_buddy = ps->aimSpreadScale_buddy < 0.0f     ? 0.0f
-                               : ps->aimSpreadScale_buddy > 255.0f ? 255.0f
-                                                                   : ps->aimSpreadScale_buddy;
+    ps->aimSpreadScale = BG_Clamp(ps->aimSpreadScale, 0.0f, 255.0f);
+    ps->aimSpreadScale_buddy = BG_Clamp(ps->aimSpreadScale_buddy, 0.0f, 255.0f);
 }
 
 void BG_GetSpreadForWeapon(const playerState_s* ps, const WeaponDef* def, float* minSpread, float* maxSpread)
