@@ -217,7 +217,7 @@ void BG_AnimUpdatePlayerStateConditions(pmove_t* pmove)
                          static_cast<int>((ps->pm_type == PM_LASTSTAND) | (ps->pm_type == PM_REVIVE)));
     BG_SetConditionValue(client, ANIM_COND_ATTACHMENT, weapon.hasBayonet ? 1 : 0);
 
-    if ((ps->eFlags & EF_VEHICLE_ACTIVE) && !(ps->eFlags & EF_VEHICLE_TRANSITION))
+    if ((ps->eFlags & (EF_VEHICLE_ACTIVE | EF_VEHICLE_TRANSITION)) == EF_VEHICLE_ACTIVE)
     {
         const pmoveHandler_t& handler =
             pmoveHandlers[pmove->handler < PMOVE_HANDLER_COUNT ? pmove->handler : 0];

@@ -93,9 +93,9 @@ static void PM_UpdateFiringFlag(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     ps->eFlags &= ~EF_FIRING;
-    if ((ps->pm_flags & PMF_RESPAWNED) || (ps->eFlags & EF_TURRET_ACTIVE))
+    if (((ps->pm_flags & PMF_RESPAWNED) != 0) | ((ps->eFlags & EF_TURRET_ACTIVE) != 0))
         return;
-    if (ps->weaponstate != WEAPON_READY && ps->weaponstate != WEAPON_FIRING)
+    if ((ps->weaponstate != WEAPON_READY) & (ps->weaponstate != WEAPON_FIRING))
         return;
     if (!PM_WeaponAmmoAvailable(ps) || !PM_WeaponNotOverheating(ps) || (ps->weapFlags & PWF_FRIENDLY_FIRE))
         return;
@@ -126,9 +126,9 @@ static void PM_HoldInPlace(playerState_s* ps, pml_t* pml)
 
 static void PM_UpdateDeployedWeapon(playerState_s* ps)
 {
-    if (ps->weaponstate == WEAPON_DEPLOYING && (ps->eFlags & EF_TURRET_ACTIVE))
+    if ((ps->weaponstate == WEAPON_DEPLOYING) & ((ps->eFlags & EF_TURRET_ACTIVE) != 0))
         ps->weaponstate = WEAPON_DEPLOYED;
-    if (ps->weaponstate != WEAPON_DEPLOYED || (ps->weapFlags & PWF_BREAKDOWN_REQUESTED))
+    if ((ps->weaponstate != WEAPON_DEPLOYED) | ((ps->weapFlags & PWF_BREAKDOWN_REQUESTED) != 0))
         return;
     int clip = BG_ClipForWeapon(ps->weapon);
     bool loaded = clip >= 0 && clip < MAX_AMMO_INDEX && ps->ammoclip[clip] > 0;
@@ -157,7 +157,7 @@ static void PM_VelocityFromDisplacement(playerState_s* ps, const pml_t* pml)
 
 static void PM_SmoothOldVelocity(playerState_s* ps, const pml_t* pml)
 {
-    float k = 1.0f - pml->frametime >= 0.0f ? pml->frametime : 1.0f;
+    float k = BG_Select(1.0f - pml->frametime >= 0.0f, pml->frametime, 1.0f);
     ps->oldVelocity[0] += k * (ps->velocity[0] - ps->oldVelocity[0]);
     ps->oldVelocity[1] += k * (ps->velocity[1] - ps->oldVelocity[1]);
 }
@@ -301,7 +301,7 @@ void PmoveSingle(pmove_t* pm)
     if (stance == PM_STANCE_PRONE && (ps->pm_flags & PMF_SIGHT_AIMING) && !BG_UsingSniperScope(ps))
         PM_ZeroMoveInput(&cmd);
     PM_UpdateFiringFlag(pm);
-    if (ps->pm_type < PM_DEAD && !(cmd.buttons & (BUTTON_ATTACK | BUTTON_PRONE)))
+    if ((ps->pm_type < PM_DEAD) & !(cmd.buttons & (BUTTON_ATTACK | BUTTON_PRONE)))
         ps->pm_flags &= ~PMF_RESPAWNED;
 
     pml_t pml{};
@@ -326,7 +326,7 @@ void PmoveSingle(pmove_t* pm)
     PM_UpdateBackwardFlag(ps, cmd);
     if (ps->pm_type >= PM_LASTSTAND)
         PM_ZeroMoveInput(&cmd);
-    if (stance == PM_STANCE_PRONE && (ps->pm_flags & PMF_PRONEMOVE_OVERRIDDEN))
+    if ((stance == PM_STANCE_PRONE) & ((ps->pm_flags & PMF_PRONEMOVE_OVERRIDDEN) != 0))
         PM_ZeroMoveInput(&cmd);
     Mantle_ClearHint(ps);
     PM_MeleeChargeUpdate(pm, &pml);

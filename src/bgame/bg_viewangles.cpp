@@ -199,7 +199,7 @@ void PM_UpdateLean(playerState_s* ps, float msec, usercmd_s* cmd,
         lean = lean < target ? std::fmin(lean + step, target) : std::fmax(lean - step, target);
     }
 
-    if (lean != 0.0f && ps->pm_type != PM_NORMAL_LINKED)
+    if ((lean != 0.0f) & (ps->pm_type != PM_NORMAL_LINKED))
     {
         float eye[3] = {ps->origin[0], ps->origin[1], ps->origin[2] + ps->viewHeightCurrent};
         float full[3] = {eye[0], eye[1], eye[2]};

@@ -15,7 +15,7 @@ namespace
 {
 bool IsBurstFireType(int fireType)
 {
-    return fireType >= WEAPON_FIRETYPE_BURSTFIRE2 && fireType <= WEAPON_FIRETYPE_BURSTFIRE4;
+    return (fireType >= WEAPON_FIRETYPE_BURSTFIRE2) & (fireType <= WEAPON_FIRETYPE_BURSTFIRE4);
 }
 
 bool IsThrown(const WeaponDef* def)
@@ -323,7 +323,7 @@ void PM_AdjustAimSpreadScale(pmove_t* pm, pml_t* pml)
             ps->aimSpreadScale_buddy -= 255.0f * amount;
         }
     }
-    if (ps->spreadOverrideState == 1 && ps->aimSpreadScale * ratio < 255.0f)
+    if ((ps->spreadOverrideState == 1) & (ps->aimSpreadScale * ratio < 255.0f))
     {
         ps->spreadOverrideState = 0;
         ps->aimSpreadScale *= ratio;

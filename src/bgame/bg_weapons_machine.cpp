@@ -558,7 +558,7 @@ void PM_Weapon_CheckForChangeWeapon(pmove_t* pm)
     }
     unsigned int wanted = pm->cmd.weapon;
     bool quick = (ps->mantleState.flags & 0x80) != 0;
-    bool held = (ps->pm_flags & (PMF_RESPAWNED | PMF_FROZEN)) && ps->weapon;
+    bool held = ((ps->pm_flags & (PMF_RESPAWNED | PMF_FROZEN)) != 0) & (ps->weapon != 0);
     if (ps->eFlags & EF_VEHICLE_ACTIVE)
     {
         if (!ps->weapon && !wanted)
@@ -668,7 +668,7 @@ void PM_Weapon(pmove_t* pm, pml_t* pml)
          ps->fWeaponPosFrac != 1.0f) ||
         BG_WeaponStateInRange(ps->weaponstate, WEAPON_MELEE_INIT, WEAPON_MELEE_END))
         ps->aimSpreadScale = 255.0f;
-    if (!delayedAction && (ps->weaponTime || ps->weaponDelay))
+    if (!delayedAction & ((ps->weaponTime | ps->weaponDelay) != 0))
         return;
     PM_Weapon_Dispatch(pm, delayedAction);
 }
