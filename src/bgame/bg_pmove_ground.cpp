@@ -47,18 +47,12 @@ int PM_GetWaterLevel(const pmove_t* pm, const playerState_s* ps)
 #else
     float h = pmoveHandlers[pm->handler].getwaterheight(ps->origin);
 #endif
+    // The depths rise with the surface, so the level is the number of them it reaches: counted without a
+    // branch each, as the move asks this several times a slice.
     float z = ps->origin[2];
-    if (h >= z + 60.0f)
-        return 5;
-    if (h >= z + 54.0f)
-        return 4;
-    if (h >= z + 45.0f)
-        return 3;
-    if (h >= z + 24.0f)
-        return 2;
-    if (h >= z + 3.0f)
-        return 1;
-    return 0;
+    return static_cast<int>(h >= z + 60.0f) + static_cast<int>(h >= z + 54.0f) +
+           static_cast<int>(h >= z + 45.0f) + static_cast<int>(h >= z + 24.0f) +
+           static_cast<int>(h >= z + 3.0f);
 }
 
 void PM_SetWaterLevel(pmove_t* pm)
