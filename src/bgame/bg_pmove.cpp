@@ -43,27 +43,27 @@ float BG_GetSpeed(const playerState_s* ps, int time)
     return sqrtf(ps->velocity[0] * ps->velocity[0] + ps->velocity[1] * ps->velocity[1]);
 }
 
-static void PM_ZeroMoveInput(usercmd_s* cmd)
+[[gnu::always_inline]] static inline void PM_ZeroMoveInput(usercmd_s* cmd)
 {
     cmd->forwardmove = 0;
     cmd->rightmove = 0;
 }
 
-static void PM_ZeroVelocity(playerState_s* ps)
+[[gnu::always_inline]] static inline void PM_ZeroVelocity(playerState_s* ps)
 {
     ps->velocity[0] = 0.0f;
     ps->velocity[1] = 0.0f;
     ps->velocity[2] = 0.0f;
 }
 
-static bool PM_WeaponStateAllowsProneMove(int weaponstate)
+[[gnu::always_inline]] static inline bool PM_WeaponStateAllowsProneMove(int weaponstate)
 {
     return (weaponstate >= WEAPON_READY && weaponstate <= WEAPON_DROPPING_QUICK) ||
            weaponstate == WEAPON_RELOADING;
 }
 
 // A crawl that starts (more stick than last command) may interrupt the weapon action that blocks it.
-static void PM_UpdateProneMoveOverride(pmove_t* pm)
+[[gnu::always_inline]] static inline void PM_UpdateProneMoveOverride(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     if (!(ps->pm_flags & PMF_PRONE) || BG_UsingSniperScope(ps))
@@ -89,7 +89,7 @@ static void PM_UpdateProneMoveOverride(pmove_t* pm)
     }
 }
 
-static void PM_UpdateFiringFlag(pmove_t* pm)
+[[gnu::always_inline]] static inline void PM_UpdateFiringFlag(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     ps->eFlags &= ~EF_FIRING;
@@ -103,7 +103,7 @@ static void PM_UpdateFiringFlag(pmove_t* pm)
         ps->eFlags |= EF_FIRING;
 }
 
-static void PM_UpdateBackwardFlag(playerState_s* ps, const usercmd_s& cmd)
+[[gnu::always_inline]] static inline void PM_UpdateBackwardFlag(playerState_s* ps, const usercmd_s& cmd)
 {
     if (cmd.forwardmove >= 1)
         ps->pm_flags &= ~PMF_BACKWARDS_RUN;
@@ -114,7 +114,7 @@ static void PM_UpdateBackwardFlag(playerState_s* ps, const usercmd_s& cmd)
 }
 
 // A player held in place (turret, linked) keeps no ground and no speed.
-static void PM_HoldInPlace(playerState_s* ps, pml_t* pml)
+[[gnu::always_inline]] static inline void PM_HoldInPlace(playerState_s* ps, pml_t* pml)
 {
     PM_ClearLadderFlag(ps);
     ps->groundEntityNum = ENTITYNUM_NONE;
@@ -124,7 +124,7 @@ static void PM_HoldInPlace(playerState_s* ps, pml_t* pml)
     PM_ZeroVelocity(ps);
 }
 
-static void PM_UpdateDeployedWeapon(playerState_s* ps)
+[[gnu::always_inline]] static inline void PM_UpdateDeployedWeapon(playerState_s* ps)
 {
     if ((ps->weaponstate == WEAPON_DEPLOYING) & ((ps->eFlags & EF_TURRET_ACTIVE) != 0))
         ps->weaponstate = WEAPON_DEPLOYED;
@@ -140,7 +140,7 @@ static void PM_UpdateDeployedWeapon(playerState_s* ps)
 
 // A slice that moved the player less than half as far as his velocity promised (held back by the
 // world) takes the velocity of what he really covered.
-static void PM_VelocityFromDisplacement(playerState_s* ps, const pml_t* pml)
+[[gnu::always_inline]] static inline void PM_VelocityFromDisplacement(playerState_s* ps, const pml_t* pml)
 {
     float moved[3];
     for (int i = 0; i < 3; ++i)
@@ -155,14 +155,14 @@ static void PM_VelocityFromDisplacement(playerState_s* ps, const pml_t* pml)
     }
 }
 
-static void PM_SmoothOldVelocity(playerState_s* ps, const pml_t* pml)
+[[gnu::always_inline]] static inline void PM_SmoothOldVelocity(playerState_s* ps, const pml_t* pml)
 {
     float k = BG_Select(1.0f - pml->frametime >= 0.0f, pml->frametime, 1.0f);
     ps->oldVelocity[0] += k * (ps->velocity[0] - ps->oldVelocity[0]);
     ps->oldVelocity[1] += k * (ps->velocity[1] - ps->oldVelocity[1]);
 }
 
-static void PM_MoveOnFoot(pmove_t* pm, pml_t* pml)
+[[gnu::always_inline]] static inline void PM_MoveOnFoot(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
     if (!(ps->pm_flags & PMF_MANTLE))

@@ -68,7 +68,7 @@ const viewLerpWaypoint_s* LerpTable(int lerpTarget, int down)
     }
 }
 
-void SetBox(pmove_t* pm, float top)
+[[gnu::always_inline]] inline void SetBox(pmove_t* pm, float top)
 {
     pm->mins[0] = pm->mins[1] = -PRONE_HALF_WIDTH;
     pm->mins[2] = 0.0f;
@@ -171,7 +171,7 @@ void CheckDuckLinked(pmove_t* pm)
 }
 
 // A request for a stance a script forbids becomes the nearest allowed one.
-void ReplaceForbiddenRequest(pmove_t* pm)
+[[gnu::always_inline]] inline void ReplaceForbiddenRequest(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     bool noStand = (ps->pm_flags & PMF_NO_STAND) != 0;
@@ -194,7 +194,7 @@ void ReplaceForbiddenRequest(pmove_t* pm)
         ReplaceRequest(pm, to);
 }
 
-void CheckDuckRequest(pmove_t* pm)
+[[gnu::always_inline]] inline void CheckDuckRequest(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     bool held = (pm->cmd.buttons & BUTTON_STANCE_HELD) != 0;
@@ -272,7 +272,7 @@ void CheckDuckRequest(pmove_t* pm)
 }
 
 // Forced changes (water, vehicle, sprint): only the eye target carries the new stance on this move.
-bool CheckForcedStance(pmove_t* pm, pml_t* pml)
+[[gnu::always_inline]] inline bool CheckForcedStance(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
     bool prone = (ps->pm_flags & PMF_PRONE) != 0;
@@ -311,7 +311,7 @@ bool CheckForcedStance(pmove_t* pm, pml_t* pml)
     return true;
 }
 
-void ChooseViewHeightTarget(pmove_t* pm)
+[[gnu::always_inline]] inline void ChooseViewHeightTarget(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     if (ps->viewHeightLerpTime)
@@ -344,7 +344,7 @@ void ChooseViewHeightTarget(pmove_t* pm)
     }
 }
 
-void SizeBoxByStance(pmove_t* pm)
+[[gnu::always_inline]] inline void SizeBoxByStance(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     switch (PM_GetEffectiveStance(ps))

@@ -28,7 +28,7 @@ bool ClipEmptyOf(const playerState_s* ps, unsigned int weapon)
     return !def->unlimitedAmmo && def->iClipIndex > 0 && ps->ammoclip[def->iClipIndex] == 0;
 }
 
-bool HoldsWeapon(const playerState_s* ps, unsigned int weapon)
+[[gnu::always_inline]] inline bool HoldsWeapon(const playerState_s* ps, unsigned int weapon)
 {
     return weapon && weapon < MAX_PLAYER_WEAPONS && (ps->weapons[weapon >> 5] & (1u << (weapon & 31)));
 }
