@@ -37,9 +37,9 @@ void PM_JumpAnim(pmove_t* pm, int force)
 {
     BG_AnimScriptEvent(pm->ps, pm->cmd.forwardmove < 0 ? ANIM_ET_JUMPBK : ANIM_ET_JUMP, 0, force);
 }
-} // namespace
 
-int PM_GetWaterLevel(const pmove_t* pm, const playerState_s* ps)
+// Inlined where the move sets the level, so that it adds no counted entry of its own.
+[[gnu::always_inline]] inline int PM_WaterLevel(const pmove_t* pm, const playerState_s* ps)
 {
 #ifdef BRANDVELL_TEST_HOOKS
     float h = pm_waterHeightHook ? pm_waterHeightHook(ps->origin)
@@ -54,10 +54,16 @@ int PM_GetWaterLevel(const pmove_t* pm, const playerState_s* ps)
            static_cast<int>(h >= z + 45.0f) + static_cast<int>(h >= z + 24.0f) +
            static_cast<int>(h >= z + 3.0f);
 }
+} // namespace
+
+int PM_GetWaterLevel(const pmove_t* pm, const playerState_s* ps)
+{
+    return PM_WaterLevel(pm, ps);
+}
 
 void PM_SetWaterLevel(pmove_t* pm)
 {
-    pm->ps->waterlevel = PM_GetWaterLevel(pm, pm->ps);
+    pm->ps->waterlevel = PM_WaterLevel(pm, pm->ps);
 }
 
 int PM_GroundSurfaceType(playerState_s* ps, pml_t* pml)

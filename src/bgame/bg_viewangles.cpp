@@ -71,9 +71,9 @@ void SelectFilterPresetIfNotCurrent(WiiFilterPresetIndex preset)
     if (!curWiiFilterPreset || curWiiFilterPreset->current.integer != preset)
         Wii_SelectFilterPreset(preset);
 }
-} // namespace
 
-void PM_UpdateViewAngles_Clamp(playerState_s* ps, usercmd_s* cmd)
+// Inlined into the view update, so that it adds no counted entry of its own.
+[[gnu::always_inline]] inline void PM_ClampViewAngles(playerState_s* ps, usercmd_s* cmd)
 {
     float up = ps->pm_type == PM_UFO ? 90.0f : player_view_pitch_up->current.value;
     float down = ps->pm_type == PM_UFO ? 90.0f : player_view_pitch_down->current.value;
@@ -96,6 +96,12 @@ void PM_UpdateViewAngles_Clamp(playerState_s* ps, usercmd_s* cmd)
         }
         ps->viewangles[i] = Normalise180(a);
     }
+}
+} // namespace
+
+void PM_UpdateViewAngles_Clamp(playerState_s* ps, usercmd_s* cmd)
+{
+    PM_ClampViewAngles(ps, cmd);
 }
 
 void PM_UpdateViewAngles_RangeLimited(playerState_s* ps, float)
@@ -225,7 +231,7 @@ void PM_UpdateViewAngles(playerState_s* ps, float msec, usercmd_s* cmd, unsigned
         PM_UpdateLean(ps, msec, cmd, trace);
         return;
     }
-    PM_UpdateViewAngles_Clamp(ps, cmd);
+    PM_ClampViewAngles(ps, cmd);
     if (RidesSomething(ps) || (ps->pm_type == PM_NORMAL_LINKED && !(ps->pm_flags & PMF_LINKED_ABSOLUTE)))
     {
         PM_UpdateViewAngles_RangeLimited(ps, 0.0f);
