@@ -354,6 +354,17 @@ TEST_F(CmdTest, DvarNamesAndUnknownCommands)
     EXPECT_EQ(ConsoleText(), "");
 }
 
+// The report names the command by the text up to its first blank (a tab stays in the name); a key's
+// release ("-name") is not reported.
+TEST_F(CmdTest, AnUnknownCommandIsReportedByItsFirstWord)
+{
+    const std::string name(230, 'q');
+    Run((name + " arg").c_str());
+    Run("-release arg");
+    Run("unknown\targ more");
+    EXPECT_EQ(ConsoleText(), "Unknown command \"" + name + "\"\nUnknown command \"unknown\targ\"\n");
+}
+
 TEST_F(CmdTest, ArgumentsJoinedIntoABuffer)
 {
     Cmd_TokenizeString("cmd alpha beta gamma");
