@@ -115,8 +115,9 @@ static void Cbuf_ResetText(CmdText* text, unsigned char* buffer)
 }
 
 // A line taken off the front of the pending text only moves `data` past it (moving the rest down for
-// every line made a buffer of many short lines quadratic). Text is added or inserted only after the
-// pending text is back at the start of its buffer, so the room it may take is the whole buffer as before.
+// every line made a buffer of many short lines quadratic). Text is added only after the pending text is
+// back at the start of its buffer, and inserted text goes before it where the lines taken left room, so
+// the room either may take is the whole buffer as before.
 static unsigned char* Cbuf_BufferOf(const CmdText* text)
 {
     return text == &sv_cmd_text ? sv_cmd_text_buf : cmd_text_buf;
@@ -170,8 +171,22 @@ void Cbuf_InsertText(int localClientNum, const char* text)
 {
     Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     CmdText* cmdText = &cmd_textArray[0];
-    Cbuf_MoveToStart(cmdText);
     int length = static_cast<int>(strlen(text)) + 1;
+    // Where lines already taken left room before the pending text, the text goes there and the pending
+    // text stays where it is, terminated as it was (a text that inserts a line before every line it
+    // runs, as a vstr of itself does, moved the whole buffer each time). The room is the whole buffer
+    // either way.
+    if (length + cmdText->cmdsize <= CMD_TEXT_BUFFER_SIZE && cmdText->data - Cbuf_BufferOf(cmdText) >= length)
+    {
+        cmdText->data -= length;
+        cmdText->maxsize += length;
+        memcpy(cmdText->data, text, static_cast<size_t>(length) - 1);
+        cmdText->data[length - 1] = '\n';
+        cmdText->cmdsize += length;
+        Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
+        return;
+    }
+    Cbuf_MoveToStart(cmdText);
     if (length + cmdText->cmdsize > cmdText->maxsize)
     {
         Com_PrintError(CON_CHANNEL_ERROR, "Cbuf_InsertText overflowed\n");
@@ -998,7 +1013,7 @@ static int Cmd_ExecFromDisk(int localClientNum, int controllerIndex, const char*
         FS_ReadFile(filename, &text);
     if (!text)
         return 0;
-    Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from disk\n", filename);
+    Com_PrintJoined(CON_CHANNEL_SYSTEM, {"execing ", filename, " from disk\n"});
     auto freeText = [&] { onFlash ? FS_FreeCheckedFile(text) : FS_FreeFile(text); };
     // A config whose line raises an error still gives its pages back.
     try
@@ -1023,7 +1038,7 @@ static int Cmd_ExecFromFastFile(int localClientNum, int controllerIndex, const c
     const char* text = Cmd_FindRawFileText(filename);
     if (!text)
         return 0;
-    Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from fastfile\n", filename);
+    Com_PrintJoined(CON_CHANNEL_SYSTEM, {"execing ", filename, " from fastfile\n"});
     Cbuf_ExecuteBuffer(localClientNum, controllerIndex, text);
     return 1;
 }
@@ -1049,7 +1064,7 @@ static void Cmd_Exec_f()
     }
     if (!Cmd_ExecFromFastFile(0, controllerIndex, filename) &&
         !Cmd_ExecFromDisk(0, controllerIndex, filename))
-        Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s\n", Cmd_Argv(1));
+        Com_PrintErrorJoined(CON_CHANNEL_ERROR, {"couldn't exec ", Cmd_Argv(1), "\n"});
 }
 
 static void Cmd_Vstr_f()
@@ -1062,17 +1077,17 @@ static void Cmd_Vstr_f()
     const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(1));
     if (!dvar)
     {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s doesn't exist\n", Cmd_Argv(1));
+        Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {Cmd_Argv(1), " doesn't exist\n"});
         return;
     }
     if (dvar->type != DVAR_TYPE_STRING && dvar->type != DVAR_TYPE_ENUM)
     {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s is not a string-based dvar\n", dvar->name);
+        Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {dvar->name, " is not a string-based dvar\n"});
         return;
     }
     const char* value = dvar->type == DVAR_TYPE_STRING ? dvar->current.string : Dvar_EnumToString(dvar);
     char text[CMD_MAX_LINE + 1];
-    Com_sprintf(text, sizeof(text), "%s\n", value);
+    Com_JoinText(text, sizeof(text), {value, "\n"}); // cut as "%s\n" would be
     Cbuf_InsertText(0, text);
 }
 

@@ -195,6 +195,20 @@ TEST_F(CmdTest, InsertedTextRunsFirstAndOverflowsAreDropped)
     EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
 }
 
+// Text inserted by a line the buffer runs goes before the rest, whether or not it fits in the room the
+// lines already run left, and the rest keeps its end.
+TEST_F(CmdTest, TextInsertedWhileTheBufferRunsGoesBeforeTheRest)
+{
+    Dvar_RegisterString("cmd_short", "echoargs mid", 0, "");
+    Dvar_RegisterString("cmd_long", "echoargs a_text_longer_than_all_the_lines_before_it_together", 0, "");
+    Cbuf_AddText(0, "echoargs first_line\nvstr cmd_short\nvstr cmd_long\nechoargs last");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{
+                           "echoargs|first_line", "echoargs|mid",
+                           "echoargs|a_text_longer_than_all_the_lines_before_it_together", "echoargs|last"}));
+    EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
+}
+
 // Inserted text may fill the buffer to its last byte, leaving the pending text with no terminator: its
 // last line ends where the buffer does.
 TEST_F(CmdTest, AFullBufferIsCutUpToItsLastByte)
