@@ -22,6 +22,9 @@ struct DBPackSlot
 };
 
 DBPackSlot g_db_pack_files[DB_PACK_SLOTS];
+// Whether a slot may have been written since the last clear: the fuzz runs of zones without a pack
+// index clear nothing (the clear of every slot was a per-run cost of each zone target).
+bool s_packSlotsWritten = true;
 
 #ifdef BRANDVELL_TEST_HOOKS
 struct DBTestPackEntry
@@ -83,6 +86,7 @@ namespace
             DB_FileClose(&slot.file);
         memset(&slot, 0, sizeof(slot));
     }
+    s_packSlotsWritten = false;
 }
 } // namespace
 
@@ -95,12 +99,14 @@ void DB_ClearPackSlots()
 // The same clear for the test resets, which run before every fuzz run: kept out of a fuzzer's coverage.
 NO_FUZZ_COVERAGE void DB_ClearPackSlotsForTest()
 {
-    DB_ClearSlots();
+    if (s_packSlotsWritten)
+        DB_ClearSlots();
 }
 #endif
 
 void DB_AddPack(PackIndex* index)
 {
+    s_packSlotsWritten = true;
     DBPackSlot* slot = nullptr;
     for (DBPackSlot& s : g_db_pack_files)
     {
@@ -130,6 +136,7 @@ void DB_AddPack(PackIndex* index)
 
 void DB_RemovePack(PackIndex* index)
 {
+    s_packSlotsWritten = true;
     for (DBPackSlot& s : g_db_pack_files)
     {
         if (s.index == index)
