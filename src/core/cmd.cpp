@@ -456,7 +456,9 @@ struct TextPoolWriter
     // next byte goes but not kept (the next Put goes over it); returns where it stopped. The copy is
     // made as the bytes are classed: a token is short, and a library copy's range checks cost more
     // than its bytes.
-    [[gnu::always_inline]] const char* PutUntil(const char* src, ByteSet stops)
+    // Out of line: words and quoted runs share its one loop, which measured faster, in replays and in
+    // fuzzing, than a copy inlined at each.
+    [[gnu::noinline]] const char* PutUntil(const char* src, ByteSet stops)
     {
         // In locals: to the compiler a byte written through `out` could be `out` itself, which it then
         // read again after every byte.
