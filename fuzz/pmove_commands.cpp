@@ -3,6 +3,7 @@
 // weapon state come from the input.
 #include "bgame/bg_local.h"
 #include "bgame/bg_public.h"
+#include "bgame/bg_vec.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -32,14 +33,22 @@ constexpr int kMaxCommands = 2;
 
 // Mostly a frame (a step back in time is a stale command, skipped), at times two slices; one value is a
 // long catch-up, taken once per stream: it slices a whole second, and repeated it made most of the work.
+// The harness's own choices take no branch, so that the fuzzer counts only the move's.
 int TakeStep(int8_t step, bool& caughtUp)
 {
-    if (step != -128)
-        return step;
-    if (caughtUp)
-        return 0;
-    caughtUp = true;
-    return 5000;
+    const bool catchUp = step == -128;
+    const int longStep = BG_Select(caughtUp, 0, 5000);
+    caughtUp |= catchUp;
+    return BG_Select(catchUp, longStep, int{step});
+}
+
+// A command time as the clock can hold it: the step is added in 64 bits and clamped to the int range.
+int ClampToInt(long long time)
+{
+    const long long below = -static_cast<long long>(time < INT_MIN);
+    const long long above = -static_cast<long long>(time > INT_MAX);
+    time = (INT_MIN & below) | (time & ~below);
+    return static_cast<int>((INT_MAX & above) | (time & ~above));
 }
 
 // Fields are read at fixed places from one zero-padded copy, so that the harness's own length checks
@@ -115,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             usercmd_s& cmd = g_pm.cmd;
             long long time = static_cast<long long>(g_ps.commandTime) + TakeStep(in.Take<int8_t>(), caughtUp);
-            cmd.serverTime = static_cast<int>(time < INT_MIN ? INT_MIN : time > INT_MAX ? INT_MAX : time);
+            cmd.serverTime = ClampToInt(time);
             cmd.buttons = in.Take<int>();
             for (int& angle : cmd.angles)
                 angle = in.Take<int16_t>();
@@ -126,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int before = g_ps.commandTime;
             int target = cmd.serverTime;
             Pmove(&g_pm);
-            if (g_ps.commandTime != (target < before ? before : target))
+            if (g_ps.commandTime != BG_Max(target, before))
                 abort();
         }
     }

@@ -38,8 +38,9 @@ const char* g_files[SCRIPT_FUZZ_MAX_FILES];
 size_t g_fileCount;
 
 // The harness's own work (laying out the files, handing them over, resetting) is kept out of the
-// coverage: its branches are not the reader's, and each was a feature of every run.
-NO_FUZZ_COVERAGE void SplitFiles(const char* text, size_t len)
+// coverage: its branches are not the reader's, and each was a feature of every run. Each is kept out of
+// line too: inlined into the entry, its code was counted as the entry's.
+[[gnu::noinline]] NO_FUZZ_COVERAGE void SplitFiles(const char* text, size_t len)
 {
     memcpy(g_text, text, len);
     g_text[len] = 0;
@@ -56,7 +57,7 @@ NO_FUZZ_COVERAGE void SplitFiles(const char* text, size_t len)
     g_fileCount = fileCount;
 }
 
-NO_FUZZ_COVERAGE void StartInstanceWhenNeeded(scriptInstance_t inst, size_t len)
+[[gnu::noinline]] NO_FUZZ_COVERAGE void StartInstanceWhenNeeded(scriptInstance_t inst, size_t len)
 {
     g_textSinceReset[inst] += len;
     if (g_ready[inst] && g_textSinceReset[inst] <= SCRIPT_FUZZ_TEXT_PER_RESET[inst])
@@ -100,7 +101,7 @@ NO_FUZZ_COVERAGE void Release(scriptInstance_t inst, unsigned int* id)
 }
 
 // What a load holds besides strings: its objects, the program memory and the compiler's memory.
-NO_FUZZ_COVERAGE void EndLoadCheaply(scriptInstance_t inst)
+[[gnu::noinline]] NO_FUZZ_COVERAGE void EndLoadCheaply(scriptInstance_t inst)
 {
     scrCompilePub_t& pub = gScrCompilePub[inst];
     scrVarPub_t& varPub = gScrVarPub[inst];

@@ -31,8 +31,9 @@ constexpr size_t SCRIPT_FUZZ_TEXT_PER_RESET[SCRIPT_INSTANCE_MAX] = {16384, 8192}
 size_t g_textSinceReset[SCRIPT_INSTANCE_MAX];
 bool g_stringsReady[SCRIPT_INSTANCE_MAX];
 
-// The harness's own reset: its branches are not the reader's.
-NO_FUZZ_COVERAGE void ResetStringsWhenNeeded(scriptInstance_t inst, size_t len)
+// The harness's own reset: its branches are not the reader's. Kept out of line: inlined into the entry,
+// its code was counted as the entry's.
+[[gnu::noinline]] NO_FUZZ_COVERAGE void ResetStringsWhenNeeded(scriptInstance_t inst, size_t len)
 {
     g_textSinceReset[inst] += len;
     if (g_stringsReady[inst] && g_textSinceReset[inst] <= SCRIPT_FUZZ_TEXT_PER_RESET[inst])

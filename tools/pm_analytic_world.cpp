@@ -127,17 +127,21 @@ void PMW_Trace(trace_t* results, const float* start, const float* mins, const fl
 {
     *results = trace_t{};
     results->fraction = 1.0f;
+    // The swept box's bounds are the same for every brush: worked out once per trace, not per brush.
+    float lo[3];
+    float hi[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        lo[i] = fminf(start[i], end[i]) + mins[i] - 1.0f;
+        hi[i] = fmaxf(start[i], end[i]) + maxs[i] + 1.0f;
+    }
     for (const PMW_Brush& b : g_world)
     {
         if (!(b.contents & contentMask) || b.entityNum == passEntityNum)
             continue;
         bool sweepMisses = false;
         for (int i = 0; i < 3 && !sweepMisses; ++i)
-        {
-            float lo = fminf(start[i], end[i]) + mins[i] - 1.0f;
-            float hi = fmaxf(start[i], end[i]) + maxs[i] + 1.0f;
-            sweepMisses = hi < b.mins[i] || lo > b.maxs[i];
-        }
+            sweepMisses = hi[i] < b.mins[i] || lo[i] > b.maxs[i];
         if (!sweepMisses)
             TraceBrush(b, start, mins, maxs, end, results);
         if (results->allsolid)

@@ -4,6 +4,7 @@
 #include "bgame/bg_animation.h"
 #include "bgame/bg_player.h"
 #include "bgame/bg_public.h"
+#include "bgame/bg_vec.h"
 #include "bgame/bg_weapons_def.h"
 
 #include "core/q_math.h"
@@ -213,10 +214,10 @@ void BG_AnimUpdatePlayerStateConditions(pmove_t* pmove)
     BG_SetConditionValue(client, ANIM_COND_UNDERHAND, ps->viewangles[0] > 0.0f ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_FIRING, (pmove->cmd.buttons & BUTTON_ATTACK) ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_PERK,
-                         (ps->pm_type == PM_LASTSTAND || ps->pm_type == PM_REVIVE) ? 1 : 0);
+                         static_cast<int>((ps->pm_type == PM_LASTSTAND) | (ps->pm_type == PM_REVIVE)));
     BG_SetConditionValue(client, ANIM_COND_ATTACHMENT, weapon.hasBayonet ? 1 : 0);
 
-    if ((ps->eFlags & EF_VEHICLE_ACTIVE) && !(ps->eFlags & EF_VEHICLE_TRANSITION))
+    if ((ps->eFlags & (EF_VEHICLE_ACTIVE | EF_VEHICLE_TRANSITION)) == EF_VEHICLE_ACTIVE)
     {
         const pmoveHandler_t& handler =
             pmoveHandlers[pmove->handler < PMOVE_HANDLER_COUNT ? pmove->handler : 0];

@@ -301,12 +301,12 @@ void PM_Footsteps(pmove_t* pm, pml_t* pml)
         PlayAnim(ps, PM_GetStanceIdleAnim(ps->pm_flags));
         return;
     }
-    if (ps->groundEntityNum == ENTITYNUM_NONE && ps->pm_type != PM_NORMAL_LINKED && !ps->waterlevel)
+    if ((ps->groundEntityNum == ENTITYNUM_NONE) & (ps->pm_type != PM_NORMAL_LINKED) & !ps->waterlevel)
     {
         PM_Footstep_LadderMove(pm, pml);
         return;
     }
-    int walking = (ps->pm_flags & PMF_WALKING) || ps->leanf != 0.0f;
+    int walking = ((ps->pm_flags & PMF_WALKING) != 0) | (ps->leanf != 0.0f);
     int sprinting = (ps->pm_flags & PMF_SPRINTING) != 0;
     int stance = PM_GetEffectiveStance(ps);
     if (pm->xyspeed < player_moveThreshhold->current.value || ps->pm_type == PM_NORMAL_LINKED)

@@ -22,7 +22,7 @@ constexpr float pm_ladderfriction = 16.0f;
 constexpr float LADDER_PUSH_IN = 50.0f;
 constexpr int LADDER_MOVEMENTDIR_LIMIT = 75;
 
-void LadderBox(const pmove_t* pm, float* mins, float* maxs)
+[[gnu::always_inline]] inline void LadderBox(const pmove_t* pm, float* mins, float* maxs)
 {
     mins[0] = pm->mins[0] + LADDER_BOX_SHRINK;
     mins[1] = pm->mins[1] + LADDER_BOX_SHRINK;

@@ -157,7 +157,8 @@ bool Mantle_BoxFits(pmove_t* pm, const float* point, const float* mins, const fl
     return !trace.startsolid;
 }
 
-bool Mantle_FindMantleSurface(pmove_t* pm, const pml_t* pml, MantleResults* results)
+[[gnu::always_inline]] inline bool Mantle_FindMantleSurface(pmove_t* pm, const pml_t* pml,
+                                                            MantleResults* results)
 {
     playerState_s* ps = pm->ps;
     float forward[3] = {pml->forward[0], pml->forward[1], 0.0f};

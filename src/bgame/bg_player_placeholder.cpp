@@ -1,6 +1,8 @@
 // The player-simulation queries the controller layer asks, ahead of player movement itself.
 #include "bgame/bg_player.h"
 
+#include "bgame/bg_vec.h"
+
 bool Wii_UseCinematicControlSettings(const playerState_s* ps)
 {
     if (ps->eFlags & 0x4300)
@@ -12,7 +14,8 @@ bool Wii_UseCinematicControlSettings(const playerState_s* ps)
 
 int BG_GetViewmodelWeaponIndex(const playerState_s* ps)
 {
-    return (ps->weapFlags & 0x2) ? ps->offHandIndex : ps->weapon;
+    return static_cast<int>(
+        BG_Select((ps->weapFlags & 0x2) != 0, static_cast<unsigned int>(ps->offHandIndex), ps->weapon));
 }
 
 bool BG_UsingSniperScope(const playerState_s* ps)

@@ -317,7 +317,7 @@ void PM_UpdateSprint(pmove_t* pm, const pml_t* pml)
     playerState_s* ps = pm->ps;
     SprintState& s = ps->sprintState;
     int now = pm->cmd.serverTime;
-    if (s.sprintButtonUpRequired && !(pm->cmd.buttons & BUTTON_SPRINT))
+    if ((s.sprintButtonUpRequired != 0) & !(pm->cmd.buttons & BUTTON_SPRINT))
         s.sprintButtonUpRequired = 0;
     if ((ps->pm_type != PM_NORMAL && ps->pm_type != PM_NORMAL_LINKED) || BG_GetMaxSprintTime(ps) <= 0)
     {

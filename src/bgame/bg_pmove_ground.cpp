@@ -37,9 +37,9 @@ void PM_JumpAnim(pmove_t* pm, int force)
 {
     BG_AnimScriptEvent(pm->ps, pm->cmd.forwardmove < 0 ? ANIM_ET_JUMPBK : ANIM_ET_JUMP, 0, force);
 }
-} // namespace
 
-int PM_GetWaterLevel(const pmove_t* pm, const playerState_s* ps)
+// Inlined where the move sets the level, so that it adds no counted entry of its own.
+[[gnu::always_inline]] inline int PM_WaterLevel(const pmove_t* pm, const playerState_s* ps)
 {
 #ifdef BRANDVELL_TEST_HOOKS
     float h = pm_waterHeightHook ? pm_waterHeightHook(ps->origin)
@@ -47,23 +47,23 @@ int PM_GetWaterLevel(const pmove_t* pm, const playerState_s* ps)
 #else
     float h = pmoveHandlers[pm->handler].getwaterheight(ps->origin);
 #endif
+    // The depths rise with the surface, so the level is the number of them it reaches: counted without a
+    // branch each, as the move asks this several times a slice.
     float z = ps->origin[2];
-    if (h >= z + 60.0f)
-        return 5;
-    if (h >= z + 54.0f)
-        return 4;
-    if (h >= z + 45.0f)
-        return 3;
-    if (h >= z + 24.0f)
-        return 2;
-    if (h >= z + 3.0f)
-        return 1;
-    return 0;
+    return static_cast<int>(h >= z + 60.0f) + static_cast<int>(h >= z + 54.0f) +
+           static_cast<int>(h >= z + 45.0f) + static_cast<int>(h >= z + 24.0f) +
+           static_cast<int>(h >= z + 3.0f);
+}
+} // namespace
+
+int PM_GetWaterLevel(const pmove_t* pm, const playerState_s* ps)
+{
+    return PM_WaterLevel(pm, ps);
 }
 
 void PM_SetWaterLevel(pmove_t* pm)
 {
-    pm->ps->waterlevel = PM_GetWaterLevel(pm, pm->ps);
+    pm->ps->waterlevel = PM_WaterLevel(pm, pm->ps);
 }
 
 int PM_GroundSurfaceType(playerState_s* ps, pml_t* pml)

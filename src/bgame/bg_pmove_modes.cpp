@@ -76,7 +76,7 @@ void PM_SetMovementDir(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
     int d;
-    if ((ps->pm_flags & PMF_PRONE) && !(ps->eFlags & EF_TURRET_ACTIVE))
+    if (((ps->pm_flags & PMF_PRONE) != 0) & !(ps->eFlags & EF_TURRET_ACTIVE))
         d = static_cast<int>(AngleDelta(ps->proneDirection, ps->viewangles[1]));
     else if (ps->pm_flags & PMF_LADDER)
         d = static_cast<int>(AngleDelta(vectoyaw(ps->vLadderVec) + 180.0f, ps->viewangles[1]));

@@ -68,7 +68,7 @@ const viewLerpWaypoint_s* LerpTable(int lerpTarget, int down)
     }
 }
 
-void SetBox(pmove_t* pm, float top)
+[[gnu::always_inline]] inline void SetBox(pmove_t* pm, float top)
 {
     pm->mins[0] = pm->mins[1] = -PRONE_HALF_WIDTH;
     pm->mins[2] = 0.0f;
@@ -171,7 +171,7 @@ void CheckDuckLinked(pmove_t* pm)
 }
 
 // A request for a stance a script forbids becomes the nearest allowed one.
-void ReplaceForbiddenRequest(pmove_t* pm)
+[[gnu::always_inline]] inline void ReplaceForbiddenRequest(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     bool noStand = (ps->pm_flags & PMF_NO_STAND) != 0;
@@ -194,11 +194,11 @@ void ReplaceForbiddenRequest(pmove_t* pm)
         ReplaceRequest(pm, to);
 }
 
-void CheckDuckRequest(pmove_t* pm)
+[[gnu::always_inline]] inline void CheckDuckRequest(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     bool held = (pm->cmd.buttons & BUTTON_STANCE_HELD) != 0;
-    if ((ps->pm_flags & PMF_LADDER) && (pm->cmd.buttons & (BUTTON_PRONE | BUTTON_CROUCH)))
+    if (((ps->pm_flags & PMF_LADDER) != 0) & ((pm->cmd.buttons & (BUTTON_PRONE | BUTTON_CROUCH)) != 0))
     {
         pm->cmd.buttons &= ~(BUTTON_PRONE | BUTTON_CROUCH);
         ForceEvent(ps, EV_STANCE_FORCE_STAND);
@@ -272,12 +272,12 @@ void CheckDuckRequest(pmove_t* pm)
 }
 
 // Forced changes (water, vehicle, sprint): only the eye target carries the new stance on this move.
-bool CheckForcedStance(pmove_t* pm, pml_t* pml)
+[[gnu::always_inline]] inline bool CheckForcedStance(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
     bool prone = (ps->pm_flags & PMF_PRONE) != 0;
     bool ducked = (ps->pm_flags & PMF_DUCKED) != 0;
-    if (prone && ps->waterlevel >= 1)
+    if (prone & (ps->waterlevel >= 1))
     {
         ps->viewHeightTarget = PM_VIEWHEIGHT_CROUCH;
         ForceEvent(ps, EV_STANCE_FORCE_CROUCH);
@@ -290,7 +290,7 @@ bool CheckForcedStance(pmove_t* pm, pml_t* pml)
             ForceEvent(ps, EV_STANCE_FORCE_STAND);
         }
     }
-    else if ((prone || ducked) && ((ps->eFlags & EF_VEHICLE_ACTIVE) || ps->waterlevel >= 2))
+    else if ((prone | ducked) & (((ps->eFlags & EF_VEHICLE_ACTIVE) != 0) | (ps->waterlevel >= 2)))
     {
         ps->viewHeightTarget = PM_VIEWHEIGHT_STAND;
         ps->pm_flags &= ~(PMF_PRONE | PMF_DUCKED);
@@ -311,7 +311,7 @@ bool CheckForcedStance(pmove_t* pm, pml_t* pml)
     return true;
 }
 
-void ChooseViewHeightTarget(pmove_t* pm)
+[[gnu::always_inline]] inline void ChooseViewHeightTarget(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     if (ps->viewHeightLerpTime)
@@ -344,7 +344,7 @@ void ChooseViewHeightTarget(pmove_t* pm)
     }
 }
 
-void SizeBoxByStance(pmove_t* pm)
+[[gnu::always_inline]] inline void SizeBoxByStance(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     switch (PM_GetEffectiveStance(ps))
@@ -466,13 +466,14 @@ float PM_GetViewHeightLerp(const pmove_t* pm, int iFromHeight, int iToHeight)
 void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
-    if (ps->viewHeightTarget == 0 || ps->viewHeightCurrent == 0.0f)
+    if ((ps->viewHeightTarget == 0) | (ps->viewHeightCurrent == 0.0f))
     {
-        ps->viewHeightCurrent = ps->pm_type == PM_SPECTATOR ? 0.0f : static_cast<float>(ps->viewHeightTarget);
+        ps->viewHeightCurrent =
+            BG_Select(ps->pm_type == PM_SPECTATOR, 0.0f, static_cast<float>(ps->viewHeightTarget));
         return;
     }
     float target = static_cast<float>(ps->viewHeightTarget);
-    if (ps->viewHeightCurrent == target && !ps->viewHeightLerpTime)
+    if ((ps->viewHeightCurrent == target) & !ps->viewHeightLerpTime)
         return;
     if (ps->viewHeightTarget != PM_VIEWHEIGHT_PRONE && ps->viewHeightTarget != PM_VIEWHEIGHT_CROUCH &&
         ps->viewHeightTarget != PM_VIEWHEIGHT_STAND)
@@ -556,7 +557,7 @@ void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
 
 bool PM_IsPlayerFrozenByWeapon(const playerState_s* ps)
 {
-    if (ps->weaponstate != WEAPON_FIRING || ps->weapon == 0)
+    if ((ps->weaponstate != WEAPON_FIRING) | (ps->weapon == 0))
         return false;
     const WeaponDef* def = BG_GetWeaponDef(ps->weapon);
     return def && def->freezeMovementWhenFiring;
@@ -627,7 +628,7 @@ void PM_CheckDuck(pmove_t* pm, pml_t* pml)
     ChooseViewHeightTarget(pm);
     PM_ViewHeightAdjust(pm, pml);
     SizeBoxByStance(pm);
-    if ((ps->pm_flags & PMF_PRONE) && !wasProne)
+    if (((ps->pm_flags & PMF_PRONE) != 0) & !wasProne)
         LieDown(pm);
 }
 

@@ -2,7 +2,9 @@
 // registers.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -97,4 +99,31 @@ inline float BG_Clamp(float value, float lo, float hi)
 inline int BG_Clamp(int value, int lo, int hi)
 {
     return BG_Min(BG_Max(value, lo), hi);
+}
+
+// `pick ? a : b` without a branch, for values whose both sides are already at hand (the same reason as
+// above: a conditional expression is counted arm by arm).
+inline int BG_Select(bool pick, int a, int b)
+{
+    const int takeA = -static_cast<int>(pick);
+    return (a & takeA) | (b & ~takeA);
+}
+
+inline unsigned int BG_Select(bool pick, unsigned int a, unsigned int b)
+{
+    const unsigned int takeA = 0u - static_cast<unsigned int>(pick);
+    return (a & takeA) | (b & ~takeA);
+}
+
+inline float BG_Select(bool pick, float a, float b)
+{
+    return std::bit_cast<float>(
+        BG_Select(pick, std::bit_cast<unsigned int>(a), std::bit_cast<unsigned int>(b)));
+}
+
+template <class T> T* BG_Select(bool pick, T* a, T* b)
+{
+    const uintptr_t takeA = uintptr_t{0} - static_cast<uintptr_t>(pick);
+    return reinterpret_cast<T*>((reinterpret_cast<uintptr_t>(a) & takeA) |
+                                (reinterpret_cast<uintptr_t>(b) & ~takeA));
 }

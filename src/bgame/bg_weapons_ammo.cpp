@@ -3,6 +3,7 @@
 #include "bgame/bg_weapons.h"
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_vec.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
 
@@ -234,7 +235,7 @@ const char* const s_chargedProjectiles[] = {"m1garand_gl", "kar98k_gl", "type99_
 const WeaponDef* BG_WeaponDefOrEmpty(unsigned int weapon)
 {
     const WeaponDef* def = BG_GetWeaponDef(weapon);
-    return def ? def : &s_noWeapon;
+    return BG_Select(def != nullptr, def, &s_noWeapon);
 }
 
 bool BG_ValidateWeaponNumber(unsigned int weapon)

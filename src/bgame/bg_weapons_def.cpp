@@ -5,6 +5,7 @@
 
 #include "bgame/bg_db.h"
 #include "bgame/bg_items.h"
+#include "bgame/bg_vec.h"
 #include "collision/collision.h"
 #include "core/com_parse.h"
 #include "core/com_print.h"
@@ -363,7 +364,10 @@ unsigned int BG_FindWeaponIndexForName(const char* name)
 
 WeaponDef* BG_GetWeaponDef(unsigned int weapon)
 {
-    return weapon < BG_MAX_WEAPONS ? bg_weaponDefs[weapon] : nullptr;
+    // The move asks this many times a frame: the slot is read in range and kept only for a number in
+    // range, with no branch of its own.
+    WeaponDef* def = bg_weaponDefs[weapon % BG_MAX_WEAPONS];
+    return BG_Select(weapon < BG_MAX_WEAPONS, def, static_cast<WeaponDef*>(nullptr));
 }
 
 unsigned int BG_GetWeaponIndex(const WeaponDef* def)

@@ -44,7 +44,7 @@ void Sprint_State_Loop(playerState_s* ps)
     PM_StartWeaponAnim(ps, WEAPANIM_SPRINT_LOOP);
 }
 
-void PM_Weapon_CheckForSprint(pmove_t* pm)
+[[gnu::always_inline]] inline void PM_Weapon_CheckForSprint(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     if (ps->waterlevel >= 3 || !pm->cmd.weapon)
@@ -63,7 +63,7 @@ void PM_Weapon_CheckForSprint(pmove_t* pm)
         StartTimedState(ps, WEAPON_SPRINT_DROP, def->sprintOutTime, WEAPANIM_SPRINT_OUT);
 }
 
-void PM_Weapon_CheckForDeploy(pmove_t* pm)
+[[gnu::always_inline]] inline void PM_Weapon_CheckForDeploy(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     int state = ps->weaponstate;
@@ -86,7 +86,7 @@ void PM_Weapon_CheckForDeploy(pmove_t* pm)
     }
 }
 
-void PM_Weapon_CheckForNightVision(pmove_t* pm)
+[[gnu::always_inline]] inline void PM_Weapon_CheckForNightVision(pmove_t* pm)
 {
     // Night vision toggles through the turret's events; the button alone changes nothing here.
     (void)(pm->cmd.buttons & BUTTON_NIGHTVISION);
@@ -263,7 +263,7 @@ bool HoldsAtShotLimit(const pmove_t* pm)
            PM_WeaponAmmoAvailable(ps) != 0;
 }
 
-void PM_Weapon_Dispatch(pmove_t* pm, bool delayedAction)
+[[gnu::always_inline]] inline void PM_Weapon_Dispatch(pmove_t* pm, bool delayedAction)
 {
     playerState_s* ps = pm->ps;
     switch (ps->weaponstate)
@@ -558,7 +558,7 @@ void PM_Weapon_CheckForChangeWeapon(pmove_t* pm)
     }
     unsigned int wanted = pm->cmd.weapon;
     bool quick = (ps->mantleState.flags & 0x80) != 0;
-    bool held = (ps->pm_flags & (PMF_RESPAWNED | PMF_FROZEN)) && ps->weapon;
+    bool held = ((ps->pm_flags & (PMF_RESPAWNED | PMF_FROZEN)) != 0) & (ps->weapon != 0);
     if (ps->eFlags & EF_VEHICLE_ACTIVE)
     {
         if (!ps->weapon && !wanted)
@@ -668,7 +668,7 @@ void PM_Weapon(pmove_t* pm, pml_t* pml)
          ps->fWeaponPosFrac != 1.0f) ||
         BG_WeaponStateInRange(ps->weaponstate, WEAPON_MELEE_INIT, WEAPON_MELEE_END))
         ps->aimSpreadScale = 255.0f;
-    if (!delayedAction && (ps->weaponTime || ps->weaponDelay))
+    if (!delayedAction & ((ps->weaponTime | ps->weaponDelay) != 0))
         return;
     PM_Weapon_Dispatch(pm, delayedAction);
 }

@@ -209,7 +209,8 @@ static int MatchExponent(int i)
     return RunEnd(n, LEX_DIGIT) - i;
 }
 
-static bool MatchText(int i, const char* text)
+// Kept out of line: its loop is then one set of edges for all five of its uses.
+[[gnu::noinline]] static bool MatchText(int i, const char* text)
 {
     for (int k = 0; text[k]; ++k)
         if (Peek(i + k) != static_cast<unsigned char>(text[k]))
@@ -351,6 +352,95 @@ static void FloatValue(const char* text)
 
 // ---- matching --------------------------------------------------------------------------------------
 
+// Operators and punctuation, found by table: a row per byte that starts one, giving for each next byte
+// (plus one: -1 is the end of the text) the operator's token and length, two bytes or the first alone.
+// A compare per candidate was a traced compare and an edge of its own for every operator; the switch
+// that reaches the table is not traced (its cases are all bytes).
+struct OperatorTables
+{
+    uint8_t row[256];       // 0: no operator starts with the byte
+    int16_t token[32][257]; // per row and next byte; -1 for a byte that is no operator alone
+    uint8_t length[32][257];
+};
+
+constexpr OperatorTables MakeOperatorTables()
+{
+    OperatorTables t{};
+    const struct
+    {
+        char c;
+        int token;
+    } singles[] = {{'{', TOKEN_LEFT_CURLY},
+                   {'}', TOKEN_RIGHT_CURLY},
+                   {'(', TOKEN_LEFT_PAREN},
+                   {')', TOKEN_RIGHT_PAREN},
+                   {'[', TOKEN_LEFT_BRACKET},
+                   {']', TOKEN_RIGHT_BRACKET},
+                   {',', TOKEN_COMMA},
+                   {';', TOKEN_SEMICOLON},
+                   {'?', TOKEN_QMARK},
+                   {'~', TOKEN_COMPLEMENT},
+                   {'$', TOKEN_OBJECT},
+                   {'/', TOKEN_DIVIDE},
+                   {'&', TOKEN_BIT_AND},
+                   {'|', TOKEN_BIT_OR},
+                   {'^', TOKEN_BIT_EX_OR},
+                   {'=', TOKEN_ASSIGN},
+                   {'!', TOKEN_NOT},
+                   {'<', TOKEN_LESS},
+                   {'>', TOKEN_GREATER},
+                   {'+', TOKEN_PLUS},
+                   {'-', TOKEN_MINUS},
+                   {'*', TOKEN_MULTIPLY},
+                   {'%', TOKEN_MOD},
+                   {':', TOKEN_COLON},
+                   {'#', 0}};
+    const struct
+    {
+        char c, c1;
+        int token;
+    } pairs[] = {{'/', '#', TOKEN_DEVELOPER_BEGIN},  {'/', '=', TOKEN_ASSIGN_DIV},
+                 {'&', '&', TOKEN_BOOL_AND},         {'&', '=', TOKEN_ASSIGN_BIT_AND},
+                 {'|', '|', TOKEN_BOOL_OR},          {'|', '=', TOKEN_ASSIGN_BIT_OR},
+                 {'^', '=', TOKEN_ASSIGN_BIT_EX_OR}, {'=', '=', TOKEN_EQUALITY},
+                 {'!', '=', TOKEN_INEQUALITY},       {'<', '<', TOKEN_SHIFT_LEFT},
+                 {'<', '=', TOKEN_LESS_EQUAL},       {'>', '>', TOKEN_SHIFT_RIGHT},
+                 {'>', '=', TOKEN_GREATER_EQUAL},    {'+', '+', TOKEN_INC},
+                 {'+', '=', TOKEN_ASSIGN_ADD},       {'-', '-', TOKEN_DEC},
+                 {'-', '=', TOKEN_ASSIGN_SUB},       {'*', '=', TOKEN_ASSIGN_MULT},
+                 {'%', '=', TOKEN_ASSIGN_MOD},       {':', ':', TOKEN_DOUBLE_COLON},
+                 {'#', '/', TOKEN_DEVELOPER_END}};
+    static_assert(std::size(singles) < std::size(OperatorTables{}.token));
+    int rows = 0;
+    for (const auto& one : singles)
+    {
+        const int r = ++rows;
+        t.row[static_cast<unsigned char>(one.c)] = static_cast<uint8_t>(r);
+        for (int next = 0; next < 257; ++next)
+        {
+            t.token[r][next] = static_cast<int16_t>(one.token ? one.token : -1);
+            t.length[r][next] = 1;
+        }
+    }
+    for (const auto& two : pairs)
+    {
+        const int r = t.row[static_cast<unsigned char>(two.c)];
+        t.token[r][static_cast<unsigned char>(two.c1) + 1] = static_cast<int16_t>(two.token);
+        t.length[r][static_cast<unsigned char>(two.c1) + 1] = 2;
+    }
+    return t;
+}
+
+constexpr OperatorTables g_operators = MakeOperatorTables();
+
+// The operator that starts with c, followed by c1 (-1 past the end of the text).
+static int MatchOperator(int c, int c1, int* token)
+{
+    const unsigned int row = g_operators.row[c];
+    *token = g_operators.token[row][c1 + 1];
+    return g_operators.length[row][c1 + 1];
+}
+
 // Matches one rule at the token start, whose first byte is c: its length and its token (0 for a skipped
 // match, -1 for a bad byte).
 static int MatchNormal(int c, int* token)
@@ -373,11 +463,7 @@ static int MatchNormal(int c, int* token)
             g_blockComment = true;
             return 2;
         }
-        if (c1 == '#')
-            return *token = TOKEN_DEVELOPER_BEGIN, 2;
-        if (c1 == '=')
-            return *token = TOKEN_ASSIGN_DIV, 2;
-        return *token = TOKEN_DIVIDE, 1;
+        return MatchOperator(c, c1, token);
     case '"':
     {
         const int n = MatchString(0);
@@ -392,95 +478,13 @@ static int MatchNormal(int c, int* token)
             if (n)
                 return *token = TOKEN_ISTRING, n + 1;
         }
-        if (c1 == '&')
-            return *token = TOKEN_BOOL_AND, 2;
-        if (c1 == '=')
-            return *token = TOKEN_ASSIGN_BIT_AND, 2;
-        return *token = TOKEN_BIT_AND, 1;
-    case '{':
-        return *token = TOKEN_LEFT_CURLY, 1;
-    case '}':
-        return *token = TOKEN_RIGHT_CURLY, 1;
-    case '(':
-        return *token = TOKEN_LEFT_PAREN, 1;
-    case ')':
-        return *token = TOKEN_RIGHT_PAREN, 1;
-    case '[':
-        return *token = TOKEN_LEFT_BRACKET, 1;
-    case ']':
-        return *token = TOKEN_RIGHT_BRACKET, 1;
-    case ',':
-        return *token = TOKEN_COMMA, 1;
-    case ';':
-        return *token = TOKEN_SEMICOLON, 1;
-    case '?':
-        return *token = TOKEN_QMARK, 1;
-    case '~':
-        return *token = TOKEN_COMPLEMENT, 1;
-    case '$':
-        return *token = TOKEN_OBJECT, 1;
-    case '|':
-        if (c1 == '|')
-            return *token = TOKEN_BOOL_OR, 2;
-        if (c1 == '=')
-            return *token = TOKEN_ASSIGN_BIT_OR, 2;
-        return *token = TOKEN_BIT_OR, 1;
-    case '^':
-        if (c1 == '=')
-            return *token = TOKEN_ASSIGN_BIT_EX_OR, 2;
-        return *token = TOKEN_BIT_EX_OR, 1;
-    case '=':
-        if (c1 == '=')
-            return *token = TOKEN_EQUALITY, 2;
-        return *token = TOKEN_ASSIGN, 1;
-    case '!':
-        if (c1 == '=')
-            return *token = TOKEN_INEQUALITY, 2;
-        return *token = TOKEN_NOT, 1;
+        return MatchOperator(c, c1, token);
     case '<':
-        if (c1 == '<')
-        {
-            if (Peek(2) == '=')
-                return *token = TOKEN_ASSIGN_SHIFT_LEFT, 3;
-            return *token = TOKEN_SHIFT_LEFT, 2;
-        }
-        if (c1 == '=')
-            return *token = TOKEN_LESS_EQUAL, 2;
-        return *token = TOKEN_LESS, 1;
     case '>':
-        if (c1 == '>')
-        {
-            if (Peek(2) == '=')
-                return *token = TOKEN_ASSIGN_SHIFT_RIGHT, 3;
-            return *token = TOKEN_SHIFT_RIGHT, 2;
-        }
-        if (c1 == '=')
-            return *token = TOKEN_GREATER_EQUAL, 2;
-        return *token = TOKEN_GREATER, 1;
-    case '+':
-        if (c1 == '+')
-            return *token = TOKEN_INC, 2;
-        if (c1 == '=')
-            return *token = TOKEN_ASSIGN_ADD, 2;
-        return *token = TOKEN_PLUS, 1;
-    case '-':
-        if (c1 == '-')
-            return *token = TOKEN_DEC, 2;
-        if (c1 == '=')
-            return *token = TOKEN_ASSIGN_SUB, 2;
-        return *token = TOKEN_MINUS, 1;
-    case '*':
-        if (c1 == '=')
-            return *token = TOKEN_ASSIGN_MULT, 2;
-        return *token = TOKEN_MULTIPLY, 1;
-    case '%':
-        if (c1 == '=')
-            return *token = TOKEN_ASSIGN_MOD, 2;
-        return *token = TOKEN_MOD, 1;
-    case ':':
-        if (c1 == ':')
-            return *token = TOKEN_DOUBLE_COLON, 2;
-        return *token = TOKEN_COLON, 1;
+        // "<<=" and ">>=": the only three-byte operators.
+        if (c1 == c && Peek(2) == '=')
+            return *token = c == '<' ? TOKEN_ASSIGN_SHIFT_LEFT : TOKEN_ASSIGN_SHIFT_RIGHT, 3;
+        return MatchOperator(c, c1, token);
     case '.':
         if (IsDigit(c1))
         {
@@ -492,15 +496,35 @@ static int MatchNormal(int c, int* token)
             return *token = TOKEN_SIZE, 5;
         return *token = TOKEN_DOT, 1;
     case '#':
-        if (c1 == '/')
-            return *token = TOKEN_DEVELOPER_END, 2;
+        // "#/" is the table's; none of these starts with '/', so each is refused at its first byte.
         if (MatchText(1, "using_animtree"))
             return *token = TOKEN_USING_ANIMTREE, 15;
         if (MatchText(1, "animtree"))
             return *token = TOKEN_ANIMTREE, 9;
         if (MatchText(1, "include"))
             return *token = TOKEN_INCLUDE, 8;
-        return *token = -1, 1;
+        return MatchOperator(c, c1, token);
+    case '{':
+    case '}':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case ',':
+    case ';':
+    case '?':
+    case '~':
+    case '$':
+    case '|':
+    case '^':
+    case '=':
+    case '!':
+    case '+':
+    case '-':
+    case '*':
+    case '%':
+    case ':':
+        return MatchOperator(c, c1, token);
     default:
         break;
     }

@@ -24,8 +24,6 @@ static const char* Scr_InstanceName(scriptInstance_t inst)
     return inst == SCRIPTINSTANCE_SERVER ? "Server" : "Client";
 }
 
-void Scr_InitOpcodeLookup(scriptInstance_t inst) {}
-
 void Scr_ShutdownOpcodeLookup(scriptInstance_t inst)
 {
     scrParserGlob_t& glob = gScrParserGlob[inst];
@@ -61,12 +59,6 @@ void Scr_ShutdownOpcodeLookup(scriptInstance_t inst)
     }
     glob.saveSourceBufferLookupLen = 0;
 }
-
-void AddOpcodePos(scriptInstance_t inst, unsigned int sourcePos, int type) {}
-
-void RemoveOpcodePos(scriptInstance_t inst) {}
-
-void AddThreadStartOpcodePos(scriptInstance_t inst, unsigned int sourcePos) {}
 
 SourceBufferInfo* Scr_GetNewSourceBuffer(scriptInstance_t inst)
 {
@@ -323,11 +315,6 @@ void CompileError2(scriptInstance_t inst, const char* codePos, const char* forma
               instName, text, line);
     // ERR_SCRIPT_DROP never returns.
     __builtin_unreachable();
-}
-
-void Scr_SetLoadedImpureScript(bool loadedImpureScript)
-{
-    g_loadedImpureScript = loadedImpureScript;
 }
 
 int Scr_ScanFile(scriptInstance_t inst, char* buf, int maxSize)

@@ -68,12 +68,13 @@ extern bool g_loadedImpureScript;
 // Longest message and longest displayed line, with their terminators.
 constexpr int SCR_MAX_ERROR_TEXT = 1024;
 
-// No code-to-source map is kept: these hooks record nothing.
-void Scr_InitOpcodeLookup(scriptInstance_t inst);
+// No code-to-source map is kept: these hooks record nothing. Inline, so that a load or an emitted opcode
+// does not call a function that does nothing.
+inline void Scr_InitOpcodeLookup(scriptInstance_t inst) {}
 void Scr_ShutdownOpcodeLookup(scriptInstance_t inst);
-void AddOpcodePos(scriptInstance_t inst, unsigned int sourcePos, int type);
-void RemoveOpcodePos(scriptInstance_t inst);
-void AddThreadStartOpcodePos(scriptInstance_t inst, unsigned int sourcePos);
+inline void AddOpcodePos(scriptInstance_t inst, unsigned int sourcePos, int type) {}
+inline void RemoveOpcodePos(scriptInstance_t inst) {}
+inline void AddThreadStartOpcodePos(scriptInstance_t inst, unsigned int sourcePos) {}
 
 // The text to parse, or null when the file does not exist (the loader decides what that means).
 char* Scr_AddSourceBuffer(scriptInstance_t inst, const char* filename, const char* extFilename,
@@ -106,7 +107,10 @@ void CompileError(scriptInstance_t inst, unsigned int sourcePos, const char* for
 extern unsigned int g_scrLastCompileErrorPos;
 #endif
 
-void Scr_SetLoadedImpureScript(bool loadedImpureScript);
+inline void Scr_SetLoadedImpureScript(bool loadedImpureScript)
+{
+    g_loadedImpureScript = loadedImpureScript;
+}
 
 // The scanner's input: copies at most maxSize bytes and at most one line from the compiler's input
 // pointers; 0 at the end of the text.

@@ -4,6 +4,8 @@
 
 #include "script/scr_stringlist.h"
 
+#include <initializer_list>
+
 struct scr_block_s;
 struct HunkUser;
 
@@ -107,26 +109,135 @@ void Scr_InitAllocNode(scriptInstance_t inst);
 void Scr_ShutdownAllocNode(scriptInstance_t inst);
 sval_u* Scr_AllocNode(scriptInstance_t inst, int count);
 
-sval_u node0(scriptInstance_t inst, scr_enum_t type);
-sval_u node1(scriptInstance_t inst, scr_enum_t type, sval_u val1);
-sval_u node2(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2);
-sval_u node3(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3);
-sval_u node4(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3, sval_u val4);
-sval_u node5(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3, sval_u val4,
-             sval_u val5);
-sval_u node6(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3, sval_u val4,
-             sval_u val5, sval_u val6);
-sval_u node7(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3, sval_u val4,
-             sval_u val5, sval_u val6, sval_u val7);
-sval_u node8(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3, sval_u val4,
-             sval_u val5, sval_u val6, sval_u val7, sval_u val8);
+// The constructors are inline: the parser builds a node for nearly every token, and a call to each
+// kind of node was a function of its own to count and to enter.
+namespace scr_parsetree_detail
+{
+inline sval_u NodeOf(sval_u* words)
+{
+    sval_u v;
+    v.node = words;
+    return v;
+}
+
+inline sval_u MakeNode(scriptInstance_t inst, scr_enum_t type, std::initializer_list<sval_u> children)
+{
+    sval_u* words = Scr_AllocNode(inst, static_cast<int>(children.size()) + 1);
+    words[0].type = type;
+    int i = 1;
+    for (sval_u child : children)
+        words[i++] = child;
+    return NodeOf(words);
+}
+
+inline sval_u* NewElement(scriptInstance_t inst, sval_u val, sval_u* next)
+{
+    sval_u* element = Scr_AllocNode(inst, 2);
+    element[0] = val;
+    element[1].node = next;
+    return element;
+}
+} // namespace scr_parsetree_detail
+
+inline sval_u node0(scriptInstance_t inst, scr_enum_t type)
+{
+    sval_u* words = Scr_AllocNode(inst, 1);
+    words[0].node = nullptr; // the whole word reads as kind 0 and as an empty argument-list head
+    words[0].type = type;
+    return scr_parsetree_detail::NodeOf(words);
+}
+
+inline sval_u node1(scriptInstance_t inst, scr_enum_t type, sval_u val1)
+{
+    return scr_parsetree_detail::MakeNode(inst, type, {val1});
+}
+
+inline sval_u node2(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2)
+{
+    return scr_parsetree_detail::MakeNode(inst, type, {val1, val2});
+}
+
+inline sval_u node3(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3)
+{
+    return scr_parsetree_detail::MakeNode(inst, type, {val1, val2, val3});
+}
+
+inline sval_u node4(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3,
+                    sval_u val4)
+{
+    return scr_parsetree_detail::MakeNode(inst, type, {val1, val2, val3, val4});
+}
+
+inline sval_u node5(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3,
+                    sval_u val4, sval_u val5)
+{
+    return scr_parsetree_detail::MakeNode(inst, type, {val1, val2, val3, val4, val5});
+}
+
+inline sval_u node6(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3,
+                    sval_u val4, sval_u val5, sval_u val6)
+{
+    return scr_parsetree_detail::MakeNode(inst, type, {val1, val2, val3, val4, val5, val6});
+}
+
+inline sval_u node7(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3,
+                    sval_u val4, sval_u val5, sval_u val6, sval_u val7)
+{
+    return scr_parsetree_detail::MakeNode(inst, type, {val1, val2, val3, val4, val5, val6, val7});
+}
+
+inline sval_u node8(scriptInstance_t inst, scr_enum_t type, sval_u val1, sval_u val2, sval_u val3,
+                    sval_u val4, sval_u val5, sval_u val6, sval_u val7, sval_u val8)
+{
+    return scr_parsetree_detail::MakeNode(inst, type, {val1, val2, val3, val4, val5, val6, val7, val8});
+}
+
 // An untyped pair: the root and the {value, position} elements of lists.
-sval_u node2_(scriptInstance_t inst, sval_u val1, sval_u val2);
-sval_u node1_(int val);
-sval_u node_pos(unsigned int pos);
+inline sval_u node2_(scriptInstance_t inst, sval_u val1, sval_u val2)
+{
+    sval_u* words = Scr_AllocNode(inst, 2);
+    words[0] = val1;
+    words[1] = val2;
+    return scr_parsetree_detail::NodeOf(words);
+}
+
+inline sval_u node1_(int val)
+{
+    sval_u v;
+    v.node = nullptr;
+    v.intValue = val;
+    return v;
+}
+
+inline sval_u node_pos(unsigned int pos)
+{
+    sval_u v;
+    v.node = nullptr;
+    v.sourcePosValue = pos;
+    return v;
+}
 
 // Item list: head {first, last}, elements {value, next}, first element the sentinel.
-sval_u linked_list_end(scriptInstance_t inst, sval_u val);
-sval_u append_node(scriptInstance_t inst, sval_u val1, sval_u val2);
+inline sval_u linked_list_end(scriptInstance_t inst, sval_u val)
+{
+    sval_u* element = scr_parsetree_detail::NewElement(inst, val, nullptr);
+    sval_u* head = Scr_AllocNode(inst, 2);
+    head[0].node = element;
+    head[1].node = element;
+    return scr_parsetree_detail::NodeOf(head);
+}
+
+inline sval_u append_node(scriptInstance_t inst, sval_u val1, sval_u val2)
+{
+    sval_u* element = scr_parsetree_detail::NewElement(inst, val2, nullptr);
+    val1.node[1].node[1].node = element;
+    val1.node[1].node = element;
+    return val1;
+}
+
 // Argument list: a one-word head {first}, each new element put in front.
-sval_u prepend_node(scriptInstance_t inst, sval_u val1, sval_u val2);
+inline sval_u prepend_node(scriptInstance_t inst, sval_u val1, sval_u val2)
+{
+    val2.node[0].node = scr_parsetree_detail::NewElement(inst, val1, val2.node[0].node);
+    return val2;
+}
