@@ -5,26 +5,40 @@
 #include "core/byte_set.h"
 #include "core/com_print.h"
 
-#include <algorithm>
-#include <string_view>
+#include <cstdint>
+#include <cstring>
 
 void CL_ForwardCommandToServer(int localClientNum, const char* string);
 
 // Where a command's name ends: at a blank or the end of the text. Every unknown line's name passes this
-// test byte by byte (a library search paid its range checks on the whole line).
+// test byte by byte, and is copied into the report as it goes (a library search paid its range checks on
+// the whole line, and the report's joining a copy of its own).
 static constexpr ByteSet cl_commandNameStops = ByteSet::Make({0, ' '});
 
 void CL_ForwardCommandToServer(int localClientNum, const char* string)
 {
-    // The command's name is the text up to its first blank, at most 255 characters of it.
+    // The command's name is the text up to its first blank, at most 255 characters of it; one that
+    // starts with '-' (a key's release) is not reported.
     constexpr size_t COMMAND_MAX = 255;
-    const char* end = string;
-    while (!cl_commandNameStops.Has(static_cast<unsigned char>(*end)))
-        ++end;
-    const std::string_view command(string, std::min(static_cast<size_t>(end - string), COMMAND_MAX));
-    if (!command.empty() && command[0] == '-')
+    if (string[0] == '-')
         return;
-    char line[COMMAND_MAX + 32]; // always room for the name and the words around it
-    Com_JoinText(line, sizeof(line), {"Unknown command \"", command, "\"\n"});
-    Com_Printf(CON_CHANNEL_CLIENT, "%s", line);
+    constexpr char before[] = "Unknown command \"";
+    constexpr char after[] = "\"\n";
+    char line[sizeof(before) - 1 + COMMAND_MAX + sizeof(after)];
+    memcpy(line, before, sizeof(before) - 1);
+    char* out = line + sizeof(before) - 1;
+    // The name's byte is written before it is known to be the name's, and kept only when it is: the
+    // loop's one test is its back edge.
+    const char* const limit = string + COMMAND_MAX;
+    uint64_t stop;
+    do
+    {
+        const unsigned char c = static_cast<unsigned char>(*string);
+        *out = static_cast<char>(c);
+        stop = cl_commandNameStops.Bit(c) | uint64_t{string == limit};
+        string += stop ^ 1;
+        out += stop ^ 1;
+    } while (!stop);
+    memcpy(out, after, sizeof(after));
+    Com_PrintText(CON_CHANNEL_CLIENT, line);
 }

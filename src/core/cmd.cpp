@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 // Entry points of the client and the server, declared in their own folders' headers once they are built.
@@ -31,8 +32,8 @@ static unsigned char sv_cmd_text_buf[CMD_TEXT_BUFFER_SIZE + 1];
 CmdText cmd_textArray[1];
 CmdText sv_cmd_text;
 
-CmdArgs cmd_args{-1, {}, {}, {}, {}};
-CmdArgs sv_cmd_args{-1, {}, {}, {}, {}};
+CmdArgs cmd_args{-1, {}, {}, {}, {}, 0, nullptr};
+CmdArgs sv_cmd_args{-1, {}, {}, {}, {}, 0, nullptr};
 static CmdArgsPrivate cmd_argsPrivate;
 static CmdArgsPrivate sv_cmd_argsPrivate;
 
@@ -46,11 +47,17 @@ namespace
 // does finds its command without a compare per command ahead of it in the list.
 struct CmdNameIndex
 {
+    struct Named
+    {
+        size_t length; // of the name, so that a name of another length is passed unread
+        cmd_function_s* cmd;
+    };
     struct Bucket
     {
-        std::vector<cmd_function_s*> cmds;
-        std::vector<size_t> lengths; // of the names, so that a name of another length is passed unread
-        bool ambiguous = false;      // two of its names differ only in case: the list's order decides
+        std::vector<Named> cmds;
+        // A command of the bucket whose name another one's differs from only in case, or null: where
+        // there is one, the list's order decides. Told by address (a flag's test would be traced).
+        const cmd_function_s* twin = nullptr;
     };
     std::array<Bucket, 256> buckets;
 
@@ -58,25 +65,25 @@ struct CmdNameIndex
     void Add(cmd_function_s* cmd)
     {
         Bucket& bucket = buckets[Key(cmd->name)];
-        for (const cmd_function_s* known : bucket.cmds)
+        for (const Named& known : bucket.cmds)
         {
-            if (!I_stricmp(cmd->name, known->name))
-                bucket.ambiguous = true;
+            if (!I_stricmp(cmd->name, known.cmd->name))
+                bucket.twin = known.cmd;
         }
-        bucket.cmds.push_back(cmd);
-        bucket.lengths.push_back(strlen(cmd->name));
+        bucket.cmds.push_back({strlen(cmd->name), cmd});
     }
-    // A command the name finds, or null when there is none; `ambiguous` tells that another may come
-    // first in the list.
-    cmd_function_s* Find(const char* name, bool* ambiguous) const
+    // A command the name finds, or null when there is none; `twin` is set when another may come first in
+    // the list.
+    cmd_function_s* Find(const char* name, const cmd_function_s** twin) const
     {
         const Bucket& bucket = buckets[Key(name)];
-        *ambiguous = bucket.ambiguous;
+        *twin = bucket.twin;
         const size_t length = strlen(name);
-        for (size_t i = 0; i < bucket.cmds.size(); ++i)
+        // Compared as I_stricmp compares, by its library call alone: its sign is not asked for.
+        for (const Named& named : bucket.cmds)
         {
-            if (bucket.lengths[i] == length && !I_stricmp(name, bucket.cmds[i]->name))
-                return bucket.cmds[i];
+            if (named.length == length && !strcasecmp(name, named.cmd->name))
+                return named.cmd;
         }
         return nullptr;
     }
@@ -85,8 +92,7 @@ struct CmdNameIndex
         for (Bucket& bucket : buckets)
         {
             bucket.cmds.clear();
-            bucket.lengths.clear();
-            bucket.ambiguous = false;
+            bucket.twin = nullptr;
         }
         for (; list; list = list->next)
             Add(list);
@@ -109,8 +115,9 @@ static void Cbuf_ResetText(CmdText* text, unsigned char* buffer)
 }
 
 // A line taken off the front of the pending text only moves `data` past it (moving the rest down for
-// every line made a buffer of many short lines quadratic). Text is added or inserted only after the
-// pending text is back at the start of its buffer, so the room it may take is the whole buffer as before.
+// every line made a buffer of many short lines quadratic). Text is added only after the pending text is
+// back at the start of its buffer, and inserted text goes before it where the lines taken left room, so
+// the room either may take is the whole buffer as before.
 static unsigned char* Cbuf_BufferOf(const CmdText* text)
 {
     return text == &sv_cmd_text ? sv_cmd_text_buf : cmd_text_buf;
@@ -164,8 +171,22 @@ void Cbuf_InsertText(int localClientNum, const char* text)
 {
     Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     CmdText* cmdText = &cmd_textArray[0];
-    Cbuf_MoveToStart(cmdText);
     int length = static_cast<int>(strlen(text)) + 1;
+    // Where lines already taken left room before the pending text, the text goes there and the pending
+    // text stays where it is, terminated as it was (a text that inserts a line before every line it
+    // runs, as a vstr of itself does, moved the whole buffer each time). The room is the whole buffer
+    // either way.
+    if (length + cmdText->cmdsize <= CMD_TEXT_BUFFER_SIZE && cmdText->data - Cbuf_BufferOf(cmdText) >= length)
+    {
+        cmdText->data -= length;
+        cmdText->maxsize += length;
+        memcpy(cmdText->data, text, static_cast<size_t>(length) - 1);
+        cmdText->data[length - 1] = '\n';
+        cmdText->cmdsize += length;
+        Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
+        return;
+    }
+    Cbuf_MoveToStart(cmdText);
     if (length + cmdText->cmdsize > cmdText->maxsize)
     {
         Com_PrintError(CON_CHANNEL_ERROR, "Cbuf_InsertText overflowed\n");
@@ -195,30 +216,67 @@ static constexpr std::array<uint8_t, 256> cbuf_quotes = []
     return table;
 }();
 
-// The first byte from `p` on that `stops` holds, or `end`. The byte at `end` may be read.
-static const char* Cbuf_SkipTo(const char* p, const char* end, ByteSet stops)
+// Copies the bytes from `p` on to `*out` up to the first that `stops` holds, or `end`, and returns where
+// it stopped (at once where `stopAtOnce` is 1). That byte is copied too, with `*out` left on it: the next
+// copy, or the terminator, goes over it. The byte at `end` may be read. Copying as the bytes are classed
+// spares a second pass, and a library copy's range checks, on every line.
+static const char* Cbuf_CopyTo(const char* p, const char* end, ByteSet stops, char** out,
+                               uint64_t stopAtOnce = 0)
 {
-    while (!(stops.Bit(static_cast<unsigned char>(*p)) | uint64_t{p == end}))
-        ++p;
+    char* o = *out;
+    uint64_t stop;
+    do
+    {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        *o = static_cast<char>(c);
+        stop = stops.Bit(c) | uint64_t{p == end} | stopAtOnce;
+        p += stop ^ 1;
+        o += stop ^ 1;
+    } while (!stop);
+    *out = o;
     return p;
 }
 
-// The length of the command line at the start of `text` (at most `size` characters, terminated at
-// `text[size]` or before): it ends at a line feed, a carriage return or a ';' outside quotes, and is at
-// most CMD_MAX_LINE - 1 characters. Every reader of command text cuts its lines by this rule.
-static int Cbuf_LineLength(const char* text, int size)
+// Cuts the command line at the start of `text`, ended at `end` at the latest (the byte there may be read;
+// at most CMD_MAX_LINE - 1 characters on), into `line` (CMD_MAX_LINE bytes), terminated, and returns its
+// length: it ends at a line feed, a carriage return or a ';' outside quotes. Every reader of command text
+// cuts its lines by this rule.
+static int Cbuf_CutLineBefore(const char* text, const char* end, char* line)
 {
-    const char* const end = text + (size < CMD_MAX_LINE - 1 ? size : CMD_MAX_LINE - 1);
-    const char* p = Cbuf_SkipTo(text, end, cbuf_lineStops);
+    char* out = line;
+    const char* p = text;
     // A quote opens a part in which ';' is plain, up to the next quote (after which the line goes on)
-    // or the end of the line.
-    while (cbuf_quotes[static_cast<unsigned char>(*p)] & (p != end))
+    // or the end of the line; the quotes are the line's own. Each pass starts with the quoted part that
+    // the last one's quote opened: with none open (the first pass) it stops where it starts, so that the
+    // loop's one test is its back edge.
+    uint64_t open = 0;
+    do
     {
-        p = Cbuf_SkipTo(p + 1, end, cbuf_quotedLineStops);
-        p += cbuf_quotes[static_cast<unsigned char>(*p)] & (p != end);
-        p = Cbuf_SkipTo(p, end, cbuf_lineStops);
-    }
+        p += open;
+        out += open;
+        p = Cbuf_CopyTo(p, end, cbuf_quotedLineStops, &out, open ^ 1);
+        const uint64_t closed = open & cbuf_quotes[static_cast<unsigned char>(*p)] & uint64_t{p != end};
+        p += closed;
+        out += closed;
+        p = Cbuf_CopyTo(p, end, cbuf_lineStops, &out);
+        open = cbuf_quotes[static_cast<unsigned char>(*p)] & uint64_t{p != end};
+    } while (open);
+    *out = 0;
     return static_cast<int>(p - text);
+}
+
+// The line at the start of a terminated text.
+static int Cbuf_CutLine(const char* text, char* line)
+{
+    return Cbuf_CutLineBefore(text, text + (CMD_MAX_LINE - 1), line);
+}
+
+// 1 unless `c` ends the text, with no compare: a text's lines step over the byte that ended each.
+static constexpr ByteSet cbuf_textEnd = ByteSet::Make({0});
+
+static int Cbuf_NotTextEnd(char c)
+{
+    return static_cast<int>(cbuf_textEnd.Bit(static_cast<unsigned char>(c)) ^ 1);
 }
 
 // Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
@@ -230,9 +288,8 @@ static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
     int size = cmdText->cmdsize;
     // The pending text is terminated: by its NUL when the buffer has room for it, else by the byte
     // after the buffer.
-    int i = Cbuf_LineLength(reinterpret_cast<const char*>(cmdText->data), size);
-    memcpy(line, cmdText->data, static_cast<size_t>(i));
-    line[i] = 0;
+    const char* text = reinterpret_cast<const char*>(cmdText->data);
+    int i = Cbuf_CutLineBefore(text, text + (size < CMD_MAX_LINE - 1 ? size : CMD_MAX_LINE - 1), line);
 
     int consumed = i < size ? i + 1 : size;
     cmdText->cmdsize -= consumed;
@@ -290,10 +347,8 @@ void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buf
     const char* text = buffer;
     while (*text)
     {
-        int i = Cbuf_LineLength(text, INT_MAX);
-        memcpy(line, text, static_cast<size_t>(i));
-        line[i] = 0;
-        text += text[i] ? i + 1 : i;
+        int i = Cbuf_CutLine(text, line);
+        text += i + Cbuf_NotTextEnd(text[i]);
         Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
     }
 }
@@ -305,12 +360,14 @@ void Cbuf_AddServerText_f() {}
 namespace
 {
 // What a byte is to the tokenizer. Every byte of every command line passes a loop that stops at a member
-// of one set (or goes on while there is one), so a plain byte costs one test: the fuzzer's compare hooks
-// do not trace a loop's own exit test, while a library search paid its interceptor's range checks on
-// every token. What is read once a token is a table, one question each.
+// of one set (or goes on while there is one), and each loop's test is its back edge: the fuzzer's compare
+// hooks trace neither that nor a pointer compare, while a library search paid its interceptor's range
+// checks on every token. What is read once a token is a table, one question each, asked by a small
+// switch or by arithmetic.
 enum CmdTokenStart : uint8_t
 {
-    CMD_START_TOKEN, // a word or a quoted token
+    CMD_START_WORD,  // a word
+    CMD_START_QUOTE, // a quoted token
     CMD_START_END,   // the end of the text
     CMD_START_SLASH, // a comment may start
 };
@@ -348,6 +405,7 @@ const CmdTokenTables cmd_tokens = []
             t.wordStops.Add(static_cast<unsigned char>(c));
         }
     }
+    t.starts['"'] = CMD_START_QUOTE;
     t.starts[0] = CMD_START_END;
     t.starts['/'] = CMD_START_SLASH;
     t.slashKinds['/'] = CMD_SLASH_LINE;
@@ -365,13 +423,6 @@ const CmdTokenTables cmd_tokens = []
 
 constexpr ByteSet cmd_quotedStops = ByteSet::Make({0, '"', '\\'}); // end a quoted run
 
-const char* Cmd_SkipUntil(const char* text, ByteSet stops)
-{
-    while (!stops.Has(static_cast<unsigned char>(*text)))
-        ++text;
-    return text;
-}
-
 // Writes one level's text into the pool; once the pool is full every further byte lands on its last
 // byte, so a damaged last argument is the worst an overlong line can do.
 struct TextPoolWriter
@@ -379,7 +430,7 @@ struct TextPoolWriter
     char* out;
     char* last;
 
-    void Put(char c)
+    [[gnu::always_inline]] void Put(char c)
     {
         *out = c;
         out += out != last;
@@ -400,57 +451,57 @@ struct TextPoolWriter
         out = last;
         *out = end[-1];
     }
+
+    // Put of each byte from `src` on up to the first that `stops` holds, which is written where the
+    // next byte goes but not kept (the next Put goes over it); returns where it stopped. The copy is
+    // made as the bytes are classed: a token is short, and a library copy's range checks cost more
+    // than its bytes.
+    // Out of line: words and quoted runs share its one loop, which measured faster, in replays and in
+    // fuzzing, than a copy inlined at each.
+    [[gnu::noinline]] const char* PutUntil(const char* src, ByteSet stops)
+    {
+        // In locals: to the compiler a byte written through `out` could be `out` itself, which it then
+        // read again after every byte.
+        char* o = out;
+        char* const l = last;
+        uint64_t stop;
+        do
+        {
+            const unsigned char c = static_cast<unsigned char>(*src);
+            *o = static_cast<char>(c);
+            stop = stops.Bit(c);
+            o += (o != l) & (stop ^ 1);
+            src += stop ^ 1;
+        } while (!stop);
+        out = o;
+        return src;
+    }
 };
 
-// The first byte of the next token from `text` on, or null when the line has no more: at its end, at a
-// "//" comment, or at a "/*" comment that does not close.
-const char* Cmd_NextToken(const char* text)
+// The first byte from `text` on that is no separator.
+[[gnu::always_inline]] inline const char* Cmd_SkipSeparators(const char* text)
 {
-    for (;;)
-    {
-        while (cmd_tokens.separators.Has(static_cast<unsigned char>(*text)))
-            ++text;
-        switch (cmd_tokens.starts[static_cast<unsigned char>(*text)])
-        {
-        case CMD_START_TOKEN:
-            return text;
-        case CMD_START_END:
-            return nullptr;
-        default:
-            break;
-        }
-        switch (cmd_tokens.slashKinds[static_cast<unsigned char>(text[1])])
-        {
-        case CMD_SLASH_PLAIN:
-            return text;
-        case CMD_SLASH_LINE:
-            return nullptr;
-        default:
-            break;
-        }
-        text = strstr(text + 2, "*/");
-        if (!text)
-            return nullptr;
-        text += 2;
-    }
+    unsigned char c;
+    do
+        c = static_cast<unsigned char>(*text++);
+    while (cmd_tokens.separators.Has(c));
+    return text - 1;
 }
 
-// Whether a word's run that stopped at `text` goes on: a '/' ends the word only where a comment starts.
-// The byte after the stop is read only after a '/'.
-uint8_t Cmd_WordGoesOnAt(const char* text)
-{
-    const uint8_t slash = cmd_tokens.slashes[static_cast<unsigned char>(*text)];
-    return slash & cmd_tokens.wordAfterSlash[static_cast<unsigned char>(text[slash])];
-}
-
-// A word: up to the end of the text, a separator or a comment's start. Returns where it ended.
+// A word: up to the end of the text, a separator or a comment's start (a '/' ends the word only where
+// a comment starts; the byte after the stop is read only after a '/'). Returns where it ended.
 const char* Cmd_PutWord(const char* text, TextPoolWriter* out)
 {
-    const char* word = text;
-    text = Cmd_SkipUntil(text, cmd_tokens.wordStops);
-    while (Cmd_WordGoesOnAt(text))
-        text = Cmd_SkipUntil(text + 1, cmd_tokens.wordStops);
-    out->PutRun(word, text);
+    uint8_t goesOn;
+    do
+    {
+        text = out->PutUntil(text, cmd_tokens.wordStops);
+        const uint8_t slash = cmd_tokens.slashes[static_cast<unsigned char>(*text)];
+        goesOn = slash & cmd_tokens.wordAfterSlash[static_cast<unsigned char>(text[slash])];
+        // A '/' that goes on is the word's.
+        out->out += (out->out != out->last) & goesOn;
+        text += goesOn;
+    } while (goesOn);
     out->Put(0);
     return text;
 }
@@ -460,88 +511,155 @@ const char* Cmd_PutWord(const char* text, TextPoolWriter* out)
 // closing quote.
 const char* Cmd_PutQuoted(const char* text, TextPoolWriter* out)
 {
-    const char* run = text;
-    text = Cmd_SkipUntil(text, cmd_quotedStops);
-    out->PutRun(run, text);
-    while (cmd_tokens.backslashes[static_cast<unsigned char>(*text)])
+    uint8_t backslash;
+    do
     {
-        const unsigned char next = static_cast<unsigned char>(text[1]);
-        out->Put(static_cast<char>(cmd_tokens.escapes[next]));
-        text += 1 + cmd_tokens.quotes[next];
-        run = text;
-        text = Cmd_SkipUntil(text, cmd_quotedStops);
-        out->PutRun(run, text);
-    }
+        text = out->PutUntil(text, cmd_quotedStops);
+        backslash = cmd_tokens.backslashes[static_cast<unsigned char>(*text)];
+        // After a '\\' (never the end), the escape it puts goes where the '\\' was written; otherwise
+        // the byte written there stays unkept.
+        const unsigned char next = static_cast<unsigned char>(text[backslash]);
+        *out->out = static_cast<char>(cmd_tokens.escapes[next]);
+        out->out += (out->out != out->last) & backslash;
+        text += backslash + (backslash & cmd_tokens.quotes[next]);
+    } while (backslash);
     out->Put(0);
     return text + cmd_tokens.quotes[static_cast<unsigned char>(*text)];
 }
+
+// Gives the token at `text` the next slot; true when that was the last one, which takes the rest of the
+// line as it stands.
+[[gnu::always_inline]] inline bool Cmd_TookLastSlot(const char* text, TextPoolWriter* out, const char*** slot,
+                                                    const char** lastSlot)
+{
+    **slot = out->out;
+    if ((*slot)++ != lastSlot)
+        return false;
+    out->PutRun(text, text + strlen(text));
+    out->Put(0);
+    return true;
+}
+
+// Tokenizes into the argument slots from `argv` on, up to before `slotEnd`: the last slot takes the rest
+// of the line as it stands. Returns the slot after the last token.
+const char** Cmd_PutTokens(const char* text, TextPoolWriter* out, const char** argv, const char** slotEnd)
+{
+    const char** slot = argv;
+    if (slot == slotEnd)
+        return slot;
+    // The slots are told apart by address, so that no count is compared per token.
+    const char** const lastSlot = slotEnd - 1;
+    for (;;)
+    {
+        text = Cmd_SkipSeparators(text);
+        switch (cmd_tokens.starts[static_cast<unsigned char>(*text)])
+        {
+        case CMD_START_END:
+            return slot;
+        case CMD_START_QUOTE:
+            if (Cmd_TookLastSlot(text, out, &slot, lastSlot))
+                return slot;
+            text = Cmd_PutQuoted(text + 1, out);
+            continue;
+        case CMD_START_SLASH:
+            switch (cmd_tokens.slashKinds[static_cast<unsigned char>(text[1])])
+            {
+            case CMD_SLASH_PLAIN:
+                break; // a word
+            case CMD_SLASH_LINE:
+                return slot;
+            default:
+                text = strstr(text + 2, "*/");
+                if (!text)
+                    return slot;
+                text += 2;
+                continue;
+            }
+            [[fallthrough]];
+        default:
+            if (Cmd_TookLastSlot(text, out, &slot, lastSlot))
+                return slot;
+            text = Cmd_PutWord(text, out);
+            continue;
+        }
+    }
+}
+
 } // namespace
 
-static void Cmd_TokenizeStringInternal(const char* text_in, int max_tokens, CmdArgs* args,
-                                       CmdArgsPrivate* argsPriv)
+// Pushes a level of the tokens of `text_in`, in at most `slots` argument slots (0 to the pool's free
+// ones), for the client and controller given; returns the slot after its last argument.
+static const char** Cmd_TokenizeStringInternal(const char* text_in, int slots, CmdArgs* args,
+                                               CmdArgsPrivate* argsPriv, int localClientNum = -1,
+                                               int controllerIndex = 0)
 {
-    if (args->nesting + 1 >= CMD_MAX_NESTING)
+    // Unsigned, so that the one test also shows the level to be within the arrays (nesting is never
+    // below -1).
+    const unsigned level = static_cast<unsigned>(args->nesting + 1);
+    if (level >= CMD_MAX_NESTING)
         Com_Error(ERR_DROP, PLAIN_TEXT "Cmd_TokenizeString: more than %i nested command lines",
                   CMD_MAX_NESTING);
-    int level = ++args->nesting;
-    args->localClientNum[level] = -1;
-    args->controllerIndex[level] = 0;
+    args->nesting = static_cast<int>(level);
+    args->localClientNum[level] = localClientNum;
+    args->controllerIndex[level] = controllerIndex;
     const char** argv = &argsPriv->argvPool[argsPriv->totalUsedArgvPool];
     args->argv[level] = argv;
 
-    int freeArgs = CMD_ARGV_POOL_SIZE - argsPriv->totalUsedArgvPool;
-    if (max_tokens > freeArgs)
-        max_tokens = freeArgs;
-
     char* const textStart = &argsPriv->textPool[argsPriv->totalUsedTextPool];
     TextPoolWriter out{textStart, &argsPriv->textPool[CMD_TEXT_POOL_SIZE - 1]};
-    const char** slot = argv;
-    if (max_tokens > 0)
-    {
-        // The slots are told apart by address, so that no count is compared per token.
-        const char** const lastSlot = argv + (max_tokens - 1);
-        for (const char* text = Cmd_NextToken(text_in); text; text = Cmd_NextToken(text))
-        {
-            *slot = out.out;
-            if (slot++ == lastSlot)
-            {
-                // The last token allowed is the rest of the line as it stands.
-                out.PutRun(text, text + strlen(text));
-                out.Put(0);
-                break;
-            }
-            if (cmd_tokens.quotes[static_cast<unsigned char>(*text)])
-                text = Cmd_PutQuoted(text + 1, &out);
-            else
-                text = Cmd_PutWord(text, &out);
-        }
-    }
+    const char** const argvEnd = Cmd_PutTokens(text_in, &out, argv, argv + slots);
 
-    int count = static_cast<int>(slot - argv);
+    const int count = static_cast<int>(argvEnd - argv);
     args->argc[level] = count;
+    args->currentArgc = count;
+    args->currentArgv = argv;
     argsPriv->totalUsedArgvPool += count;
     argsPriv->usedTextPool[level] = static_cast<int>(out.out - textStart);
     argsPriv->totalUsedTextPool += argsPriv->usedTextPool[level];
+    return argvEnd;
 }
 
 static void Cmd_EndTokenizedStringInternal(CmdArgs* args, CmdArgsPrivate* argsPriv)
 {
-    if (args->nesting < 0)
+    // Unsigned: no level (-1) fails the same test that shows the level to be within the arrays.
+    const unsigned level = static_cast<unsigned>(args->nesting);
+    if (level >= CMD_MAX_NESTING)
         return;
-    int level = args->nesting;
     argsPriv->totalUsedArgvPool -= args->argc[level];
     argsPriv->totalUsedTextPool -= argsPriv->usedTextPool[level];
-    --args->nesting;
+    args->nesting = static_cast<int>(level) - 1;
+    const unsigned outer = level - 1;
+    if (outer < CMD_MAX_NESTING)
+    {
+        args->currentArgc = args->argc[outer];
+        args->currentArgv = args->argv[outer];
+    }
+    else
+    {
+        args->currentArgc = 0;
+        args->currentArgv = nullptr;
+    }
+}
+
+// The argument slots still free in a pool.
+static int Cmd_FreeArgs(const CmdArgsPrivate* argsPriv)
+{
+    return CMD_ARGV_POOL_SIZE - argsPriv->totalUsedArgvPool;
 }
 
 void Cmd_TokenizeStringWithLimit(const char* text_in, int max_tokens)
 {
-    Cmd_TokenizeStringInternal(text_in, max_tokens, &cmd_args, &cmd_argsPrivate);
+    const int freeArgs = Cmd_FreeArgs(&cmd_argsPrivate);
+    Cmd_TokenizeStringInternal(text_in,
+                               max_tokens > freeArgs ? freeArgs
+                               : max_tokens > 0      ? max_tokens
+                                                     : 0,
+                               &cmd_args, &cmd_argsPrivate);
 }
 
 void Cmd_TokenizeString(const char* text_in)
 {
-    Cmd_TokenizeStringWithLimit(text_in, CMD_ARGV_POOL_SIZE - cmd_argsPrivate.totalUsedArgvPool);
+    Cmd_TokenizeStringInternal(text_in, Cmd_FreeArgs(&cmd_argsPrivate), &cmd_args, &cmd_argsPrivate);
 }
 
 void Cmd_EndTokenizedString()
@@ -551,8 +669,7 @@ void Cmd_EndTokenizedString()
 
 void SV_Cmd_TokenizeString(const char* text_in)
 {
-    Cmd_TokenizeStringInternal(text_in, CMD_ARGV_POOL_SIZE - sv_cmd_argsPrivate.totalUsedArgvPool,
-                               &sv_cmd_args, &sv_cmd_argsPrivate);
+    Cmd_TokenizeStringInternal(text_in, Cmd_FreeArgs(&sv_cmd_argsPrivate), &sv_cmd_args, &sv_cmd_argsPrivate);
 }
 
 void SV_Cmd_EndTokenizedString()
@@ -563,6 +680,8 @@ void SV_Cmd_EndTokenizedString()
 void Cmd_ResetArgs(CmdArgs* args, CmdArgsPrivate* argsPriv)
 {
     args->nesting = -1;
+    args->currentArgc = 0;
+    args->currentArgv = nullptr;
     argsPriv->totalUsedArgvPool = 0;
     argsPriv->totalUsedTextPool = 0;
 }
@@ -577,15 +696,15 @@ void Cmd_ComErrorCleanup()
 
 static int Cmd_ArgcOf(const CmdArgs* args)
 {
-    return args->nesting >= 0 ? args->argc[args->nesting] : 0;
+    return args->currentArgc;
 }
 
 static const char* Cmd_ArgvOf(const CmdArgs* args, int argIndex)
 {
     // One compare for both ends: a negative index is a large unsigned one.
-    if (static_cast<unsigned>(argIndex) >= static_cast<unsigned>(Cmd_ArgcOf(args)))
+    if (static_cast<unsigned>(argIndex) >= static_cast<unsigned>(args->currentArgc))
         return "";
-    return args->argv[args->nesting][argIndex];
+    return args->currentArgv[argIndex];
 }
 
 int Cmd_Argc()
@@ -754,11 +873,11 @@ static void Cmd_MoveToFront(cmd_function_s** list, cmd_function_s* cmd)
 // case) is passed over unread.
 static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const CmdNameIndex& names, const char* name)
 {
-    bool ambiguous = false;
-    cmd_function_s* found = names.Find(name, &ambiguous);
+    const cmd_function_s* twin = nullptr;
+    cmd_function_s* found = names.Find(name, &twin);
     if (!found)
         return nullptr;
-    if (!ambiguous)
+    if (!twin)
     {
         Cmd_MoveToFront(list, found);
         return found;
@@ -779,16 +898,18 @@ static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const CmdNameIn
 
 void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const char* text)
 {
-    Cmd_TokenizeString(text);
-    if (!Cmd_Argc())
+    // The level is the client's and controller's that run the line (a line with no arguments runs
+    // nothing that could read them). Its end, told by address, says whether it has any.
+    const char** const argvEnd = Cmd_TokenizeStringInternal(
+        text, Cmd_FreeArgs(&cmd_argsPrivate), &cmd_args, &cmd_argsPrivate, localClientNum, controllerIndex);
+    const char** const argv = cmd_args.currentArgv;
+    if (argvEnd == argv)
     {
         Cmd_EndTokenizedString();
         return;
     }
-    cmd_args.localClientNum[cmd_args.nesting] = localClientNum;
-    cmd_args.controllerIndex[cmd_args.nesting] = controllerIndex;
 
-    cmd_function_s* cmd = Cmd_FindAndPromote(&cmd_functions, cmd_names, Cmd_Argv(0));
+    cmd_function_s* cmd = Cmd_FindAndPromote(&cmd_functions, cmd_names, argv[0]);
     if (cmd && cmd->function)
     {
         if (cmd->function == Cbuf_AddServerText_f)
@@ -822,10 +943,12 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
 
 void Cmd_ExecuteServerString(const char* text)
 {
-    SV_Cmd_TokenizeString(text);
-    if (SV_Cmd_Argc())
+    const char** const argvEnd = Cmd_TokenizeStringInternal(text, Cmd_FreeArgs(&sv_cmd_argsPrivate),
+                                                            &sv_cmd_args, &sv_cmd_argsPrivate);
+    const char** const argv = sv_cmd_args.currentArgv;
+    if (argvEnd != argv)
     {
-        cmd_function_s* cmd = Cmd_FindAndPromote(&sv_cmd_functions, sv_cmd_names, SV_Cmd_Argv(0));
+        cmd_function_s* cmd = Cmd_FindAndPromote(&sv_cmd_functions, sv_cmd_names, argv[0]);
         if (cmd && cmd->function)
             cmd->function();
     }
@@ -867,10 +990,8 @@ void Cbuf_ExecuteConfigText(int localClientNum, int controllerIndex, const char*
     char line[CMD_MAX_LINE];
     while (*text)
     {
-        int i = Cbuf_LineLength(text, INT_MAX);
-        memcpy(line, text, static_cast<size_t>(i));
-        line[i] = 0;
-        text += text[i] ? i + 1 : i;
+        int i = Cbuf_CutLine(text, line);
+        text += i + Cbuf_NotTextEnd(text[i]);
         if (Cmd_IsConfigTextLine(line))
             Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
         else
@@ -894,7 +1015,7 @@ static int Cmd_ExecFromDisk(int localClientNum, int controllerIndex, const char*
         FS_ReadFile(filename, &text);
     if (!text)
         return 0;
-    Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from disk\n", filename);
+    Com_PrintJoined(CON_CHANNEL_SYSTEM, {"execing ", filename, " from disk\n"});
     auto freeText = [&] { onFlash ? FS_FreeCheckedFile(text) : FS_FreeFile(text); };
     // A config whose line raises an error still gives its pages back.
     try
@@ -919,7 +1040,7 @@ static int Cmd_ExecFromFastFile(int localClientNum, int controllerIndex, const c
     const char* text = Cmd_FindRawFileText(filename);
     if (!text)
         return 0;
-    Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from fastfile\n", filename);
+    Com_PrintJoined(CON_CHANNEL_SYSTEM, {"execing ", filename, " from fastfile\n"});
     Cbuf_ExecuteBuffer(localClientNum, controllerIndex, text);
     return 1;
 }
@@ -945,7 +1066,7 @@ static void Cmd_Exec_f()
     }
     if (!Cmd_ExecFromFastFile(0, controllerIndex, filename) &&
         !Cmd_ExecFromDisk(0, controllerIndex, filename))
-        Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s\n", Cmd_Argv(1));
+        Com_PrintErrorJoined(CON_CHANNEL_ERROR, {"couldn't exec ", Cmd_Argv(1), "\n"});
 }
 
 static void Cmd_Vstr_f()
@@ -958,17 +1079,17 @@ static void Cmd_Vstr_f()
     const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(1));
     if (!dvar)
     {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s doesn't exist\n", Cmd_Argv(1));
+        Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {Cmd_Argv(1), " doesn't exist\n"});
         return;
     }
     if (dvar->type != DVAR_TYPE_STRING && dvar->type != DVAR_TYPE_ENUM)
     {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s is not a string-based dvar\n", dvar->name);
+        Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {dvar->name, " is not a string-based dvar\n"});
         return;
     }
     const char* value = dvar->type == DVAR_TYPE_STRING ? dvar->current.string : Dvar_EnumToString(dvar);
     char text[CMD_MAX_LINE + 1];
-    Com_sprintf(text, sizeof(text), "%s\n", value);
+    Com_JoinText(text, sizeof(text), {value, "\n"}); // cut as "%s\n" would be
     Cbuf_InsertText(0, text);
 }
 

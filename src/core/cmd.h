@@ -34,6 +34,10 @@ struct CmdArgs
     int controllerIndex[CMD_MAX_NESTING];
     int argc[CMD_MAX_NESTING];
     const char** argv[CMD_MAX_NESTING];
+    // The innermost level's count and arguments (0 and none without a level), kept by tokenizing and
+    // ending a line: every argument read then needs no level index and its checks.
+    int currentArgc;
+    const char** currentArgv;
 };
 
 struct CmdArgsPrivate

@@ -195,6 +195,20 @@ TEST_F(CmdTest, InsertedTextRunsFirstAndOverflowsAreDropped)
     EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
 }
 
+// Text inserted by a line the buffer runs goes before the rest, whether or not it fits in the room the
+// lines already run left, and the rest keeps its end.
+TEST_F(CmdTest, TextInsertedWhileTheBufferRunsGoesBeforeTheRest)
+{
+    Dvar_RegisterString("cmd_short", "echoargs mid", 0, "");
+    Dvar_RegisterString("cmd_long", "echoargs a_text_longer_than_all_the_lines_before_it_together", 0, "");
+    Cbuf_AddText(0, "echoargs first_line\nvstr cmd_short\nvstr cmd_long\nechoargs last");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{
+                           "echoargs|first_line", "echoargs|mid",
+                           "echoargs|a_text_longer_than_all_the_lines_before_it_together", "echoargs|last"}));
+    EXPECT_EQ(cmd_textArray[0].cmdsize, 0);
+}
+
 // Inserted text may fill the buffer to its last byte, leaving the pending text with no terminator: its
 // last line ends where the buffer does.
 TEST_F(CmdTest, AFullBufferIsCutUpToItsLastByte)
@@ -352,6 +366,17 @@ TEST_F(CmdTest, DvarNamesAndUnknownCommands)
     EXPECT_EQ(ConsoleText(), "Unknown command \"nosuchcommand\"\n");
     Cmd_ExecuteSingleCommand(-1, 0, "nosuchcommand arg");
     EXPECT_EQ(ConsoleText(), "");
+}
+
+// The report names the command by the text up to its first blank (a tab stays in the name); a key's
+// release ("-name") is not reported.
+TEST_F(CmdTest, AnUnknownCommandIsReportedByItsFirstWord)
+{
+    const std::string name(230, 'q');
+    Run((name + " arg").c_str());
+    Run("-release arg");
+    Run("unknown\targ more");
+    EXPECT_EQ(ConsoleText(), "Unknown command \"" + name + "\"\nUnknown command \"unknown\targ\"\n");
 }
 
 TEST_F(CmdTest, ArgumentsJoinedIntoABuffer)
