@@ -432,8 +432,9 @@ ComErrorSite::~ComErrorSite()
 
 // The message of `fmt` when it converts only texts, whole numbers and percent signs, as vsnprintf makes
 // it; false for anything else. Under the address checker the formatter's checked reading of the format and
-// of every text cost a refused input more than the text itself.
-static bool Com_FormatTextsAndNumbers(char* msg, size_t room, const char* fmt, va_list ap)
+// of every text cost a refused input more than the text itself. Out of line, so that it stays out of the
+// fuzzers' coverage as listed rather than being counted again inside `Com_Error`.
+[[gnu::noinline]] static bool Com_FormatTextsAndNumbers(char* msg, size_t room, const char* fmt, va_list ap)
 {
     char* out = msg;
     char* const end = msg + room - 1;
