@@ -788,6 +788,19 @@ struct DvarBoundText
 };
 } // namespace
 
+// A number range's domain line: `what` is the kind of value, `sep` what comes between it and its bounds.
+static void Dvar_PrintRangeDomain(std::string_view what, std::string_view sep, bool anyMin, bool anyMax,
+                                  const DvarBoundText& min, const DvarBoundText& max)
+{
+    if (anyMin && anyMax)
+        return Com_PrintJoined(CON_CHANNEL_SYSTEM, {"  Domain is any ", what, "\n"});
+    if (anyMin)
+        return Com_PrintJoined(CON_CHANNEL_SYSTEM, {"  Domain is any ", what, sep, max, " or smaller\n"});
+    if (anyMax)
+        return Com_PrintJoined(CON_CHANNEL_SYSTEM, {"  Domain is any ", what, sep, min, " or bigger\n"});
+    Com_PrintJoined(CON_CHANNEL_SYSTEM, {"  Domain is any ", what, sep, "from ", min, " to ", max, "\n"});
+}
+
 // The domain line as Dvar_DomainToString words it, put together from its pieces: a query or a refused
 // value prints one, and formatting it cost more than the rest of the line. These texts are far shorter
 // than the domain buffer, so nothing is cut; an enumeration's list is still made in the buffer.
@@ -804,50 +817,21 @@ void Dvar_PrintDomain(uint8_t type, DvarLimits domain)
     case DVAR_TYPE_COLOR:
         return print({"  Domain is any 4-component color, in RGBA format\n"});
     case DVAR_TYPE_INT:
-    {
-        DvarBoundText min(domain.integer.min);
-        DvarBoundText max(domain.integer.max);
-        if (domain.integer.min == INT_MIN)
-        {
-            if (domain.integer.max == INT_MAX)
-                return print({"  Domain is any integer\n"});
-            return print({"  Domain is any integer ", max, " or smaller\n"});
-        }
-        if (domain.integer.max == INT_MAX)
-            return print({"  Domain is any integer ", min, " or bigger\n"});
-        return print({"  Domain is any integer from ", min, " to ", max, "\n"});
-    }
+        return Dvar_PrintRangeDomain("integer", " ", domain.integer.min == INT_MIN,
+                                     domain.integer.max == INT_MAX, DvarBoundText(domain.integer.min),
+                                     DvarBoundText(domain.integer.max));
     case DVAR_TYPE_FLOAT:
-    {
-        DvarBoundText min(domain.value.min);
-        DvarBoundText max(domain.value.max);
-        if (domain.value.min == -FLT_MAX)
-        {
-            if (domain.value.max == FLT_MAX)
-                return print({"  Domain is any number\n"});
-            return print({"  Domain is any number ", max, " or smaller\n"});
-        }
-        if (domain.value.max == FLT_MAX)
-            return print({"  Domain is any number ", min, " or bigger\n"});
-        return print({"  Domain is any number from ", min, " to ", max, "\n"});
-    }
+        return Dvar_PrintRangeDomain("number", " ", domain.value.min == -FLT_MAX, domain.value.max == FLT_MAX,
+                                     DvarBoundText(domain.value.min), DvarBoundText(domain.value.max));
     case DVAR_TYPE_FLOAT_2:
     case DVAR_TYPE_FLOAT_3:
     case DVAR_TYPE_FLOAT_4:
-    {
-        const char* n = type == DVAR_TYPE_FLOAT_2 ? "2" : type == DVAR_TYPE_FLOAT_3 ? "3" : "4";
-        DvarBoundText min(domain.vector.min);
-        DvarBoundText max(domain.vector.max);
-        if (domain.vector.min == -FLT_MAX)
-        {
-            if (domain.vector.max == FLT_MAX)
-                return print({"  Domain is any ", n, "D vector\n"});
-            return print({"  Domain is any ", n, "D vector with components ", max, " or smaller\n"});
-        }
-        if (domain.vector.max == FLT_MAX)
-            return print({"  Domain is any ", n, "D vector with components ", min, " or bigger\n"});
-        return print({"  Domain is any ", n, "D vector with components from ", min, " to ", max, "\n"});
-    }
+        return Dvar_PrintRangeDomain(type == DVAR_TYPE_FLOAT_2   ? "2D vector"
+                                     : type == DVAR_TYPE_FLOAT_3 ? "3D vector"
+                                                                 : "4D vector",
+                                     " with components ", domain.vector.min == -FLT_MAX,
+                                     domain.vector.max == FLT_MAX, DvarBoundText(domain.vector.min),
+                                     DvarBoundText(domain.vector.max));
     default:
         return Dvar_PrintDomainText(type, domain);
     }
