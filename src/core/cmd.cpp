@@ -180,26 +180,23 @@ void Cbuf_InsertText(int localClientNum, const char* text)
     {
         cmdText->data -= length;
         cmdText->maxsize += length;
-        memcpy(cmdText->data, text, static_cast<size_t>(length) - 1);
-        cmdText->data[length - 1] = '\n';
-        cmdText->cmdsize += length;
-        Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
-        return;
-    }
-    Cbuf_MoveToStart(cmdText);
-    if (length + cmdText->cmdsize > cmdText->maxsize)
-    {
-        Com_PrintError(CON_CHANNEL_ERROR, "Cbuf_InsertText overflowed\n");
     }
     else
     {
+        Cbuf_MoveToStart(cmdText);
+        if (length + cmdText->cmdsize > cmdText->maxsize)
+        {
+            Com_PrintError(CON_CHANNEL_ERROR, "Cbuf_InsertText overflowed\n");
+            Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
+            return;
+        }
         // Keep the terminator of the pending text when there is room for it.
         int moved = cmdText->cmdsize + (length + cmdText->cmdsize < cmdText->maxsize ? 1 : 0);
         memmove(cmdText->data + length, cmdText->data, static_cast<size_t>(moved));
-        memcpy(cmdText->data, text, static_cast<size_t>(length) - 1);
-        cmdText->data[length - 1] = '\n';
-        cmdText->cmdsize += length;
     }
+    memcpy(cmdText->data, text, static_cast<size_t>(length) - 1);
+    cmdText->data[length - 1] = '\n';
+    cmdText->cmdsize += length;
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
 }
 

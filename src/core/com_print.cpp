@@ -27,7 +27,6 @@
 #include "ui/ui.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -364,20 +363,23 @@ void Com_PrintWarningJoined(int channel, std::initializer_list<std::string_view>
     Com_PrintJoinedAfterPrefix(channel, "^3", PRINT_MESSAGE_WARNING, MAXPRINTMSG, pieces);
 }
 
-void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> pieces)
+static void Com_PrintErrorJoinedAfter(int channel, std::string_view prefix,
+                                      std::initializer_list<std::string_view> pieces)
 {
     if (Com_ErrorPrintIsDropped())
         return;
     ++com_errorPrintsCount;
-    Com_PrintJoinedAfterPrefix(channel, "^1Error: ", PRINT_MESSAGE_ERROR, MAXPRINTMSG, pieces);
+    Com_PrintJoinedAfterPrefix(channel, prefix, PRINT_MESSAGE_ERROR, MAXPRINTMSG, pieces);
+}
+
+void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> pieces)
+{
+    Com_PrintErrorJoinedAfter(channel, "^1Error: ", pieces);
 }
 
 void Com_PrintErrorTitleJoined(int channel, std::initializer_list<std::string_view> pieces)
 {
-    if (Com_ErrorPrintIsDropped())
-        return;
-    ++com_errorPrintsCount;
-    Com_PrintJoinedAfterPrefix(channel, "^1", PRINT_MESSAGE_ERROR, MAXPRINTMSG, pieces);
+    Com_PrintErrorJoinedAfter(channel, "^1", pieces);
 }
 
 void Info_Print(const char* s)
@@ -464,9 +466,8 @@ ComErrorSite::~ComErrorSite()
         case 'd':
         case 'i':
         {
-            char digits[16];
-            std::to_chars_result made = std::to_chars(digits, digits + sizeof(digits), va_arg(ap, int));
-            put(digits, size_t(made.ptr - digits));
+            char digits[12];
+            put(digits, size_t(Com_IntText(digits, va_arg(ap, int)) - digits));
             break;
         }
         case '%':

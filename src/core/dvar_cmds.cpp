@@ -36,11 +36,16 @@ void Dvar_GetCombinedString(char* combined, int first)
 
 // Passes `use` the words from `first` on put together. Most lines are short: only a longer one takes the
 // whole buffer, whose stack shadow the address checker marks and clears again on every call.
-template <typename Use> [[gnu::noinline]] static auto Dvar_WithLongCombinedString(int first, Use use)
+template <size_t Size, typename Use> static auto Dvar_WithCombinedStringIn(int first, Use use)
 {
-    char combined[DVAR_COMBINED_SIZE];
+    char combined[Size];
     Dvar_GetCombinedString(combined, first);
     return use(combined);
+}
+
+template <typename Use> [[gnu::noinline]] static auto Dvar_WithLongCombinedString(int first, Use use)
+{
+    return Dvar_WithCombinedStringIn<DVAR_COMBINED_SIZE>(first, use);
 }
 
 template <typename Use> static auto Dvar_WithCombinedString(int first, Use use)
@@ -56,9 +61,7 @@ template <typename Use> static auto Dvar_WithCombinedString(int first, Use use)
         return use(Cmd_Argv(first));
     if (size > SHORT_COMBINED_SIZE)
         return Dvar_WithLongCombinedString(first, use);
-    char combined[SHORT_COMBINED_SIZE];
-    Dvar_GetCombinedString(combined, first);
-    return use(combined);
+    return Dvar_WithCombinedStringIn<SHORT_COMBINED_SIZE>(first, use);
 }
 
 bool Dvar_Command()
@@ -139,13 +142,18 @@ static const char* Dvar_CycleWord(const dvar_s* dvar, int argIndex)
 // dvars are set: a value's text may be a formatting buffer or a string that a set releases. Most texts
 // are short: only a longer one takes the whole buffer, whose stack shadow the address checker marks and
 // clears again on every call.
-template <typename Use>
-[[gnu::noinline]] static auto Dvar_WithLongTextCopy(const char* text, size_t length, Use use)
+template <size_t Size, typename Use> static auto Dvar_WithTextCopyIn(const char* text, size_t length, Use use)
 {
-    char copy[DVAR_COMBINED_SIZE];
+    char copy[Size];
     memcpy(copy, text, length);
     copy[length] = 0;
     return use(static_cast<const char*>(copy));
+}
+
+template <typename Use>
+[[gnu::noinline]] static auto Dvar_WithLongTextCopy(const char* text, size_t length, Use use)
+{
+    return Dvar_WithTextCopyIn<DVAR_COMBINED_SIZE>(text, length, use);
 }
 
 template <typename Use> static auto Dvar_WithTextCopy(const char* text, Use use)
@@ -154,10 +162,7 @@ template <typename Use> static auto Dvar_WithTextCopy(const char* text, Use use)
     size_t length = strnlen(text, DVAR_COMBINED_SIZE - 1);
     if (length >= SHORT_COPY_SIZE)
         return Dvar_WithLongTextCopy(text, length, use);
-    char copy[SHORT_COPY_SIZE];
-    memcpy(copy, text, length);
-    copy[length] = 0;
-    return use(static_cast<const char*>(copy));
+    return Dvar_WithTextCopyIn<SHORT_COPY_SIZE>(text, length, use);
 }
 
 // The cycle of "toggle <dvar> <value>...": the value after the current one, else the first.
