@@ -27,6 +27,7 @@
 #include "ui/ui.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,9 +68,9 @@ template <typename Write> static void Com_WriteConsoleLine(Write write)
     Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
 }
 
-static void Com_KeepConsoleLine(const char* msg)
+// The history's next line: `length` bytes of `msg` (less than a line), ended.
+static void Com_KeepConsoleLine(const char* msg, size_t length)
 {
-    size_t length = strnlen(msg, CONSOLE_BUFFER_LINE_SIZE - 1);
     Com_WriteConsoleLine(
         [&](char* line)
         {
@@ -78,13 +79,38 @@ static void Com_KeepConsoleLine(const char* msg)
         });
 }
 
-void Com_PrintMessage(int channel, const char* msg, int error)
+// The same from a buffer of the print path's own that holds at least a line's size. It is copied in whole
+// words up to the text's end: the bytes past the end are the buffer's own, and the history's rest is never
+// read. Under the address checker a word's copy is checked in line, where a library copy is checked twice
+// over in a call of its own.
+static void Com_KeepConsoleLineFromBuffer(const char* buffer, size_t length)
 {
-    if (channel == CON_CHANNEL_SOUND && Dvar_GetBool("com_suppressSoundErrors"))
-        return;
+    Com_WriteConsoleLine(
+        [&](char* line)
+        {
+            for (size_t at = 0; at <= length; at += sizeof(uint64_t))
+            {
+                uint64_t word;
+                memcpy(&word, buffer + at, sizeof(word));
+                memcpy(line + at, &word, sizeof(word));
+            }
+            line[length] = 0;
+        });
+}
 
-    Com_KeepConsoleLine(msg);
+static size_t Com_LineLength(size_t length)
+{
+    return std::min(length, size_t(CONSOLE_BUFFER_LINE_SIZE - 1));
+}
 
+static bool Com_MessageIsSuppressed(int channel)
+{
+    return channel == CON_CHANNEL_SOUND && Dvar_GetBool("com_suppressSoundErrors");
+}
+
+// Where a message goes once the history has its line.
+static void Com_PassMessageOn(int channel, const char* msg, int error)
+{
     // Every printed line reads these two: their records are kept between lines. An unregistered
     // "dedicated" is not a listen client.
     static DvarKeptLookup dedicatedLookup{"dedicated"};
@@ -102,6 +128,32 @@ void Com_PrintMessage(int channel, const char* msg, int error)
         !Con_IsChannelVisible(CON_DEST_CONSOLE, channel, 3))
         return;
     Sys_Print(msg);
+}
+
+void Com_PrintMessage(int channel, const char* msg, int error)
+{
+    if (Com_MessageIsSuppressed(channel))
+        return;
+    Com_KeepConsoleLine(msg, strnlen(msg, CONSOLE_BUFFER_LINE_SIZE - 1));
+    Com_PassMessageOn(channel, msg, error);
+}
+
+// Com_PrintMessage of a text whose length the caller knows already.
+static void Com_PrintMessageOfLength(int channel, const char* msg, size_t length, int error)
+{
+    if (Com_MessageIsSuppressed(channel))
+        return;
+    Com_KeepConsoleLine(msg, Com_LineLength(length));
+    Com_PassMessageOn(channel, msg, error);
+}
+
+// Com_PrintMessage of a text of `length` in a buffer of the print path's own of at least a line's size.
+static void Com_PrintMessageFromBuffer(int channel, const char* buffer, size_t length, int error)
+{
+    if (Com_MessageIsSuppressed(channel))
+        return;
+    Com_KeepConsoleLineFromBuffer(buffer, Com_LineLength(length));
+    Com_PassMessageOn(channel, buffer, error);
 }
 
 // A print's text when it needs no formatting: a text made already (the "%s" of it) or a format with
@@ -133,9 +185,10 @@ static bool Com_PrintAfterPrefixIn(int channel, std::string_view prefix, int err
     memcpy(msg, prefix.data(), prefix.size());
     char* text = msg + prefix.size();
     size_t room = Size - prefix.size();
+    size_t length;
     if (const char* made = Com_TextMadeAlready(fmt, ap))
     {
-        size_t length = strnlen(made, room - 1);
+        length = strnlen(made, room - 1);
         if (!mustFit && made[length])
             return false;
         memcpy(text, made, length);
@@ -145,13 +198,15 @@ static bool Com_PrintAfterPrefixIn(int channel, std::string_view prefix, int err
     {
         va_list format_ap;
         va_copy(format_ap, ap);
-        int length = vsnprintf(text, room, fmt, format_ap);
+        int formatted = vsnprintf(text, room, fmt, format_ap);
         va_end(format_ap);
-        if (!mustFit && (length < 0 || size_t(length) >= room))
+        if (!mustFit && (formatted < 0 || size_t(formatted) >= room))
             return false;
+        msg[Size - 1] = 0;
+        // A failed formatting says nothing of what it left.
+        length = formatted < 0 ? strlen(text) : std::min(size_t(formatted), room - 1);
     }
-    msg[Size - 1] = 0;
-    Com_PrintMessage(channel, msg, error);
+    Com_PrintMessageFromBuffer(channel, msg, prefix.size() + length, error);
     return true;
 }
 
@@ -183,8 +238,8 @@ static void Com_PrintJoinedIn(int channel, std::string_view prefix, int error, s
 {
     char msg[Size];
     memcpy(msg, prefix.data(), prefix.size());
-    Com_JoinText(msg + prefix.size(), std::min(cut, Size) - prefix.size(), pieces);
-    Com_PrintMessage(channel, msg, error);
+    const char* end = Com_JoinText(msg + prefix.size(), std::min(cut, Size) - prefix.size(), pieces);
+    Com_PrintMessageFromBuffer(channel, msg, size_t(end - msg), error);
 }
 
 [[gnu::noinline]] static void Com_PrintLongJoined(int channel, std::string_view prefix, int error, size_t cut,
@@ -212,8 +267,9 @@ void Com_Printf(int channel, const char* fmt, ...)
     va_start(ap, fmt);
     // A text that fits a message is printed where it stands; a longer one is cut by the formatting.
     const char* text = Com_TextMadeAlready(fmt, ap);
-    if (text && strnlen(text, MAXPRINTMSG) < size_t(MAXPRINTMSG))
-        Com_PrintMessage(channel, text, PRINT_MESSAGE_PLAIN);
+    size_t length = text ? strnlen(text, MAXPRINTMSG) : 0;
+    if (text && length < size_t(MAXPRINTMSG))
+        Com_PrintMessageOfLength(channel, text, length, PRINT_MESSAGE_PLAIN);
     else
         Com_PrintAfterPrefix(channel, "", PRINT_MESSAGE_PLAIN, fmt, ap);
     va_end(ap);
@@ -225,10 +281,20 @@ void Com_PrintText(int channel, const char* text)
     if (com_printsDroppedForTest)
         return;
 #endif
-    if (strnlen(text, MAXPRINTMSG) < size_t(MAXPRINTMSG))
-        Com_PrintMessage(channel, text, PRINT_MESSAGE_PLAIN);
+    size_t length = strnlen(text, MAXPRINTMSG);
+    if (length < size_t(MAXPRINTMSG))
+        Com_PrintMessageOfLength(channel, text, length, PRINT_MESSAGE_PLAIN);
     else
         Com_Printf(channel, "%s", text);
+}
+
+void Com_PrintTextOfLength(int channel, const char* text, size_t length)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printsDroppedForTest)
+        return;
+#endif
+    Com_PrintMessageOfLength(channel, text, length, PRINT_MESSAGE_PLAIN);
 }
 
 // A log-file line reaches only the console history, which keeps a line's size of it: it is formatted
@@ -238,13 +304,13 @@ void Com_PrintLogFileOnly(const char* fmt, ...)
     char msg[CONSOLE_BUFFER_LINE_SIZE];
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(msg, sizeof(msg), fmt, ap);
+    int formatted = vsnprintf(msg, sizeof(msg), fmt, ap);
     va_end(ap);
     msg[sizeof(msg) - 1] = 0;
-    Com_KeepConsoleLine(msg);
+    Com_KeepConsoleLineFromBuffer(msg, formatted < 0 ? strlen(msg) : Com_LineLength(size_t(formatted)));
 }
 
-void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces)
+char* Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces)
 {
     const char* end = out + size - 1;
     for (std::string_view piece : pieces)
@@ -254,6 +320,7 @@ void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view
         out += n;
     }
     *out = 0;
+    return out;
 }
 
 char* Com_IntText(char* out, int value)

@@ -105,8 +105,8 @@ void Com_Printf(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 // Com_Printf on CON_CHANNEL_LOGFILEONLY.
 void Com_PrintLogFileOnly(const char* fmt, ...) PRINTF_LIKE(1, 2);
 // Puts the texts together in `out`, for a print of plain texts that need no formatting: cut, and ended,
-// as formatting them into `out` would cut them.
-void Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces);
+// as formatting them into `out` would cut them. Returns the end.
+char* Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces);
 // The "%i" text of `value` in `out` (12 bytes hold every value), ended; returns the end.
 char* Com_IntText(char* out, int value);
 void Com_DPrintf(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
@@ -123,6 +123,8 @@ void Com_PrintErrorTitleJoined(int channel, std::initializer_list<std::string_vi
 void Com_PrintLogFileOnlyJoined(std::initializer_list<std::string_view> pieces);
 // Com_Printf(channel, "%s", text).
 void Com_PrintText(int channel, const char* text);
+// The same of a text whose length the caller knows: `text` ends at `length`, under a message's size.
+void Com_PrintTextOfLength(int channel, const char* text, size_t length);
 // Com_PrintMessage of a plain line: the pieces joined as Com_JoinText joins them into `cut` bytes (at most
 // a message's size).
 void Com_PrintMessageJoined(int channel, size_t cut, std::initializer_list<std::string_view> pieces);

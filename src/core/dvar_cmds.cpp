@@ -453,13 +453,14 @@ static void Dvar_ListSingle(const dvar_s* dvar, void* userData)
     static const char* const init[2] = {" ", "I"};
     static const char* const latch[2] = {" ", "L"};
     static const char* const cheat[2] = {" ", "C"};
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, server[bit(DVAR_SERVERINFO) | bit(DVAR_SCRIPTINFO)]);
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, user[bit(DVAR_USERINFO)]);
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, readOnly[bit(DVAR_ROM)]);
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, init[bit(DVAR_INIT)]);
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, " ");
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, latch[bit(DVAR_LATCH)]);
-    Com_PrintText(CON_CHANNEL_DONT_FILTER, cheat[bit(DVAR_CHEAT)]);
+    auto letter = [](const char* text) { Com_PrintTextOfLength(CON_CHANNEL_DONT_FILTER, text, 1); };
+    letter(server[bit(DVAR_SERVERINFO) | bit(DVAR_SCRIPTINFO)]);
+    letter(user[bit(DVAR_USERINFO)]);
+    letter(readOnly[bit(DVAR_ROM)]);
+    letter(init[bit(DVAR_INIT)]);
+    letter(" ");
+    letter(latch[bit(DVAR_LATCH)]);
+    letter(cheat[bit(DVAR_CHEAT)]);
     Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {" ", dvar->name, " \"", Dvar_DisplayableValue(dvar), "\"\n"});
 }
 
@@ -525,15 +526,21 @@ void Com_DvarDump(int channel, const char* match)
 {
     if (channel == CON_CHANNEL_LOGFILEONLY && !Dvar_GetInt("com_logfile"))
         return;
-    Com_Printf(channel,
-               "=============================== DVAR DUMP ========================================\n");
+    // The rulers are plain texts of known length; the counts line is a message, printed even where the
+    // prints are dropped.
+    static constexpr std::string_view top =
+        "=============================== DVAR DUMP ========================================\n";
+    static constexpr std::string_view bottom =
+        "=============================== END DVAR DUMP =====================================\n";
+    Com_PrintTextOfLength(channel, top.data(), top.size());
     DvarDumpInfo info{0, channel, match};
     Dvar_ForEach(Dvar_DumpSingle, &info);
-    char summary[128];
-    Com_sprintf(summary, sizeof(summary), "\n%i total dvars\n%i dvar indexes\n", info.count, Dvar_GetCount());
-    Com_PrintMessage(channel, summary, PRINT_MESSAGE_PLAIN);
-    Com_Printf(channel,
-               "=============================== END DVAR DUMP =====================================\n");
+    char total[12];
+    char indexes[12];
+    Com_IntText(total, info.count);
+    Com_IntText(indexes, Dvar_GetCount());
+    Com_PrintMessageJoined(channel, MAXPRINTMSG, {"\n", total, " total dvars\n", indexes, " dvar indexes\n"});
+    Com_PrintTextOfLength(channel, bottom.data(), bottom.size());
 }
 
 static void Dvar_Dump_f()
