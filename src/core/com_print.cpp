@@ -74,7 +74,25 @@ static void Com_KeepConsoleLine(const char* msg, size_t length)
     Com_WriteConsoleLine(
         [&](char* line)
         {
-            memcpy(line, msg, length);
+            // A listing's flag letters are most of the shortest prints. Their bytes are copied one by one,
+            // each checked in line by the address checker; a library copy is checked in a call of its own.
+            switch (length)
+            {
+            case 3:
+                line[2] = msg[2];
+                [[fallthrough]];
+            case 2:
+                line[1] = msg[1];
+                [[fallthrough]];
+            case 1:
+                line[0] = msg[0];
+                [[fallthrough]];
+            case 0:
+                break;
+            default:
+                memcpy(line, msg, length);
+                break;
+            }
             line[length] = 0;
         });
 }

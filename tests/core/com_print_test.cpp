@@ -336,11 +336,18 @@ TEST_F(ComPrintWithDvarsTest, EveryPrintGivesItsWholeTextCutAtAMessage)
          }},
         {"text", "", "", MAXPRINTMSG,
          [](const std::string& t) { Com_PrintText(CON_CHANNEL_FILES, t.c_str()); }},
+        {"text of known length", "", "", MAXPRINTMSG,
+         [](const std::string& t)
+         {
+             std::string whole = t.substr(0, MAXPRINTMSG - 1);
+             Com_PrintTextOfLength(CON_CHANNEL_FILES, whole.c_str(), whole.size());
+         }},
     };
     for (const Case& c : cases)
     {
-        for (size_t length : {0,   1,    240,  245,  246,  247,  248,  249,  250,  253,  254, 255,
-                              256, 2040, 2046, 2047, 2048, 4085, 4088, 4094, 4095, 4096, 5000})
+        for (size_t length :
+             {0,   1,   2,   3,   4,    7,    8,    9,    240,  245,  246,  247,  248,  249, 250,
+              253, 254, 255, 256, 2040, 2046, 2047, 2048, 4085, 4088, 4094, 4095, 4096, 5000})
         {
             std::string text(length, 'x');
             for (size_t i = 0; i < length; i += 7)
@@ -350,11 +357,33 @@ TEST_F(ComPrintWithDvarsTest, EveryPrintGivesItsWholeTextCutAtAMessage)
             c.print(text);
             std::string out = testing::internal::GetCapturedStdout();
             EXPECT_EQ(out, expected.empty() ? "" : "[files] " + expected) << c.what << " of " << length;
+            // The history keeps a line's size of it.
+            EXPECT_EQ(com_consoleBuffer[(com_consoleBufferCurLine + CONSOLE_BUFFER_LINES - 1) %
+                                        CONSOLE_BUFFER_LINES],
+                      expected.substr(0, CONSOLE_BUFFER_LINE_SIZE - 1))
+                << c.what << " of " << length;
             if (!expected.empty())
                 Com_Printf(CON_CHANNEL_FILES, "\n"); // the next print starts a line
         }
     }
     cl_echoConsoleToStdout = false;
+}
+
+TEST_F(ComPrintWithDvarsTest, LogFileLinesAreTheHistoryLineCutToItsSize)
+{
+    for (size_t length : {0, 1, 7, 8, 9, 15, 16, 246, 247, 248, 254, 255, 256, 300})
+    {
+        std::string text(length, 'x');
+        for (size_t i = 0; i < length; i += 5)
+            text[i] = char('a' + i % 26);
+        std::string expected = text.substr(0, CONSOLE_BUFFER_LINE_SIZE - 1);
+        int line = com_consoleBufferCurLine;
+        Com_PrintLogFileOnly("%s", text.c_str());
+        EXPECT_EQ(com_consoleBuffer[line], expected) << "formatted, " << length;
+        line = com_consoleBufferCurLine;
+        Com_PrintLogFileOnlyJoined({text.substr(0, length / 2), text.substr(length / 2)});
+        EXPECT_EQ(com_consoleBuffer[line], expected) << "joined, " << length;
+    }
 }
 
 TEST_F(ComPrintWithDvarsTest, SoundAndEffectWarningsAreSuppressedOnRequest)
