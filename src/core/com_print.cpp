@@ -68,31 +68,37 @@ template <typename Write> static void Com_WriteConsoleLine(Write write)
     Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
 }
 
+// `length` bytes of `text` at `out`. The shortest ones (a listing's flag letters, the spaces and quotes
+// between a line's pieces) are copied a byte at a time, each checked in line by the address checker; a
+// library copy is checked in a call of its own.
+static void Com_CopyText(char* out, const char* text, size_t length)
+{
+    switch (length)
+    {
+    case 3:
+        out[2] = text[2];
+        [[fallthrough]];
+    case 2:
+        out[1] = text[1];
+        [[fallthrough]];
+    case 1:
+        out[0] = text[0];
+        [[fallthrough]];
+    case 0:
+        break;
+    default:
+        memcpy(out, text, length);
+        break;
+    }
+}
+
 // The history's next line: `length` bytes of `msg` (less than a line), ended.
 static void Com_KeepConsoleLine(const char* msg, size_t length)
 {
     Com_WriteConsoleLine(
         [&](char* line)
         {
-            // A listing's flag letters are most of the shortest prints. Their bytes are copied one by one,
-            // each checked in line by the address checker; a library copy is checked in a call of its own.
-            switch (length)
-            {
-            case 3:
-                line[2] = msg[2];
-                [[fallthrough]];
-            case 2:
-                line[1] = msg[1];
-                [[fallthrough]];
-            case 1:
-                line[0] = msg[0];
-                [[fallthrough]];
-            case 0:
-                break;
-            default:
-                memcpy(line, msg, length);
-                break;
-            }
+            Com_CopyText(line, msg, length);
             line[length] = 0;
         });
 }
@@ -334,7 +340,7 @@ char* Com_JoinText(char* out, size_t size, std::initializer_list<std::string_vie
     for (std::string_view piece : pieces)
     {
         size_t n = std::min(piece.size(), size_t(end - out));
-        memcpy(out, piece.data(), n);
+        Com_CopyText(out, piece.data(), n);
         out += n;
     }
     *out = 0;

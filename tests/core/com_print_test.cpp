@@ -10,6 +10,8 @@
 #include "support/test_support.h"
 #include "ui/ui.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
@@ -65,6 +67,22 @@ TEST_F(ComPrintTest, APrintOfATextMadeAlreadyIsThatText)
     EXPECT_EQ(History(1), "100% sure\n");
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", "made\n");
     EXPECT_EQ(History(1), "made\n");
+}
+
+TEST(ComJoinTextTest, PiecesAreCutAsFormattingTheirTextsCutsThem)
+{
+    const std::string pieces[] = {"", "a", "bc", "def", "ghij", "klmnopqrs"};
+    for (const std::string& first : pieces)
+        for (const std::string& second : pieces)
+            for (size_t size = 1; size <= 16; ++size)
+            {
+                char joined[16];
+                char formatted[16];
+                char* end = Com_JoinText(joined, size, {first, "\"", second});
+                snprintf(formatted, size, "%s\"%s", first.c_str(), second.c_str());
+                EXPECT_STREQ(joined, formatted) << first << " " << second << " in " << size;
+                EXPECT_EQ(end, joined + strlen(formatted)) << first << " " << second << " in " << size;
+            }
 }
 
 TEST_F(ComPrintTest, DropUnwindsWithTheExactMessageAndBanner)
