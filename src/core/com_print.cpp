@@ -58,9 +58,18 @@ constexpr int ERROR_BURST_LIMIT = 3;
 
 // ---- printing --------------------------------------------------------------------------------------
 
+// The smaller of two sizes, taken by value: std::min takes its operands by reference, and the address
+// checker then keeps each operand in a guarded slot on the stack, marked and cleared on every print.
+static size_t Com_Smaller(size_t a, size_t b)
+{
+    return a < b ? a : b;
+}
+
 // The history's next line, written by `write` (a terminated text of at most a line's size) under the
-// console's lock. The history is read only as text: the rest of a line is not cleared.
-template <typename Write> static void Com_WriteConsoleLine(Write write)
+// console's lock. The history is read only as text: the rest of a line is not cleared. Always in line:
+// called, it would take `write` by its address, and the address checker guards every such object on the
+// stack with zones it marks and clears on each print.
+template <typename Write> [[gnu::always_inline]] inline static void Com_WriteConsoleLine(Write write)
 {
     Sys_EnterCriticalSection(CRITSECT_CONSOLE);
     write(com_consoleBuffer[com_consoleBufferCurLine]);
@@ -124,7 +133,7 @@ static void Com_KeepConsoleLineFromBuffer(const char* buffer, size_t length)
 
 static size_t Com_LineLength(size_t length)
 {
-    return std::min(length, size_t(CONSOLE_BUFFER_LINE_SIZE - 1));
+    return Com_Smaller(length, size_t(CONSOLE_BUFFER_LINE_SIZE - 1));
 }
 
 static bool Com_MessageIsSuppressed(int channel)
@@ -228,7 +237,7 @@ static bool Com_PrintAfterPrefixIn(int channel, std::string_view prefix, int err
             return false;
         msg[Size - 1] = 0;
         // A failed formatting says nothing of what it left.
-        length = formatted < 0 ? strlen(text) : std::min(size_t(formatted), room - 1);
+        length = formatted < 0 ? strlen(text) : Com_Smaller(size_t(formatted), room - 1);
     }
     Com_PrintMessageFromBuffer(channel, msg, prefix.size() + length, error);
     return true;
@@ -262,7 +271,7 @@ static void Com_PrintJoinedIn(int channel, std::string_view prefix, int error, s
 {
     char msg[Size];
     memcpy(msg, prefix.data(), prefix.size());
-    const char* end = Com_JoinText(msg + prefix.size(), std::min(cut, Size) - prefix.size(), pieces);
+    const char* end = Com_JoinText(msg + prefix.size(), Com_Smaller(cut, Size) - prefix.size(), pieces);
     Com_PrintMessageFromBuffer(channel, msg, size_t(end - msg), error);
 }
 
@@ -339,7 +348,7 @@ char* Com_JoinText(char* out, size_t size, std::initializer_list<std::string_vie
     const char* end = out + size - 1;
     for (std::string_view piece : pieces)
     {
-        size_t n = std::min(piece.size(), size_t(end - out));
+        size_t n = Com_Smaller(piece.size(), size_t(end - out));
         Com_CopyText(out, piece.data(), n);
         out += n;
     }
