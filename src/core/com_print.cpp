@@ -77,11 +77,30 @@ template <typename Write> [[gnu::always_inline]] inline static void Com_WriteCon
     Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
 }
 
-// `length` bytes of `text` at `out`. The shortest ones (a listing's flag letters, the spaces and quotes
-// between a line's pieces) are copied a byte at a time, each checked in line by the address checker; a
-// library copy is checked in a call of its own.
+// `length` bytes of `text` at `out`. Most are short (a listing's flag letters, the spaces and quotes
+// between a line's pieces, names and values): those are copied in a few four-byte steps that overlap
+// rather than pass the text's end, each checked in line by the address checker, where a library copy is
+// checked twice over in a call of its own. (A four-byte check never refuses an access within the text;
+// an eight-byte one can, on a text that ends inside its checked span.)
 static void Com_CopyText(char* out, const char* text, size_t length)
 {
+    auto copyFour = [out, text](size_t at)
+    {
+        uint32_t four;
+        memcpy(&four, text + at, sizeof(four));
+        memcpy(out + at, &four, sizeof(four));
+    };
+    if (length >= 4 && length <= 16)
+    {
+        copyFour(0);
+        if (length > 8)
+        {
+            copyFour(4);
+            copyFour(length - 8);
+        }
+        copyFour(length - 4);
+        return;
+    }
     switch (length)
     {
     case 3:

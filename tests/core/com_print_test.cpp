@@ -71,13 +71,22 @@ TEST_F(ComPrintTest, APrintOfATextMadeAlreadyIsThatText)
 
 TEST(ComJoinTextTest, PiecesAreCutAsFormattingTheirTextsCutsThem)
 {
-    const std::string pieces[] = {"", "a", "bc", "def", "ghij", "klmnopqrs"};
+    const std::string pieces[] = {"",
+                                  "a",
+                                  "bc",
+                                  "def",
+                                  "ghij",
+                                  "klmnopqr",
+                                  "stuvwxyzA",
+                                  "BCDEFGHIJKLMNOP",
+                                  "QRSTUVWXYZabcdef",
+                                  "ghijklmnopqrstuvw"};
     for (const std::string& first : pieces)
         for (const std::string& second : pieces)
-            for (size_t size = 1; size <= 16; ++size)
+            for (size_t size = 1; size <= 40; ++size)
             {
-                char joined[16];
-                char formatted[16];
+                char joined[40];
+                char formatted[40];
                 char* end = Com_JoinText(joined, size, {first, "\"", second});
                 snprintf(formatted, size, "%s\"%s", first.c_str(), second.c_str());
                 EXPECT_STREQ(joined, formatted) << first << " " << second << " in " << size;
