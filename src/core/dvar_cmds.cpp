@@ -522,7 +522,9 @@ static void Dvar_DumpSingle(const dvar_s* dvar, void* userData)
         Com_PrintMessageJoined(info->channel, DUMP_LINE_SIZE, {"      ", dvar->name, " \"", current, "\"\n"});
 }
 
-void Com_DvarDump(int channel, const char* match)
+// In line in the command, as it always was: the command's channel is fixed, so its dump takes no test of
+// the log-file channel and lights no counters of its own.
+[[gnu::always_inline]] inline static void Dvar_DumpOnChannel(int channel, const char* match)
 {
     if (channel == CON_CHANNEL_LOGFILEONLY && !Dvar_GetInt("com_logfile"))
         return;
@@ -543,9 +545,14 @@ void Com_DvarDump(int channel, const char* match)
     Com_PrintTextOfLength(channel, bottom.data(), bottom.size());
 }
 
+void Com_DvarDump(int channel, const char* match)
+{
+    Dvar_DumpOnChannel(channel, match);
+}
+
 static void Dvar_Dump_f()
 {
-    Com_DvarDump(CON_CHANNEL_DONT_FILTER, Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr);
+    Dvar_DumpOnChannel(CON_CHANNEL_DONT_FILTER, Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr);
 }
 
 // ---- config text -----------------------------------------------------------------------------------
