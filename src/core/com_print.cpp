@@ -176,8 +176,10 @@ static void Com_PassMessageOn(int channel, const char* msg, int error)
         msg += 2;
     if (channel == CON_CHANNEL_LOGFILEONLY)
         return;
-    if (Dvar_BoolValue(Dvar_FindVarKept(&filterLookup)) &&
-        !Con_IsChannelVisible(CON_DEST_CONSOLE, channel, 3))
+    // An unregistered filter filters nothing. Its value is read only where it exists, so that a print
+    // reaches no dvar reader and lights none of its counters where it does not.
+    const dvar_s* filter = Dvar_FindVarKept(&filterLookup);
+    if (filter && Dvar_BoolValue(filter) && !Con_IsChannelVisible(CON_DEST_CONSOLE, channel, 3))
         return;
     Sys_Print(msg);
 }
