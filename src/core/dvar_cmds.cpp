@@ -14,6 +14,9 @@
 constexpr int DVAR_COMBINED_SIZE = 4096;
 static const char* const EXTERNAL_DVAR_DESCRIPTION = "External Dvar";
 
+// Longest text the words make together: a word that would reach it is left out with all after it.
+constexpr size_t DVAR_COMBINED_LIMIT = DVAR_COMBINED_SIZE - 3;
+
 void Dvar_GetCombinedString(char* combined, int first)
 {
     combined[0] = 0;
@@ -34,34 +37,86 @@ void Dvar_GetCombinedString(char* combined, int first)
     }
 }
 
-// Passes `use` the words from `first` on put together. Most lines are short: only a longer one takes the
-// whole buffer, whose stack shadow the address checker marks and clears again on every call.
-template <size_t Size, typename Use> static auto Dvar_WithCombinedStringIn(int first, Use use)
+namespace
 {
-    char combined[Size];
-    Dvar_GetCombinedString(combined, first);
-    return use(combined);
+// The words from `first` on where the tokenizer left them. They mostly lie one after the other in its
+// text pool, each ended by its NUL, so that their combined text is that stretch of the pool with each
+// word's NUL made a space: one copy, where a long set's hundreds of words would each be measured twice
+// and copied on their own.
+struct DvarWordRun
+{
+    const char* start; // the first word
+    size_t length;     // up to the last word's end
+    bool ordered;      // each word starts after the one before it
+};
+} // namespace
+
+static DvarWordRun Dvar_WordRun(int first)
+{
+    int argc = Cmd_Argc();
+    const char* const* argv = cmd_args.currentArgv;
+    const auto at = [argv](int i) { return reinterpret_cast<uintptr_t>(argv[i]); };
+    uintptr_t start = at(first);
+    uintptr_t last = at(argc - 1);
+    // Accumulated without a branch per word: one test for the whole line.
+    uintptr_t unordered = (last - start) >> (sizeof(uintptr_t) * 8 - 1);
+    for (int i = first + 1; i < argc; ++i)
+        unordered |= (at(i) - at(i - 1) - 1) >> (sizeof(uintptr_t) * 8 - 1);
+    if (unordered)
+        return {argv[first], 0, false};
+    return {argv[first], static_cast<size_t>(last - start) + strlen(argv[argc - 1]), true};
 }
 
-template <typename Use> [[gnu::noinline]] static auto Dvar_WithLongCombinedString(int first, Use use)
+// The combined text of an ordered run shorter than the limit, into `combined` (length + 1 bytes); false,
+// with `combined` to be made word by word, when the words do not lie exactly so.
+static bool Dvar_CombineWordRun(const DvarWordRun& run, int first, char* combined)
 {
-    return Dvar_WithCombinedStringIn<DVAR_COMBINED_SIZE>(first, use);
+    memcpy(combined, run.start, run.length);
+    combined[run.length] = 0;
+    int argc = Cmd_Argc();
+    const char* const* argv = cmd_args.currentArgv;
+    unsigned char ends = 0; // the bytes before each later word: its NULs when the words are a run
+    for (int i = first + 1; i < argc; ++i)
+    {
+        char* end = combined + (argv[i] - run.start) - 1;
+        ends |= static_cast<unsigned char>(*end);
+        *end = ' ';
+    }
+    // And no word ends early.
+    return !ends && strlen(combined) == run.length;
+}
+
+// Passes `use` the words from `first` on put together. Most lines are short: only a longer one takes the
+// whole buffer, whose stack shadow the address checker marks and clears again on every call.
+template <size_t Size, typename Use>
+static auto Dvar_WithCombinedStringIn(int first, const DvarWordRun& run, Use use)
+{
+    char combined[Size];
+    if (!run.ordered || run.length >= DVAR_COMBINED_LIMIT || !Dvar_CombineWordRun(run, first, combined))
+        Dvar_GetCombinedString(combined, first);
+    return use(static_cast<const char*>(combined));
+}
+
+template <typename Use>
+[[gnu::noinline]] static auto Dvar_WithLongCombinedString(int first, const DvarWordRun& run, Use use)
+{
+    return Dvar_WithCombinedStringIn<DVAR_COMBINED_SIZE>(first, run, use);
 }
 
 template <typename Use> static auto Dvar_WithCombinedString(int first, Use use)
 {
     constexpr size_t SHORT_COMBINED_SIZE = 256;
     int argc = Cmd_Argc();
-    size_t size = 0; // each word with the space or the end after it
-    for (int i = first; i < argc; ++i)
-        size += strlen(Cmd_Argv(i)) + 1;
+    if (first >= argc)
+        return Dvar_WithCombinedStringIn<SHORT_COMBINED_SIZE>(first, DvarWordRun{nullptr, 0, false}, use);
+    DvarWordRun run = Dvar_WordRun(first);
     // One word that the buffer holds whole is the combined text itself; it stays put while the command
     // runs.
-    if (argc == first + 1 && size + 2 < size_t(DVAR_COMBINED_SIZE))
+    if (argc == first + 1 && run.length < DVAR_COMBINED_LIMIT)
         return use(Cmd_Argv(first));
-    if (size > SHORT_COMBINED_SIZE)
-        return Dvar_WithLongCombinedString(first, use);
-    return Dvar_WithCombinedStringIn<SHORT_COMBINED_SIZE>(first, use);
+    if (!run.ordered || run.length >= SHORT_COMBINED_SIZE)
+        return Dvar_WithLongCombinedString(first, run, use);
+    return Dvar_WithCombinedStringIn<SHORT_COMBINED_SIZE>(first, run, use);
 }
 
 bool Dvar_Command()
