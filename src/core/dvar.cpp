@@ -715,20 +715,33 @@ static const char* Dvar_DomainToString_Internal(uint8_t type, DvarLimits domain,
         break;
     case DVAR_TYPE_ENUM:
     {
-        int pos = snprintf(outBuffer, static_cast<size_t>(outBufferLen), "Domain is one of the following:");
-        if (pos < 0 || pos >= outBufferLen)
+        // Each line as "\n  %2i: %s" gives it, joined from its pieces: a query or a refused value of an
+        // enumeration prints the list, and formatting it line by line cost more than the rest of the set.
+        static constexpr std::string_view head = "Domain is one of the following:";
+        if (head.size() >= size_t(outBufferLen))
+        {
+            snprintf(outBuffer, static_cast<size_t>(outBufferLen), "%s", head.data());
             break;
+        }
+        memcpy(outBuffer, head.data(), head.size() + 1);
+        size_t pos = head.size();
         for (int i = 0; i < domain.enumeration.stringCount; ++i)
         {
-            int room = outBufferLen - pos;
-            int written = snprintf(outBuffer + pos, static_cast<size_t>(room), "\n  %2i: %s", i,
-                                   domain.enumeration.strings[i]);
-            if (written < 0 || written >= room)
+            char index[16] = {' '};
+            Com_IntText(index + (i < 10), i); // "%2i": a one-digit index gets a space before it
+            const char* name = domain.enumeration.strings[i] ? domain.enumeration.strings[i] : "(null)";
+            size_t written = 0;
+            const std::string_view pieces[] = {"\n  ", index, ": ", name};
+            for (std::string_view piece : pieces)
+                written += piece.size();
+            if (written >= size_t(outBufferLen) - pos)
+                break; // only whole lines
+            for (std::string_view piece : pieces)
             {
-                outBuffer[pos] = 0; // only whole lines
-                break;
+                memcpy(outBuffer + pos, piece.data(), piece.size());
+                pos += piece.size();
             }
-            pos += written;
+            outBuffer[pos] = 0;
             if (outLineCount)
                 ++*outLineCount;
         }
@@ -1763,6 +1776,44 @@ void Dvar_ForEach(void (*callback)(const dvar_s*, void*), void* userData)
         Dvar_Sort();
     for (int i = 0; i < dvarCount; ++i)
         callback(sortedDvars[i], userData);
+}
+
+void Dvar_ForEachWithAnyFlag(uint16_t flags, void (*callback)(const dvar_s*, void*), void* userData)
+{
+    // Only records added since the last sort are out of order, and few of them carry the flags asked
+    // for (mostly none): those few are put in order here and merged with the ordered ones. Sorting the
+    // whole registry was most of a config text's walk after a run had added records.
+    constexpr int FEW_RECORDS = 16;
+    const dvar_s* added[FEW_RECORDS];
+    int addedCount = 0;
+    for (int i = sortedDvarCount; i < dvarCount; ++i)
+    {
+        const dvar_s* dvar = sortedDvars[i];
+        if (!(dvar->flags & flags))
+            continue;
+        if (addedCount == FEW_RECORDS)
+        {
+            Dvar_Sort();
+            addedCount = 0;
+            break;
+        }
+        int place = addedCount++;
+        for (; place > 0 && I_stricmp(dvar->name, added[place - 1]->name) < 0; --place)
+            added[place] = added[place - 1];
+        added[place] = dvar;
+    }
+    int next = 0;
+    for (int i = 0; i < sortedDvarCount; ++i)
+    {
+        const dvar_s* dvar = sortedDvars[i];
+        if (!(dvar->flags & flags))
+            continue;
+        for (; next < addedCount && I_stricmp(added[next]->name, dvar->name) < 0; ++next)
+            callback(added[next], userData);
+        callback(dvar, userData);
+    }
+    for (; next < addedCount; ++next)
+        callback(added[next], userData);
 }
 
 void Dvar_ForEachName(void (*callback)(const char*))

@@ -221,7 +221,8 @@ template <typename Use> static auto Dvar_WithTextCopy(const char* text, Use use)
 }
 
 // The cycle of "toggle <dvar> <value>...": the value after the current one, else the first.
-[[gnu::noinline]] static void Dvar_ToggleCycle(const dvar_s* dvar, const char* dvarName, int argc)
+// A set by its name would find this same record: nothing here registers a dvar.
+[[gnu::noinline]] static void Dvar_ToggleCycle(const dvar_s* dvar, int argc)
 {
     Dvar_WithTextCopy(Dvar_DisplayableValue(dvar),
                       [&](const char* current)
@@ -230,11 +231,11 @@ template <typename Use> static auto Dvar_WithTextCopy(const char* text, Use use)
                           {
                               if (!I_stricmp(current, Dvar_CycleWord(dvar, i)))
                               {
-                                  Dvar_SetCommand(dvarName, Cmd_Argv(i + 1));
+                                  Dvar_SetCommandOfVar(dvar, Cmd_Argv(i + 1));
                                   return;
                               }
                           }
-                          Dvar_SetCommand(dvarName, Dvar_CycleWord(dvar, 2));
+                          Dvar_SetCommandOfVar(dvar, Dvar_CycleWord(dvar, 2));
                       });
 }
 
@@ -256,8 +257,7 @@ static const dvar_s* Dvar_ToggleInternal()
     }
     if (argc == 2)
         return Dvar_ToggleSimple(dvar) ? dvar : nullptr;
-    // A set by name finds this same record: no set registers a dvar of a name that has one.
-    Dvar_ToggleCycle(dvar, dvarName, argc);
+    Dvar_ToggleCycle(dvar, argc);
     return dvar;
 }
 
@@ -650,7 +650,8 @@ void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line,
                             void* userData)
 {
     DvarConfigWalk walk{which, emit, userData};
-    Dvar_ForEach(Dvar_ConfigLineSingle, &walk);
+    bool profile = which == DVAR_CONFIG_PROFILE || which == DVAR_CONFIG_PROFILE_DEFAULTS;
+    Dvar_ForEachWithAnyFlag(profile ? DVAR_ARCHIVE : DVAR_COMMON_ARCHIVE, Dvar_ConfigLineSingle, &walk);
 }
 
 static void Dvar_WriteConfigLine(const char* line, void* userData)

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <climits>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <string>
 #include <strings.h>
@@ -196,6 +197,43 @@ TEST_F(DvarRegistryTest, DomainTexts)
     Dvar_DomainToString_GetLines(DVAR_TYPE_ENUM, lowHigh, small, sizeof(small), &lines);
     EXPECT_STREQ(small, "Domain is one of the following:\n   0: low");
     EXPECT_EQ(lines, 1);
+}
+
+TEST_F(DvarRegistryTest, AnEnumerationsDomainIsItsFormattedLinesCutToWholeLines)
+{
+    // Twelve names (two-digit indexes), one long and one missing, against every buffer size that cuts
+    // the text somewhere: the heading, then "\n  %2i: %s" per name while the whole line fits.
+    std::string longName(300, 'n');
+    const char* names[] = {"a", "bb", nullptr, "dddd", longName.c_str(), "f", "g", "h", "i", "j", "kk", "l"};
+    DvarLimits domain{};
+    domain.enumeration.strings = names;
+    for (int count : {0, 1, 12})
+    {
+        domain.enumeration.stringCount = count;
+        for (int size = 1; size <= 420; ++size)
+        {
+            std::vector<char> expected(static_cast<size_t>(size));
+            int expectedLines = 0;
+            int pos = snprintf(expected.data(), size_t(size), "Domain is one of the following:");
+            for (int i = 0; pos < size && i < count; ++i)
+            {
+                int room = size - pos;
+                int written = snprintf(expected.data() + pos, size_t(room), "\n  %2i: %s", i, names[i]);
+                if (written >= room)
+                {
+                    expected[size_t(pos)] = 0;
+                    break;
+                }
+                pos += written;
+                ++expectedLines;
+            }
+            std::vector<char> text(static_cast<size_t>(size));
+            int lines = -1;
+            Dvar_DomainToString_GetLines(DVAR_TYPE_ENUM, domain, text.data(), size, &lines);
+            ASSERT_STREQ(text.data(), expected.data()) << count << " names, buffer " << size;
+            ASSERT_EQ(lines, expectedLines) << count << " names, buffer " << size;
+        }
+    }
 }
 
 TEST_F(DvarRegistryTest, SettingOutsideTheDomainIsRefused)
@@ -483,6 +521,46 @@ TEST_F(DvarRegistryTest, NamesAddedBetweenListingsAreVisitedInOrder)
     // A name registered again in another case keeps its place.
     Dvar_RegisterBool("mid", true, 0, "");
     visit();
+}
+
+TEST_F(DvarRegistryTest, AWalkOfTheFlaggedRecordsIsTheOrderedWalkLessTheOthers)
+{
+    // Records added after a sort are merged in without sorting the rest: up to the few it takes on its
+    // own and past them, whatever order and case they come in.
+    static std::vector<std::string> visited;
+    auto check = []
+    {
+        std::vector<std::string> expected;
+        visited.clear();
+        Dvar_ForEachWithAnyFlag(
+            DVAR_ARCHIVE, [](const dvar_s* dvar, void*) { visited.emplace_back(dvar->name); }, nullptr);
+        std::vector<std::string> walked = visited;
+        visited.clear();
+        Dvar_ForEach(
+            [](const dvar_s* dvar, void*)
+            {
+                if (dvar->flags & DVAR_ARCHIVE)
+                    visited.emplace_back(dvar->name);
+            },
+            nullptr);
+        EXPECT_EQ(walked, visited);
+    };
+    for (const char* name : {"Mid", "aaa", "zzz"})
+        Dvar_RegisterBool(name, false, DVAR_ARCHIVE, "");
+    Dvar_Sort();
+    static std::deque<std::string> names; // a registered name is not copied
+    int added = 0;
+    for (int batch : {0, 1, 3, 15, 16, 17, 40})
+    {
+        for (int i = 0; i < batch; ++i, ++added)
+        {
+            char name[16];
+            snprintf(name, sizeof(name), "%c%02d_%d", (added % 3) ? 'n' : 'M', (added * 17) % 40, added);
+            Dvar_RegisterInt(names.emplace_back(name).c_str(), i, 0, 100, (added % 4) ? DVAR_ARCHIVE : 0, "");
+        }
+        check();
+        Dvar_Sort();
+    }
 }
 
 TEST_F(DvarRegistryTest, OneDvarPastThePoolIsFatal)
