@@ -130,12 +130,6 @@ static void Dvar_WeakCopyString(const char* string, const char** slot)
     *slot = string;
 }
 
-static void Dvar_FreeString(const char** slot)
-{
-    Dvar_FreeStringInternal(*slot);
-    *slot = nullptr;
-}
-
 static const char* Dvar_AllocNameString(const char* name)
 {
     return Dvar_CopyStringInternal(name);
@@ -195,21 +189,26 @@ static bool Dvar_ShouldFreeResetString(const dvar_s* dvar)
            dvar->reset.string != dvar->latched.string;
 }
 
-// Releases every string slot of a string dvar, each shared copy once.
-static void Dvar_FreeAllStrings(dvar_s* dvar)
+// Releases every string slot of a string dvar, each shared copy once, through `release`.
+static void Dvar_FreeAllStrings(dvar_s* dvar, void (*release)(const char*) = Dvar_FreeStringInternal)
 {
+    auto releaseSlot = [release](const char** slot)
+    {
+        release(*slot);
+        *slot = nullptr;
+    };
     if (Dvar_ShouldFreeCurrentString(dvar))
-        Dvar_FreeString(&dvar->current.string);
+        releaseSlot(&dvar->current.string);
     if (Dvar_ShouldFreeLatchedString(dvar))
-        Dvar_FreeString(&dvar->latched.string);
+        releaseSlot(&dvar->latched.string);
     if (Dvar_ShouldFreeResetString(dvar))
-        Dvar_FreeString(&dvar->reset.string);
+        releaseSlot(&dvar->reset.string);
     // What is left is one copy shared by two or three slots.
     const char* shared = dvar->current.string   ? dvar->current.string
                          : dvar->latched.string ? dvar->latched.string
                                                 : dvar->reset.string;
     if (shared)
-        Dvar_FreeStringInternal(shared);
+        release(shared);
     dvar->current.string = nullptr;
     dvar->latched.string = nullptr;
     dvar->reset.string = nullptr;
@@ -1839,17 +1838,18 @@ void Dvar_Init()
     Dvar_AddCommands();
 }
 
-// Releases every string the records hold (texts and the names of external dvars). Under the write lock.
-static void Dvar_FreeRegistryStrings()
+// Releases every string the records hold (texts and the names of external dvars) through `release`.
+// Under the write lock.
+static void Dvar_FreeRegistryStrings(void (*release)(const char*) = Dvar_FreeStringInternal)
 {
     for (int i = 0; i < dvarCount; ++i)
     {
         dvar_s* dvar = &dvarPool[i];
         if (dvar->type == DVAR_TYPE_STRING)
-            Dvar_FreeAllStrings(dvar);
+            Dvar_FreeAllStrings(dvar, release);
         if (dvar->flags & DVAR_EXTERNAL)
         {
-            Dvar_FreeNameString(dvar->name);
+            release(dvar->name);
             dvar->name = nullptr;
         }
     }
@@ -1931,11 +1931,19 @@ NO_FUZZ_COVERAGE void Dvar_KeepRegistryForTest()
     dvarKept.modifiedFlags = dvar_modifiedFlags;
 }
 
+// Drops a reference of a copy the registry holds, found from where it lies: between a keep and a
+// return nothing but the registry's own sets and releases touches its copies, so each is the live
+// string of its text, and the search by text that a release makes elsewhere finds that same string.
+NO_FUZZ_COVERAGE static void Dvar_ReleaseHeldCopy(const char* text)
+{
+    SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, SL_ConvertFromString(SCRIPTINSTANCE_SERVER, text));
+}
+
 NO_FUZZ_COVERAGE void Dvar_ReturnToKeptRegistryForTest(void (*betweenStrings)())
 {
     {
         DvarWriteLock lock;
-        Dvar_FreeRegistryStrings();
+        Dvar_FreeRegistryStrings(Dvar_ReleaseHeldCopy);
         dvarCount = dvarKept.count;
         std::copy(dvarKept.records.begin(), dvarKept.records.end(), dvarPool);
         for (int i = 0; i < dvarCount; ++i)
