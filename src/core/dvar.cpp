@@ -190,19 +190,24 @@ static bool Dvar_ShouldFreeResetString(const dvar_s* dvar)
 }
 
 // Releases every string slot of a string dvar, each shared copy once, through `release`.
-static void Dvar_FreeAllStrings(dvar_s* dvar, void (*release)(const char*) = Dvar_FreeStringInternal)
+template <typename Release>
+[[gnu::always_inline]] static inline void Dvar_FreeAllStringsWith(dvar_s* dvar, Release release)
 {
-    auto releaseSlot = [release](const char** slot)
-    {
-        release(*slot);
-        *slot = nullptr;
-    };
     if (Dvar_ShouldFreeCurrentString(dvar))
-        releaseSlot(&dvar->current.string);
+    {
+        release(dvar->current.string);
+        dvar->current.string = nullptr;
+    }
     if (Dvar_ShouldFreeLatchedString(dvar))
-        releaseSlot(&dvar->latched.string);
+    {
+        release(dvar->latched.string);
+        dvar->latched.string = nullptr;
+    }
     if (Dvar_ShouldFreeResetString(dvar))
-        releaseSlot(&dvar->reset.string);
+    {
+        release(dvar->reset.string);
+        dvar->reset.string = nullptr;
+    }
     // What is left is one copy shared by two or three slots.
     const char* shared = dvar->current.string   ? dvar->current.string
                          : dvar->latched.string ? dvar->latched.string
@@ -212,6 +217,11 @@ static void Dvar_FreeAllStrings(dvar_s* dvar, void (*release)(const char*) = Dva
     dvar->current.string = nullptr;
     dvar->latched.string = nullptr;
     dvar->reset.string = nullptr;
+}
+
+static void Dvar_FreeAllStrings(dvar_s* dvar)
+{
+    Dvar_FreeAllStringsWith(dvar, Dvar_FreeStringInternal);
 }
 
 // ---- hash and lookup -------------------------------------------------------------------------------
@@ -1777,44 +1787,6 @@ void Dvar_ForEach(void (*callback)(const dvar_s*, void*), void* userData)
         callback(sortedDvars[i], userData);
 }
 
-void Dvar_ForEachWithAnyFlag(uint16_t flags, void (*callback)(const dvar_s*, void*), void* userData)
-{
-    // Only records added since the last sort are out of order, and few of them carry the flags asked
-    // for (mostly none): those few are put in order here and merged with the ordered ones. Sorting the
-    // whole registry was most of a config text's walk after a run had added records.
-    constexpr int FEW_RECORDS = 16;
-    const dvar_s* added[FEW_RECORDS];
-    int addedCount = 0;
-    for (int i = sortedDvarCount; i < dvarCount; ++i)
-    {
-        const dvar_s* dvar = sortedDvars[i];
-        if (!(dvar->flags & flags))
-            continue;
-        if (addedCount == FEW_RECORDS)
-        {
-            Dvar_Sort();
-            addedCount = 0;
-            break;
-        }
-        int place = addedCount++;
-        for (; place > 0 && I_stricmp(dvar->name, added[place - 1]->name) < 0; --place)
-            added[place] = added[place - 1];
-        added[place] = dvar;
-    }
-    int next = 0;
-    for (int i = 0; i < sortedDvarCount; ++i)
-    {
-        const dvar_s* dvar = sortedDvars[i];
-        if (!(dvar->flags & flags))
-            continue;
-        for (; next < addedCount && I_stricmp(added[next]->name, dvar->name) < 0; ++next)
-            callback(added[next], userData);
-        callback(dvar, userData);
-    }
-    for (; next < addedCount; ++next)
-        callback(added[next], userData);
-}
-
 void Dvar_ForEachName(void (*callback)(const char*))
 {
     if (sortedDvarCount != dvarCount)
@@ -1839,14 +1811,16 @@ void Dvar_Init()
 }
 
 // Releases every string the records hold (texts and the names of external dvars) through `release`.
-// Under the write lock.
-static void Dvar_FreeRegistryStrings(void (*release)(const char*) = Dvar_FreeStringInternal)
+// Under the write lock. Made in each caller: the per-run registry return of the fuzz targets keeps its
+// copy out of their coverage.
+template <typename Release>
+[[gnu::always_inline]] static inline void Dvar_FreeRegistryStrings(Release release)
 {
     for (int i = 0; i < dvarCount; ++i)
     {
         dvar_s* dvar = &dvarPool[i];
         if (dvar->type == DVAR_TYPE_STRING)
-            Dvar_FreeAllStrings(dvar, release);
+            Dvar_FreeAllStringsWith(dvar, release);
         if (dvar->flags & DVAR_EXTERNAL)
         {
             release(dvar->name);
@@ -1943,7 +1917,7 @@ NO_FUZZ_COVERAGE void Dvar_ReturnToKeptRegistryForTest(void (*betweenStrings)())
 {
     {
         DvarWriteLock lock;
-        Dvar_FreeRegistryStrings(Dvar_ReleaseHeldCopy);
+        Dvar_FreeRegistryStrings([](const char* text) NO_FUZZ_COVERAGE { Dvar_ReleaseHeldCopy(text); });
         dvarCount = dvarKept.count;
         std::copy(dvarKept.records.begin(), dvarKept.records.end(), dvarPool);
         for (int i = 0; i < dvarCount; ++i)
@@ -1989,7 +1963,7 @@ void Dvar_Shutdown()
 {
     DvarWriteLock lock;
     isDvarSystemActive = false;
-    Dvar_FreeRegistryStrings();
+    Dvar_FreeRegistryStrings(Dvar_FreeStringInternal);
     dvarCount = 0;
     dvarGeneration.fetch_add(1, std::memory_order_release);
     sortedDvarCount = 0;

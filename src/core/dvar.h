@@ -234,8 +234,6 @@ void Dvar_ClearModified(const dvar_s* dvar);
 void Dvar_SetModified(const dvar_s* dvar);
 void Dvar_Sort();
 void Dvar_ForEach(void (*callback)(const dvar_s*, void*), void* userData);
-// The same walk over the records that have any of `flags` only.
-void Dvar_ForEachWithAnyFlag(uint16_t flags, void (*callback)(const dvar_s*, void*), void* userData);
 void Dvar_ForEachName(void (*callback)(const char*));
 
 // ---- text conversions and domains ------------------------------------------------------------------

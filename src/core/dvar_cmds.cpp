@@ -71,6 +71,8 @@ static DvarWordRun Dvar_WordRun(int first)
 // with `combined` to be made word by word, when the words do not lie exactly so.
 static bool Dvar_CombineWordRun(const DvarWordRun& run, int first, char* combined)
 {
+    if (!run.ordered || run.length >= DVAR_COMBINED_LIMIT)
+        return false;
     memcpy(combined, run.start, run.length);
     combined[run.length] = 0;
     int argc = Cmd_Argc();
@@ -92,7 +94,7 @@ template <size_t Size, typename Use>
 static auto Dvar_WithCombinedStringIn(int first, const DvarWordRun& run, Use use)
 {
     char combined[Size];
-    if (!run.ordered || run.length >= DVAR_COMBINED_LIMIT || !Dvar_CombineWordRun(run, first, combined))
+    if (!Dvar_CombineWordRun(run, first, combined))
         Dvar_GetCombinedString(combined, first);
     return use(static_cast<const char*>(combined));
 }
@@ -650,8 +652,7 @@ void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line,
                             void* userData)
 {
     DvarConfigWalk walk{which, emit, userData};
-    bool profile = which == DVAR_CONFIG_PROFILE || which == DVAR_CONFIG_PROFILE_DEFAULTS;
-    Dvar_ForEachWithAnyFlag(profile ? DVAR_ARCHIVE : DVAR_COMMON_ARCHIVE, Dvar_ConfigLineSingle, &walk);
+    Dvar_ForEach(Dvar_ConfigLineSingle, &walk);
 }
 
 static void Dvar_WriteConfigLine(const char* line, void* userData)

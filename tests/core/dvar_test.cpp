@@ -8,7 +8,6 @@
 #include <cfloat>
 #include <climits>
 #include <cstdio>
-#include <deque>
 #include <limits>
 #include <string>
 #include <strings.h>
@@ -521,46 +520,6 @@ TEST_F(DvarRegistryTest, NamesAddedBetweenListingsAreVisitedInOrder)
     // A name registered again in another case keeps its place.
     Dvar_RegisterBool("mid", true, 0, "");
     visit();
-}
-
-TEST_F(DvarRegistryTest, AWalkOfTheFlaggedRecordsIsTheOrderedWalkLessTheOthers)
-{
-    // Records added after a sort are merged in without sorting the rest: up to the few it takes on its
-    // own and past them, whatever order and case they come in.
-    static std::vector<std::string> visited;
-    auto check = []
-    {
-        std::vector<std::string> expected;
-        visited.clear();
-        Dvar_ForEachWithAnyFlag(
-            DVAR_ARCHIVE, [](const dvar_s* dvar, void*) { visited.emplace_back(dvar->name); }, nullptr);
-        std::vector<std::string> walked = visited;
-        visited.clear();
-        Dvar_ForEach(
-            [](const dvar_s* dvar, void*)
-            {
-                if (dvar->flags & DVAR_ARCHIVE)
-                    visited.emplace_back(dvar->name);
-            },
-            nullptr);
-        EXPECT_EQ(walked, visited);
-    };
-    for (const char* name : {"Mid", "aaa", "zzz"})
-        Dvar_RegisterBool(name, false, DVAR_ARCHIVE, "");
-    Dvar_Sort();
-    static std::deque<std::string> names; // a registered name is not copied
-    int added = 0;
-    for (int batch : {0, 1, 3, 15, 16, 17, 40})
-    {
-        for (int i = 0; i < batch; ++i, ++added)
-        {
-            char name[16];
-            snprintf(name, sizeof(name), "%c%02d_%d", (added % 3) ? 'n' : 'M', (added * 17) % 40, added);
-            Dvar_RegisterInt(names.emplace_back(name).c_str(), i, 0, 100, (added % 4) ? DVAR_ARCHIVE : 0, "");
-        }
-        check();
-        Dvar_Sort();
-    }
 }
 
 TEST_F(DvarRegistryTest, OneDvarPastThePoolIsFatal)
