@@ -1662,7 +1662,13 @@ const dvar_s* Dvar_SetFromStringByNameFromSource(const char* dvarName, const cha
 {
     const dvar_s* dvar = Dvar_FindVar(dvarName);
     if (!dvar)
-        return Dvar_RegisterString(dvarName, string, flags | DVAR_EXTERNAL, EXTERNAL_DVAR_DESCRIPTION);
+    {
+        // What registering the string would do once its own lookup missed too.
+        DvarValue value{};
+        value.string = string;
+        return Dvar_RegisterNew(dvarName, DVAR_TYPE_STRING, flags | DVAR_EXTERNAL, value, DvarLimits{},
+                                EXTERNAL_DVAR_DESCRIPTION);
+    }
     Dvar_SetFromStringFromSource(dvar, string, source);
     return dvar;
 }
