@@ -602,11 +602,15 @@ static void Dvar_Dump_f()
 
 namespace
 {
+// What a config text holds, settled once for the walk rather than for each dvar it passes.
 struct DvarConfigWalk
 {
-    DvarConfigText which;
     void (*emit)(const char* line, void* userData);
     void* userData;
+    uint16_t flagsTested; // of these flags, a dvar of the text has exactly `flagsHeld`
+    uint16_t flagsHeld;
+    std::string_view command;
+    DvarValue dvar_s::*value; // the latched or the reset value
 };
 } // namespace
 
@@ -631,14 +635,10 @@ static void Dvar_EmitConfigLine(const DvarConfigWalk* walk, std::initializer_lis
 static void Dvar_ConfigLineSingle(const dvar_s* dvar, void* userData)
 {
     auto* walk = static_cast<DvarConfigWalk*>(userData);
-    bool profile = walk->which == DVAR_CONFIG_PROFILE || walk->which == DVAR_CONFIG_PROFILE_DEFAULTS;
-    bool defaults = walk->which == DVAR_CONFIG_PROFILE_DEFAULTS || walk->which == DVAR_CONFIG_COMMON_DEFAULTS;
-    if (profile ? !(dvar->flags & DVAR_ARCHIVE)
-                : !(dvar->flags & DVAR_COMMON_ARCHIVE) || (dvar->flags & DVAR_ARCHIVE))
+    if ((dvar->flags & walk->flagsTested) != walk->flagsHeld)
         return;
-    const char* value = defaults ? Dvar_DisplayableResetValue(dvar) : Dvar_DisplayableLatchedValue(dvar);
-    std::initializer_list<std::string_view> pieces = {profile ? "setw " : "setwc ", dvar->name, " \"", value,
-                                                      "\"\n"};
+    const char* value = Dvar_ValueToString(dvar, dvar->*walk->value);
+    std::initializer_list<std::string_view> pieces = {walk->command, dvar->name, " \"", value, "\"\n"};
     size_t length = 0;
     for (std::string_view piece : pieces)
         length += piece.size();
@@ -651,7 +651,15 @@ static void Dvar_ConfigLineSingle(const dvar_s* dvar, void* userData)
 void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData),
                             void* userData)
 {
-    DvarConfigWalk walk{which, emit, userData};
+    // The profile's texts hold its archived dvars; the common ones the dvars archived in common only.
+    bool profile = which == DVAR_CONFIG_PROFILE || which == DVAR_CONFIG_PROFILE_DEFAULTS;
+    bool defaults = which == DVAR_CONFIG_PROFILE_DEFAULTS || which == DVAR_CONFIG_COMMON_DEFAULTS;
+    DvarConfigWalk walk{emit,
+                        userData,
+                        uint16_t(profile ? DVAR_ARCHIVE : DVAR_ARCHIVE | DVAR_COMMON_ARCHIVE),
+                        uint16_t(profile ? DVAR_ARCHIVE : DVAR_COMMON_ARCHIVE),
+                        profile ? "setw " : "setwc ",
+                        defaults ? &dvar_s::reset : &dvar_s::latched};
     Dvar_ForEach(Dvar_ConfigLineSingle, &walk);
 }
 
