@@ -14,6 +14,7 @@
 #include "database/database.h"
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -213,14 +214,68 @@ static constexpr std::array<uint8_t, 256> cbuf_quotes = []
     return table;
 }();
 
+// The members of a set, in order.
+template <const ByteSet& stops>
+constexpr auto cbuf_stopBytes = []
+{
+    std::array<unsigned char, std::popcount(stops.bits)> bytes{};
+    size_t count = 0;
+    for (unsigned c = 0; c < 256; ++c)
+    {
+        if (stops.Has(static_cast<unsigned char>(c)))
+            bytes[count++] = static_cast<unsigned char>(c);
+    }
+    return bytes;
+}();
+
+// Nonzero when a byte of the eight in `block` is a member of `stops` (each byte's xor with a member is
+// zero exactly where it is that member). A command line is mostly long runs with no stop in them, and a
+// run read and written eight bytes at a time pays one address check, not eight, for each read and write.
+template <const ByteSet& stops> static uint64_t Cbuf_BlockHasStop(uint64_t block)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    uint64_t zeros = 0;
+    for (const unsigned char stop : cbuf_stopBytes<stops>)
+    {
+        const uint64_t x = block ^ (ones * stop);
+        zeros |= (x - ones) & ~x;
+    }
+    return zeros & highs;
+}
+
 // Copies the bytes from `p` on to `*out` up to the first that `stops` holds, or `end`, and returns where
 // it stopped (at once where `stopAtOnce` is 1). That byte is copied too, with `*out` left on it: the next
-// copy, or the terminator, goes over it. The byte at `end` may be read. Copying as the bytes are classed
-// spares a second pass, and a library copy's range checks, on every line.
-static const char* Cbuf_CopyTo(const char* p, const char* end, ByteSet stops, char** out,
-                               uint64_t stopAtOnce = 0)
+// copy, or the terminator, goes over it. The byte at `end` may be read; the bytes before it are the
+// text's. Copying as the bytes are classed spares a second pass, and a library copy's range checks, on
+// every line.
+template <const ByteSet& stops>
+[[gnu::always_inline]] inline const char* Cbuf_CopyTo(const char* p, const char* end, char** out,
+                                                      uint64_t stopAtOnce = 0)
 {
     char* o = *out;
+    // Whole blocks of eight before `end` with no stop in them go first (none where the copy stops at
+    // once); the block that holds one is left to the bytes' loop. Past the first test, the loop's one test
+    // is its back edge, which the compare hooks do not trace.
+    size_t blocks = (static_cast<size_t>(end - p) >> 3) & (stopAtOnce - 1);
+    if (blocks)
+    {
+        do
+        {
+            uint64_t block;
+            memcpy(&block, p, sizeof(block));
+            memcpy(o, &block, sizeof(block));
+            uint64_t marks = Cbuf_BlockHasStop<stops>(block) >> 7; // at most bit 56
+            // Both opaque to the optimizer, which would otherwise turn this arithmetic back into tests
+            // of the marks, compares of their own that the hooks trace on every block.
+            asm("" : "+r"(marks));
+            uint64_t plain = (marks - 1) >> 63; // 1 where there are none
+            asm("" : "+r"(plain));
+            p += plain * 8;
+            o += plain * 8;
+            blocks = (blocks - 1) * plain;
+        } while (blocks);
+    }
     uint64_t stop;
     do
     {
@@ -234,10 +289,10 @@ static const char* Cbuf_CopyTo(const char* p, const char* end, ByteSet stops, ch
     return p;
 }
 
-// Cuts the command line at the start of `text`, ended at `end` at the latest (the byte there may be read;
-// at most CMD_MAX_LINE - 1 characters on), into `line` (CMD_MAX_LINE bytes), terminated, and returns its
-// length: it ends at a line feed, a carriage return or a ';' outside quotes. Every reader of command text
-// cuts its lines by this rule.
+// Cuts the command line at the start of `text`, ended at `end` at the latest (at most CMD_MAX_LINE - 1
+// characters on; every byte up to it is the text's, and the byte there may be read), into `line`
+// (CMD_MAX_LINE bytes), terminated, and returns its length: it ends at a line feed, a carriage return or a
+// ';' outside quotes. Every reader of command text cuts its lines by this rule.
 static int Cbuf_CutLineBefore(const char* text, const char* end, char* line)
 {
     char* out = line;
@@ -251,21 +306,22 @@ static int Cbuf_CutLineBefore(const char* text, const char* end, char* line)
     {
         p += open;
         out += open;
-        p = Cbuf_CopyTo(p, end, cbuf_quotedLineStops, &out, open ^ 1);
+        p = Cbuf_CopyTo<cbuf_quotedLineStops>(p, end, &out, open ^ 1);
         const uint64_t closed = open & cbuf_quotes[static_cast<unsigned char>(*p)] & uint64_t{p != end};
         p += closed;
         out += closed;
-        p = Cbuf_CopyTo(p, end, cbuf_lineStops, &out);
+        p = Cbuf_CopyTo<cbuf_lineStops>(p, end, &out);
         open = cbuf_quotes[static_cast<unsigned char>(*p)] & uint64_t{p != end};
     } while (open);
     *out = 0;
     return static_cast<int>(p - text);
 }
 
-// The line at the start of a terminated text.
-static int Cbuf_CutLine(const char* text, char* line)
+// The line at the start of a text terminated at `textEnd`.
+static int Cbuf_CutLine(const char* text, const char* textEnd, char* line)
 {
-    return Cbuf_CutLineBefore(text, text + (CMD_MAX_LINE - 1), line);
+    return Cbuf_CutLineBefore(text, textEnd - text < CMD_MAX_LINE - 1 ? textEnd : text + (CMD_MAX_LINE - 1),
+                              line);
 }
 
 // 1 unless `c` ends the text, with no compare: a text's lines step over the byte that ended each.
@@ -276,9 +332,13 @@ static int Cbuf_NotTextEnd(char c)
     return static_cast<int>(cbuf_textEnd.Bit(static_cast<unsigned char>(c)) ^ 1);
 }
 
-// Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
-// is empty. The character that ended the line is consumed with it.
-static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
+static void Cmd_ExecuteLine(int localClientNum, int controllerIndex, const char* text, const char* textEnd);
+static void Cmd_ExecuteServerLine(const char* text, const char* textEnd);
+
+// Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes), with `*lineEnd` on its
+// terminator; returns false when the text is empty. The character that ended the line is consumed with
+// it.
+static bool Cbuf_TakeLine(CmdText* cmdText, char* line, const char** lineEnd)
 {
     if (cmdText->cmdsize <= 0)
         return false;
@@ -287,6 +347,7 @@ static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
     // after the buffer.
     const char* text = reinterpret_cast<const char*>(cmdText->data);
     int i = Cbuf_CutLineBefore(text, text + (size < CMD_MAX_LINE - 1 ? size : CMD_MAX_LINE - 1), line);
+    *lineEnd = line + i;
 
     int consumed = i < size ? i + 1 : size;
     cmdText->cmdsize -= consumed;
@@ -314,9 +375,10 @@ static void Cbuf_ExecuteInternal(int localClientNum, int controllerIndex)
             --cmd_wait;
             break;
         }
-        Cbuf_TakeLine(cmdText, line);
+        const char* lineEnd;
+        Cbuf_TakeLine(cmdText, line, &lineEnd);
         Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
-        Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
+        Cmd_ExecuteLine(localClientNum, controllerIndex, line, lineEnd);
         Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     }
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
@@ -325,10 +387,11 @@ static void Cbuf_ExecuteInternal(int localClientNum, int controllerIndex)
 void Cbuf_SV_Execute()
 {
     char line[CMD_MAX_LINE];
-    while (Cbuf_TakeLine(&sv_cmd_text, line))
+    const char* lineEnd;
+    while (Cbuf_TakeLine(&sv_cmd_text, line, &lineEnd))
     {
         SV_WaitServer();
-        Cmd_ExecuteServerString(line);
+        Cmd_ExecuteServerLine(line, lineEnd);
     }
 }
 
@@ -342,11 +405,13 @@ void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buf
 {
     char line[CMD_MAX_LINE];
     const char* text = buffer;
+    // The text's end, found once: each line's cut may then read up to it, and no further.
+    const char* const textEnd = buffer + strlen(buffer);
     while (*text)
     {
-        int i = Cbuf_CutLine(text, line);
+        int i = Cbuf_CutLine(text, textEnd, line);
         text += i + Cbuf_NotTextEnd(text[i]);
-        Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
+        Cmd_ExecuteLine(localClientNum, controllerIndex, line, line + i);
     }
 }
 
@@ -420,12 +485,46 @@ const CmdTokenTables cmd_tokens = []
 
 constexpr ByteSet cmd_quotedStops = ByteSet::Make({0, '"', '\\'}); // end a quoted run
 
+// Marks, in eight bytes read at once, the bytes that may end a run: the high bit of each marked byte is
+// set, and the lowest marked byte is always one that may (a mark above it may be a borrow's). A word's
+// run may end at a byte below '!' or at '/' (the set's members; what else is below '!' is a gamepad glyph,
+// which the bytes' loop tells apart); a quoted run ends at its set's three bytes.
+constexpr uint64_t CMD_BLOCK_ONES = 0x0101010101010101u;
+constexpr uint64_t CMD_BLOCK_HIGHS = 0x8080808080808080u;
+
+uint64_t Cmd_BlockZeros(uint64_t block)
+{
+    return (block - CMD_BLOCK_ONES) & ~block;
+}
+
+// Types, not function pointers: a call through a pointer is checked against the function's type, a
+// compare on every block.
+struct CmdWordStopMarks
+{
+    static uint64_t Of(uint64_t block)
+    {
+        const uint64_t belowBang = (block - CMD_BLOCK_ONES * '!') & ~block;
+        return (belowBang | Cmd_BlockZeros(block ^ (CMD_BLOCK_ONES * '/'))) & CMD_BLOCK_HIGHS;
+    }
+};
+
+struct CmdQuotedStopMarks
+{
+    static uint64_t Of(uint64_t block)
+    {
+        return (Cmd_BlockZeros(block) | Cmd_BlockZeros(block ^ (CMD_BLOCK_ONES * '"')) |
+                Cmd_BlockZeros(block ^ (CMD_BLOCK_ONES * '\\'))) &
+               CMD_BLOCK_HIGHS;
+    }
+};
+
 // Writes one level's text into the pool; once the pool is full every further byte lands on its last
 // byte, so a damaged last argument is the worst an overlong line can do.
 struct TextPoolWriter
 {
     char* out;
     char* last;
+    const char* textEnd; // the terminator of the text read: every byte up to it may be read
 
     [[gnu::always_inline]] void Put(char c)
     {
@@ -450,17 +549,41 @@ struct TextPoolWriter
     }
 
     // Put of each byte from `src` on up to the first that `stops` holds, which is written where the
-    // next byte goes but not kept (the next Put goes over it); returns where it stopped. The copy is
-    // made as the bytes are classed: a token is short, and a library copy's range checks cost more
-    // than its bytes.
-    // Out of line: words and quoted runs share its one loop, which measured faster, in replays and in
+    // next byte goes but not kept (the next Put goes over it); returns where it stopped. `Marks` marks
+    // at least the members of `stops` in a block of eight. The copy is made as the bytes are classed: a
+    // token is short, and a library copy's range checks cost more than its bytes.
+    // Out of line: words and quoted runs share its loops, which measured faster, in replays and in
     // fuzzing, than a copy inlined at each.
-    [[gnu::noinline]] const char* PutUntil(const char* src, ByteSet stops)
+    template <class Marks> [[gnu::noinline]] const char* PutUntil(const char* src, ByteSet stops)
     {
         // In locals: to the compiler a byte written through `out` could be `out` itself, which it then
         // read again after every byte.
         char* o = out;
         char* const l = last;
+        const char* const readEnd = textEnd + 1;
+        // Eight bytes at a time while eight may be read and written, each block written whole and kept
+        // up to its first mark: one address check for each read and write in place of eight. Its tests
+        // are of pointers, and the loop's test (its back edge) is of a value the optimizer cannot split
+        // into compares of its own; the hooks trace neither.
+        if (src + 8 <= readEnd && o + 8 <= l)
+        {
+            uint64_t goesOn;
+            do
+            {
+                uint64_t block;
+                memcpy(&block, src, sizeof(block));
+                memcpy(o, &block, sizeof(block));
+                // The lowest mark's bit, at 8 times the bytes before it, or 63 for none.
+                uint64_t at =
+                    static_cast<uint64_t>(__builtin_ctzll((Marks::Of(block) >> 7) | (uint64_t{1} << 63)));
+                asm("" : "+r"(at));
+                const uint64_t plain = (at + 1) >> 3; // 8 for none
+                src += plain;
+                o += plain;
+                goesOn = ((at + 1) >> 6) & uint64_t{src + 8 <= readEnd} & uint64_t{o + 8 <= l};
+                asm("" : "+r"(goesOn));
+            } while (goesOn);
+        }
         uint64_t stop;
         do
         {
@@ -492,7 +615,7 @@ const char* Cmd_PutWord(const char* text, TextPoolWriter* out)
     uint8_t goesOn;
     do
     {
-        text = out->PutUntil(text, cmd_tokens.wordStops);
+        text = out->PutUntil<CmdWordStopMarks>(text, cmd_tokens.wordStops);
         const uint8_t slash = cmd_tokens.slashes[static_cast<unsigned char>(*text)];
         goesOn = slash & cmd_tokens.wordAfterSlash[static_cast<unsigned char>(text[slash])];
         // A '/' that goes on is the word's.
@@ -511,7 +634,7 @@ const char* Cmd_PutQuoted(const char* text, TextPoolWriter* out)
     uint8_t backslash;
     do
     {
-        text = out->PutUntil(text, cmd_quotedStops);
+        text = out->PutUntil<CmdQuotedStopMarks>(text, cmd_quotedStops);
         backslash = cmd_tokens.backslashes[static_cast<unsigned char>(*text)];
         // After a '\\' (never the end), the escape it puts goes where the '\\' was written; otherwise
         // the byte written there stays unkept.
@@ -532,7 +655,7 @@ const char* Cmd_PutQuoted(const char* text, TextPoolWriter* out)
     **slot = out->out;
     if ((*slot)++ != lastSlot)
         return false;
-    out->PutRun(text, text + strlen(text));
+    out->PutRun(text, out->textEnd);
     out->Put(0);
     return true;
 }
@@ -584,11 +707,12 @@ const char** Cmd_PutTokens(const char* text, TextPoolWriter* out, const char** a
 
 } // namespace
 
-// Pushes a level of the tokens of `text_in`, in at most `slots` argument slots (0 to the pool's free
-// ones), for the client and controller given; returns the slot after its last argument.
-static const char** Cmd_TokenizeStringInternal(const char* text_in, int slots, CmdArgs* args,
-                                               CmdArgsPrivate* argsPriv, int localClientNum = -1,
-                                               int controllerIndex = 0)
+// Pushes a level of the tokens of `text_in` (terminated at `textEnd`), in at most `slots` argument slots
+// (0 to the pool's free ones), for the client and controller given; returns the slot after its last
+// argument.
+static const char** Cmd_TokenizeStringInternal(const char* text_in, const char* textEnd, int slots,
+                                               CmdArgs* args, CmdArgsPrivate* argsPriv,
+                                               int localClientNum = -1, int controllerIndex = 0)
 {
     // Unsigned, so that the one test also shows the level to be within the arrays (nesting is never
     // below -1).
@@ -603,7 +727,7 @@ static const char** Cmd_TokenizeStringInternal(const char* text_in, int slots, C
     args->argv[level] = argv;
 
     char* const textStart = &argsPriv->textPool[argsPriv->totalUsedTextPool];
-    TextPoolWriter out{textStart, &argsPriv->textPool[CMD_TEXT_POOL_SIZE - 1]};
+    TextPoolWriter out{textStart, &argsPriv->textPool[CMD_TEXT_POOL_SIZE - 1], textEnd};
     const char** const argvEnd = Cmd_PutTokens(text_in, &out, argv, argv + slots);
 
     const int count = static_cast<int>(argvEnd - argv);
@@ -647,7 +771,7 @@ static int Cmd_FreeArgs(const CmdArgsPrivate* argsPriv)
 void Cmd_TokenizeStringWithLimit(const char* text_in, int max_tokens)
 {
     const int freeArgs = Cmd_FreeArgs(&cmd_argsPrivate);
-    Cmd_TokenizeStringInternal(text_in,
+    Cmd_TokenizeStringInternal(text_in, text_in + strlen(text_in),
                                max_tokens > freeArgs ? freeArgs
                                : max_tokens > 0      ? max_tokens
                                                      : 0,
@@ -656,7 +780,8 @@ void Cmd_TokenizeStringWithLimit(const char* text_in, int max_tokens)
 
 void Cmd_TokenizeString(const char* text_in)
 {
-    Cmd_TokenizeStringInternal(text_in, Cmd_FreeArgs(&cmd_argsPrivate), &cmd_args, &cmd_argsPrivate);
+    Cmd_TokenizeStringInternal(text_in, text_in + strlen(text_in), Cmd_FreeArgs(&cmd_argsPrivate), &cmd_args,
+                               &cmd_argsPrivate);
 }
 
 void Cmd_EndTokenizedString()
@@ -666,7 +791,8 @@ void Cmd_EndTokenizedString()
 
 void SV_Cmd_TokenizeString(const char* text_in)
 {
-    Cmd_TokenizeStringInternal(text_in, Cmd_FreeArgs(&sv_cmd_argsPrivate), &sv_cmd_args, &sv_cmd_argsPrivate);
+    Cmd_TokenizeStringInternal(text_in, text_in + strlen(text_in), Cmd_FreeArgs(&sv_cmd_argsPrivate),
+                               &sv_cmd_args, &sv_cmd_argsPrivate);
 }
 
 void SV_Cmd_EndTokenizedString()
@@ -893,12 +1019,14 @@ static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const CmdNameIn
 
 // ---- execution -------------------------------------------------------------------------------------
 
-void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const char* text)
+// Runs a line terminated at `textEnd` (a cut line's length is known, and need not be counted again).
+static void Cmd_ExecuteLine(int localClientNum, int controllerIndex, const char* text, const char* textEnd)
 {
     // The level is the client's and controller's that run the line (a line with no arguments runs
     // nothing that could read them). Its end, told by address, says whether it has any.
-    const char** const argvEnd = Cmd_TokenizeStringInternal(
-        text, Cmd_FreeArgs(&cmd_argsPrivate), &cmd_args, &cmd_argsPrivate, localClientNum, controllerIndex);
+    const char** const argvEnd =
+        Cmd_TokenizeStringInternal(text, textEnd, Cmd_FreeArgs(&cmd_argsPrivate), &cmd_args, &cmd_argsPrivate,
+                                   localClientNum, controllerIndex);
     const char** const argv = cmd_args.currentArgv;
     if (argvEnd == argv)
     {
@@ -912,7 +1040,7 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
         if (cmd->function == Cbuf_AddServerText_f)
         {
             SV_WaitServer();
-            Cmd_ExecuteServerString(text);
+            Cmd_ExecuteServerLine(text, textEnd);
         }
         else
         {
@@ -938,9 +1066,14 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
     Cmd_EndTokenizedString();
 }
 
-void Cmd_ExecuteServerString(const char* text)
+void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const char* text)
 {
-    const char** const argvEnd = Cmd_TokenizeStringInternal(text, Cmd_FreeArgs(&sv_cmd_argsPrivate),
+    Cmd_ExecuteLine(localClientNum, controllerIndex, text, text + strlen(text));
+}
+
+static void Cmd_ExecuteServerLine(const char* text, const char* textEnd)
+{
+    const char** const argvEnd = Cmd_TokenizeStringInternal(text, textEnd, Cmd_FreeArgs(&sv_cmd_argsPrivate),
                                                             &sv_cmd_args, &sv_cmd_argsPrivate);
     const char** const argv = sv_cmd_args.currentArgv;
     if (argvEnd != argv)
@@ -950,6 +1083,11 @@ void Cmd_ExecuteServerString(const char* text)
             cmd->function();
     }
     SV_Cmd_EndTokenizedString();
+}
+
+void Cmd_ExecuteServerString(const char* text)
+{
+    Cmd_ExecuteServerLine(text, text + strlen(text));
 }
 
 // ---- the buffer's own commands ---------------------------------------------------------------------
@@ -985,12 +1123,13 @@ static bool Cmd_IsConfigTextLine(const char* line)
 void Cbuf_ExecuteConfigText(int localClientNum, int controllerIndex, const char* text, const char* filename)
 {
     char line[CMD_MAX_LINE];
+    const char* const textEnd = text + strlen(text);
     while (*text)
     {
-        int i = Cbuf_CutLine(text, line);
+        int i = Cbuf_CutLine(text, textEnd, line);
         text += i + Cbuf_NotTextEnd(text[i]);
         if (Cmd_IsConfigTextLine(line))
-            Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
+            Cmd_ExecuteLine(localClientNum, controllerIndex, line, line + i);
         else
             Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: %s: not a config line, ignored: %s\n", filename,
                              line);
