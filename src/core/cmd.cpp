@@ -424,8 +424,8 @@ namespace
 // What a byte is to the tokenizer. Every byte of every command line passes a loop that stops at a member
 // of one set (or goes on while there is one), and each loop's test is its back edge: the fuzzer's compare
 // hooks trace neither that nor a pointer compare, while a library search paid its interceptor's range
-// checks on every token. What is read once a token is a table, one question each, asked by a small
-// switch or by arithmetic.
+// checks on every token. A token's start is a table read by a small switch; the rest that is asked once a
+// token is a ByteSet's arithmetic, with no table to read.
 enum CmdTokenStart : uint8_t
 {
     CMD_START_WORD,  // a word
@@ -443,15 +443,10 @@ enum CmdSlashKind : uint8_t
 
 struct CmdTokenTables
 {
-    ByteSet separators;                        // passed over between tokens
-    ByteSet wordStops;                         // end a word's run: the end of the text, a separator, '/'
-    std::array<uint8_t, 256> starts{};         // CmdTokenStart of a token's first byte
-    std::array<uint8_t, 256> slashKinds{};     // CmdSlashKind of the byte after a '/'
-    std::array<uint8_t, 256> slashes{};        // 1 for '/'
-    std::array<uint8_t, 256> wordAfterSlash{}; // 1 where a '/' before this byte stays in the word
-    std::array<uint8_t, 256> backslashes{};    // 1 for '\\'
-    std::array<uint8_t, 256> quotes{};         // 1 for '"'
-    std::array<uint8_t, 256> escapes{};        // what '\\' puts before this byte: '"' for '"', else '\\'
+    ByteSet separators;                    // passed over between tokens
+    ByteSet wordStops;                     // end a word's run: the end of the text, a separator, '/'
+    std::array<uint8_t, 256> starts{};     // CmdTokenStart of a token's first byte
+    std::array<uint8_t, 256> slashKinds{}; // CmdSlashKind of the byte after a '/'
 };
 
 const CmdTokenTables cmd_tokens = []
@@ -472,14 +467,6 @@ const CmdTokenTables cmd_tokens = []
     t.starts['/'] = CMD_START_SLASH;
     t.slashKinds['/'] = CMD_SLASH_LINE;
     t.slashKinds['*'] = CMD_SLASH_BLOCK;
-    for (int c = 0; c < 256; ++c)
-    {
-        t.wordAfterSlash[c] = t.slashKinds[c] == CMD_SLASH_PLAIN;
-        t.escapes[c] = c == '"' ? '"' : '\\';
-    }
-    t.slashes['/'] = 1;
-    t.backslashes['\\'] = 1;
-    t.quotes['"'] = 1;
     return t;
 }();
 
@@ -548,19 +535,71 @@ struct TextPoolWriter
         *out = end[-1];
     }
 
-    // Put of each byte from `src` on up to the first that `stops` holds, which is written where the
-    // next byte goes but not kept (the next Put goes over it); returns where it stopped. `Marks` marks
-    // at least the members of `stops` in a block of eight. The copy is made as the bytes are classed: a
-    // token is short, and a library copy's range checks cost more than its bytes.
-    // Out of line: words and quoted runs share its loops, which measured faster, in replays and in
-    // fuzzing, than a copy inlined at each.
-    template <class Marks> [[gnu::noinline]] const char* PutUntil(const char* src, ByteSet stops)
+    // A word: up to the end of the text, a separator or a comment's start (a '/' ends the word only
+    // where a comment starts; the byte after the stop is read only after a '/'). Returns where it ended.
+    // Out of line, with the position in locals: to the compiler a byte written through `out` could be
+    // `out` itself, which it then read again after every byte.
+    [[gnu::noinline]] const char* PutWord(const char* text)
     {
-        // In locals: to the compiler a byte written through `out` could be `out` itself, which it then
-        // read again after every byte.
         char* o = out;
         char* const l = last;
         const char* const readEnd = textEnd + 1;
+        uint64_t goesOn;
+        do
+        {
+            text = CopyUntil<CmdWordStopMarks>(text, cmd_tokens.wordStops, readEnd, &o, l);
+            const uint64_t slash = slashes.Bit(static_cast<unsigned char>(*text));
+            goesOn = slash & (commentKinds.Bit(static_cast<unsigned char>(text[slash])) ^ 1);
+            // A '/' that goes on is the word's.
+            o += (o != l) & goesOn;
+            text += goesOn;
+        } while (goesOn);
+        *o = 0;
+        out = o + (o != l);
+        return text;
+    }
+
+    // A quoted token from the byte after its quote: up to the next quote or the end of the text, where
+    // "\\\"" puts a quote and a '\\' before any other byte puts itself. Returns where it ended, past the
+    // closing quote. Out of line as a word is.
+    [[gnu::noinline]] const char* PutQuoted(const char* text)
+    {
+        char* o = out;
+        char* const l = last;
+        const char* const readEnd = textEnd + 1;
+        uint64_t backslash;
+        do
+        {
+            text = CopyUntil<CmdQuotedStopMarks>(text, cmd_quotedStops, readEnd, &o, l);
+            backslash = backslashes.Bit(static_cast<unsigned char>(*text));
+            // After a '\\' (never the end), the escape it puts goes where the '\\' was written; otherwise
+            // the byte written there stays unkept. The escape is '"' after a quote, else '\\'.
+            const uint64_t quote = quotes.Bit(static_cast<unsigned char>(text[backslash]));
+            *o = static_cast<char>('\\' - quote * ('\\' - '"'));
+            o += (o != l) & backslash;
+            text += backslash + (backslash & quote);
+        } while (backslash);
+        *o = 0;
+        out = o + (o != l);
+        return text + quotes.Bit(static_cast<unsigned char>(*text));
+    }
+
+  private:
+    static constexpr ByteSet slashes = ByteSet::Make({'/'});
+    static constexpr ByteSet commentKinds = ByteSet::Make({'/', '*'}); // what starts a comment after '/'
+    static constexpr ByteSet backslashes = ByteSet::Make({'\\'});
+    static constexpr ByteSet quotes = ByteSet::Make({'"'});
+
+    // Copies each byte from `src` on to `*o` up to the first that `stops` holds, which is written where
+    // the next byte goes but not kept (the next write goes over it); a full pool keeps landing bytes on
+    // its last byte `l`. Returns where it stopped. `Marks` marks at least the members of `stops` in a
+    // block of eight. The copy is made as the bytes are classed: a token is short, and a library copy's
+    // range checks cost more than its bytes.
+    template <class Marks>
+    [[gnu::always_inline]] static const char* CopyUntil(const char* src, ByteSet stops, const char* readEnd,
+                                                        char** out, char* l)
+    {
+        char* o = *out;
         // Eight bytes at a time while eight may be read and written, each block written whole and kept
         // up to its first mark: one address check for each read and write in place of eight. Its tests
         // are of pointers, and the loop's test (its back edge) is of a value the optimizer cannot split
@@ -593,7 +632,7 @@ struct TextPoolWriter
             o += (o != l) & (stop ^ 1);
             src += stop ^ 1;
         } while (!stop);
-        out = o;
+        *out = o;
         return src;
     }
 };
@@ -606,45 +645,6 @@ struct TextPoolWriter
         c = static_cast<unsigned char>(*text++);
     while (cmd_tokens.separators.Has(c));
     return text - 1;
-}
-
-// A word: up to the end of the text, a separator or a comment's start (a '/' ends the word only where
-// a comment starts; the byte after the stop is read only after a '/'). Returns where it ended.
-const char* Cmd_PutWord(const char* text, TextPoolWriter* out)
-{
-    uint8_t goesOn;
-    do
-    {
-        text = out->PutUntil<CmdWordStopMarks>(text, cmd_tokens.wordStops);
-        const uint8_t slash = cmd_tokens.slashes[static_cast<unsigned char>(*text)];
-        goesOn = slash & cmd_tokens.wordAfterSlash[static_cast<unsigned char>(text[slash])];
-        // A '/' that goes on is the word's.
-        out->out += (out->out != out->last) & goesOn;
-        text += goesOn;
-    } while (goesOn);
-    out->Put(0);
-    return text;
-}
-
-// A quoted token from the byte after its quote: up to the next quote or the end of the text, where
-// "\\\"" puts a quote and a '\\' before any other byte puts itself. Returns where it ended, past the
-// closing quote.
-const char* Cmd_PutQuoted(const char* text, TextPoolWriter* out)
-{
-    uint8_t backslash;
-    do
-    {
-        text = out->PutUntil<CmdQuotedStopMarks>(text, cmd_quotedStops);
-        backslash = cmd_tokens.backslashes[static_cast<unsigned char>(*text)];
-        // After a '\\' (never the end), the escape it puts goes where the '\\' was written; otherwise
-        // the byte written there stays unkept.
-        const unsigned char next = static_cast<unsigned char>(text[backslash]);
-        *out->out = static_cast<char>(cmd_tokens.escapes[next]);
-        out->out += (out->out != out->last) & backslash;
-        text += backslash + (backslash & cmd_tokens.quotes[next]);
-    } while (backslash);
-    out->Put(0);
-    return text + cmd_tokens.quotes[static_cast<unsigned char>(*text)];
 }
 
 // Gives the token at `text` the next slot; true when that was the last one, which takes the rest of the
@@ -679,7 +679,7 @@ const char** Cmd_PutTokens(const char* text, TextPoolWriter* out, const char** a
         case CMD_START_QUOTE:
             if (Cmd_TookLastSlot(text, out, &slot, lastSlot))
                 return slot;
-            text = Cmd_PutQuoted(text + 1, out);
+            text = out->PutQuoted(text + 1);
             continue;
         case CMD_START_SLASH:
             switch (cmd_tokens.slashKinds[static_cast<unsigned char>(text[1])])
@@ -699,7 +699,7 @@ const char** Cmd_PutTokens(const char* text, TextPoolWriter* out, const char** a
         default:
             if (Cmd_TookLastSlot(text, out, &slot, lastSlot))
                 return slot;
-            text = Cmd_PutWord(text, out);
+            text = out->PutWord(text);
             continue;
         }
     }
