@@ -822,12 +822,24 @@ static int Cmd_ArgcOf(const CmdArgs* args)
     return args->currentArgc;
 }
 
-static const char* Cmd_ArgvOf(const CmdArgs* args, int argIndex)
+static const char* const cmd_noArgument[1] = {""};
+
+[[gnu::always_inline]] static inline const char* Cmd_ArgvOf(const CmdArgs* args, int argIndex)
 {
-    // One compare for both ends: a negative index is a large unsigned one.
-    if (static_cast<unsigned>(argIndex) >= static_cast<unsigned>(args->currentArgc))
-        return "";
-    return args->currentArgv[argIndex];
+    // Told by arithmetic, not by a compare that the fuzzer's hooks trace on every argument read (a
+    // command's line is read a word at a time): an index out of range reads a slot that holds "". A
+    // negative index is a large unsigned one. The index, the mask and the slot are opaque to the
+    // optimizer, which would otherwise make the borrow, the choice and the slot's null check compares
+    // again.
+    uint64_t index = static_cast<unsigned>(argIndex);
+    asm("" : "+r"(index));
+    uint64_t inRange = 0 - ((index - static_cast<unsigned>(args->currentArgc)) >> 63); // all ones or none
+    asm("" : "+r"(inRange));
+    const uintptr_t none = reinterpret_cast<uintptr_t>(cmd_noArgument);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(args->currentArgv) + index * sizeof(const char*);
+    const char* const* slot = reinterpret_cast<const char* const*>(none + ((at - none) & inRange));
+    asm("" : "+r"(slot));
+    return *slot;
 }
 
 int Cmd_Argc()
