@@ -14,6 +14,7 @@
 #include "database/database.h"
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -213,14 +214,68 @@ static constexpr std::array<uint8_t, 256> cbuf_quotes = []
     return table;
 }();
 
+// The members of a set, in order.
+template <const ByteSet& stops>
+constexpr auto cbuf_stopBytes = []
+{
+    std::array<unsigned char, std::popcount(stops.bits)> bytes{};
+    size_t count = 0;
+    for (unsigned c = 0; c < 256; ++c)
+    {
+        if (stops.Has(static_cast<unsigned char>(c)))
+            bytes[count++] = static_cast<unsigned char>(c);
+    }
+    return bytes;
+}();
+
+// Nonzero when a byte of the eight in `block` is a member of `stops` (each byte's xor with a member is
+// zero exactly where it is that member). A command line is mostly long runs with no stop in them, and a
+// run read and written eight bytes at a time pays one address check, not eight, for each read and write.
+template <const ByteSet& stops> static uint64_t Cbuf_BlockHasStop(uint64_t block)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    uint64_t zeros = 0;
+    for (const unsigned char stop : cbuf_stopBytes<stops>)
+    {
+        const uint64_t x = block ^ (ones * stop);
+        zeros |= (x - ones) & ~x;
+    }
+    return zeros & highs;
+}
+
 // Copies the bytes from `p` on to `*out` up to the first that `stops` holds, or `end`, and returns where
 // it stopped (at once where `stopAtOnce` is 1). That byte is copied too, with `*out` left on it: the next
-// copy, or the terminator, goes over it. The byte at `end` may be read. Copying as the bytes are classed
-// spares a second pass, and a library copy's range checks, on every line.
-static const char* Cbuf_CopyTo(const char* p, const char* end, ByteSet stops, char** out,
-                               uint64_t stopAtOnce = 0)
+// copy, or the terminator, goes over it. The byte at `end` may be read; the bytes before it are the
+// text's. Copying as the bytes are classed spares a second pass, and a library copy's range checks, on
+// every line.
+template <const ByteSet& stops>
+[[gnu::always_inline]] inline const char* Cbuf_CopyTo(const char* p, const char* end, char** out,
+                                                      uint64_t stopAtOnce = 0)
 {
     char* o = *out;
+    // Whole blocks of eight before `end` with no stop in them go first (none where the copy stops at
+    // once); the block that holds one is left to the bytes' loop. Past the first test, the loop's one test
+    // is its back edge, which the compare hooks do not trace.
+    size_t blocks = (static_cast<size_t>(end - p) >> 3) & (stopAtOnce - 1);
+    if (blocks)
+    {
+        do
+        {
+            uint64_t block;
+            memcpy(&block, p, sizeof(block));
+            memcpy(o, &block, sizeof(block));
+            uint64_t marks = Cbuf_BlockHasStop<stops>(block) >> 7; // at most bit 56
+            // Both opaque to the optimizer, which would otherwise turn this arithmetic back into tests
+            // of the marks, compares of their own that the hooks trace on every block.
+            asm("" : "+r"(marks));
+            uint64_t plain = (marks - 1) >> 63; // 1 where there are none
+            asm("" : "+r"(plain));
+            p += plain * 8;
+            o += plain * 8;
+            blocks = (blocks - 1) * plain;
+        } while (blocks);
+    }
     uint64_t stop;
     do
     {
@@ -234,10 +289,10 @@ static const char* Cbuf_CopyTo(const char* p, const char* end, ByteSet stops, ch
     return p;
 }
 
-// Cuts the command line at the start of `text`, ended at `end` at the latest (the byte there may be read;
-// at most CMD_MAX_LINE - 1 characters on), into `line` (CMD_MAX_LINE bytes), terminated, and returns its
-// length: it ends at a line feed, a carriage return or a ';' outside quotes. Every reader of command text
-// cuts its lines by this rule.
+// Cuts the command line at the start of `text`, ended at `end` at the latest (at most CMD_MAX_LINE - 1
+// characters on; every byte up to it is the text's, and the byte there may be read), into `line`
+// (CMD_MAX_LINE bytes), terminated, and returns its length: it ends at a line feed, a carriage return or a
+// ';' outside quotes. Every reader of command text cuts its lines by this rule.
 static int Cbuf_CutLineBefore(const char* text, const char* end, char* line)
 {
     char* out = line;
@@ -251,21 +306,22 @@ static int Cbuf_CutLineBefore(const char* text, const char* end, char* line)
     {
         p += open;
         out += open;
-        p = Cbuf_CopyTo(p, end, cbuf_quotedLineStops, &out, open ^ 1);
+        p = Cbuf_CopyTo<cbuf_quotedLineStops>(p, end, &out, open ^ 1);
         const uint64_t closed = open & cbuf_quotes[static_cast<unsigned char>(*p)] & uint64_t{p != end};
         p += closed;
         out += closed;
-        p = Cbuf_CopyTo(p, end, cbuf_lineStops, &out);
+        p = Cbuf_CopyTo<cbuf_lineStops>(p, end, &out);
         open = cbuf_quotes[static_cast<unsigned char>(*p)] & uint64_t{p != end};
     } while (open);
     *out = 0;
     return static_cast<int>(p - text);
 }
 
-// The line at the start of a terminated text.
-static int Cbuf_CutLine(const char* text, char* line)
+// The line at the start of a text terminated at `textEnd`.
+static int Cbuf_CutLine(const char* text, const char* textEnd, char* line)
 {
-    return Cbuf_CutLineBefore(text, text + (CMD_MAX_LINE - 1), line);
+    return Cbuf_CutLineBefore(text, textEnd - text < CMD_MAX_LINE - 1 ? textEnd : text + (CMD_MAX_LINE - 1),
+                              line);
 }
 
 // 1 unless `c` ends the text, with no compare: a text's lines step over the byte that ended each.
@@ -276,9 +332,13 @@ static int Cbuf_NotTextEnd(char c)
     return static_cast<int>(cbuf_textEnd.Bit(static_cast<unsigned char>(c)) ^ 1);
 }
 
-// Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes); returns false when the text
-// is empty. The character that ended the line is consumed with it.
-static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
+static void Cmd_ExecuteLine(int localClientNum, int controllerIndex, const char* text, const char* textEnd);
+static void Cmd_ExecuteServerLine(const char* text, const char* textEnd);
+
+// Cuts the next line off the pending text into `line` (CMD_MAX_LINE bytes), with `*lineEnd` on its
+// terminator; returns false when the text is empty. The character that ended the line is consumed with
+// it.
+static bool Cbuf_TakeLine(CmdText* cmdText, char* line, const char** lineEnd)
 {
     if (cmdText->cmdsize <= 0)
         return false;
@@ -287,6 +347,7 @@ static bool Cbuf_TakeLine(CmdText* cmdText, char* line)
     // after the buffer.
     const char* text = reinterpret_cast<const char*>(cmdText->data);
     int i = Cbuf_CutLineBefore(text, text + (size < CMD_MAX_LINE - 1 ? size : CMD_MAX_LINE - 1), line);
+    *lineEnd = line + i;
 
     int consumed = i < size ? i + 1 : size;
     cmdText->cmdsize -= consumed;
@@ -314,9 +375,10 @@ static void Cbuf_ExecuteInternal(int localClientNum, int controllerIndex)
             --cmd_wait;
             break;
         }
-        Cbuf_TakeLine(cmdText, line);
+        const char* lineEnd;
+        Cbuf_TakeLine(cmdText, line, &lineEnd);
         Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
-        Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
+        Cmd_ExecuteLine(localClientNum, controllerIndex, line, lineEnd);
         Sys_EnterCriticalSection(CRITSECT_COMMAND_BUFFER);
     }
     Sys_LeaveCriticalSection(CRITSECT_COMMAND_BUFFER);
@@ -325,10 +387,11 @@ static void Cbuf_ExecuteInternal(int localClientNum, int controllerIndex)
 void Cbuf_SV_Execute()
 {
     char line[CMD_MAX_LINE];
-    while (Cbuf_TakeLine(&sv_cmd_text, line))
+    const char* lineEnd;
+    while (Cbuf_TakeLine(&sv_cmd_text, line, &lineEnd))
     {
         SV_WaitServer();
-        Cmd_ExecuteServerString(line);
+        Cmd_ExecuteServerLine(line, lineEnd);
     }
 }
 
@@ -342,11 +405,13 @@ void Cbuf_ExecuteBuffer(int localClientNum, int controllerIndex, const char* buf
 {
     char line[CMD_MAX_LINE];
     const char* text = buffer;
+    // The text's end, found once: each line's cut may then read up to it, and no further.
+    const char* const textEnd = buffer + strlen(buffer);
     while (*text)
     {
-        int i = Cbuf_CutLine(text, line);
+        int i = Cbuf_CutLine(text, textEnd, line);
         text += i + Cbuf_NotTextEnd(text[i]);
-        Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
+        Cmd_ExecuteLine(localClientNum, controllerIndex, line, line + i);
     }
 }
 
@@ -359,8 +424,8 @@ namespace
 // What a byte is to the tokenizer. Every byte of every command line passes a loop that stops at a member
 // of one set (or goes on while there is one), and each loop's test is its back edge: the fuzzer's compare
 // hooks trace neither that nor a pointer compare, while a library search paid its interceptor's range
-// checks on every token. What is read once a token is a table, one question each, asked by a small
-// switch or by arithmetic.
+// checks on every token. A token's start is a table read by a small switch; the rest that is asked once a
+// token is a ByteSet's arithmetic, with no table to read.
 enum CmdTokenStart : uint8_t
 {
     CMD_START_WORD,  // a word
@@ -378,15 +443,10 @@ enum CmdSlashKind : uint8_t
 
 struct CmdTokenTables
 {
-    ByteSet separators;                        // passed over between tokens
-    ByteSet wordStops;                         // end a word's run: the end of the text, a separator, '/'
-    std::array<uint8_t, 256> starts{};         // CmdTokenStart of a token's first byte
-    std::array<uint8_t, 256> slashKinds{};     // CmdSlashKind of the byte after a '/'
-    std::array<uint8_t, 256> slashes{};        // 1 for '/'
-    std::array<uint8_t, 256> wordAfterSlash{}; // 1 where a '/' before this byte stays in the word
-    std::array<uint8_t, 256> backslashes{};    // 1 for '\\'
-    std::array<uint8_t, 256> quotes{};         // 1 for '"'
-    std::array<uint8_t, 256> escapes{};        // what '\\' puts before this byte: '"' for '"', else '\\'
+    ByteSet separators;                    // passed over between tokens
+    ByteSet wordStops;                     // end a word's run: the end of the text, a separator, '/'
+    std::array<uint8_t, 256> starts{};     // CmdTokenStart of a token's first byte
+    std::array<uint8_t, 256> slashKinds{}; // CmdSlashKind of the byte after a '/'
 };
 
 const CmdTokenTables cmd_tokens = []
@@ -407,18 +467,43 @@ const CmdTokenTables cmd_tokens = []
     t.starts['/'] = CMD_START_SLASH;
     t.slashKinds['/'] = CMD_SLASH_LINE;
     t.slashKinds['*'] = CMD_SLASH_BLOCK;
-    for (int c = 0; c < 256; ++c)
-    {
-        t.wordAfterSlash[c] = t.slashKinds[c] == CMD_SLASH_PLAIN;
-        t.escapes[c] = c == '"' ? '"' : '\\';
-    }
-    t.slashes['/'] = 1;
-    t.backslashes['\\'] = 1;
-    t.quotes['"'] = 1;
     return t;
 }();
 
 constexpr ByteSet cmd_quotedStops = ByteSet::Make({0, '"', '\\'}); // end a quoted run
+
+// Marks, in eight bytes read at once, the bytes that may end a run: the high bit of each marked byte is
+// set, and the lowest marked byte is always one that may (a mark above it may be a borrow's). A word's
+// run may end at a byte below '!' or at '/' (the set's members; what else is below '!' is a gamepad glyph,
+// which the bytes' loop tells apart); a quoted run ends at its set's three bytes.
+constexpr uint64_t CMD_BLOCK_ONES = 0x0101010101010101u;
+constexpr uint64_t CMD_BLOCK_HIGHS = 0x8080808080808080u;
+
+uint64_t Cmd_BlockZeros(uint64_t block)
+{
+    return (block - CMD_BLOCK_ONES) & ~block;
+}
+
+// Types, not function pointers: a call through a pointer is checked against the function's type, a
+// compare on every block.
+struct CmdWordStopMarks
+{
+    static uint64_t Of(uint64_t block)
+    {
+        const uint64_t belowBang = (block - CMD_BLOCK_ONES * '!') & ~block;
+        return (belowBang | Cmd_BlockZeros(block ^ (CMD_BLOCK_ONES * '/'))) & CMD_BLOCK_HIGHS;
+    }
+};
+
+struct CmdQuotedStopMarks
+{
+    static uint64_t Of(uint64_t block)
+    {
+        return (Cmd_BlockZeros(block) | Cmd_BlockZeros(block ^ (CMD_BLOCK_ONES * '"')) |
+                Cmd_BlockZeros(block ^ (CMD_BLOCK_ONES * '\\'))) &
+               CMD_BLOCK_HIGHS;
+    }
+};
 
 // Writes one level's text into the pool; once the pool is full every further byte lands on its last
 // byte, so a damaged last argument is the worst an overlong line can do.
@@ -426,6 +511,7 @@ struct TextPoolWriter
 {
     char* out;
     char* last;
+    const char* textEnd; // the terminator of the text read: every byte up to it may be read
 
     [[gnu::always_inline]] void Put(char c)
     {
@@ -449,18 +535,94 @@ struct TextPoolWriter
         *out = end[-1];
     }
 
-    // Put of each byte from `src` on up to the first that `stops` holds, which is written where the
-    // next byte goes but not kept (the next Put goes over it); returns where it stopped. The copy is
-    // made as the bytes are classed: a token is short, and a library copy's range checks cost more
-    // than its bytes.
-    // Out of line: words and quoted runs share its one loop, which measured faster, in replays and in
-    // fuzzing, than a copy inlined at each.
-    [[gnu::noinline]] const char* PutUntil(const char* src, ByteSet stops)
+    // A word: up to the end of the text, a separator or a comment's start (a '/' ends the word only
+    // where a comment starts; the byte after the stop is read only after a '/'). Returns where it ended.
+    // Out of line, with the position in locals: to the compiler a byte written through `out` could be
+    // `out` itself, which it then read again after every byte.
+    [[gnu::noinline]] const char* PutWord(const char* text)
     {
-        // In locals: to the compiler a byte written through `out` could be `out` itself, which it then
-        // read again after every byte.
         char* o = out;
         char* const l = last;
+        const char* const readEnd = textEnd + 1;
+        uint64_t goesOn;
+        do
+        {
+            text = CopyUntil<CmdWordStopMarks>(text, cmd_tokens.wordStops, readEnd, &o, l);
+            const uint64_t slash = slashes.Bit(static_cast<unsigned char>(*text));
+            goesOn = slash & (commentKinds.Bit(static_cast<unsigned char>(text[slash])) ^ 1);
+            // A '/' that goes on is the word's.
+            o += (o != l) & goesOn;
+            text += goesOn;
+        } while (goesOn);
+        *o = 0;
+        out = o + (o != l);
+        return text;
+    }
+
+    // A quoted token from the byte after its quote: up to the next quote or the end of the text, where
+    // "\\\"" puts a quote and a '\\' before any other byte puts itself. Returns where it ended, past the
+    // closing quote. Out of line as a word is.
+    [[gnu::noinline]] const char* PutQuoted(const char* text)
+    {
+        char* o = out;
+        char* const l = last;
+        const char* const readEnd = textEnd + 1;
+        uint64_t backslash;
+        do
+        {
+            text = CopyUntil<CmdQuotedStopMarks>(text, cmd_quotedStops, readEnd, &o, l);
+            backslash = backslashes.Bit(static_cast<unsigned char>(*text));
+            // After a '\\' (never the end), the escape it puts goes where the '\\' was written; otherwise
+            // the byte written there stays unkept. The escape is '"' after a quote, else '\\'.
+            const uint64_t quote = quotes.Bit(static_cast<unsigned char>(text[backslash]));
+            *o = static_cast<char>('\\' - quote * ('\\' - '"'));
+            o += (o != l) & backslash;
+            text += backslash + (backslash & quote);
+        } while (backslash);
+        *o = 0;
+        out = o + (o != l);
+        return text + quotes.Bit(static_cast<unsigned char>(*text));
+    }
+
+  private:
+    static constexpr ByteSet slashes = ByteSet::Make({'/'});
+    static constexpr ByteSet commentKinds = ByteSet::Make({'/', '*'}); // what starts a comment after '/'
+    static constexpr ByteSet backslashes = ByteSet::Make({'\\'});
+    static constexpr ByteSet quotes = ByteSet::Make({'"'});
+
+    // Copies each byte from `src` on to `*o` up to the first that `stops` holds, which is written where
+    // the next byte goes but not kept (the next write goes over it); a full pool keeps landing bytes on
+    // its last byte `l`. Returns where it stopped. `Marks` marks at least the members of `stops` in a
+    // block of eight. The copy is made as the bytes are classed: a token is short, and a library copy's
+    // range checks cost more than its bytes.
+    template <class Marks>
+    [[gnu::always_inline]] static const char* CopyUntil(const char* src, ByteSet stops, const char* readEnd,
+                                                        char** out, char* l)
+    {
+        char* o = *out;
+        // Eight bytes at a time while eight may be read and written, each block written whole and kept
+        // up to its first mark: one address check for each read and write in place of eight. Its tests
+        // are of pointers, and the loop's test (its back edge) is of a value the optimizer cannot split
+        // into compares of its own; the hooks trace neither.
+        if (src + 8 <= readEnd && o + 8 <= l)
+        {
+            uint64_t goesOn;
+            do
+            {
+                uint64_t block;
+                memcpy(&block, src, sizeof(block));
+                memcpy(o, &block, sizeof(block));
+                // The lowest mark's bit, at 8 times the bytes before it, or 63 for none.
+                uint64_t at =
+                    static_cast<uint64_t>(__builtin_ctzll((Marks::Of(block) >> 7) | (uint64_t{1} << 63)));
+                asm("" : "+r"(at));
+                const uint64_t plain = (at + 1) >> 3; // 8 for none
+                src += plain;
+                o += plain;
+                goesOn = ((at + 1) >> 6) & uint64_t{src + 8 <= readEnd} & uint64_t{o + 8 <= l};
+                asm("" : "+r"(goesOn));
+            } while (goesOn);
+        }
         uint64_t stop;
         do
         {
@@ -470,7 +632,7 @@ struct TextPoolWriter
             o += (o != l) & (stop ^ 1);
             src += stop ^ 1;
         } while (!stop);
-        out = o;
+        *out = o;
         return src;
     }
 };
@@ -485,45 +647,6 @@ struct TextPoolWriter
     return text - 1;
 }
 
-// A word: up to the end of the text, a separator or a comment's start (a '/' ends the word only where
-// a comment starts; the byte after the stop is read only after a '/'). Returns where it ended.
-const char* Cmd_PutWord(const char* text, TextPoolWriter* out)
-{
-    uint8_t goesOn;
-    do
-    {
-        text = out->PutUntil(text, cmd_tokens.wordStops);
-        const uint8_t slash = cmd_tokens.slashes[static_cast<unsigned char>(*text)];
-        goesOn = slash & cmd_tokens.wordAfterSlash[static_cast<unsigned char>(text[slash])];
-        // A '/' that goes on is the word's.
-        out->out += (out->out != out->last) & goesOn;
-        text += goesOn;
-    } while (goesOn);
-    out->Put(0);
-    return text;
-}
-
-// A quoted token from the byte after its quote: up to the next quote or the end of the text, where
-// "\\\"" puts a quote and a '\\' before any other byte puts itself. Returns where it ended, past the
-// closing quote.
-const char* Cmd_PutQuoted(const char* text, TextPoolWriter* out)
-{
-    uint8_t backslash;
-    do
-    {
-        text = out->PutUntil(text, cmd_quotedStops);
-        backslash = cmd_tokens.backslashes[static_cast<unsigned char>(*text)];
-        // After a '\\' (never the end), the escape it puts goes where the '\\' was written; otherwise
-        // the byte written there stays unkept.
-        const unsigned char next = static_cast<unsigned char>(text[backslash]);
-        *out->out = static_cast<char>(cmd_tokens.escapes[next]);
-        out->out += (out->out != out->last) & backslash;
-        text += backslash + (backslash & cmd_tokens.quotes[next]);
-    } while (backslash);
-    out->Put(0);
-    return text + cmd_tokens.quotes[static_cast<unsigned char>(*text)];
-}
-
 // Gives the token at `text` the next slot; true when that was the last one, which takes the rest of the
 // line as it stands.
 [[gnu::always_inline]] inline bool Cmd_TookLastSlot(const char* text, TextPoolWriter* out, const char*** slot,
@@ -532,7 +655,7 @@ const char* Cmd_PutQuoted(const char* text, TextPoolWriter* out)
     **slot = out->out;
     if ((*slot)++ != lastSlot)
         return false;
-    out->PutRun(text, text + strlen(text));
+    out->PutRun(text, out->textEnd);
     out->Put(0);
     return true;
 }
@@ -556,7 +679,7 @@ const char** Cmd_PutTokens(const char* text, TextPoolWriter* out, const char** a
         case CMD_START_QUOTE:
             if (Cmd_TookLastSlot(text, out, &slot, lastSlot))
                 return slot;
-            text = Cmd_PutQuoted(text + 1, out);
+            text = out->PutQuoted(text + 1);
             continue;
         case CMD_START_SLASH:
             switch (cmd_tokens.slashKinds[static_cast<unsigned char>(text[1])])
@@ -576,7 +699,7 @@ const char** Cmd_PutTokens(const char* text, TextPoolWriter* out, const char** a
         default:
             if (Cmd_TookLastSlot(text, out, &slot, lastSlot))
                 return slot;
-            text = Cmd_PutWord(text, out);
+            text = out->PutWord(text);
             continue;
         }
     }
@@ -584,11 +707,12 @@ const char** Cmd_PutTokens(const char* text, TextPoolWriter* out, const char** a
 
 } // namespace
 
-// Pushes a level of the tokens of `text_in`, in at most `slots` argument slots (0 to the pool's free
-// ones), for the client and controller given; returns the slot after its last argument.
-static const char** Cmd_TokenizeStringInternal(const char* text_in, int slots, CmdArgs* args,
-                                               CmdArgsPrivate* argsPriv, int localClientNum = -1,
-                                               int controllerIndex = 0)
+// Pushes a level of the tokens of `text_in` (terminated at `textEnd`), in at most `slots` argument slots
+// (0 to the pool's free ones), for the client and controller given; returns the slot after its last
+// argument.
+static const char** Cmd_TokenizeStringInternal(const char* text_in, const char* textEnd, int slots,
+                                               CmdArgs* args, CmdArgsPrivate* argsPriv,
+                                               int localClientNum = -1, int controllerIndex = 0)
 {
     // Unsigned, so that the one test also shows the level to be within the arrays (nesting is never
     // below -1).
@@ -603,7 +727,7 @@ static const char** Cmd_TokenizeStringInternal(const char* text_in, int slots, C
     args->argv[level] = argv;
 
     char* const textStart = &argsPriv->textPool[argsPriv->totalUsedTextPool];
-    TextPoolWriter out{textStart, &argsPriv->textPool[CMD_TEXT_POOL_SIZE - 1]};
+    TextPoolWriter out{textStart, &argsPriv->textPool[CMD_TEXT_POOL_SIZE - 1], textEnd};
     const char** const argvEnd = Cmd_PutTokens(text_in, &out, argv, argv + slots);
 
     const int count = static_cast<int>(argvEnd - argv);
@@ -647,7 +771,7 @@ static int Cmd_FreeArgs(const CmdArgsPrivate* argsPriv)
 void Cmd_TokenizeStringWithLimit(const char* text_in, int max_tokens)
 {
     const int freeArgs = Cmd_FreeArgs(&cmd_argsPrivate);
-    Cmd_TokenizeStringInternal(text_in,
+    Cmd_TokenizeStringInternal(text_in, text_in + strlen(text_in),
                                max_tokens > freeArgs ? freeArgs
                                : max_tokens > 0      ? max_tokens
                                                      : 0,
@@ -656,7 +780,8 @@ void Cmd_TokenizeStringWithLimit(const char* text_in, int max_tokens)
 
 void Cmd_TokenizeString(const char* text_in)
 {
-    Cmd_TokenizeStringInternal(text_in, Cmd_FreeArgs(&cmd_argsPrivate), &cmd_args, &cmd_argsPrivate);
+    Cmd_TokenizeStringInternal(text_in, text_in + strlen(text_in), Cmd_FreeArgs(&cmd_argsPrivate), &cmd_args,
+                               &cmd_argsPrivate);
 }
 
 void Cmd_EndTokenizedString()
@@ -666,7 +791,8 @@ void Cmd_EndTokenizedString()
 
 void SV_Cmd_TokenizeString(const char* text_in)
 {
-    Cmd_TokenizeStringInternal(text_in, Cmd_FreeArgs(&sv_cmd_argsPrivate), &sv_cmd_args, &sv_cmd_argsPrivate);
+    Cmd_TokenizeStringInternal(text_in, text_in + strlen(text_in), Cmd_FreeArgs(&sv_cmd_argsPrivate),
+                               &sv_cmd_args, &sv_cmd_argsPrivate);
 }
 
 void SV_Cmd_EndTokenizedString()
@@ -696,12 +822,24 @@ static int Cmd_ArgcOf(const CmdArgs* args)
     return args->currentArgc;
 }
 
-static const char* Cmd_ArgvOf(const CmdArgs* args, int argIndex)
+static const char* const cmd_noArgument[1] = {""};
+
+[[gnu::always_inline]] static inline const char* Cmd_ArgvOf(const CmdArgs* args, int argIndex)
 {
-    // One compare for both ends: a negative index is a large unsigned one.
-    if (static_cast<unsigned>(argIndex) >= static_cast<unsigned>(args->currentArgc))
-        return "";
-    return args->currentArgv[argIndex];
+    // Told by arithmetic, not by a compare that the fuzzer's hooks trace on every argument read (a
+    // command's line is read a word at a time): an index out of range reads a slot that holds "". A
+    // negative index is a large unsigned one. The index, the mask and the slot are opaque to the
+    // optimizer, which would otherwise make the borrow, the choice and the slot's null check compares
+    // again.
+    uint64_t index = static_cast<unsigned>(argIndex);
+    asm("" : "+r"(index));
+    uint64_t inRange = 0 - ((index - static_cast<unsigned>(args->currentArgc)) >> 63); // all ones or none
+    asm("" : "+r"(inRange));
+    const uintptr_t none = reinterpret_cast<uintptr_t>(cmd_noArgument);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(args->currentArgv) + index * sizeof(const char*);
+    const char* const* slot = reinterpret_cast<const char* const*>(none + ((at - none) & inRange));
+    asm("" : "+r"(slot));
+    return *slot;
 }
 
 int Cmd_Argc()
@@ -893,12 +1031,14 @@ static cmd_function_s* Cmd_FindAndPromote(cmd_function_s** list, const CmdNameIn
 
 // ---- execution -------------------------------------------------------------------------------------
 
-void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const char* text)
+// Runs a line terminated at `textEnd` (a cut line's length is known, and need not be counted again).
+static void Cmd_ExecuteLine(int localClientNum, int controllerIndex, const char* text, const char* textEnd)
 {
     // The level is the client's and controller's that run the line (a line with no arguments runs
     // nothing that could read them). Its end, told by address, says whether it has any.
-    const char** const argvEnd = Cmd_TokenizeStringInternal(
-        text, Cmd_FreeArgs(&cmd_argsPrivate), &cmd_args, &cmd_argsPrivate, localClientNum, controllerIndex);
+    const char** const argvEnd =
+        Cmd_TokenizeStringInternal(text, textEnd, Cmd_FreeArgs(&cmd_argsPrivate), &cmd_args, &cmd_argsPrivate,
+                                   localClientNum, controllerIndex);
     const char** const argv = cmd_args.currentArgv;
     if (argvEnd == argv)
     {
@@ -912,7 +1052,7 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
         if (cmd->function == Cbuf_AddServerText_f)
         {
             SV_WaitServer();
-            Cmd_ExecuteServerString(text);
+            Cmd_ExecuteServerLine(text, textEnd);
         }
         else
         {
@@ -938,9 +1078,14 @@ void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const cha
     Cmd_EndTokenizedString();
 }
 
-void Cmd_ExecuteServerString(const char* text)
+void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const char* text)
 {
-    const char** const argvEnd = Cmd_TokenizeStringInternal(text, Cmd_FreeArgs(&sv_cmd_argsPrivate),
+    Cmd_ExecuteLine(localClientNum, controllerIndex, text, text + strlen(text));
+}
+
+static void Cmd_ExecuteServerLine(const char* text, const char* textEnd)
+{
+    const char** const argvEnd = Cmd_TokenizeStringInternal(text, textEnd, Cmd_FreeArgs(&sv_cmd_argsPrivate),
                                                             &sv_cmd_args, &sv_cmd_argsPrivate);
     const char** const argv = sv_cmd_args.currentArgv;
     if (argvEnd != argv)
@@ -950,6 +1095,11 @@ void Cmd_ExecuteServerString(const char* text)
             cmd->function();
     }
     SV_Cmd_EndTokenizedString();
+}
+
+void Cmd_ExecuteServerString(const char* text)
+{
+    Cmd_ExecuteServerLine(text, text + strlen(text));
 }
 
 // ---- the buffer's own commands ---------------------------------------------------------------------
@@ -985,12 +1135,13 @@ static bool Cmd_IsConfigTextLine(const char* line)
 void Cbuf_ExecuteConfigText(int localClientNum, int controllerIndex, const char* text, const char* filename)
 {
     char line[CMD_MAX_LINE];
+    const char* const textEnd = text + strlen(text);
     while (*text)
     {
-        int i = Cbuf_CutLine(text, line);
+        int i = Cbuf_CutLine(text, textEnd, line);
         text += i + Cbuf_NotTextEnd(text[i]);
         if (Cmd_IsConfigTextLine(line))
-            Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
+            Cmd_ExecuteLine(localClientNum, controllerIndex, line, line + i);
         else
             Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: %s: not a config line, ignored: %s\n", filename,
                              line);

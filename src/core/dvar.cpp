@@ -130,12 +130,6 @@ static void Dvar_WeakCopyString(const char* string, const char** slot)
     *slot = string;
 }
 
-static void Dvar_FreeString(const char** slot)
-{
-    Dvar_FreeStringInternal(*slot);
-    *slot = nullptr;
-}
-
 static const char* Dvar_AllocNameString(const char* name)
 {
     return Dvar_CopyStringInternal(name);
@@ -195,24 +189,39 @@ static bool Dvar_ShouldFreeResetString(const dvar_s* dvar)
            dvar->reset.string != dvar->latched.string;
 }
 
-// Releases every string slot of a string dvar, each shared copy once.
-static void Dvar_FreeAllStrings(dvar_s* dvar)
+// Releases every string slot of a string dvar, each shared copy once, through `release`.
+template <typename Release>
+[[gnu::always_inline]] static inline void Dvar_FreeAllStringsWith(dvar_s* dvar, Release release)
 {
     if (Dvar_ShouldFreeCurrentString(dvar))
-        Dvar_FreeString(&dvar->current.string);
+    {
+        release(dvar->current.string);
+        dvar->current.string = nullptr;
+    }
     if (Dvar_ShouldFreeLatchedString(dvar))
-        Dvar_FreeString(&dvar->latched.string);
+    {
+        release(dvar->latched.string);
+        dvar->latched.string = nullptr;
+    }
     if (Dvar_ShouldFreeResetString(dvar))
-        Dvar_FreeString(&dvar->reset.string);
+    {
+        release(dvar->reset.string);
+        dvar->reset.string = nullptr;
+    }
     // What is left is one copy shared by two or three slots.
     const char* shared = dvar->current.string   ? dvar->current.string
                          : dvar->latched.string ? dvar->latched.string
                                                 : dvar->reset.string;
     if (shared)
-        Dvar_FreeStringInternal(shared);
+        release(shared);
     dvar->current.string = nullptr;
     dvar->latched.string = nullptr;
     dvar->reset.string = nullptr;
+}
+
+static void Dvar_FreeAllStrings(dvar_s* dvar)
+{
+    Dvar_FreeAllStringsWith(dvar, Dvar_FreeStringInternal);
 }
 
 // ---- hash and lookup -------------------------------------------------------------------------------
@@ -715,20 +724,33 @@ static const char* Dvar_DomainToString_Internal(uint8_t type, DvarLimits domain,
         break;
     case DVAR_TYPE_ENUM:
     {
-        int pos = snprintf(outBuffer, static_cast<size_t>(outBufferLen), "Domain is one of the following:");
-        if (pos < 0 || pos >= outBufferLen)
+        // Each line as "\n  %2i: %s" gives it, joined from its pieces: a query or a refused value of an
+        // enumeration prints the list, and formatting it line by line cost more than the rest of the set.
+        static constexpr std::string_view head = "Domain is one of the following:";
+        if (head.size() >= size_t(outBufferLen))
+        {
+            snprintf(outBuffer, static_cast<size_t>(outBufferLen), "%s", head.data());
             break;
+        }
+        memcpy(outBuffer, head.data(), head.size() + 1);
+        size_t pos = head.size();
         for (int i = 0; i < domain.enumeration.stringCount; ++i)
         {
-            int room = outBufferLen - pos;
-            int written = snprintf(outBuffer + pos, static_cast<size_t>(room), "\n  %2i: %s", i,
-                                   domain.enumeration.strings[i]);
-            if (written < 0 || written >= room)
+            char index[16] = {' '};
+            Com_IntText(index + (i < 10), i); // "%2i": a one-digit index gets a space before it
+            const char* name = domain.enumeration.strings[i] ? domain.enumeration.strings[i] : "(null)";
+            size_t written = 0;
+            const std::string_view pieces[] = {"\n  ", index, ": ", name};
+            for (std::string_view piece : pieces)
+                written += piece.size();
+            if (written >= size_t(outBufferLen) - pos)
+                break; // only whole lines
+            for (std::string_view piece : pieces)
             {
-                outBuffer[pos] = 0; // only whole lines
-                break;
+                memcpy(outBuffer + pos, piece.data(), piece.size());
+                pos += piece.size();
             }
-            pos += written;
+            outBuffer[pos] = 0;
             if (outLineCount)
                 ++*outLineCount;
         }
@@ -1640,7 +1662,13 @@ const dvar_s* Dvar_SetFromStringByNameFromSource(const char* dvarName, const cha
 {
     const dvar_s* dvar = Dvar_FindVar(dvarName);
     if (!dvar)
-        return Dvar_RegisterString(dvarName, string, flags | DVAR_EXTERNAL, EXTERNAL_DVAR_DESCRIPTION);
+    {
+        // What registering the string would do once its own lookup missed too.
+        DvarValue value{};
+        value.string = string;
+        return Dvar_RegisterNew(dvarName, DVAR_TYPE_STRING, flags | DVAR_EXTERNAL, value, DvarLimits{},
+                                EXTERNAL_DVAR_DESCRIPTION);
+    }
     Dvar_SetFromStringFromSource(dvar, string, source);
     return dvar;
 }
@@ -1788,17 +1816,20 @@ void Dvar_Init()
     Dvar_AddCommands();
 }
 
-// Releases every string the records hold (texts and the names of external dvars). Under the write lock.
-static void Dvar_FreeRegistryStrings()
+// Releases every string the records hold (texts and the names of external dvars) through `release`.
+// Under the write lock. Made in each caller: the per-run registry return of the fuzz targets keeps its
+// copy out of their coverage.
+template <typename Release>
+[[gnu::always_inline]] static inline void Dvar_FreeRegistryStrings(Release release)
 {
     for (int i = 0; i < dvarCount; ++i)
     {
         dvar_s* dvar = &dvarPool[i];
         if (dvar->type == DVAR_TYPE_STRING)
-            Dvar_FreeAllStrings(dvar);
+            Dvar_FreeAllStringsWith(dvar, release);
         if (dvar->flags & DVAR_EXTERNAL)
         {
-            Dvar_FreeNameString(dvar->name);
+            release(dvar->name);
             dvar->name = nullptr;
         }
     }
@@ -1880,11 +1911,19 @@ NO_FUZZ_COVERAGE void Dvar_KeepRegistryForTest()
     dvarKept.modifiedFlags = dvar_modifiedFlags;
 }
 
+// Drops a reference of a copy the registry holds, found from where it lies: between a keep and a
+// return nothing but the registry's own sets and releases touches its copies, so each is the live
+// string of its text, and the search by text that a release makes elsewhere finds that same string.
+NO_FUZZ_COVERAGE static void Dvar_ReleaseHeldCopy(const char* text)
+{
+    SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, SL_ConvertFromString(SCRIPTINSTANCE_SERVER, text));
+}
+
 NO_FUZZ_COVERAGE void Dvar_ReturnToKeptRegistryForTest(void (*betweenStrings)())
 {
     {
         DvarWriteLock lock;
-        Dvar_FreeRegistryStrings();
+        Dvar_FreeRegistryStrings([](const char* text) NO_FUZZ_COVERAGE { Dvar_ReleaseHeldCopy(text); });
         dvarCount = dvarKept.count;
         std::copy(dvarKept.records.begin(), dvarKept.records.end(), dvarPool);
         for (int i = 0; i < dvarCount; ++i)
@@ -1930,7 +1969,7 @@ void Dvar_Shutdown()
 {
     DvarWriteLock lock;
     isDvarSystemActive = false;
-    Dvar_FreeRegistryStrings();
+    Dvar_FreeRegistryStrings(Dvar_FreeStringInternal);
     dvarCount = 0;
     dvarGeneration.fetch_add(1, std::memory_order_release);
     sortedDvarCount = 0;

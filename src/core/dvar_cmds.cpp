@@ -14,6 +14,9 @@
 constexpr int DVAR_COMBINED_SIZE = 4096;
 static const char* const EXTERNAL_DVAR_DESCRIPTION = "External Dvar";
 
+// Longest text the words make together: a word that would reach it is left out with all after it.
+constexpr size_t DVAR_COMBINED_LIMIT = DVAR_COMBINED_SIZE - 3;
+
 void Dvar_GetCombinedString(char* combined, int first)
 {
     combined[0] = 0;
@@ -34,34 +37,88 @@ void Dvar_GetCombinedString(char* combined, int first)
     }
 }
 
-// Passes `use` the words from `first` on put together. Most lines are short: only a longer one takes the
-// whole buffer, whose stack shadow the address checker marks and clears again on every call.
-template <size_t Size, typename Use> static auto Dvar_WithCombinedStringIn(int first, Use use)
+namespace
 {
-    char combined[Size];
-    Dvar_GetCombinedString(combined, first);
-    return use(combined);
+// The words from `first` on where the tokenizer left them. They mostly lie one after the other in its
+// text pool, each ended by its NUL, so that their combined text is that stretch of the pool with each
+// word's NUL made a space: one copy, where a long set's hundreds of words would each be measured twice
+// and copied on their own.
+struct DvarWordRun
+{
+    const char* start; // the first word
+    size_t length;     // up to the last word's end
+    bool ordered;      // each word starts after the one before it
+};
+} // namespace
+
+static DvarWordRun Dvar_WordRun(int first)
+{
+    int argc = Cmd_Argc();
+    const char* const* argv = cmd_args.currentArgv;
+    const auto at = [argv](int i) { return reinterpret_cast<uintptr_t>(argv[i]); };
+    uintptr_t start = at(first);
+    uintptr_t last = at(argc - 1);
+    // Accumulated without a branch per word: one test for the whole line.
+    uintptr_t unordered = (last - start) >> (sizeof(uintptr_t) * 8 - 1);
+    for (int i = first + 1; i < argc; ++i)
+        unordered |= (at(i) - at(i - 1) - 1) >> (sizeof(uintptr_t) * 8 - 1);
+    if (unordered)
+        return {argv[first], 0, false};
+    return {argv[first], static_cast<size_t>(last - start) + strlen(argv[argc - 1]), true};
 }
 
-template <typename Use> [[gnu::noinline]] static auto Dvar_WithLongCombinedString(int first, Use use)
+// The combined text of an ordered run shorter than the limit, into `combined` (length + 1 bytes); false,
+// with `combined` to be made word by word, when the words do not lie exactly so.
+static bool Dvar_CombineWordRun(const DvarWordRun& run, int first, char* combined)
 {
-    return Dvar_WithCombinedStringIn<DVAR_COMBINED_SIZE>(first, use);
+    if (!run.ordered || run.length >= DVAR_COMBINED_LIMIT)
+        return false;
+    memcpy(combined, run.start, run.length);
+    combined[run.length] = 0;
+    int argc = Cmd_Argc();
+    const char* const* argv = cmd_args.currentArgv;
+    unsigned char ends = 0; // the bytes before each later word: its NULs when the words are a run
+    for (int i = first + 1; i < argc; ++i)
+    {
+        char* end = combined + (argv[i] - run.start) - 1;
+        ends |= static_cast<unsigned char>(*end);
+        *end = ' ';
+    }
+    // And no word ends early.
+    return !ends && strlen(combined) == run.length;
+}
+
+// Passes `use` the words from `first` on put together. Most lines are short: only a longer one takes the
+// whole buffer, whose stack shadow the address checker marks and clears again on every call.
+template <size_t Size, typename Use>
+static auto Dvar_WithCombinedStringIn(int first, const DvarWordRun& run, Use use)
+{
+    char combined[Size];
+    if (!Dvar_CombineWordRun(run, first, combined))
+        Dvar_GetCombinedString(combined, first);
+    return use(static_cast<const char*>(combined));
+}
+
+template <typename Use>
+[[gnu::noinline]] static auto Dvar_WithLongCombinedString(int first, const DvarWordRun& run, Use use)
+{
+    return Dvar_WithCombinedStringIn<DVAR_COMBINED_SIZE>(first, run, use);
 }
 
 template <typename Use> static auto Dvar_WithCombinedString(int first, Use use)
 {
     constexpr size_t SHORT_COMBINED_SIZE = 256;
     int argc = Cmd_Argc();
-    size_t size = 0; // each word with the space or the end after it
-    for (int i = first; i < argc; ++i)
-        size += strlen(Cmd_Argv(i)) + 1;
+    if (first >= argc)
+        return Dvar_WithCombinedStringIn<SHORT_COMBINED_SIZE>(first, DvarWordRun{nullptr, 0, false}, use);
+    DvarWordRun run = Dvar_WordRun(first);
     // One word that the buffer holds whole is the combined text itself; it stays put while the command
     // runs.
-    if (argc == first + 1 && size + 2 < size_t(DVAR_COMBINED_SIZE))
+    if (argc == first + 1 && run.length < DVAR_COMBINED_LIMIT)
         return use(Cmd_Argv(first));
-    if (size > SHORT_COMBINED_SIZE)
-        return Dvar_WithLongCombinedString(first, use);
-    return Dvar_WithCombinedStringIn<SHORT_COMBINED_SIZE>(first, use);
+    if (!run.ordered || run.length >= SHORT_COMBINED_SIZE)
+        return Dvar_WithLongCombinedString(first, run, use);
+    return Dvar_WithCombinedStringIn<SHORT_COMBINED_SIZE>(first, run, use);
 }
 
 bool Dvar_Command()
@@ -166,7 +223,8 @@ template <typename Use> static auto Dvar_WithTextCopy(const char* text, Use use)
 }
 
 // The cycle of "toggle <dvar> <value>...": the value after the current one, else the first.
-[[gnu::noinline]] static void Dvar_ToggleCycle(const dvar_s* dvar, const char* dvarName, int argc)
+// A set by its name would find this same record: nothing here registers a dvar.
+[[gnu::noinline]] static void Dvar_ToggleCycle(const dvar_s* dvar, int argc)
 {
     Dvar_WithTextCopy(Dvar_DisplayableValue(dvar),
                       [&](const char* current)
@@ -175,11 +233,11 @@ template <typename Use> static auto Dvar_WithTextCopy(const char* text, Use use)
                           {
                               if (!I_stricmp(current, Dvar_CycleWord(dvar, i)))
                               {
-                                  Dvar_SetCommand(dvarName, Cmd_Argv(i + 1));
+                                  Dvar_SetCommandOfVar(dvar, Cmd_Argv(i + 1));
                                   return;
                               }
                           }
-                          Dvar_SetCommand(dvarName, Dvar_CycleWord(dvar, 2));
+                          Dvar_SetCommandOfVar(dvar, Dvar_CycleWord(dvar, 2));
                       });
 }
 
@@ -201,8 +259,7 @@ static const dvar_s* Dvar_ToggleInternal()
     }
     if (argc == 2)
         return Dvar_ToggleSimple(dvar) ? dvar : nullptr;
-    // A set by name finds this same record: no set registers a dvar of a name that has one.
-    Dvar_ToggleCycle(dvar, dvarName, argc);
+    Dvar_ToggleCycle(dvar, argc);
     return dvar;
 }
 
@@ -559,11 +616,15 @@ static void Dvar_Dump_f()
 
 namespace
 {
+// What a config text holds, settled once for the walk rather than for each dvar it passes.
 struct DvarConfigWalk
 {
-    DvarConfigText which;
     void (*emit)(const char* line, void* userData);
     void* userData;
+    uint16_t flagsTested; // of these flags, a dvar of the text has exactly `flagsHeld`
+    uint16_t flagsHeld;
+    std::string_view command;
+    DvarValue dvar_s::*value; // the latched or the reset value
 };
 } // namespace
 
@@ -588,14 +649,10 @@ static void Dvar_EmitConfigLine(const DvarConfigWalk* walk, std::initializer_lis
 static void Dvar_ConfigLineSingle(const dvar_s* dvar, void* userData)
 {
     auto* walk = static_cast<DvarConfigWalk*>(userData);
-    bool profile = walk->which == DVAR_CONFIG_PROFILE || walk->which == DVAR_CONFIG_PROFILE_DEFAULTS;
-    bool defaults = walk->which == DVAR_CONFIG_PROFILE_DEFAULTS || walk->which == DVAR_CONFIG_COMMON_DEFAULTS;
-    if (profile ? !(dvar->flags & DVAR_ARCHIVE)
-                : !(dvar->flags & DVAR_COMMON_ARCHIVE) || (dvar->flags & DVAR_ARCHIVE))
+    if ((dvar->flags & walk->flagsTested) != walk->flagsHeld)
         return;
-    const char* value = defaults ? Dvar_DisplayableResetValue(dvar) : Dvar_DisplayableLatchedValue(dvar);
-    std::initializer_list<std::string_view> pieces = {profile ? "setw " : "setwc ", dvar->name, " \"", value,
-                                                      "\"\n"};
+    const char* value = Dvar_ValueToString(dvar, dvar->*walk->value);
+    std::initializer_list<std::string_view> pieces = {walk->command, dvar->name, " \"", value, "\"\n"};
     size_t length = 0;
     for (std::string_view piece : pieces)
         length += piece.size();
@@ -608,7 +665,15 @@ static void Dvar_ConfigLineSingle(const dvar_s* dvar, void* userData)
 void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData),
                             void* userData)
 {
-    DvarConfigWalk walk{which, emit, userData};
+    // The profile's texts hold its archived dvars; the common ones the dvars archived in common only.
+    bool profile = which == DVAR_CONFIG_PROFILE || which == DVAR_CONFIG_PROFILE_DEFAULTS;
+    bool defaults = which == DVAR_CONFIG_PROFILE_DEFAULTS || which == DVAR_CONFIG_COMMON_DEFAULTS;
+    DvarConfigWalk walk{emit,
+                        userData,
+                        uint16_t(profile ? DVAR_ARCHIVE : DVAR_ARCHIVE | DVAR_COMMON_ARCHIVE),
+                        uint16_t(profile ? DVAR_ARCHIVE : DVAR_COMMON_ARCHIVE),
+                        profile ? "setw " : "setwc ",
+                        defaults ? &dvar_s::reset : &dvar_s::latched};
     Dvar_ForEach(Dvar_ConfigLineSingle, &walk);
 }
 

@@ -297,7 +297,7 @@ static fileHandle_t FileWrapper_OpenReadOSPath(const char* path, const char* osP
         if (result == NAND_RESULT_OK)
             return slot | FS_HANDLE_NAND;
         FS_FreeSlot(&sNANDFilesFree, slot);
-        Com_Printf(CON_CHANNEL_SYSTEM, "failed to open %s for reading\n", osPath);
+        Com_PrintJoined(CON_CHANNEL_SYSTEM, {"failed to open ", osPath, " for reading\n"});
         if (result == NAND_RESULT_NOEXISTS)
             gLastNANDError = result;
         else
@@ -310,7 +310,7 @@ static fileHandle_t FileWrapper_OpenReadOSPath(const char* path, const char* osP
     int32_t entry = DVDConvertPathToEntrynum(osPath);
     if (entry < 0 || !DVDFastOpen(entry, &sDvdFiles[slot]))
     {
-        Com_Printf(CON_CHANNEL_SYSTEM, "failed to open %s for reading\n", osPath);
+        Com_PrintJoined(CON_CHANNEL_SYSTEM, {"failed to open ", osPath, " for reading\n"});
         FS_FreeSlot(&sDvdFilesFree, slot);
         return 0;
     }

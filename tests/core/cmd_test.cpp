@@ -149,6 +149,57 @@ TEST_F(CmdTest, AFullTextPoolDamagesOnlyTheLastArgument)
     Cmd_EndTokenizedString();
 }
 
+TEST_F(CmdTest, AFullTextPoolDamagesTheLastArgumentWhereverItFills)
+{
+    // Words are copied eight bytes at a time while the pool has room for eight: the pool fills at each
+    // place of a block.
+    for (int room = 1; room <= 20; ++room)
+    {
+        SCOPED_TRACE(room);
+        Cmd_TokenizeString(std::string(CMD_TEXT_POOL_SIZE - room - 1, 'a').c_str());
+        Cmd_TokenizeString("abcdefghijklmnopqrstuvwxyz0123456789 tail");
+        ASSERT_EQ(Cmd_Argc(), 2);
+        EXPECT_EQ(std::string(Cmd_Argv(0)),
+                  std::string("abcdefghijklmnopqrstuvwxyz0123456789").substr(0, room - 1));
+        EXPECT_EQ(std::string(Cmd_Argv(1)), "");
+        Cmd_EndTokenizedString();
+        Cmd_EndTokenizedString();
+    }
+}
+
+TEST_F(CmdTest, ARunEndsAtItsStopWhereverTheStopFalls)
+{
+    // Lines and tokens are read eight bytes at a time: a stop, or the text's end, at each place of a
+    // block, cut from the buffer and from a text run directly.
+    for (size_t length = 1; length <= 24; ++length)
+    {
+        SCOPED_TRACE(length);
+        const std::string w(length, 'w');
+        const std::string q = w + "\"" + w;
+        const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+            {"echoargs " + w + ";echoargs z", {"echoargs|" + w, "echoargs|z"}},
+            {"echoargs " + w + "\rechoargs z", {"echoargs|" + w, "echoargs|z"}},
+            {"echoargs \"" + w + ";" + w + "\";echoargs z", {"echoargs|" + w + ";" + w, "echoargs|z"}},
+            {"echoargs " + w + "\t" + w + "\x01" + w, {"echoargs|" + w + "|" + w + "\x01" + w}},
+            {"echoargs " + w + "/x/" + w + "//c", {"echoargs|" + w + "/x/" + w}},
+            {"echoargs " + w + "/*c*/" + w, {"echoargs|" + w + "|" + w}},
+            {"echoargs \"" + w + "\\\"" + w + "\\x\" " + w, {"echoargs|" + q + "\\x|" + w}},
+            {"echoargs " + w, {"echoargs|" + w}},
+        };
+        for (const auto& [text, calls] : cases)
+        {
+            SCOPED_TRACE(text);
+            g_calls.clear();
+            Cbuf_ExecuteBuffer(0, 0, text.c_str());
+            EXPECT_EQ(g_calls, calls);
+            g_calls.clear();
+            Cbuf_AddText(0, (text + "\n").c_str());
+            Cbuf_Execute(0, 0);
+            EXPECT_EQ(g_calls, calls);
+        }
+    }
+}
+
 TEST_F(CmdTest, NestingDeeperThanEightLevelsIsAnError)
 {
     for (int i = 0; i < CMD_MAX_NESTING; ++i)

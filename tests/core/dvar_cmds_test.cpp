@@ -97,6 +97,40 @@ TEST_F(DvarCommandTest, CombinedStringStopsBeforeTheLimit)
     EXPECT_EQ(combined[strlen(combined) - 1], ' ');
 }
 
+TEST_F(DvarCommandTest, ASetStoresItsWordsAsTheyAreJoinedOneByOne)
+{
+    // A set joins its words straight from where the tokenizer left them: the value must be the words
+    // joined one by one, whatever the quotes, empty words, slashes, lengths and word counts.
+    std::vector<std::string> values = {"a",      "a b c",     "\"a b\" c",      "\"\" a \"\" \"\" b",
+                                       "a \"\"", "a/b //c d", "\"\\\"x\\\"\" y"};
+    for (size_t length : {254u, 255u, 256u, 257u, 1022u, 1023u, 1024u, 3000u, 4080u})
+    {
+        std::string words;
+        for (int i = 0; words.size() < length; ++i)
+            words += (words.empty() ? "" : " ") + std::to_string(i);
+        values.push_back(words.substr(0, length));
+    }
+    std::string many; // more words than the tokenizer has slots: the last takes the rest of the line
+    for (int i = 0; i < 700; ++i)
+        many += std::string(i ? " " : "") + (i % 3 ? "" : "\"\"") + "w";
+    values.push_back(many);
+    Dvar_RegisterString("joined", "", 0, "");
+    for (const std::string& value : values)
+    {
+        for (const char* form : {"set joined ", "joined "})
+        {
+            std::string line = form + value;
+            int first = form[0] == 's' ? 2 : 1;
+            Cmd_TokenizeString(line.c_str());
+            std::vector<char> combined(4096);
+            Dvar_GetCombinedString(combined.data(), first);
+            Cmd_EndTokenizedString();
+            Run(line.c_str());
+            EXPECT_EQ(Dvar_GetString("joined"), std::string(combined.data()).substr(0, 1023)) << line;
+        }
+    }
+}
+
 TEST_F(DvarCommandTest, ToggleCyclesAndFlips)
 {
     Dvar_RegisterInt("t_cycle", 3, 0, 10, 0, "");

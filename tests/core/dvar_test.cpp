@@ -198,6 +198,43 @@ TEST_F(DvarRegistryTest, DomainTexts)
     EXPECT_EQ(lines, 1);
 }
 
+TEST_F(DvarRegistryTest, AnEnumerationsDomainIsItsFormattedLinesCutToWholeLines)
+{
+    // Twelve names (two-digit indexes), one long and one missing, against every buffer size that cuts
+    // the text somewhere: the heading, then "\n  %2i: %s" per name while the whole line fits.
+    std::string longName(300, 'n');
+    const char* names[] = {"a", "bb", nullptr, "dddd", longName.c_str(), "f", "g", "h", "i", "j", "kk", "l"};
+    DvarLimits domain{};
+    domain.enumeration.strings = names;
+    for (int count : {0, 1, 12})
+    {
+        domain.enumeration.stringCount = count;
+        for (int size = 1; size <= 420; ++size)
+        {
+            std::vector<char> expected(static_cast<size_t>(size));
+            int expectedLines = 0;
+            int pos = snprintf(expected.data(), size_t(size), "Domain is one of the following:");
+            for (int i = 0; pos < size && i < count; ++i)
+            {
+                int room = size - pos;
+                int written = snprintf(expected.data() + pos, size_t(room), "\n  %2i: %s", i, names[i]);
+                if (written >= room)
+                {
+                    expected[size_t(pos)] = 0;
+                    break;
+                }
+                pos += written;
+                ++expectedLines;
+            }
+            std::vector<char> text(static_cast<size_t>(size));
+            int lines = -1;
+            Dvar_DomainToString_GetLines(DVAR_TYPE_ENUM, domain, text.data(), size, &lines);
+            ASSERT_STREQ(text.data(), expected.data()) << count << " names, buffer " << size;
+            ASSERT_EQ(lines, expectedLines) << count << " names, buffer " << size;
+        }
+    }
+}
+
 TEST_F(DvarRegistryTest, SettingOutsideTheDomainIsRefused)
 {
     const dvar_s* dvar = Dvar_RegisterInt("s_range", 3, 0, 5, 0, "");
