@@ -228,20 +228,24 @@ constexpr auto cbuf_stopBytes = []
     return bytes;
 }();
 
+constexpr uint64_t CMD_BLOCK_ONES = 0x0101010101010101u;
+constexpr uint64_t CMD_BLOCK_HIGHS = 0x8080808080808080u;
+
+// The high bit of each zero byte of `block` is set (and a byte above one may be marked by its borrow).
+static uint64_t Cmd_BlockZeros(uint64_t block)
+{
+    return (block - CMD_BLOCK_ONES) & ~block;
+}
+
 // Nonzero when a byte of the eight in `block` is a member of `stops` (each byte's xor with a member is
 // zero exactly where it is that member). A command line is mostly long runs with no stop in them, and a
 // run read and written eight bytes at a time pays one address check, not eight, for each read and write.
 template <const ByteSet& stops> static uint64_t Cbuf_BlockHasStop(uint64_t block)
 {
-    constexpr uint64_t ones = 0x0101010101010101u;
-    constexpr uint64_t highs = 0x8080808080808080u;
     uint64_t zeros = 0;
     for (const unsigned char stop : cbuf_stopBytes<stops>)
-    {
-        const uint64_t x = block ^ (ones * stop);
-        zeros |= (x - ones) & ~x;
-    }
-    return zeros & highs;
+        zeros |= Cmd_BlockZeros(block ^ (CMD_BLOCK_ONES * stop));
+    return zeros & CMD_BLOCK_HIGHS;
 }
 
 // Copies the bytes from `p` on to `*out` up to the first that `stops` holds, or `end`, and returns where
@@ -476,14 +480,7 @@ constexpr ByteSet cmd_quotedStops = ByteSet::Make({0, '"', '\\'}); // end a quot
 // set, and the lowest marked byte is always one that may (a mark above it may be a borrow's). A word's
 // run may end at a byte below '!' or at '/' (the set's members; what else is below '!' is a gamepad glyph,
 // which the bytes' loop tells apart); a quoted run ends at its set's three bytes.
-constexpr uint64_t CMD_BLOCK_ONES = 0x0101010101010101u;
-constexpr uint64_t CMD_BLOCK_HIGHS = 0x8080808080808080u;
-
-uint64_t Cmd_BlockZeros(uint64_t block)
-{
-    return (block - CMD_BLOCK_ONES) & ~block;
-}
-
+//
 // Types, not function pointers: a call through a pointer is checked against the function's type, a
 // compare on every block.
 struct CmdWordStopMarks
@@ -497,12 +494,7 @@ struct CmdWordStopMarks
 
 struct CmdQuotedStopMarks
 {
-    static uint64_t Of(uint64_t block)
-    {
-        return (Cmd_BlockZeros(block) | Cmd_BlockZeros(block ^ (CMD_BLOCK_ONES * '"')) |
-                Cmd_BlockZeros(block ^ (CMD_BLOCK_ONES * '\\'))) &
-               CMD_BLOCK_HIGHS;
-    }
+    static uint64_t Of(uint64_t block) { return Cbuf_BlockHasStop<cmd_quotedStops>(block); }
 };
 
 // Writes one level's text into the pool; once the pool is full every further byte lands on its last

@@ -184,14 +184,6 @@ static void Com_PassMessageOn(int channel, const char* msg, int error)
     Sys_Print(msg);
 }
 
-void Com_PrintMessage(int channel, const char* msg, int error)
-{
-    if (Com_MessageIsSuppressed(channel))
-        return;
-    Com_KeepConsoleLine(msg, strnlen(msg, CONSOLE_BUFFER_LINE_SIZE - 1));
-    Com_PassMessageOn(channel, msg, error);
-}
-
 // Com_PrintMessage of a text whose length the caller knows already.
 static void Com_PrintMessageOfLength(int channel, const char* msg, size_t length, int error)
 {
@@ -199,6 +191,11 @@ static void Com_PrintMessageOfLength(int channel, const char* msg, size_t length
         return;
     Com_KeepConsoleLine(msg, Com_LineLength(length));
     Com_PassMessageOn(channel, msg, error);
+}
+
+void Com_PrintMessage(int channel, const char* msg, int error)
+{
+    Com_PrintMessageOfLength(channel, msg, strnlen(msg, CONSOLE_BUFFER_LINE_SIZE - 1), error);
 }
 
 // Com_PrintMessage of a text of `length` in a buffer of the print path's own of at least a line's size.
