@@ -11,6 +11,7 @@
 #include "render/render.h"
 #include "sound/sound.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,7 +38,7 @@ static size_t Info_PieceLength(const char* s)
 {
     size_t len = strcspn(s, "\\");
     if (len >= BIG_INFO_KEY)
-        Com_Error(ERR_DROP, PLAIN_TEXT "Info_ValueForKey: oversize key %d", BIG_INFO_KEY);
+        Com_Error(ERR_DROP, PLAIN_TEXT "Info_ValueForKey: oversize key %d", static_cast<int>(len));
     return len;
 }
 
@@ -244,6 +245,20 @@ bool Info_Validate(const char* s)
 
 // ---- records from info strings ---------------------------------------------------------------------
 
+// A time in seconds from a text stored as whole milliseconds. Out of the int's range the conversion would be
+// undefined, so a huge time holds at the largest one and a value that is not a number becomes none.
+static int Info_SecondsToMilliseconds(float seconds)
+{
+    const float ms = seconds * 1000.0f;
+    if (ms != ms)
+        return 0;
+    if (ms >= 2147483648.0f)
+        return INT_MAX;
+    if (ms <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(ms);
+}
+
 bool ParseConfigStringToStructCustomSize(unsigned char* pStruct, const cspField_t* fields, int iNumFields,
                                          const char* pszBuffer, int iMaxFieldTypes,
                                          int (*parseSpecialFieldType)(unsigned char*, const char*, int, int),
@@ -292,7 +307,7 @@ bool ParseConfigStringToStructCustomSize(unsigned char* pStruct, const cspField_
         }
         case CSF_MILLISECONDS:
         {
-            int ms = static_cast<int>(static_cast<float>(atof(value)) * 1000.0f);
+            const int ms = Info_SecondsToMilliseconds(static_cast<float>(atof(value)));
             memcpy(where, &ms, sizeof(ms));
             break;
         }

@@ -157,6 +157,16 @@ void BindCommand(BindLayer layer, const char* usage, const char* notBound)
         return;
     }
     char cmd[1024];
+    // A joined text that cannot fit is refused whole: cutting it would bind a different command, and
+    // I_strncat treats the overflow as fatal.
+    size_t joined = 0;
+    for (int i = 2; i < argc; ++i)
+        joined += strlen(Cmd_Argv(i)) + (i != argc - 1 ? 1 : 0);
+    if (joined >= sizeof(cmd))
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "\"%s\" binding is too long\n", Cmd_Argv(1));
+        return;
+    }
     cmd[0] = 0;
     for (int i = 2; i < argc; ++i)
     {

@@ -4,6 +4,7 @@
 #include "core/dvar_fixture.h"
 #include "support/fastfile_support.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -43,9 +44,13 @@ TEST_F(InfoStringTest, ValueForKeyFindsTheFirstPairWhateverTheCase)
 
 TEST_F(InfoStringTest, AnOversizeKeyOrValueIsADropError)
 {
+    // The message gives the length of the piece that is too long.
     std::string longValue = "\\k\\" + std::string(BIG_INFO_KEY, 'v');
     EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "Info_ValueForKey: oversize key 8192",
                      Info_ValueForKey(longValue.c_str(), "x"));
+    std::string longKey = "\\" + std::string(BIG_INFO_KEY + 100, 'k') + "\\v";
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "Info_ValueForKey: oversize key 8292",
+                     Info_ValueForKey(longKey.c_str(), "x"));
     std::string fits = "\\k\\" + std::string(BIG_INFO_KEY - 1, 'v');
     EXPECT_EQ(strlen(Info_ValueForKey(fits.c_str(), "k")), (size_t)BIG_INFO_KEY - 1);
 }
@@ -241,6 +246,22 @@ TEST_F(InfoStringTest, RecordsFillByFieldType)
     EXPECT_EQ(r.delay, 1234);
     EXPECT_STREQ(r.special, "12:on");
     EXPECT_STREQ(r.custom, "<c>");
+
+    // Times beyond what an int of milliseconds holds stay at its ends; a time that is no number is none.
+    const struct
+    {
+        const char* text;
+        int ms;
+    } times[] = {{"1e30", INT_MAX}, {"-1e30", INT_MIN}, {"3e6", INT_MAX}, {"nan", 0}, {"-0.0015", -1}};
+    for (const auto& t : times)
+    {
+        Record timed = {};
+        std::string text = std::string("\\delay\\") + t.text;
+        EXPECT_TRUE(ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(&timed), g_recordFields,
+                                              (int)std::size(g_recordFields), text.c_str(),
+                                              CSF_NUM_FIELD_TYPES + 1, SpecialField, CustomCopy));
+        EXPECT_EQ(timed.delay, t.ms) << t.text;
+    }
 
     Record refused = {};
     EXPECT_FALSE(ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(&refused), g_recordFields,

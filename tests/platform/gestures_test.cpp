@@ -189,6 +189,30 @@ TEST_F(GesturesTest, BindingCommandsReportAndStoreTheirLayer)
         Run(s.command);
         EXPECT_EQ(ConsoleText(), s.printed);
     }
+
+    // A binding whose joined text cannot fit its buffer is refused and the old one stays.
+    Run("bindgesture WIIMOTE_UP probe kept");
+    std::string words;
+    for (int i = 0; i < 120; ++i)
+        words += " word" + std::to_string(1000 + i); // 120 x 9 characters
+    MarkConsole();
+    Run(("bindgesture WIIMOTE_UP" + words).c_str());
+    EXPECT_EQ(ConsoleText(), "\"WIIMOTE_UP\" binding is too long\n");
+    MarkConsole();
+    Run("bindgesture WIIMOTE_UP");
+    EXPECT_EQ(ConsoleText(), "\"WIIMOTE_UP\" = \"probe kept\"\n");
+    // 1,023 characters joined still fit; the gesture runs them whole.
+    std::string fits = "probe";
+    while (fits.size() + 5 <= 1023)
+        fits += " abcd";
+    fits += std::string(1023 - fits.size(), 'e');
+    ASSERT_EQ(fits.size(), 1023u);
+    Run(("bindgesture WIIMOTE_UP " + fits).c_str());
+    Runs();
+    const int up = Gesture_StringToIndex("WIIMOTE_UP");
+    CL_GestureEvent(0, up, 1, 1000);
+    CL_GestureEvent(0, up, 0, 1020);
+    EXPECT_EQ(Runs(), (std::vector<std::string>{fits}));
     EXPECT_EQ(Gesture_StringToIndex("NUNCHUK_TOSS"), 19);
     EXPECT_EQ(Gesture_StringToIndex("WIIMOTE_LEFT"), 0);
 }
