@@ -91,14 +91,12 @@ inline void SinCos(float a, float* sinOut, float* cosOut)
 // Degrees to radians as the callers of math::SinCos convert.
 constexpr float DEG2RAD_F = 0.017453292f;
 
-// The processor's reciprocal-square-root estimate (about 12 bits), with no refinement.
+// The reciprocal-square-root estimate, taken as the rounded quotient of the rounded root. The
+// processor's estimate instruction gives different bits on different makers' processors, and this is
+// at least as close, so every result built on it is the same on every host.
 inline float I_rsqrtEstimate(float x)
 {
-#if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-#else
     return 1.0f / std::sqrt(x);
-#endif
 }
 
 // Reciprocal square root: the estimate refined by one Newton-Raphson step.
