@@ -1,5 +1,5 @@
-// Vector, matrix and random math over plain single-precision float arrays, and the two fast scalar
-// kernels (square root and paired sine/cosine) that the whole program uses.
+// Vector, matrix and random math over plain single-precision float arrays, and the two scalar kernels
+// (square root and paired sine/cosine) that the whole program uses.
 //
 // Conventions every caller shares: x forward, y left, z up (right-handed); angles in degrees at every
 // interface; matrices are row-major float[rows][columns] used with ROW vectors (p' = p * M); a 3x3 axis
@@ -106,7 +106,7 @@ inline float I_rsqrt(float x)
     return 0.5f * y0 * (3.0f - x * y0 * y0);
 }
 
-// Square root without a division: x times the refined reciprocal root; exactly 0 for 0.
+// Square root as x times the refined reciprocal root; exactly 0 for 0.
 inline float I_sqrt(float x)
 {
     if (x == 0.0f)
