@@ -6,10 +6,12 @@
 namespace
 {
 DetHash g_scriptHash;
+int g_scriptRecords;
 
 // record(...): hashes each argument, floats and vectors by their bits.
 void DetScript_Record()
 {
+    ++g_scriptRecords;
     for (unsigned int i = 0; i < Scr_GetNumParam(SCRIPTINSTANCE_SERVER); ++i)
         switch (Scr_GetType(i, SCRIPTINSTANCE_SERVER))
         {
@@ -47,6 +49,7 @@ class DetScriptTest : public ScriptCompilerTest
         ScriptCompilerTest::SetUp();
         g_scrTestGetFunction = DetScript_GetFunction;
         g_scriptHash = DetHash();
+        g_scriptRecords = 0;
     }
 };
 
@@ -56,8 +59,11 @@ TEST_F(DetScriptTest, AScriptsArithmeticOverFramesGivesItsStoredHash)
     // int and float operations in between.
     RunText("ease(target) {\n"
             "  x = 0.0;\n"
-            "  for (i = 0; i < 40; i++) { x += (target - x) * 0.15; record(x, x * x - 1.0 / (x + 2)); wait "
-            "0.05; }\n"
+            "  for (i = 0; i < 40; i++) {\n"
+            "    x += (target - x) * 0.15;\n"
+            "    record(x, x * x - 1.0 / (x + 2));\n"
+            "    wait 0.05;\n"
+            "  }\n"
             "  level notify(\"eased\");\n"
             "}\n"
             "main() {\n"
@@ -69,12 +75,13 @@ TEST_F(DetScriptTest, AScriptsArithmeticOverFramesGivesItsStoredHash)
             "    if (p[2] < 0) { p = (p[0], p[1], 0 - p[2]); v = (v[0] * 0.9, v[1] * 0.9, v[2] * -0.7); }\n"
             "    s = v[0] / (1 + i * 0.37);\n"
             "    record(p, v, s, i * 0.1 + s, i * i - 7, (p - v) / 3);\n"
-            "    if (i % 3 == 0) wait 0.05;\n"
+            "    if (i % 4 == 0) wait 0.05;\n"
             "  }\n"
             "  level waittill(\"eased\");\n"
             "  record(p[0] * p[1] - p[2], 1 / 3, 2.0 / 7 * 7);\n"
             "}\n",
             100);
-    EXPECT_EQ(g_scriptHash.Value(), 0x6ca6c19cfa48181aull) << "hash " << g_scriptHash.Hex();
+    EXPECT_EQ(g_scriptRecords, 40 + 120 + 1); // the whole run, the waiting thread's end included
+    EXPECT_EQ(g_scriptHash.Value(), 0x0154d7ae7d319589ull) << "hash " << g_scriptHash.Hex();
 }
 } // namespace
