@@ -351,8 +351,10 @@ int main(int argc, char** argv)
             for (int k = 0; k < keys; ++k)
             {
                 bone.rotFrames.push_back((uint16_t)(k == keys - 1 ? frames : (long)k * frames / (keys - 1)));
-                double half = 3.14159265358979 * turns * bone.rotFrames.back() / frames;
-                bone.rotKeys.push_back({0, 0, (float)std::sin(half), (float)std::cos(half)});
+                // Float forms: the C library's double forms give different bits on different
+                // processors, and the disc must come out the same wherever it is built.
+                const float half = (float)(3.14159265358979 * turns * bone.rotFrames.back() / frames);
+                bone.rotKeys.push_back({0, 0, sinf(half), cosf(half)});
             }
             g_anims.emplace_back();
             XAnimEncoded* enc = &g_anims.back();

@@ -10,7 +10,6 @@
 #include "script/scr_stringlist.h"
 
 #include <cstring>
-#include <xmmintrin.h>
 
 namespace
 {
@@ -369,7 +368,8 @@ int DObjGetLodForDist(const DObj_s* obj, int modelIndex, float dist)
 
 void DObjGetSurfaceData(const DObj_s* obj, const float* origin, float lodScale, char* lods)
 {
-    float recip = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(lodScale)));
+    // A division, not the processor's reciprocal estimate, whose bits differ between makers' processors.
+    float recip = 1.0f / lodScale;
     float dist = R_GetBaseLodDist(origin) * recip;
     for (int i = 0; i < obj->numModels; ++i)
     {

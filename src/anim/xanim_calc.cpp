@@ -5,9 +5,6 @@
 #include "core/com_print.h"
 
 #include <cmath>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 #include <cstring>
 
 namespace
@@ -42,14 +39,12 @@ float XAnim_IntBitsToFloat(int32_t bits)
     return f;
 }
 
+// The estimate is the rounded quotient of the rounded root rather than the processor's estimate
+// instruction, whose bits differ between makers' processors; the Newton step then runs as on the console.
 inline float XAnim_RsqrtInline(float x)
 {
-#if defined(__SSE__)
-    float e = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    const float e = 1.0f / std::sqrt(x);
     return e * (1.5f - 0.5f * x * e * e);
-#else
-    return 1.0f / std::sqrt(x);
-#endif
 }
 
 inline void XAnim_TupleToQuat(float b, float a, float c, unsigned r, bool negate, float* quat)
@@ -361,7 +356,7 @@ void XAnim_CalcTracks(const XAnimParts* parts, const unsigned char* boneIndex, c
 }
 } // namespace
 
-// 1 / sqrt(x) from the processor's estimate refined by one Newton step (about 1e-7 relative).
+// 1 / sqrt(x) from an estimate refined by one Newton step (about 1e-7 relative).
 float XAnim_Rsqrt(float x)
 {
     return XAnim_RsqrtInline(x);

@@ -151,7 +151,7 @@ void XAnimWeightedAccumLerpedTrans(const float* from, const float* to, float ler
 // them. Run on every asset before it is decoded.
 void XAnimCheckParts(const XAnimParts* parts);
 
-// 1 / sqrt(x) from the processor's estimate refined by one Newton step (about 1e-7 relative).
+// 1 / sqrt(x) from an estimate refined by one Newton step (about 1e-7 relative).
 float XAnim_Rsqrt(float x);
 
 // Decoded keys (unit quaternions x, y, z, w).

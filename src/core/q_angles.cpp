@@ -1,4 +1,6 @@
-// Angles, axes and quaternions.
+// Angles, axes and quaternions. The runtime library's trigonometry is called in its float forms: the
+// C library picks among variants of the double forms by processor features, and those give different
+// bits, while the float forms agree on every host.
 #include "core/q_angles.h"
 
 #include <cmath>
@@ -30,9 +32,9 @@ static float Q_AngleNormalizeDelta(float a)
     return 360.0f * (turns - std::floor(turns + 0.5f));
 }
 
-static float Q_RadiansToDegrees(double radians)
+static float Q_RadiansToDegrees(float radians)
 {
-    return static_cast<float>(radians) * 180.0f / Q_PI;
+    return radians * 180.0f / Q_PI;
 }
 
 // ---- angle arithmetic ------------------------------------------------------------------------------
@@ -85,7 +87,7 @@ float vectosignedyaw(const float* vec)
 {
     if (vec[0] == 0.0f && vec[1] == 0.0f)
         return 0.0f;
-    return Q_RadiansToDegrees(std::atan2(static_cast<double>(vec[1]), static_cast<double>(vec[0])));
+    return Q_RadiansToDegrees(atan2f(vec[1], vec[0]));
 }
 
 float vectoyaw(const float* vec)
@@ -99,7 +101,7 @@ float vectosignedpitch(const float* vec)
     if (vec[0] == 0.0f && vec[1] == 0.0f)
         return vec[2] > 0.0f ? -90.0f : 90.0f;
     const float forward = I_sqrt(vec[0] * vec[0] + vec[1] * vec[1]);
-    return -Q_RadiansToDegrees(std::atan2(static_cast<double>(vec[2]), static_cast<double>(forward)));
+    return -Q_RadiansToDegrees(atan2f(vec[2], forward));
 }
 
 float vectopitch(const float* vec)
@@ -461,10 +463,10 @@ void QuatSlerp(const float* from, const float* to, float frac, float* out)
     }
     else
     {
-        const float theta = static_cast<float>(std::acos(static_cast<double>(dot)));
-        const float sinTheta = static_cast<float>(std::sin(static_cast<double>(theta)));
-        weightFrom = static_cast<float>(std::sin(static_cast<double>((1.0f - frac) * theta))) / sinTheta;
-        weightTo = static_cast<float>(std::sin(static_cast<double>(frac * theta))) / sinTheta;
+        const float theta = acosf(dot);
+        const float sinTheta = sinf(theta);
+        weightFrom = sinf((1.0f - frac) * theta) / sinTheta;
+        weightTo = sinf(frac * theta) / sinTheta;
     }
     weightTo *= sign;
     for (int i = 0; i < 4; ++i)
@@ -482,9 +484,7 @@ void MatrixTransformVectorQuatTrans(const float* in, const DObjAnimMat* mat, flo
 float RotationToYaw(const float* rot)
 {
     const float r = 2.0f / (rot[0] * rot[0] + rot[1] * rot[1]);
-    const double a =
-        std::atan2(static_cast<double>(r * rot[0] * rot[1]), static_cast<double>(1.0f - r * rot[0] * rot[0]));
-    return 57.295776f * static_cast<float>(a);
+    return 57.295776f * atan2f(r * rot[0] * rot[1], 1.0f - r * rot[0] * rot[0]);
 }
 
 // ---- yaw-based tests -------------------------------------------------------------------------------
@@ -496,7 +496,7 @@ float PitchForYawOnNormal(float fYaw, const float* normal)
     float s, c;
     Q_SinCosDegrees(fYaw, &s, &c);
     const float along = normal[0] * c + normal[1] * s;
-    return Q_RadiansToDegrees(std::atan(static_cast<double>(along / normal[2])));
+    return Q_RadiansToDegrees(atanf(along / normal[2]));
 }
 
 void NearestPitchAndYawOnPlane(const float* angles, const float* normal, float* result)

@@ -108,7 +108,8 @@ float GraphGetValueFromFraction(int knotCount, const float (*knots)[2], float fr
 float Q_acos(float c)
 {
     constexpr float pi = 3.14159265f;
-    const float r = static_cast<float>(std::acos(static_cast<double>(c)));
+    // The float form: the C library's variants of the double form differ in their bits between hosts.
+    const float r = acosf(c);
     // Written so that the NaN of an argument outside [-1, 1] also gives pi.
     if (!(r <= pi && r >= -pi))
         return pi;

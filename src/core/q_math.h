@@ -1,5 +1,5 @@
-// Vector, matrix and random math over plain single-precision float arrays, and the two fast scalar
-// kernels (square root and paired sine/cosine) that the whole program uses.
+// Vector, matrix and random math over plain single-precision float arrays, and the two scalar kernels
+// (square root and paired sine/cosine) that the whole program uses.
 //
 // Conventions every caller shares: x forward, y left, z up (right-handed); angles in degrees at every
 // interface; matrices are row-major float[rows][columns] used with ROW vectors (p' = p * M); a 3x3 axis
@@ -91,14 +91,12 @@ inline void SinCos(float a, float* sinOut, float* cosOut)
 // Degrees to radians as the callers of math::SinCos convert.
 constexpr float DEG2RAD_F = 0.017453292f;
 
-// The processor's reciprocal-square-root estimate (about 12 bits), with no refinement.
+// The reciprocal-square-root estimate, taken as the rounded quotient of the rounded root. The
+// processor's estimate instruction gives different bits on different makers' processors, and this is
+// at least as close, so every result built on it is the same on every host.
 inline float I_rsqrtEstimate(float x)
 {
-#if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-#else
     return 1.0f / std::sqrt(x);
-#endif
 }
 
 // Reciprocal square root: the estimate refined by one Newton-Raphson step.
@@ -108,7 +106,7 @@ inline float I_rsqrt(float x)
     return 0.5f * y0 * (3.0f - x * y0 * y0);
 }
 
-// Square root without a division: x times the refined reciprocal root; exactly 0 for 0.
+// Square root as x times the refined reciprocal root; exactly 0 for 0.
 inline float I_sqrt(float x)
 {
     if (x == 0.0f)

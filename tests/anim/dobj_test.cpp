@@ -544,6 +544,12 @@ TEST_F(DObjTest, BoundsBasePosesAndContentsComeFromTheModels)
     DObjGetSurfaceData(&obj_, at, 1.0f, lods);
     EXPECT_EQ(lods[0], 0);
     EXPECT_EQ(lods[1], -1);
+    // The scale divides the distance exactly, the same on every processor: 50 / 0.5 lands on the
+    // root's boundary of 100, which is past its level (a reciprocal estimate would fall short of it).
+    DObjGetSurfaceData(&obj_, at, 0.5f, lods);
+    EXPECT_EQ(lods[0], -1);
+    DObjGetSurfaceData(&obj_, at, 0.5000001f, lods);
+    EXPECT_EQ(lods[0], 0);
     int bits[4];
     EXPECT_EQ(DObjGetSurfaces(&obj_, bits, lods), 2);
     EXPECT_EQ((uint32_t)bits[0], 0xC0000000u);
