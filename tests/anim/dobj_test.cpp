@@ -314,6 +314,34 @@ TEST_F(DObjTest, ArchivedObjectsComeBackWithTheirAttachmentsAndState)
     EXPECT_EQ(obj_.hidePartBits[3], 1u);
     DObjFree(&obj_);
 }
+TEST_F(DObjTest, AnAttachmentWhoseTagIsMissingComesBackUnattachedNotMelded)
+{
+    TestModel* body = Model("body", "root spine");
+    TestModel* flag = Model("flag", "root flag_pole");
+    uint16_t tag = (uint16_t)SL_GetString("tag_flag", 0, SCRIPTINSTANCE_SERVER);
+    DObjModel_s list[2] = {{&body->model, 0, false}, {&flag->model, tag, false}};
+    const std::string warning =
+        "WARNING: Part 'tag_flag' not found in model 'body' or any of its descendants\n";
+    ClearPrintHistory();
+    DObjCreateExt(list, 2, nullptr, &obj_, 3, true, false, -1);
+    EXPECT_EQ(PrintHistory(), "^3" + warning);
+    EXPECT_EQ(Parents(&obj_)[1], 255);
+    EXPECT_EQ(obj_.duplicatePartsSize, 17); // the flag's root is its own, not the body's
+    // The caller's name may go while the object lives; the object keeps what it needs.
+    SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, tag);
+    SL_GetString("tag_flap", 0, SCRIPTINSTANCE_SERVER); // would take the name's place, were it freed
+
+    ClearPrintHistory();
+    DObjArchive(&obj_);
+    DObjUnarchive(&obj_);
+    EXPECT_EQ(PrintHistory(), "^3" + warning);
+    EXPECT_EQ(Parents(&obj_)[1], 255);
+    EXPECT_EQ(obj_.duplicatePartsSize, 17);
+    EXPECT_EQ(obj_.duplicateParts, DObjGetEmptyDuplicateParts());
+    EXPECT_EQ(obj_.numBones, 4);
+    DObjFree(&obj_);
+}
+
 TEST_F(DObjTest, HierarchyBitsFollowParentsDuplicatesAndAttachments)
 {
     // soldier: 0 root, 1 spine (parent 0), 2 tag_weapon (parent 1), 3 leg (parent 0).
