@@ -149,12 +149,12 @@ bool AdvanceState(const XAnimState& s, float d, bool loop, float* outTime, int* 
         {
             // All completed loops at once: the same bits as taking them off one by one (each of those
             // subtractions is exact below 2^24), but a step of a huge rate or frequency ends, where a
-            // position past 2^24 would never fall by subtracting 1. A step no float holds moves nothing.
+            // position past 2^25 would never fall by subtracting 1. An infinite step moves nothing.
             if (!std::isfinite(t))
                 return false;
             float loops = std::floor(t);
             t -= loops;
-            // Counts kept to their 16-bit remainder, which is what the state stores, once too many.
+            // Past 2^24 loops only the count's 16-bit remainder, which is all the state stores, is kept.
             cycle += loops < XANIM_EXACT_LOOPS ? (int)loops
                                                : (int)XANIM_EXACT_LOOPS + (int)std::fmod(loops, 65536.0f);
         }
