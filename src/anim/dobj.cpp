@@ -42,12 +42,37 @@ struct SavedDObj
 };
 static_assert(sizeof(SavedDObj) <= sizeof(DObj_s));
 
+// The model block: numModels pointers, numModels parent bytes, then numModels 16-bit names (unaligned),
+// each the bone name an attachment asked for when no earlier model had that bone, else 0. Such a model
+// keeps no parent, so without the name the archive would hand it back as a meld, and its bones that
+// share names with earlier ones would turn into duplicates across a fast-file change. The block holds a
+// reference to each name.
 // The memory tree's 12-byte nodes are only 4-aligned: the block takes 4 bytes more and starts at the
 // first pointer-aligned byte, which tells on release where its nodes begin.
 int DObjModelBlockSize(unsigned int numModels)
 {
-    return (int)(numModels * (sizeof(XModel*) + 1) + alignof(XModel*) -
+    return (int)(numModels * (sizeof(XModel*) + 1 + sizeof(uint16_t)) + alignof(XModel*) -
                  sizeof(MemoryNode) % alignof(XModel*));
+}
+
+uint16_t DObjGetMissingAttachName(XModel* const* models, unsigned int numModels, unsigned int i)
+{
+    uint16_t name;
+    std::memcpy(&name, (const uint8_t*)(models + numModels) + numModels + i * sizeof(uint16_t), sizeof(name));
+    return name;
+}
+
+void DObjSetMissingAttachName(XModel** models, unsigned int numModels, unsigned int i, uint16_t name)
+{
+    std::memcpy((uint8_t*)(models + numModels) + numModels + i * sizeof(uint16_t), &name, sizeof(name));
+}
+
+// Drops the block's references to its missing attachment names.
+void DObjReleaseMissingAttachNames(XModel* const* models, unsigned int numModels)
+{
+    for (unsigned int i = 0; i < numModels; ++i)
+        if (uint16_t name = DObjGetMissingAttachName(models, numModels, i))
+            SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, name);
 }
 
 XModel** DObjAllocModelBlock(unsigned int numModels)
@@ -96,6 +121,7 @@ void DObjCreateDuplicateParts(DObj_s* obj, DObjModel_s* dobjModels, unsigned int
 {
     XModel* models[DOBJ_MAX_MODELS];
     uint8_t parents[DOBJ_MAX_MODELS];
+    uint16_t missing[DOBJ_MAX_MODELS] = {};
     int firstBones[DOBJ_MAX_MODELS];
     uint8_t record[16 + 2 * DOBJ_MAX_DUPLICATE_PAIRS + 1] = {};
     int pairs = 0;
@@ -125,11 +151,14 @@ void DObjCreateDuplicateParts(DObj_s* obj, DObjModel_s* dobjModels, unsigned int
         {
             int bone = DObjFindEarlierBone(dobjModels, firstBones, i, boneName);
             if (bone >= 0)
+            {
                 parents[i] = (uint8_t)bone;
-            else
-                Com_PrintWarning(CON_CHANNEL_ANIM,
-                                 "WARNING: Part '%s' not found in model '%s' or any of its descendants\n",
-                                 SL_ConvertToString(boneName, SCRIPTINSTANCE_SERVER), rootName);
+                continue;
+            }
+            Com_PrintWarning(CON_CHANNEL_ANIM,
+                             "WARNING: Part '%s' not found in model '%s' or any of its descendants\n",
+                             SL_ConvertToString(boneName, SCRIPTINSTANCE_SERVER), rootName);
+            missing[i] = (uint16_t)boneName;
             continue;
         }
         for (int j = 0; j < model->numBones; ++j)
@@ -163,6 +192,12 @@ void DObjCreateDuplicateParts(DObj_s* obj, DObjModel_s* dobjModels, unsigned int
     obj->models = DObjAllocModelBlock(numModels);
     std::memcpy(obj->models, models, numModels * sizeof(XModel*));
     std::memcpy(DObjParents(obj), parents, numModels);
+    for (unsigned int i = 0; i < numModels; ++i)
+    {
+        DObjSetMissingAttachName(obj->models, numModels, i, missing[i]);
+        if (missing[i])
+            SL_AddRefToString(missing[i], SCRIPTINSTANCE_SERVER);
+    }
     if (pairs)
     {
         unsigned int size = DOBJ_EMPTY_PARTS_SIZE + 2 * (unsigned int)pairs;
@@ -244,7 +279,10 @@ void DObjCreateExt(DObjModel_s* dobjModels, unsigned int numModels, XAnimTree_s*
 void DObjFree(DObj_s* obj)
 {
     if (obj->models)
+    {
+        DObjReleaseMissingAttachNames(obj->models, obj->numModels);
         DObjFreeModelBlock(obj->models, obj->numModels);
+    }
     obj->models = nullptr;
     obj->numModels = 0;
     obj->tree = nullptr;
@@ -423,13 +461,16 @@ void DObjArchive(DObj_s* obj)
     SavedDObj saved{};
     DObjGetCreateParms(obj, dobjModels, &saved.numModels, &saved.tree, &saved.entnum);
     for (int i = 0; i < saved.numModels; ++i)
-        saved.dobjModels[i].boneName = dobjModels[i].boneName;
+    {
+        uint16_t missing = DObjGetMissingAttachName(obj->models, saved.numModels, (unsigned int)i);
+        saved.dobjModels[i].boneName = missing ? missing : dobjModels[i].boneName;
+    }
     saved.ignoreCollision = obj->ignoreCollision;
     saved.models = obj->models;
     saved.flags = obj->flags;
     saved.localClientNum = obj->localClientIndex;
     std::memcpy(saved.hidePartBits, obj->hidePartBits, sizeof(saved.hidePartBits));
-    obj->models = nullptr; // the block lives on in the archive
+    obj->models = nullptr; // the block, and its references to names, live on in the archive
     DObjFree(obj);
     std::memcpy((void*)obj, &saved, sizeof(saved));
 }
@@ -440,10 +481,26 @@ void DObjUnarchive(DObj_s* obj)
     std::memcpy(&saved, (const void*)obj, sizeof(saved));
     DObjCheckModelCount(saved.numModels);
     DObjModel_s dobjModels[DOBJ_MAX_MODELS];
+    uint16_t missing[DOBJ_MAX_MODELS];
     for (int i = 0; i < saved.numModels; ++i)
+    {
         dobjModels[i] = {saved.models[i], saved.dobjModels[i].boneName,
                          ((saved.ignoreCollision >> i) & 1) != 0};
+        missing[i] = DObjGetMissingAttachName(saved.models, saved.numModels, (unsigned int)i);
+    }
     DObjFreeModelBlock(saved.models, saved.numModels);
+    // The archive's references to missing attachment names go once the new object holds its own.
+    struct ReleaseNames
+    {
+        const uint16_t* names;
+        int count;
+        ~ReleaseNames()
+        {
+            for (int i = 0; i < count; ++i)
+                if (names[i])
+                    SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, names[i]);
+        }
+    } release{missing, saved.numModels};
     DObjCreateExt(dobjModels, saved.numModels, saved.tree, obj, saved.entnum,
                   (saved.flags & DOBJ_FLAG_SERVER) != 0, (saved.flags & DOBJ_FLAG_LOCAL_PLAYER) != 0,
                   saved.localClientNum);

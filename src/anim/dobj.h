@@ -36,7 +36,7 @@ struct DObj_s
     int8_t localClientIndex;
     uint8_t flags;
     uint16_t ikStateIndex;
-    XModel** models; // numModels pointers, then numModels parent bytes
+    XModel** models; // numModels pointers, numModels parent bytes, then the missing attachment names
 };
 
 // One model of a creation list: attached to a bone of an earlier model by name, or melded (no name).

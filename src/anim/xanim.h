@@ -109,6 +109,13 @@ const char* XAnimGetAnimName(const XAnim_s* anims, unsigned int animIndex);
 const char* XAnimGetAnimDebugName(const XAnim_s* anims, unsigned int animIndex);
 const char* XAnimGetAnimTreeDebugName(const XAnim_s* anims);
 unsigned int XAnimGetAnimTreeSize(const XAnim_s* anims);
+// Notetracks by canonical name (server strings). A blend node has none and plays no asset: it answers
+// false, adds nothing and has asset type 0.
+bool XAnimNotetrackExists(const XAnim_s* anims, unsigned int animIndex, unsigned int name);
+// Pushes the time of each notetrack of that name, in stored order, and appends it to the array the
+// caller made on top of the server's script stack.
+void XAnimAddNotetrackTimesToScriptArray(const XAnim_s* anims, unsigned int animIndex, unsigned int name);
+uint8_t XAnimGetAssetType(const XAnimTree_s* tree, unsigned int animIndex);
 unsigned int XAnimTreeSize();
 
 XAnimTree_s* XAnimCreateTree(XAnim_s* anims, XAnimAlloc alloc);

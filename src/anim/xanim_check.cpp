@@ -4,6 +4,8 @@
 
 #include "core/com_print.h"
 
+#include <cmath>
+
 namespace
 {
 struct XAnimStreamCheck
@@ -86,6 +88,19 @@ void XAnim_CheckDeltaTable(const XAnimParts* parts, int size, const XAnimDynamic
 
 void XAnimCheckParts(const XAnimParts* parts)
 {
+    // The rates scale every step of time and the length, and notetrack times are compared with positions
+    // and turned into fractions of a step: one that is not finite would carry NaN into the trees'
+    // positions, the lengths scripts read and the notify fractions.
+    if (!std::isfinite(parts->framerate))
+        XAnim_Refuse(parts, "its frame rate is not finite");
+    if (!std::isfinite(parts->frequency))
+        XAnim_Refuse(parts, "its frequency is not finite");
+    if (parts->notifyCount && !parts->notify)
+        XAnim_Refuse(parts, "its notetracks are missing");
+    for (int i = 0; i < parts->notifyCount; ++i)
+        if (!std::isfinite(parts->notify[i].time))
+            XAnim_Refuse(parts, "a notetrack time is not finite");
+
     XAnimStreamCheck c = {parts, 0, 0, 0, 0, 0, 0, 0};
     int rotTracks = 0, transTracks = 0;
     for (int kind = XANIM_ROT_NONE; kind <= XANIM_ROT_QUAT48_CONST; ++kind)

@@ -148,7 +148,8 @@ void XAnimWeightedAccumLerpedTrans(const float* from, const float* to, float ler
 
 // Walks every track of the asset through its stream counts and raises a drop error when a count, a bone
 // or a frame table is out of range, so that the decoder, which trusts the streams, never reads outside
-// them. Run on every asset before it is decoded.
+// them; rates and notetrack times that are not finite are refused too. Run on every asset before it is
+// decoded.
 void XAnimCheckParts(const XAnimParts* parts);
 
 // 1 / sqrt(x) from an estimate refined by one Newton step (about 1e-7 relative).

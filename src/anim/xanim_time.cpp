@@ -8,12 +8,15 @@
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
 {
 constexpr float XANIM_NON_LOOP_END = 0.99999988f;
 constexpr float XANIM_MIN_WEIGHT = 1.0000001e-6f;
+// 2^24: every whole number of loops below it is a float; a multiple of 65536.
+constexpr float XANIM_EXACT_LOOPS = 16777216.0f;
 
 XAnimNotify_s g_notifyList[XANIM_NOTIFY_LIST_SIZE];
 int g_notifyListSize;
@@ -143,11 +146,18 @@ bool AdvanceState(const XAnimState& s, float d, bool loop, float* outTime, int* 
         if (!loop)
             t = s.oldTime >= XANIM_NON_LOOP_END ? 1.0f : XANIM_NON_LOOP_END;
         else
-            while (t >= 1.0f)
-            {
-                t -= 1.0f;
-                ++cycle;
-            }
+        {
+            // All completed loops at once: the same bits as taking them off one by one (each of those
+            // subtractions is exact below 2^24), but a step of a huge rate or frequency ends, where a
+            // position past 2^25 would never fall by subtracting 1. An infinite step moves nothing.
+            if (!std::isfinite(t))
+                return false;
+            float loops = std::floor(t);
+            t -= loops;
+            // Past 2^24 loops only the count's 16-bit remainder, which is all the state stores, is kept.
+            cycle += loops < XANIM_EXACT_LOOPS ? (int)loops
+                                               : (int)XANIM_EXACT_LOOPS + (int)std::fmod(loops, 65536.0f);
+        }
     }
     if ((float)(cycle - s.cycleCount) < s.currentAnimTime - t)
         return false;

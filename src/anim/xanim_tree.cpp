@@ -11,6 +11,7 @@
 #include "core/q_shared.h"
 #include "database/database.h"
 #include "script/scr_stringlist.h"
+#include "script/scr_vm.h"
 
 #include <cstring>
 
@@ -31,6 +32,14 @@ struct XAnimAllocLock
 const XAnimEntry* XAnim_Entry(const XAnim_s* anims, unsigned int animIndex)
 {
     return &anims->entries[animIndex];
+}
+
+// The asset a leaf plays; null for a blend node, whose union holds its children instead, so that the
+// queries scripts make of any entry answer "none" for a blend node.
+const XAnimParts* XAnim_LeafParts(const XAnim_s* anims, unsigned int animIndex)
+{
+    const XAnimEntry* anim = XAnim_Entry(anims, animIndex);
+    return IsLeafNode(anim) ? anim->parts : nullptr;
 }
 
 // Levels from a node down to its first leaf, following first children.
@@ -282,6 +291,37 @@ const char* XAnimGetAnimTreeDebugName(const XAnim_s* anims)
 unsigned int XAnimGetAnimTreeSize(const XAnim_s* anims)
 {
     return anims->size;
+}
+
+bool XAnimNotetrackExists(const XAnim_s* anims, unsigned int animIndex, unsigned int name)
+{
+    const XAnimParts* parts = XAnim_LeafParts(anims, animIndex);
+    if (!parts)
+        return false;
+    for (int i = 0; i < parts->notifyCount; ++i)
+        if (parts->notify[i].name == name)
+            return true;
+    return false;
+}
+
+void XAnimAddNotetrackTimesToScriptArray(const XAnim_s* anims, unsigned int animIndex, unsigned int name)
+{
+    const XAnimParts* parts = XAnim_LeafParts(anims, animIndex);
+    if (!parts)
+        return;
+    for (int i = 0; i < parts->notifyCount; ++i)
+    {
+        if (parts->notify[i].name != name)
+            continue;
+        Scr_AddFloat(parts->notify[i].time, SCRIPTINSTANCE_SERVER);
+        Scr_AddArray(SCRIPTINSTANCE_SERVER);
+    }
+}
+
+uint8_t XAnimGetAssetType(const XAnimTree_s* tree, unsigned int animIndex)
+{
+    const XAnimParts* parts = XAnim_LeafParts(tree->anims, animIndex);
+    return parts ? parts->assetType : 0;
 }
 
 unsigned int XAnimTreeSize()

@@ -1,13 +1,19 @@
 // Animated objects from model lists: attachments by bone name, melds with duplicate bones, the bone
-// limit, the shared empty record, freeing, radius and the object's small state.
+// limit, the shared empty record, freeing, radius, the object's small state, and the order in which the
+// slot tables archive and restore objects around a fast-file change.
 #include "anim/anim.h"
+#include "anim/anim_db.h"
 #include "anim/dobj.h"
+#include "client/client.h"
+#include "core/com_dobj.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_vm_fixture.h"
+#include "support/static_pools.h"
 #include "tools/xanim_encoder.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -308,6 +314,34 @@ TEST_F(DObjTest, ArchivedObjectsComeBackWithTheirAttachmentsAndState)
     EXPECT_EQ(obj_.hidePartBits[3], 1u);
     DObjFree(&obj_);
 }
+TEST_F(DObjTest, AnAttachmentWhoseTagIsMissingComesBackUnattachedNotMelded)
+{
+    TestModel* body = Model("body", "root spine");
+    TestModel* flag = Model("flag", "root flag_pole");
+    uint16_t tag = (uint16_t)SL_GetString("tag_flag", 0, SCRIPTINSTANCE_SERVER);
+    DObjModel_s list[2] = {{&body->model, 0, false}, {&flag->model, tag, false}};
+    const std::string warning =
+        "WARNING: Part 'tag_flag' not found in model 'body' or any of its descendants\n";
+    ClearPrintHistory();
+    DObjCreateExt(list, 2, nullptr, &obj_, 3, true, false, -1);
+    EXPECT_EQ(PrintHistory(), "^3" + warning);
+    EXPECT_EQ(Parents(&obj_)[1], 255);
+    EXPECT_EQ(obj_.duplicatePartsSize, 17); // the flag's root is its own, not the body's
+    // The caller's name may go while the object lives; the object keeps what it needs.
+    SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, tag);
+    SL_GetString("tag_flap", 0, SCRIPTINSTANCE_SERVER); // would take the name's place, were it freed
+
+    ClearPrintHistory();
+    DObjArchive(&obj_);
+    DObjUnarchive(&obj_);
+    EXPECT_EQ(PrintHistory(), "^3" + warning);
+    EXPECT_EQ(Parents(&obj_)[1], 255);
+    EXPECT_EQ(obj_.duplicatePartsSize, 17);
+    EXPECT_EQ(obj_.duplicateParts, DObjGetEmptyDuplicateParts());
+    EXPECT_EQ(obj_.numBones, 4);
+    DObjFree(&obj_);
+}
+
 TEST_F(DObjTest, HierarchyBitsFollowParentsDuplicatesAndAttachments)
 {
     // soldier: 0 root, 1 spine (parent 0), 2 tag_weapon (parent 1), 3 leg (parent 0).
@@ -560,5 +594,77 @@ TEST_F(DObjTest, BoundsBasePosesAndContentsComeFromTheModels)
     EXPECT_EQ(DObjGetSurfaces(&obj_, bits, lods), 0);
     EXPECT_EQ(bits[0], 0);
     DObjFree(&obj_);
+}
+} // namespace
+
+namespace
+{
+// The slot tables around a change of fast files, with the client's tables in use.
+class DObjSlotArchiveTest : public DObjTest
+{
+  protected:
+    void SetUp() override
+    {
+        DObjTest::SetUp();
+        StaticPools_Init();
+        Com_InitDObj();
+        cl_maxLocalClients = 1;
+        flag_ = Model("flag", "flag_root");
+    }
+    void TearDown() override
+    {
+        cl_maxLocalClients = 0;
+        DObjTest::TearDown();
+    }
+
+    // A body named for its handle with a flag melded on that shares none of its bones: every creation of
+    // the object, the one that restores it included, prints a warning naming the body.
+    void Create(bool server, int handle)
+    {
+        names_.push_back((server ? "server_" : "client_") + std::to_string(handle));
+        TestModel* body = Model(names_.back().c_str(), "root");
+        DObjModel_s list[2] = {{&body->model, 0, false}, {&flag_->model, 0, false}};
+        if (server)
+            Com_ServerDObjCreate(list, 2, nullptr, handle);
+        else
+            Com_ClientDObjCreate(list, 2, nullptr, handle, 0);
+    }
+    static std::string Restored(const std::vector<const char*>& bodies)
+    {
+        std::string text;
+        for (const char* body : bodies)
+            text +=
+                std::string("^3WARNING: Attempting to meld model, but root part 'flag_root' of model 'flag' "
+                            "not found in model '") +
+                body + "' or any of its descendants\n";
+        return text;
+    }
+
+    TestModel* flag_ = nullptr;
+    std::list<std::string> names_; // the bodies' names, which must stay put
+};
+
+TEST_F(DObjSlotArchiveTest, ClientObjectsComeBackInHandleOrderThenServerObjectsInEntityOrder)
+{
+    // Made in an order unlike either map's, so that slots run in neither handle nor entity order.
+    Create(true, 1023);
+    Create(false, 2175);
+    Create(true, 0);
+    Create(false, 0);
+    Create(false, 1024);
+    Create(false, 2048);
+    ClearPrintHistory();
+    DB_SaveDObjs();
+    EXPECT_EQ(PrintHistory(), "");
+    DB_LoadDObjs();
+    EXPECT_EQ(PrintHistory(),
+              Restored({"client_0", "client_1024", "client_2048", "client_2175", "server_0", "server_1023"}));
+
+    // Without a local client only the server's objects go through the change.
+    cl_maxLocalClients = 0;
+    ClearPrintHistory();
+    DB_SaveDObjs();
+    DB_LoadDObjs();
+    EXPECT_EQ(PrintHistory(), Restored({"server_0", "server_1023"}));
 }
 } // namespace

@@ -1,5 +1,6 @@
 // Encoder-to-decoder round trips of every track kind against a double-precision reference, the key
-// formats' fixed points, the key search, and the refusal of streams that do not fit their tracks.
+// formats' fixed points, the key search, and the refusal of streams that do not fit their tracks and of
+// rates and notetrack times that are not finite.
 #include "anim/xanim_parts.h"
 #include "tools/xanim_encoder.h"
 
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -392,6 +394,65 @@ TEST_F(XAnimCalcTest, TranslationOfAMissingBoneIsRefused)
     EXPECT_COM_ERROR(ERR_DROP,
                      "\x15"
                      "animation 'idle' is corrupt: a translation names a bone it does not have",
+                     XAnimCheckParts(&enc.parts));
+}
+} // namespace
+
+namespace
+{
+// The asset's floats that scale or are set against its time: rates and notetrack times.
+struct TimeFloatCase
+{
+    const char* field;
+    float* (*at)(XAnimParts* p);
+    const char* message;
+};
+
+TEST_F(XAnimCalcTest, RatesAndNotetrackTimesThatAreNotFiniteAreRefused)
+{
+    const TimeFloatCase fields[] = {
+        {"framerate", [](XAnimParts* p) { return &p->framerate; },
+         "\x15"
+         "animation 'walk' is corrupt: its frame rate is not finite"},
+        {"frequency", [](XAnimParts* p) { return &p->frequency; },
+         "\x15"
+         "animation 'walk' is corrupt: its frequency is not finite"},
+        {"last notetrack time", [](XAnimParts* p) { return &p->notify[1].time; },
+         "\x15"
+         "animation 'walk' is corrupt: a notetrack time is not finite"},
+    };
+    const float values[] = {std::nanf(""), INFINITY, -INFINITY};
+    for (const TimeFloatCase& f : fields)
+    {
+        for (float value : values)
+        {
+            std::vector<XAnimEncBone> bones = {MakeBone(XANIM_ROT_QUAT48, XANIM_TRANS_BYTE, 4, 30)};
+            XAnimEncoded enc;
+            XAnimEncode(bones, 30, &enc);
+            XAnimNotifyInfo notify[2] = {{1, 0.25f}, {2, 1.0f}};
+            enc.parts.name = "walk";
+            enc.parts.framerate = 30.0f;
+            enc.parts.frequency = 1.0f;
+            enc.parts.notify = notify;
+            enc.parts.notifyCount = 2;
+            XAnimCheckParts(&enc.parts);
+            *f.at(&enc.parts) = value;
+            SCOPED_TRACE(std::string(f.field) + " " + std::to_string(value));
+            EXPECT_COM_ERROR(ERR_DROP, f.message, XAnimCheckParts(&enc.parts));
+        }
+    }
+}
+
+TEST_F(XAnimCalcTest, NotetracksCountedButMissingAreRefused)
+{
+    std::vector<XAnimEncBone> bones = {MakeBone(XANIM_ROT_YAW_CONST, XANIM_TRANS_NONE, 0, 10)};
+    XAnimEncoded enc;
+    XAnimEncode(bones, 10, &enc);
+    enc.parts.name = "idle";
+    enc.parts.notifyCount = 3;
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "\x15"
+                     "animation 'idle' is corrupt: its notetracks are missing",
                      XAnimCheckParts(&enc.parts));
 }
 } // namespace

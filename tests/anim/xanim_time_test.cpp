@@ -208,3 +208,21 @@ TEST_F(XAnimTimeTest, UnnotifiedFadingAndFinishedNodesNeverStopTheFrame)
     EXPECT_EQ(XAnimFindServerNoteTrack(&obj_, obj_.tree->children, 0.3f), 1.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(XAnimTimeTest, AStepOfManyLoopsCountsThemAllAndAHugeOneEnds)
+{
+    XAnimSetGoalWeight(&obj_, 2, 1, 0, 1, 0, 0, false);
+    loop_.frequency = 140000.5f;
+    Step(0.5f); // 70000.25 loops
+    EXPECT_EQ(State(2).currentAnimTime, 0.25f);
+    EXPECT_EQ(State(2).cycleCount, (int16_t)70000);
+
+    // A frequency no file should hold but the check lets through: the step still ends.
+    loop_.frequency = 1e30f;
+    Step(0.5f);
+    EXPECT_GE(State(2).currentAnimTime, 0.0f);
+    EXPECT_LT(State(2).currentAnimTime, 1.0f);
+}
+} // namespace

@@ -1,7 +1,9 @@
 // The shared node pool, sorted sibling insert, lookup and freeing, and the checks made while a set is
-// built (nested additives, sync groups).
+// built (nested additives, sync groups), and the notetrack and asset queries scripts make of a set.
 #include "anim/anim.h"
 #include "anim/xanim.h"
+#include "script/scr_variable.h"
+#include "script/scr_vm_fixture.h"
 
 #include "support/test_support.h"
 
@@ -185,5 +187,97 @@ TEST_F(XAnimTreeTest, SyncGroupsAndTheirErrors)
     EXPECT_TRUE(XAnimHasTime(anims, 3));
     EXPECT_TRUE(XAnimIsLooped(anims, 3));
     EXPECT_FALSE(XAnimHasTime(anims, 0));
+}
+} // namespace
+
+namespace
+{
+// Notetrack queries of a set: entry 0 blends a leaf with notetracks (1) and one without (2).
+class XAnimNotetrackTest : public ScriptVmTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScriptVmTest::SetUp();
+        fire_ = (uint16_t)Str("fire");
+        step_ = (uint16_t)Str("step");
+        notify_[0] = {step_, 0.25f};
+        notify_[1] = {fire_, 0.5f};
+        notify_[2] = {step_, 0.75f};
+        notify_[3] = {step_, 0.125f}; // stored order, not time order, is what scripts get
+        walk_.name = "walk";
+        walk_.notify = notify_;
+        walk_.notifyCount = 4;
+        walk_.assetType = 7;
+        idle_.name = "idle";
+        idle_.assetType = 3;
+        anims_ = XAnimCreateAnims("test", 3, TestAlloc);
+        anims_->entries[1].parts = &walk_;
+        anims_->entries[2].parts = &idle_;
+        XAnimBlend(anims_, 0, "root", 1, 2, 0);
+    }
+    void TearDown() override
+    {
+        for (void* p : g_blocks)
+            std::free(p);
+        g_blocks.clear();
+        ScriptVmTest::TearDown();
+    }
+
+    // The times XAnimAddNotetrackTimesToScriptArray put in a new array; the array is released after.
+    std::vector<float> TimesOf(unsigned int animIndex, unsigned int name)
+    {
+        scrVmPub_t& vm = gScrVmPub[SCRIPTINSTANCE_SERVER];
+        Scr_MakeArray(SCRIPTINSTANCE_SERVER);
+        XAnimAddNotetrackTimesToScriptArray(anims_, animIndex, name);
+        std::vector<float> times;
+        EXPECT_EQ(vm.inparamcount, 1u);
+        EXPECT_EQ(vm.top->type, VAR_OBJECT);
+        unsigned int array = vm.top->u.pointerValue;
+        for (unsigned int i = 0; i < GetArraySize(SCRIPTINSTANCE_SERVER, array); ++i)
+        {
+            VariableValue v = Scr_EvalVariable(SCRIPTINSTANCE_SERVER,
+                                               FindArrayVariable(SCRIPTINSTANCE_SERVER, array, (int)i));
+            EXPECT_EQ(v.type, VAR_FLOAT) << i;
+            times.push_back(v.u.floatValue);
+        }
+        RemoveRefToObject(SCRIPTINSTANCE_SERVER, array);
+        --vm.top;
+        --vm.inparamcount;
+        EXPECT_EQ(Scr_TestCheckStore(SCRIPTINSTANCE_SERVER), "");
+        return times;
+    }
+
+    uint16_t fire_ = 0, step_ = 0;
+    XAnimNotifyInfo notify_[4] = {};
+    XAnimParts walk_{}, idle_{};
+    XAnim_s* anims_ = nullptr;
+};
+
+TEST_F(XAnimNotetrackTest, NotetracksAreFoundByTheirCanonicalName)
+{
+    EXPECT_TRUE(XAnimNotetrackExists(anims_, 1, fire_));
+    EXPECT_TRUE(XAnimNotetrackExists(anims_, 1, step_));
+    EXPECT_FALSE(XAnimNotetrackExists(anims_, 1, Str("reload")));
+    EXPECT_FALSE(XAnimNotetrackExists(anims_, 2, fire_)); // an asset without notetracks
+    // A blend node plays no asset: its children's notetracks are not its own.
+    EXPECT_FALSE(XAnimNotetrackExists(anims_, 0, fire_));
+}
+
+TEST_F(XAnimNotetrackTest, TimesOfANotetrackGoIntoTheArrayInStoredOrder)
+{
+    EXPECT_EQ(TimesOf(1, step_), (std::vector<float>{0.25f, 0.75f, 0.125f}));
+    EXPECT_EQ(TimesOf(1, fire_), (std::vector<float>{0.5f}));
+    EXPECT_EQ(TimesOf(1, Str("reload")), (std::vector<float>{}));
+    EXPECT_EQ(TimesOf(2, step_), (std::vector<float>{}));
+    EXPECT_EQ(TimesOf(0, step_), (std::vector<float>{}));
+}
+
+TEST_F(XAnimNotetrackTest, TheAssetTypeIsTheLeafsAssetsAndZeroForABlendNode)
+{
+    XAnimTree_s* tree = XAnimCreateTree(anims_, TestAlloc);
+    EXPECT_EQ(XAnimGetAssetType(tree, 1), 7);
+    EXPECT_EQ(XAnimGetAssetType(tree, 2), 3);
+    EXPECT_EQ(XAnimGetAssetType(tree, 0), 0);
 }
 } // namespace
