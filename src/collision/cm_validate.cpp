@@ -203,6 +203,9 @@ void CM_ValidateMap()
         CM_CheckBrush(&cm.brushes[i], i);
     if (!cm.box_brush)
         CM_Corrupt("no box brush");
+    // The entity text is read into this record on first use.
+    if (!cm.mapEnts)
+        CM_Corrupt("no map entities");
     // Sector lists link static models as index + 1 in 16 bits.
     if (cm.numStaticModels > 0xFFFF || (cm.numStaticModels && !cm.staticModelList))
         CM_Corrupt("%u static models", cm.numStaticModels);

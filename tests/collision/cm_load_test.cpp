@@ -141,6 +141,7 @@ TEST_F(CollisionLoadTest, ValidationRefusesMapsThatWouldBeWalkedOutOfBounds)
         {"cluster", [] { cm.leafs[0].cluster = (int16_t)cm.numClusters; }, "leaf 0 is in cluster"},
         {"no models", [] { cm.numSubModels = 0; }, "no world model"},
         {"no box", [] { cm.box_brush = nullptr; }, "no box brush"},
+        {"no entities", [] { cm.mapEnts = nullptr; }, "no map entities"},
         {"sign bits", [] { cm.planes[cm.planeCount - 1].signbits = 9; }, "sign bits 9"},
         {"static models", [] { cm.numStaticModels = 1; }, "1 static models"},
     };
