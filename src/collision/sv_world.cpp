@@ -263,7 +263,9 @@ void SV_ClipMoveToEntity(moveclip_t* clip, svEntity_s* ent, trace_t* trace)
 {
     const entityState_s* s = SV_GEntityStateForSvEntity(ent);
     const entityShared_t* r = SV_GEntitySharedForSvEntity(ent);
-    if (!(r->contents & clip->contentmask))
+    // A trace stopped at its start can get no nearer. Another entity the start lies in would write its
+    // own normal and contents over a hit that keeps the first entity's number.
+    if (trace->fraction == 0.0f || !(r->contents & clip->contentmask))
         return;
     int number = (int)(ent - sv.svEntities);
     if (clip->passEntityNum != ENTITYNUM_NONE_ &&
@@ -311,7 +313,8 @@ void SV_PointTraceToEntity(pointtrace_t* clip, svEntity_s* ent, trace_t* trace)
 {
     const entityState_s* s = SV_GEntityStateForSvEntity(ent);
     const entityShared_t* r = SV_GEntitySharedForSvEntity(ent);
-    if (!(r->contents & clip->contentmask))
+    // As for the moving box: nothing is nearer than the start.
+    if (trace->fraction == 0.0f || !(r->contents & clip->contentmask))
         return;
     int number = (int)(ent - sv.svEntities);
     const IgnoreEntParams* ig = clip->ignoreEntParams;

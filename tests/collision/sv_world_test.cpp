@@ -177,6 +177,32 @@ TEST_F(ServerWorldTest, TheWorldComesFirstAndEntitiesOnlyShortenIt)
     EXPECT_EQ(SV_GetWaterHeight(inside), -10000.0f);
 }
 
+TEST_F(ServerWorldTest, ATraceThatStartsInTwoEntitiesReportsTheOneItNames)
+{
+    // 60 and 61 overlap where the traces start, 2 and 3 units from their centres.
+    Spawn(60, 1000, -1);
+    Spawn(61, 1005, -1);
+    g_ents[61].r.contents = CONTENTS_SOLID;
+    SV_LinkEntity(Gent(61));
+    IgnoreEntParams none;
+    SV_SetupIgnoreEntParams(&none, ENTITYNUM_NONE);
+    const float start[3] = {1002, 0, 50};
+    const float end[3] = {1500, 0, 50};
+    const float box[2][3] = {{-2, -2, -2}, {2, 2, 2}};
+    for (int point = 0; point < 2; ++point)
+    {
+        trace_t tr;
+        SV_Trace(&tr, start, point ? kZeroBox : box[0], point ? kZeroBox : box[1], end, &none, MASK_SHOT, 0,
+                 nullptr, 0, nullptr, 0);
+        EXPECT_EQ(tr.fraction, 0.0f) << point;
+        EXPECT_TRUE(tr.startsolid) << point;
+        ASSERT_TRUE(tr.hitId == 60 || tr.hitId == 61) << point << " " << tr.hitId;
+        // The normal points from the named entity's centre to the start, and the contents are its own.
+        EXPECT_EQ(tr.normal[0], tr.hitId == 60 ? 1.0f : -1.0f) << point;
+        EXPECT_EQ(tr.contents, g_ents[tr.hitId].r.contents) << point;
+    }
+}
+
 TEST_F(ServerWorldTest, LinkingDetails)
 {
     float angles[3] = {89.9996f, 89.99f, -0.0000001f};
@@ -379,6 +405,20 @@ TEST_F(ServerWorldTest, SectorWalksAgreeWithEveryEntityTestedDirectly)
             ++hits;
             ASSERT_EQ(got.hitId, want.hitId) << "trace " << i;
         }
+        ASSERT_EQ(got.hitType, want.fraction < 1.0f ? TRACE_HITTYPE_ENTITY : TRACE_HITTYPE_NONE)
+            << "trace " << i;
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(got.normal[k], want.normal[k]) << "trace " << i;
+        ASSERT_EQ(got.surfaceFlags, want.surfaceFlags) << "trace " << i;
+        ASSERT_EQ(got.contents, want.contents) << "trace " << i;
+        ASSERT_EQ(got.material, want.material) << "trace " << i;
+        ASSERT_EQ(got.walkable, want.walkable) << "trace " << i;
+        ASSERT_EQ(got.startsolid, want.startsolid) << "trace " << i;
+        ASSERT_EQ(got.allsolid, want.allsolid) << "trace " << i;
+        ASSERT_EQ(got.boneIndex, want.boneIndex) << "trace " << i;
+        ASSERT_EQ(got.modelIndex, want.modelIndex) << "trace " << i;
+        ASSERT_EQ(got.partName, want.partName) << "trace " << i;
+        ASSERT_EQ(got.partGroup, want.partGroup) << "trace " << i;
     }
     EXPECT_GT(hits, 300);
 }
