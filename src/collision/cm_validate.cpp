@@ -191,11 +191,27 @@ void CM_CheckLeafBrushTree(int root, const char* owner, unsigned index)
         CM_Corrupt("%s %u has a brush tree deeper than %d", owner, index, BRUSH_TREE_DEPTH);
 }
 
-// pending: the entries the swept walk's stack holds below this node when it is taken off.
-void CM_CheckAabbTree(int index, int depth, int pending)
+// What the aabb-tree check knows of each node of aabbTrees: like brush trees, trees may share nodes, so
+// each node is checked once and what walks from it cost is kept with it.
+struct CM_AabbNodeFacts
 {
-    if (depth > CM_AABB_TREE_MAX_DEPTH)
-        CM_Corrupt("aabb tree %d lies deeper than %d", index, CM_AABB_TREE_MAX_DEPTH);
+    std::vector<uint8_t> checked;
+    std::vector<uint64_t> visits; // as for brush nodes (at most the walk budget + 1)
+    std::vector<int> depth;       // nodes on the longest path down, this one included (at most the limit + 1)
+    // The most entries the swept walk's stack holds for this node and below, counted from the slot this
+    // node leaves when it is taken off (at most the stack + 1).
+    std::vector<int> pending;
+};
+
+CM_AabbNodeFacts* g_aabbNodeFacts;
+
+uint64_t CM_AabbTreeWalkBudget()
+{
+    return 4ull * (uint64_t)cm.aabbTreeCount + 16;
+}
+
+void CM_CheckAabbNode(int index)
+{
     const CollisionAabbTree* tree = &cm.aabbTrees[index];
     CM_CheckMaterial(tree->materialIndex, "aabb tree", (unsigned)index);
     if (!tree->childCount)
@@ -210,14 +226,65 @@ void CM_CheckAabbTree(int index, int depth, int pending)
     if (first <= index || (int64_t)first + tree->childCount > cm.aabbTreeCount)
         CM_Corrupt("aabb tree %d has children %d to %lld of %d", index, first,
                    (long long)first + tree->childCount - 1, cm.aabbTreeCount);
-    if (pending + tree->childCount > CM_AABB_TREE_STACK)
-        CM_Corrupt("aabb tree %d needs more than %d pending nodes", index, CM_AABB_TREE_STACK);
-    for (int c = 0; c < tree->childCount; ++c)
-        CM_CheckAabbTree(first + c, depth + 1, pending + tree->childCount - 1 - c);
 }
 
-// The aabb trees already checked as roots; many leaves share theirs.
-std::vector<bool>* g_checkedRoots;
+// The tree from root: every node stays inside its arrays; a walk visits at most the budget of nodes; the
+// position test's recursion goes at most CM_AABB_TREE_MAX_DEPTH deep and the swept walk's stack, which
+// takes a node's children at once (the first on top), holds at most CM_AABB_TREE_STACK.
+void CM_CheckAabbTree(int root)
+{
+    CM_AabbNodeFacts& facts = *g_aabbNodeFacts;
+    if (facts.checked[(size_t)root])
+        return;
+    std::vector<int> fresh;
+    std::vector<int> stack;
+    stack.push_back(root);
+    facts.checked[(size_t)root] = 1;
+    while (!stack.empty())
+    {
+        int n = stack.back();
+        stack.pop_back();
+        CM_CheckAabbNode(n);
+        fresh.push_back(n);
+        const CollisionAabbTree* tree = &cm.aabbTrees[n];
+        for (int c = 0; c < tree->childCount; ++c)
+        {
+            int child = tree->u.firstChildIndex + c;
+            if (!facts.checked[(size_t)child])
+            {
+                facts.checked[(size_t)child] = 1;
+                stack.push_back(child);
+            }
+        }
+    }
+    std::sort(fresh.begin(), fresh.end(), std::greater<int>());
+    const uint64_t budget = CM_AabbTreeWalkBudget();
+    for (int n : fresh)
+    {
+        const CollisionAabbTree* tree = &cm.aabbTrees[n];
+        uint64_t visits = 1;
+        int depth = 1;
+        int pending = tree->childCount;
+        for (int c = 0; c < tree->childCount; ++c)
+        {
+            size_t child = (size_t)(tree->u.firstChildIndex + c);
+            visits = std::min(visits + facts.visits[child], budget + 1);
+            depth = std::max(depth, std::min(1 + facts.depth[child], CM_AABB_TREE_MAX_DEPTH + 1));
+            // Child c is taken off with the later children still below it.
+            pending = std::max(
+                pending, std::min(tree->childCount - 1 - c + facts.pending[child], CM_AABB_TREE_STACK + 1));
+        }
+        facts.visits[(size_t)n] = visits;
+        facts.depth[(size_t)n] = depth;
+        facts.pending[(size_t)n] = pending;
+    }
+    if (facts.visits[(size_t)root] > budget)
+        CM_Corrupt("aabb tree %d does not end", root);
+    if (facts.depth[(size_t)root] > CM_AABB_TREE_MAX_DEPTH)
+        CM_Corrupt("aabb tree %d lies deeper than %d", root, CM_AABB_TREE_MAX_DEPTH);
+    if (facts.pending[(size_t)root] > CM_AABB_TREE_STACK)
+        CM_Corrupt("aabb tree %d needs more than %d pending nodes", root, CM_AABB_TREE_STACK);
+}
 
 void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
 {
@@ -227,13 +294,7 @@ void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
         CM_Corrupt("%s %u has aabb trees %u to %u of %d", owner, index, leaf->firstCollAabbIndex,
                    leaf->firstCollAabbIndex + leaf->collAabbCount - 1, cm.aabbTreeCount);
     for (unsigned i = 0; i < leaf->collAabbCount; ++i)
-    {
-        int root = leaf->firstCollAabbIndex + (int)i;
-        if ((*g_checkedRoots)[(size_t)root])
-            continue;
-        CM_CheckAabbTree(root, 1, 0);
-        (*g_checkedRoots)[(size_t)root] = true;
-    }
+        CM_CheckAabbTree(leaf->firstCollAabbIndex + (int)i);
     if (leaf->cluster < -1 || (cm.vised && leaf->cluster >= cm.numClusters))
         CM_Corrupt("%s %u is in cluster %d of %d", owner, index, leaf->cluster, cm.numClusters);
 }
@@ -294,8 +355,12 @@ void CM_ValidateMap()
                 CM_Corrupt("node %u has child %d (%u nodes, %u leaves)", i, child, cm.numNodes, cm.numLeafs);
         }
     }
-    std::vector<bool> checkedRoots((size_t)cm.aabbTreeCount);
-    g_checkedRoots = &checkedRoots;
+    CM_AabbNodeFacts aabbNodeFacts;
+    aabbNodeFacts.checked.assign((size_t)cm.aabbTreeCount, 0);
+    aabbNodeFacts.visits.assign((size_t)cm.aabbTreeCount, 0);
+    aabbNodeFacts.depth.assign((size_t)cm.aabbTreeCount, 0);
+    aabbNodeFacts.pending.assign((size_t)cm.aabbTreeCount, 0);
+    g_aabbNodeFacts = &aabbNodeFacts;
     CM_BrushNodeFacts brushNodeFacts;
     brushNodeFacts.checked.assign(cm.leafbrushNodesCount, 0);
     brushNodeFacts.visits.assign(cm.leafbrushNodesCount, 0);

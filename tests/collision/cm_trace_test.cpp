@@ -2,6 +2,7 @@
 #include "tests/collision/cm_fixture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -494,6 +495,40 @@ TEST_F(CollisionMeshTest, TheValidatorHoldsTreesToTheWalksStack)
     CMB_AddTerrain(&fits, origin, 45, 20, 1, 1); // 4,050 triangles, 127 partitions
     Load(fits);
     EXPECT_EQ(cm.aabbTrees[0].childCount, 127);
+}
+TEST_F(CollisionMeshTest, TheValidatorChecksSharedAabbNodesOnceAndRefusesTreesWhosePathsMultiply)
+{
+    const CollisionAabbTree root = cm.aabbTrees[0];
+    const CollisionAabbTree partition = cm.aabbTrees[1];
+    // Node i has the children i + 1 and i + 2: 62 nodes, 61 deep, with some 2.5e12 paths from node 0.
+    std::vector<CollisionAabbTree> chain(62, partition);
+    for (int i = 0; i < 60; ++i)
+    {
+        chain[(size_t)i].childCount = 2;
+        chain[(size_t)i].u.firstChildIndex = i + 1;
+    }
+    cm.aabbTrees = chain.data();
+    cm.aabbTreeCount = (int)chain.size();
+    EXPECT_COM_ERROR(ERR_DROP, "Clip map 'maps/sample.d3dbsp' is corrupt: aabb tree 0 does not end",
+                     CM_ValidateMap());
+    // Two roots over the same two partition nodes, which every leaf lists: accepted, and traced.
+    std::vector<CollisionAabbTree> shared = {root, root, partition, partition};
+    for (int i = 0; i < 2; ++i)
+    {
+        shared[(size_t)i].childCount = 2;
+        shared[(size_t)i].u.firstChildIndex = 2;
+    }
+    cm.aabbTrees = shared.data();
+    cm.aabbTreeCount = (int)shared.size();
+    for (unsigned l = 0; l < cm.numLeafs; ++l)
+        cm.leafs[l].collAabbCount = 2;
+    CaughtComError caught = CatchComError([] { CM_ValidateMap(); });
+    EXPECT_FALSE(caught.raised) << caught.message;
+    trace_t tr;
+    float start[3] = {10, 10, 50};
+    float end[3] = {10, 10, -50};
+    CM_BoxTrace(&tr, start, end, kPoint, kPoint, 0, CONTENTS_SOLID);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.39f);
 }
 } // namespace
 
