@@ -1,4 +1,5 @@
-// The tree walks against brute force: every brush tested directly, over random sweeps of the sample maps.
+// The tree walks against brute force: every brush tested directly, over random sweeps of the sample maps;
+// the fraction, the solid flags and every other field the traces write.
 #include "tests/collision/cm_fixture.h"
 
 #include "core/q_angles.h"
@@ -366,8 +367,8 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
             bool same =
                 got.fraction == want.fraction && (!got.allsolid || want.allsolid) &&
                 (want.fraction == 0.0f || meshes || (got.startsolid == want.startsolid && !got.allsolid));
-            // What the hit says of the surface, where the oracle decides it the same way: not past a
-            // fraction of 0 (the walk stops there) and not where triangles' face hits set the solid flags.
+            // What the hit says of the surface, where the order of the tests cannot decide it: not at a
+            // fraction of 0, where the walk stops and later contacts at 0 may still write the record.
             std::string fields;
             if (same && want.fraction > 0.0f)
                 fields = OtherFieldsDiffer(got, want, order);
