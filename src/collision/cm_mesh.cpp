@@ -420,16 +420,15 @@ void CM_TraceThroughPartition(const traceWork_t* tw, int partitionIndex, trace_t
 
 namespace
 {
-// The culls of a swept trace's walk: a node is kept when the sweep can touch its box, with a key that
-// orders the kept children (lowest first); a node taken from the stack is dropped when it can hold no
-// contact nearer than the trace's fraction. Every contact the tests report lies within the shape and
-// margin of the moving centre at a fraction below the trace's, and inside its triangles' box, so a node
-// dropped for its fraction holds nothing the walk would report and the walk only gets shorter.
+// The culls of a swept trace's walk: a node is kept when the sweep can touch its box, with a key for the
+// node; a node taken from the stack is dropped when it can hold no contact nearer than the trace's
+// fraction. Every contact the tests report lies within the shape and margin of the moving centre at a
+// fraction below the trace's, and inside its triangles' box, so a node dropped for its fraction holds
+// nothing the walk would report. The drops change no result: the walk's order stays the tree's, and a
+// contact at the fraction already found never replaces it.
 //
-// Boxes and capsules: the exact separating-axis cull, in the tree's order (equal keys: a capsule's
-// contacts often tie between neighbouring triangles, and the first found keeps its normal); a node is
-// dropped when the part of the move still open, grown by the shape, the surface margin and a unit for
-// rounding, misses it.
+// Boxes and capsules: the exact separating-axis cull; a node is dropped when the part of the move still
+// open, grown by the shape, the surface margin and a unit for rounding, misses it.
 struct CM_SweepCull
 {
     CM_BoxCull boxCull;
@@ -469,7 +468,7 @@ struct CM_SweepCull
     }
 };
 
-// Points: the segment clipped to the box grown by the surface margin, ordered by where it enters; a node
+// Points: the segment clipped to the box grown by the surface margin, keyed by where it enters; a node
 // is dropped when it enters at or after the fraction. A point's contacts lie on its triangles, and the
 // margin is far above the rounding of this clip and of the exact cull, so the clip keeps every node that
 // cull keeps and every node that could hold a nearer contact.
@@ -560,24 +559,15 @@ void CM_WalkAabbTree(const traceWork_t* tw, const Cull& cull, const CollisionAab
             CM_TraceThroughPartition(tw, node->u.partitionIndex, trace);
             continue;
         }
-        // The kept children are taken lowest key first, so that the first contacts found are near ones
-        // and the fraction drops the rest (equal keys in child order).
-        int base = depth;
+        // Pushed from the last child to the first, so the walk is depth first in index order: where two
+        // triangles meet the trace at the same fraction, the first in that order keeps its normal.
         const CollisionAabbTree* children = &cm.aabbTrees[node->u.firstChildIndex];
         for (int c = node->childCount - 1; c >= 0; --c)
         {
             const CollisionAabbTree* child = &children[c];
-            float key;
-            if (!cull.Keeps(child, trace->fraction, &key))
+            if (!cull.Keeps(child, trace->fraction, &keys[depth]))
                 continue;
-            int at = depth++;
-            for (; at > base && keys[at - 1] < key; --at)
-            {
-                stack[at] = stack[at - 1];
-                keys[at] = keys[at - 1];
-            }
-            stack[at] = child;
-            keys[at] = key;
+            stack[depth++] = child;
         }
     }
 }

@@ -4,8 +4,10 @@
 
 #include "core/com_print.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace
@@ -75,61 +77,141 @@ void CM_CheckBrush(const cbrush_t* brush, unsigned index)
         CM_Corrupt("brush %u has edges outside the %u brush edges", index, cm.numBrushEdges);
 }
 
+// What the brush-tree check knows of each entry of leafbrushNodes. Leaves and models often share one tree
+// (or parts of one), so each entry is checked once, and what a walk from it costs is kept with it.
+struct CM_BrushNodeFacts
+{
+    std::vector<uint8_t> checked;
+    // The entries a walk from here visits, counting an entry once per path that reaches it (at most the
+    // walk budget + 1).
+    std::vector<uint64_t> visits;
+    // The entries on the longest path from here, this one included (at most BRUSH_TREE_DEPTH + 1).
+    std::vector<int> depth;
+};
+
+// A walk from a tree's root may visit this many entries, as a tree may reach an entry once per path.
+uint64_t CM_BrushTreeWalkBudget()
+{
+    return 4ull * cm.leafbrushNodesCount + 16;
+}
+
+// The queries walk a brush tree recursively, up to one level per entry on a path.
+constexpr int BRUSH_TREE_DEPTH = 256;
+
+CM_BrushNodeFacts* g_brushNodeFacts;
+
+// The entries a walk takes after node n: the next entry when the count is negative, then both children.
+int CM_BrushNodeNext(int n, int* next)
+{
+    const cLeafBrushNode_s* node = &cm.leafbrushNodes[n];
+    if (node->leafBrushCount > 0)
+        return 0;
+    int count = 0;
+    if (node->leafBrushCount < 0)
+        next[count++] = n + 1;
+    for (int k = 0; k < 2; ++k)
+        next[count++] = n + node->data.children.childOffset[k];
+    return count;
+}
+
+void CM_CheckBrushNode(int n)
+{
+    const cLeafBrushNode_s* node = &cm.leafbrushNodes[n];
+    if (node->leafBrushCount > 0)
+    {
+        const uint16_t* list = node->data.leaf.brushes;
+        if (!CM_RunInArray(list, (uint64_t)node->leafBrushCount, cm.leafbrushes, cm.numLeafBrushes))
+            CM_Corrupt("brush node %d lists brushes outside the %u leaf brushes", n, cm.numLeafBrushes);
+        for (int i = 0; i < node->leafBrushCount; ++i)
+            if (list[i] >= cm.numBrushes)
+                CM_Corrupt("brush node %d lists brush %u of %u", n, list[i], cm.numBrushes);
+        return;
+    }
+    if (node->axis > 2)
+        CM_Corrupt("brush node %d splits on axis %u", n, node->axis);
+    for (int k = 0; k < 2; ++k)
+        if (node->data.children.childOffset[k] == 0)
+            CM_Corrupt("brush node %d has child %d at itself", n, k);
+    int next[3];
+    int count = CM_BrushNodeNext(n, next);
+    for (int i = 0; i < count; ++i)
+        if ((unsigned)next[i] >= cm.leafbrushNodesCount)
+            CM_Corrupt("brush node %d has a child beyond the %u brush nodes", n, cm.leafbrushNodesCount);
+}
+
 // The brush tree of a leaf: every entry reached from root stays inside the array and lists real brushes;
-// every link goes forward, so a walk always ends.
+// every link goes forward, so a walk always ends; and a walk from the root visits at most the budget of
+// entries and goes no deeper than the queries may recurse.
 void CM_CheckLeafBrushTree(int root, const char* owner, unsigned index)
 {
     if (root < 0 || (unsigned)root >= cm.leafbrushNodesCount)
         CM_Corrupt("%s %u has brush node %d of %u", owner, index, root, cm.leafbrushNodesCount);
-    int stack[256];
-    int depth = 0;
-    stack[depth++] = root;
-    // Every entry after the root is visited at most once per path; bound the total work by the array.
-    uint64_t budget = 4ull * cm.leafbrushNodesCount + 16;
-    while (depth)
+    CM_BrushNodeFacts& facts = *g_brushNodeFacts;
+    if (facts.checked[(size_t)root])
+        return;
+    // Each entry not checked before: checked, then (children first, as links only go forward) costed.
+    std::vector<int> fresh;
+    std::vector<int> stack;
+    stack.push_back(root);
+    facts.checked[(size_t)root] = 1;
+    while (!stack.empty())
     {
-        if (!budget--)
-            CM_Corrupt("%s %u has a brush tree that does not end", owner, index);
-        int n = stack[--depth];
-        const cLeafBrushNode_s* node = &cm.leafbrushNodes[n];
-        if (node->leafBrushCount > 0)
-        {
-            const uint16_t* list = node->data.leaf.brushes;
-            if (!CM_RunInArray(list, (uint64_t)node->leafBrushCount, cm.leafbrushes, cm.numLeafBrushes))
-                CM_Corrupt("brush node %d lists brushes outside the %u leaf brushes", n, cm.numLeafBrushes);
-            for (int i = 0; i < node->leafBrushCount; ++i)
-                if (list[i] >= cm.numBrushes)
-                    CM_Corrupt("brush node %d lists brush %u of %u", n, list[i], cm.numBrushes);
-            continue;
-        }
-        if (node->axis > 2)
-            CM_Corrupt("brush node %d splits on axis %u", n, node->axis);
+        int n = stack.back();
+        stack.pop_back();
+        CM_CheckBrushNode(n);
+        fresh.push_back(n);
         int next[3];
-        int count = 0;
-        if (node->leafBrushCount < 0)
-            next[count++] = n + 1;
-        for (int k = 0; k < 2; ++k)
-        {
-            if (node->data.children.childOffset[k] == 0)
-                CM_Corrupt("brush node %d has child %d at itself", n, k);
-            next[count++] = n + node->data.children.childOffset[k];
-        }
+        int count = CM_BrushNodeNext(n, next);
+        for (int i = 0; i < count; ++i)
+            if (!facts.checked[(size_t)next[i]])
+            {
+                facts.checked[(size_t)next[i]] = 1;
+                stack.push_back(next[i]);
+            }
+    }
+    std::sort(fresh.begin(), fresh.end(), std::greater<int>());
+    const uint64_t budget = CM_BrushTreeWalkBudget();
+    for (int n : fresh)
+    {
+        int next[3];
+        int count = CM_BrushNodeNext(n, next);
+        uint64_t visits = 1;
+        int depth = 1;
         for (int i = 0; i < count; ++i)
         {
-            if ((unsigned)next[i] >= cm.leafbrushNodesCount)
-                CM_Corrupt("brush node %d has a child beyond the %u brush nodes", n, cm.leafbrushNodesCount);
-            if (depth == (int)(sizeof(stack) / sizeof(stack[0])))
-                CM_Corrupt("brush node %d lies deeper than %d", n, (int)(sizeof(stack) / sizeof(stack[0])));
-            stack[depth++] = next[i];
+            visits = std::min(visits + facts.visits[(size_t)next[i]], budget + 1);
+            depth = std::max(depth, std::min(1 + facts.depth[(size_t)next[i]], BRUSH_TREE_DEPTH + 1));
         }
+        facts.visits[(size_t)n] = visits;
+        facts.depth[(size_t)n] = depth;
     }
+    if (facts.visits[(size_t)root] > budget)
+        CM_Corrupt("%s %u has a brush tree that does not end", owner, index);
+    if (facts.depth[(size_t)root] > BRUSH_TREE_DEPTH)
+        CM_Corrupt("%s %u has a brush tree deeper than %d", owner, index, BRUSH_TREE_DEPTH);
 }
 
-// pending: the entries the swept walk's stack holds below this node when it is taken off.
-void CM_CheckAabbTree(int index, int depth, int pending)
+// What the aabb-tree check knows of each node of aabbTrees: like brush trees, trees may share nodes, so
+// each node is checked once and what walks from it cost is kept with it.
+struct CM_AabbNodeFacts
 {
-    if (depth > CM_AABB_TREE_MAX_DEPTH)
-        CM_Corrupt("aabb tree %d lies deeper than %d", index, CM_AABB_TREE_MAX_DEPTH);
+    std::vector<uint8_t> checked;
+    std::vector<uint64_t> visits; // as for brush nodes (at most the walk budget + 1)
+    std::vector<int> depth;       // nodes on the longest path down, this one included (at most the limit + 1)
+    // The most entries the swept walk's stack holds for this node and below, counted from the slot this
+    // node leaves when it is taken off (at most the stack + 1).
+    std::vector<int> pending;
+};
+
+CM_AabbNodeFacts* g_aabbNodeFacts;
+
+uint64_t CM_AabbTreeWalkBudget()
+{
+    return 4ull * (uint64_t)cm.aabbTreeCount + 16;
+}
+
+void CM_CheckAabbNode(int index)
+{
     const CollisionAabbTree* tree = &cm.aabbTrees[index];
     CM_CheckMaterial(tree->materialIndex, "aabb tree", (unsigned)index);
     if (!tree->childCount)
@@ -144,14 +226,65 @@ void CM_CheckAabbTree(int index, int depth, int pending)
     if (first <= index || (int64_t)first + tree->childCount > cm.aabbTreeCount)
         CM_Corrupt("aabb tree %d has children %d to %lld of %d", index, first,
                    (long long)first + tree->childCount - 1, cm.aabbTreeCount);
-    if (pending + tree->childCount > CM_AABB_TREE_STACK)
-        CM_Corrupt("aabb tree %d needs more than %d pending nodes", index, CM_AABB_TREE_STACK);
-    for (int c = 0; c < tree->childCount; ++c)
-        CM_CheckAabbTree(first + c, depth + 1, pending + tree->childCount - 1 - c);
 }
 
-// The aabb trees already checked as roots; many leaves share theirs.
-std::vector<bool>* g_checkedRoots;
+// The tree from root: every node stays inside its arrays; a walk visits at most the budget of nodes; the
+// position test's recursion goes at most CM_AABB_TREE_MAX_DEPTH deep and the swept walk's stack, which
+// takes a node's children at once (the first on top), holds at most CM_AABB_TREE_STACK.
+void CM_CheckAabbTree(int root)
+{
+    CM_AabbNodeFacts& facts = *g_aabbNodeFacts;
+    if (facts.checked[(size_t)root])
+        return;
+    std::vector<int> fresh;
+    std::vector<int> stack;
+    stack.push_back(root);
+    facts.checked[(size_t)root] = 1;
+    while (!stack.empty())
+    {
+        int n = stack.back();
+        stack.pop_back();
+        CM_CheckAabbNode(n);
+        fresh.push_back(n);
+        const CollisionAabbTree* tree = &cm.aabbTrees[n];
+        for (int c = 0; c < tree->childCount; ++c)
+        {
+            int child = tree->u.firstChildIndex + c;
+            if (!facts.checked[(size_t)child])
+            {
+                facts.checked[(size_t)child] = 1;
+                stack.push_back(child);
+            }
+        }
+    }
+    std::sort(fresh.begin(), fresh.end(), std::greater<int>());
+    const uint64_t budget = CM_AabbTreeWalkBudget();
+    for (int n : fresh)
+    {
+        const CollisionAabbTree* tree = &cm.aabbTrees[n];
+        uint64_t visits = 1;
+        int depth = 1;
+        int pending = tree->childCount;
+        for (int c = 0; c < tree->childCount; ++c)
+        {
+            size_t child = (size_t)(tree->u.firstChildIndex + c);
+            visits = std::min(visits + facts.visits[child], budget + 1);
+            depth = std::max(depth, std::min(1 + facts.depth[child], CM_AABB_TREE_MAX_DEPTH + 1));
+            // Child c is taken off with the later children still below it.
+            pending = std::max(
+                pending, std::min(tree->childCount - 1 - c + facts.pending[child], CM_AABB_TREE_STACK + 1));
+        }
+        facts.visits[(size_t)n] = visits;
+        facts.depth[(size_t)n] = depth;
+        facts.pending[(size_t)n] = pending;
+    }
+    if (facts.visits[(size_t)root] > budget)
+        CM_Corrupt("aabb tree %d does not end", root);
+    if (facts.depth[(size_t)root] > CM_AABB_TREE_MAX_DEPTH)
+        CM_Corrupt("aabb tree %d lies deeper than %d", root, CM_AABB_TREE_MAX_DEPTH);
+    if (facts.pending[(size_t)root] > CM_AABB_TREE_STACK)
+        CM_Corrupt("aabb tree %d needs more than %d pending nodes", root, CM_AABB_TREE_STACK);
+}
 
 void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
 {
@@ -161,13 +294,7 @@ void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
         CM_Corrupt("%s %u has aabb trees %u to %u of %d", owner, index, leaf->firstCollAabbIndex,
                    leaf->firstCollAabbIndex + leaf->collAabbCount - 1, cm.aabbTreeCount);
     for (unsigned i = 0; i < leaf->collAabbCount; ++i)
-    {
-        int root = leaf->firstCollAabbIndex + (int)i;
-        if ((*g_checkedRoots)[(size_t)root])
-            continue;
-        CM_CheckAabbTree(root, 1, 0);
-        (*g_checkedRoots)[(size_t)root] = true;
-    }
+        CM_CheckAabbTree(leaf->firstCollAabbIndex + (int)i);
     if (leaf->cluster < -1 || (cm.vised && leaf->cluster >= cm.numClusters))
         CM_Corrupt("%s %u is in cluster %d of %d", owner, index, leaf->cluster, cm.numClusters);
 }
@@ -203,6 +330,9 @@ void CM_ValidateMap()
         CM_CheckBrush(&cm.brushes[i], i);
     if (!cm.box_brush)
         CM_Corrupt("no box brush");
+    // The entity text is read into this record on first use.
+    if (!cm.mapEnts)
+        CM_Corrupt("no map entities");
     // Sector lists link static models as index + 1 in 16 bits.
     if (cm.numStaticModels > 0xFFFF || (cm.numStaticModels && !cm.staticModelList))
         CM_Corrupt("%u static models", cm.numStaticModels);
@@ -225,8 +355,17 @@ void CM_ValidateMap()
                 CM_Corrupt("node %u has child %d (%u nodes, %u leaves)", i, child, cm.numNodes, cm.numLeafs);
         }
     }
-    std::vector<bool> checkedRoots((size_t)cm.aabbTreeCount);
-    g_checkedRoots = &checkedRoots;
+    CM_AabbNodeFacts aabbNodeFacts;
+    aabbNodeFacts.checked.assign((size_t)cm.aabbTreeCount, 0);
+    aabbNodeFacts.visits.assign((size_t)cm.aabbTreeCount, 0);
+    aabbNodeFacts.depth.assign((size_t)cm.aabbTreeCount, 0);
+    aabbNodeFacts.pending.assign((size_t)cm.aabbTreeCount, 0);
+    g_aabbNodeFacts = &aabbNodeFacts;
+    CM_BrushNodeFacts brushNodeFacts;
+    brushNodeFacts.checked.assign(cm.leafbrushNodesCount, 0);
+    brushNodeFacts.visits.assign(cm.leafbrushNodesCount, 0);
+    brushNodeFacts.depth.assign(cm.leafbrushNodesCount, 0);
+    g_brushNodeFacts = &brushNodeFacts;
     for (unsigned i = 0; i < cm.numLeafs; ++i)
         CM_CheckLeaf(&cm.leafs[i], "leaf", i);
     if (cm.numSubModels == 0)

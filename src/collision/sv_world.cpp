@@ -139,15 +139,19 @@ unsigned int SV_ClipHandleForEntity(const svEntity_s* ent)
     return CM_TempBoxModel(r->mins, r->maxs, r->contents);
 }
 
-void SV_LinkEntity(svEntity_s* ent)
+void SV_LinkEntity(gentity_s* gent)
 {
-    entityState_s* s = SV_GEntityStateForSvEntity(ent);
-    entityShared_t* r = SV_GEntitySharedForSvEntity(ent);
+    svEntity_s* ent = SV_SvEntityForGentity(gent);
+    entityState_s* s = SV_GEntityState(gent);
+    entityShared_t* r = SV_GEntityShared(gent);
     s->solid = SV_PackedSize(r);
     SnapAngles(r->currentAngles);
     const float* origin = r->currentOrigin;
     bool rotated = r->currentAngles[0] != 0.0f || r->currentAngles[1] != 0.0f || r->currentAngles[2] != 0.0f;
-    if (r->bmodel && rotated && r->currentAngles[0] == 0.0f && r->currentAngles[2] == 0.0f)
+    // A turned brush model reaches as far as its radius about the origin (only across, when it turns
+    // about z alone); a sentient's box is its own; anything else takes the cube of its radius.
+    const bool turnedBrush = r->bmodel && rotated;
+    if (turnedBrush && r->currentAngles[0] == 0.0f && r->currentAngles[2] == 0.0f)
     {
         float radius = RadiusFromBounds2D(r->mins, r->maxs);
         for (int i = 0; i < 2; ++i)
@@ -158,9 +162,16 @@ void SV_LinkEntity(svEntity_s* ent)
         r->absmin[2] = origin[2] + r->mins[2];
         r->absmax[2] = origin[2] + r->maxs[2];
     }
+    else if (!turnedBrush && SV_GEntityHasSentient(s->number))
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            r->absmin[i] = origin[i] + r->mins[i];
+            r->absmax[i] = origin[i] + r->maxs[i];
+        }
+    }
     else
     {
-        // No entity has a sentient on this build, so every other entity takes the cube around its origin.
         float radius = RadiusFromBounds(r->mins, r->maxs);
         for (int i = 0; i < 3; ++i)
         {
@@ -229,9 +240,10 @@ void SV_LinkEntity(svEntity_s* ent)
     CM_LinkEntity(ent, mins, maxs, handle);
 }
 
-void SV_UnlinkEntity(svEntity_s* ent)
+void SV_UnlinkEntity(gentity_s* gent)
 {
-    SV_GEntitySharedForSvEntity(ent)->linked = 0;
+    svEntity_s* ent = SV_SvEntityForGentity(gent);
+    SV_GEntityShared(gent)->linked = 0;
     CM_UnlinkEntity(ent);
 }
 
@@ -251,7 +263,9 @@ void SV_ClipMoveToEntity(moveclip_t* clip, svEntity_s* ent, trace_t* trace)
 {
     const entityState_s* s = SV_GEntityStateForSvEntity(ent);
     const entityShared_t* r = SV_GEntitySharedForSvEntity(ent);
-    if (!(r->contents & clip->contentmask))
+    // A trace stopped at its start can get no nearer. Another entity the start lies in would write its
+    // own normal and contents over a hit that keeps the first entity's number.
+    if (trace->fraction == 0.0f || !(r->contents & clip->contentmask))
         return;
     int number = (int)(ent - sv.svEntities);
     if (clip->passEntityNum != ENTITYNUM_NONE_ &&
@@ -299,7 +313,8 @@ void SV_PointTraceToEntity(pointtrace_t* clip, svEntity_s* ent, trace_t* trace)
 {
     const entityState_s* s = SV_GEntityStateForSvEntity(ent);
     const entityShared_t* r = SV_GEntitySharedForSvEntity(ent);
-    if (!(r->contents & clip->contentmask))
+    // As for the moving box: nothing is nearer than the start.
+    if (trace->fraction == 0.0f || !(r->contents & clip->contentmask))
         return;
     int number = (int)(ent - sv.svEntities);
     const IgnoreEntParams* ig = clip->ignoreEntParams;

@@ -3,10 +3,14 @@
 
 #include "collision/cm_world.h"
 
+struct gentity_s;
+
 void SnapAngles(float* angles);
 unsigned int SV_ClipHandleForEntity(const svEntity_s* ent);
-void SV_LinkEntity(svEntity_s* ent);
-void SV_UnlinkEntity(svEntity_s* ent);
+// Links (or relinks) a game entity of the registered table into the collision world, with the visibility
+// clusters it touches; a null entity or a number outside the link records ends the level.
+void SV_LinkEntity(gentity_s* ent);
+void SV_UnlinkEntity(gentity_s* ent);
 void SV_SetupIgnoreEntParams(IgnoreEntParams* p, int number);
 void SV_Trace(trace_t* trace, const float* start, const float* mins, const float* maxs, const float* end,
               const IgnoreEntParams* ignore, int contentmask, int locational, const uint8_t* priorityMap,

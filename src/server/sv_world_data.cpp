@@ -1,10 +1,38 @@
 // The server's entity link records and the game's entity table, as the collision model reads them.
 #include "server/sv_world_data.h"
 
+#include "core/com_print.h"
+
 #include <cstddef>
 #include <cstring>
 
 server_t sv;
+
+namespace
+{
+[[noreturn]] void SV_BadGentity(int number)
+{
+    Com_Error(ERR_DROP, PLAIN_TEXT "SV_SvEntityForGentity: bad gEnt %d", number);
+    Com_ErrorAbort();
+}
+
+svEntity_s* SV_SvEntityForNumber(int number)
+{
+    if ((unsigned)number >= (unsigned)CM_SV_ENTITY_COUNT)
+        SV_BadGentity(number);
+    return &sv.svEntities[number];
+}
+
+bool SV_GEntityPointerSet(int number, int offsetPlusOne)
+{
+    if (!offsetPlusOne || number < 0 || number >= CM_SV_ENTITY_COUNT)
+        return false;
+    void* pointer;
+    std::memcpy(&pointer, sv.gentities + (size_t)number * sv.gentitySize + (offsetPlusOne - 1),
+                sizeof(pointer));
+    return pointer != nullptr;
+}
+} // namespace
 
 void SV_LocateGameData(void* gentities, int gentitySize, int stateOffset, int sharedOffset)
 {
@@ -12,6 +40,9 @@ void SV_LocateGameData(void* gentities, int gentitySize, int stateOffset, int sh
     sv.gentitySize = gentitySize;
     sv.gentityStateOffset = stateOffset;
     sv.gentitySharedOffset = sharedOffset;
+    // A new table has its own layout: its client and sentient pointers are registered after it.
+    sv.gentityClientOffset = 0;
+    sv.gentitySentientOffset = 0;
 }
 
 entityState_s* SV_GEntityStateForSvEntity(const svEntity_s* ent)
@@ -23,7 +54,25 @@ entityState_s* SV_GEntityStateForSvEntity(const svEntity_s* ent)
 
 svEntity_s* SV_SvEntityForNum(int number)
 {
-    return &sv.svEntities[number];
+    return SV_SvEntityForNumber(number);
+}
+
+entityState_s* SV_GEntityState(gentity_s* ent)
+{
+    return reinterpret_cast<entityState_s*>(reinterpret_cast<uint8_t*>(ent) + sv.gentityStateOffset);
+}
+
+entityShared_t* SV_GEntityShared(gentity_s* ent)
+{
+    return reinterpret_cast<entityShared_t*>(reinterpret_cast<uint8_t*>(ent) + sv.gentitySharedOffset);
+}
+
+svEntity_s* SV_SvEntityForGentity(gentity_s* ent)
+{
+    // A null entity is reported as number 0.
+    if (!ent)
+        SV_BadGentity(0);
+    return SV_SvEntityForNumber(SV_GEntityState(ent)->number);
 }
 
 entityShared_t* SV_GEntitySharedForSvEntity(const svEntity_s* ent)
@@ -40,10 +89,15 @@ void SV_LocateGameClients(int clientOffset)
 
 bool SV_GEntityHasClient(int number)
 {
-    if (!sv.gentityClientOffset || number < 0 || number >= CM_SV_ENTITY_COUNT)
-        return false;
-    void* client;
-    std::memcpy(&client, sv.gentities + (size_t)number * sv.gentitySize + (sv.gentityClientOffset - 1),
-                sizeof(client));
-    return client != nullptr;
+    return SV_GEntityPointerSet(number, sv.gentityClientOffset);
+}
+
+void SV_LocateGameSentients(int sentientOffset)
+{
+    sv.gentitySentientOffset = sentientOffset + 1;
+}
+
+bool SV_GEntityHasSentient(int number)
+{
+    return SV_GEntityPointerSet(number, sv.gentitySentientOffset);
 }

@@ -5,6 +5,7 @@
 #include "core/q_shared.h"
 #include "core/threads.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -112,6 +113,134 @@ TEST_F(CollisionLoadTest, ASplittingRootGivesTheSurfaceFlagsOfItsFirstBrush)
     EXPECT_EQ(CM_ModelSurfaceFlags(3), 20 << 20);
 }
 
+// Brush trees laid out by hand: entry 0 the placeholder, every node splitting on x at 0.
+class CollisionBrushTreeTest : public CollisionTest
+{
+  protected:
+    void SetUp() override
+    {
+        CollisionTest::SetUp();
+        Load(OneBox(0, 0, 0, 10, 10, 10));
+        CM_Shutdown();
+        nodes.assign(1, cLeafBrushNode_s{});
+    }
+    int Split(int16_t count, uint16_t child0, uint16_t child1)
+    {
+        cLeafBrushNode_s n = {};
+        n.leafBrushCount = count;
+        n.contents = CONTENTS_SOLID;
+        n.data.children.childOffset[0] = child0;
+        n.data.children.childOffset[1] = child1;
+        nodes.push_back(n);
+        return (int)nodes.size() - 1;
+    }
+    int Brushes()
+    {
+        cLeafBrushNode_s n = {};
+        n.leafBrushCount = 1;
+        n.contents = CONTENTS_SOLID;
+        n.data.leaf.brushes = map_->leafbrushes.data();
+        nodes.push_back(n);
+        return (int)nodes.size() - 1;
+    }
+    // The map with these entries, and leafCount leaves (at least the map's) whose brush tree is the one
+    // rooted at entry 1.
+    void Install(unsigned leafCount)
+    {
+        CMB_Install(map_.get());
+        leafs.assign(std::max<size_t>(leafCount, map_->leafs.size()), cm.leafs[0]);
+        for (cLeaf_s& leaf : leafs)
+        {
+            leaf.leafBrushNode = 1;
+            leaf.brushContents = CONTENTS_SOLID;
+        }
+        cm.leafs = leafs.data();
+        cm.numLeafs = (unsigned)leafs.size();
+        cm.leafbrushNodes = nodes.data();
+        cm.leafbrushNodesCount = (unsigned)nodes.size();
+        for (unsigned i = 0; i < cm.numSubModels; ++i)
+            cm.cmodels[i].leaf.leafBrushNode = 0;
+    }
+    std::vector<cLeafBrushNode_s> nodes;
+    std::vector<cLeaf_s> leafs;
+};
+
+// A complete binary tree of 2^levels - 1 entries in walk order, its brush lists naming the first brush.
+void AddBlock(int levels, uint16_t* brushes, std::vector<cLeafBrushNode_s>* nodes)
+{
+    cLeafBrushNode_s n = {};
+    n.contents = CONTENTS_SOLID;
+    if (levels == 1)
+    {
+        n.leafBrushCount = 1;
+        n.data.leaf.brushes = brushes;
+        nodes->push_back(n);
+        return;
+    }
+    n.data.children.childOffset[0] = 1;
+    n.data.children.childOffset[1] = (uint16_t)(1 << (levels - 1));
+    nodes->push_back(n);
+    AddBlock(levels - 1, brushes, nodes);
+    AddBlock(levels - 1, brushes, nodes);
+}
+
+TEST_F(CollisionBrushTreeTest, ATreeSharedByEveryLeafIsCheckedOnce)
+{
+    // 240 entries down a spine, each with a block of 4,095 entries (12 levels) beside it: 983,280
+    // entries, 253 deep. Checked once per leaf, the 32,768 leaves would take 3.2e10 steps.
+    const int spine = 240;
+    const uint16_t block = 4095;
+    for (int s = 0; s < spine; ++s)
+    {
+        int at = Split(0, 1, (uint16_t)(1 + block));
+        if (s == spine - 1)
+            nodes[(size_t)at].data.children.childOffset[1] = 1;
+        AddBlock(12, map_->leafbrushes.data(), &nodes);
+    }
+    Install(0x8000);
+    CaughtComError caught = CatchComError([] { CM_ValidateMap(); });
+    EXPECT_FALSE(caught.raised) << caught.message;
+    float inside[3] = {5, 5, 5};
+    EXPECT_EQ(CM_PointContentsLeafBrushNode_r(inside, &cm.leafbrushNodes[1]), CONTENTS_SOLID);
+}
+
+TEST_F(CollisionBrushTreeTest, TreesAQueryCouldNotFinishAreRefused)
+{
+    // 300 entries each walking the next one too, their children two brush lists past the end: a walk
+    // recurses 300 deep.
+    for (int n = 1; n <= 300; ++n)
+        Split(-1, (uint16_t)(301 - n + 1), (uint16_t)(301 - n + 2));
+    Brushes();
+    Brushes();
+    Brushes();
+    Install(4);
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "Clip map 'maps/sample.d3dbsp' is corrupt: leaf 0 has a brush tree deeper than 256",
+                     CM_ValidateMap());
+    // 40 entries each with both children at the next: 2^40 paths through 41 entries.
+    CM_Shutdown();
+    nodes.assign(1, cLeafBrushNode_s{});
+    for (int n = 1; n <= 40; ++n)
+        Split(0, 1, 1);
+    Brushes();
+    Install(4);
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "Clip map 'maps/sample.d3dbsp' is corrupt: leaf 0 has a brush tree that does not end",
+                     CM_ValidateMap());
+    // 250 deep is walked.
+    CM_Shutdown();
+    nodes.assign(1, cLeafBrushNode_s{});
+    for (int n = 1; n <= 249; ++n)
+        Split(-1, (uint16_t)(250 - n + 1), (uint16_t)(250 - n + 1));
+    Brushes();
+    Brushes();
+    Install(4);
+    CaughtComError caught = CatchComError([] { CM_ValidateMap(); });
+    EXPECT_FALSE(caught.raised) << caught.message;
+    float inside[3] = {5, 5, 5};
+    EXPECT_EQ(CM_PointContentsLeafBrushNode_r(inside, &cm.leafbrushNodes[1]), CONTENTS_SOLID);
+}
+
 // Each fault of a loaded map is refused with a drop error naming the map and the fault.
 TEST_F(CollisionLoadTest, ValidationRefusesMapsThatWouldBeWalkedOutOfBounds)
 {
@@ -141,6 +270,7 @@ TEST_F(CollisionLoadTest, ValidationRefusesMapsThatWouldBeWalkedOutOfBounds)
         {"cluster", [] { cm.leafs[0].cluster = (int16_t)cm.numClusters; }, "leaf 0 is in cluster"},
         {"no models", [] { cm.numSubModels = 0; }, "no world model"},
         {"no box", [] { cm.box_brush = nullptr; }, "no box brush"},
+        {"no entities", [] { cm.mapEnts = nullptr; }, "no map entities"},
         {"sign bits", [] { cm.planes[cm.planeCount - 1].signbits = 9; }, "sign bits 9"},
         {"static models", [] { cm.numStaticModels = 1; }, "1 static models"},
     };

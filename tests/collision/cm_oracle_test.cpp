@@ -1,4 +1,5 @@
-// The tree walks against brute force: every brush tested directly, over random sweeps of the sample maps.
+// The tree walks against brute force: every brush tested directly, over random sweeps of the sample maps;
+// the fraction, the solid flags and every other field the traces write.
 #include "tests/collision/cm_fixture.h"
 
 #include "core/q_angles.h"
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -35,11 +38,22 @@ traceWork_t SweptWork(const float* start, const float* end, const Shape& s, int 
     return tw;
 }
 
+// What the order of the tests may change: a brush the sweep starts in and leaves writes its contents
+// whenever it is tested, the nearest hit writes its own.
+// Where brushes stop the sweep at the same fraction, the first tested gives the surface.
+struct OracleOrder
+{
+    int hitContents = 0;
+    std::vector<int> leftContents;
+    std::vector<trace_t> alone; // each brush's sweep by itself
+};
+
 trace_t OracleTrace(const float* start, const float* end, const Shape& s, int mask, int firstBrush,
-                    int brushCount, bool triangles = true, bool borders = true)
+                    int brushCount, bool triangles = true, bool borders = true, OracleOrder* order = nullptr)
 {
     trace_t tr = trace_t();
     tr.fraction = 1.0f;
+    tr.boneIndex = 254; // as CM_BoxTrace starts a trace
     bool position = start[0] == end[0] && start[1] == end[1] && start[2] == end[2];
     traceWork_t tw = SweptWork(start, end, s, mask);
     if (position)
@@ -51,12 +65,36 @@ trace_t OracleTrace(const float* start, const float* end, const Shape& s, int ma
         if (position)
             CM_TestBoxInBrush(&tw, &cm.brushes[b], &tr);
         else
+        {
+            const float before = tr.fraction;
             CM_TraceThroughBrush(&tw, &cm.brushes[b], &tr);
+            trace_t alone = trace_t();
+            alone.fraction = 1.0f;
+            CM_TraceThroughBrush(&tw, &cm.brushes[b], &alone);
+            if (order && tr.fraction < before)
+                order->hitContents = tr.contents;
+            if (order && alone.startsolid && !alone.allsolid)
+                order->leftContents.push_back(cm.brushes[b].contents);
+            if (order && alone.fraction < 1.0f)
+                order->alone.push_back(alone);
+        }
     }
+    // The terrain's one tree: its root's material stands for every triangle.
+    const dmaterial_t& terrain = cm.materials[cm.aabbTreeCount ? cm.aabbTrees[0].materialIndex : 0];
+    auto takeTerrainMaterial = [&]
+    {
+        tr.surfaceFlags = terrain.surfaceFlags;
+        tr.contents = terrain.contentFlags;
+        tr.material = terrain.material;
+    };
     // A shape standing still is solid when it overlaps any triangle.
-    if (triangles && position && firstBrush == 0 && (cm.materials[1].contentFlags & mask))
+    if (triangles && position && firstBrush == 0 && (cm.materials[1].contentFlags & mask) && !tr.allsolid)
+    {
         for (int t = 0; t < cm.triCount && !tr.allsolid; ++t)
             CM_PositionTestCapsuleInTriangle(&tw, &cm.triIndices[3 * t], &tr);
+        if (tr.allsolid)
+            takeTerrainMaterial();
+    }
     // Every triangle whose tree nodes the box cull keeps: the cull grows the nodes by the box, not by the
     // clip epsilon, so a hit in that last 0.125 beyond a node is the cull's to drop (the builder's trees are
     // a root over partition nodes).
@@ -71,6 +109,7 @@ trace_t OracleTrace(const float* start, const float* end, const Shape& s, int ma
                 CM_CullBox(&tw, hybrid_vector(node.origin), hybrid_vector(node.halfSize)))
                 continue;
             const CollisionPartition& part = cm.partitions[node.u.partitionIndex];
+            const float before = tr.fraction;
             for (int t = part.firstTri; t < part.firstTri + part.triCount; ++t)
             {
                 if (tw.isPoint)
@@ -81,7 +120,16 @@ trace_t OracleTrace(const float* start, const float* end, const Shape& s, int ma
             bool sideways = borders && (tw.delta[0] != 0.0f || tw.delta[1] != 0.0f);
             for (int k = 0; k < part.borderCount && !tw.isPoint && tw.offsetZ != 0.0f && sideways; ++k)
                 CM_TraceCapsuleThroughBorder(&tw, &part.borders[k], &tr);
+            if (tr.fraction < before)
+            {
+                takeTerrainMaterial();
+                if (order)
+                    order->hitContents = tr.contents;
+            }
         }
+    // As every trace ends: ground under a normal that leans up at most 45 degrees or so.
+    if (!tr.walkable && !tr.startsolid)
+        tr.walkable = tr.normal[2] >= 0.7f;
     return tr;
 }
 
@@ -177,6 +225,52 @@ bool OracleSight(const float* start, const float* end, const Shape& s, int mask)
     return tr.fraction < 1.0f;
 }
 
+// The fields of two traces other than the fraction and the solid flags that differ, named with both values.
+// Where either trace starts in solid, the order of the tests may leave another brush's contents, and
+// the solid flag it sets keeps the normal from making the hit walkable.
+std::string OtherFieldsDiffer(const trace_t& got, const trace_t& wanted, const OracleOrder& order)
+{
+    trace_t want = wanted;
+    int hitContents = order.hitContents;
+    for (const trace_t& alone : order.alone)
+        if (alone.fraction == want.fraction && alone.surfaceFlags == got.surfaceFlags &&
+            alone.material == got.material && memcmp(&alone.normal, &got.normal, sizeof(float) * 3) == 0)
+        {
+            want.normal = alone.normal;
+            want.surfaceFlags = alone.surfaceFlags;
+            want.material = alone.material;
+            want.contents = want.contents == hitContents ? alone.contents : want.contents;
+            hitContents = alone.contents;
+        }
+    std::string out;
+    auto field = [&](const char* name, double a, double b)
+    {
+        if (a != b)
+            out += std::string(", ") + name + " " + std::to_string(a) + " / " + std::to_string(b);
+    };
+    for (int i = 0; i < 3; ++i)
+        field("normal", got.normal[i], want.normal[i]);
+    field("surfaceFlags", got.surfaceFlags, want.surfaceFlags);
+    const bool startsInSolid = got.startsolid || want.startsolid;
+    const bool contentsByOrder =
+        got.contents == hitContents || std::find(order.leftContents.begin(), order.leftContents.end(),
+                                                 got.contents) != order.leftContents.end();
+    if (!startsInSolid || !contentsByOrder)
+        field("contents", got.contents, want.contents);
+    if (got.startsolid == want.startsolid)
+        field("walkable", got.walkable, want.walkable);
+    field("hitType", got.hitType, want.hitType);
+    field("hitId", got.hitId, want.hitId);
+    field("modelIndex", got.modelIndex, want.modelIndex);
+    field("partName", got.partName, want.partName);
+    field("boneIndex", got.boneIndex, want.boneIndex);
+    field("partGroup", got.partGroup, want.partGroup);
+    if (got.material != want.material)
+        out += std::string(", material ") + (got.material ? got.material : "(none)") + " / " +
+               (want.material ? want.material : "(none)");
+    return out;
+}
+
 class CollisionOracleTest : public CollisionTest
 {
 };
@@ -190,6 +284,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     std::uniform_real_distribution<float> nudge(-40.0f, 40.0f);
     int sweeps = 0;
     int hits = 0;
+    int surfaceHits = 0; // hits whose normal, surface and contents are compared
     int triangleHits = 0;
     int sphereTerrainHits = 0;
     int terrainSolid = 0;
@@ -201,6 +296,19 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
         // The later maps hold many brushes per leaf, sorted by deep brush trees.
         d.leafBrushLimit = seed <= 2 ? 4 : 40;
         d.brushTreeLimit = seed <= 2 ? 4 : 1;
+        // Every side of a brush its own surface, so that the side that stops a sweep shows in its flags.
+        const int firstSurface = (int)d.materials.size();
+        for (int k = 0; k < 7; ++k)
+            d.materials.push_back(
+                {"surface" + std::to_string(k), (k + 1) << 20 | SURF_NOMARKS, CONTENTS_SOLID});
+        for (size_t b = 0; b < d.brushes.size(); ++b)
+        {
+            d.brushes[b].material = firstSurface + (int)(b % 7);
+            for (int row = 0; row < 2; ++row)
+                for (int axis = 0; axis < 3; ++axis)
+                    d.brushes[b].axialMaterials[row][axis] =
+                        firstSurface + (int)((b + 3 * row + axis + 1) % 7);
+        }
         Load(d);
         // The two inline models' brushes come last and are not part of the world tree.
         int worldBrushes = cm.numBrushes - 2;
@@ -251,15 +359,24 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
             int mask = masks[(i / 5) % std::size(masks)];
             trace_t got;
             CM_BoxTrace(&got, start, end, shape.mins, shape.maxs, 0, mask);
-            trace_t want = OracleTrace(start, end, shape, mask, 0, worldBrushes);
+            OracleOrder order;
+            trace_t want = OracleTrace(start, end, shape, mask, 0, worldBrushes, true, true, &order);
             // A world walk stops at the first fraction 0, so past it the solid flags may be unset; and a
             // triangle's face hit sets startsolid outright, so with triangles the flag follows the order.
             bool meshes = shape.mins[0] != 0.0f && (cm.materials[1].contentFlags & mask) && kind != 0;
             bool same =
                 got.fraction == want.fraction && (!got.allsolid || want.allsolid) &&
                 (want.fraction == 0.0f || meshes || (got.startsolid == want.startsolid && !got.allsolid));
+            // What the hit says of the surface, where the order of the tests cannot decide it: not at a
+            // fraction of 0, where the walk stops and later contacts at 0 may still write the record.
+            std::string fields;
+            if (same && want.fraction > 0.0f)
+                fields = OtherFieldsDiffer(got, want, order);
+            same = same && fields.empty();
             if (got.fraction < 1.0f)
                 ++hits;
+            if (want.fraction > 0.0f && want.fraction < 1.0f)
+                ++surfaceHits;
             if (i % 20 == 2 && want.fraction > 0.0f && !want.startsolid)
             {
                 // A sphere stopped by the terrain touches it at radius + 0.125, and not before.
@@ -311,7 +428,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
                               << ") shape " << i % std::size(kShapes) << " mask " << mask << ": fraction "
                               << got.fraction << " / " << want.fraction << ", solid " << got.startsolid
                               << got.allsolid << " / " << want.startsolid << want.allsolid << ", sight "
-                              << blocked;
+                              << blocked << fields;
         }
         CM_Shutdown();
     }
@@ -319,6 +436,7 @@ TEST_F(CollisionOracleTest, WorldTracesSightTracesAndContentsAgreeWithEveryBrush
     EXPECT_EQ(sweeps, 100000);
     // The sweeps must reach geometry, or the agreement proves nothing.
     EXPECT_GT(hits, sweeps / 4);
+    EXPECT_GT(surfaceHits, sweeps / 5);
     EXPECT_GT(triangleHits, 200); // the terrain decides some of them
     EXPECT_GT(sphereTerrainHits, 200);
     EXPECT_GT(terrainSolid, 200); // shapes standing in the terrain
@@ -358,6 +476,16 @@ TEST_F(CollisionOracleTest, PlacedAndRotatedModelsTraceAsTheirBrushesMovedIntoPl
         RotatePoint(le, axis);
         trace_t want = OracleTrace(ls, le, shape, MASK_PLAYERSOLID, firstModelBrush + (int)model - 1, 1);
         ASSERT_EQ(got.fraction, want.fraction) << "sweep " << i;
+        // One brush decides: the surface, the solid flags and walkable (judged in the model's frame, as the
+        // trace is) are the brush's own; the record was cleared, so no bone is named.
+        ASSERT_EQ(got.surfaceFlags, want.surfaceFlags) << "sweep " << i;
+        ASSERT_EQ(got.material, want.material) << "sweep " << i;
+        ASSERT_EQ(got.contents, want.contents) << "sweep " << i;
+        ASSERT_EQ(got.walkable, want.walkable) << "sweep " << i;
+        ASSERT_EQ(got.startsolid, want.startsolid) << "sweep " << i;
+        ASSERT_EQ(got.allsolid, want.allsolid) << "sweep " << i;
+        ASSERT_EQ(got.boneIndex, 0) << "sweep " << i;
+        ASSERT_EQ(got.hitType, TRACE_HITTYPE_NONE) << "sweep " << i;
         if (want.fraction < 1.0f)
         {
             ++hits;

@@ -172,8 +172,19 @@ TEST_F(CollisionStaticTest, SectorWalksAgreeWithEveryModelTracedDirectly)
         }
         ASSERT_EQ(walked.fraction, direct.fraction) << n;
         ASSERT_EQ(walked.hitId, direct.hitId) << n;
+        ASSERT_EQ(walked.hitType, direct.hitType) << n;
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(walked.normal[i], direct.normal[i]) << n;
+        ASSERT_EQ(walked.surfaceFlags, direct.surfaceFlags) << n;
+        ASSERT_EQ(walked.contents, direct.contents) << n;
+        ASSERT_EQ(walked.material, direct.material) << n;
+        ASSERT_EQ(walked.walkable, direct.walkable) << n;
+        ASSERT_EQ(walked.startsolid, direct.startsolid) << n;
+        ASSERT_EQ(walked.allsolid, direct.allsolid) << n;
+        ASSERT_EQ(walked.boneIndex, direct.boneIndex) << n;
+        ASSERT_EQ(walked.modelIndex, direct.modelIndex) << n;
+        ASSERT_EQ(walked.partName, direct.partName) << n;
+        ASSERT_EQ(walked.partGroup, direct.partGroup) << n;
         ASSERT_EQ(CM_PointTraceStaticModelsComplete(start, end, mask), passes ? 1 : 0) << n;
         hits += walked.fraction < 1.0f;
     }

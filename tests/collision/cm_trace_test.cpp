@@ -2,6 +2,7 @@
 #include "tests/collision/cm_fixture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -495,10 +496,95 @@ TEST_F(CollisionMeshTest, TheValidatorHoldsTreesToTheWalksStack)
     Load(fits);
     EXPECT_EQ(cm.aabbTrees[0].childCount, 127);
 }
+TEST_F(CollisionMeshTest, TheValidatorChecksSharedAabbNodesOnceAndRefusesTreesWhosePathsMultiply)
+{
+    const CollisionAabbTree root = cm.aabbTrees[0];
+    const CollisionAabbTree partition = cm.aabbTrees[1];
+    // Node i has the children i + 1 and i + 2: 62 nodes, 61 deep, with some 2.5e12 paths from node 0.
+    std::vector<CollisionAabbTree> chain(62, partition);
+    for (int i = 0; i < 60; ++i)
+    {
+        chain[(size_t)i].childCount = 2;
+        chain[(size_t)i].u.firstChildIndex = i + 1;
+    }
+    cm.aabbTrees = chain.data();
+    cm.aabbTreeCount = (int)chain.size();
+    EXPECT_COM_ERROR(ERR_DROP, "Clip map 'maps/sample.d3dbsp' is corrupt: aabb tree 0 does not end",
+                     CM_ValidateMap());
+    // Two roots over the same two partition nodes, which every leaf lists: accepted, and traced.
+    std::vector<CollisionAabbTree> shared = {root, root, partition, partition};
+    for (int i = 0; i < 2; ++i)
+    {
+        shared[(size_t)i].childCount = 2;
+        shared[(size_t)i].u.firstChildIndex = 2;
+    }
+    cm.aabbTrees = shared.data();
+    cm.aabbTreeCount = (int)shared.size();
+    for (unsigned l = 0; l < cm.numLeafs; ++l)
+        cm.leafs[l].collAabbCount = 2;
+    CaughtComError caught = CatchComError([] { CM_ValidateMap(); });
+    EXPECT_FALSE(caught.raised) << caught.message;
+    trace_t tr;
+    float start[3] = {10, 10, 50};
+    float end[3] = {10, 10, -50};
+    CM_BoxTrace(&tr, start, end, kPoint, kPoint, 0, CONTENTS_SOLID);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.39f);
+}
 } // namespace
 
 namespace
 {
+TEST_F(CollisionTest, APointTracesTreeIsWalkedDepthFirstInIndexOrderSoTheFirstOfTwoEqualHitsKeepsItsNormal)
+{
+    // Two triangles under one root, one per partition node, both crossed by the trace at z = 0 (fraction
+    // exactly 0.5): a flat one and one in the plane z = x - 1.
+    CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);
+    d.flatMeshTrees = true;
+    d.partitionTriangles = 1;
+    CMB_Mesh mesh;
+    mesh.material = 1;
+    mesh.verts = {-9, -10, 0, 1, 10, 0, 11, -10, 0, -9, -10, -10, 1, 10, 0, 11, -10, 10};
+    mesh.tris = {0, 1, 2, 3, 4, 5};
+    d.meshes.push_back(mesh);
+    Load(d);
+    ASSERT_EQ(cm.aabbTrees[0].childCount, 2);
+    ASSERT_EQ(cm.aabbTrees[0].u.firstChildIndex, 1);
+    // The second child's box reaches far up, so a walk that took the child the trace enters first would
+    // take it first.
+    for (CollisionAabbTree* node : {&cm.aabbTrees[0], &cm.aabbTrees[2]})
+    {
+        float lo = node->origin[2] - node->halfSize[2];
+        node->origin[2] = (lo + 90.0f) * 0.5f;
+        node->halfSize[2] = (90.0f - lo) * 0.5f;
+    }
+    auto faceNormal = [](const CollisionAabbTree& node, float* n)
+    {
+        const uint16_t* tri = &cm.triIndices[3 * cm.partitions[node.u.partitionIndex].firstTri];
+        const float* v0 = cm.verts[tri[0]];
+        const float* v1 = cm.verts[tri[1]];
+        const float* v2 = cm.verts[tri[2]];
+        float a[3] = {v0[0] - v2[0], v0[1] - v2[1], v0[2] - v2[2]};
+        float b[3] = {v0[0] - v1[0], v0[1] - v1[1], v0[2] - v1[2]};
+        float c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        float len = sqrtf(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        for (int i = 0; i < 3; ++i)
+            n[i] = c[i] / len;
+    };
+    float first[3];
+    float second[3];
+    faceNormal(cm.aabbTrees[1], first);
+    faceNormal(cm.aabbTrees[2], second);
+    ASSERT_GT(std::fabs(first[0] - second[0]), 0.5f); // the two orders give different normals
+    float start[3] = {1, 1, 100};
+    float end[3] = {1, 1, -100};
+    trace_t tr;
+    CM_BoxTrace(&tr, start, end, kPoint, kPoint, 0, CONTENTS_SOLID);
+    EXPECT_EQ(tr.fraction, 0.5f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(tr.normal[i], first[i], 1e-6f) << i;
+    EXPECT_EQ(tr.walkable, first[2] >= 0.7f);
+}
+
 TEST_F(CollisionTest, SpheresAndCapsulesStopAnEighthShortOfATrianglesFace)
 {
     CMB_Description d = OneBox(900, 900, 0, 910, 910, 10);

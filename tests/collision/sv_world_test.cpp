@@ -4,12 +4,14 @@
 #include "anim/dobj.h"
 #include "collision/sv_world.h"
 #include "core/com_dobj.h"
+#include "core/q_math.h"
 #include "server/sv_world_data.h"
 #include "support/static_pools.h"
 
 #include <cstddef>
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -17,9 +19,15 @@ struct TestEntity
 {
     entityState_s s;
     entityShared_t r;
+    const void* sentient;
 };
 
 TestEntity g_ents[CM_SV_ENTITY_COUNT];
+
+gentity_s* Gent(int n)
+{
+    return reinterpret_cast<gentity_s*>(&g_ents[n]);
+}
 const float kZeroBox[3] = {0, 0, 0};
 constexpr int ENTITYNUM_NONE = 1023;
 
@@ -45,6 +53,7 @@ class ServerWorldTest : public CollisionTest
         memset(g_ents, 0, sizeof(g_ents));
         memset(sv.svEntities, 0, sizeof(sv.svEntities));
         SV_LocateGameData(g_ents, sizeof(TestEntity), offsetof(TestEntity, s), offsetof(TestEntity, r));
+        SV_LocateGameSentients(offsetof(TestEntity, sentient));
         CM_ClearWorld();
         // 10 is the base; 11 its child; 12 its owner; 13 a sibling (owned by 12); 14 unrelated.
         Spawn(10, 100, -1);
@@ -67,7 +76,7 @@ class ServerWorldTest : public CollisionTest
         e.r.currentOrigin[0] = x;
         e.r.currentOrigin[2] = 50;
         e.r.ownerNum = (uint32_t)(owner + 1);
-        SV_LinkEntity(&sv.svEntities[n]);
+        SV_LinkEntity(Gent(n));
     }
 };
 
@@ -139,6 +148,7 @@ TEST_F(ServerWorldTest, TheWorldComesFirstAndEntitiesOnlyShortenIt)
     EXPECT_EQ(SV_SightTraceToEntity(from, zero, zero, to, 14, CONTENTS_WATER), 0);
     // A brush-model entity (inline model 1) turned by yaw 90 at (700, 0, 50).
     TestEntity& door = g_ents[30];
+    door.s.number = 30;
     door.s.index.brushmodel = 1;
     door.r.bmodel = 1;
     door.r.contents = CONTENTS_SOLID | CONTENTS_CLIPSHOT;
@@ -150,7 +160,7 @@ TEST_F(ServerWorldTest, TheWorldComesFirstAndEntitiesOnlyShortenIt)
     door.r.currentOrigin[0] = 700;
     door.r.currentOrigin[2] = 50;
     door.r.currentAngles[1] = 90;
-    SV_LinkEntity(&sv.svEntities[30]);
+    SV_LinkEntity(Gent(30));
     float inside[3] = {705, 0, 55};
     EXPECT_EQ(SV_PointContents(inside, 1023, -1), CONTENTS_SOLID | CONTENTS_CLIPSHOT);
     EXPECT_EQ(SV_PointContents(inside, 30, -1), 0);
@@ -167,6 +177,32 @@ TEST_F(ServerWorldTest, TheWorldComesFirstAndEntitiesOnlyShortenIt)
     EXPECT_EQ(SV_GetWaterHeight(inside), -10000.0f);
 }
 
+TEST_F(ServerWorldTest, ATraceThatStartsInTwoEntitiesReportsTheOneItNames)
+{
+    // 60 and 61 overlap where the traces start, 2 and 3 units from their centres.
+    Spawn(60, 1000, -1);
+    Spawn(61, 1005, -1);
+    g_ents[61].r.contents = CONTENTS_SOLID;
+    SV_LinkEntity(Gent(61));
+    IgnoreEntParams none;
+    SV_SetupIgnoreEntParams(&none, ENTITYNUM_NONE);
+    const float start[3] = {1002, 0, 50};
+    const float end[3] = {1500, 0, 50};
+    const float box[2][3] = {{-2, -2, -2}, {2, 2, 2}};
+    for (int point = 0; point < 2; ++point)
+    {
+        trace_t tr;
+        SV_Trace(&tr, start, point ? kZeroBox : box[0], point ? kZeroBox : box[1], end, &none, MASK_SHOT, 0,
+                 nullptr, 0, nullptr, 0);
+        EXPECT_EQ(tr.fraction, 0.0f) << point;
+        EXPECT_TRUE(tr.startsolid) << point;
+        ASSERT_TRUE(tr.hitId == 60 || tr.hitId == 61) << point << " " << tr.hitId;
+        // The normal points from the named entity's centre to the start, and the contents are its own.
+        EXPECT_EQ(tr.normal[0], tr.hitId == 60 ? 1.0f : -1.0f) << point;
+        EXPECT_EQ(tr.contents, g_ents[tr.hitId].r.contents) << point;
+    }
+}
+
 TEST_F(ServerWorldTest, LinkingDetails)
 {
     float angles[3] = {89.9996f, 89.99f, -0.0000001f};
@@ -175,24 +211,127 @@ TEST_F(ServerWorldTest, LinkingDetails)
     EXPECT_EQ(angles[1], 89.99f);
     EXPECT_EQ(angles[2], 0.0f);
     TestEntity& e = g_ents[20];
+    e.s.number = 20;
     e.r.contents = CONTENTS_BODY;
     e.r.mins[2] = -0.5f;
     e.r.maxs[0] = 300;
     e.r.maxs[2] = 10;
-    SV_LinkEntity(&sv.svEntities[20]);
+    SV_LinkEntity(Gent(20));
     EXPECT_EQ(e.s.solid, 255 | 1 << 8 | 42 << 16);
     EXPECT_GT(sv.svEntities[20].numClusters, 0);
     // Flag 0x1: no clusters. Contents 0: marked linked, but not in the collision world.
     TestEntity& f = g_ents[21];
+    f.s.number = 21;
     f.r.svFlags = 0x1;
     f.r.maxs[0] = f.r.maxs[1] = f.r.maxs[2] = 5;
-    SV_LinkEntity(&sv.svEntities[21]);
+    SV_LinkEntity(Gent(21));
     EXPECT_EQ(f.r.linked, 1);
     EXPECT_EQ(sv.svEntities[21].numClusters, 0);
     EXPECT_EQ(sv.svEntities[21].worldSector, 0);
-    SV_UnlinkEntity(&sv.svEntities[20]);
+    SV_UnlinkEntity(Gent(20));
     EXPECT_EQ(e.r.linked, 0);
     EXPECT_EQ(sv.svEntities[20].worldSector, 0);
+}
+
+TEST_F(ServerWorldTest, AGameEntityLinksUnderTheNumberInItsStateWithTheBoundsOfItsKind)
+{
+    const float origin[3] = {100, 100, 50};
+    const float mins[3] = {-15, -15, 0};
+    const float maxs[3] = {15, 15, 60};
+    const int sentientMark = 1;
+    struct Case
+    {
+        const char* what;
+        bool sentient;
+        bool bmodel;
+        float yaw;
+        float pitch;
+        float absmin[3];
+        float absmax[3];
+    };
+    const float cube = RadiusFromBounds(mins, maxs);
+    const float across = RadiusFromBounds2D(mins, maxs);
+    const Case cases[] = {
+        {"a sentient: its own box", true, false, 0, 0, {85, 85, 50}, {115, 115, 110}},
+        {"no sentient: the cube of its radius",
+         false,
+         false,
+         0,
+         0,
+         {-cube, -cube, -cube},
+         {cube, cube, cube}},
+        {"an unturned brush model with a sentient: its own box",
+         true,
+         true,
+         0,
+         0,
+         {85, 85, 50},
+         {115, 115, 110}},
+        {"a brush model turned about z", true, true, 30, 0, {-across, -across, 50}, {across, across, 110}},
+        {"a brush model turned otherwise", true, true, 30, 10, {-cube, -cube, -cube}, {cube, cube, cube}},
+    };
+    for (const Case& c : cases)
+    {
+        TestEntity& e = g_ents[40];
+        e = TestEntity{};
+        e.s.number = 40;
+        e.r.contents = CONTENTS_SOLID;
+        e.r.bmodel = c.bmodel;
+        e.s.index.brushmodel = 1;
+        e.r.currentAngles[0] = c.pitch;
+        e.r.currentAngles[1] = c.yaw;
+        e.sentient = c.sentient ? &sentientMark : nullptr;
+        for (int i = 0; i < 3; ++i)
+        {
+            e.r.mins[i] = mins[i];
+            e.r.maxs[i] = maxs[i];
+            e.r.currentOrigin[i] = origin[i];
+        }
+        SV_LinkEntity(Gent(40));
+        const bool cubeZ = c.absmin[2] < 0.0f;
+        for (int i = 0; i < 3; ++i)
+        {
+            // The cases' radii are about the origin; every bound is grown by 1.
+            const bool aboutOrigin = i < 2 ? c.absmin[i] < 0.0f : cubeZ;
+            EXPECT_FLOAT_EQ(e.r.absmin[i], (aboutOrigin ? origin[i] : 0.0f) + c.absmin[i] - 1.0f)
+                << c.what << i;
+            EXPECT_FLOAT_EQ(e.r.absmax[i], (aboutOrigin ? origin[i] : 0.0f) + c.absmax[i] + 1.0f)
+                << c.what << i;
+        }
+        EXPECT_EQ(e.r.linked, 1) << c.what;
+        EXPECT_NE(sv.svEntities[40].worldSector, 0) << c.what;
+        EXPECT_EQ(sv.svEntities[40].linkmin[0], e.r.absmin[0]) << c.what;
+        SV_UnlinkEntity(Gent(40));
+        EXPECT_EQ(e.r.linked, 0) << c.what;
+        EXPECT_EQ(sv.svEntities[40].worldSector, 0) << c.what;
+    }
+    // The link record is the one of the number in the entity's state.
+    g_ents[41] = g_ents[40];
+    g_ents[41].s.number = 42;
+    SV_LinkEntity(Gent(41));
+    EXPECT_NE(sv.svEntities[42].worldSector, 0);
+    EXPECT_EQ(sv.svEntities[41].worldSector, 0);
+}
+
+TEST_F(ServerWorldTest, AnEntityNumberOutsideTheLinkRecordsEndsTheLevel)
+{
+    EXPECT_EQ(SV_SvEntityForNum(1023), &sv.svEntities[1023]);
+    EXPECT_EQ(SV_SvEntityForGentity(Gent(12)), &sv.svEntities[12]);
+    const int bad[] = {1024, 5000, -1};
+    for (int number : bad)
+    {
+        const std::string message = "\x15SV_SvEntityForGentity: bad gEnt " + std::to_string(number);
+        EXPECT_COM_ERROR(ERR_DROP, message, SV_SvEntityForNum(number));
+        IgnoreEntParams ignore;
+        EXPECT_COM_ERROR(ERR_DROP, message, SV_SetupIgnoreEntParams(&ignore, number));
+        const float p[3] = {0, 0, 50};
+        EXPECT_COM_ERROR(ERR_DROP, message, SV_SightTraceToEntity(p, kZeroBox, kZeroBox, p, number, -1));
+        g_ents[50].s.number = number;
+        EXPECT_COM_ERROR(ERR_DROP, message, SV_LinkEntity(Gent(50)));
+        EXPECT_COM_ERROR(ERR_DROP, message, SV_UnlinkEntity(Gent(50)));
+    }
+    EXPECT_COM_ERROR(ERR_DROP, "\x15SV_SvEntityForGentity: bad gEnt 0", SV_LinkEntity(nullptr));
+    EXPECT_COM_ERROR(ERR_DROP, "\x15SV_SvEntityForGentity: bad gEnt 0", SV_UnlinkEntity(nullptr));
 }
 
 // The sector walks give what testing every linked entity directly gives.
@@ -215,7 +354,7 @@ TEST_F(ServerWorldTest, SectorWalksAgreeWithEveryEntityTestedDirectly)
         e.r.currentOrigin[0] = across(rng);
         e.r.currentOrigin[1] = across(rng);
         e.r.currentOrigin[2] = 30 + size(rng);
-        SV_LinkEntity(&sv.svEntities[n]);
+        SV_LinkEntity(Gent(n));
     }
     IgnoreEntParams none;
     SV_SetupIgnoreEntParams(&none, 1023);
@@ -266,6 +405,20 @@ TEST_F(ServerWorldTest, SectorWalksAgreeWithEveryEntityTestedDirectly)
             ++hits;
             ASSERT_EQ(got.hitId, want.hitId) << "trace " << i;
         }
+        ASSERT_EQ(got.hitType, want.fraction < 1.0f ? TRACE_HITTYPE_ENTITY : TRACE_HITTYPE_NONE)
+            << "trace " << i;
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(got.normal[k], want.normal[k]) << "trace " << i;
+        ASSERT_EQ(got.surfaceFlags, want.surfaceFlags) << "trace " << i;
+        ASSERT_EQ(got.contents, want.contents) << "trace " << i;
+        ASSERT_EQ(got.material, want.material) << "trace " << i;
+        ASSERT_EQ(got.walkable, want.walkable) << "trace " << i;
+        ASSERT_EQ(got.startsolid, want.startsolid) << "trace " << i;
+        ASSERT_EQ(got.allsolid, want.allsolid) << "trace " << i;
+        ASSERT_EQ(got.boneIndex, want.boneIndex) << "trace " << i;
+        ASSERT_EQ(got.modelIndex, want.modelIndex) << "trace " << i;
+        ASSERT_EQ(got.partName, want.partName) << "trace " << i;
+        ASSERT_EQ(got.partGroup, want.partGroup) << "trace " << i;
     }
     EXPECT_GT(hits, 300);
 }
@@ -297,7 +450,7 @@ TEST_F(ServerWorldTest, AnAnimatedEntityLinksWhereItsSkeletonReaches)
         serverObjMap[20] = c.withModel ? slot : 0;
         Spawn(20, 600, -1);
         g_ents[20].r.svFlags = c.svFlags;
-        SV_LinkEntity(&sv.svEntities[20]);
+        SV_LinkEntity(Gent(20));
         const svEntity_s& e = sv.svEntities[20];
         const entityShared_t& r = g_ents[20].r;
         for (int i = 0; i < 3; ++i)
@@ -306,7 +459,7 @@ TEST_F(ServerWorldTest, AnAnimatedEntityLinksWhereItsSkeletonReaches)
             EXPECT_EQ(e.linkmin[i], own ? r.absmin[i] : origin[i] + c.mins[i]) << c.svFlags << " " << i;
             EXPECT_EQ(e.linkmax[i], own ? r.absmax[i] : origin[i] + c.maxs[i]) << c.svFlags << " " << i;
         }
-        SV_UnlinkEntity(&sv.svEntities[20]);
+        SV_UnlinkEntity(Gent(20));
     }
     Com_InitDObj();
 }
@@ -341,7 +494,7 @@ class AnimatedEntityTraceTest : public ServerWorldTest
         serverObjMap[20] = kSlot;
         Spawn(20, 600, -1);
         g_ents[20].r.svFlags = 0x2;
-        SV_LinkEntity(&sv.svEntities[20]);
+        SV_LinkEntity(Gent(20));
         SV_SetupIgnoreEntParams(&ignore_, ENTITYNUM_NONE);
     }
     void TearDown() override
