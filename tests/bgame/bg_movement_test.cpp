@@ -64,6 +64,31 @@ TEST_F(PmWorldTest, AnOverflowingCacheFallsBackToTheWholeWorld)
     CMB_Install(map_.get());
 }
 
+// The cache lists primitives of the clip map that built it: after a map change, whose shutdown frees the
+// old map, the first trace rebuilds it from the new map even where the query box still fits.
+TEST_F(PmWorldTest, AMapChangeRebuildsTheProximityCacheBeforeTheNextMove)
+{
+    Spawn(-800, 600, 0);
+    Run(4);
+    ASSERT_GT(pm_->proximity_data.nprims, 0);
+    ASSERT_EQ(ps_->groundEntityNum, ENTITYNUM_WORLD);
+    CM_Shutdown();
+    map_.reset();
+    // The same level with a wall 30 units ahead, inside the margin of the box cached before.
+    CMB_Description d = CMB_MovementDescription();
+    const float wallMins[3] = {-755, 500, 0};
+    const float wallMaxs[3] = {-740, 700, 100};
+    CMB_AddBox(&d, wallMins, wallMaxs);
+    map_ = CMB_Build(d);
+    CMB_Install(map_.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
+    Run(20, 127);
+    EXPECT_NEAR(ps_->origin[0], -770.0f, 0.2f); // stopped by the wall, the box's half width short of it
+    EXPECT_EQ(ps_->origin[1], 600.0f);
+}
+
 int g_hookCalls;
 int g_hookMasks[4];
 
