@@ -47,7 +47,6 @@ void CM_LoadMap(const char* name, int* checksum)
     CM_ValidateMap();
     CM_InitAllThreadData();
     cm.isInUse = 1;
-    ++cm_mapGeneration;
     *checksum = (int)cm.checksum;
 }
 
