@@ -30,6 +30,17 @@ void PM_UpdateProximity(pmove_t* pm, const float* start, const float* mins, cons
                         const float* end)
 {
     colgeom_visitor_inlined_t<PM_PROXIMITY_PRIMS>& cache = pm->proximity_data;
+    if (pm->proximity_generation != cm_mapGeneration)
+    {
+        // Built from a clip map since shut down, whose memory may be gone: rebuilt whatever the box.
+        cache.nprims = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            cache.m_mn[i] = 1e38f;
+            cache.m_mx[i] = -1e38f;
+        }
+        pm->proximity_generation = cm_mapGeneration;
+    }
 #ifdef BRANDVELL_TEST_HOOKS
     if (pm_proximityCacheOff)
     {

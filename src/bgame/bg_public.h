@@ -606,6 +606,8 @@ struct pmove_fields_t
 struct pmove_t : pmove_fields_t
 {
     colgeom_visitor_inlined_t<PM_PROXIMITY_PRIMS> proximity_data;
+    // The clip map's generation the cache was built under; another one empties the cache before use.
+    unsigned int proximity_generation = 0;
 };
 
 // Clears a move request up to, and not including, its proximity cache.

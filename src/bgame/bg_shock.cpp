@@ -164,5 +164,7 @@ bool BG_SaveShellShockDvars(const char* name)
 
 bool BG_ShellshockAffectsMovement(const playerState_s* ps)
 {
-    return BG_GetShellshockParms(ps->shellshockIndex)->movement.affect;
+    // The index comes back from saves and snapshots: one that names no slot is no shock.
+    unsigned int index = (unsigned int)ps->shellshockIndex;
+    return index < BG_SHELLSHOCK_SLOTS && BG_GetShellshockParms((int)index)->movement.affect;
 }

@@ -14,6 +14,7 @@
 #include "core/surface_types.h"
 #include "database/database.h"
 
+#include <cstddef>
 #include <cstring>
 
 WeaponDef* bg_weaponDefs[BG_MAX_WEAPONS];
@@ -280,11 +281,77 @@ void BG_ParsePenetrationDepthRow(const char* text, int row, const bool* present)
 }
 } // namespace
 
+// ---- load checks ----------------------------------------------------------------------------------------
+
+namespace
+{
+[[noreturn]] void BG_RefuseWeaponDef(const WeaponDef* def, const char* member, int value)
+{
+    Com_Error(ERR_DROP, PLAIN_TEXT "weapon '%s' is corrupt: its %s %i is out of range",
+              WeapName(def->szInternalName), member, value);
+    __builtin_unreachable();
+}
+
+struct WeaponEnumField
+{
+    size_t offset;
+    const char* member;
+    int count; // values 0 .. count - 1
+};
+
+#define WEAPON_ENUM(member, count)                                                                           \
+    {                                                                                                        \
+        offsetof(WeaponDef, member), #member, count                                                          \
+    }
+const WeaponEnumField s_weaponEnumFields[] = {
+    WEAPON_ENUM(weapType, WEAPTYPE_NUM),
+    WEAPON_ENUM(weapClass, WEAPCLASS_NUM),
+    WEAPON_ENUM(penetrateType, PENETRATE_TYPE_COUNT),
+    WEAPON_ENUM(impactType, IMPACT_TYPE_COUNT),
+    WEAPON_ENUM(inventoryType, WEAPINVENTORYCOUNT),
+    WEAPON_ENUM(fireType, WEAPON_FIRETYPECOUNT),
+    WEAPON_ENUM(clipType, WEAPON_CLIPTYPECOUNT),
+    WEAPON_ENUM(offhandClass, OFFHAND_CLASS_COUNT),
+    WEAPON_ENUM(stance, WEAPSTANCE_PRONE + 1),
+    WEAPON_ENUM(activeReticleType, VEH_ACTIVE_RETICLE_BOUNCING_DIAMOND + 1),
+    WEAPON_ENUM(hudIconRatio, WEAPON_ICON_RATIO_4TO1 + 1),
+    WEAPON_ENUM(ammoCounterIconRatio, WEAPON_ICON_RATIO_4TO1 + 1),
+    WEAPON_ENUM(ammoCounterClip, AMMO_COUNTER_CLIP_ALTWEAPON + 1),
+    WEAPON_ENUM(overlayReticle, WEAPOVERLAYRETICLE_CROSSHAIR + 1),
+    WEAPON_ENUM(overlayInterface, WEAPOVERLAYINTERFACE_TURRETSCOPE + 1),
+    WEAPON_ENUM(killIconRatio, WEAPON_ICON_RATIO_4TO1 + 1),
+    WEAPON_ENUM(dpadIconRatio, WEAPON_ICON_RATIO_4TO1 + 1),
+    WEAPON_ENUM(projExplosion, WEAPPROJEXP_HEAVY + 1),
+    WEAPON_ENUM(stickiness, WEAPSTICKINESS_GROUND_WITH_YAW + 1),
+    WEAPON_ENUM(guidedMissileType, MISSILE_GUIDANCE_BALLISTIC + 1),
+};
+#undef WEAPON_ENUM
+} // namespace
+
+const char* BG_WeaponDefEnumOutOfRange(const WeaponDef* def, int* value)
+{
+    // The stored words are read as integers: a value outside an enumeration is no value of its type.
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(def);
+    for (const WeaponEnumField& field : s_weaponEnumFields)
+    {
+        memcpy(value, bytes + field.offset, sizeof(*value));
+        if (*value < 0 || *value >= field.count)
+            return field.member;
+    }
+    return nullptr;
+}
+
 // ---- registry -------------------------------------------------------------------------------------------
 
 void BG_ClearWeaponDef()
 {
     WeaponDef* def = BG_LoadDefaultWeaponDef();
+    // The default weapon takes entry 0 of the ammo and clip tables without being set up, so its own
+    // indexes must name that entry (the clip may be none); the move indexes the player's arrays by them.
+    if (def->iAmmoIndex != 0)
+        BG_RefuseWeaponDef(def, "iAmmoIndex", def->iAmmoIndex);
+    if (def->iClipIndex != 0 && def->iClipIndex != -1)
+        BG_RefuseWeaponDef(def, "iClipIndex", def->iClipIndex);
     bg_weaponDefs[0] = def;
     bg_weapAmmoTypes[0] = def;
     bg_sharedAmmoCaps[0] = def;
@@ -419,7 +486,9 @@ void BG_ParsePenetrationDepthTable(const char* text)
 
 float BG_GetSurfacePenetrationDepth(const WeaponDef* def, int surfaceType)
 {
-    if (!surfaceType)
+    // Five bits of surface flags give one type more than the table has columns: a surface outside the
+    // table stops the bullet as the default surface does. The row was checked when the weapon loaded.
+    if (surfaceType <= 0 || surfaceType >= NUM_SURFACE_TYPES)
         return 0.0f;
     return penetrationDepthTable[def->penetrateType][surfaceType];
 }

@@ -761,6 +761,9 @@ using RegisterWeaponCallback = void (*)(unsigned int weaponIndex);
 void BG_ClearWeaponDef();
 void BG_ShutdownWeaponDefFiles();
 WeaponDef* BG_LoadWeaponDef(const char* name);
+// The member name of the first enumeration of a loaded definition that is outside its range, with its
+// value in *value; null when every one is in range. The loader refuses such a weapon.
+const char* BG_WeaponDefEnumOutOfRange(const WeaponDef* def, int* value);
 unsigned int BG_GetWeaponIndexForName(const char* name, RegisterWeaponCallback regWeap);
 unsigned int CG_GetWeaponIndexForName(const char* name);
 unsigned int BG_SetupWeaponDef(WeaponDef* def, RegisterWeaponCallback regWeap);

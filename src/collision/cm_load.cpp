@@ -18,6 +18,7 @@
 #include <type_traits>
 
 clipMap_t cm;
+unsigned int cm_mapGeneration;
 
 static_assert(sizeof(TraceThreadInfo) <= 256, "the core's per-slot trace record holds a TraceThreadInfo");
 
@@ -55,6 +56,7 @@ void CM_Shutdown()
     const char* name = cm.name;
     memset(&cm, 0, sizeof(cm));
     cm.name = name;
+    ++cm_mapGeneration;
     CM_ClearWorldReach();
 }
 

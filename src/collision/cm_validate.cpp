@@ -302,6 +302,8 @@ void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
 
 void CM_ValidateMap()
 {
+    // Every map made current passes here: caches of the map before it are stale from now on.
+    ++cm_mapGeneration;
     CM_ClearWorldReach();
     CM_CheckCount(cm.planeCount, "plane");
     CM_CheckCount(cm.triCount, "triangle");

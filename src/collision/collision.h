@@ -9,6 +9,9 @@
 void CM_LoadMap(const char* name, int* checksum);
 void CM_LoadMapData(const char* name);
 void CM_Shutdown();
+// Changes when a clip map is validated for use and when it is shut down: a cache of the map's primitives
+// built under another value may point into a map that is gone.
+extern unsigned int cm_mapGeneration;
 void CM_InitThreadData(int threadContext);
 void CM_InitAllThreadData();
 void CM_GetTraceThreadInfo(TraceThreadInfo* threadInfo);

@@ -14,6 +14,7 @@
 #include "render/r_xsurface.h"
 #include "render_back/rb_db.h"
 
+#include <cstdio>
 #include <iterator>
 
 // Field-table rows. T is the native record; so the stored offset.
@@ -1399,8 +1400,35 @@ const DBField s_weaponDefFields[] = {
 };
 } // namespace
 
-DBStoredType db_type_WeaponDef =
-    DB_TYPE("WeaponDef", 2784, 4, WeaponDef, s_weaponDefFields, XFILE_BLOCK_VIRTUAL);
+namespace
+{
+// The enumerations that the weapon code indexes tables by are checked before anything reads the weapon.
+void DB_WeaponDefLoaded(uint8_t* native)
+{
+    const WeaponDef* def = (const WeaponDef*)native;
+    int value;
+    if (const char* member = BG_WeaponDefEnumOutOfRange(def, &value))
+    {
+        char reason[256];
+        snprintf(reason, sizeof(reason), "weapon '%s' has %s %i, out of its range",
+                 def->szInternalName ? def->szInternalName : "", member, value);
+        DB_CorruptZone(reason);
+    }
+}
+} // namespace
+
+DBStoredType db_type_WeaponDef = {"WeaponDef",
+                                  2784,
+                                  4,
+                                  sizeof(WeaponDef),
+                                  alignof(WeaponDef),
+                                  s_weaponDefFields,
+                                  (uint16_t)std::size(s_weaponDefFields),
+                                  XFILE_BLOCK_VIRTUAL,
+                                  0,
+                                  nullptr,
+                                  DB_WeaponDefLoaded,
+                                  nullptr};
 
 namespace
 {

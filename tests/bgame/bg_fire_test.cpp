@@ -71,6 +71,9 @@ class FireGridTest : public DvarTest
         comWorld.numBurnableCells = 16;
         comWorld.burnableCells = cells_;
         g_wind = {};
+        // The server's stand-ins count across the whole program.
+        g_timedRadiusDamageCount = 0;
+        g_badPlaceCount = 0;
     }
     void TearDown() override
     {

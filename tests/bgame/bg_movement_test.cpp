@@ -64,6 +64,31 @@ TEST_F(PmWorldTest, AnOverflowingCacheFallsBackToTheWholeWorld)
     CMB_Install(map_.get());
 }
 
+// The cache lists primitives of the clip map that built it: after a map change, whose shutdown frees the
+// old map, the first trace rebuilds it from the new map even where the query box still fits.
+TEST_F(PmWorldTest, AMapChangeRebuildsTheProximityCacheBeforeTheNextMove)
+{
+    Spawn(-800, 600, 0);
+    Run(4);
+    ASSERT_GT(pm_->proximity_data.nprims, 0);
+    ASSERT_EQ(ps_->groundEntityNum, ENTITYNUM_WORLD);
+    CM_Shutdown();
+    map_.reset();
+    // The same level with a wall 30 units ahead, inside the margin of the box cached before.
+    CMB_Description d = CMB_MovementDescription();
+    const float wallMins[3] = {-755, 500, 0};
+    const float wallMaxs[3] = {-740, 700, 100};
+    CMB_AddBox(&d, wallMins, wallMaxs);
+    map_ = CMB_Build(d);
+    CMB_Install(map_.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
+    Run(20, 127);
+    EXPECT_NEAR(ps_->origin[0], -770.0f, 0.2f); // stopped by the wall, the box's half width short of it
+    EXPECT_EQ(ps_->origin[1], 600.0f);
+}
+
 int g_hookCalls;
 int g_hookMasks[4];
 
@@ -147,6 +172,63 @@ TEST_F(PmWorldTest, ABuriedPlayerIsPushedOutOfNearbyTriangles)
     EXPECT_NEAR(ps_->origin[0], 15.002f, 0.001f); // the lowest sphere ends its radius + 0.001 clear
     EXPECT_EQ(ps_->origin[1], 0.0f);
     EXPECT_NEAR(ps_->origin[2], 20.0f, 0.001f);
+    CMB_Install(map_.get());
+}
+
+// A wall of two triangles in the plane x = at, facing +x, from z0 to z1.
+CMB_Mesh WallFacingPlusX(float at, float z0, float z1)
+{
+    CMB_Mesh wall;
+    wall.verts = {at, -100, z0, at, 100, z0, at, 100, z1, at, -100, z1};
+    wall.tris = {0, 2, 1, 0, 3, 2};
+    wall.material = 0;
+    return wall;
+}
+
+// A player standing 10 units behind a wall is pushed out through its front, 25 units; a second wall
+// whose front the middle sphere then sits in adds 15 more. A push that long is undone where the line
+// from the old place to the new one, raised by a third and then by two thirds of the box's height,
+// crosses a triangle: the player is left at his old place raised by that much.
+TEST_F(PmWorldTest, APushThroughAWallIsUndoneRaisedByAThirdOrTwoThirdsOfTheHeight)
+{
+    const float offs = 0.333f * 70.0f;
+    struct Case
+    {
+        float lowTop;     // top of the wall the player stands behind
+        float highBottom; // the second wall, 0 for none
+        float highTop;
+        float moved; // how far the three spheres pushed him
+        float x, z;  // where he ends
+    };
+    const Case cases[] = {
+        {30, 0, 0, 25.002f, -10.0f, offs},             // the raised line crosses the wall once
+        {100, 0, 0, 25.002f, -10.0f, 2.0f * offs},     // and again higher up
+        {30, 31, 100, 40.002f, -10.0f, 2.0f * offs},   // 40 units: the higher line crosses the second
+        {20, 31, 46, 40.002f, -10.0f + 40.002f, 0.0f}, // both raised lines pass the walls: kept
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.lowTop) + " " + std::to_string(c.highTop));
+        CMB_Description d;
+        d.meshes.push_back(WallFacingPlusX(0.0f, 0.0f, c.lowTop));
+        if (c.highTop > 0.0f)
+            d.meshes.push_back(WallFacingPlusX(15.0f, c.highBottom, c.highTop));
+        auto map = CMB_Build(d);
+        CMB_Install(map.get());
+        CM_ValidateMap();
+        Spawn(-10, 0, 0);
+        trace_t trace;
+        PM_trace(pm_.get(), &trace, ps_->origin, pm_->mins, pm_->maxs, ps_->origin, 0, pm_->tracemask);
+        ASSERT_GT(pm_->proximity_data.nprims, 0);
+        float pushed[3] = {ps_->origin[0], ps_->origin[1], ps_->origin[2]};
+        push_in_world(*pm_, 15.001f);
+        EXPECT_NEAR(ps_->origin[0] - pushed[0], c.moved, 0.002f);
+        BG_Copy(pushed, ps_->origin);
+        resolve_collisions(*pm_);
+        EXPECT_NEAR(ps_->origin[0], c.x, 0.002f);
+        EXPECT_EQ(ps_->origin[1], 0.0f);
+        EXPECT_NEAR(ps_->origin[2], c.z, 0.002f);
+    }
     CMB_Install(map_.get());
 }
 

@@ -4,37 +4,13 @@
 #include "cgame/cg_pmove.h"
 #include "game/g_pmove.h"
 #include "support/test_support.h"
+#include "tests/bgame/heap_count.h"
 #include "tests/bgame/pm_world.h"
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
-
-// Shared with the weapon machine's suite: one operator new per test program.
-std::atomic<bool> g_countAllocations;
-std::atomic<int> g_allocations;
-
-void* operator new(std::size_t size)
-{
-    if (g_countAllocations)
-        ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -317,15 +293,16 @@ TEST_F(PmoveTest, AMoveTakesNoHeapMemory)
     pm_sliceHook = nullptr;
     pm_->cmd.buttons = BUTTON_ATTACK | BUTTON_SPRINT;
     pm_->cmd.forwardmove = 127;
-    g_allocations = 0;
-    g_countAllocations = true;
-    delete new int; // the counter sees allocations
-    EXPECT_EQ(g_allocations, 1);
-    g_allocations = 0;
+    // The counter sees an allocation that the optimiser cannot drop: its address leaves through a
+    // volatile.
+    HeapCount_Start();
+    void* volatile sentinel = ::operator new(sizeof(int));
+    ::operator delete(sentinel);
+    EXPECT_GT(HeapCount_Stop(), 0);
+    HeapCount_Start();
     for (int t = 1100; t <= 3000; t += 100)
         MoveTo(t);
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations, 0);
+    EXPECT_EQ(HeapCount_Stop(), 0);
     EXPECT_EQ(ps_->commandTime, 3000);
 }
 

@@ -7,6 +7,7 @@
 #include "core/dvar_fixture.h"
 #include "support/fastfile_support.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -212,6 +213,19 @@ TEST_F(ShockTest, MovementSlowsOnlyWhereTheShocksRecordSaysSo)
     EXPECT_TRUE(BG_ShellshockAffectsMovement(&ps));
     ps.shellshockIndex = 6;
     EXPECT_FALSE(BG_ShellshockAffectsMovement(&ps));
+}
+
+// The index comes back from saves and snapshots: one outside the slots is no shock at all.
+TEST_F(ShockTest, AShockIndexOutsideTheSlotsSlowsNothing)
+{
+    for (int slot = 0; slot < BG_SHELLSHOCK_SLOTS; ++slot)
+        BG_GetShellshockParms(slot)->movement.affect = true;
+    playerState_s ps{};
+    for (int index : {-1, BG_SHELLSHOCK_SLOTS, 1 << 20, INT_MIN, INT_MAX})
+    {
+        ps.shellshockIndex = index;
+        EXPECT_FALSE(BG_ShellshockAffectsMovement(&ps)) << index;
+    }
 }
 
 TEST(HudElemLerp, FontScaleOverItsTime)

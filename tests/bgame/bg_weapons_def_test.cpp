@@ -12,6 +12,7 @@
 #include "database/db_local.h"
 #include "script/scr_stringlist.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,6 +50,27 @@ TEST_F(RegistryTest, AWriterMadeWeaponFileLoadsWithEveryMember)
             }
         }
     }
+    // The enumerations take the last value of their ranges: the loader refuses any other.
+    def.weapType = WEAPTYPE_MINE;
+    def.weapClass = WEAPCLASS_ITEM;
+    def.penetrateType = PENETRATE_TYPE_LARGE;
+    def.impactType = IMPACT_TYPE_TANK_SHELL;
+    def.inventoryType = WEAPINVENTORY_ALTMODE;
+    def.fireType = WEAPON_FIRETYPE_BURSTFIRE4;
+    def.clipType = WEAPON_CLIPTYPE_LMG;
+    def.offhandClass = OFFHAND_CLASS_FLASH_GRENADE;
+    def.stance = WEAPSTANCE_PRONE;
+    def.activeReticleType = VEH_ACTIVE_RETICLE_BOUNCING_DIAMOND;
+    def.hudIconRatio = WEAPON_ICON_RATIO_4TO1;
+    def.ammoCounterIconRatio = WEAPON_ICON_RATIO_2TO1;
+    def.ammoCounterClip = AMMO_COUNTER_CLIP_ALTWEAPON;
+    def.overlayReticle = WEAPOVERLAYRETICLE_CROSSHAIR;
+    def.overlayInterface = WEAPOVERLAYINTERFACE_TURRETSCOPE;
+    def.killIconRatio = WEAPON_ICON_RATIO_4TO1;
+    def.dpadIconRatio = WEAPON_ICON_RATIO_2TO1;
+    def.projExplosion = WEAPPROJEXP_HEAVY;
+    def.stickiness = WEAPSTICKINESS_GROUND_WITH_YAW;
+    def.guidedMissileType = MISSILE_GUIDANCE_BALLISTIC;
     def.accuracyGraphKnotCount[0] = 3;
     def.accuracyGraphKnotCount[1] = 2;
     def.originalAccuracyGraphKnotCount[0] = 1;
@@ -287,6 +309,140 @@ TEST_F(RegistryTest, PenetrationDepthsComeByRowAndSurface)
     penetrationDepthTable[1][1] = 7.0f;
     BG_LoadPenetrationDepthTable();
     EXPECT_EQ(penetrationDepthTable[1][1], 7.0f);
+}
+
+// Surface types come from five bits of a surface's flags, one value more than the table has columns:
+// a surface outside the table stops every bullet, as surface type 0 does.
+TEST_F(RegistryTest, ASurfaceTypeOutsideTheTableIsNotPenetrated)
+{
+    AddRawFile("info/bullet_penetration_sp",
+               "BULLET_PEN_TABLE\\medium_default\\5\\large_default\\6\\small_tallgrass\\4");
+    Def("smg").penetrateType = PENETRATE_TYPE_SMALL;
+    Def("ptrs").penetrateType = PENETRATE_TYPE_LARGE;
+    LoadWeapons();
+    BG_LoadPenetrationDepthTable();
+    const WeaponDef* smg = DB_FindXAssetHeader(ASSET_TYPE_WEAPON, "smg", false, 0).weapon;
+    const WeaponDef* ptrs = DB_FindXAssetHeader(ASSET_TYPE_WEAPON, "ptrs", false, 0).weapon;
+    EXPECT_EQ(BG_GetSurfacePenetrationDepth(smg, NUM_SURFACE_TYPES - 1), 4.0f);
+    for (int surfaceType : {NUM_SURFACE_TYPES, -1, 1 << 20})
+    {
+        EXPECT_EQ(BG_GetSurfacePenetrationDepth(smg, surfaceType), 0.0f) << surfaceType;
+        EXPECT_EQ(BG_GetSurfacePenetrationDepth(ptrs, surfaceType), 0.0f) << surfaceType;
+    }
+}
+
+// Every enumeration of a definition indexes a table or picks a branch somewhere: a value outside its
+// range refuses the zone, with the weapon and the member named on the line before the error.
+TEST_F(RegistryTest, AnEnumerationOutOfRangeRefusesTheWeapon)
+{
+    struct Case
+    {
+        size_t offset;
+        const char* member;
+        int count; // values 0 .. count - 1 are valid
+    };
+#define ENUM_CASE(member, count)                                                                             \
+    {                                                                                                        \
+        offsetof(WeaponDef, member), #member, count                                                          \
+    }
+    const Case cases[] = {
+        ENUM_CASE(weapType, WEAPTYPE_NUM),
+        ENUM_CASE(weapClass, WEAPCLASS_NUM),
+        ENUM_CASE(penetrateType, PENETRATE_TYPE_COUNT),
+        ENUM_CASE(impactType, IMPACT_TYPE_COUNT),
+        ENUM_CASE(inventoryType, WEAPINVENTORYCOUNT),
+        ENUM_CASE(fireType, WEAPON_FIRETYPECOUNT),
+        ENUM_CASE(clipType, WEAPON_CLIPTYPECOUNT),
+        ENUM_CASE(offhandClass, OFFHAND_CLASS_COUNT),
+        ENUM_CASE(stance, 3),
+        ENUM_CASE(activeReticleType, 3),
+        ENUM_CASE(hudIconRatio, 3),
+        ENUM_CASE(ammoCounterIconRatio, 3),
+        ENUM_CASE(ammoCounterClip, 7),
+        ENUM_CASE(overlayReticle, 2),
+        ENUM_CASE(overlayInterface, 3),
+        ENUM_CASE(killIconRatio, 3),
+        ENUM_CASE(dpadIconRatio, 3),
+        ENUM_CASE(projExplosion, 7),
+        ENUM_CASE(stickiness, 4),
+        ENUM_CASE(guidedMissileType, 5),
+    };
+#undef ENUM_CASE
+    int zones = 0;
+    auto load = [this, &zones](const Case* spoilt, int value)
+    {
+        WeaponDef& def = Def("gun");
+        def.szAmmoName = def.szClipName = "gun";
+        if (spoilt)
+            memcpy(reinterpret_cast<uint8_t*>(&def) + spoilt->offset, &value, sizeof(value));
+        FFZone zone;
+        zone.scriptStrings = {""};
+        zone.assets = {{ASSET_TYPE_WEAPON, {.weapon = &def}}};
+        FF_LoadZoneBytes(FF_WriteZone(zone), ("gun" + std::to_string(zones++)).c_str());
+    };
+    // The last value of every range loads.
+    {
+        WeaponDef& def = Def("top");
+        for (const Case& c : cases)
+        {
+            int last = c.count - 1;
+            memcpy(reinterpret_cast<uint8_t*>(&def) + c.offset, &last, sizeof(last));
+        }
+        FFZone zone;
+        zone.scriptStrings = {""};
+        zone.assets = {{ASSET_TYPE_WEAPON, {.weapon = &def}}};
+        FF_LoadZoneBytes(FF_WriteZone(zone), "top");
+        ASSERT_NE(DB_FindXAssetHeader(ASSET_TYPE_WEAPON, "top", false, 0).weapon, nullptr);
+    }
+    for (const Case& c : cases)
+    {
+        for (int value : {c.count, -1})
+        {
+            SCOPED_TRACE(std::string(c.member) + " " + std::to_string(value));
+            std::string zone = "gun" + std::to_string(zones);
+            EXPECT_CORRUPT_ZONE(zone,
+                                "weapon 'gun' has " + std::string(c.member) + " " + std::to_string(value) +
+                                    ", out of its range",
+                                load(&c, value));
+        }
+    }
+}
+
+// The default weapon holds entry 0 of the ammo and clip tables without being set up: its own indexes
+// must name that entry (or, for the clip, none).
+TEST_F(RegistryTest, TheDefaultWeaponsAmmoAndClipIndexesMustBeItsTableEntry)
+{
+    struct Case
+    {
+        int ammo;
+        int clip;
+        const char* error; // null: the map starts
+    };
+    const Case cases[] = {
+        {0, 0, nullptr},
+        {0, -1, nullptr},
+        {1, 0, "its iAmmoIndex 1 is out of range"},
+        {-1, 0, "its iAmmoIndex -1 is out of range"},
+        {BG_MAX_AMMO_TYPES, 0, "its iAmmoIndex 64 is out of range"},
+        {0, 1, "its iClipIndex 1 is out of range"},
+        {0, -2, "its iClipIndex -2 is out of range"},
+        {0, BG_MAX_WEAP_CLIPS, "its iClipIndex 64 is out of range"},
+    };
+    LoadWeapons();
+    // The loaded asset, as a file whose stored indexes were these would give it.
+    WeaponDef* none = DB_FindXAssetHeader(ASSET_TYPE_WEAPON, "none", false, 0).weapon;
+    ASSERT_NE(none, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.ammo) + " " + std::to_string(c.clip));
+        none->iAmmoIndex = c.ammo;
+        none->iClipIndex = c.clip;
+        if (c.error)
+            EXPECT_COM_ERROR(ERR_DROP, std::string("\x15weapon 'none' is corrupt: ") + c.error,
+                             BG_ClearWeaponDef());
+        else
+            EXPECT_NO_THROW(BG_ClearWeaponDef());
+    }
 }
 
 // Every depth is what a lookup of its own key in the text gives, whatever the text's shape.

@@ -6,13 +6,10 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_local.h"
 #include "core/dvar_fixture.h"
+#include "tests/bgame/heap_count.h"
 
-#include <atomic>
 #include <cstring>
 #include <string>
-
-extern std::atomic<bool> g_countAllocations;
-extern std::atomic<int> g_allocations;
 
 namespace
 {
@@ -320,8 +317,7 @@ TEST_F(MachineTest, DeadPlayersDropTheirWeaponAndProneMovesInterruptSomeStates)
 TEST_F(MachineTest, TheMachineTakesNoHeapMemory)
 {
     Arsenal();
-    g_allocations = 0;
-    g_countAllocations = true;
+    HeapCount_Start();
     for (int i = 0; i < 200; ++i)
     {
         pm.cmd.weapon = (uint8_t)(1 + (i / 20) % 4);
@@ -329,7 +325,6 @@ TEST_F(MachineTest, TheMachineTakesNoHeapMemory)
         ps.waterlevel = (i % 53 < 5) ? 3 : 0;
         PM_Weapon(&pm, &pml);
     }
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations, 0);
+    EXPECT_EQ(HeapCount_Stop(), 0);
 }
 } // namespace

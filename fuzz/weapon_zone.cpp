@@ -1,0 +1,137 @@
+// A writer-made zone of a weapon definition (names, accuracy graphs, bounce sounds by surface), its
+// inflated content spoiled by the input (a 16-bit position and a byte to store there, per change): the
+// loader and its checks must refuse or accept without reading outside the record, and an accepted weapon
+// is read the way the weapon code reads it, its enumerations indexing their tables.
+#include "bgame/bg_weapons_def.h"
+#include "core/com_print.h"
+#include "database/db_fields.h"
+#include "database/db_local.h"
+#include "fuzz/fuzz_engine.h"
+#include "tools/ff_writer.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct BaseAssets
+{
+    WeaponDef weapon{};
+    float knots[2][3][2] = {{{0, 0.2f}, {500, 0.6f}, {2000, 1}}, {{0, 0.5f}, {1000, 0.9f}, {3000, 1}}};
+    snd_alias_list_t* bounce[NUM_SURFACE_TYPES] = {};
+};
+
+std::vector<uint8_t> BaseContent(BaseAssets* a)
+{
+    WeaponDef& w = a->weapon;
+    // Every string member empty rather than null, as the asset tools write them.
+    const DBStoredType* t = &db_type_WeaponDef;
+    for (int i = 0; i < t->fieldCount; ++i)
+    {
+        const DBField* f = &t->fields[i];
+        if (f->kind != DBF_STRING)
+            continue;
+        for (int k = 0; k < f->count; ++k)
+        {
+            const char* empty = "";
+            memcpy(reinterpret_cast<uint8_t*>(&w) + f->nativeOffset + k * sizeof(void*), &empty,
+                   sizeof(empty));
+        }
+    }
+    w.szInternalName = "rifle";
+    w.szAmmoName = "rifle_ammo";
+    w.szClipName = "rifle_clip";
+    w.weapType = WEAPTYPE_BULLET;
+    w.weapClass = WEAPCLASS_RIFLE;
+    w.penetrateType = PENETRATE_TYPE_MEDIUM;
+    w.impactType = IMPACT_TYPE_BULLET_LARGE;
+    w.fireType = WEAPON_FIRETYPE_BURSTFIRE3;
+    w.clipType = WEAPON_CLIPTYPE_TOP;
+    w.iClipSize = 10;
+    w.iMaxAmmo = 90;
+    w.accuracyGraphKnots[0] = a->knots[0];
+    w.accuracyGraphKnots[1] = a->knots[1];
+    w.accuracyGraphKnotCount[0] = 3;
+    w.accuracyGraphKnotCount[1] = 3;
+    w.originalAccuracyGraphKnots[0] = a->knots[0];
+    w.originalAccuracyGraphKnotCount[0] = 3;
+    w.bounceSound = a->bounce;
+
+    FFZone zone;
+    zone.scriptStrings = {""};
+    zone.assets = {{ASSET_TYPE_WEAPON, {.weapon = &w}}};
+    return FF_WriteInflated(zone);
+}
+
+// The zone's own asset of that name, or null (a spoiled name leaves none).
+XAssetHeader ZoneAsset(XAssetType type, const char* name)
+{
+    XAssetEntry* entry = DB_FindXAssetEntry(type, name);
+    return entry && entry->zoneIndex ? entry->asset.header : XAssetHeader{};
+}
+
+volatile float g_sink;
+
+void UseWeapon()
+{
+    const WeaponDef* w = ZoneAsset(ASSET_TYPE_WEAPON, "rifle").weapon;
+    if (!w)
+        return;
+    float sum = 0.0f;
+    // Surface types as five bits of a surface's flags give them.
+    for (int s = 0; s < 32; ++s)
+        sum += BG_GetSurfacePenetrationDepth(w, s);
+    sum += (float)strlen(BG_GetWeaponTypeName(w->weapType)) +
+           (float)strlen(BG_GetWeaponClassName(w->weapClass)) +
+           (float)strlen(BG_GetWeaponInventoryTypeName(w->inventoryType)) +
+           (float)strlen(szWeapFireTypeNames[w->fireType]) + (float)strlen(szWeapClipTypeNames[w->clipType]) +
+           (float)strlen(penetrateTypeNames[w->penetrateType]);
+    if (w->impactType != IMPACT_TYPE_NONE)
+        sum += (float)strlen(impactTypeNames[w->impactType - 1]);
+    for (int k = 0; k < WEAP_ACCURACY_COUNT; ++k)
+    {
+        for (int i = 0; i < w->accuracyGraphKnotCount[k] && w->accuracyGraphKnots[k]; ++i)
+            sum += w->accuracyGraphKnots[k][i][0] + w->accuracyGraphKnots[k][i][1];
+        for (int i = 0; i < w->originalAccuracyGraphKnotCount[k] && w->originalAccuracyGraphKnots[k]; ++i)
+            sum += w->originalAccuracyGraphKnots[k][i][1];
+    }
+    if (w->bounceSound)
+        for (int s = 0; s < NUM_SURFACE_TYPES; ++s)
+            sum += w->bounceSound[s] ? 1.0f : 0.0f;
+    g_sink = sum;
+}
+
+// The base content with the input's changes, in the stored file. Harness work, kept out of coverage.
+NO_FUZZ_COVERAGE void SpoilContent(FFStoredFile* file, const uint8_t* data, size_t size)
+{
+    file->Restore();
+    for (size_t i = 0; i + 3 <= size; i += 3)
+        file->Set(((size_t)data[i] << 8 | data[i + 1]) % file->BaseSize(), data[i + 2]);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool inited;
+    static BaseAssets assets;
+    // Stored (level 0) blocks make a stream the loader inflates as it does any other. The file is
+    // written once; a run's changes patch their bytes and the stream's check in place.
+    static FFStoredFile* file;
+    if (!inited)
+    {
+        Fuzz_StartEngineOnce();
+        // Nothing reads the prints of a run.
+        com_printsDroppedForTest = true;
+        file = new FFStoredFile(BaseContent(&assets), "ZYffu100", 411);
+        inited = true;
+    }
+    DB_ResetTouchedDatabaseForTest();
+    Fuzz_ResetServerStrings();
+    DB_MemSetLimitForTest(4u << 20);
+    SpoilContent(file, data, size);
+    if (DB_LoadZoneBytesForTest(file->Data(), file->Size(), "fuzz", 1))
+        UseWeapon();
+    return 0;
+}
