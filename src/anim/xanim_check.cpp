@@ -101,6 +101,24 @@ void XAnimCheckParts(const XAnimParts* parts)
         if (!std::isfinite(parts->notify[i].time))
             XAnim_Refuse(parts, "a notetrack time is not finite");
 
+    // A stream is stored as a pointer code beside its count, so a count can come without its data.
+    const struct
+    {
+        int64_t count;
+        const void* data;
+    } streams[] = {
+        {parts->dataByteCount, parts->dataByte},
+        {parts->dataShortCount, parts->dataShort},
+        {parts->dataIntCount, parts->dataInt},
+        {parts->randomDataByteCount, parts->randomDataByte},
+        {parts->randomDataShortCount, parts->randomDataShort},
+        {parts->randomDataIntCount, parts->randomDataInt},
+        {parts->indexCount, parts->indices},
+    };
+    for (const auto& stream : streams)
+        if (stream.count && !stream.data)
+            XAnim_Refuse(parts, "a stream is missing");
+
     XAnimStreamCheck c = {parts, 0, 0, 0, 0, 0, 0, 0};
     int rotTracks = 0, transTracks = 0;
     for (int kind = XANIM_ROT_NONE; kind <= XANIM_ROT_QUAT48_CONST; ++kind)

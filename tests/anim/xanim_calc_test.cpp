@@ -443,7 +443,7 @@ TEST_F(XAnimCalcTest, RatesAndNotetrackTimesThatAreNotFiniteAreRefused)
     }
 }
 
-TEST_F(XAnimCalcTest, NotetracksCountedButMissingAreRefused)
+TEST_F(XAnimCalcTest, NotetracksAndStreamsCountedButMissingAreRefused)
 {
     std::vector<XAnimEncBone> bones = {MakeBone(XANIM_ROT_YAW_CONST, XANIM_TRANS_NONE, 0, 10)};
     XAnimEncoded enc;
@@ -453,6 +453,15 @@ TEST_F(XAnimCalcTest, NotetracksCountedButMissingAreRefused)
     EXPECT_COM_ERROR(ERR_DROP,
                      "\x15"
                      "animation 'idle' is corrupt: its notetracks are missing",
+                     XAnimCheckParts(&enc.parts));
+
+    // So are streams that have a count but no data.
+    enc.parts.notifyCount = 0;
+    ASSERT_GT(enc.parts.dataShortCount, 0);
+    enc.parts.dataShort = nullptr;
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "\x15"
+                     "animation 'idle' is corrupt: a stream is missing",
                      XAnimCheckParts(&enc.parts));
 }
 } // namespace
