@@ -27,7 +27,6 @@
 #include "ui/ui.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,8 +62,12 @@ void Com_PrintMessage(int channel, const char* msg, int error)
     if (channel == CON_CHANNEL_SOUND && Dvar_GetBool("com_suppressSoundErrors"))
         return;
 
+    // Only the text is written: the history is read as text, so the rest of a line is never cleared.
+    size_t length = strnlen(msg, CONSOLE_BUFFER_LINE_SIZE - 1);
     Sys_EnterCriticalSection(CRITSECT_CONSOLE);
-    I_strncpyz(com_consoleBuffer[com_consoleBufferCurLine], msg, CONSOLE_BUFFER_LINE_SIZE);
+    char* line = com_consoleBuffer[com_consoleBufferCurLine];
+    memcpy(line, msg, length);
+    line[length] = 0;
     com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
     Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
 
