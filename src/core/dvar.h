@@ -166,7 +166,7 @@ const dvar_s* Dvar_RegisterColor(const char* dvarName, float r, float g, float b
 
 const dvar_s* Dvar_FindVar(const char* dvarName);
 // A lookup by a fixed name whose answer is kept until the registry gains a record or is emptied, for a
-// setting read on every printed line (the same answer as Dvar_FindVar, without the hash and compare).
+// setting read again and again (the same answer as Dvar_FindVar, without the hash and compare).
 struct DvarKeptLookup
 {
     const char* name;
