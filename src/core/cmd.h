@@ -9,9 +9,7 @@ struct cmd_function_s
     const char* autoCompleteDir;
     const char* autoCompleteExt;
     void (*function)();
-    // The pointer that points to this command in its list (the list's head, or the one before's next):
-    // a command found by its name moves to the front without a walk to it.
-    cmd_function_s** link;
+    cmd_function_s* hashNext; // next command in the same bucket of its list's name hash
 };
 
 constexpr int CMD_TEXT_BUFFER_SIZE = 16384;
@@ -34,10 +32,6 @@ struct CmdArgs
     int controllerIndex[CMD_MAX_NESTING];
     int argc[CMD_MAX_NESTING];
     const char** argv[CMD_MAX_NESTING];
-    // The innermost level's count and arguments (0 and none without a level), kept by tokenizing and
-    // ending a line: every argument read then needs no level index and its checks.
-    int currentArgc;
-    const char** currentArgv;
 };
 
 struct CmdArgsPrivate

@@ -27,7 +27,6 @@
 #include "ui/ui.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,307 +57,96 @@ constexpr int ERROR_BURST_LIMIT = 3;
 
 // ---- printing --------------------------------------------------------------------------------------
 
-// The smaller of two sizes, taken by value: std::min takes its operands by reference, and the address
-// checker then keeps each operand in a guarded slot on the stack, marked and cleared on every print.
-static size_t Com_Smaller(size_t a, size_t b)
+void Com_PrintMessage(int channel, const char* msg, int error)
 {
-    return a < b ? a : b;
-}
+    if (channel == CON_CHANNEL_SOUND && Dvar_GetBool("com_suppressSoundErrors"))
+        return;
 
-// The history's next line, written by `write` (a terminated text of at most a line's size) under the
-// console's lock. The history is read only as text: the rest of a line is not cleared. Always in line:
-// called, it would take `write` by its address, and the address checker guards every such object on the
-// stack with zones it marks and clears on each print.
-template <typename Write> [[gnu::always_inline]] inline static void Com_WriteConsoleLine(Write write)
-{
+    // Only the text is written: the history is read as text, so the rest of a line is never cleared.
+    size_t length = strnlen(msg, CONSOLE_BUFFER_LINE_SIZE - 1);
     Sys_EnterCriticalSection(CRITSECT_CONSOLE);
-    write(com_consoleBuffer[com_consoleBufferCurLine]);
+    char* line = com_consoleBuffer[com_consoleBufferCurLine];
+    memcpy(line, msg, length);
+    line[length] = 0;
     com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
     Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
-}
 
-// `length` bytes of `text` at `out`. Most are short (a listing's flag letters, the spaces and quotes
-// between a line's pieces, names and values): those are copied in a few four-byte steps that overlap
-// rather than pass the text's end, each checked in line by the address checker, where a library copy is
-// checked twice over in a call of its own. (A four-byte check never refuses an access within the text;
-// an eight-byte one can, on a text that ends inside its checked span.)
-static void Com_CopyText(char* out, const char* text, size_t length)
-{
-    auto copyFour = [out, text](size_t at)
+    if (channel != CON_CHANNEL_LOGFILEONLY)
     {
-        uint32_t four;
-        memcpy(&four, text + at, sizeof(four));
-        memcpy(out + at, &four, sizeof(four));
-    };
-    if (length >= 4 && length <= 16)
-    {
-        copyFour(0);
-        if (length > 8)
-        {
-            copyFour(4);
-            copyFour(length - 8);
-        }
-        copyFour(length - 4);
-        return;
+        // An unregistered "dedicated" is not a listen client.
+        const dvar_s* dedicated = Dvar_FindVar("dedicated");
+        if (dedicated && Dvar_IntValue(dedicated) == 0)
+            CL_ConsolePrint(0, channel, msg, 0, 0, error * 32);
     }
-    switch (length)
-    {
-    case 3:
-        out[2] = text[2];
-        [[fallthrough]];
-    case 2:
-        out[1] = text[1];
-        [[fallthrough]];
-    case 1:
-        out[0] = text[0];
-        [[fallthrough]];
-    case 0:
-        break;
-    default:
-        memcpy(out, text, length);
-        break;
-    }
-}
-
-// The history's next line: `length` bytes of `msg` (less than a line), ended.
-static void Com_KeepConsoleLine(const char* msg, size_t length)
-{
-    Com_WriteConsoleLine(
-        [&](char* line)
-        {
-            Com_CopyText(line, msg, length);
-            line[length] = 0;
-        });
-}
-
-// The same from a buffer of the print path's own that holds at least a line's size. It is copied in whole
-// words up to the text's end: the bytes past the end are the buffer's own, and the history's rest is never
-// read. Under the address checker a word's copy is checked in line, where a library copy is checked twice
-// over in a call of its own.
-static void Com_KeepConsoleLineFromBuffer(const char* buffer, size_t length)
-{
-    Com_WriteConsoleLine(
-        [&](char* line)
-        {
-            for (size_t at = 0; at <= length; at += sizeof(uint64_t))
-            {
-                uint64_t word;
-                memcpy(&word, buffer + at, sizeof(word));
-                memcpy(line + at, &word, sizeof(word));
-            }
-            line[length] = 0;
-        });
-}
-
-static size_t Com_LineLength(size_t length)
-{
-    return Com_Smaller(length, size_t(CONSOLE_BUFFER_LINE_SIZE - 1));
-}
-
-static bool Com_MessageIsSuppressed(int channel)
-{
-    return channel == CON_CHANNEL_SOUND && Dvar_GetBool("com_suppressSoundErrors");
-}
-
-// Where a message goes once the history has its line.
-static void Com_PassMessageOn(int channel, const char* msg, int error)
-{
-    // Every printed line reads these two: their records are kept between lines. An unregistered
-    // "dedicated" is not a listen client.
-    static DvarKeptLookup dedicatedLookup{"dedicated"};
-    static DvarKeptLookup filterLookup{"com_filter_output"};
-    const dvar_s* dedicated =
-        channel != CON_CHANNEL_LOGFILEONLY ? Dvar_FindVarKept(&dedicatedLookup) : nullptr;
-    if (dedicated && Dvar_IntValue(dedicated) == 0)
-        CL_ConsolePrint(0, channel, msg, 0, 0, error * 32);
-
     if (msg[0] == '^' && msg[1])
         msg += 2;
     if (channel == CON_CHANNEL_LOGFILEONLY)
         return;
-    // An unregistered filter filters nothing. Its value is read only where it exists, so that a print
-    // reaches no dvar reader and lights none of its counters where it does not.
-    const dvar_s* filter = Dvar_FindVarKept(&filterLookup);
-    if (filter && Dvar_BoolValue(filter) && !Con_IsChannelVisible(CON_DEST_CONSOLE, channel, 3))
+    if (Dvar_GetBool("com_filter_output") && !Con_IsChannelVisible(CON_DEST_CONSOLE, channel, 3))
         return;
     Sys_Print(msg);
 }
 
-// Com_PrintMessage of a text whose length the caller knows already.
-static void Com_PrintMessageOfLength(int channel, const char* msg, size_t length, int error)
+static bool Com_PrintsAreDropped()
 {
-    if (Com_MessageIsSuppressed(channel))
+#ifdef BRANDVELL_TEST_HOOKS
+    return com_printsDroppedForTest;
+#else
+    return false;
+#endif
+}
+
+// The prefix and the formatted text in one message's buffer, printed.
+static void Com_PrintAfterPrefix(int channel, const char* prefix, int error, const char* fmt, va_list ap)
+{
+    if (Com_PrintsAreDropped())
         return;
-    Com_KeepConsoleLine(msg, Com_LineLength(length));
-    Com_PassMessageOn(channel, msg, error);
+    char msg[MAXPRINTMSG];
+    size_t length = strlen(prefix);
+    memcpy(msg, prefix, length);
+    vsnprintf(msg + length, sizeof(msg) - length, fmt, ap);
+    msg[sizeof(msg) - 1] = 0;
+    Com_PrintMessage(channel, msg, error);
 }
 
-void Com_PrintMessage(int channel, const char* msg, int error)
-{
-    Com_PrintMessageOfLength(channel, msg, strnlen(msg, CONSOLE_BUFFER_LINE_SIZE - 1), error);
-}
-
-// Com_PrintMessage of a text of `length` in a buffer of the print path's own of at least a line's size.
-static void Com_PrintMessageFromBuffer(int channel, const char* buffer, size_t length, int error)
-{
-    if (Com_MessageIsSuppressed(channel))
-        return;
-    Com_KeepConsoleLineFromBuffer(buffer, Com_LineLength(length));
-    Com_PassMessageOn(channel, buffer, error);
-}
-
-// A print's text when it needs no formatting: a text made already (the "%s" of it) or a format with
-// nothing to convert. Null when it must be formatted; `ap` is left as it was.
-static const char* Com_TextMadeAlready(const char* fmt, va_list ap)
-{
-    if (fmt[0] == '%' && fmt[1] == 's' && !fmt[2])
-    {
-        va_list text_ap;
-        va_copy(text_ap, ap);
-        const char* text = va_arg(text_ap, const char*);
-        va_end(text_ap);
-        return text;
-    }
-    return strchr(fmt, '%') ? nullptr : fmt;
-}
-
-// Most printed lines are short. A short one is put together in a small buffer; only a longer one takes a
-// message's 4 KB, whose stack shadow the address checker marks and clears again on every call.
-constexpr size_t SHORT_PRINT_SIZE = 256;
-
-// The prefix and the print's text in a buffer of `Size`, printed. With `mustFit` false nothing is
-// printed, and false returned, when the text would be cut there; a message's buffer cuts it as before.
-template <size_t Size>
-static bool Com_PrintAfterPrefixIn(int channel, std::string_view prefix, int error, bool mustFit,
-                                   const char* fmt, va_list ap)
-{
-    char msg[Size];
-    memcpy(msg, prefix.data(), prefix.size());
-    char* text = msg + prefix.size();
-    size_t room = Size - prefix.size();
-    size_t length;
-    if (const char* made = Com_TextMadeAlready(fmt, ap))
-    {
-        length = strnlen(made, room - 1);
-        if (!mustFit && made[length])
-            return false;
-        memcpy(text, made, length);
-        text[length] = 0;
-    }
-    else
-    {
-        va_list format_ap;
-        va_copy(format_ap, ap);
-        int formatted = vsnprintf(text, room, fmt, format_ap);
-        va_end(format_ap);
-        if (!mustFit && (formatted < 0 || size_t(formatted) >= room))
-            return false;
-        msg[Size - 1] = 0;
-        // A failed formatting says nothing of what it left.
-        length = formatted < 0 ? strlen(text) : Com_Smaller(size_t(formatted), room - 1);
-    }
-    Com_PrintMessageFromBuffer(channel, msg, prefix.size() + length, error);
-    return true;
-}
-
-[[gnu::noinline]] static void Com_PrintLongAfterPrefix(int channel, std::string_view prefix, int error,
-                                                       const char* fmt, va_list ap)
-{
-    Com_PrintAfterPrefixIn<MAXPRINTMSG>(channel, prefix, error, true, fmt, ap);
-}
-
-static void Com_PrintAfterPrefix(int channel, std::string_view prefix, int error, const char* fmt, va_list ap)
-{
-    if (!Com_PrintAfterPrefixIn<SHORT_PRINT_SIZE>(channel, prefix, error, false, fmt, ap))
-        Com_PrintLongAfterPrefix(channel, prefix, error, fmt, ap);
-}
-
-static size_t Com_JoinedLength(std::initializer_list<std::string_view> pieces)
-{
-    size_t length = 0;
-    for (std::string_view piece : pieces)
-        length += piece.size();
-    return length;
-}
-
-// The prefix and the pieces joined in a buffer of `Size` (cut as Com_JoinText cuts them to `cut`
-// bytes), printed.
-template <size_t Size>
-static void Com_PrintJoinedIn(int channel, std::string_view prefix, int error, size_t cut,
-                              std::initializer_list<std::string_view> pieces)
-{
-    char msg[Size];
-    memcpy(msg, prefix.data(), prefix.size());
-    const char* end = Com_JoinText(msg + prefix.size(), Com_Smaller(cut, Size) - prefix.size(), pieces);
-    Com_PrintMessageFromBuffer(channel, msg, size_t(end - msg), error);
-}
-
-[[gnu::noinline]] static void Com_PrintLongJoined(int channel, std::string_view prefix, int error, size_t cut,
-                                                  std::initializer_list<std::string_view> pieces)
-{
-    Com_PrintJoinedIn<MAXPRINTMSG>(channel, prefix, error, cut, pieces);
-}
-
-static void Com_PrintJoinedAfterPrefix(int channel, std::string_view prefix, int error, size_t cut,
+// The prefix and the pieces joined in `cut` bytes (at most a message's size), printed.
+static void Com_PrintJoinedAfterPrefix(int channel, const char* prefix, int error, size_t cut,
                                        std::initializer_list<std::string_view> pieces)
 {
-    if (prefix.size() + Com_JoinedLength(pieces) < SHORT_PRINT_SIZE)
-        Com_PrintJoinedIn<SHORT_PRINT_SIZE>(channel, prefix, error, cut, pieces);
-    else
-        Com_PrintLongJoined(channel, prefix, error, cut, pieces);
+    char msg[MAXPRINTMSG];
+    size_t length = strlen(prefix);
+    memcpy(msg, prefix, length);
+    Com_JoinText(msg + length, cut - length, pieces);
+    Com_PrintMessage(channel, msg, error);
 }
 
 void Com_Printf(int channel, const char* fmt, ...)
 {
-#ifdef BRANDVELL_TEST_HOOKS
-    if (com_printsDroppedForTest)
-        return;
-#endif
     va_list ap;
     va_start(ap, fmt);
-    // A text that fits a message is printed where it stands; a longer one is cut by the formatting.
-    const char* text = Com_TextMadeAlready(fmt, ap);
-    size_t length = text ? strnlen(text, MAXPRINTMSG) : 0;
-    if (text && length < size_t(MAXPRINTMSG))
-        Com_PrintMessageOfLength(channel, text, length, PRINT_MESSAGE_PLAIN);
-    else
-        Com_PrintAfterPrefix(channel, "", PRINT_MESSAGE_PLAIN, fmt, ap);
+    Com_PrintAfterPrefix(channel, "", PRINT_MESSAGE_PLAIN, fmt, ap);
     va_end(ap);
 }
 
 void Com_PrintText(int channel, const char* text)
 {
-#ifdef BRANDVELL_TEST_HOOKS
-    if (com_printsDroppedForTest)
-        return;
-#endif
-    size_t length = strnlen(text, MAXPRINTMSG);
-    if (length < size_t(MAXPRINTMSG))
-        Com_PrintMessageOfLength(channel, text, length, PRINT_MESSAGE_PLAIN);
-    else
-        Com_Printf(channel, "%s", text);
+    Com_Printf(channel, "%s", text);
 }
 
 void Com_PrintTextOfLength(int channel, const char* text, size_t length)
 {
-#ifdef BRANDVELL_TEST_HOOKS
-    if (com_printsDroppedForTest)
-        return;
-#endif
-    Com_PrintMessageOfLength(channel, text, length, PRINT_MESSAGE_PLAIN);
+    Com_Printf(channel, "%.*s", static_cast<int>(length), text);
 }
 
-// A log-file line reaches only the console history, which keeps a line's size of it: it is formatted
-// once, straight to that size (every dvar change writes one).
+// A log-file line reaches only the console history, which keeps a line's size of it.
 void Com_PrintLogFileOnly(const char* fmt, ...)
 {
     char msg[CONSOLE_BUFFER_LINE_SIZE];
     va_list ap;
     va_start(ap, fmt);
-    int formatted = vsnprintf(msg, sizeof(msg), fmt, ap);
+    vsnprintf(msg, sizeof(msg), fmt, ap);
     va_end(ap);
-    msg[sizeof(msg) - 1] = 0;
-    Com_KeepConsoleLineFromBuffer(msg, formatted < 0 ? strlen(msg) : Com_LineLength(size_t(formatted)));
+    Com_PrintMessage(CON_CHANNEL_LOGFILEONLY, msg, PRINT_MESSAGE_PLAIN);
 }
 
 char* Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces)
@@ -366,67 +154,30 @@ char* Com_JoinText(char* out, size_t size, std::initializer_list<std::string_vie
     const char* end = out + size - 1;
     for (std::string_view piece : pieces)
     {
-        size_t n = Com_Smaller(piece.size(), size_t(end - out));
-        Com_CopyText(out, piece.data(), n);
+        size_t n = std::min(piece.size(), size_t(end - out));
+        memcpy(out, piece.data(), n);
         out += n;
     }
     *out = 0;
     return out;
 }
 
-char* Com_IntText(char* out, int value)
-{
-    char digits[10];
-    int count = 0;
-    unsigned int rest = value < 0 ? 0u - static_cast<unsigned int>(value) : static_cast<unsigned int>(value);
-    do
-    {
-        digits[count++] = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest);
-    if (value < 0)
-        *out++ = '-';
-    while (count)
-        *out++ = digits[--count];
-    *out = 0;
-    return out;
-}
-
 void Com_PrintLogFileOnlyJoined(std::initializer_list<std::string_view> pieces)
 {
-    Com_WriteConsoleLine([&](char* line) { Com_JoinText(line, CONSOLE_BUFFER_LINE_SIZE, pieces); });
+    char msg[CONSOLE_BUFFER_LINE_SIZE];
+    Com_JoinText(msg, sizeof(msg), pieces);
+    Com_PrintMessage(CON_CHANNEL_LOGFILEONLY, msg, PRINT_MESSAGE_PLAIN);
 }
 
-// Whether a warning on the channel is printed at all.
-static bool Com_WarningIsPrinted(int channel)
+static bool Com_WarningIsSuppressed(int channel)
 {
-    if ((channel == CON_CHANNEL_SOUND || channel == CON_CHANNEL_FX) &&
-        Dvar_GetBool("com_suppressSoundErrors"))
-        return false;
-#ifdef BRANDVELL_TEST_HOOKS
-    if (com_printsDroppedForTest)
-        return false;
-#endif
-    return true;
-}
-
-// Whether an error print is dropped; a dropped one still counts.
-static bool Com_ErrorPrintIsDropped()
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (com_printsDroppedForTest)
-    {
-        ++com_errorPrintsCount;
-        return true;
-    }
-#endif
-    return false;
+    return (channel == CON_CHANNEL_SOUND || channel == CON_CHANNEL_FX) &&
+           Dvar_GetBool("com_suppressSoundErrors");
 }
 
 void Com_DPrintf(int channel, const char* fmt, ...)
 {
-    static DvarKeptLookup developerLookup{"developer"};
-    if (!Dvar_IntValue(Dvar_FindVarKept(&developerLookup)))
+    if (!Dvar_GetInt("developer"))
         return;
     char msg[MAXPRINTMSG];
     va_list ap;
@@ -439,7 +190,7 @@ void Com_DPrintf(int channel, const char* fmt, ...)
 
 void Com_PrintWarning(int channel, const char* fmt, ...)
 {
-    if (!Com_WarningIsPrinted(channel))
+    if (Com_WarningIsSuppressed(channel))
         return;
     va_list ap;
     va_start(ap, fmt);
@@ -449,8 +200,6 @@ void Com_PrintWarning(int channel, const char* fmt, ...)
 
 void Com_PrintError(int channel, const char* fmt, ...)
 {
-    if (Com_ErrorPrintIsDropped())
-        return;
     // A format that already says "error" is not given a second one.
     const char* prefix = I_stristr(fmt, "error") ? "^1" : "^1Error: ";
     ++com_errorPrintsCount;
@@ -462,11 +211,8 @@ void Com_PrintError(int channel, const char* fmt, ...)
 
 void Com_PrintJoined(int channel, std::initializer_list<std::string_view> pieces)
 {
-#ifdef BRANDVELL_TEST_HOOKS
-    if (com_printsDroppedForTest)
-        return;
-#endif
-    Com_PrintJoinedAfterPrefix(channel, "", PRINT_MESSAGE_PLAIN, MAXPRINTMSG, pieces);
+    if (!Com_PrintsAreDropped())
+        Com_PrintJoinedAfterPrefix(channel, "", PRINT_MESSAGE_PLAIN, MAXPRINTMSG, pieces);
 }
 
 void Com_PrintMessageJoined(int channel, size_t cut, std::initializer_list<std::string_view> pieces)
@@ -476,28 +222,22 @@ void Com_PrintMessageJoined(int channel, size_t cut, std::initializer_list<std::
 
 void Com_PrintWarningJoined(int channel, std::initializer_list<std::string_view> pieces)
 {
-    if (!Com_WarningIsPrinted(channel))
-        return;
-    Com_PrintJoinedAfterPrefix(channel, "^3", PRINT_MESSAGE_WARNING, MAXPRINTMSG, pieces);
-}
-
-static void Com_PrintErrorJoinedAfter(int channel, std::string_view prefix,
-                                      std::initializer_list<std::string_view> pieces)
-{
-    if (Com_ErrorPrintIsDropped())
-        return;
-    ++com_errorPrintsCount;
-    Com_PrintJoinedAfterPrefix(channel, prefix, PRINT_MESSAGE_ERROR, MAXPRINTMSG, pieces);
+    if (!Com_WarningIsSuppressed(channel) && !Com_PrintsAreDropped())
+        Com_PrintJoinedAfterPrefix(channel, "^3", PRINT_MESSAGE_WARNING, MAXPRINTMSG, pieces);
 }
 
 void Com_PrintErrorJoined(int channel, std::initializer_list<std::string_view> pieces)
 {
-    Com_PrintErrorJoinedAfter(channel, "^1Error: ", pieces);
+    ++com_errorPrintsCount;
+    if (!Com_PrintsAreDropped())
+        Com_PrintJoinedAfterPrefix(channel, "^1Error: ", PRINT_MESSAGE_ERROR, MAXPRINTMSG, pieces);
 }
 
 void Com_PrintErrorTitleJoined(int channel, std::initializer_list<std::string_view> pieces)
 {
-    Com_PrintErrorJoinedAfter(channel, "^1", pieces);
+    ++com_errorPrintsCount;
+    if (!Com_PrintsAreDropped())
+        Com_PrintJoinedAfterPrefix(channel, "^1", PRINT_MESSAGE_ERROR, MAXPRINTMSG, pieces);
 }
 
 void Info_Print(const char* s)
@@ -550,65 +290,6 @@ ComErrorSite::~ComErrorSite()
         --jb->armed;
 }
 
-// The message of `fmt` when it converts only texts, whole numbers and percent signs, as vsnprintf makes
-// it; false for anything else. Under the address checker the formatter's checked reading of the format and
-// of every text cost a refused input more than the text itself. Out of line, so that it stays out of the
-// fuzzers' coverage as listed rather than being counted again inside `Com_Error`.
-[[gnu::noinline]] static bool Com_FormatTextsAndNumbers(char* msg, size_t room, const char* fmt, va_list ap)
-{
-    char* out = msg;
-    char* const end = msg + room - 1;
-    auto put = [&](const char* text, size_t length)
-    {
-        size_t n = std::min(length, size_t(end - out));
-        memmove(out, text, n);
-        out += n;
-    };
-    for (const char* f = fmt;;)
-    {
-        const char* percent = strchr(f, '%');
-        if (!percent)
-        {
-            put(f, strlen(f));
-            break;
-        }
-        put(f, size_t(percent - f));
-        switch (percent[1])
-        {
-        case 's':
-            if (const char* text = va_arg(ap, const char*))
-                put(text, strlen(text));
-            else
-                return false;
-            break;
-        case 'd':
-        case 'i':
-        {
-            char digits[12];
-            put(digits, size_t(Com_IntText(digits, va_arg(ap, int)) - digits));
-            break;
-        }
-        case '%':
-            put("%", 1);
-            break;
-        default:
-            return false;
-        }
-        f = percent + 2;
-    }
-    *out = 0;
-    return true;
-}
-
-static void Com_FormatErrorMessage(char* msg, size_t room, const char* fmt, va_list ap)
-{
-    va_list formatted;
-    va_copy(formatted, ap);
-    if (!Com_FormatTextsAndNumbers(msg, room, fmt, ap))
-        vsnprintf(msg, room, fmt, formatted);
-    va_end(formatted);
-}
-
 [[noreturn]] static void Com_UnwindToJumpBuffer()
 {
     throw ComErrorUnwind{-1};
@@ -632,7 +313,7 @@ void Com_Error(errorParm_t code, const char* fmt, ...)
 
     va_list ap;
     va_start(ap, fmt);
-    Com_FormatErrorMessage(com_errorMessage, sizeof(com_errorMessage), fmt, ap);
+    vsnprintf(com_errorMessage, sizeof(com_errorMessage), fmt, ap);
     va_end(ap);
     com_errorMessage[sizeof(com_errorMessage) - 1] = 0;
 
@@ -679,11 +360,9 @@ void Com_Error(errorParm_t code, const char* fmt, ...)
 
     SV_EndSaveGame();
     Com_Printf(CON_CHANNEL_SYSTEM, "\n====================================================\n");
-    Com_PrintJoined(CON_CHANNEL_SYSTEM, {"Com_ERROR: ", com_errorMessage});
+    Com_Printf(CON_CHANNEL_SYSTEM, "Com_ERROR: %s", com_errorMessage);
     Com_Printf(CON_CHANNEL_SYSTEM, "\n====================================================\n\n");
-    // Thrown here rather than through Com_UnwindToJumpBuffer: one frame fewer to unwind, and one
-    // stack clean-up of the address checker fewer, for every refused input a reader reports.
-    throw ComErrorUnwind{-1};
+    Com_UnwindToJumpBuffer();
 }
 
 void Com_ClearTempMemory()

@@ -107,8 +107,6 @@ void Com_PrintLogFileOnly(const char* fmt, ...) PRINTF_LIKE(1, 2);
 // Puts the texts together in `out`, for a print of plain texts that need no formatting: cut, and ended,
 // as formatting them into `out` would cut them. Returns the end.
 char* Com_JoinText(char* out, size_t size, std::initializer_list<std::string_view> pieces);
-// The "%i" text of `value` in `out` (12 bytes hold every value), ended; returns the end.
-char* Com_IntText(char* out, int value);
 void Com_DPrintf(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 void Com_PrintWarning(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);
 void Com_PrintError(int channel, const char* fmt, ...) PRINTF_LIKE(2, 3);

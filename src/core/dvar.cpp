@@ -55,16 +55,14 @@ static void Sys_WaitForLock()
     OSSleepTicks(OSMicrosecondsToTicks(50));
 }
 
-// The lock and the name hash are kept out of their callers: they are left out of the fuzzer's coverage,
-// and a copy inlined into a lookup would be traced again there.
-[[gnu::noinline]] void Sys_LockRead(FastCriticalSection* critSect)
+void Sys_LockRead(FastCriticalSection* critSect)
 {
     critSect->readCount.fetch_add(1);
     while (critSect->writeCount.load() && critSect->writer.load() != std::this_thread::get_id())
         Sys_WaitForLock();
 }
 
-[[gnu::noinline]] void Sys_UnlockRead(FastCriticalSection* critSect)
+void Sys_UnlockRead(FastCriticalSection* critSect)
 {
     critSect->readCount.fetch_sub(1);
 }
@@ -190,8 +188,7 @@ static bool Dvar_ShouldFreeResetString(const dvar_s* dvar)
 }
 
 // Releases every string slot of a string dvar, each shared copy once, through `release`.
-template <typename Release>
-[[gnu::always_inline]] static inline void Dvar_FreeAllStringsWith(dvar_s* dvar, Release release)
+template <typename Release> static void Dvar_FreeAllStringsWith(dvar_s* dvar, Release release)
 {
     if (Dvar_ShouldFreeCurrentString(dvar))
     {
@@ -226,7 +223,7 @@ static void Dvar_FreeAllStrings(dvar_s* dvar)
 
 // ---- hash and lookup -------------------------------------------------------------------------------
 
-[[gnu::noinline]] static int generateHashValue(const char* fname)
+static int generateHashValue(const char* fname)
 {
     if (!fname)
         Com_Error(ERR_DROP, PLAIN_TEXT "null name in generateHashValue");
@@ -348,69 +345,6 @@ static const char* Dvar_EnumName(const DvarLimits& domain, int index)
     return domain.enumeration.strings[index];
 }
 
-namespace
-{
-// The text of a number value: a type and the bits of its components.
-struct DvarNumberText
-{
-    bool known;
-    uint8_t type;
-    uint32_t bits[4];
-    char text[64];
-};
-} // namespace
-
-// The "%g" text of a float, a vector or a color. The same few values are listed and set again and again:
-// the texts of recent ones are kept (per thread). The text lives until the next call.
-static const char* Dvar_KeptNumberText(uint8_t type, DvarValue value)
-{
-    uint32_t bits[4] = {};
-    int words = type == DVAR_TYPE_COLOR ? 1 : type == DVAR_TYPE_FLOAT ? 1 : Dvar_VectorComponents(type);
-    memcpy(bits, &value, sizeof(uint32_t) * size_t(words));
-    uint32_t hash = type;
-    for (uint32_t word : bits)
-        hash = (hash ^ word) * 2654435761u;
-    thread_local DvarNumberText kept[64];
-    DvarNumberText& entry = kept[hash >> 26];
-    if (!entry.known || entry.type != type || memcmp(entry.bits, bits, sizeof(bits)))
-    {
-        char* text = entry.text;
-        size_t size = sizeof(entry.text);
-        switch (type)
-        {
-        case DVAR_TYPE_FLOAT:
-            snprintf(text, size, "%g", value.value);
-            break;
-        case DVAR_TYPE_FLOAT_2:
-            snprintf(text, size, "%g %g", value.vector[0], value.vector[1]);
-            break;
-        case DVAR_TYPE_FLOAT_3:
-            snprintf(text, size, "%g %g %g", value.vector[0], value.vector[1], value.vector[2]);
-            break;
-        case DVAR_TYPE_FLOAT_4:
-            snprintf(text, size, "%g %g %g %g", value.vector[0], value.vector[1], value.vector[2],
-                     value.vector[3]);
-            break;
-        default:
-            snprintf(text, size, "%g %g %g %g", value.color[0] * 0.003921569f, value.color[1] * 0.003921569f,
-                     value.color[2] * 0.003921569f, value.color[3] * 0.003921569f);
-            break;
-        }
-        entry.known = true;
-        entry.type = type;
-        memcpy(entry.bits, bits, sizeof(bits));
-    }
-    return entry.text;
-}
-
-// The same text in a formatting buffer, as va gives it.
-static const char* Dvar_NumberValueText(uint8_t type, DvarValue value)
-{
-    const char* text = Dvar_KeptNumberText(type, value);
-    // Four "%g" texts and their spaces always fit.
-    return static_cast<const char*>(memcpy(va_NextBuffer(), text, strlen(text) + 1));
-}
-
 const char* Dvar_ValueToString(const dvar_s* dvar, DvarValue value)
 {
     switch (dvar->type)
@@ -418,17 +352,18 @@ const char* Dvar_ValueToString(const dvar_s* dvar, DvarValue value)
     case DVAR_TYPE_BOOL:
         return value.enabled ? "1" : "0";
     case DVAR_TYPE_FLOAT:
+        return va("%g", value.value);
     case DVAR_TYPE_FLOAT_2:
+        return va("%g %g", value.vector[0], value.vector[1]);
     case DVAR_TYPE_FLOAT_3:
+        return va("%g %g %g", value.vector[0], value.vector[1], value.vector[2]);
     case DVAR_TYPE_FLOAT_4:
+        return va("%g %g %g %g", value.vector[0], value.vector[1], value.vector[2], value.vector[3]);
     case DVAR_TYPE_COLOR:
-        return Dvar_NumberValueText(dvar->type, value);
+        return va("%g %g %g %g", value.color[0] * 0.003921569f, value.color[1] * 0.003921569f,
+                  value.color[2] * 0.003921569f, value.color[3] * 0.003921569f);
     case DVAR_TYPE_INT:
-    {
-        char* text = va_NextBuffer();
-        Com_IntText(text, value.integer);
-        return text;
-    }
+        return va("%i", value.integer);
     case DVAR_TYPE_ENUM:
         return Dvar_EnumName(dvar->domain, value.integer);
     case DVAR_TYPE_STRING:
@@ -724,33 +659,19 @@ static const char* Dvar_DomainToString_Internal(uint8_t type, DvarLimits domain,
         break;
     case DVAR_TYPE_ENUM:
     {
-        // Each line as "\n  %2i: %s" gives it, joined from its pieces: a query or a refused value of an
-        // enumeration prints the list, and formatting it line by line cost more than the rest of the set.
-        static constexpr std::string_view head = "Domain is one of the following:";
-        if (head.size() >= size_t(outBufferLen))
-        {
-            snprintf(outBuffer, static_cast<size_t>(outBufferLen), "%s", head.data());
-            break;
-        }
-        memcpy(outBuffer, head.data(), head.size() + 1);
-        size_t pos = head.size();
+        Com_sprintf(outBuffer, outBufferLen, "Domain is one of the following:");
+        int pos = static_cast<int>(strlen(outBuffer));
         for (int i = 0; i < domain.enumeration.stringCount; ++i)
         {
-            char index[16] = {' '};
-            Com_IntText(index + (i < 10), i); // "%2i": a one-digit index gets a space before it
             const char* name = domain.enumeration.strings[i] ? domain.enumeration.strings[i] : "(null)";
-            size_t written = 0;
-            const std::string_view pieces[] = {"\n  ", index, ": ", name};
-            for (std::string_view piece : pieces)
-                written += piece.size();
-            if (written >= size_t(outBufferLen) - pos)
-                break; // only whole lines
-            for (std::string_view piece : pieces)
+            int room = outBufferLen - pos;
+            int written = snprintf(outBuffer + pos, static_cast<size_t>(room), "\n  %2i: %s", i, name);
+            if (written < 0 || written >= room)
             {
-                memcpy(outBuffer + pos, piece.data(), piece.size());
-                pos += piece.size();
+                outBuffer[pos] = 0; // only whole lines
+                break;
             }
-            outBuffer[pos] = 0;
+            pos += written;
             if (outLineCount)
                 ++*outLineCount;
         }
@@ -780,82 +701,11 @@ const char* Dvar_DomainToString_GetLines(uint8_t type, DvarLimits domain, char* 
     return Dvar_DomainToString_Internal(type, domain, outBuffer, outBufferLen, outLineCount);
 }
 
-// Kept out of its callers: its 1 KB buffer would make each of them mark and clear that much stack shadow
-// under the address checker on every set.
-[[gnu::noinline]] static void Dvar_PrintDomainText(uint8_t type, DvarLimits domain)
-{
-    char domainBuffer[1024];
-    Com_PrintJoined(CON_CHANNEL_SYSTEM,
-                    {"  ", Dvar_DomainToString(type, domain, domainBuffer, sizeof(domainBuffer)), "\n"});
-}
-
-namespace
-{
-// The "%i" or "%g" text of one domain bound.
-struct DvarBoundText
-{
-    char text[32];
-
-    explicit DvarBoundText(int value) { Com_IntText(text, value); }
-    explicit DvarBoundText(float value)
-    {
-        DvarValue bound{};
-        bound.value = value;
-        const char* kept = Dvar_KeptNumberText(DVAR_TYPE_FLOAT, bound);
-        // A float's "%g" text is at most 13 characters.
-        memcpy(text, kept, strlen(kept) + 1);
-    }
-    operator std::string_view() const { return text; }
-};
-} // namespace
-
-// A number range's domain line: `what` is the kind of value, `sep` what comes between it and its bounds.
-static void Dvar_PrintRangeDomain(std::string_view what, std::string_view sep, bool anyMin, bool anyMax,
-                                  const DvarBoundText& min, const DvarBoundText& max)
-{
-    if (anyMin && anyMax)
-        return Com_PrintJoined(CON_CHANNEL_SYSTEM, {"  Domain is any ", what, "\n"});
-    if (anyMin)
-        return Com_PrintJoined(CON_CHANNEL_SYSTEM, {"  Domain is any ", what, sep, max, " or smaller\n"});
-    if (anyMax)
-        return Com_PrintJoined(CON_CHANNEL_SYSTEM, {"  Domain is any ", what, sep, min, " or bigger\n"});
-    Com_PrintJoined(CON_CHANNEL_SYSTEM, {"  Domain is any ", what, sep, "from ", min, " to ", max, "\n"});
-}
-
-// The domain line as Dvar_DomainToString words it, put together from its pieces: a query or a refused
-// value prints one, and formatting it cost more than the rest of the line. These texts are far shorter
-// than the domain buffer, so nothing is cut; an enumeration's list is still made in the buffer.
 void Dvar_PrintDomain(uint8_t type, DvarLimits domain)
 {
-    auto print = [](std::initializer_list<std::string_view> pieces)
-    { Com_PrintJoined(CON_CHANNEL_SYSTEM, pieces); };
-    switch (type)
-    {
-    case DVAR_TYPE_BOOL:
-        return print({"  Domain is 0 or 1\n"});
-    case DVAR_TYPE_STRING:
-        return print({"  Domain is any text\n"});
-    case DVAR_TYPE_COLOR:
-        return print({"  Domain is any 4-component color, in RGBA format\n"});
-    case DVAR_TYPE_INT:
-        return Dvar_PrintRangeDomain("integer", " ", domain.integer.min == INT_MIN,
-                                     domain.integer.max == INT_MAX, DvarBoundText(domain.integer.min),
-                                     DvarBoundText(domain.integer.max));
-    case DVAR_TYPE_FLOAT:
-        return Dvar_PrintRangeDomain("number", " ", domain.value.min == -FLT_MAX, domain.value.max == FLT_MAX,
-                                     DvarBoundText(domain.value.min), DvarBoundText(domain.value.max));
-    case DVAR_TYPE_FLOAT_2:
-    case DVAR_TYPE_FLOAT_3:
-    case DVAR_TYPE_FLOAT_4:
-        return Dvar_PrintRangeDomain(type == DVAR_TYPE_FLOAT_2   ? "2D vector"
-                                     : type == DVAR_TYPE_FLOAT_3 ? "3D vector"
-                                                                 : "4D vector",
-                                     " with components ", domain.vector.min == -FLT_MAX,
-                                     domain.vector.max == FLT_MAX, DvarBoundText(domain.vector.min),
-                                     DvarBoundText(domain.vector.max));
-    default:
-        return Dvar_PrintDomainText(type, domain);
-    }
+    char domainBuffer[1024];
+    Com_Printf(CON_CHANNEL_SYSTEM, "  %s\n",
+               Dvar_DomainToString(type, domain, domainBuffer, sizeof(domainBuffer)));
 }
 
 // ---- reading ---------------------------------------------------------------------------------------
@@ -1071,24 +921,18 @@ static void Dvar_UpdateResetValue(dvar_s* dvar, DvarValue value)
     }
 }
 
-// "      dvar set <name> <value>" as a log-file line, cut to a history line.
-static void Dvar_LogChange(const char* name, const char* valueText)
-{
-    Com_PrintLogFileOnlyJoined({"      dvar set ", name, " ", valueText, "\n"});
-}
-
 void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
 {
     if (!dvar || !dvar->name || !*dvar->name)
         return;
 
     // Every change is logged.
-    Dvar_LogChange(dvar->name, Dvar_ValueToString(dvar, value));
+    Com_PrintLogFileOnly("      dvar set %s %s\n", dvar->name, Dvar_ValueToString(dvar, value));
 
     if (!Dvar_ValueInDomain(dvar->type, value, dvar->domain))
     {
-        Com_PrintJoined(CON_CHANNEL_ERROR, {"'", Dvar_ValueToString(dvar, value),
-                                            "' is not a valid value for dvar '", dvar->name, "'\n"});
+        Com_Printf(CON_CHANNEL_ERROR, "'%s' is not a valid value for dvar '%s'\n",
+                   Dvar_ValueToString(dvar, value), dvar->name);
         Dvar_PrintDomain(dvar->type, dvar->domain);
         if (dvar->type == DVAR_TYPE_ENUM && Dvar_ValueInDomain(dvar->type, dvar->reset, dvar->domain))
             Dvar_SetVariant(dvar, dvar->reset, source);
@@ -1101,24 +945,24 @@ void Dvar_SetVariant(dvar_s* dvar, DvarValue value, DvarSetSource source)
     {
         if (dvar->flags & DVAR_ROM)
         {
-            Com_PrintJoined(CON_CHANNEL_ERROR, {dvar->name, " is read only.\n"});
+            Com_Printf(CON_CHANNEL_ERROR, "%s is read only.\n", dvar->name);
             return;
         }
         if (dvar->flags & DVAR_INIT)
         {
-            Com_PrintJoined(CON_CHANNEL_ERROR, {dvar->name, " is write protected.\n"});
+            Com_Printf(CON_CHANNEL_ERROR, "%s is write protected.\n", dvar->name);
             return;
         }
         if (source == DVAR_SOURCE_EXTERNAL && (dvar->flags & DVAR_CHEAT) && Dvar_CheatsOff())
         {
-            Com_PrintJoined(CON_CHANNEL_ERROR, {dvar->name, " is cheat protected.\n"});
+            Com_Printf(CON_CHANNEL_ERROR, "%s is cheat protected.\n", dvar->name);
             return;
         }
         if (dvar->flags & DVAR_LATCH)
         {
             Dvar_SetLatchedValue(dvar, value);
             if (!Dvar_ValuesEqual(dvar->type, dvar->latched, dvar->current))
-                Com_PrintJoined(CON_CHANNEL_SYSTEM, {dvar->name, " will be changed upon restarting.\n"});
+                Com_Printf(CON_CHANNEL_SYSTEM, "%s will be changed upon restarting.\n", dvar->name);
             return;
         }
     }
@@ -1427,24 +1271,6 @@ static void Dvar_CutText(char (&cut)[DVAR_STRING_MAX + 1], const char* string)
     cut[length] = 0;
 }
 
-// Passes `use` the set's cut text. A text that fits is its own cut: nothing a set does changes or
-// releases it before it is read (a string is copied, or shared with an equal slot, before the old copy
-// goes). Only a longer one is cut in a buffer of a kept text's size, whose stack shadow the address checker
-// would otherwise mark and clear again on every set.
-template <typename Use> [[gnu::noinline]] static void Dvar_WithLongCutText(const char* string, Use use)
-{
-    char cut[DVAR_STRING_MAX + 1];
-    Dvar_CutText(cut, string);
-    use(static_cast<const char*>(cut));
-}
-
-template <typename Use> static void Dvar_WithCutText(const char* string, Use use)
-{
-    if (strnlen(string, DVAR_STRING_MAX + 1) > size_t(DVAR_STRING_MAX))
-        return Dvar_WithLongCutText(string, use);
-    use(string);
-}
-
 static void Dvar_SetFromText(const dvar_s* dvar, const char* text, DvarSetSource source)
 {
     Dvar_SetVariant(Dvar_Malleable(dvar), Dvar_StringToValue(dvar->type, dvar->domain, text), source);
@@ -1521,12 +1347,10 @@ void Dvar_SetStringFromSource(const dvar_s* dvar, const char* string, DvarSetSou
     DvarValue newValue{};
     if (dvar->type == DVAR_TYPE_STRING)
     {
-        Dvar_WithCutText(string,
-                         [&](const char* cut)
-                         {
-                             newValue.string = cut;
-                             Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
-                         });
+        char cut[DVAR_STRING_MAX + 1];
+        Dvar_CutText(cut, string);
+        newValue.string = cut;
+        Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
         return;
     }
     if (dvar->type == DVAR_TYPE_ENUM)
@@ -1556,24 +1380,20 @@ void Dvar_SetColorFromSource(const dvar_s* dvar, float r, float g, float b, floa
     Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
 }
 
-static void Dvar_SetFromCutText(const dvar_s* dvar, const char* cut, DvarSetSource source)
-{
-    DvarValue newValue = Dvar_StringToValue(dvar->type, dvar->domain, cut);
-    if (dvar->type == DVAR_TYPE_ENUM && newValue.integer == DVAR_INVALID_ENUM_INDEX)
-    {
-        Com_PrintJoined(CON_CHANNEL_SYSTEM,
-                        {"'", cut, "' is not a valid value for dvar '", dvar->name, "'\n"});
-        Dvar_PrintDomain(dvar->type, dvar->domain);
-        newValue = dvar->reset;
-    }
-    Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
-}
-
 void Dvar_SetFromStringFromSource(const dvar_s* dvar, const char* string, DvarSetSource source)
 {
     if (!dvar)
         return;
-    Dvar_WithCutText(string, [&](const char* cut) { Dvar_SetFromCutText(dvar, cut, source); });
+    char cut[DVAR_STRING_MAX + 1];
+    Dvar_CutText(cut, string);
+    DvarValue newValue = Dvar_StringToValue(dvar->type, dvar->domain, cut);
+    if (dvar->type == DVAR_TYPE_ENUM && newValue.integer == DVAR_INVALID_ENUM_INDEX)
+    {
+        Com_Printf(CON_CHANNEL_SYSTEM, "'%s' is not a valid value for dvar '%s'\n", cut, dvar->name);
+        Dvar_PrintDomain(dvar->type, dvar->domain);
+        newValue = dvar->reset;
+    }
+    Dvar_SetVariant(Dvar_Malleable(dvar), newValue, source);
 }
 
 void Dvar_SetBool(const dvar_s* dvar, bool value)
@@ -1694,12 +1514,6 @@ const dvar_s* Dvar_SetCommand(const char* dvarName, const char* string)
         Dvar_SetFromStringByNameFromSource(dvarName, string, DVAR_SOURCE_EXTERNAL, 0));
 }
 
-void Dvar_SetCommandOfVar(const dvar_s* dvar, const char* string)
-{
-    Dvar_SetFromStringFromSource(dvar, string, DVAR_SOURCE_EXTERNAL);
-    Dvar_MarkAutoExecSet(dvar);
-}
-
 // ---- other operations ------------------------------------------------------------------------------
 
 void Dvar_Reset(const dvar_s* dvar, DvarSetSource setSource)
@@ -1817,10 +1631,8 @@ void Dvar_Init()
 }
 
 // Releases every string the records hold (texts and the names of external dvars) through `release`.
-// Under the write lock. Made in each caller: the per-run registry return of the fuzz targets keeps its
-// copy out of their coverage.
-template <typename Release>
-[[gnu::always_inline]] static inline void Dvar_FreeRegistryStrings(Release release)
+// Under the write lock.
+template <typename Release> static void Dvar_FreeRegistryStrings(Release release)
 {
     for (int i = 0; i < dvarCount; ++i)
     {
@@ -1867,13 +1679,13 @@ struct DvarKeptRegistry
 };
 DvarKeptRegistry dvarKept;
 
-NO_FUZZ_COVERAGE const char** Dvar_StringSlot(dvar_s* dvar, int slot)
+const char** Dvar_StringSlot(dvar_s* dvar, int slot)
 {
     return slot == 0 ? &dvar->current.string : slot == 1 ? &dvar->latched.string : &dvar->reset.string;
 }
 } // namespace
 
-NO_FUZZ_COVERAGE void Dvar_KeepRegistryForTest()
+void Dvar_KeepRegistryForTest()
 {
     // Kept in order, so that a run that registers nothing lists without a sort.
     Dvar_Sort();
@@ -1914,16 +1726,16 @@ NO_FUZZ_COVERAGE void Dvar_KeepRegistryForTest()
 // Drops a reference of a copy the registry holds, found from where it lies: between a keep and a
 // return nothing but the registry's own sets and releases touches its copies, so each is the live
 // string of its text, and the search by text that a release makes elsewhere finds that same string.
-NO_FUZZ_COVERAGE static void Dvar_ReleaseHeldCopy(const char* text)
+static void Dvar_ReleaseHeldCopy(const char* text)
 {
     SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, SL_ConvertFromString(SCRIPTINSTANCE_SERVER, text));
 }
 
-NO_FUZZ_COVERAGE void Dvar_ReturnToKeptRegistryForTest(void (*betweenStrings)())
+void Dvar_ReturnToKeptRegistryForTest(void (*betweenStrings)())
 {
     {
         DvarWriteLock lock;
-        Dvar_FreeRegistryStrings([](const char* text) NO_FUZZ_COVERAGE { Dvar_ReleaseHeldCopy(text); });
+        Dvar_FreeRegistryStrings([](const char* text) { Dvar_ReleaseHeldCopy(text); });
         dvarCount = dvarKept.count;
         std::copy(dvarKept.records.begin(), dvarKept.records.end(), dvarPool);
         for (int i = 0; i < dvarCount; ++i)

@@ -166,7 +166,7 @@ const dvar_s* Dvar_RegisterColor(const char* dvarName, float r, float g, float b
 
 const dvar_s* Dvar_FindVar(const char* dvarName);
 // A lookup by a fixed name whose answer is kept until the registry gains a record or is emptied, for a
-// setting read on every printed line (the same answer as Dvar_FindVar, without the hash and compare).
+// setting read again and again (the same answer as Dvar_FindVar, without the hash and compare).
 struct DvarKeptLookup
 {
     const char* name;
@@ -220,8 +220,6 @@ const dvar_s* Dvar_SetFromStringByNameFromSource(const char* dvarName, const cha
 void Dvar_SetFromStringByName(const char* dvarName, const char* string);
 // A console set: the dvar set (or registered as external text); returns its record.
 const dvar_s* Dvar_SetCommand(const char* dvarName, const char* string);
-// The same set of a dvar already found.
-void Dvar_SetCommandOfVar(const dvar_s* dvar, const char* string);
 
 void Dvar_Reset(const dvar_s* dvar, DvarSetSource setSource);
 void Dvar_ResetDvars(uint16_t filter, DvarSetSource setSource);

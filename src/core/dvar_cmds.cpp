@@ -14,9 +14,6 @@
 constexpr int DVAR_COMBINED_SIZE = 4096;
 static const char* const EXTERNAL_DVAR_DESCRIPTION = "External Dvar";
 
-// Longest text the words make together: a word that would reach it is left out with all after it.
-constexpr size_t DVAR_COMBINED_LIMIT = DVAR_COMBINED_SIZE - 3;
-
 void Dvar_GetCombinedString(char* combined, int first)
 {
     combined[0] = 0;
@@ -37,90 +34,6 @@ void Dvar_GetCombinedString(char* combined, int first)
     }
 }
 
-namespace
-{
-// The words from `first` on where the tokenizer left them. They mostly lie one after the other in its
-// text pool, each ended by its NUL, so that their combined text is that stretch of the pool with each
-// word's NUL made a space: one copy, where a long set's hundreds of words would each be measured twice
-// and copied on their own.
-struct DvarWordRun
-{
-    const char* start; // the first word
-    size_t length;     // up to the last word's end
-    bool ordered;      // each word starts after the one before it
-};
-} // namespace
-
-static DvarWordRun Dvar_WordRun(int first)
-{
-    int argc = Cmd_Argc();
-    const char* const* argv = cmd_args.currentArgv;
-    const auto at = [argv](int i) { return reinterpret_cast<uintptr_t>(argv[i]); };
-    uintptr_t start = at(first);
-    uintptr_t last = at(argc - 1);
-    // Accumulated without a branch per word: one test for the whole line.
-    uintptr_t unordered = (last - start) >> (sizeof(uintptr_t) * 8 - 1);
-    for (int i = first + 1; i < argc; ++i)
-        unordered |= (at(i) - at(i - 1) - 1) >> (sizeof(uintptr_t) * 8 - 1);
-    if (unordered)
-        return {argv[first], 0, false};
-    return {argv[first], static_cast<size_t>(last - start) + strlen(argv[argc - 1]), true};
-}
-
-// The combined text of an ordered run shorter than the limit, into `combined` (length + 1 bytes); false,
-// with `combined` to be made word by word, when the words do not lie exactly so.
-static bool Dvar_CombineWordRun(const DvarWordRun& run, int first, char* combined)
-{
-    if (!run.ordered || run.length >= DVAR_COMBINED_LIMIT)
-        return false;
-    memcpy(combined, run.start, run.length);
-    combined[run.length] = 0;
-    int argc = Cmd_Argc();
-    const char* const* argv = cmd_args.currentArgv;
-    unsigned char ends = 0; // the bytes before each later word: its NULs when the words are a run
-    for (int i = first + 1; i < argc; ++i)
-    {
-        char* end = combined + (argv[i] - run.start) - 1;
-        ends |= static_cast<unsigned char>(*end);
-        *end = ' ';
-    }
-    // And no word ends early.
-    return !ends && strlen(combined) == run.length;
-}
-
-// Passes `use` the words from `first` on put together. Most lines are short: only a longer one takes the
-// whole buffer, whose stack shadow the address checker marks and clears again on every call.
-template <size_t Size, typename Use>
-static auto Dvar_WithCombinedStringIn(int first, const DvarWordRun& run, Use use)
-{
-    char combined[Size];
-    if (!Dvar_CombineWordRun(run, first, combined))
-        Dvar_GetCombinedString(combined, first);
-    return use(static_cast<const char*>(combined));
-}
-
-template <typename Use>
-[[gnu::noinline]] static auto Dvar_WithLongCombinedString(int first, const DvarWordRun& run, Use use)
-{
-    return Dvar_WithCombinedStringIn<DVAR_COMBINED_SIZE>(first, run, use);
-}
-
-template <typename Use> static auto Dvar_WithCombinedString(int first, Use use)
-{
-    constexpr size_t SHORT_COMBINED_SIZE = 256;
-    int argc = Cmd_Argc();
-    if (first >= argc)
-        return Dvar_WithCombinedStringIn<SHORT_COMBINED_SIZE>(first, DvarWordRun{nullptr, 0, false}, use);
-    DvarWordRun run = Dvar_WordRun(first);
-    // One word that the buffer holds whole is the combined text itself; it stays put while the command
-    // runs.
-    if (argc == first + 1 && run.length < DVAR_COMBINED_LIMIT)
-        return use(Cmd_Argv(first));
-    if (!run.ordered || run.length >= SHORT_COMBINED_SIZE)
-        return Dvar_WithLongCombinedString(first, run, use);
-    return Dvar_WithCombinedStringIn<SHORT_COMBINED_SIZE>(first, run, use);
-}
-
 bool Dvar_Command()
 {
     const dvar_s* dvar = Dvar_FindVar(Cmd_Argv(0));
@@ -128,17 +41,19 @@ bool Dvar_Command()
         return false;
     if (Cmd_Argc() == 1)
     {
+        // The two texts are in different formatting buffers.
         const char* value = Dvar_DisplayableValue(dvar);
         const char* reset = Dvar_DisplayableResetValue(dvar);
-        Com_PrintJoined(CON_CHANNEL_DONT_FILTER,
-                        {"\"", dvar->name, "\" is: \"", value, "^7\" default: \"", reset, "^7\"\n"});
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "\"%s\" is: \"%s^7\" default: \"%s^7\"\n", dvar->name, value,
+                   reset);
         if (Dvar_HasLatchedValue(dvar))
-            Com_PrintJoined(CON_CHANNEL_DONT_FILTER,
-                            {"latched: \"", Dvar_DisplayableLatchedValue(dvar), "\"\n"});
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "latched: \"%s\"\n", Dvar_DisplayableLatchedValue(dvar));
         Dvar_PrintDomain(dvar->type, dvar->domain);
         return true;
     }
-    Dvar_WithCombinedString(1, [&](const char* combined) { Dvar_SetCommandOfVar(dvar, combined); });
+    char combined[DVAR_COMBINED_SIZE];
+    Dvar_GetCombinedString(combined, 1);
+    Dvar_SetCommand(dvar->name, combined);
     return true;
 }
 
@@ -195,50 +110,21 @@ static const char* Dvar_CycleWord(const dvar_s* dvar, int argIndex)
     return word;
 }
 
-// Passes `use` a copy of `text` (at most DVAR_COMBINED_SIZE - 1 characters of it), which stays put while
-// dvars are set: a value's text may be a formatting buffer or a string that a set releases. Most texts
-// are short: only a longer one takes the whole buffer, whose stack shadow the address checker marks and
-// clears again on every call.
-template <size_t Size, typename Use> static auto Dvar_WithTextCopyIn(const char* text, size_t length, Use use)
+// The cycle of "toggle <dvar> <value>...": the value after the current one, else the first. The current
+// text is copied: it may be a formatting buffer or a string that the set releases.
+static void Dvar_ToggleCycle(const dvar_s* dvar, int argc)
 {
-    char copy[Size];
-    memcpy(copy, text, length);
-    copy[length] = 0;
-    return use(static_cast<const char*>(copy));
-}
-
-template <typename Use>
-[[gnu::noinline]] static auto Dvar_WithLongTextCopy(const char* text, size_t length, Use use)
-{
-    return Dvar_WithTextCopyIn<DVAR_COMBINED_SIZE>(text, length, use);
-}
-
-template <typename Use> static auto Dvar_WithTextCopy(const char* text, Use use)
-{
-    constexpr size_t SHORT_COPY_SIZE = 256;
-    size_t length = strnlen(text, DVAR_COMBINED_SIZE - 1);
-    if (length >= SHORT_COPY_SIZE)
-        return Dvar_WithLongTextCopy(text, length, use);
-    return Dvar_WithTextCopyIn<SHORT_COPY_SIZE>(text, length, use);
-}
-
-// The cycle of "toggle <dvar> <value>...": the value after the current one, else the first.
-// A set by its name would find this same record: nothing here registers a dvar.
-[[gnu::noinline]] static void Dvar_ToggleCycle(const dvar_s* dvar, int argc)
-{
-    Dvar_WithTextCopy(Dvar_DisplayableValue(dvar),
-                      [&](const char* current)
-                      {
-                          for (int i = 2; i + 1 < argc; ++i)
-                          {
-                              if (!I_stricmp(current, Dvar_CycleWord(dvar, i)))
-                              {
-                                  Dvar_SetCommandOfVar(dvar, Cmd_Argv(i + 1));
-                                  return;
-                              }
-                          }
-                          Dvar_SetCommandOfVar(dvar, Dvar_CycleWord(dvar, 2));
-                      });
+    char current[DVAR_COMBINED_SIZE];
+    I_strncpyz(current, Dvar_DisplayableValue(dvar), sizeof(current));
+    for (int i = 2; i + 1 < argc; ++i)
+    {
+        if (!I_stricmp(current, Dvar_CycleWord(dvar, i)))
+        {
+            Dvar_SetCommand(dvar->name, Cmd_Argv(i + 1));
+            return;
+        }
+    }
+    Dvar_SetCommand(dvar->name, Dvar_CycleWord(dvar, 2));
 }
 
 // The dvar toggled, or null when nothing was.
@@ -273,7 +159,7 @@ static void Dvar_TogglePrint_f()
     const dvar_s* dvar = Dvar_ToggleInternal();
     if (!dvar)
         return;
-    Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {dvar->name, " toggled to ", Dvar_DisplayableValue(dvar), "\n"});
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s toggled to %s\n", dvar->name, Dvar_DisplayableValue(dvar));
 }
 
 // ---- setting ---------------------------------------------------------------------------------------
@@ -303,8 +189,9 @@ static const dvar_s* Dvar_SetFromLine(bool* named)
     *named = dvarName != nullptr;
     if (!dvarName)
         return nullptr;
-    return Dvar_WithCombinedString(2,
-                                   [&](const char* combined) { return Dvar_SetCommand(dvarName, combined); });
+    char combined[DVAR_COMBINED_SIZE];
+    Dvar_GetCombinedString(combined, 2);
+    return Dvar_SetCommand(dvarName, combined);
 }
 
 void Dvar_Set_f()
@@ -367,8 +254,10 @@ static void Dvar_SetFromDvar_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar '%s' doesn't exist\n", Cmd_Argv(2));
         return;
     }
-    Dvar_WithTextCopy(Dvar_DisplayableValue(source),
-                      [](const char* value) { Dvar_SetCommand(Cmd_Argv(1), value); });
+    // Copied: the text may be a formatting buffer or a string that the set releases.
+    char value[DVAR_COMBINED_SIZE];
+    I_strncpyz(value, Dvar_DisplayableValue(source), sizeof(value));
+    Dvar_SetCommand(Cmd_Argv(1), value);
 }
 
 static void Dvar_SetFromLocalizedStr_f()
@@ -500,47 +389,30 @@ static void Dvar_ListSingle(const dvar_s* dvar, void* userData)
     const char* match = static_cast<const char*>(userData);
     if (match && !Com_Filter(match, dvar->name, 0))
         return;
-    // Each flag is a print of its own, as each is a console line of its own. The letter or the space is
-    // picked by the flag's bit rather than by a test: every listed dvar shows all of them.
-    unsigned int flags = dvar->flags;
-    auto bit = [flags](uint16_t flag) { return (flags / flag) & 1u; };
-    static const char* const server[2] = {" ", "S"};
-    static const char* const user[2] = {" ", "U"};
-    static const char* const readOnly[2] = {" ", "R"};
-    static const char* const init[2] = {" ", "I"};
-    static const char* const latch[2] = {" ", "L"};
-    static const char* const cheat[2] = {" ", "C"};
-    auto letter = [](const char* text) { Com_PrintTextOfLength(CON_CHANNEL_DONT_FILTER, text, 1); };
-    letter(server[bit(DVAR_SERVERINFO) | bit(DVAR_SCRIPTINFO)]);
-    letter(user[bit(DVAR_USERINFO)]);
-    letter(readOnly[bit(DVAR_ROM)]);
-    letter(init[bit(DVAR_INIT)]);
-    letter(" ");
-    letter(latch[bit(DVAR_LATCH)]);
-    letter(cheat[bit(DVAR_CHEAT)]);
-    Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {" ", dvar->name, " \"", Dvar_DisplayableValue(dvar), "\"\n"});
-}
-
-// "\n<count> total <kind>dvars\n", the listing's last line.
-static void Dvar_PrintListTotal(int count, std::string_view kind)
-{
-    char digits[12];
-    Com_IntText(digits, count);
-    Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {"\n", digits, " total ", kind, "dvars\n"});
+    // Each flag column is a print of its own.
+    const uint16_t flags = dvar->flags;
+    Com_Printf(CON_CHANNEL_DONT_FILTER, (flags & (DVAR_SERVERINFO | DVAR_SCRIPTINFO)) ? "S" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, (flags & DVAR_USERINFO) ? "U" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, (flags & DVAR_ROM) ? "R" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, (flags & DVAR_INIT) ? "I" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, (flags & DVAR_LATCH) ? "L" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, (flags & DVAR_CHEAT) ? "C" : " ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, " %s \"%s\"\n", dvar->name, Dvar_DisplayableValue(dvar));
 }
 
 static void Dvar_List_f()
 {
     const char* match = Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr;
     Dvar_ForEach(Dvar_ListSingle, const_cast<char*>(match));
-    Dvar_PrintListTotal(Dvar_GetCount(), "");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "\n%i total dvars\n", Dvar_GetCount());
 }
 
 static void SavedDvar_ListSingle(const dvar_s* dvar, void* userData)
 {
     if (!(dvar->flags & DVAR_SAVED))
         return;
-    Com_PrintJoined(CON_CHANNEL_DONT_FILTER, {" ", dvar->name, " \"", Dvar_DisplayableValue(dvar), "\"\n"});
+    Com_Printf(CON_CHANNEL_DONT_FILTER, " %s \"%s\"\n", dvar->name, Dvar_DisplayableValue(dvar));
     ++*static_cast<int*>(userData);
 }
 
@@ -548,7 +420,7 @@ static void SavedDvar_List_f()
 {
     int count = 0;
     Dvar_ForEach(SavedDvar_ListSingle, &count);
-    Dvar_PrintListTotal(count, "SAVED ");
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "\n%i total SAVED dvars\n", count);
 }
 
 namespace
@@ -567,99 +439,62 @@ static void Dvar_DumpSingle(const dvar_s* dvar, void* userData)
     ++info->count;
     if (info->match && !Com_Filter(info->match, dvar->name, 0))
         return;
-    // A dump line is cut to 2,047 characters. The current value's text is read first: the two values'
-    // texts are in different formatting buffers.
-    constexpr size_t DUMP_LINE_SIZE = 2048;
+    // The two values' texts are in different formatting buffers.
+    char line[2048];
     const char* current = Dvar_DisplayableValue(dvar);
     if (Dvar_HasLatchedValue(dvar))
-        Com_PrintMessageJoined(info->channel, DUMP_LINE_SIZE,
-                               {"      ", dvar->name, " \"", current, "\" -- latched \"",
-                                Dvar_DisplayableLatchedValue(dvar), "\"\n"});
+        Com_sprintf(line, sizeof(line), "      %s \"%s\" -- latched \"%s\"\n", dvar->name, current,
+                    Dvar_DisplayableLatchedValue(dvar));
     else
-        Com_PrintMessageJoined(info->channel, DUMP_LINE_SIZE, {"      ", dvar->name, " \"", current, "\"\n"});
-}
-
-// In line in the command, as it always was: the command's channel is fixed, so its dump takes no test of
-// the log-file channel and lights no counters of its own.
-[[gnu::always_inline]] inline static void Dvar_DumpOnChannel(int channel, const char* match)
-{
-    if (channel == CON_CHANNEL_LOGFILEONLY && !Dvar_GetInt("com_logfile"))
-        return;
-    // The rulers are plain texts of known length; the counts line is a message, printed even where the
-    // prints are dropped.
-    static constexpr std::string_view top =
-        "=============================== DVAR DUMP ========================================\n";
-    static constexpr std::string_view bottom =
-        "=============================== END DVAR DUMP =====================================\n";
-    Com_PrintTextOfLength(channel, top.data(), top.size());
-    DvarDumpInfo info{0, channel, match};
-    Dvar_ForEach(Dvar_DumpSingle, &info);
-    char total[12];
-    char indexes[12];
-    Com_IntText(total, info.count);
-    Com_IntText(indexes, Dvar_GetCount());
-    Com_PrintMessageJoined(channel, MAXPRINTMSG, {"\n", total, " total dvars\n", indexes, " dvar indexes\n"});
-    Com_PrintTextOfLength(channel, bottom.data(), bottom.size());
+        Com_sprintf(line, sizeof(line), "      %s \"%s\"\n", dvar->name, current);
+    Com_PrintMessage(info->channel, line, PRINT_MESSAGE_PLAIN);
 }
 
 void Com_DvarDump(int channel, const char* match)
 {
-    Dvar_DumpOnChannel(channel, match);
+    if (channel == CON_CHANNEL_LOGFILEONLY && !Dvar_GetInt("com_logfile"))
+        return;
+    Com_Printf(channel,
+               "=============================== DVAR DUMP ========================================\n");
+    DvarDumpInfo info{0, channel, match};
+    Dvar_ForEach(Dvar_DumpSingle, &info);
+    char totals[128];
+    Com_sprintf(totals, sizeof(totals), "\n%i total dvars\n%i dvar indexes\n", info.count, Dvar_GetCount());
+    Com_PrintMessage(channel, totals, PRINT_MESSAGE_PLAIN);
+    Com_Printf(channel,
+               "=============================== END DVAR DUMP =====================================\n");
 }
 
 static void Dvar_Dump_f()
 {
-    Dvar_DumpOnChannel(CON_CHANNEL_DONT_FILTER, Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr);
+    Com_DvarDump(CON_CHANNEL_DONT_FILTER, Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr);
 }
 
 // ---- config text -----------------------------------------------------------------------------------
 
 namespace
 {
-// What a config text holds, settled once for the walk rather than for each dvar it passes.
+// What a config text holds.
 struct DvarConfigWalk
 {
     void (*emit)(const char* line, void* userData);
     void* userData;
     uint16_t flagsTested; // of these flags, a dvar of the text has exactly `flagsHeld`
     uint16_t flagsHeld;
-    std::string_view command;
+    const char* command;
     DvarValue dvar_s::*value; // the latched or the reset value
 };
 } // namespace
-
-// A line is put together in a buffer of `Size`, cut as a message is. Most lines are short: only a long
-// one takes a message's buffer, whose stack shadow the address checker marks and clears on every call.
-constexpr size_t DVAR_SHORT_LINE_SIZE = 256;
-
-template <size_t Size>
-static void Dvar_EmitConfigLine(const DvarConfigWalk* walk, std::initializer_list<std::string_view> pieces)
-{
-    char line[Size];
-    Com_JoinText(line, Size, pieces);
-    walk->emit(line, walk->userData);
-}
-
-[[gnu::noinline]] static void Dvar_EmitLongConfigLine(const DvarConfigWalk* walk,
-                                                      std::initializer_list<std::string_view> pieces)
-{
-    Dvar_EmitConfigLine<MAXPRINTMSG>(walk, pieces);
-}
 
 static void Dvar_ConfigLineSingle(const dvar_s* dvar, void* userData)
 {
     auto* walk = static_cast<DvarConfigWalk*>(userData);
     if ((dvar->flags & walk->flagsTested) != walk->flagsHeld)
         return;
-    const char* value = Dvar_ValueToString(dvar, dvar->*walk->value);
-    std::initializer_list<std::string_view> pieces = {walk->command, dvar->name, " \"", value, "\"\n"};
-    size_t length = 0;
-    for (std::string_view piece : pieces)
-        length += piece.size();
-    if (length < DVAR_SHORT_LINE_SIZE)
-        Dvar_EmitConfigLine<DVAR_SHORT_LINE_SIZE>(walk, pieces);
-    else
-        Dvar_EmitLongConfigLine(walk, pieces);
+    char line[MAXPRINTMSG];
+    Com_sprintf(line, sizeof(line), "%s %s \"%s\"\n", walk->command, dvar->name,
+                Dvar_ValueToString(dvar, dvar->*walk->value));
+    walk->emit(line, walk->userData);
 }
 
 void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData),
@@ -672,7 +507,7 @@ void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line,
                         userData,
                         uint16_t(profile ? DVAR_ARCHIVE : DVAR_ARCHIVE | DVAR_COMMON_ARCHIVE),
                         uint16_t(profile ? DVAR_ARCHIVE : DVAR_COMMON_ARCHIVE),
-                        profile ? "setw " : "setwc ",
+                        profile ? "setw" : "setwc",
                         defaults ? &dvar_s::reset : &dvar_s::latched};
     Dvar_ForEach(Dvar_ConfigLineSingle, &walk);
 }

@@ -6,7 +6,6 @@
 
 #include <cassert>
 #include <cstring>
-#include <string>
 
 static char info1[MAX_INFO_STRING];
 static char info2[BIG_INFO_STRING];
@@ -46,13 +45,6 @@ const char* Dvar_InfoString_Big(int bit)
 
 static bool s_dvarWasRead[DVAR_TEXT_FILE_MAX_NAMES];
 static const dvar_s* s_namedDvars[DVAR_TEXT_FILE_MAX_NAMES]; // looked up once, at the reset
-// A file of the same names is read again and again (each shock file names the same dvars): each name's
-// record is kept while the registry is unchanged and the name's text is the same.
-static DvarKeptLookup s_nameLookups[DVAR_TEXT_FILE_MAX_NAMES];
-static std::string s_lookupNames[DVAR_TEXT_FILE_MAX_NAMES];
-// Every token is matched against every name, and most names share a long prefix: a name of another
-// length is passed over without a compare.
-static size_t s_nameLengths[DVAR_TEXT_FILE_MAX_NAMES];
 
 bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptional, int numDvars,
                                      const char* buffer, const char* filename)
@@ -61,14 +53,7 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
     for (int i = 0; i < numDvars; ++i)
     {
         s_dvarWasRead[i] = false;
-        if (s_lookupNames[i] != dvarNames[i])
-        {
-            s_lookupNames[i] = dvarNames[i];
-            s_nameLookups[i].name = s_lookupNames[i].c_str();
-            s_nameLookups[i].kept.store(0, std::memory_order_relaxed);
-        }
-        s_nameLengths[i] = s_lookupNames[i].size();
-        s_namedDvars[i] = Dvar_FindVarKept(&s_nameLookups[i]);
+        s_namedDvars[i] = Dvar_FindVar(dvarNames[i]);
         if (s_namedDvars[i])
             Dvar_Reset(s_namedDvars[i], DVAR_SOURCE_INTERNAL);
     }
@@ -79,9 +64,8 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
         const char* token = Com_Parse(&buffer);
         if (!token[0])
             break;
-        const size_t tokenLength = strlen(token);
         int i = 0;
-        while (i < numDvars && (s_nameLengths[i] != tokenLength || I_stricmp(token, dvarNames[i])))
+        while (i < numDvars && I_stricmp(token, dvarNames[i]))
             ++i;
         if (i < numDvars)
         {
@@ -92,8 +76,8 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
         }
         else
         {
-            Com_PrintWarningJoined(CON_CHANNEL_SYSTEM,
-                                   {"WARNING: unknown dvar '", token, "' in file '", filename, "'\n"});
+            Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: unknown dvar '%s' in file '%s'\n", token,
+                             filename);
         }
         Com_SkipRestOfLine(&buffer);
     }
@@ -108,7 +92,7 @@ bool Com_LoadDvarsFromBufferOptional(const char** dvarNames, const bool* isOptio
             Com_PrintError(CON_CHANNEL_SYSTEM, "ERROR: the following dvars were not specified in file '%s'\n",
                            filename);
         allRead = false;
-        Com_PrintErrorJoined(CON_CHANNEL_SYSTEM, {"  ", dvarNames[i], "\n"});
+        Com_PrintError(CON_CHANNEL_SYSTEM, "  %s\n", dvarNames[i]);
     }
     return allRead;
 }
