@@ -318,9 +318,6 @@ void DB_InitTouchedPoolHeadersForTest();
 // ---- pack files ----------------------------------------------------------------------------------------
 
 void DB_ClearPackSlots();
-#ifdef BRANDVELL_TEST_HOOKS
-void DB_ClearPackSlotsForTest();
-#endif
 
 // ---- the other subsystems' hooks ----------------------------------------------------------------------
 

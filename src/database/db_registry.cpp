@@ -750,7 +750,7 @@ NO_FUZZ_COVERAGE void DB_ResetTouchedRegistryForTest()
     // Entries are taken from the head, and the list starts in address order: every entry above the
     // highest one taken is still linked to the next.
     DB_InitEntryPool(s_entryPoolHighWater);
-    DB_ClearPackSlotsForTest();
+    DB_ClearPackSlots();
 }
 
 void DB_ResetRegistryForTest()
