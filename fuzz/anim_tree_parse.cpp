@@ -12,13 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
 constexpr scriptInstance_t INST = SCRIPTINSTANCE_SERVER;
-constexpr size_t TREE_FUZZ_MAX_INPUT = 4096;
 // Names keep their user-2 reference until a load ends, which a run skips: the strings start anew once
 // the text parsed since the last start could near a string limit.
 constexpr size_t TREE_FUZZ_TEXT_PER_RESET = 16384;
@@ -60,19 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz_StartEngineOnce();
     if (!size)
         return 0;
-    const size_t len = size - 1 < TREE_FUZZ_MAX_INPUT ? size - 1 : TREE_FUZZ_MAX_INPUT;
-    // One buffer kept between runs: a fresh string per run was heap work the sanitizers record.
-    static char text[TREE_FUZZ_MAX_INPUT + 1];
-    memcpy(text, data + 1, len);
-    text[len] = 0;
-    StartWhenNeeded(len);
+    // The whole text, ended by a byte 0 as the loader ends a file it read.
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    StartWhenNeeded(text.size());
     SetAnimCheck(data[0] & 1, INST);
     const unsigned int tree = Scr_AllocArray(INST);
     const unsigned int names = Scr_AllocArray(INST);
     try
     {
         ComErrorSite site;
-        Scr_AnimTreeParse(INST, text, tree, names);
+        Scr_AnimTreeParse(INST, text.c_str(), tree, names);
         Scr_GetAnimTreeSize(INST, tree);
     }
     catch (const ComErrorUnwind&)

@@ -96,9 +96,8 @@ void FuzzInit()
 // The tables the last input edited, by edit kind.
 unsigned s_touched;
 
-// The harness's own edits and gathering run outside the fuzzer's coverage: their branches are not the
-// loader's or the queries', and counting them cost every run.
-NO_FUZZ_COVERAGE void FuzzRestore()
+// Puts back the tables the last input edited, and the clip map's globals.
+void FuzzRestore()
 {
     if (s_touched & (1u << 0 | 1u << 7))
         s_map->nodes = s_saved.nodes;
@@ -126,8 +125,7 @@ NO_FUZZ_COVERAGE void FuzzRestore()
     cm = s_pristine;
 }
 
-template <typename T>
-NO_FUZZ_COVERAGE void Poke(std::vector<T>& v, uint32_t index, uint32_t byte, uint32_t value, int width)
+template <typename T> void Poke(std::vector<T>& v, uint32_t index, uint32_t byte, uint32_t value, int width)
 {
     if (v.empty())
         return;
@@ -139,13 +137,12 @@ NO_FUZZ_COVERAGE void Poke(std::vector<T>& v, uint32_t index, uint32_t byte, uin
 }
 
 // A pointer field moved to another entry of its array, or beyond it.
-template <typename T, typename P>
-NO_FUZZ_COVERAGE void Repoint(P*& field, std::vector<T>& target, int32_t delta)
+template <typename T, typename P> void Repoint(P*& field, std::vector<T>& target, int32_t delta)
 {
     field = reinterpret_cast<P*>(target.data()) + delta;
 }
 
-NO_FUZZ_COVERAGE void ApplyEdit(const uint8_t* e)
+void ApplyEdit(const uint8_t* e)
 {
     uint32_t index = (uint32_t)e[1] | (uint32_t)e[2] << 8;
     uint32_t value;
@@ -216,7 +213,7 @@ NO_FUZZ_COVERAGE void ApplyEdit(const uint8_t* e)
 
 // A list of every brush and of the partition nodes the world's leaves reach, as the geometry visitors
 // would gather them (nodes no leaf reaches are not checked by the load, and no visitor finds them).
-NO_FUZZ_COVERAGE int FuzzPrimitives(col_prim_t* prims, int max)
+int FuzzPrimitives(col_prim_t* prims, int max)
 {
     int n = 0;
     for (unsigned i = 0; i < cm.numBrushes && n < max; ++i, ++n)

@@ -23,7 +23,7 @@ cmd_function_s g_countCmd;
 cmd_function_s g_serverTextCmd;
 const char* g_modes[] = {"off", "on", "auto", nullptr};
 
-NO_FUZZ_COVERAGE void ResetCommandSystem()
+void ResetCommandSystem()
 {
     // No command text adds or removes commands: the lists are made once (a lookup may move a command to
     // the front of its list, which changes nothing a run can tell).

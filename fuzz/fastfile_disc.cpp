@@ -15,9 +15,9 @@
 
 namespace
 {
-// The run's file: the bytes after the first, behind a valid header when the first is even. Harness
-// work, kept out of coverage; the block is kept and grows as runs need.
-NO_FUZZ_COVERAGE const uint8_t* FileBytes(const uint8_t* data, size_t size, uint32_t* length)
+// The run's file: the bytes after the first, behind a valid header when the first is even. The block is
+// kept and grows as runs need.
+const uint8_t* FileBytes(const uint8_t* data, size_t size, uint32_t* length)
 {
     static const uint8_t header[12] = {'Z', 'Y', 'f', 'f', 'u', '1', '0', '0', 0, 0, 1, 0x9b};
     static uint8_t* bytes;
@@ -50,8 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (disc.empty())
     {
         Fuzz_StartEngineOnce();
-        // Nothing reads the prints of a run.
-        com_printsDroppedForTest = true;
         disc = Fuzz_MakeScratchFolder("disc");
         // The reader's reads complete on this thread: the same requests, completions and waits, without a
         // hand-off to the drive's thread for each piece.

@@ -12,14 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fuzz_StartEngineOnce();
-    // Nothing reads the prints of a run.
-    com_printsDroppedForTest = true;
     DB_ResetTouchedDatabaseForTest();
     Fuzz_ResetServerStrings();
     // Block sizes come from the file; keep what a zone may take small enough for the fuzzer.
     DB_MemSetLimitForTest(4u << 20);
-    // Kept between runs: a fresh allocation under the address checker costs more than a small load.
-    static std::vector<uint8_t> file;
+    std::vector<uint8_t> file;
     if (size && (data[0] & 1))
         file.assign(data + 1, data + size);
     else

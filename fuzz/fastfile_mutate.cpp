@@ -1,5 +1,6 @@
 // Writer-made zones with bytes of their inflated content changed by the input (three bytes per change:
-// a position and a value to exclusive-or), loaded after deflating them again.
+// a position and a value to exclusive-or), loaded after deflating them again as the writer deflates a
+// zone of the disc.
 #include "core/com_print.h"
 #include "database/db_local.h"
 #include "fuzz/fuzz_engine.h"
@@ -30,18 +31,16 @@ std::vector<uint8_t> BaseContent()
         {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
     return FF_WriteInflated(zone);
 }
-// The base content with the input's changes, in the stored file. Harness work, kept out of coverage.
-NO_FUZZ_COVERAGE void ChangeContent(FFStoredFile* file, const uint8_t* data, size_t size)
+// The base content with the input's changes.
+std::vector<uint8_t> ChangeContent(const std::vector<uint8_t>& base, const uint8_t* data, size_t size)
 {
-    file->Restore();
+    std::vector<uint8_t> content = base;
     for (size_t i = 0; i + 3 <= size; i += 3)
-    {
-        size_t at = ((size_t)data[i] << 8 | data[i + 1]) % file->BaseSize();
-        file->Set(at, file->Get(at) ^ data[i + 2]);
-    }
+        content[((size_t)data[i] << 8 | data[i + 1]) % base.size()] ^= data[i + 2];
     // A trailing byte cuts the content short.
     if (size % 3 == 1)
-        file->Cut(data[size - 1] % file->BaseSize());
+        content.resize(data[size - 1] % base.size());
+    return content;
 }
 } // namespace
 
@@ -49,22 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool inited;
-    // Stored (level 0) blocks make a stream the loader inflates as it does any other. The file is
-    // written once; a run's changes patch their bytes and the stream's check in place.
-    static FFStoredFile* file;
-    if (!inited)
+    static std::vector<uint8_t> base;
+    if (base.empty())
     {
         Fuzz_StartEngineOnce();
-        // Nothing reads the prints of a run.
-        com_printsDroppedForTest = true;
-        file = new FFStoredFile(BaseContent(), "ZYffu100", 411);
-        inited = true;
+        base = BaseContent();
     }
     DB_ResetTouchedDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
-    ChangeContent(file, data, size);
-    DB_LoadZoneBytesForTest(file->Data(), file->Size(), "fuzz", 1);
+    const std::vector<uint8_t> file = FF_WrapFile(ChangeContent(base, data, size));
+    DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1);
     return 0;
 }

@@ -31,7 +31,7 @@ unsigned char g_samples[32];
 
 // The segment's length word, then the bytes in literal runs of at most 127 units and a tail of the last
 // 0..7 bytes, as the end of writing would leave a segment of such bytes.
-NO_FUZZ_COVERAGE void LayOutStream(MemoryFile* file, const uint8_t* bytes, size_t size)
+void LayOutStream(MemoryFile* file, const uint8_t* bytes, size_t size)
 {
     uint8_t* out = file->buffer + 4;
     const size_t units = size / RLE_UNIT;

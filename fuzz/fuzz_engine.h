@@ -1,7 +1,5 @@
 // What the engine's fuzz targets share: the one start-up of the process, and a fresh server string table
-// only when a run left strings in it, so that a run pays for what it touched and not for a whole reset.
-// None of it is the code under test, so it stays out of the fuzzer's coverage: its branches would
-// otherwise be counted, and told apart, on every run.
+// only when a run left strings in it, so that a run restores what it touched and not the whole table.
 #pragma once
 
 #include "core/dvar.h"
@@ -21,7 +19,7 @@
 #include <string>
 #include <unistd.h>
 
-NO_FUZZ_COVERAGE inline void Fuzz_StartEngineOnce()
+inline void Fuzz_StartEngineOnce()
 {
     static bool started;
     if (started)
@@ -34,7 +32,7 @@ NO_FUZZ_COVERAGE inline void Fuzz_StartEngineOnce()
 
 // The memory tree is as it started exactly when the roots of its free lists are: every block of a run
 // went back and merged with its buddy, and every string went with its block.
-NO_FUZZ_COVERAGE inline void Fuzz_ResetServerStrings()
+inline void Fuzz_ResetServerStrings()
 {
     static uint16_t clean[MEMORY_NODE_BITS_MAX + 1];
     static bool known;
@@ -61,7 +59,7 @@ NO_FUZZ_COVERAGE inline void Fuzz_ResetServerStrings()
 
 // A target's dvar registry: made by `registerDvars` on the first run, after a reset; every later run
 // returns to it, releasing only what the run left.
-NO_FUZZ_COVERAGE inline void Fuzz_ResetRegistry(void (*registerDvars)())
+inline void Fuzz_ResetRegistry(void (*registerDvars)())
 {
     static bool kept;
     if (kept)
@@ -79,7 +77,7 @@ NO_FUZZ_COVERAGE inline void Fuzz_ResetRegistry(void (*registerDvars)())
 
 // A scratch folder for the files a target writes anew every run: memory-backed where there is one, and
 // removed when the process ends.
-NO_FUZZ_COVERAGE inline std::string Fuzz_MakeScratchFolder(const char* name)
+inline std::string Fuzz_MakeScratchFolder(const char* name)
 {
     static std::string folder;
     if (!folder.empty())
@@ -104,8 +102,8 @@ NO_FUZZ_COVERAGE inline std::string Fuzz_MakeScratchFolder(const char* name)
 
 // Puts a run's bytes in the one file a target rewrites every run. The file stays open between runs: an
 // open, a truncation and a close per run were a fifth of the run of a target that reads a small file.
-NO_FUZZ_COVERAGE inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, size_t headSize,
-                                                   const void* body, size_t bodySize)
+inline void Fuzz_WriteScratchFile(const std::string& path, const void* head, size_t headSize,
+                                  const void* body, size_t bodySize)
 {
     static std::string openPath;
     static int fd = -1;

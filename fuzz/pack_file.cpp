@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 namespace
 {
@@ -33,8 +32,6 @@ void StartOnce()
     if (!kesMemory.empty())
         return;
     Fuzz_StartEngineOnce();
-    // Nothing reads the prints of a run.
-    com_printsDroppedForTest = true;
     std::string disc = Fuzz_MakeScratchFolder("pack");
     FILE* f = fopen((disc + "/a.pak").c_str(), "wb");
     if (!f)
@@ -68,10 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     index.header.timestamp = TakeU32(p, end);
     index.header.alignment = TakeU32(p, end);
     index.header.data_start = TakeU32(p, end);
-    // The run's storage is kept between runs (fresh allocations under the address checker cost more than
-    // the pack's lookups).
-    static std::vector<PackIndexEntry> entries;
-    entries.clear();
+    std::vector<PackIndexEntry> entries;
     while (p < end && entries.size() < count)
         entries.push_back({TakeU32(p, end), TakeU32(p, end), TakeU32(p, end)});
     index.header.count = uint32_t(entries.size());
@@ -79,16 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FFZone zone;
     zone.assets = {{ASSET_TYPE_PACK_INDEX, {.packIndex = &index}}};
-    // Stored (level 0) blocks into storage kept between runs: the loader inflates them as any stream.
-    static std::vector<uint8_t> inflated;
-    FF_WriteInflatedInto(inflated, zone);
-    static std::vector<uint8_t> file;
-    FF_WrapFileInto(file, inflated.data(), inflated.size(), "ZYffu100", 411, Z_NO_COMPRESSION);
+    // Deflated as the writer deflates a zone of the disc.
+    const std::vector<uint8_t> file = FF_WriteZone(zone);
     if (!DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1))
         return 0;
 
-    static std::string names;
-    names.assign(reinterpret_cast<const char*>(p), size_t(end - p));
+    std::string names(reinterpret_cast<const char*>(p), size_t(end - p));
     names += '\0';
     for (size_t at = 0; at < names.size();)
     {

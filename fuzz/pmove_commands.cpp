@@ -1,66 +1,47 @@
 // Runs streams of arbitrary user commands (times, buttons, angles, sticks) through the player move on
-// either side, across the movement level, from a player state whose place, movement type, flags and
-// weapon state come from the input.
-#include "bgame/bg_local.h"
+// either side, across the movement level's clip map, from a player state whose place, movement type,
+// flags and weapon state come from the input. Each command is handed over as the game hands one over:
+// the request cleared up to the proximity cache, the previous command as the old one.
 #include "bgame/bg_public.h"
-#include "bgame/bg_vec.h"
+#include "collision/collision.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/hunk.h"
 #include "fuzz/fuzz_engine.h"
-#include "tools/pm_analytic_world.h"
+#include "tools/cm_builder.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-// The bytes a stream uses: the start state, then each command. An input that stops early reads as if
-// padded with zeros, and a command is run only when at least one of its bytes is there.
-constexpr size_t kStateBytes = 21;
-constexpr size_t kCommandBytes = 15;
+// A client sends a few commands a frame.
+constexpr int kMaxCommands = 4;
+// A step of this value is a long catch-up: the move takes at most its last second of it.
+constexpr int8_t kCatchUpStep = -128;
+constexpr int kCatchUpMsec = 5000;
 
-// Each slice of a move costs as much as the fuzzer's own bookkeeping of a run, and every extra command
-// multiplies the hit counts the fuzzer tells apart, so a stream is a command and its follow-up; the start
-// state already comes from the input.
-constexpr int kMaxCommands = 2;
-
-// Mostly a frame (a step back in time is a stale command, skipped), at times two slices; one value is a
-// long catch-up, taken once per stream: it slices a whole second, and repeated it made most of the work.
-// The harness's own choices take no branch, so that the fuzzer counts only the move's.
-int TakeStep(int8_t step, bool& caughtUp)
+// An input that stops early reads as if padded with zeros.
+struct Reader
 {
-    const bool catchUp = step == -128;
-    const int longStep = BG_Select(caughtUp, 0, 5000);
-    caughtUp |= catchUp;
-    return BG_Select(catchUp, longStep, int{step});
-}
+    const uint8_t* data;
+    size_t size;
 
-// A command time as the clock can hold it: the step is added in 64 bits and clamped to the int range.
-int ClampToInt(long long time)
-{
-    const long long below = -static_cast<long long>(time < INT_MIN);
-    const long long above = -static_cast<long long>(time > INT_MAX);
-    time = (INT_MIN & below) | (time & ~below);
-    return static_cast<int>((INT_MAX & above) | (time & ~above));
-}
-
-// Fields are read at fixed places from one zero-padded copy, so that the harness's own length checks
-// add neither branches to what the fuzzer counts nor a copy per field.
-struct Fields
-{
-    const uint8_t* at;
     template <class T> T Take()
     {
-        T value;
-        memcpy(&value, at, sizeof(T));
-        at += sizeof(T);
+        T value{};
+        size_t n = size < sizeof(T) ? size : sizeof(T);
+        if (n)
+            memcpy(&value, data, n);
+        data += n;
+        size -= n;
         return value;
     }
 };
@@ -68,42 +49,36 @@ struct Fields
 pmove_t g_pm; // kept across runs as callers keep theirs, proximity cache included
 playerState_s g_ps;
 
-// The movement level's analytic twin answers the traces and the water queries (no clip map: the
-// proximity cache is off); it is set up once for the whole process.
-NO_FUZZ_COVERAGE void LoadLevelOnce()
+// The level stays loaded for the whole process; a run only moves a player through it.
+void LoadLevelOnce()
 {
-    static bool loaded;
-    if (loaded)
+    static std::unique_ptr<CMB_Map> map;
+    if (map)
         return;
     Fuzz_StartEngineOnce();
+    Com_InitHunkMemory();
     Cmd_Init();
     Dvar_Init();
     BG_RegisterDvars();
-    PMW_SetWorld(PMW_MovementWorld());
-    pm_traceHook = PMW_Trace;
-    pm_waterHeightHook = PMW_WaterHeight;
-    pm_proximityCacheOff = true;
-    loaded = true;
+    map = CMB_Build(CMB_MovementDescription());
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     LoadLevelOnce();
-    uint8_t bytes[kStateBytes + kMaxCommands * kCommandBytes] = {};
-    std::copy_n(data, size < sizeof(bytes) ? size : sizeof(bytes), bytes); // data may be null when empty
-    Fields in{bytes};
+    Reader in{data, size};
     g_ps = playerState_s{};
     g_ps.gravity = 800;
     g_ps.speed = 190;
     g_ps.moveSpeedScaleMultiplier = 1.0f;
     g_ps.groundEntityNum = 1023;
-    PM_ClearMoveRequest(&g_pm);
-    g_pm.ps = &g_ps;
     uint8_t setup = in.Take<uint8_t>();
-    g_pm.handler = setup & 1;
-    g_pm.localClientNum = g_pm.handler ? -1 : 0;
-    g_pm.tracemask = MASK_PLAYERSOLID_CLIENT;
+    const uint8_t handler = setup & 1;
     g_ps.pm_type = (setup >> 1) % 10;
     g_ps.pm_flags = in.Take<int>();
     g_ps.eFlags = in.Take<int>();
@@ -118,13 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try
     {
         ComErrorSite site;
-        bool caughtUp = false;
-        for (int commands = 0;
-             size > kStateBytes + size_t(commands) * kCommandBytes && commands < kMaxCommands; ++commands)
+        usercmd_s previous{};
+        for (int commands = 0; in.size > 0 && commands < kMaxCommands; ++commands)
         {
-            usercmd_s& cmd = g_pm.cmd;
-            long long time = static_cast<long long>(g_ps.commandTime) + TakeStep(in.Take<int8_t>(), caughtUp);
-            cmd.serverTime = ClampToInt(time);
+            usercmd_s cmd{};
+            // Mostly a frame or two (a step back in time is a stale command, skipped), at times a long
+            // catch-up.
+            int8_t step = in.Take<int8_t>();
+            long long time =
+                static_cast<long long>(g_ps.commandTime) + (step == kCatchUpStep ? kCatchUpMsec : step);
+            cmd.serverTime = static_cast<int>(time < INT_MIN ? INT_MIN : time > INT_MAX ? INT_MAX : time);
             cmd.buttons = in.Take<int>();
             for (int& angle : cmd.angles)
                 angle = in.Take<int16_t>();
@@ -132,11 +110,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             cmd.rightmove = in.Take<int8_t>();
             cmd.upmove = in.Take<int8_t>();
             cmd.weapon = in.Take<uint8_t>();
+
+            PM_ClearMoveRequest(&g_pm);
+            g_pm.ps = &g_ps;
+            g_pm.cmd = cmd;
+            g_pm.oldcmd = previous;
+            g_pm.handler = handler;
+            g_pm.localClientNum = handler ? -1 : 0;
+            g_pm.tracemask = MASK_PLAYERSOLID_CLIENT;
             int before = g_ps.commandTime;
             int target = cmd.serverTime;
             Pmove(&g_pm);
-            if (g_ps.commandTime != BG_Max(target, before))
+            if (g_ps.commandTime != (target < before ? before : target))
                 abort();
+            previous = cmd;
         }
     }
     catch (const ComErrorUnwind&)

@@ -18,46 +18,43 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-constexpr size_t SCRIPT_FUZZ_MAX_INPUT = 4096;
 constexpr size_t SCRIPT_FUZZ_MAX_FILES = 8;
-// Compiled code keeps its strings (user bits 1 and 2) until a load ends, which a run skips for speed:
-// the strings start anew once the text compiled since the last start could near a string limit.
+// Compiled code keeps its strings (user bits 1 and 2) until a load ends, which a run skips: the strings
+// start anew once the text compiled since the last start could near a string limit.
 constexpr size_t SCRIPT_FUZZ_TEXT_PER_RESET[SCRIPT_INSTANCE_MAX] = {16384, 8192};
 
 size_t g_textSinceReset[SCRIPT_INSTANCE_MAX];
 bool g_ready[SCRIPT_INSTANCE_MAX];
-// The files are the input's text in one kept buffer, each ended where its separator was: the reader
-// takes a file's text up to its first byte 0, as it took the text of a string per file.
-char g_text[SCRIPT_FUZZ_MAX_INPUT + 1];
+// The files are the input's whole text, each ended where its separator was: the reader takes a file's
+// text up to its first byte 0, as the loader ends a file it read.
+std::string g_text;
 const char* g_files[SCRIPT_FUZZ_MAX_FILES];
 size_t g_fileCount;
 
-// The harness's own work (laying out the files, handing them over, resetting) is kept out of the
-// coverage: its branches are not the reader's, and each was a feature of every run. Each is kept out of
-// line too: inlined into the entry, its code was counted as the entry's.
-[[gnu::noinline]] NO_FUZZ_COVERAGE void SplitFiles(const char* text, size_t len)
+void SplitFiles(const char* text, size_t len)
 {
-    memcpy(g_text, text, len);
-    g_text[len] = 0;
+    g_text.assign(text, len);
+    char* base = g_text.data();
     size_t fileCount = 0;
     for (size_t start = 0; fileCount < SCRIPT_FUZZ_MAX_FILES;)
     {
-        g_files[fileCount++] = g_text + start;
-        auto* found = static_cast<char*>(memchr(g_text + start, '\x01', len - start));
+        g_files[fileCount++] = base + start;
+        auto* found = static_cast<char*>(memchr(base + start, '\x01', len - start));
         if (!found)
             break;
         *found = 0;
-        start = static_cast<size_t>(found - g_text) + 1;
+        start = static_cast<size_t>(found - base) + 1;
     }
     g_fileCount = fileCount;
 }
 
-[[gnu::noinline]] NO_FUZZ_COVERAGE void StartInstanceWhenNeeded(scriptInstance_t inst, size_t len)
+void StartInstanceWhenNeeded(scriptInstance_t inst, size_t len)
 {
     g_textSinceReset[inst] += len;
     if (g_ready[inst] && g_textSinceReset[inst] <= SCRIPT_FUZZ_TEXT_PER_RESET[inst])
@@ -82,7 +79,7 @@ size_t g_fileCount;
     g_textSinceReset[inst] = len;
 }
 
-NO_FUZZ_COVERAGE const char* FuzzSource(scriptInstance_t inst, const char* extFilename)
+const char* FuzzSource(scriptInstance_t inst, const char* extFilename)
 {
     // "f<n>.gsc" or "f<n>.csc"
     if (extFilename[0] != 'f' || extFilename[1] < '0' || extFilename[1] > '9' || extFilename[2] != '.')
@@ -91,7 +88,7 @@ NO_FUZZ_COVERAGE const char* FuzzSource(scriptInstance_t inst, const char* extFi
     return index < g_fileCount ? g_files[index] : nullptr;
 }
 
-NO_FUZZ_COVERAGE void Release(scriptInstance_t inst, unsigned int* id)
+void Release(scriptInstance_t inst, unsigned int* id)
 {
     if (!*id)
         return;
@@ -101,7 +98,7 @@ NO_FUZZ_COVERAGE void Release(scriptInstance_t inst, unsigned int* id)
 }
 
 // What a load holds besides strings: its objects, the program memory and the compiler's memory.
-[[gnu::noinline]] NO_FUZZ_COVERAGE void EndLoadCheaply(scriptInstance_t inst)
+void EndLoad(scriptInstance_t inst)
 {
     scrCompilePub_t& pub = gScrCompilePub[inst];
     scrVarPub_t& varPub = gScrVarPub[inst];
@@ -140,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte picks the instance and whether developer scripting is on.
     const scriptInstance_t inst = (data[0] & 1) ? SCRIPTINSTANCE_CLIENT : SCRIPTINSTANCE_SERVER;
     const bool developer = (data[0] & 2) != 0;
-    const size_t len = size - 1 < SCRIPT_FUZZ_MAX_INPUT ? size - 1 : SCRIPT_FUZZ_MAX_INPUT;
+    const size_t len = size - 1;
     SplitFiles(reinterpret_cast<const char*>(data) + 1, len);
     StartInstanceWhenNeeded(inst, len);
     gScrVarPub[inst].developer = developer;
@@ -156,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         com_errorEntered = 0;
     }
-    EndLoadCheaply(inst);
+    EndLoad(inst);
     g_scrLoadSourceHook = nullptr;
     return 0;
 }

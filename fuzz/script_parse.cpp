@@ -15,13 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-// Inputs are cut to this.
-constexpr size_t SCRIPT_FUZZ_MAX_INPUT = 4096;
 // The parse tree alone holds the references its strings get, so the strings are reset once the text
 // parsed since the last reset could near a limit: every NAME or string token is at least two bytes and
 // adds at most one reference and two strings, which keeps the 16-bit counts, the 25,000 hash entries
@@ -31,9 +30,7 @@ constexpr size_t SCRIPT_FUZZ_TEXT_PER_RESET[SCRIPT_INSTANCE_MAX] = {16384, 8192}
 size_t g_textSinceReset[SCRIPT_INSTANCE_MAX];
 bool g_stringsReady[SCRIPT_INSTANCE_MAX];
 
-// The harness's own reset: its branches are not the reader's. Kept out of line: inlined into the entry,
-// its code was counted as the entry's.
-[[gnu::noinline]] NO_FUZZ_COVERAGE void ResetStringsWhenNeeded(scriptInstance_t inst, size_t len)
+void ResetStringsWhenNeeded(scriptInstance_t inst, size_t len)
 {
     g_textSinceReset[inst] += len;
     if (g_stringsReady[inst] && g_textSinceReset[inst] <= SCRIPT_FUZZ_TEXT_PER_RESET[inst])
@@ -56,15 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const scriptInstance_t inst = (data[0] & 1) ? SCRIPTINSTANCE_CLIENT : SCRIPTINSTANCE_SERVER;
     gScrVarPub[inst].evaluate = (data[0] & 2) != 0;
     gScrVarPub[inst].error_message = nullptr;
-    const size_t len = size - 1 < SCRIPT_FUZZ_MAX_INPUT ? size - 1 : SCRIPT_FUZZ_MAX_INPUT;
-    // The text is copied to one buffer kept between runs: a fresh string per run was heap work the
-    // sanitizers record.
-    static char text[SCRIPT_FUZZ_MAX_INPUT + 1];
-    memcpy(text, data + 1, len);
-    text[len] = 0;
-    ResetStringsWhenNeeded(inst, len);
+    // The whole text, ended by a byte 0 as the loader ends a file it read.
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    ResetStringsWhenNeeded(inst, text.size());
     gScrCompilePub[inst].in_ptr = "+";
-    gScrCompilePub[inst].parseBuf = text;
+    gScrCompilePub[inst].parseBuf = text.c_str();
     gScrCompilePub[inst].far_function_count = 0;
     try
     {

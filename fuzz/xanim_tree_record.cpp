@@ -73,9 +73,6 @@ Scene* TheScene()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Scene* scene = TheScene();
-    // About twenty records at most, so that a run stays fast; running out of nodes has its own test.
-    if (size > 1024)
-        return 0;
     // The input is the records' byte stream as the game writes it into a save; the save file's own
     // coding has its own target.
     static MemoryFile file;

@@ -24,13 +24,13 @@ struct FuzzReader
     const uint8_t* data;
     size_t size;
     size_t at;
-    NO_FUZZ_COVERAGE uint8_t U8() { return at < size ? data[at++] : (++at, 0); }
+    uint8_t U8() { return at < size ? data[at++] : (++at, 0); }
     // A small coordinate from one byte.
-    NO_FUZZ_COVERAGE float Coord() { return (float)((int)U8() - 128) * 0.25f; }
+    float Coord() { return (float)((int)U8() - 128) * 0.25f; }
 };
 
 // Each array in its own exactly sized heap block, so that a read past a count is caught.
-template <typename T> NO_FUZZ_COVERAGE T* Fit(std::vector<T>& v, size_t n)
+template <typename T> T* Fit(std::vector<T>& v, size_t n)
 {
     v.assign(n, T{});
     v.shrink_to_fit();
@@ -57,9 +57,8 @@ struct FuzzModel
 };
 FuzzModel s_m;
 
-// The model is made from the bytes outside the fuzzer's coverage: its branches are the harness's, and
-// counting them cost every run and steered the fuzzer towards bytes that only vary the making.
-NO_FUZZ_COVERAGE void Build(FuzzReader& r)
+// The model is made from the bytes.
+void Build(FuzzReader& r)
 {
     XModel& m = s_m.model;
     m = XModel{};

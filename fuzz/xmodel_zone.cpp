@@ -141,12 +141,13 @@ void UseAssets()
         XAnim_CalcDeltaForTime(p, 0.37f, rot, pos);
     }
 }
-// The base content with the input's changes, in the stored file. Harness work, kept out of coverage.
-NO_FUZZ_COVERAGE void SpoilContent(FFStoredFile* file, const uint8_t* data, size_t size)
+// The base content with the input's changes.
+std::vector<uint8_t> SpoilContent(const std::vector<uint8_t>& base, const uint8_t* data, size_t size)
 {
-    file->Restore();
+    std::vector<uint8_t> content = base;
     for (size_t i = 0; i + 3 <= size; i += 3)
-        file->Set(((size_t)data[i] << 8 | data[i + 1]) % file->BaseSize(), data[i + 2]);
+        content[((size_t)data[i] << 8 | data[i + 1]) % base.size()] = data[i + 2];
+    return content;
 }
 } // namespace
 
@@ -156,22 +157,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool inited;
     static BaseAssets assets;
-    // Stored (level 0) blocks make a stream the loader inflates as it does any other. The file is
-    // written once; a run's changes patch their bytes and the stream's check in place.
-    static FFStoredFile* file;
+    static std::vector<uint8_t> base;
     if (!inited)
     {
         Fuzz_StartEngineOnce();
-        // Nothing reads the prints of a run.
-        com_printsDroppedForTest = true;
-        file = new FFStoredFile(BaseContent(&assets), "ZYffu100", 411);
+        base = BaseContent(&assets);
         inited = true;
     }
     DB_ResetTouchedDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
-    SpoilContent(file, data, size);
-    if (DB_LoadZoneBytesForTest(file->Data(), file->Size(), "fuzz", 1))
+    // Deflated as the writer deflates a zone of the disc.
+    const std::vector<uint8_t> file = FF_WrapFile(SpoilContent(base, data, size));
+    if (DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1))
         UseAssets();
     return 0;
 }

@@ -1,6 +1,6 @@
 // A small analytic world for the player move: convex brushes (an axial box with optional extra planes)
 // each with its contents, surface flags and entity number, traced by plane clipping alone, without a
-// clip map. It answers the move's trace callbacks through the test hook, cheaply enough for fuzzing.
+// clip map. It answers the move's trace callbacks through the test hook.
 #pragma once
 
 #include "collision/cm_types.h"

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-typedef enum _GXTexFmt
+// A texel format comes from a stored byte and may name none of these: with a fixed underlying type every
+// such value is still a value of the type, handed on as the number it is.
+typedef enum _GXTexFmt : uint32_t
 {
     GX_TF_I4 = 0,
     GX_TF_I8 = 1,

@@ -141,11 +141,19 @@ void DB_WaitXFileStage()
     g_load.stream.avail_in += g_load.readBytes;
 }
 
+void DB_CorruptZone(const char* reason)
+{
+    DB_CancelLoadXFile();
+    // What was wrong goes on its own line; the error keeps the one corrupt-file text.
+    Com_PrintError(CON_CHANNEL_FILES, "Fastfile for zone '%s': %s\n", g_load.filename, reason);
+    Com_Error(ERR_DROP, "Fastfile for zone '%s' is corrupt or unreadable.", g_load.filename);
+    __builtin_unreachable();
+}
+
 namespace
 {
 
-// Inlined for the reason DB_CorruptZone is.
-[[noreturn]] [[gnu::always_inline]] inline void DB_InflateError(int err)
+[[noreturn]] void DB_InflateError(int err)
 {
     R_ShowDirtyDiscError();
     DB_CancelLoadXFile();
@@ -282,6 +290,8 @@ void DB_CancelLoadXFile()
     }
 }
 
+namespace
+{
 // Steps up to the zone's blocks: the header checks, the inflate set-up, the block sizes.
 void DB_LoadXFileHeader()
 {
@@ -346,6 +356,7 @@ void DB_LoadXFileHeader()
     DB_AllocXBlocks(blockSize, g_load.filename, g_load.blocks, g_load.allocType);
     DB_InitStreams(g_load.blocks);
 }
+} // namespace
 
 #ifdef BRANDVELL_TEST_HOOKS
 void DB_LoadXFileHeaderForTest()
@@ -353,6 +364,19 @@ void DB_LoadXFileHeaderForTest()
     DB_LoadXFileHeader();
 }
 #endif
+
+void DB_LoadXFileInternal()
+{
+    DB_LoadXFileHeader();
+    Load_XAssetListCustom();
+    Load_XAssetArrayCustom();
+
+    DB_ZoneAssetsLoaded();
+
+    Load_DelayStream();
+    g_anyFastFileLoaded = true;
+    DB_CancelLoadXFile();
+}
 
 void DB_ResetZoneSize(int trackLoadProgress, int totalSize)
 {

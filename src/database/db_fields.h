@@ -86,9 +86,6 @@ struct DBStoredType
     const DBStoredType* (*unionMember)(uint16_t selector);
     // Where the union's selector sits in the record (the same offset stored and native).
     uint16_t unionSelectorOffset = 0;
-    // The record's conversion as flat lists of steps, every embedded record's fields in place; made
-    // from the table once (DB_RecordPlanOf).
-    mutable const struct DBRecordPlan* plan = nullptr;
 };
 
 // The 16-bit selector of a union record: big-endian in stored bytes, native in a loaded record.

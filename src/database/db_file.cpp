@@ -5,10 +5,8 @@
 #include "core/files.h"
 #include "host/dvd/dvd.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -28,36 +26,6 @@ struct DiscFile
     DBFile file;
     DiscContext context;
 };
-
-// A zone file is open for one load at a time, with a probe of the next one at most beside it: its
-// record comes from a few kept slots rather than the heap, where under the address checker every
-// open recorded a stack. A fourth file open at once takes one from the heap.
-template <typename T> struct FileSlots
-{
-    static constexpr int COUNT = 3;
-    T slots[COUNT];
-    std::atomic<bool> taken[COUNT];
-
-    T* Take()
-    {
-        for (int i = 0; i < COUNT; ++i)
-            if (!taken[i].load(std::memory_order_relaxed) &&
-                !taken[i].exchange(true, std::memory_order_acquire))
-                return &slots[i];
-        return new T;
-    }
-
-    void Give(T* record)
-    {
-        if (record >= slots && record < slots + COUNT)
-            taken[record - slots].store(false, std::memory_order_release);
-        else
-            delete record;
-    }
-};
-
-FileSlots<DiscFile> s_discFiles;
-FileSlots<DBFile> s_memoryFiles;
 
 // Runs as an interrupt once the disc read has ended.
 void DB_DiscReadCompletion(int32_t result, DVDFileInfo* fileInfo)
@@ -80,7 +48,7 @@ void DB_DiscClose(DBFile* file)
 {
     DiscContext* ctx = (DiscContext*)file->context;
     FS_FileClose(ctx->handle);
-    s_discFiles.Give(reinterpret_cast<DiscFile*>(reinterpret_cast<char*>(ctx) - offsetof(DiscFile, context)));
+    delete reinterpret_cast<DiscFile*>(reinterpret_cast<char*>(ctx) - offsetof(DiscFile, context));
 }
 
 // A memory file needs no context: its bytes are the file's own.
@@ -97,7 +65,7 @@ bool DB_MemoryReadAsync(DBFile* file, void* dest, int size, int64_t offset, void
 
 void DB_MemoryClose(DBFile* file)
 {
-    s_memoryFiles.Give(file);
+    delete file;
 }
 } // namespace
 
@@ -106,7 +74,7 @@ DBFile* DB_OpenDiscFile(const char* path)
     fileHandle_t handle = FS_FileOpenReadBinary(path);
     if (!handle)
         return nullptr;
-    DiscFile* disc = s_discFiles.Take();
+    DiscFile* disc = new DiscFile;
     disc->file.size = FS_FileGetFileSize(handle);
     disc->file.readAsync = DB_DiscReadAsync;
     disc->file.close = DB_DiscClose;
@@ -120,7 +88,7 @@ DBFile* DB_OpenDiscFile(const char* path)
 
 DBFile* DB_OpenMemoryFile(const void* data, int64_t size)
 {
-    DBFile* file = s_memoryFiles.Take();
+    DBFile* file = new DBFile;
     file->size = size;
     file->readAsync = DB_MemoryReadAsync;
     file->close = DB_MemoryClose;

@@ -32,7 +32,7 @@ void Load_InitGfxTexture(GfxImage* image)
         int h = DB_Log2ByHalving(texture->Height);
         maxLod = w < h ? w : h;
     }
-    // The stored byte may name no format at all: it is compared as a number, never held as the enum.
+    // The stored byte may name no format at all: it is compared as a number and handed on as one.
     unsigned format = texture->TexelFormat;
     bool indexed = format == GX_TF_C4 || format == GX_TF_C8;
     uint8_t mipmap = texture->Levels > 1;

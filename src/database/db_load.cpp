@@ -24,8 +24,7 @@ void DB_SetSlot(void* slot, const void* value)
     memcpy(slot, &value, sizeof(value));
 }
 
-// Inlined, as DB_CorruptZone is, for a refused file's unwind.
-[[noreturn]] [[gnu::always_inline]] inline void DB_RefuseAssetType(int type)
+[[noreturn]] void DB_RefuseAssetType(int type)
 {
     DB_CancelLoadXFile();
     Com_Error(ERR_DROP, "Fastfile for zone '%s' holds assets of type '%s', which this build cannot load.",
@@ -33,7 +32,7 @@ void DB_SetSlot(void* slot, const void* value)
     __builtin_unreachable();
 }
 
-[[noreturn]] [[gnu::always_inline]] inline void DB_RefuseField(const DBStoredType* t, const DBField* f)
+[[noreturn]] void DB_RefuseField(const DBStoredType* t, const DBField* f)
 {
     DB_CancelLoadXFile();
     Com_Error(ERR_DROP, "Fastfile for zone '%s' holds '%s' data of '%s', which this build cannot load.",
@@ -80,9 +79,8 @@ XAssetHeader DB_RegisterLoadedAsset(XAssetType type, void* native)
 }
 
 // An asset reference (Load_<T>Ptr): the asset follows inline, with an alias slot for later references,
-// or an earlier one is named through its alias slot. The loaders below are inlined into their callers:
-// a refused file's error then unwinds a frame fewer at every level of the records it was in.
-[[gnu::always_inline]] inline void DB_LoadAssetPtr(XAssetType type, void* slot)
+// or an earlier one is named through its alias slot.
+void DB_LoadAssetPtr(XAssetType type, void* slot)
 {
     uint32_t code = DB_SlotCode(slot);
     DB_PushStreamPos(XFILE_BLOCK_TEMP);
@@ -106,8 +104,7 @@ XAssetHeader DB_RegisterLoadedAsset(XAssetType type, void* native)
     DB_PopStreamPos();
 }
 
-[[gnu::always_inline]] inline void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType,
-                                                       const DBField* f, void* slot)
+void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType, const DBField* f, void* slot)
 {
     uint32_t code = DB_SlotCode(slot);
     if (!code)
@@ -163,10 +160,9 @@ void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
         t->readHook(native);
     if (t->pushBlock >= 0)
         DB_PushStreamPos(t->pushBlock);
-    const DBRecordPlan* plan = DB_RecordPlanOf(t);
-    for (const DBField* const* walked = plan->walk; walked != plan->walkEnd; ++walked)
+    for (int i = 0; i < t->fieldCount; ++i)
     {
-        const DBField* f = *walked;
+        const DBField* f = &t->fields[i];
         uint8_t* p = native + f->nativeOffset;
         switch (f->kind)
         {
@@ -188,23 +184,9 @@ void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
                 DB_LoadPointerField(native, t, f, p + k * sizeof(void*));
             break;
         case DBF_ASSET:
-        {
-            // A run of null references (most of an effect table's) loads nothing: each would push the
-            // temporary block and pop it again, so only the push's room check is left to make, once.
-            uint8_t* end = p + f->count * sizeof(void*);
-            uintptr_t codes = 0;
-            for (uint8_t* at = p; at != end; at += sizeof(void*))
-                codes |= DB_SlotCode(at);
-            if (!codes)
-            {
-                if (p != end)
-                    DB_CheckStreamStackRoom();
-                break;
-            }
             for (int k = 0; k < f->count; ++k)
                 DB_LoadAssetPtr((XAssetType)f->assetType, p + k * sizeof(void*));
             break;
-        }
         default:
             break;
         }
@@ -317,10 +299,22 @@ void Load_XAssetListCustom()
     DB_PopStreamPos();
 }
 
-namespace
+void Load_XAssetArrayCustom()
 {
-// Inlined into the asset array's loop, as the loaders it calls are.
-[[gnu::always_inline]] inline void DB_LoadXAsset(bool atStreamStart, XAsset* asset)
+    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+    if (g_varXAssetList.assets)
+    {
+        if (g_varXAssetList.assetCount < 0)
+            DB_CorruptZone("asset count out of range");
+        XAsset* assets = (XAsset*)DB_LoadPiece(&db_type_XAsset, (uint32_t)g_varXAssetList.assetCount);
+        g_varXAssetList.assets = assets;
+        for (int i = 0; i < g_varXAssetList.assetCount; ++i)
+            Load_XAsset(false, &assets[i]);
+    }
+    DB_PopStreamPos();
+}
+
+void Load_XAsset(bool atStreamStart, XAsset* asset)
 {
     if (atStreamStart)
         asset = (XAsset*)DB_LoadPiece(&db_type_XAsset, 1);
@@ -349,27 +343,6 @@ namespace
         return;
     }
     DB_LoadAssetPtr((XAssetType)type, slot);
-}
-} // namespace
-
-void Load_XAsset(bool atStreamStart, XAsset* asset)
-{
-    DB_LoadXAsset(atStreamStart, asset);
-}
-
-void Load_XAssetArrayCustom()
-{
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
-    if (g_varXAssetList.assets)
-    {
-        if (g_varXAssetList.assetCount < 0)
-            DB_CorruptZone("asset count out of range");
-        XAsset* assets = (XAsset*)DB_LoadPiece(&db_type_XAsset, (uint32_t)g_varXAssetList.assetCount);
-        g_varXAssetList.assets = assets;
-        for (int i = 0; i < g_varXAssetList.assetCount; ++i)
-            DB_LoadXAsset(false, &assets[i]);
-    }
-    DB_PopStreamPos();
 }
 
 void Mark_XAsset(XAssetType type, XAssetHeader header)

@@ -93,8 +93,7 @@ extern XAssetList g_varXAssetList;
 
 void DB_LoadXFile(const char* path, DBFile* f, const char* filename, XBlock* blocks, void (*interrupt)(),
                   uint8_t* buf, int allocType);
-// The zone's header checks, its inflate set-up and its blocks.
-void DB_LoadXFileHeader();
+void DB_LoadXFileInternal();
 #ifdef BRANDVELL_TEST_HOOKS
 // The load up to the zone's blocks and streams, so a test can drive the load stream itself.
 void DB_LoadXFileHeaderForTest();
@@ -113,58 +112,14 @@ void DB_WaitXFileStage();
 void DB_ResetZoneSize(int trackLoadProgress, int totalSize);
 float DB_GetLoadedFraction();
 bool DB_IsAnyFastFileLoaded();
-// Ends the load with the corrupt-file error naming the zone; the reason says what was wrong. Always
-// inlined: the error of a refused file then unwinds one frame fewer.
-[[noreturn]] [[gnu::always_inline]] inline void DB_CorruptZone(const char* reason)
-{
-    DB_CancelLoadXFile();
-    // What was wrong goes on its own line; the error keeps the one corrupt-file text.
-    Com_PrintError(CON_CHANNEL_FILES, "Fastfile for zone '%s': %s\n", g_load.filename, reason);
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' is corrupt or unreadable.", g_load.filename);
-    __builtin_unreachable();
-}
+// Ends the load with the corrupt-file error naming the zone; the reason says what was wrong.
+[[noreturn]] void DB_CorruptZone(const char* reason);
 // Blocks while another owner (the movie player) holds the database thread; runs before every read.
 void DB_WaitDatabaseThreadForRead();
 // One zone of the current request has all its assets loaded.
 void DB_ZoneAssetsLoaded();
 
 // ---- load stream -----------------------------------------------------------------------------------
-
-// One step of a record's conversion: where its bytes are stored and where they go natively (a run of
-// bytes copies length of them).
-struct DBPlanStep
-{
-    uint32_t stored;
-    uint32_t native;
-    uint32_t length;
-};
-
-// A record's conversion without its table: the byte runs, the 16-bit and the 32-bit integers and the
-// pointer codes, each a plain list, and the fields the walk has work for. Walking the table took a switch
-// per field and a call per embedded record for every record read, and each of those tests was a traced
-// compare in the fuzz build; a walk along a list tests only pointers.
-struct DBRecordPlan
-{
-    const DBPlanStep* copies;
-    const DBPlanStep* copiesEnd;
-    const DBPlanStep* ints16;
-    const DBPlanStep* ints16End;
-    const DBPlanStep* ints32;
-    const DBPlanStep* ints32End;
-    const DBPlanStep* codes;
-    const DBPlanStep* codesEnd;
-    // The fields with work after the record's bytes are read, in table order.
-    const DBField* const* walk;
-    const DBField* const* walkEnd;
-};
-
-// Made on a type's first record and kept in the type for the process.
-const DBRecordPlan* DB_MakeRecordPlan(const DBStoredType* t);
-[[gnu::always_inline]] inline const DBRecordPlan* DB_RecordPlanOf(const DBStoredType* t)
-{
-    const DBRecordPlan* plan = t->plan;
-    return plan ? plan : DB_MakeRecordPlan(t);
-}
 
 constexpr int DB_STREAM_STACK_SIZE = 64;
 constexpr int DB_STREAM_DELAY_SIZE = 4096;
@@ -178,8 +133,6 @@ void DB_FlushCache();
 void DB_InitStreams(XBlock* blocks);
 void DB_SetStreamIndex(int index);
 void DB_PushStreamPos(int index);
-// The check of a push, without the push: raises the push's error when the position stack is full.
-void DB_CheckStreamStackRoom();
 void DB_PopStreamPos();
 int DB_GetStreamIndex();
 uint32_t DB_GetStoredStreamPos(int block);
@@ -209,21 +162,6 @@ void Load_XAssetListCustom();
 void Load_XAssetArrayCustom();
 void Load_XAsset(bool atStreamStart, XAsset* asset);
 void Mark_XAsset(XAssetType type, XAssetHeader header);
-
-// The load of an opened file, from its header to its deferred pieces. Inlined into its callers: a
-// refused file's error then unwinds a frame fewer.
-[[gnu::always_inline]] inline void DB_LoadXFileInternal()
-{
-    DB_LoadXFileHeader();
-    Load_XAssetListCustom();
-    Load_XAssetArrayCustom();
-
-    DB_ZoneAssetsLoaded();
-
-    Load_DelayStream();
-    g_anyFastFileLoaded = true;
-    DB_CancelLoadXFile();
-}
 
 // ---- canonical strings ------------------------------------------------------------------------------
 
@@ -310,7 +248,7 @@ void DB_FreeDefaultEntries();
 #ifdef BRANDVELL_TEST_HOOKS
 // Forgets every entry, pool record, pack and zone name (the registry as after start-up).
 void DB_ResetRegistryForTest();
-// The same, rebuilding only the pools a run took from (a fuzz run touches few).
+// The same, rebuilding only the pools a run took from.
 void DB_ResetTouchedRegistryForTest();
 void DB_InitTouchedPoolHeadersForTest();
 #endif
@@ -318,9 +256,6 @@ void DB_InitTouchedPoolHeadersForTest();
 // ---- pack files ----------------------------------------------------------------------------------------
 
 void DB_ClearPackSlots();
-#ifdef BRANDVELL_TEST_HOOKS
-void DB_ClearPackSlotsForTest();
-#endif
 
 // ---- the other subsystems' hooks ----------------------------------------------------------------------
 

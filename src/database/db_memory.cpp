@@ -4,7 +4,6 @@
 #include "database/db_local.h"
 
 #include "core/pmem.h"
-#include "core/q_shared.h"
 
 #include <initializer_list>
 
@@ -57,13 +56,13 @@ float DB_MemOverAllocatedMB()
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
-NO_FUZZ_COVERAGE void DB_MemSetLimitForTest(uint64_t bytes)
+void DB_MemSetLimitForTest(uint64_t bytes)
 {
     s_limit = bytes;
     s_taken = 0;
 }
 
-NO_FUZZ_COVERAGE void DB_MemResetForTest()
+void DB_MemResetForTest()
 {
     // Every phase opened since the last reset goes at once, as freeing them newest first would; a test
     // may have left several phases of one name, which a free by name cannot tell apart. The first

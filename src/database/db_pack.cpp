@@ -22,9 +22,6 @@ struct DBPackSlot
 };
 
 DBPackSlot g_db_pack_files[DB_PACK_SLOTS];
-// Whether a slot may have been written since the last clear: the fuzz runs of zones without a pack
-// index clear nothing (the clear of every slot was a per-run cost of each zone target).
-bool s_packSlotsWritten = true;
 
 #ifdef BRANDVELL_TEST_HOOKS
 struct DBTestPackEntry
@@ -76,9 +73,7 @@ uint32_t DB_HashName(const char* name)
     return h ? h : 1;
 }
 
-namespace
-{
-[[gnu::always_inline]] inline void DB_ClearSlots()
+void DB_ClearPackSlots()
 {
     for (DBPackSlot& slot : g_db_pack_files)
     {
@@ -86,27 +81,10 @@ namespace
             DB_FileClose(&slot.file);
         memset(&slot, 0, sizeof(slot));
     }
-    s_packSlotsWritten = false;
 }
-} // namespace
-
-void DB_ClearPackSlots()
-{
-    DB_ClearSlots();
-}
-
-#ifdef BRANDVELL_TEST_HOOKS
-// The same clear for the test resets, which run before every fuzz run: kept out of a fuzzer's coverage.
-NO_FUZZ_COVERAGE void DB_ClearPackSlotsForTest()
-{
-    if (s_packSlotsWritten)
-        DB_ClearSlots();
-}
-#endif
 
 void DB_AddPack(PackIndex* index)
 {
-    s_packSlotsWritten = true;
     DBPackSlot* slot = nullptr;
     for (DBPackSlot& s : g_db_pack_files)
     {
@@ -136,7 +114,6 @@ void DB_AddPack(PackIndex* index)
 
 void DB_RemovePack(PackIndex* index)
 {
-    s_packSlotsWritten = true;
     for (DBPackSlot& s : g_db_pack_files)
     {
         if (s.index == index)

@@ -117,8 +117,10 @@ struct DBPool
     int recordSize;
     uint8_t* records;
     void* freeHead;
+#ifdef BRANDVELL_TEST_HOOKS
     bool touched;  // a record was taken since the free list was last built
     int highWater; // one past the highest record taken since then
+#endif
 };
 
 DBPool s_pools[ASSET_TYPE_COUNT];
@@ -193,7 +195,7 @@ void DB_StaticInit()
 }
 
 // Links the first count records to the next in address order, the last of the pool to none.
-NO_FUZZ_COVERAGE static void DB_LinkPoolRecords(DBPool* pool, int n, int count)
+static void DB_LinkPoolRecords(DBPool* pool, int n, int count)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -201,11 +203,13 @@ NO_FUZZ_COVERAGE static void DB_LinkPoolRecords(DBPool* pool, int n, int count)
         memcpy(pool->records + (size_t)i * pool->recordSize, &next, sizeof(next));
     }
     pool->freeHead = pool->records;
+#ifdef BRANDVELL_TEST_HOOKS
     pool->touched = false;
     pool->highWater = 0;
+#endif
 }
 
-NO_FUZZ_COVERAGE void DB_InitPoolHeader(int type)
+void DB_InitPoolHeader(int type)
 {
     DBPool* pool = &s_pools[type];
     if (pool->kind == POOL_NONE)
@@ -250,10 +254,12 @@ XAssetHeader DB_AllocXAssetHeader(int type)
             Material_DirtySort();
         header.data = pool->freeHead;
         memcpy(&pool->freeHead, pool->freeHead, sizeof(void*));
+#ifdef BRANDVELL_TEST_HOOKS
         pool->touched = true;
         int index = int(((uint8_t*)header.data - pool->records) / pool->recordSize);
         if (index >= pool->highWater)
             pool->highWater = index + 1;
+#endif
     }
     if (!header.data)
     {
@@ -357,7 +363,7 @@ void DB_RemoveXAsset(const XAsset* asset)
 void DbTypeSizePrint() {}
 
 #ifdef BRANDVELL_TEST_HOOKS
-NO_FUZZ_COVERAGE void DB_InitTouchedPoolHeadersForTest()
+void DB_InitTouchedPoolHeadersForTest()
 {
     // A free list that no one took from is still the one built last time. Records are taken from the
     // head and the list starts in address order, so every record above the highest taken still links

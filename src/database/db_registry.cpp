@@ -40,8 +40,10 @@ struct FastCriticalSection
 
 XAssetEntryPoolEntry* g_assetEntryPool;
 XAssetEntryPoolEntry* g_freeAssetEntryHead;
+#ifdef BRANDVELL_TEST_HOOKS
 // The highest entry taken since the pool was last put in order; entries above it still link in order.
 static int s_entryPoolHighWater;
+#endif
 FastCriticalSection db_hashCritSect;
 XAssetEntry* g_copyInfo[DB_COPY_INFO_SIZE];
 bool g_initializing;
@@ -60,9 +62,8 @@ int DB_EntryIndex(const XAssetEntry* entry)
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
-// The buckets linked since the table was last cleared, so that a test reset clears those alone (a clear
-// of the whole table was a twentieth of a fuzz run that registers a few assets). Past the log's room the
-// whole table is cleared.
+// The buckets linked since the table was last cleared, so that a test reset clears those alone. Past the
+// log's room the whole table is cleared.
 constexpr int DB_TOUCHED_BUCKETS_MAX = 512;
 static uint16_t s_touchedBuckets[DB_TOUCHED_BUCKETS_MAX];
 static int s_touchedBucketCount;
@@ -94,9 +95,11 @@ XAssetEntry* DB_AllocXAssetEntry(int type, int zoneIndex)
         Com_Error(ERR_DROP, "Could not allocate asset - increase XASSET_ENTRY_POOL_SIZE");
     }
     g_freeAssetEntryHead = free->next;
+#ifdef BRANDVELL_TEST_HOOKS
     int index = int(free - g_assetEntryPool);
     if (index > s_entryPoolHighWater)
         s_entryPoolHighWater = index;
+#endif
     XAssetEntry* entry = &free->entry;
     memset(entry, 0, sizeof(*entry));
     entry->asset.type = (XAssetType)type;
@@ -238,12 +241,14 @@ void DB_ReleaseWriteLock()
 }
 
 // Links entries 1 to last in address order, onto the ones after them.
-NO_FUZZ_COVERAGE static void DB_InitEntryPool(int last)
+static void DB_InitEntryPool(int last)
 {
     for (int i = 1; i <= last; ++i)
         g_assetEntryPool[i].next = i + 1 < XASSET_ENTRY_POOL_SIZE ? &g_assetEntryPool[i + 1] : nullptr;
     g_freeAssetEntryHead = &g_assetEntryPool[1];
+#ifdef BRANDVELL_TEST_HOOKS
     s_entryPoolHighWater = 0;
+#endif
 }
 
 void DB_Init()
@@ -715,8 +720,7 @@ void DB_FreeDefaultEntries()
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
-// The test resets run before every fuzz run: kept out of a fuzzer's coverage.
-NO_FUZZ_COVERAGE static void DB_ClearRegistryForTest()
+static void DB_ClearRegistryForTest()
 {
     if (s_touchedBucketCount <= DB_TOUCHED_BUCKETS_MAX)
     {
@@ -738,7 +742,7 @@ NO_FUZZ_COVERAGE static void DB_ClearRegistryForTest()
 }
 
 // The registry's reset for a run that used only a few pools: what no one took from is kept as it is.
-NO_FUZZ_COVERAGE void DB_ResetTouchedRegistryForTest()
+void DB_ResetTouchedRegistryForTest()
 {
     if (!s_dbInited)
     {
@@ -750,7 +754,7 @@ NO_FUZZ_COVERAGE void DB_ResetTouchedRegistryForTest()
     // Entries are taken from the head, and the list starts in address order: every entry above the
     // highest one taken is still linked to the next.
     DB_InitEntryPool(s_entryPoolHighWater);
-    DB_ClearPackSlotsForTest();
+    DB_ClearPackSlots();
 }
 
 void DB_ResetRegistryForTest()

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <vector>
 
 const char* const g_block_mem_name[DB_BLOCK_COUNT] = {
     "temp", "runtime", "large_runtime", "physical_runtime", "virtual", "large", "physical", "mem1",
@@ -82,16 +81,6 @@ struct DBBlockPos
     uint8_t* native;
     uint8_t* nativeEnd;
 };
-
-// Field by field: a whole-record copy is a checked memcpy call in an address-checked build, and every
-// push and pop of a stream position makes one (a twentieth of a small zone's load under a fuzzer).
-[[gnu::always_inline]] inline void DB_CopyBlockPos(DBBlockPos* to, const DBBlockPos& from)
-{
-    to->stored = from.stored;
-    to->chunk = from.chunk;
-    to->native = from.native;
-    to->nativeEnd = from.nativeEnd;
-}
 
 struct DBStackEntry
 {
@@ -206,125 +195,82 @@ uint8_t* DB_NativeReserve(uint64_t bytes, uint32_t alignment)
     return base;
 }
 
-} // namespace
-
-namespace
-{
-struct DBPlanLists
-{
-    std::vector<DBPlanStep> copies, ints16, ints32, codes;
-    std::vector<const DBField*> walk;
-};
-
-NO_FUZZ_COVERAGE void DB_AddPlanSteps(DBPlanLists* lists, const DBStoredType* t, uint32_t stored,
-                                      uint32_t native)
+void DB_SwapInPlace(uint8_t* n, const DBStoredType* t)
 {
     for (int i = 0; i < t->fieldCount; ++i)
     {
-        const DBField& f = t->fields[i];
-        uint32_t so = stored + f.storedOffset, no = native + f.nativeOffset;
-        switch (f.kind)
+        const DBField* f = &t->fields[i];
+        uint8_t* p = n + f->nativeOffset;
+        switch (f->kind)
         {
-        case DBF_INT8:
-        case DBF_BYTES:
-            lists->copies.push_back({so, no, f.count});
-            break;
         case DBF_INT16:
         case DBF_SCRIPT_STRING:
-            for (uint32_t k = 0; k < f.count; ++k)
-                lists->ints16.push_back({so + 2 * k, no + 2 * k, 2});
+            for (int k = 0; k < f->count; ++k)
+            {
+                uint16_t v = DB_Be16(p + 2 * k);
+                memcpy(p + 2 * k, &v, 2);
+            }
             break;
         case DBF_INT32:
-            for (uint32_t k = 0; k < f.count; ++k)
-                lists->ints32.push_back({so + 4 * k, no + 4 * k, 4});
-            break;
-        case DBF_STRING:
-        case DBF_PTR:
-        case DBF_ASSET:
-            for (uint32_t k = 0; k < f.count; ++k)
-                lists->codes.push_back({so + 4 * k, no + (uint32_t)sizeof(void*) * k, 4});
+            for (int k = 0; k < f->count; ++k)
+            {
+                uint32_t v = DB_Be32(p + 4 * k);
+                memcpy(p + 4 * k, &v, 4);
+            }
             break;
         case DBF_EMBED:
-            for (uint32_t k = 0; k < f.count; ++k)
-                DB_AddPlanSteps(lists, f.type, so + k * f.type->storedSize, no + k * f.type->nativeSize);
+            for (int k = 0; k < f->count; ++k)
+                DB_SwapInPlace(p + k * f->type->nativeSize, f->type);
+            break;
+        default:
             break;
         }
     }
 }
 
-} // namespace
-
-// Made once per type, on its first record, and kept for the process.
-NO_FUZZ_COVERAGE const DBRecordPlan* DB_MakeRecordPlan(const DBStoredType* t)
+void DB_ConvertRecord(const uint8_t* s, uint8_t* n, const DBStoredType* t)
 {
-    DBPlanLists lists;
-    DB_AddPlanSteps(&lists, t, 0, 0);
     for (int i = 0; i < t->fieldCount; ++i)
     {
         const DBField* f = &t->fields[i];
-        bool walked = f->kind == DBF_STRING || f->kind == DBF_SCRIPT_STRING || f->kind == DBF_PTR ||
-                      f->kind == DBF_ASSET || (f->kind == DBF_EMBED && (f->type->flags & DBT_WALK));
-        if (walked)
-            lists.walk.push_back(f);
-    }
-    size_t n = lists.copies.size() + lists.ints16.size() + lists.ints32.size() + lists.codes.size();
-    DBPlanStep* steps = new DBPlanStep[n ? n : 1];
-    const DBField** walk = new const DBField*[lists.walk.size() + 1];
-    DBRecordPlan* plan = new DBRecordPlan;
-    plan->walk = walk;
-    for (const DBField* f : lists.walk)
-        *walk++ = f;
-    plan->walkEnd = walk;
-    DBPlanStep* at = steps;
-    auto place = [&at](const std::vector<DBPlanStep>& list, const DBPlanStep** begin, const DBPlanStep** end)
-    {
-        *begin = at;
-        for (const DBPlanStep& step : list)
-            *at++ = step;
-        *end = at;
-    };
-    place(lists.copies, &plan->copies, &plan->copiesEnd);
-    place(lists.ints16, &plan->ints16, &plan->ints16End);
-    place(lists.ints32, &plan->ints32, &plan->ints32End);
-    place(lists.codes, &plan->codes, &plan->codesEnd);
-    t->plan = plan;
-    return plan;
-}
-
-namespace
-{
-
-// A record's integers in native order. A record whose native layout is its stored one has the same
-// offsets on both sides, so with s equal to n they are turned around where they lie.
-[[gnu::always_inline]] inline void DB_ConvertInts(const uint8_t* s, uint8_t* n, const DBRecordPlan* plan)
-{
-    for (const DBPlanStep* step = plan->ints16; step != plan->ints16End; ++step)
-    {
-        uint16_t v = DB_Be16(s + step->stored);
-        memcpy(n + step->native, &v, 2);
-    }
-    for (const DBPlanStep* step = plan->ints32; step != plan->ints32End; ++step)
-    {
-        uint32_t v = DB_Be32(s + step->stored);
-        memcpy(n + step->native, &v, 4);
-    }
-}
-
-void DB_SwapInPlace(uint8_t* n, const DBRecordPlan* plan)
-{
-    DB_ConvertInts(n, n, plan);
-}
-
-void DB_ConvertRecord(const uint8_t* s, uint8_t* n, const DBRecordPlan* plan)
-{
-    for (const DBPlanStep* step = plan->copies; step != plan->copiesEnd; ++step)
-        memcpy(n + step->native, s + step->stored, step->length);
-    DB_ConvertInts(s, n, plan);
-    // The pointer slot holds the stored code until the walk resolves it.
-    for (const DBPlanStep* step = plan->codes; step != plan->codesEnd; ++step)
-    {
-        uintptr_t code = DB_Be32(s + step->stored);
-        memcpy(n + step->native, &code, sizeof(code));
+        const uint8_t* sp = s + f->storedOffset;
+        uint8_t* np = n + f->nativeOffset;
+        switch (f->kind)
+        {
+        case DBF_INT8:
+        case DBF_BYTES:
+            memcpy(np, sp, f->count);
+            break;
+        case DBF_INT16:
+        case DBF_SCRIPT_STRING:
+            for (int k = 0; k < f->count; ++k)
+            {
+                uint16_t v = DB_Be16(sp + 2 * k);
+                memcpy(np + 2 * k, &v, 2);
+            }
+            break;
+        case DBF_INT32:
+            for (int k = 0; k < f->count; ++k)
+            {
+                uint32_t v = DB_Be32(sp + 4 * k);
+                memcpy(np + 4 * k, &v, 4);
+            }
+            break;
+        case DBF_STRING:
+        case DBF_PTR:
+        case DBF_ASSET:
+            // The pointer slot holds the stored code until the walk resolves it.
+            for (int k = 0; k < f->count; ++k)
+            {
+                uintptr_t code = DB_Be32(sp + 4 * k);
+                memcpy(np + sizeof(void*) * k, &code, sizeof(code));
+            }
+            break;
+        case DBF_EMBED:
+            for (int k = 0; k < f->count; ++k)
+                DB_ConvertRecord(sp + k * f->type->storedSize, np + k * f->type->nativeSize, f->type);
+            break;
+        }
     }
 }
 
@@ -343,29 +289,24 @@ void DB_ReadRecords(uint8_t* native, const DBStoredType* t, uint32_t count, uint
             done += n;
         }
         if (!(t->flags & DBT_NO_SWAP))
-        {
-            const DBRecordPlan* plan = DB_RecordPlanOf(t);
             for (uint32_t i = 0; i < count; ++i)
-                DB_SwapInPlace(native + (uint64_t)i * t->nativeSize, plan);
-        }
+                DB_SwapInPlace(native + (uint64_t)i * t->nativeSize, t);
         return;
     }
     memset(native, 0, (size_t)count * t->nativeSize);
     uint32_t batch = DB_SCRATCH_SIZE / t->storedSize;
-    const DBRecordPlan* plan = DB_RecordPlanOf(t);
     for (uint32_t i = 0; i < count; i += batch)
     {
         uint32_t n = count - i < batch ? count - i : batch;
         DB_LoadXFileData(s_scratch, (int)(n * t->storedSize), (int)(DB_SCRATCH_SIZE - n * t->storedSize));
         for (uint32_t k = 0; k < n; ++k)
-            DB_ConvertRecord(s_scratch + k * t->storedSize, native + (uint64_t)(i + k) * t->nativeSize, plan);
+            DB_ConvertRecord(s_scratch + k * t->storedSize, native + (uint64_t)(i + k) * t->nativeSize, t);
     }
 }
 
 // Aligns the current block's stored position, checks the room and reserves native memory; records the
-// piece in the map. Inlined into its two callers, as DB_ResolveCode is: a refused file's error then
-// unwinds one frame fewer.
-[[gnu::always_inline]] inline uint8_t* DB_PlacePiece(const DBStoredType* t, uint64_t count)
+// piece in the map.
+uint8_t* DB_PlacePiece(const DBStoredType* t, uint64_t count)
 {
     int block = g_streamPosIndex;
     DBBlockPos* pos = &g_streamPosArray[block];
@@ -399,7 +340,7 @@ const DBStreamPiece* DB_FindPiece(int block, uint32_t offset)
     return &v[lo - 1];
 }
 
-[[gnu::always_inline]] inline const DBStreamPiece* DB_ResolveCode(uint32_t code, uint32_t* delta)
+const DBStreamPiece* DB_ResolveCode(uint32_t code, uint32_t* delta)
 {
     uint32_t v = code - 1;
     int block = (int)(v >> 29);
@@ -499,27 +440,14 @@ int DB_GetStreamPieceCount(int block)
     return (int)s_pieces[block].size();
 }
 
-namespace
-{
-[[gnu::always_inline]] inline void DB_CheckStackRoom()
+void DB_PushStreamPos(int index)
 {
     if (g_streamPosStackIndex == DB_STREAM_STACK_SIZE)
         DB_CorruptZone("records nest too deeply");
-}
-} // namespace
-
-void DB_CheckStreamStackRoom()
-{
-    DB_CheckStackRoom();
-}
-
-void DB_PushStreamPos(int index)
-{
-    DB_CheckStackRoom();
     DBStackEntry* e = &g_streamPosStack[g_streamPosStackIndex++];
     e->returnBlock = g_streamPosIndex;
     DB_SetStreamIndex(index);
-    DB_CopyBlockPos(&e->pos, g_streamPosArray[index]);
+    e->pos = g_streamPosArray[index];
     e->pieceCount = s_pieces[index].size();
 }
 
@@ -529,7 +457,7 @@ void DB_PopStreamPos()
     if (g_streamPosIndex == XFILE_BLOCK_TEMP)
     {
         // The temporary space of this level is released.
-        DB_CopyBlockPos(&g_streamPosArray[XFILE_BLOCK_TEMP], e->pos);
+        g_streamPosArray[XFILE_BLOCK_TEMP] = e->pos;
         s_pieces[XFILE_BLOCK_TEMP].Truncate(e->pieceCount);
     }
     DB_SetStreamIndex(e->returnBlock);

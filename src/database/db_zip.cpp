@@ -2,8 +2,6 @@
 // through its allocation hooks, so no inflate stream takes memory from the heap.
 #include "database/db_local.h"
 
-#include "core/q_shared.h"
-
 #include <cstring>
 #include <mutex>
 
@@ -94,7 +92,7 @@ void Zip_BeginAlloc(int prim) {}
 void Zip_EndAlloc() {}
 
 #ifdef BRANDVELL_TEST_HOOKS
-NO_FUZZ_COVERAGE void Zip_ResetForTest()
+void Zip_ResetForTest()
 {
     std::lock_guard<std::mutex> lock(g_zipLock);
     g_zipInit = false;

@@ -228,16 +228,13 @@ bool DB_TryLoadXFileInternal(const char* zoneName, int zoneFlags)
     if (suspended)
         PMem_EndAlloc(suspended, other);
     PMem_BeginAlloc("FileBuf", other, TRACK_FASTFILE);
-    // Not cleared: the reader takes from the ring only bytes a disc read has just put there.
-    g_fileBuf =
-        (uint8_t*)PMem_AllocNamedUncleared(DB_RING_SIZE, 32, PHYS_MEM2, other, "g_fileBuf", TRACK_FASTFILE);
+    g_fileBuf = (uint8_t*)PMem_AllocNamed(DB_RING_SIZE, 32, PHYS_MEM2, other, "g_fileBuf", TRACK_FASTFILE);
     Zip_BeginAlloc((int)other);
     PMem_BeginAlloc(g_zoneNames[slot].name, (unsigned)g_zoneAllocType, TRACK_FASTFILE);
     zone->allocType = g_zoneAllocType;
 
     DB_LoadXFile(path, file, g_zoneNames[slot].name, zone->blocks, nullptr, g_fileBuf, g_zoneAllocType);
-    // An error that unwinds out of the load closes the file (a guard, not a catch and a throw again: the
-    // second unwind was a thirtieth of a failed load from the disc).
+    // An error that unwinds out of the load closes the file.
     struct CloseOnUnwind
     {
         DBFile* file;
@@ -620,7 +617,7 @@ void DB_LoadZone_f()
 
 #ifdef BRANDVELL_TEST_HOOKS
 // Forgets every zone without unloading (the registry is reset separately).
-NO_FUZZ_COVERAGE void DB_ResetZonesForTest()
+void DB_ResetZonesForTest()
 {
     // The host's test reset cancels the database thread; the next request starts a new one.
     s_dbThreadStarted = false;
@@ -657,8 +654,8 @@ bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, in
     zone->index = (uint16_t)slot;
     zone->flags = flags;
     PMem_BeginAlloc("FileBuf", PHYS_ALLOC_HIGH, TRACK_FASTFILE);
-    // The hook keeps one ring: clearing a fresh one for every load was most of a small zone's load. It
-    // is cleared after each load as far as the load read into it, so every load finds it as fresh.
+    // The hook keeps one ring, cleared after each load as far as the load read into it, so every load
+    // finds it as fresh.
     alignas(32) static uint8_t ring[DB_RING_SIZE];
     PMem_BeginAlloc(g_zoneNames[slot].name, PHYS_ALLOC_LOW, TRACK_FASTFILE);
     DBFile* file = DB_OpenMemoryFile(data, (int64_t)size);
@@ -692,7 +689,7 @@ void DB_ResetDatabaseForTest()
     Zip_ResetForTest();
 }
 
-NO_FUZZ_COVERAGE void DB_ResetTouchedDatabaseForTest()
+void DB_ResetTouchedDatabaseForTest()
 {
     DB_ResetZonesForTest();
     DB_ResetTouchedRegistryForTest();

@@ -1,6 +1,7 @@
 // Writer-made zones load back into the pools with every field, string, reference and alias right.
 #include "support/fastfile_support.h"
 
+#include "anim/xanim_parts.h"
 #include "database/database.h"
 #include "script/scr_stringlist.h"
 
@@ -170,5 +171,59 @@ TEST_F(LoadTest, AssetTypesWithoutLayoutAreRefusedByName)
     EXPECT_COM_ERROR(ERR_DROP,
                      "Fastfile for zone 'z' holds assets of type 'menu', which this build cannot load.",
                      FF_LoadZoneBytes(FF_WrapFile(c), "z"));
+}
+// An animation's stream stored as null but with a count is refused before the track check reads it: a
+// one-bone yaw track reads its key count from the shorts, its frame table from the bytes and its keys
+// from the random shorts, and each other stream is spoiled the same way.
+TEST_F(LoadTest, AnAnimationStreamWithACountButNoDataIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        void (*spoil)(XAnimParts* p);
+    };
+    const Case cases[] = {
+        {"none", [](XAnimParts*) {}},
+        {"bytes", [](XAnimParts* p) { p->dataByte = nullptr; }},
+        {"shorts", [](XAnimParts* p) { p->dataShort = nullptr; }},
+        {"random_shorts", [](XAnimParts* p) { p->randomDataShort = nullptr; }},
+        {"ints", [](XAnimParts* p) { p->dataIntCount = 1; }},
+        {"random_bytes", [](XAnimParts* p) { p->randomDataByteCount = 1; }},
+        {"random_ints", [](XAnimParts* p) { p->randomDataIntCount = 1; }},
+        {"indices", [](XAnimParts* p) { p->indexCount = 1; }},
+    };
+    uint16_t names[1] = {0};
+    uint8_t frames[2] = {0, 1};
+    int16_t keyCount[1] = {1}; // two keys
+    int16_t keys[2] = {0, 100};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XAnimParts p = {};
+        p.name = c.name;
+        p.numframes = 1;
+        p.boneCount[XANIM_ROT_YAW] = 1;
+        p.boneCount[XANIM_BONE_TOTAL] = 1;
+        p.names = names;
+        p.dataByte = frames;
+        p.dataByteCount = 2;
+        p.dataShort = keyCount;
+        p.dataShortCount = 1;
+        p.randomDataShort = keys;
+        p.randomDataShortCount = 2;
+        c.spoil(&p);
+        FFZone zone;
+        zone.scriptStrings = {"j_hip"};
+        zone.assets = {{ASSET_TYPE_XANIMPARTS, {.parts = &p}}};
+        std::string zoneName = std::string("z_") + c.name;
+        if (c.spoil == cases[0].spoil)
+        {
+            FF_LoadZoneBytes(FF_WriteZone(zone), zoneName.c_str());
+            EXPECT_NE(Find(ASSET_TYPE_XANIMPARTS, c.name).parts, nullptr);
+        }
+        else
+            EXPECT_CORRUPT_ZONE(zoneName, "an animation stream with a count and no data",
+                                FF_LoadZoneBytes(FF_WriteZone(zone), zoneName.c_str()));
+    }
 }
 } // namespace

@@ -214,7 +214,7 @@ TEST_F(RegistryTest, TheEntryPoolRunsOut)
     EXPECT_EQ(e.message, "Exceeded limit of 64 'physpreset' assets.\n");
 }
 
-// The fuzz targets' reset clears only the buckets linked since the last clear, or the whole table once
+// The touched reset clears only the buckets linked since the last clear, or the whole table once
 // more were linked than it notes: either way the table is left empty and no name of the run is found.
 TEST_F(RegistryTest, TheTouchedResetLeavesEveryBucketEmpty)
 {
