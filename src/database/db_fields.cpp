@@ -846,20 +846,11 @@ void DB_XAnimPartsRead(uint8_t* native)
 }
 
 // Tracks whose counts or frame tables do not fit their streams are refused before anything decodes them.
-// The check trusts a stream's count to be backed by its elements, so a stream stored as null with a
-// count is refused first.
 void DB_XAnimPartsLoaded(uint8_t* native)
 {
     DB_LoadedBool(native + offsetof(XAnimParts, bLoop));
     DB_LoadedBool(native + offsetof(XAnimParts, bDelta));
     const XAnimParts* parts = (const XAnimParts*)native;
-    const bool unbacked =
-        (!parts->dataByte && parts->dataByteCount) || (!parts->dataShort && parts->dataShortCount) ||
-        (!parts->dataInt && parts->dataIntCount) || (!parts->randomDataByte && parts->randomDataByteCount) ||
-        (!parts->randomDataShort && parts->randomDataShortCount) ||
-        (!parts->randomDataInt && parts->randomDataIntCount) || (!parts->indices && parts->indexCount);
-    if (unbacked)
-        DB_CorruptZone("an animation stream with a count and no data");
     XAnimCheckParts(parts);
 }
 } // namespace

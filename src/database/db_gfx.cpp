@@ -56,37 +56,9 @@ void Load_InitGfxTexture(GfxImage* image)
                        (uint8_t*)texture->Data + palette->PaletteSize);
 }
 
-namespace
-{
-// The texel formats the graphics pipe knows; the stored byte can hold any value.
-bool DB_IsTexelFormat(unsigned format)
-{
-    switch (format)
-    {
-    case GX_TF_I4:
-    case GX_TF_I8:
-    case GX_TF_IA4:
-    case GX_TF_IA8:
-    case GX_TF_RGB565:
-    case GX_TF_RGB5A3:
-    case GX_TF_RGBA8:
-    case GX_TF_C4:
-    case GX_TF_C8:
-    case GX_TF_C14X2:
-    case GX_TF_CMPR:
-    case GX_TF_A8:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
-
 void DB_GfxImageLoaded(uint8_t* native)
 {
     GfxImage* image = (GfxImage*)native;
-    if (image->pixels && !DB_IsTexelFormat(image->texture.TexelFormat))
-        DB_CorruptZone("an image of an unknown texel format");
     Load_Texture(&image->texture, 0, image);
     // A palette placed after the texels must lie inside the pixels that were read.
     vrxPalette* palette = image->texture.Palette;

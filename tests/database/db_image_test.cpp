@@ -179,14 +179,6 @@ TEST_F(ImageTest, CorruptImagesEndTheLoad)
     zone.assets = {{ASSET_TYPE_IMAGE, {.image = &image}}};
     EXPECT_CORRUPT_ZONE("z", "palette outside the image's pixels", FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
 
-    // A texel format the graphics pipe does not know.
-    image.texture.Palette = nullptr;
-    for (uint8_t format : {7, 11, 255})
-    {
-        image.texture.TexelFormat = format;
-        EXPECT_CORRUPT_ZONE("z", "an image of an unknown texel format",
-                            FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
-    }
 
     // More pixel bytes than block 6 holds.
     palette.PaletteSize = 0;

@@ -222,8 +222,11 @@ TEST_F(LoadTest, AnAnimationStreamWithACountButNoDataIsRefused)
             EXPECT_NE(Find(ASSET_TYPE_XANIMPARTS, c.name).parts, nullptr);
         }
         else
-            EXPECT_CORRUPT_ZONE(zoneName, "an animation stream with a count and no data",
-                                FF_LoadZoneBytes(FF_WriteZone(zone), zoneName.c_str()));
+            EXPECT_COM_ERROR(ERR_DROP,
+                             std::string("\x15"
+                                         "animation '") +
+                                 c.name + "' is corrupt: a stream is missing",
+                             FF_LoadZoneBytes(FF_WriteZone(zone), zoneName.c_str()));
     }
 }
 } // namespace
