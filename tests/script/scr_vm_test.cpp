@@ -7,6 +7,7 @@
 #include "script/scr_evaluate.h"
 #include "script/scr_fields.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -117,6 +118,10 @@ void ExpectGeneralCallsEndAlike(
     const size_t bytes = g_variableLayout[inst].size * sizeof(VariableValueInternal);
     const std::vector<char> start(reinterpret_cast<const char*>(table),
                                   reinterpret_cast<const char*>(table) + bytes);
+    // The evaluation stack too: a 32-bit value pushed there leaves the rest of its slot's 8-byte union as
+    // the slot's last use left it, and a value that moves into the table takes the whole union along.
+    VariableValue* const stack = gScrVmPub[inst].stack;
+    const std::vector<VariableValue> startStack(stack, stack + SCR_STACK_SIZE);
     Scr_FreeThread(Scr_ExecThread(inst, a.Handle(main), 0), inst);
     const std::vector<uint64_t> inPlace = StoreSnapshots();
     const std::vector<char> inPlaceEnd(reinterpret_cast<const char*>(table),
@@ -124,6 +129,7 @@ void ExpectGeneralCallsEndAlike(
     EXPECT_EQ(Scr_TestCheckStore(inst), "");
 
     std::memcpy(table, start.data(), bytes);
+    std::copy(startStack.begin(), startStack.end(), stack);
     StoreSnapshots().clear();
     betweenRuns();
     Scr_TestGeneralCalls(true);
