@@ -2,6 +2,7 @@
 #include "script/scr_array.h"
 
 #include "script/scr_error.h"
+#include "script/scr_fields.h"
 #include "script/scr_vm.h"
 
 scr_classStruct_t gServerClassMap[CLASS_NUM_COUNT] = {
@@ -427,6 +428,20 @@ void Scr_AddClassFieldInternal(scriptInstance_t inst, unsigned int classnum, uns
     value.u.intValue = offset;
     SetNewVariableValue(inst, GetNewArrayVariable(inst, fieldArray, static_cast<int>(canonicalName)), &value);
     SetNewVariableValue(inst, GetNewVariable(inst, fieldArray, stringName), &value);
+}
+
+void Scr_AddClassField(unsigned int classnum, const char* name, unsigned int offset, scriptInstance_t inst)
+{
+    const unsigned int canonicalName = SL_GetCanonicalString(inst, name);
+    const unsigned int fieldArray = gScrClassMap[inst][classnum].id;
+    VariableValue value;
+    value.type = VAR_INT;
+    value.u.intValue = static_cast<uint16_t>(offset);
+    SetNewVariableValue(inst, GetNewArrayVariable(inst, fieldArray, static_cast<int>(canonicalName)), &value);
+    // The element keyed by the name's string holds its own reference to it.
+    const unsigned int stringName = SL_GetString_(inst, name, 0, 6);
+    SetNewVariableValue(inst, GetNewVariable(inst, fieldArray, stringName), &value);
+    SL_RemoveRefToString(inst, stringName);
 }
 
 int Scr_GetOffset(unsigned int classnum, const char* name, scriptInstance_t inst)

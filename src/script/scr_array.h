@@ -49,6 +49,8 @@ void Scr_RemoveClassMap(scriptInstance_t inst, unsigned int classnum);
 // the name's canonical string.
 void Scr_AddClassFieldInternal(scriptInstance_t inst, unsigned int classnum, unsigned int canonicalName,
                                unsigned int stringName, unsigned short offset);
+// Registers engine field number offset (kept to 16 bits) of the class under the name.
+void Scr_AddClassField(unsigned int classnum, const char* name, unsigned int offset, scriptInstance_t inst);
 int Scr_GetOffset(unsigned int classnum, const char* name, scriptInstance_t inst);
 int Scr_GetClassnumForCharId(scriptInstance_t inst, char charId);
 

@@ -9,6 +9,16 @@
 struct scr_block_s;
 struct HunkUser;
 
+// How deep a tree may nest: the parser refuses a deeper file with "bad syntax". Every walk of the tree
+// (the parser building it, the compiler's passes, the folding of constants) recurses along the tree, a
+// few frames per level, so this one limit bounds them all. Scripts compile on the server thread, a
+// host thread of the C library's default stack size (the process's stack limit, 8 MiB as systems set
+// it, or 2 MiB when there is no limit), and on the main thread, whose stack is the process's own. The largest
+// frames per level are those of nested statements in the optimised address-checked build, about 9 KiB a
+// level, most of it the parser's (4 KiB in the sanitized debug build): a file nested to the limit takes at
+// most about 1.1 MiB there, and the rest of a 2 MiB stack is left to the callers of the load.
+constexpr int SCR_MAX_NESTING = 128;
+
 // One node word. Native pointers make it 8 bytes on this host; the kinds and slot orders are fixed.
 union sval_u
 {

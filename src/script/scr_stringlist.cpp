@@ -185,11 +185,6 @@ unsigned int Scr_GetHashCode(const char* str, unsigned int len)
     return GetHashCode(str, len);
 }
 
-// The polynomial of every live string, by string id, kept from its creation: freeing a string then
-// finds its bucket without reading its text again, and a concatenation gets the polynomial of the
-// joined text from those of its parts.
-static uint32_t s_textPolynomial[SCRIPT_INSTANCE_MAX][1 << MEMORY_NODE_BITS_MAX];
-
 // 31 to the power of each length below the long-text rule.
 static constexpr auto kPowersOf31 = []
 {
@@ -429,12 +424,11 @@ void SL_TransferRefToUser(scriptInstance_t inst, unsigned int stringValue, unsig
 
 template <class Text>
 static void SL_StoreNewString(scriptInstance_t inst, unsigned int id, const Text& str, unsigned int user,
-                              unsigned int len, uint32_t polynomial)
+                              unsigned int len)
 {
     RefString* ref = GetRefString(inst, id);
     str.CopyTo(ref->str, len);
     ref->data = ((len & 0xFF) << 24) | ((user & 0xFF) << 16) | 1;
-    s_textPolynomial[inst][id] = polynomial;
 }
 
 // `polynomial` is TextPolynomialForBucket of the text.
@@ -504,7 +498,7 @@ static unsigned int SL_GetStringOfSizeWithPolynomial(scriptInstance_t inst, cons
         break;
     }
     }
-    SL_StoreNewString(inst, id, str, user, len, polynomial);
+    SL_StoreNewString(inst, id, str, user, len);
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
     return id;
 }
@@ -521,14 +515,16 @@ unsigned int SL_GetConcatenatedString(scriptInstance_t inst, unsigned int first,
                                       int type)
 {
     const unsigned int len = firstLen + secondLen + 1;
-    // Both polynomials count their terminator (a zero, adding nothing), so the first one shifted past the
-    // second text plus the second one is the joined text's.
-    const uint32_t polynomial = len >= 256 ? 0
-                                           : s_textPolynomial[inst][first] * kPowersOf31.p[secondLen] +
-                                                 s_textPolynomial[inst][second];
-    return SL_GetStringOfSizeWithPolynomial(
-        inst, JoinedText{GetRefString(inst, first)->str, firstLen, GetRefString(inst, second)->str}, user,
-        len, type, polynomial);
+    const char* firstText = GetRefString(inst, first)->str;
+    const char* secondText = GetRefString(inst, second)->str;
+    // The first text's polynomial shifted past the second text and its terminator, plus the second's
+    // (with its terminator), is the joined text's: each part is read once, as the copy reads it.
+    const uint32_t polynomial = len >= 256
+                                    ? 0
+                                    : TextPolynomial(firstText, firstLen) * kPowersOf31.p[secondLen + 1] +
+                                          TextPolynomial(secondText, secondLen + 1);
+    return SL_GetStringOfSizeWithPolynomial(inst, JoinedText{firstText, firstLen, secondText}, user, len,
+                                            type, polynomial);
 }
 
 unsigned int SL_GetString_(scriptInstance_t inst, const char* str, unsigned int user, int type)
@@ -550,7 +546,8 @@ unsigned int Scr_AllocString(const char* s, int sys, scriptInstance_t inst)
 
 void SL_FreeString(scriptInstance_t inst, unsigned int stringValue, RefString* refStr, unsigned int len)
 {
-    unsigned int hash = BucketOf(s_textPolynomial[inst][stringValue], len);
+    // The text is still there: its bucket is found from it again.
+    unsigned int hash = GetHashCode(refStr->str, len);
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
     if (RefString_RefCount(refStr))
     {

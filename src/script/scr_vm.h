@@ -3,11 +3,14 @@
 // with scripts.
 #pragma once
 
+#include "script/scr_animtree.h"
 #include "script/scr_variable.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+struct XAnimTree_s;
 
 constexpr int SCR_STACK_SIZE = 2048;
 constexpr int SCR_MAX_FRAMES = 32;
@@ -225,10 +228,14 @@ unsigned int Scr_GetObject(unsigned int index, scriptInstance_t inst);
 unsigned int Scr_GetPointerType(unsigned int index, scriptInstance_t inst);
 int Scr_GetType(unsigned int index, scriptInstance_t inst);
 const char* Scr_GetTypeName(unsigned int index, scriptInstance_t inst);
+// tree: the entity's animation tree, or null to accept an animation of any tree.
+scr_anim_s Scr_GetAnim(unsigned int index, XAnimTree_s* tree, scriptInstance_t inst);
+XAnim_s* Scr_GetAnimTree(unsigned int index, scriptInstance_t inst);
 
 void Scr_AddBool(int value, scriptInstance_t inst);
 void Scr_AddInt(int value, scriptInstance_t inst);
 void Scr_AddFloat(float value, scriptInstance_t inst);
+void Scr_AddAnim(scr_anim_s anim, scriptInstance_t inst);
 void Scr_AddUndefined(scriptInstance_t inst);
 void Scr_AddObject(unsigned int id, scriptInstance_t inst);
 void Scr_AddEntityNum(int entnum, unsigned int classnum, scriptInstance_t inst, int clientNum);

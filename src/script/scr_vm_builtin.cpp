@@ -2,7 +2,9 @@
 // and notifies that native code starts, engine fields of entities, and the thread starters.
 #include "script/scr_vm.h"
 
+#include "anim/xanim.h"
 #include "platform/sys_services.h"
+#include "script/scr_animtree.h"
 #include "script/scr_array.h"
 #include "script/scr_error.h"
 #include "script/scr_evaluate.h"
@@ -280,6 +282,71 @@ const char* Scr_GetTypeName(unsigned int index, scriptInstance_t inst)
     return var_typename[Scr_Param(index, inst)->type];
 }
 
+// The errors of the animation readers: the argument is released and left undefined, and the error points
+// at it.
+static void Scr_AnimParamError(unsigned int index, VariableValue* value, const char* text,
+                               scriptInstance_t inst)
+{
+    Scr_SetErrorMessage(inst, text);
+    RemoveRefToValue(inst, value->type, value->u);
+    value->type = VAR_UNDEFINED;
+    gScrVarPub[inst].error_index = static_cast<int>(index) + 1;
+    Scr_ErrorInternal(inst);
+}
+
+scr_anim_s Scr_GetAnim(unsigned int index, XAnimTree_s* tree, scriptInstance_t inst)
+{
+    VariableValue* value = Scr_Param(index, inst);
+    char text[1024];
+    if (value->type != VAR_ANIMATION)
+    {
+        std::snprintf(text, sizeof(text), "type %s is not an anim", var_typename[value->type]);
+        Scr_AnimParamError(index, value, text, inst);
+        return {};
+    }
+    scr_anim_s anim;
+    static_assert(sizeof(anim) == sizeof(value->u.intValue));
+    std::memcpy(&anim, &value->u.intValue, sizeof(anim));
+    if (!tree)
+        return anim;
+    const XAnim_s* anims = Scr_GetAnims(anim.tree, inst);
+    const XAnim_s* entityAnims = XAnimGetAnims(tree);
+    if (anims == entityAnims)
+        return anim;
+    // A set may have no debug name, and an animation whose tree was never built has no names at all.
+    auto treeName = [](const XAnim_s* set)
+    {
+        const char* name = set ? XAnimGetAnimTreeDebugName(set) : nullptr;
+        return name ? name : "";
+    };
+    std::snprintf(
+        text, sizeof(text), "anim '%s' in animtree '%s' does not belong to the entity's animtree '%s'",
+        anims ? XAnimGetAnimDebugName(anims, anim.index) : "", treeName(anims), treeName(entityAnims));
+    Scr_AnimParamError(index, value, text, inst);
+    return {};
+}
+
+XAnim_s* Scr_GetAnimTree(unsigned int index, scriptInstance_t inst)
+{
+    VariableValue* value = Scr_Param(index, inst);
+    if (value->type != VAR_INT)
+    {
+        char text[128];
+        std::snprintf(text, sizeof(text), "type %s is not an animtree", var_typename[value->type]);
+        Scr_AnimParamError(index, value, text, inst);
+        return nullptr;
+    }
+    const scrAnimPub_t& pub = gScrAnimPub[inst];
+    const int tree = value->u.intValue;
+    if (tree <= 0 || static_cast<unsigned int>(tree) > pub.xanim_num[1] || tree >= SCR_ANIMTREE_ROW_SIZE ||
+        !pub.xanim_lookup[1][tree].anims)
+    {
+        Scr_AnimParamError(index, value, "bad anim tree", inst);
+        return nullptr;
+    }
+    return pub.xanim_lookup[1][tree].anims;
+}
+
 // ---- pushing ---------------------------------------------------------------------------------------
 
 static VariableValue* IncInParam(scriptInstance_t inst)
@@ -311,6 +378,13 @@ void Scr_AddFloat(float value, scriptInstance_t inst)
     VariableValue* top = IncInParam(inst);
     top->type = VAR_FLOAT;
     top->u.floatValue = value;
+}
+
+void Scr_AddAnim(scr_anim_s anim, scriptInstance_t inst)
+{
+    VariableValue* top = IncInParam(inst);
+    top->type = VAR_ANIMATION;
+    std::memcpy(&top->u.intValue, &anim, sizeof(anim));
 }
 
 void Scr_AddUndefined(scriptInstance_t inst)

@@ -16,11 +16,8 @@ struct ScrParseAbort
 int g_la;          // the lookahead token
 stype_t g_laValue; // its value slot
 bool g_haveLa;     // g_la has been scanned and not taken
-int g_depth;       // nesting of the constructs being read
-
-// Nesting the parser accepts: each level stands for the few stack entries a table parser would hold
-// for it, so the limit matches its 10,000-entry stacks without outgrowing the thread's stack.
-constexpr int SCR_MAX_PARSE_DEPTH = 2500;
+int g_depth;       // level of the construct being read: how deep in the tree its node will sit
+int g_deepest;     // the deepest level of any node of the construct being measured (see BeginMeasure)
 constexpr int SCR_PARSE_STRING_TYPE = 14;
 
 // A syntax error, reported at the lookahead token as a table-driven parser would (whatever it was
@@ -64,7 +61,32 @@ stype_t Expect(int token)
 // parse starts again from depth 0.
 void EnterLevel()
 {
-    if (++g_depth > SCR_MAX_PARSE_DEPTH)
+    if (++g_depth > g_deepest)
+        g_deepest = g_depth;
+    if (g_depth > SCR_MAX_NESTING)
+        SyntaxError();
+}
+
+// A chain of postfix forms or of binary operators is read in a loop, but each link becomes the parent of
+// all that was read before it: those nodes sit one level deeper in the tree than when they were read.
+// The chain is measured on its own (BeginMeasure, EndMeasure around it), so that each link lowers only
+// the nodes of its own chain.
+int BeginMeasure()
+{
+    const int outer = g_deepest;
+    g_deepest = g_depth;
+    return outer;
+}
+
+void EndMeasure(int outer)
+{
+    if (outer > g_deepest)
+        g_deepest = outer;
+}
+
+void LowerChain()
+{
+    if (++g_deepest > SCR_MAX_NESTING)
         SyntaxError();
 }
 
@@ -458,7 +480,11 @@ stype_t ParseCallTarget()
 {
     for (;;)
     {
-        switch (La())
+        const int token = La();
+        if (token == TOKEN_SIZE || token == TOKEN_DOT || token == TOKEN_LEFT_BRACKET || token == TOKEN_NAME ||
+            token == TOKEN_PATH || token == TOKEN_THREAD || token == TOKEN_BREAKON)
+            LowerChain();
+        switch (token)
         {
         case TOKEN_SIZE:
         {
@@ -494,12 +520,19 @@ stype_t ParseCallTarget()
                     prim = CallExpression(FinishMethod(prim, ScriptFunctionCall(called).val));
                     break;
                 }
-                // "[" "]" right after the index bracket: an index that starts with an empty array.
+                // "[" "]" right after the index bracket: an index that starts with an empty array, at the
+                // levels an expression's primitive has.
                 Take();
+                const int outer = BeginMeasure();
+                EnterLevel();
+                EnterLevel();
                 stype_t empty =
                     ParsePostfixOutOfLine(Item(node1(gInst, NODE_EmptyArray, Pos(second.pos)), second.pos));
+                --g_depth;
+                --g_depth;
                 index = ParseBinaryRest(
                     Item(node2(gInst, NODE_PrimitiveExpression, empty.val, Pos(empty.pos)), empty.pos), 1);
+                EndMeasure(outer);
             }
             else
             {
@@ -554,7 +587,9 @@ stype_t ParseCallTarget()
         }
     }
     EnterLevel();
+    const int outer = BeginMeasure();
     const stype_t prim = LeaveLevel(ParsePostfix(ParseAtom()));
+    EndMeasure(outer);
     if (!unary)
         return prim;
     return LeaveLevel(Item(node2(gInst, NODE_PrimitiveExpression, prim.val, Pos(prim.pos)), prim.pos));
@@ -575,17 +610,20 @@ stype_t ParseCallTarget()
 [[gnu::noinline]] stype_t ParseBinaryRest(stype_t left, int minLevel)
 {
     // Each operator of a chain nests the tree one level deeper, and the compiler walks it recursively:
-    // the chain counts against the nesting limit like any other nesting.
-    for (int chain = 1;; ++chain)
+    // the chain counts against the nesting limit like any other nesting. The left operand is a part of
+    // the chain being measured; the right one, with the chains of tighter operators that start at it, is
+    // measured on its own one level down, as the operator's child.
+    for (;;)
     {
-        if (g_depth + chain > SCR_MAX_PARSE_DEPTH)
-            SyntaxError();
         int code;
         const int level = BinaryLevel(La(), &code);
         if (!level || level < minLevel)
             return left;
+        LowerChain();
         const int token = La();
         const stype_t op = Take();
+        ++g_depth;
+        const int outer = BeginMeasure();
         stype_t right = ParseUnary();
         for (;;)
         {
@@ -595,6 +633,8 @@ stype_t ParseCallTarget()
                 break;
             right = ParseBinaryRest(right, level + 1);
         }
+        EndMeasure(outer);
+        --g_depth;
         if (token == TOKEN_BOOL_OR || token == TOKEN_BOOL_AND)
             left = Item(node5(gInst, token == TOKEN_BOOL_OR ? NODE_BoolOrExpression : NODE_BoolAndExpression,
                               left.val, right.val, Pos(left.pos), Pos(right.pos), Pos(op.pos)),
@@ -608,7 +648,10 @@ stype_t ParseCallTarget()
 
 [[gnu::always_inline]] inline stype_t ParseExpression()
 {
-    return ParseBinaryRest(ParseUnary(), 1);
+    const int outer = BeginMeasure();
+    const stype_t e = ParseBinaryRest(ParseUnary(), 1);
+    EndMeasure(outer);
+    return e;
 }
 
 stype_t ParseStatement();
@@ -976,6 +1019,7 @@ int yyparse()
 {
     g_haveLa = false;
     g_depth = 0;
+    g_deepest = 0;
     try
     {
         ParseRoot();

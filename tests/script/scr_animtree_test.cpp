@@ -190,6 +190,68 @@ TEST_F(AnimTreeTest, ReferenceErrors)
     EXPECT_EQ(FailTree("a\n", "main() { x = %a; }").message, ErrorText("#using_animtree was not specified"));
 }
 
+// Builtins reading animations: check logs its animation argument read against the entity tree g_entityTree
+// ("index tree"), any reads it against no tree, back pushes it back, and tree logs the index of the tree
+// set its argument names.
+XAnimTree_s* g_entityTree;
+
+void AnimLog(scr_anim_s anim)
+{
+    Scr_TestLog().push_back(std::to_string(anim.index) + " " + std::to_string(anim.tree));
+}
+
+BuiltinFunction AnimTestGetFunction(scriptInstance_t inst, const char** pName, int* type)
+{
+    static const struct
+    {
+        const char* name;
+        BuiltinFunction f;
+    } table[] = {
+        {"check", [] { AnimLog(Scr_GetAnim(0, g_entityTree, SV)); }},
+        {"any", [] { AnimLog(Scr_GetAnim(0, nullptr, SV)); }},
+        {"back", [] { Scr_AddAnim(Scr_GetAnim(0, nullptr, SV), SV); }},
+        {"tree",
+         [] { Scr_TestLog().push_back(std::to_string(Scr_GetAnimsIndex(Scr_GetAnimTree(0, SV), SV))); }},
+    };
+    for (const auto& e : table)
+        if (!strcmp(*pName, e.name))
+            return e.f;
+    return ScrTest_GetFunction(inst, pName, type);
+}
+
+TEST_F(AnimTreeTest, BuiltinsReadAnimationsOfTheirTreeAndTreesByIndex)
+{
+    g_scrTestGetFunction = AnimTestGetFunction;
+    AddFiles({{"maps/test.gsc", "#using_animtree(\"t\");\nta() { return %b; }\n"
+                                "#using_animtree(\"u\");\n"
+                                "main() {\n"
+                                "  check(ta()); any(%y); check(back(ta())); any(back(%y));\n"
+                                "  check(%y); check(1); any(\"b\");\n"
+                                "  tree(#animtree); tree(0); tree(3); tree(\"t\"); tree(%y);\n"
+                                "  print(\"end\");\n"
+                                "}\n"},
+              {"animtrees/t.atr", "a\nb\n"},
+              {"animtrees/u.atr", "x\ny\n"}});
+    const int main = LoadHandles({"maps/test"}, {{"maps/test", "main"}})[0];
+    g_entityTree = XAnimCreateTree(Scr_GetAnims(1, SV), ScrTest_Alloc);
+    gScrVarPub[SV].developer = true;
+    Run(main);
+    g_entityTree = nullptr;
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"1 1", "1 2", "1 1", "1 2", "2", "end"}));
+    const std::string printed = PrintHistory();
+    for (const char* message : {// The sets carry no debug names.
+                                "anim 'y' in animtree '' does not belong to the entity's animtree ''",
+                                "type int is not an anim", "type string is not an anim", "bad anim tree",
+                                "type string is not an animtree", "type animation is not an animtree"})
+        EXPECT_NE(printed.find(std::string("script runtime error *******\n") + message), std::string::npos)
+            << message << "\n"
+            << printed;
+    const size_t badTree = printed.find("bad anim tree");
+    EXPECT_NE(printed.find("bad anim tree", badTree + 1), std::string::npos)
+        << "tree(0) and tree(3) are refused";
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+}
+
 TEST_F(AnimTreeTest, ServerTreesArePublishedInSixteenConfigStrings)
 {
     for (int i = 0; i < 17; ++i)

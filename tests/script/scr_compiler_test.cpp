@@ -1,6 +1,7 @@
 // The script compiler and loader: golden bytecode of the emission rules, local variables and their
 // blocks, control flow, calls and linking, compile errors, and scripts run end to end from raw files.
 #include "scr_compiler_fixture.h"
+#include "scr_nesting_cases.h"
 
 #include "host/dvd/dvd_control.h"
 
@@ -449,12 +450,28 @@ TEST_F(ScriptCompilerTest, LimitsAreCompileErrors)
             text += " + a";
         return text + "; }";
     };
-    Compile(chain(2000));
+    Compile(chain(SCR_MAX_NESTING - 3));
     Scr_FreeScripts(SV, 1);
     EXPECT_EQ(FailText(chain(100000)).message, ErrorText("bad syntax"));
     // A token longer than the scanner's buffer is an error, never an overrun.
     EXPECT_EQ(FailText("main() { " + std::string(20000, 'a') + " = 1; }").message,
               ErrorText("max token length exceeded"));
+}
+
+// A file nested to the limit in any way is compiled through, whatever the build's frames: the walks of
+// its tree stay within the stack. Nestings that hold a value on the operand stack per level end in the
+// operand stack's own limit.
+TEST_F(ScriptCompilerTest, FilesNestedToTheLimitCompile)
+{
+    for (const ScrNestingCase& c : ScrNestingCases())
+    {
+        SCOPED_TRACE(c.kind);
+        const CompileFailure f = FailText(c.file(c.atLimit));
+        if (f.raised)
+        {
+            EXPECT_EQ(f.message, ErrorText("function exceeds operand stack size"));
+        }
+    }
 }
 
 // ---- local variables -------------------------------------------------------------------------------

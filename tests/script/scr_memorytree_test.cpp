@@ -145,7 +145,11 @@ TEST_F(MemoryTreeTest, ALongMixOfRequestsHandsOutTheSameBlocks)
         {
             if (live.size() < 40 || (live.size() < 300 && next() % 2))
             {
-                int bytes = 1 + static_cast<int>(next() % (next() % 8 ? 120 : 3000));
+                // The two draws in their own statements: the operands of one operator are unsequenced,
+                // and the build's optimisation would pick their order.
+                const unsigned int range = next() % 8 ? 120 : 3000;
+                const unsigned int size = next();
+                int bytes = 1 + static_cast<int>(size % range);
                 live.push_back({MT_AllocIndex(inst, bytes, 0), bytes});
                 mix(live.back().index);
             }

@@ -1,4 +1,5 @@
 // The script scanner and parser: tokens, the trees the grammar builds, positions and syntax errors.
+#include "scr_nesting_cases.h"
 #include "scr_vm_fixture.h"
 #include "script/scr_parser.h"
 #include "script/scr_yacc.h"
@@ -660,14 +661,19 @@ TEST_F(ScriptParseTest, SyntaxErrorsAreReportedAtTheOffendingToken)
     }
 }
 
+// Every way of nesting counts against the one limit: a file nested to it parses, and one nested a level
+// deeper, or far deeper, is "bad syntax" rather than a stack overflow.
 TEST_F(ScriptParseTest, DeepNestingIsBadSyntaxNotACrash)
 {
-    const std::string deep = "f() { x = " + std::string(20000, '(') + "1" + std::string(20000, ')') + "; }";
-    EXPECT_COM_ERROR(ERR_DROP,
-                     PLAIN_TEXT " Server script compile error\nbad syntax\n\n(see console for details)\n",
-                     Parse(deep));
-    const std::string fine = "f() { x = " + std::string(200, '(') + "1" + std::string(200, ')') + "; }";
-    EXPECT_NE(Parse(fine).node, nullptr);
+    const std::string badSyntax =
+        PLAIN_TEXT " Server script compile error\nbad syntax\n\n(see console for details)\n";
+    for (const ScrNestingCase& c : ScrNestingCases())
+    {
+        SCOPED_TRACE(c.kind);
+        EXPECT_NE(Parse(c.file(c.atLimit)).node, nullptr);
+        EXPECT_COM_ERROR(ERR_DROP, badSyntax, Parse(c.file(c.atLimit + 1)));
+        EXPECT_COM_ERROR(ERR_DROP, badSyntax, Parse(c.file(20000)));
+    }
 }
 
 TEST_F(ScriptParseTest, ClientErrorsCarryTheClientBanner)

@@ -5,7 +5,9 @@
 
 #include "host/os/os_control.h"
 #include "script/scr_evaluate.h"
+#include "script/scr_fields.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -116,6 +118,10 @@ void ExpectGeneralCallsEndAlike(
     const size_t bytes = g_variableLayout[inst].size * sizeof(VariableValueInternal);
     const std::vector<char> start(reinterpret_cast<const char*>(table),
                                   reinterpret_cast<const char*>(table) + bytes);
+    // The evaluation stack too: a 32-bit value pushed there leaves the rest of its slot's 8-byte union as
+    // the slot's last use left it, and a value that moves into the table takes the whole union along.
+    VariableValue* const stack = gScrVmPub[inst].stack;
+    const std::vector<VariableValue> startStack(stack, stack + SCR_STACK_SIZE);
     Scr_FreeThread(Scr_ExecThread(inst, a.Handle(main), 0), inst);
     const std::vector<uint64_t> inPlace = StoreSnapshots();
     const std::vector<char> inPlaceEnd(reinterpret_cast<const char*>(table),
@@ -123,6 +129,7 @@ void ExpectGeneralCallsEndAlike(
     EXPECT_EQ(Scr_TestCheckStore(inst), "");
 
     std::memcpy(table, start.data(), bytes);
+    std::copy(startStack.begin(), startStack.end(), stack);
     StoreSnapshots().clear();
     betweenRuns();
     Scr_TestGeneralCalls(true);
@@ -1105,6 +1112,29 @@ TEST_F(ScriptVmTest, EngineFieldsGoThroughTheGameAndOtherNamesStayOnTheObject)
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"40 x", "refused", "40"}));
     EXPECT_EQ(Scr_TestCheckStore(SV), "");
     g_scrFieldHandlers[SV] = {};
+}
+
+TEST_F(ScriptVmTest, AClassFieldIsFoundByItsCompiledNameAndByItsString)
+{
+    // The offset is kept to 16 bits.
+    Scr_AddClassField(0, "health", 0x10003, SV);
+    const unsigned int fieldArray = gScrClassMap[SV][0].id;
+    const unsigned int byIndex =
+        FindArrayVariable(SV, fieldArray, static_cast<int>(SL_GetCanonicalString(SV, "health")));
+    ASSERT_NE(byIndex, 0u);
+    EXPECT_EQ(GetVariableValueAddress(SV, byIndex)->intValue, 3);
+    const unsigned int name = SL_FindString("health", SV);
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(Scr_GetOffset(0, SL_ConvertToString(name, SV), SV), 3);
+    // Besides the canonical name's, the string element holds the one reference: the registration's own
+    // was given back.
+    const unsigned int refs = RefString_RefCount(GetRefString(SV, name));
+    Scr_RemoveClassMap(SV, 0);
+    ASSERT_EQ(SL_FindString("health", SV), name) << "the canonical name keeps the text";
+    EXPECT_EQ(RefString_RefCount(GetRefString(SV, name)), 1u);
+    EXPECT_EQ(refs, 2u);
+    Scr_SetClassMap(SV, 0);
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
 }
 
 } // namespace
