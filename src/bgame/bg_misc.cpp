@@ -147,302 +147,254 @@ const dvar_s* bg_shock_volume[BG_SHOCK_BUS_MAX];
 
 static const char* bg_shockScreenTypeNames[] = {"blurred", "flashed", "none", nullptr};
 
+static constexpr DvarTableRow s_bgDvars[] = {
+    Dvar_FloatRow(&bg_viewKickScale, "bg_viewKickScale", 0.2f, 0.0f, 10.0f, 0x80,
+                  "The scale to apply to the damage done to caluclate damage view kick"),
+    Dvar_FloatRow(&bg_viewKickMax, "bg_viewKickMax", 90.0f, 0.0f, 90.0f, 0x1080, "The maximum view kick"),
+    Dvar_FloatRow(&bg_viewKickMin, "bg_viewKickMin", 5.0f, 0.0f, 90.0f, 0x1080, "The minimum view kick"),
+    Dvar_FloatRow(&bg_viewKickRandom, "bg_viewKickRandom", 0.4f, 0.0f, 1.0f, 0x1080,
+                  "The random direction scale view kick"),
+    Dvar_FloatRow(&player_view_pitch_up, "player_view_pitch_up", 55.0f, 0.0f, 90.0f, 0x2080,
+                  "Maximum angle that the player can look up"),
+    Dvar_FloatRow(&player_view_pitch_down, "player_view_pitch_down", 55.0f, 0.0f, 90.0f, 0x2080,
+                  "Maximum angle that the player can look down"),
+    Dvar_FloatRow(&bg_ladder_yawcap, "bg_ladder_yawcap", 100.0f, 0.0f, 360.0f, 0x2080,
+                  "The maximum angle that a player can look around while on a ladder"),
+    Dvar_FloatRow(&bg_prone_yawcap, "bg_prone_yawcap", 85.0f, 0.0f, 360.0f, 0x2080,
+                  "The maximum angle that a player can look around quickly while prone"),
+    Dvar_FloatRow(&bg_foliagesnd_minspeed, "bg_foliagesnd_minspeed", 40.0f, 0.0f, FLT_MAX, 0x2080,
+                  "The speed that a player must be going to make minimum noise while moving through foliage"),
+    Dvar_FloatRow(&bg_foliagesnd_maxspeed, "bg_foliagesnd_maxspeed", 180.0f, 0.0f, FLT_MAX, 0x2080,
+                  "The speed that a player must be going to make maximum noise while moving through foliage"),
+    Dvar_IntRow(&bg_foliagesnd_slowinterval, "bg_foliagesnd_slowinterval", 1500, 0, INT_MAX, 0x2080,
+                "The time between each foliage sound when moving slowly"),
+    Dvar_IntRow(&bg_foliagesnd_fastinterval, "bg_foliagesnd_fastinterval", 500, 0, INT_MAX, 0x2080,
+                "The time between each foliage sound when moving quickly"),
+    Dvar_IntRow(&bg_foliagesnd_resetinterval, "bg_foliagesnd_resetinterval", 500, 0, INT_MAX, 0x2080,
+                "The time interval before foliage sounds are reset after the player has stopped moving"),
+    Dvar_IntRow(&scr_friendlyfire, "scr_friendlyfire", 0, 0, INT_MAX, 0x2088, "Friendly fire status"),
+    Dvar_FloatRow(&bg_fallDamageMinHeight, "bg_fallDamageMinHeight", 200.0f, 1.0f, FLT_MAX, 0x2088,
+                  "The height that a player will start to take minimum damage if they fall"),
+    Dvar_FloatRow(&bg_fallDamageMaxHeight, "bg_fallDamageMaxHeight", 350.0f, 1.0f, FLT_MAX, 0x2088,
+                  "The height that a player will take maximum damage when falling"),
+    Dvar_FloatRow(&inertiaMax, "inertiaMax", 50.0f, 0.0f, 1000.0f, 0x2080, "Maximum player inertia"),
+    Dvar_BoolRow(&inertiaDebug, "inertiaDebug", false, 0x2080, "Show inertia debug information"),
+    Dvar_FloatRow(&inertiaAngle, "inertiaAngle", -1000.0f, -1000.0f, -1000.0f, 0x2080,
+                  "The cosine of the angle at which inertia occurs"),
+    Dvar_FloatRow(&pm_friction, "friction", 5.5f, 0.0f, 100.0f, 0x2080, "Player friction"),
+    Dvar_FloatRow(&pm_stopspeed, "stopspeed", 100.0f, 0.0f, 1000.0f, 0x2080, "The player deceleration"),
+    Dvar_FloatRow(&cg_ufo_scaler, "cg_ufo_scaler", 6.0f, 0.001f, 1000.0f, 0x2080,
+                  "The speed at which ufo camera moves"),
+    Dvar_FloatRow(&bg_swingSpeed, "bg_swingSpeed", 0.2f, 0.0f, 1.0f, 0x80,
+                  "The rate at which the player's legs swing around when strafing(multi-player only)"),
+    Dvar_FloatRow(&bg_legYawTolerance, "bg_legYawTolerance", 20.0f, 0.0f, 180.0f, 0x80,
+                  "The amount the player's leg yaw can differ from his torso before moving ta match"),
+    Dvar_Vec2Row(&bg_bobAmplitudeSprinting, "bg_bobAmplitudeSprinting", 0.02f, 0.014f, 0.0f, 1.0f, 0x2080,
+                 "The multiplier to apply to the player's speed to get the bob amplitude while sprinting"),
+    Dvar_Vec2Row(&bg_bobAmplitudeStanding, "bg_bobAmplitudeStanding", 0.007f, 0.007f, 0.0f, 1.0f, 0x3080,
+                 "The multiplier to apply to the player's speed to get the bob amplitude while standing"),
+    Dvar_Vec2Row(&bg_bobAmplitudeDucked, "bg_bobAmplitudeDucked", 0.0075f, 0.0075f, 0.0f, 1.0f, 0x2080,
+                 "The multiplier to apply to the player's speed to get the bob amplitude while ducking"),
+    Dvar_Vec2Row(&bg_bobAmplitudeProne, "bg_bobAmplitudeProne", 0.02f, 0.005f, 0.0f, 1.0f, 0x2080,
+                 "The multiplier to apply to the player's speed to get the bob amplitude while prone"),
+    Dvar_FloatRow(&bg_bobMax, "bg_bobMax", 8.0f, 0.0f, 36.0f, 0x2080, "The maximum allowed bob amplitude"),
+    Dvar_FloatRow(&bg_aimSpreadMoveSpeedThreshold, "bg_aimSpreadMoveSpeedThreshold", 11.0f, 0.0f, 300.0f,
+                  0x2080, "When player is moving faster than this speed, the aim spread will increase"),
+    Dvar_FloatRow(&bg_maxGrenadeIndicatorSpeed, "bg_maxGrenadeIndicatorSpeed", 27.0f, 0.0f, 1000.0f, 0x2080,
+                  "Maximum speed of grenade that will show up in indicator and can be thrown back."),
+    Dvar_FloatRow(&player_breath_hold_time, "player_breath_hold_time", 4.5f, 0.0f, 30.0f, 0x2080,
+                  "The maximum time a player can hold his breath"),
+    Dvar_FloatRow(&player_breath_gasp_time, "player_breath_gasp_time", 1.0f, 0.0f, 30.0f, 0x2080,
+                  "The amount of time a player will gasp once they can breath again"),
+    Dvar_FloatRow(
+        &player_breath_fire_delay, "player_breath_fire_delay", 0.0f, 0.0f, 30.0f, 0x2080,
+        "The amount of time subtracted from the player remaining breath time when a weapon is fired"),
+    Dvar_FloatRow(&player_breath_gasp_scale, "player_breath_gasp_scale", 4.5f, 0.0f, 50.0f, 0x2080,
+                  "Scale value to apply to the target waver during a gasp"),
+    Dvar_FloatRow(&player_breath_hold_lerp, "player_breath_hold_lerp", 4.0f, 0.0f, 50.0f, 0x2080,
+                  "The interpolation rate for the target waver amplitude when holding breath"),
+    Dvar_FloatRow(&player_breath_gasp_lerp, "player_breath_gasp_lerp", 6.0f, 0.0f, 50.0f, 0x2080,
+                  "The interpolation rate for the target waver amplitude when gasping"),
+    Dvar_FloatRow(&player_breath_snd_lerp, "player_breath_snd_lerp", 2.0f, 0.0f, 100.0f, 0x2080,
+                  "The interpolation rate for the player hold breath sound"),
+    Dvar_FloatRow(&player_breath_snd_delay, "player_breath_snd_delay", 1.0f, 0.0f, 2.0f, 0x2080,
+                  "The delay before playing the breathe in sound"),
+    Dvar_BoolRow(&player_scopeExitOnDamage, "player_scopeExitOnDamage", false, 0x2080,
+                 "Exit the scope if the player takes damage"),
+    Dvar_IntRow(&player_adsExitDelay, "player_adsExitDelay", 100, 0, 1000, 0x2080,
+                "Delay before exiting aim down sight"),
+    Dvar_FloatRow(&player_move_factor_on_torso, "player_move_factor_on_torso", 0.0f, 0.0f, 1.0f, 0x80,
+                  "The contribution movement direction has on player torso direction(multi-player only)"),
+    Dvar_BoolRow(&player_debugHealth, "player_debugHealth", false, 0x2080,
+                 "Turn on debugging info for player health"),
+    Dvar_BoolRow(&player_sustainAmmo, "player_sustainAmmo", false, 0x1080,
+                 "Firing weapon will not decrease clip ammo."),
+    Dvar_FloatRow(&player_clipSizeMultiplier, "player_clipSizeMultiplier", 1.0f, 0.0f, FLT_MAX, 0x2080,
+                  "Changes the clip size of weapons with more than one bullet in their clip."),
+    Dvar_FloatRow(&player_lastStandBleedoutTime, "player_lastStandBleedoutTime", 30.0f, 0.0f, FLT_MAX, 0x4000,
+                  "The time taken by the player to completely bleedout when in last stand."),
+    Dvar_FloatRow(&player_lastStandHealthOverlayTime, "player_lastStandHealthOverlayTime", 8.0f, 0.0f,
+                  FLT_MAX, 0x80, "The time at the end of last stand to apply health (red) overlay"),
+    Dvar_FloatRow(&player_reviveTriggerRadius, "player_reviveTriggerRadius", 64.0f, 0.0f, 256.0f, 0x80,
+                  "The radius for the hint string and revive radius"),
+    Dvar_IntRow(&player_reviveXP, "player_reviveXP", 2, 0, 50, 0x80,
+                "Amount of XP to award a player for reviving a team mate."),
+    Dvar_FloatRow(&player_revivePlayerListCycleTime, "player_revivePlayerListCycleTime", 2.0f, 0.0f, FLT_MAX,
+                  0x80, "The time for cycling through the list of players who are in last stand."),
+    Dvar_FloatRow(&player_runbkThreshhold, "player_runbkThreshhold", 60.0f, 0.0f, 50000.0f, 0x2080,
+                  "The speed threshold before a player is considered to be running backwards"),
+    Dvar_FloatRow(&player_runThreshhold, "player_runThreshhold", 110.0f, 0.0f, 50000.0f, 0x2080,
+                  "The speed threshold before a player is considered to be running forwards"),
+    Dvar_FloatRow(&player_sprintThreshhold, "player_sprintThreshhold", 185.0f, 0.0f, 50000.0f, 0x2080,
+                  "The speed threshhold before a player is considered to be sprinting"),
+    Dvar_FloatRow(&player_moveThreshhold, "player_moveThreshhold", 1.0f, 0.00000001f, 20.0f, 0x2080,
+                  "The speed at which the player is considered to be moving for the purposes of "
+                  "\nview model bob and multiplayer model movement"),
+    Dvar_FloatRow(&player_footstepsThreshhold, "player_footstepsThreshhold", 60.0f, 0.0f, 50000.0f, 0x2080,
+                  "The minimum speed at which the player makes loud footstep noises"),
+    Dvar_FloatRow(&player_waterSpeedScale, "player_waterSpeedScale", 0.5f, 0.0f, 20.0f, 0x2080,
+                  "Water movement speed scalar.  The larger the value, the faster the movement."),
+    Dvar_FloatRow(&player_strafeSpeedScale, "player_strafeSpeedScale", 1.0f, 0.0f, 20.0f, 0x2080,
+                  "The scale applied to the player speed when strafing"),
+    Dvar_FloatRow(&player_backSpeedScale, "player_backSpeedScale", 1.0f, 0.0f, 20.0f, 0x2080,
+                  "The scale applied to the player speed when moving backwards"),
+    Dvar_FloatRow(&player_strafeAnimCosAngle, "player_strafeAnimCosAngle", 0.5f, 0.0f, 1.0f, 0x2080,
+                  "Cosine of the angle which player starts using strafe animations"),
+    Dvar_FloatRow(&player_spectateSpeedScale, "player_spectateSpeedScale", 1.0f, 0.0f, 20.0f, 0x2080,
+                  "The scale applied to the player speed when spectating"),
+    Dvar_IntRow(&player_sprintForwardMinimum, "player_sprintForwardMinimum", 105, 0, 255, 0x2000,
+                "The minimum forward deflection required to maintain a sprint"),
+    Dvar_FloatRow(&player_sprintSpeedScale, "player_sprintSpeedScale", 1.5f, 0.0f, 5.0f, 0x2080,
+                  "The scale applied to the player speed when sprinting"),
+    Dvar_BoolRow(&player_sprintUnlimited, "player_sprintUnlimited", false, 0x2080,
+                 "Whether players can sprint forever or not"),
+    Dvar_FloatRow(&player_sprintTime, "player_sprintTime", 4.0f, 0.0f, 12.8f, 0x2080,
+                  "The base length of time a player can sprint"),
+    Dvar_FloatRow(&player_sprintMinTime, "player_sprintMinTime", 1.0f, 0.0f, 12.8f, 0x2080,
+                  "The minimum sprint time needed in order to start sprinting"),
+    Dvar_FloatRow(
+        &player_sprintRechargePause, "player_sprintRechargePause", 0.0f, 0.0f, 9000.0f, 0x2080,
+        "The length of time the meter will pause before starting to recharge after a player sprints"),
+    Dvar_FloatRow(&player_sprintStrafeSpeedScale, "player_sprintStrafeSpeedScale", 0.667f, 0.0f, 5000.0f,
+                  0x2080, "The speed at which you can strafe while sprinting"),
+    Dvar_FloatRow(&player_sprintCameraBob, "player_sprintCameraBob", 0.5f, 0.0f, 2.0f, 0x2080,
+                  "The speed the camera bobs while you sprint"),
+    Dvar_BoolRow(&player_turnAnims, "player_turnAnims", false, 0x2080,
+                 "Use animations to turn a player's model in multiplayer"),
+    Dvar_FloatRow(&player_dmgtimer_timePerPoint, "player_dmgtimer_timePerPoint", 100.0f, 0.0f, FLT_MAX, 0x180,
+                  "The time in milliseconds that the player is slowed down per point of damage"),
+    Dvar_FloatRow(&player_dmgtimer_maxTime, "player_dmgtimer_maxTime", 750.0f, 0.0f, FLT_MAX, 0x180,
+                  "The maximum time that the player is slowed due to damage"),
+    Dvar_FloatRow(&player_dmgtimer_minScale, "player_dmgtimer_minScale", 0.0f, 0.0f, 1.0f, 0x180,
+                  "The minimum scale value to slow the player by when damaged"),
+    Dvar_IntRow(&player_dmgtimer_stumbleTime, "player_dmgtimer_stumbleTime", 500, 0, 2000, 0x180,
+                "Maximum time to play stumble animations"),
+    Dvar_IntRow(&player_dmgtimer_flinchTime, "player_dmgtimer_flinchTime", 500, 0, 2000, 0x180,
+                "Maximum time to play flinch animations"),
+    Dvar_StringRow(&bg_shock_soundLoop, "bg_shock_soundLoop", "shellshock_loop", 0x80,
+                   "Shellshock loop alias"),
+    Dvar_StringRow(&bg_shock_soundLoopSilent, "bg_shock_soundLoopSilent", "shellshock_loop_silent", 0x80,
+                   "The sound that gets blended with the shellshock loop alias"),
+    Dvar_StringRow(&bg_shock_soundEnd, "bg_shock_soundEnd", "shellshock_end", 0x80,
+                   "Shellshock end sound alias"),
+    Dvar_StringRow(&bg_shock_soundEndAbort, "bg_shock_soundEndAbort", "shellshock_end_abort", 0x80,
+                   "Shellshock aborted end sound alias"),
+    Dvar_EnumRow(&bg_shock_screenType, "bg_shock_screenType", bg_shockScreenTypeNames, 0, 0x80,
+                 "Shell shock screen effect type"),
+    Dvar_FloatRow(&bg_shock_screenBlurBlendTime, "bg_shock_screenBlurBlendTime", 0.4f, 0.001f, 10.0f, 0x80,
+                  "The amount of time in seconds for the shellshock effect to blend"),
+    Dvar_FloatRow(&bg_shock_screenBlurBlendFadeTime, "bg_shock_screenBlurBlendFadeTime", 1.0f, 0.001f,
+                  1000.0f, 0x80, "The amount of time in seconds for the shellshock effect to fade"),
+    Dvar_FloatRow(
+        &bg_shock_screenFlashWhiteFadeTime, "bg_shock_screenFlashWhiteFadeTime", 0.0f, 0.0f, 1000.0f, 0x80,
+        "In seconds, how soon from the end of the effect to start blending out the whiteout layer."),
+    Dvar_FloatRow(
+        &bg_shock_screenFlashShotFadeTime, "bg_shock_screenFlashShotFadeTime", 0.0f, 0.0f, 1000.0f, 0x80,
+        "In seconds, how soon from the end of the effect to start blending out the screengrab layer."),
+    Dvar_FloatRow(&bg_shock_viewKickPeriod, "bg_shock_viewKickPeriod", 0.75f, 0.001f, 1000.0f, 0x80,
+                  "The period of the shellshock view kick effect"),
+    Dvar_FloatRow(&bg_shock_viewKickRadius, "bg_shock_viewKickRadius", 0.05f, 0.0f, 1.0f, 0x80,
+                  "Shell shock kick radius"),
+    Dvar_FloatRow(&bg_shock_viewKickFadeTime, "bg_shock_viewKickFadeTime", 3.0f, 0.001f, 1000.0f, 0x80,
+                  "The time for the shellshock kick effect to fade"),
+    Dvar_BoolRow(&bg_shock_sound, "bg_shock_sound", true, 0x80, "Play shell shock sound"),
+    Dvar_FloatRow(&bg_shock_soundFadeInTime, "bg_shock_soundFadeInTime", 0.25f, 0.001f, 1000.0f, 0x80,
+                  "Shell shock sound fade in time in seconds"),
+    Dvar_FloatRow(&bg_shock_soundFadeOutTime, "bg_shock_soundFadeOutTime", 2.5f, 0.001f, 1000.0f, 0x80,
+                  "Shell shock sound fade out time in seconds"),
+    Dvar_FloatRow(&bg_shock_soundLoopFadeTime, "bg_shock_soundLoopFadeTime", 1.5f, 0.001f, 1000.0f, 0x80,
+                  "Shell shock sound loop fade time in seconds"),
+    Dvar_FloatRow(&bg_shock_soundLoopEndDelay, "bg_shock_soundLoopEndDelay", -3.0f, -10.0f, 1000.0f, 0x80,
+                  "Sound loop end offset time from the end of the shellshock in seconds"),
+    Dvar_StringRow(&bg_shock_soundRoomType, "bg_shock_soundRoomType", "default", 0x80, "sound room"),
+    Dvar_FloatRow(&bg_shock_soundDryLevel, "bg_shock_soundDryLevel", 1.0f, 0.0f, 1.0f, 0x80,
+                  "Shell shock sound dry level"),
+    Dvar_FloatRow(&bg_shock_soundWetLevel, "bg_shock_soundWetLevel", 0.5f, 0.0f, 1.0f, 0x80,
+                  "Shell shock sound wet level"),
+    Dvar_FloatRow(&bg_shock_soundModEndDelay, "bg_shock_soundModEndDelay", 2.0f, -1000.0f, 1000.0f, 0x80,
+                  "The delay from the end of the shell shock to the end of the sound modification"),
+    Dvar_BoolRow(&bg_shock_lookControl, "bg_shock_lookControl", true, 0x80,
+                 "Alter player control during shellshock"),
+    Dvar_FloatRow(&bg_shock_lookControl_maxpitchspeed, "bg_shock_lookControl_maxpitchspeed", 90.0f, 0.0f,
+                  FLT_MAX, 0x80, "Maximum pitch movement rate while shellshocked in degrees per second"),
+    Dvar_FloatRow(&bg_shock_lookControl_maxyawspeed, "bg_shock_lookControl_maxyawspeed", 90.0f, 0.0f, FLT_MAX,
+                  0x80, "Maximum yaw movement rate while shell shocked in degrees per second"),
+    Dvar_FloatRow(&bg_shock_lookControl_mousesensitivityscale, "bg_shock_lookControl_mousesensitivityscale",
+                  0.5f, 0.0f, 2.0f, 0x80, "Sensitivity scale to apply to a shellshocked player"),
+    Dvar_FloatRow(&bg_shock_lookControl_fadeTime, "bg_shock_lookControl_fadeTime", 2.0f, 0.001f, 1000.0f,
+                  0x80, "The time for the shellshock player control to fade in seconds"),
+    Dvar_BoolRow(&bg_shock_movement, "bg_shock_movement", true, 0x80,
+                 "Affect player's movement speed during shellshock"),
+    Dvar_FloatRow(&player_meleeRange, "player_meleeRange", 100.0f, 0.0f, 1000.0f, 0x80,
+                  "The maximum range of the player's melee attack"),
+    Dvar_FloatRow(&player_meleeWidth, "player_meleeWidth", 60.0f, 0.0f, 1000.0f, 0x80,
+                  "The width of the player's melee attack"),
+    Dvar_FloatRow(&player_meleeHeight, "player_meleeHeight", 30.0f, 0.0f, 1000.0f, 0x80,
+                  "The height of the player's melee attack"),
+    Dvar_FloatRow(&player_meleeChargeFriction, "player_meleeChargeFriction", 1200.0f, 1.0f, 5000.0f, 0x80,
+                  "Friction used during melee charge"),
+    Dvar_FloatRow(&player_bayonetRange, "player_bayonetRange", 150.0f, 0.0f, 1000.0f, 0x80,
+                  "The maximum range of the player's bayonet attack"),
+    Dvar_IntRow(&player_bayonetTargetDist, "player_bayonetTargetDist", 100, 0, 1000, 0x80,
+                "The distance to the enemy the player's will stop charging"),
+    Dvar_FloatRow(&player_burstFireCooldown, "player_burstFireCooldown", 0.2f, 0.0f, 60.0f, 0x80,
+                  "Seconds after a burst fire before weapons can be fired again."),
+    Dvar_FloatRow(&player_swimTime, "player_swimTime", 16.0f, 0.0f, 5000.0f, 0x80,
+                  "Set the max time the player can swim underwater before taking damage."),
+    Dvar_IntRow(&player_swimDamage, "player_swimDamage", 15, 0, 5000, 0x80,
+                "Damage the player will take each interval while out of breath in deep water."),
+    Dvar_FloatRow(&player_swimDamagerInterval, "player_swimDamagerInterval", 1.0f, 0.0f, 5000.0f, 0x80,
+                  "Interval in which damage will be dealt while out of breath under water."),
+    Dvar_FloatRow(&bullet_penetrationMinFxDist, "bullet_penetrationMinFxDist", 30.0f, 0.0f, 1024.0f, 0x80,
+                  "Min distance a penetrated bullet must travel before it'll trigger the effects"),
+    Dvar_BoolRow(&cg_cinematicFullscreen, "cg_cinematicFullscreen", true, 0x1000,
+                 "Draw ingame cinematics full screen"),
+    Dvar_Vec3Row(&player_AimBlend_Back_Low, "player_AimBlend_Back_Low", 0.2f, 0.4f, 0.5f, -1.0f, 1.0f, 0x0,
+                 "3rd person player view aim blend - lower back"),
+    Dvar_Vec3Row(&player_AimBlend_Back_Mid, "player_AimBlend_Back_Mid", 0.3f, 0.4f, 0.5f, -1.0f, 1.0f, 0x0,
+                 "3rd person player view aim blend - mid back"),
+    Dvar_Vec3Row(&player_AimBlend_Back_Up, "player_AimBlend_Back_Up", 0.5f, 0.2f, -0.6f, -1.0f, 1.0f, 0x0,
+                 "3rd person player view aim blend - upper back"),
+    Dvar_Vec3Row(&player_AimBlend_Neck, "player_AimBlend_Neck", 0.3f, 0.3f, 0.0f, -1.0f, 1.0f, 0x0,
+                 "3rd person player view aim blend - neck"),
+    Dvar_Vec3Row(&player_AimBlend_Head, "player_AimBlend_Head", 0.0f, 0.0f, 0.0f, -1.0f, 1.0f, 0x0,
+                 "3rd person player view aim blend - head"),
+    Dvar_Vec3Row(&player_AimBlend_Shoulder, "player_AimBlend_Shoulder", 1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 0x0,
+                 "3rd person player view aim blend - shoulder"),
+    Dvar_IntRow(&vehControlMode, "vehControlMode", 1, 0, 1, 0x0,
+                "Changes the vehicle controls and camera mode"),
+    Dvar_BoolRow(&vehLockTurretToPlayerView, "vehLockTurretToPlayerView", false, 0x80,
+                 "Locks the turret angles to the player angles and sets the "
+                 "players rotation speed to the turrets rotRate"),
+    Dvar_IntRow(&wii_hintsDisplayed, "wii_hintsDisplayed", 0, 0, INT_MAX, 0x800,
+                "Profile-persistent bit vector used for displaying hint strings."),
+    Dvar_FloatRow(&vehicle_perk_boost_duration_seconds, "vehicle_perk_boost_duration_seconds", 0.74f, 0.0f,
+                  FLT_MAX, 0x0, "Vehicle perk boost duration in seconds."),
+};
+
 void BG_RegisterDvars()
 {
-    bg_viewKickScale =
-        Dvar_RegisterFloat("bg_viewKickScale", 0.2f, 0.0f, 10.0f, 0x80,
-                           "The scale to apply to the damage done to caluclate damage view kick");
-    bg_viewKickMax =
-        Dvar_RegisterFloat("bg_viewKickMax", 90.0f, 0.0f, 90.0f, 0x1080, "The maximum view kick");
-    bg_viewKickMin = Dvar_RegisterFloat("bg_viewKickMin", 5.0f, 0.0f, 90.0f, 0x1080, "The minimum view kick");
-    bg_viewKickRandom = Dvar_RegisterFloat("bg_viewKickRandom", 0.4f, 0.0f, 1.0f, 0x1080,
-                                           "The random direction scale view kick");
-    player_view_pitch_up = Dvar_RegisterFloat("player_view_pitch_up", 55.0f, 0.0f, 90.0f, 0x2080,
-                                              "Maximum angle that the player can look up");
-    player_view_pitch_down = Dvar_RegisterFloat("player_view_pitch_down", 55.0f, 0.0f, 90.0f, 0x2080,
-                                                "Maximum angle that the player can look down");
-    bg_ladder_yawcap =
-        Dvar_RegisterFloat("bg_ladder_yawcap", 100.0f, 0.0f, 360.0f, 0x2080,
-                           "The maximum angle that a player can look around while on a ladder");
-    bg_prone_yawcap =
-        Dvar_RegisterFloat("bg_prone_yawcap", 85.0f, 0.0f, 360.0f, 0x2080,
-                           "The maximum angle that a player can look around quickly while prone");
-    bg_foliagesnd_minspeed = Dvar_RegisterFloat(
-        "bg_foliagesnd_minspeed", 40.0f, 0.0f, FLT_MAX, 0x2080,
-        "The speed that a player must be going to make minimum noise while moving through foliage");
-    bg_foliagesnd_maxspeed = Dvar_RegisterFloat(
-        "bg_foliagesnd_maxspeed", 180.0f, 0.0f, FLT_MAX, 0x2080,
-        "The speed that a player must be going to make maximum noise while moving through foliage");
-    bg_foliagesnd_slowinterval = Dvar_RegisterInt("bg_foliagesnd_slowinterval", 1500, 0, INT_MAX, 0x2080,
-                                                  "The time between each foliage sound when moving slowly");
-    bg_foliagesnd_fastinterval = Dvar_RegisterInt("bg_foliagesnd_fastinterval", 500, 0, INT_MAX, 0x2080,
-                                                  "The time between each foliage sound when moving quickly");
-    bg_foliagesnd_resetinterval = Dvar_RegisterInt(
-        "bg_foliagesnd_resetinterval", 500, 0, INT_MAX, 0x2080,
-        "The time interval before foliage sounds are reset after the player has stopped moving");
-    scr_friendlyfire = Dvar_RegisterInt("scr_friendlyfire", 0, 0, INT_MAX, 0x2088, "Friendly fire status");
-    bg_fallDamageMinHeight =
-        Dvar_RegisterFloat("bg_fallDamageMinHeight", 200.0f, 1.0f, FLT_MAX, 0x2088,
-                           "The height that a player will start to take minimum damage if they fall");
-    bg_fallDamageMaxHeight =
-        Dvar_RegisterFloat("bg_fallDamageMaxHeight", 350.0f, 1.0f, FLT_MAX, 0x2088,
-                           "The height that a player will take maximum damage when falling");
-    inertiaMax = Dvar_RegisterFloat("inertiaMax", 50.0f, 0.0f, 1000.0f, 0x2080, "Maximum player inertia");
-    inertiaDebug = Dvar_RegisterBool("inertiaDebug", false, 0x2080, "Show inertia debug information");
-    inertiaAngle = Dvar_RegisterFloat("inertiaAngle", -1000.0f, -1000.0f, -1000.0f, 0x2080,
-                                      "The cosine of the angle at which inertia occurs");
-    pm_friction = Dvar_RegisterFloat("friction", 5.5f, 0.0f, 100.0f, 0x2080, "Player friction");
-    pm_stopspeed = Dvar_RegisterFloat("stopspeed", 100.0f, 0.0f, 1000.0f, 0x2080, "The player deceleration");
-    cg_ufo_scaler = Dvar_RegisterFloat("cg_ufo_scaler", 6.0f, 0.001f, 1000.0f, 0x2080,
-                                       "The speed at which ufo camera moves");
-    bg_swingSpeed = Dvar_RegisterFloat(
-        "bg_swingSpeed", 0.2f, 0.0f, 1.0f, 0x80,
-        "The rate at which the player's legs swing around when strafing(multi-player only)");
-    bg_legYawTolerance = Dvar_RegisterFloat(
-        "bg_legYawTolerance", 20.0f, 0.0f, 180.0f, 0x80,
-        "The amount the player's leg yaw can differ from his torso before moving ta match");
-    bg_bobAmplitudeSprinting = Dvar_RegisterVec2(
-        "bg_bobAmplitudeSprinting", 0.02f, 0.014f, 0.0f, 1.0f, 0x2080,
-        "The multiplier to apply to the player's speed to get the bob amplitude while sprinting");
-    bg_bobAmplitudeStanding = Dvar_RegisterVec2(
-        "bg_bobAmplitudeStanding", 0.007f, 0.007f, 0.0f, 1.0f, 0x3080,
-        "The multiplier to apply to the player's speed to get the bob amplitude while standing");
-    bg_bobAmplitudeDucked = Dvar_RegisterVec2(
-        "bg_bobAmplitudeDucked", 0.0075f, 0.0075f, 0.0f, 1.0f, 0x2080,
-        "The multiplier to apply to the player's speed to get the bob amplitude while ducking");
-    bg_bobAmplitudeProne = Dvar_RegisterVec2(
-        "bg_bobAmplitudeProne", 0.02f, 0.005f, 0.0f, 1.0f, 0x2080,
-        "The multiplier to apply to the player's speed to get the bob amplitude while prone");
-    bg_bobMax =
-        Dvar_RegisterFloat("bg_bobMax", 8.0f, 0.0f, 36.0f, 0x2080, "The maximum allowed bob amplitude");
-    bg_aimSpreadMoveSpeedThreshold =
-        Dvar_RegisterFloat("bg_aimSpreadMoveSpeedThreshold", 11.0f, 0.0f, 300.0f, 0x2080,
-                           "When player is moving faster than this speed, the aim spread will increase");
-    bg_maxGrenadeIndicatorSpeed =
-        Dvar_RegisterFloat("bg_maxGrenadeIndicatorSpeed", 27.0f, 0.0f, 1000.0f, 0x2080,
-                           "Maximum speed of grenade that will show up in indicator and can be thrown back.");
-    player_breath_hold_time = Dvar_RegisterFloat("player_breath_hold_time", 4.5f, 0.0f, 30.0f, 0x2080,
-                                                 "The maximum time a player can hold his breath");
-    player_breath_gasp_time =
-        Dvar_RegisterFloat("player_breath_gasp_time", 1.0f, 0.0f, 30.0f, 0x2080,
-                           "The amount of time a player will gasp once they can breath again");
-    player_breath_fire_delay = Dvar_RegisterFloat(
-        "player_breath_fire_delay", 0.0f, 0.0f, 30.0f, 0x2080,
-        "The amount of time subtracted from the player remaining breath time when a weapon is fired");
-    player_breath_gasp_scale = Dvar_RegisterFloat("player_breath_gasp_scale", 4.5f, 0.0f, 50.0f, 0x2080,
-                                                  "Scale value to apply to the target waver during a gasp");
-    player_breath_hold_lerp =
-        Dvar_RegisterFloat("player_breath_hold_lerp", 4.0f, 0.0f, 50.0f, 0x2080,
-                           "The interpolation rate for the target waver amplitude when holding breath");
-    player_breath_gasp_lerp =
-        Dvar_RegisterFloat("player_breath_gasp_lerp", 6.0f, 0.0f, 50.0f, 0x2080,
-                           "The interpolation rate for the target waver amplitude when gasping");
-    player_breath_snd_lerp = Dvar_RegisterFloat("player_breath_snd_lerp", 2.0f, 0.0f, 100.0f, 0x2080,
-                                                "The interpolation rate for the player hold breath sound");
-    player_breath_snd_delay = Dvar_RegisterFloat("player_breath_snd_delay", 1.0f, 0.0f, 2.0f, 0x2080,
-                                                 "The delay before playing the breathe in sound");
-    player_scopeExitOnDamage = Dvar_RegisterBool("player_scopeExitOnDamage", false, 0x2080,
-                                                 "Exit the scope if the player takes damage");
-    player_adsExitDelay =
-        Dvar_RegisterInt("player_adsExitDelay", 100, 0, 1000, 0x2080, "Delay before exiting aim down sight");
-    player_move_factor_on_torso = Dvar_RegisterFloat(
-        "player_move_factor_on_torso", 0.0f, 0.0f, 1.0f, 0x80,
-        "The contribution movement direction has on player torso direction(multi-player only)");
-    player_debugHealth =
-        Dvar_RegisterBool("player_debugHealth", false, 0x2080, "Turn on debugging info for player health");
-    player_sustainAmmo =
-        Dvar_RegisterBool("player_sustainAmmo", false, 0x1080, "Firing weapon will not decrease clip ammo.");
-    player_clipSizeMultiplier =
-        Dvar_RegisterFloat("player_clipSizeMultiplier", 1.0f, 0.0f, FLT_MAX, 0x2080,
-                           "Changes the clip size of weapons with more than one bullet in their clip.");
-    player_lastStandBleedoutTime =
-        Dvar_RegisterFloat("player_lastStandBleedoutTime", 30.0f, 0.0f, FLT_MAX, 0x4000,
-                           "The time taken by the player to completely bleedout when in last stand.");
-    player_lastStandHealthOverlayTime =
-        Dvar_RegisterFloat("player_lastStandHealthOverlayTime", 8.0f, 0.0f, FLT_MAX, 0x80,
-                           "The time at the end of last stand to apply health (red) overlay");
-    player_reviveTriggerRadius = Dvar_RegisterFloat("player_reviveTriggerRadius", 64.0f, 0.0f, 256.0f, 0x80,
-                                                    "The radius for the hint string and revive radius");
-    player_reviveXP = Dvar_RegisterInt("player_reviveXP", 2, 0, 50, 0x80,
-                                       "Amount of XP to award a player for reviving a team mate.");
-    player_revivePlayerListCycleTime =
-        Dvar_RegisterFloat("player_revivePlayerListCycleTime", 2.0f, 0.0f, FLT_MAX, 0x80,
-                           "The time for cycling through the list of players who are in last stand.");
-    player_runbkThreshhold =
-        Dvar_RegisterFloat("player_runbkThreshhold", 60.0f, 0.0f, 50000.0f, 0x2080,
-                           "The speed threshold before a player is considered to be running backwards");
-    player_runThreshhold =
-        Dvar_RegisterFloat("player_runThreshhold", 110.0f, 0.0f, 50000.0f, 0x2080,
-                           "The speed threshold before a player is considered to be running forwards");
-    player_sprintThreshhold =
-        Dvar_RegisterFloat("player_sprintThreshhold", 185.0f, 0.0f, 50000.0f, 0x2080,
-                           "The speed threshhold before a player is considered to be sprinting");
-    player_moveThreshhold =
-        Dvar_RegisterFloat("player_moveThreshhold", 1.0f, 0.00000001f, 20.0f, 0x2080,
-                           "The speed at which the player is considered to be moving for the purposes of "
-                           "\nview model bob and multiplayer model movement");
-    player_footstepsThreshhold =
-        Dvar_RegisterFloat("player_footstepsThreshhold", 60.0f, 0.0f, 50000.0f, 0x2080,
-                           "The minimum speed at which the player makes loud footstep noises");
-    player_waterSpeedScale =
-        Dvar_RegisterFloat("player_waterSpeedScale", 0.5f, 0.0f, 20.0f, 0x2080,
-                           "Water movement speed scalar.  The larger the value, the faster the movement.");
-    player_strafeSpeedScale = Dvar_RegisterFloat("player_strafeSpeedScale", 1.0f, 0.0f, 20.0f, 0x2080,
-                                                 "The scale applied to the player speed when strafing");
-    player_backSpeedScale = Dvar_RegisterFloat("player_backSpeedScale", 1.0f, 0.0f, 20.0f, 0x2080,
-                                               "The scale applied to the player speed when moving backwards");
-    player_strafeAnimCosAngle =
-        Dvar_RegisterFloat("player_strafeAnimCosAngle", 0.5f, 0.0f, 1.0f, 0x2080,
-                           "Cosine of the angle which player starts using strafe animations");
-    player_spectateSpeedScale = Dvar_RegisterFloat("player_spectateSpeedScale", 1.0f, 0.0f, 20.0f, 0x2080,
-                                                   "The scale applied to the player speed when spectating");
-    player_sprintForwardMinimum =
-        Dvar_RegisterInt("player_sprintForwardMinimum", 105, 0, 255, 0x2000,
-                         "The minimum forward deflection required to maintain a sprint");
-    player_sprintSpeedScale = Dvar_RegisterFloat("player_sprintSpeedScale", 1.5f, 0.0f, 5.0f, 0x2080,
-                                                 "The scale applied to the player speed when sprinting");
-    player_sprintUnlimited = Dvar_RegisterBool("player_sprintUnlimited", false, 0x2080,
-                                               "Whether players can sprint forever or not");
-    player_sprintTime = Dvar_RegisterFloat("player_sprintTime", 4.0f, 0.0f, 12.8f, 0x2080,
-                                           "The base length of time a player can sprint");
-    player_sprintMinTime = Dvar_RegisterFloat("player_sprintMinTime", 1.0f, 0.0f, 12.8f, 0x2080,
-                                              "The minimum sprint time needed in order to start sprinting");
-    player_sprintRechargePause = Dvar_RegisterFloat(
-        "player_sprintRechargePause", 0.0f, 0.0f, 9000.0f, 0x2080,
-        "The length of time the meter will pause before starting to recharge after a player sprints");
-    player_sprintStrafeSpeedScale =
-        Dvar_RegisterFloat("player_sprintStrafeSpeedScale", 0.667f, 0.0f, 5000.0f, 0x2080,
-                           "The speed at which you can strafe while sprinting");
-    player_sprintCameraBob = Dvar_RegisterFloat("player_sprintCameraBob", 0.5f, 0.0f, 2.0f, 0x2080,
-                                                "The speed the camera bobs while you sprint");
-    player_turnAnims = Dvar_RegisterBool("player_turnAnims", false, 0x2080,
-                                         "Use animations to turn a player's model in multiplayer");
-    player_dmgtimer_timePerPoint =
-        Dvar_RegisterFloat("player_dmgtimer_timePerPoint", 100.0f, 0.0f, FLT_MAX, 0x180,
-                           "The time in milliseconds that the player is slowed down per point of damage");
-    player_dmgtimer_maxTime = Dvar_RegisterFloat("player_dmgtimer_maxTime", 750.0f, 0.0f, FLT_MAX, 0x180,
-                                                 "The maximum time that the player is slowed due to damage");
-    player_dmgtimer_minScale =
-        Dvar_RegisterFloat("player_dmgtimer_minScale", 0.0f, 0.0f, 1.0f, 0x180,
-                           "The minimum scale value to slow the player by when damaged");
-    player_dmgtimer_stumbleTime = Dvar_RegisterInt("player_dmgtimer_stumbleTime", 500, 0, 2000, 0x180,
-                                                   "Maximum time to play stumble animations");
-    player_dmgtimer_flinchTime = Dvar_RegisterInt("player_dmgtimer_flinchTime", 500, 0, 2000, 0x180,
-                                                  "Maximum time to play flinch animations");
-    bg_shock_soundLoop =
-        Dvar_RegisterString("bg_shock_soundLoop", "shellshock_loop", 0x80, "Shellshock loop alias");
-    bg_shock_soundLoopSilent =
-        Dvar_RegisterString("bg_shock_soundLoopSilent", "shellshock_loop_silent", 0x80,
-                            "The sound that gets blended with the shellshock loop alias");
-    bg_shock_soundEnd =
-        Dvar_RegisterString("bg_shock_soundEnd", "shellshock_end", 0x80, "Shellshock end sound alias");
-    bg_shock_soundEndAbort = Dvar_RegisterString("bg_shock_soundEndAbort", "shellshock_end_abort", 0x80,
-                                                 "Shellshock aborted end sound alias");
-    bg_shock_screenType = Dvar_RegisterEnum("bg_shock_screenType", bg_shockScreenTypeNames, 0, 0x80,
-                                            "Shell shock screen effect type");
-    bg_shock_screenBlurBlendTime =
-        Dvar_RegisterFloat("bg_shock_screenBlurBlendTime", 0.4f, 0.001f, 10.0f, 0x80,
-                           "The amount of time in seconds for the shellshock effect to blend");
-    bg_shock_screenBlurBlendFadeTime =
-        Dvar_RegisterFloat("bg_shock_screenBlurBlendFadeTime", 1.0f, 0.001f, 1000.0f, 0x80,
-                           "The amount of time in seconds for the shellshock effect to fade");
-    bg_shock_screenFlashWhiteFadeTime = Dvar_RegisterFloat(
-        "bg_shock_screenFlashWhiteFadeTime", 0.0f, 0.0f, 1000.0f, 0x80,
-        "In seconds, how soon from the end of the effect to start blending out the whiteout layer.");
-    bg_shock_screenFlashShotFadeTime = Dvar_RegisterFloat(
-        "bg_shock_screenFlashShotFadeTime", 0.0f, 0.0f, 1000.0f, 0x80,
-        "In seconds, how soon from the end of the effect to start blending out the screengrab layer.");
-    bg_shock_viewKickPeriod = Dvar_RegisterFloat("bg_shock_viewKickPeriod", 0.75f, 0.001f, 1000.0f, 0x80,
-                                                 "The period of the shellshock view kick effect");
-    bg_shock_viewKickRadius =
-        Dvar_RegisterFloat("bg_shock_viewKickRadius", 0.05f, 0.0f, 1.0f, 0x80, "Shell shock kick radius");
-    bg_shock_viewKickFadeTime = Dvar_RegisterFloat("bg_shock_viewKickFadeTime", 3.0f, 0.001f, 1000.0f, 0x80,
-                                                   "The time for the shellshock kick effect to fade");
-    bg_shock_sound = Dvar_RegisterBool("bg_shock_sound", true, 0x80, "Play shell shock sound");
-    bg_shock_soundFadeInTime = Dvar_RegisterFloat("bg_shock_soundFadeInTime", 0.25f, 0.001f, 1000.0f, 0x80,
-                                                  "Shell shock sound fade in time in seconds");
-    bg_shock_soundFadeOutTime = Dvar_RegisterFloat("bg_shock_soundFadeOutTime", 2.5f, 0.001f, 1000.0f, 0x80,
-                                                   "Shell shock sound fade out time in seconds");
-    bg_shock_soundLoopFadeTime = Dvar_RegisterFloat("bg_shock_soundLoopFadeTime", 1.5f, 0.001f, 1000.0f, 0x80,
-                                                    "Shell shock sound loop fade time in seconds");
-    bg_shock_soundLoopEndDelay =
-        Dvar_RegisterFloat("bg_shock_soundLoopEndDelay", -3.0f, -10.0f, 1000.0f, 0x80,
-                           "Sound loop end offset time from the end of the shellshock in seconds");
-    bg_shock_soundRoomType = Dvar_RegisterString("bg_shock_soundRoomType", "default", 0x80, "sound room");
-    bg_shock_soundDryLevel =
-        Dvar_RegisterFloat("bg_shock_soundDryLevel", 1.0f, 0.0f, 1.0f, 0x80, "Shell shock sound dry level");
-    bg_shock_soundWetLevel =
-        Dvar_RegisterFloat("bg_shock_soundWetLevel", 0.5f, 0.0f, 1.0f, 0x80, "Shell shock sound wet level");
-    bg_shock_soundModEndDelay =
-        Dvar_RegisterFloat("bg_shock_soundModEndDelay", 2.0f, -1000.0f, 1000.0f, 0x80,
-                           "The delay from the end of the shell shock to the end of the sound modification");
-    bg_shock_lookControl =
-        Dvar_RegisterBool("bg_shock_lookControl", true, 0x80, "Alter player control during shellshock");
-    bg_shock_lookControl_maxpitchspeed =
-        Dvar_RegisterFloat("bg_shock_lookControl_maxpitchspeed", 90.0f, 0.0f, FLT_MAX, 0x80,
-                           "Maximum pitch movement rate while shellshocked in degrees per second");
-    bg_shock_lookControl_maxyawspeed =
-        Dvar_RegisterFloat("bg_shock_lookControl_maxyawspeed", 90.0f, 0.0f, FLT_MAX, 0x80,
-                           "Maximum yaw movement rate while shell shocked in degrees per second");
-    bg_shock_lookControl_mousesensitivityscale =
-        Dvar_RegisterFloat("bg_shock_lookControl_mousesensitivityscale", 0.5f, 0.0f, 2.0f, 0x80,
-                           "Sensitivity scale to apply to a shellshocked player");
-    bg_shock_lookControl_fadeTime =
-        Dvar_RegisterFloat("bg_shock_lookControl_fadeTime", 2.0f, 0.001f, 1000.0f, 0x80,
-                           "The time for the shellshock player control to fade in seconds");
-    bg_shock_movement = Dvar_RegisterBool("bg_shock_movement", true, 0x80,
-                                          "Affect player's movement speed during shellshock");
-    player_meleeRange = Dvar_RegisterFloat("player_meleeRange", 100.0f, 0.0f, 1000.0f, 0x80,
-                                           "The maximum range of the player's melee attack");
-    player_meleeWidth = Dvar_RegisterFloat("player_meleeWidth", 60.0f, 0.0f, 1000.0f, 0x80,
-                                           "The width of the player's melee attack");
-    player_meleeHeight = Dvar_RegisterFloat("player_meleeHeight", 30.0f, 0.0f, 1000.0f, 0x80,
-                                            "The height of the player's melee attack");
-    player_meleeChargeFriction = Dvar_RegisterFloat("player_meleeChargeFriction", 1200.0f, 1.0f, 5000.0f,
-                                                    0x80, "Friction used during melee charge");
-    player_bayonetRange = Dvar_RegisterFloat("player_bayonetRange", 150.0f, 0.0f, 1000.0f, 0x80,
-                                             "The maximum range of the player's bayonet attack");
-    player_bayonetTargetDist = Dvar_RegisterInt("player_bayonetTargetDist", 100, 0, 1000, 0x80,
-                                                "The distance to the enemy the player's will stop charging");
-    player_burstFireCooldown =
-        Dvar_RegisterFloat("player_burstFireCooldown", 0.2f, 0.0f, 60.0f, 0x80,
-                           "Seconds after a burst fire before weapons can be fired again.");
-    player_swimTime =
-        Dvar_RegisterFloat("player_swimTime", 16.0f, 0.0f, 5000.0f, 0x80,
-                           "Set the max time the player can swim underwater before taking damage.");
-    player_swimDamage =
-        Dvar_RegisterInt("player_swimDamage", 15, 0, 5000, 0x80,
-                         "Damage the player will take each interval while out of breath in deep water.");
-    player_swimDamagerInterval =
-        Dvar_RegisterFloat("player_swimDamagerInterval", 1.0f, 0.0f, 5000.0f, 0x80,
-                           "Interval in which damage will be dealt while out of breath under water.");
-    bullet_penetrationMinFxDist =
-        Dvar_RegisterFloat("bullet_penetrationMinFxDist", 30.0f, 0.0f, 1024.0f, 0x80,
-                           "Min distance a penetrated bullet must travel before it'll trigger the effects");
-    cg_cinematicFullscreen =
-        Dvar_RegisterBool("cg_cinematicFullscreen", true, 0x1000, "Draw ingame cinematics full screen");
-    player_AimBlend_Back_Low = Dvar_RegisterVec3("player_AimBlend_Back_Low", 0.2f, 0.4f, 0.5f, -1.0f, 1.0f,
-                                                 0x0, "3rd person player view aim blend - lower back");
-    player_AimBlend_Back_Mid = Dvar_RegisterVec3("player_AimBlend_Back_Mid", 0.3f, 0.4f, 0.5f, -1.0f, 1.0f,
-                                                 0x0, "3rd person player view aim blend - mid back");
-    player_AimBlend_Back_Up = Dvar_RegisterVec3("player_AimBlend_Back_Up", 0.5f, 0.2f, -0.6f, -1.0f, 1.0f,
-                                                0x0, "3rd person player view aim blend - upper back");
-    player_AimBlend_Neck = Dvar_RegisterVec3("player_AimBlend_Neck", 0.3f, 0.3f, 0.0f, -1.0f, 1.0f, 0x0,
-                                             "3rd person player view aim blend - neck");
-    player_AimBlend_Head = Dvar_RegisterVec3("player_AimBlend_Head", 0.0f, 0.0f, 0.0f, -1.0f, 1.0f, 0x0,
-                                             "3rd person player view aim blend - head");
-    player_AimBlend_Shoulder = Dvar_RegisterVec3("player_AimBlend_Shoulder", 1.0f, 1.0f, 1.0f, -1.0f, 1.0f,
-                                                 0x0, "3rd person player view aim blend - shoulder");
-    vehControlMode =
-        Dvar_RegisterInt("vehControlMode", 1, 0, 1, 0x0, "Changes the vehicle controls and camera mode");
-    vehLockTurretToPlayerView = Dvar_RegisterBool("vehLockTurretToPlayerView", false, 0x80,
-                                                  "Locks the turret angles to the player angles and sets the "
-                                                  "players rotation speed to the turrets rotRate");
-    wii_hintsDisplayed = Dvar_RegisterInt("wii_hintsDisplayed", 0, 0, INT_MAX, 0x800,
-                                          "Profile-persistent bit vector used for displaying hint strings.");
-    vehicle_perk_boost_duration_seconds =
-        Dvar_RegisterFloat("vehicle_perk_boost_duration_seconds", 0.74f, 0.0f, FLT_MAX, 0x0,
-                           "Vehicle perk boost duration in seconds.");
+    Dvar_RegisterTable(s_bgDvars);
     Jump_RegisterDvars();
     Mantle_RegisterDvars();
     VehAnim_RegisterDvars();

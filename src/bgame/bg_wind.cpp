@@ -109,33 +109,36 @@ void UpdateGrassGusts(int localClientNum, const float* global, const float* view
 }
 } // namespace
 
+static constexpr DvarTableRow s_windDvars[] = {
+    Dvar_Vec3Row(&wind_global_vector, "wind_global_vector", 1.0f, 0.0f, 0.0f, -1000.0f, 1000.0f, kWindFlags,
+                 "global wind force in units/sec. This is also the hi-level wind"),
+    Dvar_FloatRow(&wind_global_low_altitude, "wind_global_low_altitude", 0.0f, -100000.0f, 100000.0f,
+                  kWindFlags, "altitude of global low-level wind"),
+    Dvar_FloatRow(&wind_global_hi_altitude, "wind_global_hi_altitude", 0.0f, -100000.0f, 100000.0f,
+                  kWindFlags, "altitude of global hi-level wind"),
+    Dvar_FloatRow(&wind_global_low_strength_percent, "wind_global_low_strength_percent", 1.0f, -20.0f, 20.0f,
+                  kWindFlags,
+                  "strength of global low-level wind, expressed as a percentage of wind_global_vector"),
+    Dvar_FloatRow(&wind_leaf_scale, "wind_leaf_scale", 176.0f, 0.0f, 50000.0f, kWindFlags, ""),
+    Dvar_FloatRow(&wind_grass_gustinterval, "wind_grass_gustinterval", 250.0f, 1.0f, 50000.0f, kWindFlags,
+                  "global wind force gust interval"),
+    Dvar_FloatRow(&wind_grass_scale, "wind_grass_scale", 10000.0f, 1.0f, 50000.0f, kWindFlags,
+                  "global wind force scaler"),
+    Dvar_FloatRow(&wind_grass_tension, "wind_grass_tension", 0.001f, 0.0f, 1.0f, kWindFlags,
+                  "global wind grass tension (stiffness)"),
+    Dvar_FloatRow(&wind_grass_gust_speed, "wind_grass_gust_speed", 1.0f, 0.0f, 10000.0f, kWindFlags,
+                  "speed multiplier for gusts"),
+    Dvar_FloatRow(&wind_grass_gust_radius, "wind_grass_gust_radius", 400.0f, 0.0f, 10000.0f, kWindFlags,
+                  "size of global wind gust effector"),
+    Dvar_FloatRow(&wind_grass_gust_strength, "wind_grass_gust_strength", 0.5f, 0.0f, 1.0f, kWindFlags,
+                  "percentage to bump the wind in a gust"),
+    Dvar_FloatRow(&wind_grass_gust_distance, "wind_grass_gust_distance", 2000.0f, 0.0f, 100000.0f, kWindFlags,
+                  "max distance at which to place gusts"),
+};
+
 void BG_Wind_RegisterDvars()
 {
-    wind_global_vector =
-        Dvar_RegisterVec3("wind_global_vector", 1.0f, 0.0f, 0.0f, -1000.0f, 1000.0f, kWindFlags,
-                          "global wind force in units/sec. This is also the hi-level wind");
-    wind_global_low_altitude = Dvar_RegisterFloat("wind_global_low_altitude", 0.0f, -100000.0f, 100000.0f,
-                                                  kWindFlags, "altitude of global low-level wind");
-    wind_global_hi_altitude = Dvar_RegisterFloat("wind_global_hi_altitude", 0.0f, -100000.0f, 100000.0f,
-                                                 kWindFlags, "altitude of global hi-level wind");
-    wind_global_low_strength_percent = Dvar_RegisterFloat(
-        "wind_global_low_strength_percent", 1.0f, -20.0f, 20.0f, kWindFlags,
-        "strength of global low-level wind, expressed as a percentage of wind_global_vector");
-    wind_leaf_scale = Dvar_RegisterFloat("wind_leaf_scale", 176.0f, 0.0f, 50000.0f, kWindFlags, "");
-    wind_grass_gustinterval = Dvar_RegisterFloat("wind_grass_gustinterval", 250.0f, 1.0f, 50000.0f,
-                                                 kWindFlags, "global wind force gust interval");
-    wind_grass_scale = Dvar_RegisterFloat("wind_grass_scale", 10000.0f, 1.0f, 50000.0f, kWindFlags,
-                                          "global wind force scaler");
-    wind_grass_tension = Dvar_RegisterFloat("wind_grass_tension", 0.001f, 0.0f, 1.0f, kWindFlags,
-                                            "global wind grass tension (stiffness)");
-    wind_grass_gust_speed = Dvar_RegisterFloat("wind_grass_gust_speed", 1.0f, 0.0f, 10000.0f, kWindFlags,
-                                               "speed multiplier for gusts");
-    wind_grass_gust_radius = Dvar_RegisterFloat("wind_grass_gust_radius", 400.0f, 0.0f, 10000.0f, kWindFlags,
-                                                "size of global wind gust effector");
-    wind_grass_gust_strength = Dvar_RegisterFloat("wind_grass_gust_strength", 0.5f, 0.0f, 1.0f, kWindFlags,
-                                                  "percentage to bump the wind in a gust");
-    wind_grass_gust_distance = Dvar_RegisterFloat("wind_grass_gust_distance", 2000.0f, 0.0f, 100000.0f,
-                                                  kWindFlags, "max distance at which to place gusts");
+    Dvar_RegisterTable(s_windDvars);
 }
 
 void BG_GetGlobalWind(float* out)

@@ -224,6 +224,42 @@ int Com_SafeMode()
 static const char* s_dedicatedNames[] = {"listen server", "dedicated LAN server", "dedicated internet server",
                                          nullptr};
 
+static constexpr DvarTableRow s_comDvars[] = {
+    Dvar_IntRow(&com_maxfps, "com_maxfps", 85, 0, 1000, 0, "Cap frames per second"),
+    Dvar_BoolRow(&com_useConfig, "com_useConfig", true, 0, "Use configuration files"),
+    Dvar_StringRow(nullptr, "consoleGame", "true", 0x40, "True if running on a console"),
+    Dvar_StringRow(nullptr, "wiiGame", "true", 0x40, "True if running on Wii"),
+    Dvar_BoolRow(&com_suppressSoundErrors, "com_suppressSoundErrors", true, 0x80,
+                 "Stops sound errors from spamming the console."),
+    Dvar_IntRow(&com_developer, "developer", 0, 0, 2, 0, "Enable development options"),
+    Dvar_BoolRow(&com_developer_script, "developer_script", false, 0, "Enable developer script comments"),
+    Dvar_IntRow(&com_logfile, "logfile", 0, 0, 2, 0,
+                "Write to log file - 0 = disabled, 1 = async file write, 2 = Sync every write"),
+    Dvar_BoolRow(&com_statmon, "com_statmon", false, 0, "Draw stats monitor"),
+    Dvar_FloatRow(&com_timescale, "com_timescale", 1.0f, 0.001f, 1000.0f, 0x10c8, "Scale time of each frame"),
+    Dvar_FloatRow(&dev_timescale, "timescale", 1.0f, 0.001f, 1000.0f, 0x88, "Scale time of each frame"),
+    Dvar_IntRow(&com_fixedtime, "fixedtime", 0, 0, 1000, 0x80, "Use a fixed time rate for each frame"),
+    Dvar_IntRow(&com_maxFrameTime, "com_maxFrameTime", 100, 50, 5000, 0,
+                "Time slows down if a frame takes longer than this many milliseconds"),
+    Dvar_IntRow(&sv_paused, "sv_paused", 0, 0, 2, 0x40, "Pause the server"),
+    Dvar_IntRow(&cl_paused, "cl_paused", 0, 0, 2, 0x40, "Pause the client"),
+    Dvar_BoolRow(&cl_useMapPreloading, "useMapPreloading", true, 0,
+                 "Whether to start loading the map before connecting to server"),
+    Dvar_BoolRow(&sv_useMapPreloading, "useSvMapPreloading", true, 0,
+                 "Whether to start loading the map before starting the server"),
+    Dvar_BoolRow(&com_sv_running, "sv_running", false, 0x40, "Server is running"),
+    Dvar_BoolRow(&com_filter_output, "com_filter_output", false, 0,
+                 "Use console filters for filtering output."),
+    Dvar_BoolRow(&com_introPlayed, "com_introPlayed", false, 0, "Intro movie has been played"),
+    Dvar_BoolRow(&com_animCheck, "com_animCheck", false, 0, "Check anim tree"),
+    Dvar_BoolRow(&com_hiDef, "hiDef", true, 0x40, "True if the game video is running in high-def."),
+    Dvar_BoolRow(&com_wideScreen, "wideScreen", true, 0x40,
+                 "True if the game video is running in 16x9 aspect, false if 4x3."),
+    Dvar_StringRow(&com_WiiConsoleAddress, "wiiConsoleAddress", "", 0x10, "IP address of remote Wii Console"),
+    Dvar_IntRow(&com_WiiProfilerMemory, "wiiProfilerMemory", 0, 0, 32, 0x10,
+                "Set Wii Profiler Memory in MB (0 == disabled)"),
+};
+
 void Com_InitDvars()
 {
     com_dedicated =
@@ -231,44 +267,7 @@ void Com_InitDvars()
     if (com_dedicated->current.integer)
         com_dedicated =
             Dvar_RegisterEnum("dedicated", s_dedicatedNames, 0, 0x40, "True if this is a dedicated server");
-    com_maxfps = Dvar_RegisterInt("com_maxfps", 85, 0, 1000, 0, "Cap frames per second");
-    com_useConfig = Dvar_RegisterBool("com_useConfig", true, 0, "Use configuration files");
-    Dvar_RegisterString("consoleGame", "true", 0x40, "True if running on a console");
-    Dvar_RegisterString("wiiGame", "true", 0x40, "True if running on Wii");
-    com_suppressSoundErrors = Dvar_RegisterBool("com_suppressSoundErrors", true, 0x80,
-                                                "Stops sound errors from spamming the console.");
-    com_developer = Dvar_RegisterInt("developer", 0, 0, 2, 0, "Enable development options");
-    com_developer_script =
-        Dvar_RegisterBool("developer_script", false, 0, "Enable developer script comments");
-    com_logfile =
-        Dvar_RegisterInt("logfile", 0, 0, 2, 0,
-                         "Write to log file - 0 = disabled, 1 = async file write, 2 = Sync every write");
-    com_statmon = Dvar_RegisterBool("com_statmon", false, 0, "Draw stats monitor");
-    com_timescale =
-        Dvar_RegisterFloat("com_timescale", 1.0f, 0.001f, 1000.0f, 0x10c8, "Scale time of each frame");
-    dev_timescale = Dvar_RegisterFloat("timescale", 1.0f, 0.001f, 1000.0f, 0x88, "Scale time of each frame");
-    com_fixedtime = Dvar_RegisterInt("fixedtime", 0, 0, 1000, 0x80, "Use a fixed time rate for each frame");
-    com_maxFrameTime =
-        Dvar_RegisterInt("com_maxFrameTime", 100, 50, 5000, 0,
-                         "Time slows down if a frame takes longer than this many milliseconds");
-    sv_paused = Dvar_RegisterInt("sv_paused", 0, 0, 2, 0x40, "Pause the server");
-    cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, 0x40, "Pause the client");
-    cl_useMapPreloading = Dvar_RegisterBool("useMapPreloading", true, 0,
-                                            "Whether to start loading the map before connecting to server");
-    sv_useMapPreloading = Dvar_RegisterBool("useSvMapPreloading", true, 0,
-                                            "Whether to start loading the map before starting the server");
-    com_sv_running = Dvar_RegisterBool("sv_running", false, 0x40, "Server is running");
-    com_filter_output =
-        Dvar_RegisterBool("com_filter_output", false, 0, "Use console filters for filtering output.");
-    com_introPlayed = Dvar_RegisterBool("com_introPlayed", false, 0, "Intro movie has been played");
-    com_animCheck = Dvar_RegisterBool("com_animCheck", false, 0, "Check anim tree");
-    com_hiDef = Dvar_RegisterBool("hiDef", true, 0x40, "True if the game video is running in high-def.");
-    com_wideScreen = Dvar_RegisterBool("wideScreen", true, 0x40,
-                                       "True if the game video is running in 16x9 aspect, false if 4x3.");
-    com_WiiConsoleAddress =
-        Dvar_RegisterString("wiiConsoleAddress", "", 0x10, "IP address of remote Wii Console");
-    com_WiiProfilerMemory = Dvar_RegisterInt("wiiProfilerMemory", 0, 0, 32, 0x10,
-                                             "Set Wii Profiler Memory in MB (0 == disabled)");
+    Dvar_RegisterTable(s_comDvars);
 }
 
 void Com_RunAutoExec(int localClientNum, int controllerIndex)

@@ -1255,6 +1255,48 @@ const dvar_s* Dvar_RegisterColor(const char* dvarName, float r, float g, float b
     return Dvar_RegisterVariant(dvarName, DVAR_TYPE_COLOR, flags, dvarValue, domain, description);
 }
 
+void Dvar_RegisterTable(std::span<const DvarTableRow> rows)
+{
+    for (const DvarTableRow& row : rows)
+    {
+        const DvarValue& v = row.value;
+        const dvar_s* dvar = nullptr;
+        switch (row.type)
+        {
+        case DVAR_TYPE_BOOL:
+            dvar = Dvar_RegisterBool(row.name, v.enabled, row.flags, row.description);
+            break;
+        case DVAR_TYPE_INT:
+            dvar = Dvar_RegisterInt(row.name, v.integer, row.domain.integer.min, row.domain.integer.max,
+                                    row.flags, row.description);
+            break;
+        case DVAR_TYPE_FLOAT:
+            dvar = Dvar_RegisterFloat(row.name, v.value, row.domain.value.min, row.domain.value.max,
+                                      row.flags, row.description);
+            break;
+        case DVAR_TYPE_FLOAT_2:
+        case DVAR_TYPE_FLOAT_3:
+        case DVAR_TYPE_FLOAT_4:
+            dvar = Dvar_RegisterVector(row.name, row.type, v.vector, row.domain.vector.min,
+                                       row.domain.vector.max, row.flags, row.description);
+            break;
+        case DVAR_TYPE_STRING:
+            dvar = Dvar_RegisterString(row.name, v.string, row.flags, row.description);
+            break;
+        case DVAR_TYPE_ENUM:
+            dvar = Dvar_RegisterEnum(row.name, row.domain.enumeration.strings, v.integer, row.flags,
+                                     row.description);
+            break;
+        case DVAR_TYPE_COLOR:
+            dvar = Dvar_RegisterColor(row.name, v.vector[0], v.vector[1], v.vector[2], v.vector[3], row.flags,
+                                      row.description);
+            break;
+        }
+        if (row.dvar)
+            *row.dvar = dvar;
+    }
+}
+
 // ---- setting ---------------------------------------------------------------------------------------
 
 static dvar_s* Dvar_Malleable(const dvar_s* dvar)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <thread>
 
 enum dvarType_t : uint8_t
@@ -161,6 +162,81 @@ const dvar_s* Dvar_RegisterEnum(const char* dvarName, const char** valueList, in
                                 uint16_t flags, const char* description);
 const dvar_s* Dvar_RegisterColor(const char* dvarName, float r, float g, float b, float a, uint16_t flags,
                                  const char* description);
+
+// One registration of a table: what the Dvar_Register call of its type takes, and the global that keeps
+// the record. Tables are constant data, made with the Dvar_*Row functions below.
+struct DvarTableRow
+{
+    const dvar_s** dvar; // receives the record; null where no one keeps it
+    const char* name;
+    uint8_t type; // dvarType_t
+    uint16_t flags;
+    DvarValue value;   // the default: flag, integer, enumeration index, string, or floats (color as 0..1)
+    DvarLimits domain; // integer or float limits; an enumeration's null-ended names (counted on registration)
+    const char* description;
+};
+
+constexpr DvarTableRow Dvar_BoolRow(const dvar_s** dvar, const char* dvarName, bool value, uint16_t flags,
+                                    const char* description)
+{
+    return {dvar, dvarName, DVAR_TYPE_BOOL, flags, {.enabled = value}, {}, description};
+}
+
+constexpr DvarTableRow Dvar_IntRow(const dvar_s** dvar, const char* dvarName, int value, int min, int max,
+                                   uint16_t flags, const char* description)
+{
+    return {dvar, dvarName, DVAR_TYPE_INT, flags, {.integer = value}, {.integer = {min, max}}, description};
+}
+
+constexpr DvarTableRow Dvar_FloatRow(const dvar_s** dvar, const char* dvarName, float value, float min,
+                                     float max, uint16_t flags, const char* description)
+{
+    return {dvar, dvarName, DVAR_TYPE_FLOAT, flags, {.value = value}, {.value = {min, max}}, description};
+}
+
+constexpr DvarTableRow Dvar_Vec2Row(const dvar_s** dvar, const char* dvarName, float x, float y, float min,
+                                    float max, uint16_t flags, const char* description)
+{
+    const DvarValue value{.vector = {x, y}};
+    return {dvar, dvarName, DVAR_TYPE_FLOAT_2, flags, value, {.vector = {min, max}}, description};
+}
+
+constexpr DvarTableRow Dvar_Vec3Row(const dvar_s** dvar, const char* dvarName, float x, float y, float z,
+                                    float min, float max, uint16_t flags, const char* description)
+{
+    const DvarValue value{.vector = {x, y, z}};
+    return {dvar, dvarName, DVAR_TYPE_FLOAT_3, flags, value, {.vector = {min, max}}, description};
+}
+
+constexpr DvarTableRow Dvar_Vec4Row(const dvar_s** dvar, const char* dvarName, float x, float y, float z,
+                                    float w, float min, float max, uint16_t flags, const char* description)
+{
+    const DvarValue value{.vector = {x, y, z, w}};
+    return {dvar, dvarName, DVAR_TYPE_FLOAT_4, flags, value, {.vector = {min, max}}, description};
+}
+
+constexpr DvarTableRow Dvar_StringRow(const dvar_s** dvar, const char* dvarName, const char* value,
+                                      uint16_t flags, const char* description)
+{
+    return {dvar, dvarName, DVAR_TYPE_STRING, flags, {.string = value}, {}, description};
+}
+
+constexpr DvarTableRow Dvar_EnumRow(const dvar_s** dvar, const char* dvarName, const char** valueList,
+                                    int defaultIndex, uint16_t flags, const char* description)
+{
+    const DvarLimits names{.enumeration = {0, valueList}};
+    return {dvar, dvarName, DVAR_TYPE_ENUM, flags, {.integer = defaultIndex}, names, description};
+}
+
+constexpr DvarTableRow Dvar_ColorRow(const dvar_s** dvar, const char* dvarName, float r, float g, float b,
+                                     float a, uint16_t flags, const char* description)
+{
+    return {dvar, dvarName, DVAR_TYPE_COLOR, flags, {.vector = {r, g, b, a}}, {}, description};
+}
+
+// Registers the rows in their order (the order shows in listings and in the hash chains), each exactly as
+// its Dvar_Register call would, and stores each record in the row's global.
+void Dvar_RegisterTable(std::span<const DvarTableRow> rows);
 
 // ---- lookup and reading ----------------------------------------------------------------------------
 

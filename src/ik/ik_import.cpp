@@ -69,26 +69,30 @@ const entityState_s* IKImport_GetEntityState(const IKState* state, int entNum)
 }
 } // namespace
 
+static constexpr DvarTableRow s_ikDvars[] = {
+    Dvar_BoolRow(&ik_enable, "ik_enable", true, IK_DVAR_FLAGS, "Turn on/off IK"),
+    Dvar_BoolRow(&wiiIkEnabled, "wiiIkEnabled", true, IK_DVAR_FLAGS, "Turn on/off Wii IK"),
+    Dvar_BoolRow(&wiiAdsIkEnabled, "wiiAdsIkEnabled", false, IK_DVAR_FLAGS, "Turn on/off Wii IK in ADS"),
+    Dvar_BoolRow(&wiiIkTest, "wiiIkTest", false, IK_DVAR_FLAGS,
+                 "Use current IK dvar values instead of WeapDef values"),
+    Dvar_BoolRow(&ik_optimization, "ik_optimization", true, IK_DVAR_FLAGS, "Turn on/off IK optimizations"),
+    Dvar_BoolRow(&ik_pelvis_test, "ik_pelvis_test", false, IK_DVAR_FLAGS, "Turn on/off IK pelvis test"),
+    Dvar_BoolRow(nullptr, "ik_foot_test", false, IK_DVAR_FLAGS, "Turn on/off IK foot test"),
+    Dvar_BoolRow(&ik_hand_test, "ik_hand_test", false, IK_DVAR_FLAGS, "Turn on/off IK hand test"),
+    Dvar_BoolRow(nullptr, "ik_left_hand_lerp_test", false, IK_DVAR_FLAGS, "Turn on/off left-hand lerp test"),
+    Dvar_BoolRow(nullptr, "ik_right_hand_lerp_test", false, IK_DVAR_FLAGS,
+                 "Turn on/off right-hand lerp test"),
+    Dvar_BoolRow(nullptr, "ik_enable_player_hand", false, IK_DVAR_FLAGS, "Turn on/off player hand IK"),
+    Dvar_BoolRow(&ik_enable_player_terrain, "ik_enable_player_terrain", true, IK_DVAR_FLAGS,
+                 "Turn on/off player terrain IK"),
+    Dvar_BoolRow(nullptr, "ik_enable_ai_hand", false, IK_DVAR_FLAGS, "Turn on/off AI hand IK"),
+    Dvar_BoolRow(&ik_enable_ai_terrain, "ik_enable_ai_terrain", true, IK_DVAR_FLAGS,
+                 "Turn on/off AI terrain IK"),
+};
+
 void IKImport_InitVars()
 {
-    ik_enable = Dvar_RegisterBool("ik_enable", true, IK_DVAR_FLAGS, "Turn on/off IK");
-    wiiIkEnabled = Dvar_RegisterBool("wiiIkEnabled", true, IK_DVAR_FLAGS, "Turn on/off Wii IK");
-    wiiAdsIkEnabled = Dvar_RegisterBool("wiiAdsIkEnabled", false, IK_DVAR_FLAGS, "Turn on/off Wii IK in ADS");
-    wiiIkTest = Dvar_RegisterBool("wiiIkTest", false, IK_DVAR_FLAGS,
-                                  "Use current IK dvar values instead of WeapDef values");
-    ik_optimization =
-        Dvar_RegisterBool("ik_optimization", true, IK_DVAR_FLAGS, "Turn on/off IK optimizations");
-    ik_pelvis_test = Dvar_RegisterBool("ik_pelvis_test", false, IK_DVAR_FLAGS, "Turn on/off IK pelvis test");
-    Dvar_RegisterBool("ik_foot_test", false, IK_DVAR_FLAGS, "Turn on/off IK foot test");
-    ik_hand_test = Dvar_RegisterBool("ik_hand_test", false, IK_DVAR_FLAGS, "Turn on/off IK hand test");
-    Dvar_RegisterBool("ik_left_hand_lerp_test", false, IK_DVAR_FLAGS, "Turn on/off left-hand lerp test");
-    Dvar_RegisterBool("ik_right_hand_lerp_test", false, IK_DVAR_FLAGS, "Turn on/off right-hand lerp test");
-    Dvar_RegisterBool("ik_enable_player_hand", false, IK_DVAR_FLAGS, "Turn on/off player hand IK");
-    ik_enable_player_terrain =
-        Dvar_RegisterBool("ik_enable_player_terrain", true, IK_DVAR_FLAGS, "Turn on/off player terrain IK");
-    Dvar_RegisterBool("ik_enable_ai_hand", false, IK_DVAR_FLAGS, "Turn on/off AI hand IK");
-    ik_enable_ai_terrain =
-        Dvar_RegisterBool("ik_enable_ai_terrain", true, IK_DVAR_FLAGS, "Turn on/off AI terrain IK");
+    Dvar_RegisterTable(s_ikDvars);
 }
 
 bool IKImport_GetVar_IK_Enable()

@@ -120,136 +120,127 @@ namespace
 constexpr uint16_t CHEAT = DVAR_CHEAT;
 constexpr uint16_t COMMON = DVAR_COMMON_ARCHIVE;
 constexpr uint16_t PROFILE = DVAR_COMMON_ARCHIVE | DVAR_ARCHIVE;
-const char* const THRESHOLD_MULTIPLIER = "Acc threshold multiplier. Lower is more sensitive.";
+constexpr const char* THRESHOLD_MULTIPLIER = "Acc threshold multiplier. Lower is more sensitive.";
+
+static constexpr DvarTableRow s_gpadDvars[] = {
+    Dvar_IntRow(&gpad_debug, "gpad_debug", 0, INT_MIN, INT_MAX, 0, "coder use only"),
+    Dvar_FloatRow(&gpad_button_lstick_deflect_max, "gpad_button_lstick_deflect_max", 0.2f, 0.0f, 1.0f, 0,
+                  "Game pad maximum pad stick pressed value"),
+    Dvar_FloatRow(&gpad_button_rstick_deflect_max, "gpad_button_rstick_deflect_max", 0.2f, 0.0f, 1.0f, 0,
+                  "Game pad maximum pad stick pressed value"),
+    Dvar_FloatRow(&gpad_button_deadzone, "gpad_button_deadzone", 0.13f, 0.0f, 1.0f, CHEAT,
+                  "Game pad button deadzone threshhold"),
+    Dvar_FloatRow(&gpad_stick_deadzone_min, "gpad_stick_deadzone_min", 0.25f, 0.0f, 1.0f, CHEAT,
+                  "Game pad minimum stick deadzone"),
+    Dvar_FloatRow(&gpad_stick_deadzone_max, "gpad_stick_deadzone_max", 0.01f, 0.0f, 1.0f, CHEAT,
+                  "Game pad maximum stick deadzone"),
+    Dvar_FloatRow(&gpad_stick_pressed, "gpad_stick_pressed", 0.4f, 0.0f, 1.0f, CHEAT,
+                  "Game pad stick pressed threshhold"),
+    Dvar_FloatRow(&gpad_stick_pressed_hysteresis, "gpad_stick_pressed_hysteresis", 0.1f, 0.0f, 1.0f, CHEAT,
+                  "Game pad stick pressed no-change-zone around gpad_stick_pressed to prevent bouncing"),
+    Dvar_BoolRow(&gpad_rumble, "gpad_rumble", true, COMMON, "Enable game pad rumble"),
+    Dvar_IntRow(&gpad_menu_scroll_delay_first, "gpad_menu_scroll_delay_first", 420, 0, 1000, 0,
+                "Menu scroll key-repeat delay, for the first repeat, in milliseconds"),
+    Dvar_IntRow(&gpad_menu_scroll_delay_rest, "gpad_menu_scroll_delay_rest", 210, 0, 1000, 0,
+                "Menu scroll key-repeat delay, for repeats after the first, in milliseconds"),
+    Dvar_StringRow(&gpad_buttonsConfig, "gpad_buttonsConfig", "button_config_sp_alpha", PROFILE,
+                   "Game pad button configuration"),
+    Dvar_StringRow(&gpad_sticksConfig, "gpad_sticksConfig", "", COMMON, "Game pad stick configuration"),
+    Dvar_StringRow(&gpad_gesturesConfig, "gpad_gesturesConfig", "gestures_default", COMMON,
+                   "Gesture configuration"),
+    Dvar_BoolRow(&wii_southpaw, "wii_southpaw", false, 0, "Wiimote and Nunchuk hands are swapped"),
+    Dvar_BoolRow(&wii_filter_test, "wii_filter_test", false, 0, "Disable filter presets for test"),
+    Dvar_FloatRow(&kpad_pointing_scale, "kpad_pointing_scale", 1.0f, 0.0f, 5.0f, 0, ""),
+    Dvar_FloatRow(&kpad_obj_interval, "kpad_obj_interval", 0.3f, 0.0f, 1.0f, 0, ""),
+    Dvar_FloatRow(&kpad_pos_play_radius, "kpad_pos_play_radius", 0.06f, 0.0f, 1.0f, 0, ""),
+    Dvar_FloatRow(&kpad_pos_sensitivity, "kpad_pos_sensitivity", 0.7f, 0.0f, 1.0f, 0, ""),
+    Dvar_FloatRow(&kpad_hori_play_radius, "kpad_hori_play_radius", 1.0f, 0.0f, 1.0f, 0, ""),
+    Dvar_FloatRow(&kpad_hori_sensitivity, "kpad_hori_sensitivity", 0.5f, 0.0f, 1.0f, 0, ""),
+    Dvar_FloatRow(&kpad_dist_play_radius, "kpad_dist_play_radius", 0.0f, 0.0f, 1.0f, 0, ""),
+    Dvar_FloatRow(&kpad_dist_sensitivity, "kpad_dist_sensitivity", 1.0f, 0.0f, 1.0f, 0, ""),
+    Dvar_FloatRow(&kpad_acc_play_radius, "kpad_acc_play_radius", 0.0f, 0.0f, 1.0f, 0, ""),
+    Dvar_FloatRow(&kpad_acc_sensitivity, "kpad_acc_sensitivity", 1.0f, 0.0f, 1.0f, 0, ""),
+    Dvar_FloatRow(&kpad_repeat_delay_sec, "kpad_repeat_delay_sec", 0.75f, 0.0f, 1.0f, 0, ""),
+    Dvar_FloatRow(&kpad_repeat_pulse_sec, "kpad_repeat_pulse_sec", 0.25f, 0.0f, 1.0f, 0, ""),
+    Dvar_BoolRow(&kpad_aiming_mode_enabled, "kpad_aiming_mode_enabled", false, 0,
+                 "Tries to guess the actual display coordinates being pointed at."),
+    Dvar_BoolRow(&kpad_tightened, "kpad_tightened", false, 0, "Enables stricter input-level dead zones."),
+    Dvar_BoolRow(&dpd_useRawInput, "dpd_useRawInput", false, 0,
+                 "Crosshair coordinates taken straight from DPD output."),
+    Dvar_IntRow(&dpd_numSamples, "dpd_numSamples", 35, 1, 100, 0, "Size of DPD history buffer."),
+    Dvar_BoolRow(&dpd_filterEnabled, "dpd_filterEnabled", true, 0, "Enable/disable filtering of DPD data."),
+    Dvar_FloatRow(&dpd_smoothness, "dpd_smoothness", 3.5f, 0.0f, 20.0f, 0,
+                  "Smoothness of single-band DPD blend. Tradeoff with response time."),
+    Dvar_FloatRow(&dpd_filterStrength, "dpd_filterStrength", 0.85f, 0.0f, 1.0f, 0,
+                  "Overall single-band DPD filter strength."),
+    Dvar_FloatRow(&dpd_taperFalloff, "dpd_taperFalloff", 0.5f, 0.0f, 1.0f, 0,
+                  "Taper falloff ratio for DPD history buffer."),
+    Dvar_FloatRow(&dpd_verticalComp, "dpd_verticalComp", 0.4f, 0.0f, 1.0f, 0,
+                  "Vertical axis compensation factor."),
+    Dvar_BoolRow(&dpd_dualBandEnabled, "dpd_dualBandEnabled", true, 0, "Enables dual-band filtering."),
+    Dvar_FloatRow(&dpd_upperBandStrength, "dpd_upperBandStrength", 0.85f, 0.0f, 1.0f, 0,
+                  "DPD filter strength in the upper frequency band."),
+    Dvar_FloatRow(&dpd_lowerBandStrength, "dpd_lowerBandStrength", 1.0f, 0.0f, 1.0f, 0,
+                  "DPD filter strength in the lower frequency band."),
+    Dvar_FloatRow(&dpd_upperBandSmoothness, "dpd_upperBandSmoothness", 2.5f, 0.0f, 10.0f, 0,
+                  "Smoothness of DPD blend (Upper band). Tradeoff with response time."),
+    Dvar_FloatRow(&dpd_upperBandCutoff, "dpd_upperBandCutoff", 0.15f, 0.0f, 1.0f, 0,
+                  "Max screen velocity of DPD active region."),
+    Dvar_FloatRow(&dpd_lowerBandSmoothness, "dpd_lowerBandSmoothness", 0.1f, 0.0f, 40.0f, 0,
+                  "Smoothness of DPD blend (Lower band). Tradeoff with response time."),
+    Dvar_FloatRow(&dpd_lowerBandCutoff, "dpd_lowerBandCutoff", 0.005f, 0.0f, 1.0f, 0,
+                  "Min screen velocity of DPD active region."),
+    Dvar_FloatRow(&dpd_bandThreshold, "dpd_bandThreshold", 0.05f, 0.0f, 1.0f, 0,
+                  "Screen velocity threshold that separates upper and lower frequency bands."),
+    Dvar_FloatRow(&dpd_upperBandTaper, "dpd_upperBandTaper", 0.5f, 0.0f, 1.0f, 0,
+                  "Taper falloff ratio, upper band."),
+    Dvar_FloatRow(&dpd_lowerBandTaper, "dpd_lowerBandTaper", 0.9f, 0.0f, 1.0f, 0,
+                  "Taper falloff ratio, lower band."),
+    Dvar_BoolRow(&wii_gesturesEnabled, "wii_gesturesEnabled", true, COMMON, "Gestures enabled/disabled."),
+    Dvar_BoolRow(&wii_confirmGestures, "wii_confirmGestures", false, 0,
+                 "Show an icon when each gesture is recognized."),
+    Dvar_FloatRow(&acc_wiimoteThreshold, "acc_wiimoteThreshold", 0.4f, 0.01f, 1.0f, 0,
+                  "Minimum acc value for Wiimote gestures."),
+    Dvar_FloatRow(&acc_nunchukThreshold, "acc_nunchukThreshold", 0.25f, 0.01f, 1.0f, 0,
+                  "Minimum acc value for Nunchuk gestures."),
+    Dvar_IntRow(&wii_gestureTimer, "wii_gestureTimer", 800, 1, 2000, 0,
+                "Minimum time between gestures, in milliseconds."),
+    Dvar_FloatRow(&wii_wiimoteWeightX, "wii_wiimoteWeightX", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER),
+    Dvar_FloatRow(&wii_wiimoteWeightY, "wii_wiimoteWeightY", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER),
+    Dvar_FloatRow(&wii_wiimoteWeightZ, "wii_wiimoteWeightZ", 0.25f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER),
+    Dvar_FloatRow(&wii_nunchukWeightX, "wii_nunchukWeightX", 0.9f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER),
+    Dvar_FloatRow(&wii_nunchukWeightY, "wii_nunchukWeightY", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER),
+    Dvar_FloatRow(&wii_nunchukWeightZ, "wii_nunchukWeightZ", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER),
+    Dvar_BoolRow(&wii_superGestureSensitivity_enabled, "wii_superGestureSensitivity_enabled", true, 0,
+                 "Very low acc threshold when camera is locked."),
+    Dvar_FloatRow(&wii_wiimoteTwistThreshold, "wii_wiimoteTwistThreshold", 0.55f, 0.01f, 1.0f, 0,
+                  "Threshold for wiimote twist gestures."),
+    Dvar_FloatRow(&wii_wiimoteLeanThreshold, "wii_wiimoteLeanThreshold", 0.85f, 0.01f, 1.0f, 0,
+                  "Threshold for wiimote lean gestures."),
+    Dvar_FloatRow(&wii_nunchukLeanThreshold, "wii_nunchukLeanThreshold", 0.85f, 0.01f, 1.0f, 0,
+                  "Threshold for nunchuk lean gestures."),
+    Dvar_BoolRow(&wii_lean_enabled, "wii_lean_enabled", false, 0, "Player can lean using the nunchuk."),
+    Dvar_EnumRow(&curWiiFilterPreset, "curWiiFilterPreset", g_wiiFilterPresetNames, FILTER_DEFAULT, 0,
+                 "Currently active filter preset."),
+    Dvar_BoolRow(&wii_dynamicSensorRes, "wii_dynamicSensorRes", false, 0,
+                 "Readjusts the sensor bar resolution when entering ADS."),
+    Dvar_BoolRow(&wii_allowOutOfBoundsClicking, "wii_allowOutOfBoundsClicking", true, 0,
+                 "Only process menu items if the cursor is inside the bounding box."),
+    Dvar_BoolRow(&wii_rumble, "wii_rumble", true, 0, "Rumbles enabled/disabled on Wii."),
+    Dvar_IntRow(&wii_rumble_test, "wii_rumble_test", 0, 0, 12, 0, "Rumble Debug Mode."),
+    Dvar_FloatRow(&wii_rumble_param1, "wii_rumble_param1", 4.0f, 0.01f, 100.0f, 0,
+                  "rumble test frequency (Hz)"),
+    Dvar_FloatRow(&wii_rumble_param2, "wii_rumble_param2", 50.0f, 0.0f, 100.0f, 0,
+                  "rumble test duty cycle (%)"),
+    Dvar_FloatRow(&wii_rumble_param3, "wii_rumble_param3", 1.0f, 0.0f, 1.0f, 0, "rumble strength multiplier"),
+    Dvar_IntRow(&wii_rumble_param4, "wii_rumble_param4", 2, 1, 12, 0, "number of pulses"),
+    Dvar_IntRow(&wii_rumble_param5, "wii_rumble_param5", 2, 0, 12, 0, "spacing between pulses"),
+    Dvar_BoolRow(&wii_buddy_rumbles, "wii_buddy_rumbles", true, 0, "Player 2 rumbles enabled/disabled."),
+};
 
 void GPad_RegisterDvars()
 {
-    gpad_debug = Dvar_RegisterInt("gpad_debug", 0, INT_MIN, INT_MAX, 0, "coder use only");
-    gpad_button_lstick_deflect_max = Dvar_RegisterFloat("gpad_button_lstick_deflect_max", 0.2f, 0.0f, 1.0f, 0,
-                                                        "Game pad maximum pad stick pressed value");
-    gpad_button_rstick_deflect_max = Dvar_RegisterFloat("gpad_button_rstick_deflect_max", 0.2f, 0.0f, 1.0f, 0,
-                                                        "Game pad maximum pad stick pressed value");
-    gpad_button_deadzone = Dvar_RegisterFloat("gpad_button_deadzone", 0.13f, 0.0f, 1.0f, CHEAT,
-                                              "Game pad button deadzone threshhold");
-    gpad_stick_deadzone_min = Dvar_RegisterFloat("gpad_stick_deadzone_min", 0.25f, 0.0f, 1.0f, CHEAT,
-                                                 "Game pad minimum stick deadzone");
-    gpad_stick_deadzone_max = Dvar_RegisterFloat("gpad_stick_deadzone_max", 0.01f, 0.0f, 1.0f, CHEAT,
-                                                 "Game pad maximum stick deadzone");
-    gpad_stick_pressed = Dvar_RegisterFloat("gpad_stick_pressed", 0.4f, 0.0f, 1.0f, CHEAT,
-                                            "Game pad stick pressed threshhold");
-    gpad_stick_pressed_hysteresis = Dvar_RegisterFloat(
-        "gpad_stick_pressed_hysteresis", 0.1f, 0.0f, 1.0f, CHEAT,
-        "Game pad stick pressed no-change-zone around gpad_stick_pressed to prevent bouncing");
-    gpad_rumble = Dvar_RegisterBool("gpad_rumble", true, COMMON, "Enable game pad rumble");
-    gpad_menu_scroll_delay_first =
-        Dvar_RegisterInt("gpad_menu_scroll_delay_first", 420, 0, 1000, 0,
-                         "Menu scroll key-repeat delay, for the first repeat, in milliseconds");
-    gpad_menu_scroll_delay_rest =
-        Dvar_RegisterInt("gpad_menu_scroll_delay_rest", 210, 0, 1000, 0,
-                         "Menu scroll key-repeat delay, for repeats after the first, in milliseconds");
-    gpad_buttonsConfig = Dvar_RegisterString("gpad_buttonsConfig", "button_config_sp_alpha", PROFILE,
-                                             "Game pad button configuration");
-    gpad_sticksConfig = Dvar_RegisterString("gpad_sticksConfig", "", COMMON, "Game pad stick configuration");
-    gpad_gesturesConfig =
-        Dvar_RegisterString("gpad_gesturesConfig", "gestures_default", COMMON, "Gesture configuration");
-    wii_southpaw = Dvar_RegisterBool("wii_southpaw", false, 0, "Wiimote and Nunchuk hands are swapped");
-    wii_filter_test = Dvar_RegisterBool("wii_filter_test", false, 0, "Disable filter presets for test");
-    kpad_pointing_scale = Dvar_RegisterFloat("kpad_pointing_scale", 1.0f, 0.0f, 5.0f, 0, "");
-    kpad_obj_interval = Dvar_RegisterFloat("kpad_obj_interval", 0.3f, 0.0f, 1.0f, 0, "");
-    kpad_pos_play_radius = Dvar_RegisterFloat("kpad_pos_play_radius", 0.06f, 0.0f, 1.0f, 0, "");
-    kpad_pos_sensitivity = Dvar_RegisterFloat("kpad_pos_sensitivity", 0.7f, 0.0f, 1.0f, 0, "");
-    kpad_hori_play_radius = Dvar_RegisterFloat("kpad_hori_play_radius", 1.0f, 0.0f, 1.0f, 0, "");
-    kpad_hori_sensitivity = Dvar_RegisterFloat("kpad_hori_sensitivity", 0.5f, 0.0f, 1.0f, 0, "");
-    kpad_dist_play_radius = Dvar_RegisterFloat("kpad_dist_play_radius", 0.0f, 0.0f, 1.0f, 0, "");
-    kpad_dist_sensitivity = Dvar_RegisterFloat("kpad_dist_sensitivity", 1.0f, 0.0f, 1.0f, 0, "");
-    kpad_acc_play_radius = Dvar_RegisterFloat("kpad_acc_play_radius", 0.0f, 0.0f, 1.0f, 0, "");
-    kpad_acc_sensitivity = Dvar_RegisterFloat("kpad_acc_sensitivity", 1.0f, 0.0f, 1.0f, 0, "");
-    kpad_repeat_delay_sec = Dvar_RegisterFloat("kpad_repeat_delay_sec", 0.75f, 0.0f, 1.0f, 0, "");
-    kpad_repeat_pulse_sec = Dvar_RegisterFloat("kpad_repeat_pulse_sec", 0.25f, 0.0f, 1.0f, 0, "");
-    kpad_aiming_mode_enabled =
-        Dvar_RegisterBool("kpad_aiming_mode_enabled", false, 0,
-                          "Tries to guess the actual display coordinates being pointed at.");
-    kpad_tightened =
-        Dvar_RegisterBool("kpad_tightened", false, 0, "Enables stricter input-level dead zones.");
-    dpd_useRawInput = Dvar_RegisterBool("dpd_useRawInput", false, 0,
-                                        "Crosshair coordinates taken straight from DPD output.");
-    dpd_numSamples = Dvar_RegisterInt("dpd_numSamples", 35, 1, 100, 0, "Size of DPD history buffer.");
-    dpd_filterEnabled =
-        Dvar_RegisterBool("dpd_filterEnabled", true, 0, "Enable/disable filtering of DPD data.");
-    dpd_smoothness = Dvar_RegisterFloat("dpd_smoothness", 3.5f, 0.0f, 20.0f, 0,
-                                        "Smoothness of single-band DPD blend. Tradeoff with response time.");
-    dpd_filterStrength = Dvar_RegisterFloat("dpd_filterStrength", 0.85f, 0.0f, 1.0f, 0,
-                                            "Overall single-band DPD filter strength.");
-    dpd_taperFalloff = Dvar_RegisterFloat("dpd_taperFalloff", 0.5f, 0.0f, 1.0f, 0,
-                                          "Taper falloff ratio for DPD history buffer.");
-    dpd_verticalComp =
-        Dvar_RegisterFloat("dpd_verticalComp", 0.4f, 0.0f, 1.0f, 0, "Vertical axis compensation factor.");
-    dpd_dualBandEnabled = Dvar_RegisterBool("dpd_dualBandEnabled", true, 0, "Enables dual-band filtering.");
-    dpd_upperBandStrength = Dvar_RegisterFloat("dpd_upperBandStrength", 0.85f, 0.0f, 1.0f, 0,
-                                               "DPD filter strength in the upper frequency band.");
-    dpd_lowerBandStrength = Dvar_RegisterFloat("dpd_lowerBandStrength", 1.0f, 0.0f, 1.0f, 0,
-                                               "DPD filter strength in the lower frequency band.");
-    dpd_upperBandSmoothness =
-        Dvar_RegisterFloat("dpd_upperBandSmoothness", 2.5f, 0.0f, 10.0f, 0,
-                           "Smoothness of DPD blend (Upper band). Tradeoff with response time.");
-    dpd_upperBandCutoff = Dvar_RegisterFloat("dpd_upperBandCutoff", 0.15f, 0.0f, 1.0f, 0,
-                                             "Max screen velocity of DPD active region.");
-    dpd_lowerBandSmoothness =
-        Dvar_RegisterFloat("dpd_lowerBandSmoothness", 0.1f, 0.0f, 40.0f, 0,
-                           "Smoothness of DPD blend (Lower band). Tradeoff with response time.");
-    dpd_lowerBandCutoff = Dvar_RegisterFloat("dpd_lowerBandCutoff", 0.005f, 0.0f, 1.0f, 0,
-                                             "Min screen velocity of DPD active region.");
-    dpd_bandThreshold =
-        Dvar_RegisterFloat("dpd_bandThreshold", 0.05f, 0.0f, 1.0f, 0,
-                           "Screen velocity threshold that separates upper and lower frequency bands.");
-    dpd_upperBandTaper =
-        Dvar_RegisterFloat("dpd_upperBandTaper", 0.5f, 0.0f, 1.0f, 0, "Taper falloff ratio, upper band.");
-    dpd_lowerBandTaper =
-        Dvar_RegisterFloat("dpd_lowerBandTaper", 0.9f, 0.0f, 1.0f, 0, "Taper falloff ratio, lower band.");
-    wii_gesturesEnabled =
-        Dvar_RegisterBool("wii_gesturesEnabled", true, COMMON, "Gestures enabled/disabled.");
-    wii_confirmGestures =
-        Dvar_RegisterBool("wii_confirmGestures", false, 0, "Show an icon when each gesture is recognized.");
-    acc_wiimoteThreshold = Dvar_RegisterFloat("acc_wiimoteThreshold", 0.4f, 0.01f, 1.0f, 0,
-                                              "Minimum acc value for Wiimote gestures.");
-    acc_nunchukThreshold = Dvar_RegisterFloat("acc_nunchukThreshold", 0.25f, 0.01f, 1.0f, 0,
-                                              "Minimum acc value for Nunchuk gestures.");
-    wii_gestureTimer = Dvar_RegisterInt("wii_gestureTimer", 800, 1, 2000, 0,
-                                        "Minimum time between gestures, in milliseconds.");
-    wii_wiimoteWeightX = Dvar_RegisterFloat("wii_wiimoteWeightX", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
-    wii_wiimoteWeightY = Dvar_RegisterFloat("wii_wiimoteWeightY", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
-    wii_wiimoteWeightZ =
-        Dvar_RegisterFloat("wii_wiimoteWeightZ", 0.25f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
-    wii_nunchukWeightX = Dvar_RegisterFloat("wii_nunchukWeightX", 0.9f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
-    wii_nunchukWeightY = Dvar_RegisterFloat("wii_nunchukWeightY", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
-    wii_nunchukWeightZ = Dvar_RegisterFloat("wii_nunchukWeightZ", 1.0f, 0.01f, 1.0f, 0, THRESHOLD_MULTIPLIER);
-    wii_superGestureSensitivity_enabled = Dvar_RegisterBool("wii_superGestureSensitivity_enabled", true, 0,
-                                                            "Very low acc threshold when camera is locked.");
-    wii_wiimoteTwistThreshold = Dvar_RegisterFloat("wii_wiimoteTwistThreshold", 0.55f, 0.01f, 1.0f, 0,
-                                                   "Threshold for wiimote twist gestures.");
-    wii_wiimoteLeanThreshold = Dvar_RegisterFloat("wii_wiimoteLeanThreshold", 0.85f, 0.01f, 1.0f, 0,
-                                                  "Threshold for wiimote lean gestures.");
-    wii_nunchukLeanThreshold = Dvar_RegisterFloat("wii_nunchukLeanThreshold", 0.85f, 0.01f, 1.0f, 0,
-                                                  "Threshold for nunchuk lean gestures.");
-    wii_lean_enabled = Dvar_RegisterBool("wii_lean_enabled", false, 0, "Player can lean using the nunchuk.");
-    curWiiFilterPreset = Dvar_RegisterEnum("curWiiFilterPreset", g_wiiFilterPresetNames, FILTER_DEFAULT, 0,
-                                           "Currently active filter preset.");
-    wii_dynamicSensorRes = Dvar_RegisterBool("wii_dynamicSensorRes", false, 0,
-                                             "Readjusts the sensor bar resolution when entering ADS.");
-    wii_allowOutOfBoundsClicking =
-        Dvar_RegisterBool("wii_allowOutOfBoundsClicking", true, 0,
-                          "Only process menu items if the cursor is inside the bounding box.");
-    wii_rumble = Dvar_RegisterBool("wii_rumble", true, 0, "Rumbles enabled/disabled on Wii.");
-    wii_rumble_test = Dvar_RegisterInt("wii_rumble_test", 0, 0, 12, 0, "Rumble Debug Mode.");
-    wii_rumble_param1 =
-        Dvar_RegisterFloat("wii_rumble_param1", 4.0f, 0.01f, 100.0f, 0, "rumble test frequency (Hz)");
-    wii_rumble_param2 =
-        Dvar_RegisterFloat("wii_rumble_param2", 50.0f, 0.0f, 100.0f, 0, "rumble test duty cycle (%)");
-    wii_rumble_param3 =
-        Dvar_RegisterFloat("wii_rumble_param3", 1.0f, 0.0f, 1.0f, 0, "rumble strength multiplier");
-    wii_rumble_param4 = Dvar_RegisterInt("wii_rumble_param4", 2, 1, 12, 0, "number of pulses");
-    wii_rumble_param5 = Dvar_RegisterInt("wii_rumble_param5", 2, 0, 12, 0, "spacing between pulses");
-    wii_buddy_rumbles = Dvar_RegisterBool("wii_buddy_rumbles", true, 0, "Player 2 rumbles enabled/disabled.");
+    Dvar_RegisterTable(s_gpadDvars);
 }
 
 // The library takes its memory once at start and never gives it back.

@@ -297,128 +297,117 @@ const char* const PRESET_NAMES[5] = {"input_wiiDeadzonePreset", "input_wiiDeadzo
 void (*const PRESET_SETTERS[5])(int) = {Wii_UpdateDeadzoneDvars, Wii_UpdateAdsDeadzoneDvars,
                                         Wii_UpdateCameraSpeedDvars, Wii_UpdateAdsCameraSpeedDvars,
                                         Wii_UpdateGestureSensitivityDvars};
+
+constexpr uint16_t COMMON = DVAR_COMMON_ARCHIVE;
+constexpr uint16_t SAVED = DVAR_SAVED;
+constexpr uint16_t TERRAIN = 0x5400;
+constexpr uint16_t CHEAT = DVAR_CHEAT;
 } // namespace
+
+static constexpr DvarTableRow s_aimDvars[] = {
+    Dvar_FloatRow(&wii_aim_deadzone_width, "wii_aim_deadzone_width", 0.15f, 0.0f, 1.0f, 0,
+                  "Width of the aiming deadzone, as a fraction of total screen width."),
+    Dvar_FloatRow(&wii_aim_deadzone_height, "wii_aim_deadzone_height", 0.15f, 0.0f, 1.0f, 0,
+                  "Height of the aiming deadzone, as a fraction of total screen height."),
+    Dvar_FloatRow(&wii_aim_deadzone_width_ads, "wii_aim_deadzone_width_ads", 0.05f, 0.0f, 1.0f, 0,
+                  "Width of the aiming deadzone, as a fraction of total screen width, while in ADS."),
+    Dvar_FloatRow(&wii_aim_deadzone_height_ads, "wii_aim_deadzone_height_ads", 0.05f, 0.0f, 1.0f, 0,
+                  "Height of the aiming deadzone, as a fraction of total screen height, while in ADS."),
+    Dvar_BoolRow(&wii_aim_deadzone_debug, "wii_aim_deadzone_debug", false, 0,
+                 "Displays the deadzone region."),
+    Dvar_BoolRow(&wii_aim_lookspring_enabled, "wii_aim_lookspring_enabled", true, COMMON,
+                 "View pitch will automatically recenter itself."),
+    Dvar_BoolRow(&wii_aim_lookspring_enabled_ads, "wii_aim_lookspring_enabled_ads", false, SAVED,
+                 "View pitch will automatically recenter itself, in ADS."),
+    Dvar_FloatRow(&wii_aim_lookspring_speed, "wii_aim_lookspring_speed", 0.45f, 0.0f, 1.0f, 0,
+                  "Speed at which view pitch will recenter itself."),
+    Dvar_BoolRow(&wii_aim_terrain_enabled, "wii_aim_terrain_enabled", true, 0,
+                 "View pitch will bias itself based on terrain pitch."),
+    Dvar_FloatRow(&wii_aim_terrain_multiplier, "wii_aim_terrain_multiplier", 0.5f, 0.0f, 1.0f, TERRAIN,
+                  "Multiplier for view pitch adjustment due to terrain pitch."),
+    Dvar_FloatRow(&wii_aim_terrain_pitch_min_threshold, "wii_aim_terrain_pitch_min_threshold", 8.0f, 0.0f,
+                  90.0f, TERRAIN, "Minimum terrain pitch that will trigger pitch adjustment."),
+    Dvar_FloatRow(&wii_aim_terrain_pitch_max_threshold, "wii_aim_terrain_pitch_max_threshold", 55.0f, 0.0f,
+                  90.0f, TERRAIN, "Maximum terrain pitch that will trigger pitch adjustment."),
+    Dvar_FloatRow(&wii_aim_terrain_slope_threshold, "wii_aim_terrain_slope_threshold", 0.4f, 0.0f, 2.0f, 0,
+                  "Ignore terrain samples whose position lies outside the sight line given by this slope."),
+    Dvar_BoolRow(&wii_aim_terrain_debug, "wii_aim_terrain_debug", false, 0,
+                 "Display debug lines and text for terrain pitch system."),
+    Dvar_FloatRow(&wii_aim_terrain_blend, "wii_aim_terrain_blend", 5.0f, 0.0f, 20.0f, TERRAIN,
+                  "Determines responsiveness of pitch correction effect. Higher "
+                  "values will result in increased choppiness."),
+    Dvar_FloatRow(&wii_aim_terrain_scan_distance, "wii_aim_terrain_scan_distance", 270.0f, 10.0f, 5000.0f,
+                  TERRAIN, "Distance ahead to scan terrain for pitch adjustment."),
+    Dvar_IntRow(&wii_aim_terrain_num_samples, "wii_aim_terrain_num_samples", 6, 1, TERRAIN_MAX_SAMPLES,
+                TERRAIN,
+                "Number of traces to use in filtering terrain pitch. More samples will yield higher "
+                "resolution, but slower response time."),
+    Dvar_IntRow(
+        &wii_aim_terrain_sample_interval, "wii_aim_terrain_sample_interval", 0, 0, 10, 0,
+        "Frame delay between samples. Increasing this will improve performance but track less accurately."),
+    Dvar_FloatRow(&wii_aim_terrain_min_elevation, "wii_aim_terrain_min_elevation", 40.0f, 0.0f, 100.0f,
+                  TERRAIN, "Minimum elevation change that will be processed."),
+    Dvar_FloatRow(&wii_aim_terrain_max_elevation, "wii_aim_terrain_max_elevation", 200.0f, 0.0f, 400.0f,
+                  TERRAIN, "Maximum elevation change that will be processed."),
+    Dvar_BoolRow(&wii_aim_terrain_stairs_mode, "wii_aim_terrain_stairs_mode", false, 0,
+                 "Special case handling for stairs."),
+    Dvar_FloatRow(&wii_ads_zoom_offset, "wii_ads_zoom_offset", 0.0f, 0.0f, 40.0f, 0,
+                  "Additional ADS zoom amount on the Wii."),
+    Dvar_BoolRow(&wii_ads_full_tracking, "wii_ads_full_tracking", false, 0,
+                 "Full viewmodel tracking in ADS when camera lock is held."),
+    Dvar_FloatRow(&wii_ads_sensitivity, "wii_ads_sensitivity", 0.8f, 0.0f, 2.0f, 0,
+                  "Aim sensitivity while in ADS."),
+    Dvar_FloatRow(&wii_precision_zoom_offset, "wii_precision_zoom_offset", 12.0f, 0.0f, 20.0f, 0,
+                  "Additional zoom amount in precision mode (stacks with ADS zoom)."),
+    Dvar_BoolRow(&wii_precision_zoom_enabled, "wii_precision_zoom_enabled", false, 0,
+                 "Zoom in ADS precision mode is enabled/disabled."),
+    Dvar_BoolRow(&wii_precision_enabled, "wii_precision_enabled", false, 0,
+                 "ADS precision mode is enabled/disabled."),
+    Dvar_FloatRow(&wii_precision_sensitivity, "wii_precision_sensitivity", 0.8f, 0.0f, 2.0f, 0,
+                  "Aim sensitivity while in Precision ADS."),
+    Dvar_BoolRow(&wii_precision_lookspring_enabled, "wii_precision_lookspring_enabled", false, 0,
+                 "Lookspring active/inactive in Precision ADS."),
+    Dvar_FloatRow(&wii_precision_trans_time_in, "wii_precision_trans_time_in", 0.15f, 0.0f, 1.0f, 0,
+                  "Transition time to Precision ADS."),
+    Dvar_FloatRow(&wii_precision_trans_time_out, "wii_precision_trans_time_out", 0.15f, 0.0f, 1.0f, 0,
+                  "Transition time from Precision ADS."),
+    Dvar_BoolRow(&wii_perfectaim_enabled, "wii_perfectaim_enabled", false, CHEAT,
+                 "Forces player gun spread to zero for perfect accuracy."),
+    Dvar_BoolRow(&wii_infinitedamage_enabled, "wii_infinitedamage_enabled", false, CHEAT,
+                 "Maximum bullet damage for every shot."),
+    Dvar_FloatRow(&wii_accuracyHelper_shotgun, "wii_accuracyHelper_shotgun", 1.25f, 0.0f, 10.0f, CHEAT,
+                  "Divides the weapon spread by this number (shotguns)."),
+    Dvar_FloatRow(&wii_accuracyHelper_rifle, "wii_accuracyHelper_rifle", 4.0f, 0.0f, 10.0f, CHEAT,
+                  "Divides the weapon spread by this number (rifles)."),
+    Dvar_FloatRow(&wii_accuracyHelper_auto, "wii_accuracyHelper_auto", 2.0f, 0.0f, 10.0f, CHEAT,
+                  "Divides the weapon spread by this number (automatics)."),
+    Dvar_FloatRow(&wii_accuracyHelper_pistol, "wii_accuracyHelper_pistol", 2.0f, 0.0f, 10.0f, CHEAT,
+                  "Divides the weapon spread by this number (pistols)."),
+    Dvar_BoolRow(&wii_nunchuk_aiming_enabled, "wii_nunchuk_aiming_enabled", true, 0,
+                 "Use nunchuk aiming in situations that allow it."),
+    Dvar_BoolRow(&wii_nunchuk_aiming_scope_enabled, "wii_nunchuk_aiming_scope_enabled", false, COMMON,
+                 "Use nunchuk aiming while zoomed with scoped weapons."),
+    Dvar_BoolRow(&wii_nunchuk_aiming_tank_enabled, "wii_nunchuk_aiming_tank_enabled", false, COMMON,
+                 "Use nunchuk aiming in tanks."),
+    Dvar_BoolRow(&wii_nunchuk_aiming_turret_enabled, "wii_nunchuk_aiming_turret_enabled", false, COMMON,
+                 "Use nunchuk aiming while using turrets."),
+    Dvar_BoolRow(&wii_nunchuk_aiming_invert_pitch, "wii_nunchuk_aiming_invert_pitch", false, COMMON,
+                 "Invert pitch axis in nunchuk aiming modes."),
+    Dvar_BoolRow(&wii_dynamic_crosshair, "wii_dynamic_crosshair", true, COMMON,
+                 "Crosshair size adjusts with weapon spread."),
+    Dvar_StringRow(&wii_actionSlotDir, "wii_actionSlotDir", "none", 0, "just used for hud icon display"),
+    Dvar_BoolRow(&wii_actionSlotActive, "wii_actionSlotActive", false, 0, "just used for hud icon display"),
+    Dvar_BoolRow(&wii_sharpshooter, "wii_sharpshooter", false, COMMON, "Enable/disable sharpshooter ADS."),
+    Dvar_BoolRow(&wii_reverseGestures, "wii_reverseGestures", false, COMMON,
+                 "When true, wiimote for reload and nunchuk for melee."),
+    Dvar_BoolRow(&wii_scope_ez_mode, "wii_scope_ez_mode", false, COMMON,
+                 "Turns off camera acceleration while using scope. For noobs."),
+    Dvar_BoolRow(&flamingBuddyBullets, "flamingBuddyBullets", false, 0, ""),
+};
 
 void Wii_RegisterAimDvars()
 {
-    constexpr uint16_t COMMON = DVAR_COMMON_ARCHIVE;
-    constexpr uint16_t SAVED = DVAR_SAVED;
-    constexpr uint16_t TERRAIN = 0x5400;
-    constexpr uint16_t CHEAT = DVAR_CHEAT;
-    wii_aim_deadzone_width =
-        Dvar_RegisterFloat("wii_aim_deadzone_width", 0.15f, 0.0f, 1.0f, 0,
-                           "Width of the aiming deadzone, as a fraction of total screen width.");
-    wii_aim_deadzone_height =
-        Dvar_RegisterFloat("wii_aim_deadzone_height", 0.15f, 0.0f, 1.0f, 0,
-                           "Height of the aiming deadzone, as a fraction of total screen height.");
-    wii_aim_deadzone_width_ads = Dvar_RegisterFloat(
-        "wii_aim_deadzone_width_ads", 0.05f, 0.0f, 1.0f, 0,
-        "Width of the aiming deadzone, as a fraction of total screen width, while in ADS.");
-    wii_aim_deadzone_height_ads = Dvar_RegisterFloat(
-        "wii_aim_deadzone_height_ads", 0.05f, 0.0f, 1.0f, 0,
-        "Height of the aiming deadzone, as a fraction of total screen height, while in ADS.");
-    wii_aim_deadzone_debug =
-        Dvar_RegisterBool("wii_aim_deadzone_debug", false, 0, "Displays the deadzone region.");
-    wii_aim_lookspring_enabled = Dvar_RegisterBool("wii_aim_lookspring_enabled", true, COMMON,
-                                                   "View pitch will automatically recenter itself.");
-    wii_aim_lookspring_enabled_ads =
-        Dvar_RegisterBool("wii_aim_lookspring_enabled_ads", false, SAVED,
-                          "View pitch will automatically recenter itself, in ADS.");
-    wii_aim_lookspring_speed = Dvar_RegisterFloat("wii_aim_lookspring_speed", 0.45f, 0.0f, 1.0f, 0,
-                                                  "Speed at which view pitch will recenter itself.");
-    wii_aim_terrain_enabled = Dvar_RegisterBool("wii_aim_terrain_enabled", true, 0,
-                                                "View pitch will bias itself based on terrain pitch.");
-    wii_aim_terrain_multiplier =
-        Dvar_RegisterFloat("wii_aim_terrain_multiplier", 0.5f, 0.0f, 1.0f, TERRAIN,
-                           "Multiplier for view pitch adjustment due to terrain pitch.");
-    wii_aim_terrain_pitch_min_threshold =
-        Dvar_RegisterFloat("wii_aim_terrain_pitch_min_threshold", 8.0f, 0.0f, 90.0f, TERRAIN,
-                           "Minimum terrain pitch that will trigger pitch adjustment.");
-    wii_aim_terrain_pitch_max_threshold =
-        Dvar_RegisterFloat("wii_aim_terrain_pitch_max_threshold", 55.0f, 0.0f, 90.0f, TERRAIN,
-                           "Maximum terrain pitch that will trigger pitch adjustment.");
-    wii_aim_terrain_slope_threshold = Dvar_RegisterFloat(
-        "wii_aim_terrain_slope_threshold", 0.4f, 0.0f, 2.0f, 0,
-        "Ignore terrain samples whose position lies outside the sight line given by this slope.");
-    wii_aim_terrain_debug = Dvar_RegisterBool("wii_aim_terrain_debug", false, 0,
-                                              "Display debug lines and text for terrain pitch system.");
-    wii_aim_terrain_blend = Dvar_RegisterFloat("wii_aim_terrain_blend", 5.0f, 0.0f, 20.0f, TERRAIN,
-                                               "Determines responsiveness of pitch correction effect. Higher "
-                                               "values will result in increased choppiness.");
-    wii_aim_terrain_scan_distance =
-        Dvar_RegisterFloat("wii_aim_terrain_scan_distance", 270.0f, 10.0f, 5000.0f, TERRAIN,
-                           "Distance ahead to scan terrain for pitch adjustment.");
-    wii_aim_terrain_num_samples =
-        Dvar_RegisterInt("wii_aim_terrain_num_samples", 6, 1, TERRAIN_MAX_SAMPLES, TERRAIN,
-                         "Number of traces to use in filtering terrain pitch. More samples will yield higher "
-                         "resolution, but slower response time.");
-    wii_aim_terrain_sample_interval = Dvar_RegisterInt(
-        "wii_aim_terrain_sample_interval", 0, 0, 10, 0,
-        "Frame delay between samples. Increasing this will improve performance but track less accurately.");
-    wii_aim_terrain_min_elevation =
-        Dvar_RegisterFloat("wii_aim_terrain_min_elevation", 40.0f, 0.0f, 100.0f, TERRAIN,
-                           "Minimum elevation change that will be processed.");
-    wii_aim_terrain_max_elevation =
-        Dvar_RegisterFloat("wii_aim_terrain_max_elevation", 200.0f, 0.0f, 400.0f, TERRAIN,
-                           "Maximum elevation change that will be processed.");
-    wii_aim_terrain_stairs_mode =
-        Dvar_RegisterBool("wii_aim_terrain_stairs_mode", false, 0, "Special case handling for stairs.");
-    wii_ads_zoom_offset = Dvar_RegisterFloat("wii_ads_zoom_offset", 0.0f, 0.0f, 40.0f, 0,
-                                             "Additional ADS zoom amount on the Wii.");
-    wii_ads_full_tracking = Dvar_RegisterBool("wii_ads_full_tracking", false, 0,
-                                              "Full viewmodel tracking in ADS when camera lock is held.");
-    wii_ads_sensitivity =
-        Dvar_RegisterFloat("wii_ads_sensitivity", 0.8f, 0.0f, 2.0f, 0, "Aim sensitivity while in ADS.");
-    wii_precision_zoom_offset =
-        Dvar_RegisterFloat("wii_precision_zoom_offset", 12.0f, 0.0f, 20.0f, 0,
-                           "Additional zoom amount in precision mode (stacks with ADS zoom).");
-    wii_precision_zoom_enabled = Dvar_RegisterBool("wii_precision_zoom_enabled", false, 0,
-                                                   "Zoom in ADS precision mode is enabled/disabled.");
-    wii_precision_enabled =
-        Dvar_RegisterBool("wii_precision_enabled", false, 0, "ADS precision mode is enabled/disabled.");
-    wii_precision_sensitivity = Dvar_RegisterFloat("wii_precision_sensitivity", 0.8f, 0.0f, 2.0f, 0,
-                                                   "Aim sensitivity while in Precision ADS.");
-    wii_precision_lookspring_enabled = Dvar_RegisterBool("wii_precision_lookspring_enabled", false, 0,
-                                                         "Lookspring active/inactive in Precision ADS.");
-    wii_precision_trans_time_in = Dvar_RegisterFloat("wii_precision_trans_time_in", 0.15f, 0.0f, 1.0f, 0,
-                                                     "Transition time to Precision ADS.");
-    wii_precision_trans_time_out = Dvar_RegisterFloat("wii_precision_trans_time_out", 0.15f, 0.0f, 1.0f, 0,
-                                                      "Transition time from Precision ADS.");
-    wii_perfectaim_enabled = Dvar_RegisterBool("wii_perfectaim_enabled", false, CHEAT,
-                                               "Forces player gun spread to zero for perfect accuracy.");
-    wii_infinitedamage_enabled = Dvar_RegisterBool("wii_infinitedamage_enabled", false, CHEAT,
-                                                   "Maximum bullet damage for every shot.");
-    wii_accuracyHelper_shotgun = Dvar_RegisterFloat("wii_accuracyHelper_shotgun", 1.25f, 0.0f, 10.0f, CHEAT,
-                                                    "Divides the weapon spread by this number (shotguns).");
-    wii_accuracyHelper_rifle = Dvar_RegisterFloat("wii_accuracyHelper_rifle", 4.0f, 0.0f, 10.0f, CHEAT,
-                                                  "Divides the weapon spread by this number (rifles).");
-    wii_accuracyHelper_auto = Dvar_RegisterFloat("wii_accuracyHelper_auto", 2.0f, 0.0f, 10.0f, CHEAT,
-                                                 "Divides the weapon spread by this number (automatics).");
-    wii_accuracyHelper_pistol = Dvar_RegisterFloat("wii_accuracyHelper_pistol", 2.0f, 0.0f, 10.0f, CHEAT,
-                                                   "Divides the weapon spread by this number (pistols).");
-    wii_nunchuk_aiming_enabled = Dvar_RegisterBool("wii_nunchuk_aiming_enabled", true, 0,
-                                                   "Use nunchuk aiming in situations that allow it.");
-    wii_nunchuk_aiming_scope_enabled =
-        Dvar_RegisterBool("wii_nunchuk_aiming_scope_enabled", false, COMMON,
-                          "Use nunchuk aiming while zoomed with scoped weapons.");
-    wii_nunchuk_aiming_tank_enabled =
-        Dvar_RegisterBool("wii_nunchuk_aiming_tank_enabled", false, COMMON, "Use nunchuk aiming in tanks.");
-    wii_nunchuk_aiming_turret_enabled = Dvar_RegisterBool("wii_nunchuk_aiming_turret_enabled", false, COMMON,
-                                                          "Use nunchuk aiming while using turrets.");
-    wii_nunchuk_aiming_invert_pitch = Dvar_RegisterBool("wii_nunchuk_aiming_invert_pitch", false, COMMON,
-                                                        "Invert pitch axis in nunchuk aiming modes.");
-    wii_dynamic_crosshair = Dvar_RegisterBool("wii_dynamic_crosshair", true, COMMON,
-                                              "Crosshair size adjusts with weapon spread.");
-    wii_actionSlotDir = Dvar_RegisterString("wii_actionSlotDir", "none", 0, "just used for hud icon display");
-    wii_actionSlotActive =
-        Dvar_RegisterBool("wii_actionSlotActive", false, 0, "just used for hud icon display");
-    wii_sharpshooter =
-        Dvar_RegisterBool("wii_sharpshooter", false, COMMON, "Enable/disable sharpshooter ADS.");
-    wii_reverseGestures = Dvar_RegisterBool("wii_reverseGestures", false, COMMON,
-                                            "When true, wiimote for reload and nunchuk for melee.");
-    wii_scope_ez_mode = Dvar_RegisterBool("wii_scope_ez_mode", false, COMMON,
-                                          "Turns off camera acceleration while using scope. For noobs.");
-    flamingBuddyBullets = Dvar_RegisterBool("flamingBuddyBullets", false, 0, "");
+    Dvar_RegisterTable(s_aimDvars);
 }
 
 void Wii_UpdateDeadzoneDvars(int preset)

@@ -424,6 +424,55 @@ TEST_F(DvarRegistryTest, ResetsByFlagAndScriptInfo)
     EXPECT_EQ(other->flags, 0);
 }
 
+// The globals a table fills, one per row, and a table with a row of each type.
+const dvar_s* g_rowDvars[9];
+constexpr DvarTableRow kRowOfEachType[] = {
+    Dvar_BoolRow(&g_rowDvars[0], "r_bool", true, DVAR_ARCHIVE, "a flag"),
+    Dvar_IntRow(&g_rowDvars[1], "r_int", -3, -7, 9, DVAR_CHEAT, "an integer"),
+    Dvar_FloatRow(&g_rowDvars[2], "r_float", 0.25f, -1.5f, 2.0f, DVAR_SAVED, "a float"),
+    Dvar_Vec2Row(&g_rowDvars[3], "r_vec2", 1.0f, 2.5f, -3.0f, 4.0f, 0, "two floats"),
+    Dvar_Vec3Row(&g_rowDvars[4], "r_vec3", 1.0f, 2.0f, 3.0f, -5.0f, 6.0f, 0, "three floats"),
+    Dvar_Vec4Row(&g_rowDvars[5], "r_vec4", 1.0f, 2.0f, 3.0f, 4.0f, -7.0f, 8.0f, 0, "four floats"),
+    Dvar_StringRow(&g_rowDvars[6], "r_string", "some text", DVAR_ROM, "a text"),
+    Dvar_EnumRow(&g_rowDvars[7], "r_enum", g_lowHigh, 1, DVAR_LATCH, "a choice"),
+    Dvar_ColorRow(&g_rowDvars[8], "r_color", 1.0f, 0.5f, 0.25f, 0.0f, 0, "a colour"),
+    Dvar_BoolRow(nullptr, "r_unkept", true, 0, "kept by no one"),
+};
+
+TEST_F(DvarRegistryTest, ATableRowRegistersWhatItsOwnCallWould)
+{
+    Dvar_RegisterTable(kRowOfEachType);
+    const dvar_s* direct[] = {
+        Dvar_RegisterBool("d_bool", true, DVAR_ARCHIVE, "a flag"),
+        Dvar_RegisterInt("d_int", -3, -7, 9, DVAR_CHEAT, "an integer"),
+        Dvar_RegisterFloat("d_float", 0.25f, -1.5f, 2.0f, DVAR_SAVED, "a float"),
+        Dvar_RegisterVec2("d_vec2", 1.0f, 2.5f, -3.0f, 4.0f, 0, "two floats"),
+        Dvar_RegisterVec3("d_vec3", 1.0f, 2.0f, 3.0f, -5.0f, 6.0f, 0, "three floats"),
+        Dvar_RegisterVec4("d_vec4", 1.0f, 2.0f, 3.0f, 4.0f, -7.0f, 8.0f, 0, "four floats"),
+        Dvar_RegisterString("d_string", "some text", DVAR_ROM, "a text"),
+        Dvar_RegisterEnum("d_enum", g_lowHigh, 1, DVAR_LATCH, "a choice"),
+        Dvar_RegisterColor("d_color", 1.0f, 0.5f, 0.25f, 0.0f, 0, "a colour"),
+    };
+    static_assert(std::size(direct) == std::size(g_rowDvars));
+    for (size_t i = 0; i < std::size(direct); ++i)
+    {
+        const dvar_s* dvar = g_rowDvars[i];
+        ASSERT_EQ(dvar, Dvar_FindVar(kRowOfEachType[i].name));
+        SCOPED_TRACE(dvar->name);
+        EXPECT_EQ(dvar->type, direct[i]->type);
+        EXPECT_EQ(dvar->flags, direct[i]->flags);
+        EXPECT_STREQ(dvar->description, direct[i]->description);
+        EXPECT_TRUE(Dvar_ValuesEqual(dvar->type, dvar->current, direct[i]->current));
+        EXPECT_TRUE(Dvar_ValuesEqual(dvar->type, dvar->reset, direct[i]->reset));
+        char rowDomain[256];
+        char directDomain[256];
+        EXPECT_STREQ(
+            Dvar_DomainToString(dvar->type, dvar->domain, rowDomain, sizeof(rowDomain)),
+            Dvar_DomainToString(direct[i]->type, direct[i]->domain, directDomain, sizeof(directDomain)));
+    }
+    EXPECT_TRUE(Dvar_GetBool("r_unkept"));
+}
+
 TEST_F(DvarRegistryTest, NamesAreVisitedInOrder)
 {
     Dvar_RegisterBool("zeta", false, 0, "");
