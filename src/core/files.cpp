@@ -30,6 +30,8 @@ static uint32_t sNANDFilesFree = 0xFFFFFFFF;
 // checked file even when two are open at once.
 static uint8_t* checkedWriteBuffer[FS_MAX_NAND_FILES];
 static int checkedWritePos[FS_MAX_NAND_FILES];
+// Bytes refused because they did not fit the staging buffer: such a file is not written at all.
+static int checkedWriteRefused[FS_MAX_NAND_FILES];
 static int fs_loadStack;
 int com_fileAccessed;
 
@@ -367,6 +369,7 @@ static fileHandle_t FileWrapper_OpenWriteBinary(const char* path)
     }
     std::memset(checkedWriteBuffer[slot], 0, FS_CHECKED_WRITE_BUFFER_SIZE);
     checkedWritePos[slot] = FS_CHECKED_HEADER_SIZE;
+    checkedWriteRefused[slot] = 0;
     return slot | FS_HANDLE_NAND;
 }
 
@@ -382,10 +385,12 @@ static int FileWrapper_Write(const void* data, int size, fileHandle_t handle)
         return 0;
     if (checkedWriteBuffer[slot])
     {
-        // A checked file is bounded by its staging buffer; what does not fit is not written.
-        if (size > FS_CHECKED_WRITE_BUFFER_SIZE - checkedWritePos[slot])
+        // A checked file is bounded by its staging buffer. A file cut short would still pass its check,
+        // so one that does not fit is not written at all: the close keeps the previous file.
+        if (checkedWriteRefused[slot] || size > FS_CHECKED_WRITE_BUFFER_SIZE - checkedWritePos[slot])
         {
             Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Write: %d", size);
+            checkedWriteRefused[slot] += size;
             return 0;
         }
         std::memcpy(checkedWriteBuffer[slot] + checkedWritePos[slot], data, size_t(size));
@@ -464,33 +469,48 @@ static int FileWrapper_GetFileSize(fileHandle_t handle)
     return int(length);
 }
 
-static void FileWrapper_Close(fileHandle_t handle)
+// False when a file written through its staging buffer did not reach flash whole.
+static bool FileWrapper_Close(fileHandle_t handle)
 {
     int slot = FS_DvdSlot(handle);
     if (slot >= 0)
     {
         FS_FreeSlot(&sDvdFilesFree, slot);
         DVDClose(&sDvdFiles[slot]);
-        return;
+        return true;
     }
     slot = FS_NandSlot(handle);
     if (slot < 0)
-        return;
+        return true;
     FS_FreeSlot(&sNANDFilesFree, slot);
+    bool whole = true;
     int32_t flushError = NAND_RESULT_OK;
     if (uint8_t* staged = checkedWriteBuffer[slot])
     {
         int length = checkedWritePos[slot];
-        if (length < FS_CHECKED_WRITE_BUFFER_SIZE)
-            staged[length++] = 0;
-        reinterpret_cast<CheckedFileHeader*>(staged)->Init(unsigned(length));
-        int rounded = (length + 31) & ~31;
-        int32_t written = NANDWrite(&sNANDFiles[slot], staged, uint32_t(rounded));
-        FS_FreeStagingBuffer(slot);
-        if (written != rounded)
+        if (checkedWriteRefused[slot])
         {
-            Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Close (flushing): %d (size = %d)", written, length);
-            flushError = written < 0 ? written : NAND_RESULT_UNKNOWN;
+            // Nothing is written: the file keeps what it held before.
+            Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Close (flushing): %d (size = %d)", 0,
+                       length + checkedWriteRefused[slot]);
+            FS_FreeStagingBuffer(slot);
+            whole = false;
+        }
+        else
+        {
+            if (length < FS_CHECKED_WRITE_BUFFER_SIZE)
+                staged[length++] = 0;
+            reinterpret_cast<CheckedFileHeader*>(staged)->Init(unsigned(length));
+            int rounded = (length + 31) & ~31;
+            int32_t written = NANDWrite(&sNANDFiles[slot], staged, uint32_t(rounded));
+            FS_FreeStagingBuffer(slot);
+            if (written != rounded)
+            {
+                Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Close (flushing): %d (size = %d)", written,
+                           length);
+                flushError = written < 0 ? written : NAND_RESULT_UNKNOWN;
+                whole = false;
+            }
         }
     }
     int32_t result = NANDClose(&sNANDFiles[slot]);
@@ -498,9 +518,11 @@ static void FileWrapper_Close(fileHandle_t handle)
         FS_NandError(flushError);
     if (result != NAND_RESULT_OK)
     {
+        whole = false;
         Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Close: %d", result);
         FS_NandError(result);
     }
+    return whole;
 }
 
 fileHandle_t FS_FileOpenReadBinary(const char* path)
@@ -606,6 +628,11 @@ void FS_FCloseFile(fileHandle_t file)
         FS_FileClose(file);
 }
 
+bool FS_FCloseWrittenFile(fileHandle_t file)
+{
+    return !file || FileWrapper_Close(file);
+}
+
 int FS_Read(void* buffer, int len, fileHandle_t file)
 {
     return file ? FS_FileRead(buffer, len, file) : 0;
@@ -704,13 +731,13 @@ bool FS_WriteFile(const char* qpath, const void* buffer, int size)
         return false;
     }
     int written = FS_Write(buffer, size, handle);
-    FS_FCloseFile(handle);
+    bool whole = FS_FCloseWrittenFile(handle);
     if (written != size)
     {
         FS_Delete(qpath);
         return false;
     }
-    return true;
+    return whole;
 }
 
 int FS_Delete(const char* filename)

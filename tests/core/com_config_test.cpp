@@ -92,6 +92,29 @@ TEST_F(ComConfigTest, CommandsRefuseMisuseAndReportFilesTheyCannotWrite)
     EXPECT_FALSE(FlashHas("1/x.cfg"));
 }
 
+TEST_F(ComConfigTest, AConfigTooLargeForACheckedFileKeepsTheOldOneAndIsReported)
+{
+    SetValues("small", 0.25f, 7);
+    Run("writeconfig NAND:/1/mine");
+    std::vector<uint8_t> config = Flash("1/mine.cfg"), common = Flash("1/common.dat");
+    // Enough archived text to pass the 32,768 bytes of a checked file.
+    static char names[200][16]; // the registry keeps the names
+    std::string value(200, 'v');
+    for (int i = 0; i < 200; ++i)
+    {
+        snprintf(names[i], sizeof(names[i]), "cfg_big%d", i);
+        Dvar_RegisterString(names[i], value.c_str(), DVAR_ARCHIVE, "");
+    }
+    SetValues("large", 0.75f, 1);
+    ConsoleText();
+    Run("writeconfig NAND:/1/mine");
+    std::string text = ConsoleText();
+    EXPECT_EQ(text.rfind("Writing NAND:/1/mine.cfg.\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Couldn't write NAND:/1/mine.cfg.\n"), std::string::npos) << text;
+    EXPECT_EQ(Flash("1/mine.cfg"), config);
+    EXPECT_EQ(Flash("1/common.dat"), common); // a failed first file skips "common.dat"
+}
+
 TEST_F(ComConfigTest, DecimalSeparatorFollowsTheLanguage)
 {
     struct Case
