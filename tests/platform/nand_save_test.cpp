@@ -170,6 +170,9 @@ TEST_F(NandSaveTest, StartUpWithNoAreaChecksTheFreeSpace)
         {2048, 1000, NAND_STATUS_MISSING},
         {499, 1000, NAND_STATUS_NO_BLOCKS},
         {2048, 31, NAND_STATUS_NO_INODES},
+        {NAND_SAVE_CHECK_BLOCKS, NAND_SAVE_CHECK_INODES, NAND_STATUS_MISSING},
+        {NAND_SAVE_CHECK_BLOCKS - 1, 1000, NAND_STATUS_NO_BLOCKS},
+        {2048, NAND_SAVE_CHECK_INODES - 1, NAND_STATUS_NO_INODES},
         {10, 10, NAND_STATUS_NO_BLOCKS},
     };
     for (const Case& c : cases)
@@ -310,9 +313,51 @@ TEST_F(NandSaveTest, CreationTakesMissingAtOnceAndEndsWhenFlashIsFull)
     EXPECT_FALSE(Check());
 }
 
+// On a flash with just the room the free-space check asks for, the area is made and every save
+// written to it fits, and a save cut at any flash call keeps the one before it.
+TEST_F(NandSaveTest, SavesFitTheAreaTheCheckAllowedAndACutOneKeepsThePrevious)
+{
+    NANDHostSetCapacity(NAND_SAVE_CHECK_BLOCKS, NAND_SAVE_CHECK_INODES);
+    Dvar_SetInt(wii_nandStatus, NAND_STATUS_MISSING);
+    WiiCheckNANDSpace(false);
+    ASSERT_EQ(Status(), NAND_STATUS_MISSING);
+    gCurrentError = 0;
+    CreateGoodArea();
+    EXPECT_EQ(gCurrentError, 0);
+    auto save = [](const Bytes& body)
+    {
+        fileHandle_t f = OpenContextFile("3/savegame.svg", nullptr, MEMCARD_WRITE, 0);
+        bool whole = f && Memcard_Write(f, body.data(), int(body.size())) == int(body.size());
+        CloseContextFile(f);
+        return whole && !memoryCardGlob.error.isError;
+    };
+    Bytes previous;
+    for (uint32_t seed : {1u, 2u, 3u})
+    {
+        previous = PatternBytes(MEMCARD_SAVE_FILE_SIZE, seed);
+        EXPECT_TRUE(save(previous)) << seed;
+        EXPECT_EQ(gCurrentError, 0);
+        EXPECT_EQ(Flash("3/savegame.svg"), previous);
+    }
+    for (const char* function :
+         {"NANDDelete", "NANDCreate", "NANDOpen", "NANDWrite", "NANDClose", "NANDMove"})
+    {
+        NANDHostFailCall(function, 0, NAND_RESULT_ECC_CRIT);
+        EXPECT_FALSE(save(PatternBytes(MEMCARD_SAVE_FILE_SIZE, 9))) << function;
+        NANDHostFailCall(nullptr, 0, 0);
+        EXPECT_EQ(Flash("3/savegame.svg"), previous) << function;
+        EXPECT_FALSE(FlashHas("ctxsave.tmp")) << function;
+    }
+    EXPECT_TRUE(Check());
+    previous = PatternBytes(MEMCARD_SAVE_FILE_SIZE, 4);
+    EXPECT_TRUE(save(previous));
+    EXPECT_EQ(gCurrentError, 0);
+}
+
 TEST_F(NandSaveTest, DeletionClearsTheAreaAndChecksTheSpace)
 {
     CreateGoodArea();
+    SetFlash("ctxsave.tmp", Bytes(3 * 16384, 1)); // left by a save cut by a power loss
     Com_NewPlayerProfile("1", "Gone");
     WiiDeleteSave();
     EXPECT_TRUE(Processing());
@@ -325,6 +370,7 @@ TEST_F(NandSaveTest, DeletionClearsTheAreaAndChecksTheSpace)
     uint32_t blocks, inodes;
     NANDHostGetUsage(&blocks, &inodes);
     EXPECT_EQ(blocks, 0u);
+    EXPECT_EQ(inodes, 0u);
     EXPECT_FALSE(Check());
     EXPECT_EQ(Status(), NAND_STATUS_MISSING);
 
