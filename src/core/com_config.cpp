@@ -41,6 +41,12 @@ void Com_WriteConfigToFile(int localClientNum, const char* filename)
         return;
     char common[COM_CONFIG_PATH_SIZE];
     Com_BuildPlayerProfilePath(common, sizeof(common), "common.dat");
+    // The profile's common settings could not be read: the values in use must not replace them.
+    if (Com_PlayerProfileSettingsUnread())
+    {
+        Com_Printf(CON_CHANNEL_SYSTEM, "Couldn't write %s.\n", common);
+        return;
+    }
     Com_WriteConfigFile(common, Dvar_WriteWiiCommonVariables);
 }
 

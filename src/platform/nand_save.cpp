@@ -88,8 +88,8 @@ static NandSaveFile NandSave_File(int index)
 // What the creation and the deletion clear before anything else: the profile list, the profile
 // folders with all they hold, and any temporary copy a cut write left, so that a re-created area has
 // exactly the files and sizes of a new one.
-static const char* const s_profileEntries[] = {"brvulv.dat", "0",           "1",          "2",         "3",
-                                               "4",          "ctxsave.tmp", "store0.tmp", "store1.tmp"};
+static const char* const s_profileEntries[] = {
+    "brvulv.dat", "0", "1", "2", "3", "4", "ctxsave.tmp", "store0.tmp", "store1.tmp", "brvulv.tmp"};
 
 // The empty profile list: a checked file over 176 bytes holding no current slot and five empty names.
 static void NandSave_EmptyProfileList(uint8_t* out)

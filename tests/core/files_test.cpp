@@ -258,7 +258,7 @@ TEST_F(FilesTest, AFailedFlashWriteAtTheCloseIsAFailedWrite)
     EXPECT_FALSE(caught.raised);
     EXPECT_EQ(gCurrentError, 6);
     gCurrentError = 0;
-    NANDHostFailCall("NANDClose", 0, NAND_RESULT_CORRUPT);
+    NANDHostFailCall("NANDMove", 0, NAND_RESULT_CORRUPT);
     EXPECT_FALSE(FS_WriteFile("NAND:/a.dat", "c", 1));
     EXPECT_EQ(gCurrentError, 5);
     gCurrentError = 0;
