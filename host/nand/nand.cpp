@@ -211,6 +211,23 @@ int32_t ResultFromErrno(int error)
     }
 }
 
+// The flash holds files and directories only: anything else the host folder shows under a name (a
+// FIFO, a socket, a device) is a corrupt entry, never opened, since opening one may wait for ever.
+bool IsFlashEntry(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+}
+
+// The result for a name that could not be opened as asked: a corrupt entry when it is neither a file
+// nor a directory, else `otherwise`.
+int32_t EntryResult(int parentFd, const char* name, int32_t otherwise)
+{
+    struct stat st;
+    if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode) && !IsFlashEntry(st))
+        return NAND_RESULT_CORRUPT;
+    return otherwise;
+}
+
 // Opens the directory holding the path's last name; the caller gives *parentFd back with CloseParent.
 // A name at the root is opened from the root's own descriptor. *name points into `split`.
 int32_t ResolveParentLocked(const char* path, NandPath* split, int* parentFd, const char** name)
@@ -225,10 +242,11 @@ int32_t ResolveParentLocked(const char* path, NandPath* split, int* parentFd, co
     {
         int next = openat(fd, split->names[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int error = errno;
+        int32_t failed = next < 0 ? EntryResult(fd, split->names[i], ResultFromErrno(error)) : NAND_RESULT_OK;
         if (fd != s_rootFd)
             close(fd);
         if (next < 0)
-            return ResultFromErrno(error);
+            return failed;
         fd = next;
     }
     *parentFd = fd;
@@ -294,13 +312,12 @@ void UsageLocked(uint64_t* blocks, uint64_t* inodes)
         CountUsage(s_rootFd, blocks, inodes);
 }
 
-bool BlocksFitLocked(uint64_t extra)
+// Blocks that may still be taken.
+uint64_t FreeBlocksLocked()
 {
-    if (extra == 0)
-        return true;
     uint64_t blocks, inodes;
     UsageLocked(&blocks, &inodes);
-    return !s_full && blocks + extra <= s_capacityBlocks;
+    return s_full || blocks >= s_capacityBlocks ? 0 : s_capacityBlocks - blocks;
 }
 
 bool InodeFitsLocked()
@@ -419,9 +436,9 @@ int32_t DoMove(const char* path, const char* newPath)
     if (fstatat(fromParent, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0)
         result = ResultFromErrno(errno);
     else if (!S_ISREG(st.st_mode))
-        result = NAND_RESULT_INVALID;
+        result = IsFlashEntry(st) ? NAND_RESULT_INVALID : NAND_RESULT_CORRUPT;
     else if (fstatat(toParent, toName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
-        result = NAND_RESULT_INVALID;
+        result = IsFlashEntry(st) ? NAND_RESULT_INVALID : NAND_RESULT_CORRUPT;
     else
         result =
             renameat(fromParent, fromName, toParent, toName) == 0 ? NAND_RESULT_OK : ResultFromErrno(errno);
@@ -485,18 +502,23 @@ int32_t DoOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
         int flags = accessType == NAND_ACCESS_READ    ? O_RDONLY
                     : accessType == NAND_ACCESS_WRITE ? O_WRONLY
                                                       : O_RDWR;
-        fd = openat(parent, name, flags | O_NOFOLLOW | O_CLOEXEC);
+        // Opened without waiting, so that a FIFO under the name cannot hold the open; a regular file
+        // then reads and writes as it would have.
+        fd = openat(parent, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         int error = errno;
         if (fd < 0)
         {
+            result = EntryResult(parent, name, ResultFromErrno(error));
             CloseParent(parent);
-            return ResultFromErrno(error);
+            return result;
         }
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         {
+            result = fstat(fd, &st) == 0 && !IsFlashEntry(st) ? NAND_RESULT_CORRUPT : NAND_RESULT_INVALID;
             CloseParent(parent);
             close(fd);
-            return NAND_RESULT_INVALID;
+            return result;
         }
     }
     CloseParent(parent);
@@ -559,8 +581,15 @@ int32_t DoWrite(NANDFileInfo* info, const void* buf, uint32_t length)
     if (pos < 0 || fstat(file->fd, &st) != 0)
         return NAND_RESULT_UNKNOWN;
     uint64_t newSize = std::max<uint64_t>(uint64_t(st.st_size), uint64_t(pos) + length);
-    if (!BlocksFitLocked(BlocksFor(newSize) - BlocksFor(uint64_t(st.st_size))))
-        return NAND_RESULT_MAXBLOCKS;
+    uint64_t extra = BlocksFor(newSize) - BlocksFor(uint64_t(st.st_size));
+    // Out of blocks the write goes as far as the file's own blocks and the free ones reach, as on a full
+    // disk: the bytes before that point are written, and the write fails.
+    bool fits = extra == 0 || extra <= FreeBlocksLocked();
+    if (!fits)
+    {
+        uint64_t reach = (BlocksFor(uint64_t(st.st_size)) + FreeBlocksLocked()) * NAND_FSBLOCK_SIZE;
+        length = reach > uint64_t(pos) ? uint32_t(std::min<uint64_t>(reach - uint64_t(pos), length)) : 0;
+    }
     uint32_t done = 0;
     while (done < length)
     {
@@ -571,7 +600,7 @@ int32_t DoWrite(NANDFileInfo* info, const void* buf, uint32_t length)
             return done ? int32_t(done) : ResultFromErrno(errno);
         done += uint32_t(n);
     }
-    return int32_t(done);
+    return fits ? int32_t(done) : NAND_RESULT_MAXBLOCKS;
 }
 
 int32_t DoCheck(uint32_t fsBlock, uint32_t inode, uint32_t* answer)
@@ -902,6 +931,12 @@ void NANDHostFailCall(const char* function, int nth, int32_t result)
     s_faultFunction = function ? function : "";
     s_faultNth = function ? nth : -1;
     s_faultResult = result;
+}
+
+bool NANDHostFaultPending()
+{
+    std::lock_guard<std::recursive_mutex> lock(s_lock);
+    return s_faultNth >= 0;
 }
 
 void NANDHostDrain()

@@ -107,6 +107,7 @@ int32_t NANDMove(const char* path, const char* newPath);
 int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t accessType);
 int32_t NANDClose(NANDFileInfo* info);
 int32_t NANDRead(NANDFileInfo* info, void* buf, uint32_t length);
+// A write that runs out of blocks writes what fits and fails with NAND_RESULT_MAXBLOCKS.
 int32_t NANDWrite(NANDFileInfo* info, const void* buf, uint32_t length);
 int32_t NANDSeek(NANDFileInfo* info, int32_t offset, int32_t whence);
 int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length);

@@ -20,6 +20,8 @@ void NANDHostGetUsage(uint32_t* blocks, uint32_t* inodes);
 // Fails the nth call (0: the next one) of the named function ("NANDOpen", "NANDWrite", ...; the
 // asynchronous forms count under their own names) with result; a null name clears it.
 void NANDHostFailCall(const char* function, int nth, int32_t result);
+// True while a fault set by NANDHostFailCall has not been taken yet.
+bool NANDHostFaultPending();
 
 // Lets interrupts in until every asynchronous operation has completed and its callback has run.
 void NANDHostDrain();

@@ -39,7 +39,9 @@ void OSHostEndExternalWork();
 
 // Runs fn as an interrupt on the calling host worker thread: it waits for the processor (a switch point,
 // an interrupt poll or an idle processor) and runs fn while no engine thread runs. fn may signal
-// semaphores and conditions but must not block.
+// semaphores and conditions but must not block, and must not throw: a handler's failure is recorded for
+// the thread that waits on it. Should one throw all the same, the interrupt state is restored before
+// the throw goes on to the caller, so later interrupts still run (this holds for every runner below).
 void OSHostRunInterrupt(const std::function<void()>& fn);
 
 // Runs fn as an interrupt on the calling engine thread at once, as a poll would run a pending one: for a

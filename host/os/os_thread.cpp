@@ -724,6 +724,35 @@ void OSHostEndExternalWork()
     DispatchLocked();
 }
 
+// Runs one interrupt handler with the processor marked as taken by it. Whatever the handler does, a
+// throw included, the runner leaves the interrupt state as it found it and lets the next interrupt and
+// any thread ending a parked wait go on; `finish` (called with the lock held) is the runner's own end.
+namespace
+{
+template <typename Finish>
+void RunHandlerLocked(std::unique_lock<std::mutex>& lk, const std::function<void()>& fn, Finish finish)
+{
+    struct Guard
+    {
+        std::unique_lock<std::mutex>& lk;
+        Finish& finish;
+        ~Guard()
+        {
+            tl_inInterrupt = false;
+            if (!lk.owns_lock())
+                lk.lock();
+            S().irqRunning = false;
+            finish();
+            S().irqCv.notify_all();
+        }
+    } guard{lk, finish};
+    S().irqRunning = true;
+    lk.unlock();
+    tl_inInterrupt = true;
+    fn();
+}
+} // namespace
+
 void OSHostRunInterrupt(const std::function<void()>& fn)
 {
     Scheduler& s = S();
@@ -754,20 +783,17 @@ void OSHostRunInterrupt(const std::function<void()>& fn)
     }
     s.irqQueue.pop_front();
     s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
-    s.irqRunning = true;
-    lk.unlock();
-    tl_inInterrupt = true;
-    fn();
-    tl_inInterrupt = false;
-    lk.lock();
-    s.irqRunning = false;
-    irq.done.store(true, std::memory_order_release);
-    // The next interrupt, or a parked thread that is ending its wait, goes on.
-    s.irqCv.notify_all();
-    if (!s.irqQueue.empty())
-        return;
-    s.irqActive = false;
-    DispatchLocked();
+    RunHandlerLocked(lk, fn,
+                     [&]
+                     {
+                         irq.done.store(true, std::memory_order_release);
+                         // The idle processor goes on to the next interrupt, or back to the threads.
+                         if (s.irqQueue.empty())
+                         {
+                             s.irqActive = false;
+                             DispatchLocked();
+                         }
+                     });
 }
 
 bool OSHostBeginParkedWait()
@@ -807,15 +833,7 @@ void OSHostPollInterrupts()
         PendingInterrupt* irq = s.irqQueue.front();
         s.irqQueue.pop_front();
         s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
-        s.irqRunning = true;
-        lk.unlock();
-        tl_inInterrupt = true;
-        (*irq->fn)();
-        tl_inInterrupt = false;
-        lk.lock();
-        s.irqRunning = false;
-        irq->done.store(true, std::memory_order_release);
-        s.irqCv.notify_all();
+        RunHandlerLocked(lk, *irq->fn, [irq] { irq->done.store(true, std::memory_order_release); });
     }
 }
 
@@ -837,18 +855,10 @@ bool OSHostCanRunInterruptHere()
 
 bool OSHostRunInterruptHere(const std::function<void()>& fn)
 {
-    Scheduler& s = S();
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
     if (!CanRunInterruptHereLocked(lk))
         return false;
-    s.irqRunning = true;
-    lk.unlock();
-    tl_inInterrupt = true;
-    fn();
-    tl_inInterrupt = false;
-    lk.lock();
-    s.irqRunning = false;
-    s.irqCv.notify_all();
+    RunHandlerLocked(lk, fn, [] {});
     return true;
 }
 

@@ -14,7 +14,8 @@
 
 constexpr int COM_CONFIG_PATH_SIZE = 64;
 
-// Opens, writes the header and the text, closes. False (reported) when the file cannot be opened.
+// Opens, writes the header and the text, closes. False (reported) when the file cannot be opened or
+// its text did not reach flash whole; the previous file is then kept.
 static bool Com_WriteConfigFile(const char* path, void (*writeText)(fileHandle_t))
 {
     fileHandle_t file = FS_FOpenFileWrite(path);
@@ -26,7 +27,11 @@ static bool Com_WriteConfigFile(const char* path, void (*writeText)(fileHandle_t
     // The text goes to the file's staging buffer, which raises nothing; the close is what may fail.
     FS_Printf(file, "%s", COM_CONFIG_HEADER);
     writeText(file);
-    FS_FCloseFile(file);
+    if (!FS_FCloseWrittenFile(file))
+    {
+        Com_Printf(CON_CHANNEL_SYSTEM, "Couldn't write %s.\n", path);
+        return false;
+    }
     return true;
 }
 
@@ -36,6 +41,12 @@ void Com_WriteConfigToFile(int localClientNum, const char* filename)
         return;
     char common[COM_CONFIG_PATH_SIZE];
     Com_BuildPlayerProfilePath(common, sizeof(common), "common.dat");
+    // The profile's common settings could not be read: the values in use must not replace them.
+    if (Com_PlayerProfileSettingsUnread())
+    {
+        Com_Printf(CON_CHANNEL_SYSTEM, "Couldn't write %s.\n", common);
+        return;
+    }
     Com_WriteConfigFile(common, Dvar_WriteWiiCommonVariables);
 }
 

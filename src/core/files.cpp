@@ -30,6 +30,15 @@ static uint32_t sNANDFilesFree = 0xFFFFFFFF;
 // checked file even when two are open at once.
 static uint8_t* checkedWriteBuffer[FS_MAX_NAND_FILES];
 static int checkedWritePos[FS_MAX_NAND_FILES];
+// Bytes refused because they did not fit the staging buffer: such a file is not written at all.
+static int checkedWriteRefused[FS_MAX_NAND_FILES];
+// A file open for writing is written whole to a temporary copy beside it, which the close moves over
+// the file: a write that fails at any point leaves the previous file as it was.
+static char checkedWritePath[FS_MAX_NAND_FILES][NAND_MAX_PATH];
+static char checkedWriteTemp[FS_MAX_NAND_FILES][NAND_MAX_PATH];
+// The length of the file being replaced: the copy is padded to it with zeros, so that a pre-sized file of
+// the save area keeps its size, as a file written over in place would.
+static uint32_t checkedWriteKeepLength[FS_MAX_NAND_FILES];
 static int fs_loadStack;
 int com_fileAccessed;
 
@@ -276,10 +285,13 @@ static void FS_FreeStagingBuffer(int slot)
     }
 }
 
+// Closes a file after a failure; a file being written keeps its previous bytes.
 static void FS_CloseNandSlot(int slot)
 {
     NANDClose(&sNANDFiles[slot]);
     FS_FreeSlot(&sNANDFilesFree, slot);
+    if (checkedWriteBuffer[slot])
+        NANDDelete(checkedWriteTemp[slot]);
     FS_FreeStagingBuffer(slot);
 }
 
@@ -326,6 +338,29 @@ static fileHandle_t FileWrapper_OpenReadBinary(const char* path)
     return FileWrapper_OpenReadOSPath(path, osPath);
 }
 
+// The temporary copy's path: the file's directory, its name's first 8 characters before any extension,
+// and ".tmp" (".tm_" for a file that is itself named so). False when the file's path is not one the
+// flash takes.
+static bool FS_TempPathFor(const char* osPath, char* temp)
+{
+    size_t length = strlen(osPath);
+    if (length >= size_t(NAND_MAX_PATH))
+        return false;
+    const char* slash = strrchr(osPath, '/');
+    const char* name = slash ? slash + 1 : osPath;
+    const char* dot = strchr(name, '.');
+    size_t stem = dot ? size_t(dot - name) : strlen(name);
+    if (stem > 8)
+        stem = 8;
+    size_t dirLength = size_t(name - osPath);
+    if (dirLength + stem + 5 > size_t(NAND_MAX_PATH))
+        return false;
+    std::memcpy(temp, osPath, dirLength + stem);
+    const char* extension = dot && !I_stricmp(dot, ".tmp") && stem == size_t(dot - name) ? ".tm_" : ".tmp";
+    std::memcpy(temp + dirLength + stem, extension, 5);
+    return true;
+}
+
 static fileHandle_t FileWrapper_OpenWriteBinary(const char* path)
 {
     if (!FS_IsNandPath(path))
@@ -339,7 +374,17 @@ static fileHandle_t FileWrapper_OpenWriteBinary(const char* path)
     char osPath[FS_MAX_PATH];
     I_strncpyz(osPath, path + 6, sizeof(osPath));
     FS_ReplaceSeparators(osPath);
-    int32_t result = NANDCreate(osPath, FS_NAND_PERM, 0);
+    char* temp = checkedWriteTemp[slot];
+    int32_t result = FS_TempPathFor(osPath, temp) ? NAND_RESULT_OK : NAND_RESULT_INVALID;
+    if (result == NAND_RESULT_OK)
+    {
+        // A copy a cut write left goes first, so the new one starts empty.
+        result = NANDDelete(temp);
+        if (result == NAND_RESULT_NOEXISTS)
+            result = NAND_RESULT_OK;
+    }
+    if (result == NAND_RESULT_OK)
+        result = NANDCreate(temp, FS_NAND_PERM, 0);
     if (result != NAND_RESULT_OK && result != NAND_RESULT_EXISTS)
     {
         FS_FreeSlot(&sNANDFilesFree, slot);
@@ -347,9 +392,29 @@ static fileHandle_t FileWrapper_OpenWriteBinary(const char* path)
         FS_NandError(result);
         return 0;
     }
-    result = NANDOpen(osPath, &sNANDFiles[slot], NAND_ACCESS_RW);
+    result = NANDOpen(temp, &sNANDFiles[slot], NAND_ACCESS_RW);
     if (result != NAND_RESULT_OK)
     {
+        NANDDelete(temp);
+        FS_FreeSlot(&sNANDFilesFree, slot);
+        Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_OpenWriteBinary: NANDOpen: %s: %d", osPath, result);
+        FS_NandError(result);
+        return 0;
+    }
+    I_strncpyz(checkedWritePath[slot], osPath, NAND_MAX_PATH);
+    // The length of the file the copy replaces; a file whose length cannot be had is not replaced.
+    checkedWriteKeepLength[slot] = 0;
+    NANDFileInfo old;
+    result = NANDOpen(osPath, &old, NAND_ACCESS_READ);
+    if (result == NAND_RESULT_OK)
+    {
+        result = NANDGetLength(&old, &checkedWriteKeepLength[slot]);
+        NANDClose(&old);
+    }
+    if (result != NAND_RESULT_OK && result != NAND_RESULT_NOEXISTS)
+    {
+        NANDClose(&sNANDFiles[slot]);
+        NANDDelete(temp);
         FS_FreeSlot(&sNANDFilesFree, slot);
         Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_OpenWriteBinary: NANDOpen: %s: %d", osPath, result);
         FS_NandError(result);
@@ -362,11 +427,13 @@ static fileHandle_t FileWrapper_OpenWriteBinary(const char* path)
     catch (const ComErrorUnwind&)
     {
         NANDClose(&sNANDFiles[slot]);
+        NANDDelete(temp);
         FS_FreeSlot(&sNANDFilesFree, slot);
         throw;
     }
     std::memset(checkedWriteBuffer[slot], 0, FS_CHECKED_WRITE_BUFFER_SIZE);
     checkedWritePos[slot] = FS_CHECKED_HEADER_SIZE;
+    checkedWriteRefused[slot] = 0;
     return slot | FS_HANDLE_NAND;
 }
 
@@ -382,10 +449,12 @@ static int FileWrapper_Write(const void* data, int size, fileHandle_t handle)
         return 0;
     if (checkedWriteBuffer[slot])
     {
-        // A checked file is bounded by its staging buffer; what does not fit is not written.
-        if (size > FS_CHECKED_WRITE_BUFFER_SIZE - checkedWritePos[slot])
+        // A checked file is bounded by its staging buffer. A file cut short would still pass its check,
+        // so one that does not fit is not written at all: the close keeps the previous file.
+        if (checkedWriteRefused[slot] || size > FS_CHECKED_WRITE_BUFFER_SIZE - checkedWritePos[slot])
         {
             Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Write: %d", size);
+            checkedWriteRefused[slot] += size;
             return 0;
         }
         std::memcpy(checkedWriteBuffer[slot] + checkedWritePos[slot], data, size_t(size));
@@ -464,36 +533,84 @@ static int FileWrapper_GetFileSize(fileHandle_t handle)
     return int(length);
 }
 
-static void FileWrapper_Close(fileHandle_t handle)
+// False when a file written through its staging buffer did not reach flash whole.
+static bool FileWrapper_Close(fileHandle_t handle)
 {
     int slot = FS_DvdSlot(handle);
     if (slot >= 0)
     {
         FS_FreeSlot(&sDvdFilesFree, slot);
         DVDClose(&sDvdFiles[slot]);
-        return;
+        return true;
     }
     slot = FS_NandSlot(handle);
     if (slot < 0)
-        return;
+        return true;
     FS_FreeSlot(&sNANDFilesFree, slot);
+    bool whole = true;
     int32_t flushError = NAND_RESULT_OK;
+    bool replacing = checkedWriteBuffer[slot] != nullptr;
     if (uint8_t* staged = checkedWriteBuffer[slot])
     {
         int length = checkedWritePos[slot];
-        if (length < FS_CHECKED_WRITE_BUFFER_SIZE)
-            staged[length++] = 0;
-        reinterpret_cast<CheckedFileHeader*>(staged)->Init(unsigned(length));
-        int rounded = (length + 31) & ~31;
-        int32_t written = NANDWrite(&sNANDFiles[slot], staged, uint32_t(rounded));
-        FS_FreeStagingBuffer(slot);
-        if (written != rounded)
+        if (checkedWriteRefused[slot])
         {
-            Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Close (flushing): %d (size = %d)", written, length);
-            flushError = written < 0 ? written : NAND_RESULT_UNKNOWN;
+            // Nothing is written: the file keeps what it held before.
+            Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Close (flushing): %d (size = %d)", 0,
+                       length + checkedWriteRefused[slot]);
+            FS_FreeStagingBuffer(slot);
+            whole = false;
+        }
+        else
+        {
+            if (length < FS_CHECKED_WRITE_BUFFER_SIZE)
+                staged[length++] = 0;
+            reinterpret_cast<CheckedFileHeader*>(staged)->Init(unsigned(length));
+            int rounded = (length + 31) & ~31;
+            int32_t written = NANDWrite(&sNANDFiles[slot], staged, uint32_t(rounded));
+            if (written == rounded && checkedWriteKeepLength[slot] > uint32_t(rounded))
+            {
+                std::memset(staged, 0, FS_CHECKED_WRITE_BUFFER_SIZE);
+                for (uint32_t done = uint32_t(rounded); done < checkedWriteKeepLength[slot];)
+                {
+                    uint32_t left = checkedWriteKeepLength[slot] - done;
+                    uint32_t chunk = left < uint32_t(FS_CHECKED_WRITE_BUFFER_SIZE)
+                                         ? (left + 31) & ~31u
+                                         : uint32_t(FS_CHECKED_WRITE_BUFFER_SIZE);
+                    int32_t padded = NANDWrite(&sNANDFiles[slot], staged, chunk);
+                    if (padded != int32_t(chunk))
+                    {
+                        written = padded < 0 ? padded : NAND_RESULT_UNKNOWN;
+                        break;
+                    }
+                    done += chunk;
+                }
+            }
+            FS_FreeStagingBuffer(slot);
+            if (written != rounded)
+            {
+                Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Close (flushing): %d (size = %d)", written,
+                           length);
+                flushError = written < 0 ? written : NAND_RESULT_UNKNOWN;
+                whole = false;
+            }
         }
     }
     int32_t result = NANDClose(&sNANDFiles[slot]);
+    if (result != NAND_RESULT_OK)
+        whole = false;
+    int32_t moved = NAND_RESULT_OK;
+    if (replacing)
+    {
+        // The copy replaces the file only whole; otherwise it goes, and the file stays as it was.
+        if (whole)
+            moved = NANDMove(checkedWriteTemp[slot], checkedWritePath[slot]);
+        if (!whole || moved != NAND_RESULT_OK)
+        {
+            whole = false;
+            NANDDelete(checkedWriteTemp[slot]);
+        }
+    }
     if (flushError != NAND_RESULT_OK)
         FS_NandError(flushError);
     if (result != NAND_RESULT_OK)
@@ -501,6 +618,12 @@ static void FileWrapper_Close(fileHandle_t handle)
         Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Close: %d", result);
         FS_NandError(result);
     }
+    if (moved != NAND_RESULT_OK)
+    {
+        Com_Printf(CON_CHANNEL_SYSTEM, "FileWrapper_Close: NANDMove: %s: %d", checkedWritePath[slot], moved);
+        FS_NandError(moved);
+    }
+    return whole;
 }
 
 fileHandle_t FS_FileOpenReadBinary(const char* path)
@@ -606,6 +729,11 @@ void FS_FCloseFile(fileHandle_t file)
         FS_FileClose(file);
 }
 
+bool FS_FCloseWrittenFile(fileHandle_t file)
+{
+    return !file || FileWrapper_Close(file);
+}
+
 int FS_Read(void* buffer, int len, fileHandle_t file)
 {
     return file ? FS_FileRead(buffer, len, file) : 0;
@@ -704,13 +832,13 @@ bool FS_WriteFile(const char* qpath, const void* buffer, int size)
         return false;
     }
     int written = FS_Write(buffer, size, handle);
-    FS_FCloseFile(handle);
+    bool whole = FS_FCloseWrittenFile(handle);
     if (written != size)
     {
         FS_Delete(qpath);
         return false;
     }
-    return true;
+    return whole;
 }
 
 int FS_Delete(const char* filename)

@@ -45,6 +45,10 @@ fileHandle_t FS_FOpenFileWrite(const char* qpath);
 fileHandle_t FS_FOpenFileAppend(const char* qpath);
 int FS_FOpenFileByMode(const char* qpath, fileHandle_t* file, fsMode_t mode);
 void FS_FCloseFile(fileHandle_t file);
+// Closes as FS_FCloseFile does; false when a file opened for writing did not reach flash whole: a write
+// that did not fit its 32,768-byte staging buffer (the file is then not written and keeps its previous
+// bytes), or a failed flash write or close.
+bool FS_FCloseWrittenFile(fileHandle_t file);
 int FS_CreatePath(char* path);
 void FS_BuildOSPath(const char* base, const char* game, const char* qpath, char* out);
 void FS_ReplaceSeparators(char* path);

@@ -8,6 +8,7 @@
 
 #include "core/com_print.h"
 #include "core/pmem.h"
+#include "core/q_shared.h"
 #include "core/short_copy.h"
 #include "core/telemetry.h"
 #include "platform/memcard.h"
@@ -51,19 +52,42 @@ bool MemFile_AllocSaveBuffer(bool finishNow)
     return true;
 }
 
-void MemFile_FreeSaveBuffer()
+// A store's failure. Its completion runs as an interrupt, which must not raise: it keeps the failure
+// here, and the thread that waits for the stores to end raises it. The first failure is kept until then.
+namespace
+{
+struct MemFileStoreFailure
+{
+    bool pending;
+    int result;
+    char filename[64];
+};
+MemFileStoreFailure s_storeFailure;
+} // namespace
+
+static void MemFile_ReleaseSaveBuffers()
 {
     if (!saveBufferGlob)
         return;
-    // The store completes in the flash layer's interrupt; sleeping lets it in on the one processor.
-    while (MemCard_IsBusy())
-        OSSleepTicks(OSMillisecondsToTicks(1));
     PMem_Free("clientSave", PHYS_ALLOC_HIGH);
     PMem_Free("memfile", PHYS_ALLOC_HIGH);
     clientSaveBufferGlob = nullptr;
     saveBufferGlob = nullptr;
     HBM_Resume();
     R_GeomStreamResumeDefrag();
+}
+
+void MemFile_FreeSaveBuffer()
+{
+    // The stores complete in the flash layer's interrupt; sleeping lets them in on the one processor.
+    while (MemCard_IsBusy())
+        OSSleepTicks(OSMillisecondsToTicks(1));
+    MemFile_ReleaseSaveBuffers();
+    if (s_storeFailure.pending)
+    {
+        s_storeFailure.pending = false;
+        Com_Error(ERR_DROP, "MemFile_StoreHandler: %s: %d", s_storeFailure.filename, s_storeFailure.result);
+    }
 }
 
 static uint8_t* MemFile_ChooseBuffer(bool clientSave, int* size)
@@ -225,9 +249,20 @@ void MemFile_StoreHandler(long result, void* file)
 {
     MemoryFile* memFile = (MemoryFile*)file;
     if (result < 0)
-        Com_Error(ERR_DROP, "MemFile_StoreHandler: %s: %d", memFile->filename, (int)result);
+    {
+        // The file keeps its buffer, as an unwinding error would leave it; the buffers are freed, and
+        // the failure raised, by MemFile_FreeSaveBuffer.
+        if (!s_storeFailure.pending)
+        {
+            s_storeFailure.pending = true;
+            s_storeFailure.result = (int)result;
+            I_strncpyz(s_storeFailure.filename, memFile->filename ? memFile->filename : "",
+                       int(sizeof(s_storeFailure.filename)));
+        }
+        return;
+    }
     if (clientSaveBufferGlob && memFile->buffer == clientSaveBufferGlob)
-        MemFile_FreeSaveBuffer();
+        MemFile_ReleaseSaveBuffers();
     memFile->buffer = nullptr;
     memFile->bufferSize = 0;
     memFile->bytesUsed = 0;

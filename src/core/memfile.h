@@ -66,12 +66,15 @@ extern uint8_t* saveBufferGlob;
 extern uint8_t* clientSaveBufferGlob;
 
 bool MemFile_AllocSaveBuffer(bool finishNow);
+// Waits until no store is in flight and frees the buffers; then a store that failed since the last call
+// is raised here: "MemFile_StoreHandler: %s: %d" (ERR_DROP) with its file name and flash result.
 void MemFile_FreeSaveBuffer();
 void MemFile_InitForLoading(MemoryFile* memFile, bool clientSave);
 
 void MemFile_InitForWriting(MemoryFile* memFile, bool clientSave, bool errorOnOverflow, bool compress);
 void MemFile_InitForReading(MemoryFile* memFile, bool clientSave, bool unused);
 void MemFile_FinalizeWriting(MemoryFile* memFile, bool clientSave);
+// A store's completion (an interrupt): a failure is kept for MemFile_FreeSaveBuffer, never raised here.
 void MemFile_StoreHandler(long result, void* file);
 void MemFile_FinalizeReading(MemoryFile* memFile, bool clientSave);
 void MemFile_Shutdown(MemoryFile* memFile);

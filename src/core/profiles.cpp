@@ -11,12 +11,19 @@
 #include "core/dvar.h"
 #include "core/files.h"
 #include "core/q_shared.h"
+#include "host/nand/nand.h"
 #include "platform/gamer_profile.h"
+#include "platform/wii_nand_errors.h"
 
 #include <cstdio>
 #include <cstring>
 
 PlayerProfileList gActiveProfiles;
+
+// The selected profile's settings could not be read from flash. The values in use are then stand-ins
+// (defaults), and writing them would destroy the stored settings: no settings are written until they
+// have been read, or the player has reset them.
+static bool s_profileSettingsUnread;
 
 constexpr int PROFILE_PATH_SIZE = 64;
 constexpr int PROFILE_DELETED_FILE_SIZE = 64; // the zero bytes an emptied profile file holds
@@ -64,6 +71,22 @@ void Com_ResetPlayerProfiles()
 {
     std::memset(&gActiveProfiles, 0, sizeof(gActiveProfiles));
     gActiveProfiles.current = -1;
+    s_profileSettingsUnread = false;
+}
+
+bool Com_PlayerProfileSettingsUnread()
+{
+    return s_profileSettingsUnread;
+}
+
+void Com_ReadPlayerProfileSettings(const std::function<void()>& read)
+{
+    s_profileSettingsUnread = true; // stays so when the read raises an error
+    gLastNANDError = NAND_RESULT_OK;
+    read();
+    // A missing file holds nothing to lose; any other flash failure, even one the system error screen
+    // has taken over, left the settings unread.
+    s_profileSettingsUnread = gLastNANDError != NAND_RESULT_OK && gLastNANDError != NAND_RESULT_NOEXISTS;
 }
 
 void Com_InitPlayerProfiles(int localClientNum)
@@ -105,7 +128,7 @@ bool Com_SetPlayerProfile(int localClientNum, const char* dir)
     Dvar_SetStringByName("com_playerProfile", gActiveProfiles.names[slot]);
     char config[PROFILE_PATH_SIZE];
     Com_BuildPlayerProfilePath(config, sizeof(config), "configsp.dat");
-    Com_ExecStartupConfigs(localClientNum, config);
+    Com_ReadPlayerProfileSettings([&] { Com_ExecStartupConfigs(localClientNum, config); });
     if (!Dvar_GetString("name")[0])
         Dvar_SetStringByName("name", gActiveProfiles.names[slot]);
     return true;
@@ -158,6 +181,9 @@ bool Com_NewPlayerProfile(const char* dir, const char* name)
     char path[PROFILE_PATH_SIZE];
     Com_sprintf(path, sizeof(path), "NAND:/%d/%s", slot, "configsp.dat");
     Com_WriteDefaultsToFile(path);
+    // The player made the profile anew: its stored settings are the defaults now.
+    if (slot == Dvar_GetInt("com_playerProfileSlot"))
+        s_profileSettingsUnread = false;
     return true;
 }
 
@@ -182,6 +208,7 @@ bool Com_DeletePlayerProfile(const char* dir)
         Dvar_SetIntByName("com_playerProfileSlot", -1);
         Dvar_SetStringByName("name", "");
         gActiveProfiles.current = -1;
+        s_profileSettingsUnread = false;
     }
     Com_WritePlayerProfileList();
     char folder[PROFILE_PATH_SIZE];

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 
 constexpr int PLAYER_PROFILE_COUNT = 5;
 constexpr int PLAYER_PROFILE_NAME_SIZE = 32;                                                  // with its NUL
@@ -25,6 +26,12 @@ const char* Com_GetPlayerProfile(int localClientNum, int slot);
 bool Com_IsValidPlayerProfileDir(const char* dir);
 bool Com_HasPlayerProfile();
 bool Com_SetPlayerProfile(int localClientNum, const char* dir);
+// True while the selected profile's settings could not be read from flash (a failure other than a
+// missing file): they are not to be written over until read, or reset by the player.
+bool Com_PlayerProfileSettingsUnread();
+// Runs `read`, which reads the selected profile's settings, and notes whether they were read. An error
+// it raises goes on, with the settings noted unread.
+void Com_ReadPlayerProfileSettings(const std::function<void()>& read);
 bool Com_SetInitialPlayerProfile(int localClientNum);
 void Com_ChangePlayerProfile(int localClientNum, const char* dir);
 bool Com_NewPlayerProfile(const char* dir, const char* name);

@@ -10,6 +10,7 @@
 #include "core/dvar.h"
 #include "core/profiles.h"
 #include "core/q_shared.h"
+#include "platform/memcard.h"
 
 #include <cstring>
 
@@ -136,8 +137,12 @@ void GamerProfile_UpdateDvarsFromProfile(int controllerIndex)
         return;
     char path[GAMER_PROFILE_PATH_SIZE];
     Com_BuildPlayerProfilePath(path, sizeof(path), "configsp.dat");
-    Cmd_ExecuteSingleCommand(CL_LocalClientNumFromControllerIndex(controllerIndex), controllerIndex,
-                             va("exec %s\n", path));
+    Com_ReadPlayerProfileSettings(
+        [&]
+        {
+            Cmd_ExecuteSingleCommand(CL_LocalClientNumFromControllerIndex(controllerIndex), controllerIndex,
+                                     va("exec %s\n", path));
+        });
     GamerProfile_ExecControllerBindings(controllerIndex);
     GamerProfile_CopyDvarsToRecord(controllerIndex);
 }
@@ -153,10 +158,20 @@ void GamerProfile_UpdateProfileFromDvars(int controllerIndex, profileWriteState_
             return;
         if (!(dvar_modifiedFlags & (DVAR_ARCHIVE | DVAR_COMMON_ARCHIVE)))
             return;
+        char path[GAMER_PROFILE_PATH_SIZE];
+        if (Com_HasPlayerProfile() && Com_PlayerProfileSettingsUnread())
+        {
+            // The stored settings could not be read: the values in use must not replace them. The
+            // change stays marked, and the player is told, as for a flash failure.
+            Com_BuildPlayerProfilePath(path, sizeof(path), "configsp.dat");
+            Com_Printf(CON_CHANNEL_SYSTEM, "Couldn't write %s.\n", path);
+            Com_SetErrorMessage(GAME_SAVE_UNABLE_TO_ACCESS_DEVICE);
+            GamerProfile_CopyDvarsToRecord(controllerIndex);
+            return;
+        }
         dvar_modifiedFlags &= ~(DVAR_ARCHIVE | DVAR_COMMON_ARCHIVE);
         if (!Com_HasPlayerProfile())
             return;
-        char path[GAMER_PROFILE_PATH_SIZE];
         Com_BuildPlayerProfilePath(path, sizeof(path), "configsp.dat");
         Com_Printf(CON_CHANNEL_DONT_FILTER, "Writing %s.\n", path);
         Com_WriteConfigToFile(0, path);

@@ -15,6 +15,7 @@ WiiMemoryCardGlob memoryCardGlob;
 constexpr uint8_t MEMCARD_PERM = NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE;
 constexpr fileHandle_t MEMCARD_HANDLE = FS_HANDLE_NAND; // the one open file, slot 0
 constexpr char MEMCARD_CONTEXT_TEMP[] = "ctxsave.tmp";
+// A store's temporary copy lies beside the file it replaces, so it takes room where that file does.
 static const char* const s_storeTemps[MEMCARD_STORE_SLOTS] = {"store0.tmp", "store1.tmp"};
 
 alignas(32) static uint8_t tempBuffer[MEMCARD_TEMP_BUFFER_SIZE];
@@ -123,6 +124,8 @@ fileHandle_t OpenContextFile(const char* path, const char* unused, MemcardOperat
         NANDOpen(openPath, &info->fileInfo, info->writing ? NAND_ACCESS_WRITE : NAND_ACCESS_READ);
     if (result != NAND_RESULT_OK)
     {
+        if (info->writing)
+            NANDDelete(openPath);
         MemCard_SetAccessError(result);
         return 0;
     }
@@ -267,14 +270,11 @@ void CloseContextFile(fileHandle_t handle)
         return;
     info->isOpen = false;
     int32_t result = NANDClose(&info->fileInfo);
-    if (result != NAND_RESULT_OK)
-    {
-        MemCard_SetAccessError(result);
-        return;
-    }
-    if (!info->writing || info->writeFailed)
-        return;
-    result = NANDMove(MEMCARD_CONTEXT_TEMP, info->fileName);
+    if (result == NAND_RESULT_OK && info->writing && !info->writeFailed)
+        result = NANDMove(MEMCARD_CONTEXT_TEMP, info->fileName);
+    // A write that did not replace the old file leaves no copy behind to take the save area's room.
+    if (info->writing && (result != NAND_RESULT_OK || info->writeFailed))
+        NANDDelete(MEMCARD_CONTEXT_TEMP);
     if (result != NAND_RESULT_OK)
         MemCard_SetAccessError(result);
 }
@@ -338,6 +338,7 @@ enum StoreOp
     STORE_CLOSE,
     STORE_MOVE,
     STORE_END,
+    STORE_DELETE_FAILED_TEMP, // after a failure: the temporary copy goes before the slot is freed
 };
 
 struct AsyncState
@@ -345,6 +346,7 @@ struct AsyncState
     NANDCommandBlock block;
     char asyncPathname[MEMCARD_PATH_SIZE]; // non-empty while the slot is busy
     char* dirEnd;                          // the path's last '/', cut while its directory is made
+    char asyncTemp[MEMCARD_PATH_SIZE];     // the temporary copy, in the path's directory
     NANDFileInfo fileInfo;
     const void* asyncBuffer;
     uint32_t asyncCount; // the size rounded up to 32
@@ -382,8 +384,7 @@ static void NANDStoreHandler(int32_t result, NANDCommandBlock* block);
 // Starts the flash call of the slot's step; its result comes to the store handler.
 static int32_t MemCard_StartStoreStep(AsyncState* s)
 {
-    int slot = int(s - s_storeSlots);
-    const char* temp = s_storeTemps[slot];
+    const char* temp = s->asyncTemp;
     switch (s->op)
     {
     case STORE_CREATE_DIR:
@@ -410,6 +411,7 @@ static int32_t MemCard_StartStoreStep(AsyncState* s)
         s->asyncLastFunc = "NANDMoveAsync";
         return NANDMoveAsync(temp, s->asyncPathname, NANDStoreHandler, &s->block);
     case STORE_END:
+    case STORE_DELETE_FAILED_TEMP:
         break;
     }
     return NAND_RESULT_OK;
@@ -442,6 +444,12 @@ static void MemCard_EndStore(AsyncState* s, int32_t result)
         callback(result, userData);
 }
 
+static void NANDStoreCleanupHandler(int32_t result, NANDCommandBlock* block)
+{
+    AsyncState* s = static_cast<AsyncState*>(block->userData);
+    MemCard_EndStore(s, s->asyncResult);
+}
+
 static void MemCard_FailStore(AsyncState* s, int32_t result)
 {
     if (s->asyncOpened)
@@ -451,7 +459,14 @@ static void MemCard_FailStore(AsyncState* s, int32_t result)
     }
     MemCard_SetCountError(&memoryCardGlob.error, s->asyncLastFunc, result);
     // A short write counts as a failure for the caller too, who must not take a count for success.
-    MemCard_EndStore(s, result < 0 ? result : NAND_RESULT_UNKNOWN);
+    s->asyncResult = result < 0 ? result : NAND_RESULT_UNKNOWN;
+    if (s->op > STORE_DELETE_TEMP && s->op < STORE_END)
+    {
+        s->op = STORE_DELETE_FAILED_TEMP;
+        if (NANDDeleteAsync(s->asyncTemp, NANDStoreCleanupHandler, &s->block) == NAND_RESULT_OK)
+            return;
+    }
+    MemCard_EndStore(s, s->asyncResult);
 }
 
 static void NANDStoreHandler(int32_t result, NANDCommandBlock* block)
@@ -488,7 +503,6 @@ int MemCard_StoreAsync(const char* path, void* data, unsigned long size, MemCard
     AsyncState* s = &s_storeSlots[s_nextStoreSlot];
     if (s->asyncPathname[0])
         return NAND_RESULT_BUSY;
-    s_nextStoreSlot ^= 1;
     s->block = NANDCommandBlock{};
     s->block.userData = s;
     s->asyncBuffer = data;
@@ -499,6 +513,16 @@ int MemCard_StoreAsync(const char* path, void* data, unsigned long size, MemCard
     s->asyncResult = 0;
     I_strncpyz(s->asyncPathname, path, sizeof(s->asyncPathname));
     s->dirEnd = strrchr(s->asyncPathname, '/');
+    const char* tempName = s_storeTemps[s - s_storeSlots];
+    int dirLength = s->dirEnd ? int(s->dirEnd - s->asyncPathname) + 1 : 0;
+    if (dirLength + int(strlen(tempName)) >= MEMCARD_PATH_SIZE)
+    {
+        s->asyncPathname[0] = 0;
+        return NAND_RESULT_INVALID;
+    }
+    std::memcpy(s->asyncTemp, s->asyncPathname, size_t(dirLength));
+    I_strncpyz(s->asyncTemp + dirLength, tempName, MEMCARD_PATH_SIZE - dirLength);
+    s_nextStoreSlot ^= 1;
     ClearMemcardError(&memoryCardGlob.error);
     s->op = s->dirEnd ? STORE_CREATE_DIR : STORE_DELETE_TEMP;
     if (s->dirEnd)

@@ -85,9 +85,11 @@ static NandSaveFile NandSave_File(int index)
     return file;
 }
 
-// What the creation and the deletion clear before anything else: the profile list and the profile
-// folders with all they hold, so that a re-created area has exactly the files and sizes of a new one.
-static const char* const s_profileEntries[] = {"brvulv.dat", "0", "1", "2", "3", "4"};
+// What the creation and the deletion clear before anything else: the profile list, the profile
+// folders with all they hold, and any temporary copy a cut write left, so that a re-created area has
+// exactly the files and sizes of a new one.
+static const char* const s_profileEntries[] = {
+    "brvulv.dat", "0", "1", "2", "3", "4", "ctxsave.tmp", "store0.tmp", "store1.tmp", "brvulv.tmp"};
 
 // The empty profile list: a checked file over 176 bytes holding no current slot and five empty names.
 static void NandSave_EmptyProfileList(uint8_t* out)
@@ -284,13 +286,13 @@ void WiiCheckNANDSpace(bool async)
     if (async)
     {
         s_checkBlock = NANDCommandBlock{};
-        int32_t result = NANDCheckAsync(NAND_SAVE_SPACE_BLOCKS, NAND_SAVE_SPACE_INODES, &asyncAnswer,
+        int32_t result = NANDCheckAsync(NAND_SAVE_CHECK_BLOCKS, NAND_SAVE_CHECK_INODES, &asyncAnswer,
                                         CheckHandler, &s_checkBlock);
         if (result != NAND_RESULT_OK)
             WiiHandleNANDError(result);
         return;
     }
-    int32_t result = NANDCheck(NAND_SAVE_SPACE_BLOCKS, NAND_SAVE_SPACE_INODES, &asyncAnswer);
+    int32_t result = NANDCheck(NAND_SAVE_CHECK_BLOCKS, NAND_SAVE_CHECK_INODES, &asyncAnswer);
     CheckHandler(result, nullptr);
 }
 
@@ -612,7 +614,7 @@ static bool DeleteStartNext(int32_t* started)
         case DELETE_CHECK_SPACE:
             asyncAnswer = 0xFFFFFFFF;
             *started = NandSave_Start(NAND_STEP_PLAIN, "NANDCheckAsync",
-                                      NANDCheckAsync(NAND_SAVE_SPACE_BLOCKS, NAND_SAVE_SPACE_INODES,
+                                      NANDCheckAsync(NAND_SAVE_CHECK_BLOCKS, NAND_SAVE_CHECK_INODES,
                                                      &asyncAnswer, DeleteHandler, &s_block));
             NandSave_SetStep(DELETE_CHECK_SPACE_END);
             return true;

@@ -5,6 +5,7 @@
 #include "core/com_config.h"
 #include "core/com_db.h"
 #include "core/flash_fixture.h"
+#include "host/loader/loader.h"
 #include "script/scr_memorytree.h"
 
 #include <algorithm>
@@ -90,6 +91,59 @@ TEST_F(ComConfigTest, CommandsRefuseMisuseAndReportFilesTheyCannotWrite)
     Run("writedefaults NAND:/1/x");
     EXPECT_EQ(ConsoleText(), "");
     EXPECT_FALSE(FlashHas("1/x.cfg"));
+}
+
+TEST_F(ComConfigTest, AConfigTooLargeForACheckedFileKeepsTheOldOneAndIsReported)
+{
+    SetValues("small", 0.25f, 7);
+    Run("writeconfig NAND:/1/mine");
+    std::vector<uint8_t> config = Flash("1/mine.cfg"), common = Flash("1/common.dat");
+    // Enough archived text to pass the 32,768 bytes of a checked file.
+    static char names[200][16]; // the registry keeps the names
+    std::string value(200, 'v');
+    for (int i = 0; i < 200; ++i)
+    {
+        snprintf(names[i], sizeof(names[i]), "cfg_big%d", i);
+        Dvar_RegisterString(names[i], value.c_str(), DVAR_ARCHIVE, "");
+    }
+    SetValues("large", 0.75f, 1);
+    ConsoleText();
+    Run("writeconfig NAND:/1/mine");
+    std::string text = ConsoleText();
+    EXPECT_EQ(text.rfind("Writing NAND:/1/mine.cfg.\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Couldn't write NAND:/1/mine.cfg.\n"), std::string::npos) << text;
+    EXPECT_EQ(Flash("1/mine.cfg"), config);
+    EXPECT_EQ(Flash("1/common.dat"), common); // a failed first file skips "common.dat"
+}
+
+// A full flash while a config is written: the previous config stays, byte for byte, and the failure
+// is reported.
+TEST_F(ComConfigTest, AFullFlashWhileAConfigIsWrittenKeepsThePreviousOne)
+{
+    SetValues("small", 0.25f, 7);
+    Run("writeconfig NAND:/1/mine");
+    std::vector<uint8_t> config = Flash("1/mine.cfg");
+    static char names[80][16]; // the registry keeps the names; 80 of them pass a block of text
+    std::string value(200, 'w');
+    for (int i = 0; i < 80; ++i)
+    {
+        snprintf(names[i], sizeof(names[i]), "cfg_more%d", i);
+        Dvar_RegisterString(names[i], value.c_str(), DVAR_ARCHIVE, "");
+    }
+    uint32_t blocks, inodes;
+    NANDHostGetUsage(&blocks, &inodes);
+    NANDHostSetCapacity(blocks, inodes + 8);
+    ConsoleText();
+    Run("writeconfig NAND:/1/mine");
+    EXPECT_NE(ConsoleText().find("Couldn't write NAND:/1/mine.cfg.\n"), std::string::npos);
+    EXPECT_EQ(Flash("1/mine.cfg"), config);
+    EXPECT_EQ(gCurrentError, 6); // the system's no-space screen
+    gCurrentError = 0;
+    EXPECT_FALSE(FlashHas("1/mine.tmp"));
+
+    NANDHostSetCapacity(blocks + 2, inodes + 8);
+    Run("writeconfig NAND:/1/mine");
+    EXPECT_NE(CheckedText("1/mine.cfg").find("cfg_more79"), std::string::npos);
 }
 
 TEST_F(ComConfigTest, DecimalSeparatorFollowsTheLanguage)

@@ -223,12 +223,46 @@ TEST_F(FilesTest, FlashWritesKeepTheirHeaderWithinTheStagingBuffer)
     ASSERT_NE(f, 0);
     std::vector<uint8_t> chunk(FS_CHECKED_WRITE_BUFFER_SIZE - 12);
     EXPECT_EQ(FS_Write(chunk.data(), int(chunk.size()), f), int(chunk.size()));
-    EXPECT_EQ(FS_Write("x", 1, f), 0); // full: nothing more fits
-    FS_FCloseFile(f);
+    EXPECT_TRUE(FS_FCloseWrittenFile(f));
     std::vector<uint8_t> image = folders.ReadFlashFile("big.dat");
     ASSERT_EQ(image.size(), size_t(FS_CHECKED_WRITE_BUFFER_SIZE));
     EXPECT_EQ(Big32(&image[4]), uint32_t(FS_CHECKED_WRITE_BUFFER_SIZE)); // no room for the NUL
     EXPECT_EQ(FS_CheckedFileDataLength(image.data(), int(image.size())), FS_CHECKED_WRITE_BUFFER_SIZE - 12);
+}
+
+// A checked file cut to its staging buffer would pass its check: one that does not fit is not written.
+TEST_F(FilesTest, AFileLargerThanTheStagingBufferIsNotWrittenAndKeepsTheOldOne)
+{
+    ASSERT_TRUE(FS_WriteFile("NAND:/cfg.dat", "old", 3));
+    std::vector<uint8_t> old = folders.ReadFlashFile("cfg.dat");
+    std::vector<uint8_t> chunk(FS_CHECKED_WRITE_BUFFER_SIZE - 12);
+    fileHandle_t f = FS_FOpenFileWrite("NAND:/cfg.dat");
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(FS_Write(chunk.data(), int(chunk.size()), f), int(chunk.size()));
+    EXPECT_EQ(FS_Write("x", 1, f), 0);
+    EXPECT_EQ(FS_Write("y", 1, f), 0); // refused as well, not written in the place of x
+    EXPECT_FALSE(FS_FCloseWrittenFile(f));
+    EXPECT_EQ(folders.ReadFlashFile("cfg.dat"), old);
+
+    std::vector<uint8_t> big(FS_CHECKED_WRITE_BUFFER_SIZE, 'b');
+    EXPECT_FALSE(FS_WriteFile("NAND:/cfg.dat", big.data(), int(big.size())));
+    EXPECT_EQ(folders.ReadFlashFile("cfg.dat"), old);
+}
+
+TEST_F(FilesTest, AFailedFlashWriteAtTheCloseIsAFailedWrite)
+{
+    ASSERT_TRUE(FS_WriteFile("NAND:/a.dat", "a", 1));
+    // A full flash is the system error screen's to show: no error is raised, but nothing was written.
+    NANDHostFailCall("NANDWrite", 0, NAND_RESULT_MAXBLOCKS);
+    CaughtComError caught = CatchComError([] { EXPECT_FALSE(FS_WriteFile("NAND:/a.dat", "b", 1)); });
+    EXPECT_FALSE(caught.raised);
+    EXPECT_EQ(gCurrentError, 6);
+    gCurrentError = 0;
+    NANDHostFailCall("NANDMove", 0, NAND_RESULT_CORRUPT);
+    EXPECT_FALSE(FS_WriteFile("NAND:/a.dat", "c", 1));
+    EXPECT_EQ(gCurrentError, 5);
+    gCurrentError = 0;
+    EXPECT_TRUE(FS_WriteFile("NAND:/a.dat", "d", 1));
 }
 
 TEST_F(FilesTest, WritesOutsideFlashAreRefusedQuietly)

@@ -3,6 +3,9 @@
 #include "core/memfile.h"
 
 #include "core/pmem.h"
+#include "host/nand/nand_control.h"
+#include "platform/memcard.h"
+#include "support/disc_flash.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 
@@ -441,12 +444,56 @@ TEST_F(MemFileTest, SaveBuffersComeInPhasesAndAreFreedByTheClientStore)
     EXPECT_EQ(file->buffer, clientSaveBufferGlob);
     EXPECT_EQ(file->bufferSize, CLIENT_SAVE_BUFFER_SIZE);
 
-    EXPECT_COM_ERROR(ERR_DROP, "MemFile_StoreHandler: save.svg: -5", MemFile_StoreHandler(-5, file.get()));
+    // A failed store is the caller's error, raised where it waits for the stores, not in the completion.
+    MemFile_StoreHandler(-5, file.get());
+    EXPECT_NE(saveBufferGlob, nullptr);
     uint32_t freeBefore = PMem_GetFreeMem2Amount();
+    EXPECT_COM_ERROR(ERR_DROP, "MemFile_StoreHandler: save.svg: -5", MemFile_FreeSaveBuffer());
+    EXPECT_EQ(saveBufferGlob, nullptr);
+    EXPECT_EQ(PMem_GetFreeMem2Amount(), freeBefore + SAVE_BUFFER_SIZE + CLIENT_SAVE_BUFFER_SIZE);
+    MemFile_FreeSaveBuffer(); // raised once
+
+    EXPECT_TRUE(MemFile_AllocSaveBuffer(true));
+    MemFile_InitForLoading(file.get(), true);
     MemFile_StoreHandler(0, file.get());
     EXPECT_EQ(saveBufferGlob, nullptr);
     EXPECT_EQ(file->buffer, nullptr);
     EXPECT_EQ(PMem_GetFreeMem2Amount(), freeBefore + SAVE_BUFFER_SIZE + CLIENT_SAVE_BUFFER_SIZE);
+    EXPECT_TRUE(MemFile_AllocSaveBuffer(true));
+}
+
+// Stores through the flash stand-in, whose completions run as interrupts: a failed one is raised by the
+// caller that waits, and the completions after it still run.
+TEST_F(MemFileTest, AStoreThatFailsInItsCompletionIsRaisedByTheWaitingCaller)
+{
+    DiscFlashFolders folders;
+    folders.MountFlash();
+    MemCard_ClearState();
+    auto client = std::make_unique<MemoryFile>();
+    client->filename = "cl_save.svg";
+    Bytes body = Seq(300);
+
+    NANDHostFailCall("NANDWriteAsync", 0, NAND_RESULT_ECC_CRIT);
+    MemFile_InitForWriting(file.get(), false, true, false);
+    MemFile_WriteData(file.get(), (int)body.size(), body.data());
+    MemFile_StartSegment(file.get(), -1);
+    MemFile_FinalizeWriting(file.get(), false);
+    NANDHostDrain();
+    EXPECT_FALSE(MemCard_IsBusy());
+
+    MemFile_InitForWriting(client.get(), true, true, false);
+    MemFile_WriteData(client.get(), (int)body.size(), body.data());
+    MemFile_StartSegment(client.get(), -1);
+    int clientSize = client->bufferSize;
+    MemFile_FinalizeWriting(client.get(), true);
+    NANDHostDrain();
+    EXPECT_EQ(client->buffer, nullptr); // its completion ran and gave the buffers back
+    EXPECT_EQ(saveBufferGlob, nullptr);
+    EXPECT_EQ(folders.ReadFlashFile("cl_save.svg").size(), size_t((clientSize + 31) & ~31));
+    EXPECT_FALSE(folders.FlashFileExists("save.svg"));
+
+    EXPECT_COM_ERROR(ERR_DROP, "MemFile_StoreHandler: save.svg: -5", MemFile_FreeSaveBuffer());
+    NANDHostResetForTest();
     EXPECT_TRUE(MemFile_AllocSaveBuffer(true));
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -216,6 +217,12 @@ TEST_F(NandTest, CapacityIsCountedInBlocksAndInodes)
     ASSERT_EQ(NANDOpen("a", &info, NAND_ACCESS_RW), NAND_RESULT_OK);
     std::vector<uint8_t> big(3 * NAND_FSBLOCK_SIZE + 1);
     EXPECT_EQ(NANDWrite(&info, big.data(), uint32_t(big.size())), NAND_RESULT_MAXBLOCKS);
+    // As on a full disk, the bytes that fit were written before the write failed.
+    uint32_t length = 0;
+    EXPECT_EQ(NANDGetLength(&info, &length), NAND_RESULT_OK);
+    EXPECT_EQ(length, 3 * NAND_FSBLOCK_SIZE);
+    EXPECT_EQ(NANDWrite(&info, big.data(), 1), NAND_RESULT_MAXBLOCKS);
+    EXPECT_EQ(NANDSeek(&info, 0, NAND_SEEK_SET), 0);
     EXPECT_EQ(NANDWrite(&info, big.data(), 3 * NAND_FSBLOCK_SIZE), int32_t(3 * NAND_FSBLOCK_SIZE));
     NANDClose(&info);
     uint32_t blocks, inodes;
@@ -231,6 +238,27 @@ TEST_F(NandTest, CapacityIsCountedInBlocksAndInodes)
     EXPECT_EQ(NANDCreate("d", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_MAXFILES);
     EXPECT_EQ(NANDCheck(1, 0, &answer), NAND_RESULT_OK);
     EXPECT_NE(answer & NAND_CHECK_SYS_NOSPACE, 0u);
+}
+
+// A name the host folder shows as something other than a file or a directory (here a FIFO, whose open
+// would wait for a writer for ever) is a corrupt entry to every call that would open it.
+TEST_F(NandTest, AnEntryThatIsNeitherFileNorDirectoryIsCorrupt)
+{
+    ASSERT_EQ(NANDCreate("a.dat", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
+    ASSERT_EQ(mkfifo(folders.FlashPath("fifo").c_str(), 0600), 0);
+    NANDFileInfo info;
+    for (uint8_t access : {NAND_ACCESS_READ, NAND_ACCESS_WRITE, NAND_ACCESS_RW})
+        EXPECT_EQ(NANDOpen("fifo", &info, access), NAND_RESULT_CORRUPT) << int(access);
+    EXPECT_EQ(NANDOpen("fifo/a.dat", &info, NAND_ACCESS_READ), NAND_RESULT_CORRUPT);
+    EXPECT_EQ(NANDMove("fifo", "b.dat"), NAND_RESULT_CORRUPT);
+    EXPECT_EQ(NANDMove("a.dat", "fifo"), NAND_RESULT_CORRUPT);
+    EXPECT_EQ(NANDCreate("fifo", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_EXISTS);
+    uint32_t blocks, inodes;
+    NANDHostGetUsage(&blocks, &inodes);
+    EXPECT_EQ(inodes, 1u);
+    EXPECT_EQ(NANDDelete("fifo"), NAND_RESULT_OK);
+    ASSERT_EQ(NANDOpen("a.dat", &info, NAND_ACCESS_READ), NAND_RESULT_OK);
+    EXPECT_EQ(NANDClose(&info), NAND_RESULT_OK);
 }
 
 std::vector<int32_t> g_results;

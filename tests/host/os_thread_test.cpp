@@ -267,4 +267,54 @@ TEST_F(OsThreadTest, ThreadSpecificWordsArePerThread)
     EXPECT_EQ(seen, nullptr);
     EXPECT_EQ(OSGetThreadSpecific(0), reinterpret_cast<void*>(uintptr_t{0x1000}));
 }
+
+// A handler that throws must not leave the processor marked as taken by an interrupt: the next
+// completion, raised here or by a worker and taken at a poll, still runs.
+TEST_F(OsThreadTest, AHandlerThatThrowsLeavesTheRunnersReadyForTheNextInterrupt)
+{
+    struct HandlerFailed
+    {
+    };
+    auto fail = [] { throw HandlerFailed{}; };
+    int ran = 0;
+    auto count = [&] { ++ran; };
+
+    EXPECT_THROW(OSHostRunInterruptHere(fail), HandlerFailed);
+    EXPECT_FALSE(OSHostInInterrupt());
+    EXPECT_TRUE(OSHostRunInterruptHere(count));
+    EXPECT_EQ(ran, 1);
+
+    OSHostBeginExternalWork();
+    std::thread worker(
+        [&]
+        {
+            std::function<void()> failing = fail;
+            OSHostRunInterrupt(failing);
+            std::function<void()> counting = count;
+            OSHostRunInterrupt(counting);
+            OSHostEndExternalWork();
+        });
+    bool thrown = false;
+    while (!thrown)
+    {
+        try
+        {
+            OSHostPollInterrupts();
+        }
+        catch (const HandlerFailed&)
+        {
+            thrown = true;
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(OSHostInInterrupt());
+    while (ran < 2)
+    {
+        OSHostPollInterrupts();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_TRUE(OSHostRunInterruptHere(count));
+    EXPECT_EQ(ran, 3);
+}
 } // namespace

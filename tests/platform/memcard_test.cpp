@@ -37,6 +37,18 @@ class MemcardTest : public FlashTest
         return Bytes(data.begin(), data.begin() + ((size + 31) & ~size_t(31)));
     }
 
+    // The temporary copies anywhere on the flash, one name a line.
+    std::string TemporaryFiles() const
+    {
+        std::string found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folders_.FlashPath("")))
+        {
+            if (entry.path().extension() == ".tmp")
+                found += entry.path().filename().string() + "\n";
+        }
+        return found;
+    }
+
     void StoreAndWait(const char* path, Bytes& data, size_t size, StoreDone* done)
     {
         ASSERT_EQ(MemCard_StoreAsync(path, data.data(), size, RecordStore, done), 0);
@@ -62,7 +74,7 @@ TEST_F(MemcardTest, StoresRunInTwoSlotsAndLoadBack)
     EXPECT_EQ(doneC.calls, 0);
     EXPECT_EQ(Flash("0/savegame.svg"), Stored(a, 1000));
     EXPECT_EQ(Flash("autosave"), b);
-    EXPECT_FALSE(FlashHas("store0.tmp") || FlashHas("store1.tmp"));
+    EXPECT_FALSE(FlashHas("0/store0.tmp") || FlashHas("store1.tmp"));
 
     StoreAndWait("3/new/deep.svg", c, 5, &doneC); // one directory level is made, not two
     EXPECT_EQ(doneC.result, NAND_RESULT_NOEXISTS);
@@ -111,6 +123,7 @@ TEST_F(MemcardTest, AFailedStoreLeavesThePreviousFile)
         NANDHostFailCall(nullptr, 0, 0);
         EXPECT_EQ(done.result, f.result) << f.function;
         EXPECT_EQ(Flash("1/savegame.svg"), good) << f.function << " " << f.result;
+        EXPECT_EQ(TemporaryFiles(), "") << f.function;
         EXPECT_TRUE(memoryCardGlob.error.isError);
         EXPECT_STREQ(memoryCardGlob.error.errorString, f.function);
         EXPECT_EQ(memoryCardGlob.error.errorCode, f.result);
@@ -128,6 +141,7 @@ TEST_F(MemcardTest, AFailedStoreLeavesThePreviousFile)
         NANDHostFailCall(nullptr, 0, 0);
         EXPECT_EQ(done.result, f.result) << f.function;
         EXPECT_EQ(Flash("1/savegame.svg"), good) << f.function << " " << f.result;
+        EXPECT_EQ(TemporaryFiles(), "") << f.function;
     }
     // A full flash answers through the write's callback.
     NANDHostFillFlash(true);
@@ -185,6 +199,7 @@ TEST_F(MemcardTest, ContextFilesReplaceTheOldFileOnlyWhenWhole)
         NANDHostFailCall(nullptr, 0, 0);
         EXPECT_TRUE(!wrote || memoryCardGlob.error.isError) << fault.function;
         EXPECT_EQ(Flash("2/savegame.svg"), body) << fault.function << " " << fault.nth;
+        EXPECT_FALSE(FlashHas("ctxsave.tmp")) << fault.function << " " << fault.nth;
     }
 }
 
@@ -211,5 +226,6 @@ TEST_F(MemcardTest, CopyingAFileIntoTheSavePadsItToTheSaveSize)
     EXPECT_TRUE(memoryCardGlob.error.isError);
     CloseContextFile(f);
     EXPECT_FALSE(FlashHas("1/savegame.svg")); // a failed copy keeps the save from being replaced
+    EXPECT_FALSE(FlashHas("ctxsave.tmp"));
 }
 } // namespace

@@ -1,12 +1,18 @@
 // The flash save area: its check at start-up for each way it can be incomplete or wrong, and its
 // creation and deletion through every flash result the state machines handle.
+#include "core/cmd.h"
+#include "core/com_config.h"
 #include "core/flash_fixture.h"
 #include "host/loader/loader.h"
+#include "platform/gamer_profile.h"
 #include "platform/memcard.h"
 #include "platform/nand_save.h"
+#include "platform/wii_errors.h"
 #include "platform/wii_nand_errors.h"
 
 #include <cstring>
+#include <map>
+#include <sys/stat.h>
 
 namespace
 {
@@ -15,6 +21,9 @@ using Bytes = std::vector<uint8_t>;
 class NandSaveTest : public FlashTest
 {
   protected:
+    void AddWriteConfig() { Cmd_AddCommandInternal("writeconfig", Com_WriteConfig_f, &writeConfig_); }
+    cmd_function_s writeConfig_{};
+
     int Status() const { return wii_nandStatus->current.integer; }
     bool Processing() const { return wii_nandProcessing->current.enabled; }
 
@@ -170,6 +179,9 @@ TEST_F(NandSaveTest, StartUpWithNoAreaChecksTheFreeSpace)
         {2048, 1000, NAND_STATUS_MISSING},
         {499, 1000, NAND_STATUS_NO_BLOCKS},
         {2048, 31, NAND_STATUS_NO_INODES},
+        {NAND_SAVE_CHECK_BLOCKS, NAND_SAVE_CHECK_INODES, NAND_STATUS_MISSING},
+        {NAND_SAVE_CHECK_BLOCKS - 1, 1000, NAND_STATUS_NO_BLOCKS},
+        {2048, NAND_SAVE_CHECK_INODES - 1, NAND_STATUS_NO_INODES},
         {10, 10, NAND_STATUS_NO_BLOCKS},
     };
     for (const Case& c : cases)
@@ -310,9 +322,231 @@ TEST_F(NandSaveTest, CreationTakesMissingAtOnceAndEndsWhenFlashIsFull)
     EXPECT_FALSE(Check());
 }
 
+// On a flash with just the room the free-space check asks for, the area is made and every save
+// written to it fits, and a save cut at any flash call keeps the one before it.
+TEST_F(NandSaveTest, SavesFitTheAreaTheCheckAllowedAndACutOneKeepsThePrevious)
+{
+    NANDHostSetCapacity(NAND_SAVE_CHECK_BLOCKS, NAND_SAVE_CHECK_INODES);
+    Dvar_SetInt(wii_nandStatus, NAND_STATUS_MISSING);
+    WiiCheckNANDSpace(false);
+    ASSERT_EQ(Status(), NAND_STATUS_MISSING);
+    gCurrentError = 0;
+    CreateGoodArea();
+    EXPECT_EQ(gCurrentError, 0);
+    auto save = [](const Bytes& body)
+    {
+        fileHandle_t f = OpenContextFile("3/savegame.svg", nullptr, MEMCARD_WRITE, 0);
+        bool whole = f && Memcard_Write(f, body.data(), int(body.size())) == int(body.size());
+        CloseContextFile(f);
+        return whole && !memoryCardGlob.error.isError;
+    };
+    Bytes previous;
+    for (uint32_t seed : {1u, 2u, 3u})
+    {
+        previous = PatternBytes(MEMCARD_SAVE_FILE_SIZE, seed);
+        EXPECT_TRUE(save(previous)) << seed;
+        EXPECT_EQ(gCurrentError, 0);
+        EXPECT_EQ(Flash("3/savegame.svg"), previous);
+    }
+    for (const char* function :
+         {"NANDDelete", "NANDCreate", "NANDOpen", "NANDWrite", "NANDClose", "NANDMove"})
+    {
+        NANDHostFailCall(function, 0, NAND_RESULT_ECC_CRIT);
+        EXPECT_FALSE(save(PatternBytes(MEMCARD_SAVE_FILE_SIZE, 9))) << function;
+        NANDHostFailCall(nullptr, 0, 0);
+        EXPECT_EQ(Flash("3/savegame.svg"), previous) << function;
+        EXPECT_FALSE(FlashHas("ctxsave.tmp")) << function;
+    }
+    EXPECT_TRUE(Check());
+    previous = PatternBytes(MEMCARD_SAVE_FILE_SIZE, 4);
+    EXPECT_TRUE(save(previous));
+    EXPECT_EQ(gCurrentError, 0);
+}
+
+// A FIFO under a name of the area would hold its open for ever: it is a corrupt entry, and start-up goes
+// on with the area damaged and the system's corrupt-memory screen up.
+TEST_F(NandSaveTest, AnEntryThatIsNotAFileIsCorruptAtStartUp)
+{
+    CreateGoodArea();
+    struct Case
+    {
+        const char* name;
+        int status; // a saved game that cannot be opened leaves the status to the error screen
+    };
+    for (const Case& c : {Case{"2/configsp.dat", NAND_STATUS_DAMAGED},
+                          Case{"brvulv.dat", NAND_STATUS_DAMAGED}, Case{"4/savegame.svg", NAND_STATUS_OK}})
+    {
+        const char* name = c.name;
+        Remove(name);
+        ASSERT_EQ(mkfifo(folders_.FlashPath(name).c_str(), 0600), 0);
+        gCurrentError = 0;
+        Dvar_SetInt(wii_nandStatus, NAND_STATUS_OK);
+        WiiCheckNAND();
+        EXPECT_EQ(Status(), c.status) << name;
+        EXPECT_EQ(gCurrentError, WII_NAND_CORRUPT) << name;
+        EXPECT_EQ(Dvar_GetInt("com_playerProfileSlot"), -1) << name;
+        Remove(name);
+        CreateGoodArea();
+    }
+    gCurrentError = 0;
+}
+
+// The selected profile's settings cannot be read at start-up (its 24th flash open fails): the profile
+// stays selected with the defaults in use, the player is told, and its stored settings are not written
+// over until they have been read, or the player has made the profile anew.
+TEST_F(NandSaveTest, SettingsThatCouldNotBeReadAreNotWrittenOver)
+{
+    const dvar_s* invert = Dvar_RegisterBool("input_invertPitch", false, DVAR_ARCHIVE, "");
+    const dvar_s* volume = Dvar_RegisterFloat("snd_volume", 0.8f, 0.0f, 1.0f, DVAR_COMMON_ARCHIVE, "");
+    Dvar_RegisterFloat("input_viewSensitivity", 1.0f, 0.0f, 5.0f, DVAR_ARCHIVE, "");
+    AddWriteConfig();
+    CreateGoodArea();
+    Com_NewPlayerProfile("2", "Sigrun");
+    gActiveProfiles.current = 2;
+    Com_RenamePlayerProfile("2", "Sigrun");
+    Dvar_SetIntByName("com_playerProfileSlot", 2);
+    Dvar_SetStringByName("com_playerProfile", "Sigrun");
+    Dvar_SetBool(invert, true);
+    Dvar_SetFloat(volume, 0.25f);
+    GamerProfile_UpdateProfileFromDvars(0, PROFILE_WRITE_IF_CHANGED);
+    const Bytes settings = Flash("2/configsp.dat"), common = Flash("2/common.dat");
+    ASSERT_NE(CheckedText("2/configsp.dat").find("input_invertPitch \"1\""), std::string::npos);
+    Dvar_SetBool(invert, false);
+    Dvar_SetFloat(volume, 0.8f);
+    Dvar_SetIntByName("com_playerProfileSlot", -1);
+    Dvar_SetStringByName("com_playerProfile", "");
+
+    NANDHostFailCall("NANDOpen", 23, NAND_RESULT_ACCESS);
+    Dvar_SetInt(wii_nandStatus, NAND_STATUS_OK);
+    WiiCheckNAND();
+    EXPECT_FALSE(NANDHostFaultPending());
+    EXPECT_EQ(Dvar_GetInt("com_playerProfileSlot"), 2);
+    EXPECT_FALSE(invert->current.enabled);
+    EXPECT_TRUE(Com_PlayerProfileSettingsUnread());
+    EXPECT_STREQ(Dvar_GetString("com_errorMessageRef"), "PLATFORM_UI_NAND_07");
+
+    ConsoleText();
+    Dvar_SetFloat(volume, 0.5f);
+    GamerProfile_UpdateProfileFromDvars(0, PROFILE_WRITE_IF_CHANGED);
+    Run("writeconfig NAND:/2/other");
+    EXPECT_EQ(Flash("2/configsp.dat"), settings);
+    EXPECT_EQ(Flash("2/common.dat"), common);
+    std::string text = ConsoleText();
+    EXPECT_NE(text.find("Couldn't write NAND:/2/configsp.dat.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Couldn't write NAND:/2/common.dat.\n"), std::string::npos) << text;
+
+    // Read at last, when the profile is loaded again: the stored values come back and may be saved.
+    GamerProfile_UpdateDvarsFromProfile(0);
+    EXPECT_TRUE(invert->current.enabled);
+    EXPECT_FALSE(Com_PlayerProfileSettingsUnread());
+    Dvar_SetFloat(volume, 0.5f);
+    GamerProfile_UpdateProfileFromDvars(0, PROFILE_WRITE_IF_CHANGED);
+    EXPECT_NE(CheckedText("2/common.dat").find("snd_volume \"0.5\""), std::string::npos);
+
+    // A failure the system error screen takes over raises nothing, and still leaves them unread, until
+    // the player makes the profile anew.
+    gCurrentError = 0;
+    NANDHostFailCall("NANDOpen", 0, NAND_RESULT_CORRUPT);
+    Com_SetPlayerProfile(0, "2");
+    EXPECT_EQ(gCurrentError, WII_NAND_CORRUPT);
+    EXPECT_TRUE(Com_PlayerProfileSettingsUnread());
+    gCurrentError = 0;
+    Com_NewPlayerProfile("2", "Sigrun");
+    EXPECT_FALSE(Com_PlayerProfileSettingsUnread());
+    Com_SetPlayerProfile(0, "2"); // a missing or sound file is read
+    EXPECT_FALSE(Com_PlayerProfileSettingsUnread());
+}
+
+// A config, a profile's settings and a saved game written with a fault at each flash call in turn:
+// every file ends either as it was or as the write meant it, never torn, and nothing is left behind.
+TEST_F(NandSaveTest, AFaultAtAnyFlashCallOfAWriteKeepsEveryGoodFile)
+{
+    const dvar_s* invert = Dvar_RegisterBool("input_invertPitch", false, DVAR_ARCHIVE, "");
+    const dvar_s* volume = Dvar_RegisterFloat("snd_volume", 0.8f, 0.0f, 1.0f, DVAR_COMMON_ARCHIVE, "");
+    Dvar_RegisterFloat("input_viewSensitivity", 1.0f, 0.0f, 5.0f, DVAR_ARCHIVE, "");
+    AddWriteConfig();
+    NANDHostSetCapacity(NAND_SAVE_CHECK_BLOCKS + 2, NAND_SAVE_CHECK_INODES + 2); // and the source below
+    CreateGoodArea();
+    Com_NewPlayerProfile("1", "Ove");
+    Dvar_SetIntByName("com_playerProfileSlot", 1);
+    Dvar_SetStringByName("com_playerProfile", "Ove");
+    SetFlash("1/body.svg", PatternBytes(20000, 5)); // a body the save copies in
+    const std::vector<std::string> written = {"1/mine.cfg", "1/common.dat", "1/configsp.dat",
+                                              "1/savegame.svg"};
+
+    // One of each write; `round` picks the values, so that each round's files differ from the last.
+    auto writeAll = [&](int round)
+    {
+        Dvar_SetBool(invert, round % 2 != 0);
+        Dvar_SetFloat(volume, 0.1f * float(round % 10));
+        Run("writeconfig NAND:/1/mine");
+        GamerProfile_UpdateProfileFromDvars(0, PROFILE_WRITE_IF_CHANGED);
+        fileHandle_t f = OpenContextFile("1/savegame.svg", nullptr, MEMCARD_WRITE, 0);
+        Bytes head = PatternBytes(64, uint32_t(round));
+        if (Memcard_Write(f, head.data(), 64) == 64)
+            CopyFileToMemoryCardFile(64, f, "1/body.svg", false); // unpadded: a few calls, not a hundred
+        CloseContextFile(f);
+    };
+    auto snapshot = [&]
+    {
+        std::map<std::string, Bytes> files;
+        for (const std::string& name : written)
+            files[name] = Flash(name);
+        return files;
+    };
+    writeAll(1);
+    std::map<std::string, Bytes> before = snapshot();
+    writeAll(2);
+    std::map<std::string, Bytes> after = snapshot();
+    for (const std::string& name : written)
+        ASSERT_NE(before[name], after[name]) << name;
+
+    const char* functions[] = {"NANDCreate", "NANDCreateDir", "NANDDelete", "NANDOpen",     "NANDClose",
+                               "NANDRead",   "NANDWrite",     "NANDMove",   "NANDGetLength"};
+    const int32_t results[] = {NAND_RESULT_ECC_CRIT, NAND_RESULT_MAXBLOCKS};
+    int faults = 0;
+    for (const char* function : functions)
+    {
+        for (int32_t result : results)
+        {
+            for (int nth = 0;; ++nth)
+            {
+                // Each run starts from the first round's files and writes the second round's.
+                for (const std::string& name : written)
+                    SetFlash(name, before[name]);
+                NANDHostFailCall(function, nth, result);
+                CatchComError([&] { writeAll(2); });
+                Cmd_ComErrorCleanup();
+                bool taken = !NANDHostFaultPending();
+                NANDHostFailCall(nullptr, 0, 0);
+                gCurrentError = 0;
+                for (const std::string& name : written)
+                {
+                    Bytes now = Flash(name);
+                    EXPECT_TRUE(now == before[name] || now == after[name])
+                        << name << " torn by " << function << " #" << nth << " " << result;
+                }
+                std::string left;
+                for (const auto& entry :
+                     std::filesystem::recursive_directory_iterator(folders_.FlashPath("")))
+                {
+                    if (entry.path().extension() == ".tmp")
+                        left += entry.path().string() + " ";
+                }
+                EXPECT_EQ(left, "") << function << " #" << nth << " " << result;
+                if (!taken)
+                    break;
+                ++faults;
+            }
+        }
+    }
+    EXPECT_GT(faults, 50);
+}
+
 TEST_F(NandSaveTest, DeletionClearsTheAreaAndChecksTheSpace)
 {
     CreateGoodArea();
+    SetFlash("ctxsave.tmp", Bytes(3 * 16384, 1)); // left by a save cut by a power loss
     Com_NewPlayerProfile("1", "Gone");
     WiiDeleteSave();
     EXPECT_TRUE(Processing());
@@ -325,6 +559,7 @@ TEST_F(NandSaveTest, DeletionClearsTheAreaAndChecksTheSpace)
     uint32_t blocks, inodes;
     NANDHostGetUsage(&blocks, &inodes);
     EXPECT_EQ(blocks, 0u);
+    EXPECT_EQ(inodes, 0u);
     EXPECT_FALSE(Check());
     EXPECT_EQ(Status(), NAND_STATUS_MISSING);
 
