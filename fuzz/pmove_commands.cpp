@@ -33,13 +33,12 @@ constexpr int kMaxCommands = 2;
 
 // Mostly a frame (a step back in time is a stale command, skipped), at times two slices; one value is a
 // long catch-up, taken once per stream: it slices a whole second, and repeated it made most of the work.
-// The harness's own choices take no branch, so that the fuzzer counts only the move's.
 int TakeStep(int8_t step, bool& caughtUp)
 {
     const bool catchUp = step == -128;
-    const int longStep = BG_Select(caughtUp, 0, 5000);
+    const int longStep = caughtUp ? 0 : 5000;
     caughtUp |= catchUp;
-    return BG_Select(catchUp, longStep, int{step});
+    return catchUp ? longStep : int{step};
 }
 
 // A command time as the clock can hold it: the step is added in 64 bits and clamped to the int range.
@@ -135,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int before = g_ps.commandTime;
             int target = cmd.serverTime;
             Pmove(&g_pm);
-            if (g_ps.commandTime != BG_Max(target, before))
+            if (g_ps.commandTime != std::max(target, before))
                 abort();
         }
     }
