@@ -80,12 +80,7 @@ std::condition_variable& DrainCv()
 std::string s_discFolder;
 std::vector<DiscEntry> s_entries;
 std::unordered_map<std::string, int32_t> s_entryByPath; // lower-case path to entry
-// A vector and kept commands: a fuzz run queues a few reads, and a heap block for each command and
-// each queue link cost more than its reads.
-std::vector<DvdCommand*> s_queue;
-// Plain storage, never destroyed: the commands in it stay reachable until the process has ended.
-DvdCommand* s_spareCommands[16];
-int s_spareCount;
+std::vector<DvdCommand*> s_queue; // in issue order; the drive takes the most urgent first
 DvdCommand* s_inFlight;
 std::thread* s_worker; // never destroyed: the process may end with the drive idle but alive
 bool s_workerStop;
@@ -235,13 +230,10 @@ void CarryOut(DvdCommand* cmd, bool removed, bool inlineRun)
     if (!inlineRun || !OSHostRunInterruptHere(complete))
         OSHostRunInterrupt(complete);
     OSHostEndExternalWork();
+    delete cmd;
     bool wakeDrainer;
     {
         std::lock_guard<std::mutex> lock(s_lock);
-        if (s_spareCount < int(std::size(s_spareCommands)))
-            s_spareCommands[s_spareCount++] = cmd;
-        else
-            delete cmd;
         s_pending.fetch_sub(1);
         wakeDrainer = s_drainerParked;
     }
@@ -376,14 +368,7 @@ bool HeldInDriveLocked()
 // Called with s_lock held.
 DvdCommand* NewCommand(DvdCommandKind kind, DVDCommandBlock* block)
 {
-    DvdCommand* cmd;
-    if (!s_spareCount)
-        cmd = new DvdCommand{};
-    else
-    {
-        cmd = s_spareCommands[--s_spareCount];
-        *cmd = DvdCommand{};
-    }
+    DvdCommand* cmd = new DvdCommand{};
     cmd->kind = kind;
     cmd->block = block;
     cmd->fd = -1;

@@ -16,12 +16,12 @@ constexpr uint32_t DVD_HOST_FIRST_ADDRESS = 0x00100000;
 bool DVDHostSetDiscFolder(const char* dir);
 const char* DVDHostGetDiscFolder();
 // A disc file rewritten in place now has length bytes: the later files move as a new layout would place
-// them, without reading the folder again (a fuzz run rewrites its one file every run). Open files stay
-// open. False, changing nothing, when the path is not on the disc or the layout would not fit.
+// them, without reading the folder again. Open files stay open. False, changing nothing, when the path
+// is not on the disc or the layout would not fit.
 bool DVDHostSetFileLengthForTest(const char* path, uint32_t length);
 // The same, with the file's bytes from now on the length bytes at bytes (kept by the caller until the
-// next call or the next disc) instead of the host file's: reads go through the drive as before, without
-// a host write and read of the file every fuzz run. Null goes back to the host file.
+// next call or the next disc) instead of the host file's: reads go through the drive as before. Null goes
+// back to the host file.
 bool DVDHostSetFileBytesForTest(const char* path, const void* bytes, uint32_t length);
 // Disc byte address of a file's first byte, or UINT32_MAX when the path is not on the disc.
 uint32_t DVDHostGetDiscAddress(const char* path);
@@ -48,12 +48,10 @@ DVDHostReadRecord DVDHostLastRead();
 // engine thread; returns at once when reads are held and nothing else is pending.
 void DVDHostDrain();
 // While on, a command is carried out by the thread that issues it, and its completion runs there as an
-// interrupt before the call returns, as if the drive had been idle and instant (a fuzz run's disc: the
-// hand-off to the drive's thread cost more than the run's reads). When that thread cannot take an
-// interrupt at that point, or reads are held, the drive's thread takes the command as usual.
+// interrupt before the call returns, as if the drive had been idle and instant. When that thread cannot
+// take an interrupt at that point, or reads are held, the drive's thread takes the command as usual.
 void DVDHostSetInlineForTest(bool on);
 // Test teardown: waits for the worker, forgets faults and counters, keeps the disc folder.
 void DVDHostResetForTest();
-// The same with the worker kept for the next command (a fuzz run's reset: a thread per run cost more
-// than the run's reads).
+// The same with the worker kept for the next command.
 void DVDHostSettleForTest();

@@ -27,29 +27,10 @@ namespace
 constexpr uint32_t NAND_DEFAULT_BLOCKS = 2048;
 constexpr uint32_t NAND_DEFAULT_INODES = 1000;
 
-// Which file a descriptor has open, and what an open of it checks: a name that shows the same file with
-// the same mode and owner opens as this one did.
-struct NandFileIdentity
-{
-    dev_t dev;
-    ino_t ino;
-    mode_t mode;
-    uid_t uid;
-    gid_t gid;
-
-    explicit NandFileIdentity(const struct stat& st)
-        : dev(st.st_dev), ino(st.st_ino), mode(st.st_mode), uid(st.st_uid), gid(st.st_gid)
-    {
-    }
-    NandFileIdentity() = default;
-    bool operator==(const NandFileIdentity&) const = default;
-};
-
 struct NandOpenFile
 {
     int fd; // -1 when the slot is free
     uint8_t accessType;
-    NandFileIdentity identity;
 };
 
 // A path's names, split in place in a copy of its text.
@@ -59,10 +40,6 @@ struct NandPath
     const char* names[NAND_MAX_DEPTH + 1];
     int count;
 };
-
-// Descriptors of files that were open for reading only, kept after their close: a file read again and
-// again (a config every run of a fuzz target) then costs one look at its name, not an open and a close.
-constexpr int NAND_KEPT_READ_FILES = 4;
 
 struct NandAsyncOp
 {
@@ -76,8 +53,6 @@ std::string s_flashFolder;
 int s_rootFd = -1;
 NandOpenFile s_files[NAND_MAX_OPEN_FILES] = {};
 bool s_filesInit;
-NandOpenFile s_keptReads[NAND_KEPT_READ_FILES];
-int s_keptReadCount;
 uint32_t s_capacityBlocks = NAND_DEFAULT_BLOCKS;
 uint32_t s_capacityInodes = NAND_DEFAULT_INODES;
 bool s_full;
@@ -104,13 +79,6 @@ void InitFilesLocked()
     for (NandOpenFile& f : s_files)
         f.fd = -1;
     s_filesInit = true;
-}
-
-void CloseKeptReadsLocked()
-{
-    for (int i = 0; i < s_keptReadCount; ++i)
-        close(s_keptReads[i].fd);
-    s_keptReadCount = 0;
 }
 
 bool TakeFault(const char* function, int32_t* result)
@@ -398,7 +366,6 @@ int32_t DoCreate(const char* path, bool directory)
 int32_t DoDelete(const char* path)
 {
     std::lock_guard<std::recursive_mutex> lock(s_lock);
-    CloseKeptReadsLocked();
     NandPath split;
     int parent;
     const char* name;
@@ -419,7 +386,6 @@ int32_t DoDelete(const char* path)
 int32_t DoMove(const char* path, const char* newPath)
 {
     std::lock_guard<std::recursive_mutex> lock(s_lock);
-    CloseKeptReadsLocked();
     NandPath fromSplit, toSplit;
     int fromParent, toParent;
     const char *fromName, *toName;
@@ -447,37 +413,6 @@ int32_t DoMove(const char* path, const char* newPath)
     return result;
 }
 
-// A kept descriptor of the file the name shows, positioned at its start, or -1.
-int TakeKeptReadLocked(int parent, const char* name, struct stat* st)
-{
-    if (!s_keptReadCount || fstatat(parent, name, st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st->st_mode))
-        return -1;
-    NandFileIdentity identity(*st);
-    for (int i = 0; i < s_keptReadCount; ++i)
-    {
-        if (s_keptReads[i].identity != identity)
-            continue;
-        int fd = s_keptReads[i].fd;
-        s_keptReads[i] = s_keptReads[--s_keptReadCount];
-        if (lseek(fd, 0, SEEK_SET) == 0)
-            return fd;
-        close(fd);
-        return -1;
-    }
-    return -1;
-}
-
-void KeepReadLocked(const NandOpenFile& file)
-{
-    if (s_keptReadCount == NAND_KEPT_READ_FILES)
-    {
-        close(s_keptReads[0].fd);
-        std::move(s_keptReads + 1, s_keptReads + NAND_KEPT_READ_FILES, s_keptReads);
-        --s_keptReadCount;
-    }
-    s_keptReads[s_keptReadCount++] = file;
-}
-
 int32_t DoOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
 {
     if (!info || accessType == 0 || (accessType & ~NAND_ACCESS_RW) != 0)
@@ -495,34 +430,29 @@ int32_t DoOpen(const char* path, NANDFileInfo* info, uint8_t accessType)
     int32_t result = ResolveParentLocked(path, &split, &parent, &name);
     if (result != NAND_RESULT_OK)
         return result;
-    struct stat st;
-    int fd = accessType == NAND_ACCESS_READ ? TakeKeptReadLocked(parent, name, &st) : -1;
+    int flags = accessType == NAND_ACCESS_READ    ? O_RDONLY
+                : accessType == NAND_ACCESS_WRITE ? O_WRONLY
+                                                  : O_RDWR;
+    // Opened without waiting, so that a FIFO under the name cannot hold the open; a regular file then
+    // reads and writes as it would have.
+    int fd = openat(parent, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
-        int flags = accessType == NAND_ACCESS_READ    ? O_RDONLY
-                    : accessType == NAND_ACCESS_WRITE ? O_WRONLY
-                                                      : O_RDWR;
-        // Opened without waiting, so that a FIFO under the name cannot hold the open; a regular file
-        // then reads and writes as it would have.
-        fd = openat(parent, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        int error = errno;
-        if (fd < 0)
-        {
-            result = EntryResult(parent, name, ResultFromErrno(error));
-            CloseParent(parent);
-            return result;
-        }
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        {
-            result = fstat(fd, &st) == 0 && !IsFlashEntry(st) ? NAND_RESULT_CORRUPT : NAND_RESULT_INVALID;
-            CloseParent(parent);
-            close(fd);
-            return result;
-        }
+        result = EntryResult(parent, name, ResultFromErrno(errno));
+        CloseParent(parent);
+        return result;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    {
+        result = fstat(fd, &st) == 0 && !IsFlashEntry(st) ? NAND_RESULT_CORRUPT : NAND_RESULT_INVALID;
+        CloseParent(parent);
+        close(fd);
+        return result;
     }
     CloseParent(parent);
-    s_files[slot] = NandOpenFile{fd, accessType, NandFileIdentity(st)};
+    s_files[slot] = NandOpenFile{fd, accessType};
     info->slot = slot;
     info->accessType = accessType;
     strncpy(info->path, path, NAND_MAX_PATH - 1);
@@ -536,10 +466,7 @@ int32_t DoClose(NANDFileInfo* info)
     NandOpenFile* file = FileLocked(info);
     if (!file)
         return NAND_RESULT_INVALID;
-    if (file->accessType == NAND_ACCESS_READ)
-        KeepReadLocked(*file);
-    else
-        close(file->fd);
+    close(file->fd);
     file->fd = -1;
     info->slot = -1;
     return NAND_RESULT_OK;
@@ -876,7 +803,6 @@ bool NANDHostSetFlashFolder(const char* dir)
 {
     std::lock_guard<std::recursive_mutex> lock(s_lock);
     InitFilesLocked();
-    CloseKeptReadsLocked();
     for (NandOpenFile& f : s_files)
     {
         if (f.fd >= 0)
@@ -965,7 +891,6 @@ void NANDHostResetForTest()
     s_asyncStop = false;
     std::lock_guard<std::recursive_mutex> lock(s_lock);
     InitFilesLocked();
-    CloseKeptReadsLocked();
     for (NandOpenFile& f : s_files)
     {
         if (f.fd >= 0)

@@ -12,8 +12,7 @@
 
 namespace
 {
-// Inlined: a refused model's error unwinds one frame fewer.
-[[noreturn]] [[gnu::always_inline]] inline void XModel_Refuse(const XModel* model, const char* what)
+[[noreturn]] void XModel_Refuse(const XModel* model, const char* what)
 {
     Com_Error(ERR_DROP,
               "\x15"
@@ -22,8 +21,7 @@ namespace
     __builtin_unreachable();
 }
 
-// Inlined into the model's check, for the frame its refusals would unwind.
-[[gnu::always_inline]] inline void XModelCheckSurface(const XModel* model, const XSurface* surf)
+void XModelCheckSurface(const XModel* model, const XSurface* surf)
 {
     if (surf->triCount && !surf->triIndices)
         XModel_Refuse(model, "a surface has no triangles");

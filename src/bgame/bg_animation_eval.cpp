@@ -214,7 +214,7 @@ void BG_AnimUpdatePlayerStateConditions(pmove_t* pmove)
     BG_SetConditionValue(client, ANIM_COND_UNDERHAND, ps->viewangles[0] > 0.0f ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_FIRING, (pmove->cmd.buttons & BUTTON_ATTACK) ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_PERK,
-                         static_cast<int>((ps->pm_type == PM_LASTSTAND) | (ps->pm_type == PM_REVIVE)));
+                         (ps->pm_type == PM_LASTSTAND || ps->pm_type == PM_REVIVE) ? 1 : 0);
     BG_SetConditionValue(client, ANIM_COND_ATTACHMENT, weapon.hasBayonet ? 1 : 0);
 
     if ((ps->eFlags & (EF_VEHICLE_ACTIVE | EF_VEHICLE_TRANSITION)) == EF_VEHICLE_ACTIVE)

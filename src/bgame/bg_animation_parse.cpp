@@ -68,29 +68,6 @@ void BG_SetBitsAll(unsigned int* bits)
     bits[1] = 0xFFFFFFFFu;
 }
 
-// The words of a bit expression and the parameters of a command slot, looked up by hash like keywords.
-enum
-{
-    BIT_KEYWORD_NONE,
-    BIT_KEYWORD_AND,
-    BIT_KEYWORD_MINUS,
-    BIT_KEYWORD_NOT,
-};
-animStringItem_t s_bitKeywordsStr[] = {{"none", -1}, {"AND", -1}, {"MINUS", -1}, {"NOT", -1}, {nullptr, -1}};
-
-enum
-{
-    SLOT_PARAM_DURATION,
-    SLOT_PARAM_TURRETANIM,
-    SLOT_PARAM_BLENDTIME,
-    SLOT_PARAM_ATTACH,
-    SLOT_PARAM_TURN_TO_TURRET,
-    SLOT_PARAM_THROW_GRENADE,
-};
-animStringItem_t s_slotParametersStr[] = {{"duration", -1}, {"turretanim", -1},     {"blendtime", -1},
-                                          {"attach", -1},   {"turn_to_turret", -1}, {"throw_grenade", -1},
-                                          {nullptr, -1}};
-
 // A name of a bit expression resolved to its set: "all", a define of the condition, or a value keyword.
 void BG_ResolveConditionName(const char* name, animStringItem_t* stringTable, int condIndex,
                              unsigned int* bits)
@@ -244,13 +221,12 @@ void BG_ParseConditionBits(const char** text_pp, animStringItem_t* stringTable, 
 
         if (word[0])
         {
-            const int keyword = BG_IndexForString(word, s_bitKeywordsStr, 1);
-            if (keyword == BIT_KEYWORD_NONE)
+            if (!I_stricmp(word, "none"))
             {
                 result[0] |= 1;
                 continue;
             }
-            if (keyword == BIT_KEYWORD_AND)
+            if (!I_stricmp(word, "AND"))
             {
                 if (!currentString[0])
                     BG_AnimParseError("BG_ParseConditionBits: unexpected '%s'", word);
@@ -258,7 +234,7 @@ void BG_ParseConditionBits(const char** text_pp, animStringItem_t* stringTable, 
                 currentString[0] = 0;
                 continue;
             }
-            if (keyword == BIT_KEYWORD_MINUS || keyword == BIT_KEYWORD_NOT)
+            if (!I_stricmp(word, "MINUS") || !I_stricmp(word, "NOT"))
             {
                 if (currentString[0])
                     apply(currentString);
@@ -435,15 +411,14 @@ const char* BG_ParseCommandSlot(const char** input, animScriptItem_t* scriptItem
         const char* token = Com_ParseOnLine(input);
         if (!token[0])
             return token;
-        const int parameter = BG_IndexForString(token, s_slotParametersStr, 1);
-        if (parameter == SLOT_PARAM_DURATION)
+        if (!I_stricmp(token, "duration"))
         {
             token = Com_ParseOnLine(input);
             if (!token[0])
                 BG_AnimParseError("BG_ParseCommands: expected duration value");
             command->animDuration[part] = (uint16_t)atoi(token);
         }
-        else if (parameter == SLOT_PARAM_TURRETANIM)
+        else if (!I_stricmp(token, "turretanim"))
         {
             if (command->bodyPart[0] != ANIM_BP_BOTH)
                 BG_AnimParseError(
@@ -451,7 +426,7 @@ const char* BG_ParseCommandSlot(const char** input, animScriptItem_t* scriptItem
             if (secondPass)
                 anim->flags |= ANIMFL_TURRETANIM;
         }
-        else if (parameter == SLOT_PARAM_BLENDTIME)
+        else if (!I_stricmp(token, "blendtime"))
         {
             token = Com_ParseOnLine(input);
             if (!token[0])
@@ -459,7 +434,7 @@ const char* BG_ParseCommandSlot(const char** input, animScriptItem_t* scriptItem
             if (secondPass)
                 anim->initialLerp = atoi(token);
         }
-        else if (parameter == SLOT_PARAM_ATTACH)
+        else if (!I_stricmp(token, "attach"))
         {
             token = Com_ParseOnLine(input);
             if (!token[0])
@@ -467,9 +442,9 @@ const char* BG_ParseCommandSlot(const char** input, animScriptItem_t* scriptItem
             command->tagName =
                 (uint16_t)SL_GetString_(SCRIPTINSTANCE_SERVER, token, 0, (int)ATTACH_TAG_STRING_TYPE);
         }
-        else if (parameter == SLOT_PARAM_TURN_TO_TURRET)
+        else if (!I_stricmp(token, "turn_to_turret"))
             command->flags |= ANIMCMD_TURN_TO_TURRET;
-        else if (parameter == SLOT_PARAM_THROW_GRENADE)
+        else if (!I_stricmp(token, "throw_grenade"))
             command->flags |= ANIMCMD_THROW_GRENADE;
         else
             return token;

@@ -95,7 +95,7 @@ scriptAnimMoveTypes_t PM_GetFlinchAnim(int direction)
 
 bool PM_ShouldFlinch(const playerState_s* ps)
 {
-    return ps->damageTimer > BG_Max(ps->damageDuration - player_dmgtimer_flinchTime->current.integer, 0);
+    return ps->damageTimer > std::max(ps->damageDuration - player_dmgtimer_flinchTime->current.integer, 0);
 }
 
 float PM_GetMaxSpeed(const pmove_t* pm, int walking, int sprinting)
@@ -179,7 +179,7 @@ void PM_FootstepEvent(pmove_t* pm, pml_t* pml, int iOldBobCycle, int iNewBobCycl
         if (!bFootStep || !(ps->pm_flags & PMF_LADDER))
             return;
         float mins[3] = {pm->mins[0] + 6.0f, pm->mins[1] + 6.0f, 8.0f};
-        float maxs[3] = {pm->maxs[0] - 6.0f, pm->maxs[1] - 6.0f, BG_Max(pm->maxs[2], 8.0f)};
+        float maxs[3] = {pm->maxs[0] - 6.0f, pm->maxs[1] - 6.0f, std::max(pm->maxs[2], 8.0f)};
         float end[3];
         for (int i = 0; i < 3; ++i)
             end[i] = ps->origin[i] - LADDER_STEP_REACH * ps->vLadderVec[i];
@@ -301,12 +301,12 @@ void PM_Footsteps(pmove_t* pm, pml_t* pml)
         PlayAnim(ps, PM_GetStanceIdleAnim(ps->pm_flags));
         return;
     }
-    if ((ps->groundEntityNum == ENTITYNUM_NONE) & (ps->pm_type != PM_NORMAL_LINKED) & !ps->waterlevel)
+    if (ps->groundEntityNum == ENTITYNUM_NONE && ps->pm_type != PM_NORMAL_LINKED && !ps->waterlevel)
     {
         PM_Footstep_LadderMove(pm, pml);
         return;
     }
-    int walking = ((ps->pm_flags & PMF_WALKING) != 0) | (ps->leanf != 0.0f);
+    int walking = (ps->pm_flags & PMF_WALKING) || ps->leanf != 0.0f;
     int sprinting = (ps->pm_flags & PMF_SPRINTING) != 0;
     int stance = PM_GetEffectiveStance(ps);
     if (pm->xyspeed < player_moveThreshhold->current.value || ps->pm_type == PM_NORMAL_LINKED)
@@ -357,7 +357,7 @@ void PM_FoliageSounds(pmove_t* pm)
         return;
     }
     // Equal speed limits leave no range to blend over: every speed counts as fast.
-    float f = maxSpeed > minSpeed ? BG_Min((pm->xyspeed - minSpeed) / (maxSpeed - minSpeed), 1.0f) : 1.0f;
+    float f = maxSpeed > minSpeed ? std::min((pm->xyspeed - minSpeed) / (maxSpeed - minSpeed), 1.0f) : 1.0f;
     int slow = bg_foliagesnd_slowinterval->current.integer;
     int fast = bg_foliagesnd_fastinterval->current.integer;
     int interval = static_cast<int>(static_cast<float>(slow) + f * static_cast<float>(fast - slow));

@@ -128,7 +128,7 @@ void Jump_Start(pmove_t* pm, pml_t* pml, float height)
     ps->pm_flags |= PMF_JUMPING;
     ps->pm_time = 0;
     ps->sprintState.sprintButtonUpRequired = 0;
-    ps->aimSpreadScale = BG_Min(ps->aimSpreadScale + jump_spreadAdd->current.value, AIM_SPREAD_MAX);
+    ps->aimSpreadScale = std::min(ps->aimSpreadScale + jump_spreadAdd->current.value, AIM_SPREAD_MAX);
 }
 
 void Jump_PushOffLadder(playerState_s* ps, pml_t* pml)

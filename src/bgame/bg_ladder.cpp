@@ -22,14 +22,14 @@ constexpr float pm_ladderfriction = 16.0f;
 constexpr float LADDER_PUSH_IN = 50.0f;
 constexpr int LADDER_MOVEMENTDIR_LIMIT = 75;
 
-[[gnu::always_inline]] inline void LadderBox(const pmove_t* pm, float* mins, float* maxs)
+void LadderBox(const pmove_t* pm, float* mins, float* maxs)
 {
     mins[0] = pm->mins[0] + LADDER_BOX_SHRINK;
     mins[1] = pm->mins[1] + LADDER_BOX_SHRINK;
     mins[2] = LADDER_BOX_FLOOR;
     maxs[0] = pm->maxs[0] - LADDER_BOX_SHRINK;
     maxs[1] = pm->maxs[1] - LADDER_BOX_SHRINK;
-    maxs[2] = BG_Max(pm->maxs[2], LADDER_BOX_FLOOR);
+    maxs[2] = std::max(pm->maxs[2], LADDER_BOX_FLOOR);
 }
 
 bool ProbeLadder(pmove_t* pm, const float* dir, float dist, trace_t* trace)
@@ -137,9 +137,9 @@ void PM_LadderMove(pmove_t* pm, pml_t* pml)
         // Without input the climb stops at gravity rate, never turning round.
         float decay = static_cast<float>(ps->gravity) * pml->frametime;
         if (ps->velocity[2] > 0.0f)
-            ps->velocity[2] = BG_Max(ps->velocity[2] - decay, 0.0f);
+            ps->velocity[2] = std::max(ps->velocity[2] - decay, 0.0f);
         else
-            ps->velocity[2] = BG_Min(ps->velocity[2] + decay, 0.0f);
+            ps->velocity[2] = std::min(ps->velocity[2] + decay, 0.0f);
     }
     if (!pm->cmd.rightmove)
     {
@@ -169,5 +169,5 @@ void PM_LadderMove(pmove_t* pm, pml_t* pml)
     }
     PM_StepSlideMove(pm, pml, 0);
     int d = static_cast<int>(AngleDelta(vectoyaw(ps->vLadderVec) + 180.0f, ps->viewangles[1]));
-    ps->movementDir = BG_Clamp(d, -LADDER_MOVEMENTDIR_LIMIT, LADDER_MOVEMENTDIR_LIMIT);
+    ps->movementDir = std::clamp(d, -LADDER_MOVEMENTDIR_LIMIT, LADDER_MOVEMENTDIR_LIMIT);
 }

@@ -119,7 +119,7 @@ float Mantle_Fraction(int time, int length)
 {
     if (length <= 0)
         return 1.0f;
-    return BG_Clamp(static_cast<float>(time) / static_cast<float>(length), 0.0f, 1.0f);
+    return std::clamp(static_cast<float>(time) / static_cast<float>(length), 0.0f, 1.0f);
 }
 
 void Mantle_GetAnimDelta(const MantleState* mstate, int time, float* delta)
@@ -157,8 +157,7 @@ bool Mantle_BoxFits(pmove_t* pm, const float* point, const float* mins, const fl
     return !trace.startsolid;
 }
 
-[[gnu::always_inline]] inline bool Mantle_FindMantleSurface(pmove_t* pm, const pml_t* pml,
-                                                            MantleResults* results)
+bool Mantle_FindMantleSurface(pmove_t* pm, const pml_t* pml, MantleResults* results)
 {
     playerState_s* ps = pm->ps;
     float forward[3] = {pml->forward[0], pml->forward[1], 0.0f};
@@ -181,7 +180,7 @@ bool Mantle_BoxFits(pmove_t* pm, const float* point, const float* mins, const fl
     results->dir[2] = 0.0f;
     if (Vec2Normalize(results->dir) < 0.0001f)
         return false;
-    float cosAngle = BG_Clamp(forward[0] * results->dir[0] + forward[1] * results->dir[1], -1.0f, 1.0f);
+    float cosAngle = std::clamp(forward[0] * results->dir[0] + forward[1] * results->dir[1], -1.0f, 1.0f);
     if (std::acos(cosAngle) * (180.0f / 3.14159265f) > mantle_check_angle->current.value)
         return false;
     results->flags = 0;
@@ -425,8 +424,8 @@ void Mantle_Move(pmove_t* pm, playerState_s* ps, pml_t* pml)
         BG_AddPredictableEventToPlayerstate(EV_STANCE_FORCE_CROUCH, 0, ps);
     }
     int total = Mantle_GetUpLength(&mstate) + Mantle_GetOverLength(&mstate);
-    int t0 = BG_Clamp(mstate.timer, 0, total);
-    mstate.timer = BG_Min(t0 + pml->msec, total);
+    int t0 = std::min(std::max(mstate.timer, 0), total);
+    mstate.timer = std::min(t0 + pml->msec, total);
     float from[3], to[3];
     Mantle_GetAnimDelta(&mstate, t0, from);
     Mantle_GetAnimDelta(&mstate, mstate.timer, to);

@@ -663,7 +663,7 @@ void BG_GetPlayerViewOrigin(const playerState_s* ps, float* origin, int time)
     BG_GetPlayerViewDirection(ps, nullptr, right, nullptr);
     for (int i = 0; i < 3; ++i)
         origin[i] += right[i] * h;
-    origin[2] = BG_Max(origin[2], ps->origin[2] + 8.0f);
+    origin[2] = std::max(origin[2], ps->origin[2] + 8.0f);
 }
 
 int BG_GetMaxSprintTime(const playerState_s* ps)
@@ -679,7 +679,7 @@ int BG_GetMaxSprintTime(const playerState_s* ps)
         float scale = def ? def->sprintDurationScale : 1.0f;
         msec = 1000.0f * player_sprintTime->current.value * scale;
     }
-    return static_cast<int>(BG_Min(msec, static_cast<float>(0x3FFF)));
+    return static_cast<int>(std::min(msec, static_cast<float>(0x3FFF)));
 }
 
 bool BG_ClipMoveToDobj(const entityState_s* es)

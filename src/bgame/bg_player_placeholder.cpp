@@ -14,8 +14,7 @@ bool Wii_UseCinematicControlSettings(const playerState_s* ps)
 
 int BG_GetViewmodelWeaponIndex(const playerState_s* ps)
 {
-    return static_cast<int>(
-        BG_Select((ps->weapFlags & 0x2) != 0, static_cast<unsigned int>(ps->offHandIndex), ps->weapon));
+    return static_cast<int>((ps->weapFlags & 0x2) ? static_cast<unsigned int>(ps->offHandIndex) : ps->weapon);
 }
 
 bool BG_UsingSniperScope(const playerState_s* ps)

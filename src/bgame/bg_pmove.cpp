@@ -43,27 +43,27 @@ float BG_GetSpeed(const playerState_s* ps, int time)
     return sqrtf(ps->velocity[0] * ps->velocity[0] + ps->velocity[1] * ps->velocity[1]);
 }
 
-[[gnu::always_inline]] static inline void PM_ZeroMoveInput(usercmd_s* cmd)
+static void PM_ZeroMoveInput(usercmd_s* cmd)
 {
     cmd->forwardmove = 0;
     cmd->rightmove = 0;
 }
 
-[[gnu::always_inline]] static inline void PM_ZeroVelocity(playerState_s* ps)
+static void PM_ZeroVelocity(playerState_s* ps)
 {
     ps->velocity[0] = 0.0f;
     ps->velocity[1] = 0.0f;
     ps->velocity[2] = 0.0f;
 }
 
-[[gnu::always_inline]] static inline bool PM_WeaponStateAllowsProneMove(int weaponstate)
+static bool PM_WeaponStateAllowsProneMove(int weaponstate)
 {
     return (weaponstate >= WEAPON_READY && weaponstate <= WEAPON_DROPPING_QUICK) ||
            weaponstate == WEAPON_RELOADING;
 }
 
 // A crawl that starts (more stick than last command) may interrupt the weapon action that blocks it.
-[[gnu::always_inline]] static inline void PM_UpdateProneMoveOverride(pmove_t* pm)
+static void PM_UpdateProneMoveOverride(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     if (!(ps->pm_flags & PMF_PRONE) || BG_UsingSniperScope(ps))
@@ -89,13 +89,13 @@ float BG_GetSpeed(const playerState_s* ps, int time)
     }
 }
 
-[[gnu::always_inline]] static inline void PM_UpdateFiringFlag(pmove_t* pm)
+static void PM_UpdateFiringFlag(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     ps->eFlags &= ~EF_FIRING;
-    if (((ps->pm_flags & PMF_RESPAWNED) != 0) | ((ps->eFlags & EF_TURRET_ACTIVE) != 0))
+    if ((ps->pm_flags & PMF_RESPAWNED) || (ps->eFlags & EF_TURRET_ACTIVE))
         return;
-    if ((ps->weaponstate != WEAPON_READY) & (ps->weaponstate != WEAPON_FIRING))
+    if (ps->weaponstate != WEAPON_READY && ps->weaponstate != WEAPON_FIRING)
         return;
     if (!PM_WeaponAmmoAvailable(ps) || !PM_WeaponNotOverheating(ps) || (ps->weapFlags & PWF_FRIENDLY_FIRE))
         return;
@@ -103,7 +103,7 @@ float BG_GetSpeed(const playerState_s* ps, int time)
         ps->eFlags |= EF_FIRING;
 }
 
-[[gnu::always_inline]] static inline void PM_UpdateBackwardFlag(playerState_s* ps, const usercmd_s& cmd)
+static void PM_UpdateBackwardFlag(playerState_s* ps, const usercmd_s& cmd)
 {
     if (cmd.forwardmove >= 1)
         ps->pm_flags &= ~PMF_BACKWARDS_RUN;
@@ -114,7 +114,7 @@ float BG_GetSpeed(const playerState_s* ps, int time)
 }
 
 // A player held in place (turret, linked) keeps no ground and no speed.
-[[gnu::always_inline]] static inline void PM_HoldInPlace(playerState_s* ps, pml_t* pml)
+static void PM_HoldInPlace(playerState_s* ps, pml_t* pml)
 {
     PM_ClearLadderFlag(ps);
     ps->groundEntityNum = ENTITYNUM_NONE;
@@ -124,11 +124,11 @@ float BG_GetSpeed(const playerState_s* ps, int time)
     PM_ZeroVelocity(ps);
 }
 
-[[gnu::always_inline]] static inline void PM_UpdateDeployedWeapon(playerState_s* ps)
+static void PM_UpdateDeployedWeapon(playerState_s* ps)
 {
-    if ((ps->weaponstate == WEAPON_DEPLOYING) & ((ps->eFlags & EF_TURRET_ACTIVE) != 0))
+    if (ps->weaponstate == WEAPON_DEPLOYING && (ps->eFlags & EF_TURRET_ACTIVE))
         ps->weaponstate = WEAPON_DEPLOYED;
-    if ((ps->weaponstate != WEAPON_DEPLOYED) | ((ps->weapFlags & PWF_BREAKDOWN_REQUESTED) != 0))
+    if (ps->weaponstate != WEAPON_DEPLOYED || (ps->weapFlags & PWF_BREAKDOWN_REQUESTED))
         return;
     int clip = BG_ClipForWeapon(ps->weapon);
     bool loaded = clip >= 0 && clip < MAX_AMMO_INDEX && ps->ammoclip[clip] > 0;
@@ -140,7 +140,7 @@ float BG_GetSpeed(const playerState_s* ps, int time)
 
 // A slice that moved the player less than half as far as his velocity promised (held back by the
 // world) takes the velocity of what he really covered.
-[[gnu::always_inline]] static inline void PM_VelocityFromDisplacement(playerState_s* ps, const pml_t* pml)
+static void PM_VelocityFromDisplacement(playerState_s* ps, const pml_t* pml)
 {
     float moved[3];
     for (int i = 0; i < 3; ++i)
@@ -155,14 +155,14 @@ float BG_GetSpeed(const playerState_s* ps, int time)
     }
 }
 
-[[gnu::always_inline]] static inline void PM_SmoothOldVelocity(playerState_s* ps, const pml_t* pml)
+static void PM_SmoothOldVelocity(playerState_s* ps, const pml_t* pml)
 {
-    float k = BG_Select(1.0f - pml->frametime >= 0.0f, pml->frametime, 1.0f);
+    float k = 1.0f - pml->frametime >= 0.0f ? pml->frametime : 1.0f;
     ps->oldVelocity[0] += k * (ps->velocity[0] - ps->oldVelocity[0]);
     ps->oldVelocity[1] += k * (ps->velocity[1] - ps->oldVelocity[1]);
 }
 
-[[gnu::always_inline]] static inline void PM_MoveOnFoot(pmove_t* pm, pml_t* pml)
+static void PM_MoveOnFoot(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
     if (!(ps->pm_flags & PMF_MANTLE))
@@ -258,10 +258,7 @@ static void PM_MoveLinked(pmove_t* pm, pml_t* pml)
     PM_VehicleDrive(pm, pml);
 }
 
-namespace
-{
-// One slice, inlined into the command loop so that it adds no counted entry of its own.
-[[gnu::always_inline]] inline void PM_MoveSlice(pmove_t* pm)
+void PmoveSingle(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     usercmd_s& cmd = pm->cmd;
@@ -304,11 +301,11 @@ namespace
     if (stance == PM_STANCE_PRONE && (ps->pm_flags & PMF_SIGHT_AIMING) && !BG_UsingSniperScope(ps))
         PM_ZeroMoveInput(&cmd);
     PM_UpdateFiringFlag(pm);
-    if ((ps->pm_type < PM_DEAD) & !(cmd.buttons & (BUTTON_ATTACK | BUTTON_PRONE)))
+    if (ps->pm_type < PM_DEAD && !(cmd.buttons & (BUTTON_ATTACK | BUTTON_PRONE)))
         ps->pm_flags &= ~PMF_RESPAWNED;
 
     pml_t pml{};
-    pml.msec = BG_Clamp(cmd.serverTime - ps->commandTime, PM_MIN_SLICE_CLAMP_MSEC, PM_MAX_SLICE_CLAMP_MSEC);
+    pml.msec = std::clamp(cmd.serverTime - ps->commandTime, PM_MIN_SLICE_CLAMP_MSEC, PM_MAX_SLICE_CLAMP_MSEC);
     ps->commandTime = cmd.serverTime;
     for (int i = 0; i < 3; ++i)
     {
@@ -329,7 +326,7 @@ namespace
     PM_UpdateBackwardFlag(ps, cmd);
     if (ps->pm_type >= PM_LASTSTAND)
         PM_ZeroMoveInput(&cmd);
-    if ((stance == PM_STANCE_PRONE) & ((ps->pm_flags & PMF_PRONEMOVE_OVERRIDDEN) != 0))
+    if (stance == PM_STANCE_PRONE && (ps->pm_flags & PMF_PRONEMOVE_OVERRIDDEN))
         PM_ZeroMoveInput(&cmd);
     Mantle_ClearHint(ps);
     PM_MeleeChargeUpdate(pm, &pml);
@@ -364,12 +361,6 @@ namespace
     else
         PM_MoveOnFoot(pm, &pml);
 }
-} // namespace
-
-void PmoveSingle(pmove_t* pm)
-{
-    PM_MoveSlice(pm);
-}
 
 void Pmove(pmove_t* pm)
 {
@@ -394,9 +385,9 @@ void Pmove(pmove_t* pm)
     pm->numtouch = 0;
     while (ps->commandTime != finalTime)
     {
-        int msec = BG_Min(finalTime - ps->commandTime, PM_MAX_SLICE_MSEC);
+        int msec = std::min(finalTime - ps->commandTime, PM_MAX_SLICE_MSEC);
         cmd.serverTime = ps->commandTime + msec;
-        PM_MoveSlice(pm);
+        PmoveSingle(pm);
         pm->oldcmd = cmd;
     }
 }

@@ -53,7 +53,7 @@ void PM_Friction(playerState_s* ps, pml_t* pml)
         else if (pml->walking && !(pml->groundTrace.surfaceFlags & SURF_SLICK) &&
                  !(ps->pm_flags & PMF_TIME_KNOCKBACK))
         {
-            float control = BG_Max(speed, Value(pm_stopspeed));
+            float control = std::max(speed, Value(pm_stopspeed));
             if (ps->pm_flags & PMF_TIME_HARDLANDING)
                 control *= PM_LANDING_CONTROL;
             else if (ps->pm_flags & PMF_JUMPING)
@@ -65,7 +65,7 @@ void PM_Friction(playerState_s* ps, pml_t* pml)
         drop += speed * PM_WATER_FRICTION * static_cast<float>(ps->waterlevel) * pml->frametime;
     if (ps->pm_type == PM_SPECTATOR)
         drop += speed * PM_SPECTATOR_FRICTION * pml->frametime;
-    float newspeed = BG_Max(speed - drop, 0.0f) / speed;
+    float newspeed = std::max(speed - drop, 0.0f) / speed;
     BG_Scale(ps->velocity, newspeed, ps->velocity);
 }
 
@@ -106,8 +106,8 @@ void PM_Accelerate(playerState_s* ps, const pml_t* pml, const float* wishdir, fl
         float addspeed = wishspeed - currentspeed;
         if (addspeed <= 0.0f)
             return;
-        float control = BG_Max(wishspeed, Value(pm_stopspeed));
-        float accelspeed = BG_Min(control * accel * pml->frametime, addspeed);
+        float control = std::max(wishspeed, Value(pm_stopspeed));
+        float accelspeed = std::min(control * accel * pml->frametime, addspeed);
         accelspeed = PM_PlayerInertia(ps, accelspeed, wishdir);
         BG_MA(ps->velocity, accelspeed, wishdir, ps->velocity);
         return;
@@ -118,14 +118,14 @@ void PM_Accelerate(playerState_s* ps, const pml_t* pml, const float* wishdir, fl
     float pushLen = BG_Length(push);
     if (pushLen != 0.0f)
         BG_Scale(push, 1.0f / pushLen, push);
-    float canPush = BG_Min(accel * pml->frametime * wishspeed, pushLen);
+    float canPush = std::min(accel * pml->frametime * wishspeed, pushLen);
     BG_MA(ps->velocity, canPush, push, ps->velocity);
 }
 
 // The speed scale of three-axis moves before the type's own factor.
 static float PM_AxisScale(const playerState_s* ps, float fmove, float rmove, float umove)
 {
-    float max = BG_Max(BG_Max(fabsf(fmove), fabsf(rmove)), fabsf(umove));
+    float max = std::max(std::max(fabsf(fmove), fabsf(rmove)), fabsf(umove));
     if (max == 0.0f)
         return 0.0f;
     float total = sqrtf(fmove * fmove + rmove * rmove + umove * umove);
@@ -151,7 +151,7 @@ float PM_CmdScale(playerState_s* ps, usercmd_s* cmd)
 {
     int f = cmd->forwardmove;
     int r = cmd->rightmove;
-    int max = BG_Max(abs(f), abs(r));
+    int max = std::max(abs(f), abs(r));
     if (max == 0)
         return 0.0f;
     float total = sqrtf(static_cast<float>(f * f + r * r));
@@ -195,7 +195,7 @@ float PM_CmdScale_Walk(pmove_t* pm, usercmd_s* cmd)
     float total = sqrtf(static_cast<float>(f * f + r * r));
     float fmove = fabsf(static_cast<float>(f) * (f < 0 ? Value(player_backSpeedScale) : 1.0f));
     float smove = fabsf(static_cast<float>(r) * Value(player_strafeSpeedScale));
-    float max = BG_Max(fmove, smove);
+    float max = std::max(fmove, smove);
     if (max == 0.0f)
         return 0.0f;
     float scale = static_cast<float>(ps->speed) * max / (127.0f * total);
@@ -258,7 +258,7 @@ int PM_GetSprintLeft(const playerState_s* ps, int gametime)
         if (s.sprintDelay)
             left -= static_cast<int>(1000.0f * Value(player_sprintRechargePause));
     }
-    return BG_Clamp(left, 0, BG_Max(max, 0));
+    return std::clamp(left, 0, std::max(max, 0));
 }
 
 int PM_GetSprintLeftLastTime(const playerState_s* ps)
@@ -267,7 +267,7 @@ int PM_GetSprintLeftLastTime(const playerState_s* ps)
     if (player_sprintUnlimited->current.enabled)
         return max;
     const SprintState& s = ps->sprintState;
-    return BG_Clamp(s.sprintStartMaxLength - (s.lastSprintEnd - s.lastSprintStart), 0, BG_Max(max, 0));
+    return std::clamp(s.sprintStartMaxLength - (s.lastSprintEnd - s.lastSprintStart), 0, std::max(max, 0));
 }
 
 void PM_StartSprint(playerState_s* ps, pmove_t* pm, const pml_t* pml, int sprintLeft)
@@ -317,7 +317,7 @@ void PM_UpdateSprint(pmove_t* pm, const pml_t* pml)
     playerState_s* ps = pm->ps;
     SprintState& s = ps->sprintState;
     int now = pm->cmd.serverTime;
-    if ((s.sprintButtonUpRequired != 0) & !(pm->cmd.buttons & BUTTON_SPRINT))
+    if (s.sprintButtonUpRequired && !(pm->cmd.buttons & BUTTON_SPRINT))
         s.sprintButtonUpRequired = 0;
     if ((ps->pm_type != PM_NORMAL && ps->pm_type != PM_NORMAL_LINKED) || BG_GetMaxSprintTime(ps) <= 0)
     {

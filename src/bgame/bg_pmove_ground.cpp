@@ -38,8 +38,8 @@ void PM_JumpAnim(pmove_t* pm, int force)
     BG_AnimScriptEvent(pm->ps, pm->cmd.forwardmove < 0 ? ANIM_ET_JUMPBK : ANIM_ET_JUMP, 0, force);
 }
 
-// Inlined where the move sets the level, so that it adds no counted entry of its own.
-[[gnu::always_inline]] inline int PM_WaterLevel(const pmove_t* pm, const playerState_s* ps)
+// The water level by the depths the surface reaches above the feet (no water reads as -10000).
+int PM_WaterLevel(const pmove_t* pm, const playerState_s* ps)
 {
 #ifdef BRANDVELL_TEST_HOOKS
     float h = pm_waterHeightHook ? pm_waterHeightHook(ps->origin)
@@ -47,12 +47,18 @@ void PM_JumpAnim(pmove_t* pm, int force)
 #else
     float h = pmoveHandlers[pm->handler].getwaterheight(ps->origin);
 #endif
-    // The depths rise with the surface, so the level is the number of them it reaches: counted without a
-    // branch each, as the move asks this several times a slice.
     float z = ps->origin[2];
-    return static_cast<int>(h >= z + 60.0f) + static_cast<int>(h >= z + 54.0f) +
-           static_cast<int>(h >= z + 45.0f) + static_cast<int>(h >= z + 24.0f) +
-           static_cast<int>(h >= z + 3.0f);
+    if (h >= z + 60.0f)
+        return 5;
+    if (h >= z + 54.0f)
+        return 4;
+    if (h >= z + 45.0f)
+        return 3;
+    if (h >= z + 24.0f)
+        return 2;
+    if (h >= z + 3.0f)
+        return 1;
+    return 0;
 }
 } // namespace
 
@@ -153,14 +159,14 @@ void PM_CrashLand(playerState_s* ps, pml_t* pml)
     else if (fallHeight >= maxH)
         damage = 100;
     else
-        damage = BG_Clamp(static_cast<int>(100.0f * (fallHeight - minH) / (maxH - minH)), 0, 100);
+        damage = std::clamp(static_cast<int>(100.0f * (fallHeight - minH) / (maxH - minH)), 0, 100);
     if (ps->waterlevel == 2)
         damage /= 2;
 
     int viewDip = 0;
     if (fallHeight > 12.0f)
     {
-        viewDip = BG_Min(static_cast<int>(4.0f + 4.0f * (fallHeight - 12.0f) / 26.0f), 24);
+        viewDip = std::min(static_cast<int>(4.0f + 4.0f * (fallHeight - 12.0f) / 26.0f), 24);
         BG_AnimScriptEvent(ps, ANIM_ET_LAND, 0, 1);
     }
     int surface = PM_GroundSurfaceType(ps, pml);
@@ -168,7 +174,7 @@ void PM_CrashLand(playerState_s* ps, pml_t* pml)
     {
         if (damage < 100 && !(pml->groundTrace.surfaceFlags & SURF_SLICK))
         {
-            int stun = BG_Min(500 + 35 * damage, 2000);
+            int stun = std::min(500 + 35 * damage, 2000);
             float factor;
             if (stun <= 500)
                 factor = 0.5f;

@@ -47,9 +47,9 @@ void PM_FreeFlyFriction(playerState_s* ps, const pml_t* pml)
         BG_Clear(ps->velocity);
         return;
     }
-    float drop = BG_Max(speed, pm_stopspeed->current.value) * pm_friction->current.value *
+    float drop = std::max(speed, pm_stopspeed->current.value) * pm_friction->current.value *
                  PM_NOCLIP_FRICTION_SCALE * pml->frametime;
-    BG_Scale(ps->velocity, BG_Max(speed - drop, 0.0f) / speed, ps->velocity);
+    BG_Scale(ps->velocity, std::max(speed - drop, 0.0f) / speed, ps->velocity);
 }
 
 void PM_FlatAxes(const pml_t* pml, float* forward, float* right)
@@ -64,7 +64,7 @@ void PM_FlatAxes(const pml_t* pml, float* forward, float* right)
 
 bool PM_InUndertow(const playerState_s* ps)
 {
-    int count = BG_Min(num_undertow_volumes, MAX_UNDERTOW_VOLUMES);
+    int count = std::min(num_undertow_volumes, MAX_UNDERTOW_VOLUMES);
     for (int i = 0; i < count; ++i)
         if (CM_TestPointInBrushModel(ps->origin, static_cast<int>(undertow_volumes[i]), undertow_origins[i]))
             return true;
@@ -76,7 +76,7 @@ void PM_SetMovementDir(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
     int d;
-    if (((ps->pm_flags & PMF_PRONE) != 0) & !(ps->eFlags & EF_TURRET_ACTIVE))
+    if ((ps->pm_flags & PMF_PRONE) && !(ps->eFlags & EF_TURRET_ACTIVE))
         d = static_cast<int>(AngleDelta(ps->proneDirection, ps->viewangles[1]));
     else if (ps->pm_flags & PMF_LADDER)
         d = static_cast<int>(AngleDelta(vectoyaw(ps->vLadderVec) + 180.0f, ps->viewangles[1]));
@@ -98,7 +98,7 @@ void PM_SetMovementDir(pmove_t* pm, pml_t* pml)
             d = static_cast<int>(360.0f * (f - floorf(f + 0.5f)));
         }
     }
-    d = BG_Clamp(d, -90, 90);
+    d = std::clamp(d, -90, 90);
     ps->movementDir = static_cast<signed char>(d);
 }
 
@@ -142,7 +142,7 @@ void PM_WalkMove(pmove_t* pm, pml_t* pml)
     PM_Friction(ps, pml);
     usercmd_s cmd = pm->cmd;
     float scale = PM_CmdScale_Walk(pm, &cmd) * PM_DamageScale_Walk(ps->damageTimer);
-    ps->damageTimer = BG_Max(ps->damageTimer - static_cast<int>(1000.0f * pml->frametime), 0);
+    ps->damageTimer = std::max(ps->damageTimer - static_cast<int>(1000.0f * pml->frametime), 0);
     float forward[3], right[3];
     PM_FlatAxes(pml, forward, right);
     float fmove = pm->cmd.forwardmove;
@@ -197,7 +197,7 @@ void PM_SwimMove(pmove_t* pm, pml_t* pml)
     float wishdir[3];
     float wishspeed = PM_WishDir(wishvel, wishdir) * scale;
     bool undertow = PM_InUndertow(ps);
-    float mod = BG_Clamp(ps->moveSpeedScaleMultiplier, 0.5f, 1.5f);
+    float mod = std::clamp(ps->moveSpeedScaleMultiplier, 0.5f, 1.5f);
     float floatspeed = mod > 1.0f ? 10.0f * mod : 5.0f + 10.0f * (-2.0f * (1.0f - mod));
     if (ps->waterlevel > 3 && !pm->cmd.forwardmove && !pm->cmd.rightmove)
     {

@@ -55,8 +55,8 @@ void PM_CalcMeleeChargeTime(playerState_s* ps, int* time, float* velocity)
 void PM_MeleeChargeUpdate(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
-    if (!(ps->pm_flags & PMF_MELEE_CHARGE) | (ps->pm_type != PM_NORMAL) |
-        ((ps->eFlags & EF_TURRET_ACTIVE) != 0) | ((ps->pm_flags & (PMF_MANTLE | PMF_LADDER)) != 0))
+    if (!(ps->pm_flags & PMF_MELEE_CHARGE) || ps->pm_type != PM_NORMAL || (ps->eFlags & EF_TURRET_ACTIVE) ||
+        (ps->pm_flags & (PMF_MANTLE | PMF_LADDER)))
     {
         PM_MeleeChargeClear(ps);
         return;
@@ -98,9 +98,8 @@ void PM_UpdatePlayerWalkingFlag(pmove_t* pm)
     ps->pm_flags &= ~PMF_WALKING;
     if (ps->pm_type == PM_DEAD || ps->pm_type == PM_DEAD_LINKED)
         return;
-    if (((pm->cmd.buttons & BUTTON_ADS) != 0) & !(ps->pm_flags & PMF_PRONE) &
-        ((ps->pm_flags & PMF_SIGHT_AIMING) != 0) &
-        ((ps->weaponstate < WEAPON_RELOADING) | (ps->weaponstate > WEAPON_RELOAD_END)))
+    if ((pm->cmd.buttons & BUTTON_ADS) && !(ps->pm_flags & PMF_PRONE) && (ps->pm_flags & PMF_SIGHT_AIMING) &&
+        (ps->weaponstate < WEAPON_RELOADING || ps->weaponstate > WEAPON_RELOAD_END))
         ps->pm_flags |= PMF_WALKING;
 }
 

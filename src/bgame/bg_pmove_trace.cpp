@@ -90,7 +90,7 @@ void PM_playerTrace(pmove_t* pm, trace_t* results, const float* start, const flo
                     const float* end, int passEntityNum, int contentMask)
 {
     PM_trace(pm, results, start, mins, maxs, end, passEntityNum, contentMask);
-    if (!results->startsolid | !(results->contents & CONTENTS_BODY_BITS))
+    if (!results->startsolid || !(results->contents & CONTENTS_BODY_BITS))
         return;
     // Started inside another body: from now on this move passes through bodies.
     PM_AddTouchEnt(pm, Trace_GetEntityHitId(results) & 0xFFFF);

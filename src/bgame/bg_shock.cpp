@@ -98,10 +98,8 @@ bool BG_LoadShellShockDvars(const char* name)
 
 bool BG_LoadShellShockDvarsFromText(const char* text, const char* fileName)
 {
-    // Filled anew on every read; kept off the stack, whose shadow the address checker would mark and
-    // clear again for every file.
-    thread_local const char* names[BG_SHOCK_FIXED_DVARS + BG_SHOCK_BUS_MAX];
-    thread_local bool isOptional[BG_SHOCK_FIXED_DVARS + BG_SHOCK_BUS_MAX];
+    const char* names[BG_SHOCK_FIXED_DVARS + BG_SHOCK_BUS_MAX];
+    bool isOptional[BG_SHOCK_FIXED_DVARS + BG_SHOCK_BUS_MAX];
     std::copy(std::begin(bgShockDvarNames), std::end(bgShockDvarNames), names);
     std::fill_n(isOptional, BG_SHOCK_FIXED_DVARS, false);
     const int busCount = BG_ShockBusCount();

@@ -326,7 +326,7 @@ void PM_StepSlideMove(pmove_t* pm, pml_t* pml, int gravity)
     if (abs(iDelta) > 3 && ps->groundEntityNum != ENTITYNUM_NONE && PM_ShouldMakeFootsteps(pm))
     {
         int old = ps->bobCycle;
-        float add = 1.25f * static_cast<float>(BG_Min(abs(iDelta) / 2, 4));
+        float add = 1.25f * static_cast<float>(std::min(abs(iDelta) / 2, 4));
         ps->bobCycle = static_cast<int>(static_cast<float>(old) + 7.0f + add) & 0xFF;
         PM_FootstepEvent(pm, pml, old, ps->bobCycle, 1);
     }

@@ -68,7 +68,7 @@ const viewLerpWaypoint_s* LerpTable(int lerpTarget, int down)
     }
 }
 
-[[gnu::always_inline]] inline void SetBox(pmove_t* pm, float top)
+void SetBox(pmove_t* pm, float top)
 {
     pm->mins[0] = pm->mins[1] = -PRONE_HALF_WIDTH;
     pm->mins[2] = 0.0f;
@@ -171,7 +171,7 @@ void CheckDuckLinked(pmove_t* pm)
 }
 
 // A request for a stance a script forbids becomes the nearest allowed one.
-[[gnu::always_inline]] inline void ReplaceForbiddenRequest(pmove_t* pm)
+void ReplaceForbiddenRequest(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     bool noStand = (ps->pm_flags & PMF_NO_STAND) != 0;
@@ -194,11 +194,11 @@ void CheckDuckLinked(pmove_t* pm)
         ReplaceRequest(pm, to);
 }
 
-[[gnu::always_inline]] inline void CheckDuckRequest(pmove_t* pm)
+void CheckDuckRequest(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     bool held = (pm->cmd.buttons & BUTTON_STANCE_HELD) != 0;
-    if (((ps->pm_flags & PMF_LADDER) != 0) & ((pm->cmd.buttons & (BUTTON_PRONE | BUTTON_CROUCH)) != 0))
+    if ((ps->pm_flags & PMF_LADDER) && (pm->cmd.buttons & (BUTTON_PRONE | BUTTON_CROUCH)))
     {
         pm->cmd.buttons &= ~(BUTTON_PRONE | BUTTON_CROUCH);
         ForceEvent(ps, EV_STANCE_FORCE_STAND);
@@ -272,12 +272,12 @@ void CheckDuckLinked(pmove_t* pm)
 }
 
 // Forced changes (water, vehicle, sprint): only the eye target carries the new stance on this move.
-[[gnu::always_inline]] inline bool CheckForcedStance(pmove_t* pm, pml_t* pml)
+bool CheckForcedStance(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
     bool prone = (ps->pm_flags & PMF_PRONE) != 0;
     bool ducked = (ps->pm_flags & PMF_DUCKED) != 0;
-    if (prone & (ps->waterlevel >= 1))
+    if (prone && ps->waterlevel >= 1)
     {
         ps->viewHeightTarget = PM_VIEWHEIGHT_CROUCH;
         ForceEvent(ps, EV_STANCE_FORCE_CROUCH);
@@ -290,7 +290,7 @@ void CheckDuckLinked(pmove_t* pm)
             ForceEvent(ps, EV_STANCE_FORCE_STAND);
         }
     }
-    else if ((prone | ducked) & (((ps->eFlags & EF_VEHICLE_ACTIVE) != 0) | (ps->waterlevel >= 2)))
+    else if ((prone || ducked) && ((ps->eFlags & EF_VEHICLE_ACTIVE) || ps->waterlevel >= 2))
     {
         ps->viewHeightTarget = PM_VIEWHEIGHT_STAND;
         ps->pm_flags &= ~(PMF_PRONE | PMF_DUCKED);
@@ -311,7 +311,7 @@ void CheckDuckLinked(pmove_t* pm)
     return true;
 }
 
-[[gnu::always_inline]] inline void ChooseViewHeightTarget(pmove_t* pm)
+void ChooseViewHeightTarget(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     if (ps->viewHeightLerpTime)
@@ -344,7 +344,7 @@ void CheckDuckLinked(pmove_t* pm)
     }
 }
 
-[[gnu::always_inline]] inline void SizeBoxByStance(pmove_t* pm)
+void SizeBoxByStance(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     switch (PM_GetEffectiveStance(ps))
@@ -460,20 +460,19 @@ float PM_GetViewHeightLerp(const pmove_t* pm, int iFromHeight, int iToHeight)
     float duration =
         static_cast<float>(PM_GetViewHeightLerpTime(ps, ps->viewHeightLerpTarget, ps->viewHeightLerpDown));
     float f = static_cast<float>(PM_LerpElapsed(ps->commandTime, ps->viewHeightLerpTime)) / duration;
-    return BG_Clamp(f, 0.0f, 1.0f);
+    return std::clamp(f, 0.0f, 1.0f);
 }
 
 void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;
-    if ((ps->viewHeightTarget == 0) | (ps->viewHeightCurrent == 0.0f))
+    if (ps->viewHeightTarget == 0 || ps->viewHeightCurrent == 0.0f)
     {
-        ps->viewHeightCurrent =
-            BG_Select(ps->pm_type == PM_SPECTATOR, 0.0f, static_cast<float>(ps->viewHeightTarget));
+        ps->viewHeightCurrent = ps->pm_type == PM_SPECTATOR ? 0.0f : static_cast<float>(ps->viewHeightTarget);
         return;
     }
     float target = static_cast<float>(ps->viewHeightTarget);
-    if ((ps->viewHeightCurrent == target) & !ps->viewHeightLerpTime)
+    if (ps->viewHeightCurrent == target && !ps->viewHeightLerpTime)
         return;
     if (ps->viewHeightTarget != PM_VIEWHEIGHT_PRONE && ps->viewHeightTarget != PM_VIEWHEIGHT_CROUCH &&
         ps->viewHeightTarget != PM_VIEWHEIGHT_STAND)
@@ -481,9 +480,9 @@ void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
         ps->viewHeightLerpTime = 0;
         float step = LINEAR_VIEWHEIGHT_RATE * pml->frametime;
         if (ps->viewHeightCurrent < target)
-            ps->viewHeightCurrent = BG_Min(ps->viewHeightCurrent + step, target);
+            ps->viewHeightCurrent = std::min(ps->viewHeightCurrent + step, target);
         else
-            ps->viewHeightCurrent = BG_Max(ps->viewHeightCurrent - step, target);
+            ps->viewHeightCurrent = std::max(ps->viewHeightCurrent - step, target);
         return;
     }
 
@@ -557,7 +556,7 @@ void PM_ViewHeightAdjust(pmove_t* pm, pml_t* pml)
 
 bool PM_IsPlayerFrozenByWeapon(const playerState_s* ps)
 {
-    if ((ps->weaponstate != WEAPON_FIRING) | (ps->weapon == 0))
+    if (ps->weaponstate != WEAPON_FIRING || ps->weapon == 0)
         return false;
     const WeaponDef* def = BG_GetWeaponDef(ps->weapon);
     return def && def->freezeMovementWhenFiring;
@@ -628,7 +627,7 @@ void PM_CheckDuck(pmove_t* pm, pml_t* pml)
     ChooseViewHeightTarget(pm);
     PM_ViewHeightAdjust(pm, pml);
     SizeBoxByStance(pm);
-    if (((ps->pm_flags & PMF_PRONE) != 0) & !wasProne)
+    if ((ps->pm_flags & PMF_PRONE) && !wasProne)
         LieDown(pm);
 }
 

@@ -72,8 +72,7 @@ void SelectFilterPresetIfNotCurrent(WiiFilterPresetIndex preset)
         Wii_SelectFilterPreset(preset);
 }
 
-// Inlined into the view update, so that it adds no counted entry of its own.
-[[gnu::always_inline]] inline void PM_ClampViewAngles(playerState_s* ps, usercmd_s* cmd)
+void PM_ClampViewAngles(playerState_s* ps, usercmd_s* cmd)
 {
     float up = ps->pm_type == PM_UFO ? 90.0f : player_view_pitch_up->current.value;
     float down = ps->pm_type == PM_UFO ? 90.0f : player_view_pitch_down->current.value;
@@ -205,7 +204,7 @@ void PM_UpdateLean(playerState_s* ps, float msec, usercmd_s* cmd,
         lean = lean < target ? std::fmin(lean + step, target) : std::fmax(lean - step, target);
     }
 
-    if ((lean != 0.0f) & (ps->pm_type != PM_NORMAL_LINKED))
+    if (lean != 0.0f && ps->pm_type != PM_NORMAL_LINKED)
     {
         float eye[3] = {ps->origin[0], ps->origin[1], ps->origin[2] + ps->viewHeightCurrent};
         float full[3] = {eye[0], eye[1], eye[2]};
@@ -224,8 +223,7 @@ void PM_UpdateLean(playerState_s* ps, float msec, usercmd_s* cmd,
 void PM_UpdateViewAngles(playerState_s* ps, float msec, usercmd_s* cmd, unsigned char handler)
 {
     auto trace =
-        pmoveHandlers[BG_Select(handler < PMOVE_HANDLER_COUNT, int{handler}, int{PMOVE_HANDLER_SERVER})]
-            .trace;
+        pmoveHandlers[handler < PMOVE_HANDLER_COUNT ? int{handler} : int{PMOVE_HANDLER_SERVER}].trace;
     if (IsDead(ps))
     {
         PM_UpdateLean(ps, msec, cmd, trace);

@@ -17,8 +17,7 @@ namespace
 // The weapon the sight functions read: the vehicle's or turret's while the player uses one.
 const WeaponDef* AdsWeapon(const pmove_t* pm)
 {
-    const pmoveHandler_t& handler =
-        pmoveHandlers[BG_Select(pm->handler < PMOVE_HANDLER_COUNT, int{pm->handler}, 0)];
+    const pmoveHandler_t& handler = pmoveHandlers[pm->handler < PMOVE_HANDLER_COUNT ? pm->handler : 0];
     unsigned int weapon = handler.getPlayerWeapon
                               ? (unsigned int)handler.getPlayerWeapon(pm->ps, pm->localClientNum)
                               : pm->ps->weapon;

@@ -235,7 +235,7 @@ const char* const s_chargedProjectiles[] = {"m1garand_gl", "kar98k_gl", "type99_
 const WeaponDef* BG_WeaponDefOrEmpty(unsigned int weapon)
 {
     const WeaponDef* def = BG_GetWeaponDef(weapon);
-    return BG_Select(def != nullptr, def, &s_noWeapon);
+    return def ? def : &s_noWeapon;
 }
 
 bool BG_ValidateWeaponNumber(unsigned int weapon)

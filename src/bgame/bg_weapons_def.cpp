@@ -431,10 +431,7 @@ unsigned int BG_FindWeaponIndexForName(const char* name)
 
 WeaponDef* BG_GetWeaponDef(unsigned int weapon)
 {
-    // The move asks this many times a frame: the slot is read in range and kept only for a number in
-    // range, with no branch of its own.
-    WeaponDef* def = bg_weaponDefs[weapon % BG_MAX_WEAPONS];
-    return BG_Select(weapon < BG_MAX_WEAPONS, def, static_cast<WeaponDef*>(nullptr));
+    return weapon < BG_MAX_WEAPONS ? bg_weaponDefs[weapon] : nullptr;
 }
 
 unsigned int BG_GetWeaponIndex(const WeaponDef* def)

@@ -9,13 +9,14 @@
 #include "core/q_math.h"
 #include "core/surface_types.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 bool IsBurstFireType(int fireType)
 {
-    return (fireType >= WEAPON_FIRETYPE_BURSTFIRE2) & (fireType <= WEAPON_FIRETYPE_BURSTFIRE4);
+    return fireType >= WEAPON_FIRETYPE_BURSTFIRE2 && fireType <= WEAPON_FIRETYPE_BURSTFIRE4;
 }
 
 bool IsThrown(const WeaponDef* def)
@@ -272,7 +273,7 @@ void PM_AdjustAimSpreadScale(pmove_t* pm, pml_t* pml)
     float dt = pml->frametime;
     float decay = def->fHipSpreadDecayRate;
     float ratio = 1.0f;
-    bool inAir = (ps->groundEntityNum == ENTITYNUM_NONE) & (ps->pm_type != PM_NORMAL_LINKED);
+    bool inAir = ps->groundEntityNum == ENTITYNUM_NONE && ps->pm_type != PM_NORMAL_LINKED;
     if (decay == 0.0f)
     {
         ps->aimSpreadScale -= 255.0f;
@@ -323,14 +324,14 @@ void PM_AdjustAimSpreadScale(pmove_t* pm, pml_t* pml)
             ps->aimSpreadScale_buddy -= 255.0f * amount;
         }
     }
-    if ((ps->spreadOverrideState == 1) & (ps->aimSpreadScale * ratio < 255.0f))
+    if (ps->spreadOverrideState == 1 && ps->aimSpreadScale * ratio < 255.0f)
     {
         ps->spreadOverrideState = 0;
         ps->aimSpreadScale *= ratio;
         ps->aimSpreadScale_buddy *= ratio;
     }
-    ps->aimSpreadScale = BG_Clamp(ps->aimSpreadScale, 0.0f, 255.0f);
-    ps->aimSpreadScale_buddy = BG_Clamp(ps->aimSpreadScale_buddy, 0.0f, 255.0f);
+    ps->aimSpreadScale = std::clamp(ps->aimSpreadScale, 0.0f, 255.0f);
+    ps->aimSpreadScale_buddy = std::clamp(ps->aimSpreadScale_buddy, 0.0f, 255.0f);
 }
 
 void BG_GetSpreadForWeapon(const playerState_s* ps, const WeaponDef* def, float* minSpread, float* maxSpread)

@@ -5,11 +5,10 @@
 #include "bgame/bg_local.h"
 #include "bgame/bg_weapons.h"
 
-// Whether a weapon state lies in [lo, hi]. Both tests always run, so that the many inlined uses add no
-// branch of their own.
+// Whether a weapon state lies in [lo, hi].
 inline bool BG_WeaponStateInRange(int state, int lo, int hi)
 {
-    return (state >= lo) & (state <= hi);
+    return state >= lo && state <= hi;
 }
 
 enum weapAnimNumber_t

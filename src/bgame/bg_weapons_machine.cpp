@@ -44,7 +44,7 @@ void Sprint_State_Loop(playerState_s* ps)
     PM_StartWeaponAnim(ps, WEAPANIM_SPRINT_LOOP);
 }
 
-[[gnu::always_inline]] inline void PM_Weapon_CheckForSprint(pmove_t* pm)
+void PM_Weapon_CheckForSprint(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     if (ps->waterlevel >= 3 || !pm->cmd.weapon)
@@ -63,7 +63,7 @@ void Sprint_State_Loop(playerState_s* ps)
         StartTimedState(ps, WEAPON_SPRINT_DROP, def->sprintOutTime, WEAPANIM_SPRINT_OUT);
 }
 
-[[gnu::always_inline]] inline void PM_Weapon_CheckForDeploy(pmove_t* pm)
+void PM_Weapon_CheckForDeploy(pmove_t* pm)
 {
     playerState_s* ps = pm->ps;
     int state = ps->weaponstate;
@@ -86,7 +86,7 @@ void Sprint_State_Loop(playerState_s* ps)
     }
 }
 
-[[gnu::always_inline]] inline void PM_Weapon_CheckForNightVision(pmove_t* pm)
+void PM_Weapon_CheckForNightVision(pmove_t* pm)
 {
     // Night vision toggles through the turret's events; the button alone changes nothing here.
     (void)(pm->cmd.buttons & BUTTON_NIGHTVISION);
@@ -263,7 +263,7 @@ bool HoldsAtShotLimit(const pmove_t* pm)
            PM_WeaponAmmoAvailable(ps) != 0;
 }
 
-[[gnu::always_inline]] inline void PM_Weapon_Dispatch(pmove_t* pm, bool delayedAction)
+void PM_Weapon_Dispatch(pmove_t* pm, bool delayedAction)
 {
     playerState_s* ps = pm->ps;
     switch (ps->weaponstate)
@@ -558,7 +558,7 @@ void PM_Weapon_CheckForChangeWeapon(pmove_t* pm)
     }
     unsigned int wanted = pm->cmd.weapon;
     bool quick = (ps->mantleState.flags & 0x80) != 0;
-    bool held = ((ps->pm_flags & (PMF_RESPAWNED | PMF_FROZEN)) != 0) & (ps->weapon != 0);
+    bool held = (ps->pm_flags & (PMF_RESPAWNED | PMF_FROZEN)) && ps->weapon != 0;
     if (ps->eFlags & EF_VEHICLE_ACTIVE)
     {
         if (!ps->weapon && !wanted)

@@ -28,7 +28,7 @@ bool ClipEmptyOf(const playerState_s* ps, unsigned int weapon)
     return !def->unlimitedAmmo && def->iClipIndex > 0 && ps->ammoclip[def->iClipIndex] == 0;
 }
 
-[[gnu::always_inline]] inline bool HoldsWeapon(const playerState_s* ps, unsigned int weapon)
+bool HoldsWeapon(const playerState_s* ps, unsigned int weapon)
 {
     return weapon && weapon < MAX_PLAYER_WEAPONS && (ps->weapons[weapon >> 5] & (1u << (weapon & 31)));
 }
@@ -348,8 +348,8 @@ bool PM_Weapon_CheckGrenadeHold(pmove_t* pm, bool delayedAction)
 
 bool PM_UpdateGrenadeThrow(playerState_s* ps, pml_t* pml)
 {
-    unsigned int grenade = BG_Select((ps->weapFlags & PWF_USING_OFFHAND) != 0,
-                                     static_cast<unsigned int>(ps->offHandIndex), ps->weapon);
+    unsigned int grenade =
+        (ps->weapFlags & PWF_USING_OFFHAND) ? static_cast<unsigned int>(ps->offHandIndex) : ps->weapon;
     const WeaponDef* def = Def(grenade);
     if (!grenade || !IsThrown(def) || ps->grenadeTimeLeft <= 0)
         return false;

@@ -237,7 +237,7 @@ void PM_Weapon_CheckForReload(pmove_t* pm)
         ps->weapFlags &= ~PWF_RELOAD;
         reloadRequested = true;
     }
-    bool newPress = ((pm->cmd.buttons & BUTTON_ATTACK) != 0) & !(pm->oldcmd.buttons & BUTTON_ATTACK);
+    bool newPress = (pm->cmd.buttons & BUTTON_ATTACK) && !(pm->oldcmd.buttons & BUTTON_ATTACK);
     if (def->bSegmentedReload && newPress)
     {
         if (state == WEAPON_RELOAD_START && def->iReloadStartTime &&
