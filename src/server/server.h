@@ -2,6 +2,8 @@
 // loopback packets and the message buffer.
 #pragma once
 
+#include "server/net_chan.h"
+
 struct msg_t
 {
     int overflowed;
@@ -14,19 +16,6 @@ struct msg_t
     int readcount;
     int bit;
     int lastEntityRef;
-};
-
-enum netsrc_t
-{
-    NS_CLIENT1 = 0,
-    NS_SERVER = 1,
-};
-
-struct netadr_t
-{
-    int type;
-    unsigned char ip[4];
-    unsigned short port;
 };
 
 // Config strings 0 to 3055: an unset one reads empty; setting one tells the connected clients.

@@ -1,5 +1,5 @@
 // The server loop's entry points, with the least behaviour until the server is built: it runs no
-// game, its frame hands the client the milliseconds it was given, and no packet ever arrives.
+// game, its frame hands the client the milliseconds it was given, and it ignores every packet.
 #include "server/server.h"
 
 #include "core/call_trace.h"
@@ -62,24 +62,9 @@ void MSG_Init(msg_t* buf, unsigned char* data, int length)
     buf->maxsize = length;
 }
 
-void Netchan_Init(int port)
-{
-    COM_TRACE_CALL();
-}
-
 // The engine's network start is only the remote debug console's.
 void NET_Init()
 {
     COM_TRACE_CALL();
     NET_InitDebug();
-}
-
-int NET_GetLoopPacket(netsrc_t sock, netadr_t* net_from, msg_t* net_message)
-{
-    return 0;
-}
-
-int NET_GetDeferredClientPacket(netadr_t* net_from, msg_t* net_message)
-{
-    return 0;
 }
