@@ -7,6 +7,7 @@
 #include "support/static_pools.h"
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -642,5 +643,45 @@ TEST_F(NetChanTest, ProfilingFollowsNetProfileAtTheNextChannelOperation)
     EXPECT_EQ(ConsoleText(CON_CHANNEL_SYSTEM), "Net Profiling turned off\n");
     EXPECT_EQ(client.prof.send.iCurrPacket, 0);
     Take(NS_SERVER);
+}
+// The client's side writes from its thread while the server's side reads from its own: every packet
+// arrives once, in order, and a full queue only makes the writer try again.
+TEST_F(NetChanTest, OneWriterThreadAndOneReaderThreadShareAQueue)
+{
+    constexpr int COUNT = 5000;
+    // The refusals of a full queue print from the writer's thread; the console is not shared here.
+    com_printsDroppedForTest = true;
+    std::thread writer(
+        []
+        {
+            for (int i = 0; i < COUNT; ++i)
+            {
+                unsigned char b[4] = {static_cast<unsigned char>(i >> 24),
+                                      static_cast<unsigned char>(i >> 16), static_cast<unsigned char>(i >> 8),
+                                      static_cast<unsigned char>(i)};
+                while (!NET_SendLoopPacket(NS_CLIENT1, 4, b, LoopbackAdr()))
+                    std::this_thread::yield();
+            }
+        });
+    unsigned char buf[MAX_PACKETLEN];
+    msg_t msg;
+    MSG_Init(&msg, buf, sizeof(buf));
+    netadr_t from;
+    int next = 0;
+    bool inOrder = true;
+    while (next < COUNT)
+    {
+        if (!NET_GetLoopPacket(NS_SERVER, &from, &msg))
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        inOrder = inOrder && msg.cursize == 4 && BigEndianLong(buf) == next;
+        ++next;
+    }
+    writer.join();
+    com_printsDroppedForTest = false;
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(NET_GetLoopPacket(NS_SERVER, &from, &msg), 0);
 }
 } // namespace
