@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -142,6 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartInstanceWhenNeeded(inst, len);
     gScrVarPub[inst].developer = developer;
     gScrVarPub[inst].developer_script = developer;
+    // A load that ends, by error or not, gives back every variable it took: what one run leaks, the next
+    // thousands of runs would pile up until the table is full.
+    unsigned int objects = 0;
+    unsigned int children = 0;
+    Scr_CountUsedVariables(inst, &objects, &children);
     g_scrLoadSourceHook = FuzzSource;
     try
     {
@@ -155,5 +161,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     EndLoad(inst);
     g_scrLoadSourceHook = nullptr;
+    unsigned int objectsAfter = 0;
+    unsigned int childrenAfter = 0;
+    Scr_CountUsedVariables(inst, &objectsAfter, &childrenAfter);
+    if (objectsAfter != objects || childrenAfter != children)
+    {
+        fprintf(stderr,
+                "script variables left by the load: %u objects and %u children before, %u and %u after\n",
+                objects, children, objectsAfter, childrenAfter);
+        abort();
+    }
     return 0;
 }

@@ -101,8 +101,8 @@ void UseWeapon()
     g_sink = sum;
 }
 
-// The base content with the input's changes, in the stored file. Harness work, kept out of coverage.
-NO_FUZZ_COVERAGE void SpoilContent(FFStoredFile* file, const uint8_t* data, size_t size)
+// The base content with the input's changes, in the stored file.
+void SpoilContent(FFStoredFile* file, const uint8_t* data, size_t size)
 {
     file->Restore();
     for (size_t i = 0; i + 3 <= size; i += 3)

@@ -23,20 +23,22 @@ namespace
 int s_axisValues[GPAD_PHYSAXIS_COUNT];
 bool s_keyDown[256];
 
+#ifdef BRANDVELL_TEST_HOOKS
 void Record(ClInputRecordType type, int port, int code, int value, int time, int extra)
 {
-#ifdef BRANDVELL_TEST_HOOKS
     cl_inputRecords[cl_inputRecordCount % CL_INPUT_RECORD_COUNT] = {type, port, code, value, time, extra};
     ++cl_inputRecordCount;
-#endif
 }
+#endif
 } // namespace
 
 void CL_GamepadEvent(int port, int physicalAxis, int value, int time)
 {
     if (port < 0 || port > 1 || CL_LocalClientNumFromControllerIndex(port) < 0)
         return;
+#ifdef BRANDVELL_TEST_HOOKS
     Record(CL_INPUT_AXIS, port, physicalAxis, value, time, 0);
+#endif
     if (port == 1)
     {
         // The second player only aims.
@@ -52,7 +54,9 @@ void CL_GamepadButtonEventForPort(int port, int key, int down, int time)
 {
     if (port < 0 || port > 1 || CL_LocalClientNumFromControllerIndex(port) < 0)
         return;
+#ifdef BRANDVELL_TEST_HOOKS
     Record(CL_INPUT_BUTTON, port, key, down, time, 0);
+#endif
     // The second player's own key numbers come with the key bindings.
     if (port == 0 && key >= 0 && key < 256)
         s_keyDown[key] = down != 0;
@@ -60,7 +64,9 @@ void CL_GamepadButtonEventForPort(int port, int key, int down, int time)
 
 bool CL_MouseEvent(int x, int y, int dx, int dy)
 {
+#ifdef BRANDVELL_TEST_HOOKS
     Record(CL_INPUT_MOUSE, 0, x, y, dx, dy);
+#endif
     return !Key_IsCatcherActive(0, KEYCATCH_UI);
 }
 

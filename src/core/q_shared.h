@@ -26,14 +26,6 @@ inline int I_FoldAscii(int c)
 
 #define PRINTF_LIKE(fmt, first) __attribute__((format(printf, fmt, first)))
 
-// A loop that only puts a whole table in its start state teaches a fuzzer nothing; kept out of its
-// coverage, it costs a run what it costs uninstrumented.
-#if defined(__clang__)
-#define NO_FUZZ_COVERAGE __attribute__((no_sanitize("coverage")))
-#else
-#define NO_FUZZ_COVERAGE
-#endif
-
 // Thread slots: one per engine thread.
 constexpr int THREAD_CONTEXT_COUNT = 7;
 

@@ -2884,7 +2884,23 @@ void ScriptCompile(scriptInstance_t inst, sval_u val, unsigned int filePosId, un
     Hunk_ClearTempMemoryHigh();
 
     const int count = pub.far_function_count;
-    const unsigned int includeFunctions = Scr_AllocArray(inst);
+    // The threads gathered from the included files. A missing file, a duplicate #include or a clash of
+    // thread names ends the compile by Com_Error, so the array is released on every way out.
+    struct IncludeFunctions
+    {
+        scriptInstance_t inst;
+        unsigned int id;
+        void Release()
+        {
+            if (!id)
+                return;
+            ClearObject(inst, id);
+            RemoveRefToEmptyObject(inst, id);
+            id = 0;
+        }
+        ~IncludeFunctions() { Release(); }
+    } guard{inst, Scr_AllocArray(inst)};
+    const unsigned int includeFunctions = guard.id;
     for (int i = 0; i < count; ++i)
     {
         PrecacheEntry& entry = fileEntries[i];
@@ -2916,8 +2932,7 @@ void ScriptCompile(scriptInstance_t inst, sval_u val, unsigned int filePosId, un
             RemoveVariable(inst, fileCountId, name);
         }
     }
-    ClearObject(inst, includeFunctions);
-    RemoveRefToEmptyObject(inst, includeFunctions);
+    guard.Release();
     LinkFile(inst, filePosId, fileCountId);
     VariableValue done;
     done.type = VAR_INT;

@@ -109,8 +109,7 @@ static inline int Peek(int i)
     return PeekRefill(i);
 }
 
-// Byte classes, read from a table indexed by a peeked byte plus one (-1 is the end of the text): range
-// tests per byte were chains of traced compares.
+// Byte classes, read from a table indexed by a peeked byte plus one (-1 is the end of the text).
 enum : uint8_t
 {
     LEX_DIGIT = 1,
@@ -209,8 +208,7 @@ static int MatchExponent(int i)
     return RunEnd(n, LEX_DIGIT) - i;
 }
 
-// Kept out of line: its loop is then one set of edges for all five of its uses.
-[[gnu::noinline]] static bool MatchText(int i, const char* text)
+static bool MatchText(int i, const char* text)
 {
     for (int k = 0; text[k]; ++k)
         if (Peek(i + k) != static_cast<unsigned char>(text[k]))
@@ -354,8 +352,6 @@ static void FloatValue(const char* text)
 
 // Operators and punctuation, found by table: a row per byte that starts one, giving for each next byte
 // (plus one: -1 is the end of the text) the operator's token and length, two bytes or the first alone.
-// A compare per candidate was a traced compare and an edge of its own for every operator; the switch
-// that reaches the table is not traced (its cases are all bytes).
 struct OperatorTables
 {
     uint8_t row[256];       // 0: no operator starts with the byte

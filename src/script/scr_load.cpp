@@ -119,10 +119,9 @@ void Scr_BeginLoadScripts(scriptInstance_t inst, int user)
     Scr_BeginLoadAnimTrees(inst, user);
 }
 
-// One body for both entries: the first file of a load has it in its own frame, so an error that ends
-// the load unwinds one frame fewer (a refused file's error is most loads' end).
-[[gnu::always_inline]] static inline unsigned int Scr_LoadFile(scriptInstance_t inst, const char* filename,
-                                                               PrecacheEntry* entries, int entriesCount)
+// Loads and compiles a file once per load; the first file and the files it names share it.
+static unsigned int Scr_LoadFile(scriptInstance_t inst, const char* filename, PrecacheEntry* entries,
+                                 int entriesCount)
 {
     scrCompilePub_t& pub = gScrCompilePub[inst];
     scrParserPub_t& parser = gScrParserPub[inst];
@@ -189,7 +188,7 @@ void Scr_PostCompileScripts(scriptInstance_t inst) {}
 
 int Scr_GetFunctionHandle(scriptInstance_t inst, const char* filename, const char* name)
 {
-#if BRANDVELL_TEST_HOOKS
+#ifdef BRANDVELL_TEST_HOOKS
     int captured;
     if (Scr_CaptureFunctionHandle(inst, &captured))
         return captured;

@@ -262,8 +262,7 @@ MT_INLINE void AddNode(scrMemTreeGlob_t* glob, int nodeCount, int newNode, int s
     AddNodeWalk(glob, nodeCount, newNode, size);
 }
 
-// Start-up only (MT_Init): kept out of a fuzzer's coverage, as a fuzz run's reset runs it every run.
-NO_FUZZ_COVERAGE void MT_AddMemoryNode(scriptInstance_t inst, int newNode, int size)
+void MT_AddMemoryNode(scriptInstance_t inst, int newNode, int size)
 {
     AddNode(&gScrMemTreeGlob[inst], MT_NodeCount(inst), newNode, size);
 }
@@ -360,7 +359,7 @@ void MT_RemoveHeadMemoryNode(scriptInstance_t inst, int size)
     DeleteAt(glob, MT_NodeCount(inst), &glob->head[size]);
 }
 
-NO_FUZZ_COVERAGE void MT_Init(scriptInstance_t inst)
+void MT_Init(scriptInstance_t inst)
 {
     Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
     scrMemTreeGlob_t* glob = &gScrMemTreeGlob[inst];

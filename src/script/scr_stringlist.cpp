@@ -57,9 +57,8 @@ static uint8_t s_touchedRuns[SL_TOUCH_RUNS];
 
 // Calls back with each touched run that holds entries of inst's table, with the bytes of it in that
 // table, and whether the run lies wholly inside it (an untouched run is as the clean table has it, and
-// its mark is already clear). Reset-only code: kept out of a fuzzer's coverage, with the callbacks it
-// is given (coverage is per function, and a template is not its caller).
-template <class Fn> NO_FUZZ_COVERAGE static void SL_ForEachRunOfTable(scriptInstance_t inst, Fn&& fn)
+// its mark is already clear).
+template <class Fn> static void SL_ForEachRunOfTable(scriptInstance_t inst, Fn&& fn)
 {
     const size_t begin = static_cast<size_t>(reinterpret_cast<const char*>(gScrStringGlob[inst].hashTable) -
                                              reinterpret_cast<const char*>(gScrStringGlob));
@@ -99,7 +98,7 @@ static void SL_ClearTouchedRuns(scriptInstance_t inst)
 #endif
 
 // Every write to an entry goes through here or through Entry_SetNext.
-NO_FUZZ_COVERAGE static void Entry_Touch(HashEntry* entry)
+static void Entry_Touch(HashEntry* entry)
 {
 #ifdef BRANDVELL_TEST_HOOKS
     const size_t run = static_cast<size_t>(reinterpret_cast<uintptr_t>(entry) -
@@ -305,7 +304,7 @@ static void SL_UnlinkFreeEntry(HashEntry* table, unsigned int index)
 
 // ---- lifecycle -------------------------------------------------------------------------------------
 
-NO_FUZZ_COVERAGE void SL_Init(scriptInstance_t inst)
+void SL_Init(scriptInstance_t inst)
 {
     MT_Init(inst);
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
@@ -325,12 +324,12 @@ NO_FUZZ_COVERAGE void SL_Init(scriptInstance_t inst)
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
-NO_FUZZ_COVERAGE void SL_RestoreTouchedEntriesForTest(scriptInstance_t inst, const HashEntry* clean)
+void SL_RestoreTouchedEntriesForTest(scriptInstance_t inst, const HashEntry* clean)
 {
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
     HashEntry* table = SL_Table(inst);
     SL_ForEachRunOfTable(inst,
-                         [table, clean](size_t run, size_t first, size_t count, bool whole) NO_FUZZ_COVERAGE
+                         [table, clean](size_t run, size_t first, size_t count, bool whole)
                          {
                              if (!s_touchedRuns[run])
                                  return;

@@ -1213,6 +1213,21 @@ bool Scr_IsThreadAlive(unsigned int id, scriptInstance_t inst)
 #ifdef BRANDVELL_TEST_HOOKS
 #include <vector>
 
+void Scr_CountUsedVariables(scriptInstance_t inst, unsigned int* usedObjects, unsigned int* usedChildren)
+{
+    const VariableListLayout& l = g_variableLayout[inst];
+    const Entry* P = Parents(inst);
+    const Entry* C = Children(inst);
+    unsigned int objects = 0;
+    for (unsigned int n = 1; n < l.parentSize; ++n)
+        objects += Status(P[n]) != VAR_STAT_FREE;
+    unsigned int children = 0;
+    for (unsigned int n = 1; n < l.childSize; ++n)
+        children += Status(C[n]) != VAR_STAT_FREE;
+    *usedObjects = objects;
+    *usedChildren = children;
+}
+
 const char* Scr_CheckVariableStore(scriptInstance_t inst, unsigned int* usedObjects,
                                    unsigned int* usedChildren, unsigned int* refsFromStore)
 {

@@ -456,6 +456,9 @@ void Scr_TestClearInTwoWalks(bool on);
 // store itself holds (child values, array object keys, thread selves).
 const char* Scr_CheckVariableStore(scriptInstance_t inst, unsigned int* usedObjects,
                                    unsigned int* usedChildren, unsigned int* refsFromStore);
+// The number of object and child ids in use, without the checks: cheap enough to take around every run
+// of a fuzz target.
+void Scr_CountUsedVariables(scriptInstance_t inst, unsigned int* usedObjects, unsigned int* usedChildren);
 #endif
 
 // ---- small accessors, inline for the interpreter's hot paths ------------------------------------

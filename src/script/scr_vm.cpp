@@ -194,17 +194,27 @@ void ThreadCall(scriptInstance_t inst, function_stack_t& fs, unsigned int self, 
     fs.startTop = startTop;
 }
 
-#if BRANDVELL_TEST_HOOKS
+#ifdef BRANDVELL_TEST_HOOKS
 bool s_generalCalls;
 #endif
 
-// A simple callee's thread object and its lone local, logically freed at its return but left linked: the
-// next call from the same frame mostly takes exactly those ids again (both free lists are last in, first
-// out, and the local's home follows from the thread object and its name), and then only the value is
-// written. Any other use of the store settles it first, exactly as the return would have freed them, so
-// nothing outside the interpreter's fast path ever sees it.
+// The fast path's deferred frees. A simple callee's thread object and its lone local are logically freed
+// at its return but left linked ("held"): the next call from the same frame mostly takes exactly those
+// ids again (both free lists are last in, first out, and the local's home follows from the thread object
+// and its name), and then only the value is written.
+//
+// What this relies on, in one place: while a frame is held, the store differs from what the return
+// would have left only in the held ids (still linked, not on their free lists) and in the one reference
+// the thread object keeps on its self. Settling (SettleHeld) frees them exactly as the return would
+// have, in the same order, and so:
+// - anything that takes or gives back an id, looks a variable up the general way, releases an object's
+//   reference (which can reach the self) or can raise (an error's repair walks the store) settles first;
+// - only the in-place call (EnterCall) takes a held frame again, and only the in-place return
+//   (ReturnFrame) makes one;
+// - the fast path settles before it leaves, so outside it nothing is ever held (FastPath asserts this
+//   on entry), and nothing else in the engine ever sees a held frame.
 // The same word also marks a call made wholly in place, whose frame nothing but values has touched since:
-// its return needs fewer checks. Every use of the store that settles a held frame ends that mark too.
+// its return needs fewer checks. Every settling ends that mark too.
 struct HeldFrame
 {
     unsigned int threadId; // 0 when nothing is held; the call's thread object | FRESH_FRAME for a fresh call
@@ -333,7 +343,7 @@ __attribute__((noinline)) CallEntry EnterCall(function_stack_t& fs, const char* 
 {
     const Reader rd{gScrVarPub[inst].programBuffer};
     scrVmPub_t& vm = gScrVmPub[inst];
-#if BRANDVELL_TEST_HOOKS
+#ifdef BRANDVELL_TEST_HOOKS
     if (s_generalCalls)
         return {};
 #endif
@@ -501,7 +511,7 @@ __attribute__((noinline)) const char* CheckedReturn(function_stack_t& fs, Variab
 template <scriptInstance_t inst>
 __attribute__((noinline)) const char* CommonReturn(function_stack_t& fs, VariableValue* top)
 {
-#if BRANDVELL_TEST_HOOKS
+#ifdef BRANDVELL_TEST_HOOKS
     if (s_generalCalls)
         return nullptr;
 #endif
@@ -2617,7 +2627,7 @@ unsigned int VM_Execute(scriptInstance_t inst, unsigned int localId, const char*
     return localId;
 }
 
-#if BRANDVELL_TEST_HOOKS
+#ifdef BRANDVELL_TEST_HOOKS
 void Scr_TestGeneralCalls(bool on)
 {
     s_generalCalls = on;

@@ -264,7 +264,7 @@ struct ScrFieldHandlers
 };
 extern ScrFieldHandlers g_scrFieldHandlers[SCRIPT_INSTANCE_MAX];
 
-#if BRANDVELL_TEST_HOOKS
+#ifdef BRANDVELL_TEST_HOOKS
 // Tests of native callers that run no script can record the native entry points instead of running
 // them: while capture is on, the pushers of ints and canonical strings, thread starts, thread releases
 // and entity notifies of the server instance go to a log.

@@ -14,7 +14,7 @@
 
 ScrFieldHandlers g_scrFieldHandlers[SCRIPT_INSTANCE_MAX];
 
-#if BRANDVELL_TEST_HOOKS
+#ifdef BRANDVELL_TEST_HOOKS
 namespace
 {
 constexpr int SCR_CAPTURE_STACK = 32;
@@ -108,7 +108,7 @@ void Scr_CaptureSetFunctionHandle(int handle)
     } while (0)
 #endif
 
-#if BRANDVELL_TEST_HOOKS
+#ifdef BRANDVELL_TEST_HOOKS
 bool Scr_CaptureFunctionHandle(scriptInstance_t inst, int* handle)
 {
     if (!Scr_Capturing(inst))

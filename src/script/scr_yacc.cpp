@@ -21,8 +21,8 @@ int g_deepest;     // the deepest level of any node of the construct being measu
 constexpr int SCR_PARSE_STRING_TYPE = 14;
 
 // A syntax error, reported at the lookahead token as a table-driven parser would (whatever it was
-// about). A part of each place that finds one: the error's unwind has a frame fewer.
-[[gnu::always_inline]] inline void SyntaxError()
+// about).
+[[noreturn]] void SyntaxError()
 {
     if (g_haveLa && g_la == TOKEN_EOF)
         CompileError(gInst, g_sourcePos, "unexpected end of file found");
@@ -31,7 +31,7 @@ constexpr int SCR_PARSE_STRING_TYPE = 14;
     throw ScrParseAbort{};
 }
 
-[[gnu::noinline]] int La()
+int La()
 {
     if (!g_haveLa)
     {
@@ -56,9 +56,8 @@ stype_t Expect(int token)
     return Take();
 }
 
-// A level of nesting is entered and left by hand, not by a guard object: an error that ends the parse
-// unwinds through every level, and a level without clean-up is one the unwinder does not stop in. Each
-// parse starts again from depth 0.
+// A level of nesting is entered and left by hand: an error ends the whole parse, and each parse starts
+// again from depth 0, so a level left open by an error needs no clean-up.
 void EnterLevel()
 {
     if (++g_depth > g_deepest)
@@ -130,111 +129,172 @@ void CountFarFunction()
     ++gScrCompilePub[gInst].far_function_count;
 }
 
-// What each token starts or is, by table: every token code is under 256. A switch per question was a
-// run of edges at each site it is inlined in.
-enum : uint8_t
-{
-    STARTS_PRIMITIVE = 1,
-    STARTS_EXPRESSION = 2,
-    STARTS_BLOCK_ITEM = 4,
-};
-
-struct TokenTables
-{
-    uint8_t starts[256];
-    uint8_t binaryLevel[256]; // binding level of a binary operator, 1 loosest .. 10 tightest; 0 for others
-    uint8_t binaryCode[256];
-    uint8_t assignCode[256]; // the operator code of a compound assignment; 0 for others
-};
-
-constexpr TokenTables MakeTokenTables()
-{
-    TokenTables t{};
-    const int primitives[] = {
-        TOKEN_LEFT_PAREN, TOKEN_INTEGER,      TOKEN_FLOAT,     TOKEN_MINUS, TOKEN_STRING, TOKEN_ISTRING,
-        TOKEN_NAME,       TOKEN_PATH,         TOKEN_UNDEFINED, TOKEN_SELF,  TOKEN_LEVEL,  TOKEN_GAME,
-        TOKEN_ANIM,       TOKEN_LEFT_BRACKET, TOKEN_MOD,       TOKEN_FALSE, TOKEN_TRUE,   TOKEN_ANIMTREE,
-        TOKEN_THREAD,     TOKEN_DOUBLE_COLON, TOKEN_OBJECT};
-    for (const int token : primitives)
-        t.starts[token] |= STARTS_PRIMITIVE | STARTS_EXPRESSION | STARTS_BLOCK_ITEM;
-    t.starts[TOKEN_NOT] |= STARTS_EXPRESSION;
-    t.starts[TOKEN_COMPLEMENT] |= STARTS_EXPRESSION;
-    const int blockItems[] = {TOKEN_SEMICOLON,  TOKEN_CASE,     TOKEN_DEFAULT,
-                              TOKEN_LEFT_CURLY, TOKEN_IF,       TOKEN_WHILE,
-                              TOKEN_FOR,        TOKEN_SWITCH,   TOKEN_DEVELOPER_BEGIN,
-                              TOKEN_RETURN,     TOKEN_WAIT,     TOKEN_WAITTILLFRAMEEND,
-                              TOKEN_BREAK,      TOKEN_CONTINUE, TOKEN_BREAKPOINT,
-                              TOKEN_PROF_BEGIN, TOKEN_PROF_END};
-    for (const int token : blockItems)
-        t.starts[token] |= STARTS_BLOCK_ITEM;
-    const struct
-    {
-        int token, level, code;
-    } binaries[] = {{TOKEN_BOOL_OR, 1, 0},       {TOKEN_BOOL_AND, 2, 0},        {TOKEN_BIT_OR, 3, 102},
-                    {TOKEN_BIT_EX_OR, 4, 103},   {TOKEN_BIT_AND, 5, 104},       {TOKEN_EQUALITY, 6, 105},
-                    {TOKEN_INEQUALITY, 6, 106},  {TOKEN_LESS, 7, 107},          {TOKEN_GREATER, 7, 108},
-                    {TOKEN_LESS_EQUAL, 7, 109},  {TOKEN_GREATER_EQUAL, 7, 110}, {TOKEN_SHIFT_LEFT, 8, 111},
-                    {TOKEN_SHIFT_RIGHT, 8, 112}, {TOKEN_PLUS, 9, 113},          {TOKEN_MINUS, 9, 114},
-                    {TOKEN_MULTIPLY, 10, 115},   {TOKEN_DIVIDE, 10, 116},       {TOKEN_MOD, 10, 117}};
-    for (const auto& b : binaries)
-    {
-        t.binaryLevel[b.token] = static_cast<uint8_t>(b.level);
-        t.binaryCode[b.token] = static_cast<uint8_t>(b.code);
-    }
-    const struct
-    {
-        int token, code;
-    } assigns[] = {{TOKEN_ASSIGN_BIT_OR, 102},      {TOKEN_ASSIGN_BIT_EX_OR, 103},
-                   {TOKEN_ASSIGN_BIT_AND, 104},     {TOKEN_ASSIGN_SHIFT_LEFT, 111},
-                   {TOKEN_ASSIGN_SHIFT_RIGHT, 112}, {TOKEN_ASSIGN_ADD, 113},
-                   {TOKEN_ASSIGN_SUB, 114},         {TOKEN_ASSIGN_MULT, 115},
-                   {TOKEN_ASSIGN_DIV, 116},         {TOKEN_ASSIGN_MOD, 117}};
-    for (const auto& a : assigns)
-        t.assignCode[a.token] = static_cast<uint8_t>(a.code);
-    return t;
-}
-
-constexpr TokenTables g_tokens = MakeTokenTables();
-
-// The masks keep a table read in bounds; every token the scanner returns is under 256 already.
+// What each token starts or is.
 bool StartsPrimitive(int token)
 {
-    return g_tokens.starts[token & 0xFF] & STARTS_PRIMITIVE;
+    switch (token)
+    {
+    case TOKEN_LEFT_PAREN:
+    case TOKEN_INTEGER:
+    case TOKEN_FLOAT:
+    case TOKEN_MINUS:
+    case TOKEN_STRING:
+    case TOKEN_ISTRING:
+    case TOKEN_NAME:
+    case TOKEN_PATH:
+    case TOKEN_UNDEFINED:
+    case TOKEN_SELF:
+    case TOKEN_LEVEL:
+    case TOKEN_GAME:
+    case TOKEN_ANIM:
+    case TOKEN_LEFT_BRACKET:
+    case TOKEN_MOD:
+    case TOKEN_FALSE:
+    case TOKEN_TRUE:
+    case TOKEN_ANIMTREE:
+    case TOKEN_THREAD:
+    case TOKEN_DOUBLE_COLON:
+    case TOKEN_OBJECT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool StartsExpression(int token)
 {
-    return g_tokens.starts[token & 0xFF] & STARTS_EXPRESSION;
+    return StartsPrimitive(token) || token == TOKEN_NOT || token == TOKEN_COMPLEMENT;
 }
 
 bool StartsBlockItem(int token)
 {
-    return g_tokens.starts[token & 0xFF] & STARTS_BLOCK_ITEM;
+    switch (token)
+    {
+    case TOKEN_SEMICOLON:
+    case TOKEN_CASE:
+    case TOKEN_DEFAULT:
+    case TOKEN_LEFT_CURLY:
+    case TOKEN_IF:
+    case TOKEN_WHILE:
+    case TOKEN_FOR:
+    case TOKEN_SWITCH:
+    case TOKEN_DEVELOPER_BEGIN:
+    case TOKEN_RETURN:
+    case TOKEN_WAIT:
+    case TOKEN_WAITTILLFRAMEEND:
+    case TOKEN_BREAK:
+    case TOKEN_CONTINUE:
+    case TOKEN_BREAKPOINT:
+    case TOKEN_PROF_BEGIN:
+    case TOKEN_PROF_END:
+        return true;
+    default:
+        return StartsPrimitive(token);
+    }
 }
 
-// Binding level of a binary operator (1 loosest .. 10 tightest), 0 for any other token, and its code.
+// Binding level of a binary operator (1 loosest .. 10 tightest), 0 for any other token, and its
+// operator code (0 for the two boolean operators, which have nodes of their own).
 int BinaryLevel(int token, int* code)
 {
-    *code = g_tokens.binaryCode[token & 0xFF];
-    return g_tokens.binaryLevel[token & 0xFF];
+    *code = 0;
+    switch (token)
+    {
+    case TOKEN_BOOL_OR:
+        return 1;
+    case TOKEN_BOOL_AND:
+        return 2;
+    case TOKEN_BIT_OR:
+        *code = 102;
+        return 3;
+    case TOKEN_BIT_EX_OR:
+        *code = 103;
+        return 4;
+    case TOKEN_BIT_AND:
+        *code = 104;
+        return 5;
+    case TOKEN_EQUALITY:
+        *code = 105;
+        return 6;
+    case TOKEN_INEQUALITY:
+        *code = 106;
+        return 6;
+    case TOKEN_LESS:
+        *code = 107;
+        return 7;
+    case TOKEN_GREATER:
+        *code = 108;
+        return 7;
+    case TOKEN_LESS_EQUAL:
+        *code = 109;
+        return 7;
+    case TOKEN_GREATER_EQUAL:
+        *code = 110;
+        return 7;
+    case TOKEN_SHIFT_LEFT:
+        *code = 111;
+        return 8;
+    case TOKEN_SHIFT_RIGHT:
+        *code = 112;
+        return 8;
+    case TOKEN_PLUS:
+        *code = 113;
+        return 9;
+    case TOKEN_MINUS:
+        *code = 114;
+        return 9;
+    case TOKEN_MULTIPLY:
+        *code = 115;
+        return 10;
+    case TOKEN_DIVIDE:
+        *code = 116;
+        return 10;
+    case TOKEN_MOD:
+        *code = 117;
+        return 10;
+    default:
+        return 0;
+    }
 }
 
+// The operator code of a compound assignment; 0 for any other token.
 int AssignOpCode(int token)
 {
-    return g_tokens.assignCode[token & 0xFF];
+    switch (token)
+    {
+    case TOKEN_ASSIGN_BIT_OR:
+        return 102;
+    case TOKEN_ASSIGN_BIT_EX_OR:
+        return 103;
+    case TOKEN_ASSIGN_BIT_AND:
+        return 104;
+    case TOKEN_ASSIGN_SHIFT_LEFT:
+        return 111;
+    case TOKEN_ASSIGN_SHIFT_RIGHT:
+        return 112;
+    case TOKEN_ASSIGN_ADD:
+        return 113;
+    case TOKEN_ASSIGN_SUB:
+        return 114;
+    case TOKEN_ASSIGN_MULT:
+        return 115;
+    case TOKEN_ASSIGN_DIV:
+        return 116;
+    case TOKEN_ASSIGN_MOD:
+        return 117;
+    default:
+        return 0;
+    }
 }
 
-inline stype_t ParseExpression();
-stype_t ParseOperand(bool unary);
-inline stype_t ParseUnary();
-inline stype_t ParsePrimitive();
+stype_t ParseExpression();
+stype_t ParseUnary();
+stype_t ParsePrimitive();
 stype_t ParsePostfix(stype_t prim);
-stype_t ParsePostfixOutOfLine(stype_t prim);
 stype_t ParseBinaryRest(stype_t left, int minLevel);
 
-// *Arguments* up to a closing token: an argument list, last argument first. A part of each of its
-// three readers, so that a nested list costs an error's unwind no frame of its own.
-[[gnu::always_inline]] inline sval_u ParseArguments()
+// *Arguments* up to a closing token: an argument list, last argument first.
+sval_u ParseArguments()
 {
     sval_u list = node0(gInst, NODE_NOP);
     if (!StartsExpression(La()))
@@ -258,9 +318,7 @@ stype_t FinishCall(sval_u target)
     return Item(node3(gInst, NODE_Call, target, args, Pos(open.pos)), open.pos);
 }
 
-// A part of the postfix reader (and so of the operand's frame): a nesting of method calls is one frame
-// for an error to unwind.
-[[gnu::always_inline]] inline stype_t FinishMethod(const stype_t& object, sval_u target)
+stype_t FinishMethod(const stype_t& object, sval_u target)
 {
     const stype_t open = Expect(TOKEN_LEFT_PAREN);
     const sval_u args = ParseArguments();
@@ -293,9 +351,8 @@ stype_t FunctionNode(const stype_t& name)
     return Item(node2(gInst, NODE_Function, name.val, Pos(name.pos)), name.pos);
 }
 
-// "[" "[" *Expression* "]" "]" once both brackets are read. A part of each reader: a nesting of function
-// pointers is one frame for an error to unwind.
-[[gnu::always_inline]] inline stype_t FinishFunctionPointer(unsigned int firstBracket)
+// "[" "[" *Expression* "]" "]" once both brackets are read.
+stype_t FinishFunctionPointer(unsigned int firstBracket)
 {
     const stype_t e = ParseExpression();
     Expect(TOKEN_RIGHT_BRACKET);
@@ -343,9 +400,8 @@ stype_t ParseCallTarget()
     return ScriptFunctionCall(ParseCalledFunction());
 }
 
-// A NAME or PATH already read as the start of a primitive: a call, a function reference or a local. A
-// part of the atom: a nesting of calls has a frame fewer for an error to unwind.
-[[gnu::always_inline]] inline stype_t ParseNamePrimitive(const stype_t& name, bool path)
+// A NAME or PATH already read as the start of a primitive: a call, a function reference or a local.
+stype_t ParseNamePrimitive(const stype_t& name, bool path)
 {
     if (path || La() == TOKEN_DOUBLE_COLON)
     {
@@ -365,9 +421,7 @@ stype_t ParseCallTarget()
         Item(node2(gInst, NODE_LocalVariable, LowerCase(name.val), Pos(name.pos)), name.pos));
 }
 
-// A part of the one reader of operands: a nesting of parentheses is then one frame for an error to
-// unwind.
-[[gnu::always_inline]] inline stype_t ParseAtom()
+stype_t ParseAtom()
 {
     const int token = La();
     switch (token)
@@ -470,13 +524,10 @@ stype_t ParseCallTarget()
     }
     default:
         SyntaxError();
-        throw ScrParseAbort{};
     }
 }
 
-// A part of the operand reader; only its own nesting (an index that starts with an empty array) calls it
-// out of line.
-[[gnu::always_inline]] inline stype_t ParsePostfix(stype_t prim)
+stype_t ParsePostfix(stype_t prim)
 {
     for (;;)
     {
@@ -527,7 +578,7 @@ stype_t ParseCallTarget()
                 EnterLevel();
                 EnterLevel();
                 stype_t empty =
-                    ParsePostfixOutOfLine(Item(node1(gInst, NODE_EmptyArray, Pos(second.pos)), second.pos));
+                    ParsePostfix(Item(node1(gInst, NODE_EmptyArray, Pos(second.pos)), second.pos));
                 --g_depth;
                 --g_depth;
                 index = ParseBinaryRest(
@@ -564,50 +615,34 @@ stype_t ParseCallTarget()
     }
 }
 
-[[gnu::noinline]] stype_t ParsePostfixOutOfLine(stype_t prim)
+// A *Primitive*: an atom and its postfix chain, a level of nesting of its own.
+stype_t ParsePrimitive()
 {
-    return ParsePostfix(prim);
-}
-
-// A *Unary* (with `unary`) or a *Primitive*, each a level of nesting of its own: one function for both,
-// holding the atom's grammar, so that a nesting of parentheses is one frame for an error to unwind.
-[[gnu::noinline]] stype_t ParseOperand(bool unary)
-{
-    if (unary)
-    {
-        EnterLevel();
-        const int token = La();
-        if (token == TOKEN_NOT || token == TOKEN_COMPLEMENT)
-        {
-            const stype_t op = Take();
-            const stype_t e = ParseOperand(true);
-            return LeaveLevel(
-                Item(node2(gInst, token == TOKEN_NOT ? NODE_BoolNot : NODE_BoolComplement, e.val, Pos(e.pos)),
-                     op.pos));
-        }
-    }
     EnterLevel();
     const int outer = BeginMeasure();
     const stype_t prim = LeaveLevel(ParsePostfix(ParseAtom()));
     EndMeasure(outer);
-    if (!unary)
-        return prim;
+    return prim;
+}
+
+// A *Unary*: "!" or "~" before a unary, or a primitive; a level of nesting of its own.
+stype_t ParseUnary()
+{
+    EnterLevel();
+    const int token = La();
+    if (token == TOKEN_NOT || token == TOKEN_COMPLEMENT)
+    {
+        const stype_t op = Take();
+        const stype_t e = ParseUnary();
+        return LeaveLevel(
+            Item(node2(gInst, token == TOKEN_NOT ? NODE_BoolNot : NODE_BoolComplement, e.val, Pos(e.pos)),
+                 op.pos));
+    }
+    const stype_t prim = ParsePrimitive();
     return LeaveLevel(Item(node2(gInst, NODE_PrimitiveExpression, prim.val, Pos(prim.pos)), prim.pos));
 }
 
-[[gnu::always_inline]] inline stype_t ParsePrimitive()
-{
-    return ParseOperand(false);
-}
-
-[[gnu::always_inline]] inline stype_t ParseUnary()
-{
-    return ParseOperand(true);
-}
-
-// Kept out of line: each expression is then its operand's call and this one, without a frame between
-// the expression's reader and its operand.
-[[gnu::noinline]] stype_t ParseBinaryRest(stype_t left, int minLevel)
+stype_t ParseBinaryRest(stype_t left, int minLevel)
 {
     // Each operator of a chain nests the tree one level deeper, and the compiler walks it recursively:
     // the chain counts against the nesting limit like any other nesting. The left operand is a part of
@@ -646,7 +681,7 @@ stype_t ParseCallTarget()
     }
 }
 
-[[gnu::always_inline]] inline stype_t ParseExpression()
+stype_t ParseExpression()
 {
     const int outer = BeginMeasure();
     const stype_t e = ParseBinaryRest(ParseUnary(), 1);
@@ -656,7 +691,7 @@ stype_t ParseCallTarget()
 
 stype_t ParseStatement();
 
-[[gnu::always_inline]] inline sval_u ParseItemList();
+sval_u ParseItemList();
 
 // The *Variable* of an assignment-like statement: the primitive must be one.
 stype_t AsVariable(const stype_t& prim)
@@ -666,8 +701,7 @@ stype_t AsVariable(const stype_t& prim)
     return Item(prim.val.node[1], prim.pos);
 }
 
-// A part of its two readers: a frame fewer for an error in a statement to unwind.
-[[gnu::always_inline]] inline stype_t ParseSimpleOrCall()
+stype_t ParseSimpleOrCall()
 {
     const int token = La();
     switch (token)
@@ -803,9 +837,7 @@ stype_t AsVariable(const stype_t& prim)
     }
 }
 
-// A part of each list that reads it (and of the first part of a for): a frame fewer per nested block
-// for an error to unwind.
-[[gnu::always_inline]] inline stype_t ParseBlockItem()
+stype_t ParseBlockItem()
 {
     switch (La())
     {
@@ -832,8 +864,7 @@ stype_t AsVariable(const stype_t& prim)
     }
 }
 
-// A part of each of its readers: a nested block is one frame for an error to unwind.
-[[gnu::always_inline]] inline sval_u ParseItemList()
+sval_u ParseItemList()
 {
     sval_u list = NewList();
     while (StartsBlockItem(La()))
@@ -950,8 +981,7 @@ sval_u ParseParameters()
     }
 }
 
-// A part of the one loop that reads declarations: a frame fewer for every error below to unwind.
-[[gnu::always_inline]] inline sval_u ParseDeclaration()
+sval_u ParseDeclaration()
 {
     switch (La())
     {
@@ -982,13 +1012,11 @@ sval_u ParseParameters()
         return node1(gInst, NODE_EndDeveloperThread, Pos(Take().pos));
     default:
         SyntaxError();
-        throw ScrParseAbort{};
     }
 }
 
-// Kept out of yyparse: the catch there then covers one call, and an error's unwind does not search
-// a table of every call of the file's grammar for it.
-[[gnu::noinline]] void ParseRoot()
+// *Includes* then *Declarations*, after the "+" the loader puts before every file.
+void ParseRoot()
 {
     Expect(TOKEN_PLUS);
     sval_u includes = NewList();

@@ -603,6 +603,37 @@ TEST_F(ScriptCompilerTest, LinkErrorsAcrossFiles)
               LinkErrorText("normal script cannot reference a function in a /# ... #/ comment"));
 }
 
+TEST_F(ScriptCompilerTest, AFailedLoadOfIncludesLeavesTheVariablesAsTheyWere)
+{
+    // Each fails after the compiler began gathering the included files' threads.
+    const struct
+    {
+        ScrFiles files;
+        const char* message;
+    } cases[] = {
+        {{{"maps/test.gsc", "#include maps\\missing;\nmain() {}"}}, "Could not find script 'maps/missing'"},
+        {{{"maps/test.gsc", "main() { maps\\missing::f(); }"}}, "Could not find script 'maps/missing'"},
+        {{{"maps/test.gsc", "#include maps\\c;\n#include maps\\c;\nmain() {}"}, {"maps/c.gsc", "f() {}"}},
+         "Duplicate #include"},
+        {{{"maps/test.gsc", "#include maps\\c;\nf() {}"}, {"maps/c.gsc", "f() {}"}},
+         "function 'f' already defined"},
+        {{{"maps/test.gsc", "#include maps\\c;\n#include maps\\d;\nmain() {}"},
+          {"maps/c.gsc", "f() {} g() {}"},
+          {"maps/d.gsc", "g() {}"}},
+         "function 'g' already defined"},
+    };
+    for (const auto& c : cases)
+    {
+        unsigned int objects = 0, children = 0;
+        ASSERT_STREQ(Scr_CheckVariableStore(SV, &objects, &children, nullptr), "");
+        EXPECT_EQ(Fail(c.files).message, ErrorText(c.message)) << c.message;
+        unsigned int objectsAfter = 0, childrenAfter = 0;
+        EXPECT_STREQ(Scr_CheckVariableStore(SV, &objectsAfter, &childrenAfter, nullptr), "") << c.message;
+        EXPECT_EQ(objectsAfter, objects) << c.message;
+        EXPECT_EQ(childrenAfter, children) << c.message;
+    }
+}
+
 TEST_F(ScriptCompilerTest, TheFunctionTableHoldsAThousandAndTwentyFourBuiltins)
 {
     // Builtins b0, b1, ... each with a distinct entry (never called: the load fails first).
