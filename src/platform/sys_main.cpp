@@ -27,6 +27,7 @@
 #include "render_back/render_back.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
+#include "server/net_chan.h"
 #include "vrx/vrx.h"
 
 #include <cstring>
@@ -43,9 +44,9 @@ typedef void (*StaticInitialiser)();
 // storage before the dvar registry whose texts are canonical strings. Each takes permanent memory in
 // the "Globals" phase, which the first allocation opens.
 const StaticInitialiser s_staticInitialisers[] = {
-    Com_InitVaBuffers, LargeLocal_StaticInit, MT_StaticInit, SL_StaticInit,
-    Dvar_StaticInit,   Com_InitStaticBuffers, DB_StaticInit, Com_DObjStaticInit,
-    IK_StaticInit,     VehAnim_StaticInit,    nullptr,
+    Com_InitVaBuffers, LargeLocal_StaticInit, MT_StaticInit,      SL_StaticInit,
+    Dvar_StaticInit,   Com_InitStaticBuffers, DB_StaticInit,      Com_DObjStaticInit,
+    IK_StaticInit,     VehAnim_StaticInit,    Netchan_StaticInit, nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
 // with its text, as a fatal one does.
