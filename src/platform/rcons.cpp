@@ -1,7 +1,8 @@
 // The remote debug console. It listens only when "rcons_enable" is set, on the loopback address, for one
 // host at a time; console text reaches the host in batches from a ring buffer, text from the host runs as
 // commands, and "upload " headers bring a file into the flash folder (never module code, and no name
-// that leaves the folder).
+// that leaves the folder). A host that stops reading or trickles an upload is dropped once it has held
+// the game for its budget, and an upload replaces its target only when every byte has come.
 #include "platform/rcons.h"
 
 #include "core/call_trace.h"
