@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -81,18 +85,33 @@ bool KPADHostLoadScriptText(const char* text, size_t length, std::string* error)
 
 bool KPADHostLoadScriptFile(const char* path, std::string* error)
 {
-    FILE* f = fopen(path, "rb");
-    if (!f)
+    // Opened without waiting, so that a FIFO without a writer is refused instead of holding start-up.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
     {
         *error = std::string("cannot open '") + path + "'";
         return false;
     }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        close(fd);
+        *error = std::string("'") + path + "' is not a regular file";
+        return false;
+    }
+    // One byte past the limit tells a file that grew while it was read.
     std::string text;
     char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-        text.append(buf, n);
-    fclose(f);
+    ssize_t n;
+    while (text.size() <= KPAD_HOST_SCRIPT_MAX_BYTES && (n = read(fd, buf, sizeof(buf))) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    if (text.size() > KPAD_HOST_SCRIPT_MAX_BYTES)
+    {
+        *error = std::string("'") + path + "' is larger than " + std::to_string(KPAD_HOST_SCRIPT_MAX_BYTES) +
+                 " bytes";
+        return false;
+    }
     return KPADHostLoadScriptText(text.data(), text.size(), error);
 }
 

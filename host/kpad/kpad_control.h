@@ -34,6 +34,8 @@ void KPADHostResetScript();
 // Replaces the script. False with a message naming the line when the text is malformed (the previous
 // script is then kept).
 bool KPADHostLoadScriptText(const char* text, size_t length, std::string* error);
+// A script file must be a regular file of at most KPAD_HOST_SCRIPT_MAX_BYTES.
+constexpr size_t KPAD_HOST_SCRIPT_MAX_BYTES = 16u << 20;
 bool KPADHostLoadScriptFile(const char* path, std::string* error);
 // Whether a remote answers on the channel now, by the script.
 bool KPADHostIsConnected(int chan);

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace
 {
@@ -130,7 +132,13 @@ bool BB_Connect(BB_Context* context, const char* application, const char* buildN
     }
     if (!g_sinkPath.empty() && !g_sink)
     {
-        g_sink = fopen(g_sinkPath.c_str(), "a");
+        // Opened without waiting: a FIFO that nobody reads is refused instead of holding start-up. Writes
+        // wait as usual once it is open.
+        int fd = open(g_sinkPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+            g_sink = fdopen(fd, "a");
+        if (!g_sink && fd >= 0)
+            close(fd);
         if (!g_sink)
         {
             SetError(context, "cannot open the telemetry sink");

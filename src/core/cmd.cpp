@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // Entry points of the client and the server, declared in their own folders' headers once they are built.
 int Key_IsValidGamePadChar(char key);
@@ -707,17 +708,43 @@ static bool Cmd_IsConfigTextLine(const char* line)
     return (word == 4 && !I_strnicmp(line, "setw", 4)) || (word == 5 && !I_strnicmp(line, "setwc", 5));
 }
 
+// Settings a stored file must not change: one opens a listening socket that only the command line may
+// ask for, the others are the save code's own state (a status of -1 would make every later save do
+// nothing).
+static bool Cmd_IsDvarKeptFromConfigs(const char* name)
+{
+    static const char* const kept[] = {"rcons_enable", "wii_nandStatus", "wii_nandProcessing",
+                                       "wii_nandHandlingError"};
+    for (const char* k : kept)
+        if (!I_stricmp(name, k))
+            return true;
+    return false;
+}
+
+// The dvar a config line sets, as the command itself will read it; empty for none.
+static std::string Cmd_ConfigLineDvarName(const char* line)
+{
+    Cmd_TokenizeString(line);
+    std::string name = Cmd_Argc() > 1 ? Cmd_Argv(1) : "";
+    Cmd_EndTokenizedString();
+    return name;
+}
+
 void Cbuf_ExecuteConfigText(int localClientNum, int controllerIndex, const char* text, const char* filename)
 {
     Cbuf_ForEachLine(text,
                      [&](const char* line)
                      {
-                         if (Cmd_IsConfigTextLine(line))
-                             Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
-                         else
+                         if (!Cmd_IsConfigTextLine(line))
                              Com_PrintWarning(CON_CHANNEL_SYSTEM,
                                               "WARNING: %s: not a config line, ignored: %s\n", filename,
                                               line);
+                         else if (Cmd_IsDvarKeptFromConfigs(Cmd_ConfigLineDvarName(line).c_str()))
+                             Com_PrintWarning(CON_CHANNEL_SYSTEM,
+                                              "WARNING: %s: not settable from a stored config, ignored: %s\n",
+                                              filename, line);
+                         else
+                             Cmd_ExecuteSingleCommand(localClientNum, controllerIndex, line);
                      });
 }
 

@@ -65,6 +65,25 @@ void Com_WriteDefaultsToFile(const char* filename)
 // Configs are written only by the commands and the profile code.
 void Com_WriteConfiguration(int localClientNum) {}
 
+// Files of the save area that hold no config text: the profile list, the banner, the saved game and
+// statistics, and the scratch copies the save code moves over its files. A config written over one of
+// them would cost the player the save area.
+static bool Com_IsSaveAreaFile(const char* path)
+{
+    static const char* const saveFiles[] = {"brvulv.dat", "banner.bin",  "savegame.svg", "mpstats.dat",
+                                            "brvulv.tmp", "ctxsave.tmp", "store0.tmp",   "store1.tmp"};
+    const char* slash = strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    if (const char* colon = strrchr(name, ':'))
+        name = colon + 1;
+    for (const char* saveFile : saveFiles)
+        if (!I_stricmp(name, saveFile))
+            return true;
+    // Any other scratch copy of a file being written.
+    const char* dot = strrchr(name, '.');
+    return dot && (!I_stricmp(dot, ".tmp") || !I_stricmp(dot, ".tm_"));
+}
+
 // The shared body of "writeconfig" and "writedefaults": nothing while flash memory is given up.
 static bool Com_ConfigCommandName(const char* usage, char* name, int size)
 {
@@ -77,6 +96,14 @@ static bool Com_ConfigCommandName(const char* usage, char* name, int size)
     }
     I_strncpyz(name, Cmd_Argv(1), size);
     Com_DefaultExtension(name, size, ".cfg");
+    char path[COM_CONFIG_PATH_SIZE];
+    I_strncpyz(path, name, sizeof(path));
+    FS_ReplaceSeparators(path);
+    if (Com_IsSaveAreaFile(path))
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Refusing to write %s: it belongs to the save area.\n", name);
+        return false;
+    }
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Writing %s.\n", name);
     return true;
 }

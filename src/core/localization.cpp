@@ -203,6 +203,7 @@ const char* SEH_LocalizeTextMessage(const char* pszInputBuffer, const char* pszM
     bool protectedMarker = false;
     int nextSlot = 1;
     int openSlots = 0;
+    bool reportedTooLong = false;
 
     const char* p = pszInputBuffer;
     for (;;)
@@ -231,8 +232,12 @@ const char* SEH_LocalizeTextMessage(const char* pszInputBuffer, const char* pszM
                 if (SEH_Warnings() && SEH_WarningsAsErrors() && errType != LOCMSG_NOERR)
                     Com_Error(ERR_DROP, "%s too long when translated: \"%s\"", pszMessageType,
                               pszInputBuffer);
-                Com_Printf(CON_CHANNEL_SYSTEM, "%s too long when translated: \"%s\"\n", pszMessageType,
-                           pszInputBuffer);
+                // Once per message: every later segment is cut as well, and printing the whole message
+                // for each of them made a long message cost its length squared.
+                if (!reportedTooLong)
+                    Com_Printf(CON_CHANNEL_SYSTEM, "%s too long when translated: \"%s\"\n", pszMessageType,
+                               pszInputBuffer);
+                reportedTooLong = true;
                 segLen = SEH_STRING_SIZE - 1 - builtLen;
                 segment[segLen] = 0;
             }

@@ -300,7 +300,9 @@ void Blackbox_ResetForTest()
 {
     memset(&g_Blackbox, 0, sizeof(g_Blackbox));
     bbInited = bbInitFailed = false;
-    prevInitAttamptMS = prevHighWaterMarkMS = 0;
+    // As at start-up: the clock of the process runs on between tests, and an attempt is due only once the
+    // retry time has passed since the reset.
+    prevInitAttamptMS = prevHighWaterMarkMS = BB_GetTimeMS();
     prevLevelName[0] = 0;
     I_strncpyz(lastLevelStartName, "shell", sizeof(lastLevelStartName));
     s_commandAdded = false;

@@ -1,7 +1,8 @@
 // The remote debug console. It listens only when "rcons_enable" is set, on the loopback address, for one
 // host at a time; console text reaches the host in batches from a ring buffer, text from the host runs as
 // commands, and "upload " headers bring a file into the flash folder (never module code, and no name
-// that leaves the folder).
+// that leaves the folder). A host that stops reading or trickles an upload is dropped once it has held
+// the game for its budget, and an upload replaces its target only when every byte has come.
 #include "platform/rcons.h"
 
 #include "core/call_trace.h"
@@ -111,12 +112,19 @@ void SendText(const char* text)
 
 // Reads exactly `size` bytes into `out` (or, without `out`, writes them to the flash file), polling a
 // non-blocking socket; false on a time-out, a read error, a lost host or a failed flash write.
-bool ReceiveUploadBytes(int size, char* out, NANDFileInfo* file, const char* name, int* received)
+bool ReceiveUploadBytes(int size, char* out, NANDFileInfo* file, const char* name, int* received,
+                        int uploadStart)
 {
     alignas(32) static char chunk[RCONS_UPLOAD_CHUNK];
     int idleStart = Sys_Milliseconds();
     while (*received < size && g_rcons.remoteConsoleConnected)
     {
+        // A host that trickles its bytes would otherwise hold the game for as long as it likes.
+        if (Sys_Milliseconds() - uploadStart > RCONS_UPLOAD_BUDGET_MS)
+        {
+            OSReport("RCons_Upload took too long; recvBytes=%d\n", *received);
+            return false;
+        }
         int want = size - *received < RCONS_UPLOAD_CHUNK ? size - *received : RCONS_UPLOAD_CHUNK;
         int got = SORead(g_rcons.rconsSocket, out ? out + *received : chunk, want);
         if (got == SO_EAGAIN)
@@ -343,12 +351,21 @@ bool RConsPing()
 void SendBuffer(const void* data, int size)
 {
     const char* p = static_cast<const char*>(data);
+    int start = Sys_Milliseconds();
     while (size > 0 && g_rcons.rconsSocket >= 0)
     {
         int chunk = size < RCONS_SEND_CHUNK ? size : RCONS_SEND_CHUNK;
         int wrote = SOWrite(g_rcons.rconsSocket, p, chunk);
         if (wrote == SO_EAGAIN)
         {
+            // A host that stops reading must not hold the game: it is dropped and may connect again.
+            if (Sys_Milliseconds() - start > RCONS_SEND_BUDGET_MS)
+            {
+                OSReport("Remote console host is not reading; disconnecting (socket=%d)\n",
+                         g_rcons.rconsSocket);
+                CloseConnection();
+                return;
+            }
             NET_Sleep(1);
             continue;
         }
@@ -493,29 +510,56 @@ bool RCons_Upload(const char* text, int length)
         return false;
     }
 
-    int32_t result = NANDDelete(name);
+    if (!strcmp(name, RCONS_UPLOAD_TEMP))
+    {
+        OSReport("Refusing upload of '%s'\n", name);
+        return false;
+    }
+    int uploadStart = Sys_Milliseconds();
+
+    // The bytes go to a scratch file first, so that a cut upload leaves the old file as it was.
+    int32_t result = NANDDelete(RCONS_UPLOAD_TEMP);
     if (result != NAND_RESULT_OK && result != NAND_RESULT_NOEXISTS)
     {
-        OSReport("NANDDelete(%s) failed: '%d'\n", name, result);
+        OSReport("NANDDelete(%s) failed: '%d'\n", RCONS_UPLOAD_TEMP, result);
         return false;
     }
-    result = NANDCreate(name, NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0);
+    result = NANDCreate(RCONS_UPLOAD_TEMP, NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0);
     if (result != NAND_RESULT_OK)
     {
-        OSReport("NANDCreate(%s) failed: '%d'\n", name, result);
+        OSReport("NANDCreate(%s) failed: '%d'\n", RCONS_UPLOAD_TEMP, result);
         return false;
     }
+    struct TempGuard
+    {
+        bool keep = false;
+        ~TempGuard()
+        {
+            if (!keep)
+                NANDDelete(RCONS_UPLOAD_TEMP);
+        }
+    } tempGuard;
     NANDFileInfo file;
-    result = NANDOpen(name, &file, NAND_ACCESS_WRITE);
+    result = NANDOpen(RCONS_UPLOAD_TEMP, &file, NAND_ACCESS_WRITE);
     if (result != NAND_RESULT_OK)
     {
-        OSReport("NANDOpen(%s) failed: '%d'\n", name, result);
+        OSReport("NANDOpen(%s) failed: '%d'\n", RCONS_UPLOAD_TEMP, result);
         return false;
     }
     struct FileGuard
     {
         NANDFileInfo* file;
-        ~FileGuard() { NANDClose(file); }
+        bool open = true;
+        int32_t Close()
+        {
+            open = false;
+            return NANDClose(file);
+        }
+        ~FileGuard()
+        {
+            if (open)
+                NANDClose(file);
+        }
     } fileGuard{&file};
 
     // The header's read may already hold the file's first bytes and even the start of the end mark.
@@ -533,18 +577,36 @@ bool RCons_Upload(const char* text, int length)
         }
     }
     int received = firstFile;
-    if (!ReceiveUploadBytes(size, nullptr, &file, name, &received))
+    if (!ReceiveUploadBytes(size, nullptr, &file, name, &received, uploadStart))
         return false;
 
     char done[UPLOAD_DONE_LEN];
     int doneReceived = first - firstFile < UPLOAD_DONE_LEN ? first - firstFile : UPLOAD_DONE_LEN;
     memcpy(done, data + firstFile, static_cast<size_t>(doneReceived));
-    if (!ReceiveUploadBytes(UPLOAD_DONE_LEN, done, nullptr, name, &doneReceived))
+    if (!ReceiveUploadBytes(UPLOAD_DONE_LEN, done, nullptr, name, &doneReceived, uploadStart))
         return false;
-    if (!memcmp(done, UPLOAD_DONE_MSG, UPLOAD_DONE_LEN))
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "Got UPLOAD_DONE_MSG, everything OK\n");
-    else
+    if (memcmp(done, UPLOAD_DONE_MSG, UPLOAD_DONE_LEN))
+    {
+        // The end mark is wrong: the bytes cannot be trusted and the old file stays.
         Com_Printf(CON_CHANNEL_DONT_FILTER, "Didn't get UPLOAD_DONE_MSG, Upload failed\n");
+        return true;
+    }
+    result = fileGuard.Close();
+    if (result != NAND_RESULT_OK)
+    {
+        OSReport("NANDClose(%s) failed: '%d'\n", RCONS_UPLOAD_TEMP, result);
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Didn't get UPLOAD_DONE_MSG, Upload failed\n");
+        return true;
+    }
+    result = NANDMove(RCONS_UPLOAD_TEMP, name);
+    if (result != NAND_RESULT_OK)
+    {
+        OSReport("NANDMove(%s, %s) failed: '%d'\n", RCONS_UPLOAD_TEMP, name, result);
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Didn't get UPLOAD_DONE_MSG, Upload failed\n");
+        return true;
+    }
+    tempGuard.keep = true;
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Got UPLOAD_DONE_MSG, everything OK\n");
     return true;
 }
 

@@ -14,6 +14,12 @@ constexpr int RCONS_SEND_CHUNK = 4096;   // bytes per socket write
 constexpr int RCONS_READ_SIZE = 255;     // bytes of command text per read
 constexpr int RCONS_UPLOAD_CHUNK = 1024;
 constexpr int RCONS_UPLOAD_TIMEOUT_MS = 1000;
+// The longest one frame's sends may wait on a peer that does not read, and the longest a whole upload may
+// hold the main thread; a peer over either budget is dropped.
+constexpr int RCONS_SEND_BUDGET_MS = 250;
+constexpr int RCONS_UPLOAD_BUDGET_MS = 5000;
+// An upload is written here and moved over its target only once every byte has come.
+constexpr char RCONS_UPLOAD_TEMP[] = "rcupload.tmp";
 // The largest file an upload may bring; the flash holds the game's saves as well.
 constexpr int RCONS_UPLOAD_MAX_BYTES = 1 << 20;
 

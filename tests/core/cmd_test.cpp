@@ -605,6 +605,35 @@ TEST_F(CmdExecTest, AFlashConfigRunsOnlyConfigLines)
               "^3WARNING: NAND:/mixed.cfg: not a config line, ignored: failnow\n");
 }
 
+// A stored config cannot open the remote console's listener or stop the save code; the console (and the
+// command line before it) still can.
+TEST_F(CmdExecTest, AFlashConfigCannotSetTheListenerOrTheSaveState)
+{
+    Dvar_RegisterBool("rcons_enable", false, 0, "");
+    Dvar_RegisterBool("wii_nandProcessing", false, 0, "");
+    Dvar_RegisterInt("wii_nandStatus", 0, -1, 4, 0, "Status.");
+    WriteFlashConfig("NAND:/planted.cfg", "setw rcons_enable 1\n"
+                                          "setw \"wii_nandStatus\" -1\n"
+                                          "setwc WII_NANDPROCESSING 1\n"
+                                          "setw kept 5\n");
+    Run("exec NAND:/planted");
+    EXPECT_FALSE(Dvar_GetBool("rcons_enable"));
+    EXPECT_EQ(Dvar_GetInt("wii_nandStatus"), 0);
+    EXPECT_FALSE(Dvar_GetBool("wii_nandProcessing"));
+    EXPECT_EQ(Dvar_GetInt("kept"), 5);
+    EXPECT_EQ(
+        ConsoleText(CON_CHANNEL_SYSTEM),
+        "execing NAND:/planted.cfg from disk\n"
+        "^3WARNING: NAND:/planted.cfg: not settable from a stored config, ignored: setw rcons_enable 1\n"
+        "^3WARNING: NAND:/planted.cfg: not settable from a stored config, ignored: setw "
+        "\"wii_nandStatus\" -1\n"
+        "^3WARNING: NAND:/planted.cfg: not settable from a stored config, ignored: setwc "
+        "WII_NANDPROCESSING 1\n");
+
+    Run("set rcons_enable 1");
+    EXPECT_TRUE(Dvar_GetBool("rcons_enable"));
+}
+
 TEST_F(CmdExecTest, AConfigThatRaisesAnErrorGivesItsPagesBack)
 {
     folders_.WriteDiscFile("broken.cfg", std::string("echoargs before\nfailnow\nechoargs after\n"));

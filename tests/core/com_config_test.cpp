@@ -93,6 +93,25 @@ TEST_F(ComConfigTest, CommandsRefuseMisuseAndReportFilesTheyCannotWrite)
     EXPECT_FALSE(FlashHas("1/x.cfg"));
 }
 
+TEST_F(ComConfigTest, TheSaveAreasOwnFilesAreNeverWrittenOver)
+{
+    const std::vector<uint8_t> old = {'k', 'e', 'e', 'p'};
+    for (const char* name : {"brvulv.dat", "banner.bin", "1/savegame.svg", "2/mpstats.dat", "brvulv.tmp",
+                             "ctxsave.tmp", "1/mine.tmp", "1/mine.tm_"})
+    {
+        SCOPED_TRACE(name);
+        SetFlash(name, old);
+        for (const char* command : {"writeconfig", "writedefaults"})
+        {
+            Run((std::string(command) + " NAND:/" + name).c_str());
+            EXPECT_EQ(ConsoleText(CON_CHANNEL_DONT_FILTER),
+                      std::string("Refusing to write NAND:/") + name + ": it belongs to the save area.\n");
+            EXPECT_EQ(Flash(name), old);
+        }
+    }
+    EXPECT_FALSE(FlashHas("1/common.dat"));
+}
+
 TEST_F(ComConfigTest, AConfigTooLargeForACheckedFileKeepsTheOldOneAndIsReported)
 {
     SetValues("small", 0.25f, 7);

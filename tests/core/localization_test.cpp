@@ -123,6 +123,20 @@ TEST_F(LocalizationTest, OverlongMessagesAreCut)
     EXPECT_EQ(caught.message.rfind("test message too long when translated: \"MENU_HELLO", 0), 0u);
 }
 
+TEST_F(LocalizationTest, AMessageCutInManySegmentsIsReportedOnce)
+{
+    std::string message = "\x15" + std::string(1500, 'x');
+    for (int i = 0; i < 10; ++i)
+        message += "\x15yy";
+    EXPECT_EQ(Message(message), std::string(1023, 'x'));
+    std::string console = ConsoleText(CON_CHANNEL_SYSTEM);
+    size_t reports = 0;
+    for (size_t at = console.find("too long when translated"); at != std::string::npos;
+         at = console.find("too long when translated", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u);
+}
+
 TEST_F(LocalizationTest, ResultsStayValidForNineMoreMessages)
 {
     const char* first = SEH_LocalizeTextMessage("MENU_HELLO", "m", LOCMSG_SAFE);

@@ -7,6 +7,10 @@
 #include "platform/net_startup.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -90,6 +94,32 @@ TEST_F(TelemetryTest, WithoutASinkNothingConnectsAndTheFailureIsNotRetried)
     EXPECT_FALSE(bbInited);
     EXPECT_TRUE(Recorded().empty());
     EXPECT_NE(Cmd_FindCommand("highwatermarks"), nullptr);
+}
+
+TEST_F(TelemetryTest, ASinkThatNobodyReadsIsRefusedWithoutWaiting)
+{
+    char dir[] = "/tmp/telemetry_fifo_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string fifo = std::string(dir) + "/sink";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    BB_HostSetSink(fifo.c_str());
+    Blackbox_Init();
+    EXPECT_FALSE(bbInited);
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_SYSTEM), "BB_Connect failed: cannot open the telemetry sink\n");
+
+    // With a reader the FIFO is a sink like a file.
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    bbInitFailed = false;
+    Blackbox_Init();
+    EXPECT_TRUE(bbInited);
+    BB_HostSetSink(nullptr);
+    char text[64] = {};
+    EXPECT_GT(read(reader, text, sizeof(text) - 1), 0);
+    EXPECT_EQ(std::string(text).rfind("connect ", 0), 0u);
+    close(reader);
+    unlink(fifo.c_str());
+    rmdir(dir);
 }
 
 TEST_F(TelemetryTest, ConnectingAnnouncesTheLevelAndANewLevelEndsTheOldOne)

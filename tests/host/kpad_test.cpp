@@ -8,8 +8,12 @@
 #include "support/input_script.h"
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -57,6 +61,46 @@ TEST_F(KpadTest, MalformedScriptsAreRefusedWithTheirLine)
     std::string error;
     EXPECT_FALSE(KPADHostLoadScriptText(longLine.data(), longLine.size(), &error));
     EXPECT_EQ(error, "input line 1: line too long");
+}
+
+TEST_F(KpadTest, AScriptFileMustBeARegularFileOfBoundedSize)
+{
+    char dir[] = "/tmp/kpad_script_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/fifo", big = std::string(dir) + "/big",
+                      good = std::string(dir) + "/good";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int fd = open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(KPAD_HOST_SCRIPT_MAX_BYTES) + 1), 0);
+    close(fd);
+    struct Case
+    {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {dir, std::string("'") + dir + "' is not a regular file"},
+        {"/dev/zero", "'/dev/zero' is not a regular file"},
+        {fifo, "'" + fifo + "' is not a regular file"},
+        {big, "'" + big + "' is larger than " + std::to_string(KPAD_HOST_SCRIPT_MAX_BYTES) + " bytes"},
+        {good + ".missing", "cannot open '" + good + ".missing'"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(KPADHostLoadScriptFile(c.path.c_str(), &error));
+        EXPECT_EQ(error, c.error);
+    }
+    FILE* f = fopen(good.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("0 0 hold 1\n", f);
+    fclose(f);
+    std::string error;
+    EXPECT_TRUE(KPADHostLoadScriptFile(good.c_str(), &error)) << error;
+    for (const std::string& p : {fifo, big, good})
+        unlink(p.c_str());
+    rmdir(dir);
 }
 
 TEST_F(KpadTest, SamplesComeEvery5msNewestFirstAndEdgesSurviveBetweenReads)

@@ -6,6 +6,7 @@
 #include "host/nand/nand_control.h"
 #include "host/so/so_control.h"
 #include "platform/net_startup.h"
+#include "platform/sys_services.h"
 #include "support/disc_flash.h"
 
 #include <arpa/inet.h>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -21,11 +23,11 @@ namespace
 class Peer
 {
   public:
-    explicit Peer(uint16_t port)
+    // By default there is room for a whole ring of text, so that the console's sends never wait for this
+    // end to read.
+    explicit Peer(uint16_t port, int buffer = 256 * 1024)
     {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        // Room for a whole ring of text, so that the console's sends never wait for this end to read.
-        int buffer = 256 * 1024;
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof(buffer));
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
@@ -41,6 +43,11 @@ class Peer
     void Send(const std::string& bytes)
     {
         ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), (ssize_t)bytes.size());
+    }
+    // For a thread of its own, which stops once the console has gone.
+    bool TrySend(const std::string& bytes)
+    {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == (ssize_t)bytes.size();
     }
 
     // Everything that arrives until `count` bytes have come, the console closes, or a second passes.
@@ -120,10 +127,10 @@ class RConsTest : public DvarTest
     }
 
     // A listening console with a connected peer that has read the welcome.
-    std::unique_ptr<Peer> Connect()
+    std::unique_ptr<Peer> Connect(int receiveBuffer = 256 * 1024)
     {
         StartListening();
-        auto peer = std::make_unique<Peer>(SOHostBoundPort(g_rcons.listenSocket));
+        auto peer = std::make_unique<Peer>(SOHostBoundPort(g_rcons.listenSocket), receiveBuffer);
         EXPECT_TRUE(peer->Connected());
         NextPing();
         EXPECT_TRUE(RConsPing());
@@ -260,7 +267,8 @@ TEST_F(RConsTest, BadUploadsFailAndCloseTheConnection)
         {"other module code", Upload("4", "x.REL", "code"), "x.REL"},
         {"a folder", Upload("1", "../e.txt", "a"), "../e.txt"},
         {"hidden name", Upload("1", ".f", "a"), ".f"},
-        {"data stops", Upload("100", "g.txt", "partial"), nullptr},
+        {"data stops", Upload("100", "g.txt", "partial"), RCONS_UPLOAD_TEMP},
+        {"the scratch name", Upload("1", RCONS_UPLOAD_TEMP, "a"), RCONS_UPLOAD_TEMP},
     };
     for (const Case& c : cases)
     {
@@ -276,6 +284,83 @@ TEST_F(RConsTest, BadUploadsFailAndCloseTheConnection)
         }
         RCons_ResetForTest();
     }
+}
+
+TEST_F(RConsTest, AnUploadCutHalfwayOrWithAWrongEndMarkLeavesTheOldFile)
+{
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    const std::string data(3000, 'n');
+    struct Case
+    {
+        const char* what;
+        std::string tail; // sent after the first half
+        bool hostCloses;
+    };
+    const Case cases[] = {
+        {"the host goes away", "", true},
+        {"the host falls silent", "", false},
+        {"a wrong end mark", data.substr(1500) + "Upload Dune", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        folders_.WriteFlashFile("brvulv.dat", old);
+        std::unique_ptr<Peer> peer = Connect();
+        peer->Send(Upload("3000", "brvulv.dat", data.substr(0, 1500)) + c.tail);
+        if (c.hostCloses)
+            peer.reset();
+        RConsSendText();
+        EXPECT_EQ(folders_.ReadFlashFile("brvulv.dat"), old);
+        EXPECT_FALSE(folders_.FlashFileExists(RCONS_UPLOAD_TEMP));
+        RCons_ResetForTest();
+    }
+}
+
+// Sends one byte of an upload every 400 ms until it has sent them all or the console has gone.
+void* TrickleThread(void* param)
+{
+    Peer* peer = static_cast<Peer*>(param);
+    for (int i = 0; i < 40 && peer->TrySend("t"); ++i)
+        OSSleepTicks(OSMillisecondsToTicks(400));
+    return nullptr;
+}
+
+TEST_F(RConsTest, AHostThatTricklesAnUploadIsDroppedWithinTheBudget)
+{
+    std::unique_ptr<Peer> peer = Connect();
+    peer->Send(Upload("100", "slow.txt", ""));
+    OSThread trickle = {};
+    ASSERT_TRUE(OSCreateThread(&trickle, TrickleThread, peer.get(), nullptr, 0, 16, 0));
+    OSResumeThread(&trickle);
+    int start = Sys_Milliseconds();
+    RConsSendText();
+    int spent = Sys_Milliseconds() - start;
+    EXPECT_FALSE(g_rcons.remoteConsoleConnected);
+    EXPECT_LE(spent, RCONS_UPLOAD_BUDGET_MS + RCONS_UPLOAD_TIMEOUT_MS);
+    EXPECT_FALSE(folders_.FlashFileExists("slow.txt"));
+    OSJoinThread(&trickle, nullptr);
+}
+
+TEST_F(RConsTest, AHostThatStopsReadingIsDroppedAndTheGameGoesOn)
+{
+    std::unique_ptr<Peer> peer = Connect(4096);
+    const std::string text(RCONS_BUFFER_SIZE - 1, 'x');
+    // Each frame sends a whole ring; the host's buffers fill and then every send would block.
+    for (int frame = 0; frame < 10000 && g_rcons.remoteConsoleConnected; ++frame)
+    {
+        int start = Sys_Milliseconds();
+        RConsWriteTextToRemote(text.c_str());
+        RConsSendText();
+        ASSERT_LE(Sys_Milliseconds() - start, 2 * RCONS_SEND_BUDGET_MS + 2);
+    }
+    EXPECT_FALSE(g_rcons.remoteConsoleConnected);
+    EXPECT_TRUE(peer->ClosedByConsole());
+
+    // A host that reads is served again.
+    Peer next(SOHostBoundPort(g_rcons.listenSocket));
+    NextPing();
+    EXPECT_TRUE(RConsPing());
+    EXPECT_EQ(next.Receive(kWelcome.size()), kWelcome);
 }
 
 TEST_F(RConsTest, ALongNameIsCutToTwelveCharacters)
