@@ -7,13 +7,12 @@
 #include "bgame/bg_weapons_def.h"
 #include "platform/input_fixture.h"
 #include "platform/wii_aim.h"
+#include "support/heap_count.h"
 
 #include <cmath>
 #include <numbers>
 
 // Counted by the replacement of operator new in the pipeline tests.
-extern bool g_countAllocations;
-extern int g_allocations;
 
 namespace
 {
@@ -251,8 +250,7 @@ TEST_F(AutoAimTest, EveryAssistAtWorkAllocatesNothing)
     input_.yawAxis = 0.5f;
     client_.wiimoteAimYaw = 3.0f;
     const float eye[3] = {}, angles[3] = {};
-    g_allocations = 0;
-    g_countAllocations = true;
+    HeapCount_Start();
     AimAssist_UpdateScreenTargets(0, eye, angles, 0.75f, 0.5625f);
     AddTarget(7, 150.0f, 20.0f).velocity[1] = 30.0f;
     for (float frac : {0.0f, 0.4f, 0.8f, 1.0f})
@@ -261,8 +259,7 @@ TEST_F(AutoAimTest, EveryAssistAtWorkAllocatesNothing)
         AimOutput out = {};
         AimAssist_UpdateGamePadInput(&input_, &out);
     }
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations, 0);
+    EXPECT_EQ(HeapCount_Stop(), 0);
     EXPECT_EQ(g().lockOnTargetEnt, 7);
     EXPECT_EQ(g().autoMeleeTargetEnt, 7);
 }

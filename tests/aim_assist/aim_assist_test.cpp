@@ -6,15 +6,12 @@
 #include "client/cl_scrplace.h"
 #include "core/dvar_fixture.h"
 #include "platform/wii_aim.h"
+#include "support/heap_count.h"
 
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
-
-// Shared with the other aim-assist tests that count what the pipeline allocates.
-bool g_countAllocations;
-int g_allocations;
 
 namespace
 {
@@ -25,24 +22,6 @@ void RecordStep(const char* step)
     g_steps->push_back(step);
 }
 } // namespace
-
-// Counts what the pipeline allocates; the rest of the test runs as usual.
-void* operator new(std::size_t size)
-{
-    if (g_countAllocations)
-        ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -103,11 +82,9 @@ TEST_F(AimAssistTest, ThePipelineRunsItsStepsInOrderWithoutAllocating)
     aimAssistStepHook = RecordStep;
     AimOutput out = {};
     out.meleeChargeDist = 9;
-    g_allocations = 0;
-    g_countAllocations = true;
+    HeapCount_Start();
     AimAssist_UpdateGamePadInput(&input_, &out);
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations, 0);
+    EXPECT_EQ(HeapCount_Stop(), 0);
     const std::vector<std::string> expected = {"AimAssist_UpdateTweakables",        "AimAssist_UpdateAdsLerp",
                                                "AimAssist_ApplyTurnRates",          "Wii_AimAdjustment",
                                                "Wii_UpdateControlDvarsFromPresets", "AimAssist_ApplyAutoAim",

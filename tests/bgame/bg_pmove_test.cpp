@@ -4,7 +4,7 @@
 #include "cgame/cg_pmove.h"
 #include "game/g_pmove.h"
 #include "support/test_support.h"
-#include "tests/bgame/heap_count.h"
+#include "support/heap_count.h"
 #include "tests/bgame/pm_world.h"
 
 #include <cmath>

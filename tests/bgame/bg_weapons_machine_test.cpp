@@ -6,7 +6,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_local.h"
 #include "core/dvar_fixture.h"
-#include "tests/bgame/heap_count.h"
+#include "support/heap_count.h"
 
 #include <cstring>
 #include <string>

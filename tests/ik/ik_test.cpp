@@ -15,6 +15,7 @@
 #include "host/vi/vi_control.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
+#include "support/heap_count.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 
@@ -24,401 +25,374 @@
 #include <cstring>
 #include <new>
 
-namespace
+    namespace
 {
-std::atomic<bool> g_countAllocations;
-std::atomic<int> g_allocations;
-} // namespace
+    constexpr int BONES = 11;
+    const char* const kBoneNames[BONES] = {"root",       "tag_view",   "tag_torso",     "j_shoulder_le",
+                                           "j_elbow_le", "j_wrist_le", "j_shoulder_ri", "j_elbow_ri",
+                                           "j_wrist_ri", "tag_weapon", "j_finger_le"};
+    // Distance back to the parent of bones 1..10; the finger hangs under the left wrist.
+    const uint8_t kParents[BONES - 1] = {1, 1, 1, 1, 1, 4, 1, 1, 7, 5};
+    const float kTrans[3 * (BONES - 1)] = {0, 0,  60, -5, 0, -10, 0,  8, 0, 10, 0,  0, 10, 0, 0,
+                                           0, -8, 0,  10, 0, -1,  10, 0, 1, 15, -3, 0, 2,  0, 0};
 
-void* operator new(std::size_t size)
-{
-    if (g_countAllocations)
-        ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace
-{
-constexpr int BONES = 11;
-const char* const kBoneNames[BONES] = {"root",       "tag_view",   "tag_torso",     "j_shoulder_le",
-                                       "j_elbow_le", "j_wrist_le", "j_shoulder_ri", "j_elbow_ri",
-                                       "j_wrist_ri", "tag_weapon", "j_finger_le"};
-// Distance back to the parent of bones 1..10; the finger hangs under the left wrist.
-const uint8_t kParents[BONES - 1] = {1, 1, 1, 1, 1, 4, 1, 1, 7, 5};
-const float kTrans[3 * (BONES - 1)] = {0, 0,  60, -5, 0, -10, 0,  8, 0, 10, 0,  0, 10, 0, 0,
-                                       0, -8, 0,  10, 0, -1,  10, 0, 1, 15, -3, 0, 2,  0, 0};
-
-class IKTest : public EngineTest
-{
-  protected:
-    void SetUp() override
+    class IKTest : public EngineTest
     {
-        EngineTest::SetUp();
-        StaticPools_Init();
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        SL_Init(SCRIPTINSTANCE_SERVER);
-        IK_Shutdown();
-        IK_InitSystem();
-        for (int b = 0; b < BONES; ++b)
-            names_[b] = (uint16_t)SL_GetString(kBoneNames[b], 0, SCRIPTINSTANCE_SERVER);
-        std::memcpy(parents_, kParents, sizeof(parents_));
-        std::memcpy(trans_, kTrans, sizeof(trans_));
-        model_.name = "viewmodel";
-        model_.numBones = BONES;
-        model_.numRootBones = 1;
-        model_.boneNames = names_;
-        model_.parentList = parents_;
-        model_.trans = trans_;
-        block_[0] = &model_;
-        reinterpret_cast<uint8_t*>(block_ + 1)[0] = 255;
-        obj_.models = block_;
-        obj_.numModels = 1;
-        obj_.numBones = BONES;
-        obj_.entnum = 2048 + 3 + 1; // a weapon view model
-        obj_.localClientIndex = 0;
-        obj_.skel.mat = mats_;
-        cg_.predictedPlayerState.clientNum = 0;
-        cgArray = &cg_;
-        Set("wiiIkEnabled", false);
-    }
-    void TearDown() override
-    {
-        cgArray = nullptr;
-        g_countAllocations = false;
-        IK_Shutdown();
-        EngineTest::TearDown();
-    }
-
-    static void Set(const char* name, bool on) { Dvar_SetBoolByName(name, on); }
-
-    // The animated pose: each bone's rotation relative to its parent, and a turned, moved root.
-    void Pose(bool turnRoot = true)
-    {
-        std::memset(mats_, 0, sizeof(mats_));
-        for (int b = 0; b < BONES; ++b)
+      protected:
+        void SetUp() override
         {
-            float a = 0.05f * (float)(b % 5) - 0.1f;
-            float q[4] = {a, 0.5f * a, -a, 1};
-            float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-            for (int c = 0; c < 4; ++c)
-                mats_[b].quat[c] = q[c] / n;
-            mats_[b].transWeight = 2;
+            EngineTest::SetUp();
+            StaticPools_Init();
+            MT_Init(SCRIPTINSTANCE_SERVER);
+            SL_Init(SCRIPTINSTANCE_SERVER);
+            IK_Shutdown();
+            IK_InitSystem();
+            for (int b = 0; b < BONES; ++b)
+                names_[b] = (uint16_t)SL_GetString(kBoneNames[b], 0, SCRIPTINSTANCE_SERVER);
+            std::memcpy(parents_, kParents, sizeof(parents_));
+            std::memcpy(trans_, kTrans, sizeof(trans_));
+            model_.name = "viewmodel";
+            model_.numBones = BONES;
+            model_.numRootBones = 1;
+            model_.boneNames = names_;
+            model_.parentList = parents_;
+            model_.trans = trans_;
+            block_[0] = &model_;
+            reinterpret_cast<uint8_t*>(block_ + 1)[0] = 255;
+            obj_.models = block_;
+            obj_.numModels = 1;
+            obj_.numBones = BONES;
+            obj_.entnum = 2048 + 3 + 1; // a weapon view model
+            obj_.localClientIndex = 0;
+            obj_.skel.mat = mats_;
+            cg_.predictedPlayerState.clientNum = 0;
+            cgArray = &cg_;
+            Set("wiiIkEnabled", false);
         }
-        if (!turnRoot)
+        void TearDown() override
         {
-            mats_[0].quat[0] = mats_[0].quat[1] = mats_[0].quat[2] = 0;
-            mats_[0].quat[3] = 1;
+            cgArray = nullptr;
+            IK_Shutdown();
+            EngineTest::TearDown();
         }
-        mats_[0].trans[0] = 1;
-        mats_[0].trans[1] = 2;
-        mats_[0].trans[2] = 3;
-        obj_.skel.partBits = DSkelPartBits{};
-        obj_.skel.partBits.anim[0] = (int)0xFFE00000u;
-    }
 
-    void Calc()
-    {
-        int want[4] = {(int)0xFFE00000u, 0, 0, 0};
-        DObjCalcSkel(&obj_, want);
-    }
+        static void Set(const char* name, bool on) { Dvar_SetBoolByName(name, on); }
 
-    // Rotation matrix and translation of every bone, so that q and -q compare equal.
-    void Snapshot(float (*out)[4][4]) const
-    {
-        for (int b = 0; b < BONES; ++b)
-            ikQuatTransToMatrix44(mats_[b].quat, mats_[b].trans, out[b]);
-    }
-
-    void ExpectSame(const float (*a)[4][4], const float (*b)[4][4], int skip = -1) const
-    {
-        for (int bone = 0; bone < BONES; ++bone)
+        // The animated pose: each bone's rotation relative to its parent, and a turned, moved root.
+        void Pose(bool turnRoot = true)
         {
-            if (bone == skip)
-                continue;
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j)
-                    EXPECT_NEAR(a[bone][i][j], b[bone][i][j], i == 3 ? 2e-3 : 2e-4)
-                        << "bone " << bone << " [" << i << "][" << j << "]";
+            std::memset(mats_, 0, sizeof(mats_));
+            for (int b = 0; b < BONES; ++b)
+            {
+                float a = 0.05f * (float)(b % 5) - 0.1f;
+                float q[4] = {a, 0.5f * a, -a, 1};
+                float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+                for (int c = 0; c < 4; ++c)
+                    mats_[b].quat[c] = q[c] / n;
+                mats_[b].transWeight = 2;
+            }
+            if (!turnRoot)
+            {
+                mats_[0].quat[0] = mats_[0].quat[1] = mats_[0].quat[2] = 0;
+                mats_[0].quat[3] = 1;
+            }
+            mats_[0].trans[0] = 1;
+            mats_[0].trans[1] = 2;
+            mats_[0].trans[2] = 3;
+            obj_.skel.partBits = DSkelPartBits{};
+            obj_.skel.partBits.anim[0] = (int)0xFFE00000u;
+        }
+
+        void Calc()
+        {
+            int want[4] = {(int)0xFFE00000u, 0, 0, 0};
+            DObjCalcSkel(&obj_, want);
+        }
+
+        // Rotation matrix and translation of every bone, so that q and -q compare equal.
+        void Snapshot(float (*out)[4][4]) const
+        {
+            for (int b = 0; b < BONES; ++b)
+                ikQuatTransToMatrix44(mats_[b].quat, mats_[b].trans, out[b]);
+        }
+
+        void ExpectSame(const float (*a)[4][4], const float (*b)[4][4], int skip = -1) const
+        {
+            for (int bone = 0; bone < BONES; ++bone)
+            {
+                if (bone == skip)
+                    continue;
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        EXPECT_NEAR(a[bone][i][j], b[bone][i][j], i == 3 ? 2e-3 : 2e-4)
+                            << "bone " << bone << " [" << i << "][" << j << "]";
+            }
+        }
+
+        // The skeleton as animation alone poses it, and as it comes out of an IK pass.
+        void RunBoth(bool localMode, float (*animated)[4][4], float (*withIK)[4][4], bool turnRoot = true)
+        {
+            Set("ik_optimization", localMode);
+            Set("ik_enable", false);
+            Pose(turnRoot);
+            Calc();
+            Snapshot(animated);
+            Set("ik_enable", true);
+            Pose(turnRoot);
+            Calc();
+            Snapshot(withIK);
+        }
+
+        uint16_t names_[BONES] = {};
+        uint8_t parents_[BONES - 1] = {};
+        float trans_[3 * (BONES - 1)] = {};
+        XModel model_{};
+        alignas(8) XModel* block_[2]{};
+        DObj_s obj_{};
+        DObjAnimMat mats_[BONES]{};
+        cg_s cg_{};
+    };
+
+    TEST_F(IKTest, WithNoLayerTheSkeletonIsUnchangedInBothModes)
+    {
+        for (bool localMode : {true, false})
+        {
+            SCOPED_TRACE(localMode ? "local" : "model");
+            IK_Shutdown();
+            IK_InitSystem();
+            Set("wiiIkEnabled", false);
+            float animated[BONES][4][4], withIK[BONES][4][4];
+            RunBoth(localMode, animated, withIK);
+            ASSERT_TRUE(ikStates->inUse);
+            EXPECT_EQ(ikStates->isIKModel, 1);
+            EXPECT_EQ(ikStates->timeMS, 10000); // a clock of 0 starts at 10 seconds
+            EXPECT_TRUE(ikStates->bJointVarsValid);
+            EXPECT_NEAR(ikStates->jointVars[0].UpperLength, 10, 1e-4);
+            EXPECT_NEAR(ikStates->jointVars[1].LowerLength, std::sqrt(101.0f), 1e-4);
+            ExpectSame(animated, withIK);
+            // The root bone comes back as it was in local mode.
+            EXPECT_NEAR(mats_[0].trans[0], 1, 1e-5);
+            EXPECT_NEAR(mats_[0].trans[2], 3, 1e-5);
         }
     }
 
-    // The skeleton as animation alone poses it, and as it comes out of an IK pass.
-    void RunBoth(bool localMode, float (*animated)[4][4], float (*withIK)[4][4], bool turnRoot = true)
+    TEST_F(IKTest, TheHandTestMovesOnlyTheRightHandWhileThePointerLayerIsOff)
     {
-        Set("ik_optimization", localMode);
+        for (bool localMode : {false, true})
+        {
+            SCOPED_TRACE(localMode ? "local" : "model");
+            IK_Shutdown();
+            IK_InitSystem();
+            Set("wiiIkEnabled", false);
+            Set("ik_hand_test", true);
+            float animated[BONES][4][4], withIK[BONES][4][4];
+            RunBoth(localMode, animated, withIK, false);
+            ExpectSame(animated, withIK); // the first pass's weights are still 0: they step before the clock
+            ikStates->timeMS = 12000;
+            Pose(false);
+            Calc();
+            Snapshot(withIK);
+            float k = 1 + std::sin(12000.0f / 500.0f);
+            const float offset[3] = {2, 0, 3};
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(withIK[8][3][c], animated[8][3][c] + offset[c] * k, 2e-3) << c;
+            // The right forearm keeps its place relative to the moved hand.
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(withIK[7][3][c] - withIK[8][3][c], animated[7][3][c] - animated[8][3][c], 2e-3)
+                    << c;
+            for (int bone : {0, 1, 2, 3, 4, 5, 6, 9, 10}) // the left arm and its finger stay as animated
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        EXPECT_NEAR(withIK[bone][i][j], animated[bone][i][j], 2e-3) << bone;
+        }
+    }
+
+    TEST_F(IKTest, AnUpdateTakesNoHeapMemory)
+    {
+        Set("ik_optimization", true);
+        Pose();
+        Calc(); // binds the state
+        for (bool localMode : {true, false})
+        {
+            Set("ik_optimization", localMode);
+            Set("ik_hand_test", true);
+            Pose();
+            ikStates->timeMS += 16;
+            HeapCount_Start();
+            Calc();
+            EXPECT_EQ(HeapCount_Stop(), 0);
+        }
+    }
+
+    TEST_F(IKTest, EnableOffLeavesEverythingAlone)
+    {
         Set("ik_enable", false);
-        Pose(turnRoot);
+        Pose();
         Calc();
-        Snapshot(animated);
-        Set("ik_enable", true);
-        Pose(turnRoot);
-        Calc();
-        Snapshot(withIK);
+        EXPECT_FALSE(ikStates->inUse);
+        IK_UpdateTime(0, 500);
+        EXPECT_EQ(ikStates->timeMS, 0);
     }
 
-    uint16_t names_[BONES] = {};
-    uint8_t parents_[BONES - 1] = {};
-    float trans_[3 * (BONES - 1)] = {};
-    XModel model_{};
-    alignas(8) XModel* block_[2]{};
-    DObj_s obj_{};
-    DObjAnimMat mats_[BONES]{};
-    cg_s cg_{};
-};
-
-TEST_F(IKTest, WithNoLayerTheSkeletonIsUnchangedInBothModes)
-{
-    for (bool localMode : {true, false})
+    TEST_F(IKTest, TheStateIsKeptAcrossFramesAndEntityFrees)
     {
-        SCOPED_TRACE(localMode ? "local" : "model");
-        IK_Shutdown();
-        IK_InitSystem();
-        Set("wiiIkEnabled", false);
-        float animated[BONES][4][4], withIK[BONES][4][4];
-        RunBoth(localMode, animated, withIK);
+        com_frameNumber = 100;
+        Pose();
+        Calc();
         ASSERT_TRUE(ikStates->inUse);
-        EXPECT_EQ(ikStates->isIKModel, 1);
-        EXPECT_EQ(ikStates->timeMS, 10000); // a clock of 0 starts at 10 seconds
-        EXPECT_TRUE(ikStates->bJointVarsValid);
-        EXPECT_NEAR(ikStates->jointVars[0].UpperLength, 10, 1e-4);
-        EXPECT_NEAR(ikStates->jointVars[1].LowerLength, std::sqrt(101.0f), 1e-4);
-        ExpectSame(animated, withIK);
-        // The root bone comes back as it was in local mode.
-        EXPECT_NEAR(mats_[0].trans[0], 1, 1e-5);
-        EXPECT_NEAR(mats_[0].trans[2], 3, 1e-5);
-    }
-}
+        EXPECT_EQ(ikStates->frameUsed, 100);
+        EXPECT_EQ(DObjGetIKStateIndex(&obj_), 0); // creation records no index; the next lookup does
+        EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
+        EXPECT_EQ(DObjGetIKStateIndex(&obj_), 1);
 
-TEST_F(IKTest, TheHandTestMovesOnlyTheRightHandWhileThePointerLayerIsOff)
-{
-    for (bool localMode : {false, true})
-    {
-        SCOPED_TRACE(localMode ? "local" : "model");
-        IK_Shutdown();
-        IK_InitSystem();
-        Set("wiiIkEnabled", false);
-        Set("ik_hand_test", true);
-        float animated[BONES][4][4], withIK[BONES][4][4];
-        RunBoth(localMode, animated, withIK, false);
-        ExpectSame(animated, withIK); // the first pass's weights are still 0: they step before the clock
-        ikStates->timeMS = 12000;
-        Pose(false);
-        Calc();
-        Snapshot(withIK);
-        float k = 1 + std::sin(12000.0f / 500.0f);
-        const float offset[3] = {2, 0, 3};
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(withIK[8][3][c], animated[8][3][c] + offset[c] * k, 2e-3) << c;
-        // The right forearm keeps its place relative to the moved hand.
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(withIK[7][3][c] - withIK[8][3][c], animated[7][3][c] - animated[8][3][c], 2e-3) << c;
-        for (int bone : {0, 1, 2, 3, 4, 5, 6, 9, 10}) // the left arm and its finger stay as animated
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j)
-                    EXPECT_NEAR(withIK[bone][i][j], animated[bone][i][j], 2e-3) << bone;
-    }
-}
-
-TEST_F(IKTest, AnUpdateTakesNoHeapMemory)
-{
-    Set("ik_optimization", true);
-    Pose();
-    Calc(); // binds the state
-    for (bool localMode : {true, false})
-    {
-        Set("ik_optimization", localMode);
-        Set("ik_hand_test", true);
-        Pose();
-        ikStates->timeMS += 16;
-        g_allocations = 0;
-        g_countAllocations = true;
-        Calc();
-        g_countAllocations = false;
-        EXPECT_EQ(g_allocations, 0);
-    }
-}
-
-TEST_F(IKTest, EnableOffLeavesEverythingAlone)
-{
-    Set("ik_enable", false);
-    Pose();
-    Calc();
-    EXPECT_FALSE(ikStates->inUse);
-    IK_UpdateTime(0, 500);
-    EXPECT_EQ(ikStates->timeMS, 0);
-}
-
-TEST_F(IKTest, TheStateIsKeptAcrossFramesAndEntityFrees)
-{
-    com_frameNumber = 100;
-    Pose();
-    Calc();
-    ASSERT_TRUE(ikStates->inUse);
-    EXPECT_EQ(ikStates->frameUsed, 100);
-    EXPECT_EQ(DObjGetIKStateIndex(&obj_), 0); // creation records no index; the next lookup does
-    EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
-    EXPECT_EQ(DObjGetIKStateIndex(&obj_), 1);
-
-    struct Case
-    {
-        int stored, expected;
-    } cases[] = {{103, 103}, {105, 105}, {106, 100}, {99, 100}};
-    for (const Case& c : cases)
-    {
-        ikStates->frameUsed = c.stored;
-        Pose();
-        Calc();
-        EXPECT_EQ(ikStates->frameUsed, c.expected) << c.stored;
-    }
-    IK_FreeEntity(0);
-    IK_FreeEntity(5);
-    EXPECT_TRUE(ikStates->inUse);
-    IK_UpdateTime(0, 1234);
-    EXPECT_EQ(ikStates->timeMS, 1234);
-    com_frameNumber = 0;
-}
-
-TEST_F(IKTest, TwoViewModelsShareTheOneStateAndKeepTheFirstArmMeasurements)
-{
-    DObj_s other = obj_;
-    other.entnum = 2048 + 7 + 1;
-    Pose();
-    Calc();
-    float upper = ikStates->jointVars[0].UpperLength;
-    EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
-    trans_[3 * 3] = 30; // the second model's left forearm is longer; the measurements are kept
-    IK_UpdateEntity(0, (unsigned char*)&other, false, other.skel.partBits.anim);
-    EXPECT_EQ(ikStates->model, (unsigned char*)&other);
-    EXPECT_EQ(ikStates->jointVars[0].UpperLength, upper);
-    // The first object's recorded index now names a state bound elsewhere: it is dropped, and the
-    // lookup takes the state back.
-    EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
-    EXPECT_EQ(ikStates->model, (unsigned char*)&obj_);
-    obj_.ikStateIndex = 9; // an index past the pool names no state
-    EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
-    EXPECT_EQ(DObjGetIKStateIndex(&obj_), 1);
-}
-
-TEST_F(IKTest, OnlyViewModelsWithEveryTagAreIKModels)
-{
-    for (int entnum : {2047, 2176})
-    {
-        obj_.entnum = (uint16_t)(entnum + 1);
-        EXPECT_FALSE(IKImport_IsIKEntity(&obj_)) << entnum;
-    }
-    for (int entnum : {2048, 2175})
-    {
-        obj_.entnum = (uint16_t)(entnum + 1);
-        EXPECT_TRUE(IKImport_IsIKEntity(&obj_)) << entnum;
-    }
-    // A wrist tag found only in an attached model does not count.
-    uint16_t gunNames[1] = {(uint16_t)SL_GetString("j_wrist_le", 0, SCRIPTINSTANCE_SERVER)};
-    XModel gun{};
-    gun.name = "gun";
-    gun.numBones = 1;
-    gun.numRootBones = 1;
-    gun.boneNames = gunNames;
-    alignas(8) XModel* block[3] = {&model_, &gun, nullptr};
-    uint8_t* parents = reinterpret_cast<uint8_t*>(block + 2);
-    parents[0] = 255;
-    parents[1] = 9;
-    obj_.models = block;
-    obj_.numModels = 2;
-    obj_.numBones = BONES + 1;
-    names_[5] = (uint16_t)SL_GetString("j_wrist_gone", 0, SCRIPTINSTANCE_SERVER);
-    IKState* state = IK_CreateIKForEntity(0, (unsigned char*)&obj_);
-    EXPECT_EQ(state->isIKModel, 0);
-    EXPECT_EQ(state->objBoneToIKBone[4], IKBONE_LFOREARM + 1); // bones found before the gap keep theirs
-}
-
-TEST_F(IKTest, LayersFollowTheirRules)
-{
-    enum
-    {
-        PEL = 1 << IKLAYER_PELVIS_TEST,
-        TER = 1 << IKLAYER_TERRAIN_MAPPING,
-        HT = 1 << IKLAYER_HAND_TEST,
-        LH = 1 << IKLAYER_LEFT_HAND_ON_GUN,
-        RH = 1 << IKLAYER_RIGHT_HAND_ON_GUN,
-        PIT = 1 << IKLAYER_PLAYER_PITCH,
-        WII = 1 << IKLAYER_WII_HANDS,
-        GUN = 1 << IKLAYER_VEHICLE_GUNNER_OFFSET,
-        TF = 1 << IKLAYER_TURRET_FIRING,
-        CR = 1 << IKLAYER_CROUCH_ACTIVE,
-        CTL = 1 << IKLAYER_PLAYER_CONTROLLERS,
-    };
-    struct Case
-    {
-        int eFlags;
-        bool handTest;
-        int trType;
-        int on;
-    } cases[] = {
-        {0, false, 0, TER | PIT | WII | CTL},
-        {0x40000, false, 0, 0},
-        {0x40000, true, 0, LH | RH},
-        {0x4000, false, 0, GUN},
-        {0x14000, false, 0, 0},
-        {0x10000, false, 0, 0},
-        {0x300, false, 0, TER},
-        {0x340, false, 0, TER | TF},
-        {0x8, false, 0, WII | CTL},
-        {0x8, true, 0, WII | CTL | LH | RH},
-        {0x4, false, 0, TER | PIT | WII | CTL | CR},
-        {0, true, 0, TER | PIT | WII | CTL | HT | LH | RH},
-        {0x4, false, TR_RAGDOLL, 0},
-    };
-    IKState* state = IK_CreateIKForEntity(0, (unsigned char*)&obj_);
-    int time = 0;
-    for (const Case& c : cases)
-    {
-        cg_.predictedPlayerEntity.nextState.lerp.eFlags = c.eFlags;
-        cg_.predictedPlayerEntity.nextState.lerp.pos.trType = (trType_t)c.trType;
-        Set("ik_hand_test", c.handTest);
-        time += 5000; // a step above one second restarts every weight and jumps it to its goal
-        state->timeMS = time;
-        IK_UpdateLayerLerps(state);
-        for (int layer = 0; layer < IKLAYER_COUNT; ++layer)
+        struct Case
         {
-            bool on = (c.on >> layer) & 1;
-            EXPECT_EQ(state->lerpInfo[layer].lerp, on ? 1.0f : 0.0f)
-                << std::hex << c.eFlags << " layer " << layer;
-            EXPECT_EQ(state->lerpInfo[layer].goalState, on) << std::hex << c.eFlags << " layer " << layer;
+            int stored, expected;
+        } cases[] = {{103, 103}, {105, 105}, {106, 100}, {99, 100}};
+        for (const Case& c : cases)
+        {
+            ikStates->frameUsed = c.stored;
+            Pose();
+            Calc();
+            EXPECT_EQ(ikStates->frameUsed, c.expected) << c.stored;
+        }
+        IK_FreeEntity(0);
+        IK_FreeEntity(5);
+        EXPECT_TRUE(ikStates->inUse);
+        IK_UpdateTime(0, 1234);
+        EXPECT_EQ(ikStates->timeMS, 1234);
+        com_frameNumber = 0;
+    }
+
+    TEST_F(IKTest, TwoViewModelsShareTheOneStateAndKeepTheFirstArmMeasurements)
+    {
+        DObj_s other = obj_;
+        other.entnum = 2048 + 7 + 1;
+        Pose();
+        Calc();
+        float upper = ikStates->jointVars[0].UpperLength;
+        EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
+        trans_[3 * 3] = 30; // the second model's left forearm is longer; the measurements are kept
+        IK_UpdateEntity(0, (unsigned char*)&other, false, other.skel.partBits.anim);
+        EXPECT_EQ(ikStates->model, (unsigned char*)&other);
+        EXPECT_EQ(ikStates->jointVars[0].UpperLength, upper);
+        // The first object's recorded index now names a state bound elsewhere: it is dropped, and the
+        // lookup takes the state back.
+        EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
+        EXPECT_EQ(ikStates->model, (unsigned char*)&obj_);
+        obj_.ikStateIndex = 9; // an index past the pool names no state
+        EXPECT_EQ(IK_GetIKStateForEntity(0, (unsigned char*)&obj_), ikStates);
+        EXPECT_EQ(DObjGetIKStateIndex(&obj_), 1);
+    }
+
+    TEST_F(IKTest, OnlyViewModelsWithEveryTagAreIKModels)
+    {
+        for (int entnum : {2047, 2176})
+        {
+            obj_.entnum = (uint16_t)(entnum + 1);
+            EXPECT_FALSE(IKImport_IsIKEntity(&obj_)) << entnum;
+        }
+        for (int entnum : {2048, 2175})
+        {
+            obj_.entnum = (uint16_t)(entnum + 1);
+            EXPECT_TRUE(IKImport_IsIKEntity(&obj_)) << entnum;
+        }
+        // A wrist tag found only in an attached model does not count.
+        uint16_t gunNames[1] = {(uint16_t)SL_GetString("j_wrist_le", 0, SCRIPTINSTANCE_SERVER)};
+        XModel gun{};
+        gun.name = "gun";
+        gun.numBones = 1;
+        gun.numRootBones = 1;
+        gun.boneNames = gunNames;
+        alignas(8) XModel* block[3] = {&model_, &gun, nullptr};
+        uint8_t* parents = reinterpret_cast<uint8_t*>(block + 2);
+        parents[0] = 255;
+        parents[1] = 9;
+        obj_.models = block;
+        obj_.numModels = 2;
+        obj_.numBones = BONES + 1;
+        names_[5] = (uint16_t)SL_GetString("j_wrist_gone", 0, SCRIPTINSTANCE_SERVER);
+        IKState* state = IK_CreateIKForEntity(0, (unsigned char*)&obj_);
+        EXPECT_EQ(state->isIKModel, 0);
+        EXPECT_EQ(state->objBoneToIKBone[4], IKBONE_LFOREARM + 1); // bones found before the gap keep theirs
+    }
+
+    TEST_F(IKTest, LayersFollowTheirRules)
+    {
+        enum
+        {
+            PEL = 1 << IKLAYER_PELVIS_TEST,
+            TER = 1 << IKLAYER_TERRAIN_MAPPING,
+            HT = 1 << IKLAYER_HAND_TEST,
+            LH = 1 << IKLAYER_LEFT_HAND_ON_GUN,
+            RH = 1 << IKLAYER_RIGHT_HAND_ON_GUN,
+            PIT = 1 << IKLAYER_PLAYER_PITCH,
+            WII = 1 << IKLAYER_WII_HANDS,
+            GUN = 1 << IKLAYER_VEHICLE_GUNNER_OFFSET,
+            TF = 1 << IKLAYER_TURRET_FIRING,
+            CR = 1 << IKLAYER_CROUCH_ACTIVE,
+            CTL = 1 << IKLAYER_PLAYER_CONTROLLERS,
+        };
+        struct Case
+        {
+            int eFlags;
+            bool handTest;
+            int trType;
+            int on;
+        } cases[] = {
+            {0, false, 0, TER | PIT | WII | CTL},
+            {0x40000, false, 0, 0},
+            {0x40000, true, 0, LH | RH},
+            {0x4000, false, 0, GUN},
+            {0x14000, false, 0, 0},
+            {0x10000, false, 0, 0},
+            {0x300, false, 0, TER},
+            {0x340, false, 0, TER | TF},
+            {0x8, false, 0, WII | CTL},
+            {0x8, true, 0, WII | CTL | LH | RH},
+            {0x4, false, 0, TER | PIT | WII | CTL | CR},
+            {0, true, 0, TER | PIT | WII | CTL | HT | LH | RH},
+            {0x4, false, TR_RAGDOLL, 0},
+        };
+        IKState* state = IK_CreateIKForEntity(0, (unsigned char*)&obj_);
+        int time = 0;
+        for (const Case& c : cases)
+        {
+            cg_.predictedPlayerEntity.nextState.lerp.eFlags = c.eFlags;
+            cg_.predictedPlayerEntity.nextState.lerp.pos.trType = (trType_t)c.trType;
+            Set("ik_hand_test", c.handTest);
+            time += 5000; // a step above one second restarts every weight and jumps it to its goal
+            state->timeMS = time;
+            IK_UpdateLayerLerps(state);
+            for (int layer = 0; layer < IKLAYER_COUNT; ++layer)
+            {
+                bool on = (c.on >> layer) & 1;
+                EXPECT_EQ(state->lerpInfo[layer].lerp, on ? 1.0f : 0.0f)
+                    << std::hex << c.eFlags << " layer " << layer;
+                EXPECT_EQ(state->lerpInfo[layer].goalState, on) << std::hex << c.eFlags << " layer " << layer;
+            }
         }
     }
-}
 
-TEST_F(IKTest, LayersFadeOverTheirBlendTimeAndRestartWhenTheClockGoesBack)
-{
-    IKState* state = IK_CreateIKForEntity(0, (unsigned char*)&obj_);
-    state->timeMS = 10000;
-    IK_UpdateLayerLerps(state);
-    EXPECT_EQ(state->lerpInfo[IKLAYER_PLAYER_PITCH].lerp, 1.0f);
-    cg_.predictedPlayerEntity.nextState.lerp.eFlags = 0x8; // prone: the pitch layer fades out
-    state->timeMS = 10150;
-    IK_UpdateLayerLerps(state);
-    EXPECT_NEAR(state->lerpInfo[IKLAYER_PLAYER_PITCH].lerp, 0.5f, 1e-5);
-    EXPECT_EQ(state->lerpInfo[IKLAYER_WII_HANDS].lerp, 1.0f);
-    IK_UpdateLayerLerps(state); // the same time does not step again
-    EXPECT_NEAR(state->lerpInfo[IKLAYER_PLAYER_PITCH].lerp, 0.5f, 1e-5);
+    TEST_F(IKTest, LayersFadeOverTheirBlendTimeAndRestartWhenTheClockGoesBack)
+    {
+        IKState* state = IK_CreateIKForEntity(0, (unsigned char*)&obj_);
+        state->timeMS = 10000;
+        IK_UpdateLayerLerps(state);
+        EXPECT_EQ(state->lerpInfo[IKLAYER_PLAYER_PITCH].lerp, 1.0f);
+        cg_.predictedPlayerEntity.nextState.lerp.eFlags = 0x8; // prone: the pitch layer fades out
+        state->timeMS = 10150;
+        IK_UpdateLayerLerps(state);
+        EXPECT_NEAR(state->lerpInfo[IKLAYER_PLAYER_PITCH].lerp, 0.5f, 1e-5);
+        EXPECT_EQ(state->lerpInfo[IKLAYER_WII_HANDS].lerp, 1.0f);
+        IK_UpdateLayerLerps(state); // the same time does not step again
+        EXPECT_NEAR(state->lerpInfo[IKLAYER_PLAYER_PITCH].lerp, 0.5f, 1e-5);
 
-    state->timeMS = 9000; // backwards: weights with a blend time restart at 0, on or off
-    IK_UpdateLayerLerps(state);
-    EXPECT_EQ(state->lerpInfo[IKLAYER_WII_HANDS].lerp, 0.0f);
-    EXPECT_EQ(state->lerpInfo[IKLAYER_PLAYER_CONTROLLERS].lerp, 1.0f); // no blend time: by its state
-}
+        state->timeMS = 9000; // backwards: weights with a blend time restart at 0, on or off
+        IK_UpdateLayerLerps(state);
+        EXPECT_EQ(state->lerpInfo[IKLAYER_WII_HANDS].lerp, 0.0f);
+        EXPECT_EQ(state->lerpInfo[IKLAYER_PLAYER_CONTROLLERS].lerp, 1.0f); // no blend time: by its state
+    }
 } // namespace
 
 namespace

@@ -1,4 +1,4 @@
-#include "tests/bgame/heap_count.h"
+#include "support/heap_count.h"
 
 #include <atomic>
 #include <cstddef>
