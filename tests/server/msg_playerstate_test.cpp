@@ -37,6 +37,7 @@ class MsgPlayerStateTest : public DvarTest
     }
     void TearDown() override
     {
+        cl_shownet = nullptr;
         memset(&svsHeader, 0, sizeof(svsHeader));
         DvarTest::TearDown();
     }
@@ -133,6 +134,35 @@ TEST_F(MsgPlayerStateTest, ArraysTravelCappedAndStatsByMask)
     RoundTrip(from.get());
     EXPECT_EQ(MSG_GetUsedBitCount(&msg), plain + 5);
     EXPECT_EQ(out->stats[4], 0);
+}
+
+TEST_F(MsgPlayerStateTest, TheClientsTraceSettingTracesFieldsAndArrays)
+{
+    *to = *from;
+    to->weapon = 5;
+    to->ammo[1] = 3;
+    to->stats[0] = 9;
+    struct Case
+    {
+        int level;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {2, "  0: playerstate origin[0]:0.000000 origin[1]:0.000000 origin[2]:0.000000 velocity[1]:0.000000 "
+            "velocity[0]:0.000000 velocity[2]:0.000000 weapon:5 "},
+        {4, "  0: playerstate origin[0]:0.000000 origin[1]:0.000000 origin[2]:0.000000 velocity[1]:0.000000 "
+            "velocity[0]:0.000000 velocity[2]:0.000000 weapon:5 PS_STATS PS_AMMO "},
+    };
+    const dvar_s* shownet = Dvar_RegisterInt("cl_shownet", 0, -2, 4, 0, "");
+    cl_shownet = shownet;
+    for (const Case& c : cases)
+    {
+        Dvar_SetInt(shownet, c.level);
+        MarkConsole();
+        RoundTrip(from.get());
+        EXPECT_EQ(ConsoleText(CON_CHANNEL_SYSTEM), c.text) << c.level;
+    }
 }
 
 TEST_F(MsgPlayerStateTest, ViewAnglesTravelOnlyWhenDue)
