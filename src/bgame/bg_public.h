@@ -237,6 +237,11 @@ union ActionSlotParam
 enum objectiveState_t
 {
     OBJST_EMPTY = 0,
+    OBJST_ACTIVE = 1,
+    OBJST_INVISIBLE = 2,
+    OBJST_DONE = 3,
+    OBJST_CURRENT = 4,
+    OBJST_FAILED = 5,
 };
 
 struct objective_t
@@ -254,17 +259,69 @@ struct hudelem_color_t
     uint8_t r, g, b, a;
 };
 
+// Any value a message leaves in it is a valid one; free slots follow the used ones.
+enum he_type_t : int
+{
+    HE_TYPE_FREE = 0,
+    HE_TYPE_TEXT = 1,
+    HE_TYPE_VALUE = 2,
+    HE_TYPE_DAMAGE_INDICATOR = 3,
+    HE_TYPE_MATERIAL = 4,
+    HE_TYPE_TIMER_DOWN = 5,
+    HE_TYPE_TIMER_UP = 6,
+    HE_TYPE_TENTHS_TIMER_DOWN = 7,
+    HE_TYPE_TENTHS_TIMER_UP = 8,
+    HE_TYPE_CLOCK_DOWN = 9,
+    HE_TYPE_CLOCK_UP = 10,
+    HE_TYPE_WAYPOINT = 11,
+};
+
 // A HUD element as the player state carries it; the HUD owns the rest of its meaning.
 struct hudelem_s
 {
+    he_type_t type;
+    float x;
+    float y;
+    float z;
+    int targetEntNum;
     float fontScale;
     float fromFontScale;
     int fontScaleStartTime;
     int fontScaleTime;
+    int font;
+    int alignOrg;
+    int alignScreen;
     hudelem_color_t color;
     hudelem_color_t fromColor;
     int fadeStartTime;
     int fadeTime;
+    int label;
+    int width;
+    int height;
+    int materialIndex;
+    int offscreenMaterialIdx;
+    int fromWidth;
+    int fromHeight;
+    int scaleStartTime;
+    int scaleTime;
+    float fromX;
+    float fromY;
+    int fromAlignOrg;
+    int fromAlignScreen;
+    int moveStartTime;
+    int moveTime;
+    int time;
+    int duration;
+    float value;
+    int text;
+    float sort;
+    hudelem_color_t glowColor;
+    int fxBirthTime;
+    int fxLetterTime;
+    int fxDecayStartTime;
+    int fxDecayDuration;
+    int soundID;
+    int flags;
 };
 
 struct LoopSound

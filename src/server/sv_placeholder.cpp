@@ -55,13 +55,6 @@ void SV_ShutdownGameProgs() {}
 
 void SV_PacketEvent(netadr_t from, msg_t* msg) {}
 
-void MSG_Init(msg_t* buf, unsigned char* data, int length)
-{
-    memset(buf, 0, sizeof(*buf));
-    buf->data = data;
-    buf->maxsize = length;
-}
-
 // The engine's network start is only the remote debug console's.
 void NET_Init()
 {
