@@ -5,6 +5,7 @@
 #include "core/dvar_fixture.h"
 #include "core/huffman.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,10 +49,12 @@ TEST_F(MsgTest, TheFirstMessageBuildsTheHuffmanTree)
     EXPECT_EQ(msgInit, 1);
     EXPECT_EQ(ConsoleText(CON_CHANNEL_SYSTEM).rfind("Huffman Took ", 0), 0u);
     ASSERT_NE(msgHuff.compressDecompress.tree, nullptr);
-    int total = 0;
-    for (int w : msg_hData)
-        total += w;
-    EXPECT_EQ(msgHuff.compressDecompress.tree->weight, total); // every leaf is in the tree
+    // Every leaf is in the tree, and the table has the weights the message layer is known by.
+    EXPECT_EQ(msgHuff.compressDecompress.tree->weight, 2154226);
+    EXPECT_EQ(msg_hData[0], 274054);
+    EXPECT_EQ(msg_hData[7], 27692);
+    EXPECT_EQ(*std::min_element(std::begin(msg_hData), std::end(msg_hData)), 2243);
+    EXPECT_EQ(std::min_element(std::begin(msg_hData), std::end(msg_hData)) - std::begin(msg_hData), 213);
     MSG_Init(&msg, buffer, sizeof(buffer));
     EXPECT_EQ(ConsoleText(), "");
 }
