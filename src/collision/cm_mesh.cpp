@@ -102,9 +102,12 @@ void CM_TraceSphereThroughVertex(const traceWork_t* tw, bool isWalkable, const f
             trace->startsolid = true;
         return;
     }
+    // disc is a·(R′² − closest²), closest being the centre's nearest pass by the vertex. A grazing pass is
+    // one within a thousandth of R′² of the sphere's surface; measured against b² instead, the margin
+    // would grow with the distance to the vertex until a long sweep met no vertex at all.
     float a = tw->deltaLenSq;
     float disc = b * b - a * c;
-    if (disc < 0.001f * b * b)
+    if (disc < 0.001f * a * rr * rr)
         return;
     float frac = (-sqrtf(disc) - b) / a;
     if (frac >= trace->fraction)

@@ -290,6 +290,24 @@ TEST_F(CollisionMeshEdgeTest, ACapsulesMiddleStopsAtTheMeshsOuterEdgeButNotASphe
     EXPECT_FALSE(tr.walkable);
 }
 
+TEST_F(CollisionMeshEdgeTest, ALongSweepStillMeetsACornerItPassesThrough)
+{
+    // Down towards the floor's corner at the origin from outside the floor: the first contact is the corner
+    // itself, and the sweep's length must not hide it. Each path runs through the corner, 70 % along.
+    for (float scale : {0.1f, 1.0f})
+    {
+        SCOPED_TRACE(scale);
+        float from[3] = {-700 * scale, -700 * scale, 140 * scale};
+        float to[3] = {300 * scale, 300 * scale, -60 * scale};
+        trace_t tr = Sweep(from, to, sphere_);
+        const float length = scale * sqrtf(1000.0f * 1000.0f * 2 + 200.0f * 200.0f);
+        EXPECT_NEAR(tr.fraction, 0.7f - 16.125f / length, 1e-4f);
+        const float n[3] = {-1000.0f * scale / length, -1000.0f * scale / length, 200.0f * scale / length};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(tr.normal[i], n[i], 1e-3f);
+    }
+}
+
 TEST_F(CollisionMeshEdgeTest, EdgeAndCornerContactsAreWalkableByTheEdgeBits)
 {
     uint8_t* bits = map_->triEdgeIsWalkable.data();
