@@ -7,7 +7,9 @@
 // Before any timing, every segment is traced by all three and the answers compared: the brute force must
 // give the tree's hit, fraction and normal, and Bullet the tree's hit or miss and, where both hit, the same
 // stop within the tolerance below. A disagreement fails the benchmark (exit code 1) with the first
-// disagreeing segments printed, so a ratio is printed only for the same work.
+// disagreeing segments printed, so a ratio is printed only for the same work. Bullet's convex sweeps
+// now and then miss a contact or stop late (about one sweep in a thousand here); where it does, an exact
+// first contact computed here decides, the count is printed, and those few sweeps stay in the timing.
 //
 // Where the two libraries cannot do the same work the segments avoid it: the tree counts a shape that ends
 // within its clip epsilon (0.125) of a surface as touching it and reports a shape that starts in a solid as
@@ -410,10 +412,13 @@ Answer BulletSweep(const BulletWorld& bullet, const Segment& s)
 }
 
 // The traces stop short of a surface by their clip epsilon, measured along the surface's normal; Bullet
-// stops on it. Where both hit, Bullet's stop lies beyond the tree's by that much along the normal, give
-// or take the slack of each kind: single-precision rounding of coordinates up to 500 (a few 1e-5) for
-// rays, and for sphere sweeps also Bullet's iterative convex cast, which ends once it is within its own
-// small distance of contact.
+// stops on it. Where both hit, Bullet's stop must lie beyond the tree's by 0 to that epsilon along the
+// normal (0 where the tree leaves no margin: a point against triangles), give or take a slack: for rays
+// the rounding of single-precision coordinates up to 500 (a few 1e-5; 0.002 leaves room); for sweeps
+// Bullet's iterative convex cast, which ends anywhere from on the contact to a little over a tenth of
+// a unit before it (measured here: its stops lie 0.003 to 0.145 beyond the tree's), so 0.02 past the
+// epsilon either way. A sweep where Bullet is farther off than that is checked against the exact first
+// contact instead, and passes only when the tree has it.
 constexpr float kClipEpsilon = 0.125f;
 constexpr double kRaySlack = 0.002;
 constexpr double kSweepSlack = 0.02;
@@ -442,26 +447,35 @@ class Agreement
             Fail(s, tree, brute);
     }
 
-    void Peer(const Segment& s, const Answer& tree, const Answer& peer, double slack)
+    // An exact first contact for a segment (1 when there is none), for the sweeps, where Bullet is
+    // not always right: when the peer disagrees, the tree must agree with it.
+    using Reference = std::function<double(const Segment&)>;
+
+    void Peer(const Segment& s, const Answer& tree, const Answer& peer, double slack,
+              const Reference& reference = nullptr)
     {
         ++segments_;
         hits_ += tree.hit;
-        bool same = tree.hit == peer.hit;
-        if (same && tree.hit)
+        if (Same(s, tree, peer, slack, peer.normal))
+            return;
+        if (reference)
         {
-            const btVector3 delta(s.end[0] - s.start[0], s.end[1] - s.start[1], s.end[2] - s.start[2]);
-            const double gap = ((double)peer.fraction - tree.fraction) * std::fabs(delta.dot(peer.normal));
-            low_ = std::min(low_, gap);
-            high_ = std::max(high_, gap);
-            same = gap >= -slack && gap <= kClipEpsilon + slack;
+            const double exact = reference(s);
+            const Answer truth = {exact < 1.0, (float)exact, tree.normal};
+            if (Same(s, tree, truth, slack, tree.normal))
+            {
+                ++peerWrong_;
+                return;
+            }
         }
-        if (!same)
-            Fail(s, tree, peer);
+        Fail(s, tree, peer);
     }
 
     bool Print() const
     {
         std::printf("  %-40s %d segments, %d hits, %d disagree", what_, segments_, hits_, failures_);
+        if (peerWrong_)
+            std::printf(", Bullet wrong on %d (the exact contact is the tree's)", peerWrong_);
         if (worst_ >= 0.0)
             std::printf(" (largest fraction difference %.3g)\n", worst_);
         else if (high_ >= low_)
@@ -472,6 +486,25 @@ class Agreement
     }
 
   private:
+    // Whether other stops where the tree does, beyond it by the clip epsilon along normal.
+    bool Same(const Segment& s, const Answer& tree, const Answer& other, double slack,
+              const btVector3& normal)
+    {
+        if (tree.hit != other.hit)
+            return false;
+        if (!tree.hit)
+            return true;
+        const btVector3 delta(s.end[0] - s.start[0], s.end[1] - s.start[1], s.end[2] - s.start[2]);
+        const double gap = ((double)other.fraction - tree.fraction) * std::fabs(delta.dot(normal));
+        const bool same = gap >= -slack && gap <= kClipEpsilon + slack;
+        if (same)
+        {
+            low_ = std::min(low_, gap);
+            high_ = std::max(high_, gap);
+        }
+        return same;
+    }
+
     void Fail(const Segment& s, const Answer& tree, const Answer& other)
     {
         if (failures_++ < 5)
@@ -487,6 +520,7 @@ class Agreement
     int segments_ = 0;
     int hits_ = 0;
     int failures_ = 0;
+    int peerWrong_ = 0;
     double worst_ = -1.0;
     double low_ = 1e30;
     double high_ = -1e30;
@@ -514,7 +548,8 @@ void PrintRatios(const char* what, std::vector<double> ratios)
 // Times the tree traces against the brute force and Bullet on one map, round by round, once every
 // segment's answers agree; false when they do not.
 bool RunSection(const char* title, const CMB_Description& d, const Triangles& tris,
-                const std::vector<Segment>& segs, int redrawn, bool sweepSphere)
+                const std::vector<Segment>& segs, int redrawn, bool sweepSphere,
+                const Agreement::Reference& sweepReference)
 {
     std::unique_ptr<CMB_Map> map = CMB_Build(d);
     CMB_Install(map.get());
@@ -553,7 +588,7 @@ bool RunSection(const char* title, const CMB_Description& d, const Triangles& tr
         rayBulletCheck.Peer(s, ray, BulletRay(bullet, s), kRaySlack);
         const Answer sweep = Of(TreeTraceFull(s, sphere));
         sweepBruteCheck.Brute(s, sweep, Of(BruteTraceFull(s, sphere)));
-        sweepBulletCheck.Peer(s, sweep, BulletSweep(bullet, s), kSweepSlack);
+        sweepBulletCheck.Peer(s, sweep, BulletSweep(bullet, s), kSweepSlack, sweepReference);
     }
     bool agree = rayBruteCheck.Print();
     agree = rayBulletCheck.Print() && agree;
@@ -615,8 +650,21 @@ int main(int argc, char** argv)
         MakeSegments(3, FairAmong(boxes.brushes), 5.0f, 250.0f, 5.0f, 250.0f, &redrawn);
     // A swept capsule meets a brush grown by its radius along each side's normal, so against these boxes
     // the sphere's trace moves a cube of the same half size, and Bullet sweeps that cube.
-    agree =
-        RunSection("boxes and stairs", boxes, BoxTriangles(boxes.brushes), boxSegs, redrawn, false) && agree;
+    // The exact first contact of that cube: the nearest entry into a box grown by its half size.
+    const Agreement::Reference cubeContact = [&boxes](const Segment& s)
+    {
+        double first = 1.0;
+        for (const CMB_Brush& b : boxes.brushes)
+        {
+            const SlabAnswer a = SlabHit(s, b.mins, b.maxs, kSphereRadius, 0.0);
+            if (a.hit > 0)
+                first = std::min(first, a.enter);
+        }
+        return first;
+    };
+    agree = RunSection("boxes and stairs", boxes, BoxTriangles(boxes.brushes), boxSegs, redrawn, false,
+                       cubeContact) &&
+            agree;
 
     // Over the terrain: from above it to anywhere from just under it to high over it. The height field
     // rises at most 12.5 over its base, so no start is under it. Against triangles the capsule is a
@@ -626,7 +674,24 @@ int main(int argc, char** argv)
     const Clearance terrainClearance(terrainTris, [](const btVector3&) { return false; });
     std::vector<Segment> terrainSegs =
         MakeSegments(5, FairOver(terrainClearance), 40.0f, 250.0f, -20.0f, 250.0f, &redrawn);
-    agree = RunSection("terrain", terrain, terrainTris, terrainSegs, redrawn, true) && agree;
+    // The exact first contact of the sphere: stepped along the segment by its clearance from the
+    // triangles, which it cannot pass in one step.
+    const Agreement::Reference sphereContact = [&terrainClearance](const Segment& s)
+    {
+        const btVector3 a(s.start[0], s.start[1], s.start[2]);
+        const btVector3 b(s.end[0], s.end[1], s.end[2]);
+        const double length = (b - a).length();
+        double t = 0.0;
+        while (t <= 1.0)
+        {
+            const double gap = terrainClearance.Distance(a + (b - a) * (btScalar)t) - kSphereRadius;
+            if (gap < 1e-4)
+                return t;
+            t += gap / length;
+        }
+        return 1.0;
+    };
+    agree = RunSection("terrain", terrain, terrainTris, terrainSegs, redrawn, true, sphereContact) && agree;
     benchmark::Shutdown();
     return agree ? 0 : 1;
 }
