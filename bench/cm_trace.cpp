@@ -1,8 +1,8 @@
 // World traces through the clip map's trees against two peers on the same maps and segments, interleaved
 // block of segments by block of segments in each round: every brush and triangle tested directly (the
-// brute-force oracle), and Bullet's ray and sphere sweeps against the same triangles (the boxes' faces, then
-// a terrain mesh) under its bounding-volume tree. Prints the ratio of each round and the minimum, median and
-// maximum.
+// brute-force oracle), and Bullet's ray tests and convex sweeps against the same triangles (the boxes'
+// faces, then a terrain mesh) under its bounding-volume tree. Prints the ratio of each round and the
+// minimum, median and maximum.
 //
 // Before any timing, every segment is traced by all three and the answers compared: the brute force must
 // give the tree's hit, fraction and normal, and Bullet the tree's hit or miss and, where both hit, the same
@@ -11,11 +11,17 @@
 // now and then miss a contact or stop late (about one sweep in a thousand here); where it does, an exact
 // first contact computed here decides, the count is printed, and those few sweeps stay in the timing.
 //
-// Where the two libraries cannot do the same work the segments avoid it: the tree counts a shape that ends
-// within its clip epsilon (0.125) of a surface as touching it and reports a shape that starts in a solid as
-// stopped at once, while Bullet sees neither. Every segment therefore starts outside every solid and clear
-// of every surface by more than the sphere's radius, and ends well away from the distances (0 and the
-// sphere's radius) at which a point or sphere would just touch a surface.
+// The same shapes: the box map keeps only what a world trace for the player sees (no water, which is not
+// in the player's mask, no door or lift, which are other models), and Bullet holds exactly those boxes'
+// faces. The capsule of a box trace meets a brush grown by its radius along each side's normal, so
+// against boxes the sphere's trace moves a cube of its half size, and Bullet sweeps that cube there and
+// a sphere over the terrain.
+//
+// The same rays: the tree stops 0.125 (its clip epsilon) before a surface, measured along the normal, so
+// it counts a segment that ends within that of a surface, or passes that close to a box's edge, as a hit,
+// and one that starts in a solid as stopped at once; and a grazing entry that it pulls back farther can
+// put a second box's surface first. Bullet sees none of that. The segments are drawn again until none of
+// these can happen: see FairAmong and FairOver.
 #include "collision/collision.h"
 #include "core/threads.h"
 #include "tools/cm_builder.h"
