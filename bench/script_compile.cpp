@@ -120,6 +120,13 @@ int CompileScript()
     return handle;
 }
 
+std::string FunctionName(int i)
+{
+    char name[16];
+    std::snprintf(name, sizeof(name), "f%d", i);
+    return name;
+}
+
 // Whether both sides compiled every function of the program.
 bool SameAnswers()
 {
@@ -133,7 +140,7 @@ bool SameAnswers()
     {
         const std::string file = "maps/bench" + std::to_string(k);
         for (int i = k * PER_FILE; i < (k + 1) * PER_FILE; ++i)
-            if (!Scr_GetFunctionHandle(SV, file.c_str(), ("f" + std::to_string(i)).c_str()))
+            if (!Scr_GetFunctionHandle(SV, file.c_str(), FunctionName(i).c_str()))
                 ++scriptMissing;
     }
     Scr_EndLoadScripts(SV);
@@ -151,7 +158,7 @@ bool SameAnswers()
         }
     for (int i = 0; i <= FUNCTIONS; ++i)
     {
-        const std::string name = i < FUNCTIONS ? "f" + std::to_string(i) : "main";
+        const std::string name = i < FUNCTIONS ? FunctionName(i) : std::string("main");
         luaMissing += lua_getglobal(L, name.c_str()) != LUA_TFUNCTION;
         lua_pop(L, 1);
     }
