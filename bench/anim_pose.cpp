@@ -234,13 +234,28 @@ int main()
     std::vector<double> ratios, subjectRates;
     for (int rep = 0; rep < 7; ++rep)
     {
-        double subject = Seconds([&] { Subject(&scene); });
-        double peer = Seconds(
-            [&]
-            {
-                Peer(&scene, ref);
-                benchmark::ClobberMemory();
-            });
+        // Each side goes first on every other repetition, so neither always runs on a warmer cache.
+        auto runSubject = [&] { return Seconds([&] { Subject(&scene); }); };
+        auto runPeer = [&]
+        {
+            return Seconds(
+                [&]
+                {
+                    Peer(&scene, ref);
+                    benchmark::ClobberMemory();
+                });
+        };
+        double subject, peer;
+        if (rep % 2)
+        {
+            peer = runPeer();
+            subject = runSubject();
+        }
+        else
+        {
+            subject = runSubject();
+            peer = runPeer();
+        }
         ratios.push_back(peer / subject);
         subjectRates.push_back(kBones * kEvaluations / subject);
         std::printf("rep %d: subject %.3g bones/s, reference %.3g bones/s, ratio %.2f\n", rep,
