@@ -30,6 +30,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,29 +54,77 @@ struct Segment
 // Three corners a triangle.
 using Triangles = std::vector<btVector3>;
 
-// How far a point is from the nearest of the triangles, and whether it lies inside a solid.
-class Clearance
+// How far from a touching distance (0 for the point, the radius for the sphere) a segment keeps.
+constexpr double kClear = 1.0;
+
+using FairTest = std::function<bool(const Segment&)>;
+
+// The part of a triangle nearest a point: a corner, an edge or the face, told apart by the corners'
+// coordinates (a corner or an edge that two triangles share is the same feature for both).
+struct Feature
+{
+    int kind = -1; // 0 corner, 1 edge, 2 face
+    std::array<double, 9> corners{};
+    bool operator==(const Feature& o) const { return kind == o.kind && corners == o.corners; }
+};
+
+// A height field's triangles by cell (two a cell, row by row, as the builder lays them), for the distance
+// from a point to the nearest of them.
+class HeightField
 {
   public:
-    Clearance(const Triangles& tris, std::function<bool(const btVector3&)> inside)
-        : tris_(tris), inside_(std::move(inside))
+    HeightField(const Triangles& tris, float originX, float originY, int cells, float cellSize, float top)
+        : tris_(tris), originX_(originX), originY_(originY), cells_(cells), cellSize_(cellSize), top_(top)
     {
     }
 
-    bool Inside(const btVector3& p) const { return inside_(p); }
-
-    double Distance(const btVector3& p) const
+    // The distance from p to the nearest triangle, or cap when none is nearer; the feature nearest.
+    double Distance(const btVector3& p, double cap, Feature* feature) const
     {
-        double best = 1e30;
-        for (size_t i = 0; i + 2 < tris_.size(); i += 3)
-            best = std::min(best, PointTriangle(p, tris_[i], tris_[i + 1], tris_[i + 2]));
+        double best = cap;
+        if (p.z() - top_ >= cap)
+            return best;
+        auto cell = [&](double at, float origin)
+        { return std::clamp((int)std::floor((at - origin) / cellSize_), 0, cells_ - 1); };
+        for (int y = cell(p.y() - cap, originY_); y <= cell(p.y() + cap, originY_); ++y)
+            for (int x = cell(p.x() - cap, originX_); x <= cell(p.x() + cap, originX_); ++x)
+                for (int k = 0; k < 2; ++k)
+                {
+                    const btVector3* t = &tris_[6 * (size_t)(y * cells_ + x) + 3 * (size_t)k];
+                    Feature f;
+                    const double d = PointTriangle(p, t, &f);
+                    if (d < best)
+                    {
+                        best = d;
+                        if (feature)
+                            *feature = f;
+                    }
+                }
         return best;
     }
 
+    // The first fraction at which a sphere of radius moving along s touches a triangle (2 when none
+    // does), and the feature it touches: stepped by its clearance, which it cannot pass in one step.
+    double Contact(const Segment& s, double radius, Feature* feature) const
+    {
+        const btVector3 a(s.start[0], s.start[1], s.start[2]);
+        const btVector3 b(s.end[0], s.end[1], s.end[2]);
+        const double length = (b - a).length();
+        double t = 0.0;
+        while (t <= 1.0)
+        {
+            const double gap = Distance(a + (b - a) * (btScalar)t, radius + 50.0, feature) - radius;
+            if (gap < 1e-4)
+                return t;
+            t += gap / length;
+        }
+        return 2.0;
+    }
+
   private:
-    // The distance from p to the triangle abc (the closest point by its Voronoi regions), in doubles.
-    static double PointTriangle(const btVector3& pf, const btVector3& af, const btVector3& bf,
-                                const btVector3& cf)
+    // The distance from p to the triangle t[0..2] and its nearest feature (by the Voronoi regions of
+    // the closest point), in doubles.
+    static double PointTriangle(const btVector3& pf, const btVector3* t, Feature* feature)
     {
         struct V
         {
@@ -86,54 +135,74 @@ class Clearance
             double Dot(const V& o) const { return x * o.x + y * o.y + z * o.z; }
         };
         auto v = [](const btVector3& q) { return V{q.x(), q.y(), q.z()}; };
-        const V p = v(pf), a = v(af), b = v(bf), c = v(cf);
+        const V p = v(pf), a = v(t[0]), b = v(t[1]), c = v(t[2]);
+        auto mark = [&](int kind, std::initializer_list<const btVector3*> corners)
+        {
+            std::vector<std::array<double, 3>> list;
+            for (const btVector3* q : corners)
+                list.push_back({q->x(), q->y(), q->z()});
+            std::sort(list.begin(), list.end());
+            feature->kind = kind;
+            feature->corners = {};
+            for (size_t i = 0; i < list.size(); ++i)
+                for (int j = 0; j < 3; ++j)
+                    feature->corners[3 * i + (size_t)j] = list[i][(size_t)j];
+        };
         auto dist = [&](const V& q) { return std::sqrt((p - q).Dot(p - q)); };
         const V ab = b - a, ac = c - a, ap = p - a;
         const double d1 = ab.Dot(ap), d2 = ac.Dot(ap);
         if (d1 <= 0 && d2 <= 0)
-            return dist(a);
+            return mark(0, {&t[0]}), dist(a);
         const V bp = p - b;
         const double d3 = ab.Dot(bp), d4 = ac.Dot(bp);
         if (d3 >= 0 && d4 <= d3)
-            return dist(b);
+            return mark(0, {&t[1]}), dist(b);
         const double vc = d1 * d4 - d3 * d2;
         if (vc <= 0 && d1 >= 0 && d3 <= 0)
-            return dist(a + ab * (d1 / (d1 - d3)));
+            return mark(1, {&t[0], &t[1]}), dist(a + ab * (d1 / (d1 - d3)));
         const V cp = p - c;
         const double d5 = ab.Dot(cp), d6 = ac.Dot(cp);
         if (d6 >= 0 && d5 <= d6)
-            return dist(c);
+            return mark(0, {&t[2]}), dist(c);
         const double vb = d5 * d2 - d1 * d6;
         if (vb <= 0 && d2 >= 0 && d6 <= 0)
-            return dist(a + ac * (d2 / (d2 - d6)));
+            return mark(1, {&t[0], &t[2]}), dist(a + ac * (d2 / (d2 - d6)));
         const double va = d3 * d6 - d5 * d4;
         if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
-            return dist(b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+            return mark(1, {&t[1], &t[2]}), dist(b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
         const double denom = 1.0 / (va + vb + vc);
-        return dist(a + ab * (vb * denom) + ac * (vc * denom));
+        return mark(2, {&t[0], &t[1], &t[2]}), dist(a + ab * (vb * denom) + ac * (vc * denom));
     }
 
     const Triangles& tris_;
-    std::function<bool(const btVector3&)> inside_;
+    float originX_, originY_;
+    int cells_;
+    float cellSize_;
+    float top_;
 };
 
-// How far from a touching distance (0 for the point, the radius for the sphere) a segment keeps.
-constexpr double kClear = 1.0;
-
-using FairTest = std::function<bool(const Segment&)>;
-
-// On a height field: the start clear of the surface by more than the sphere's radius, and the end away
-// from the distances at which the point or the sphere would just touch it.
-FairTest FairOver(const Clearance& clearance)
+// Over a height field: the start clear of the surface by more than the sphere's radius, the end away
+// from the distances at which the point or the sphere would just touch it, and the sphere's path either
+// clear of the surface with a radius kClear larger too, or touching the same face, edge or corner first
+// with both radii, so that the clip epsilon (a radius 0.125 larger) cannot change what is touched.
+FairTest FairOver(const HeightField& field)
 {
-    return [&clearance](const Segment& s)
+    return [&field](const Segment& s)
     {
         const btVector3 a(s.start[0], s.start[1], s.start[2]);
         const btVector3 b(s.end[0], s.end[1], s.end[2]);
-        if (clearance.Inside(a) || clearance.Distance(a) <= kSphereRadius + kClear)
+        const double cap = kSphereRadius + 2.0 * kClear;
+        if (field.Distance(a, cap, nullptr) <= kSphereRadius + kClear)
             return false;
-        const double d = clearance.Distance(b);
-        return d > kClear && std::fabs(d - kSphereRadius) > kClear;
+        const double d = field.Distance(b, cap, nullptr);
+        if (d <= kClear || std::fabs(d - kSphereRadius) <= kClear)
+            return false;
+        Feature touched, touchedWider;
+        const double contact = field.Contact(s, kSphereRadius, &touched);
+        const double wider = field.Contact(s, kSphereRadius + kClear, &touchedWider);
+        if (contact > 1.0 && wider > 1.0)
+            return true;
+        return contact <= 1.0 && wider <= 1.0 && touched == touchedWider;
     };
 }
 
@@ -532,12 +601,16 @@ class Agreement
     double high_ = -1e30;
 };
 
-// A height field of 40 x 40 cells (3,200 triangles) and nothing else.
+// A height field of 40 x 40 cells (3,200 triangles) and nothing else; its heights rise up to half a
+// cell over its base.
+constexpr float kTerrainOrigin[3] = {-500, -500, 0};
+constexpr int kTerrainCells = 40;
+constexpr float kTerrainCellSize = 25;
+
 CMB_Description TerrainMap()
 {
     CMB_Description d;
-    float origin[3] = {-500, -500, 0};
-    CMB_AddTerrain(&d, origin, 40, 25, 11, 0);
+    CMB_AddTerrain(&d, kTerrainOrigin, kTerrainCells, kTerrainCellSize, 11, 0);
     return d;
 }
 
@@ -677,25 +750,15 @@ int main(int argc, char** argv)
     // sphere, and Bullet sweeps a sphere.
     CMB_Description terrain = TerrainMap();
     const Triangles terrainTris = MeshTriangles(terrain);
-    const Clearance terrainClearance(terrainTris, [](const btVector3&) { return false; });
+    const HeightField field(terrainTris, kTerrainOrigin[0], kTerrainOrigin[1], kTerrainCells,
+                            kTerrainCellSize, kTerrainOrigin[2] + kTerrainCellSize * 0.5f);
     std::vector<Segment> terrainSegs =
-        MakeSegments(5, FairOver(terrainClearance), 40.0f, 250.0f, -20.0f, 250.0f, &redrawn);
-    // The exact first contact of the sphere: stepped along the segment by its clearance from the
-    // triangles, which it cannot pass in one step.
-    const Agreement::Reference sphereContact = [&terrainClearance](const Segment& s)
+        MakeSegments(5, FairOver(field), 40.0f, 250.0f, -20.0f, 250.0f, &redrawn);
+    // The exact first contact of the sphere.
+    const Agreement::Reference sphereContact = [&field](const Segment& s)
     {
-        const btVector3 a(s.start[0], s.start[1], s.start[2]);
-        const btVector3 b(s.end[0], s.end[1], s.end[2]);
-        const double length = (b - a).length();
-        double t = 0.0;
-        while (t <= 1.0)
-        {
-            const double gap = terrainClearance.Distance(a + (b - a) * (btScalar)t) - kSphereRadius;
-            if (gap < 1e-4)
-                return t;
-            t += gap / length;
-        }
-        return 1.0;
+        Feature touched;
+        return std::min(1.0, field.Contact(s, kSphereRadius, &touched));
     };
     agree = RunSection("terrain", terrain, terrainTris, terrainSegs, redrawn, true, sphereContact) && agree;
     benchmark::Shutdown();
