@@ -1,6 +1,8 @@
 // Pose and skeleton evaluation of a 64-bone model under a four-leaf blend tree, against a plain
 // double-precision evaluation of the same tree from the same key frames (lerped keys, weighted blend,
 // quaternion products), interleaved in one run. Prints bones per second of each and their ratio.
+// Before timing, both evaluate the tree once and every bone's position must agree within
+// kPositionTolerance, or the benchmark fails (exit code 1).
 #include "anim/anim.h"
 #include "anim/dobj.h"
 #include "core/threads.h"
@@ -26,6 +28,11 @@ constexpr int kLeaves = 4;
 constexpr int kKeys = 31;
 constexpr int kFrames = 30;
 constexpr int kEvaluations = 2000;
+// The subject reads its keys quantized (rotations in 48 bits, translations in shorts over their range)
+// and composes in floats down a chain of bones, the peer the exact keys in doubles: the two agree to
+// about 0.001 here. The bound is a few times that and far below the unit offsets between bones, so a
+// wrong bone, key, weight or parent shows.
+constexpr double kPositionTolerance = 0.005;
 
 using D4 = std::array<double, 4>;
 
@@ -215,16 +222,40 @@ int main()
         for (int c = 0; c < 3; ++c)
             maxError = std::max(maxError, std::fabs(scene.mats[b].trans[c] - ref[3 * b + c]));
 
+    if (!(maxError <= kPositionTolerance))
+    {
+        std::printf("the pose differs from the double reference by %.3g (tolerance %.3g): no ratio is "
+                    "printed\n",
+                    maxError, kPositionTolerance);
+        return 1;
+    }
+    std::printf("every bone's position agrees with the double reference within %.3g (max error %.3g)\n",
+                kPositionTolerance, maxError);
     std::vector<double> ratios, subjectRates;
     for (int rep = 0; rep < 7; ++rep)
     {
-        double subject = Seconds([&] { Subject(&scene); });
-        double peer = Seconds(
-            [&]
-            {
-                Peer(&scene, ref);
-                benchmark::ClobberMemory();
-            });
+        // Each side goes first on every other repetition, so neither always runs on a warmer cache.
+        auto runSubject = [&] { return Seconds([&] { Subject(&scene); }); };
+        auto runPeer = [&]
+        {
+            return Seconds(
+                [&]
+                {
+                    Peer(&scene, ref);
+                    benchmark::ClobberMemory();
+                });
+        };
+        double subject, peer;
+        if (rep % 2)
+        {
+            peer = runPeer();
+            subject = runSubject();
+        }
+        else
+        {
+            subject = runSubject();
+            peer = runPeer();
+        }
         ratios.push_back(peer / subject);
         subjectRates.push_back(kBones * kEvaluations / subject);
         std::printf("rep %d: subject %.3g bones/s, reference %.3g bones/s, ratio %.2f\n", rep,

@@ -10,6 +10,10 @@
 // - Dvar sets: "set <name> <value>" lines of existing integer dvars run as command text, against the
 //   peer's cut, split and lookup and a parse and store of the value in a map. The peer keeps no latched,
 //   reset or modified state and logs nothing.
+//
+// Before the ratios, each case and its peer run once from the same state and their answers are compared:
+// how often each command's handler ran, every dvar's value after the sets, and the lines left in the
+// ring of recent prints. A difference is printed and fails the benchmark (exit code 1).
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -21,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -41,7 +46,13 @@ std::vector<std::string> g_dvarNames;
 cmd_function_s g_commands[4];
 const char* const g_commandNames[4] = {"bind", "echoargs", "vid_mode", "unbindall"};
 
-void Nothing_f() {}
+// How often each command ran, counted by the subject's handlers and by the peer's alike.
+int g_calls[4];
+template <int Index> void Count_f()
+{
+    ++g_calls[Index];
+}
+void (*const g_handlers[4])() = {Count_f<0>, Count_f<1>, Count_f<2>, Count_f<3>};
 
 void SetUpOnce()
 {
@@ -57,7 +68,7 @@ void SetUpOnce()
     Cmd_Init();
     Dvar_Init();
     for (int i = 0; i < 4; ++i)
-        Cmd_AddCommandInternal(g_commandNames[i], Nothing_f, &g_commands[i]);
+        Cmd_AddCommandInternal(g_commandNames[i], g_handlers[i], &g_commands[i]);
     for (int i = 0; i < LINE_COUNT; ++i)
     {
         switch (i % 4)
@@ -105,8 +116,8 @@ struct Peer
 
     Peer()
     {
-        for (const char* name : g_commandNames)
-            commands.emplace(Lower(name), Nothing_f);
+        for (int i = 0; i < 4; ++i)
+            commands.emplace(Lower(g_commandNames[i]), g_handlers[i]);
         for (const std::string& name : g_dvarNames)
             dvars.emplace(Lower(name), 0);
     }
@@ -243,6 +254,60 @@ void RunPeerPrints()
         PeerPrintf("%s: loaded %i entries\n", g_dvarNames[size_t(i) % g_dvarNames.size()].c_str(), i);
 }
 
+// Runs each case and its peer once and compares what they did; false (with the differences printed)
+// when they differ.
+bool SameAnswers()
+{
+    SetUpOnce();
+    bool same = true;
+    int subject[4], peer[4];
+    std::fill(g_calls, g_calls + 4, 0);
+    RunCommandText();
+    std::copy(g_calls, g_calls + 4, subject);
+    std::fill(g_calls, g_calls + 4, 0);
+    RunPeerCommandText();
+    std::copy(g_calls, g_calls + 4, peer);
+    for (int i = 0; i < 4; ++i)
+        if (subject[i] != peer[i] || subject[i] == 0)
+        {
+            printf("command text: %s ran %d times, %d times in the peer\n", g_commandNames[i], subject[i],
+                   peer[i]);
+            same = false;
+        }
+
+    RunSets();
+    RunPeerSets();
+    for (const std::string& name : g_dvarNames)
+    {
+        const int value = Dvar_GetInt(name.c_str());
+        const int peerValue = ThePeer().dvars[Lower(name)];
+        if (value != peerValue)
+        {
+            printf("dvar sets: %s is %d, %d in the peer\n", name.c_str(), value, peerValue);
+            same = false;
+        }
+    }
+
+    // A whole ring of prints from each, then the rings line by line from their oldest line.
+    for (int round = 0; round < (CONSOLE_BUFFER_LINES + LINE_COUNT - 1) / LINE_COUNT; ++round)
+    {
+        RunPrints();
+        RunPeerPrints();
+    }
+    for (int i = 0; i < CONSOLE_BUFFER_LINES; ++i)
+    {
+        const char* line = com_consoleBuffer[(com_consoleBufferCurLine + i) % CONSOLE_BUFFER_LINES];
+        const char* peerLine = g_ring[(g_ringLine + i) % CONSOLE_BUFFER_LINES];
+        if (strcmp(line, peerLine) != 0)
+        {
+            printf("prints: ring line \"%s\", \"%s\" in the peer\n", line, peerLine);
+            same = false;
+            break;
+        }
+    }
+    return same;
+}
+
 template <void (*Run)()> void BM_Case(benchmark::State& state)
 {
     SetUpOnce();
@@ -262,6 +327,12 @@ BENCHMARK(BM_Case<RunPeerPrints>)->Name("BM_PeerPrints");
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
+    if (!SameAnswers())
+    {
+        printf("the cases and their peers differ: no ratio is printed\n");
+        return 1;
+    }
+    printf("commands run, dvar values and printed lines agree with the peers\n");
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\nratio to the standard-library peer over paired repetitions:\n");

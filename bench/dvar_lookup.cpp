@@ -1,5 +1,8 @@
 // Lookup of existing dvars by name and of canonical strings by text, against std::unordered_map holding
-// the same names, in one run; prints the spread of the ratio of each to its peer.
+// the same names, in one run; prints the spread of the ratio of each to its peer. Before timing, every
+// name is looked up by all three and must find the same entry (the dvar, the canonical string and the
+// map's entry of that name, the dvar and the map holding the same value); a difference fails the
+// benchmark (exit code 1).
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "host/os/os.h"
@@ -81,6 +84,27 @@ BENCHMARK(BM_DvarFindVar);
 BENCHMARK(BM_StringFind);
 BENCHMARK(BM_UnorderedMapFind);
 
+// Whether every lookup of each kind finds the entry its peer finds.
+bool SameAnswers()
+{
+    SetUpOnce();
+    bool same = true;
+    for (const std::string& name : g_names)
+    {
+        const dvar_t* dvar = Dvar_FindVar(name.c_str());
+        const unsigned int string = SL_FindString(name.c_str(), SCRIPTINSTANCE_SERVER);
+        auto entry = g_map.find(std::string(name.c_str()));
+        const bool found = dvar && string && entry != g_map.end();
+        if (!found || name != dvar->name || name != SL_ConvertToString(string, SCRIPTINSTANCE_SERVER) ||
+            Dvar_GetInt(name.c_str()) != entry->second)
+        {
+            printf("%s: the dvar, the canonical string and the map's entry differ\n", name.c_str());
+            same = false;
+        }
+    }
+    return same;
+}
+
 // Nanoseconds per lookup over the whole name list, repeated.
 template <typename Lookup> double TimePerLookup(Lookup lookup)
 {
@@ -97,6 +121,12 @@ template <typename Lookup> double TimePerLookup(Lookup lookup)
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
+    if (!SameAnswers())
+    {
+        printf("the lookups and their peer differ: no ratio is printed\n");
+        return 1;
+    }
+    printf("every name finds its dvar, canonical string and map entry\n");
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     SetUpOnce();

@@ -1,5 +1,6 @@
 // Reading a 64 MB disc file through the streaming file library in its largest transfers, against
-// pread of the same bytes in the same run.
+// pread of the same bytes in the same run. Each case checks the bytes it read against the file's after
+// its last iteration; bytes that differ fail the benchmark (exit code 1) and no ratio is printed.
 #include "host/dvd/dvd_control.h"
 #include "host/os/os.h"
 #include "platform/kes/kes.h"
@@ -7,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -26,6 +28,22 @@ std::string g_file;
 uint8_t* g_buffer;
 std::vector<uint8_t> g_mem;
 bool g_done;
+bool g_wrongBytes;
+
+uint8_t FileByte(size_t i)
+{
+    return uint8_t(i * 131 + (i >> 12));
+}
+
+// Whether the buffer holds the file's bytes; clears it for the next case.
+bool ReadRight()
+{
+    bool right = true;
+    for (size_t i = 0; i < kFileSize && right; ++i)
+        right = g_buffer[i] == FileByte(i);
+    std::fill(g_buffer, g_buffer + kFileSize, uint8_t(0));
+    return right;
+}
 
 void Done(kesRequestState, kesRequestID, void*)
 {
@@ -39,7 +57,7 @@ void SetUpDisc()
     g_file = g_folder + "/big.bin";
     std::vector<uint8_t> bytes(kFileSize);
     for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = uint8_t(i * 131 + (i >> 12));
+        bytes[i] = FileByte(i);
     FILE* f = std::fopen(g_file.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -66,6 +84,11 @@ void BM_KesRead(benchmark::State& state)
         benchmark::DoNotOptimize(g_buffer[kFileSize - 1]);
     }
     kesCloseFile(file);
+    if (!ReadRight())
+    {
+        g_wrongBytes = true;
+        state.SkipWithError("the kes read gave other bytes than the file's");
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFileSize);
 }
 
@@ -83,6 +106,11 @@ void BM_Pread(benchmark::State& state)
         benchmark::DoNotOptimize(g_buffer[kFileSize - 1]);
     }
     close(fd);
+    if (!ReadRight())
+    {
+        g_wrongBytes = true;
+        state.SkipWithError("pread gave other bytes than the file's");
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFileSize);
 }
 
@@ -98,6 +126,14 @@ int main(int argc, char** argv)
     bench::Initialize(&argc, argv);
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (g_wrongBytes)
+    {
+        std::printf("a read gave other bytes than the file's: no ratio is printed\n");
+        std::free(g_buffer);
+        std::filesystem::remove_all(g_folder);
+        return 1;
+    }
+    std::printf("both reads gave the file's bytes\n");
     reporter.PrintRatio("kes read / pread (wall time)", "BM_KesRead", "BM_Pread", "median at most 1.05");
     bench::PrintSpread("kes read processors (cpu / wall)", reporter.Processors("BM_KesRead"), "at most 1.1");
     bench::PrintSpread("pread processors (cpu / wall)", reporter.Processors("BM_Pread"));

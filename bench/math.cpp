@@ -1,6 +1,13 @@
 // The fast scalar kernels against the C library over the same inputs in one run: paired sine/cosine
 // against sinf and cosf, the square root against sqrtf, and the reciprocal square root (refined and
 // bare estimate) against 1 / sqrtf. Prints each speed ratio and the kernel's maximum error.
+//
+// Kernel and peer answer alike when the kernel's error against the exact value stays within its bound:
+// the paired sine/cosine is a polynomial good to about 5e-6 (absolute; its inputs reach four turns,
+// where a float argument is itself only good to about 1e-6), the refined reciprocal root and the root
+// built on it are one Newton step from a correctly rounded estimate (a few units in the last place),
+// and the estimate is the rounded quotient of the rounded root (at most about one). A kernel beyond its
+// bound fails the benchmark (exit code 1) before the timing.
 #include "core/q_math.h"
 
 #include "ratio_report.h"
@@ -170,16 +177,28 @@ Errors MeasureErrors()
     return e;
 }
 
+constexpr double kSinCosBound = 1e-5;
+constexpr double kRsqrtBound = 5e-7; // relative, for I_sqrt and I_rsqrt
+constexpr double kEstimateBound = 2.5e-7;
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
+    const Errors e = MeasureErrors();
+    if (e.sinCos > kSinCosBound || e.sqrt > kRsqrtBound || e.rsqrt > kRsqrtBound ||
+        e.rsqrtEstimate > kEstimateBound)
+    {
+        std::printf("a kernel is off its peer: SinCos %.3g (bound %.3g), I_sqrt %.3g and I_rsqrt %.3g (bound "
+                    "%.3g), I_rsqrtEstimate %.3g (bound %.3g); no ratio is printed\n",
+                    e.sinCos, kSinCosBound, e.sqrt, e.rsqrt, kRsqrtBound, e.rsqrtEstimate, kEstimateBound);
+        return 1;
+    }
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const Errors e = MeasureErrors();
     std::printf("\nspeed-up of each kernel over its peer (peer time / kernel time, same inputs):\n");
     reporter.PrintRatio("math::SinCos vs sinf+cosf", "BM_LibSinCos", "BM_SinCos");
     reporter.PrintRatio("I_sqrt vs sqrtf", "BM_LibSqrt", "BM_Sqrt");

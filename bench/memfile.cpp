@@ -1,6 +1,8 @@
 // Memory file coding of a synthetic save image against memcpy and zlib level 1 on the same bytes.
 // Prints each case's speed and its packed size, then the spread of the ratios to the peers measured
-// in the same run.
+// in the same run. Before timing, each coding and its peer run once and must give the image back: the
+// memory file read after its write, memcpy's copy, and zlib's inflate of its deflate; bytes that differ
+// fail the benchmark (exit code 1).
 #include "core/memfile.h"
 #include "core/pmem.h"
 #include "core/threads.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -149,6 +152,39 @@ void BM_Uncompress(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * IMAGE_SIZE);
 }
 
+// Whether each case gives the image back.
+bool SameAnswers()
+{
+    const std::vector<uint8_t>& image = Image();
+    bool same = true;
+    MemoryFile* file = File();
+    WriteImage(file);
+    std::vector<uint8_t> out(IMAGE_SIZE);
+    MemFile_InitForReading(file, false, false);
+    for (int pos = 0; pos < IMAGE_SIZE; pos += FIELD_SIZE)
+        MemFile_ReadData(file, FIELD_SIZE, &out[(size_t)pos]);
+    if (out != image)
+    {
+        printf("the memory file read gives other bytes than it wrote\n");
+        same = false;
+    }
+    std::fill(out.begin(), out.end(), uint8_t(0));
+    memcpy(out.data(), image.data(), IMAGE_SIZE);
+    same = same && out == image;
+    std::vector<uint8_t> packed(compressBound(IMAGE_SIZE));
+    uLongf packedLen = (uLongf)packed.size();
+    uLongf outLen = IMAGE_SIZE;
+    std::fill(out.begin(), out.end(), uint8_t(0));
+    if (compress2(packed.data(), &packedLen, image.data(), IMAGE_SIZE, 1) != Z_OK ||
+        uncompress(out.data(), &outLen, packed.data(), packedLen) != Z_OK || outLen != IMAGE_SIZE ||
+        out != image)
+    {
+        printf("zlib's inflate gives other bytes than it deflated\n");
+        same = false;
+    }
+    return same;
+}
+
 BENCHMARK(BM_MemFileWrite);
 BENCHMARK(BM_MemFileRead);
 BENCHMARK(BM_Memcpy);
@@ -160,6 +196,12 @@ BENCHMARK(BM_Uncompress);
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
+    if (!SameAnswers())
+    {
+        printf("a coding does not give the image back: no ratio is printed\n");
+        return 1;
+    }
+    printf("the memory file, memcpy and zlib each give the image back\n");
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\nSave image: %d bytes\n", IMAGE_SIZE);

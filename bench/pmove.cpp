@@ -1,6 +1,8 @@
 // Player move slices per second on the movement level, with the proximity cache of nearby collision
 // primitives and with it forced off (every trace then walks the whole world), paired in one run.
-// Prints the ratio of the two and how often the cache was rebuilt per slice.
+// Prints the ratio of the two and how often the cache was rebuilt per slice. The cache must not change
+// the move: before timing, the walk runs once each way and the player's final origin, velocity, ground
+// and flags must be the same, bit for bit, or the benchmark fails (exit code 1).
 #include "bgame/bg_local.h"
 #include "collision/collision.h"
 #include "core/cmd.h"
@@ -76,6 +78,32 @@ void RunStream(pmove_t* pm, playerState_s* ps)
     }
 }
 
+// Whether the walk ends in the same place and state with the cache on and forced off.
+bool SameAnswers()
+{
+    auto pm = std::make_unique<pmove_t>();
+    playerState_s end[2];
+    for (int off = 0; off < 2; ++off)
+    {
+        pm_proximityCacheOff = off != 0;
+        RunStream(pm.get(), &end[off]);
+    }
+    pm_proximityCacheOff = false;
+    bool same = end[0].groundEntityNum == end[1].groundEntityNum && end[0].pm_flags == end[1].pm_flags;
+    for (int i = 0; i < 3; ++i)
+        same = same && end[0].origin[i] == end[1].origin[i] && end[0].velocity[i] == end[1].velocity[i];
+    if (!same)
+        printf("cached: origin (%.9g, %.9g, %.9g) velocity (%.9g, %.9g, %.9g); whole world: origin (%.9g, "
+               "%.9g, %.9g) velocity (%.9g, %.9g, %.9g)\n",
+               end[0].origin[0], end[0].origin[1], end[0].origin[2], end[0].velocity[0], end[0].velocity[1],
+               end[0].velocity[2], end[1].origin[0], end[1].origin[1], end[1].origin[2], end[1].velocity[0],
+               end[1].velocity[1], end[1].velocity[2]);
+    else
+        printf("the walk ends at (%.1f, %.1f, %.1f) with the cache on and off alike\n", end[0].origin[0],
+               end[0].origin[1], end[0].origin[2]);
+    return same;
+}
+
 void Slices(benchmark::State& state, bool cacheOff)
 {
     auto pm = std::make_unique<pmove_t>();
@@ -135,6 +163,11 @@ int main(int argc, char** argv)
     Sys_SetValue(THREAD_VALUE_TRACE, &info);
     MakeCommands();
 
+    if (!SameAnswers())
+    {
+        printf("the cache changes the move: no ratio is printed\n");
+        return 1;
+    }
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\ntime per slice, cache on / cache forced off, over paired repetitions:\n");

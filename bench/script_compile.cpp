@@ -2,6 +2,12 @@
 // compiling the equivalent chunks (luaL_loadbuffer), in one run: both sides read their text from memory,
 // subject and peer are interleaved over the repetitions, and the ratio of their times (compiler / Lua) is
 // printed as min, median and max.
+//
+// Before timing, both compile the program once and must hold every function of it: each of the 10,000
+// found by name in its file after the compile, and each a function once Lua's chunks have run. The
+// compiled programs are not run and compared: the script side has no builtins bound to run its main
+// through, so the check covers what was compiled, not what it computes. A missing function fails the
+// benchmark (exit code 1).
 #include "core/hunk.h"
 #include "core/threads.h"
 #include "host/os/os.h"
@@ -114,6 +120,55 @@ int CompileScript()
     return handle;
 }
 
+std::string FunctionName(int i)
+{
+    char name[16];
+    std::snprintf(name, sizeof(name), "f%d", i);
+    return name;
+}
+
+// Whether both sides compiled every function of the program.
+bool SameAnswers()
+{
+    SetUpOnce();
+    int scriptMissing = 0;
+    Scr_BeginLoadScripts(SV, 1);
+    Scr_LoadScript(SV, "maps/main");
+    if (!Scr_GetFunctionHandle(SV, "maps/main", "main"))
+        ++scriptMissing;
+    for (int k = 0; k < FILES; ++k)
+    {
+        const std::string file = "maps/bench" + std::to_string(k);
+        for (int i = k * PER_FILE; i < (k + 1) * PER_FILE; ++i)
+            if (!Scr_GetFunctionHandle(SV, file.c_str(), FunctionName(i).c_str()))
+                ++scriptMissing;
+    }
+    Scr_EndLoadScripts(SV);
+    Scr_FreeScripts(SV, 1);
+
+    int luaMissing = 0;
+    lua_State* L = luaL_newstate();
+    for (const std::string& chunk : g_luas)
+        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "bench") != LUA_OK ||
+            lua_pcall(L, 0, 0, 0) != LUA_OK)
+        {
+            std::printf("Lua: %s\n", lua_tostring(L, -1));
+            lua_pop(L, 1);
+            ++luaMissing;
+        }
+    for (int i = 0; i <= FUNCTIONS; ++i)
+    {
+        const std::string name = i < FUNCTIONS ? FunctionName(i) : std::string("main");
+        luaMissing += lua_getglobal(L, name.c_str()) != LUA_TFUNCTION;
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    if (scriptMissing || luaMissing)
+        std::printf("functions missing after the compile: %d of the script's, %d of Lua's\n", scriptMissing,
+                    luaMissing);
+    return scriptMissing == 0 && luaMissing == 0;
+}
+
 void BM_Compiler(benchmark::State& state)
 {
     SetUpOnce();
@@ -151,6 +206,12 @@ BENCHMARK(BM_Lua)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
+    if (!SameAnswers())
+    {
+        std::printf("the compiler and Lua differ: no ratio is printed\n");
+        return 1;
+    }
+    std::printf("both compile all %d functions of the program\n", FUNCTIONS);
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("compiling %d script functions / Lua 5.4 luaL_loadbuffer of the same program:\n", FUNCTIONS);

@@ -2,7 +2,10 @@
 // filled then summed, function calls, string concatenation and a notify/waittill ping-pong between two
 // threads. Both sides run the same loop shapes (while loops with an explicit counter, since the script
 // language has no numeric for); subject and peer are interleaved over the repetitions and each
-// workload prints the min, median and max of its time ratio (VM / Lua).
+// workload prints the min, median and max of its time ratio (VM / Lua). Every run of every workload
+// returns its loop's result, and the VM's must equal Lua's, in the check before timing and in every
+// timed repetition; a workload whose results differ prints no ratio and fails the benchmark (exit
+// code 1).
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "host/os/os.h"
@@ -363,39 +366,62 @@ BENCHMARK(BM_Lua)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
     SetUpOnce();
     SetUpLua();
-    constexpr int REPETITIONS = 7;
-    std::printf("script VM / Lua 5.4 time ratio over %d interleaved repetitions (goal: at most 1.00)\n",
-                REPETITIONS);
+    bool same = true;
     for (const Workload& w : kWorkloads)
     {
         const int vmResult = RunVm(*w.vm);
         const int luaResult = RunLua(w.lua);
         if (vmResult != luaResult)
+        {
             std::printf("  %s: results differ (VM %d, Lua %d)\n", w.name, vmResult, luaResult);
+            same = false;
+        }
+    }
+    if (!same)
+    {
+        std::printf("the VM and Lua differ: no ratio is printed\n");
+        return 1;
+    }
+    std::printf("every workload gives the same result in the VM and in Lua\n");
+    benchmark::RunSpecifiedBenchmarks();
+    constexpr int REPETITIONS = 7;
+    std::printf("script VM / Lua 5.4 time ratio over %d interleaved repetitions (goal: at most 1.00)\n",
+                REPETITIONS);
+    for (const Workload& w : kWorkloads)
+    {
+        const int expected = RunLua(w.lua);
         std::vector<double> ratios;
+        bool repeatSame = true;
         for (int r = 0; r < REPETITIONS; ++r)
         {
             // Each side goes first on every other repetition, so neither always runs on a warmer cache.
             double vm, lua;
+            int vmResult = 0, luaResult = 0;
             if (r % 2)
             {
-                lua = Seconds([&] { RunLua(w.lua); });
-                vm = Seconds([&] { RunVm(*w.vm); });
+                lua = Seconds([&] { luaResult = RunLua(w.lua); });
+                vm = Seconds([&] { vmResult = RunVm(*w.vm); });
             }
             else
             {
-                vm = Seconds([&] { RunVm(*w.vm); });
-                lua = Seconds([&] { RunLua(w.lua); });
+                vm = Seconds([&] { vmResult = RunVm(*w.vm); });
+                lua = Seconds([&] { luaResult = RunLua(w.lua); });
             }
+            repeatSame = repeatSame && vmResult == expected && luaResult == expected;
             ratios.push_back(vm / lua);
+        }
+        if (!repeatSame)
+        {
+            std::printf("  %-22s results differ between repetitions: no ratio\n", w.name);
+            same = false;
+            continue;
         }
         std::sort(ratios.begin(), ratios.end());
         std::printf("  %-22s min %.2f  median %.2f  max %.2f\n", w.name, ratios.front(),
                     ratios[REPETITIONS / 2], ratios.back());
     }
     benchmark::Shutdown();
-    return 0;
+    return same ? 0 : 1;
 }

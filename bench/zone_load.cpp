@@ -1,7 +1,10 @@
 // Loading a 64 MB (inflated) zone of raw files and string tables, against a bare zlib inflate of the same
 // compressed bytes into one buffer. The spread of their ratio is printed at the end, also over iterations
-// that run both.
+// that run both. Before timing, each runs once and must give the zone's contents: every raw file's text
+// and every table cell found by name after the load, the inflated bytes as written after the inflate; a
+// difference fails the benchmark (exit code 1).
 #include "core/threads.h"
+#include "database/database.h"
 #include "database/db_local.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
@@ -14,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <random>
@@ -31,6 +35,9 @@ struct ZoneBytes
 {
     std::vector<uint8_t> file;
     size_t inflatedSize;
+    std::vector<uint8_t> inflated;
+    std::vector<const RawFile*> raws;
+    std::vector<const StringTable*> tables;
 };
 
 // Text that deflates about as well as script and table sources do.
@@ -85,6 +92,11 @@ const ZoneBytes& BenchZone()
     }
     std::vector<uint8_t> inflated = FF_WriteInflated(z);
     zone.inflatedSize = inflated.size();
+    zone.inflated = inflated;
+    for (const RawFile& raw : raws)
+        zone.raws.push_back(&raw);
+    for (const StringTable& table : tables)
+        zone.tables.push_back(&table);
     zone.file = FF_WrapFile(inflated, "ZYffu100", 411, Z_DEFAULT_COMPRESSION);
     return zone;
 }
@@ -163,6 +175,51 @@ void BM_ZoneLoadThenInflate(benchmark::State& state)
         pairedRatios.push_back((double)load.count() / (double)inflate.count());
 }
 
+// Whether a load gives every asset of the zone by name with its contents, and an inflate the bytes
+// that were deflated.
+bool SameAnswers(const ZoneBytes& zone)
+{
+    bool same = true;
+    DB_ResetDatabaseForTest();
+    if (!DB_LoadZoneBytesForTest(zone.file.data(), zone.file.size(), "bench", 1))
+    {
+        std::printf("the zone did not load\n");
+        return false;
+    }
+    for (const RawFile* raw : zone.raws)
+    {
+        const RawFile* loaded = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, raw->name, false, 0).rawfile;
+        if (!loaded || loaded->len != raw->len ||
+            memcmp(loaded->buffer, raw->buffer, (size_t)raw->len + 1) != 0)
+        {
+            std::printf("raw file %s: not loaded as written\n", raw->name);
+            same = false;
+        }
+    }
+    for (const StringTable* table : zone.tables)
+    {
+        const StringTable* loaded =
+            DB_FindXAssetHeader(ASSET_TYPE_STRINGTABLE, table->name, false, 0).stringTable;
+        bool cells =
+            loaded && loaded->columnCount == table->columnCount && loaded->rowCount == table->rowCount;
+        for (int c = 0; cells && c < table->columnCount * table->rowCount; ++c)
+            cells = strcmp(loaded->values[c], table->values[c]) == 0;
+        if (!cells)
+        {
+            std::printf("string table %s: not loaded as written\n", table->name);
+            same = false;
+        }
+    }
+    DB_ResetDatabaseForTest();
+    std::vector<uint8_t> out(zone.inflatedSize);
+    if (!BareInflate(zone, out) || out != zone.inflated)
+    {
+        std::printf("the bare inflate gives other bytes than were deflated\n");
+        same = false;
+    }
+    return same;
+}
+
 } // namespace
 
 BENCHMARK(BM_ZoneLoadThenInflate)->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -179,6 +236,12 @@ int main(int argc, char** argv)
     const ZoneBytes& zone = BenchZone();
     std::printf("zone: %.1f MB inflated, %.1f MB compressed\n", zone.inflatedSize / 1048576.0,
                 zone.file.size() / 1048576.0);
+    if (!SameAnswers(zone))
+    {
+        std::printf("the load and the inflate differ from the zone: no ratio is printed\n");
+        return 1;
+    }
+    std::printf("the load gives every raw file and table as written, the inflate every byte\n");
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("zone load / bare inflate", "BM_ZoneLoad", "BM_BareInflate", "median at most 1.05");
