@@ -1,77 +1,43 @@
 // The movement level of the sample disc, loaded from its built zone like a level's clip map, and a
 // scripted walk across it: run, strafe, jump, crouch and prone (held, the stances follow once they are
 // built), climb the ladder and push off it, run up the ramp onto the ledge and climb over the wall on it.
-#include "core/dvar_fixture.h"
-#include "core/hunk.h"
-#include "database/database.h"
-#include "support/fastfile_support.h"
-#include "support/static_pools.h"
-#include "tests/bgame/pm_world.h"
+#include "tests/bgame/movement_level.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace
 {
-class SampleLevelTest : public DvarTestOn<DatabaseTest>
+class SampleLevelTest : public MovementLevelTest
 {
   protected:
-    void SetUp() override
+    // Steps of 50 ms commands, looking level.
+    struct Walked
     {
-        DvarTestOn<DatabaseTest>::SetUp();
-        StaticPools_ResetPhysicalMemory();
-        Hunk_ResetForTest();
-        Com_InitHunkMemory();
-        BG_RegisterDvars();
-    }
-    void TearDown() override
-    {
-        Mantle_ShutdownAnims();
-        CM_Shutdown();
-        DvarTestOn<DatabaseTest>::TearDown();
-        Hunk_ResetForTest();
-        StaticPools_ResetPhysicalMemory();
-    }
-
-    struct Step
-    {
-        int count; // commands of 50 ms
+        int count;
         float yaw;
         int forward;
         int right;
         int buttons;
     };
 
-    void Walk(const std::vector<Step>& script)
+    void Walk(const std::vector<Walked>& script)
     {
-        usercmd_s last{};
-        for (const Step& step : script)
-            for (int i = 0; i < step.count; ++i)
+        std::vector<Step> steps;
+        for (const Walked& w : script)
+            steps.push_back({w.count, 50, w.yaw, 0.0f, 0.0f, w.forward, w.right, w.buttons});
+        Run(steps,
+            [this]
             {
-                usercmd_s cmd{};
-                cmd.serverTime = ps_.commandTime + 50;
-                cmd.angles[1] = static_cast<int>(step.yaw * 65536.0f / 360.0f) & 0xFFFF;
-                cmd.forwardmove = static_cast<int8_t>(step.forward);
-                cmd.rightmove = static_cast<int8_t>(step.right);
-                cmd.buttons = step.buttons;
-                PmWorld_InitRequest(pm_.get(), &ps_, PMOVE_HANDLER_SERVER);
-                pm_->cmd = cmd;
-                pm_->oldcmd = last;
-                Pmove(pm_.get());
-                last = cmd;
                 topZ_ = fmaxf(topZ_, ps_.origin[2]);
                 climbed_ |= (ps_.pm_flags & PMF_LADDER) != 0;
                 mantled_ |= (ps_.pm_flags & PMF_MANTLE) != 0;
                 if (ps_.mantleState.flags & 0x80)
                     std::copy(ps_.origin, ps_.origin + 3, mantleEnd_);
-            }
+            });
     }
 
-    playerState_s ps_{};
-    std::unique_ptr<pmove_t> pm_ = std::make_unique<pmove_t>();
     float topZ_ = 0.0f;
     bool climbed_ = false;
     bool mantled_ = false;
@@ -80,16 +46,8 @@ class SampleLevelTest : public DvarTestOn<DatabaseTest>
 
 TEST_F(SampleLevelTest, AScriptedWalkAcrossTheDiscsMovementLevelEndsPastTheLedge)
 {
-    std::ifstream in(BRANDVELL_BUILT_DISC "/movement.ff", std::ios::binary);
-    ASSERT_TRUE(in) << "the sample disc's movement zone is built with the disc";
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    FF_LoadZoneBytes(bytes, "movement");
-    int checksum = 0;
-    CM_LoadMap("maps/movement.d3dbsp", &checksum);
+    ASSERT_NO_FATAL_FAILURE(LoadLevel(-100.0f, 0.0f, 0.0f));
     ASSERT_GT(cm.numBrushes, 10);
-    Mantle_CreateAnims([](int size) { return Hunk_AllocInternal(size); });
-
-    PmWorld_InitPlayer(&ps_, -100.0f, 0.0f, 0.0f);
     Walk({
         {2, 180, 0, 0, 0},                // land
         {20, 180, 127, 0, 0},             // run to the ladder wall and catch it

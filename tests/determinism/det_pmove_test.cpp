@@ -1,78 +1,15 @@
 // A fixed command stream through the player move on the sample disc's movement level, hashed state by
 // state: the same bits on every processor and with every variant of the C library's maths.
-#include "core/dvar_fixture.h"
-#include "core/hunk.h"
-#include "database/database.h"
-#include "support/fastfile_support.h"
-#include "support/static_pools.h"
-#include "tests/bgame/pm_world.h"
+#include "tests/bgame/movement_level.h"
 #include "tests/determinism/det_hash.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace
 {
-class DetPmoveTest : public DvarTestOn<DatabaseTest>
+class DetPmoveTest : public MovementLevelTest
 {
   protected:
-    void SetUp() override
-    {
-        DvarTestOn<DatabaseTest>::SetUp();
-        StaticPools_ResetPhysicalMemory();
-        Hunk_ResetForTest();
-        Com_InitHunkMemory();
-        BG_RegisterDvars();
-    }
-    void TearDown() override
-    {
-        Mantle_ShutdownAnims();
-        CM_Shutdown();
-        DvarTestOn<DatabaseTest>::TearDown();
-        Hunk_ResetForTest();
-        StaticPools_ResetPhysicalMemory();
-    }
-
-    struct Step
-    {
-        int count; // commands
-        int msec;  // per command
-        float yaw; // at the step's start, in degrees
-        float yawPerCommand;
-        float pitch;
-        int forward;
-        int right;
-        int buttons;
-    };
-
-    void Run(const std::vector<Step>& script)
-    {
-        usercmd_s last{};
-        for (const Step& step : script)
-            for (int i = 0; i < step.count; ++i)
-            {
-                usercmd_s cmd{};
-                cmd.serverTime = ps_.commandTime + step.msec;
-                const float yaw = step.yaw + step.yawPerCommand * static_cast<float>(i);
-                cmd.angles[0] = static_cast<int>(step.pitch * 65536.0f / 360.0f) & 0xFFFF;
-                cmd.angles[1] = static_cast<int>(yaw * 65536.0f / 360.0f) & 0xFFFF;
-                cmd.forwardmove = static_cast<int8_t>(step.forward);
-                cmd.rightmove = static_cast<int8_t>(step.right);
-                cmd.buttons = step.buttons;
-                PmWorld_InitRequest(pm_.get(), &ps_, PMOVE_HANDLER_SERVER);
-                pm_->cmd = cmd;
-                pm_->oldcmd = last;
-                Pmove(pm_.get());
-                last = cmd;
-                HashState();
-                climbed_ |= (ps_.pm_flags & PMF_LADDER) != 0;
-                mantled_ |= (ps_.pm_flags & PMF_MANTLE) != 0;
-                sprinted_ |= ps_.sprintState.lastSprintStart != 0;
-                ducked_ |= (ps_.pm_flags & PMF_DUCKED) != 0;
-            }
-    }
-
     void HashState()
     {
         hash_.Int(ps_.commandTime);
@@ -97,23 +34,26 @@ class DetPmoveTest : public DvarTestOn<DatabaseTest>
         hash_.Float(pm_->xyspeed);
     }
 
-    playerState_s ps_{};
-    std::unique_ptr<pmove_t> pm_ = std::make_unique<pmove_t>();
+    void Run(const std::vector<Step>& script)
+    {
+        MovementLevelTest::Run(script,
+                               [this]
+                               {
+                                   HashState();
+                                   climbed_ |= (ps_.pm_flags & PMF_LADDER) != 0;
+                                   mantled_ |= (ps_.pm_flags & PMF_MANTLE) != 0;
+                                   sprinted_ |= ps_.sprintState.lastSprintStart != 0;
+                                   ducked_ |= (ps_.pm_flags & PMF_DUCKED) != 0;
+                               });
+    }
+
     DetHash hash_;
     bool climbed_ = false, mantled_ = false, sprinted_ = false, ducked_ = false;
 };
 
 TEST_F(DetPmoveTest, ACommandStreamOnTheMovementLevelGivesItsStoredHash)
 {
-    std::ifstream in(BRANDVELL_BUILT_DISC "/movement.ff", std::ios::binary);
-    ASSERT_TRUE(in) << "the sample disc's movement zone is built with the disc";
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    FF_LoadZoneBytes(bytes, "movement");
-    int checksum = 0;
-    CM_LoadMap("maps/movement.d3dbsp", &checksum);
-    Mantle_CreateAnims([](int size) { return Hunk_AllocInternal(size); });
-
-    PmWorld_InitPlayer(&ps_, -100.0f, 0.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(LoadLevel(-100.0f, 0.0f, 0.0f));
     Run({
         {2, 50, 180, 0, 0, 0, 0, 0},                // land
         {20, 50, 180, 0, 0, 127, 0, 0},             // run to the ladder wall and catch it
