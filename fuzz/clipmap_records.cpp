@@ -93,35 +93,20 @@ void FuzzInit()
     Sys_SetValue(THREAD_VALUE_TRACE, &info);
 }
 
-// The tables the last input edited, by edit kind.
-unsigned s_touched;
-
-// Puts back the tables the last input edited, and the clip map's globals.
+// Puts back every table and the clip map's globals as built.
 void FuzzRestore()
 {
-    if (s_touched & (1u << 0 | 1u << 7))
-        s_map->nodes = s_saved.nodes;
-    if (s_touched & (1u << 1))
-        s_map->leafs = s_saved.leafs;
-    if (s_touched & (1u << 2 | 1u << 10))
-        s_map->leafbrushNodes = s_saved.leafbrushNodes;
-    if (s_touched & (1u << 3))
-        s_map->leafbrushes = s_saved.leafbrushes;
-    if (s_touched & (1u << 4 | 1u << 8))
-        s_map->brushes = s_saved.brushes;
-    if (s_touched & (1u << 5))
-        s_map->planes = s_saved.planes;
-    if (s_touched & (1u << 6))
-        s_map->cmodels = s_saved.cmodels;
-    if (s_touched & (1u << 9))
-        s_map->brushsides = s_saved.brushsides;
-    if (s_touched & (1u << 14))
-        s_map->aabbTrees = s_saved.aabbTrees;
-    if (s_touched & (1u << 15))
-        s_map->partitions = s_saved.partitions;
-    if (s_touched & (1u << 16))
-        s_map->triIndices = s_saved.triIndices;
-    s_touched = 0;
+    s_map->planes = s_saved.planes;
+    s_map->brushsides = s_saved.brushsides;
+    s_map->nodes = s_saved.nodes;
+    s_map->leafs = s_saved.leafs;
+    s_map->leafbrushNodes = s_saved.leafbrushNodes;
+    s_map->leafbrushes = s_saved.leafbrushes;
+    s_map->cmodels = s_saved.cmodels;
+    s_map->brushes = s_saved.brushes;
+    s_map->aabbTrees = s_saved.aabbTrees;
+    s_map->partitions = s_saved.partitions;
+    s_map->triIndices = s_saved.triIndices;
     cm = s_pristine;
 }
 
@@ -148,7 +133,6 @@ void ApplyEdit(const uint8_t* e)
     uint32_t value;
     memcpy(&value, e + 4, 4);
     int32_t delta = (int32_t)(int16_t)value;
-    s_touched |= 1u << (e[0] % 17);
     switch (e[0] % 17)
     {
     case 0:

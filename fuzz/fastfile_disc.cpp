@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // hand-off to the drive's thread for each piece.
         DVDHostSetInlineForTest(true);
     }
-    DB_ResetTouchedDatabaseForTest();
+    DB_ResetDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
 

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fuzz_StartEngineOnce();
-    DB_ResetTouchedDatabaseForTest();
+    DB_ResetDatabaseForTest();
     Fuzz_ResetServerStrings();
     // Block sizes come from the file; keep what a zone may take small enough for the fuzzer.
     DB_MemSetLimitForTest(4u << 20);

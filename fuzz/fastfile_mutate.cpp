@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fuzz_StartEngineOnce();
         base = BaseContent();
     }
-    DB_ResetTouchedDatabaseForTest();
+    DB_ResetDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
     const std::vector<uint8_t> file = FF_WrapFile(ChangeContent(base, data, size));

@@ -1,5 +1,5 @@
-// What the engine's fuzz targets share: the one start-up of the process, and a fresh server string table
-// only when a run left strings in it, so that a run restores what it touched and not the whole table.
+// What the engine's fuzz targets share: the one start-up of the process, the resets that give every run
+// a fresh server string table and dvar registry, and the scratch files a target writes.
 #pragma once
 
 #include "core/dvar.h"
@@ -8,7 +8,6 @@
 #include "core/threads.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
-#include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 
 #include <cstdint>
@@ -30,49 +29,19 @@ inline void Fuzz_StartEngineOnce()
     started = true;
 }
 
-// The memory tree is as it started exactly when the roots of its free lists are: every block of a run
-// went back and merged with its buddy, and every string went with its block.
+// A fresh server string table and memory tree, as start-up leaves them.
 inline void Fuzz_ResetServerStrings()
 {
-    static uint16_t clean[MEMORY_NODE_BITS_MAX + 1];
-    static bool known;
-    const scrMemTreeGlob_t* glob = &gScrMemTreeGlob[SCRIPTINSTANCE_SERVER];
-    if (known && gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer && !memcmp(glob->head, clean, sizeof(clean)))
-        return;
-    // A fresh hash table is always the same: after the first, copy back only the entries written since
-    // (relinking every entry was a sixth of a fast-file run that leaves the zone's strings, and copying
-    // the whole 200 KB table back still a tenth).
-    static HashEntry cleanTable[HASH_ENTRY_COUNT];
-    if (!known)
-    {
-        SL_Init(SCRIPTINSTANCE_SERVER);
-        memcpy(cleanTable, gScrStringGlob[SCRIPTINSTANCE_SERVER].hashTable, sizeof(cleanTable));
-    }
-    else
-    {
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        SL_RestoreTouchedEntriesForTest(SCRIPTINSTANCE_SERVER, cleanTable);
-    }
-    memcpy(clean, glob->head, sizeof(clean));
-    known = true;
+    SL_Init(SCRIPTINSTANCE_SERVER);
 }
 
-// A target's dvar registry: made by `registerDvars` on the first run, after a reset; every later run
-// returns to it, releasing only what the run left.
+// A fresh dvar registry holding what `registerDvars` registers, over a fresh server string table.
 inline void Fuzz_ResetRegistry(void (*registerDvars)())
 {
-    static bool kept;
-    if (kept)
-    {
-        Dvar_ReturnToKeptRegistryForTest(Fuzz_ResetServerStrings);
-        return;
-    }
     Dvar_ResetForTest();
     Fuzz_ResetServerStrings();
     if (registerDvars)
         registerDvars();
-    Dvar_KeepRegistryForTest();
-    kept = true;
 }
 
 // A scratch folder for the files a target writes anew every run: memory-backed where there is one, and

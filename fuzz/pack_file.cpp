@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartOnce();
-    DB_ResetTouchedDatabaseForTest();
+    DB_ResetDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
 

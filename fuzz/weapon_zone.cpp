@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file = new FFStoredFile(BaseContent(&assets), "ZYffu100", 411);
         inited = true;
     }
-    DB_ResetTouchedDatabaseForTest();
+    DB_ResetDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
     SpoilContent(file, data, size);

@@ -17,31 +17,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace
 {
 // The header: numframes (2 bytes), the 12 track counts, then the element count of each of the seven
-// streams (2 bytes each, big-endian); the streams' contents follow in that order.
-constexpr size_t XANIM_FUZZ_HEADER = 2 + 12 + 7 * 2;
+// streams at the width the asset stores it (big-endian): 2 bytes for the three data streams, 4 for the
+// three random-access streams and the indices. The streams' contents follow in that order.
+constexpr size_t XANIM_FUZZ_HEADER = 2 + 12 + 3 * 2 + 4 * 4;
 
+// Reads the input as a zone holds the asset: a stream the input ends inside is a truncated file, which
+// the zone loader refuses before the tracks are checked, so such an input ends the run.
 struct FuzzReader
 {
     const uint8_t* data;
     size_t size;
     size_t at;
+    bool whole = true;
+    unsigned U8()
+    {
+        if (at >= size)
+        {
+            whole = false;
+            return 0;
+        }
+        return data[at++];
+    }
     unsigned U16()
     {
-        unsigned v = at + 2 <= size ? (unsigned)(data[at] << 8 | data[at + 1]) : 0;
-        at += 2;
-        return v;
+        unsigned hi = U8();
+        return hi << 8 | U8();
     }
-    // Copies up to n elements into out (room for n), the rest zero-filled.
-    template <typename T> T* Stream(T* out, unsigned n)
+    uint32_t U32()
     {
-        size_t bytes = (size_t)n * sizeof(T);
-        size_t avail = at < size ? size - at : 0;
-        size_t copied = bytes < avail ? bytes : avail;
-        if (copied)
-            std::memcpy(out, data + at, copied);
-        if (bytes > copied)
-            std::memset((uint8_t*)out + copied, 0, bytes - copied);
-        at += bytes;
+        uint32_t hi = U16();
+        return hi << 16 | U16();
+    }
+    // Whether n elements of elemSize bytes are still in the input.
+    bool Has(uint64_t n, size_t elemSize) const { return at <= size && n <= (size - at) / elemSize; }
+    // Copies n elements into out (room for n); an input that ends first is marked short.
+    template <typename T> T* Stream(T* out, uint64_t n)
+    {
+        if (!Has(n, sizeof(T)))
+        {
+            whole = false;
+            at = size;
+            return out;
+        }
+        if (n)
+            std::memcpy(out, data + at, (size_t)n * sizeof(T));
+        at += (size_t)n * sizeof(T);
         return out;
     }
 };
@@ -64,37 +84,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parts.numframes = (uint16_t)r.U16();
     std::memcpy(parts.boneCount, data + r.at, sizeof(parts.boneCount));
     r.at += sizeof(parts.boneCount);
-    unsigned counts[7];
-    for (unsigned& c : counts)
-        c = r.U16();
-    // Streams are at most a few thousand elements so that a run stays fast.
-    for (unsigned& c : counts)
-        c &= 0x7FF;
-    // Each stream in its own exactly sized heap block, so that a read past a count is caught.
+    uint32_t counts[7];
+    for (int i = 0; i < 7; ++i)
+        counts[i] = i < 3 ? r.U16() : r.U32();
+    // Each stream in its own exactly sized heap block, so that a read past a count is caught. A count
+    // whose stream is not all in the input (a negative 4-byte count among them, which the loader refuses
+    // as well) ends the run before anything is allocated for it.
     static std::vector<uint8_t> dataByte, randomDataByte;
     static std::vector<int16_t> dataShort, randomDataShort;
     static std::vector<int32_t> dataInt, randomDataInt;
     static std::vector<uint16_t> indices;
-    auto fit = [](auto& v, unsigned n)
+    auto take = [&r](auto& v, uint32_t n)
     {
+        if (!r.Has(n, sizeof(v[0])))
+        {
+            r.whole = false;
+            n = 0;
+        }
         v.resize(n);
         v.shrink_to_fit();
-        return v.data();
+        return r.Stream(v.data(), n);
     };
-    parts.dataByte = r.Stream(fit(dataByte, counts[0]), counts[0]);
+    parts.dataByte = take(dataByte, counts[0]);
     parts.dataByteCount = (uint16_t)counts[0];
-    parts.dataShort = r.Stream(fit(dataShort, counts[1]), counts[1]);
+    parts.dataShort = take(dataShort, counts[1]);
     parts.dataShortCount = (uint16_t)counts[1];
-    parts.dataInt = r.Stream(fit(dataInt, counts[2]), counts[2]);
+    parts.dataInt = take(dataInt, counts[2]);
     parts.dataIntCount = (uint16_t)counts[2];
-    parts.randomDataByte = r.Stream(fit(randomDataByte, counts[3]), counts[3]);
+    parts.randomDataByte = take(randomDataByte, counts[3]);
     parts.randomDataByteCount = (int32_t)counts[3];
-    parts.randomDataShort = r.Stream(fit(randomDataShort, counts[4]), counts[4]);
+    parts.randomDataShort = take(randomDataShort, counts[4]);
     parts.randomDataShortCount = (int32_t)counts[4];
-    parts.randomDataInt = r.Stream(fit(randomDataInt, counts[5]), counts[5]);
+    parts.randomDataInt = take(randomDataInt, counts[5]);
     parts.randomDataIntCount = (int32_t)counts[5];
-    parts.indices = r.Stream(fit(indices, counts[6]), counts[6]);
+    parts.indices = take(indices, counts[6]);
     parts.indexCount = (int32_t)counts[6];
+    if (!r.whole)
+        return 0;
     // The root-motion part: a flags byte (1 translation, 2 turn, 4 8-bit keys, 8 no keys), the two key
     // counts - 1, then the tracks' frame tables and keys, each sized by its count.
     static std::vector<uint64_t> transMem, quatMem;
@@ -104,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XAnimDeltaPart delta{};
     if (r.at < size)
     {
-        unsigned flags = data[r.at++];
-        unsigned transSize = r.at < size ? data[r.at++] : 0, quatSize = r.at < size ? data[r.at++] : 0;
+        unsigned flags = r.U8();
+        unsigned transSize = r.U8(), quatSize = r.U8();
         unsigned width = parts.numframes < 256 ? 1 : 2;
         parts.bDelta = true;
         parts.deltaPart = &delta;
@@ -126,9 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (flags & 8)
                     keys = 0; // a track without keys, which the check must refuse
                 else if (t->smallTrans)
-                    t->u.frames.frames._1 = (uint8_t(*)[3])r.Stream(fit(smallKeys, keys), keys);
+                    t->u.frames.frames._1 = (uint8_t(*)[3])take(smallKeys, keys);
                 else
-                    t->u.frames.frames._2 = (uint16_t(*)[3])r.Stream(fit(transKeys, keys), keys);
+                    t->u.frames.frames._2 = (uint16_t(*)[3])take(transKeys, keys);
             }
             delta.trans = t;
         }
@@ -143,11 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 r.Stream((uint8_t*)&q->u.frames.indices, width * (quatSize + 1));
                 if (!(flags & 8))
-                    q->u.frames.frames =
-                        (int16_t(*)[2])r.Stream(fit(turnKeys, 2 * (quatSize + 1)), 2 * (quatSize + 1));
+                    q->u.frames.frames = (int16_t(*)[2])take(turnKeys, 2 * (quatSize + 1));
             }
             delta.quat = q;
         }
+        if (!r.whole)
+            return 0;
     }
     try
     {

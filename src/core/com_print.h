@@ -95,8 +95,8 @@ extern int errorCount;
 
 #ifdef BRANDVELL_TEST_HOOKS
 // While set, Com_Printf, Com_PrintWarning and Com_PrintError return before formatting (the error count
-// still counts): a fuzz target whose prints no one reads spent a tenth of its run on them. Com_Error
-// still formats its message.
+// still counts), for a caller whose prints no one reads, such as a thread that does not own the
+// console. Com_Error still formats its message.
 extern bool com_printsDroppedForTest;
 #endif
 

@@ -19,8 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 static dvar_s* dvarPool;
 static int dvarCount;
@@ -187,22 +185,22 @@ static bool Dvar_ShouldFreeResetString(const dvar_s* dvar)
            dvar->reset.string != dvar->latched.string;
 }
 
-// Releases every string slot of a string dvar, each shared copy once, through `release`.
-template <typename Release> static void Dvar_FreeAllStringsWith(dvar_s* dvar, Release release)
+// Releases every string slot of a string dvar, each shared copy once.
+static void Dvar_FreeAllStrings(dvar_s* dvar)
 {
     if (Dvar_ShouldFreeCurrentString(dvar))
     {
-        release(dvar->current.string);
+        Dvar_FreeStringInternal(dvar->current.string);
         dvar->current.string = nullptr;
     }
     if (Dvar_ShouldFreeLatchedString(dvar))
     {
-        release(dvar->latched.string);
+        Dvar_FreeStringInternal(dvar->latched.string);
         dvar->latched.string = nullptr;
     }
     if (Dvar_ShouldFreeResetString(dvar))
     {
-        release(dvar->reset.string);
+        Dvar_FreeStringInternal(dvar->reset.string);
         dvar->reset.string = nullptr;
     }
     // What is left is one copy shared by two or three slots.
@@ -210,15 +208,10 @@ template <typename Release> static void Dvar_FreeAllStringsWith(dvar_s* dvar, Re
                          : dvar->latched.string ? dvar->latched.string
                                                 : dvar->reset.string;
     if (shared)
-        release(shared);
+        Dvar_FreeStringInternal(shared);
     dvar->current.string = nullptr;
     dvar->latched.string = nullptr;
     dvar->reset.string = nullptr;
-}
-
-static void Dvar_FreeAllStrings(dvar_s* dvar)
-{
-    Dvar_FreeAllStringsWith(dvar, Dvar_FreeStringInternal);
 }
 
 // ---- hash and lookup -------------------------------------------------------------------------------
@@ -1672,18 +1665,17 @@ void Dvar_Init()
     Dvar_AddCommands();
 }
 
-// Releases every string the records hold (texts and the names of external dvars) through `release`.
-// Under the write lock.
-template <typename Release> static void Dvar_FreeRegistryStrings(Release release)
+// Releases every string the records hold (texts and the names of external dvars). Under the write lock.
+static void Dvar_FreeRegistryStrings()
 {
     for (int i = 0; i < dvarCount; ++i)
     {
         dvar_s* dvar = &dvarPool[i];
         if (dvar->type == DVAR_TYPE_STRING)
-            Dvar_FreeAllStringsWith(dvar, release);
+            Dvar_FreeAllStrings(dvar);
         if (dvar->flags & DVAR_EXTERNAL)
         {
-            release(dvar->name);
+            Dvar_FreeNameString(dvar->name);
             dvar->name = nullptr;
         }
     }
@@ -1695,135 +1687,13 @@ void Dvar_ResetForTest()
     Dvar_Shutdown();
     Dvar_Activate();
 }
-
-namespace
-{
-// A kept record's strings as texts, and which slots shared one copy (each copy is one reference).
-struct DvarKeptStrings
-{
-    std::string name; // of an external dvar only
-    std::string texts[3];
-    bool present[3];
-    int sharedWith[3]; // the earlier slot whose copy this one shares, or -1
-};
-
-struct DvarKeptRegistry
-{
-    int count = 0;
-    std::vector<dvar_s> records;
-    std::vector<DvarKeptStrings> strings;
-    dvar_s* hashTable[DVAR_HASH_SIZE];
-    dvar_s* sorted[DVAR_COUNT_MAX];
-    int sortedCount;
-    bool active;
-    const dvar_s* cheats;
-    int modifiedFlags;
-};
-DvarKeptRegistry dvarKept;
-
-const char** Dvar_StringSlot(dvar_s* dvar, int slot)
-{
-    return slot == 0 ? &dvar->current.string : slot == 1 ? &dvar->latched.string : &dvar->reset.string;
-}
-} // namespace
-
-void Dvar_KeepRegistryForTest()
-{
-    // Kept in order, so that a run that registers nothing lists without a sort.
-    Dvar_Sort();
-    DvarWriteLock lock;
-    dvarKept.count = dvarCount;
-    dvarKept.records.assign(dvarPool, dvarPool + dvarCount);
-    dvarKept.strings.assign(size_t(dvarCount), DvarKeptStrings{});
-    for (int i = 0; i < dvarCount; ++i)
-    {
-        dvar_s* dvar = &dvarPool[i];
-        DvarKeptStrings& kept = dvarKept.strings[size_t(i)];
-        if (dvar->flags & DVAR_EXTERNAL)
-            kept.name = dvar->name;
-        for (int slot = 0; slot < 3; ++slot)
-        {
-            const char* text = dvar->type == DVAR_TYPE_STRING ? *Dvar_StringSlot(dvar, slot) : nullptr;
-            kept.present[slot] = text != nullptr;
-            kept.texts[slot] = text ? text : "";
-            kept.sharedWith[slot] = -1;
-            for (int earlier = 0; earlier < slot && text; ++earlier)
-            {
-                if (*Dvar_StringSlot(dvar, earlier) == text)
-                {
-                    kept.sharedWith[slot] = earlier;
-                    break;
-                }
-            }
-        }
-    }
-    memcpy(dvarKept.hashTable, dvarHashTable, sizeof(dvarHashTable));
-    memcpy(dvarKept.sorted, sortedDvars, sizeof(dvar_s*) * size_t(dvarCount));
-    dvarKept.sortedCount = sortedDvarCount;
-    dvarKept.active = isDvarSystemActive;
-    dvarKept.cheats = dvar_cheats;
-    dvarKept.modifiedFlags = dvar_modifiedFlags;
-}
-
-// Drops a reference of a copy the registry holds, found from where it lies: between a keep and a
-// return nothing but the registry's own sets and releases touches its copies, so each is the live
-// string of its text, and the search by text that a release makes elsewhere finds that same string.
-static void Dvar_ReleaseHeldCopy(const char* text)
-{
-    SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, SL_ConvertFromString(SCRIPTINSTANCE_SERVER, text));
-}
-
-void Dvar_ReturnToKeptRegistryForTest(void (*betweenStrings)())
-{
-    {
-        DvarWriteLock lock;
-        Dvar_FreeRegistryStrings([](const char* text) { Dvar_ReleaseHeldCopy(text); });
-        dvarCount = dvarKept.count;
-        std::copy(dvarKept.records.begin(), dvarKept.records.end(), dvarPool);
-        for (int i = 0; i < dvarCount; ++i)
-        {
-            if (dvarPool[i].type == DVAR_TYPE_STRING)
-                dvarPool[i].current.string = dvarPool[i].latched.string = dvarPool[i].reset.string = nullptr;
-            if (dvarPool[i].flags & DVAR_EXTERNAL)
-                dvarPool[i].name = nullptr;
-        }
-        memcpy(dvarHashTable, dvarKept.hashTable, sizeof(dvarHashTable));
-        memcpy(sortedDvars, dvarKept.sorted, sizeof(dvar_s*) * size_t(dvarCount));
-        sortedDvarCount = dvarKept.sortedCount;
-        isDvarSystemActive = dvarKept.active;
-        dvar_cheats = dvarKept.cheats;
-        dvar_modifiedFlags = dvarKept.modifiedFlags;
-        // Records of the run are gone and kept answers for them with them.
-        dvarGeneration.fetch_add(1, std::memory_order_release);
-    }
-    if (betweenStrings)
-        betweenStrings();
-    DvarWriteLock lock;
-    for (int i = 0; i < dvarCount; ++i)
-    {
-        dvar_s* dvar = &dvarPool[i];
-        const DvarKeptStrings& kept = dvarKept.strings[size_t(i)];
-        if (dvar->flags & DVAR_EXTERNAL)
-            dvar->name = Dvar_AllocNameString(kept.name.c_str());
-        if (dvar->type != DVAR_TYPE_STRING)
-            continue;
-        for (int slot = 0; slot < 3; ++slot)
-        {
-            if (!kept.present[slot])
-                continue;
-            *Dvar_StringSlot(dvar, slot) = kept.sharedWith[slot] >= 0
-                                               ? *Dvar_StringSlot(dvar, kept.sharedWith[slot])
-                                               : Dvar_CopyStringInternal(kept.texts[slot].c_str());
-        }
-    }
-}
 #endif
 
 void Dvar_Shutdown()
 {
     DvarWriteLock lock;
     isDvarSystemActive = false;
-    Dvar_FreeRegistryStrings(Dvar_FreeStringInternal);
+    Dvar_FreeRegistryStrings();
     dvarCount = 0;
     dvarGeneration.fetch_add(1, std::memory_order_release);
     sortedDvarCount = 0;

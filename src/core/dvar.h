@@ -127,15 +127,9 @@ void Dvar_StaticInit();
 void Dvar_Init();
 void Dvar_Shutdown();
 #ifdef BRANDVELL_TEST_HOOKS
-// Dvar_Shutdown, then Dvar_Init without adding the registry's commands again: a fuzz run that keeps the
-// command lists as they are.
+// Dvar_Shutdown, then Dvar_Init without adding the registry's commands again: the command lists stay
+// as they are between tests.
 void Dvar_ResetForTest();
-// The registry as it is now, kept so that a fuzz run can return to it: what Dvar_ResetForTest and the
-// same registrations would give, without registering again.
-void Dvar_KeepRegistryForTest();
-// Back to the kept registry: every string the run's registry holds is released, then `betweenStrings`
-// runs (the string table may be made clean there), then the kept records get their texts again.
-void Dvar_ReturnToKeptRegistryForTest(void (*betweenStrings)());
 #endif
 bool Dvar_IsSystemActive();
 void Dvar_SetInAutoExec(bool inAutoExec);

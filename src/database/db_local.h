@@ -248,9 +248,6 @@ void DB_FreeDefaultEntries();
 #ifdef BRANDVELL_TEST_HOOKS
 // Forgets every entry, pool record, pack and zone name (the registry as after start-up).
 void DB_ResetRegistryForTest();
-// The same, rebuilding only the pools a run took from.
-void DB_ResetTouchedRegistryForTest();
-void DB_InitTouchedPoolHeadersForTest();
 #endif
 
 // ---- pack files ----------------------------------------------------------------------------------------
@@ -287,5 +284,4 @@ bool DB_TryLoadZoneForTest(const char* name, int flags);
 bool DB_LoadZoneBytesForTest(const void* data, size_t size, const char* name, int flags);
 // The database as before its first request: no zone, entry, pool record, string or zone memory.
 void DB_ResetDatabaseForTest();
-void DB_ResetTouchedDatabaseForTest();
 #endif

@@ -117,10 +117,6 @@ struct DBPool
     int recordSize;
     uint8_t* records;
     void* freeHead;
-#ifdef BRANDVELL_TEST_HOOKS
-    bool touched;  // a record was taken since the free list was last built
-    int highWater; // one past the highest record taken since then
-#endif
 };
 
 DBPool s_pools[ASSET_TYPE_COUNT];
@@ -194,19 +190,15 @@ void DB_StaticInit()
     DB_StaticInitEntryPool();
 }
 
-// Links the first count records to the next in address order, the last of the pool to none.
-static void DB_LinkPoolRecords(DBPool* pool, int n, int count)
+// Links the records to the next in address order, the last of the pool to none.
+static void DB_LinkPoolRecords(DBPool* pool, int n)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < n; ++i)
     {
         void* next = i + 1 < n ? pool->records + (size_t)(i + 1) * pool->recordSize : nullptr;
         memcpy(pool->records + (size_t)i * pool->recordSize, &next, sizeof(next));
     }
     pool->freeHead = pool->records;
-#ifdef BRANDVELL_TEST_HOOKS
-    pool->touched = false;
-    pool->highWater = 0;
-#endif
 }
 
 void DB_InitPoolHeader(int type)
@@ -238,7 +230,7 @@ void DB_InitPoolHeader(int type)
     if (pool->kind != POOL_RECORDS)
         return;
     // Records link into the free list in address order.
-    DB_LinkPoolRecords(pool, g_poolSize[type], g_poolSize[type]);
+    DB_LinkPoolRecords(pool, g_poolSize[type]);
 }
 
 XAssetHeader DB_AllocXAssetHeader(int type)
@@ -254,12 +246,6 @@ XAssetHeader DB_AllocXAssetHeader(int type)
             Material_DirtySort();
         header.data = pool->freeHead;
         memcpy(&pool->freeHead, pool->freeHead, sizeof(void*));
-#ifdef BRANDVELL_TEST_HOOKS
-        pool->touched = true;
-        int index = int(((uint8_t*)header.data - pool->records) / pool->recordSize);
-        if (index >= pool->highWater)
-            pool->highWater = index + 1;
-#endif
     }
     if (!header.data)
     {
@@ -361,19 +347,3 @@ void DB_RemoveXAsset(const XAsset* asset)
 }
 
 void DbTypeSizePrint() {}
-
-#ifdef BRANDVELL_TEST_HOOKS
-void DB_InitTouchedPoolHeadersForTest()
-{
-    // A free list that no one took from is still the one built last time. Records are taken from the
-    // head and the list starts in address order, so every record above the highest taken still links
-    // to the next. The registry has been set up once before (DB_Init), so a type still without a pool
-    // has none to build.
-    for (int type = 0; type < ASSET_TYPE_COUNT; ++type)
-    {
-        DBPool* pool = &s_pools[type];
-        if (pool->kind == POOL_RECORDS && pool->touched)
-            DB_LinkPoolRecords(pool, g_poolSize[type], pool->highWater);
-    }
-}
-#endif

@@ -40,10 +40,6 @@ struct FastCriticalSection
 
 XAssetEntryPoolEntry* g_assetEntryPool;
 XAssetEntryPoolEntry* g_freeAssetEntryHead;
-#ifdef BRANDVELL_TEST_HOOKS
-// The highest entry taken since the pool was last put in order; entries above it still link in order.
-static int s_entryPoolHighWater;
-#endif
 FastCriticalSection db_hashCritSect;
 XAssetEntry* g_copyInfo[DB_COPY_INFO_SIZE];
 bool g_initializing;
@@ -61,24 +57,11 @@ int DB_EntryIndex(const XAssetEntry* entry)
     return (int)((const XAssetEntryPoolEntry*)entry - g_assetEntryPool);
 }
 
-#ifdef BRANDVELL_TEST_HOOKS
-// The buckets linked since the table was last cleared, so that a test reset clears those alone. Past the
-// log's room the whole table is cleared.
-constexpr int DB_TOUCHED_BUCKETS_MAX = 512;
-static uint16_t s_touchedBuckets[DB_TOUCHED_BUCKETS_MAX];
-static int s_touchedBucketCount;
-#endif
-
 // Every bucket becomes non-empty here: the other writes only unlink.
 static void DB_LinkInBucket(int bucket, XAssetEntry* entry)
 {
     entry->nextHash = db_hashTable[bucket];
     db_hashTable[bucket] = (uint16_t)DB_EntryIndex(entry);
-#ifdef BRANDVELL_TEST_HOOKS
-    if (s_touchedBucketCount < DB_TOUCHED_BUCKETS_MAX)
-        s_touchedBuckets[s_touchedBucketCount] = (uint16_t)bucket;
-    ++s_touchedBucketCount;
-#endif
 }
 
 const char* DB_EntryName(const XAssetEntry* entry)
@@ -95,11 +78,6 @@ XAssetEntry* DB_AllocXAssetEntry(int type, int zoneIndex)
         Com_Error(ERR_DROP, "Could not allocate asset - increase XASSET_ENTRY_POOL_SIZE");
     }
     g_freeAssetEntryHead = free->next;
-#ifdef BRANDVELL_TEST_HOOKS
-    int index = int(free - g_assetEntryPool);
-    if (index > s_entryPoolHighWater)
-        s_entryPoolHighWater = index;
-#endif
     XAssetEntry* entry = &free->entry;
     memset(entry, 0, sizeof(*entry));
     entry->asset.type = (XAssetType)type;
@@ -240,15 +218,12 @@ void DB_ReleaseWriteLock()
     --db_hashCritSect.writeCount;
 }
 
-// Links entries 1 to last in address order, onto the ones after them.
-static void DB_InitEntryPool(int last)
+// Links entries 1 onwards in address order, the last to none.
+static void DB_InitEntryPool()
 {
-    for (int i = 1; i <= last; ++i)
+    for (int i = 1; i < XASSET_ENTRY_POOL_SIZE; ++i)
         g_assetEntryPool[i].next = i + 1 < XASSET_ENTRY_POOL_SIZE ? &g_assetEntryPool[i + 1] : nullptr;
     g_freeAssetEntryHead = &g_assetEntryPool[1];
-#ifdef BRANDVELL_TEST_HOOKS
-    s_entryPoolHighWater = 0;
-#endif
 }
 
 void DB_Init()
@@ -256,7 +231,7 @@ void DB_Init()
     DB_InitStoredTypes();
     for (int type = 0; type < ASSET_TYPE_COUNT; ++type)
         DB_InitPoolHeader(type);
-    DB_InitEntryPool(XASSET_ENTRY_POOL_SIZE - 1);
+    DB_InitEntryPool();
     DB_ClearPackSlots();
     s_dbInited = true;
 }
@@ -722,14 +697,7 @@ void DB_FreeDefaultEntries()
 #ifdef BRANDVELL_TEST_HOOKS
 static void DB_ClearRegistryForTest()
 {
-    if (s_touchedBucketCount <= DB_TOUCHED_BUCKETS_MAX)
-    {
-        for (int i = 0; i < s_touchedBucketCount; ++i)
-            db_hashTable[s_touchedBuckets[i]] = 0;
-    }
-    else
-        memset(db_hashTable, 0, sizeof(db_hashTable));
-    s_touchedBucketCount = 0;
+    memset(db_hashTable, 0, sizeof(db_hashTable));
     memset(g_zoneNames, 0, sizeof(g_zoneNames));
     g_copyInfoCount = 0;
     g_defaultAssetCount = 0;
@@ -739,22 +707,6 @@ static void DB_ClearRegistryForTest()
     g_mainThreadBlocked = 0;
     db_hashCritSect.readCount = 0;
     db_hashCritSect.writeCount = 0;
-}
-
-// The registry's reset for a run that used only a few pools: what no one took from is kept as it is.
-void DB_ResetTouchedRegistryForTest()
-{
-    if (!s_dbInited)
-    {
-        DB_ResetRegistryForTest();
-        return;
-    }
-    DB_ClearRegistryForTest();
-    DB_InitTouchedPoolHeadersForTest();
-    // Entries are taken from the head, and the list starts in address order: every entry above the
-    // highest one taken is still linked to the next.
-    DB_InitEntryPool(s_entryPoolHighWater);
-    DB_ClearPackSlots();
 }
 
 void DB_ResetRegistryForTest()

@@ -688,12 +688,4 @@ void DB_ResetDatabaseForTest()
     DB_MemResetForTest();
     Zip_ResetForTest();
 }
-
-void DB_ResetTouchedDatabaseForTest()
-{
-    DB_ResetZonesForTest();
-    DB_ResetTouchedRegistryForTest();
-    DB_MemResetForTest();
-    Zip_ResetForTest();
-}
 #endif

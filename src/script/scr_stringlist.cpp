@@ -41,78 +41,8 @@ static unsigned int Entry_Next(const HashEntry* entry)
     return entry->status_next & HASH_NEXT_MASK;
 }
 
-#ifdef BRANDVELL_TEST_HOOKS
-// Runs of entries written since a table was last made or restored: a fuzz run's reset copies back only
-// those instead of the whole table. One byte per run of 64 entries over the bytes of both instances'
-// records, so that marking one is a subtraction, a shift and a store (every string made or freed marks
-// several). The run that crosses from one table into the next is never cleared: restoring either
-// table copies back its part of it again, which is harmless.
-// Sized for any entry a 16-bit index can name in either table, so that marking needs no bounds check.
-constexpr size_t SL_TOUCH_RUN_BYTES = 64 * sizeof(HashEntry);
-constexpr size_t SL_TOUCH_RUNS =
-    ((SCRIPT_INSTANCE_MAX - 1) * sizeof(scrStringGlob_t) + (HASH_NEXT_MASK + 1) * sizeof(HashEntry)) /
-        SL_TOUCH_RUN_BYTES +
-    1;
-static uint8_t s_touchedRuns[SL_TOUCH_RUNS];
-
-// Calls back with each touched run that holds entries of inst's table, with the bytes of it in that
-// table, and whether the run lies wholly inside it (an untouched run is as the clean table has it, and
-// its mark is already clear).
-template <class Fn> static void SL_ForEachRunOfTable(scriptInstance_t inst, Fn&& fn)
-{
-    const size_t begin = static_cast<size_t>(reinterpret_cast<const char*>(gScrStringGlob[inst].hashTable) -
-                                             reinterpret_cast<const char*>(gScrStringGlob));
-    const size_t end = begin + sizeof(gScrStringGlob[inst].hashTable);
-    const size_t last = (end + SL_TOUCH_RUN_BYTES - 1) / SL_TOUCH_RUN_BYTES;
-    for (size_t run = begin / SL_TOUCH_RUN_BYTES; run < last; ++run)
-    {
-        // A run leaves few marks among the table's 400 runs: eight clear ones are passed at a time.
-        if (run % 8 == 0 && run + 8 <= last)
-        {
-            uint64_t marks;
-            memcpy(&marks, &s_touchedRuns[run], sizeof(marks));
-            if (!marks)
-            {
-                run += 7;
-                continue;
-            }
-        }
-        if (!s_touchedRuns[run])
-            continue;
-        const size_t from = std::max(run * SL_TOUCH_RUN_BYTES, begin);
-        const size_t to = std::min((run + 1) * SL_TOUCH_RUN_BYTES, end);
-        fn(run, (from - begin) / sizeof(HashEntry), (to - from) / sizeof(HashEntry),
-           from == run * SL_TOUCH_RUN_BYTES && to == (run + 1) * SL_TOUCH_RUN_BYTES);
-    }
-}
-
-static void SL_ClearTouchedRuns(scriptInstance_t inst)
-{
-    SL_ForEachRunOfTable(inst,
-                         [](size_t run, size_t, size_t, bool whole)
-                         {
-                             if (whole)
-                                 s_touchedRuns[run] = 0;
-                         });
-}
-#endif
-
-// Every write to an entry goes through here or through Entry_SetNext.
-static void Entry_Touch(HashEntry* entry)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    const size_t run = static_cast<size_t>(reinterpret_cast<uintptr_t>(entry) -
-                                           reinterpret_cast<uintptr_t>(gScrStringGlob)) /
-                       SL_TOUCH_RUN_BYTES;
-    s_touchedRuns[run] = 1;
-#else
-    (void)entry;
-#endif
-}
-
 static void Entry_SetNext(HashEntry* entry, unsigned int next)
 {
-    Entry_Touch(entry);
     entry->status_next = (entry->status_next & HASH_STAT_MASK) | next;
 }
 
@@ -267,8 +197,6 @@ struct JoinedText
 static void SL_ReleaseEntry(HashEntry* table, unsigned int index)
 {
     unsigned int first = Entry_Next(&table[0]);
-    Entry_Touch(&table[index]);
-    Entry_Touch(&table[first]);
     table[index].status_next = first;
     table[index].u.prev = 0;
     table[first].u.prev = index;
@@ -280,7 +208,6 @@ static unsigned int SL_TakeFirstFreeEntry(HashEntry* table)
     unsigned int index = Entry_Next(&table[0]);
     unsigned int after = Entry_Next(&table[index]);
     Entry_SetNext(&table[0], after);
-    Entry_Touch(&table[after]);
     table[after].u.prev = 0;
     return index;
 }
@@ -290,7 +217,6 @@ static void SL_UnlinkFreeEntry(HashEntry* table, unsigned int index)
     unsigned int prev = table[index].u.prev;
     unsigned int next = Entry_Next(&table[index]);
     Entry_SetNext(&table[prev], next);
-    Entry_Touch(&table[next]);
     table[next].u.prev = prev;
 }
 
@@ -315,32 +241,10 @@ void SL_Init(scriptInstance_t inst)
         table[i].status_next = (i + 1) % HASH_ENTRY_COUNT;
         table[i].u.prev = i ? i - 1 : HASH_ENTRY_COUNT - 1;
     }
-#ifdef BRANDVELL_TEST_HOOKS
-    SL_ClearTouchedRuns(inst);
-#endif
     gScrStringGlob[inst].inited = true;
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
     SL_ResetCanonicalStrings(inst);
 }
-
-#ifdef BRANDVELL_TEST_HOOKS
-void SL_RestoreTouchedEntriesForTest(scriptInstance_t inst, const HashEntry* clean)
-{
-    Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
-    HashEntry* table = SL_Table(inst);
-    SL_ForEachRunOfTable(inst,
-                         [table, clean](size_t run, size_t first, size_t count, bool whole)
-                         {
-                             if (!s_touchedRuns[run])
-                                 return;
-                             memcpy(&table[first], &clean[first], count * sizeof(HashEntry));
-                             if (whole)
-                                 s_touchedRuns[run] = 0;
-                         });
-    gScrStringGlob[inst].inited = true;
-    Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
-}
-#endif
 
 void SL_Shutdown(scriptInstance_t inst)
 {
@@ -460,7 +364,6 @@ static unsigned int SL_GetStringOfSizeWithPolynomial(scriptInstance_t inst, cons
         }
         id = MT_AllocIndex(inst, static_cast<int>(len + 4), type);
         unsigned int spare = SL_TakeFirstFreeEntry(table);
-        Entry_Touch(&table[spare]);
         table[spare].status_next = HASH_STAT_MOVABLE | Entry_Next(bucket);
         table[spare].u.str = bucket->u.str;
         Entry_SetNext(bucket, spare);
@@ -470,7 +373,6 @@ static unsigned int SL_GetStringOfSizeWithPolynomial(scriptInstance_t inst, cons
     case HASH_STAT_FREE:
         id = MT_AllocIndex(inst, static_cast<int>(len + 4), type);
         SL_UnlinkFreeEntry(table, hash);
-        Entry_Touch(bucket);
         bucket->status_next = HASH_STAT_HEAD | hash;
         bucket->u.str = id;
         break;
@@ -488,8 +390,6 @@ static unsigned int SL_GetStringOfSizeWithPolynomial(scriptInstance_t inst, cons
         id = MT_AllocIndex(inst, static_cast<int>(len + 4), type);
         unsigned int spare = SL_TakeFirstFreeEntry(table);
         Entry_SetNext(&table[prev], spare);
-        Entry_Touch(&table[spare]);
-        Entry_Touch(bucket);
         table[spare].status_next = HASH_STAT_MOVABLE | Entry_Next(bucket);
         table[spare].u.str = bucket->u.str;
         bucket->status_next = HASH_STAT_HEAD | hash;

@@ -71,11 +71,6 @@ extern scrStringGlob_t* gScrStringGlob;
 void SL_StaticInit();
 void SL_Init(scriptInstance_t inst);
 void SL_Shutdown(scriptInstance_t inst);
-#ifdef BRANDVELL_TEST_HOOKS
-// Copies back from clean (the table as SL_Init left it) every entry written since SL_Init or the last
-// restore, so that the table is clean again for the cost of what was touched.
-void SL_RestoreTouchedEntriesForTest(scriptInstance_t inst, const HashEntry* clean);
-#endif
 
 // ---- lookup and creation (len counts the terminator) -----------------------------------------------
 

@@ -456,8 +456,8 @@ void Scr_TestClearInTwoWalks(bool on);
 // store itself holds (child values, array object keys, thread selves).
 const char* Scr_CheckVariableStore(scriptInstance_t inst, unsigned int* usedObjects,
                                    unsigned int* usedChildren, unsigned int* refsFromStore);
-// The number of object and child ids in use, without the checks: cheap enough to take around every run
-// of a fuzz target.
+// The number of object and child ids in use, without the checks: for a caller that only compares the
+// counts before and after some work to find ids it leaked.
 void Scr_CountUsedVariables(scriptInstance_t inst, unsigned int* usedObjects, unsigned int* usedChildren);
 #endif
 

@@ -214,29 +214,6 @@ TEST_F(RegistryTest, TheEntryPoolRunsOut)
     EXPECT_EQ(e.message, "Exceeded limit of 64 'physpreset' assets.\n");
 }
 
-// The touched reset clears only the buckets linked since the last clear, or the whole table once
-// more were linked than it notes: either way the table is left empty and no name of the run is found.
-TEST_F(RegistryTest, TheTouchedResetLeavesEveryBucketEmpty)
-{
-    for (int count : {3, 700})
-    {
-        std::vector<std::string> names(count);
-        std::vector<LocalizeEntry> entries(count);
-        FFZone z;
-        for (int i = 0; i < count; ++i)
-        {
-            names[i] = "MENU_N" + std::to_string(i);
-            entries[i] = {"x", names[i].c_str()};
-            z.assets.push_back({ASSET_TYPE_LOCALIZE_ENTRY, {.localize = &entries[i]}});
-        }
-        FF_LoadZoneBytes(FF_WriteZone(z), "z", 1);
-        ASSERT_NE(DB_FindXAssetEntry(ASSET_TYPE_LOCALIZE_ENTRY, names.back().c_str()), nullptr) << count;
-        DB_ResetTouchedDatabaseForTest();
-        EXPECT_EQ(std::count(std::begin(db_hashTable), std::end(db_hashTable), 0), DB_HASH_SIZE) << count;
-        EXPECT_EQ(DB_FindXAssetEntry(ASSET_TYPE_LOCALIZE_ENTRY, names[0].c_str()), nullptr) << count;
-    }
-}
-
 // exec finds a config in the loaded fast files before it looks on the disc.
 class RawFileExecTest : public DvarTest
 {
