@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for SECONDS (default 600) on a copy of its seed corpus, WAVES targets at a time
+# (default: half of them), after building the fuzz preset. Prints one line a target and fails when any
+# target found something; the logs and the grown corpora stay in OUT (default build/fuzz/runs).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+out=${OUT:-build/fuzz/runs}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+mapfile -t targets < <(grep -o 'brandvell_fuzz_target([a-z_0-9]*' fuzz/CMakeLists.txt | sed 's/.*(//')
+wave=${WAVES:-$(((${#targets[@]} + 1) / 2))}
+mkdir -p "$out"
+run() {
+    for t in "$@"; do
+        rm -rf "$out/$t"
+        cp -r "fuzz/corpus/$t" "$out/$t"
+        (cd "$out" && "$OLDPWD/build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 "$t" \
+            >"$t.log" 2>&1; echo "exit $?" >>"$t.log") &
+    done
+    wait
+}
+for ((i = 0; i < ${#targets[@]}; i += wave)); do
+    run "${targets[@]:i:wave}"
+done
+failed=0
+for t in "${targets[@]}"; do
+    if grep -q '^exit 0$' "$out/$t.log"; then
+        echo "$t: clean, $(grep -o 'Done [0-9]* runs in [0-9]* second' "$out/$t.log")"
+    else
+        echo "$t: FOUND SOMETHING (see $out/$t.log)"
+        failed=1
+    fi
+done
+exit $failed
