@@ -139,6 +139,36 @@ void CM_CheckBrushNode(int n)
             CM_Corrupt("brush node %d has a child beyond the %u brush nodes", n, cm.leafbrushNodesCount);
 }
 
+// The nodes reachable from root that were not checked before, each checked once (checkNode) and marked;
+// returned last first, so that, as links only go forward, a node's children come before it.
+template <typename CheckNode, typename Children>
+std::vector<int> CM_CheckUnvisitedNodes(int root, std::vector<uint8_t>& checked, CheckNode checkNode,
+                                        Children children)
+{
+    std::vector<int> fresh;
+    std::vector<int> stack;
+    stack.push_back(root);
+    checked[(size_t)root] = 1;
+    while (!stack.empty())
+    {
+        int n = stack.back();
+        stack.pop_back();
+        checkNode(n);
+        fresh.push_back(n);
+        children(n,
+                 [&](int child)
+                 {
+                     if (!checked[(size_t)child])
+                     {
+                         checked[(size_t)child] = 1;
+                         stack.push_back(child);
+                     }
+                 });
+    }
+    std::sort(fresh.begin(), fresh.end(), std::greater<int>());
+    return fresh;
+}
+
 // The brush tree of a leaf: every entry reached from root stays inside the array and lists real brushes;
 // every link goes forward, so a walk always ends; and a walk from the root visits at most the budget of
 // entries and goes no deeper than the queries may recurse.
@@ -149,27 +179,15 @@ void CM_CheckLeafBrushTree(int root, const char* owner, unsigned index)
     CM_BrushNodeFacts& facts = *g_brushNodeFacts;
     if (facts.checked[(size_t)root])
         return;
-    // Each entry not checked before: checked, then (children first, as links only go forward) costed.
-    std::vector<int> fresh;
-    std::vector<int> stack;
-    stack.push_back(root);
-    facts.checked[(size_t)root] = 1;
-    while (!stack.empty())
-    {
-        int n = stack.back();
-        stack.pop_back();
-        CM_CheckBrushNode(n);
-        fresh.push_back(n);
-        int next[3];
-        int count = CM_BrushNodeNext(n, next);
-        for (int i = 0; i < count; ++i)
-            if (!facts.checked[(size_t)next[i]])
-            {
-                facts.checked[(size_t)next[i]] = 1;
-                stack.push_back(next[i]);
-            }
-    }
-    std::sort(fresh.begin(), fresh.end(), std::greater<int>());
+    // Each entry not checked before: checked, then (children first) costed.
+    const std::vector<int> fresh = CM_CheckUnvisitedNodes(root, facts.checked, CM_CheckBrushNode,
+                                                          [](int n, auto visit)
+                                                          {
+                                                              int next[3];
+                                                              int count = CM_BrushNodeNext(n, next);
+                                                              for (int i = 0; i < count; ++i)
+                                                                  visit(next[i]);
+                                                          });
     const uint64_t budget = CM_BrushTreeWalkBudget();
     for (int n : fresh)
     {
@@ -236,28 +254,14 @@ void CM_CheckAabbTree(int root)
     CM_AabbNodeFacts& facts = *g_aabbNodeFacts;
     if (facts.checked[(size_t)root])
         return;
-    std::vector<int> fresh;
-    std::vector<int> stack;
-    stack.push_back(root);
-    facts.checked[(size_t)root] = 1;
-    while (!stack.empty())
-    {
-        int n = stack.back();
-        stack.pop_back();
-        CM_CheckAabbNode(n);
-        fresh.push_back(n);
-        const CollisionAabbTree* tree = &cm.aabbTrees[n];
-        for (int c = 0; c < tree->childCount; ++c)
-        {
-            int child = tree->u.firstChildIndex + c;
-            if (!facts.checked[(size_t)child])
-            {
-                facts.checked[(size_t)child] = 1;
-                stack.push_back(child);
-            }
-        }
-    }
-    std::sort(fresh.begin(), fresh.end(), std::greater<int>());
+    const std::vector<int> fresh = CM_CheckUnvisitedNodes(root, facts.checked, CM_CheckAabbNode,
+                                                          [](int n, auto visit)
+                                                          {
+                                                              const CollisionAabbTree* tree =
+                                                                  &cm.aabbTrees[n];
+                                                              for (int c = 0; c < tree->childCount; ++c)
+                                                                  visit(tree->u.firstChildIndex + c);
+                                                          });
     const uint64_t budget = CM_AabbTreeWalkBudget();
     for (int n : fresh)
     {
