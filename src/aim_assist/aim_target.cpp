@@ -21,8 +21,6 @@
 
 namespace
 {
-constexpr int TEAM_FREE = 0;
-constexpr int TEAM_AXIS = 1;
 constexpr int HITLOC_HELMET = 1;
 constexpr int HITLOC_HEAD = 2;
 constexpr int SOLID_BMODEL = 0xFFFFFF;

@@ -624,6 +624,59 @@ struct entityState_s
     int vehicleXModel; // a vehicle's model among the registered game models
 };
 
+// ---- networked client and actor states -------------------------------------------------------------
+
+enum team_t : int
+{
+    TEAM_FREE = 0,
+    TEAM_BAD = 0,
+    TEAM_AXIS = 1,
+    TEAM_ALLIES = 2,
+    TEAM_NEUTRAL = 3,
+    TEAM_DEAD = 4,
+};
+
+constexpr int MAX_ATTACHMENTS = 6;
+
+// A client's public state, sent to every client in snapshots.
+struct clientState_s
+{
+    int clientIndex;
+    team_t team;
+    int modelindex;
+    int attachModelIndex[MAX_ATTACHMENTS];
+    int attachTagIndex[MAX_ATTACHMENTS];
+    int lastDamageTime;
+    int lastStandStartTime;
+    int beingRevived;
+    int score;
+    char name[32];
+    float maxSprintTimeMultiplier;
+    int rank;
+    int prestige;
+    char clanAbbrev[8];
+    int attachedEntNum;
+    int attachedTagIndex;
+    int vehAnimState; // VehicleAnimState
+};
+
+// The part of an actor that the client-side actor record mirrors.
+struct actorState_s
+{
+    int actorIndex;
+    int entityNum;
+    team_t team;
+    int modelindex;
+    int attachModelIndex[MAX_ATTACHMENTS];
+    int attachTagIndex[MAX_ATTACHMENTS];
+    char name[32];
+    int attachedEntNum; // 1023: not attached
+    int attachedTagIndex;
+    int animScriptedAnim;
+    int hudwarningType;
+    int lookAtEntNum; // 1023: none
+};
+
 // ---- the move request ----------------------------------------------------------------------------------
 
 enum pmoveVehAnimState_t

@@ -26,6 +26,7 @@ enum connstate_t
     CA_LOADING = 8,
     CA_PRIMED = 9,
     CA_ACTIVE = 10,
+    CA_MAP_RESTART = 11,
 };
 
 struct clientStatic_t

@@ -35,10 +35,6 @@ int SV_Frame(int msec)
 
 void SV_AllowPackets(bool allow) {}
 
-void SV_WaitSaveGame() {}
-
-void SV_EndSaveGame() {}
-
 #ifdef BRANDVELL_TEST_HOOKS
 char sv_lastShutdownMessage[1024];
 #endif
@@ -50,10 +46,6 @@ void SV_Shutdown(const char* finalmsg)
     I_strncpyz(sv_lastShutdownMessage, finalmsg, sizeof(sv_lastShutdownMessage));
 #endif
 }
-
-void SV_ShutdownGameProgs() {}
-
-void SV_PacketEvent(netadr_t from, msg_t* msg) {}
 
 // The engine's network start is only the remote debug console's.
 void NET_Init()

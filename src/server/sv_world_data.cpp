@@ -5,8 +5,17 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 server_t sv;
+serverStatic_t svs;
+
+void SV_ClearServer()
+{
+    // Value-initialising a fresh record zeroes every field, the atomics included.
+    sv.~server_t();
+    new (&sv) server_t();
+}
 
 namespace
 {
@@ -34,13 +43,23 @@ bool SV_GEntityPointerSet(int number, int offsetPlusOne)
 }
 } // namespace
 
-void SV_LocateGameData(void* gentities, int gentitySize, int stateOffset, int sharedOffset)
+void SV_LocateGameData(void* gentities, int numGEntities, int sizeofGEntity, playerState_s* clients,
+                       int sizeofGameClient, actor_s* actors, int sizeofActor)
 {
     sv.gentities = static_cast<uint8_t*>(gentities);
-    sv.gentitySize = gentitySize;
+    sv.num_entities = numGEntities;
+    sv.gentitySize = sizeofGEntity;
+    sv.gameClients = clients;
+    sv.gameClientSize = sizeofGameClient;
+    sv.gameActors = actors;
+    sv.gameActorSize = sizeofActor;
+}
+
+void SV_LocateGameEntityParts(int stateOffset, int sharedOffset)
+{
     sv.gentityStateOffset = stateOffset;
     sv.gentitySharedOffset = sharedOffset;
-    // A new table has its own layout: its client and sentient pointers are registered after it.
+    // A new layout has its own client and sentient pointers: they are registered after it.
     sv.gentityClientOffset = 0;
     sv.gentitySentientOffset = 0;
 }

@@ -6,28 +6,16 @@
 
 #include "bgame/bg_public.h" // entityState_s
 
-// server_t::state while the server runs its game.
-constexpr int SS_GAME = 2;
-
-struct server_t
-{
-    int state;
-    svEntity_s svEntities[CM_SV_ENTITY_COUNT]; // an entity's number is its position
-    uint8_t* gentities;
-    int gentitySize;
-    int gentityStateOffset;    // where entityState_s sits in a game entity
-    int gentitySharedOffset;   // where entityShared_t sits in a game entity
-    int gentityClientOffset;   // where the client pointer sits in a game entity, plus 1; 0: none registered
-    int gentitySentientOffset; // where the sentient pointer sits in a game entity, plus 1; 0: none registered
-};
-
-extern server_t sv;
+#include "server/sv_local.h"
 
 struct gentity_s;
 
-// The game registers its entity table: base, stride and where each entity's state and shared part sit.
-// The client and sentient pointers are registered again after it.
-void SV_LocateGameData(void* gentities, int gentitySize, int stateOffset, int sharedOffset);
+// The game registers its tables: entities (base, count in use, stride), player states and actors.
+void SV_LocateGameData(void* gentities, int numGEntities, int sizeofGEntity, playerState_s* clients,
+                       int sizeofGameClient, actor_s* actors, int sizeofActor);
+// And where each entity's state and shared part sit; the client and sentient pointers are registered
+// again after it.
+void SV_LocateGameEntityParts(int stateOffset, int sharedOffset);
 entityShared_t* SV_GEntitySharedForSvEntity(const svEntity_s* ent);
 entityState_s* SV_GEntityStateForSvEntity(const svEntity_s* ent);
 // The state and shared part of a game entity of the registered table.

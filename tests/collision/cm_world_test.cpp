@@ -39,7 +39,8 @@ class CollisionWorldTest : public CollisionTest
         Load(d);
         memset(g_ents, 0, sizeof(g_ents));
         memset(sv.svEntities, 0, sizeof(sv.svEntities));
-        SV_LocateGameData(g_ents, sizeof(TestEntity), offsetof(TestEntity, s), offsetof(TestEntity, r));
+        SV_LocateGameData(g_ents, CM_SV_ENTITY_COUNT, sizeof(TestEntity), nullptr, 0, nullptr, 0);
+        SV_LocateGameEntityParts(offsetof(TestEntity, s), offsetof(TestEntity, r));
         CM_ClearWorld();
     }
     // Linked with the temporary box (link contents: every bit) unless a model is named.

@@ -52,7 +52,8 @@ class ServerWorldTest : public CollisionTest
         Load(d);
         memset(g_ents, 0, sizeof(g_ents));
         memset(sv.svEntities, 0, sizeof(sv.svEntities));
-        SV_LocateGameData(g_ents, sizeof(TestEntity), offsetof(TestEntity, s), offsetof(TestEntity, r));
+        SV_LocateGameData(g_ents, CM_SV_ENTITY_COUNT, sizeof(TestEntity), nullptr, 0, nullptr, 0);
+        SV_LocateGameEntityParts(offsetof(TestEntity, s), offsetof(TestEntity, r));
         SV_LocateGameSentients(offsetof(TestEntity, sentient));
         CM_ClearWorld();
         // 10 is the base; 11 its child; 12 its owner; 13 a sibling (owned by 12); 14 unrelated.

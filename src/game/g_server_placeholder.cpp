@@ -1,0 +1,184 @@
+// The server game as the server loop sees it, with the least behaviour until the server game is built:
+// a level of empty entity slots with one player and no actors, whose frame only keeps the level time,
+// whose clients connect without refusal, and whose entry points leave their call in the call trace.
+#include "game/g_server.h"
+
+#include "game/g_fire.h"
+
+#include "core/call_trace.h"
+#include "server/sv_world_data.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace
+{
+// The layout the collision model and the snapshots reach through the registered offsets.
+struct PlaceholderEntity
+{
+    entityState_s s;
+    entityShared_t r;
+    void* client;
+    void* sentient;
+};
+
+struct PlaceholderClient
+{
+    playerState_s ps;
+    clientState_s cs;
+};
+
+PlaceholderEntity g_placeholderEntities[CM_SV_ENTITY_COUNT];
+PlaceholderClient g_placeholderClients[1];
+actorState_s g_placeholderActors[32];
+int g_levelTime;
+int g_savePersist;
+} // namespace
+
+void G_InitGame(int randomSeed, int restart, int checksum, int loadScripts, int savegame, SaveGame** save)
+{
+    COM_TRACE_CALL();
+    G_srand((unsigned)randomSeed);
+    std::memset(g_placeholderEntities, 0, sizeof(g_placeholderEntities));
+    std::memset(g_placeholderClients, 0, sizeof(g_placeholderClients));
+    std::memset(g_placeholderActors, 0, sizeof(g_placeholderActors));
+    for (int i = 0; i < CM_SV_ENTITY_COUNT; ++i)
+        g_placeholderEntities[i].s.number = i;
+    g_placeholderClients[0].ps.clientNum = 0;
+    // The player's entity and the world are the only entities of the level.
+    SV_LocateGameData(g_placeholderEntities, 1, sizeof(PlaceholderEntity), &g_placeholderClients[0].ps,
+                      sizeof(PlaceholderClient), nullptr, sizeof(actorState_s));
+    SV_LocateGameEntityParts(offsetof(PlaceholderEntity, s), offsetof(PlaceholderEntity, r));
+    SV_LocateGameClients(offsetof(PlaceholderEntity, client) + 1);
+    SV_LocateGameSentients(offsetof(PlaceholderEntity, sentient) + 1);
+}
+
+void G_ShutdownGame(int freeScripts)
+{
+    COM_TRACE_CALL();
+}
+
+void G_RunFrame(int levelTime)
+{
+    g_levelTime = levelTime;
+}
+
+void G_LoadMapEntity()
+{
+    COM_TRACE_CALL();
+}
+
+void G_ResetEntityParsePoint()
+{
+    COM_TRACE_CALL();
+}
+
+void G_FreeMapEntity()
+{
+    COM_TRACE_CALL();
+}
+
+void G_CheckLoadGame(int checksum, SaveGame* save)
+{
+    COM_TRACE_CALL();
+}
+
+void G_ResetWeaponUsedMasks() {}
+
+const char* ClientConnect(int clientNum, unsigned short scriptPersId)
+{
+    COM_TRACE_CALL();
+    g_placeholderEntities[clientNum].client = &g_placeholderClients[clientNum];
+    g_placeholderClients[clientNum].cs.clientIndex = clientNum;
+    return nullptr;
+}
+
+void ClientBegin(int clientNum, bool)
+{
+    COM_TRACE_CALL();
+}
+
+void ClientThink(int clientNum) {}
+
+void ClientUserinfoChanged(int clientNum) {}
+
+void ClientDisconnect(int clientNum)
+{
+    COM_TRACE_CALL();
+    g_placeholderEntities[clientNum].client = nullptr;
+}
+
+void ClientCommand(int clientNum) {}
+
+int ConsoleCommand()
+{
+    return 0;
+}
+
+void G_SetLastServerTime(int clientNum, int serverTime) {}
+
+clientState_s* G_GetClientState(int clientNum)
+{
+    return &g_placeholderClients[clientNum].cs;
+}
+
+actorState_s* G_GetActorState(int actorNum)
+{
+    return &g_placeholderActors[actorNum];
+}
+
+playerState_s* G_GetPlayerState(int clientNum)
+{
+    return &g_placeholderClients[clientNum].ps;
+}
+
+int G_GetClientSize()
+{
+    return sizeof(PlaceholderClient);
+}
+
+int G_GetClientScore(int clientNum)
+{
+    return 0;
+}
+
+int G_GetClientArchiveTime(int clientNum)
+{
+    return 0;
+}
+
+float G_GetFogOpaqueDistSqrd()
+{
+    return 3.4028235e38f;
+}
+
+bool GetFollowPlayerState(int clientNum, playerState_s* ps)
+{
+    return false;
+}
+
+int G_GetSavePersist()
+{
+    return g_savePersist;
+}
+
+void G_SetSavePersist(int savepersist)
+{
+    g_savePersist = savepersist;
+}
+
+void G_LoadNextMap() {}
+
+void G_SetPendingLoadName(const char* filename) {}
+
+float G_random()
+{
+    return (float)G_rand() / 32768.0f;
+}
+
+float G_crandom()
+{
+    return 2.0f * G_random() - 1.0f;
+}
+
+void SV_DisplaySaveErrorUI() {}

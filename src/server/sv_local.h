@@ -1,0 +1,413 @@
+// The server's records: the running level (sv), what outlives a level (svs), the client slots and the
+// per-entity link data; the limits they are sized for; and the entry points of the server's parts that
+// the others call.
+#pragma once
+
+#include "bgame/bg_public.h"
+#include "client/client.h" // connstate_t
+#include "collision/cm_world.h"
+#include "server/msg.h"
+#include "server/net_chan.h"
+#include "server/server.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct cmodel_t;
+struct dvar_s;
+struct gentity_s;
+struct actor_s;
+
+// ---- limits -----------------------------------------------------------------------------------------
+
+constexpr int MAX_CLIENTS = 1;
+constexpr int MAX_MODELS = 512;
+constexpr int MAX_RELIABLE_COMMANDS = 128;
+constexpr int MAX_RELIABLE_COMMAND_CHARS = 512;
+constexpr int PACKET_BACKUP = 4; // snapshot frames kept per client
+constexpr int PACKET_MASK = PACKET_BACKUP - 1;
+constexpr int NUM_SNAPSHOT_ENTITIES = 2048;
+constexpr int NUM_SNAPSHOT_CLIENTS = 4;
+constexpr int NUM_SNAPSHOT_ACTORS = 128;
+constexpr int MAX_SNAPSHOT_ENTITIES = 512; // entity numbers in one snapshot being built
+constexpr int MAX_CHALLENGES = 1024;
+constexpr int MAX_TEMPBANS = 16;
+constexpr int MAX_INFO_STRING = 1536;
+constexpr int MAX_CLIENT_COMMAND_CHARS = 1024;
+constexpr int MAX_NETCHAN_INCOMING = 2048;
+constexpr int MAX_ACTORS = 32;
+
+// ---- states -----------------------------------------------------------------------------------------
+
+enum serverState_t : int
+{
+    SS_DEAD = 0,
+    SS_LOADING = 1,
+    SS_GAME = 2,
+};
+
+enum clientSlotState_t : int
+{
+    CS_FREE = 0,
+    CS_ZOMBIE = 1, // dropped; keeps this state until the server shuts down
+    CS_CONNECTED = 2,
+    CS_CLIENTLOADING = 3,
+    CS_ACTIVE = 4,
+};
+
+enum svscmd_type : int
+{
+    SV_CMD_CAN_IGNORE = 0,
+    SV_CMD_RELIABLE = 1,
+};
+
+// ---- records ----------------------------------------------------------------------------------------
+
+struct svscmd_info_t
+{
+    char cmd[MAX_RELIABLE_COMMAND_CHARS];
+    int time; // server time when queued
+    svscmd_type type;
+};
+
+struct challenge_t
+{
+    netadr_t adr;
+    int challenge;
+    int time;     // when the slot was (re)issued; the oldest is reused first
+    int pingTime; // of the last "getchallenge" from that address
+    int firstTime;
+    int firstPing;
+    int connected; // a client that connected with this challenge is in the game
+    int guid;
+};
+
+struct tempBanSlot_t
+{
+    int guid; // 0: free
+    int banTime;
+};
+
+// One snapshot sent to a client. The state lists are running positions in the client's rings in svs
+// (slot = position mod ring size), never addresses.
+struct clientSnapshot_t
+{
+    playerState_s ps;
+    int num_entities;
+    int num_clients;
+    int num_actors;
+    int first_entity;
+    int first_client;
+    int first_actor;
+    int messageSent;  // Sys_Milliseconds when sent
+    int messageAcked; // Sys_Milliseconds when first acknowledged; -1 while not
+    int messageSize;
+    int serverTime;
+};
+
+struct snapshotEntityNumbers_t
+{
+    int numSnapshotEntities;
+    int snapshotEntities[MAX_SNAPSHOT_ENTITIES];
+};
+
+struct clientHeader_t
+{
+    int state; // clientSlotState_t
+    connstate_t clientReportedState;
+    int sendAsActive;
+    int deltaMessage; // the message number the next snapshot deltas from; -1 none
+    int rateDelayed;
+    netchan_t netchan;
+    float predictedOrigin[3];
+    int predictedOriginServerTime;
+};
+
+struct client_t
+{
+    clientHeader_t header;
+    const char* dropReason; // a delayed drop: dropped with it after the client's next message
+    char userinfo[MAX_INFO_STRING];
+    svscmd_info_t reliableCommandInfo[MAX_RELIABLE_COMMANDS];
+    int reliableSequence;
+    int reliableAcknowledge;
+    int reliableSent;
+    int messageAcknowledge;
+    int gamestateMessageNum;
+    int challenge;
+    usercmd_s lastUsercmd;
+    int lastClientCommand;
+    char lastClientCommandString[MAX_CLIENT_COMMAND_CHARS];
+    gentity_s* gentity;
+    char name[32];
+    char clanAbbrev[5];
+    char downloadName[64];
+    int nextReliableTime;
+    int lastPacketTime;
+    int lastConnectTime;
+    int nextSnapshotTime; // -1: at once
+    int maxSnapshotEntity;
+    clientSnapshot_t frames[PACKET_BACKUP];
+    int ping; // 999 when unknown
+    int rate;
+    int snapshotMsec;
+    int pureAuthentic;
+    unsigned char netchanOutgoingBuffer[MAX_MSGLEN];
+    unsigned char netchanIncomingBuffer[MAX_NETCHAN_INCOMING];
+    int guid;
+    uint16_t scriptId;
+    int bIsTestClient;
+    int serverId;
+};
+
+// The running level; cleared at every map spawn.
+struct server_t
+{
+    int state; // serverState_t
+    // The main thread adds the real time of its frames; the server thread takes frame lengths off.
+    std::atomic<int> timeResidual;
+    std::atomic<int> requestSaveGame;
+    std::atomic<int> savingGame;
+    std::atomic<bool> smp;
+    std::atomic<bool> allowNetPackets;
+    std::atomic<int> clientWait;
+    int restarting;
+    int numSoftRestarts;
+    int start_frameTime;
+    int checksumFeed;
+    cmodel_t* models[MAX_MODELS];
+    uint16_t emptyConfigString;
+    uint16_t configstrings[3056];
+    svEntity_s svEntities[CM_SV_ENTITY_COUNT]; // an entity's number is its position
+    uint8_t* gentities;
+    int gentitySize;
+    int num_entities;
+    playerState_s* gameClients;
+    int gameClientSize;
+    actor_s* gameActors;
+    int gameActorSize;
+    int checksum;
+    int skelTimeStamp;
+    int skelMemPos;
+    int maxSkelMemPos;
+    int bpsWindow[20];
+    int bpsWindowSteps;
+    int bpsTotalBytes;
+    int bpsMaxBytes;
+    int ubpsWindow[20];
+    int ubpsTotalBytes;
+    int ubpsMaxBytes;
+    float ucompAve;
+    int ucompNum;
+    char gametype[64];
+    std::atomic<bool> killServer;
+    const char* killReason;
+    snapshotEntityNumbers_t entityNumbers;
+    char cmd[1024];
+    char cmd2[1024];
+    char cmd3[1024];
+    char cmd4[1024];
+    // Where the collision model finds a game entity's parts (registered by the game).
+    int gentityStateOffset;
+    int gentitySharedOffset;
+    int gentityClientOffset;   // plus 1; 0: none registered
+    int gentitySentientOffset; // plus 1; 0: none registered
+};
+
+// What outlives a level.
+struct serverStatic_t
+{
+    int initialized;
+    std::atomic<int> time;
+    int snapFlagServerBit;
+    client_t* clients;
+    int numSnapshotEntities;
+    int numSnapshotClients;
+    int numSnapshotActors;
+    int nextSnapshotEntities[MAX_CLIENTS];
+    int nextSnapshotClients[MAX_CLIENTS];
+    int nextSnapshotActors[MAX_CLIENTS];
+    entityState_s snapshotEntities[MAX_CLIENTS][NUM_SNAPSHOT_ENTITIES];
+    clientState_s snapshotClients[MAX_CLIENTS][NUM_SNAPSHOT_CLIENTS];
+    actorState_s snapshotActors[MAX_CLIENTS][NUM_SNAPSHOT_ACTORS];
+    int nextHeartbeatTime;
+    challenge_t challenges[MAX_CHALLENGES];
+    netProfileInfo_t OOBProf;
+    tempBanSlot_t tempBans[MAX_TEMPBANS];
+    float mapCenter[3];
+    int playerDeaths[MAX_CLIENTS];
+    int playerScore[MAX_CLIENTS];
+};
+
+extern server_t sv;
+extern serverStatic_t svs;
+
+// Clears the level record field by field (it holds atomics, so it is never memset as a whole).
+void SV_ClearServer();
+
+// ---- console variables ------------------------------------------------------------------------------
+
+// Registered by SV_Init; "protocol", "nextmap" and "com_movieIsPlaying" are registered without a handle.
+void SV_RegisterDvars();
+extern const dvar_s* g_gameskill;
+extern const dvar_s* g_player_maxhealth;
+extern const dvar_s* player_damageMultiplier;
+extern const dvar_s* player_healthEasy;
+extern const dvar_s* player_healthMedium;
+extern const dvar_s* player_healthHard;
+extern const dvar_s* player_healthFu;
+extern const dvar_s* player_deathInvulnerableTime;
+extern const dvar_s* sv_gametype;
+extern const dvar_s* sv_mapname;
+extern const dvar_s* sv_lastSaveGame;
+extern const dvar_s* sv_saveOnStartMap;
+extern const dvar_s* sv_saveGameAvailable;
+extern const dvar_s* sv_saveDeviceAvailable;
+extern const dvar_s* sv_saveGameNotReadable;
+extern const dvar_s* sv_mapcrc;
+extern const dvar_s* sv_privateClients;
+extern const dvar_s* sv_maxclients;
+extern const dvar_s* sv_privateClientsForClients;
+extern const dvar_s* sv_maxHappyPingTime;
+extern const dvar_s* sv_endGameIfISuck;
+extern const dvar_s* sv_hostname;
+extern const dvar_s* sv_clientSideBullets;
+extern const dvar_s* sv_clientSideVehicles;
+extern const dvar_s* penetrationCount;
+extern const dvar_s* fxfrustumCutoff;
+extern const dvar_s* sv_SnapshotManLaw;
+extern const dvar_s* sv_SnapshotPeek;
+extern const dvar_s* sv_FakeRemoteClient;
+extern const dvar_s* sv_maxRate;
+extern const dvar_s* sv_minPing;
+extern const dvar_s* sv_maxPing;
+extern const dvar_s* sv_floodProtect;
+extern const dvar_s* sv_showCommands;
+extern const dvar_s* sv_HostBandwidthMinimumPerPlayer;
+extern const dvar_s* sv_cheats;
+extern const dvar_s* sv_serverid;
+extern const dvar_s* sv_fps;
+extern const dvar_s* sv_timeout;
+extern const dvar_s* sv_connectTimeout;
+extern const dvar_s* sv_showPingSpam;
+extern const dvar_s* sv_zombietime;
+extern const dvar_s* sv_reconnectlimit;
+extern const dvar_s* sv_padPackets;
+extern const dvar_s* sv_allowedClan1;
+extern const dvar_s* sv_allowedClan2;
+extern const dvar_s* sv_packet_info;
+extern const dvar_s* sv_useVIS;
+extern const dvar_s* sv_showAverageBPS;
+extern const dvar_s* sv_kickBanTime;
+extern const dvar_s* sv_botsPressAttackBtn;
+extern const dvar_s* sv_mapRotation;
+extern const dvar_s* sv_mapRotationCurrent;
+extern const dvar_s* sv_debugRate;
+extern const dvar_s* sv_debugReliableCmds;
+extern const dvar_s* sv_smp;
+extern const dvar_s* sv_network_fps;
+
+struct SaveGame;
+
+// ---- the frame, start-up, shutdown and map restarts ---------------------------------------------------
+
+void SV_WakeServer();
+void SV_FrameInternal(int msec);
+void SV_InitSnapshot();
+void SV_RunFrame();
+void SV_KillLocalServer();
+void SV_MatchEnd();
+int SV_NumExpectedPlayers();
+int SV_NumConnectedPlayers();
+int SV_CheckPaused();
+int SV_CheckOverflow();
+void SV_FreeClientScriptId(client_t* cl);
+void SV_SpawnServer(const char* server, int savegame, bool mapRestart);
+void SV_Startup();
+void SV_BoundMaxClients(int minimum);
+void SV_AllocateClientMemory();
+void SV_FreeClientMemory();
+void SV_FinalMessage(const char* message);
+void SV_DropAllClients();
+bool SV_Loaded();
+void SV_MapRestart(int savegame, int loadScripts, int fast_restart);
+void SV_RequestMapRestart(int loadScripts);
+
+// ---- config strings, user info, reliable commands, packets --------------------------------------------
+
+struct configstringBundle
+{
+    int index;
+    const char* val; // null: the empty string
+};
+void SV_SetConfigstringBundle(const configstringBundle* bundle, int count, bool send);
+unsigned short SV_GetConfigstringConst(int index);
+void SV_SaveSystemInfo();
+void SV_SetUserinfo(int index, const char* val);
+void SV_GetUserinfo(int index, char* buffer, int bufferSize);
+void SV_SendServerCommand(client_t* cl, svscmd_type type, const char* fmt, ...);
+void SV_AddServerCommand(client_t* cl, svscmd_type type, const char* cmd);
+void SV_CullIgnorableServerCommands(client_t* cl);
+const char* SV_ExpandNewlines(const char* in);
+void SV_NotifyClientsOfNewReportedState(int clientNum, connstate_t state);
+client_t* SV_FindClientByAddress(netadr_t from, int qport);
+int SV_FindClientNumByAddress(netadr_t from, int qport);
+
+// ---- saves (the least the loop needs until the save handshake is built) -------------------------------
+
+int SV_ProcessPendingSaves();
+void SV_ClearPendingSaves();
+int SV_SaveImmediately(const char* levelName, bool writeToDevice);
+int SV_CheckLoadGame();
+void SV_ClearLoadGame();
+void SV_BeginSaveGame();
+
+// ---- services to the game module ----------------------------------------------------------------------
+
+playerState_s* SV_GameClientNum(int num);
+void SV_ResetSkeletonCache();
+void SV_InitGameProgs(int randomSeed, int savegame, SaveGame** save);
+void SV_RestartGameProgs(int randomSeed, int savegame, SaveGame** save, int loadScripts);
+void SV_CheckLoadLevel(SaveGame* save);
+void SV_SetMapCenter(const float* mapCenter);
+int SV_GetCheckSum();
+int SV_GameCommand();
+
+// ---- console commands ---------------------------------------------------------------------------------
+
+void SV_AddOperatorCommands();
+void SV_SetValuesFromSkill();
+
+// ---- connections and client messages ------------------------------------------------------------------
+
+void SV_GetChallenge(netadr_t from);
+void SV_DirectConnect(netadr_t from);
+void SV_SendClientGameState(client_t* client);
+void SV_ClientEnterWorld(client_t* client, usercmd_s* cmd);
+void SV_ExecuteClientMessage(client_t* cl, msg_t* msg);
+void SV_ClientThink(client_t* cl, usercmd_s* cmd);
+void SV_UserinfoChanged(client_t* cl);
+void SV_DropClient(client_t* drop, const char* reason, bool tellThem);
+void SV_DelayDropClient(client_t* cl, const char* reason);
+void SV_SendDisconnect(client_t* client, int state, const char* reason, bool, const char*);
+void SV_FreeClient(client_t* cl);
+void SV_FreeClients();
+void SV_FreeClientScriptPers();
+bool SV_IsBannedGuid(int guid);
+void SV_BanClient(client_t* cl);
+void SV_UnbanClient(const char* name);
+unsigned int SV_FindFreeTempBanSlot();
+void SV_BanGuidBriefly(int guid);
+
+// ---- snapshots ----------------------------------------------------------------------------------------
+
+void SV_SendClientMessages();
+void SV_BeginClientSnapshot(client_t* client, msg_t* msg);
+void SV_WriteSnapshotToClient(client_t* client, msg_t* msg);
+void SV_EndClientSnapshot(client_t* client, msg_t* msg);
+void SV_SendMessageToClient(msg_t* msg, client_t* client, bool reliable);
+void SV_UpdateServerCommandsToClient(client_t* client, msg_t* msg);
+void SV_SetServerStaticHeader();
+bool SV_GetCurrentClientInfo(int clientNum, playerState_s* ps, clientState_s* cs);
+bool SV_GetArchivedClientInfo(int clientNum, int* pArchiveTime, playerState_s* ps, clientState_s* cs);
+bool SV_GetClientPositionAtTime(int client, int gameTime, float* pos);
