@@ -59,3 +59,11 @@ bool SV_Loaded()
 void SV_MapRestart(int savegame, int loadScripts, int fast_restart) {}
 
 void SV_RequestMapRestart(int loadScripts) {}
+
+void SV_InitGameProgs(int randomSeed, int savegame, SaveGame** save) {}
+
+void SV_RestartGameProgs(int randomSeed, int savegame, SaveGame** save, int loadScripts) {}
+
+void SV_CheckLoadLevel(SaveGame* save) {}
+
+void SV_ShutdownGameProgs() {}

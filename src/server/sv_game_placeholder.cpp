@@ -4,8 +4,6 @@
 
 void SV_PacketEvent(netadr_t from, msg_t* msg) {}
 
-void SV_ShutdownGameProgs() {}
-
 void SV_WaitSaveGame() {}
 
 void SV_EndSaveGame() {}
@@ -73,12 +71,6 @@ playerState_s* SV_GameClientNum(int num)
 }
 
 void SV_ResetSkeletonCache() {}
-
-void SV_InitGameProgs(int randomSeed, int savegame, SaveGame** save) {}
-
-void SV_RestartGameProgs(int randomSeed, int savegame, SaveGame** save, int loadScripts) {}
-
-void SV_CheckLoadLevel(SaveGame* save) {}
 
 void SV_SetMapCenter(const float* mapCenter) {}
 
