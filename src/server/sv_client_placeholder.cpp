@@ -42,3 +42,7 @@ unsigned int SV_FindFreeTempBanSlot()
 }
 
 void SV_BanGuidBriefly(int guid) {}
+
+void SV_SendMessageToClient(msg_t* msg, client_t* client, bool reliable) {}
+
+void SV_UpdateServerCommandsToClient(client_t* client, msg_t* msg) {}

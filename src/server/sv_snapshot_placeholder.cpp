@@ -9,10 +9,6 @@ void SV_WriteSnapshotToClient(client_t* client, msg_t* msg) {}
 
 void SV_EndClientSnapshot(client_t* client, msg_t* msg) {}
 
-void SV_SendMessageToClient(msg_t* msg, client_t* client, bool reliable) {}
-
-void SV_UpdateServerCommandsToClient(client_t* client, msg_t* msg) {}
-
 void SV_SetServerStaticHeader() {}
 
 bool SV_GetCurrentClientInfo(int clientNum, playerState_s* ps, clientState_s* cs)
