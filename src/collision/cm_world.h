@@ -2,6 +2,7 @@
 #pragma once
 
 #include "collision/cm_types.h"
+#include "game/g_handle.h"
 
 constexpr int CM_WORLD_SECTOR_COUNT = 1024;
 constexpr int CM_SV_ENTITY_COUNT = 1024;
@@ -50,12 +51,17 @@ struct svEntity_s
     float linkmax[3];
 };
 
-// The part of a game entity that the world walks read.
+// The part of a game entity shared with the server loop and the world walks: its link to the world
+// sectors, its bounds and placement, and the life of its last event.
 struct entityShared_t
 {
     uint8_t linked;
     uint8_t bmodel;
-    uint16_t svFlags;
+    uint16_t svFlags;  // 8: sent to every client
+    uint8_t eventType; // bit 0: free the entity, bit 1: unlink it, 300 ms after its event
+    uint8_t inuse;
+    int clientMask[2]; // a set bit hides the entity from that client
+    int broadcastTime;
     float mins[3];
     float maxs[3];
     int contents;
@@ -63,7 +69,8 @@ struct entityShared_t
     float absmax[3];
     float currentOrigin[3];
     float currentAngles[3];
-    uint32_t ownerNum; // entity number + 1 in the low 16 bits; 0 when none
+    EntHandle ownerNum;
+    int eventTime; // level time of the last event; 0 = none
 };
 
 // Which entities a segment trace ignores.

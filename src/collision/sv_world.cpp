@@ -27,7 +27,7 @@ const float actorLocationalMaxsBig[3] = {54.0f, 54.0f, 72.0f};
 
 int SV_OwnerNum(const entityShared_t* r)
 {
-    return (int)(r->ownerNum & 0xFFFF) - 1; // -1 when none
+    return (int)r->ownerNum.number - 1; // -1 when none
 }
 
 int SV_PackedSize(const entityShared_t* r)

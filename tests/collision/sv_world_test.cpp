@@ -76,7 +76,7 @@ class ServerWorldTest : public CollisionTest
         }
         e.r.currentOrigin[0] = x;
         e.r.currentOrigin[2] = 50;
-        e.r.ownerNum = (uint32_t)(owner + 1);
+        e.r.ownerNum.number = (uint16_t)(owner + 1);
         SV_LinkEntity(Gent(n));
     }
 };
