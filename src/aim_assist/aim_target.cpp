@@ -156,10 +156,10 @@ void AimTarget_GetTargetBounds(const centity_s* cent, float* mins, float* maxs)
         CM_ModelBounds(es->index.brushmodel, mins, maxs);
         return;
     }
-    if (es->eType == ET_VEHICLE && es->vehicleXModel >= 0 && es->vehicleXModel < CG_MAX_MODELS &&
-        cgsArray[0].gameModels[es->vehicleXModel])
+    if (es->eType == ET_VEHICLE && es->un3.vehicleXModel >= 0 && es->un3.vehicleXModel < CG_MAX_MODELS &&
+        cgsArray[0].gameModels[es->un3.vehicleXModel])
     {
-        XModelGetBounds(cgsArray[0].gameModels[es->vehicleXModel], mins, maxs);
+        XModelGetBounds(cgsArray[0].gameModels[es->un3.vehicleXModel], mins, maxs);
         return;
     }
     // A script mover with a plain model: the box of its models at the base pose; with no animated
@@ -196,8 +196,8 @@ bool AimTarget_IsTargetValid(const cg_s* cg, const centity_s* cent)
     }
     else if (es->eType == ET_ACTOR)
     {
-        if (es->actorNum < 0 || es->actorNum >= CG_MAX_ACTOR_INFOS ||
-            cg->actorinfo[es->actorNum].team != TEAM_AXIS || !flagged)
+        if (es->lerp.u.actor.actorNum < 0 || es->lerp.u.actor.actorNum >= CG_MAX_ACTOR_INFOS ||
+            cg->actorinfo[es->lerp.u.actor.actorNum].team != TEAM_AXIS || !flagged)
             return false;
     }
     else if (!flagged)

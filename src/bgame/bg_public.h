@@ -564,13 +564,167 @@ struct trajectory_t
     float trDelta[3]; // units per second, or the amplitude of a sine
 };
 
+// Degrees x 32 in a signed 16-bit value.
+typedef int16_t FixedFloat;
+
+// ---- the per-kind part of the interpolated state; only the member of the entity's kind is meaningful --
+
 struct LerpEntityStatePlayer
 {
     float leanf;
     int vehicleType;
-    int vehicleAnimBoneIndex;
+    int vehicleAnimBoneIndex; // seat bone + 1; 0 = none
     int vehicleSeat;
     int movementDir;
+};
+
+struct LerpEntityStateActor
+{
+    union
+    {
+        int index;     // the actor slot of an actor, the corpse slot of a corpse
+        int actorNum;  // ET_ACTOR
+        int corpseNum; // ET_ACTOR_CORPSE
+    };
+    int species; // AISpecies
+};
+
+struct LerpEntityStatePrimaryLight
+{
+    uint8_t colorAndExp[4]; // red, green, blue, exponent
+    float intensity;
+    float radius;
+    float cosHalfFovOuter;
+    float cosHalfFovInner;
+};
+
+struct LerpEntityStateSoundBlend
+{
+    float lerp;
+    float volumeScale;
+};
+
+struct LerpEntityStateMissile
+{
+    int launchTime; // ms, with the no-draw delay of a player's launch
+    int parentClientNum;
+    int fuseTime; // ms
+};
+
+struct LerpEntityStateCustomExplode
+{
+    int startTime; // level time; also the start of a timed object
+};
+
+struct LerpEntityStateBulletHit
+{
+    float start[3];
+};
+
+struct LerpEntityStateBulletTracer
+{
+    float end[3];
+};
+
+struct LerpEntityStateEarthquake
+{
+    float scale;
+    float radius;
+    int duration; // ms
+};
+
+struct LerpEntityStateExplosion
+{
+    float innerRadius;
+    float magnitude;
+};
+
+struct LerpEntityStateExplosionJolt
+{
+    float innerRadius;
+    float impulse[3];
+};
+
+struct LerpEntityStateCreateDynEnt
+{
+    int model; // game model index
+    int fxId;  // 0 = none
+};
+
+struct LerpEntityStateLoopFx
+{
+    float cullDist; // world units; 0 = never culled
+    int period;     // ms
+};
+
+struct LerpEntityStateScriptMover
+{
+    uint16_t attachModelIndex[4]; // the first four attached models
+    uint8_t attachTagIndex[4];
+    uint16_t attachedEntNum;  // the link parent; 1023 = none
+    uint8_t attachedTagIndex; // 0 = none
+    uint16_t exploderIndex;
+    int animScriptedAnim; // the scripted animation playing
+};
+
+struct LerpEntityStateTurret
+{
+    float gunAngles[3]; // pitch, yaw relative to the entity; the barrel's own pitch
+    uint8_t overheating;
+    uint8_t heatVal; // heat x 128, saturated
+};
+
+struct LerpEntityStateVehicleGunnerAngles
+{
+    FixedFloat pitch;
+    FixedFloat yaw;
+};
+
+struct LerpEntityStateVehicle
+{
+    union
+    {
+        FixedFloat bodyPitch;
+        FixedFloat throttle;
+    };
+    FixedFloat bodyRoll;
+    FixedFloat steerYaw;
+    FixedFloat gunPitch;
+    FixedFloat gunYaw;
+    LerpEntityStateVehicleGunnerAngles gunnerAngles[4];
+    uint8_t drawOnCompass; // compass marker type; 0 = not drawn
+    uint8_t teamAndOwnerIndex;
+};
+
+// Bit i of word n: destructible piece i is in stage n.
+struct LerpEntityStateDestructibleHit
+{
+    unsigned int modelState0;
+    unsigned int modelState1;
+    unsigned int modelState2;
+    unsigned int modelState3;
+    unsigned int modelState4;
+};
+
+union LerpEntityStateTypeUnion
+{
+    LerpEntityStatePlayer player;
+    LerpEntityStateActor actor;
+    LerpEntityStatePrimaryLight primaryLight;
+    LerpEntityStateSoundBlend soundBlend;
+    LerpEntityStateMissile missile;
+    LerpEntityStateCustomExplode customExplode;
+    LerpEntityStateBulletHit bulletHit;
+    LerpEntityStateBulletTracer bulletTracer;
+    LerpEntityStateEarthquake earthquake;
+    LerpEntityStateExplosion explosion;
+    LerpEntityStateExplosionJolt explosionJolt;
+    LerpEntityStateCreateDynEnt createDynEnt;
+    LerpEntityStateLoopFx loopFx;
+    LerpEntityStateScriptMover scriptMover;
+    LerpEntityStateTurret turret;
+    LerpEntityStateVehicle vehicle;
+    LerpEntityStateDestructibleHit destructibleHit;
 };
 
 struct LerpEntityState
@@ -578,14 +732,9 @@ struct LerpEntityState
     int eFlags;
     trajectory_t pos;
     trajectory_t apos;
-    union
-    {
-        LerpEntityStatePlayer player;
-    } u;
+    LerpEntityStateTypeUnion u;
+    int useCount; // one more every time the slot is freed, so a reused slot is told from the old entity
 };
-
-// Degrees x 32 in a signed 16-bit value.
-typedef int16_t FixedFloat;
 
 struct EntityStateAnim
 {
@@ -595,18 +744,28 @@ struct EntityStateAnim
     FixedFloat fWaistPitch;
 };
 
+struct EntityStateVehicle
+{
+    int vehicleType; // vehicle definition index in the low 16 bits
+};
+
 struct entityState_s
 {
-    int number;
-    int eType;
+    int number; // always the entity's slot
+    int eType;  // entityType_t
+    uint8_t surfType;
     int clientNum;
+    uint8_t iHeadIcon; // 0 = none, else head icon 1..15
+    int time2;
     uint16_t otherEntityNum;
-    uint16_t groundEntityNum;
+    uint16_t groundEntityNum; // 1023 = none
     LoopSound loopSound;
     union
     {
         int brushmodel; // brush-model index of a brush entity
         int16_t item;
+        int16_t xmodel; // model index of ET_GENERAL, ET_SCRIPTMOVER, ET_MG42, ET_ACTOR
+        int16_t primaryLight;
     } index;
     uint8_t weapon;
     uint8_t weaponModel;
@@ -616,12 +775,28 @@ struct entityState_s
     int eventSequence; // 0..255
     uint8_t events[MAX_PS_EVENTS];
     uint16_t eventParms[MAX_PS_EVENTS];
+    uint16_t targetname; // script string
+    uint8_t animtreeIndex;
+    union
+    {
+        uint8_t scale;
+        uint8_t eventParm2;
+        uint8_t vehicleCompassType;
+        uint8_t helicopterStage;
+        uint8_t destructibleid;
+    } un1;
     union
     {
         EntityStateAnim anim;
+        EntityStateVehicle vehicleState;
     } un2;
-    int actorNum;      // an actor's record among the actor infos
-    int vehicleXModel; // a vehicle's model among the registered game models
+    union
+    {
+        int hintString;
+        int grenadeInPickupRange;
+        int vehicleXModel; // model index of ET_PLANE, ET_VEHICLE, ET_VEHICLE_CORPSE
+    } un3;
+    int partBits[4];
 };
 
 // ---- networked client and actor states -------------------------------------------------------------

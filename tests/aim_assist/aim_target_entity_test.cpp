@@ -125,7 +125,7 @@ class AimTargetEntityTest : public DvarTest
     centity_s* Actor(int num, float x, float y = 0.0f, bool withBody = true)
     {
         centity_s* cent = Entity(num, ET_ACTOR, x, y);
-        cent->nextState.actorNum = 3;
+        cent->nextState.lerp.u.actor.actorNum = 3;
         if (withBody)
             Com_ClientDObjCreate(&list_, 1, nullptr, num, 0);
         return cent;
@@ -164,7 +164,7 @@ TEST_F(AimTargetEntityTest, WhoMayBeATarget)
     for (const Case& c : cases)
     {
         centity_s* cent = Entity(5, c.eType, 100.0f, 0.0f, c.eFlags);
-        cent->nextState.actorNum = c.actorNum;
+        cent->nextState.lerp.u.actor.actorNum = c.actorNum;
         cg_.clientinfo[0].team = c.playerTeam;
         EXPECT_EQ(AimTarget_IsTargetValid(&cg_, cent), c.valid)
             << c.eType << " " << c.eFlags << " " << c.actorNum;
@@ -217,7 +217,7 @@ TEST_F(AimTargetEntityTest, AVehicleTakesItsModelsBoundsAndAPlainMoverWithoutAnO
     tank.mins[1] = -60.0f;
     cgsArray[0].gameModels[2] = &tank;
     centity_s* cent = Entity(5, ET_VEHICLE, 100.0f);
-    cent->nextState.vehicleXModel = 2;
+    cent->nextState.un3.vehicleXModel = 2;
     float mins[3], maxs[3];
     AimTarget_GetTargetBounds(cent, mins, maxs);
     EXPECT_EQ(maxs[0], 120.0f);
