@@ -128,7 +128,7 @@ void cCurveManager::ResetCurve(int id)
 void cCurveManager::SetNotifyEnt(int id, const gentity_s* ent)
 {
     cCurve& curve = Curve(id);
-    curve.mNotifyEntNum = ent->number;
+    curve.mNotifyEntNum = ent->s.number;
     curve.mNotifyLevel = false;
 }
 
@@ -141,7 +141,7 @@ void cCurveManager::SetNotifyLevel(int id)
 
 void cCurveManager::SetCameraEnt(int id, const gentity_s* ent)
 {
-    Curve(id).mCameraEntNum = ent->number;
+    Curve(id).mCameraEntNum = ent->s.number;
 }
 
 void cCurveManager::SetCurveDraw(int id, const float* color)

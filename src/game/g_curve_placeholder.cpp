@@ -1,5 +1,5 @@
-// Placeholder until the server game is built: entities that carry only their numbers, thread starts
-// and notifies passed straight to the server script instance, and save bodies written and read
+// Placeholder until the server game is built: the entity array (nothing spawns into it yet), thread
+// starts and notifies passed straight to the server script instance, and save bodies written and read
 // through their memory files.
 #include "game/g_save_memory.h"
 #include "game/g_scr_entry.h"

@@ -1,17 +1,8 @@
-// Placeholder until the server game is built: the entity array as the curves see it (only an entity's
-// number), and the server game's thread start and notify on an entity.
+// The server game's thread start and notify on an entity, as the curves and the level callbacks reach
+// them (level callbacks run on the world entity).
 #pragma once
 
-#include "bgame/bg_public.h" // the entity numbers; level callbacks run on the world entity
-
-constexpr int MAX_GENTITIES = 1024;
-
-struct gentity_s
-{
-    int number; // entityState_s number, the entity's first field
-};
-
-extern gentity_s g_entities[MAX_GENTITIES];
+#include "game/g_local.h"
 
 // Starts the function as a new server script thread with ent as self; returns the thread's handle.
 unsigned short Scr_ExecEntThread(gentity_s* ent, int handle, unsigned int paramcount);

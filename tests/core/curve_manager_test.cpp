@@ -38,7 +38,7 @@ class CurveManagerTest : public EngineTest
         scr_const.curve_start = kCurveStart;
         scr_const.curve_end = kCurveEnd;
         for (int i = 0; i < MAX_GENTITIES; ++i)
-            g_entities[i].number = i;
+            g_entities[i].s.number = i;
         cCurveManager::Init();
     }
     void TearDown() override

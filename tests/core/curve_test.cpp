@@ -29,7 +29,7 @@ class CurveTest : public ::testing::Test
         scr_const.curve_start = kCurveStart;
         scr_const.curve_end = kCurveEnd;
         for (int i = 0; i < MAX_GENTITIES; ++i)
-            g_entities[i].number = i;
+            g_entities[i].s.number = i;
     }
     void TearDown() override
     {
