@@ -182,7 +182,8 @@ void SV_SetConfigstringBundle(const configstringBundle* bundle, int count, bool 
             SV_SendLongConfigstring(index, wire, length);
             continue;
         }
-        if (commandPos + length + CS_ENTRY_OVERHEAD >= CS_COMMAND_CHARS)
+        // An empty batch is not sent: a value of 495 characters still fits a batch of its own.
+        if (commandPos && commandPos + length + CS_ENTRY_OVERHEAD >= CS_COMMAND_CHARS)
         {
             SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c %s", 'd', command);
             commandPos = 0;
