@@ -481,7 +481,9 @@ bool SV_ProfileSaveExists(int controllerIndex)
 
 bool SV_HasProfileSlot()
 {
-    return Dvar_GetInt("com_playerProfileSlot") >= 0;
+    // Before the profiles are set up there is no slot, not slot 0.
+    const dvar_s* slot = Dvar_FindVar("com_playerProfileSlot");
+    return slot && slot->current.integer >= 0;
 }
 
 void SV_CheckSaveAvailable_f()
