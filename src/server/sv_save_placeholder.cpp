@@ -31,7 +31,7 @@ void SV_InitiatePendingSave(const char* filename, const char* description, const
 int SV_AddPendingSave(const char* filename, const char* description, const char* screenShotName,
                       SaveType saveType, unsigned int commitLevel, bool suppressPlayerNotify)
 {
-    if (wii_nandStatus && wii_nandStatus->current.integer == -1)
+    if (wii_nandStatus && wii_nandStatus->current.integer == NAND_STATUS_NO_SAVING)
     {
         Com_PrintWarning(CON_CHANNEL_SERVER, "Warning: Continuing without saving. Save %s ignored\n",
                          filename);

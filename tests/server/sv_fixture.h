@@ -5,6 +5,7 @@
 
 #include "core/common.h"
 #include "core/dvar.h"
+#include "platform/nand_save.h"
 #include "server/msg.h"
 #include "server/net_chan.h"
 #include "server/net_loopback.h"
@@ -87,6 +88,8 @@ class ServerRecords
         net_iProfilingOn = 0;
         SV_RegisterDvars();
         com_sv_running = Dvar_RegisterBool("sv_running", true, DVAR_ROM, "Server is running");
+        // A record of an earlier registry is not read as the flash memory's state.
+        wii_nandStatus = nullptr;
         SvTest_DrainLoopback();
         for (client_t& cl : g_serverTestClients)
             memset(static_cast<void*>(&cl), 0, sizeof(cl));
@@ -107,6 +110,7 @@ class ServerRecords
         svs.clients = nullptr;
         SvTest_DrainLoopback();
         com_sv_running = nullptr;
+        wii_nandStatus = nullptr;
     }
 
     client_t& Client(int slot = 0) { return g_serverTestClients[slot]; }
