@@ -81,7 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     msg.cursize = static_cast<int>(OOB_MARK_SIZE + length);
     netadr_t from{};
     from.type = NA_LOOPBACK;
-    SV_PacketEvent(from, &msg);
+    // A request the connection code refuses may end the level: that is an answer, not a fault.
+    try
+    {
+        ComErrorSite site;
+        SV_PacketEvent(from, &msg);
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+    }
     SvFuzz_DrainClientSide();
     return 0;
 }
