@@ -85,6 +85,11 @@ void CL_MapControllerIndexToLocalClient(int controllerIndex, int localClientNum)
 int CL_ControllerIndexFromLocalClient(int localClientNum);
 int CL_LocalClientNumFromControllerIndex(int controllerIndex);
 int CL_IsLocalClientActive(int localClientNum);
+// Whether the local client's connection is active (in the game).
+bool CL_IsLocalClientInGame(int localClientNum);
+// The buttons and weapons the local client's next user commands carry, as the game asks for them.
+void CL_SetUsercmdButtonsWeapons(int localClientNum, int buttons, int weapon, int offHandIndex);
+void CL_SetUsercmdWeapon_Buddy(int localClientNum, int weapon);
 int CL_AllLocalClientsInactive();
 void CL_PacketEvent(int localClientNum, netadr_t from, msg_t* msg, int time);
 void CL_RunOncePerClientFrame(int localClientNum, int msec);

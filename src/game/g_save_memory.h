@@ -13,3 +13,11 @@ struct SaveGame
 // Appends to (reads from) the server body when server is set, the client body otherwise.
 void SaveMemory_SaveWrite(const void* data, int len, SaveGame* save, bool server);
 void SaveMemory_LoadRead(void* dest, int len, SaveGame* save, bool server);
+
+// Whether a usable save of that name exists on the save device of the controller.
+bool SaveExists(int controllerIndex, const char* filename);
+// The last save committed, or null; writing it to the save device returns nonzero on failure.
+SaveGame* SaveMemory_GetLastCommittedSave();
+int SaveMemory_WriteSaveToDevice(SaveGame* save);
+// One more than the last id given.
+int SaveMemory_GenerateSaveId();

@@ -1,5 +1,6 @@
-// Placeholder until the game script library is built: the script constant strings the curves notify
-// with. Every id is 0 (no string) until the game's script constants are loaded at level start.
+// Placeholder until the game script library is built: the script constant strings the curves and the
+// server notify with. Every id is 0 (no string) until the game's script constants are loaded at level
+// start.
 #pragma once
 
 struct scr_const_t
@@ -10,6 +11,7 @@ struct scr_const_t
     unsigned short aim_bone;         // "j_spine4"
     unsigned short aim_highest_bone; // "j_helmet"
     unsigned short aim_vis_bone;     // "j_head"
+    unsigned short snapacknowledged;
 };
 
 extern scr_const_t scr_const;

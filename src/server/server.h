@@ -18,7 +18,8 @@ struct msg_t
     int lastEntityRef;
 };
 
-// Config strings 0 to 3055: an unset one reads empty; setting one tells the connected clients.
+// Config strings 0 to 3055: kept from a map spawn on (until then an entry reads empty and ignores a
+// set); a change is told to the clients in the game.
 constexpr int MAX_CONFIGSTRINGS = 3056;
 void SV_GetConfigstring(int index, char* buffer, int bufferSize);
 void SV_SetConfigstring(int index, const char* val);
@@ -50,6 +51,6 @@ void SV_SetConfig(int start, int max, int bit);
 // in the max slots after them.
 void SV_SetConfigValueForKey(int start, int max, const char* key, const char* value);
 #ifdef BRANDVELL_TEST_HOOKS
-// Sees each pair SV_SetConfigValueForKey is given, while no config strings are kept.
+// Sees each pair SV_SetConfigValueForKey is given, before it is stored.
 extern void (*sv_configValueForKeyHook)(int start, int max, const char* key, const char* value);
 #endif

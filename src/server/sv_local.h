@@ -6,6 +6,7 @@
 #include "bgame/bg_public.h"
 #include "client/client.h" // connstate_t
 #include "collision/cm_world.h"
+#include "core/info_string.h" // MAX_INFO_STRING
 #include "server/msg.h"
 #include "server/net_chan.h"
 #include "server/server.h"
@@ -32,7 +33,6 @@ constexpr int NUM_SNAPSHOT_ACTORS = 128;
 constexpr int MAX_SNAPSHOT_ENTITIES = 512; // entity numbers in one snapshot being built
 constexpr int MAX_CHALLENGES = 1024;
 constexpr int MAX_TEMPBANS = 16;
-constexpr int MAX_INFO_STRING = 1536;
 constexpr int MAX_CLIENT_COMMAND_CHARS = 1024;
 constexpr int MAX_NETCHAN_INCOMING = 2048;
 constexpr int MAX_ACTORS = 32;
@@ -242,7 +242,8 @@ struct serverStatic_t
 extern server_t sv;
 extern serverStatic_t svs;
 
-// Clears the level record field by field (it holds atomics, so it is never memset as a whole).
+// Lets the config strings go and clears the level record field by field (it holds atomics, so it is never
+// memset as a whole).
 void SV_ClearServer();
 
 // ---- console variables ------------------------------------------------------------------------------
@@ -349,12 +350,48 @@ void SV_SendServerCommand(client_t* cl, svscmd_type type, const char* fmt, ...);
 void SV_AddServerCommand(client_t* cl, svscmd_type type, const char* cmd);
 void SV_CullIgnorableServerCommands(client_t* cl);
 const char* SV_ExpandNewlines(const char* in);
+bool SV_IsFirstTokenEqual(const char* a, const char* b);
 void SV_NotifyClientsOfNewReportedState(int clientNum, connstate_t state);
+void SV_ConnectionlessPacket(netadr_t from, msg_t* msg);
+void SV_Netchan_AddOOBProfilePacket(int iLength);
 client_t* SV_FindClientByAddress(netadr_t from, int qport);
 int SV_FindClientNumByAddress(netadr_t from, int qport);
 
 // ---- saves (the least the loop needs until the save handshake is built) -------------------------------
 
+enum SaveType : int
+{
+    SAVE_TYPE_INTERNAL = 0,
+    SAVE_TYPE_AUTOSAVE = 1,
+    SAVE_TYPE_CONSOLE = 2,
+};
+
+struct PendingSave
+{
+    char filename[64];
+    char description[256];
+    char screenShotName[64];
+    int saveId;
+    SaveType saveType;
+    unsigned int commitLevel;
+    bool suppressPlayerNotify;
+};
+
+constexpr int MAX_PENDING_SAVES = 3;
+
+struct PendingSaveList
+{
+    PendingSave pendingSaves[MAX_PENDING_SAVES];
+    int count;
+    bool isAutoSaving; // an autosave is queued in this frame
+};
+
+extern PendingSaveList pendingSaveGlob;
+
+// The save's id, or -1 (reloading), -2 (a second autosave in the frame), -3 (queue full) or -4 (no flash
+// memory) when refused.
+int SV_AddPendingSave(const char* filename, const char* description, const char* screenShotName,
+                      SaveType saveType, unsigned int commitLevel, bool suppressPlayerNotify);
 int SV_ProcessPendingSaves();
 void SV_ClearPendingSaves();
 int SV_SaveImmediately(const char* levelName, bool writeToDevice);
@@ -376,6 +413,10 @@ int SV_GameCommand();
 // ---- console commands ---------------------------------------------------------------------------------
 
 void SV_AddOperatorCommands();
+void SV_AddOperatorOnlineCommands();
+void SV_AddDedicatedCommands();
+void SV_RemoveDedicatedCommands();
+void SV_RemoveOperatorCommands();
 void SV_SetValuesFromSkill();
 
 // ---- connections and client messages ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "server/sv_world_data.h"
 
 #include "core/com_print.h"
+#include "script/scr_stringlist.h"
 
 #include <cstddef>
 #include <cstring>
@@ -12,6 +13,14 @@ serverStatic_t svs;
 
 void SV_ClearServer()
 {
+    // The level's config strings are let go; an entry of 0 was never in use.
+    for (uint16_t id : sv.configstrings)
+    {
+        if (id)
+            SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, id);
+    }
+    if (sv.emptyConfigString)
+        SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, sv.emptyConfigString);
     // Value-initialising a fresh record zeroes every field, the atomics included.
     sv.~server_t();
     new (&sv) server_t();

@@ -16,6 +16,9 @@ int UI_GetMenuScreenForError();
 const char* UI_GetTopActiveMenuName(int localClientNum);
 int UI_IsFullscreen(int localClientNum);
 void UI_SetMap(const char* mapname, const char* gametype);
+// The popup shown while the save device is read.
+void UI_ShowReadingSaveDevicePopup(int localClientNum);
+void UI_HideReadingSaveDevicePopup(int localClientNum);
 
 #ifdef BRANDVELL_TEST_HOOKS
 extern int ui_lastActiveMenu;            // the screen last asked for, -1 before any

@@ -7,6 +7,7 @@
 #include "core/dvar.h"
 #include "script/scr_main.h"
 #include "server/server.h"
+#include "support/server_support.h"
 #include "tools/xanim_encoder.h"
 
 namespace
@@ -254,8 +255,7 @@ TEST_F(AnimTreeTest, BuiltinsReadAnimationsOfTheirTreeAndTreesByIndex)
 
 TEST_F(AnimTreeTest, ServerTreesArePublishedInSixteenConfigStrings)
 {
-    for (int i = 0; i < 17; ++i)
-        SV_SetConfigstring(2987 + i, "");
+    ServerConfigstringsInUse store;
     for (int i = 0; i < 17; ++i)
         Scr_SetServerAnimTree(("tree" + std::to_string(i)).c_str());
     Scr_SetServerAnimTree("tree3");
