@@ -14,3 +14,9 @@ const FxEffectDef* FX_Register(const char* name);
 
 // How visible the line between two points is through the effects' visibility blockers (smoke), 0..1.
 float FX_GetClientVisibility(int localClientNum, const float* start, const float* end);
+// The same for the server's game and AI.
+float FX_GetServerVisibility(const float* start, const float* end);
+
+struct msg_t;
+// Writes the dynamic entities' block of the game state a connecting client loads the level with.
+void DynEnt_WriteGameState(msg_t& msg);

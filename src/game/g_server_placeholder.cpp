@@ -98,7 +98,10 @@ void ClientBegin(int clientNum, bool)
     COM_TRACE_CALL();
 }
 
-void ClientThink(int clientNum) {}
+void ClientThink(int clientNum)
+{
+    COM_TRACE_CALL();
+}
 
 void ClientUserinfoChanged(int clientNum) {}
 

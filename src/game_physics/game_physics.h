@@ -23,5 +23,9 @@ extern cdl_proftimer phys_proftimers[PHYS_PROFTIMER_COUNT];
 void cdl_proftimer_frame(cdl_proftimer* timer);
 
 void CG_UpdateDestructibles(int msec);
+
+struct msg_t;
+// Writes the destructibles' block of the game state a connecting client loads the level with.
+void Destructible_WriteGameState(msg_t& msg);
 void Ragdoll_Update(int msec);
 void XDoll_Update(int msec);

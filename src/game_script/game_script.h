@@ -4,6 +4,10 @@
 void GScr_Shutdown();
 // Empties the game's table of tracked spawns; the server script instance calls it when it is reset.
 void Reset_SpawnTrackBuffer();
+// The largest message sent to the client since the tracker was reset, in bytes.
+void Reset_MessageTracker();
+void TrackMessage(unsigned int size);
+void ReportSpawnBuffer(int size);
 
 // Builtin lookups of the server scripts: *type is set to 0, then to the entry's developer-only flag;
 // null when the name is no builtin.

@@ -357,11 +357,6 @@ void SV_DumpUser_f()
     Info_Print(cl->userinfo);
 }
 
-void SV_Heartbeat_f()
-{
-    svs.nextHeartbeatTime = INT_MIN;
-}
-
 void SV_MapRotate_f() {}
 
 void SV_GameCompleteStatus_f() {}
@@ -683,6 +678,11 @@ const ServerCommand s_fastfileCommands[] = {
 };
 ServerCommandNodes s_fastfileNodes[std::size(s_fastfileCommands)];
 } // namespace
+
+void SV_Heartbeat_f()
+{
+    svs.nextHeartbeatTime = INT_MIN;
+}
 
 void SV_AddOperatorCommands()
 {

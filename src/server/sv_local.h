@@ -421,11 +421,40 @@ void SV_SetValuesFromSkill();
 
 // ---- connections and client messages ------------------------------------------------------------------
 
+constexpr int PROTOCOL_VERSION = 53; // the "protocol" key of a connect request
+constexpr int MAX_PACKET_USERCMDS = 32;
+constexpr int MAX_CONFIGSTRING_BITS = 12; // config-string numbers in the game state
+
+// Operations of a server message, 8 bits each.
+enum svc_ops_e
+{
+    svc_nop = 0, // filler
+    svc_gamestate = 1,
+    svc_configstring = 2,
+    svc_dynentstate = 5,
+    svc_destructiblestate = 6,
+    svc_serverCommand = 8,
+    svc_snapshot = 9,
+    svc_EOF = 10,
+};
+
+// Operations of the body of a client packet, 3 bits each.
+enum clc_ops_e
+{
+    clc_move = 0,        // user commands; the next snapshot may be a delta
+    clc_moveNoDelta = 1, // user commands; the next snapshot without delta
+    clc_clientCommand = 2,
+    clc_EOF = 3,
+};
+
 void SV_GetChallenge(netadr_t from);
 void SV_DirectConnect(netadr_t from);
 void SV_SendClientGameState(client_t* client);
 void SV_ClientEnterWorld(client_t* client, usercmd_s* cmd);
 void SV_ExecuteClientMessage(client_t* cl, msg_t* msg);
+bool SV_ClientCommand(client_t* cl, msg_t* msg);
+void SV_ExecuteClientCommand(client_t* cl, const char* s, int clientOK);
+void SV_UserMove(client_t* cl, msg_t* msg, int delta);
 void SV_ClientThink(client_t* cl, usercmd_s* cmd);
 void SV_UserinfoChanged(client_t* cl);
 void SV_DropClient(client_t* drop, const char* reason, bool tellThem);
@@ -439,6 +468,17 @@ void SV_BanClient(client_t* cl);
 void SV_UnbanClient(const char* name);
 unsigned int SV_FindFreeTempBanSlot();
 void SV_BanGuidBriefly(int guid);
+// The visibility between two points through the effects, for the game and the AI.
+float SV_FX_GetVisibility(const float* start, const float* end);
+// The heartbeat console command: asks for a heartbeat at once.
+void SV_Heartbeat_f();
+
+// ---- the client's channel -----------------------------------------------------------------------------
+
+// The channel's send calls that keep the client's snapshot frames in step with its outgoing sequence.
+bool SV_Netchan_Transmit(client_t* client, unsigned char* data, int length, bool reliable);
+bool SV_Netchan_TransmitNextFragment(client_t* client, netchan_t* chan);
+void SV_Netchan_OutgoingSequenceIncremented(client_t* client, netchan_t* chan);
 
 // ---- snapshots ----------------------------------------------------------------------------------------
 
@@ -447,7 +487,10 @@ void SV_BeginClientSnapshot(client_t* client, msg_t* msg);
 void SV_WriteSnapshotToClient(client_t* client, msg_t* msg);
 void SV_EndClientSnapshot(client_t* client, msg_t* msg);
 void SV_SendMessageToClient(msg_t* msg, client_t* client, bool reliable);
+int SV_RateMsec(client_t* client, int messageSize);
 void SV_UpdateServerCommandsToClient(client_t* client, msg_t* msg);
+void SV_UpdateServerCommandsToClient_PreventOverflow(client_t* client, msg_t* msg, int iMsgSize);
+void SV_PrintServerCommandsForClient(client_t* client);
 void SV_SetServerStaticHeader();
 bool SV_GetCurrentClientInfo(int clientNum, playerState_s* ps, clientState_s* cs);
 bool SV_GetArchivedClientInfo(int clientNum, int* pArchiveTime, playerState_s* ps, clientState_s* cs);

@@ -211,11 +211,18 @@ TEST_F(ConsoleCommandTest, TheHostPlayerIsNeverKicked)
     server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
     cl().guid = 77;
     svs.time = 9000;
-    EXPECT_EQ(Run("tempBanUser cheater"), "Cheater (guid 77) was kicked for cheating\n");
+    EXPECT_EQ(Run("tempBanUser cheater"),
+              "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n");
     EXPECT_EQ(cl().lastPacketTime, 9000);
-    EXPECT_EQ(Run("tempBanClient 0"), "Cheater (guid 77) was kicked for cheating\n");
+    EXPECT_EQ(cl().header.state, CS_ZOMBIE);
+    server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
+    cl().guid = 77;
+    EXPECT_EQ(Run("tempBanClient 0"),
+              "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n");
+    server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
     cl().guid = 0;
-    EXPECT_EQ(Run("kick ^1Cheater"), "");
+    EXPECT_EQ(Run("kick ^1Cheater"), "0:^1Cheater EXE_PLAYERKICKED\n");
+    EXPECT_EQ(cl().header.state, CS_ZOMBIE);
 }
 
 TEST_F(ConsoleCommandTest, DifficultySetsTheDamageAndTheInvulnerability)

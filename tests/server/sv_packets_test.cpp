@@ -81,6 +81,7 @@ TEST_F(PacketTest, TheHeaderTakesTheAcknowledgementsAndTheReportedState)
     cl().reliableAcknowledge = 3;
     svs.time = 4321;
     sv.skelTimeStamp = 8;
+    Dvar_SetInt(sv_serverid, 0x17); // the level the client has loaded
     SendHeader(0x17, 99, (10u << 28) | 57);
     EXPECT_EQ(cl().serverId, 0x17);
     EXPECT_EQ(cl().messageAcknowledge, 99);
@@ -92,7 +93,9 @@ TEST_F(PacketTest, TheHeaderTakesTheAcknowledgementsAndTheReportedState)
     EXPECT_EQ(SvTest_TakeClientPackets(), (Texts{"newClientState 0 10"}));
     SendHeader(0x17, 100, (10u << 28) | 58);
     EXPECT_TRUE(SvTest_TakeClientPackets().empty());
-    EXPECT_TRUE(ConsoleText().empty());
+    // A header alone has no end operation behind it: the body's reader says so, once a message.
+    EXPECT_EQ(ConsoleText(), "^3WARNING: bad command byte -1 for client 0\n"
+                             "^3WARNING: bad command byte -1 for client 0\n");
 }
 
 TEST_F(PacketTest, BadAcknowledgementsDropThePacketOrResetTheRing)
@@ -208,7 +211,12 @@ TEST_F(PacketTest, OtherRequestsArePrintedIgnoredOrHandedToTheClientSide)
     SendText("");
     EXPECT_EQ(SvTest_TakeDeferredPackets(),
               (Texts{"\xff\xff\xff\xffstatusResponse\nfor the client", "\xff\xff\xff\xff"}));
-    EXPECT_TRUE(SvTest_TakeClientPackets().empty());
+    // The connection requests reach the connection code, which answers them.
+    const Texts answers = SvTest_TakeClientPackets();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].rfind("challengeResponse ", 0), 0u);
+    EXPECT_EQ(answers[1], "error\nEXE_SERVER_IS_DIFFERENT_VER\x15"
+                          "BRV_Ulv_Ship\n"); // the request named no protocol
 
     // With packet info on, each request is named; with profiling on, it is counted.
     Dvar_SetBool(sv_packet_info, true);

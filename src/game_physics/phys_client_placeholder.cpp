@@ -1,0 +1,5 @@
+// What the server's connections ask of the destructibles, with the least behaviour until they are
+// built: there are none to put in the game state.
+#include "game_physics/game_physics.h"
+
+void Destructible_WriteGameState(msg_t& msg) {}

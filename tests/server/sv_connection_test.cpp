@@ -1,0 +1,185 @@
+// The local client's whole connection against the server's side: challenge, connect, the game state
+// in reliable fragments, moves that reach the game's think, a user info change and the disconnect.
+#include "server/sv_client_fixture.h"
+
+#include "core/cmd.h"
+#include "core/common.h"
+#include "support/sv_test_client.h"
+
+#include <memory>
+
+namespace
+{
+class SvConnectionTest : public SvClientTest
+{
+  protected:
+    void SetUp() override
+    {
+        SvClientTest::SetUp();
+        SetConfigstring(1, va("\\sv_serverid\\%i", LEVEL_ID));
+        client = std::make_unique<SvTestClient>();
+    }
+
+    // The server's packet pass as the packet handler will run it: connectionless requests to the
+    // connection code, and a sequenced packet through the slot's channel and its header to the body.
+    void ServerPackets()
+    {
+        static unsigned char buf[MAX_MSGLEN];
+        msg_t msg;
+        MSG_Init(&msg, buf, sizeof(buf));
+        netadr_t from;
+        while (NET_GetLoopPacket(NS_SERVER, &from, &msg))
+        {
+            MSG_BeginReading(&msg);
+            if (msg.cursize >= 4 && MSG_ReadLong(&msg) == -1)
+            {
+                char line[MSG_MAX_STRING_CHARS];
+                MSG_ReadStringLine(&msg, line, sizeof(line));
+                SV_Cmd_TokenizeString(line);
+                if (!I_stricmp(SV_Cmd_Argv(0), "getchallenge"))
+                    SV_GetChallenge(from);
+                else if (!I_stricmp(SV_Cmd_Argv(0), "connect"))
+                    SV_DirectConnect(from);
+                SV_Cmd_EndTokenizedString();
+                continue;
+            }
+            client_t* cl = &slots[0];
+            if (cl->header.state == CS_FREE || !NET_CompareBaseAdr(from, cl->header.netchan.remoteAddress) ||
+                !Netchan_Process(&cl->header.netchan, &msg))
+                continue;
+            cl->serverId = MSG_ReadByte(&msg);
+            cl->messageAcknowledge = MSG_ReadLong(&msg);
+            unsigned int word = static_cast<unsigned int>(MSG_ReadLong(&msg));
+            cl->header.clientReportedState = static_cast<connstate_t>(word >> 28);
+            cl->reliableAcknowledge = static_cast<int>(word & 0x0FFFFFFF);
+            ASSERT_GE(cl->messageAcknowledge, 0);
+            ASSERT_LT(cl->reliableSequence - cl->reliableAcknowledge, MAX_RELIABLE_COMMANDS);
+            if (cl->header.state != CS_ZOMBIE)
+                SV_ExecuteClientMessage(cl, &msg);
+        }
+    }
+
+    // What the sender does for a client without snapshots: the next fragment of a message in progress,
+    // else a message of the reliable acknowledge and the pending server commands.
+    void ServerMessage()
+    {
+        client_t* cl = &slots[0];
+        if (cl->header.netchan.unsentFragments)
+        {
+            SV_Netchan_TransmitNextFragment(cl, &cl->header.netchan);
+            if (cl->header.netchan.unsentFragments)
+                return;
+        }
+        static unsigned char buf[MAX_MSGLEN];
+        msg_t msg;
+        MSG_Init(&msg, buf, sizeof(buf));
+        MSG_WriteLong(&msg, cl->lastClientCommand);
+        SV_UpdateServerCommandsToClient(cl, &msg);
+        MSG_WriteByte(&msg, svc_EOF);
+        SV_SendMessageToClient(&msg, cl, false);
+    }
+
+    std::unique_ptr<SvTestClient> client;
+};
+
+TEST_F(SvConnectionTest, LocalClientConnectsLoadsTheLevelMovesAndLeaves)
+{
+    std::string big(3000, 'a');
+    SetConfigstring(2, big.c_str());
+    SetConfigstring(3, "three");
+    SetConfigstring(332, "changed");
+
+    client->userinfo = "\\name\\Tester\\rate\\25000";
+    client->SendGetChallenge();
+    ServerPackets();
+    client->ReceiveAll();
+    EXPECT_EQ(client->challenge, svs.challenges[0].challenge);
+    client->SendConnect();
+    ServerPackets();
+    client->ReceiveAll();
+    ASSERT_EQ(client->state, CA_CONNECTED);
+    client_t* cl = &slots[0];
+    ASSERT_EQ(cl->header.state, CS_CONNECTED);
+    EXPECT_STREQ(cl->name, "Tester");
+    EXPECT_EQ(cl->rate, 25000);
+    // A server command queued for the client (the queue's own code is not run here).
+    cl->reliableSequence = 1;
+    I_strncpyz(cl->reliableCommandInfo[1].cmd, "print \"hello\"", MAX_RELIABLE_COMMAND_CHARS);
+
+    // The first packet asks for the game state; it comes in reliable fragments, one a frame.
+    for (int frame = 0; frame < 20 && !client->gameStateParsed; ++frame)
+    {
+        ASSERT_TRUE(client->SendPacket());
+        ServerPackets();
+        ServerMessage();
+        client->ReceiveAll();
+        ASSERT_EQ(client->parseError, "");
+    }
+    ASSERT_TRUE(client->gameStateParsed);
+    EXPECT_EQ(cl->header.state, CS_CLIENTLOADING);
+    EXPECT_EQ(client->state, CA_PRIMED);
+    EXPECT_EQ(client->configStrings[2], big);
+    EXPECT_EQ(client->configStrings[3], "three");
+    EXPECT_EQ(client->configStrings[332], "changed");
+    EXPECT_EQ(client->configStrings[1438], "w_mp_skin_a_stg44_flash") << "a constant text, not sent";
+    EXPECT_EQ(client->configStrings[4], "");
+    EXPECT_EQ(client->clientNum, 0);
+    EXPECT_EQ(client->checksumFeed, CHECKSUM_FEED);
+    EXPECT_EQ(client->serverId, LEVEL_ID);
+    EXPECT_EQ(client->serverCommandSequence, 1);
+    EXPECT_EQ(client->serverCommands[1], "print \"hello\"");
+
+    // Moves coded with the key of the acknowledged command's text enter the world and reach the think.
+    usercmd_s cmds[2] = {};
+    cmds[0].serverTime = 10010;
+    cmds[0].forwardmove = 100;
+    cmds[1].serverTime = 10020;
+    cmds[1].forwardmove = 100;
+    cmds[1].rightmove = -20;
+    cmds[1].angles[1] = 0x4000;
+    cmds[1].buttons = 0x801;
+    client->predictedOrigin[2] = 64.0f;
+    client->serverTime = 9990;
+    ASSERT_TRUE(client->SendPacket(cmds, 2));
+    ServerPackets();
+    EXPECT_EQ(cl->header.state, CS_ACTIVE);
+    EXPECT_EQ(cl->header.clientReportedState, CA_PRIMED);
+    EXPECT_EQ(cl->reliableAcknowledge, 1);
+    EXPECT_EQ(TraceCount("ClientBegin"), 1);
+    EXPECT_EQ(TraceCount("ClientThink"), 1) << "the client enters the world with the first";
+    EXPECT_EQ(cl->lastUsercmd.serverTime, 10020);
+    EXPECT_EQ(cl->lastUsercmd.rightmove, -20);
+    EXPECT_EQ(cl->lastUsercmd.angles[1], 0x4000);
+    EXPECT_EQ(cl->lastUsercmd.buttons, 0x801);
+    EXPECT_EQ(cl->header.predictedOrigin[2], 64.0f);
+    EXPECT_EQ(cl->header.predictedOriginServerTime, 9990);
+
+    // A user info change, acknowledged in the server's next message.
+    ASSERT_TRUE(client->AddUserinfoCommand("\\name\\Renamed\\rate\\9000"));
+    cmds[0].serverTime = 10030;
+    ASSERT_TRUE(client->SendPacket(cmds, 1));
+    ServerPackets();
+    EXPECT_STREQ(cl->name, "Renamed");
+    EXPECT_EQ(cl->rate, 9000);
+    EXPECT_EQ(cl->lastClientCommand, 1);
+    EXPECT_EQ(TraceCount("ClientThink"), 2);
+    ServerMessage();
+    EXPECT_EQ(client->ReceiveAll(), 1);
+    EXPECT_EQ(client->reliableAcknowledge, 1);
+
+    client->Disconnect();
+    ServerPackets();
+    EXPECT_EQ(cl->header.state, CS_ZOMBIE);
+    EXPECT_EQ(cl->lastClientCommand, 2);
+}
+
+TEST_F(SvConnectionTest, RefusalReachesTheClient)
+{
+    client->protocol = 52;
+    client->SendConnect();
+    ServerPackets();
+    client->ReceiveAll();
+    EXPECT_EQ(client->state, CA_CHALLENGING);
+    EXPECT_EQ(client->errorText, std::string("EXE_SERVER_IS_DIFFERENT_VER\x15") + getBuildName() + "\n");
+}
+} // namespace
