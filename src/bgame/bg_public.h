@@ -620,8 +620,9 @@ struct entityState_s
     {
         EntityStateAnim anim;
     } un2;
-    int actorNum;      // an actor's record among the actor infos
-    int vehicleXModel; // a vehicle's model among the registered game models
+    int actorNum;        // an actor's record among the actor infos
+    int vehicleXModel;   // a vehicle's model among the registered game models
+    uint16_t targetname; // hash of the entity's target name when it sends one (svFlags 0x100), else 0
 };
 
 // ---- networked client and actor states -------------------------------------------------------------

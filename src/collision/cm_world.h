@@ -64,6 +64,10 @@ struct entityShared_t
     float currentOrigin[3];
     float currentAngles[3];
     uint32_t ownerNum; // entity number + 1 in the low 16 bits; 0 when none
+    // Read by the snapshots: bit n set hides the entity from client n; a broadcast time not yet passed
+    // (or negative: for ever) sends it to every client.
+    int clientMask[2];
+    int broadcastTime;
 };
 
 // Which entities a segment trace ignores.

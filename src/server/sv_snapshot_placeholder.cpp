@@ -1,27 +1,12 @@
-// Snapshots, with no behaviour until they are built.
+// What the snapshots call of the client connections that is not built yet, with no behaviour: no rate
+// delay, and no server commands written or printed.
 #include "server/sv_local.h"
 
-void SV_SendClientMessages() {}
-
-void SV_BeginClientSnapshot(client_t* client, msg_t* msg) {}
-
-void SV_WriteSnapshotToClient(client_t* client, msg_t* msg) {}
-
-void SV_EndClientSnapshot(client_t* client, msg_t* msg) {}
-
-void SV_SetServerStaticHeader() {}
-
-bool SV_GetCurrentClientInfo(int clientNum, playerState_s* ps, clientState_s* cs)
+int SV_RateMsec(client_t* client, int messageSize)
 {
-    return false;
+    return 0;
 }
 
-bool SV_GetArchivedClientInfo(int clientNum, int* pArchiveTime, playerState_s* ps, clientState_s* cs)
-{
-    return false;
-}
+void SV_UpdateServerCommandsToClient_PreventOverflow(client_t* client, msg_t* msg, int iMsgSize) {}
 
-bool SV_GetClientPositionAtTime(int client, int gameTime, float* pos)
-{
-    return false;
-}
+void SV_PrintServerCommandsForClient(client_t* client) {}
