@@ -150,6 +150,9 @@ class SvSnapshotTest : public DvarTest
 
         clipMap.Install();
         savedCg = cgArray;
+        // The first message of the program builds the Huffman tree and says so.
+        if (!msgInit)
+            MSG_InitHuffman();
         TestCl_ResetSnapshots(&snaps, 0);
         MarkConsole();
     }
