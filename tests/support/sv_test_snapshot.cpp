@@ -1,6 +1,6 @@
 // The client's snapshot reader of the tests: the operation, server time, delta number and flags, the
 // player state against the kept base, and the three list references, each checked against its ring.
-#include "support/sv_test_snapshot.h"
+#include "sv_test_snapshot.h"
 
 #include "server/msg_delta.h"
 #include "server/sv_snapshot.h"
