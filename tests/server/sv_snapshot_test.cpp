@@ -43,13 +43,14 @@ struct TestActor
 TestEntity g_ents[CM_SV_ENTITY_COUNT];
 TestActor g_actors[MAX_ACTORS];
 
-// A clip map of three leaves along x: cluster 0 below 0, cluster 1 from 0 to 1000, outside the world
-// beyond. Row c of the visibility is what cluster c sees.
+// A clip map of four leaves: cluster 0 below x 0, cluster 1 from x 0 to 1000 below z 100, and outside
+// the world beyond x 1000 or above z 100 there. Row c of the visibility is what cluster c sees.
 struct TestClipMap
 {
-    cplane_s planes[2] = {{{1, 0, 0}, 0.0f, 0, 0, {}}, {{1, 0, 0}, 1000.0f, 0, 0, {}}};
-    cNode_t nodes[2] = {{&planes[0], {1, -1}}, {&planes[1], {-3, -2}}};
-    cLeaf_s leafs[3] = {};
+    cplane_s planes[3] = {
+        {{1, 0, 0}, 0.0f, 0, 0, {}}, {{1, 0, 0}, 1000.0f, 0, 0, {}}, {{0, 0, 1}, 100.0f, 2, 0, {}}};
+    cNode_t nodes[3] = {{&planes[0], {1, -1}}, {&planes[1], {-3, 2}}, {&planes[2], {-4, -2}}};
+    cLeaf_s leafs[4] = {};
     uint8_t visibility[2] = {0x01, 0x02};
 
     void Install()
@@ -57,12 +58,13 @@ struct TestClipMap
         leafs[0].cluster = 0;
         leafs[1].cluster = 1;
         leafs[2].cluster = -1;
+        leafs[3].cluster = -1;
         cm = clipMap_t();
-        cm.planeCount = 2;
+        cm.planeCount = 3;
         cm.planes = planes;
-        cm.numNodes = 2;
+        cm.numNodes = 3;
         cm.nodes = nodes;
-        cm.numLeafs = 3;
+        cm.numLeafs = 4;
         cm.leafs = leafs;
         cm.numClusters = 2;
         cm.clusterBytes = 1;
@@ -538,14 +540,29 @@ TEST_F(SvSnapshotTest, TheEyeLeavesOutItselfTheUnlinkedAndSeesNothingFromOutside
     EXPECT_EQ(sv.entityNumbers.numSnapshotEntities, 1);
     EXPECT_EQ(sv.entityNumbers.snapshotEntities[0], 2);
 
-    // An eye at x 1000 or beyond is outside the world.
-    ps->origin[0] = 990.0f;
-    ps->origin[2] = 0.0f;
-    SV_BuildClientSnapshot(cl);
-    EXPECT_EQ(sv.entityNumbers.numSnapshotEntities, 1);
-    ps->origin[0] = 1000.0f;
-    SV_BuildClientSnapshot(cl);
-    EXPECT_EQ(sv.entityNumbers.numSnapshotEntities, 0);
+    // The eye is the origin raised by the view height and moved sideways by the lean; outside the world
+    // it sees nothing.
+    struct Case
+    {
+        float x, z, viewHeight, yaw, lean;
+        bool inside;
+    };
+    const Case cases[] = {
+        {990, 0, 60, 0, 0, true},   {1000, 0, 60, 0, 0, false}, {990, 30, 60, 0, 0, true},
+        {990, 50, 60, 0, 0, false}, {990, 0, 60, 0, 1, true},   {990, 0, 60, 90, 1, false},
+        {990, 0, 60, 90, -1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.z << " " << c.yaw << " " << c.lean);
+        ps->origin[0] = c.x;
+        ps->origin[2] = c.z;
+        ps->viewHeightCurrent = c.viewHeight;
+        ps->viewangles[1] = c.yaw;
+        ps->leanf = c.lean;
+        SV_BuildClientSnapshot(cl);
+        EXPECT_EQ(sv.entityNumbers.numSnapshotEntities, c.inside ? 1 : 0);
+    }
 }
 
 TEST_F(SvSnapshotTest, TargetNameHashTravelsWhenAsked)
