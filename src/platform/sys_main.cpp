@@ -28,6 +28,7 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "server/net_chan.h"
+#include "server/server.h"
 #include "vrx/vrx.h"
 
 #include <cstring>
@@ -46,7 +47,8 @@ typedef void (*StaticInitialiser)();
 const StaticInitialiser s_staticInitialisers[] = {
     Com_InitVaBuffers, LargeLocal_StaticInit, MT_StaticInit,      SL_StaticInit,
     Dvar_StaticInit,   Com_InitStaticBuffers, DB_StaticInit,      Com_DObjStaticInit,
-    IK_StaticInit,     VehAnim_StaticInit,    Netchan_StaticInit, nullptr,
+    IK_StaticInit,     VehAnim_StaticInit,    Netchan_StaticInit, SV_SnapshotStaticInit,
+    nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
 // with its text, as a fatal one does.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "server/msg.h"
+#include "server/sv_local.h"
 
 #include <cstdint>
 
@@ -78,13 +79,41 @@ extern const NetField playerStateFields[numPlayerStateFields];
 extern const NetField hudElemFields[numHudElemFields];
 extern const NetField objectiveFields[numObjectiveFields];
 
-// What the coders read of the two ends: the map centre far origins are coded against (the server's
-// copy in its snapshot header, the client's own), and the client's trace setting (null: no trace).
+// The server's state as the message writers and the client's snapshot reader see it, refreshed by
+// SV_SetServerStaticHeader before a round of snapshot messages: the map centre far origins are coded
+// against, and the rings whose slots the snapshots name by index.
 struct serverStaticHeader_t
 {
+    client_t* clients;
+    actor_s* actors;
+    int time;
+    int snapFlagServerBit;
+    int numSnapshotEntities; // ring sizes
+    int numSnapshotClients;
+    int numSnapshotActors;
+    int nextSnapshotEntities[MAX_CLIENTS];
+    entityState_s* snapshotEntities[MAX_CLIENTS];
+    clientState_s* snapshotClients[MAX_CLIENTS];
+    actorState_s* snapshotActors[MAX_CLIENTS];
+    svEntity_s* svEntities;
     float mapCenter[3];
+    int num_entities;
+    int maxclients;
+    int fps;
+    int clientArchive; // never set: the player state always carries its origin
+    uint8_t* gentities;
+    int gentitySize;
+    clientState_s* firstClientState;
+    actorState_s* firstActorState;
+    playerState_s* firstPlayerState;
+    int clientSize;
+    int actorSize;
+    int animCmdSize; // never set
+    int snapshotPeek;
+    int pad[2];
 };
 extern serverStaticHeader_t svsHeader;
+// The client's copy of the map centre, and its trace setting (null: no trace).
 const float* CL_GetMapCenter();
 extern const dvar_s* cl_shownet;
 

@@ -25,6 +25,8 @@ void SV_GetConfigstring(int index, char* buffer, int bufferSize);
 void SV_SetConfigstring(int index, const char* val);
 
 void SV_Init();
+// Takes the snapshot message buffer from physical memory; once, among the static initialisers.
+void SV_SnapshotStaticInit();
 void SV_InitServerThread();
 int SV_Frame(int msec);
 void SV_WaitServer();

@@ -212,6 +212,10 @@ struct server_t
     int gentitySharedOffset;
     int gentityClientOffset;   // plus 1; 0: none registered
     int gentitySentientOffset; // plus 1; 0: none registered
+    // Where the snapshots find a game entity's target name (a script string) and an actor record's
+    // in-use word (registered by the game after the entity parts).
+    int gentityTargetnameOffset; // plus 1; 0: none registered
+    int gameActorInuseOffset;    // plus 1; 0: none registered
 };
 
 // What outlives a level.
@@ -495,3 +499,10 @@ void SV_SetServerStaticHeader();
 bool SV_GetCurrentClientInfo(int clientNum, playerState_s* ps, clientState_s* cs);
 bool SV_GetArchivedClientInfo(int clientNum, int* pArchiveTime, playerState_s* ps, clientState_s* cs);
 bool SV_GetClientPositionAtTime(int client, int gameTime, float* pos);
+
+// ---- the channel of a client slot ---------------------------------------------------------------------
+
+// Each clears the snapshot frame of the next message once the channel has sent the whole message.
+bool SV_Netchan_Transmit(client_t* client, unsigned char* data, int length, bool reliable);
+bool SV_Netchan_TransmitNextFragment(client_t* client, netchan_t* chan);
+void SV_Netchan_OutgoingSequenceIncremented(client_t* client, netchan_t* chan);
