@@ -10,6 +10,8 @@ struct scr_const_t
     unsigned short aim_bone;         // "j_spine4"
     unsigned short aim_highest_bone; // "j_helmet"
     unsigned short aim_vis_bone;     // "j_head"
+    unsigned short disconnect;
+    unsigned short death;
 };
 
 extern scr_const_t scr_const;

@@ -242,7 +242,8 @@ struct serverStatic_t
 extern server_t sv;
 extern serverStatic_t svs;
 
-// Clears the level record field by field (it holds atomics, so it is never memset as a whole).
+// Drops the level's config-string references and clears the level record (it holds atomics, so it is
+// value-initialised afresh, never memset), then frees the in-game memory.
 void SV_ClearServer();
 
 // ---- console variables ------------------------------------------------------------------------------
@@ -332,6 +333,26 @@ void SV_DropAllClients();
 bool SV_Loaded();
 void SV_MapRestart(int savegame, int loadScripts, int fast_restart);
 void SV_RequestMapRestart(int loadScripts);
+void SV_FreeIngameMemory();
+void SV_UnloadTempFastFile(const char* name);
+void SV_InitDvar();
+void SV_CreateBaseline();
+void SV_InitArchivedSnapshot();
+
+// 1 from the moment the main thread wakes the server thread until it parks it again; the server
+// thread's self-wake sets it too.
+extern std::atomic<int> com_inServerFrame;
+// Kept across spawns: a spawn advances the high four bits (never to 0), a fast restart the low four.
+extern uint8_t sv_serverId_value;
+
+// The map commands' handlers, registered with the server's console commands.
+void SV_Map_f();
+void SV_MapRestart_f();
+void SV_FastRestart_f();
+void SV_CheckpointRestart_f();
+void SV_NextLevel_f();
+const char* SV_GetMapBaseName(const char* mapname);
+void ShowLoadErrorsSummary(const char* mapName, unsigned int count);
 
 // ---- config strings, user info, reliable commands, packets --------------------------------------------
 
@@ -361,6 +382,12 @@ int SV_SaveImmediately(const char* levelName, bool writeToDevice);
 int SV_CheckLoadGame();
 void SV_ClearLoadGame();
 void SV_BeginSaveGame();
+// The load request: a save file to load (empty none) and a requested map restart.
+extern char sv_save_filename[64];
+extern int sv_map_restart;
+extern int sv_loadScripts;
+// The map of a save file (mapName holds 256 characters), and its campaign into "ui_campaign".
+bool ExtractMapStringFromSaveGame(const char* filename, char* mapName);
 
 // ---- services to the game module ----------------------------------------------------------------------
 
@@ -368,6 +395,8 @@ playerState_s* SV_GameClientNum(int num);
 void SV_ResetSkeletonCache();
 void SV_InitGameProgs(int randomSeed, int savegame, SaveGame** save);
 void SV_RestartGameProgs(int randomSeed, int savegame, SaveGame** save, int loadScripts);
+void SV_InitGameVM(int randomSeed, int restart, int savegame, SaveGame** save, int loadScripts);
+void SV_ShutdownGameVM(int freeScripts);
 void SV_CheckLoadLevel(SaveGame* save);
 void SV_SetMapCenter(const float* mapCenter);
 int SV_GetCheckSum();
@@ -377,6 +406,7 @@ int SV_GameCommand();
 
 void SV_AddOperatorCommands();
 void SV_SetValuesFromSkill();
+void SV_Heartbeat_f();
 
 // ---- connections and client messages ------------------------------------------------------------------
 

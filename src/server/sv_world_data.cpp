@@ -5,17 +5,9 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 server_t sv;
 serverStatic_t svs;
-
-void SV_ClearServer()
-{
-    // Value-initialising a fresh record zeroes every field, the atomics included.
-    sv.~server_t();
-    new (&sv) server_t();
-}
 
 namespace
 {

@@ -7,6 +7,7 @@ enum uiMenuCommand_t
     UIMENU_MAIN = 1,
     UIMENU_INGAME = 2,
     UIMENU_PREGAME = 3,
+    UIMENU_BRIEFING = 7,
     UIMENU_SCRIPT_POPUP = 12,
 };
 
@@ -16,6 +17,8 @@ int UI_GetMenuScreenForError();
 const char* UI_GetTopActiveMenuName(int localClientNum);
 int UI_IsFullscreen(int localClientNum);
 void UI_SetMap(const char* mapname, const char* gametype);
+// Loads the in-game menus of the local client once.
+void UI_LoadIngameMenus(int localClientNum);
 
 #ifdef BRANDVELL_TEST_HOOKS
 extern int ui_lastActiveMenu;            // the screen last asked for, -1 before any
