@@ -8,27 +8,18 @@
 
 int gInitialSaveState;
 
-namespace
-{
-bool s_perLocalClientMemory;
-} // namespace
-
+// The per-level client blocks are held while the server's client slots are.
 void CL_AllocatePerLocalClientMemory()
 {
     COM_TRACE_CALL();
-    if (s_perLocalClientMemory)
-        return;
-    SV_AllocateClientMemory();
-    s_perLocalClientMemory = true;
+    if (!svs.clients)
+        SV_AllocateClientMemory();
 }
 
 void CL_FreePerLocalClientMemory()
 {
     COM_TRACE_CALL();
-    if (!s_perLocalClientMemory)
-        return;
     SV_FreeClientMemory();
-    s_perLocalClientMemory = false;
 }
 
 void CL_InitLoad(const char* mapname, const char* gametype)

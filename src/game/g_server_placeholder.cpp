@@ -187,7 +187,10 @@ void G_SetSavePersist(int savepersist)
     g_savePersist = savepersist;
 }
 
-void G_LoadNextMap() {}
+void G_LoadNextMap()
+{
+    COM_TRACE_CALL();
+}
 
 void G_SetPendingLoadName(const char* filename) {}
 

@@ -76,3 +76,10 @@ void SV_CheckLoadLevel(SaveGame* save)
     G_CheckLoadGame(sv.checksum, save);
     sv.timeResidual = SV_RESIDUAL_AFTER_LOAD;
 }
+
+#ifdef BRANDVELL_TEST_HOOKS
+void SV_ResetGameProgsForTest()
+{
+    gameInitialized = 0;
+}
+#endif

@@ -345,6 +345,20 @@ void SV_SpawnServer(const char* server, int savegame, bool mapRestart)
     R_EndRemoteScreenUpdate();
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+void SV_ResetForTest()
+{
+    s_clientSlotMemory = nullptr;
+    sv_serverId_value = 0;
+    svs.~serverStatic_t();
+    new (&svs) serverStatic_t();
+    sv.~server_t();
+    new (&sv) server_t();
+    com_inServerFrame = 0;
+    SV_ResetGameProgsForTest();
+}
+#endif
+
 // ---- shutdown ------------------------------------------------------------------------------------
 
 void SV_FinalMessage(const char* message)

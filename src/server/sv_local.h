@@ -345,6 +345,13 @@ extern std::atomic<int> com_inServerFrame;
 // Kept across spawns: a spawn advances the high four bits (never to 0), a fast restart the low four.
 extern uint8_t sv_serverId_value;
 
+#ifdef BRANDVELL_TEST_HOOKS
+// A test program starts many servers in one physical memory that its fixtures roll back: forgets the
+// client slots' memory and clears both records, the server id and the game module's life.
+void SV_ResetForTest();
+void SV_ResetGameProgsForTest();
+#endif
+
 // The map commands' handlers, registered with the server's console commands.
 void SV_Map_f();
 void SV_MapRestart_f();

@@ -280,12 +280,18 @@ void SV_ServerThreadIteration()
         Sys_WakeServer();
     }
     // While the database holds the server out of its frames a wake already set would end the wait at
-    // once, every iteration: the thread waits out its time-out instead, so the others get the processor.
+    // once, every iteration: the thread sleeps out its time-out instead, so the others get the
+    // processor, and looks for the wake again as soon as the hold ends.
     bool started = false;
     if (g_databaseStopServer)
-        Sys_Sleep(timeout);
+    {
+        for (int slept = 0; slept < timeout && g_databaseStopServer; ++slept)
+            Sys_Sleep(1);
+    }
     else
+    {
         started = Sys_WaitStartServer(timeout) != 0;
+    }
     SV_RunEventLoop();
     if (started)
     {
@@ -331,6 +337,15 @@ bool SV_HaveServerThread()
 void SV_InitServerThread()
 {
     COM_TRACE_CALL();
+#ifdef BRANDVELL_TEST_HOOKS
+    // A test process starts up many times, and the host's test reset has cancelled the earlier server
+    // thread: each start-up gives the old stack back.
+    if (threadStackPointer[THREAD_CONTEXT_SERVER])
+    {
+        Sys_HeapFree(threadStackPointer[THREAD_CONTEXT_SERVER]);
+        threadStackPointer[THREAD_CONTEXT_SERVER] = nullptr;
+    }
+#endif
     if (!Sys_SpawnServerThread(SV_ServerThread))
         Sys_Error("Failed to create server thread");
 }
