@@ -72,8 +72,9 @@ void G_SetClientSessionConnected(gentity_s* ent, int connected);
 void G_FreeEntity(gentity_s* ent);
 
 #ifdef BRANDVELL_TEST_HOOKS
-// The stand-in's controls: every later game frame raises ERR_DROP with this text (null: none), and
-// the level time of the last game frame.
+// The stand-in's controls: every later game frame raises ERR_DROP with this text (null: none), every
+// later connect is refused with this text (null: none), and the level time of the last game frame.
 void G_PlaceholderFailFrames(const char* message);
+void G_PlaceholderRefuseConnects(const char* reason);
 int G_PlaceholderLevelTime();
 #endif

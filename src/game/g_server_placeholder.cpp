@@ -41,6 +41,7 @@ int g_levelTime;
 int g_savePersist;
 #ifdef BRANDVELL_TEST_HOOKS
 const char* g_failFrames;
+const char* g_refuseConnects;
 #endif
 
 PlaceholderEntity* G_PlaceholderEntity(gentity_s* ent)
@@ -107,6 +108,10 @@ void G_ResetWeaponUsedMasks() {}
 const char* ClientConnect(int clientNum, unsigned short scriptPersId)
 {
     COM_TRACE_CALL();
+#ifdef BRANDVELL_TEST_HOOKS
+    if (g_refuseConnects)
+        return g_refuseConnects;
+#endif
     g_placeholderEntities[clientNum].client = &g_placeholderClients[clientNum];
     g_placeholderEntities[clientNum].inuse = true;
     g_placeholderClients[clientNum].cs.clientIndex = clientNum;
@@ -251,6 +256,11 @@ void G_FreeEntity(gentity_s* ent)
 void G_PlaceholderFailFrames(const char* message)
 {
     g_failFrames = message;
+}
+
+void G_PlaceholderRefuseConnects(const char* reason)
+{
+    g_refuseConnects = reason;
 }
 
 int G_PlaceholderLevelTime()

@@ -532,6 +532,7 @@ int SV_CheckOverflow()
 
 void SV_FreeClientScriptId(client_t* cl)
 {
-    Scr_FreeValue(SCRIPTINSTANCE_SERVER, cl->scriptId);
+    if (cl->scriptId)
+        Scr_FreeValue(SCRIPTINSTANCE_SERVER, cl->scriptId);
     cl->scriptId = 0;
 }

@@ -111,6 +111,7 @@ void ServerTest::SetUp()
 void ServerTest::TearDown()
 {
     G_PlaceholderFailFrames(nullptr);
+    G_PlaceholderRefuseConnects(nullptr);
     // The threads stop before the disc they read goes.
     OSHostResetForTest();
     disc_.reset();

@@ -4,12 +4,14 @@
 // database's hold and the mode without sv_smp.
 #include "server_fixture.h"
 
+#include "client/client.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "game/g_server.h"
+#include "platform/gamer_profile.h"
 #include "platform/sys_services.h"
 #include "server/net_loopback.h"
 #include "server/server.h"
@@ -389,6 +391,37 @@ TEST_F(SvFrameTest, PingsAverageTheAcknowledgedFrames)
         else
             EXPECT_FALSE(ServerConsoleHolds("Giving player")) << c.name;
     }
+}
+
+TEST_F(SvFrameTest, TheStartOfLevelSaveWaitsForTheClientsFirstActiveFrame)
+{
+    Dvar_SetBool(sv_saveOnStartMap, true);
+    Dvar_SetFloatByName("snd_volume", 0.8f);
+    GamerProfile_GetProfileSettings(0)->snd_volume = 0.5f;
+    gInitialSaveState = 0;
+    client_t* cl = SetUpClient(CS_ACTIVE);
+    // Not before the one player is in the game.
+    sv.timeResidual = 0;
+    SV_Frame(FRAME);
+    LetServerRun();
+    EXPECT_EQ(gInitialSaveState, 0);
+    cl->header.clientReportedState = CA_ACTIVE;
+    SV_Frame(FRAME);
+    LetServerRun();
+    EXPECT_EQ(gInitialSaveState, 1);
+    EXPECT_EQ(Dvar_GetFloat("snd_volume"), 0.0f);
+    // The client has drawn its first active frame: the save is made and the sound comes back.
+    gInitialSaveState = 3;
+    SV_Frame(FRAME);
+    LetServerRun();
+    EXPECT_EQ(gInitialSaveState, 4);
+    EXPECT_EQ(Dvar_GetFloat("snd_volume"), 0.5f);
+    // Without the setting no such save is made.
+    Dvar_SetBool(sv_saveOnStartMap, false);
+    gInitialSaveState = 0;
+    SV_Frame(FRAME);
+    LetServerRun();
+    EXPECT_EQ(gInitialSaveState, 4);
 }
 
 TEST_F(SvFrameTest, AnErrorOnTheServerThreadIsRaisedByTheMainLoopAndNotRepeated)

@@ -12,6 +12,7 @@
 #include "database/database.h"
 #include "game/g_server.h"
 #include "platform/nand_save.h"
+#include "ui/ui.h"
 
 #include <cstring>
 #include <string>
@@ -110,6 +111,18 @@ TEST_F(SvInitTest, SpawnOverARunningServerStopsTheGameAndCarriesTheClientOver)
     EXPECT_EQ(std::string((const char*)data + 4, msg.cursize - 4), "loadingnewmap\nsample_level\ncmp");
 }
 
+TEST_F(SvInitTest, AClientTheNewLevelRefusesIsNotConnectedToIt)
+{
+    Spawn("sample_level");
+    client_t* cl = SetUpClient(CS_ACTIVE);
+    G_PlaceholderRefuseConnects("EXE_SERVERISFULL");
+    Spawn("sample_level");
+    EXPECT_EQ(TraceCount("ClientConnect"), 1);
+    // Dropped with the game's text instead of being put back to ask for the game state.
+    EXPECT_NE(cl->header.state, CS_CONNECTED);
+    EXPECT_EQ(sv.state, SS_GAME);
+}
+
 struct InitialSaveCase
 {
     const char* map;
@@ -164,6 +177,20 @@ TEST_F(SvInitTest, LoadZoneAndBriefingForPel2bOrAResumedLevel)
     EXPECT_FALSE(caught.raised) << caught.message;
     EXPECT_TRUE(ServerConsoleHolds("Loading fastfile sample_level_load"));
     EXPECT_TRUE(Dvar_GetBool("showLevelBriefing"));
+}
+
+TEST_F(SvInitTest, TheBriefingOpensForANewMapButNotForARestart)
+{
+    clientUIActives[0].active = true;
+    ui_lastActiveMenu = -1;
+    Spawn("sample_level");
+    EXPECT_EQ(ui_lastActiveMenu, UIMENU_BRIEFING);
+    ui_lastActiveMenu = -1;
+    com_frameTime += 16;
+    SV_MapRestart(0, 1, 0);
+    EXPECT_EQ(sv.state, SS_GAME);
+    EXPECT_EQ(ui_lastActiveMenu, -1);
+    clientUIActives[0].active = false;
 }
 
 TEST_F(SvInitTest, ServerIdRunsThroughItsHighNibbleSkippingZero)

@@ -147,6 +147,18 @@ TEST_F(SvMapTest, AFastRestartRestartsOnlyTheGameAndAdvancesTheLowNibble)
     EXPECT_EQ(cl->header.clientReportedState, CA_DISCONNECTED);
 }
 
+TEST_F(SvMapTest, AClientTheRestartedGameRefusesIsDroppedAndTheRestartGoesOn)
+{
+    Spawn("sample_level");
+    SetUpClient(CS_ACTIVE);
+    G_PlaceholderRefuseConnects("EXE_SERVERISFULL");
+    NextMainLoopFrame();
+    SV_MapRestart(0, 0, 1);
+    EXPECT_TRUE(ServerConsoleHolds("SV_MapRestart_f: dropped client 0 - denied!"));
+    EXPECT_EQ(sv.state, SS_GAME);
+    EXPECT_EQ(sv.restarting, 0);
+}
+
 TEST_F(SvMapTest, TheLowNibbleOfTheServerIdWraps)
 {
     Spawn("sample_level");
