@@ -209,8 +209,6 @@ void CL_ShutdownAll() {}
 
 void CL_Disconnect(int localClientNum) {}
 
-void CL_FreePerLocalClientMemory() {}
-
 int CL_GetLastGamePadEventTime()
 {
     return cl_lastGamePadEventTime;

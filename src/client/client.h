@@ -106,6 +106,18 @@ void CL_ShutdownHunkUsers();
 void CL_ShutdownAll();
 void CL_Disconnect(int localClientNum);
 void CL_FreePerLocalClientMemory();
+// Allocates the per-level client blocks once (the server's client slots among them) until they are
+// freed again.
+void CL_AllocatePerLocalClientMemory();
+// The client's side of a map spawn: the menus are told what loads, the client is prepared and
+// connected to the local server, the renderer and the client's hunk users start for the load.
+void CL_InitLoad(const char* mapname, const char* gametype);
+void CL_MapLoading(const char* mapname, bool restart);
+void CL_StartLoading(const char* mapname, const char* gametype);
+void SCR_StopCinematic(int localClientNum);
+// The start-of-level save shared by client and server: 0 wanted, 1 the server waits for the client's
+// first active frame, 3 the client has drawn it, 4 done or not wanted.
+extern int gInitialSaveState;
 int CL_GetLastGamePadEventTime();
 void CL_ResetLastGamePadEventTime();
 void CIN_PlayAttractModeMovie();

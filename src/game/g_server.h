@@ -3,9 +3,17 @@
 #pragma once
 
 #include "bgame/bg_public.h"
+#include "core/com_print.h" // errorParm_t
 
 struct gentity_s;
 struct SaveGame;
+
+enum SaveType : int
+{
+    SAVE_TYPE_INTERNAL = 0,
+    SAVE_TYPE_AUTOSAVE = 1,
+    SAVE_TYPE_CONSOLE = 2,
+};
 
 // Starts the level: spawns its entities and registers the game's tables with the server
 // (SV_LocateGameData). savegame: a saved game is being loaded from save.
@@ -49,3 +57,24 @@ float G_random();
 float G_crandom();
 
 void SV_DisplaySaveErrorUI();
+
+// True for SAVE_TYPE_INTERNAL; for the other types only while the player entity's health is above 0.
+bool G_IsSavePossible(SaveType saveType);
+// Prints the message and raises it as an error of that level.
+[[noreturn]] void G_SaveError(errorParm_t level, int saveErrorType, const char* fmt, ...) PRINTF_LIKE(3, 4);
+// Resets the save memory's buffers and handles at a map spawn.
+void SaveMemory_InitializeSaveSystem();
+
+// What a map restart touches of the game's entities (entity number = client slot for players): whether
+// an entity slot is in use, the session connection state of its client (0 disconnected), and its release.
+bool G_EntityInUse(gentity_s* ent);
+void G_SetClientSessionConnected(gentity_s* ent, int connected);
+void G_FreeEntity(gentity_s* ent);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// The stand-in's controls: every later game frame raises ERR_DROP with this text (null: none), every
+// later connect is refused with this text (null: none), and the level time of the last game frame.
+void G_PlaceholderFailFrames(const char* message);
+void G_PlaceholderRefuseConnects(const char* reason);
+int G_PlaceholderLevelTime();
+#endif

@@ -1,14 +1,18 @@
 // The server game as the server loop sees it, with the least behaviour until the server game is built:
 // a level of empty entity slots with one player and no actors, whose frame only keeps the level time,
-// whose clients connect without refusal, and whose entry points leave their call in the call trace.
+// whose clients connect without refusal, where a save is always possible, and whose entry points leave
+// their call in the call trace.
 #include "game/g_server.h"
 
 #include "game/g_fire.h"
 
 #include "core/call_trace.h"
+#include "core/q_shared.h"
 #include "server/sv_world_data.h"
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -20,6 +24,8 @@ struct PlaceholderEntity
     entityShared_t r;
     void* client;
     void* sentient;
+    bool inuse;
+    int sessConnected;
 };
 
 struct PlaceholderClient
@@ -33,6 +39,15 @@ PlaceholderClient g_placeholderClients[1];
 actorState_s g_placeholderActors[32];
 int g_levelTime;
 int g_savePersist;
+#ifdef BRANDVELL_TEST_HOOKS
+const char* g_failFrames;
+const char* g_refuseConnects;
+#endif
+
+PlaceholderEntity* G_PlaceholderEntity(gentity_s* ent)
+{
+    return reinterpret_cast<PlaceholderEntity*>(ent);
+}
 } // namespace
 
 void G_InitGame(int randomSeed, int restart, int checksum, int loadScripts, int savegame, SaveGame** save)
@@ -60,7 +75,12 @@ void G_ShutdownGame(int freeScripts)
 
 void G_RunFrame(int levelTime)
 {
+    COM_TRACE_CALL();
     g_levelTime = levelTime;
+#ifdef BRANDVELL_TEST_HOOKS
+    if (g_failFrames)
+        Com_Error(ERR_DROP, "%s", g_failFrames);
+#endif
 }
 
 void G_LoadMapEntity()
@@ -88,7 +108,12 @@ void G_ResetWeaponUsedMasks() {}
 const char* ClientConnect(int clientNum, unsigned short scriptPersId)
 {
     COM_TRACE_CALL();
+#ifdef BRANDVELL_TEST_HOOKS
+    if (g_refuseConnects)
+        return g_refuseConnects;
+#endif
     g_placeholderEntities[clientNum].client = &g_placeholderClients[clientNum];
+    g_placeholderEntities[clientNum].inuse = true;
     g_placeholderClients[clientNum].cs.clientIndex = clientNum;
     return nullptr;
 }
@@ -170,7 +195,10 @@ void G_SetSavePersist(int savepersist)
     g_savePersist = savepersist;
 }
 
-void G_LoadNextMap() {}
+void G_LoadNextMap()
+{
+    COM_TRACE_CALL();
+}
 
 void G_SetPendingLoadName(const char* filename) {}
 
@@ -185,3 +213,61 @@ float G_crandom()
 }
 
 void SV_DisplaySaveErrorUI() {}
+
+bool G_IsSavePossible(SaveType saveType)
+{
+    return true;
+}
+
+void G_SaveError(errorParm_t level, int saveErrorType, const char* fmt, ...)
+{
+    char text[MAXPRINTMSG];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    Com_PrintError(CON_CHANNEL_SERVER, "%s", text);
+    Com_Error(level, "%s", text);
+    Com_ErrorAbort();
+}
+
+void SaveMemory_InitializeSaveSystem()
+{
+    COM_TRACE_CALL();
+}
+
+bool G_EntityInUse(gentity_s* ent)
+{
+    return G_PlaceholderEntity(ent)->inuse;
+}
+
+void G_SetClientSessionConnected(gentity_s* ent, int connected)
+{
+    G_PlaceholderEntity(ent)->sessConnected = connected;
+}
+
+void G_FreeEntity(gentity_s* ent)
+{
+    COM_TRACE_CALL();
+    PlaceholderEntity* e = G_PlaceholderEntity(ent);
+    int number = e->s.number;
+    std::memset(e, 0, sizeof(*e));
+    e->s.number = number;
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+void G_PlaceholderFailFrames(const char* message)
+{
+    g_failFrames = message;
+}
+
+void G_PlaceholderRefuseConnects(const char* reason)
+{
+    g_refuseConnects = reason;
+}
+
+int G_PlaceholderLevelTime()
+{
+    return g_levelTime;
+}
+#endif

@@ -2,6 +2,9 @@
 #pragma once
 
 void GScr_Shutdown();
+struct gentity_s;
+// Runs the level script's callback for a restored save on the entity (the world).
+void Scr_SaveRestored(gentity_s* ent);
 // Empties the game's table of tracked spawns; the server script instance calls it when it is reset.
 void Reset_SpawnTrackBuffer();
 // The largest message sent to the client since the tracker was reset, in bytes.

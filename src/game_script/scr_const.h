@@ -12,6 +12,8 @@ struct scr_const_t
     unsigned short aim_highest_bone; // "j_helmet"
     unsigned short aim_vis_bone;     // "j_head"
     unsigned short snapacknowledged;
+    unsigned short disconnect;
+    unsigned short death;
 };
 
 extern scr_const_t scr_const;

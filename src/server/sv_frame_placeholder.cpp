@@ -1,69 +1,15 @@
-// The server frame, start-up and map restarts, with no behaviour until they are built.
+// What the map commands and the spawn need of the save loading and the console commands, with the
+// least behaviour until those are built: no load is requested and no save can be read.
 #include "server/sv_local.h"
 
-void SV_WaitServer() {}
+#include "core/call_trace.h"
 
-void SV_WakeServer() {}
+char sv_save_filename[64];
+int sv_map_restart;
+int sv_loadScripts;
 
-void SV_FrameInternal(int msec) {}
-
-void SV_InitSnapshot() {}
-
-void SV_RunFrame() {}
-
-void SV_KillLocalServer() {}
-
-void SV_MatchEnd() {}
-
-int SV_NumExpectedPlayers()
+bool ExtractMapStringFromSaveGame(const char* filename, char* mapName)
 {
-    return 0;
-}
-
-int SV_NumConnectedPlayers()
-{
-    return 0;
-}
-
-int SV_CheckPaused()
-{
-    return 0;
-}
-
-int SV_CheckOverflow()
-{
-    return 0;
-}
-
-void SV_FreeClientScriptId(client_t* cl) {}
-
-void SV_SpawnServer(const char* server, int savegame, bool mapRestart) {}
-
-void SV_Startup() {}
-
-void SV_BoundMaxClients(int minimum) {}
-
-void SV_AllocateClientMemory() {}
-
-void SV_FreeClientMemory() {}
-
-void SV_FinalMessage(const char* message) {}
-
-void SV_DropAllClients() {}
-
-bool SV_Loaded()
-{
+    COM_TRACE_CALL();
     return false;
 }
-
-void SV_MapRestart(int savegame, int loadScripts, int fast_restart) {}
-
-void SV_RequestMapRestart(int loadScripts) {}
-
-void SV_InitGameProgs(int randomSeed, int savegame, SaveGame** save) {}
-
-void SV_RestartGameProgs(int randomSeed, int savegame, SaveGame** save, int loadScripts) {}
-
-void SV_CheckLoadLevel(SaveGame* save) {}
-
-void SV_ShutdownGameProgs() {}

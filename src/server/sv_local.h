@@ -7,6 +7,7 @@
 #include "client/client.h" // connstate_t
 #include "collision/cm_world.h"
 #include "core/info_string.h" // MAX_INFO_STRING
+#include "game/g_server.h"    // SaveType
 #include "server/msg.h"
 #include "server/net_chan.h"
 #include "server/server.h"
@@ -246,8 +247,8 @@ struct serverStatic_t
 extern server_t sv;
 extern serverStatic_t svs;
 
-// Lets the config strings go and clears the level record field by field (it holds atomics, so it is never
-// memset as a whole).
+// Drops the level's config-string references and clears the level record (it holds atomics, so it is
+// value-initialised afresh, never memset), then frees the in-game memory.
 void SV_ClearServer();
 
 // ---- console variables ------------------------------------------------------------------------------
@@ -337,6 +338,33 @@ void SV_DropAllClients();
 bool SV_Loaded();
 void SV_MapRestart(int savegame, int loadScripts, int fast_restart);
 void SV_RequestMapRestart(int loadScripts);
+void SV_FreeIngameMemory();
+void SV_UnloadTempFastFile(const char* name);
+void SV_InitDvar();
+void SV_CreateBaseline();
+void SV_InitArchivedSnapshot();
+
+// 1 from the moment the main thread wakes the server thread until it parks it again; the server
+// thread's self-wake sets it too.
+extern std::atomic<int> com_inServerFrame;
+// Kept across spawns: a spawn advances the high four bits (never to 0), a fast restart the low four.
+extern uint8_t sv_serverId_value;
+
+#ifdef BRANDVELL_TEST_HOOKS
+// A test program starts many servers in one physical memory that its fixtures roll back: forgets the
+// client slots' memory and clears both records, the server id and the game module's life.
+void SV_ResetForTest();
+void SV_ResetGameProgsForTest();
+#endif
+
+// The map commands' handlers, registered with the server's console commands.
+void SV_Map_f();
+void SV_MapRestart_f();
+void SV_FastRestart_f();
+void SV_CheckpointRestart_f();
+void SV_NextLevel_f();
+const char* SV_GetMapBaseName(const char* mapname);
+void ShowLoadErrorsSummary(const char* mapName, unsigned int count);
 
 // ---- config strings, user info, reliable commands, packets --------------------------------------------
 
@@ -362,13 +390,6 @@ client_t* SV_FindClientByAddress(netadr_t from, int qport);
 int SV_FindClientNumByAddress(netadr_t from, int qport);
 
 // ---- saves (the least the loop needs until the save handshake is built) -------------------------------
-
-enum SaveType : int
-{
-    SAVE_TYPE_INTERNAL = 0,
-    SAVE_TYPE_AUTOSAVE = 1,
-    SAVE_TYPE_CONSOLE = 2,
-};
 
 struct PendingSave
 {
@@ -402,6 +423,12 @@ int SV_SaveImmediately(const char* levelName, bool writeToDevice);
 int SV_CheckLoadGame();
 void SV_ClearLoadGame();
 void SV_BeginSaveGame();
+// The load request: a save file to load (empty none) and a requested map restart.
+extern char sv_save_filename[64];
+extern int sv_map_restart;
+extern int sv_loadScripts;
+// The map of a save file (mapName holds 256 characters), and its campaign into "ui_campaign".
+bool ExtractMapStringFromSaveGame(const char* filename, char* mapName);
 
 // ---- services to the game module ----------------------------------------------------------------------
 
@@ -409,6 +436,8 @@ playerState_s* SV_GameClientNum(int num);
 void SV_ResetSkeletonCache();
 void SV_InitGameProgs(int randomSeed, int savegame, SaveGame** save);
 void SV_RestartGameProgs(int randomSeed, int savegame, SaveGame** save, int loadScripts);
+void SV_InitGameVM(int randomSeed, int restart, int savegame, SaveGame** save, int loadScripts);
+void SV_ShutdownGameVM(int freeScripts);
 void SV_CheckLoadLevel(SaveGame* save);
 void SV_SetMapCenter(const float* mapCenter);
 int SV_GetCheckSum();
@@ -422,6 +451,7 @@ void SV_AddDedicatedCommands();
 void SV_RemoveDedicatedCommands();
 void SV_RemoveOperatorCommands();
 void SV_SetValuesFromSkill();
+void SV_Heartbeat_f();
 
 // ---- connections and client messages ------------------------------------------------------------------
 

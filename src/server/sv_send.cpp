@@ -101,8 +101,10 @@ int SV_RateMsec(client_t* client, int messageSize)
         if (sv_maxRate->current.integer < rate)
             rate = sv_maxRate->current.integer;
     }
-    // The connect sets the rate from the user info, never below 1,000.
-    assert(rate > 0);
+    // The connect sets the rate from the user info, never below 1,000; a slot that never connected (a
+    // test client) has none and is paced as the slowest connect would be, not divided by zero.
+    if (rate <= 0)
+        rate = 1000;
     int rateMsec = (messageSize + RATE_PACKET_OVERHEAD) * 1000 / rate;
     if (sv_debugRate->current.enabled)
         Com_Printf(CON_CHANNEL_SERVER, "It would take %ims to send %i bytes to client %s (rate %i)\n",

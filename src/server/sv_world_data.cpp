@@ -6,25 +6,9 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 server_t sv;
 serverStatic_t svs;
-
-void SV_ClearServer()
-{
-    // The level's config strings are let go; an entry of 0 was never in use.
-    for (uint16_t id : sv.configstrings)
-    {
-        if (id)
-            SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, id);
-    }
-    if (sv.emptyConfigString)
-        SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, sv.emptyConfigString);
-    // Value-initialising a fresh record zeroes every field, the atomics included.
-    sv.~server_t();
-    new (&sv) server_t();
-}
 
 namespace
 {

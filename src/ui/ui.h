@@ -7,6 +7,7 @@ enum uiMenuCommand_t
     UIMENU_MAIN = 1,
     UIMENU_INGAME = 2,
     UIMENU_PREGAME = 3,
+    UIMENU_BRIEFING = 7,
     UIMENU_SCRIPT_POPUP = 12,
 };
 
@@ -19,6 +20,8 @@ void UI_SetMap(const char* mapname, const char* gametype);
 // The popup shown while the save device is read.
 void UI_ShowReadingSaveDevicePopup(int localClientNum);
 void UI_HideReadingSaveDevicePopup(int localClientNum);
+// Loads the in-game menus of the local client once.
+void UI_LoadIngameMenus(int localClientNum);
 
 #ifdef BRANDVELL_TEST_HOOKS
 extern int ui_lastActiveMenu;            // the screen last asked for, -1 before any

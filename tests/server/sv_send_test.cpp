@@ -126,6 +126,10 @@ TEST_F(SvSendTest, RateIsLimitedByTheServersMaximum)
     SV_RateMsec(cl, 100);
     EXPECT_THAT(ConsoleText(CON_CHANNEL_SERVER),
                 HasSubstr("It would take 5ms to send 100 bytes to client player (rate 25000)\n"));
+    // A slot that never connected has no rate: it is paced as the slowest connect, not divided by zero.
+    Dvar_SetBool(sv_debugRate, false);
+    cl->rate = 0;
+    EXPECT_EQ(SV_RateMsec(cl, 952), 1000);
 }
 
 // The envelope adds a byte, so a message that fills its whole buffer cannot go out.

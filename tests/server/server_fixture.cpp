@@ -1,0 +1,218 @@
+// The fixture of the server loop's suites.
+#include "server_fixture.h"
+
+#include "collision/cm_local.h"
+#include "core/cmd.h"
+#include "core/com_config.h"
+#include "core/com_print.h"
+#include "core/common.h"
+#include "core/dvar.h"
+#include "core/hunk.h"
+#include "core/threads.h"
+#include "database/database.h"
+#include "database/db_local.h"
+#include "game/g_server.h"
+#include "server/net_loopback.h"
+#include "support/static_pools.h"
+#include "tools/cm_builder.h"
+#include "tools/ff_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The maps of the tests: the sample disc's level, which has a zone, and the names the spawn rules
+// single out, each given a zone with a small level of its own.
+const char* const s_builtMaps[] = {"credits", "intro_pac", "pel2a", "pel2b", "pby_fly"};
+
+std::vector<std::string> s_worldNames;
+
+struct MapCommand
+{
+    const char* name;
+    void (*handler)();
+    cmd_function_s clientNode;
+    cmd_function_s serverNode;
+};
+
+// The map commands as the server's console commands register them: a client-side marker that hands
+// the line to the server, and the server-side handler.
+MapCommand s_mapCommands[] = {
+    {"fast_restart", SV_FastRestart_f, {}, {}},
+    {"map_restart", SV_MapRestart_f, {}, {}},
+    {"checkpoint_restart", SV_CheckpointRestart_f, {}, {}},
+    {"spmap", SV_Map_f, {}, {}},
+    {"map", SV_Map_f, {}, {}},
+    {"devmap", SV_Map_f, {}, {}},
+    {"spdevmap", SV_Map_f, {}, {}},
+    {"nextlevel", SV_NextLevel_f, {}, {}},
+};
+
+// A zone holding the clip map of a small level named for the map. Built once: the builder installs the
+// map into the collision model, which start-up then clears.
+const std::vector<uint8_t>& MapZone(const std::string& map)
+{
+    static std::map<std::string, std::vector<uint8_t>> zones;
+    std::vector<uint8_t>& bytes = zones[map];
+    if (bytes.empty())
+    {
+        CMB_Description d = CMB_SampleDescription(1, 0);
+        d.name = "maps/" + map + ".d3dbsp";
+        std::unique_ptr<CMB_Map> built = CMB_Build(d);
+        CMB_Install(built.get());
+        clipMap_t record = cm;
+        CM_Shutdown();
+        FFZone zone;
+        zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+        bytes = FF_WriteZone(zone);
+    }
+    return bytes;
+}
+
+} // namespace
+
+void ServerTest::SetUp()
+{
+    EngineTest::SetUp();
+    disc_ = std::make_unique<DiscFlashFolders>();
+    for (const auto& file : fs::directory_iterator(BRANDVELL_TEST_SAMPLE_DISC))
+        fs::copy(file.path(), disc_->DiscPath(file.path().filename().string()), fs::copy_options::recursive);
+    for (const char* map : s_builtMaps)
+        disc_->WriteDiscFile(std::string(map) + ".ff", MapZone(map));
+    disc_->MountDisc();
+    StaticPools_ResetPhysicalMemory();
+    Hunk_ResetForTest();
+    SV_ResetForTest();
+    Dvar_Shutdown();
+    Dvar_Init();
+    Cbuf_Init();
+    Cmd_Shutdown();
+    Cmd_Init();
+    OSHostSetVirtualClock(true);
+    char text[] = "";
+    Com_Init(text);
+    DB_SyncXAssets();
+    for (MapCommand& c : s_mapCommands)
+    {
+        c.clientNode = {};
+        c.serverNode = {};
+        Cmd_AddCommandInternal(c.name, Cbuf_AddServerText_f, &c.clientNode);
+        Cmd_AddServerCommandInternal(c.name, c.handler, &c.serverNode);
+    }
+    DrainPackets();
+    Com_ClearCallTrace();
+}
+
+void ServerTest::TearDown()
+{
+    G_PlaceholderFailFrames(nullptr);
+    G_PlaceholderRefuseConnects(nullptr);
+    // The threads stop before the disc they read goes.
+    OSHostResetForTest();
+    disc_.reset();
+    EngineTest::TearDown();
+}
+
+std::vector<std::string> ServerTest::Trace()
+{
+    return std::vector<std::string>(com_callTrace, com_callTrace + com_callTraceCount);
+}
+
+std::vector<std::string> ServerTest::TraceOf(const std::vector<std::string>& names)
+{
+    std::vector<std::string> kept;
+    for (const std::string& call : Trace())
+        if (std::find(names.begin(), names.end(), call) != names.end())
+            kept.push_back(call);
+    return kept;
+}
+
+int ServerTest::TraceCount(const char* name)
+{
+    std::vector<std::string> trace = Trace();
+    return (int)std::count(trace.begin(), trace.end(), name);
+}
+
+void ServerTest::Execute(const char* text)
+{
+    Cbuf_AddText(0, text);
+    Cbuf_Execute(0, 0);
+}
+
+void ServerTest::ProvideWorld(const char* map)
+{
+    std::string name = std::string("maps/") + map + ".d3dbsp";
+    if (DB_FindXAssetEntry(ASSET_TYPE_COMWORLD, name.c_str()))
+        return;
+    s_worldNames.push_back(name);
+    // The registry copies a record of its pool's size, which is larger than the world record. The pool
+    // is the one record, so the entry made last names it.
+    alignas(16) unsigned char record[256] = {};
+    ComWorld* world = reinterpret_cast<ComWorld*>(record);
+    world->name = s_worldNames.back().c_str();
+    XAssetEntry entry = {};
+    entry.asset.type = ASSET_TYPE_COMWORLD;
+    entry.asset.header.comWorld = world;
+    // An asset of "code_post_gfx", the zone that no spawn unloads.
+    const int zoneIndex = g_zoneIndex;
+    for (int i = 1; i < DB_MAX_ZONE_NAMES; ++i)
+        if (!strcmp(g_zoneNames[i].name, "code_post_gfx"))
+            g_zoneIndex = i;
+    DB_TakeWriteLock();
+    DB_LinkXAssetEntry(&entry, 0);
+    DB_ReleaseWriteLock();
+    g_zoneIndex = zoneIndex;
+}
+
+void ServerTest::Spawn(const char* map)
+{
+    std::string lower = map;
+    for (char& c : lower)
+        c = (char)tolower((unsigned char)c);
+    ProvideWorld(lower.c_str());
+    CaughtComError caught = CatchComError([&] { Execute((std::string("map ") + map + "\n").c_str()); });
+    ASSERT_FALSE(caught.raised) << caught.message;
+}
+
+void ServerTest::LetServerRun()
+{
+    Sys_Sleep(2);
+}
+
+client_t* ServerTest::SetUpClient(int state, netadrtype_t type)
+{
+    client_t* cl = &svs.clients[0];
+    cl->header.state = state;
+    // The server's side of the channel, as a connect sets it up: what it sends goes to the client.
+    netadr_t adr{};
+    adr.type = type;
+    Netchan_Setup(NS_SERVER, &cl->header.netchan, adr, 0, reinterpret_cast<char*>(cl->netchanOutgoingBuffer),
+                  MAX_MSGLEN, reinterpret_cast<char*>(cl->netchanIncomingBuffer), MAX_NETCHAN_INCOMING);
+    cl->rate = 25000;
+    strcpy(cl->name, "player");
+    return cl;
+}
+
+int ServerTest::QueuedPackets(int side)
+{
+    return loopbacks[side].send - loopbacks[side].get;
+}
+
+void ServerTest::DrainPackets()
+{
+    for (loopback_t& queue : loopbacks)
+        queue.get = queue.send.load();
+}
+
+bool ServerConsoleHolds(const std::string& text)
+{
+    for (const auto& line : com_consoleBuffer)
+        if (std::string(line).find(text) != std::string::npos)
+            return true;
+    return false;
+}

@@ -1,0 +1,47 @@
+// The fixture of the server loop's suites: the engine started under the virtual clock, so the server
+// thread runs as in the program and every wait and time-out is exact, on a copy of the sample disc with
+// a small level for each map name the spawn rules know; the map commands registered as the server's
+// console commands register them.
+#pragma once
+
+#include "core/call_trace.h"
+#include "server/sv_local.h"
+#include "support/disc_flash.h"
+#include "support/test_support.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ServerTest : public EngineTest
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The calls into the stand-ins since the last clear, and those of them among the names.
+    static std::vector<std::string> Trace();
+    static std::vector<std::string> TraceOf(const std::vector<std::string>& names);
+    static int TraceCount(const char* name);
+    // Runs console text through the command buffers, as the main loop does.
+    static void Execute(const char* text);
+    // The world record of a map, which no zone holds (the database has no loader for it yet): registered
+    // so that the next spawn of the map finds it. Spawn does it for its map.
+    static void ProvideWorld(const char* map);
+    // Spawns the map with the map command; the test fails when it raises an error.
+    static void Spawn(const char* map);
+    // Lets the server thread take a wake and run its step: it polls for a wake every 50 microseconds and
+    // sleeps in steps of a millisecond while the database holds it.
+    static void LetServerRun();
+    // Client slot 0 in the state, reached over loopback (the local player) or as a test client.
+    static client_t* SetUpClient(int state, netadrtype_t type = NA_LOOPBACK);
+    // Packets waiting in the loopback queue of a side (0 the client's, 1 the server's).
+    static int QueuedPackets(int side);
+    static void DrainPackets();
+
+  private:
+    std::unique_ptr<DiscFlashFolders> disc_;
+};
+
+// Whether a line of the console history holds the text.
+bool ServerConsoleHolds(const std::string& text);

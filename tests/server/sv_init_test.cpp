@@ -1,0 +1,242 @@
+// Server start-up, the map spawn and the shutdown: registration and the server thread at start-up, the
+// spawn's steps in their order, the start-of-level save decision, the base zones, the server id, the
+// clients carried over to a new level, and the shutdown.
+#include "server_fixture.h"
+
+#include "client/client.h"
+#include "collision/cm_types.h"
+#include "core/com_print.h"
+#include "core/common.h"
+#include "core/dvar.h"
+#include "core/threads.h"
+#include "database/database.h"
+#include "game/g_server.h"
+#include "platform/nand_save.h"
+#include "ui/ui.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+class SvInitTest : public ServerTest
+{
+};
+
+TEST_F(SvInitTest, StartUpRegistersTheServerAndStartsItsThreadWithNoServerRunning)
+{
+    EXPECT_EQ(Dvar_GetInt("sv_fps"), 15);
+    EXPECT_EQ(Dvar_GetInt("sv_network_fps"), 100);
+    EXPECT_TRUE(Dvar_GetBool("sv_smp"));
+    EXPECT_NE(wii_nandStatus, nullptr); // the flash-save state is set up first
+    EXPECT_FALSE(Dvar_GetBool("sv_running"));
+    EXPECT_EQ(sv.state, SS_DEAD);
+    ASSERT_NE(threadId[THREAD_CONTEXT_SERVER], nullptr);
+    LetServerRun();
+    // Between its iterations the thread reports itself completed and outside a packet pass.
+    EXPECT_EQ(Sys_WaitForSingleObjectTimeout(&serverCompletedEvent, 0), 1);
+    EXPECT_EQ(Sys_WaitForSingleObjectTimeout(&serverNetworkCompletedEvent, 0), 1);
+}
+
+// The stand-ins and engine steps a spawn reaches, in the order the spawn takes them.
+const std::vector<std::string> kSpawnSteps = {
+    "SCR_StopCinematic",  "CL_AllocatePerLocalClientMemory",
+    "CL_InitLoad",        "CL_MapLoading",
+    "G_ShutdownGame",     "Com_Restart",
+    "CL_StartLoading",    "DB_LoadXAssets",
+    "UI_LoadIngameMenus", "SaveMemory_InitializeSaveSystem",
+    "G_LoadMapEntity",    "G_ResetEntityParsePoint",
+    "G_InitGame",         "G_FreeMapEntity",
+    "G_CheckLoadGame",    "G_RunFrame",
+    "ClientConnect",
+};
+
+TEST_F(SvInitTest, FirstSpawnStartsTheServerAndRunsTheStepsInOrder)
+{
+    Spawn("sample_level");
+    EXPECT_EQ(
+        TraceOf(kSpawnSteps),
+        (std::vector<std::string>{"SCR_StopCinematic", "CL_AllocatePerLocalClientMemory", "CL_InitLoad",
+                                  "CL_MapLoading", "Com_Restart", "CL_StartLoading", "DB_LoadXAssets",
+                                  "UI_LoadIngameMenus", "SaveMemory_InitializeSaveSystem", "G_LoadMapEntity",
+                                  "G_ResetEntityParsePoint", "G_InitGame", "G_FreeMapEntity",
+                                  "G_CheckLoadGame", "G_RunFrame", "G_RunFrame", "G_RunFrame"}));
+    // The spawn ends with a heartbeat request.
+    EXPECT_EQ(svs.nextHeartbeatTime, INT_MIN);
+    EXPECT_TRUE(Dvar_GetBool("sv_running"));
+    EXPECT_EQ(svs.initialized, 1);
+    EXPECT_EQ(svs.numSnapshotEntities, 2048);
+    EXPECT_EQ(sv.state, SS_GAME);
+    EXPECT_STREQ(Dvar_GetString("mapname"), "sample_level");
+    EXPECT_STREQ(Dvar_GetString("nextmap"), "map_restart");
+    EXPECT_STREQ(sv.gametype, "cmp");
+    EXPECT_EQ(Dvar_GetInt("mapcrc"), (int)cm.checksum);
+    // Three settling frames of 132 ms, and a residual one millisecond short of a frame.
+    EXPECT_EQ(svs.time.load(), 396);
+    EXPECT_EQ(G_PlaceholderLevelTime(), 396);
+    EXPECT_EQ(sv.timeResidual.load(), 65);
+    EXPECT_EQ(svs.snapFlagServerBit, 4);
+    EXPECT_NE(sv.emptyConfigString, 0);
+    EXPECT_EQ(sv.configstrings[3055], sv.emptyConfigString);
+    EXPECT_TRUE(ServerConsoleHolds("Server: sample_level"));
+}
+
+TEST_F(SvInitTest, SpawnOverARunningServerStopsTheGameAndCarriesTheClientOver)
+{
+    Spawn("sample_level");
+    client_t* cl = SetUpClient(CS_ACTIVE);
+    cl->scriptId = 7;
+    DrainPackets();
+    Com_ClearCallTrace();
+    Spawn("sample_level");
+
+    // The game stops before the level data is released; the local player is told a new map loads and
+    // is connected again to the new level, where it must ask for the game state.
+    std::vector<std::string> steps = TraceOf(kSpawnSteps);
+    ASSERT_GE(steps.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(steps.begin() + 3, steps.begin() + 6),
+              (std::vector<std::string>{"CL_MapLoading", "G_ShutdownGame", "Com_Restart"}));
+    EXPECT_EQ(TraceCount("ClientConnect"), 1);
+    EXPECT_EQ(cl->header.state, CS_CONNECTED);
+    EXPECT_EQ(cl->header.clientReportedState, CA_DISCONNECTED);
+    EXPECT_EQ(cl->scriptId, 7);
+    EXPECT_EQ(svs.time.load(), 792);
+
+    ASSERT_EQ(QueuedPackets(0), 1);
+    unsigned char data[MAX_MSGLEN];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    netadr_t from;
+    ASSERT_TRUE(NET_GetLoopPacket(NS_CLIENT1, &from, &msg));
+    ASSERT_GT(msg.cursize, 4);
+    EXPECT_EQ(std::string((const char*)data + 4, msg.cursize - 4), "loadingnewmap\nsample_level\ncmp");
+}
+
+TEST_F(SvInitTest, AClientTheNewLevelRefusesIsNotConnectedToIt)
+{
+    Spawn("sample_level");
+    client_t* cl = SetUpClient(CS_ACTIVE);
+    G_PlaceholderRefuseConnects("EXE_SERVERISFULL");
+    Spawn("sample_level");
+    EXPECT_EQ(TraceCount("ClientConnect"), 1);
+    // Dropped with the game's text instead of being put back to ask for the game state.
+    EXPECT_NE(cl->header.state, CS_CONNECTED);
+    EXPECT_EQ(sv.state, SS_GAME);
+}
+
+struct InitialSaveCase
+{
+    const char* map;
+    int savegame;
+    int nandStatus;
+    int expected; // gInitialSaveState after the spawn
+};
+
+TEST_F(SvInitTest, StartOfLevelSaveIsWantedExceptForSavesCreditsIntroAndNoFlash)
+{
+    const InitialSaveCase cases[] = {
+        {"sample_level", 0, NAND_STATUS_OK, 0},        {"credits", 0, NAND_STATUS_OK, 4},
+        {"intro_pac", 0, NAND_STATUS_OK, 4},           {"sample_level", 1, NAND_STATUS_OK, 4},
+        {"sample_level", 0, NAND_STATUS_NO_SAVING, 4}, {"pel2a", 0, NAND_STATUS_MISSING, 0},
+    };
+    for (const InitialSaveCase& c : cases)
+    {
+        Dvar_SetInt(wii_nandStatus, c.nandStatus);
+        gInitialSaveState = -1;
+        ProvideWorld(c.map);
+        CaughtComError caught = CatchComError([&] { SV_SpawnServer(c.map, c.savegame, false); });
+        EXPECT_FALSE(caught.raised) << c.map << ": " << caught.message;
+        EXPECT_EQ(gInitialSaveState, c.expected) << c.map << " savegame " << c.savegame;
+    }
+}
+
+TEST_F(SvInitTest, PbyFlyFreesTheBaseZonesAndTheNextLevelLoadsCommonAgain)
+{
+    Spawn("sample_level");
+    ASSERT_TRUE(DB_IsZoneLoaded("common"));
+    Spawn("pby_fly");
+    EXPECT_FALSE(DB_IsZoneLoaded("common"));
+    EXPECT_FALSE(DB_IsZoneLoaded("ui"));
+    EXPECT_TRUE(DB_IsZoneLoaded("pby_fly"));
+    EXPECT_TRUE(DB_IsZoneLoaded("code_post_gfx"));
+    Spawn("sample_level");
+    EXPECT_TRUE(DB_IsZoneLoaded("common"));
+    EXPECT_FALSE(DB_IsZoneLoaded("pby_fly"));
+}
+
+TEST_F(SvInitTest, LoadZoneAndBriefingForPel2bOrAResumedLevel)
+{
+    Spawn("pel2b");
+    EXPECT_TRUE(ServerConsoleHolds("Loading fastfile pel2b_load"));
+    EXPECT_TRUE(Dvar_GetBool("showLevelBriefing"));
+    Spawn("sample_level");
+    EXPECT_FALSE(ServerConsoleHolds("Loading fastfile sample_level_load"));
+    EXPECT_FALSE(Dvar_GetBool("showLevelBriefing"));
+    Dvar_SetBoolByName("resumelevel", true);
+    ProvideWorld("sample_level");
+    CaughtComError caught = CatchComError([] { SV_SpawnServer("sample_level", 1, false); });
+    EXPECT_FALSE(caught.raised) << caught.message;
+    EXPECT_TRUE(ServerConsoleHolds("Loading fastfile sample_level_load"));
+    EXPECT_TRUE(Dvar_GetBool("showLevelBriefing"));
+}
+
+TEST_F(SvInitTest, TheBriefingOpensForANewMapButNotForARestart)
+{
+    clientUIActives[0].active = true;
+    ui_lastActiveMenu = -1;
+    Spawn("sample_level");
+    EXPECT_EQ(ui_lastActiveMenu, UIMENU_BRIEFING);
+    ui_lastActiveMenu = -1;
+    com_frameTime += 16;
+    SV_MapRestart(0, 1, 0);
+    EXPECT_EQ(sv.state, SS_GAME);
+    EXPECT_EQ(ui_lastActiveMenu, -1);
+    clientUIActives[0].active = false;
+}
+
+TEST_F(SvInitTest, ServerIdRunsThroughItsHighNibbleSkippingZero)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < 16; ++i)
+    {
+        Spawn("sample_level");
+        ids.push_back(Dvar_GetInt("sv_serverid"));
+    }
+    std::vector<int> expected;
+    for (int i = 1; i <= 15; ++i)
+        expected.push_back(16 * i);
+    expected.push_back(16);
+    EXPECT_EQ(ids, expected);
+}
+
+TEST_F(SvInitTest, ShutdownEndsTheServerOnceAndASecondDoesNothing)
+{
+    Spawn("sample_level");
+    SetUpClient(CS_ACTIVE);
+    Com_ClearCallTrace();
+    SV_Shutdown("EXE_SERVERQUIT");
+    EXPECT_EQ(TraceOf({"G_ShutdownGame", "G_FreeMapEntity", "CL_FreePerLocalClientMemory"}),
+              (std::vector<std::string>{"G_ShutdownGame", "G_FreeMapEntity", "CL_FreePerLocalClientMemory"}));
+    EXPECT_TRUE(ServerConsoleHolds("----- Server Shutdown -----"));
+    EXPECT_FALSE(Dvar_GetBool("sv_running"));
+    EXPECT_EQ(sv.state, SS_DEAD);
+    EXPECT_EQ(svs.clients, nullptr);
+    EXPECT_EQ(svs.time.load(), 0);
+    EXPECT_EQ(svs.initialized, 0);
+    EXPECT_EQ(Dvar_GetInt("all_players_are_connected"), 0);
+
+    Com_ClearCallTrace();
+    const int line = com_consoleBufferCurLine;
+    SV_Shutdown("EXE_SERVERQUIT");
+    EXPECT_EQ(Trace(), std::vector<std::string>{"SV_Shutdown"});
+    EXPECT_EQ(com_consoleBufferCurLine, line);
+
+    // The next spawn starts afresh, with zero-filled client slots.
+    Spawn("sample_level");
+    ASSERT_NE(svs.clients, nullptr);
+    EXPECT_EQ(svs.clients[0].header.state, CS_FREE);
+    EXPECT_EQ(svs.initialized, 1);
+}
+} // namespace
