@@ -619,3 +619,6 @@ struct level_locals_t
     int frametime; // ms
     int finished;  // 1 map restart, 3 exit level
 };
+
+// The server's level globals.
+extern level_locals_t level;

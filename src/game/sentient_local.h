@@ -48,6 +48,9 @@ struct sentient_s
     bool bInMeleeCharge;
 };
 
+// The game's sentient pool; a sentient's number is its slot.
+extern sentient_s g_sentients[MAX_SENTIENTS];
+
 // Saved and restored as one block and cleared at level start; nothing else reads it.
 struct SentientGlobals
 {

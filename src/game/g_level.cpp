@@ -1,0 +1,3 @@
+#include "game/g_local.h"
+
+level_locals_t level;
