@@ -83,21 +83,6 @@ void G_RunFrame(int levelTime)
 #endif
 }
 
-void G_LoadMapEntity()
-{
-    COM_TRACE_CALL();
-}
-
-void G_ResetEntityParsePoint()
-{
-    COM_TRACE_CALL();
-}
-
-void G_FreeMapEntity()
-{
-    COM_TRACE_CALL();
-}
-
 void G_CheckLoadGame(int checksum, SaveGame* save)
 {
     COM_TRACE_CALL();

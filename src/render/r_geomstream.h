@@ -1,7 +1,13 @@
-// The geometry streamer's defragmentation control that the save buffers reach.
+// The geometry streamer's defragmentation control that the save buffers reach, and the block it lends
+// to the map entity text.
 #pragma once
 
 // True once the suspension is done (no defragmentation group in progress).
 bool R_GeomStreamSuspendDefrag(bool finishNow);
 bool R_GeomStreamIsDefragSuspended();
 void R_GeomStreamResumeDefrag();
+
+// Whether the world-geometry streamer holds its stream buffer, from which a block can be lent out (the
+// map entity text is placed there then); its release.
+bool R_GeomStreamExternalAllocAvailable();
+void R_GeomStreamExternalDealloc();

@@ -1,5 +1,6 @@
 // The geometry streamer's defragmentation control, with the least behaviour until geometry streaming is
-// built: no world stream set is active, so a suspension is done at once and nothing is held.
+// built: no world stream set is active, so a suspension is done at once, nothing is held and no block
+// can be lent out.
 #include "render/r_geomstream.h"
 
 bool R_GeomStreamSuspendDefrag(bool finishNow)
@@ -13,3 +14,10 @@ bool R_GeomStreamIsDefragSuspended()
 }
 
 void R_GeomStreamResumeDefrag() {}
+
+bool R_GeomStreamExternalAllocAvailable()
+{
+    return false;
+}
+
+void R_GeomStreamExternalDealloc() {}

@@ -8,10 +8,15 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/hunk.h"
+#include "core/kx_base.h"
+#include "core/kx_glue.h"
 #include "core/threads.h"
 #include "database/database.h"
 #include "database/db_local.h"
 #include "game/g_server.h"
+#include "platform/kes/kes.h"
+#include "platform/kes/kes_internal.h"
+#include "platform/kes/qx.h"
 #include "server/net_loopback.h"
 #include "support/static_pools.h"
 #include "tools/cm_builder.h"
@@ -83,7 +88,14 @@ void ServerTest::SetUp()
     for (const auto& file : fs::directory_iterator(BRANDVELL_TEST_SAMPLE_DISC))
         fs::copy(file.path(), disc_->DiscPath(file.path().filename().string()), fs::copy_options::recursive);
     for (const char* map : s_builtMaps)
+    {
         disc_->WriteDiscFile(std::string(map) + ".ff", MapZone(map));
+        // A level starts by reading its entity text (whose first block is the world) with its
+        // terminating 0, as the map's entity files hold it.
+        const char worldOnly[] = "{\n\"classname\" \"worldspawn\"\n}\n";
+        disc_->WriteDiscFile(std::string(map) + "/" + map + ".mapEnts",
+                             std::string(worldOnly, sizeof(worldOnly)));
+    }
     disc_->MountDisc();
     StaticPools_ResetPhysicalMemory();
     Hunk_ResetForTest();
@@ -96,6 +108,11 @@ void ServerTest::SetUp()
     OSHostSetVirtualClock(true);
     char text[] = "";
     Com_Init(text);
+    // A level's entity text is read from the disc through the streaming file library.
+    kesResetForTest();
+    qxResetTimeForTest();
+    Sys_SetupKXCallbacks(0, 307200);
+    Kes_Startup(nullptr);
     DB_SyncXAssets();
     for (MapCommand& c : s_mapCommands)
     {
@@ -112,6 +129,9 @@ void ServerTest::TearDown()
 {
     G_PlaceholderFailFrames(nullptr);
     G_PlaceholderRefuseConnects(nullptr);
+    Kes_Shutdown();
+    kesResetForTest();
+    kxResetForTest();
     // The threads stop before the disc they read goes.
     OSHostResetForTest();
     disc_.reset();
