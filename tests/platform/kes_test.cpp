@@ -44,6 +44,7 @@ class KesTest : public EngineTest
         bytes_ = PatternBytes(600000, 3);
         folders.WriteDiscFile("data/big.bin", bytes_);
         folders.WriteDiscFile("small.bin", std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + 100));
+        folders.WriteDiscFile("granule.bin", std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + 96));
         folders.MountDisc();
     }
     void TearDown() override
@@ -441,7 +442,7 @@ namespace
 void* TestAllocator(int size)
 {
     static std::vector<uint8_t> storage;
-    storage.assign(size_t(size) + 32, 0);
+    storage.assign(size_t(size) + 32, 0xAA); // not zeroed: the reader must end the text itself
     return storage.data() + (32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32;
 }
 
@@ -464,6 +465,10 @@ TEST_F(KesTest, GameStartupAndWholeFileRead)
     void* data = Kes_ReadFile("small.bin", TestAllocator);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::memcmp(data, bytes_.data(), 100), 0);
+    EXPECT_EQ(static_cast<const char*>(data)[100], 0);        // the text read is always terminated
+    void* whole = Kes_ReadFile("granule.bin", TestAllocator); // a size of whole read granules
+    EXPECT_EQ(std::memcmp(whole, bytes_.data(), 96), 0);
+    EXPECT_EQ(static_cast<const char*>(whole)[96], 0);
     EXPECT_TRUE(readFileDone);
     EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "Unable to open Map Entity file missing.bin",
                      Kes_ReadFile("missing.bin", TestAllocator));

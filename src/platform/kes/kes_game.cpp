@@ -44,7 +44,9 @@ void* Kes_ReadFile(const char* path, void* (*allocator)(int size))
         return nullptr;
     }
     HBM_Suspend();
-    unsigned rounded = (size + 31) & ~31u;
+    // Room for a terminator behind the text even when its size is a multiple of the read granule: the
+    // entity parser reads up to it.
+    unsigned rounded = (size + 32) & ~31u;
     void* buffer = allocator(int(rounded));
     readFileDone = false;
     kesReadFileAsyncWithCallBack(file, 0, buffer, rounded, Kes_ReadFileCallback, nullptr);
@@ -57,5 +59,6 @@ void* Kes_ReadFile(const char* path, void* (*allocator)(int size))
     }
     kesCloseFile(file);
     HBM_Resume();
+    static_cast<char*>(buffer)[size] = 0;
     return buffer;
 }
