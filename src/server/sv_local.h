@@ -429,6 +429,9 @@ extern int sv_map_restart;
 extern int sv_loadScripts;
 // The map of a save file (mapName holds 256 characters), and its campaign into "ui_campaign".
 bool ExtractMapStringFromSaveGame(const char* filename, char* mapName);
+// The console commands "loadgame" and "loadgame_continue".
+void SV_LoadGame_f();
+void SV_LoadGameContinue_f();
 
 // ---- services to the game module ----------------------------------------------------------------------
 
