@@ -356,6 +356,7 @@ void SV_ResetForTest()
     new (&sv) server_t();
     com_inServerFrame = 0;
     SV_ResetGameProgsForTest();
+    SV_ResetOperatorCommandsForTest();
 }
 #endif
 

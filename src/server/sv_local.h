@@ -355,6 +355,8 @@ extern uint8_t sv_serverId_value;
 // client slots' memory and clears both records, the server id and the game module's life.
 void SV_ResetForTest();
 void SV_ResetGameProgsForTest();
+// And lets the console commands be registered again, into command lists a test has emptied.
+void SV_ResetOperatorCommandsForTest();
 #endif
 
 // The map commands' handlers, registered with the server's console commands.

@@ -9,7 +9,9 @@
 #include "script/scr_stringlist.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,16 @@ const char* const kServerCommands[] = {
     "stringUsage",
     "devsave",
     "savegame_lastcommit",
+    "fast_restart",
+    "map_restart",
+    "checkpoint_restart",
+    "spmap",
+    "map",
+    "devmap",
+    "spdevmap",
+    "nextlevel",
+    "loadgame",
+    "loadgame_continue",
     "heartbeat",
     "onlykick",
     "banUser",
@@ -92,6 +104,19 @@ const char* const kServerCommands[] = {
     "unloadfastfile",
 };
 
+// The names of a command list in registration order (each registration goes to the list's front).
+Texts RegisteredNames(const Texts& among)
+{
+    static Texts names;
+    names.clear();
+    Cmd_ForEach([](const char* name) { names.insert(names.begin(), name); });
+    Texts kept;
+    for (const std::string& name : names)
+        if (std::find(among.begin(), among.end(), name) != among.end())
+            kept.push_back(name);
+    return kept;
+}
+
 TEST_F(ConsoleCommandTest, EveryCommandIsKnownToTheClientAndRunByTheServer)
 {
     for (const char* name : kServerCommands)
@@ -100,6 +125,18 @@ TEST_F(ConsoleCommandTest, EveryCommandIsKnownToTheClientAndRunByTheServer)
         ASSERT_NE(cmd, nullptr) << name;
         EXPECT_EQ(cmd->function, Cbuf_AddServerText_f) << name;
     }
+    const Texts all(std::begin(kServerCommands), std::end(kServerCommands));
+    EXPECT_EQ(RegisteredNames(all), all);
+    // The map commands complete from the maps, the load command from the saves.
+    for (const char* name : {"map", "spmap", "devmap", "spdevmap"})
+    {
+        EXPECT_STREQ(Cmd_FindCommand(name)->autoCompleteDir, "maps") << name;
+        EXPECT_STREQ(Cmd_FindCommand(name)->autoCompleteExt, "d3dbsp") << name;
+    }
+    EXPECT_STREQ(Cmd_FindCommand("loadgame")->autoCompleteDir, "save");
+    EXPECT_STREQ(Cmd_FindCommand("loadgame")->autoCompleteExt, "svg");
+    for (const char* name : {"map_restart", "nextlevel", "loadgame_continue", "status"})
+        EXPECT_EQ(Cmd_FindCommand(name)->autoCompleteDir, nullptr) << name;
     // Registration happens once.
     mark_ = cl_consoleRecordCount;
     SV_AddOperatorCommands();
