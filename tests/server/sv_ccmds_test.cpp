@@ -243,23 +243,58 @@ TEST_F(ConsoleCommandTest, TheHostPlayerIsNeverKicked)
               (Texts{"e \"EXE_CANNOTKICKHOSTPLAYER\"", "e \"EXE_CANNOTKICKHOSTPLAYER\"",
                      "e \"EXE_CANNOTKICKHOSTPLAYER\""}));
     EXPECT_EQ(cl().reliableCommandInfo[1].type, SV_CMD_CAN_IGNORE);
+    EXPECT_EQ(cl().header.state, CS_ACTIVE);
+    EXPECT_TRUE(SvTest_TakeClientPackets().empty());
+}
 
-    // Another player is kicked; a temporary ban names it without its colours.
-    server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
-    cl().guid = 77;
-    svs.time = 9000;
-    EXPECT_EQ(Run("tempBanUser cheater"),
-              "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n");
-    EXPECT_EQ(cl().lastPacketTime, 9000);
-    EXPECT_EQ(cl().header.state, CS_ZOMBIE);
-    server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
-    cl().guid = 77;
-    EXPECT_EQ(Run("tempBanClient 0"),
-              "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n");
-    server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
+struct KickCase
+{
+    const char* line;
+    const char* printed;
+};
+
+TEST_F(ConsoleCommandTest, AKickedPlayerInTheGameIsToldWhyAndBannedBrieflyByItsGuid)
+{
+    const KickCase cases[] = {
+        {"tempBanUser cheater", "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n"},
+        {"kick ^1Cheater", "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n"},
+        {"tempBanClient 0", "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n"},
+        {"onlykick cheater", "0:^1Cheater EXE_PLAYERKICKED\n"},
+        {"clientkick 0", "0:^1Cheater EXE_PLAYERKICKED\n"},
+        {"onlykick all", "Player all is not on the server\n0:^1Cheater EXE_PLAYERKICKED\n"},
+    };
+    for (const KickCase& c : cases)
+    {
+        memset(svs.tempBans, 0, sizeof(svs.tempBans));
+        server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
+        cl().reliableAcknowledge = cl().reliableSent = cl().reliableSequence;
+        cl().guid = 77;
+        svs.time = 9000;
+        EXPECT_EQ(Run(c.line), c.printed) << c.line;
+        EXPECT_EQ(cl().header.state, CS_ZOMBIE) << c.line;
+        EXPECT_EQ(cl().lastPacketTime, 9000) << c.line;
+        // The player that left gets no notice of its own leaving, only the reason it is disconnected.
+        EXPECT_EQ(SvTest_Commands(cl()), (Texts{"w \"EXE_PLAYERKICKED\""})) << c.line;
+        EXPECT_EQ(cl().reliableCommandInfo[cl().reliableSequence % MAX_RELIABLE_COMMANDS].type,
+                  SV_CMD_RELIABLE);
+        EXPECT_TRUE(SvTest_TakeClientPackets().empty()) << c.line;
+        EXPECT_EQ(svs.tempBans[0].guid, std::string(c.printed).find("cheating") != std::string::npos ? 77 : 0)
+            << c.line;
+        // A zombie is not dropped again.
+        EXPECT_EQ(Run("clientkick 0"), "") << c.line;
+        EXPECT_EQ(SvTest_Commands(cl()).size(), 1u) << c.line;
+    }
+}
+
+TEST_F(ConsoleCommandTest, AKickedPlayerNotYetInTheGameIsToldOutOfBand)
+{
+    server.Connect(0, CS_CONNECTED, NA_IP, "^1Cheater");
     cl().guid = 0;
-    EXPECT_EQ(Run("kick ^1Cheater"), "0:^1Cheater EXE_PLAYERKICKED\n");
+    EXPECT_EQ(Run("kick cheater"), "0:^1Cheater EXE_PLAYERKICKED\n");
     EXPECT_EQ(cl().header.state, CS_ZOMBIE);
+    EXPECT_TRUE(SvTest_Commands(cl()).empty());
+    EXPECT_EQ(SvTest_TakeClientPackets(), (Texts{"disconnect EXE_PLAYERKICKED"}));
+    EXPECT_EQ(svs.tempBans[0].guid, 0) << "no guid, no ban";
 }
 
 TEST_F(ConsoleCommandTest, DifficultySetsTheDamageAndTheInvulnerability)
