@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the server's packet entry as the text of a connectionless packet (the four
 // 0xFF bytes, then the input whole), with a local player in the game so that status queries list it and
-// the system-link info query is answered. What the server answers, and what it hands on to the client
-// side, is taken from the loopback queues after each run.
+// the system-link info query is answered. Every run starts from the same server: the player's slot and
+// the connection challenges are set up afresh, so that what one input changed (a challenge issued, a
+// slot taken) does not reach the next. What the server answers, and what it hands on to the client side,
+// is taken from the loopback queues after each run.
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "fuzz_engine.h"
@@ -37,6 +39,13 @@ void SvFuzz_Start()
             Dvar_RegisterBool("systemlink", true, 0, "");
             Dvar_RegisterBool("splitscreen", false, 0, "");
         });
+    svs.clients = &s_client;
+}
+
+// The local player in the game, and no challenge issued yet.
+void SvFuzz_ResetServer()
+{
+    memset(static_cast<void*>(&s_client), 0, sizeof(s_client));
     netadr_t local{};
     local.type = NA_LOOPBACK;
     s_client.header.state = CS_ACTIVE;
@@ -46,7 +55,7 @@ void SvFuzz_Start()
         reinterpret_cast<char*>(s_client.netchanIncomingBuffer), sizeof(s_client.netchanIncomingBuffer));
     strcpy(s_client.name, "player");
     s_client.ping = 50;
-    svs.clients = &s_client;
+    memset(static_cast<void*>(svs.challenges), 0, sizeof(svs.challenges));
 }
 
 // The answers and the packets handed on are read by the client side; here they are only let go.
@@ -72,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SvFuzz_Start();
         started = true;
     }
+    SvFuzz_ResetServer();
     const size_t length = size < MAX_MSGLEN - OOB_MARK_SIZE ? size : MAX_MSGLEN - OOB_MARK_SIZE;
     memset(s_packet, 0xFF, OOB_MARK_SIZE);
     if (length)

@@ -64,8 +64,8 @@ void G_InitGame(int randomSeed, int restart, int checksum, int loadScripts, int 
     SV_LocateGameData(g_placeholderEntities, 1, sizeof(PlaceholderEntity), &g_placeholderClients[0].ps,
                       sizeof(PlaceholderClient), nullptr, sizeof(actorState_s));
     SV_LocateGameEntityParts(offsetof(PlaceholderEntity, s), offsetof(PlaceholderEntity, r));
-    SV_LocateGameClients(offsetof(PlaceholderEntity, client) + 1);
-    SV_LocateGameSentients(offsetof(PlaceholderEntity, sentient) + 1);
+    SV_LocateGameClients(offsetof(PlaceholderEntity, client));
+    SV_LocateGameSentients(offsetof(PlaceholderEntity, sentient));
 }
 
 void G_ShutdownGame(int freeScripts)

@@ -630,7 +630,7 @@ void SV_AddServerCommands(const ServerCommand (&commands)[N], ServerCommandNodes
         SV_RegisterServerCommand(commands[i], nodes[i]);
 }
 
-// Registration order, up to the online commands; the map, restart and load commands follow these.
+// Registration order, up to the online commands.
 const ServerCommand s_operatorCommands[] = {
     {"update_sv_savegameavailable", SV_CheckSaveAvailable_f},
     {"select_save_device", SV_SelectSaveDevice_f},
@@ -643,6 +643,16 @@ const ServerCommand s_operatorCommands[] = {
     {"stringUsage", SV_StringUsage_f},
     {"devsave", SV_SaveGame_f},
     {"savegame_lastcommit", SV_SaveGameLastCommit_f},
+    {"fast_restart", SV_FastRestart_f},
+    {"map_restart", SV_MapRestart_f},
+    {"checkpoint_restart", SV_CheckpointRestart_f},
+    {"spmap", SV_Map_f},
+    {"map", SV_Map_f},
+    {"devmap", SV_Map_f},
+    {"spdevmap", SV_Map_f},
+    {"nextlevel", SV_NextLevel_f},
+    {"loadgame", SV_LoadGame_f},
+    {"loadgame_continue", SV_LoadGameContinue_f},
 };
 ServerCommandNodes s_operatorNodes[std::size(s_operatorCommands)];
 
@@ -677,6 +687,22 @@ const ServerCommand s_fastfileCommands[] = {
     {"unloadfastfile", SV_UnloadFastfile_f},
 };
 ServerCommandNodes s_fastfileNodes[std::size(s_fastfileCommands)];
+
+// The console completes these commands' argument from the files of a folder.
+struct AutoComplete
+{
+    const char* command;
+    const char* dir;
+    const char* ext;
+};
+const AutoComplete s_autoCompletes[] = {
+    {"map", "maps", "d3dbsp"},      {"spmap", "maps", "d3dbsp"}, {"devmap", "maps", "d3dbsp"},
+    {"spdevmap", "maps", "d3dbsp"}, {"loadgame", "save", "svg"},
+};
+
+// Each list is registered once in a program.
+bool s_operatorCommandsAdded;
+bool s_onlineCommandsAdded;
 } // namespace
 
 void SV_Heartbeat_f()
@@ -686,24 +712,32 @@ void SV_Heartbeat_f()
 
 void SV_AddOperatorCommands()
 {
-    static bool added;
-    if (added)
+    if (s_operatorCommandsAdded)
         return;
-    added = true;
+    s_operatorCommandsAdded = true;
     SV_AddServerCommands(s_operatorCommands, s_operatorNodes);
     SV_AddOperatorOnlineCommands();
     SV_AddServerCommands(s_fastfileCommands, s_fastfileNodes);
+    for (const AutoComplete& a : s_autoCompletes)
+        Cmd_SetAutoComplete(a.command, a.dir, a.ext);
 }
 
 void SV_AddOperatorOnlineCommands()
 {
-    static bool added;
-    if (added)
+    if (s_onlineCommandsAdded)
         return;
-    added = true;
+    s_onlineCommandsAdded = true;
     SV_AddServerCommands(s_onlineCommands, s_onlineNodes);
     SV_AddDedicatedCommands();
 }
+
+#ifdef BRANDVELL_TEST_HOOKS
+void SV_ResetOperatorCommandsForTest()
+{
+    s_operatorCommandsAdded = false;
+    s_onlineCommandsAdded = false;
+}
+#endif
 
 void SV_AddDedicatedCommands()
 {

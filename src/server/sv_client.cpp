@@ -519,7 +519,7 @@ void SV_UserMove(client_t* cl, msg_t* msg, int delta)
     int key = sv.checksumFeed ^ cl->messageAcknowledge ^ Com_HashKey(lastCommand, 32);
 
     int clientNum = SV_ClientNum(cl);
-    playerState_s* ps = G_GetPlayerState(clientNum);
+    playerState_s* ps = SV_GameClientNum(clientNum);
     usercmd_s nullcmd;
     MSG_SetDefaultUserCmd(ps, &nullcmd);
     usercmd_s cmds[MAX_PACKET_USERCMDS];

@@ -1,6 +1,6 @@
 // The game module's life for a level: its start at a map spawn, its restart at a fast map restart, its
 // stop, and the finish of a pending save load after the start.
-#include "server/sv_local.h"
+#include "server/sv_game.h"
 
 #include "core/call_trace.h"
 #include "core/com_print.h"
@@ -12,9 +12,6 @@
 
 namespace
 {
-// 1 while the game module is started.
-int gameInitialized;
-
 // One millisecond short of a frame at the default rate, so the first real frame waits for one more
 // millisecond of main-loop time.
 constexpr int SV_RESIDUAL_AFTER_LOAD = 65;

@@ -1,6 +1,7 @@
 // Server start-up, the map spawn and the shutdown: registration, the client slots' memory, the release
 // of per-level memory, the spawn's steps in their order, and the final message to the clients.
 #include "server/sv_local.h"
+#include "server/sv_snapshot.h"
 
 #include "bgame/bgame.h"
 #include "client/client.h"
@@ -90,6 +91,7 @@ void SV_SendFinalSnapshot(client_t* cl)
     if (cl->header.state == CS_ACTIVE || cl->header.state == CS_ZOMBIE)
         SV_WriteSnapshotToClient(cl, &msg);
     SV_EndClientSnapshot(cl, &msg);
+    SV_GetServerStaticHeader();
 }
 } // namespace
 
@@ -356,6 +358,7 @@ void SV_ResetForTest()
     new (&sv) server_t();
     com_inServerFrame = 0;
     SV_ResetGameProgsForTest();
+    SV_ResetOperatorCommandsForTest();
 }
 #endif
 

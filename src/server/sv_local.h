@@ -355,6 +355,8 @@ extern uint8_t sv_serverId_value;
 // client slots' memory and clears both records, the server id and the game module's life.
 void SV_ResetForTest();
 void SV_ResetGameProgsForTest();
+// And lets the console commands be registered again, into command lists a test has emptied.
+void SV_ResetOperatorCommandsForTest();
 #endif
 
 // The map commands' handlers, registered with the server's console commands.
@@ -429,6 +431,9 @@ extern int sv_map_restart;
 extern int sv_loadScripts;
 // The map of a save file (mapName holds 256 characters), and its campaign into "ui_campaign".
 bool ExtractMapStringFromSaveGame(const char* filename, char* mapName);
+// The console commands "loadgame" and "loadgame_continue".
+void SV_LoadGame_f();
+void SV_LoadGameContinue_f();
 
 // ---- services to the game module ----------------------------------------------------------------------
 

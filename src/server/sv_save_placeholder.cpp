@@ -1,8 +1,11 @@
-// Pending saves and the save handshake, with the least the loop needs until saved games are built: save
-// requests are queued (and refused) as they will be, but with no game to save the queue is let go at
-// the end of each step; no load request is ever made; the handshake flags pass between the threads.
+// Pending saves, the save handshake and the loading of saved games, with the least the loop needs until
+// saved games are built: save requests are queued (and refused) as they will be, but with no game to
+// save the queue is let go at the end of each step; the handshake flags pass between the threads; load
+// and restart requests are recorded and cleared at a spawn, but nothing takes them, no save file can be
+// read and the load commands do nothing.
 #include "server/sv_local.h"
 
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
@@ -11,6 +14,10 @@
 #include "platform/nand_save.h"
 
 PendingSaveList pendingSaveGlob;
+
+char sv_save_filename[64];
+int sv_map_restart;
+int sv_loadScripts;
 
 namespace
 {
@@ -89,7 +96,28 @@ int SV_CheckLoadGame()
     return 0;
 }
 
-void SV_ClearLoadGame() {}
+void SV_ClearLoadGame()
+{
+    sv_save_filename[0] = 0;
+    sv_map_restart = 0;
+    sv_loadScripts = 0;
+}
+
+bool ExtractMapStringFromSaveGame(const char* filename, char* mapName)
+{
+    COM_TRACE_CALL();
+    return false;
+}
+
+void SV_LoadGame_f()
+{
+    COM_TRACE_CALL();
+}
+
+void SV_LoadGameContinue_f()
+{
+    COM_TRACE_CALL();
+}
 
 void SV_BeginSaveGame()
 {

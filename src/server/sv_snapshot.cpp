@@ -377,8 +377,7 @@ void SV_BuildClientSnapshot(client_t* client)
 
     snapshotEntityNumbers_t* eNums = &sv.entityNumbers;
     eNums->numSnapshotEntities = 0;
-    // The game's player state of the slot: the record SV_GameClientNum gives.
-    frame->ps = *G_GetPlayerState(clientNum);
+    frame->ps = *SV_GameClientNum(clientNum);
     const playerState_s* ps = &frame->ps;
     if (ps->clientNum < 0 || ps->clientNum >= CM_SV_ENTITY_COUNT)
     {

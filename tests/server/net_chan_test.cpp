@@ -105,12 +105,6 @@ class NetChanTest : public DvarTestOn<>
     {
         DvarTestOn<>::SetUp();
         StaticPools_Init();
-        static bool staged;
-        if (!staged)
-        {
-            Netchan_StaticInit();
-            staged = true;
-        }
         Netchan_Init(0);
         net_iProfilingOn = 0;
         DrainAll();

@@ -37,27 +37,6 @@ const char* const s_builtMaps[] = {"credits", "intro_pac", "pel2a", "pel2b", "pb
 
 std::vector<std::string> s_worldNames;
 
-struct MapCommand
-{
-    const char* name;
-    void (*handler)();
-    cmd_function_s clientNode;
-    cmd_function_s serverNode;
-};
-
-// The map commands as the server's console commands register them: a client-side marker that hands
-// the line to the server, and the server-side handler.
-MapCommand s_mapCommands[] = {
-    {"fast_restart", SV_FastRestart_f, {}, {}},
-    {"map_restart", SV_MapRestart_f, {}, {}},
-    {"checkpoint_restart", SV_CheckpointRestart_f, {}, {}},
-    {"spmap", SV_Map_f, {}, {}},
-    {"map", SV_Map_f, {}, {}},
-    {"devmap", SV_Map_f, {}, {}},
-    {"spdevmap", SV_Map_f, {}, {}},
-    {"nextlevel", SV_NextLevel_f, {}, {}},
-};
-
 // A zone holding the clip map of a small level named for the map. Built once: the builder installs the
 // map into the collision model, which start-up then clears.
 const std::vector<uint8_t>& MapZone(const std::string& map)
@@ -114,13 +93,6 @@ void ServerTest::SetUp()
     Sys_SetupKXCallbacks(0, 307200);
     Kes_Startup(nullptr);
     DB_SyncXAssets();
-    for (MapCommand& c : s_mapCommands)
-    {
-        c.clientNode = {};
-        c.serverNode = {};
-        Cmd_AddCommandInternal(c.name, Cbuf_AddServerText_f, &c.clientNode);
-        Cmd_AddServerCommandInternal(c.name, c.handler, &c.serverNode);
-    }
     DrainPackets();
     Com_ClearCallTrace();
 }

@@ -1,7 +1,7 @@
 // The fixture of the server loop's suites: the engine started under the virtual clock, so the server
 // thread runs as in the program and every wait and time-out is exact, on a copy of the sample disc with
-// a small level for each map name the spawn rules know; the map commands registered as the server's
-// console commands register them.
+// a small level for each map name the spawn rules know. Start-up registers the server's console
+// commands, the map commands among them, as in the program.
 #pragma once
 
 #include "core/call_trace.h"

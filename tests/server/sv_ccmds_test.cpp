@@ -9,7 +9,9 @@
 #include "script/scr_stringlist.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,16 @@ const char* const kServerCommands[] = {
     "stringUsage",
     "devsave",
     "savegame_lastcommit",
+    "fast_restart",
+    "map_restart",
+    "checkpoint_restart",
+    "spmap",
+    "map",
+    "devmap",
+    "spdevmap",
+    "nextlevel",
+    "loadgame",
+    "loadgame_continue",
     "heartbeat",
     "onlykick",
     "banUser",
@@ -92,6 +104,19 @@ const char* const kServerCommands[] = {
     "unloadfastfile",
 };
 
+// The names of a command list in registration order (each registration goes to the list's front).
+Texts RegisteredNames(const Texts& among)
+{
+    static Texts names;
+    names.clear();
+    Cmd_ForEach([](const char* name) { names.insert(names.begin(), name); });
+    Texts kept;
+    for (const std::string& name : names)
+        if (std::find(among.begin(), among.end(), name) != among.end())
+            kept.push_back(name);
+    return kept;
+}
+
 TEST_F(ConsoleCommandTest, EveryCommandIsKnownToTheClientAndRunByTheServer)
 {
     for (const char* name : kServerCommands)
@@ -100,6 +125,18 @@ TEST_F(ConsoleCommandTest, EveryCommandIsKnownToTheClientAndRunByTheServer)
         ASSERT_NE(cmd, nullptr) << name;
         EXPECT_EQ(cmd->function, Cbuf_AddServerText_f) << name;
     }
+    const Texts all(std::begin(kServerCommands), std::end(kServerCommands));
+    EXPECT_EQ(RegisteredNames(all), all);
+    // The map commands complete from the maps, the load command from the saves.
+    for (const char* name : {"map", "spmap", "devmap", "spdevmap"})
+    {
+        EXPECT_STREQ(Cmd_FindCommand(name)->autoCompleteDir, "maps") << name;
+        EXPECT_STREQ(Cmd_FindCommand(name)->autoCompleteExt, "d3dbsp") << name;
+    }
+    EXPECT_STREQ(Cmd_FindCommand("loadgame")->autoCompleteDir, "save");
+    EXPECT_STREQ(Cmd_FindCommand("loadgame")->autoCompleteExt, "svg");
+    for (const char* name : {"map_restart", "nextlevel", "loadgame_continue", "status"})
+        EXPECT_EQ(Cmd_FindCommand(name)->autoCompleteDir, nullptr) << name;
     // Registration happens once.
     mark_ = cl_consoleRecordCount;
     SV_AddOperatorCommands();
@@ -206,23 +243,58 @@ TEST_F(ConsoleCommandTest, TheHostPlayerIsNeverKicked)
               (Texts{"e \"EXE_CANNOTKICKHOSTPLAYER\"", "e \"EXE_CANNOTKICKHOSTPLAYER\"",
                      "e \"EXE_CANNOTKICKHOSTPLAYER\""}));
     EXPECT_EQ(cl().reliableCommandInfo[1].type, SV_CMD_CAN_IGNORE);
+    EXPECT_EQ(cl().header.state, CS_ACTIVE);
+    EXPECT_TRUE(SvTest_TakeClientPackets().empty());
+}
 
-    // Another player is kicked; a temporary ban names it without its colours.
-    server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
-    cl().guid = 77;
-    svs.time = 9000;
-    EXPECT_EQ(Run("tempBanUser cheater"),
-              "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n");
-    EXPECT_EQ(cl().lastPacketTime, 9000);
-    EXPECT_EQ(cl().header.state, CS_ZOMBIE);
-    server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
-    cl().guid = 77;
-    EXPECT_EQ(Run("tempBanClient 0"),
-              "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n");
-    server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
+struct KickCase
+{
+    const char* line;
+    const char* printed;
+};
+
+TEST_F(ConsoleCommandTest, AKickedPlayerInTheGameIsToldWhyAndBannedBrieflyByItsGuid)
+{
+    const KickCase cases[] = {
+        {"tempBanUser cheater", "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n"},
+        {"kick ^1Cheater", "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n"},
+        {"tempBanClient 0", "0:^1Cheater EXE_PLAYERKICKED\nCheater (guid 77) was kicked for cheating\n"},
+        {"onlykick cheater", "0:^1Cheater EXE_PLAYERKICKED\n"},
+        {"clientkick 0", "0:^1Cheater EXE_PLAYERKICKED\n"},
+        {"onlykick all", "Player all is not on the server\n0:^1Cheater EXE_PLAYERKICKED\n"},
+    };
+    for (const KickCase& c : cases)
+    {
+        memset(svs.tempBans, 0, sizeof(svs.tempBans));
+        server.Connect(0, CS_ACTIVE, NA_IP, "^1Cheater");
+        cl().reliableAcknowledge = cl().reliableSent = cl().reliableSequence;
+        cl().guid = 77;
+        svs.time = 9000;
+        EXPECT_EQ(Run(c.line), c.printed) << c.line;
+        EXPECT_EQ(cl().header.state, CS_ZOMBIE) << c.line;
+        EXPECT_EQ(cl().lastPacketTime, 9000) << c.line;
+        // The player that left gets no notice of its own leaving, only the reason it is disconnected.
+        EXPECT_EQ(SvTest_Commands(cl()), (Texts{"w \"EXE_PLAYERKICKED\""})) << c.line;
+        EXPECT_EQ(cl().reliableCommandInfo[cl().reliableSequence % MAX_RELIABLE_COMMANDS].type,
+                  SV_CMD_RELIABLE);
+        EXPECT_TRUE(SvTest_TakeClientPackets().empty()) << c.line;
+        EXPECT_EQ(svs.tempBans[0].guid, std::string(c.printed).find("cheating") != std::string::npos ? 77 : 0)
+            << c.line;
+        // A zombie is not dropped again.
+        EXPECT_EQ(Run("clientkick 0"), "") << c.line;
+        EXPECT_EQ(SvTest_Commands(cl()).size(), 1u) << c.line;
+    }
+}
+
+TEST_F(ConsoleCommandTest, AKickedPlayerNotYetInTheGameIsToldOutOfBand)
+{
+    server.Connect(0, CS_CONNECTED, NA_IP, "^1Cheater");
     cl().guid = 0;
-    EXPECT_EQ(Run("kick ^1Cheater"), "0:^1Cheater EXE_PLAYERKICKED\n");
+    EXPECT_EQ(Run("kick cheater"), "0:^1Cheater EXE_PLAYERKICKED\n");
     EXPECT_EQ(cl().header.state, CS_ZOMBIE);
+    EXPECT_TRUE(SvTest_Commands(cl()).empty());
+    EXPECT_EQ(SvTest_TakeClientPackets(), (Texts{"disconnect EXE_PLAYERKICKED"}));
+    EXPECT_EQ(svs.tempBans[0].guid, 0) << "no guid, no ban";
 }
 
 TEST_F(ConsoleCommandTest, DifficultySetsTheDamageAndTheInvulnerability)

@@ -6,6 +6,7 @@
 #include "core/cmd.h"
 #include "core/common.h"
 #include "core/q_math.h"
+#include "server/sv_world_data.h"
 
 #include <climits>
 
@@ -521,6 +522,34 @@ TEST_F(SvClientTest, MoveGivesCommandsThePlayersWeaponsWhereTheirsAreNotHeld)
     EXPECT_EQ(cl->lastUsercmd.offHandIndex, 6);
 
     *ps = {};
+    bg_lastParsedWeaponIndex = savedWeapons;
+}
+
+TEST_F(SvClientTest, MoveIsReadAgainstThePlayerStateTheGameRegistered)
+{
+    unsigned int savedWeapons = bg_lastParsedWeaponIndex;
+    bg_lastParsedWeaponIndex = 10;
+    // The game keeps its player states in a table of its own.
+    static playerState_s players[MAX_CLIENTS];
+    players[0] = {};
+    players[0].weapon = 3;
+    players[0].offHandIndex = 4;
+    players[0].weapons[0] = (1u << 3) | (1u << 4);
+    SV_LocateGameData(sv.gentities, sv.num_entities, sv.gentitySize, players, sizeof(playerState_s),
+                      sv.gameActors, sv.gameActorSize);
+
+    client_t* cl = Slot(CS_ACTIVE);
+    usercmd_s base;
+    MSG_SetDefaultUserCmd(&players[0], &base);
+    usercmd_s cmd = base;
+    cmd.serverTime = 10010;
+    cmd.weapon = 5; // not held
+    SvTestBody body;
+    body.Move(MoveKey(cl), base, &cmd, 1);
+    Execute(cl, body);
+    EXPECT_EQ(cl->lastUsercmd.serverTime, 10010);
+    EXPECT_EQ(cl->lastUsercmd.weapon, 3);
+    EXPECT_EQ(cl->lastUsercmd.offHandIndex, 4);
     bg_lastParsedWeaponIndex = savedWeapons;
 }
 

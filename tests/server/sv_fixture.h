@@ -78,12 +78,6 @@ class ServerRecords
     void SetUp()
     {
         StaticPools_Init();
-        static bool staged;
-        if (!staged)
-        {
-            Netchan_StaticInit();
-            staged = true;
-        }
         Netchan_Init(0);
         net_iProfilingOn = 0;
         SV_RegisterDvars();

@@ -15,6 +15,7 @@
 #include "platform/sys_services.h"
 #include "server/net_loopback.h"
 #include "server/server.h"
+#include "support/sv_test_client.h"
 
 #include <cstring>
 #include <string>
@@ -391,6 +392,51 @@ TEST_F(SvFrameTest, PingsAverageTheAcknowledgedFrames)
         else
             EXPECT_FALSE(ServerConsoleHolds("Giving player")) << c.name;
     }
+}
+
+TEST_F(SvFrameTest, APingIsTheTimeFromASnapshotsSendToItsFirstAcknowledge)
+{
+    // The local player in the game, its side of the channel a client's.
+    client_t* cl = SetUpClient(CS_ACTIVE);
+    cl->gentity = reinterpret_cast<gentity_s*>(sv.gentities);
+    SvTestClient client;
+    NET_OutOfBandPrint(NS_SERVER, cl->header.netchan.remoteAddress, "connectResponse");
+    client.ReceiveAll();
+    ASSERT_EQ(client.state, CA_CONNECTED);
+    client.state = CA_ACTIVE;
+    client.serverId = sv_serverId_value;
+    client.checksumFeed = sv.checksumFeed;
+
+    // A wake sends a snapshot, stamped when it goes out.
+    sv.timeResidual = 0;
+    SV_Frame(FRAME);
+    LetServerRun();
+    ASSERT_EQ(client.ReceiveAll(), 1);
+    ASSERT_NE(client.SnapshotMessage(), nullptr) << client.parseError;
+    const clientSnapshot_t& frame = cl->frames[client.serverMessageSequence % PACKET_BACKUP];
+    const int sent = frame.messageSent;
+    EXPECT_EQ(cl->ping, 999) << "nothing acknowledged yet";
+
+    // The client acknowledges it in a move 40 ms later; the next wake reads the move, then counts.
+    Sys_Sleep(40);
+    usercmd_s cmd{};
+    cmd.serverTime = svs.time;
+    ASSERT_TRUE(client.SendPacket(&cmd, 1)) << client.writeError;
+    const int acknowledged = Sys_Milliseconds();
+    SV_Frame(FRAME);
+    LetServerRun();
+    EXPECT_EQ(frame.messageAcked, acknowledged);
+    EXPECT_GE(acknowledged - sent, 40);
+    EXPECT_EQ(cl->ping, acknowledged - sent);
+
+    // A second acknowledge of the same snapshot keeps the first one's time.
+    client.ReceiveAll();
+    Sys_Sleep(30);
+    client.serverMessageSequence -= 1;
+    ASSERT_TRUE(client.SendPacket(&cmd, 1));
+    SV_Frame(FRAME);
+    LetServerRun();
+    EXPECT_EQ(frame.messageAcked, acknowledged);
 }
 
 TEST_F(SvFrameTest, TheStartOfLevelSaveWaitsForTheClientsFirstActiveFrame)

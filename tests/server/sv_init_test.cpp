@@ -12,6 +12,10 @@
 #include "database/database.h"
 #include "game/g_server.h"
 #include "platform/nand_save.h"
+#include "server/sv_game.h"
+#include "server/sv_world_data.h"
+#include "support/sv_test_client.h"
+#include "support/sv_test_snapshot.h"
 #include "ui/ui.h"
 
 #include <climits>
@@ -81,6 +85,78 @@ TEST_F(SvInitTest, FirstSpawnStartsTheServerAndRunsTheStepsInOrder)
     EXPECT_NE(sv.emptyConfigString, 0);
     EXPECT_EQ(sv.configstrings[3055], sv.emptyConfigString);
     EXPECT_TRUE(ServerConsoleHolds("Server: sample_level"));
+}
+
+TEST_F(SvInitTest, TheSpawnStartsTheGameWithItsTablesAndPutsTheStoreInUse)
+{
+    Spawn("sample_level");
+    EXPECT_EQ(gameInitialized, 1);
+    // The server finds the game's player state where the game keeps it.
+    EXPECT_EQ(SV_GameClientNum(0), G_GetPlayerState(0));
+    EXPECT_FALSE(SV_GEntityHasClient(0)) << "no player connected yet";
+    // Every config string is in use: the empty string unless the spawn's system info filled it (0, 1
+    // and the variable pairs of 13 to 268), so a change is stored.
+    for (int i = 0; i < MAX_CONFIGSTRINGS; ++i)
+    {
+        ASSERT_NE(sv.configstrings[i], 0) << i;
+        if (i > 268)
+        {
+            ASSERT_EQ(sv.configstrings[i], sv.emptyConfigString) << i;
+        }
+    }
+    SV_SetConfigstring(332, "changed");
+    char text[16];
+    SV_GetConfigstring(332, text, sizeof(text));
+    EXPECT_STREQ(text, "changed");
+
+    // A later spawn starts the snapshot rings over and marks its snapshots as those of a new level; the
+    // player connected again is the game's client, and the level has no sentients.
+    svs.nextSnapshotEntities[0] = 5000;
+    svs.nextSnapshotClients[0] = 20;
+    svs.nextSnapshotActors[0] = 300;
+    const int serverBit = svs.snapFlagServerBit;
+    SetUpClient(CS_CONNECTED);
+    Spawn("sample_level");
+    EXPECT_EQ(svs.nextSnapshotEntities[0], 0);
+    EXPECT_EQ(svs.nextSnapshotClients[0], 0);
+    EXPECT_EQ(svs.nextSnapshotActors[0], 0);
+    EXPECT_EQ(svs.snapFlagServerBit, serverBit ^ 4);
+    EXPECT_EQ(sv.configstrings[332], sv.emptyConfigString);
+    EXPECT_TRUE(SV_GEntityHasClient(0));
+    EXPECT_FALSE(SV_GEntityHasSentient(0));
+    EXPECT_FALSE(SV_GEntityHasClient(1));
+    EXPECT_EQ(gameInitialized, 1);
+
+    SV_Shutdown("EXE_SERVERQUIT");
+    EXPECT_EQ(gameInitialized, 0);
+}
+
+TEST_F(SvInitTest, TheFinalMessageIsASnapshotOfTheServerAsItShutsDown)
+{
+    Spawn("sample_level");
+    client_t* cl = SetUpClient(CS_ACTIVE);
+    cl->gentity = reinterpret_cast<gentity_s*>(sv.gentities);
+    SvTestClient client;
+    NET_OutOfBandPrint(NS_SERVER, cl->header.netchan.remoteAddress, "connectResponse");
+    client.ReceiveAll();
+    ASSERT_EQ(client.state, CA_CONNECTED);
+    svs.time += 1234;
+    const int time = svs.time;
+    const int serverBit = svs.snapFlagServerBit;
+
+    SV_Shutdown("EXE_SERVERQUIT");
+    // Two passes, a snapshot each, of the server's time at the shutdown.
+    TestClSnapshots snaps;
+    TestCl_ResetSnapshots(&snaps, 0);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        ASSERT_TRUE(client.ReceiveMessage()) << pass;
+        ASSERT_NE(client.SnapshotMessage(), nullptr) << client.parseError;
+        ASSERT_TRUE(TestCl_ParseSnapshot(client.SnapshotMessage(), client.serverMessageSequence, &snaps));
+        EXPECT_EQ(snaps.snap.serverTime, time) << pass;
+        EXPECT_EQ(snaps.snap.snapFlags, serverBit) << pass;
+    }
+    EXPECT_FALSE(client.ReceiveMessage());
 }
 
 TEST_F(SvInitTest, SpawnOverARunningServerStopsTheGameAndCarriesTheClientOver)

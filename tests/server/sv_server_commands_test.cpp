@@ -158,6 +158,20 @@ TEST_F(ServerCommandTest, OneCommandTooManyDisconnectsTheClient)
     EXPECT_STREQ(cl().reliableCommandInfo[229 % MAX_RELIABLE_COMMANDS].cmd,
                  "w \"EXE_SERVERCOMMANDOVERFLOW\"");
     EXPECT_EQ(cl().reliableCommandInfo[229 % MAX_RELIABLE_COMMANDS].type, SV_CMD_RELIABLE);
+
+    // The client is dropped once its next message, which carries the commands, has gone out.
+    EXPECT_EQ(cl().header.state, CS_ACTIVE);
+    static unsigned char buf[MAX_MSGLEN];
+    msg_t msg;
+    MSG_Init(&msg, buf, sizeof(buf));
+    MSG_WriteLong(&msg, cl().lastClientCommand);
+    SV_UpdateServerCommandsToClient(&cl(), &msg);
+    MSG_WriteByte(&msg, svc_EOF);
+    SV_SendMessageToClient(&msg, &cl(), false);
+    EXPECT_EQ(cl().header.state, CS_ZOMBIE);
+    EXPECT_EQ(cl().dropReason, nullptr);
+    EXPECT_EQ(line(1), "0:player EXE_SERVERCOMMANDOVERFLOW\n");
+    EXPECT_FALSE(SvTest_TakeClientPackets().empty()) << "the message still went out";
 }
 
 TEST_F(ServerCommandTest, BroadcastsReachTheClientsInTheGame)

@@ -325,6 +325,19 @@ TEST_F(SvSnapshotTest, StatesArriveThroughTheRingsAsTheGameHasThem)
     EXPECT_EQ(snap.firstActor, 0);
 }
 
+TEST_F(SvSnapshotTest, ThePlayerStateIsTheOneTheGameRegisteredForTheSlot)
+{
+    // The game keeps its player states in a table of its own.
+    static playerState_s players[MAX_CLIENTS];
+    players[0] = *ps;
+    players[0].origin[0] = 250.0f;
+    players[0].weapon = 5;
+    SV_LocateGameData(g_ents, CM_SV_ENTITY_COUNT, sizeof(TestEntity), players, sizeof(playerState_s),
+                      reinterpret_cast<actor_s*>(g_actors), sizeof(TestActor));
+    ASSERT_TRUE(Read(Snapshot()));
+    EXPECT_TRUE(SameBytes(&snaps.snap.ps, &players[0], sizeof(players[0])));
+}
+
 TEST_F(SvSnapshotTest, PlayerStateAndHudDeltaFromTheAcknowledgedFrame)
 {
     ps->stats[0] = 100;
