@@ -123,9 +123,11 @@ class SvClientTest : public DvarTest
         Dvar_SetInt(sv_serverid, LEVEL_ID);
 
         // Every constant config string holds its text, every other one is empty.
+        // Each entry holds a reference of its own, as the spawn gives them, so that clearing the level lets
+        // every one go.
         sv.emptyConfigString = static_cast<uint16_t>(SL_GetString("", 0, SCRIPTINSTANCE_SERVER));
         for (uint16_t& cs : sv.configstrings)
-            cs = sv.emptyConfigString;
+            cs = static_cast<uint16_t>(SL_GetString("", 0, SCRIPTINSTANCE_SERVER));
         for (const constantConfigString* c = constantConfigStrings; c->configStringNum; ++c)
             SetConfigstring(c->configStringNum, c->configString);
         Com_ClearCallTrace();
@@ -135,13 +137,19 @@ class SvClientTest : public DvarTest
     void TearDown() override
     {
         SvTest_DrainLoopback();
+        // The level's config strings go back to the string store while it is still the one they came from;
+        // the next test starts a fresh store.
+        SV_ClearServer();
         svs.clients = nullptr;
         DvarTest::TearDown();
     }
 
     void SetConfigstring(int num, const char* text)
     {
+        const uint16_t old = sv.configstrings[num];
         sv.configstrings[num] = static_cast<uint16_t>(SL_GetString(text, 0, SCRIPTINSTANCE_SERVER));
+        if (old)
+            SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, old);
     }
 
     // Slot 0 in the given state, its channel set up to the local client.
