@@ -235,7 +235,8 @@ void SV_TempBanNum_f()
     SV_BanBriefly(SV_KickClient_f(playerName, sizeof(playerName)), playerName);
 }
 
-void SV_Ban_f()
+// The ban commands name the player by its argument, by name or by number.
+void SV_BanPlayer(const char* usage, client_t* (*findPlayer)())
 {
     if (!SV_IsRunning())
     {
@@ -244,27 +245,21 @@ void SV_Ban_f()
     }
     if (SV_Cmd_Argc() != 2)
     {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "Usage: banUser <player name>\n");
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
         return;
     }
-    if (client_t* cl = SV_GetPlayerByName())
+    if (client_t* cl = findPlayer())
         SV_BanClient(cl);
+}
+
+void SV_Ban_f()
+{
+    SV_BanPlayer("Usage: banUser <player name>\n", SV_GetPlayerByName);
 }
 
 void SV_BanNum_f()
 {
-    if (!SV_IsRunning())
-    {
-        SV_PrintNotRunning();
-        return;
-    }
-    if (SV_Cmd_Argc() != 2)
-    {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "Usage: banClient <client number>\n");
-        return;
-    }
-    if (client_t* cl = SV_GetPlayerByNum())
-        SV_BanClient(cl);
+    SV_BanPlayer("Usage: banClient <client number>\n", SV_GetPlayerByNum);
 }
 
 void SV_Unban_f()
