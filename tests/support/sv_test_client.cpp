@@ -8,6 +8,7 @@
 #include "server/msg_delta.h"
 #include "server/net_loopback.h"
 #include "server/sv_local.h"
+#include "support/sv_test_snapshot.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,8 @@ void SvTestClient::Reset()
     for (std::string& command : serverCommands)
         command.clear();
     serverTime = 0;
+    snapshotsRead = 0;
+    snapshotsDropped = 0;
     gameStateParsed = false;
     clientNum = -1;
     checksumFeed = 0;
@@ -197,12 +200,31 @@ bool SvTestClient::ParseServerMessage(msg_t* msg)
             // destructibles are not built: only their operation bytes come.
             break;
         case svc_snapshot:
-            snapshotMessage = message;
-            snapshotMessage.readcount = at;
-            hasSnapshot = true;
             if (state == CA_PRIMED)
                 state = CA_ACTIVE;
-            return true;
+            if (!snapshots)
+            {
+                snapshotMessage = message;
+                snapshotMessage.readcount = at;
+                hasSnapshot = true;
+                return true;
+            }
+            message.readcount = at;
+            if (TestCl_ParseSnapshot(&message, serverMessageSequence, snapshots))
+            {
+                ++snapshotsRead;
+                ps = snapshots->snap.ps;
+                serverTime = snapshots->snap.serverTime;
+            }
+            else if (message.overflowed)
+            {
+                return Fail("bad snapshot");
+            }
+            else
+            {
+                ++snapshotsDropped;
+            }
+            break;
         case svc_EOF:
             return true;
         default:
@@ -322,6 +344,11 @@ bool SvTestClient::SendPacket(const usercmd_s* cmds, int count, bool delta)
 
     if (count > 0)
     {
+        // A client reading snapshots asks for a delta only while it keeps the snapshot of the last
+        // message it got: any other base would be one it cannot decode, and so would every snapshot
+        // after it.
+        if (snapshots && (!snapshots->snap.valid || snapshots->snap.messageNum != serverMessageSequence))
+            delta = false;
         MSG_WriteBits(&msg, delta ? clc_move : clc_moveNoDelta, 3);
         MSG_WriteByte(&msg, count);
         const std::string& lastCommand = serverCommands[serverCommandSequence & (SERVER_COMMAND_SLOTS - 1)];
