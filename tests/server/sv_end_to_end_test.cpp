@@ -306,15 +306,17 @@ class SvEndToEndTest : public ServerTest
     // for.
     void EnterWorld()
     {
+        const int read = client->snapshotsRead;
         usercmd_s cmd = NextCommand();
         Step(&cmd, 1);
         ASSERT_EQ(Slot()->header.state, CS_ACTIVE);
-        if (!client->snapshotsRead)
+        if (client->snapshotsRead == read)
         {
             cmd = NextCommand();
             Step(&cmd, 1);
         }
-        ASSERT_EQ(client->snapshotsRead, 1);
+        ASSERT_EQ(client->snapshotsRead, read + 1);
+        EXPECT_EQ(snaps.snap.deltaNum, -1);
     }
 
     // The client's latest snapshot holds what the server's records hold now: the player state with its
@@ -382,6 +384,10 @@ TEST_F(SvEndToEndTest, LocalClientConnectsPlaysAndLeavesOverTheServerLoop)
             EXPECT_EQ(client->configStrings[i], text) << i;
     }
     EXPECT_EQ(client->configStrings[1438], "w_mp_skin_a_stg44_flash");
+    // The game's entities: the player's has its client, the others have neither client nor sentient.
+    EXPECT_TRUE(SV_GEntityHasClient(0));
+    EXPECT_FALSE(SV_GEntityHasClient(State(s_world.mover)->number));
+    EXPECT_FALSE(SV_GEntityHasSentient(State(s_world.mover)->number));
 
     // The first move enters the world. The server's side of the game state's channel finishes only
     // when it next looks at the acknowledgements, in this wake's send: the first snapshot goes with the
@@ -450,6 +456,16 @@ TEST_F(SvEndToEndTest, LocalClientConnectsPlaysAndLeavesOverTheServerLoop)
     EXPECT_STREQ(sv_lastShutdownMessage, "EXE_SERVERKILLED");
 }
 
+// The indexes of the fragments waiting in a queue, oldest first.
+std::vector<int> FragmentIndexes(netsrc_t side)
+{
+    std::vector<int> indexes;
+    for (const TestLoopPacket& p : TestLoop_Packets(side))
+        if (p.Fragment())
+            indexes.push_back(p.FragmentIndex());
+    return indexes;
+}
+
 // The four acknowledgement words of a fragment acknowledgement.
 std::vector<unsigned int> AckWords(const TestLoopPacket& ack)
 {
@@ -493,11 +509,17 @@ TEST_F(SvEndToEndTest, GameStateFragmentsAreResentUntilEveryOneIsAcknowledged)
             fragments = p.payload[5] + 1;
             ++arrivals[p.FragmentIndex()];
         }
-        // Fragment 1 is lost the first time.
+        // The first two fragments arrive the wrong way round; fragment 2 is lost the first time.
+        if (frame == 0)
+        {
+            ASSERT_EQ(FragmentIndexes(NS_CLIENT1), (std::vector<int>{0, 1}));
+            TestLoop_Swap(NS_CLIENT1, TestLoop_ChannelPacket(NS_CLIENT1, 0),
+                          TestLoop_ChannelPacket(NS_CLIENT1, 1));
+        }
         std::vector<TestLoopPacket> queued = TestLoop_Packets(NS_CLIENT1);
         for (size_t i = 0; i < queued.size() && !lostFragment; ++i)
         {
-            if (queued[i].Fragment() && queued[i].FragmentIndex() == 1)
+            if (queued[i].Fragment() && queued[i].FragmentIndex() == 2)
             {
                 TestLoop_Drop(NS_CLIENT1, static_cast<int>(i));
                 lostFragment = true;
@@ -537,7 +559,7 @@ TEST_F(SvEndToEndTest, GameStateFragmentsAreResentUntilEveryOneIsAcknowledged)
     // Every fragment went out once, the lost one once more, and the one whose acknowledgement came
     // last once more: a lost acknowledgement is made good by the next one, which carries the whole set.
     for (int i = 0; i < fragments; ++i)
-        EXPECT_EQ(arrivals[i], 1 + (i == 1) + (i == completing)) << "fragment " << i;
+        EXPECT_EQ(arrivals[i], 1 + (i == 2) + (i == completing)) << "fragment " << i;
     EXPECT_EQ(repeatAck, (std::vector<unsigned int>(4, 0xFFFFFFFFu)));
     // The channel moves on to the next sequence only now.
     EXPECT_EQ(cl->header.netchan.outgoingSequence, sequence + 1);
@@ -741,5 +763,74 @@ TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplac
     EXPECT_EQ(Step(&cmd, 1), 1);
     ExpectSnapshotIsTheServers(seen);
     EXPECT_EQ(client->snapshotsDropped, 0);
+}
+
+TEST_F(SvEndToEndTest, ALevelChangeSendsTheNewGameStateOverTheSameConnection)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectAndEnterWorld());
+    usercmd_s cmd = NextCommand();
+    Step(&cmd, 1);
+    const int oldServerId = client->serverId;
+    const int oldFlags = snaps.snap.snapFlags;
+    const int sequence = Slot()->header.netchan.outgoingSequence;
+
+    // The next level: the client is told, and its slot waits for it with the same channel.
+    ASSERT_NO_FATAL_FAILURE(Spawn("sample_level"));
+    BuildWorld();
+    EXPECT_EQ(Slot()->header.state, CS_CONNECTED);
+    EXPECT_EQ(Slot()->header.netchan.outgoingSequence, sequence);
+    Receive();
+    EXPECT_EQ(client->loadingMap, "sample_level");
+    EXPECT_EQ(client->state, CA_CONNECTED);
+
+    // Its next packets name the old level: the server sends the new game state.
+    client->gameStateParsed = false;
+    for (int frame = 0; frame < 40 && !client->gameStateParsed; ++frame)
+        Step();
+    ASSERT_TRUE(client->gameStateParsed);
+    EXPECT_NE(client->serverId, oldServerId);
+    EXPECT_EQ(client->serverId, sv_serverid->current.integer);
+    EXPECT_EQ(client->checksumFeed, sv.checksumFeed);
+    EXPECT_EQ(Slot()->header.state, CS_CLIENTLOADING);
+    EXPECT_FALSE(snaps.snap.valid) << "the old level's snapshots are no base";
+
+    // The new level's snapshots, with the other server bit in their flags.
+    ASSERT_NO_FATAL_FAILURE(EnterWorld());
+    EXPECT_EQ(TraceCount("ClientBegin"), 2);
+    EXPECT_EQ((snaps.snap.snapFlags ^ oldFlags) & 4, 4);
+    ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        cmd = NextCommand();
+        EXPECT_EQ(Step(&cmd, 1), 1);
+        EXPECT_EQ(snaps.snap.deltaNum, snaps.snap.messageNum - 1);
+        ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
+    }
+}
+
+TEST_F(SvEndToEndTest, AClientPacketOfSeveralFragmentsIsReassembled)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectAndEnterWorld());
+    client_t* cl = Slot();
+    const int commands = cl->lastClientCommand;
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string info =
+            "\\name\\Name" + std::to_string(i) + "\\rate\\25000\\note\\" + Letters(300 + i, 440);
+        ASSERT_TRUE(client->AddUserinfoCommand(info.c_str()));
+    }
+    usercmd_s cmd = NextCommand();
+    ASSERT_TRUE(client->SendPacket(&cmd, 1));
+    EXPECT_EQ(FragmentIndexes(NS_SERVER), (std::vector<int>{0, 1}));
+    const int thinks = TraceCount("ClientThink");
+    Frame();
+    EXPECT_EQ(cl->lastClientCommand, commands + 3);
+    EXPECT_STREQ(cl->name, "Name2");
+    EXPECT_EQ(TraceCount("ClientThink"), thinks + 1);
+    EXPECT_EQ(cl->lastUsercmd.serverTime, cmd.serverTime);
+    EXPECT_EQ(cl->lastUsercmd.rightmove, cmd.rightmove);
+    EXPECT_EQ(Receive(), 1);
+    EXPECT_EQ(client->reliableAcknowledge, client->reliableSequence);
+    ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
 }
 } // namespace

@@ -44,6 +44,7 @@ void SvTestClient::Reset()
     state = CA_DISCONNECTED;
     challenge = 0;
     lastConnectionless.clear();
+    loadingMap.clear();
     errorText.clear();
     disconnectReason.clear();
     parseError.clear();
@@ -117,6 +118,15 @@ void SvTestClient::Connectionless(netadr_t from, msg_t* msg)
     else if (StartsWith(text, "error\n"))
     {
         errorText = text.substr(strlen("error\n"));
+    }
+    else if (StartsWith(text, "loadingnewmap\n"))
+    {
+        // The server changes levels: the connection stays and waits for the new game state.
+        const size_t end = text.find('\n', strlen("loadingnewmap\n"));
+        loadingMap = text.substr(strlen("loadingnewmap\n"),
+                                 end == std::string::npos ? end : end - strlen("loadingnewmap\n"));
+        if (state >= CA_CONNECTED)
+            state = CA_CONNECTED;
     }
 }
 
@@ -297,6 +307,10 @@ bool SvTestClient::ParseGamestate(msg_t* msg)
     if (clientNum < 0 || clientNum >= MAX_CLIENTS)
         return Fail("bad client number " + std::to_string(clientNum));
     serverId = atoi(Info_ValueForKey(configStrings[1].c_str(), "sv_serverid"));
+    // A new game state starts the level afresh: no snapshot of an earlier one is a base any more.
+    if (snapshots)
+        TestCl_ResetSnapshots(snapshots, clientNum);
+    ps = {};
     gameStateParsed = true;
     state = CA_PRIMED;
     return true;
@@ -381,7 +395,10 @@ bool SvTestClient::SendPacket(const usercmd_s* cmds, int count, bool delta)
     int size = PACKET_HEADER_BYTES +
                MSG_WriteBitsCompress(false, data + PACKET_HEADER_BYTES, msg.cursize - PACKET_HEADER_BYTES,
                                      packet + PACKET_HEADER_BYTES, COMPRESSED_AREA_BYTES);
+    // A packet of a fragment or more goes out whole at once, fragment after fragment.
     Netchan_Transmit(&netchan, size, packet, false);
+    while (netchan.unsentFragments)
+        Netchan_TransmitNextFragment(&netchan);
     return true;
 }
 

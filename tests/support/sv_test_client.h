@@ -77,6 +77,7 @@ struct SvTestClient
     connstate_t state = CA_DISCONNECTED; // also reported in every packet's header
     int challenge = 0;
     std::string lastConnectionless; // the text of the last connectionless packet received
+    std::string loadingMap;         // of the last "loadingnewmap": the connection waits for its game state
     std::string errorText;          // of the last "error\n..." reply
     std::string disconnectReason;   // of "disconnect ..." or the server command 'w'
     std::string parseError;         // of the last malformed server message
