@@ -162,7 +162,10 @@ void ClientDisconnect(int clientNum)
     g_placeholderEntities[clientNum].client = nullptr;
 }
 
-void ClientCommand(int clientNum) {}
+void ClientCommand(int clientNum)
+{
+    COM_TRACE_CALL();
+}
 
 int ConsoleCommand()
 {

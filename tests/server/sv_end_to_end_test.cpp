@@ -11,8 +11,6 @@
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "game/g_server.h"
-#include "script/scr_stringlist.h"
-#include "server/msg.h"
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_world_data.h"
@@ -91,7 +89,9 @@ void RunTheWorld(int levelTime)
     ps->hud[0].value = static_cast<float>(w.frames);
     ps->hud[0].color = {255, 255, 255, 255};
     ps->hud[0].x = 20.0f;
-    if (w.frames >= 3)
+    // A second element shows for four frames, then goes for four: the used ones come first, a free one
+    // is all zeros.
+    if (w.frames / 4 % 2 == 0)
     {
         ps->hud[1].type = HE_TYPE_TEXT;
         ps->hud[1].text = 12;
@@ -102,6 +102,10 @@ void RunTheWorld(int levelTime)
         ps->hud[1].color = {255, 255, 255, static_cast<uint8_t>(alpha << 3 | alpha >> 2)};
         ps->hud[1].fadeStartTime = levelTime;
         ps->hud[1].fadeTime = 500;
+    }
+    else
+    {
+        ps->hud[1] = {};
     }
 
     Place(w.mover, 100.0f + static_cast<float>(w.frames), 0.0f, 40.0f);
@@ -148,7 +152,7 @@ class SvEndToEndTest : public ServerTest
     {
         ServerTest::SetUp();
         Spawn("sample_level");
-        BuildWorld();
+        ASSERT_NO_FATAL_FAILURE(BuildWorld());
         G_PlaceholderSetFrameHook(RunTheWorld);
         client = std::make_unique<SvTestClient>();
         TestCl_ResetSnapshots(&snaps, 0);
@@ -214,6 +218,9 @@ class SvEndToEndTest : public ServerTest
         ps->groundEntityNum = ENTITYNUM_NONE;
         ps->weapon = 0;
         strcpy(G_GetClientState(0)->name, "Tester");
+        // The eye is inside the level, where it sees the other entities.
+        const float eye[3] = {0.0f, 0.0f, 60.0f};
+        ASSERT_GE(CM_LeafCluster(CM_PointLeafnum(eye)), 0);
     }
 
     // One main-loop frame: the frame's time handed to the server, its wake run on the server thread,
@@ -589,6 +596,19 @@ TEST_F(SvEndToEndTest, SnapshotsSurviveLostAndLateServerPackets)
     ExpectSnapshotIsTheServers(seen);
     EXPECT_EQ(cl->maxSnapshotEntity, 9999);
 
+    // A server command in a lost message comes again in the next.
+    SV_SendServerCommand(cl, SV_CMD_RELIABLE, "e \"lost and found\"");
+    cmd = NextCommand();
+    ASSERT_TRUE(client->SendPacket(&cmd, 1));
+    Frame();
+    TestLoop_Drop(NS_CLIENT1, TestLoop_ChannelPacket(NS_CLIENT1, 0));
+    EXPECT_NE(client->serverCommandSequence, cl->reliableSequence);
+    cmd = NextCommand();
+    EXPECT_EQ(Step(&cmd, 1), 1);
+    EXPECT_EQ(client->serverCommandSequence, cl->reliableSequence);
+    EXPECT_EQ(client->serverCommands[cl->reliableSequence & 127], "e \"lost and found\"");
+    ExpectSnapshotIsTheServers(seen);
+
     // Two lost: a base three messages back is no base; the next comes whole.
     for (int lost = 0; lost < 2; ++lost)
     {
@@ -673,6 +693,22 @@ TEST_F(SvEndToEndTest, MovesSurviveLostAndLateClientPackets)
     EXPECT_EQ(Receive(), 1);
     EXPECT_EQ(snaps.snap.ps.commandTime, next[2].serverTime);
     ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
+
+    // A reliable command in a lost packet goes again in every packet until the server acknowledges it,
+    // and runs once.
+    ASSERT_TRUE(client->AddReliableCommand("say hello"));
+    const int said = TraceCount("ClientCommand");
+    usercmd_s more[3] = {NextCommand(), NextCommand(), NextCommand()};
+    ASSERT_TRUE(client->SendPacket(&more[0], 1));
+    TestLoop_Drop(NS_SERVER, 0);
+    ASSERT_TRUE(client->SendPacket(&more[0], 2));
+    ASSERT_TRUE(client->SendPacket(&more[1], 2));
+    Frame();
+    EXPECT_EQ(TraceCount("ClientCommand"), said + 1);
+    EXPECT_EQ(cl->lastClientCommand, client->reliableSequence);
+    EXPECT_STREQ(cl->lastClientCommandString, "say hello");
+    EXPECT_EQ(Receive(), 1);
+    EXPECT_EQ(client->reliableAcknowledge, client->reliableSequence);
 }
 
 TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplaced)
@@ -726,10 +762,15 @@ TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplac
     EXPECT_EQ(snaps.snap.numEntities, 3);
     EXPECT_EQ(snaps.snap.firstEntity, frame.first_entity % NUM_SNAPSHOT_ENTITIES);
     EXPECT_EQ(TestCl_SnapshotEntity(&snaps, &snaps.snap, 0)->number, State(s_world.mover)->number);
+    // The moves after it are keyed with the text of the last command the client acknowledged.
     cmd = NextCommand();
     EXPECT_EQ(Step(&cmd, 1), 1);
     ExpectSnapshotIsTheServers(seen);
     EXPECT_EQ(cl->reliableAcknowledge, commands);
+    EXPECT_EQ(cl->lastUsercmd.serverTime, cmd.serverTime);
+    EXPECT_EQ(cl->lastUsercmd.rightmove, cmd.rightmove);
+    EXPECT_EQ(cl->lastUsercmd.buttons, cmd.buttons);
+    EXPECT_EQ(cl->lastUsercmd.forwardmove, cmd.forwardmove);
 
     // A fragment lost: nothing is delivered, and the message after it carries the commands again; its
     // first fragment ends the partial message.
@@ -776,7 +817,7 @@ TEST_F(SvEndToEndTest, ALevelChangeSendsTheNewGameStateOverTheSameConnection)
 
     // The next level: the client is told, and its slot waits for it with the same channel.
     ASSERT_NO_FATAL_FAILURE(Spawn("sample_level"));
-    BuildWorld();
+    ASSERT_NO_FATAL_FAILURE(BuildWorld());
     EXPECT_EQ(Slot()->header.state, CS_CONNECTED);
     EXPECT_EQ(Slot()->header.netchan.outgoingSequence, sequence);
     Receive();
