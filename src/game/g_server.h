@@ -77,4 +77,11 @@ void G_FreeEntity(gentity_s* ent);
 void G_PlaceholderFailFrames(const char* message);
 void G_PlaceholderRefuseConnects(const char* reason);
 int G_PlaceholderLevelTime();
+// Every later game frame ends with the hook, on the thread that runs the frame (null: none).
+void G_PlaceholderSetFrameHook(void (*hook)(int levelTime));
+// A new entity in the next slot after the level's last, in use and counted in the level's entities from
+// now on (until the next level starts); null when every slot is taken.
+gentity_s* G_PlaceholderSpawnEntity();
+// Puts actor actorNum (0 to 31) in use or takes it out; its state is G_GetActorState(actorNum).
+void G_PlaceholderSetActorInUse(int actorNum, bool inuse);
 #endif

@@ -1,15 +1,17 @@
 // The server game as the server loop sees it, with the least behaviour until the server game is built:
-// a level of empty entity slots with one player and no actors, whose frame only keeps the level time,
-// whose clients connect without refusal, where a save is always possible, and whose entry points leave
-// their call in the call trace.
+// a level of empty entity slots with one player and no actor in use, whose frame only keeps the level
+// time, whose clients connect without refusal, where a save is always possible, and whose entry points
+// leave their call in the call trace.
 #include "game/g_server.h"
 
 #include "game/g_fire.h"
 
 #include "core/call_trace.h"
 #include "core/q_shared.h"
+#include "server/sv_snapshot.h"
 #include "server/sv_world_data.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -34,19 +36,38 @@ struct PlaceholderClient
     clientState_s cs;
 };
 
+// The actor record as the snapshots reach it: the state they copy and the in-use word.
+struct PlaceholderActor
+{
+    actorState_s state;
+    int inuse;
+};
+
+constexpr int PLACEHOLDER_ACTORS = 32;
+
 PlaceholderEntity g_placeholderEntities[CM_SV_ENTITY_COUNT];
 PlaceholderClient g_placeholderClients[1];
-actorState_s g_placeholderActors[32];
+PlaceholderActor g_placeholderActors[PLACEHOLDER_ACTORS];
+int g_numEntities;
 int g_levelTime;
 int g_savePersist;
 #ifdef BRANDVELL_TEST_HOOKS
 const char* g_failFrames;
 const char* g_refuseConnects;
+std::atomic<void (*)(int)> g_frameHook;
 #endif
 
 PlaceholderEntity* G_PlaceholderEntity(gentity_s* ent)
 {
     return reinterpret_cast<PlaceholderEntity*>(ent);
+}
+
+// The level's tables as the server reaches them; the entity count grows as entities are spawned.
+void G_LocatePlaceholderData()
+{
+    SV_LocateGameData(g_placeholderEntities, g_numEntities, sizeof(PlaceholderEntity),
+                      &g_placeholderClients[0].ps, sizeof(PlaceholderClient),
+                      reinterpret_cast<actor_s*>(g_placeholderActors), sizeof(PlaceholderActor));
 }
 } // namespace
 
@@ -60,12 +81,15 @@ void G_InitGame(int randomSeed, int restart, int checksum, int loadScripts, int 
     for (int i = 0; i < CM_SV_ENTITY_COUNT; ++i)
         g_placeholderEntities[i].s.number = i;
     g_placeholderClients[0].ps.clientNum = 0;
+    for (PlaceholderActor& actor : g_placeholderActors)
+        actor.state.actorIndex = -1;
     // The player's entity and the world are the only entities of the level.
-    SV_LocateGameData(g_placeholderEntities, 1, sizeof(PlaceholderEntity), &g_placeholderClients[0].ps,
-                      sizeof(PlaceholderClient), nullptr, sizeof(actorState_s));
+    g_numEntities = 1;
+    G_LocatePlaceholderData();
     SV_LocateGameEntityParts(offsetof(PlaceholderEntity, s), offsetof(PlaceholderEntity, r));
     SV_LocateGameClients(offsetof(PlaceholderEntity, client));
     SV_LocateGameSentients(offsetof(PlaceholderEntity, sentient));
+    SV_LocateGameActorsInUse(offsetof(PlaceholderActor, inuse));
 }
 
 void G_ShutdownGame(int freeScripts)
@@ -80,6 +104,8 @@ void G_RunFrame(int levelTime)
 #ifdef BRANDVELL_TEST_HOOKS
     if (g_failFrames)
         Com_Error(ERR_DROP, "%s", g_failFrames);
+    if (void (*hook)(int) = g_frameHook.load())
+        hook(levelTime);
 #endif
 }
 
@@ -121,7 +147,10 @@ void ClientDisconnect(int clientNum)
     g_placeholderEntities[clientNum].client = nullptr;
 }
 
-void ClientCommand(int clientNum) {}
+void ClientCommand(int clientNum)
+{
+    COM_TRACE_CALL();
+}
 
 int ConsoleCommand()
 {
@@ -137,7 +166,7 @@ clientState_s* G_GetClientState(int clientNum)
 
 actorState_s* G_GetActorState(int actorNum)
 {
-    return &g_placeholderActors[actorNum];
+    return &g_placeholderActors[actorNum].state;
 }
 
 playerState_s* G_GetPlayerState(int clientNum)
@@ -254,5 +283,25 @@ void G_PlaceholderRefuseConnects(const char* reason)
 int G_PlaceholderLevelTime()
 {
     return g_levelTime;
+}
+
+void G_PlaceholderSetFrameHook(void (*hook)(int levelTime))
+{
+    g_frameHook = hook;
+}
+
+gentity_s* G_PlaceholderSpawnEntity()
+{
+    if (g_numEntities >= CM_SV_ENTITY_COUNT)
+        return nullptr;
+    PlaceholderEntity* e = &g_placeholderEntities[g_numEntities++];
+    e->inuse = true;
+    G_LocatePlaceholderData();
+    return reinterpret_cast<gentity_s*>(e);
+}
+
+void G_PlaceholderSetActorInUse(int actorNum, bool inuse)
+{
+    g_placeholderActors[actorNum].inuse = inuse;
 }
 #endif

@@ -8,6 +8,7 @@
 #include "server/msg_delta.h"
 #include "server/net_loopback.h"
 #include "server/sv_local.h"
+#include "support/sv_test_snapshot.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,7 @@ void SvTestClient::Reset()
     state = CA_DISCONNECTED;
     challenge = 0;
     lastConnectionless.clear();
+    loadingMap.clear();
     errorText.clear();
     disconnectReason.clear();
     parseError.clear();
@@ -53,6 +55,8 @@ void SvTestClient::Reset()
     for (std::string& command : serverCommands)
         command.clear();
     serverTime = 0;
+    snapshotsRead = 0;
+    snapshotsDropped = 0;
     gameStateParsed = false;
     clientNum = -1;
     checksumFeed = 0;
@@ -114,6 +118,15 @@ void SvTestClient::Connectionless(netadr_t from, msg_t* msg)
     else if (StartsWith(text, "error\n"))
     {
         errorText = text.substr(strlen("error\n"));
+    }
+    else if (StartsWith(text, "loadingnewmap\n"))
+    {
+        // The server changes levels: the connection stays and waits for the new game state.
+        const size_t end = text.find('\n', strlen("loadingnewmap\n"));
+        loadingMap = text.substr(strlen("loadingnewmap\n"),
+                                 end == std::string::npos ? end : end - strlen("loadingnewmap\n"));
+        if (state >= CA_CONNECTED)
+            state = CA_CONNECTED;
     }
 }
 
@@ -197,12 +210,31 @@ bool SvTestClient::ParseServerMessage(msg_t* msg)
             // destructibles are not built: only their operation bytes come.
             break;
         case svc_snapshot:
-            snapshotMessage = message;
-            snapshotMessage.readcount = at;
-            hasSnapshot = true;
             if (state == CA_PRIMED)
                 state = CA_ACTIVE;
-            return true;
+            if (!snapshots)
+            {
+                snapshotMessage = message;
+                snapshotMessage.readcount = at;
+                hasSnapshot = true;
+                return true;
+            }
+            message.readcount = at;
+            if (TestCl_ParseSnapshot(&message, serverMessageSequence, snapshots))
+            {
+                ++snapshotsRead;
+                ps = snapshots->snap.ps;
+                serverTime = snapshots->snap.serverTime;
+            }
+            else if (message.overflowed)
+            {
+                return Fail("bad snapshot");
+            }
+            else
+            {
+                ++snapshotsDropped;
+            }
+            break;
         case svc_EOF:
             return true;
         default:
@@ -275,6 +307,10 @@ bool SvTestClient::ParseGamestate(msg_t* msg)
     if (clientNum < 0 || clientNum >= MAX_CLIENTS)
         return Fail("bad client number " + std::to_string(clientNum));
     serverId = atoi(Info_ValueForKey(configStrings[1].c_str(), "sv_serverid"));
+    // A new game state starts the level afresh: no snapshot of an earlier one is a base any more.
+    if (snapshots)
+        TestCl_ResetSnapshots(snapshots, clientNum);
+    ps = {};
     gameStateParsed = true;
     state = CA_PRIMED;
     return true;
@@ -322,6 +358,11 @@ bool SvTestClient::SendPacket(const usercmd_s* cmds, int count, bool delta)
 
     if (count > 0)
     {
+        // A client reading snapshots asks for a delta only while it keeps the snapshot of the last
+        // message it got: any other base would be one it cannot decode, and so would every snapshot
+        // after it.
+        if (snapshots && (!snapshots->snap.valid || snapshots->snap.messageNum != serverMessageSequence))
+            delta = false;
         MSG_WriteBits(&msg, delta ? clc_move : clc_moveNoDelta, 3);
         MSG_WriteByte(&msg, count);
         const std::string& lastCommand = serverCommands[serverCommandSequence & (SERVER_COMMAND_SLOTS - 1)];
@@ -354,7 +395,10 @@ bool SvTestClient::SendPacket(const usercmd_s* cmds, int count, bool delta)
     int size = PACKET_HEADER_BYTES +
                MSG_WriteBitsCompress(false, data + PACKET_HEADER_BYTES, msg.cursize - PACKET_HEADER_BYTES,
                                      packet + PACKET_HEADER_BYTES, COMPRESSED_AREA_BYTES);
+    // A packet of a fragment or more goes out whole at once, fragment after fragment.
     Netchan_Transmit(&netchan, size, packet, false);
+    while (netchan.unsentFragments)
+        Netchan_TransmitNextFragment(&netchan);
     return true;
 }
 

@@ -2,7 +2,8 @@
 // speaks it: "getchallenge" and "connect", its own channel, the server messages it parses (server
 // commands, the game state with its config strings and blocks) and the packets it writes (reliable
 // client commands and keyed user commands behind an unwrapped 9-byte header). Snapshots are a snapshot
-// reader's: the parse stops at one and hands the message over.
+// reader's: the parse stops at one and hands the message over, unless the client is given the
+// snapshots to read them into.
 #pragma once
 
 #include "bgame/bg_public.h"
@@ -11,6 +12,8 @@
 #include "server/server.h"
 
 #include <string>
+
+struct TestClSnapshots;
 
 struct SvTestClient
 {
@@ -45,8 +48,15 @@ struct SvTestClient
     // acknowledge, then the unwrapped rest. False, with parseError set, when the message is malformed.
     bool ParseServerMessage(msg_t* msg);
     // The message of the last parse, positioned at its svc_snapshot byte (the reader reads that byte);
-    // null when the last message held no snapshot.
+    // null when the last message held no snapshot or the client read it into its snapshots.
     msg_t* SnapshotMessage() { return hasSnapshot ? &snapshotMessage : nullptr; }
+
+    // When set, the parse reads every snapshot into these as the client does (TestCl_ParseSnapshot) and
+    // goes on to the end of the message; a valid one gives the player state and the server time of the
+    // next moves. Counts of the snapshots kept and of those dropped (their base not kept).
+    TestClSnapshots* snapshots = nullptr;
+    int snapshotsRead = 0;
+    int snapshotsDropped = 0;
 
     // ---- sending ------------------------------------------------------------------------------------
 
@@ -55,8 +65,9 @@ struct SvTestClient
     bool AddUserinfoCommand(const char* info);
     // Writes and sends one packet: the header, every unacknowledged reliable command, and with a count
     // above 0 a move of the commands (the first coded from the default command of ps, each later one
-    // from the one before) with the predicted origin and serverTime; then clc_EOF. False, with
-    // writeError set, when the packet would not fit.
+    // from the one before) with the predicted origin and serverTime; then clc_EOF. The move asks for a
+    // delta snapshot when delta is set and, for a client reading snapshots, its latest snapshot came
+    // with the last message. False, with writeError set, when the packet would not fit.
     bool SendPacket(const usercmd_s* cmds = nullptr, int count = 0, bool delta = true);
     // Sends "disconnect" and forgets the connection.
     void Disconnect();
@@ -66,6 +77,7 @@ struct SvTestClient
     connstate_t state = CA_DISCONNECTED; // also reported in every packet's header
     int challenge = 0;
     std::string lastConnectionless; // the text of the last connectionless packet received
+    std::string loadingMap;         // of the last "loadingnewmap": the connection waits for its game state
     std::string errorText;          // of the last "error\n..." reply
     std::string disconnectReason;   // of "disconnect ..." or the server command 'w'
     std::string parseError;         // of the last malformed server message
