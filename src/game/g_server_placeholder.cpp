@@ -250,23 +250,9 @@ void SaveMemory_InitializeSaveSystem()
     COM_TRACE_CALL();
 }
 
-bool G_EntityInUse(gentity_s* ent)
-{
-    return G_PlaceholderEntity(ent)->inuse;
-}
-
 void G_SetClientSessionConnected(gentity_s* ent, int connected)
 {
     G_PlaceholderEntity(ent)->sessConnected = connected;
-}
-
-void G_FreeEntity(gentity_s* ent)
-{
-    COM_TRACE_CALL();
-    PlaceholderEntity* e = G_PlaceholderEntity(ent);
-    int number = e->s.number;
-    std::memset(e, 0, sizeof(*e));
-    e->s.number = number;
 }
 
 #ifdef BRANDVELL_TEST_HOOKS

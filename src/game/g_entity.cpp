@@ -1,0 +1,282 @@
+// The entity table's lifecycle over g_entities: slots handed out from the high-water mark or, once
+// entities have been freed, from the oldest freed slot first, and freeing in the order that keeps every
+// reference to the entity from outliving it.
+#include "game/g_entity.h"
+
+#include "game/actor_local.h"
+#include "game/g_configstring_index.h"
+#include "game/g_server.h"
+
+#include "anim/xanim.h"
+#include "anim/xmodel_trace.h"
+#include "bgame/bg_public.h"
+#include "collision/sv_world.h"
+#include "core/com_config.h"
+#include "core/com_dobj.h"
+#include "core/com_print.h"
+#include "core/q_shared.h"
+#include "core/telemetry.h"
+#include "ik/ik.h"
+#include "script/scr_error.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
+#include "script/scr_variable.h"
+#include "script/scr_vm.h"
+#include "server/sv_game.h"
+#include "server/sv_world_data.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr scriptInstance_t G_STRINGS = SCRIPTINSTANCE_SERVER;
+// The telemetry counter of the entity high-water mark.
+constexpr int BLACKBOX_ENTITY_COUNT = 24;
+
+int G_EntityNum(const gentity_s* ent)
+{
+    return static_cast<int>(ent - g_entities);
+}
+
+// Whether the script string names the text; a text never made into a string names nothing.
+bool G_StringIs(unsigned int stringValue, const char* text)
+{
+    return stringValue && stringValue == SL_FindString(text, G_STRINGS);
+}
+
+// Whether a builtin of the server instance is running, so that a script error unwinds into the
+// interpreter; anywhere else a terminal script error would stop the program instead of ending the level.
+bool G_InScriptCall()
+{
+    const scrVmPub_t& vm = gScrVmPub[G_STRINGS];
+    return (vm.function_count || vm.debugCode) && !gScrVarPub[G_STRINGS].evaluate &&
+           !gScrCompilePub[G_STRINGS].script_loading;
+}
+
+void G_LocateEntities()
+{
+    SV_LocateGameData(g_entities, level.num_entities, sizeof(gentity_s),
+                      level.clients ? &level.clients[0].ps : nullptr, sizeof(gclient_s), level.actors,
+                      sizeof(actor_s));
+}
+
+void G_QueueFreeEntity(gentity_s* ed)
+{
+    if (level.lastFreeEnt)
+        level.lastFreeEnt->nextFree = ed;
+    else
+        level.firstFreeEnt = ed;
+    level.lastFreeEnt = ed;
+    ed->nextFree = nullptr;
+}
+} // namespace
+
+void G_InitGentity(gentity_s* e)
+{
+    e->nextFree = nullptr;
+    e->r.inuse = 1;
+    const unsigned int noclass = SL_GetString("noclass", 0, G_STRINGS);
+    Scr_SetString(&e->classname, noclass, G_STRINGS);
+    SL_RemoveRefToString(G_STRINGS, noclass);
+    e->s.number = G_EntityNum(e);
+    e->r.eventType = 0;
+    e->r.eventTime = 0;
+    e->birthTime = level.time;
+    e->angleLerpRate = 540.0f;
+    e->physObjId = 0;
+}
+
+gentity_s* G_Spawn()
+{
+    gentity_s* e;
+    if (level.firstFreeEnt)
+    {
+        e = level.firstFreeEnt;
+        level.firstFreeEnt = e->nextFree;
+        if (!level.firstFreeEnt)
+            level.lastFreeEnt = nullptr;
+        e->nextFree = nullptr;
+    }
+    else
+    {
+        if (level.num_entities >= G_SPAWNABLE_ENTITY_LIMIT)
+        {
+            G_PrintEntities();
+            if (G_InScriptCall())
+                Scr_Error("G_Spawn: no free entities", true);
+            Com_Error(ERR_DROP, "\x15G_Spawn: no free entities");
+        }
+        e = &g_entities[level.num_entities];
+        ++level.num_entities;
+        Blackbox_HighWaterMark(BLACKBOX_ENTITY_COUNT, level.num_entities);
+        G_LocateEntities();
+    }
+    G_InitGentity(e);
+    return e;
+}
+
+void G_EntUnlinkFree(gentity_s* ent)
+{
+    if (ent->scripted)
+    {
+        MT_Free(ent->scripted, sizeof(animscripted_s), G_STRINGS);
+        ent->scripted = nullptr;
+    }
+    // Unlinking from the parent's tag comes with entity links.
+}
+
+void G_FreeEntity(gentity_s* ed)
+{
+    const int number = G_EntityNum(ed);
+    // A second free would queue the slot twice and hand it out to two owners.
+    if (!ed->r.inuse)
+        Com_Error(ERR_DROP, "\x15G_FreeEntity: entity %i is not in use", number);
+
+    // Reconnecting the paths a dynamic blocker cut and removing its bad place come with the AI's path
+    // code and bad places.
+    G_EntUnlinkFree(ed);
+    // The linked children are unlinked here once entity links exist: each unlink takes the child off
+    // tagChildren, which nothing fills until then.
+    SV_UnlinkEntity(ed);
+    if (level.cachedTagMat.entnum == number)
+        level.cachedTagMat.entnum = ENTITYNUM_NONE;
+    if (level.cachedEntTargetTagMat.entnum == number)
+        level.cachedEntTargetTagMat.entnum = ENTITYNUM_NONE;
+    if (XAnimTree_s* tree = SV_DObjGetTree(ed))
+        XAnimClearTree(tree);
+    Com_SafeServerDObjFree(number);
+    if (ed->pAnimTree)
+    {
+        Com_XAnimFreeSmallTree(ed->pAnimTree);
+        ed->pAnimTree = nullptr;
+    }
+    // The actor, sentient, AI event listener, actor turret and corpse releases come with the AI; until
+    // then no entity has a sentient, so the references are cleared here.
+    G_FreeEntityRefs(ed);
+    // Turrets, vehicles, physics objects, destructibles and script cameras are released by their own
+    // subsystems as they are built.
+    EntHandleDissociate(ed);
+    // The entity's script object is released with script entity references.
+
+    const int useCount = ed->s.lerp.useCount;
+    if (number >= G_FIRST_SPAWNED_ENTITY)
+        G_QueueFreeEntity(ed);
+    IK_FreeEntity(number);
+    std::memset(static_cast<void*>(ed), 0, sizeof(*ed));
+    ed->s.lerp.useCount = useCount + 1;
+}
+
+void G_FreeEntityRefs(gentity_s* ed)
+{
+    const int number = G_EntityNum(ed);
+    if (ed->flags & FL_GROUND_ENT)
+    {
+        for (int i = 0; i < level.num_entities; ++i)
+        {
+            gentity_s* other = &g_entities[i];
+            if (other->r.inuse && other->s.groundEntityNum == number)
+                other->s.groundEntityNum = ENTITYNUM_NONE;
+        }
+    }
+    if ((ed->flags & FL_CURSOR_HINT_ENT) && g_entities[0].r.inuse && g_entities[0].client &&
+        g_entities[0].client->ps.cursorHintEntIndex == number)
+        g_entities[0].client->ps.cursorHintEntIndex = ENTITYNUM_NONE;
+    // Vehicle references, missile attractors and script targets are dropped by their subsystems as they
+    // are built.
+}
+
+void G_FreeAllEntityRefs()
+{
+    // Actor pile-ups and script targets are cleared by their subsystems as they are built.
+    for (EntHandle& cue : level.droppedWeaponCue)
+        cue.setEnt(nullptr);
+}
+
+bool G_EntityInUse(gentity_s* ent)
+{
+    return ent->r.inuse != 0;
+}
+
+gentity_s* G_Find(gentity_s* from, int fieldofs, unsigned short match)
+{
+    const int start = from ? G_EntityNum(from) + 1 : 0;
+    for (int i = start; i < level.num_entities; ++i)
+    {
+        gentity_s* ent = &g_entities[i];
+        if (!ent->r.inuse)
+            continue;
+        uint16_t value;
+        std::memcpy(&value, reinterpret_cast<const char*>(ent) + fieldofs, sizeof(value));
+        if (value && value == match)
+            return ent;
+    }
+    return nullptr;
+}
+
+void G_PrintEntities()
+{
+    for (int i = 0; i < level.num_entities; ++i)
+    {
+        const gentity_s* ent = &g_entities[i];
+        if (!ent->r.inuse)
+            continue;
+        const char* type = BG_GetEntityTypeName(ent->s.eType);
+        const char* classname = SL_ConvertToString(ent->classname, G_STRINGS);
+        const float* origin = ent->r.currentOrigin;
+        if (ent->model && G_StringIs(ent->classname, "script_model"))
+            Com_Printf(CON_CHANNEL_SERVER,
+                       "%4i: Type: %s, Class: %s, model '%s', origin: %6.1f %6.1f %6.1f\n", i, type,
+                       classname, XModelGetName(G_GetModel(ent->model)), origin[0], origin[1], origin[2]);
+        else
+            Com_Printf(CON_CHANNEL_SERVER, "%4i: Type: %s, Class: %s, origin: %6.1f %6.1f %6.1f\n", i, type,
+                       classname, origin[0], origin[1], origin[2]);
+    }
+}
+
+void G_SetOrigin(gentity_s* ent, const float* origin)
+{
+    trajectory_t& pos = ent->s.lerp.pos;
+    pos.trType = TR_STATIONARY;
+    pos.trTime = 0;
+    pos.trDuration = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        pos.trBase[i] = origin[i];
+        pos.trDelta[i] = 0.0f;
+        ent->r.currentOrigin[i] = origin[i];
+    }
+}
+
+void G_SetAngle(gentity_s* ent, const float* angles)
+{
+    trajectory_t& apos = ent->s.lerp.apos;
+    apos.trType = TR_STATIONARY;
+    apos.trTime = 0;
+    apos.trDuration = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        apos.trBase[i] = angles[i];
+        apos.trDelta[i] = 0.0f;
+        ent->r.currentAngles[i] = angles[i];
+    }
+}
+
+void G_SetConstString(unsigned short* to, const char* from)
+{
+    Scr_SetString(to, 0, G_STRINGS);
+    *to = static_cast<unsigned short>(SL_GetString(from, 0, G_STRINGS));
+}
+
+const char* G_GetEntityTypeName(const gentity_s* ent)
+{
+    static const char* const names[] = {
+        "ET_GENERAL",        "ET_PLAYER",      "ET_PLAYER_CORPSE", "ET_ITEM",         "ET_MISSILE",
+        "ET_INVISIBLE",      "ET_SCRIPTMOVER", "ET_SOUND_BLEND",   "ET_FX",           "ET_LOOP_FX",
+        "ET_PRIMARY_LIGHT",  "ET_MG42",        "ET_PLANE",         "ET_VEHICLE",      "ET_VEHICLE_COLLMAP",
+        "ET_VEHICLE_CORPSE", "ET_ACTOR",       "ET_ACTOR_SPAWNER", "ET_ACTOR_CORPSE", "ET_EVENTS",
+    };
+    if (G_StringIs(ent->classname, "tempEntity"))
+        return "TEMP_ENTITY";
+    const int type = ent->s.eType;
+    return type < static_cast<int>(sizeof(names) / sizeof(names[0])) ? names[type] : "ET_EVENTS";
+}
