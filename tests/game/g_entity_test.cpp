@@ -16,6 +16,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -221,5 +224,108 @@ TEST_F(GEntityTest, AFullTableListsTheEntitiesAndEndsTheLevel)
     // A freed slot is still handed out from a full table.
     G_FreeEntity(&g_entities[7]);
     EXPECT_EQ(G_Spawn() - g_entities, 7);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GEntityTest, FindWalksInUseEntitiesWhoseFieldMatchesAndSkipsEmptyFields)
+{
+    gentity_s* a = G_Spawn();
+    gentity_s* b = G_Spawn();
+    gentity_s* c = G_Spawn();
+    gentity_s* d = G_Spawn();
+    G_SetConstString(&a->targetname, "door");
+    G_SetConstString(&c->targetname, "door");
+    G_SetConstString(&d->targetname, "door");
+    G_FreeEntity(d); // not in use: skipped although its slot is below the high-water mark
+    const unsigned short door = static_cast<unsigned short>(SL_FindString("door", SV));
+    const int ofs = offsetof(gentity_s, targetname);
+
+    EXPECT_EQ(G_Find(nullptr, ofs, door), a);
+    EXPECT_EQ(G_Find(a, ofs, door), c);
+    EXPECT_EQ(G_Find(c, ofs, door), nullptr);
+    // A field holding 0 never matches, not even 0: entity 0 and b have no target name.
+    EXPECT_EQ(G_Find(nullptr, ofs, 0), nullptr);
+    EXPECT_EQ(b->targetname, 0);
+    // From null the search starts at entity 0.
+    EXPECT_EQ(G_Find(nullptr, offsetof(gentity_s, classname), g_entities[0].classname), &g_entities[0]);
+}
+
+TEST_F(GEntityTest, SetConstStringMovesTheReferenceToTheNewString)
+{
+    gentity_s* e = G_Spawn();
+    G_SetConstString(&e->targetname, "first_name_of_this_test");
+    const unsigned int first = e->targetname;
+    G_SetConstString(&e->targetname, "second");
+    EXPECT_STREQ(SL_ConvertToString(e->targetname, SV), "second");
+    EXPECT_EQ(SL_FindString("first_name_of_this_test", SV), 0u) << "the only reference was released";
+    EXPECT_NE(first, 0u);
+}
+
+TEST_F(GEntityTest, SetOriginAndAngleLeaveTheEntityAtRest)
+{
+    gentity_s* e = G_Spawn();
+    e->s.lerp.pos.trType = TR_LINEAR;
+    e->s.lerp.pos.trTime = 100;
+    e->s.lerp.pos.trDuration = 50;
+    e->s.lerp.pos.trDelta[1] = 3.0f;
+    e->s.lerp.apos = e->s.lerp.pos;
+    const float origin[3] = {1.0f, -2.0f, 3.5f};
+    const float angles[3] = {10.0f, 90.0f, -5.0f};
+    G_SetOrigin(e, origin);
+    G_SetAngle(e, angles);
+    for (const auto& [tr, current, want] : {std::tuple{&e->s.lerp.pos, e->r.currentOrigin, origin},
+                                            {&e->s.lerp.apos, e->r.currentAngles, angles}})
+    {
+        EXPECT_EQ(tr->trType, TR_STATIONARY);
+        EXPECT_EQ(tr->trTime, 0);
+        EXPECT_EQ(tr->trDuration, 0);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(tr->trBase[i], want[i]);
+            EXPECT_EQ(tr->trDelta[i], 0.0f);
+            EXPECT_EQ(current[i], want[i]);
+        }
+    }
+    EXPECT_EQ(e->r.linked, 0) << "placing does not link";
+}
+
+TEST_F(GEntityTest, TypeNamesAreTheEnumeratorsAndTemporaryEntitiesHaveTheirOwn)
+{
+    gentity_s* e = G_Spawn();
+    const std::pair<int, const char*> cases[] = {
+        {ET_GENERAL, "ET_GENERAL"},
+        {ET_PLAYER, "ET_PLAYER"},
+        {ET_MISSILE, "ET_MISSILE"},
+        {ET_SCRIPTMOVER, "ET_SCRIPTMOVER"},
+        {ET_PRIMARY_LIGHT, "ET_PRIMARY_LIGHT"},
+        {ET_VEHICLE_CORPSE, "ET_VEHICLE_CORPSE"},
+        {ET_ACTOR_CORPSE, "ET_ACTOR_CORPSE"},
+        {ET_EVENTS, "ET_EVENTS"},
+        {ET_EVENTS + 5, "ET_EVENTS"},
+    };
+    for (const auto& [type, name] : cases)
+    {
+        e->s.eType = static_cast<uint8_t>(type);
+        EXPECT_STREQ(G_GetEntityTypeName(e), name) << type;
+    }
+    G_SetConstString(&e->classname, "tempEntity");
+    e->s.eType = ET_GENERAL;
+    EXPECT_STREQ(G_GetEntityTypeName(e), "TEMP_ENTITY");
+    e->s.eType = ET_EVENTS + 3;
+    EXPECT_STREQ(G_GetEntityTypeName(e), "TEMP_ENTITY");
+}
+
+TEST_F(GEntityTest, FreeingAllReferencesEmptiesTheDroppedWeaponCue)
+{
+    gentity_s* weapon = G_Spawn();
+    level.droppedWeaponCue[0].setEnt(weapon);
+    level.droppedWeaponCue[31].setEnt(weapon);
+    G_FreeAllEntityRefs();
+    for (const EntHandle& cue : level.droppedWeaponCue)
+        EXPECT_FALSE(cue.isDefined());
+    G_FreeEntity(weapon); // nothing left registered to the weapon
+    EXPECT_EQ(FreeQueue(), std::vector<int>{1});
 }
 } // namespace
