@@ -233,32 +233,31 @@ void G_PrintEntities()
     }
 }
 
-void G_SetOrigin(gentity_s* ent, const float* origin)
+namespace
 {
-    trajectory_t& pos = ent->s.lerp.pos;
-    pos.trType = TR_STATIONARY;
-    pos.trTime = 0;
-    pos.trDuration = 0;
+// A trajectory that stays where it is, and the current value it gives.
+void G_SetAtRest(trajectory_t& tr, float* current, const float* value)
+{
+    tr.trType = TR_STATIONARY;
+    tr.trTime = 0;
+    tr.trDuration = 0;
     for (int i = 0; i < 3; ++i)
     {
-        pos.trBase[i] = origin[i];
-        pos.trDelta[i] = 0.0f;
-        ent->r.currentOrigin[i] = origin[i];
+        tr.trBase[i] = value[i];
+        tr.trDelta[i] = 0.0f;
+        current[i] = value[i];
     }
+}
+} // namespace
+
+void G_SetOrigin(gentity_s* ent, const float* origin)
+{
+    G_SetAtRest(ent->s.lerp.pos, ent->r.currentOrigin, origin);
 }
 
 void G_SetAngle(gentity_s* ent, const float* angles)
 {
-    trajectory_t& apos = ent->s.lerp.apos;
-    apos.trType = TR_STATIONARY;
-    apos.trTime = 0;
-    apos.trDuration = 0;
-    for (int i = 0; i < 3; ++i)
-    {
-        apos.trBase[i] = angles[i];
-        apos.trDelta[i] = 0.0f;
-        ent->r.currentAngles[i] = angles[i];
-    }
+    G_SetAtRest(ent->s.lerp.apos, ent->r.currentAngles, angles);
 }
 
 void G_SetConstString(unsigned short* to, const char* from)
