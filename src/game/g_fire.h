@@ -1,9 +1,7 @@
 // What the server game offers world fire: its random generator, timed damage volumes and bad places.
 #pragma once
 
-// The game's linear congruential generator, 0..32767.
-int G_rand();
-void G_srand(unsigned int seed);
+#include "game/g_random.h"
 
 // Registers a damage volume applying damage within radius every interval for the duration; the least
 // form keeps the last one registered while a server runs.

@@ -1,22 +1,9 @@
 // The server game's services for world fire with the least behaviour until damage volumes and AI exist:
-// the generator is exact, damage volumes and bad places are only kept.
+// damage volumes and bad places are only kept.
 #include "game/g_fire.h"
 
 #include "core/common.h"
 #include "core/dvar.h"
-
-static unsigned int s_gameRandSeed;
-
-int G_rand()
-{
-    s_gameRandSeed = s_gameRandSeed * 214013u + 2531011u;
-    return static_cast<int>(s_gameRandSeed >> 17);
-}
-
-void G_srand(unsigned int seed)
-{
-    s_gameRandSeed = seed;
-}
 
 TimedRadiusDamageRecord g_lastTimedRadiusDamage;
 int g_timedRadiusDamageCount;

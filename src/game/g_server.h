@@ -4,6 +4,7 @@
 
 #include "bgame/bg_public.h"
 #include "core/com_print.h" // errorParm_t
+#include "game/g_random.h"
 
 struct gentity_s;
 struct SaveGame;
@@ -51,10 +52,6 @@ int G_GetSavePersist();
 void G_SetSavePersist(int savepersist);
 void G_LoadNextMap();
 void G_SetPendingLoadName(const char* filename);
-
-// A float uniform in [0, 1): a 15-bit random integer over 32,768. G_crandom: 2 G_random - 1.
-float G_random();
-float G_crandom();
 
 void SV_DisplaySaveErrorUI();
 

@@ -216,16 +216,6 @@ void G_LoadNextMap()
 
 void G_SetPendingLoadName(const char* filename) {}
 
-float G_random()
-{
-    return (float)G_rand() / 32768.0f;
-}
-
-float G_crandom()
-{
-    return 2.0f * G_random() - 1.0f;
-}
-
 void SV_DisplaySaveErrorUI() {}
 
 bool G_IsSavePossible(SaveType saveType)
