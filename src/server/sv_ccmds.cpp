@@ -81,7 +81,8 @@ void SV_Cmd_ArgsBuffer(int start, char* buffer, int bufLength)
 
 // ---- finding and kicking players -------------------------------------------------------------------
 
-client_t* SV_GetPlayerByName()
+// Argument 1 of the command, the player it names; null (and said) when the server is down or it is missing.
+const char* SV_PlayerArgument()
 {
     if (!SV_IsRunning())
         return nullptr;
@@ -90,7 +91,14 @@ client_t* SV_GetPlayerByName()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "No player specified.\n");
         return nullptr;
     }
-    const char* s = SV_Cmd_Argv(1);
+    return SV_Cmd_Argv(1);
+}
+
+client_t* SV_GetPlayerByName()
+{
+    const char* s = SV_PlayerArgument();
+    if (!s)
+        return nullptr;
     const int slots = SV_ClientSlotCount();
     for (int i = 0; i < slots; ++i)
     {
@@ -111,14 +119,9 @@ client_t* SV_GetPlayerByName()
 
 client_t* SV_GetPlayerByNum()
 {
-    if (!SV_IsRunning())
+    const char* s = SV_PlayerArgument();
+    if (!s)
         return nullptr;
-    if (SV_Cmd_Argc() < 2)
-    {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "No player specified.\n");
-        return nullptr;
-    }
-    const char* s = SV_Cmd_Argv(1);
     for (const char* c = s; *c; ++c)
     {
         if (*c < '0' || *c > '9')

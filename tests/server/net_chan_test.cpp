@@ -5,6 +5,7 @@
 #include "server/net_chan.h"
 #include "server/net_loopback.h"
 #include "support/static_pools.h"
+#include "support/sv_test_loopback.h"
 
 #include <cstring>
 #include <thread>
@@ -46,24 +47,6 @@ struct Packet
     netadr_t from{};
     Bytes bytes;
 };
-
-void DrainAll()
-{
-    unsigned char buf[MAX_MSGLEN];
-    msg_t msg;
-    netadr_t from;
-    for (netsrc_t sock : {NS_CLIENT1, NS_SERVER})
-    {
-        MSG_Init(&msg, buf, sizeof(buf));
-        while (NET_GetLoopPacket(sock, &from, &msg))
-        {
-        }
-    }
-    MSG_Init(&msg, buf, sizeof(buf));
-    while (NET_GetDeferredClientPacket(&from, &msg))
-    {
-    }
-}
 
 // Every packet waiting in the queue that sock reads.
 std::vector<Packet> Take(netsrc_t sock)
@@ -107,7 +90,7 @@ class NetChanTest : public DvarTestOn<>
         StaticPools_Init();
         Netchan_Init(0);
         net_iProfilingOn = 0;
-        DrainAll();
+        TestLoop_DrainAll();
         Netchan_Setup(NS_CLIENT1, &client, LoopbackAdr(), 0, clientOut, sizeof(clientOut), clientIn,
                       sizeof(clientIn));
         // The server's reassembly buffer is the client record's 2,048 bytes.
@@ -118,7 +101,7 @@ class NetChanTest : public DvarTestOn<>
 
     void TearDown() override
     {
-        DrainAll();
+        TestLoop_DrainAll();
         DvarTestOn<>::TearDown();
     }
 

@@ -13,6 +13,7 @@
 #include "server/net_loopback.h"
 #include "server/sv_local.h"
 #include "support/static_pools.h"
+#include "support/sv_test_loopback.h"
 
 #include <gmock/gmock.h>
 
@@ -25,24 +26,6 @@ inline netadr_t SvTest_LoopbackAdr()
     netadr_t adr{};
     adr.type = NA_LOOPBACK;
     return adr;
-}
-
-inline void SvTest_DrainLoopback()
-{
-    static unsigned char buf[MAX_MSGLEN];
-    msg_t msg;
-    netadr_t from;
-    for (netsrc_t sock : {NS_CLIENT1, NS_SERVER})
-    {
-        MSG_Init(&msg, buf, sizeof(buf));
-        while (NET_GetLoopPacket(sock, &from, &msg))
-        {
-        }
-    }
-    MSG_Init(&msg, buf, sizeof(buf));
-    while (NET_GetDeferredClientPacket(&from, &msg))
-    {
-    }
 }
 
 // Every connectionless text waiting for the client; the sequenced packets among them are dropped.
@@ -107,7 +90,7 @@ class SvClientTest : public DvarTest
         Scr_InitVariables(SCRIPTINSTANCE_SERVER);
         Netchan_Init(0);
         SV_RegisterDvars();
-        SvTest_DrainLoopback();
+        TestLoop_DrainAll();
 
         SV_ClearServer();
         memset(slots, 0, sizeof(slots));
@@ -136,7 +119,7 @@ class SvClientTest : public DvarTest
 
     void TearDown() override
     {
-        SvTest_DrainLoopback();
+        TestLoop_DrainAll();
         // The level's config strings go back to the string store while it is still the one they came from;
         // the next test starts a fresh store.
         SV_ClearServer();

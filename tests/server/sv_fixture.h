@@ -12,6 +12,7 @@
 #include "server/sv_local.h"
 #include "support/server_support.h"
 #include "support/static_pools.h"
+#include "support/sv_test_loopback.h"
 
 #include <cstring>
 #include <optional>
@@ -49,19 +50,6 @@ inline std::vector<std::string> SvTest_TakeDeferredPackets()
     return packets;
 }
 
-inline void SvTest_DrainLoopback()
-{
-    SvTest_TakeClientPackets();
-    SvTest_TakeDeferredPackets();
-    static unsigned char buf[MAX_MSGLEN];
-    msg_t msg;
-    MSG_Init(&msg, buf, sizeof(buf));
-    netadr_t from;
-    while (NET_GetLoopPacket(NS_SERVER, &from, &msg))
-    {
-    }
-}
-
 // The commands outstanding for a client (acknowledged + 1 to the newest), oldest first.
 inline std::vector<std::string> SvTest_Commands(const client_t& cl)
 {
@@ -84,7 +72,7 @@ class ServerRecords
         com_sv_running = Dvar_RegisterBool("sv_running", true, DVAR_ROM, "Server is running");
         // A record of an earlier registry is not read as the flash memory's state.
         wii_nandStatus = nullptr;
-        SvTest_DrainLoopback();
+        TestLoop_DrainAll();
         for (client_t& cl : g_serverTestClients)
             memset(static_cast<void*>(&cl), 0, sizeof(cl));
         svs.clients = g_serverTestClients;
@@ -102,7 +90,7 @@ class ServerRecords
     {
         store_.reset();
         svs.clients = nullptr;
-        SvTest_DrainLoopback();
+        TestLoop_DrainAll();
         com_sv_running = nullptr;
         wii_nandStatus = nullptr;
     }

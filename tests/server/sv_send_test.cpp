@@ -109,7 +109,7 @@ TEST_F(SvSendTest, RemoteClientIsPacedByItsRate)
         EXPECT_EQ(sv.bpsTotalBytes, c.size + 1);
         while (cl->header.netchan.unsentFragments)
             SV_Netchan_TransmitNextFragment(cl, &cl->header.netchan);
-        SvTest_DrainLoopback();
+        TestLoop_DrainAll();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "server/net_loopback.h"
 #include "server/sv_world_data.h"
 #include "support/static_pools.h"
+#include "support/sv_test_loopback.h"
 #include "support/sv_test_snapshot.h"
 
 #include <cstddef>
@@ -167,7 +168,7 @@ class SvSnapshotTest : public DvarTest
         SV_ClearServer();
         svs.clients = nullptr;
         memset(&svsHeader, 0, sizeof(svsHeader));
-        DrainLoopback();
+        TestLoop_DrainAll();
         DvarTest::TearDown();
     }
 
@@ -218,7 +219,7 @@ class SvSnapshotTest : public DvarTest
 
     // The channel has sent the message and moved on to the next sequence, whose frame starts fresh; the
     // client's side takes the packets off the loopback.
-    void Deliver() { DrainLoopback(); }
+    void Deliver() { TestLoop_DrainAll(); }
 
     // The client reads the acknowledge and the snapshot; a valid one is followed by the end.
     bool Read(const SentMessage& sent)
@@ -239,20 +240,6 @@ class SvSnapshotTest : public DvarTest
         readMsg.cursize = static_cast<int>(readBuffer.size());
         EXPECT_EQ(MSG_ReadLong(&readMsg), cl->lastClientCommand);
         return &readMsg;
-    }
-
-    static void DrainLoopback()
-    {
-        unsigned char buf[MAX_MSGLEN];
-        msg_t msg;
-        netadr_t from;
-        for (netsrc_t sock : {NS_CLIENT1, NS_SERVER})
-        {
-            MSG_Init(&msg, buf, sizeof(buf));
-            while (NET_GetLoopPacket(sock, &from, &msg))
-            {
-            }
-        }
     }
 
     // Byte i of the snapshot message, counted from its operation.

@@ -2,6 +2,7 @@
 #include "support/sv_test_loopback.h"
 
 #include "server/net_loopback.h"
+#include "server/server.h" // msg_t, MSG_Init
 
 #include <cassert>
 #include <utility>
@@ -84,6 +85,24 @@ int TestLoop_ChannelPackets(netsrc_t side)
         if (!p.Connectionless())
             ++count;
     return count;
+}
+
+void TestLoop_DrainAll()
+{
+    static unsigned char buf[MAX_MSGLEN];
+    msg_t msg;
+    netadr_t from;
+    for (netsrc_t sock : {NS_CLIENT1, NS_SERVER})
+    {
+        MSG_Init(&msg, buf, sizeof(buf));
+        while (NET_GetLoopPacket(sock, &from, &msg))
+        {
+        }
+    }
+    MSG_Init(&msg, buf, sizeof(buf));
+    while (NET_GetDeferredClientPacket(&from, &msg))
+    {
+    }
 }
 
 void TestLoop_Drop(netsrc_t side, int index)

@@ -27,6 +27,8 @@ std::vector<TestLoopPacket> TestLoop_Packets(netsrc_t side);
 // fewer, and their count.
 int TestLoop_ChannelPacket(netsrc_t side, int k);
 int TestLoop_ChannelPackets(netsrc_t side);
+// Every packet waiting for either side and every deferred connectionless packet is taken away unread.
+void TestLoop_DrainAll();
 // The packet at position index (0 the oldest) is lost: the later ones move up.
 void TestLoop_Drop(netsrc_t side, int index);
 // The packets at positions a and b change places: the later one arrives first.
