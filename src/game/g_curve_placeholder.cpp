@@ -1,12 +1,10 @@
-// Placeholder until the server game is built: the entity array (nothing spawns into it yet), thread
+// Placeholder until the server game is built: thread
 // starts and notifies passed straight to the server script instance, and save bodies written and read
 // through their memory files.
 #include "game/g_save_memory.h"
 #include "game/g_scr_entry.h"
 
 #include "script/scr_vm.h"
-
-gentity_s g_entities[MAX_GENTITIES];
 
 // The slot of an entity is its number; slots are not filled in until the server game exists.
 static int G_PlaceholderEntityNum(const gentity_s* ent)

@@ -622,3 +622,12 @@ struct level_locals_t
 
 // The server's level globals.
 extern level_locals_t level;
+extern gclient_s g_clients[MAX_GAME_CLIENTS];
+struct actor_s;
+extern actor_s g_actors[MAX_GAME_ACTORS];
+struct bgs_t;
+// The server's player animation context; the shared simulation's bgs points at it while the level starts
+// and while a game frame runs.
+extern bgs_t level_bgs;
+// The per-kind callbacks, by an entity's handler byte.
+extern const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT];
