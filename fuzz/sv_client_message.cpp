@@ -7,6 +7,8 @@
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
+#include "game/g_local.h"
+#include "game/g_main.h"
 #include "game/g_server.h"
 #include "script/scr_variable.h"
 #include "server/msg.h"
@@ -35,7 +37,9 @@ void SvClientFuzz_Start()
     Fuzz_ResetRegistry(SV_RegisterDvars);
     Netchan_Init(0);
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
-    G_InitGame(0, 0, 0, 0, 0, nullptr);
+    // The game's tables as a level start leaves them, without the level's world or scripts.
+    level = {};
+    G_InitGameRecords();
     svs.clients = s_slots;
     sv.checksumFeed = 0x2468ACE;
     Dvar_SetInt(sv_serverid, FUZZ_LEVEL_ID);

@@ -8,7 +8,7 @@
 
 struct pathnode_t;
 
-constexpr int MAX_AISTATES = 5;        // levels of the state stack
+constexpr int MAX_AI_STATE_LEVELS = 5; // levels of the state stack
 constexpr int MAX_AI_TRANSITIONS = 11; // queued state commands
 constexpr int PATH_MAX_POINTS = 32;
 constexpr int MAX_REACQUIRE_NODES = 10;
@@ -371,14 +371,14 @@ struct actor_s
     sentient_s* sentient;
     AISpecies species;
     actorState_s as;
-    ai_state_t eState[MAX_AISTATES];
-    ai_substate_t eSubState[MAX_AISTATES];
+    ai_state_t eState[MAX_AI_STATE_LEVELS];
+    ai_substate_t eSubState[MAX_AI_STATE_LEVELS];
     unsigned int stateLevel;
     int iStateTime;
     int preThinkTime;
     ai_transition_cmd_t StateTransitions[MAX_AI_TRANSITIONS];
     unsigned int transitionCount;
-    ai_state_t eSimulatedState[MAX_AISTATES];
+    ai_state_t eSimulatedState[MAX_AI_STATE_LEVELS];
     unsigned int simulatedStateLevel;
     int iPainTime;
     bool allowPain;
@@ -584,4 +584,22 @@ struct AIEventListener
 {
     int entIndex;        // 1023 in a free entry
     unsigned int events; // bit e for event e
+};
+
+// What an actor's move prediction puts back afterwards.
+struct actorBackup_s
+{
+    ai_animmode_t eAnimMode;
+    ai_animmode_t eDesiredAnimMode; // not used
+    ai_animmode_t eScriptSetAnimMode;
+    bool bUseGoalWeight;
+    actor_physics_t Physics;
+    ai_orient_t ScriptOrient;
+    ai_orient_t CodeOrient;
+    float fDesiredBodyYaw;
+    float currentOrigin[3];
+    float currentAngles[3];
+    float vLookForward[3];
+    float vLookRight[3];
+    float vLookUp[3];
 };

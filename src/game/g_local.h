@@ -125,19 +125,19 @@ enum hitLocation_t
 // row of entityHandlers.
 struct entityHandler_t
 {
-    void (*think)(gentity_s* ent);
-    void (*reached)(gentity_s* ent);
-    void (*blocked)(gentity_s* ent, gentity_s* other);
-    void (*touch)(gentity_s* self, gentity_s* other, int touched);
-    void (*use)(gentity_s* self, gentity_s* other, gentity_s* activator);
+    void (*think)(gentity_s* ent) = nullptr;
+    void (*reached)(gentity_s* ent) = nullptr;
+    void (*blocked)(gentity_s* ent, gentity_s* other) = nullptr;
+    void (*touch)(gentity_s* self, gentity_s* other, int touched) = nullptr;
+    void (*use)(gentity_s* self, gentity_s* other, gentity_s* activator) = nullptr;
     void (*pain)(gentity_s* self, gentity_s* attacker, int damage, const float* point, int mod,
-                 const float* dir, hitLocation_t hitLoc, int weaponIdx);
+                 const float* dir, hitLocation_t hitLoc, int weaponIdx) = nullptr;
     void (*die)(gentity_s* self, gentity_s* inflictor, gentity_s* attacker, int damage, int mod, int weapon,
-                const float* dir, hitLocation_t hitLoc);
-    void (*entinfo)(gentity_s* ent, float* viewerPos);
-    void (*controller)(const gentity_s* ent, int* partBits);
-    int methodOfDeath;       // meansOfDeath_t
-    int splashMethodOfDeath; // meansOfDeath_t
+                const float* dir, hitLocation_t hitLoc) = nullptr;
+    void (*entinfo)(gentity_s* ent, float* viewerPos) = nullptr;
+    void (*controller)(const gentity_s* ent, int* partBits) = nullptr;
+    int methodOfDeath = 0;       // meansOfDeath_t
+    int splashMethodOfDeath = 0; // meansOfDeath_t
 };
 
 // Rows of entityHandlers. ORDER: entityHandlers.

@@ -4,6 +4,12 @@
 
 #include "core/memfile.h"
 
+// What a level start checks of a save's header: the scripts it was saved with.
+struct SaveHeader
+{
+    int scrCheckSum[3];
+};
+
 struct SaveGame
 {
     MemoryFile server_memFile;
@@ -13,6 +19,8 @@ struct SaveGame
 // Appends to (reads from) the server body when server is set, the client body otherwise.
 void SaveMemory_SaveWrite(const void* data, int len, SaveGame* save, bool server);
 void SaveMemory_LoadRead(void* dest, int len, SaveGame* save, bool server);
+const SaveHeader* SaveMemory_GetHeader(SaveGame* save);
+void SaveMemory_MoveToSegment(SaveGame* save, int segment, bool server);
 
 // Whether a usable save of that name exists on the save device of the controller.
 bool SaveExists(int controllerIndex, const char* filename);

@@ -69,16 +69,9 @@ void G_SetClientSessionConnected(gentity_s* ent, int connected);
 void G_FreeEntity(gentity_s* ent);
 
 #ifdef BRANDVELL_TEST_HOOKS
-// The stand-in's controls: every later game frame raises ERR_DROP with this text (null: none), every
-// later connect is refused with this text (null: none), and the level time of the last game frame.
-void G_PlaceholderFailFrames(const char* message);
+// The stand-in's controls: every later connect is refused with this text (null: none).
 void G_PlaceholderRefuseConnects(const char* reason);
-int G_PlaceholderLevelTime();
-// Every later game frame ends with the hook, on the thread that runs the frame (null: none).
+// Every later frame of the player's entity ends with the hook, on the thread that runs the game frame
+// (null: none).
 void G_PlaceholderSetFrameHook(void (*hook)(int levelTime));
-// A new entity in the next slot after the level's last, in use and counted in the level's entities from
-// now on (until the next level starts); null when every slot is taken.
-gentity_s* G_PlaceholderSpawnEntity();
-// Puts actor actorNum (0 to 31) in use or takes it out; its state is G_GetActorState(actorNum).
-void G_PlaceholderSetActorInUse(int actorNum, bool inuse);
 #endif

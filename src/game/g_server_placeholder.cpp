@@ -1,113 +1,26 @@
-// The server game as the server loop sees it, with the least behaviour until the server game is built:
-// a level of empty entity slots with one player and no actor in use, whose frame only keeps the level
-// time, whose clients connect without refusal, where a save is always possible, and whose entry points
-// leave their call in the call trace.
+// The server game's connection and client entry points as the server loop sees them, with the least
+// behaviour until the player's server code is built: clients connect without refusal (the player's entity
+// taken into use with its client record), think and commands do nothing, a save is always possible, and
+// the entry points leave their call in the call trace.
 #include "game/g_server.h"
 
+#include "game/actor_local.h"
+#include "game/g_entity.h"
 #include "game/g_fire.h"
+#include "game/g_local.h"
 
 #include "core/call_trace.h"
 #include "core/q_shared.h"
-#include "server/sv_snapshot.h"
-#include "server/sv_world_data.h"
 
-#include <atomic>
 #include <cstdarg>
-#include <cstddef>
 #include <cstdio>
-#include <cstring>
 
+#ifdef BRANDVELL_TEST_HOOKS
 namespace
 {
-// The layout the collision model and the snapshots reach through the registered offsets.
-struct PlaceholderEntity
-{
-    entityState_s s;
-    entityShared_t r;
-    void* client;
-    void* sentient;
-    bool inuse;
-    int sessConnected;
-};
-
-struct PlaceholderClient
-{
-    playerState_s ps;
-    clientState_s cs;
-};
-
-// The actor record as the snapshots reach it: the state they copy and the in-use word.
-struct PlaceholderActor
-{
-    actorState_s state;
-    int inuse;
-};
-
-constexpr int PLACEHOLDER_ACTORS = 32;
-
-PlaceholderEntity g_placeholderEntities[CM_SV_ENTITY_COUNT];
-PlaceholderClient g_placeholderClients[1];
-PlaceholderActor g_placeholderActors[PLACEHOLDER_ACTORS];
-int g_numEntities;
-int g_levelTime;
-int g_savePersist;
-#ifdef BRANDVELL_TEST_HOOKS
-const char* g_failFrames;
 const char* g_refuseConnects;
-std::atomic<void (*)(int)> g_frameHook;
-#endif
-
-PlaceholderEntity* G_PlaceholderEntity(gentity_s* ent)
-{
-    return reinterpret_cast<PlaceholderEntity*>(ent);
-}
-
-// The level's tables as the server reaches them; the entity count grows as entities are spawned.
-void G_LocatePlaceholderData()
-{
-    SV_LocateGameData(g_placeholderEntities, g_numEntities, sizeof(PlaceholderEntity),
-                      &g_placeholderClients[0].ps, sizeof(PlaceholderClient),
-                      reinterpret_cast<actor_s*>(g_placeholderActors), sizeof(PlaceholderActor));
-}
 } // namespace
-
-void G_InitGame(int randomSeed, int restart, int checksum, int loadScripts, int savegame, SaveGame** save)
-{
-    COM_TRACE_CALL();
-    G_srand((unsigned)randomSeed);
-    std::memset(g_placeholderEntities, 0, sizeof(g_placeholderEntities));
-    std::memset(g_placeholderClients, 0, sizeof(g_placeholderClients));
-    std::memset(g_placeholderActors, 0, sizeof(g_placeholderActors));
-    for (int i = 0; i < CM_SV_ENTITY_COUNT; ++i)
-        g_placeholderEntities[i].s.number = i;
-    g_placeholderClients[0].ps.clientNum = 0;
-    for (PlaceholderActor& actor : g_placeholderActors)
-        actor.state.actorIndex = -1;
-    // The player's entity and the world are the only entities of the level.
-    g_numEntities = 1;
-    G_LocatePlaceholderData();
-    SV_LocateGameEntityParts(offsetof(PlaceholderEntity, s), offsetof(PlaceholderEntity, r));
-    SV_LocateGameClients(offsetof(PlaceholderEntity, client));
-    SV_LocateGameSentients(offsetof(PlaceholderEntity, sentient));
-    SV_LocateGameActorsInUse(offsetof(PlaceholderActor, inuse));
-}
-
-void G_ShutdownGame(int freeScripts)
-{
-    COM_TRACE_CALL();
-}
-
-void G_RunFrame(int levelTime)
-{
-    COM_TRACE_CALL();
-    g_levelTime = levelTime;
-#ifdef BRANDVELL_TEST_HOOKS
-    if (g_failFrames)
-        Com_Error(ERR_DROP, "%s", g_failFrames);
-    if (void (*hook)(int) = g_frameHook.load())
-        hook(levelTime);
 #endif
-}
 
 void G_CheckLoadGame(int checksum, SaveGame* save)
 {
@@ -123,9 +36,12 @@ const char* ClientConnect(int clientNum, unsigned short scriptPersId)
     if (g_refuseConnects)
         return g_refuseConnects;
 #endif
-    g_placeholderEntities[clientNum].client = &g_placeholderClients[clientNum];
-    g_placeholderEntities[clientNum].inuse = true;
-    g_placeholderClients[clientNum].cs.clientIndex = clientNum;
+    gentity_s* ent = &g_entities[clientNum];
+    if (!ent->r.inuse)
+        G_InitGentity(ent);
+    ent->s.number = clientNum;
+    ent->client = &g_clients[clientNum];
+    ent->client->sess.cs.clientIndex = clientNum;
     return nullptr;
 }
 
@@ -144,7 +60,7 @@ void ClientUserinfoChanged(int clientNum) {}
 void ClientDisconnect(int clientNum)
 {
     COM_TRACE_CALL();
-    g_placeholderEntities[clientNum].client = nullptr;
+    g_entities[clientNum].client = nullptr;
 }
 
 void ClientCommand(int clientNum)
@@ -161,22 +77,22 @@ void G_SetLastServerTime(int clientNum, int serverTime) {}
 
 clientState_s* G_GetClientState(int clientNum)
 {
-    return &g_placeholderClients[clientNum].cs;
+    return &g_clients[clientNum].sess.cs;
 }
 
 actorState_s* G_GetActorState(int actorNum)
 {
-    return &g_placeholderActors[actorNum].state;
+    return &g_actors[actorNum].as;
 }
 
 playerState_s* G_GetPlayerState(int clientNum)
 {
-    return &g_placeholderClients[clientNum].ps;
+    return &g_clients[clientNum].ps;
 }
 
 int G_GetClientSize()
 {
-    return sizeof(PlaceholderClient);
+    return sizeof(gclient_s);
 }
 
 int G_GetClientScore(int clientNum)
@@ -191,7 +107,7 @@ int G_GetClientArchiveTime(int clientNum)
 
 float G_GetFogOpaqueDistSqrd()
 {
-    return 3.4028235e38f;
+    return level.fFogOpaqueDistSqrd;
 }
 
 bool GetFollowPlayerState(int clientNum, playerState_s* ps)
@@ -201,12 +117,12 @@ bool GetFollowPlayerState(int clientNum, playerState_s* ps)
 
 int G_GetSavePersist()
 {
-    return g_savePersist;
+    return level.savepersist;
 }
 
 void G_SetSavePersist(int savepersist)
 {
-    g_savePersist = savepersist;
+    level.savepersist = savepersist;
 }
 
 void G_LoadNextMap()
@@ -223,7 +139,7 @@ bool G_IsSavePossible(SaveType saveType)
     return true;
 }
 
-void G_SaveError(errorParm_t level, int saveErrorType, const char* fmt, ...)
+void G_SaveError(errorParm_t errorLevel, int saveErrorType, const char* fmt, ...)
 {
     char text[MAXPRINTMSG];
     va_list ap;
@@ -231,7 +147,7 @@ void G_SaveError(errorParm_t level, int saveErrorType, const char* fmt, ...)
     vsnprintf(text, sizeof(text), fmt, ap);
     va_end(ap);
     Com_PrintError(CON_CHANNEL_SERVER, "%s", text);
-    Com_Error(level, "%s", text);
+    Com_Error(errorLevel, "%s", text);
     Com_ErrorAbort();
 }
 
@@ -242,42 +158,13 @@ void SaveMemory_InitializeSaveSystem()
 
 void G_SetClientSessionConnected(gentity_s* ent, int connected)
 {
-    G_PlaceholderEntity(ent)->sessConnected = connected;
+    if (ent->client)
+        ent->client->sess.connected = static_cast<clientConnected_t>(connected);
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
-void G_PlaceholderFailFrames(const char* message)
-{
-    g_failFrames = message;
-}
-
 void G_PlaceholderRefuseConnects(const char* reason)
 {
     g_refuseConnects = reason;
-}
-
-int G_PlaceholderLevelTime()
-{
-    return g_levelTime;
-}
-
-void G_PlaceholderSetFrameHook(void (*hook)(int levelTime))
-{
-    g_frameHook = hook;
-}
-
-gentity_s* G_PlaceholderSpawnEntity()
-{
-    if (g_numEntities >= CM_SV_ENTITY_COUNT)
-        return nullptr;
-    PlaceholderEntity* e = &g_placeholderEntities[g_numEntities++];
-    e->inuse = true;
-    G_LocatePlaceholderData();
-    return reinterpret_cast<gentity_s*>(e);
-}
-
-void G_PlaceholderSetActorInUse(int actorNum, bool inuse)
-{
-    g_placeholderActors[actorNum].inuse = inuse;
 }
 #endif

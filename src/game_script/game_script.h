@@ -17,3 +17,21 @@ void ReportSpawnBuffer(int size);
 void (*Scr_GetFunction(const char** pName, int* type))();
 struct scr_entref_t;
 void (*Scr_GetMethod(const char** pName, int* type))(scr_entref_t);
+
+// The ordered list of function handles the level's script load fills and its set phase takes back.
+struct ScriptFunctions
+{
+    int maxSize;  // capacity while loading; the number filled while setting
+    int count;    // slots used so far / the next slot to read
+    int* address; // function handles; 0 = none
+};
+// The load phase: compiles the level's scripts and appends the handle of every (file, label) it asks for.
+void GScr_LoadScripts(const char* mapname, ScriptFunctions* functions);
+// The set phase: takes the handles back in the same order into the level's script record.
+void GScr_SetScripts(ScriptFunctions* functions);
+// Creates the game's constant script strings.
+void GScr_LoadConsts();
+// Starts the level script.
+void Scr_LoadLevel();
+void GScr_FreeScripts();
+void G_InitObjectives();

@@ -13,6 +13,8 @@
 #include "core/threads.h"
 #include "database/database.h"
 #include "database/db_local.h"
+#include "game/actor_local.h"
+#include "game/g_entity.h"
 #include "game/g_server.h"
 #include "platform/kes/kes.h"
 #include "platform/kes/kes_internal.h"
@@ -37,8 +39,8 @@ const char* const s_builtMaps[] = {"credits", "intro_pac", "pel2a", "pel2b", "pb
 
 std::vector<std::string> s_worldNames;
 
-// A zone holding the clip map of a small level named for the map. Built once: the builder installs the
-// map into the collision model, which start-up then clears.
+// A zone holding the clip map of a small level named for the map and its level script. Built once: the
+// builder installs the map into the collision model, which start-up then clears.
 const std::vector<uint8_t>& MapZone(const std::string& map)
 {
     static std::map<std::string, std::vector<uint8_t>> zones;
@@ -51,8 +53,13 @@ const std::vector<uint8_t>& MapZone(const std::string& map)
         CMB_Install(built.get());
         clipMap_t record = cm;
         CM_Shutdown();
+        // Every level has a level script; these run nothing.
+        const std::string scriptName = "maps/" + map + ".gsc";
+        static const char script[] = "main()\n{\n}\n";
+        RawFile levelScript{scriptName.c_str(), static_cast<int>(sizeof(script) - 1), script};
         FFZone zone;
-        zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+        zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}},
+                       {ASSET_TYPE_RAWFILE, {.rawfile = &levelScript}}};
         bytes = FF_WriteZone(zone);
     }
     return bytes;
@@ -99,7 +106,6 @@ void ServerTest::SetUp()
 
 void ServerTest::TearDown()
 {
-    G_PlaceholderFailFrames(nullptr);
     G_PlaceholderRefuseConnects(nullptr);
     Kes_Shutdown();
     kesResetForTest();
@@ -207,4 +213,9 @@ bool ServerConsoleHolds(const std::string& text)
         if (std::string(line).find(text) != std::string::npos)
             return true;
     return false;
+}
+
+void ServerTest::FailGameFrames()
+{
+    G_Spawn()->nextthink = 1;
 }

@@ -38,6 +38,8 @@ class ServerTest : public EngineTest
     // Packets waiting in the loopback queue of a side (0 the client's, 1 the server's).
     static int QueuedPackets(int side);
     static void DrainPackets();
+    // From now on every game frame raises ERR_DROP: an entity whose kind has no think is due to think.
+    static void FailGameFrames();
 
   private:
     std::unique_ptr<DiscFlashFolders> disc_;

@@ -6,6 +6,8 @@
 #include "core/call_trace.h"
 #include "core/const_config_strings.h"
 #include "core/dvar_fixture.h"
+#include "game/actor_local.h"
+#include "game/g_main.h"
 #include "game/g_server.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_variable.h"
@@ -101,7 +103,9 @@ class SvClientTest : public DvarTest
         memset(svs.nextSnapshotEntities, 0, sizeof(svs.nextSnapshotEntities));
         memset(svs.nextSnapshotClients, 0, sizeof(svs.nextSnapshotClients));
         svs.nextHeartbeatTime = 0;
-        G_InitGame(0, 0, 0, 0, 0, nullptr);
+        // The game's tables as a level start leaves them, without the level's world or scripts.
+        level = {};
+        G_InitGameRecords();
         sv.checksumFeed = CHECKSUM_FEED;
         Dvar_SetInt(sv_serverid, LEVEL_ID);
 

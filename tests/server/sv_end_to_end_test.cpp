@@ -10,6 +10,8 @@
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
+#include "game/actor_local.h"
+#include "game/g_entity.h"
 #include "game/g_server.h"
 #include "server/server.h"
 #include "server/sv_game.h"
@@ -124,7 +126,7 @@ void RunTheWorld(int levelTime)
     a0->animScriptedAnim = w.frames;
     G_GetActorState(3)->hudwarningType = w.frames % 3;
     if (levelTime >= w.leaveTime)
-        G_PlaceholderSetActorInUse(3, false);
+        g_actors[3].inuse = false;
 }
 
 bool SameBytes(const void* a, const void* b, size_t size)
@@ -176,7 +178,7 @@ class SvEndToEndTest : public ServerTest
         w.leaveTime = 0x7FFFFFFF;
         auto spawn = [](float x, float y, float z, int svFlags)
         {
-            gentity_s* ent = G_PlaceholderSpawnEntity();
+            gentity_s* ent = G_Spawn();
             State(ent)->eType = ET_GENERAL;
             State(ent)->groundEntityNum = ENTITYNUM_NONE;
             entityShared_t* r = Shared(ent);
@@ -199,7 +201,7 @@ class SvEndToEndTest : public ServerTest
 
         for (int i : {0, 3, 5})
         {
-            G_PlaceholderSetActorInUse(i, true);
+            g_actors[i].inuse = true;
             actorState_s* as = G_GetActorState(i);
             as->actorIndex = i == 5 ? 2 : i; // actor 5's state names another actor: it is left out
             as->entityNum = State(i == 0 ? w.mover : w.still)->number;

@@ -10,6 +10,8 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/threads.h"
+#include "game/actor_local.h"
+#include "game/g_entity.h"
 #include "game/g_server.h"
 #include "platform/gamer_profile.h"
 #include "platform/sys_services.h"
@@ -70,7 +72,7 @@ TEST_F(SvFrameTest, OneFrameLengthRunsOneFrameWhileTheMainThreadGoesOn)
     EXPECT_EQ(Frames(), 1);
     EXPECT_EQ(Residual(), 0);
     EXPECT_EQ(svs.time.load(), start_ + FRAME);
-    EXPECT_EQ(G_PlaceholderLevelTime(), start_ + FRAME);
+    EXPECT_EQ(level.time, start_ + FRAME);
 }
 
 TEST_F(SvFrameTest, AWakeRunsAtMostThreeFramesAndTheThreadWakesItselfForMore)
@@ -472,7 +474,7 @@ TEST_F(SvFrameTest, TheStartOfLevelSaveWaitsForTheClientsFirstActiveFrame)
 
 TEST_F(SvFrameTest, AnErrorOnTheServerThreadIsRaisedByTheMainLoopAndNotRepeated)
 {
-    G_PlaceholderFailFrames(PLAIN_TEXT "frame failed");
+    FailGameFrames();
     // Enough time for several frames: the thread must not retry them while the error waits.
     sv.timeResidual = 100;
     SV_Frame(100);
@@ -482,12 +484,11 @@ TEST_F(SvFrameTest, AnErrorOnTheServerThreadIsRaisedByTheMainLoopAndNotRepeated)
     EXPECT_EQ(Frames(), 1);
     // Back at its start the thread is between iterations again.
     EXPECT_EQ(Sys_WaitForSingleObjectTimeout(&serverCompletedEvent, 0), 1);
-    G_PlaceholderFailFrames(nullptr);
 
     Com_Frame();
     EXPECT_EQ(com_errorEntered, 0);
     EXPECT_FALSE(Dvar_GetBool("sv_running"));
-    EXPECT_STREQ(Dvar_GetString("com_errorMessageRef"), PLAIN_TEXT "frame failed");
+    EXPECT_STREQ(Dvar_GetString("com_errorMessageRef"), PLAIN_TEXT "NULL ent think");
 
     // The same thread serves the next level.
     Spawn("sample_level");
@@ -531,7 +532,7 @@ TEST_F(SvFrameTest, WithoutSmpTheMainThreadRunsTheStepItself)
     Sys_Sleep(25);
     EXPECT_EQ(Frames(), 1);
     // An error is raised where the frame runs.
-    G_PlaceholderFailFrames(PLAIN_TEXT "frame failed");
-    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "frame failed", SV_Frame(1));
+    FailGameFrames();
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "NULL ent think", SV_Frame(1));
 }
 } // namespace

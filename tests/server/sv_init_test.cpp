@@ -10,8 +10,11 @@
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "database/database.h"
+#include "game/actor_local.h"
+#include "game/g_entity.h"
 #include "game/g_server.h"
 #include "platform/nand_save.h"
+#include "script/scr_variable.h"
 #include "server/sv_game.h"
 #include "server/sv_world_data.h"
 #include "support/sv_test_client.h"
@@ -60,13 +63,13 @@ const std::vector<std::string> kSpawnSteps = {
 TEST_F(SvInitTest, FirstSpawnStartsTheServerAndRunsTheStepsInOrder)
 {
     Spawn("sample_level");
-    EXPECT_EQ(
-        TraceOf(kSpawnSteps),
-        (std::vector<std::string>{"SCR_StopCinematic", "CL_AllocatePerLocalClientMemory", "CL_InitLoad",
-                                  "CL_MapLoading", "Com_Restart", "CL_StartLoading", "DB_LoadXAssets",
-                                  "UI_LoadIngameMenus", "SaveMemory_InitializeSaveSystem", "G_LoadMapEntity",
-                                  "G_ResetEntityParsePoint", "G_InitGame", "G_FreeMapEntity",
-                                  "G_CheckLoadGame", "G_RunFrame", "G_RunFrame", "G_RunFrame"}));
+    EXPECT_EQ(TraceOf(kSpawnSteps),
+              (std::vector<std::string>{"SCR_StopCinematic", "CL_AllocatePerLocalClientMemory", "CL_InitLoad",
+                                        "CL_MapLoading", "Com_Restart", "CL_StartLoading", "DB_LoadXAssets",
+                                        "UI_LoadIngameMenus", "SaveMemory_InitializeSaveSystem",
+                                        "G_LoadMapEntity", "G_ResetEntityParsePoint", "G_InitGame",
+                                        "SaveMemory_InitializeSaveSystem", "G_FreeMapEntity",
+                                        "G_CheckLoadGame", "G_RunFrame", "G_RunFrame", "G_RunFrame"}));
     // The spawn ends with a heartbeat request.
     EXPECT_EQ(svs.nextHeartbeatTime, INT_MIN);
     EXPECT_TRUE(Dvar_GetBool("sv_running"));
@@ -79,7 +82,7 @@ TEST_F(SvInitTest, FirstSpawnStartsTheServerAndRunsTheStepsInOrder)
     EXPECT_EQ(Dvar_GetInt("mapcrc"), (int)cm.checksum);
     // Three settling frames of 132 ms, and a residual one millisecond short of a frame.
     EXPECT_EQ(svs.time.load(), 396);
-    EXPECT_EQ(G_PlaceholderLevelTime(), 396);
+    EXPECT_EQ(level.time, 396);
     EXPECT_EQ(sv.timeResidual.load(), 65);
     EXPECT_EQ(svs.snapFlagServerBit, 4);
     EXPECT_NE(sv.emptyConfigString, 0);
@@ -93,17 +96,12 @@ TEST_F(SvInitTest, TheSpawnStartsTheGameWithItsTablesAndPutsTheStoreInUse)
     EXPECT_EQ(gameInitialized, 1);
     // The server finds the game's player state where the game keeps it.
     EXPECT_EQ(SV_GameClientNum(0), G_GetPlayerState(0));
-    EXPECT_FALSE(SV_GEntityHasClient(0)) << "no player connected yet";
-    // Every config string is in use: the empty string unless the spawn's system info filled it (0, 1
-    // and the variable pairs of 13 to 268), so a change is stored.
+    // The player's entity holds its client record from the level start, before any connection.
+    EXPECT_TRUE(SV_GEntityHasClient(0));
+    // Every config string is in use, so a change is stored; one nothing of the spawn fills is empty.
     for (int i = 0; i < MAX_CONFIGSTRINGS; ++i)
-    {
         ASSERT_NE(sv.configstrings[i], 0) << i;
-        if (i > 268)
-        {
-            ASSERT_EQ(sv.configstrings[i], sv.emptyConfigString) << i;
-        }
-    }
+    EXPECT_EQ(sv.configstrings[332], sv.emptyConfigString);
     SV_SetConfigstring(332, "changed");
     char text[16];
     SV_GetConfigstring(332, text, sizeof(text));
@@ -163,7 +161,7 @@ TEST_F(SvInitTest, SpawnOverARunningServerStopsTheGameAndCarriesTheClientOver)
 {
     Spawn("sample_level");
     client_t* cl = SetUpClient(CS_ACTIVE);
-    cl->scriptId = 7;
+    cl->scriptId = static_cast<uint16_t>(Scr_AllocArray(SCRIPTINSTANCE_SERVER));
     DrainPackets();
     Com_ClearCallTrace();
     Spawn("sample_level");
@@ -177,7 +175,8 @@ TEST_F(SvInitTest, SpawnOverARunningServerStopsTheGameAndCarriesTheClientOver)
     EXPECT_EQ(TraceCount("ClientConnect"), 1);
     EXPECT_EQ(cl->header.state, CS_CONNECTED);
     EXPECT_EQ(cl->header.clientReportedState, CA_DISCONNECTED);
-    EXPECT_EQ(cl->scriptId, 7);
+    // Without a request to keep it, the level's end gave the client fresh persistent script data.
+    EXPECT_NE(cl->scriptId, 0);
     EXPECT_EQ(svs.time.load(), 792);
 
     ASSERT_EQ(QueuedPackets(0), 1);

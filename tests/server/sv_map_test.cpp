@@ -136,7 +136,8 @@ TEST_F(SvMapTest, AFastRestartRestartsOnlyTheGameAndAdvancesTheLowNibble)
         (std::vector<std::string>{"G_ShutdownGame", "G_LoadMapEntity", "G_ResetEntityParsePoint",
                                   "G_InitGame", "G_FreeMapEntity", "G_CheckLoadGame", "ClientConnect"}));
     EXPECT_EQ(Dvar_GetInt("sv_serverid"), 0x11);
-    EXPECT_EQ(G_GetSavePersist(), 1);
+    // The restarted level starts without it: the reconnection took the value before.
+    EXPECT_EQ(G_GetSavePersist(), 0);
     EXPECT_EQ(sv.state, SS_GAME);
     EXPECT_EQ(sv.restarting, 0);
     EXPECT_EQ(sv.numSoftRestarts, 1);

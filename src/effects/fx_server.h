@@ -1,0 +1,10 @@
+// What the server game's level start and frame ask of world fire and the dynamic props.
+#pragma once
+
+struct gentity_s;
+
+// Ages every burning object to the level time.
+void SV_Flame_Age_All_Objects(int time);
+// Applies the damage of the flames touching the entity.
+void SV_Flame_Apply_Damage(gentity_s* ent);
+void DynEntSv_InitEntities();
