@@ -5,6 +5,7 @@
 
 #include "game/actor_local.h"
 #include "game/g_configstring_index.h"
+#include "game/g_scr_entity.h"
 #include "game/g_server.h"
 
 #include "anim/xanim.h"
@@ -156,7 +157,7 @@ void G_FreeEntity(gentity_s* ed)
     // Turrets, vehicles, physics objects, destructibles and script cameras are released by their own
     // subsystems as they are built.
     EntHandleDissociate(ed);
-    // The entity's script object is released with script entity references.
+    Scr_FreeEntity(ed);
 
     const int useCount = ed->s.lerp.useCount;
     if (number >= G_FIRST_SPAWNED_ENTITY)

@@ -12,6 +12,17 @@ void Reset_MessageTracker();
 void TrackMessage(unsigned int size);
 void ReportSpawnBuffer(int size);
 
+// A row of a builtin table: the script name (lower case), the builtin, and 1 for a developer-only one.
+struct BuiltinFunctionDef
+{
+    const char* actionString;
+    void (*actionFunc)();
+    int type;
+};
+
+// The builtin of the first row of the common function table named exactly *pName; on a match *pName
+// points to the row's own name and *type receives its developer flag, else neither changes.
+void (*BuiltIn_GetFunction(const char** pName, int* type))();
 // Builtin lookups of the server scripts: *type is set to 0, then to the entry's developer-only flag;
 // null when the name is no builtin.
 void (*Scr_GetFunction(const char** pName, int* type))();

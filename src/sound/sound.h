@@ -13,7 +13,14 @@ void SND_UpdateLoopingSounds();
 void SND_Update();
 void SND_Shutdown();
 extern bool snd_paused; // until sound is built: whether sound is paused
-struct snd_alias_list_t;
+struct snd_alias_t;
+// A named list of sound aliases, the asset of type ASSET_TYPE_SOUND; its variants carry its name.
+struct snd_alias_list_t
+{
+    const char* aliasName;
+    snd_alias_t* head; // the first of count consecutive aliases
+    int count;
+};
 // The sound alias list of that name, or null when there is none.
 snd_alias_list_t* Com_FindSoundAlias(const char* name);
 

@@ -1,0 +1,14 @@
+// What script field access asks of the vehicles: script-vehicle fields of entities and vehicle-node
+// fields.
+#pragma once
+
+#include "script/scr_variable.h" // scriptInstance_t
+
+struct scr_vehicle_s;
+
+// Declares the vehicle fields (class bits 0x8000) of class 0.
+void GScr_AddFieldsForVehicle();
+void Scr_SetVehicleField(scr_vehicle_s* vehicle, int offset, scriptInstance_t inst);
+void Scr_GetVehicleField(scr_vehicle_s* vehicle, int offset, scriptInstance_t inst);
+// Pushes a field of vehicle node nodeIndex (class 3, read-only).
+void GScr_GetVehicleNodeField(int nodeIndex, int offset, scriptInstance_t inst);
