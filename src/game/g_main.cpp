@@ -12,6 +12,7 @@
 #include "game/g_save_memory.h"
 #include "game/g_scr_entity.h"
 #include "game/g_server.h"
+#include "game/g_sound_wait.h"
 #include "game/g_spawn.h"
 #include "game/g_spawn_vars.h"
 #include "game/sentient_local.h"
@@ -407,6 +408,7 @@ void G_InitGame(int randomSeed, int restart, int checksum, int loadScripts, int 
 
     level.actorCorpseCount = ai_corpseCount->current.integer;
     bgs = &level_bgs;
+    GScr_InstallFieldHandlers();
     if (!useLoadedSourceFiles)
     {
         bgs->animScriptData = {};

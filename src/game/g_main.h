@@ -5,8 +5,6 @@
 
 #include "script/scr_stringlist.h" // scriptInstance_t
 
-struct snd_alias_list_t;
-
 // Runs the entity's frame unless it has run in this game frame already.
 void G_RunFrameForEntity(gentity_s* ent);
 // Calls the entity's think callback once its time has come; ERR_DROP when its kind has none.
@@ -30,5 +28,3 @@ void G_UpdateObjectiveToClients();
 
 // Spawning and the client game's data, at level start.
 void G_SendClientMessages();
-// The player animation script's sound: the alias list's name played on the client's entity.
-void G_AnimScriptSound(int client, snd_alias_list_t* aliasList);

@@ -1,11 +1,13 @@
 // The level's script set-up, with the least behaviour until the game script library is built: the load
 // compiles the struct code script (where the disc has it) and the map's level script and hands back their
-// handles (a missing file or label gives 0); no callback, anim or entity script is loaded; the game's
-// constant strings, class maps and objectives have nothing to set up.
+// handles (a missing file or label gives 0); the set phase takes them back, makes the class maps and
+// declares the entity fields; no callback, anim or entity script is loaded; the game's constant strings
+// and objectives have nothing to set up.
 #include "game_script/game_script.h"
 
 #include "core/com_print.h"
 #include "database/database.h"
+#include "game/g_scr_entity.h"
 #include "game_script/scr_data.h"
 #include "script/scr_array.h"
 #include "script/scr_load.h"
@@ -81,6 +83,8 @@ void GScr_SetScripts(ScriptFunctions* functions)
     g_scr_data.levelscript = GScr_TakePair(functions);
     for (unsigned int classnum = 0; classnum < 4; ++classnum)
         Scr_SetClassMap(SV_SCRIPTS, classnum);
+    GScr_AddFieldsForEntity();
+    GScr_AddFieldsForMorvel();
     Scr_EndLoadScripts(SV_SCRIPTS);
 }
 
