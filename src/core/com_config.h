@@ -9,7 +9,25 @@ void Com_WriteConfiguration(int localClientNum);
 void Com_WriteConfig_f();
 void Com_WriteDefaults_f();
 
-struct ComPrimaryLight;
+// One primary light of the world, as the map compiler left it.
+struct ComPrimaryLight
+{
+    unsigned char type;
+    unsigned char canUseShadowMap;
+    unsigned char exponent;
+    char priority;
+    short cullDist;
+    float color[3]; // the colour scaled by the intensity
+    float dir[3];   // toward the light: it shines along -dir
+    float origin[3];
+    float radius;
+    float cosHalfFovOuter;
+    float cosHalfFovInner;
+    float cosHalfFovExpanded;
+    float rotationLimit;
+    float translationLimit;
+    const char* defName;
+};
 
 // What may burn: the burnable area in cells of 384 units and, per cell, a 16 x 16 bit map of samples.
 struct ComBurnableHeader

@@ -2,7 +2,7 @@
 // until each part is built: no timed damage, pending map change, save game, hit-location table, target,
 // missile attractor, trigger notify, HUD element, mover, missile, item or player frame; the animated
 // objects are the server's own records, made and freed on request, their animation time not advanced;
-// weapons are known by no name; the player's move keeps no cache; a save has no header to read.
+// the player's move keeps no cache; a save has no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
@@ -100,11 +100,6 @@ int G_DObjUpdateServerTime(gentity_s* ent, int bNotify)
 
 void G_DoTouchTriggers(gentity_s* ent) {}
 void G_UpdateTimedDamage(gentity_s* ent) {}
-
-int G_GetWeaponIndexForName(const char* name)
-{
-    return 0;
-}
 
 void G_CalcMuzzlePoints(const gentity_s* ent, weaponParms* wp) {}
 void Weapon_Flamethrower_Update(gentity_s* ent, weaponParms* wp) {}

@@ -56,8 +56,6 @@ int G_DObjUpdateServerTime(gentity_s* ent, int bNotify);
 // The frame's per-entity work.
 void G_DoTouchTriggers(gentity_s* ent);
 void G_UpdateTimedDamage(gentity_s* ent);
-// The weapon index of a name; 0 when unknown.
-int G_GetWeaponIndexForName(const char* name);
 void G_CalcMuzzlePoints(const gentity_s* ent, weaponParms* wp);
 void Weapon_Flamethrower_Update(gentity_s* ent, weaponParms* wp);
 void Weapon_Overheat_Update(gentity_s* ent);

@@ -9,11 +9,13 @@
 #include "game/g_frame_services.h"
 #include "game/g_handle.h"
 #include "game/g_local.h"
+#include "game/g_misc.h"
 #include "game/g_save_memory.h"
 #include "game/g_scr_entity.h"
 #include "game/g_server.h"
 #include "game/g_sound_wait.h"
 #include "game/g_spawn.h"
+#include "game/g_spawn_funcs.h"
 #include "game/g_spawn_vars.h"
 #include "game/sentient_local.h"
 
@@ -223,32 +225,33 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_NULL */ {},
     /* EH_ACTOR_NOTHINK */ {},
     /* EH_ACTOR */ {},
-    /* EH_ACTOR_CORPSE */ {},
+    /* EH_ACTOR_CORPSE */ {.entinfo = misc_EntInfo},
     /* EH_TRIGGER_MULTIPLE */ {},
     /* EH_TRIGGER_FRIENDLYCHAIN */ {},
     /* EH_TRIGGER_HURT_OFF */ {},
     /* EH_TRIGGER_HURT_ON */ {},
     /* EH_TRIGGER_DAMAGE */ {},
-    /* EH_VEHICLE_INIT */ {},
+    /* EH_VEHICLE_INIT */ {.entinfo = misc_EntInfo},
     /* EH_VEHICLE */ {},
-    /* EH_VEHICLE_FREED */ {},
+    /* EH_VEHICLE_FREED */ {.entinfo = misc_EntInfo},
     /* EH_SCRIPT_MOVER */ {},
-    /* EH_SCRIPT_MODEL */ {},
-    /* EH_GRENADE */ {.methodOfDeath = MOD_GRENADE, .splashMethodOfDeath = MOD_GRENADE_SPLASH},
+    /* EH_SCRIPT_MODEL */ {.entinfo = misc_EntInfo},
+    /* EH_GRENADE */
+    {.entinfo = misc_EntInfo, .methodOfDeath = MOD_GRENADE, .splashMethodOfDeath = MOD_GRENADE_SPLASH},
     /* EH_TIMED_OBJECT */ {},
     /* EH_ROCKET */
-    {.methodOfDeath = MOD_PROJECTILE, .splashMethodOfDeath = MOD_PROJECTILE_SPLASH},
+    {.entinfo = misc_EntInfo, .methodOfDeath = MOD_PROJECTILE, .splashMethodOfDeath = MOD_PROJECTILE_SPLASH},
     /* EH_SPAWN_POINT */ {},
     /* EH_CLIENT */ {},
     /* EH_CLIENT_NOT_PLAYING */ {},
     /* EH_CLIENT_DEAD */ {},
     /* EH_HEAD_HIT */ {},
-    /* EH_TURRET_INIT */ {},
-    /* EH_TURRET */ {},
-    /* EH_DROPPED_ITEM */ {},
-    /* EH_ITEM_SPAWNING */ {},
-    /* EH_ITEM */ {},
-    /* EH_TRIGGER_USE */ {},
+    /* EH_TURRET_INIT */ {.entinfo = misc_EntInfo},
+    /* EH_TURRET */ {.entinfo = misc_EntInfo},
+    /* EH_DROPPED_ITEM */ {.entinfo = EntInfo_Item},
+    /* EH_ITEM_SPAWNING */ {.entinfo = EntInfo_Item},
+    /* EH_ITEM */ {.entinfo = EntInfo_Item},
+    /* EH_TRIGGER_USE */ {.use = use_trigger_use},
     /* EH_PRIMARY_LIGHT */ {},
     /* EH_MANTLE_BLOCKAGE */ {.think = G_FreeEntity},
 };

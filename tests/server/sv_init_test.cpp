@@ -63,13 +63,15 @@ const std::vector<std::string> kSpawnSteps = {
 TEST_F(SvInitTest, FirstSpawnStartsTheServerAndRunsTheStepsInOrder)
 {
     Spawn("sample_level");
-    EXPECT_EQ(TraceOf(kSpawnSteps),
-              (std::vector<std::string>{"SCR_StopCinematic", "CL_AllocatePerLocalClientMemory", "CL_InitLoad",
-                                        "CL_MapLoading", "Com_Restart", "CL_StartLoading", "DB_LoadXAssets",
-                                        "UI_LoadIngameMenus", "SaveMemory_InitializeSaveSystem",
-                                        "G_LoadMapEntity", "G_ResetEntityParsePoint", "G_InitGame",
-                                        "SaveMemory_InitializeSaveSystem", "G_FreeMapEntity",
-                                        "G_CheckLoadGame", "G_RunFrame", "G_RunFrame", "G_RunFrame"}));
+    EXPECT_EQ(
+        TraceOf(kSpawnSteps),
+        (std::vector<std::string>{"SCR_StopCinematic", "CL_AllocatePerLocalClientMemory", "CL_InitLoad",
+                                  "CL_MapLoading", "Com_Restart", "CL_StartLoading", "DB_LoadXAssets",
+                                  "UI_LoadIngameMenus", "SaveMemory_InitializeSaveSystem", "G_LoadMapEntity",
+                                  "G_ResetEntityParsePoint", "G_InitGame", "SaveMemory_InitializeSaveSystem",
+                                  // the spawn and the structs each read the entity text once
+                                  "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "G_FreeMapEntity",
+                                  "G_CheckLoadGame", "G_RunFrame", "G_RunFrame", "G_RunFrame"}));
     // The spawn ends with a heartbeat request.
     EXPECT_EQ(svs.nextHeartbeatTime, INT_MIN);
     EXPECT_TRUE(Dvar_GetBool("sv_running"));

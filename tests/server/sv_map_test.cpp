@@ -129,12 +129,12 @@ TEST_F(SvMapTest, AFastRestartRestartsOnlyTheGameAndAdvancesTheLowNibble)
     NextMainLoopFrame();
     Com_ClearCallTrace();
     SV_MapRestart(0, 0, 1);
-    EXPECT_EQ(
-        TraceOf({"CL_MapLoading", "Com_Restart", "DB_LoadXAssets", "G_ShutdownGame", "G_LoadMapEntity",
-                 "G_ResetEntityParsePoint", "G_InitGame", "G_FreeMapEntity", "G_CheckLoadGame",
-                 "ClientConnect"}),
-        (std::vector<std::string>{"G_ShutdownGame", "G_LoadMapEntity", "G_ResetEntityParsePoint",
-                                  "G_InitGame", "G_FreeMapEntity", "G_CheckLoadGame", "ClientConnect"}));
+    EXPECT_EQ(TraceOf({"CL_MapLoading", "Com_Restart", "DB_LoadXAssets", "G_ShutdownGame", "G_LoadMapEntity",
+                       "G_ResetEntityParsePoint", "G_InitGame", "G_FreeMapEntity", "G_CheckLoadGame",
+                       "ClientConnect"}),
+              (std::vector<std::string>{"G_ShutdownGame", "G_LoadMapEntity", "G_ResetEntityParsePoint",
+                                        "G_InitGame", "G_ResetEntityParsePoint", "G_ResetEntityParsePoint",
+                                        "G_FreeMapEntity", "G_CheckLoadGame", "ClientConnect"}));
     EXPECT_EQ(Dvar_GetInt("sv_serverid"), 0x11);
     // The restarted level starts without it: the reconnection took the value before.
     EXPECT_EQ(G_GetSavePersist(), 0);

@@ -1,0 +1,113 @@
+// Spawns arbitrary text as a map's entity string, whole, the way a level start does: the world from the
+// first block, every other block through its class's spawn function (lights from the world's two
+// primary lights, use triggers with their hint strings, destructible ids, brush models of a small clip
+// map), then the map's structs. Each run starts from an empty entity table, empty configuration strings
+// and a fresh server string table.
+#include "collision/collision.h"
+#include "collision/sv_world.h"
+#include "core/cmd.h"
+#include "core/com_config.h"
+#include "core/com_parse.h"
+#include "core/com_print.h"
+#include "core/dvar.h"
+#include "core/hunk.h"
+#include "fuzz/fuzz_engine.h"
+#include "game/g_dvars.h"
+#include "game/g_entity.h"
+#include "game/g_spawn.h"
+#include "game/g_spawn_vars.h"
+#include "server/sv_world_data.h"
+#include "support/server_support.h"
+#include "tools/cm_builder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+gclient_s g_client;
+ComPrimaryLight g_lights[2];
+
+// The engine, the game's dvars, a floor with a door and a lift as brush models 1 and 2, and the world's
+// lights stay for the whole process.
+void LoadLevelOnce()
+{
+    static std::unique_ptr<CMB_Map> map;
+    if (map)
+        return;
+    Fuzz_StartEngineOnce();
+    Com_InitHunkMemory();
+    Cmd_Init();
+    Dvar_Init();
+    G_RegisterDvars();
+    CMB_Description d;
+    d.materials.push_back({"metal", 13 << 20, CONTENTS_SOLID});
+    const float mins[3] = {-2048, -2048, -16};
+    const float maxs[3] = {2048, 2048, 0};
+    CMB_AddBox(&d, mins, maxs, CONTENTS_SOLID, 0);
+    CMB_AddDoorAndLift(&d);
+    map = CMB_Build(d);
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
+    g_lights[1].color[0] = 1.0f;
+    g_lights[1].dir[2] = -1.0f;
+    g_lights[1].radius = 256.0f;
+    comWorld.primaryLightCount = 2;
+    comWorld.primaryLights = g_lights;
+}
+
+void StartLevel()
+{
+    std::memset(static_cast<void*>(g_entities), 0, sizeof(g_entities));
+    g_client = {};
+    level = {};
+    level.gentities = g_entities;
+    level.clients = &g_client;
+    level.maxclients = 1;
+    level.num_entities = 1;
+    level.initializing = 1;
+    level.cachedTagMat.entnum = ENTITYNUM_NONE;
+    level.cachedEntTargetTagMat.entnum = ENTITYNUM_NONE;
+    EntHandle::Init();
+    SV_LocateGameData(g_entities, MAX_GENTITIES, sizeof(gentity_s), &g_client.ps, sizeof(gclient_s), nullptr,
+                      0);
+    SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));
+    CM_ClearWorld();
+    G_InitGentity(&g_entities[0]);
+    g_entities[0].client = &g_client;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    LoadLevelOnce();
+    Fuzz_ResetServerStrings();
+    ServerConfigstringsInUse configstrings;
+    StartLevel();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    MapEnts mapEnts = {"fuzz", text.data(), static_cast<int>(size + 1)};
+    MapEnts* savedMapEnts = cm.mapEnts;
+    cm.mapEnts = &mapEnts;
+    try
+    {
+        ComErrorSite site;
+        G_ResetEntityParsePoint();
+        G_SpawnEntitiesFromString();
+        G_LoadStructs();
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+    }
+    g_entityBeginParsePoint = nullptr;
+    cm.mapEnts = savedMapEnts;
+    Com_ResetParseSessions();
+    return 0;
+}
