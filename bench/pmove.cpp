@@ -8,14 +8,17 @@
 #include "core/cmd.h"
 #include "core/dvar.h"
 #include "core/threads.h"
+#include "game/g_local.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 #include "ratio_report.h"
 #include "script/scr_stringlist.h"
+#include "server/sv_world_data.h"
 #include "tools/cm_builder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -151,6 +154,9 @@ int main(int argc, char** argv)
     CMB_Install(map.get());
     CM_ValidateMap();
     cm.isInUse = 1;
+    // The server's traces read the pass entity's owner from the game's entity table: an empty one.
+    SV_LocateGameData(g_entities, MAX_GENTITIES, sizeof(gentity_s), nullptr, 0, nullptr, 0);
+    SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));
     static TraceThreadInfo info;
     static cbrush_t boxBrush = *cm.box_brush;
     static cmodel_t boxModel = cm.box_model;

@@ -1,6 +1,7 @@
 // Writer-made zones with bytes of their inflated content changed by the input (three bytes per change:
 // a position and a value to exclusive-or), loaded after deflating them again as the writer deflates a
 // zone of the disc.
+#include "core/com_config.h"
 #include "core/com_print.h"
 #include "database/db_local.h"
 #include "fuzz/fuzz_engine.h"
@@ -22,13 +23,18 @@ std::vector<uint8_t> BaseContent()
     static PhysPreset preset = {"wood", 1, 2.0f, 0.5f, 0.5f, 1, 1, "wood_", 0, 0, 0, 1};
     static FxImpactEntry impactEntries[FX_IMPACT_KIND_COUNT] = {};
     static FxImpactTable impact = {"default", impactEntries};
+    static ComPrimaryLight lights[2] = {
+        {}, {2, 0, 1, 0, 0, {1, 1, 1}, {0, 0, 1}, {0, 0, 64}, 256, 0.5f, 0.75f, 0.5f, 0, 0, "light_default"}};
+    static ComBurnableSample samples[32] = {};
+    static ComBurnableCell burnCells[1] = {{0, 0, samples}};
+    static ComWorld world = {"maps/a.d3dbsp", 0, 2, lights, {}, 0, nullptr, {0, 0, 1, 1}, 1, burnCells};
     FFZone zone;
     zone.scriptStrings = {"tag_origin", "j_head"};
     zone.assets = {
         {ASSET_TYPE_RAWFILE, {.rawfile = &raw}},          {ASSET_TYPE_STRINGTABLE, {.stringTable = &table}},
         {ASSET_TYPE_LOCALIZE_ENTRY, {.localize = &loc}},  {ASSET_TYPE_MAP_ENTS, {.mapEnts = &mapEnts}},
         {ASSET_TYPE_PHYSPRESET, {.physPreset = &preset}}, {ASSET_TYPE_IMPACT_FX, {.impactFx = &impact}},
-        {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+        {ASSET_TYPE_COMWORLD, {.comWorld = &world}},      {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
     return FF_WriteInflated(zone);
 }
 // The base content with the input's changes.

@@ -9,6 +9,8 @@
 #include "core/dvar.h"
 #include "core/hunk.h"
 #include "fuzz/fuzz_engine.h"
+#include "game/g_local.h"
+#include "server/sv_world_data.h"
 #include "tools/cm_builder.h"
 
 #include <climits>
@@ -65,6 +67,10 @@ void LoadLevelOnce()
     CM_ValidateMap();
     CM_InitAllThreadData();
     cm.isInUse = 1;
+    // The server's traces read the pass entity's owner from the game's entity table: an empty one.
+    std::memset(static_cast<void*>(g_entities), 0, sizeof(g_entities));
+    SV_LocateGameData(g_entities, MAX_GENTITIES, sizeof(gentity_s), nullptr, 0, nullptr, 0);
+    SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));
 }
 } // namespace
 

@@ -7,6 +7,13 @@
 //   clipmap <name> walkable [xmodel]   the clip map of the clip-map builder's walkable level, with
 //                                      static models of an earlier model of the zone when one is named
 //   clipmap <name> movement            the clip map of the walkable movement level
+//   comworld <name>                    the level's world record ("com_map") with its primary light 0,
+//                                      the empty light; each light line after it adds the next light
+//   light <spot|omni> <origin> <dir> <color> <radius> [<cosOuter> <cosInner> <exponent>]
+//                                      a primary light of the last world record: origin, dir (pointing
+//                                      back at the source) and color three numbers each; a spot light's
+//                                      cone by the cosines of its outer and inner half angles, and the
+//                                      exponent of its falloff
 //   xmodel <name> <mins> <maxs> [physpreset]
 //                                      a solid one-bone model ("tag_origin") filling the box from mins to
 //                                      maxs (three numbers each), with an earlier physics preset
@@ -23,6 +30,7 @@
 
 #include "anim/xanim_parts.h"
 #include "collision/cm_types.h"
+#include "core/com_config.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +41,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -59,6 +68,8 @@ std::deque<PhysPreset> g_presets;
 std::deque<MapEnts> g_ents;
 std::deque<std::unique_ptr<CMB_Map>> g_clipMaps;
 std::deque<clipMap_t> g_clipRecords;
+std::deque<ComWorld> g_worlds;
+std::deque<std::vector<ComPrimaryLight>> g_lights; // per world record, entry 0 the empty light
 
 // A model and everything it points to.
 struct BuiltModel
@@ -292,6 +303,48 @@ int main(int argc, char** argv)
             g_clipRecords.back().isInUse = 0;
             cm = clipMap_t();
             zone.assets.push_back({ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &g_clipRecords.back()}});
+        }
+        else if (type == "comworld")
+        {
+            g_lights.emplace_back(1, ComPrimaryLight{});
+            g_worlds.push_back({});
+            ComWorld& world = g_worlds.back();
+            world.name = Keep(name);
+            world.primaryLightCount = 1;
+            world.primaryLights = g_lights.back().data();
+            zone.assets.push_back({ASSET_TYPE_COMWORLD, {.comWorld = &world}});
+        }
+        else if (type == "light")
+        {
+            // GfxLightType
+            const unsigned char lightType = name == "spot" ? 2 : name == "omni" ? 3 : 0;
+            ComPrimaryLight light{};
+            light.type = lightType;
+            light.cosHalfFovOuter = -1.0f;
+            light.cosHalfFovInner = -1.0f;
+            float* triples[3] = {light.origin, light.dir, light.color};
+            bool read = lightType != 0 && !g_worlds.empty();
+            for (float* v : triples)
+                read = read && (words >> v[0] >> v[1] >> v[2]);
+            read = read && (words >> light.radius);
+            int exponent = 0;
+            if (read && lightType == 2)
+                read = (words >> light.cosHalfFovOuter >> light.cosHalfFovInner >> exponent) &&
+                       exponent >= 0 && exponent <= 255;
+            if (!read)
+            {
+                std::fprintf(
+                    stderr,
+                    "%s:%d: a light after a world record: spot or omni, origin, dir, color, radius, and "
+                    "for a spot its two cone cosines and exponent\n",
+                    source.c_str(), lineNumber);
+                return 1;
+            }
+            light.exponent = (unsigned char)exponent;
+            light.cosHalfFovExpanded = light.cosHalfFovOuter;
+            g_lights.back().push_back(light);
+            g_worlds.back().primaryLights = g_lights.back().data();
+            g_worlds.back().primaryLightCount = (unsigned int)g_lights.back().size();
         }
         else if (type == "xmodel")
         {

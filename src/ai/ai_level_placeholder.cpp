@@ -5,6 +5,7 @@
 
 #include "game/actor_local.h"
 #include "game/sentient_local.h"
+#include "game_script/scr_data.h"
 
 #include <cstring>
 
@@ -24,6 +25,8 @@ void G_InitSentients()
 void G_InitActors()
 {
     std::memset(static_cast<void*>(g_actors), 0, sizeof(g_actors));
+    for (corpseInfo_t& corpse : g_scr_data.actorCorpseInfo)
+        corpse.entnum = -1;
 }
 
 void G_InitTurrets() {}

@@ -916,9 +916,9 @@ struct pmoveHandler_t
                   const float* end, int passEntityNum, int contentMask, const col_prim_t* prims, int nprims);
     float (*getwaterheight)(const float* position);
     void (*playerEvent)(int entityNum, int event);
-    void (*getEntityAngles)(int localClientNum, int entityNum, float* angles);
+    int (*getEntityAngles)(int localClientNum, int entityNum, float* angles);
     unsigned short (*getVehicleTypeString)(int clientNum, int vehicleEntityNum);
-    void (*entityLinkFromPMove)(playerState_s* ps);
+    void (*entityLinkFromPMove)(int playerEntNum, int entNum, unsigned int tagName);
     int (*getPlayerWeapon)(const playerState_s* ps, int localClientNum);
     void (*setVehDriverInputs)(int localClientNum, int vehicleEntityNum, usercmd_s& cmd);
     int (*isEntWalkable)(int localClientNum, int entityNum);

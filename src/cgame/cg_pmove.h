@@ -8,5 +8,5 @@ void CG_TraceCapsule(trace_t* results, const float* start, const float* mins, co
                      int nprims);
 float CG_GetWaterHeight(const float* position);
 int CG_IsEntWalkable(int localClientNum, int entityNum);
-void CG_GetEntityAngles(int localClientNum, int entityNum, float* angles);
+int CG_GetEntityAngles(int localClientNum, int entityNum, float* angles);
 unsigned short CG_GetVehicleTypeString(int clientNum, int vehicleEntityNum);

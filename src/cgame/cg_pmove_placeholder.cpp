@@ -1,5 +1,6 @@
 // The prediction's callbacks of the player move, with the least behaviour until the client game is
-// built: there are no client entities, so traces meet the world alone and every entity may be stood on.
+// built: there are no client entities, so traces meet the world alone, every entity may be stood on and
+// none has angles to give.
 #include "cgame/cg_pmove.h"
 
 #include "collision/collision.h"
@@ -32,9 +33,9 @@ int CG_IsEntWalkable(int localClientNum, int entityNum)
     return 1;
 }
 
-void CG_GetEntityAngles(int localClientNum, int entityNum, float* angles)
+int CG_GetEntityAngles(int localClientNum, int entityNum, float* angles)
 {
-    angles[0] = angles[1] = angles[2] = 0.0f;
+    return 0;
 }
 
 unsigned short CG_GetVehicleTypeString(int clientNum, int vehicleEntityNum)

@@ -9,16 +9,17 @@ void Com_WriteConfiguration(int localClientNum);
 void Com_WriteConfig_f();
 void Com_WriteDefaults_f();
 
-// One primary light of the world, as the map compiler left it.
+// A light of the level placed by its designer: light entities name it by its index ("pl#"); entry 0 is
+// the empty light.
 struct ComPrimaryLight
 {
-    unsigned char type;
+    unsigned char type; // GfxLightType: 0 none, 1 directional, 2 spot, 3 omni
     unsigned char canUseShadowMap;
-    unsigned char exponent;
+    unsigned char exponent; // of the spot light's falloff
     char priority;
     short cullDist;
-    float color[3]; // the colour scaled by the intensity
-    float dir[3];   // toward the light: it shines along -dir
+    float color[3];
+    float dir[3]; // points back at the source
     float origin[3];
     float radius;
     float cosHalfFovOuter;
@@ -26,8 +27,18 @@ struct ComPrimaryLight
     float cosHalfFovExpanded;
     float rotationLimit;
     float translationLimit;
-    const char* defName;
+    const char* defName; // the light definition's name; null for none
 };
+
+// The water grid: the area in cells, like the burnable one. Its cells' layout is not known to this build.
+struct ComWaterHeader
+{
+    int minx;
+    int miny;
+    int maxx;
+    int maxy;
+};
+struct ComWaterCell;
 
 // What may burn: the burnable area in cells of 384 units and, per cell, a 16 x 16 bit map of samples.
 struct ComBurnableHeader
@@ -55,6 +66,9 @@ struct ComWorld
     int isInUse;
     unsigned int primaryLightCount;
     ComPrimaryLight* primaryLights;
+    ComWaterHeader waterHeader;
+    unsigned int numWaterCells;
+    ComWaterCell* waterCells;
     ComBurnableHeader burnableHeader;
     unsigned int numBurnableCells;
     ComBurnableCell* burnableCells;

@@ -6,6 +6,7 @@
 #include "anim/xmodel_trace.h"
 #include "bgame/bg_weapons_def.h"
 #include "collision/cm_types.h"
+#include "core/com_config.h"
 
 #include "database/db_gfx.h"
 #include "database/db_local.h"
@@ -626,6 +627,69 @@ DBStoredType db_type_clipMap = {"clipMap_t",
                                 nullptr,
                                 DB_ClipMapLoaded,
                                 nullptr};
+
+namespace
+{
+const DBField s_comPrimaryLightFields[] = {
+    F_INT8N(ComPrimaryLight, type, 0, 1),          F_INT8N(ComPrimaryLight, canUseShadowMap, 1, 1),
+    F_INT8N(ComPrimaryLight, exponent, 2, 1),      F_INT8N(ComPrimaryLight, priority, 3, 1),
+    F_INT16(ComPrimaryLight, cullDist, 4),         F_INT32N(ComPrimaryLight, color, 8, 3),
+    F_INT32N(ComPrimaryLight, dir, 20, 3),         F_INT32N(ComPrimaryLight, origin, 32, 3),
+    F_INT32(ComPrimaryLight, radius, 44),          F_INT32(ComPrimaryLight, cosHalfFovOuter, 48),
+    F_INT32(ComPrimaryLight, cosHalfFovInner, 52), F_INT32(ComPrimaryLight, cosHalfFovExpanded, 56),
+    F_INT32(ComPrimaryLight, rotationLimit, 60),   F_INT32(ComPrimaryLight, translationLimit, 64),
+    F_STRING(ComPrimaryLight, defName, 68),
+};
+
+// A cell's samples: 16 rows of 2 bytes.
+const DBField s_comBurnableCellFields[] = {
+    F_INT32(ComBurnableCell, x, 0),
+    F_INT32(ComBurnableCell, y, 4),
+    F_OWNED(ComBurnableCell, data, 8, db_type_raw_byte, COUNT_CONST(32)),
+};
+} // namespace
+
+DBStoredType db_type_ComPrimaryLight =
+    DB_TYPE("ComPrimaryLight", 72, 4, ComPrimaryLight, s_comPrimaryLightFields, -1);
+DBStoredType db_type_ComBurnableCell =
+    DB_TYPE("ComBurnableCell", 12, 4, ComBurnableCell, s_comBurnableCellFields, -1);
+
+namespace
+{
+// The water cells' layout is not known to this build: a world with water cells is refused.
+const DBField s_comWorldFields[] = {
+    F_STRING(ComWorld, name, 0),
+    F_INT32(ComWorld, isInUse, 4),
+    F_INT32(ComWorld, primaryLightCount, 8),
+    F_OWNED(ComWorld, primaryLights, 12, db_type_ComPrimaryLight,
+            COUNT_FIELD(ComWorld, primaryLightCount, 0)),
+    F_INT32N(ComWorld, waterHeader.minx, 16, 4),
+    F_INT32(ComWorld, numWaterCells, 32),
+    F_NULL_ONLY(ComWorld, waterCells, 36, 1),
+    F_INT32N(ComWorld, burnableHeader.minx, 40, 4),
+    F_INT32(ComWorld, numBurnableCells, 56),
+    F_OWNED(ComWorld, burnableCells, 60, db_type_ComBurnableCell, COUNT_FIELD(ComWorld, numBurnableCells, 0)),
+};
+
+// As for the clip map: whether the world is in use is the engine's own state, never the file's.
+void DB_ComWorldLoaded(uint8_t* native)
+{
+    reinterpret_cast<ComWorld*>(native)->isInUse = 0;
+}
+} // namespace
+
+DBStoredType db_type_ComWorld = {"ComWorld",
+                                 64,
+                                 4,
+                                 sizeof(ComWorld),
+                                 alignof(ComWorld),
+                                 s_comWorldFields,
+                                 (uint16_t)std::size(s_comWorldFields),
+                                 XFILE_BLOCK_VIRTUAL,
+                                 0,
+                                 nullptr,
+                                 DB_ComWorldLoaded,
+                                 nullptr};
 
 namespace
 {
@@ -1636,6 +1700,9 @@ DBStoredType* const s_allTypes[] = {
     &db_type_cLeafBrushNode,
     &db_type_cbrush,
     &db_type_clipMap,
+    &db_type_ComPrimaryLight,
+    &db_type_ComBurnableCell,
+    &db_type_ComWorld,
     &db_type_XAnimBoneName,
     &db_type_XAnimNotifyInfo,
     &db_type_XAnimPartTrans,
@@ -1682,6 +1749,7 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_PACK_INDEX, &db_type_PackIndex},
     {ASSET_TYPE_CLIPMAP, &db_type_clipMap},
     {ASSET_TYPE_CLIPMAP_PVS, &db_type_clipMap},
+    {ASSET_TYPE_COMWORLD, &db_type_ComWorld},
     {ASSET_TYPE_XANIMPARTS, &db_type_XAnimParts},
     {ASSET_TYPE_WEAPON, &db_type_WeaponDef},
     {ASSET_TYPE_XMODEL, &db_type_XModel},

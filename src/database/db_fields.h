@@ -137,6 +137,9 @@ extern DBStoredType db_type_GfxPool;
 
 // The clip map's records.
 extern DBStoredType db_type_clipMap;
+extern DBStoredType db_type_ComPrimaryLight;
+extern DBStoredType db_type_ComBurnableCell;
+extern DBStoredType db_type_ComWorld;
 extern DBStoredType db_type_XAnimBoneName;
 extern DBStoredType db_type_XAnimNotifyInfo;
 extern DBStoredType db_type_XAnimParts;

@@ -3,6 +3,7 @@
 #include "database/db_local.h"
 
 #include "collision/cm_types.h"
+#include "core/com_config.h"
 #include "core/com_print.h"
 #include "core/pmem.h"
 #include "core/q_shared.h"
@@ -211,9 +212,12 @@ void DB_InitPoolHeader(int type)
         if (DB_IsSingleton(type))
         {
             pool->kind = POOL_SINGLETON;
-            // The clip map is loaded straight into the collision model's own record.
+            // The clip map is loaded straight into the collision model's own record, the world into
+            // the engine's.
             if (type == ASSET_TYPE_CLIPMAP || type == ASSET_TYPE_CLIPMAP_PVS)
                 pool->records = (uint8_t*)&cm;
+            else if (type == ASSET_TYPE_COMWORLD)
+                pool->records = (uint8_t*)&comWorld;
             else
                 pool->records = DB_TakePoolStorage(pool->recordSize);
         }

@@ -126,6 +126,5 @@ void ClientEndFrame(gentity_s* ent)
 #endif
 }
 void SaveRegisteredWeapons() {}
-void SaveRegisteredItems() {}
 void G_CheckReloadStatus() {}
 void G_ResetPlayerMoveProximity() {}

@@ -71,7 +71,6 @@ void HudElem_UpdateClient(gclient_s* client, int clientNum, int which);
 void HudElem_DestroyAll();
 void ClientEndFrame(gentity_s* ent);
 void SaveRegisteredWeapons();
-void SaveRegisteredItems();
 void G_CheckReloadStatus();
 
 // Level end: empties the player move's cache of nearby collision primitives.

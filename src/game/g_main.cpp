@@ -3,11 +3,13 @@
 #include "game/g_main.h"
 
 #include "game/actor_local.h"
+#include "game/g_client_data.h"
 #include "game/g_configstring_index.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_frame_services.h"
 #include "game/g_handle.h"
+#include "game/g_items.h"
 #include "game/g_local.h"
 #include "game/g_misc.h"
 #include "game/g_save_memory.h"

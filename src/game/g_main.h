@@ -25,6 +25,3 @@ int G_ExitAfterConnectPaths();
 int G_ExitAfterToolComplete();
 int ConnectingPaths();
 void G_UpdateObjectiveToClients();
-
-// Spawning and the client game's data, at level start.
-void G_SendClientMessages();

@@ -14,6 +14,7 @@ struct scr_const_t
     unsigned short snapacknowledged;
     unsigned short disconnect;
     unsigned short death;
+    unsigned short script_vehicle;
 };
 
 extern scr_const_t scr_const;

@@ -33,6 +33,7 @@ void MovementLevelTest::LoadLevel(float x, float y, float z)
     FF_LoadZoneBytes(bytes, "movement");
     int checksum = 0;
     CM_LoadMap("maps/movement.d3dbsp", &checksum);
+    PmWorld_LocateEmptyGameEntities();
     Mantle_CreateAnims([](int size) { return Hunk_AllocInternal(size); });
     PmWorld_InitPlayer(&ps_, x, y, z);
 }

@@ -2,7 +2,19 @@
 #include "tests/bgame/pm_world.h"
 
 #include "core/hunk.h"
+#include "game/g_local.h"
+#include "server/sv_world_data.h"
 #include "support/static_pools.h"
+
+#include <cstddef>
+#include <cstring>
+
+void PmWorld_LocateEmptyGameEntities()
+{
+    std::memset(static_cast<void*>(g_entities), 0, sizeof(g_entities));
+    SV_LocateGameData(g_entities, MAX_GENTITIES, sizeof(gentity_s), nullptr, 0, nullptr, 0);
+    SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));
+}
 
 std::unique_ptr<CMB_Map> PmWorld_Load()
 {
@@ -11,6 +23,7 @@ std::unique_ptr<CMB_Map> PmWorld_Load()
     CM_ValidateMap();
     CM_InitAllThreadData();
     cm.isInUse = 1;
+    PmWorld_LocateEmptyGameEntities();
     return map;
 }
 

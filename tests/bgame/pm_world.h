@@ -33,5 +33,8 @@ class PmWorldTest : public DvarTest
 void PmWorld_InitRequest(pmove_t* pm, playerState_s* ps, int handler);
 // A standing player at the point with the move's usual speeds.
 void PmWorld_InitPlayer(playerState_s* ps, float x, float y, float z);
-// Loads the movement level into cm (the hunk must be up).
+// Registers the game's entity table, emptied, with the server: the server's traces read the pass
+// entity's owner from it.
+void PmWorld_LocateEmptyGameEntities();
+// Loads the movement level into cm (the hunk must be up), with an empty game entity table.
 std::unique_ptr<CMB_Map> PmWorld_Load();

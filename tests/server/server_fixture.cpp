@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -144,6 +145,10 @@ void ServerTest::Execute(const char* text)
 
 void ServerTest::ProvideWorld(const char* map)
 {
+    // The sample disc's level carries its world in its zone.
+    if (std::none_of(std::begin(s_builtMaps), std::end(s_builtMaps),
+                     [map](const char* built) { return strcmp(built, map) == 0; }))
+        return;
     std::string name = std::string("maps/") + map + ".d3dbsp";
     if (DB_FindXAssetEntry(ASSET_TYPE_COMWORLD, name.c_str()))
         return;

@@ -25,8 +25,8 @@ class ServerTest : public EngineTest
     static int TraceCount(const char* name);
     // Runs console text through the command buffers, as the main loop does.
     static void Execute(const char* text);
-    // The world record of a map, which no zone holds (the database has no loader for it yet): registered
-    // so that the next spawn of the map finds it. Spawn does it for its map.
+    // The world record of a map built here, whose zone holds none: registered so that the next spawn of
+    // the map finds it (the sample disc's level has its own). Spawn does it for its map.
     static void ProvideWorld(const char* map);
     // Spawns the map with the map command; the test fails when it raises an error.
     static void Spawn(const char* map);

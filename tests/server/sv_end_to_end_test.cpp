@@ -173,6 +173,10 @@ class SvEndToEndTest : public ServerTest
     // The level's entities, actors and player, set up while the server thread is parked.
     void BuildWorld()
     {
+        // The test's entities take the place of what the map spawned, so that it knows every one.
+        for (int i = 1; i < level.num_entities; ++i)
+            if (g_entities[i].r.inuse)
+                G_FreeEntity(&g_entities[i]);
         World& w = s_world;
         w = {};
         w.leaveTime = 0x7FFFFFFF;

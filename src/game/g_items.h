@@ -1,0 +1,5 @@
+// The level's item registration.
+#pragma once
+
+// Publishes the registered items in their configuration string and clears level.bRegisterItems.
+void SaveRegisteredItems();
