@@ -735,18 +735,3 @@ TEST_F(ScriptCompilerTest, RepeatedLoadsLeaveNoObjectsBehind)
     EXPECT_EQ(Scr_TestCheckStore(SV), "");
 }
 } // namespace
-
-namespace
-{
-TEST_F(ScriptCompilerTest, TheSampleDiscLevelScriptCompilesAndRuns)
-{
-    DVDHostSetDiscFolder(BRANDVELL_TEST_SAMPLE_DISC);
-    XZoneInfo info[] = {{"common", 1, 0}, {"sample_level", 2, 0}};
-    DB_LoadXAssets(info, 2, 0);
-    DB_SyncXAssets();
-    const int handle = LoadHandles({"maps/sample_level"}, {{"maps/sample_level", "main"}})[0];
-    // Three heartbeats a second apart (15 server frames each).
-    Run(handle, 50);
-    EXPECT_EQ(Scr_TestCheckStore(SV), "");
-}
-} // namespace

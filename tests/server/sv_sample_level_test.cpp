@@ -1,0 +1,70 @@
+// The sample disc's level started by the server: its entity text spawns the world and its entities, and
+// its level script finds them by name and changes them.
+#include "server_fixture.h"
+
+#include "game/g_entity.h"
+#include "game/g_local.h"
+
+#include "bgame/bg_public.h"
+#include "script/scr_stringlist.h"
+#include "server/sv_local.h"
+
+#include <cstddef>
+#include <string>
+
+namespace
+{
+class SvSampleLevelTest : public ServerTest
+{
+  protected:
+    static gentity_s* Named(const char* targetname, gentity_s* from = nullptr)
+    {
+        return G_Find(from, offsetof(gentity_s, targetname),
+                      SL_FindString(targetname, SCRIPTINSTANCE_SERVER));
+    }
+
+    static std::string Configstring(int index)
+    {
+        char text[1024];
+        SV_GetConfigstring(index, text, sizeof(text));
+        return text;
+    }
+};
+
+TEST_F(SvSampleLevelTest, TheLevelSpawnsItsEntitiesAndItsScriptFindsAndChangesThem)
+{
+    Spawn("sample_level");
+
+    // The world, with its compass north and its music.
+    const gentity_s* world = &g_entities[ENTITYNUM_WORLD];
+    ASSERT_TRUE(world->r.inuse);
+    EXPECT_STREQ(SL_ConvertToString(world->classname, SCRIPTINSTANCE_SERVER), "worldspawn");
+    EXPECT_EQ(Configstring(1428), "90");
+    EXPECT_EQ(Configstring(1395), "n\\sample_ambient");
+    // A class without a spawn function is reported and left out.
+    EXPECT_TRUE(ServerConsoleHolds("sample_signpost doesn't have a spawn function"));
+
+    // What the level script did: the pivot rose, the lift's top is marked, each crate counts the crates.
+    gentity_s* pivot = Named("door_pivot");
+    ASSERT_NE(pivot, nullptr);
+    EXPECT_FLOAT_EQ(pivot->r.currentOrigin[2], 32.0f);
+    EXPECT_FLOAT_EQ(pivot->s.lerp.pos.trBase[2], 32.0f);
+    gentity_s* lift = Named("lift_top");
+    ASSERT_NE(lift, nullptr);
+    EXPECT_STREQ(SL_ConvertToString(lift->script_noteworthy, SCRIPTINSTANCE_SERVER), "ready");
+    int crates = 0;
+    for (gentity_s* crate = Named("loose_crate"); crate; crate = Named("loose_crate", crate), ++crates)
+        EXPECT_EQ(crate->count, 2);
+    EXPECT_EQ(crates, 2);
+
+    // The light took its world light, the use trigger its hint text.
+    gentity_s* light = nullptr;
+    for (int i = 0; i < level.num_entities; ++i)
+        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_PRIMARY_LIGHT)
+            light = &g_entities[i];
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->s.index.primaryLight, 1);
+    EXPECT_EQ(Configstring(331), "Press to open the door");
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+} // namespace
