@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
+#include "game/g_main.h"
 #include "game/g_spawn.h"
 #include "game/g_spawn_vars.h"
 #include "server/sv_world_data.h"
@@ -30,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-gclient_s g_client;
 ComPrimaryLight g_lights[2];
 
 // The engine, the game's dvars, a floor with a door and a lift as brush models 1 and 2, and the world's
@@ -65,23 +65,11 @@ void LoadLevelOnce()
 
 void StartLevel()
 {
-    std::memset(static_cast<void*>(g_entities), 0, sizeof(g_entities));
-    g_client = {};
-    level = {};
-    level.gentities = g_entities;
-    level.clients = &g_client;
-    level.maxclients = 1;
-    level.num_entities = 1;
-    level.initializing = 1;
-    level.cachedTagMat.entnum = ENTITYNUM_NONE;
-    level.cachedEntTargetTagMat.entnum = ENTITYNUM_NONE;
     EntHandle::Init();
-    SV_LocateGameData(g_entities, MAX_GENTITIES, sizeof(gentity_s), &g_client.ps, sizeof(gclient_s), nullptr,
-                      0);
-    SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));
+    G_ResetLevel();
+    G_InitGameRecords();
     CM_ClearWorld();
     G_InitGentity(&g_entities[0]);
-    g_entities[0].client = &g_client;
 }
 } // namespace
 

@@ -301,6 +301,16 @@ void G_LoadLevel()
     G_SendClientMessages();
 }
 
+void G_ResetLevel()
+{
+    level = {};
+    level.cachedTagMat.entnum = ENTITYNUM_NONE;
+    level.cachedEntTargetTagMat.entnum = ENTITYNUM_NONE;
+    level.currentEntityThink = -1;
+    level.initializing = 1;
+    level.scriptPrintChannel = CON_CHANNEL_SCRIPT;
+}
+
 void G_InitGameRecords()
 {
     std::memset(static_cast<void*>(g_entities), 0, sizeof(g_entities));
@@ -333,12 +343,7 @@ void G_InitGame(int randomSeed, int restart, int checksum, int loadScripts, int 
     EntHandle::Init();
     SentientHandle::Init();
 
-    level = {};
-    level.cachedTagMat.entnum = ENTITYNUM_NONE;
-    level.cachedEntTargetTagMat.entnum = ENTITYNUM_NONE;
-    level.currentEntityThink = -1;
-    level.initializing = 1;
-    level.scriptPrintChannel = CON_CHANNEL_SCRIPT;
+    G_ResetLevel();
     G_ClearNextMapName();
 
     if (!restart)

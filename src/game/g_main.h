@@ -10,6 +10,9 @@ void G_RunFrameForEntity(gentity_s* ent);
 // Calls the entity's think callback once its time has come; ERR_DROP when its kind has none.
 void G_RunThink(gentity_s* ent);
 int G_GetTime();
+// The level globals as a level start begins them: zero but for the empty tag caches, the think phase's
+// -1, the initializing mark and the script print channel.
+void G_ResetLevel();
 // Empties the entity, client, sentient and actor records, binds them to the level, gives the player's entity
 // its client record and registers the tables with the server.
 void G_InitGameRecords();

@@ -3,6 +3,8 @@
 // string field.
 #include "game/g_scr_entity.h"
 
+#include "game/g_entity.h"
+
 #include "game/g_hudelem.h"
 #include "game_script/scr_const.h"
 
@@ -24,13 +26,6 @@ constexpr scriptInstance_t G_SCRIPT = SCRIPTINSTANCE_SERVER;
 bool G_StringIs(unsigned int stringValue, const char* text)
 {
     return stringValue && stringValue == SL_FindString(text, G_SCRIPT);
-}
-
-uint16_t G_StringMember(const gentity_s* ent, int ofs)
-{
-    uint16_t value;
-    std::memcpy(&value, reinterpret_cast<const unsigned char*>(ent) + ofs, sizeof(value));
-    return value;
 }
 
 // The generic field of the offset, which the lookups compare as a script string.
@@ -131,14 +126,8 @@ void Scr_GetGenericEnt(int offset, unsigned int name)
 {
     const int ofs = G_StringKeyField(offset).ofs;
     gentity_s* found = nullptr;
-    for (int i = 0; i < level.num_entities; ++i)
+    for (gentity_s* ent = G_Find(nullptr, ofs, name); ent; ent = G_Find(ent, ofs, name))
     {
-        gentity_s* ent = &g_entities[i];
-        if (!ent->r.inuse)
-            continue;
-        const uint16_t value = G_StringMember(ent, ofs);
-        if (!value || value != name)
-            continue;
         if (!found)
         {
             found = ent;
@@ -203,14 +192,8 @@ void Scr_GetGenericEntArray(int offset, unsigned int name)
 {
     const int ofs = G_StringKeyField(offset).ofs;
     Scr_MakeArray(G_SCRIPT);
-    for (int i = 0; i < level.num_entities; ++i)
+    for (gentity_s* ent = G_Find(nullptr, ofs, name); ent; ent = G_Find(ent, ofs, name))
     {
-        gentity_s* ent = &g_entities[i];
-        if (!ent->r.inuse)
-            continue;
-        const uint16_t value = G_StringMember(ent, ofs);
-        if (!value || value != name)
-            continue;
         Scr_AddEntity(ent);
         Scr_AddArray(G_SCRIPT);
     }

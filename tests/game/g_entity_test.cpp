@@ -2,6 +2,7 @@
 // mark, what a freed slot keeps, the references cleared with it, a second free refused, and the full
 // table's error after the entity list.
 #include "game/g_entity.h"
+#include "game/g_main.h"
 
 #include "support/test_support.h"
 
@@ -31,21 +32,13 @@ class GEntityTest : public EngineTest
     {
         EngineTest::SetUp();
         SL_Init(SV);
-        std::memset(static_cast<void*>(g_entities), 0, sizeof(g_entities));
-        level = {};
-        level.gentities = g_entities;
-        level.clients = &client_;
-        level.maxclients = 1;
-        level.num_entities = 1;
-        level.time = 2500;
-        level.cachedTagMat.entnum = ENTITYNUM_NONE;
-        level.cachedEntTargetTagMat.entnum = ENTITYNUM_NONE;
         EntHandle::Init();
-        SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));
+        G_ResetLevel();
+        G_InitGameRecords();
+        level.initializing = 0;
+        level.time = 2500;
         // The player is in the game, as after its connection.
-        client_ = {};
         G_InitGentity(&g_entities[0]);
-        g_entities[0].client = &client_;
     }
 
     // Entity numbers of the free queue, oldest first.
@@ -65,7 +58,7 @@ class GEntityTest : public EngineTest
         return false;
     }
 
-    gclient_s client_{};
+    gclient_s& client_ = g_clients[0];
 };
 
 TEST_F(GEntityTest, SlotsGrowFromTheHighWaterMarkAndFreedSlotsComeBackOldestFirst)

@@ -36,11 +36,9 @@ class GFrameTest : public DvarTestOn<CollisionTest>
         Scr_InitSystem(SCRIPTINSTANCE_SERVER, 1);
         G_RegisterDvars();
         EntHandle::Init();
-        level = {};
-        level.currentEntityThink = -1;
-        level.cachedTagMat.entnum = ENTITYNUM_NONE;
-        level.cachedEntTargetTagMat.entnum = ENTITYNUM_NONE;
+        G_ResetLevel();
         G_InitGameRecords();
+        level.initializing = 0;
         level.time = START;
     }
 

@@ -8,6 +8,7 @@
 
 #include "game/g_entity.h"
 #include "game/g_hudelem.h"
+#include "game/g_main.h"
 #include "game/g_scr_entity.h"
 #include "game_script/game_script.h"
 #include "script/scr_array.h"
@@ -93,20 +94,12 @@ class GameScriptTest : public ScriptCompilerTest
         g_scrTestGetFunction = GScrTest_GetFunction;
         g_scrTestGetMethod = nullptr;
         configstrings_.emplace();
-        std::memset(static_cast<void*>(g_entities), 0, sizeof(g_entities));
-        level = {};
-        level.gentities = g_entities;
-        level.clients = &client_;
-        level.maxclients = 1;
-        level.num_entities = 1;
-        level.time = 1000;
-        level.cachedTagMat.entnum = ENTITYNUM_NONE;
-        level.cachedEntTargetTagMat.entnum = ENTITYNUM_NONE;
         EntHandle::Init();
-        SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));
-        client_ = {};
+        G_ResetLevel();
+        G_InitGameRecords();
+        level.initializing = 0;
+        level.time = 1000;
         G_InitGentity(&g_entities[0]);
-        g_entities[0].client = &client_;
         GScr_InstallFieldHandlers();
         // Runtime errors are reported on the console, and the thread goes on after each.
         gScrVarPub[SV].developer = true;
@@ -194,7 +187,7 @@ class GameScriptTest : public ScriptCompilerTest
         return errors;
     }
 
-    gclient_s client_{};
+    gclient_s& client_ = g_clients[0];
 
   private:
     std::optional<ServerConfigstringsInUse> configstrings_;

@@ -13,6 +13,7 @@
 #include "core/dvar.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
+#include "game/g_main.h"
 #include "game/g_spawn.h"
 #include "game/g_spawn_vars.h"
 #include "game_script/scr_data.h"
@@ -62,23 +63,11 @@ class SpawnTest : public ScriptCompilerTest
                        {ASSET_TYPE_XMODEL, {.model = &crate_}}};
         FF_LoadZoneBytes(FF_WriteZone(zone), "models");
 
-        std::memset(static_cast<void*>(g_entities), 0, sizeof(g_entities));
-        client_ = {};
-        level = {};
-        level.gentities = g_entities;
-        level.clients = &client_;
-        level.maxclients = 1;
-        level.num_entities = 1;
-        level.initializing = 1;
-        level.cachedTagMat.entnum = ENTITYNUM_NONE;
-        level.cachedEntTargetTagMat.entnum = ENTITYNUM_NONE;
         EntHandle::Init();
-        SV_LocateGameData(g_entities, MAX_GENTITIES, sizeof(gentity_s), &client_.ps, sizeof(gclient_s),
-                          nullptr, 0);
-        SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));
+        G_ResetLevel();
+        G_InitGameRecords();
         CM_ClearWorld();
         G_InitGentity(&g_entities[0]);
-        g_entities[0].client = &client_;
         g_scr_data = {};
         Scr_BeginFields(SV);
         MarkConsole();
@@ -183,7 +172,7 @@ class SpawnTest : public ScriptCompilerTest
         return text;
     }
 
-    gclient_s client_{};
+    gclient_s& client_ = g_clients[0];
 
   private:
     std::optional<ServerConfigstringsInUse> configstrings_;
