@@ -12,10 +12,12 @@ enum CriticalSection
     CRITSECT_PHYSICAL_MEMORY_LOW = 5,
     CRITSECT_PHYSICAL_MEMORY_HIGH = 6,
     CRITSECT_SERVER_DATABASE = 11,
-    CRITSECT_DOBJ_ALLOC = 10,    // the animated-object slots
-    CRITSECT_ALLOC_XANIM = 12,   // the anim-tree node pool's free ring
-    CRITSECT_SCRIPT_STRING = 16, // the canonical-string tables; re-entered while held
-    CRITSECT_MEMORY_TREE = 17,   // the script memory trees; taken inside CRITSECT_SCRIPT_STRING
+    CRITSECT_DOBJ_ALLOC = 10,     // the animated-object slots
+    CRITSECT_ALLOC_XANIM = 12,    // the anim-tree node pool's free ring
+    CRITSECT_SCRIPT_STRING = 16,  // the canonical-string tables; re-entered while held
+    CRITSECT_MEMORY_TREE = 17,    // the script memory trees; taken inside CRITSECT_SCRIPT_STRING
+    CRITSECT_PHYSICS = 18,        // creating physics objects and reading their state
+    CRITSECT_PHYSICS_UPDATE = 19, // the physics step; taken outside CRITSECT_PHYSICS
     CRITSECT_VIRTUAL_PAGES = 25,
     CRITSECT_IK_ALLOC = 26, // binding the IK state
     CRITSECT_KX_ALLOC = 27,

@@ -1,16 +1,14 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
 // until each part is built: no timed damage, pending map change, save game, hit-location table, target,
-// missile attractor, trigger notify, HUD element, mover, missile, item or player frame; the animated
-// objects are the server's own records, made and freed on request, their animation time not advanced;
-// the player's move keeps no cache; a save has no header to read.
+// missile attractor, trigger notify, HUD element, mover, missile, item or player frame; the animation
+// time of the server's animated objects is not advanced; the player's move keeps no cache; a save has no
+// header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
 #include "game/g_save_memory.h"
 #include "game/g_server.h"
 
-#include "core/com_dobj.h"
-#include "core/hunk.h"
 #include "game/g_save_memory.h"
 
 #include <atomic>
@@ -66,32 +64,6 @@ void G_SetupWeaponDef() {}
 void G_ParseHitLocDmgTable() {}
 void G_InitTargets() {}
 void Missile_InitAttractors() {}
-
-void G_CreateDObj(DObjModel_s* dobjModels, uint16_t numModels, XAnimTree_s* tree, int handle,
-                  int localClientNum, clientInfo_t* ci)
-{
-    Com_ServerDObjCreate(dobjModels, numModels, tree, handle);
-}
-
-DObj_s* G_GetDObj(int handle, int localClientNum)
-{
-    return Com_GetServerDObj(handle);
-}
-
-void G_SafeDObjFree(int handle, int localClientNum)
-{
-    Com_SafeServerDObjFree(handle);
-}
-
-void* Hunk_AllocXAnimServer(int size)
-{
-    return Hunk_AllocLowInternal(size);
-}
-
-void G_LoadAnimTreeInstances() {}
-void G_FreeAnimTreeInstances() {}
-void G_UpdateEyeInfos() {}
-void G_UpdateIKCulling(gentity_s* ent) {}
 
 int G_DObjUpdateServerTime(gentity_s* ent, int bNotify)
 {

@@ -2,6 +2,7 @@
 // missiles, items, triggers, animation instances, HUD elements, weapons, timed damage and saves.
 #pragma once
 
+#include "game/g_anim_instances.h"
 #include "game/g_local.h"
 
 struct DObj_s;
@@ -40,16 +41,6 @@ void G_ParseHitLocDmgTable();
 void G_InitTargets();
 void Missile_InitAttractors();
 
-// The server's animated objects.
-void G_CreateDObj(DObjModel_s* dobjModels, uint16_t numModels, XAnimTree_s* tree, int handle,
-                  int localClientNum, clientInfo_t* ci);
-DObj_s* G_GetDObj(int handle, int localClientNum);
-void G_SafeDObjFree(int handle, int localClientNum);
-void* Hunk_AllocXAnimServer(int size);
-void G_LoadAnimTreeInstances();
-void G_FreeAnimTreeInstances();
-void G_UpdateEyeInfos();
-void G_UpdateIKCulling(gentity_s* ent);
 // Advances the entity's animation time by the frame; nonzero when notetracks woke script threads.
 int G_DObjUpdateServerTime(gentity_s* ent, int bNotify);
 

@@ -365,7 +365,7 @@ struct gentity_s
     uint16_t disconnectedLinks;
     int iDisconnectTime;
     float angleLerpRate; // degrees per second
-    int physObjId;       // 0 = none, -1 = reserved
+    int physObjId;       // physics object handle; 0 = none yet, -1 = creation failed
     XAnimTree_s* pAnimTree;
     gentity_s* nextFree;
     bool scriptUse;

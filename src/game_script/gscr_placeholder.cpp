@@ -1,7 +1,9 @@
 // The game script library's entry points, with the least behaviour until it is built: a level holds
-// no script strings to release and tracks no spawns, and the only builtins are the entity lookups.
+// no script strings to release and tracks no spawns, and the only builtins are the entity lookups and
+// the placement of scripted animations.
 #include "game_script/game_script.h"
 
+#include "game/g_animscripted.h"
 #include "game/g_scr_entity.h"
 
 #include <cstring>
@@ -15,6 +17,9 @@ namespace
 const BuiltinFunctionDef functions[] = {
     {"getent", Scr_GetEnt, 0},
     {"getentarray", Scr_GetEntArray, 0},
+    {"getstartorigin", GScr_GetStartOrigin, 0},
+    {"getstartangles", GScr_GetStartAngles, 0},
+    {"getcycleoriginoffset", GScr_GetCycleOriginOffset, 0},
 };
 } // namespace
 

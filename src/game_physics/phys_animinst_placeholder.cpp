@@ -1,0 +1,95 @@
+// The physics objects with the least behaviour until the rigid-body library and the game physics are
+// built: an object is a record in a fixed pool that keeps the pose it was made with; nothing steps it,
+// so pushes move nothing and every object is at rest (asleep) at once; shapes are not built (null);
+// presets weigh every surface at density 1 and nothing floats.
+#include "game_physics/phys_object.h"
+
+#include "database/xasset.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// The physics arena's plan of records.
+constexpr int PHYS_OBJ_COUNT = 234;
+PhysObjUserData g_physObjects[PHYS_OBJ_COUNT];
+
+// Surface type of foliage, which falls slower.
+constexpr int SURF_TYPE_FOLIAGE = 8;
+} // namespace
+
+PhysObjUserData* Phys_GetUserData(int handle)
+{
+    return &g_physObjects[handle - 1];
+}
+
+void Phys_CalcPreset(PhysPreset* preset, const float* dims, int surfaceType)
+{
+    preset->type = 0;
+    preset->bounce = 0.25f;
+    preset->friction = 1.0f;
+    preset->bulletForceScale = 1.0f;
+    preset->explosiveForceScale = 1.0f;
+    preset->canFloat = 0;
+    preset->gravityScale = surfaceType == SURF_TYPE_FOLIAGE ? 0.3f : 1.0f;
+    preset->mass = std::clamp(dims[0] + dims[1] + dims[2], 1.0f, 1000.0f) * 0.001f;
+}
+
+gjk_base_t* create_gjk_geom(gentity_s* ent, bool useTemp)
+{
+    return nullptr;
+}
+
+int Phys_ObjCreate(PhysWorld world, const float* position, const float* quat, const float* velocity,
+                   const PhysPreset* preset, gjk_base_t* geom, int id)
+{
+    if (id != -1)
+    {
+        for (PhysObjUserData& obj : g_physObjects)
+        {
+            if (obj.refcount && obj.id == id)
+            {
+                ++obj.refcount;
+                return (int)(&obj - g_physObjects) + 1;
+            }
+        }
+    }
+    for (PhysObjUserData& obj : g_physObjects)
+    {
+        if (!obj.refcount)
+        {
+            obj = {};
+            std::memcpy(obj.savedPos, position, sizeof(obj.savedPos));
+            std::memcpy(obj.savedQuat, quat, sizeof(obj.savedQuat));
+            obj.id = id;
+            obj.refcount = 1;
+            return (int)(&obj - g_physObjects) + 1;
+        }
+    }
+    return 0;
+}
+
+void Phys_ObjBulletImpact(int id, const float* worldPos, const float* bulletDir, float bulletSpeed,
+                          float scale)
+{
+}
+
+void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat)
+{
+    const PhysObjUserData* obj = Phys_GetUserData(id);
+    std::memcpy(origin, obj->savedPos, sizeof(obj->savedPos));
+    std::memcpy(quat, obj->savedQuat, sizeof(obj->savedQuat));
+}
+
+int Phys_ObjIsAsleep(int id)
+{
+    return 1;
+}
+
+void Phys_ObjDestroy(PhysWorld world, int id)
+{
+    PhysObjUserData* obj = Phys_GetUserData(id);
+    if (obj->refcount > 0)
+        --obj->refcount;
+}

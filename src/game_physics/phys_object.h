@@ -1,0 +1,46 @@
+// The physics objects the server game gives its physics entities: creation from a preset, the
+// simulated pose, pushes, rest and destruction. A handle is a slot of the object pool plus one; 0 is
+// no object.
+#pragma once
+
+#include <cstdint>
+
+struct PhysPreset;
+struct gentity_s;
+struct gjk_base_t;
+
+// The object lists; entities of the server and the client share world 0.
+enum PhysWorld
+{
+    PHYS_WORLD_ENTITIES = 0,
+    PHYS_WORLD_EFFECTS = 1,
+    PHYS_WORLD_RAGDOLLS = 2,
+    PHYS_WORLD_COUNT = 3,
+};
+
+// The game's record of one object.
+struct PhysObjUserData
+{
+    float savedPos[3];
+    float savedQuat[4];  // x, y, z, w
+    int id;              // creations with the same id share the object; -1 never shares
+    int refcount;        // holders; 0 in a free slot
+    uint16_t trDuration; // kept for the game, not read here
+};
+
+// The record behind a live handle.
+PhysObjUserData* Phys_GetUserData(int handle);
+
+// Fills a preset for a body of that size (x, y, z extents) and surface type.
+void Phys_CalcPreset(PhysPreset* preset, const float* dims, int surfaceType);
+gjk_base_t* create_gjk_geom(gentity_s* ent, bool useTemp);
+// A handle whose record has refcount 1 when new, more when an object of the same id was shared; 0 when
+// none could be made. The shape belongs to the object from then on.
+int Phys_ObjCreate(PhysWorld world, const float* position, const float* quat, const float* velocity,
+                   const PhysPreset* preset, gjk_base_t* geom, int id);
+void Phys_ObjBulletImpact(int id, const float* worldPos, const float* bulletDir, float bulletSpeed,
+                          float scale);
+void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat);
+int Phys_ObjIsAsleep(int id);
+// Drops one reference; the last one destroys the object.
+void Phys_ObjDestroy(PhysWorld world, int id);
