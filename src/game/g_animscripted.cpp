@@ -262,25 +262,22 @@ void G_AnimScripted_Think_DeathPlant(gentity_s* ent, XAnimTree_s* tree, float* o
     angles[2] += scripted->fEndRoll * f;
 }
 
+// The entity is placed off the path by what is left of the error once this think's share is blended
+// away, so it moves onto the path by maxChange each think instead of jumping there at the first.
 void G_ReduceOriginError(float* origin, float* error, float maxChange)
 {
     if (error[0] == 0.0f && error[1] == 0.0f && error[2] == 0.0f)
         return;
     const float f = maxChange / VectorLength(error);
-    if (f < 1.0f)
+    if (f >= 1.0f)
     {
-        for (int c = 0; c < 3; ++c)
-        {
-            const float step = f * error[c];
-            origin[c] += step;
-            error[c] -= step;
-        }
+        error[0] = error[1] = error[2] = 0.0f;
         return;
     }
     for (int c = 0; c < 3; ++c)
     {
+        error[c] -= f * error[c];
         origin[c] += error[c];
-        error[c] = 0.0f;
     }
 }
 
@@ -288,23 +285,14 @@ void G_ReduceAnglesError(float* angles, float* error, float maxChange)
 {
     for (int c = 0; c < 3; ++c)
     {
-        if (error[c] == 0.0f)
-            continue;
         if (error[c] > maxChange)
-        {
-            angles[c] = AngleNormalize360(angles[c] + maxChange);
             error[c] -= maxChange;
-        }
         else if (error[c] < -maxChange)
-        {
-            angles[c] = AngleNormalize360(angles[c] - maxChange);
             error[c] += maxChange;
-        }
         else
-        {
-            angles[c] += error[c];
             error[c] = 0.0f;
-        }
+        if (error[c] != 0.0f)
+            angles[c] = AngleNormalize360(angles[c] + error[c]);
     }
 }
 

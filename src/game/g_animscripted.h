@@ -24,9 +24,9 @@ void G_Animscripted_DeathPlant(gentity_s* ent, const XAnim_s* anims, unsigned in
 void G_AnimScripted_Think_DeathPlant(gentity_s* ent, XAnimTree_s* tree, float* origin, float* angles);
 void G_AnimScripted_ClearAnimWeights(gentity_s* ent, DObj_s* obj, XAnimTree_s* tree, unsigned int root,
                                      const struct actor_s* actor);
-// Moves origin by at most maxChange units of the error, which shrinks by what was moved.
+// Shrinks the error by at most maxChange units and adds what is left of it to origin.
 void G_ReduceOriginError(float* origin, float* error, float maxChange);
-// Per axis, moves angles by at most maxChange degrees of the error.
+// Per axis, shrinks the error by at most maxChange degrees and adds what is left to angles.
 void G_ReduceAnglesError(float* angles, float* error, float maxChange);
 void G_AnimScripted_UpdateEntityOriginAndAngles(gentity_s* ent, const float* origin, const float* angles);
 
