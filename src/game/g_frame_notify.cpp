@@ -62,6 +62,9 @@ bool NotifyTriggers()
 void G_ClientDoPerFrameNotifies(gentity_s* ent)
 {
     gclient_s* client = ent->client;
+    // A slot in use before its client record is attached has no state to compare.
+    if (!client)
+        return;
     const playerState_s& ps = client->ps;
     if (static_cast<unsigned int>(ps.weapon) != client->lastWeapon)
     {
