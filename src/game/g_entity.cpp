@@ -7,6 +7,7 @@
 #include "game/g_configstring_index.h"
 #include "game/g_scr_entity.h"
 #include "game/g_server.h"
+#include "game/g_targets.h"
 
 #include "anim/xanim.h"
 #include "anim/xmodel_trace.h"
@@ -182,15 +183,17 @@ void G_FreeEntityRefs(gentity_s* ed)
     if ((ed->flags & FL_CURSOR_HINT_ENT) && g_entities[0].r.inuse && g_entities[0].client &&
         g_entities[0].client->ps.cursorHintEntIndex == number)
         g_entities[0].client->ps.cursorHintEntIndex = ENTITYNUM_NONE;
-    // Vehicle references, missile attractors and script targets are dropped by their subsystems as they
-    // are built.
+    // Vehicle references and missile attractors are dropped by their subsystems as they are built.
+    if (ed->flags & FL_TARGET)
+        Targ_Remove(ed);
 }
 
 void G_FreeAllEntityRefs()
 {
-    // Actor pile-ups and script targets are cleared by their subsystems as they are built.
+    // Actor pile-ups are cleared by the AI as it is built.
     for (EntHandle& cue : level.droppedWeaponCue)
         cue.setEnt(nullptr);
+    Targ_RemoveAll();
 }
 
 bool G_EntityInUse(gentity_s* ent)

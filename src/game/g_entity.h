@@ -21,6 +21,8 @@ void G_FreeEntityRefs(gentity_s* ed);
 void G_FreeAllEntityRefs();
 // Frees the scripted-animation state and unlinks the entity from its parent.
 void G_EntUnlinkFree(gentity_s* ent);
+// Lets the level's delete script remove the entity; nothing happens when that script is not loaded.
+void G_FreeEntityDelay(gentity_s* ed);
 
 // The next in-use entity after from (from the start for null) whose script-string field at byte offset
 // fieldofs is non-zero and equals match; null when there is none.

@@ -1,8 +1,7 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
-// until each part is built: no timed damage, pending map change, save game, hit-location table, target,
-// missile attractor, trigger notify, HUD element, mover, missile, item or player frame; the animation
-// time of the server's animated objects is not advanced; the player's move keeps no cache; a save has no
-// header to read.
+// until each part is built: no timed damage, pending map change, save game, hit-location table, missile
+// attractor, HUD element, mover, missile, item or player frame; the animation time of the server's
+// animated objects is not advanced; the player's move keeps no cache; a save has no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
@@ -62,7 +61,6 @@ int G_LoadErrorCleanup()
 
 void G_SetupWeaponDef() {}
 void G_ParseHitLocDmgTable() {}
-void G_InitTargets() {}
 void Missile_InitAttractors() {}
 
 int G_DObjUpdateServerTime(gentity_s* ent, int bNotify)
@@ -77,12 +75,6 @@ void G_CalcMuzzlePoints(const gentity_s* ent, weaponParms* wp) {}
 void Weapon_Flamethrower_Update(gentity_s* ent, weaponParms* wp) {}
 void Weapon_Overheat_Update(gentity_s* ent) {}
 
-bool NotifyTriggers()
-{
-    return false;
-}
-
-void G_ClientDoPerFrameNotifies(gentity_s* ent) {}
 void G_RunMissile(gentity_s* ent) {}
 void G_GeneralLink(gentity_s* ent) {}
 void G_RunMover(gentity_s* ent) {}

@@ -19,6 +19,7 @@
 #include "game/g_spawn.h"
 #include "game/g_spawn_funcs.h"
 #include "game/g_spawn_vars.h"
+#include "game/g_trigger.h"
 #include "game/sentient_local.h"
 
 #include "ai/ai_level.h"
@@ -228,11 +229,12 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_ACTOR_NOTHINK */ {},
     /* EH_ACTOR */ {},
     /* EH_ACTOR_CORPSE */ {.entinfo = misc_EntInfo},
-    /* EH_TRIGGER_MULTIPLE */ {},
-    /* EH_TRIGGER_FRIENDLYCHAIN */ {},
-    /* EH_TRIGGER_HURT_OFF */ {},
-    /* EH_TRIGGER_HURT_ON */ {},
-    /* EH_TRIGGER_DAMAGE */ {},
+    /* EH_TRIGGER_MULTIPLE */ {.touch = Touch_Multi},
+    /* EH_TRIGGER_FRIENDLYCHAIN */ {.touch = Touch_FriendlyChain},
+    /* EH_TRIGGER_HURT_OFF */ {.use = hurt_use},
+    /* EH_TRIGGER_HURT_ON */ {.touch = hurt_touch, .use = hurt_use},
+    /* EH_TRIGGER_DAMAGE */
+    {.use = Use_trigger_damage, .pain = Pain_trigger_damage, .die = Die_trigger_damage},
     /* EH_VEHICLE_INIT */ {.entinfo = misc_EntInfo},
     /* EH_VEHICLE */ {},
     /* EH_VEHICLE_FREED */ {.entinfo = misc_EntInfo},

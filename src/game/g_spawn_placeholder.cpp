@@ -1,5 +1,5 @@
 // Least behaviour of the spawn functions and entity services that spawning reaches, until their own code
-// is built: an entity of these classes (spawn points, triggers, script movers) and an item stay as the
+// is built: an entity of these classes (spawn points, script movers) and an item stay as the
 // spawner made them, in use with their map fields parsed; G_SetModel sets the model index, and there is
 // no animated object for G_DObjUpdate to rebuild; a weapon name gives only a weapon already registered
 // (none is registered by name here); the player is moved and turned without the prone limits.
@@ -13,22 +13,6 @@
 void SP_info_player_start(gentity_s* ent) {}
 
 void SP_info_player_respawn(gentity_s* ent) {}
-
-void SP_trigger_radius(gentity_s* ent) {}
-
-void SP_trigger_multiple(gentity_s* ent) {}
-
-void SP_trigger_disk(gentity_s* ent) {}
-
-void SP_trigger_friendlychain(gentity_s* ent) {}
-
-void SP_trigger_hurt(gentity_s* ent) {}
-
-void SP_trigger_once(gentity_s* ent) {}
-
-void SP_trigger_damage(gentity_s* ent) {}
-
-void SP_trigger_lookat(gentity_s* ent) {}
 
 void SP_script_model(gentity_s* ent) {}
 

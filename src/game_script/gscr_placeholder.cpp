@@ -1,10 +1,11 @@
 // The game script library's entry points, with the least behaviour until it is built: a level holds
-// no script strings to release and tracks no spawns, and the only builtins are the entity lookups and
-// the placement of scripted animations.
+// no script strings to release and tracks no spawns, and the only builtins are the entity lookups, the
+// placement of scripted animations and the script targets.
 #include "game_script/game_script.h"
 
 #include "game/g_animscripted.h"
 #include "game/g_scr_entity.h"
+#include "game/g_targets.h"
 
 #include <cstring>
 
@@ -20,6 +21,20 @@ const BuiltinFunctionDef functions[] = {
     {"getstartorigin", GScr_GetStartOrigin, 0},
     {"getstartangles", GScr_GetStartAngles, 0},
     {"getcycleoriginoffset", GScr_GetCycleOriginOffset, 0},
+    {"target_set", Scr_Target_Set, 0},
+    {"target_remove", Scr_Target_Remove, 0},
+    {"target_setshader", Scr_Target_SetShader, 0},
+    {"target_setoffscreenshader", Scr_Target_SetOffscreenShader, 0},
+    {"target_getarray", Scr_Target_GetArray, 0},
+    {"target_istarget", Scr_Target_IsTarget, 0},
+    {"target_isinrect", Scr_Target_IsInRect, 0},
+    {"target_isincircle", Scr_Target_IsInCircle, 0},
+    {"target_startreticlelockon", Scr_Target_StartLockOn, 0},
+    {"target_clearreticlelockon", Scr_Target_ClearLockOn, 0},
+    {"target_setattackmode", Scr_Target_SetAttackMode, 0},
+    {"target_setjavelinonly", Scr_Target_SetJavelinOnly, 0},
+    {"player_setoffscreenmaterial", Scr_Player_SetOffscreenMaterial, 0},
+    {"player_setoffscreendownmaterial", Scr_Player_SetOffscreenDownMaterial, 0},
 };
 } // namespace
 
