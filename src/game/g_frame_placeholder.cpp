@@ -1,8 +1,8 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
 // until each part is built: no timed damage, pending map change, save game, hit-location table, target,
 // missile attractor, trigger notify, HUD element, mover, missile, item or player frame; the animated
-// objects are the server's own records, made and freed on request, their animation time not advanced;
-// the player's move keeps no cache; a save has no header to read.
+// objects are the server's own records, made and freed on request; the player's move keeps no cache; a
+// save has no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
@@ -93,11 +93,6 @@ void G_FreeAnimTreeInstances() {}
 void G_UpdateEyeInfos() {}
 void G_UpdateIKCulling(gentity_s* ent) {}
 
-int G_DObjUpdateServerTime(gentity_s* ent, int bNotify)
-{
-    return 0;
-}
-
 void G_DoTouchTriggers(gentity_s* ent) {}
 void G_UpdateTimedDamage(gentity_s* ent) {}
 
@@ -112,7 +107,6 @@ bool NotifyTriggers()
 
 void G_ClientDoPerFrameNotifies(gentity_s* ent) {}
 void G_RunMissile(gentity_s* ent) {}
-void G_GeneralLink(gentity_s* ent) {}
 void G_RunMover(gentity_s* ent) {}
 void G_RunItem(gentity_s* ent) {}
 void G_RunClient(gentity_s* ent) {}

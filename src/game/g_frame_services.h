@@ -2,6 +2,8 @@
 // missiles, items, triggers, animation instances, HUD elements, weapons, timed damage and saves.
 #pragma once
 
+#include "game/g_dobj.h" // G_DObjUpdateServerTime
+#include "game/g_link.h" // G_GeneralLink
 #include "game/g_local.h"
 
 struct DObj_s;
@@ -50,8 +52,6 @@ void G_LoadAnimTreeInstances();
 void G_FreeAnimTreeInstances();
 void G_UpdateEyeInfos();
 void G_UpdateIKCulling(gentity_s* ent);
-// Advances the entity's animation time by the frame; nonzero when notetracks woke script threads.
-int G_DObjUpdateServerTime(gentity_s* ent, int bNotify);
 
 // The frame's per-entity work.
 void G_DoTouchTriggers(gentity_s* ent);
@@ -63,7 +63,6 @@ void Weapon_Overheat_Update(gentity_s* ent);
 bool NotifyTriggers();
 void G_ClientDoPerFrameNotifies(gentity_s* ent);
 void G_RunMissile(gentity_s* ent);
-void G_GeneralLink(gentity_s* ent);
 void G_RunMover(gentity_s* ent);
 void G_RunItem(gentity_s* ent);
 void G_RunClient(gentity_s* ent);
