@@ -3,9 +3,10 @@
 #include "game/g_animscripted.h"
 
 #include "game/actor_local.h"
+#include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
-#include "game/g_entity_anim.h"
+#include "game/g_link.h"
 #include "game/g_local.h"
 #include "game/g_trace.h"
 

@@ -5,6 +5,7 @@
 
 #include "game/actor_local.h"
 #include "game/g_configstring_index.h"
+#include "game/g_link.h"
 #include "game/g_scr_entity.h"
 #include "game/g_server.h"
 #include "game/g_targets.h"
@@ -124,7 +125,7 @@ void G_EntUnlinkFree(gentity_s* ent)
         MT_Free(ent->scripted, sizeof(animscripted_s), G_STRINGS);
         ent->scripted = nullptr;
     }
-    // Unlinking from the parent's tag comes with entity links.
+    G_EntUnlink(ent);
 }
 
 void G_FreeEntity(gentity_s* ed)
@@ -137,8 +138,9 @@ void G_FreeEntity(gentity_s* ed)
     // Reconnecting the paths a dynamic blocker cut and removing its bad place come with the AI's path
     // code and bad places.
     G_EntUnlinkFree(ed);
-    // The linked children are unlinked here once entity links exist: each unlink takes the child off
-    // tagChildren, which nothing fills until then.
+    // Each unlink takes the child off tagChildren, so no child keeps a pointer to the freed slot.
+    while (ed->tagChildren)
+        G_EntUnlinkFree(ed->tagChildren);
     SV_UnlinkEntity(ed);
     if (level.cachedTagMat.entnum == number)
         level.cachedTagMat.entnum = ENTITYNUM_NONE;

@@ -1,14 +1,12 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
 // until each part is built: no timed damage, pending map change, save game, hit-location table, missile
-// attractor, HUD element, mover, missile, item or player frame; the animation time of the server's
-// animated objects is not advanced; the player's move keeps no cache; a save has no header to read.
+// attractor, HUD element, mover, missile, item or player frame; the player's move keeps no cache; a
+// save has no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
 #include "game/g_save_memory.h"
 #include "game/g_server.h"
-
-#include "game/g_save_memory.h"
 
 #include <atomic>
 
@@ -63,11 +61,6 @@ void G_SetupWeaponDef() {}
 void G_ParseHitLocDmgTable() {}
 void Missile_InitAttractors() {}
 
-int G_DObjUpdateServerTime(gentity_s* ent, int bNotify)
-{
-    return 0;
-}
-
 void G_DoTouchTriggers(gentity_s* ent) {}
 void G_UpdateTimedDamage(gentity_s* ent) {}
 
@@ -76,7 +69,6 @@ void Weapon_Flamethrower_Update(gentity_s* ent, weaponParms* wp) {}
 void Weapon_Overheat_Update(gentity_s* ent) {}
 
 void G_RunMissile(gentity_s* ent) {}
-void G_GeneralLink(gentity_s* ent) {}
 void G_RunMover(gentity_s* ent) {}
 void G_RunItem(gentity_s* ent) {}
 void G_RunClient(gentity_s* ent) {}

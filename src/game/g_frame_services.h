@@ -3,6 +3,8 @@
 #pragma once
 
 #include "game/g_anim_instances.h"
+#include "game/g_dobj.h" // G_DObjUpdateServerTime
+#include "game/g_link.h" // G_GeneralLink
 #include "game/g_local.h"
 
 struct DObj_s;
@@ -41,8 +43,6 @@ void G_ParseHitLocDmgTable();
 void G_InitTargets();
 void Missile_InitAttractors();
 
-// Advances the entity's animation time by the frame; nonzero when notetracks woke script threads.
-int G_DObjUpdateServerTime(gentity_s* ent, int bNotify);
 
 // The frame's per-entity work.
 void G_DoTouchTriggers(gentity_s* ent);
@@ -54,7 +54,6 @@ void Weapon_Overheat_Update(gentity_s* ent);
 bool NotifyTriggers();
 void G_ClientDoPerFrameNotifies(gentity_s* ent);
 void G_RunMissile(gentity_s* ent);
-void G_GeneralLink(gentity_s* ent);
 void G_RunMover(gentity_s* ent);
 void G_RunItem(gentity_s* ent);
 void G_RunClient(gentity_s* ent);

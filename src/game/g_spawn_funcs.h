@@ -3,7 +3,9 @@
 // placement.
 #pragma once
 
+#include "game/g_dobj.h" // G_DObjUpdate
 #include "game/g_local.h"
+#include "game/g_model.h" // G_SetModel
 
 struct gitem_s;
 
@@ -26,10 +28,6 @@ void SP_script_brushmodel(gentity_s* ent);
 // Makes the entity a pickup of the item.
 void G_SpawnItem(gentity_s* ent, const gitem_s* item);
 
-// model = the model index of the name, 0 for an empty name; callers follow with G_DObjUpdate.
-void G_SetModel(gentity_s* ent, const char* modelName);
-// Rebuilds the entity's animated object from its models.
-void G_DObjUpdate(gentity_s* ent);
 // The weapon index of a name, 0 when unknown.
 unsigned int G_GetWeaponIndexForName(const char* name);
 

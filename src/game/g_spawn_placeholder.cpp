@@ -1,12 +1,10 @@
 // Least behaviour of the spawn functions and entity services that spawning reaches, until their own code
-// is built: an entity of these classes (spawn points, script movers) and an item stay as the
-// spawner made them, in use with their map fields parsed; G_SetModel sets the model index, and there is
-// no animated object for G_DObjUpdate to rebuild; a weapon name gives only a weapon already registered
-// (none is registered by name here); the player is moved and turned without the prone limits.
+// is built: an entity of these classes (spawn points, script movers) and an item stay as the spawner made
+// them, in use with their map fields parsed; a weapon name gives only a weapon already registered (none
+// is registered by name here); the player is moved and turned without the prone limits.
 #include "game/g_spawn_funcs.h"
 
 #include "bgame/bg_weapons_def.h"
-#include "game/g_configstring_index.h"
 
 #include <cmath>
 
@@ -21,13 +19,6 @@ void SP_script_origin(gentity_s* ent) {}
 void SP_script_brushmodel(gentity_s* ent) {}
 
 void G_SpawnItem(gentity_s* ent, const gitem_s* item) {}
-
-void G_SetModel(gentity_s* ent, const char* modelName)
-{
-    ent->model = modelName[0] ? static_cast<uint16_t>(G_ModelIndex(modelName)) : 0;
-}
-
-void G_DObjUpdate(gentity_s* ent) {}
 
 unsigned int G_GetWeaponIndexForName(const char* name)
 {

@@ -7,6 +7,6 @@ void SaveMemory_CleanupSaveMemory();
 void SaveMemory_ShutdownSaveSystem();
 
 struct gentity_s;
-// The skeleton pose of the entity's animated model for those bones. Until the server game is built no
-// handler controls bones: the skeleton is computed from the animation, where the object has its memory.
+// The skeleton pose of the entity's animated model for those bones in this server step, the entity
+// kind's bone controller first.
 void G_DObjCalcPose(gentity_s* ent, int* partBits);

@@ -2,8 +2,9 @@
 // are built: the tree and the update flag as they will be, and no debug log of animation commands.
 #include "game_script/gscr_anim.h"
 
+#include "game/g_dobj.h"
 #include "game/g_entity.h"
-#include "game/g_entity_anim.h"
+#include "game/g_link.h"
 #include "script/scr_error.h"
 #include "script/scr_stringlist.h"
 
