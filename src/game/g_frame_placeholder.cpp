@@ -1,6 +1,6 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
 // until each part is built: no timed damage, pending map change, save game, hit-location table, target,
-// missile attractor, trigger notify, HUD element, mover, missile, item or player frame; the animated
+// missile attractor, trigger notify, HUD element, missile, item or player frame; the animated
 // objects are the server's own records, made and freed on request, their animation time not advanced;
 // the player's move keeps no cache; a save has no header to read.
 #include "game/g_frame_services.h"
@@ -113,7 +113,6 @@ bool NotifyTriggers()
 void G_ClientDoPerFrameNotifies(gentity_s* ent) {}
 void G_RunMissile(gentity_s* ent) {}
 void G_GeneralLink(gentity_s* ent) {}
-void G_RunMover(gentity_s* ent) {}
 void G_RunItem(gentity_s* ent) {}
 void G_RunClient(gentity_s* ent) {}
 void HudElem_UpdateClient(gclient_s* client, int clientNum, int which) {}

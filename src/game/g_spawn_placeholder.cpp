@@ -1,5 +1,5 @@
 // Least behaviour of the spawn functions and entity services that spawning reaches, until their own code
-// is built: an entity of these classes (spawn points, triggers, script movers) and an item stay as the
+// is built: an entity of these classes (spawn points, triggers) and an item stay as the
 // spawner made them, in use with their map fields parsed; G_SetModel sets the model index, and there is
 // no animated object for G_DObjUpdate to rebuild; a weapon name gives only a weapon already registered
 // (none is registered by name here); the player is moved and turned without the prone limits.
@@ -29,12 +29,6 @@ void SP_trigger_once(gentity_s* ent) {}
 void SP_trigger_damage(gentity_s* ent) {}
 
 void SP_trigger_lookat(gentity_s* ent) {}
-
-void SP_script_model(gentity_s* ent) {}
-
-void SP_script_origin(gentity_s* ent) {}
-
-void SP_script_brushmodel(gentity_s* ent) {}
 
 void G_SpawnItem(gentity_s* ent, const gitem_s* item) {}
 

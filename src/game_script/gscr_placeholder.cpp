@@ -1,8 +1,9 @@
 // The game script library's entry points, with the least behaviour until it is built: a level holds
-// no script strings to release and tracks no spawns, and the only builtins are the entity lookups.
+// no script strings to release and tracks no spawns, and the only builtins are the entity lookups and the script movers' methods.
 #include "game_script/game_script.h"
 
 #include "game/g_scr_entity.h"
+#include "game/g_scr_mover.h"
 
 #include <cstring>
 
@@ -41,5 +42,5 @@ void (*Scr_GetFunction(const char** pName, int* type))()
 void (*Scr_GetMethod(const char** pName, int* type))(scr_entref_t)
 {
     *type = 0;
-    return nullptr;
+    return ScriptEnt_GetMethod(pName);
 }
