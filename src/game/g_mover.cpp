@@ -143,7 +143,8 @@ void G_RestorePushed()
         {
             actor_s* actor = ent->actor;
             Actor_SetDesiredBodyAngle(&actor->CodeOrient, actor->CodeOrient.fDesiredBodyYaw - p->deltayaw);
-            Actor_SetDesiredBodyAngle(&actor->ScriptOrient, actor->ScriptOrient.fDesiredBodyYaw - p->deltayaw);
+            Actor_SetDesiredBodyAngle(&actor->ScriptOrient,
+                                      actor->ScriptOrient.fDesiredBodyYaw - p->deltayaw);
         }
         if (ent->s.eType == ET_MISSILE)
         {
@@ -396,7 +397,8 @@ int G_MoverPush(gentity_s* pusher, const float* move, const float* amove, gentit
         }
         if (pusher->s.lerp.pos.trType == TR_SINE || pusher->s.lerp.apos.trType == TR_SINE)
         {
-            G_Damage(check, pusher, pusher, nullptr, nullptr, CRUSH_DAMAGE, 0, MOD_CRUSH, -1, HITLOC_NONE, 0, 0);
+            G_Damage(check, pusher, pusher, nullptr, nullptr, CRUSH_DAMAGE, 0, MOD_CRUSH, -1, HITLOC_NONE, 0,
+                     0);
             continue;
         }
         *obstacle = check;
@@ -475,7 +477,8 @@ void G_MoverTeam(gentity_s* ent)
         if (!ent->r.inuse)
             return;
     }
-    if (apos.trType != TR_STATIONARY && apos.trType != TR_PHYSICS && level.time >= apos.trTime + apos.trDuration)
+    if (apos.trType != TR_STATIONARY && apos.trType != TR_PHYSICS &&
+        level.time >= apos.trTime + apos.trDuration)
     {
         if (reached)
             reached(ent);

@@ -24,8 +24,8 @@ void G_RotatePoint(float* point, const float (*matrix)[3]);
 
 // Moves origin by velocity over deltaT, sliding along what it meets; velocity is clipped in place. True
 // when the move was clipped at least once.
-bool G_SlideMove(float deltaT, float* origin, float* velocity, const float* mins, const float* maxs, bool gravity,
-                 int passEntityNum, int clipMask);
+bool G_SlideMove(float deltaT, float* origin, float* velocity, const float* mins, const float* maxs,
+                 bool gravity, int passEntityNum, int clipMask);
 // The same, climbing steps of up to 18 units.
 void G_StepSlideMove(float deltaT, float* origin, float* velocity, const float* mins, const float* maxs,
                      bool gravity, int passEntityNum, int clipMask);

@@ -663,8 +663,8 @@ void ScriptMover_Rotate(gentity_s* ent, const float* targetAngles, float totalTi
     mover_ent_t& m = ent->mover;
     float current[3];
     Copy(ent->r.currentAngles, current);
-    ScriptMover_SetupMove(&ent->s.lerp.apos, targetAngles, totalTime, accelTime, decelTime, current, &m.aSpeed,
-                          &m.aMidTime, &m.aDecelTime, m.apos1, m.apos2, m.apos3);
+    ScriptMover_SetupMove(&ent->s.lerp.apos, targetAngles, totalTime, accelTime, decelTime, current,
+                          &m.aSpeed, &m.aMidTime, &m.aDecelTime, m.apos1, m.apos2, m.apos3);
     SV_LinkEntity(ent);
 }
 

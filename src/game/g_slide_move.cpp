@@ -29,8 +29,8 @@ void Scale(const float* dir, float s, float* out)
 }
 } // namespace
 
-bool G_SlideMove(float deltaT, float* origin, float* velocity, const float* mins, const float* maxs, bool gravity,
-                 int passEntityNum, int clipMask)
+bool G_SlideMove(float deltaT, float* origin, float* velocity, const float* mins, const float* maxs,
+                 bool gravity, int passEntityNum, int clipMask)
 {
     float endVelocity[3] = {velocity[0], velocity[1], velocity[2]};
     if (gravity)

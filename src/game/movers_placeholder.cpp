@@ -4,9 +4,9 @@
 // where it is and never ends.
 #include "game/g_mover_services.h"
 
-void G_Damage(gentity_s* targ, gentity_s* inflictor, gentity_s* attacker, const float* dir, const float* point,
-              int damage, int dflags, int mod, int weapon, hitLocation_t hitLoc, unsigned int modelIndex,
-              unsigned int partName)
+void G_Damage(gentity_s* targ, gentity_s* inflictor, gentity_s* attacker, const float* dir,
+              const float* point, int damage, int dflags, int mod, int weapon, hitLocation_t hitLoc,
+              unsigned int modelIndex, unsigned int partName)
 {
     if (targ->takedamage)
         targ->health -= damage;

@@ -1,5 +1,6 @@
 // The game script library's entry points, with the least behaviour until it is built: a level holds
-// no script strings to release and tracks no spawns, and the only builtins are the entity lookups and the script movers' methods.
+// no script strings to release and tracks no spawns, and the only builtins are the entity lookups and the
+// script movers' methods.
 #include "game_script/game_script.h"
 
 #include "game/g_scr_entity.h"
