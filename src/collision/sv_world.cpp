@@ -268,9 +268,11 @@ void SV_ClipMoveToEntity(moveclip_t* clip, svEntity_s* ent, trace_t* trace)
     if (trace->fraction == 0.0f || !(r->contents & clip->contentmask))
         return;
     int number = (int)(ent - sv.svEntities);
+    // An entity without an owner shares none with the pass entity, even when that has none either.
+    const int owner = SV_OwnerNum(r);
     if (clip->passEntityNum != ENTITYNUM_NONE_ &&
-        (number == clip->passEntityNum || SV_OwnerNum(r) == clip->passEntityNum ||
-         SV_OwnerNum(r) == clip->passOwnerNum))
+        (number == clip->passEntityNum || owner == clip->passEntityNum ||
+         (owner >= 0 && owner == clip->passOwnerNum)))
         return;
     float mins[3];
     float maxs[3];

@@ -6,7 +6,7 @@
 #include "game/g_entity.h"
 #include "game/g_link.h"
 #include "game/g_local.h"
-#include "game/g_slide.h"
+#include "game/g_mover.h" // G_StepSlideMove
 
 #include "collision/sv_world.h"
 #include "core/q_angles.h"

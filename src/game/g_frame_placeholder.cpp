@@ -1,7 +1,7 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
 // until each part is built: no timed damage, pending map change, save game, hit-location table, missile
-// attractor, HUD element, mover, missile, item or player frame; the player's move keeps no cache; a
-// save has no header to read.
+// attractor, HUD element, missile, item or player frame; the player's move keeps no cache; a save has
+// no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
@@ -69,7 +69,6 @@ void Weapon_Flamethrower_Update(gentity_s* ent, weaponParms* wp) {}
 void Weapon_Overheat_Update(gentity_s* ent) {}
 
 void G_RunMissile(gentity_s* ent) {}
-void G_RunMover(gentity_s* ent) {}
 void G_RunItem(gentity_s* ent) {}
 void G_RunClient(gentity_s* ent) {}
 void HudElem_UpdateClient(gclient_s* client, int clientNum, int which) {}

@@ -1,4 +1,4 @@
-// What the game's level start, frame and end ask of the rest of the server game: the players, movers,
+// What the game's level start, frame and end ask of the rest of the server game: the players,
 // missiles, items, triggers, animation instances, HUD elements, weapons, timed damage and saves.
 #pragma once
 
@@ -54,7 +54,6 @@ void Weapon_Overheat_Update(gentity_s* ent);
 bool NotifyTriggers();
 void G_ClientDoPerFrameNotifies(gentity_s* ent);
 void G_RunMissile(gentity_s* ent);
-void G_RunMover(gentity_s* ent);
 void G_RunItem(gentity_s* ent);
 void G_RunClient(gentity_s* ent);
 void HudElem_UpdateClient(gclient_s* client, int clientNum, int which);

@@ -12,8 +12,10 @@
 #include "game/g_items.h"
 #include "game/g_local.h"
 #include "game/g_misc.h"
+#include "game/g_mover.h"
 #include "game/g_save_memory.h"
 #include "game/g_scr_entity.h"
+#include "game/g_scr_mover.h"
 #include "game/g_server.h"
 #include "game/g_sound_wait.h"
 #include "game/g_spawn.h"
@@ -238,8 +240,8 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_VEHICLE_INIT */ {.entinfo = misc_EntInfo},
     /* EH_VEHICLE */ {},
     /* EH_VEHICLE_FREED */ {.entinfo = misc_EntInfo},
-    /* EH_SCRIPT_MOVER */ {},
-    /* EH_SCRIPT_MODEL */ {.entinfo = misc_EntInfo},
+    /* EH_SCRIPT_MOVER */ {.reached = Reached_ScriptMover},
+    /* EH_SCRIPT_MODEL */ {.reached = Reached_ScriptMover, .entinfo = misc_EntInfo},
     /* EH_GRENADE */
     {.entinfo = misc_EntInfo, .methodOfDeath = MOD_GRENADE, .splashMethodOfDeath = MOD_GRENADE_SPLASH},
     /* EH_TIMED_OBJECT */ {},
@@ -256,7 +258,7 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_ITEM_SPAWNING */ {.entinfo = EntInfo_Item},
     /* EH_ITEM */ {.entinfo = EntInfo_Item},
     /* EH_TRIGGER_USE */ {.use = use_trigger_use},
-    /* EH_PRIMARY_LIGHT */ {},
+    /* EH_PRIMARY_LIGHT */ {.reached = Reached_ScriptMover},
     /* EH_MANTLE_BLOCKAGE */ {.think = G_FreeEntity},
 };
 

@@ -1,7 +1,7 @@
 // Least behaviour of the spawn functions and entity services that spawning reaches, until their own code
-// is built: an entity of these classes (spawn points, script movers) and an item stay as the spawner made
-// them, in use with their map fields parsed; a weapon name gives only a weapon already registered (none
-// is registered by name here); the player is moved and turned without the prone limits.
+// is built: an entity of these classes (spawn points) and an item stay as the spawner made them, in use
+// with their map fields parsed; a weapon name gives only a weapon already registered (none is
+// registered by name here); the player is moved and turned without the prone limits.
 #include "game/g_spawn_funcs.h"
 
 #include "bgame/bg_weapons_def.h"
@@ -12,11 +12,6 @@ void SP_info_player_start(gentity_s* ent) {}
 
 void SP_info_player_respawn(gentity_s* ent) {}
 
-void SP_script_model(gentity_s* ent) {}
-
-void SP_script_origin(gentity_s* ent) {}
-
-void SP_script_brushmodel(gentity_s* ent) {}
 
 void G_SpawnItem(gentity_s* ent, const gitem_s* item) {}
 
