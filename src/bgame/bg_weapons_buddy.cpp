@@ -231,6 +231,12 @@ void PM_Weapon_Idle_Buddy(playerState_s* ps)
     ps->weaponstate_buddy = WEAPON_READY;
 }
 
+void PM_Weapon_ForgetReloadWeapon_Buddy()
+{
+    for (ReloadMemory& memory : s_reloadWeapon)
+        memory = ReloadMemory{};
+}
+
 void PM_Weapon_Buddy(pmove_t* pm, pml_t* pml)
 {
     playerState_s* ps = pm->ps;

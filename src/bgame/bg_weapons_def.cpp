@@ -6,6 +6,7 @@
 #include "bgame/bg_db.h"
 #include "bgame/bg_items.h"
 #include "bgame/bg_vec.h"
+#include "bgame/bg_weapons_local.h"
 #include "collision/collision.h"
 #include "core/com_parse.h"
 #include "core/com_print.h"
@@ -373,6 +374,7 @@ void BG_ShutdownWeaponDefFiles()
     for (unsigned int i = 1; i < BG_MAX_WEAPONS; ++i)
         bg_weaponDefs[i] = nullptr;
     bg_lastParsedWeaponIndex = 0;
+    PM_Weapon_ForgetReloadWeapon_Buddy();
 }
 
 WeaponDef* BG_LoadWeaponDef(const char* name)

@@ -107,3 +107,6 @@ bool PM_Weapon_AllowReload(const playerState_s* ps);
 
 void PM_Weapon_Buddy(pmove_t* pm, pml_t* pml);
 void PM_Weapon_Idle_Buddy(playerState_s* ps);
+// Forgets the buddy weapon each side's last reload step saw; called when the weapon definitions are freed,
+// after which that weapon number names nothing (the next level's first reload must not look changed).
+void PM_Weapon_ForgetReloadWeapon_Buddy();

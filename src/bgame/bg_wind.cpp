@@ -143,8 +143,14 @@ void BG_Wind_RegisterDvars()
 
 void BG_GetGlobalWind(float* out)
 {
+    // Looked up in the live registry rather than through the registered pointer: the pointer outlives a
+    // registry shutdown, and its record may then be empty or hold another variable. A text set from the
+    // console before the registration is not the vector yet.
+    static DvarKeptLookup globalLookup{"wind_global_vector"};
+    const dvar_s* global = Dvar_FindVarKept(&globalLookup);
+    const bool exists = global && global->type == DVAR_TYPE_FLOAT_3;
     for (int k = 0; k < 3; ++k)
-        out[k] = wind_global_vector ? wind_global_vector->current.vector[k] : 0.0f;
+        out[k] = exists ? global->current.vector[k] : 0.0f;
 }
 
 void BG_GetVariantWindVector(int variant, float* out)

@@ -135,6 +135,30 @@ TEST_F(BuddyTest, AChangeOnTheLastMoveGivesTheNewWeaponTheRounds)
     EXPECT_EQ(Clip(), 20);
 }
 
+TEST_F(BuddyTest, TheFirstReloadOfTheNextLevelIsNotCutByTheLastLevelsWeapon)
+{
+    Arm(WEAPON_FIRETYPE_FULLAUTO);
+    ps.weapon_buddy = 2;
+    BG_GetWeaponDef(2)->iReloadTime = 100;
+    ps.ammoclip_buddy[BG_GetWeaponDef(2)->iClipIndex] = 0;
+    ps.ammo_buddy[BG_GetWeaponDef(2)->iAmmoIndex] = 50;
+    EXPECT_EQ(Moves("...."), "7 100 0 e185\n"
+                             "7 50 0\n"
+                             "0 0 0 e186\n"
+                             "0 0 0\n");
+    // The level ends (its weapon definitions are freed) and the next one gives the buddy another weapon.
+    BG_ShutdownWeaponDefFiles();
+    Arm(WEAPON_FIRETYPE_FULLAUTO);
+    memset(&ps, 0, sizeof(ps));
+    ps.groundEntityNum = ENTITYNUM_WORLD;
+    ps.weapon_buddy = 1;
+    ps.ammo_buddy[BG_GetWeaponDef(1)->iAmmoIndex] = 3;
+    EXPECT_EQ(Moves("..."), "7 100 0 e185\n"
+                            "7 50 0\n"
+                            "0 0 0 e186\n");
+    EXPECT_EQ(Clip(), 3);
+}
+
 TEST_F(BuddyTest, TheHostsStateKeepsTheBuddyFromFiring)
 {
     Arm(WEAPON_FIRETYPE_FULLAUTO);

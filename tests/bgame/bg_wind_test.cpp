@@ -163,7 +163,22 @@ TEST_F(WindTest, APausedGameLeavesVariantsAndGustsAloneAndGustsDoNotJumpOnResume
     }
 }
 
-// No fixture: the variable has never been registered in this process.
+TEST_F(WindTest, GlobalWindIsZeroOnceTheRegistryIsShutDown)
+{
+    SetWind(30.0f, -20.0f, 5.0f);
+    Dvar_Shutdown();
+    Dvar_Init();
+    // The freed records are reused by whatever registers next, the wind's among them.
+    Dvar_RegisterVec3("other_vector_a", 7.0f, 7.0f, 7.0f, -10.0f, 10.0f, 0, "");
+    Dvar_RegisterVec3("other_vector_b", 7.0f, 7.0f, 7.0f, -10.0f, 10.0f, 0, "");
+    float v[3] = {9.0f, 9.0f, 9.0f};
+    BG_GetGlobalWind(v);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[1], 0.0f);
+    EXPECT_EQ(v[2], 0.0f);
+}
+
+// No fixture: no live registry holds the variable (an earlier test in this process may have had one).
 TEST(WindNoVariables, GlobalWindIsZeroBeforeTheVariableExists)
 {
     float v[3] = {9.0f, 9.0f, 9.0f};
