@@ -1,12 +1,14 @@
 // The game script library's entry points, with the least behaviour until it is built: a level holds
 // no script strings to release and tracks no spawns, and the only builtins are the entity lookups, the
-// placement of scripted animations and the script targets, and the only methods the script movers'.
+// placement of scripted animations and the script targets, and the only methods the script movers'
+// and the entity links.
 #include "game_script/game_script.h"
+#include "game_script/gscr_link.h"
 
 #include "game/g_animscripted.h"
 #include "game/g_scr_entity.h"
-#include "game/g_targets.h"
 #include "game/g_scr_mover.h"
+#include "game/g_targets.h"
 
 #include <cstring>
 
@@ -62,5 +64,7 @@ void (*Scr_GetFunction(const char** pName, int* type))()
 void (*Scr_GetMethod(const char** pName, int* type))(scr_entref_t)
 {
     *type = 0;
-    return ScriptEnt_GetMethod(pName);
+    if (auto method = ScriptEnt_GetMethod(pName))
+        return method;
+    return GScr_GetLinkMethod(pName);
 }

@@ -68,3 +68,47 @@ TEST_F(SvSampleLevelTest, TheLevelSpawnsItsEntitiesAndItsScriptFindsAndChangesTh
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(SvSampleLevelTest, TheTriggerChainOpensTheDoorThenRunsTheLiftWithItsCrate)
+{
+    Spawn("sample_level");
+    gentity_s* door = Named("door");
+    gentity_s* lift = Named("lift");
+    gentity_s* crate = Named("lift_crate");
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(lift, nullptr);
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->tagInfo, nullptr) << "the level script links the crate to the lift";
+    const float liftStart = lift->r.currentOrigin[2];
+    const float crateAbove = crate->r.currentOrigin[2] - liftStart;
+
+    // The game frames run here, one server frame apart, while the server thread waits for a wake.
+    const int start = level.time;
+    int doorOpen = 0, liftUp = 0, liftDown = 0;
+    for (int frame = 0; frame < 200 && !liftDown; ++frame)
+    {
+        G_RunFrame(level.time + 50);
+        if (!doorOpen && door->count == 1)
+            doorOpen = level.time - start;
+        if (!liftUp && lift->count == 1)
+        {
+            liftUp = level.time - start;
+            EXPECT_FLOAT_EQ(lift->r.currentOrigin[2], liftStart + 128.0f);
+        }
+        if (!liftDown && lift->count == 2)
+            liftDown = level.time - start;
+        // The crate rides the lift all the way.
+        EXPECT_FLOAT_EQ(crate->r.currentOrigin[2] - lift->r.currentOrigin[2], crateAbove) << level.time;
+    }
+    // The door opens before the lift goes; a move's "movedone" comes on the first frame past the end of its
+    // plan, so the lift's two-second trip down is told 2,050 ms after the trip up was.
+    ASSERT_GT(doorOpen, 0);
+    EXPECT_FLOAT_EQ(door->r.currentAngles[1], 90.0f);
+    EXPECT_GT(liftUp, doorOpen + 2000);
+    EXPECT_EQ(liftDown, liftUp + 2050);
+    EXPECT_FLOAT_EQ(lift->r.currentOrigin[2], liftStart);
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+} // namespace

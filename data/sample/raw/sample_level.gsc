@@ -1,5 +1,6 @@
 // The sample disc's level script: it starts the shared level set-up, finds the level's entities by their
-// names, moves and marks some of them, and starts a heartbeat that the level can end with a notify.
+// names, moves and marks some of them, runs the door and the lift off a chain of triggers, and starts a
+// heartbeat that the level can end with a notify.
 main()
 {
 	maps\_load::main();
@@ -17,7 +18,42 @@ main()
 		crates[i].count = crates.size;
 	level.sample_entities = getentarray().size;
 
+	level thread door_and_lift();
 	level thread heartbeat(3);
+}
+
+// The first trigger of the chain opens the door; once it is open the second sets the lift going up with
+// its crate, and back down once it has arrived.
+door_and_lift()
+{
+	door = getent("door", "targetname");
+	lift = getent("lift", "targetname");
+	crate = getent("lift_crate", "targetname");
+	crate linkto(lift);
+	chain_door = getent("chain_door", "targetname");
+	chain_lift = getent("chain_lift", "targetname");
+	level thread pull_chain(chain_door);
+
+	chain_door waittill("trigger");
+	door rotateyaw(90, 1, 0.25, 0.25);
+	door waittill("rotatedone");
+	door.count = 1;
+	level thread pull_chain(chain_lift);
+
+	chain_lift waittill("trigger");
+	lift moveto(lift.origin + (0, 0, 128), 2, 0.5, 0.5);
+	lift waittill("movedone");
+	lift.count = 1;
+	lift moveto(lift.origin - (0, 0, 128), 2);
+	lift waittill("movedone");
+	lift.count = 2;
+}
+
+// Sets the trigger off half a second from now, as a player walking into it would.
+pull_chain(trigger)
+{
+	wait 0.5;
+	trigger notify("trigger", level);
 }
 
 heartbeat(count)
