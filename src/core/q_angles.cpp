@@ -473,6 +473,11 @@ void QuatSlerp(const float* from, const float* to, float frac, float* out)
         out[i] = weightFrom * from[i] + weightTo * to[i];
 }
 
+void AnimMatToAxis(const DObjAnimMat* mat, float (*axis)[3])
+{
+    Q_QuatToAxisScaled(mat->quat, mat->transWeight, axis);
+}
+
 void MatrixTransformVectorQuatTrans(const float* in, const DObjAnimMat* mat, float* out)
 {
     float axis[3][3];

@@ -77,6 +77,8 @@ void QuatInverse(const float* in, float* out);
 float Vec4Normalize(float* v);
 void QuatLerp(const float* qa, const float* qb, float frac, float* out);
 void QuatSlerp(const float* from, const float* to, float frac, float* out);
+// The axes of a bone matrix: its rotation, scaled by the matrix's weight.
+void AnimMatToAxis(const DObjAnimMat* mat, float (*axis)[3]);
 void MatrixTransformVectorQuatTrans(const float* in, const DObjAnimMat* mat, float* out);
 float RotationToYaw(const float* rot);
 

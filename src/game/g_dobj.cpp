@@ -202,21 +202,6 @@ void G_DObjCalcPose(gentity_s* ent, int* partBits)
     DObjCalcSkel(obj, partBits);
 }
 
-void G_DObjAnimMatToAxis(const DObjAnimMat* mat, float (*axis)[3])
-{
-    const float x = mat->quat[0], y = mat->quat[1], z = mat->quat[2], w = mat->quat[3];
-    const float s = mat->transWeight;
-    axis[0][0] = 1.0f - s * (y * y + z * z);
-    axis[0][1] = s * (x * y + z * w);
-    axis[0][2] = s * (x * z - y * w);
-    axis[1][0] = s * (x * y - z * w);
-    axis[1][1] = 1.0f - s * (x * x + z * z);
-    axis[1][2] = s * (y * z + x * w);
-    axis[2][0] = s * (x * z + y * w);
-    axis[2][1] = s * (y * z - x * w);
-    axis[2][2] = 1.0f - s * (x * x + y * y);
-}
-
 DObjAnimMat* G_DObjGetLocalBoneIndexMatrix(const gentity_s* ent, int boneIndex)
 {
     G_DObjCalcBone(ent, boneIndex);
@@ -238,7 +223,7 @@ void G_DObjGetWorldBoneIndexMatrix(const gentity_s* ent, int boneIndex, float (*
         return;
     }
     float boneAxis[3][3];
-    G_DObjAnimMatToAxis(mat, boneAxis);
+    AnimMatToAxis(mat, boneAxis);
     MatrixMultiply(boneAxis, frame, tagMat);
     MatrixTransformVector43(mat->trans, frame, tagMat[3]);
 }

@@ -39,6 +39,3 @@ int G_DObjGetWorldTagMatrix(const gentity_s* ent, unsigned int tagName, float (*
 int G_DObjGetWorldTagPos(const gentity_s* ent, unsigned int tagName, float* pos);
 // As G_DObjGetWorldTagPos; a missing tag ends the level.
 int G_DObjGetWorldTagPos_CheckTagExists(const gentity_s* ent, unsigned int tagName, float* pos);
-
-// The axes of a bone matrix's rotation, its quaternion scaled by transWeight.
-void G_DObjAnimMatToAxis(const DObjAnimMat* mat, float (*axis)[3]);

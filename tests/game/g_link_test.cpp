@@ -288,7 +288,7 @@ TEST_F(GLinkTest, BoneMatricesTurnIntoAxesWithTheirScale)
     {
         SCOPED_TRACE(c.what);
         float axis[3][3];
-        G_DObjAnimMatToAxis(&c.mat, axis);
+        AnimMatToAxis(&c.mat, axis);
         ExpectVec(axis[0], c.forward, 1e-5f);
         ExpectVec(axis[1], c.left, 1e-5f);
         ExpectVec(axis[2], c.up, 1e-5f);
