@@ -13,6 +13,9 @@ void G_RegisterDebugDvars();
 void G_RegisterMissileDvars();
 void G_RegisterMissileDebugDvars();
 void G_RegisterCoopDvars();
+// Seconds without input before a remote player is dropped; 0 never (registered by the co-operative
+// game set-up).
+extern const dvar_s* g_inactivity;
 
 // "shoot_npc_min_dist", "shoot_npc_max_dist", "hud_drawHUD" and "scr_dof_enable" have no global: their
 // readers find them by name. g_player_maxhealth, player_damageMultiplier, player_deathInvulnerableTime and

@@ -1,6 +1,6 @@
-// Placeholder until the player's client fields, HUD elements and the save field tables are built: the
-// client declares no script fields, HUD elements have none to set or read and hold no script strings,
-// and freeing an entity releases only the script strings of its generic fields.
+// Placeholder until the HUD elements and the save field tables are built: HUD elements have no fields to
+// set or read and hold no script strings, and freeing an entity releases only the script strings of its
+// generic fields.
 #include "game/g_hudelem.h"
 #include "game/g_scr_entity.h"
 
@@ -10,12 +10,6 @@
 #include <cstring>
 
 game_hudelem_s g_hudelems[MAX_GAME_HUDELEMS];
-
-void GScr_AddFieldsForClient() {}
-
-void Scr_SetClientField(gclient_s* client, int offset, scriptInstance_t inst) {}
-
-void Scr_GetClientField(gclient_s* client, int offset, scriptInstance_t inst) {}
 
 void Scr_SetHudElemField(int hudelemIndex, int offset, scriptInstance_t inst) {}
 

@@ -73,8 +73,6 @@ int ConsoleCommand()
     return 0;
 }
 
-void G_SetLastServerTime(int clientNum, int serverTime) {}
-
 clientState_s* G_GetClientState(int clientNum)
 {
     return &g_clients[clientNum].sess.cs;
@@ -108,11 +106,6 @@ int G_GetClientArchiveTime(int clientNum)
 float G_GetFogOpaqueDistSqrd()
 {
     return level.fFogOpaqueDistSqrd;
-}
-
-bool GetFollowPlayerState(int clientNum, playerState_s* ps)
-{
-    return false;
 }
 
 int G_GetSavePersist()

@@ -35,3 +35,5 @@ unsigned int G_GetWeaponIndexForName(const char* name);
 void SetClientOrigin(gentity_s* ent, const float* origin);
 // Turns the player's view, and the command angles with it, so that the client follows.
 void SetClientViewAngle(gentity_s* ent, const float* angle);
+// The player's eye position.
+void G_GetPlayerViewOrigin(const playerState_s* ps, float* origin);

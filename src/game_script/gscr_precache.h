@@ -1,0 +1,8 @@
+// The game script library's icon lookups that other server code asks: a precached icon's index in its
+// configuration-string range.
+#pragma once
+
+// 0 for the empty name, else the precached icon's slot + 1 (status icons 1..8, head icons 1..15); a name
+// not precached is a script error.
+int GScr_GetStatusIconIndex(const char* iconName);
+int GScr_GetHeadIconIndex(const char* iconName);
