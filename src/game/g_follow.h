@@ -4,9 +4,6 @@
 
 #include "game/g_local.h"
 
-// Team 5, one past the last team: a spectator's permission to roam freely.
-constexpr team_t TEAM_NUM_TEAMS = static_cast<team_t>(5);
-
 // Makes a spectator that is not forced to follow anyone follow the next client (dir 1) or the previous
 // one (dir -1) that has an archived state; 1 when following. Another dir ends the level.
 int Cmd_FollowCycle_f(gentity_s* ent, int dir);

@@ -6,6 +6,7 @@
 #include "game/g_follow.h"
 #include "game/g_frame_services.h" // HudElem_UpdateClient
 #include "game/g_pmove.h"
+#include "game/sentient_local.h" // TEAM_NUM_TEAMS
 
 #include "collision/sv_world.h"
 #include "core/dvar.h"
@@ -17,6 +18,9 @@
 
 namespace
 {
+// One past the last team: a spectator's permission to roam freely.
+constexpr team_t TEAM_FREE_ROAM = static_cast<team_t>(TEAM_NUM_TEAMS);
+
 // A spectator cycles back with the button bit 0x2 and forward with "+holdbreath".
 constexpr int BUTTON_CYCLE_PREV = BUTTON_SPRINT;
 constexpr int BUTTON_CYCLE_NEXT = BUTTON_HOLDBREATH;
@@ -63,7 +67,7 @@ void G_ShowFollowedState(gentity_s* ent, const playerState_s* archived, bool for
         return;
     }
     client->ps.otherFlags |= OTHERFLAG_CAN_LOOK;
-    if (G_ClientCanSpectateTeam(client, TEAM_NUM_TEAMS))
+    if (G_ClientCanSpectateTeam(client, TEAM_FREE_ROAM))
         client->ps.otherFlags |= OTHERFLAG_FREE_ROAM;
     else
         client->ps.otherFlags &= ~OTHERFLAG_FREE_ROAM;
@@ -103,7 +107,7 @@ void SpectatorThink(gentity_s* ent, usercmd_s* ucmd)
 {
     gclient_s* client = ent->client;
     G_AdvanceSpectatorButtons(client);
-    const bool freeRoam = G_ClientCanSpectateTeam(client, TEAM_NUM_TEAMS) != 0;
+    const bool freeRoam = G_ClientCanSpectateTeam(client, TEAM_FREE_ROAM) != 0;
     if (client->sess.forceSpectatorClient < 0 && freeRoam && client->spectatorClient >= 0 &&
         ((client->buttons ^ client->oldbuttons) & BUTTON_MELEE))
         StopFollowing(ent);
@@ -147,7 +151,7 @@ void SpectatorClientEndFrame(gentity_s* ent)
     if (client->sess.forceSpectatorClient >= 0 && G_FollowForcedClient(ent))
         return;
 
-    if (client->spectatorClient < 0 && !G_ClientCanSpectateTeam(client, TEAM_NUM_TEAMS))
+    if (client->spectatorClient < 0 && !G_ClientCanSpectateTeam(client, TEAM_FREE_ROAM))
         Cmd_FollowCycle_f(ent, 1);
 
     if (client->spectatorClient >= 0)

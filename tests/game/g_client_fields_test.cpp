@@ -97,7 +97,8 @@ TEST_F(GClientFieldsTest, SessionStateTakesTheFourNamesAndTheIntermissionToggles
         "  self.sessionstate = \"intermission\";\n"
         "  self.sessionstate = \"playing\"; record(self.sessionstate);\n"
         "  self.sessionstate = \"Dead\"; record(self.sessionstate);\n");
-    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"dead", "spectator", "intermission", "playing", "playing"}));
+    EXPECT_EQ(Scr_TestLog(),
+              std::vector<std::string>({"dead", "spectator", "intermission", "playing", "playing"}));
     EXPECT_EQ(RuntimeErrors(), std::vector<std::string>({"'Dead' is an illegal sessionstate string. Must be "
                                                          "playing, dead, spectator, or intermission."}));
     EXPECT_EQ(client_.sess.sessionState, SESS_STATE_PLAYING);
@@ -120,8 +121,8 @@ TEST_F(GClientFieldsTest, SpectatorClientTakesOnlyNoneOrTheOneClient)
         "  self.spectatorclient = -2; record(self.spectatorclient);\n"
         "  self.spectatorclient = -1; record(self.spectatorclient);\n");
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"0", "0", "0", "-1"}));
-    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>(
-                                   2, "spectatorclient can only be set to -1, or a valid client number"));
+    EXPECT_EQ(RuntimeErrors(),
+              std::vector<std::string>(2, "spectatorclient can only be set to -1, or a valid client number"));
     EXPECT_EQ(client_.sess.forceSpectatorClient, -1);
 }
 
@@ -139,10 +140,10 @@ TEST_F(GClientFieldsTest, IconsAreStoredByIndexAndReadBackByName)
         "  self.statusicon = \"icon_down\"; self.headicon = \"head_leader\";\n"
         "  self.statusicon = \"missing\"; self.headicon = \"missing\";\n"
         "  record(self.statusicon, self.headicon);\n");
-    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({" ", "icon_down head_leader", " ", "icon_down head_leader"}));
-    EXPECT_EQ(RuntimeErrors(),
-              std::vector<std::string>({"Status icon 'missing' was not precached\n",
-                                        "Head icon 'missing' was not precached\n"}));
+    EXPECT_EQ(Scr_TestLog(),
+              std::vector<std::string>({" ", "icon_down head_leader", " ", "icon_down head_leader"}));
+    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>({"Status icon 'missing' was not precached\n",
+                                                         "Head icon 'missing' was not precached\n"}));
     EXPECT_EQ(client_.sess.status_icon, 2);
     EXPECT_EQ(Player()->s.iHeadIcon, 3);
 }
