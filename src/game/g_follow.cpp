@@ -105,7 +105,7 @@ void StopFollowing(gentity_s* ent)
 
 bool GetFollowPlayerState(int clientNum, playerState_s* ps)
 {
-    const gclient_s* client = &level.clients[clientNum];
+    const gclient_s* client = &g_clients[clientNum];
     if (!(client->ps.otherFlags & 0x4))
     {
         std::memset(static_cast<void*>(ps), 0, sizeof(*ps));
@@ -129,7 +129,7 @@ int G_ClientCanSpectateTeam(gclient_s* client, team_t team)
 
 void G_SetLastServerTime(int clientNum, int lastServerTime)
 {
-    gclient_s* client = &level.clients[clientNum];
+    gclient_s* client = &g_clients[clientNum];
     lastServerTime = std::max(lastServerTime, level.time - LAST_SERVER_TIME_MAX_AGE);
     if (lastServerTime >= client->lastServerTime || lastServerTime >= level.time)
         client->lastServerTime = lastServerTime;
@@ -139,7 +139,7 @@ void G_PlayerEvent(int clientNum, int event)
 {
     if (event != EV_FIRE_WEAPON && event != EV_FIRE_WEAPON_LASTSHOT && event != EV_FIRE_WEAPON_MG42)
         return;
-    gclient_s* client = &level.clients[clientNum];
+    gclient_s* client = &g_clients[clientNum];
     // The server keeps the gun's speed; the view kick is the client's.
     float kickAVel[3] = {0.0f, 0.0f, 0.0f};
     BG_WeaponFireRecoil(&client->ps, client->vGunSpeed, kickAVel);
