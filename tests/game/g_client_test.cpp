@@ -14,6 +14,7 @@
 #include "game_script/scr_data.h"
 #include "server/sv_local.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -432,5 +433,22 @@ TEST_F(GClientTest, ADeathSchedulesOneReload)
     level.absoluteReloadDelayTime = 0;
     respawn(player_);
     EXPECT_EQ(level.absoluteReloadDelayTime, 0) << "a second death while reloading does nothing";
+}
+} // namespace
+
+namespace
+{
+TEST_F(GClientTest, TheLongestInactivityDelayStopsAtTheLargestTime)
+{
+    Dvar_RegisterInt("g_inactivity", 0, 0, INT_MAX, 0, "Time delay before player is kicked for inactivity");
+    Connect();
+    level.time = 5000;
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    Dvar_SetIntByName("g_inactivity", 30);
+    ClientSpawn(player_, origin, origin);
+    EXPECT_EQ(client_.inactivityTime, 35000);
+    Dvar_SetIntByName("g_inactivity", INT_MAX);
+    ClientSpawn(player_, origin, origin);
+    EXPECT_EQ(client_.inactivityTime, INT_MAX);
 }
 } // namespace
