@@ -4,3 +4,10 @@
 struct sentient_s;
 // Forgets the sentient's nearest path node, so that it is searched again from its new place.
 void Sentient_InvalidateNearestNode(sentient_s* self);
+// A free sentient record, cleared and in use; null when all are taken.
+sentient_s* Sentient_Alloc();
+// Releases the record and what other records hold of its entity.
+void Sentient_Free(sentient_s* sentient);
+struct gentity_s;
+// Takes the player using the turret off it.
+void G_ClientStopUsingTurret(gentity_s* turret);

@@ -3,6 +3,7 @@
 // reference to the entity from outliving it.
 #include "game/g_entity.h"
 
+#include "ai/ai_sentient.h"
 #include "game/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_link.h"
@@ -154,9 +155,12 @@ void G_FreeEntity(gentity_s* ed)
         Com_XAnimFreeSmallTree(ed->pAnimTree);
         ed->pAnimTree = nullptr;
     }
-    // The actor, sentient, AI event listener, actor turret and corpse releases come with the AI; until
-    // then no entity has a sentient, so the references are cleared here.
-    G_FreeEntityRefs(ed);
+    // The actor, AI event listener, actor turret and corpse releases come with the AI. A sentient's
+    // release clears the references to its entity itself.
+    if (ed->sentient)
+        Sentient_Free(ed->sentient);
+    else
+        G_FreeEntityRefs(ed);
     // Turrets, vehicles, physics objects, destructibles and script cameras are released by their own
     // subsystems as they are built.
     EntHandleDissociate(ed);

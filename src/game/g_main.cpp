@@ -3,6 +3,7 @@
 #include "game/g_main.h"
 
 #include "game/actor_local.h"
+#include "game/g_client.h"
 #include "game/g_client_data.h"
 #include "game/g_configstring_index.h"
 #include "game/g_dvars.h"
@@ -247,7 +248,7 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_TIMED_OBJECT */ {},
     /* EH_ROCKET */
     {.entinfo = misc_EntInfo, .methodOfDeath = MOD_PROJECTILE, .splashMethodOfDeath = MOD_PROJECTILE_SPLASH},
-    /* EH_SPAWN_POINT */ {},
+    /* EH_SPAWN_POINT */ {.think = G_FinishSetupSpawnPoint},
     /* EH_CLIENT */ {},
     /* EH_CLIENT_NOT_PLAYING */ {},
     /* EH_CLIENT_DEAD */ {},

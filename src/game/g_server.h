@@ -69,8 +69,6 @@ void G_SetClientSessionConnected(gentity_s* ent, int connected);
 void G_FreeEntity(gentity_s* ent);
 
 #ifdef BRANDVELL_TEST_HOOKS
-// The stand-in's controls: every later connect is refused with this text (null: none).
-void G_PlaceholderRefuseConnects(const char* reason);
 // Every later frame of the player's entity ends with the hook, on the thread that runs the game frame
 // (null: none).
 void G_PlaceholderSetFrameHook(void (*hook)(int levelTime));

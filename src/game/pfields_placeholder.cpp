@@ -1,9 +1,8 @@
-// Least behaviour of what spectating reaches outside it until its owners are built: the player's eye is
-// his origin raised by his view height (no turret, vehicle or lean), the player's movement record is one
-// plain record, and "g_inactivity" is an unregistered setting that stays 0 (nobody is dropped).
+// Least behaviour of what spectating reaches outside it until its owners are built: the player's movement
+// record is one plain record, and "g_inactivity" is an unregistered setting that stays 0 (nobody is
+// dropped).
 #include "game/g_dvars.h"
 #include "game/g_pmove.h"
-#include "game/g_spawn_funcs.h"
 
 #include "core/dvar.h"
 
@@ -24,10 +23,3 @@ dvar_s g_inactivityRecord{"g_inactivity",
 const dvar_s* g_inactivity = &g_inactivityRecord;
 
 pmove_t g_pmove;
-
-void G_GetPlayerViewOrigin(const playerState_s* ps, float* origin)
-{
-    origin[0] = ps->origin[0];
-    origin[1] = ps->origin[1];
-    origin[2] = ps->origin[2] + ps->viewHeightCurrent;
-}

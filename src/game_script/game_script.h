@@ -5,6 +5,9 @@ void GScr_Shutdown();
 struct gentity_s;
 // Runs the level script's callback for a restored save on the entity (the world).
 void Scr_SaveRestored(gentity_s* ent);
+// Run the level script's callbacks for the player's connect and disconnect, with the player as self.
+void Scr_PlayerConnect(gentity_s* ent);
+void Scr_PlayerDisconnect(gentity_s* ent);
 // Empties the game's table of tracked spawns; the server script instance calls it when it is reset.
 void Reset_SpawnTrackBuffer();
 // The largest message sent to the client since the tracker was reset, in bytes.

@@ -134,7 +134,8 @@ TEST_F(SpectatorTest, StopFollowingPutsAFreeCameraBehindTheFollowedView)
     ps.origin[0] = 100;
     ps.viewHeightCurrent = 60;
     ps.viewangles[1] = 90;
-    ps.eFlags = 0x300 | 0x40;
+    // Not on a turret: the followed view's eye is the player's own (a turret's would be its tag).
+    ps.eFlags = 0x40;
     ps.pm_flags = 0x10010 | 0x1;
     ps.viewlocked = static_cast<ViewLockTypes>(1);
     ps.viewlocked_entNum = 5;

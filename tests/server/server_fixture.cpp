@@ -107,7 +107,6 @@ void ServerTest::SetUp()
 
 void ServerTest::TearDown()
 {
-    G_PlaceholderRefuseConnects(nullptr);
     Kes_Shutdown();
     kesResetForTest();
     kxResetForTest();

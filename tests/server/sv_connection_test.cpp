@@ -4,6 +4,7 @@
 
 #include "core/cmd.h"
 #include "core/common.h"
+#include "game/g_local.h"
 #include "support/sv_test_client.h"
 
 #include <memory>
@@ -101,6 +102,13 @@ TEST_F(SvConnectionTest, LocalClientConnectsLoadsTheLevelMovesAndLeaves)
     client_t* cl = &slots[0];
     ASSERT_EQ(cl->header.state, CS_CONNECTED);
     EXPECT_STREQ(cl->name, "Tester");
+    // The game took the player in, named from its user info, spectating until it begins.
+    const gclient_s* game = &g_clients[0];
+    EXPECT_TRUE(g_entities[0].r.inuse);
+    EXPECT_EQ(game->sess.connected, CON_CONNECTING);
+    EXPECT_EQ(game->sess.sessionState, SESS_STATE_SPECTATOR);
+    EXPECT_STREQ(game->sess.cs.name, "Tester");
+    EXPECT_EQ(game->sess.localClient, 1);
     EXPECT_EQ(cl->rate, 25000);
     // A server command queued for the client (the queue's own code is not run here).
     cl->reliableSequence = 1;
@@ -146,6 +154,8 @@ TEST_F(SvConnectionTest, LocalClientConnectsLoadsTheLevelMovesAndLeaves)
     EXPECT_EQ(cl->header.clientReportedState, CA_PRIMED);
     EXPECT_EQ(cl->reliableAcknowledge, 1);
     EXPECT_EQ(TraceCount("ClientBegin"), 1);
+    EXPECT_EQ(game->sess.connected, CON_CONNECTED);
+    EXPECT_EQ(game->ps.pm_type, 4);
     EXPECT_EQ(TraceCount("ClientThink"), 1) << "the client enters the world with the first";
     EXPECT_EQ(cl->lastUsercmd.serverTime, 10020);
     EXPECT_EQ(cl->lastUsercmd.rightmove, -20);
@@ -160,6 +170,7 @@ TEST_F(SvConnectionTest, LocalClientConnectsLoadsTheLevelMovesAndLeaves)
     ASSERT_TRUE(client->SendPacket(cmds, 1));
     ServerPackets();
     EXPECT_STREQ(cl->name, "Renamed");
+    EXPECT_STREQ(game->sess.cs.name, "Renamed");
     EXPECT_EQ(cl->rate, 9000);
     EXPECT_EQ(cl->lastClientCommand, 1);
     EXPECT_EQ(TraceCount("ClientThink"), 2);

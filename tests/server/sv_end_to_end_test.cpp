@@ -206,6 +206,8 @@ class SvEndToEndTest : public ServerTest
         for (int i : {0, 3, 5})
         {
             g_actors[i].inuse = true;
+            // The connected player's frames rank the actors by their distance from it.
+            g_actors[i].ent = i == 0 ? w.mover : w.still;
             actorState_s* as = G_GetActorState(i);
             as->actorIndex = i == 5 ? 2 : i; // actor 5's state names another actor: it is left out
             as->entityNum = State(i == 0 ? w.mover : w.still)->number;
@@ -341,9 +343,14 @@ class SvEndToEndTest : public ServerTest
         ASSERT_TRUE(snap.valid);
         EXPECT_EQ(snap.serverTime, svs.time.load());
         EXPECT_EQ(snap.messageNum, client->serverMessageSequence);
-        EXPECT_TRUE(SameBytes(&snap.ps, G_GetPlayerState(0), sizeof(playerState_s)));
+        // The connected player's corpse index is -1 (none), which the network carries in its three bits.
+        playerState_s sent = *G_GetPlayerState(0);
+        sent.corpseIndex &= 7;
+        EXPECT_TRUE(SameBytes(&snap.ps, &sent, sizeof(playerState_s)));
         const clientSnapshot_t& frame = Slot()->frames[snap.messageNum & PACKET_MASK];
-        EXPECT_TRUE(SameBytes(&snap.ps, &frame.ps, sizeof(playerState_s)));
+        playerState_s framed = frame.ps;
+        framed.corpseIndex &= 7;
+        EXPECT_TRUE(SameBytes(&snap.ps, &framed, sizeof(playerState_s)));
 
         ASSERT_EQ(snap.numEntities, static_cast<int>(seen.size()));
         for (int i = 0; i < snap.numEntities; ++i)
@@ -764,7 +771,10 @@ TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplac
     const clientSnapshot_t& frame = cl->frames[sequence & PACKET_MASK];
     EXPECT_EQ(snaps.snap.messageNum, sequence);
     EXPECT_EQ(snaps.snap.serverTime, frame.serverTime);
-    EXPECT_TRUE(SameBytes(&snaps.snap.ps, &frame.ps, sizeof(playerState_s)));
+    // The player's corpse index of none (-1) arrives in the three bits the network carries.
+    playerState_s framed = frame.ps;
+    framed.corpseIndex &= 7;
+    EXPECT_TRUE(SameBytes(&snaps.snap.ps, &framed, sizeof(playerState_s)));
     EXPECT_EQ(snaps.snap.numEntities, 3);
     EXPECT_EQ(snaps.snap.firstEntity, frame.first_entity % NUM_SNAPSHOT_ENTITIES);
     EXPECT_EQ(TestCl_SnapshotEntity(&snaps, &snaps.snap, 0)->number, State(s_world.mover)->number);

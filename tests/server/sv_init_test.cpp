@@ -110,7 +110,7 @@ TEST_F(SvInitTest, TheSpawnStartsTheGameWithItsTablesAndPutsTheStoreInUse)
     EXPECT_STREQ(text, "changed");
 
     // A later spawn starts the snapshot rings over and marks its snapshots as those of a new level; the
-    // player connected again is the game's client, and the level has no sentients.
+    // player connected again is the game's client with its sentient.
     svs.nextSnapshotEntities[0] = 5000;
     svs.nextSnapshotClients[0] = 20;
     svs.nextSnapshotActors[0] = 300;
@@ -123,7 +123,7 @@ TEST_F(SvInitTest, TheSpawnStartsTheGameWithItsTablesAndPutsTheStoreInUse)
     EXPECT_EQ(svs.snapFlagServerBit, serverBit ^ 4);
     EXPECT_EQ(sv.configstrings[332], sv.emptyConfigString);
     EXPECT_TRUE(SV_GEntityHasClient(0));
-    EXPECT_FALSE(SV_GEntityHasSentient(0));
+    EXPECT_TRUE(SV_GEntityHasSentient(0));
     EXPECT_FALSE(SV_GEntityHasClient(1));
     EXPECT_EQ(gameInitialized, 1);
 
@@ -194,8 +194,9 @@ TEST_F(SvInitTest, SpawnOverARunningServerStopsTheGameAndCarriesTheClientOver)
 TEST_F(SvInitTest, AClientTheNewLevelRefusesIsNotConnectedToIt)
 {
     Spawn("sample_level");
-    client_t* cl = SetUpClient(CS_ACTIVE);
-    G_PlaceholderRefuseConnects("EXE_SERVERISFULL");
+    // A remote client without the server's password.
+    client_t* cl = SetUpClient(CS_ACTIVE, NA_IP);
+    Dvar_SetStringByName("g_password", "secret");
     Spawn("sample_level");
     EXPECT_EQ(TraceCount("ClientConnect"), 1);
     // Dropped with the game's text instead of being put back to ask for the game state.

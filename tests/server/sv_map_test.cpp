@@ -151,8 +151,9 @@ TEST_F(SvMapTest, AFastRestartRestartsOnlyTheGameAndAdvancesTheLowNibble)
 TEST_F(SvMapTest, AClientTheRestartedGameRefusesIsDroppedAndTheRestartGoesOn)
 {
     Spawn("sample_level");
-    SetUpClient(CS_ACTIVE);
-    G_PlaceholderRefuseConnects("EXE_SERVERISFULL");
+    // A remote client without the server's password.
+    SetUpClient(CS_ACTIVE, NA_IP);
+    Dvar_SetStringByName("g_password", "secret");
     NextMainLoopFrame();
     SV_MapRestart(0, 0, 1);
     EXPECT_TRUE(ServerConsoleHolds("SV_MapRestart_f: dropped client 0 - denied!"));

@@ -2,15 +2,21 @@
 // its level script finds them by name and changes them.
 #include "server_fixture.h"
 
+#include "collision/sv_world.h"
+#include "game/g_client.h"
 #include "game/g_entity.h"
 #include "game/g_local.h"
+#include "game/g_server.h"
+#include "game/g_trace.h"
 
 #include "bgame/bg_public.h"
+#include "core/dvar.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -110,5 +116,92 @@ TEST_F(SvSampleLevelTest, TheTriggerChainOpensTheDoorThenRunsTheLiftWithItsCrate
     EXPECT_EQ(liftDown, liftUp + 2050);
     EXPECT_FLOAT_EQ(lift->r.currentOrigin[2], liftStart);
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(SvSampleLevelTest, ThePlayerSpawnsOnTheGroundAtTheLevelsSpawnPointWithItsView)
+{
+    Spawn("sample_level");
+    // The map's "info_player_start" became a spawn point and settled on the floor below it.
+    gentity_s* spot = G_Find(nullptr, offsetof(gentity_s, classname),
+                             SL_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER));
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->handler, EH_SPAWN_POINT);
+    EXPECT_FLOAT_EQ(spot->r.currentOrigin[0], 0.0f);
+    EXPECT_FLOAT_EQ(spot->r.currentOrigin[1], 0.0f);
+    EXPECT_LT(spot->r.currentOrigin[2], 8.0f);
+    EXPECT_EQ(spot->s.groundEntityNum, ENTITYNUM_WORLD);
+    EXPECT_FLOAT_EQ(spot->r.currentAngles[1], 90.0f);
+    EXPECT_FALSE(ServerConsoleHolds("is in solid"));
+
+    client_t* cl = SetUpClient(CS_CONNECTED);
+    I_strncpyz(cl->userinfo, "\\name\\^2Tester", sizeof(cl->userinfo));
+    ASSERT_EQ(ClientConnect(0, 1), nullptr);
+    ClientBegin(0, false);
+    gentity_s* player = &g_entities[0];
+    ASSERT_TRUE(player->r.inuse);
+    EXPECT_EQ(player->client->sess.connected, CON_CONNECTED);
+    EXPECT_STREQ(player->client->sess.cs.name, "Tester");
+    ClientSpawn(player, spot->r.currentOrigin, spot->r.currentAngles);
+
+    const gclient_s* client = player->client;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(client->ps.origin[i], spot->r.currentOrigin[i]);
+        EXPECT_FLOAT_EQ(client->ps.viewangles[i], spot->r.currentAngles[i]);
+    }
+    // Standing: the box is clear where it stands and meets the floor at once below.
+    trace_t tr;
+    G_TraceCapsule(&tr, client->ps.origin, player->r.mins, player->r.maxs, client->ps.origin, 0,
+                   player->clipmask, nullptr, 0);
+    EXPECT_FALSE(tr.startsolid);
+    const float below[3] = {client->ps.origin[0], client->ps.origin[1], client->ps.origin[2] - 1.0f};
+    G_TraceCapsule(&tr, client->ps.origin, player->r.mins, player->r.maxs, below, 0, player->clipmask,
+                   nullptr, 0);
+    EXPECT_LT(tr.fraction, 1.0f);
+
+    // A living player on the spot occupies it, a dead one does not.
+    SV_LinkEntity(player);
+    EXPECT_EQ(SpotWouldTelefrag(spot), 1);
+    player->client->ps.pm_type = 8;
+    EXPECT_EQ(SpotWouldTelefrag(spot), 0);
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+} // namespace
+
+namespace
+{
+// The reliable commands queued for the client and not yet acknowledged, oldest first.
+std::vector<std::string> Outstanding(const client_t* cl)
+{
+    std::vector<std::string> commands;
+    for (int n = cl->reliableAcknowledge + 1; n <= cl->reliableSequence; ++n)
+        commands.emplace_back(cl->reliableCommandInfo[n % MAX_RELIABLE_COMMANDS].cmd);
+    return commands;
+}
+
+TEST_F(SvSampleLevelTest, ADeathSchedulesTheReloadOnceAndSendsTheQuoteAsOneArgument)
+{
+    Spawn("sample_level");
+    client_t* cl = SetUpClient(CS_ACTIVE);
+    Dvar_SetIntByName("g_deathDelay", 3000);
+    Dvar_SetStringByName("ui_deadquote", "Never give up; \\never");
+    const int acknowledged = cl->reliableSequence;
+    cl->reliableAcknowledge = acknowledged;
+    respawn(&g_entities[0]);
+    respawn(&g_entities[0]);
+    EXPECT_EQ(Dvar_GetInt("g_reloading"), 1);
+    EXPECT_EQ(Outstanding(cl), (std::vector<std::string>{"q 0 3000", "A 0 0 0 0", "X 3000 1.000000 0.100000",
+                                                         "4 0 0", "0 0", "Y 1 \"Never give up; \\never\" "}));
+
+    // A quote that would end the argument early is not sent.
+    Dvar_SetIntByName("g_reloading", 0);
+    Dvar_SetStringByName("ui_deadquote", "say \"hi\"");
+    cl->reliableAcknowledge = cl->reliableSequence;
+    respawn(&g_entities[0]);
+    ASSERT_FALSE(Outstanding(cl).empty());
+    EXPECT_EQ(Outstanding(cl).back(), "Y 1 \"\" ");
 }
 } // namespace
