@@ -1,7 +1,7 @@
 // The server game's connection and client entry points as the server loop sees them, with the least
 // behaviour until the player's server code is built: clients connect without refusal (the player's entity
-// taken into use with its client record), think and commands do nothing, a save is always possible, and
-// the entry points leave their call in the call trace.
+// taken into use with its client record), think does nothing, a save is always possible, and the entry
+// points leave their call in the call trace.
 #include "game/g_server.h"
 
 #include "game/actor_local.h"
@@ -63,66 +63,11 @@ void ClientDisconnect(int clientNum)
     g_entities[clientNum].client = nullptr;
 }
 
-void ClientCommand(int clientNum)
-{
-    COM_TRACE_CALL();
-}
-
-int ConsoleCommand()
-{
-    return 0;
-}
-
 void G_SetLastServerTime(int clientNum, int serverTime) {}
-
-clientState_s* G_GetClientState(int clientNum)
-{
-    return &g_clients[clientNum].sess.cs;
-}
-
-actorState_s* G_GetActorState(int actorNum)
-{
-    return &g_actors[actorNum].as;
-}
-
-playerState_s* G_GetPlayerState(int clientNum)
-{
-    return &g_clients[clientNum].ps;
-}
-
-int G_GetClientSize()
-{
-    return sizeof(gclient_s);
-}
-
-int G_GetClientScore(int clientNum)
-{
-    return 0;
-}
-
-int G_GetClientArchiveTime(int clientNum)
-{
-    return 0;
-}
-
-float G_GetFogOpaqueDistSqrd()
-{
-    return level.fFogOpaqueDistSqrd;
-}
 
 bool GetFollowPlayerState(int clientNum, playerState_s* ps)
 {
     return false;
-}
-
-int G_GetSavePersist()
-{
-    return level.savepersist;
-}
-
-void G_SetSavePersist(int savepersist)
-{
-    level.savepersist = savepersist;
 }
 
 void G_LoadNextMap()
