@@ -3,6 +3,8 @@
 // hooks of the acknowledged server time and the weapon recoil.
 #include "game/g_follow.h"
 
+#include "core/call_trace.h"
+
 #include "game/g_entity.h"
 #include "game/g_pmove.h"
 #include "game/g_server.h"
@@ -31,6 +33,7 @@ constexpr int LAST_SERVER_TIME_MAX_AGE = 1000;
 
 int Cmd_FollowCycle_f(gentity_s* ent, int dir)
 {
+    COM_TRACE_CALL();
     if (dir != 1 && dir != -1)
         Com_Error(ERR_DROP, PLAIN_TEXT "Cmd_FollowCycle_f: bad dir %i", dir);
     gclient_s* client = ent->client;
@@ -57,7 +60,10 @@ int Cmd_FollowCycle_f(gentity_s* ent, int dir)
     return 0;
 }
 
-void Cmd_Score_f(gentity_s* ent) {}
+void Cmd_Score_f(gentity_s* ent)
+{
+    COM_TRACE_CALL();
+}
 
 void StopFollowing(gentity_s* ent)
 {

@@ -1,5 +1,5 @@
 // The server game's client entry points as the server loop sees them, with the least behaviour until the
-// player's server code is built: think and commands do nothing, a save is always possible, and the entry
+// player's server code is built: think does nothing, a save is always possible, and the entry
 // points leave their call in the call trace.
 #include "game/g_server.h"
 
@@ -24,61 +24,6 @@ void G_ResetWeaponUsedMasks() {}
 void ClientThink(int clientNum)
 {
     COM_TRACE_CALL();
-}
-
-void ClientCommand(int clientNum)
-{
-    COM_TRACE_CALL();
-}
-
-int ConsoleCommand()
-{
-    return 0;
-}
-
-clientState_s* G_GetClientState(int clientNum)
-{
-    return &g_clients[clientNum].sess.cs;
-}
-
-actorState_s* G_GetActorState(int actorNum)
-{
-    return &g_actors[actorNum].as;
-}
-
-playerState_s* G_GetPlayerState(int clientNum)
-{
-    return &g_clients[clientNum].ps;
-}
-
-int G_GetClientSize()
-{
-    return sizeof(gclient_s);
-}
-
-int G_GetClientScore(int clientNum)
-{
-    return 0;
-}
-
-int G_GetClientArchiveTime(int clientNum)
-{
-    return 0;
-}
-
-float G_GetFogOpaqueDistSqrd()
-{
-    return level.fFogOpaqueDistSqrd;
-}
-
-int G_GetSavePersist()
-{
-    return level.savepersist;
-}
-
-void G_SetSavePersist(int savepersist)
-{
-    level.savepersist = savepersist;
 }
 
 void G_LoadNextMap()

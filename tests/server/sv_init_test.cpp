@@ -32,6 +32,17 @@ class SvInitTest : public ServerTest
 {
 };
 
+// Whether the listen client's console received the text: a level start also writes log-only lines
+// (every latched game setting it registers again), which the console history keeps but the client's
+// console does not.
+bool ClientConsoleHolds(const std::string& text)
+{
+    for (const ClConsoleRecord& record : cl_consoleRecords)
+        if (std::string(record.text).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 TEST_F(SvInitTest, StartUpRegistersTheServerAndStartsItsThreadWithNoServerRunning)
 {
     EXPECT_EQ(Dvar_GetInt("sv_fps"), 15);
@@ -89,7 +100,7 @@ TEST_F(SvInitTest, FirstSpawnStartsTheServerAndRunsTheStepsInOrder)
     EXPECT_EQ(svs.snapFlagServerBit, 4);
     EXPECT_NE(sv.emptyConfigString, 0);
     EXPECT_EQ(sv.configstrings[3055], sv.emptyConfigString);
-    EXPECT_TRUE(ServerConsoleHolds("Server: sample_level"));
+    EXPECT_TRUE(ClientConsoleHolds("Server: sample_level"));
 }
 
 TEST_F(SvInitTest, TheSpawnStartsTheGameWithItsTablesAndPutsTheStoreInUse)
@@ -247,16 +258,16 @@ TEST_F(SvInitTest, PbyFlyFreesTheBaseZonesAndTheNextLevelLoadsCommonAgain)
 TEST_F(SvInitTest, LoadZoneAndBriefingForPel2bOrAResumedLevel)
 {
     Spawn("pel2b");
-    EXPECT_TRUE(ServerConsoleHolds("Loading fastfile pel2b_load"));
+    EXPECT_TRUE(ClientConsoleHolds("Loading fastfile pel2b_load"));
     EXPECT_TRUE(Dvar_GetBool("showLevelBriefing"));
     Spawn("sample_level");
-    EXPECT_FALSE(ServerConsoleHolds("Loading fastfile sample_level_load"));
+    EXPECT_FALSE(ClientConsoleHolds("Loading fastfile sample_level_load"));
     EXPECT_FALSE(Dvar_GetBool("showLevelBriefing"));
     Dvar_SetBoolByName("resumelevel", true);
     ProvideWorld("sample_level");
     CaughtComError caught = CatchComError([] { SV_SpawnServer("sample_level", 1, false); });
     EXPECT_FALSE(caught.raised) << caught.message;
-    EXPECT_TRUE(ServerConsoleHolds("Loading fastfile sample_level_load"));
+    EXPECT_TRUE(ClientConsoleHolds("Loading fastfile sample_level_load"));
     EXPECT_TRUE(Dvar_GetBool("showLevelBriefing"));
 }
 
