@@ -465,17 +465,15 @@ int CheatsOk(gentity_s* ent)
     return 1;
 }
 
-const char* ConcatArgs(int start)
+const char* G_JoinArgs(char* line, int size, int start, int argc, const char* (*argv)(int))
 {
-    static char line[MAX_COMMAND_WORD];
     int len = 0;
-    const int argc = SV_Cmd_Argc();
     for (int i = start; i < argc; ++i)
     {
-        const char* arg = SV_Cmd_Argv(i);
+        const char* arg = argv(i);
         const int argLen = static_cast<int>(std::strlen(arg));
         const int blank = i > start ? 1 : 0;
-        if (len + blank + argLen >= MAX_COMMAND_WORD - 1)
+        if (len + blank + argLen >= size - 1)
             break;
         if (blank)
             line[len++] = ' ';
@@ -484,6 +482,12 @@ const char* ConcatArgs(int start)
     }
     line[len] = 0;
     return line;
+}
+
+const char* ConcatArgs(int start)
+{
+    static char line[MAX_COMMAND_WORD];
+    return G_JoinArgs(line, sizeof(line), start, SV_Cmd_Argc(), SV_Cmd_Argv);
 }
 
 void G_setfog(int index, const char* fogstring)

@@ -8,6 +8,8 @@
 int CheatsOk(gentity_s* ent);
 // The arguments from start to the last joined by single blanks, in one line that every call reuses.
 const char* ConcatArgs(int start);
+// The arguments from start joined by single blanks into line, cut before a word that would not fit.
+const char* G_JoinArgs(char* line, int size, int start, int argc, const char* (*argv)(int));
 // Stores one fog setting (near far density red green blue time) in the fog config string.
 void G_setfog(int index, const char* fogstring);
 int G_IsPlaying(gentity_s* ent);

@@ -39,21 +39,7 @@ bool IsDigit(char c)
 const char* ConsoleArgs(int start)
 {
     static char line[MAX_SAY_LINE];
-    int len = 0;
-    for (int i = start; i < Cmd_Argc(); ++i)
-    {
-        const char* arg = Cmd_Argv(i);
-        const int argLen = static_cast<int>(std::strlen(arg));
-        const int blank = i > start ? 1 : 0;
-        if (len + blank + argLen >= MAX_SAY_LINE - 1)
-            break;
-        if (blank)
-            line[len++] = ' ';
-        std::memcpy(line + len, arg, static_cast<size_t>(argLen));
-        len += argLen;
-    }
-    line[len] = 0;
-    return line;
+    return G_JoinArgs(line, sizeof(line), start, Cmd_Argc(), Cmd_Argv);
 }
 
 void Svcmd_Say_f()
