@@ -53,6 +53,9 @@ struct svEntity_s
 
 // The part of a game entity shared with the server loop and the world walks: its link to the world
 // sectors, its bounds and placement, and the life of its last event.
+// svFlags bit 0x1: the entity is sent to no client.
+constexpr uint16_t SVF_NOCLIENT = 0x1;
+
 struct entityShared_t
 {
     uint8_t linked;

@@ -42,12 +42,6 @@ int G_EntityNum(const gentity_s* ent)
     return static_cast<int>(ent - g_entities);
 }
 
-// Whether the script string names the text; a text never made into a string names nothing.
-bool G_StringIs(unsigned int stringValue, const char* text)
-{
-    return stringValue && stringValue == SL_FindString(text, G_STRINGS);
-}
-
 // Whether a builtin of the server instance is running, so that a script error unwinds into the
 // interpreter; anywhere else a terminal script error would stop the program instead of ending the level.
 bool G_InScriptCall()
@@ -74,6 +68,11 @@ void G_QueueFreeEntity(gentity_s* ed)
     ed->nextFree = nullptr;
 }
 } // namespace
+
+bool G_StringIs(unsigned int stringValue, const char* text)
+{
+    return stringValue && stringValue == SL_FindString(text, G_STRINGS);
+}
 
 void G_InitGentity(gentity_s* e)
 {

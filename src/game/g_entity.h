@@ -32,6 +32,8 @@ void G_PrintEntities();
 
 void G_SetOrigin(gentity_s* ent, const float* origin);
 void G_SetAngle(gentity_s* ent, const float* angles);
+// Whether the script string names the text; a text never made into a string names nothing.
+bool G_StringIs(unsigned int stringValue, const char* text);
 // Releases the script string in *to and stores a reference to from.
 void G_SetConstString(unsigned short* to, const char* from);
 // "TEMP_ENTITY" for a temporary entity, else the name of its entity type.

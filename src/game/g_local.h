@@ -47,6 +47,7 @@ constexpr int FL_NO_KNOCKBACK = 0x20;
 constexpr int FL_DYNAMIC_PATH = 0x100;         // a dynamic path blocker
 constexpr int FL_AUTO_DISCONNECT_PATH = 0x200; // disconnects the paths through it at level load
 constexpr int FL_OBSTACLE = 0x400;             // actors treat it as an obstacle; set on entity 1023
+constexpr int FL_LINKTO_ALLOWED = 0x800;       // may be linked to another entity
 constexpr int FL_NOPHYSICS_ANIM = 0x1000;      // an actor's animation time is advanced by the actor code
 constexpr int FL_SUPPORTS_ANIMSCRIPTED = 0x2000;
 constexpr int FL_GRENADE_TOUCH_DAMAGE = 0x4000; // a damage trigger that grenades set off

@@ -26,8 +26,6 @@
 namespace
 {
 constexpr int SPAWNFLAG_PRIMARY_LIGHT = 0x10; // the light is a primary light the game moves
-constexpr int FL_LINKTO_ALLOWED = 0x800;
-constexpr int SVF_NOCLIENT = 0x1;
 constexpr int EF_NODRAW = 0x1;
 constexpr int EF_NO_MODEL = 0x20;
 

@@ -22,12 +22,6 @@ namespace
 {
 constexpr scriptInstance_t G_SCRIPT = SCRIPTINSTANCE_SERVER;
 
-// Whether the script string names the text; a text never made into a string names nothing.
-bool G_StringIs(unsigned int stringValue, const char* text)
-{
-    return stringValue && stringValue == SL_FindString(text, G_SCRIPT);
-}
-
 // The generic field of the offset, which the lookups compare as a script string.
 const ent_field_t& G_StringKeyField(int offset)
 {

@@ -49,7 +49,6 @@ constexpr int SF_DAMAGE_NO_FLAME = 0x40;
 constexpr int SF_DAMAGE_NO_WORLD = 0x100;
 constexpr int SF_DAMAGE_ONCE = 0x200;
 
-constexpr int SVF_NOCLIENT = 0x1;
 constexpr int SVF_CYLINDER = 0x20;
 constexpr int SVF_DISK = 0x40;
 constexpr int EF_NODRAW = 0x1;

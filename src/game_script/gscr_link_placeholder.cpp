@@ -18,7 +18,6 @@
 namespace
 {
 constexpr scriptInstance_t G_SCRIPT = SCRIPTINSTANCE_SERVER;
-constexpr int FL_LINKTO_ALLOWED = 0x800;
 
 gentity_s* GScr_LinkSelf(scr_entref_t entref)
 {

@@ -35,7 +35,6 @@ constexpr int FRAGMENT_RESEND_MSEC = 50; // per sending pass over a fragmented m
 constexpr int CLIENT_MASK_BITS = 64;     // entityShared_t::clientMask
 
 // r.svFlags
-constexpr int SVF_NOCLIENT = 0x1;
 constexpr int SVF_BROADCAST = 0x8 | 0x10;
 constexpr int SVF_SEND_TARGETNAME = 0x100;
 

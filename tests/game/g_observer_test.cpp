@@ -9,7 +9,7 @@
 #include "game/g_dvars.h"
 #include "game/g_follow.h"
 #include "game/g_server.h"
-#include "game/g_spectator.h"
+#include "game/g_observer.h"
 #include "game/sentient_local.h"
 
 #include <climits>

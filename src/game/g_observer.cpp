@@ -1,6 +1,6 @@
 // Spectating, intermission and inactivity: the think and end of frame of clients that do not play, and
 // the timer that drops an idle player.
-#include "game/g_spectator.h"
+#include "game/g_observer.h"
 
 #include "game/g_dvars.h"
 #include "game/g_follow.h"
@@ -33,7 +33,6 @@ constexpr int INACTIVITY_IDLE_DELAY = 60000;   // ms; the timer's reset while it
 constexpr int INACTIVITY_WARNING_TIME = 10000; // ms before the drop
 
 // svFlags of an entity that is not sent as a player.
-constexpr uint16_t SVF_NOCLIENT = 0x1;
 constexpr uint16_t SVF_CLIENT_ENTITY = 0x2;
 
 // otherFlags of the player state.
