@@ -4,9 +4,13 @@
 // the client in whatever state the first left it (in the world, or dropped).
 #include "fuzz/fuzz_engine.h"
 
+#include "collision/collision.h"
+#include "collision/sv_world.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
+#include "core/hunk.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_server.h"
@@ -14,10 +18,12 @@
 #include "server/msg.h"
 #include "server/net_loopback.h"
 #include "server/sv_local.h"
+#include "tools/cm_builder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -34,12 +40,26 @@ void SvClientFuzz_Start()
 {
     Fuzz_StartEngineOnce();
     com_printsDroppedForTest = true;
+    Com_InitHunkMemory();
     Fuzz_ResetRegistry(SV_RegisterDvars);
     Netchan_Init(0);
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
-    // The game's tables as a level start leaves them, without the level's world or scripts.
+    // The game's tables and variables as a level start leaves them, on a floor for the player's moves
+    // and without the level's scripts.
+    G_RegisterDvars();
     level = {};
     G_InitGameRecords();
+    static std::unique_ptr<CMB_Map> world;
+    CMB_Description d;
+    d.materials.push_back({"metal", 13 << 20, CONTENTS_SOLID});
+    const float mins[3] = {-2048, -2048, -16};
+    const float maxs[3] = {2048, 2048, 0};
+    CMB_AddBox(&d, mins, maxs, CONTENTS_SOLID, 0);
+    world = CMB_Build(d);
+    CMB_Install(world.get());
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
+    CM_ClearWorld();
     svs.clients = s_slots;
     sv.checksumFeed = 0x2468ACE;
     Dvar_SetInt(sv_serverid, FUZZ_LEVEL_ID);

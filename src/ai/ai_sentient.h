@@ -11,3 +11,9 @@ void Sentient_Free(sentient_s* sentient);
 struct gentity_s;
 // Takes the player using the turret off it.
 void G_ClientStopUsingTurret(gentity_s* turret);
+// Writes the sentient's origin.
+void Sentient_GetOrigin(const sentient_s* self, float* origin);
+// At most once a level time, keeps the chain path node at the sentient's origin.
+void Sentient_UpdateActualChainPos(sentient_s* self);
+// The thief takes over the path node the victim has claimed.
+void Sentient_StealClaimNode(sentient_s* thief, sentient_s* victim);

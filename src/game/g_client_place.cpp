@@ -8,6 +8,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "collision/cm_world.h"
 #include "collision/collision.h"
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
@@ -206,6 +207,7 @@ void G_GetPlayerViewDirection(const gentity_s* ent, float* forward, float* right
 
 void respawn(gentity_s* ent)
 {
+    COM_TRACE_CALL();
     if (g_reloading->current.integer)
         return;
     Dvar_SetInt(g_reloading, 1);

@@ -17,6 +17,11 @@ void G_RegisterCoopDvars();
 // game set-up).
 extern const dvar_s* g_inactivity;
 
+// The co-operative game's variables that the player's server frame reads.
+extern const dvar_s* g_synchronousClients;
+extern const dvar_s* g_antilag;
+extern const dvar_s* g_mantleBlockTimeBuffer;
+
 // "shoot_npc_min_dist", "shoot_npc_max_dist", "hud_drawHUD" and "scr_dof_enable" have no global: their
 // readers find them by name. g_player_maxhealth, player_damageMultiplier, player_deathInvulnerableTime and
 // sv_cheats are the server's globals (it registers those names first; a second registration gives the

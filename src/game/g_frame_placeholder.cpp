@@ -1,7 +1,6 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
 // until each part is built: no timed damage, pending map change, save game, hit-location table, missile
-// attractor, HUD element, missile, item or player frame; the player's move keeps no cache; a save has
-// no header to read.
+// attractor, HUD element, missile or item; a save has no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
@@ -61,7 +60,6 @@ void G_SetupWeaponDef() {}
 void G_ParseHitLocDmgTable() {}
 void Missile_InitAttractors() {}
 
-void G_DoTouchTriggers(gentity_s* ent) {}
 void G_UpdateTimedDamage(gentity_s* ent) {}
 
 void G_CalcMuzzlePoints(const gentity_s* ent, weaponParms* wp) {}
@@ -70,16 +68,13 @@ void Weapon_Overheat_Update(gentity_s* ent) {}
 
 void G_RunMissile(gentity_s* ent) {}
 void G_RunItem(gentity_s* ent) {}
-void G_RunClient(gentity_s* ent) {}
-void HudElem_UpdateClient(gclient_s* client, int clientNum, int which) {}
-void HudElem_DestroyAll() {}
-void ClientEndFrame(gentity_s* ent)
+void HudElem_UpdateClient(gclient_s* client, int clientNum, int which)
 {
 #ifdef BRANDVELL_TEST_HOOKS
     if (void (*hook)(int) = g_frameHook.load())
         hook(level.time);
 #endif
 }
+void HudElem_DestroyAll() {}
 void SaveRegisteredWeapons() {}
 void G_CheckReloadStatus() {}
-void G_ResetPlayerMoveProximity() {}

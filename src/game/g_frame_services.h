@@ -3,8 +3,9 @@
 #pragma once
 
 #include "game/g_anim_instances.h"
-#include "game/g_dobj.h" // G_DObjUpdateServerTime
-#include "game/g_link.h" // G_GeneralLink
+#include "game/g_client.h" // the player's frame and touch passes
+#include "game/g_dobj.h"   // G_DObjUpdateServerTime
+#include "game/g_link.h"   // G_GeneralLink
 #include "game/g_local.h"
 
 struct DObj_s;
@@ -43,9 +44,7 @@ void G_ParseHitLocDmgTable();
 void G_InitTargets();
 void Missile_InitAttractors();
 
-
 // The frame's per-entity work.
-void G_DoTouchTriggers(gentity_s* ent);
 void G_UpdateTimedDamage(gentity_s* ent);
 void G_CalcMuzzlePoints(const gentity_s* ent, weaponParms* wp);
 void Weapon_Flamethrower_Update(gentity_s* ent, weaponParms* wp);
@@ -55,12 +54,7 @@ bool NotifyTriggers();
 void G_ClientDoPerFrameNotifies(gentity_s* ent);
 void G_RunMissile(gentity_s* ent);
 void G_RunItem(gentity_s* ent);
-void G_RunClient(gentity_s* ent);
 void HudElem_UpdateClient(gclient_s* client, int clientNum, int which);
 void HudElem_DestroyAll();
-void ClientEndFrame(gentity_s* ent);
 void SaveRegisteredWeapons();
 void G_CheckReloadStatus();
-
-// Level end: empties the player move's cache of nearby collision primitives.
-void G_ResetPlayerMoveProximity();

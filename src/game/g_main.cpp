@@ -249,10 +249,10 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_ROCKET */
     {.entinfo = misc_EntInfo, .methodOfDeath = MOD_PROJECTILE, .splashMethodOfDeath = MOD_PROJECTILE_SPLASH},
     /* EH_SPAWN_POINT */ {.think = G_FinishSetupSpawnPoint},
-    /* EH_CLIENT */ {},
+    /* EH_CLIENT */ {.touch = Client_Touch, .controller = G_PlayerController},
     /* EH_CLIENT_NOT_PLAYING */ {},
-    /* EH_CLIENT_DEAD */ {},
-    /* EH_HEAD_HIT */ {},
+    /* EH_CLIENT_DEAD */ {.touch = Client_Touch, .controller = G_PlayerController},
+    /* EH_HEAD_HIT */ {.pain = HeadHitEnt_Pain, .die = HeadHitEnt_Die},
     /* EH_TURRET_INIT */ {.entinfo = misc_EntInfo},
     /* EH_TURRET */ {.entinfo = misc_EntInfo},
     /* EH_DROPPED_ITEM */ {.entinfo = EntInfo_Item},

@@ -2,6 +2,7 @@
 // the timer that drops an idle player.
 #include "game/g_observer.h"
 
+#include "game/g_client.h"
 #include "game/g_dvars.h"
 #include "game/g_follow.h"
 #include "game/g_frame_services.h" // HudElem_UpdateClient
@@ -9,6 +10,7 @@
 #include "game/sentient_local.h" // TEAM_NUM_TEAMS
 
 #include "collision/sv_world.h"
+#include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "server/sv_game.h"
@@ -104,6 +106,7 @@ bool G_FollowForcedClient(gentity_s* ent)
 
 void SpectatorThink(gentity_s* ent, usercmd_s* ucmd)
 {
+    COM_TRACE_CALL();
     gclient_s* client = ent->client;
     G_AdvanceSpectatorButtons(client);
     const bool freeRoam = G_ClientCanSpectateTeam(client, TEAM_FREE_ROAM) != 0;
@@ -122,13 +125,14 @@ void SpectatorThink(gentity_s* ent, usercmd_s* ucmd)
 
     client->ps.pm_type = PM_SPECTATOR;
     client->ps.speed = freeRoam ? SPECTATOR_SPEED : 0;
-    PM_ClearMoveRequest(&g_pmove);
-    g_pmove.localClientNum = -1;
-    g_pmove.ps = &client->ps;
-    g_pmove.cmd = *ucmd;
-    g_pmove.tracemask = SPECTATOR_TRACEMASK;
-    g_pmove.handler = PMOVE_HANDLER_SERVER;
-    Pmove(&g_pmove);
+    pmove_t& pm = *G_PlayerMoveRecord(&client->ps);
+    PM_ClearMoveRequest(&pm);
+    pm.localClientNum = -1;
+    pm.ps = &client->ps;
+    pm.cmd = *ucmd;
+    pm.tracemask = SPECTATOR_TRACEMASK;
+    pm.handler = PMOVE_HANDLER_SERVER;
+    Pmove(&pm);
 
     for (int i = 0; i < 3; ++i)
         ent->r.currentOrigin[i] = client->ps.origin[i];
@@ -137,6 +141,7 @@ void SpectatorThink(gentity_s* ent, usercmd_s* ucmd)
 
 void SpectatorClientEndFrame(gentity_s* ent)
 {
+    COM_TRACE_CALL();
     gclient_s* client = ent->client;
     ent->r.svFlags = static_cast<uint16_t>((ent->r.svFlags & ~SVF_CLIENT_ENTITY) | SVF_NOCLIENT);
     ent->takedamage = 0;
@@ -178,11 +183,13 @@ void SpectatorClientEndFrame(gentity_s* ent)
 
 void ClientIntermissionThink(gentity_s* ent, usercmd_s* ucmd)
 {
+    COM_TRACE_CALL();
     G_AdvanceSpectatorButtons(ent->client);
 }
 
 void IntermissionClientEndFrame(gentity_s* ent)
 {
+    COM_TRACE_CALL();
     gclient_s* client = ent->client;
     ent->r.svFlags = static_cast<uint16_t>((ent->r.svFlags & ~SVF_CLIENT_ENTITY) | SVF_NOCLIENT);
     ent->takedamage = 0;

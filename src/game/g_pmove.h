@@ -8,6 +8,3 @@ int G_GetPlayerWeapon(const playerState_s* ps, int localClientNum);
 // Applies the recoil of the player's fired weapons (EV_FIRE_WEAPON, EV_FIRE_WEAPON_LASTSHOT,
 // EV_FIRE_WEAPON_MG42); other events do nothing here.
 void G_PlayerEvent(int entityNum, int event);
-
-// The player's movement record (one client slot); each move clears it up to its proximity cache.
-extern pmove_t g_pmove;

@@ -69,7 +69,7 @@ void G_SetClientSessionConnected(gentity_s* ent, int connected);
 void G_FreeEntity(gentity_s* ent);
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Every later frame of the player's entity ends with the hook, on the thread that runs the game frame
-// (null: none).
+// Every later frame's HUD update of the player's client runs the hook, on the thread that runs the game
+// frame, before the player's frame end (null: none).
 void G_PlaceholderSetFrameHook(void (*hook)(int levelTime));
 #endif

@@ -1,5 +1,5 @@
 // The server game's client entry points as the server loop sees them, with the least behaviour until the
-// player's server code is built: think does nothing, a save is always possible, and the entry
+// player's server code is built: a save is always possible, and the entry
 // points leave their call in the call trace.
 #include "game/g_server.h"
 
@@ -20,11 +20,6 @@ void G_CheckLoadGame(int checksum, SaveGame* save)
 }
 
 void G_ResetWeaponUsedMasks() {}
-
-void ClientThink(int clientNum)
-{
-    COM_TRACE_CALL();
-}
 
 void G_LoadNextMap()
 {

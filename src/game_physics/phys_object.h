@@ -41,6 +41,7 @@ int Phys_ObjCreate(PhysWorld world, const float* position, const float* quat, co
 void Phys_ObjBulletImpact(int id, const float* worldPos, const float* bulletDir, float bulletSpeed,
                           float scale);
 void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat);
+void Phys_ObjGetVelocities(int id, float* linear, float* angular);
 int Phys_ObjIsAsleep(int id);
 // Drops one reference; the last one destroys the object.
 void Phys_ObjDestroy(PhysWorld world, int id);

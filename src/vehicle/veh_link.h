@@ -5,3 +5,8 @@ struct gentity_s;
 
 // Puts the player into the vehicle's seat; changingSeats when he moves from another seat of it.
 void VEH_LinkPlayer(gentity_s* ent, gentity_s* player, int seatIndex, bool changingSeats);
+
+// Whether the vehicle has seat animations.
+bool VEH_HasAnimSet(gentity_s* vehicle);
+// Reacts to the end of a seat animation that the player's move reported (pmoveVehAnimState_t).
+void G_VehicleFinishedAnimating(gentity_s* player, int state);

@@ -5,6 +5,11 @@
 #include "bgame/bg_animation.h"
 #include "bgame/bg_dvars.h"
 #include "core/dvar.h"
+#include "tests/collision/cm_fixture.h"
+
+#include "bgame/bg_animation.h"
+#include "bgame/bgame.h"
+
 #include "game/g_client.h"
 #include "game/g_dvars.h"
 #include "game/g_link.h"
@@ -16,6 +21,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
@@ -34,14 +40,29 @@ class GClientTest : public GameScriptTest
         SetLocal(true);
         SetUserinfo("\\name\\Sergeant\\clanAbbrev\\ABC");
         g_scr_data = {};
+        // A floor for the spawned player's moves.
+        world_ = CMB_Build(OneBox(-2048, -2048, -16, 2048, 2048, 0));
+        CMB_Install(world_.get());
+        CM_InitAllThreadData();
+        cm.isInUse = 1;
+        // Spawns run inside a game frame, where the shared simulation works on the server's context.
+        bgs = &level_bgs;
+        // The player's animation script as loaded: the root alone.
+        level_bgs.animScriptData.numAnimations = 1;
     }
 
     void TearDown() override
     {
+        bgs = nullptr;
+        level_bgs.animScriptData.numAnimations = 0;
+        CM_Shutdown();
+        world_.reset();
         g_scr_data = {};
         svs.clients = nullptr;
         GameScriptTest::TearDown();
     }
+
+    std::unique_ptr<CMB_Map> world_;
 
     void SetUserinfo(const char* info) { I_strncpyz(slots_[0].userinfo, info, sizeof(slots_[0].userinfo)); }
     void SetLocal(bool local) { slots_[0].header.netchan.remoteAddress.type = local ? NA_LOOPBACK : NA_IP; }
@@ -309,7 +330,8 @@ TEST_F(GClientTest, SpawningResetsTheRecordKeepsTheSessionAndCountsTheSpawns)
     client_.lastServerTime = 4950;
     client_.noclip = 1;
     client_.ps.eFlags = 0x2 | 0x40;
-    slots_[0].lastUsercmd.angles[YAW] = 0x4000; // a quarter turn
+    slots_[0].lastUsercmd.angles[YAW] = 0x4000;     // a quarter turn
+    client_.sess.sessionState = SESS_STATE_PLAYING; // as a level script sets it before the spawn
     const float origin[3] = {10.0f, 20.0f, 30.0f};
     const float angles[3] = {5.0f, 120.0f, 0.0f};
     ClientSpawn(player_, origin, angles);
@@ -325,29 +347,32 @@ TEST_F(GClientTest, SpawningResetsTheRecordKeepsTheSessionAndCountsTheSpawns)
     EXPECT_EQ(client_.ps.stats[2], 150);
     EXPECT_EQ(player_->health, 150);
     EXPECT_EQ(player_->maxHealth, 150);
-    EXPECT_EQ(client_.ps.commandTime, 4900) << "the first command moves the player";
+    EXPECT_EQ(client_.ps.commandTime, 5000) << "the spawn runs the first command";
     EXPECT_EQ(client_.sess.cmd.serverTime, 5000);
     EXPECT_EQ(client_.lastSpawnTime, 5000);
     EXPECT_EQ(level.clientIsSpawning, 0);
     EXPECT_TRUE(client_.invulnerableEnabled);
     EXPECT_EQ(client_.sess.cs.team, TEAM_ALLIES);
     EXPECT_EQ(player_->sentient->eTeam, TEAM_ALLIES);
-    EXPECT_EQ(player_->handler, EH_CLIENT_NOT_PLAYING);
+    EXPECT_EQ(player_->handler, EH_CLIENT) << "the first frame sees a living player";
     EXPECT_EQ(player_->clipmask, 0x281C011);
-    EXPECT_EQ(player_->r.contents, 0) << "the contents follow the noclip of the record before its reset";
+    EXPECT_EQ(player_->r.contents, 0x2000000);
     EXPECT_EQ(player_->flags, 0x800);
     EXPECT_FLOAT_EQ(player_->r.maxs[2], 70.0f);
     EXPECT_EQ(client_.ps.viewHeightTarget, 60);
     EXPECT_EQ(client_.ps.throwBackGrenadeOwner, ENTITYNUM_NONE);
     EXPECT_EQ(client_.groundTiltEntNum, ENTITYNUM_NONE);
-    EXPECT_TRUE(client_.ps.pm_flags & 0x400);
-    for (int i = 0; i < 3; ++i)
+    // Placed at the spawn point, then 100 ms of falling towards the floor below.
+    for (int i = 0; i < 2; ++i)
     {
         EXPECT_FLOAT_EQ(client_.ps.origin[i], origin[i]);
         EXPECT_FLOAT_EQ(player_->r.currentOrigin[i], origin[i]);
-        EXPECT_FLOAT_EQ(player_->s.lerp.pos.trBase[i], origin[i]);
-        EXPECT_FLOAT_EQ(client_.ps.viewangles[i], angles[i]);
     }
+    EXPECT_LT(client_.ps.origin[2], origin[2]);
+    EXPECT_GT(client_.ps.origin[2], 0.0f);
+    EXPECT_FLOAT_EQ(player_->r.currentOrigin[2], client_.ps.origin[2]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(client_.ps.viewangles[i], angles[i]);
     // The command's angles plus the delta give the set view.
     EXPECT_FLOAT_EQ(client_.ps.delta_angles[YAW], 30.0f);
     EXPECT_STREQ(SL_ConvertToString(player_->classname, SV), "player");

@@ -6,7 +6,11 @@
 #include "core/call_trace.h"
 #include "core/const_config_strings.h"
 #include "core/dvar_fixture.h"
+#include "core/hunk.h"
+#include "tests/collision/cm_fixture.h"
+
 #include "game/actor_local.h"
+#include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_server.h"
 #include "script/scr_stringlist.h"
@@ -20,6 +24,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +87,7 @@ struct SvTestBody
 class SvClientTest : public DvarTest
 {
   protected:
+    std::unique_ptr<CMB_Map> world_;
     static constexpr int LEVEL_ID = 0x31;
     static constexpr int CHECKSUM_FEED = 0x2468ACE;
 
@@ -103,9 +109,18 @@ class SvClientTest : public DvarTest
         memset(svs.nextSnapshotEntities, 0, sizeof(svs.nextSnapshotEntities));
         memset(svs.nextSnapshotClients, 0, sizeof(svs.nextSnapshotClients));
         svs.nextHeartbeatTime = 0;
-        // The game's tables as a level start leaves them, without the level's world or scripts.
+        // The game's tables and variables as a level start leaves them, without the level's world or
+        // scripts.
+        G_RegisterDvars();
         level = {};
         G_InitGameRecords();
+        // The level's world: a floor the player's moves stand on, its trace data on the hunk.
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+        world_ = CMB_Build(OneBox(-2048, -2048, -16, 2048, 2048, 0));
+        CMB_Install(world_.get());
+        CM_InitAllThreadData();
+        cm.isInUse = 1;
         sv.checksumFeed = CHECKSUM_FEED;
         Dvar_SetInt(sv_serverid, LEVEL_ID);
 
@@ -128,6 +143,9 @@ class SvClientTest : public DvarTest
         // the next test starts a fresh store.
         SV_ClearServer();
         svs.clients = nullptr;
+        CM_Shutdown();
+        world_.reset();
+        Hunk_ResetForTest();
         DvarTest::TearDown();
     }
 

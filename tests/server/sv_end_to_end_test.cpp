@@ -343,13 +343,16 @@ class SvEndToEndTest : public ServerTest
         ASSERT_TRUE(snap.valid);
         EXPECT_EQ(snap.serverTime, svs.time.load());
         EXPECT_EQ(snap.messageNum, client->serverMessageSequence);
-        // The connected player's corpse index is -1 (none), which the network carries in its three bits.
+        // The connected player's corpse index is -1 (none), which the network carries in its three bits; a
+        // spectator following nobody has cursor-hint entity -1, carried in ten.
         playerState_s sent = *G_GetPlayerState(0);
         sent.corpseIndex &= 7;
+        sent.cursorHintEntIndex &= 1023;
         EXPECT_TRUE(SameBytes(&snap.ps, &sent, sizeof(playerState_s)));
         const clientSnapshot_t& frame = Slot()->frames[snap.messageNum & PACKET_MASK];
         playerState_s framed = frame.ps;
         framed.corpseIndex &= 7;
+        framed.cursorHintEntIndex &= 1023;
         EXPECT_TRUE(SameBytes(&snap.ps, &framed, sizeof(playerState_s)));
 
         ASSERT_EQ(snap.numEntities, static_cast<int>(seen.size()));
@@ -771,9 +774,11 @@ TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplac
     const clientSnapshot_t& frame = cl->frames[sequence & PACKET_MASK];
     EXPECT_EQ(snaps.snap.messageNum, sequence);
     EXPECT_EQ(snaps.snap.serverTime, frame.serverTime);
-    // The player's corpse index of none (-1) arrives in the three bits the network carries.
+    // The player's corpse index of none (-1) arrives in the three bits the network carries, a spectator's
+    // cursor-hint entity of none (-1) in ten.
     playerState_s framed = frame.ps;
     framed.corpseIndex &= 7;
+    framed.cursorHintEntIndex &= 1023;
     EXPECT_TRUE(SameBytes(&snaps.snap.ps, &framed, sizeof(playerState_s)));
     EXPECT_EQ(snaps.snap.numEntities, 3);
     EXPECT_EQ(snaps.snap.firstEntity, frame.first_entity % NUM_SNAPSHOT_ENTITIES);

@@ -10,6 +10,7 @@
 #include "game/g_trace.h"
 
 #include "bgame/bg_public.h"
+#include "bgame/bgame.h"
 #include "core/dvar.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
@@ -144,7 +145,11 @@ TEST_F(SvSampleLevelTest, ThePlayerSpawnsOnTheGroundAtTheLevelsSpawnPointWithIts
     ASSERT_TRUE(player->r.inuse);
     EXPECT_EQ(player->client->sess.connected, CON_CONNECTED);
     EXPECT_STREQ(player->client->sess.cs.name, "Tester");
+    // A level script makes the player a playing one and spawns him, inside a game frame.
+    player->client->sess.sessionState = SESS_STATE_PLAYING;
+    bgs = &level_bgs;
     ClientSpawn(player, spot->r.currentOrigin, spot->r.currentAngles);
+    bgs = nullptr;
 
     const gclient_s* client = player->client;
     for (int i = 0; i < 3; ++i)
