@@ -5,14 +5,18 @@
 // delays and reorders packets as a network would, and the channel copes as it must.
 #include "server_fixture.h"
 
+#include "bgame/bgame.h"
 #include "collision/collision.h"
 #include "collision/sv_world.h"
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "game/actor_local.h"
+#include "game/g_client.h"
 #include "game/g_entity.h"
+#include "game/g_local.h"
 #include "game/g_server.h"
+#include "script/scr_stringlist.h"
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_world_data.h"
@@ -20,6 +24,8 @@
 #include "support/sv_test_loopback.h"
 #include "support/sv_test_snapshot.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -894,5 +900,140 @@ TEST_F(SvEndToEndTest, AClientPacketOfSeveralFragmentsIsReassembled)
     EXPECT_EQ(Receive(), 1);
     EXPECT_EQ(client->reliableAcknowledge, client->reliableSequence);
     ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
+}
+
+// The sample level as it stands, its player spawned at the map's spawn point and walked by a stream of
+// commands over the server loop, while the client predicts the same commands from the same start.
+class SvPlayerTwinTest : public SvEndToEndTest
+{
+  protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        Spawn("sample_level");
+        client = std::make_unique<SvTestClient>();
+        TestCl_ResetSnapshots(&snaps, 0);
+        client->snapshots = &snaps;
+        client->userinfo = "\\name\\Tester\\rate\\25000";
+        Com_ClearCallTrace();
+    }
+};
+
+// A walker that goes from one point to the next of an open stretch of the sample level (away from its
+// movers, its crates and the pit), choosing for each leg its speed, its stance and whether it jumps,
+// in commands of 10 to 30 ms. It steers by the predicted origin, as a player steers by what he sees.
+struct Walker
+{
+    unsigned state = 2024;
+    float target[2] = {0.0f, 0.0f};
+    usercmd_s leg{};
+    int msec = 20;
+    int legCommands = 0;
+
+    unsigned Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+
+    usercmd_s Take(const playerState_s& ps, int commandTime)
+    {
+        const float dx = target[0] - ps.origin[0];
+        const float dy = target[1] - ps.origin[1];
+        if (legCommands == 0 || dx * dx + dy * dy < 24.0f * 24.0f)
+        {
+            target[0] = 220.0f + static_cast<float>(Next() % 141);
+            target[1] = -200.0f + static_cast<float>(Next() % 541);
+            leg = {};
+            static const int moves[] = {127, 127, 64, 0};
+            leg.forwardmove = static_cast<int8_t>(moves[Next() % 4]);
+            static const int buttons[] = {0, 0, 0, BUTTON_CROUCH, BUTTON_PRONE, BUTTON_SPRINT};
+            leg.buttons = buttons[Next() % 6];
+            leg.upmove = static_cast<int8_t>(Next() % 5 == 0 ? 127 : 0);
+            msec = 10 + static_cast<int>(Next() % 21);
+            legCommands = 60 + static_cast<int>(Next() % 60);
+        }
+        --legCommands;
+        usercmd_s cmd = leg;
+        cmd.serverTime = commandTime + msec;
+        const float yaw = atan2f(dy, dx) * 180.0f / 3.14159265f - ps.delta_angles[1];
+        cmd.angles[1] = static_cast<int>(yaw * 65536.0f / 360.0f) & 0xFFFF;
+        return cmd;
+    }
+};
+
+TEST_F(SvPlayerTwinTest, TheServersPlayerIsWhatTheClientPredictsAfterEveryPacketOfCommands)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectAndEnterWorld());
+    // A level script spawns the player at the map's spawn point while the server is between frames.
+    gentity_s* spot = G_Find(nullptr, offsetof(gentity_s, classname),
+                             SL_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER));
+    ASSERT_NE(spot, nullptr);
+    gentity_s* player = &g_entities[0];
+    player->client->sess.sessionState = SESS_STATE_PLAYING;
+    bgs = &level_bgs;
+    ClientSpawn(player, spot->r.currentOrigin, spot->r.currentAngles);
+    bgs = nullptr;
+    ASSERT_EQ(player->s.groundEntityNum, ENTITYNUM_WORLD) << "the spawn point is on the floor";
+
+    playerState_s predicted = *G_GetPlayerState(0);
+    auto pm = std::make_unique<pmove_t>();
+    usercmd_s previous = player->client->sess.cmd;
+    Walker walker;
+    int commandTime = predicted.commandTime;
+    constexpr int COMMANDS = 10000;
+    int sent = 0;
+    while (sent < COMMANDS)
+    {
+        // The commands of one client frame, up to the time the server's next frame reaches.
+        usercmd_s cmds[8];
+        int count = 0;
+        const int until = svs.time.load() + FRAME;
+        while (count < 8 && sent < COMMANDS && commandTime < until)
+        {
+            cmds[count] = walker.Take(predicted, commandTime);
+            commandTime = cmds[count].serverTime;
+            // The client's prediction of it, with the move settings of the server's think.
+            predicted.pm_type = PM_NORMAL;
+            predicted.gravity = 800;
+            predicted.speed = 190;
+            PM_ClearMoveRequest(pm.get());
+            pm->ps = &predicted;
+            pm->cmd = cmds[count];
+            pm->oldcmd = previous;
+            pm->tracemask = player->clipmask;
+            pm->handler = PMOVE_HANDLER_CLIENT;
+            pm->localClientNum = 0;
+            bgs = &level_bgs;
+            Pmove(pm.get());
+            bgs = nullptr;
+            predicted.weapon_buddy = cmds[count].weapon_buddy;
+            previous = cmds[count];
+            ++count;
+            ++sent;
+        }
+        Step(cmds, count);
+
+        const playerState_s& server = *G_GetPlayerState(0);
+        // Which events have gone into the entity state is the server's bookkeeping, not the move's.
+        predicted.oldEventSequence = server.oldEventSequence;
+        predicted.entityEventSequence = server.entityEventSequence;
+        if (memcmp(&predicted, &server, sizeof(playerState_s)) != 0)
+        {
+            const unsigned char* a = reinterpret_cast<const unsigned char*>(&predicted);
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(&server);
+            size_t at = 0;
+            while (a[at] == b[at])
+                ++at;
+            ADD_FAILURE() << "byte " << at << " after command " << sent << ": server at " << server.origin[0]
+                          << " " << server.origin[1] << " " << server.origin[2] << ", client at "
+                          << predicted.origin[0] << " " << predicted.origin[1] << " " << predicted.origin[2];
+            break;
+        }
+    }
+    EXPECT_EQ(G_GetPlayerState(0)->commandTime, previous.serverTime);
+    // The walk stayed on its stretch, and the snapshot the client last read shows the server's player.
+    EXPECT_GT(G_GetPlayerState(0)->origin[0], 180.0f);
+    EXPECT_EQ(snaps.snap.ps.origin[0], G_GetPlayerState(0)->origin[0]);
 }
 } // namespace
