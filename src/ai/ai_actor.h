@@ -25,3 +25,7 @@ void Actor_BroadcastPointEvent(gentity_s* originator, int event, int teamFlags, 
                                float radiusSqrd);
 // Runs a turret that the player uses.
 void turret_think_client(gentity_s* turret);
+
+struct scr_entref_t;
+// The actors' script method of that name, or null; on a match *pName points to the table's own name.
+void (*Actor_GetMethod(const char** pName))(scr_entref_t);

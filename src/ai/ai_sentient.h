@@ -17,3 +17,9 @@ void Sentient_GetOrigin(const sentient_s* self, float* origin);
 void Sentient_UpdateActualChainPos(sentient_s* self);
 // The thief takes over the path node the victim has claimed.
 void Sentient_StealClaimNode(sentient_s* thief, sentient_s* victim);
+
+struct scr_entref_t;
+// The sentients' script functions and methods by name, or null; on a match *pName points to the
+// table's own name.
+void (*Sentient_GetFunction(const char** pName))();
+void (*Sentient_GetMethod(const char** pName))(scr_entref_t);

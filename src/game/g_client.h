@@ -92,3 +92,7 @@ void HeadHitEnt_Pain(gentity_s* self, gentity_s* attacker, int damage, const flo
                      const float* dir, hitLocation_t hitLoc, int weaponIdx);
 void HeadHitEnt_Die(gentity_s* self, gentity_s* inflictor, gentity_s* attacker, int damage, int mod,
                     int weapon, const float* dir, hitLocation_t hitLoc);
+
+struct scr_entref_t;
+// The player's script method of that name, or null; on a match *pName points to the table's own name.
+void (*Player_GetMethod(const char** pName))(scr_entref_t);

@@ -22,3 +22,8 @@ extern game_hudelem_s g_hudelems[MAX_GAME_HUDELEMS];
 void Scr_SetHudElemField(int hudelemIndex, int offset, scriptInstance_t inst);
 void Scr_GetHudElemField(int hudelemIndex, int offset, scriptInstance_t inst);
 void Scr_FreeHudElemConstStrings(game_hudelem_s* hud);
+
+struct scr_entref_t;
+// The HUD elements' script method of that name, or null; on a match *pName points to the table's own
+// name.
+void (*HudElem_GetMethod(const char** pName))(scr_entref_t);

@@ -31,6 +31,8 @@ void (*BuiltIn_GetFunction(const char** pName, int* type))();
 void (*Scr_GetFunction(const char** pName, int* type))();
 struct scr_entref_t;
 void (*Scr_GetMethod(const char** pName, int* type))(scr_entref_t);
+// As BuiltIn_GetFunction, over the common method table.
+void (*BuiltIn_GetMethod(const char** pName, int* type))(scr_entref_t);
 
 // The ordered list of function handles the level's script load fills and its set phase takes back.
 struct ScriptFunctions

@@ -3,5 +3,6 @@
 
 struct scr_entref_t;
 
-// The link method of that name ("linkto", "unlink"), or null.
-void (*GScr_GetLinkMethod(const char** pName))(scr_entref_t);
+// "linkto" and "unlink" on an entity.
+void GScr_LinkTo(scr_entref_t entref);
+void GScr_Unlink(scr_entref_t entref);

@@ -13,7 +13,6 @@
 #include "script/scr_vm.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
@@ -28,6 +27,7 @@ gentity_s* GScr_LinkSelf(scr_entref_t entref)
     }
     return &g_entities[entref.entnum];
 }
+} // namespace
 
 void GScr_LinkTo(scr_entref_t entref)
 {
@@ -69,29 +69,4 @@ void GScr_Unlink(scr_entref_t entref)
 {
     if (gentity_s* ent = GScr_LinkSelf(entref))
         G_EntUnlink(ent);
-}
-
-struct LinkMethodDef
-{
-    const char* name;
-    void (*method)(scr_entref_t);
-};
-
-const LinkMethodDef linkMethods[] = {
-    {"linkto", GScr_LinkTo},
-    {"unlink", GScr_Unlink},
-};
-} // namespace
-
-void (*GScr_GetLinkMethod(const char** pName))(scr_entref_t)
-{
-    for (const LinkMethodDef& row : linkMethods)
-    {
-        if (!std::strcmp(*pName, row.name))
-        {
-            *pName = row.name;
-            return row.method;
-        }
-    }
-    return nullptr;
 }
