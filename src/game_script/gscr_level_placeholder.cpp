@@ -1,8 +1,8 @@
 // The level's script set-up, with the least behaviour until the game script library is built: the load
 // compiles the struct code script (where the disc has it) and the map's level script and hands back their
 // handles (a missing file or label gives 0); the set phase takes them back, makes the class maps and
-// declares the entity fields; no callback, anim or entity script is loaded; the game's constant strings
-// and objectives have nothing to set up.
+// declares the entity fields; no callback, anim or entity script is loaded; the objectives have
+// nothing to set up.
 #include "game_script/game_script.h"
 
 #include "core/com_print.h"
@@ -88,7 +88,6 @@ void GScr_SetScripts(ScriptFunctions* functions)
     Scr_EndLoadScripts(SV_SCRIPTS);
 }
 
-void GScr_LoadConsts() {}
 
 void Scr_LoadLevel()
 {
