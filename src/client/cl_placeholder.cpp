@@ -86,14 +86,7 @@ int Con_IsActive(int localClientNum)
     return 0;
 }
 
-void Con_InitChannels()
-{
-    COM_TRACE_CALL();
-}
-
 void Con_Shutdown() {}
-
-void Con_ShutdownChannels() {}
 
 void Key_Shutdown() {}
 

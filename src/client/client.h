@@ -71,6 +71,12 @@ void CL_ConsoleFixPosition();
 int Con_IsChannelVisible(print_msg_dest_t dest, int channel, int errorflags);
 int Con_IsActive(int localClientNum);
 void Con_InitChannels();
+// The named console channels: opening finds an open one by name or takes the first free slot (false
+// when all 256 are taken); a channel's number is its slot.
+bool Con_OpenChannel(const char* name, bool allowScript);
+bool Con_GetChannel(const char* name, int* channel);
+bool Con_IsChannelOpen(int channel);
+bool Con_ScriptHasPermission(int channel);
 void Con_Shutdown();
 void Con_ShutdownChannels();
 void Key_Shutdown();

@@ -6,6 +6,7 @@
 #include "game_script/game_script.h"
 #include "game_script/gscr_link.h"
 #include "game_script/gscr_math.h"
+#include "game_script/gscr_message.h"
 
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
@@ -29,14 +30,14 @@ struct BuiltinMethodDef
 };
 
 const BuiltinFunctionDef functions[] = {
-    {"createprintchannel", nullptr, 1},
-    {"setprintchannel", nullptr, 1},
-    {"print", nullptr, 1},
-    {"println", nullptr, 1},
-    {"iprintln", nullptr, 0},
-    {"iprintlnbold", nullptr, 0},
-    {"print3d", nullptr, 1},
-    {"line", nullptr, 1},
+    {"createprintchannel", GScr_CreatePrintChannel, 1},
+    {"setprintchannel", GScr_SetPrintChannel, 1},
+    {"print", GScr_Print, 1},
+    {"println", GScr_PrintLn, 1},
+    {"iprintln", GScr_IPrintLn, 0},
+    {"iprintlnbold", GScr_IPrintLnBold, 0},
+    {"print3d", GScr_Print3D, 1},
+    {"line", GScr_Line, 1},
 
     {"getent", Scr_GetEnt, 0},
     {"getentarray", Scr_GetEntArray, 0},
@@ -45,7 +46,7 @@ const BuiltinFunctionDef functions[] = {
     {"getnodearray", nullptr, 0},
     {"getallnodes", nullptr, 0},
 
-    {"coopinfo", nullptr, 0},
+    {"coopinfo", GScr_CoopInfo, 0},
 
     {"getreflectionlocs", nullptr, 1},
     {"logstring", nullptr, 0},
