@@ -49,3 +49,8 @@ void GScr_LoadConsts();
 void Scr_LoadLevel();
 void GScr_FreeScripts();
 void G_InitObjectives();
+
+// Builds the message of builtin parameters firstParmIndex to lastParmIndex into string (stringLimit
+// bytes with the NUL); errorContext names the text's purpose in error messages.
+void Scr_ConstructMessageString(int firstParmIndex, int lastParmIndex, const char* errorContext, char* string,
+                                unsigned int stringLimit);

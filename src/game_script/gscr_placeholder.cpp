@@ -6,6 +6,7 @@
 #include "game_script/gscr_link.h"
 
 #include "game/g_animscripted.h"
+#include "game/g_hudelem.h"
 #include "game/g_scr_entity.h"
 #include "game/g_scr_mover.h"
 #include "game/g_targets.h"
@@ -38,6 +39,9 @@ const BuiltinFunctionDef functions[] = {
     {"target_setjavelinonly", Scr_Target_SetJavelinOnly, 0},
     {"player_setoffscreenmaterial", Scr_Player_SetOffscreenMaterial, 0},
     {"player_setoffscreendownmaterial", Scr_Player_SetOffscreenDownMaterial, 0},
+    {"newhudelem", GScr_NewHudElem, 0},
+    {"newclienthudelem", GScr_NewClientHudElem, 0},
+    {"newdebughudelem", GScr_NewDebugHudElem, 0},
 };
 } // namespace
 
@@ -65,6 +69,8 @@ void (*Scr_GetMethod(const char** pName, int* type))(scr_entref_t)
 {
     *type = 0;
     if (auto method = ScriptEnt_GetMethod(pName))
+        return method;
+    if (auto method = HudElem_GetMethod(pName))
         return method;
     return GScr_GetLinkMethod(pName);
 }
