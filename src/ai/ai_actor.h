@@ -25,3 +25,7 @@ void Actor_BroadcastPointEvent(gentity_s* originator, int event, int teamFlags, 
                                float radiusSqrd);
 // Runs a turret that the player uses.
 void turret_think_client(gentity_s* turret);
+// Whether an actor still holds the grenade.
+int Actor_Grenade_InActorHands(gentity_s* grenade);
+// Whether the player may use the turret now.
+bool G_IsTurretUsable(gentity_s* turret, gentity_s* player);

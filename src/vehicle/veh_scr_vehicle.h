@@ -8,4 +8,5 @@ constexpr int MAX_VEHICLES = 64;
 struct scr_vehicle_s
 {
     int entNum; // the vehicle's entity; 1023 = free slot
+    int flags;  // bit 0x8: the player may mantle onto it
 };
