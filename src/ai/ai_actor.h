@@ -29,3 +29,6 @@ void turret_think_client(gentity_s* turret);
 int Actor_Grenade_InActorHands(gentity_s* grenade);
 // Whether the player may use the turret now.
 bool G_IsTurretUsable(gentity_s* turret, gentity_s* player);
+// Delivers a line event from start to end within radius to the actors of the teams in teamFlags.
+void Actor_BroadcastLineEvent(gentity_s* originator, int event, int teamFlags, const float* start,
+                              const float* end, float radius);

@@ -409,11 +409,12 @@ int Player_GetItemCursorHint(const gclient_s* client, const gentity_s* item)
         return 0;
     const unsigned int weapon = static_cast<unsigned int>(item->s.index.item) % 128;
     const WeaponDef* def = BG_GetWeaponDef(weapon);
-    if (def->weapType == WEAPTYPE_GRENADE || def->weapType == WEAPTYPE_MINE ||
+    if (!def || def->weapType == WEAPTYPE_GRENADE || def->weapType == WEAPTYPE_MINE ||
         BG_PlayerHasWeapon(&ps, weapon))
         return 0;
     const WeaponDef* current = BG_GetWeaponDef(ps.weapon);
-    if (current->inventoryType == WEAPINVENTORY_PRIMARY || current->inventoryType == WEAPINVENTORY_ALTMODE)
+    if (current &&
+        (current->inventoryType == WEAPINVENTORY_PRIMARY || current->inventoryType == WEAPINVENTORY_ALTMODE))
         return HINT_WEAPON_BASE + static_cast<int>(weapon);
     if (BG_PlayerWeaponCountPrimaryTypes(&ps) >= 2)
         return 0;
@@ -425,7 +426,7 @@ void Player_SetTurretDropHint(gentity_s* ent)
     playerState_s& ps = ent->client->ps;
     const gentity_s* turret = &g_entities[ps.viewlocked_entNum];
     const WeaponDef* def = BG_GetWeaponDef(turret->s.weapon);
-    if (!def->dropHintString || !*def->dropHintString)
+    if (!def || !def->dropHintString || !*def->dropHintString)
         return;
     ps.cursorHintEntIndex = ENTITYNUM_NONE;
     ps.cursorHint = HINT_WEAPON_BASE + turret->s.weapon;
@@ -495,7 +496,7 @@ void Player_UpdateCursorHints(gentity_s* ent)
                 continue;
             hint = HINT_WEAPON_BASE + e->s.weapon;
             const WeaponDef* def = BG_GetWeaponDef(e->s.weapon);
-            if (def->szUseHintString && *def->szUseHintString)
+            if (def && def->szUseHintString && *def->szUseHintString)
                 hintString = def->iUseHintStringIndex;
             break;
         }

@@ -1,6 +1,7 @@
 // The player's use candidates, use button and cursor hints, and the look-at entity's overlay.
 #pragma once
 
+#include "collision/cm_types.h" // trace_t
 #include "game/g_local.h"
 
 // One use candidate; a lower score ranks first.
@@ -30,3 +31,13 @@ int Player_UsableAllowed(const playerState_s* ps, const gentity_s* ent);
 
 // Writes the look-at entity's name lines into the client's two configuration strings.
 void G_UpdateFriendlyOverlay(gentity_s* ent);
+
+// The entity the look-at trace hits, or null for the world, nothing, or one hidden behind thick smoke.
+gentity_s* Player_UpdateLookAtEntityTrace(trace_t* trace, float* start, float* end, int passEntNum,
+                                          int contentMask, unsigned char* priorityMap, float* forward);
+
+// The player's line of sight for friendly AI.
+int Player_CheckAlmostStationary(gentity_s* ent, const float* forward);
+void Player_BanNodesInFront(gentity_s* ent, float dist, const float* start, const float* forward);
+void Player_BlockFriendliesInADS(gentity_s* ent, float dist, const float* start, const float* forward);
+void Player_GrenadeThrowBlockFriendlies(gentity_s* ent, float dist, const float* start, const float* forward);

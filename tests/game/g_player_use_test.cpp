@@ -2,11 +2,15 @@
 // end on a flat floor.
 #include "g_script_fixture.h"
 
+#include "core/call_trace.h"
 #include "game/g_client.h"
 #include "game/g_client_services.h"
+#include "game/g_configstring_index.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_player_use.h"
+#include "game/sentient_local.h"
+#include "server/server.h"
 
 #include "bgame/bg_animation.h"
 #include "bgame/bg_dvars.h"
@@ -19,6 +23,7 @@
 #include "tools/cm_builder.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -339,5 +344,126 @@ TEST_F(PlayerUseTest, TheBuddyRemembersATriggerButNeverUsesIt)
         Frame(0x4000000);
     EXPECT_FALSE(client_.useHoldEntity_buddy.isDefined()) << "the hold passed it by";
     EXPECT_TRUE(Scr_TestLog().empty());
+}
+
+// A solid body of the team on the player's line of aim at the distance.
+gentity_s* Body(float distance, team_t team, sentient_s* sentient)
+{
+    gentity_s* e = G_Spawn();
+    e->r.contents = 0x2000000;
+    const float at[3] = {distance, 0.0f, 60.0f};
+    G_SetOrigin(e, at);
+    for (int i = 0; i < 3; ++i)
+    {
+        e->r.mins[i] = -8.0f;
+        e->r.maxs[i] = 8.0f;
+    }
+    sentient->eTeam = team;
+    sentient->ent = e;
+    e->sentient = sentient;
+    SV_LinkEntity(e);
+    return e;
+}
+
+TEST_F(PlayerUseTest, AFriendInTheCrosshairBlocksFiringWithinTheFriendlyFireDistance)
+{
+    sentient_s self{};
+    self.eTeam = TEAM_ALLIES;
+    g_entities[0].sentient = &self;
+    struct Case
+    {
+        float distance;
+        team_t team;
+        int flags;
+        bool lookedAt;
+    };
+    const Case cases[] = {
+        {800.0f, TEAM_ALLIES, 0x8, true},
+        {900.0f, TEAM_ALLIES, 0, true},
+        {800.0f, TEAM_NEUTRAL, 0x8, true},
+        {100.0f, TEAM_AXIS, 0, false}, // beyond the enemy range of no weapon
+    };
+    for (const Case& c : cases)
+    {
+        sentient_s other{};
+        gentity_s* body = Body(c.distance, c.team, &other);
+        client_.ps.weapFlags = 0x8 | 0x10 | 0x4000;
+        Player_UpdateLookAtEntity(&g_entities[0]);
+        EXPECT_EQ(client_.ps.weapFlags, c.flags) << c.distance << " " << c.team;
+        EXPECT_EQ(client_.pLookatEnt.ent(), c.lookedAt ? body : nullptr) << c.distance << " " << c.team;
+        G_FreeEntity(body);
+    }
+    g_entities[0].sentient = nullptr;
+}
+
+TEST_F(PlayerUseTest, TheOverlayNamesTheLookedAtEntityByItsTexts)
+{
+    char line[64];
+    Player_UpdateCursorHints(&g_entities[0]);
+    SV_GetConfigstring(273, line, sizeof(line));
+    EXPECT_STREQ(line, "none");
+
+    gentity_s* crate = G_Spawn();
+    crate->r.contents = 1;
+    const float at[3] = {200.0f, 0.0f, 60.0f};
+    G_SetOrigin(crate, at);
+    for (int i = 0; i < 3; ++i)
+    {
+        crate->r.mins[i] = -8.0f;
+        crate->r.maxs[i] = 8.0f;
+    }
+    SV_LinkEntity(crate);
+    Player_UpdateLookAtEntity(&g_entities[0]);
+    EXPECT_FALSE(client_.pLookatEnt.isDefined()) << "nothing to name it by";
+
+    crate->lookAtText0 = static_cast<uint16_t>(G_LocalizedStringIndex("CRATE"));
+    Player_UpdateLookAtEntity(&g_entities[0]);
+    EXPECT_EQ(client_.pLookatEnt.ent(), crate);
+    Player_UpdateCursorHints(&g_entities[0]);
+    SV_GetConfigstring(273, line, sizeof(line));
+    EXPECT_STREQ(line, "\x15"
+                       "CRATE");
+    SV_GetConfigstring(274, line, sizeof(line));
+    EXPECT_STREQ(line, "none");
+}
+
+TEST_F(PlayerUseTest, TheLineOfSightWaitsForAStillPlayerAndAReadiedGrenadeWarnsFriends)
+{
+    gentity_s* ent = &g_entities[0];
+    const float ahead[3] = {1.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(Player_CheckAlmostStationary(ent, ahead)) << "the first look starts the timer";
+    const int started = level.time;
+    struct Step
+    {
+        float x;
+        float yawDegrees;
+        int dt;
+        bool banned;
+    };
+    // 3 units keeps the timer (9 < 15), 4.5 restarts it (20.25 > 15); 9 degrees keeps it, about 11 restarts
+    // it.
+    const Step steps[] = {
+        {3.0f, 0.0f, 1000, false}, {3.0f, 9.0f, 500, true},    {3.0f, 9.0f, 1000, false},
+        {3.0f, 9.0f, 500, true},   {3.0f, 20.0f, 1500, false}, {7.5f, 20.0f, 1500, false},
+    };
+    level.time = started;
+    for (const Step& s : steps)
+    {
+        level.time += s.dt;
+        ent->r.currentOrigin[0] = s.x;
+        const float yaw = s.yawDegrees * 3.14159265f / 180.0f;
+        const float forward[3] = {std::cos(yaw), std::sin(yaw), 0.0f};
+        EXPECT_EQ(Player_CheckAlmostStationary(ent, forward), s.banned) << level.time - started;
+    }
+
+    Com_ClearCallTrace();
+    const float eye[3] = {0.0f, 0.0f, 60.0f};
+    Player_GrenadeThrowBlockFriendlies(ent, 150.0f, eye, ahead);
+    client_.ps.weapFlags |= 0x2;
+    Player_GrenadeThrowBlockFriendlies(ent, 150.0f, eye, ahead);
+    int calls = 0;
+    for (int i = 0; i < com_callTraceCount; ++i)
+        calls += !std::strcmp(com_callTrace[i], "Actor_BroadcastLineEvent");
+    EXPECT_EQ(calls, 1);
 }
 } // namespace
