@@ -25,6 +25,13 @@ void Actor_BroadcastPointEvent(gentity_s* originator, int event, int teamFlags, 
                                float radiusSqrd);
 // Runs a turret that the player uses.
 void turret_think_client(gentity_s* turret);
+// Whether an actor still holds the grenade.
+int Actor_Grenade_InActorHands(gentity_s* grenade);
+// Whether the player may use the turret now.
+bool G_IsTurretUsable(gentity_s* turret, gentity_s* player);
+// Delivers a line event from start to end within radius to the actors of the teams in teamFlags.
+void Actor_BroadcastLineEvent(gentity_s* originator, int event, int teamFlags, const float* start,
+                              const float* end, float radius);
 
 struct scr_entref_t;
 // The actors' script method of that name, or null; on a match *pName points to the table's own name.

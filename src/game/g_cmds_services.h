@@ -18,6 +18,8 @@ int Add_Ammo(gentity_s* ent, unsigned int weaponIndex, unsigned char weaponModel
 int Add_Ammo_Buddy(gentity_s* ent, unsigned int weaponIndex, int count, int fillClip);
 // The pickup attempt of an item entity by other.
 void Touch_Item(gentity_s* ent, gentity_s* other, int touched);
+// The buddy's pickup of an item he used.
+void Touch_Item_Auto_Buddy(gentity_s* ent, gentity_s* other, int touched);
 // Sets out to the item's class name, "weapon_" and the weapon's internal name (a script string).
 void G_GetItemClassname(const gitem_s* item, unsigned short* out);
 // The dropped item's entity, or null.

@@ -1,25 +1,11 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
 // until each part is built: no timed damage, pending map change, save game, hit-location table, missile
-// attractor, HUD element, missile or item; a save has no header to read.
+// attractor, missile or item; a save has no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
 #include "game/g_save_memory.h"
 #include "game/g_server.h"
-
-#include <atomic>
-
-#ifdef BRANDVELL_TEST_HOOKS
-namespace
-{
-std::atomic<void (*)(int)> g_frameHook;
-} // namespace
-
-void G_PlaceholderSetFrameHook(void (*hook)(int levelTime))
-{
-    g_frameHook = hook;
-}
-#endif
 
 void G_ClearTimedRadiusDamage()
 {
@@ -68,13 +54,5 @@ void Weapon_Overheat_Update(gentity_s* ent) {}
 
 void G_RunMissile(gentity_s* ent) {}
 void G_RunItem(gentity_s* ent) {}
-void HudElem_UpdateClient(gclient_s* client, int clientNum, int which)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (void (*hook)(int) = g_frameHook.load())
-        hook(level.time);
-#endif
-}
-void HudElem_DestroyAll() {}
 void SaveRegisteredWeapons() {}
 void G_CheckReloadStatus() {}

@@ -36,3 +36,7 @@ int G_IsEntWalkable(int localClientNum, int entNum);
 // Links the player to the entity the move asks for: the player's seat of a script vehicle, else the
 // entity's tag.
 void G_EntityLinkFromPMove(int playerEntNum, int entNum, unsigned int tagName);
+// Hit-location priorities of located traces for rifle bullets and for other bullets.
+// One entry per hit location.
+extern const uint8_t riflePriorityMap[];
+extern const uint8_t bulletPriorityMap[];

@@ -1,5 +1,5 @@
 // What the player's server frame asks of the rest of the server game, with the least behaviour until
-// each is built: the use code does nothing, the weapon code fires nothing (each firing
+// each is built: the buddy's server angles are not updated, the weapon code fires nothing (each firing
 // entry leaves its call in the call trace), and a thrown grenade is not launched.
 #include "game/g_client_services.h"
 
@@ -7,13 +7,7 @@
 #include "game/g_client.h"
 #include "game/g_entity.h"
 
-void Player_UpdateActivate(gentity_s* ent) {}
-void Player_UpdateActivate_Buddy(gentity_s* ent) {}
 void Update_BuddyServerAngles(gentity_s* ent) {}
-void Player_UpdateLookAtEntity(gentity_s* ent) {}
-void Player_UpdateLookAtEntity_Buddy(gentity_s* ent) {}
-void Player_UpdateCursorHints(gentity_s* ent) {}
-void Player_UpdateCursorHints_Buddy(gentity_s* ent) {}
 
 void FireWeapon(gentity_s* ent, int time)
 {

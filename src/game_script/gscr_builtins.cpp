@@ -354,9 +354,9 @@ const BuiltinFunctionDef functions[] = {
     {"badplace_brush", nullptr, 0},
     {"clearallcorpses", nullptr, 0},
 
-    {"newhudelem", nullptr, 0},
-    {"newclienthudelem", nullptr, 0},
-    {"newdebughudelem", nullptr, 0},
+    {"newhudelem", GScr_NewHudElem, 0},
+    {"newclienthudelem", GScr_NewClientHudElem, 0},
+    {"newdebughudelem", GScr_NewDebugHudElem, 0},
 
     {"resettimeout", nullptr, 0},
 

@@ -7,6 +7,7 @@
 
 #include "core/com_print.h"
 #include "database/database.h"
+#include "game/g_hudelem.h"
 #include "game/g_scr_entity.h"
 #include "game_script/scr_data.h"
 #include "script/scr_array.h"
@@ -84,6 +85,7 @@ void GScr_SetScripts(ScriptFunctions* functions)
     for (unsigned int classnum = 0; classnum < 4; ++classnum)
         Scr_SetClassMap(SV_SCRIPTS, classnum);
     GScr_AddFieldsForEntity();
+    GScr_AddFieldsForHudElems();
     GScr_AddFieldsForMorvel();
     Scr_EndLoadScripts(SV_SCRIPTS);
 }

@@ -8,6 +8,12 @@ constexpr int MAX_VEHICLES = 64;
 struct scr_vehicle_s
 {
     int entNum; // the vehicle's entity; 1023 = free slot
+    // Bit 0x8: the player may mantle onto it.
+    int flags;
+    int team; // team_t
+    // Localized-string indexes of the name the player sees when looking at it.
+    unsigned short lookAtText0;
+    unsigned short lookAtText1;
 };
 
 struct scr_entref_t;

@@ -109,6 +109,7 @@ class ClientThinkTest : public GameScriptTest
         ps->jumpTime = -10000;
         ps->stats[0] = 100;
         ps->stats[2] = 100;
+        ps->cursorHintEntIndex = ENTITYNUM_NONE; // as each frame's end leaves it with nothing to use
         ent->s.eType = ET_PLAYER;
         ent->clipmask = MASK_PLAYERSOLID;
         ent->health = 100;
