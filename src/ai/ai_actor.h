@@ -25,3 +25,7 @@ void Actor_BroadcastPointEvent(gentity_s* originator, int event, int teamFlags, 
                                float radiusSqrd);
 // Runs a turret that the player uses.
 void turret_think_client(gentity_s* turret);
+
+struct weaponParms;
+// The shot axes and muzzle of the actor's weapon; weapDef is left to the caller.
+void Actor_FillWeaponParms(actor_s* self, weaponParms* wp);

@@ -8,4 +8,14 @@ constexpr int MAX_VEHICLES = 64;
 struct scr_vehicle_s
 {
     int entNum; // the vehicle's entity; 1023 = free slot
+    int infoIdx; // the vehicle's definition
+    struct
+    {
+        int barrel; // negative when the model has no tag_barrel
+    } boneIndex;
+    struct
+    {
+        float heatVal; // 0..100
+        int overheating;
+    } gunnerTurrets[4];
 };
