@@ -91,7 +91,8 @@ gentity_s* Weapon_Melee_internal(gentity_s* ent, weaponParms* wp, float range, f
     float endPos[3];
     if (!Melee_Trace(ent, wp, damage, range, width, height, &trace, endPos))
         return nullptr;
-    gentity_s* hit = &g_entities[Trace_GetEntityHitId(&trace)];
+    const int hitNum = Trace_GetEntityHitId(&trace);
+    gentity_s* hit = &g_entities[hitNum];
 
     // Soldiers do not strike their allies.
     if (!ent->client && ent->sentient && hit->sentient && hit->sentient->eTeam == ent->sentient->eTeam)
@@ -109,12 +110,12 @@ gentity_s* Weapon_Melee_internal(gentity_s* ent, weaponParms* wp, float range, f
         G_AddEvent(ent, EV_MELEE_BLOOD, hitType);
 
     gentity_s* tent = G_TempEntity(endPos, hit->client || hit->actor ? EV_MELEE_HIT : EV_MELEE_MISS);
-    tent->s.otherEntityNum = static_cast<uint16_t>(hit->s.number);
+    tent->s.otherEntityNum = static_cast<uint16_t>(hitNum);
     tent->s.eventParm = def->knifeModel && ent->client ? 1 : 0;
     tent->s.weapon = ent->s.weapon;
     tent->s.weaponModel = ent->s.weaponModel;
 
-    if (hit->s.number == ENTITYNUM_WORLD || !hit->takedamage)
+    if (hitNum == ENTITYNUM_WORLD || !hit->takedamage)
         return nullptr;
 
     const int mod = def->bHasBayonet ? MOD_BAYONET : MOD_MELEE;
