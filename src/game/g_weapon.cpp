@@ -165,9 +165,10 @@ void FireWeapon(gentity_s* ent, int gametime)
         {
             gentity_s* target = nullptr;
             float offset[3] = {};
-            if (client->ps.weapLockFlags & 0x2)
+            const int locked = client->ps.weapLockedEntnum;
+            if ((client->ps.weapLockFlags & 0x2) && locked >= 0 && locked < MAX_GENTITIES)
             {
-                target = &g_entities[client->ps.weapLockedEntnum];
+                target = &g_entities[locked];
                 G_TargetGetOffset(target, offset);
             }
             const float gunVel[3] = {};

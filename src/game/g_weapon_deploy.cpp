@@ -138,7 +138,8 @@ void BreakDownWeapon(gentity_s* ent, int)
 {
     COM_TRACE_CALL();
     gclient_s* client = ent->client;
-    if (client->lastStand)
+    if (client->lastStand || client->ps.viewlocked_entNum < 0 ||
+        client->ps.viewlocked_entNum >= MAX_GENTITIES)
         return;
     gentity_s* turret = &g_entities[client->ps.viewlocked_entNum];
     if (turret->pTurretInfo)

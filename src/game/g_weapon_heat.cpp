@@ -61,6 +61,8 @@ void HeatWeaponSlot(playerState_s* ps, unsigned int weapon, const WeaponDef* def
 
 void HeatMannedTurret(const playerState_s* ps, int frametime)
 {
+    if (ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= MAX_GENTITIES)
+        return;
     const gentity_s* turret = &g_entities[ps->viewlocked_entNum];
     const WeaponDef* def = BG_GetWeaponDef(turret->s.weapon);
     TurretInfo* info = turret->pTurretInfo;
@@ -77,7 +79,8 @@ void HeatMannedTurret(const playerState_s* ps, int frametime)
 void MirrorGunnerTurret(playerState_s* ps)
 {
     const int seat = ps->vehiclePos;
-    if (seat < 1 || seat > VEH_GUNNER_COUNT)
+    if (seat < 1 || seat > VEH_GUNNER_COUNT || ps->viewlocked_entNum < 0 ||
+        ps->viewlocked_entNum >= MAX_GENTITIES)
         return;
     const scr_vehicle_s* vehicle = g_entities[ps->viewlocked_entNum].scr_vehicle;
     if (!vehicle)
