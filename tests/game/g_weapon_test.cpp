@@ -68,6 +68,15 @@ class WeaponTest : public GameScriptTest
         const float ledgeMins[3] = {-300, -50, 0};
         const float ledgeMaxs[3] = {-270, 50, 30};
         CMB_AddBox(&d, ledgeMins, ledgeMaxs);
+        // A small pane the swing passes ("noimpact") across the centre line of a player at y = 350, and a
+        // block under the swing's upper right corner there.
+        const int noimpact = CMB_AddMaterial(&d, "glass_noimpact", 0x10, CONTENTS_SOLID);
+        const float paneMins[3] = {40, 345, 55};
+        const float paneMaxs[3] = {41, 355, 65};
+        CMB_AddBox(&d, paneMins, paneMaxs, CONTENTS_SOLID, noimpact);
+        const float blockMins[3] = {70, 300, 70};
+        const float blockMaxs[3] = {75, 320, 90};
+        CMB_AddBox(&d, blockMins, blockMaxs);
         map_ = CMB_Build(d);
         CMB_Install(map_.get());
         CM_ValidateMap();
@@ -361,6 +370,48 @@ TEST_F(WeaponTest, AKnifeSwingIntoAWallIsAMissThatHurtsNothing)
     EXPECT_NEAR(misses[0]->s.lerp.pos.trBase[0], 80.0f, 1.0f);
     EXPECT_EQ(g_firePlaceholder.rewindCount, 1);
     EXPECT_EQ(g_firePlaceholder.restoreCount, 1);
+}
+
+TEST_F(WeaponTest, ASurfaceWithoutImpactsIsSweptPastForTheNextLine)
+{
+    gentity_s* ent = Player();
+    client_.ps.origin[1] = 350.0f;
+    defs_[W_RIFLE].iMeleeDamage = 10;
+    FireWeaponMelee(ent, level.time);
+    const std::vector<gentity_s*> misses = Events(EV_MELEE_MISS);
+    ASSERT_EQ(misses.size(), 1u);
+    EXPECT_NEAR(misses[0]->s.lerp.pos.trBase[0], 70.0f, 1.0f); // the block, not the pane at 40
+    EXPECT_LT(misses[0]->s.lerp.pos.trBase[1], 320.0f);
+}
+
+TEST_F(WeaponTest, AStrikeOnAPlayerBloodiesTheAttackerAndRumblesTheVictim)
+{
+    gentity_s* ent = Player();
+    ent->sentient = &g_sentients[0];
+    defs_[W_RIFLE].iMeleeDamage = 10;
+    defs_[W_RIFLE].bHasBayonet = 1;
+    defs_[W_RIFLE].meleeImpactRumble = "melee_hit";
+    gclient_s victimClient{};
+    const float mins[3] = {40, -20, 0};
+    const float maxs[3] = {50, 20, 100};
+    gentity_s* victim = Target(mins, maxs);
+    victim->client = &victimClient;
+    victim->sentient = &g_sentients[1];
+    victim->r.svFlags = 1;
+    const int attackerEvents = client_.ps.eventSequence;
+    FireWeaponMelee(ent, level.time);
+    EXPECT_EQ(client_.ps.eventSequence, attackerEvents + 1);
+    EXPECT_EQ(client_.ps.events[attackerEvents & (MAX_PS_EVENTS - 1)], EV_MELEE_BLOOD);
+    EXPECT_EQ(client_.ps.eventParms[attackerEvents & (MAX_PS_EVENTS - 1)], 2); // a bayonet
+    EXPECT_EQ(victimClient.ps.events[0], EV_PLAY_RUMBLE_ON_ENT);
+    EXPECT_EQ(victim->r.svFlags & 1, 0);
+    const std::vector<gentity_s*> hits = Events(EV_MELEE_HIT);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0]->s.otherEntityNum, victim->s.number);
+    EXPECT_EQ(hits[0]->s.eventParm, 0); // no knife
+    EXPECT_LT(victim->health, 1000);
+    victim->client = nullptr;
+    victim->sentient = ent->sentient = nullptr;
 }
 
 TEST_F(WeaponTest, AStraightDownSwingStrikesTheFloorBelowTheEye)
