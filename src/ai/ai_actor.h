@@ -36,3 +36,7 @@ void Actor_BroadcastLineEvent(gentity_s* originator, int event, int teamFlags, c
 struct scr_entref_t;
 // The actors' script method of that name, or null; on a match *pName points to the table's own name.
 void (*Actor_GetMethod(const char** pName))(scr_entref_t);
+
+struct weaponParms;
+// The shot axes and muzzle of the actor's weapon; weapDef is left to the caller.
+void Actor_FillWeaponParms(actor_s* self, weaponParms* wp);

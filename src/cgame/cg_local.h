@@ -77,6 +77,8 @@ struct cg_s
         float tanHalfFovX;
         float tanHalfFovY;
     } refdef; // the view drawn last
+    float gunPitch_buddy; // the buddy's gun angles, degrees
+    float gunYaw_buddy;
 };
 
 extern cg_s* cgArray; // null while no client game state exists

@@ -32,3 +32,5 @@ struct badplace_arc_t
 void Path_MakeReallyBadPlace(int name, int duration, int teamflags, const badplace_arc_t* arc);
 extern badplace_arc_t g_lastBadPlace;
 extern int g_badPlaceCount;
+// An arc AI avoid for a while, limited in depth to the arc's half height.
+void Path_MakeLimitedDepthArcBadPlace(unsigned int name, int duration, int teamflags, badplace_arc_t* arc);

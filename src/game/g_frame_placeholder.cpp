@@ -48,10 +48,6 @@ void Missile_InitAttractors() {}
 
 void G_UpdateTimedDamage(gentity_s* ent) {}
 
-void G_CalcMuzzlePoints(const gentity_s* ent, weaponParms* wp) {}
-void Weapon_Flamethrower_Update(gentity_s* ent, weaponParms* wp) {}
-void Weapon_Overheat_Update(gentity_s* ent) {}
-
 void G_RunMissile(gentity_s* ent) {}
 void G_RunItem(gentity_s* ent) {}
 void SaveRegisteredWeapons() {}

@@ -85,3 +85,5 @@ void Scr_GetEntArray();
 // Push the one in-use entity, or the array of all, whose string field of generic offset equals name.
 void Scr_GetGenericEnt(int offset, unsigned int name);
 void Scr_GetGenericEntArray(int offset, unsigned int name);
+// The common body of setmodel: gives the entity the named model.
+void SetModelInternal(gentity_s* ent, const char* modelName);

@@ -9,6 +9,5 @@ void Touch_Item_Auto_Buddy(gentity_s* ent, gentity_s* other, int touched) {}
 
 // Every hit location ranks alike.
 const uint8_t riflePriorityMap[HITLOC_NUM] = {};
-const uint8_t bulletPriorityMap[HITLOC_NUM] = {};
 
 void Player_BanNodesInFront(gentity_s* ent, float dist, const float* start, const float* forward) {}

@@ -1,38 +1,11 @@
 // What the player's server frame asks of the rest of the server game, with the least behaviour until
-// each is built: the buddy's server angles are not updated, the weapon code fires nothing (each firing
-// entry leaves its call in the call trace), and a thrown grenade is not launched.
+// each is built: an offhand throw only leaves its call in the call trace, and a thrown grenade is not
+// launched.
 #include "game/g_client_services.h"
 
 #include "core/call_trace.h"
 #include "game/g_client.h"
 #include "game/g_entity.h"
-
-void Update_BuddyServerAngles(gentity_s* ent) {}
-
-void FireWeapon(gentity_s* ent, int time)
-{
-    COM_TRACE_CALL();
-}
-
-void FireWeapon_Buddy(gentity_s* ent, int time)
-{
-    COM_TRACE_CALL();
-}
-
-void FireWeaponMelee(gentity_s* ent, int time)
-{
-    COM_TRACE_CALL();
-}
-
-void DeployWeapon(gentity_s* ent, int time, float angle)
-{
-    COM_TRACE_CALL();
-}
-
-void BreakDownWeapon(gentity_s* ent, int time)
-{
-    COM_TRACE_CALL();
-}
 
 void G_UseOffHand(gentity_s* ent)
 {

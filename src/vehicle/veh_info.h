@@ -143,3 +143,6 @@ struct vehicle_info_t
 // The string copy of the vehicle loaders: every string member holds 64 bytes, so a longer value is cut
 // at 63 characters.
 void VEH_Strcpy(unsigned char* member, const char* text);
+
+// The loaded vehicle definition of the index, or null.
+vehicle_info_t* VEH_GetVehicleInfo(int index);

@@ -14,6 +14,16 @@ struct scr_vehicle_s
     // Localized-string indexes of the name the player sees when looking at it.
     unsigned short lookAtText0;
     unsigned short lookAtText1;
+    int infoIdx; // the vehicle's definition
+    struct
+    {
+        int barrel; // negative when the model has no tag_barrel
+    } boneIndex;
+    struct
+    {
+        float heatVal; // 0..100
+        int overheating;
+    } gunnerTurrets[4];
 };
 
 struct scr_entref_t;
