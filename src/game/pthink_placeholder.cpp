@@ -1,6 +1,6 @@
 // What the player's server frame asks of the rest of the server game, with the least behaviour until
-// each is built: the use code does nothing, the weapon code fires nothing (each firing
-// entry leaves its call in the call trace), and a thrown grenade is not launched.
+// each is built: the use code does nothing and the weapon code fires nothing (each firing
+// entry leaves its call in the call trace).
 #include "game/g_client_services.h"
 
 #include "core/call_trace.h"
@@ -38,16 +38,4 @@ void DeployWeapon(gentity_s* ent, int time, float angle)
 void BreakDownWeapon(gentity_s* ent, int time)
 {
     COM_TRACE_CALL();
-}
-
-void G_UseOffHand(gentity_s* ent)
-{
-    COM_TRACE_CALL();
-}
-
-gentity_s* G_FireGrenade(gentity_s* parent, float* start, float* dir, int grenadeWPID,
-                         unsigned char grenModel, int rotate, int time)
-{
-    COM_TRACE_CALL();
-    return nullptr;
 }

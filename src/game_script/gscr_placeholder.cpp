@@ -1,11 +1,12 @@
 // The game script library's entry points, with the least behaviour until it is built: a level holds
 // no script strings to release and tracks no spawns, and the only builtins are the entity lookups, the
-// placement of scripted animations and the script targets, and the only methods the script movers'
-// and the entity links.
+// placement of scripted animations, the script targets and the missile attractors, and the only methods the
+// script movers' and the entity links.
 #include "game_script/game_script.h"
 #include "game_script/gscr_link.h"
 
 #include "game/g_animscripted.h"
+#include "game/g_missile_steer.h"
 #include "game/g_scr_entity.h"
 #include "game/g_scr_mover.h"
 #include "game/g_targets.h"
@@ -38,6 +39,11 @@ const BuiltinFunctionDef functions[] = {
     {"target_setjavelinonly", Scr_Target_SetJavelinOnly, 0},
     {"player_setoffscreenmaterial", Scr_Player_SetOffscreenMaterial, 0},
     {"player_setoffscreendownmaterial", Scr_Player_SetOffscreenDownMaterial, 0},
+    {"missile_createattractorent", Scr_MissileCreateAttractorEnt, 0},
+    {"missile_createattractororigin", Scr_MissileCreateAttractorOrigin, 0},
+    {"missile_createrepulsorent", Scr_MissileCreateRepulsorEnt, 0},
+    {"missile_createrepulsororigin", Scr_MissileCreateRepulsorOrigin, 0},
+    {"missile_deleteattractor", Scr_MissileDeleteAttractor, 0},
 };
 } // namespace
 
