@@ -683,6 +683,52 @@ TEST_F(MissileSteerTest, PredictionBouncesAGrenadeToRestWithoutTouchingIt)
     EXPECT_LE(firstRest, rest);
 }
 
+TEST_F(MissileSteerTest, PredictedBounceMirrorsDampsAndNudgesOffTheSurface)
+{
+    gentity_s* g = Missile(2, 0, 0, 0, 0, 0, 0);
+    struct Case
+    {
+        bool bouncing;
+        float normal[3];
+        float vel[3];
+        float delta[3]; // expected after the bounce
+        float baseZ;    // expected trBase z from an origin at z 10
+        bool rests;
+    };
+    const Case cases[] = {
+        // A grenade on a floor: mirrored, then 0.6 + 0.8 x (0.3 - 0.6) = 0.36 of it; no nudge upward.
+        {true, {0, 0, 1}, {300, 0, -400}, {108, 0, 144}, 10.0f, false},
+        // Under a ceiling: the nudge down is kept.
+        {true, {0, 0, -1}, {300, 0, 400}, {108, 0, -144}, 9.9f, false},
+        // Slow on a floor: at rest where it touched.
+        {true, {0, 0, 1}, {30, 0, -40}, {0, 0, 0}, 0.0f, true},
+        // Not a bouncing missile: mirrored at full speed, never at rest.
+        {false, {0, 0, 1}, {30, 0, -40}, {30, 0, 40}, 10.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        g->s.lerp.eFlags = c.bouncing ? EF_BOUNCING : 0;
+        trajectory_t pos{};
+        pos.trType = TR_LINEAR;
+        pos.trTime = level.time;
+        std::memcpy(pos.trDelta, c.vel, sizeof(c.vel));
+        trace_t trace{};
+        trace.normal = hybrid_vector(c.normal);
+        trace.fraction = 0.5f;
+        float origin[3] = {5, 0, 10};
+        float endpos[3] = {5, 0, 0};
+        PredictBounceMissile(g, &pos, &trace, level.time + 66, level.time, origin, endpos);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(pos.trDelta[i], c.delta[i], 1e-2f) << c.vel[2] << " " << c.normal[2];
+        EXPECT_NEAR(pos.trBase[2], c.baseZ, 1e-4f) << c.vel[2] << " " << c.normal[2];
+        EXPECT_EQ(pos.trType == TR_STATIONARY, c.rests);
+        if (!c.rests)
+        {
+            EXPECT_EQ(pos.trTime, level.time + 66);
+        }
+    }
+}
+
 TEST_F(MissileSteerTest, StickyGrenadePredictionSettlesAgainstTheWorld)
 {
     grenade_.stickiness = WEAPSTICKINESS_ALL;
