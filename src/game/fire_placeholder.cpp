@@ -1,13 +1,12 @@
-// The weapon code's calls into bullets, lag compensation, projectile launches and script model setting,
-// with the least behaviour until each is built: nothing is fired, launched or rewound (each call is
-// recorded in g_firePlaceholder), and a model is set by name.
+// The weapon code's calls into bullets, lag compensation and script model setting, with the least
+// behaviour until each is built: nothing is fired or rewound (each call is recorded in
+// g_firePlaceholder), and a model is set by name.
 #include "game/fire_placeholder.h"
 
 #include "game/g_antilag.h"
 #include "game/g_bullet.h"
 #include "game/g_model.h"
 #include "game/g_scr_entity.h"
-#include "game/g_weapon_launch.h"
 
 #include "core/call_trace.h"
 
@@ -34,30 +33,6 @@ void G_AntiLagRewindClientPos(int gameTime, AntilagClientStore* antilagStore)
 void G_AntiLag_RestoreClientPos(AntilagClientStore* antilagStore)
 {
     ++g_firePlaceholder.restoreCount;
-}
-
-void Weapon_Throw_Grenade(gentity_s* ent, int grenType, unsigned char grenModel, weaponParms* wp)
-{
-    COM_TRACE_CALL();
-    ++g_firePlaceholder.throwCount;
-    g_firePlaceholder.throwWeapon = grenType;
-}
-
-void Weapon_GrenadeLauncher_Fire(gentity_s* ent, int grenType, unsigned char grenModel, weaponParms* wp)
-{
-    COM_TRACE_CALL();
-    ++g_firePlaceholder.launcherCount;
-}
-
-void Weapon_RocketLauncher_Fire(gentity_s* ent, unsigned int weaponIndex, float spread, weaponParms* wp,
-                                const float* gunVel, gentity_s* target, const float* targetOffset)
-{
-    COM_TRACE_CALL();
-    ++g_firePlaceholder.rocketCount;
-    g_firePlaceholder.rocketSpread = spread;
-    g_firePlaceholder.rocketTarget = target;
-    for (int i = 0; i < 3; ++i)
-        g_firePlaceholder.rocketOffset[i] = targetOffset[i];
 }
 
 void SetModelInternal(gentity_s* ent, const char* modelName)

@@ -7,6 +7,7 @@
 #include "game/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_link.h"
+#include "game/g_missile_steer.h"
 #include "game/g_scr_entity.h"
 #include "game/g_server.h"
 #include "game/g_targets.h"
@@ -188,7 +189,9 @@ void G_FreeEntityRefs(gentity_s* ed)
     if ((ed->flags & FL_CURSOR_HINT_ENT) && g_entities[0].r.inuse && g_entities[0].client &&
         g_entities[0].client->ps.cursorHintEntIndex == number)
         g_entities[0].client->ps.cursorHintEntIndex = ENTITYNUM_NONE;
-    // Vehicle references and missile attractors are dropped by their subsystems as they are built.
+    // Vehicle references are dropped by their subsystem as it is built.
+    if (ed->flags & FL_MISSILE_ATTRACTOR)
+        Missile_FreeAttractorRefs(ed);
     if (ed->flags & FL_TARGET)
         Targ_Remove(ed);
 }

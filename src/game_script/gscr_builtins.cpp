@@ -13,6 +13,7 @@
 #include "game/g_animscripted.h"
 #include "game/g_client.h"
 #include "game/g_hudelem.h"
+#include "game/g_missile_steer.h"
 #include "game/g_scr_entity.h"
 #include "game/g_scr_mover.h"
 #include "game/g_targets.h"
@@ -156,11 +157,11 @@ const BuiltinFunctionDef functions[] = {
     {"getplayers", nullptr, 0},
     {"getnumrestarts", nullptr, 0},
 
-    {"missile_createattractorent", nullptr, 0},
-    {"missile_createattractororigin", nullptr, 0},
-    {"missile_createrepulsorent", nullptr, 0},
-    {"missile_createrepulsororigin", nullptr, 0},
-    {"missile_deleteattractor", nullptr, 0},
+    {"missile_createattractorent", Scr_MissileCreateAttractorEnt, 0},
+    {"missile_createattractororigin", Scr_MissileCreateAttractorOrigin, 0},
+    {"missile_createrepulsorent", Scr_MissileCreateRepulsorEnt, 0},
+    {"missile_createrepulsororigin", Scr_MissileCreateRepulsorOrigin, 0},
+    {"missile_deleteattractor", Scr_MissileDeleteAttractor, 0},
 
     {"bullettrace", nullptr, 0},
     {"bullettracepassed", nullptr, 0},

@@ -251,31 +251,38 @@ TEST_F(WeaponTest, ABulletShotAimsFromTheGunAndSpreadsByAimScaleAndSight)
 
 TEST_F(WeaponTest, EachWeaponTypeTakesItsRoute)
 {
+    // The missiles in the world of a weapon.
+    auto missiles = [](int weapon)
+    {
+        int count = 0;
+        for (int i = 0; i < level.num_entities; ++i)
+        {
+            const gentity_s& e = g_entities[i];
+            count += e.r.inuse && e.s.eType == ET_MISSILE && e.s.weapon == weapon;
+        }
+        return count;
+    };
     gentity_s* ent = Player(W_GRENADE);
     FireWeapon(ent, level.time);
-    EXPECT_EQ(g_firePlaceholder.throwCount, 1);
+    EXPECT_EQ(missiles(W_GRENADE), 1);
     EXPECT_FALSE(BG_HasWeaponBeenUsed(0, W_GRENADE)); // a throw is marked elsewhere
 
     ent->s.weapon = W_MINE;
     FireWeapon(ent, level.time);
-    EXPECT_EQ(g_firePlaceholder.throwCount, 2);
-    EXPECT_EQ(g_firePlaceholder.throwWeapon, W_MINE);
+    EXPECT_EQ(missiles(W_MINE), 1);
     EXPECT_TRUE(BG_HasWeaponBeenUsed(0, W_MINE));
 
     ent->s.weapon = W_LAUNCHER;
     FireWeapon(ent, level.time);
-    EXPECT_EQ(g_firePlaceholder.launcherCount, 1);
-    EXPECT_EQ(g_firePlaceholder.rocketCount, 0);
+    EXPECT_EQ(missiles(W_LAUNCHER), 1);
 
     ent->s.weapon = W_ROCKET;
     client_.ps.weapLockedEntnum = 5;
     FireWeapon(ent, level.time); // no lock flag: no target
-    EXPECT_EQ(g_firePlaceholder.rocketCount, 1);
-    EXPECT_EQ(g_firePlaceholder.rocketTarget, nullptr);
-    EXPECT_EQ(g_firePlaceholder.rocketOffset[2], 0.0f);
+    EXPECT_EQ(missiles(W_ROCKET), 1);
     client_.ps.weapLockFlags = 0x2;
     FireWeapon(ent, level.time);
-    EXPECT_EQ(g_firePlaceholder.rocketTarget, &g_entities[5]);
+    EXPECT_EQ(missiles(W_ROCKET), 2);
 
     ent->s.weapon = W_FLAME;
     FireWeapon(ent, level.time);
