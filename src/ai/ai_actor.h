@@ -25,3 +25,7 @@ void Actor_BroadcastPointEvent(gentity_s* originator, int event, int teamFlags, 
                                float radiusSqrd);
 // Runs a turret that the player uses.
 void turret_think_client(gentity_s* turret);
+void Actor_BroadcastLineEvent(gentity_s* originator, int event, int teamFlags, const float* start,
+                              const float* end, float radius);
+void Actor_GrenadeBounced(gentity_s* grenade, gentity_s* hitEnt);
+void Actor_DissociateGrenade(gentity_s* grenade);

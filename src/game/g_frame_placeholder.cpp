@@ -1,6 +1,6 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
 // until each part is built: no timed damage, pending map change, save game, hit-location table, missile
-// attractor, HUD element, missile or item; a save has no header to read.
+// attractor, HUD element, or item; a save has no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
@@ -66,7 +66,6 @@ void G_CalcMuzzlePoints(const gentity_s* ent, weaponParms* wp) {}
 void Weapon_Flamethrower_Update(gentity_s* ent, weaponParms* wp) {}
 void Weapon_Overheat_Update(gentity_s* ent) {}
 
-void G_RunMissile(gentity_s* ent) {}
 void G_RunItem(gentity_s* ent) {}
 void HudElem_UpdateClient(gclient_s* client, int clientNum, int which)
 {

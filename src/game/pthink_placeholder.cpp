@@ -1,6 +1,6 @@
 // What the player's server frame asks of the rest of the server game, with the least behaviour until
 // each is built: the use code does nothing, the weapon code fires nothing (each firing
-// entry leaves its call in the call trace), and a thrown grenade is not launched.
+// entry leaves its call in the call trace).
 #include "game/g_client_services.h"
 
 #include "core/call_trace.h"
@@ -43,11 +43,4 @@ void BreakDownWeapon(gentity_s* ent, int time)
 void G_UseOffHand(gentity_s* ent)
 {
     COM_TRACE_CALL();
-}
-
-gentity_s* G_FireGrenade(gentity_s* parent, float* start, float* dir, int grenadeWPID,
-                         unsigned char grenModel, int rotate, int time)
-{
-    COM_TRACE_CALL();
-    return nullptr;
 }
