@@ -106,11 +106,12 @@ gentity_s* Parent(const gentity_s* ent)
     return ent->parent.isDefined() ? ent->parent.ent() : nullptr;
 }
 
+// Without an owner the missile passes itself: its own box would otherwise stop every trace it starts.
 int PassEntityNum(const gentity_s* ent)
 {
     gentity_s* owner = Owner(ent);
     if (!owner)
-        return ENTITYNUM_NONE;
+        return ent->s.number;
     if (owner->client && (owner->client->ps.eFlags & 0x4000) && owner->tagInfo && owner->tagInfo->parent)
         return owner->tagInfo->parent->s.number;
     return owner->s.number;
@@ -189,7 +190,7 @@ void Missile_PenetrateGlass(trace_t* results, gentity_s* ent, const float* start
     const int contents = hit->r.contents;
     hit->r.contents = 0;
     gentity_s* owner = Owner(ent);
-    G_MissileTrace(results, start, end, owner ? owner->s.number : ENTITYNUM_NONE, ent->clipmask);
+    G_MissileTrace(results, start, end, owner ? owner->s.number : ent->s.number, ent->clipmask);
     hit->r.contents = contents;
 }
 
@@ -455,8 +456,10 @@ void G_RunMissile(gentity_s* ent)
     {
         if (pos->trDelta[0] != 0.0f || pos->trDelta[1] != 0.0f || pos->trDelta[2] != 0.0f)
             ent->s.groundEntityNum = ENTITYNUM_NONE;
+        // Only a rocket's path is integrated by the server; a grenade-handled projectile (a launcher's
+        // grenade) put on an integrated path would hang where it is.
         if (weapDef->weapType == WEAPTYPE_PROJECTILE && !(ent->flags & MISSILE_FL_STABLE) &&
-            weapDef->guidedMissileType == MISSILE_GUIDANCE_NONE)
+            weapDef->guidedMissileType == MISSILE_GUIDANCE_NONE && ent->handler == EH_ROCKET)
             RunMissile_Destabilize(ent);
     }
     else
