@@ -369,6 +369,64 @@ TEST_F(MissileTest, SlowMissileNeitherTracesNorHitsOnlyThinks)
     EXPECT_FALSE(grenade->r.inuse);
 }
 
+TEST_F(MissileTest, RestingGrenadeFallsOnceItsSupportIsGone)
+{
+    Grenade();
+    gentity_s* grenade = Throw(0, 0, 60, 0, 0, 0);
+    grenade->s.lerp.pos.trType = TR_STATIONARY;
+    grenade->missile.surfaceNormal[2] = 1.0f;
+    // On the world, no support test runs.
+    grenade->s.groundEntityNum = ENTITYNUM_WORLD;
+    Step(grenade);
+    EXPECT_EQ(grenade->s.lerp.pos.trType, TR_STATIONARY);
+    // On a mover that has moved away: it starts to fall from where it is.
+    grenade->s.groundEntityNum = 100;
+    Step(grenade);
+    EXPECT_EQ(grenade->s.lerp.pos.trType, TR_GRAVITY);
+    EXPECT_EQ(grenade->s.lerp.pos.trTime, level.time);
+    Step(grenade);
+    EXPECT_LT(grenade->r.currentOrigin[2], 60.0f);
+}
+
+TEST_F(MissileTest, WallHitFoldsTheTumbleRateAndTheWorldEdgeRemovesAMissileQuietly)
+{
+    Grenade();
+    weapon_.rotate = 1;
+    float start[3] = {990, 0, 100};
+    float velocity[3] = {400, 0, 0};
+    gentity_s* grenade = G_FireGrenade(nullptr, start, velocity, WEAPON, 0, 1, 3000);
+    const float rate = grenade->s.lerp.apos.trDelta[0];
+    EXPECT_GE(fabsf(rate), 320.0f);
+    EXPECT_LT(fabsf(rate), 800.0f);
+    Fly(grenade, 2);
+    ASSERT_LT(grenade->s.lerp.pos.trDelta[0], 0.0f);
+    const float folded = grenade->s.lerp.apos.trDelta[0];
+    EXPECT_GE(folded, 0.0f);
+    EXPECT_LT(folded, 360.0f);
+    EXPECT_NEAR(AngleDelta(folded, rate), 0.0f, 64.5f);
+    // Beyond the 18-bit range about the map centre: freed without any event.
+    gentity_s* lost = Throw(140000, 0, 100, 0, 0, 0);
+    const int sequence = lost->s.eventSequence;
+    Step(lost);
+    EXPECT_FALSE(lost->r.inuse);
+    EXPECT_EQ(lost->s.eventSequence, sequence);
+    EXPECT_TRUE(TempEvents(EV_GRENADE_BOUNCE).empty());
+}
+
+TEST_F(MissileTest, AirborneSmokeGrenadeWaitsForTheGroundAndGivesUpAfterSixtySeconds)
+{
+    Grenade();
+    weapon_.offhandClass = OFFHAND_CLASS_SMOKE_GRENADE;
+    gentity_s* smoke = Throw(0, 0, 300, 0, 0, 0);
+    smoke->s.groundEntityNum = ENTITYNUM_NONE;
+    G_ExplodeMissile(smoke);
+    EXPECT_TRUE(smoke->r.inuse);
+    EXPECT_EQ(smoke->nextthink, 50);
+    level.time += 60001;
+    G_ExplodeMissile(smoke);
+    EXPECT_FALSE(smoke->r.inuse);
+}
+
 TEST_F(MissileTest, LaunchSetsWholeVelocitiesFusesAndLifetimes)
 {
     EXPECT_EQ(CalcMissileNoDrawTime(600.0f), 50);
