@@ -720,9 +720,9 @@ void MissileImpact(gentity_s* ent, trace_t* trace, float* dir, float* endpos)
                        static_cast<float>(weapDef->iExplosionOuterDamage),
                        static_cast<float>(weapDef->iExplosionRadius), ConeCos(weapDef), dir, other,
                        GetSplashMethodOfDeath(ent), ent->s.weapon);
-        Scr_AddString(weapDef->szInternalName, SCRIPTINSTANCE_SERVER);
-        Scr_AddVector(endpos, SCRIPTINSTANCE_SERVER);
         Scr_AddInt(weapDef->iExplosionRadius, SCRIPTINSTANCE_SERVER);
+        Scr_AddVector(endpos, SCRIPTINSTANCE_SERVER);
+        Scr_AddString(weapDef->szInternalName, SCRIPTINSTANCE_SERVER);
         NotifyNamed(parent, "projectile_impact", 3);
     }
     if (kind == WEAPPROJEXP_FLASHBANG)
@@ -949,12 +949,12 @@ void CheckGrenadeDanger(gentity_s* grenadeEnt)
         gentity_s* player = &g_entities[i];
         if (!player->r.inuse || !G_WithinDamageRadius(grenadeEnt->r.currentOrigin, r * r, player))
             continue;
-        Scr_AddEntity(grenadeEnt);
+        Scr_AddString(weapDef->szInternalName, SCRIPTINSTANCE_SERVER);
         if (gentity_s* parent = Parent(grenadeEnt))
             Scr_AddEntity(parent);
         else
             Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
-        Scr_AddString(weapDef->szInternalName, SCRIPTINSTANCE_SERVER);
+        Scr_AddEntity(grenadeEnt);
         NotifyNamed(player, "grenadedanger", 3);
     }
 }

@@ -219,8 +219,8 @@ gentity_s* G_FireGrenade(gentity_s* parent, float* start, float* dir, int grenad
     G_DObjUpdate(grenade);
     if (weapDef->iProjectileActivateDist == 0 && parent)
     {
-        Scr_AddEntity(grenade);
         Scr_AddString(weapDef->szInternalName, SCRIPTINSTANCE_SERVER);
+        Scr_AddEntity(grenade);
         NotifyNamed(parent, "grenade_fire", 2);
     }
     if (weapDef->szSharedAmmoCapName && !strcmp(weapDef->szSharedAmmoCapName, "WEAPON_MINE"))

@@ -19,6 +19,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -425,6 +426,35 @@ TEST_F(MissileTest, AirborneSmokeGrenadeWaitsForTheGroundAndGivesUpAfterSixtySec
     level.time += 60001;
     G_ExplodeMissile(smoke);
     EXPECT_FALSE(smoke->r.inuse);
+}
+
+TEST_F(MissileTest, TheLauncherHearsOfTheThrowAndOfTheImpact)
+{
+    const int watch =
+        LoadLevel("watch() { self waittill(\"grenade_fire\", grenade, name); record(grenade, name);"
+                  " self waittill(\"projectile_impact\", name, at, radius); record(name, radius); }\n",
+                  {"watch"})[0];
+    gentity_s* launcher = Spawn("script_origin");
+    RunOn(launcher, watch);
+    Scr_TestLog().clear();
+    Grenade();
+    float start[3] = {0, 0, 50};
+    float velocity[3] = {0, 0, 0};
+    gentity_s* grenade = G_FireGrenade(launcher, start, velocity, WEAPON, 0, 0, 1000);
+    Scr_IncTime(SV);
+    ASSERT_EQ(Scr_TestLog().size(), 1u);
+    EXPECT_EQ(Scr_TestLog()[0], "ent " + std::to_string(grenade->s.number) + " test_missile");
+    Rocket();
+    weapon_.iExplosionInnerDamage = 100;
+    weapon_.iExplosionRadius = 256;
+    float from[3] = {0, 0, 100};
+    float down[3] = {0, 0, -1};
+    gentity_s* rocket = G_FireRocket(launcher, WEAPON, from, down, nullptr, nullptr, nullptr);
+    Fly(rocket, 10);
+    Scr_IncTime(SV);
+    EXPECT_EQ(LastEvent(rocket), EV_ROCKET_EXPLODE);
+    ASSERT_EQ(Scr_TestLog().size(), 2u);
+    EXPECT_EQ(Scr_TestLog()[1], "test_missile 256");
 }
 
 TEST_F(MissileTest, LaunchSetsWholeVelocitiesFusesAndLifetimes)
