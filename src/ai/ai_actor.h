@@ -40,3 +40,5 @@ void (*Actor_GetMethod(const char** pName))(scr_entref_t);
 struct weaponParms;
 // The shot axes and muzzle of the actor's weapon; weapDef is left to the caller.
 void Actor_FillWeaponParms(actor_s* self, weaponParms* wp);
+void Actor_GrenadeBounced(gentity_s* grenade, gentity_s* hitEnt);
+void Actor_DissociateGrenade(gentity_s* grenade);

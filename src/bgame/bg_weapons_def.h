@@ -161,6 +161,8 @@ enum weapProjExposion_t
     WEAPPROJEXP_DUD = 4,
     WEAPPROJEXP_SMOKE = 5,
     WEAPPROJEXP_HEAVY = 6,
+    WEAPPROJEXP_FIRE = 7,
+    WEAPPROJEXP_NAPALMBLOB = 8,
 };
 
 enum WeapStickinessType

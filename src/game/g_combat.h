@@ -7,3 +7,9 @@
 void G_Damage(gentity_s* targ, gentity_s* inflictor, gentity_s* attacker, const float* dir,
               const float* point, int damage, int dflags, int mod, int weapon, hitLocation_t hitLoc,
               unsigned int modelIndex, unsigned int partName);
+
+void G_RadiusDamage(const float* origin, gentity_s* inflictor, gentity_s* attacker, float fInnerDamage,
+                    float fOuterDamage, float radius, float coneAngleCos, float* coneDirection, gentity_s* ignore,
+                    int mod, int weapon);
+void G_FlashbangBlast(const float* origin, float radius_max, float radius_min, gentity_s* attacker, team_t team);
+bool G_WithinDamageRadius(const float* origin, float radiusSquared, gentity_s* ent);

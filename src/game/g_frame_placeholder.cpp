@@ -47,7 +47,6 @@ void G_ParseHitLocDmgTable() {}
 
 void G_UpdateTimedDamage(gentity_s* ent) {}
 
-void G_RunMissile(gentity_s* ent) {}
 void G_RunItem(gentity_s* ent) {}
 void SaveRegisteredWeapons() {}
 void G_CheckReloadStatus() {}

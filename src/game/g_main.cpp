@@ -58,6 +58,7 @@
 #include "server/sv_world_data.h"
 #include "sound/sound.h"
 #include "vehicle/veh_level.h"
+#include "game/g_missile.h"
 
 #include <cstddef>
 #include <cstring>
@@ -244,10 +245,12 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_SCRIPT_MOVER */ {.reached = Reached_ScriptMover},
     /* EH_SCRIPT_MODEL */ {.reached = Reached_ScriptMover, .entinfo = misc_EntInfo},
     /* EH_GRENADE */
-    {.entinfo = misc_EntInfo, .methodOfDeath = MOD_GRENADE, .splashMethodOfDeath = MOD_GRENADE_SPLASH},
-    /* EH_TIMED_OBJECT */ {},
+    {.think = G_ExplodeMissile,
+     .entinfo = misc_EntInfo, .methodOfDeath = MOD_GRENADE, .splashMethodOfDeath = MOD_GRENADE_SPLASH},
+    /* EH_TIMED_OBJECT */ {.think = G_TimedObjectThink},
     /* EH_ROCKET */
-    {.entinfo = misc_EntInfo, .methodOfDeath = MOD_PROJECTILE, .splashMethodOfDeath = MOD_PROJECTILE_SPLASH},
+    {.think = G_ExplodeMissile,
+     .entinfo = misc_EntInfo, .methodOfDeath = MOD_PROJECTILE, .splashMethodOfDeath = MOD_PROJECTILE_SPLASH},
     /* EH_SPAWN_POINT */ {.think = G_FinishSetupSpawnPoint},
     /* EH_CLIENT */ {.touch = Client_Touch, .controller = G_PlayerController},
     /* EH_CLIENT_NOT_PLAYING */ {},

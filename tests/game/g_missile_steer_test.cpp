@@ -755,6 +755,8 @@ TEST_F(MissileSteerTest, ThrownGrenadeFliesAlongTheAimPlusTheThrowersSpeedAndFus
     wp.weapDef = &grenade_;
     wp.forward[0] = 0.6f;
     wp.forward[2] = 0.8f;
+    // A cooked fuse runs from the throw; an untimed one would wait for its impact.
+    grenade_.timedDetonation = true;
     struct Case
     {
         float thrower[3];
@@ -805,7 +807,7 @@ TEST_F(MissileSteerTest, LaunchedGrenadeIsStableAndRocketsPushThePlayerBack)
     Weapon_GrenadeLauncher_Fire(player, 2, 0, &wp);
     const gentity_s* g = &g_entities[level.num_entities - 1];
     EXPECT_TRUE(g->flags & FL_STABLE_MISSILE);
-    EXPECT_EQ(g->nextthink, 0);
+    EXPECT_EQ(g->nextthink, level.time + 30000) << "a launched grenade without a fuse waits the longest";
     EXPECT_NEAR(g->s.lerp.pos.trDelta[1], 600.0f, 1e-3f);
     EXPECT_NEAR(g->s.lerp.pos.trDelta[2], 100.0f, 1e-3f);
 
