@@ -25,3 +25,7 @@ void Actor_BroadcastPointEvent(gentity_s* originator, int event, int teamFlags, 
                                float radiusSqrd);
 // Runs a turret that the player uses.
 void turret_think_client(gentity_s* turret);
+// Delivers a line event (start to end) to the actors of the teams in teamFlags near it (0: the event's
+// default radius).
+void Actor_BroadcastLineEvent(gentity_s* originator, int event, int teamFlags, const float* start,
+                              const float* end, float radiusSqrd);

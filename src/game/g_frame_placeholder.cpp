@@ -1,5 +1,5 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
-// until each part is built: no timed damage, pending map change, save game, hit-location table, missile
+// until each part is built: no timed damage, pending map change, save game, missile
 // attractor, HUD element, missile or item; a save has no header to read.
 #include "game/g_frame_services.h"
 
@@ -57,7 +57,6 @@ int G_LoadErrorCleanup()
 }
 
 void G_SetupWeaponDef() {}
-void G_ParseHitLocDmgTable() {}
 void Missile_InitAttractors() {}
 
 void G_UpdateTimedDamage(gentity_s* ent) {}
