@@ -4,8 +4,10 @@
 #include "bgame/bg_weapons_def.h"
 #include "collision/cm_world.h"
 #include "collision/collision.h"
+#include "collision/sv_world.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
+#include "core/threads.h"
 #include "game/g_bullet.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
@@ -153,8 +155,17 @@ int main(int argc, char** argv)
     std::unique_ptr<CMB_Map> map = CMB_Build(CMB_WalkableLevelDescription());
     CMB_Install(map.get());
     CM_ValidateMap();
-    CM_InitAllThreadData();
     cm.isInUse = 1;
+    static TraceThreadInfo info;
+    static cbrush_t boxBrush = *cm.box_brush;
+    static cmodel_t boxModel = cm.box_model;
+    static PhysGeomList* geoms;
+    static std::vector<int> partitionMarks(static_cast<size_t>(cm.partitionCount) + 1, 0);
+    info.box_brush = &boxBrush;
+    info.box_model = &boxModel;
+    info.geoms = &geoms;
+    info.checkcount.partitions = partitionMarks.data();
+    Sys_SetValue(THREAD_VALUE_TRACE, &info);
     CM_ClearWorld();
     SV_LocateGameData(g_entities, MAX_GENTITIES, sizeof(gentity_s), nullptr, 0, nullptr, 0);
     SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));
