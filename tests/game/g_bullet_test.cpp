@@ -71,6 +71,7 @@ class BulletTest : public GameScriptTest
         Dvar_SetBool(wii_infinitedamage_enabled, false);
         Dvar_SetBool(wii_perfectaim_enabled, false);
         Dvar_SetFloat(wii_accuracyHelper_pistol, 2.0f);
+        Dvar_SetFloat(bullet_penetrationMinFxDist, 30.0f);
     }
 
     void TearDown() override
@@ -528,5 +529,23 @@ TEST_F(BulletTest, AnImpactCarriesTheHeadKillAndExitFlags)
     EXPECT_EQ(impacts[1].ent->s.un1.eventParm2, BULLET_IMPACT_EXIT);
     EXPECT_NEAR(impacts[2].ent->r.currentOrigin[0], -216.0f, 1.01f);
     EXPECT_EQ(impacts[2].ent->s.un1.eventParm2, 0);
+}
+
+TEST_F(BulletTest, ASoldierCloseBehindAWallIsHitWithoutExitOrImpactEffects)
+{
+    // The wall's exit at x -284 is 20 units before the soldier: under the least distance for effects.
+    weapon_.penetrateType = PENETRATE_TYPE_MEDIUM;
+    Penetrating(32, 0);
+    gentity_s* soldier = Body(-248, 1000, true);
+    FireAlongTheLine(Shooter(true));
+    EXPECT_NEAR(soldier->health, 950, 2);
+    const std::vector<Impact> impacts = Impacts();
+    ASSERT_EQ(impacts.size(), 1u); // the entry alone
+    EXPECT_NEAR(impacts[0].ent->r.currentOrigin[0], -300.0f, 1.01f);
+
+    Dvar_SetFloat(bullet_penetrationMinFxDist, 10.0f);
+    G_FreeEntity(const_cast<gentity_s*>(impacts[0].ent));
+    FireAlongTheLine(Shooter(true));
+    EXPECT_EQ(Impacts().size(), 3u);
 }
 } // namespace
