@@ -2,6 +2,7 @@
 // and becomes his entity, buttons and their notifies; once a frame a linked player is kept on his
 // parent's tag, and the frame's end turns the client record into what the clients are sent. Also the
 // touch passes of the frame and of a move.
+#include "game/g_antilag.h"
 #include "game/g_client.h"
 
 #include "game/g_client_services.h"
@@ -623,6 +624,7 @@ void ClientEndFrame(gentity_s* ent)
     BG_UpdatePlayerDObj(-1, Com_GetServerDObj(ent->s.number), &ent->s, ci,
                         static_cast<int>(ent->attachIgnoreCollision));
     BG_PlayerAnimation(-1, &ent->s, ci);
+    G_AntiLag_RecordClientPos(ent);
     client->buttonsSinceLastFrame = 0;
 }
 

@@ -1,6 +1,5 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
-// until each part is built: no timed damage, pending map change, save game, hit-location table, missile
-// or item; a save has no header to read.
+// until each part is built: no pending map change, save game or item; a save has no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
@@ -43,7 +42,6 @@ int G_LoadErrorCleanup()
 }
 
 void G_SetupWeaponDef() {}
-void G_ParseHitLocDmgTable() {}
 
 void G_UpdateTimedDamage(gentity_s* ent) {}
 

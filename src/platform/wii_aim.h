@@ -60,3 +60,9 @@ bool Wii_ReloadOnNunchuk();
 #ifdef BRANDVELL_TEST_HOOKS
 void Wii_AimResetForTest();
 #endif
+extern const dvar_s* wii_perfectaim_enabled;
+extern const dvar_s* wii_infinitedamage_enabled;
+extern const dvar_s* wii_accuracyHelper_shotgun;
+extern const dvar_s* wii_accuracyHelper_rifle;
+extern const dvar_s* wii_accuracyHelper_auto;
+extern const dvar_s* wii_accuracyHelper_pistol;

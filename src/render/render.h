@@ -68,3 +68,6 @@ extern XModel* (*r_registerModelHook)(const char* name);
 extern void (*r_filterXModelHook)(const XModel* model, const GfxScaledPlacement* placement,
                                   unsigned short renderFxFlags, unsigned short* cachedLightingHandle);
 #endif
+
+// Tells the water simulation of a bullet's impact; there is no water simulation on this platform.
+void R_WaterSimulationNotifyBullet(const float* pos);

@@ -22,8 +22,10 @@
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "platform/wii_aim.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"
+#include "server/sv_local.h"
 #include "tests/collision/cm_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/cm_builder.h"
@@ -59,8 +61,10 @@ class WeaponTest : public GameScriptTest
         Cmd_Init();
         Dvar_Init();
         Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
+        SV_RegisterDvars();
         G_RegisterDvars();
         BG_RegisterDvars();
+        Wii_RegisterAimDvars();
         CMB_Description d = OneBox(-2048, -2048, -16, 2048, 2048, 0);
         const float wallMins[3] = {80, -200, 0};
         const float wallMaxs[3] = {100, 200, 300};
