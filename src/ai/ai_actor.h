@@ -25,3 +25,7 @@ void Actor_BroadcastPointEvent(gentity_s* originator, int event, int teamFlags, 
                                float radiusSqrd);
 // Runs a turret that the player uses.
 void turret_think_client(gentity_s* turret);
+// The part of damage the actor refuses to die from.
+int Actor_CheckDeathAllowed(actor_s* self, int damage);
+void Actor_GetEyePosition(actor_s* self, float* eyePos);
+void Actor_GetEyeDirection(actor_s* self, float* dir);

@@ -17,3 +17,6 @@ void Sentient_GetOrigin(const sentient_s* self, float* origin);
 void Sentient_UpdateActualChainPos(sentient_s* self);
 // The thief takes over the path node the victim has claimed.
 void Sentient_StealClaimNode(sentient_s* thief, sentient_s* victim);
+void Sentient_GetEyePosition(const sentient_s* self, float* eyePos);
+// Every enemy actor stops being suppressed by the sentient.
+void Actor_ClearAllSuppressionFromEnemySentient(sentient_s* sentient);

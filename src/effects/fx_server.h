@@ -8,3 +8,6 @@ void SV_Flame_Age_All_Objects(int time);
 // Applies the damage of the flames touching the entity.
 void SV_Flame_Apply_Damage(gentity_s* ent);
 void DynEntSv_InitEntities();
+// A blast on the physics-driven props within radius.
+void DynEntSv_RadiusDamage(const float* origin, float radius, float coneAngleCos, float* coneDirection,
+                           float innerDamage, float outerDamage);

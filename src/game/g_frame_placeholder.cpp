@@ -1,9 +1,8 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
-// until each part is built: no timed damage, pending map change, save game, hit-location table, missile
+// until each part is built: no pending map change, save game, hit-location table, missile
 // attractor, HUD element, missile or item; a save has no header to read.
 #include "game/g_frame_services.h"
 
-#include "game/g_fire.h"
 #include "game/g_save_memory.h"
 #include "game/g_server.h"
 
@@ -20,11 +19,6 @@ void G_PlaceholderSetFrameHook(void (*hook)(int levelTime))
     g_frameHook = hook;
 }
 #endif
-
-void G_ClearTimedRadiusDamage()
-{
-    g_timedRadiusDamageCount = 0;
-}
 
 void G_ClearNextMapName() {}
 void G_ClearAllConfigstrings() {}
@@ -59,8 +53,6 @@ int G_LoadErrorCleanup()
 void G_SetupWeaponDef() {}
 void G_ParseHitLocDmgTable() {}
 void Missile_InitAttractors() {}
-
-void G_UpdateTimedDamage(gentity_s* ent) {}
 
 void G_CalcMuzzlePoints(const gentity_s* ent, weaponParms* wp) {}
 void Weapon_Flamethrower_Update(gentity_s* ent, weaponParms* wp) {}

@@ -6,6 +6,7 @@
 #include "game_script/gscr_link.h"
 
 #include "game/g_animscripted.h"
+#include "game/g_combat.h"
 #include "game/g_scr_entity.h"
 #include "game/g_scr_mover.h"
 #include "game/g_targets.h"
@@ -65,6 +66,8 @@ void (*Scr_GetMethod(const char** pName, int* type))(scr_entref_t)
 {
     *type = 0;
     if (auto method = ScriptEnt_GetMethod(pName))
+        return method;
+    if (auto method = Player_GetDamageMethod(pName))
         return method;
     return GScr_GetLinkMethod(pName);
 }
