@@ -81,7 +81,11 @@ void NotifyDeath(gentity_s* targ, gentity_s* attacker, int mod, int weapon)
     else
         Scr_AddUndefined(SV);
     AddModName(mod);
-    Scr_AddEntity(attacker);
+    // A direct death (a suicide) may name no attacker.
+    if (attacker)
+        Scr_AddEntity(attacker);
+    else
+        Scr_AddUndefined(SV);
     ScopedString death("death");
     Scr_Notify(targ, static_cast<unsigned short>(death.value), 3);
 }
