@@ -1,7 +1,7 @@
-// The weapons, items and death that the client commands call, with the least behaviour until they are
-// built: no weapon is given, ammunition goes to the weapon's reserve, the weapon select command is sent,
-// an item's class name is built, an item is never picked up, nothing is dropped; the calls are left in the
-// call trace.
+// The weapons and items that the client commands call, with the least behaviour until they are built:
+// no weapon is given, ammunition goes to the weapon's reserve, the weapon select command is sent, an
+// item's class name is built, an item is never picked up and nothing is dropped; the calls are left in
+// the call trace.
 #include "game/g_cmds_services.h"
 
 #include "bgame/bg_items.h"

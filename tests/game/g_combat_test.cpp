@@ -580,4 +580,156 @@ TEST_F(DamageTest, TimedDamageAreasSurviveASaveAndACorruptCountIsRefused)
     EXPECT_TRUE(e.raised);
     EXPECT_EQ(g_timed_radius_damage_count, 0);
 }
+
+class FinishPlayerDamageTest : public DamageTest
+{
+  protected:
+    void Finish(int damage, const float* dir, int mod = MOD_RIFLE_BULLET, int dflags = 0)
+    {
+        G_FinishPlayerDamage(&g_entities[0], &g_entities[ENTITYNUM_WORLD], &g_entities[ENTITYNUM_WORLD],
+                             damage, dflags, mod, 0, nullptr, dir, HITLOC_NONE, 0, 0, 0);
+    }
+};
+
+TEST_F(FinishPlayerDamageTest, KnockbackHasItsOwnScalesAndGodModeStopsAfterIt)
+{
+    struct Case
+    {
+        int pmFlags;
+        int damage;
+        float vx; // g_knockback 1000 over the mass 250: 4 per point
+        int pmTime;
+    };
+    const Case cases[] = {
+        {0, 10, 12.0f, 50}, {PMF_PRONE, 10, 0.0f, 0}, {PMF_DUCKED, 20, 12.0f, 50}, {0, 500, 240.0f, 120}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.damage);
+        Player(0.0f, 0.0f, 0.0f)->health = 1000;
+        client_.ps.velocity[0] = 0.0f;
+        client_.ps.pm_time = 0;
+        client_.ps.pm_flags = c.pmFlags;
+        Finish(c.damage, kDir);
+        EXPECT_FLOAT_EQ(client_.ps.velocity[0], c.vx);
+        EXPECT_EQ(client_.ps.pm_time, c.pmTime);
+        EXPECT_EQ(g_entities[0].health, 1000 - c.damage);
+    }
+    gentity_s* player = Player(0.0f, 0.0f, 0.0f);
+    client_.ps.velocity[0] = 0.0f;
+    client_.ps.pm_time = 0;
+    client_.ps.pm_flags = 0;
+    client_.damage_blood = 0;
+    player->flags = FL_GODMODE;
+    Finish(10, kDir);
+    EXPECT_FLOAT_EQ(client_.ps.velocity[0], 12.0f);
+    EXPECT_EQ(player->health, 100);
+    EXPECT_EQ(client_.damage_blood, 0) << "no feedback";
+}
+
+TEST_F(FinishPlayerDamageTest, TheDamageTimerAndFlinchFollowTheHitAndItsDirection)
+{
+    struct Case
+    {
+        float dirYaw; // degrees; -1: no direction
+        float viewYaw;
+        int flinch;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0},  {180.0f, 0.0f, 1},   {90.0f, 0.0f, 2}, {270.0f, 0.0f, 3},
+                          {-1.0f, 0.0f, 0}, {10.0f, -100.0f, 2}, {44.0f, 0.0f, 0}, {45.0f, 0.0f, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.dirYaw);
+        Player(0.0f, 0.0f, 0.0f);
+        client_.ps.damageTimer = 0;
+        client_.ps.viewangles[1] = c.viewYaw;
+        const float rad = c.dirYaw * 3.14159265f / 180.0f;
+        const float dir[3] = {std::cos(rad), std::sin(rad), 0.0f};
+        Finish(5, c.dirYaw < 0.0f ? nullptr : dir, MOD_RIFLE_BULLET, DFLAGS_NO_KNOCKBACK);
+        EXPECT_EQ(client_.ps.flinchYawAnim, c.flinch);
+        EXPECT_EQ(client_.ps.damageTimer, 500);
+        EXPECT_EQ(client_.ps.damageDuration, 500);
+        EXPECT_EQ(client_.damage_fromWorld, c.dirYaw < 0.0f ? 1 : 0);
+    }
+    Finish(5, nullptr);
+    EXPECT_EQ(client_.ps.damageTimer, 750) << "capped";
+    EXPECT_EQ(client_.ps.damageDuration, 750);
+}
+
+TEST_F(FinishPlayerDamageTest, ALethalHitKillsAtOnceWithOneClientAndLastStandHoldsItsGrace)
+{
+    struct Case
+    {
+        int health;
+        int damage;
+        int healthAfter;
+    };
+    // A single active client cannot go into last stand: the die handler runs with the clamped health.
+    const Case cases[] = {{100, 100, -999}, {100, 1600, -999}, {100, 150, -50}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.damage);
+        gentity_s* player = Player(0.0f, 0.0f, 0.0f);
+        client_.ps.pm_type = PM_NORMAL;
+        player->health = c.health;
+        g_lastPlayerKilled = {};
+        Finish(c.damage, nullptr);
+        EXPECT_EQ(player->health, c.healthAfter);
+        EXPECT_EQ(g_lastPlayerKilled.calls, 1) << "the player's die handler";
+        EXPECT_EQ(client_.ps.pm_type, PM_DEAD);
+        EXPECT_EQ(client_.ps.stats[0], c.healthAfter);
+        EXPECT_EQ(g_lastPlayerLastStand.calls, 0);
+    }
+
+    // In last stand: during the grace time every hit leaves 1 health; afterwards the callback is called
+    // again and the player dies unless it raised his health.
+    gentity_s* player = Player(0.0f, 0.0f, 0.0f);
+    client_.ps.pm_type = PM_LASTSTAND;
+    client_.lastStand = 1;
+    client_.lastStandTime = level.time + 100;
+    player->health = 40;
+    Finish(500, nullptr);
+    EXPECT_EQ(player->health, 1);
+    EXPECT_EQ(g_lastPlayerLastStand.calls, 0);
+    client_.lastStandTime = level.time;
+    player->health = 0;
+    g_lastPlayerKilled = {};
+    Finish(500, nullptr);
+    EXPECT_EQ(g_lastPlayerLastStand.calls, 1);
+    EXPECT_EQ(g_lastPlayerLastStand.damage, 500);
+    EXPECT_EQ(g_lastPlayerKilled.calls, 1);
+    EXPECT_EQ(player->health, -999);
+    client_.lastStand = 0;
+}
+
+TEST_F(FinishPlayerDamageTest, ScriptsFinishDamageAndReviveByTheirMethods)
+{
+    gentity_s* player = Player(0.0f, 0.0f, 0.0f);
+    client_.sess.maxHealth = 120;
+    const int main = LoadLevel(R"(
+main()
+{
+    self finishplayerdamage(undefined, undefined, 30, 4, "MOD_RIFLE_BULLET", "none", (1, 2, 3), (0, 1, 0), "none", 0, 0);
+    record(self.health);
+    self startrevive();
+    record("revive");
+    self stoprevive();
+    self reviveplayer();
+    record(self.health);
+    self finishplayerdamage(undefined, undefined, 30, 4, "MOD_NOTHING", "none", undefined, undefined, "none", 0, 0);
+}
+)")[0];
+    client_.lastStand = 1;
+    client_.lastStandTime = level.time - 1;
+    client_.lastStand = 0;
+    Scr_TestLog().clear();
+    ClearPrintHistory();
+    RunOn(player, main);
+    EXPECT_EQ(client_.ps.pm_type, PM_LASTSTAND) << "stoprevive";
+    EXPECT_EQ(client_.revive, 0);
+    EXPECT_EQ(player->maxHealth, 120);
+    EXPECT_EQ(client_.ps.stats[0], 120);
+    EXPECT_EQ(client_.damage_blood, 0);
+    EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"70", "revive", "120"}));
+    EXPECT_EQ(RuntimeErrors(), (std::vector<std::string>{"Unknown means of death \"MOD_NOTHING\"\n"}));
+}
 } // namespace
