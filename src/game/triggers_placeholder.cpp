@@ -1,5 +1,5 @@
-// Placeholder until the script deletion of entities is built: the delayed free runs the delete script's main
-// on the entity when that script is loaded.
+// Placeholder until the script deletion of entities is built: the delayed free runs the delete script's
+// main on the entity when that script is loaded.
 #include "game/g_entity.h"
 #include "game/g_scr_entity.h"
 
