@@ -5,6 +5,7 @@
 
 #include "tests/collision/cm_fixture.h"
 
+#include "game/actor_local.h"
 #include "game/g_cmds_services.h"
 #include "game/g_combat.h"
 #include "game/g_dvars.h"
@@ -579,6 +580,51 @@ TEST_F(DamageTest, TimedDamageAreasSurviveASaveAndACorruptCountIsRefused)
     const CaughtComError e = CatchComError([&] { G_LoadTimedDamage(&file); });
     EXPECT_TRUE(e.raised);
     EXPECT_EQ(g_timed_radius_damage_count, 0);
+}
+
+TEST_F(DamageTest, AnActorsStrayFireSparesASentientThatIgnoresRandomBullets)
+{
+    static actor_s actor;
+    actor = {};
+    actor.stateLevel = 0;
+    sentient_s targetSentient{};
+    sentient_s shooterSentient{};
+    gentity_s* target = Target(0.0f, 0.0f, 32.0f);
+    gentity_s* shooter = Target(100.0f, 0.0f, 32.0f);
+    target->sentient = &targetSentient;
+    shooter->sentient = &shooterSentient;
+    struct Case
+    {
+        const char* name;
+        bool ignores;
+        bool shooterIsActor;
+        bool aimedAt;
+        ai_state_t shooterState;
+        int takes;
+    };
+    const Case cases[] = {
+        {"does not ignore", false, true, false, AIS_EXPOSED, 1},
+        {"not fired by an actor", true, false, false, AIS_EXPOSED, 1},
+        {"the actor's enemy", true, true, true, AIS_EXPOSED, 1},
+        {"a scripted shooter", true, true, false, AIS_SCRIPTEDANIM, 1},
+        {"stray fire", true, true, false, AIS_EXPOSED, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        targetSentient.ignoreRandomBulletDamage = c.ignores;
+        shooter->actor = c.shooterIsActor ? &actor : nullptr;
+        actor.eState[0] = c.shooterState;
+        shooterSentient.targetEnt.number = c.aimedAt ? static_cast<uint16_t>(target->s.number + 1) : 0;
+        EXPECT_EQ(G_ShouldTakeBulletDamage(target, shooter), c.takes);
+        target->health = 100;
+        G_Damage(target, shooter, shooter, kDir, nullptr, 10, 0, MOD_RIFLE_BULLET, 0, HITLOC_NONE, 0, 0);
+        EXPECT_EQ(target->health, c.takes ? 90 : 100);
+    }
+    shooter->actor = nullptr;
+    shooterSentient.targetEnt.number = 0;
+    target->sentient = nullptr;
+    shooter->sentient = nullptr;
 }
 
 class FinishPlayerDamageTest : public DamageTest
