@@ -42,3 +42,7 @@ struct weaponParms;
 void Actor_FillWeaponParms(actor_s* self, weaponParms* wp);
 void Actor_GrenadeBounced(gentity_s* grenade, gentity_s* hitEnt);
 void Actor_DissociateGrenade(gentity_s* grenade);
+// The part of damage the actor refuses to die from.
+int Actor_CheckDeathAllowed(actor_s* self, int damage);
+void Actor_GetEyePosition(actor_s* self, float* eyePos);
+void Actor_GetEyeDirection(actor_s* self, float* dir);

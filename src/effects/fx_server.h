@@ -13,3 +13,6 @@ void DynEntSv_InitEntities();
 // Damages one server dynamic prop.
 void DynEntSv_Damage(unsigned short id, DynEntityDrawType drawType, const float* hitPos, const float* dir,
                      int damage, int);
+// A blast on the physics-driven props within radius.
+void DynEntSv_RadiusDamage(const float* origin, float radius, float coneAngleCos, float* coneDirection,
+                           float innerDamage, float outerDamage);

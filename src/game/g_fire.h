@@ -3,22 +3,10 @@
 
 #include "game/g_random.h"
 
-// Registers a damage volume applying damage within radius every interval for the duration; the least
-// form keeps the last one registered while a server runs.
-void TimedRadiusDamage(const float* origin, float radius, int damage, float interval, float duration,
-                       int meansOfDeath, int attacker);
-struct TimedRadiusDamageRecord
-{
-    float origin[3];
-    float radius;
-    int damage;
-    float interval;
-    float duration;
-    int meansOfDeath;
-    int attacker;
-};
-extern TimedRadiusDamageRecord g_lastTimedRadiusDamage;
-extern int g_timedRadiusDamageCount;
+// Registers a damage area hurting every entity within radius by damage every rate seconds for the
+// duration (seconds), while a server runs.
+void TimedRadiusDamage(const float* origin, float radius, int damage, float rate, float duration, int mod,
+                       int weapon);
 
 // An arc-shaped place AI avoid for a while.
 struct badplace_arc_t

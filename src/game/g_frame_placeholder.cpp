@@ -2,14 +2,9 @@
 // until each part is built: no pending map change, save game or item; a save has no header to read.
 #include "game/g_frame_services.h"
 
-#include "game/g_fire.h"
 #include "game/g_save_memory.h"
 #include "game/g_server.h"
 
-void G_ClearTimedRadiusDamage()
-{
-    g_timedRadiusDamageCount = 0;
-}
 
 void G_ClearNextMapName() {}
 void G_ClearAllConfigstrings() {}
@@ -42,8 +37,6 @@ int G_LoadErrorCleanup()
 }
 
 void G_SetupWeaponDef() {}
-
-void G_UpdateTimedDamage(gentity_s* ent) {}
 
 void G_RunItem(gentity_s* ent) {}
 void SaveRegisteredWeapons() {}

@@ -5,6 +5,7 @@
 #include "game/actor_local.h"
 #include "game/g_client.h"
 #include "game/g_client_data.h"
+#include "game/g_cmds_services.h" // player_die
 #include "game/g_configstring_index.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
@@ -252,8 +253,8 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     {.think = G_ExplodeMissile,
      .entinfo = misc_EntInfo, .methodOfDeath = MOD_PROJECTILE, .splashMethodOfDeath = MOD_PROJECTILE_SPLASH},
     /* EH_SPAWN_POINT */ {.think = G_FinishSetupSpawnPoint},
-    /* EH_CLIENT */ {.touch = Client_Touch, .controller = G_PlayerController},
-    /* EH_CLIENT_NOT_PLAYING */ {},
+    /* EH_CLIENT */ {.touch = Client_Touch, .die = player_die, .controller = G_PlayerController},
+    /* EH_CLIENT_NOT_PLAYING */ {.die = player_die},
     /* EH_CLIENT_DEAD */ {.touch = Client_Touch, .controller = G_PlayerController},
     /* EH_HEAD_HIT */ {.pain = HeadHitEnt_Pain, .die = HeadHitEnt_Die},
     /* EH_TURRET_INIT */ {.entinfo = misc_EntInfo},

@@ -1,7 +1,7 @@
-// The weapons, items and death that the client commands call, with the least behaviour until they are
-// built: no weapon is given, ammunition goes to the weapon's reserve, the weapon select command is sent,
-// an item's class name is built, an item is never picked up, nothing is dropped and a death changes
-// nothing more; the calls are left in the call trace.
+// The weapons and items that the client commands call, with the least behaviour until they are built:
+// no weapon is given, ammunition goes to the weapon's reserve, the weapon select command is sent, an
+// item's class name is built, an item is never picked up and nothing is dropped; the calls are left in
+// the call trace.
 #include "game/g_cmds_services.h"
 
 #include "bgame/bg_items.h"
@@ -60,10 +60,4 @@ gentity_s* Drop_Weapon(gentity_s* ent, int weapIdx, unsigned char weaponModel, u
 {
     COM_TRACE_CALL();
     return nullptr;
-}
-
-void player_die(gentity_s* self, gentity_s* inflictor, gentity_s* attacker, int damage, int meansOfDeath,
-                int iWeapon, const float* vDir, hitLocation_t hitLoc)
-{
-    COM_TRACE_CALL();
 }

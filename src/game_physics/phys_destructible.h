@@ -6,3 +6,9 @@ struct DObjModel_s;
 
 // Appends the models of the entity's destructible pieces to the model list; the new count.
 unsigned int DestructibleUpdate(gentity_s* ent, DObjModel_s* models, unsigned int count);
+// A hit on the entity's destructible pieces; the damage left for the entity itself, 0 when none is left.
+int DestructibleDamage(gentity_s* targ, gentity_s* attacker, const float* dir, const float* point, int damage,
+                       int mod, unsigned int modelIndex, unsigned int partName);
+// A blast on the entity's destructible pieces; the damage the entity itself takes.
+float DestructibleRadiusDamage(gentity_s* ent, const float* origin, float innerDamage, float outerDamage,
+                               float radius, int mod, gentity_s* attacker);

@@ -13,6 +13,8 @@
 #include "core/memfile.h"
 #include "effects/fx_wind.h"
 #include "game/g_fire.h"
+#include "game/g_local.h"
+#include "game/g_timed_damage.h"
 #include "render/r_foliage.h"
 #include "sound/sound.h"
 #include "support/static_pools.h"
@@ -71,8 +73,9 @@ class FireGridTest : public DvarTest
         comWorld.numBurnableCells = 16;
         comWorld.burnableCells = cells_;
         g_wind = {};
-        // The server's stand-ins count across the whole program.
-        g_timedRadiusDamageCount = 0;
+        // The server's damage areas and the bad-place stand-in live across the whole program.
+        std::memset(g_timed_radius_damage, 0, sizeof(g_timed_radius_damage));
+        g_timed_radius_damage_count = 0;
         g_badPlaceCount = 0;
     }
     void TearDown() override
@@ -273,13 +276,14 @@ TEST_F(FireGridTest, ANewFireRegistersDamageAndABadPlaceWhileAServerRuns)
     BG_InitFire();
     const float p[3] = {100.0f, 200.0f, 30.0f};
     ASSERT_EQ(BG_SetFireToTerrain(0, p, 0.0f, 0.5f, nullptr, 0, TERRAIN_FIRE_SOURCE_OTHER), 1);
-    ASSERT_EQ(g_timedRadiusDamageCount, 1);
-    EXPECT_EQ(g_lastTimedRadiusDamage.radius, 24.0f);
-    EXPECT_EQ(g_lastTimedRadiusDamage.damage, 5);
-    EXPECT_EQ(g_lastTimedRadiusDamage.interval, 1.0f);
-    EXPECT_EQ(g_lastTimedRadiusDamage.duration, 5.0f);
-    EXPECT_EQ(g_lastTimedRadiusDamage.meansOfDeath, 17);
-    EXPECT_EQ(g_lastTimedRadiusDamage.attacker, -1);
+    ASSERT_EQ(g_timed_radius_damage_count, 1);
+    const TIMED_RADIUS_DAMAGE& area = g_timed_radius_damage[0];
+    EXPECT_EQ(area.radiusSqr, 24.0f * 24.0f);
+    EXPECT_EQ(area.damage, 5);
+    EXPECT_EQ(area.rate, 1000);
+    EXPECT_EQ(area.life, level.time + 5000);
+    EXPECT_EQ(area.mod, 17);
+    EXPECT_EQ(area.weapon, -1);
     ASSERT_EQ(g_badPlaceCount, 1);
     EXPECT_EQ(g_lastBadPlace.origin[2], 0.0f); // at the ground point
     EXPECT_EQ(g_lastBadPlace.radius, 96.0f);
@@ -289,7 +293,7 @@ TEST_F(FireGridTest, ANewFireRegistersDamageAndABadPlaceWhileAServerRuns)
     Dvar_SetBoolFromSource(com_sv_running, false, DVAR_SOURCE_INTERNAL);
     const float q[3] = {300.0f, 200.0f, 30.0f};
     ASSERT_EQ(BG_SetFireToTerrain(0, q, 0.0f, 0.5f, nullptr, 0, TERRAIN_FIRE_SOURCE_OTHER), 1);
-    EXPECT_EQ(g_timedRadiusDamageCount, 1);
+    EXPECT_EQ(g_timed_radius_damage_count, 1);
     EXPECT_EQ(g_badPlaceCount, 1);
 }
 
@@ -300,7 +304,7 @@ TEST_F(FireGridTest, WithoutAFreeRecordTheFireStillStartsButMakesNoDamage)
         fire.index = 0;
     const float p[3] = {700.0f, 700.0f, 0.0f};
     EXPECT_EQ(BG_SetFireToTerrain(0, p, 0.0f, 0.5f, nullptr, 0, TERRAIN_FIRE_SOURCE_OTHER), 1);
-    EXPECT_EQ(g_timedRadiusDamageCount, 0);
+    EXPECT_EQ(g_timed_radius_damage_count, 0);
 }
 
 TEST_F(FireGridTest, AnUnregisteredEffectBurnsTheSampleAndStartsNothing)

@@ -43,6 +43,10 @@ class BulletTest : public GameScriptTest
         GameScriptTest::SetUp();
         SV_RegisterDvars();
         G_RegisterDvars();
+        // The hit-location multipliers as a level start leaves them without a table over the defaults.
+        for (float& multiplier : g_fHitLocDamageMult)
+            multiplier = 1.0f;
+        g_fHitLocDamageMult[HITLOC_GUN] = 0.0f;
         BG_RegisterDvars();
         Wii_RegisterAimDvars();
         map_ = CMB_Build(CMB_WalkableLevelDescription());
@@ -62,6 +66,9 @@ class BulletTest : public GameScriptTest
         weapon_.fMaxDamageRange = 1000;
         weapon_.fMinDamageRange = 2000;
         weapon_.shotCount = 1;
+        // A weapon file's multipliers: full damage everywhere.
+        for (float& multiplier : weapon_.locationDamageMultipliers)
+            multiplier = 1.0f;
         std::memcpy(savedDepths_, penetrationDepthTable, sizeof(savedDepths_));
         level.time = 3000;
         // The console variables keep their values from test to test.
@@ -482,7 +489,18 @@ TEST_F(BulletTest, ImpactsOnTheWorldAreTheClientsOwnWhenTheyMakeBullets)
             target = TargetPlayer(-330, kAimY);
         gentity_s* weaponEnt = G_Spawn();
         FireAlongTheLine(G_Spawn(), weaponEnt);
-        const std::vector<Impact> impacts = Impacts();
+        // The bullet's own impact names the weapon's entity; a player's finished damage adds the hit as
+        // the others and the victim see it, naming the attacker.
+        std::vector<Impact> impacts;
+        int finishing = 0;
+        for (const Impact& i : Impacts())
+        {
+            if (i.ent->s.otherEntityNum == weaponEnt->s.number)
+                impacts.push_back(i);
+            else
+                ++finishing;
+        }
+        EXPECT_EQ(finishing, c.target == 3 ? 2 : 0);
         if (!c.expectedEvent)
         {
             EXPECT_TRUE(impacts.empty());

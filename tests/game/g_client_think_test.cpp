@@ -541,7 +541,7 @@ TEST_F(ClientThinkTest, AGrenadeSuicideKillsUnlessInGodOrDemigodMode)
         const int old = client_.ps.eventSequence;
         QueueEvents(&client_.ps, {{EV_GRENADE_SUICIDE, 3}});
         ClientEvents(ent, old);
-        EXPECT_EQ(TraceCount("player_die"), flags ? 0 : 1);
+        EXPECT_EQ(ent->handler == EH_CLIENT_DEAD, !flags) << "only the killed player is a corpse";
         EXPECT_EQ(ent->health, flags ? 100 : 0);
     }
 }
@@ -737,7 +737,7 @@ TEST_F(ClientThinkTest, TheHeadBoxFollowsTheEyeAndPassesEachHitToThePlayerOnce)
     EXPECT_EQ(box->health, 99999);
     // A killing blow to the box passes on the same way, and the box lives on.
     G_Damage(box, nullptr, nullptr, dir, nullptr, 200000, 0, MOD_RIFLE_BULLET, 5, HITLOC_HEAD, 0, 0);
-    EXPECT_EQ(player->health, 70 - 200000);
+    EXPECT_EQ(player->health, -999) << "a killed player's health stops at -999";
     EXPECT_EQ(box->health, 99999);
     EXPECT_TRUE(box->r.inuse);
 

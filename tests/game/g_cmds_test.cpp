@@ -51,10 +51,17 @@ class ClientCommandTest : public GameScriptTest
         FreshDvars();
         probe_.SetUp();
         SetUpPlayer(player_);
+        // A dying player is linked into the world as a corpse.
+        map_ = CMB_Build(OneBox(-512, -512, -16, 512, 512, 0));
+        CMB_Install(map_.get());
+        CM_InitAllThreadData();
+        cm.isInUse = 1;
+        CM_ClearWorld();
         Com_ClearCallTrace();
     }
     void TearDown() override
     {
+        CM_Shutdown();
         g_scr_data.levelnotify = 0;
         probe_.TearDown();
         EndDvars();
@@ -69,8 +76,12 @@ class ClientCommandTest : public GameScriptTest
         return probe_.Replies();
     }
 
+    // The player's death left him a corpse.
+    bool Died() const { return player_->handler == EH_CLIENT_DEAD; }
+
     CommandProbe probe_;
     gentity_s* player_ = &g_entities[0];
+    std::unique_ptr<CMB_Map> map_;
 };
 
 using Replies = std::vector<std::string>;
@@ -127,7 +138,8 @@ TEST_F(ClientCommandTest, CheatsAreRefusedOnceWithTheReasonAndChangeNothing)
             EXPECT_EQ(client_.noclip + client_.ufo, 0) << cheat;
         }
     }
-    EXPECT_EQ(TraceCount("player_die") + TraceCount("Drop_Weapon"), 0);
+    EXPECT_FALSE(Died());
+    EXPECT_EQ(TraceCount("Drop_Weapon"), 0);
 }
 
 TEST_F(ClientCommandTest, AiRefusedByTheCheatTestIsAlsoAnUnknownCommand)
@@ -154,7 +166,6 @@ TEST_F(ClientCommandTest, CommandsReachTheirHandlersIgnoringCase)
         {"follownext", "Cmd_FollowCycle_f"},
         {"FollowPrev", "Cmd_FollowCycle_f"},
         {"dropweapon", "Drop_Weapon"},
-        {"Kill", "player_die"},
     };
     for (const Dispatch& d : rows)
     {
@@ -162,6 +173,8 @@ TEST_F(ClientCommandTest, CommandsReachTheirHandlersIgnoringCase)
         EXPECT_EQ(Run(d.line), Replies{}) << d.line;
         EXPECT_EQ(TraceCount(d.handler), before + 1) << d.line;
     }
+    EXPECT_EQ(Run("Kill"), Replies{});
+    EXPECT_TRUE(Died());
     EXPECT_EQ(Run("cameraInterrupt"), Replies{});
     EXPECT_EQ(Run(""), Replies{}) << "an empty line is no command";
     EXPECT_EQ(Run("frobnicate now"), Replies{GameMessage("GAME_UNKNOWNCLIENTCOMMAND\x15"
@@ -188,16 +201,18 @@ TEST_F(ClientCommandTest, KillClearsTheGodModesAndDiesOnlyWhilePlaying)
     player_->flags = FL_GODMODE | FL_DEMI_GODMODE | FL_NOTARGET;
     client_.ps.stats[0] = 100;
     EXPECT_EQ(Run("kill"), Replies{});
-    EXPECT_EQ(TraceCount("player_die"), 1);
+    EXPECT_TRUE(Died());
     EXPECT_EQ(player_->flags, FL_NOTARGET);
     EXPECT_EQ(player_->health, 0);
     EXPECT_EQ(client_.ps.stats[0], 0);
     EXPECT_EQ(bgs, nullptr) << "the shared simulation is let go again";
 
     player_->health = 100;
+    player_->handler = EH_CLIENT;
+    client_.ps.pm_type = PM_NORMAL;
     client_.sess.sessionState = SESS_STATE_SPECTATOR;
     EXPECT_EQ(Run("kill"), Replies{}) << "a spectator is not even told";
-    EXPECT_EQ(TraceCount("player_die"), 1);
+    EXPECT_FALSE(Died());
     EXPECT_EQ(player_->health, 100);
 }
 

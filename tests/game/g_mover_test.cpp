@@ -265,7 +265,7 @@ TEST_F(BlockedDoorTest, ASwingingDoorCrushesThePlayerAndKeepsMoving)
     pos.trDuration = 1000;
     pos.trDelta[0] = 64.0f; // about 20 units in the first frame
     Frame();
-    EXPECT_EQ(player_->health, 100 - 99999);
+    EXPECT_EQ(player_->health, -999) << "crushed to death; a killed player's health stops at -999";
     EXPECT_EQ(pos.trTime, START);
     EXPECT_GT(door_->r.currentOrigin[0], 10.0f);
     EXPECT_FLOAT_EQ(player_->r.currentOrigin[0], 30.0f);
