@@ -1,6 +1,6 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
 // until each part is built: no timed damage, pending map change, save game, hit-location table, missile
-// attractor, HUD element, missile or item; a save has no header to read.
+// attractor, HUD element or missile; a save has no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_fire.h"
@@ -67,7 +67,6 @@ void Weapon_Flamethrower_Update(gentity_s* ent, weaponParms* wp) {}
 void Weapon_Overheat_Update(gentity_s* ent) {}
 
 void G_RunMissile(gentity_s* ent) {}
-void G_RunItem(gentity_s* ent) {}
 void HudElem_UpdateClient(gclient_s* client, int clientNum, int which)
 {
 #ifdef BRANDVELL_TEST_HOOKS
@@ -76,5 +75,4 @@ void HudElem_UpdateClient(gclient_s* client, int clientNum, int which)
 #endif
 }
 void HudElem_DestroyAll() {}
-void SaveRegisteredWeapons() {}
 void G_CheckReloadStatus() {}
