@@ -1,0 +1,448 @@
+// Weapon items: how ammunition is topped up and shared, giving weapons, the item registry strings, the
+// pickups by touch and use, drops with the dropped-weapon cue, and the item entities' fall and rest.
+#include "g_cmds_fixture.h"
+#include "g_script_fixture.h"
+
+#include "game/g_cmds_services.h"
+#include "game/g_configstring_index.h"
+#include "game/g_entity.h"
+#include "game/g_frame_services.h"
+#include "game/g_items.h"
+#include "game/g_main.h"
+
+#include "anim/xmodel.h"
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_items.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "collision/collision.h"
+#include "collision/sv_world.h"
+#include "core/dvar.h"
+#include "server/server.h"
+#include "tests/collision/cm_fixture.h"
+#include "tools/cm_builder.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+enum Weapon
+{
+    RIFLE = 1,   // primary, pool 1 shared with the carbine
+    SMG = 2,     // primary, pool 2
+    CARBINE = 3, // primary, pool 1
+    FRAG = 4,    // clip-only frag grenade
+    PISTOL = 5,  // primary, pool 5, clip of one round
+    SMOKE = 6,   // clip-only smoke grenade
+    ALT_A = 7,   // a chain of modes A -> B -> C
+    ALT_B = 8,
+    ALT_C = 9,
+    TURRET = 10,
+    WEAPON_COUNT = 11
+};
+
+class ItemTest : public GameScriptTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameScriptTest::SetUp();
+        FreshDvars();
+        if (!Dvar_FindVar("wii_buddyActive"))
+            Dvar_RegisterBool("wii_buddyActive", false, 0, "");
+        probe_.SetUp();
+        std::memcpy(savedDefs_, bg_weaponDefs, sizeof(savedDefs_));
+        savedLast_ = bg_lastParsedWeaponIndex;
+        const char* names[WEAPON_COUNT] = {"defaultweapon", "rifle", "smg",   "carbine", "frag",  "pistol",
+                                           "smoke",         "alt_a", "alt_b", "alt_c",   "turret"};
+        for (int i = 0; i < WEAPON_COUNT; ++i)
+        {
+            WeaponDef& d = defs_[i];
+            std::memset(&d, 0, sizeof(d));
+            d.szInternalName = names[i];
+            d.szDisplayName = names[i];
+            d.gunXModel[0] = &gun_;
+            d.iSharedAmmoCapIndex = -1;
+            d.iAmmoIndex = i;
+            d.iClipIndex = i;
+            d.iClipSize = 30;
+            d.iMaxAmmo = 120;
+            d.iStartAmmo = 100;
+            d.buddyAllowed = 1;
+            d.inventoryType = WEAPINVENTORY_PRIMARY;
+            bg_weaponDefs[i] = &d;
+        }
+        defs_[0].iClipSize = 0;
+        defs_[CARBINE].iAmmoIndex = 1;
+        for (Weapon g : {FRAG, SMOKE})
+        {
+            defs_[g].bClipOnly = 1;
+            defs_[g].iClipSize = 4;
+            defs_[g].weapType = WEAPTYPE_GRENADE;
+            defs_[g].inventoryType = WEAPINVENTORY_OFFHAND;
+        }
+        defs_[FRAG].offhandClass = OFFHAND_CLASS_FRAG_GRENADE;
+        defs_[SMOKE].offhandClass = OFFHAND_CLASS_SMOKE_GRENADE;
+        defs_[PISTOL].iClipSize = 1;
+        defs_[ALT_A].altWeaponIndex = ALT_B;
+        defs_[ALT_B].altWeaponIndex = ALT_C;
+        defs_[ALT_C].altWeaponIndex = ALT_A;
+        defs_[ALT_B].inventoryType = WEAPINVENTORY_ALTMODE;
+        defs_[ALT_C].inventoryType = WEAPINVENTORY_ALTMODE;
+        defs_[TURRET].weapClass = WEAPCLASS_TURRET;
+        bg_lastParsedWeaponIndex = WEAPON_COUNT - 1;
+
+        player_->client = &client_;
+        player_->health = 100;
+        player_->s.number = 0;
+        client_.sess.connected = CON_CONNECTED;
+        client_.sess.sessionState = SESS_STATE_PLAYING;
+        client_.ps.clientNum = 0;
+        for (EntHandle& h : level.droppedWeaponCue)
+            h.setEnt(nullptr);
+        level.maxclients = 1;
+        map_ = CMB_Build(OneBox(-2048, -2048, -16, 2048, 2048, 0));
+        CMB_Install(map_.get());
+        CM_ValidateMap();
+        CM_InitAllThreadData();
+        cm.isInUse = 1;
+        CM_ClearWorld();
+    }
+    void TearDown() override
+    {
+        std::memcpy(bg_weaponDefs, savedDefs_, sizeof(savedDefs_));
+        bg_lastParsedWeaponIndex = savedLast_;
+        CM_Shutdown();
+        probe_.TearDown();
+        EndDvars();
+        GameScriptTest::TearDown();
+    }
+
+    void Own(int weapon, int stock, int clip)
+    {
+        client_.ps.weapons[weapon >> 5] |= 1u << (weapon & 31);
+        client_.ps.ammo[defs_[weapon].iAmmoIndex] = static_cast<int16_t>(stock);
+        client_.ps.ammoclip[defs_[weapon].iClipIndex] = static_cast<int16_t>(clip);
+    }
+    bool Owns(int weapon) const { return BG_PlayerHasWeapon(&client_.ps, static_cast<unsigned int>(weapon)); }
+
+    // A weapon item lying at the point with the ammunition of its slot 0.
+    gentity_s* WeaponItem(int weapon, int stock, int clip, float x = 100.0f, float y = 0.0f, float z = 0.0f)
+    {
+        gentity_s* ent = G_Spawn();
+        ent->s.eType = ET_ITEM;
+        ent->s.index.item = static_cast<int16_t>(weapon);
+        ent->s.clientNum = 1;
+        ent->item[0] = {stock, clip, weapon};
+        ent->item[1] = {0, 0, 0};
+        ent->r.mins[0] = ent->r.mins[1] = ent->r.mins[2] = -1.0f;
+        ent->r.maxs[0] = ent->r.maxs[1] = ent->r.maxs[2] = 1.0f;
+        const float origin[3] = {x, y, z};
+        G_SetOrigin(ent, origin);
+        ent->handler = EH_ITEM;
+        return ent;
+    }
+
+    // The commands queued for the client since the last call, all marked sent so that none is replaced.
+    std::vector<std::string> Sent()
+    {
+        std::vector<std::string> texts = probe_.Replies();
+        svs.clients[0].reliableSent = svs.clients[0].reliableSequence;
+        return texts;
+    }
+
+    std::string Configstring(int index)
+    {
+        char text[8192];
+        SV_GetConfigstring(index, text, sizeof(text));
+        return text;
+    }
+
+    CommandProbe probe_;
+    gentity_s* player_ = &g_entities[0];
+    WeaponDef defs_[WEAPON_COUNT];
+    WeaponDef* savedDefs_[BG_MAX_WEAPONS]{};
+    unsigned int savedLast_ = 0;
+    XModel gun_{};
+    std::unique_ptr<CMB_Map> map_;
+};
+} // namespace
+
+TEST_F(ItemTest, AmmunitionIsToppedUpWithinWhatThePlayerMayCarryAndTheScaledClip)
+{
+    // Fill_Clip moves what the stock holds.
+    Own(RIFLE, 5, 0);
+    Fill_Clip(&client_.ps, RIFLE);
+    EXPECT_EQ(client_.ps.ammo[1], 0);
+    EXPECT_EQ(client_.ps.ammoclip[1], 5);
+
+    // With the multiplier at 0.5 the host's clip of 30 holds 15, the buddy's still 30.
+    Dvar_SetFloat(player_clipSizeMultiplier, 0.5f);
+    client_.ps.weapons_buddy[0] |= 1u << SMG;
+    Own(SMG, 0, 0);
+    EXPECT_EQ(Add_Ammo(player_, SMG, 0, 200, 1), 120 + 15);
+    EXPECT_EQ(client_.ps.ammo[2], 120);
+    EXPECT_EQ(client_.ps.ammoclip[2], 15);
+    EXPECT_EQ(client_.ps.ammoclip_buddy[2], 30);
+    EXPECT_EQ(client_.ps.ammo_buddy[2], 120);
+    Dvar_SetFloat(player_clipSizeMultiplier, 1.0f);
+
+    // A frag grenade not held is given with its clip; the stock stays 0.
+    EXPECT_EQ(Add_Ammo(player_, FRAG, 0, 3, 0), 3);
+    EXPECT_TRUE(Owns(FRAG));
+    EXPECT_EQ(client_.ps.ammo[4], 0);
+    EXPECT_EQ(client_.ps.ammoclip[4], 3);
+
+    // A weapon neither held nor usable: nothing for the host nor the buddy.
+    EXPECT_EQ(Add_Ammo(player_, PISTOL, 0, 10, 1), 0);
+    EXPECT_EQ(client_.ps.ammo[5] + client_.ps.ammoclip[5] + client_.ps.ammo_buddy[5], 0);
+}
+
+TEST_F(ItemTest, StartAmmunitionCreditsThePoolToTheOtherHeldWeaponsFirst)
+{
+    // Two rifles share a pool of start amount 100 each; the first's clip is 30, the pool 170.
+    Own(RIFLE, 170, 30);
+    defs_[RIFLE].iMaxAmmo = defs_[CARBINE].iMaxAmmo = 200;
+    EXPECT_EQ(G_GetNeededStartAmmo(player_, &defs_[CARBINE]), 0);
+    G_GivePlayerWeapon(&client_.ps, CARBINE, 0);
+    InitializeAmmo(player_, CARBINE, 0, 0);
+    EXPECT_EQ(client_.ps.ammoclip[CARBINE], 30) << "only the new clip is filled";
+    EXPECT_EQ(client_.ps.ammo[1], 140);
+
+    // A mode chain that loops back to its start stops there.
+    G_GivePlayerWeapon(&client_.ps, ALT_A, 0);
+    InitializeAmmo(player_, ALT_A, 0, 0);
+    for (Weapon w : {ALT_A, ALT_B, ALT_C})
+    {
+        EXPECT_EQ(client_.ps.ammoclip[w], 30) << w;
+        EXPECT_EQ(client_.ps.ammo[w], 70) << w;
+    }
+}
+
+TEST_F(ItemTest, GivingAWeaponChecksItsClassAndVariantAndEquipsTheFirstGrenade)
+{
+    EXPECT_EQ(G_GivePlayerWeapon(&client_.ps, TURRET, 0), 0);
+    EXPECT_EQ(G_GivePlayerWeapon(&client_.ps, RIFLE, 3), 0) << "no model for variant 3";
+    EXPECT_EQ(G_GivePlayerWeapon(&client_.ps, RIFLE, 0), 1);
+    client_.ps.weaponmodels[RIFLE] = 7;
+    EXPECT_EQ(G_GivePlayerWeapon(&client_.ps, RIFLE, 0), 0);
+    EXPECT_EQ(client_.ps.weaponmodels[RIFLE], 7) << "a held weapon keeps its variant";
+    EXPECT_EQ(Sent(), std::vector<std::string>{});
+
+    EXPECT_EQ(G_GivePlayerWeapon(&client_.ps, FRAG, 0), 1);
+    EXPECT_EQ(client_.ps.offHandIndex, FRAG);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"C 4"});
+    client_.ps.ammoclip[FRAG] = 2;
+    G_GivePlayerWeapon(&client_.ps, SMOKE, 0);
+    EXPECT_EQ(client_.ps.offHandIndex, FRAG) << "the first still has ammunition";
+    EXPECT_EQ(Sent(), std::vector<std::string>{});
+    client_.ps.weapons[0] &= ~(1u << SMOKE);
+    client_.ps.ammoclip[FRAG] = 0;
+    G_GivePlayerWeapon(&client_.ps, SMOKE, 0);
+    EXPECT_EQ(client_.ps.offHandIndex, SMOKE) << "no other frag with ammunition: the new one";
+    EXPECT_EQ(Sent(), std::vector<std::string>{"C 6"});
+
+    // A -> B -> C is given whole; the loop back to A ends it.
+    EXPECT_EQ(G_GivePlayerWeapon(&client_.ps, ALT_A, 0), 1);
+    EXPECT_TRUE(Owns(ALT_B) && Owns(ALT_C));
+    EXPECT_EQ(G_GivePlayerWeapon_Buddy(&client_.ps, RIFLE), 1);
+    EXPECT_EQ(G_GivePlayerWeapon_Buddy(&client_.ps, RIFLE), 0);
+}
+
+TEST_F(ItemTest, TheRegistryStringsListTheWeaponsAndTheirRegisteredItems)
+{
+    ClearRegisteredItems();
+    G_RegisterWeapon(5);
+    G_RegisterWeapon(6);
+    EXPECT_EQ(level.bRegisterItems, 1);
+    EXPECT_EQ(level.registerWeapons, 1);
+    SaveRegisteredItems();
+    SaveRegisteredWeapons();
+    EXPECT_EQ(Configstring(CS_ITEMS), "16" + std::string(30, '0'));
+    EXPECT_EQ(Configstring(CS_WEAPONS), "rifle smg carbine frag pistol smoke alt_a alt_b alt_c turret");
+    EXPECT_EQ(level.bRegisterItems + level.registerWeapons, 0);
+    EXPECT_TRUE(IsItemRegistered(0));
+    EXPECT_TRUE(IsItemRegistered(6));
+    EXPECT_FALSE(IsItemRegistered(7));
+    EXPECT_FALSE(IsItemRegistered(-1));
+    EXPECT_FALSE(IsItemRegistered(MAX_ITEMS));
+
+    // A model variant registers the weapon's bit too.
+    ClearRegisteredItems();
+    G_RegisterWeapon(1);
+    SaveRegisteredItems();
+    EXPECT_EQ(Configstring(CS_ITEMS), "3" + std::string(31, '0'));
+}
+
+TEST_F(ItemTest, WalkingOverAWeaponTakesTheAmmunitionThePlayerCanUse)
+{
+    struct Case
+    {
+        const char* what;
+        int weapon, stock, clip; // on the item
+        int ownStock, ownClip;   // the player's rifle
+        bool removed;
+        int stockAfter, clipAfter;
+    };
+    const Case cases[] = {
+        {"owned: stock and clip up to the maximum", RIFLE, 50, 20, 60, 30, true, 120, 30},
+        {"owned, all taken", RIFLE, 10, 5, 0, 30, true, 15, 30},
+        {"owned, full: untouched", RIFLE, 10, 5, 120, 30, false, 120, 30},
+        {"the same pool: stock only, the item stays", CARBINE, 10, 5, 0, 30, false, 10, 30},
+        {"another pool: nothing", SMG, 10, 5, 0, 30, false, 0, 30},
+    };
+    for (const Case& c : cases)
+    {
+        std::memset(client_.ps.weapons, 0, sizeof(client_.ps.weapons));
+        Own(RIFLE, c.ownStock, c.ownClip);
+        client_.ps.ammo[2] = 0;
+        gentity_s* item = WeaponItem(c.weapon, c.stock, c.clip);
+        Sent();
+        Touch_Item_Auto(item, player_, 1);
+        EXPECT_EQ(!item->r.inuse, c.removed) << c.what;
+        EXPECT_EQ(client_.ps.ammo[1], c.stockAfter) << c.what;
+        EXPECT_EQ(client_.ps.ammoclip[1], c.clipAfter) << c.what;
+        EXPECT_EQ(client_.ps.ammo[2], 0) << c.what;
+        if (item->r.inuse)
+            G_FreeEntity(item);
+    }
+    // Automatic pickup off: walking over does nothing.
+    client_.bDisableAutoPickup = 1;
+    Own(RIFLE, 0, 30);
+    gentity_s* item = WeaponItem(RIFLE, 10, 0);
+    Touch_Item_Auto(item, player_, 1);
+    EXPECT_TRUE(item->r.inuse);
+    EXPECT_EQ(client_.ps.ammo[1], 0);
+}
+
+TEST_F(ItemTest, UsingAWeaponGivesItOrExchangesTheHeldPrimary)
+{
+    // Two free primary slots: given without an exchange, the clip of -1 filled from the item's stock.
+    client_.bDisableAutoPickup = 1; // a use still grabs
+    gentity_s* item = WeaponItem(SMG, 50, -1);
+    Touch_Item_Auto(item, player_, 0);
+    EXPECT_FALSE(item->r.inuse);
+    EXPECT_TRUE(Owns(SMG));
+    EXPECT_EQ(client_.ps.ammoclip[2], 30);
+    EXPECT_EQ(client_.ps.ammo[2], 20);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"J \"1\"", "a 2"}));
+
+    // Both slots full, the rifle in hand: it is dropped where the carbine lay, the carbine selected, and
+    // the rifle's stock that the carbine shares is taken back.
+    Own(RIFLE, 90, 12);
+    client_.ps.weapon = RIFLE;
+    item = WeaponItem(CARBINE, 0, 7, 300.0f, 40.0f, 0.0f);
+    Touch_Item_Auto(item, player_, 0);
+    EXPECT_FALSE(Owns(RIFLE));
+    EXPECT_TRUE(Owns(CARBINE));
+    EXPECT_EQ(client_.ps.ammoclip[CARBINE], 7);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"J \"1\"", "a 3"}));
+    gentity_s* dropped = level.droppedWeaponCue[0].ent();
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->s.index.item, RIFLE);
+    EXPECT_FLOAT_EQ(dropped->r.currentOrigin[0], 300.0f);
+    EXPECT_FLOAT_EQ(dropped->r.currentOrigin[1], 40.0f);
+    EXPECT_EQ(dropped->item[0].clipAmmoCount, 12);
+    EXPECT_EQ(client_.ps.ammo[1], 90) << "the rifle's pool goes back to the carbine";
+    EXPECT_EQ(dropped->item[0].ammoCount, 0);
+    EXPECT_EQ(dropped->flags & FL_GRABBED_ITEM, 0);
+    EXPECT_EQ(SL_ConvertToString(dropped->classname, SCRIPTINSTANCE_SERVER), std::string("weapon_rifle"));
+
+    // Weapons disabled: a use of a weapon not held is refused with the message; walking over is silent.
+    client_.ps.weapFlags |= 0x80;
+    item = WeaponItem(PISTOL, 5, 1);
+    Touch_Item_Auto(item, player_, 1);
+    EXPECT_EQ(Sent(), std::vector<std::string>{});
+    Touch_Item_Auto(item, player_, 0);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"f \"GAME_CANT_GET_PRIMARY_WEAP_MESSAGE\""});
+    EXPECT_TRUE(item->r.inuse);
+    EXPECT_EQ(item->active, 0);
+}
+
+TEST_F(ItemTest, TheBuddyTakesPartOnlyWhileActive)
+{
+    client_.ps.weapons_buddy[0] |= 1u << RIFLE;
+    gentity_s* item = WeaponItem(RIFLE, 40, 0);
+    Touch_Item_Auto(item, player_, 1);
+    EXPECT_TRUE(item->r.inuse);
+    EXPECT_EQ(client_.ps.ammo_buddy[1], 0);
+
+    Dvar_SetBool(Dvar_FindVar("wii_buddyActive"), true);
+    Touch_Item_Auto(item, player_, 1);
+    EXPECT_FALSE(item->r.inuse) << "the buddy holds the rifle and took from it";
+    EXPECT_EQ(client_.ps.ammo_buddy[1], 40);
+    EXPECT_EQ(client_.ps.ammo[1], 0);
+}
+
+TEST_F(ItemTest, DroppingTakesTheWeaponAndItsAmmunitionOrLosesAnEmptyOne)
+{
+    // Empty clip and stock: lost, no entity.
+    Own(SMG, 0, 0);
+    EXPECT_EQ(Drop_Weapon(player_, SMG, 0, 0), nullptr);
+    EXPECT_FALSE(Owns(SMG));
+    EXPECT_FALSE(level.droppedWeaponCue[0].isDefined());
+
+    // The stock the carbine may keep stays with the player; the rifle leaves with its clip.
+    Own(RIFLE, 100, 12);
+    Own(CARBINE, 100, 30);
+    gentity_s* dropped = Drop_Weapon(player_, RIFLE, 0, 0);
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->item[0].ammoCount, 0);
+    EXPECT_EQ(dropped->item[0].clipAmmoCount, 12);
+    EXPECT_EQ(dropped->handler, EH_DROPPED_ITEM);
+    EXPECT_EQ(dropped->s.lerp.pos.trType, TR_GRAVITY);
+    EXPECT_EQ(dropped->s.clientNum, 0);
+    EXPECT_EQ(dropped->nextthink, level.time + 1000);
+    EXPECT_FALSE(Owns(RIFLE));
+    DroppedItemClearOwner(dropped);
+    EXPECT_EQ(dropped->s.clientNum, 1);
+
+    // An actor's weapon draws its total between the drop amounts, swapped when given the wrong way round.
+    defs_[SMG].iDropAmmoMin = 10;
+    defs_[SMG].iDropAmmoMax = 5;
+    gentity_s* carrier = WeaponItem(SMG, 0, 0);
+    for (int i = 0; i < 50; ++i)
+    {
+        const int total = TransferRandomAmmoToWeaponEntity(carrier, SMG);
+        EXPECT_GE(total, 5);
+        EXPECT_LE(total, 10);
+    }
+    // A clip that scales to one round gets that round whenever the total is above 0.
+    defs_[PISTOL].iDropAmmoMin = 3;
+    defs_[PISTOL].iDropAmmoMax = 3;
+    TransferRandomAmmoToWeaponEntity(carrier, PISTOL);
+    EXPECT_EQ(carrier->item[0].clipAmmoCount, 1);
+    EXPECT_EQ(carrier->item[0].ammoCount, 2);
+}
+
+TEST_F(ItemTest, AFullCueFreesTheFarthestUnprotectedWeaponAndNeverOneBeingGrabbed)
+{
+    player_->r.currentOrigin[0] = 0.0f;
+    gentity_s* cue[MAX_DROPPED_WEAPONS];
+    for (int i = 0; i < MAX_DROPPED_WEAPONS; ++i)
+    {
+        cue[i] = WeaponItem(i % 2 ? RIFLE : SMG, 0, 0, 10.0f * static_cast<float>(i));
+        level.droppedWeaponCue[i].setEnt(cue[i]);
+    }
+    cue[31]->flags |= FL_GRABBED_ITEM;
+    defs_[SMG].avoidDropCleanup = 1; // the even places
+    EXPECT_EQ(GetFreeDropCueIdx(), 29) << "31 is grabbed, 30 avoids cleanup";
+    EXPECT_FALSE(cue[29]->r.inuse);
+    EXPECT_FALSE(level.droppedWeaponCue[29].isDefined());
+    EXPECT_EQ(GetFreeDropCueIdx(), 29) << "an empty place comes first";
+
+    // Every place protected, place 0 being grabbed: another place is freed.
+    level.droppedWeaponCue[29].setEnt(WeaponItem(SMG, 0, 0));
+    defs_[RIFLE].avoidDropCleanup = 1;
+    cue[0]->flags |= FL_GRABBED_ITEM;
+    ClearPrintHistory();
+    EXPECT_EQ(GetFreeDropCueIdx(), 1);
+    EXPECT_TRUE(cue[0]->r.inuse);
+    EXPECT_NE(PrintHistory().find("Could not find a suitable weapon entity to free out of 32 "
+                                  "possible.  Using index zero.\n"),
+              std::string::npos);
+}
