@@ -446,3 +446,103 @@ TEST_F(ItemTest, AFullCueFreesTheFarthestUnprotectedWeaponAndNeverOneBeingGrabbe
                                   "possible.  Using index zero.\n"),
               std::string::npos);
 }
+
+namespace
+{
+class ItemMoveTest : public ItemTest
+{
+  protected:
+    void Install(const CMB_Description& d)
+    {
+        map_ = CMB_Build(d);
+        CMB_Install(map_.get());
+        CM_ValidateMap();
+        CM_InitAllThreadData();
+        cm.isInUse = 1;
+        CM_ClearWorld();
+    }
+    // A weapon item in the air, left to fall.
+    gentity_s* Falling(float x, float z, int spawnflags = 0)
+    {
+        gentity_s* item = WeaponItem(RIFLE, 10, 0, x, 0.0f, z);
+        item->spawnflags = spawnflags;
+        item->s.groundEntityNum = ENTITYNUM_NONE;
+        SV_LinkEntity(item);
+        return item;
+    }
+    static void Frames(gentity_s* ent, int count)
+    {
+        for (int i = 0; i < count && ent->r.inuse; ++i)
+        {
+            level.time += 50;
+            G_RunItem(ent);
+        }
+    }
+};
+} // namespace
+
+TEST_F(ItemMoveTest, AnItemFallsAndRestsTurnedToTheGroundUnlessSuspended)
+{
+    gentity_s* item = Falling(0.0f, 40.0f);
+    gentity_s* hanging = Falling(50.0f, 40.0f, 0x1);
+    Frames(item, 60);
+    Frames(hanging, 60);
+    ASSERT_TRUE(item->r.inuse);
+    EXPECT_NEAR(item->r.currentOrigin[2], 1.0f, 0.2f);
+    EXPECT_EQ(item->s.lerp.pos.trType, TR_STATIONARY);
+    EXPECT_EQ(item->s.groundEntityNum, ENTITYNUM_WORLD);
+    EXPECT_NEAR(item->r.currentAngles[2], 90.0f, 0.01f) << "a weapon lies on its side";
+    EXPECT_FLOAT_EQ(hanging->r.currentOrigin[2], 40.0f);
+    EXPECT_EQ(hanging->s.lerp.pos.trType, TR_STATIONARY);
+}
+
+TEST_F(ItemMoveTest, ItemsSlideOffSteepSlopesAndVanishWhereTheyMayNotLie)
+{
+    CMB_Description d = OneBox(-2048, -2048, -16, 2048, 2048, 0);
+    // Falls 64 degrees from x 0 on: normal z 0.436.
+    const float mins[3] = {0.0f, -100.0f, 0.0f}, maxs[3] = {100.0f, 100.0f, 100.0f};
+    const float normal[3] = {0.9f, 0.0f, 0.43589f};
+    CMB_AddSlope(&d, mins, maxs, normal, 0.43589f * 60.0f);
+    const float volMins[3] = {-400.0f, -50.0f, 0.0f}, volMaxs[3] = {-300.0f, 50.0f, 50.0f};
+    CMB_AddBox(&d, volMins, volMaxs, static_cast<int>(0x80000000u));
+    Install(d);
+
+    gentity_s* sliding = Falling(10.0f, 60.0f);
+    Frames(sliding, 100);
+    ASSERT_TRUE(sliding->r.inuse);
+    EXPECT_GT(sliding->r.currentOrigin[0], 20.0f) << "it went down the slope";
+
+    gentity_s* doomed = Falling(-350.0f, 20.0f);
+    Frames(doomed, 60);
+    EXPECT_FALSE(doomed->r.inuse);
+}
+
+TEST_F(ItemMoveTest, ALevelItemDropsToTheFloorOrIsRemovedWhenInSolid)
+{
+    Install(OneBox(-2048, -2048, -64, 2048, 2048, 0));
+    gentity_s* item = WeaponItem(RIFLE, 10, 0, 0.0f, 0.0f, 30.0f);
+    G_SetConstString(&item->classname, "weapon_rifle");
+    FinishSpawningItem(item);
+    EXPECT_EQ(item->handler, EH_ITEM);
+    EXPECT_NEAR(item->r.currentOrigin[2], 1.0f, 0.2f);
+    EXPECT_EQ(item->s.groundEntityNum, ENTITYNUM_WORLD);
+
+    // Just under the floor's top, the item is traced again from 15 lower. Still in the floor: removed.
+    gentity_s* buried = WeaponItem(RIFLE, 10, 0, 0.0f, 0.0f, -2.0f);
+    G_SetConstString(&buried->classname, "weapon_rifle");
+    ClearPrintHistory();
+    FinishSpawningItem(buried);
+    EXPECT_FALSE(buried->r.inuse);
+    EXPECT_NE(PrintHistory().find("FinishSpawningItem: weapon_rifle startsolid at (0 0 -2)\n"),
+              std::string::npos)
+        << PrintHistory();
+    // Under a floor thinner than 15 the second start is below it, and the item falls from there.
+    gentity_s* under = WeaponItem(RIFLE, 10, 0, 300.0f, 0.0f, -2.0f);
+    const float slabMins[3] = {250.0f, -50.0f, -10.0f}, slabMaxs[3] = {350.0f, 50.0f, 10.0f};
+    CMB_Description d = OneBox(-2048, -2048, -64, 2048, 2048, -40);
+    CMB_AddBox(&d, slabMins, slabMaxs);
+    Install(d);
+    FinishSpawningItem(under);
+    ASSERT_TRUE(under->r.inuse);
+    EXPECT_NEAR(under->r.currentOrigin[2], -39.0f, 0.2f);
+}
