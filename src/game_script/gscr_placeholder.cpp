@@ -6,6 +6,7 @@
 #include "game_script/gscr_link.h"
 
 #include "game/g_animscripted.h"
+#include "game/g_player_methods.h"
 #include "game/g_scr_entity.h"
 #include "game/g_scr_mover.h"
 #include "game/g_targets.h"
@@ -64,6 +65,8 @@ void (*Scr_GetFunction(const char** pName, int* type))()
 void (*Scr_GetMethod(const char** pName, int* type))(scr_entref_t)
 {
     *type = 0;
+    if (auto method = Player_GetMethod(pName))
+        return method;
     if (auto method = ScriptEnt_GetMethod(pName))
         return method;
     return GScr_GetLinkMethod(pName);
