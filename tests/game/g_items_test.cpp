@@ -9,6 +9,7 @@
 #include "game/g_frame_services.h"
 #include "game/g_items.h"
 #include "game/g_main.h"
+#include "game/g_player_methods.h"
 
 #include "anim/xmodel.h"
 #include "bgame/bg_dvars.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -545,4 +547,397 @@ TEST_F(ItemMoveTest, ALevelItemDropsToTheFloorOrIsRemovedWhenInSolid)
     FinishSpawningItem(under);
     ASSERT_TRUE(under->r.inuse);
     EXPECT_NEAR(under->r.currentOrigin[2], -39.0f, 0.2f);
+}
+
+namespace
+{
+class PlayerMethodTest : public ItemTest
+{
+  protected:
+    // Compiles one level script with a function f<i> for each body.
+    void Compile(const std::vector<std::string>& bodies)
+    {
+        std::string text;
+        std::vector<std::string> names;
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            names.push_back("f" + std::to_string(i));
+            text += names.back() + "() { " + bodies[i] + " }\n";
+        }
+        handles_ = LoadLevel(text, names);
+    }
+    // Runs function f<i> on the entity; what record() logged. The console starts empty.
+    std::vector<std::string> Run(size_t i, gentity_s* self = nullptr)
+    {
+        Scr_TestLog().clear();
+        ClearPrintHistory();
+        RunOn(self ? self : player_, handles_[i]);
+        return Scr_TestLog();
+    }
+    std::vector<int> handles_;
+};
+using Log = std::vector<std::string>;
+} // namespace
+
+TEST_F(PlayerMethodTest, EveryMethodOfTheTableIsFoundByItsName)
+{
+    const char* names[] = {"giveweapon",
+                           "giveweaponbuddy",
+                           "takeweapon",
+                           "takeweaponbuddy",
+                           "takeallweapons",
+                           "getcurrentweapon",
+                           "getcurrentweaponbuddy",
+                           "getcurrentweaponclipammo",
+                           "getcurrentweaponclipammobuddy",
+                           "getcurrentoffhand",
+                           "hasweapon",
+                           "hasweaponbuddy",
+                           "switchtoweapon",
+                           "switchtoweaponbuddy",
+                           "switchtooffhand",
+                           "givestartammo",
+                           "givestartammobuddy",
+                           "givemaxammo",
+                           "givemaxammobuddy",
+                           "getfractionstartammo",
+                           "getfractionmaxammo",
+                           "setweaponammoclip",
+                           "setweaponammostock",
+                           "getweaponammoclip",
+                           "getweaponammostock",
+                           "anyammoforweaponmodes",
+                           "setoffhandsecondaryclass",
+                           "getoffhandsecondaryclass",
+                           "getweaponslist",
+                           "getweaponslistprimaries",
+                           "throwdownweapon",
+                           "forceviewmodelanimation",
+                           "setactionslot",
+                           "setorigin",
+                           "setvelocity",
+                           "getvelocity",
+                           "setplayerangles",
+                           "getplayerangles",
+                           "getplayerviewheight",
+                           "startcameratween",
+                           "getnormalizedmovement",
+                           "usebuttonpressed",
+                           "attackbuttonpressed",
+                           "adsbuttonpressed",
+                           "meleebuttonpressed",
+                           "fragbuttonpressed",
+                           "buttonpressed",
+                           "notifyoncommand",
+                           "playerads",
+                           "isonground",
+                           "islookingat",
+                           "isthrowinggrenade",
+                           "isfiring",
+                           "ismeleeing",
+                           "setviewmodel",
+                           "showviewmodel",
+                           "hideviewmodel",
+                           "spawn",
+                           "allowstand",
+                           "allowcrouch",
+                           "allowprone",
+                           "allowlean",
+                           "allowjump",
+                           "allowsprint",
+                           "allowmelee",
+                           "allowads",
+                           "disableweapons",
+                           "enableweapons",
+                           "disableoffhandweapons",
+                           "enableoffhandweapons",
+                           "disableweaponcycling",
+                           "enableweaponcycling",
+                           "nightvisionforceoff",
+                           "disableturretdismount",
+                           "enableturretdismount",
+                           "enableinvulnerability",
+                           "disableinvulnerability",
+                           "enablehealthshield",
+                           "freezecontrols",
+                           "setautopickup",
+                           "setspreadoverride",
+                           "resetspreadoverride",
+                           "openmenu",
+                           "openmenunomouse",
+                           "closemenu",
+                           "closeingamemenu",
+                           "setreverb",
+                           "deactivatereverb",
+                           "setchannelvolumes",
+                           "deactivatechannelvolumes",
+                           "playlocalsound",
+                           "stoplocalsound",
+                           "setclientdvar",
+                           "setclientdvars",
+                           "clientsyssetstate",
+                           "iprintln",
+                           "iprintlnbold",
+                           "beginlocationselection",
+                           "endlocationselection",
+                           "weaponlockstart",
+                           "weaponlockfinalize",
+                           "weaponlockfree",
+                           "weaponlocktargettooclose",
+                           "weaponlocknoclearance",
+                           "finishplayerdamage",
+                           "reviveplayer",
+                           "startrevive",
+                           "stoprevive",
+                           "suicide",
+                           "setrank",
+                           "getcurrentarcadehighscore",
+                           "getscoremultiplier",
+                           "setscoremultiplier",
+                           "enableberserker",
+                           "disableberserker",
+                           "uploadscore",
+                           "uploadtime",
+                           "wiidebugprint"};
+    ASSERT_EQ(sizeof(names) / sizeof(names[0]), 118u);
+    for (const char* name : names)
+    {
+        const std::string copy = name;
+        const char* asked = copy.c_str();
+        EXPECT_NE(Player_GetMethod(&asked), nullptr) << name;
+        EXPECT_NE(asked, copy.c_str()) << name << ": the table's own name";
+        EXPECT_STREQ(asked, name);
+    }
+    const char* upper = "GiveWeapon";
+    EXPECT_EQ(Player_GetMethod(&upper), nullptr) << "names match exactly";
+}
+
+TEST_F(PlayerMethodTest, WeaponMethodsReadAndChangeTheHostsAndTheBuddysWeapons)
+{
+    struct Case
+    {
+        const char* body;
+        std::function<void()> before;
+        Log log;
+        std::function<bool()> after;
+    };
+    const Case cases[] = {
+        {"self giveweapon(\"rifle\", 20); record(self getweaponammostock(\"rifle\"), "
+         "self getweaponammoclip(\"rifle\"));",
+         [] {},
+         {"70 30"},
+         [&] { return Owns(RIFLE) && client_.ps.weaponmodels[RIFLE] == 0; }},
+        {"self giveweapon(\"rifle\"); record(self getweaponammostock(\"rifle\"), self "
+         "getweaponammoclip(\"rifle\"));",
+         [&] { Own(RIFLE, 10, 5); },
+         {"100 5"},
+         [] { return true; }},
+        {"record(self getcurrentweapon());",
+         [&] { client_.sess.cmd.weapon = SMG; },
+         {"smg"},
+         [] { return true; }},
+        {"record(self getcurrentweapon(), self getcurrentoffhand());",
+         [] {},
+         {"none none"},
+         [] { return true; }},
+        {"record(self switchtoweapon(\"smg\"));",
+         [&] { client_.ps.weapons_buddy[0] = 1u << SMG; },
+         {"0"},
+         [&] { return Sent() == Log{"( 2"}; }},
+        {"record(self hasweapon(\"rifle\"), self hasweaponbuddy(\"rifle\"));",
+         [&] { Own(RIFLE, 0, 0); },
+         {"1 0"},
+         [] { return true; }},
+        {"self setweaponammoclip(\"rifle\", 1000);",
+         [] {},
+         {},
+         [&] { return client_.ps.ammoclip[RIFLE] == 30; }},
+        {"self setweaponammoclip(\"rifle\", 1000);",
+         [] { Dvar_SetFloat(player_clipSizeMultiplier, 0.0f); },
+         {},
+         [&]
+         {
+             Dvar_SetFloat(player_clipSizeMultiplier, 1.0f);
+             return client_.ps.ammoclip[RIFLE] == 1;
+         }},
+        {"self setweaponammostock(\"frag\", 2);",
+         [&] { Own(FRAG, 0, 1); },
+         {},
+         [&] { return client_.ps.ammoclip[FRAG] == 3 && client_.ps.ammo[FRAG] == 0; }},
+        {"self setweaponammostock(\"rifle\", 500);",
+         [&] { Own(RIFLE, 0, 0); },
+         {},
+         [&] { return client_.ps.ammo[RIFLE] == 120; }},
+        {"record(self getfractionmaxammo(\"rifle\"), self getfractionstartammo(\"rifle\"));",
+         [&] { Own(RIFLE, 60, 0); },
+         {"0.5 0.6"},
+         [] { return true; }},
+        {"record(self getfractionmaxammo(\"smg\"));", [] {}, {"1"}, [] { return true; }},
+        {"self givemaxammo(\"rifle\");",
+         [&] { Own(RIFLE, 100, 0); },
+         {},
+         [&] { return client_.ps.ammo[RIFLE] == 120 && client_.ps.ammoclip[RIFLE] == 0; }},
+        {"self takeweapon(\"rifle\");", [&] { Own(RIFLE, 10, 10); }, {}, [&] { return !Owns(RIFLE); }},
+        {"self takeallweapons();",
+         [&] { Own(RIFLE, 10, 10), Own(SMG, 1, 1), client_.ps.weapon = RIFLE; },
+         {},
+         [&] { return !Owns(RIFLE) && !Owns(SMG) && client_.ps.weapon == 0; }},
+        {"list = self getweaponslistprimaries(); record(list.size, list[0], list[1]);",
+         [&] { Own(RIFLE, 0, 0), Own(FRAG, 0, 0), Own(SMG, 0, 0); },
+         {"2 rifle smg"},
+         [] { return true; }},
+        {"record(self anyammoforweaponmodes(\"alt_a\"));",
+         [&] { Own(ALT_B, 0, 3); },
+         {"1"},
+         [] { return true; }},
+        {"self setoffhandsecondaryclass(\"flash\"); record(self getoffhandsecondaryclass());",
+         [] {},
+         {"flash"},
+         [] { return true; }},
+        {"self setactionslot(4, \"weapon\", \"smg\"); self setactionslot(1, \"NightVision\");",
+         [] {},
+         {},
+         [&]
+         {
+             return client_.ps.actionSlotType[3] == ACTIONSLOTTYPE_SPECIFYWEAPON &&
+                    client_.ps.actionSlotParam[3].specifyWeapon.index == SMG &&
+                    client_.ps.actionSlotType[0] == ACTIONSLOTTYPE_NIGHTVISION;
+         }},
+        {"self setautopickup(0); record(self getcurrentarcadehighscore(), self getscoremultiplier());",
+         [] {},
+         {"0 1"},
+         [&] { return client_.bDisableAutoPickup == 1; }},
+        {"self forceviewmodelanimation(\"rifle\", \"RELOAD\");",
+         [] {},
+         {},
+         [&]
+         {
+             return (client_.ps.weapFlags & 0x8000) && client_.ps.forcedViewAnimWeaponIdx == RIFLE &&
+                    client_.ps.forcedViewAnimWeaponState == WEAPON_RELOADING;
+         }},
+    };
+    std::vector<std::string> bodies;
+    for (const Case& c : cases)
+        bodies.push_back(c.body);
+    Compile(bodies);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        std::memset(&client_.ps.weapons, 0, sizeof(client_.ps.weapons));
+        std::memset(&client_.ps.weapons_buddy, 0, sizeof(client_.ps.weapons_buddy));
+        std::memset(client_.ps.ammo, 0, sizeof(client_.ps.ammo));
+        std::memset(client_.ps.ammoclip, 0, sizeof(client_.ps.ammoclip));
+        client_.sess.cmd.weapon = 0;
+        client_.ps.weapon = 0;
+        c.before();
+        Sent();
+        EXPECT_EQ(Run(i), c.log) << c.body;
+        EXPECT_EQ(RuntimeErrors(), Log{}) << c.body;
+        EXPECT_TRUE(c.after()) << c.body;
+    }
+}
+
+TEST_F(PlayerMethodTest, BadArgumentsRaiseTheirErrorsAndChangeNothingAfter)
+{
+    struct Case
+    {
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"self giveweapon(\"nothing\");", "Unknown weapon name \"nothing\": script may need to call "
+                                          "PreCacheItem(\"nothing\") during level init.\n"},
+        {"self takeweapon(\"none\");", "Weapon name \"none\" is not valid.\n"},
+        {"self setoffhandsecondaryclass(\"frag\");",
+         "Must specify either 'smoke' or 'flash' to set toggle to.\n"},
+        {"self setoffhandsecondaryclass();", "Incorrect number of parameters.\n"},
+        {"self setactionslot(5, \"altmode\");", "Invalid slot (5) given, expecting 1 - 4\n"},
+        {"self setactionslot(1, \"altweapon\");",
+         "Invalid option: expected \"weapon\", \"altweapon\", or \"nightvision\".\n"},
+        {"self forceviewmodelanimation(\"rifle\", \"idle\");",
+         "Animation name \"idle\" is not supported by this function.\n"},
+        {"self setspreadoverride(64);", "setspreadoverride: spread must be < 64"},
+        {"self setspreadoverride(0);", "setspreadoverride: spread must be > 0"},
+        {"self allowads();", "USAGE: <player> allowads( <boolean> )\n"},
+        {"self setrank(256);", "'256' is an illegal rank value.  Must be less than 256.\n"},
+        {"self notifyoncommand(\"x\", \"y\");",
+         "USAGE:  notifyOnCommand() is not a valid command for coop\n"},
+        {"self switchtooffhand(\"rifle\");", "rifle is not a valid offhand weapon"},
+    };
+    std::vector<std::string> bodies;
+    for (const Case& c : cases)
+        bodies.push_back(c.body);
+    bodies.push_back("self giveweapon(\"rifle\");");
+    bodies.push_back("self resetspreadoverride(1);");
+    Compile(bodies);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        Run(i);
+        const std::string printed = PrintHistory();
+        EXPECT_NE(printed.find(c.error), std::string::npos) << c.body << "\n" << printed;
+        EXPECT_FALSE(Owns(RIFLE)) << c.body;
+    }
+    gentity_s* other = G_Spawn();
+    Run(std::size(cases), other);
+    EXPECT_NE(PrintHistory().find("entity " + std::to_string(other->s.number) + " is not a player"),
+              std::string::npos)
+        << PrintHistory();
+    // The reset happens before the usage error.
+    client_.ps.spreadOverrideState = 2;
+    Run(std::size(cases) + 1);
+    EXPECT_EQ(client_.ps.spreadOverrideState, 1);
+    EXPECT_NE(PrintHistory().find("USAGE: <player> resetspreadoverride()\n"), std::string::npos);
+}
+
+TEST_F(PlayerMethodTest, PermissionsSetAndClearTheirOwnBits)
+{
+    struct Case
+    {
+        const char* off; // the method call that sets the bit
+        const char* on;  // the one that clears it
+        int* flags;
+        int bit;
+    };
+    const Case cases[] = {
+        {"allowstand(0)", "allowstand(1)", &client_.ps.pm_flags, 0x200000},
+        {"allowcrouch(0)", "allowcrouch(1)", &client_.ps.pm_flags, 0x400000},
+        {"allowprone(0)", "allowprone(1)", &client_.ps.pm_flags, 0x800000},
+        {"allowlean(0)", "allowlean(1)", &client_.ps.pm_flags, 0x1000000},
+        {"allowjump(0)", "allowjump(1)", &client_.ps.pm_flags, 0x80000},
+        {"allowsprint(0)", "allowsprint(1)", &client_.ps.pm_flags, 0x40000},
+        {"allowmelee(0)", "allowmelee(1)", &client_.ps.pm_flags, 0x4000000},
+        {"allowads(0)", "allowads(1)", &client_.ps.weapFlags, 0x20},
+        {"disableweapons()", "enableweapons()", &client_.ps.weapFlags, 0x80},
+        {"disableoffhandweapons()", "enableoffhandweapons()", &client_.ps.weapFlags, 0x100},
+        {"disableweaponcycling()", "enableweaponcycling()", &client_.ps.weapFlags, 0x200},
+        {"disableturretdismount()", "enableturretdismount()", &client_.ps.weapFlags, 0x10000},
+        {"enableinvulnerability()", "disableinvulnerability()", &client_.ps.otherFlags, 0x1},
+        {"weaponlocktargettooclose(1)", "weaponlocktargettooclose(0)", &client_.ps.weapLockFlags, 0x10},
+        {"weaponlocknoclearance(1)", "weaponlocknoclearance(0)", &client_.ps.weapLockFlags, 0x20},
+    };
+    std::vector<std::string> bodies;
+    for (const Case& c : cases)
+    {
+        bodies.push_back(std::string("self ") + c.off + ";");
+        bodies.push_back(std::string("self ") + c.on + ";");
+    }
+    bodies.push_back("record(self usebuttonpressed(), self attackbuttonpressed());");
+    bodies.push_back("record(self isfiring(), self ismeleeing(), self isthrowinggrenade());");
+    Compile(bodies);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        *c.flags = 0;
+        Run(2 * i);
+        EXPECT_EQ(*c.flags, c.bit) << c.off;
+        *c.flags = ~0;
+        Run(2 * i + 1);
+        EXPECT_EQ(*c.flags, ~c.bit) << c.on;
+        *c.flags = 0;
+    }
+    client_.buttonsSinceLastFrame = 0x8;
+    EXPECT_EQ(Run(bodies.size() - 2), Log{"1 0"});
+    client_.ps.weaponstate = 14;
+    EXPECT_EQ(Run(bodies.size() - 1), Log{"1 1 0"});
 }
