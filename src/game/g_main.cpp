@@ -244,7 +244,10 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_SCRIPT_MOVER */ {.reached = Reached_ScriptMover},
     /* EH_SCRIPT_MODEL */ {.reached = Reached_ScriptMover, .entinfo = misc_EntInfo},
     /* EH_GRENADE */
-    {.entinfo = misc_EntInfo, .methodOfDeath = MOD_GRENADE, .splashMethodOfDeath = MOD_GRENADE_SPLASH},
+    {.touch = Touch_Item_Auto,
+     .entinfo = misc_EntInfo,
+     .methodOfDeath = MOD_GRENADE,
+     .splashMethodOfDeath = MOD_GRENADE_SPLASH},
     /* EH_TIMED_OBJECT */ {},
     /* EH_ROCKET */
     {.entinfo = misc_EntInfo, .methodOfDeath = MOD_PROJECTILE, .splashMethodOfDeath = MOD_PROJECTILE_SPLASH},
