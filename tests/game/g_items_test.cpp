@@ -403,6 +403,15 @@ TEST_F(ItemTest, DroppingTakesTheWeaponAndItsAmmunitionOrLosesAnEmptyOne)
     DroppedItemClearOwner(dropped);
     EXPECT_EQ(dropped->s.clientNum, 1);
 
+    // The drop command drops the weapon in hand.
+    Dvar_SetBool(sv_cheats, true);
+    Own(SMG, 20, 10);
+    player_->s.weapon = SMG;
+    CommandProbe::Client("dropweapon");
+    ASSERT_TRUE(level.droppedWeaponCue[1].isDefined());
+    EXPECT_EQ(level.droppedWeaponCue[1].ent()->item[0].clipAmmoCount, 10);
+    EXPECT_FALSE(Owns(SMG));
+
     // An actor's weapon draws its total between the drop amounts, swapped when given the wrong way round.
     defs_[SMG].iDropAmmoMin = 10;
     defs_[SMG].iDropAmmoMax = 5;
