@@ -58,5 +58,3 @@ void G_FinishPlayerDamage(gentity_s* self, gentity_s* inflictor, gentity_s* atta
 void PlayerCmd_RevivePlayer(scr_entref_t entref);
 void PlayerCmd_StartRevive(scr_entref_t entref);
 void PlayerCmd_StopRevive(scr_entref_t entref);
-// The damage and revive player methods named *pName, or null.
-void (*Player_GetDamageMethod(const char** pName))(scr_entref_t);

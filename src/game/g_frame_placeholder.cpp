@@ -1,5 +1,5 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
-// until each part is built: no pending map change, save game or item; a save has no header to read.
+// until each part is built: no pending map change or save game; a save has no header to read.
 #include "game/g_frame_services.h"
 
 #include "game/g_save_memory.h"
@@ -38,6 +38,4 @@ int G_LoadErrorCleanup()
 
 void G_SetupWeaponDef() {}
 
-void G_RunItem(gentity_s* ent) {}
-void SaveRegisteredWeapons() {}
 void G_CheckReloadStatus() {}

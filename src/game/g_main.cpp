@@ -44,6 +44,7 @@
 #include "core/q_shared.h"
 #include "core/threads.h"
 #include "effects/fx_server.h"
+#include "game/g_missile.h"
 #include "game/game.h"
 #include "game_script/game_script.h"
 #include "game_script/scr_data.h"
@@ -59,7 +60,6 @@
 #include "server/sv_world_data.h"
 #include "sound/sound.h"
 #include "vehicle/veh_level.h"
-#include "game/g_missile.h"
 
 #include <cstddef>
 #include <cstring>
@@ -247,11 +247,16 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_SCRIPT_MODEL */ {.reached = Reached_ScriptMover, .entinfo = misc_EntInfo},
     /* EH_GRENADE */
     {.think = G_ExplodeMissile,
-     .entinfo = misc_EntInfo, .methodOfDeath = MOD_GRENADE, .splashMethodOfDeath = MOD_GRENADE_SPLASH},
+     .touch = Touch_Item_Auto,
+     .entinfo = misc_EntInfo,
+     .methodOfDeath = MOD_GRENADE,
+     .splashMethodOfDeath = MOD_GRENADE_SPLASH},
     /* EH_TIMED_OBJECT */ {.think = G_TimedObjectThink},
     /* EH_ROCKET */
     {.think = G_ExplodeMissile,
-     .entinfo = misc_EntInfo, .methodOfDeath = MOD_PROJECTILE, .splashMethodOfDeath = MOD_PROJECTILE_SPLASH},
+     .entinfo = misc_EntInfo,
+     .methodOfDeath = MOD_PROJECTILE,
+     .splashMethodOfDeath = MOD_PROJECTILE_SPLASH},
     /* EH_SPAWN_POINT */ {.think = G_FinishSetupSpawnPoint},
     /* EH_CLIENT */ {.touch = Client_Touch, .die = player_die, .controller = G_PlayerController},
     /* EH_CLIENT_NOT_PLAYING */ {.die = player_die},
@@ -259,9 +264,9 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_HEAD_HIT */ {.pain = HeadHitEnt_Pain, .die = HeadHitEnt_Die},
     /* EH_TURRET_INIT */ {.entinfo = misc_EntInfo},
     /* EH_TURRET */ {.entinfo = misc_EntInfo},
-    /* EH_DROPPED_ITEM */ {.entinfo = EntInfo_Item},
-    /* EH_ITEM_SPAWNING */ {.entinfo = EntInfo_Item},
-    /* EH_ITEM */ {.entinfo = EntInfo_Item},
+    /* EH_DROPPED_ITEM */ {.think = DroppedItemClearOwner, .touch = Touch_Item_Auto, .entinfo = EntInfo_Item},
+    /* EH_ITEM_SPAWNING */ {.think = FinishSpawningItem, .touch = Touch_Item_Auto, .entinfo = EntInfo_Item},
+    /* EH_ITEM */ {.touch = Touch_Item_Auto, .entinfo = EntInfo_Item},
     /* EH_TRIGGER_USE */ {.use = use_trigger_use},
     /* EH_PRIMARY_LIGHT */ {.reached = Reached_ScriptMover},
     /* EH_MANTLE_BLOCKAGE */ {.think = G_FreeEntity},

@@ -349,26 +349,3 @@ void PlayerCmd_StopRevive(scr_entref_t entref)
     self->client->ps.pm_type = PM_LASTSTAND;
     G_GetClientState(self->client->ps.clientNum)->beingRevived = 0;
 }
-
-void (*Player_GetDamageMethod(const char** pName))(scr_entref_t)
-{
-    static const struct
-    {
-        const char* name;
-        void (*method)(scr_entref_t);
-    } methods[] = {
-        {"finishplayerdamage", PlayerCmd_FinishPlayerDamage},
-        {"reviveplayer", PlayerCmd_RevivePlayer},
-        {"startrevive", PlayerCmd_StartRevive},
-        {"stoprevive", PlayerCmd_StopRevive},
-    };
-    for (const auto& row : methods)
-    {
-        if (!std::strcmp(*pName, row.name))
-        {
-            *pName = row.name;
-            return row.method;
-        }
-    }
-    return nullptr;
-}

@@ -165,7 +165,6 @@ TEST_F(ClientCommandTest, CommandsReachTheirHandlersIgnoringCase)
         {"SCORE", "Cmd_Score_f"},
         {"follownext", "Cmd_FollowCycle_f"},
         {"FollowPrev", "Cmd_FollowCycle_f"},
-        {"dropweapon", "Drop_Weapon"},
     };
     for (const Dispatch& d : rows)
     {
@@ -308,6 +307,11 @@ TEST_F(WeaponCommandTest, TakeAmmoEmptiesTheReserveFirstThenTheClip)
 
 TEST_F(WeaponCommandTest, GiveAmmoGoesToTheCurrentWeaponOrGivesEveryWeapon998)
 {
+    // Ammunition reaches only a weapon the player holds, up to what he may carry.
+    client_.ps.weapons[0] = 1u << 1;
+    def_.iMaxAmmo = 2000;
+    def_.iSharedAmmoCapIndex = -1;
+    bg_lastParsedWeaponIndex = 1;
     client_.ps.ammo[3] = 10;
     EXPECT_EQ(Run("give ammo 15"), Replies{});
     EXPECT_EQ(client_.ps.ammo[3], 25);

@@ -93,6 +93,7 @@ class MoverTest : public SpawnTest
     {
         gentity_s* item = G_Spawn();
         Body(item, ET_ITEM, halfWidth, 2.0f * halfWidth, x, y, z, ENTITYNUM_NONE, CONTENTS_ITEM);
+        item->spawnflags = 0x1; // suspended: only the pushes move it, the item's own fall does not
         return item;
     }
 
@@ -292,6 +293,7 @@ TEST_F(MoverTest, AFailedPushPutsBackEveryEntityItMovedOrUngrounded)
         gentity_s* item = layout & 1 ? Item(0, -10, 108, 6.0f) : nullptr;
         gentity_s* body = G_Spawn();
         body->physicsObject = 1;
+        body->spawnflags = 0x1; // held in place: the item movement of a physics body does not drop it
         Body(body, ET_GENERAL, 1.0f, 2.0f, -20.0f * side, 0, 120, lift->s.number, CONTENTS_BODY);
         if (!(layout & 1))
             item = Item(0, -10, 108, 6.0f);

@@ -7,10 +7,12 @@
 #include "tests/script/scr_compiler_fixture.h"
 
 #include "anim/xmodel.h"
+#include "bgame/bg_weapons_def.h"
 #include "client/client.h"
 #include "collision/sv_world.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
+#include "database/db_fields.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_main.h"
@@ -58,9 +60,24 @@ class SpawnTest : public ScriptCompilerTest
         // "void" stands in for models missing from every zone.
         placeholder_.name = "void";
         crate_.name = "props/crate";
+        // Every zone set carries the default weapon, which stands in for weapon names that are not found.
+        std::memset(&defaultWeapon_, 0, sizeof(defaultWeapon_));
+        const DBStoredType* t = &db_type_WeaponDef;
+        for (int i = 0; i < t->fieldCount; ++i)
+            for (int k = 0; t->fields[i].kind == DBF_STRING && k < t->fields[i].count; ++k)
+            {
+                const char* empty = "";
+                std::memcpy(reinterpret_cast<unsigned char*>(&defaultWeapon_) + t->fields[i].nativeOffset +
+                                k * sizeof(void*),
+                            &empty, sizeof(empty));
+            }
+        defaultWeapon_.szInternalName = "defaultweapon";
         FFZone zone;
-        zone.assets = {{ASSET_TYPE_XMODEL, {.model = &placeholder_}},
-                       {ASSET_TYPE_XMODEL, {.model = &crate_}}};
+        zone.scriptStrings = {""};
+        zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &animTypes_}},
+                       {ASSET_TYPE_XMODEL, {.model = &placeholder_}},
+                       {ASSET_TYPE_XMODEL, {.model = &crate_}},
+                       {ASSET_TYPE_WEAPON, {.weapon = &defaultWeapon_}}};
         FF_LoadZoneBytes(FF_WriteZone(zone), "models");
 
         EntHandle::Init();
@@ -181,5 +198,7 @@ class SpawnTest : public ScriptCompilerTest
     MapEnts* savedMapEnts_ = nullptr;
     std::vector<char> text_;
     XModel placeholder_{}, crate_{};
+    WeaponDef defaultWeapon_;
+    RawFile animTypes_{"mp/playeranimtypes.txt", 4, "none"};
     int consoleMark_ = 0;
 };
