@@ -237,17 +237,20 @@ int WriteSaveToDeviceInternal()
     SaveHeader_Write(&save->header, block);
     const int t1 = Sys_Milliseconds();
     DCStoreRange(block, SAVE_HEADER_BLOCK_SIZE);
-    WriteToMemoryCardFile(params.fileHandle, block, SAVE_HEADER_BLOCK_SIZE);
-    if (Memcard_GetWriteError()->isError)
+    // The counts are checked as well as the error record: a flash error that the system's error screen
+    // takes over leaves the record clear.
+    if (WriteToMemoryCardFile(params.fileHandle, block, SAVE_HEADER_BLOCK_SIZE) != SAVE_HEADER_BLOCK_SIZE ||
+        Memcard_GetWriteError()->isError)
         return 1;
 
     const int t2 = Sys_Milliseconds();
     const int length = CopyFileToMemoryCardFile(SAVE_HEADER_BLOCK_SIZE, params.fileHandle,
                                                 save->server_memFile.filename, false);
-    if (Memcard_GetWriteError()->isError)
+    if (length < SAVE_HEADER_BLOCK_SIZE || Memcard_GetWriteError()->isError)
         return 1;
-    CopyFileToMemoryCardFile(length, params.fileHandle, save->client_memFile.filename, true);
-    if (Memcard_GetWriteError()->isError)
+    if (CopyFileToMemoryCardFile(length, params.fileHandle, save->client_memFile.filename, true) <
+            SAVE_FILE_MIN_SIZE ||
+        Memcard_GetWriteError()->isError)
         return 1;
 
     // The new file replaces the old one only when it is closed whole; a close that fails leaves the

@@ -90,7 +90,8 @@ class SaveTest : public FlashTest
         SaveMemory_MoveToSegment(save, 1, true);
         Bytes out(size);
         SaveMemory_LoadRead(out.data(), int(size), save, true);
-        SaveMemory_FinalizeLoad(save);
+        SaveMemory_FinalizeLoad(save); // stores the body read back into its record's flash file
+        NANDHostDrain();
         *saveId = save->header.saveId;
         return out;
     }
@@ -305,44 +306,52 @@ TEST_F(SaveTest, ARefusedSaveFileKeepsTheCommittedSave)
 // the write reports a failure exactly when the old one is left.
 TEST_F(SaveTest, AWriteFailingAtAnyFlashCallLeavesTheOldOrTheNewSave)
 {
-    const std::string path = CleanPath("checkpoint");
+    const std::string path = CleanPath("cp"); // flash names hold 12 characters
     const Bytes oldPayload = PatternBytes(2000, 1), newPayload = PatternBytes(2000, 2);
     ASSERT_EQ(SaveMemory_WriteSaveToDevice(MakeSave(path.c_str(), 9, oldPayload)), 0);
     const char* functions[] = {"NANDOpen",  "NANDCreate", "NANDDelete",    "NANDWrite", "NANDRead",
                                "NANDClose", "NANDMove",   "NANDGetLength", "NANDSeek"};
     int faultsTaken = 0;
-    for (const char* function : functions)
-    {
-        for (int nth = 0;; ++nth)
+    // A plain failure, and one the system's error screen takes over (the write cannot always tell).
+    for (const int32_t result : {NAND_RESULT_ECC_CRIT, NAND_RESULT_CORRUPT})
+        for (const char* function : functions)
         {
-            SaveMemory_InitializeSaveSystem();
-            SaveGame* save = MakeSave(path.c_str(), 9, newPayload);
-            NANDHostFailCall(function, nth, NAND_RESULT_CORRUPT);
-            const int error = SaveMemory_WriteSaveToDevice(save);
-            const bool taken = !NANDHostFaultPending();
-            NANDHostFailCall(nullptr, 0, 0);
-            if (!taken)
-            {
-                EXPECT_EQ(error, 0);
-                break;
-            }
-            ++faultsTaken;
-            SaveMemory_InitializeSaveSystem();
-            int saveId = 0;
-            CaughtComError caught;
-            Bytes loaded;
-            caught = CatchComError([&] { loaded = LoadPayload(path.c_str(), 9, 2000, &saveId); });
-            ASSERT_FALSE(caught.raised) << function << " #" << nth << ": " << caught.message;
-            EXPECT_EQ(loaded, error ? oldPayload : newPayload) << function << " #" << nth;
-            // Back to the old save for the next fault.
-            if (!error)
+            for (int nth = 0;; ++nth)
             {
                 SaveMemory_InitializeSaveSystem();
-                ASSERT_EQ(SaveMemory_WriteSaveToDevice(MakeSave(path.c_str(), 9, oldPayload)), 0);
+                SaveGame* save = MakeSave(path.c_str(), 9, newPayload);
+                NANDHostFailCall(function, nth, result);
+                const int error = SaveMemory_WriteSaveToDevice(save);
+                const bool taken = !NANDHostFaultPending();
+                NANDHostFailCall(nullptr, 0, 0);
+                if (taken)
+                {
+                    ++faultsTaken;
+                    SaveMemory_InitializeSaveSystem();
+                    int saveId = 0;
+                    Bytes loaded;
+                    CaughtComError caught =
+                        CatchComError([&] { loaded = LoadPayload(path.c_str(), 9, 2000, &saveId); });
+                    ASSERT_FALSE(caught.raised) << function << " #" << nth << ": " << caught.message;
+                    EXPECT_TRUE(loaded == oldPayload || loaded == newPayload) << function << " #" << nth;
+                    if (result == NAND_RESULT_ECC_CRIT)
+                    {
+                        EXPECT_EQ(loaded, error ? oldPayload : newPayload) << function << " #" << nth;
+                    }
+                }
+                else
+                    EXPECT_EQ(error, 0) << function;
+                // Back to the old save for the next fault.
+                if (!error)
+                {
+                    SaveMemory_InitializeSaveSystem();
+                    ASSERT_EQ(SaveMemory_WriteSaveToDevice(MakeSave(path.c_str(), 9, oldPayload)), 0);
+                }
+                if (!taken)
+                    break;
             }
         }
-    }
-    EXPECT_GT(faultsTaken, 90); // the header, ~94 pieces of body and fill, and the file's replacement
+    EXPECT_GT(faultsTaken, 180); // the header, ~94 pieces of body and fill, and the file's replacement
 }
 
 // ---- records through their stored layouts ----
@@ -484,8 +493,8 @@ TEST_F(SaveTest, LengthPrefixedStringsAreBoundedByTheirField)
     const std::string long255(255, 'a'), long1023(1023, 'b');
     WriteCStyleString(long255.c_str(), 256, save);
     WriteCStyleString(long1023.c_str(), 1024, save);
-    WriteCStyleString(long255.c_str(), 256, save);
     WriteItemIndex(0, save);
+    WriteCStyleString(long255.c_str(), 256, save);
     SaveMemory_StartSegment(save, -1, true);
     MemoryFile* body = SaveMemory_GetServerMemoryFile(save);
     MemFile_InitForReading(body, false, false);
@@ -495,9 +504,9 @@ TEST_F(SaveTest, LengthPrefixedStringsAreBoundedByTheirField)
     EXPECT_EQ(std::string(text), long255);
     ReadCStyleString(text, 1024, save);
     EXPECT_EQ(std::string(text), long1023);
+    EXPECT_EQ(ReadItemIndex(save), 0);
     // A length of the field's size is refused.
     EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadCStyleString(text, 255, save));
-    EXPECT_EQ(ReadItemIndex(save), 0);
     MemFile_FinalizeReading(body, false);
 }
 } // namespace
