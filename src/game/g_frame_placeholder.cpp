@@ -1,5 +1,5 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
-// until each part is built: no timed damage, pending map change, hit-location table, missile
+// until each part is built: no timed damage, pending map change, save to load, hit-location table, missile
 // attractor, HUD element, missile or item.
 #include "game/g_frame_services.h"
 
@@ -26,6 +26,12 @@ void G_ClearTimedRadiusDamage()
 }
 
 void G_ClearNextMapName() {}
+
+// No save is found to load: the level starts as a new one.
+void G_PreLoadGame(int checksum, int* useLoadedSourceFiles, SaveGame** save)
+{
+    *save = nullptr;
+}
 
 void G_SetupWeaponDef() {}
 void G_ParseHitLocDmgTable() {}

@@ -1,6 +1,5 @@
 // The server body of a save: its initial state (weapons, items and config strings in the order they
-// were registered), which the level start reads before it sets the level's assets up, and the finding
-// and preparing of a save to load.
+// were registered), which the level start reads before it sets the level's assets up.
 #include "game/g_save_state.h"
 #include "bgame/bg_items.h"
 #include "bgame/bg_weapons_def.h"
@@ -187,36 +186,7 @@ void G_InitLoadGame(SaveGame* save)
     G_LoadInitConfigstrings(save);
 }
 
-// ---- finding the save ----
-
-void G_PreLoadGame(int checksum, int* useLoadedSourceFiles, SaveGame** save)
-{
-    MemFile_AllocSaveBuffer(true);
-    fileHandle_t handle = 0;
-    if (SaveMemory_IsCommittedSaveAvailable(g_pendingLoadName, checksum))
-        *save = SaveMemory_GetLastCommittedSave();
-    else
-        handle = SaveMemory_ReadLoadFromDevice(g_pendingLoadName, checksum, *useLoadedSourceFiles, save);
-    // The file stays open only until the bodies are in memory.
-    try
-    {
-        g_pendingClientLoad = *save;
-        SV_SetLastSaveName(g_pendingLoadName);
-        const SaveHeader* header = SaveMemory_GetHeader(*save);
-        SaveMemory_InitializeLoad(*save, header->server_bodySize, header->client_bodySize);
-        SaveMemory_MoveToSegment(*save, -1, true);
-        if (!SaveMemory_IsSuccessful(*save))
-            G_SaveError(ERR_DROP, SAVE_ERROR_CORRUPT_SAVE, "\x15The save file has become corrupted.\n");
-    }
-    catch (...)
-    {
-        if (handle)
-            CloseDevice(handle);
-        throw;
-    }
-    if (handle)
-        CloseDevice(handle);
-}
+// ---- after a failed load ----
 
 int G_LoadErrorCleanup()
 {
