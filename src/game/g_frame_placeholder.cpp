@@ -1,39 +1,15 @@
 // The rest of the server game as the level's start, frame and end reach it, with the least behaviour
-// until each part is built: no pending map change or save game; a save has no header to read.
+// until each part is built: no pending map change or save to load.
 #include "game/g_frame_services.h"
 
-#include "game/g_save_memory.h"
 #include "game/g_server.h"
 
-
 void G_ClearNextMapName() {}
-void G_ClearAllConfigstrings() {}
-void G_RestartNecessaryConfigstrings() {}
 
+// No save is found to load: the level starts as a new one.
 void G_PreLoadGame(int checksum, int* useLoadedSourceFiles, SaveGame** save)
 {
     *save = nullptr;
-}
-
-int G_LoadWeapons(SaveGame* save)
-{
-    return 1;
-}
-
-void G_LoadItems(SaveGame* save) {}
-void G_InitLoadGame(SaveGame* save) {}
-
-const SaveHeader* SaveMemory_GetHeader(SaveGame* save)
-{
-    static const SaveHeader header{};
-    return &header;
-}
-
-void SaveMemory_MoveToSegment(SaveGame* save, int segment, bool server) {}
-
-int G_LoadErrorCleanup()
-{
-    return 0;
 }
 
 void G_SetupWeaponDef() {}

@@ -26,10 +26,6 @@ void G_LoadNextMap()
     COM_TRACE_CALL();
 }
 
-void G_SetPendingLoadName(const char* filename) {}
-
-void SV_DisplaySaveErrorUI() {}
-
 bool G_IsSavePossible(SaveType saveType)
 {
     return true;
@@ -45,11 +41,6 @@ void G_SaveError(errorParm_t errorLevel, int saveErrorType, const char* fmt, ...
     Com_PrintError(CON_CHANNEL_SERVER, "%s", text);
     Com_Error(errorLevel, "%s", text);
     Com_ErrorAbort();
-}
-
-void SaveMemory_InitializeSaveSystem()
-{
-    COM_TRACE_CALL();
 }
 
 void G_SetClientSessionConnected(gentity_s* ent, int connected)

@@ -30,6 +30,8 @@ void G_SpawnItem(gentity_s* ent, const gitem_s* item);
 
 // The weapon index of a name, 0 when unknown.
 unsigned int G_GetWeaponIndexForName(const char* name);
+// Registers what a weapon newly given an index needs in this level.
+void G_RegisterWeapon(unsigned int weaponIndex);
 
 // Moves the player to the origin without the clients blending the jump.
 void SetClientOrigin(gentity_s* ent, const float* origin);

@@ -12,3 +12,9 @@ int DestructibleDamage(gentity_s* targ, gentity_s* attacker, const float* dir, c
 // A blast on the entity's destructible pieces; the damage the entity itself takes.
 float DestructibleRadiusDamage(gentity_s* ent, const float* origin, float innerDamage, float outerDamage,
                                float radius, int mod, gentity_s* attacker);
+
+struct Destructible;
+constexpr int MAX_DESTRUCTIBLES = 256;
+// A destructible's 1-based number (0 for null), and the destructible of a number.
+int Destructible_GetDestructibleIndex(const Destructible* destructible);
+Destructible* Destructible_GetDestructibleByIndex(int index);

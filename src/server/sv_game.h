@@ -53,3 +53,6 @@ const char* SV_Archived_Dvar_GetVariantString(const char* dvarName);
 // Counters kept per client slot; nothing reads them.
 void SV_TrackPlayerDied(int clientNum);
 void SV_AddToPlayerScore(int clientNum, int amount);
+
+// Remembers the name of the last save committed or written.
+void SV_SetLastSaveName(const char* name);

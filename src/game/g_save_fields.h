@@ -1,0 +1,134 @@
+// How a save stores the server's records: each record member by member through a table of its stored
+// members, every multi-byte value big-endian and everything between members zero. The members that refer
+// into the running game are listed again with their kind in a save field table; they are stored as
+// numbers that stay valid across a reload, and what a number cannot hold (a string's text, a nested
+// record) follows the record in the order of the field table's rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct SaveGame;
+struct gentity_s;
+struct actor_s;
+struct sentient_s;
+struct scr_vehicle_s;
+
+enum saveFieldtype_t : int
+{
+    SF_NONE = 0,
+    SF_STRING = 1,
+    SF_ENTITY = 2,
+    SF_ENTHANDLE = 3,
+    SF_CLIENT = 4,
+    SF_ACTOR = 5,
+    SF_SENTIENT = 6,
+    SF_SENTIENTHANDLE = 7,
+    SF_VEHICLE = 8,
+    SF_TURRETINFO = 9,
+    SF_DESTRUCTIBLE = 10,
+    SF_THREAD = 11,
+    SF_ANIMSCRIPT = 12,
+    SF_PATHNODE = 13,
+    SF_ANIMTREE = 14,
+    SF_TYPE_TAG_INFO = 15,
+    SF_TYPE_SCRIPTED = 16,
+    SF_MODELUSHORT = 17,
+    SF_MODELINT = 18,
+    SF_COUNT = 19,
+};
+
+struct saveField_t
+{
+    int ofs;
+    saveFieldtype_t type;
+};
+
+// A stored member's kind: bytes (characters, flags) have no byte order; integers and floats of 2, 4 or 8
+// bytes are big-endian; a reference is a field of the record's save field table.
+enum saveMemberKind_t : uint8_t
+{
+    SM_BYTES = 0,
+    SM_INT = 1,
+    SM_FLOAT = 2,
+    SM_FIELD = 3,
+};
+
+// count elements of width bytes each from ofs. A member of kind SM_FIELD is one element; its width is
+// its slot in the record and its number takes 2 bytes (strings, threads, 16-bit model indexes) or 4.
+struct saveMember_t
+{
+    int ofs;
+    uint16_t width;
+    uint16_t count;
+    saveMemberKind_t kind;
+    saveFieldtype_t field;
+};
+
+// A record's stored layout: its size and its stored members in offset order, none overlapping.
+struct saveRecordDesc_t
+{
+    const char* name;
+    int size;
+    const saveMember_t* members;
+    int memberCount;
+    const saveField_t* fields; // the references among the members, ended by SF_NONE
+};
+
+extern const saveField_t gentityFields[];
+extern const saveField_t gclientFields[];
+extern const saveField_t actorFields[];
+extern const saveField_t sentientFields[];
+extern const saveField_t vehicleFields[];
+extern const saveField_t turretFields[];
+extern const saveField_t pathnodeFields[];
+extern const saveField_t badplaceFields[];
+extern const saveField_t badplaceDefaultParmsFields[];
+extern const saveField_t badplaceBrushParmsFields[];
+extern const saveField_t threatGroupFields[];
+extern const saveField_t tagInfoFields[];
+extern const saveField_t animscriptedFields[];
+
+extern const saveRecordDesc_t tagInfoDesc;
+extern const saveRecordDesc_t animscriptedDesc;
+extern const saveRecordDesc_t threatGroupDesc;
+extern const saveRecordDesc_t triggerInfoDesc;
+
+// Writes the record: the members of copy (a work copy the caller filled and may have cleared members
+// of), each reference replaced by its number, then the extra data of the references, read from live.
+void G_WriteStruct(const saveRecordDesc_t* desc, const void* live, const void* copy, SaveGame* save);
+// Reads a record over dest: every stored member is decoded, every byte the table does not describe
+// becomes zero, and every reference is made from its number, so no pointer comes from the file.
+void G_ReadStruct(const saveRecordDesc_t* desc, void* dest, SaveGame* save);
+
+// The number that stands for a reference member; raises the write error when it is out of range.
+int WriteField1(const saveField_t* field, const void* base);
+void WriteField2(const saveField_t* field, const void* live, SaveGame* save);
+// Makes the reference member of base from its stored number.
+void ReadField(const saveField_t* field, int number, void* base, SaveGame* save);
+
+void Scr_FreeFields(const saveField_t* fields, void* base);
+void Scr_FreeEntityFields(gentity_s* ent);
+void Scr_FreeActorFields(actor_s* actor);
+void Scr_FreeSentientFields(sentient_s* sentient);
+void Scr_FreeVehicleFields(scr_vehicle_s* vehicle);
+
+void WriteCStyleString(const char* psz, int maxlen, SaveGame* save);
+void ReadCStyleString(char* psz, int maxlen, SaveGame* save);
+void WriteWeaponIndex(int index, SaveGame* save);
+int ReadWeaponIndex(SaveGame* save);
+void WriteItemIndex(int iIndex, SaveGame* save);
+int ReadItemIndex(SaveGame* save);
+
+// Big-endian values in a save body.
+void G_SaveWriteInt(int value, SaveGame* save);
+int G_SaveReadInt(SaveGame* save);
+void G_SaveWriteShort(int value, SaveGame* save);
+int G_SaveReadShort(SaveGame* save);
+void G_SaveWriteByte(int value, SaveGame* save);
+int G_SaveReadByte(SaveGame* save);
+void G_SaveWriteFloat(float value, SaveGame* save);
+float G_SaveReadFloat(SaveGame* save);
+
+// The corrupt-save refusal of a value read from a save that the game cannot use.
+[[noreturn]] void G_SaveBad();
