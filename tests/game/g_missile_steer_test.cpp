@@ -684,6 +684,31 @@ TEST_F(MissileSteerTest, PredictionBouncesAGrenadeToRestWithoutTouchingIt)
     EXPECT_LE(firstRest, rest);
 }
 
+TEST_F(MissileSteerTest, ThePredictedLandingIsWhereTheFlightItselfComesToRest)
+{
+    gentity_s* g = Missile(2, 0, 0, 100, 300, 0, 200, TR_GRAVITY);
+    g->s.lerp.eFlags |= EF_BOUNCING;
+    g->nextthink = level.time + 5000;
+    float land[3] = {};
+    int rest = 0;
+    ASSERT_EQ(G_PredictMissile(g, 5000, land, 1, &rest), level.time + 5000);
+
+    // The same grenade flown frame by frame by the server until it lies still.
+    int restedAt = 0;
+    for (int frame = 0; frame < 100 && !restedAt; ++frame)
+    {
+        level.previousTime = level.time;
+        level.time += 50;
+        G_RunMissile(g);
+        if (g->s.lerp.pos.trType == TR_STATIONARY)
+            restedAt = level.time;
+    }
+    ASSERT_NE(restedAt, 0) << "the grenade never came to rest";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(g->r.currentOrigin[i], land[i], 2.0f) << i;
+    EXPECT_NEAR(restedAt, rest, 100);
+}
+
 TEST_F(MissileSteerTest, PredictedBounceMirrorsDampsAndNudgesOffTheSurface)
 {
     gentity_s* g = Missile(2, 0, 0, 0, 0, 0, 0);
