@@ -18,3 +18,8 @@ constexpr int MAX_DESTRUCTIBLES = 256;
 // A destructible's 1-based number (0 for null), and the destructible of a number.
 int Destructible_GetDestructibleIndex(const Destructible* destructible);
 Destructible* Destructible_GetDestructibleByIndex(int index);
+
+// Disables the pieces of every destructible whose enable label is the canonical string, or enables every
+// piece again.
+void DisableDestructiblePiece(int label);
+void EnableAllDestructiblePieces();

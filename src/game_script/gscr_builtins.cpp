@@ -7,6 +7,7 @@
 #include "game_script/gscr_link.h"
 #include "game_script/gscr_math.h"
 #include "game_script/gscr_message.h"
+#include "game_script/gscr_platform.h"
 
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
@@ -69,7 +70,7 @@ const BuiltinFunctionDef functions[] = {
     {"spawnturret", nullptr, 0},
     {"canspawnturret", nullptr, 0},
 
-    {"spawnstruct", nullptr, 0},
+    {"spawnstruct", GScr_SpawnStruct, 0},
 
     {"assert", nullptr, 1},
     {"assertex", nullptr, 1},
@@ -359,7 +360,7 @@ const BuiltinFunctionDef functions[] = {
     {"newclienthudelem", GScr_NewClientHudElem, 0},
     {"newdebughudelem", GScr_NewDebugHudElem, 0},
 
-    {"resettimeout", nullptr, 0},
+    {"resettimeout", GScr_ResetTimeout, 0},
 
     {"setturretnode", nullptr, 0},
     {"unsetturretnode", nullptr, 0},
@@ -404,7 +405,7 @@ const BuiltinFunctionDef functions[] = {
     {"waterplop", nullptr, 0},
     {"watersimenable", nullptr, 0},
 
-    {"numremoteclients", nullptr, 0},
+    {"numremoteclients", GScr_NumRemoteClients, 0},
 
     {"badplacesenable", nullptr, 0},
 
@@ -417,43 +418,43 @@ const BuiltinFunctionDef functions[] = {
     {"clientsyssetstate", nullptr, 0},
     {"splitviewallowed", nullptr, 0},
 
-    {"using_xenon", nullptr, 0},
-    {"using_ps3", nullptr, 0},
-    {"using_pc", nullptr, 0},
-    {"using_wii", nullptr, 0},
-    {"really_using_wii", nullptr, 0},
-    {"using_wii_without_usereload", nullptr, 0},
-    {"using_wii_zapper", nullptr, 0},
-    {"is_development_build", nullptr, 0},
-    {"is_online", nullptr, 0},
+    {"using_xenon", GScr_UsingXenon, 0},
+    {"using_ps3", GScr_UsingPS3, 0},
+    {"using_pc", GScr_UsingPC, 0},
+    {"using_wii", GScr_UsingWii, 0},
+    {"really_using_wii", GScr_ReallyUsingWii, 0},
+    {"using_wii_without_usereload", GScr_UsingWiiWithoutUseReload, 0},
+    {"using_wii_zapper", GScr_UsingWiiZapper, 0},
+    {"is_development_build", GScr_IsDevelopmentBuild, 0},
+    {"is_online", GScr_IsOnline, 0},
 
     {"getsnapshotindexarray", nullptr, 0},
     {"snapshotacknowledged", nullptr, 0},
 
-    {"getnumexpectedplayers", nullptr, 0},
-    {"getnumconnectedplayers", nullptr, 0},
-    {"hascollectible", nullptr, 0},
-    {"setcollectible", nullptr, 0},
-    {"unsetcollectible", nullptr, 0},
-    {"disabledestructiblepieces", nullptr, 0},
-    {"enablealldestructiblepieces", nullptr, 0},
+    {"getnumexpectedplayers", GScr_GetNumExpectedPlayers, 0},
+    {"getnumconnectedplayers", GScr_GetNumConnectedPlayers, 0},
+    {"hascollectible", GScr_HasCollectible, 0},
+    {"setcollectible", GScr_SetCollectible, 0},
+    {"unsetcollectible", GScr_UnsetCollectible, 0},
+    {"disabledestructiblepieces", GScr_DisableDestructiblePieces, 0},
+    {"enablealldestructiblepieces", GScr_EnableAllDestructiblePieces, 0},
 
     {"createdynentandlaunch", nullptr, 0},
 
-    {"ban", nullptr, 0},
-    {"getwiimotex", nullptr, 0},
-    {"getwiimotey", nullptr, 0},
-    {"getwiimoteyaw", nullptr, 0},
-    {"getwiimotepitch", nullptr, 0},
-    {"wiidebugprint", nullptr, 0},
-    {"loadfastfile", nullptr, 0},
-    {"unloadfastfile", nullptr, 0},
-    {"setailimit", nullptr, 0},
-    {"resetailimit", nullptr, 0},
-    {"addforcestreamxmodel", nullptr, 0},
-    {"removeforcestreamxmodel", nullptr, 0},
-    {"setfakestreamviewpos", nullptr, 0},
-    {"unsetfakestreamviewpos", nullptr, 0},
+    {"ban", GScr_Ban, 0},
+    {"getwiimotex", GScr_GetWiimoteX, 0},
+    {"getwiimotey", GScr_GetWiimoteY, 0},
+    {"getwiimoteyaw", GScr_GetWiimoteYaw, 0},
+    {"getwiimotepitch", GScr_GetWiimotePitch, 0},
+    {"wiidebugprint", GScr_WiiDebugPrint, 0},
+    {"loadfastfile", GScr_LoadFastFile, 0},
+    {"unloadfastfile", GScr_UnloadFastFile, 0},
+    {"setailimit", GScr_SetAILimit, 0},
+    {"resetailimit", GScr_ResetAILimit, 0},
+    {"addforcestreamxmodel", GScr_AddForceStreamXModel, 0},
+    {"removeforcestreamxmodel", GScr_RemoveForceStreamXModel, 0},
+    {"setfakestreamviewpos", GScr_SetFakeStreamViewPos, 0},
+    {"unsetfakestreamviewpos", GScr_UnsetFakeStreamViewPos, 0},
 };
 
 const BuiltinMethodDef methods[] = {
@@ -705,7 +706,7 @@ const BuiltinMethodDef methods[] = {
     {"setstatlbbyname", nullptr, 0},
     {"removeplayerfromstatslb", nullptr, 0},
 
-    {"getplayerconnectionstate", nullptr, 0},
+    {"getplayerconnectionstate", GScr_GetPlayerConnectionState, 0},
 
     {"isbeingwatched", nullptr, 0},
 
