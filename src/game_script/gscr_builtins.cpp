@@ -8,6 +8,7 @@
 #include "game_script/gscr_math.h"
 #include "game_script/gscr_message.h"
 #include "game_script/gscr_platform.h"
+#include "game_script/gscr_view.h"
 
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
@@ -279,24 +280,24 @@ const BuiltinFunctionDef functions[] = {
     {"bloodimpact", nullptr, 0},
     {"materialwatersort", nullptr, 0},
 
-    {"setexpfog", nullptr, 0},
-    {"setvolfog", nullptr, 0},
+    {"setexpfog", GScr_SetExpFog, 0},
+    {"setvolfog", GScr_SetVolFog, 0},
 
-    {"setculldist", nullptr, 0},
+    {"setculldist", GScr_SetCullDist, 0},
 
-    {"visionsetnaked", nullptr, 0},
-    {"visionsetnight", nullptr, 0},
-    {"visionsetvampire", nullptr, 0},
-    {"visionsetberserker", nullptr, 0},
-    {"visionsetlaststand", nullptr, 0},
+    {"visionsetnaked", GScr_VisionSetNaked, 0},
+    {"visionsetnight", GScr_VisionSetNight, 0},
+    {"visionsetvampire", GScr_VisionSetVampire, 0},
+    {"visionsetberserker", GScr_VisionSetBerserker, 0},
+    {"visionsetlaststand", GScr_VisionSetLastStand, 0},
 
-    {"getmapsunlight", nullptr, 0},
-    {"setsunlight", nullptr, 0},
-    {"resetsunlight", nullptr, 0},
-    {"getmapsundirection", nullptr, 0},
-    {"setsundirection", nullptr, 0},
-    {"lerpsundirection", nullptr, 0},
-    {"resetsundirection", nullptr, 0},
+    {"getmapsunlight", GScr_GetMapSunLight, 0},
+    {"setsunlight", GScr_SetSunLight, 0},
+    {"resetsunlight", GScr_ResetSunLight, 0},
+    {"getmapsundirection", GScr_GetMapSunDirection, 0},
+    {"setsundirection", GScr_SetSunDirection, 0},
+    {"lerpsundirection", GScr_LerpSunDirection, 0},
+    {"resetsundirection", GScr_ResetSunDirection, 0},
 
     {"radiusdamage", nullptr, 0},
     {"setplayerignoreradiusdamage", nullptr, 0},
@@ -688,16 +689,16 @@ const BuiltinMethodDef methods[] = {
 
     {"logstring", nullptr, 0},
 
-    {"netupdate", nullptr, 0},
+    {"netupdate", GScr_NetUpdate, 0},
 
-    {"visionsetnaked", nullptr, 0},
-    {"getvisionsetnaked", nullptr, 0},
-    {"visionsetnight", nullptr, 0},
-    {"visionsetvampire", nullptr, 0},
-    {"visionsetberserker", nullptr, 0},
-    {"visionsetlaststand", nullptr, 0},
-    {"setexpfog", nullptr, 0},
-    {"setvolfog", nullptr, 0},
+    {"visionsetnaked", GScr_PlayerVisionSetNaked, 0},
+    {"getvisionsetnaked", GScr_PlayerGetVisionSetNaked, 0},
+    {"visionsetnight", GScr_PlayerVisionSetNight, 0},
+    {"visionsetvampire", GScr_PlayerVisionSetVampire, 0},
+    {"visionsetberserker", GScr_PlayerVisionSetBerserker, 0},
+    {"visionsetlaststand", GScr_PlayerVisionSetLastStand, 0},
+    {"setexpfog", GScr_PlayerSetExpFog, 0},
+    {"setvolfog", GScr_PlayerSetVolFog, 0},
 
     {"bloodimpact", nullptr, 0},
     {"getstat", nullptr, 0},
