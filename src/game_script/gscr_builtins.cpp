@@ -4,6 +4,7 @@
 // The per-class tables (actors, sentients, the player, script movers, vehicles, HUD elements) are
 // searched before the common methods.
 #include "game_script/game_script.h"
+#include "game_script/gscr_level_data.h"
 #include "game_script/gscr_link.h"
 #include "game_script/gscr_math.h"
 #include "game_script/gscr_message.h"
@@ -51,8 +52,8 @@ const BuiltinFunctionDef functions[] = {
 
     {"coopinfo", GScr_CoopInfo, 0},
 
-    {"getreflectionlocs", nullptr, 1},
-    {"logstring", nullptr, 0},
+    {"getreflectionlocs", GScr_DoNothing, 1},
+    {"logstring", GScr_DoNothing, 0},
 
     {"getvehiclenode", nullptr, 0},
     {"getvehiclenodearray", nullptr, 0},
@@ -181,7 +182,7 @@ const BuiltinFunctionDef functions[] = {
     {"getnorthyaw", nullptr, 0},
     {"setnorthyaw", nullptr, 0},
 
-    {"wiigeomstreamnotify", nullptr, 0},
+    {"wiigeomstreamnotify", GScr_WiiGeomStreamNotify, 0},
 
     {"randomint", GScr_RandomInt, 0},
     {"randomfloat", GScr_RandomFloat, 0},
@@ -245,7 +246,7 @@ const BuiltinFunctionDef functions[] = {
     {"precacheshader", nullptr, 0},
     {"precachestring", nullptr, 0},
 
-    {"precachemenu", nullptr, 0},
+    {"precachemenu", GScr_PrecacheMenu, 0},
 
     {"precacherumble", nullptr, 0},
     {"precachelocationselector", nullptr, 0},
@@ -277,8 +278,8 @@ const BuiltinFunctionDef functions[] = {
     {"getrope", nullptr, 0},
     {"deleterope", nullptr, 0},
 
-    {"bloodimpact", nullptr, 0},
-    {"materialwatersort", nullptr, 0},
+    {"bloodimpact", GScr_BloodImpact, 0},
+    {"materialwatersort", GScr_MaterialWaterSort, 0},
 
     {"setexpfog", GScr_SetExpFog, 0},
     {"setvolfog", GScr_SetVolFog, 0},
@@ -369,8 +370,8 @@ const BuiltinFunctionDef functions[] = {
     {"isnodeoccupied", nullptr, 0},
     {"findpath", nullptr, 0},
 
-    {"setdebugorigin", nullptr, 1},
-    {"setdebugangles", nullptr, 1},
+    {"setdebugorigin", GScr_SetDebugOrigin, 1},
+    {"setdebugangles", GScr_SetDebugAngles, 1},
 
     {"playrumbleonposition", nullptr, 0},
     {"playrumblelooponposition", nullptr, 0},
@@ -378,30 +379,30 @@ const BuiltinFunctionDef functions[] = {
 
     {"soundexists", nullptr, 0},
 
-    {"issplitscreen", nullptr, 0},
-    {"updategamerprofile", nullptr, 0},
-    {"openfile", nullptr, 1},
-    {"closefile", nullptr, 1},
-    {"fprintln", nullptr, 1},
-    {"fprintfields", nullptr, 1},
-    {"freadln", nullptr, 1},
-    {"fgetarg", nullptr, 1},
-    {"setminimap", nullptr, 0},
-    {"getarraykeys", nullptr, 0},
-    {"cruncharray", nullptr, 0},
-    {"clearlocalizedstrings", nullptr, 0},
+    {"issplitscreen", GScr_IsSplitScreen, 0},
+    {"updategamerprofile", GScr_UpdateGamerProfile, 0},
+    {"openfile", GScr_DoNothing, 1},
+    {"closefile", GScr_DoNothing, 1},
+    {"fprintln", GScr_DoNothing, 1},
+    {"fprintfields", GScr_DoNothing, 1},
+    {"freadln", GScr_DoNothing, 1},
+    {"fgetarg", GScr_DoNothing, 1},
+    {"setminimap", GScr_SetMiniMap, 0},
+    {"getarraykeys", GScr_GetArrayKeys, 0},
+    {"cruncharray", GScr_CrunchArray, 0},
+    {"clearlocalizedstrings", GScr_GetArrayKeys, 0},
 
     {"setphysicsgravitydir", nullptr, 0},
     {"gettimescale", nullptr, 0},
     {"settimescale", nullptr, 0},
 
-    {"tablelookup", nullptr, 0},
-    {"tablelookupistring", nullptr, 0},
-    {"refreshhudcompass", nullptr, 0},
-    {"refreshhudammocounter", nullptr, 0},
-    {"getdate", nullptr, 1},
-    {"setmapcenter", nullptr, 0},
-    {"setuinextlevel", nullptr, 0},
+    {"tablelookup", GScr_TableLookup, 0},
+    {"tablelookupistring", GScr_TableLookupIString, 0},
+    {"refreshhudcompass", GScr_RefreshHudCompass, 0},
+    {"refreshhudammocounter", GScr_RefreshHudAmmoCounter, 0},
+    {"getdate", GScr_GetDate, 1},
+    {"setmapcenter", GScr_SetMapCenter, 0},
+    {"setuinextlevel", GScr_SetUINextLevel, 0},
 
     {"waterplop", nullptr, 0},
     {"watersimenable", nullptr, 0},
@@ -410,14 +411,14 @@ const BuiltinFunctionDef functions[] = {
 
     {"badplacesenable", nullptr, 0},
 
-    {"iscoopepd", nullptr, 0},
+    {"iscoopepd", GScr_IsCoopEPD, 0},
 
     {"setpersistentprofilevar", nullptr, 0},
     {"getpersistentprofilevar", nullptr, 0},
 
-    {"clientsysregister", nullptr, 0},
-    {"clientsyssetstate", nullptr, 0},
-    {"splitviewallowed", nullptr, 0},
+    {"clientsysregister", GScr_ClientSysRegister, 0},
+    {"clientsyssetstate", GScr_ClientSysSetState, 0},
+    {"splitviewallowed", GScr_SplitViewAllowed, 0},
 
     {"using_xenon", GScr_UsingXenon, 0},
     {"using_ps3", GScr_UsingPS3, 0},
@@ -429,8 +430,8 @@ const BuiltinFunctionDef functions[] = {
     {"is_development_build", GScr_IsDevelopmentBuild, 0},
     {"is_online", GScr_IsOnline, 0},
 
-    {"getsnapshotindexarray", nullptr, 0},
-    {"snapshotacknowledged", nullptr, 0},
+    {"getsnapshotindexarray", GScr_GetSnapshotIndexArray, 0},
+    {"snapshotacknowledged", GScr_SnapshotAcknowledged, 0},
 
     {"getnumexpectedplayers", GScr_GetNumExpectedPlayers, 0},
     {"getnumconnectedplayers", GScr_GetNumConnectedPlayers, 0},
@@ -520,7 +521,7 @@ const BuiltinMethodDef methods[] = {
     {"eqoff", nullptr, 0},
     {"haseq", nullptr, 0},
 
-    {"hasusedweapon", nullptr, 0},
+    {"hasusedweapon", GScr_HasUsedWeapon, 0},
 
     {"playrumbleonentity", nullptr, 0},
     {"playrumblelooponentity", nullptr, 0},
@@ -687,7 +688,7 @@ const BuiltinMethodDef methods[] = {
 
     {"itemweaponsetammo", nullptr, 0},
 
-    {"logstring", nullptr, 0},
+    {"logstring", GScr_DoNothingMethod, 0},
 
     {"netupdate", GScr_NetUpdate, 0},
 
