@@ -1,5 +1,5 @@
-// What the weapon code's stand-ins were last asked to do, until bullets, launches, flames, bad places,
-// turrets and actors are built.
+// What the weapon code's stand-ins were last asked to do, until flames, bad places, turrets and actors
+// are built.
 #pragma once
 
 #include "effects/fx_flame.h"
@@ -8,17 +8,6 @@
 
 struct FirePlaceholderRecord
 {
-    int bulletCount;
-    float bulletSpread;
-    weaponParms bulletWp;
-    int bulletTime;
-    int throwCount;
-    int throwWeapon;
-    int launcherCount;
-    int rocketCount;
-    float rocketSpread;
-    gentity_s* rocketTarget;
-    float rocketOffset[3];
     int flameCount;
     int flameEnt;
     int flameTime;
@@ -27,8 +16,6 @@ struct FirePlaceholderRecord
     badplace_arc_t arc;
     int arcDuration;
     int arcTeamFlags;
-    int rewindCount;
-    int restoreCount;
     int turretCount;
     const char* turretWeapon;
     gentity_s* turret;

@@ -25,6 +25,8 @@ class AntilagTest : public GameScriptTest
         GameScriptTest::SetUp();
         SV_RegisterDvars();
         G_RegisterDvars();
+        // The dvars outlive a test: one that turned lag compensation off must not leave it off.
+        Dvar_SetBool(g_antilag, true);
         world_ = CMB_Build(OneBox(-2048, -2048, -16, 2048, 2048, 0));
         CMB_Install(world_.get());
         CM_InitAllThreadData();

@@ -4,6 +4,8 @@
 #include "g_script_fixture.h"
 
 #include "game/fire_placeholder.h"
+#include "game/g_antilag.h"
+#include "game/g_bullet.h"
 #include "game/g_client_services.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
@@ -12,6 +14,7 @@
 #include "game/sentient_local.h"
 
 #include "ai/ai_turret.h"
+#include "bgame/bg_bullet_random.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons.h"
@@ -22,6 +25,7 @@
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/q_angles.h"
 #include "platform/wii_aim.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"
@@ -81,6 +85,10 @@ class WeaponTest : public GameScriptTest
         const float blockMins[3] = {70, 300, 70};
         const float blockMaxs[3] = {75, 320, 90};
         CMB_AddBox(&d, blockMins, blockMaxs);
+        // A backstop far along +y for the shots aimed that way.
+        const float backMins[3] = {-1000, 2000, -16};
+        const float backMaxs[3] = {1000, 2010, 1000};
+        CMB_AddBox(&d, backMins, backMaxs);
         map_ = CMB_Build(d);
         CMB_Install(map_.get());
         CM_ValidateMap();
@@ -111,6 +119,9 @@ class WeaponTest : public GameScriptTest
         defs_[W_FLAME].damage = 7;
         flameTable_.flameVar_streamChunkMaxSize = 30.0f;
         defs_[W_BINOCULARS].weapType = WEAPTYPE_BINOCULARS;
+        // The shots are read from the server's own impact events, with the cone the weapon code chose.
+        Dvar_SetBool(sv_clientSideBullets, false);
+        Dvar_SetFloat(wii_accuracyHelper_rifle, 1.0f);
         g_firePlaceholder = {};
     }
 
@@ -165,6 +176,46 @@ class WeaponTest : public GameScriptTest
         ent->health = 1000;
         SV_LinkEntity(ent);
         return ent;
+    }
+
+    // The connected player's position kept for lag compensation at the time.
+    void KeepPosition(gentity_s* ent, int time, float x, float y)
+    {
+        client_.sess.connected = CON_CONNECTED;
+        client_.sess.sessionState = SESS_STATE_PLAYING;
+        const int now = level.time;
+        level.time = time;
+        ent->r.currentOrigin[0] = x;
+        ent->r.currentOrigin[1] = y;
+        G_AntiLag_RecordClientPos(ent);
+        level.time = now;
+    }
+
+    // Expects the one impact of a shot to be where the pellet of the seed and the spread, fired from the
+    // muzzle with an aim of the angles, meets the plane at the coordinate on the axis. The event stands
+    // at the whole units of the hit, hence the unit's slack.
+    static void ExpectShot(const std::vector<gentity_s*>& impacts, const float* angles, const float* muzzle,
+                           int seed, float spread, int axis, float plane)
+    {
+        ASSERT_EQ(impacts.size(), 1u);
+        const gentity_s* impact = impacts[0];
+        float x;
+        float y;
+        Bullet_RandomDir(seed, &x, &y);
+        ASSERT_GT(x * x + y * y, 0.25f); // near the cone's centre the spreads would look alike
+        weaponParms wp{};
+        AngleVectors(angles, wp.forward, wp.right, wp.up);
+        for (int k = 0; k < 3; ++k)
+            wp.muzzleTrace[k] = muzzle[k];
+        float end[3];
+        float dir[3];
+        Bullet_Endpos(seed, spread, end, dir, &wp, 8192.0f);
+        const float along = (plane - muzzle[axis]) / dir[axis];
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_FLOAT_EQ(impact->s.lerp.u.bulletHit.start[k], muzzle[k]) << k;
+            EXPECT_NEAR(impact->s.lerp.pos.trBase[k], muzzle[k] + along * dir[k], 1.1f) << k;
+        }
     }
 
     static void Hold(playerState_s* ps, int weapon) { ps->weapons[weapon >> 5] |= 1u << (weapon & 31); }
@@ -238,18 +289,19 @@ TEST_F(WeaponTest, ABulletShotAimsFromTheGunAndSpreadsByAimScaleAndSight)
         SCOPED_TRACE(c.scale);
         client_.ps.fWeaponPosFrac = c.posFrac;
         client_.currentAimSpreadScale = c.scale;
-        const int before = g_firePlaceholder.bulletCount;
+        for (gentity_s* old : Events(EV_BULLET_HIT))
+            G_FreeEntity(old);
+        // The shot's time seeds its pellet; it strikes the backstop along +y.
         FireWeapon(ent, 777);
-        EXPECT_EQ(g_firePlaceholder.bulletCount, before + 1);
-        EXPECT_FLOAT_EQ(g_firePlaceholder.bulletSpread, c.spread);
+        const float gunAngles[3] = {0.0f, 90.0f, 0.0f};
+        const float muzzle[3] = {1.0f, 0.0f, 58.0f};
+        const std::vector<gentity_s*> impacts = Events(EV_BULLET_HIT);
+        ExpectShot(impacts, gunAngles, muzzle, 777, c.spread, 1, 2000.0f);
+        if (!impacts.empty())
+        {
+            EXPECT_EQ(impacts[0]->s.weapon, W_RIFLE);
+        }
     }
-    EXPECT_EQ(g_firePlaceholder.bulletTime, 777);
-    const weaponParms& wp = g_firePlaceholder.bulletWp;
-    EXPECT_EQ(wp.weapDef, &defs_[W_RIFLE]);
-    EXPECT_NEAR(wp.forward[0], 0.0f, 1e-5f);
-    EXPECT_NEAR(wp.forward[1], 1.0f, 1e-5f);
-    EXPECT_FLOAT_EQ(wp.muzzleTrace[0], 1.0f);
-    EXPECT_FLOAT_EQ(wp.muzzleTrace[2], 58.0f);
     EXPECT_TRUE(BG_HasWeaponBeenUsed(0, W_RIFLE));
 }
 
@@ -291,7 +343,7 @@ TEST_F(WeaponTest, EachWeaponTypeTakesItsRoute)
     ent->s.weapon = W_FLAME;
     FireWeapon(ent, level.time);
     EXPECT_EQ(g_firePlaceholder.flameCount, 1);
-    EXPECT_EQ(g_firePlaceholder.bulletCount, 0);
+    EXPECT_TRUE(Events(EV_BULLET_HIT).empty()); // no shot at the wall ahead
 
     ent->s.weapon = W_BINOCULARS;
     EXPECT_COM_ERROR(ERR_DROP, "\x15Unknown weapon type 3 for binoculars\n", FireWeapon(ent, level.time));
@@ -307,13 +359,15 @@ TEST_F(WeaponTest, APlayerManningAnActiveGunNeitherNotifiesNorShoots)
     FireWeapon(ent, level.time);
     FireWeapon_Buddy(ent, level.time);
     EXPECT_TRUE(CapturedNotifies().empty());
-    EXPECT_EQ(g_firePlaceholder.bulletCount, 0);
+    EXPECT_TRUE(Events(EV_BULLET_HIT).empty());
 
     ent->active = 0;
     Capture({"weapon_fired"});
     FireWeapon(ent, level.time);
     EXPECT_EQ(CapturedNotifies(), std::vector<std::string>{"weapon_fired"});
-    EXPECT_EQ(g_firePlaceholder.bulletCount, 1);
+    const std::vector<gentity_s*> impacts = Events(EV_BULLET_HIT);
+    ASSERT_EQ(impacts.size(), 1u);
+    EXPECT_NEAR(impacts[0]->s.lerp.pos.trBase[0], 80.0f, 1.0f); // the wall ahead
 }
 
 TEST_F(WeaponTest, TheBuddyShootsAlongItsOwnGunWithHipSpreadAndOnlyBullets)
@@ -326,11 +380,12 @@ TEST_F(WeaponTest, TheBuddyShootsAlongItsOwnGunWithHipSpreadAndOnlyBullets)
     client_.ps.weapon_buddy = W_RIFLE;
     client_.ps.fWeaponPosFrac = 1.0f; // no sight-aimed spread for the buddy
     client_.currentAimSpreadScale = 0.25f;
-    client_.fGunZOfs = 5.0f; // nor the host's gun offset
-    FireWeapon_Buddy(ent, 123);
-    EXPECT_FLOAT_EQ(g_firePlaceholder.bulletSpread, 4.0f);
-    EXPECT_NEAR(g_firePlaceholder.bulletWp.forward[2], -1.0f, 1e-5f);
-    EXPECT_FLOAT_EQ(g_firePlaceholder.bulletWp.muzzleTrace[2], 60.0f);
+    client_.fGunZOfs = 5.0f;       // nor the host's gun offset
+    client_.ps.origin[2] = 940.0f; // high over the floor, for a wide mark of the spread
+    FireWeapon_Buddy(ent, 782);
+    const float buddyAngles[3] = {90.0f, 45.0f, 0.0f};
+    const float eye[3] = {0.0f, 0.0f, 1000.0f};
+    ExpectShot(Events(EV_BULLET_HIT), buddyAngles, eye, 782, 4.0f, 2, 0.0f);
     EXPECT_FLOAT_EQ(client_.fGunPitch_buddy, 90.0f);
     EXPECT_FLOAT_EQ(client_.fGunYaw_buddy, 45.0f);
 
@@ -341,7 +396,9 @@ TEST_F(WeaponTest, TheBuddyShootsAlongItsOwnGunWithHipSpreadAndOnlyBullets)
     client_.ps.weapon_buddy = W_GRENADE;
     EXPECT_COM_ERROR(ERR_DROP, "\x15Invalid buddy weapon type 1 for frag\n",
                      FireWeapon_Buddy(ent, level.time));
-    EXPECT_EQ(g_firePlaceholder.throwCount, 0);
+    for (int i = 0; i < level.num_entities; ++i)
+        EXPECT_FALSE(g_entities[i].r.inuse && g_entities[i].s.eType == ET_MISSILE) << i; // no throw
+    EXPECT_EQ(Events(EV_BULLET_HIT).size(), 1u);
 }
 
 TEST_F(WeaponTest, OnlyAHitOnAnotherLivingPlayerCounts)
@@ -373,14 +430,53 @@ TEST_F(WeaponTest, AKnifeSwingIntoAWallIsAMissThatHurtsNothing)
     XModel* knife = reinterpret_cast<XModel*>(&defs_[0]); // only its presence is read
     defs_[W_RIFLE].knifeModel = knife;
     defs_[W_RIFLE].iMeleeDamage = 100;
-    FireWeaponMelee(ent, level.time);
+    // A swing 200 ms old moves the swinger back into his own swing, which passes him, and puts him back.
+    KeepPosition(ent, level.time - 200, 40.0f, 0.0f);
+    KeepPosition(ent, level.time, 0.0f, 0.0f);
+    FireWeaponMelee(ent, level.time - 200);
     const std::vector<gentity_s*> misses = Events(EV_MELEE_MISS);
     ASSERT_EQ(misses.size(), 1u);
     EXPECT_EQ(misses[0]->s.otherEntityNum, ENTITYNUM_WORLD);
     EXPECT_EQ(misses[0]->s.eventParm, 1);
     EXPECT_NEAR(misses[0]->s.lerp.pos.trBase[0], 80.0f, 1.0f);
-    EXPECT_EQ(g_firePlaceholder.rewindCount, 1);
-    EXPECT_EQ(g_firePlaceholder.restoreCount, 1);
+    EXPECT_FLOAT_EQ(ent->r.currentOrigin[0], 0.0f);
+}
+
+TEST_F(WeaponTest, ASwingStrikesThePlayerWhereHeStoodAtItsTime)
+{
+    gentity_s* player = Player();
+    player->takedamage = 0; // only the strike's event is read
+    gentity_s* soldier = G_Spawn();
+    weaponParms wp{};
+    wp.weapDef = &defs_[W_RIFLE];
+    wp.forward[1] = 1.0f;
+    wp.right[0] = 1.0f;
+    wp.up[2] = 1.0f;
+    wp.muzzleTrace[1] = -150.0f;
+    wp.muzzleTrace[2] = 50.0f;
+    // 100 ms ago the player stood in reach, 50 units short of where he stands now.
+    KeepPosition(player, level.time - 100, 0.0f, -100.0f);
+    KeepPosition(player, level.time, 0.0f, 0.0f);
+    struct Case
+    {
+        int age;
+        bool struck;
+    };
+    for (const Case c : {Case{0, false}, Case{100, true}})
+    {
+        SCOPED_TRACE(c.age);
+        for (gentity_s* old : Events(EV_MELEE_HIT))
+            G_FreeEntity(old);
+        Weapon_Melee(soldier, &wp, 100.0f, 0.0f, 0.0f, level.time - c.age);
+        const std::vector<gentity_s*> hits = Events(EV_MELEE_HIT);
+        ASSERT_EQ(hits.size(), c.struck ? 1u : 0u);
+        if (c.struck)
+        {
+            EXPECT_EQ(hits[0]->s.otherEntityNum, player->s.number);
+            EXPECT_NEAR(hits[0]->s.lerp.pos.trBase[1], -115.0f, 1.0f);
+        }
+        EXPECT_FLOAT_EQ(player->r.currentOrigin[1], 0.0f);
+    }
 }
 
 TEST_F(WeaponTest, ASurfaceWithoutImpactsIsSweptPastForTheNextLine)
@@ -759,6 +855,22 @@ class DeployTest : public WeaponTest
         client_.ps.mountPos[2] = 30.0f;
         client_.ps.mountDir = 180.0f;
     }
+
+    void TearDown() override
+    {
+        for (int i = 0; i < level.num_entities; ++i)
+            if (g_entities[i].r.inuse && g_entities[i].pTurretInfo)
+                FreeTurret(&g_entities[i]);
+        WeaponTest::TearDown();
+    }
+
+    // A turret record is held until its turret lets it go, so no test leaves the few there are taken.
+    static void FreeTurret(gentity_s* turret)
+    {
+        turret->pTurretInfo->inuse = false;
+        G_FreeEntity(turret);
+    }
+
     gentity_s* ent_ = nullptr;
 };
 
@@ -794,9 +906,9 @@ TEST_F(DeployTest, TheLedgeHeightPicksTheStance)
         client_.ps.eFlags = 0;
         ent_->s.lerp.pos.trBase[2] = c.feet;
         DeployWeapon(ent_, level.time, 20.0f);
+        ASSERT_EQ(client_.ps.eFlags & EF_TURRET_ACTIVE, EF_TURRET_ACTIVE);
         EXPECT_STREQ(g_firePlaceholder.turretWeapon, c.weapdef);
-        G_FreeEntity(g_firePlaceholder.turret);
-        g_firePlaceholder.turret->pTurretInfo = nullptr;
+        FreeTurret(g_firePlaceholder.turret);
     }
 }
 
