@@ -250,7 +250,7 @@ void G_Damage(gentity_s* targ, gentity_s* inflictor, gentity_s* attacker, const 
                 scale = player_damageMultiplier->current.value;
             damage = static_cast<int>(static_cast<float>(damage) * scale);
         }
-        G_GetClientState(targ->s.number)->lastDamageTime = level.time;
+        client->sess.cs.lastDamageTime = level.time; // the client's own state, whatever the entity's number
         if (damage <= 0)
             damage = 1;
     }

@@ -516,7 +516,7 @@ TEST_F(WeaponTest, AStrikeOnAPlayerBloodiesTheAttackerAndRumblesTheVictim)
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0]->s.otherEntityNum, victim->s.number);
     EXPECT_EQ(hits[0]->s.eventParm, 0); // no knife
-    EXPECT_LT(victim->health, 1000);
+    EXPECT_EQ(victim->health, 1000) << "players do not hurt one another";
     victim->client = nullptr;
     victim->sentient = ent->sentient = nullptr;
 }
