@@ -70,7 +70,24 @@ class GScrEntityTest : public GameScriptTest
         Scr_TestLog().clear();
         ClearPrintHistory();
         RunOn(self, handle);
-        return RuntimeErrors();
+        return ErrorTexts();
+    }
+
+    // The whole text of each runtime error reported since the console was last cleared.
+    static std::vector<std::string> ErrorTexts()
+    {
+        static const std::string header = "script runtime error *******\n";
+        const std::string printed = PrintHistory();
+        std::vector<std::string> errors;
+        for (size_t at = printed.find(header); at != std::string::npos; at = printed.find(header, at))
+        {
+            at += header.size();
+            size_t end = printed.find(": ^1", at);
+            if (end == std::string::npos)
+                end = printed.find("^1", at);
+            errors.push_back(printed.substr(at, end - at));
+        }
+        return errors;
     }
 
     gentity_s* Player()
