@@ -203,7 +203,7 @@ void GScr_Attach(scr_entref_t entref)
     gentity_s* ent = GetEntity(entref);
     const unsigned int params = Scr_GetNumParam(SV);
     const char* model = Scr_GetString(0, SV);
-    const unsigned int tag = params > 1 ? Scr_GetConstLowercaseString(1, SV) : scr_const.empty;
+    const unsigned int tag = params > 1 ? Scr_GetConstLowercaseString(1, SV) : scr_const._;
     const int ignoreCollision = params > 2 ? Scr_GetInt(2, SV) : 0;
     if (G_EntDetach(ent, model, tag))
     {
@@ -218,7 +218,7 @@ void GScr_Detach(scr_entref_t entref)
 {
     gentity_s* ent = GetEntity(entref);
     const char* model = Scr_GetString(0, SV);
-    const unsigned int tag = Scr_GetNumParam(SV) > 1 ? Scr_GetConstLowercaseString(1, SV) : scr_const.empty;
+    const unsigned int tag = Scr_GetNumParam(SV) > 1 ? Scr_GetConstLowercaseString(1, SV) : scr_const._;
     if (G_EntDetach(ent, model, tag))
         return;
     Com_Printf(CON_CHANNEL_PARSERSCRIPT, "Current attachments:\n");
