@@ -23,6 +23,8 @@ struct scr_entref_t;
 // table's own name.
 void (*Sentient_GetFunction(const char** pName))();
 void (*Sentient_GetMethod(const char** pName))(scr_entref_t);
-void Sentient_GetEyePosition(const sentient_s* self, float* eyePos);
+void Sentient_GetEyePosition(const sentient_s* self, float* pos);
+// An actor's debug eye position, otherwise the player's view origin.
+void Sentient_GetDebugEyePosition(const sentient_s* self, float* pos);
 // Every enemy actor stops being suppressed by the sentient.
 void Actor_ClearAllSuppressionFromEnemySentient(sentient_s* sentient);

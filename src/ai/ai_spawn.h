@@ -9,3 +9,11 @@ void SP_turret(gentity_s* ent);
 void SP_info_grenade_hint(gentity_s* ent);
 // Makes a path node from the current spawn block.
 void G_SpawnPathnodeDynamic();
+// 0: a checked spawn; any other value skips the telefrag and player-sight checks.
+enum enumForceSpawn
+{
+    FORCESPAWN_NONE = 0,
+    FORCESPAWN_FORCE = 1,
+};
+// Spawns an actor from the spawner, with the target name (0: none); null when refused.
+gentity_s* SpawnActor(gentity_s* ent, unsigned int targetname, enumForceSpawn force, int getEnemyInfo);

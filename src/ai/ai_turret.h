@@ -14,3 +14,7 @@ struct TurretInfo
 gentity_s* SpawnTurretInternal(unsigned int classname, float* origin, const char* weaponinfo);
 // Mounts the owner on the turret.
 void turret_use(gentity_s* turret, gentity_s* owner, gentity_s* activator);
+// Whether one of the turret records is free.
+bool G_CanSpawnTurret();
+// Makes ent a turret of the named turret weapon.
+void G_SpawnTurret(gentity_s* ent, const char* weaponinfoname);

@@ -148,3 +148,7 @@ extern int cl_lastGamePadEventTime;
 
 // Set by the loader for a headless run: console text goes to standard output.
 extern bool cl_echoConsoleToStdout;
+// The key bindings of a local client: the keys bound to a command (0 to 2, their names in keyNames,
+// "KEY_UNBOUND" first when none), and the command bound to a key (null when none or unknown).
+int CL_GetKeyBinding(int localClientNum, const char* command, char keyNames[2][128], int bindNum);
+const char* CL_GetCommandFromKey(int localClientNum, const char* keyName);

@@ -4,11 +4,14 @@
 // The per-class tables (actors, sentients, the player, script movers, vehicles, HUD elements) are
 // searched before the common methods.
 #include "game_script/game_script.h"
+#include "game_script/gscr_assets.h"
 #include "game_script/gscr_level_data.h"
 #include "game_script/gscr_link.h"
 #include "game_script/gscr_math.h"
 #include "game_script/gscr_message.h"
 #include "game_script/gscr_platform.h"
+#include "game_script/gscr_position.h"
+#include "game_script/gscr_spawning.h"
 #include "game_script/gscr_view.h"
 
 #include "ai/ai_actor.h"
@@ -65,12 +68,12 @@ const BuiltinFunctionDef functions[] = {
 
     {"precachevehicle", nullptr, 0},
 
-    {"precacheturret", nullptr, 0},
-    {"oktospawn", nullptr, 0},
-    {"spawn", nullptr, 0},
-    {"spawnvehicle", nullptr, 0},
-    {"spawnturret", nullptr, 0},
-    {"canspawnturret", nullptr, 0},
+    {"precacheturret", GScr_PrecacheTurret, 0},
+    {"oktospawn", GScr_OkToSpawn, 0},
+    {"spawn", GScr_Spawn, 0},
+    {"spawnvehicle", GScr_SpawnVehicle, 0},
+    {"spawnturret", GScr_SpawnTurret, 0},
+    {"canspawnturret", GScr_CanSpawnTurret, 0},
 
     {"spawnstruct", GScr_SpawnStruct, 0},
 
@@ -101,15 +104,15 @@ const BuiltinFunctionDef functions[] = {
     {"getspawnerarray", nullptr, 0},
     {"getspawnerteamarray", nullptr, 0},
 
-    {"getweaponmodel", nullptr, 0},
-    {"getweaponclipmodel", nullptr, 0},
-    {"getanimlength", nullptr, 0},
-    {"getanimframecount", nullptr, 0},
-    {"animhasnotetrack", nullptr, 0},
-    {"getnotetracktimes", nullptr, 0},
-    {"getbrushmodelcenter", nullptr, 0},
-    {"getkeybinding", nullptr, 0},
-    {"getcommandfromkey", nullptr, 0},
+    {"getweaponmodel", GScr_GetWeaponModel, 0},
+    {"getweaponclipmodel", GScr_GetWeaponClipModel, 0},
+    {"getanimlength", GScr_GetAnimLength, 0},
+    {"getanimframecount", GScr_GetAnimFrameCount, 0},
+    {"animhasnotetrack", GScr_AnimHasNotetrack, 0},
+    {"getnotetracktimes", GScr_GetNotetrackTimes, 0},
+    {"getbrushmodelcenter", GScr_GetBrushModelCenter, 0},
+    {"getkeybinding", GScr_GetKeyBinding, 0},
+    {"getcommandfromkey", GScr_GetCommandFromKey, 0},
 
     {"objective_add", nullptr, 0},
     {"objective_delete", nullptr, 0},
@@ -464,48 +467,48 @@ const BuiltinMethodDef methods[] = {
     {"animrelative", nullptr, 0},
     {"stopanimscripted", nullptr, 0},
 
-    {"startignoringspotlight", nullptr, 0},
-    {"stopignoringspotlight", nullptr, 0},
-    {"attach", nullptr, 0},
-    {"detach", nullptr, 0},
-    {"detachall", nullptr, 0},
-    {"getattachsize", nullptr, 0},
-    {"getattachmodelname", nullptr, 0},
-    {"getattachtagname", nullptr, 0},
-    {"getattachignorecollision", nullptr, 0},
-    {"hidepart", nullptr, 0},
-    {"showpart", nullptr, 0},
-    {"showallparts", nullptr, 0},
-    {"setvisibletoplayer", nullptr, 0},
+    {"startignoringspotlight", GScr_StartIgnoringSpotLight, 0},
+    {"stopignoringspotlight", GScr_StopIgnoringSpotLight, 0},
+    {"attach", GScr_Attach, 0},
+    {"detach", GScr_Detach, 0},
+    {"detachall", GScr_DetachAll, 0},
+    {"getattachsize", GScr_GetAttachSize, 0},
+    {"getattachmodelname", GScr_GetAttachModelName, 0},
+    {"getattachtagname", GScr_GetAttachTagName, 0},
+    {"getattachignorecollision", GScr_GetAttachIgnoreCollision, 0},
+    {"hidepart", GScr_HidePart, 0},
+    {"showpart", GScr_ShowPart, 0},
+    {"showallparts", GScr_ShowAllParts, 0},
+    {"setvisibletoplayer", GScr_SetVisibleToPlayer, 0},
     {"linkto", GScr_LinkTo, 0},
 
     {"setstablemissile", nullptr, 0},
 
-    {"playersetgroundreferenceent", nullptr, 0},
-    {"playerlinkto", nullptr, 0},
-    {"playerlinktodelta", nullptr, 0},
-    {"playerlinktoabsolute", nullptr, 0},
-    {"playerlinktocamera", nullptr, 0},
-    {"cameralinktocurve", nullptr, 0},
-    {"setlookatorigin", nullptr, 0},
-    {"setlookatdirection", nullptr, 0},
-    {"setlookatcurve", nullptr, 0},
-    {"setlookatentity", nullptr, 0},
+    {"playersetgroundreferenceent", GScr_PlayerSetGroundReferenceEnt, 0},
+    {"playerlinkto", GScr_PlayerLinkTo, 0},
+    {"playerlinktodelta", GScr_PlayerLinkToDelta, 0},
+    {"playerlinktoabsolute", GScr_PlayerLinkToAbsolute, 0},
+    {"playerlinktocamera", GScr_PlayerLinkToCamera, 0},
+    {"cameralinktocurve", GScr_CameraLinkToCurve, 0},
+    {"setlookatorigin", GScr_SetLookAtOrigin, 0},
+    {"setlookatdirection", GScr_SetLookAtDirection, 0},
+    {"setlookatcurve", GScr_SetLookAtCurve, 0},
+    {"setlookatentity", GScr_SetLookAtEntity, 0},
 
-    {"dontinterpolate", nullptr, 0},
+    {"dontinterpolate", GScr_DontInterpolate, 0},
     {"unlink", GScr_Unlink, 0},
-    {"enablelinkto", nullptr, 0},
+    {"enablelinkto", GScr_EnableLinkTo, 0},
 
-    {"dospawn", nullptr, 0},
-    {"stalingradspawn", nullptr, 0},
-    {"precachespawner", nullptr, 0},
+    {"dospawn", GScr_DoSpawn, 0},
+    {"stalingradspawn", GScr_StalingradSpawn, 0},
+    {"precachespawner", GScr_PrecacheSpawner, 0},
 
-    {"getorigin", nullptr, 0},
-    {"getcentroid", nullptr, 0},
-    {"getshootatpos", nullptr, 0},
-    {"geteye", nullptr, 0},
-    {"geteyeapprox", nullptr, 0},
-    {"getdebugeye", nullptr, 1},
+    {"getorigin", GScr_GetOrigin, 0},
+    {"getcentroid", GScr_GetCentroid, 0},
+    {"getshootatpos", GScr_GetShootAtPos, 0},
+    {"geteye", GScr_GetEye, 0},
+    {"geteyeapprox", GScr_GetEyeApprox, 0},
+    {"getdebugeye", GScr_GetDebugEye, 1},
 
     {"useby", nullptr, 0},
 
@@ -600,8 +603,8 @@ const BuiltinMethodDef methods[] = {
     {"setanimtime", nullptr, 0},
     {"dumpanims", nullptr, 0},
 
-    {"getstance", nullptr, 0},
-    {"setstance", nullptr, 0},
+    {"getstance", GScr_GetStance, 0},
+    {"setstance", GScr_SetStance, 0},
 
     {"getammocount", nullptr, 0},
 
@@ -611,8 +614,8 @@ const BuiltinMethodDef methods[] = {
     {"isfiringturret", nullptr, 0},
     {"setfriendlychain", nullptr, 0},
 
-    {"gettagorigin", nullptr, 0},
-    {"gettagangles", nullptr, 0},
+    {"gettagorigin", GScr_GetTagOrigin, 0},
+    {"gettagangles", GScr_GetTagAngles, 0},
 
     {"shellshock", nullptr, 0},
     {"stopshellshock", nullptr, 0},
@@ -675,7 +678,7 @@ const BuiltinMethodDef methods[] = {
     {"launchvehicle", nullptr, 0},
     {"isragdoll", nullptr, 0},
 
-    {"setmovespeedscale", nullptr, 0},
+    {"setmovespeedscale", GScr_SetMoveSpeedScale, 0},
 
     {"setblur", nullptr, 0},
     {"setdoublevision", nullptr, 0},

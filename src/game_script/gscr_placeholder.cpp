@@ -1,7 +1,5 @@
 // The game script library's entry points, with the least behaviour until it is built: a level holds
-// no script strings to release and tracks no spawns.
+// no script strings to release.
 #include "game_script/game_script.h"
 
 void GScr_Shutdown() {}
-
-void Reset_SpawnTrackBuffer() {}

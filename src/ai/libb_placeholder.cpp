@@ -1,0 +1,34 @@
+// Least behaviour of script-made turrets, actor spawns and sentient eyes until the AI builds them:
+// turret records are always free and making a turret changes nothing; an actor spawner whose count is
+// spent refuses, any other spawns a plain entity of its class at its place with the target name; a
+// sentient's debug eye is its eye.
+#include "ai/ai_sentient.h"
+#include "ai/ai_spawn.h"
+#include "ai/ai_turret.h"
+
+#include "game/g_entity.h"
+#include "game/sentient_local.h"
+#include "script/scr_stringlist.h"
+
+bool G_CanSpawnTurret()
+{
+    return true;
+}
+
+void G_SpawnTurret(gentity_s* ent, const char* weaponinfoname) {}
+
+gentity_s* SpawnActor(gentity_s* ent, unsigned int targetname, enumForceSpawn force, int getEnemyInfo)
+{
+    if (!ent->count)
+        return nullptr;
+    gentity_s* actor = G_Spawn();
+    Scr_SetString(&actor->classname, ent->classname, SCRIPTINSTANCE_SERVER);
+    Scr_SetString(&actor->targetname, targetname, SCRIPTINSTANCE_SERVER);
+    G_SetOrigin(actor, ent->r.currentOrigin);
+    return actor;
+}
+
+void Sentient_GetDebugEyePosition(const sentient_s* self, float* pos)
+{
+    Sentient_GetEyePosition(self, pos);
+}
