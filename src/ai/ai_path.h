@@ -13,3 +13,11 @@ int Path_NodeCount();
 pathnode_t* Path_ConvertIndexToNode(int index);
 // The client's "ai" debugging command.
 void Cmd_AI_f();
+
+struct gentity_s;
+// Non-zero when the entity blocks paths that scripts connect and disconnect (flags bit 0x100).
+int Path_IsDynamicBlockingEntity(gentity_s* ent);
+// Disconnects the path links through the entity's bounds, recording them for their reconnection.
+void Path_DisconnectPathsForEntity(gentity_s* ent);
+// Reconnects the path links the entity had disconnected.
+void Path_ConnectPathsForEntity(gentity_s* ent);
