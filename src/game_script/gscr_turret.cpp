@@ -120,8 +120,8 @@ void GScr_GetTurretOwner(scr_entref_t entref)
     TurretOf(ent);
     if (!ent->active)
         return;
-    gentity_s* owner = ent->r.ownerNum.ent();
-    Scr_AddEntity(owner ? owner : &g_entities[ENTITYNUM_NONE], SV);
+    const gentity_s* owner = ent->r.ownerNum.ent();
+    Scr_AddEntityNum(owner ? owner->s.number : ENTITYNUM_NONE, CLASS_NUM_ENTITY, SV, 0);
 }
 
 void GScr_SetTargetEntity(scr_entref_t entref)

@@ -75,6 +75,30 @@ class GScrWorldTest : public GameScriptTest
         return Scr_TestLog();
     }
 
+    // Compiles one level with a function f<i> for each body, each body preceded by the prelude; one level a
+    // test, so every case of a table goes in it.
+    std::vector<int> LoadCases(const std::string& prelude, const std::vector<std::string>& bodies)
+    {
+        std::string text;
+        std::vector<std::string> names;
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            names.push_back("f" + std::to_string(i));
+            text += names.back() + "()\n{\n" + prelude + "\n" + bodies[i] + "\n}\n";
+        }
+        return LoadLevel(text, names);
+    }
+
+    // Runs the compiled case with self the entity (the world when null); what "record" logged. The log and
+    // the console start empty.
+    static std::vector<std::string> RunCase(int handle, gentity_s* self = nullptr)
+    {
+        Scr_TestLog().clear();
+        ClearPrintHistory();
+        RunOn(self ? self : &g_entities[ENTITYNUM_WORLD], handle);
+        return Scr_TestLog();
+    }
+
   private:
     std::unique_ptr<CMB_Map> map_;
 };
