@@ -39,6 +39,8 @@ class GScrWorldTest : public GameScriptTest
         CM_ClearWorld();
         g_scr_data = {};
         GScr_LoadConsts();
+        // The world stands in as owner and attacker; the level start numbers it.
+        g_entities[ENTITYNUM_WORLD].s.number = ENTITYNUM_WORLD;
     }
 
     void TearDown() override
