@@ -64,6 +64,7 @@ TEST_F(GScrEntityStateTest, NormalHealthReadAndSet)
          "WARNING: GetNormalHealth called on entity with 0 maxHealth.\n"},
         {true, 0, 100, "record(self getnormalhealth());", 0, "0", "", nullptr},
         {true, 25, 100, "record(self getnormalhealth());", 25, "0.25", "", nullptr},
+        {true, 25, 0, "record(self getnormalhealth());", 25, "0", "", nullptr},
         {false, 50, 100, "self setnormalhealth(0.001);", 1, nullptr, "", nullptr},
         {false, 50, 100, "self setnormalhealth(0.255);", 26, nullptr, "", nullptr},
         {false, 50, 200, "self setnormalhealth(3);", 200, nullptr, "", nullptr},
