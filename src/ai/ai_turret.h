@@ -20,9 +20,9 @@ struct TurretInfo
 };
 
 constexpr int TURRET_MODE_MASK = 0x3;
-constexpr int TURRET_SCRIPT_FIRE = 0x4;     // fire on script request
-constexpr int TURRET_HAS_TARGET = 0x40;     // the target handle is what it aims at
-constexpr int TURRET_USABLE = 0x1000;       // the player may use it
+constexpr int TURRET_SCRIPT_FIRE = 0x4; // fire on script request
+constexpr int TURRET_HAS_TARGET = 0x40; // the target handle is what it aims at
+constexpr int TURRET_USABLE = 0x1000;   // the player may use it
 constexpr int TURRET_IGNORE_GOALS = 0x2000;
 
 // Spawns an entity of the class at origin and makes it a turret with the named weapon; null on failure.

@@ -14,8 +14,8 @@ void G_RadiusDamage(const float* origin, gentity_s* inflictor, gentity_s* attack
 void G_FlashbangBlast(const float* origin, float radius_max, float radius_min, gentity_s* attacker, team_t team);
 bool G_WithinDamageRadius(const float* origin, float radiusSquared, gentity_s* ent);
 // Whether a blast of the radius at centerPos could reach targ placed at targetPos.
-bool G_CanRadiusDamageFromPos(gentity_s* targ, const float* targetPos, gentity_s* inflictor, const float* centerPos,
-                              float radius, float coneAngleCos, float* coneDirection, float maxHeight,
-                              bool useEyeOffset, int contentMask);
+bool G_CanRadiusDamageFromPos(gentity_s* targ, const float* targetPos, gentity_s* inflictor,
+                              const float* centerPos, float radius, float coneAngleCos, float* coneDirection,
+                              float maxHeight, bool useEyeOffset, int contentMask);
 // The means of death named by builtin parameter scrParam.
 int G_MeansOfDeathFromScriptParam(int scrParam);
