@@ -17,3 +17,10 @@ void Cmd_AI_f();
 // A node as a save stores it: its index + 1, 0 for null; a stored number back to its node (null for 0).
 int Path_SaveIndex(const pathnode_t* node);
 pathnode_t* Path_LoadNode(int index);
+struct gentity_s;
+// Non-zero when the entity blocks paths that scripts connect and disconnect (flags bit 0x100).
+int Path_IsDynamicBlockingEntity(gentity_s* ent);
+// Disconnects the path links through the entity's bounds, recording them for their reconnection.
+void Path_DisconnectPathsForEntity(gentity_s* ent);
+// Reconnects the path links the entity had disconnected.
+void Path_ConnectPathsForEntity(gentity_s* ent);

@@ -8,7 +8,22 @@ struct TurretInfo
     bool inuse;
     float heatVal;   // 0..100
     int overheating; // nonzero while jammed
+    int state;       // nonzero while firing
+    int flags;       // TURRET_ bits; the two low bits are the mode
+    EntHandle manualTarget; // what scripts tell it to aim at
+    EntHandle target;       // what it aims at now
+    int convergenceTime[2]; // ms to converge: [0] pitch, [1] yaw
+    int suppressTime;       // ms of suppressing fire
+    float aiSpread;
+    float playerSpread;
+    team_t eTeam;
 };
+
+constexpr int TURRET_MODE_MASK = 0x3;
+constexpr int TURRET_SCRIPT_FIRE = 0x4; // fire on script request
+constexpr int TURRET_HAS_TARGET = 0x40; // the target handle is what it aims at
+constexpr int TURRET_USABLE = 0x1000;   // the player may use it
+constexpr int TURRET_IGNORE_GOALS = 0x2000;
 
 // Spawns an entity of the class at origin and makes it a turret with the named weapon; null on failure.
 gentity_s* SpawnTurretInternal(unsigned int classname, float* origin, const char* weaponinfo);
@@ -18,3 +33,5 @@ void turret_use(gentity_s* turret, gentity_s* owner, gentity_s* activator);
 bool G_CanSpawnTurret();
 // Makes ent a turret of the named turret weapon.
 void G_SpawnTurret(gentity_s* ent, const char* weaponinfoname);
+// Fires the turret once for its owner, or for the world when it has none.
+void turret_shoot(gentity_s* turret);

@@ -10,7 +10,7 @@
 #include "game/g_configstring_index.h"
 #include "game/g_frame_services.h"
 #include "game/g_model.h"
-#include "game_script/gscr_hintstring.h"
+#include "game_script/gscr_hint.h"
 #include "server/server.h"
 
 #include <cstring>

@@ -23,3 +23,10 @@ Destructible* Destructible_GetDestructibleByIndex(int index);
 // piece again.
 void DisableDestructiblePiece(int label);
 void EnableAllDestructiblePieces();
+// Damages one piece of the destructible entity; the damage left for the entity itself.
+float DestructibleDamage(gentity_s* self, const float* dir, const float* point, float damage, int mod,
+                         int pieceIndex);
+// Explosive radius damage to the destructible's pieces, falling off from inner to outer; the damage left
+// for the entity itself.
+float DestructibleRadiusDamage(gentity_s* self, const float* point, float damageInner, float damageOuter,
+                               float radius, int mod, gentity_s* attacker);

@@ -5,6 +5,9 @@
 // searched before the common methods.
 #include "game_script/game_script.h"
 #include "game_script/gscr_assets.h"
+#include "game_script/gscr_damage.h"
+#include "game_script/gscr_entity_state.h"
+#include "game_script/gscr_hint.h"
 #include "game_script/gscr_level_data.h"
 #include "game_script/gscr_link.h"
 #include "game_script/gscr_math.h"
@@ -12,6 +15,8 @@
 #include "game_script/gscr_platform.h"
 #include "game_script/gscr_position.h"
 #include "game_script/gscr_spawning.h"
+#include "game_script/gscr_trace.h"
+#include "game_script/gscr_turret.h"
 #include "game_script/gscr_view.h"
 
 #include "ai/ai_actor.h"
@@ -169,12 +174,12 @@ const BuiltinFunctionDef functions[] = {
     {"missile_createrepulsororigin", Scr_MissileCreateRepulsorOrigin, 0},
     {"missile_deleteattractor", Scr_MissileDeleteAttractor, 0},
 
-    {"bullettrace", nullptr, 0},
-    {"bullettracepassed", nullptr, 0},
-    {"sighttracepassed", nullptr, 0},
-    {"physicstrace", nullptr, 0},
-    {"playerphysicstrace", nullptr, 0},
-    {"playerpositionvalid", nullptr, 0},
+    {"bullettrace", GScr_BulletTrace, 0},
+    {"bullettracepassed", GScr_BulletTracePassed, 0},
+    {"sighttracepassed", GScr_SightTracePassed, 0},
+    {"physicstrace", GScr_PhysicsTrace, 0},
+    {"playerphysicstrace", GScr_PlayerPhysicsTrace, 0},
+    {"playerpositionvalid", GScr_PlayerPositionValid, 0},
 
     {"getstartorigin", GScr_GetStartOrigin, 0},
     {"getstartangles", GScr_GetStartAngles, 0},
@@ -303,8 +308,8 @@ const BuiltinFunctionDef functions[] = {
     {"lerpsundirection", GScr_LerpSunDirection, 0},
     {"resetsundirection", GScr_ResetSunDirection, 0},
 
-    {"radiusdamage", nullptr, 0},
-    {"setplayerignoreradiusdamage", nullptr, 0},
+    {"radiusdamage", GScr_RadiusDamage, 0},
+    {"setplayerignoreradiusdamage", GScr_SetPlayerIgnoreRadiusDamage, 0},
 
     {"changelevel", nullptr, 0},
     {"missionsuccess", nullptr, 0},
@@ -348,8 +353,8 @@ const BuiltinFunctionDef functions[] = {
     {"weaponmaxdist", nullptr, 0},
     {"weaponbayonetinfo", nullptr, 0},
 
-    {"isturretactive", nullptr, 0},
-    {"isturretfiring", nullptr, 0},
+    {"isturretactive", GScr_IsTurretActive, 0},
+    {"isturretfiring", GScr_IsTurretFiring, 0},
 
     {"isweaponcliponly", nullptr, 0},
     {"isweapondetonationtimed", nullptr, 0},
@@ -482,7 +487,7 @@ const BuiltinMethodDef methods[] = {
     {"setvisibletoplayer", GScr_SetVisibleToPlayer, 0},
     {"linkto", GScr_LinkTo, 0},
 
-    {"setstablemissile", nullptr, 0},
+    {"setstablemissile", GScr_SetStableMissile, 0},
 
     {"playersetgroundreferenceent", GScr_PlayerSetGroundReferenceEnt, 0},
     {"playerlinkto", GScr_PlayerLinkTo, 0},
@@ -512,7 +517,7 @@ const BuiltinMethodDef methods[] = {
 
     {"useby", nullptr, 0},
 
-    {"istouching", nullptr, 0},
+    {"istouching", GScr_IsTouching, 0},
 
     {"playsound", nullptr, 0},
     {"playsoundasmaster", nullptr, 0},
@@ -532,44 +537,44 @@ const BuiltinMethodDef methods[] = {
 
     {"iswaitingonsound", nullptr, 0},
 
-    {"delete", nullptr, 0},
-    {"setmodel", nullptr, 0},
-    {"setshadowhint", nullptr, 0},
-    {"getnormalhealth", nullptr, 0},
-    {"setnormalhealth", nullptr, 0},
+    {"delete", GScr_Delete, 0},
+    {"setmodel", GScr_SetModel, 0},
+    {"setshadowhint", GScr_SetShadowHint, 0},
+    {"getnormalhealth", GScr_GetNormalHealth, 0},
+    {"setnormalhealth", GScr_SetNormalHealth, 0},
 
-    {"dodamage", nullptr, 0},
+    {"dodamage", GScr_DoDamage, 0},
 
-    {"show", nullptr, 0},
-    {"hide", nullptr, 0},
-    {"laseron", nullptr, 0},
-    {"laseroff", nullptr, 0},
-    {"setcontents", nullptr, 0},
-    {"disconnectpaths", nullptr, 0},
-    {"connectpaths", nullptr, 0},
+    {"show", GScr_Show, 0},
+    {"hide", GScr_Hide, 0},
+    {"laseron", GScr_LaserOn, 0},
+    {"laseroff", GScr_LaserOff, 0},
+    {"setcontents", GScr_SetContents, 0},
+    {"disconnectpaths", GScr_DisconnectPaths, 0},
+    {"connectpaths", GScr_ConnectPaths, 0},
 
-    {"startfiring", nullptr, 0},
-    {"stopfiring", nullptr, 0},
-    {"shootturret", nullptr, 0},
-    {"stopshootturret", nullptr, 0},
-    {"setmode", nullptr, 0},
-    {"getturretowner", nullptr, 0},
-    {"settargetentity", nullptr, 0},
-    {"setplayerspread", nullptr, 0},
-    {"setaispread", nullptr, 0},
-    {"setconvergencetime", nullptr, 0},
-    {"setsuppressiontime", nullptr, 0},
-    {"cleartargetentity", nullptr, 0},
-    {"setturretteam", nullptr, 0},
-    {"maketurretusable", nullptr, 0},
-    {"maketurretunusable", nullptr, 0},
-    {"setturretaccuracy", nullptr, 0},
-    {"setturretignoregoals", nullptr, 0},
-    {"getturrettarget", nullptr, 0},
+    {"startfiring", GScr_StartFiring, 0},
+    {"stopfiring", GScr_StopFiring, 0},
+    {"shootturret", GScr_ShootTurret, 0},
+    {"stopshootturret", GScr_StopShootTurret, 0},
+    {"setmode", GScr_SetMode, 0},
+    {"getturretowner", GScr_GetTurretOwner, 0},
+    {"settargetentity", GScr_SetTargetEntity, 0},
+    {"setplayerspread", GScr_SetPlayerSpread, 0},
+    {"setaispread", GScr_SetAiSpread, 0},
+    {"setconvergencetime", GScr_SetConvergenceTime, 0},
+    {"setsuppressiontime", GScr_SetSuppressionTime, 0},
+    {"cleartargetentity", GScr_ClearTargetEntity, 0},
+    {"setturretteam", GScr_SetTurretTeam, 0},
+    {"maketurretusable", GScr_MakeTurretUsable, 0},
+    {"maketurretunusable", GScr_MakeTurretUnusable, 0},
+    {"setturretaccuracy", GScr_SetTurretAccuracy, 0},
+    {"setturretignoregoals", GScr_SetTurretIgnoreGoals, 0},
+    {"getturrettarget", GScr_GetTurretTarget, 0},
 
-    {"setcursorhint", nullptr, 0},
-    {"sethintstring", nullptr, 0},
-    {"usetriggerrequirelookat", nullptr, 0},
+    {"setcursorhint", GScr_SetCursorHint, 0},
+    {"sethintstring", GScr_SetHintString, 0},
+    {"usetriggerrequirelookat", GScr_UseTriggerRequireLookAt, 0},
 
     {"clearanim", nullptr, 0},
     {"setanimknob", nullptr, 0},
@@ -655,10 +660,10 @@ const BuiltinMethodDef methods[] = {
     {"addaieventlistener", nullptr, 0},
     {"removeaieventlistener", nullptr, 0},
 
-    {"radiusdamage", nullptr, 0},
-    {"detonate", nullptr, 0},
-    {"damageconetrace", nullptr, 0},
-    {"sightconetrace", nullptr, 0},
+    {"radiusdamage", GScr_EntityRadiusDamage, 0},
+    {"detonate", GScr_Detonate, 0},
+    {"damageconetrace", GScr_DamageConeTrace, 0},
+    {"sightconetrace", GScr_SightConeTrace, 0},
 
     {"missile_settarget", nullptr, 0},
 
@@ -713,7 +718,7 @@ const BuiltinMethodDef methods[] = {
 
     {"getplayerconnectionstate", GScr_GetPlayerConnectionState, 0},
 
-    {"isbeingwatched", nullptr, 0},
+    {"isbeingwatched", GScr_IsBeingWatched, 0},
 
     {"toggleik", nullptr, 0},
     {"setexploderid", nullptr, 0},
