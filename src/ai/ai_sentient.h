@@ -23,3 +23,6 @@ struct scr_entref_t;
 // table's own name.
 void (*Sentient_GetFunction(const char** pName))();
 void (*Sentient_GetMethod(const char** pName))(scr_entref_t);
+enum team_t : int;
+// "invalid", "axis", "allies", "neutral" or "dead".
+const char* Sentient_NameForTeam(team_t team);
