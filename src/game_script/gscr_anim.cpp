@@ -203,13 +203,14 @@ const XAnim_s* AnimsOf(unsigned int param, scr_anim_s anim)
     return anims;
 }
 
-void ChangeAnimTree(scr_entref_t entref, XAnim_s* anims)
+// Only an entity's own tree may be replaced, not the one a player or an actor animates by.
+gentity_s* EntWithOwnTree(scr_entref_t entref)
 {
     gentity_s* ent = GetEntity(entref);
     if (G_GetEntAnimTree(ent) != ent->pAnimTree)
         Scr_Error(va("cannot change the animtree of classname '%s'", SL_ConvertToString(ent->classname, SV)),
                   false);
-    G_SetAnimTree(ent, anims);
+    return ent;
 }
 } // namespace
 
@@ -371,13 +372,13 @@ void GScr_SetAnimTime(scr_entref_t entref)
 
 void GScr_UseAnimTree(scr_entref_t entref)
 {
-    XAnim_s* anims = Scr_GetAnimTree(0, SV);
-    ChangeAnimTree(entref, anims);
+    gentity_s* ent = EntWithOwnTree(entref);
+    G_SetAnimTree(ent, Scr_GetAnimTree(0, SV));
 }
 
 void GScr_StopUseAnimTree(scr_entref_t entref)
 {
-    ChangeAnimTree(entref, nullptr);
+    G_SetAnimTree(EntWithOwnTree(entref), nullptr);
 }
 
 void GScr_PlayerAnimScriptEvent(scr_entref_t entref)

@@ -117,6 +117,9 @@ void DelayForActor(const AnimScriptedArgs& args)
         XAnimSetCompleteGoalWeight(args.obj, ent->scripted->anim, 1.0f, BLEND_TIME, 1.0f, 0, 0, false);
         G_FlagAnimForUpdate(ent);
     }
+    // Without animation scripts there is no thread to hand the animation to.
+    if (!g_scr_data.scripted_init)
+        return;
     // The thread's first parameter is pushed last.
     if (args.hasRoot)
         Scr_AddAnim(args.root, SV);

@@ -237,6 +237,10 @@ TEST_F(GScrAnimTest, BadAnimationArgumentsAreRefusedBeforeAnythingChanges)
         {"getent(\"stiff\", \"targetname\") animscripted(\"done\", (0, 0, 0), (0, 0, 0), %walk);",
          "entity (classname: 'script_model') does not currently support animscripted"},
         {"self playeranimscriptevent(\"wave\");", "only valid on players"},
+        {"getent(\"pawn\", \"targetname\") useanimtree(#animtree);",
+         "cannot change the animtree of classname 'script_model'"},
+        {"getent(\"pawn\", \"targetname\") stopuseanimtree();",
+         "cannot change the animtree of classname 'script_model'"},
         {"findanimbyname(\"nosuch\", \"walk\");", "Couldn't find animtree nosuch\n"},
         {"getmovedelta(%walk, 0, 1.5);", "end time must be between 0 and 1"},
         {"getangledelta(%walk, -0.5, 1);", "start time must be between 0 and 1"},
@@ -250,6 +254,9 @@ TEST_F(GScrAnimTest, BadAnimationArgumentsAreRefusedBeforeAnythingChanges)
     Model("bare", false, false);
     Model("ghost", true, false);
     Model("stiff")->flags &= ~FL_SUPPORTS_ANIMSCRIPTED;
+    gentity_s* pawn = Model("pawn"); // animated by a tree not its own
+    pawn->s.eType = ET_PLAYER;
+    XAnimTree_s* pawnTree = pawn->pAnimTree;
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         SCOPED_TRACE(cases[i].call);
@@ -261,6 +268,7 @@ TEST_F(GScrAnimTest, BadAnimationArgumentsAreRefusedBeforeAnythingChanges)
         EXPECT_FALSE(ent->flags & FL_ANIM_UPDATE);
         EXPECT_EQ(ent->scripted, nullptr);
     }
+    EXPECT_EQ(pawn->pAnimTree, pawnTree);
 }
 
 TEST_F(GScrAnimTest, GoalWeightCommandsSetWeightTimeRateNotifyAndAncestors)
