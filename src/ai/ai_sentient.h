@@ -28,3 +28,6 @@ void Sentient_GetEyePosition(const sentient_s* self, float* pos);
 void Sentient_GetDebugEyePosition(const sentient_s* self, float* pos);
 // Every enemy actor stops being suppressed by the sentient.
 void Actor_ClearAllSuppressionFromEnemySentient(sentient_s* sentient);
+enum team_t : int;
+// "invalid", "axis", "allies", "neutral" or "dead".
+const char* Sentient_NameForTeam(team_t team);

@@ -784,6 +784,7 @@ struct entityState_s
         uint8_t vehicleCompassType;
         uint8_t helicopterStage;
         uint8_t destructibleid;
+        uint8_t fxId; // ET_FX, ET_LOOP_FX: the effect's index
     } un1;
     union
     {

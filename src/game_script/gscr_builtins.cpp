@@ -4,9 +4,12 @@
 // The per-class tables (actors, sentients, the player, script movers, vehicles, HUD elements) are
 // searched before the common methods.
 #include "game_script/game_script.h"
+#include "game_script/gscr_anim.h"
+#include "game_script/gscr_animscripted.h"
 #include "game_script/gscr_assets.h"
 #include "game_script/gscr_damage.h"
 #include "game_script/gscr_entity_state.h"
+#include "game_script/gscr_fx.h"
 #include "game_script/gscr_hint.h"
 #include "game_script/gscr_level_data.h"
 #include "game_script/gscr_link.h"
@@ -18,6 +21,7 @@
 #include "game_script/gscr_trace.h"
 #include "game_script/gscr_turret.h"
 #include "game_script/gscr_view.h"
+#include "game_script/gscr_weapon.h"
 
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
@@ -68,8 +72,8 @@ const BuiltinFunctionDef functions[] = {
     {"getallvehiclenodes", nullptr, 0},
     {"getnumvehicles", nullptr, 0},
 
-    {"getatrloaded", nullptr, 0},
-    {"findanimbyname", nullptr, 0},
+    {"getatrloaded", GScr_GetAtrLoaded, 0},
+    {"findanimbyname", GScr_FindAnimByName, 0},
 
     {"precachevehicle", nullptr, 0},
 
@@ -185,10 +189,10 @@ const BuiltinFunctionDef functions[] = {
     {"getstartangles", GScr_GetStartAngles, 0},
     {"getcycleoriginoffset", GScr_GetCycleOriginOffset, 0},
 
-    {"getmovedelta", nullptr, 0},
-    {"getangledelta", nullptr, 0},
-    {"getnorthyaw", nullptr, 0},
-    {"setnorthyaw", nullptr, 0},
+    {"getmovedelta", GScr_GetMoveDelta, 0},
+    {"getangledelta", GScr_GetAngleDelta, 0},
+    {"getnorthyaw", GScr_GetNorthYaw, 0},
+    {"setnorthyaw", GScr_SetNorthYaw, 0},
 
     {"wiigeomstreamnotify", GScr_WiiGeomStreamNotify, 0},
 
@@ -268,15 +272,15 @@ const BuiltinFunctionDef functions[] = {
     {"exitlevel", nullptr, 0},
     {"makedvarserverinfo", nullptr, 0},
 
-    {"loadfx", nullptr, 0},
-    {"playfx", nullptr, 0},
-    {"playfxontag", nullptr, 0},
-    {"playloopedfx", nullptr, 0},
-    {"spawnfx", nullptr, 0},
-    {"triggerfx", nullptr, 0},
-    {"getfxvisibility", nullptr, 0},
-    {"activateclientexploder", nullptr, 0},
-    {"deactivateclientexploder", nullptr, 0},
+    {"loadfx", Scr_LoadFX, 0},
+    {"playfx", Scr_PlayFX, 0},
+    {"playfxontag", Scr_PlayFXOnTag, 0},
+    {"playloopedfx", Scr_PlayLoopedFX, 0},
+    {"spawnfx", Scr_SpawnFX, 0},
+    {"triggerfx", Scr_TriggerFX, 0},
+    {"getfxvisibility", Scr_GetFXVis, 0},
+    {"activateclientexploder", Scr_ActivateClientExploder, 0},
+    {"deactivateclientexploder", Scr_DeactivateClientExploder, 0},
 
     {"physicsexplosionsphere", nullptr, 0},
     {"physicsexplosioncylinder", nullptr, 0},
@@ -335,30 +339,30 @@ const BuiltinFunctionDef functions[] = {
     {"modelhasphyspreset", nullptr, 0},
     {"timedradiusdamage", nullptr, 0},
 
-    {"weaponfiretime", nullptr, 0},
-    {"weaponclipsize", nullptr, 0},
-    {"weaponissemiauto", nullptr, 0},
-    {"weaponisboltaction", nullptr, 0},
-    {"weaponmountable", nullptr, 0},
-    {"weaponissniperweapon", nullptr, 0},
-    {"weaponisgasweapon", nullptr, 0},
-    {"weaponhasbayonet", nullptr, 0},
-    {"weapontype", nullptr, 0},
-    {"weaponclass", nullptr, 0},
-    {"weaponinventorytype", nullptr, 0},
-    {"weaponstartammo", nullptr, 0},
-    {"weaponmaxammo", nullptr, 0},
-    {"weaponaltweaponname", nullptr, 0},
-    {"weaponfightdist", nullptr, 0},
-    {"weaponmaxdist", nullptr, 0},
-    {"weaponbayonetinfo", nullptr, 0},
+    {"weaponfiretime", GScr_WeaponFireTime, 0},
+    {"weaponclipsize", GScr_WeaponClipSize, 0},
+    {"weaponissemiauto", GScr_WeaponIsSemiAuto, 0},
+    {"weaponisboltaction", GScr_WeaponIsBoltAction, 0},
+    {"weaponmountable", GScr_WeaponMountable, 0},
+    {"weaponissniperweapon", GScr_WeaponIsSniperWeapon, 0},
+    {"weaponisgasweapon", GScr_WeaponIsGasWeapon, 0},
+    {"weaponhasbayonet", GScr_WeaponHasBayonet, 0},
+    {"weapontype", GScr_WeaponType, 0},
+    {"weaponclass", GScr_WeaponClass, 0},
+    {"weaponinventorytype", GScr_WeaponInventoryType, 0},
+    {"weaponstartammo", GScr_WeaponStartAmmo, 0},
+    {"weaponmaxammo", GScr_WeaponMaxAmmo, 0},
+    {"weaponaltweaponname", GScr_WeaponAltWeaponName, 0},
+    {"weaponfightdist", GScr_WeaponFightDist, 0},
+    {"weaponmaxdist", GScr_WeaponMaxDist, 0},
+    {"weaponbayonetinfo", GScr_WeaponBayonetInfo, 0},
 
     {"isturretactive", GScr_IsTurretActive, 0},
     {"isturretfiring", GScr_IsTurretFiring, 0},
 
-    {"isweaponcliponly", nullptr, 0},
-    {"isweapondetonationtimed", nullptr, 0},
-    {"weaponcliptype", nullptr, 0},
+    {"isweaponcliponly", GScr_IsWeaponClipOnly, 0},
+    {"isweapondetonationtimed", GScr_IsWeaponDetonationTimed, 0},
+    {"weaponcliptype", GScr_WeaponClipType, 0},
 
     {"badplace_delete", nullptr, 0},
     {"badplace_cylinder", nullptr, 0},
@@ -468,9 +472,9 @@ const BuiltinFunctionDef functions[] = {
 };
 
 const BuiltinMethodDef methods[] = {
-    {"animscripted", nullptr, 0},
-    {"animrelative", nullptr, 0},
-    {"stopanimscripted", nullptr, 0},
+    {"animscripted", GScr_AnimScripted, 0},
+    {"animrelative", GScr_AnimRelative, 0},
+    {"stopanimscripted", GScr_StopAnimScripted, 0},
 
     {"startignoringspotlight", GScr_StartIgnoringSpotLight, 0},
     {"stopignoringspotlight", GScr_StopIgnoringSpotLight, 0},
@@ -576,42 +580,42 @@ const BuiltinMethodDef methods[] = {
     {"sethintstring", GScr_SetHintString, 0},
     {"usetriggerrequirelookat", GScr_UseTriggerRequireLookAt, 0},
 
-    {"clearanim", nullptr, 0},
-    {"setanimknob", nullptr, 0},
-    {"setanimknoblimited", nullptr, 0},
-    {"setanimknobrestart", nullptr, 0},
-    {"setanimknoblimitedrestart", nullptr, 0},
-    {"setanimknoball", nullptr, 0},
-    {"setanimknoballlimited", nullptr, 0},
-    {"setanimknoballrestart", nullptr, 0},
-    {"setanimknoballlimitedrestart", nullptr, 0},
-    {"setanim", nullptr, 0},
-    {"setanimlimited", nullptr, 0},
-    {"setanimrestart", nullptr, 0},
-    {"setanimlimitedrestart", nullptr, 0},
-    {"getanimtime", nullptr, 0},
-    {"getanimcurrframecount", nullptr, 0},
-    {"getanimassettype", nullptr, 1},
-    {"setflaggedanimknob", nullptr, 0},
-    {"setflaggedanimknoblimited", nullptr, 0},
-    {"setflaggedanimknobrestart", nullptr, 0},
-    {"setflaggedanimknoblimitedrestart", nullptr, 0},
-    {"setflaggedanimknoball", nullptr, 0},
-    {"setflaggedanimknoballrestart", nullptr, 0},
-    {"setflaggedanim", nullptr, 0},
-    {"setflaggedanimlimited", nullptr, 0},
-    {"setflaggedanimrestart", nullptr, 0},
-    {"setflaggedanimlimitedrestart", nullptr, 0},
-    {"useanimtree", nullptr, 0},
-    {"stopuseanimtree", nullptr, 0},
-    {"playeranimscriptevent", nullptr, 0},
-    {"setanimtime", nullptr, 0},
-    {"dumpanims", nullptr, 0},
+    {"clearanim", GScr_ClearAnim, 0},
+    {"setanimknob", GScr_SetAnimKnob, 0},
+    {"setanimknoblimited", GScr_SetAnimKnobLimited, 0},
+    {"setanimknobrestart", GScr_SetAnimKnobRestart, 0},
+    {"setanimknoblimitedrestart", GScr_SetAnimKnobLimitedRestart, 0},
+    {"setanimknoball", GScr_SetAnimKnobAll, 0},
+    {"setanimknoballlimited", GScr_SetAnimKnobAllLimited, 0},
+    {"setanimknoballrestart", GScr_SetAnimKnobAllRestart, 0},
+    {"setanimknoballlimitedrestart", GScr_SetAnimKnobAllLimitedRestart, 0},
+    {"setanim", GScr_SetAnim, 0},
+    {"setanimlimited", GScr_SetAnimLimited, 0},
+    {"setanimrestart", GScr_SetAnimRestart, 0},
+    {"setanimlimitedrestart", GScr_SetAnimLimitedRestart, 0},
+    {"getanimtime", GScr_GetAnimTime, 0},
+    {"getanimcurrframecount", GScr_GetAnimCurrFrameCount, 0},
+    {"getanimassettype", GScr_GetAnimAssetType, 1},
+    {"setflaggedanimknob", GScr_SetFlaggedAnimKnob, 0},
+    {"setflaggedanimknoblimited", GScr_SetFlaggedAnimKnobLimited, 0},
+    {"setflaggedanimknobrestart", GScr_SetFlaggedAnimKnobRestart, 0},
+    {"setflaggedanimknoblimitedrestart", GScr_SetFlaggedAnimKnobLimitedRestart, 0},
+    {"setflaggedanimknoball", GScr_SetFlaggedAnimKnobAll, 0},
+    {"setflaggedanimknoballrestart", GScr_SetFlaggedAnimKnobAllRestart, 0},
+    {"setflaggedanim", GScr_SetFlaggedAnim, 0},
+    {"setflaggedanimlimited", GScr_SetFlaggedAnimLimited, 0},
+    {"setflaggedanimrestart", GScr_SetFlaggedAnimRestart, 0},
+    {"setflaggedanimlimitedrestart", GScr_SetFlaggedAnimLimitedRestart, 0},
+    {"useanimtree", GScr_UseAnimTree, 0},
+    {"stopuseanimtree", GScr_StopUseAnimTree, 0},
+    {"playeranimscriptevent", GScr_PlayerAnimScriptEvent, 0},
+    {"setanimtime", GScr_SetAnimTime, 0},
+    {"dumpanims", GScr_DumpAnims, 0},
 
     {"getstance", GScr_GetStance, 0},
     {"setstance", GScr_SetStance, 0},
 
-    {"getammocount", nullptr, 0},
+    {"getammocount", GScr_GetAmmoCount, 0},
 
     {"magicgrenade", nullptr, 0},
     {"magicgrenademanual", nullptr, 0},

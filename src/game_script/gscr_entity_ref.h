@@ -9,3 +9,5 @@ struct gentity_s;
 gentity_s* GetEntity(scr_entref_t entref);
 // As GetEntity, for players only.
 gentity_s* GetPlayerEntity(scr_entref_t entref);
+// A parameter error on parameter 0 when the weapon name did not resolve (index 0).
+void Scr_VerifyWeaponIndex(int weaponIndex, const char* weaponName);

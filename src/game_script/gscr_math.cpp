@@ -27,6 +27,8 @@ constexpr float DEG2RAD = 0.017453292f;
 constexpr float RAD2DEG = 57.295776f;
 constexpr int MAX_STRING_CHARS = 1024;
 
+} // namespace
+
 // cos and sin of x radians from the polynomial of the fractional turn; sin is cos a quarter turn on.
 void FastSinCos(float x, float* sine, float* cosine)
 {
@@ -42,6 +44,9 @@ void FastSinCos(float x, float* sine, float* cosine)
     *cosine = cosOf(x);
     *sine = cosOf(x + 4.712389f);
 }
+
+namespace
+{
 
 float ScriptLengthSquared(const float* v)
 {

@@ -5,6 +5,8 @@
 float GScr_FastSqrt(float x);
 // The angle in degrees wrapped into [0, 360).
 float GScr_AngleClamp(float angle);
+// cos and sin of x radians by a polynomial, the same on every host.
+void FastSinCos(float x, float* sine, float* cosine);
 
 void GScr_RandomInt();
 void GScr_RandomFloat();
