@@ -7,6 +7,7 @@
 #include "game_script/gscr_link.h"
 #include "game_script/gscr_math.h"
 #include "game_script/gscr_message.h"
+#include "game_script/gscr_objective.h"
 
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
@@ -108,19 +109,19 @@ const BuiltinFunctionDef functions[] = {
     {"getkeybinding", nullptr, 0},
     {"getcommandfromkey", nullptr, 0},
 
-    {"objective_add", nullptr, 0},
-    {"objective_delete", nullptr, 0},
-    {"objective_state", nullptr, 0},
-    {"objective_string", nullptr, 0},
-    {"objective_string_nomessage", nullptr, 0},
-    {"objective_icon", nullptr, 0},
-    {"objective_position", nullptr, 0},
-    {"objective_additionalposition", nullptr, 0},
-    {"objective_current", nullptr, 0},
-    {"objective_additionalcurrent", nullptr, 0},
-    {"objective_ring", nullptr, 0},
-    {"battlemap_addmarker", nullptr, 0},
-    {"battlemap_removemarker", nullptr, 0},
+    {"objective_add", Scr_Objective_Add, 0},
+    {"objective_delete", Scr_Objective_Delete, 0},
+    {"objective_state", Scr_Objective_State, 0},
+    {"objective_string", Scr_Objective_String, 0},
+    {"objective_string_nomessage", Scr_Objective_String_NoMessage, 0},
+    {"objective_icon", Scr_Objective_Icon, 0},
+    {"objective_position", Scr_Objective_Position, 0},
+    {"objective_additionalposition", Scr_Objective_AdditionalPosition, 0},
+    {"objective_current", Scr_Objective_Current, 0},
+    {"objective_additionalcurrent", Scr_Objective_AdditionalCurrent, 0},
+    {"objective_ring", Scr_Objective_Ring, 0},
+    {"battlemap_addmarker", Scr_BattleMap_AddMarker, 0},
+    {"battlemap_removemarker", Scr_BattleMap_RemoveMarker, 0},
 
     {"getcurve", nullptr, 0},
     {"freecurve", nullptr, 0},
