@@ -14,3 +14,5 @@ struct TurretInfo
 gentity_s* SpawnTurretInternal(unsigned int classname, float* origin, const char* weaponinfo);
 // Mounts the owner on the turret.
 void turret_use(gentity_s* turret, gentity_s* owner, gentity_s* activator);
+// Whether the turret is firing now.
+int turret_IsFiring(gentity_s* turret);

@@ -4,6 +4,7 @@
 // The per-class tables (actors, sentients, the player, script movers, vehicles, HUD elements) are
 // searched before the common methods.
 #include "game_script/game_script.h"
+#include "game_script/gscr_entity_misc.h"
 #include "game_script/gscr_link.h"
 #include "game_script/gscr_math.h"
 #include "game_script/gscr_message.h"
@@ -521,9 +522,9 @@ const BuiltinMethodDef methods[] = {
 
     {"hasusedweapon", nullptr, 0},
 
-    {"playrumbleonentity", nullptr, 0},
-    {"playrumblelooponentity", nullptr, 0},
-    {"stoprumble", nullptr, 0},
+    {"playrumbleonentity", ScrCmd_PlayRumbleOnEntity, 0},
+    {"playrumblelooponentity", ScrCmd_PlayRumbleLoopOnEntity, 0},
+    {"stoprumble", ScrCmd_StopRumble, 0},
 
     {"iswaitingonsound", nullptr, 0},
 
@@ -647,8 +648,8 @@ const BuiltinMethodDef methods[] = {
     {"turretfiredisable", nullptr, 0},
     {"turretfireenable", nullptr, 0},
 
-    {"addaieventlistener", nullptr, 0},
-    {"removeaieventlistener", nullptr, 0},
+    {"addaieventlistener", ScrCmd_AddAIEventListener, 0},
+    {"removeaieventlistener", ScrCmd_RemoveAIEventListener, 0},
 
     {"radiusdamage", nullptr, 0},
     {"detonate", nullptr, 0},
@@ -657,21 +658,21 @@ const BuiltinMethodDef methods[] = {
 
     {"missile_settarget", nullptr, 0},
 
-    {"getlightcolor", nullptr, 0},
-    {"setlightcolor", nullptr, 0},
-    {"getlightintensity", nullptr, 0},
-    {"setlightintensity", nullptr, 0},
-    {"getlightradius", nullptr, 0},
-    {"setlightradius", nullptr, 0},
-    {"getlightfovinner", nullptr, 0},
-    {"getlightfovouter", nullptr, 0},
-    {"setlightfovrange", nullptr, 0},
-    {"getlightexponent", nullptr, 0},
-    {"setlightexponent", nullptr, 0},
-    {"startragdoll", nullptr, 0},
-    {"launchragdoll", nullptr, 0},
-    {"launchvehicle", nullptr, 0},
-    {"isragdoll", nullptr, 0},
+    {"getlightcolor", ScrCmd_GetLightColor, 0},
+    {"setlightcolor", ScrCmd_SetLightColor, 0},
+    {"getlightintensity", ScrCmd_GetLightIntensity, 0},
+    {"setlightintensity", ScrCmd_SetLightIntensity, 0},
+    {"getlightradius", ScrCmd_GetLightRadius, 0},
+    {"setlightradius", ScrCmd_SetLightRadius, 0},
+    {"getlightfovinner", ScrCmd_GetLightFovInner, 0},
+    {"getlightfovouter", ScrCmd_GetLightFovOuter, 0},
+    {"setlightfovrange", ScrCmd_SetLightFovRange, 0},
+    {"getlightexponent", ScrCmd_GetLightExponent, 0},
+    {"setlightexponent", ScrCmd_SetLightExponent, 0},
+    {"startragdoll", ScrCmd_StartRagdoll, 0},
+    {"launchragdoll", ScrCmd_LaunchRagdoll, 0},
+    {"launchvehicle", ScrCmd_LaunchVehicle, 0},
+    {"isragdoll", ScrCmd_IsRagdoll, 0},
 
     {"setmovespeedscale", nullptr, 0},
 
@@ -699,25 +700,25 @@ const BuiltinMethodDef methods[] = {
     {"setexpfog", nullptr, 0},
     {"setvolfog", nullptr, 0},
 
-    {"bloodimpact", nullptr, 0},
-    {"getstat", nullptr, 0},
-    {"setstat", nullptr, 0},
-    {"setstatbit", nullptr, 0},
-    {"setstatlbbyname", nullptr, 0},
-    {"removeplayerfromstatslb", nullptr, 0},
+    {"bloodimpact", ScrCmd_BloodImpact, 0},
+    {"getstat", ScrCmd_GetStat, 0},
+    {"setstat", ScrCmd_SetStat, 0},
+    {"setstatbit", ScrCmd_SetStatBit, 0},
+    {"setstatlbbyname", ScrCmd_SetStatLBByName, 0},
+    {"removeplayerfromstatslb", ScrCmd_RemovePlayerFromStatsLB, 0},
 
     {"getplayerconnectionstate", nullptr, 0},
 
     {"isbeingwatched", nullptr, 0},
 
-    {"toggleik", nullptr, 0},
-    {"setexploderid", nullptr, 0},
-    {"transmittargetname", nullptr, 0},
-    {"giveachievement", nullptr, 0},
-    {"sethudwarningtype", nullptr, 0},
-    {"setwatersheeting", nullptr, 0},
-    {"lookatentity", nullptr, 0},
-    {"stopusingturret", nullptr, 0},
+    {"toggleik", ScrCmd_ToggleIK, 0},
+    {"setexploderid", ScrCmd_SetExploderId, 0},
+    {"transmittargetname", ScrCmd_TransmitTargetName, 0},
+    {"giveachievement", ScrCmd_GiveAchievement, 0},
+    {"sethudwarningtype", ScrCmd_SetHudWarningType, 0},
+    {"setwatersheeting", ScrCmd_SetWaterSheeting, 0},
+    {"lookatentity", ScrCmd_LookAtEntity, 0},
+    {"stopusingturret", ScrCmd_StopUsingTurret, 0},
 };
 
 // The first row named exactly *pName; a row whose builtin is not there yet answers as no row would.
