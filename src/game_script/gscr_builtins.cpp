@@ -5,6 +5,7 @@
 // searched before the common methods.
 #include "game_script/game_script.h"
 #include "game_script/gscr_entity_misc.h"
+#include "game_script/gscr_fire.h"
 #include "game_script/gscr_link.h"
 #include "game_script/gscr_math.h"
 #include "game_script/gscr_message.h"
@@ -317,9 +318,9 @@ const BuiltinFunctionDef functions[] = {
     {"earthquake", nullptr, 0},
     {"drawcompassfriendlies", nullptr, 0},
 
-    {"bulletspread", nullptr, 0},
-    {"bullettracer", nullptr, 0},
-    {"magicbullet", nullptr, 0},
+    {"bulletspread", GScr_BulletSpread, 0},
+    {"bullettracer", GScr_BulletTracer, 0},
+    {"magicbullet", GScr_MagicBullet, 0},
 
     {"getnumparts", nullptr, 0},
     {"getpartname", nullptr, 0},
@@ -506,7 +507,7 @@ const BuiltinMethodDef methods[] = {
     {"geteyeapprox", nullptr, 0},
     {"getdebugeye", nullptr, 1},
 
-    {"useby", nullptr, 0},
+    {"useby", GScr_UseBy, 0},
 
     {"istouching", nullptr, 0},
 
@@ -604,11 +605,11 @@ const BuiltinMethodDef methods[] = {
 
     {"getammocount", nullptr, 0},
 
-    {"magicgrenade", nullptr, 0},
-    {"magicgrenademanual", nullptr, 0},
-    {"magicgrenadetype", nullptr, 0},
-    {"isfiringturret", nullptr, 0},
-    {"setfriendlychain", nullptr, 0},
+    {"magicgrenade", GScr_MagicGrenade, 0},
+    {"magicgrenademanual", GScr_MagicGrenadeManual, 0},
+    {"magicgrenadetype", GScr_MagicGrenadeType, 0},
+    {"isfiringturret", GScr_IsFiringTurret, 0},
+    {"setfriendlychain", GScr_SetFriendlyChain, 0},
 
     {"gettagorigin", nullptr, 0},
     {"gettagangles", nullptr, 0},
@@ -685,7 +686,7 @@ const BuiltinMethodDef methods[] = {
     {"starttanning", nullptr, 0},
     {"setwetness", nullptr, 0},
 
-    {"itemweaponsetammo", nullptr, 0},
+    {"itemweaponsetammo", GScr_ItemWeaponSetAmmo, 0},
 
     {"logstring", nullptr, 0},
 
