@@ -46,3 +46,14 @@ void Actor_DissociateGrenade(gentity_s* grenade);
 int Actor_CheckDeathAllowed(actor_s* self, int damage);
 void Actor_GetEyePosition(actor_s* self, float* eyePos);
 void Actor_GetEyeDirection(actor_s* self, float* dir);
+// The AI event listeners: an entity hears the AI events it registered for by their canonical names.
+void Actor_EventListener_Add(int entnum, unsigned short eventName);
+void Actor_EventListener_Remove(int entnum, unsigned short eventName);
+void Actor_EventListener_RemoveEntity(int entnum);
+// Where a grenade of the weapon tossed from from at target comes to rest.
+void Actor_Grenade_GetTossPositions(const float* from, const float* target, float* land, int weapon);
+// Each writes a launch velocity and returns nonzero when its kind of toss reaches land along a clear path.
+int Actor_Grenade_CheckMinimumEnergyToss(actor_s* self, const float* from, const float* land, float* vel);
+int Actor_Grenade_CheckMaximumEnergyToss(actor_s* self, const float* from, const float* land, int form,
+                                         float* vel);
+int Actor_Grenade_CheckGrenadeHintToss(actor_s* self, const float* from, const float* land, float* vel);

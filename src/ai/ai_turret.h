@@ -35,3 +35,5 @@ bool G_CanSpawnTurret();
 void G_SpawnTurret(gentity_s* ent, const char* weaponinfoname);
 // Fires the turret once for its owner, or for the world when it has none.
 void turret_shoot(gentity_s* turret);
+// Whether the turret is firing now.
+int turret_IsFiring(gentity_s* turret);

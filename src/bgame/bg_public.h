@@ -242,6 +242,7 @@ enum objectiveState_t
     OBJST_DONE = 3,
     OBJST_CURRENT = 4,
     OBJST_FAILED = 5,
+    OBJST_NUMSTATES = 6,
 };
 
 struct objective_t

@@ -53,6 +53,8 @@ struct cg_actorInfo_s
 };
 constexpr int CG_MAX_ACTOR_INFOS = 32;
 
+struct scr_camera_s;
+
 struct cg_s
 {
     int time; // client game time in milliseconds; above 0 once play runs
@@ -76,9 +78,12 @@ struct cg_s
         float vieworg[3];
         float tanHalfFovX;
         float tanHalfFovY;
-    } refdef; // the view drawn last
+        float viewaxis[3][3];
+    } refdef;             // the view drawn last
     float gunPitch_buddy; // the buddy's gun angles, degrees
     float gunYaw_buddy;
+    scr_camera_s* script_camera; // the camera driving the view; null for none
+    bool renderingThirdPerson;
 };
 
 extern cg_s* cgArray; // null while no client game state exists

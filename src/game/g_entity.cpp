@@ -11,6 +11,8 @@
 #include "game/g_scr_entity.h"
 #include "game/g_server.h"
 #include "game/g_targets.h"
+#include "game_script/gscr_camera.h"
+#include "game_script/scr_const.h"
 
 #include "anim/xanim.h"
 #include "anim/xmodel_trace.h"
@@ -161,8 +163,10 @@ void G_FreeEntity(gentity_s* ed)
         Sentient_Free(ed->sentient);
     else
         G_FreeEntityRefs(ed);
-    // Turrets, vehicles, physics objects, destructibles and script cameras are released by their own
-    // subsystems as they are built.
+    // Turrets, vehicles, physics objects and destructibles are released by their own subsystems as they
+    // are built.
+    if (ed->classname && ed->classname == scr_const.script_camera)
+        G_ScrCamFree(ed);
     EntHandleDissociate(ed);
     Scr_FreeEntity(ed);
 

@@ -18,7 +18,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
-#include "game_script/gscr_weapons.h"
+#include "game_script/gscr_field_setters.h"
 #include "script/scr_error.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_game.h"

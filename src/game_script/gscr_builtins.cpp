@@ -8,13 +8,16 @@
 #include "game_script/gscr_animscripted.h"
 #include "game_script/gscr_assets.h"
 #include "game_script/gscr_damage.h"
+#include "game_script/gscr_entity_misc.h"
 #include "game_script/gscr_entity_state.h"
+#include "game_script/gscr_fire.h"
 #include "game_script/gscr_fx.h"
 #include "game_script/gscr_hint.h"
 #include "game_script/gscr_level_data.h"
 #include "game_script/gscr_link.h"
 #include "game_script/gscr_math.h"
 #include "game_script/gscr_message.h"
+#include "game_script/gscr_objective.h"
 #include "game_script/gscr_platform.h"
 #include "game_script/gscr_position.h"
 #include "game_script/gscr_spawning.h"
@@ -123,19 +126,19 @@ const BuiltinFunctionDef functions[] = {
     {"getkeybinding", GScr_GetKeyBinding, 0},
     {"getcommandfromkey", GScr_GetCommandFromKey, 0},
 
-    {"objective_add", nullptr, 0},
-    {"objective_delete", nullptr, 0},
-    {"objective_state", nullptr, 0},
-    {"objective_string", nullptr, 0},
-    {"objective_string_nomessage", nullptr, 0},
-    {"objective_icon", nullptr, 0},
-    {"objective_position", nullptr, 0},
-    {"objective_additionalposition", nullptr, 0},
-    {"objective_current", nullptr, 0},
-    {"objective_additionalcurrent", nullptr, 0},
-    {"objective_ring", nullptr, 0},
-    {"battlemap_addmarker", nullptr, 0},
-    {"battlemap_removemarker", nullptr, 0},
+    {"objective_add", Scr_Objective_Add, 0},
+    {"objective_delete", Scr_Objective_Delete, 0},
+    {"objective_state", Scr_Objective_State, 0},
+    {"objective_string", Scr_Objective_String, 0},
+    {"objective_string_nomessage", Scr_Objective_String_NoMessage, 0},
+    {"objective_icon", Scr_Objective_Icon, 0},
+    {"objective_position", Scr_Objective_Position, 0},
+    {"objective_additionalposition", Scr_Objective_AdditionalPosition, 0},
+    {"objective_current", Scr_Objective_Current, 0},
+    {"objective_additionalcurrent", Scr_Objective_AdditionalCurrent, 0},
+    {"objective_ring", Scr_Objective_Ring, 0},
+    {"battlemap_addmarker", Scr_BattleMap_AddMarker, 0},
+    {"battlemap_removemarker", Scr_BattleMap_RemoveMarker, 0},
 
     {"getcurve", nullptr, 0},
     {"freecurve", nullptr, 0},
@@ -330,9 +333,9 @@ const BuiltinFunctionDef functions[] = {
     {"earthquake", nullptr, 0},
     {"drawcompassfriendlies", nullptr, 0},
 
-    {"bulletspread", nullptr, 0},
-    {"bullettracer", nullptr, 0},
-    {"magicbullet", nullptr, 0},
+    {"bulletspread", GScr_BulletSpread, 0},
+    {"bullettracer", GScr_BulletTracer, 0},
+    {"magicbullet", GScr_MagicBullet, 0},
 
     {"getnumparts", nullptr, 0},
     {"getpartname", nullptr, 0},
@@ -519,7 +522,7 @@ const BuiltinMethodDef methods[] = {
     {"geteyeapprox", GScr_GetEyeApprox, 0},
     {"getdebugeye", GScr_GetDebugEye, 1},
 
-    {"useby", nullptr, 0},
+    {"useby", GScr_UseBy, 0},
 
     {"istouching", GScr_IsTouching, 0},
 
@@ -535,9 +538,9 @@ const BuiltinMethodDef methods[] = {
 
     {"hasusedweapon", GScr_HasUsedWeapon, 0},
 
-    {"playrumbleonentity", nullptr, 0},
-    {"playrumblelooponentity", nullptr, 0},
-    {"stoprumble", nullptr, 0},
+    {"playrumbleonentity", ScrCmd_PlayRumbleOnEntity, 0},
+    {"playrumblelooponentity", ScrCmd_PlayRumbleLoopOnEntity, 0},
+    {"stoprumble", ScrCmd_StopRumble, 0},
 
     {"iswaitingonsound", nullptr, 0},
 
@@ -617,11 +620,11 @@ const BuiltinMethodDef methods[] = {
 
     {"getammocount", GScr_GetAmmoCount, 0},
 
-    {"magicgrenade", nullptr, 0},
-    {"magicgrenademanual", nullptr, 0},
-    {"magicgrenadetype", nullptr, 0},
-    {"isfiringturret", nullptr, 0},
-    {"setfriendlychain", nullptr, 0},
+    {"magicgrenade", GScr_MagicGrenade, 0},
+    {"magicgrenademanual", GScr_MagicGrenadeManual, 0},
+    {"magicgrenadetype", GScr_MagicGrenadeType, 0},
+    {"isfiringturret", GScr_IsFiringTurret, 0},
+    {"setfriendlychain", GScr_SetFriendlyChain, 0},
 
     {"gettagorigin", GScr_GetTagOrigin, 0},
     {"gettagangles", GScr_GetTagAngles, 0},
@@ -661,8 +664,8 @@ const BuiltinMethodDef methods[] = {
     {"turretfiredisable", nullptr, 0},
     {"turretfireenable", nullptr, 0},
 
-    {"addaieventlistener", nullptr, 0},
-    {"removeaieventlistener", nullptr, 0},
+    {"addaieventlistener", ScrCmd_AddAIEventListener, 0},
+    {"removeaieventlistener", ScrCmd_RemoveAIEventListener, 0},
 
     {"radiusdamage", GScr_EntityRadiusDamage, 0},
     {"detonate", GScr_Detonate, 0},
@@ -671,21 +674,21 @@ const BuiltinMethodDef methods[] = {
 
     {"missile_settarget", nullptr, 0},
 
-    {"getlightcolor", nullptr, 0},
-    {"setlightcolor", nullptr, 0},
-    {"getlightintensity", nullptr, 0},
-    {"setlightintensity", nullptr, 0},
-    {"getlightradius", nullptr, 0},
-    {"setlightradius", nullptr, 0},
-    {"getlightfovinner", nullptr, 0},
-    {"getlightfovouter", nullptr, 0},
-    {"setlightfovrange", nullptr, 0},
-    {"getlightexponent", nullptr, 0},
-    {"setlightexponent", nullptr, 0},
-    {"startragdoll", nullptr, 0},
-    {"launchragdoll", nullptr, 0},
-    {"launchvehicle", nullptr, 0},
-    {"isragdoll", nullptr, 0},
+    {"getlightcolor", ScrCmd_GetLightColor, 0},
+    {"setlightcolor", ScrCmd_SetLightColor, 0},
+    {"getlightintensity", ScrCmd_GetLightIntensity, 0},
+    {"setlightintensity", ScrCmd_SetLightIntensity, 0},
+    {"getlightradius", ScrCmd_GetLightRadius, 0},
+    {"setlightradius", ScrCmd_SetLightRadius, 0},
+    {"getlightfovinner", ScrCmd_GetLightFovInner, 0},
+    {"getlightfovouter", ScrCmd_GetLightFovOuter, 0},
+    {"setlightfovrange", ScrCmd_SetLightFovRange, 0},
+    {"getlightexponent", ScrCmd_GetLightExponent, 0},
+    {"setlightexponent", ScrCmd_SetLightExponent, 0},
+    {"startragdoll", ScrCmd_StartRagdoll, 0},
+    {"launchragdoll", ScrCmd_LaunchRagdoll, 0},
+    {"launchvehicle", ScrCmd_LaunchVehicle, 0},
+    {"isragdoll", ScrCmd_IsRagdoll, 0},
 
     {"setmovespeedscale", GScr_SetMoveSpeedScale, 0},
 
@@ -698,7 +701,7 @@ const BuiltinMethodDef methods[] = {
     {"starttanning", nullptr, 0},
     {"setwetness", nullptr, 0},
 
-    {"itemweaponsetammo", nullptr, 0},
+    {"itemweaponsetammo", GScr_ItemWeaponSetAmmo, 0},
 
     {"logstring", GScr_DoNothingMethod, 0},
 
@@ -713,25 +716,25 @@ const BuiltinMethodDef methods[] = {
     {"setexpfog", GScr_PlayerSetExpFog, 0},
     {"setvolfog", GScr_PlayerSetVolFog, 0},
 
-    {"bloodimpact", nullptr, 0},
-    {"getstat", nullptr, 0},
-    {"setstat", nullptr, 0},
-    {"setstatbit", nullptr, 0},
-    {"setstatlbbyname", nullptr, 0},
-    {"removeplayerfromstatslb", nullptr, 0},
+    {"bloodimpact", ScrCmd_BloodImpact, 0},
+    {"getstat", ScrCmd_GetStat, 0},
+    {"setstat", ScrCmd_SetStat, 0},
+    {"setstatbit", ScrCmd_SetStatBit, 0},
+    {"setstatlbbyname", ScrCmd_SetStatLBByName, 0},
+    {"removeplayerfromstatslb", ScrCmd_RemovePlayerFromStatsLB, 0},
 
     {"getplayerconnectionstate", GScr_GetPlayerConnectionState, 0},
 
     {"isbeingwatched", GScr_IsBeingWatched, 0},
 
-    {"toggleik", nullptr, 0},
-    {"setexploderid", nullptr, 0},
-    {"transmittargetname", nullptr, 0},
-    {"giveachievement", nullptr, 0},
-    {"sethudwarningtype", nullptr, 0},
-    {"setwatersheeting", nullptr, 0},
-    {"lookatentity", nullptr, 0},
-    {"stopusingturret", nullptr, 0},
+    {"toggleik", ScrCmd_ToggleIK, 0},
+    {"setexploderid", ScrCmd_SetExploderId, 0},
+    {"transmittargetname", ScrCmd_TransmitTargetName, 0},
+    {"giveachievement", ScrCmd_GiveAchievement, 0},
+    {"sethudwarningtype", ScrCmd_SetHudWarningType, 0},
+    {"setwatersheeting", ScrCmd_SetWaterSheeting, 0},
+    {"lookatentity", ScrCmd_LookAtEntity, 0},
+    {"stopusingturret", ScrCmd_StopUsingTurret, 0},
 };
 
 // The first row named exactly *pName; a row whose builtin is not there yet answers as no row would.

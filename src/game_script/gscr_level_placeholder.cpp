@@ -1,8 +1,7 @@
 // The level's script set-up, with the least behaviour until the game script library is built: the load
 // compiles the struct code script (where the disc has it) and the map's level script and hands back their
 // handles (a missing file or label gives 0); the set phase takes them back, makes the class maps and
-// declares the entity fields; no callback, anim or entity script is loaded; the objectives have
-// nothing to set up.
+// declares the entity fields; no callback, anim or entity script is loaded.
 #include "game_script/game_script.h"
 
 #include "core/com_print.h"
@@ -90,7 +89,6 @@ void GScr_SetScripts(ScriptFunctions* functions)
     Scr_EndLoadScripts(SV_SCRIPTS);
 }
 
-
 void Scr_LoadLevel()
 {
     if (!g_scr_data.levelscript)
@@ -103,5 +101,3 @@ void GScr_FreeScripts()
     for (unsigned int classnum = 0; classnum < 4; ++classnum)
         Scr_RemoveClassMap(SV_SCRIPTS, classnum);
 }
-
-void G_InitObjectives() {}

@@ -4,6 +4,8 @@
 
 constexpr int MAX_VEHICLES = 64;
 
+class FerroxVehicle;
+
 // One script vehicle slot of level.vehicles.
 struct scr_vehicle_s
 {
@@ -24,6 +26,7 @@ struct scr_vehicle_s
         float heatVal; // 0..100
         int overheating;
     } gunnerTurrets[4];
+    FerroxVehicle* ferroxVehicle; // the wheeled-vehicle model; null for none
 };
 
 struct scr_entref_t;

@@ -3,13 +3,16 @@
 #include "gscr_entity_fixture.h"
 
 #include "bgame/bg_public.h"
+#include "cgame/cg_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_link.h"
 #include "game_script/gscr_camera.h"
+#include "game_script/gscr_spawn.h"
 #include "server/server.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -272,7 +275,11 @@ TEST_F(GScrLinkTest, AnAbsoluteLinkLocksTheViewUntilUnlinked)
     EXPECT_EQ(client_.ps.linkAngles[0], 0.0f);
     ASSERT_NE(g_entities[0].tagInfo, nullptr);
 
-    Spawn("script_camera", "cam");
+    // A camera as the map spawns it, and the local client's game whose view it takes.
+    SP_script_camera(Spawn("script_camera", "cam"));
+    cg_s* const savedCg = cgArray;
+    const auto cg = std::make_unique<cg_s>();
+    cgArray = cg.get();
     EXPECT_TRUE(Run(&g_entities[0], f[2]).empty()) << PrintHistory();
     EXPECT_TRUE(G_ScrCamActive(0));
     EXPECT_TRUE(Run(&g_entities[0], f[1]).empty()) << PrintHistory();
@@ -281,6 +288,7 @@ TEST_F(GScrLinkTest, AnAbsoluteLinkLocksTheViewUntilUnlinked)
     EXPECT_FALSE(client_.linkAnglesLocked);
     EXPECT_EQ(client_.ps.pm_flags & PMF_LINKED_ABSOLUTE, 0);
     EXPECT_FALSE(G_ScrCamActive(0));
+    cgArray = savedCg;
 }
 
 TEST_F(GScrLinkTest, PlayerMethodsRefuseOtherEntitiesWithTheirOwnWords)
@@ -288,6 +296,7 @@ TEST_F(GScrLinkTest, PlayerMethodsRefuseOtherEntitiesWithTheirOwnWords)
     Hero();
     gentity_s* model = Spawn("script_model", "box");
     gentity_s* camera = Spawn("script_camera", "cam");
+    SP_script_camera(camera); // as the map spawns it, with its camera record
     const std::vector<int> f = LoadStatements({
         "self playerlinkto(getent(\"hero\", \"targetname\"))",
         "self playerlinktodelta(getent(\"hero\", \"targetname\"))",
