@@ -4,6 +4,7 @@
 
 struct netadr_t;
 struct msg_t;
+struct dvar_s;
 
 enum print_msg_dest_t
 {
@@ -148,3 +149,8 @@ extern int cl_lastGamePadEventTime;
 
 // Set by the loader for a headless run: console text goes to standard output.
 extern bool cl_echoConsoleToStdout;
+
+// The persistent per-profile mission values (integer dvars, 0 to 255) stored with the player profile.
+constexpr int MISSION_GLOBAL_MAX_DVARS = 30;
+extern const dvar_s* missionGlobals[MISSION_GLOBAL_MAX_DVARS];
+void CL_RegisterMissionGlobals();

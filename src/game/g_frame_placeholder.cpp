@@ -31,7 +31,7 @@ void G_InitLoadGame(SaveGame* save) {}
 const SaveHeader* SaveMemory_GetHeader(SaveGame* save)
 {
     static const SaveHeader header{};
-    return &header;
+    return save ? &save->header : &header;
 }
 
 void SaveMemory_MoveToSegment(SaveGame* save, int segment, bool server) {}

@@ -1,0 +1,78 @@
+// Builtins called from a level of one small function a case: the player in its client slot, the game's
+// and the server's dvars, and the reliable commands queued for the player's client read back.
+#pragma once
+
+#include "g_cmds_fixture.h"
+#include "g_script_fixture.h"
+
+#include "core/dvar.h"
+#include "game/g_dvars.h"
+#include "server/server.h"
+#include "server/sv_local.h"
+
+#include <string>
+#include <vector>
+
+class GScrCallTest : public GameScriptTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameScriptTest::SetUp();
+        probe_.SetUp();
+        if (!sv_maxclients)
+            SV_RegisterDvars();
+        if (!g_no_script_spam)
+            G_RegisterDvars();
+        client_.sess.connected = CON_CONNECTED;
+        g_entities[0].client = &client_;
+        g_entities[0].r.inuse = 1;
+        g_entities[0].health = 100;
+        G_SetConstString(&g_entities[0].classname, "player");
+    }
+
+    void TearDown() override
+    {
+        probe_.TearDown();
+        GameScriptTest::TearDown();
+    }
+
+    // Compiles one level of a function f<i> for each body (a level is compiled once a test).
+    void Load(const std::vector<std::string>& bodies)
+    {
+        std::string text;
+        std::vector<std::string> names;
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            names.push_back("f" + std::to_string(i));
+            text += names.back() + "()\n{\n    " + bodies[i] + "\n}\n";
+        }
+        handles_ = LoadLevel(text, names);
+    }
+
+    // Runs f<i> with self the entity (the player unless given), console, log and commands cleared.
+    void Run(size_t i, gentity_s* self = nullptr)
+    {
+        Scr_TestLog().clear();
+        ClearPrintHistory();
+        probe_.Replies();
+        RunOn(self ? self : &g_entities[0], handles_[i]);
+    }
+
+    // The first runtime error of the last run ("" for none).
+    static std::string Error()
+    {
+        const std::vector<std::string> errors = RuntimeErrors();
+        return errors.empty() ? "" : errors[0];
+    }
+
+    static std::string Configstring(int index)
+    {
+        char text[1024];
+        SV_GetConfigstring(index, text, sizeof(text));
+        return text;
+    }
+
+    std::vector<int> handles_;
+    CommandProbe probe_;
+};
