@@ -5,7 +5,9 @@
 #include "g_cmds_fixture.h"
 #include "g_script_fixture.h"
 
+#include "bgame/bg_public.h"
 #include "core/dvar.h"
+#include "game/g_configstring_index.h"
 #include "game/g_dvars.h"
 #include "server/server.h"
 #include "server/sv_local.h"
@@ -29,6 +31,8 @@ class GScrCallTest : public GameScriptTest
         g_entities[0].r.inuse = 1;
         g_entities[0].health = 100;
         G_SetConstString(&g_entities[0].classname, "player");
+        // The transient sound ring as the level start leaves it.
+        level.soundAliasFirst = level.soundAliasLast = SOUND_ALIAS_TRANSIENT_FIRST;
     }
 
     void TearDown() override
@@ -55,7 +59,9 @@ class GScrCallTest : public GameScriptTest
     {
         Scr_TestLog().clear();
         ClearPrintHistory();
-        probe_.Replies();
+        // A fresh slot: a queued command of the same kind would be replaced instead of added.
+        probe_.TearDown();
+        probe_.SetUp();
         RunOn(self ? self : &g_entities[0], handles_[i]);
     }
 
@@ -64,6 +70,21 @@ class GScrCallTest : public GameScriptTest
     {
         const std::vector<std::string> errors = RuntimeErrors();
         return errors.empty() ? "" : errors[0];
+    }
+
+    // Whether the last run raised exactly one runtime error whose report holds the text.
+    static bool RaisedOnce(const std::string& text)
+    {
+        return RuntimeErrors().size() == 1 && PrintHistory().find(text) != std::string::npos;
+    }
+
+    // The temporary entity in use for the event, or null.
+    static gentity_s* FindTemp(int event)
+    {
+        for (int i = 0; i < level.num_entities; ++i)
+            if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_EVENTS + event)
+                return &g_entities[i];
+        return nullptr;
     }
 
     static std::string Configstring(int index)
