@@ -26,11 +26,15 @@ class GScrCallTest : public GameScriptTest
             SV_RegisterDvars();
         if (!g_no_script_spam)
             G_RegisterDvars();
+        // The canonical strings the builtins compare names against.
+        GScr_LoadConsts();
         client_.sess.connected = CON_CONNECTED;
         g_entities[0].client = &client_;
         g_entities[0].r.inuse = 1;
         g_entities[0].health = 100;
         G_SetConstString(&g_entities[0].classname, "player");
+        if (level.num_entities < 1)
+            level.num_entities = 1;
         // The transient sound ring as the level start leaves it.
         level.soundAliasFirst = level.soundAliasLast = SOUND_ALIAS_TRANSIENT_FIRST;
     }
