@@ -4,6 +4,7 @@
 
 #include "g_cmds_fixture.h"
 #include "g_script_fixture.h"
+#include "tests/collision/cm_fixture.h"
 
 #include "bgame/bg_public.h"
 #include "core/dvar.h"
@@ -12,6 +13,7 @@
 #include "server/server.h"
 #include "server/sv_local.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ class GScrCallTest : public GameScriptTest
     {
         GameScriptTest::SetUp();
         probe_.SetUp();
+        // A floor to link temporary entities into.
+        map_ = CMB_Build(OneBox(-2048, -2048, -16, 2048, 2048, 0));
+        CMB_Install(map_.get());
+        CM_InitAllThreadData();
+        cm.isInUse = 1;
         if (!sv_maxclients)
             SV_RegisterDvars();
         if (!g_no_script_spam)
@@ -42,6 +49,7 @@ class GScrCallTest : public GameScriptTest
     void TearDown() override
     {
         probe_.TearDown();
+        CM_Shutdown();
         GameScriptTest::TearDown();
     }
 
@@ -100,4 +108,5 @@ class GScrCallTest : public GameScriptTest
 
     std::vector<int> handles_;
     CommandProbe probe_;
+    std::unique_ptr<CMB_Map> map_;
 };
