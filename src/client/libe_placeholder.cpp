@@ -10,10 +10,11 @@ const dvar_s* missionGlobals[MISSION_GLOBAL_MAX_DVARS];
 
 void CL_RegisterMissionGlobals()
 {
+    // A dvar keeps the name it is registered with.
+    static char names[MISSION_GLOBAL_MAX_DVARS][32];
     for (int i = 0; i < MISSION_GLOBAL_MAX_DVARS; ++i)
     {
-        char name[32];
-        std::snprintf(name, sizeof(name), "missionGlobal%i", i);
-        missionGlobals[i] = Dvar_RegisterInt(name, 0, 0, 255, 0, "Persistent profile mission value");
+        std::snprintf(names[i], sizeof(names[i]), "missionGlobal%i", i);
+        missionGlobals[i] = Dvar_RegisterInt(names[i], 0, 0, 255, 0, "Persistent profile mission value");
     }
 }

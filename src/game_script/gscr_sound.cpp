@@ -127,6 +127,8 @@ void ScrCmd_PlayLoopSound(scr_entref_t entref)
 {
     gentity_s* ent = SoundEntity(entref);
     const char* alias = CheckedAlias(0);
+    ent->r.svFlags &= ~SVF_MOVER_SOUND_MARK;
+    ent->s.loopSound.soundAlias = G_SoundAliasIndexPermanent(alias);
     int fadeTime = 0;
     if (Scr_GetNumParam(SV) == 2)
     {
@@ -140,8 +142,6 @@ void ScrCmd_PlayLoopSound(scr_entref_t entref)
         }
         fadeTime = static_cast<int>(fade * 1000.0f);
     }
-    ent->r.svFlags &= ~SVF_MOVER_SOUND_MARK;
-    ent->s.loopSound.soundAlias = G_SoundAliasIndexPermanent(alias);
     ent->s.loopSound.fadeTime = static_cast<int16_t>(fadeTime);
 }
 
