@@ -21,6 +21,8 @@ class GScrSaveTest : public GScrCallTest
     void SetUp() override
     {
         GScrCallTest::SetUp();
+        // exitlevel queues the level rotation.
+        Cbuf_Init();
         SV_ClearPendingSaves();
         SaveMemory_StandIn() = {false, true, false, false, 0};
         Dvar_SetInt(g_reloading, 0);
