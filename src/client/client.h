@@ -4,6 +4,7 @@
 
 struct netadr_t;
 struct msg_t;
+struct dvar_s;
 
 enum print_msg_dest_t
 {
@@ -152,3 +153,8 @@ extern bool cl_echoConsoleToStdout;
 // "KEY_UNBOUND" first when none), and the command bound to a key (null when none or unknown).
 int CL_GetKeyBinding(int localClientNum, const char* command, char keyNames[2][128], int bindNum);
 const char* CL_GetCommandFromKey(int localClientNum, const char* keyName);
+
+// The persistent per-profile mission values (integer dvars, 0 to 255) stored with the player profile.
+constexpr int MISSION_GLOBAL_MAX_DVARS = 30;
+extern const dvar_s* missionGlobals[MISSION_GLOBAL_MAX_DVARS];
+void CL_RegisterMissionGlobals();

@@ -7,6 +7,7 @@
 #include "game_script/gscr_anim.h"
 #include "game_script/gscr_animscripted.h"
 #include "game_script/gscr_assets.h"
+#include "game_script/gscr_curve.h"
 #include "game_script/gscr_damage.h"
 #include "game_script/gscr_entity_misc.h"
 #include "game_script/gscr_entity_state.h"
@@ -20,6 +21,10 @@
 #include "game_script/gscr_objective.h"
 #include "game_script/gscr_platform.h"
 #include "game_script/gscr_position.h"
+#include "game_script/gscr_precache.h"
+#include "game_script/gscr_presentation.h"
+#include "game_script/gscr_save.h"
+#include "game_script/gscr_sound.h"
 #include "game_script/gscr_spawning.h"
 #include "game_script/gscr_trace.h"
 #include "game_script/gscr_turret.h"
@@ -140,22 +145,22 @@ const BuiltinFunctionDef functions[] = {
     {"battlemap_addmarker", Scr_BattleMap_AddMarker, 0},
     {"battlemap_removemarker", Scr_BattleMap_RemoveMarker, 0},
 
-    {"getcurve", nullptr, 0},
-    {"freecurve", nullptr, 0},
-    {"addnodetocurve", nullptr, 0},
-    {"buildcurve", nullptr, 0},
-    {"setcurvesmooth", nullptr, 0},
-    {"setcurverounded", nullptr, 0},
-    {"setcurvebspline", nullptr, 0},
-    {"drawcurve", nullptr, 0},
-    {"stopcurve", nullptr, 0},
-    {"startcurve", nullptr, 0},
-    {"resetcurve", nullptr, 0},
-    {"setcurvenotifyent", nullptr, 0},
-    {"setcurvecameraent", nullptr, 0},
-    {"setcurvespeed", nullptr, 0},
-    {"getcurvecurpos", nullptr, 0},
-    {"getcurveserverpos", nullptr, 0},
+    {"getcurve", GScr_GetCurve, 0},
+    {"freecurve", GScr_FreeCurve, 0},
+    {"addnodetocurve", GScr_AddNodeToCurve, 0},
+    {"buildcurve", GScr_BuildCurve, 0},
+    {"setcurvesmooth", GScr_SetCurveSmooth, 0},
+    {"setcurverounded", GScr_SetCurveRounded, 0},
+    {"setcurvebspline", GScr_SetCurveBSpline, 0},
+    {"drawcurve", GScr_DrawCurve, 0},
+    {"stopcurve", GScr_StopCurve, 0},
+    {"startcurve", GScr_StartCurve, 0},
+    {"resetcurve", GScr_ResetCurve, 0},
+    {"setcurvenotifyent", GScr_SetCurveNotifyEnt, 0},
+    {"setcurvecameraent", GScr_SetCurveCameraEnt, 0},
+    {"setcurvespeed", GScr_SetCurveSpeed, 0},
+    {"getcurvecurpos", GScr_GetCurveCurPos, 0},
+    {"getcurveserverpos", GScr_GetCurveServerPos, 0},
 
     {"target_set", Scr_Target_Set, 0},
     {"target_remove", Scr_Target_Remove, 0},
@@ -246,34 +251,34 @@ const BuiltinFunctionDef functions[] = {
     {"tolower", GScr_ToLower, 0},
     {"strtok", GScr_StrTok, 0},
 
-    {"musicplay", nullptr, 0},
-    {"musicstop", nullptr, 0},
-    {"soundfade", nullptr, 0},
-    {"amplify", nullptr, 0},
-    {"amplifystop", nullptr, 0},
-    {"playsoundatposition", nullptr, 0},
-    {"ambientplay", nullptr, 0},
-    {"ambientstop", nullptr, 0},
+    {"musicplay", GScr_MusicPlay, 0},
+    {"musicstop", GScr_MusicStop, 0},
+    {"soundfade", GScr_SoundFade, 0},
+    {"amplify", GScr_Amplify, 0},
+    {"amplifystop", GScr_AmplifyStop, 0},
+    {"playsoundatposition", GScr_PlaySoundAtPosition, 0},
+    {"ambientplay", GScr_AmbientPlay, 0},
+    {"ambientstop", GScr_AmbientStop, 0},
 
-    {"precachemodel", nullptr, 0},
-    {"precacheshellshock", nullptr, 0},
-    {"precacheitem", nullptr, 0},
-    {"precacheshader", nullptr, 0},
-    {"precachestring", nullptr, 0},
+    {"precachemodel", GScr_PrecacheModel, 0},
+    {"precacheshellshock", GScr_PrecacheShellShock, 0},
+    {"precacheitem", GScr_PrecacheItem, 0},
+    {"precacheshader", GScr_PrecacheShader, 0},
+    {"precachestring", GScr_PrecacheString, 0},
 
     {"precachemenu", GScr_PrecacheMenu, 0},
 
-    {"precacherumble", nullptr, 0},
-    {"precachelocationselector", nullptr, 0},
-    {"precacheheadicon", nullptr, 0},
+    {"precacherumble", GScr_PrecacheRumble, 0},
+    {"precachelocationselector", GScr_PrecacheLocationSelector, 0},
+    {"precacheheadicon", GScr_PrecacheHeadIcon, 0},
 
-    {"savegame", nullptr, 0},
-    {"issavesuccessful", nullptr, 0},
-    {"issaverecentlyloaded", nullptr, 0},
-    {"savegamenocommit", nullptr, 0},
-    {"commitsave", nullptr, 0},
-    {"exitlevel", nullptr, 0},
-    {"makedvarserverinfo", nullptr, 0},
+    {"savegame", GScr_SaveGame, 0},
+    {"issavesuccessful", GScr_IsSaveSuccessful, 0},
+    {"issaverecentlyloaded", GScr_IsSaveRecentlyLoaded, 0},
+    {"savegamenocommit", GScr_SaveGameNoCommit, 0},
+    {"commitsave", GScr_CommitSave, 0},
+    {"exitlevel", GScr_ExitLevel, 0},
+    {"makedvarserverinfo", GScr_MakeDvarServerInfo, 0},
 
     {"loadfx", Scr_LoadFX, 0},
     {"playfx", Scr_PlayFX, 0},
@@ -318,20 +323,20 @@ const BuiltinFunctionDef functions[] = {
     {"radiusdamage", GScr_RadiusDamage, 0},
     {"setplayerignoreradiusdamage", GScr_SetPlayerIgnoreRadiusDamage, 0},
 
-    {"changelevel", nullptr, 0},
-    {"missionsuccess", nullptr, 0},
-    {"missionfailed", nullptr, 0},
-    {"setmissiondvar", nullptr, 0},
+    {"changelevel", GScr_ChangeLevel, 0},
+    {"missionsuccess", GScr_MissionSuccess, 0},
+    {"missionfailed", GScr_MissionFailed, 0},
+    {"setmissiondvar", GScr_SetMissionDvar, 0},
 
-    {"cinematic", nullptr, 0},
-    {"cinematicingame", nullptr, 0},
-    {"cinematicingamesync", nullptr, 0},
-    {"cinematicingameloop", nullptr, 0},
-    {"cinematicingameloopresident", nullptr, 0},
-    {"cinematicingameloopfromfastfile", nullptr, 0},
-    {"stopcinematicingame", nullptr, 0},
-    {"earthquake", nullptr, 0},
-    {"drawcompassfriendlies", nullptr, 0},
+    {"cinematic", GScr_Cinematic, 0},
+    {"cinematicingame", GScr_CinematicInGame, 0},
+    {"cinematicingamesync", GScr_CinematicInGameSync, 0},
+    {"cinematicingameloop", GScr_CinematicInGameLoop, 0},
+    {"cinematicingameloopresident", GScr_CinematicInGameLoopResident, 0},
+    {"cinematicingameloopfromfastfile", GScr_CinematicInGameLoopFromFastfile, 0},
+    {"stopcinematicingame", GScr_StopCinematicInGame, 0},
+    {"earthquake", GScr_Earthquake, 0},
+    {"drawcompassfriendlies", GScr_DrawCompassFriendlies, 0},
 
     {"bulletspread", GScr_BulletSpread, 0},
     {"bullettracer", GScr_BulletTracer, 0},
@@ -392,7 +397,7 @@ const BuiltinFunctionDef functions[] = {
     {"playrumblelooponposition", nullptr, 0},
     {"stopallrumbles", nullptr, 0},
 
-    {"soundexists", nullptr, 0},
+    {"soundexists", GScr_SoundExists, 0},
 
     {"issplitscreen", GScr_IsSplitScreen, 0},
     {"updategamerprofile", GScr_UpdateGamerProfile, 0},
@@ -419,17 +424,17 @@ const BuiltinFunctionDef functions[] = {
     {"setmapcenter", GScr_SetMapCenter, 0},
     {"setuinextlevel", GScr_SetUINextLevel, 0},
 
-    {"waterplop", nullptr, 0},
-    {"watersimenable", nullptr, 0},
+    {"waterplop", GScr_WaterPlop, 0},
+    {"watersimenable", GScr_WaterSimEnable, 0},
 
     {"numremoteclients", GScr_NumRemoteClients, 0},
 
-    {"badplacesenable", nullptr, 0},
+    {"badplacesenable", GScr_BadPlacesEnable, 0},
 
     {"iscoopepd", GScr_IsCoopEPD, 0},
 
-    {"setpersistentprofilevar", nullptr, 0},
-    {"getpersistentprofilevar", nullptr, 0},
+    {"setpersistentprofilevar", GScr_SetPersistentProfileVar, 0},
+    {"getpersistentprofilevar", GScr_GetPersistentProfileVar, 0},
 
     {"clientsysregister", GScr_ClientSysRegister, 0},
     {"clientsyssetstate", GScr_ClientSysSetState, 0},
@@ -526,15 +531,15 @@ const BuiltinMethodDef methods[] = {
 
     {"istouching", GScr_IsTouching, 0},
 
-    {"playsound", nullptr, 0},
-    {"playsoundasmaster", nullptr, 0},
-    {"playloopsound", nullptr, 0},
-    {"stoploopsound", nullptr, 0},
-    {"stopsound", nullptr, 0},
-    {"stopsounds", nullptr, 0},
-    {"eqon", nullptr, 0},
-    {"eqoff", nullptr, 0},
-    {"haseq", nullptr, 0},
+    {"playsound", ScrCmd_PlaySound, 0},
+    {"playsoundasmaster", ScrCmd_PlaySoundAsMaster, 0},
+    {"playloopsound", ScrCmd_PlayLoopSound, 0},
+    {"stoploopsound", ScrCmd_StopLoopSound, 0},
+    {"stopsound", ScrCmd_StopSound, 0},
+    {"stopsounds", ScrCmd_StopSounds, 0},
+    {"eqon", ScrCmd_EqOn, 0},
+    {"eqoff", ScrCmd_EqOff, 0},
+    {"haseq", ScrCmd_HasEq, 0},
 
     {"hasusedweapon", GScr_HasUsedWeapon, 0},
 
@@ -542,7 +547,7 @@ const BuiltinMethodDef methods[] = {
     {"playrumblelooponentity", ScrCmd_PlayRumbleLoopOnEntity, 0},
     {"stoprumble", ScrCmd_StopRumble, 0},
 
-    {"iswaitingonsound", nullptr, 0},
+    {"iswaitingonsound", ScrCmd_IsWaitingOnSound, 0},
 
     {"delete", GScr_Delete, 0},
     {"setmodel", GScr_SetModel, 0},
@@ -692,11 +697,11 @@ const BuiltinMethodDef methods[] = {
 
     {"setmovespeedscale", GScr_SetMoveSpeedScale, 0},
 
-    {"setblur", nullptr, 0},
-    {"setdoublevision", nullptr, 0},
-    {"setwaterdrops", nullptr, 0},
-    {"setburn", nullptr, 0},
-    {"depthinwater", nullptr, 0},
+    {"setblur", ScrCmd_SetBlur, 0},
+    {"setdoublevision", ScrCmd_SetDoubleVision, 0},
+    {"setwaterdrops", ScrCmd_SetWaterDrops, 0},
+    {"setburn", ScrCmd_SetBurn, 0},
+    {"depthinwater", ScrCmd_DepthInWater, 0},
 
     {"starttanning", nullptr, 0},
     {"setwetness", nullptr, 0},

@@ -32,6 +32,20 @@ void R_WaitWorkerCmds();
 void R_ComErrorCleanup();
 void R_Shutdown(int destroyWindow);
 void R_Cinematic_AllocateMemory();
+// Queues the next movie by name with playback flags; unset queues the empty name with flags 0.
+void R_Cinematic_SetNextPlayback(const char* name, unsigned int playbackFlags);
+void R_Cinematic_UnsetNextPlayback();
+void R_Cinematic_StopPlayback();
+// Until movies play, the queued movie and the stops asked for.
+struct CinematicStandIn
+{
+    char nextName[64];
+    unsigned int nextFlags;
+    int stops;
+};
+#ifdef BRANDVELL_TEST_HOOKS
+CinematicStandIn& R_Cinematic_StandIn();
+#endif
 Material* Material_RegisterHandle(const char* name, int imageTrack);
 // The pixels of the image of the first entry of the material's texture table; null for a null material
 // or one without an image.

@@ -323,6 +323,8 @@ void SV_InitSnapshot();
 void SV_RunFrame();
 void SV_KillLocalServer();
 void SV_MatchEnd();
+// Whether the save memory was loaded less than 2,000 ms ago.
+bool SV_SaveMemory_IsRecentlyLoaded();
 int SV_NumExpectedPlayers();
 int SV_NumConnectedPlayers();
 int SV_CheckPaused();

@@ -23,6 +23,8 @@ struct snd_alias_list_t
 };
 // The sound alias list of that name, or null when there is none.
 snd_alias_list_t* Com_FindSoundAlias(const char* name);
+// The same without loading a default: null when only the default exists.
+snd_alias_list_t* Com_TryFindSoundAlias(const char* name);
 
 constexpr int SND_MAX_BUSES = 64;
 // The sound buses: how many there are and the name of each.

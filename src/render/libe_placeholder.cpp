@@ -1,0 +1,32 @@
+// Least behaviour until movies play: the next movie and its flags are only queued, and a stop is counted.
+#include "render/render.h"
+
+#include "core/q_shared.h"
+
+namespace
+{
+CinematicStandIn cinematic;
+} // namespace
+
+#ifdef BRANDVELL_TEST_HOOKS
+CinematicStandIn& R_Cinematic_StandIn()
+{
+    return cinematic;
+}
+#endif
+
+void R_Cinematic_SetNextPlayback(const char* name, unsigned int playbackFlags)
+{
+    I_strncpyz(cinematic.nextName, name, sizeof(cinematic.nextName));
+    cinematic.nextFlags = playbackFlags;
+}
+
+void R_Cinematic_UnsetNextPlayback()
+{
+    R_Cinematic_SetNextPlayback("", 0);
+}
+
+void R_Cinematic_StopPlayback()
+{
+    ++cinematic.stops;
+}
