@@ -42,3 +42,15 @@ struct weaponParms;
 void Actor_FillWeaponParms(actor_s* self, weaponParms* wp);
 void Actor_GrenadeBounced(gentity_s* grenade, gentity_s* hitEnt);
 void Actor_DissociateGrenade(gentity_s* grenade);
+
+// The actors in use, in slot order, whose sentient's team t has bit 1 << t in teamFlags (-1: every team);
+// null when there are no more.
+actor_s* Actor_FirstActor(int teamFlags);
+actor_s* Actor_NextActor(actor_s* pPrev, int teamFlags);
+struct AnimScriptList;
+// The anim scripts of each species (human, dog), pointed at the level's script record by its set-up.
+extern AnimScriptList* g_animScriptTable[2];
+struct ScriptFunctions;
+// Takes a turret entity's anim script handle into its weapon's record (the level's spawn variables hold
+// the entity), or clears the record.
+void SP_turret_XAnimPrecache(ScriptFunctions* functions, const char* classname);

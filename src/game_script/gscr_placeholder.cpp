@@ -1,7 +1,5 @@
-// The game script library's entry points, with the least behaviour until it is built: a level holds
-// no script strings to release and tracks no spawns.
+// The game script library's spawn tracking, with the least behaviour until it is built: it tracks no
+// spawns.
 #include "game_script/game_script.h"
-
-void GScr_Shutdown() {}
 
 void Reset_SpawnTrackBuffer() {}
