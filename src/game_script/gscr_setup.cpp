@@ -5,6 +5,7 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_path.h"
 #include "bgame/bg_weapons_def.h"
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/curve_manager.h"
 #include "core/dvar.h"
@@ -561,6 +562,7 @@ void GScr_AddEntity(gentity_s* ent)
 // A level whose scripts were never set up (no callback handle) runs nothing.
 void Scr_SaveRestored(gentity_s* ent)
 {
+    COM_TRACE_CALL();
     if (g_scr_data.coop_saverestored)
         GScr_RunPlayerCallback(ent, g_scr_data.coop_saverestored, 0);
 }

@@ -1,5 +1,5 @@
-// The callbacks the game runs on level and player events. Each one appends its event to
-// level.callbacks_seen, so a level can tell which ran and in what order.
+// The callbacks the game runs on level and player events. Each one appends its event to the dvar
+// "sample_callbacks", so one can tell which ran and in what order.
 CodeCallback_StartGameType()
 {
 	note_callback("startgametype");
@@ -48,7 +48,5 @@ CodeCallback_LevelNotify(name)
 
 note_callback(name)
 {
-	if (!isdefined(level.callbacks_seen))
-		level.callbacks_seen = [];
-	level.callbacks_seen[level.callbacks_seen.size] = name;
+	setdvar("sample_callbacks", getdvar("sample_callbacks") + " " + name);
 }
