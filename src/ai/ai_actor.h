@@ -57,3 +57,15 @@ int Actor_Grenade_CheckMinimumEnergyToss(actor_s* self, const float* from, const
 int Actor_Grenade_CheckMaximumEnergyToss(actor_s* self, const float* from, const float* land, int form,
                                          float* vel);
 int Actor_Grenade_CheckGrenadeHintToss(actor_s* self, const float* from, const float* land, float* vel);
+
+// The actors in use, in slot order, whose sentient's team t has bit 1 << t in teamFlags (-1: every team);
+// null when there are no more.
+actor_s* Actor_FirstActor(int teamFlags);
+actor_s* Actor_NextActor(actor_s* pPrev, int teamFlags);
+struct AnimScriptList;
+// The anim scripts of each species (human, dog), pointed at the level's script record by its set-up.
+extern AnimScriptList* g_animScriptTable[2];
+struct ScriptFunctions;
+// Takes a turret entity's anim script handle into its weapon's record (the level's spawn variables hold
+// the entity), or clears the record.
+void SP_turret_XAnimPrecache(ScriptFunctions* functions, const char* classname);

@@ -13,6 +13,7 @@
 #include "game_script/gscr_entity_state.h"
 #include "game_script/gscr_fire.h"
 #include "game_script/gscr_fx.h"
+#include "game_script/gscr_general.h"
 #include "game_script/gscr_hint.h"
 #include "game_script/gscr_level_data.h"
 #include "game_script/gscr_link.h"
@@ -94,32 +95,32 @@ const BuiltinFunctionDef functions[] = {
 
     {"spawnstruct", GScr_SpawnStruct, 0},
 
-    {"assert", nullptr, 1},
-    {"assertex", nullptr, 1},
-    {"assertmsg", nullptr, 1},
-    {"isdefined", nullptr, 0},
-    {"isstring", nullptr, 0},
-    {"isarray", nullptr, 0},
-    {"isalive", nullptr, 0},
-    {"isplayer", nullptr, 0},
-    {"isai", nullptr, 0},
-    {"issentient", nullptr, 0},
-    {"isgodmode", nullptr, 0},
-    {"getdvar", nullptr, 0},
-    {"getdvarint", nullptr, 0},
-    {"getdvarfloat", nullptr, 0},
-    {"getdebugdvar", nullptr, 1},
-    {"getdebugdvarint", nullptr, 1},
-    {"getdebugdvarfloat", nullptr, 1},
-    {"setdvar", nullptr, 0},
-    {"setsaveddvar", nullptr, 0},
-    {"gettime", nullptr, 0},
-    {"getdifficulty", nullptr, 0},
-    {"getentbynum", nullptr, 1},
-    {"getaiarray", nullptr, 0},
-    {"getaispeciesarray", nullptr, 0},
-    {"getspawnerarray", nullptr, 0},
-    {"getspawnerteamarray", nullptr, 0},
+    {"assert", GScr_Assert, 1},
+    {"assertex", GScr_AssertEx, 1},
+    {"assertmsg", GScr_AssertMsg, 1},
+    {"isdefined", GScr_IsDefined, 0},
+    {"isstring", GScr_IsString, 0},
+    {"isarray", GScr_IsArray, 0},
+    {"isalive", GScr_IsAlive, 0},
+    {"isplayer", GScr_IsPlayer, 0},
+    {"isai", GScr_IsAI, 0},
+    {"issentient", GScr_IsSentient, 0},
+    {"isgodmode", GScr_IsGodMode, 0},
+    {"getdvar", GScr_GetDvar, 0},
+    {"getdvarint", GScr_GetDvarInt, 0},
+    {"getdvarfloat", GScr_GetDvarFloat, 0},
+    {"getdebugdvar", GScr_GetDebugDvar, 1},
+    {"getdebugdvarint", GScr_GetDebugDvarInt, 1},
+    {"getdebugdvarfloat", GScr_GetDebugDvarFloat, 1},
+    {"setdvar", GScr_SetDvar, 0},
+    {"setsaveddvar", GScr_SetSavedDvar, 0},
+    {"gettime", GScr_GetTime, 0},
+    {"getdifficulty", GScr_GetDifficulty, 0},
+    {"getentbynum", GScr_GetEntByNum, 1},
+    {"getaiarray", GScr_GetAIArray, 0},
+    {"getaispeciesarray", GScr_GetAISpeciesArray, 0},
+    {"getspawnerarray", GScr_GetSpawnerArray, 0},
+    {"getspawnerteamarray", GScr_GetSpawnerTeamArray, 0},
 
     {"getweaponmodel", GScr_GetWeaponModel, 0},
     {"getweaponclipmodel", GScr_GetWeaponClipModel, 0},
@@ -177,8 +178,8 @@ const BuiltinFunctionDef functions[] = {
     {"player_setoffscreenmaterial", Scr_Player_SetOffscreenMaterial, 0},
     {"player_setoffscreendownmaterial", Scr_Player_SetOffscreenDownMaterial, 0},
 
-    {"getplayers", nullptr, 0},
-    {"getnumrestarts", nullptr, 0},
+    {"getplayers", GScr_GetPlayers, 0},
+    {"getnumrestarts", GScr_GetNumRestarts, 0},
 
     {"missile_createattractorent", Scr_MissileCreateAttractorEnt, 0},
     {"missile_createattractororigin", Scr_MissileCreateAttractorOrigin, 0},
@@ -412,9 +413,9 @@ const BuiltinFunctionDef functions[] = {
     {"cruncharray", GScr_CrunchArray, 0},
     {"clearlocalizedstrings", GScr_GetArrayKeys, 0},
 
-    {"setphysicsgravitydir", nullptr, 0},
-    {"gettimescale", nullptr, 0},
-    {"settimescale", nullptr, 0},
+    {"setphysicsgravitydir", GScr_SetPhysicsGravityDir, 0},
+    {"gettimescale", GScr_GetTimeScale, 0},
+    {"settimescale", GScr_SetTimeScale, 0},
 
     {"tablelookup", GScr_TableLookup, 0},
     {"tablelookupistring", GScr_TableLookupIString, 0},

@@ -12,3 +12,5 @@ void Scr_SetVehicleField(scr_vehicle_s* vehicle, int offset, scriptInstance_t in
 void Scr_GetVehicleField(scr_vehicle_s* vehicle, int offset, scriptInstance_t inst);
 // Pushes a field of vehicle node nodeIndex (class 3, read-only).
 void GScr_GetVehicleNodeField(int nodeIndex, int offset, scriptInstance_t inst);
+// Declares the vehicle-node script fields (class 3).
+void GScr_AddFieldsForVehicleNode();

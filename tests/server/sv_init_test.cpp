@@ -80,7 +80,9 @@ TEST_F(SvInitTest, FirstSpawnStartsTheServerAndRunsTheStepsInOrder)
                                   "CL_MapLoading", "Com_Restart", "CL_StartLoading", "DB_LoadXAssets",
                                   "UI_LoadIngameMenus", "SaveMemory_InitializeSaveSystem", "G_LoadMapEntity",
                                   "G_ResetEntityParsePoint", "G_InitGame", "SaveMemory_InitializeSaveSystem",
-                                  // the spawn and the structs each read the entity text once
+                                  // the script load and set phases, the spawn and the structs each read the
+                                  // entity text once
+                                  "G_ResetEntityParsePoint", "G_ResetEntityParsePoint",
                                   "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "G_FreeMapEntity",
                                   "G_CheckLoadGame", "G_RunFrame", "G_RunFrame", "G_RunFrame"}));
     // The spawn ends with a heartbeat request.

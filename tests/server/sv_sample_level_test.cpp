@@ -8,6 +8,7 @@
 #include "game/g_local.h"
 #include "game/g_server.h"
 #include "game/g_trace.h"
+#include "game_script/gscr_setup.h"
 
 #include "bgame/bg_public.h"
 #include "bgame/bgame.h"
@@ -208,5 +209,25 @@ TEST_F(SvSampleLevelTest, ADeathSchedulesTheReloadOnceAndSendsTheQuoteAsOneArgum
     respawn(&g_entities[0]);
     ASSERT_FALSE(Outstanding(cl).empty());
     EXPECT_EQ(Outstanding(cl).back(), "Y 1 \"\" ");
+}
+} // namespace
+
+namespace
+{
+TEST_F(SvSampleLevelTest, ThePlayersCallbacksRunInTheOrderOfHisEvents)
+{
+    Spawn("sample_level");
+    Dvar_SetStringByName("sample_callbacks", "");
+    client_t* cl = SetUpClient(CS_CONNECTED);
+    I_strncpyz(cl->userinfo, "\\name\\Tester", sizeof(cl->userinfo));
+    ASSERT_EQ(ClientConnect(0, 1), nullptr);
+    gentity_s* player = &g_entities[0];
+    const float dir[3] = {0.0f, 0.0f, -1.0f};
+    Scr_PlayerDamage(player, nullptr, player, 10, 0, MOD_FALLING, 0, nullptr, dir, HITLOC_NONE, 0, 0);
+    Scr_PlayerLastStand(player, nullptr, nullptr, 90, MOD_FALLING, 0, dir, HITLOC_NONE, 0);
+    Scr_PlayerKilled(player, nullptr, nullptr, 90, MOD_FALLING, 0, dir, HITLOC_NONE, 0, 500);
+    ClientDisconnect(0);
+    EXPECT_STREQ(Dvar_GetString("sample_callbacks"), " connect damage laststand killed disconnect");
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
 }
 } // namespace

@@ -1,0 +1,52 @@
+// The callbacks the game runs on level and player events. Each one appends its event to the dvar
+// "sample_callbacks", so one can tell which ran and in what order.
+CodeCallback_StartGameType()
+{
+	note_callback("startgametype");
+}
+
+CodeCallback_SaveRestored()
+{
+	note_callback("saverestored");
+}
+
+CodeCallback_PlayerConnect()
+{
+	note_callback("connect");
+	self.sample_connected = true;
+}
+
+CodeCallback_PlayerDisconnect()
+{
+	note_callback("disconnect");
+}
+
+CodeCallback_PlayerDamage(eInflictor, eAttacker, iDamage, iDFlags, sMeansOfDeath, sWeapon, vPoint, vDir, sHitLoc, iModelIndex, timeOffset)
+{
+	note_callback("damage");
+}
+
+CodeCallback_PlayerKilled(eInflictor, eAttacker, iDamage, sMeansOfDeath, sWeapon, vDir, sHitLoc, timeOffset, deathAnimDuration)
+{
+	note_callback("killed");
+}
+
+CodeCallback_PlayerRevive()
+{
+	note_callback("revive");
+}
+
+CodeCallback_PlayerLastStand(eInflictor, eAttacker, iDamage, sMeansOfDeath, sWeapon, vDir, sHitLoc, timeOffset, deathAnimDuration)
+{
+	note_callback("laststand");
+}
+
+CodeCallback_LevelNotify(name)
+{
+	note_callback(name);
+}
+
+note_callback(name)
+{
+	setdvar("sample_callbacks", getdvar("sample_callbacks") + " " + name);
+}

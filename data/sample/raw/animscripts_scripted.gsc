@@ -1,0 +1,8 @@
+// Scripted animations: nothing to set up on the sample disc.
+init()
+{
+}
+
+main()
+{
+}
