@@ -33,6 +33,11 @@ struct scr_entref_t;
 void (*Scr_GetMethod(const char** pName, int* type))(scr_entref_t);
 // As BuiltIn_GetFunction, over the common method table.
 void (*BuiltIn_GetMethod(const char** pName, int* type))(scr_entref_t);
+// The rows of the common tables in their order (null past the end).
+int BuiltIn_GetFunctionCount();
+const char* BuiltIn_GetFunctionName(int index);
+int BuiltIn_GetMethodCount();
+const char* BuiltIn_GetMethodName(int index);
 
 // The ordered list of function handles the level's script load fills and its set phase takes back.
 struct ScriptFunctions

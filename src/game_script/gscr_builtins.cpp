@@ -1,6 +1,6 @@
 // The server scripts' two common builtin tables and the lookups through which the compiler binds a
-// call by name. Every row is here, in its place, from the start: a row whose builtin is still null is a
-// builtin the game does not offer yet, and a call to it fails to compile as an unknown function would.
+// call by name. Every row is here, in its place: a row whose builtin is still null is one the game does
+// not offer yet, and a call to it raises a script error naming it when it runs.
 // The per-class tables (actors, sentients, the player, script movers, vehicles, HUD elements) are
 // searched before the common methods.
 #include "game_script/game_script.h"
@@ -43,7 +43,12 @@
 #include "game/g_targets.h"
 #include "vehicle/veh_scr_vehicle.h"
 
+#include "script/scr_error.h"
+
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -743,36 +748,89 @@ const BuiltinMethodDef methods[] = {
     {"stopusingturret", ScrCmd_StopUsingTurret, 0},
 };
 
-// The first row named exactly *pName; a row whose builtin is not there yet answers as no row would.
-template <typename Row, size_t N> const Row* FindRow(const Row (&table)[N], const char* name)
+// The index of the first row named exactly name, or -1.
+template <typename Row, size_t N> int FindRow(const Row (&table)[N], const char* name)
 {
-    for (const Row& row : table)
+    for (size_t i = 0; i < N; ++i)
     {
-        if (!std::strcmp(name, row.actionString))
-            return row.actionFunc ? &row : nullptr;
+        if (!std::strcmp(name, table[i].actionString))
+            return static_cast<int>(i);
     }
-    return nullptr;
+    return -1;
 }
+
+// A row whose builtin is not built yet binds to one that stops the calling thread with an error naming
+// the row, so that a script calling it never goes on as if it had run.
+void NotAvailable(const char* name)
+{
+    char text[128];
+    snprintf(text, sizeof(text), "builtin '%s' is not available", name);
+    Scr_Error(SCRIPTINSTANCE_SERVER, text, false);
+}
+
+template <size_t I> void NotAvailableFunction()
+{
+    NotAvailable(functions[I].actionString);
+}
+
+template <size_t I> void NotAvailableMethod(scr_entref_t)
+{
+    NotAvailable(methods[I].actionString);
+}
+
+template <size_t... I> constexpr std::array<void (*)(), sizeof...(I)> FunctionStubs(std::index_sequence<I...>)
+{
+    return {&NotAvailableFunction<I>...};
+}
+
+template <size_t... I>
+constexpr std::array<void (*)(scr_entref_t), sizeof...(I)> MethodStubs(std::index_sequence<I...>)
+{
+    return {&NotAvailableMethod<I>...};
+}
+
+constexpr auto functionStubs = FunctionStubs(std::make_index_sequence<std::size(functions)>());
+constexpr auto methodStubs = MethodStubs(std::make_index_sequence<std::size(methods)>());
 } // namespace
 
 void (*BuiltIn_GetFunction(const char** pName, int* type))()
 {
-    const BuiltinFunctionDef* row = FindRow(functions, *pName);
-    if (!row)
+    const int i = FindRow(functions, *pName);
+    if (i < 0)
         return nullptr;
-    *pName = row->actionString;
-    *type = row->type;
-    return row->actionFunc;
+    *pName = functions[i].actionString;
+    *type = functions[i].type;
+    return functions[i].actionFunc ? functions[i].actionFunc : functionStubs[i];
 }
 
 void (*BuiltIn_GetMethod(const char** pName, int* type))(scr_entref_t)
 {
-    const BuiltinMethodDef* row = FindRow(methods, *pName);
-    if (!row)
+    const int i = FindRow(methods, *pName);
+    if (i < 0)
         return nullptr;
-    *pName = row->actionString;
-    *type = row->type;
-    return row->actionFunc;
+    *pName = methods[i].actionString;
+    *type = methods[i].type;
+    return methods[i].actionFunc ? methods[i].actionFunc : methodStubs[i];
+}
+
+int BuiltIn_GetFunctionCount()
+{
+    return static_cast<int>(std::size(functions));
+}
+
+const char* BuiltIn_GetFunctionName(int index)
+{
+    return index >= 0 && index < BuiltIn_GetFunctionCount() ? functions[index].actionString : nullptr;
+}
+
+int BuiltIn_GetMethodCount()
+{
+    return static_cast<int>(std::size(methods));
+}
+
+const char* BuiltIn_GetMethodName(int index)
+{
+    return index >= 0 && index < BuiltIn_GetMethodCount() ? methods[index].actionString : nullptr;
 }
 
 void (*Scr_GetFunction(const char** pName, int* type))()

@@ -60,3 +60,49 @@ TEST(GScrBuiltinsTest, TheCommonTableReportsItsDeveloperFlagAndChangesNothingOnA
     EXPECT_EQ(type, 0);
 }
 } // namespace
+
+namespace
+{
+TEST(GScrBuiltinsTest, EveryRowOfTheCommonTablesBindsAndTheDuplicatesBindToTheFirst)
+{
+    ASSERT_EQ(BuiltIn_GetFunctionCount(), 358);
+    ASSERT_EQ(BuiltIn_GetMethodCount(), 215);
+    for (int i = 0; i < BuiltIn_GetFunctionCount(); ++i)
+    {
+        const char* name = BuiltIn_GetFunctionName(i);
+        int type = 0;
+        EXPECT_NE(BuiltIn_GetFunction(&name, &type), nullptr) << BuiltIn_GetFunctionName(i);
+    }
+    for (int i = 0; i < BuiltIn_GetMethodCount(); ++i)
+    {
+        const char* name = BuiltIn_GetMethodName(i);
+        int type = 0;
+        EXPECT_NE(BuiltIn_GetMethod(&name, &type), nullptr) << BuiltIn_GetMethodName(i);
+    }
+    // "angleclamp180" stands at rows 148 and 167 (from 1): the lookup lands on the first.
+    EXPECT_STREQ(BuiltIn_GetFunctionName(147), "angleclamp180");
+    EXPECT_STREQ(BuiltIn_GetFunctionName(166), "angleclamp180");
+    const char* name = "angleclamp180";
+    int type = 0;
+    BuiltIn_GetFunction(&name, &type);
+    EXPECT_EQ(name, BuiltIn_GetFunctionName(147));
+
+    struct Flag
+    {
+        const char* name;
+        bool method;
+        int type;
+    };
+    for (const Flag& f : {Flag{"getdebugeye", true, 1}, Flag{"getorigin", true, 0}, Flag{"print", false, 1},
+                          Flag{"iprintln", false, 0}})
+    {
+        const char* n = f.name;
+        int t = 7;
+        if (f.method)
+            BuiltIn_GetMethod(&n, &t);
+        else
+            BuiltIn_GetFunction(&n, &t);
+        EXPECT_EQ(t, f.type) << f.name;
+    }
+}
+} // namespace
