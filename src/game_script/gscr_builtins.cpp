@@ -21,6 +21,7 @@
 #include "game_script/gscr_message.h"
 #include "game_script/gscr_objective.h"
 #include "game_script/gscr_platform.h"
+#include "game_script/gscr_player_view.h"
 #include "game_script/gscr_position.h"
 #include "game_script/gscr_precache.h"
 #include "game_script/gscr_presentation.h"
@@ -399,9 +400,9 @@ const BuiltinFunctionDef functions[] = {
     {"setdebugorigin", GScr_SetDebugOrigin, 1},
     {"setdebugangles", GScr_SetDebugAngles, 1},
 
-    {"playrumbleonposition", nullptr, 0},
-    {"playrumblelooponposition", nullptr, 0},
-    {"stopallrumbles", nullptr, 0},
+    {"playrumbleonposition", GScr_PlayRumbleOnPosition, 0},
+    {"playrumblelooponposition", GScr_PlayRumbleLoopOnPosition, 0},
+    {"stopallrumbles", GScr_StopAllRumbles, 0},
 
     {"soundexists", GScr_SoundExists, 0},
 
@@ -640,28 +641,28 @@ const BuiltinMethodDef methods[] = {
     {"gettagorigin", GScr_GetTagOrigin, 0},
     {"gettagangles", GScr_GetTagAngles, 0},
 
-    {"shellshock", nullptr, 0},
-    {"stopshellshock", nullptr, 0},
-    {"setdepthoffield", nullptr, 0},
-    {"setviewmodeldepthoffield", nullptr, 0},
-    {"viewkick", nullptr, 0},
+    {"shellshock", GScr_ShellShock, 0},
+    {"stopshellshock", GScr_StopShellShock, 0},
+    {"setdepthoffield", GScr_SetDepthOfField, 0},
+    {"setviewmodeldepthoffield", GScr_SetViewModelDepthOfField, 0},
+    {"viewkick", GScr_ViewKick, 0},
 
     {"getentnum", nullptr, 1},
 
-    {"locklightvis", nullptr, 0},
-    {"unlocklightvis", nullptr, 0},
+    {"locklightvis", GScr_LockLightVis, 0},
+    {"unlocklightvis", GScr_UnlockLightVis, 0},
 
     {"launch", nullptr, 0},
 
-    {"setsoundblend", nullptr, 0},
+    {"setsoundblend", GScr_SetSoundBlend, 0},
 
     {"localtoworldcoords", nullptr, 0},
     {"getentitynumber", nullptr, 0},
     {"enablegrenadetouchdamage", nullptr, 0},
     {"disablegrenadetouchdamage", nullptr, 0},
 
-    {"enableaimassist", nullptr, 0},
-    {"disableaimassist", nullptr, 0},
+    {"enableaimassist", GScr_EnableAimAssist, 0},
+    {"disableaimassist", GScr_DisableAimAssist, 0},
 
     {"makefakeai", nullptr, 0},
     {"setlookattext", nullptr, 0},
@@ -709,8 +710,8 @@ const BuiltinMethodDef methods[] = {
     {"setburn", ScrCmd_SetBurn, 0},
     {"depthinwater", ScrCmd_DepthInWater, 0},
 
-    {"starttanning", nullptr, 0},
-    {"setwetness", nullptr, 0},
+    {"starttanning", GScr_StartTanning, 0},
+    {"setwetness", GScr_SetWetness, 0},
 
     {"itemweaponsetammo", GScr_ItemWeaponSetAmmo, 0},
 

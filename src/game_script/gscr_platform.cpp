@@ -200,11 +200,15 @@ void GScr_GetNumConnectedPlayers()
     Scr_AddInt(cl && cl->header.state == CS_ACTIVE && cl->header.clientReportedState == CA_ACTIVE, SV);
 }
 
-void GScr_NumRemoteClients()
+int GScr_RemoteClientCount()
 {
     const client_t* cl = ServerClient0();
-    Scr_AddInt(cl && cl->header.state >= CS_CONNECTED && cl->header.netchan.remoteAddress.type != NA_LOOPBACK,
-               SV);
+    return cl && cl->header.state >= CS_CONNECTED && cl->header.netchan.remoteAddress.type != NA_LOOPBACK;
+}
+
+void GScr_NumRemoteClients()
+{
+    Scr_AddInt(GScr_RemoteClientCount(), SV);
 }
 
 void GScr_HasCollectible()

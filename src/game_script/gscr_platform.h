@@ -27,6 +27,8 @@ void GScr_SpawnStruct();
 void GScr_ResetTimeout();
 void GScr_GetNumExpectedPlayers();
 void GScr_GetNumConnectedPlayers();
+// 1 when server client 0 is connected from elsewhere than the loopback.
+int GScr_RemoteClientCount();
 void GScr_NumRemoteClients();
 void GScr_HasCollectible();
 void GScr_SetCollectible();
