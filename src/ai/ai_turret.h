@@ -6,10 +6,10 @@
 struct TurretInfo
 {
     bool inuse;
-    float heatVal;   // 0..100
-    int overheating; // nonzero while jammed
-    int state;       // nonzero while firing
-    int flags;       // TURRET_ bits; the two low bits are the mode
+    float heatVal;          // 0..100
+    int overheating;        // nonzero while jammed
+    int state;              // nonzero while firing
+    int flags;              // TURRET_ bits; the two low bits are the mode
     EntHandle manualTarget; // what scripts tell it to aim at
     EntHandle target;       // what it aims at now
     int convergenceTime[2]; // ms to converge: [0] pitch, [1] yaw
@@ -17,6 +17,8 @@ struct TurretInfo
     float aiSpread;
     float playerSpread;
     team_t eTeam;
+    float arcmin[2]; // pitch, yaw limits in degrees
+    float arcmax[2];
 };
 
 constexpr int TURRET_MODE_MASK = 0x3;
@@ -24,6 +26,7 @@ constexpr int TURRET_SCRIPT_FIRE = 0x4; // fire on script request
 constexpr int TURRET_HAS_TARGET = 0x40; // the target handle is what it aims at
 constexpr int TURRET_USABLE = 0x1000;   // the player may use it
 constexpr int TURRET_IGNORE_GOALS = 0x2000;
+constexpr int TURRET_FIRE_DISABLED = 0x4000;
 
 // Spawns an entity of the class at origin and makes it a turret with the named weapon; null on failure.
 gentity_s* SpawnTurretInternal(unsigned int classname, float* origin, const char* weaponinfo);
@@ -37,3 +40,7 @@ void G_SpawnTurret(gentity_s* ent, const char* weaponinfoname);
 void turret_shoot(gentity_s* turret);
 // Whether the turret is firing now.
 int turret_IsFiring(gentity_s* turret);
+
+// The pitch a turret drops to when no one uses it, and back to its weapon's own.
+void turret_SetDefaultDropPitch(gentity_s* turret, float pitch);
+void turret_RestoreDefaultDropPitch(gentity_s* turret);

@@ -9,6 +9,7 @@
 #include "game_script/gscr_assets.h"
 #include "game_script/gscr_curve.h"
 #include "game_script/gscr_damage.h"
+#include "game_script/gscr_entity_methods.h"
 #include "game_script/gscr_entity_misc.h"
 #include "game_script/gscr_entity_state.h"
 #include "game_script/gscr_fire.h"
@@ -647,7 +648,7 @@ const BuiltinMethodDef methods[] = {
     {"setviewmodeldepthoffield", GScr_SetViewModelDepthOfField, 0},
     {"viewkick", GScr_ViewKick, 0},
 
-    {"getentnum", nullptr, 1},
+    {"getentnum", GScr_GetEntNum, 1},
 
     {"locklightvis", GScr_LockLightVis, 0},
     {"unlocklightvis", GScr_UnlockLightVis, 0},
@@ -656,25 +657,25 @@ const BuiltinMethodDef methods[] = {
 
     {"setsoundblend", GScr_SetSoundBlend, 0},
 
-    {"localtoworldcoords", nullptr, 0},
-    {"getentitynumber", nullptr, 0},
-    {"enablegrenadetouchdamage", nullptr, 0},
-    {"disablegrenadetouchdamage", nullptr, 0},
+    {"localtoworldcoords", GScr_LocalToWorldCoords, 0},
+    {"getentitynumber", GScr_GetEntityNumber, 0},
+    {"enablegrenadetouchdamage", GScr_EnableGrenadeTouchDamage, 0},
+    {"disablegrenadetouchdamage", GScr_DisableGrenadeTouchDamage, 0},
 
     {"enableaimassist", GScr_EnableAimAssist, 0},
     {"disableaimassist", GScr_DisableAimAssist, 0},
 
-    {"makefakeai", nullptr, 0},
-    {"setlookattext", nullptr, 0},
-    {"setspawnerteam", nullptr, 0},
-    {"setrightarc", nullptr, 0},
-    {"setleftarc", nullptr, 0},
-    {"settoparc", nullptr, 0},
-    {"setbottomarc", nullptr, 0},
-    {"setdefaultdroppitch", nullptr, 0},
-    {"restoredefaultdroppitch", nullptr, 0},
-    {"turretfiredisable", nullptr, 0},
-    {"turretfireenable", nullptr, 0},
+    {"makefakeai", GScr_MakeFakeAI, 0},
+    {"setlookattext", GScr_SetLookAtText, 0},
+    {"setspawnerteam", GScr_SetSpawnerTeam, 0},
+    {"setrightarc", GScr_SetRightArc, 0},
+    {"setleftarc", GScr_SetLeftArc, 0},
+    {"settoparc", GScr_SetTopArc, 0},
+    {"setbottomarc", GScr_SetBottomArc, 0},
+    {"setdefaultdroppitch", GScr_SetDefaultDropPitch, 0},
+    {"restoredefaultdroppitch", GScr_RestoreDefaultDropPitch, 0},
+    {"turretfiredisable", GScr_TurretFireDisable, 0},
+    {"turretfireenable", GScr_TurretFireEnable, 0},
 
     {"addaieventlistener", ScrCmd_AddAIEventListener, 0},
     {"removeaieventlistener", ScrCmd_RemoveAIEventListener, 0},
@@ -684,7 +685,7 @@ const BuiltinMethodDef methods[] = {
     {"damageconetrace", GScr_DamageConeTrace, 0},
     {"sightconetrace", GScr_SightConeTrace, 0},
 
-    {"missile_settarget", nullptr, 0},
+    {"missile_settarget", GScr_MissileSetTarget, 0},
 
     {"getlightcolor", ScrCmd_GetLightColor, 0},
     {"setlightcolor", ScrCmd_SetLightColor, 0},
