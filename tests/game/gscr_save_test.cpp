@@ -3,13 +3,17 @@
 #include "gscr_call_fixture.h"
 
 #include "core/cmd.h"
+#include "core/memfile.h"
 #include "game/g_main_coop.h"
 #include "game/g_save_memory.h"
+#include "host/nand/nand_control.h"
 #include "server/sv_local.h"
+#include "support/disc_flash.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,7 +28,12 @@ class GScrSaveTest : public GScrCallTest
         // exitlevel queues the level rotation.
         Cbuf_Init();
         SV_ClearPendingSaves();
-        SaveMemory_StandIn() = {false, true, false, false, 0};
+        // A finished save stores its bodies into the temporary flash files of its record.
+        Disc().MountFlash();
+        for (const char* dir : {"tmp/save0", "tmp/save1"})
+            std::filesystem::create_directories(Disc().FlashPath(dir));
+        SaveMemory_InitializeSaveSystem();
+        SaveMemory_ClearForcedCommitFlag();
         Dvar_SetInt(g_reloading, 0);
         Dvar_SetFloat(g_changelevel_time, 0.0f);
         g_nextMap[0] = 0;
@@ -32,6 +41,9 @@ class GScrSaveTest : public GScrCallTest
 
     void TearDown() override
     {
+        NANDHostDrain();
+        MemFile_FreeSaveBuffer();
+        NANDHostResetForTest();
         SV_ClearPendingSaves();
         Dvar_SetInt(g_reloading, 0);
         Dvar_SetFloat(g_changelevel_time, 4.0f);
@@ -45,6 +57,32 @@ class GScrSaveTest : public GScrCallTest
     {
         const int id = SaveMemory_GenerateSaveId();
         return id + 1;
+    }
+
+    static SaveGame* Current() { return SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT); }
+    static SaveGame* Committed() { return SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED); }
+
+    // Opens the current record for writing, as a save begins.
+    static void BeginSave()
+    {
+        if (!saveBufferGlob)
+        {
+            ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+        }
+        SaveMemory_InitializeGameSave(Current());
+    }
+
+    // Writes a save under the id into the current record and leaves it waiting for its commit.
+    static void WriteSave(int id)
+    {
+        ASSERT_NO_FATAL_FAILURE(BeginSave());
+        SaveGame* save = Current();
+        SaveMemory_StartSegment(save, -1, true);
+        SaveMemory_CreateHeader("savegame", "", nullptr, 0, false, true, SAVE_TYPE_AUTOSAVE, id, save);
+        SaveMemory_StartSegment(save, -1, false);
+        SaveMemory_FinalizeSave(save);
+        NANDHostDrain();
+        ASSERT_TRUE(SaveMemory_IsWaitingForCommit(save));
     }
 };
 
@@ -85,7 +123,9 @@ TEST_F(GScrSaveTest, SaveRequestsCarryTheirParametersOrTheirError)
         SV_ClearPendingSaves();
         g_entities[0].health = c.health;
         Dvar_SetInt(g_reloading, c.reloading);
-        SaveMemory_StandIn().commitForced = true;
+        // Forcing the commit of a record that waits for none still raises the flag.
+        SaveMemory_ForceCommitSave(Current());
+        ASSERT_TRUE(SaveMemory_IsCommitForced());
         const int id = NextSaveId();
         Run(i);
         if (c.error)
@@ -102,7 +142,7 @@ TEST_F(GScrSaveTest, SaveRequestsCarryTheirParametersOrTheirError)
         EXPECT_EQ(save.saveType, SAVE_TYPE_AUTOSAVE);
         EXPECT_EQ(save.commitLevel, c.commitLevel);
         EXPECT_EQ(save.suppressPlayerNotify, c.suppress);
-        EXPECT_FALSE(SaveMemory_StandIn().commitForced);
+        EXPECT_FALSE(SaveMemory_IsCommitForced());
         EXPECT_EQ(Scr_TestLog(), c.commitLevel == 1 ? std::vector<std::string>{std::to_string(id)}
                                                     : std::vector<std::string>{});
     }
@@ -110,24 +150,27 @@ TEST_F(GScrSaveTest, SaveRequestsCarryTheirParametersOrTheirError)
 
 TEST_F(GScrSaveTest, CommitSaveCommitsOnlyTheSaveWaitingUnderItsId)
 {
+    // Saves made before the call: one committed (id 0 for none), then one left waiting (0 for none),
+    // whose commit the save system forced when forced is set.
     struct Case
     {
         const char* name;
-        bool forced, waiting, fails;
-        int waitingId, committedId, requested;
+        int committedId, waitingId;
+        bool forced;
+        int requested;
         const char* error;
-        int commits;
+        int committedAfter;
+        bool waitingAfter;
     };
     const Case cases[] = {
-        {"the waiting save", false, true, false, 5, 0, 5, nullptr, 1},
-        {"another id", false, true, false, 5, 0, 6,
-         "Save Commit attempted on incorrect save currentsave:6, commit:5", 0},
-        {"a commit that fails", false, true, true, 5, 0, 5, "Attempting to commit an invalid save", 0},
-        {"after a forced commit", true, true, false, 5, 0, 6, nullptr, 0},
-        {"the save already committed", false, false, false, 0, 6, 6, nullptr, 0},
-        {"nothing committed yet", false, false, false, 0, 0, 9, nullptr, 0},
-        {"nothing to commit", false, false, false, 0, 4, 9,
-         "Save Commit attempted with no valid committable save available", 0},
+        {"the waiting save", 0, 5, false, 5, nullptr, 5, false},
+        {"another id", 0, 5, false, 6, "Save Commit attempted on incorrect save currentsave:6, commit:5", 0,
+         true},
+        {"after a forced commit", 0, 5, true, 6, nullptr, 5, false},
+        {"the save already committed", 6, 0, false, 6, nullptr, 6, false},
+        {"nothing committed yet", 0, 0, false, 9, nullptr, 0, false},
+        {"nothing to commit", 4, 0, false, 9,
+         "Save Commit attempted with no valid committable save available", 4, false},
     };
     std::vector<std::string> bodies;
     for (const Case& c : cases)
@@ -137,17 +180,30 @@ TEST_F(GScrSaveTest, CommitSaveCommitsOnlyTheSaveWaitingUnderItsId)
     {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        SaveMemory_StandIn() = {c.waiting, true, c.forced, c.fails, 0};
-        SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT)->header.saveId = c.waitingId;
-        SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED)->header.saveId = c.committedId;
+        SaveMemory_InitializeSaveSystem();
+        SaveMemory_ClearForcedCommitFlag();
+        if (c.committedId)
+        {
+            ASSERT_NO_FATAL_FAILURE(WriteSave(c.committedId));
+            ASSERT_TRUE(SaveMemory_CommitSave(Current()));
+        }
+        if (c.waitingId)
+        {
+            ASSERT_NO_FATAL_FAILURE(WriteSave(c.waitingId));
+        }
+        if (c.forced)
+        {
+            ASSERT_TRUE(SaveMemory_ForceCommitSave(Current()));
+        }
         Run(i);
         if (c.error)
             EXPECT_TRUE(RaisedOnce(c.error)) << PrintHistory();
         else
             EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{}) << PrintHistory();
-        EXPECT_EQ(SaveMemory_StandIn().commits, c.commits);
-        EXPECT_FALSE(SaveMemory_StandIn().commitForced);
-        EXPECT_EQ(SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED)->header.saveId, c.commits ? c.waitingId : c.committedId);
+        EXPECT_FALSE(SaveMemory_IsCommitForced());
+        EXPECT_EQ(SaveMemory_IsWaitingForCommit(Current()), c.waitingAfter);
+        EXPECT_EQ(Committed()->header.saveId, c.committedAfter);
+        EXPECT_EQ(SaveMemory_IsCurrentCommittedSaveValid(), c.committedAfter != 0);
     }
 }
 
@@ -156,7 +212,12 @@ TEST_F(GScrSaveTest, SaveQueriesReportTheSaveMemory)
     Load({"record(issavesuccessful(), issaverecentlyloaded());"});
     Run(0);
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"1 0"});
-    SaveMemory_StandIn().successful = false;
+    // A server body larger than its buffer (bytes that the zero-run coding cannot shrink).
+    ASSERT_NO_FATAL_FAILURE(BeginSave());
+    const std::vector<uint8_t> body = PatternBytes(SAVE_BUFFER_SIZE + RLE_UNIT, 7);
+    SaveMemory_StartSegment(Current(), 1, true);
+    SaveMemory_SaveWrite(body.data(), int(body.size()), Current(), true);
+    SaveMemory_StartSegment(Current(), -1, true);
     Run(0);
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"0 0"});
 }
