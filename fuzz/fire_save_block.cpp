@@ -11,6 +11,7 @@
 #include "core/memfile.h"
 #include "core/q_shared.h"
 #include "fuzz/fuzz_engine.h"
+#include "tests/support/save_stream.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -29,32 +30,6 @@ int FlatGround(const float* start, const float* end, int surfaceMask, float* hit
 
 unsigned char g_samples[32];
 
-// The segment's length word, then the bytes in literal runs of at most 127 units and a tail of the last
-// 0..7 bytes, as the end of writing would leave a segment of such bytes.
-void LayOutStream(MemoryFile* file, const uint8_t* bytes, size_t size)
-{
-    uint8_t* out = file->buffer + 4;
-    const size_t units = size / RLE_UNIT;
-    for (size_t i = 0; i < units;)
-    {
-        const size_t count = std::min<size_t>(units - i, RLE_MAX_LITERAL_UNITS);
-        *out++ = static_cast<uint8_t>(count);
-        std::memcpy(out, bytes + i * RLE_UNIT, count * RLE_UNIT);
-        out += count * RLE_UNIT;
-        i += count;
-    }
-    if (const size_t tail = size % RLE_UNIT)
-    {
-        *out++ = RLE_LITERAL_TAIL;
-        *out++ = static_cast<uint8_t>(tail);
-        std::memcpy(out, bytes + units * RLE_UNIT, tail);
-        out += tail;
-    }
-    const uint32_t length = static_cast<uint32_t>(out - file->buffer);
-    for (int k = 0; k < 4; ++k)
-        file->buffer[k] = static_cast<uint8_t>(length >> (24 - 8 * k));
-    file->bufferSize = static_cast<int>(length);
-}
 ComBurnableCell g_cells[16];
 } // namespace
 
@@ -100,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (take)
         std::memcpy(plain + n, data, take);
     n += take;
-    LayOutStream(&file, plain, n);
+    SaveStream_LayOut(&file, plain, n);
     MemFile_InitForReading(&file, false, false);
     try
     {

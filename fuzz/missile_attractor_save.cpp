@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "game/g_local.h"
 #include "game/g_missile_steer.h"
+#include "tests/support/save_stream.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,32 +17,6 @@
 
 namespace
 {
-// The segment's length word, then the bytes in literal runs of at most 127 units and a tail of the last
-// 0..7 bytes, as the end of writing would leave a segment of such bytes.
-void LayOutStream(MemoryFile* file, const uint8_t* bytes, size_t size)
-{
-    uint8_t* out = file->buffer + 4;
-    const size_t units = size / RLE_UNIT;
-    for (size_t i = 0; i < units;)
-    {
-        const size_t count = std::min<size_t>(units - i, RLE_MAX_LITERAL_UNITS);
-        *out++ = static_cast<uint8_t>(count);
-        std::memcpy(out, bytes + i * RLE_UNIT, count * RLE_UNIT);
-        out += count * RLE_UNIT;
-        i += count;
-    }
-    if (const size_t tail = size % RLE_UNIT)
-    {
-        *out++ = RLE_LITERAL_TAIL;
-        *out++ = static_cast<uint8_t>(tail);
-        std::memcpy(out, bytes + units * RLE_UNIT, tail);
-        out += tail;
-    }
-    const uint32_t length = static_cast<uint32_t>(out - file->buffer);
-    for (int k = 0; k < 4; ++k)
-        file->buffer[k] = static_cast<uint8_t>(length >> (24 - 8 * k));
-    file->bufferSize = static_cast<int>(length);
-}
 WeaponDef g_rocket;
 } // namespace
 
@@ -68,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t n = std::min(size, sizeof(plain));
     if (n)
         std::memcpy(plain, data, n);
-    LayOutStream(&file, plain, n);
+    SaveStream_LayOut(&file, plain, n);
     MemFile_InitForReading(&file, false, false);
     try
     {

@@ -172,6 +172,29 @@ class GameScriptTest : public ScriptCompilerTest
         RunOn(self, main);
     }
 
+    // Compiles one level holding a function "f<i>" for each body (a test compiles one level); their
+    // handles in order.
+    std::vector<int> LoadBodies(const std::vector<std::string>& bodies)
+    {
+        std::string text;
+        std::vector<std::string> names;
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            names.push_back("f" + std::to_string(i));
+            text += names.back() + "()\n{\n" + bodies[i] + "}\n";
+        }
+        return LoadLevel(text, names);
+    }
+
+    // Runs the function on self with the log and the console emptied first; the runtime errors it raised.
+    std::vector<std::string> RunBody(gentity_s* self, int handle)
+    {
+        Scr_TestLog().clear();
+        ClearPrintHistory();
+        RunOn(self, handle);
+        return RuntimeErrors();
+    }
+
     // The runtime errors reported since the console was last cleared, in order.
     static std::vector<std::string> RuntimeErrors()
     {

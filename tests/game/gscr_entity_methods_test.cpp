@@ -16,25 +16,9 @@ namespace
 class GScrEntityMethodsTest : public GScrWorldTest
 {
   protected:
-    void Load(const std::vector<std::string>& bodies)
-    {
-        std::string text;
-        std::vector<std::string> names;
-        for (size_t i = 0; i < bodies.size(); ++i)
-        {
-            names.push_back("f" + std::to_string(i));
-            text += names.back() + "()\n{\n" + bodies[i] + "}\n";
-        }
-        handles_ = LoadLevel(text, names);
-    }
+    void Load(const std::vector<std::string>& bodies) { handles_ = LoadBodies(bodies); }
 
-    std::vector<std::string> Run(gentity_s* self, size_t i)
-    {
-        Scr_TestLog().clear();
-        ClearPrintHistory();
-        RunOn(self, handles_[i]);
-        return RuntimeErrors();
-    }
+    std::vector<std::string> Run(gentity_s* self, size_t i) { return RunBody(self, handles_[i]); }
 
     std::vector<int> handles_;
 };

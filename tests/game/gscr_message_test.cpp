@@ -53,25 +53,13 @@ class GScrMessageTest : public GameScriptTest
         client_.sess.connected = CON_CONNECTED;
         I_strncpyz(client_.sess.cs.name, "Sarge", sizeof(client_.sess.cs.name));
         g_entities[0].client = &client_;
-        std::string text;
-        std::vector<std::string> names;
-        for (size_t i = 0; i < bodies.size(); ++i)
-        {
-            names.push_back("f" + std::to_string(i));
-            text += names.back() + "()\n{\n" + bodies[i] + "}\n";
-        }
         // The developer builtins' blocks are kept, as on a developer's machine.
         gScrVarPub[SV].developer_script = true;
-        handles_ = LoadLevel(text, names);
+        handles_ = LoadBodies(bodies);
         gScrVarPub[SV].developer_script = false;
     }
 
-    void Run(size_t i)
-    {
-        Scr_TestLog().clear();
-        ClearPrintHistory();
-        RunOn(&g_entities[0], handles_[i]);
-    }
+    void Run(size_t i) { RunBody(&g_entities[0], handles_[i]); }
 
     std::vector<int> handles_;
 

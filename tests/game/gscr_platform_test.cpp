@@ -42,17 +42,7 @@ class GScrPlatformTest : public GameScriptTest
     }
 
     // One level of a function for each body; Run(i) runs the i-th on the player with an empty log.
-    void Load(const std::vector<std::string>& bodies)
-    {
-        std::string text;
-        std::vector<std::string> names;
-        for (size_t i = 0; i < bodies.size(); ++i)
-        {
-            names.push_back("f" + std::to_string(i));
-            text += names.back() + "()\n{\n" + bodies[i] + "}\n";
-        }
-        handles_ = LoadLevel(text, names);
-    }
+    void Load(const std::vector<std::string>& bodies) { handles_ = LoadBodies(bodies); }
 
     std::vector<std::string> Run(size_t i)
     {

@@ -28,24 +28,9 @@ class GScrPlayerViewTest : public GScrWorldTest
     }
 
     // One level of a function for each body; Run(i) runs the i-th on the player.
-    void Load(const std::vector<std::string>& bodies)
-    {
-        std::string text;
-        std::vector<std::string> names;
-        for (size_t i = 0; i < bodies.size(); ++i)
-        {
-            names.push_back("f" + std::to_string(i));
-            text += names.back() + "()\n{\n" + bodies[i] + "}\n";
-        }
-        handles_ = LoadLevel(text, names);
-    }
+    void Load(const std::vector<std::string>& bodies) { handles_ = LoadBodies(bodies); }
 
-    std::vector<std::string> Run(size_t i)
-    {
-        ClearPrintHistory();
-        RunOn(&g_entities[0], handles_[i]);
-        return RuntimeErrors();
-    }
+    std::vector<std::string> Run(size_t i) { return RunBody(&g_entities[0], handles_[i]); }
 
     std::vector<int> handles_;
 };

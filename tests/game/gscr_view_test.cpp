@@ -27,23 +27,10 @@ class GScrViewTest : public GameScriptTest
     void Load(const std::vector<std::string>& bodies)
     {
         g_entities[0].client = &client_;
-        std::string text;
-        std::vector<std::string> names;
-        for (size_t i = 0; i < bodies.size(); ++i)
-        {
-            names.push_back("f" + std::to_string(i));
-            text += names.back() + "()\n{\n" + bodies[i] + "}\n";
-        }
-        handles_ = LoadLevel(text, names);
+        handles_ = LoadBodies(bodies);
     }
 
-    std::vector<std::string> Run(size_t i)
-    {
-        Scr_TestLog().clear();
-        ClearPrintHistory();
-        RunOn(&g_entities[0], handles_[i]);
-        return RuntimeErrors();
-    }
+    std::vector<std::string> Run(size_t i) { return RunBody(&g_entities[0], handles_[i]); }
 
     std::vector<int> handles_;
 };
