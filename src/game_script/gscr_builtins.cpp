@@ -7,6 +7,7 @@
 #include "game_script/gscr_anim.h"
 #include "game_script/gscr_animscripted.h"
 #include "game_script/gscr_assets.h"
+#include "game_script/gscr_badplace.h"
 #include "game_script/gscr_curve.h"
 #include "game_script/gscr_damage.h"
 #include "game_script/gscr_entity_methods.h"
@@ -380,11 +381,11 @@ const BuiltinFunctionDef functions[] = {
     {"isweapondetonationtimed", GScr_IsWeaponDetonationTimed, 0},
     {"weaponcliptype", GScr_WeaponClipType, 0},
 
-    {"badplace_delete", nullptr, 0},
-    {"badplace_cylinder", nullptr, 0},
-    {"badplace_arc", nullptr, 0},
-    {"badplace_brush", nullptr, 0},
-    {"clearallcorpses", nullptr, 0},
+    {"badplace_delete", GScr_BadPlaceDelete, 0},
+    {"badplace_cylinder", GScr_BadPlaceCylinder, 0},
+    {"badplace_arc", GScr_BadPlaceArc, 0},
+    {"badplace_brush", GScr_BadPlaceBrush, 0},
+    {"clearallcorpses", GScr_ClearAllCorpses, 0},
 
     {"newhudelem", GScr_NewHudElem, 0},
     {"newclienthudelem", GScr_NewClientHudElem, 0},
