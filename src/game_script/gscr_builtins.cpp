@@ -22,6 +22,7 @@
 #include "game_script/gscr_math.h"
 #include "game_script/gscr_message.h"
 #include "game_script/gscr_objective.h"
+#include "game_script/gscr_physics.h"
 #include "game_script/gscr_platform.h"
 #include "game_script/gscr_player_view.h"
 #include "game_script/gscr_position.h"
@@ -299,13 +300,13 @@ const BuiltinFunctionDef functions[] = {
     {"activateclientexploder", Scr_ActivateClientExploder, 0},
     {"deactivateclientexploder", Scr_DeactivateClientExploder, 0},
 
-    {"physicsexplosionsphere", nullptr, 0},
-    {"physicsexplosioncylinder", nullptr, 0},
-    {"physicsjolt", nullptr, 0},
-    {"createrope", nullptr, 0},
-    {"breakrope", nullptr, 0},
-    {"getrope", nullptr, 0},
-    {"deleterope", nullptr, 0},
+    {"physicsexplosionsphere", GScr_PhysicsExplosionSphere, 0},
+    {"physicsexplosioncylinder", GScr_PhysicsExplosionCylinder, 0},
+    {"physicsjolt", GScr_PhysicsJolt, 0},
+    {"createrope", GScr_Rope, 0},
+    {"breakrope", GScr_Rope, 0},
+    {"getrope", GScr_Rope, 0},
+    {"deleterope", GScr_Rope, 0},
 
     {"bloodimpact", GScr_BloodImpact, 0},
     {"materialwatersort", GScr_MaterialWaterSort, 0},
@@ -351,10 +352,10 @@ const BuiltinFunctionDef functions[] = {
     {"bullettracer", GScr_BulletTracer, 0},
     {"magicbullet", GScr_MagicBullet, 0},
 
-    {"getnumparts", nullptr, 0},
-    {"getpartname", nullptr, 0},
-    {"modelhasphyspreset", nullptr, 0},
-    {"timedradiusdamage", nullptr, 0},
+    {"getnumparts", GScr_GetNumParts, 0},
+    {"getpartname", GScr_GetPartName, 0},
+    {"modelhasphyspreset", GScr_ModelHasPhysPreset, 0},
+    {"timedradiusdamage", GScr_TimedRadiusDamage, 0},
 
     {"weaponfiretime", GScr_WeaponFireTime, 0},
     {"weaponclipsize", GScr_WeaponClipSize, 0},
@@ -470,7 +471,7 @@ const BuiltinFunctionDef functions[] = {
     {"disabledestructiblepieces", GScr_DisableDestructiblePieces, 0},
     {"enablealldestructiblepieces", GScr_EnableAllDestructiblePieces, 0},
 
-    {"createdynentandlaunch", nullptr, 0},
+    {"createdynentandlaunch", GScr_CreateDynEntAndLaunch, 0},
 
     {"ban", GScr_Ban, 0},
     {"getwiimotex", GScr_GetWiimoteX, 0},
@@ -654,7 +655,7 @@ const BuiltinMethodDef methods[] = {
     {"locklightvis", GScr_LockLightVis, 0},
     {"unlocklightvis", GScr_UnlockLightVis, 0},
 
-    {"launch", nullptr, 0},
+    {"launch", GScr_Launch, 0},
 
     {"setsoundblend", GScr_SetSoundBlend, 0},
 
