@@ -148,3 +148,11 @@ extern int cl_lastGamePadEventTime;
 
 // Set by the loader for a headless run: console text goes to standard output.
 extern bool cl_echoConsoleToStdout;
+
+// The client's part of a saved game.
+struct MemoryFile;
+struct SaveGame;
+void CL_SaveClientData(int localClientNum);
+void CL_ArchiveClientState(int localClientNum, MemoryFile* memFile, int segment);
+void CL_ArchiveServerCommands(int localClientNum, MemoryFile* memFile);
+void CL_LoadServerCommands(int localClientNum, SaveGame* save);
