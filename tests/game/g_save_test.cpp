@@ -298,8 +298,12 @@ TEST_F(SaveTest, ARefusedSaveFileKeepsTheCommittedSave)
         EXPECT_EQ(committed->saveState, COMMITTED) << c.what;
         EXPECT_EQ(memoryCardGlob.fileInfo.isOpen, false) << c.what;
     }
-    EXPECT_COM_ERROR(ERR_DROP, "\x15G_LoadGame: savegame 'none.svg' not found",
+    // The player sees the device message; the file's own text goes to the console.
+    MarkConsole();
+    EXPECT_COM_ERROR(ERR_DROP, "PLATFORM_UNABLE_TO_READ_FROM_DEVICE",
                      SaveMemory_ReadLoadFromDevice("none.svg", 5, 0, &committed));
+    EXPECT_NE(ConsoleText(CON_CHANNEL_FILES).find("\x15G_LoadGame: savegame 'none.svg' not found"),
+              std::string::npos);
 }
 
 // Every flash call of a device write failing in turn leaves the old save or the new one loadable, and

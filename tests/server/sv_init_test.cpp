@@ -276,8 +276,10 @@ TEST_F(SvInitTest, LoadZoneAndBriefingForPel2bOrAResumedLevel)
     EXPECT_FALSE(Dvar_GetBool("showLevelBriefing"));
     Dvar_SetBoolByName("resumelevel", true);
     ProvideWorld("sample_level");
+    // The zone and the briefing come before the save is looked for; with none on the device the load
+    // ends there.
     CaughtComError caught = CatchComError([] { SV_SpawnServer("sample_level", 1, false); });
-    EXPECT_FALSE(caught.raised) << caught.message;
+    EXPECT_EQ(caught.message, "PLATFORM_UNABLE_TO_READ_FROM_DEVICE");
     EXPECT_TRUE(ClientConsoleHolds("Loading fastfile sample_level_load"));
     EXPECT_TRUE(Dvar_GetBool("showLevelBriefing"));
 }
