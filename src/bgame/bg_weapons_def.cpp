@@ -52,11 +52,11 @@ const char* const impactTypeNames[IMPACT_TYPE_COUNT - 1] = {
     "bullet_small",  "bullet_large",   "bullet_ap",      "shotgun",      "grenade_bounce", "grenade_explode",
     "rifle_grenade", "rocket_explode", "projectile_dud", "mortar_shell", "tank_shell"};
 
-namespace
-{
 // Client 0's record of the weapons it fired, 128 bits.
 unsigned int gPlayerWeaponsUsed[4];
 
+namespace
+{
 // The names of the animation type list outlive the file they came from.
 char s_playerAnimTypeText[BG_MAX_PLAYER_ANIM_TYPES][MAX_TOKEN_CHARS];
 

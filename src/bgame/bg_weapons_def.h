@@ -843,3 +843,6 @@ extern const char* const impactTypeNames[IMPACT_TYPE_COUNT - 1];
 const char* BG_GetWeaponTypeName(weapType_t type);
 const char* BG_GetWeaponClassName(weapClass_t weapClass);
 const char* BG_GetWeaponInventoryTypeName(weapInventoryType_t type);
+
+// The set of weapons the player has used, a bit per weapon index.
+extern unsigned int gPlayerWeaponsUsed[4];

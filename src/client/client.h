@@ -158,3 +158,11 @@ const char* CL_GetCommandFromKey(int localClientNum, const char* keyName);
 constexpr int MISSION_GLOBAL_MAX_DVARS = 30;
 extern const dvar_s* missionGlobals[MISSION_GLOBAL_MAX_DVARS];
 void CL_RegisterMissionGlobals();
+
+// The client's part of a saved game.
+struct MemoryFile;
+struct SaveGame;
+void CL_SaveClientData(int localClientNum);
+void CL_ArchiveClientState(int localClientNum, MemoryFile* memFile, int segment);
+void CL_ArchiveServerCommands(int localClientNum, MemoryFile* memFile);
+void CL_LoadServerCommands(int localClientNum, SaveGame* save);

@@ -38,8 +38,5 @@ extern const dvar_s* wii_showServerAngles;
 
 // Queues the level rotation and sends every connected client back to connecting, its score cleared.
 void ExitLevel();
-// The map the level change goes to (at most 63 characters kept).
-void G_SetNextMap(const char* mapName);
-extern char g_nextMap[64];
 // No log file is written in this build.
 void G_LogPrintf(const char* fmt, ...);

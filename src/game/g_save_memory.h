@@ -155,6 +155,3 @@ int ReadFromDevice(void* buffer, int size, fileHandle_t& handle);
 void CloseDevice(fileHandle_t& handle);
 // Whether a usable save of that name exists on the save device of the controller.
 bool SaveExists(int controllerIndex, const char* filename);
-
-// Commits the save waiting in the save memory; false when there is none to commit.
-bool G_CommitSavedGame(int saveId);

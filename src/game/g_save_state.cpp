@@ -12,6 +12,7 @@
 #include "game/g_local.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_memory.h"
+#include "game/g_server.h"
 #include "game/g_spawn_funcs.h"
 #include "platform/memcard.h"
 #include "server/server.h"
@@ -196,4 +197,47 @@ int G_LoadErrorCleanup()
     Com_InitDObj();
     SaveMemory_CleanupSaveMemory();
     return 1;
+}
+
+// ---- finding the save ----
+
+void G_PreLoadGame(int checksum, int* useLoadedSourceFiles, SaveGame** save)
+{
+    const bool tookBuffer = MemFile_AllocSaveBuffer(true);
+    try
+    {
+        fileHandle_t handle = 0;
+        // The file stays open only until the bodies are in memory, however the preparing ends.
+        struct CloseGuard
+        {
+            fileHandle_t& handle;
+            ~CloseGuard()
+            {
+                if (handle)
+                    CloseDevice(handle);
+            }
+        } closeGuard{handle};
+        if (SaveMemory_IsCommittedSaveAvailable(g_pendingLoadName, checksum))
+            *save = SaveMemory_GetLastCommittedSave();
+        else
+            handle = SaveMemory_ReadLoadFromDevice(g_pendingLoadName, checksum, *useLoadedSourceFiles, save);
+        g_pendingClientLoad = *save;
+        SV_SetLastSaveName(g_pendingLoadName);
+        const SaveHeader* header = SaveMemory_GetHeader(*save);
+        SaveMemory_InitializeLoad(*save, header->server_bodySize, header->client_bodySize);
+        SaveMemory_MoveToSegment(*save, -1, true);
+        if (!SaveMemory_IsSuccessful(*save))
+            G_SaveError(ERR_DROP, SAVE_ERROR_CORRUPT_SAVE, "\x15The save file has become corrupted.\n");
+    }
+    catch (const ComErrorUnwind&)
+    {
+        // A refused load leaves no save being loaded and gives the save buffer back, so the level's end
+        // and the next spawn find the memory as a new level leaves it.
+        *save = nullptr;
+        g_pendingClientLoad = nullptr;
+        SaveMemory_CleanupSaveMemory();
+        if (tookBuffer)
+            MemFile_FreeSaveBuffer();
+        throw;
+    }
 }

@@ -1,6 +1,5 @@
 // The server game's client entry points as the server loop sees them, with the least behaviour until the
-// player's server code is built: a save is always possible, and the entry
-// points leave their call in the call trace.
+// player's server code is built.
 #include "game/g_server.h"
 
 #include "game/actor_local.h"
@@ -14,34 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-void G_CheckLoadGame(int checksum, SaveGame* save)
-{
-    COM_TRACE_CALL();
-}
-
 void G_ResetWeaponUsedMasks() {}
-
-void G_LoadNextMap()
-{
-    COM_TRACE_CALL();
-}
-
-bool G_IsSavePossible(SaveType saveType)
-{
-    return true;
-}
-
-void G_SaveError(errorParm_t errorLevel, int saveErrorType, const char* fmt, ...)
-{
-    char text[MAXPRINTMSG];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof(text), fmt, ap);
-    va_end(ap);
-    Com_PrintError(CON_CHANNEL_SERVER, "%s", text);
-    Com_Error(errorLevel, "%s", text);
-    Com_ErrorAbort();
-}
 
 void G_SetClientSessionConnected(gentity_s* ent, int connected)
 {

@@ -543,3 +543,7 @@ bool SV_GetClientPositionAtTime(int client, int gameTime, float* pos);
 bool SV_Netchan_Transmit(client_t* client, unsigned char* data, int length, bool reliable);
 bool SV_Netchan_TransmitNextFragment(client_t* client, netchan_t* chan);
 void SV_Netchan_OutgoingSequenceIncremented(client_t* client, netchan_t* chan);
+
+struct SaveGame;
+void SV_SaveServerCommands(int clientNum, SaveGame* save);
+void SV_LoadServerCommands(int clientNum, SaveGame* save);

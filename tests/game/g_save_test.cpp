@@ -6,10 +6,12 @@
 #include "game/g_handle.h"
 #include "game/g_local.h"
 #include "game/g_save_fields.h"
+#include "game/g_save_game.h"
 #include "game/g_save_memory.h"
 #include "game/sentient_local.h"
 #include "platform/memcard.h"
 #include "script/scr_stringlist.h"
+#include "server/sv_local.h"
 #include "support/static_pools.h"
 
 #include <cstring>
@@ -52,7 +54,8 @@ class SaveTest : public FlashTest
     }
 
     // A committed save named name whose server body's segment 1 holds payload.
-    SaveGame* MakeSave(const char* name, int checksum, const Bytes& payload, const Bytes& client = {1, 2, 3})
+    SaveGame* MakeSave(const char* name, int checksum, const Bytes& payload, const Bytes& client = {1, 2, 3},
+                       bool commit = true)
     {
         if (!saveBufferGlob)
         {
@@ -72,7 +75,10 @@ class SaveTest : public FlashTest
         save->isClientDoneSaving = true;
         SaveMemory_FinalizeSave(save);
         NANDHostDrain();
-        EXPECT_TRUE(SaveMemory_CommitSave(save));
+        if (commit)
+        {
+            EXPECT_TRUE(SaveMemory_CommitSave(save));
+        }
         return save;
     }
 
@@ -298,8 +304,12 @@ TEST_F(SaveTest, ARefusedSaveFileKeepsTheCommittedSave)
         EXPECT_EQ(committed->saveState, COMMITTED) << c.what;
         EXPECT_EQ(memoryCardGlob.fileInfo.isOpen, false) << c.what;
     }
-    EXPECT_COM_ERROR(ERR_DROP, "\x15G_LoadGame: savegame 'none.svg' not found",
+    // The player sees the device message; the file's own text goes to the console.
+    MarkConsole();
+    EXPECT_COM_ERROR(ERR_DROP, "PLATFORM_UNABLE_TO_READ_FROM_DEVICE",
                      SaveMemory_ReadLoadFromDevice("none.svg", 5, 0, &committed));
+    EXPECT_NE(ConsoleText(CON_CHANNEL_FILES).find("\x15G_LoadGame: savegame 'none.svg' not found"),
+              std::string::npos);
 }
 
 // Every flash call of a device write failing in turn leaves the old save or the new one loadable, and
@@ -508,5 +518,38 @@ TEST_F(SaveTest, LengthPrefixedStringsAreBoundedByTheirField)
     // A length of the field's size is refused.
     EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadCStyleString(text, 255, save));
     MemFile_FinalizeReading(body, false);
+}
+} // namespace
+
+namespace
+{
+// A request is refused while the player is dead unless internal; a save left waiting is committed by the
+// script's commit, or by the next request that asks for a commit.
+TEST_F(SaveTest, ASaveWaitsForItsCommitAndAPlayerDeadRefusesAllButInternalSaves)
+{
+    SaveGame* first = MakeSave(CleanPath("a").c_str(), 5, PatternBytes(10, 1));
+    g_entities[0].health = 0;
+    PendingSave request{};
+    request.saveType = SAVE_TYPE_CONSOLE;
+    MarkConsole();
+    EXPECT_EQ(G_SaveGame(&request, 5), 1);
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_SERVER), "G_SaveGame: G_IsSavePossible failed\n");
+    EXPECT_TRUE(G_IsSavePossible(SAVE_TYPE_INTERNAL));
+    EXPECT_EQ(SaveMemory_GetLastCommittedSave(), first);
+
+    g_entities[0].health = 100;
+    SaveGame* second = MakeSave(CleanPath("b").c_str(), 5, PatternBytes(10, 2), {1, 2, 3}, false);
+    EXPECT_EQ(G_ProcessCommitActions(&request, second), 0); // commit level 0: left waiting
+    EXPECT_TRUE(SaveMemory_IsWaitingForCommit(second));
+    EXPECT_TRUE(G_CommitSavedGame(0));
+    EXPECT_EQ(SaveMemory_GetLastCommittedSave(), second);
+    EXPECT_FALSE(G_CommitSavedGame(0)); // nothing waits any more
+
+    SaveGame* third = MakeSave(CleanPath("c").c_str(), 5, PatternBytes(10, 3), {1, 2, 3}, false);
+    G_PrepareSaveMemoryForWrite(0); // a request asking for no commit overwrites it
+    EXPECT_TRUE(SaveMemory_IsWaitingForCommit(third));
+    G_PrepareSaveMemoryForWrite(2);
+    EXPECT_EQ(SaveMemory_GetLastCommittedSave(), third);
+    EXPECT_TRUE(SaveMemory_IsCommitForced());
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/threads.h"
 #include "game/actor_local.h"
 #include "game/g_entity.h"
+#include "game/g_local.h"
 #include "game/g_server.h"
 #include "platform/gamer_profile.h"
 #include "platform/sys_services.h"
@@ -448,6 +449,7 @@ TEST_F(SvFrameTest, TheStartOfLevelSaveWaitsForTheClientsFirstActiveFrame)
     GamerProfile_GetProfileSettings(0)->snd_volume = 0.5f;
     gInitialSaveState = 0;
     client_t* cl = SetUpClient(CS_ACTIVE);
+    g_entities[0].health = 100; // a save is only possible while the player lives
     // Not before the one player is in the game.
     sv.timeResidual = 0;
     SV_Frame(FRAME);

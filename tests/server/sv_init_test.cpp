@@ -222,15 +222,20 @@ struct InitialSaveCase
     const char* map;
     int savegame;
     int nandStatus;
-    int expected; // gInitialSaveState after the spawn
+    int expected;                  // gInitialSaveState after the spawn
+    const char* refusal = nullptr; // the error the spawn ends in, if any
 };
 
 TEST_F(SvInitTest, StartOfLevelSaveIsWantedExceptForSavesCreditsIntroAndNoFlash)
 {
     const InitialSaveCase cases[] = {
-        {"sample_level", 0, NAND_STATUS_OK, 0},        {"credits", 0, NAND_STATUS_OK, 4},
-        {"intro_pac", 0, NAND_STATUS_OK, 4},           {"sample_level", 1, NAND_STATUS_OK, 4},
-        {"sample_level", 0, NAND_STATUS_NO_SAVING, 4}, {"pel2a", 0, NAND_STATUS_MISSING, 0},
+        {"sample_level", 0, NAND_STATUS_OK, 0},
+        {"credits", 0, NAND_STATUS_OK, 4},
+        {"intro_pac", 0, NAND_STATUS_OK, 4},
+        {"sample_level", 0, NAND_STATUS_NO_SAVING, 4},
+        {"pel2a", 0, NAND_STATUS_MISSING, 0},
+        // No save file to load: the spawn is refused, (last: the test runs no recovery from a refused spawn).
+        {"sample_level", 1, NAND_STATUS_OK, 4, "PLATFORM_UNABLE_TO_READ_FROM_DEVICE"},
     };
     for (const InitialSaveCase& c : cases)
     {
@@ -238,7 +243,11 @@ TEST_F(SvInitTest, StartOfLevelSaveIsWantedExceptForSavesCreditsIntroAndNoFlash)
         gInitialSaveState = -1;
         ProvideWorld(c.map);
         CaughtComError caught = CatchComError([&] { SV_SpawnServer(c.map, c.savegame, false); });
-        EXPECT_FALSE(caught.raised) << c.map << ": " << caught.message;
+        EXPECT_EQ(caught.raised, c.refusal != nullptr) << c.map << ": " << caught.message;
+        if (c.refusal)
+        {
+            EXPECT_EQ(caught.message, c.refusal);
+        }
         EXPECT_EQ(gInitialSaveState, c.expected) << c.map << " savegame " << c.savegame;
     }
 }
@@ -267,8 +276,10 @@ TEST_F(SvInitTest, LoadZoneAndBriefingForPel2bOrAResumedLevel)
     EXPECT_FALSE(Dvar_GetBool("showLevelBriefing"));
     Dvar_SetBoolByName("resumelevel", true);
     ProvideWorld("sample_level");
+    // The zone and the briefing come before the save is looked for; with none on the device the load
+    // ends there.
     CaughtComError caught = CatchComError([] { SV_SpawnServer("sample_level", 1, false); });
-    EXPECT_FALSE(caught.raised) << caught.message;
+    EXPECT_EQ(caught.message, "PLATFORM_UNABLE_TO_READ_FROM_DEVICE");
     EXPECT_TRUE(ClientConsoleHolds("Loading fastfile sample_level_load"));
     EXPECT_TRUE(Dvar_GetBool("showLevelBriefing"));
 }

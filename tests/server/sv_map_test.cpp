@@ -75,8 +75,9 @@ TEST_F(SvMapTest, MapNamesThatArePathsAreRefusedBeforeAnyFileIsTouched)
 
 TEST_F(SvMapTest, ASaveInTheProfileFolderIsAcceptedAndAnUnreadableOneEndsTheLevel)
 {
-    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "Unable to extract map string name from save game.\n",
-                     Execute("map 0/savegame.svg\n"));
+    // The player is told the save could not be read; the reason goes to the console.
+    EXPECT_COM_ERROR(ERR_DROP, "PLATFORM_UNABLE_TO_READ_FROM_DEVICE", Execute("map 0/savegame.svg\n"));
+    EXPECT_TRUE(ServerConsoleHolds(PLAIN_TEXT "Unable to extract map string name from save game."));
     EXPECT_EQ(TraceOf({"ExtractMapStringFromSaveGame", "CL_InitLoad"}),
               std::vector<std::string>{"ExtractMapStringFromSaveGame"});
 }
@@ -199,13 +200,14 @@ TEST_F(SvMapTest, AFastRestartAfterTheGameTypeChangedIsAFullOne)
     EXPECT_EQ(Dvar_GetInt("sv_serverid"), 32);
 }
 
-TEST_F(SvMapTest, AFastRestartFromASaveRunsTheRestoredCallback)
+TEST_F(SvMapTest, AFastRestartFromAMissingSaveEndsAtTheLoadWithoutTheRestoredCallback)
 {
     Spawn("sample_level");
     NextMainLoopFrame();
     Com_ClearCallTrace();
-    SV_MapRestart(1, 0, 1);
-    EXPECT_EQ(TraceCount("Scr_SaveRestored"), 1);
+    // With no save to restore, the restart ends at the load and no restored callback runs.
+    EXPECT_COM_ERROR(ERR_DROP, "PLATFORM_UNABLE_TO_READ_FROM_DEVICE", SV_MapRestart(1, 0, 1));
+    EXPECT_EQ(TraceCount("Scr_SaveRestored"), 0);
 }
 
 TEST_F(SvMapTest, RestartingWithoutAServerOnlySaysSo)

@@ -5,10 +5,13 @@
 #include "collision/sv_world.h"
 #include "game/g_client.h"
 #include "game/g_entity.h"
+#include "game/g_frame_services.h"
+#include "game/g_level_change.h"
 #include "game/g_local.h"
 #include "game/g_server.h"
 #include "game/g_trace.h"
 #include "game_script/gscr_setup.h"
+#include "game_script/scr_const.h"
 
 #include "bgame/bg_public.h"
 #include "bgame/bgame.h"
@@ -229,5 +232,63 @@ TEST_F(SvSampleLevelTest, ThePlayersCallbacksRunInTheOrderOfHisEvents)
     ClientDisconnect(0);
     EXPECT_STREQ(Dvar_GetString("sample_callbacks"), " connect damage laststand killed disconnect");
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(SvSampleLevelTest, ALevelChangeFadesOverTheExitDelayThenLoadsTheCheckedNextMap)
+{
+    Spawn("sample_level");
+    client_t* cl = SetUpClient(CS_ACTIVE);
+    gentity_s* player = &g_entities[0];
+    player->r.inuse = 1;
+    player->classname = scr_const.player;
+    player->health = 100;
+
+    // The name becomes part of a command: one that could end it is not kept.
+    const struct
+    {
+        const char* name;
+        const char* kept;
+    } names[] = {{"pel2b", "pel2b"}, {"x;quit", ""}, {"a b", ""}, {"", ""}, {"sample_level", "sample_level"}};
+    for (const auto& n : names)
+    {
+        G_SetNextMap(n.name);
+        EXPECT_STREQ(g_nextMap, n.kept) << n.name;
+    }
+
+    struct Case
+    {
+        int exitTime;
+        int success;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {0, 0, {"U 1 %i 750", "q 0 1000\n"}},
+        {500, 1, {"U 1 %i 1250", "E 1 0 1.5"}},
+    };
+    for (const Case& c : cases)
+    {
+        Dvar_SetIntByName("g_reloading", 0);
+        level.exitTime = c.exitTime;
+        level.bMissionSuccess = c.success;
+        level.changelevel = 1;
+        cl->reliableAcknowledge = cl->reliableSequence;
+        G_CheckReloadStatus();
+        std::vector<std::string> sent = c.sent;
+        sent[0] = va(sent[0].c_str(), level.time + 250);
+        EXPECT_EQ(Outstanding(cl), sent) << c.exitTime;
+        EXPECT_EQ(level.reloadDelayTime, level.time + c.exitTime + 1000);
+        EXPECT_EQ(Dvar_GetInt("g_reloading"), 4);
+    }
+    // The next map is asked for in the first frame past the delay.
+    level.bMissionSuccess = 0;
+    Com_ClearCallTrace();
+    level.time += 1500;
+    G_CheckReloadStatus();
+    EXPECT_EQ(TraceCount("G_LoadNextMap"), 0);
+    level.time += 1;
+    G_CheckReloadStatus();
+    EXPECT_EQ(TraceCount("G_LoadNextMap"), 1);
 }
 } // namespace

@@ -1,0 +1,410 @@
+// The main state of a save's server body: the level state (segment 2), the world's records (segment 3),
+// the script variables (segment 4) and the animation and client state (segment 5), and the load that
+// clears the running game and rebuilds it from them in the order 2, 4, 3, 5.
+#include "game/g_save_game.h"
+
+#include "bgame/bg_fire.h"
+#include "bgame/bg_weapons_def.h"
+#include "client/client.h"
+#include "collision/cm_world.h"
+#include "collision/sv_world.h"
+#include "core/com_print.h"
+#include "core/dvar.h"
+#include "core/q_shared.h"
+#include "game/g_client.h"
+#include "game/g_dvars.h"
+#include "game/g_frame_services.h"
+#include "game/g_hudelem.h"
+#include "game/g_level_change.h"
+#include "game/g_local.h"
+#include "game/g_main.h"
+#include "game/g_missile_steer.h"
+#include "game/g_random.h"
+#include "game/g_save_fields.h"
+#include "game/g_save_memory.h"
+#include "game/g_save_state.h"
+#include "game/g_targets.h"
+#include "game/g_timed_damage.h"
+#include "game_script/scr_data.h"
+#include "script/scr_gamevars.h"
+#include "script/scr_main.h"
+#include "script/scr_saverestore.h"
+#include "server/sv_game.h"
+#include "server/sv_local.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace
+{
+#define HUD_INTS(m, count)                                                                                   \
+    {                                                                                                        \
+        int(offsetof(game_hudelem_s, m)), 4, count, SM_INT, SF_NONE                                          \
+    }
+#define HUD_FLOATS(m, count)                                                                                 \
+    {                                                                                                        \
+        int(offsetof(game_hudelem_s, m)), 4, count, SM_FLOAT, SF_NONE                                        \
+    }
+#define HUD_BYTES(m, count)                                                                                  \
+    {                                                                                                        \
+        int(offsetof(game_hudelem_s, m)), 1, count, SM_BYTES, SF_NONE                                        \
+    }
+const saveMember_t hudelemMembers[] = {
+    HUD_INTS(elem.type, 1),
+    HUD_FLOATS(elem.x, 3),
+    HUD_INTS(elem.targetEntNum, 1),
+    HUD_FLOATS(elem.fontScale, 2),
+    HUD_INTS(elem.fontScaleStartTime, 5),
+    HUD_BYTES(elem.color, 8),
+    HUD_INTS(elem.fadeStartTime, 11),
+    HUD_FLOATS(elem.fromX, 2),
+    HUD_INTS(elem.fromAlignOrg, 6),
+    HUD_FLOATS(elem.value, 1),
+    HUD_INTS(elem.text, 1),
+    HUD_FLOATS(elem.sort, 1),
+    HUD_BYTES(elem.glowColor, 4),
+    HUD_INTS(elem.fxBirthTime, 6),
+    HUD_INTS(clientNum, 3),
+};
+#undef HUD_INTS
+#undef HUD_FLOATS
+#undef HUD_BYTES
+const saveField_t noFields[] = {{0, SF_NONE}};
+const saveRecordDesc_t hudelemDesc = {"game_hudelem_s", int(sizeof(game_hudelem_s)), hudelemMembers,
+                                      int(sizeof(hudelemMembers) / sizeof(hudelemMembers[0])), noFields};
+
+constexpr int MAX_GAME_SKILL = 3;
+constexpr int SAVED_DVAR_FLAG = 0x1000;
+
+MemoryFile* ServerFile(SaveGame* save)
+{
+    return SaveMemory_GetServerMemoryFile(save);
+}
+
+void WriteFloats(const float* v, int count, SaveGame* save)
+{
+    for (int i = 0; i < count; ++i)
+        G_SaveWriteFloat(v[i], save);
+}
+
+void ReadFloats(float* v, int count, SaveGame* save)
+{
+    for (int i = 0; i < count; ++i)
+        v[i] = G_SaveReadFloat(save);
+}
+
+// The records of the world that this game cannot store yet: a save is refused while any of them is in
+// use, so no save ever drops one of them silently.
+[[noreturn]] void NoStoredLayout(const char* what)
+{
+    Com_Error(ERR_DROP, "\x15G_SaveMainState: %s cannot be saved", what);
+    Com_ErrorAbort();
+}
+
+void G_SaveWorldRecords(SaveGame* save)
+{
+    G_SaveWriteInt(level.num_entities, save);
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+    {
+        if (g_entities[i].r.inuse)
+            NoStoredLayout("entity");
+    }
+    G_SaveWriteInt(-1, save);
+    G_SaveWriteInt(-1, save); // no client record
+    for (const corpseInfo_t& corpse : g_scr_data.actorCorpseInfo)
+    {
+        if (corpse.entnum != -1)
+            NoStoredLayout("actor corpse");
+    }
+    G_SaveWriteInt(level.pendingTriggerListSize, save);
+    for (int i = 0; i < level.pendingTriggerListSize; ++i)
+        G_WriteStruct(&triggerInfoDesc, &level.pendingTriggerList[i], &level.pendingTriggerList[i], save);
+    G_SaveWeaponCue(save);
+    Missile_SaveAttractors(ServerFile(save));
+    BG_SaveFlameSystem(ServerFile(save));
+    G_SaveTimedDamage(ServerFile(save));
+}
+
+void G_LoadWorldRecords(SaveGame* save)
+{
+    level.num_entities = G_SaveReadInt(save);
+    if (level.num_entities < 1 || level.num_entities > MAX_GENTITIES)
+        G_SaveBad();
+    const int entnum = G_SaveReadInt(save);
+    if (entnum >= MAX_GENTITIES)
+        Com_Error(ERR_DROP, "G_LoadGame: entitynum out of range (%i, MAX = %i)", entnum, MAX_GENTITIES);
+    if (entnum >= 0)
+        G_SaveBad(); // an entity record this game cannot read
+    level.firstFreeEnt = nullptr;
+    level.lastFreeEnt = nullptr;
+    for (int i = 1; i < level.num_entities; ++i)
+    {
+        gentity_s* ent = &g_entities[i];
+        if (ent->r.inuse)
+            continue;
+        ent->nextFree = nullptr;
+        if (level.lastFreeEnt)
+            level.lastFreeEnt->nextFree = ent;
+        else
+            level.firstFreeEnt = ent;
+        level.lastFreeEnt = ent;
+    }
+    const int clientnum = G_SaveReadInt(save);
+    if (clientnum >= MAX_GAME_CLIENTS)
+        Com_Error(ERR_DROP, "G_LoadGame: clientnum out of range");
+    if (clientnum >= 0)
+        G_SaveBad();
+    level.actorCorpseCount = MAX_ACTOR_CORPSES;
+    const int triggers = G_SaveReadInt(save);
+    if (triggers < 0 || triggers > MAX_TRIGGER_NOTIFIES)
+        G_SaveBad();
+    level.pendingTriggerListSize = triggers;
+    for (int i = 0; i < triggers; ++i)
+    {
+        trigger_info_t& t = level.pendingTriggerList[i];
+        G_ReadStruct(&triggerInfoDesc, &t, save);
+        if (t.entnum >= MAX_GENTITIES || t.otherEntnum >= MAX_GENTITIES)
+            G_SaveBad();
+    }
+    G_LoadWeaponCue(save);
+    G_LoadTargets();
+    Missile_LoadAttractors(ServerFile(save));
+    BG_LoadFlameSystem(ServerFile(save));
+    G_LoadTimedDamage(ServerFile(save));
+}
+} // namespace
+
+// ---- segment 2 ----
+
+void G_SaveHudElems(SaveGame* save)
+{
+    for (int i = 0; i < MAX_GAME_HUDELEMS; ++i)
+    {
+        if (g_hudelems[i].elem.type == HE_TYPE_FREE)
+            continue;
+        G_SaveWriteShort(i, save);
+        G_WriteStruct(&hudelemDesc, &g_hudelems[i], &g_hudelems[i], save);
+    }
+    G_SaveWriteShort(-1, save);
+}
+
+void G_LoadHudElems(SaveGame* save)
+{
+    std::memset(g_hudelems, 0, sizeof(g_hudelems));
+    for (;;)
+    {
+        const int slot = G_SaveReadShort(save);
+        if (slot == -1)
+            break;
+        if (slot < 0 || slot >= MAX_GAME_HUDELEMS)
+            G_SaveBad();
+        game_hudelem_s& hud = g_hudelems[slot];
+        G_ReadStruct(&hudelemDesc, &hud, save);
+        if (unsigned(hud.elem.type) > unsigned(HE_TYPE_WAYPOINT) || hud.clientNum < 0 ||
+            hud.clientNum >= MAX_GENTITIES || hud.elem.targetEntNum < 0 ||
+            hud.elem.targetEntNum >= MAX_GENTITIES)
+        {
+            std::memset(g_hudelems, 0, sizeof(g_hudelems));
+            G_SaveBad();
+        }
+    }
+}
+
+void G_SaveLevelState(SaveGame* save)
+{
+    G_SaveWriteInt(level.time, save);
+    G_SaveWriteInt(level.framenum, save);
+    G_SaveWriteInt(level.framePos, save);
+    G_SaveWriteInt(level.script_ai_limit, save);
+    G_SaveWriteShort(level.soundAliasFirst, save);
+    G_SaveWriteShort(level.soundAliasLast, save);
+    G_SaveWriteInt(level.changelevel, save);
+    G_SaveWriteInt(level.exitTime, save);
+    G_SaveWriteInt(level.savepersist, save);
+    G_SaveWriteInt(level.bMissionSuccess, save);
+    G_SaveWriteInt(level.bMissionFailed, save);
+    G_SaveWriteInt(level.scriptPrintChannel, save);
+    SaveMemory_SaveWrite(g_nextMap, sizeof(g_nextMap), save, true);
+    WriteFloats(level.compassMapUpperLeft, 2, save);
+    WriteFloats(level.compassMapWorldSize, 2, save);
+    WriteFloats(level.compassNorth, 2, save);
+    G_SaveWriteInt(level.bPlayerIgnoreRadiusDamageLatched, save);
+    for (const unsigned int word : gPlayerWeaponsUsed)
+        G_SaveWriteInt(int(word), save);
+    Dvar_SaveDvars(ServerFile(save), SAVED_DVAR_FLAG);
+    G_SaveHudElems(save);
+    G_SaveWriteFloat(level.fFogOpaqueDist, save);
+    G_SaveWriteFloat(level.fFogOpaqueDistSqrd, save);
+    G_SaveWriteInt(level.bDrawCompassFriendlies, save);
+    G_SaveWriteInt(Dvar_GetInt("sv_gameskill"), save);
+    G_SaveWriteInt(g_player_maxhealth->current.integer, save);
+}
+
+void G_LoadLevelState(SaveGame* save)
+{
+    level.time = G_SaveReadInt(save);
+    level.framenum = G_SaveReadInt(save);
+    level.framePos = G_SaveReadInt(save);
+    level.script_ai_limit = G_SaveReadInt(save);
+    svs.time = level.time;
+    if (svs.clients)
+    {
+        for (int i = 0; i < sv_maxclients->current.integer; ++i)
+            svs.clients[i].lastUsercmd.serverTime = 0;
+    }
+    level.soundAliasFirst = uint16_t(G_SaveReadShort(save));
+    level.soundAliasLast = uint16_t(G_SaveReadShort(save));
+    level.changelevel = G_SaveReadInt(save);
+    level.exitTime = G_SaveReadInt(save);
+    level.savepersist = G_SaveReadInt(save);
+    level.bMissionSuccess = G_SaveReadInt(save);
+    level.bMissionFailed = G_SaveReadInt(save);
+    level.scriptPrintChannel = G_SaveReadInt(save);
+    char nextMap[sizeof(g_nextMap)];
+    SaveMemory_LoadRead(nextMap, sizeof(nextMap), save, true);
+    nextMap[sizeof(nextMap) - 1] = 0;
+    G_SetNextMap(nextMap);
+    ReadFloats(level.compassMapUpperLeft, 2, save);
+    ReadFloats(level.compassMapWorldSize, 2, save);
+    ReadFloats(level.compassNorth, 2, save);
+    level.bPlayerIgnoreRadiusDamageLatched = G_SaveReadInt(save);
+    for (unsigned int& word : gPlayerWeaponsUsed)
+        word = unsigned(G_SaveReadInt(save));
+    Dvar_LoadDvars(ServerFile(save));
+    G_LoadHudElems(save);
+    level.fFogOpaqueDist = G_SaveReadFloat(save);
+    level.fFogOpaqueDistSqrd = G_SaveReadFloat(save);
+    level.bDrawCompassFriendlies = G_SaveReadInt(save);
+    const int skill = G_SaveReadInt(save);
+    const int maxHealth = G_SaveReadInt(save);
+    if (skill < 0 || skill > MAX_GAME_SKILL || maxHealth <= 0)
+        G_SaveBad();
+    Dvar_SetIntByName("sv_gameskill", skill);
+    Dvar_SetInt(g_player_maxhealth, maxHealth);
+}
+
+// ---- segment 3 pieces ----
+
+void G_SaveWeaponCue(SaveGame* save)
+{
+    for (const EntHandle& handle : level.droppedWeaponCue)
+        G_SaveWriteInt(handle.number, save);
+}
+
+void G_LoadWeaponCue(SaveGame* save)
+{
+    for (EntHandle& handle : level.droppedWeaponCue)
+    {
+        const int number = G_SaveReadInt(save);
+        if (number < 0 || number > MAX_GENTITIES)
+            Com_Error(ERR_DROP, "\x15G_LoadWeaponCue: entity out of range (%i)", number);
+        if (number)
+            handle.setEnt(&g_entities[number - 1]);
+    }
+}
+
+// ---- the whole body ----
+
+void G_SaveMainState(bool savegame, SaveGame* save)
+{
+    SaveMemory_StartSegment(save, 2, true);
+    G_SaveLevelState(save);
+
+    Scr_SavePre(SCRIPTINSTANCE_SERVER, 1);
+    SaveMemory_StartSegment(save, 3, true);
+    G_SaveWorldRecords(save);
+
+    SaveMemory_StartSegment(save, 4, true);
+    Scr_SavePost(ServerFile(save), SCRIPTINSTANCE_SERVER);
+
+    SaveMemory_StartSegment(save, 5, true);
+    Scr_SaveShutdown(SCRIPTINSTANCE_SERVER, savegame);
+    SV_BeginSaveGame();
+    // The main thread is held until the client's part is written.
+    struct EndSaveGuard
+    {
+        ~EndSaveGuard() { SV_EndSaveGame(); }
+    } endSave;
+    const bool active = clientUIActives[0].active;
+    G_SaveWriteByte(active, save);
+    if (active)
+    {
+        CL_ArchiveClientState(0, ServerFile(save), 6);
+        CL_ArchiveServerCommands(0, ServerFile(save));
+        SV_SaveServerCommands(0, save);
+    }
+}
+
+void G_SaveState(bool savegame, SaveGame* save)
+{
+    G_SaveInitState(save);
+    G_SaveMainState(savegame, save);
+}
+
+void G_LoadMainState(SaveGame* save)
+{
+    G_FreeEntities();
+    HudElem_DestroyAll();
+    Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, 1, 1);
+    level.initializing = 1;
+
+    SaveMemory_MoveToSegment(save, 2, true);
+    G_LoadLevelState(save);
+
+    SaveMemory_MoveToSegment(save, 4, true);
+    Scr_LoadPre(SCRIPTINSTANCE_SERVER, 1, ServerFile(save));
+
+    SaveMemory_MoveToSegment(save, 3, true);
+    G_LoadWorldRecords(save);
+
+    SaveMemory_MoveToSegment(save, 5, true);
+    if (G_SaveReadByte(save))
+    {
+        CL_ArchiveClientState(0, ServerFile(save), 6);
+        CL_LoadServerCommands(0, save);
+        SV_LoadServerCommands(0, save);
+    }
+    SaveMemory_MoveToSegment(save, -1, true);
+    Scr_LoadShutdown(SCRIPTINSTANCE_SERVER);
+    G_LocateGameData();
+    level.initializing = 0;
+}
+
+void G_UpdateAllEntities()
+{
+    for (int i = 0; i < level.num_entities; ++i)
+    {
+        gentity_s* ent = &g_entities[i];
+        if (ent->r.inuse && ent->r.linked)
+            SV_LinkEntity(ent);
+    }
+}
+
+void G_LoadGame(int ignored, SaveGame* save)
+{
+    Com_Printf(CON_CHANNEL_FILES, "=== G_LoadGame ===\n");
+    const SaveHeader* header = SaveMemory_GetHeader(save);
+    if (header->isUsingScriptChecksum)
+    {
+        int checksum[3];
+        Scr_GetChecksum(checksum, SCRIPTINSTANCE_SERVER);
+        if (std::memcmp(checksum, header->scrCheckSum, sizeof(checksum)) != 0)
+            Com_Error(ERR_DROP, "\x15G_LoadGame: savegame '%s' was saved with different script files\n%s",
+                      header->filename, header->buildNumber);
+    }
+    if (header->saveCheckSum)
+        G_SaveError(ERR_DROP, SAVE_ERROR_CORRUPT_SAVE, "\x15The save file has become corrupted.\n");
+    G_LoadMainState(save);
+    SaveMemory_FinalizeLoad(save);
+    const unsigned int seed = G_GetRandomSeed();
+    CM_LinkWorld();
+    G_UpdateAllEntities();
+    G_srand(seed);
+    const int clientNum = G_GetFirstConnectedLocalClient();
+    if (clientNum >= 0 && level.clients)
+    {
+        gclient_s* client = &level.clients[clientNum];
+        SV_GetUsercmd(clientNum, &client->sess.cmd);
+        InitClientDeltaAngles(client);
+    }
+}
