@@ -169,8 +169,8 @@ class GScrNotAvailableTest : public GameScriptTest
 
 TEST_F(GScrNotAvailableTest, ARowNotBuiltYetStopsItsThreadNamingTheBuiltin)
 {
-    RunLevel("main()\n{\n    physicsjolt((0, 0, 0), 10, 5, (0, 0, 1));\n    record(\"went on\");\n}\n",
+    RunLevel("main()\n{\n    getnode(\"n\", \"targetname\");\n    record(\"went on\");\n}\n",
              &g_entities[0]);
-    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{"builtin 'physicsjolt' is not available"});
+    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{"builtin 'getnode' is not available"});
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/cmd.h"
 #include "core/memfile.h"
+#include "game/g_level_change.h"
 #include "game/g_main_coop.h"
 #include "game/g_save_memory.h"
 #include "host/nand/nand_control.h"
