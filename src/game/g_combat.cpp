@@ -23,7 +23,7 @@
 #include "core/q_angles.h"
 #include "core/q_math.h"
 #include "game_physics/phys_destructible.h"
-#include "game_script/gscr_player_callbacks.h"
+#include "game_script/gscr_setup.h"
 #include "script/scr_error.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"

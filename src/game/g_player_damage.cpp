@@ -18,7 +18,7 @@
 #include "core/packed.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
-#include "game_script/gscr_player_callbacks.h"
+#include "game_script/gscr_setup.h"
 #include "script/scr_error.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_variable.h"

@@ -1,5 +1,6 @@
 // Hit-scan bullets on the sample level: where pellets go, what a hit costs with range, what a shot
 // passes through (glass, ignored entities, bodies, walls) and the impact events it raises.
+#include "g_player_callback_fixture.h"
 #include "g_script_fixture.h"
 
 #include "game/actor_local.h"
@@ -13,6 +14,7 @@
 #include "collision/collision.h"
 #include "collision/sv_world.h"
 #include "core/dvar.h"
+#include "game_script/scr_data.h"
 #include "platform/wii_aim.h"
 #include "server/sv_local.h"
 #include "tests/collision/cm_fixture.h"
@@ -88,7 +90,16 @@ class BulletTest : public GameScriptTest
         bg_lastParsedWeaponIndex = savedLastWeapon_;
         CM_Shutdown();
         map_.reset();
+        g_scr_data = {};
+        GTest_ForgetPlayerCallbacks();
         GameScriptTest::TearDown();
+    }
+
+    // Damage to a player is finished by the level's callback.
+    void FinishPlayerDamageByScript()
+    {
+        GTest_InstallPlayerDamageCallback([this](const std::string& text, const char* name)
+                                          { return LoadLevel(text, {name})[0]; });
     }
 
     // An unlinked shooter: a player (the client record), an actor of the team, or a plain entity.
@@ -354,6 +365,7 @@ TEST_F(BulletTest, DamageFallsOffWithRangeForPlayersShotsOnly)
 
 TEST_F(BulletTest, APlayerIsMissedByAHitWideOfHisEyeLine)
 {
+    FinishPlayerDamageByScript();
     gentity_s* shooter = Shooter(false, true);
     shooter->sentient->eTeam = TEAM_AXIS;
     for (float side : {10.0f, 5.0f})
@@ -458,6 +470,7 @@ TEST_F(BulletTest, PlayersAreNeverHitThroughAWallNorTheAIByTheAI)
 
 TEST_F(BulletTest, ImpactsOnTheWorldAreTheClientsOwnWhenTheyMakeBullets)
 {
+    FinishPlayerDamageByScript();
     struct Case
     {
         const char* what;

@@ -2,6 +2,7 @@
 // client's own prediction of it, command times, buttons and their notifies, the map location, touch
 // triggers reached by the move, the move's events and hazards, the frame's end, the pushes of contacts
 // and the head-hit box.
+#include "g_player_callback_fixture.h"
 #include "g_script_fixture.h"
 
 #include "game/g_client.h"
@@ -65,6 +66,7 @@ class ClientThinkTest : public GameScriptTest
         bgs = nullptr;
         level_bgs.animScriptData.numAnimations = 0;
         g_scr_data = {};
+        GTest_ForgetPlayerCallbacks();
         g_entityBeginParsePoint = nullptr;
         level.spawnVar.spawnVarsValid = false;
         CM_Shutdown();
@@ -72,6 +74,13 @@ class ClientThinkTest : public GameScriptTest
         Cmd_Shutdown();
         Cmd_ComErrorCleanup();
         GameScriptTest::TearDown();
+    }
+
+    // Damage to the player is finished by the level's callback.
+    void FinishPlayerDamageByScript()
+    {
+        GTest_InstallPlayerDamageCallback([this](const std::string& text, const char* name)
+                                          { return LoadLevel(text, {name})[0]; });
     }
 
     void Install(std::unique_ptr<CMB_Map> map)
@@ -497,6 +506,7 @@ TEST_F(ClientThinkTest, OnlyTheLastFourQueuedEventsAreHandledInOrder)
 
 TEST_F(ClientThinkTest, EventsNotifyTheScriptsAndFallsHurtByTheirFraction)
 {
+    FinishPlayerDamageByScript();
     gentity_s* ent = Player(0.0f, 0.0f, 0.0f);
     playerState_s* ps = &client_.ps;
     int old = ps->eventSequence;
@@ -577,6 +587,7 @@ TEST_F(ClientThinkTest, FootstepsAlertTheEnemiesUnlessCrouchedOrAimingDownTheSig
 
 TEST_F(ClientThinkTest, DrowningStartsAfterTheWholeSecondsOfBreathAndRepeatsEachInterval)
 {
+    FinishPlayerDamageByScript();
     gentity_s* ent = Player(0.0f, 0.0f, 0.0f);
     Dvar_SetFloatByName("player_swimTime", 1.9f);
     Dvar_SetFloatByName("player_swimDamagerInterval", 1.5f);
@@ -709,6 +720,7 @@ TEST_F(ClientThinkTest, AnActorWithinReachPushesThePlayerClearInOneStep)
 
 TEST_F(ClientThinkTest, TheHeadBoxFollowsTheEyeAndPassesEachHitToThePlayerOnce)
 {
+    FinishPlayerDamageByScript();
     gentity_s* player = Player(100.0f, 0.0f, 0.0f);
     client_.ps.leanf = 0.5f;
     G_UpdateHeadHitEnt(player);

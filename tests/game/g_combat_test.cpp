@@ -1,6 +1,7 @@
 // Damage and death: what a hit does to entities and players by its flags, the knockback, the death of a
 // player and the shield that delays it, blasts and flashbangs, timed damage areas, and the end of a
 // player's damage with last stand and revive.
+#include "g_player_callback_fixture.h"
 #include "g_script_fixture.h"
 
 #include "tests/collision/cm_fixture.h"
@@ -20,7 +21,6 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/memfile.h"
-#include "game_script/gscr_player_callbacks.h"
 #include "game_script/scr_data.h"
 #include "server/sv_local.h"
 #include "support/static_pools.h"
@@ -61,6 +61,19 @@ watchFlash()
         record("flashbang", distance, angle, attacker, team);
     }
 }
+playerDamage(inflictor, attacker, damage, dflags, mod, weapon, point, dir, hitloc, modelindex, timeoffset)
+{
+    record("playerdamage", inflictor, attacker, damage, dflags, mod, weapon, point, dir, hitloc, modelindex, timeoffset);
+    self finishplayerdamage(inflictor, attacker, damage, dflags, mod, weapon, point, dir, hitloc, modelindex, timeoffset);
+}
+playerKilled(inflictor, attacker, damage, mod, weapon, dir, hitloc, timeoffset, deathanimduration)
+{
+    record("playerkilled", inflictor, attacker, damage, mod, weapon, dir, hitloc, timeoffset, deathanimduration);
+}
+playerLastStand(inflictor, attacker, damage, mod, weapon, dir, hitloc, timeoffset, unused)
+{
+    record("playerlaststand", inflictor, attacker, damage, mod, weapon, dir, hitloc, timeoffset, unused);
+}
 )";
 
 class DamageTest : public GameScriptTest
@@ -84,13 +97,18 @@ class DamageTest : public GameScriptTest
         cm.isInUse = 1;
         CM_ClearWorld();
         g_scr_data = {};
-        g_lastPlayerDamage = {};
-        g_lastPlayerKilled = {};
-        g_lastPlayerLastStand = {};
         std::memset(g_timed_radius_damage, 0, sizeof(g_timed_radius_damage));
         g_timed_radius_damage_count = 0;
         g_entities[ENTITYNUM_WORLD].s.number = ENTITYNUM_WORLD;
-        watcher_ = LoadLevel(kWatcher)[0];
+        GTest_MakePlayerCallbackNames();
+        // The level's player callbacks as its callback set-up hands them over: they log what they were
+        // given, and the damage callback finishes the damage.
+        const std::vector<int> handles =
+            LoadLevel(kWatcher, {"main", "playerDamage", "playerKilled", "playerLastStand"});
+        watcher_ = handles[0];
+        g_scr_data.coop_playerdamage = handles[1];
+        g_scr_data.coop_playerkilled = handles[2];
+        g_scr_data.playerlaststand = handles[3];
         Scr_TestLog().clear();
     }
 
@@ -98,6 +116,7 @@ class DamageTest : public GameScriptTest
     {
         bgs = nullptr;
         g_scr_data = {};
+        GTest_ForgetPlayerCallbacks();
         CM_Shutdown();
         com_sv_running = nullptr;
         Dvar_Shutdown();
@@ -237,29 +256,32 @@ TEST_F(DamageTest, APlayersHitIsScaledByItsKindAndGoesToTheLevelScript)
         const char* name;
         int dflags;
         int mod;
+        const char* modName;
         int damage;
-        int handed; // the damage handed to the level script; 0: none
+        int handed; // the damage handed to the level script
     };
     Dvar_SetFloat(player_damageMultiplier, 0.5f);
     Dvar_SetFloat(player_radiusDamageMultiplier, 0.25f);
     Dvar_SetFloat(player_meleeDamageMultiplier, 2.0f);
     const Case cases[] = {
-        {"bullet", 0, MOD_RIFLE_BULLET, 10, 5},
-        {"0.5 of 1 is raised to 1", 0, MOD_RIFLE_BULLET, 1, 1},
-        {"radius", DFLAGS_RADIUS, MOD_GRENADE_SPLASH, 10, 2},
-        {"melee", 0, MOD_MELEE, 10, 20},
-        {"falling is never scaled", 0, MOD_FALLING, 10, 10},
+        {"bullet", 0, MOD_RIFLE_BULLET, "MOD_RIFLE_BULLET", 10, 5},
+        {"0.5 of 1 is raised to 1", 0, MOD_RIFLE_BULLET, "MOD_RIFLE_BULLET", 1, 1},
+        {"radius", DFLAGS_RADIUS, MOD_GRENADE_SPLASH, "MOD_GRENADE_SPLASH", 10, 2},
+        {"melee", 0, MOD_MELEE, "MOD_MELEE", 10, 20},
+        {"falling is never scaled", 0, MOD_FALLING, "MOD_FALLING", 10, 10},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         gentity_s* player = Player(0.0f, 0.0f, 0.0f);
-        g_lastPlayerDamage = {};
+        Scr_TestLog().clear();
         level.time += 50;
         G_Damage(player, nullptr, nullptr, nullptr, nullptr, c.damage, c.dflags, c.mod, 0, HITLOC_NONE, 0, 0);
-        EXPECT_EQ(g_lastPlayerDamage.calls, 1);
-        EXPECT_EQ(g_lastPlayerDamage.damage, c.handed);
-        EXPECT_EQ(player->health, 100 - c.handed) << "the level's default callback finishes the damage";
+        EXPECT_EQ(Scr_TestLog(),
+                  (std::vector<std::string>{"playerdamage ent 1022 ent 1022 " + std::to_string(c.handed) +
+                                            " " + std::to_string(c.dflags) + " " + c.modName +
+                                            " defaultweapon undefined undefined none 0 0"}));
+        EXPECT_EQ(player->health, 100 - c.handed) << "the level's callback finishes the damage";
         EXPECT_EQ(client_.sess.cs.lastDamageTime, level.time);
         EXPECT_EQ(client_.damage_fromWorld, 1) << "no direction: from the world";
     }
@@ -269,7 +291,7 @@ TEST_F(DamageTest, APlayersHitIsScaledByItsKindAndGoesToTheLevelScript)
     gclient_s other{};
     gentity_s* shooter = Target(100.0f, 0.0f, 32.0f);
     shooter->client = &other;
-    g_lastPlayerDamage = {};
+    Scr_TestLog().clear();
     G_Damage(player, shooter, shooter, kDir, nullptr, 10, 0, MOD_RIFLE_BULLET, 0, HITLOC_NONE, 0, 0);
     shooter->client = nullptr;
     client_.noclip = 1;
@@ -277,13 +299,15 @@ TEST_F(DamageTest, APlayersHitIsScaledByItsKindAndGoesToTheLevelScript)
     client_.noclip = 0;
     client_.ps.pm_type = PM_DEAD;
     G_Damage(player, nullptr, nullptr, kDir, nullptr, 10, 0, MOD_RIFLE_BULLET, 0, HITLOC_NONE, 0, 0);
-    EXPECT_EQ(g_lastPlayerDamage.calls, 0);
+    EXPECT_TRUE(Scr_TestLog().empty());
     EXPECT_EQ(player->health, 100);
     // A player's own blast does hurt him.
     client_.ps.pm_type = PM_NORMAL;
     G_Damage(player, player, player, kDir, nullptr, 40, DFLAGS_RADIUS, MOD_GRENADE_SPLASH, 0, HITLOC_NONE, 0,
              0);
-    EXPECT_EQ(g_lastPlayerDamage.calls, 1);
+    EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"playerdamage ent 0 ent 0 10 1 MOD_GRENADE_SPLASH "
+                                                       "defaultweapon undefined (2, 0, 0) none 0 0"}));
+    EXPECT_EQ(player->health, 90);
 }
 
 TEST_F(DamageTest, KnockbackPushesPlayersByStanceUpToItsCap)
@@ -333,10 +357,11 @@ TEST_F(DamageTest, KnockbackPushesPlayersByStanceUpToItsCap)
     client_.ps.pm_time = 0;
     client_.ps.pm_flags = 0;
     player->flags = FL_GODMODE;
+    Scr_TestLog().clear();
     G_Damage(player, nullptr, nullptr, kDir, nullptr, 200, 0, MOD_RIFLE_BULLET, 0, HITLOC_NONE, 0, 0);
     EXPECT_FLOAT_EQ(client_.ps.velocity[0], 40.0f);
     EXPECT_EQ(player->health, 100);
-    EXPECT_EQ(g_lastPlayerDamage.calls, 0);
+    EXPECT_TRUE(Scr_TestLog().empty());
     client_.ps.pm_time = 0;
     G_Damage(player, nullptr, nullptr, kDir, nullptr, 200, DFLAGS_NO_KNOCKBACK, MOD_RIFLE_BULLET, 0,
              HITLOC_NONE, 0, 0);
@@ -394,12 +419,14 @@ TEST_F(DamageTest, ADyingPlayerBecomesACorpseFacingHisKillerOnce)
     EXPECT_EQ(player->r.contents, 0x4000000);
     EXPECT_EQ(player->r.maxs[2], 16.0f);
     EXPECT_EQ(client_.respawnTime, level.time + 3000);
-    EXPECT_EQ(g_lastPlayerKilled.calls, 1);
     EXPECT_EQ(bgs, nullptr);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"death ent " + std::to_string(killer->s.number) +
-                                               " MOD_RIFLE_BULLET undefined"}));
+    const std::string by = "ent " + std::to_string(killer->s.number);
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"death " + by + " MOD_RIFLE_BULLET undefined",
+                                        "playerkilled " + by + " " + by +
+                                            " 100 MOD_RIFLE_BULLET defaultweapon undefined none 0 -1"}));
     player_die(player, killer, killer, 100, MOD_RIFLE_BULLET, 0, nullptr, HITLOC_NONE);
-    EXPECT_EQ(g_lastPlayerKilled.calls, 1) << "the dead die once";
+    EXPECT_TRUE(Log().empty()) << "the dead die once";
 
     // A linked player keeps his view.
     player = Player(0.0f, 0.0f, 0.0f);
@@ -717,13 +744,15 @@ TEST_F(FinishPlayerDamageTest, ALethalHitKillsAtOnceWithOneClientAndLastStandHol
         gentity_s* player = Player(0.0f, 0.0f, 0.0f);
         client_.ps.pm_type = PM_NORMAL;
         player->health = c.health;
-        g_lastPlayerKilled = {};
+        Scr_TestLog().clear();
         Finish(c.damage, nullptr);
         EXPECT_EQ(player->health, c.healthAfter);
-        EXPECT_EQ(g_lastPlayerKilled.calls, 1) << "the player's die handler";
+        EXPECT_EQ(Scr_TestLog(),
+                  (std::vector<std::string>{"playerkilled ent 1022 ent 1022 " + std::to_string(c.damage) +
+                                            " MOD_RIFLE_BULLET defaultweapon (0, 0, 0) none 0 -1"}))
+            << "the player's die handler, and no last stand";
         EXPECT_EQ(client_.ps.pm_type, PM_DEAD);
         EXPECT_EQ(client_.ps.stats[0], c.healthAfter);
-        EXPECT_EQ(g_lastPlayerLastStand.calls, 0);
     }
 
     // In last stand: during the grace time every hit leaves 1 health; afterwards the callback is called
@@ -733,16 +762,17 @@ TEST_F(FinishPlayerDamageTest, ALethalHitKillsAtOnceWithOneClientAndLastStandHol
     client_.lastStand = 1;
     client_.lastStandTime = level.time + 100;
     player->health = 40;
+    Scr_TestLog().clear();
     Finish(500, nullptr);
     EXPECT_EQ(player->health, 1);
-    EXPECT_EQ(g_lastPlayerLastStand.calls, 0);
+    EXPECT_TRUE(Scr_TestLog().empty());
     client_.lastStandTime = level.time;
     player->health = 0;
-    g_lastPlayerKilled = {};
     Finish(500, nullptr);
-    EXPECT_EQ(g_lastPlayerLastStand.calls, 1);
-    EXPECT_EQ(g_lastPlayerLastStand.damage, 500);
-    EXPECT_EQ(g_lastPlayerKilled.calls, 1);
+    EXPECT_EQ(Scr_TestLog(),
+              (std::vector<std::string>{
+                  "playerlaststand ent 1022 ent 1022 500 MOD_RIFLE_BULLET defaultweapon (0, 0, 0) none 0 0",
+                  "playerkilled ent 1022 ent 1022 500 MOD_RIFLE_BULLET defaultweapon (0, 0, 0) none 0 -1"}));
     EXPECT_EQ(player->health, -999);
     client_.lastStand = 0;
 }
@@ -751,6 +781,7 @@ TEST_F(FinishPlayerDamageTest, ScriptsFinishDamageAndReviveByTheirMethods)
 {
     gentity_s* player = Player(0.0f, 0.0f, 0.0f);
     client_.sess.maxHealth = 120;
+    g_scr_data = {}; // the callbacks belong to the level this one replaces
     const int main = LoadLevel(R"(
 main()
 {

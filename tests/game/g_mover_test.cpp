@@ -1,6 +1,7 @@
 // Script movers driven by level scripts and game frames: the frame a move or rotation ends on with its
 // notify, a lift carrying what rests on it, a door that is held back or crushes, and a failed push that
 // puts everything back.
+#include "g_player_callback_fixture.h"
 #include "g_spawn_fixture.h"
 
 #include "game/g_mover.h"
@@ -37,6 +38,7 @@ class MoverTest : public SpawnTest
     void TearDown() override
     {
         g_scrFieldHandlers[SV] = {};
+        GTest_ForgetPlayerCallbacks();
         SpawnTest::TearDown();
     }
 
@@ -240,6 +242,17 @@ class BlockedDoorTest : public MoverTest
         player_->health = 100;
     }
 
+    // Damage to the player is finished by the level's callback.
+    void FinishPlayerDamageByScript()
+    {
+        GTest_InstallPlayerDamageCallback(
+            [this](const std::string& text, const char* name)
+            {
+                AddFiles({{"maps/test.gsc", text}});
+                return LoadHandles({"maps/test"}, {{"maps/test", name}})[0];
+            });
+    }
+
     gentity_s* door_ = nullptr;
     gentity_s* player_ = nullptr;
 };
@@ -260,6 +273,7 @@ TEST_F(BlockedDoorTest, ADoorBlockedByThePlayerIsHeldBackAFrame)
 
 TEST_F(BlockedDoorTest, ASwingingDoorCrushesThePlayerAndKeepsMoving)
 {
+    FinishPlayerDamageByScript();
     trajectory_t& pos = door_->s.lerp.pos;
     pos.trType = TR_SINE;
     pos.trTime = level.time;
