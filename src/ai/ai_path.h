@@ -7,10 +7,10 @@
 struct pathnode_t
 {
     float vOrigin[3];
-    float fAngle; // yaw, degrees
-    int type;                   // nodeType
-    unsigned short animscript;  // script string naming a traversal's anim script; 0 = none
-    int animscriptfunc;         // that script's handle, set while the level's scripts are set up
+    float fAngle;              // yaw, degrees
+    int type;                  // nodeType
+    unsigned short animscript; // script string naming a traversal's anim script; 0 = none
+    int animscriptfunc;        // that script's handle, set while the level's scripts are set up
 };
 
 // The node types the script set-up reads.

@@ -24,7 +24,6 @@
 #include "game/g_scr_entity.h"
 #include "game/g_trace.h"
 #include "game/g_trigger.h"
-#include "game/g_trace.h"
 #include "game/g_weapon.h"
 #include "game/g_weapon_launch.h"
 #include "game_script/scr_const.h"

@@ -406,4 +406,3 @@ void GScr_SetPhysicsGravityDir()
                   normal[2]);
     SV_GameSendServerCommand(-1, SV_CMD_RELIABLE, command);
 }
-
