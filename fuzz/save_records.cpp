@@ -11,6 +11,7 @@
 #include "game/g_save_memory.h"
 #include "game/sentient_local.h"
 #include "script/scr_memorytree.h"
+#include "tests/support/save_stream.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,32 +20,6 @@
 
 namespace
 {
-// The segment's length word, then the bytes in literal runs, as the end of writing leaves them.
-void LayOutStream(MemoryFile* file, const uint8_t* bytes, size_t size)
-{
-    uint8_t* out = file->buffer + 4;
-    const size_t units = size / RLE_UNIT;
-    for (size_t i = 0; i < units;)
-    {
-        const size_t count = std::min<size_t>(units - i, RLE_MAX_LITERAL_UNITS);
-        *out++ = static_cast<uint8_t>(count);
-        std::memcpy(out, bytes + i * RLE_UNIT, count * RLE_UNIT);
-        out += count * RLE_UNIT;
-        i += count;
-    }
-    if (const size_t tail = size % RLE_UNIT)
-    {
-        *out++ = RLE_LITERAL_TAIL;
-        *out++ = static_cast<uint8_t>(tail);
-        std::memcpy(out, bytes + units * RLE_UNIT, tail);
-        out += tail;
-    }
-    const uint32_t length = static_cast<uint32_t>(out - file->buffer);
-    for (int k = 0; k < 4; ++k)
-        file->buffer[k] = static_cast<uint8_t>(length >> (24 - 8 * k));
-    file->bufferSize = static_cast<int>(length);
-}
-
 bool InPool(const gentity_s* ent)
 {
     return !ent || (ent >= g_entities && ent < g_entities + MAX_GENTITIES);
@@ -71,15 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     level.clients = g_clients;
     level.sentients = g_sentients;
 
-    SaveMemory_InitializeSaveSystem();
-    SaveGame* save = SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED);
-    MemFile_InitForLoading(&save->server_memFile, false);
-    static uint8_t plain[SAVE_BUFFER_SIZE / 2];
-    const size_t n = std::min(size, sizeof(plain));
-    if (n)
-        std::memcpy(plain, data, n);
-    LayOutStream(&save->server_memFile, plain, n);
-    MemFile_InitForReading(&save->server_memFile, false, false);
+    SaveGame* save = SaveStream_FeedCommittedSave(data, size);
     try
     {
         ComErrorSite site;

@@ -34,21 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     client.reliableAcknowledge = client.reliableSequence;
     svs.clients = &client;
 
-    SaveMemory_InitializeSaveSystem();
-    SaveGame* save = SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED);
-    MemoryFile* file = &save->server_memFile;
-    MemFile_InitForLoading(file, false);
-    static uint8_t plain[SAVE_BUFFER_SIZE / 2];
-    const size_t n = std::min(size, sizeof(plain));
-    if (n)
-        std::memcpy(plain, data, n);
-    SaveStream_LayOut(file, plain, n);
-    MemFile_InitForReading(file, false, false);
+    SaveGame* save = SaveStream_FeedCommittedSave(data, size);
     try
     {
         ComErrorSite site;
         SV_LoadServerCommands(0, save);
-        MemFile_InitForWriting(file, false, true, false);
+        MemFile_InitForWriting(&save->server_memFile, false, true, false);
         SV_SaveServerCommands(0, save);
     }
     catch (const ComErrorUnwind&)

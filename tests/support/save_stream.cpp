@@ -1,5 +1,7 @@
 #include "support/save_stream.h"
 
+#include "game/g_save_memory.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,4 +28,19 @@ void SaveStream_LayOut(MemoryFile* file, const uint8_t* bytes, size_t size)
     for (int k = 0; k < 4; ++k)
         file->buffer[k] = static_cast<uint8_t>(length >> (24 - 8 * k));
     file->bufferSize = static_cast<int>(length);
+}
+
+SaveGame* SaveStream_FeedCommittedSave(const uint8_t* data, size_t size)
+{
+    SaveMemory_InitializeSaveSystem();
+    SaveGame* save = SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED);
+    MemoryFile* file = &save->server_memFile;
+    MemFile_InitForLoading(file, false);
+    static uint8_t plain[SAVE_BUFFER_SIZE / 2];
+    const size_t n = std::min(size, sizeof(plain));
+    if (n)
+        std::memcpy(plain, data, n);
+    SaveStream_LayOut(file, plain, n);
+    MemFile_InitForReading(file, false, false);
+    return save;
 }
