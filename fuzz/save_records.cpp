@@ -9,7 +9,7 @@
 #include "game/g_local.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_memory.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "script/scr_memorytree.h"
 #include "tests/support/save_stream.h"
 

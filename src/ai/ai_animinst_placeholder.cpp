@@ -3,7 +3,7 @@
 // takes cover, refreshes its eye by stamping the time only, and lies flat wherever it lies.
 #include "ai/ai_actor.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 
 const float actorMins[3] = {-15.0f, -15.0f, 0.0f};
 const float actorMaxs[3] = {15.0f, 15.0f, 72.0f};

@@ -3,8 +3,8 @@
 // start empty and there is nothing to set up, update or release.
 #include "ai/ai_level.h"
 
-#include "game/actor_local.h"
-#include "game/sentient_local.h"
+#include "ai/actor_local.h"
+#include "ai/sentient_local.h"
 #include "game_script/scr_data.h"
 
 #include <cstring>

@@ -1,21 +1,141 @@
-// The path nodes as the player's debugging teleport sees them.
+// The path-node graph the AI moves over: the node records loaded with the level and the node queries.
 #pragma once
 
+#include "game/g_handle.h"       // SentientHandle
 #include "script/scr_variable.h" // scriptInstance_t
 
-// What the teleport reads of a node until navigation is built.
-struct pathnode_t
+#include <cstdint>
+
+struct pathnode_t;
+struct sentient_s;
+
+// Node types; a type mask has bit 1 << type for each wanted type.
+enum nodeType : int
 {
-    float vOrigin[3];
-    float fAngle;              // yaw, degrees
-    int type;                  // nodeType
-    unsigned short animscript; // script string naming a traversal's anim script; 0 = none
-    int animscriptfunc;        // that script's handle, set while the level's scripts are set up
+    NODE_BADNODE = 0,
+    NODE_PATHNODE = 1,
+    NODE_COVER_STAND = 2,
+    NODE_COVER_CROUCH = 3,
+    NODE_COVER_CROUCH_WINDOW = 4,
+    NODE_COVER_PRONE = 5,
+    NODE_COVER_RIGHT = 6,
+    NODE_COVER_LEFT = 7,
+    NODE_COVER_WIDE_RIGHT = 8,
+    NODE_COVER_WIDE_LEFT = 9,
+    NODE_CONCEALMENT_STAND = 10,
+    NODE_CONCEALMENT_CROUCH = 11,
+    NODE_CONCEALMENT_PRONE = 12,
+    NODE_REACQUIRE = 13,
+    NODE_BALCONY = 14,
+    NODE_SCRIPTED = 15,
+    NODE_NEGOTIATION_BEGIN = 16,
+    NODE_NEGOTIATION_END = 17,
+    NODE_TURRET = 18,
+    NODE_GUARD = 19,
+    NODE_NUMTYPES = 20,
+    NODE_DONTLINK = 20,
 };
 
-// The node types the script set-up reads.
-constexpr int NODE_BADNODE = 0;
-constexpr int NODE_NEGOTIATION_BEGIN = 16;
+constexpr int PATH_MAX_NODES = 8192;
+
+struct pathlink_s
+{
+    float fDist;
+    uint16_t nodeNum;
+    uint8_t disconnectCount;    // the link is connected while 0
+    uint8_t negotiationLink;    // non-zero for a traversal link
+    uint8_t ubBadPlaceCount[4]; // per team index (0 free, 1 axis, 2 allies, 3 neutral), saturating at 255
+};
+
+// Loaded with the level; the floor drop and the script set-up may still change type and origin.
+struct pathnode_constant_t
+{
+    nodeType type;
+    uint16_t spawnflags;
+    uint16_t targetname; // canonical script strings
+    uint16_t script_linkName;
+    uint16_t script_noteworthy;
+    uint16_t target;
+    uint16_t animscript;
+    int animscriptfunc;
+    float vOrigin[3];
+    float fAngle; // yaw, degrees
+    float forward[2];
+    float fRadius;
+    float minUseDistSq;
+    int16_t wOverlapNode[2]; // -1 ends the list
+    int16_t wChainId;
+    int16_t wChainDepth;
+    int16_t wChainParent; // -1 at a chain's root
+    uint16_t totalLinkCount;
+    pathlink_s* Links; // the first wLinkCount are the connected ones
+};
+
+// Run-time state the save keeps.
+struct pathnode_dynamic_t
+{
+    SentientHandle pOwner;
+    int iFreeTime;     // 0x7FFFFFFF while held
+    int iValidTime[3]; // per team - 1
+    int inPlayerLOSTime;
+    int16_t wLinkCount;
+    int16_t wOverlapCount;
+    int16_t turretEntNumber; // -1: none
+    int16_t userCount;
+};
+
+// Scratch of the path search.
+struct pathnode_transient_t
+{
+    int iSearchFrame;
+    pathnode_t* pNextOpen;
+    pathnode_t* pPrevOpen;
+    pathnode_t* pParent;
+    float fCost;
+    float fHeuristic;
+    float costFactor;
+};
+
+struct pathnode_t
+{
+    pathnode_constant_t constant;
+    pathnode_dynamic_t dynamic;
+    pathnode_transient_t transient;
+};
+
+// Compact copy of a node for searches.
+struct pathbasenode_t
+{
+    float vOrigin[3];
+    unsigned int type; // 1 << node type, plus 0x100000 for spawn flag 1
+};
+
+struct pathnode_tree_t;
+struct pathnode_tree_nodes_t
+{
+    int nodeCount;
+    uint16_t* nodes;
+};
+
+union pathnode_tree_info_t
+{
+    pathnode_tree_t* child[2]; // [0] below dist, [1] above
+    pathnode_tree_nodes_t s;
+};
+
+struct pathnode_tree_t
+{
+    int axis; // 0 or 1 splits on x or y; negative marks a leaf
+    float dist;
+    pathnode_tree_info_t u;
+};
+
+struct pathsort_t
+{
+    pathnode_t* node;
+    float metric;
+    float distMetric;
+};
 
 // Calls fn with data for every path node of the level.
 void Path_CallFunctionForNodes(scriptInstance_t inst, void (*fn)(scriptInstance_t, pathnode_t*, void*),

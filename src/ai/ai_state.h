@@ -1,7 +1,7 @@
 // The actor's behaviour-state stack and its animation script, as the script library drives them.
 #pragma once
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 
 // A push is refused (false) when a superseding state is on the simulated stack.
 bool Actor_PushState(actor_s* self, ai_state_t state);

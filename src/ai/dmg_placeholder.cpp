@@ -5,7 +5,7 @@
 #include "ai/ai_sentient.h"
 
 #include "core/q_math.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_client.h"
 
 #include <cmath>

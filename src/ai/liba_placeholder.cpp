@@ -7,11 +7,11 @@
 #include "ai/ai_path.h"
 
 #include "bgame/bg_weapons_def.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_local.h"
 #include "game/g_spawn_funcs.h"
 #include "game/g_spawn_vars.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "game_script/gscr_setup.h"
 #include "game_script/scr_data.h"
 

@@ -7,7 +7,7 @@
 #include "ai/ai_turret.h"
 
 #include "game/g_entity.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "script/scr_stringlist.h"
 
 bool G_CanSpawnTurret()

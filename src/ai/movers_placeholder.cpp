@@ -2,7 +2,7 @@
 // stored normalised, and there is no path to clear.
 #include "ai/ai_actor_orient.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 
 #include "core/q_angles.h"
 

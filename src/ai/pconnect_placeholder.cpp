@@ -7,7 +7,7 @@
 #include "core/com_print.h"
 #include "game/g_entity.h"
 #include "game/g_local.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "ai/ai_sentient.h"
 
 #include "core/call_trace.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 
 void Sentient_GetOrigin(const sentient_s* self, float* origin)
 {

@@ -2,7 +2,7 @@
 // IK culling of actors and the eye-info budget.
 #include "game/g_anim_instances.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_dvars.h"
 #include "game/g_frame_services.h"
 #include "game/g_local.h"

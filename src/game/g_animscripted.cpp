@@ -2,7 +2,7 @@
 // blend of the starting error, the death plant of corpses and the builtins that place animations.
 #include "game/g_animscripted.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"

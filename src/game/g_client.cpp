@@ -13,7 +13,7 @@
 #include "game/g_main.h"
 #include "game/g_scr_entry.h"
 #include "game/g_server.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "game_script/game_script.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"

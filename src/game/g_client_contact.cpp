@@ -3,11 +3,11 @@
 // player's eye and passes its hits on to him.
 #include "game/g_client.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_client_services.h"
 #include "game/g_combat.h"
 #include "game/g_entity.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"

@@ -1,10 +1,10 @@
 // The client game's view of the level's actors, actor corpses and vehicles.
 #include "game/g_client_data.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "ai/ai_friendly.h"
 #include "aim_assist/aim_target.h"

@@ -9,7 +9,7 @@
 #include "game/g_entity.h"
 #include "game/g_random.h"
 #include "game/g_scr_entity.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
@@ -23,7 +23,7 @@
 #include "core/com_dobj.h"
 #include "core/dvar.h"
 #include "core/q_math.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game_physics/phys_object.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"

@@ -10,7 +10,7 @@
 #include "game/g_frame_services.h"
 #include "game/g_link.h"
 #include "game/g_spawn_funcs.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_game.h"
 

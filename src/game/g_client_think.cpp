@@ -14,7 +14,7 @@
 #include "game/g_link.h"
 #include "game/g_pmove.h"
 #include "game/g_scr_entity.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"

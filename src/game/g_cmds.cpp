@@ -345,8 +345,8 @@ void Cmd_JumpToNode_f(gentity_s* ent)
         return;
     }
     const pathnode_t* node = Path_ConvertIndexToNode(nodeNum);
-    const float angles[3] = {0.0f, node->fAngle, 0.0f};
-    TeleportPlayer(ent, node->vOrigin, angles);
+    const float angles[3] = {0.0f, node->constant.fAngle, 0.0f};
+    TeleportPlayer(ent, node->constant.vOrigin, angles);
 }
 
 void Cmd_DropWeapon_f(gentity_s* ent)

@@ -2,7 +2,7 @@
 // death with their script names.
 #include "game/g_combat.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_client_services.h"
 #include "game/g_cmds_services.h"
 #include "game/g_configstring_index.h"
@@ -11,7 +11,7 @@
 #include "game/g_random.h"
 #include "game/g_scr_entity.h"
 #include "game/g_server.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "ai/ai_actor.h"
 #include "bgame/bg_animation.h"

@@ -4,7 +4,7 @@
 #include "game/g_entity.h"
 
 #include "ai/ai_sentient.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_link.h"
 #include "game/g_missile_steer.h"

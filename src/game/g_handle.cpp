@@ -3,7 +3,7 @@
 #include "game/g_handle.h"
 
 #include "game/g_local.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "core/com_print.h"
 

@@ -2,7 +2,7 @@
 // the dispatch of an entity's frame by kind, and the end of a level.
 #include "game/g_main.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_client.h"
 #include "game/g_client_data.h"
 #include "game/g_cmds_services.h" // player_die
@@ -24,7 +24,7 @@
 #include "game/g_spawn_funcs.h"
 #include "game/g_spawn_vars.h"
 #include "game/g_trigger.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "ai/ai_level.h"
 #include "anim/xanim.h"

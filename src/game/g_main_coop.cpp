@@ -2,7 +2,7 @@
 // level exit, and the server loop's direct views of the player records, actor states and save flag.
 #include "game/g_main_coop.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_server.h"

@@ -11,7 +11,7 @@
 #include "core/packed.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_combat.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"

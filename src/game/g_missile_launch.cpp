@@ -15,7 +15,7 @@
 #include "game/g_random.h"
 #include "game/g_scr_entity.h"
 #include "game/g_targets.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"
 

@@ -3,14 +3,14 @@
 // or is crushed by a mover that swings back and forth.
 #include "game/g_mover.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_entity.h"
 #include "game/g_frame_services.h"
 #include "game/g_main.h"
 #include "game/g_mover_services.h"
 #include "game/g_trace.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "ai/ai_actor_orient.h"
 #include "ai/ai_sentient.h"

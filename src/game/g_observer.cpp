@@ -7,7 +7,7 @@
 #include "game/g_follow.h"
 #include "game/g_frame_services.h" // HudElem_UpdateClient
 #include "game/g_pmove.h"
-#include "game/sentient_local.h" // TEAM_NUM_TEAMS
+#include "ai/sentient_local.h" // TEAM_NUM_TEAMS
 
 #include "collision/sv_world.h"
 #include "core/call_trace.h"

@@ -12,7 +12,7 @@
 #include "collision/cm_world.h"
 #include "collision/sv_world.h"
 #include "core/dvar.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_client.h"
 #include "game/g_client_services.h"
 #include "game/g_cmds_services.h"

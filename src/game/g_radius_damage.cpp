@@ -2,13 +2,13 @@
 // each entity was and how directly it looked at the flash.
 #include "game/g_combat.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_client.h"
 #include "game/g_model.h"
 #include "game/g_scr_entity.h"
 #include "game/g_trace.h"
 #include "game/g_weapon.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"

@@ -3,10 +3,10 @@
 // and record members.
 #include "game/g_scr_entity.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_hudelem.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "ai/ai_scr_fields.h"
 #include "script/scr_array.h"

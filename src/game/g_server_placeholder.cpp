@@ -2,7 +2,7 @@
 // player's server code is built.
 #include "game/g_server.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_entity.h"
 #include "game/g_fire.h"
 #include "game/g_local.h"

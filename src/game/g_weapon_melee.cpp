@@ -13,7 +13,7 @@
 #include "game/g_random.h"
 #include "game/g_trace.h"
 #include "game/g_trigger.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_public.h"

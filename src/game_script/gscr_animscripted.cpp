@@ -20,7 +20,7 @@
 #include "game/g_link.h"
 #include "game/g_local.h"
 #include "game/g_scr_entry.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "script/scr_error.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"

@@ -7,7 +7,7 @@
 #include "core/com_config.h"
 #include "core/q_math.h"
 #include "core/q_shared.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_events.h"
 #include "game/g_hitloc.h"

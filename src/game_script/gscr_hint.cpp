@@ -8,7 +8,7 @@
 #include "core/q_angles.h"
 #include "core/q_math.h"
 #include "core/q_shared.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
 #include "game/g_main_coop.h"

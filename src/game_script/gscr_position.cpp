@@ -10,7 +10,7 @@
 #include "bgame/bg_public.h"
 #include "core/q_angles.h"
 #include "core/q_shared.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_dobj.h"
 #include "game/g_events.h"

@@ -358,19 +358,19 @@ void GScr_LoadScriptsForEntities(scriptInstance_t inst, ScriptFunctions* functio
 
 void GScr_LoadScriptsForPathNode(scriptInstance_t inst, pathnode_t* node, void* data)
 {
-    if (node->type != NODE_NEGOTIATION_BEGIN)
+    if (node->constant.type != NODE_NEGOTIATION_BEGIN)
         return;
-    if (!node->animscript)
+    if (!node->constant.animscript)
     {
         Com_Printf(CON_CHANNEL_ERROR, "ERROR: Pathnode (Begin) at (%g %g %g) has no animscript specified\n",
-                   node->vOrigin[0], node->vOrigin[1], node->vOrigin[2]);
-        node->type = NODE_BADNODE;
+                   node->constant.vOrigin[0], node->constant.vOrigin[1], node->constant.vOrigin[2]);
+        node->constant.type = NODE_BADNODE;
         return;
     }
-    const char* name = SL_ConvertToString(node->animscript, inst);
+    const char* name = SL_ConvertToString(node->constant.animscript, inst);
     if (!GScr_CheckScriptName(name, "a traversal path node"))
     {
-        node->type = NODE_BADNODE;
+        node->constant.type = NODE_BADNODE;
         return;
     }
     PathNodeLoad* load = static_cast<PathNodeLoad*>(data);
@@ -468,9 +468,9 @@ void GScr_SetScriptsAndAnimsForEntities(ScriptFunctions* functions)
 
 void GScr_SetScriptsForPathNode(scriptInstance_t inst, pathnode_t* node, void* data)
 {
-    if (node->type != NODE_NEGOTIATION_BEGIN)
+    if (node->constant.type != NODE_NEGOTIATION_BEGIN)
         return;
-    const char* name = SL_ConvertToString(node->animscript, inst);
+    const char* name = SL_ConvertToString(node->constant.animscript, inst);
     // The handle itself is the registry's data; an enforced set step never yields 0.
     void* found = Hunk_FindDataForFile(FILE_DATA_TRAVERSAL, name);
     if (!found)
@@ -481,7 +481,7 @@ void GScr_SetScriptsForPathNode(scriptInstance_t inst, pathnode_t* node, void* d
         found = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
         Hunk_SetDataForFile(FILE_DATA_TRAVERSAL, name, found, GScr_AnimscriptAlloc);
     }
-    node->animscriptfunc = static_cast<int>(reinterpret_cast<intptr_t>(found));
+    node->constant.animscriptfunc = static_cast<int>(reinterpret_cast<intptr_t>(found));
 }
 
 void GScr_SetScriptsForPathNodes(ScriptFunctions* functions)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bgame/bg_actor_prone.h"
-#include "game/actor_local.h" // scr_animscript_t
+#include "ai/actor_local.h" // scr_animscript_t
 #include "script/scr_animtree.h"
 
 struct XAnimTree_s;

@@ -5,7 +5,7 @@
 #include "game/g_physics_object.h"
 
 #include "core/dvar_fixture.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_main.h"

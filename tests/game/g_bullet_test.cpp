@@ -3,11 +3,11 @@
 #include "g_player_callback_fixture.h"
 #include "g_script_fixture.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_bullet.h"
 #include "game/g_dvars.h"
 #include "game/g_hitloc.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "bgame/bg_bullet_random.h"
 #include "bgame/bg_dvars.h"

@@ -4,9 +4,9 @@
 
 #include "support/test_support.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_local.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "game_script/scr_data.h"
 #include "vehicle/veh_scr_vehicle.h"
 

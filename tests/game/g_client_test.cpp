@@ -15,7 +15,7 @@
 #include "game/g_link.h"
 #include "game/g_server.h"
 #include "game/g_spawn_funcs.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "game_script/scr_data.h"
 #include "server/sv_local.h"
 

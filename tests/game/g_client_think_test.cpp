@@ -12,7 +12,7 @@
 #include "game/g_main.h"
 #include "game/g_spawn.h"
 #include "game/g_spawn_vars.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "bgame/bg_animation.h"
 #include "bgame/bg_dvars.h"

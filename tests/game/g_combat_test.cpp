@@ -6,7 +6,7 @@
 
 #include "tests/collision/cm_fixture.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_cmds_services.h"
 #include "game/g_combat.h"
 #include "game/g_dvars.h"

@@ -3,7 +3,7 @@
 // memory was copied or cleared without detaching them.
 #include "game/g_handle.h"
 #include "game/g_local.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include "game/g_follow.h"
 #include "game/g_server.h"
 #include "game/g_observer.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include <climits>
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_player_use.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "server/server.h"
 
 #include "bgame/bg_animation.h"

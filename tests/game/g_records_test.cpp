@@ -3,9 +3,9 @@
 #include "tests/collision/cm_fixture.h"
 
 #include "collision/sv_world.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_local.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "server/sv_world_data.h"
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include "game/g_save_fields.h"
 #include "game/g_save_game.h"
 #include "game/g_save_memory.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "platform/memcard.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"

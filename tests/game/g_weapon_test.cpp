@@ -11,7 +11,7 @@
 #include "game/g_entity.h"
 #include "game/g_frame_services.h"
 #include "game/g_weapon.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include "ai/ai_turret.h"
 #include "bgame/bg_bullet_random.h"

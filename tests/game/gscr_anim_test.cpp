@@ -13,7 +13,7 @@
 #include "core/com_dobj.h"
 #include "core/common.h"
 #include "core/dvar.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_dvars.h"
 #include "game_script/game_script.h"
 #include "game_script/gscr_animscripted.h"

@@ -3,7 +3,7 @@
 #include "gscr_entity_test_fixture.h"
 
 #include "core/com_config.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_hitloc.h"
 #include "game_script/scr_const.h"

@@ -6,7 +6,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_items.h"
 #include "bgame/bg_weapons_def.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_missile.h"

@@ -5,9 +5,9 @@
 
 #include "core/common.h"
 #include "core/dvar.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_entity.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 #include "game_script/scr_const.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"

@@ -2,7 +2,7 @@
 // whether the player watches an entity.
 #include "gscr_world_fixture.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game_script/gscr_hint.h"
 #include "server/server.h"

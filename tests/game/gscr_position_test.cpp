@@ -4,7 +4,7 @@
 
 #include "ai/ai_sentient.h"
 #include "bgame/bg_public.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "core/threads.h"
 #include "database/database.h"
 #include "database/db_local.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_entity.h"
 #include "game/g_server.h"
 #include "platform/kes/kes.h"

@@ -9,7 +9,7 @@
 #include "core/hunk.h"
 #include "tests/collision/cm_fixture.h"
 
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_server.h"

@@ -11,7 +11,7 @@
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_client.h"
 #include "game/g_entity.h"
 #include "game/g_local.h"

@@ -10,7 +10,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/threads.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_entity.h"
 #include "game/g_local.h"
 #include "game/g_server.h"

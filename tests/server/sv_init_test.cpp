@@ -10,7 +10,7 @@
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "database/database.h"
-#include "game/actor_local.h"
+#include "ai/actor_local.h"
 #include "game/g_entity.h"
 #include "game/g_server.h"
 #include "platform/nand_save.h"

@@ -4,7 +4,7 @@
 
 #include "core/q_angles.h" // DObjAnimMat
 #include "game/g_local.h"
-#include "game/sentient_local.h"
+#include "ai/sentient_local.h"
 
 struct pathnode_t;
 
