@@ -8,3 +8,5 @@ struct ai_orient_t;
 void Actor_SetDesiredBodyAngle(ai_orient_t* orient, float yaw);
 // Forgets the actor's path, so that it is planned again.
 void Actor_ClearPath(actor_s* actor);
+// Forgets the cover-arrival request and the anim script's run-to override.
+void Actor_ClearArrivalPos(actor_s* self);
