@@ -548,7 +548,7 @@ struct actor_s
 // ---- AI events -----------------------------------------------------------------------------------------
 
 // The first/last markers group the kinds by shape and are not events themselves.
-enum ai_event_t
+enum ai_event_t : int
 {
     AI_EV_BAD = 0,
     AI_EV_FIRST_POINT_EVENT = 1,

@@ -19,19 +19,21 @@ void Actor_GetBodyPlantAngles(int entnum, int contentMask, const float* point, f
 struct gentity_s;
 // Whether the actor stands at the path node it has claimed.
 bool Actor_AtClaimNode(actor_s* self);
-// Delivers a point event to the actors of the teams in teamFlags (bit 1 << team) within the squared
-// radius (0: the event's default).
-void Actor_BroadcastPointEvent(gentity_s* originator, int event, int teamFlags, const float* origin,
-                               float radiusSqrd);
+enum ai_event_t : int;
+// Delivers a point event to the actors and listeners of the teams in teamFlags (bit 1 << team; 0: the
+// originator's enemies) within the squared radius (0: the event's default).
+void Actor_BroadcastPointEvent(gentity_s* originator, ai_event_t eType, int teamFlags, const float* vOrigin,
+                               float fRadiusSqrd);
 // Runs a turret that the player uses.
 void turret_think_client(gentity_s* turret);
 // Whether an actor still holds the grenade.
 int Actor_Grenade_InActorHands(gentity_s* grenade);
 // Whether the player may use the turret now.
 bool G_IsTurretUsable(gentity_s* turret, gentity_s* player);
-// Delivers a line event from start to end within radius to the actors of the teams in teamFlags.
-void Actor_BroadcastLineEvent(gentity_s* originator, int event, int teamFlags, const float* start,
-                              const float* end, float radius);
+// Delivers a line event from vStart to vEnd within the squared radius (0: the event's default) to the actors
+// and listeners of the teams in teamFlags.
+void Actor_BroadcastLineEvent(gentity_s* originator, ai_event_t eType, int teamFlags, const float* vStart,
+                              const float* vEnd, float fRadiusSqrd);
 
 struct scr_entref_t;
 // The actors' script method of that name, or null; on a match *pName points to the table's own name.
@@ -47,9 +49,10 @@ int Actor_CheckDeathAllowed(actor_s* self, int damage);
 void Actor_GetEyePosition(actor_s* self, float* eyePos);
 void Actor_GetEyeDirection(actor_s* self, float* dir);
 // The AI event listeners: an entity hears the AI events it registered for by their canonical names.
-void Actor_EventListener_Add(int entnum, unsigned short eventName);
-void Actor_EventListener_Remove(int entnum, unsigned short eventName);
-void Actor_EventListener_RemoveEntity(int entnum);
+// Add returns the event subscribed to, 0 when the name is no event's.
+int Actor_EventListener_Add(int entIndex, unsigned short eventName);
+void Actor_EventListener_Remove(int entIndex, unsigned short eventName);
+void Actor_EventListener_RemoveEntity(int entIndex);
 // Where a grenade of the weapon tossed from from at target comes to rest.
 void Actor_Grenade_GetTossPositions(const float* from, const float* target, float* land, int weapon);
 // Each writes a launch velocity and returns nonzero when its kind of toss reaches land along a clear path.

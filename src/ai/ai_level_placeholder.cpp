@@ -3,6 +3,8 @@
 // start empty and there is nothing to set up, update or release.
 #include "ai/ai_level.h"
 
+#include "ai/actor_events.h"
+
 #include "ai/actor_local.h"
 #include "ai/sentient_local.h"
 #include "game_script/scr_data.h"
@@ -25,6 +27,7 @@ void G_InitSentients()
 void G_InitActors()
 {
     std::memset(static_cast<void*>(g_actors), 0, sizeof(g_actors));
+    Actor_EventListener_Init();
     for (corpseInfo_t& corpse : g_scr_data.actorCorpseInfo)
         corpse.entnum = -1;
 }

@@ -1,14 +1,8 @@
-// Least behaviour of the AI services the script library calls until the AI is built: event listeners
-// register nothing; a grenade toss lands on its target, and only the minimum-energy toss finds a path,
+// Least behaviour of the AI services the script library calls until the AI is built:
+// a grenade toss lands on its target, and only the minimum-energy toss finds a path,
 // the straight one that covers the distance in one second; no turret is firing.
 #include "ai/ai_actor.h"
 #include "ai/ai_turret.h"
-
-void Actor_EventListener_Add(int entnum, unsigned short eventName) {}
-
-void Actor_EventListener_Remove(int entnum, unsigned short eventName) {}
-
-void Actor_EventListener_RemoveEntity(int entnum) {}
 
 void Actor_Grenade_GetTossPositions(const float* from, const float* target, float* land, int weapon)
 {

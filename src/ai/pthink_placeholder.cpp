@@ -4,8 +4,8 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
 
-#include "core/call_trace.h"
 #include "ai/actor_local.h"
+#include "core/call_trace.h"
 
 void Sentient_GetOrigin(const sentient_s* self, float* origin)
 {
@@ -23,12 +23,6 @@ void Sentient_StealClaimNode(sentient_s* thief, sentient_s* victim)
 bool Actor_AtClaimNode(actor_s* self)
 {
     return false;
-}
-
-void Actor_BroadcastPointEvent(gentity_s* originator, int event, int teamFlags, const float* origin,
-                               float radiusSqrd)
-{
-    COM_TRACE_CALL();
 }
 
 void turret_think_client(gentity_s* turret) {}
