@@ -36,5 +36,4 @@ void G_InitTurrets() {}
 void G_DropActorSpawnersToFloor() {}
 void Actor_FinishSpawningAll() {}
 void G_UpdateActorCorpses() {}
-void G_DrawGrenadeHints() {}
 void Actor_ClearThreatBiasGroups() {}

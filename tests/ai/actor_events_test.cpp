@@ -1,49 +1,15 @@
 // AI events: who is inside each shape, what each kind teaches the actor, and the script listeners.
 #include "ai/actor_events.h"
-#include "ai/sentient_local.h"
-#include "tests/game/gscr_world_fixture.h"
+#include "tests/ai/ai_world_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace
 {
 
-class ActorEventsTest : public GScrWorldTest
+class ActorEventsTest : public AiWorldTest
 {
   protected:
-    // An actor of the team standing at the point, with its own sentient.
-    actor_s* MakeActor(int slot, team_t team, float x, float y, float z)
-    {
-        gentity_s* ent = Spawn("actor_test");
-        Place(ent, x, y, z);
-        actor_s* actor = &g_actors[slot];
-        std::memset(static_cast<void*>(actor), 0, sizeof(*actor));
-        actor->inuse = 1;
-        actor->ent = ent;
-        actor->talkToSpecies = -1;
-        actor->sentient = MakeSentient(ent, team);
-        ent->actor = actor;
-        return actor;
-    }
-    static sentient_s* MakeSentient(gentity_s* ent, team_t team)
-    {
-        sentient_s* s = &g_sentients[ent->s.number % MAX_SENTIENTS];
-        std::memset(static_cast<void*>(s), 0, sizeof(*s));
-        s->inuse = true;
-        s->ent = ent;
-        s->eTeam = team;
-        ent->sentient = s;
-        return s;
-    }
-    static void Place(gentity_s* ent, float x, float y, float z)
-    {
-        ent->r.currentOrigin[0] = x;
-        ent->r.currentOrigin[1] = y;
-        ent->r.currentOrigin[2] = z;
-    }
-    static int Slot(const sentient_s* s) { return static_cast<int>(s - g_sentients); }
     // Whether the actor learnt where the sentient is at this level time.
     static bool Knows(const actor_s* actor, const sentient_s* s)
     {

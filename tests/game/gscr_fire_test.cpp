@@ -7,6 +7,7 @@
 #include "bgame/bg_items.h"
 #include "bgame/bg_weapons_def.h"
 #include "ai/actor_local.h"
+#include "ai/sentient_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_missile.h"
@@ -86,6 +87,14 @@ class GScrFireTest : public GScrMethodTest
         gentity_s* ent = Spawn("actor_axis");
         actor_ = std::make_unique<actor_s>();
         actor_->iGrenadeWeaponIndex = grenadeWeapon;
+        actor_->ent = ent;
+        sentient_s* sentient = &g_sentients[1];
+        *sentient = {};
+        sentient->inuse = true;
+        sentient->ent = ent;
+        sentient->eTeam = TEAM_AXIS;
+        actor_->sentient = sentient;
+        ent->sentient = sentient;
         ent->actor = actor_.get();
         return ent;
     }
@@ -213,9 +222,10 @@ TEST_F(GScrFireTest, MagicGrenadeErrorsNameTheirUsage)
         {"self magicgrenade((0, 0, 0), (1, 0, 0));", false, FRAG, "MagicGrenade only supports actors.\n"},
         {"self magicgrenade((0, 0, 0));", true, FRAG,
          "<actor> MagicGrenade <origin> <target position> [time to blow (seconds)].\n"},
-        {"self magicgrenade((0, 0, 0), (1, 0, 0));", true, 0,
+        // A toss must be found before the weapon is asked for.
+        {"self magicgrenade((0, 0, 50), (100, 0, 0));", true, 0,
          "Actor [actor_axis] doesn't have a grenade weapon set."},
-        {"self magicgrenade((0, 0, 0), (1, 0, 0));", true, 99,
+        {"self magicgrenade((0, 0, 50), (100, 0, 0));", true, 99,
          "Actor [actor_axis] doesn't have a grenade weapon set."},
         {"self magicgrenademanual((0, 0, 0), (1, 0, 0));", false, FRAG,
          "MagicGrenadeManual only supports actors.\n"},
