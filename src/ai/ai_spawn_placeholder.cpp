@@ -5,6 +5,4 @@
 
 void SP_actor(gentity_s* ent) {}
 
-void SP_turret(gentity_s* ent) {}
-
 void G_SpawnPathnodeDynamic() {}

@@ -59,19 +59,3 @@ void Path_CallFunctionForNodes(scriptInstance_t inst, void (*fn)(scriptInstance_
 
 void GScr_AddFieldsForPathnode() {}
 
-void SP_turret_XAnimPrecache(ScriptFunctions* functions, const char* classname)
-{
-    const char* weaponinfo;
-    G_LevelSpawnString("weaponinfo", "", &weaponinfo);
-    const unsigned int weapon = G_GetWeaponIndexForName(weaponinfo);
-    if (!weapon || weapon >= MAX_ANIMSCRIPT_WEAPONS)
-        return;
-    const WeaponDef* def = BG_GetWeaponDef(weapon);
-    if (!def || def->weapClass != WEAPCLASS_TURRET)
-        return;
-    scr_animscript_t* record = &g_scr_data.anim.weapons[weapon];
-    if (def->szScript && def->szScript[0] && GScr_IsSafeScriptName(def->szScript))
-        GScr_SetSingleAnimScript(functions, record, def->szScript);
-    else
-        *record = {};
-}

@@ -3,8 +3,11 @@
 // reference to the entity from outliving it.
 #include "game/g_entity.h"
 
-#include "ai/ai_sentient.h"
 #include "ai/actor_local.h"
+#include "ai/ai_actor.h"
+#include "ai/ai_sentient.h"
+#include "ai/ai_turret.h"
+#include "ai/turret_placeholder.h"
 #include "game/g_configstring_index.h"
 #include "game/g_link.h"
 #include "game/g_missile_steer.h"
@@ -157,14 +160,22 @@ void G_FreeEntity(gentity_s* ed)
         Com_XAnimFreeSmallTree(ed->pAnimTree);
         ed->pAnimTree = nullptr;
     }
-    // The actor, AI event listener, actor turret and corpse releases come with the AI. A sentient's
-    // release clears the references to its entity itself.
+    // The actor and corpse releases come with the AI. A sentient's release clears the references to its
+    // entity itself.
     if (ed->sentient)
         Sentient_Free(ed->sentient);
     else
         G_FreeEntityRefs(ed);
-    // Turrets, vehicles, physics objects and destructibles are released by their own subsystems as they
-    // are built.
+    Actor_EventListener_RemoveEntity(number);
+    if (ed->flags & FL_AI_TURRET)
+    {
+        for (actor_s* actor = Actor_FirstActor(-1); actor; actor = Actor_NextActor(actor, -1))
+            if (actor->pTurret == ed)
+                Actor_StopUseTurret(actor);
+    }
+    if (ed->pTurretInfo)
+        G_FreeTurret(ed);
+    // Vehicles, physics objects and destructibles are released by their own subsystems as they are built.
     if (ed->classname && ed->classname == scr_const.script_camera)
         G_ScrCamFree(ed);
     EntHandleDissociate(ed);

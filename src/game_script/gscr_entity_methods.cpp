@@ -82,9 +82,9 @@ void FireSwitch(scr_entref_t entref, bool disable)
         return;
     }
     if (disable)
-        ent->pTurretInfo->flags |= TURRET_FIRE_DISABLED;
+        ent->pTurretInfo->flags |= TURRET_FLAG_NO_FIRE;
     else
-        ent->pTurretInfo->flags &= ~TURRET_FIRE_DISABLED;
+        ent->pTurretInfo->flags &= ~TURRET_FLAG_NO_FIRE;
 }
 } // namespace
 

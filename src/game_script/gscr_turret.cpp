@@ -66,17 +66,17 @@ void GScr_IsTurretFiring()
 {
     gentity_s* ent = Scr_GetEntity(0);
     const TurretInfo* info = TurretOf(ent);
-    Scr_AddBool((ent->s.lerp.eFlags & EF_FIRING) || info->state || (info->flags & TURRET_SCRIPT_FIRE), SV);
+    Scr_AddBool((ent->s.lerp.eFlags & EF_FIRING) || info->state || (info->flags & TURRET_FLAG_SCRIPT_FIRE), SV);
 }
 
 void GScr_StartFiring(scr_entref_t entref)
 {
-    Turret(entref)->flags |= TURRET_SCRIPT_FIRE;
+    Turret(entref)->flags |= TURRET_FLAG_SCRIPT_FIRE;
 }
 
 void GScr_StopFiring(scr_entref_t entref)
 {
-    Turret(entref)->flags &= ~TURRET_SCRIPT_FIRE;
+    Turret(entref)->flags &= ~TURRET_FLAG_SCRIPT_FIRE;
 }
 
 void GScr_ShootTurret(scr_entref_t entref)
@@ -190,21 +190,21 @@ void GScr_SetTurretTeam(scr_entref_t entref)
 
 void GScr_MakeTurretUsable(scr_entref_t entref)
 {
-    Turret(entref)->flags |= TURRET_USABLE;
+    Turret(entref)->flags |= TURRET_FLAG_USABLE;
 }
 
 void GScr_MakeTurretUnusable(scr_entref_t entref)
 {
-    Turret(entref)->flags &= ~TURRET_USABLE;
+    Turret(entref)->flags &= ~TURRET_FLAG_USABLE;
 }
 
 void GScr_SetTurretIgnoreGoals(scr_entref_t entref)
 {
     TurretInfo* info = Turret(entref);
     if (Scr_GetInt(0, SV))
-        info->flags |= TURRET_IGNORE_GOALS;
+        info->flags |= TURRET_FLAG_IGNORE_GOALS;
     else
-        info->flags &= ~TURRET_IGNORE_GOALS;
+        info->flags &= ~TURRET_FLAG_IGNORE_GOALS;
 }
 
 void GScr_SetTurretAccuracy(scr_entref_t entref)
@@ -215,6 +215,6 @@ void GScr_SetTurretAccuracy(scr_entref_t entref)
 void GScr_GetTurretTarget(scr_entref_t entref)
 {
     const TurretInfo* info = Turret(entref);
-    if (info->target.isDefined() && (info->flags & TURRET_HAS_TARGET))
+    if (info->target.isDefined() && (info->flags & TURRET_FLAG_TARGET_VALID))
         Scr_AddEntity(info->target.ent(), SV);
 }

@@ -36,9 +36,9 @@ TEST_F(GScrEntityMethodsTest, TurretArcsAreClampedToTheirSideAndFiringSwitches)
     EXPECT_EQ(turret.arcmax[1], 45.0f);
     EXPECT_EQ(turret.arcmin[0], -20.0f);
     EXPECT_EQ(turret.arcmax[0], 0.0f);
-    EXPECT_TRUE(turret.flags & TURRET_FIRE_DISABLED);
+    EXPECT_TRUE(turret.flags & TURRET_FLAG_NO_FIRE);
     Run(gun, 1);
-    EXPECT_FALSE(turret.flags & TURRET_FIRE_DISABLED);
+    EXPECT_FALSE(turret.flags & TURRET_FLAG_NO_FIRE);
     gentity_s* box = Spawn("script_model");
     EXPECT_EQ(Run(box, 2), (std::vector<std::string>{"entity is not a turret",
                                                      "entity type 'script_model' is not a turret"}));

@@ -217,8 +217,7 @@ TEST_F(GScrSetupTest, BothPhasesVisitTheSamePairsInOrderAndFillTheRecord)
 {
     const std::string entities =
         kWorld + "{\n\"classname\" \"actor_axis_rifle\"\n}\n" + "{\n\"classname\" \"actor_dog_a\"\n}\n" +
-        "{\n\"classname\" \"actor_axis_rifle\"\n}\n" + "{\n\"classname\" \"actor_DOG_b\"\n}\n" +
-        "{\n\"classname\" \"misc_turret\"\n\"weaponinfo\" \"nosuchgun\"\n}\n";
+        "{\n\"classname\" \"actor_axis_rifle\"\n}\n" + "{\n\"classname\" \"actor_DOG_b\"\n}\n";
     const CaughtComError e = SetUpLevel(BaseFiles(), entities);
     ASSERT_FALSE(e.raised) << e.message << PrintHistory();
     std::vector<int> expected;
@@ -227,8 +226,6 @@ TEST_F(GScrSetupTest, BothPhasesVisitTheSamePairsInOrderAndFillTheRecord)
     EXPECT_EQ(std::count(expected.begin(), expected.end(), 0), 0);
     EXPECT_EQ(loaded_, expected);
     EXPECT_EQ(consumed_, static_cast<int>(expected.size()));
-    EXPECT_NE(PrintHistory().find("ERROR: could not find weapon info 'nosuchgun' for misc_turret"),
-              std::string::npos);
 
     EXPECT_EQ(g_scr_data.levelscript, Handle({"maps/test", "main"}));
     EXPECT_EQ(g_scr_data.delete_, Handle({"codescripts/delete", "main"}));
@@ -251,6 +248,19 @@ TEST_F(GScrSetupTest, BothPhasesVisitTheSamePairsInOrderAndFillTheRecord)
     EXPECT_NE(Hunk_FindDataForFile(0, "DOG_b"), nullptr);
     EXPECT_NE(g_scr_data.generic_human.tree.anims, nullptr);
     EXPECT_EQ(Scr_HACKGetGameGenericHumanTree(), &g_scr_data.generic_human.tree);
+}
+
+TEST_F(GScrSetupTest, AMapTurretWithAnUnknownWeaponIsSkippedByTheScriptsAndEndsTheAnimPhase)
+{
+    const std::string entities =
+        kWorld + "{\n\"classname\" \"misc_turret\"\n\"weaponinfo\" \"nosuchgun\"\n}\n";
+    const CaughtComError e = SetUpLevel(BaseFiles(), entities);
+    EXPECT_NE(PrintHistory().find("ERROR: could not find weapon info 'nosuchgun' for misc_turret"),
+              std::string::npos);
+    EXPECT_TRUE(e.raised);
+    EXPECT_EQ(e.code, ERR_DROP);
+    EXPECT_EQ(e.message, "\x15"
+                         "could not find weapon info 'nosuchgun' for misc_turret");
 }
 
 TEST_F(GScrSetupTest, AMultiplayerMapHasNoLevelScriptAndBadClassNamesMakeNoPath)

@@ -110,6 +110,15 @@ TEST_F(GScrSpawningTest, SpawnSetsClassOriginAndFlagsOrRaisesItsErrors)
         statements.push_back(c.logged ? std::string("show(") + c.call + ")" : c.call);
     const std::vector<int> f =
         LoadStatements(statements, "show(e) { record(e.classname, e.origin, e.spawnflags); }\n");
+    // The turret's weapon as the level's zone holds it, spawned while the level starts.
+    WeaponDef mg42{};
+    mg42.szInternalName = "mg42";
+    mg42.weapClass = WEAPCLASS_TURRET;
+    WeaponDef* const savedDef = bg_weaponDefs[1];
+    const unsigned int savedLast = bg_lastParsedWeaponIndex;
+    bg_weaponDefs[1] = &mg42;
+    bg_lastParsedWeaponIndex = 1;
+    level.initializing = 1;
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         const Case& c = cases[i];
@@ -125,6 +134,9 @@ TEST_F(GScrSpawningTest, SpawnSetsClassOriginAndFlagsOrRaisesItsErrors)
             EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << c.call << PrintHistory();
         }
     }
+    bg_weaponDefs[1] = savedDef;
+    bg_lastParsedWeaponIndex = savedLast;
+    level.initializing = 0;
 }
 
 // The console cuts long error lines: the message is read as the error leaves the builtin.
