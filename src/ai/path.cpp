@@ -572,7 +572,8 @@ void Path_UpdateLookahead(path_t* path, const float* start, bool reduce, bool su
             {
                 float goal[3];
                 Copy3(path->vFinalGoal, goal);
-                Path_FindPath(path, path->eTeam, start, goal, 1);
+                Path_FindPath(path, path->eTeam, start, goal,
+                              (path->flags & PATHFLAG_ALLOW_NEGOTIATION) != 0);
                 return;
             }
             if ((path->flags & PATHFLAG_LOOKAHEAD_INCREASED) ||

@@ -163,6 +163,32 @@ TEST_F(PathSearchCutTest, ANegotiationThatIsNotAllowedFailsTheGenerationAndClear
                                      0, 0));
 }
 
+TEST_F(PathSearchCutTest, ACutPathIsSearchedAgainWhenEightOrFewerLivePointsRemain)
+{
+    g_.N(21)->constant.targetname = 78; // no negotiation on this chain
+    const float start[3] = {0, 0, 0};
+    ASSERT_EQ(1, Path_FindPathFromTo(&path_, TEAM_AXIS, g_.N(0), start, g_.N(39), g_.N(39)->constant.vOrigin,
+                                     1, 0));
+    // The actor has walked to pts[7] (node 24) and is level with it.
+    path_.wPathLen = 9;
+    for (int k = 0; k < 3; ++k)
+        path_.vCurrPoint[k] = path_.pts[8].vOrigPoint[k];
+    path_.lookaheadDir[0] = 1.0f;
+    path_.lookaheadDir[1] = 0.0f;
+    const float actor[3] = {path_.vCurrPoint[0] + 5.0f, path_.vCurrPoint[1], 0.0f};
+    Path_UpdateLookahead(&path_, actor, false, false, true);
+    EXPECT_EQ(9, path_.wPathLen) << "nine live points: not yet";
+    path_.wPathLen = 8;
+    for (int k = 0; k < 3; ++k)
+        path_.vCurrPoint[k] = path_.pts[7].vOrigPoint[k];
+    const float later[3] = {path_.vCurrPoint[0] + 5.0f, path_.vCurrPoint[1], 0.0f};
+    Path_UpdateLookahead(&path_, later, false, false, true);
+    EXPECT_EQ(16, path_.wPathLen) << "from node 24 to node 39";
+    EXPECT_EQ(39, path_.pts[0].iNodeNum);
+    EXPECT_EQ(24, path_.pts[15].iNodeNum);
+    EXPECT_EQ(0, path_.flags & PATHFLAG_INCOMPLETE);
+}
+
 // Two ways from 0 to 5: over a negotiation 1 -> 2 (length 200) or round by 3 and 4 (length 400).
 class PathSearchNegotiationTest : public PathSearchTest
 {
