@@ -262,32 +262,52 @@ struct FindFacingNode
     void Popped(pathnode_t*) {}
 };
 
+// The open list hangs behind a head record whose pNextOpen is the first entry and whose pPrevOpen is
+// the last (the head itself when the list is empty).
+//
 // Inserts the node before the first entry whose total is at least its own: among equal totals the
-// newest comes first.
+// newest comes first. That place is also just after the last entry whose total is below, so the list is
+// walked from both ends at once and the nearer end finds it.
 void OpenInsert(pathnode_t* head, pathnode_t* node)
 {
     const float total = node->transient.fCost + node->transient.fHeuristic;
-    pathnode_t* prev = head;
-    pathnode_t* next = head->transient.pNextOpen;
-    while (next && next->transient.fCost + next->transient.fHeuristic < total)
+    pathnode_t* front = head->transient.pNextOpen;
+    pathnode_t* back = head->transient.pPrevOpen;
+    pathnode_t* prev;
+    for (;;)
     {
-        prev = next;
-        next = next->transient.pNextOpen;
+        if (!front || !(front->transient.fCost + front->transient.fHeuristic < total))
+        {
+            prev = front ? front->transient.pPrevOpen : back;
+            break;
+        }
+        if (back->transient.fCost + back->transient.fHeuristic < total)
+        {
+            prev = back;
+            break;
+        }
+        front = front->transient.pNextOpen;
+        back = back->transient.pPrevOpen;
     }
+    pathnode_t* next = prev->transient.pNextOpen;
     node->transient.pPrevOpen = prev;
     node->transient.pNextOpen = next;
     prev->transient.pNextOpen = node;
     if (next)
         next->transient.pPrevOpen = node;
+    else
+        head->transient.pPrevOpen = node;
 }
 
-void OpenRemove(pathnode_t* node)
+void OpenRemove(pathnode_t* head, pathnode_t* node)
 {
     pathnode_t* prev = node->transient.pPrevOpen;
     pathnode_t* next = node->transient.pNextOpen;
     prev->transient.pNextOpen = next;
     if (next)
         next->transient.pPrevOpen = prev;
+    else
+        head->transient.pPrevOpen = prev;
 }
 
 // The search itself: the node that arrived, or null when the open list ran out.
@@ -302,7 +322,7 @@ pathnode_t* Path_AStarSearch(Variant& v, team_t team, pathnode_t* startNode, boo
 
     pathnode_t head;
     head.transient.pNextOpen = nullptr;
-    head.transient.pPrevOpen = nullptr;
+    head.transient.pPrevOpen = &head;
 
     startNode->transient.iSearchFrame = searchFrame;
     startNode->transient.pParent = &head;
@@ -315,7 +335,7 @@ pathnode_t* Path_AStarSearch(Variant& v, team_t team, pathnode_t* startNode, boo
         if (v.Arrived(node))
             return node;
         v.Popped(node);
-        OpenRemove(node);
+        OpenRemove(&head, node);
 
         const int linkCount = node->dynamic.wLinkCount;
         const pathlink_s* links = node->constant.Links;
@@ -335,7 +355,7 @@ pathnode_t* Path_AStarSearch(Variant& v, team_t team, pathnode_t* startNode, boo
                 if (n->transient.fCost <= cost)
                     continue;
                 if (n->transient.pPrevOpen)
-                    OpenRemove(n);
+                    OpenRemove(&head, n);
             }
             else
             {
