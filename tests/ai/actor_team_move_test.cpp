@@ -2,6 +2,7 @@
 // start or join a pile-up.
 #include "path_search_fixture.h"
 
+#include "ai/actor_negotiation.h"
 #include "ai/actor_team_move.h"
 
 #include <gtest/gtest.h>
@@ -260,5 +261,61 @@ TEST_F(ActorTeamMoveTest, ADodgeAroundAStandingTeammateOnOpenGround)
     EXPECT_EQ(2000, a->iTeamMoveDodgeTime);
     EXPECT_GT(a->Path.wPathLen, 2);
     EXPECT_EQ(nullptr, a->pPileUpActor);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ActorTeamMoveTest, AStandingActorStartsMovingWithAFreshHistoryAndKeepsANegotiationDirection)
+{
+    actor_s* a = Actor(0, 0, 0, 0);
+    a->eAnimMode = AI_ANIM_UNKNOWN;
+    a->ent->flags = 0x8 | 0x10 | 0x1;
+    a->Path.iPathEndTime = 77;
+    a->moveHistoryIndex = 4;
+    a->prevMoveDir[0] = 1.0f;
+    a->stateLevel = 0;
+    a->eState[1] = AIS_NEGOTIATION; // a negotiation that has just ended
+    Actor_MoveAlongPathWithTeam(a, true, false, false);
+    EXPECT_EQ(AI_ANIM_MOVE_CODE, a->eAnimMode);
+    EXPECT_EQ(1.0f, a->prevMoveDir[0]) << "kept for the negotiation";
+    EXPECT_EQ(0x1, a->ent->flags);
+    EXPECT_EQ(0, a->Path.iPathEndTime);
+    EXPECT_EQ(0, a->moveHistoryIndex);
+
+    actor_s* b = Actor(1, 500, 0, 0);
+    b->eAnimMode = AI_ANIM_UNKNOWN;
+    b->prevMoveDir[0] = 1.0f;
+    Actor_MoveAlongPathWithTeam(b, true, false, false);
+    EXPECT_EQ(0.0f, b->prevMoveDir[0]);
+}
+
+TEST_F(ActorTeamMoveTest, TheNegotiationStateCarriesTheActorOntoTheLinksEndNode)
+{
+    g_.Add(0, 0, 0, NODE_NEGOTIATION_END);
+    g_.Add(-100, 0, 0, NODE_NEGOTIATION_BEGIN);
+    g_.Install();
+    actor_s* a = Actor(0, -150, 0, 0);
+    EXPECT_FALSE(Actor_Negotiation_Start(a, AIS_EXPOSED)) << "no negotiation node";
+    path_t* p = &a->Path;
+    p->pts[0].iNodeNum = 0;
+    p->pts[1].iNodeNum = 1;
+    p->pts[2] = p->pts[1];
+    p->wPathLen = p->wOrigPathLen = 3;
+    p->wNegotiationStartNode = 1;
+    a->prevMoveDir[0] = 1.0f;
+    ASSERT_TRUE(Actor_Negotiation_Start(a, AIS_EXPOSED));
+    EXPECT_EQ(AI_ORIENT_DONT_CHANGE, a->CodeOrient.eMode);
+    EXPECT_EQ(AI_TRAVERSE_NOGRAVITY, a->eTraverseMode);
+    EXPECT_EQ(0.0f, a->prevMoveDir[0]);
+    a->Physics.vVelocity[0] = 50.0f;
+    a->fDesiredBodyYaw = 90.0f;
+    EXPECT_TRUE(Actor_Negotiation_Think(a)) << "the animation has ended";
+    EXPECT_EQ(AI_ANIM_USE_BOTH_DELTAS_NOGRAVITY, a->eAnimMode);
+    EXPECT_EQ(g_.N(0), a->sentient->pNearestNode);
+    EXPECT_EQ(1, a->sentient->bNearestNodeValid);
+    EXPECT_EQ(0.0f, a->Physics.vVelocity[0]);
+    EXPECT_NEAR(1.0f, a->prevMoveDir[1], 1e-6f);
+    EXPECT_FALSE(a->pushable);
 }
 } // namespace
