@@ -139,3 +139,62 @@ TEST_F(PathDodgeTest, ADodgeIntoAWallFails)
     EXPECT_EQ(6, path_.wPathLen) << "unchanged";
 }
 } // namespace
+
+namespace
+{
+TEST_F(PathDodgeTest, APredictionTracePassesAnActorWalkingByCodeButNotAStandingOneOrAPlayer)
+{
+    gentity_s* ent = &g_entities[20];
+    actor_s actor = {};
+    sentient_s sentient = {};
+    ent->s.number = 20;
+    ent->r.inuse = 1;
+    ent->r.contents = 0x4000;
+    ent->r.currentOrigin[0] = 150.0f;
+    ent->r.mins[0] = ent->r.mins[1] = -15.0f;
+    ent->r.maxs[0] = ent->r.maxs[1] = 15.0f;
+    ent->r.maxs[2] = 72.0f;
+    ent->sentient = &sentient;
+    sentient.ent = ent;
+    SV_LinkEntity(ent);
+    const int mask = 0x820011 | 0x4000;
+    const float start[3] = {0, 0, 0};
+    const float end[3] = {300, 0, 0};
+    float out[3];
+    struct Case
+    {
+        const char* what;
+        bool isActor;
+        ai_animmode_t mode;
+        uint8_t moveMode;
+        bool ok;
+    } cases[] = {
+        {"a player", false, AI_ANIM_MOVE_CODE, 2, false},
+        {"a standing actor", true, AI_ANIM_MOVE_CODE, 0, false},
+        {"an actor moved by its animation", true, AI_ANIM_USE_BOTH_DELTAS, 2, false},
+        {"an actor walking by code", true, AI_ANIM_MOVE_CODE, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ent->actor = c.isActor ? &actor : nullptr;
+        actor.eAnimMode = c.mode;
+        actor.moveMode = c.moveMode;
+        EXPECT_EQ(c.ok, Path_PredictionTrace(start, end, 1023, mask, out, 18.0f, true));
+    }
+    // Listed for an entity check it blocks, the end being the start.
+    actor.Physics.prone = true;
+    const int list[1] = {20};
+    out[0] = 99.0f;
+    EXPECT_EQ(PTR_HIT_ENTITY, Path_PredictionTraceCheckForEntities(start, end, list, 1, 1023, mask, out));
+    EXPECT_EQ(0.0f, out[0]);
+    const float aside[3] = {0, 200, 0};
+    const float asideEnd[3] = {300, 200, 0};
+    EXPECT_EQ(PTR_SUCCESS, Path_PredictionTraceCheckForEntities(aside, asideEnd, list, 1, 1023, mask, out));
+    SV_UnlinkEntity(ent);
+    ent->actor = nullptr;
+    ent->sentient = nullptr;
+    ent->r.inuse = 0;
+    ent->r.contents = 0;
+}
+} // namespace
