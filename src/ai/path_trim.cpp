@@ -105,7 +105,8 @@ bool Path_TrimToSeePoint(path_t* path, path_trim_t* trim, actor_s* actor, float 
 
 void Path_TrimToBadPlaceLink(path_t* path, team_t team)
 {
-    if (!(team & 0xE))
+    // The dead have no link counters to read.
+    if (!(team & 0xE) || team > TEAM_NEUTRAL)
         return;
     for (int i = path->wPathLen - 2; i >= 0; --i)
     {

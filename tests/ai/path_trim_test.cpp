@@ -54,7 +54,7 @@ TEST_F(PathTrimTest, ABadPlaceLinkCutsThePathAtItsFarEndForAlliesAndNeutralsOnly
     {
         team_t team;
         int pathLen;
-    } cases[] = {{TEAM_FREE, 4}, {TEAM_AXIS, 4}, {TEAM_ALLIES, 3}, {TEAM_NEUTRAL, 3}};
+    } cases[] = {{TEAM_FREE, 4}, {TEAM_AXIS, 4}, {TEAM_ALLIES, 3}, {TEAM_NEUTRAL, 3}, {TEAM_DEAD, 4}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.team);
