@@ -159,3 +159,26 @@ int Path_IsDynamicBlockingEntity(gentity_s* ent);
 void Path_DisconnectPathsForEntity(gentity_s* ent);
 // Reconnects the path links the entity had disconnected.
 void Path_ConnectPathsForEntity(gentity_s* ent);
+
+// Whether the nearest-node search drops candidates far above or below the origin.
+enum nearestNodeHeightCheck : int
+{
+    NEAREST_NODE_DO_HEIGHT_CHECK = 0,
+    NEAREST_NODE_DONT_DO_HEIGHT_CHECK = 1,
+};
+enum team_t : int;
+// The node's index in the level's node array.
+int Path_ConvertNodeToIndex(const pathnode_t* node);
+// The nearest node the origin reaches, or null; *returnCount receives the number of candidates.
+pathnode_t* Path_NearestNode(const float* origin, pathsort_t* nodes, int typeFlags, float radius,
+                             int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck);
+pathnode_t* Path_NearestNodeNotCrossPlanes(const float* origin, pathsort_t* nodes, int typeFlags,
+                                           float radius, float (*normal)[2], float* dist, int planeCount,
+                                           int* returnCount, int maxNodes,
+                                           nearestNodeHeightCheck heightCheck);
+// Whether b is visible from a (a node sees itself).
+int Path_NodesVisible(const pathnode_t* a, const pathnode_t* b);
+// Whether the first link of from that leads to to carries a bad place for the team.
+bool Path_IsBadPlaceLink(int nodeNumFrom, int nodeNumTo, team_t team);
+// The stances (ai_stance_e bits) the node's spawn flags allow.
+int Path_AllowedStancesForNode(const pathnode_t* node);

@@ -1,0 +1,226 @@
+// Least behaviour of what paths, path searches, dodges and team moves call outside themselves, until
+// their owners build them. The node graph is a plain array set by the level (or a test): indices are
+// positions in it, the nearest node is the nearest candidate (connected nodes first) within the radius and
+// height window with no sight trace, nodes see only themselves unless visibility bits are given, bad-place
+// links read the link counters, and stances follow the spawn flags 4, 8 and 16. The actor services do
+// nothing: no goal contains a point, no actor moves, animates or is at its goal, and the nearest node of a
+// sentient is the plain nearest node of its origin.
+#include "ai/path_placeholder.h"
+
+#include "ai/ai_path.h"
+#include "ai/ai_sentient.h"
+#include "ai/ai_state.h"
+
+#include <cmath>
+
+namespace
+{
+pathnode_t* g_placeholderNodes;
+int g_placeholderNodeCount;
+const uint8_t* g_placeholderVis;
+} // namespace
+
+void Path_PlaceholderSetGraph(pathnode_t* nodes, int nodeCount, const uint8_t* visBits)
+{
+    g_placeholderNodes = nodes;
+    g_placeholderNodeCount = nodeCount;
+    g_placeholderVis = visBits;
+}
+
+int Path_NodeCount()
+{
+    return g_placeholderNodeCount;
+}
+
+pathnode_t* Path_ConvertIndexToNode(int index)
+{
+    return g_placeholderNodes ? &g_placeholderNodes[index] : nullptr;
+}
+
+int Path_ConvertNodeToIndex(const pathnode_t* node)
+{
+    return static_cast<int>(node - g_placeholderNodes);
+}
+
+pathnode_t* Path_NearestNodeNotCrossPlanes(const float* origin, pathsort_t* nodes, int typeFlags,
+                                           float radius, float (*normal)[2], float* dist, int planeCount,
+                                           int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck)
+{
+    pathnode_t* best = nullptr;
+    float bestMetric = 0.0f;
+    bool bestLinked = false;
+    int count = 0;
+    for (int i = 0; i < g_placeholderNodeCount; ++i)
+    {
+        pathnode_t* node = &g_placeholderNodes[i];
+        const int type = node->constant.type;
+        if (!(typeFlags & (1 << type)) || ((node->constant.spawnflags & 1) && !(typeFlags & 1)))
+            continue;
+        const float dx = node->constant.vOrigin[0] - origin[0];
+        const float dy = node->constant.vOrigin[1] - origin[1];
+        const float dz = node->constant.vOrigin[2] - origin[2];
+        const float metric = dx * dx + dy * dy;
+        if (metric > radius * radius)
+            continue;
+        if (heightCheck == NEAREST_NODE_DO_HEIGHT_CHECK && (dz < -304.0f || dz > 64.0f))
+            continue;
+        bool crosses = false;
+        for (int j = 0; j < planeCount; ++j)
+            if (node->constant.vOrigin[0] * normal[j][0] + node->constant.vOrigin[1] * normal[j][1] > dist[j])
+                crosses = true;
+        if (count < maxNodes)
+        {
+            nodes[count].node = node;
+            nodes[count].metric = metric;
+            ++count;
+        }
+        if (crosses)
+            continue;
+        const bool linked = node->dynamic.wLinkCount != 0;
+        if (!best || (linked && !bestLinked) || (linked == bestLinked && metric < bestMetric))
+        {
+            best = node;
+            bestMetric = metric;
+            bestLinked = linked;
+        }
+    }
+    *returnCount = count;
+    return best;
+}
+
+pathnode_t* Path_NearestNode(const float* origin, pathsort_t* nodes, int typeFlags, float radius,
+                             int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck)
+{
+    return Path_NearestNodeNotCrossPlanes(origin, nodes, typeFlags, radius, nullptr, nullptr, 0, returnCount,
+                                          maxNodes, heightCheck);
+}
+
+int Path_NodesVisible(const pathnode_t* a, const pathnode_t* b)
+{
+    if (a == b)
+        return 1;
+    if (!g_placeholderVis)
+        return 0;
+    const int ia = Path_ConvertNodeToIndex(a);
+    const int ib = Path_ConvertNodeToIndex(b);
+    const int lo = ia < ib ? ia : ib;
+    const int hi = ia < ib ? ib : ia;
+    const int bit = hi + lo * g_placeholderNodeCount;
+    return (g_placeholderVis[bit >> 3] >> (bit & 7)) & 1;
+}
+
+bool Path_IsBadPlaceLink(int nodeNumFrom, int nodeNumTo, team_t team)
+{
+    const pathnode_t* from = &g_placeholderNodes[nodeNumFrom];
+    for (int k = 0; k < from->constant.totalLinkCount; ++k)
+        if (from->constant.Links[k].nodeNum == nodeNumTo)
+            return from->constant.Links[k].ubBadPlaceCount[team] != 0;
+    return false;
+}
+
+int Path_AllowedStancesForNode(const pathnode_t* node)
+{
+    int stances = STANCE_ANY;
+    if (node->constant.spawnflags & 4)
+        stances &= ~STANCE_STAND;
+    if (node->constant.spawnflags & 8)
+        stances &= ~STANCE_CROUCH;
+    if (node->constant.spawnflags & 16)
+        stances &= ~STANCE_PRONE;
+    return stances;
+}
+
+pathnode_t* Sentient_NearestNode(sentient_s* self)
+{
+    pathsort_t nodes[64];
+    int count = 0;
+    return Path_NearestNode(self->ent->r.currentOrigin, nodes, -2, 192.0f, &count, 64,
+                            NEAREST_NODE_DO_HEIGHT_CHECK);
+}
+
+bool Actor_PointAtGoal(const float* point, const actor_goal_s* goal)
+{
+    return false;
+}
+
+void Actor_ClearPileUp(actor_s* self)
+{
+    self->pPileUpActor = nullptr;
+    self->pPileUpEnt = nullptr;
+}
+
+void Actor_UpdatePileUp(actor_s* self) {}
+
+bool Actor_IsMoving(actor_s* self)
+{
+    return self->eAnimMode == AI_ANIM_MOVE_CODE && self->moveMode != 0;
+}
+
+void Actor_AnimStop(actor_s* self, scr_animscript_t* script)
+{
+    self->moveMode = 0;
+}
+
+scr_animscript_t* Actor_GetStopAnim(actor_s* self)
+{
+    return nullptr;
+}
+
+void Actor_AnimTryWalk(actor_s* self)
+{
+    self->moveMode = 2;
+}
+
+void Actor_AnimTryRun(actor_s* self)
+{
+    self->moveMode = 3;
+}
+
+bool Actor_CheckCoverApproach(actor_s* self)
+{
+    return false;
+}
+
+void Actor_CoverApproachNotify(actor_s* self) {}
+
+void Actor_ClearMoveHistory(actor_s* self)
+{
+    self->moveHistoryIndex = 0;
+}
+
+bool Actor_IsAtGoal(actor_s* self)
+{
+    return false;
+}
+
+void Actor_AnimSpecific(actor_s* self, scr_animscript_t* script, ai_animmode_t animMode, bool repeat)
+{
+    self->eAnimMode = animMode;
+}
+
+bool Actor_IsAnimScriptAlive(actor_s* self)
+{
+    return false;
+}
+
+void Actor_PreThink(actor_s* self) {}
+
+void Actor_UpdateOriginAndAngles(actor_s* self) {}
+
+void Actor_RecalcPath(actor_s* self)
+{
+    self->Path.flags |= PATHFLAG_RECALC;
+}
+
+void Actor_GetEyeOffset(actor_s* self, float* offset)
+{
+    offset[0] = 0.0f;
+    offset[1] = 0.0f;
+    offset[2] = 64.0f;
+}
+
+bool Actor_CanSeePointFrom(actor_s* self, const float* eye, const float* point, float maxDistSq,
+                           int ignoreEntNum)
+{
+    return false;
+}

@@ -1,0 +1,147 @@
+// Small path-node graphs for the path tests: nodes at given points joined by links of their 3D length,
+// installed as the level's nodes, and a floor to walk on for the prediction traces.
+#pragma once
+
+#include "ai/actor_local.h"
+#include "ai/ai_path.h"
+#include "ai/path.h"
+#include "ai/path_placeholder.h"
+#include "ai/path_search.h"
+#include "collision/collision.h"
+#include "collision/sv_world.h"
+#include "core/cmd.h"
+#include "core/dvar.h"
+#include "game/g_dvars.h"
+#include "support/static_pools.h"
+#include "tests/collision/cm_fixture.h"
+#include "tests/game/g_script_fixture.h"
+#include "tools/cm_builder.h"
+
+#include <cmath>
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+struct PathTestGraph
+{
+    std::vector<pathnode_t> nodes;
+    std::deque<std::vector<pathlink_s>> links; // stable storage for each node's links
+
+    int Add(float x, float y, float z = 0.0f, nodeType type = NODE_PATHNODE)
+    {
+        pathnode_t n = {};
+        n.constant.type = type;
+        n.constant.vOrigin[0] = x;
+        n.constant.vOrigin[1] = y;
+        n.constant.vOrigin[2] = z;
+        n.constant.wOverlapNode[0] = -1;
+        n.constant.wOverlapNode[1] = -1;
+        n.dynamic.turretEntNumber = -1;
+        nodes.push_back(n);
+        links.emplace_back();
+        return static_cast<int>(nodes.size()) - 1;
+    }
+
+    static float Dist(const pathnode_t& a, const pathnode_t& b)
+    {
+        const float dx = a.constant.vOrigin[0] - b.constant.vOrigin[0];
+        const float dy = a.constant.vOrigin[1] - b.constant.vOrigin[1];
+        const float dz = a.constant.vOrigin[2] - b.constant.vOrigin[2];
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+
+    // A one-way link; dist < 0 takes the 3D distance.
+    pathlink_s& LinkOneWay(int from, int to, float dist = -1.0f)
+    {
+        pathlink_s l = {};
+        l.nodeNum = static_cast<uint16_t>(to);
+        l.fDist = dist >= 0.0f ? dist : Dist(nodes[from], nodes[to]);
+        links[from].push_back(l);
+        return links[from].back();
+    }
+
+    void Link(int a, int b, float dist = -1.0f)
+    {
+        LinkOneWay(a, b, dist);
+        LinkOneWay(b, a, dist);
+    }
+
+    void Chain(std::initializer_list<int> seq)
+    {
+        const int* p = seq.begin();
+        for (size_t i = 1; i < seq.size(); ++i)
+            Link(p[i - 1], p[i]);
+    }
+
+    // Points every node at its links and makes the array the level's nodes.
+    void Install(const uint8_t* vis = nullptr)
+    {
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            nodes[i].constant.Links = links[i].empty() ? nullptr : links[i].data();
+            nodes[i].constant.totalLinkCount = static_cast<uint16_t>(links[i].size());
+            nodes[i].dynamic.wLinkCount = static_cast<int16_t>(links[i].size());
+        }
+        Path_PlaceholderSetGraph(nodes.data(), static_cast<int>(nodes.size()), vis);
+    }
+
+    pathnode_t* N(int i) { return &nodes[i]; }
+};
+
+// The node sequence of a path from the goal end: -1 for a point that is not a node.
+inline std::vector<int> PathNodes(const path_t& path)
+{
+    std::vector<int> out;
+    for (int i = 0; i < path.wPathLen; ++i)
+        out.push_back(path.pts[i].iNodeNum);
+    return out;
+}
+
+// A level with a flat floor at z = 0 and the game's dvars.
+class PathSearchTest : public GameScriptTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameScriptTest::SetUp();
+        Dvar_Shutdown();
+        Cmd_Shutdown();
+        Cbuf_Init();
+        Cmd_Init();
+        Dvar_Init();
+        Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
+        G_RegisterDvars();
+        InstallWorld(World());
+        Path_Begin(&path_);
+    }
+
+    // The floor the prediction traces walk on; fixtures add their obstacles.
+    virtual CMB_Description World() { return OneBox(-4096, -4096, -16, 4096, 4096, 0); }
+
+    void TearDown() override
+    {
+        Path_PlaceholderSetGraph(nullptr, 0, nullptr);
+        CM_Shutdown();
+        Dvar_Shutdown();
+        Cmd_Shutdown();
+        Cmd_ComErrorCleanup();
+        GameScriptTest::TearDown();
+        // Each test reserves a hunk of its own; give the memory back.
+        StaticPools_ResetPhysicalMemory();
+    }
+
+    void InstallWorld(const CMB_Description& d)
+    {
+        map_ = CMB_Build(d);
+        CMB_Install(map_.get());
+        CM_ValidateMap();
+        CM_InitAllThreadData();
+        cm.isInUse = 1;
+        CM_ClearWorld();
+    }
+
+    std::unique_ptr<CMB_Map> map_;
+    PathTestGraph g_;
+    path_t path_;
+};
