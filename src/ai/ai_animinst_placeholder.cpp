@@ -13,11 +13,6 @@ bool Actor_InScriptedState(const actor_s* self)
     return self->eState[self->stateLevel] == AIS_SCRIPTEDANIM;
 }
 
-bool Actor_IsDoingCover(const actor_s* self)
-{
-    return false;
-}
-
 void Actor_UpdateEyeInformation(actor_s* self)
 {
     self->eyeInfo.time = level.time;

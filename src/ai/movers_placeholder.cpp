@@ -10,5 +10,3 @@ void Actor_SetDesiredBodyAngle(ai_orient_t* orient, float yaw)
 {
     orient->fDesiredBodyYaw = AngleNormalize360(yaw);
 }
-
-void Actor_ClearPath(actor_s* actor) {}

@@ -20,11 +20,6 @@ void Sentient_StealClaimNode(sentient_s* thief, sentient_s* victim)
     COM_TRACE_CALL();
 }
 
-bool Actor_AtClaimNode(actor_s* self)
-{
-    return false;
-}
-
 void Actor_BroadcastPointEvent(gentity_s* originator, int event, int teamFlags, const float* origin,
                                float radiusSqrd)
 {
