@@ -414,3 +414,48 @@ TEST_F(GoalsClaimTest, ACommittedActorKeepsWalkingToItsFixedNode)
     EXPECT_FALSE(Actor_HasPath(self)) << "an uncommitted actor waits for a taken fixed node";
 }
 } // namespace
+
+namespace
+{
+// The per-team invalid times exist for axis, allies and neutral only; free and dead sentients have none.
+TEST_F(GoalsClaimTest, TeamsWithoutAnInvalidTimeTouchNoOtherField)
+{
+    pathnode_t* node = Node(NODE_COVER_STAND, 0, 0);
+    node->dynamic.inPlayerLOSTime = 0;
+    Path_MarkNodeInvalid(node, TEAM_DEAD);
+    EXPECT_EQ(node->dynamic.inPlayerLOSTime, 0);
+
+    // A free-team claimer on the node takes it from a free-team owner that left it.
+    actor_s* owner = Actor(TEAM_FREE, 300, 0);
+    actor_s* claimer = Actor(TEAM_FREE, 0, 0);
+    Path_ClaimNode(node, owner->sentient);
+    EXPECT_TRUE(Path_CanClaimNode(node, claimer->sentient));
+}
+
+// Overlap and parent indices out of the node array name no node.
+TEST_F(GoalsClaimTest, IndicesOutOfTheNodeArrayNameNoNode)
+{
+    pathnode_t* node = Node(NODE_COVER_STAND, 0, 0);
+    node->constant.wOverlapNode[0] = 30000;
+    actor_s* holder = Actor(TEAM_AXIS, 0, 0);
+    EXPECT_EQ(Path_GetNodeOwner(node), nullptr);
+    Path_ClaimNode(node, holder->sentient);
+    Path_MarkNodeInvalid(node, TEAM_ALLIES);
+    Path_RelinquishNodeNow(holder->sentient);
+    EXPECT_EQ(Path_GetNodeOwner(node), nullptr);
+}
+
+// A chain whose parents loop (a bad map) ends every climb after as many steps as there are nodes.
+TEST_F(GoalsClaimTest, AParentLoopInAChainEndsTheClimb)
+{
+    pathnode_t* a = Node(NODE_PATHNODE, 0, 0);
+    pathnode_t* b = Node(NODE_PATHNODE, 100, 0);
+    Chain(a, 1, 5, b);
+    Chain(b, 1, 6, a);
+    actor_s* self = Actor(TEAM_ALLIES, 1000, 1000);
+    Path_ClaimNode(a, Actor(TEAM_ALLIES, 500, 500)->sentient);
+    Path_ClaimNode(b, Actor(TEAM_ALLIES, 600, 600)->sentient);
+    EXPECT_EQ(Path_ChoosePreviousChainNode(-10, 4, b, self), nullptr);
+    EXPECT_EQ(Path_ChooseChainPos(b, -3, -1, self, 1), nullptr);
+}
+} // namespace
