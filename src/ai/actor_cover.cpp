@@ -13,6 +13,7 @@
 #include "core/dvar.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
+#include "game/g_animscripted.h"
 #include "game/g_combat.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_entity.h"
@@ -582,4 +583,40 @@ bool Actor_CheckCoverLeave(actor_s* self, const float* exitPos)
             return index == path.wPathLen - 2 ? !wrong : true;
     }
     return true;
+}
+
+// ---- the cover arrival state ---------------------------------------------------------------------------
+
+bool Actor_CoverArrival_Start(actor_s* self, ai_state_t ePrevState)
+{
+    Actor_SetOrientMode(self, AI_ORIENT_DONT_CHANGE);
+    self->eAnimMode = AI_ANIM_USE_BOTH_DELTAS_ZONLY_PHYSICS;
+    self->bUseGoalWeight = true;
+    return true;
+}
+
+bool Actor_CoverArrival_Resume(actor_s* self, ai_state_t ePrevState)
+{
+    return false;
+}
+
+actor_think_result_t Actor_CoverArrival_Think(actor_s* self)
+{
+    // Only the human species has a cover arrival.
+    Actor_SetAnimScript(self, &g_scr_data.anim.cover_arrival, 0, self->eAnimMode,
+                        static_cast<scriptAnimAIFunctionTypes_t>(0));
+    self->pushable = false;
+    if (!self->AnimScriptHandle)
+    {
+        Actor_SetState(self, AIS_EXPOSED);
+        Actor_SetAnimScript(self, Actor_GetStopAnim(self), 0, AI_ANIM_MOVE_CODE,
+                            static_cast<scriptAnimAIFunctionTypes_t>(0));
+        Actor_ClearPath(self);
+        return ACTOR_THINK_REPEAT;
+    }
+    self->pszDebugInfo = "cover_arrival";
+    Actor_PreThink(self);
+    G_ReduceOriginError(self->ent->r.currentOrigin, self->arrivalInfo.animscriptOverrideOriginError, 0.25f);
+    Actor_UpdateOriginAndAngles(self);
+    return ACTOR_THINK_DONE;
 }

@@ -49,3 +49,8 @@ bool Actor_Cover_UseCoverNode(actor_s* self, pathnode_t* node);
 bool Actor_CheckCoverApproach(actor_s* self);
 void Actor_CoverApproachNotify(actor_s* self);
 bool Actor_CheckCoverLeave(actor_s* self, const float* exitPos);
+
+// The cover arrival state: the species' cover_arrival script moves the actor onto its node.
+bool Actor_CoverArrival_Start(actor_s* self, ai_state_t ePrevState);
+bool Actor_CoverArrival_Resume(actor_s* self, ai_state_t ePrevState);
+actor_think_result_t Actor_CoverArrival_Think(actor_s* self);

@@ -11,7 +11,9 @@
 // - an actor sees its enemy as its visibility cache says, sees no other entity, ignores nobody, knows its
 //   enemy well enough for an enemy goal while it sees it, has the potential threat its record holds, and
 //   knows no enemy in any region; its target is its sentient's target entity; state changes write the
-//   current stack level; no point lies in a bad place.
+//   current stack level; no point lies in a bad place;
+// - an orientation or anim script request is stored in the actor record only (no thread starts), the
+//   stop script is the human one, and the pre-think and the movement step do nothing.
 #include "ai/actor.h"
 #include "ai/actor_goal.h"
 #include "ai/actor_senses.h"
@@ -20,6 +22,8 @@
 #include "ai/path_claim.h"
 #include "ai/path_graph.h"
 #include "ai/sentient.h"
+
+#include "game_script/scr_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -491,6 +495,28 @@ void Actor_SetSubState(actor_s* self, ai_substate_t substate)
 {
     self->eSubState[self->stateLevel] = substate;
 }
+
+void Actor_SetOrientMode(actor_s* self, ai_orient_mode_t eOrientMode)
+{
+    self->CodeOrient.eMode = eOrientMode;
+}
+
+void Actor_SetAnimScript(actor_s* self, scr_animscript_t* pAnimScriptFunc, unsigned char moveMode,
+                         ai_animmode_t animMode, scriptAnimAIFunctionTypes_t functionType)
+{
+    self->pAnimScriptFunc = pAnimScriptFunc;
+    self->moveMode = moveMode;
+    self->eAnimMode = animMode;
+}
+
+scr_animscript_t* Actor_GetStopAnim(actor_s* self)
+{
+    return &g_scr_data.anim.stop;
+}
+
+void Actor_PreThink(actor_s* self) {}
+
+void Actor_UpdateOriginAndAngles(actor_s* self) {}
 
 // ---- bad places ----------------------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
-// The actors' orientation and paths, with the least behaviour until the AI is built: a body yaw request is
-// stored normalised, and there is no path to clear.
+// The actors' orientation, with the least behaviour until the AI is built: a body yaw request is stored
+// normalised.
 #include "ai/ai_actor_orient.h"
 
 #include "ai/actor_local.h"

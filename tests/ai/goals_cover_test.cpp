@@ -260,3 +260,38 @@ TEST_F(GoalsCoverTest, TheApproachNotifyAppliesToCoverAndTurretNodesAtThePathsEn
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(GoalsCoverTest, TheArrivalStateBleedsTheOriginErrorUntilItsScriptEnds)
+{
+    Node(NODE_PATHNODE, 0, 0);
+    actor_s* self = Actor(TEAM_AXIS, 0, 0);
+    EXPECT_TRUE(Actor_CoverArrival_Start(self, AIS_EXPOSED));
+    EXPECT_EQ(self->CodeOrient.eMode, AI_ORIENT_DONT_CHANGE);
+    EXPECT_EQ(self->eAnimMode, AI_ANIM_USE_BOTH_DELTAS_ZONLY_PHYSICS);
+    EXPECT_TRUE(self->bUseGoalWeight);
+    EXPECT_FALSE(Actor_CoverArrival_Resume(self, AIS_PAIN));
+
+    const float goal[3] = {300, 0, 0};
+    ASSERT_TRUE(Actor_FindPath(self, goal, 1, 0));
+    self->eState[0] = AIS_COVERARRIVAL;
+    self->pushable = true;
+    self->AnimScriptHandle = 7; // the arrival script runs
+    self->arrivalInfo.animscriptOverrideOriginError[0] = 8;
+    EXPECT_EQ(Actor_CoverArrival_Think(self), ACTOR_THINK_DONE);
+    EXPECT_EQ(self->pAnimScriptFunc, &g_scr_data.anim.cover_arrival);
+    EXPECT_FALSE(self->pushable);
+    EXPECT_STREQ(self->pszDebugInfo, "cover_arrival");
+    EXPECT_LT(self->arrivalInfo.animscriptOverrideOriginError[0], 8.0f);
+    EXPECT_GT(self->ent->r.currentOrigin[0], 0.0f);
+    EXPECT_TRUE(Actor_HasPath(self));
+
+    self->AnimScriptHandle = 0; // the script ended
+    EXPECT_EQ(Actor_CoverArrival_Think(self), ACTOR_THINK_REPEAT);
+    EXPECT_EQ(self->eState[0], AIS_EXPOSED);
+    EXPECT_EQ(self->pAnimScriptFunc, &g_scr_data.anim.stop);
+    EXPECT_EQ(self->eAnimMode, AI_ANIM_MOVE_CODE);
+    EXPECT_FALSE(Actor_HasPath(self));
+}
+} // namespace
