@@ -1,5 +1,6 @@
 // What the player's server frame asks of the AI, with the least behaviour until the AI is built: a
-// sentient stands at its entity's origin and keeps no chain node, no actor hears anything, and a player's turret does nothing.
+// sentient stands at its entity's origin and keeps no chain node, no actor hears anything, and a
+// player's turret does nothing.
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
 
