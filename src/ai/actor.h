@@ -4,6 +4,8 @@
 #include "ai/actor_local.h"
 
 gentity_s* Actor_GetTargetEntity(actor_s* self);
+// The target's eye position when it is a sentient, else its centroid.
+void Actor_GetTargetLookPosition(actor_s* self, float* position);
 sentient_s* Actor_GetTargetSentient(actor_s* self);
 bool Actor_EnemyInPathFightDist(actor_s* self, sentient_s* enemy);
 gentity_s* Actor_IsKnownEnemyInRegion(actor_s* self, gentity_s* volume, const float* position, float radius);

@@ -384,11 +384,7 @@ int Actor_TrimPathToAttack(actor_s* self)
     if (!target)
         return 0;
     float lookPos[3];
-    if (target->sentient)
-        Sentient_GetEyePosition(target->sentient, lookPos);
-    else
-        for (int i = 0; i < 3; ++i)
-            lookPos[i] = 0.5f * (target->r.absmin[i] + target->r.absmax[i]);
+    Actor_GetTargetLookPosition(self, lookPos);
     return Path_TrimToSeePoint(&self->Path, &self->TrimInfo, self, target->s.number, lookPos,
                                self->fMaxSightDistSqrd);
 }

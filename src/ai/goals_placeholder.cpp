@@ -18,6 +18,7 @@
 #include "ai/actor_goal.h"
 #include "ai/actor_senses.h"
 #include "ai/ai_badplace.h"
+#include "ai/ai_sentient.h"
 #include "ai/path.h"
 #include "ai/path_claim.h"
 #include "ai/path_graph.h"
@@ -454,6 +455,18 @@ bool Actor_KnowAboutEnemy(actor_s* self, int hadPath)
 gentity_s* Actor_GetTargetEntity(actor_s* self)
 {
     return self->sentient->targetEnt.ent();
+}
+
+void Actor_GetTargetLookPosition(actor_s* self, float* position)
+{
+    gentity_s* target = Actor_GetTargetEntity(self);
+    if (target->sentient)
+    {
+        Sentient_GetEyePosition(target->sentient, position);
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        position[i] = 0.5f * (target->r.absmin[i] + target->r.absmax[i]);
 }
 
 sentient_s* Actor_GetTargetSentient(actor_s* self)

@@ -359,3 +359,23 @@ TEST_F(GoalsStopTest, StopSoonOncePerApproachAndRunOnceWhenLeaving)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(GoalsGoalTest, AGoalWithAVolumeIsReachedOnlyInsideIt)
+{
+    gentity_s* volume = Spawn("info_volume");
+    volume->r.svFlags |= 0x20; // touched inside a cylinder of its maxs
+    volume->r.maxs[0] = volume->r.maxs[1] = 50;
+    volume->r.maxs[2] = 100;
+    Place(volume, 100, 0);
+    actor_goal_s goal{};
+    goal.radius = 200;
+    goal.height = 80;
+    const float inRadiusOnly[3] = {30, 0, 0}, inBoth[3] = {90, 0, 10};
+    EXPECT_TRUE(Actor_PointAtGoal(inRadiusOnly, &goal));
+    goal.volume = volume;
+    EXPECT_FALSE(Actor_PointAtGoal(inRadiusOnly, &goal));
+    EXPECT_TRUE(Actor_PointAtGoal(inBoth, &goal));
+}
+} // namespace
