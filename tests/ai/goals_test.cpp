@@ -379,3 +379,49 @@ TEST_F(GoalsGoalTest, AGoalWithAVolumeIsReachedOnlyInsideIt)
     EXPECT_TRUE(Actor_PointAtGoal(inBoth, &goal));
 }
 } // namespace
+
+namespace
+{
+TEST_F(GoalsGoalTest, ARunToThatFindsNoPathRestoresTheOldPathAndDropsTheOverride)
+{
+    Node(NODE_PATHNODE, 0, 0);
+    Node(NODE_PATHNODE, 300, 0);
+    actor_s* self = Actor(TEAM_AXIS, 0, 0);
+    const float goal[3] = {300, 0, 0};
+    ASSERT_TRUE(Actor_FindPath(self, goal, 1, 0));
+    self->arrivalInfo.animscriptOverrideRunTo = 1;
+    self->arrivalInfo.arrivalNotifyRequested = 1;
+    self->arrivalInfo.animscriptOverrideRunToPos[0] = 200;
+    Actor_TryPathToArrivalPos(self);
+    EXPECT_FLOAT_EQ(self->Path.vFinalGoal[0], 200.0f);
+    EXPECT_EQ(self->arrivalInfo.animscriptOverrideRunTo, 1);
+
+    // From a place without a start node no path is found.
+    Place(self->ent, 5000, 0);
+    self->arrivalInfo.animscriptOverrideRunToPos[0] = 250;
+    Actor_TryPathToArrivalPos(self);
+    ASSERT_TRUE(Actor_HasPath(self));
+    EXPECT_FLOAT_EQ(self->Path.vFinalGoal[0], 200.0f) << "the path before the attempt";
+    EXPECT_EQ(self->arrivalInfo.animscriptOverrideRunTo, 0);
+    EXPECT_EQ(self->arrivalInfo.arrivalNotifyRequested, 0);
+}
+
+TEST_F(GoalsGoalTest, ARecalculatedPathKeepsItsGoalAndIsMarked)
+{
+    Node(NODE_PATHNODE, 0, 0);
+    Node(NODE_PATHNODE, 300, 0);
+    actor_s* self = Actor(TEAM_AXIS, 0, 0);
+    const float goal[3] = {300, 20, 0};
+    ASSERT_TRUE(Actor_FindPath(self, goal, 0, 0));
+    Place(self->ent, 100, 0);
+    Actor_RecalcPath(self);
+    ASSERT_TRUE(Actor_HasPath(self));
+    EXPECT_FLOAT_EQ(self->Path.vFinalGoal[1], 20.0f);
+    EXPECT_FLOAT_EQ(self->Path.pts[self->Path.wPathLen - 1].vOrigPoint[0], 100.0f) << "from where it stands";
+    EXPECT_TRUE(self->Path.flags & PATHFLAG_RECALC);
+    EXPECT_FALSE(self->Path.flags & PATHFLAG_ALLOW_NEGOTIATION);
+    EXPECT_FALSE(Actor_MayReacquireMove(self)) << "a path with no trim";
+    self->TrimInfo.iDelta = 1;
+    EXPECT_TRUE(Actor_MayReacquireMove(self));
+}
+} // namespace
