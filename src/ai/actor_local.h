@@ -123,6 +123,7 @@ enum ai_traverse_mode_t
 // Stance bits.
 enum ai_stance_e
 {
+    STANCE_BAD = 0,
     STANCE_STAND = 1,
     STANCE_CROUCH = 2,
     STANCE_PRONE = 4,

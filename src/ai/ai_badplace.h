@@ -9,6 +9,8 @@ void Path_MakeArcBadPlace(unsigned int name, int duration, int teamflags, const 
 void Path_MakeBrushBadPlace(unsigned int name, int duration, int teamflags, gentity_s* brush);
 void Path_RemoveBadPlace(unsigned int name);
 void G_RemoveAllActorCorpses();
+// Whether the point lies in a bad place of any team.
+bool Actor_BadPlace_IsPointInAnyBadPlace(float* point);
 
 // What the stand-ins were last asked, until the bad places and corpses are built.
 struct BadPlaceRequest

@@ -181,4 +181,3 @@ int Path_NodesVisible(const pathnode_t* a, const pathnode_t* b);
 // Whether the first link of from that leads to to carries a bad place for the team.
 bool Path_IsBadPlaceLink(int nodeNumFrom, int nodeNumTo, team_t team);
 // The stances (ai_stance_e bits) the node's spawn flags allow.
-int Path_AllowedStancesForNode(const pathnode_t* node);

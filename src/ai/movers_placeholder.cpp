@@ -1,5 +1,5 @@
-// The actors' orientation and paths, with the least behaviour until the AI is built: a body yaw request is
-// stored normalised, and there is no path to clear.
+// The actors' orientation, with the least behaviour until the AI is built: a body yaw request is stored
+// normalised.
 #include "ai/ai_actor_orient.h"
 
 #include "ai/actor_local.h"
@@ -10,5 +10,3 @@ void Actor_SetDesiredBodyAngle(ai_orient_t* orient, float yaw)
 {
     orient->fDesiredBodyYaw = AngleNormalize360(yaw);
 }
-
-void Actor_ClearPath(actor_s* actor) {}

@@ -8,23 +8,22 @@
 #include "ai/path_placeholder.h"
 
 #include "ai/ai_path.h"
+#include "ai/path_graph.h"
 #include "ai/ai_sentient.h"
 #include "ai/ai_state.h"
 
 #include <cmath>
 
-namespace
-{
-pathnode_t* g_placeholderNodes;
-int g_placeholderNodeCount;
-const uint8_t* g_placeholderVis;
-} // namespace
+// The graph lives in the level's path data, as the graph code keeps it.
+#define g_placeholderNodes (gameWorldCurrent->path.nodes)
+#define g_placeholderNodeCount (static_cast<int>(gameWorldCurrent->path.nodeCount))
+#define g_placeholderVis (gameWorldCurrent->path.pathVis)
 
 void Path_PlaceholderSetGraph(pathnode_t* nodes, int nodeCount, const uint8_t* visBits)
 {
-    g_placeholderNodes = nodes;
-    g_placeholderNodeCount = nodeCount;
-    g_placeholderVis = visBits;
+    gameWorldCurrent->path.nodes = nodes;
+    gameWorldCurrent->path.nodeCount = static_cast<unsigned int>(nodeCount);
+    gameWorldCurrent->path.pathVis = const_cast<uint8_t*>(visBits);
 }
 
 int Path_NodeCount()
@@ -118,29 +117,12 @@ bool Path_IsBadPlaceLink(int nodeNumFrom, int nodeNumTo, team_t team)
     return false;
 }
 
-int Path_AllowedStancesForNode(const pathnode_t* node)
-{
-    int stances = STANCE_ANY;
-    if (node->constant.spawnflags & 4)
-        stances &= ~STANCE_STAND;
-    if (node->constant.spawnflags & 8)
-        stances &= ~STANCE_CROUCH;
-    if (node->constant.spawnflags & 16)
-        stances &= ~STANCE_PRONE;
-    return stances;
-}
-
 pathnode_t* Sentient_NearestNode(sentient_s* self)
 {
     pathsort_t nodes[64];
     int count = 0;
     return Path_NearestNode(self->ent->r.currentOrigin, nodes, -2, 192.0f, &count, 64,
                             NEAREST_NODE_DO_HEIGHT_CHECK);
-}
-
-bool Actor_PointAtGoal(const float* point, const actor_goal_s* goal)
-{
-    return false;
 }
 
 void Actor_ClearPileUp(actor_s* self)
@@ -176,21 +158,9 @@ void Actor_AnimTryRun(actor_s* self)
     self->moveMode = 3;
 }
 
-bool Actor_CheckCoverApproach(actor_s* self)
-{
-    return false;
-}
-
-void Actor_CoverApproachNotify(actor_s* self) {}
-
 void Actor_ClearMoveHistory(actor_s* self)
 {
     self->moveHistoryIndex = 0;
-}
-
-bool Actor_IsAtGoal(actor_s* self)
-{
-    return false;
 }
 
 void Actor_AnimSpecific(actor_s* self, scr_animscript_t* script, ai_animmode_t animMode, bool repeat)
@@ -206,11 +176,6 @@ bool Actor_IsAnimScriptAlive(actor_s* self)
 void Actor_PreThink(actor_s* self) {}
 
 void Actor_UpdateOriginAndAngles(actor_s* self) {}
-
-void Actor_RecalcPath(actor_s* self)
-{
-    self->Path.flags |= PATHFLAG_RECALC;
-}
 
 void Actor_GetEyeOffset(actor_s* self, float* offset)
 {

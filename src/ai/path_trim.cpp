@@ -3,6 +3,7 @@
 #include "ai/ai_path.h"
 #include "ai/ai_state.h"
 #include "ai/path.h"
+#include "ai/path_claim.h"
 #include "script/scr_stringlist.h"
 
 #include <cmath>

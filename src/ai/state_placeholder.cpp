@@ -1,18 +1,8 @@
-// Least behaviour of what the state stack needs from the goal code until it is built: forgetting the
-// arrival position clears the two flags that request it.
+// Least behaviour of the state function tables until the state handlers are built: every state starts
+// and resumes, thinks without acting and has the default finish, suspend, touch and pain.
 #include "ai/actor_local.h"
-#include "ai/ai_actor_orient.h"
-
-void Actor_ClearArrivalPos(actor_s* self)
-{
-    self->arrivalInfo.animscriptOverrideRunTo = 0;
-    self->arrivalInfo.arrivalNotifyRequested = 0;
-}
-
 #include "ai/ai_state.h"
 
-// Until the state handlers are built every state starts and resumes, thinks without acting and has the
-// default finish, suspend, touch and pain.
 namespace
 {
 bool StartAny(actor_s*, ai_state_t)
