@@ -31,3 +31,6 @@ void Actor_ClearAllSuppressionFromEnemySentient(sentient_s* sentient);
 enum team_t : int;
 // "invalid", "axis", "allies", "neutral" or "dead".
 const char* Sentient_NameForTeam(team_t team);
+struct pathnode_t;
+// The cached nearest path node of the sentient, or null.
+pathnode_t* Sentient_NearestNode(sentient_s* self);
