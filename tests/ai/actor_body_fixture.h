@@ -12,6 +12,9 @@
 #include "core/cmd.h"
 #include "core/dvar.h"
 #include "game/g_dvars.h"
+#include "game_script/game_script.h"
+#include "game_script/scr_const.h"
+#include "game_script/scr_data.h"
 #include "server/sv_game.h"
 #include "support/static_pools.h"
 #include "tests/collision/cm_fixture.h"
@@ -37,11 +40,15 @@ class ActorBodyTest : public GameScriptTest
         Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
         G_RegisterDvars();
         world_ = OneBox(-2048, -2048, -16, 2048, 2048, 0);
+        g_scr_data = {};
+        GScr_LoadConsts();
         Com_ClearCallTrace();
     }
 
     void TearDown() override
     {
+        scr_const = {};
+        g_scr_data = {};
         CM_Shutdown();
         Dvar_Shutdown();
         Cmd_Shutdown();

@@ -249,12 +249,15 @@ TEST_F(ActorMoveTest, InTheAirAnyMoveAwayStands)
 {
     actor_s* a = Fresh(0, 0, 200);
     actor_s* b = Fresh(10, 0, 200);
-    Fresh(-31, 0, 200);
+    actor_s* c = Fresh(-31, 0, 200);
     a->Physics.groundEntNum = ENTITYNUM_NONE;
+    a->Physics.vVelocity[0] = -40.0f; // in the air the body keeps its own speed
     a->pCloseEnt.setEnt(b->ent);
     EXPECT_TRUE(Actor_PhysicsMoveAway(a));
-    EXPECT_LT(a->Physics.vOrigin[0], -1.0f);
+    EXPECT_NEAR(a->Physics.vOrigin[0], -2.0f, 1e-3f); // within 30 of c, and yet it stands
+    EXPECT_EQ(c->pCloseEnt.ent(), a->ent);
     a->pCloseEnt.setEnt(nullptr);
+    c->pCloseEnt.setEnt(nullptr);
 }
 
 TEST_F(ActorMoveTest, StillPlayerPushesSidewaysOfItsView)

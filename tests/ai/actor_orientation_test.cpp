@@ -312,4 +312,20 @@ TEST_F(ActorOrientationTest, HeadWithAZeroAnimationScaleStaysFinite)
     EXPECT_TRUE(std::isfinite(actor_->lookAtInfo.fLookAtTurnAngle));
     EXPECT_GT(CallCount("Actor_AnimSetCompleteGoalWeight"), 0);
 }
+
+TEST_F(ActorOrientationTest, HeadStraightAheadWhileTheScaleBlendsUpFromZero)
+{
+    Actor_InitLookAt(actor_);
+    Actor_SetLookAtAnimNodes(actor_, 1, 2, 3);
+    Actor_SetLookAtYawLimits(actor_, 0.0f, 0.0f, 0.0f);
+    Actor_SetLookAtYawLimits(actor_, 30.0f, 30.0f, 1.0f); // both still 0 now
+    SetBodyYaw(0.0f);
+    const float ahead[3] = {100.0f, 0.0f, 64.0f};
+    Actor_SetLookAt(actor_, ahead, 120.0f);
+    Com_ClearCallTrace();
+    Actor_UpdateLookAt(actor_);
+    EXPECT_EQ(actor_->lookAtInfo.fLookAtTurnAngle, 0.0f);
+    // Straight ahead only: the sides stay at no weight.
+    EXPECT_EQ(CallCount("Actor_AnimSetCompleteGoalWeight"), 1);
+}
 } // namespace

@@ -267,16 +267,20 @@ TEST_F(ActorPhysicsTest, FoliageSoundsBySpeedAndInterval)
     EXPECT_EQ(ent->s.eventSequence, before + 3);
 }
 
-TEST_F(ActorPhysicsTest, FoliageWithAnEmptySpeedRangeIsFinite)
+TEST_F(ActorPhysicsTest, FoliageWithAnEmptySpeedRangeCountsAsFast)
 {
     AddBox(-200, -200, 0, 200, 200, 40, CONTENTS_FOLIAGE);
     BuildWorld();
     Dvar_SetFloatByName("bg_foliagesnd_maxspeed", 40.0f);
     actor_s* a = SpawnActor(0, 0, 0);
-    level.time = 10000;
     a->Physics.vVelocity[0] = 40.0f;
+    a->Physics.foliageSoundTime = 9600;
+    level.time = 10000;
+    Actor_PostPhysics(&a->Physics); // 400 ms since the last: not yet at the fast interval
+    EXPECT_EQ(a->Physics.foliageSoundTime, 9600);
+    level.time = 10101;
     Actor_PostPhysics(&a->Physics);
-    EXPECT_EQ(a->Physics.foliageSoundTime, 10000);
+    EXPECT_EQ(a->Physics.foliageSoundTime, 10101);
 }
 
 TEST_F(ActorPhysicsTest, ZeroFrameTimeMovesNothing)
