@@ -4,6 +4,7 @@
 
 #include "ai/actor_move.h"
 #include "ai/actor_orientation.h"
+#include "game/g_link.h"
 #include "game/g_random.h"
 #include "game/g_scr_entity.h"
 
@@ -353,5 +354,66 @@ TEST_F(ActorMoveTest, CheckCollisionsTakesTheFirstNearActor)
     Actor_CheckCollisions(a);
     EXPECT_EQ(a->pCloseEnt.ent(), near->ent);
     a->pCloseEnt.setEnt(nullptr);
+}
+
+TEST_F(ActorMoveTest, FailedPathStepsMoveStraightByTheWish)
+{
+    struct Case
+    {
+        bool inSolid;
+        float lookaheadZ;
+        float wishZ;
+    } cases[] = {
+        {true, 0.0f, 0.0f},  // the physics could not move the body
+        {false, 5.0f, 3.0f}, // a steep climb that did not rise
+    };
+    AddBox(500, -100, 0, 700, 100, 200);
+    BuildWorld(); // again, with the box
+    for (const Case& c : cases)
+    {
+        actor_s* a = Fresh(c.inSolid ? 600.0f : 0.0f, 0, 0);
+        a->eAnimMode = AI_ANIM_MOVE_CODE;
+        a->moveMode = 3;
+        a->Path.wPathLen = 2;
+        a->Path.wDodgeEntity = 5;
+        a->Path.fLookaheadAmount = 10.0f;
+        a->Path.lookaheadDir[0] = 1.0f;
+        a->Path.lookaheadDir[2] = c.lookaheadZ;
+        a->Physics.ePhysicsType = AIPHYS_NORMAL_ABSOLUTE;
+        a->Physics.vVelocity[2] = c.inSolid ? 50.0f : 0.0f;
+        a->Physics.vWishDelta[0] = 4.0f;
+        a->Physics.vWishDelta[2] = c.wishZ;
+        const float start[3] = {a->ent->r.currentOrigin[0], a->ent->r.currentOrigin[1],
+                                a->ent->r.currentOrigin[2]};
+        Actor_DoMove(a);
+        EXPECT_NEAR(a->ent->r.currentOrigin[0], start[0] + 4.0f, 1e-4f) << c.inSolid;
+        EXPECT_NEAR(a->ent->r.currentOrigin[2], start[2] + c.wishZ, 1e-4f) << c.inSolid;
+        EXPECT_EQ(a->Physics.vVelocity[2], 0.0f);
+        EXPECT_EQ(a->Path.wDodgeEntity, ENTITYNUM_NONE);
+        EXPECT_EQ(a->Path.fLookaheadAmount, 64.0f);
+        SV_UnlinkEntity(a->ent);
+        a->inuse = 0;
+    }
+}
+
+TEST_F(ActorMoveTest, LinkedActorFollowsItsParentWithoutPhysics)
+{
+    gentity_s* parent = G_Spawn();
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    G_SetOrigin(parent, origin);
+    actor_s* a = Fresh(10, 0, 0);
+    ASSERT_EQ(G_EntLinkTo(a->ent, parent, 0), 1);
+    const float moved[3] = {50.0f, 0.0f, 0.0f};
+    G_SetOrigin(parent, moved);
+    a->eAnimMode = AI_ANIM_USE_POS_DELTAS;
+    a->Physics.vVelocity[0] = 30.0f;
+    a->Physics.vWishDelta[0] = 3.0f;
+    const float bodyBefore = a->Physics.vOrigin[0];
+    Actor_UpdateOriginAndAngles(a);
+    EXPECT_NEAR(a->ent->r.currentOrigin[0], 60.0f, 1e-3f);
+    EXPECT_EQ(a->Physics.vOrigin[0], bodyBefore); // no physics step
+    EXPECT_EQ(a->Physics.vVelocity[0], 0.0f);
+    EXPECT_EQ(a->Physics.vWishDelta[0], 0.0f);
+    G_EntUnlink(a->ent);
 }
 } // namespace
