@@ -4,6 +4,7 @@
 
 #include "ai/actor_move.h"
 #include "ai/actor_orientation.h"
+#include "ai/ai_actor.h"
 #include "ai/ai_path.h"
 #include "game/g_scr_entity.h"
 
@@ -327,5 +328,20 @@ TEST_F(ActorOrientationTest, HeadStraightAheadWhileTheScaleBlendsUpFromZero)
     EXPECT_EQ(actor_->lookAtInfo.fLookAtTurnAngle, 0.0f);
     // Straight ahead only: the sides stay at no weight.
     EXPECT_EQ(CallCount("Actor_AnimSetCompleteGoalWeight"), 1);
+}
+
+TEST_F(ActorOrientationTest, EyeWithoutAModelSitsAboveTheOrigin)
+{
+    Actor_SetLookAngles(actor_, 0.0f, 90.0f);
+    actor_->eyeInfo.mat.quat[0] = 1.0f;
+    Actor_UpdateEyeInformation(actor_);
+    EXPECT_EQ(actor_->eyeInfo.time, level.time);
+    EXPECT_EQ(actor_->eyeInfo.mat.quat[0], 0.0f);
+    EXPECT_NEAR(actor_->eyeInfo.pos[2], actor_->ent->r.currentOrigin[2] + 64.0f, 1e-4f);
+    EXPECT_NEAR(actor_->eyeInfo.dir[1], 1.0f, 1e-5f);
+    // Once per level time.
+    actor_->eyeInfo.pos[2] = 0.0f;
+    Actor_UpdateEyeInformation(actor_);
+    EXPECT_EQ(actor_->eyeInfo.pos[2], 0.0f);
 }
 } // namespace
