@@ -37,7 +37,6 @@ namespace
 {
 constexpr int AI_PHYS_DEFAULT_MASK = 0x2820011;
 constexpr int AI_PHYS_DEFAULT_MSEC = 50;
-constexpr int FL_NO_DODGE = 0x400; // entity flag: the body is never dodged around
 constexpr float UNSTICK_RADIUS = 384.0f;
 constexpr float UNSTICK_HALF_HEIGHT = 128.0f;
 constexpr int UNSTICK_MAX_NODES = 64;
@@ -291,7 +290,7 @@ bool Actor_IsDodgeEntity(actor_s* self, int entnum)
     const gentity_s* ent = &g_entities[entnum];
     if (ent->sentient)
         return self->iTeamMoveDodgeTime > level.time;
-    if (ent->flags & FL_NO_DODGE)
+    if (ent->flags & FL_OBSTACLE)
         return false;
     return self->Path.iPathTime > ent->iDisconnectTime;
 }

@@ -416,4 +416,60 @@ TEST_F(ActorMoveTest, LinkedActorFollowsItsParentWithoutPhysics)
     EXPECT_EQ(a->Physics.vWishDelta[0], 0.0f);
     G_EntUnlink(a->ent);
 }
+
+TEST_F(ActorMoveTest, DodgeEntities)
+{
+    actor_s* a = Fresh(0, 0, 0);
+    actor_s* other = Fresh(100, 0, 0);
+    gentity_s* crate = G_Spawn();
+    a->Path.iPathTime = 2000;
+    a->iTeamMoveDodgeTime = level.time + 1;
+    EXPECT_TRUE(Actor_IsDodgeEntity(a, other->ent->s.number));
+    a->iTeamMoveDodgeTime = level.time;
+    EXPECT_FALSE(Actor_IsDodgeEntity(a, other->ent->s.number));
+    crate->iDisconnectTime = 1999;
+    EXPECT_TRUE(Actor_IsDodgeEntity(a, crate->s.number)); // the path is newer than its disconnection
+    crate->iDisconnectTime = 2000;
+    EXPECT_FALSE(Actor_IsDodgeEntity(a, crate->s.number));
+    crate->iDisconnectTime = 0;
+    crate->flags |= FL_OBSTACLE;
+    EXPECT_FALSE(Actor_IsDodgeEntity(a, crate->s.number));
+}
+
+TEST_F(ActorMoveTest, PathStepsBlockedByWallsAndBodies)
+{
+    AddBox(20, -100, 0, 60, 100, 200);
+    BuildWorld(); // again, with the wall
+    auto walker = [this](float y)
+    {
+        actor_s* a = Fresh(0, y, 0);
+        a->eAnimMode = AI_ANIM_MOVE_CODE;
+        a->moveMode = 3;
+        a->Path.wPathLen = 2;
+        a->Path.fLookaheadAmount = 100.0f;
+        a->Path.lookaheadDir[0] = 1.0f;
+        a->Path.iPathTime = level.time;
+        a->Physics.ePhysicsType = AIPHYS_NORMAL_ABSOLUTE;
+        a->Physics.vWishDelta[0] = 8.0f;
+        return a;
+    };
+
+    // Head-on into the wall: the path is recomputed, and when that finds nothing new the step goes
+    // straight through by the wish.
+    actor_s* a = walker(0.0f);
+    a->ent->r.currentOrigin[0] = a->Physics.vOrigin[0] = 4.5f;
+    Actor_DoMove(a);
+    EXPECT_EQ(CallCount("Actor_RecalcPath"), 1);
+    EXPECT_NEAR(a->ent->r.currentOrigin[0], 12.5f, 1e-4f);
+
+    // Into a body: it becomes the path's dodge entity and stays the hit entity.
+    actor_s* b = walker(300.0f);
+    actor_s* blocker = Fresh(31, 300, 0);
+    Actor_DoMove(b);
+    EXPECT_EQ(b->Path.wDodgeEntity, blocker->ent->s.number);
+    EXPECT_EQ(b->Path.wDodgeCount, -1);
+    EXPECT_EQ(b->Physics.iHitEntnum, blocker->ent->s.number);
+    EXPECT_LT(b->ent->r.currentOrigin[0], 1.5f);
+    EXPECT_EQ(CallCount("Actor_RecalcPath"), 1);
+}
 } // namespace
