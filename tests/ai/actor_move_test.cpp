@@ -472,4 +472,25 @@ TEST_F(ActorMoveTest, PathStepsBlockedByWallsAndBodies)
     EXPECT_LT(b->ent->r.currentOrigin[0], 1.5f);
     EXPECT_EQ(CallCount("Actor_RecalcPath"), 1);
 }
+
+TEST_F(ActorMoveTest, ProneBlendFollowsTheWaistToTorsoPitch)
+{
+    actor_s* a = Fresh(0, 0, 0);
+    a->fInvProneAnimLowPitch = 0.05f;
+    a->fInvProneAnimHighPitch = 0.1f;
+    a->ProneInfo.fWaistPitch = 350.0f;
+    a->ProneInfo.fTorsoPitch = 0.0f; // a difference of -10
+    a->fProneLastDiff = -10.0f;
+    Actor_UpdateProneInformation(a, 0); // forced, though unchanged
+    EXPECT_EQ(CallCount("Actor_AnimSetGoalWeight"), 3);
+    EXPECT_NEAR(a->fProneLastDiff, -10.0f, 1e-3f);
+
+    a->ProneInfo.fWaistPitch = 20.0f;
+    a->fProneLastDiff = 20.0f;
+    Com_ClearCallTrace();
+    Actor_UpdateProneInformation(a, 1); // checked on flat ground: pitches level, weights updated
+    EXPECT_EQ(a->bProneOK, 1);
+    EXPECT_EQ(CallCount("Actor_AnimSetGoalWeight"), 3);
+    EXPECT_NEAR(a->fProneLastDiff, a->ProneInfo.fWaistPitch - a->ProneInfo.fTorsoPitch, 1e-3f);
+}
 } // namespace
