@@ -34,6 +34,10 @@ constexpr float MIN_WALK_NORMAL = 0.3f;
 colgeom_visitor_inlined_t<AI_PHYS_PROXIMITY_PRIMS> s_proximity[MAX_GAME_ACTORS];
 unsigned int s_proximityGeneration[MAX_GAME_ACTORS];
 
+// The mode each entity's body last moved with. The move step resets the record's mode once the move is
+// done, before the frame's footsteps are counted; they go by the mode the body actually moved with.
+aiphys_t s_movedType[MAX_GENTITIES];
+
 void EmptyCache(colgeom_visitor_inlined_t<AI_PHYS_PROXIMITY_PRIMS>* cache)
 {
     cache->nprims = 0;
@@ -536,6 +540,8 @@ int Actor_Physics(actor_physics_t* pPhys)
     pPhys->iHitEntnum = ENTITYNUM_NONE;
     pPhys->iNumTouch = 0;
     pPhys->bDeflected = 0;
+    if (pPhys->iEntNum >= 0 && pPhys->iEntNum < MAX_GENTITIES)
+        s_movedType[pPhys->iEntNum] = pPhys->ePhysicsType;
     if (pPhys->groundEntNum == ENTITYNUM_WORLD && pPhys->vWishDelta[0] == 0.0f &&
         pPhys->vWishDelta[1] == 0.0f && pPhys->vWishDelta[2] == 0.0f)
     {
@@ -594,7 +600,9 @@ void AIPhys_Footsteps()
     g_pPhys->iFootstepTimer = 0;
     if (g_pPhys->groundEntNum == ENTITYNUM_NONE)
         return;
-    const aiphys_t type = g_pPhys->ePhysicsType;
+    aiphys_t type = g_pPhys->ePhysicsType;
+    if (type == AIPHYS_BAD && g_pPhys->iEntNum >= 0 && g_pPhys->iEntNum < MAX_GENTITIES)
+        type = s_movedType[g_pPhys->iEntNum];
     if (type != AIPHYS_NORMAL_ABSOLUTE && type != AIPHYS_NORMAL_RELATIVE &&
         type != AIPHYS_ZONLY_PHYSICS_RELATIVE)
         return;

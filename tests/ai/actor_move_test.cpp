@@ -493,4 +493,30 @@ TEST_F(ActorMoveTest, ProneBlendFollowsTheWaistToTorsoPitch)
     EXPECT_EQ(CallCount("Actor_AnimSetGoalWeight"), 3);
     EXPECT_NEAR(a->fProneLastDiff, a->ProneInfo.fWaistPitch - a->ProneInfo.fTorsoPitch, 1e-3f);
 }
+
+TEST_F(ActorMoveTest, FootstepsCountTheModeTheBodyMovedWith)
+{
+    struct Case
+    {
+        aiphys_t type;
+        int timer;
+    } cases[] = {
+        {AIPHYS_NORMAL_RELATIVE, 150},
+        {AIPHYS_NOCLIP, 0},
+        {AIPHYS_NOGRAVITY, 0},
+    };
+    for (const Case& c : cases)
+    {
+        actor_s* a = Fresh(0, 0, 0);
+        a->Physics.iFootstepTimer = 100;
+        a->Physics.ePhysicsType = c.type;
+        a->Physics.vWishDelta[0] = 2.0f;
+        Actor_DoMove(a);
+        ASSERT_EQ(a->Physics.ePhysicsType, AIPHYS_BAD);
+        Actor_PostPhysics(&a->Physics);
+        EXPECT_EQ(a->Physics.iFootstepTimer, c.timer) << c.type;
+        SV_UnlinkEntity(a->ent);
+        a->inuse = 0;
+    }
+}
 } // namespace
