@@ -74,3 +74,8 @@ void Actor_PathEndActions(actor_s* self);
 void Actor_UpdateDesiredChainPos(actor_s* self);
 void Actor_UpdateDesiredChainPosInternal(actor_s* self, int iFollowMin, int iFollowMax,
                                          sentient_s* pGoalSentient);
+// An actor's goals, the paths to them and what happens at a path's end.
+#pragma once
+
+struct actor_s;
+struct pathnode_t;

@@ -187,11 +187,6 @@ gentity_s* Actor_IsKnownEnemyInRegion(actor_s* self, gentity_s* volume, const fl
     return nullptr;
 }
 
-void Actor_SetOrientMode(actor_s* self, ai_orient_mode_t eOrientMode)
-{
-    self->CodeOrient.eMode = eOrientMode;
-}
-
 void Actor_SetAnimScript(actor_s* self, scr_animscript_t* pAnimScriptFunc, unsigned char moveMode,
                          ai_animmode_t animMode, scriptAnimAIFunctionTypes_t functionType)
 {

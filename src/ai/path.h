@@ -86,3 +86,5 @@ bool Path_MayFaceEnemy(const path_t* path, const float* enemyDir, const float* u
 // The actor's suppression lines as 2D planes; returns their count (at most MAX_SUPPRESSANTS).
 int Actor_GetSuppressionPlanes(actor_s* self, float (*normals)[2], float* dists);
 bool Actor_IsSuppressedInAnyway(actor_s* self);
+// A node from which self would face other; info may be null.
+pathnode_t* Path_FindFacingNode(sentient_s* pSelf, sentient_s* pOther, sentient_info_t* pInfo);

@@ -125,19 +125,6 @@ pathnode_t* Sentient_NearestNode(sentient_s* self)
                             NEAREST_NODE_DO_HEIGHT_CHECK);
 }
 
-void Actor_ClearPileUp(actor_s* self)
-{
-    self->pPileUpActor = nullptr;
-    self->pPileUpEnt = nullptr;
-}
-
-void Actor_UpdatePileUp(actor_s* self) {}
-
-bool Actor_IsMoving(actor_s* self)
-{
-    return self->eAnimMode == AI_ANIM_MOVE_CODE && self->moveMode != 0;
-}
-
 void Actor_AnimStop(actor_s* self, scr_animscript_t* script)
 {
     self->moveMode = 0;
@@ -158,11 +145,6 @@ void Actor_AnimTryRun(actor_s* self)
     self->moveMode = 3;
 }
 
-void Actor_ClearMoveHistory(actor_s* self)
-{
-    self->moveHistoryIndex = 0;
-}
-
 void Actor_AnimSpecific(actor_s* self, scr_animscript_t* script, ai_animmode_t animMode, bool repeat)
 {
     self->eAnimMode = animMode;
@@ -174,8 +156,6 @@ bool Actor_IsAnimScriptAlive(actor_s* self)
 }
 
 void Actor_PreThink(actor_s* self) {}
-
-void Actor_UpdateOriginAndAngles(actor_s* self) {}
 
 void Actor_GetEyeOffset(actor_s* self, float* offset)
 {
