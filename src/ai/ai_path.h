@@ -159,3 +159,19 @@ int Path_IsDynamicBlockingEntity(gentity_s* ent);
 void Path_DisconnectPathsForEntity(gentity_s* ent);
 // Reconnects the path links the entity had disconnected.
 void Path_ConnectPathsForEntity(gentity_s* ent);
+
+struct badplace_arc_t;
+enum team_t : int;
+// Add delta to the per-team bad-place counts (teams of teamflags) of the path links the place covers.
+void Path_UpdateArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta);
+void Path_UpdateBrushBadPlaceCount(gentity_s* brushEnt, int teamflags, int delta);
+void Path_UpdateLimitedDepthArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta, int depth);
+bool Path_IsNodeInArc(pathnode_t* node, const float* origin, float radius, float angle0, float angle1,
+                      float halfHeight);
+// Nodes whose type bit is in typeFlags within the 2D radius and the half height of origin; fills node only.
+int Path_NodesInCylinder(const float* origin, float radius, float halfHeight, pathsort_t* nodes, int maxNodes,
+                         int typeFlags);
+bool Path_CanClaimNode(const pathnode_t* node, sentient_s* claimer);
+void Path_MarkNodeInvalid(pathnode_t* node, team_t team);
+// Nodes with links before nodes without; otherwise by metric ascending.
+bool Path_CompareNodesIncreasing(const pathsort_t& a, const pathsort_t& b);

@@ -31,3 +31,8 @@ void Actor_ClearAllSuppressionFromEnemySentient(sentient_s* sentient);
 enum team_t : int;
 // "invalid", "axis", "allies", "neutral" or "dead".
 const char* Sentient_NameForTeam(team_t team);
+// Top of the head above the eye: 10 for a player, 6 for an actor.
+float Sentient_GetHeadHeight(const sentient_s* self);
+struct pathnode_t;
+// Claims the node for the sentient; null gives up the claim.
+void Sentient_ClaimNode(sentient_s* self, pathnode_t* node);

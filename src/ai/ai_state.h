@@ -9,3 +9,6 @@ bool Actor_PushState(actor_s* self, ai_state_t state);
 void Actor_PopState(actor_s* self);
 // Ends the actor's animation script.
 void Actor_KillAnimScript(actor_s* self);
+// Queues a replacement of the current state.
+void Actor_SetState(actor_s* self, ai_state_t state);
+void Actor_SetOrientMode(actor_s* self, ai_orient_mode_t mode);
