@@ -13,8 +13,6 @@
 #include "game/g_random.h"
 #include "game_script/scr_data.h"
 
-#include <algorithm>
-
 namespace
 {
 constexpr int COVER_TYPE_MASK = 0x41FFC;
@@ -87,8 +85,15 @@ int Actor_BadPlace_FindSafeNodeOutsideBadPlace(actor_s* self, pathsort_t* potent
         potentialNodes[count] = {node, metric, 0.0f};
         ++count;
     }
-    if (count > 1)
-        std::stable_sort(potentialNodes, potentialNodes + count, Path_CompareNodesIncreasing);
+    // An insertion sort: no allocation inside the frame, and equal candidates keep the order found.
+    for (int i = 1; i < count; ++i)
+    {
+        const pathsort_t entry = potentialNodes[i];
+        int j = i;
+        for (; j > 0 && Path_CompareNodesIncreasing(entry, potentialNodes[j - 1]); --j)
+            potentialNodes[j] = potentialNodes[j - 1];
+        potentialNodes[j] = entry;
+    }
     return count;
 }
 

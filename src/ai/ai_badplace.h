@@ -71,7 +71,7 @@ int Path_FindBadPlace(unsigned int name);
 void Path_FreeBadPlace(int index);
 void Path_RemoveBadPlace(unsigned int name);
 void Path_RemoveBadPlace(int index);
-// Called when an entity is freed: its brush places go at the next update.
+// Called when an entity is freed: its brush places leave at once, while its bounds still stand.
 void Path_RemoveBadPlaceEntity(gentity_s* ent);
 void Path_UpdateBadPlaceCount(badplace_t* place, int delta);
 // Every frame from the path update: frees what is marked, makes the queued places, marks the expired.

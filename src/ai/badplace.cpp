@@ -32,6 +32,10 @@ constexpr scriptInstance_t SV = SCRIPTINSTANCE_SERVER;
 constexpr int BADPLACE_DEPTH = 10;
 constexpr float POINT_RADIUS = 15.0f;
 
+// A place left outside the update (its volume entity was freed, or its slot was taken over): the next
+// update re-checks the fleeing actors as it does for the places it frees itself.
+bool s_leftSinceUpdate;
+
 bool IsArcType(int type)
 {
     return type == BADPLACE_ARC || type == BADPLACE_REALLY_BAD_ARC || type == BADPLACE_LIMITED_DEPTH_ARC;
@@ -73,6 +77,7 @@ void Path_InitBadPlaces()
     std::memset(g_badplaces, 0, sizeof(g_badplaces));
     std::memset(gFreePendingBadPlaces, 0, sizeof(gFreePendingBadPlaces));
     gPendedBadPlaceCount = 0;
+    s_leftSinceUpdate = false;
 }
 
 void Path_ShutdownBadPlaces()
@@ -128,6 +133,7 @@ badplace_t* Path_AllocBadPlace(unsigned int name, int duration, badplace_parms_t
     {
         index = TakeoverSlot();
         FreeSlotNow(index);
+        s_leftSinceUpdate = true;
     }
     badplace_t* place = &g_badplaces[index];
     std::memset(place, 0, sizeof(*place));
@@ -230,11 +236,15 @@ void Path_RemoveBadPlace(int index)
 
 void Path_RemoveBadPlaceEntity(gentity_s* ent)
 {
-    // Every brush place of the entity goes: one left behind would keep the freed entity as its volume.
+    // The entity is cleared once freed: its places leave now, while the links it covers can still be
+    // found from its bounds, and none is left with a freed entity as its volume.
     for (int i = 0; i < MAX_BADPLACES; ++i)
     {
         if (g_badplaces[i].type == BADPLACE_BRUSH && g_badplaces[i].parms.brush.volume == ent)
-            Path_FreeBadPlace(i);
+        {
+            FreeSlotNow(i);
+            s_leftSinceUpdate = true;
+        }
     }
 }
 
@@ -259,7 +269,8 @@ void Path_UpdateBadPlaceCount(badplace_t* place, int delta)
 
 void Path_UpdateBadPlaces()
 {
-    bool freed = false;
+    bool freed = s_leftSinceUpdate;
+    s_leftSinceUpdate = false;
     for (int i = 0; i < MAX_BADPLACES; ++i)
     {
         if (!gFreePendingBadPlaces[i])

@@ -37,7 +37,8 @@ void Path_UpdateArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta)
 
 void Path_UpdateBrushBadPlaceCount(gentity_s* brushEnt, int teamflags, int delta)
 {
-    (void)brushEnt;
+    if (!brushEnt->r.inuse)
+        ++g_combatPlaceholder.countsOnFreedVolume;
     CountLinks(teamflags, delta);
 }
 

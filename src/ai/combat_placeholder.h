@@ -9,6 +9,8 @@ struct CombatPlaceholder
 {
     // The link counts each team holds from the bad places (team index 0..3).
     int badPlaceLinkCount[4];
+    // Counts asked of a brush entity no longer in use (its links could not be found from its bounds).
+    int countsOnFreedVolume;
     // The nodes the cylinder query searches.
     pathnode_t* nodes;
     int nodeCount;

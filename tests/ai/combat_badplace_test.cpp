@@ -182,11 +182,19 @@ TEST_F(CombatBadPlaceTest, ABrushLeavesWithItsEntity)
     EXPECT_FALSE(Actor_IsInAnyBadPlace(out));
     EXPECT_EQ(Links(), (std::array<int, 4>{0, 1, 0, 0}));
 
+    // The place leaves with the entity, its links counted off while the entity still has its bounds;
+    // the fleeing actors are re-checked at the next update.
+    in->eState[0] = AIS_BADPLACE_FLEE;
+    in->aiBadPlace = AI_BADPLACE_NORMAL;
     G_FreeEntity(brush);
-    EXPECT_EQ(Used(), 1) << "the entity's place goes at the next update";
+    EXPECT_EQ(Used(), 0);
+    EXPECT_EQ(Links(), (std::array<int, 4>{}));
+    EXPECT_EQ(g_combatPlaceholder.countsOnFreedVolume, 0);
+    EXPECT_EQ(in->aiBadPlace, AI_BADPLACE_NORMAL);
     Path_UpdateBadPlaces();
     EXPECT_EQ(Used(), 0);
     EXPECT_EQ(Links(), (std::array<int, 4>{}));
+    EXPECT_EQ(in->aiBadPlace, AI_BADPLACE_NONE);
 }
 
 TEST_F(CombatBadPlaceTest, QueuedReallyBadPlacesAreMadeAtTheNextUpdate)

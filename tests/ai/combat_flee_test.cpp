@@ -31,7 +31,7 @@ class CombatFleeTest : public CombatTest
     void SetUp() override
     {
         CombatTest::SetUp();
-        nodes_.assign(8, pathnode_t{});
+        nodes_.assign(12, pathnode_t{});
         g_combatPlaceholder.nodes = nodes_.data();
         g_combatPlaceholder.nodeCount = 0;
         g_combatPlaceholder.findPath = Reachable;
@@ -106,8 +106,9 @@ TEST_F(CombatFleeTest, CoverWinsOverAPlainNodeUpToAboutFivePercentFarther)
     for (const Case& c : {Case{100, 110, false}, Case{100, 105, true}, Case{150, 140, true}})
     {
         Path_InitBadPlaces();
+        nodes_.assign(12, pathnode_t{});
+        g_combatPlaceholder.nodes = nodes_.data();
         g_combatPlaceholder.nodeCount = 0;
-        nodes_.assign(8, pathnode_t{});
         actor_s* actor = Actor(0, 0, 0);
         pathnode_t* plain = Node(c.plain, 0);
         pathnode_t* cover = Node(0, c.cover, NODE_COVER_STAND);
@@ -128,14 +129,17 @@ TEST_F(CombatFleeTest, NodesInsideAPlaceTakenUnreachableOrOutOfReachAreSkipped)
     Node(0, 0)->constant.type = NODE_BADNODE; // never a candidate
     pathnode_t* far = Node(0, -300);          // beyond radius + 100
     pathnode_t* safe = Node(0, -150);
+    pathnode_t* unlinked = Node(0, 100); // nearer, but without links it sorts last
+    unlinked->constant.totalLinkCount = 0;
     g_unreachable = {unreachable};
     PlaceAtOrigin();
 
     pathsort_t list[MAX_BADPLACE_FLEE_NODES];
     const int count = Actor_BadPlace_FindSafeNodeOutsideBadPlace(actor, list, 164.0f);
-    ASSERT_EQ(count, 2);
+    ASSERT_EQ(count, 3);
     EXPECT_EQ(list[0].node, unreachable);
     EXPECT_EQ(list[1].node, safe);
+    EXPECT_EQ(list[2].node, unlinked);
     EXPECT_FLOAT_EQ(list[1].metric, 150.0f * 150.0f);
     actor->aiBadPlace = AI_BADPLACE_NORMAL;
     ASSERT_TRUE(Actor_BadPlace_AttemptEscape(actor));
