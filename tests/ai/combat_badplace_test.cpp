@@ -142,6 +142,14 @@ TEST_F(CombatBadPlaceTest, LifetimeAnnouncementsAndExpiry)
     Frame();
     EXPECT_EQ(Used(), 0);
     EXPECT_EQ(g_combatPlaceholder.arcEvents, 2);
+
+    // A duration past the end of the int range lasts as long as an int can, rather than wrapping into
+    // the past.
+    Path_MakeArcBadPlace(0, 0x7FFFFFFF, 14, &arc);
+    EXPECT_EQ(g_badplaces[0].endtime, BADPLACE_NEVER_ENDS);
+    level.time += 1000;
+    Frame();
+    EXPECT_EQ(Used(), 1);
 }
 
 TEST_F(CombatBadPlaceTest, EachTypeIsAnnouncedWithItsOwnEvent)
