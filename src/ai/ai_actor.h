@@ -72,3 +72,33 @@ struct ScriptFunctions;
 // Takes a turret entity's anim script handle into its weapon's record (the level's spawn variables hold
 // the entity), or clears the record.
 void SP_turret_XAnimPrecache(ScriptFunctions* functions, const char* classname);
+
+// The muzzle tag's position and direction (forward may be null); false when the tag cannot be found.
+bool Actor_GetMuzzleInfo(actor_s* self, float* origin, float* forward);
+// Sight trace from the actor's eye to the point, ignoring ent.
+bool Actor_CanSeeEntityPoint(actor_s* self, const float* point, const gentity_s* ent);
+bool Actor_IsUsingTurret(actor_s* self);
+struct sentient_s;
+// The entity of the sentient's target, or null; that entity's sentient (null when it is none).
+gentity_s* Actor_GetTargetEntity(actor_s* self);
+sentient_s* Actor_GetTargetSentient(actor_s* self);
+// Whether the actor's origin, with a radius of 15, lies inside the arc.
+bool Actor_IsInsideArc(actor_s* self, const float* origin, float radius, float angle0, float angle1,
+                       float halfHeight);
+// Every actor with a path trims it at its first bad-place link.
+void Actor_BadPlacesChanged();
+struct pathnode_t;
+// A path to the node; the first form ignores bad places exactly when the actor's awareness is 0.
+bool Actor_FindPathToNode(actor_s* self, pathnode_t* node, int bSuppressable);
+bool Actor_FindPathToNode(actor_s* self, pathnode_t* node, int bSuppressable, int bIgnoreBadplaces);
+bool Actor_HasPath(actor_s* self);
+void Actor_ClearKeepClaimedNode(actor_s* self);
+bool Actor_Cover_IsValidCover(actor_s* self, const pathnode_t* node);
+void Actor_PreThink(actor_s* self);
+void Actor_PostThink(actor_s* self);
+void Actor_TeamMoveBlockedClear(actor_s* self);
+void Actor_MoveAlongPathWithTeam(actor_s* self, bool bRun, bool bUseGoalWeight, bool bIgnoreClosedDoor);
+struct scr_animscript_t;
+void Actor_AnimStop(actor_s* self, scr_animscript_t* script);
+// The sentient has a claimed node and the actor's origin is within dist of it.
+bool Actor_NearClaimNode(actor_s* self, float dist);

@@ -1,9 +1,11 @@
 // The AI's part of a level's life, with the least behaviour until the AI and navigation are built: a
-// level has no path nodes, bad places, sentients, actors, turrets, corpses or grenade hints, so their records
-// start empty and there is nothing to set up, update or release.
+// level has no path nodes, sentients, actors, turrets, corpses or grenade hints, so their records
+// start empty and there is nothing to set up, update or release; the bad places are set up, updated
+// and released with the paths.
 #include "ai/ai_level.h"
 
 #include "ai/actor_events.h"
+#include "ai/ai_badplace.h"
 
 #include "ai/actor_local.h"
 #include "ai/sentient_local.h"
@@ -11,14 +13,22 @@
 
 #include <cstring>
 
-void Path_Init(int restart) {}
+void Path_Init(int restart)
+{
+    Path_InitBadPlaces();
+}
 void Path_PreSpawnInitPaths() {}
 void G_DropPathnodesToFloor() {}
 void Path_InitPaths() {}
 void Path_AutoDisconnectPaths() {}
-void Path_RunBadPlaces() {}
-void Path_Update() {}
-void Path_Shutdown() {}
+void Path_Update()
+{
+    Path_UpdateBadPlaces();
+}
+void Path_Shutdown()
+{
+    Path_ShutdownBadPlaces();
+}
 void G_InitSentients()
 {
     std::memset(static_cast<void*>(g_sentients), 0, sizeof(g_sentients));

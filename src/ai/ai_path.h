@@ -181,3 +181,17 @@ int Path_NodesVisible(const pathnode_t* a, const pathnode_t* b);
 // Whether the first link of from that leads to to carries a bad place for the team.
 bool Path_IsBadPlaceLink(int nodeNumFrom, int nodeNumTo, team_t team);
 // The stances (ai_stance_e bits) the node's spawn flags allow.
+struct badplace_arc_t;
+// Add delta to the per-team bad-place counts (teams of teamflags) of the path links the place covers.
+void Path_UpdateArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta);
+void Path_UpdateBrushBadPlaceCount(gentity_s* brushEnt, int teamflags, int delta);
+void Path_UpdateLimitedDepthArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta, int depth);
+bool Path_IsNodeInArc(pathnode_t* node, const float* origin, float radius, float angle0, float angle1,
+                      float halfHeight);
+// Nodes whose type bit is in typeFlags within the 2D radius and the half height of origin; fills node only.
+int Path_NodesInCylinder(const float* origin, float radius, float halfHeight, pathsort_t* nodes, int maxNodes,
+                         int typeFlags);
+bool Path_CanClaimNode(const pathnode_t* node, sentient_s* claimer);
+void Path_MarkNodeInvalid(pathnode_t* node, team_t team);
+// Nodes with links before nodes without; otherwise by metric ascending.
+bool Path_CompareNodesIncreasing(const pathsort_t& a, const pathsort_t& b);

@@ -34,3 +34,7 @@ const char* Sentient_NameForTeam(team_t team);
 struct pathnode_t;
 // The cached nearest node, filling the cache when it is invalid.
 pathnode_t* Sentient_NearestNode(sentient_s* self);
+// Top of the head above the eye: 10 for a player, 6 for an actor.
+float Sentient_GetHeadHeight(const sentient_s* self);
+// Claims the node for the sentient; null gives up the claim.
+void Sentient_ClaimNode(sentient_s* self, pathnode_t* node);

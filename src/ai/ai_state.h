@@ -83,3 +83,4 @@ void Actor_RecalcPath(actor_s* self);
 void Actor_GetEyeOffset(actor_s* self, float* offset);
 bool Actor_CanSeePointFrom(actor_s* self, const float* eye, const float* point, float maxDistSq,
                            int ignoreEntNum);
+void Actor_SetOrientMode(actor_s* self, ai_orient_mode_t mode);

@@ -34,8 +34,6 @@ bool Actor_IsUsingTurret(actor_s* self)
     return false;
 }
 
-void Actor_Badplace_Ping(actor_s* self, float awareness, int type) {}
-
 bool Actor_IsInsideArc(actor_s* self, const float* origin, float radius, float angle0, float angle1,
                        float halfHeight)
 {

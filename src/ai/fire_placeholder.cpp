@@ -1,7 +1,6 @@
-// The weapon code's calls into bad places, turrets and actors, with the least behaviour until each is
-// built: a bad place is only recorded; a spawned turret is a bare entity with a turret record from a
-// small pool and the player mounted on it holds it as his view-locked turret; an actor's shot leaves
-// the world origin along +x.
+// The weapon code's calls into turrets, with the least behaviour until they are
+// built: a spawned turret is a bare entity with a turret record from a
+// small pool and the player mounted on it holds it as his view-locked turret.
 #include "game/fire_placeholder.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_turret.h"
@@ -9,14 +8,6 @@
 #include "game/g_fire.h"
 
 #include "core/q_angles.h"
-
-void Path_MakeLimitedDepthArcBadPlace(unsigned int name, int duration, int teamflags, badplace_arc_t* arc)
-{
-    ++g_firePlaceholder.arcCount;
-    g_firePlaceholder.arc = *arc;
-    g_firePlaceholder.arcDuration = duration;
-    g_firePlaceholder.arcTeamFlags = teamflags;
-}
 
 gentity_s* SpawnTurretInternal(unsigned int classname, float* origin, const char* weaponinfo)
 {
@@ -49,16 +40,4 @@ void turret_use(gentity_s* turret, gentity_s* owner, gentity_s* activator)
     turret->r.ownerNum.setEnt(owner);
     owner->client->ps.eFlags |= 0x300;
     owner->client->ps.viewlocked_entNum = turret->s.number;
-}
-
-void Actor_FillWeaponParms(actor_s* self, weaponParms* wp)
-{
-    (void)self;
-    WeaponDef* def = wp->weapDef;
-    *wp = {};
-    wp->weapDef = def;
-    wp->forward[0] = 1.0f;
-    wp->right[1] = -1.0f;
-    wp->up[2] = 1.0f;
-    wp->gunForward[0] = 1.0f;
 }

@@ -197,7 +197,3 @@ void Actor_SetAnimScript(actor_s* self, scr_animscript_t* pAnimScriptFunc, unsig
 
 // ---- bad places ----------------------------------------------------------------------------------------
 
-bool Actor_BadPlace_IsPointInAnyBadPlace(float* point)
-{
-    return false;
-}

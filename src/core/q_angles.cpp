@@ -522,6 +522,10 @@ bool IsPosInsideArc(const float* pos, float posRadius, const float* arcOrigin, f
         return false;
     if (pos[2] < arcOrigin[2] - arcHalfHeight || pos[2] > arcOrigin[2] + arcHalfHeight)
         return false;
+    // A range of 360 degrees or more is a full cylinder: every direction, the yaw 0 of the strict bounds
+    // and the centre included.
+    if (arcAngle1 - arcAngle0 >= 360.0f)
+        return true;
     const float dir[3] = {d[0], d[1], 0.0f};
     const float yaw = AngleNormalize360(vectoyaw(dir));
     if (arcAngle0 < arcAngle1)

@@ -1,4 +1,4 @@
-// What the weapon code's stand-ins were last asked to do, until flames, bad places, turrets and actors
+// What the weapon code's stand-ins were last asked to do, until flames and turrets
 // are built.
 #pragma once
 
@@ -12,10 +12,6 @@ struct FirePlaceholderRecord
     int flameEnt;
     int flameTime;
     flameWeaponConfig_t flame;
-    int arcCount;
-    badplace_arc_t arc;
-    int arcDuration;
-    int arcTeamFlags;
     int turretCount;
     const char* turretWeapon;
     gentity_s* turret;

@@ -5,6 +5,7 @@
 
 #include "ai/actor_local.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_badplace.h"
 #include "ai/ai_sentient.h"
 #include "ai/ai_turret.h"
 #include "ai/turret_placeholder.h"
@@ -141,8 +142,9 @@ void G_FreeEntity(gentity_s* ed)
     if (!ed->r.inuse)
         Com_Error(ERR_DROP, "\x15G_FreeEntity: entity %i is not in use", number);
 
-    // Reconnecting the paths a dynamic blocker cut and removing its bad place come with the AI's path
-    // code and bad places.
+    // Reconnecting the paths a dynamic blocker cut comes with the AI's path code.
+    if (ed->flags & FL_BADPLACE_VOLUME)
+        Path_RemoveBadPlaceEntity(ed);
     G_EntUnlinkFree(ed);
     // Each unlink takes the child off tagChildren, so no child keeps a pointer to the freed slot.
     while (ed->tagChildren)

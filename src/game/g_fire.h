@@ -17,8 +17,7 @@ struct badplace_arc_t
     float angle0;
     float angle1;
 };
-void Path_MakeReallyBadPlace(int name, int duration, int teamflags, const badplace_arc_t* arc);
-extern badplace_arc_t g_lastBadPlace;
-extern int g_badPlaceCount;
+// Queued, and made at the next path update.
+void Path_MakeReallyBadPlace(unsigned int name, int duration, int teamflags, const badplace_arc_t* arc);
 // An arc AI avoid for a while, limited in depth to the arc's half height.
 void Path_MakeLimitedDepthArcBadPlace(unsigned int name, int duration, int teamflags, badplace_arc_t* arc);

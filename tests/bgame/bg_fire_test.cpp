@@ -1,5 +1,6 @@
 // The world fire grid: setting fire, the four stages and their timing, spreading along the wind, damage
 // and bad places, the map shrink rule, the map-edge lookup, and the save block byte for byte.
+#include "ai/ai_badplace.h"
 #include "bgame/bg_fire.h"
 #include "bgame/bg_wind.h"
 #include "cgame/cg_ents.h"
@@ -76,7 +77,7 @@ class FireGridTest : public DvarTest
         // The server's damage areas and the bad-place stand-in live across the whole program.
         std::memset(g_timed_radius_damage, 0, sizeof(g_timed_radius_damage));
         g_timed_radius_damage_count = 0;
-        g_badPlaceCount = 0;
+        gPendedBadPlaceCount = 0;
     }
     void TearDown() override
     {
@@ -284,17 +285,21 @@ TEST_F(FireGridTest, ANewFireRegistersDamageAndABadPlaceWhileAServerRuns)
     EXPECT_EQ(area.life, level.time + 5000);
     EXPECT_EQ(area.mod, 17);
     EXPECT_EQ(area.weapon, -1);
-    ASSERT_EQ(g_badPlaceCount, 1);
-    EXPECT_EQ(g_lastBadPlace.origin[2], 0.0f); // at the ground point
-    EXPECT_EQ(g_lastBadPlace.radius, 96.0f);
-    EXPECT_EQ(g_lastBadPlace.halfheight, 36.0f);
-    EXPECT_EQ(g_lastBadPlace.angle1, 360.0f);
+    ASSERT_EQ(gPendedBadPlaceCount, 1);
+    const _pendedBadPlace& pended = gPendendBadPlaces[0];
+    EXPECT_EQ(pended.params.arc.origin[2], 0.0f); // at the ground point
+    EXPECT_EQ(pended.params.arc.radius, 96.0f);
+    EXPECT_EQ(pended.params.arc.halfheight, 36.0f);
+    EXPECT_EQ(pended.params.arc.angle1, 360.0f);
+    EXPECT_EQ(pended.duration, 7000);
+    EXPECT_EQ(pended.teamflags, 0xE);
+    EXPECT_EQ(pended.type, BADPLACE_REALLY_BAD_ARC);
 
     Dvar_SetBoolFromSource(com_sv_running, false, DVAR_SOURCE_INTERNAL);
     const float q[3] = {300.0f, 200.0f, 30.0f};
     ASSERT_EQ(BG_SetFireToTerrain(0, q, 0.0f, 0.5f, nullptr, 0, TERRAIN_FIRE_SOURCE_OTHER), 1);
     EXPECT_EQ(g_timed_radius_damage_count, 1);
-    EXPECT_EQ(g_badPlaceCount, 1);
+    EXPECT_EQ(gPendedBadPlaceCount, 1);
 }
 
 TEST_F(FireGridTest, WithoutAFreeRecordTheFireStillStartsButMakesNoDamage)

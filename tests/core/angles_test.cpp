@@ -342,4 +342,20 @@ TEST(Angles, YawBasedTests)
     EXPECT_FALSE(IsPosInsideArc(at60, 0.0f, origin, 200.0f, 0.0f, 59.999f, 10.0f));
 }
 
+// A full circle (a bad-place cylinder) holds every direction, even the yaw 0 its strict bounds would
+// leave out, and its own centre.
+TEST(Angles, AFullCircleHoldsEveryDirection)
+{
+    const float origin[3] = {10.0f, 20.0f, 0.0f};
+    const float along[3] = {60.0f, 20.0f, 0.0f};
+    const float behind[3] = {-40.0f, 20.0f, 0.0f};
+    for (const float* pos : {origin, along, behind})
+    {
+        EXPECT_TRUE(IsPosInsideArc(pos, 0.0f, origin, 64.0f, 0.0f, 360.0f, 36.0f));
+        EXPECT_TRUE(IsPosInsideArc(pos, 15.0f, origin, 64.0f, -10.0f, 400.0f, 36.0f));
+    }
+    const float outside[3] = {100.0f, 20.0f, 0.0f};
+    EXPECT_FALSE(IsPosInsideArc(outside, 0.0f, origin, 64.0f, 0.0f, 360.0f, 36.0f));
+}
+
 } // namespace

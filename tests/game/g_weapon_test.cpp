@@ -3,6 +3,9 @@
 // and setting a weapon down on a ledge and taking it up again.
 #include "g_script_fixture.h"
 
+#include "ai/ai_badplace.h"
+
+#include "ai/sentient_local.h"
 #include "game/fire_placeholder.h"
 #include "game/g_antilag.h"
 #include "game/g_bullet.h"
@@ -11,7 +14,6 @@
 #include "game/g_entity.h"
 #include "game/g_frame_services.h"
 #include "game/g_weapon.h"
-#include "ai/sentient_local.h"
 
 #include "ai/ai_turret.h"
 #include "bgame/bg_bullet_random.h"
@@ -123,6 +125,16 @@ class WeaponTest : public GameScriptTest
         Dvar_SetBool(sv_clientSideBullets, false);
         Dvar_SetFloat(wii_accuracyHelper_rifle, 1.0f);
         g_firePlaceholder = {};
+        Path_InitBadPlaces();
+    }
+
+    // The flamethrower's bad places still in their slots.
+    static int LimitedDepthArcs()
+    {
+        int count = 0;
+        for (const badplace_t& place : g_badplaces)
+            count += place.type == BADPLACE_LIMITED_DEPTH_ARC;
+        return count;
     }
 
     void TearDown() override
@@ -785,23 +797,25 @@ TEST_F(WeaponTest, AFiringPlayerLaysAnArcBadPlaceAtMostEvery125Ms)
     wp.weapDef = &defs_[W_FLAME];
     G_CalcMuzzlePoints(ent, &wp);
     Weapon_Flamethrower_Fire(ent, &wp);
-    ASSERT_EQ(g_firePlaceholder.arcCount, 1);
-    const badplace_arc_t& arc = g_firePlaceholder.arc;
+    ASSERT_EQ(LimitedDepthArcs(), 1);
+    const badplace_t& place = g_badplaces[0];
+    const badplace_arc_t& arc = place.parms.arc;
     EXPECT_FLOAT_EQ(arc.origin[0], 12.0f);
     EXPECT_FLOAT_EQ(arc.radius, 480.0f);
     EXPECT_FLOAT_EQ(arc.halfheight, 15.0f);
     EXPECT_FLOAT_EQ(arc.angle0, 10.0f);
     EXPECT_FLOAT_EQ(arc.angle1, 50.0f);
-    EXPECT_EQ(g_firePlaceholder.arcDuration, 250);
-    EXPECT_EQ(g_firePlaceholder.arcTeamFlags, 14);
+    EXPECT_EQ(place.endtime, level.time + 250);
+    EXPECT_EQ(place.teamflags, 14);
+    EXPECT_EQ(place.name, 0);
     EXPECT_TRUE(BG_HasWeaponBeenUsed(0, W_FLAME));
 
     level.time += 100;
     Weapon_Flamethrower_Fire(ent, &wp);
-    EXPECT_EQ(g_firePlaceholder.arcCount, 1);
+    EXPECT_EQ(LimitedDepthArcs(), 1);
     level.time += 30;
     Weapon_Flamethrower_Fire(ent, &wp);
-    EXPECT_EQ(g_firePlaceholder.arcCount, 2);
+    EXPECT_EQ(LimitedDepthArcs(), 2);
 
     // Aiming steeply down (pitch 50, also as 410) lays none and keeps the timer.
     const int last = client_.lastBadArcCreateTime;
@@ -811,12 +825,12 @@ TEST_F(WeaponTest, AFiringPlayerLaysAnArcBadPlaceAtMostEvery125Ms)
         ent->s.lerp.apos.trBase[0] = pitch;
         Weapon_Flamethrower_Fire(ent, &wp);
     }
-    EXPECT_EQ(g_firePlaceholder.arcCount, 2);
+    EXPECT_EQ(LimitedDepthArcs(), 2);
     EXPECT_EQ(client_.lastBadArcCreateTime, last);
     level.time += 200;
     ent->s.lerp.apos.trBase[0] = 350.0f; // -10: level enough
     Weapon_Flamethrower_Fire(ent, &wp);
-    EXPECT_EQ(g_firePlaceholder.arcCount, 3);
+    EXPECT_EQ(LimitedDepthArcs(), 3);
 }
 
 TEST_F(WeaponTest, ASoldiersFlamethrowerFiresWithoutABadPlace)
@@ -830,7 +844,7 @@ TEST_F(WeaponTest, ASoldiersFlamethrowerFiresWithoutABadPlace)
     Weapon_Flamethrower_Fire(soldier, &wp);
     EXPECT_TRUE(g_firePlaceholder.flame.bIsFiring);
     EXPECT_EQ(g_firePlaceholder.flameEnt, soldier->s.number);
-    EXPECT_EQ(g_firePlaceholder.arcCount, 0);
+    EXPECT_EQ(LimitedDepthArcs(), 0);
     Weapon_Flamethrower_Update(soldier, &wp); // the shot left it flagged as firing
     EXPECT_TRUE(g_firePlaceholder.flame.bIsFiring);
 }

@@ -2,6 +2,7 @@
 #include "g_script_fixture.h"
 
 #include "ai/ai_badplace.h"
+#include "game/g_dvars.h"
 #include "script/scr_stringlist.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,27 @@ class GScrBadPlaceTest : public GameScriptTest
     void SetUp() override
     {
         GameScriptTest::SetUp();
-        g_badPlaceRequest = {};
+        if (!ai_enableBadPlaces)
+            G_RegisterDvars();
+        Path_InitBadPlaces();
+        g_corpseClearCount = 0;
+    }
+
+    // The place made last: the slots fill in order while nothing is freed.
+    static const badplace_t& Last()
+    {
+        int last = 0;
+        for (int i = 0; i < MAX_BADPLACES; ++i)
+            if (g_badplaces[i].type != BADPLACE_FREE)
+                last = i;
+        return g_badplaces[last];
+    }
+    static int Made()
+    {
+        int count = 0;
+        for (const badplace_t& place : g_badplaces)
+            count += place.type != BADPLACE_FREE;
+        return count;
     }
 };
 
@@ -33,28 +54,29 @@ TEST_F(GScrBadPlaceTest, CylindersAndArcsTakeTheirShapeDurationAndTeams)
         "    badplace_delete(\"pit\");\n    clearallcorpses(1);\n",
     });
     EXPECT_TRUE(RunBody(&g_entities[0], f[0]).empty());
-    const BadPlaceRequest& r = g_badPlaceRequest;
-    EXPECT_EQ(r.name, SL_FindString("", SV));
-    EXPECT_EQ(r.duration, 5000);
-    EXPECT_EQ(r.teamflags, 14);
-    EXPECT_EQ(r.arc.halfheight, 36.0f);
-    EXPECT_EQ(r.arc.angle1, 360.0f);
+    EXPECT_EQ(Last().name, 0) << "the empty name is no name";
+    EXPECT_EQ(Last().endtime, level.time + 5000);
+    EXPECT_EQ(Last().teamflags, 14);
+    EXPECT_EQ(Last().parms.arc.halfheight, 36.0f);
+    EXPECT_EQ(Last().parms.arc.angle1, 360.0f);
     RunBody(&g_entities[0], f[1]);
-    EXPECT_EQ(r.duration, 1) << "a part of a millisecond rounds up";
-    EXPECT_EQ(r.teamflags, 2 | 8);
+    EXPECT_EQ(Last().endtime, level.time + 1) << "a part of a millisecond rounds up";
+    EXPECT_EQ(Last().teamflags, 2 | 8);
     RunBody(&g_entities[0], f[2]);
-    EXPECT_FLOAT_EQ(r.arc.angle0, 330.0f);
-    EXPECT_FLOAT_EQ(r.arc.angle1, 30.0f);
+    EXPECT_FLOAT_EQ(Last().parms.arc.angle0, 330.0f);
+    EXPECT_FLOAT_EQ(Last().parms.arc.angle1, 30.0f);
     RunBody(&g_entities[0], f[3]);
-    EXPECT_EQ(r.arc.angle0, 0.0f);
-    EXPECT_EQ(r.arc.angle1, 360.0f);
-    const int made = r.calls;
+    EXPECT_EQ(Last().parms.arc.angle0, 0.0f);
+    EXPECT_EQ(Last().parms.arc.angle1, 360.0f);
+    const int made = Made();
     EXPECT_EQ(RunBody(&g_entities[0], f[4]), std::vector<std::string>{"left angle < 0 in badplace_arc\n"});
     EXPECT_EQ(RunBody(&g_entities[0], f[5]),
               std::vector<std::string>{"badplace_delete called with name \"\""});
-    EXPECT_EQ(r.calls, made) << "a refused call makes nothing";
+    EXPECT_EQ(Made(), made) << "a refused call makes nothing";
+    const int pit = Path_FindBadPlace(SL_FindString("pit", SV));
+    ASSERT_GE(pit, 0);
     RunBody(&g_entities[0], f[6]);
-    EXPECT_EQ(r.removes, 1);
-    EXPECT_EQ(r.corpseClears, 1);
+    EXPECT_EQ(gFreePendingBadPlaces[pit], 1);
+    EXPECT_EQ(g_corpseClearCount, 1);
 }
 } // namespace
