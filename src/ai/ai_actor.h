@@ -69,3 +69,26 @@ struct ScriptFunctions;
 // Takes a turret entity's anim script handle into its weapon's record (the level's spawn variables hold
 // the entity), or clears the record.
 void SP_turret_XAnimPrecache(ScriptFunctions* functions, const char* classname);
+
+// ---- what the sentients, threats, senses and suppression ask of the actor ------------------------------
+struct sentient_s;
+enum team_t : int;
+void Actor_ClearPileUp(actor_s* self);
+// Clears the actor's knowledge of the sentient and the suppression and references it holds of it.
+void Actor_DissociateSentient(actor_s* self, sentient_s* other, team_t team);
+void SentientInfo_Clear(struct sentient_info_t* info);
+void Actor_UpdateGoalPos(actor_s* self);
+void Actor_NodeClaimRevoked(actor_s* self, int delay);
+bool Actor_IsMoving(const actor_s* self);
+bool Actor_InPain(const actor_s* self);
+bool Actor_IsDying(const actor_s* self);
+bool Actor_IsNearClaimedNode(const actor_s* self);
+bool Actor_NearClaimNode(const actor_s* self, float dist);
+bool Actor_PointNearPoint(const float* point, const float* target, float dist);
+bool Actor_HasPath(const actor_s* self);
+gentity_s* Actor_GetTargetEntity(const actor_s* self);
+sentient_s* Actor_GetTargetSentient(const actor_s* self);
+void Actor_GetTargetLookPosition(actor_s* self, float* pos);
+// How dangerous self is to other at the distance.
+float Sentient_GetScarinessForDistance(sentient_s* self, sentient_s* other, float dist);
+bool Actor_IsUsingTurret(const actor_s* self);

@@ -1,6 +1,6 @@
 // The actor queries of the server's animation code, with the least behaviour until the actors are
 // built: an actor is in a scripted state while its current state is the scripted animation, never
-// takes cover, refreshes its eye by stamping the time only, and lies flat wherever it lies.
+// takes cover, and lies flat wherever it lies.
 #include "ai/ai_actor.h"
 
 #include "ai/actor_local.h"
@@ -16,11 +16,6 @@ bool Actor_InScriptedState(const actor_s* self)
 bool Actor_IsDoingCover(const actor_s* self)
 {
     return false;
-}
-
-void Actor_UpdateEyeInformation(actor_s* self)
-{
-    self->eyeInfo.time = level.time;
 }
 
 void Actor_GetBodyPlantAngles(int entnum, int contentMask, const float* point, float yaw, float* pitch,

@@ -1,5 +1,5 @@
 // The AI's part of a level's life, with the least behaviour until the AI and navigation are built: a
-// level has no path nodes, bad places, sentients, actors, turrets, corpses or grenade hints, so their records
+// level has no path nodes, bad places, actors, turrets, corpses or grenade hints, so their records
 // start empty and there is nothing to set up, update or release.
 #include "ai/ai_level.h"
 
@@ -17,11 +17,6 @@ void Path_AutoDisconnectPaths() {}
 void Path_RunBadPlaces() {}
 void Path_Update() {}
 void Path_Shutdown() {}
-void G_InitSentients()
-{
-    std::memset(static_cast<void*>(g_sentients), 0, sizeof(g_sentients));
-}
-
 void G_InitActors()
 {
     std::memset(static_cast<void*>(g_actors), 0, sizeof(g_actors));
@@ -34,4 +29,3 @@ void G_DropActorSpawnersToFloor() {}
 void Actor_FinishSpawningAll() {}
 void G_UpdateActorCorpses() {}
 void G_DrawGrenadeHints() {}
-void Actor_ClearThreatBiasGroups() {}

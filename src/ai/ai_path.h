@@ -159,3 +159,28 @@ int Path_IsDynamicBlockingEntity(gentity_s* ent);
 void Path_DisconnectPathsForEntity(gentity_s* ent);
 // Reconnects the path links the entity had disconnected.
 void Path_ConnectPathsForEntity(gentity_s* ent);
+
+// ---- node queries and claims the sentients and senses use ----------------------------------------------
+enum nearestNodeHeightCheck
+{
+    NEAREST_NODE_DO_HEIGHT_CHECK = 0,
+    NEAREST_NODE_DONT_DO_HEIGHT_CHECK = 1,
+};
+struct pathsort_t;
+// The nearest node reachable from origin not beyond the planes (normals x y, distances), or null; the
+// candidates found are left sorted in nodes and counted in *returnCount.
+pathnode_t* Path_NearestNodeNotCrossPlanes(const float* origin, pathsort_t* nodes, int typeFlags, float maxDist,
+                                           const float (*normals)[2], const float* dists, int planeCount,
+                                           int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck);
+// The nodes of the types in typeFlags within radius (2D) and halfHeight of origin; their number.
+int Path_NodesInCylinder(const float* origin, float maxDist, float maxHeight, pathsort_t* nodes, int maxNodes,
+                         int typeFlags);
+bool Path_NodesVisible(const pathnode_t* a, const pathnode_t* b);
+bool Path_ExpandedNodeVisible(const pathnode_t* a, const pathnode_t* b);
+void Path_ClaimNode(pathnode_t* node, sentient_s* claimer);
+void Path_ForceClaimNode(pathnode_t* node, sentient_s* claimer);
+void Path_RelinquishNodeNow(sentient_s* claimer);
+enum team_t : int;
+void Path_MarkNodeInvalid(pathnode_t* node, team_t team);
+// The nearest chain node of the chain of current to the position, or null.
+pathnode_t* Path_FindChainPos(const float* pos, pathnode_t* current);

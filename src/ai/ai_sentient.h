@@ -31,3 +31,41 @@ void Actor_ClearAllSuppressionFromEnemySentient(sentient_s* sentient);
 enum team_t : int;
 // "invalid", "axis", "allies", "neutral" or "dead".
 const char* Sentient_NameForTeam(team_t team);
+
+// ---- the sentient records -------------------------------------------------------------------------------
+struct pathnode_t;
+struct SaveGame;
+// Drops the sentient's enemy and node, makes it TEAM_DEAD and takes it out of every other's knowledge.
+void Sentient_Dissociate(sentient_s* self);
+// Removes self's references to other, whose team was team before it went.
+void Sentient_DissociateSentient(sentient_s* self, sentient_s* other, team_t team);
+void Sentient_GetVelocity(const sentient_s* self, float* velocity);
+// Height of the head above the eye: 6 for an actor, 10 for a player.
+float Sentient_GetHeadHeight(const sentient_s* self);
+// The cached nearest path node, searched when the cache is invalid.
+pathnode_t* Sentient_NearestNode(sentient_s* self);
+// The nearest node not beyond the planes (normals x y, distances); not cached.
+pathnode_t* Sentient_NearestNodeSuppressed(sentient_s* self, const float (*normals)[2], const float* dists,
+                                           int planeCount);
+// Whether the nearest-node cache should be refreshed now; looks about once a second per entity.
+bool Sentient_NearestNodeDirty(sentient_s* self, bool originChanged);
+// Changes the current enemy (null: none); with notify, announces it to scripts and the team.
+void Sentient_SetEnemy(sentient_s* self, gentity_s* enemy, int notify);
+// The in-use sentients whose team t has bit 1 << t in teamFlags (-1: all), in slot order.
+sentient_s* Sentient_FirstSentient(int teamFlags);
+sentient_s* Sentient_NextSentient(sentient_s* prev, int teamFlags);
+void Sentient_SetTeam(sentient_s* self, team_t team);
+// The enemy team of a team (axis and allies are each other's), TEAM_FREE for the others.
+team_t Sentient_EnemyTeam(team_t team);
+// Makes the sentient hold the node (null: none).
+void Sentient_ClaimNode(sentient_s* self, pathnode_t* node);
+// The node the sentient held was taken from it.
+void Sentient_NodeClaimRevoked(sentient_s* self, pathnode_t* node);
+// Marks nodes in the line of fire of the sentient's held node invalid for its team.
+void Sentient_BanNearNodes(sentient_s* self);
+// The saved sentient globals, one block.
+void Sentient_WriteGlob(SaveGame* save);
+void Sentient_ReadGlob(SaveGame* save);
+struct scr_entref_t;
+// The sentient of a script entity reference; the object error "not a sentient" and null otherwise.
+sentient_s* Sentient_Get(scr_entref_t entref);

@@ -9,3 +9,5 @@ bool Actor_PushState(actor_s* self, ai_state_t state);
 void Actor_PopState(actor_s* self);
 // Ends the actor's animation script.
 void Actor_KillAnimScript(actor_s* self);
+// Replaces the sub-state of the current state.
+void Actor_SetSubState(actor_s* self, ai_substate_t state);

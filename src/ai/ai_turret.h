@@ -44,3 +44,10 @@ int turret_IsFiring(gentity_s* turret);
 // The pitch a turret drops to when no one uses it, and back to its weapon's own.
 void turret_SetDefaultDropPitch(gentity_s* turret, float pitch);
 void turret_RestoreDefaultDropPitch(gentity_s* turret);
+
+struct sentient_s;
+// Whether the turret can aim at the point; writes its muzzle and the local aim angles.
+bool turret_CanTargetPoint(gentity_s* turret, const float* point, float* muzzle, float* localAngles);
+// Whether the turret can aim at the sentient; writes the point aimed at, the muzzle and the local angles.
+bool turret_CanTargetSentient(gentity_s* turret, sentient_s* sentient, float* target, float* muzzle,
+                              float* localAngles);
