@@ -170,8 +170,6 @@ void Sentient_UpdateActualChainPos(sentient_s* self)
     if (self->iActualChainPosTime == level.time)
         return;
     self->iActualChainPosTime = level.time;
-    if (!self->pActualChainPos)
-        return;
     float origin[3];
     Sentient_GetOrigin(self, origin);
     if (pathnode_t* node = Path_FindChainPos(origin, self->pActualChainPos))
