@@ -88,9 +88,6 @@ void Sentient_Free(sentient_s* sentient)
     sentient->ent->sentient = nullptr;
     SentientHandleDissociate(sentient);
     Scr_FreeSentientFields(sentient);
-    // Handles held by the record would stay registered at its address past its next allocation.
-    sentient->scriptTargetEnt.setEnt(nullptr);
-    sentient->syncedMeleeEnt.setEnt(nullptr);
     sentient->inuse = false;
 }
 

@@ -62,6 +62,26 @@ TEST_F(SentientTest, FreeingAnEnemyClearsTheActorsKnowledgeSightAndMeleeSpots)
     EXPECT_EQ(actor->sentient->targetEnt.ent(), nullptr);
 }
 
+TEST_F(SentientTest, AFreedRecordLeavesNoHandleRegisteredForItsNextUser)
+{
+    gentity_s* oldTarget = G_Spawn();
+    gentity_s* newTarget = G_Spawn();
+    sentient_s* first = Bare(TEAM_AXIS);
+    first->scriptTargetEnt.setEnt(oldTarget);
+    first->syncedMeleeEnt.setEnt(oldTarget);
+    G_FreeEntity(first->ent);
+    sentient_s* second = Bare(TEAM_AXIS);
+    ASSERT_EQ(second, first);
+    second->scriptTargetEnt.setEnt(newTarget);
+    second->syncedMeleeEnt.setEnt(newTarget);
+    // The old target going must not reach into the record's new handles.
+    G_FreeEntity(oldTarget);
+    EXPECT_EQ(second->scriptTargetEnt.ent(), newTarget);
+    EXPECT_EQ(second->syncedMeleeEnt.ent(), newTarget);
+    G_FreeEntity(newTarget);
+    EXPECT_EQ(second->scriptTargetEnt.ent(), nullptr);
+}
+
 TEST_F(SentientTest, ADissociatedEnemyOfAPlayerLeavesItsGrenadeToTheWorld)
 {
     gentity_s* playerEnt = &g_entities[0];

@@ -115,6 +115,22 @@ TEST_F(ThreatTest, UpdateTimeKeepsItsPhaseWhenBehind)
     EXPECT_EQ(actor->threatUpdateTime, 0);
 }
 
+TEST_F(ThreatTest, ExtremeBiasesAndIntervalsStayWithin32Bits)
+{
+    actor_s* actor = Actor(TEAM_AXIS, 0, 0);
+    sentient_s* e = KnownEnemy(actor, 5000, 0);
+    e->iThreatBias = INT_MAX - 1000;
+    // The sum wraps as 32-bit arithmetic does: INT_MAX - 1000 + 1750.
+    EXPECT_EQ(Actor_UpdateSingleThreat(actor, e), INT_MIN + 749);
+    Dvar_SetIntByName("ai_threatUpdateInterval", INT_MAX);
+    At(5000);
+    actor->threatUpdateTime = 1000;
+    Actor_IncrementThreatTime(actor);
+    EXPECT_EQ(actor->threatUpdateTime, INT_MAX);
+    Actor_InitThreatUpdateInterval(actor);
+    EXPECT_GE(actor->threatUpdateTime, 0);
+}
+
 TEST_F(ThreatTest, ChoiceWaitsForTheUpdateTimeUnlessTheIntervalIsZero)
 {
     actor_s* actor = Actor(TEAM_AXIS, 0, 0);
