@@ -185,6 +185,40 @@ TEST_F(SightTest, LookUpdateSpendsOneTraceOnTheStalestNearestEnemy)
     EXPECT_TRUE(Info(actor, far->sentient).VisCache.bVisible);
 }
 
+TEST_F(SightTest, KnowledgeOfTheEnemyAgesOutAfterTenSeconds)
+{
+    Build(Floor());
+    At(20000);
+    actor_s* actor = Actor(TEAM_AXIS, 0, 0);
+    actor_s* enemy = Actor(TEAM_ALLIES, 300, 0, 0, 180);
+    EXPECT_FALSE(Actor_KnowAboutEnemy(actor, true));
+    Sentient_SetEnemy(actor->sentient, enemy->ent, 0);
+    EXPECT_FALSE(actor->lastEnemySightPosValid);
+    EXPECT_TRUE(Actor_CanSeeEnemy(actor));
+    Actor_UpdateLastEnemySightPos(actor);
+    EXPECT_TRUE(actor->lastEnemySightPosValid);
+    EXPECT_EQ(actor->lastEnemySightPos[0], 300.0f);
+    EXPECT_EQ(actor->lastEnemySightPos[2], 64.0f);
+    struct Case
+    {
+        int time;
+        bool known;
+    };
+    for (const Case& c : {Case{29999, true}, Case{30000, false}})
+    {
+        At(c.time);
+        EXPECT_EQ(Actor_KnowAboutEnemy(actor, true), c.known) << c.time;
+        EXPECT_EQ(Actor_CanSeeEnemyExtended(actor, false), c.known) << c.time;
+        EXPECT_FALSE(Actor_CanSeeEnemyViaClaimedNode(actor));
+    }
+    // An actor giving covering fire takes the new enemy's eye as its last sight at once.
+    actor_s* coverer = Actor(TEAM_AXIS, 0, 100);
+    coverer->provideCoveringFire = true;
+    Sentient_SetEnemy(coverer->sentient, enemy->ent, 0);
+    EXPECT_TRUE(coverer->lastEnemySightPosValid);
+    EXPECT_EQ(coverer->lastEnemySightPos[0], 300.0f);
+}
+
 TEST_F(SightTest, WithoutAnEyeBoneTheActorSeesFromAboveItsOrigin)
 {
     Build(Floor());

@@ -227,6 +227,56 @@ TEST_F(ThreatTest, ScriptEnemyOverrides)
     actor->sentient->scriptTargetEnt.setEnt(nullptr);
 }
 
+TEST_F(ThreatTest, CoveringFireTurnsFromEnemiesAlreadyPinnedDown)
+{
+    actor_s* actor = Actor(TEAM_AXIS, 0, 0);
+    actor_s* enemy = Actor(TEAM_ALLIES, 1000, 0);
+    sentient_s* bare = Bare(TEAM_ALLIES, nullptr, 1000, 100);
+    pathnode_t node = {};
+    node.constant.vOrigin[0] = 1000.0f;
+    node.constant.forward[0] = 1.0f;
+    struct Case
+    {
+        const char* name;
+        bool covering;
+        float meter;
+        bool ignores;
+        bool suppressed;
+        bool moving;
+        bool atNodeFacingAway;
+        int value;
+    };
+    const Case cases[] = {
+        {"no covering fire", false, 1.0f, false, true, false, false, 0},
+        {"ignores suppression", true, 0.0f, true, false, false, false, -3000},
+        {"meter low", true, 0.25f, false, true, false, false, 0},
+        {"suppressed", true, 0.5f, false, true, true, false, -3000},
+        {"not suppressed, standing", true, 0.5f, false, false, false, false, -3000},
+        {"not suppressed, moving", true, 0.5f, false, false, true, false, 0},
+        {"behind its node", true, 0.5f, false, true, false, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        actor->provideCoveringFire = c.covering;
+        enemy->suppressionMeter = c.meter;
+        enemy->ignoreSuppression = c.ignores;
+        enemy->suppressionStartTime = c.suppressed ? 1 : 0;
+        enemy->eAnimMode = c.moving ? AI_ANIM_MOVE_CODE : AI_ANIM_UNKNOWN;
+        enemy->moveMode = c.moving ? 3 : 0;
+        enemy->sentient->pClaimedNode = c.atNodeFacingAway ? &node : nullptr;
+        EXPECT_EQ(Actor_ThreatCoveringFire(actor, enemy->sentient), c.value) << c.name;
+    }
+    enemy->sentient->pClaimedNode = nullptr;
+    actor->provideCoveringFire = true;
+    EXPECT_EQ(Actor_ThreatCoveringFire(actor, bare), -3000);
+    enemy->eState[0] = AIS_PAIN;
+    enemy->suppressionMeter = 0.0f;
+    EXPECT_EQ(Actor_ThreatCoveringFire(actor, enemy->sentient), -3000);
+    EXPECT_EQ(Actor_ThreatFlashed(enemy->sentient), 0);
+    enemy->flashBanged = 1;
+    EXPECT_EQ(Actor_ThreatFlashed(enemy->sentient), 200);
+}
+
 TEST_F(ThreatTest, SeventeenthGroupIsRefusedWithAWarning)
 {
     for (int i = 1; i < MAX_THREAT_BIAS_GROUPS; ++i)
