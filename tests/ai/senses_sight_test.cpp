@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -241,6 +242,62 @@ TEST_F(SightTest, WithoutAnEyeBoneTheActorSeesFromAboveItsOrigin)
     float debugEye[3];
     Actor_GetDebugEyePosition(actor, debugEye);
     EXPECT_EQ(debugEye[2], 61.0f);
+}
+
+TEST_F(SightTest, TheEyeTagIsBroughtToTheWorldOncePerLevelTimeAndLooksLevel)
+{
+    Build(Floor());
+    actor_s* actor = Actor(TEAM_AXIS, 100, 0, 0);
+    const float angles[3] = {0.0f, 90.0f, 0.0f};
+    G_SetAngle(actor->ent, angles);
+    struct Case
+    {
+        const char* name;
+        float quat[4];
+        float dir[3];
+    };
+    const float s45 = sqrtf(0.5f);
+    const Case cases[] = {
+        {"straight", {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}},
+        {"turned left", {0.0f, 0.0f, s45, s45}, {-1.0f, 0.0f, 0.0f}},
+        {"pitched down", {0.0f, 0.5f, 0.0f, sqrtf(0.75f)}, {0.0f, 1.0f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        At(level.time + 50);
+        actor->eyeInfo.time = level.time;
+        actor->eyeInfo.transformTime = level.time - 1;
+        actor->eyeInfo.mat = {{c.quat[0], c.quat[1], c.quat[2], c.quat[3]}, {5.0f, 0.0f, 60.0f}, 2.0f};
+        float eye[3];
+        float dir[3];
+        Actor_GetEyePosition(actor, eye);
+        Actor_GetEyeDirection(actor, dir);
+        EXPECT_NEAR(eye[0], 100.0f, 1e-4f) << c.name;
+        EXPECT_NEAR(eye[1], 5.0f, 1e-4f) << c.name;
+        EXPECT_NEAR(eye[2], 60.0f, 1e-4f) << c.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(dir[i], c.dir[i], 1e-5f) << c.name << " " << i;
+        // Moved within the same level time, the cached eye stays where it was.
+        actor->ent->r.currentOrigin[0] += 10.0f;
+        Actor_GetEyePosition(actor, eye);
+        EXPECT_NEAR(eye[0], 100.0f, 1e-4f) << c.name;
+        actor->ent->r.currentOrigin[0] -= 10.0f;
+    }
+}
+
+TEST_F(SightTest, ANewSightIsDumpedForTheWatchedActor)
+{
+    Build(Floor());
+    actor_s* actor = Actor(TEAM_AXIS, 0, 0);
+    actor_s* enemy = Actor(TEAM_ALLIES, 300, 0, 0, 180);
+    Dvar_SetIntByName("g_aiEventDump", actor->ent->s.number);
+    ClearPrintHistory();
+    EXPECT_TRUE(Actor_CanSeeEntity(actor, enemy->ent));
+    EXPECT_TRUE(Actor_CanSeeEntity(actor, enemy->ent));
+    const std::string expected = std::to_string(actor->ent->s.number) + " ^3 visible^7:  entity^5 " +
+                                 std::to_string(enemy->ent->s.number) + " ^7at time^5 " +
+                                 std::to_string(level.time) + "\n";
+    EXPECT_EQ(PrintHistory(), expected);
 }
 
 TEST_F(SightTest, ShotsReachThroughTheOpenButNotThroughAWallOrFog)
