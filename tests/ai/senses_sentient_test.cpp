@@ -215,6 +215,32 @@ TEST_F(SentientTest, NearestNodeWithoutCandidatesKeepsTheOldNodeAsABadOne)
     EXPECT_EQ(s->bNearestNodeValid, 0);
 }
 
+TEST_F(SentientTest, ClaimingANodeGivesUpTheOneHeldAndRemembersIt)
+{
+    sentient_s* s = Bare(TEAM_AXIS);
+    sentient_s* thief = Bare(TEAM_AXIS);
+    pathnode_t a = {};
+    pathnode_t b = {};
+    Sentient_ClaimNode(s, &a);
+    EXPECT_EQ(s->pClaimedNode, &a);
+    EXPECT_EQ(a.dynamic.pOwner.sentient(), s);
+    At(4000);
+    Sentient_ClaimNode(s, &b);
+    EXPECT_EQ(s->pPrevClaimedNode, &a);
+    EXPECT_EQ(s->pClaimedNode, &b);
+    EXPECT_EQ(a.dynamic.pOwner.sentient(), nullptr);
+    EXPECT_EQ(a.dynamic.iFreeTime, 4000);
+    Sentient_ClaimNode(s, &b);
+    EXPECT_EQ(s->pPrevClaimedNode, &a);
+    Sentient_StealClaimNode(thief, s);
+    EXPECT_EQ(thief->pClaimedNode, &b);
+    Sentient_ClaimNode(s, nullptr);
+    EXPECT_EQ(s->pClaimedNode, nullptr);
+    Sentient_Dissociate(thief);
+    EXPECT_EQ(thief->pClaimedNode, nullptr);
+    EXPECT_EQ(b.dynamic.pOwner.sentient(), nullptr);
+}
+
 TEST_F(SentientTest, HeadHeightOfActorsAndPlayers)
 {
     actor_s* actor = Actor(TEAM_AXIS, 0, 0);
