@@ -76,7 +76,7 @@ void SP_turret_XAnimPrecache(ScriptFunctions* functions, const char* classname);
 // The muzzle tag's position and direction (forward may be null); false when the tag cannot be found.
 bool Actor_GetMuzzleInfo(actor_s* self, float* origin, float* forward);
 // Sight trace from the actor's eye to the point, ignoring ent.
-bool Actor_CanSeeEntityPoint(actor_s* self, const float* point, const gentity_s* ent);
+bool Actor_CanSeeEntityPoint(actor_s* self, const float* point, gentity_s* ent);
 bool Actor_IsUsingTurret(actor_s* self);
 struct sentient_s;
 // The entity of the sentient's target, or null; that entity's sentient (null when it is none).
@@ -102,3 +102,16 @@ struct scr_animscript_t;
 void Actor_AnimStop(actor_s* self, scr_animscript_t* script);
 // The sentient has a claimed node and the actor's origin is within dist of it.
 bool Actor_NearClaimNode(actor_s* self, float dist);
+enum team_t : int;
+void Actor_ClearPileUp(actor_s* self);
+// Clears the actor's knowledge of the sentient and the suppression and references it holds of it.
+void Actor_DissociateSentient(actor_s* self, sentient_s* other, team_t team);
+void SentientInfo_Clear(struct sentient_info_t* info);
+void Actor_UpdateGoalPos(actor_s* self);
+void Actor_NodeClaimRevoked(actor_s* self, int delay);
+bool Actor_InPain(const actor_s* self);
+bool Actor_IsDying(const actor_s* self);
+bool Actor_PointNearPoint(const float* point, const float* target, float dist);
+void Actor_GetTargetLookPosition(actor_s* self, float* pos);
+// How dangerous self is to other at the distance.
+float Sentient_GetScarinessForDistance(sentient_s* self, sentient_s* other, float dist);

@@ -1,6 +1,8 @@
 // The actor queries of the server's animation code, with the least behaviour until the actors are
 // built: an actor is in a scripted state while its current state is the scripted animation, and lies
 // flat wherever it lies.
+// built: an actor is in a scripted state while its current state is the scripted animation, never
+// takes cover, and lies flat wherever it lies.
 #include "ai/ai_actor.h"
 
 #include "ai/actor_local.h"

@@ -1,14 +1,12 @@
-// The AI's part of a level's life, with the least behaviour until the AI and navigation are built: a
-// level has no path nodes, sentients, actors, turrets, corpses or grenade hints, so their records
-// start empty and there is nothing to set up, update or release; the bad places are set up, updated
-// and released with the paths.
+// The AI's part of a level's life, with the least behaviour until the navigation and actors are built:
+// a level has no path nodes, actors or corpses, so their records start empty and there is nothing to set
+// up, update or release; the bad places are set up, updated and released with the paths.
 #include "ai/ai_level.h"
 
 #include "ai/actor_events.h"
 #include "ai/ai_badplace.h"
 
 #include "ai/actor_local.h"
-#include "ai/sentient_local.h"
 #include "game_script/scr_data.h"
 
 #include <cstring>
@@ -29,11 +27,6 @@ void Path_Shutdown()
 {
     Path_ShutdownBadPlaces();
 }
-void G_InitSentients()
-{
-    std::memset(static_cast<void*>(g_sentients), 0, sizeof(g_sentients));
-}
-
 void G_InitActors()
 {
     std::memset(static_cast<void*>(g_actors), 0, sizeof(g_actors));
@@ -45,4 +38,3 @@ void G_InitActors()
 void G_DropActorSpawnersToFloor() {}
 void Actor_FinishSpawningAll() {}
 void G_UpdateActorCorpses() {}
-void Actor_ClearThreatBiasGroups() {}

@@ -173,7 +173,7 @@ int Path_ConvertNodeToIndex(const pathnode_t* node);
 pathnode_t* Path_NearestNode(const float* origin, pathsort_t* nodes, int typeFlags, float radius,
                              int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck);
 pathnode_t* Path_NearestNodeNotCrossPlanes(const float* origin, pathsort_t* nodes, int typeFlags,
-                                           float radius, float (*normal)[2], float* dist, int planeCount,
+                                           float radius, const float (*normal)[2], const float* dist, int planeCount,
                                            int* returnCount, int maxNodes,
                                            nearestNodeHeightCheck heightCheck);
 // Whether b is visible from a (a node sees itself).
@@ -195,3 +195,9 @@ bool Path_CanClaimNode(const pathnode_t* node, sentient_s* claimer);
 void Path_MarkNodeInvalid(pathnode_t* node, team_t team);
 // Nodes with links before nodes without; otherwise by metric ascending.
 bool Path_CompareNodesIncreasing(const pathsort_t& a, const pathsort_t& b);
+bool Path_ExpandedNodeVisible(const pathnode_t* a, const pathnode_t* b);
+void Path_ClaimNode(pathnode_t* node, sentient_s* claimer);
+void Path_ForceClaimNode(pathnode_t* node, sentient_s* claimer);
+void Path_RelinquishNodeNow(sentient_s* claimer);
+// The nearest chain node of the chain of current to the position, or null.
+pathnode_t* Path_FindChainPos(const float* pos, pathnode_t* current);

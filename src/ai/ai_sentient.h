@@ -38,3 +38,31 @@ pathnode_t* Sentient_NearestNode(sentient_s* self);
 float Sentient_GetHeadHeight(const sentient_s* self);
 // Claims the node for the sentient; null gives up the claim.
 void Sentient_ClaimNode(sentient_s* self, pathnode_t* node);
+struct SaveGame;
+// Drops the sentient's enemy and node, makes it TEAM_DEAD and takes it out of every other's knowledge.
+void Sentient_Dissociate(sentient_s* self);
+// Removes self's references to other, whose team was team before it went.
+void Sentient_DissociateSentient(sentient_s* self, sentient_s* other, team_t team);
+void Sentient_GetVelocity(const sentient_s* self, float* velocity);
+// The nearest node not beyond the planes (normals x y, distances); not cached.
+pathnode_t* Sentient_NearestNodeSuppressed(sentient_s* self, const float (*normals)[2], const float* dists,
+                                           int planeCount);
+// Whether the nearest-node cache should be refreshed now; looks about once a second per entity.
+bool Sentient_NearestNodeDirty(sentient_s* self, bool originChanged);
+// Changes the current enemy (null: none); with notify, announces it to scripts and the team.
+void Sentient_SetEnemy(sentient_s* self, gentity_s* enemy, int notify);
+// The in-use sentients whose team t has bit 1 << t in teamFlags (-1: all), in slot order.
+sentient_s* Sentient_FirstSentient(int teamFlags);
+sentient_s* Sentient_NextSentient(sentient_s* prev, int teamFlags);
+void Sentient_SetTeam(sentient_s* self, team_t team);
+// The enemy team of a team (axis and allies are each other's), TEAM_FREE for the others.
+team_t Sentient_EnemyTeam(team_t team);
+// The node the sentient held was taken from it.
+void Sentient_NodeClaimRevoked(sentient_s* self, pathnode_t* node);
+// Marks nodes in the line of fire of the sentient's held node invalid for its team.
+void Sentient_BanNearNodes(sentient_s* self);
+// The saved sentient globals, one block.
+void Sentient_WriteGlob(SaveGame* save);
+void Sentient_ReadGlob(SaveGame* save);
+// The sentient of a script entity reference; the object error "not a sentient" and null otherwise.
+sentient_s* Sentient_Get(scr_entref_t entref);

@@ -106,3 +106,9 @@ bool turret_canuse_auto(gentity_s* turret, actor_s* actor);
 bool turret_canuse_manual(gentity_s* turret, actor_s* actor);
 // Whether the turret the actor uses now is nearer than the given one.
 bool Actor_IsTurretCloserThenCurrent(actor_s* actor, gentity_s* turret);
+struct sentient_s;
+// Whether the turret can aim at the point; writes its muzzle and the local aim angles.
+bool turret_CanTargetPoint(gentity_s* turret, const float* point, float* muzzle, float* localAngles);
+// Whether the turret can aim at the sentient; writes the point aimed at, the muzzle and the local angles.
+bool turret_CanTargetSentient(gentity_s* turret, sentient_s* sentient, float* target, float* muzzle,
+                              float* localAngles);

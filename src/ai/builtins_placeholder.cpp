@@ -1,17 +1,7 @@
-// The actors' and sentients' script builtins, with the least behaviour until they are built: their
-// tables hold no rows, so every name falls through to the common tables.
+// The actors' script methods, with the least behaviour until they are built: their table holds no
+// rows, so every name falls through to the common tables.
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
-
-void (*Sentient_GetFunction(const char** pName))()
-{
-    return nullptr;
-}
-
-void (*Sentient_GetMethod(const char** pName))(scr_entref_t)
-{
-    return nullptr;
-}
 
 void (*Actor_GetMethod(const char** pName))(scr_entref_t)
 {

@@ -64,32 +64,6 @@ bool Path_CompareNodesIncreasing(const pathsort_t& a, const pathsort_t& b)
     return a.metric < b.metric;
 }
 
-float Sentient_GetHeadHeight(const sentient_s* self)
-{
-    return self->ent->client ? 10.0f : 6.0f;
-}
-
-bool Actor_GetMuzzleInfo(actor_s* self, float* origin, float* forward)
-{
-    (void)self;
-    if (!g_combatPlaceholder.muzzleFound)
-        return false;
-    for (int i = 0; i < 3; ++i)
-    {
-        origin[i] = g_combatPlaceholder.muzzle[i];
-        if (forward)
-            forward[i] = g_combatPlaceholder.muzzleForward[i];
-    }
-    return true;
-}
-
-bool Actor_CanSeeEntityPoint(actor_s* self, const float* point, const gentity_s* ent)
-{
-    (void)self;
-    (void)ent;
-    return !g_combatPlaceholder.canSeePoint || g_combatPlaceholder.canSeePoint(point);
-}
-
 void Actor_PostThink(actor_s* self)
 {
     (void)self;

@@ -9,24 +9,6 @@
 #include "core/q_angles.h"
 #include "game/g_local.h"
 
-bool Actor_CaresAboutInfo(actor_s* self, sentient_s* pOther)
-{
-    return true;
-}
-
-void Actor_UpdateLastKnownPos(actor_s* self, sentient_s* pOther)
-{
-    sentient_info_t& info = self->sentientInfo[pOther - g_sentients];
-    info.lastKnownPosTime = level.time;
-    for (int i = 0; i < 3; ++i)
-        info.vLastKnownPos[i] = pOther->ent->r.currentOrigin[i];
-    info.pLastKnownNode = pOther->pNearestNode;
-}
-
-void Actor_AddSuppressionLine(actor_s* self, sentient_s* pSuppressor, const float* vStart, const float* vEnd)
-{
-}
-
 void Actor_GrenadePing(actor_s* self, gentity_s* pGrenade) {}
 
 bool Actor_IsUsingTurret(actor_s* self)

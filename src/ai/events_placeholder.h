@@ -6,7 +6,6 @@ struct actor_s;
 struct sentient_s;
 struct gentity_s;
 
-bool Actor_CaresAboutInfo(actor_s* self, sentient_s* pOther);
 void Actor_UpdateLastKnownPos(actor_s* self, sentient_s* pOther);
 void Actor_AddSuppressionLine(actor_s* self, sentient_s* pSuppressor, const float* vStart, const float* vEnd);
 void Actor_GrenadePing(actor_s* self, gentity_s* pGrenade);

@@ -83,77 +83,9 @@ void TurretNode_GetAngles(const pathnode_t* node, float* angleMin, float* angleM
 
 // ---- paths and searches --------------------------------------------------------------------------------
 
-int Actor_GetSuppressionPlanes(actor_s* self, float (*normals)[2], float* dists)
-{
-    return 0;
-}
-
-bool Actor_IsSuppressedInAnyway(actor_s* self)
-{
-    return false;
-}
-
 // ---- sentients -----------------------------------------------------------------------------------------
 
-pathnode_t* Sentient_NearestNodeSuppressed(sentient_s* self, float (*normals)[2], float* dists, int count)
-{
-    return Sentient_NearestNode(self);
-}
-
-void Sentient_ClaimNode(sentient_s* self, pathnode_t* node)
-{
-    if (self->pClaimedNode == node)
-        return;
-    self->pPrevClaimedNode = self->pClaimedNode;
-    if (self->pClaimedNode)
-        Path_RelinquishNodeNow(self);
-    if (!node)
-        return;
-    if ((node->constant.spawnflags & PATH_SPAWNFLAG_PRIORITY) && node->dynamic.iFreeTime >= level.time)
-        Path_ForceClaimNode(node, self);
-    else
-        Path_ClaimNode(node, self);
-}
-
-void Sentient_BanNearNodes(sentient_s* self) {}
-
-void Sentient_NodeClaimRevoked(sentient_s* self, pathnode_t* node)
-{
-    if (self->ent->actor)
-        Actor_NodeClaimRevoked(self->ent->actor, 5000);
-}
-
 // ---- senses --------------------------------------------------------------------------------------------
-
-bool Actor_CanSeeEnemy(actor_s* self)
-{
-    sentient_s* enemy = Actor_GetTargetSentient(self);
-    return enemy && self->sentientInfo[enemy - g_sentients].VisCache.bVisible;
-}
-
-bool Actor_CanSeeEntity(actor_s* self, const gentity_s* ent)
-{
-    return false;
-}
-
-bool Actor_CheckIgnore(sentient_s* self, sentient_s* other)
-{
-    return false;
-}
-
-bool Actor_GetPotentialThreat(potential_threat_t* threat, float* dir)
-{
-    if (!threat->isEnabled)
-        return false;
-    dir[0] = threat->direction[0];
-    dir[1] = threat->direction[1];
-    return true;
-}
-
-bool Actor_KnowAboutEnemy(actor_s* self, int hadPath)
-{
-    return Actor_CanSeeEnemy(self);
-}
 
 // ---- actor targets, moves and states -------------------------------------------------------------------
 

@@ -1,6 +1,9 @@
 // Least behaviour of actor spawns and sentient eyes until the AI builds them: an actor spawner whose count
 // is spent refuses, any other spawns a plain entity of its class at its place with the target name; a
 // sentient's debug eye is its eye.
+// Least behaviour of script-made turrets and actor spawns until the AI builds them: turret records are
+// always free and making a turret changes nothing; an actor spawner whose count is spent refuses, any
+// other spawns a plain entity of its class at its place with the target name.
 #include "ai/ai_sentient.h"
 #include "ai/ai_spawn.h"
 #include "ai/ai_turret.h"
@@ -18,9 +21,4 @@ gentity_s* SpawnActor(gentity_s* ent, unsigned int targetname, enumForceSpawn fo
     Scr_SetString(&actor->targetname, targetname, SCRIPTINSTANCE_SERVER);
     G_SetOrigin(actor, ent->r.currentOrigin);
     return actor;
-}
-
-void Sentient_GetDebugEyePosition(const sentient_s* self, float* pos)
-{
-    Sentient_GetEyePosition(self, pos);
 }

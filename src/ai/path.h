@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ai/actor_local.h"
+#include "ai/ai_suppression.h"
 #include "ai/path_search.h"
 
 // Swept box of a prediction trace; the minimum's z is replaced by the trace's step height.
@@ -83,8 +84,5 @@ bool Path_EncroachesPoint2D(const path_t* path, const float* start, const float*
 int Path_AllowedStancesForPath(const path_t* path);
 bool Path_MayFaceEnemy(const path_t* path, const float* enemyDir, const float* unused);
 
-// The actor's suppression lines as 2D planes; returns their count (at most MAX_SUPPRESSANTS).
-int Actor_GetSuppressionPlanes(actor_s* self, float (*normals)[2], float* dists);
-bool Actor_IsSuppressedInAnyway(actor_s* self);
 // A node from which self would face other; info may be null.
 pathnode_t* Path_FindFacingNode(sentient_s* pSelf, sentient_s* pOther, sentient_info_t* pInfo);

@@ -42,7 +42,7 @@ int Path_ConvertNodeToIndex(const pathnode_t* node)
 }
 
 pathnode_t* Path_NearestNodeNotCrossPlanes(const float* origin, pathsort_t* nodes, int typeFlags,
-                                           float radius, float (*normal)[2], float* dist, int planeCount,
+                                           float radius, const float (*normal)[2], const float* dist, int planeCount,
                                            int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck)
 {
     pathnode_t* best = nullptr;
@@ -117,14 +117,6 @@ bool Path_IsBadPlaceLink(int nodeNumFrom, int nodeNumTo, team_t team)
     return false;
 }
 
-pathnode_t* Sentient_NearestNode(sentient_s* self)
-{
-    pathsort_t nodes[64];
-    int count = 0;
-    return Path_NearestNode(self->ent->r.currentOrigin, nodes, -2, 192.0f, &count, 64,
-                            NEAREST_NODE_DO_HEIGHT_CHECK);
-}
-
 void Actor_AnimStop(actor_s* self, scr_animscript_t* script)
 {
     self->moveMode = 0;
@@ -157,15 +149,3 @@ bool Actor_IsAnimScriptAlive(actor_s* self)
 
 void Actor_PreThink(actor_s* self) {}
 
-void Actor_GetEyeOffset(actor_s* self, float* offset)
-{
-    offset[0] = 0.0f;
-    offset[1] = 0.0f;
-    offset[2] = 64.0f;
-}
-
-bool Actor_CanSeePointFrom(actor_s* self, const float* eye, const float* point, float maxDistSq,
-                           int ignoreEntNum)
-{
-    return false;
-}

@@ -1,23 +1,12 @@
 // What the player's server frame asks of the AI, with the least behaviour until the AI is built: a
 // sentient stands at its entity's origin and keeps no chain node, no actor hears anything, and a
 // player's turret does nothing.
+// What the player's server frame asks of the AI, with the least behaviour until the AI is built: no
+// actor stands at a claimed node or hears anything, and a player's turret does nothing.
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
 
 #include "ai/actor_local.h"
 #include "core/call_trace.h"
-
-void Sentient_GetOrigin(const sentient_s* self, float* origin)
-{
-    for (int i = 0; i < 3; ++i)
-        origin[i] = self->ent->r.currentOrigin[i];
-}
-
-void Sentient_UpdateActualChainPos(sentient_s* self) {}
-
-void Sentient_StealClaimNode(sentient_s* thief, sentient_s* victim)
-{
-    COM_TRACE_CALL();
-}
 
 void turret_think_client(gentity_s* turret) {}

@@ -12,8 +12,8 @@
 #include "ai/sentient_local.h"
 #include "ai/turret_placeholder.h"
 #include "anim/dobj.h"
-#include "collision/sv_world.h"
 #include "bgame/bg_weapons_def.h"
+#include "collision/sv_world.h"
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/q_angles.h"
@@ -42,7 +42,6 @@ TurretInfo turretInfoStore[MAX_TURRETS];
 
 namespace
 {
-
 
 // Seconds to whole milliseconds, rounded, never negative.
 int SecondsToMs(float seconds)
@@ -408,7 +407,10 @@ bool turret_canuse_auto(gentity_s* turret, actor_s* actor)
         return true;
     if (known.VisCache.bVisible)
     {
-        if (turret_CanTargetSentient(turret, enemy))
+        float targetPos[3];
+        float muzzlePos[3];
+        float localAngles[3];
+        if (turret_CanTargetSentient(turret, enemy, targetPos, muzzlePos, localAngles))
             return true;
     }
     else

@@ -13,7 +13,8 @@ bool turret_UpdateTargetAngles(gentity_s* self, const float* desiredAngles, int 
     return true;
 }
 
-bool turret_CanTargetSentient(gentity_s* self, sentient_s* sentient)
+bool turret_CanTargetSentient(gentity_s* self, sentient_s* sentient, float* targetPosition,
+                              float* muzzlePosition, float* localAngles)
 {
     return true;
 }

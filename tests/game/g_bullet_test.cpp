@@ -4,10 +4,11 @@
 #include "g_script_fixture.h"
 
 #include "ai/actor_local.h"
+#include "ai/ai_sentient.h"
+#include "ai/sentient_local.h"
 #include "game/g_bullet.h"
 #include "game/g_dvars.h"
 #include "game/g_hitloc.h"
-#include "ai/sentient_local.h"
 
 #include "bgame/bg_bullet_random.h"
 #include "bgame/bg_dvars.h"
@@ -120,7 +121,7 @@ class BulletTest : public GameScriptTest
 
     sentient_s* Sentient(gentity_s* ent, team_t team)
     {
-        sentient_s* s = ent->sentient ? ent->sentient : &sentients_[used_++];
+        sentient_s* s = ent->sentient ? ent->sentient : Sentient_Alloc();
         s->ent = ent;
         s->eTeam = team;
         ent->sentient = s;
@@ -218,8 +219,6 @@ class BulletTest : public GameScriptTest
 
     static constexpr float kAimY = -136;
     WeaponDef weapon_ = {};
-    sentient_s sentients_[64] = {};
-    int used_ = 0;
 
   private:
     std::unique_ptr<CMB_Map> map_;

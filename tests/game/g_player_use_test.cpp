@@ -2,6 +2,8 @@
 // end on a flat floor.
 #include "g_script_fixture.h"
 
+#include "ai/ai_sentient.h"
+#include "ai/sentient_local.h"
 #include "core/call_trace.h"
 #include "game/g_client.h"
 #include "game/g_client_services.h"
@@ -9,7 +11,6 @@
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_player_use.h"
-#include "ai/sentient_local.h"
 #include "server/server.h"
 
 #include "bgame/bg_animation.h"
@@ -367,9 +368,10 @@ gentity_s* Body(float distance, team_t team, sentient_s* sentient)
 
 TEST_F(PlayerUseTest, AFriendInTheCrosshairBlocksFiringWithinTheFriendlyFireDistance)
 {
-    sentient_s self{};
-    self.eTeam = TEAM_ALLIES;
-    g_entities[0].sentient = &self;
+    sentient_s* self = Sentient_Alloc();
+    self->ent = &g_entities[0];
+    self->eTeam = TEAM_ALLIES;
+    g_entities[0].sentient = self;
     struct Case
     {
         float distance;
@@ -385,8 +387,7 @@ TEST_F(PlayerUseTest, AFriendInTheCrosshairBlocksFiringWithinTheFriendlyFireDist
     };
     for (const Case& c : cases)
     {
-        sentient_s other{};
-        gentity_s* body = Body(c.distance, c.team, &other);
+        gentity_s* body = Body(c.distance, c.team, Sentient_Alloc());
         client_.ps.weapFlags = 0x8 | 0x10 | 0x4000;
         Player_UpdateLookAtEntity(&g_entities[0]);
         EXPECT_EQ(client_.ps.weapFlags, c.flags) << c.distance << " " << c.team;
