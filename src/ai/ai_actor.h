@@ -69,3 +69,5 @@ struct ScriptFunctions;
 // Takes a turret entity's anim script handle into its weapon's record (the level's spawn variables hold
 // the entity), or clears the record.
 void SP_turret_XAnimPrecache(ScriptFunctions* functions, const char* classname);
+// Clears the 32 AI event listeners.
+void Actor_EventListener_Init();

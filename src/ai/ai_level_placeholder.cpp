@@ -1,6 +1,6 @@
 // The AI's part of a level's life, with the least behaviour until the AI and navigation are built: a
-// level has no path nodes, bad places, sentients, actors, turrets, corpses or grenade hints, so their records
-// start empty and there is nothing to set up, update or release.
+// level has no path nodes, bad places, sentients, turrets or grenade hints, so their records start empty
+// and there is nothing to set up, update or release.
 #include "ai/ai_level.h"
 
 #include "ai/actor_local.h"
@@ -22,16 +22,7 @@ void G_InitSentients()
     std::memset(static_cast<void*>(g_sentients), 0, sizeof(g_sentients));
 }
 
-void G_InitActors()
-{
-    std::memset(static_cast<void*>(g_actors), 0, sizeof(g_actors));
-    for (corpseInfo_t& corpse : g_scr_data.actorCorpseInfo)
-        corpse.entnum = -1;
-}
-
 void G_InitTurrets() {}
 void G_DropActorSpawnersToFloor() {}
-void Actor_FinishSpawningAll() {}
-void G_UpdateActorCorpses() {}
 void G_DrawGrenadeHints() {}
 void Actor_ClearThreatBiasGroups() {}

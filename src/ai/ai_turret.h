@@ -44,3 +44,6 @@ int turret_IsFiring(gentity_s* turret);
 // The pitch a turret drops to when no one uses it, and back to its weapon's own.
 void turret_SetDefaultDropPitch(gentity_s* turret, float pitch);
 void turret_RestoreDefaultDropPitch(gentity_s* turret);
+struct actor_s;
+// The actor leaves the turret it uses.
+void Actor_StopUseTurret(actor_s* self);

@@ -4,6 +4,7 @@
 #include "game/g_entity.h"
 
 #include "ai/ai_sentient.h"
+#include "ai/actor.h"
 #include "ai/actor_local.h"
 #include "game/g_configstring_index.h"
 #include "game/g_link.h"
@@ -157,12 +158,16 @@ void G_FreeEntity(gentity_s* ed)
         Com_XAnimFreeSmallTree(ed->pAnimTree);
         ed->pAnimTree = nullptr;
     }
-    // The actor, AI event listener, actor turret and corpse releases come with the AI. A sentient's
-    // release clears the references to its entity itself.
+    // The AI event listener and actor turret releases come with the AI. A sentient's release clears the
+    // references to its entity itself.
+    if (ed->actor)
+        Actor_Free(ed->actor);
     if (ed->sentient)
         Sentient_Free(ed->sentient);
     else
         G_FreeEntityRefs(ed);
+    if (ed->s.eType == ET_ACTOR_CORPSE)
+        ActorCorpse_Free(ed);
     // Turrets, vehicles, physics objects and destructibles are released by their own subsystems as they
     // are built.
     if (ed->classname && ed->classname == scr_const.script_camera)
