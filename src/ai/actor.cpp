@@ -258,6 +258,8 @@ int Actor_droptofloor(gentity_s* ent)
 
 int SP_actor(gentity_s* ent)
 {
+    // The body's model comes from the type's script, not from the map.
+    ent->model = 0;
     ent->s.index.xmodel = 0;
     if (!g_spawnai->current.enabled)
     {

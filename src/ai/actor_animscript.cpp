@@ -21,6 +21,8 @@
 #include "script/scr_variable.h"
 #include "script/scr_vm.h"
 
+AnimScriptList* g_animScriptTable[MAX_AI_SPECIES];
+
 namespace
 {
 constexpr scriptInstance_t SV = SCRIPTINSTANCE_SERVER;

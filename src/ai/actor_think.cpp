@@ -241,9 +241,8 @@ bool Actor_ShouldRunVisibilityCheck(actor_s* self)
     const int maxTicks = ai_visibility_limiter_max->current.integer;
     if (maxTicks <= 1)
         return true;
-    const gentity_s* player = &g_entities[0];
-    const float* from = level.clients ? player->r.currentOrigin : self->ent->r.currentOrigin;
     const float* at = self->ent->r.currentOrigin;
+    const float* from = level.clients ? level.clients[0].ps.origin : at;
     const float d[3] = {at[0] - from[0], at[1] - from[1], at[2] - from[2]};
     const float dist = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     const int minTicks = ai_visibility_limiter_min->current.integer;

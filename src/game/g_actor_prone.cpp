@@ -42,7 +42,7 @@ void G_ActorEnterProne(actor_s* actor, int iTransTime)
     actor->bProneOK =
         BG_CheckProneValid(ent->s.number, ent->r.currentOrigin, actorMaxs[0], ACTOR_PRONE_HEIGHT,
                            ent->r.currentAngles[1], &info->fTorsoPitch, &info->fWaistPitch, false, true, true,
-                           ent->handler, PCT_ACTOR, ACTOR_PRONE_FEET_DIST);
+                           PMOVE_HANDLER_SERVER, PCT_ACTOR, ACTOR_PRONE_FEET_DIST);
 }
 
 void G_ActorExitProne(actor_s* actor, int iTransTime)
