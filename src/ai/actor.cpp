@@ -41,6 +41,9 @@
 #include <cstddef>
 #include <cstring>
 
+// The script names of the species, indexed by species.
+const unsigned short* const g_AISpeciesNames[MAX_AI_SPECIES] = {&scr_const.human, &scr_const.dog};
+
 const float actorMins[3] = {-15.0f, -15.0f, 0.0f};
 const float actorMaxs[3] = {15.0f, 15.0f, 72.0f};
 
@@ -439,7 +442,10 @@ void Actor_FinishSpawningAll()
 
 void Actor_Free(actor_s* actor)
 {
+    // A slot that is not in use, or was never bound to its entity, has nothing to release.
     gentity_s* ent = actor->ent;
+    if (!actor->inuse || !ent)
+        return;
     const int number = ent->s.number;
     Actor_ClearPath(actor);
     Actor_StopUseTurret(actor);
@@ -448,7 +454,8 @@ void Actor_Free(actor_s* actor)
     if (gentity_s* grenade = actor->pGrenade.ent();
         grenade && grenade->activator == ent && Actor_Grenade_InActorHands(grenade))
         G_FreeEntity(grenade);
-    Sentient_Dissociate(actor->sentient);
+    if (actor->sentient)
+        Sentient_Dissociate(actor->sentient);
 
     for (actor_s& other : g_actors)
     {
@@ -463,8 +470,11 @@ void Actor_Free(actor_s* actor)
     }
 
     ent->actor = nullptr;
-    Sentient_Free(actor->sentient);
-    ent->sentient = nullptr;
+    if (actor->sentient)
+    {
+        Sentient_Free(actor->sentient);
+        ent->sentient = nullptr;
+    }
     actor->sentient = nullptr;
     Scr_FreeActorFields(actor);
     ent->s.lerp.u.actor.index = MAX_GAME_ACTORS;

@@ -6,6 +6,8 @@
 #include "ai/actor_local.h"
 
 // ---- the pool ----
+// The script names of the species ("human", "dog"), as canonical strings, indexed by species.
+extern const unsigned short* const g_AISpeciesNames[MAX_AI_SPECIES];
 actor_s* Actor_Alloc();
 void Actor_SetDefaults(actor_s* actor);
 int G_GetActorIndex(const actor_s* actor);

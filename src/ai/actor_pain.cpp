@@ -44,6 +44,9 @@ void Actor_RecordWeapon(actor_s* self, int weapon)
 
 int Actor_CheckDeathAllowed(actor_s* self, int damage)
 {
+    // A record not bound to an entity (not spawned) withholds nothing.
+    if (!self->ent)
+        return 0;
     const int health = self->ent->health;
     if (damage < health || self->allowDeath || !Actor_InScriptedState(self))
         return 0;
