@@ -1,24 +1,26 @@
-// One game frame of the sample level with the 32 actors of the pool placed on its floor, thinking through
-// their state tables, against the same level without them. Prints the time per frame of each, their
-// ratio, the CPU time the actors add to a frame, and the heap allocations per frame of each, which must
-// be none: a frame that allocates fails the benchmark (exit code 1), as does a level whose actors did not
-// all spawn and think.
+// One frame of the 32 actors of the pool thinking on a floor world (the clip-map builder's walkable level),
+// each through its state table, against the same frame with the AI switched off (the think then only
+// re-arms itself). Prints the time per frame of each, their ratio, and the heap allocations per frame of
+// each, which must be none: a frame that allocates fails the benchmark (exit code 1), as does a frame in
+// which not every actor perceived.
+#include "ai/actor.h"
 #include "ai/actor_local.h"
-#include "bgame/bg_weapons_def.h"
+#include "ai/ai_level.h"
+#include "ai/ai_spawn.h"
+#include "anim/dobj.h"
+#include "anim/xmodel.h"
 #include "collision/collision.h"
+#include "collision/sv_world.h"
 #include "core/cmd.h"
-#include "core/com_config.h"
+#include "core/com_dobj.h"
 #include "core/dvar.h"
-#include "core/files.h"
 #include "core/hunk.h"
 #include "core/threads.h"
-#include "database/database.h"
-#include "database/db_local.h"
+#include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
-#include "game/g_save_memory.h"
-#include "game/g_server.h"
+#include "game_script/game_script.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 #include "ratio_report.h"
@@ -27,6 +29,7 @@
 #include "script/scr_variable.h"
 #include "script/scr_vm.h"
 #include "server/sv_local.h"
+#include "tools/cm_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,11 +38,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
+#include <memory>
 
 // Every heap allocation of the program while counting is on: the C library's allocator is taken over here,
 // so that operator new and the C functions alike are counted.
@@ -84,122 +83,91 @@ constexpr int FRAME_MSEC = 50;
 
 long long g_framesCounted[2];
 long long g_allocationsCounted[2];
+gentity_s* g_actorEnts[ACTORS];
+XModel g_body{};
 
-const char* const kLevelScript = "main()\n{\n}\n";
-
-std::string g_entityText[2];
-RawFile g_scripts[2];
-
-std::vector<char> ReadFile(const std::string& path)
+void SpawnActors()
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        std::printf("cannot read %s\n", path.c_str());
-        std::exit(1);
-    }
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void LoadZone(const char* name)
-{
-    const std::vector<char> bytes = ReadFile(std::string(BRANDVELL_BUILT_DISC) + "/" + name + ".ff");
-    if (!DB_LoadZoneBytesForTest(bytes.data(), bytes.size(), name, 1))
-    {
-        std::printf("cannot load zone %s\n", name);
-        std::exit(1);
-    }
-}
-
-// The sample level's entity text without its own soldiers, and with the actors in a grid on the floor.
-void MakeEntityText()
-{
-    const std::vector<char> sample =
-        ReadFile(std::string(BRANDVELL_BUILT_DISC) + "/sample_level/sample_level.mapEnts");
-    std::string text(sample.begin(), sample.end());
-    while (!text.empty() && text.back() == '\0')
-        text.pop_back();
-    // The sample's own soldier and spawner blocks go: the pool holds exactly the benchmark's actors.
-    std::string plain;
-    for (size_t at = 0; at < text.size();)
-    {
-        const size_t open = text.find('{', at);
-        if (open == std::string::npos)
-            break;
-        const size_t close = text.find('}', open);
-        const std::string block = text.substr(open, close - open + 2);
-        if (block.find("actor_") == std::string::npos)
-            plain += block;
-        at = close + 1;
-    }
-    g_entityText[0] = plain;
-    g_entityText[1] = plain;
-    char block[200];
+    G_InitActors();
     for (int i = 0; i < ACTORS; ++i)
     {
-        std::snprintf(
-            block, sizeof(block),
-            "{\n\"classname\" \"actor_sample_soldier\"\n\"origin\" \"%d %d 8\"\n\"angles\" \"0 %d 0\"\n}\n",
-            -700 + (i % 8) * 90, 300 + (i / 8) * 90, (i * 45) % 360);
-        g_entityText[1] += block;
+        gentity_s* ent = G_Spawn();
+        const float origin[3] = {static_cast<float>(-700 + (i % 8) * 90),
+                                 static_cast<float>(300 + (i / 8) * 90), 8.0f};
+        G_SetOrigin(ent, origin);
+        const float angles[3] = {0.0f, static_cast<float>((i * 45) % 360), 0.0f};
+        G_SetAngle(ent, angles);
+        if (!SP_actor(ent))
+        {
+            std::printf("actor %d did not spawn\n", i);
+            std::exit(1);
+        }
+        ent->actor->sentient->eTeam = i % 2 ? TEAM_AXIS : TEAM_ALLIES;
+        DObjModel_s body{&g_body, 0, false};
+        Com_ServerDObjCreate(&body, 1, nullptr, ent->s.number);
+        g_actorEnts[i] = ent;
     }
 }
 
-int ActorsThinking()
+// What the game frame does for the actors: the sight budget starts afresh, and each actor thinks.
+void Frame()
 {
-    int thinking = 0;
+    level.previousTime = level.time;
+    level.time += FRAME_MSEC;
+    ++level.framenum;
+    level.visibilityChecksThisFrame = 0;
+    for (gentity_s* ent : g_actorEnts)
+    {
+        level.currentEntityThink = ent->s.number;
+        Actor_Think(ent);
+    }
+    level.currentEntityThink = -1;
+}
+
+int ActorsPerceived()
+{
+    int perceived = 0;
     for (const actor_s& actor : g_actors)
         if (actor.inuse && actor.preThinkTime == level.time)
-            ++thinking;
-    return thinking;
+            ++perceived;
+    return perceived;
 }
 
-void StartLevel(bool actors)
+void Frames(benchmark::State& state, bool ai)
 {
-    Dvar_SetStringByName("mapname", actors ? "bench_actors" : "bench_no_actors");
-    cm.mapEnts->entityString = g_entityText[actors].data();
-    cm.mapEnts->numEntityChars = static_cast<int>(g_entityText[actors].size()) + 1;
-    G_ResetEntityParsePoint();
-    SaveGame* save = nullptr;
-    G_InitGame(1, 0, 0, 1, 0, &save);
+    Dvar_SetBoolByName("g_ai", ai);
     for (int i = 0; i < 3; ++i)
-        G_RunFrame(level.time + FRAME_MSEC);
-}
-
-void Frames(benchmark::State& state, bool actors)
-{
-    StartLevel(actors);
+        Frame();
     long long frames = 0;
     g_allocations = 0;
     for (auto _ : state)
     {
         g_counting = true;
-        G_RunFrame(level.time + FRAME_MSEC);
+        Frame();
         g_counting = false;
         ++frames;
     }
-    g_framesCounted[actors] += frames;
-    g_allocationsCounted[actors] += g_allocations;
-    if (actors && ActorsThinking() != ACTORS)
+    g_framesCounted[ai] += frames;
+    g_allocationsCounted[ai] += g_allocations;
+    if (ai && ActorsPerceived() != ACTORS)
     {
-        std::printf("%d of the level's %d actors thought in the last frame\n", ActorsThinking(), ACTORS);
+        std::printf("%d of the %d actors perceived in the last frame\n", ActorsPerceived(), ACTORS);
         std::exit(1);
     }
-    G_ShutdownGame(1);
 }
 
-void BM_FrameActors(benchmark::State& state)
+void BM_ActorFrame(benchmark::State& state)
 {
     Frames(state, true);
 }
 
-void BM_FrameNoActors(benchmark::State& state)
+void BM_ActorFrameAIOff(benchmark::State& state)
 {
     Frames(state, false);
 }
 
-BENCHMARK(BM_FrameActors)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FrameNoActors)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActorFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActorFrameAIOff)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -216,23 +184,20 @@ int main(int argc, char** argv)
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     Scr_Init(SCRIPTINSTANCE_SERVER);
     SV_RegisterDvars();
-    // The server with no client connected.
-    static client_t slots[MAX_CLIENTS];
-    svs.clients = slots;
-    DB_ResetDatabaseForTest();
-    LoadZone("code_post_gfx");
-    LoadZone("common");
-    LoadZone("sample_level");
-    g_scripts[0] = {"maps/bench_no_actors.gsc", static_cast<int>(std::strlen(kLevelScript)), kLevelScript};
-    g_scripts[1] = {"maps/bench_actors.gsc", static_cast<int>(std::strlen(kLevelScript)), kLevelScript};
-    for (RawFile& raw : g_scripts)
-        DB_AddXAsset(ASSET_TYPE_RAWFILE, {.rawfile = &raw});
-    // What start-up reads before any level: the player's animation types.
-    BG_LoadPlayerAnimTypes();
-    int checksum = 0;
-    CM_LoadMap("maps/sample_level.d3dbsp", &checksum);
-    Com_LoadWorld("maps/sample_level.d3dbsp");
-    MakeEntityText();
+    G_RegisterDvars();
+    GScr_LoadConsts();
+    std::unique_ptr<CMB_Map> map = CMB_Build(CMB_WalkableLevelDescription());
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
+    G_ResetLevel();
+    G_InitGameRecords();
+    CM_ClearWorld();
+    G_InitGentity(&g_entities[0]);
+    level.time = 1000;
+    level.currentEntityThink = -1;
+    SpawnActors();
 
     // The count must see an allocation, or a frame's zero would prove nothing.
     g_allocations = 0;
@@ -249,24 +214,22 @@ int main(int argc, char** argv)
 
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\ntime per game frame, %d thinking actors / the same level without them:\n", ACTORS);
-    reporter.PrintRatio("game frame, actors / no actors", "BM_FrameActors", "BM_FrameNoActors");
+    std::printf("\ntime per frame of %d actors, thinking / with the AI off:\n", ACTORS);
+    reporter.PrintRatio("actor frame, thinking / AI off", "BM_ActorFrame", "BM_ActorFrameAIOff");
     bool clean = true;
-    for (int thinking = 1; thinking >= 0; --thinking)
+    for (int ai = 1; ai >= 0; --ai)
     {
-        const double perFrame = g_framesCounted[thinking]
-                                    ? static_cast<double>(g_allocationsCounted[thinking]) /
-                                          static_cast<double>(g_framesCounted[thinking])
-                                    : 0.0;
+        const double perFrame = g_framesCounted[ai] ? static_cast<double>(g_allocationsCounted[ai]) /
+                                                          static_cast<double>(g_framesCounted[ai])
+                                                    : 0.0;
         std::printf("  heap allocations per frame, %s: %.3f (%lld in %lld frames)\n",
-                    thinking ? "actors" : "no actors", perFrame, g_allocationsCounted[thinking],
-                    g_framesCounted[thinking]);
-        clean = clean && g_allocationsCounted[thinking] == 0;
+                    ai ? "thinking" : "AI off", perFrame, g_allocationsCounted[ai], g_framesCounted[ai]);
+        clean = clean && g_allocationsCounted[ai] == 0;
     }
     benchmark::Shutdown();
     if (!clean)
     {
-        std::printf("a game frame allocated from the heap\n");
+        std::printf("an actor frame allocated from the heap\n");
         return 1;
     }
     return 0;
