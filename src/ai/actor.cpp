@@ -94,16 +94,11 @@ float DistanceSquared3(const float* a, const float* b)
     return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
 }
 
-// The handles in the record point into the registration rings of their targets; a slot about to be zeroed
-// or reused leaves those rings first.
+// The handles in the record point into the registration rings of their targets; the one the script
+// fields do not release must leave its ring before the slot can be zeroed and reused.
 void Actor_ReleaseHandles(actor_s* self)
 {
-    self->scriptGoalEnt.setEnt(nullptr);
-    self->fixedNodeSafeVolume.setEnt(nullptr);
-    self->pGrenade.setEnt(nullptr);
-    self->pCloseEnt.setEnt(nullptr);
     self->throwBackGrenadeKilledOriginalOwner.setEnt(nullptr);
-    self->pFavoriteEnemy.setSentient(nullptr);
 }
 } // namespace
 

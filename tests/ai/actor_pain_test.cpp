@@ -228,3 +228,39 @@ TEST_F(ActorPainTest, KnownEnemiesInARegionFollowAgeTeamAndLife)
     EXPECT_EQ(Actor_IsKnownEnemyInRegion(actor, nullptr, spot, 0.0f), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ActorPainTest, PathFightDistanceIsStrictlyHorizontalWithinTheGoalHeight)
+{
+    gentity_s* ent = SpawnActorAt(0, 0, 10);
+    gentity_s* enemy = SpawnActorAt(100, 0, 10);
+    actor_s* actor = ent->actor;
+    actor->pathEnemyFightDist = 100.0f;
+    struct
+    {
+        float x, z;
+        bool inside;
+    } cases[] = {{99.0f, 0.0f, true},
+                 {100.0f, 0.0f, false},
+                 {50.0f, 80.0f, true},
+                 {50.0f, 81.0f, false},
+                 {50.0f, -80.0f, true}};
+    for (const auto& c : cases)
+    {
+        Place(ent, 0, 0, 0);
+        Place(enemy, c.x, 0, c.z);
+        EXPECT_EQ(Actor_EnemyInPathFightDist(actor, enemy->sentient), c.inside) << c.x << " " << c.z;
+    }
+}
+
+TEST_F(ActorPainTest, TheArcTestGivesTheActorARadiusOfFifteen)
+{
+    gentity_s* ent = SpawnActorAt(0, 0, 10);
+    Place(ent, 0, 110, 0); // at yaw 90
+    const float origin[3] = {0, 0, 0};
+    EXPECT_TRUE(Actor_IsInsideArc(ent->actor, origin, 100.0f, 45.0f, 135.0f, 50.0f));
+    Place(ent, 0, 116, 0);
+    EXPECT_FALSE(Actor_IsInsideArc(ent->actor, origin, 100.0f, 45.0f, 135.0f, 50.0f));
+}
+} // namespace

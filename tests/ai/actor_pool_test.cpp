@@ -157,6 +157,7 @@ TEST_F(ActorPoolTest, FreeingAnActorClearsWhatOthersHoldOfIt)
     c->actor->pPileUpActor = a->actor;
     c->actor->pPileUpEnt = a;
     a->actor->pCloseEnt.setEnt(c);
+    a->actor->throwBackGrenadeKilledOriginalOwner.setEnt(c);
 
     G_FreeEntity(a);
     EXPECT_FALSE(g_actors[0].inuse);
@@ -166,6 +167,7 @@ TEST_F(ActorPoolTest, FreeingAnActorClearsWhatOthersHoldOfIt)
     EXPECT_EQ(c->actor->pPileUpEnt, nullptr);
     // The freed slot's handles left their rings: freeing their target later touches no stale record.
     EXPECT_FALSE(g_actors[0].pCloseEnt.isDefined());
+    EXPECT_FALSE(g_actors[0].throwBackGrenadeKilledOriginalOwner.isDefined());
     G_FreeEntity(c);
 
     gentity_s* d = SpawnActorAt(300, 0, 10);

@@ -166,3 +166,46 @@ TEST_F(ActorThinkTest, GoalNotifyWaitsForTheNodeAngleOnlyOnAnAngleBindingPathNod
     actor->sentient->pClaimedNode = nullptr;
 }
 } // namespace
+
+namespace
+{
+class ActorNotifyTest : public ActorTest
+{
+  protected:
+    void SetUp() override
+    {
+        ActorTest::SetUp();
+        const std::vector<int> h = LoadScripts(
+            {{"maps/goal_watch.gsc",
+              "main()\n{\n\tfor (;;)\n\t{\n\t\tself waittill(\"goal\");\n\t\tprint(\"goal\");\n\t}\n}\n"}},
+            {{"maps/goal_watch", "main"}});
+        watch_ = h[0];
+    }
+
+    int watch_ = 0;
+};
+
+TEST_F(ActorNotifyTest, AnActorAtItsGoalHearsGoalEachFrameButNotInItsLastFrame)
+{
+    level.actorCorpseCount = MAX_ACTOR_CORPSES;
+    gentity_s* ent = SpawnActorAt(0, 0, 10);
+    GiveModel(ent);
+    Scr_FreeThread(Scr_ExecEntThread(ent, watch_, 0), SV);
+    Scr_TestLog().clear();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Actor_Think(ent);
+        Scr_RunCurrentThreads(SV);
+        level.time += 50;
+    }
+    EXPECT_EQ(LogCount("goal"), 2);
+
+    const float dir[3] = {1, 0, 0};
+    Actor_Die(ent, nullptr, nullptr, 200, MOD_RIFLE_BULLET, 0, dir, HITLOC_HEAD);
+    Scr_TestLog().clear();
+    Actor_Think(ent); // the body goes to the corpse queue
+    Scr_RunCurrentThreads(SV);
+    EXPECT_EQ(ent->s.eType, ET_ACTOR_CORPSE);
+    EXPECT_EQ(LogCount("goal"), 0);
+}
+} // namespace
