@@ -83,7 +83,7 @@ struct sentient_s;
 gentity_s* Actor_GetTargetEntity(actor_s* self);
 sentient_s* Actor_GetTargetSentient(actor_s* self);
 // Whether the actor's origin, with a radius of 15, lies inside the arc.
-bool Actor_IsInsideArc(actor_s* self, const float* origin, float radius, float angle0, float angle1,
+bool Actor_IsInsideArc(const actor_s* self, const float* origin, float radius, float angle0, float angle1,
                        float halfHeight);
 // Every actor with a path trims it at its first bad-place link.
 void Actor_BadPlacesChanged();
@@ -115,3 +115,5 @@ bool Actor_PointNearPoint(const float* point, const float* target, float dist);
 void Actor_GetTargetLookPosition(actor_s* self, float* pos);
 // How dangerous self is to other at the distance.
 float Sentient_GetScarinessForDistance(sentient_s* self, sentient_s* other, float dist);
+// Clears the 32 AI event listeners.
+void Actor_EventListener_Init();

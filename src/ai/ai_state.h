@@ -84,3 +84,12 @@ void Actor_GetEyeOffset(actor_s* self, float* offset);
 bool Actor_CanSeePointFrom(actor_s* self, const float* eye, const float* point, float maxDistSq,
                            int ignoreEntNum);
 void Actor_SetOrientMode(actor_s* self, ai_orient_mode_t mode);
+// Both stacks at level 0 with AIS_EXPOSED, nothing queued.
+void Actor_SetDefaultState(actor_s* self);
+// Queues a replacement of the top state.
+void Actor_SetState(actor_s* self, ai_state_t state);
+// Replaces the whole stack with the state at once.
+void Actor_ForceState(actor_s* self, ai_state_t state);
+bool Actor_IsStateOnStack(const actor_s* self, ai_state_t state);
+// Applies the queued state commands, calling the states' Start, Finish, Suspend and Resume.
+void Actor_ThinkStateTransitions(actor_s* self);

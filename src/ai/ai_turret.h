@@ -112,3 +112,6 @@ bool turret_CanTargetPoint(gentity_s* turret, const float* point, float* muzzle,
 // Whether the turret can aim at the sentient; writes the point aimed at, the muzzle and the local angles.
 bool turret_CanTargetSentient(gentity_s* turret, sentient_s* sentient, float* target, float* muzzle,
                               float* localAngles);
+struct actor_s;
+// The actor leaves the turret it uses.
+void Actor_StopUseTurret(actor_s* self);

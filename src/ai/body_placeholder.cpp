@@ -18,28 +18,3 @@
 
 #include "core/call_trace.h"
 
-void Actor_AnimSetGoalWeight(actor_s* self, DObj_s* obj, XAnimTree_s* tree, unsigned int animIndex,
-                             float goalWeight, float goalTime, float rate, unsigned int notifyName,
-                             unsigned int notifyType, int bRestart)
-{
-    COM_TRACE_CALL();
-}
-
-void Actor_AnimSetCompleteGoalWeight(actor_s* self, DObj_s* obj, XAnimTree_s* tree, unsigned int animIndex,
-                                     float goalWeight, float goalTime, float rate, unsigned int notifyName,
-                                     unsigned int notifyType, int bRestart)
-{
-    COM_TRACE_CALL();
-}
-
-void Actor_AnimClearGoalWeight(actor_s* self, XAnimTree_s* tree, unsigned int animIndex, float blendTime)
-{
-    COM_TRACE_CALL();
-}
-
-void Actor_GetTargetPosition(actor_s* self, float* vPosOut)
-{
-    gentity_s* target = self->sentient->targetEnt.ent();
-    for (int i = 0; i < 3; ++i)
-        vPosOut[i] = target->r.currentOrigin[i];
-}

@@ -64,9 +64,3 @@ bool Path_CompareNodesIncreasing(const pathsort_t& a, const pathsort_t& b)
     return a.metric < b.metric;
 }
 
-void Actor_PostThink(actor_s* self)
-{
-    (void)self;
-    ++g_combatPlaceholder.postThinks;
-}
-

@@ -1,4 +1,6 @@
 // Placeholder until the actors' death rules are built: an actor refuses no damage.
+// Placeholder until the actors' eyes and suppression are built: a sentient's eye is the player's view origin
+// or the top of its body box above its origin, an actor looks along its yaw, and no actor is suppressed.
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
 
@@ -8,7 +10,3 @@
 
 #include <cmath>
 
-int Actor_CheckDeathAllowed(actor_s* self, int damage)
-{
-    return 0;
-}

@@ -16,24 +16,3 @@ bool Actor_IsUsingTurret(actor_s* self)
     return false;
 }
 
-bool Actor_IsInsideArc(actor_s* self, const float* origin, float radius, float angle0, float angle1,
-                       float halfHeight)
-{
-    return IsPosInsideArc(self->ent->r.currentOrigin, 15.0f, origin, radius, angle0, angle1, halfHeight);
-}
-
-void SentientInfo_Copy(actor_s* pTo, const actor_s* pFrom, int sentientIndex)
-{
-    if (!(pFrom->talkToSpecies & (1 << pTo->species)))
-        return;
-    const sentient_info_t& from = pFrom->sentientInfo[sentientIndex];
-    sentient_info_t& to = pTo->sentientInfo[sentientIndex];
-    if (from.lastKnownPosTime <= to.lastKnownPosTime)
-        return;
-    to.iLastAttackMeTime = 0;
-    to.attackTime = 0;
-    to.lastKnownPosTime = from.lastKnownPosTime;
-    for (int i = 0; i < 3; ++i)
-        to.vLastKnownPos[i] = from.vLastKnownPos[i];
-    to.pLastKnownNode = from.pLastKnownNode;
-}

@@ -11,6 +11,4 @@ void Actor_AddSuppressionLine(actor_s* self, sentient_s* pSuppressor, const floa
 void Actor_GrenadePing(actor_s* self, gentity_s* pGrenade);
 bool Actor_IsUsingTurret(actor_s* self);
 void Actor_Badplace_Ping(actor_s* self, float awareness, int type);
-bool Actor_IsInsideArc(actor_s* self, const float* origin, float radius, float angle0, float angle1,
-                       float halfHeight);
 void SentientInfo_Copy(actor_s* pTo, const actor_s* pFrom, int sentientIndex);

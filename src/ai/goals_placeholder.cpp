@@ -89,43 +89,5 @@ void TurretNode_GetAngles(const pathnode_t* node, float* angleMin, float* angleM
 
 // ---- actor targets, moves and states -------------------------------------------------------------------
 
-gentity_s* Actor_GetTargetEntity(actor_s* self)
-{
-    return self->sentient->targetEnt.ent();
-}
-
-void Actor_GetTargetLookPosition(actor_s* self, float* position)
-{
-    gentity_s* target = Actor_GetTargetEntity(self);
-    if (target->sentient)
-    {
-        Sentient_GetEyePosition(target->sentient, position);
-        return;
-    }
-    for (int i = 0; i < 3; ++i)
-        position[i] = 0.5f * (target->r.absmin[i] + target->r.absmax[i]);
-}
-
-bool Actor_EnemyInPathFightDist(actor_s* self, sentient_s* enemy)
-{
-    const float* a = self->ent->r.currentOrigin;
-    const float* b = enemy->ent->r.currentOrigin;
-    return Dist2DSq(a, b) < self->pathEnemyFightDist * self->pathEnemyFightDist &&
-           std::fabs(a[2] - b[2]) <= self->codeGoal.height;
-}
-
-gentity_s* Actor_IsKnownEnemyInRegion(actor_s* self, gentity_s* volume, const float* position, float radius)
-{
-    return nullptr;
-}
-
-void Actor_SetAnimScript(actor_s* self, scr_animscript_t* pAnimScriptFunc, unsigned char moveMode,
-                         ai_animmode_t animMode, scriptAnimAIFunctionTypes_t functionType)
-{
-    self->pAnimScriptFunc = pAnimScriptFunc;
-    self->moveMode = moveMode;
-    self->eAnimMode = animMode;
-}
-
 // ---- bad places ----------------------------------------------------------------------------------------
 

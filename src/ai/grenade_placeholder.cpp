@@ -6,8 +6,3 @@
 #include "ai/sentient_local.h"
 #include "game/g_local.h"
 
-sentient_s* Actor_GetTargetSentient(actor_s* self)
-{
-    gentity_s* target = self->sentient->targetEnt.ent();
-    return target ? target->sentient : nullptr;
-}

@@ -86,3 +86,14 @@ bool Path_MayFaceEnemy(const path_t* path, const float* enemyDir, const float* u
 
 // A node from which self would face other; info may be null.
 pathnode_t* Path_FindFacingNode(sentient_s* pSelf, sentient_s* pOther, sentient_info_t* pInfo);
+// The actor's path as the rest of the actor code calls it.
+#pragma once
+
+struct actor_s;
+struct path_t;
+struct pathnode_t;
+enum team_t : int;
+
+void Actor_InitPath(actor_s* self);
+void Path_UpdateLookahead_NonCodeMove(path_t* pPath, const float* vPrevPos, const float* vStartPos);
+void Path_MarkNodeInvalid(pathnode_t* node, team_t eTeam);

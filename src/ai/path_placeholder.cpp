@@ -117,35 +117,3 @@ bool Path_IsBadPlaceLink(int nodeNumFrom, int nodeNumTo, team_t team)
     return false;
 }
 
-void Actor_AnimStop(actor_s* self, scr_animscript_t* script)
-{
-    self->moveMode = 0;
-}
-
-scr_animscript_t* Actor_GetStopAnim(actor_s* self)
-{
-    return nullptr;
-}
-
-void Actor_AnimTryWalk(actor_s* self)
-{
-    self->moveMode = 2;
-}
-
-void Actor_AnimTryRun(actor_s* self)
-{
-    self->moveMode = 3;
-}
-
-void Actor_AnimSpecific(actor_s* self, scr_animscript_t* script, ai_animmode_t animMode, bool repeat)
-{
-    self->eAnimMode = animMode;
-}
-
-bool Actor_IsAnimScriptAlive(actor_s* self)
-{
-    return false;
-}
-
-void Actor_PreThink(actor_s* self) {}
-

@@ -39,25 +39,9 @@ bool Path_ExpandedNodeVisible(const pathnode_t* a, const pathnode_t* b)
     return a == b;
 }
 
-void SentientInfo_Clear(sentient_info_t* info)
-{
-    std::memset(static_cast<void*>(info), 0, sizeof(*info));
-}
-
-void Actor_DissociateSentient(actor_s* self, sentient_s* other, team_t team)
-{
-    SentientInfo_Clear(&self->sentientInfo[other - g_sentients]);
-    Actor_DissociateSuppressor(self, other);
-}
-
 bool Actor_InPain(const actor_s* self)
 {
     return self->eState[self->stateLevel] == AIS_PAIN;
-}
-
-bool Actor_IsDying(const actor_s* self)
-{
-    return self->eState[self->stateLevel] == AIS_DEATH;
 }
 
 bool turret_CanTargetPoint(gentity_s* turret, const float* point, float* muzzle, float* localAngles)

@@ -3,6 +3,7 @@
 // reference to the entity from outliving it.
 #include "game/g_entity.h"
 
+#include "ai/actor.h"
 #include "ai/actor_local.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_badplace.h"
@@ -162,8 +163,9 @@ void G_FreeEntity(gentity_s* ed)
         Com_XAnimFreeSmallTree(ed->pAnimTree);
         ed->pAnimTree = nullptr;
     }
-    // The actor and corpse releases come with the AI. A sentient's release clears the references to its
-    // entity itself.
+    // A sentient's release clears the references to its entity itself.
+    if (ed->actor)
+        Actor_Free(ed->actor);
     if (ed->sentient)
         Sentient_Free(ed->sentient);
     else
@@ -175,6 +177,8 @@ void G_FreeEntity(gentity_s* ed)
             if (actor->pTurret == ed)
                 Actor_StopUseTurret(actor);
     }
+    if (ed->s.eType == ET_ACTOR_CORPSE)
+        ActorCorpse_Free(ed);
     if (ed->pTurretInfo)
         G_FreeTurret(ed);
     // Vehicles, physics objects and destructibles are released by their own subsystems as they are built.

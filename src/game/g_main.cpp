@@ -2,6 +2,7 @@
 // the dispatch of an entity's frame by kind, and the end of a level.
 #include "game/g_main.h"
 
+#include "ai/actor.h"
 #include "ai/actor_local.h"
 #include "game/g_client.h"
 #include "game/g_client_data.h"
@@ -232,8 +233,14 @@ void G_LocateGameData()
 const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_NULL */ {},
     /* EH_ACTOR_NOTHINK */ {},
-    /* EH_ACTOR */ {},
-    /* EH_ACTOR_CORPSE */ {.entinfo = misc_EntInfo},
+    /* EH_ACTOR */
+    {.think = Actor_Think,
+     .touch = Actor_Touch,
+     .pain = Actor_Pain,
+     .die = Actor_Die,
+     .entinfo = Actor_EntInfo,
+     .controller = actor_controller},
+    /* EH_ACTOR_CORPSE */ {.think = Actor_CorpseThink, .entinfo = misc_EntInfo},
     /* EH_TRIGGER_MULTIPLE */ {.touch = Touch_Multi},
     /* EH_TRIGGER_FRIENDLYCHAIN */ {.touch = Touch_FriendlyChain},
     /* EH_TRIGGER_HURT_OFF */ {.use = hurt_use},
