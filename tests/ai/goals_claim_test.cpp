@@ -391,7 +391,7 @@ TEST_F(GoalsClaimTest, AFixedNodeTakenByAnotherIsNotUseableUnlessAlreadyThere)
 TEST_F(GoalsClaimTest, ACommittedActorKeepsWalkingToItsFixedNode)
 {
     pathnode_t* node = Node(NODE_COVER_STAND, 0, 0);
-    Node(NODE_PATHNODE, 500, 0);
+    Link(node, Node(NODE_PATHNODE, 500, 0));
     actor_s* self = Actor(TEAM_AXIS, 500, 0);
     actor_s* owner = Actor(TEAM_AXIS, 0, 0);
     self->fixedNode = true;

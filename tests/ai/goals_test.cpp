@@ -158,8 +158,7 @@ TEST_F(GoalsGoalTest, ASideMoveShiftsTheGoalWithinTheRadiusLessFifteen)
     {
         SCOPED_TRACE(c.sideMove);
         nodeCount_ = 0;
-        Node(NODE_PATHNODE, 0, 0);
-        Node(NODE_PATHNODE, 1000, 0);
+        Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 1000, 0)});
         actor_s* self = Actor(TEAM_AXIS, 0, 0);
         self->codeGoal.pos[0] = 1000;
         self->codeGoal.radius = c.radius;
@@ -173,8 +172,7 @@ TEST_F(GoalsGoalTest, ASideMoveShiftsTheGoalWithinTheRadiusLessFifteen)
 
 TEST_F(GoalsGoalTest, AnExistingPathToTheGoalIsKept)
 {
-    Node(NODE_PATHNODE, 0, 0);
-    Node(NODE_PATHNODE, 300, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 300, 0)});
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     const float goal[3] = {300, 0, 0};
     ASSERT_TRUE(Actor_FindPath(self, goal, 1, 0));
@@ -189,11 +187,12 @@ TEST_F(GoalsGoalTest, AnExistingPathToTheGoalIsKept)
 
 TEST_F(GoalsGoalTest, AGoalNodeLeftOutOfSearchesIsReplacedByANearbyNode)
 {
-    Node(NODE_PATHNODE, 0, 0);
+    pathnode_t* start = Node(NODE_PATHNODE, 0, 0);
     pathnode_t* hidden = Node(NODE_COVER_STAND, 1000, 0, 0, 0, 1);
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     EXPECT_FALSE(Actor_FindPathToNode(self, hidden, 0)) << "no other node within 192 units";
     pathnode_t* nearby = Node(NODE_PATHNODE, 1100, 0);
+    Connect({start, hidden, nearby});
     EXPECT_TRUE(Actor_FindPathToNode(self, hidden, 0));
     EXPECT_EQ(self->Path.pts[0].iNodeNum, Index(nearby));
     EXPECT_FLOAT_EQ(self->Path.vFinalGoal[0], 1100.0f);
@@ -205,8 +204,7 @@ TEST_F(GoalsGoalTest, AFailedSearchWaitsHalfASecondBeforeTheNext)
     self->codeGoal.pos[0] = 1000;
     EXPECT_FALSE(Actor_FindPathToGoalDirect(self));
     EXPECT_EQ(self->pathWaitTime, level.time + 500);
-    Node(NODE_PATHNODE, 0, 0);
-    Node(NODE_PATHNODE, 1000, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 1000, 0)});
     Place(self->ent, 0, 0);
     level.time += 499;
     EXPECT_FALSE(Actor_FindPathToGoalDirect(self));
@@ -218,8 +216,8 @@ TEST_F(GoalsGoalTest, AFailedSearchWaitsHalfASecondBeforeTheNext)
 
 TEST_F(GoalsGoalTest, ThePathDecisionWalksToTheGoalAndClaimsItsCoverNode)
 {
-    Node(NODE_PATHNODE, 0, 0);
     pathnode_t* cover = Node(NODE_COVER_STAND, 600, 0, 0, 0);
+    Link(Node(NODE_PATHNODE, 0, 0), cover);
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     SetGoal(self, 600, 0, 0, 64);
     self->scriptGoal.node = cover;
@@ -259,8 +257,7 @@ class GoalsStopTest : public GoalsTest
     void SetUp() override
     {
         GoalsTest::SetUp();
-        Node(NODE_PATHNODE, 0, 0);
-        Node(NODE_PATHNODE, 1000, 0);
+        Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 1000, 0)});
         self = Actor(TEAM_AXIS, 0, 0);
         enemy = Actor(TEAM_ALLIES, 0, 0);
         self->pathEnemyFightDist = 2000;
@@ -384,8 +381,7 @@ namespace
 {
 TEST_F(GoalsGoalTest, ARunToThatFindsNoPathRestoresTheOldPathAndDropsTheOverride)
 {
-    Node(NODE_PATHNODE, 0, 0);
-    Node(NODE_PATHNODE, 300, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 300, 0)});
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     const float goal[3] = {300, 0, 0};
     ASSERT_TRUE(Actor_FindPath(self, goal, 1, 0));
@@ -408,8 +404,7 @@ TEST_F(GoalsGoalTest, ARunToThatFindsNoPathRestoresTheOldPathAndDropsTheOverride
 
 TEST_F(GoalsGoalTest, ARecalculatedPathKeepsItsGoalAndIsMarked)
 {
-    Node(NODE_PATHNODE, 0, 0);
-    Node(NODE_PATHNODE, 300, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 300, 0)});
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     const float goal[3] = {300, 20, 0};
     ASSERT_TRUE(Actor_FindPath(self, goal, 0, 0));
