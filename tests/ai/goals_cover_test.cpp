@@ -2,6 +2,7 @@
 // cover list and its hand-out order, cover away from a danger point, and the exit and approach checks.
 #include "goals_fixture.h"
 
+#include "ai/actor.h"
 #include "ai/actor_cover.h"
 #include "ai/actor_goal.h"
 #include "ai/path_claim.h"
@@ -292,8 +293,11 @@ TEST_F(GoalsCoverTest, TheArrivalStateBleedsTheOriginErrorUntilItsScriptEnds)
 
     self->AnimScriptHandle = 0; // the script ended
     EXPECT_EQ(Actor_CoverArrival_Think(self), ACTOR_THINK_REPEAT);
-    EXPECT_EQ(self->eState[0], AIS_EXPOSED);
-    EXPECT_EQ(self->pAnimScriptFunc, &g_scr_data.anim.stop);
+    // The state change is queued for the think loop, which runs the new state in the same frame.
+    ASSERT_EQ(self->transitionCount, 1u);
+    EXPECT_EQ(self->StateTransitions[0].eTransition, AIS_TRANSITION_SET);
+    EXPECT_EQ(self->StateTransitions[0].eState, AIS_EXPOSED);
+    EXPECT_EQ(self->pAnimScriptFunc, Actor_GetStopAnim(self)) << "the stop script, not the arrival";
     EXPECT_EQ(self->eAnimMode, AI_ANIM_MOVE_CODE);
     EXPECT_FALSE(Actor_HasPath(self));
 }

@@ -266,7 +266,11 @@ class GoalsStopTest : public GoalsTest
         self->codeGoal.radius = 16;
         const float goal[3] = {1000, 0, 0};
         Actor_FindPath(self, goal, 1, 0);
+        // The lookahead of a straight path reaches its end; here it stands 200 units on, as a bend ahead
+        // would leave it, 800 short of the goal point.
         self->Path.fLookaheadDist = 200;
+        self->Path.lookaheadNextNode = 0;
+        self->Path.fLookaheadDistToNextNode = 800;
     }
 
     actor_s* self;
@@ -404,15 +408,18 @@ TEST_F(GoalsGoalTest, ARunToThatFindsNoPathRestoresTheOldPathAndDropsTheOverride
 
 TEST_F(GoalsGoalTest, ARecalculatedPathKeepsItsGoalAndIsMarked)
 {
-    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 300, 0)});
+    pathnode_t* middle = Node(NODE_PATHNODE, 100, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), middle, Node(NODE_PATHNODE, 300, 0)});
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     const float goal[3] = {300, 20, 0};
     ASSERT_TRUE(Actor_FindPath(self, goal, 0, 0));
+    ASSERT_EQ(self->Path.wPathLen, 4);
     Place(self->ent, 100, 0);
     Actor_RecalcPath(self);
     ASSERT_TRUE(Actor_HasPath(self));
     EXPECT_FLOAT_EQ(self->Path.vFinalGoal[1], 20.0f);
-    EXPECT_FLOAT_EQ(self->Path.pts[self->Path.wPathLen - 1].vOrigPoint[0], 100.0f) << "from where it stands";
+    ASSERT_EQ(self->Path.wPathLen, 3) << "the goal, its node and the node where the actor stands now";
+    EXPECT_EQ(self->Path.pts[2].iNodeNum, Index(middle));
     EXPECT_TRUE(self->Path.flags & PATHFLAG_RECALC);
     EXPECT_FALSE(self->Path.flags & PATHFLAG_ALLOW_NEGOTIATION);
     EXPECT_FALSE(Actor_MayReacquireMove(self)) << "a path with no trim";
