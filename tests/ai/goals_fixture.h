@@ -13,6 +13,7 @@
 #include "core/dvar.h"
 #include "game/g_dvars.h"
 #include "game_script/game_script.h"
+#include "support/static_pools.h"
 
 #include <algorithm>
 #include <array>
@@ -47,6 +48,8 @@ class GoalsTest : public GScrWorldTest
     {
         gameWorldCurrent = savedWorld_;
         GScrWorldTest::TearDown();
+        // Each test reserves a hunk of its own; give the memory back.
+        StaticPools_ResetPhysicalMemory();
     }
 
     // A node of the type at the point facing yaw, with no link yet; a node made again at a used slot
