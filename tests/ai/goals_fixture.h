@@ -216,7 +216,11 @@ class GoalsTest : public GScrWorldTest
     {
         self->sentient->targetEnt.setEnt(enemy->ent);
         sentient_info_t& info = self->sentientInfo[enemy - g_sentients];
+        // A sight test made just now, so the cache holds for the senses' next look.
         info.VisCache.bVisible = visible;
+        info.VisCache.iLastUpdateTime = level.time;
+        if (visible)
+            info.VisCache.iLastVisTime = level.time;
         info.lastKnownPosTime = level.time;
         std::copy(enemy->ent->r.currentOrigin, enemy->ent->r.currentOrigin + 3, info.vLastKnownPos);
     }
