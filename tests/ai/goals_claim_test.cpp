@@ -388,10 +388,31 @@ TEST_F(GoalsClaimTest, AFixedNodeTakenByAnotherIsNotUseableUnlessAlreadyThere)
     EXPECT_FALSE(self->commitToFixedNode);
 }
 
+TEST_F(GoalsClaimTest, StandingOnACornerNodeStillGivesAShortPathForTheArrival)
+{
+    for (const nodeType type : {NODE_COVER_LEFT, NODE_COVER_RIGHT, NODE_COVER_WIDE_LEFT,
+                                NODE_COVER_WIDE_RIGHT, NODE_COVER_STAND, NODE_COVER_CROUCH})
+    {
+        SCOPED_TRACE(type);
+        nodeCount_ = 0;
+        pathnode_t* node = Node(type, 0, 0);
+        actor_s* self = Actor(TEAM_AXIS, 10, 0); // near the node (within 15), not at it (2)
+        self->codeGoal.radius = 64;
+        const bool corner = type != NODE_COVER_STAND && type != NODE_COVER_CROUCH;
+        ASSERT_TRUE(Actor_FindPathToClaimNode(self, node));
+        EXPECT_EQ(Actor_HasPath(self), corner);
+        if (corner)
+        {
+            ASSERT_EQ(self->Path.wPathLen, 1) << "the start node is the goal node";
+            EXPECT_EQ(self->Path.pts[0].iNodeNum, Index(node));
+        }
+    }
+}
+
 TEST_F(GoalsClaimTest, ACommittedActorKeepsWalkingToItsFixedNode)
 {
     pathnode_t* node = Node(NODE_COVER_STAND, 0, 0);
-    Node(NODE_PATHNODE, 500, 0);
+    Link(node, Node(NODE_PATHNODE, 500, 0));
     actor_s* self = Actor(TEAM_AXIS, 500, 0);
     actor_s* owner = Actor(TEAM_AXIS, 0, 0);
     self->fixedNode = true;

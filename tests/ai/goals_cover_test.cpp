@@ -2,6 +2,7 @@
 // cover list and its hand-out order, cover away from a danger point, and the exit and approach checks.
 #include "goals_fixture.h"
 
+#include "ai/actor.h"
 #include "ai/actor_cover.h"
 #include "ai/actor_goal.h"
 #include "ai/path_claim.h"
@@ -140,10 +141,11 @@ class GoalsCoverListTest : public GoalsCoverTest
     void SetUp() override
     {
         GoalsCoverTest::SetUp();
-        Node(NODE_PATHNODE, 0, 0);
+        pathnode_t* start = Node(NODE_PATHNODE, 0, 0);
         far_ = Node(NODE_COVER_STAND, 500, 0);
         near_ = Node(NODE_COVER_STAND, 100, 0);
         mid_ = Node(NODE_COVER_CROUCH, 300, 0);
+        Connect({start, near_, mid_, far_});
         self = Actor(TEAM_AXIS, 0, 0);
         enemy = Actor(TEAM_ALLIES, 2000, 0);
         SetEnemy(self, enemy->sentient);
@@ -243,13 +245,14 @@ TEST_F(GoalsCoverTest, TheExitCheckUsesAtLeastTheOneHundredTwentyEightUnitLimit)
 
 TEST_F(GoalsCoverTest, TheApproachNotifyAppliesToCoverAndTurretNodesAtThePathsEnd)
 {
-    Node(NODE_PATHNODE, 0, 0);
+    pathnode_t* start = Node(NODE_PATHNODE, 0, 0);
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     for (const nodeType type : {NODE_TURRET, NODE_COVER_LEFT, NODE_PATHNODE})
     {
         SCOPED_TRACE(type);
         Path_RelinquishNodeNow(self->sentient);
         pathnode_t* node = Node(type, 400, 0);
+        Link(start, node);
         Path_ClaimNode(node, self->sentient);
         Actor_ClearPath(self);
         ASSERT_TRUE(Actor_FindPath(self, node->constant.vOrigin, 1, 0));
@@ -265,7 +268,8 @@ namespace
 {
 TEST_F(GoalsCoverTest, TheArrivalStateBleedsTheOriginErrorUntilItsScriptEnds)
 {
-    Node(NODE_PATHNODE, 0, 0);
+    // The goal's node is 300 units on, beyond the 192 of a nearest node.
+    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 300, 0)});
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     EXPECT_TRUE(Actor_CoverArrival_Start(self, AIS_EXPOSED));
     EXPECT_EQ(self->CodeOrient.eMode, AI_ORIENT_DONT_CHANGE);
@@ -289,8 +293,11 @@ TEST_F(GoalsCoverTest, TheArrivalStateBleedsTheOriginErrorUntilItsScriptEnds)
 
     self->AnimScriptHandle = 0; // the script ended
     EXPECT_EQ(Actor_CoverArrival_Think(self), ACTOR_THINK_REPEAT);
-    EXPECT_EQ(self->eState[0], AIS_EXPOSED);
-    EXPECT_EQ(self->pAnimScriptFunc, &g_scr_data.anim.stop);
+    // The state change is queued for the think loop, which runs the new state in the same frame.
+    ASSERT_EQ(self->transitionCount, 1u);
+    EXPECT_EQ(self->StateTransitions[0].eTransition, AIS_TRANSITION_SET);
+    EXPECT_EQ(self->StateTransitions[0].eState, AIS_EXPOSED);
+    EXPECT_EQ(self->pAnimScriptFunc, Actor_GetStopAnim(self)) << "the stop script, not the arrival";
     EXPECT_EQ(self->eAnimMode, AI_ANIM_MOVE_CODE);
     EXPECT_FALSE(Actor_HasPath(self));
 }

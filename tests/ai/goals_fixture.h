@@ -1,8 +1,9 @@
-// A small navigation graph built by hand (nodes, links, base nodes and the friendly-chain order) that
-// the level's path data points at, and actors and a player standing on it, for the actor goal tests.
+// A small navigation graph built by hand (nodes, links both ways with their lengths, base nodes, a node
+// tree of one leaf and the friendly-chain order) that the level's path data points at, over the floor of
+// the script world, and actors and a player standing on it, for the actor goal tests.
 #pragma once
 
-#include "tests/game/g_script_fixture.h"
+#include "tests/game/gscr_world_fixture.h"
 
 #include "ai/actor_local.h"
 #include "ai/path.h"
@@ -12,23 +13,23 @@
 #include "core/dvar.h"
 #include "game/g_dvars.h"
 #include "game_script/game_script.h"
+#include "support/static_pools.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
-class GoalsTest : public GameScriptTest
+class GoalsTest : public GScrWorldTest
 {
   protected:
     static constexpr int kMaxNodes = 48;
+    static constexpr int kMaxLinks = 8;
 
     void SetUp() override
     {
-        GameScriptTest::SetUp();
-        if (!ai_coverScore_distance)
-            G_RegisterDvars();
-        GScr_LoadConsts();
+        GScrWorldTest::SetUp();
         SentientHandle::Init();
         nodes_ = {};
         links_ = {};
@@ -46,14 +47,18 @@ class GoalsTest : public GameScriptTest
     void TearDown() override
     {
         gameWorldCurrent = savedWorld_;
-        GameScriptTest::TearDown();
+        GScrWorldTest::TearDown();
+        // Each test reserves a hunk of its own; give the memory back.
+        StaticPools_ResetPhysicalMemory();
     }
 
-    // A node of the type at the point facing yaw; every node gets a link to the node before it so that
-    // the nearest-node queries take it.
+    // A node of the type at the point facing yaw, with no link yet; a node made again at a used slot
+    // (after nodeCount_ is reset) starts afresh.
     pathnode_t* Node(nodeType type, float x, float y, float z = 0.0f, float yaw = 0.0f, uint16_t flags = 0)
     {
         pathnode_t& node = nodes_[nodeCount_];
+        node = {};
+        links_[nodeCount_] = {};
         node.constant.type = type;
         node.constant.spawnflags = flags;
         node.constant.vOrigin[0] = x;
@@ -65,13 +70,28 @@ class GoalsTest : public GameScriptTest
         node.constant.wOverlapNode[0] = node.constant.wOverlapNode[1] = -1;
         node.constant.wChainParent = -1;
         node.constant.Links = links_[nodeCount_].data();
-        node.constant.totalLinkCount = 1;
-        node.dynamic.wLinkCount = 1;
         node.dynamic.turretEntNumber = -1;
-        links_[nodeCount_][0].nodeNum = static_cast<uint16_t>(nodeCount_ ? nodeCount_ - 1 : 0);
         ++nodeCount_;
         Install();
         return &node;
+    }
+
+    // Connected links both ways between the two nodes, as long as the 3D distance between them.
+    void Link(pathnode_t* a, pathnode_t* b)
+    {
+        const float* p = a->constant.vOrigin;
+        const float* q = b->constant.vOrigin;
+        const float dist = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                     (p[2] - q[2]) * (p[2] - q[2]));
+        LinkOneWay(a, b, dist);
+        LinkOneWay(b, a, dist);
+    }
+
+    // Links each node of the list to the next.
+    void Connect(std::initializer_list<pathnode_t*> chain)
+    {
+        for (auto it = chain.begin(); it + 1 != chain.end(); ++it)
+            Link(it[0], it[1]);
     }
 
     // Puts the node on a friendly chain under parent (null at the root).
@@ -114,6 +134,11 @@ class GoalsTest : public GameScriptTest
             base_[i].type =
                 (1u << nodes_[i].constant.type) | ((nodes_[i].constant.spawnflags & 1) ? 0x100000u : 0u);
         }
+        for (int i = 0; i < nodeCount_; ++i)
+            leafNodes_[i] = static_cast<uint16_t>(i);
+        tree_.axis = -1;
+        tree_.u.s.nodeCount = nodeCount_;
+        tree_.u.s.nodes = leafNodes_.data();
         PathData& data = world_.path;
         data.nodeCount = static_cast<unsigned int>(nodeCount_);
         data.nodes = nodes_.data();
@@ -121,6 +146,8 @@ class GoalsTest : public GameScriptTest
         data.chainNodeCount = static_cast<unsigned int>(chain.size());
         data.chainNodeForNode = chainForNode_.data();
         data.nodeForChainNode = nodeForChain_.data();
+        data.nodeTreeCount = 1;
+        data.nodeTree = &tree_;
     }
 
     // An actor of the team at the point, with the record's defaults the goal code relies on.
@@ -189,7 +216,11 @@ class GoalsTest : public GameScriptTest
     {
         self->sentient->targetEnt.setEnt(enemy->ent);
         sentient_info_t& info = self->sentientInfo[enemy - g_sentients];
+        // A sight test made just now, so the cache holds for the senses' next look.
         info.VisCache.bVisible = visible;
+        info.VisCache.iLastUpdateTime = level.time;
+        if (visible)
+            info.VisCache.iLastVisTime = level.time;
         info.lastKnownPosTime = level.time;
         std::copy(enemy->ent->r.currentOrigin, enemy->ent->r.currentOrigin + 3, info.vLastKnownPos);
     }
@@ -203,8 +234,22 @@ class GoalsTest : public GameScriptTest
         self->scriptGoal.height = height;
     }
 
+    void LinkOneWay(pathnode_t* from, const pathnode_t* to, float dist)
+    {
+        const int i = Index(from);
+        ASSERT_LT(from->constant.totalLinkCount, kMaxLinks);
+        pathlink_s& link = links_[i][from->constant.totalLinkCount];
+        link = {};
+        link.nodeNum = static_cast<uint16_t>(Index(to));
+        link.fDist = dist;
+        ++from->constant.totalLinkCount;
+        from->dynamic.wLinkCount = static_cast<int16_t>(from->constant.totalLinkCount);
+    }
+
     std::array<pathnode_t, kMaxNodes> nodes_{};
-    std::array<std::array<pathlink_s, 1>, kMaxNodes> links_{};
+    std::array<std::array<pathlink_s, kMaxLinks>, kMaxNodes> links_{};
+    std::array<uint16_t, kMaxNodes> leafNodes_{};
+    pathnode_tree_t tree_{};
     std::array<pathbasenode_t, kMaxNodes> base_{};
     std::array<uint16_t, kMaxNodes> chainForNode_{};
     std::array<uint16_t, kMaxNodes> nodeForChain_{};

@@ -53,8 +53,9 @@ class GoalsNotifyTest : public GoalsTest
 
 TEST_F(GoalsNotifyTest, GoalChangedOncePerChangeOfTheGoalOrTheClaimedNode)
 {
-    Node(NODE_PATHNODE, 0, 0);
+    // A node at the first goal: the nearest nodes of (0, 0) and (600, 0) are 300 units off it.
     pathnode_t* cover = Node(NODE_COVER_STAND, 600, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 300, 0), cover});
     actor_s* self = Watched(TEAM_AXIS, 0, 0);
     SetGoal(self, 300, 0, 0, 16);
     Actor_FindPathToGoal(self);
@@ -84,7 +85,7 @@ TEST_F(GoalsNotifyTest, AFixedNodeTakenByAnotherNamesItsHolder)
 TEST_F(GoalsNotifyTest, AMoveToAFreeFixedNodeStarts)
 {
     pathnode_t* node = Node(NODE_COVER_STAND, 0, 0);
-    Node(NODE_PATHNODE, 500, 0);
+    Link(node, Node(NODE_PATHNODE, 500, 0));
     actor_s* self = Watched(TEAM_AXIS, 500, 0);
     self->fixedNode = true;
     SetGoal(self, 0, 0, 0, 4);
@@ -112,8 +113,7 @@ TEST_F(GoalsNotifyTest, AFailedSearchReportsABadPath)
 
 TEST_F(GoalsNotifyTest, StopSoonCarriesTheDistanceAndRunFollowsOnLeaving)
 {
-    Node(NODE_PATHNODE, 0, 0);
-    Node(NODE_PATHNODE, 1000, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 1000, 0)});
     actor_s* self = Watched(TEAM_AXIS, 0, 0);
     const float goal[3] = {1000, 0, 0};
     ASSERT_TRUE(Actor_FindPath(self, goal, 1, 0));

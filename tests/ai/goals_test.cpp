@@ -158,8 +158,7 @@ TEST_F(GoalsGoalTest, ASideMoveShiftsTheGoalWithinTheRadiusLessFifteen)
     {
         SCOPED_TRACE(c.sideMove);
         nodeCount_ = 0;
-        Node(NODE_PATHNODE, 0, 0);
-        Node(NODE_PATHNODE, 1000, 0);
+        Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 1000, 0)});
         actor_s* self = Actor(TEAM_AXIS, 0, 0);
         self->codeGoal.pos[0] = 1000;
         self->codeGoal.radius = c.radius;
@@ -173,8 +172,7 @@ TEST_F(GoalsGoalTest, ASideMoveShiftsTheGoalWithinTheRadiusLessFifteen)
 
 TEST_F(GoalsGoalTest, AnExistingPathToTheGoalIsKept)
 {
-    Node(NODE_PATHNODE, 0, 0);
-    Node(NODE_PATHNODE, 300, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 300, 0)});
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     const float goal[3] = {300, 0, 0};
     ASSERT_TRUE(Actor_FindPath(self, goal, 1, 0));
@@ -189,11 +187,12 @@ TEST_F(GoalsGoalTest, AnExistingPathToTheGoalIsKept)
 
 TEST_F(GoalsGoalTest, AGoalNodeLeftOutOfSearchesIsReplacedByANearbyNode)
 {
-    Node(NODE_PATHNODE, 0, 0);
+    pathnode_t* start = Node(NODE_PATHNODE, 0, 0);
     pathnode_t* hidden = Node(NODE_COVER_STAND, 1000, 0, 0, 0, 1);
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     EXPECT_FALSE(Actor_FindPathToNode(self, hidden, 0)) << "no other node within 192 units";
     pathnode_t* nearby = Node(NODE_PATHNODE, 1100, 0);
+    Connect({start, hidden, nearby});
     EXPECT_TRUE(Actor_FindPathToNode(self, hidden, 0));
     EXPECT_EQ(self->Path.pts[0].iNodeNum, Index(nearby));
     EXPECT_FLOAT_EQ(self->Path.vFinalGoal[0], 1100.0f);
@@ -205,8 +204,7 @@ TEST_F(GoalsGoalTest, AFailedSearchWaitsHalfASecondBeforeTheNext)
     self->codeGoal.pos[0] = 1000;
     EXPECT_FALSE(Actor_FindPathToGoalDirect(self));
     EXPECT_EQ(self->pathWaitTime, level.time + 500);
-    Node(NODE_PATHNODE, 0, 0);
-    Node(NODE_PATHNODE, 1000, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 1000, 0)});
     Place(self->ent, 0, 0);
     level.time += 499;
     EXPECT_FALSE(Actor_FindPathToGoalDirect(self));
@@ -218,8 +216,8 @@ TEST_F(GoalsGoalTest, AFailedSearchWaitsHalfASecondBeforeTheNext)
 
 TEST_F(GoalsGoalTest, ThePathDecisionWalksToTheGoalAndClaimsItsCoverNode)
 {
-    Node(NODE_PATHNODE, 0, 0);
     pathnode_t* cover = Node(NODE_COVER_STAND, 600, 0, 0, 0);
+    Link(Node(NODE_PATHNODE, 0, 0), cover);
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     SetGoal(self, 600, 0, 0, 64);
     self->scriptGoal.node = cover;
@@ -259,8 +257,7 @@ class GoalsStopTest : public GoalsTest
     void SetUp() override
     {
         GoalsTest::SetUp();
-        Node(NODE_PATHNODE, 0, 0);
-        Node(NODE_PATHNODE, 1000, 0);
+        Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 1000, 0)});
         self = Actor(TEAM_AXIS, 0, 0);
         enemy = Actor(TEAM_ALLIES, 0, 0);
         self->pathEnemyFightDist = 2000;
@@ -269,7 +266,11 @@ class GoalsStopTest : public GoalsTest
         self->codeGoal.radius = 16;
         const float goal[3] = {1000, 0, 0};
         Actor_FindPath(self, goal, 1, 0);
+        // The lookahead of a straight path reaches its end; here it stands 200 units on, as a bend ahead
+        // would leave it, 800 short of the goal point.
         self->Path.fLookaheadDist = 200;
+        self->Path.lookaheadNextNode = 0;
+        self->Path.fLookaheadDistToNextNode = 800;
     }
 
     actor_s* self;
@@ -384,8 +385,7 @@ namespace
 {
 TEST_F(GoalsGoalTest, ARunToThatFindsNoPathRestoresTheOldPathAndDropsTheOverride)
 {
-    Node(NODE_PATHNODE, 0, 0);
-    Node(NODE_PATHNODE, 300, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), Node(NODE_PATHNODE, 300, 0)});
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     const float goal[3] = {300, 0, 0};
     ASSERT_TRUE(Actor_FindPath(self, goal, 1, 0));
@@ -408,16 +408,18 @@ TEST_F(GoalsGoalTest, ARunToThatFindsNoPathRestoresTheOldPathAndDropsTheOverride
 
 TEST_F(GoalsGoalTest, ARecalculatedPathKeepsItsGoalAndIsMarked)
 {
-    Node(NODE_PATHNODE, 0, 0);
-    Node(NODE_PATHNODE, 300, 0);
+    pathnode_t* middle = Node(NODE_PATHNODE, 100, 0);
+    Connect({Node(NODE_PATHNODE, 0, 0), middle, Node(NODE_PATHNODE, 300, 0)});
     actor_s* self = Actor(TEAM_AXIS, 0, 0);
     const float goal[3] = {300, 20, 0};
     ASSERT_TRUE(Actor_FindPath(self, goal, 0, 0));
+    ASSERT_EQ(self->Path.wPathLen, 4);
     Place(self->ent, 100, 0);
     Actor_RecalcPath(self);
     ASSERT_TRUE(Actor_HasPath(self));
     EXPECT_FLOAT_EQ(self->Path.vFinalGoal[1], 20.0f);
-    EXPECT_FLOAT_EQ(self->Path.pts[self->Path.wPathLen - 1].vOrigPoint[0], 100.0f) << "from where it stands";
+    ASSERT_EQ(self->Path.wPathLen, 3) << "the goal, its node and the node where the actor stands now";
+    EXPECT_EQ(self->Path.pts[2].iNodeNum, Index(middle));
     EXPECT_TRUE(self->Path.flags & PATHFLAG_RECALC);
     EXPECT_FALSE(self->Path.flags & PATHFLAG_ALLOW_NEGOTIATION);
     EXPECT_FALSE(Actor_MayReacquireMove(self)) << "a path with no trim";
