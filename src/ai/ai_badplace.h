@@ -9,6 +9,10 @@ void Path_MakeArcBadPlace(unsigned int name, int duration, int teamflags, const 
 void Path_MakeBrushBadPlace(unsigned int name, int duration, int teamflags, gentity_s* brush);
 void Path_RemoveBadPlace(unsigned int name);
 void G_RemoveAllActorCorpses();
+// Start, end and per-frame update of the level's bad places.
+void Path_InitBadPlaces();
+void Path_ShutdownBadPlaces();
+void Path_UpdateBadPlaces();
 
 // What the stand-ins were last asked, until the bad places and corpses are built.
 struct BadPlaceRequest

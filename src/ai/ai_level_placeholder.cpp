@@ -1,5 +1,5 @@
 // The AI's part of a level's life, with the least behaviour until the AI and navigation are built: a
-// level has no path nodes, bad places, sentients, actors, turrets, corpses or grenade hints, so their records
+// level has no bad places, sentients, actors, turrets, corpses or grenade hints, so their records
 // start empty and there is nothing to set up, update or release.
 #include "ai/ai_level.h"
 
@@ -9,14 +9,7 @@
 
 #include <cstring>
 
-void Path_Init(int restart) {}
-void Path_PreSpawnInitPaths() {}
-void G_DropPathnodesToFloor() {}
-void Path_InitPaths() {}
-void Path_AutoDisconnectPaths() {}
 void Path_RunBadPlaces() {}
-void Path_Update() {}
-void Path_Shutdown() {}
 void G_InitSentients()
 {
     std::memset(static_cast<void*>(g_sentients), 0, sizeof(g_sentients));

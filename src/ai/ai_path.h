@@ -159,3 +159,118 @@ int Path_IsDynamicBlockingEntity(gentity_s* ent);
 void Path_DisconnectPathsForEntity(gentity_s* ent);
 // Reconnects the path links the entity had disconnected.
 void Path_ConnectPathsForEntity(gentity_s* ent);
+
+// The level's path data, as the level's single-player world asset holds it.
+struct PathData
+{
+    unsigned int nodeCount;
+    pathnode_t* nodes;
+    pathbasenode_t* basenodes; // one per node
+    unsigned int chainNodeCount;
+    uint16_t* chainNodeForNode; // nodeCount: a node's position in the chain order
+    uint16_t* nodeForChainNode; // nodeCount: the chain nodes first, by chain and depth
+    int visBytes;
+    uint8_t* pathVis; // visBytes bytes of visibility bits, may be null
+    int nodeTreeCount;
+    pathnode_tree_t* nodeTree; // root first, may be null
+};
+
+struct GameWorldSp
+{
+    const char* name;
+    PathData path;
+};
+
+// The single-player world record the database loads into, and the world the level uses.
+extern GameWorldSp gameWorldSp;
+extern GameWorldSp* gameWorldCurrent;
+
+// Why the path data cannot be used (a count, index, bit matrix or tree that leaves its arrays), or null
+// for sound data. Every reader of the graph relies on it.
+const char* Path_CheckPathData(const PathData* path);
+
+// One disconnected link, in a ring of records.
+struct PathLinkInfo
+{
+    uint16_t from;
+    uint16_t to;
+    uint16_t prev;
+    uint16_t next;
+};
+
+constexpr int PATH_LINK_INFO_COUNT = 2048;
+
+struct path_t;
+
+// Parameters of the running cylinder search.
+struct pathlocal_circle_t
+{
+    float origin[3];
+    float maxDist;
+    float maxDistSq;
+    float maxHeightSq;
+    int typeFlags;
+    pathsort_t* nodes;
+    int maxNodes;
+    int nodeCount;
+};
+
+struct pathlocal_t
+{
+    PathLinkInfo pathLinkInfoArray[PATH_LINK_INFO_COUNT];
+    int pathLinkInfoArrayInited;
+    unsigned int actualNodeCount;
+    pathlocal_circle_t circle;
+};
+
+extern pathlocal_t g_path;
+extern path_t* debugPath;
+
+enum nearestNodeHeightCheck
+{
+    NEAREST_NODE_DO_HEIGHT_CHECK = 0,
+    NEAREST_NODE_DONT_DO_HEIGHT_CHECK = 1,
+};
+
+extern const char* const nodeStringTable[NODE_NUMTYPES];
+
+int Path_ConvertNodeToIndex(const pathnode_t* node);
+pathnode_t* Path_FirstNode(int typeFlags);
+pathnode_t* Path_NextNode(pathnode_t* prev, int typeFlags);
+void Path_InitNodesDynamic();
+void Path_InitNodeDynamic(pathnode_t* node);
+void Path_InitLinkCounts();
+int Path_NodesInCylinder(const float* origin, float maxDist, float maxHeight, pathsort_t* nodes, int maxNodes,
+                         int typeFlags);
+int Path_NodesInRadius(const float* origin, float maxDist, pathsort_t* nodes, int maxNodes, int typeFlags);
+bool Path_NodesVisible(const pathnode_t* a, const pathnode_t* b);
+bool Path_ExpandedNodeVisible(const pathnode_t* a, const pathnode_t* b);
+int NodeVisCacheEntry(int i, int j);
+int ExpandedNodeVisCacheEntry(int i, int j);
+pathnode_t* Path_NearestNode(const float* origin, pathsort_t* nodes, int typeFlags, float radius,
+                             int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck);
+pathnode_t* Path_NearestNodeNotCrossPlanes(const float* origin, pathsort_t* nodes, int typeFlags,
+                                           float radius, float (*normal)[2], float* dist, int planeCount,
+                                           int* returnCount, int maxNodes,
+                                           nearestNodeHeightCheck heightCheck);
+bool Path_CompareNodesIncreasing(const pathsort_t& a, const pathsort_t& b);
+void node_droptofloor(pathnode_t* node);
+
+// Link connectivity.
+void Path_InitLinkInfoArray();
+void Path_DisconnectPath(pathnode_t* node, pathlink_s* link);
+void Path_DisconnectPath(gentity_s* ent, pathnode_t* node, pathlink_s* link);
+void Path_ConnectPath(pathnode_t* node, pathlink_s* link);
+void Path_ConnectPath(pathnode_t* node, unsigned int targetNodeNum);
+
+// Bad-place counts on links; teamflags bit i selects counter i.
+struct badplace_arc_t;
+void Path_UpdateBadPlaceCountForLink(pathlink_s* link, int teamflags, int delta);
+void Path_UpdateArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta);
+void Path_UpdateLimitedDepthArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta, int depth);
+void Path_UpdateBrushBadPlaceCount(gentity_s* brush, int teamflags, int delta);
+bool Path_IsNodeInArc(const pathnode_t* node, const float* origin, float radius, float angle0, float angle1,
+                      float halfHeight);
+bool Path_IsBadPlaceLink(unsigned int fromNodeNum, unsigned int toNodeNum, int team);
+// Whether a node of the type may carry the priority flag (spawn flag 64).
+bool NodeTypeCanHavePriority(nodeType type);

@@ -1,17 +1,16 @@
 // What the script set-up and the general builtins ask of the AI, with the least behaviour until the
-// actors and navigation are built: the actor walk visits the in-use slots of the level's actors by team;
-// the path-node walk visits the teleport's nodes; the path-node fields declare nothing; a turret's
+// actors are built: the actor walk visits the in-use slots of the level's actors by team; a turret's
 // precache takes its weapon's anim script handle under the load phase's conditions; the species table
 // points nowhere until the set-up fills it.
 #include "ai/ai_actor.h"
 #include "ai/ai_path.h"
 
-#include "bgame/bg_weapons_def.h"
 #include "ai/actor_local.h"
+#include "ai/sentient_local.h"
+#include "bgame/bg_weapons_def.h"
 #include "game/g_local.h"
 #include "game/g_spawn_funcs.h"
 #include "game/g_spawn_vars.h"
-#include "ai/sentient_local.h"
 #include "game_script/gscr_setup.h"
 #include "game_script/scr_data.h"
 
@@ -49,15 +48,6 @@ actor_s* Actor_NextActor(actor_s* pPrev, int teamFlags)
 {
     return Actor_FindFrom(static_cast<int>(pPrev - level.actors) + 1, teamFlags);
 }
-
-void Path_CallFunctionForNodes(scriptInstance_t inst, void (*fn)(scriptInstance_t, pathnode_t*, void*),
-                               void* data)
-{
-    for (int i = 0; i < Path_NodeCount(); ++i)
-        fn(inst, Path_ConvertIndexToNode(i), data);
-}
-
-void GScr_AddFieldsForPathnode() {}
 
 void SP_turret_XAnimPrecache(ScriptFunctions* functions, const char* classname)
 {
