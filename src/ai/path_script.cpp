@@ -141,13 +141,15 @@ void Scr_AddPathnode(pathnode_t* node, scriptInstance_t inst)
 
 pathnode_t* Scr_GetPathnode(unsigned int index, scriptInstance_t inst)
 {
-    const scr_entref_t ref = Scr_GetEntityRef(index, inst);
-    if (ref.classnum != CLASS_NUM_PATHNODE || ref.entnum >= g_path.actualNodeCount)
+    // Anything but a reference to a spawned node, entities of other classes and other values alike.
+    if (Scr_GetType(index, inst) == VAR_OBJECT && Scr_GetPointerType(index, inst) == VAR_ENTITY)
     {
-        Scr_ParamError(index, "not a pathnode", inst);
-        return nullptr;
+        const scr_entref_t ref = Scr_GetEntityRef(index, inst);
+        if (ref.classnum == CLASS_NUM_PATHNODE && ref.entnum < g_path.actualNodeCount)
+            return Path_ConvertIndexToNode(ref.entnum);
     }
-    return Path_ConvertIndexToNode(ref.entnum);
+    Scr_ParamError(index, "not a pathnode", inst);
+    return nullptr;
 }
 
 void Scr_FreePathnode(pathnode_t* node)
