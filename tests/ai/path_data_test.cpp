@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 namespace
@@ -202,6 +203,26 @@ TEST_F(PathDataTest, AGraphThatLeavesItsArraysIsRefusedWithTheZone)
         DB_MemResetForTest();
         DB_ResetRegistryForTest();
     }
+}
+
+TEST_F(PathDataTest, TheSampleLevelsGraphCoversItsFloorWithLinkedNodes)
+{
+    // The builder's fuzz seed holds the sample level's path data as its fast file does.
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/../../fuzz/corpus/path_data/sample_level",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> content((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> file = FF_WrapFile(content, "ZYffu100", 411, 0);
+    ASSERT_TRUE(DB_LoadZoneBytesForTest(file.data(), file.size(), "sample_paths", 0)) << com_errorMessage;
+    const PathData& path = gameWorldSp.path;
+    ASSERT_EQ(path.nodeCount, 45u);
+    int linked = 0;
+    for (unsigned int i = 0; i < path.nodeCount; ++i)
+        linked += path.nodes[i].constant.totalLinkCount > 0;
+    EXPECT_EQ(linked, 45);
+    EXPECT_GT(path.nodeTreeCount, 10);
+    EXPECT_NE(path.pathVis, nullptr);
 }
 
 TEST(PathBuilderTest, TheSampleLevelsMapPlacesItsPathNodesInSpawnOrder)

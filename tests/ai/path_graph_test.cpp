@@ -117,6 +117,19 @@ TEST_F(PathGraphTest, WithoutATreeOrVisibilityBitsSearchesFindNothingAndOnlyANod
     EXPECT_FALSE(Path_ExpandedNodeVisible(N(0), N(1)));
 }
 
+TEST_F(PathGraphTest, SearchesLeaveOutStoredNodesNoEntitySpawned)
+{
+    // Three stored records, two path-node entities: the third has no place in the spawned graph's
+    // visibility bits, so no search may hand it out.
+    UseGraph({Node(0, 0), Node(50, 0), Node(100, 0)}, false);
+    g_path.actualNodeCount = 2;
+    const float origin[3] = {100, 0, 0};
+    pathsort_t found[8];
+    EXPECT_EQ(Found(found, Path_NodesInRadius(origin, 500, found, 8, -1)), (std::set<int>{0, 1}));
+    int count = 0;
+    EXPECT_EQ(Path_NearestNode(origin, found, -2, 192, &count, 8, NEAREST_NODE_DO_HEIGHT_CHECK), N(1));
+}
+
 TEST_F(PathGraphTest, VisibilityIsTheSymmetricBitOfThePairAndWallsBlockIt)
 {
     // A wall between node 0 and node 2; node 1 beside it sees both.

@@ -170,6 +170,17 @@ TEST_F(PathGraphTest, ArcBadPlacesCountTheLinksThatCrossThemTowardTheirCentre)
     EXPECT_FALSE(Path_IsNodeInArc(N(2), wrapped.origin, 150, 350, 10, 50));
 }
 
+TEST_F(PathGraphTest, AZeroWidthArcHasItsCentroidTwoThirdsOutAndCountsOnlyLinksTowardIt)
+{
+    // Its centroid is the limit of the sector's, two thirds of the radius along the arc's yaw (the
+    // formula's own 0 / 0 would count links in both directions).
+    UseGraph({Node(-140, 0), Node(140, 0)}, false);
+    badplace_arc_t arc = {{0, 0, 0}, 100, 50, 0, 0};
+    Path_UpdateArcBadPlaceCount(&arc, 0x1, 1);
+    EXPECT_EQ(LinkTo(N(0), 1)->ubBadPlaceCount[0], 1);
+    EXPECT_EQ(LinkTo(N(1), 0)->ubBadPlaceCount[0], 0);
+}
+
 TEST_F(PathGraphTest, LimitedDepthArcCountsOnlyLinksWithinTheDepthOfTheNearestNode)
 {
     // A chain of nodes 200 apart along x, each linked to its neighbours only; the arc covers them all.
