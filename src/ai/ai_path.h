@@ -262,6 +262,11 @@ void Path_DisconnectPath(pathnode_t* node, pathlink_s* link);
 void Path_DisconnectPath(gentity_s* ent, pathnode_t* node, pathlink_s* link);
 void Path_ConnectPath(pathnode_t* node, pathlink_s* link);
 void Path_ConnectPath(pathnode_t* node, unsigned int targetNodeNum);
+struct SaveGame;
+// The entity's ring of disconnected links in a save: 8 bytes a record (from, to, prev, next, 16-bit
+// big-endian), from its first record round the ring. Reading restores the records and the links' counts.
+void WriteEntityDisconnectedLinks(gentity_s* ent, SaveGame* save);
+void ReadEntityDisconnectedLinks(gentity_s* ent, SaveGame* save);
 
 // Bad-place counts on links; teamflags bit i selects counter i.
 struct badplace_arc_t;

@@ -9,6 +9,7 @@
 #include "core/q_math.h"
 #include "game/g_fire.h"
 #include "game/g_local.h"
+#include "game/g_save_memory.h"
 #include "script/scr_error.h"
 #include "server/sv_game.h"
 
@@ -318,6 +319,69 @@ void Path_ConnectPathsForEntity(gentity_s* ent)
     uint16_t r = h;
     for (int guard = 0; r && guard < PATH_LINK_INFO_COUNT; ++guard, r = info[r].next)
         Path_ConnectPath(Path_Node(info[r].from), info[r].to);
+}
+
+void WriteEntityDisconnectedLinks(gentity_s* ent, SaveGame* save)
+{
+    const uint16_t first = ent->disconnectedLinks;
+    if (!first)
+        return;
+    const PathLinkInfo* info = g_path.pathLinkInfoArray;
+    uint16_t r = first;
+    for (int guard = 0; guard < PATH_LINK_INFO_COUNT; ++guard)
+    {
+        const uint16_t fields[4] = {info[r].from, info[r].to, info[r].prev, info[r].next};
+        uint8_t bytes[8];
+        for (int k = 0; k < 4; ++k)
+        {
+            bytes[2 * k] = (uint8_t)(fields[k] >> 8);
+            bytes[2 * k + 1] = (uint8_t)fields[k];
+        }
+        SaveMemory_SaveWrite(bytes, sizeof(bytes), save, true);
+        r = info[r].next;
+        if (r == first)
+            return;
+    }
+}
+
+void ReadEntityDisconnectedLinks(gentity_s* ent, SaveGame* save)
+{
+    const uint16_t first = ent->disconnectedLinks;
+    if (!first)
+        return;
+    // Every number read names a record of the array, a spawned node and one of its links, and the ring
+    // closes within the records there are: anything else is a bad save.
+    if (first >= PATH_LINK_INFO_COUNT)
+        Com_Error(ERR_DROP, "GAME_ERR_SAVEGAME_BAD");
+    PathLinkInfo* info = g_path.pathLinkInfoArray;
+    uint16_t r = first;
+    for (int guard = 0; guard < PATH_LINK_INFO_COUNT - 1; ++guard)
+    {
+        uint8_t bytes[8];
+        SaveMemory_LoadRead(bytes, sizeof(bytes), save, true);
+        uint16_t fields[4];
+        for (int k = 0; k < 4; ++k)
+            fields[k] = (uint16_t)(bytes[2 * k] << 8 | bytes[2 * k + 1]);
+        const uint16_t from = fields[0], to = fields[1], prev = fields[2], next = fields[3];
+        if (from >= g_path.actualNodeCount || !prev || prev >= PATH_LINK_INFO_COUNT || !next ||
+            next >= PATH_LINK_INFO_COUNT)
+            Com_Error(ERR_DROP, "GAME_ERR_SAVEGAME_BAD");
+        pathnode_t* node = Path_Node(from);
+        pathlink_s* link = nullptr;
+        for (int k = node->constant.totalLinkCount - 1; k >= 0 && !link; --k)
+            if (node->constant.Links[k].nodeNum == to)
+                link = &node->constant.Links[k];
+        if (!link || link->disconnectCount == 255)
+            Com_Error(ERR_DROP, "GAME_ERR_SAVEGAME_BAD");
+        ++link->disconnectCount;
+        info[info[r].prev].next = info[r].next;
+        info[info[r].next].prev = info[r].prev;
+        info[r] = {from, to, prev, next};
+        r = next;
+        if (r == first)
+            return;
+    }
+    Com_Error(ERR_DROP, "GAME_ERR_SAVEGAME_BAD");
 }
 
 void Path_AutoDisconnectPaths()

@@ -2,7 +2,9 @@
 // bad-place counts on links.
 #include "path_graph_fixture.h"
 
+#include "core/memfile.h"
 #include "game/g_fire.h"
+#include "tests/support/save_stream.h"
 
 namespace
 {
@@ -90,6 +92,64 @@ TEST_F(PathGraphTest, EntityRingsReconnectALinkOnlyWhenEveryBlockerHasReconnecte
     EXPECT_TRUE(LinkCountsHold());
     EXPECT_COM_ERROR(ERR_DROP, "\x15Max number of disconnected paths exceeded",
                      Path_DisconnectPath(doorB, centre, &centre->constant.Links[0]));
+}
+
+TEST_F(PathGraphTest, ASavedRingComesBackWithItsRecordsAndCounts)
+{
+    UseGraph(Star(), false);
+    gentity_s* door = &g_entities[10];
+    Path_DisconnectPath(door, N(0), MutableLinkTo(N(0), 1));
+    Path_DisconnectPath(door, N(1), MutableLinkTo(N(1), 0));
+    Path_DisconnectPath(door, N(0), MutableLinkTo(N(0), 3));
+    // The save form: each record of the ring from its first, four 16-bit big-endian numbers.
+    const uint16_t first = door->disconnectedLinks;
+    std::vector<uint8_t> bytes;
+    std::vector<PathLinkInfo> ring;
+    for (uint16_t r = first;;)
+    {
+        const PathLinkInfo& info = g_path.pathLinkInfoArray[r];
+        ring.push_back(info);
+        for (uint16_t v : {info.from, info.to, info.prev, info.next})
+        {
+            bytes.push_back((uint8_t)(v >> 8));
+            bytes.push_back((uint8_t)v);
+        }
+        r = info.next;
+        if (r == first)
+            break;
+    }
+    ASSERT_EQ(ring.size(), 3u);
+
+    MemFile_AllocSaveBuffer(true);
+    UseGraph(Star(), false);
+    door->disconnectedLinks = first;
+    ReadEntityDisconnectedLinks(door, SaveStream_FeedCommittedSave(bytes.data(), bytes.size()));
+    EXPECT_EQ(LinkTo(N(0), 1)->disconnectCount, 1);
+    EXPECT_EQ(LinkTo(N(1), 0)->disconnectCount, 1);
+    EXPECT_EQ(LinkTo(N(0), 3)->disconnectCount, 1);
+    EXPECT_EQ(LinkTo(N(0), 2)->disconnectCount, 0);
+    uint16_t r = first;
+    for (const PathLinkInfo& info : ring)
+    {
+        EXPECT_EQ(g_path.pathLinkInfoArray[r].from, info.from);
+        EXPECT_EQ(g_path.pathLinkInfoArray[r].to, info.to);
+        r = g_path.pathLinkInfoArray[r].next;
+    }
+    EXPECT_EQ(r, first);
+    // The records left the free ring: none of them is handed out again.
+    for (uint16_t f = g_path.pathLinkInfoArray[0].next, n = 0; f && n < PATH_LINK_INFO_COUNT;
+         f = g_path.pathLinkInfoArray[f].next, ++n)
+        for (uint16_t used = first, k = 0; k < 3; used = g_path.pathLinkInfoArray[used].next, ++k)
+            ASSERT_NE(f, used);
+
+    // A record naming a node past the spawned ones is a bad save.
+    UseGraph(Star(), false);
+    door->disconnectedLinks = first;
+    bytes[0] = 0;
+    bytes[1] = 9;
+    EXPECT_COM_ERROR(
+        ERR_DROP, "GAME_ERR_SAVEGAME_BAD",
+        ReadEntityDisconnectedLinks(door, SaveStream_FeedCommittedSave(bytes.data(), bytes.size())));
 }
 
 TEST_F(PathGraphTest, AnEntityDisconnectsTheLinksThroughItOnceHoweverOftenAsked)
