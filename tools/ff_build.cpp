@@ -22,15 +22,25 @@
 //                                      over <frames> frames at 30 frames a second, with a notetrack
 //                                      "halfway" at its middle; with delta, its root moves evenly from
 //                                      the origin to (x, y, z)
+//   pathdata <name> <file>             the level's path-node graph (the single-player world) from the
+//                                      path-node entities of the map entity <file>, linked and seen
+//                                      through the last clip map of the zone
 // Usage: ff_build <source.zone> <out.ff>
+//        ff_build --path-seed <source.zone> <out>
+//                                      the inflated content of a zone holding only the source's path
+//                                      data (the path data reader's fuzz seeds)
 #include "tools/cm_builder.h"
 #include "tools/ff_writer.h"
+#include "tools/path_builder.h"
 #include "tools/xanim_encoder.h"
 #include "tools/xmodel_builder.h"
 
 #include "anim/xanim_parts.h"
 #include "collision/cm_types.h"
+#include "collision/collision.h"
 #include "core/com_config.h"
+#include "core/threads.h"
+#include "host/os/os.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,13 +176,62 @@ const char* Keep(const std::string& s)
     g_text.push_back(s);
     return g_text.back().c_str();
 }
+
+std::deque<PB_Graph> g_graphs;
+
+// Makes the map the one the collision model traces against, with this thread's trace records.
+void InstallForTraces(CMB_Map* map)
+{
+    static bool threads;
+    if (!threads)
+    {
+        OSInit();
+        Sys_InitMainThread();
+        threads = true;
+    }
+    CMB_Install(map);
+    static TraceThreadInfo info;
+    static cbrush_t boxBrush;
+    static cmodel_t boxModel;
+    static PhysGeomList* geoms;
+    static std::vector<int> partitionMarks;
+    boxBrush = *cm.box_brush;
+    boxModel = cm.box_model;
+    info = TraceThreadInfo{};
+    info.box_brush = &boxBrush;
+    info.box_model = &boxModel;
+    info.geoms = &geoms;
+    partitionMarks.assign((size_t)cm.partitionCount + 1, 0);
+    info.checkcount.partitions = partitionMarks.data();
+    Sys_SetValue(THREAD_VALUE_TRACE, &info);
+}
+
+// An actor's box, raised over steps, sweeps from node to node; eyes see each other past nothing solid.
+bool WalkClear(const float* from, const float* to)
+{
+    const float mins[3] = {-15, -15, 18};
+    const float maxs[3] = {15, 15, 72};
+    return !CM_BoxSightTrace(0, from, to, mins, maxs, 0, 0x820011);
+}
+
+bool SightClear(const float* from, const float* to)
+{
+    const float zero[3] = {0, 0, 0};
+    return !CM_BoxSightTrace(0, from, to, zero, zero, 0, 0x820011);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool pathSeed = argc == 4 && std::string(argv[1]) == "--path-seed";
+    if (pathSeed)
+    {
+        ++argv;
+        --argc;
+    }
     if (argc != 3)
     {
-        std::fprintf(stderr, "usage: ff_build <source.zone> <out.ff>\n");
+        std::fprintf(stderr, "usage: ff_build [--path-seed] <source.zone> <out>\n");
         return 2;
     }
     std::string source = argv[1];
@@ -184,6 +243,18 @@ int main(int argc, char** argv)
         return 1;
     }
     FFZone zone;
+    // With path data, index 0 is no string: path nodes without a name have none.
+    for (std::string text; std::getline(in, text);)
+    {
+        std::istringstream first(text);
+        std::string word;
+        if (first >> word && word == "pathdata")
+            zone.firstStringNull = true;
+    }
+    in.clear();
+    in.seekg(0);
+    if (zone.firstStringNull)
+        zone.scriptStrings.push_back("");
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line))
@@ -430,6 +501,39 @@ int main(int argc, char** argv)
             }
             zone.assets.push_back({ASSET_TYPE_XANIMPARTS, {.parts = &parts}});
         }
+        else if (type == "pathdata")
+        {
+            std::string file;
+            words >> file;
+            std::vector<PB_Node> nodes;
+            std::string error;
+            if (!PB_NodesFromEntities(ReadText(base + file), &nodes, &error))
+            {
+                std::fprintf(stderr, "%s:%d: %s: %s\n", source.c_str(), lineNumber, file.c_str(),
+                             error.c_str());
+                return 1;
+            }
+            if (g_clipMaps.empty())
+            {
+                std::fprintf(stderr, "%s:%d: path data needs a clip map before it\n", source.c_str(),
+                             lineNumber);
+                return 1;
+            }
+            if (nodes.size() > (size_t)PATH_MAX_NODES)
+            {
+                std::fprintf(stderr, "%s:%d: more than %d path nodes\n", source.c_str(), lineNumber,
+                             PATH_MAX_NODES);
+                return 1;
+            }
+            InstallForTraces(g_clipMaps.back().get());
+            g_graphs.emplace_back();
+            PB_Build(
+                Keep(name), nodes, WalkClear, SightClear,
+                [&](const std::string& text) { return text.empty() ? (uint16_t)0 : ZoneString(&zone, text); },
+                &g_graphs.back());
+            cm = clipMap_t();
+            zone.assets.push_back({ASSET_TYPE_GAMEWORLD_SP, {.gameWorldSp = &g_graphs.back().world}});
+        }
         else
         {
             std::fprintf(stderr, "%s:%d: unknown asset type '%s'\n", source.c_str(), lineNumber,
@@ -437,7 +541,17 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::vector<uint8_t> bytes = FF_WriteZone(zone);
+    if (pathSeed)
+    {
+        FFZone paths;
+        paths.scriptStrings = zone.scriptStrings;
+        paths.firstStringNull = true;
+        for (const FFAsset& a : zone.assets)
+            if (a.type == ASSET_TYPE_GAMEWORLD_SP)
+                paths.assets.push_back(a);
+        zone = paths;
+    }
+    std::vector<uint8_t> bytes = pathSeed ? FF_WriteInflated(zone) : FF_WriteZone(zone);
     FILE* out = std::fopen(argv[2], "wb");
     if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out))
     {

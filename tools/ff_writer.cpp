@@ -239,9 +239,15 @@ class FFWriter
     }
 
     // Places count records at the current position and emits their stored bytes (Load_<T>Array(true)).
-    uint32_t EmitRecords(const uint8_t* n, const DBStoredType* t, uint64_t count)
+    // Shared elements are named before the records are written, so that records of the array may point
+    // at each other (the node tree's children).
+    uint32_t EmitRecords(const uint8_t* n, const DBStoredType* t, uint64_t count, bool shared = false)
     {
         uint32_t placed = s.Place(t->storedAlign, count * t->storedSize);
+        if (shared && s.block != XFILE_BLOCK_TEMP && s.block != XFILE_BLOCK_RUNTIME)
+            for (uint64_t e = 0; e < count; ++e)
+                s.shared.emplace(std::make_pair((const void*)(n + e * t->nativeSize), t),
+                                 DB_MakeReferenceCode(s.block, placed + (uint32_t)e * t->storedSize));
         std::vector<uint8_t>* sink = s.Sink();
         if (!sink)
         {
@@ -403,14 +409,8 @@ class FFWriter
                     int64_t count = DB_FieldCount(f, n);
                     if (f->pushBlock >= 0)
                         s.Push(f->pushBlock);
-                    uint32_t placed = EmitRecords(target, f->type, (uint64_t)count);
                     // Every element of a shared array can be named, so later records may point into it.
-                    if (!(f->flags & DBF_OWNED) && s.block != XFILE_BLOCK_TEMP &&
-                        s.block != XFILE_BLOCK_RUNTIME)
-                        for (int64_t e = 0; e < count; ++e)
-                            s.shared.emplace(
-                                std::make_pair((const void*)(target + e * f->type->nativeSize), f->type),
-                                DB_MakeReferenceCode(s.block, placed + (uint32_t)e * f->type->storedSize));
+                    EmitRecords(target, f->type, (uint64_t)count, !(f->flags & DBF_OWNED));
                     for (int64_t e = 0; e < count; ++e)
                         WalkRecord(target + e * f->type->nativeSize, f->type);
                     if (f->pushBlock >= 0)
@@ -484,9 +484,9 @@ void FF_WriteInflatedWith(FFWriter& w, const FFZone& zone, std::vector<uint8_t>&
     {
         w.s.Place(4, 4 * zone.scriptStrings.size());
         for (size_t i = 0; i < zone.scriptStrings.size(); ++i)
-            FF_PutU32(out, DB_PTR_INLINE);
-        for (const std::string& text : zone.scriptStrings)
-            w.EmitString(text.c_str());
+            FF_PutU32(out, i == 0 && zone.firstStringNull ? 0 : DB_PTR_INLINE);
+        for (size_t i = zone.firstStringNull ? 1 : 0; i < zone.scriptStrings.size(); ++i)
+            w.EmitString(zone.scriptStrings[i].c_str());
     }
     w.s.Pop();
 

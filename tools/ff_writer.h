@@ -17,6 +17,8 @@ struct FFAsset
 struct FFZone
 {
     std::vector<std::string> scriptStrings;
+    // Entry 0 is written as no string (canonical 0), so that records name "no string" by index 0.
+    bool firstStringNull = false;
     // Assets in load order; an asset listed again (the same header) is written as an alias reference.
     std::vector<FFAsset> assets;
 };

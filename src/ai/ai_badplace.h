@@ -18,6 +18,10 @@ bool Actor_BadPlace_IsPointInAnyBadPlace(float* point);
 constexpr int MAX_BADPLACES = 256;
 constexpr int BADPLACE_NEVER_ENDS = 0x7FFFFFFF;
 constexpr int BADPLACE_PING_MSEC = 250;
+// Start, end and per-frame update of the level's bad places.
+void Path_InitBadPlaces();
+void Path_ShutdownBadPlaces();
+void Path_UpdateBadPlaces();
 
 enum badplace_type_t : uint8_t
 {

@@ -5,20 +5,4 @@
 
 #include "ai/ai_badplace.h"
 
-void Path_Init(int restart)
-{
-    Path_InitBadPlaces();
-}
-void Path_PreSpawnInitPaths() {}
-void G_DropPathnodesToFloor() {}
-void Path_InitPaths() {}
-void Path_AutoDisconnectPaths() {}
-void Path_Update()
-{
-    Path_UpdateBadPlaces();
-}
-void Path_Shutdown()
-{
-    Path_ShutdownBadPlaces();
-}
 void G_DropActorSpawnersToFloor() {}

@@ -160,44 +160,136 @@ void Path_DisconnectPathsForEntity(gentity_s* ent);
 // Reconnects the path links the entity had disconnected.
 void Path_ConnectPathsForEntity(gentity_s* ent);
 
-// Whether the nearest-node search drops candidates far above or below the origin.
-enum nearestNodeHeightCheck : int
+// The level's path data, as the level's single-player world asset holds it.
+struct PathData
+{
+    unsigned int nodeCount;
+    pathnode_t* nodes;
+    pathbasenode_t* basenodes; // one per node
+    unsigned int chainNodeCount;
+    uint16_t* chainNodeForNode; // nodeCount: a node's position in the chain order
+    uint16_t* nodeForChainNode; // nodeCount: the chain nodes first, by chain and depth
+    int visBytes;
+    uint8_t* pathVis; // visBytes bytes of visibility bits, may be null
+    int nodeTreeCount;
+    pathnode_tree_t* nodeTree; // root first, may be null
+};
+
+struct GameWorldSp
+{
+    const char* name;
+    PathData path;
+};
+
+// The single-player world record the database loads into, and the world the level uses.
+extern GameWorldSp gameWorldSp;
+extern GameWorldSp* gameWorldCurrent;
+
+// Why the path data cannot be used (a count, index, bit matrix or tree that leaves its arrays), or null
+// for sound data. Every reader of the graph relies on it.
+const char* Path_CheckPathData(const PathData* path);
+
+// One disconnected link, in a ring of records.
+struct PathLinkInfo
+{
+    uint16_t from;
+    uint16_t to;
+    uint16_t prev;
+    uint16_t next;
+};
+
+constexpr int PATH_LINK_INFO_COUNT = 2048;
+
+struct path_t;
+
+// Parameters of the running cylinder search.
+struct pathlocal_circle_t
+{
+    float origin[3];
+    float maxDist;
+    float maxDistSq;
+    float maxHeightSq;
+    int typeFlags;
+    pathsort_t* nodes;
+    int maxNodes;
+    int nodeCount;
+};
+
+struct pathlocal_t
+{
+    PathLinkInfo pathLinkInfoArray[PATH_LINK_INFO_COUNT];
+    int pathLinkInfoArrayInited;
+    unsigned int actualNodeCount;
+    pathlocal_circle_t circle;
+};
+
+extern pathlocal_t g_path;
+extern path_t* debugPath;
+
+enum nearestNodeHeightCheck
 {
     NEAREST_NODE_DO_HEIGHT_CHECK = 0,
     NEAREST_NODE_DONT_DO_HEIGHT_CHECK = 1,
 };
 enum team_t : int;
-// The node's index in the level's node array.
-int Path_ConvertNodeToIndex(const pathnode_t* node);
-// The nearest node the origin reaches, or null; *returnCount receives the number of candidates.
-pathnode_t* Path_NearestNode(const float* origin, pathsort_t* nodes, int typeFlags, float radius,
-                             int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck);
-pathnode_t* Path_NearestNodeNotCrossPlanes(const float* origin, pathsort_t* nodes, int typeFlags,
-                                           float radius, const float (*normal)[2], const float* dist, int planeCount,
-                                           int* returnCount, int maxNodes,
-                                           nearestNodeHeightCheck heightCheck);
-// Whether b is visible from a (a node sees itself).
-int Path_NodesVisible(const pathnode_t* a, const pathnode_t* b);
-// Whether the first link of from that leads to to carries a bad place for the team.
-bool Path_IsBadPlaceLink(int nodeNumFrom, int nodeNumTo, team_t team);
 // The stances (ai_stance_e bits) the node's spawn flags allow.
 struct badplace_arc_t;
 // Add delta to the per-team bad-place counts (teams of teamflags) of the path links the place covers.
 void Path_UpdateArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta);
 void Path_UpdateBrushBadPlaceCount(gentity_s* brushEnt, int teamflags, int delta);
 void Path_UpdateLimitedDepthArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta, int depth);
-bool Path_IsNodeInArc(pathnode_t* node, const float* origin, float radius, float angle0, float angle1,
-                      float halfHeight);
-// Nodes whose type bit is in typeFlags within the 2D radius and the half height of origin; fills node only.
-int Path_NodesInCylinder(const float* origin, float radius, float halfHeight, pathsort_t* nodes, int maxNodes,
-                         int typeFlags);
 bool Path_CanClaimNode(const pathnode_t* node, sentient_s* claimer);
 void Path_MarkNodeInvalid(pathnode_t* node, team_t team);
-// Nodes with links before nodes without; otherwise by metric ascending.
-bool Path_CompareNodesIncreasing(const pathsort_t& a, const pathsort_t& b);
-bool Path_ExpandedNodeVisible(const pathnode_t* a, const pathnode_t* b);
 void Path_ClaimNode(pathnode_t* node, sentient_s* claimer);
 void Path_ForceClaimNode(pathnode_t* node, sentient_s* claimer);
 void Path_RelinquishNodeNow(sentient_s* claimer);
 // The nearest chain node of the chain of current to the position, or null.
 pathnode_t* Path_FindChainPos(const float* pos, pathnode_t* current);
+
+extern const char* const nodeStringTable[NODE_NUMTYPES];
+
+int Path_ConvertNodeToIndex(const pathnode_t* node);
+pathnode_t* Path_FirstNode(int typeFlags);
+pathnode_t* Path_NextNode(pathnode_t* prev, int typeFlags);
+void Path_InitNodesDynamic();
+void Path_InitNodeDynamic(pathnode_t* node);
+void Path_InitLinkCounts();
+int Path_NodesInCylinder(const float* origin, float maxDist, float maxHeight, pathsort_t* nodes, int maxNodes,
+                         int typeFlags);
+int Path_NodesInRadius(const float* origin, float maxDist, pathsort_t* nodes, int maxNodes, int typeFlags);
+bool Path_NodesVisible(const pathnode_t* a, const pathnode_t* b);
+bool Path_ExpandedNodeVisible(const pathnode_t* a, const pathnode_t* b);
+int NodeVisCacheEntry(int i, int j);
+int ExpandedNodeVisCacheEntry(int i, int j);
+pathnode_t* Path_NearestNode(const float* origin, pathsort_t* nodes, int typeFlags, float radius,
+                             int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck);
+pathnode_t* Path_NearestNodeNotCrossPlanes(const float* origin, pathsort_t* nodes, int typeFlags,
+                                           float radius, const float (*normal)[2], const float* dist, int planeCount,
+                                           int* returnCount, int maxNodes,
+                                           nearestNodeHeightCheck heightCheck);
+bool Path_CompareNodesIncreasing(const pathsort_t& a, const pathsort_t& b);
+void node_droptofloor(pathnode_t* node);
+
+// Link connectivity.
+void Path_InitLinkInfoArray();
+void Path_DisconnectPath(pathnode_t* node, pathlink_s* link);
+void Path_DisconnectPath(gentity_s* ent, pathnode_t* node, pathlink_s* link);
+void Path_ConnectPath(pathnode_t* node, pathlink_s* link);
+void Path_ConnectPath(pathnode_t* node, unsigned int targetNodeNum);
+struct SaveGame;
+// The entity's ring of disconnected links in a save: 8 bytes a record (from, to, prev, next, 16-bit
+// big-endian), from its first record round the ring. Reading restores the records and the links' counts.
+void WriteEntityDisconnectedLinks(gentity_s* ent, SaveGame* save);
+void ReadEntityDisconnectedLinks(gentity_s* ent, SaveGame* save);
+
+// Bad-place counts on links; teamflags bit i selects counter i.
+struct badplace_arc_t;
+void Path_UpdateBadPlaceCountForLink(pathlink_s* link, int teamflags, int delta);
+void Path_UpdateArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta);
+void Path_UpdateLimitedDepthArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta, int depth);
+void Path_UpdateBrushBadPlaceCount(gentity_s* brush, int teamflags, int delta);
+bool Path_IsNodeInArc(const pathnode_t* node, const float* origin, float radius, float angle0, float angle1,
+                      float halfHeight);
+bool Path_IsBadPlaceLink(unsigned int fromNodeNum, unsigned int toNodeNum, int team);
+// Whether a node of the type may carry the priority flag (spawn flag 64).
+bool NodeTypeCanHavePriority(nodeType type);

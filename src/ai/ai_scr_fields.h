@@ -22,3 +22,11 @@ void Scr_GetPathnodeField(int nodeIndex, int offset, scriptInstance_t inst);
 pathnode_t* Scr_GetPathnode(unsigned int index, scriptInstance_t inst);
 // Pushes the node (class 2).
 void Scr_AddPathnode(pathnode_t* node, scriptInstance_t inst);
+// Frees the node's script object; the same for every spawned node after the bad places end.
+void Scr_FreePathnode(pathnode_t* node);
+void G_FreePathnodesScriptInfo();
+// The spawn pairs of the entity being spawned that name no node field become the node's script variables.
+void G_ParsePathnodeScriptFields(pathnode_t* node);
+// The type (fieldtype_t) of node field index, -1 for no field; and its offset in pathnode_t.
+int Path_FieldType(int index);
+int Path_FieldOffset(int index);

@@ -10,14 +10,3 @@ void Scr_SetActorField(actor_s* actor, int offset, scriptInstance_t inst) {}
 
 void Scr_GetActorField(actor_s* actor, int offset, scriptInstance_t inst) {}
 
-void Scr_SetPathnodeField(int nodeIndex, int offset, scriptInstance_t inst) {}
-
-void Scr_GetPathnodeField(int nodeIndex, int offset, scriptInstance_t inst) {}
-
-pathnode_t* Scr_GetPathnode(unsigned int index, scriptInstance_t inst)
-{
-    Scr_ParamError(index, "not a pathnode", inst);
-    return nullptr;
-}
-
-void Scr_AddPathnode(pathnode_t* node, scriptInstance_t inst) {}

@@ -21,46 +21,5 @@ CombatPlaceholder g_combatPlaceholder;
 
 namespace
 {
-void CountLinks(int teamflags, int delta)
-{
-    for (int team = 0; team < 4; ++team)
-        if (teamflags & (1 << team))
-            g_combatPlaceholder.badPlaceLinkCount[team] += delta;
-}
 } // namespace
-
-void Path_UpdateArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta)
-{
-    (void)arc;
-    CountLinks(teamflags, delta);
-}
-
-void Path_UpdateBrushBadPlaceCount(gentity_s* brushEnt, int teamflags, int delta)
-{
-    if (!brushEnt->r.inuse)
-        ++g_combatPlaceholder.countsOnFreedVolume;
-    CountLinks(teamflags, delta);
-}
-
-void Path_UpdateLimitedDepthArcBadPlaceCount(badplace_arc_t* arc, int teamflags, int delta, int depth)
-{
-    (void)arc;
-    (void)depth;
-    CountLinks(teamflags, delta);
-}
-
-bool Path_IsNodeInArc(pathnode_t* node, const float* origin, float radius, float angle0, float angle1,
-                      float halfHeight)
-{
-    return IsPosInsideArc(node->constant.vOrigin, 15.0f, origin, radius, angle0, angle1, halfHeight);
-}
-
-bool Path_CompareNodesIncreasing(const pathsort_t& a, const pathsort_t& b)
-{
-    const bool aLinked = a.node->constant.totalLinkCount != 0;
-    const bool bLinked = b.node->constant.totalLinkCount != 0;
-    if (aLinked != bLinked)
-        return aLinked;
-    return a.metric < b.metric;
-}
 

@@ -32,48 +32,11 @@
 
 namespace
 {
-GameWorldSp s_world;
-
-float Dist2DSq(const float* a, const float* b)
-{
-    const float dx = a[0] - b[0];
-    const float dy = a[1] - b[1];
-    return dx * dx + dy * dy;
-}
-
-bool NodeMatches(const pathnode_t& node, int typeFlags)
-{
-    const unsigned int type = static_cast<unsigned int>(node.constant.type) % 64u;
-    if (type >= 32 || !(typeFlags & (1 << type)))
-        return false;
-    return !(node.constant.spawnflags & 1) || (typeFlags & 1);
-}
 
 } // namespace
 
-GameWorldSp* gameWorldCurrent = &s_world;
 
 // ---- the node graph ------------------------------------------------------------------------------------
-
-int Path_NodesInCylinder(const float* origin, float radius, float halfHeight, pathsort_t* nodes, int maxNodes,
-                         int typeFlags)
-{
-    const PathData& data = gameWorldCurrent->path;
-    int count = 0;
-    for (unsigned int i = 0; i < data.nodeCount && count < maxNodes; ++i)
-    {
-        pathnode_t& node = data.nodes[i];
-        const float distSq = Dist2DSq(node.constant.vOrigin, origin);
-        const float dz = node.constant.vOrigin[2] - origin[2];
-        if (distSq > radius * radius || !NodeMatches(node, typeFlags) || dz * dz > halfHeight * halfHeight)
-            continue;
-        nodes[count].node = &node;
-        nodes[count].metric = distSq;
-        nodes[count].distMetric = 0.0f;
-        ++count;
-    }
-    return count;
-}
 
 void TurretNode_GetAngles(const pathnode_t* node, float* angleMin, float* angleMax)
 {

@@ -13,12 +13,3 @@
 #include "game_script/gscr_setup.h"
 #include "game_script/scr_data.h"
 
-void Path_CallFunctionForNodes(scriptInstance_t inst, void (*fn)(scriptInstance_t, pathnode_t*, void*),
-                               void* data)
-{
-    for (int i = 0; i < Path_NodeCount(); ++i)
-        fn(inst, Path_ConvertIndexToNode(i), data);
-}
-
-void GScr_AddFieldsForPathnode() {}
-

@@ -4,7 +4,5 @@
 struct LibdAiPlaceholder
 {
     int shots;
-    int disconnects;
-    int connects;
 };
 extern LibdAiPlaceholder g_libdAi;

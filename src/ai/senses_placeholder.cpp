@@ -34,11 +34,6 @@ constexpr int MAX_DEFERRED_NODES = 256;
 
 } // namespace
 
-bool Path_ExpandedNodeVisible(const pathnode_t* a, const pathnode_t* b)
-{
-    return a == b;
-}
-
 bool Actor_InPain(const actor_s* self)
 {
     return self->eState[self->stateLevel] == AIS_PAIN;

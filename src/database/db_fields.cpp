@@ -1,6 +1,7 @@
 // The field tables of the stored record types, and their check against the stored sizes.
 #include "database/db_fields.h"
 
+#include "ai/ai_path.h"
 #include "anim/xanim_parts.h"
 #include "anim/xmodel.h"
 #include "anim/xmodel_trace.h"
@@ -1650,6 +1651,173 @@ DBStoredType db_type_XModel = {"XModel",
                                DB_XModelLoaded,
                                nullptr};
 
+// ---- the single-player world: the level's path-node graph ---------------------------------------------
+
+namespace
+{
+#define F_SCRSTR(T, member, so)                                                                              \
+    DB_FIELD(T, member, DBF_SCRIPT_STRING, so, 1, nullptr, 0, -1, DBCountRule(), 0)
+
+const DBField s_pathlinkFields[] = {
+    F_INT32(pathlink_s, fDist, 0),
+    F_INT16(pathlink_s, nodeNum, 4),
+    F_INT8(pathlink_s, disconnectCount, 6),
+    F_INT8(pathlink_s, negotiationLink, 7),
+    F_INT8N(pathlink_s, ubBadPlaceCount, 8, 4),
+};
+} // namespace
+
+DBStoredType db_type_pathlink = DB_TYPE("pathlink_t", 12, 4, pathlink_s, s_pathlinkFields, -1);
+
+namespace
+{
+const DBField s_pathnodeConstantFields[] = {
+    F_INT32(pathnode_constant_t, type, 0),
+    F_INT16(pathnode_constant_t, spawnflags, 4),
+    F_SCRSTR(pathnode_constant_t, targetname, 6),
+    F_SCRSTR(pathnode_constant_t, script_linkName, 8),
+    F_SCRSTR(pathnode_constant_t, script_noteworthy, 10),
+    F_SCRSTR(pathnode_constant_t, target, 12),
+    F_SCRSTR(pathnode_constant_t, animscript, 14),
+    F_INT32(pathnode_constant_t, animscriptfunc, 16),
+    F_INT32N(pathnode_constant_t, vOrigin, 20, 3),
+    F_INT32(pathnode_constant_t, fAngle, 32),
+    F_INT32N(pathnode_constant_t, forward, 36, 2),
+    F_INT32(pathnode_constant_t, fRadius, 44),
+    F_INT32(pathnode_constant_t, minUseDistSq, 48),
+    F_INT16N(pathnode_constant_t, wOverlapNode, 52, 2),
+    F_INT16(pathnode_constant_t, wChainId, 56),
+    F_INT16(pathnode_constant_t, wChainDepth, 58),
+    F_INT16(pathnode_constant_t, wChainParent, 60),
+    F_INT16(pathnode_constant_t, totalLinkCount, 62),
+    F_OWNED(pathnode_constant_t, Links, 64, db_type_pathlink,
+            COUNT_UFIELD(pathnode_constant_t, totalLinkCount, 0)),
+};
+} // namespace
+
+DBStoredType db_type_pathnode_constant =
+    DB_TYPE("pathnode_constant_t", 68, 4, pathnode_constant_t, s_pathnodeConstantFields, -1);
+
+namespace
+{
+// The run-time parts are not taken from the file: the level start sets them.
+const DBField s_pathnodeFields[] = {
+    F_EMBED(pathnode_t, constant, 0, db_type_pathnode_constant),
+};
+const DBField s_pathbasenodeFields[] = {
+    F_INT32N(pathbasenode_t, vOrigin, 0, 3),
+    F_INT32(pathbasenode_t, type, 12),
+};
+} // namespace
+
+DBStoredType db_type_pathnode = DB_TYPE("pathnode_t", 128, 4, pathnode_t, s_pathnodeFields, -1);
+DBStoredType db_type_pathbasenode =
+    DB_TYPE("pathbasenode_t", 16, 16, pathbasenode_t, s_pathbasenodeFields, -1);
+extern DBStoredType db_type_pathnode_tree;
+
+namespace
+{
+// The two views of a tree node: a leaf lists node indices, any other node splits. A child is a
+// reference into the tree's own array, so the load never recurses down a tree.
+const DBField s_pathnodeTreeLeafFields[] = {
+    F_INT32(pathnode_tree_t, axis, 0),
+    F_INT32(pathnode_tree_t, dist, 4),
+    F_INT32(pathnode_tree_t, u.s.nodeCount, 8),
+    F_OWNED(pathnode_tree_t, u.s.nodes, 12, db_type_ushort, COUNT_FIELD(pathnode_tree_t, u.s.nodeCount, 0)),
+};
+const DBField s_pathnodeTreeSplitFields[] = {
+    F_INT32(pathnode_tree_t, axis, 0),
+    F_INT32(pathnode_tree_t, dist, 4),
+    DB_FIELD(pathnode_tree_t, u.child, DBF_PTR, 8, 2, &db_type_pathnode_tree, DBF_UNKNOWN, -1, {}, 0),
+};
+const DBField s_pathnodeTreeFields[] = {
+    DB_FIELD(pathnode_tree_t, axis, DBF_BYTES, 0, 16, nullptr, 0, -1, DBCountRule(), 0),
+};
+} // namespace
+
+DBStoredType db_type_pathnode_tree_leaf =
+    DB_TYPE("pathnode_tree_nodes_t", 16, 4, pathnode_tree_t, s_pathnodeTreeLeafFields, -1);
+DBStoredType db_type_pathnode_tree_split =
+    DB_TYPE("pathnode_tree_ptr", 16, 4, pathnode_tree_t, s_pathnodeTreeSplitFields, -1);
+
+namespace
+{
+// The selector is the top half of the big-endian axis: negative for a leaf.
+const DBStoredType* DB_PathnodeTreeMember(uint16_t axisHigh)
+{
+    return (int16_t)axisHigh < 0 ? &db_type_pathnode_tree_leaf : &db_type_pathnode_tree_split;
+}
+} // namespace
+
+DBStoredType db_type_pathnode_tree = {"pathnode_tree_t",
+                                      16,
+                                      4,
+                                      sizeof(pathnode_tree_t),
+                                      alignof(pathnode_tree_t),
+                                      s_pathnodeTreeFields,
+                                      (uint16_t)std::size(s_pathnodeTreeFields),
+                                      -1,
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      DB_PathnodeTreeMember,
+                                      (uint16_t)offsetof(pathnode_tree_t, axis)};
+
+namespace
+{
+#define F_PATH_ARRAY(member, so, type_, rule_)                                                               \
+    DB_FIELD(PathData, member, DBF_PTR, so, 1, &type_, DBF_OWNED, -1, rule_, 0)
+// The tree is shared: its nodes' children point into it.
+#define F_PATH_SHARED(member, so, type_, rule_)                                                              \
+    DB_FIELD(PathData, member, DBF_PTR, so, 1, &type_, 0, -1, rule_, 0)
+#define PATH_COUNT(member) COUNT_FIELD(PathData, member, 0)
+
+// The nodes come with the world's own block: their run-time parts are written during play, and the
+// runtime block would drop the stored graph.
+const DBField s_pathDataFields[] = {
+    F_INT32(PathData, nodeCount, 0),
+    F_PATH_ARRAY(nodes, 4, db_type_pathnode, PATH_COUNT(nodeCount)),
+    F_PATH_ARRAY(basenodes, 8, db_type_pathbasenode, PATH_COUNT(nodeCount)),
+    F_INT32(PathData, chainNodeCount, 12),
+    F_PATH_ARRAY(chainNodeForNode, 16, db_type_ushort, PATH_COUNT(nodeCount)),
+    F_PATH_ARRAY(nodeForChainNode, 20, db_type_ushort, PATH_COUNT(nodeCount)),
+    F_INT32(PathData, visBytes, 24),
+    F_PATH_ARRAY(pathVis, 28, db_type_raw_byte, PATH_COUNT(visBytes)),
+    F_INT32(PathData, nodeTreeCount, 32),
+    F_PATH_SHARED(nodeTree, 36, db_type_pathnode_tree, PATH_COUNT(nodeTreeCount)),
+};
+} // namespace
+
+DBStoredType db_type_PathData = DB_TYPE("PathData", 40, 4, PathData, s_pathDataFields, -1);
+
+namespace
+{
+const DBField s_gameWorldSpFields[] = {
+    F_STRING(GameWorldSp, name, 0),
+    F_EMBED(GameWorldSp, path, 4, db_type_PathData),
+};
+
+// A graph whose counts, indices or tree leave its arrays is refused with the zone.
+void DB_GameWorldSpLoaded(uint8_t* native)
+{
+    if (const char* why = Path_CheckPathData(&reinterpret_cast<GameWorldSp*>(native)->path))
+        DB_CorruptZone(why);
+}
+} // namespace
+
+DBStoredType db_type_GameWorldSp = {"GameWorldSp",
+                                    44,
+                                    4,
+                                    sizeof(GameWorldSp),
+                                    alignof(GameWorldSp),
+                                    s_gameWorldSpFields,
+                                    (uint16_t)std::size(s_gameWorldSpFields),
+                                    XFILE_BLOCK_VIRTUAL,
+                                    0,
+                                    nullptr,
+                                    DB_GameWorldSpLoaded,
+                                    nullptr};
+
 namespace
 {
 DBStoredType* const s_allTypes[] = {
@@ -1729,6 +1897,15 @@ DBStoredType* const s_allTypes[] = {
     &db_type_XBoneInfo,
     &db_type_XModelHighMipBounds,
     &db_type_XModel,
+    &db_type_pathlink,
+    &db_type_pathnode_constant,
+    &db_type_pathnode,
+    &db_type_pathbasenode,
+    &db_type_pathnode_tree_leaf,
+    &db_type_pathnode_tree_split,
+    &db_type_pathnode_tree,
+    &db_type_PathData,
+    &db_type_GameWorldSp,
 };
 
 struct DBAssetStoredType
@@ -1753,6 +1930,7 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_XANIMPARTS, &db_type_XAnimParts},
     {ASSET_TYPE_WEAPON, &db_type_WeaponDef},
     {ASSET_TYPE_XMODEL, &db_type_XModel},
+    {ASSET_TYPE_GAMEWORLD_SP, &db_type_GameWorldSp},
 };
 
 bool s_typesInited;

@@ -180,6 +180,15 @@ extern DBStoredType db_type_WeaponKnot;
 extern DBStoredType db_type_SoundRef;
 extern DBStoredType db_type_WeaponDef;
 
+// The single-player world and its path-node graph.
+extern DBStoredType db_type_pathlink;
+extern DBStoredType db_type_pathnode_constant;
+extern DBStoredType db_type_pathnode;
+extern DBStoredType db_type_pathbasenode;
+extern DBStoredType db_type_pathnode_tree;
+extern DBStoredType db_type_PathData;
+extern DBStoredType db_type_GameWorldSp;
+
 // The record type of each loadable asset type, null for the types whose stored layout is not built yet.
 const DBStoredType* DB_GetAssetStoredType(int type);
 

@@ -2,6 +2,7 @@
 // through which the registry allocates, frees, names, sizes, removes and live-replaces assets.
 #include "database/db_local.h"
 
+#include "ai/ai_path.h"
 #include "collision/cm_types.h"
 #include "core/com_config.h"
 #include "core/com_print.h"
@@ -218,6 +219,8 @@ void DB_InitPoolHeader(int type)
                 pool->records = (uint8_t*)&cm;
             else if (type == ASSET_TYPE_COMWORLD)
                 pool->records = (uint8_t*)&comWorld;
+            else if (type == ASSET_TYPE_GAMEWORLD_SP)
+                pool->records = (uint8_t*)&gameWorldSp;
             else
                 pool->records = DB_TakePoolStorage(pool->recordSize);
         }
@@ -338,6 +341,10 @@ void DB_RemoveXAsset(const XAsset* asset)
         break;
     case ASSET_TYPE_COMWORLD:
         Com_UnloadWorld();
+        break;
+    case ASSET_TYPE_GAMEWORLD_SP:
+        // The graph's arrays go with the zone: no level may walk them after it.
+        gameWorldSp = GameWorldSp();
         break;
     case ASSET_TYPE_GFXWORLD:
         R_UnloadWorld();

@@ -22,6 +22,7 @@
 #include "game_script/gscr_math.h"
 #include "game_script/gscr_message.h"
 #include "game_script/gscr_objective.h"
+#include "game_script/gscr_pathnode.h"
 #include "game_script/gscr_physics.h"
 #include "game_script/gscr_platform.h"
 #include "game_script/gscr_player_view.h"
@@ -76,9 +77,9 @@ const BuiltinFunctionDef functions[] = {
     {"getent", Scr_GetEnt, 0},
     {"getentarray", Scr_GetEntArray, 0},
 
-    {"getnode", nullptr, 0},
-    {"getnodearray", nullptr, 0},
-    {"getallnodes", nullptr, 0},
+    {"getnode", Scr_GetNode, 0},
+    {"getnodearray", Scr_GetNodeArray, 0},
+    {"getallnodes", Scr_GetAllNodes, 0},
 
     {"coopinfo", GScr_CoopInfo, 0},
 
@@ -396,9 +397,9 @@ const BuiltinFunctionDef functions[] = {
 
     {"setturretnode", nullptr, 0},
     {"unsetturretnode", nullptr, 0},
-    {"setnodepriority", nullptr, 0},
-    {"isnodeoccupied", nullptr, 0},
-    {"findpath", nullptr, 0},
+    {"setnodepriority", Scr_SetNodePriority, 0},
+    {"isnodeoccupied", Scr_IsNodeOccupied, 0},
+    {"findpath", Scr_FindPath, 0},
 
     {"setdebugorigin", GScr_SetDebugOrigin, 1},
     {"setdebugangles", GScr_SetDebugAngles, 1},

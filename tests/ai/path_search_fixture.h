@@ -5,7 +5,7 @@
 #include "ai/actor_local.h"
 #include "ai/ai_path.h"
 #include "ai/path.h"
-#include "ai/path_placeholder.h"
+#include "ai/ai_path.h"
 #include "ai/path_search.h"
 #include "collision/collision.h"
 #include "collision/sv_world.h"
@@ -22,6 +22,16 @@
 #include <initializer_list>
 #include <memory>
 #include <vector>
+
+// Makes the array the level's nodes, all of them spawned; visBits, when given, are its visibility bits.
+inline void SetGraph(pathnode_t* nodes, int nodeCount, const uint8_t* visBits)
+{
+    gameWorldCurrent->path.nodes = nodes;
+    gameWorldCurrent->path.nodeCount = static_cast<unsigned int>(nodeCount);
+    gameWorldCurrent->path.pathVis = const_cast<uint8_t*>(visBits);
+    gameWorldCurrent->path.visBytes = visBits ? (nodeCount * nodeCount * 2 + 7) / 8 : 0;
+    g_path.actualNodeCount = static_cast<unsigned int>(nodeCount);
+}
 
 struct PathTestGraph
 {
@@ -83,7 +93,7 @@ struct PathTestGraph
             nodes[i].constant.totalLinkCount = static_cast<uint16_t>(links[i].size());
             nodes[i].dynamic.wLinkCount = static_cast<int16_t>(links[i].size());
         }
-        Path_PlaceholderSetGraph(nodes.data(), static_cast<int>(nodes.size()), vis);
+        SetGraph(nodes.data(), static_cast<int>(nodes.size()), vis);
     }
 
     pathnode_t* N(int i) { return &nodes[i]; }
@@ -121,7 +131,7 @@ class PathSearchTest : public GameScriptTest
 
     void TearDown() override
     {
-        Path_PlaceholderSetGraph(nullptr, 0, nullptr);
+        SetGraph(nullptr, 0, nullptr);
         CM_Shutdown();
         Dvar_Shutdown();
         Cmd_Shutdown();

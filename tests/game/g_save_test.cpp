@@ -473,7 +473,7 @@ TEST_F(SaveTest, StoredNumbersOutsideTheirRangesAreRefused)
         {SF_MODELUSHORT, 512, "GAME_ERR_SAVEGAME_BAD"},
         {SF_MODELINT, -1, "GAME_ERR_SAVEGAME_BAD"},
         {SF_ANIMTREE, 127, "GAME_ERR_SAVEGAME_BAD"},
-        {SF_PATHNODE, 1, "GAME_ERR_SAVEGAME_BAD"},
+        {SF_PATHNODE, 1, "\x15Path_LoadNode: node out of range (1)"},
         {saveFieldtype_t(19), 0, "\x15ReadField: unknown field type"},
     };
     alignas(8) uint8_t record[64];

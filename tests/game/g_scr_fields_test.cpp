@@ -275,7 +275,7 @@ TEST_F(GScrObjectFieldTest, EachClassTakesOrRefusesTheValue)
         // The player's client record takes its own fields.
         {CLASS_NUM_ENTITY, 0, ENTFIELD_CLIENT | 1, true, ""},
         {CLASS_NUM_HUDELEM, 1, 1, true, ""},
-        {CLASS_NUM_PATHNODE, 1, 1, true, ""},
+        {CLASS_NUM_PATHNODE, 1, 1, true, "pathnode property 'target' is read-only"},
         {CLASS_NUM_VEHICLENODE, 1, 1, true, "vehicle node is read-only"},
         {7, 1, 1, true, ""},
     };

@@ -260,31 +260,36 @@ TEST_F(GScrEntityStateTest, PathsChangeOnlyForDynamicBlockers)
     gentity_s* door = Spawn("script_brushmodel");
     gentity_s* model = Spawn("script_model");
     const std::vector<int> handles = LoadCases("", {"self disconnectpaths();", "self connectpaths();"});
+    // A disconnection clears flag 0x400 and stamps the level time; a connection sets the flag. Refused
+    // calls leave both as they were.
     struct Case
     {
         gentity_s* ent;
         int flags;
         int handle;
         const char* error;
-        int disconnects, connects;
+        int flagsAfter;
+        int disconnectTime;
     };
     const Case cases[] = {
-        {door, 0x100, 0, "", 1, 0},
-        {door, 0x100, 1, "", 1, 1},
-        {model, 0x100, 0, "", 2, 1},
-        {door, 0, 0, "script_brushmodel must have DYNAMICPATH set to disconnect paths", 2, 1},
-        {door, 0, 1, "script_brushmodel must have DYNAMICPATH set to connect paths", 2, 1},
-        {model, 0, 0, "entity of type 'script_model' cannot disconnect paths.\n \n ", 2, 1},
-        {model, 0, 1, "entity of type 'script_model' cannot connect paths \n\n", 2, 1},
+        {door, 0x500, 0, "", 0x100, 1234},
+        {door, 0x100, 1, "", 0x500, -1},
+        {model, 0x500, 0, "", 0x100, 1234},
+        {door, 0x400, 0, "script_brushmodel must have DYNAMICPATH set to disconnect paths", 0x400, -1},
+        {door, 0, 1, "script_brushmodel must have DYNAMICPATH set to connect paths", 0, -1},
+        {model, 0x400, 0, "entity of type 'script_model' cannot disconnect paths.\n \n ", 0x400, -1},
+        {model, 0, 1, "entity of type 'script_model' cannot connect paths \n\n", 0, -1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.error);
         c.ent->flags = c.flags;
+        c.ent->iDisconnectTime = -1;
+        level.time = 1234;
         RunCase(handles[c.handle], c.ent);
         EXPECT_EQ(OnlyError(), c.error);
-        EXPECT_EQ(g_libdAi.disconnects, c.disconnects);
-        EXPECT_EQ(g_libdAi.connects, c.connects);
+        EXPECT_EQ(c.ent->flags, c.flagsAfter);
+        EXPECT_EQ(c.ent->iDisconnectTime, c.disconnectTime);
     }
 }
 } // namespace

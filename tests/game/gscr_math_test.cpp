@@ -169,7 +169,7 @@ class GScrNotAvailableTest : public GameScriptTest
 
 TEST_F(GScrNotAvailableTest, ARowNotBuiltYetStopsItsThreadNamingTheBuiltin)
 {
-    RunLevel("main()\n{\n    getnode(\"n\", \"targetname\");\n    record(\"went on\");\n}\n", &g_entities[0]);
-    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{"builtin 'getnode' is not available"});
+    RunLevel("main()\n{\n    setturretnode(\"n\", \"targetname\");\n    record(\"went on\");\n}\n", &g_entities[0]);
+    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{"builtin 'setturretnode' is not available"});
 }
 } // namespace

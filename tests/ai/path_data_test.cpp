@@ -1,0 +1,246 @@
+// The level's path data in the fast file: what the builder writes is what the loader gives back (nodes,
+// links, visibility bits, the node tree with its children pointing into the tree, the chain order), and
+// a graph whose counts, indices or tree leave their arrays is refused with the zone.
+#include "support/fastfile_support.h"
+
+#include "ai/ai_path.h"
+#include "script/scr_stringlist.h"
+#include "tools/path_builder.h"
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+namespace
+{
+class PathDataTest : public DatabaseTest
+{
+  protected:
+    // A 4 x 4 grid with names, a cover node and a negotiation pair, linked by distance alone.
+    void Build()
+    {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                PB_Node n;
+                n.origin[0] = 120.0f * x;
+                n.origin[1] = 120.0f * y;
+                n.origin[2] = 4.0f * x;
+                nodes_.push_back(n);
+            }
+        nodes_[3].type = NODE_COVER_STAND;
+        nodes_[3].angle = 45;
+        nodes_[3].spawnflags = 1 | 64;
+        nodes_[5].targetname = "door_node";
+        nodes_[6].noteworthy = "window";
+        nodes_[10].type = NODE_NEGOTIATION_BEGIN;
+        nodes_[10].target = "ledge";
+        nodes_[15].type = NODE_NEGOTIATION_END;
+        nodes_[15].targetname = "ledge";
+        nodes_[15].origin[2] = 200;
+        zone_.firstStringNull = true;
+        zone_.scriptStrings = {""};
+        auto clear = [](const float*, const float*) { return true; };
+        auto sight = [](const float* a, const float* b) { return a[0] + b[0] < 500; };
+        PB_Build(
+            "maps/test.d3dbsp", nodes_, clear, sight,
+            [&](const std::string& text) -> uint16_t
+            {
+                if (text.empty())
+                    return 0;
+                for (size_t i = 1; i < zone_.scriptStrings.size(); ++i)
+                    if (zone_.scriptStrings[i] == text)
+                        return (uint16_t)i;
+                zone_.scriptStrings.push_back(text);
+                return (uint16_t)(zone_.scriptStrings.size() - 1);
+            },
+            &graph_);
+        zone_.assets = {{ASSET_TYPE_GAMEWORLD_SP, {.gameWorldSp = &graph_.world}}};
+    }
+
+    bool LoadGraph() { return DB_LoadZoneBytesForTest(File().data(), File().size(), "paths", 0); }
+    std::vector<uint8_t> File() { return FF_WrapFile(FF_WriteInflated(zone_), "ZYffu100", 411, 0); }
+
+    void TearDown() override
+    {
+        gameWorldSp = GameWorldSp();
+        DatabaseTest::TearDown();
+    }
+
+    // The two trees are alike, node for node; every loaded child lies in the loaded array.
+    static void ExpectSameTree(const pathnode_tree_t* built, const pathnode_tree_t* loaded,
+                               const PathData& path)
+    {
+        ASSERT_GE(loaded, path.nodeTree);
+        ASSERT_LT(loaded, path.nodeTree + path.nodeTreeCount);
+        EXPECT_EQ(loaded->axis, built->axis);
+        if (built->axis < 0)
+        {
+            ASSERT_EQ(loaded->u.s.nodeCount, built->u.s.nodeCount);
+            for (int i = 0; i < built->u.s.nodeCount; ++i)
+                EXPECT_EQ(loaded->u.s.nodes[i], built->u.s.nodes[i]);
+            return;
+        }
+        EXPECT_EQ(loaded->dist, built->dist);
+        for (int k = 0; k < 2; ++k)
+            ExpectSameTree(built->u.child[k], loaded->u.child[k], path);
+    }
+
+    std::vector<PB_Node> nodes_;
+    PB_Graph graph_;
+    FFZone zone_;
+};
+
+TEST_F(PathDataTest, TheLoaderGivesBackTheGraphTheBuilderWrote)
+{
+    Build();
+    ASSERT_TRUE(LoadGraph()) << com_errorMessage;
+    const PathData& built = graph_.world.path;
+    const PathData& loaded = gameWorldSp.path;
+    EXPECT_STREQ(gameWorldSp.name, "maps/test.d3dbsp");
+    ASSERT_EQ(loaded.nodeCount, built.nodeCount);
+    EXPECT_EQ(gameWorldCurrent, &gameWorldSp);
+    for (unsigned int i = 0; i < built.nodeCount; ++i)
+    {
+        const pathnode_constant_t& b = built.nodes[i].constant;
+        const pathnode_constant_t& l = loaded.nodes[i].constant;
+        EXPECT_EQ(l.type, b.type);
+        EXPECT_EQ(l.spawnflags, b.spawnflags);
+        EXPECT_EQ(l.fAngle, b.fAngle);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(l.vOrigin[k], b.vOrigin[k]);
+        EXPECT_EQ(l.wChainParent, -1);
+        ASSERT_EQ(l.totalLinkCount, b.totalLinkCount);
+        for (int k = 0; k < b.totalLinkCount; ++k)
+        {
+            EXPECT_EQ(l.Links[k].nodeNum, b.Links[k].nodeNum);
+            EXPECT_EQ(l.Links[k].fDist, b.Links[k].fDist);
+            EXPECT_EQ(l.Links[k].negotiationLink, b.Links[k].negotiationLink);
+        }
+        EXPECT_EQ(loaded.basenodes[i].type, built.basenodes[i].type);
+        EXPECT_EQ(loaded.nodeForChainNode[i], built.nodeForChainNode[i]);
+        EXPECT_EQ(loaded.chainNodeForNode[i], built.chainNodeForNode[i]);
+    }
+    // Names are canonical strings of the zone's table; no name is no string.
+    EXPECT_STREQ(SL_ConvertToString(loaded.nodes[5].constant.targetname, SCRIPTINSTANCE_SERVER), "door_node");
+    EXPECT_STREQ(SL_ConvertToString(loaded.nodes[6].constant.script_noteworthy, SCRIPTINSTANCE_SERVER),
+                 "window");
+    EXPECT_EQ(loaded.nodes[0].constant.targetname, 0u);
+    // The negotiation link leads from its begin node to its end node however far.
+    bool negotiation = false;
+    for (int k = 0; k < loaded.nodes[10].constant.totalLinkCount; ++k)
+        negotiation |= loaded.nodes[10].constant.Links[k].nodeNum == 15 &&
+                       loaded.nodes[10].constant.Links[k].negotiationLink;
+    EXPECT_TRUE(negotiation);
+    ASSERT_EQ(loaded.visBytes, built.visBytes);
+    for (int i = 0; i < built.visBytes; ++i)
+        EXPECT_EQ(loaded.pathVis[i], built.pathVis[i]) << i;
+    ASSERT_EQ(loaded.nodeTreeCount, built.nodeTreeCount);
+    ASSERT_GT(loaded.nodeTreeCount, 1);
+    ExpectSameTree(built.nodeTree, loaded.nodeTree, loaded);
+}
+
+TEST_F(PathDataTest, AGraphThatLeavesItsArraysIsRefusedWithTheZone)
+{
+    Build();
+    struct Case
+    {
+        const char* reason;
+        std::function<void(PB_Graph&)> spoil;
+    };
+    const Case cases[] = {
+        {"path link to a node outside the graph", [](PB_Graph& g) { g.links[2][0].nodeNum = 16; }},
+        {"path link stored disconnected", [](PB_Graph& g) { g.links[2][1].disconnectCount = 1; }},
+        {"path node of an unknown type",
+         [](PB_Graph& g) { g.nodes[4].constant.type = (nodeType)NODE_NUMTYPES; }},
+        {"path node with a chain parent outside the graph",
+         [](PB_Graph& g) { g.nodes[1].constant.wChainParent = 16; }},
+        {"path node overlapping a node outside the graph",
+         [](PB_Graph& g) { g.nodes[1].constant.wOverlapNode[1] = -2; }},
+        {"more chain nodes than nodes", [](PB_Graph& g) { g.world.path.chainNodeCount = 17; }},
+        {"chain order outside the graph", [](PB_Graph& g) { g.chainNodeForNode[3] = 16; }},
+        {"chain order that is not a permutation", [](PB_Graph& g) { g.chainNodeForNode[3] = 4; }},
+        {"visibility bits shorter than the graph", [](PB_Graph& g) { g.world.path.visBytes -= 1; }},
+        {"node tree leaf naming a node outside the graph",
+         [](PB_Graph& g)
+         {
+             for (std::vector<uint16_t>& leaf : g.leaves)
+                 leaf[0] = 16;
+         }},
+        {"node tree split on an unknown axis", [](PB_Graph& g) { g.tree[0].axis = 2; }},
+        {"node tree that is not a tree", [](PB_Graph& g) { g.tree[0].u.child[1] = &g.tree[0]; }},
+        {"node tree that is not a tree", [](PB_Graph& g) { g.tree[0].u.child[1] = g.tree[0].u.child[0]; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        PB_Graph spoilt = graph_;
+        // The copy's pointers still lead into the built graph's arrays: point them at the copy's.
+        spoilt.world.path.nodes = spoilt.nodes.data();
+        spoilt.world.path.basenodes = spoilt.basenodes.data();
+        spoilt.world.path.chainNodeForNode = spoilt.chainNodeForNode.data();
+        spoilt.world.path.nodeForChainNode = spoilt.nodeForChainNode.data();
+        spoilt.world.path.pathVis = spoilt.vis.data();
+        spoilt.world.path.nodeTree = spoilt.tree.data();
+        for (size_t i = 0; i < spoilt.nodes.size(); ++i)
+            spoilt.nodes[i].constant.Links = spoilt.links[i].empty() ? nullptr : spoilt.links[i].data();
+        for (pathnode_tree_t& t : spoilt.tree)
+        {
+            if (t.axis >= 0)
+                for (pathnode_tree_t*& child : t.u.child)
+                    child = spoilt.tree.data() + (child - graph_.tree.data());
+        }
+        size_t leaf = 0;
+        for (pathnode_tree_t& t : spoilt.tree)
+            if (t.axis < 0)
+                t.u.s.nodes = spoilt.leaves[leaf++].data();
+        c.spoil(spoilt);
+        zone_.assets = {{ASSET_TYPE_GAMEWORLD_SP, {.gameWorldSp = &spoilt.world}}};
+        const std::vector<uint8_t> file = File();
+        EXPECT_CORRUPT_ZONE("paths", c.reason, FF_LoadZoneBytes(file, "paths"));
+        DB_ResetZonesForTest();
+        DB_MemResetForTest();
+        DB_ResetRegistryForTest();
+    }
+}
+
+TEST_F(PathDataTest, TheSampleLevelsGraphCoversItsFloorWithLinkedNodes)
+{
+    // The builder's fuzz seed holds the sample level's path data as its fast file does.
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/../../fuzz/corpus/path_data/sample_level",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> content((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> file = FF_WrapFile(content, "ZYffu100", 411, 0);
+    ASSERT_TRUE(DB_LoadZoneBytesForTest(file.data(), file.size(), "sample_paths", 0)) << com_errorMessage;
+    const PathData& path = gameWorldSp.path;
+    ASSERT_EQ(path.nodeCount, 45u);
+    int linked = 0;
+    for (unsigned int i = 0; i < path.nodeCount; ++i)
+        linked += path.nodes[i].constant.totalLinkCount > 0;
+    EXPECT_EQ(linked, 45);
+    EXPECT_GT(path.nodeTreeCount, 10);
+    EXPECT_NE(path.pathVis, nullptr);
+}
+
+TEST(PathBuilderTest, TheSampleLevelsMapPlacesItsPathNodesInSpawnOrder)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_level/sample_level.mapEnts",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<PB_Node> nodes;
+    std::string error;
+    ASSERT_TRUE(PB_NodesFromEntities(text.str(), &nodes, &error)) << error;
+    EXPECT_EQ(nodes.size(), 45u);
+    int cover = 0;
+    for (const PB_Node& n : nodes)
+        cover += n.type >= NODE_COVER_STAND && n.type <= NODE_COVER_WIDE_LEFT;
+    EXPECT_EQ(cover, 4);
+    EXPECT_FALSE(PB_NodesFromEntities("{\n\"classname\" \"node_nothing\"\n}\n", &nodes, &error));
+    EXPECT_EQ(error, "unknown path node class 'node_nothing'");
+}
+} // namespace
