@@ -69,3 +69,8 @@ struct ScriptFunctions;
 // Takes a turret entity's anim script handle into its weapon's record (the level's spawn variables hold
 // the entity), or clears the record.
 void SP_turret_XAnimPrecache(ScriptFunctions* functions, const char* classname);
+struct AIEventListener;
+// The AI event listeners: the first count of the 32 slots of g_AIEVlisteners are in use.
+extern AIEventListener g_AIEVlisteners[];
+int Actor_EventListener_GetCount();
+void Actor_EventListener_SetCount(int count);

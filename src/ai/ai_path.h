@@ -159,3 +159,7 @@ int Path_IsDynamicBlockingEntity(gentity_s* ent);
 void Path_DisconnectPathsForEntity(gentity_s* ent);
 // Reconnects the path links the entity had disconnected.
 void Path_ConnectPathsForEntity(gentity_s* ent);
+struct SaveGame;
+// The path links an entity has disconnected, as a save stores them.
+void WriteEntityDisconnectedLinks(gentity_s* ent, SaveGame* save);
+void ReadEntityDisconnectedLinks(gentity_s* ent, SaveGame* save);

@@ -31,3 +31,8 @@ void Actor_ClearAllSuppressionFromEnemySentient(sentient_s* sentient);
 enum team_t : int;
 // "invalid", "axis", "allies", "neutral" or "dead".
 const char* Sentient_NameForTeam(team_t team);
+struct sentient_info_t;
+struct threat_bias_t;
+// Forgets what an actor knows of one sentient.
+void SentientInfo_Clear(sentient_info_t* info);
+extern threat_bias_t g_threatBias;

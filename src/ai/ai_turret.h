@@ -19,7 +19,10 @@ struct TurretInfo
     team_t eTeam;
     float arcmin[2]; // pitch, yaw limits in degrees
     float arcmax[2];
+    SentientHandle detachSentient; // the sentient that last left the turret
 };
+
+constexpr int MAX_TURRETS = 32;
 
 constexpr int TURRET_MODE_MASK = 0x3;
 constexpr int TURRET_SCRIPT_FIRE = 0x4; // fire on script request
