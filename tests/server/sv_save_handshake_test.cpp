@@ -83,11 +83,13 @@ void WriteClientPart(unsigned int)
 
 void FailWhileHoldingTheMainThread(unsigned int)
 {
-    const CaughtComError caught = CatchComError([] {
-        SV_BeginSaveGame();
-        SvSaveHandshakeTest::s_clientPart = 1;
-        Com_Error(ERR_DROP, "the save failed");
-    });
+    const CaughtComError caught = CatchComError(
+        []
+        {
+            SV_BeginSaveGame();
+            SvSaveHandshakeTest::s_clientPart = 1;
+            Com_Error(ERR_DROP, "the save failed");
+        });
     if (!caught.raised)
         SvSaveHandshakeTest::s_error = "no error";
     SvSaveHandshakeTest::s_done = true;
