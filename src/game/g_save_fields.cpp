@@ -127,6 +127,13 @@ void CheckRead(int number, int max, const char* what)
         ReadRangeError(what, number);
 }
 
+// A record of a pool the running game does not have cannot be referred to.
+template <typename T> void CheckPool(int number, const T* pool)
+{
+    if (number && !pool)
+        G_SaveBad();
+}
+
 const scr_animscript_t* AnimScriptListEntry(int position)
 {
     return reinterpret_cast<const scr_animscript_t*>(&g_scr_data.anim) + position;
@@ -244,10 +251,10 @@ int WriteField1(const saveField_t* field, const void* base, const void* live)
             WriteRangeError("vehicle", n);
         return n;
     case SF_TURRETINFO:
-        // The turret pool has no records yet: only the empty reference can be stored.
-        if (Member<TurretInfo*>(base, ofs))
-            WriteRangeError("turret", -1);
-        return 0;
+        n = PoolNumber(Member<TurretInfo*>(base, ofs), level.turrets, MAX_TURRETS);
+        if (n < 0)
+            WriteRangeError("turret", n);
+        return n;
     case SF_DESTRUCTIBLE:
         n = Destructible_GetDestructibleIndex(Member<Destructible*>(base, ofs));
         if (n < 0 || n > MAX_DESTRUCTIBLES)
@@ -354,19 +361,23 @@ void ReadField(const saveField_t* field, int n, void* base, SaveGame* save)
     }
     case SF_CLIENT:
         CheckRead(n, MAX_GAME_CLIENTS, "client");
+        CheckPool(n, level.clients);
         Member<gclient_s*>(base, ofs) = n ? &level.clients[n - 1] : nullptr;
         break;
     case SF_ACTOR:
         CheckRead(n, MAX_GAME_ACTORS, "actor");
+        CheckPool(n, level.actors);
         Member<actor_s*>(base, ofs) = n ? &level.actors[n - 1] : nullptr;
         break;
     case SF_SENTIENT:
         CheckRead(n, MAX_SENTIENTS, "sentient");
+        CheckPool(n, level.sentients);
         Member<sentient_s*>(base, ofs) = n ? &level.sentients[n - 1] : nullptr;
         break;
     case SF_SENTIENTHANDLE:
     {
         CheckRead(n, MAX_SENTIENTS, "sentient");
+        CheckPool(n, level.sentients);
         SentientHandle& handle = Member<SentientHandle>(base, ofs);
         handle = {};
         if (n)
@@ -375,11 +386,13 @@ void ReadField(const saveField_t* field, int n, void* base, SaveGame* save)
     }
     case SF_VEHICLE:
         CheckRead(n, MAX_VEHICLES, "vehicle");
+        CheckPool(n, level.vehicles);
         Member<scr_vehicle_s*>(base, ofs) = n ? &level.vehicles[n - 1] : nullptr;
         break;
     case SF_TURRETINFO:
-        CheckRead(n, 0, "turret");
-        Member<TurretInfo*>(base, ofs) = nullptr;
+        CheckRead(n, MAX_TURRETS, "turret");
+        CheckPool(n, level.turrets);
+        Member<TurretInfo*>(base, ofs) = n ? &level.turrets[n - 1] : nullptr;
         break;
     case SF_DESTRUCTIBLE:
         CheckRead(n, MAX_DESTRUCTIBLES, "destructible");
@@ -465,6 +478,7 @@ void EncodeMembers(const saveRecordDesc_t* desc, const uint8_t* src, uint8_t* ou
         switch (m.kind)
         {
         case SM_BYTES:
+        case SM_BOOL:
             std::memcpy(out + m.ofs, src + m.ofs, size_t(m.width) * m.count);
             break;
         case SM_INT:
@@ -491,6 +505,14 @@ void DecodeMembers(const saveRecordDesc_t* desc, const uint8_t* in, uint8_t* out
         {
         case SM_BYTES:
             std::memcpy(out + m.ofs, in + m.ofs, size_t(m.width) * m.count);
+            break;
+        case SM_BOOL:
+            for (int e = 0; e < m.count; ++e)
+            {
+                if (in[m.ofs + e] > 1)
+                    G_SaveBad();
+            }
+            std::memcpy(out + m.ofs, in + m.ofs, size_t(m.count));
             break;
         case SM_INT:
         case SM_FLOAT:
@@ -547,6 +569,8 @@ void G_ReadStruct(const saveRecordDesc_t* desc, void* dest, SaveGame* save)
     // the order of the field table, which is the order in which their extra data follows.
     std::memset(out, 0, size_t(desc->size));
     DecodeMembers(desc, image.data(), out);
+    if (desc->checkPlain)
+        desc->checkPlain(dest);
     std::vector<int> numbers(size_t(desc->size), 0);
     for (int i = 0; i < desc->memberCount; ++i)
     {

@@ -53,6 +53,7 @@ enum saveMemberKind_t : uint8_t
     SM_FLOAT = 2,
     SM_FIELD = 3,
     SM_RECORD = 4,
+    SM_BOOL = 5, // bytes that hold 0 or 1; any other value is a bad save
 };
 
 struct saveRecordDesc_t;
@@ -82,6 +83,9 @@ struct saveRecordDesc_t
     // References the record holds beyond its save field table (stored as numbers like the table's
     // rows, appending nothing), ended by SF_NONE; null for none.
     const saveField_t* extraFields;
+    // Refuses a record whose plain members the references depend on are bad, before any reference is
+    // made; null for none.
+    void (*checkPlain)(const void* record);
 };
 
 extern const saveField_t gentityFields[];

@@ -16,6 +16,15 @@ namespace
 {
 const saveField_t noFields[] = {{0, SF_NONE}};
 
+// A handle to an entity is registered by the entity's number: a slot read with another number would
+// register handles to it wherever that number points.
+void CheckEntityNumber(const void* record)
+{
+    const auto* ent = static_cast<const gentity_s*>(record);
+    if (ent >= g_entities && ent < g_entities + MAX_GENTITIES && ent->s.number != int(ent - g_entities))
+        G_SaveBad();
+}
+
 const saveMember_t LerpEntityStatePlayerMembers[] = {
     SAVE_FLOATS(LerpEntityStatePlayer, leanf, 1),
     SAVE_INTS(LerpEntityStatePlayer, vehicleType, 1),
@@ -1404,8 +1413,8 @@ const saveMember_t badplaceBrushParmsMembers[] = {
 };
 } // namespace
 
-const saveRecordDesc_t gentityDesc =
-    SAVE_DESC_EXTRA("gentity_s", gentity_s, gentityMembers, gentityFields, gentityExtraFields);
+const saveRecordDesc_t gentityDesc = SAVE_DESC_CHECKED("gentity_s", gentity_s, gentityMembers, gentityFields,
+                                                       gentityExtraFields, CheckEntityNumber);
 const saveRecordDesc_t gclientDesc =
     SAVE_DESC_EXTRA("gclient_s", gclient_s, gclientMembers, gclientFields, gclientExtraFields);
 const saveRecordDesc_t actorDesc =

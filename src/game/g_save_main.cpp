@@ -76,7 +76,8 @@ const saveField_t noFields[] = {{0, SF_NONE}};
 const saveRecordDesc_t hudelemDesc = {
     "game_hudelem_s", int(sizeof(game_hudelem_s)),
     hudelemMembers,   int(sizeof(hudelemMembers) / sizeof(hudelemMembers[0])),
-    noFields,         nullptr};
+    noFields,         nullptr,
+    nullptr};
 
 constexpr int MAX_GAME_SKILL = 3;
 constexpr int SAVED_DVAR_FLAG = 0x1000;

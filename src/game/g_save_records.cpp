@@ -195,9 +195,12 @@ bool EntityNumberOk(int number)
     return number >= 0 && number < MAX_GENTITIES;
 }
 
-bool TrajectoryTypeOk(int trType)
+// Read as the stored integer: an enumeration holding a value outside its range may not be loaded.
+bool TrajectoryTypeOk(const trType_t* trType)
 {
-    return trType >= TR_STATIONARY && trType < TR_COUNT;
+    int value;
+    std::memcpy(&value, trType, sizeof(value));
+    return value >= TR_STATIONARY && value < TR_COUNT;
 }
 
 // The members of an entity that the game uses as indexes without a test of its own.
@@ -205,7 +208,7 @@ void CheckEntity(const gentity_s* ent, int slot)
 {
     if (ent->s.number != slot || ent->handler >= ENTITY_HANDLER_COUNT || ent->s.eType < 0 ||
         !EntityNumberOk(ent->s.groundEntityNum) || !EntityNumberOk(ent->s.otherEntityNum) ||
-        !TrajectoryTypeOk(ent->s.lerp.pos.trType) || !TrajectoryTypeOk(ent->s.lerp.apos.trType) ||
+        !TrajectoryTypeOk(&ent->s.lerp.pos.trType) || !TrajectoryTypeOk(&ent->s.lerp.apos.trType) ||
         (ent->client && slot >= MAX_GAME_CLIENTS))
         G_SaveBad();
     if (EntityUnionKind(ent) == EU_TRIGGER && !EntityNumberOk(ent->trigger.singleUserEntIndex))
@@ -281,14 +284,12 @@ void ReadClient(gclient_s* client, SaveGame* save, int inuse)
         G_SaveBad();
     for (int i = 0; i < 4; ++i)
     {
-        client->ps.actionSlotType[i] = ActionSlotType(G_SaveReadInt(save));
-        const uint32_t param = uint32_t(G_SaveReadInt(save));
-        std::memcpy(&client->ps.actionSlotParam[i], &param, sizeof(param));
-    }
-    for (const ActionSlotType type : client->ps.actionSlotType)
-    {
+        const int type = G_SaveReadInt(save);
         if (type < ACTIONSLOTTYPE_DONOTHING || type > ACTIONSLOTTYPE_NIGHTVISION)
             G_SaveBad();
+        client->ps.actionSlotType[i] = ActionSlotType(type);
+        const uint32_t param = uint32_t(G_SaveReadInt(save));
+        std::memcpy(&client->ps.actionSlotParam[i], &param, sizeof(param));
     }
     client->sess.cmd.buttons = G_SaveReadInt(save);
     client->sess.cmd.weapon = decltype(client->sess.cmd.weapon)(ReadWeaponIndex(save));

@@ -3,6 +3,7 @@
 #include "ai/actor_local.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_badplace.h"
+#include "ai/ai_turret.h"
 #include "ai/sentient_local.h"
 #include "core/flash_fixture.h"
 #include "core/hunk.h"
@@ -894,5 +895,22 @@ TEST_F(SaveRecordTest, AITablesBeyondTheirSlotsAreRefused)
     EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadBadPlaces(save));
     EndRead(save);
     std::memset(g_badplaces, 0, sizeof(g_badplaces));
+}
+} // namespace
+
+namespace
+{
+// A bool member holds 0 or 1: any other byte in its place is a bad save, not a bool of no value.
+TEST_F(SaveRecordTest, ABoolMemberHoldingAnotherByteIsRefused)
+{
+    TurretInfo turret{};
+    SaveGame* save = BeginWrite();
+    G_SaveWriteInt(1, save);
+    std::vector<uint8_t> image(sizeof(TurretInfo), 0);
+    image[offsetof(TurretInfo, inuse)] = 17;
+    SaveMemory_SaveWrite(image.data(), int(image.size()), save, true);
+    BeginRead(save);
+    EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadTurretInfo(&turret, save));
+    EndRead(save);
 }
 } // namespace
