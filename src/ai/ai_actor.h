@@ -117,3 +117,8 @@ void Actor_GetTargetLookPosition(actor_s* self, float* pos);
 float Sentient_GetScarinessForDistance(sentient_s* self, sentient_s* other, float dist);
 // Clears the 32 AI event listeners.
 void Actor_EventListener_Init();
+struct AIEventListener;
+// The AI event listeners: the first count of the 32 slots of g_AIEVlisteners are in use.
+extern AIEventListener g_AIEVlisteners[];
+int Actor_EventListener_GetCount();
+void Actor_EventListener_SetCount(int count);

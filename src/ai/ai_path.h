@@ -293,3 +293,7 @@ bool Path_IsNodeInArc(const pathnode_t* node, const float* origin, float radius,
 bool Path_IsBadPlaceLink(unsigned int fromNodeNum, unsigned int toNodeNum, int team);
 // Whether a node of the type may carry the priority flag (spawn flag 64).
 bool NodeTypeCanHavePriority(nodeType type);
+struct SaveGame;
+// The path links an entity has disconnected, as a save stores them.
+void WriteEntityDisconnectedLinks(gentity_s* ent, SaveGame* save);
+void ReadEntityDisconnectedLinks(gentity_s* ent, SaveGame* save);

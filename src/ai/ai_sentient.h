@@ -66,3 +66,8 @@ void Sentient_WriteGlob(SaveGame* save);
 void Sentient_ReadGlob(SaveGame* save);
 // The sentient of a script entity reference; the object error "not a sentient" and null otherwise.
 sentient_s* Sentient_Get(scr_entref_t entref);
+struct sentient_info_t;
+struct threat_bias_t;
+// Forgets what an actor knows of one sentient.
+void SentientInfo_Clear(sentient_info_t* info);
+extern threat_bias_t g_threatBias;

@@ -597,11 +597,15 @@ void BG_SaveFlameSystem(MemoryFile* memFile)
 
 void BG_LoadFlameSystem(MemoryFile* memFile)
 {
-    if (!gFireBurnMap)
-        BG_InitFire();
     unsigned char word[4];
     MemFile_ReadData(memFile, 4, word);
-    if (ReadU32(word) != gFireBurnMapNumCells)
+    const uint32_t count = ReadU32(word);
+    // A level saved before its fire map was made stored no cells, and none are made for it here.
+    if (!count && !gFireBurnMap)
+        return;
+    if (!gFireBurnMap)
+        BG_InitFire();
+    if (count != gFireBurnMapNumCells)
         Com_Error(ERR_DROP, "Fire manager:  Load Game cell count doesn't match level cell count");
     MemFile_ReadData(memFile, static_cast<int>(gFireBurnMapNumCells * sizeof(_FM_BURNSAMPLE)), gFireBurnMap);
     // The records replace the burning fires only once every one of them has been checked.

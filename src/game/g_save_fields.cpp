@@ -2,19 +2,22 @@
 // the length-prefixed strings and names that stand for weapons and items.
 #include "game/g_save_fields.h"
 
+#include "ai/actor_local.h"
+#include "ai/ai_badplace.h"
 #include "ai/ai_path.h"
+#include "ai/ai_turret.h"
+#include "ai/sentient_local.h"
 #include "anim/xanim.h"
 #include "bgame/bg_items.h"
 #include "bgame/bg_weapons_def.h"
 #include "core/com_config.h"
 #include "core/com_print.h"
 #include "core/q_shared.h"
-#include "ai/actor_local.h"
 #include "game/g_handle.h"
 #include "game/g_local.h"
+#include "game/g_save_layout.h"
 #include "game/g_save_memory.h"
 #include "game/g_spawn_funcs.h"
-#include "ai/sentient_local.h"
 #include "game_physics/phys_destructible.h"
 #include "game_script/scr_data.h"
 #include "script/scr_animtree.h"
@@ -124,6 +127,13 @@ void CheckRead(int number, int max, const char* what)
         ReadRangeError(what, number);
 }
 
+// A record of a pool the running game does not have cannot be referred to.
+template <typename T> void CheckPool(int number, const T* pool)
+{
+    if (number && !pool)
+        G_SaveBad();
+}
+
 const scr_animscript_t* AnimScriptListEntry(int position)
 {
     return reinterpret_cast<const scr_animscript_t*>(&g_scr_data.anim) + position;
@@ -197,7 +207,7 @@ float G_SaveReadFloat(SaveGame* save)
 
 // ---- references ----
 
-int WriteField1(const saveField_t* field, const void* base)
+int WriteField1(const saveField_t* field, const void* base, const void* live)
 {
     const int ofs = field->ofs;
     int n = 0;
@@ -241,10 +251,10 @@ int WriteField1(const saveField_t* field, const void* base)
             WriteRangeError("vehicle", n);
         return n;
     case SF_TURRETINFO:
-        // The turret pool has no records yet: only the empty reference can be stored.
-        if (Member<TurretInfo*>(base, ofs))
-            WriteRangeError("turret", -1);
-        return 0;
+        n = PoolNumber(Member<TurretInfo*>(base, ofs), level.turrets, MAX_TURRETS);
+        if (n < 0)
+            WriteRangeError("turret", n);
+        return n;
     case SF_DESTRUCTIBLE:
         n = Destructible_GetDestructibleIndex(Member<Destructible*>(base, ofs));
         if (n < 0 || n > MAX_DESTRUCTIBLES)
@@ -257,7 +267,8 @@ int WriteField1(const saveField_t* field, const void* base)
         const scr_animscript_t* script = Member<scr_animscript_t*>(base, ofs);
         if (!script)
             return 0;
-        if (script == &static_cast<const actor_s*>(base)->AnimScriptSpecific)
+        // The actor's own script is the live record's, which the work copy still points at.
+        if (script == &static_cast<const actor_s*>(live)->AnimScriptSpecific)
             return -1;
         const scr_animscript_t* first = AnimScriptListEntry(0);
         if (script < first || script >= first + ANIMSCRIPT_LIST_COUNT)
@@ -350,19 +361,23 @@ void ReadField(const saveField_t* field, int n, void* base, SaveGame* save)
     }
     case SF_CLIENT:
         CheckRead(n, MAX_GAME_CLIENTS, "client");
+        CheckPool(n, level.clients);
         Member<gclient_s*>(base, ofs) = n ? &level.clients[n - 1] : nullptr;
         break;
     case SF_ACTOR:
         CheckRead(n, MAX_GAME_ACTORS, "actor");
+        CheckPool(n, level.actors);
         Member<actor_s*>(base, ofs) = n ? &level.actors[n - 1] : nullptr;
         break;
     case SF_SENTIENT:
         CheckRead(n, MAX_SENTIENTS, "sentient");
+        CheckPool(n, level.sentients);
         Member<sentient_s*>(base, ofs) = n ? &level.sentients[n - 1] : nullptr;
         break;
     case SF_SENTIENTHANDLE:
     {
         CheckRead(n, MAX_SENTIENTS, "sentient");
+        CheckPool(n, level.sentients);
         SentientHandle& handle = Member<SentientHandle>(base, ofs);
         handle = {};
         if (n)
@@ -371,11 +386,13 @@ void ReadField(const saveField_t* field, int n, void* base, SaveGame* save)
     }
     case SF_VEHICLE:
         CheckRead(n, MAX_VEHICLES, "vehicle");
+        CheckPool(n, level.vehicles);
         Member<scr_vehicle_s*>(base, ofs) = n ? &level.vehicles[n - 1] : nullptr;
         break;
     case SF_TURRETINFO:
-        CheckRead(n, 0, "turret");
-        Member<TurretInfo*>(base, ofs) = nullptr;
+        CheckRead(n, MAX_TURRETS, "turret");
+        CheckPool(n, level.turrets);
+        Member<TurretInfo*>(base, ofs) = n ? &level.turrets[n - 1] : nullptr;
         break;
     case SF_DESTRUCTIBLE:
         CheckRead(n, MAX_DESTRUCTIBLES, "destructible");
@@ -450,30 +467,92 @@ void ReadField(const saveField_t* field, int n, void* base, SaveGame* save)
 
 // ---- records ----
 
-void G_WriteStruct(const saveRecordDesc_t* desc, const void* live, const void* copy, SaveGame* save)
+namespace
 {
-    std::vector<uint8_t> image(size_t(desc->size), 0);
-    const auto* src = static_cast<const uint8_t*>(copy);
+// The stored image of the plain members of one record; nested records are encoded in place.
+void EncodeMembers(const saveRecordDesc_t* desc, const uint8_t* src, uint8_t* out)
+{
     for (int i = 0; i < desc->memberCount; ++i)
     {
         const saveMember_t& m = desc->members[i];
-        uint8_t* out = image.data() + m.ofs;
         switch (m.kind)
         {
         case SM_BYTES:
-            std::memcpy(out, src + m.ofs, size_t(m.width) * m.count);
+        case SM_BOOL:
+            std::memcpy(out + m.ofs, src + m.ofs, size_t(m.width) * m.count);
             break;
         case SM_INT:
         case SM_FLOAT:
             for (int e = 0; e < m.count; ++e)
-                PutBE(out + e * m.width, LoadNative(src + m.ofs + e * m.width, m.width), m.width);
+                PutBE(out + m.ofs + e * m.width, LoadNative(src + m.ofs + e * m.width, m.width), m.width);
+            break;
+        case SM_RECORD:
+            for (int e = 0; e < m.count; ++e)
+                EncodeMembers(m.record, src + m.ofs + e * m.width, out + m.ofs + e * m.width);
             break;
         case SM_FIELD:
-        {
-            const saveField_t field{m.ofs, m.field};
-            PutBE(out, uint32_t(WriteField1(&field, copy)), FieldNumberWidth(m.field));
             break;
         }
+    }
+}
+
+void DecodeMembers(const saveRecordDesc_t* desc, const uint8_t* in, uint8_t* out)
+{
+    for (int i = 0; i < desc->memberCount; ++i)
+    {
+        const saveMember_t& m = desc->members[i];
+        switch (m.kind)
+        {
+        case SM_BYTES:
+            std::memcpy(out + m.ofs, in + m.ofs, size_t(m.width) * m.count);
+            break;
+        case SM_BOOL:
+            for (int e = 0; e < m.count; ++e)
+            {
+                if (in[m.ofs + e] > 1)
+                    G_SaveBad();
+            }
+            std::memcpy(out + m.ofs, in + m.ofs, size_t(m.count));
+            break;
+        case SM_INT:
+        case SM_FLOAT:
+            for (int e = 0; e < m.count; ++e)
+                StoreNative(out + m.ofs + e * m.width, GetBE(in + m.ofs + e * m.width, m.width), m.width);
+            break;
+        case SM_RECORD:
+            for (int e = 0; e < m.count; ++e)
+                DecodeMembers(m.record, in + m.ofs + e * m.width, out + m.ofs + e * m.width);
+            break;
+        case SM_FIELD:
+            break;
+        }
+    }
+}
+
+// The reference rows of a record: its save field table, then the references it holds beyond it.
+template <typename Fn> void ForEachField(const saveRecordDesc_t* desc, Fn fn)
+{
+    for (const saveField_t* f = desc->fields; f->type != SF_NONE; ++f)
+        fn(f);
+    if (desc->extraFields)
+    {
+        for (const saveField_t* f = desc->extraFields; f->type != SF_NONE; ++f)
+            fn(f);
+    }
+}
+} // namespace
+
+void G_WriteStruct(const saveRecordDesc_t* desc, const void* live, const void* copy, SaveGame* save)
+{
+    std::vector<uint8_t> image(size_t(desc->size), 0);
+    EncodeMembers(desc, static_cast<const uint8_t*>(copy), image.data());
+    for (int i = 0; i < desc->memberCount; ++i)
+    {
+        const saveMember_t& m = desc->members[i];
+        if (m.kind == SM_FIELD)
+        {
+            const saveField_t field{m.ofs, m.field};
+            PutBE(image.data() + m.ofs, uint32_t(WriteField1(&field, copy, live)), FieldNumberWidth(m.field));
         }
     }
     SaveMemory_SaveWrite(image.data(), desc->size, save, true);
@@ -488,33 +567,22 @@ void G_ReadStruct(const saveRecordDesc_t* desc, void* dest, SaveGame* save)
     auto* out = static_cast<uint8_t*>(dest);
     // Every byte is rebuilt from the image; the references are made from their numbers afterwards, in
     // the order of the field table, which is the order in which their extra data follows.
-    std::vector<int> numbers(size_t(desc->size), 0);
     std::memset(out, 0, size_t(desc->size));
+    DecodeMembers(desc, image.data(), out);
+    if (desc->checkPlain)
+        desc->checkPlain(dest);
+    std::vector<int> numbers(size_t(desc->size), 0);
     for (int i = 0; i < desc->memberCount; ++i)
     {
         const saveMember_t& m = desc->members[i];
-        const uint8_t* in = image.data() + m.ofs;
-        switch (m.kind)
-        {
-        case SM_BYTES:
-            std::memcpy(out + m.ofs, in, size_t(m.width) * m.count);
-            break;
-        case SM_INT:
-        case SM_FLOAT:
-            for (int e = 0; e < m.count; ++e)
-                StoreNative(out + m.ofs + e * m.width, GetBE(in + e * m.width, m.width), m.width);
-            break;
-        case SM_FIELD:
+        if (m.kind == SM_FIELD)
         {
             const int width = FieldNumberWidth(m.field);
-            const uint64_t raw = GetBE(in, width);
+            const uint64_t raw = GetBE(image.data() + m.ofs, width);
             numbers[size_t(m.ofs)] = width == 2 ? int(uint16_t(raw)) : int(int32_t(uint32_t(raw)));
-            break;
-        }
         }
     }
-    for (const saveField_t* f = desc->fields; f->type != SF_NONE; ++f)
-        ReadField(f, numbers[size_t(f->ofs)], dest, save);
+    ForEachField(desc, [&](const saveField_t* f) { ReadField(f, numbers[size_t(f->ofs)], dest, save); });
 }
 
 // ---- freeing ----
@@ -814,18 +882,21 @@ const saveField_t vehicleFields[] = {
     {0, SF_NONE},
 };
 
-// The turret record is not defined yet.
 const saveField_t turretFields[] = {
+    {int(offsetof(TurretInfo, target)), SF_ENTHANDLE},
+    {int(offsetof(TurretInfo, manualTarget)), SF_ENTHANDLE},
+    {int(offsetof(TurretInfo, detachSentient)), SF_SENTIENTHANDLE},
     {0, SF_NONE},
 };
 
-// The dynamic part of a path node is not defined yet.
 const saveField_t pathnodeFields[] = {
+    {int(offsetof(pathnode_dynamic_t, pOwner)), SF_SENTIENTHANDLE},
     {0, SF_NONE},
 };
 
-// Bad places are not defined yet.
+// The head of a bad place, endtime through depth.
 const saveField_t badplaceFields[] = {
+    {int(offsetof(badplace_t, name)), SF_STRING},
     {0, SF_NONE},
 };
 
@@ -834,6 +905,7 @@ const saveField_t badplaceDefaultParmsFields[] = {
 };
 
 const saveField_t badplaceBrushParmsFields[] = {
+    {int(offsetof(badplace_parms_t, brush.volume)), SF_ENTITY},
     {0, SF_NONE},
 };
 
@@ -868,22 +940,6 @@ const saveField_t animscriptedFields[] = {
     {0, SF_NONE},
 };
 // ---- stored layouts ----
-
-#define SAVE_MEMBER(T, m, kind, width, count)                                                                \
-    {                                                                                                        \
-        int(offsetof(T, m)), width, count, kind, SF_NONE                                                     \
-    }
-#define SAVE_INTS(T, m, count) SAVE_MEMBER(T, m, SM_INT, uint16_t(sizeof(((T*)nullptr)->m) / (count)), count)
-#define SAVE_FLOATS(T, m, count) SAVE_MEMBER(T, m, SM_FLOAT, 4, count)
-#define SAVE_BYTES(T, m) SAVE_MEMBER(T, m, SM_BYTES, 1, uint16_t(sizeof(((T*)nullptr)->m)))
-#define SAVE_REF(T, m, type)                                                                                 \
-    {                                                                                                        \
-        int(offsetof(T, m)), uint16_t(sizeof(((T*)nullptr)->m)), 1, SM_FIELD, type                           \
-    }
-#define SAVE_DESC(name, T, members, fields)                                                                  \
-    {                                                                                                        \
-        name, int(sizeof(T)), members, int(sizeof(members) / sizeof(members[0])), fields                     \
-    }
 
 namespace
 {

@@ -52,10 +52,16 @@ enum saveMemberKind_t : uint8_t
     SM_INT = 1,
     SM_FLOAT = 2,
     SM_FIELD = 3,
+    SM_RECORD = 4,
+    SM_BOOL = 5, // bytes that hold 0 or 1; any other value is a bad save
 };
+
+struct saveRecordDesc_t;
 
 // count elements of width bytes each from ofs. A member of kind SM_FIELD is one element; its width is
 // its slot in the record and its number takes 2 bytes (strings, threads, 16-bit model indexes) or 4.
+// A member of kind SM_RECORD is an array of nested records stored through record, which holds no
+// references.
 struct saveMember_t
 {
     int ofs;
@@ -63,6 +69,7 @@ struct saveMember_t
     uint16_t count;
     saveMemberKind_t kind;
     saveFieldtype_t field;
+    const saveRecordDesc_t* record;
 };
 
 // A record's stored layout: its size and its stored members in offset order, none overlapping.
@@ -73,6 +80,12 @@ struct saveRecordDesc_t
     const saveMember_t* members;
     int memberCount;
     const saveField_t* fields; // the references among the members, ended by SF_NONE
+    // References the record holds beyond its save field table (stored as numbers like the table's
+    // rows, appending nothing), ended by SF_NONE; null for none.
+    const saveField_t* extraFields;
+    // Refuses a record whose plain members the references depend on are bad, before any reference is
+    // made; null for none.
+    void (*checkPlain)(const void* record);
 };
 
 extern const saveField_t gentityFields[];
@@ -101,8 +114,9 @@ void G_WriteStruct(const saveRecordDesc_t* desc, const void* live, const void* c
 // becomes zero, and every reference is made from its number, so no pointer comes from the file.
 void G_ReadStruct(const saveRecordDesc_t* desc, void* dest, SaveGame* save);
 
-// The number that stands for a reference member; raises the write error when it is out of range.
-int WriteField1(const saveField_t* field, const void* base);
+// The number that stands for a reference member of the work copy base of the record live; raises the
+// write error when it is out of range.
+int WriteField1(const saveField_t* field, const void* base, const void* live);
 void WriteField2(const saveField_t* field, const void* live, SaveGame* save);
 // Makes the reference member of base from its stored number.
 void ReadField(const saveField_t* field, int number, void* base, SaveGame* save);

@@ -3,6 +3,7 @@
 // clears the running game and rebuilds it from them in the order 2, 4, 3, 5.
 #include "game/g_save_game.h"
 
+#include "ai/ai_turret.h"
 #include "bgame/bg_fire.h"
 #include "bgame/bg_weapons_def.h"
 #include "client/client.h"
@@ -22,6 +23,7 @@
 #include "game/g_random.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_memory.h"
+#include "game/g_save_records.h"
 #include "game/g_save_state.h"
 #include "game/g_targets.h"
 #include "game/g_timed_damage.h"
@@ -31,6 +33,7 @@
 #include "script/scr_saverestore.h"
 #include "server/sv_game.h"
 #include "server/sv_local.h"
+#include "vehicle/veh_scr_vehicle.h"
 
 #include <cstddef>
 #include <cstring>
@@ -39,15 +42,15 @@ namespace
 {
 #define HUD_INTS(m, count)                                                                                   \
     {                                                                                                        \
-        int(offsetof(game_hudelem_s, m)), 4, count, SM_INT, SF_NONE                                          \
+        int(offsetof(game_hudelem_s, m)), 4, count, SM_INT, SF_NONE, nullptr                                 \
     }
 #define HUD_FLOATS(m, count)                                                                                 \
     {                                                                                                        \
-        int(offsetof(game_hudelem_s, m)), 4, count, SM_FLOAT, SF_NONE                                        \
+        int(offsetof(game_hudelem_s, m)), 4, count, SM_FLOAT, SF_NONE, nullptr                               \
     }
 #define HUD_BYTES(m, count)                                                                                  \
     {                                                                                                        \
-        int(offsetof(game_hudelem_s, m)), 1, count, SM_BYTES, SF_NONE                                        \
+        int(offsetof(game_hudelem_s, m)), 1, count, SM_BYTES, SF_NONE, nullptr                               \
     }
 const saveMember_t hudelemMembers[] = {
     HUD_INTS(elem.type, 1),
@@ -70,8 +73,11 @@ const saveMember_t hudelemMembers[] = {
 #undef HUD_FLOATS
 #undef HUD_BYTES
 const saveField_t noFields[] = {{0, SF_NONE}};
-const saveRecordDesc_t hudelemDesc = {"game_hudelem_s", int(sizeof(game_hudelem_s)), hudelemMembers,
-                                      int(sizeof(hudelemMembers) / sizeof(hudelemMembers[0])), noFields};
+const saveRecordDesc_t hudelemDesc = {
+    "game_hudelem_s", int(sizeof(game_hudelem_s)),
+    hudelemMembers,   int(sizeof(hudelemMembers) / sizeof(hudelemMembers[0])),
+    noFields,         nullptr,
+    nullptr};
 
 constexpr int MAX_GAME_SKILL = 3;
 constexpr int SAVED_DVAR_FLAG = 0x1000;
@@ -93,29 +99,36 @@ void ReadFloats(float* v, int count, SaveGame* save)
         v[i] = G_SaveReadFloat(save);
 }
 
-// The records of the world that this game cannot store yet: a save is refused while any of them is in
-// use, so no save ever drops one of them silently.
-[[noreturn]] void NoStoredLayout(const char* what)
-{
-    Com_Error(ERR_DROP, "\x15G_SaveMainState: %s cannot be saved", what);
-    Com_ErrorAbort();
-}
-
 void G_SaveWorldRecords(SaveGame* save)
 {
+    WritePathNodes(save);
     G_SaveWriteInt(level.num_entities, save);
     for (int i = 0; i < MAX_GENTITIES; ++i)
     {
-        if (g_entities[i].r.inuse)
-            NoStoredLayout("entity");
+        if (!g_entities[i].r.inuse)
+            continue;
+        G_SaveWriteInt(i, save);
+        WriteEntity(&g_entities[i], save);
     }
     G_SaveWriteInt(-1, save);
-    G_SaveWriteInt(-1, save); // no client record
-    for (const corpseInfo_t& corpse : g_scr_data.actorCorpseInfo)
+    WriteBadPlaces(save);
+    if (level.clients)
     {
-        if (corpse.entnum != -1)
-            NoStoredLayout("actor corpse");
+        G_SaveWriteInt(0, save);
+        WriteClient(&level.clients[0], save);
     }
+    G_SaveWriteInt(-1, save);
+    for (int i = 0; i < MAX_GAME_ACTORS; ++i)
+        WriteActor(level.actors ? &level.actors[i] : nullptr, save);
+    for (int i = 0; i < MAX_SENTIENTS; ++i)
+        WriteSentient(level.sentients ? &level.sentients[i] : nullptr, save);
+    for (int i = 0; i < MAX_VEHICLES; ++i)
+        WriteVehicle(level.vehicles ? &level.vehicles[i] : nullptr, save);
+    for (int i = 0; i < MAX_TURRETS; ++i)
+        WriteTurretInfo(level.turrets ? &level.turrets[i] : nullptr, save);
+    WriteActorCorpses(save);
+    WriteThreatBiasGroups(save);
+    WriteAIEventListeners(save);
     G_SaveWriteInt(level.pendingTriggerListSize, save);
     for (int i = 0; i < level.pendingTriggerListSize; ++i)
         G_WriteStruct(&triggerInfoDesc, &level.pendingTriggerList[i], &level.pendingTriggerList[i], save);
@@ -125,16 +138,9 @@ void G_SaveWorldRecords(SaveGame* save)
     G_SaveTimedDamage(ServerFile(save));
 }
 
-void G_LoadWorldRecords(SaveGame* save)
+// Rebuilds the free list from the slots the save left free, in slot order.
+void G_RebuildFreeList()
 {
-    level.num_entities = G_SaveReadInt(save);
-    if (level.num_entities < 1 || level.num_entities > MAX_GENTITIES)
-        G_SaveBad();
-    const int entnum = G_SaveReadInt(save);
-    if (entnum >= MAX_GENTITIES)
-        Com_Error(ERR_DROP, "G_LoadGame: entitynum out of range (%i, MAX = %i)", entnum, MAX_GENTITIES);
-    if (entnum >= 0)
-        G_SaveBad(); // an entity record this game cannot read
     level.firstFreeEnt = nullptr;
     level.lastFreeEnt = nullptr;
     for (int i = 1; i < level.num_entities; ++i)
@@ -149,12 +155,65 @@ void G_LoadWorldRecords(SaveGame* save)
             level.firstFreeEnt = ent;
         level.lastFreeEnt = ent;
     }
+}
+
+void G_LoadEntities(SaveGame* save)
+{
+    level.num_entities = G_SaveReadInt(save);
+    if (level.num_entities < 1 || level.num_entities > MAX_GENTITIES)
+        G_SaveBad();
+    int last = -1;
+    for (;;)
+    {
+        const int entnum = G_SaveReadInt(save);
+        if (entnum == -1)
+            break;
+        if (entnum < 0 || entnum >= MAX_GENTITIES)
+            Com_Error(ERR_DROP, "G_LoadGame: entitynum out of range (%i, MAX = %i)", entnum, MAX_GENTITIES);
+        // Slots come once each, in order, and below the entity count unless it is the world.
+        if (entnum <= last || (entnum >= level.num_entities && entnum != ENTITYNUM_WORLD))
+            G_SaveBad();
+        last = entnum;
+        gentity_s* ent = &g_entities[entnum];
+        ReadEntity(ent, save);
+        if (!ent->r.inuse)
+            G_SaveBad();
+    }
+    G_RebuildFreeList();
+}
+
+void G_LoadClients(SaveGame* save)
+{
     const int clientnum = G_SaveReadInt(save);
     if (clientnum >= MAX_GAME_CLIENTS)
         Com_Error(ERR_DROP, "G_LoadGame: clientnum out of range");
-    if (clientnum >= 0)
+    if (clientnum < -1 || (clientnum >= 0 && !level.clients))
         G_SaveBad();
+    if (clientnum < 0)
+        return;
+    ReadClient(&level.clients[clientnum], save, g_entities[clientnum].r.inuse);
+    if (G_SaveReadInt(save) != -1)
+        G_SaveBad();
+}
+
+void G_LoadWorldRecords(SaveGame* save)
+{
+    ReadPathNodes(save);
+    G_LoadEntities(save);
+    ReadBadPlaces(save);
+    G_LoadClients(save);
+    for (int i = 0; i < MAX_GAME_ACTORS; ++i)
+        ReadActor(level.actors ? &level.actors[i] : nullptr, save);
+    for (int i = 0; i < MAX_SENTIENTS; ++i)
+        ReadSentient(level.sentients ? &level.sentients[i] : nullptr, save);
+    for (int i = 0; i < MAX_VEHICLES; ++i)
+        ReadVehicle(level.vehicles ? &level.vehicles[i] : nullptr, save);
+    for (int i = 0; i < MAX_TURRETS; ++i)
+        ReadTurretInfo(level.turrets ? &level.turrets[i] : nullptr, save);
+    ReadActorCorpses(save);
     level.actorCorpseCount = MAX_ACTOR_CORPSES;
+    ReadThreatBiasGroups(save);
+    ReadAIEventListeners(save);
     const int triggers = G_SaveReadInt(save);
     if (triggers < 0 || triggers > MAX_TRIGGER_NOTIFIES)
         G_SaveBad();

@@ -47,6 +47,7 @@ void SaveMemory_InitializeSaveSystem()
     COM_TRACE_CALL();
     SaveMemory_ResetGameBuffers();
     saveMemoryGlob.recentLoadTime = 0;
+    saveMemoryGlob.hasLoaded = false;
 }
 
 void SaveMemory_ShutdownSaveSystem()
@@ -96,6 +97,7 @@ void SaveMemory_InitializeGameSave(SaveGame* save)
     MemFile_InitForWriting(&save->client_memFile, true, false, false);
     save->saveState = SAVING;
     saveMemoryGlob.recentLoadTime = 0;
+    saveMemoryGlob.hasLoaded = false;
     save->isClientDoneSaving = false;
 }
 
@@ -267,6 +269,7 @@ void SaveMemory_FinalizeLoad(SaveGame* save)
     {
         save->saveState = COMMITTED;
         saveMemoryGlob.recentLoadTime = Sys_Milliseconds();
+        saveMemoryGlob.hasLoaded = true;
     }
     else
         SaveMemory_FreeMemory(save);
@@ -279,12 +282,14 @@ void SaveMemory_FinalizeSaveCommit(SaveGame* save)
 
 bool SaveMemory_IsRecentlyLoaded()
 {
-    return static_cast<uint32_t>(Sys_Milliseconds() - saveMemoryGlob.recentLoadTime) < 2000u;
+    // Without a load, a clock still below 2 s since its start is no recent load.
+    return saveMemoryGlob.hasLoaded &&
+           static_cast<uint32_t>(Sys_Milliseconds() - saveMemoryGlob.recentLoadTime) < 2000u;
 }
 
 bool SaveMemory_IsCommittedSaveAvailable(const char* filename, int checksum)
 {
-    if (Dvar_GetBool("g_useDevSaveArea"))
+    if (g_useDevSaveArea)
         return false;
     const SaveGame* committed = saveMemoryGlob.committedGameSave;
     if (!committed || !committed->header.filename[0] || committed->header.gameCheckSum != checksum)

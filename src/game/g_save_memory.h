@@ -26,6 +26,7 @@ enum SaveErrorType : int
 {
     SAVE_ERROR_MISSING_DEVICE = 0,
     SAVE_ERROR_CORRUPT_SAVE = 1,
+    SAVE_ERROR_GENERIC = 2, // any other: the formatted text itself is raised
 };
 
 enum SaveHandleType : int
@@ -77,6 +78,7 @@ struct SaveMemoryGlob
     SaveGame game1;
     int recentLoadTime;
     bool isCommitForced;
+    bool hasLoaded; // a save was loaded since the last save began: recentLoadTime holds its time
 };
 
 extern SaveMemoryGlob saveMemoryGlob;

@@ -167,7 +167,8 @@ void G_LoadModelPrecacheList(SaveGame* save)
     {
         char name[CONFIGSTRING_MAX];
         SV_GetConfigstring(MODEL_CONFIGSTRINGS + i, name, sizeof(name));
-        cached_models[i] = SV_XModelGet(name);
+        // A slot the saved game left empty names no model to look up.
+        cached_models[i] = name[0] ? SV_XModelGet(name) : nullptr;
         level.modelMap[i] = name[0] ? uint16_t(G_ModelIndex(name)) : 0;
     }
 }

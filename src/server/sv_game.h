@@ -56,3 +56,5 @@ void SV_AddToPlayerScore(int clientNum, int amount);
 
 // Remembers the name of the last save committed or written.
 void SV_SetLastSaveName(const char* name);
+// A save named on the console is read from the development drive.
+extern bool g_useDevSaveArea;

@@ -436,6 +436,18 @@ bool ExtractMapStringFromSaveGame(const char* filename, char* mapName);
 // The console commands "loadgame" and "loadgame_continue".
 void SV_LoadGame_f();
 void SV_LoadGameContinue_f();
+void SV_InitiatePendingSave(const char* filename, const char* description, const char* screenShotName,
+                            SaveType saveType, unsigned int commitLevel, bool suppressPlayerNotify,
+                            PendingSave* save);
+int SV_ProcessPendingSave(PendingSave* save);
+void AppendCommandsForInternalSave(PendingSave* save);
+// Whether the name, or a part of it after a slash, begins with "internal-" (any case).
+bool SV_IsInternalSave(const char* name);
+struct SaveHeader;
+// Reads and checks a save file's header.
+bool ReadSaveHeader(const char* filename, SaveHeader* header);
+// Takes the pending load request: the save's file name and its map (256 characters).
+bool CheckForSaveGame(char* mapName, char* filename);
 
 // ---- services to the game module ----------------------------------------------------------------------
 

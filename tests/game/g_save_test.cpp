@@ -1,5 +1,10 @@
 // Saved games: the two records of the save memory and their roles, the header, save names, the save file
 // written and read back, a write failing at any flash call, and records through their stored layouts.
+#include "ai/actor_local.h"
+#include "ai/ai_actor.h"
+#include "ai/ai_badplace.h"
+#include "ai/ai_turret.h"
+#include "ai/sentient_local.h"
 #include "core/flash_fixture.h"
 #include "core/hunk.h"
 #include "core/memfile.h"
@@ -8,11 +13,12 @@
 #include "game/g_save_fields.h"
 #include "game/g_save_game.h"
 #include "game/g_save_memory.h"
-#include "ai/sentient_local.h"
+#include "game/g_save_records.h"
 #include "platform/memcard.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
 #include "support/static_pools.h"
+#include "vehicle/veh_scr_vehicle.h"
 
 #include <cstring>
 #include <string>
@@ -419,8 +425,41 @@ TEST_F(SaveTest, TagRecordRoundTripsThroughItsStoredLayoutWithGoldenBytes)
 // at the same place with the same kind.
 TEST_F(SaveTest, StoredLayoutsAgreeWithTheirFieldTables)
 {
-    for (const saveRecordDesc_t* desc : {&tagInfoDesc, &animscriptedDesc, &threatGroupDesc, &triggerInfoDesc})
+    std::vector<const saveRecordDesc_t*> descs = {&tagInfoDesc,
+                                                  &animscriptedDesc,
+                                                  &threatGroupDesc,
+                                                  &triggerInfoDesc,
+                                                  &gentityDesc,
+                                                  &gclientDesc,
+                                                  &actorDesc,
+                                                  &sentientDesc,
+                                                  &pathnodeDynamicDesc,
+                                                  &turretInfoDesc,
+                                                  &badplaceHeadDesc,
+                                                  &badplaceArcParmsDesc,
+                                                  &badplaceBrushParmsDesc,
+                                                  &actorProneInfoDesc,
+                                                  &aiEventListenerDesc,
+                                                  &LerpEntityStatePlayerDesc,
+                                                  &LerpEntityStateActorDesc,
+                                                  &LerpEntityStatePrimaryLightDesc,
+                                                  &LerpEntityStateSoundBlendDesc,
+                                                  &LerpEntityStateMissileDesc,
+                                                  &LerpEntityStateLoopFxDesc,
+                                                  &LerpEntityStateScriptMoverDesc,
+                                                  &LerpEntityStateTurretDesc,
+                                                  &LerpEntityStateVehicleDesc,
+                                                  &LerpEntityStateDestructibleHitDesc,
+                                                  &EntityStateAnimDesc,
+                                                  &EntityStateVehicleDesc,
+                                                  &item_ent_tDesc,
+                                                  &spawner_ent_tDesc,
+                                                  &trigger_ent_tDesc,
+                                                  &mover_ent_tDesc,
+                                                  &missile_ent_tDesc};
+    for (size_t d = 0; d < descs.size(); ++d)
     {
+        const saveRecordDesc_t* desc = descs[d];
         int end = 0;
         for (int i = 0; i < desc->memberCount; ++i)
         {
@@ -432,7 +471,16 @@ TEST_F(SaveTest, StoredLayoutsAgreeWithTheirFieldTables)
                 bool listed = false;
                 for (const saveField_t* f = desc->fields; f->type != SF_NONE; ++f)
                     listed |= f->ofs == m.ofs && f->type == m.field;
+                for (const saveField_t* f = desc->extraFields; f && f->type != SF_NONE; ++f)
+                    listed |= f->ofs == m.ofs && f->type == m.field;
                 EXPECT_TRUE(listed) << desc->name << " member " << i;
+            }
+            if (m.kind == SM_RECORD)
+            {
+                // A nested record holds no reference and fills its element.
+                EXPECT_EQ(m.record->size, m.width) << desc->name << " member " << i;
+                EXPECT_EQ(m.record->fields[0].type, SF_NONE) << desc->name << " member " << i;
+                descs.push_back(m.record);
             }
         }
         EXPECT_LE(end, desc->size) << desc->name;
@@ -551,5 +599,318 @@ TEST_F(SaveTest, ASaveWaitsForItsCommitAndAPlayerDeadRefusesAllButInternalSaves)
     G_PrepareSaveMemoryForWrite(2);
     EXPECT_EQ(SaveMemory_GetLastCommittedSave(), third);
     EXPECT_TRUE(SaveMemory_IsCommitForced());
+}
+} // namespace
+
+namespace
+{
+// The world's records written into a save body and read back.
+class SaveRecordTest : public SaveTest
+{
+  protected:
+    SaveGame* BeginWrite()
+    {
+        if (!saveBufferGlob)
+        {
+            EXPECT_TRUE(MemFile_AllocSaveBuffer(true));
+        }
+        NANDHostDrain();
+        SaveGame* save = SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT);
+        SaveMemory_InitializeGameSave(save);
+        SaveMemory_StartSegment(save, 1, true);
+        return save;
+    }
+    void BeginRead(SaveGame* save)
+    {
+        SaveMemory_StartSegment(save, -1, true);
+        MemoryFile* body = SaveMemory_GetServerMemoryFile(save);
+        MemFile_InitForReading(body, false, false);
+        MemFile_MoveToSegment(body, 1);
+    }
+    void EndRead(SaveGame* save)
+    {
+        MemFile_FinalizeReading(SaveMemory_GetServerMemoryFile(save), false);
+        NANDHostDrain();
+    }
+
+    static uint16_t Str(const char* text) { return uint16_t(SL_GetString(text, 0, SCRIPTINSTANCE_SERVER)); }
+
+    // The entity in slot n, written, overwritten with a pattern and read back.
+    gentity_s RoundTrip(int n)
+    {
+        SaveGame* save = BeginWrite();
+        WriteEntity(&g_entities[n], save);
+        BeginRead(save);
+        std::memset(static_cast<void*>(&g_entities[n]), 0xCD, sizeof(gentity_s));
+        ReadEntity(&g_entities[n], save);
+        EndRead(save);
+        gentity_s back;
+        std::memcpy(static_cast<void*>(&back), &g_entities[n], sizeof(back));
+        return back;
+    }
+};
+
+// An entity's record comes back byte for byte, references included; of each union only the member its
+// kind uses is stored, and the rest of the union reads back as zero.
+TEST_F(SaveRecordTest, EntitiesRoundTripWithTheUnionMembersOfTheirKind)
+{
+    struct Case
+    {
+        const char* what;
+        int eType;
+        uint8_t handler;
+        void (*fill)(gentity_s* ent);    // members of the kind's union members
+        void (*foreign)(gentity_s* ent); // members of union members not of the kind
+    } cases[] = {
+        {"mover", ET_SCRIPTMOVER, EH_SCRIPT_MOVER,
+         [](gentity_s* e)
+         {
+             e->mover.speed = 12.5f;
+             e->mover.apos3[2] = -3.0f;
+             e->s.lerp.u.scriptMover.attachModelIndex[3] = 0x1234;
+             e->s.lerp.u.scriptMover.animScriptedAnim = 77;
+             e->s.un2.anim.fWaistPitch = 0x5678;
+         },
+         nullptr},
+        {"item", ET_ITEM, EH_ITEM,
+         [](gentity_s* e) { e->item[1].clipAmmoCount = -1, e->item[1].index = 300; },
+         [](gentity_s* e) { e->s.lerp.u.destructibleHit.modelState4 = 9; }},
+        {"spawner", ET_ACTOR_SPAWNER, EH_NULL,
+         [](gentity_s* e) { e->spawner.timestamp = 4000, e->s.lerp.u.actor.species = 1; },
+         [](gentity_s* e) { e->mover.pos3[2] = 1.0f; }},
+        {"trigger", ET_GENERAL, EH_TRIGGER_USE,
+         [](gentity_s* e)
+         {
+             e->trigger.singleUserEntIndex = 1023, e->trigger.requireLookAt = true;
+             e->s.lerp.u.missile.fuseTime = 2500;
+         },
+         [](gentity_s* e) { e->s.lerp.u.scriptMover.animScriptedAnim = 5; }},
+        {"sound blend", ET_SOUND_BLEND, EH_NULL,
+         [](gentity_s* e) { e->s.lerp.u.soundBlend.volumeScale = 0.5f; },
+         [](gentity_s* e) { e->s.lerp.u.primaryLight.radius = 3.0f, e->item[0].ammoCount = 4; }},
+        {"vehicle", ET_VEHICLE, EH_NULL,
+         [](gentity_s* e)
+         {
+             e->s.un2.vehicleState.vehicleType = 3;
+             e->s.lerp.u.vehicle.gunnerAngles[3].yaw = 0x0102;
+             e->s.lerp.u.vehicle.teamAndOwnerIndex = 7;
+         },
+         nullptr},
+        {"event", int(ET_EVENTS) + int(EV_SOUND_ALIAS), EH_NULL,
+         [](gentity_s* e) { e->s.lerp.u.destructibleHit.modelState4 = 0xDEADBEEF; }, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gentity_s* ent = &g_entities[5];
+        std::memset(static_cast<void*>(ent), 0, sizeof(*ent));
+        ent->s.number = 5;
+        ent->s.eType = c.eType;
+        ent->handler = c.handler;
+        ent->r.inuse = 1;
+        ent->r.currentOrigin[2] = 64.0f;
+        ent->s.lerp.pos.trType = TR_LINEAR_STOP;
+        ent->s.index.xmodel = 0x0203;
+        ent->s.partBits[3] = int(0x80000001u);
+        ent->classname = Str("script_brushmodel");
+        ent->attachTagNames[30] = Str("tag_flash");
+        ent->parent.setEnt(&g_entities[1022]);
+        ent->chain = &g_entities[7];
+        ent->flame_timed_damage[2].attacker = &g_entities[0];
+        ent->flame_timed_damage[2].damageInterval = 0.25f;
+        ent->snd_wait.stoppable = 1;
+        ent->birthTime = 123456;
+        ent->scriptUse = true;
+        c.fill(ent);
+        gentity_s expected;
+        std::memcpy(static_cast<void*>(&expected), ent, sizeof(expected));
+        if (c.foreign)
+            c.foreign(ent);
+        gentity_s back;
+        const CaughtComError caught = CatchComError([&] { back = RoundTrip(5); });
+        ASSERT_FALSE(caught.raised) << caught.message;
+        EXPECT_EQ(back.parent.ent(), &g_entities[1022]);
+        EXPECT_STREQ(SL_ConvertToString(back.attachTagNames[30], SCRIPTINSTANCE_SERVER), "tag_flash");
+        // The handles are rebuilt: compare the rest byte for byte.
+        gentity_s a = expected, b = back;
+        a.parent = {}, b.parent = {};
+        a.classname = b.classname = 0;
+        a.attachTagNames[30] = b.attachTagNames[30] = 0;
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
+        Scr_FreeEntityFields(&g_entities[5]);
+        expected.parent.setEnt(nullptr);
+    }
+}
+
+// Numbers of an entity record that the game indexes with are refused as a bad save.
+TEST_F(SaveRecordTest, EntityRecordsWithIndexesOutOfRangeAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(gentity_s* ent);
+    } cases[] = {
+        {"handler", [](gentity_s* e) { e->handler = ENTITY_HANDLER_COUNT; }},
+        {"slot", [](gentity_s* e) { e->s.number = 6; }},
+        {"ground entity", [](gentity_s* e) { e->s.groundEntityNum = 1024; }},
+        {"trajectory", [](gentity_s* e) { e->s.lerp.apos.trType = trType_t(TR_COUNT); }},
+        {"single user",
+         [](gentity_s* e) { e->handler = EH_TRIGGER_USE, e->trigger.singleUserEntIndex = 5000; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gentity_s* ent = &g_entities[5];
+        std::memset(static_cast<void*>(ent), 0, sizeof(*ent));
+        ent->s.number = 5;
+        ent->r.inuse = 1;
+        c.spoil(ent);
+        SaveGame* save = BeginWrite();
+        WriteEntity(ent, save);
+        BeginRead(save);
+        EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadEntity(ent, save));
+        EndRead(save);
+    }
+}
+
+// The client comes back without pending events, with its action slots and its HUD elements.
+TEST_F(SaveRecordTest, ClientRoundTripsWithoutPendingEvents)
+{
+    gclient_s* cl = &g_clients[0];
+    cl->ps.clientNum = 0;
+    cl->ps.events[2] = 9;
+    cl->ps.eventParms[1] = 4;
+    cl->ps.eventSequence = 3;
+    cl->ps.oldEventSequence = 2;
+    cl->ps.entityEventSequence = 8;
+    cl->ps.actionSlotType[3] = ACTIONSLOTTYPE_NIGHTVISION;
+    std::memset(&cl->ps.actionSlotParam[3], 0x5A, sizeof(cl->ps.actionSlotParam[3]));
+    cl->ps.hud[30].value = 2.5f;
+    cl->ps.hud[30].color.a = 200;
+    cl->ps.objective[15].origin[1] = -8.0f;
+    cl->ps.viewangles[1] = 90.0f;
+    cl->pLookatEnt.setEnt(&g_entities[3]);
+    cl->useHoldEntity_buddy.setEnt(&g_entities[4]);
+    cl->sess.moveSpeedScaleMultiplier = 0.75f;
+    cl->sess.cmd.buttons = 0x21;
+    SaveGame* save = BeginWrite();
+    WriteClient(cl, save);
+    gclient_s expected = *cl;
+    BeginRead(save);
+    std::memset(static_cast<void*>(cl), 0xCD, sizeof(*cl));
+    ReadClient(cl, save, 0);
+    EndRead(save);
+    EXPECT_EQ(cl->ps.events[2], 0);
+    EXPECT_EQ(cl->ps.eventParms[1], 0);
+    EXPECT_EQ(cl->ps.eventSequence, 0);
+    EXPECT_EQ(cl->ps.oldEventSequence, 0);
+    EXPECT_EQ(cl->ps.entityEventSequence, 0);
+    EXPECT_EQ(cl->ps.actionSlotType[3], ACTIONSLOTTYPE_NIGHTVISION);
+    EXPECT_EQ(std::memcmp(&cl->ps.actionSlotParam[3], &expected.ps.actionSlotParam[3], 4), 0);
+    EXPECT_EQ(cl->ps.hud[30].value, 2.5f);
+    EXPECT_EQ(cl->ps.hud[30].color.a, 200);
+    EXPECT_EQ(cl->ps.objective[15].origin[1], -8.0f);
+    EXPECT_EQ(cl->ps.viewangles[1], 90.0f);
+    EXPECT_EQ(cl->pLookatEnt.ent(), &g_entities[3]);
+    EXPECT_EQ(cl->useHoldEntity_buddy.ent(), &g_entities[4]);
+    EXPECT_EQ(cl->sess.moveSpeedScaleMultiplier, 0.75f);
+}
+
+// An actor pointing at its own anim script points at the reading slot's own; a cover-node count beyond
+// the array is refused; the proximity cache stays the slot's own, emptied.
+TEST_F(SaveRecordTest, ActorsRoundTripAndACoverCountBeyondTheArrayIsRefused)
+{
+    level.actors = g_actors;
+    std::memset(static_cast<void*>(g_actors), 0, sizeof(actor_s) * 2);
+    actor_s* a = &g_actors[0];
+    a->inuse = 1;
+    a->ent = &g_entities[9];
+    a->pAnimScriptFunc = &a->AnimScriptSpecific;
+    a->AnimScriptSpecific.name = Str("custom");
+    a->eState[2] = ai_state_t(3);
+    a->Path.pts[31].vOrigPoint[1] = 5.0f;
+    a->moveHistory[3][1] = -1.5f;
+    a->flashBangImmunity = 42;
+    SaveGame* save = BeginWrite();
+    const CaughtComError written = CatchComError([&] { WriteActor(a, save); });
+    ASSERT_FALSE(written.raised) << written.message;
+    // The count as the image holds it, without its nodes.
+    a->iPotentialCoverNodeCount = MAX_POTENTIAL_COVER_NODES + 1;
+    G_SaveWriteInt(1, save);
+    G_WriteStruct(&actorDesc, a, a, save);
+    BeginRead(save);
+    actor_s* b = &g_actors[1];
+    const CaughtComError caught = CatchComError([&] { ReadActor(b, save); });
+    ASSERT_FALSE(caught.raised) << caught.message;
+    EXPECT_EQ(b->inuse, 1);
+    EXPECT_EQ(b->ent, &g_entities[9]);
+    EXPECT_EQ(b->pAnimScriptFunc, &b->AnimScriptSpecific);
+    EXPECT_STREQ(SL_ConvertToString(b->AnimScriptSpecific.name, SCRIPTINSTANCE_SERVER), "custom");
+    EXPECT_EQ(b->eState[2], ai_state_t(3));
+    EXPECT_EQ(b->Path.pts[31].vOrigPoint[1], 5.0f);
+    EXPECT_EQ(b->moveHistory[3][1], -1.5f);
+    EXPECT_EQ(b->flashBangImmunity, 42);
+    EXPECT_STREQ(b->pszDebugInfo, "");
+    EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadActor(b, save));
+    EndRead(save);
+}
+
+// Counts and slots of the AI's tables beyond their storage are refused; a vehicle in use cannot be
+// saved, as this game has no vehicle record to store.
+TEST_F(SaveRecordTest, AITablesBeyondTheirSlotsAreRefused)
+{
+    SaveGame* save = BeginWrite();
+    G_SaveWriteInt(MAX_AI_EVENT_LISTENERS + 1, save);
+    G_SaveWriteInt(1024, save); // a corpse's entity
+    BeginRead(save);
+    EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadAIEventListeners(save));
+    EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadActorCorpses(save));
+    EndRead(save);
+
+    scr_vehicle_s vehicle{};
+    vehicle.entNum = 12;
+    save = BeginWrite();
+    EXPECT_COM_ERROR(ERR_DROP, "\x15WriteVehicle: vehicle cannot be saved", WriteVehicle(&vehicle, save));
+
+    // A brush bad place keeps its volume; a type beyond the kinds is refused.
+    std::memset(g_badplaces, 0, sizeof(g_badplaces));
+    g_badplaces[3].type = BADPLACE_BRUSH;
+    g_badplaces[3].name = Str("bp");
+    g_badplaces[3].parms.brush.volume = &g_entities[40];
+    g_badplaces[3].parms.brush.radius = 16.0f;
+    g_badplaces[4].type = 1;
+    g_badplaces[4].parms.arc.angle1 = 90.0f;
+    save = BeginWrite();
+    WriteBadPlaces(save);
+    g_badplaces[5].type = BADPLACE_LIMITED_DEPTH_ARC + 1;
+    WriteBadPlaces(save);
+    BeginRead(save);
+    std::memset(g_badplaces, 0xCD, sizeof(g_badplaces));
+    ReadBadPlaces(save);
+    EXPECT_EQ(g_badplaces[3].parms.brush.volume, &g_entities[40]);
+    EXPECT_EQ(g_badplaces[3].parms.brush.radius, 16.0f);
+    EXPECT_STREQ(SL_ConvertToString(g_badplaces[3].name, SCRIPTINSTANCE_SERVER), "bp");
+    EXPECT_EQ(g_badplaces[4].parms.arc.angle1, 90.0f);
+    EXPECT_EQ(g_badplaces[6].type, 0);
+    EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadBadPlaces(save));
+    EndRead(save);
+    std::memset(g_badplaces, 0, sizeof(g_badplaces));
+}
+} // namespace
+
+namespace
+{
+// A bool member holds 0 or 1: any other byte in its place is a bad save, not a bool of no value.
+TEST_F(SaveRecordTest, ABoolMemberHoldingAnotherByteIsRefused)
+{
+    TurretInfo turret{};
+    SaveGame* save = BeginWrite();
+    G_SaveWriteInt(1, save);
+    std::vector<uint8_t> image(sizeof(TurretInfo), 0);
+    image[offsetof(TurretInfo, inuse)] = 17;
+    SaveMemory_SaveWrite(image.data(), int(image.size()), save, true);
+    BeginRead(save);
+    EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadTurretInfo(&turret, save));
+    EndRead(save);
 }
 } // namespace

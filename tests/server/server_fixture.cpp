@@ -1,6 +1,9 @@
 // The fixture of the server loop's suites.
 #include "server_fixture.h"
 
+#include "server/server.h"
+
+#include "ai/actor_local.h"
 #include "collision/cm_local.h"
 #include "core/cmd.h"
 #include "core/com_config.h"
@@ -13,7 +16,6 @@
 #include "core/threads.h"
 #include "database/database.h"
 #include "database/db_local.h"
-#include "ai/actor_local.h"
 #include "game/g_entity.h"
 #include "game/g_server.h"
 #include "platform/kes/kes.h"
@@ -181,9 +183,21 @@ void ServerTest::Spawn(const char* map)
     ASSERT_FALSE(caught.raised) << caught.message;
 }
 
+void ServerTest::UseProfile()
+{
+    Dvar_SetIntByName("com_playerProfileSlot", 1);
+    for (const char* dir : {"1", "tmp/save0", "tmp/save1"})
+        std::filesystem::create_directories(disc_->FlashPath(dir));
+}
+
 void ServerTest::LetServerRun()
 {
-    Sys_Sleep(2);
+    // As the main loop does while it waits for the server, a save's request to hold this thread is
+    // granted (and this thread held) in between.
+    Sys_Sleep(1);
+    SV_WaitSaveGame();
+    Sys_Sleep(1);
+    SV_WaitSaveGame();
 }
 
 client_t* ServerTest::SetUpClient(int state, netadrtype_t type)

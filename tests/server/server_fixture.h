@@ -40,6 +40,8 @@ class ServerTest : public EngineTest
     static void DrainPackets();
     // From now on every game frame raises ERR_DROP: an entity whose kind has no think is due to think.
     static void FailGameFrames();
+    // Selects player profile 1 with its save folders, which saves are written into.
+    void UseProfile();
 
   private:
     std::unique_ptr<DiscFlashFolders> disc_;

@@ -4,13 +4,13 @@
 // database's hold and the mode without sv_smp.
 #include "server_fixture.h"
 
+#include "ai/actor_local.h"
 #include "client/client.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/threads.h"
-#include "ai/actor_local.h"
 #include "game/g_entity.h"
 #include "game/g_local.h"
 #include "game/g_server.h"
@@ -444,6 +444,7 @@ TEST_F(SvFrameTest, APingIsTheTimeFromASnapshotsSendToItsFirstAcknowledge)
 
 TEST_F(SvFrameTest, TheStartOfLevelSaveWaitsForTheClientsFirstActiveFrame)
 {
+    UseProfile(); // the save is written into the profile's folder
     Dvar_SetBool(sv_saveOnStartMap, true);
     Dvar_SetFloatByName("snd_volume", 0.8f);
     GamerProfile_GetProfileSettings(0)->snd_volume = 0.5f;

@@ -52,9 +52,14 @@ TEST_F(PendingSaveTest, AFrameQueuesThreeSavesAndOneAutosave)
     EXPECT_EQ(pendingSaveGlob.pendingSaves[0].saveId, autosaveId);
     EXPECT_STREQ(pendingSaveGlob.pendingSaves[2].filename, "internal");
 
-    // The end of the step lets the queue go; the next step may autosave again.
+    // A reload in progress keeps the queue for a later step (the level tests run the queue itself).
+    MarkConsole();
+    Dvar_RegisterInt("g_reloading", 1, 0, 1, 0, "");
     EXPECT_EQ(SV_ProcessPendingSaves(), 0);
-    EXPECT_EQ(pendingSaveGlob.count, 0);
+    EXPECT_EQ(pendingSaveGlob.count, 3);
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_SERVER), "savegame request ignored\n");
+    Dvar_SetIntByName("g_reloading", 0);
+    SV_ClearPendingSaves();
     EXPECT_GT(Add("auto3", SAVE_TYPE_AUTOSAVE), autosaveId);
 }
 

@@ -1,0 +1,171 @@
+// A saved game of the sample level, loaded by the server: the world comes back as it was saved (its
+// entities, script variables and threads, HUD elements and config strings) and the frames after the load
+// are the frames that followed the save.
+#include "server_fixture.h"
+
+#include "core/call_trace.h"
+#include "core/common.h"
+#include "game/g_entity.h"
+#include "game/g_hudelem.h"
+#include "game/g_local.h"
+#include "game/g_main.h"
+#include "game/g_save_memory.h"
+#include "script/scr_stringlist.h"
+#include "server/server.h"
+#include "server/sv_local.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int FRAME_MSEC = 50;
+
+class SvSaveLevelTest : public ServerTest
+{
+  protected:
+    // What the world shows: every entity in use with its state and its script-visible members, the
+    // HUD elements in use and the config strings.
+    struct World
+    {
+        std::vector<uint8_t> entities;
+        std::vector<std::string> strings;
+        std::vector<uint8_t> hud;
+        bool operator==(const World&) const = default;
+    };
+
+    template <typename T> static void Put(std::vector<uint8_t>& out, const T& value)
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(&value);
+        out.insert(out.end(), p, p + sizeof(T));
+    }
+
+    static std::string Text(unsigned int s) { return s ? SL_ConvertToString(s, SCRIPTINSTANCE_SERVER) : ""; }
+
+    // The state of every entity in use, as the snapshots carry it, and where it is.
+    static std::vector<uint8_t> EntityStates()
+    {
+        std::vector<uint8_t> out;
+        for (int i = 0; i < MAX_GENTITIES; ++i)
+        {
+            const gentity_s& ent = g_entities[i];
+            if (!ent.r.inuse)
+                continue;
+            Put(out, i);
+            Put(out, ent.s);
+            Put(out, ent.r.currentOrigin);
+            Put(out, ent.r.currentAngles);
+            Put(out, ent.r.linked);
+            Put(out, ent.r.contents);
+        }
+        return out;
+    }
+
+    static World Capture()
+    {
+        World world;
+        world.entities = EntityStates();
+        for (int i = 0; i < MAX_GENTITIES; ++i)
+        {
+            const gentity_s& ent = g_entities[i];
+            if (!ent.r.inuse)
+                continue;
+            Put(world.entities, ent.count);
+            Put(world.entities, ent.health);
+            Put(world.entities, ent.nextthink);
+            Put(world.entities, ent.flags);
+            Put(world.entities, ent.handler);
+            Put(world.entities, ent.mover);
+            world.strings.push_back(Text(ent.classname) + "/" + Text(ent.targetname) + "/" +
+                                    Text(ent.script_noteworthy));
+            if (ent.tagInfo)
+                world.strings.push_back("linked to " + std::to_string(ent.tagInfo->parent - g_entities));
+        }
+        for (int i = 0; i < MAX_CONFIGSTRINGS; ++i)
+        {
+            char text[1024];
+            SV_GetConfigstring(i, text, sizeof(text));
+            world.strings.push_back(text);
+        }
+        for (const game_hudelem_s& hud : g_hudelems)
+        {
+            if (hud.elem.type != HE_TYPE_FREE)
+                Put(world.hud, hud);
+        }
+        return world;
+    }
+
+    // The entity states of the next count frames.
+    static std::vector<std::vector<uint8_t>> RunFrames(int count)
+    {
+        std::vector<std::vector<uint8_t>> frames;
+        for (int i = 0; i < count; ++i)
+        {
+            G_RunFrame(level.time + FRAME_MSEC);
+            frames.push_back(EntityStates());
+        }
+        return frames;
+    }
+
+    // Saves the level into the save memory, committed at once; the save's file name.
+    static std::string Save()
+    {
+        EXPECT_EQ(SV_AddPendingSave("roundtrip", "a round trip", "", SAVE_TYPE_INTERNAL, 2, true), 0);
+        EXPECT_EQ(SV_ProcessPendingSaves(), 0);
+        const SaveGame* committed = SaveMemory_GetLastCommittedSave();
+        EXPECT_NE(committed, nullptr);
+        return committed ? committed->header.filename : "";
+    }
+
+    // Asks for the save as the load commands do; the next main-loop frame takes the request.
+    static void Load(const std::string& filename)
+    {
+        com_frameTime += 16;
+        I_strncpyz(sv_save_filename, filename.c_str(), sizeof(sv_save_filename));
+        EXPECT_EQ(SV_CheckLoadGame(), 1);
+    }
+};
+
+TEST_F(SvSaveLevelTest, ALoadedSaveRunsOnAsTheLevelRanAfterTheSave)
+{
+    UseProfile();
+    Spawn("sample_level");
+    game_hudelem_s* hud = HudElem_Alloc(ENTITYNUM_NONE);
+    ASSERT_NE(hud, nullptr);
+    hud->elem.type = HE_TYPE_VALUE;
+    hud->elem.value = 3.0f;
+    hud->elem.x = 120.0f;
+    hud->elem.color.a = 255;
+    RunFrames(70);
+    // The lift is on its way up; the level script waits for it.
+    gentity_s* lift =
+        G_Find(nullptr, offsetof(gentity_s, targetname), SL_FindString("lift", SCRIPTINSTANCE_SERVER));
+    ASSERT_NE(lift, nullptr);
+    ASSERT_NE(lift->s.lerp.pos.trType, TR_STATIONARY);
+    ASSERT_EQ(lift->count, 0);
+
+    const World saved = Capture();
+    const std::string filename = Save();
+    ASSERT_FALSE(filename.empty());
+    const std::vector<std::vector<uint8_t>> afterSave = RunFrames(130);
+    ASSERT_EQ(lift->count, 2) << "the script's thread ran the lift up and down after the save";
+
+    Com_ClearCallTrace();
+    Load(filename);
+    EXPECT_EQ(TraceCount("Scr_SaveRestored"), 1);
+    const World loaded = Capture();
+    EXPECT_EQ(loaded.strings, saved.strings);
+    EXPECT_EQ(loaded.hud, saved.hud);
+    EXPECT_EQ(loaded.entities, saved.entities);
+    EXPECT_EQ(lift->count, 0);
+
+    const std::vector<std::vector<uint8_t>> afterLoad = RunFrames(130);
+    ASSERT_EQ(afterLoad.size(), afterSave.size());
+    for (size_t i = 0; i < afterLoad.size(); ++i)
+        ASSERT_EQ(afterLoad[i], afterSave[i]) << "frame " << i << " after the load";
+    EXPECT_EQ(lift->count, 2);
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+} // namespace
