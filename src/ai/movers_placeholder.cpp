@@ -1,5 +1,5 @@
 // The actors' orientation and paths, with the least behaviour until the AI is built: a body yaw request is
-// stored normalised, and there is no path to clear.
+// stored normalised, and clearing a path empties it.
 #include "ai/ai_actor_orient.h"
 
 #include "ai/actor_local.h"
@@ -11,4 +11,7 @@ void Actor_SetDesiredBodyAngle(ai_orient_t* orient, float yaw)
     orient->fDesiredBodyYaw = AngleNormalize360(yaw);
 }
 
-void Actor_ClearPath(actor_s* actor) {}
+void Actor_ClearPath(actor_s* actor)
+{
+    actor->Path.wPathLen = 0;
+}
