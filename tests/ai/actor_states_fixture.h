@@ -115,7 +115,7 @@ class ActorStatesTest : public AiWorldTest
         actor_s* d = Soldier(slot, team, x, y, z);
         d->species = AI_SPECIES_DOG;
         d->meleeAttackDist = 50.0f;
-        d->pathEnemyFightDist = 20.0f;
+        d->pathEnemyFightDist = 64.0f;
         return d;
     }
     static void SetGoal(actor_goal_s* goal, float x, float y, float z, float radius)
