@@ -108,6 +108,7 @@ class ActorStatesTest : public AiWorldTest
         a->fWalkDist = 128.0f;
         a->grenadeAwareness = 1.0f;
         a->bThrowbackGrenades = 1;
+        a->iGrenadeWeaponIndex = GRENADE;
         return a;
     }
     actor_s* Dog(int slot, team_t team, float x, float y, float z = 0.0f)
