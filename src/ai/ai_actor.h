@@ -109,7 +109,7 @@ void Actor_DissociateSentient(actor_s* self, sentient_s* other, team_t team);
 void SentientInfo_Clear(struct sentient_info_t* info);
 void Actor_UpdateGoalPos(actor_s* self);
 void Actor_NodeClaimRevoked(actor_s* self, int delay);
-bool Actor_InPain(const actor_s* self);
+bool Actor_InPain(actor_s* self);
 bool Actor_IsDying(const actor_s* self);
 bool Actor_PointNearPoint(const float* point, const float* target, float dist);
 void Actor_GetTargetLookPosition(actor_s* self, float* pos);

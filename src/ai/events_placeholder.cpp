@@ -9,8 +9,6 @@
 #include "core/q_angles.h"
 #include "game/g_local.h"
 
-void Actor_GrenadePing(actor_s* self, gentity_s* pGrenade) {}
-
 bool Actor_IsUsingTurret(actor_s* self)
 {
     return false;

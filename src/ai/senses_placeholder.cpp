@@ -34,11 +34,6 @@ constexpr int MAX_DEFERRED_NODES = 256;
 
 } // namespace
 
-bool Actor_InPain(const actor_s* self)
-{
-    return self->eState[self->stateLevel] == AIS_PAIN;
-}
-
 bool turret_CanTargetPoint(gentity_s* turret, const float* point, float* muzzle, float* localAngles)
 {
     return false;

@@ -1,0 +1,171 @@
+// Actors over the floor world that think with the real exposed, grenade-response, death and pain handlers
+// (the other rows start, think and stop without acting), with the anim script records of the level and a
+// hand grenade weapon.
+#pragma once
+
+#include "ai/actor_dog.h"
+#include "ai/actor_exposed.h"
+#include "ai/actor_grenade_response.h"
+#include "ai/actor_pain_death.h"
+#include "ai/ai_actor.h"
+#include "ai/ai_path.h"
+#include "ai/ai_state.h"
+#include "ai/states_placeholder.h"
+#include "bgame/bg_weapons_def.h"
+#include "game/g_entity.h"
+#include "game_script/scr_data.h"
+#include "tests/ai/ai_world_fixture.h"
+
+#include <cstring>
+
+namespace actor_states_fixture
+{
+inline bool StartAny(actor_s*, ai_state_t)
+{
+    return true;
+}
+inline actor_think_result_t ThinkNothing(actor_s*)
+{
+    return ACTOR_THINK_DONE;
+}
+
+constexpr ai_funcs_t kIdle = {StartAny,     Actor_Generic_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,
+                              ThinkNothing, Actor_Generic_Touch,  Actor_Generic_Pain};
+constexpr ai_funcs_t kExposed = {Actor_Exposed_Start,  Actor_Exposed_Finish, Actor_Generic_Suspend,
+                                 Actor_Exposed_Resume, Actor_Exposed_Think,  Actor_Exposed_Touch,
+                                 Actor_Generic_Pain};
+constexpr ai_funcs_t kGrenade = {Actor_Grenade_Start,  Actor_Grenade_Finish, Actor_Grenade_Suspend,
+                                 Actor_Grenade_Resume, Actor_Grenade_Think,  Actor_Generic_Touch,
+                                 Actor_Generic_Pain};
+constexpr ai_funcs_t kDeath = {Actor_Death_Start,    Actor_Generic_Finish, Actor_Generic_Suspend,
+                               Actor_Generic_Resume, Actor_Death_Think,    Actor_Generic_Touch,
+                               Actor_Generic_Pain};
+constexpr ai_funcs_t kPain = {Actor_Pain_Start,     Actor_Pain_Finish, Actor_Generic_Suspend,
+                              Actor_Generic_Resume, Actor_Pain_Think,  Actor_Generic_Touch,
+                              Actor_Generic_Pain};
+constexpr ai_funcs_t kHumanTable[AIS_COUNT] = {kIdle,  kExposed, kIdle, kGrenade, kIdle, kIdle,
+                                               kDeath, kPain,    kIdle, kIdle,    kIdle};
+constexpr ai_funcs_t kDogExposed = {
+    Actor_Dog_Exposed_Start, Actor_Dog_Exposed_Finish, Actor_Dog_Exposed_Suspend, Actor_Generic_Resume,
+    Actor_Dog_Exposed_Think, Actor_Exposed_Touch,      Actor_Generic_Pain};
+constexpr ai_funcs_t kDogTable[AIS_COUNT] = {kIdle,  kDogExposed, kIdle, kIdle, kIdle, kIdle,
+                                             kDeath, kPain,       kIdle, kIdle, kIdle};
+} // namespace actor_states_fixture
+
+class ActorStatesTest : public AiWorldTest
+{
+  protected:
+    static constexpr int GRENADE = 7;
+
+    void SetUp() override
+    {
+        AiWorldTest::SetUp();
+        std::memset(static_cast<void*>(g_actors), 0, sizeof(actor_s) * MAX_GAME_ACTORS);
+        savedActors_ = level.actors;
+        level.actors = g_actors;
+        savedTables_[0] = AIFuncTable[AI_SPECIES_HUMAN];
+        savedTables_[1] = AIFuncTable[AI_SPECIES_DOG];
+        AIFuncTable[AI_SPECIES_HUMAN] = actor_states_fixture::kHumanTable;
+        AIFuncTable[AI_SPECIES_DOG] = actor_states_fixture::kDogTable;
+        g_animScriptTable[AI_SPECIES_HUMAN] = &g_scr_data.anim;
+        g_animScriptTable[AI_SPECIES_DOG] = &g_scr_data.dogAnim;
+        weapon_ = {};
+        weapon_.szInternalName = "test_grenade";
+        weapon_.iExplosionRadius = 256;
+        weapon_.projExplosion = WEAPPROJEXP_GRENADE;
+        weapon_.weapType = WEAPTYPE_GRENADE;
+        for (int s = 0; s < 31; ++s)
+        {
+            weapon_.parallelBounce[s] = 0.6f;
+            weapon_.perpendicularBounce[s] = 0.3f;
+        }
+        bg_weaponDefs[GRENADE] = &weapon_;
+        level.time = 10000;
+    }
+    void TearDown() override
+    {
+        bg_weaponDefs[GRENADE] = nullptr;
+        AIFuncTable[AI_SPECIES_HUMAN] = savedTables_[0];
+        AIFuncTable[AI_SPECIES_DOG] = savedTables_[1];
+        g_animScriptTable[AI_SPECIES_HUMAN] = nullptr;
+        g_animScriptTable[AI_SPECIES_DOG] = nullptr;
+        level.actors = savedActors_;
+        AiWorldTest::TearDown();
+    }
+
+    // An actor in the exposed state whose goal is where it stands.
+    actor_s* Soldier(int slot, team_t team, float x, float y, float z = 0.0f)
+    {
+        actor_s* a = MakeActor(slot, team, x, y, z);
+        a->ent->s.number = static_cast<int>(a->ent - g_entities);
+        a->Physics.bIsAlive = 1;
+        a->Physics.iHitEntnum = ENTITYNUM_NONE;
+        a->Physics.iTraceMask = 0x2810011;
+        a->eAnimMode = AI_ANIM_MOVE_CODE;
+        Actor_SetDefaultState(a);
+        SetGoal(&a->codeGoal, x, y, z, 64.0f);
+        SetGoal(&a->scriptGoal, x, y, z, 64.0f);
+        a->fWalkDist = 128.0f;
+        a->grenadeAwareness = 1.0f;
+        a->bThrowbackGrenades = 1;
+        a->iGrenadeWeaponIndex = GRENADE;
+        return a;
+    }
+    actor_s* Dog(int slot, team_t team, float x, float y, float z = 0.0f)
+    {
+        actor_s* d = Soldier(slot, team, x, y, z);
+        d->species = AI_SPECIES_DOG;
+        d->meleeAttackDist = 50.0f;
+        d->pathEnemyFightDist = 64.0f;
+        return d;
+    }
+    static void SetGoal(actor_goal_s* goal, float x, float y, float z, float radius)
+    {
+        goal->pos[0] = x;
+        goal->pos[1] = y;
+        goal->pos[2] = z;
+        goal->radius = radius;
+        goal->height = 80.0f;
+    }
+    static void Target(actor_s* a, actor_s* enemy, bool visible)
+    {
+        a->sentient->targetEnt.setEnt(enemy->ent);
+        a->sentientInfo[Slot(enemy->sentient)].VisCache.bVisible = visible;
+    }
+    // A two-point path from the actor to the point.
+    static void GivePath(actor_s* a, float x, float y, float z = 0.0f)
+    {
+        const float goal[3] = {x, y, z};
+        Actor_FindPath(a, goal, 0, false);
+    }
+    // A live grenade of the thrower (null: nobody) resting at the point and predicted to stay there.
+    gentity_s* Grenade(gentity_s* thrower, float x, float y, float z = 1.0f)
+    {
+        gentity_s* g = Spawn("grenade");
+        Place(g, x, y, z);
+        g->s.weapon = GRENADE;
+        g->parent.setEnt(thrower);
+        g->nextthink = level.time + 3000;
+        g->missile.predictLandPos[0] = x;
+        g->missile.predictLandPos[1] = y;
+        g->missile.predictLandPos[2] = z;
+        g->missile.predictLandTime = level.time;
+        return g;
+    }
+    static ai_substate_t Sub(const actor_s* a) { return a->eSubState[a->stateLevel]; }
+    static ai_state_t Top(const actor_s* a) { return a->eState[a->stateLevel]; }
+    // The state the last queued SET or PUSH asks for, AIS_INVALID when none is queued.
+    static ai_state_t Queued(const actor_s* a)
+    {
+        for (int i = static_cast<int>(a->transitionCount) - 1; i >= 0; --i)
+            if (a->StateTransitions[i].eTransition != AIS_TRANSITION_POP)
+                return a->StateTransitions[i].eState;
+        return AIS_INVALID;
+    }
+    static AnimScriptList& Human() { return g_scr_data.anim; }
+    static AnimScriptList& DogScripts() { return g_scr_data.dogAnim; }
+
+    WeaponDef weapon_;
+    actor_s* savedActors_ = nullptr;
+    const ai_funcs_t* savedTables_[2] = {};
+};
