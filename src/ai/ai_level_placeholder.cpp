@@ -32,7 +32,6 @@ void G_InitActors()
         corpse.entnum = -1;
 }
 
-void G_DropActorSpawnersToFloor() {}
 void Actor_FinishSpawningAll() {}
 void G_UpdateActorCorpses() {}
 void Actor_ClearThreatBiasGroups() {}

@@ -1,16 +1,10 @@
-// Placeholder until actors, sentients and path nodes are built: they declare no script fields, so none
-// is ever set or read, and with no path nodes no script value is a node.
+// Placeholder until sentients and path nodes are built: they declare no script fields, so none is ever
+// set or read, and with no path nodes no script value is a node.
 #include "ai/ai_scr_fields.h"
 
 #include "script/scr_error.h"
 
-void GScr_AddFieldsForActor() {}
-
 void GScr_AddFieldsForSentient() {}
-
-void Scr_SetActorField(actor_s* actor, int offset, scriptInstance_t inst) {}
-
-void Scr_GetActorField(actor_s* actor, int offset, scriptInstance_t inst) {}
 
 void Scr_SetSentientField(sentient_s* sentient, int offset, scriptInstance_t inst) {}
 

@@ -3,7 +3,8 @@
 
 struct gentity_s;
 
-void SP_actor(gentity_s* ent);
+// 1 when an actor was made; otherwise the entity is freed and 0 returned.
+int SP_actor(gentity_s* ent);
 // "misc_mg42" and "misc_turret".
 void SP_turret(gentity_s* ent);
 void SP_info_grenade_hint(gentity_s* ent);
@@ -17,3 +18,7 @@ enum enumForceSpawn
 };
 // Spawns an actor from the spawner, with the target name (0: none); null when refused.
 gentity_s* SpawnActor(gentity_s* ent, unsigned int targetname, enumForceSpawn force, int getEnemyInfo);
+// The spawn of an actor spawner (spawn flag 1): 1 when the spawner was set up.
+int SP_actor_spawner(gentity_s* ent);
+// Whether the point could be seen from the eye, ignoring the two entities.
+int PointCouldSeeSpawn(const float* viewOrigin, const float* spawnpoint, int ignoreEnt1, int ignoreEnt2);

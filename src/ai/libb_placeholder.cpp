@@ -1,6 +1,4 @@
-// Least behaviour of actor spawns and sentient eyes until the AI builds them: an actor spawner whose count
-// is spent refuses, any other spawns a plain entity of its class at its place with the target name; a
-// sentient's debug eye is its eye.
+// Least behaviour of sentient eyes until the AI builds them: a sentient's debug eye is its eye.
 #include "ai/ai_sentient.h"
 #include "ai/ai_spawn.h"
 #include "ai/ai_turret.h"
@@ -8,17 +6,6 @@
 #include "ai/sentient_local.h"
 #include "game/g_entity.h"
 #include "script/scr_stringlist.h"
-
-gentity_s* SpawnActor(gentity_s* ent, unsigned int targetname, enumForceSpawn force, int getEnemyInfo)
-{
-    if (!ent->count)
-        return nullptr;
-    gentity_s* actor = G_Spawn();
-    Scr_SetString(&actor->classname, ent->classname, SCRIPTINSTANCE_SERVER);
-    Scr_SetString(&actor->targetname, targetname, SCRIPTINSTANCE_SERVER);
-    G_SetOrigin(actor, ent->r.currentOrigin);
-    return actor;
-}
 
 void Sentient_GetDebugEyePosition(const sentient_s* self, float* pos)
 {
