@@ -267,25 +267,25 @@ constexpr int CheckedOfs(size_t ofs, size_t size, fieldtype_t type)
     return size == FieldWidth(type) ? int(ofs) : throw "member width differs from the field type";
 }
 
-#define AIFIELD(name, member, type, setter, getter)                                                       \
-    {                                                                                                      \
-        name, CheckedOfs(offsetof(actor_s, member), sizeof(std::declval<actor_s&>().member), type), type,  \
-            setter, getter                                                                                 \
+#define AIFIELD(name, member, type, setter, getter)                                                          \
+    {                                                                                                        \
+        name, CheckedOfs(offsetof(actor_s, member), sizeof(std::declval<actor_s&>().member), type), type,    \
+            setter, getter                                                                                   \
     }
 // A member read only through its own getter (its storage differs from the type the field shows).
-#define AIFIELD_OWN(name, member, type, setter, getter)                                                   \
-    {                                                                                                      \
-        name, int(offsetof(actor_s, member)), type, setter, getter                                         \
+#define AIFIELD_OWN(name, member, type, setter, getter)                                                      \
+    {                                                                                                        \
+        name, int(offsetof(actor_s, member)), type, setter, getter                                           \
     }
-#define SENTFIELD(name, member, type, setter)                                                             \
-    {                                                                                                      \
-        name, CheckedOfs(offsetof(sentient_s, member), sizeof(std::declval<sentient_s&>().member), type),  \
-            type, setter, nullptr                                                                          \
+#define SENTFIELD(name, member, type, setter)                                                                \
+    {                                                                                                        \
+        name, CheckedOfs(offsetof(sentient_s, member), sizeof(std::declval<sentient_s&>().member), type),    \
+            type, setter, nullptr                                                                            \
     }
-#define ENTFIELD(name, member, type, setter)                                                              \
-    {                                                                                                      \
-        name, CheckedOfs(offsetof(gentity_s, member), sizeof(std::declval<gentity_s&>().member), type),    \
-            type, setter, nullptr                                                                          \
+#define ENTFIELD(name, member, type, setter)                                                                 \
+    {                                                                                                        \
+        name, CheckedOfs(offsetof(gentity_s, member), sizeof(std::declval<gentity_s&>().member), type),      \
+            type, setter, nullptr                                                                            \
     }
 
 constexpr ActorFieldFunc RO = ActorScr_ReadOnly;
@@ -535,10 +535,13 @@ void PrintFieldUsage(const actor_fields_s* table)
 
 void Cmd_AI_PrintUsage()
 {
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "^5USAGE: ai (!)target field (value), or ai (!) target [list/delete]\n");
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "^5target can be an entity number, a targetname, an entity classname,\n    "
-                                        "'all', 'axis', 'allies', or 'neutral'\n");
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "^5if ! immediately precedes target, it uses AI that don't match target\n");
+    Com_Printf(CON_CHANNEL_DONT_FILTER,
+               "^5USAGE: ai (!)target field (value), or ai (!) target [list/delete]\n");
+    Com_Printf(CON_CHANNEL_DONT_FILTER,
+               "^5target can be an entity number, a targetname, an entity classname,\n    "
+               "'all', 'axis', 'allies', or 'neutral'\n");
+    Com_Printf(CON_CHANNEL_DONT_FILTER,
+               "^5if ! immediately precedes target, it uses AI that don't match target\n");
     Com_Printf(CON_CHANNEL_DONT_FILTER, "^5field can be one of:\n");
     PrintFieldUsage(aifields);
     PrintFieldUsage(sentientfields);
@@ -593,17 +596,19 @@ void Cmd_AI_DisplayValue(actor_s* actor, const actor_fields_s* field)
     // These members are not script strings: they show the names their getters give.
     if (field->getter == ActorScr_GetGroundType || field->getter == ActorScr_GetMoveMode)
     {
-        const char* text = field->getter == ActorScr_GetMoveMode
-                               ? MoveModeName(actor->moveMode)
-                               : (actor->Physics.iSurfaceType ? Com_SurfaceTypeToName(actor->Physics.iSurfaceType)
-                                                              : nullptr);
+        const char* text =
+            field->getter == ActorScr_GetMoveMode
+                ? MoveModeName(actor->moveMode)
+                : (actor->Physics.iSurfaceType ? Com_SurfaceTypeToName(actor->Physics.iSurfaceType)
+                                               : nullptr);
         Com_Printf(CON_CHANNEL_DONT_FILTER, "ent %i: %s = %s\n", num, name, text ? text : "<undefined>");
         return;
     }
     switch (field->type)
     {
     case F_INT:
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "ent %i: %s = %i\n", num, name, LoadMember<int32_t>(base, field->ofs));
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "ent %i: %s = %i\n", num, name,
+                   LoadMember<int32_t>(base, field->ofs));
         break;
     case F_SHORT:
         Com_Printf(CON_CHANNEL_DONT_FILTER, "ent %i: %s = %i\n", num, name,
@@ -642,13 +647,15 @@ void Cmd_AI_DisplayValue(actor_s* actor, const actor_fields_s* field)
         break;
     case F_CLIENT:
         if (const gclient_s* client = LoadMember<const gclient_s*>(base, field->ofs))
-            Com_Printf(CON_CHANNEL_DONT_FILTER, "ent %i: %s = client %i\n", num, name, int(client - level.clients));
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "ent %i: %s = client %i\n", num, name,
+                       int(client - level.clients));
         else
             Com_Printf(CON_CHANNEL_DONT_FILTER, "ent %i: %s = (null)\n", num, name);
         break;
     case F_PATHNODE:
         if (const pathnode_t* node = LoadMember<const pathnode_t*>(base, field->ofs))
-            Com_Printf(CON_CHANNEL_DONT_FILTER, "ent %i: %s = node %i\n", num, name, Path_ConvertNodeToIndex(node));
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "ent %i: %s = node %i\n", num, name,
+                       Path_ConvertNodeToIndex(node));
         else
             Com_Printf(CON_CHANNEL_DONT_FILTER, "ent %i: %s = (null)\n", num, name);
         break;

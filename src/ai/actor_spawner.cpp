@@ -108,7 +108,8 @@ void G_DropActorSpawnersToFloor()
         const float origin[3] = {ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2]};
         if (Actor_droptofloor(ent))
         {
-            Com_Printf(CON_CHANNEL_AI, "^3Spawner at (%g %g %g) is in solid\n", origin[0], origin[1], origin[2]);
+            Com_Printf(CON_CHANNEL_AI, "^3Spawner at (%g %g %g) is in solid\n", origin[0], origin[1],
+                       origin[2]);
             // Shown to clients, so that the misplaced spawner can be found.
             ent->r.svFlags &= ~SVF_NOCLIENT;
         }
@@ -179,7 +180,8 @@ gentity_s* SpawnActor(gentity_s* ent, unsigned int targetname, enumForceSpawn fo
                 Sentient_GetEyePosition(player->sentient, eye);
                 if (PointCouldSeeSpawn(eye, ent->r.currentOrigin, player->s.number, ent->s.number))
                 {
-                    Com_DPrintf(CON_CHANNEL_AI, "^3couldn't spawn from %s because player can see spawnpoint\n",
+                    Com_DPrintf(CON_CHANNEL_AI,
+                                "^3couldn't spawn from %s because player can see spawnpoint\n",
                                 SpawnerName(ent));
                     return nullptr;
                 }
