@@ -193,7 +193,11 @@ TEST_F(ActorFieldsTest, ScriptReadsAndWritesFields)
          any},
         {"record(self.grenadeweapon);", none, {"undefined"}, {}, any},
         {"self.chainfallback = 70000; record(self.chainfallback);", none, {"4464"}, {}, any},
-        {"self.allowpain = 258; record(self.allowpain);", none, {"2"}, {}, any},
+        {"self.allowpain = 258; record(self.allowpain);",
+         none,
+         {"2"},
+         {},
+         [](const actor_s* a) { EXPECT_EQ(a->allowPain ? 2 * a->allowPain : 0, 4); }},
         {"self.pushable = 0; record(self.pushable);", [](actor_s* a) { a->pushable = 1; }, {"0"}, {}, any},
         {"self.name = \"Pvt. Bloggs\"; record(self.name);", none, {"Pvt. Bloggs"}, {}, any},
         {"self.anim_pose = \"crouch\"; record(self.anim_pose);", none, {"crouch"}, {}, any},
@@ -422,8 +426,10 @@ TEST_F(ActorFieldsTest, AiCommandSetsValues)
     EXPECT_EQ(axis_->species, AI_SPECIES_DOG);
     EXPECT_EQ(Ai(a + " fovcosine 0.5"), "");
     EXPECT_EQ(axis_->fovDot, 0.5f);
-    EXPECT_EQ(Ai(a + " ignoreall 1"), "");
-    EXPECT_EQ(axis_->sentient->bIgnoreAll, 1);
+    EXPECT_EQ(Ai(a + " ignoreall 3"), "");
+    EXPECT_EQ(axis_->sentient->bIgnoreAll ? 2 * axis_->sentient->bIgnoreAll : 0, 6);
+    EXPECT_EQ(Ai(a + " nododgemove 5"), "");
+    EXPECT_EQ(axis_->noDodgeMove ? 2 * axis_->noDodgeMove : 0, 10);
     EXPECT_EQ(Ai(a + " health 12"), "");
     EXPECT_EQ(axis_->ent->health, 12);
 
