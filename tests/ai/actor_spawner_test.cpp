@@ -377,4 +377,20 @@ TEST_F(ActorSpawnerTest, DropToFloor)
     EXPECT_EQ(crate->r.contents, 1);
     EXPECT_EQ(PrintHistory(), "^3Spawner at (400 0 -8) is in solid\n");
 }
+// The spawn methods: "dospawn" is refused in the player's view, "stalingradspawn" is not; each passes the
+// target name and spawns once a server frame.
+TEST_F(ActorSpawnerTest, ScriptSpawnMethods)
+{
+    const std::vector<int> f =
+        LoadBodies({"guy = self dospawn(0, \"checked\"); record(isdefined(guy));",
+                    "guy = self stalingradspawn(0, \"forced\"); record(guy.targetname); "
+                    "again = self stalingradspawn(); record(isdefined(again));"});
+    Player(0, 0, 0);
+    gentity_s* spawner = Spawner(600, 0, 0, -1, {{"count", "-1"}});
+    EXPECT_EQ(RunBody(spawner, f[0]), std::vector<std::string>{});
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"0"});
+    EXPECT_EQ(RunBody(spawner, f[1]), std::vector<std::string>{});
+    EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"forced", "0"}));
+    EXPECT_EQ(spawner->spawner.timestamp, level.time);
+}
 } // namespace
