@@ -382,10 +382,10 @@ struct actor_s
     ai_state_t eSimulatedState[MAX_AI_STATE_LEVELS];
     unsigned int simulatedStateLevel;
     int iPainTime;
-    bool allowPain;
-    bool allowDeath;
-    bool delayedDeath;
-    bool provideCoveringFire;
+    uint8_t allowPain;
+    uint8_t allowDeath;
+    uint8_t delayedDeath;
+    uint8_t provideCoveringFire;
     float accuracy;
     float playerSightAccuracy;
     unsigned int missCount;
@@ -426,7 +426,7 @@ struct actor_s
     scr_animscript_t AnimScriptSpecific;
     ai_traverse_mode_t eTraverseMode;
     uint8_t moveMode; // 0 stop, 1 stop soon, 2 walk, 3 run
-    bool safeToChangeScript;
+    uint8_t safeToChangeScript;
     bool bUseGoalWeight;
     ai_animmode_t eAnimMode;
     ai_animmode_t eScriptSetAnimMode;
@@ -448,7 +448,7 @@ struct actor_s
     uint8_t keepClaimedNode;
     uint8_t keepClaimedNodeInGoal;
     uint8_t keepNodeDuringScriptedAnim;
-    bool noDodgeMove;
+    uint8_t noDodgeMove;
     int mayMoveTime;
     float prevMoveDir[2];
     float leanAmount;
@@ -465,8 +465,8 @@ struct actor_s
     bool useMeleeAttackSpot;
     bool goalPosChanged;
     bool commitToFixedNode;
-    bool ignoreForFixedNodeSafeCheck;
-    bool fixedNode;
+    uint8_t ignoreForFixedNodeSafeCheck;
+    uint8_t fixedNode;
     float fixedNodeSafeRadius;
     float fixedNodeSafeVolumeRadiusSq;
     EntHandle fixedNodeSafeVolume;
@@ -524,8 +524,8 @@ struct actor_s
     uint16_t turretAnim;
     uint8_t turretAnimSet;
     uint8_t useable;
-    bool ignoreTriggers;
-    bool pushable;
+    uint8_t ignoreTriggers;
+    uint8_t pushable;
     int inuse;
     ai_badplace_t aiBadPlace;
     float badPlaceAwareness; // 0: path searches ignore bad places

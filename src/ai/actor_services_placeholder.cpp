@@ -38,14 +38,3 @@ namespace
 
 // ---- spawners, turrets and events ----
 
-int SP_actor_spawner(gentity_s* ent)
-{
-    ent->s.eType = ET_ACTOR_SPAWNER;
-    return 1;
-}
-
-int PointCouldSeeSpawn(const float* viewOrigin, const float* spawnpoint, int ignoreEnt1, int ignoreEnt2)
-{
-    return G_LocationalTracePassed(viewOrigin, spawnpoint, ignoreEnt1, ignoreEnt2, 1, nullptr);
-}
-

@@ -5,4 +5,3 @@
 
 #include "ai/ai_badplace.h"
 
-void G_DropActorSpawnersToFloor() {}

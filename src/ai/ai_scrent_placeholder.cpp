@@ -4,9 +4,3 @@
 
 #include "script/scr_error.h"
 
-void GScr_AddFieldsForActor() {}
-
-void Scr_SetActorField(actor_s* actor, int offset, scriptInstance_t inst) {}
-
-void Scr_GetActorField(actor_s* actor, int offset, scriptInstance_t inst) {}
-

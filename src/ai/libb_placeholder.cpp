@@ -12,13 +12,3 @@
 #include "game/g_entity.h"
 #include "script/scr_stringlist.h"
 
-gentity_s* SpawnActor(gentity_s* ent, unsigned int targetname, enumForceSpawn force, int getEnemyInfo)
-{
-    if (!ent->count)
-        return nullptr;
-    gentity_s* actor = G_Spawn();
-    Scr_SetString(&actor->classname, ent->classname, SCRIPTINSTANCE_SERVER);
-    Scr_SetString(&actor->targetname, targetname, SCRIPTINSTANCE_SERVER);
-    G_SetOrigin(actor, ent->r.currentOrigin);
-    return actor;
-}

@@ -19,8 +19,8 @@ struct sentient_s
     team_t eTeam;
     int iThreatBias;
     int iThreatBiasGroupIndex; // 0 = the default group
-    bool bIgnoreMe;            // actors do not take it for an enemy
-    bool bIgnoreAll;           // its actor ignores all enemies
+    uint8_t bIgnoreMe;         // actors do not take it for an enemy
+    uint8_t bIgnoreAll;        // its actor ignores all enemies
     bool originChanged;        // refresh the nearest-node cache at the next dirty check
     float oldOrigin[3];
     float maxVisibleDist; // others cannot see it beyond this
