@@ -34,3 +34,5 @@ const char* Sentient_NameForTeam(team_t team);
 struct pathnode_t;
 // The cached nearest node, filling the cache when it is invalid.
 pathnode_t* Sentient_NearestNode(sentient_s* self);
+// Makes the entity (null: none) the sentient's enemy; notify tells the scripts.
+void Sentient_SetEnemy(sentient_s* self, gentity_s* enemy, int bNotify);

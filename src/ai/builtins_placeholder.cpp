@@ -1,5 +1,5 @@
-// The actors' and sentients' script builtins, with the least behaviour until they are built: their
-// tables hold no rows, so every name falls through to the common tables.
+// The sentients' script builtins, with the least behaviour until they are built: their tables hold no
+// rows, so every name falls through to the common tables.
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
 
@@ -9,11 +9,6 @@ void (*Sentient_GetFunction(const char** pName))()
 }
 
 void (*Sentient_GetMethod(const char** pName))(scr_entref_t)
-{
-    return nullptr;
-}
-
-void (*Actor_GetMethod(const char** pName))(scr_entref_t)
 {
     return nullptr;
 }
