@@ -132,7 +132,7 @@ void ActorCmd_ShootBlank(scr_entref_t entref)
     actor_s* self = Actor_Get(entref);
     const char* name = self->weaponName ? SL_ConvertToString(self->weaponName, SV) : "";
     const WeaponDef* def = BG_GetWeaponDef(G_GetWeaponIndexForName(name));
-    if (def->weapType != WEAPTYPE_BULLET)
+    if (!def || def->weapType != WEAPTYPE_BULLET)
     {
         Scr_ErrorF(SV, "ShootBlank() only works with bullet weapons.  Using weapon [%s]", name);
         return;
@@ -262,7 +262,6 @@ void ActorCmd_GetCoverNode(scr_entref_t entref)
 void ActorCmd_UseCoverNode(scr_entref_t entref)
 {
     actor_s* self = Actor_Get(entref);
-    pathnode_t* node = Scr_GetPathnode(0, SV);
     if (self->fixedNode)
     {
         Scr_Error(SV, "cannot change node when using fixedNode mode", false);
@@ -273,6 +272,7 @@ void ActorCmd_UseCoverNode(scr_entref_t entref)
         Scr_Error(SV, "cannot change node when keepclaimednode is set", false);
         return;
     }
+    pathnode_t* node = Scr_GetPathnode(0, SV);
     Scr_AddBool(Actor_Cover_UseCoverNode(self, node), SV);
 }
 
@@ -297,12 +297,12 @@ void ActorCmd_GetReacquireNode(scr_entref_t entref)
 void ActorCmd_UseReacquireNode(scr_entref_t entref)
 {
     actor_s* self = Actor_Get(entref);
-    pathnode_t* node = Scr_GetPathnode(0, SV);
     if (Actor_KeepClaimedNode(self))
     {
         Scr_Error(SV, "cannot change node when keepclaimednode is set", false);
         return;
     }
+    pathnode_t* node = Scr_GetPathnode(0, SV);
     Scr_AddBool(Actor_Exposed_UseReacquireNode(self, node), SV);
 }
 
