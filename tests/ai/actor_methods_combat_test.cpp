@@ -134,7 +134,12 @@ TEST_F(ActorMethodsCombatTest, AThrowBackFitsThePlayersFuseToTheFlightBack)
     {
         int fuseLeft;
         int expect;
-    } cases[] = {{2500, 3500}, {3500, 3500}, {1500, 500}, {1200, 1200}};
+        float velX;
+    } cases[] = {{2500, 3500, 100.0f},
+                 {3500, 3500, 100.0f},
+                 {1500, 500, 100.0f},
+                 {1200, 1200, 100.0f},
+                 {2500, 2500, 0.0f}}; // straight up: no finite flight time back, the fuse is left
     for (const Case& c : cases)
     {
         actor_s* actor = Actor();
@@ -145,10 +150,12 @@ TEST_F(ActorMethodsCombatTest, AThrowBackFitsThePlayersFuseToTheFlightBack)
         grenade->r.ownerNum.setEnt(player);
         grenade->nextthink = level.time + c.fuseLeft;
         actor->pGrenade.setEnt(grenade);
-        actor->vGrenadeTossVel[0] = 100.0f;
+        actor->vGrenadeTossVel[0] = c.velX;
+        actor->vGrenadeTossVel[2] = 100.0f;
         EXPECT_TRUE(RunBody(actor->ent, f[0]).empty());
-        EXPECT_EQ(grenade->nextthink - level.time, c.expect) << c.fuseLeft;
-        EXPECT_EQ(grenade->s.lerp.pos.trDelta[0], 100.0f);
+        EXPECT_EQ(grenade->nextthink - level.time, c.expect) << c.fuseLeft << " " << c.velX;
+        EXPECT_EQ(grenade->s.lerp.pos.trDelta[0], c.velX);
+        EXPECT_EQ(actor->bGrenadeTossValid, 0);
         G_FreeEntity(grenade);
         G_FreeEntity(actor->ent);
     }
@@ -445,6 +452,43 @@ TEST_F(ActorMethodsCombatTest, SeeingASentientUsesTheGivenAge)
     actor->playerSightAccuracy = 0.25f;
     EXPECT_TRUE(RunBody(actor->ent, f[2]).empty());
     EXPECT_EQ(actor->playerSightAccuracy, 1.0f) << "no player target";
+}
+
+TEST_F(ActorMethodsCombatTest, LauncherShotsAndTargetedThrowsNeedTheirTags)
+{
+    const std::vector<int> f = LoadBodies({
+        "self firegrenadelauncher(\"tag_flash\");\n",
+        "self throwgrenade();\n",
+    });
+    struct Case
+    {
+        int handle;
+        int health;
+        bool targetValid;
+        std::string error;
+        bool methodKept;
+    } cases[] = {
+        {f[0], 0, true, "", true}, // dead: only the toss is cleared
+        {f[0], 100, false, "", true},
+        {f[0], 100, true, "Missing tag [tag_flash] on entity [1]\n", true},
+        {f[1], 100, true, "Missing tag [tag_inhand] on entity [1] ()\n", true},
+    };
+    for (const Case& c : cases)
+    {
+        actor_s* actor = Actor();
+        actor->ent->health = c.health;
+        actor->bGrenadeTossValid = 1;
+        actor->bGrenadeTargetValid = c.targetValid;
+        actor->iGrenadeWeaponIndex = GRENADE;
+        Scr_SetString(&actor->GrenadeTossMethod, scr_const.min_energy, SV);
+        EXPECT_EQ(RunBody(actor->ent, c.handle), One(c.error)) << c.health;
+        if (c.error.empty())
+        {
+            EXPECT_EQ(actor->bGrenadeTossValid, 0);
+        }
+        EXPECT_EQ(actor->GrenadeTossMethod != 0, c.methodKept) << c.health;
+        G_FreeEntity(actor->ent);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ai/ai_path.h"
 #include "ai/methods_placeholder.h"
 #include "ai/path_placeholder.h"
+#include "game_script/scr_const.h"
 #include "tests/ai/actor_methods_fixture.h"
 
 #include <gtest/gtest.h>
@@ -628,6 +629,40 @@ TEST_F(ActorMethodsTest, RunToOverridesAndPathQueries)
     EXPECT_EQ(actor->arrivalInfo.animscriptOverrideRunToPos[1], 6.0f);
     EXPECT_TRUE(RunBody(actor->ent, f[1]).empty());
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"1 0"});
+}
+
+TEST_F(ActorMethodsTest, ANewRunToPositionTellsTheScriptsTheGoalChanged)
+{
+    const std::vector<int> f = LoadBodies({
+        "self thread f1(); self setruntopos((5, 6, 7)); self setruntopos((5, 6, 7));\n",
+        "for (;;) { self waittill(\"goal_changed\"); record(\"changed\"); }\n",
+    });
+    actor_s* actor = Actor();
+    EXPECT_TRUE(RunBody(actor->ent, f[0]).empty());
+    // The same position again is no change.
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"changed"});
+    EXPECT_EQ(actor->arrivalInfo.animscriptOverrideRunToPos[2], 7.0f);
+}
+
+TEST_F(ActorMethodsTest, ACustomAnimationPushesItsStateAndTakesTheFunction)
+{
+    const std::vector<int> f = LoadBodies({"self animcustom(::f1);\n", "return;\n"});
+    actor_s* actor = Actor();
+    actor->eState[0] = AIS_EXPOSED;
+    actor->eSimulatedState[0] = AIS_EXPOSED;
+    EXPECT_TRUE(RunBody(actor->ent, f[0]).empty());
+    EXPECT_EQ(actor->simulatedStateLevel, 1u);
+    EXPECT_EQ(actor->eSimulatedState[1], AIS_CUSTOMANIM);
+    EXPECT_NE(actor->AnimScriptSpecific.func, 0);
+    EXPECT_EQ(actor->AnimScriptSpecific.name, scr_const._custom);
+}
+
+TEST_F(ActorMethodsTest, ProneFitsOnTheOpenFloor)
+{
+    const std::vector<int> f = LoadBodies({"record(self checkprone((0, 0, 0), 0, 1));\n"});
+    actor_s* actor = Actor();
+    EXPECT_TRUE(RunBody(actor->ent, f[0]).empty());
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"1"});
 }
 
 } // namespace
