@@ -3,7 +3,3 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
 
-void (*Actor_GetMethod(const char** pName))(scr_entref_t)
-{
-    return nullptr;
-}
