@@ -1,6 +1,6 @@
 // Least behaviour of what the AI events ask of knowledge, suppression, grenades, turrets and bad places
 // until those are built: an actor always cares and remembers where the sentient stands, no line
-// suppresses, no grenade is reacted to, no actor uses a turret, bad places are not felt, an actor stands
+// suppresses, no grenade is reacted to, bad places are not felt, an actor stands
 // inside an arc when its position (radius 15) does, and knowledge is copied when the sender's is newer.
 #include "ai/events_placeholder.h"
 
@@ -28,11 +28,6 @@ void Actor_AddSuppressionLine(actor_s* self, sentient_s* pSuppressor, const floa
 }
 
 void Actor_GrenadePing(actor_s* self, gentity_s* pGrenade) {}
-
-bool Actor_IsUsingTurret(actor_s* self)
-{
-    return false;
-}
 
 void Actor_Badplace_Ping(actor_s* self, float awareness, int type) {}
 

@@ -1,5 +1,4 @@
-// Placeholder until actor grenades and turrets are built: no actor holds a grenade, and no turret may be
-// used.
+// Placeholder until actor grenades are built: no actor holds a grenade.
 #include "ai/ai_actor.h"
 
 #include "core/call_trace.h"
@@ -9,7 +8,3 @@ int Actor_Grenade_InActorHands(gentity_s* grenade)
     return 0;
 }
 
-bool G_IsTurretUsable(gentity_s* turret, gentity_s* player)
-{
-    return false;
-}

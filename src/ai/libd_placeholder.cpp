@@ -1,16 +1,11 @@
-// What the turret and entity script methods ask of the AI, with the least behaviour until turrets and
-// path links are built: a turret shot and a path link change are only counted; an entity blocks paths
+// What the entity script methods ask of the AI, with the least behaviour until path links are built: a
+// path link change is only counted; an entity blocks paths
 // dynamically when its flags have bit 0x100.
 #include "ai/libd_placeholder.h"
 #include "ai/ai_path.h"
-#include "ai/ai_turret.h"
+#include "game/g_local.h"
 
 LibdAiPlaceholder g_libdAi;
-
-void turret_shoot(gentity_s* turret)
-{
-    g_libdAi.shots++;
-}
 
 int Path_IsDynamicBlockingEntity(gentity_s* ent)
 {

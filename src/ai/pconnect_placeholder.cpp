@@ -1,7 +1,6 @@
-// The sentient pool and the turret's release of its user, with the least behaviour until the AI's
-// sentients and turrets are built: a sentient is the first free record, cleared and in use (none when
-// all 33 are taken), and freeing it clears the references to its entity and the record; a turret's
-// user leaves it by losing the turret bits and the locked view.
+// The sentient pool, with the least behaviour until the AI's sentients are built: a sentient is the first
+// free record, cleared and in use (none when all 33 are taken), and freeing it clears the references to
+// its entity and the record.
 #include "ai/ai_sentient.h"
 
 #include "core/com_print.h"
@@ -32,13 +31,3 @@ void Sentient_Free(sentient_s* sentient)
     std::memset(static_cast<void*>(sentient), 0, sizeof(*sentient));
 }
 
-void G_ClientStopUsingTurret(gentity_s* turret)
-{
-    gentity_s* player = turret->r.ownerNum.ent();
-    if (!player || !player->client)
-        return;
-    playerState_s* ps = &player->client->ps;
-    ps->eFlags &= ~0x300;
-    ps->viewlocked = PLAYERVIEWLOCK_NONE;
-    ps->viewlocked_entNum = ENTITYNUM_NONE;
-}

@@ -1,6 +1,6 @@
 // What the player's server frame asks of the AI, with the least behaviour until the AI is built: a
 // sentient stands at its entity's origin and keeps no chain node, no actor stands at a claimed node or
-// hears anything, and a player's turret does nothing.
+// hears anything.
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
 
@@ -25,4 +25,3 @@ bool Actor_AtClaimNode(actor_s* self)
     return false;
 }
 
-void turret_think_client(gentity_s* turret) {}

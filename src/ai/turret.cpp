@@ -3,6 +3,7 @@
 #include "ai/ai_turret.h"
 
 #include "ai/actor_local.h"
+#include "ai/actor_turret.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_level.h"
 #include "ai/ai_sentient.h"
@@ -10,10 +11,9 @@
 #include "ai/events_placeholder.h"
 #include "ai/grenade_placeholder.h"
 #include "ai/sentient_local.h"
-#include "ai/turret_placeholder.h"
 #include "anim/dobj.h"
-#include "collision/sv_world.h"
 #include "bgame/bg_weapons_def.h"
+#include "collision/sv_world.h"
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/q_angles.h"
@@ -42,7 +42,6 @@ TurretInfo turretInfoStore[MAX_TURRETS];
 
 namespace
 {
-
 
 // Seconds to whole milliseconds, rounded, never negative.
 int SecondsToMs(float seconds)
@@ -257,7 +256,7 @@ void G_FreeTurret(gentity_s* ent)
 {
     gentity_s* user = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : &g_entities[ENTITYNUM_NONE];
     if (user->client)
-        G_ClientStopUsingTurret(ent);
+        Turret_ClientStopUsing(ent, false); // the entity is being freed already
     else if (user->actor)
         Actor_StopUseTurret(user->actor);
     G_DeactivateTurret(ent);
@@ -408,7 +407,10 @@ bool turret_canuse_auto(gentity_s* turret, actor_s* actor)
         return true;
     if (known.VisCache.bVisible)
     {
-        if (turret_CanTargetSentient(turret, enemy))
+        float point[3];
+        float muzzle[3];
+        float local[2];
+        if (turret_CanTargetSentient(turret, enemy, point, muzzle, local))
             return true;
     }
     else

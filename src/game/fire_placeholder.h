@@ -1,5 +1,5 @@
-// What the weapon code's stand-ins were last asked to do, until flames, bad places, turrets and actors
-// are built.
+// What the weapon code's stand-ins were last asked to do, until flames, bad places and actors are
+// built.
 #pragma once
 
 #include "effects/fx_flame.h"
@@ -16,8 +16,5 @@ struct FirePlaceholderRecord
     badplace_arc_t arc;
     int arcDuration;
     int arcTeamFlags;
-    int turretCount;
-    const char* turretWeapon;
-    gentity_s* turret;
 };
 extern FirePlaceholderRecord g_firePlaceholder;
