@@ -1,7 +1,7 @@
 // A turret over the floor world: the gun model "turret_mg" (tag_aim 40 up, turned by the gun angles, with
-// tag_flash 30 in front of it, tag_weapon 5 in front and tag_butt 20 behind), the turret weapon "mg42"
-// (yaw arcs 45 either side, pitch 30 up and down, bullets, 100 ms between shots) and the actors and
-// sentients of the AI fixture.
+// tag_flash 30 in front of it, tag_weapon 5 in front, tag_butt 20 behind and tag_player 30 behind, 20 up),
+// the turret weapon "mg42" (yaw arcs 45 either side, pitch 30 up and down, bullets, 100 ms between shots) and
+// the actors and sentients of the AI fixture.
 #pragma once
 
 #include "tests/ai/ai_world_fixture.h"
@@ -18,6 +18,7 @@
 #include "game/g_dobj.h"
 #include "game/g_entity.h"
 #include "game/g_model.h"
+#include "platform/wii_aim.h"
 #include "server/server.h"
 #include "server/sv_local.h"
 #include "support/fastfile_support.h"
@@ -35,14 +36,16 @@ class TurretTest : public AiWorldTest
         AiWorldTest::SetUp();
         SV_RegisterDvars(); // the shots' rewind reads the server's frame rate
         BG_RegisterDvars();
+        Wii_RegisterAimDvars(); // a player's shots
         XAnimInit();
         DObjInit();
         Com_InitDObj();
         FFZone zone;
-        zone.scriptStrings = {"tag_origin", "tag_aim", "tag_flash", "tag_weapon", "tag_butt"};
-        // The aim hangs from the origin; flash, weapon and butt from the aim.
-        Build("turret_mg", {0, 1, 2, 3, 4}, {1, 1, 2, 3}, {0, 0, 40, 30, 0, 0, 5, 0, 0, -20, 0, 0},
-              {{0, 0, 0}, {0, 0, 40}, {30, 0, 40}, {5, 0, 40}, {-20, 0, 40}});
+        zone.scriptStrings = {"tag_origin", "tag_aim", "tag_flash", "tag_weapon", "tag_butt", "tag_player"};
+        // The aim hangs from the origin; flash, weapon, butt and the player's eye from the aim.
+        Build("turret_mg", {0, 1, 2, 3, 4, 5}, {1, 1, 2, 3, 4},
+              {0, 0, 40, 30, 0, 0, 5, 0, 0, -20, 0, 0, -30, 0, 20},
+              {{0, 0, 0}, {0, 0, 40}, {30, 0, 40}, {5, 0, 40}, {-20, 0, 40}, {-30, 0, 60}});
         Build("turret_bare", {0}, {}, {}, {{0, 0, 0}});
         for (BuiltModel& m : models_)
             zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &m.model}});
