@@ -2,8 +2,11 @@
 // pitch, heat and the shot's bookkeeping.
 #include "tests/ai/turret_fixture.h"
 
+#include "client/client.h"
+#include "core/dvar.h"
 #include "core/q_math.h"
 #include "game/g_dobj.h"
+#include "game/g_dvars.h"
 #include "game_script/scr_const.h"
 
 #include <gtest/gtest.h>
@@ -324,5 +327,51 @@ TEST_F(TurretTest, AShotRunsTheLoopSoundAndTheStopSoundEndsIt)
     EXPECT_EQ(turret->s.loopSound.soundAlias, 0); // the stop sound ended the loop
     turret_UpdateSound(turret);
     EXPECT_EQ(turret->s.loopSound.soundAlias, 0);
+}
+// Players of the turret's team near the line of fire are avoided: the safe angle is atan(scale x mean
+// height / distance); players of other teams, and any player of a neutral turret, are not.
+TEST_F(TurretTest, TheGunAvoidsItsOwnTeamsPlayersNearTheLineOfFire)
+{
+    gentity_s* turret = MakeTurret(0, 0, 0);
+    TurretInfo* info = turret->pTurretInfo;
+    gentity_s* player = &g_entities[0];
+    player->r.inuse = 1;
+    player->r.maxs[2] = 70.0f;
+    MakeSentient(player, TEAM_AXIS);
+    gentity_s* target = MakeTarget(TEAM_ALLIES, 0, 0, 5);
+    target->r.maxs[2] = 70.0f;
+    const int savedClients = cl_maxLocalClients;
+    cl_maxLocalClients = 1;
+    const float muzzle[3] = {30, 0, 40};
+    struct Case
+    {
+        const char* what;
+        team_t turretTeam;
+        team_t playerTeam;
+        float playerOffset;  // from the muzzle along +y
+        float targetDegrees; // from the player's direction
+        float scale;
+        bool tooClose;
+    };
+    for (const Case c : {Case{"89 degrees off", TEAM_AXIS, TEAM_AXIS, 1.0f, 89.0f, 1.7f, true},
+                         Case{"90 degrees off", TEAM_AXIS, TEAM_AXIS, 1.0f, 90.0f, 1.7f, false},
+                         Case{"another team", TEAM_AXIS, TEAM_ALLIES, 1.0f, 89.0f, 1.7f, false},
+                         Case{"a neutral turret", TEAM_NEUTRAL, TEAM_AXIS, 1.0f, 89.0f, 1.7f, false},
+                         Case{"at the muzzle", TEAM_AXIS, TEAM_AXIS, 0.000001f, 179.0f, 1.7f, true},
+                         Case{"scale 0, off the line", TEAM_AXIS, TEAM_AXIS, 1.0f, 1.0f, 0.0f, false},
+                         Case{"scale 0, in line", TEAM_AXIS, TEAM_AXIS, 1.0f, 0.0f, 0.0f, true}})
+    {
+        SCOPED_TRACE(c.what);
+        info->eTeam = c.turretTeam;
+        player->sentient->eTeam = c.playerTeam;
+        Dvar_SetFloat(turretPlayerAvoidScale, c.scale);
+        // Centres 35 up from the origins, level with the muzzle.
+        Place(player, muzzle[0], muzzle[1] + c.playerOffset, muzzle[2] - 35.0f);
+        const float a = (90.0f - c.targetDegrees) * 0.017453292f;
+        Place(target, muzzle[0] + 500.0f * cosf(a), muzzle[1] + 500.0f * sinf(a), muzzle[2] - 35.0f);
+        EXPECT_EQ(turret_isTargetTooCloseToPlayer(muzzle, turret, target), c.tooClose);
+    }
+    cl_maxLocalClients = savedClients;
+    player->sentient = nullptr;
 }
 } // namespace

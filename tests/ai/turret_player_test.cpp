@@ -259,4 +259,30 @@ TEST_F(TurretPlayerTest, ADeadPlayerLeavesAMapGunButNotADeployedOne)
     G_ClientStopUsingTurret(deployed);
     EXPECT_FALSE(deployed->r.inuse);
 }
+// A deployed gun narrows the player's yaw view clamp where the body would meet a wall or leave the floor.
+TEST_F(TurretPlayerTest, ADeployedGunKeepsThePlayersBodyOutOfWallsAndOnTheFloor)
+{
+    player_->clipmask = CONTENTS_SOLID;
+    // A wall half way along the body's swing to the right arc limit (the player's left, +y).
+    Box("script_model", nullptr, -55, 52.625f, 40, 10, CONTENTS_SOLID);
+    float at[3] = {0, 0, 0};
+    gentity_s* deployed = SpawnTurretInternal(scr_const.deployed_turret, at, "mg42");
+    turret_use(deployed, player_, player_);
+    EXPECT_NEAR(client_.ps.viewAngleClampRange[1], 33.75f, 0.5f); // limits -22.5 and 45
+    EXPECT_NEAR(client_.ps.viewAngleClampBase[1], 11.25f, 0.5f);
+    // The turret's own arcs stay.
+    EXPECT_FLOAT_EQ(deployed->pTurretInfo->arcmin[1], -45.0f);
+    G_ClientStopUsingTurret(deployed);
+
+    // With no floor anywhere near the swing both limits close to 0.
+    Stand(-40, 0);
+    client_.ps.origin[2] = 500.0f;
+    player_->r.currentOrigin[2] = 500.0f;
+    float high[3] = {0, 0, 500};
+    deployed = SpawnTurretInternal(scr_const.deployed_turret, high, "mg42");
+    turret_use(deployed, player_, player_);
+    EXPECT_FLOAT_EQ(client_.ps.viewAngleClampRange[1], 0.0f);
+    EXPECT_FLOAT_EQ(client_.ps.viewAngleClampBase[1], 0.0f);
+    G_ClientStopUsingTurret(deployed);
+}
 } // namespace
