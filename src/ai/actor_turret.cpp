@@ -452,7 +452,7 @@ actor_think_result_t Actor_Turret_PostThink(actor_s* self)
         if (detach)
         {
             Actor_StopUseTurret(self);
-            if (hit->client && hit->sentient && hit->sentient->eTeam != EnemyTeam(self->sentient->eTeam))
+            if (hit->client && !(hit->sentient && hit->sentient->eTeam == EnemyTeam(self->sentient->eTeam)))
             {
                 Scr_AddEntity(hit);
                 Scr_Notify(ent, scr_const.trigger, 1);

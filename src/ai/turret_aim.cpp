@@ -405,13 +405,15 @@ void turret_CalculateConvergenceAngularVelocity(const gentity_s* turret, const f
                                                 float* speeds)
 {
     const TurretInfo* info = turret->pTurretInfo;
-    const int n = turret->nextthink - level.time;
+    // The think sets nextthink first, so this is the think interval; a turn asked for outside the think
+    // (nextthink not ahead) takes that interval too rather than dividing by nothing.
+    int n = turret->nextthink - level.time;
+    if (n <= 0)
+        n = 50;
     const float* gun = turret->s.lerp.u.turret.gunAngles;
     for (int axis = 0; axis < 2; ++axis)
     {
-        // The think sets nextthink first, so n is the think interval; a zero one turns in one step.
-        speeds[axis] =
-            n > 0 ? 1000.0f * fabsf(gun[axis] - desiredAngles[axis]) / static_cast<float>(n) : FLT_MAX;
+        speeds[axis] = 1000.0f * fabsf(gun[axis] - desiredAngles[axis]) / static_cast<float>(n);
         const int remaining = Turret_GetRemainingConvergenceTime(info, axis);
         if (remaining > 0 && remaining > n)
             speeds[axis] *= static_cast<float>(n) / static_cast<float>(remaining);

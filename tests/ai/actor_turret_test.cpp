@@ -3,14 +3,22 @@
 #include "tests/ai/turret_fixture.h"
 
 #include "ai/ai_state.h"
+#include "anim/xanim.h"
+#include "anim/xanim_parts.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
+#include "game/g_dobj.h"
 #include "game/g_link.h"
+#include "game/g_model.h"
 #include "game_script/scr_data.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -223,5 +231,117 @@ TEST_F(ActorTurretTest, FreeingTheGunUnseatsTheGunner)
     EXPECT_EQ(actor_->pTurret, nullptr);
     EXPECT_EQ(actor_->ent->tagInfo, nullptr);
     EXPECT_TRUE(G_CanSpawnTurret());
+}
+// The gunner placed behind the gun by its turret animations: rows 30 and 50 below tag_weapon, three
+// columns each, every leaf standing 35 behind the tag.
+class ActorTurretPlaceTest : public ActorTurretTest
+{
+  protected:
+    void SetUp() override
+    {
+        ActorTurretTest::SetUp();
+        mg42_.fAnimHorRotateInc = 10.0f;
+        anims_ = XAnimCreateAnims("gunner", 9, Alloc);
+        XAnimBlend(anims_, 0, "gunner_base", 1, 2, 0);
+        XAnimBlend(anims_, 1, "gunner_high", 3, 3, 0);
+        XAnimBlend(anims_, 2, "gunner_low", 6, 3, 0);
+        for (int leaf = 0; leaf < 6; ++leaf)
+        {
+            trans_[leaf].u.frame0[0] = -35.0f;
+            trans_[leaf].u.frame0[2] = leaf < 3 ? -30.0f : -50.0f;
+            delta_[leaf].trans = &trans_[leaf];
+            parts_[leaf].name = "gunner_leaf";
+            parts_[leaf].numframes = 1;
+            parts_[leaf].framerate = 30.0f;
+            parts_[leaf].frequency = 1.0f;
+            parts_[leaf].bDelta = true;
+            parts_[leaf].deltaPart = &delta_[leaf];
+            anims_->entries[3 + leaf].parts = &parts_[leaf];
+        }
+        level.actors = g_actors;
+        g_scr_data.actorXAnimTrees[0] = XAnimCreateTree(anims_, Alloc);
+        actor_->ent->s.eType = ET_ACTOR;
+        G_SetModel(actor_->ent, "turret_bare");
+        G_DObjUpdate(actor_->ent);
+        actor_->turretAnim = 0;
+        actor_->turretAnimSet = 1;
+    }
+
+    void TearDown() override
+    {
+        Com_SafeServerDObjFree(actor_->ent->s.number);
+        XAnimClearTree(g_scr_data.actorXAnimTrees[0]);
+        g_scr_data.actorXAnimTrees[0] = nullptr;
+        level.loading = LOADING_DONE;
+        ActorTurretTest::TearDown();
+        for (void* p : blocks_)
+            std::free(p);
+        blocks_.clear();
+    }
+
+    void Frame()
+    {
+        NextFrame();
+        ASSERT_EQ(Actor_Turret_Think(actor_), ACTOR_THINK_DONE);
+    }
+
+    static void* Alloc(int size)
+    {
+        blocks_.push_back(std::calloc(1, size));
+        return blocks_.back();
+    }
+
+    XAnim_s* anims_ = nullptr;
+    XAnimPartTrans trans_[6]{};
+    XAnimDeltaPart delta_[6]{};
+    XAnimParts parts_[6]{};
+    static inline std::vector<void*> blocks_;
+};
+
+// The first placement marks the gunner settled and measures how far it stands from its place behind the
+// gun; it then slides in 3 units a frame; while it slides the gun rests at its drop pitch.
+TEST_F(ActorTurretPlaceTest, TheGunnerSlidesIntoPlaceBehindTheGun)
+{
+    TurretInfo* info = turret_->pTurretInfo;
+    Place(actor_->ent, -40, 10, 0);
+    Mount();
+    Frame();
+    EXPECT_TRUE(info->flags & TURRET_FLAG_USER_SETTLED);
+    // The place is 35 behind tag_weapon (5 in front of the origin): (-30, 0).
+    const float first =
+        std::sqrt(info->originError[0] * info->originError[0] + info->originError[1] * info->originError[1]);
+    EXPECT_NEAR(first, std::sqrt(200.0f) - 3.0f, 0.01f);
+    EXPECT_FALSE(info->flags & TURRET_FLAG_PITCH_CAP); // between the rows
+    int frames = 1;
+    while (info->originError[0] != 0.0f || info->originError[1] != 0.0f)
+    {
+        ASSERT_LT(frames, 10);
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 5);
+    EXPECT_NEAR(actor_->ent->r.currentOrigin[0], -30.0f, 0.01f);
+    EXPECT_NEAR(actor_->ent->r.currentOrigin[1], 0.0f, 0.01f);
+    EXPECT_STREQ(actor_->pszDebugInfo, "auto_turret_idle");
+}
+
+// While the level loads the gunner is placed where it stands with no slide; a height below every row
+// caps the gun's pitch to what the animations can follow.
+TEST_F(ActorTurretPlaceTest, BelowEveryRowTheGunsPitchIsCapped)
+{
+    TurretInfo* info = turret_->pTurretInfo;
+    level.loading = LOADING_LEVEL;
+    Place(actor_->ent, -30, 0, -20);
+    Mount();
+    Frame();
+    EXPECT_FLOAT_EQ(info->originError[0], 0.0f);
+    EXPECT_FLOAT_EQ(actor_->ent->r.currentOrigin[2], -20.0f);
+    EXPECT_FALSE(info->flags & TURRET_FLAG_PITCH_CAP); // not yet settled when the cap was judged
+    Frame();
+    EXPECT_TRUE(info->flags & TURRET_FLAG_PITCH_CAP);
+    EXPECT_FALSE(info->flags & TURRET_FLAG_PITCH_CAP_MIN);
+    // tag_weapon level with tag_aim, 5 in front; the lowest row 30 short of the wanted height over 5.
+    EXPECT_NEAR(info->pitchCap, -std::atan2(10.0f, 5.0f) * 57.29578f, 0.01f);
+    EXPECT_STREQ(actor_->pszDebugInfo, "auto_turret EXCEEDED ANIM PITCH");
 }
 } // namespace
