@@ -374,4 +374,30 @@ TEST_F(TurretTest, TheGunAvoidsItsOwnTeamsPlayersNearTheLineOfFire)
     cl_maxLocalClients = savedClients;
     player->sentient = nullptr;
 }
+// An AI or unmanned gun's shot at a held target notes whether the target lay outside the forward cone
+// (the gunner's think then leaves); without a held target the note is left alone.
+TEST_F(TurretTest, AnAiShotNotesATargetBehindTheCone)
+{
+    gentity_s* turret = MakeTurret(0, 0, 0);
+    TurretInfo* info = turret->pTurretInfo;
+    struct Case
+    {
+        float x, y;
+        bool behind;
+    };
+    for (const Case c : {Case{500, 0, false}, Case{0, 500, true}, Case{-500, 0, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+        info->flags |= TURRET_FLAG_TARGET_VALID;
+        info->targetPos[0] = c.x;
+        info->targetPos[1] = c.y;
+        info->targetPos[2] = 40.0f;
+        turret_shoot(turret);
+        EXPECT_EQ((info->flags & TURRET_FLAG_TARGET_BEHIND) != 0, c.behind);
+    }
+    info->flags &= ~TURRET_FLAG_TARGET_VALID;
+    info->targetPos[0] = 500.0f;
+    turret_shoot(turret);
+    EXPECT_TRUE(info->flags & TURRET_FLAG_TARGET_BEHIND);
+}
 } // namespace
