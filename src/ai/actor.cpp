@@ -2,6 +2,7 @@
 // map, the finish of their spawn once every entity exists, their release, the choice of an expendable actor
 // when a spawn is forced into a full pool, and the per-sentient knowledge every actor keeps.
 #include "ai/actor.h"
+#include "ai/actor_turret.h"
 
 #include "ai/actor_goal.h"
 #include "ai/actor_local.h"

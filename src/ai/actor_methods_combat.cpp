@@ -44,7 +44,7 @@
 #include "ai/actor_accuracy.h"
 #include "ai/grenade_placeholder.h"
 #include "ai/actor_accuracy.h"
-#include "ai/turret_placeholder.h"
+#include "ai/ai_turret.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_cmds_services.h"

@@ -3,6 +3,8 @@
 
 #include "game/g_local.h"
 
+struct weaponParms;
+
 constexpr int MAX_TURRETS = 32;
 
 enum turretState_t
@@ -106,12 +108,87 @@ bool turret_canuse_auto(gentity_s* turret, actor_s* actor);
 bool turret_canuse_manual(gentity_s* turret, actor_s* actor);
 // Whether the turret the actor uses now is nearer than the given one.
 bool Actor_IsTurretCloserThenCurrent(actor_s* actor, gentity_s* turret);
-struct sentient_s;
-// Whether the turret can aim at the point; writes its muzzle and the local aim angles.
+
+// ---- aiming, targeting and firing ------------------------------------------------------------------------
+// x - 360 floor(x / 360 + 0.5): the turret's angle differences lie in -180..180.
+float turret_AngleNormalize180(float angle);
+// Whether the point lies within the arcs from the muzzle; the muzzle and the point's local pitch and yaw.
 bool turret_CanTargetPoint(gentity_s* turret, const float* point, float* muzzle, float* localAngles);
-// Whether the turret can aim at the sentient; writes the point aimed at, the muzzle and the local angles.
-bool turret_CanTargetSentient(gentity_s* turret, sentient_s* sentient, float* target, float* muzzle,
+// Whether the sentient may be aimed at; the chosen point (eye, feet or level with the muzzle), the
+// muzzle and the point's local angles.
+bool turret_CanTargetSentient(gentity_s* turret, sentient_s* sentient, float* targetPosition, float* muzzle,
                               float* localAngles);
-struct actor_s;
-// The actor leaves the turret it uses.
-void Actor_StopUseTurret(actor_s* self);
+// Non-zero when the line is blocked for a turret, by the world or by effects that block sight.
+int turret_SightTrace(const float* start, const float* end, int passEnt1, int passEnt2);
+// Whether a player of the turret's team stands too near the line from the muzzle to the target.
+bool turret_isTargetTooCloseToPlayer(const float* muzzle, const gentity_s* turret, const gentity_s* target);
+bool turret_isTargetVisible(gentity_s* turret, gentity_s* target, float* distSqr);
+void turret_SetTargetEnt(gentity_s* turret, gentity_s* ent);
+void turret_ClearTargetEnt(gentity_s* turret);
+// Aim and turn the gun this frame.
+bool turret_aimat_Ent(gentity_s* turret, gentity_s* ent, int bShoot);
+bool turret_aimat_Sentient(gentity_s* turret, sentient_s* sentient, int bShoot, int missTime);
+// Aim without turning: the firing states and the desired local angles.
+bool turret_aimat_vector(gentity_s* turret, const float* point, int bShoot, float* desiredAngles);
+bool turret_aimat_Sentient_Internal(gentity_s* turret, sentient_s* sentient, int bShoot, int missTime,
+                                    float* desiredAngles);
+void turret_aimat_vector_internal(gentity_s* turret, const float* point, int bShoot,
+                                  const float* desiredAngles);
+// ms of convergence left on the axis (0 pitch, 1 yaw); negative once over.
+int Turret_GetRemainingConvergenceTime(const TurretInfo* info, int axis);
+void turret_CalculateConvergenceAngularVelocity(const gentity_s* turret, const float* desiredAngles,
+                                                float* speeds);
+// Turns the gun towards the desired pitch and yaw; true when it got there on both axes this call.
+bool turret_UpdateTargetAngles(gentity_s* turret, const float* desiredAngles, int bManned);
+// A player's per-frame aim, body and trigger step.
+void turret_track(gentity_s* turret, gentity_s* player);
+void turret_shoot_internal(gentity_s* turret, gentity_s* user);
+void Fire_Lead(gentity_s* turret, gentity_s* activator, int bUseAccuracy);
+void Turret_FillWeaponParms(gentity_s* turret, gentity_s* activator, weaponParms* wp);
+bool MayHitTarget(const weaponParms* wp, const gentity_s* target, const float* forward);
+bool turret_is_overheating(const gentity_s* turret);
+void turret_UpdateSound(gentity_s* turret);
+
+// ---- think and target choice -----------------------------------------------------------------------------
+void turret_think_init(gentity_s* turret);
+void turret_think(gentity_s* turret);
+void turret_think_auto_nonai(gentity_s* turret);
+sentient_s* turret_findBestTarget(gentity_s* turret);
+// False when the AI user should leave the gun.
+bool turret_think_auto(gentity_s* turret, actor_s* actor);
+bool turret_think_manual(gentity_s* turret, actor_s* actor);
+
+// ---- the player on a turret
+// --------------------------------------------------------------------------------
+bool turret_behind(gentity_s* turret, gentity_s* player);
+void turret_find_max_angles(gentity_s* player, gentity_s* turret);
+void turret_clientaim(gentity_s* turret, gentity_s* player);
+void G_PlayerTurretPositionAndBlend(gentity_s* player, gentity_s* turret);
+// Takes the player off; a deployed turret is freed too when freeDeployed (not while it is being freed).
+void Turret_ClientStopUsing(gentity_s* turret, bool freeDeployed);
+
+// One frame's choice in the grid of turret animations: the base's children are height rows (searched from
+// the last), each row's children yaw columns.
+struct TurretAnimBlend
+{
+    unsigned int base;
+    unsigned int row, leaf1, leaf2;
+    unsigned int k;
+    float f, z;
+    unsigned int prevRow, prevK;
+    float prevF, prevZ;
+    bool edge;       // the wanted height lies outside the rows: the row found gets weight 1
+    bool first;      // it lies below the last row (the search stopped at once)
+    float rowWeight; // between rows: the found row's share
+};
+struct XAnim_s;
+struct DObjAnimMat;
+// Finds the rows and columns for the gun yaw and the wanted height; a base or row without children is
+// an error in the given format (one %s: the animation's name).
+bool Turret_FindAnimBlend(const XAnim_s* anims, unsigned int base, float gunYaw, float yawInc, float wanted,
+                          const char* noChildrenFormat, TurretAnimBlend* out);
+// Gives the blend's animations their goal weights through setWeight.
+void Turret_ApplyAnimBlend(const XAnim_s* anims, const TurretAnimBlend& blend,
+                           void (*setWeight)(void* ctx, unsigned int anim, float weight), void* ctx);
+// The signed yaw of the first row of the tag's rotation.
+float Turret_TagYaw(const DObjAnimMat* tag);

@@ -9,8 +9,3 @@
 #include "core/q_angles.h"
 #include "game/g_local.h"
 
-bool Actor_IsUsingTurret(actor_s* self)
-{
-    return false;
-}
-

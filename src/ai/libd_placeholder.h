@@ -1,8 +1,9 @@
-// What the AI stand-ins of the turret and entity script methods were asked, as counts.
+// What the AI stand-ins of the entity script methods were asked, as counts.
 #pragma once
 
 struct LibdAiPlaceholder
 {
-    int shots;
+    int disconnects;
+    int connects;
 };
 extern LibdAiPlaceholder g_libdAi;

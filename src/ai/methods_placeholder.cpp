@@ -38,7 +38,3 @@ namespace
 {
 } // namespace
 
-bool Actor_UseTurret(actor_s* self, gentity_s* turret)
-{
-    return false;
-}

@@ -9,13 +9,3 @@
 
 #include <cstring>
 
-void G_ClientStopUsingTurret(gentity_s* turret)
-{
-    gentity_s* player = turret->r.ownerNum.ent();
-    if (!player || !player->client)
-        return;
-    playerState_s* ps = &player->client->ps;
-    ps->eFlags &= ~0x300;
-    ps->viewlocked = PLAYERVIEWLOCK_NONE;
-    ps->viewlocked_entNum = ENTITYNUM_NONE;
-}

@@ -9,4 +9,3 @@
 #include "ai/actor_local.h"
 #include "core/call_trace.h"
 
-void turret_think_client(gentity_s* turret) {}

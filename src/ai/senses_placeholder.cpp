@@ -34,8 +34,3 @@ constexpr int MAX_DEFERRED_NODES = 256;
 
 } // namespace
 
-bool turret_CanTargetPoint(gentity_s* turret, const float* point, float* muzzle, float* localAngles)
-{
-    return false;
-}
-

@@ -3,6 +3,7 @@
 #include "ai/ai_turret.h"
 
 #include "ai/actor_local.h"
+#include "ai/actor_turret.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_level.h"
 #include "ai/ai_sentient.h"
@@ -10,7 +11,6 @@
 #include "ai/events_placeholder.h"
 #include "ai/grenade_placeholder.h"
 #include "ai/sentient_local.h"
-#include "ai/turret_placeholder.h"
 #include "anim/dobj.h"
 #include "bgame/bg_weapons_def.h"
 #include "collision/sv_world.h"
@@ -256,7 +256,7 @@ void G_FreeTurret(gentity_s* ent)
 {
     gentity_s* user = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : &g_entities[ENTITYNUM_NONE];
     if (user->client)
-        G_ClientStopUsingTurret(ent);
+        Turret_ClientStopUsing(ent, false); // the entity is being freed already
     else if (user->actor)
         Actor_StopUseTurret(user->actor);
     G_DeactivateTurret(ent);
@@ -407,10 +407,10 @@ bool turret_canuse_auto(gentity_s* turret, actor_s* actor)
         return true;
     if (known.VisCache.bVisible)
     {
-        float targetPos[3];
-        float muzzlePos[3];
-        float localAngles[3];
-        if (turret_CanTargetSentient(turret, enemy, targetPos, muzzlePos, localAngles))
+        float point[3];
+        float muzzle[3];
+        float local[2];
+        if (turret_CanTargetSentient(turret, enemy, point, muzzle, local))
             return true;
     }
     else

@@ -9,7 +9,7 @@
 #include "ai/ai_badplace.h"
 #include "ai/ai_sentient.h"
 #include "ai/ai_turret.h"
-#include "ai/turret_placeholder.h"
+#include "ai/actor_turret.h"
 #include "game/g_configstring_index.h"
 #include "game/g_link.h"
 #include "game/g_missile_steer.h"

@@ -28,6 +28,7 @@
 #include "ai/sentient_local.h"
 
 #include "ai/ai_level.h"
+#include "ai/ai_turret.h"
 #include "anim/xanim.h"
 #include "bgame/bg_animation.h"
 #include "bgame/bg_local.h"
@@ -269,8 +270,10 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_CLIENT_NOT_PLAYING */ {.die = player_die},
     /* EH_CLIENT_DEAD */ {.touch = Client_Touch, .controller = G_PlayerController},
     /* EH_HEAD_HIT */ {.pain = HeadHitEnt_Pain, .die = HeadHitEnt_Die},
-    /* EH_TURRET_INIT */ {.entinfo = misc_EntInfo},
-    /* EH_TURRET */ {.entinfo = misc_EntInfo},
+    /* EH_TURRET_INIT */
+    {.think = turret_think_init, .use = turret_use, .entinfo = misc_EntInfo, .controller = turret_controller},
+    /* EH_TURRET */
+    {.think = turret_think, .use = turret_use, .entinfo = misc_EntInfo, .controller = turret_controller},
     /* EH_DROPPED_ITEM */ {.think = DroppedItemClearOwner, .touch = Touch_Item_Auto, .entinfo = EntInfo_Item},
     /* EH_ITEM_SPAWNING */ {.think = FinishSpawningItem, .touch = Touch_Item_Auto, .entinfo = EntInfo_Item},
     /* EH_ITEM */ {.touch = Touch_Item_Auto, .entinfo = EntInfo_Item},

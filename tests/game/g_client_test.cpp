@@ -2,6 +2,8 @@
 // against a level set up by hand, with the server's client slot holding the user info.
 #include "g_script_fixture.h"
 
+#include "ai/ai_turret.h"
+
 #include "bgame/bg_animation.h"
 #include "bgame/bg_dvars.h"
 #include "core/dvar.h"
@@ -10,12 +12,12 @@
 #include "bgame/bg_animation.h"
 #include "bgame/bgame.h"
 
+#include "ai/sentient_local.h"
 #include "game/g_client.h"
 #include "game/g_dvars.h"
 #include "game/g_link.h"
 #include "game/g_server.h"
 #include "game/g_spawn_funcs.h"
-#include "ai/sentient_local.h"
 #include "game_script/scr_data.h"
 #include "server/sv_local.h"
 
@@ -389,6 +391,9 @@ TEST_F(GClientTest, APlayerSpawnedOnATurretOrLinkedEndsOffItAndUnlinked)
 {
     Connect();
     gentity_s* turret = Spawn("misc_turret");
+    TurretInfo info{};
+    info.prevStance = -1;
+    turret->pTurretInfo = &info;
     gentity_s* carrier = Spawn("script_model");
     turret->r.ownerNum.setEnt(player_);
     client_.ps.otherFlags |= 0x4;
@@ -401,6 +406,7 @@ TEST_F(GClientTest, APlayerSpawnedOnATurretOrLinkedEndsOffItAndUnlinked)
     EXPECT_EQ(client_.ps.viewlocked_entNum, ENTITYNUM_NONE);
     EXPECT_EQ(player_->tagInfo, nullptr);
     EXPECT_EQ(carrier->tagChildren, nullptr);
+    turret->pTurretInfo = nullptr;
 }
 
 TEST_F(GClientTest, ATeleportedPlayerStandsOneUnitUpAndItsTeleportBitFlips)

@@ -3,8 +3,6 @@
 // and setting a weapon down on a ledge and taking it up again.
 #include "g_script_fixture.h"
 
-#include "ai/ai_badplace.h"
-
 #include "ai/sentient_local.h"
 #include "game/fire_placeholder.h"
 #include "game/g_antilag.h"
@@ -15,6 +13,7 @@
 #include "game/g_frame_services.h"
 #include "game/g_weapon.h"
 
+#include "ai/ai_level.h"
 #include "ai/ai_turret.h"
 #include "bgame/bg_bullet_random.h"
 #include "bgame/bg_dvars.h"
@@ -28,6 +27,8 @@
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
+#include "game_script/game_script.h"
+#include "game_script/scr_const.h"
 #include "platform/wii_aim.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"
@@ -125,16 +126,6 @@ class WeaponTest : public GameScriptTest
         Dvar_SetBool(sv_clientSideBullets, false);
         Dvar_SetFloat(wii_accuracyHelper_rifle, 1.0f);
         g_firePlaceholder = {};
-        Path_InitBadPlaces();
-    }
-
-    // The flamethrower's bad places still in their slots.
-    static int LimitedDepthArcs()
-    {
-        int count = 0;
-        for (const badplace_t& place : g_badplaces)
-            count += place.type == BADPLACE_LIMITED_DEPTH_ARC;
-        return count;
     }
 
     void TearDown() override
@@ -797,25 +788,23 @@ TEST_F(WeaponTest, AFiringPlayerLaysAnArcBadPlaceAtMostEvery125Ms)
     wp.weapDef = &defs_[W_FLAME];
     G_CalcMuzzlePoints(ent, &wp);
     Weapon_Flamethrower_Fire(ent, &wp);
-    ASSERT_EQ(LimitedDepthArcs(), 1);
-    const badplace_t& place = g_badplaces[0];
-    const badplace_arc_t& arc = place.parms.arc;
+    ASSERT_EQ(g_firePlaceholder.arcCount, 1);
+    const badplace_arc_t& arc = g_firePlaceholder.arc;
     EXPECT_FLOAT_EQ(arc.origin[0], 12.0f);
     EXPECT_FLOAT_EQ(arc.radius, 480.0f);
     EXPECT_FLOAT_EQ(arc.halfheight, 15.0f);
     EXPECT_FLOAT_EQ(arc.angle0, 10.0f);
     EXPECT_FLOAT_EQ(arc.angle1, 50.0f);
-    EXPECT_EQ(place.endtime, level.time + 250);
-    EXPECT_EQ(place.teamflags, 14);
-    EXPECT_EQ(place.name, 0);
+    EXPECT_EQ(g_firePlaceholder.arcDuration, 250);
+    EXPECT_EQ(g_firePlaceholder.arcTeamFlags, 14);
     EXPECT_TRUE(BG_HasWeaponBeenUsed(0, W_FLAME));
 
     level.time += 100;
     Weapon_Flamethrower_Fire(ent, &wp);
-    EXPECT_EQ(LimitedDepthArcs(), 1);
+    EXPECT_EQ(g_firePlaceholder.arcCount, 1);
     level.time += 30;
     Weapon_Flamethrower_Fire(ent, &wp);
-    EXPECT_EQ(LimitedDepthArcs(), 2);
+    EXPECT_EQ(g_firePlaceholder.arcCount, 2);
 
     // Aiming steeply down (pitch 50, also as 410) lays none and keeps the timer.
     const int last = client_.lastBadArcCreateTime;
@@ -825,12 +814,12 @@ TEST_F(WeaponTest, AFiringPlayerLaysAnArcBadPlaceAtMostEvery125Ms)
         ent->s.lerp.apos.trBase[0] = pitch;
         Weapon_Flamethrower_Fire(ent, &wp);
     }
-    EXPECT_EQ(LimitedDepthArcs(), 2);
+    EXPECT_EQ(g_firePlaceholder.arcCount, 2);
     EXPECT_EQ(client_.lastBadArcCreateTime, last);
     level.time += 200;
     ent->s.lerp.apos.trBase[0] = 350.0f; // -10: level enough
     Weapon_Flamethrower_Fire(ent, &wp);
-    EXPECT_EQ(LimitedDepthArcs(), 3);
+    EXPECT_EQ(g_firePlaceholder.arcCount, 3);
 }
 
 TEST_F(WeaponTest, ASoldiersFlamethrowerFiresWithoutABadPlace)
@@ -844,7 +833,7 @@ TEST_F(WeaponTest, ASoldiersFlamethrowerFiresWithoutABadPlace)
     Weapon_Flamethrower_Fire(soldier, &wp);
     EXPECT_TRUE(g_firePlaceholder.flame.bIsFiring);
     EXPECT_EQ(g_firePlaceholder.flameEnt, soldier->s.number);
-    EXPECT_EQ(LimitedDepthArcs(), 0);
+    EXPECT_EQ(g_firePlaceholder.arcCount, 0);
     Weapon_Flamethrower_Update(soldier, &wp); // the shot left it flagged as firing
     EXPECT_TRUE(g_firePlaceholder.flame.bIsFiring);
 }
@@ -862,6 +851,20 @@ class DeployTest : public WeaponTest
         mg.standMountedWeapdef = "mg_stand";
         mg.crouchMountedWeapdef = "mg_crouch";
         mg.proneMountedWeapdef = "mg_prone";
+        // The three mounted guns, turret weapons after the fixture's own.
+        for (int i = 0; i < 3; ++i)
+        {
+            mounted_[i] = {};
+            mounted_[i].szInternalName = kMounted[i];
+            mounted_[i].weapClass = WEAPCLASS_TURRET;
+            mounted_[i].stance = static_cast<weapStance_t>(i);
+            savedMounted_[i] = bg_weaponDefs[W_WEAPON_COUNT + i];
+            bg_weaponDefs[W_WEAPON_COUNT + i] = &mounted_[i];
+        }
+        bg_lastParsedWeaponIndex = W_WEAPON_COUNT + 2;
+        level.initializing = 1;
+        GScr_LoadConsts(); // the deployed turret's class name
+        G_InitTurrets();
         ent_ = Player(W_MG);
         // Facing the ledge box (x -300..-270, top 30) from x = -240.
         client_.ps.origin[0] = -240.0f;
@@ -874,25 +877,47 @@ class DeployTest : public WeaponTest
     {
         for (int i = 0; i < level.num_entities; ++i)
             if (g_entities[i].r.inuse && g_entities[i].pTurretInfo)
-                FreeTurret(&g_entities[i]);
+                G_FreeEntity(&g_entities[i]);
+        for (int i = 0; i < 3; ++i)
+            bg_weaponDefs[W_WEAPON_COUNT + i] = savedMounted_[i];
         WeaponTest::TearDown();
     }
 
-    // A turret record is held until its turret lets it go, so no test leaves the few there are taken.
-    static void FreeTurret(gentity_s* turret)
+    // The deployed turret the player holds; null when he holds none.
+    gentity_s* Held() const
     {
-        turret->pTurretInfo->inuse = false;
-        G_FreeEntity(turret);
+        const int num = client_.ps.viewlocked_entNum;
+        if (num < 0 || num >= ENTITYNUM_NONE || !g_entities[num].r.inuse || !g_entities[num].pTurretInfo)
+            return nullptr;
+        return &g_entities[num];
     }
 
+    // How many entities are deployed turrets.
+    static int DeployedCount()
+    {
+        int count = 0;
+        for (int i = 0; i < level.num_entities; ++i)
+            if (g_entities[i].r.inuse && g_entities[i].pTurretInfo &&
+                g_entities[i].classname == scr_const.deployed_turret)
+                ++count;
+        return count;
+    }
+
+    static constexpr const char* kMounted[3] = {"mg_stand", "mg_crouch", "mg_prone"};
+    WeaponDef mounted_[3]{};
+    WeaponDef* savedMounted_[3]{};
     gentity_s* ent_ = nullptr;
 };
 
 TEST_F(DeployTest, TheGunStandsBeyondTheLedgeEdgeAndMountsThePlayer)
 {
     DeployWeapon(ent_, level.time, 20.0f);
-    ASSERT_EQ(g_firePlaceholder.turretCount, 1);
-    gentity_s* turret = g_firePlaceholder.turret;
+    ASSERT_EQ(DeployedCount(), 1);
+    gentity_s* turret = Held();
+    ASSERT_NE(turret, nullptr);
+    EXPECT_EQ(turret->r.ownerNum.ent(), ent_);
+    EXPECT_EQ(turret->active, 1);
+    EXPECT_EQ(turret->s.eType, ET_MG42);
     // Edge at x = -270 (less the 0.1 box), +2 for the narrow surface hit, +6 always.
     // The traces stop a collision epsilon short.
     EXPECT_NEAR(turret->r.currentOrigin[0], -269.9f - 8.0f, 0.2f);
@@ -904,6 +929,9 @@ TEST_F(DeployTest, TheGunStandsBeyondTheLedgeEdgeAndMountsThePlayer)
     BreakDownWeapon(ent_, level.time);
     EXPECT_EQ(client_.ps.eFlags & EF_TURRET_ACTIVE, 0);
     EXPECT_EQ(client_.ps.viewlocked_entNum, ENTITYNUM_NONE);
+    // Leaving a deployed gun takes it away.
+    EXPECT_EQ(DeployedCount(), 0);
+    EXPECT_TRUE(G_CanSpawnTurret());
 }
 
 TEST_F(DeployTest, TheLedgeHeightPicksTheStance)
@@ -920,9 +948,16 @@ TEST_F(DeployTest, TheLedgeHeightPicksTheStance)
         client_.ps.eFlags = 0;
         ent_->s.lerp.pos.trBase[2] = c.feet;
         DeployWeapon(ent_, level.time, 20.0f);
-        ASSERT_EQ(client_.ps.eFlags & EF_TURRET_ACTIVE, EF_TURRET_ACTIVE);
-        EXPECT_STREQ(g_firePlaceholder.turretWeapon, c.weapdef);
-        FreeTurret(g_firePlaceholder.turret);
+        gentity_s* turret = Held();
+        ASSERT_NE(turret, nullptr);
+        EXPECT_STREQ(BG_GetWeaponDef(turret->s.weapon)->szInternalName, c.weapdef);
+        // The gun's stance picks the player's turret bits.
+        const int stance = turret->pTurretInfo->stance;
+        EXPECT_EQ(client_.ps.eFlags & EF_TURRET_ACTIVE, stance == WEAPSTANCE_PRONE  ? EF_TURRET_PRONE
+                                                        : stance == WEAPSTANCE_DUCK ? EF_TURRET_DUCK
+                                                                                    : EF_TURRET_ACTIVE);
+        BreakDownWeapon(ent_, level.time);
+        ASSERT_EQ(DeployedCount(), 0);
     }
 }
 
@@ -933,9 +968,9 @@ TEST_F(DeployTest, WithNoEdgeAndNoSurfaceTheGunStandsTenUnitsPastTheLedgePoint)
     client_.ps.mountPos[2] = 50.0f;
     client_.ps.mountDir = 0.0f;
     DeployWeapon(ent_, level.time, 20.0f);
-    ASSERT_EQ(g_firePlaceholder.turretCount, 1);
-    EXPECT_NEAR(g_firePlaceholder.turret->r.currentOrigin[0], 310.0f, 0.01f);
-    EXPECT_NEAR(g_firePlaceholder.turret->r.currentOrigin[2], 50.0f, 0.01f);
+    ASSERT_EQ(DeployedCount(), 1);
+    EXPECT_NEAR(Held()->r.currentOrigin[0], 310.0f, 0.01f);
+    EXPECT_NEAR(Held()->r.currentOrigin[2], 50.0f, 0.01f);
 }
 
 TEST_F(DeployTest, NoGunForAPlayerWhoCannotSetOneDown)
@@ -961,19 +996,22 @@ TEST_F(DeployTest, NoGunForAPlayerWhoCannotSetOneDown)
         refuse(&client_, &defs_[W_MG]);
         DeployWeapon(ent_, level.time, 20.0f);
     }
-    EXPECT_EQ(g_firePlaceholder.turretCount, 0);
+    EXPECT_EQ(DeployedCount(), 0);
 }
 
 TEST_F(DeployTest, BreakingDownInLastStandOrOffATurretDoesNothing)
 {
     DeployWeapon(ent_, level.time, 20.0f);
-    ASSERT_EQ(g_firePlaceholder.turretCount, 1);
+    ASSERT_EQ(DeployedCount(), 1);
+    const int onGun = client_.ps.eFlags & EF_TURRET_ACTIVE; // the crouched gun's bit
+    ASSERT_NE(onGun, 0);
     client_.lastStand = 1;
     BreakDownWeapon(ent_, level.time);
-    EXPECT_EQ(client_.ps.eFlags & EF_TURRET_ACTIVE, EF_TURRET_ACTIVE);
+    EXPECT_EQ(client_.ps.eFlags & EF_TURRET_ACTIVE, onGun);
     client_.lastStand = 0;
     client_.ps.viewlocked_entNum = 0; // the player himself: not a turret
     BreakDownWeapon(ent_, level.time);
-    EXPECT_EQ(client_.ps.eFlags & EF_TURRET_ACTIVE, EF_TURRET_ACTIVE);
+    EXPECT_EQ(client_.ps.eFlags & EF_TURRET_ACTIVE, onGun);
+    EXPECT_EQ(DeployedCount(), 1);
 }
 } // namespace

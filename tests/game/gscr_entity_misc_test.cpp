@@ -2,8 +2,10 @@
 // player- and AI-only methods, and leaving a turret.
 #include "gscr_entity_test_fixture.h"
 
-#include "core/com_config.h"
+#include "ai/ai_turret.h"
+
 #include "ai/actor_local.h"
+#include "core/com_config.h"
 #include "game/g_configstring_index.h"
 #include "game/g_hitloc.h"
 #include "game_script/scr_const.h"
@@ -324,6 +326,9 @@ TEST_F(GScrEntityMiscTest, StopUsingTurretLeavesOnlyAMountedTurret)
     Load({"self stopusingturret();"});
     gentity_s* player = &g_entities[0];
     gentity_s* turret = Spawn("misc_turret");
+    TurretInfo info{};
+    info.prevStance = -1;
+    turret->pTurretInfo = &info;
     gentity_s* other = Spawn("script_model");
     turret->s.eType = ET_MG42;
     turret->r.ownerNum.setEnt(player);
@@ -340,6 +345,7 @@ TEST_F(GScrEntityMiscTest, StopUsingTurretLeavesOnlyAMountedTurret)
         SCOPED_TRACE(c.eFlags);
         client_.ps.eFlags = c.eFlags;
         client_.ps.viewlocked_entNum = c.locked->s.number;
+        turret->r.ownerNum.setEnt(player); // leaving takes the player off as the turret's owner
         Run(0, player);
         EXPECT_EQ(client_.ps.viewlocked_entNum == ENTITYNUM_NONE, c.leaves);
     }
@@ -347,5 +353,6 @@ TEST_F(GScrEntityMiscTest, StopUsingTurretLeavesOnlyAMountedTurret)
     client_.ps.viewlocked_entNum = ENTITYNUM_NONE;
     Run(0, player);
     EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{});
+    turret->pTurretInfo = nullptr;
 }
 } // namespace

@@ -139,9 +139,12 @@ TEST_F(GScrTurretTest, QueriesReportOwnerTargetAndFiring)
 
 TEST_F(GScrTurretTest, ShootingOnceAndStoppingTheFiringFlag)
 {
+    // A gun whose fire is disabled takes the call and does not shoot: its loop sound is not started.
     turret_->s.lerp.eFlags = 0x40 | 0x20;
+    info_.flags = TURRET_FLAG_NO_FIRE;
     RunCase(Load({"mg shootturret(); mg stopshootturret();"})[0]);
-    EXPECT_EQ(g_libdAi.shots, 1);
+    EXPECT_TRUE(RuntimeErrors().empty());
+    EXPECT_EQ(info_.fireSndDelay, 0);
     EXPECT_EQ(turret_->s.lerp.eFlags, 0x20);
 }
 
@@ -180,7 +183,7 @@ TEST_F(GScrTurretTest, WrongCallsRaiseTheirErrors)
         EXPECT_EQ(errors[0], c.error);
         EXPECT_EQ(info_.flags, 0);
         EXPECT_EQ(info_.convergenceTime[1], 0);
-        EXPECT_EQ(g_libdAi.shots, 0);
+        EXPECT_EQ(info_.fireSndDelay, 0);
     }
     // Accuracy is not checked against the turret record at all.
     RunCase(handles.back());
