@@ -395,8 +395,8 @@ const BuiltinFunctionDef functions[] = {
 
     {"resettimeout", GScr_ResetTimeout, 0},
 
-    {"setturretnode", nullptr, 0},
-    {"unsetturretnode", nullptr, 0},
+    {"setturretnode", Scr_SetTurretNode, 0},
+    {"unsetturretnode", Scr_UnsetTurretNode, 0},
     {"setnodepriority", Scr_SetNodePriority, 0},
     {"isnodeoccupied", Scr_IsNodeOccupied, 0},
     {"findpath", Scr_FindPath, 0},

@@ -164,3 +164,41 @@ void Scr_FindPath()
     Path_Begin(debugPath);
     Scr_AddBool(Path_FindPath(debugPath, TEAM_FREE, start, goal, 1) != 0, G_SCRIPT);
 }
+
+void Scr_SetTurretNode()
+{
+    if (Scr_GetNumParam(G_SCRIPT) != 2)
+    {
+        Scr_Error(G_SCRIPT, "Wrong number of arguments to setturretnode", false);
+        return;
+    }
+    pathnode_t* node = Scr_GetPathnode(0, G_SCRIPT);
+    if (node->constant.type != NODE_TURRET)
+    {
+        Scr_Error(G_SCRIPT, "Can only set arc angle for node_turret", false);
+        return;
+    }
+    gentity_s* turret = Scr_GetEntity(1);
+    if (!turret->pTurretInfo)
+    {
+        Scr_Error(G_SCRIPT, "Entity is not a turret", false);
+        return;
+    }
+    node->dynamic.turretEntNumber = static_cast<int16_t>(turret->s.number);
+}
+
+void Scr_UnsetTurretNode()
+{
+    if (Scr_GetNumParam(G_SCRIPT) != 1)
+    {
+        Scr_Error(G_SCRIPT, " USAGE : Must have a node_turret as a parameter.", false);
+        return;
+    }
+    pathnode_t* node = Scr_GetPathnode(0, G_SCRIPT);
+    if (node->constant.type != NODE_TURRET)
+    {
+        Scr_Error(G_SCRIPT, "Can only do this call for node_turret", false);
+        return;
+    }
+    node->dynamic.turretEntNumber = -1;
+}

@@ -8,3 +8,6 @@ void Scr_GetAllNodes();
 void Scr_SetNodePriority();
 void Scr_IsNodeOccupied();
 void Scr_FindPath();
+// Ties a turret node to its turret and unties it.
+void Scr_SetTurretNode();
+void Scr_UnsetTurretNode();

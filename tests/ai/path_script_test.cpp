@@ -5,6 +5,8 @@
 #include "ai/ai_level.h"
 #include "ai/ai_path.h"
 #include "ai/ai_scr_fields.h"
+#include "ai/ai_turret.h"
+#include "ai/path_graph.h"
 #include "script/scr_stringlist.h"
 #include "tools/path_builder.h"
 
@@ -127,4 +129,51 @@ TEST_F(PathScriptTest, PriorityIsSetOnCoverNodesAndFindPathAnswersWithoutAPath)
     EXPECT_TRUE(RunBody(&g_entities[0], h[2]).empty()) << PrintHistory();
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"0"});
 }
+TEST_F(PathScriptTest, ATurretNodeCoversItsTurretsYawArcOrTheArcAhead)
+{
+    const std::vector<int> h = Load({
+        "setturretnode(getnode(\"far\", \"script_noteworthy\"), self);\n",
+        "unsetturretnode(getnode(\"far\", \"script_noteworthy\"));\n",
+        "setturretnode(getnode(\"far\", \"script_noteworthy\"));\n",
+        "setturretnode(getnode(\"door_node\", \"targetname\"), self);\n",
+        "setturretnode(getnode(\"far\", \"script_noteworthy\"), self);\n",
+        "unsetturretnode();\n",
+        "unsetturretnode(getnode(\"door_node\", \"targetname\"));\n",
+    });
+    gentity_s* gun = Spawn("misc_turret");
+    static TurretInfo info;
+    info = {};
+    info.inuse = true;
+    info.arcmin[1] = -30.0f;
+    info.arcmax[1] = 50.0f;
+    gun->pTurretInfo = &info;
+    gentity_s* plain = Spawn("script_origin");
+    pathnode_t* node = Path_ConvertIndexToNode(4);
+    node->constant.type = NODE_TURRET;
+    float lo, hi;
+    TurretNode_GetAngles(node, &lo, &hi);
+    EXPECT_EQ(lo, 315.0f);
+    EXPECT_EQ(hi, 45.0f);
+
+    EXPECT_TRUE(RunBody(gun, h[0]).empty()) << PrintHistory();
+    EXPECT_EQ(node->dynamic.turretEntNumber, gun->s.number);
+    TurretNode_GetAngles(node, &lo, &hi);
+    EXPECT_NEAR(lo, 330.0f, 0.01f); // brought into [0, 360) at the angles' 16-bit step
+    EXPECT_NEAR(hi, 50.0f, 0.01f);
+    EXPECT_TRUE(RunBody(&g_entities[0], h[1]).empty()) << PrintHistory();
+    EXPECT_EQ(node->dynamic.turretEntNumber, -1);
+
+    const std::vector<std::string> expected = {
+        "Wrong number of arguments to setturretnode", "Can only set arc angle for node_turret",
+        "Entity is not a turret", " USAGE : Must have a node_turret as a parameter.",
+        "Can only do this call for node_turret"};
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        ClearPrintHistory();
+        EXPECT_FALSE(RunBody(i == 2 ? plain : gun, h[i + 2]).empty()) << i;
+        EXPECT_NE(PrintHistory().find(expected[i]), std::string::npos) << i << ": " << PrintHistory();
+    }
+    gun->pTurretInfo = nullptr;
+}
+
 } // namespace

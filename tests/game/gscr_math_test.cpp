@@ -169,7 +169,7 @@ class GScrNotAvailableTest : public GameScriptTest
 
 TEST_F(GScrNotAvailableTest, ARowNotBuiltYetStopsItsThreadNamingTheBuiltin)
 {
-    RunLevel("main()\n{\n    setturretnode(\"n\", \"targetname\");\n    record(\"went on\");\n}\n", &g_entities[0]);
-    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{"builtin 'setturretnode' is not available"});
+    RunLevel("main()\n{\n    getvehiclenode(\"n\", \"targetname\");\n    record(\"went on\");\n}\n", &g_entities[0]);
+    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{"builtin 'getvehiclenode' is not available"});
 }
 } // namespace
