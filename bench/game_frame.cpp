@@ -27,6 +27,8 @@
 #include "script/scr_vm.h"
 #include "server/sv_local.h"
 
+#include "alloc_count.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -39,42 +41,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-// Every heap allocation of the program while counting is on: the C library's allocator is taken over here,
-// so that operator new and the C functions alike are counted.
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* p, size_t size);
-
-namespace
-{
-std::atomic<bool> g_counting;
-std::atomic<long long> g_allocations;
-
-void CountAllocation()
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C" void* malloc(size_t size)
-{
-    CountAllocation();
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(size_t count, size_t size)
-{
-    CountAllocation();
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* p, size_t size)
-{
-    CountAllocation();
-    return __libc_realloc(p, size);
-}
 
 namespace
 {

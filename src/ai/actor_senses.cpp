@@ -327,10 +327,16 @@ void Actor_UpdateSight(actor_s* self)
         const int age = std::max(t - InfoFor(self, e)->VisCache.iLastUpdateTime - 100, 0);
         entries[count++] = {e, static_cast<float>(age) / std::sqrt(distSq)};
     }
-    // Stable, so that equal priorities keep the sentients' order.
-    std::stable_sort(entries, entries + count,
-                     [](const SightSortEntry& a, const SightSortEntry& b)
-                     { return a.priority > b.priority; });
+    // An insertion sort: stable, so that equal priorities keep the sentients' order, and it needs no
+    // buffer from the heap inside the frame (there are at most 33 entries).
+    for (int i = 1; i < count; ++i)
+    {
+        const SightSortEntry moved = entries[i];
+        int j = i;
+        for (; j > 0 && entries[j - 1].priority < moved.priority; --j)
+            entries[j] = entries[j - 1];
+        entries[j] = moved;
+    }
     const int traces = self->iTraceCount;
     for (int i = 0; i < count; ++i)
     {
