@@ -61,15 +61,6 @@ float DistSq(const float* a, const float* b)
     return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
 }
 
-team_t EnemyTeam(team_t team)
-{
-    if (team == TEAM_AXIS)
-        return TEAM_ALLIES;
-    if (team == TEAM_ALLIES)
-        return TEAM_AXIS;
-    return TEAM_FREE;
-}
-
 // The velocity that covers d in flight time t under gravity g.
 void VelocityForTime(const float* d, float t, float g, float* vel)
 {
@@ -415,7 +406,7 @@ int Actor_Grenade_IsValidTrajectory(actor_s* self, const float* vFrom, const flo
         return d2 <= 16.0f || (d2 <= 900.0f && trace.normal.v[2] > 0.5f);
     }
     const gentity_s* hitEnt = &g_entities[hitNum];
-    return hitEnt->sentient && hitEnt->sentient->eTeam == EnemyTeam(self->sentient->eTeam);
+    return hitEnt->sentient && hitEnt->sentient->eTeam == Sentient_EnemyTeam(self->sentient->eTeam);
 }
 
 int Actor_GrenadeLauncher_CheckPos(actor_s* self, const float* vStandPos, const float* vOffset,
@@ -451,7 +442,7 @@ int Actor_Grenade_IsSafeTarget(actor_s* self, const float* vTargetPos, int weapo
 {
     const float r =
         GRENADE_SAFETY_FACTOR * static_cast<float>(BG_GetWeaponDef(weaponIndex)->iExplosionRadius);
-    const team_t enemy = EnemyTeam(self->sentient->eTeam);
+    const team_t enemy = Sentient_EnemyTeam(self->sentient->eTeam);
     for (sentient_s* s = Sentient_FirstSentient(-1); s; s = Sentient_NextSentient(s, -1))
     {
         if (s->eTeam == enemy)

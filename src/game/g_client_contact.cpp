@@ -26,19 +26,6 @@ constexpr int HEAD_HIT_CONTENTS = 0x2080;
 constexpr float HEAD_HIT_HALF_SIZE = 8.0f;
 constexpr int HEAD_HIT_HEALTH = 99999;
 
-team_t EnemyTeam(team_t team)
-{
-    switch (team)
-    {
-    case TEAM_AXIS:
-        return TEAM_ALLIES;
-    case TEAM_ALLIES:
-        return TEAM_AXIS;
-    default:
-        return TEAM_FREE;
-    }
-}
-
 void PassHitToOwner(gentity_s* self, gentity_s* attacker, int damage, const float* point, int mod,
                     const float* dir, hitLocation_t hitLoc)
 {
@@ -91,7 +78,7 @@ void Client_Touch(gentity_s* pSelf, gentity_s* pOther, int bTouched)
             Sentient_StealClaimNode(pSelf->sentient, actor->sentient);
     }
     const team_t playerTeam = pSelf->sentient ? pSelf->sentient->eTeam : TEAM_FREE;
-    if (!actor->sentient || actor->sentient->eTeam != EnemyTeam(playerTeam))
+    if (!actor->sentient || actor->sentient->eTeam != Sentient_EnemyTeam(playerTeam))
         actor->pCloseEnt.setEnt(pSelf);
 }
 

@@ -3,6 +3,7 @@
 // line of sight that friendly AI keeps out of.
 #include "game/g_player_use.h"
 
+#include "ai/ai_sentient.h"
 #include "ai/ai_actor.h"
 #include "bgame/bg_weapons_def.h"
 #include "collision/collision.h"
@@ -43,15 +44,6 @@ constexpr int LOOKAT_MASK = 0x2280E803;
 constexpr int CONTENTS_LOOKAT_TRIGGER = 0x20000000;
 constexpr int CS_LOOKAT_NAMES = 273;
 
-team_t EnemyTeam(team_t team)
-{
-    if (team == TEAM_AXIS)
-        return TEAM_ALLIES;
-    if (team == TEAM_ALLIES)
-        return TEAM_AXIS;
-    return TEAM_FREE;
-}
-
 team_t SentientTeam(const gentity_s* ent)
 {
     return ent->sentient ? ent->sentient->eTeam : TEAM_FREE;
@@ -85,7 +77,7 @@ void JudgeHit(gentity_s* ent, gentity_s* hit, const trace_t& trace, const float*
             return;
         if (!buddy && ((hit->s.lerp.eFlags & 0x20) || (hit->actor && !hit->actor->bActivateCrosshair)))
             return;
-        if (SentientTeam(hit) != EnemyTeam(SentientTeam(ent)))
+        if (SentientTeam(hit) != Sentient_EnemyTeam(SentientTeam(ent)))
         {
             if (!buddy && d2 < nameDist * nameDist && !client->pLookatEnt.isDefined())
                 client->pLookatEnt.setEnt(hit);
@@ -114,7 +106,7 @@ void JudgeHit(gentity_s* ent, gentity_s* hit, const trace_t& trace, const float*
         if (d2 < enemyRange * enemyRange && (client->ps.eFlags & EF_VEHICLE))
         {
             const team_t team = hit->scr_vehicle ? static_cast<team_t>(hit->scr_vehicle->team) : TEAM_FREE;
-            *weapFlags |= team == EnemyTeam(SentientTeam(ent)) ? WEAPFLAG_ENEMY_IN_CROSSHAIR
+            *weapFlags |= team == Sentient_EnemyTeam(SentientTeam(ent)) ? WEAPFLAG_ENEMY_IN_CROSSHAIR
                                                                : WEAPFLAG_FRIEND_IN_CROSSHAIR;
         }
         return;
