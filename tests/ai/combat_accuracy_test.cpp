@@ -3,12 +3,14 @@
 #include "combat_fixture.h"
 
 #include "ai/actor_accuracy.h"
+#include "ai/ai_actor.h"
 #include "game/g_frame_services.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -95,32 +97,48 @@ TEST_F(CombatAccuracyTest, StanceAndSidewaysSpeedOfThePlayer)
     EXPECT_EQ(Actor_GetPlayerMovementAccuracy(inside, player), 1.0f);
 }
 
-float g_sightAbove;
-float g_sightBelow;
-bool SeeBand(const float* point)
-{
-    return point[2] >= g_sightAbove && point[2] <= g_sightBelow;
-}
-
 TEST_F(CombatAccuracyTest, TheVisiblePartOfThePlayer)
 {
-    actor_s* self = Actor(0, 0, 0);
-    sentient_s* player = Player(500, 0, 0);
-    float eye[3];
-    Sentient_GetEyePosition(player, eye);
-    g_combatPlaceholder.canSeePoint = SeeBand;
+    // One lane per case, 1000 units apart: the actor's eye (64 up) looks at the player 500 units away
+    // across a wall halfway that hides the heights of the case. Seen from the eye, the line to the point at
+    // height z crosses the wall at (64 + z) / 2: 62 for the eye (60), 54.5, 47 and 39.5 for the points at
+    // three, two and one quarter of the way up.
     struct Case
     {
-        float above, below; // visible heights
+        float wallBottom, wallTop; // hidden heights at the wall; an empty range hides nothing
         float expected;
     };
-    const float e = eye[2];
-    for (const Case& c : {Case{-1e9f, 1e9f, 1.0f}, Case{e, e, 0.1f}, Case{1e9f, 1e9f, 0.1f},
-                          Case{0.7f * e, e, 0.4f}, Case{0.0f, 0.6f * e, 0.6f}})
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0f},    // all four points
+        {0.0f, 58.0f, 0.1f},   // the eye alone scores no more than nothing
+        {0.0f, 200.0f, 0.1f},  // hidden
+        {0.0f, 50.0f, 0.4f},   // the eye and the upper quarter
+        {51.0f, 200.0f, 0.6f}, // the two lower quarters
+    };
+    CMB_Description d = OneBox(-4096, -4096, -16, 4096, 4096, 0);
+    for (size_t i = 0; i < std::size(cases); ++i)
     {
-        g_sightAbove = c.above;
-        g_sightBelow = c.below;
-        EXPECT_FLOAT_EQ(Actor_GetPlayerSightAccuracy(self, player), c.expected) << c.above << " " << c.below;
+        if (cases[i].wallTop <= cases[i].wallBottom)
+            continue;
+        const float y = 1000.0f * static_cast<float>(i);
+        const float mins[3] = {248.0f, y - 100.0f, cases[i].wallBottom};
+        const float maxs[3] = {252.0f, y + 100.0f, cases[i].wallTop};
+        CMB_AddBox(&d, mins, maxs);
+    }
+    map_ = CMB_Build(d);
+    CMB_Install(map_.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
+    CM_ClearWorld();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const float y = 1000.0f * static_cast<float>(i);
+        actor_s* self = Actor(0, y, 0);
+        self->eyeInfo.time = level.time - 1;
+        Actor_UpdateEyeInformation(self);
+        sentient_s* player = Player(500, y, 0);
+        EXPECT_FLOAT_EQ(Actor_GetPlayerSightAccuracy(self, player), cases[i].expected) << i;
     }
 }
 

@@ -281,7 +281,9 @@ TEST_F(GoalsCoverTest, TheArrivalStateBleedsTheOriginErrorUntilItsScriptEnds)
     ASSERT_TRUE(Actor_FindPath(self, goal, 1, 0));
     self->eState[0] = AIS_COVERARRIVAL;
     self->pushable = true;
-    self->AnimScriptHandle = 7; // the arrival script runs
+    // The arrival script runs (its thread stands for one): the think keeps it rather than starting it.
+    self->pAnimScriptFunc = &g_scr_data.anim.cover_arrival;
+    self->AnimScriptHandle = 7;
     self->arrivalInfo.animscriptOverrideOriginError[0] = 8;
     EXPECT_EQ(Actor_CoverArrival_Think(self), ACTOR_THINK_DONE);
     EXPECT_EQ(self->pAnimScriptFunc, &g_scr_data.anim.cover_arrival);

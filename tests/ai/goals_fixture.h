@@ -46,6 +46,7 @@ class GoalsTest : public GScrWorldTest
 
     void TearDown() override
     {
+        g_path.actualNodeCount = 0;
         gameWorldCurrent = savedWorld_;
         GScrWorldTest::TearDown();
         // Each test reserves a hunk of its own; give the memory back.
@@ -148,6 +149,8 @@ class GoalsTest : public GScrWorldTest
         data.nodeForChainNode = nodeForChain_.data();
         data.nodeTreeCount = 1;
         data.nodeTree = &tree_;
+        // All of them spawned: the searches pass over stored nodes beyond this count.
+        g_path.actualNodeCount = static_cast<unsigned int>(nodeCount_);
     }
 
     // An actor of the team at the point, with the record's defaults the goal code relies on.

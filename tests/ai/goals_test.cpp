@@ -396,9 +396,8 @@ TEST_F(GoalsGoalTest, ARunToThatFindsNoPathRestoresTheOldPathAndDropsTheOverride
     EXPECT_FLOAT_EQ(self->Path.vFinalGoal[0], 200.0f);
     EXPECT_EQ(self->arrivalInfo.animscriptOverrideRunTo, 1);
 
-    // From a place without a start node no path is found.
-    Place(self->ent, 5000, 0);
-    self->arrivalInfo.animscriptOverrideRunToPos[0] = 250;
+    // No node lies near a run-to place far off the graph, so no path leads there.
+    self->arrivalInfo.animscriptOverrideRunToPos[0] = 5000;
     Actor_TryPathToArrivalPos(self);
     ASSERT_TRUE(Actor_HasPath(self));
     EXPECT_FLOAT_EQ(self->Path.vFinalGoal[0], 200.0f) << "the path before the attempt";

@@ -6,8 +6,13 @@
 #include "ai/ai_path.h"
 #include "ai/ai_scr_fields.h"
 #include "ai/ai_turret.h"
+#include "game/g_local.h"
 #include "ai/path_graph.h"
+#include "collision/collision.h"
+#include "collision/sv_world.h"
 #include "script/scr_stringlist.h"
+#include "tests/collision/cm_fixture.h"
+#include "tools/cm_builder.h"
 #include "tools/path_builder.h"
 
 #include <algorithm>
@@ -39,10 +44,18 @@ class PathScriptTest : public GameScriptTest
         g_path = pathlocal_t();
         g_path.actualNodeCount = 5;
         Path_PreSpawnInitPaths();
+        // A floor under the nodes: the nearest-node search looks from a point to each candidate.
+        map_ = CMB_Build(OneBox(-4096, -4096, -16, 4096, 4096, 0));
+        CMB_Install(map_.get());
+        CM_ValidateMap();
+        CM_InitAllThreadData();
+        cm.isInUse = 1;
+        CM_ClearWorld();
     }
 
     void TearDown() override
     {
+        CM_Shutdown();
         gameWorldSp = GameWorldSp();
         g_path = pathlocal_t();
         GameScriptTest::TearDown();
@@ -61,6 +74,7 @@ class PathScriptTest : public GameScriptTest
     }
 
     PB_Graph graph_;
+    std::unique_ptr<CMB_Map> map_;
 };
 
 TEST_F(PathScriptTest, NodesAreFoundByKeyAndShowTheirFields)
@@ -120,14 +134,15 @@ TEST_F(PathScriptTest, PriorityIsSetOnCoverNodesAndFindPathAnswersWithoutAPath)
     const std::vector<int> h = Load({
         "a = getnodearray(\"pair\", \"targetname\");\nsetnodepriority(a[1], 1);\n",
         "a = getnodearray(\"pair\", \"targetname\");\nsetnodepriority(a[1], 0);\n",
-        "record(findpath((0, 0, 0), (400, 0, 0)));\n",
+        "record(findpath((0, 0, 0), (400, 0, 0)), findpath((0, 0, 0), (3000, 0, 0)));\n",
     });
     RunBody(&g_entities[0], h[0]);
     EXPECT_EQ(Path_ConvertIndexToNode(3)->constant.spawnflags & 64, 64);
     RunBody(&g_entities[0], h[1]);
     EXPECT_EQ(Path_ConvertIndexToNode(3)->constant.spawnflags & 64, 0);
     EXPECT_TRUE(RunBody(&g_entities[0], h[2]).empty()) << PrintHistory();
-    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"0"});
+    // Along the chain of nodes there is a way; no node lies near the far point.
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"1 0"});
 }
 TEST_F(PathScriptTest, ATurretNodeCoversItsTurretsYawArcOrTheArcAhead)
 {

@@ -5,7 +5,6 @@
 #include "ai/actor_local.h"
 #include "ai/ai_path.h"
 #include "ai/path.h"
-#include "ai/ai_path.h"
 #include "ai/path_search.h"
 #include "collision/collision.h"
 #include "collision/sv_world.h"
@@ -30,6 +29,9 @@ inline void SetGraph(pathnode_t* nodes, int nodeCount, const uint8_t* visBits)
     gameWorldCurrent->path.nodeCount = static_cast<unsigned int>(nodeCount);
     gameWorldCurrent->path.pathVis = const_cast<uint8_t*>(visBits);
     gameWorldCurrent->path.visBytes = visBits ? (nodeCount * nodeCount * 2 + 7) / 8 : 0;
+    gameWorldCurrent->path.basenodes = nullptr;
+    gameWorldCurrent->path.nodeTree = nullptr;
+    gameWorldCurrent->path.nodeTreeCount = 0;
     g_path.actualNodeCount = static_cast<unsigned int>(nodeCount);
 }
 
@@ -37,6 +39,9 @@ struct PathTestGraph
 {
     std::vector<pathnode_t> nodes;
     std::deque<std::vector<pathlink_s>> links; // stable storage for each node's links
+    std::vector<pathbasenode_t> base;
+    std::vector<uint16_t> leaf;
+    pathnode_tree_t tree{};
 
     int Add(float x, float y, float z = 0.0f, nodeType type = NODE_PATHNODE)
     {
@@ -94,6 +99,30 @@ struct PathTestGraph
             nodes[i].dynamic.wLinkCount = static_cast<int16_t>(links[i].size());
         }
         SetGraph(nodes.data(), static_cast<int>(nodes.size()), vis);
+    }
+
+    // As Install, and the nodes can be found by place: the nearest-node searches walk the level's node tree
+    // over the base nodes, here one leaf that holds them all.
+    void InstallSearchable(const uint8_t* vis = nullptr)
+    {
+        Install(vis);
+        base.assign(nodes.size(), pathbasenode_t{});
+        leaf.clear();
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            for (int k = 0; k < 3; ++k)
+                base[i].vOrigin[k] = nodes[i].constant.vOrigin[k];
+            base[i].type =
+                (1u << nodes[i].constant.type) | ((nodes[i].constant.spawnflags & 1) ? 0x100000u : 0u);
+            leaf.push_back(static_cast<uint16_t>(i));
+        }
+        tree = {};
+        tree.axis = -1;
+        tree.u.s.nodeCount = static_cast<int>(leaf.size());
+        tree.u.s.nodes = leaf.data();
+        gameWorldCurrent->path.basenodes = base.data();
+        gameWorldCurrent->path.nodeTree = &tree;
+        gameWorldCurrent->path.nodeTreeCount = 1;
     }
 
     pathnode_t* N(int i) { return &nodes[i]; }

@@ -123,7 +123,7 @@ class PathSearchCutTest : public PathSearchTest
         g_.N(21)->constant.targetname = 77;
         for (int i = 1; i < 40; ++i)
             g_.Link(i - 1, i);
-        g_.Install();
+        g_.InstallSearchable();
     }
 };
 
@@ -380,7 +380,7 @@ TEST_F(PathSearchTest, FindPathUsesTheNearestNodesOfStartAndGoal)
     for (float x : {0.0f, 100.0f, 200.0f})
         g_.Add(x, 0.0f);
     g_.Chain({0, 1, 2});
-    g_.Install();
+    g_.InstallSearchable();
     const float start[3] = {10, 5, 0};
     const float goal[3] = {190, 0, 0};
     ASSERT_EQ(1, Path_FindPath(&path_, TEAM_AXIS, start, goal, 1));
@@ -398,7 +398,7 @@ TEST_F(PathSearchTest, FacingNodeIsTheFirstNodeFromTheOtherThatSeesOwnNode)
     std::vector<uint8_t> vis(4, 0);
     const int bit = 2 + 0 * 4; // hi + lo * N for the pair (0, 2)
     vis[bit >> 3] |= 1 << (bit & 7);
-    g_.Install(vis.data());
+    g_.InstallSearchable(vis.data());
     gentity_s selfEnt = {};
     gentity_s otherEnt = {};
     sentient_s self = {};

@@ -10,6 +10,7 @@
 #include "ai/ai_path.h"
 #include "ai/ai_sentient.h"
 #include "ai/sentient_local.h"
+#include "bgame/bg_weapons_def.h"
 #include "collision/collision.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
@@ -18,6 +19,7 @@
 #include "game/g_entity.h"
 #include "game_script/game_script.h"
 #include "game_script/scr_data.h"
+#include "script/scr_stringlist.h"
 #include "tools/cm_builder.h"
 
 #include <cfloat>
@@ -44,12 +46,31 @@ class SensesTest : public GameScriptTest
         // The canonical strings of the notifies and tags, as a level start makes them.
         GScr_LoadConsts();
         level.fFogOpaqueDistSqrd = FLT_MAX;
+        // Every actor holds a rifle whose accuracy is the same at every distance, so two actors scare each
+        // other equally and the scariness term of a threat between them is zero.
+        savedLast_ = bg_lastParsedWeaponIndex;
+        for (int i = 0; i < 2; ++i)
+        {
+            savedDefs_[i] = bg_weaponDefs[i];
+            weapons_[i] = {};
+            weapons_[i].szInternalName = i ? "rifle" : "none";
+            bg_weaponDefs[i] = &weapons_[i];
+        }
+        for (int t = 0; t < WEAP_ACCURACY_COUNT; ++t)
+        {
+            weapons_[1].accuracyGraphKnots[t] = knots_;
+            weapons_[1].accuracyGraphKnotCount[t] = 2;
+        }
+        bg_lastParsedWeaponIndex = 1;
         Com_ClearCallTrace();
     }
 
     void TearDown() override
     {
         g_scr_data = {};
+        for (int i = 0; i < 2; ++i)
+            bg_weaponDefs[i] = savedDefs_[i];
+        bg_lastParsedWeaponIndex = savedLast_;
         CM_Shutdown();
         Dvar_Shutdown();
         Cmd_Shutdown();
@@ -94,6 +115,7 @@ class SensesTest : public GameScriptTest
         actor->vLookForward[0] = cosf(radians);
         actor->vLookForward[1] = sinf(radians);
         actor->eState[0] = AIS_EXPOSED;
+        actor->weaponName = static_cast<uint16_t>(SL_GetString("rifle", 0, SCRIPTINSTANCE_SERVER));
         ent->health = ent->maxHealth = 100;
         Actor_UpdateEyeInformation(actor);
         return actor;
@@ -132,4 +154,8 @@ class SensesTest : public GameScriptTest
     }
 
     std::unique_ptr<CMB_Map> map_;
+    float knots_[2][2] = {{0.0f, 0.5f}, {1.0f, 0.5f}};
+    WeaponDef weapons_[2]{};
+    WeaponDef* savedDefs_[2]{};
+    unsigned int savedLast_ = 0;
 };

@@ -217,7 +217,8 @@ TEST_F(SentientTest, NearestNodeWithoutCandidatesKeepsTheOldNodeAsABadOne)
 
 TEST_F(SentientTest, ClaimingANodeGivesUpTheOneHeldAndRemembersIt)
 {
-    sentient_s* s = Bare(TEAM_AXIS);
+    // The holder is an actor: a node held by anything else is kept from a thief.
+    sentient_s* s = Actor(TEAM_AXIS, 0, 0)->sentient;
     sentient_s* thief = Bare(TEAM_AXIS);
     pathnode_t a = {};
     pathnode_t b = {};
@@ -229,7 +230,7 @@ TEST_F(SentientTest, ClaimingANodeGivesUpTheOneHeldAndRemembersIt)
     EXPECT_EQ(s->pPrevClaimedNode, &a);
     EXPECT_EQ(s->pClaimedNode, &b);
     EXPECT_EQ(a.dynamic.pOwner.sentient(), nullptr);
-    EXPECT_EQ(a.dynamic.iFreeTime, 4000);
+    EXPECT_EQ(a.dynamic.iFreeTime, 0); // given up at once: free to anyone
     Sentient_ClaimNode(s, &b);
     EXPECT_EQ(s->pPrevClaimedNode, &a);
     Sentient_StealClaimNode(thief, s);
