@@ -11,7 +11,9 @@
 #include "ai/ai_sentient.h"
 #include "ai/ai_turret.h"
 #include "ai/sentient_local.h"
+#include "bgame/bg_animation.h"
 #include "bgame/bg_public.h"
+#include "bgame/bg_weapons_def.h"
 #include "client/client.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -585,4 +587,216 @@ void ReadActorCorpses(SaveGame* save)
         if (corpse.entnum != -1)
             G_ReadStruct(&actorProneInfoDesc, &corpse.proneInfo, save);
     }
+}
+
+// ---- the animation info of the player and the actors ----
+
+namespace
+{
+// Each member goes with its own size, in the running build's byte order.
+template <typename T> void WriteMember(const T& member, SaveGame* save)
+{
+    SaveMemory_SaveWrite(&member, int(sizeof(member)), save, true);
+}
+
+template <typename T> void ReadMember(T& member, SaveGame* save)
+{
+    SaveMemory_LoadRead(&member, int(sizeof(member)), save, true);
+}
+
+void WriteControllers(const clientControllers_t& control, SaveGame* save)
+{
+    for (const auto& angles : control.angles)
+        WriteMember(angles, save);
+    WriteMember(control.tag_origin_angles, save);
+    WriteMember(control.tag_origin_offset, save);
+}
+
+void ReadControllers(clientControllers_t& control, SaveGame* save)
+{
+    for (auto& angles : control.angles)
+        ReadMember(angles, save);
+    ReadMember(control.tag_origin_angles, save);
+    ReadMember(control.tag_origin_offset, save);
+}
+
+// A name read back must end inside its array.
+template <size_t N> void CheckName(const char (&name)[N])
+{
+    if (!std::memchr(name, 0, N))
+        G_SaveBad();
+}
+
+void CheckEntityNumber(int entnum)
+{
+    if (entnum < 0 || entnum >= MAX_GENTITIES)
+        G_SaveBad();
+}
+
+void CheckWeapon(int weapon)
+{
+    if (weapon < 0 || (weapon && unsigned(weapon) >= BG_GetNumWeapons()))
+        G_SaveBad();
+}
+
+void WriteClientInfo(const clientInfo_t& ci, SaveGame* save)
+{
+    WriteMember(ci.infoValid, save);
+    WriteMember(ci.nextValid, save);
+    WriteMember(ci.clientNum, save);
+    WriteMember(ci.name, save);
+    WriteMember(ci.team, save);
+    WriteMember(ci.oldteam, save);
+    WriteMember(ci.clanAbbrev, save);
+    WriteMember(ci.score, save);
+    WriteMember(ci.location, save);
+    WriteMember(ci.health, save);
+    WriteMember(ci.model, save);
+    WriteMember(ci.attachModelNames, save);
+    WriteMember(ci.attachTagNames, save);
+    WriteMember(ci.lerpMoveDir, save);
+    WriteMember(ci.lerpLean, save);
+    WriteMember(ci.playerAngles, save);
+    WriteMember(ci.leftHandGun, save);
+    WriteMember(ci.dobjDirty, save);
+    WriteControllers(ci.control, save);
+    WriteMember(ci.clientConditions, save);
+    WriteMember(ci.iDObjWeapon, save);
+    WriteMember(ci.stanceTransitionTime, save);
+    WriteMember(ci.turnAnimEndTime, save);
+    WriteMember(ci.turnAnimType, save);
+    WriteMember(ci.attachedEntNum, save);
+    WriteMember(ci.attachedTagName, save);
+    WriteMember(ci.hideWeapon, save);
+}
+
+void ReadClientInfo(clientInfo_t& ci, SaveGame* save)
+{
+    ReadMember(ci.infoValid, save);
+    ReadMember(ci.nextValid, save);
+    ReadMember(ci.clientNum, save);
+    ReadMember(ci.name, save);
+    ReadMember(ci.team, save);
+    ReadMember(ci.oldteam, save);
+    ReadMember(ci.clanAbbrev, save);
+    ReadMember(ci.score, save);
+    ReadMember(ci.location, save);
+    ReadMember(ci.health, save);
+    ReadMember(ci.model, save);
+    ReadMember(ci.attachModelNames, save);
+    ReadMember(ci.attachTagNames, save);
+    ReadMember(ci.lerpMoveDir, save);
+    ReadMember(ci.lerpLean, save);
+    ReadMember(ci.playerAngles, save);
+    ReadMember(ci.leftHandGun, save);
+    ReadMember(ci.dobjDirty, save);
+    ReadControllers(ci.control, save);
+    ReadMember(ci.clientConditions, save);
+    ReadMember(ci.iDObjWeapon, save);
+    ReadMember(ci.stanceTransitionTime, save);
+    ReadMember(ci.turnAnimEndTime, save);
+    ReadMember(ci.turnAnimType, save);
+    ReadMember(ci.attachedEntNum, save);
+    ReadMember(ci.attachedTagName, save);
+    uint8_t hideWeapon;
+    ReadMember(hideWeapon, save);
+    if (hideWeapon > 1)
+        G_SaveBad();
+    ci.hideWeapon = hideWeapon != 0;
+    CheckName(ci.name);
+    CheckName(ci.clanAbbrev);
+    CheckName(ci.model);
+    for (int i = 0; i < MAX_ANIM_ATTACH_MODELS; ++i)
+    {
+        CheckName(ci.attachModelNames[i]);
+        CheckName(ci.attachTagNames[i]);
+    }
+    if (ci.clientNum < 0 || ci.clientNum >= MAX_GAME_CLIENTS)
+        G_SaveBad();
+    CheckEntityNumber(ci.attachedEntNum);
+    CheckWeapon(ci.iDObjWeapon);
+}
+
+void WriteActorInfo(const actorInfo_t& ai, SaveGame* save)
+{
+    WriteMember(ai.infoValid, save);
+    WriteMember(ai.nextValid, save);
+    WriteMember(ai.actorNum, save);
+    WriteMember(ai.entityNum, save);
+    WriteMember(ai.name, save);
+    WriteMember(ai.team, save);
+    WriteMember(ai.model, save);
+    WriteMember(ai.attachModelNames, save);
+    WriteMember(ai.attachTagNames, save);
+    WriteMember(ai.dobjDirty, save);
+    WriteMember(ai.animsDirty, save);
+    WriteMember(ai.iDObjWeapon, save);
+    WriteMember(ai.stanceTransitionTime, save);
+    WriteMember(ai.turnAnimEndTime, save);
+    WriteMember(ai.turnAnimType, save);
+    WriteMember(ai.attachedEntNum, save);
+    WriteMember(ai.attachedTagName, save);
+    WriteMember(ai.hideWeapon, save);
+}
+
+void ReadActorInfo(actorInfo_t& ai, SaveGame* save)
+{
+    ReadMember(ai.infoValid, save);
+    ReadMember(ai.nextValid, save);
+    ReadMember(ai.actorNum, save);
+    ReadMember(ai.entityNum, save);
+    ReadMember(ai.name, save);
+    ReadMember(ai.team, save);
+    ReadMember(ai.model, save);
+    ReadMember(ai.attachModelNames, save);
+    ReadMember(ai.attachTagNames, save);
+    ReadMember(ai.dobjDirty, save);
+    ReadMember(ai.animsDirty, save);
+    ReadMember(ai.iDObjWeapon, save);
+    ReadMember(ai.stanceTransitionTime, save);
+    ReadMember(ai.turnAnimEndTime, save);
+    ReadMember(ai.turnAnimType, save);
+    ReadMember(ai.attachedEntNum, save);
+    ReadMember(ai.attachedTagName, save);
+    uint8_t hideWeapon;
+    ReadMember(hideWeapon, save);
+    if (hideWeapon > 1)
+        G_SaveBad();
+    ai.hideWeapon = hideWeapon != 0;
+    CheckName(ai.name);
+    CheckName(ai.model);
+    CheckName(ai.attachedTagName);
+    for (int i = 0; i < MAX_ANIM_ATTACH_MODELS; ++i)
+    {
+        CheckName(ai.attachModelNames[i]);
+        CheckName(ai.attachTagNames[i]);
+    }
+    if (ai.actorNum < 0 || ai.actorNum >= MAX_ANIM_ACTORINFO)
+        G_SaveBad();
+    CheckEntityNumber(ai.entityNum);
+    CheckEntityNumber(ai.attachedEntNum);
+    CheckWeapon(ai.iDObjWeapon);
+}
+} // namespace
+
+void G_SaveLevelBGS(SaveGame* save)
+{
+    WriteMember(level_bgs.time, save);
+    WriteMember(level_bgs.latestSnapshotTime, save);
+    WriteMember(level_bgs.frametime, save);
+    WriteMember(level_bgs.anim_user, save);
+    WriteClientInfo(level_bgs.clientinfo[0], save);
+    for (const actorInfo_t& info : level_bgs.actorinfo)
+        WriteActorInfo(info, save);
+}
+
+void G_LoadLevelBGS(SaveGame* save)
+{
+    ReadMember(level_bgs.time, save);
+    ReadMember(level_bgs.latestSnapshotTime, save);
+    ReadMember(level_bgs.frametime, save);
+    ReadMember(level_bgs.anim_user, save);
+    ReadClientInfo(level_bgs.clientinfo[0], save);
+    for (actorInfo_t& info : level_bgs.actorinfo)
+        ReadActorInfo(info, save);
 }
