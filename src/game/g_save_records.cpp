@@ -593,29 +593,81 @@ void ReadActorCorpses(SaveGame* save)
 
 namespace
 {
-// Each member goes with its own size, in the running build's byte order.
-template <typename T> void WriteMember(const T& member, SaveGame* save)
+// Each member goes with its own size, numbers in the byte order of every other number of the save.
+void WriteMember(int value, SaveGame* save)
 {
-    SaveMemory_SaveWrite(&member, int(sizeof(member)), save, true);
+    G_SaveWriteInt(value, save);
+}
+void WriteMember(unsigned int value, SaveGame* save)
+{
+    G_SaveWriteInt(int(value), save);
+}
+void WriteMember(float value, SaveGame* save)
+{
+    G_SaveWriteFloat(value, save);
+}
+void WriteMember(char value, SaveGame* save)
+{
+    G_SaveWriteByte(uint8_t(value), save);
+}
+void WriteMember(bool value, SaveGame* save)
+{
+    G_SaveWriteByte(value, save);
+}
+template <size_t N> void WriteMember(const char (&text)[N], SaveGame* save)
+{
+    SaveMemory_SaveWrite(text, int(N), save, true);
+}
+template <typename T, size_t N> void WriteMember(const T (&values)[N], SaveGame* save)
+{
+    for (const T& value : values)
+        WriteMember(value, save);
 }
 
-template <typename T> void ReadMember(T& member, SaveGame* save)
+void ReadMember(int& value, SaveGame* save)
 {
-    SaveMemory_LoadRead(&member, int(sizeof(member)), save, true);
+    value = G_SaveReadInt(save);
+}
+void ReadMember(unsigned int& value, SaveGame* save)
+{
+    value = unsigned(G_SaveReadInt(save));
+}
+void ReadMember(float& value, SaveGame* save)
+{
+    value = G_SaveReadFloat(save);
+}
+void ReadMember(char& value, SaveGame* save)
+{
+    value = char(G_SaveReadByte(save));
+}
+// A bool holds 0 or 1; any other byte is a bad save.
+void ReadMember(bool& value, SaveGame* save)
+{
+    const int byte = G_SaveReadByte(save);
+    if (byte > 1)
+        G_SaveBad();
+    value = byte != 0;
+}
+template <size_t N> void ReadMember(char (&text)[N], SaveGame* save)
+{
+    SaveMemory_LoadRead(text, int(N), save, true);
+}
+template <typename T, size_t N> void ReadMember(T (&values)[N], SaveGame* save)
+{
+    for (T& value : values)
+        ReadMember(value, save);
 }
 
 void WriteControllers(const clientControllers_t& control, SaveGame* save)
 {
-    for (const auto& angles : control.angles)
-        WriteMember(angles, save);
+    WriteMember(control.angles, save);
     WriteMember(control.tag_origin_angles, save);
     WriteMember(control.tag_origin_offset, save);
 }
 
 void ReadControllers(clientControllers_t& control, SaveGame* save)
 {
-    for (auto& angles : control.angles)
-        ReadMember(angles, save);
+    ReadMember(control.angles, save);
     ReadMember(control.tag_origin_angles, save);
     ReadMember(control.tag_origin_offset, save);
 }
@@ -698,11 +750,7 @@ void ReadClientInfo(clientInfo_t& ci, SaveGame* save)
     ReadMember(ci.turnAnimType, save);
     ReadMember(ci.attachedEntNum, save);
     ReadMember(ci.attachedTagName, save);
-    uint8_t hideWeapon;
-    ReadMember(hideWeapon, save);
-    if (hideWeapon > 1)
-        G_SaveBad();
-    ci.hideWeapon = hideWeapon != 0;
+    ReadMember(ci.hideWeapon, save);
     CheckName(ci.name);
     CheckName(ci.clanAbbrev);
     CheckName(ci.model);
@@ -758,11 +806,7 @@ void ReadActorInfo(actorInfo_t& ai, SaveGame* save)
     ReadMember(ai.turnAnimType, save);
     ReadMember(ai.attachedEntNum, save);
     ReadMember(ai.attachedTagName, save);
-    uint8_t hideWeapon;
-    ReadMember(hideWeapon, save);
-    if (hideWeapon > 1)
-        G_SaveBad();
-    ai.hideWeapon = hideWeapon != 0;
+    ReadMember(ai.hideWeapon, save);
     CheckName(ai.name);
     CheckName(ai.model);
     CheckName(ai.attachedTagName);

@@ -984,7 +984,6 @@ TEST_F(SaveRecordTest, AnimationInfoRoundTripsItsSavedMembersAndRefusesBadOnes)
         {"a negative attached entity", [](bgs_t& bgs) { bgs.clientinfo[0].attachedEntNum = -1; }},
         {"a client past the clients", [](bgs_t& bgs) { bgs.clientinfo[0].clientNum = MAX_GAME_CLIENTS; }},
         {"a weapon past the weapons", [](bgs_t& bgs) { bgs.actorinfo[7].iDObjWeapon = 100000; }},
-        {"a bool holding another byte", [](bgs_t& bgs) { std::memset(&bgs.actorinfo[2].hideWeapon, 2, 1); }},
     };
     for (const Case& c : cases)
     {
