@@ -4,6 +4,7 @@
 // are the frames that followed the save.
 #include "server_fixture.h"
 
+#include "ai/ai_path.h"
 #include "anim/dobj.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
@@ -36,6 +37,7 @@ class SvSaveLevelTest : public ServerTest
         std::vector<uint8_t> entities;
         std::vector<std::string> strings;
         std::vector<uint8_t> hud;
+        std::vector<uint8_t> paths;
         bool operator==(const World&) const = default;
     };
 
@@ -90,6 +92,17 @@ class SvSaveLevelTest : public ServerTest
                 unsigned int hidden[4];
                 DObjGetHidePartBits(obj, hidden);
                 Put(world.entities, hidden);
+            }
+        }
+        // The path links each node has active, in their order, and how many blockers cut each link.
+        for (int n = 0; n < Path_NodeCount(); ++n)
+        {
+            const pathnode_t* node = Path_ConvertIndexToNode(n);
+            Put(world.paths, node->dynamic.wLinkCount);
+            for (int k = 0; k < node->constant.totalLinkCount; ++k)
+            {
+                Put(world.paths, node->constant.Links[k].nodeNum);
+                Put(world.paths, node->constant.Links[k].disconnectCount);
             }
         }
         for (int i = 0; i < MAX_CONFIGSTRINGS; ++i)
@@ -162,6 +175,14 @@ TEST_F(SvSaveLevelTest, ALoadedSaveRunsOnAsTheLevelRanAfterTheSave)
     const uint32_t hidden[4] = {0x5u, 0u, 0u, 0x80000000u};
     DObjSetHidePartBits(hiding, hidden);
 
+    // The lift, a dynamic path blocker, has cut a path link.
+    ASSERT_GT(Path_NodeCount(), 0);
+    pathnode_t* cut = Path_ConvertIndexToNode(0);
+    ASSERT_GT(cut->constant.totalLinkCount, 1);
+    lift->flags |= 0x100;
+    Path_DisconnectPath(lift, cut, &cut->constant.Links[0]);
+    ASSERT_NE(lift->disconnectedLinks, 0);
+
     const World saved = Capture();
     const std::string filename = Save();
     ASSERT_FALSE(filename.empty());
@@ -176,6 +197,7 @@ TEST_F(SvSaveLevelTest, ALoadedSaveRunsOnAsTheLevelRanAfterTheSave)
     const World loaded = Capture();
     EXPECT_EQ(loaded.strings, saved.strings);
     EXPECT_EQ(loaded.hud, saved.hud);
+    EXPECT_EQ(loaded.paths, saved.paths);
     EXPECT_EQ(loaded.entities, saved.entities);
     EXPECT_EQ(lift->count, 0);
 
