@@ -1,10 +1,12 @@
 // Arbitrary bytes as the world's records of a save's server body: entities (each after its slot number),
-// the client, actors, sentients, turrets, the bad places, the AI event listeners and the actor corpses,
-// each led by a byte choosing the record. Every reference must come out null or inside its pool.
+// the client, actors, sentients, turrets, the bad places, the AI event listeners, the actor corpses and
+// the animation info, each led by a byte choosing the record. Every reference must come out null or inside
+// its pool.
 #include "ai/actor_local.h"
 #include "ai/ai_badplace.h"
 #include "ai/ai_turret.h"
 #include "ai/sentient_local.h"
+#include "bgame/bg_animation.h"
 #include "core/com_print.h"
 #include "core/hunk.h"
 #include "core/memfile.h"
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ComErrorSite site;
         for (;;)
         {
-            switch (G_SaveReadByte(save) & 7)
+            switch (G_SaveReadByte(save) & 15)
             {
             case 0:
             {
@@ -131,6 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (corpse.entnum < -1 || corpse.entnum >= MAX_GENTITIES)
                         __builtin_trap();
                 }
+                break;
+            case 8:
+                G_LoadLevelBGS(save);
+                for (const actorInfo_t& info : level_bgs.actorinfo)
+                {
+                    if (info.actorNum < 0 || info.actorNum >= MAX_ANIM_ACTORINFO || info.entityNum < 0 ||
+                        info.entityNum >= MAX_GENTITIES || !std::memchr(info.name, 0, sizeof(info.name)))
+                        __builtin_trap();
+                }
+                break;
+            default:
                 break;
             }
         }

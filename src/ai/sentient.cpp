@@ -384,14 +384,27 @@ void Sentient_BanNearNodes(sentient_s* self)
     }
 }
 
+// Member by member, in the save's byte order.
 void Sentient_WriteGlob(SaveGame* save)
 {
-    SaveMemory_SaveWrite(&g_sentientGlobals, sizeof(g_sentientGlobals), save, true);
+    G_SaveWriteInt(g_sentientGlobals.lastTime, save);
+    G_SaveWriteInt(g_sentientGlobals.lastSample, save);
+    for (const auto& point : g_sentientGlobals.playerTrail)
+        for (const float v : point)
+            G_SaveWriteFloat(v, save);
+    for (const int time : g_sentientGlobals.sampleTime)
+        G_SaveWriteInt(time, save);
 }
 
 void Sentient_ReadGlob(SaveGame* save)
 {
-    SaveMemory_LoadRead(&g_sentientGlobals, sizeof(g_sentientGlobals), save, true);
+    g_sentientGlobals.lastTime = G_SaveReadInt(save);
+    g_sentientGlobals.lastSample = G_SaveReadInt(save);
+    for (auto& point : g_sentientGlobals.playerTrail)
+        for (float& v : point)
+            v = G_SaveReadFloat(save);
+    for (int& time : g_sentientGlobals.sampleTime)
+        time = G_SaveReadInt(save);
 }
 
 void G_InitSentients()

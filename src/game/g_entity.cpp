@@ -5,11 +5,12 @@
 
 #include "ai/actor.h"
 #include "ai/actor_local.h"
+#include "ai/actor_turret.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_badplace.h"
+#include "ai/ai_path.h"
 #include "ai/ai_sentient.h"
 #include "ai/ai_turret.h"
-#include "ai/actor_turret.h"
 #include "game/g_configstring_index.h"
 #include "game/g_link.h"
 #include "game/g_missile_steer.h"
@@ -143,7 +144,9 @@ void G_FreeEntity(gentity_s* ed)
     if (!ed->r.inuse)
         Com_Error(ERR_DROP, "\x15G_FreeEntity: entity %i is not in use", number);
 
-    // Reconnecting the paths a dynamic blocker cut comes with the AI's path code.
+    // The links a dynamic blocker cut are joined again, so no count outlives the entity.
+    if (Path_IsDynamicBlockingEntity(ed))
+        Path_ConnectPathsForEntity(ed);
     if (ed->flags & FL_BADPLACE_VOLUME)
         Path_RemoveBadPlaceEntity(ed);
     G_EntUnlinkFree(ed);

@@ -3,16 +3,25 @@
 // clears the running game and rebuilds it from them in the order 2, 4, 3, 5.
 #include "game/g_save_game.h"
 
+#include "ai/actor.h"
+#include "ai/ai_scr_fields.h"
+#include "ai/ai_sentient.h"
+#include "ai/ai_threat.h"
 #include "ai/ai_turret.h"
+#include "anim/dobj.h"
+#include "anim/xanim_save.h"
 #include "bgame/bg_fire.h"
 #include "bgame/bg_weapons_def.h"
 #include "client/client.h"
 #include "collision/cm_world.h"
 #include "collision/sv_world.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "game/g_client.h"
+#include "game/g_configstring_index.h"
+#include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_frame_services.h"
 #include "game/g_hudelem.h"
@@ -20,6 +29,7 @@
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_missile_steer.h"
+#include "game/g_model.h"
 #include "game/g_random.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_memory.h"
@@ -135,6 +145,7 @@ void G_SaveWorldRecords(SaveGame* save)
     G_SaveWeaponCue(save);
     Missile_SaveAttractors(ServerFile(save));
     BG_SaveFlameSystem(ServerFile(save));
+    G_SaveLevelBGS(save);
     G_SaveTimedDamage(ServerFile(save));
 }
 
@@ -229,7 +240,65 @@ void G_LoadWorldRecords(SaveGame* save)
     G_LoadTargets();
     Missile_LoadAttractors(ServerFile(save));
     BG_LoadFlameSystem(ServerFile(save));
+    G_LoadLevelBGS(save);
     G_LoadTimedDamage(ServerFile(save));
+}
+constexpr int HIDE_PART_WORDS = 4;
+
+void WriteHidePartBits(const DObj_s* obj, SaveGame* save)
+{
+    unsigned int bits[HIDE_PART_WORDS];
+    DObjGetHidePartBits(obj, bits);
+    for (const unsigned int word : bits)
+    {
+        const uint8_t bytes[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8),
+                                  uint8_t(word)};
+        SaveMemory_SaveWrite(bytes, sizeof(bytes), save, true);
+    }
+}
+
+void ReadHidePartBits(DObj_s* obj, SaveGame* save)
+{
+    uint32_t bits[HIDE_PART_WORDS];
+    for (uint32_t& word : bits)
+    {
+        uint8_t bytes[4];
+        SaveMemory_LoadRead(bytes, sizeof(bytes), save, true);
+        word = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    }
+    DObjSetHidePartBits(obj, bits);
+}
+
+// The animation state of every entity with an animated object; the reader visits the same slots.
+void G_SaveEntityAnimations(SaveGame* save)
+{
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+    {
+        if (!g_entities[i].r.inuse)
+            continue;
+        const DObj_s* obj = Com_GetServerDObj(i);
+        if (!obj)
+            continue;
+        XAnimSaveAnimTree(obj, ServerFile(save));
+        WriteHidePartBits(obj, save);
+    }
+}
+
+void G_LoadEntityAnimations(SaveGame* save)
+{
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+    {
+        gentity_s* ent = &g_entities[i];
+        if (!ent->r.inuse)
+            continue;
+        G_CheckEntityDefaultModel(ent);
+        G_DObjUpdate(ent);
+        DObj_s* obj = Com_GetServerDObj(i);
+        if (!obj)
+            continue;
+        XAnimLoadAnimTree(obj, ServerFile(save));
+        ReadHidePartBits(obj, save);
+    }
 }
 } // namespace
 
@@ -297,6 +366,7 @@ void G_SaveLevelState(SaveGame* save)
     G_SaveWriteInt(level.bDrawCompassFriendlies, save);
     G_SaveWriteInt(Dvar_GetInt("sv_gameskill"), save);
     G_SaveWriteInt(g_player_maxhealth->current.integer, save);
+    Sentient_WriteGlob(save);
 }
 
 void G_LoadLevelState(SaveGame* save)
@@ -340,6 +410,7 @@ void G_LoadLevelState(SaveGame* save)
         G_SaveBad();
     Dvar_SetIntByName("sv_gameskill", skill);
     Dvar_SetInt(g_player_maxhealth, maxHealth);
+    Sentient_ReadGlob(save);
 }
 
 // ---- segment 3 pieces ----
@@ -377,6 +448,7 @@ void G_SaveMainState(bool savegame, SaveGame* save)
     Scr_SavePost(ServerFile(save), SCRIPTINSTANCE_SERVER);
 
     SaveMemory_StartSegment(save, 5, true);
+    G_SaveEntityAnimations(save);
     Scr_SaveShutdown(SCRIPTINSTANCE_SERVER, savegame);
     SV_BeginSaveGame();
     // The main thread is held until the client's part is written.
@@ -404,6 +476,8 @@ void G_LoadMainState(SaveGame* save)
 {
     G_FreeEntities();
     HudElem_DestroyAll();
+    G_FreePathnodesScriptInfo();
+    Actor_ClearThreatBiasGroups();
     Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, 1, 1);
     level.initializing = 1;
 
@@ -417,6 +491,7 @@ void G_LoadMainState(SaveGame* save)
     G_LoadWorldRecords(save);
 
     SaveMemory_MoveToSegment(save, 5, true);
+    G_LoadEntityAnimations(save);
     if (G_SaveReadByte(save))
     {
         CL_ArchiveClientState(0, ServerFile(save), 6);
@@ -427,6 +502,16 @@ void G_LoadMainState(SaveGame* save)
     Scr_LoadShutdown(SCRIPTINSTANCE_SERVER);
     G_LocateGameData();
     level.initializing = 0;
+}
+
+void G_CheckEntityDefaultModel(gentity_s* e)
+{
+    if (!e->model || !G_XModelBad(e->model) || (e->s.eType != ET_ACTOR && e->s.eType != ET_ACTOR_CORPSE))
+        return;
+    Com_Printf(CON_CHANNEL_FILES,
+               "WARNING: actor model '%s' couldn't be found! switching to default actor model.\n",
+               SL_ConvertToString(G_ModelName(e->model), SCRIPTINSTANCE_SERVER));
+    G_OverrideModel(e->model, "defaultactor");
 }
 
 void G_UpdateAllEntities()
@@ -466,4 +551,5 @@ void G_LoadGame(int ignored, SaveGame* save)
         SV_GetUsercmd(clientNum, &client->sess.cmd);
         InitClientDeltaAngles(client);
     }
+    G_PruneLoadedCorpses();
 }

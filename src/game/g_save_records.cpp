@@ -11,7 +11,9 @@
 #include "ai/ai_sentient.h"
 #include "ai/ai_turret.h"
 #include "ai/sentient_local.h"
+#include "bgame/bg_animation.h"
 #include "bgame/bg_public.h"
+#include "bgame/bg_weapons_def.h"
 #include "client/client.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -585,4 +587,260 @@ void ReadActorCorpses(SaveGame* save)
         if (corpse.entnum != -1)
             G_ReadStruct(&actorProneInfoDesc, &corpse.proneInfo, save);
     }
+}
+
+// ---- the animation info of the player and the actors ----
+
+namespace
+{
+// Each member goes with its own size, numbers in the byte order of every other number of the save.
+void WriteMember(int value, SaveGame* save)
+{
+    G_SaveWriteInt(value, save);
+}
+void WriteMember(unsigned int value, SaveGame* save)
+{
+    G_SaveWriteInt(int(value), save);
+}
+void WriteMember(float value, SaveGame* save)
+{
+    G_SaveWriteFloat(value, save);
+}
+void WriteMember(char value, SaveGame* save)
+{
+    G_SaveWriteByte(uint8_t(value), save);
+}
+void WriteMember(bool value, SaveGame* save)
+{
+    G_SaveWriteByte(value, save);
+}
+template <size_t N> void WriteMember(const char (&text)[N], SaveGame* save)
+{
+    SaveMemory_SaveWrite(text, int(N), save, true);
+}
+template <typename T, size_t N> void WriteMember(const T (&values)[N], SaveGame* save)
+{
+    for (const T& value : values)
+        WriteMember(value, save);
+}
+
+void ReadMember(int& value, SaveGame* save)
+{
+    value = G_SaveReadInt(save);
+}
+void ReadMember(unsigned int& value, SaveGame* save)
+{
+    value = unsigned(G_SaveReadInt(save));
+}
+void ReadMember(float& value, SaveGame* save)
+{
+    value = G_SaveReadFloat(save);
+}
+void ReadMember(char& value, SaveGame* save)
+{
+    value = char(G_SaveReadByte(save));
+}
+// A bool holds 0 or 1; any other byte is a bad save.
+void ReadMember(bool& value, SaveGame* save)
+{
+    const int byte = G_SaveReadByte(save);
+    if (byte > 1)
+        G_SaveBad();
+    value = byte != 0;
+}
+template <size_t N> void ReadMember(char (&text)[N], SaveGame* save)
+{
+    SaveMemory_LoadRead(text, int(N), save, true);
+}
+template <typename T, size_t N> void ReadMember(T (&values)[N], SaveGame* save)
+{
+    for (T& value : values)
+        ReadMember(value, save);
+}
+
+void WriteControllers(const clientControllers_t& control, SaveGame* save)
+{
+    WriteMember(control.angles, save);
+    WriteMember(control.tag_origin_angles, save);
+    WriteMember(control.tag_origin_offset, save);
+}
+
+void ReadControllers(clientControllers_t& control, SaveGame* save)
+{
+    ReadMember(control.angles, save);
+    ReadMember(control.tag_origin_angles, save);
+    ReadMember(control.tag_origin_offset, save);
+}
+
+// A name read back must end inside its array.
+template <size_t N> void CheckName(const char (&name)[N])
+{
+    if (!std::memchr(name, 0, N))
+        G_SaveBad();
+}
+
+void CheckEntityNumber(int entnum)
+{
+    if (entnum < 0 || entnum >= MAX_GENTITIES)
+        G_SaveBad();
+}
+
+void CheckWeapon(int weapon)
+{
+    if (weapon < 0 || (weapon && unsigned(weapon) >= BG_GetNumWeapons()))
+        G_SaveBad();
+}
+
+void WriteClientInfo(const clientInfo_t& ci, SaveGame* save)
+{
+    WriteMember(ci.infoValid, save);
+    WriteMember(ci.nextValid, save);
+    WriteMember(ci.clientNum, save);
+    WriteMember(ci.name, save);
+    WriteMember(ci.team, save);
+    WriteMember(ci.oldteam, save);
+    WriteMember(ci.clanAbbrev, save);
+    WriteMember(ci.score, save);
+    WriteMember(ci.location, save);
+    WriteMember(ci.health, save);
+    WriteMember(ci.model, save);
+    WriteMember(ci.attachModelNames, save);
+    WriteMember(ci.attachTagNames, save);
+    WriteMember(ci.lerpMoveDir, save);
+    WriteMember(ci.lerpLean, save);
+    WriteMember(ci.playerAngles, save);
+    WriteMember(ci.leftHandGun, save);
+    WriteMember(ci.dobjDirty, save);
+    WriteControllers(ci.control, save);
+    WriteMember(ci.clientConditions, save);
+    WriteMember(ci.iDObjWeapon, save);
+    WriteMember(ci.stanceTransitionTime, save);
+    WriteMember(ci.turnAnimEndTime, save);
+    WriteMember(ci.turnAnimType, save);
+    WriteMember(ci.attachedEntNum, save);
+    WriteMember(ci.attachedTagName, save);
+    WriteMember(ci.hideWeapon, save);
+}
+
+void ReadClientInfo(clientInfo_t& ci, SaveGame* save)
+{
+    ReadMember(ci.infoValid, save);
+    ReadMember(ci.nextValid, save);
+    ReadMember(ci.clientNum, save);
+    ReadMember(ci.name, save);
+    ReadMember(ci.team, save);
+    ReadMember(ci.oldteam, save);
+    ReadMember(ci.clanAbbrev, save);
+    ReadMember(ci.score, save);
+    ReadMember(ci.location, save);
+    ReadMember(ci.health, save);
+    ReadMember(ci.model, save);
+    ReadMember(ci.attachModelNames, save);
+    ReadMember(ci.attachTagNames, save);
+    ReadMember(ci.lerpMoveDir, save);
+    ReadMember(ci.lerpLean, save);
+    ReadMember(ci.playerAngles, save);
+    ReadMember(ci.leftHandGun, save);
+    ReadMember(ci.dobjDirty, save);
+    ReadControllers(ci.control, save);
+    ReadMember(ci.clientConditions, save);
+    ReadMember(ci.iDObjWeapon, save);
+    ReadMember(ci.stanceTransitionTime, save);
+    ReadMember(ci.turnAnimEndTime, save);
+    ReadMember(ci.turnAnimType, save);
+    ReadMember(ci.attachedEntNum, save);
+    ReadMember(ci.attachedTagName, save);
+    ReadMember(ci.hideWeapon, save);
+    CheckName(ci.name);
+    CheckName(ci.clanAbbrev);
+    CheckName(ci.model);
+    for (int i = 0; i < MAX_ANIM_ATTACH_MODELS; ++i)
+    {
+        CheckName(ci.attachModelNames[i]);
+        CheckName(ci.attachTagNames[i]);
+    }
+    if (ci.clientNum < 0 || ci.clientNum >= MAX_GAME_CLIENTS)
+        G_SaveBad();
+    CheckEntityNumber(ci.attachedEntNum);
+    CheckWeapon(ci.iDObjWeapon);
+}
+
+void WriteActorInfo(const actorInfo_t& ai, SaveGame* save)
+{
+    WriteMember(ai.infoValid, save);
+    WriteMember(ai.nextValid, save);
+    WriteMember(ai.actorNum, save);
+    WriteMember(ai.entityNum, save);
+    WriteMember(ai.name, save);
+    WriteMember(ai.team, save);
+    WriteMember(ai.model, save);
+    WriteMember(ai.attachModelNames, save);
+    WriteMember(ai.attachTagNames, save);
+    WriteMember(ai.dobjDirty, save);
+    WriteMember(ai.animsDirty, save);
+    WriteMember(ai.iDObjWeapon, save);
+    WriteMember(ai.stanceTransitionTime, save);
+    WriteMember(ai.turnAnimEndTime, save);
+    WriteMember(ai.turnAnimType, save);
+    WriteMember(ai.attachedEntNum, save);
+    WriteMember(ai.attachedTagName, save);
+    WriteMember(ai.hideWeapon, save);
+}
+
+void ReadActorInfo(actorInfo_t& ai, SaveGame* save)
+{
+    ReadMember(ai.infoValid, save);
+    ReadMember(ai.nextValid, save);
+    ReadMember(ai.actorNum, save);
+    ReadMember(ai.entityNum, save);
+    ReadMember(ai.name, save);
+    ReadMember(ai.team, save);
+    ReadMember(ai.model, save);
+    ReadMember(ai.attachModelNames, save);
+    ReadMember(ai.attachTagNames, save);
+    ReadMember(ai.dobjDirty, save);
+    ReadMember(ai.animsDirty, save);
+    ReadMember(ai.iDObjWeapon, save);
+    ReadMember(ai.stanceTransitionTime, save);
+    ReadMember(ai.turnAnimEndTime, save);
+    ReadMember(ai.turnAnimType, save);
+    ReadMember(ai.attachedEntNum, save);
+    ReadMember(ai.attachedTagName, save);
+    ReadMember(ai.hideWeapon, save);
+    CheckName(ai.name);
+    CheckName(ai.model);
+    CheckName(ai.attachedTagName);
+    for (int i = 0; i < MAX_ANIM_ATTACH_MODELS; ++i)
+    {
+        CheckName(ai.attachModelNames[i]);
+        CheckName(ai.attachTagNames[i]);
+    }
+    if (ai.actorNum < 0 || ai.actorNum >= MAX_ANIM_ACTORINFO)
+        G_SaveBad();
+    CheckEntityNumber(ai.entityNum);
+    CheckEntityNumber(ai.attachedEntNum);
+    CheckWeapon(ai.iDObjWeapon);
+}
+} // namespace
+
+void G_SaveLevelBGS(SaveGame* save)
+{
+    WriteMember(level_bgs.time, save);
+    WriteMember(level_bgs.latestSnapshotTime, save);
+    WriteMember(level_bgs.frametime, save);
+    WriteMember(level_bgs.anim_user, save);
+    WriteClientInfo(level_bgs.clientinfo[0], save);
+    for (const actorInfo_t& info : level_bgs.actorinfo)
+        WriteActorInfo(info, save);
+}
+
+void G_LoadLevelBGS(SaveGame* save)
+{
+    ReadMember(level_bgs.time, save);
+    ReadMember(level_bgs.latestSnapshotTime, save);
+    ReadMember(level_bgs.frametime, save);
+    ReadMember(level_bgs.anim_user, save);
+    ReadClientInfo(level_bgs.clientinfo[0], save);
+    for (actorInfo_t& info : level_bgs.actorinfo)
+        ReadActorInfo(info, save);
 }

@@ -66,3 +66,6 @@ void WriteAIEventListeners(SaveGame* save);
 void ReadAIEventListeners(SaveGame* save);
 void WriteActorCorpses(SaveGame* save);
 void ReadActorCorpses(SaveGame* save);
+// The animation info of the player and the actors (the server's level_bgs).
+void G_SaveLevelBGS(SaveGame* save);
+void G_LoadLevelBGS(SaveGame* save);

@@ -5,6 +5,7 @@
 #include "ai/ai_badplace.h"
 #include "ai/ai_turret.h"
 #include "ai/sentient_local.h"
+#include "bgame/bg_animation.h"
 #include "core/flash_fixture.h"
 #include "core/hunk.h"
 #include "core/memfile.h"
@@ -912,5 +913,90 @@ TEST_F(SaveRecordTest, ABoolMemberHoldingAnotherByteIsRefused)
     BeginRead(save);
     EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadTurretInfo(&turret, save));
     EndRead(save);
+}
+} // namespace
+
+namespace
+{
+// The animation info of the player and the actors: the members a save holds come back, those it does not
+// hold keep what the running game has, and a record naming past its arrays or tables is refused.
+TEST_F(SaveRecordTest, AnimationInfoRoundTripsItsSavedMembersAndRefusesBadOnes)
+{
+    std::memset(static_cast<void*>(&level_bgs.clientinfo), 0, sizeof(level_bgs.clientinfo));
+    std::memset(static_cast<void*>(&level_bgs.actorinfo), 0, sizeof(level_bgs.actorinfo));
+    level_bgs.time = 3950;
+    level_bgs.anim_user = 2;
+    clientInfo_t& ci = level_bgs.clientinfo[0];
+    ci.infoValid = 1;
+    std::strcpy(ci.model, "body_player");
+    ci.control.angles[ANIM_CONTROLLER_NECK][1] = 12.5f;
+    ci.clientConditions[4][1] = 0x80000001u;
+    ci.hideWeapon = true;
+    actorInfo_t& ai = level_bgs.actorinfo[5];
+    ai.infoValid = 1;
+    ai.actorNum = 5;
+    ai.entityNum = 17;
+    std::strcpy(ai.name, "soldier");
+    std::strcpy(ai.attachTagNames[2], "j_head");
+    ai.attachedEntNum = ENTITYNUM_NONE;
+    ai.stanceTransitionTime = 4100;
+    ai.turnAnimType = 'l';
+    SaveGame* save = BeginWrite();
+    G_SaveLevelBGS(save);
+    BeginRead(save);
+    const bgs_t written = level_bgs;
+    std::memset(static_cast<void*>(&level_bgs.clientinfo), 0, sizeof(level_bgs.clientinfo));
+    std::memset(static_cast<void*>(&level_bgs.actorinfo), 0, sizeof(level_bgs.actorinfo));
+    level_bgs.time = 0;
+    level_bgs.anim_user = 0;
+    level_bgs.actorinfo[5].lookAtEntNum = 33; // not saved: the running game's own
+    const CaughtComError caught = CatchComError([&] { G_LoadLevelBGS(save); });
+    ASSERT_FALSE(caught.raised) << caught.message;
+    EndRead(save);
+    EXPECT_EQ(level_bgs.time, 3950);
+    EXPECT_EQ(level_bgs.anim_user, 2);
+    EXPECT_STREQ(ci.model, "body_player");
+    EXPECT_EQ(ci.control.angles[ANIM_CONTROLLER_NECK][1], 12.5f);
+    EXPECT_EQ(ci.clientConditions[4][1], 0x80000001u);
+    EXPECT_TRUE(ci.hideWeapon);
+    EXPECT_EQ(ai.infoValid, 1);
+    EXPECT_EQ(ai.actorNum, 5);
+    EXPECT_EQ(ai.entityNum, 17);
+    EXPECT_STREQ(ai.name, "soldier");
+    EXPECT_STREQ(ai.attachTagNames[2], "j_head");
+    EXPECT_EQ(ai.attachedEntNum, ENTITYNUM_NONE);
+    EXPECT_EQ(ai.stanceTransitionTime, 4100);
+    EXPECT_EQ(ai.turnAnimType, 'l');
+    EXPECT_EQ(ai.lookAtEntNum, 33);
+
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(bgs_t& bgs);
+    };
+    const Case cases[] = {
+        {"an actor's name without its end", [](bgs_t& bgs) { std::memset(bgs.actorinfo[3].name, 'a', 32); }},
+        {"a player's attached tag without its end",
+         [](bgs_t& bgs) { std::memset(bgs.clientinfo[0].attachTagNames[5], 'b', 64); }},
+        {"an actor number past the actors",
+         [](bgs_t& bgs) { bgs.actorinfo[0].actorNum = MAX_ANIM_ACTORINFO; }},
+        {"an entity past the entities", [](bgs_t& bgs) { bgs.actorinfo[31].entityNum = MAX_GENTITIES; }},
+        {"a negative attached entity", [](bgs_t& bgs) { bgs.clientinfo[0].attachedEntNum = -1; }},
+        {"a client past the clients", [](bgs_t& bgs) { bgs.clientinfo[0].clientNum = MAX_GAME_CLIENTS; }},
+        {"a weapon past the weapons", [](bgs_t& bgs) { bgs.actorinfo[7].iDObjWeapon = 100000; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        level_bgs = written;
+        c.spoil(level_bgs);
+        save = BeginWrite();
+        G_SaveLevelBGS(save);
+        BeginRead(save);
+        EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", G_LoadLevelBGS(save));
+        EndRead(save);
+    }
+    std::memset(static_cast<void*>(&level_bgs.clientinfo), 0, sizeof(level_bgs.clientinfo));
+    std::memset(static_cast<void*>(&level_bgs.actorinfo), 0, sizeof(level_bgs.actorinfo));
 }
 } // namespace

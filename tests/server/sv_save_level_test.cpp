@@ -1,9 +1,13 @@
 // A saved game of the sample level, loaded by the server: the world comes back as it was saved (its
-// entities, script variables and threads, HUD elements and config strings) and the frames after the load
+// entities with their animated objects' hidden parts, script variables and threads, HUD elements and config
+// strings) and the frames after the load
 // are the frames that followed the save.
 #include "server_fixture.h"
 
+#include "ai/ai_path.h"
+#include "anim/dobj.h"
 #include "core/call_trace.h"
+#include "core/com_dobj.h"
 #include "core/common.h"
 #include "game/g_entity.h"
 #include "game/g_hudelem.h"
@@ -26,13 +30,14 @@ constexpr int FRAME_MSEC = 50;
 class SvSaveLevelTest : public ServerTest
 {
   protected:
-    // What the world shows: every entity in use with its state and its script-visible members, the
-    // HUD elements in use and the config strings.
+    // What the world shows: every entity in use with its state, its script-visible members and the parts
+    // its animated object hides, the HUD elements in use and the config strings.
     struct World
     {
         std::vector<uint8_t> entities;
         std::vector<std::string> strings;
         std::vector<uint8_t> hud;
+        std::vector<uint8_t> paths;
         bool operator==(const World&) const = default;
     };
 
@@ -82,6 +87,23 @@ class SvSaveLevelTest : public ServerTest
                                     Text(ent.script_noteworthy));
             if (ent.tagInfo)
                 world.strings.push_back("linked to " + std::to_string(ent.tagInfo->parent - g_entities));
+            if (const DObj_s* obj = Com_GetServerDObj(i))
+            {
+                unsigned int hidden[4];
+                DObjGetHidePartBits(obj, hidden);
+                Put(world.entities, hidden);
+            }
+        }
+        // The path links each node has active, in their order, and how many blockers cut each link.
+        for (int n = 0; n < Path_NodeCount(); ++n)
+        {
+            const pathnode_t* node = Path_ConvertIndexToNode(n);
+            Put(world.paths, node->dynamic.wLinkCount);
+            for (int k = 0; k < node->constant.totalLinkCount; ++k)
+            {
+                Put(world.paths, node->constant.Links[k].nodeNum);
+                Put(world.paths, node->constant.Links[k].disconnectCount);
+            }
         }
         for (int i = 0; i < MAX_CONFIGSTRINGS; ++i)
         {
@@ -145,12 +167,29 @@ TEST_F(SvSaveLevelTest, ALoadedSaveRunsOnAsTheLevelRanAfterTheSave)
     ASSERT_NE(lift, nullptr);
     ASSERT_NE(lift->s.lerp.pos.trType, TR_STATIONARY);
     ASSERT_EQ(lift->count, 0);
+    // Some parts of an animated entity are hidden; the load brings them back hidden.
+    DObj_s* hiding = nullptr;
+    for (int i = 1; i < MAX_GENTITIES && !hiding; ++i)
+        hiding = g_entities[i].r.inuse ? Com_GetServerDObj(i) : nullptr;
+    ASSERT_NE(hiding, nullptr);
+    const uint32_t hidden[4] = {0x5u, 0u, 0u, 0x80000000u};
+    DObjSetHidePartBits(hiding, hidden);
+
+    // The lift, a dynamic path blocker, has cut a path link.
+    ASSERT_GT(Path_NodeCount(), 0);
+    pathnode_t* cut = Path_ConvertIndexToNode(0);
+    ASSERT_GT(cut->constant.totalLinkCount, 1);
+    lift->flags |= 0x100;
+    Path_DisconnectPath(lift, cut, &cut->constant.Links[0]);
+    ASSERT_NE(lift->disconnectedLinks, 0);
 
     const World saved = Capture();
     const std::string filename = Save();
     ASSERT_FALSE(filename.empty());
     const std::vector<std::vector<uint8_t>> afterSave = RunFrames(130);
     ASSERT_EQ(lift->count, 2) << "the script's thread ran the lift up and down after the save";
+    const uint32_t shown[4] = {};
+    DObjSetHidePartBits(hiding, shown);
 
     Com_ClearCallTrace();
     Load(filename);
@@ -158,6 +197,7 @@ TEST_F(SvSaveLevelTest, ALoadedSaveRunsOnAsTheLevelRanAfterTheSave)
     const World loaded = Capture();
     EXPECT_EQ(loaded.strings, saved.strings);
     EXPECT_EQ(loaded.hud, saved.hud);
+    EXPECT_EQ(loaded.paths, saved.paths);
     EXPECT_EQ(loaded.entities, saved.entities);
     EXPECT_EQ(lift->count, 0);
 
