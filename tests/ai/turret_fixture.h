@@ -131,6 +131,15 @@ class TurretTest : public AiWorldTest
         return ent;
     }
 
+    // The target moved to the point, its eye cached again there as its think would.
+    static void MoveTarget(gentity_s* ent, float x, float y, float z)
+    {
+        const float origin[3] = {x, y, z};
+        G_SetOrigin(ent, origin);
+        ent->actor->eyeInfo.time = level.time - 1;
+        Actor_UpdateEyeInformation(ent->actor);
+    }
+
     WeaponDef mg42_{};
     int nextTargetSlot_ = MAX_GAME_ACTORS - 1;
 
