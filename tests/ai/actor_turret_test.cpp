@@ -268,6 +268,19 @@ class ActorTurretPlaceTest : public ActorTurretTest
         G_DObjUpdate(actor_->ent);
         actor_->turretAnim = 0;
         actor_->turretAnimSet = 1;
+        // The gunner walks to its place by the body physics: a live body of its box on the floor.
+        actor_physics_t& p = actor_->Physics;
+        p.iEntNum = actor_->ent->s.number;
+        p.iMsec = 50;
+        p.bIsAlive = 1;
+        p.iTraceMask = 0x2820011;
+        p.iHitEntnum = ENTITYNUM_NONE;
+        p.groundEntNum = ENTITYNUM_WORLD;
+        for (int i = 0; i < 3; ++i)
+        {
+            p.vMins[i] = actor_->ent->r.mins[i];
+            p.vMaxs[i] = actor_->ent->r.maxs[i];
+        }
     }
 
     void TearDown() override
