@@ -2,6 +2,7 @@
 // engagement distances, run from level scripts on an actor's entity.
 #include "ai/actor_methods.h"
 #include "ai/actor_shoot.h"
+#include "ai/ai_actor.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_entity.h"
 #include "game_script/scr_const.h"
@@ -9,6 +10,7 @@
 
 #include "tests/ai/actor_methods_fixture.h"
 #include <cstddef>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -258,10 +260,11 @@ TEST_F(ActorMethodsCombatTest, KnownEnemiesInARegionAnswerZero)
     gentity_s* enemy = Spawn("actor_enemy");
     Place(enemy, 120.0f, 0.0f, 0.0f);
     sentient_s* es = MakeSentient(enemy, TEAM_ALLIES);
+    enemy->health = 100; // the dead are never reported
     struct Case
     {
         int handle;
-        float x;
+        float x; // where the actor last knew the enemy to be
         int knownAgo;
         std::string result;
     } cases[] = {
@@ -274,6 +277,8 @@ TEST_F(ActorMethodsCombatTest, KnownEnemiesInARegionAnswerZero)
         Place(enemy, c.x, 0.0f, 0.0f);
         SV_LinkEntity(enemy);
         actor->sentientInfo[Slot(es)].lastKnownPosTime = level.time - c.knownAgo;
+        actor->sentientInfo[Slot(es)].vLastKnownPos[0] = c.x;
+        actor->fixedNodeSafeVolumeRadiusSq = 1000.0f * 1000.0f; // the volume's reach around its origin
         EXPECT_TRUE(RunBody(actor->ent, c.handle).empty());
         EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{c.result}) << c.x << " " << c.knownAgo;
         G_FreeEntity(actor->ent);
@@ -439,14 +444,35 @@ TEST_F(ActorMethodsCombatTest, SeeingASentientUsesTheGivenAge)
         "record(self cansee(getent(\"soldier\", \"targetname\"), 2));\n",
         "self updateplayersightaccuracy();\n",
     });
+    // The soldier is an actor of its own, 200 ahead, beyond the looking actor's sight of 100: a fresh
+    // look sees nothing, so only a cache young enough answers "seen".
     gentity_s* soldier = Spawn("actor_enemy", "soldier");
-    sentient_s* s = MakeSentient(soldier, TEAM_ALLIES);
+    Place(soldier, 200.0f, 0.0f, 1.0f);
+    actor_s* other = &g_actors[5];
+    std::memset(static_cast<void*>(other), 0, sizeof(*other));
+    other->inuse = 1;
+    other->ent = soldier;
+    other->sentient = MakeSentient(soldier, TEAM_ALLIES);
+    soldier->actor = other;
+    Actor_UpdateEyeInformation(other);
+    sentient_s* s = other->sentient;
+    s->maxVisibleDist = 100.0f;
     actor_s* actor = Actor();
+    actor->fMaxSightDistSqrd = 100.0f * 100.0f;
     vis_cache_t& cache = actor->sentientInfo[Slot(s)].VisCache;
-    cache.bVisible = true;
-    cache.iLastVisTime = level.time - 1000;
+    // Seen a second ago: too old for the default half second, young enough for two.
+    level.time += 5000; // an update time of 0 means never looked
+    const auto seenASecondAgo = [&cache]
+    {
+        cache.bVisible = true;
+        cache.iLastVisTime = level.time - 1000;
+        cache.iLastUpdateTime = level.time - 1000;
+    };
+    seenASecondAgo();
     EXPECT_TRUE(RunBody(actor->ent, f[0]).empty());
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"0"});
+    EXPECT_EQ(cache.iLastUpdateTime, level.time) << "the fresh look is cached";
+    seenASecondAgo();
     EXPECT_TRUE(RunBody(actor->ent, f[1]).empty());
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"1"});
     actor->playerSightAccuracy = 0.25f;
