@@ -600,18 +600,23 @@ TEST_F(ActorMethodsTest, ProneNeedsItsAnimationNodesAndLookAtItsSetUp)
         "self stoplookat();\n",
     });
     actor_s* actor = Actor();
-    g_methodsPlaceholder = {};
     EXPECT_EQ(RunBody(actor->ent, f[0]),
               std::vector<std::string>{"Must call SetProneAnimNodes before calling EnterProne"});
+    EXPECT_FALSE(actor->ProneInfo.prone);
     actor->fInvProneAnimLowPitch = -1.0f / 45.0f;
     actor->fInvProneAnimHighPitch = 1.0f / 45.0f;
     actor->animSets.animProneLow = 7;
     actor->animSets.animProneLevel = 8;
     actor->animSets.animProneHigh = 9;
     EXPECT_TRUE(RunBody(actor->ent, f[0]).empty());
-    EXPECT_EQ(g_methodsPlaceholder.enterProneMs, 500);
+    // Going down over the seconds given, in milliseconds.
+    EXPECT_TRUE(actor->ProneInfo.prone);
+    EXPECT_EQ(actor->ProneInfo.iProneTrans, 500);
+    EXPECT_EQ(actor->ProneInfo.iProneTime, level.time);
+    // Getting up at once from where it is: not yet down at all, so a whole get-up already behind it.
     EXPECT_TRUE(RunBody(actor->ent, f[1]).empty());
-    EXPECT_EQ(g_methodsPlaceholder.exitProneMs, 250);
+    EXPECT_EQ(actor->ProneInfo.iProneTrans, -250);
+    EXPECT_EQ(actor->ProneInfo.iProneTime, level.time - 250);
 
     EXPECT_EQ(RunBody(actor->ent, f[2]),
               std::vector<std::string>{"LookAt Called without setLookAtAnimNodes being called first."});
