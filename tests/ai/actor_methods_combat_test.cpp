@@ -68,22 +68,50 @@ TEST_F(ActorMethodsCombatTest, ShootReadsTheModifierOnlyWhenItIsAlone)
         {1, 1.0f, true, ""},
         {0, 0.0f, false, "accuracy mod must be nonnegative"},
     };
+    // The actor holds a grenade (a weapon that discharges nothing) and targets an enemy actor 100 ahead;
+    // the final accuracy of an aimed shot, kept on the actor, carries the modifier.
+    WeaponDef* const saved = bg_weaponDefs[1];
+    bg_weaponDefs[1] = &weapon_;
+    bg_lastParsedWeaponIndex = 1;
+    weapon_.weapType = WEAPTYPE_GRENADE;
+    // A flat accuracy graph of 0.8 at every range.
+    float knots[2][2] = {{0.0f, 0.8f}, {1.0f, 0.8f}};
+    for (int t = 0; t < WEAP_ACCURACY_COUNT; ++t)
+    {
+        weapon_.accuracyGraphKnots[t] = knots;
+        weapon_.accuracyGraphKnotCount[t] = 2;
+    }
+    float plain = -1.0f;
     for (size_t i = 0; i < f.size(); ++i)
     {
         actor_s* actor = Actor();
-        g_methodsPlaceholder = {};
+        actor->weaponName = static_cast<uint16_t>(SL_GetString("test_grenade", 0, SV));
+        actor->accuracy = 0.5f;
+        actor_s* enemy = MakeActor(5, TEAM_ALLIES, 100.0f, 0.0f, 1.0f);
+        enemy->sentient->attackerAccuracy = 1.0f;
+        Actor_UpdateEyeInformation(enemy);
+        actor->sentient->targetEnt.setEnt(enemy->ent);
+        actor->lastShotTime = -1;
+        actor->debugLastAccuracy = -1.0f;
+        ++level.time;
         EXPECT_EQ(RunBody(actor->ent, f[i]), One(cases[i].error)) << i;
-        const MethodsPlaceholder& p = g_methodsPlaceholder;
-        EXPECT_EQ(p.shots, cases[i].shots) << i;
-        if (cases[i].shots)
+        EXPECT_EQ(actor->lastShotTime == level.time, cases[i].shots == 1) << i;
+        if (cases[i].shots && cases[i].pos)
         {
-            EXPECT_EQ(p.accuracyMod, cases[i].mod) << i;
-            EXPECT_EQ(p.hasPos, cases[i].pos) << i;
-            EXPECT_EQ(p.lastShot, NOT_LAST_SHOT_IN_CLIP);
+            EXPECT_EQ(actor->debugLastAccuracy, -1.0f) << "a shot at a point rolls no accuracy";
         }
+        else if (cases[i].shots)
+        {
+            EXPECT_GT(actor->debugLastAccuracy, 0.0f) << i;
+            if (plain < 0.0f)
+                plain = actor->debugLastAccuracy;
+            EXPECT_FLOAT_EQ(actor->debugLastAccuracy, plain * cases[i].mod) << i;
+        }
+        actor->sentient->targetEnt.setEnt(nullptr);
+        G_FreeEntity(enemy->ent);
         G_FreeEntity(actor->ent);
     }
-    EXPECT_EQ(g_methodsPlaceholder.pos[2], 0.0f);
+    bg_weaponDefs[1] = saved;
 }
 
 TEST_F(ActorMethodsCombatTest, ADeadActorOnlyClearsItsToss)
