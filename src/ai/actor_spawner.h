@@ -2,4 +2,4 @@
 #pragma once
 
 // Whether the point could be seen from the eye position, skipping the two entities.
-bool PointCouldSeeSpawn(const float* eyePos, const float* point, int ignoreEntNum, int ignoreEntNum2);
+int PointCouldSeeSpawn(const float* eyePos, const float* point, int ignoreEntNum, int ignoreEntNum2);

@@ -1,5 +1,4 @@
-// What the weapon code's stand-ins were last asked to do, until flames, bad places and actors are
-// built.
+// What the weapon code's stand-ins were last asked to do, until flames and actors are built.
 #pragma once
 
 #include "effects/fx_flame.h"
@@ -12,9 +11,5 @@ struct FirePlaceholderRecord
     int flameEnt;
     int flameTime;
     flameWeaponConfig_t flame;
-    int arcCount;
-    badplace_arc_t arc;
-    int arcDuration;
-    int arcTeamFlags;
 };
 extern FirePlaceholderRecord g_firePlaceholder;

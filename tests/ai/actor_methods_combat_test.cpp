@@ -2,6 +2,7 @@
 // engagement distances, run from level scripts on an actor's entity.
 #include "ai/actor_methods.h"
 #include "ai/actor_shoot.h"
+#include "ai/ai_actor.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_entity.h"
 #include "game_script/scr_const.h"
@@ -9,6 +10,7 @@
 
 #include "tests/ai/actor_methods_fixture.h"
 #include <cstddef>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -66,22 +68,50 @@ TEST_F(ActorMethodsCombatTest, ShootReadsTheModifierOnlyWhenItIsAlone)
         {1, 1.0f, true, ""},
         {0, 0.0f, false, "accuracy mod must be nonnegative"},
     };
+    // The actor holds a grenade (a weapon that discharges nothing) and targets an enemy actor 100 ahead;
+    // the final accuracy of an aimed shot, kept on the actor, carries the modifier.
+    WeaponDef* const saved = bg_weaponDefs[1];
+    bg_weaponDefs[1] = &weapon_;
+    bg_lastParsedWeaponIndex = 1;
+    weapon_.weapType = WEAPTYPE_GRENADE;
+    // A flat accuracy graph of 0.8 at every range.
+    float knots[2][2] = {{0.0f, 0.8f}, {1.0f, 0.8f}};
+    for (int t = 0; t < WEAP_ACCURACY_COUNT; ++t)
+    {
+        weapon_.accuracyGraphKnots[t] = knots;
+        weapon_.accuracyGraphKnotCount[t] = 2;
+    }
+    float plain = -1.0f;
     for (size_t i = 0; i < f.size(); ++i)
     {
         actor_s* actor = Actor();
-        g_methodsPlaceholder = {};
+        actor->weaponName = static_cast<uint16_t>(SL_GetString("test_grenade", 0, SV));
+        actor->accuracy = 0.5f;
+        actor_s* enemy = MakeActor(5, TEAM_ALLIES, 100.0f, 0.0f, 1.0f);
+        enemy->sentient->attackerAccuracy = 1.0f;
+        Actor_UpdateEyeInformation(enemy);
+        actor->sentient->targetEnt.setEnt(enemy->ent);
+        actor->lastShotTime = -1;
+        actor->debugLastAccuracy = -1.0f;
+        ++level.time;
         EXPECT_EQ(RunBody(actor->ent, f[i]), One(cases[i].error)) << i;
-        const MethodsPlaceholder& p = g_methodsPlaceholder;
-        EXPECT_EQ(p.shots, cases[i].shots) << i;
-        if (cases[i].shots)
+        EXPECT_EQ(actor->lastShotTime == level.time, cases[i].shots == 1) << i;
+        if (cases[i].shots && cases[i].pos)
         {
-            EXPECT_EQ(p.accuracyMod, cases[i].mod) << i;
-            EXPECT_EQ(p.hasPos, cases[i].pos) << i;
-            EXPECT_EQ(p.lastShot, NOT_LAST_SHOT_IN_CLIP);
+            EXPECT_EQ(actor->debugLastAccuracy, -1.0f) << "a shot at a point rolls no accuracy";
         }
+        else if (cases[i].shots)
+        {
+            EXPECT_GT(actor->debugLastAccuracy, 0.0f) << i;
+            if (plain < 0.0f)
+                plain = actor->debugLastAccuracy;
+            EXPECT_FLOAT_EQ(actor->debugLastAccuracy, plain * cases[i].mod) << i;
+        }
+        actor->sentient->targetEnt.setEnt(nullptr);
+        G_FreeEntity(enemy->ent);
         G_FreeEntity(actor->ent);
     }
-    EXPECT_EQ(g_methodsPlaceholder.pos[2], 0.0f);
+    bg_weaponDefs[1] = saved;
 }
 
 TEST_F(ActorMethodsCombatTest, ADeadActorOnlyClearsItsToss)
@@ -258,10 +288,11 @@ TEST_F(ActorMethodsCombatTest, KnownEnemiesInARegionAnswerZero)
     gentity_s* enemy = Spawn("actor_enemy");
     Place(enemy, 120.0f, 0.0f, 0.0f);
     sentient_s* es = MakeSentient(enemy, TEAM_ALLIES);
+    enemy->health = 100; // the dead are never reported
     struct Case
     {
         int handle;
-        float x;
+        float x; // where the actor last knew the enemy to be
         int knownAgo;
         std::string result;
     } cases[] = {
@@ -274,6 +305,8 @@ TEST_F(ActorMethodsCombatTest, KnownEnemiesInARegionAnswerZero)
         Place(enemy, c.x, 0.0f, 0.0f);
         SV_LinkEntity(enemy);
         actor->sentientInfo[Slot(es)].lastKnownPosTime = level.time - c.knownAgo;
+        actor->sentientInfo[Slot(es)].vLastKnownPos[0] = c.x;
+        actor->fixedNodeSafeVolumeRadiusSq = 1000.0f * 1000.0f; // the volume's reach around its origin
         EXPECT_TRUE(RunBody(actor->ent, c.handle).empty());
         EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{c.result}) << c.x << " " << c.knownAgo;
         G_FreeEntity(actor->ent);
@@ -439,14 +472,35 @@ TEST_F(ActorMethodsCombatTest, SeeingASentientUsesTheGivenAge)
         "record(self cansee(getent(\"soldier\", \"targetname\"), 2));\n",
         "self updateplayersightaccuracy();\n",
     });
+    // The soldier is an actor of its own, 200 ahead, beyond the looking actor's sight of 100: a fresh
+    // look sees nothing, so only a cache young enough answers "seen".
     gentity_s* soldier = Spawn("actor_enemy", "soldier");
-    sentient_s* s = MakeSentient(soldier, TEAM_ALLIES);
+    Place(soldier, 200.0f, 0.0f, 1.0f);
+    actor_s* other = &g_actors[5];
+    std::memset(static_cast<void*>(other), 0, sizeof(*other));
+    other->inuse = 1;
+    other->ent = soldier;
+    other->sentient = MakeSentient(soldier, TEAM_ALLIES);
+    soldier->actor = other;
+    Actor_UpdateEyeInformation(other);
+    sentient_s* s = other->sentient;
+    s->maxVisibleDist = 100.0f;
     actor_s* actor = Actor();
+    actor->fMaxSightDistSqrd = 100.0f * 100.0f;
     vis_cache_t& cache = actor->sentientInfo[Slot(s)].VisCache;
-    cache.bVisible = true;
-    cache.iLastVisTime = level.time - 1000;
+    // Seen a second ago: too old for the default half second, young enough for two.
+    level.time += 5000; // an update time of 0 means never looked
+    const auto seenASecondAgo = [&cache]
+    {
+        cache.bVisible = true;
+        cache.iLastVisTime = level.time - 1000;
+        cache.iLastUpdateTime = level.time - 1000;
+    };
+    seenASecondAgo();
     EXPECT_TRUE(RunBody(actor->ent, f[0]).empty());
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"0"});
+    EXPECT_EQ(cache.iLastUpdateTime, level.time) << "the fresh look is cached";
+    seenASecondAgo();
     EXPECT_TRUE(RunBody(actor->ent, f[1]).empty());
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"1"});
     actor->playerSightAccuracy = 0.25f;

@@ -4,9 +4,9 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_path.h"
 #include "ai/methods_placeholder.h"
-#include "tests/ai/path_search_fixture.h"
 #include "game_script/scr_const.h"
 #include "tests/ai/actor_methods_fixture.h"
+#include "tests/ai/path_search_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -182,9 +182,15 @@ TEST_F(ActorMethodsTest, TeleportIsRefusedWhileThePlayerCouldSeeButForceTeleport
         "record(self teleport((300, 0, 1)));\n",
         "record(self forceteleport((300, 0, 1)));\n",
     });
+    // A standing player 400 to the side, in a clear level: its view is 60 above its feet.
+    level.fFogOpaqueDistSqrd = 1.0e12f;
     gentity_s* player = Spawn("player");
     Place(player, 0.0f, -400.0f, 0.0f);
     player->r.maxs[2] = 60.0f;
+    gclient_s client{};
+    client.ps.origin[1] = -400.0f;
+    client.ps.viewHeightCurrent = 60.0f;
+    player->client = &client;
     MakeSentient(player, TEAM_ALLIES);
     actor_s* actor = Actor();
     EXPECT_TRUE(RunBody(actor->ent, f[0]).empty());
@@ -193,6 +199,7 @@ TEST_F(ActorMethodsTest, TeleportIsRefusedWhileThePlayerCouldSeeButForceTeleport
     EXPECT_TRUE(RunBody(actor->ent, f[1]).empty());
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"1"});
     EXPECT_EQ(actor->ent->r.currentOrigin[0], 300.0f);
+    player->client = nullptr;
 }
 
 TEST_F(ActorMethodsTest, MoveChecksRefuseADropUnlessToldNotToCheck)
@@ -593,18 +600,23 @@ TEST_F(ActorMethodsTest, ProneNeedsItsAnimationNodesAndLookAtItsSetUp)
         "self stoplookat();\n",
     });
     actor_s* actor = Actor();
-    g_methodsPlaceholder = {};
     EXPECT_EQ(RunBody(actor->ent, f[0]),
               std::vector<std::string>{"Must call SetProneAnimNodes before calling EnterProne"});
+    EXPECT_FALSE(actor->ProneInfo.prone);
     actor->fInvProneAnimLowPitch = -1.0f / 45.0f;
     actor->fInvProneAnimHighPitch = 1.0f / 45.0f;
     actor->animSets.animProneLow = 7;
     actor->animSets.animProneLevel = 8;
     actor->animSets.animProneHigh = 9;
     EXPECT_TRUE(RunBody(actor->ent, f[0]).empty());
-    EXPECT_EQ(g_methodsPlaceholder.enterProneMs, 500);
+    // Going down over the seconds given, in milliseconds.
+    EXPECT_TRUE(actor->ProneInfo.prone);
+    EXPECT_EQ(actor->ProneInfo.iProneTrans, 500);
+    EXPECT_EQ(actor->ProneInfo.iProneTime, level.time);
+    // Getting up at once from where it is: not yet down at all, so a whole get-up already behind it.
     EXPECT_TRUE(RunBody(actor->ent, f[1]).empty());
-    EXPECT_EQ(g_methodsPlaceholder.exitProneMs, 250);
+    EXPECT_EQ(actor->ProneInfo.iProneTrans, -250);
+    EXPECT_EQ(actor->ProneInfo.iProneTime, level.time - 250);
 
     EXPECT_EQ(RunBody(actor->ent, f[2]),
               std::vector<std::string>{"LookAt Called without setLookAtAnimNodes being called first."});

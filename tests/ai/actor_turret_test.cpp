@@ -36,7 +36,10 @@ class ActorTurretTest : public TurretTest
         actor_->codeGoal.pos[0] = -30.0f;
         actor_->codeGoal.radius = 64.0f;
         actor_->codeGoal.height = 80.0f;
-        g_scr_data.anim.weapons[turret_->s.weapon].func = 1; // the gun's AI anim script
+        // The script's goal, which the think copies into the code goal.
+        actor_->scriptGoal = actor_->codeGoal;
+        // The gun's AI anim script: it only waits, as the state runs it.
+        g_scr_data.anim.weapons[turret_->s.weapon].func = LoadBodies({"wait 1;\n"})[0];
     }
 
     void TearDown() override
@@ -152,15 +155,15 @@ TEST_F(ActorTurretTest, TheThinkLeavesTheGunForItsReasons)
     const Case cases[] = {
         {"nothing amiss", [](actor_s*, gentity_s*) {}, false},
         {"the gun taken away", [](actor_s*, gentity_s* t) { t->r.ownerNum.setEnt(nullptr); }, true},
-        {"the goal moved off", [](actor_s* a, gentity_s*) { a->codeGoal.pos[0] = -200.0f; }, true},
+        {"the goal moved off", [](actor_s* a, gentity_s*) { a->scriptGoal.pos[0] = -200.0f; }, true},
         {"the goal moved off, goals ignored",
          [](actor_s* a, gentity_s* t)
          {
-             a->codeGoal.pos[0] = -200.0f;
+             a->scriptGoal.pos[0] = -200.0f;
              t->pTurretInfo->flags |= TURRET_FLAG_IGNORE_GOALS;
          },
          false},
-        {"the goal above", [](actor_s* a, gentity_s*) { a->codeGoal.pos[2] = 100.0f; }, true},
+        {"the goal above", [](actor_s* a, gentity_s*) { a->scriptGoal.pos[2] = 100.0f; }, true},
         {"unlinked", [](actor_s* a, gentity_s*) { G_EntUnlink(a->ent); }, true},
         {"the target behind",
          [](actor_s*, gentity_s* t) { t->pTurretInfo->flags |= TURRET_FLAG_TARGET_BEHIND; }, true},
@@ -169,8 +172,8 @@ TEST_F(ActorTurretTest, TheThinkLeavesTheGunForItsReasons)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        actor_->codeGoal.pos[0] = -30.0f;
-        actor_->codeGoal.pos[2] = 0.0f;
+        actor_->scriptGoal.pos[0] = -30.0f;
+        actor_->scriptGoal.pos[2] = 0.0f;
         actor_->flashBanged = 0;
         actor_->pszDebugInfo = nullptr;
         actor_->transitionCount = 0;
@@ -265,6 +268,19 @@ class ActorTurretPlaceTest : public ActorTurretTest
         G_DObjUpdate(actor_->ent);
         actor_->turretAnim = 0;
         actor_->turretAnimSet = 1;
+        // The gunner walks to its place by the body physics: a live body of its box on the floor.
+        actor_physics_t& p = actor_->Physics;
+        p.iEntNum = actor_->ent->s.number;
+        p.iMsec = 50;
+        p.bIsAlive = 1;
+        p.iTraceMask = 0x2820011;
+        p.iHitEntnum = ENTITYNUM_NONE;
+        p.groundEntNum = ENTITYNUM_WORLD;
+        for (int i = 0; i < 3; ++i)
+        {
+            p.vMins[i] = actor_->ent->r.mins[i];
+            p.vMaxs[i] = actor_->ent->r.maxs[i];
+        }
     }
 
     void TearDown() override

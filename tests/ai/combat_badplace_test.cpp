@@ -1,6 +1,7 @@
 // Bad places: making, deferred freeing and expiry of cylinders, arcs and brushes, their per-team link
 // counts, the queue of really bad places, the announcements, the slot takeover and the queries.
 #include "combat_fixture.h"
+#include "path_search_fixture.h"
 
 #include "ai/ai_level.h"
 #include "ai/ai_path.h"
@@ -15,9 +16,48 @@
 
 namespace
 {
+// At each spot a bad place is made in these tests, a node 200 units off the x axis leads by a one-way
+// link to a node at the spot; the places far apart never reach each other's links.
+constexpr float kSpots[] = {0.0f, 100.0f, 500.0f, 900.0f};
+
 class CombatBadPlaceTest : public CombatTest
 {
   protected:
+    void SetUp() override
+    {
+        CombatTest::SetUp();
+        savedPath_ = gameWorldCurrent->path;
+        for (float x : kSpots)
+        {
+            const int outside = graph_.Add(x, 200.0f);
+            const int inside = graph_.Add(x, 0.0f, 1.0f);
+            graph_.LinkOneWay(outside, inside);
+        }
+        graph_.Install();
+        const int count = static_cast<int>(graph_.nodes.size());
+        base_.resize(count);
+        leaf_.resize(count);
+        for (int i = 0; i < count; ++i)
+        {
+            const pathnode_t& n = graph_.nodes[i];
+            std::copy(n.constant.vOrigin, n.constant.vOrigin + 3, base_[i].vOrigin);
+            base_[i].type = 1u << n.constant.type;
+            leaf_[i] = static_cast<uint16_t>(i);
+        }
+        tree_.axis = -1;
+        tree_.u.s.nodeCount = count;
+        tree_.u.s.nodes = leaf_.data();
+        gameWorldCurrent->path.basenodes = base_.data();
+        gameWorldCurrent->path.nodeTree = &tree_;
+        gameWorldCurrent->path.nodeTreeCount = 1;
+    }
+    void TearDown() override
+    {
+        CombatTest::TearDown();
+        gameWorldCurrent->path = savedPath_;
+        g_path.actualNodeCount = 0;
+    }
+
     static badplace_arc_t Cylinder(float x, float y, float radius = 64.0f)
     {
         return badplace_arc_t{{x, y, 0.0f}, radius, 36.0f, 0.0f, 360.0f};
@@ -29,11 +69,14 @@ class CombatBadPlaceTest : public CombatTest
             count += place.type != BADPLACE_FREE;
         return count;
     }
-    static std::array<int, 4> Links()
+    // The per-team counts summed over every link of the graph: one link lies in each place.
+    std::array<int, 4> Links()
     {
         std::array<int, 4> links{};
-        for (int t = 0; t < 4; ++t)
-            links[t] = g_combatPlaceholder.badPlaceLinkCount[t];
+        for (const std::vector<pathlink_s>& node : graph_.links)
+            for (const pathlink_s& link : node)
+                for (int t = 0; t < 4; ++t)
+                    links[t] += link.ubBadPlaceCount[t];
         return links;
     }
     static void Frame()
@@ -60,18 +103,47 @@ class CombatBadPlaceTest : public CombatTest
         SV_LinkEntity(ent);
         return ent;
     }
+
+    // An actor of the team walking the link into the spot's node, on to a point past it (axis paths are
+    // never cut).
+    actor_s* WalkingInto(int spot, team_t team)
+    {
+        actor_s* actor = Actor(kSpots[spot], 300.0f, 0.0f, team);
+        path_t& path = actor->Path;
+        path.wPathLen = 3;
+        path.wOrigPathLen = 3;
+        path.pts[2].iNodeNum = 2 * spot;
+        path.pts[1].iNodeNum = 2 * spot + 1;
+        path.pts[0].iNodeNum = -1;
+        return actor;
+    }
+
+    // What the last announcements told the actor (an actor pings with its full awareness), cleared.
+    static ai_badplace_t Heard(actor_s* actor)
+    {
+        const ai_badplace_t heard = actor->aiBadPlace;
+        actor->aiBadPlace = AI_BADPLACE_NONE;
+        return heard;
+    }
+
+    PathTestGraph graph_;
+    std::vector<pathbasenode_t> base_;
+    std::vector<uint16_t> leaf_;
+    pathnode_tree_t tree_{};
+    PathData savedPath_{};
 };
 
 TEST_F(CombatBadPlaceTest, ACylinderCountsOnItsTeamsUntilTheUpdateAfterItsRemoval)
 {
     const badplace_arc_t arc = Cylinder(100, 0);
     const unsigned int name = Name("pit");
+    actor_s* walker = WalkingInto(1, TEAM_NEUTRAL);
     Path_MakeArcBadPlace(name, 0, (1 << TEAM_AXIS) | (1 << TEAM_NEUTRAL), &arc);
     EXPECT_EQ(Used(), 1);
     EXPECT_EQ(Links(), (std::array<int, 4>{0, 1, 0, 1})) << "only the flagged teams";
     EXPECT_EQ(g_badplaces[0].endtime, BADPLACE_NEVER_ENDS) << "a named place without a duration";
     EXPECT_EQ(g_badplaces[0].depth, 10);
-    EXPECT_EQ(g_combatPlaceholder.badPlacesChanged, 1);
+    EXPECT_LT(walker->Path.wPathLen, 3) << "paths are cut at a link the new place covers";
     float inside[3] = {120, 0, 10};
     float outside[3] = {300, 0, 10};
     EXPECT_TRUE(Actor_BadPlace_IsPointInAnyBadPlace(inside));
@@ -116,6 +188,9 @@ TEST_F(CombatBadPlaceTest, LifetimeAnnouncementsAndExpiry)
 {
     const badplace_arc_t arc = Cylinder(0, 0);
     const int start = level.time;
+    actor_s* ally = Actor(10, 0, 0, TEAM_ALLIES);
+    actor_s* axis = Actor(-10, 0, 0, TEAM_AXIS);
+    int heard = 0;
     Path_MakeArcBadPlace(0, 600, 1 << TEAM_ALLIES, &arc);
     struct Step
     {
@@ -129,11 +204,13 @@ TEST_F(CombatBadPlaceTest, LifetimeAnnouncementsAndExpiry)
     {
         level.time = start + s.dt;
         Frame();
-        EXPECT_EQ(g_combatPlaceholder.arcEvents, s.arcEvents) << s.dt;
+        const ai_badplace_t told = Heard(ally);
+        heard += told != AI_BADPLACE_NONE;
+        EXPECT_NE(told, AI_BADPLACE_REALLYBAD) << s.dt;
+        EXPECT_EQ(heard, s.arcEvents) << s.dt;
         EXPECT_EQ(Used() == 1, s.used) << s.dt;
+        EXPECT_EQ(Heard(axis), AI_BADPLACE_NONE) << "only the place's teams hear it";
     }
-    EXPECT_EQ(g_combatPlaceholder.lastEvent, AI_EV_BADPLACE_ARC);
-    EXPECT_EQ(g_combatPlaceholder.lastEventTeamFlags, 1 << TEAM_ALLIES);
     EXPECT_EQ(Links(), (std::array<int, 4>{}));
 
     // Shorter than the ping: lives its 100 ms and is never announced.
@@ -141,7 +218,7 @@ TEST_F(CombatBadPlaceTest, LifetimeAnnouncementsAndExpiry)
     level.time += 100;
     Frame();
     EXPECT_EQ(Used(), 0);
-    EXPECT_EQ(g_combatPlaceholder.arcEvents, 2);
+    EXPECT_EQ(Heard(ally), AI_BADPLACE_NONE);
 
     // A duration past the end of the int range lasts as long as an int can, rather than wrapping into
     // the past.
@@ -156,22 +233,31 @@ TEST_F(CombatBadPlaceTest, EachTypeIsAnnouncedWithItsOwnEvent)
 {
     badplace_arc_t arc = Cylinder(0, 0);
     gentity_s* brush = Brush(500, 0, 40);
+    actor_s* inArc = Actor(10, 0, 0);
+    actor_s* inBrush = Actor(500, 0, 1);
+    // The limited-depth arc's event is one the actors do not answer (it only shapes the links).
     Path_MakeLimitedDepthArcBadPlace(0, 1000, 14, &arc);
     level.time += 250;
     Frame();
-    EXPECT_EQ(g_combatPlaceholder.lastEvent, AI_EV_BADPLACE_LIMITED_ARC);
+    EXPECT_EQ(Heard(inArc), AI_BADPLACE_NONE);
     Path_InitBadPlaces();
     Path_MakeReallyBadPlace(0, 7000, 14, &arc);
     Path_UpdateBadPlaces();
     level.time += 250;
     Frame();
-    EXPECT_EQ(g_combatPlaceholder.lastEvent, AI_EV_REALLY_BADPLACE_ARC);
+    EXPECT_EQ(Heard(inArc), AI_BADPLACE_REALLYBAD);
+    EXPECT_EQ(Heard(inBrush), AI_BADPLACE_NONE);
+    Path_InitBadPlaces();
+    Path_MakeArcBadPlace(0, 1000, 14, &arc);
+    level.time += 250;
+    Frame();
+    EXPECT_EQ(Heard(inArc), AI_BADPLACE_NORMAL);
     Path_InitBadPlaces();
     Path_MakeBrushBadPlace(0, 1000, 14, brush);
     level.time += 250;
     Frame();
-    EXPECT_EQ(g_combatPlaceholder.lastEvent, AI_EV_BADPLACE_VOLUME);
-    EXPECT_EQ(g_combatPlaceholder.volumeEvents, 1);
+    EXPECT_EQ(Heard(inBrush), AI_BADPLACE_NORMAL);
+    EXPECT_EQ(Heard(inArc), AI_BADPLACE_NONE);
 }
 
 TEST_F(CombatBadPlaceTest, ABrushLeavesWithItsEntity)
@@ -197,7 +283,6 @@ TEST_F(CombatBadPlaceTest, ABrushLeavesWithItsEntity)
     G_FreeEntity(brush);
     EXPECT_EQ(Used(), 0);
     EXPECT_EQ(Links(), (std::array<int, 4>{}));
-    EXPECT_EQ(g_combatPlaceholder.countsOnFreedVolume, 0);
     EXPECT_EQ(in->aiBadPlace, AI_BADPLACE_NORMAL);
     Path_UpdateBadPlaces();
     EXPECT_EQ(Used(), 0);
@@ -208,16 +293,19 @@ TEST_F(CombatBadPlaceTest, ABrushLeavesWithItsEntity)
 TEST_F(CombatBadPlaceTest, QueuedReallyBadPlacesAreMadeAtTheNextUpdate)
 {
     const badplace_arc_t arc = Cylinder(0, 0, 96);
+    actor_s* walker = WalkingInto(0, TEAM_ALLIES);
     for (int i = 0; i < MAX_BADPLACES + 5; ++i)
         Path_MakeReallyBadPlace(0, 7000, 14, &arc);
     EXPECT_EQ(gPendedBadPlaceCount, MAX_BADPLACES) << "the extra requests are dropped";
     EXPECT_EQ(Used(), 0);
+    EXPECT_EQ(walker->Path.wPathLen, 3);
     Path_UpdateBadPlaces();
     EXPECT_EQ(gPendedBadPlaceCount, 0);
     EXPECT_EQ(Used(), MAX_BADPLACES);
     EXPECT_EQ(g_badplaces[7].type, BADPLACE_REALLY_BAD_ARC);
-    EXPECT_EQ(g_combatPlaceholder.badPlacesChanged, 1);
-    EXPECT_EQ(Links(), (std::array<int, 4>{0, MAX_BADPLACES, MAX_BADPLACES, MAX_BADPLACES}));
+    EXPECT_LT(walker->Path.wPathLen, 3) << "paths are cut once the queue is made";
+    // One link lies in all of them, and a link's count saturates at 255.
+    EXPECT_EQ(Links(), (std::array<int, 4>{0, 255, 255, 255}));
 }
 
 TEST_F(CombatBadPlaceTest, DisabledBadPlacesAreNeitherMadeNorQueuedIn)
@@ -254,8 +342,11 @@ TEST_F(CombatBadPlaceTest, WhenAllSlotsAreUsedTheEarliestReallyBadPlaceGivesItsS
     EXPECT_EQ(Links(), (std::array<int, 4>{0, 2, before[2] + 1, 0})) << "the old place left at once";
 
     // Without a really bad place: slot 0, even when it was marked for freeing, and the new place keeps it.
+    // (Clearing the slots leaves the link counts, as a level's start does with fresh links.)
     Path_InitBadPlaces();
-    g_combatPlaceholder = {};
+    for (std::vector<pathlink_s>& node : graph_.links)
+        for (pathlink_s& link : node)
+            std::fill(std::begin(link.ubBadPlaceCount), std::end(link.ubBadPlaceCount), uint8_t{0});
     for (int i = 0; i < MAX_BADPLACES; ++i)
         Path_MakeArcBadPlace(i == 0 ? Name("first") : 0, 10000, 1 << TEAM_ALLIES, &arc);
     Path_RemoveBadPlace(Name("first"));
@@ -263,7 +354,9 @@ TEST_F(CombatBadPlaceTest, WhenAllSlotsAreUsedTheEarliestReallyBadPlaceGivesItsS
     EXPECT_EQ(Path_FindBadPlace(Name("second")), 0);
     Path_UpdateBadPlaces();
     EXPECT_EQ(Path_FindBadPlace(Name("second")), 0) << "the old mark does not free the new place";
-    EXPECT_EQ(Links(), (std::array<int, 4>{0, 1, MAX_BADPLACES - 1, 0}));
+    // The 256th allies place found the link's count saturated and added nothing, so the one taken off
+    // leaves 254.
+    EXPECT_EQ(Links(), (std::array<int, 4>{0, 1, 254, 0}));
 
     // Everything leaves: every count made is taken back.
     level.time += 20000;

@@ -5,6 +5,7 @@
 #include "tests/game/g_script_fixture.h"
 
 #include "ai/actor_local.h"
+#include "ai/ai_actor.h"
 #include "ai/ai_badplace.h"
 #include "ai/ai_sentient.h"
 #include "ai/combat_placeholder.h"
@@ -97,7 +98,7 @@ class CombatTest : public GameScriptTest
         StaticPools_ResetPhysicalMemory();
     }
 
-    // An actor of the team standing at origin, eye 60 up, looking along +x, holding the weapon.
+    // An actor of the team standing at origin, eye 64 up, looking along +x, holding the weapon.
     actor_s* Actor(float x, float y, float z, team_t team = TEAM_AXIS, int weapon = W_RIFLE)
     {
         gentity_s* ent = G_Spawn();
@@ -125,10 +126,12 @@ class CombatTest : public GameScriptTest
         ent->sentient = sentient;
         ent->r.mins[0] = ent->r.mins[1] = -15.0f;
         ent->r.maxs[0] = ent->r.maxs[1] = 15.0f;
-        ent->r.maxs[2] = 60.0f; // the stand-in eye is at the top of the box
+        ent->r.maxs[2] = 60.0f;
         const float origin[3] = {x, y, z};
         G_SetOrigin(ent, origin);
         SV_LinkEntity(ent);
+        // Without a model the eye is 64 units above the origin, cached as a think would.
+        Actor_UpdateEyeInformation(actor);
         return actor;
     }
 

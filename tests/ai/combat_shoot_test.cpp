@@ -170,6 +170,12 @@ TEST_F(CombatShootTest, TheRollAgainstTheFinalAccuracyDecidesHitOrMiss)
     actor_s* self = Actor(0, 0, 0, TEAM_AXIS, W_MINE);
     actor_s* enemy = Actor(1000, 0, 0, TEAM_ALLIES);
     Target(self, enemy->ent);
+    // A teammate beside the shooter, told of the enemy by each shot's new-enemy event: it takes the
+    // shooter's fresher knowledge.
+    actor_s* mate = Actor(50, 0, 0, TEAM_AXIS);
+    self->talkToSpecies = 0xFF;
+    const int slot = static_cast<int>(enemy->sentient - g_sentients);
+    int told = 0;
     // Graph 0.75 at 1000 units, own accuracy 1: accuracyMod sets the final accuracy.
     unsigned int hits = 0, misses = 0;
     for (float mod : {0.0f, 0.4f, 0.8f, 4.0f})
@@ -182,7 +188,10 @@ TEST_F(CombatShootTest, TheRollAgainstTheFinalAccuracyDecidesHitOrMiss)
             G_srand(seed);
             const unsigned int before = self->hitCount;
             ++level.time;
+            self->sentientInfo[slot].lastKnownPosTime = level.time;
+            mate->sentientInfo[slot].lastKnownPosTime = 0;
             Actor_Shoot(self, mod, nullptr, NOT_LAST_SHOT_IN_CLIP);
+            told += mate->sentientInfo[slot].lastKnownPosTime == level.time;
             EXPECT_EQ(self->hitCount != before, hit) << mod << " " << seed;
             if (hit)
             {
@@ -207,8 +216,7 @@ TEST_F(CombatShootTest, TheRollAgainstTheFinalAccuracyDecidesHitOrMiss)
     EXPECT_EQ(self->hitCount, hits);
     EXPECT_GT(hits, 5u);
     EXPECT_GT(misses, 5u);
-    EXPECT_EQ(g_combatPlaceholder.teamEvents, 20);
-    EXPECT_EQ(g_combatPlaceholder.lastEvent, AI_EV_NEW_ENEMY);
+    EXPECT_EQ(told, 20);
 }
 
 TEST_F(CombatShootTest, OneDischargeALevelTimeAndNoRollForAnOverrideOrAPlainEntity)
@@ -315,9 +323,10 @@ TEST_F(CombatShootTest, TheAimRecordComesFromTheMuzzleOrTheEye)
     ExpectDir(wp.muzzleTrace, eye);
     ExpectDir(wp.gunForward, self->vLookForward);
     ExpectDir(wp.right, self->vLookRight);
-    g_combatPlaceholder.muzzleFound = true;
-    g_combatPlaceholder.muzzle[2] = 40.0f;
-    g_combatPlaceholder.muzzleForward[1] = 1.0f;
+    // The muzzle tag found this level time (its cache holds the tag's place and direction).
+    self->muzzleInfo.time = level.time;
+    self->muzzleInfo.pos[2] = 40.0f;
+    self->muzzleInfo.dir[1] = 1.0f;
     Actor_FillWeaponParms(self, &wp);
     EXPECT_EQ(wp.muzzleTrace[2], 40.0f);
     EXPECT_EQ(wp.gunForward[1], 1.0f);
@@ -327,7 +336,8 @@ TEST_F(CombatShootTest, TheAimRecordComesFromTheMuzzleOrTheEye)
 TEST_F(CombatShootTest, AMeleeSwingStraightUpOrDownAtATargetStaysFinite)
 {
     actor_s* self = Actor(0, 0, 0);
-    actor_s* enemy = Actor(40, 30, -20, TEAM_ALLIES); // its box across the line between the eyes
+    actor_s* enemy = Actor(40, 30, -20, TEAM_ALLIES);
+    enemy->ent->r.maxs[2] = 70.0f; // its box across the line between the eyes
     enemy->ent->r.contents = CONTENTS_BODY;
     enemy->ent->takedamage = 1;
     enemy->ent->health = 100;

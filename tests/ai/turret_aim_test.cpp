@@ -76,9 +76,8 @@ TEST_F(TurretTest, TheAimPointOnASentientIsFeetEyeOrLevel)
     ASSERT_TRUE(turret_CanTargetSentient(turret, target->sentient, point, muzzle, local));
     EXPECT_FLOAT_EQ(point[2], 64.0f); // eye
 
-    // Up close the eye is 41 degrees above, the feet 51 below: the target spans the arc.
-    target->r.currentOrigin[0] = 76.0f;
-    target->r.maxs[2] = 80.0f;
+    // Up close the eye is 39 degrees above, the feet 52 below: the target spans the arc.
+    MoveTarget(target, 60.0f, 0.0f, 0.0f);
     for (const int state : {TURRET_STATE_FIRING_HEAD, TURRET_STATE_FIRING_FEET})
     {
         info->state = state;
@@ -87,14 +86,13 @@ TEST_F(TurretTest, TheAimPointOnASentientIsFeetEyeOrLevel)
         EXPECT_FLOAT_EQ(local[0], 0.0f);
     }
     // Both out on the same side (far below the gun): not targetable; nor outside the yaw arc.
-    target->r.currentOrigin[2] = -300.0f;
+    MoveTarget(target, 60.0f, 0.0f, -300.0f);
     EXPECT_FALSE(turret_CanTargetSentient(turret, target->sentient, point, muzzle, local));
-    target->r.currentOrigin[2] = 0.0f;
-    target->r.currentOrigin[1] = 200.0f;
+    MoveTarget(target, 60.0f, 200.0f, 0.0f);
     EXPECT_FALSE(turret_CanTargetSentient(turret, target->sentient, point, muzzle, local));
     // A model without the muzzle cannot target at all.
     gentity_s* bare = MakeTurret(0, 100, 0, 0.0f, "turret_bare");
-    target->r.currentOrigin[1] = 100.0f;
+    MoveTarget(target, 60.0f, 100.0f, 0.0f);
     EXPECT_FALSE(turret_CanTargetSentient(bare, target->sentient, point, muzzle, local));
 }
 

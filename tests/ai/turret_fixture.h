@@ -7,6 +7,7 @@
 #include "tests/ai/ai_world_fixture.h"
 
 #include "ai/actor_turret.h"
+#include "ai/ai_actor.h"
 #include "ai/ai_level.h"
 #include "ai/ai_turret.h"
 #include "anim/anim.h"
@@ -117,18 +118,30 @@ class TurretTest : public AiWorldTest
         SV_ResetSkeletonCache();
     }
 
-    // A standing target of the team (eye 64 up) at the point.
+    // A standing soldier of the team at the point: an actor without a model, whose eye is 64 up. The
+    // targets take the actor slots from the last one down, clear of the gunners'.
     gentity_s* MakeTarget(team_t team, float x, float y, float z)
     {
-        gentity_s* ent = Spawn("target");
+        actor_s* actor = MakeActor(nextTargetSlot_--, team, x, y, z);
+        gentity_s* ent = actor->ent;
         const float origin[3] = {x, y, z};
         G_SetOrigin(ent, origin);
         ent->r.maxs[2] = 64.0f;
-        MakeSentient(ent, team);
+        Actor_UpdateEyeInformation(actor);
         return ent;
     }
 
+    // The target moved to the point, its eye cached again there as its think would.
+    static void MoveTarget(gentity_s* ent, float x, float y, float z)
+    {
+        const float origin[3] = {x, y, z};
+        G_SetOrigin(ent, origin);
+        ent->actor->eyeInfo.time = level.time - 1;
+        Actor_UpdateEyeInformation(ent->actor);
+    }
+
     WeaponDef mg42_{};
+    int nextTargetSlot_ = MAX_GAME_ACTORS - 1;
 
   private:
     struct BuiltModel

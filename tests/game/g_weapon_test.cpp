@@ -13,6 +13,7 @@
 #include "game/g_frame_services.h"
 #include "game/g_weapon.h"
 
+#include "ai/ai_badplace.h"
 #include "ai/ai_level.h"
 #include "ai/ai_turret.h"
 #include "bgame/bg_bullet_random.h"
@@ -787,24 +788,35 @@ TEST_F(WeaponTest, AFiringPlayerLaysAnArcBadPlaceAtMostEvery125Ms)
     weaponParms wp{};
     wp.weapDef = &defs_[W_FLAME];
     G_CalcMuzzlePoints(ent, &wp);
+    Path_InitBadPlaces();
+    // The places the flames laid, each in a slot of its own.
+    auto laid = []
+    {
+        int count = 0;
+        for (const badplace_t& place : g_badplaces)
+            count += place.type != BADPLACE_FREE;
+        return count;
+    };
+    const int start = level.time;
     Weapon_Flamethrower_Fire(ent, &wp);
-    ASSERT_EQ(g_firePlaceholder.arcCount, 1);
-    const badplace_arc_t& arc = g_firePlaceholder.arc;
+    ASSERT_EQ(laid(), 1);
+    EXPECT_EQ(g_badplaces[0].type, BADPLACE_LIMITED_DEPTH_ARC);
+    const badplace_arc_t& arc = g_badplaces[0].parms.arc;
     EXPECT_FLOAT_EQ(arc.origin[0], 12.0f);
     EXPECT_FLOAT_EQ(arc.radius, 480.0f);
     EXPECT_FLOAT_EQ(arc.halfheight, 15.0f);
     EXPECT_FLOAT_EQ(arc.angle0, 10.0f);
     EXPECT_FLOAT_EQ(arc.angle1, 50.0f);
-    EXPECT_EQ(g_firePlaceholder.arcDuration, 250);
-    EXPECT_EQ(g_firePlaceholder.arcTeamFlags, 14);
+    EXPECT_EQ(g_badplaces[0].endtime, start + 250);
+    EXPECT_EQ(g_badplaces[0].teamflags, 14);
     EXPECT_TRUE(BG_HasWeaponBeenUsed(0, W_FLAME));
 
     level.time += 100;
     Weapon_Flamethrower_Fire(ent, &wp);
-    EXPECT_EQ(g_firePlaceholder.arcCount, 1);
+    EXPECT_EQ(laid(), 1);
     level.time += 30;
     Weapon_Flamethrower_Fire(ent, &wp);
-    EXPECT_EQ(g_firePlaceholder.arcCount, 2);
+    EXPECT_EQ(laid(), 2);
 
     // Aiming steeply down (pitch 50, also as 410) lays none and keeps the timer.
     const int last = client_.lastBadArcCreateTime;
@@ -814,12 +826,13 @@ TEST_F(WeaponTest, AFiringPlayerLaysAnArcBadPlaceAtMostEvery125Ms)
         ent->s.lerp.apos.trBase[0] = pitch;
         Weapon_Flamethrower_Fire(ent, &wp);
     }
-    EXPECT_EQ(g_firePlaceholder.arcCount, 2);
+    EXPECT_EQ(laid(), 2);
     EXPECT_EQ(client_.lastBadArcCreateTime, last);
     level.time += 200;
     ent->s.lerp.apos.trBase[0] = 350.0f; // -10: level enough
     Weapon_Flamethrower_Fire(ent, &wp);
-    EXPECT_EQ(g_firePlaceholder.arcCount, 3);
+    EXPECT_EQ(laid(), 3);
+    Path_ShutdownBadPlaces();
 }
 
 TEST_F(WeaponTest, ASoldiersFlamethrowerFiresWithoutABadPlace)
@@ -833,7 +846,8 @@ TEST_F(WeaponTest, ASoldiersFlamethrowerFiresWithoutABadPlace)
     Weapon_Flamethrower_Fire(soldier, &wp);
     EXPECT_TRUE(g_firePlaceholder.flame.bIsFiring);
     EXPECT_EQ(g_firePlaceholder.flameEnt, soldier->s.number);
-    EXPECT_EQ(g_firePlaceholder.arcCount, 0);
+    for (const badplace_t& place : g_badplaces)
+        EXPECT_EQ(place.type, BADPLACE_FREE);
     Weapon_Flamethrower_Update(soldier, &wp); // the shot left it flagged as firing
     EXPECT_TRUE(g_firePlaceholder.flame.bIsFiring);
 }
