@@ -163,7 +163,7 @@ void Actor_UpdateGoalPos(actor_s* self)
     {
         goal.node = nullptr;
         goal.volume = nullptr;
-        if (goalEnt->sentient && goalEnt->sentient->eTeam != Path_EnemyTeam(self->sentient->eTeam) &&
+        if (goalEnt->sentient && goalEnt->sentient->eTeam != Sentient_EnemyTeam(self->sentient->eTeam) &&
             self->iFollowMin <= self->iFollowMax)
         {
             self->codeGoalSrc = AI_GOAL_SRC_FRIENDLY_CHAIN;
@@ -479,7 +479,7 @@ void Actor_UpdateDesiredChainPos(actor_s* self)
         return;
     }
     sentient_s* followed = goalEnt->sentient;
-    if (followed->eTeam == Path_EnemyTeam(self->sentient->eTeam))
+    if (followed->eTeam == Sentient_EnemyTeam(self->sentient->eTeam))
     {
         Actor_GetPerfectInfo(self, followed);
         self->pDesiredChainPos = nullptr;

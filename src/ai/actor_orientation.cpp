@@ -67,16 +67,6 @@ void FacePoint(actor_s* self, ai_orient_t* orient, const float* point)
         Actor_FaceVector(orient, dir);
 }
 
-// The enemy team of a team; TEAM_FREE when it has none.
-team_t EnemyTeam(team_t team)
-{
-    if (team == TEAM_AXIS)
-        return TEAM_ALLIES;
-    if (team == TEAM_ALLIES)
-        return TEAM_AXIS;
-    return TEAM_FREE;
-}
-
 bool HasHorizontalVelocity(const actor_s* self)
 {
     return self->Physics.vVelocity[0] != 0.0f || self->Physics.vVelocity[1] != 0.0f;
@@ -317,7 +307,7 @@ void Actor_FaceLikelyEnemyPath(actor_s* self, ai_orient_t* orient)
 int Actor_GetAnglesToLikelyEnemyPath(actor_s* self)
 {
     sentient_s* sentient = self->sentient;
-    const team_t enemyTeam = EnemyTeam(sentient->eTeam);
+    const team_t enemyTeam = Sentient_EnemyTeam(sentient->eTeam);
     if (sentient->bIgnoreAll || enemyTeam == TEAM_FREE)
         return 0;
     const int now = level.time;

@@ -30,15 +30,6 @@ float HorizontalDistSq(const float* a, const float* b)
     return dx * dx + dy * dy;
 }
 
-team_t EnemyTeamOf(team_t team)
-{
-    if (team == TEAM_AXIS)
-        return TEAM_ALLIES;
-    if (team == TEAM_ALLIES)
-        return TEAM_AXIS;
-    return TEAM_FREE;
-}
-
 void ClearDodge(gentity_s* ent)
 {
     ent->flags &= ~(FL_DODGE_LEFT | FL_DODGE_RIGHT);
@@ -121,7 +112,7 @@ void Actor_UpdatePlayerPush(actor_s* self, gentity_s* player)
         return;
     if (self->eState[self->stateLevel] == AIS_TURRET)
         return;
-    if (self->sentient->eTeam == EnemyTeamOf(player->sentient->eTeam))
+    if (self->sentient->eTeam == Sentient_EnemyTeam(player->sentient->eTeam))
         return;
     const float* origin = player->r.currentOrigin;
     const float* velocity = player->client->ps.velocity;

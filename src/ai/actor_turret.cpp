@@ -1,5 +1,6 @@
 // An actor manning a turret: taking the gun, being placed behind it every frame by the turret
 // animations, and every reason to leave it.
+#include "ai/ai_sentient.h"
 #include "ai/actor_turret.h"
 
 #include "ai/actor_events.h"
@@ -37,15 +38,6 @@ constexpr float kSlideUnits = 3.0f;
 constexpr float kSlideDegrees = 27.0f;
 constexpr float kCapRelease = 0.1f;
 constexpr int kObstructionDelayMs = 1000;
-
-team_t EnemyTeam(team_t team)
-{
-    if (team == TEAM_AXIS)
-        return TEAM_ALLIES;
-    if (team == TEAM_ALLIES)
-        return TEAM_AXIS;
-    return TEAM_FREE;
-}
 
 bool ErrorsZero(const float* e)
 {
@@ -176,7 +168,7 @@ void Actor_Turret_Pain(actor_s* self, gentity_s* pAttacker, int iDamage, const f
 {
     (void)iDamage, (void)vPoint, (void)iMod, (void)vDir, (void)hitLoc;
     if (!pAttacker || !pAttacker->sentient || !Actor_IsUsingTurret(self) ||
-        pAttacker->sentient->eTeam != EnemyTeam(self->sentient->eTeam))
+        pAttacker->sentient->eTeam != Sentient_EnemyTeam(self->sentient->eTeam))
         return;
     TurretInfo* info = self->pTurret->pTurretInfo;
     if (info->flags & TURRET_FLAG_USER_ATTACKED)
@@ -452,7 +444,7 @@ actor_think_result_t Actor_Turret_PostThink(actor_s* self)
         if (detach)
         {
             Actor_StopUseTurret(self);
-            if (hit->client && !(hit->sentient && hit->sentient->eTeam == EnemyTeam(self->sentient->eTeam)))
+            if (hit->client && !(hit->sentient && hit->sentient->eTeam == Sentient_EnemyTeam(self->sentient->eTeam)))
             {
                 Scr_AddEntity(hit);
                 Scr_Notify(ent, scr_const.trigger, 1);

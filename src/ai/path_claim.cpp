@@ -1,5 +1,6 @@
 // Node claims and friendly chains. A node is held by one sentient at a time; a held node also holds
 // its overlap nodes. Friendly chains are trees of nodes in the chain order of the level's path data.
+#include "ai/ai_sentient.h"
 #include "ai/path_claim.h"
 
 #include "ai/actor.h"
@@ -87,15 +88,6 @@ void SetOwner(pathnode_t* node, sentient_s* owner)
     node->dynamic.pOwner.setSentient(owner);
 }
 } // namespace
-
-team_t Path_EnemyTeam(team_t team)
-{
-    if (team == TEAM_AXIS)
-        return TEAM_ALLIES;
-    if (team == TEAM_ALLIES)
-        return TEAM_AXIS;
-    return TEAM_FREE;
-}
 
 sentient_s* Path_GetNodeOwner(const pathnode_t* node)
 {
@@ -341,7 +333,7 @@ void Path_UpdateBestChainNode(pathnode_t* candidate, pathnode_t** best, int* cou
 
 bool Path_CanSetDesiredChainPos(actor_s* self, pathnode_t* node)
 {
-    const team_t enemy = Path_EnemyTeam(self->sentient->eTeam);
+    const team_t enemy = Sentient_EnemyTeam(self->sentient->eTeam);
     for (int i = 0; i < MAX_GAME_ACTORS; ++i)
     {
         actor_s* other = &g_actors[i];

@@ -41,15 +41,6 @@ bool OriginErrorZero(const TurretInfo* info)
     return info->originError[0] == 0.0f && info->originError[1] == 0.0f && info->originError[2] == 0.0f;
 }
 
-team_t EnemyTeam(team_t team)
-{
-    if (team == TEAM_AXIS)
-        return TEAM_ALLIES;
-    if (team == TEAM_ALLIES)
-        return TEAM_AXIS;
-    return TEAM_FREE;
-}
-
 sentient_info_t& Knowledge(actor_s* actor, const sentient_s* sentient)
 {
     return actor->sentientInfo[sentient - g_sentients];
@@ -155,7 +146,7 @@ sentient_s* turret_findBestTarget(gentity_s* turret)
     if (cur && (cur->bIgnoreMe || !turret_isTargetVisible(turret, cur->ent, &curDistSq)))
         cur = nullptr;
 
-    const int mask = 1 << EnemyTeam(info->eTeam);
+    const int mask = 1 << Sentient_EnemyTeam(info->eTeam);
     sentient_s* next = info->prevSentTarget == -1
                            ? Sentient_FirstSentient(mask)
                            : Sentient_NextSentient(&g_sentients[info->prevSentTarget], mask);
