@@ -32,7 +32,6 @@ struct PriorityAllowedNode
 };
 extern const PriorityAllowedNode priorityAllowedNodes[9];
 
-// The enemy team of a team: axis and allies oppose each other, every other team's is TEAM_FREE.
 
 pathnode_t* Path_FindChainPos(const float* vOrigin, pathnode_t* current);
 void Path_UpdateBestChainNode(pathnode_t* candidate, pathnode_t** best, int* count);
