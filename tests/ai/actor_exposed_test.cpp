@@ -413,7 +413,7 @@ TEST_F(ActorExposedTest, TouchingASentientGivesPerfectKnowledgeOfIt)
 
 // ---- pain ----------------------------------------------------------------------------------------------
 
-class ActorPainTest : public ActorExposedTest
+class ActorPainStateTest : public ActorExposedTest
 {
   protected:
     void SetUp() override
@@ -433,7 +433,7 @@ class ActorPainTest : public ActorExposedTest
     actor_s* mate = nullptr;
 };
 
-TEST_F(ActorPainTest, PainStartsItsScriptAndEndsWhenTheScriptEnds)
+TEST_F(ActorPainStateTest, PainStartsItsScriptAndEndsWhenTheScriptEnds)
 {
     Hurt();
     EXPECT_TRUE(Actor_InPain(a));
@@ -455,7 +455,7 @@ TEST_F(ActorPainTest, PainStartsItsScriptAndEndsWhenTheScriptEnds)
     EXPECT_FALSE(Actor_InPain(a));
 }
 
-TEST_F(ActorPainTest, TheTeamHearsOfThePainOnceAtTheDelayOrTheEnd)
+TEST_F(ActorPainStateTest, TheTeamHearsOfThePainOnceAtTheDelayOrTheEnd)
 {
     const struct
     {
@@ -486,6 +486,8 @@ TEST_F(ActorPainTest, TheTeamHearsOfThePainOnceAtTheDelayOrTheEnd)
             }
         }
         EXPECT_FALSE(Actor_InPain(a)) << c.endAt;
+        // Back in the exposed state the actor leaves the ended pain script, so the next pain starts anew.
+        Actor_KillAnimScript(a);
         level.time += 1000;
     }
 }

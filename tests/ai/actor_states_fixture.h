@@ -80,11 +80,32 @@ class ActorStatesTest : public AiWorldTest
             weapon_.perpendicularBounce[s] = 0.3f;
         }
         bg_weaponDefs[GRENADE] = &weapon_;
+        // Actors without a weapon name hold weapon 0, which the game always defines; it is as dangerous
+        // at every distance.
+        noWeapon_ = {};
+        noWeapon_.szInternalName = "none";
+        for (int t = 0; t < WEAP_ACCURACY_COUNT; ++t)
+        {
+            noWeapon_.accuracyGraphKnots[t] = flatKnots_;
+            noWeapon_.accuracyGraphKnotCount[t] = 2;
+        }
+        savedNoWeapon_ = bg_weaponDefs[0];
+        if (!savedNoWeapon_)
+            bg_weaponDefs[0] = &noWeapon_;
         level.time = 10000;
+        // Every anim script of both species runs until the test ends it by dropping its handle.
+        const int hold = LoadLevel("hold()\n{\n\tself waittill(\"never\");\n}\n", {"hold"})[0];
+        for (AnimScriptList* list : {&Human(), &DogScripts()})
+        {
+            scr_animscript_t* scripts = &list->combat;
+            for (scr_animscript_t* s = scripts; s <= &list->flashed; ++s)
+                s->func = hold;
+        }
     }
     void TearDown() override
     {
         bg_weaponDefs[GRENADE] = nullptr;
+        bg_weaponDefs[0] = savedNoWeapon_;
         AIFuncTable[AI_SPECIES_HUMAN] = savedTables_[0];
         AIFuncTable[AI_SPECIES_DOG] = savedTables_[1];
         g_animScriptTable[AI_SPECIES_HUMAN] = nullptr;
@@ -166,6 +187,9 @@ class ActorStatesTest : public AiWorldTest
     static AnimScriptList& DogScripts() { return g_scr_data.dogAnim; }
 
     WeaponDef weapon_;
+    WeaponDef noWeapon_;
+    float flatKnots_[2][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}};
+    WeaponDef* savedNoWeapon_ = nullptr;
     actor_s* savedActors_ = nullptr;
     const ai_funcs_t* savedTables_[2] = {};
 };
