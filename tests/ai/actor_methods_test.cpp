@@ -4,9 +4,9 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_path.h"
 #include "ai/methods_placeholder.h"
+#include "tests/ai/path_search_fixture.h"
 #include "game_script/scr_const.h"
 #include "tests/ai/actor_methods_fixture.h"
-#include "tests/ai/path_search_fixture.h"
 
 #include <gtest/gtest.h>
 

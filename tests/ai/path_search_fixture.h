@@ -5,6 +5,7 @@
 #include "ai/actor_local.h"
 #include "ai/ai_path.h"
 #include "ai/path.h"
+#include "ai/ai_path.h"
 #include "ai/path_search.h"
 #include "collision/collision.h"
 #include "collision/sv_world.h"
