@@ -8,6 +8,7 @@
 #include "ai/actor_grenade_response.h"
 #include "ai/actor_pain_death.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_level.h"
 #include "ai/ai_path.h"
 #include "ai/ai_state.h"
 #include "ai/states_placeholder.h"
@@ -15,8 +16,10 @@
 #include "game/g_entity.h"
 #include "game_script/scr_data.h"
 #include "tests/ai/ai_world_fixture.h"
+#include "tools/path_builder.h"
 
 #include <cstring>
+#include <vector>
 
 namespace actor_states_fixture
 {
@@ -102,8 +105,58 @@ class ActorStatesTest : public AiWorldTest
                 s->func = hold;
         }
     }
+    // A square grid of path nodes over the floor, `spacing` apart out to `half` each way, linked and seen
+    // through the clip world by the path-data builder, as the level's path data with every node spawned.
+    void UseGrid(float half = 768.0f, float spacing = 128.0f)
+    {
+        std::vector<PB_Node> nodes;
+        for (float x = -half; x <= half; x += spacing)
+            for (float y = -half; y <= half; y += spacing)
+            {
+                PB_Node n;
+                n.origin[0] = x;
+                n.origin[1] = y;
+                nodes.push_back(n);
+            }
+        const auto clear = [](const float* from, const float* to)
+        {
+            const float mins[3] = {-15, -15, 18};
+            const float maxs[3] = {15, 15, 72};
+            return !CM_BoxSightTrace(0, from, to, mins, maxs, 0, 0x820011);
+        };
+        const auto sight = [](const float* from, const float* to)
+        {
+            const float zero[3] = {};
+            return !CM_BoxSightTrace(0, from, to, zero, zero, 0, 0x820011);
+        };
+        if (!usesGrid_)
+            savedWorld_ = gameWorldCurrent;
+        graph_ = PB_Graph();
+        PB_Build(
+            "test", nodes, clear, sight, [](const std::string&) { return uint16_t(0); }, &graph_);
+        gameWorldSp = graph_.world;
+        gameWorldCurrent = &gameWorldSp;
+        g_path = pathlocal_t();
+        g_path.actualNodeCount = static_cast<unsigned int>(nodes.size());
+        Path_PreSpawnInitPaths();
+        Path_InitPaths();
+        usesGrid_ = true;
+    }
+
+    // Back to a level without path nodes.
+    void DropGrid()
+    {
+        if (!usesGrid_)
+            return;
+        gameWorldSp = GameWorldSp();
+        gameWorldCurrent = savedWorld_;
+        g_path = pathlocal_t();
+        usesGrid_ = false;
+    }
+
     void TearDown() override
     {
+        DropGrid();
         bg_weaponDefs[GRENADE] = nullptr;
         bg_weaponDefs[0] = savedNoWeapon_;
         AIFuncTable[AI_SPECIES_HUMAN] = savedTables_[0];
@@ -186,6 +239,9 @@ class ActorStatesTest : public AiWorldTest
     static AnimScriptList& Human() { return g_scr_data.anim; }
     static AnimScriptList& DogScripts() { return g_scr_data.dogAnim; }
 
+    PB_Graph graph_;
+    bool usesGrid_ = false;
+    GameWorldSp* savedWorld_ = nullptr;
     WeaponDef weapon_;
     WeaponDef noWeapon_;
     float flatKnots_[2][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}};
