@@ -206,11 +206,13 @@ class ActorStatesTest : public AiWorldTest
         a->sentient->targetEnt.setEnt(enemy->ent);
         a->sentientInfo[Slot(enemy->sentient)].VisCache.bVisible = visible;
     }
-    // A two-point path from the actor to the point.
+    // A path from the actor to the point, with the lookahead its first move step sets.
     static void GivePath(actor_s* a, float x, float y, float z = 0.0f)
     {
         const float goal[3] = {x, y, z};
         Actor_FindPath(a, goal, 0, false);
+        if (Path_Exists(&a->Path))
+            Path_UpdateLookahead(&a->Path, a->ent->r.currentOrigin, false, false, true);
     }
     // A live grenade of the thrower (null: nobody) resting at the point and predicted to stay there.
     gentity_s* Grenade(gentity_s* thrower, float x, float y, float z = 1.0f)
