@@ -15,6 +15,7 @@ class ActorDogTest : public ActorStatesTest
     void SetUp() override
     {
         ActorStatesTest::SetUp();
+        UseGrid();
         enemy = Soldier(0, TEAM_ALLIES, 0.0f, 0.0f);
         dog = Dog(1, TEAM_AXIS, 200.0f, 0.0f);
         dog->sentient->targetEnt.setEnt(enemy->ent);

@@ -18,6 +18,7 @@ class ActorExposedTest : public ActorStatesTest
     void SetUp() override
     {
         ActorStatesTest::SetUp();
+        UseGrid();
         a = Soldier(0, TEAM_AXIS, 0.0f, 0.0f);
         enemy = Soldier(1, TEAM_ALLIES, 400.0f, 0.0f);
     }
