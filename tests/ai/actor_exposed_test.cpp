@@ -106,7 +106,15 @@ TEST_F(ActorExposedTest, SubStateFollowsFlashTargetSightAndTheReacquireMove)
     {
         a->flashBanged = c.flash;
         a->sentient->targetEnt.setEnt(c.target ? enemy->ent : nullptr);
-        a->sentientInfo[Slot(enemy->sentient)].VisCache.bVisible = c.visible;
+        Sight(a, enemy, c.visible);
+        // The gun's flash tag this frame, chest high and pointing at the enemy, as the model would place it.
+        a->muzzleInfo.time = level.time;
+        a->muzzleInfo.pos[0] = 0.0f;
+        a->muzzleInfo.pos[1] = 0.0f;
+        a->muzzleInfo.pos[2] = 48.0f;
+        a->muzzleInfo.dir[0] = 1.0f;
+        a->muzzleInfo.dir[1] = 0.0f;
+        a->muzzleInfo.dir[2] = 0.0f;
         a->Path.wPathLen = 0;
         if (c.path)
             GivePath(a, 200.0f, 0.0f);
@@ -198,7 +206,7 @@ TEST_F(ActorExposedTest, CombatStopsItsMoveOnceTheEnemyIsSeenNearTheGoal)
     EXPECT_EQ(a->CodeOrient.eMode, AI_ORIENT_TO_ENEMY);
 
     // Unseen, the actor keeps running to its goal.
-    a->sentientInfo[Slot(enemy->sentient)].VisCache.bVisible = false;
+    Sight(a, enemy, false);
     SetGoal(&a->codeGoal, 300.0f, 0.0f, 0.0f, 64.0f);
     GivePath(a, 300.0f, 0.0f);
     Actor_Exposed_Think(a);

@@ -18,6 +18,7 @@
 #include "tests/ai/ai_world_fixture.h"
 #include "tools/path_builder.h"
 
+#include <cfloat>
 #include <cstring>
 #include <vector>
 
@@ -96,6 +97,7 @@ class ActorStatesTest : public AiWorldTest
         if (!savedNoWeapon_)
             bg_weaponDefs[0] = &noWeapon_;
         level.time = 10000;
+        level.fFogOpaqueDistSqrd = FLT_MAX; // no fog, as the level starts
         // Every anim script of both species runs until the test ends it by dropping its handle.
         const int hold = LoadLevel("hold()\n{\n\tself waittill(\"never\");\n}\n", {"hold"})[0];
         for (AnimScriptList* list : {&Human(), &DogScripts()})
@@ -183,6 +185,8 @@ class ActorStatesTest : public AiWorldTest
         a->grenadeAwareness = 1.0f;
         a->bThrowbackGrenades = 1;
         a->iGrenadeWeaponIndex = GRENADE;
+        // The eye as a think leaves it; without a model it sits 64 units over the origin.
+        Actor_UpdateEyeInformation(a);
         return a;
     }
     actor_s* Dog(int slot, team_t team, float x, float y, float z = 0.0f)
@@ -201,10 +205,18 @@ class ActorStatesTest : public AiWorldTest
         goal->radius = radius;
         goal->height = 80.0f;
     }
+    // A sight check of the enemy this frame: seen now, or not seen since long ago.
+    static void Sight(actor_s* a, actor_s* enemy, bool visible)
+    {
+        sentient_info_t& info = a->sentientInfo[Slot(enemy->sentient)];
+        info.VisCache.bVisible = visible;
+        info.VisCache.iLastUpdateTime = level.time;
+        info.VisCache.iLastVisTime = visible ? level.time : 0;
+    }
     static void Target(actor_s* a, actor_s* enemy, bool visible)
     {
         a->sentient->targetEnt.setEnt(enemy->ent);
-        a->sentientInfo[Slot(enemy->sentient)].VisCache.bVisible = visible;
+        Sight(a, enemy, visible);
     }
     // A path from the actor to the point, with the lookahead its first move step sets.
     static void GivePath(actor_s* a, float x, float y, float z = 0.0f)
