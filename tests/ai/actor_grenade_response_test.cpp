@@ -237,7 +237,10 @@ TEST_F(ActorGrenadeResponseTest, AFleeThatRunsOutOfPathFightsWhenSafeElseCowers)
     {
         gentity_s* g = Grenade(mate->ent, c.landX, 0.0f);
         a->pGrenade.setEnt(g);
-        a->sentient->targetEnt.setEnt(c.target ? thrower->ent : nullptr);
+        a->sentientInfo[Slot(thrower->sentient)] = {};
+        a->sentient->targetEnt.setEnt(nullptr);
+        if (c.target)
+            Target(a, thrower, true);
         a->Path.wPathLen = 0;
         a->eState[0] = AIS_GRENADE_RESPONSE;
         Actor_SetSubState(a, STATE_GRENADE_FLEE);

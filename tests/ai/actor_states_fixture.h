@@ -213,8 +213,17 @@ class ActorStatesTest : public AiWorldTest
         info.VisCache.iLastUpdateTime = level.time;
         info.VisCache.iLastVisTime = visible ? level.time : 0;
     }
+    // Where the enemy stands is known now, as the threat update needs to keep it the target.
+    static void Know(actor_s* a, actor_s* enemy)
+    {
+        sentient_info_t& info = a->sentientInfo[Slot(enemy->sentient)];
+        info.lastKnownPosTime = level.time;
+        for (int i = 0; i < 3; ++i)
+            info.vLastKnownPos[i] = enemy->ent->r.currentOrigin[i];
+    }
     static void Target(actor_s* a, actor_s* enemy, bool visible)
     {
+        Know(a, enemy);
         a->sentient->targetEnt.setEnt(enemy->ent);
         Sight(a, enemy, visible);
     }
