@@ -18,6 +18,7 @@ class ActorDogTest : public ActorStatesTest
         UseGrid();
         enemy = Soldier(0, TEAM_ALLIES, 0.0f, 0.0f);
         dog = Dog(1, TEAM_AXIS, 200.0f, 0.0f);
+        Know(dog, enemy);
         dog->sentient->targetEnt.setEnt(enemy->ent);
     }
     int Holder(int spot) const { return enemy->sentient->meleeAttackerSpot[spot]; }
