@@ -185,6 +185,7 @@ class ActorStatesTest : public AiWorldTest
         a->grenadeAwareness = 1.0f;
         a->bThrowbackGrenades = 1;
         a->iGrenadeWeaponIndex = GRENADE;
+        Path_Begin(&a->Path); // as the spawn readies the path record
         // The eye as a think leaves it; without a model it sits 64 units over the origin.
         Actor_UpdateEyeInformation(a);
         return a;
@@ -227,13 +228,11 @@ class ActorStatesTest : public AiWorldTest
         a->sentient->targetEnt.setEnt(enemy->ent);
         Sight(a, enemy, visible);
     }
-    // A path from the actor to the point, with the lookahead its first move step sets.
+    // A path from the actor to the point.
     static void GivePath(actor_s* a, float x, float y, float z = 0.0f)
     {
         const float goal[3] = {x, y, z};
         Actor_FindPath(a, goal, 0, false);
-        if (Path_Exists(&a->Path))
-            Path_UpdateLookahead(&a->Path, a->ent->r.currentOrigin, false, false, true);
     }
     // A live grenade of the thrower (null: nobody) resting at the point and predicted to stay there.
     gentity_s* Grenade(gentity_s* thrower, float x, float y, float z = 1.0f)
