@@ -185,6 +185,7 @@ TEST_F(ActorDogTest, ThinkRunsAtTheSpotThenAttacks)
     Place(dog->ent, 55.0f, 0.0f, 0.0f);
     Actor_Dog_Exposed_Think(dog);
     EXPECT_EQ(dog->pAnimScriptFunc, &DogScripts().combat);
+    dog->safeToChangeScript = false; // as the attack script marks itself while it bites
     Place(dog->ent, 300.0f, 0.0f, 0.0f);
     Actor_Dog_Exposed_Think(dog);
     EXPECT_EQ(dog->pAnimScriptFunc, &DogScripts().combat);
