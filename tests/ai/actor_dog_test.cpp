@@ -226,11 +226,13 @@ namespace
 
 TEST_F(ActorDogTest, AnEnemyOutsideTheGoalIsApproachedThroughTheNearestNodeAndMayDodge)
 {
+    // The level's goal, which the think copies into the code goal.
+    SetGoal(&dog->scriptGoal, 400.0f, 0.0f, 0.0f, 64.0f);
     SetGoal(&dog->codeGoal, 400.0f, 0.0f, 0.0f, 64.0f);
     Actor_Dog_Exposed_Think(dog);
     EXPECT_FALSE(dog->useEnemyGoal);
     EXPECT_FALSE(dog->noDodgeMove);
-    ASSERT_TRUE(Actor_HasPath(dog)) << "without nodes the dog goes straight to its goal";
+    ASSERT_TRUE(Actor_HasPath(dog)) << "the dog goes by the nodes to its goal";
     EXPECT_FLOAT_EQ(dog->Path.vFinalGoal[0], 400.0f);
     EXPECT_NE(dog->pAnimScriptFunc, &DogScripts().combat);
 }
