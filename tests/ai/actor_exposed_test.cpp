@@ -22,6 +22,12 @@ class ActorExposedTest : public ActorStatesTest
         a = Soldier(0, TEAM_AXIS, 0.0f, 0.0f);
         enemy = Soldier(1, TEAM_ALLIES, 400.0f, 0.0f);
     }
+    // The level's goal and the code goal the think copies from it.
+    static void SetGoals(actor_s* who, float x, float y, float z, float radius)
+    {
+        SetGoal(&who->scriptGoal, x, y, z, radius);
+        SetGoal(&who->codeGoal, x, y, z, radius);
+    }
     actor_s* a = nullptr;
     actor_s* enemy = nullptr;
 };
@@ -184,7 +190,7 @@ TEST_F(ActorExposedTest, StopMovingWhenBlockedAtTheNodeOrWellInsideTheGoal)
     for (const auto& c : cases)
     {
         Place(a->ent, c.x, 0.0f, 0.0f);
-        SetGoal(&a->codeGoal, 200.0f, 0.0f, 0.0f, 64.0f); // buffer 32
+        SetGoals(a, 200.0f, 0.0f, 0.0f, 64.0f); // buffer 32
         GivePath(a, c.goalX, 0.0f);
         a->sentient->pClaimedNode = c.claimed ? &node : nullptr;
         a->keepClaimedNode = c.keep;
@@ -196,7 +202,7 @@ TEST_F(ActorExposedTest, StopMovingWhenBlockedAtTheNodeOrWellInsideTheGoal)
 TEST_F(ActorExposedTest, CombatStopsItsMoveOnceTheEnemyIsSeenNearTheGoal)
 {
     Target(a, enemy, true);
-    SetGoal(&a->codeGoal, 10.0f, 0.0f, 0.0f, 64.0f);
+    SetGoals(a, 10.0f, 0.0f, 0.0f, 64.0f);
     GivePath(a, 10.0f, 0.0f);
     Actor_SetSubState(a, STATE_EXPOSED_COMBAT);
     EXPECT_EQ(Actor_Exposed_Think(a), ACTOR_THINK_DONE);
@@ -207,7 +213,7 @@ TEST_F(ActorExposedTest, CombatStopsItsMoveOnceTheEnemyIsSeenNearTheGoal)
 
     // Unseen, the actor keeps running to its goal.
     Sight(a, enemy, false);
-    SetGoal(&a->codeGoal, 300.0f, 0.0f, 0.0f, 64.0f);
+    SetGoals(a, 300.0f, 0.0f, 0.0f, 64.0f);
     GivePath(a, 300.0f, 0.0f);
     Actor_Exposed_Think(a);
     EXPECT_TRUE(Actor_HasPath(a));
@@ -251,7 +257,7 @@ TEST_F(ActorExposedTest, NonCombatRunsOrWalksAndTurnsToTheGoalYawOnce)
     } moves[] = {{300.0f, 3}, {128.0f, 3}, {100.0f, 2}};
     for (const auto& m : moves)
     {
-        SetGoal(&a->codeGoal, m.goalX, 0.0f, 0.0f, 16.0f);
+        SetGoals(a, m.goalX, 0.0f, 0.0f, 16.0f);
         GivePath(a, m.goalX, 0.0f);
         Actor_SetSubState(a, STATE_EXPOSED_NONCOMBAT);
         Actor_Exposed_Think(a);
@@ -268,7 +274,7 @@ TEST_F(ActorExposedTest, NonCombatRunsOrWalksAndTurnsToTheGoalYawOnce)
 
     // Arrived without a path: the goal's yaw is turned to once.
     a->Path.wPathLen = 0;
-    SetGoal(&a->codeGoal, 0.0f, 0.0f, 0.0f, 16.0f);
+    SetGoals(a, 0.0f, 0.0f, 0.0f, 16.0f);
     a->codeGoal.ang[1] = 90.0f;
     a->scriptGoal.ang[1] = 90.0f;
     Actor_Exposed_Think(a);
@@ -292,7 +298,7 @@ TEST_F(ActorExposedTest, NonCombatShortMoveToAnAttackNodeFacesTheGoal)
     pathnode_t node{};
     node.constant.spawnflags = 0x8000;
     a->sentient->pClaimedNode = &node;
-    SetGoal(&a->codeGoal, 50.0f, 0.0f, 0.0f, 16.0f);
+    SetGoals(a, 50.0f, 0.0f, 0.0f, 16.0f);
     const struct
     {
         float goalX;
@@ -307,7 +313,7 @@ TEST_F(ActorExposedTest, NonCombatShortMoveToAnAttackNodeFacesTheGoal)
     };
     for (const auto& c : cases)
     {
-        SetGoal(&a->codeGoal, c.goalX, 0.0f, 0.0f, 16.0f);
+        SetGoals(a, c.goalX, 0.0f, 0.0f, 16.0f);
         GivePath(a, c.goalX, 0.0f);
         a->Path.iPathTime = level.time - c.age;
         a->arrivalInfo.animscriptOverrideRunTo = c.overrideRunTo;
@@ -370,7 +376,7 @@ TEST_F(ActorExposedTest, UsingAReacquireNodeClaimsItAndStartsTheMove)
 TEST_F(ActorExposedTest, ReacquireStepMoveSideStepsAcrossTheLineToTheTarget)
 {
     Target(a, enemy, false);
-    SetGoal(&a->codeGoal, 0.0f, 0.0f, 0.0f, 100.0f);
+    SetGoals(a, 0.0f, 0.0f, 0.0f, 100.0f);
 
     // A target less than a unit away horizontally gives no side to step to.
     Place(enemy->ent, 0.5f, 0.5f, 0.0f);
@@ -386,7 +392,7 @@ TEST_F(ActorExposedTest, ReacquireStepMoveSideStepsAcrossTheLineToTheTarget)
 
     // A step that would leave the goal is not taken.
     a->Path.wPathLen = 0;
-    SetGoal(&a->codeGoal, 0.0f, 0.0f, 0.0f, 40.0f);
+    SetGoals(a, 0.0f, 0.0f, 0.0f, 40.0f);
     EXPECT_FALSE(Actor_Exposed_ReacquireStepMove(a, 50.0f));
     EXPECT_FALSE(Actor_HasPath(a));
 }
