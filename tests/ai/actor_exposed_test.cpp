@@ -400,6 +400,7 @@ TEST_F(ActorExposedTest, ReacquireStepMoveSideStepsAcrossTheLineToTheTarget)
 TEST_F(ActorExposedTest, StartingAReacquireMoveNeedsAPathAndResetsTheTrim)
 {
     Target(a, enemy, false);
+    SetGoals(a, 0.0f, 0.0f, 0.0f, 512.0f); // the enemy stands inside the goal: the path is not clipped
     a->TrimInfo = {3, 4};
     Actor_SetSubState(a, STATE_EXPOSED_COMBAT);
     EXPECT_FALSE(Actor_Exposed_StartReacquireMove(a));
