@@ -360,17 +360,23 @@ TEST_F(ActorExposedTest, ReacquireNodesAreHandedOutFromTheLastAndNeedATarget)
 
 TEST_F(ActorExposedTest, UsingAReacquireNodeClaimsItAndStartsTheMove)
 {
-    pathnode_t node{};
-    node.constant.vOrigin[0] = 100.0f;
-    node.constant.vOrigin[1] = 100.0f;
-    EXPECT_FALSE(Actor_Exposed_UseReacquireNode(a, &node)) << "no target";
+    // The grid's node at (128, 128).
+    pathnode_t* node = nullptr;
+    for (int i = 0; i < Path_NodeCount() && !node; ++i)
+    {
+        pathnode_t* n = Path_ConvertIndexToNode(i);
+        if (n->constant.vOrigin[0] == 128.0f && n->constant.vOrigin[1] == 128.0f)
+            node = n;
+    }
+    ASSERT_NE(node, nullptr);
+    EXPECT_FALSE(Actor_Exposed_UseReacquireNode(a, node)) << "no target";
     Target(a, enemy, false);
     a->iPotentialReacquireNodeCount = 4;
-    ASSERT_TRUE(Actor_Exposed_UseReacquireNode(a, &node));
-    EXPECT_EQ(a->sentient->pClaimedNode, &node);
+    ASSERT_TRUE(Actor_Exposed_UseReacquireNode(a, node));
+    EXPECT_EQ(a->sentient->pClaimedNode, node);
     EXPECT_EQ(a->iPotentialReacquireNodeCount, 0);
     EXPECT_EQ(Sub(a), STATE_EXPOSED_REACQUIRE_MOVE);
-    EXPECT_FLOAT_EQ(a->Path.vFinalGoal[0], 100.0f);
+    EXPECT_FLOAT_EQ(a->Path.vFinalGoal[0], 128.0f);
 }
 
 TEST_F(ActorExposedTest, ReacquireStepMoveSideStepsAcrossTheLineToTheTarget)
