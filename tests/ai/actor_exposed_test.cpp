@@ -189,9 +189,12 @@ TEST_F(ActorExposedTest, StopMovingWhenBlockedAtTheNodeOrWellInsideTheGoal)
     };
     for (const auto& c : cases)
     {
-        Place(a->ent, c.x, 0.0f, 0.0f);
+        // The path is found from the start and walked along to x.
+        a->Path.wPathLen = 0;
+        Place(a->ent, 0.0f, 0.0f, 0.0f);
         SetGoals(a, 200.0f, 0.0f, 0.0f, 64.0f); // buffer 32
         GivePath(a, c.goalX, 0.0f);
+        Place(a->ent, c.x, 0.0f, 0.0f);
         a->sentient->pClaimedNode = c.claimed ? &node : nullptr;
         a->keepClaimedNode = c.keep;
         a->pPileUpActor = c.pileUp ? enemy : nullptr;
