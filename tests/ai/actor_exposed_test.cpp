@@ -226,7 +226,10 @@ TEST_F(ActorExposedTest, CombatStopsItsMoveOnceTheEnemyIsSeenNearTheGoal)
 
 TEST_F(ActorExposedTest, CombatAtAnAttackNodeFacesTheGoalWhileTheEnemyIsLongUnseen)
 {
+    // A standing cover node to attack from, facing the enemy, who is in its range.
     pathnode_t node{};
+    node.constant.type = NODE_COVER_STAND;
+    node.constant.forward[0] = 1.0f;
     node.constant.spawnflags = 0x8000;
     a->sentient->pClaimedNode = &node;
     Target(a, enemy, false);
