@@ -81,7 +81,11 @@ TEST_F(ActorCorpseTest, ADeadActorBecomesACorpseOrIsFreedWithoutSlots)
     GiveModel(ent);
     const float dir[3] = {1, 0, 0};
     Actor_Die(ent, nullptr, nullptr, 200, MOD_RIFLE_BULLET, 0, dir, HITLOC_HEAD);
-    Actor_Think(ent); // the death script has ended: the body goes to the queue
+    // The first think starts the death script, which this level lacks, so it ends at once; the next think
+    // hands the body to the queue.
+    Actor_Think(ent);
+    level.time += 50;
+    Actor_Think(ent);
     ASSERT_TRUE(ent->r.inuse);
     EXPECT_EQ(ent->s.eType, ET_ACTOR_CORPSE);
     EXPECT_EQ(ent->handler, EH_ACTOR_CORPSE);
@@ -99,6 +103,8 @@ TEST_F(ActorCorpseTest, ADeadActorBecomesACorpseOrIsFreedWithoutSlots)
     GiveModel(other);
     const int number = other->s.number;
     Actor_Die(other, nullptr, nullptr, 200, MOD_RIFLE_BULLET, 0, dir, HITLOC_HEAD);
+    Actor_Think(other);
+    level.time += 50;
     Actor_Think(other);
     EXPECT_FALSE(g_entities[number].r.inuse);
     EXPECT_FALSE(g_actors[0].inuse);

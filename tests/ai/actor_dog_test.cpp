@@ -15,8 +15,10 @@ class ActorDogTest : public ActorStatesTest
     void SetUp() override
     {
         ActorStatesTest::SetUp();
+        UseGrid();
         enemy = Soldier(0, TEAM_ALLIES, 0.0f, 0.0f);
         dog = Dog(1, TEAM_AXIS, 200.0f, 0.0f);
+        Know(dog, enemy);
         dog->sentient->targetEnt.setEnt(enemy->ent);
     }
     int Holder(int spot) const { return enemy->sentient->meleeAttackerSpot[spot]; }
@@ -183,6 +185,7 @@ TEST_F(ActorDogTest, ThinkRunsAtTheSpotThenAttacks)
     Place(dog->ent, 55.0f, 0.0f, 0.0f);
     Actor_Dog_Exposed_Think(dog);
     EXPECT_EQ(dog->pAnimScriptFunc, &DogScripts().combat);
+    dog->safeToChangeScript = false; // as the attack script marks itself while it bites
     Place(dog->ent, 300.0f, 0.0f, 0.0f);
     Actor_Dog_Exposed_Think(dog);
     EXPECT_EQ(dog->pAnimScriptFunc, &DogScripts().combat);
@@ -223,11 +226,13 @@ namespace
 
 TEST_F(ActorDogTest, AnEnemyOutsideTheGoalIsApproachedThroughTheNearestNodeAndMayDodge)
 {
+    // The level's goal, which the think copies into the code goal.
+    SetGoal(&dog->scriptGoal, 400.0f, 0.0f, 0.0f, 64.0f);
     SetGoal(&dog->codeGoal, 400.0f, 0.0f, 0.0f, 64.0f);
     Actor_Dog_Exposed_Think(dog);
     EXPECT_FALSE(dog->useEnemyGoal);
     EXPECT_FALSE(dog->noDodgeMove);
-    ASSERT_TRUE(Actor_HasPath(dog)) << "without nodes the dog goes straight to its goal";
+    ASSERT_TRUE(Actor_HasPath(dog)) << "the dog goes by the nodes to its goal";
     EXPECT_FLOAT_EQ(dog->Path.vFinalGoal[0], 400.0f);
     EXPECT_NE(dog->pAnimScriptFunc, &DogScripts().combat);
 }

@@ -18,8 +18,15 @@ class ActorExposedTest : public ActorStatesTest
     void SetUp() override
     {
         ActorStatesTest::SetUp();
+        UseGrid();
         a = Soldier(0, TEAM_AXIS, 0.0f, 0.0f);
         enemy = Soldier(1, TEAM_ALLIES, 400.0f, 0.0f);
+    }
+    // The level's goal and the code goal the think copies from it.
+    static void SetGoals(actor_s* who, float x, float y, float z, float radius)
+    {
+        SetGoal(&who->scriptGoal, x, y, z, radius);
+        SetGoal(&who->codeGoal, x, y, z, radius);
     }
     actor_s* a = nullptr;
     actor_s* enemy = nullptr;
@@ -105,7 +112,15 @@ TEST_F(ActorExposedTest, SubStateFollowsFlashTargetSightAndTheReacquireMove)
     {
         a->flashBanged = c.flash;
         a->sentient->targetEnt.setEnt(c.target ? enemy->ent : nullptr);
-        a->sentientInfo[Slot(enemy->sentient)].VisCache.bVisible = c.visible;
+        Sight(a, enemy, c.visible);
+        // The gun's flash tag this frame, chest high and pointing at the enemy, as the model would place it.
+        a->muzzleInfo.time = level.time;
+        a->muzzleInfo.pos[0] = 0.0f;
+        a->muzzleInfo.pos[1] = 0.0f;
+        a->muzzleInfo.pos[2] = 48.0f;
+        a->muzzleInfo.dir[0] = 1.0f;
+        a->muzzleInfo.dir[1] = 0.0f;
+        a->muzzleInfo.dir[2] = 0.0f;
         a->Path.wPathLen = 0;
         if (c.path)
             GivePath(a, 200.0f, 0.0f);
@@ -174,9 +189,12 @@ TEST_F(ActorExposedTest, StopMovingWhenBlockedAtTheNodeOrWellInsideTheGoal)
     };
     for (const auto& c : cases)
     {
-        Place(a->ent, c.x, 0.0f, 0.0f);
-        SetGoal(&a->codeGoal, 200.0f, 0.0f, 0.0f, 64.0f); // buffer 32
+        // The path is found from the start and walked along to x.
+        a->Path.wPathLen = 0;
+        Place(a->ent, 0.0f, 0.0f, 0.0f);
+        SetGoals(a, 200.0f, 0.0f, 0.0f, 64.0f); // buffer 32
         GivePath(a, c.goalX, 0.0f);
+        Place(a->ent, c.x, 0.0f, 0.0f);
         a->sentient->pClaimedNode = c.claimed ? &node : nullptr;
         a->keepClaimedNode = c.keep;
         a->pPileUpActor = c.pileUp ? enemy : nullptr;
@@ -187,7 +205,7 @@ TEST_F(ActorExposedTest, StopMovingWhenBlockedAtTheNodeOrWellInsideTheGoal)
 TEST_F(ActorExposedTest, CombatStopsItsMoveOnceTheEnemyIsSeenNearTheGoal)
 {
     Target(a, enemy, true);
-    SetGoal(&a->codeGoal, 10.0f, 0.0f, 0.0f, 64.0f);
+    SetGoals(a, 10.0f, 0.0f, 0.0f, 64.0f);
     GivePath(a, 10.0f, 0.0f);
     Actor_SetSubState(a, STATE_EXPOSED_COMBAT);
     EXPECT_EQ(Actor_Exposed_Think(a), ACTOR_THINK_DONE);
@@ -197,8 +215,8 @@ TEST_F(ActorExposedTest, CombatStopsItsMoveOnceTheEnemyIsSeenNearTheGoal)
     EXPECT_EQ(a->CodeOrient.eMode, AI_ORIENT_TO_ENEMY);
 
     // Unseen, the actor keeps running to its goal.
-    a->sentientInfo[Slot(enemy->sentient)].VisCache.bVisible = false;
-    SetGoal(&a->codeGoal, 300.0f, 0.0f, 0.0f, 64.0f);
+    Sight(a, enemy, false);
+    SetGoals(a, 300.0f, 0.0f, 0.0f, 64.0f);
     GivePath(a, 300.0f, 0.0f);
     Actor_Exposed_Think(a);
     EXPECT_TRUE(Actor_HasPath(a));
@@ -208,7 +226,10 @@ TEST_F(ActorExposedTest, CombatStopsItsMoveOnceTheEnemyIsSeenNearTheGoal)
 
 TEST_F(ActorExposedTest, CombatAtAnAttackNodeFacesTheGoalWhileTheEnemyIsLongUnseen)
 {
+    // A standing cover node to attack from, facing the enemy, who is in its range.
     pathnode_t node{};
+    node.constant.type = NODE_COVER_STAND;
+    node.constant.forward[0] = 1.0f;
     node.constant.spawnflags = 0x8000;
     a->sentient->pClaimedNode = &node;
     Target(a, enemy, false);
@@ -242,7 +263,7 @@ TEST_F(ActorExposedTest, NonCombatRunsOrWalksAndTurnsToTheGoalYawOnce)
     } moves[] = {{300.0f, 3}, {128.0f, 3}, {100.0f, 2}};
     for (const auto& m : moves)
     {
-        SetGoal(&a->codeGoal, m.goalX, 0.0f, 0.0f, 16.0f);
+        SetGoals(a, m.goalX, 0.0f, 0.0f, 16.0f);
         GivePath(a, m.goalX, 0.0f);
         Actor_SetSubState(a, STATE_EXPOSED_NONCOMBAT);
         Actor_Exposed_Think(a);
@@ -259,7 +280,7 @@ TEST_F(ActorExposedTest, NonCombatRunsOrWalksAndTurnsToTheGoalYawOnce)
 
     // Arrived without a path: the goal's yaw is turned to once.
     a->Path.wPathLen = 0;
-    SetGoal(&a->codeGoal, 0.0f, 0.0f, 0.0f, 16.0f);
+    SetGoals(a, 0.0f, 0.0f, 0.0f, 16.0f);
     a->codeGoal.ang[1] = 90.0f;
     a->scriptGoal.ang[1] = 90.0f;
     Actor_Exposed_Think(a);
@@ -283,7 +304,7 @@ TEST_F(ActorExposedTest, NonCombatShortMoveToAnAttackNodeFacesTheGoal)
     pathnode_t node{};
     node.constant.spawnflags = 0x8000;
     a->sentient->pClaimedNode = &node;
-    SetGoal(&a->codeGoal, 50.0f, 0.0f, 0.0f, 16.0f);
+    SetGoals(a, 50.0f, 0.0f, 0.0f, 16.0f);
     const struct
     {
         float goalX;
@@ -298,7 +319,7 @@ TEST_F(ActorExposedTest, NonCombatShortMoveToAnAttackNodeFacesTheGoal)
     };
     for (const auto& c : cases)
     {
-        SetGoal(&a->codeGoal, c.goalX, 0.0f, 0.0f, 16.0f);
+        SetGoals(a, c.goalX, 0.0f, 0.0f, 16.0f);
         GivePath(a, c.goalX, 0.0f);
         a->Path.iPathTime = level.time - c.age;
         a->arrivalInfo.animscriptOverrideRunTo = c.overrideRunTo;
@@ -345,23 +366,29 @@ TEST_F(ActorExposedTest, ReacquireNodesAreHandedOutFromTheLastAndNeedATarget)
 
 TEST_F(ActorExposedTest, UsingAReacquireNodeClaimsItAndStartsTheMove)
 {
-    pathnode_t node{};
-    node.constant.vOrigin[0] = 100.0f;
-    node.constant.vOrigin[1] = 100.0f;
-    EXPECT_FALSE(Actor_Exposed_UseReacquireNode(a, &node)) << "no target";
+    // The grid's node at (128, 128).
+    pathnode_t* node = nullptr;
+    for (int i = 0; i < Path_NodeCount() && !node; ++i)
+    {
+        pathnode_t* n = Path_ConvertIndexToNode(i);
+        if (n->constant.vOrigin[0] == 128.0f && n->constant.vOrigin[1] == 128.0f)
+            node = n;
+    }
+    ASSERT_NE(node, nullptr);
+    EXPECT_FALSE(Actor_Exposed_UseReacquireNode(a, node)) << "no target";
     Target(a, enemy, false);
     a->iPotentialReacquireNodeCount = 4;
-    ASSERT_TRUE(Actor_Exposed_UseReacquireNode(a, &node));
-    EXPECT_EQ(a->sentient->pClaimedNode, &node);
+    ASSERT_TRUE(Actor_Exposed_UseReacquireNode(a, node));
+    EXPECT_EQ(a->sentient->pClaimedNode, node);
     EXPECT_EQ(a->iPotentialReacquireNodeCount, 0);
     EXPECT_EQ(Sub(a), STATE_EXPOSED_REACQUIRE_MOVE);
-    EXPECT_FLOAT_EQ(a->Path.vFinalGoal[0], 100.0f);
+    EXPECT_FLOAT_EQ(a->Path.vFinalGoal[0], 128.0f);
 }
 
 TEST_F(ActorExposedTest, ReacquireStepMoveSideStepsAcrossTheLineToTheTarget)
 {
     Target(a, enemy, false);
-    SetGoal(&a->codeGoal, 0.0f, 0.0f, 0.0f, 100.0f);
+    SetGoals(a, 0.0f, 0.0f, 0.0f, 100.0f);
 
     // A target less than a unit away horizontally gives no side to step to.
     Place(enemy->ent, 0.5f, 0.5f, 0.0f);
@@ -377,7 +404,7 @@ TEST_F(ActorExposedTest, ReacquireStepMoveSideStepsAcrossTheLineToTheTarget)
 
     // A step that would leave the goal is not taken.
     a->Path.wPathLen = 0;
-    SetGoal(&a->codeGoal, 0.0f, 0.0f, 0.0f, 40.0f);
+    SetGoals(a, 0.0f, 0.0f, 0.0f, 40.0f);
     EXPECT_FALSE(Actor_Exposed_ReacquireStepMove(a, 50.0f));
     EXPECT_FALSE(Actor_HasPath(a));
 }
@@ -385,6 +412,7 @@ TEST_F(ActorExposedTest, ReacquireStepMoveSideStepsAcrossTheLineToTheTarget)
 TEST_F(ActorExposedTest, StartingAReacquireMoveNeedsAPathAndResetsTheTrim)
 {
     Target(a, enemy, false);
+    SetGoals(a, 0.0f, 0.0f, 0.0f, 512.0f); // the enemy stands inside the goal: the path is not clipped
     a->TrimInfo = {3, 4};
     Actor_SetSubState(a, STATE_EXPOSED_COMBAT);
     EXPECT_FALSE(Actor_Exposed_StartReacquireMove(a));
@@ -413,7 +441,7 @@ TEST_F(ActorExposedTest, TouchingASentientGivesPerfectKnowledgeOfIt)
 
 // ---- pain ----------------------------------------------------------------------------------------------
 
-class ActorPainTest : public ActorExposedTest
+class ActorPainStateTest : public ActorExposedTest
 {
   protected:
     void SetUp() override
@@ -433,7 +461,7 @@ class ActorPainTest : public ActorExposedTest
     actor_s* mate = nullptr;
 };
 
-TEST_F(ActorPainTest, PainStartsItsScriptAndEndsWhenTheScriptEnds)
+TEST_F(ActorPainStateTest, PainStartsItsScriptAndEndsWhenTheScriptEnds)
 {
     Hurt();
     EXPECT_TRUE(Actor_InPain(a));
@@ -455,7 +483,7 @@ TEST_F(ActorPainTest, PainStartsItsScriptAndEndsWhenTheScriptEnds)
     EXPECT_FALSE(Actor_InPain(a));
 }
 
-TEST_F(ActorPainTest, TheTeamHearsOfThePainOnceAtTheDelayOrTheEnd)
+TEST_F(ActorPainStateTest, TheTeamHearsOfThePainOnceAtTheDelayOrTheEnd)
 {
     const struct
     {
@@ -486,6 +514,8 @@ TEST_F(ActorPainTest, TheTeamHearsOfThePainOnceAtTheDelayOrTheEnd)
             }
         }
         EXPECT_FALSE(Actor_InPain(a)) << c.endAt;
+        // Back in the exposed state the actor leaves the ended pain script, so the next pain starts anew.
+        Actor_KillAnimScript(a);
         level.time += 1000;
     }
 }

@@ -16,6 +16,7 @@ class ActorGrenadeResponseTest : public ActorStatesTest
     void SetUp() override
     {
         ActorStatesTest::SetUp();
+        UseGrid();
         a = Soldier(0, TEAM_AXIS, 0.0f, 0.0f);
         thrower = Soldier(1, TEAM_ALLIES, 400.0f, 0.0f);
         mate = Soldier(2, TEAM_AXIS, -300.0f, 300.0f);
@@ -150,6 +151,7 @@ TEST_F(ActorGrenadeResponseTest, OnlyAnUnclaimedEnemyGrenadeIsPickedUpToReturn)
 
 TEST_F(ActorGrenadeResponseTest, AnActorWithNoWayOutCowers)
 {
+    DropGrid(); // no node to run to
     gentity_s* g = Grenade(mate->ent, 0.0f, 0.0f, 0.0f);
     Respond(a, g);
     EXPECT_EQ(Sub(a), STATE_GRENADE_COWER);
@@ -235,7 +237,10 @@ TEST_F(ActorGrenadeResponseTest, AFleeThatRunsOutOfPathFightsWhenSafeElseCowers)
     {
         gentity_s* g = Grenade(mate->ent, c.landX, 0.0f);
         a->pGrenade.setEnt(g);
-        a->sentient->targetEnt.setEnt(c.target ? thrower->ent : nullptr);
+        a->sentientInfo[Slot(thrower->sentient)] = {};
+        a->sentient->targetEnt.setEnt(nullptr);
+        if (c.target)
+            Target(a, thrower, true);
         a->Path.wPathLen = 0;
         a->eState[0] = AIS_GRENADE_RESPONSE;
         Actor_SetSubState(a, STATE_GRENADE_FLEE);

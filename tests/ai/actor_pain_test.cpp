@@ -48,15 +48,15 @@ TEST_F(ActorPainTest, AllowDeathKillsAtOnceInsideAScriptedState)
 {
     gentity_s* ent = SpawnActorAt(0, 0, 10);
     actor_s* actor = ent->actor;
-    actor->eState[1] = AIS_SCRIPTEDANIM;
-    actor->stateLevel = 1;
+    actor->eState[1] = actor->eSimulatedState[1] = AIS_SCRIPTEDANIM;
+    actor->stateLevel = actor->simulatedStateLevel = 1;
     EXPECT_EQ(Actor_CheckDeathAllowed(actor, 150), 51);
     EXPECT_EQ(Actor_CheckDeathAllowed(actor, 99), 0);
     actor->delayedDeath = false;
     actor->allowDeath = true;
     EXPECT_EQ(Actor_CheckDeathAllowed(actor, 150), 0);
     EXPECT_FALSE(actor->delayedDeath);
-    actor->stateLevel = 0;
+    actor->stateLevel = actor->simulatedStateLevel = 0;
     actor->allowDeath = false;
     EXPECT_EQ(Actor_CheckDeathAllowed(actor, 150), 0);
 }
@@ -80,7 +80,10 @@ TEST_F(ActorPainTest, PainIsRecordedAlwaysButReactedToOnlyWhenAllowed)
                  {"in melee", true, true, false}};
     for (const auto& c : cases)
     {
+        // A fresh state stack, without the pain the last case queued.
         Actor_SetDefaultState(actor);
+        actor->simulatedStateLevel = 0;
+        actor->transitionCount = 0;
         actor->allowPain = c.allowPain;
         actor->sentient->syncedMeleeEnt.setEnt(c.melee ? other : nullptr);
         actor->iDamageTaken = 0;
@@ -125,6 +128,9 @@ TEST_F(ActorPainTest, DeathIsEnteredOnce)
     G_SetConstString(&ent->targetname, "victim");
     const float dir[3] = {1, 0, 0};
     Actor_Die(ent, nullptr, killer, 40, MOD_RIFLE_BULLET, 0, dir, HITLOC_HEAD);
+    // The death is queued, and starts when the think applies the queue.
+    EXPECT_EQ(actor->eSimulatedState[0], AIS_DEATH);
+    Actor_ThinkStateTransitions(actor);
     EXPECT_EQ(actor->eState[0], AIS_DEATH);
     EXPECT_EQ(actor->stateLevel, 0u);
     EXPECT_FALSE(actor->Physics.bIsAlive);

@@ -2,6 +2,7 @@
 // of the expendable actor, the finish of spawning with the type scripts, and the release of an actor.
 #include "tests/ai/actor_fixture.h"
 
+#include <cfloat>
 #include <cstring>
 
 namespace
@@ -98,7 +99,7 @@ TEST_F(ActorPoolTest, ForcedSpawnAmongUndeletableActorsIsAnError)
     EXPECT_NE(loading.message.find("too many actors in bsp file"), std::string::npos);
 }
 
-// A player entity (no client, so his view runs along +x) with his eye at (0, 0, 70); the floor hides
+// A player entity looking along +x with his eye at (0, 0, 70); the floor hides
 // what lies under it.
 struct ExpendableCase
 {
@@ -113,11 +114,16 @@ class ActorExpendableTest : public ActorTest, public ::testing::WithParamInterfa
 
 TEST_P(ActorExpendableTest, ForcedSpawnFreesTheExpectedSlotAndTakesIt)
 {
+    level.fFogOpaqueDistSqrd = FLT_MAX; // no fog, as the level starts
     gentity_s* player = G_Spawn();
     G_SetConstString(&player->classname, "player");
     const float at[3] = {0, 0, 10};
     G_SetOrigin(player, at);
     player->r.maxs[2] = 60;
+    gclient_s client{};
+    client.ps.origin[2] = 10;
+    client.ps.viewHeightCurrent = 60;
+    player->client = &client;
     player->sentient = Sentient_Alloc();
     player->sentient->ent = player;
 
@@ -132,6 +138,7 @@ TEST_P(ActorExpendableTest, ForcedSpawnFreesTheExpectedSlotAndTakesIt)
     ASSERT_NE(forced, nullptr);
     EXPECT_EQ(forced->actor, &g_actors[GetParam().freed]);
     player->sentient = nullptr;
+    player->client = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -73,11 +73,16 @@ class ActorSpawnerTest : public AiWorldTest
         level.loading = LOADING_DONE;
     }
 
-    // The player (entity 0) with its sentient, its eye 60 units over the point.
+    // The player (entity 0) with its client and sentient, its eye 60 units over the point.
     void Player(float x, float y, float z)
     {
         gentity_s* player = &g_entities[0];
-        player->client = nullptr;
+        client_ = gclient_s{};
+        client_.ps.origin[0] = x;
+        client_.ps.origin[1] = y;
+        client_.ps.origin[2] = z;
+        client_.ps.viewHeightCurrent = 60.0f;
+        player->client = &client_;
         Place(player, x, y, z);
         player->r.maxs[2] = 60;
         MakeSentient(player, TEAM_ALLIES);
@@ -109,6 +114,7 @@ class ActorSpawnerTest : public AiWorldTest
     }
 
     std::vector<std::pair<std::string, std::string>> keys_;
+    gclient_s client_{};
 };
 
 TEST_F(ActorSpawnerTest, SetUpMakesAnInvisibleNonSolidSpawner)
@@ -267,7 +273,8 @@ TEST_F(ActorSpawnerTest, NoFreeActorIsRefused)
     const int entities = level.num_entities;
     ClearPrintHistory();
     EXPECT_EQ(SpawnActor(spawner, 0, FORCESPAWN_FORCE, 0), nullptr);
-    EXPECT_EQ(PrintHistory(), "^3couldn't spawn from spawner because there are no free actors\n");
+    EXPECT_EQ(PrintHistory(), "Actor allocation failed\n"
+                              "^3couldn't spawn from spawner because there are no free actors\n");
     EXPECT_EQ(spawner->count, 3);
     EXPECT_FALSE(g_entities[entities].r.inuse);
 }
@@ -311,9 +318,18 @@ TEST_F(ActorSpawnerTest, KnowledgeOfTheNewActor)
     EXPECT_EQ(a->sentientInfo[slotB].lastKnownPosTime, 600);
     EXPECT_EQ(a->sentientInfo[slotB].vLastKnownPos[0], 4.0f);
 
+    // Each new actor steps off the spawn spot, which it would otherwise block for the next.
+    const auto stepAside = [](gentity_s* ent, float y)
+    {
+        const float to[3] = {600, y, 0};
+        G_SetOrigin(ent, to);
+        SV_LinkEntity(ent);
+    };
+    stepAside(guy, 200);
     gentity_s* unaware = SpawnActor(spawner, 0, FORCESPAWN_NONE, 0);
     ASSERT_NE(unaware, nullptr);
     EXPECT_EQ(unaware->actor->sentientInfo[slotA].lastKnownPosTime, 0);
+    stepAside(unaware, -200);
 
     spawner->spawnflags |= 8;
     gentity_s* perfect = SpawnActor(spawner, 0, FORCESPAWN_NONE, 0);

@@ -8,6 +8,7 @@
 #include "ai/actor_grenade_response.h"
 #include "ai/actor_pain_death.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_level.h"
 #include "ai/ai_path.h"
 #include "ai/ai_state.h"
 #include "ai/states_placeholder.h"
@@ -15,8 +16,11 @@
 #include "game/g_entity.h"
 #include "game_script/scr_data.h"
 #include "tests/ai/ai_world_fixture.h"
+#include "tools/path_builder.h"
 
+#include <cfloat>
 #include <cstring>
+#include <vector>
 
 namespace actor_states_fixture
 {
@@ -80,11 +84,83 @@ class ActorStatesTest : public AiWorldTest
             weapon_.perpendicularBounce[s] = 0.3f;
         }
         bg_weaponDefs[GRENADE] = &weapon_;
+        // Actors without a weapon name hold weapon 0, which the game always defines; it is as dangerous
+        // at every distance.
+        noWeapon_ = {};
+        noWeapon_.szInternalName = "none";
+        for (int t = 0; t < WEAP_ACCURACY_COUNT; ++t)
+        {
+            noWeapon_.accuracyGraphKnots[t] = flatKnots_;
+            noWeapon_.accuracyGraphKnotCount[t] = 2;
+        }
+        savedNoWeapon_ = bg_weaponDefs[0];
+        if (!savedNoWeapon_)
+            bg_weaponDefs[0] = &noWeapon_;
         level.time = 10000;
+        level.fFogOpaqueDistSqrd = FLT_MAX; // no fog, as the level starts
+        // Every anim script of both species runs until the test ends it by dropping its handle.
+        const int hold = LoadLevel("hold()\n{\n\tself waittill(\"never\");\n}\n", {"hold"})[0];
+        for (AnimScriptList* list : {&Human(), &DogScripts()})
+        {
+            scr_animscript_t* scripts = &list->combat;
+            for (scr_animscript_t* s = scripts; s <= &list->flashed; ++s)
+                s->func = hold;
+        }
     }
+    // A square grid of path nodes over the floor, `spacing` apart out to `half` each way, linked and seen
+    // through the clip world by the path-data builder, as the level's path data with every node spawned.
+    void UseGrid(float half = 768.0f, float spacing = 128.0f)
+    {
+        std::vector<PB_Node> nodes;
+        for (float x = -half; x <= half; x += spacing)
+            for (float y = -half; y <= half; y += spacing)
+            {
+                PB_Node n;
+                n.origin[0] = x;
+                n.origin[1] = y;
+                nodes.push_back(n);
+            }
+        const auto clear = [](const float* from, const float* to)
+        {
+            const float mins[3] = {-15, -15, 18};
+            const float maxs[3] = {15, 15, 72};
+            return !CM_BoxSightTrace(0, from, to, mins, maxs, 0, 0x820011);
+        };
+        const auto sight = [](const float* from, const float* to)
+        {
+            const float zero[3] = {};
+            return !CM_BoxSightTrace(0, from, to, zero, zero, 0, 0x820011);
+        };
+        if (!usesGrid_)
+            savedWorld_ = gameWorldCurrent;
+        graph_ = PB_Graph();
+        PB_Build(
+            "test", nodes, clear, sight, [](const std::string&) { return uint16_t(0); }, &graph_);
+        gameWorldSp = graph_.world;
+        gameWorldCurrent = &gameWorldSp;
+        g_path = pathlocal_t();
+        g_path.actualNodeCount = static_cast<unsigned int>(nodes.size());
+        Path_PreSpawnInitPaths();
+        Path_InitPaths();
+        usesGrid_ = true;
+    }
+
+    // Back to a level without path nodes.
+    void DropGrid()
+    {
+        if (!usesGrid_)
+            return;
+        gameWorldSp = GameWorldSp();
+        gameWorldCurrent = savedWorld_;
+        g_path = pathlocal_t();
+        usesGrid_ = false;
+    }
+
     void TearDown() override
     {
+        DropGrid();
         bg_weaponDefs[GRENADE] = nullptr;
+        bg_weaponDefs[0] = savedNoWeapon_;
         AIFuncTable[AI_SPECIES_HUMAN] = savedTables_[0];
         AIFuncTable[AI_SPECIES_DOG] = savedTables_[1];
         g_animScriptTable[AI_SPECIES_HUMAN] = nullptr;
@@ -109,6 +185,9 @@ class ActorStatesTest : public AiWorldTest
         a->grenadeAwareness = 1.0f;
         a->bThrowbackGrenades = 1;
         a->iGrenadeWeaponIndex = GRENADE;
+        Path_Begin(&a->Path); // as the spawn readies the path record
+        // The eye as a think leaves it; without a model it sits 64 units over the origin.
+        Actor_UpdateEyeInformation(a);
         return a;
     }
     actor_s* Dog(int slot, team_t team, float x, float y, float z = 0.0f)
@@ -127,12 +206,29 @@ class ActorStatesTest : public AiWorldTest
         goal->radius = radius;
         goal->height = 80.0f;
     }
+    // A sight check of the enemy this frame: seen now, or not seen since long ago.
+    static void Sight(actor_s* a, actor_s* enemy, bool visible)
+    {
+        sentient_info_t& info = a->sentientInfo[Slot(enemy->sentient)];
+        info.VisCache.bVisible = visible;
+        info.VisCache.iLastUpdateTime = level.time;
+        info.VisCache.iLastVisTime = visible ? level.time : 0;
+    }
+    // Where the enemy stands is known now, as the threat update needs to keep it the target.
+    static void Know(actor_s* a, actor_s* enemy)
+    {
+        sentient_info_t& info = a->sentientInfo[Slot(enemy->sentient)];
+        info.lastKnownPosTime = level.time;
+        for (int i = 0; i < 3; ++i)
+            info.vLastKnownPos[i] = enemy->ent->r.currentOrigin[i];
+    }
     static void Target(actor_s* a, actor_s* enemy, bool visible)
     {
+        Know(a, enemy);
         a->sentient->targetEnt.setEnt(enemy->ent);
-        a->sentientInfo[Slot(enemy->sentient)].VisCache.bVisible = visible;
+        Sight(a, enemy, visible);
     }
-    // A two-point path from the actor to the point.
+    // A path from the actor to the point.
     static void GivePath(actor_s* a, float x, float y, float z = 0.0f)
     {
         const float goal[3] = {x, y, z};
@@ -165,7 +261,13 @@ class ActorStatesTest : public AiWorldTest
     static AnimScriptList& Human() { return g_scr_data.anim; }
     static AnimScriptList& DogScripts() { return g_scr_data.dogAnim; }
 
+    PB_Graph graph_;
+    bool usesGrid_ = false;
+    GameWorldSp* savedWorld_ = nullptr;
     WeaponDef weapon_;
+    WeaponDef noWeapon_;
+    float flatKnots_[2][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}};
+    WeaponDef* savedNoWeapon_ = nullptr;
     actor_s* savedActors_ = nullptr;
     const ai_funcs_t* savedTables_[2] = {};
 };

@@ -81,7 +81,7 @@ TEST_F(ActorThinkTest, PushedStatesRunAndReturnWithinOneThink)
     GiveModel(ent);
     actor_s* actor = ent->actor;
     ASSERT_TRUE(Actor_PushState(actor, AIS_NEGOTIATION));
-    EXPECT_FALSE(Actor_InScriptedState(actor)); // only queued so far
+    EXPECT_TRUE(Actor_InScriptedState(actor)); // queued only, yet already on the simulated stack
     Actor_Think(ent);
     EXPECT_EQ(actor->stateLevel, 0u);
     EXPECT_EQ(actor->eState[0], AIS_EXPOSED);
@@ -202,6 +202,9 @@ TEST_F(ActorNotifyTest, AnActorAtItsGoalHearsGoalEachFrameButNotInItsLastFrame)
 
     const float dir[3] = {1, 0, 0};
     Actor_Die(ent, nullptr, nullptr, 200, MOD_RIFLE_BULLET, 0, dir, HITLOC_HEAD);
+    Actor_Think(ent); // starts the death script, which this level lacks, so it ends at once
+    Scr_RunCurrentThreads(SV);
+    level.time += 50;
     Scr_TestLog().clear();
     Actor_Think(ent); // the body goes to the corpse queue
     Scr_RunCurrentThreads(SV);

@@ -4,8 +4,8 @@
 #include "game/g_animscripted.h"
 #include "game/g_physics_object.h"
 
-#include "core/dvar_fixture.h"
 #include "ai/actor_local.h"
+#include "core/dvar_fixture.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_main.h"
@@ -284,7 +284,7 @@ TEST_F(AnimInstTest, OnlyAStandingNearSlowActorRunsIK)
         {"moving up fast", [](actor_s* a) { a->Physics.vVelocity[2] = 100.0f; }, false},
         {"in the air", [](actor_s* a) { a->Physics.groundEntNum = ENTITYNUM_NONE; }, true},
         {"IK toggled off", [](actor_s* a) { a->ent->flags |= FL_NO_IK; }, true},
-        {"scripted", [](actor_s* a) { a->eState[0] = AIS_SCRIPTEDANIM; }, true},
+        {"scripted", [](actor_s* a) { a->eState[0] = a->eSimulatedState[0] = AIS_SCRIPTEDANIM; }, true},
         {"at the cull distance", [](actor_s* a) { a->ent->r.currentOrigin[0] = 850.0f; }, true},
         {"player gone", [](actor_s*) { level.clients[0].sess.connected = CON_DISCONNECTED; }, true},
     };

@@ -116,7 +116,16 @@ class BulletTest : public GameScriptTest
             ent->actor = &g_actors[0];
         if (player || actor)
             Sentient(ent, team);
+        if (actor)
+            Bind(ent);
         return ent;
+    }
+
+    // The entity's actor record tied to the entity and its sentient, as the actor spawn ties them.
+    static void Bind(gentity_s* ent)
+    {
+        ent->actor->ent = ent;
+        ent->actor->sentient = ent->sentient;
     }
 
     sentient_s* Sentient(gentity_s* ent, team_t team)
@@ -146,6 +155,8 @@ class BulletTest : public GameScriptTest
         if (actor)
             ent->actor = &g_actors[1];
         Sentient(ent, team);
+        if (actor)
+            Bind(ent);
         SV_LinkEntity(ent);
         return ent;
     }
