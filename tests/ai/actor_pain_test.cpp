@@ -1,5 +1,6 @@
 // Damage reaching actors (the recorded hit, pain reactions, death once, deaths deferred by scripted
 // states), flash bangs, and the target and enemy-region queries.
+#include "tests/ai/path_search_fixture.h"
 #include "tests/ai/actor_fixture.h"
 
 #include "game/g_combat.h"
@@ -17,11 +18,18 @@ TEST_F(ActorPainTest, LethalDamageInAScriptedStateIsDeferredUntilTheStateEnds)
     gentity_s* ent = SpawnActorAt(0, 0, 10);
     GiveModel(ent);
     actor_s* actor = ent->actor;
-    // Negotiating, with a custom animation on top that runs until it is released.
+    // Negotiating a traversal, whose anim script runs until it is released.
+    static pathnode_t nodes[2];
+    nodes[0] = {};
+    nodes[1] = {};
+    nodes[1].constant.type = NODE_NEGOTIATION_BEGIN;
+    SetGraph(nodes, 2, nullptr);
+    actor->Path.wPathLen = actor->Path.wOrigPathLen = 2;
+    actor->Path.pts[0].iNodeNum = 0;
+    actor->Path.pts[1].iNodeNum = 1;
+    actor->Path.wNegotiationStartNode = 1;
     actor->AnimScriptSpecific.func = h[0];
     ASSERT_TRUE(Actor_PushState(actor, AIS_NEGOTIATION));
-    Actor_ThinkStateTransitions(actor);
-    ASSERT_TRUE(Actor_PushState(actor, AIS_CUSTOMANIM));
     Actor_ThinkStateTransitions(actor);
     ASSERT_TRUE(Actor_InScriptedState(actor));
 
@@ -33,15 +41,17 @@ TEST_F(ActorPainTest, LethalDamageInAScriptedStateIsDeferredUntilTheStateEnds)
     Actor_Think(ent);
     ASSERT_TRUE(ent->r.inuse);
     EXPECT_EQ(ent->health, 1);
-    EXPECT_EQ(actor->eState[actor->stateLevel], AIS_CUSTOMANIM);
+    EXPECT_EQ(actor->eState[actor->stateLevel], AIS_NEGOTIATION);
 
+    // The traversal's script ends and the state leaves the stack: the deferred death fires.
     Scr_Notify(ent, String("release"), 0);
     Scr_RunCurrentThreads(SV);
     level.time += 50;
     Actor_Think(ent);
     EXPECT_LE(ent->health, 0);
-    EXPECT_EQ(actor->eState[actor->stateLevel], AIS_DEATH);
+    EXPECT_TRUE(Actor_IsStateOnStack(actor, AIS_DEATH)); // queued; it starts at the next think
     EXPECT_FALSE(actor->Physics.bIsAlive);
+    SetGraph(nullptr, 0, nullptr);
 }
 
 TEST_F(ActorPainTest, AllowDeathKillsAtOnceInsideAScriptedState)
