@@ -323,6 +323,10 @@ TEST_F(ActorExposedTest, NonCombatShortMoveToAnAttackNodeFacesTheGoal)
         GivePath(a, c.goalX, 0.0f);
         a->Path.iPathTime = level.time - c.age;
         a->arrivalInfo.animscriptOverrideRunTo = c.overrideRunTo;
+        // The scripts' run-to point is the goal, so the path to it stays.
+        a->arrivalInfo.animscriptOverrideRunToPos[0] = c.goalX;
+        a->arrivalInfo.animscriptOverrideRunToPos[1] = 0.0f;
+        a->arrivalInfo.animscriptOverrideRunToPos[2] = 0.0f;
         Actor_Exposed_NonCombat_Think(a);
         EXPECT_EQ(a->CodeOrient.eMode, c.expected) << c.goalX << " " << c.age << " " << c.overrideRunTo;
     }
