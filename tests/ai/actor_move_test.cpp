@@ -1,6 +1,7 @@
 // The actor's move step: defaults, mode dispatch, plain steps, unsticking, dodge pushes, pile-ups, and
 // moving away from the player and from other bodies.
 #include "actor_body_fixture.h"
+#include "path_search_fixture.h"
 
 #include "ai/actor_move.h"
 #include "ai/actor_orientation.h"
@@ -446,6 +447,7 @@ TEST_F(ActorMoveTest, PathStepsBlockedByWallsAndBodies)
         a->eAnimMode = AI_ANIM_MOVE_CODE;
         a->moveMode = 3;
         a->Path.wPathLen = 2;
+        a->Path.pts[0].iNodeNum = a->Path.pts[1].iNodeNum = -1; // points off the graph: nothing to dodge on
         a->Path.fLookaheadAmount = 100.0f;
         a->Path.lookaheadDir[0] = 1.0f;
         a->Path.iPathTime = level.time;
@@ -454,12 +456,18 @@ TEST_F(ActorMoveTest, PathStepsBlockedByWallsAndBodies)
         return a;
     };
 
-    // Head-on into the wall: the path is recomputed, and when that finds nothing new the step goes
-    // straight through by the wish.
+    // Head-on into the wall: the path is recomputed over a two-node graph to the same goal, and when that
+    // finds nothing new the step goes straight through by the wish.
+    PathTestGraph graph;
+    graph.Add(0.0f, 0.0f);
+    graph.Add(-200.0f, 0.0f);
+    graph.Link(0, 1);
+    graph.InstallSearchable();
     actor_s* a = walker(0.0f);
+    a->Path.vFinalGoal[0] = -200.0f;
     a->ent->r.currentOrigin[0] = a->Physics.vOrigin[0] = 4.5f;
     Actor_DoMove(a);
-    EXPECT_EQ(CallCount("Actor_RecalcPath"), 1);
+    EXPECT_NE(a->Path.flags & PATHFLAG_RECALC, 0);
     EXPECT_NEAR(a->ent->r.currentOrigin[0], 12.5f, 1e-4f);
 
     // Into a body: it becomes the path's dodge entity and stays the hit entity.
@@ -470,7 +478,7 @@ TEST_F(ActorMoveTest, PathStepsBlockedByWallsAndBodies)
     EXPECT_EQ(b->Path.wDodgeCount, -1);
     EXPECT_EQ(b->Physics.iHitEntnum, blocker->ent->s.number);
     EXPECT_LT(b->ent->r.currentOrigin[0], 1.5f);
-    EXPECT_EQ(CallCount("Actor_RecalcPath"), 1);
+    EXPECT_EQ(b->Path.flags & PATHFLAG_RECALC, 0) << "a body is dodged, the path kept";
 }
 
 TEST_F(ActorMoveTest, ProneBlendFollowsTheWaistToTorsoPitch)

@@ -172,7 +172,9 @@ TEST_F(ActorOrientationTest, AMovingActorFacesItsMotionWhenTheEnemyIsFar)
     actor_->moveHistory[0][0] = 1.0f; // moving along +x
     actor_s* enemy = SpawnActor(0, 400, 0, TEAM_ALLIES);
     actor_->sentient->targetEnt.setEnt(enemy->ent);
+    // Seen on this frame's sight check.
     actor_->sentientInfo[enemy->sentient - level.sentients].VisCache.bVisible = true;
+    actor_->sentientInfo[enemy->sentient - level.sentients].VisCache.iLastUpdateTime = level.time;
     Actor_FaceEnemyOrMotion(actor_, &actor_->CodeOrient);
     EXPECT_NEAR(actor_->CodeOrient.fDesiredBodyYaw, 0.0f, 1e-3f); // its motion, though it sees the enemy
 

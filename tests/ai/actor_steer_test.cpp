@@ -3,6 +3,7 @@
 #include "actor_body_fixture.h"
 
 #include "ai/actor_move.h"
+#include "ai/path.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,50 @@ class ActorSteerTest : public ActorBodyTest
         path.iPathTime = level.time;
     }
 
-    // The lookahead along look, the path's forward lookahead along forward (2D unit vectors).
-    void Aim(float lx, float ly, float fx, float fy)
+    static void SetPoint(pathpoint_t* pt, float x, float y)
+    {
+        pt->vOrigPoint[0] = x;
+        pt->vOrigPoint[1] = y;
+        pt->vOrigPoint[2] = 0.0f;
+        pt->iNodeNum = -1;
+    }
+
+    // A path from the actor at the origin: a first leg along x to a corner at (reach, 0), the actor just
+    // past its start, then a long leg along (fx, fy). With no lookahead amount the lookahead stops on the
+    // corner, along x. A lookahead proven before and proven again looks forward from 60 units out; the
+    // far leg passes (almost) through that point, so the forward lookahead runs along (fx, fy).
+    void Aim(float fx, float fy, float reach = 60.0001f)
     {
         path_t& path = actor_->Path;
-        path.lookaheadDir[0] = lx;
-        path.lookaheadDir[1] = ly;
-        path.lookaheadDir[2] = 0.0f;
-        path.forwardLookaheadDir2D[0] = fx;
-        path.forwardLookaheadDir2D[1] = fy;
+        Path_Begin(&path);
+        SetPoint(&path.pts[0], reach + 1000.0f * fx, 1000.0f * fy);
+        SetPoint(&path.pts[1], reach, 0.0f);
+        SetPoint(&path.pts[2], 0.0f, 0.0f);
+        for (int i = 0; i < 2; ++i)
+            path.pts[i].fOrigLength =
+                Path_GetPathDir(path.pts[i].fDir2D, path.pts[i + 1].vOrigPoint, path.pts[i].vOrigPoint);
+        path.wPathLen = path.wOrigPathLen = 3;
+        path.vCurrPoint[0] = 1.0f;
+        path.fCurrLength = reach - 1.0f;
+        for (int k = 0; k < 3; ++k)
+            path.vFinalGoal[k] = path.pts[0].vOrigPoint[k];
+        path.lookaheadDir[0] = 1.0f;
+        path.fLookaheadAmount = 0.0f;
+        path.flags = PATHFLAG_LOOKAHEAD_INCREASED;
+        path.iPathTime = level.time;
+    }
+
+    // Only the point the actor walks to is left, dist along x: the lookahead reaches the end.
+    void AimAtTheEnd(float dist)
+    {
+        path_t& path = actor_->Path;
+        const int flags = path.flags;
+        Path_Begin(&path);
+        SetPoint(&path.pts[0], dist, 0.0f);
+        path.wPathLen = path.wOrigPathLen = 1;
+        path.vCurrPoint[0] = path.vFinalGoal[0] = dist;
+        path.flags = flags;
+        path.iPathTime = level.time;
     }
 
     const float* LastSample() const
@@ -61,13 +97,13 @@ TEST_F(ActorSteerTest, HistoryDirectionFollowsSpeed)
     };
     for (const Case& k : cases)
     {
-        Aim(1.0f, 0.0f, c, s);
+        Aim(c, s);
         Path_UpdateMovementDelta(actor_, k.speed * 0.066f);
         EXPECT_NEAR(LastSample()[0], k.x, 1e-4f) << k.speed;
         EXPECT_NEAR(LastSample()[1], k.y, 1e-4f) << k.speed;
     }
     // Between the two: a normalised blend.
-    Aim(1.0f, 0.0f, c, s);
+    Aim(c, s);
     Path_UpdateMovementDelta(actor_, 190.0f * 0.066f);
     EXPECT_NEAR(LastSample()[0] * LastSample()[0] + LastSample()[1] * LastSample()[1], 1.0f, 1e-4f);
     EXPECT_GT(LastSample()[1], 0.0f);
@@ -89,29 +125,27 @@ TEST_F(ActorSteerTest, TurnsSlowTheWalkButNotBelowSixTenths)
     for (const Case& k : cases)
     {
         const float r = k.angle * 3.14159265f / 180.0f;
-        Aim(1.0f, 0.0f, cosf(r), sinf(r));
+        Aim(cosf(r), sinf(r));
         Path_UpdateMovementDelta(actor_, 10.0f);
         EXPECT_NEAR(actor_->Physics.vWishDelta[0], 10.0f * k.scale, 1e-4f) << k.angle;
         EXPECT_EQ(actor_->Physics.vWishDelta[1], 0.0f);
     }
     // Never past the lookahead.
-    actor_->Path.fLookaheadDist = 4.0f;
-    Aim(1.0f, 0.0f, 1.0f, 0.0f);
+    AimAtTheEnd(4.0f);
     Path_UpdateMovementDelta(actor_, 10.0f);
     EXPECT_NEAR(actor_->Physics.vWishDelta[0], 4.0f, 1e-5f);
 }
 
 TEST_F(ActorSteerTest, SideMoveOffsetsTheDirection)
 {
-    Aim(1.0f, 0.0f, 1.0f, 0.0f);
-    actor_->Path.fLookaheadDist = 100.0f;
+    Aim(1.0f, 0.0f, 100.0f);   // a lookahead 100 units along x
     actor_->sideMove = 100.0f; // to the right, limited to half the lookahead
     Path_UpdateMovementDelta(actor_, 5.0f);
     const float n = sqrtf(100.0f * 100.0f + 50.0f * 50.0f);
     EXPECT_NEAR(actor_->Physics.vWishDelta[1] / actor_->Physics.vWishDelta[0], -50.0f / 100.0f, 1e-4f);
     EXPECT_NEAR(LastSample()[0], 100.0f / n, 1e-4f);
 
-    actor_->Path.flags |= PATHFLAG_COMPLETE_LOOKAHEAD; // reaching the end: no side move
+    AimAtTheEnd(100.0f); // reaching the end: no side move
     Path_UpdateMovementDelta(actor_, 5.0f);
     EXPECT_EQ(actor_->Physics.vWishDelta[1], 0.0f);
 }
@@ -137,7 +171,8 @@ TEST_F(ActorSteerTest, DogMomentumCarriesThePreviousDirection)
     // Through the steering, only on paths with flag 0x2.
     actor_->prevMoveDir[0] = 0.0f;
     actor_->prevMoveDir[1] = 1.0f;
-    Aim(1.0f, 0.0f, 1.0f, 0.0f);
+    actor_->Path.flags = 0;
+    AimAtTheEnd(500.0f);
     Path_UpdateMovementDelta(actor_, 20.0f);
     EXPECT_EQ(actor_->Physics.vWishDelta[1], 0.0f);
     actor_->Path.flags |= PATHFLAG_LOOKAHEAD_INCREASED;
@@ -227,7 +262,8 @@ TEST_F(ActorSteerTest, ZigZagReplacesTheOlderSample)
 
 TEST_F(ActorSteerTest, StationaryHistoryEveryTenthFrameStartsASample)
 {
-    Aim(0.0f, 1.0f, 0.0f, 1.0f);
+    actor_->Path.lookaheadDir[0] = 0.0f; // standing, facing along y
+    actor_->Path.lookaheadDir[1] = 1.0f;
     level.time = 66 * 21; // not a tenth frame: added to the current sample
     actor_->moveHistoryIndex = 5;
     actor_->moveHistory[5][1] = 0.3f;

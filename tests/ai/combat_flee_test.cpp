@@ -2,8 +2,10 @@
 // outside every place, cover counting 10% nearer), the really bad place's wider and bolder search, and the
 // flee state's start and think.
 #include "combat_fixture.h"
+#include "path_search_fixture.h"
 
 #include "ai/actor_badplace_flee.h"
+#include "ai/actor_goal.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_path.h"
 #include "game_script/scr_data.h"
@@ -14,29 +16,13 @@
 
 namespace
 {
-std::vector<pathnode_t*> g_unreachable;
-std::vector<bool> g_ignoredBadPlaces;
-bool Reachable(pathnode_t* node, bool ignoreBadPlaces)
-{
-    g_ignoredBadPlaces.push_back(ignoreBadPlaces);
-    for (pathnode_t* n : g_unreachable)
-        if (n == node)
-            return false;
-    return true;
-}
-
 class CombatFleeTest : public CombatTest
 {
   protected:
     void SetUp() override
     {
         CombatTest::SetUp();
-        nodes_.assign(12, pathnode_t{});
-        g_combatPlaceholder.nodes = nodes_.data();
-        g_combatPlaceholder.nodeCount = 0;
-        g_combatPlaceholder.findPath = Reachable;
-        g_unreachable.clear();
-        g_ignoredBadPlaces.clear();
+        ResetGraph();
         savedTable_ = g_animScriptTable[0];
         g_animScriptTable[0] = &scripts_;
     }
@@ -46,14 +32,21 @@ class CombatFleeTest : public CombatTest
         CombatTest::TearDown();
     }
 
-    pathnode_t* Node(float x, float y, nodeType type = NODE_PATHNODE)
+    // A hub next to the actor's spot, where its searches start, linked to every node that is reachable.
+    void ResetGraph()
     {
-        pathnode_t* node = &nodes_[g_combatPlaceholder.nodeCount++];
-        node->constant.type = type;
-        node->constant.vOrigin[0] = x;
-        node->constant.vOrigin[1] = y;
-        node->constant.totalLinkCount = 2;
-        return node;
+        graph_ = PathTestGraph{};
+        graph_.nodes.reserve(16);
+        graph_.Add(-10.0f, 10.0f);
+    }
+
+    pathnode_t* Node(float x, float y, nodeType type = NODE_PATHNODE, bool reachable = true)
+    {
+        const int n = graph_.Add(x, y, 0.0f, type);
+        if (reachable)
+            graph_.Link(0, n);
+        graph_.InstallSearchable();
+        return graph_.N(n);
     }
 
     // A cylinder of radius 64 around the actor's spot at the origin.
@@ -69,7 +62,7 @@ class CombatFleeTest : public CombatTest
             Path_MakeArcBadPlace(0, 7000, 14, &arc);
     }
 
-    std::vector<pathnode_t> nodes_;
+    PathTestGraph graph_;
     AnimScriptList scripts_{};
     AnimScriptList* savedTable_ = nullptr;
 };
@@ -106,9 +99,7 @@ TEST_F(CombatFleeTest, CoverWinsOverAPlainNodeUpToAboutFivePercentFarther)
     for (const Case& c : {Case{100, 110, false}, Case{100, 105, true}, Case{150, 140, true}})
     {
         Path_InitBadPlaces();
-        nodes_.assign(12, pathnode_t{});
-        g_combatPlaceholder.nodes = nodes_.data();
-        g_combatPlaceholder.nodeCount = 0;
+        ResetGraph();
         actor_s* actor = Actor(0, 0, 0);
         pathnode_t* plain = Node(c.plain, 0);
         pathnode_t* cover = Node(0, c.cover, NODE_COVER_STAND);
@@ -123,15 +114,18 @@ TEST_F(CombatFleeTest, NodesInsideAPlaceTakenUnreachableOrOutOfReachAreSkipped)
 {
     actor_s* actor = Actor(0, 0, 0);
     actor_s* other = Actor(500, 500, 0, TEAM_ALLIES);
-    Node(30, 0);                                              // inside the place
-    Node(0, 80)->dynamic.pOwner.setSentient(other->sentient); // held by another
-    pathnode_t* unreachable = Node(-90, 0);
+    Node(30, 0);                                      // inside the place
+    Sentient_ClaimNode(other->sentient, Node(0, 80)); // held by another
+    // Linked, but only to a node of its own out of reach, away from the hub.
+    pathnode_t* unreachable = Node(-90, 0, NODE_PATHNODE, false);
+    const int island = graph_.Add(-400, 0);
+    graph_.Link(island - 1, island);
+    graph_.InstallSearchable();
+    unreachable = graph_.N(island - 1);
     Node(0, 0)->constant.type = NODE_BADNODE; // never a candidate
     pathnode_t* far = Node(0, -300);          // beyond radius + 100
     pathnode_t* safe = Node(0, -150);
-    pathnode_t* unlinked = Node(0, 100); // nearer, but without links it sorts last
-    unlinked->constant.totalLinkCount = 0;
-    g_unreachable = {unreachable};
+    pathnode_t* unlinked = Node(0, 100, NODE_PATHNODE, false); // nearer, but without links it sorts last
     PlaceAtOrigin();
 
     pathsort_t list[MAX_BADPLACE_FLEE_NODES];
@@ -150,18 +144,21 @@ TEST_F(CombatFleeTest, NodesInsideAPlaceTakenUnreachableOrOutOfReachAreSkipped)
 TEST_F(CombatFleeTest, AReallyBadPlaceLooksTwiceAsFarAndThroughBadPlaces)
 {
     actor_s* actor = Actor(0, 0, 0);
-    pathnode_t* far = Node(0, -300); // within 2 (64 + 100), not within 164
+    // The way out runs through a node inside the place.
+    pathnode_t* inside = Node(20, -20);
+    pathnode_t* far = Node(0, -300, NODE_PATHNODE, false); // within 2 (64 + 100), not within 164
+    graph_.Link(static_cast<int>(inside - graph_.N(0)), static_cast<int>(far - graph_.N(0)));
+    graph_.InstallSearchable();
     PlaceAtOrigin(BADPLACE_REALLY_BAD_ARC);
     actor->aiBadPlace = AI_BADPLACE_NORMAL;
     EXPECT_FALSE(Actor_BadPlace_AttemptEscape(actor));
-    EXPECT_TRUE(g_ignoredBadPlaces.empty());
+    EXPECT_EQ(actor->sentient->pClaimedNode, nullptr);
     actor->aiBadPlace = AI_BADPLACE_REALLYBAD;
     actor->keepClaimedNode = 1;
     ASSERT_TRUE(Actor_BadPlace_AttemptEscape(actor));
     EXPECT_EQ(actor->sentient->pClaimedNode, far);
     EXPECT_EQ(actor->keepClaimedNode, 0);
-    ASSERT_EQ(g_ignoredBadPlaces.size(), 1u);
-    EXPECT_TRUE(g_ignoredBadPlaces[0]);
+    ASSERT_GE(actor->Path.wPathLen, 2) << "a path through the place";
 }
 
 TEST_F(CombatFleeTest, WithoutABadPlaceTheFleeEndsOnItsFirstThink)
@@ -170,11 +167,12 @@ TEST_F(CombatFleeTest, WithoutABadPlaceTheFleeEndsOnItsFirstThink)
     Node(0, 150);
     actor->aiBadPlace = AI_BADPLACE_NORMAL;
     actor->eState[0] = AIS_BADPLACE_FLEE;
+    actor->eSimulatedState[0] = AIS_BADPLACE_FLEE;
     EXPECT_TRUE(Actor_BadPlace_Flee_Start(actor, AIS_EXPOSED));
     EXPECT_EQ(actor->aiBadPlace, AI_BADPLACE_NONE);
     EXPECT_EQ(Actor_BadPlace_Flee_Think(actor), ACTOR_THINK_REPEAT);
-    EXPECT_EQ(actor->eState[0], AIS_EXPOSED);
-    EXPECT_EQ(g_combatPlaceholder.preThinks, 0);
+    EXPECT_EQ(actor->eSimulatedState[0], AIS_EXPOSED) << "the state set is queued";
+    EXPECT_EQ(actor->pszDebugInfo, nullptr) << "no think of its own";
 }
 
 TEST_F(CombatFleeTest, TheThinkRunsOrEscapesAgainOrGivesUp)
@@ -183,29 +181,30 @@ TEST_F(CombatFleeTest, TheThinkRunsOrEscapesAgainOrGivesUp)
     pathnode_t* safe = Node(0, 150);
     PlaceAtOrigin();
     actor->eState[0] = AIS_BADPLACE_FLEE;
+    actor->eSimulatedState[0] = AIS_BADPLACE_FLEE;
     actor->aiBadPlace = AI_BADPLACE_NORMAL;
     // Inside, no path: a new escape, then the stop script.
     EXPECT_EQ(Actor_BadPlace_Flee_Think(actor), ACTOR_THINK_DONE);
     EXPECT_EQ(actor->sentient->pClaimedNode, safe);
-    EXPECT_EQ(g_combatPlaceholder.animStop, &scripts_.stop);
+    EXPECT_GE(actor->Path.wPathLen, 2) << "a path to the safe node";
+    EXPECT_EQ(actor->pAnimScriptFunc, &scripts_.stop);
     EXPECT_STREQ(actor->pszDebugInfo, "badplace_flee");
-    EXPECT_EQ(g_combatPlaceholder.postThinks, 1);
 
-    // With a path: it moves along it.
-    actor->Path.wPathLen = 2;
+    // With a path: it runs along it, facing its enemy or its motion.
+    actor->CodeOrient.eMode = AI_ORIENT_DONT_CHANGE;
     EXPECT_EQ(Actor_BadPlace_Flee_Think(actor), ACTOR_THINK_DONE);
-    EXPECT_EQ(g_combatPlaceholder.moves, 1);
+    EXPECT_EQ(actor->CodeOrient.eMode, AI_ORIENT_TO_ENEMY_OR_MOTION);
 
     // Inside with nowhere to go, next to its claimed node: the node is marked invalid and the flee ends.
-    actor->Path.wPathLen = 0;
-    g_unreachable = {safe};
+    Actor_ClearPath(actor);
+    graph_.links[0].clear(); // the hub leads nowhere now
+    graph_.InstallSearchable();
     actor->sentient->pClaimedNode = safe;
     safe->constant.vOrigin[1] = 20.0f;
     EXPECT_EQ(Actor_BadPlace_Flee_Think(actor), ACTOR_THINK_REPEAT);
-    EXPECT_EQ(g_combatPlaceholder.invalidNode, safe);
-    EXPECT_EQ(g_combatPlaceholder.invalidTeam, TEAM_AXIS);
+    EXPECT_EQ(safe->dynamic.iValidTime[TEAM_AXIS - 1], level.time + 5000) << "invalid for the actor's team";
     EXPECT_EQ(actor->aiBadPlace, AI_BADPLACE_NONE);
-    EXPECT_EQ(actor->eState[0], AIS_EXPOSED);
+    EXPECT_EQ(actor->eSimulatedState[0], AIS_EXPOSED);
 }
 
 TEST_F(CombatFleeTest, FreeingThePlaceReleasesTheFleeingActorsOutsideTheRest)
