@@ -6,4 +6,3 @@
 struct actor_s;
 struct DObj_s;
 struct XAnimTree_s;
-

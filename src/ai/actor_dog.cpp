@@ -221,9 +221,9 @@ void Actor_FindPathToGoalNearestNode(actor_s* self)
 {
     pathsort_t nodes[NEAREST_NODE_COUNT];
     int count = 0;
-    pathnode_t* goalNode = Path_NearestNode(self->codeGoal.pos, nodes, NODE_TYPE_ANY_BUT_BAD,
-                                            self->codeGoal.radius, &count, NEAREST_NODE_COUNT,
-                                            NEAREST_NODE_DONT_DO_HEIGHT_CHECK);
+    pathnode_t* goalNode =
+        Path_NearestNode(self->codeGoal.pos, nodes, NODE_TYPE_ANY_BUT_BAD, self->codeGoal.radius, &count,
+                         NEAREST_NODE_COUNT, NEAREST_NODE_DONT_DO_HEIGHT_CHECK);
     if (!goalNode)
     {
         Actor_FindPathToGoalDirect(self);

@@ -1,8 +1,8 @@
 // AI events and event listeners.
 #include "ai/actor_events.h"
 
-#include "ai/ai_turret.h"
 #include "ai/ai_threat.h"
+#include "ai/ai_turret.h"
 #include "ai/events_placeholder.h"
 #include "ai/sentient_local.h"
 #include "core/call_trace.h"

@@ -2,9 +2,9 @@
 // orientation, path, goals and knowledge of the sentients, and the AI events it hears.
 #pragma once
 
+#include "ai/sentient_local.h"
 #include "core/q_angles.h" // DObjAnimMat
 #include "game/g_local.h"
-#include "ai/sentient_local.h"
 
 struct pathnode_t;
 

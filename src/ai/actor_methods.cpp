@@ -5,11 +5,11 @@
 
 #include "ai/actor_anim.h"
 #include "ai/actor_goal.h"
+#include "ai/actor_orientation.h"
 #include "ai/actor_prone.h"
 #include "ai/actor_spawner.h"
 #include "ai/actor_suppression.h"
 #include "ai/ai_actor.h"
-#include "ai/actor_orientation.h"
 #include "ai/ai_actor_orient.h"
 #include "ai/ai_anim_tree.h"
 #include "ai/ai_path.h"

@@ -2,49 +2,29 @@
 // grenade tosses, launcher shots and throw-backs, turrets, enemies and entity targets, potential threats,
 // flash-bangs, engagement distances and suppression queries.
 #include "ai/actor_accuracy.h"
-#include "ai/actor_orientation.h"
 #include "ai/actor_methods.h"
+#include "ai/actor_orientation.h"
 
 #include "ai/actor_accuracy.h"
 #include "ai/actor_cover.h"
-#include "ai/actor_accuracy.h"
 #include "ai/actor_exposed.h"
-#include "ai/actor_accuracy.h"
 #include "ai/actor_goal.h"
-#include "ai/actor_accuracy.h"
 #include "ai/actor_grenade.h"
-#include "ai/actor_accuracy.h"
 #include "ai/actor_grenade_response.h"
-#include "ai/actor_accuracy.h"
 #include "ai/actor_pain.h"
-#include "ai/actor_accuracy.h"
 #include "ai/actor_senses.h"
-#include "ai/actor_accuracy.h"
 #include "ai/actor_shoot.h"
-#include "ai/actor_accuracy.h"
 #include "ai/actor_suppression.h"
-#include "ai/actor_accuracy.h"
 #include "ai/actor_threat.h"
-#include "ai/actor_accuracy.h"
 #include "ai/actor_turret.h"
-#include "ai/actor_accuracy.h"
 #include "ai/ai_actor_orient.h"
-#include "ai/actor_accuracy.h"
 #include "ai/ai_anim_tree.h"
-#include "ai/actor_accuracy.h"
 #include "ai/ai_path.h"
-#include "ai/actor_accuracy.h"
 #include "ai/ai_scr_fields.h"
-#include "ai/actor_accuracy.h"
 #include "ai/ai_sentient.h"
-#include "ai/actor_accuracy.h"
 #include "ai/ai_turret.h"
-#include "ai/actor_accuracy.h"
 #include "ai/events_placeholder.h"
-#include "ai/actor_accuracy.h"
 #include "ai/grenade_placeholder.h"
-#include "ai/actor_accuracy.h"
-#include "ai/ai_turret.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_cmds_services.h"
@@ -182,7 +162,8 @@ void ActorCmd_UpdatePlayerSightAccuracy(scr_entref_t entref)
 {
     actor_s* self = Actor_Get(entref);
     sentient_s* target = Actor_GetTargetSentient(self);
-    self->playerSightAccuracy = target && target->ent->client ? Actor_GetPlayerSightAccuracy(self, target) : 1.0f;
+    self->playerSightAccuracy =
+        target && target->ent->client ? Actor_GetPlayerSightAccuracy(self, target) : 1.0f;
 }
 
 void ActorCmd_CanShoot(scr_entref_t entref)

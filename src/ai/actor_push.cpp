@@ -2,8 +2,8 @@
 // bumped), the move away from it with up to two sideways dodges, and the sideways dodge step shared with
 // path following.
 #include "ai/actor_move.h"
-#include "ai/actor_team_move.h"
 #include "ai/actor_physics.h"
+#include "ai/actor_team_move.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
 #include "ai/path.h"

@@ -37,4 +37,3 @@ namespace
 // ---- senses and sentients ----
 
 // ---- spawners, turrets and events ----
-

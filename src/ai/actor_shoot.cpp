@@ -3,8 +3,8 @@
 #include "ai/actor_shoot.h"
 
 #include "ai/actor_accuracy.h"
-#include "ai/actor_local.h"
 #include "ai/actor_events.h"
+#include "ai/actor_local.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
 #include "ai/sentient_local.h"

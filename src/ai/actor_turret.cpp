@@ -1,7 +1,7 @@
 // An actor manning a turret: taking the gun, being placed behind it every frame by the turret
 // animations, and every reason to leave it.
-#include "ai/ai_sentient.h"
 #include "ai/actor_turret.h"
+#include "ai/ai_sentient.h"
 
 #include "ai/actor_events.h"
 #include "ai/actor_grenade.h"
@@ -444,7 +444,8 @@ actor_think_result_t Actor_Turret_PostThink(actor_s* self)
         if (detach)
         {
             Actor_StopUseTurret(self);
-            if (hit->client && !(hit->sentient && hit->sentient->eTeam == Sentient_EnemyTeam(self->sentient->eTeam)))
+            if (hit->client &&
+                !(hit->sentient && hit->sentient->eTeam == Sentient_EnemyTeam(self->sentient->eTeam)))
             {
                 Scr_AddEntity(hit);
                 Scr_Notify(ent, scr_const.trigger, 1);

@@ -4,4 +4,3 @@
 #include "ai/ai_level.h"
 
 #include "ai/ai_badplace.h"
-

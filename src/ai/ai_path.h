@@ -264,8 +264,8 @@ int ExpandedNodeVisCacheEntry(int i, int j);
 pathnode_t* Path_NearestNode(const float* origin, pathsort_t* nodes, int typeFlags, float radius,
                              int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck);
 pathnode_t* Path_NearestNodeNotCrossPlanes(const float* origin, pathsort_t* nodes, int typeFlags,
-                                           float radius, const float (*normal)[2], const float* dist, int planeCount,
-                                           int* returnCount, int maxNodes,
+                                           float radius, const float (*normal)[2], const float* dist,
+                                           int planeCount, int* returnCount, int maxNodes,
                                            nearestNodeHeightCheck heightCheck);
 bool Path_CompareNodesIncreasing(const pathsort_t& a, const pathsort_t& b);
 void node_droptofloor(pathnode_t* node);

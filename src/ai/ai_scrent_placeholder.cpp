@@ -3,4 +3,3 @@
 #include "ai/ai_scr_fields.h"
 
 #include "script/scr_error.h"
-

@@ -4,8 +4,8 @@
 #include "ai/ai_badplace.h"
 
 #include "ai/actor_badplace_flee.h"
-#include "ai/actor_local.h"
 #include "ai/actor_events.h"
+#include "ai/actor_local.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_level.h"
 #include "ai/ai_path.h"

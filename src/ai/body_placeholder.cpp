@@ -17,4 +17,3 @@
 #include "ai/path_graph.h"
 
 #include "core/call_trace.h"
-

@@ -2,4 +2,3 @@
 // rows, so every name falls through to the common tables.
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"
-

@@ -22,4 +22,3 @@ CombatPlaceholder g_combatPlaceholder;
 namespace
 {
 } // namespace
-

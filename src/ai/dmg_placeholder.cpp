@@ -9,4 +9,3 @@
 #include "game/g_client.h"
 
 #include <cmath>
-

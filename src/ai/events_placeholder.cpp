@@ -8,4 +8,3 @@
 #include "ai/sentient_local.h"
 #include "core/q_angles.h"
 #include "game/g_local.h"
-

@@ -9,5 +9,3 @@
 #include "game_script/scr_const.h"
 
 #include <algorithm>
-
-

@@ -7,4 +7,3 @@
 #include "game/g_fire.h"
 
 #include "core/q_angles.h"
-

@@ -5,4 +5,3 @@
 #include "ai/actor_local.h"
 #include "ai/sentient_local.h"
 #include "game/g_local.h"
-

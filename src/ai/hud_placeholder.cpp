@@ -2,4 +2,3 @@
 #include "ai/ai_actor.h"
 
 #include "core/call_trace.h"
-

@@ -12,4 +12,3 @@
 #include "game/g_spawn_vars.h"
 #include "game_script/gscr_setup.h"
 #include "game_script/scr_data.h"
-

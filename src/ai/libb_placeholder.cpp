@@ -11,4 +11,3 @@
 #include "ai/sentient_local.h"
 #include "game/g_entity.h"
 #include "script/scr_stringlist.h"
-

@@ -6,4 +6,3 @@
 #include "game/g_local.h"
 
 LibdAiPlaceholder g_libdAi;
-

@@ -37,4 +37,3 @@ MethodsPlaceholder g_methodsPlaceholder;
 namespace
 {
 } // namespace
-

@@ -1,7 +1,7 @@
 // Node claims and friendly chains. A node is held by one sentient at a time; a held node also holds
 // its overlap nodes. Friendly chains are trees of nodes in the chain order of the level's path data.
-#include "ai/ai_sentient.h"
 #include "ai/path_claim.h"
+#include "ai/ai_sentient.h"
 
 #include "ai/actor.h"
 #include "ai/actor_goal.h"

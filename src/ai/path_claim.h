@@ -32,7 +32,6 @@ struct PriorityAllowedNode
 };
 extern const PriorityAllowedNode priorityAllowedNodes[9];
 
-
 pathnode_t* Path_FindChainPos(const float* vOrigin, pathnode_t* current);
 void Path_UpdateBestChainNode(pathnode_t* candidate, pathnode_t** best, int* count);
 bool Path_CanSetDesiredChainPos(actor_s* self, pathnode_t* node);

@@ -288,8 +288,9 @@ pathnode_t* Path_NearestNode(const float* origin, pathsort_t* nodes, int typeFla
 }
 
 pathnode_t* Path_NearestNodeNotCrossPlanes(const float* origin, pathsort_t* nodes, int typeFlags,
-                                           float radius, const float (*normal)[2], const float* dist, int planeCount,
-                                           int* returnCount, int maxNodes, nearestNodeHeightCheck heightCheck)
+                                           float radius, const float (*normal)[2], const float* dist,
+                                           int planeCount, int* returnCount, int maxNodes,
+                                           nearestNodeHeightCheck heightCheck)
 {
     int count;
     if (heightCheck == NEAREST_NODE_DO_HEIGHT_CHECK)

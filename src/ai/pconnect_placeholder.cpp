@@ -8,4 +8,3 @@
 #include "game/g_local.h"
 
 #include <cstring>
-

@@ -8,4 +8,3 @@
 
 #include "ai/actor_local.h"
 #include "core/call_trace.h"
-

@@ -33,4 +33,3 @@ constexpr int NODE_HELD = 0x7FFFFFFF;
 constexpr int MAX_DEFERRED_NODES = 256;
 
 } // namespace
-

@@ -14,4 +14,3 @@
 #include "game/g_local.h"
 
 #include <cmath>
-

@@ -1,7 +1,7 @@
 // Damage reaching actors (the recorded hit, pain reactions, death once, deaths deferred by scripted
 // states), flash bangs, and the target and enemy-region queries.
-#include "tests/ai/path_search_fixture.h"
 #include "tests/ai/actor_fixture.h"
+#include "tests/ai/path_search_fixture.h"
 
 #include "game/g_combat.h"
 #include "game/g_model.h"
