@@ -23,6 +23,7 @@
 #include "server/server.h"
 #include "server/sv_local.h"
 #include "support/fastfile_support.h"
+#include "support/xmodel_store.h"
 #include "tools/ff_writer.h"
 
 #include <array>
@@ -44,12 +45,11 @@ class TurretTest : public AiWorldTest
         FFZone zone;
         zone.scriptStrings = {"tag_origin", "tag_aim", "tag_flash", "tag_weapon", "tag_butt", "tag_player"};
         // The aim hangs from the origin; flash, weapon, butt and the player's eye from the aim.
-        Build("turret_mg", {0, 1, 2, 3, 4, 5}, {1, 1, 2, 3, 4},
-              {0, 0, 40, 30, 0, 0, 5, 0, 0, -20, 0, 0, -30, 0, 20},
-              {{0, 0, 0}, {0, 0, 40}, {30, 0, 40}, {5, 0, 40}, {-20, 0, 40}, {-30, 0, 60}});
-        Build("turret_bare", {0}, {}, {}, {{0, 0, 0}});
-        for (BuiltModel& m : models_)
-            zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &m.model}});
+        models_.Build("turret_mg", {0, 1, 2, 3, 4, 5}, {1, 1, 2, 3, 4},
+                      {0, 0, 40, 30, 0, 0, 5, 0, 0, -20, 0, 0, -30, 0, 20},
+                      {{0, 0, 0}, {0, 0, 40}, {30, 0, 40}, {5, 0, 40}, {-20, 0, 40}, {-30, 0, 60}}, 40);
+        models_.Build("turret_bare", {0}, {}, {}, {{0, 0, 0}}, 40);
+        models_.ForEach([&](XModel& m) { zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &m}}); });
         FF_LoadZoneBytes(FF_WriteZone(zone), "turret");
 
         mg42_ = {};
@@ -144,47 +144,7 @@ class TurretTest : public AiWorldTest
     int nextTargetSlot_ = MAX_GAME_ACTORS - 1;
 
   private:
-    struct BuiltModel
-    {
-        XModel model{};
-        std::vector<uint16_t> names;
-        std::vector<uint8_t> parents;
-        std::vector<int16_t> quats;
-        std::vector<float> trans;
-        std::vector<uint8_t> classes;
-        std::vector<DObjAnimMat> base;
-        std::vector<XBoneInfo> info;
-    };
-
-    void Build(const char* name, std::vector<uint16_t> names, std::vector<uint8_t> parents,
-               std::vector<float> trans, const std::vector<std::array<float, 3>>& modelSpace)
-    {
-        BuiltModel& m = models_.emplace_back();
-        const size_t n = names.size();
-        m.names = std::move(names);
-        m.parents = std::move(parents);
-        m.trans = std::move(trans);
-        for (size_t i = 0; i < m.parents.size(); ++i)
-            m.quats.insert(m.quats.end(), {0, 0, 0, 32767});
-        m.classes.assign(n, 0);
-        for (const auto& p : modelSpace)
-            m.base.push_back({{0, 0, 0, 1}, {p[0], p[1], p[2]}, 2});
-        m.info.assign(n, XBoneInfo{});
-        m.model.name = name;
-        m.model.numBones = static_cast<uint8_t>(n);
-        m.model.numRootBones = 1;
-        m.model.boneNames = m.names.data();
-        m.model.parentList = m.parents.empty() ? nullptr : m.parents.data();
-        m.model.quats = m.quats.empty() ? nullptr : m.quats.data();
-        m.model.trans = m.trans.empty() ? nullptr : m.trans.data();
-        m.model.partClassification = m.classes.data();
-        m.model.baseMat = m.base.data();
-        m.model.boneInfo = m.info.data();
-        m.model.collModelSource = -1;
-        m.model.radius = 40;
-    }
-
-    std::deque<BuiltModel> models_;
+    XModelStore models_;
     WeaponDef* savedDef_ = nullptr;
     unsigned int savedLast_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "game/g_model.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
+#include "support/xmodel_store.h"
 #include "tools/xanim_encoder.h"
 
 #include <array>
@@ -25,19 +26,6 @@
 class GeomTest : public SpawnTest
 {
   protected:
-    // Storage of one model's bones as the zone writer reads them.
-    struct BuiltModel
-    {
-        XModel model{};
-        std::vector<uint16_t> names;
-        std::vector<uint8_t> parents;
-        std::vector<int16_t> quats;
-        std::vector<float> trans;
-        std::vector<uint8_t> classes;
-        std::vector<DObjAnimMat> base;
-        std::vector<XBoneInfo> info;
-    };
-
     void SetUp() override
     {
         SpawnTest::SetUp();
@@ -47,12 +35,11 @@ class GeomTest : public SpawnTest
         FFZone zone;
         zone.scriptStrings = {"tag_origin", "tag_arm", "tag_hand"};
         // rig: the arm hangs from the origin, the hand from the arm.
-        Build("rig", {0, 1, 2}, {1, 1}, {10, 0, 0, 5, 0, 0}, {{0, 0, 0}, {10, 0, 0}, {15, 0, 0}});
-        Build("stub", {0}, {}, {}, {{0, 0, 0}});
+        models_.Build("rig", {0, 1, 2}, {1, 1}, {10, 0, 0, 5, 0, 0}, {{0, 0, 0}, {10, 0, 0}, {15, 0, 0}}, 20);
+        models_.Build("stub", {0}, {}, {}, {{0, 0, 0}}, 20);
         for (const char* name : {"helmet", "gun", "pack", "flag", "scope"})
-            Build(name, {0}, {}, {}, {{0, 0, 0}});
-        for (BuiltModel& m : models_)
-            zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &m.model}});
+            models_.Build(name, {0}, {}, {}, {{0, 0, 0}}, 20);
+        models_.ForEach([&](XModel& m) { zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &m}}); });
         FF_LoadZoneBytes(FF_WriteZone(zone), "geom");
         level.initializing = 1;
         level.time = 1000;
@@ -122,35 +109,7 @@ class GeomTest : public SpawnTest
         return blocks_.back();
     }
 
-    void Build(const char* name, std::vector<uint16_t> names, std::vector<uint8_t> parents,
-               std::vector<float> trans, const std::vector<std::array<float, 3>>& modelSpace)
-    {
-        BuiltModel& m = models_.emplace_back();
-        const size_t n = names.size();
-        m.names = std::move(names);
-        m.parents = std::move(parents);
-        m.trans = std::move(trans);
-        for (size_t i = 0; i < m.parents.size(); ++i)
-            m.quats.insert(m.quats.end(), {0, 0, 0, 32767});
-        m.classes.assign(n, 0);
-        for (const auto& p : modelSpace)
-            m.base.push_back({{0, 0, 0, 1}, {p[0], p[1], p[2]}, 2});
-        m.info.assign(n, XBoneInfo{});
-        m.model.name = name;
-        m.model.numBones = static_cast<uint8_t>(n);
-        m.model.numRootBones = 1;
-        m.model.boneNames = m.names.data();
-        m.model.parentList = m.parents.empty() ? nullptr : m.parents.data();
-        m.model.quats = m.quats.empty() ? nullptr : m.quats.data();
-        m.model.trans = m.trans.empty() ? nullptr : m.trans.data();
-        m.model.partClassification = m.classes.data();
-        m.model.baseMat = m.base.data();
-        m.model.boneInfo = m.info.data();
-        m.model.collModelSource = -1;
-        m.model.radius = 20;
-    }
-
-    std::deque<BuiltModel> models_;
+    XModelStore models_;
     XAnimEncoded enc_;
     XAnimTree_s* tree_ = nullptr;
     static inline std::vector<void*> blocks_;
