@@ -6,12 +6,24 @@
 #include "ai/actor_orientation.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_path.h"
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "anim/xanim.h"
+#include "core/com_dobj.h"
+#include "game/g_dobj.h"
+#include "game/g_model.h"
 #include "game/g_scr_entity.h"
+#include "game_script/scr_data.h"
+#include "support/fastfile_support.h"
+#include "support/xmodel_store.h"
+#include "tools/ff_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -26,6 +38,66 @@ class ActorOrientationTest : public ActorBodyTest
         actor_->CodeOrient.eMode = AI_ORIENT_DONT_CHANGE;
         actor_->ScriptOrient.eMode = AI_ORIENT_INVALID;
     }
+
+    void TearDown() override
+    {
+        if (tree_)
+        {
+            Com_SafeServerDObjFree(actor_->ent->s.number);
+            actor_->ent->pAnimTree = nullptr;
+            XAnimClearTree(tree_);
+            g_scr_data.actorXAnimTrees[actor_ - g_actors] = nullptr;
+        }
+        ActorBodyTest::TearDown();
+        for (void* p : blocks_)
+            std::free(p);
+        blocks_.clear();
+    }
+
+    // The actor gets a one-bone body with an animated object over its slot's tree: a root blending the three
+    // look-at animations 1, 2 and 3, whose goal weights the look-at sets.
+    void GiveLookAtTree()
+    {
+        XAnimInit();
+        DObjInit();
+        Com_InitDObj();
+        FFZone zone;
+        zone.scriptStrings = {"tag_origin"};
+        models_.Build("look_body", {0}, {}, {}, {{0, 0, 0}}, 20);
+        models_.ForEach([&](XModel& m) { zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &m}}); });
+        FF_LoadZoneBytes(FF_WriteZone(zone), "look");
+        XAnim_s* anims = XAnimCreateAnims("look", 4, Alloc);
+        XAnimBlend(anims, 0, "look_root", 1, 3, 0);
+        for (int leaf = 0; leaf < 3; ++leaf)
+        {
+            parts_[leaf] = {};
+            parts_[leaf].name = "look_leaf";
+            parts_[leaf].numframes = 1;
+            parts_[leaf].framerate = 30.0f;
+            parts_[leaf].frequency = 1.0f;
+            anims->entries[1 + leaf].parts = &parts_[leaf];
+        }
+        tree_ = XAnimCreateTree(anims, Alloc);
+        g_scr_data.actorXAnimTrees[actor_ - g_actors] = tree_;
+        actor_->ent->pAnimTree = tree_;
+        level.actors = g_actors;
+        actor_->ent->s.eType = ET_ACTOR;
+        level.initializing = 1;
+        G_SetModel(actor_->ent, "look_body");
+        level.initializing = 0;
+        G_DObjUpdate(actor_->ent);
+    }
+
+    static void* Alloc(int size)
+    {
+        blocks_.push_back(std::calloc(1, static_cast<size_t>(size)));
+        return blocks_.back();
+    }
+
+    XModelStore models_;
+    XAnimParts parts_[3]{};
+    XAnimTree_s* tree_ = nullptr;
+    static inline std::vector<void*> blocks_;
 
     float BodyYaw() const { return actor_->ent->r.currentAngles[YAW]; }
 
@@ -270,10 +342,9 @@ TEST_F(ActorOrientationTest, LookAtSettingsAndLimits)
     EXPECT_NEAR(Actor_CurrentLookAtYawMax(actor_), 20.0f, 1e-3f);
 }
 
-// Disabled until the fixture gives the actor an animated object with its anim tree: the goal weights
-// these check are set on the tree now, not recorded by a stand-in.
-TEST_F(ActorOrientationTest, DISABLED_HeadTurnsTowardThePointAndBack)
+TEST_F(ActorOrientationTest, HeadTurnsTowardThePointAndBack)
 {
+    GiveLookAtTree();
     Actor_InitLookAt(actor_);
     Actor_SetLookAtAnimNodes(actor_, 1, 2, 3);
     SetBodyYaw(0.0f);
@@ -306,10 +377,10 @@ TEST_F(ActorOrientationTest, DISABLED_HeadTurnsTowardThePointAndBack)
     EXPECT_EQ(actor_->lookAtInfo.fLookAtTurnSpeed, 0.0f);
 }
 
-// Disabled until the fixture gives the actor an animated object with its anim tree: the goal weights
-// these check are set on the tree now, not recorded by a stand-in.
+// Disabled until the anim code can tell the goal weights these set (they counted a stand-in's calls).
 TEST_F(ActorOrientationTest, DISABLED_HeadWithAZeroAnimationScaleStaysFinite)
 {
+    GiveLookAtTree();
     Actor_InitLookAt(actor_);
     Actor_SetLookAtAnimNodes(actor_, 1, 2, 3);
     Actor_SetLookAtYawLimits(actor_, 0.0f, 0.0f, 0.0f);
@@ -320,10 +391,10 @@ TEST_F(ActorOrientationTest, DISABLED_HeadWithAZeroAnimationScaleStaysFinite)
     EXPECT_GT(CallCount("Actor_AnimSetCompleteGoalWeight"), 0);
 }
 
-// Disabled until the fixture gives the actor an animated object with its anim tree: the goal weights
-// these check are set on the tree now, not recorded by a stand-in.
+// Disabled until the anim code can tell the goal weights these set (they counted a stand-in's calls).
 TEST_F(ActorOrientationTest, DISABLED_HeadStraightAheadWhileTheScaleBlendsUpFromZero)
 {
+    GiveLookAtTree();
     Actor_InitLookAt(actor_);
     Actor_SetLookAtAnimNodes(actor_, 1, 2, 3);
     Actor_SetLookAtYawLimits(actor_, 0.0f, 0.0f, 0.0f);
