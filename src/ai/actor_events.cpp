@@ -1,9 +1,14 @@
 // AI events and event listeners.
 #include "ai/actor_events.h"
 
+#include "ai/actor.h"
+#include "ai/actor_badplace_flee.h"
+#include "ai/actor_grenade_response.h"
+#include "ai/actor_turret.h"
+#include "ai/ai_senses.h"
+#include "ai/ai_suppression.h"
 #include "ai/ai_threat.h"
 #include "ai/ai_turret.h"
-#include "ai/events_placeholder.h"
 #include "ai/sentient_local.h"
 #include "core/call_trace.h"
 #include "core/dvar.h"

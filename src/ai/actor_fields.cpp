@@ -3,12 +3,13 @@
 // developer command "ai", which shows or sets an actor, sentient or entity field of chosen actors.
 #include "ai/actor_fields.h"
 
+#include "ai/actor.h"
+#include "ai/actor_goal.h"
 #include "ai/actor_local.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_path.h"
 #include "ai/ai_scr_fields.h"
 #include "ai/ai_sentient.h"
-#include "ai/fields_placeholder.h"
 #include "ai/path.h"
 #include "ai/sentient_local.h"
 #include "bgame/bg_actor_prone.h"

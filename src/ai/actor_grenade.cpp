@@ -1,12 +1,12 @@
 // Grenade tosses: hints, solvers, flight paths and safety.
 #include "ai/actor_grenade.h"
 
+#include "ai/actor.h"
 #include "ai/actor_local.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_level.h"
 #include "ai/ai_sentient.h"
 #include "ai/ai_spawn.h"
-#include "ai/grenade_placeholder.h"
 #include "ai/sentient_local.h"
 #include "bgame/bg_weapons_def.h"
 #include "collision/collision.h"

@@ -5,6 +5,7 @@
 #include "ai/actor_methods.h"
 #include "ai/actor_orientation.h"
 
+#include "ai/actor.h"
 #include "ai/actor_accuracy.h"
 #include "ai/actor_cover.h"
 #include "ai/actor_exposed.h"
@@ -23,8 +24,6 @@
 #include "ai/ai_scr_fields.h"
 #include "ai/ai_sentient.h"
 #include "ai/ai_turret.h"
-#include "ai/events_placeholder.h"
-#include "ai/grenade_placeholder.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_cmds_services.h"

@@ -1,14 +1,17 @@
 // The pain and death states.
 #include "ai/actor_pain_death.h"
 
+#include "ai/actor.h"
 #include "ai/actor_events.h"
+#include "ai/actor_goal.h"
 #include "ai/actor_grenade_response.h"
 #include "ai/actor_local.h"
+#include "ai/actor_orientation.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_actor_orient.h"
 #include "ai/ai_corpse.h"
+#include "ai/ai_sentient.h"
 #include "ai/sentient_local.h"
-#include "ai/states_placeholder.h"
 #include "bgame/bg_actor_prone.h"
 #include "bgame/bg_public.h"
 #include "collision/sv_world.h"

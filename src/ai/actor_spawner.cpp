@@ -3,14 +3,14 @@
 // refused, and the test whether the player could see an actor standing at a point.
 #include "ai/ai_spawn.h"
 
+#include "ai/actor.h"
 #include "ai/actor_events.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_level.h"
 #include "ai/ai_path.h"
+#include "ai/ai_senses.h"
 #include "ai/ai_sentient.h"
-#include "ai/events_placeholder.h"
-#include "ai/fields_placeholder.h"
-#include "ai/grenade_placeholder.h"
+#include "ai/ai_threat.h"
 #include "ai/sentient_local.h"
 #include "collision/sv_world.h"
 #include "core/com_print.h"

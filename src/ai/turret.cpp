@@ -2,14 +2,13 @@
 // the firing state, the gun's bone controller and whether an actor may use a turret.
 #include "ai/ai_turret.h"
 
+#include "ai/actor.h"
 #include "ai/actor_local.h"
 #include "ai/actor_turret.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_level.h"
 #include "ai/ai_sentient.h"
 #include "ai/ai_spawn.h"
-#include "ai/events_placeholder.h"
-#include "ai/grenade_placeholder.h"
 #include "ai/sentient_local.h"
 #include "anim/dobj.h"
 #include "bgame/bg_weapons_def.h"

@@ -4,9 +4,9 @@
 #include "ai/ai_turret.h"
 
 #include "ai/actor_local.h"
+#include "ai/actor_shoot.h"
 #include "ai/ai_sentient.h"
 #include "ai/sentient_local.h"
-#include "ai/turret2_placeholder.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"

@@ -2,12 +2,12 @@
 // when it should get off the gun to face an enemy the gun cannot answer.
 #include "ai/ai_turret.h"
 
+#include "ai/actor.h"
 #include "ai/actor_local.h"
 #include "ai/actor_turret.h"
 #include "ai/ai_sentient.h"
-#include "ai/grenade_placeholder.h"
+#include "ai/ai_threat.h"
 #include "ai/sentient_local.h"
-#include "ai/turret2_placeholder.h"
 #include "bgame/bg_weapons_def.h"
 #include "core/q_angles.h"
 #include "game/g_link.h"

@@ -4,7 +4,6 @@
 
 #include "ai/ai_path.h"
 #include "ai/ai_scr_fields.h"
-#include "ai/fields_placeholder.h"
 #include "tests/ai/ai_world_fixture.h"
 
 #include "core/cmd.h"

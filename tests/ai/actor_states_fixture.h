@@ -3,15 +3,17 @@
 // hand grenade weapon.
 #pragma once
 
+#include "ai/actor.h"
 #include "ai/actor_dog.h"
 #include "ai/actor_exposed.h"
+#include "ai/actor_goal.h"
 #include "ai/actor_grenade_response.h"
 #include "ai/actor_pain_death.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_level.h"
 #include "ai/ai_path.h"
 #include "ai/ai_state.h"
-#include "ai/states_placeholder.h"
+#include "ai/path.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_entity.h"
 #include "game_script/scr_data.h"
