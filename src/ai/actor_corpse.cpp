@@ -293,9 +293,12 @@ void Actor_CorpseThink(gentity_s* ent)
 
 // ---- limits and pruning --------------------------------------------------------------------------------
 
-void G_RemoveActorCorpses(int allowedCorpseCount)
+namespace
 {
-    for (int i = allowedCorpseCount; i < level.actorCorpseCount; ++i)
+// The slot is marked free before its entity goes, so the entity's release finds no slot to clear.
+void FreeCorpseSlots(int first, int end)
+{
+    for (int i = first; i < end; ++i)
     {
         corpseInfo_t& slot = g_scr_data.actorCorpseInfo[i];
         if (slot.entnum < 0)
@@ -304,7 +307,18 @@ void G_RemoveActorCorpses(int allowedCorpseCount)
         slot.entnum = -1;
         G_FreeEntity(ent);
     }
+}
+} // namespace
+
+void G_RemoveActorCorpses(int allowedCorpseCount)
+{
+    FreeCorpseSlots(allowedCorpseCount, level.actorCorpseCount);
     level.actorCorpseCount = allowedCorpseCount;
+}
+
+void G_RemoveAllActorCorpses()
+{
+    FreeCorpseSlots(0, level.actorCorpseCount);
 }
 
 void G_UpdateActorCorpses()

@@ -1,4 +1,4 @@
-// Bad places: areas AI actors avoid for a while, made by scripts and by fire; and the actors' corpses.
+// Bad places: areas AI actors avoid for a while, made by scripts and by fire.
 #pragma once
 
 #include "game/g_fire.h" // badplace_arc_t
@@ -12,7 +12,6 @@ struct pathnode_t;
 void Path_MakeArcBadPlace(unsigned int name, int duration, int teamflags, const badplace_arc_t* arc);
 void Path_MakeBrushBadPlace(unsigned int name, int duration, int teamflags, gentity_s* brush);
 void Path_RemoveBadPlace(unsigned int name);
-void G_RemoveAllActorCorpses();
 // Whether the point lies in a bad place of any team.
 bool Actor_BadPlace_IsPointInAnyBadPlace(float* point);
 constexpr int MAX_BADPLACES = 256;
@@ -93,7 +92,3 @@ bool Actor_BadPlace_IsPointInAnyBadPlace(float* point);
 bool Actor_BadPlace_IsNodeInAnyBadPlace(pathnode_t* node);
 // The largest radius of the places in use; -1 when there is none.
 float Actor_BadPlace_GetMaximumFleeRadius();
-
-void G_RemoveAllActorCorpses();
-// How often the corpses were cleared, until the corpses are built.
-extern int g_corpseClearCount;

@@ -3,6 +3,7 @@
 #include "game_script/gscr_badplace.h"
 
 #include "ai/ai_badplace.h"
+#include "ai/ai_corpse.h"
 #include "core/q_angles.h"
 #include "game/g_scr_entity.h"
 #include "game_script/gscr_general.h"

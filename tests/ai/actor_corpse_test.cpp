@@ -2,6 +2,7 @@
 // pruning after a load and the body planted on flat ground.
 #include "tests/ai/actor_fixture.h"
 
+#include "ai/ai_corpse.h"
 #include "game/g_dvars.h"
 
 namespace
@@ -73,6 +74,20 @@ TEST_F(ActorCorpseTest, LoweringTheLimitRemovesTheUpperSlotsAndZeroLimitsMeansNo
     Dvar_SetIntByName("ai_corpseCount", 0);
     G_UpdateActorCorpses();
     EXPECT_EQ(G_GetFreeActorCorpseIndex(1), -1);
+}
+
+TEST_F(ActorCorpseTest, ClearingAllCorpsesFreesEverySlotAndKeepsTheLimit)
+{
+    std::vector<int> numbers;
+    for (int i = 0; i < MAX_ACTOR_CORPSES; i += 2)
+        numbers.push_back(CorpseAt(i, 0.0f, 100.0f)->s.number);
+    G_RemoveAllActorCorpses();
+    for (int number : numbers)
+        EXPECT_FALSE(g_entities[number].r.inuse) << number;
+    for (const corpseInfo_t& slot : g_scr_data.actorCorpseInfo)
+        EXPECT_EQ(slot.entnum, -1);
+    EXPECT_EQ(level.actorCorpseCount, MAX_ACTOR_CORPSES);
+    EXPECT_EQ(G_GetFreeActorCorpseIndex(1), 0);
 }
 
 TEST_F(ActorCorpseTest, ADeadActorBecomesACorpseOrIsFreedWithoutSlots)

@@ -2,7 +2,9 @@
 #include "g_script_fixture.h"
 
 #include "ai/ai_badplace.h"
+#include "ai/ai_corpse.h"
 #include "game/g_dvars.h"
+#include "game_script/scr_data.h"
 #include "script/scr_stringlist.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,6 @@ class GScrBadPlaceTest : public GameScriptTest
         if (!ai_enableBadPlaces)
             G_RegisterDvars();
         Path_InitBadPlaces();
-        g_corpseClearCount = 0;
     }
 
     // The place made last: the slots fill in order while nothing is freed.
@@ -75,8 +76,18 @@ TEST_F(GScrBadPlaceTest, CylindersAndArcsTakeTheirShapeDurationAndTeams)
     EXPECT_EQ(Made(), made) << "a refused call makes nothing";
     const int pit = Path_FindBadPlace(SL_FindString("pit", SV));
     ASSERT_GE(pit, 0);
+    // One corpse under a limit of two: clearing frees it and keeps the limit.
+    for (corpseInfo_t& slot : g_scr_data.actorCorpseInfo)
+        slot.entnum = -1;
+    level.actorCorpseCount = 2;
+    gentity_s* corpse = G_Spawn();
+    corpse->s.eType = ET_ACTOR_CORPSE;
+    const int number = corpse->s.number;
+    g_scr_data.actorCorpseInfo[0].entnum = number;
     RunBody(&g_entities[0], f[6]);
     EXPECT_EQ(gFreePendingBadPlaces[pit], 1);
-    EXPECT_EQ(g_corpseClearCount, 1);
+    EXPECT_FALSE(g_entities[number].r.inuse);
+    EXPECT_EQ(g_scr_data.actorCorpseInfo[0].entnum, -1);
+    EXPECT_EQ(level.actorCorpseCount, 2);
 }
 } // namespace
