@@ -8,7 +8,6 @@
 #include "ai/ai_actor.h"
 #include "ai/ai_badplace.h"
 #include "ai/ai_sentient.h"
-#include "ai/combat_placeholder.h"
 #include "ai/sentient_local.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons.h"
@@ -78,7 +77,6 @@ class CombatTest : public GameScriptTest
         std::memset(static_cast<void*>(g_sentients), 0, sizeof(g_sentients));
         level.actors = g_actors;
         level.sentients = g_sentients;
-        g_combatPlaceholder = {};
         Path_InitBadPlaces();
         G_srand(12345);
     }

@@ -224,6 +224,10 @@ TEST_F(CombatShootTest, OneDischargeALevelTimeAndNoRollForAnOverrideOrAPlainEnti
     actor_s* self = Actor(0, 0, 0, TEAM_AXIS, W_MINE);
     actor_s* enemy = Actor(1000, 0, 0, TEAM_ALLIES);
     Target(self, enemy->ent);
+    // A teammate that takes the shooter's knowledge of the enemy from every new-enemy broadcast.
+    actor_s* mate = Actor(50, 0, 0, TEAM_AXIS);
+    self->talkToSpecies = 0xFF;
+    const int slot = static_cast<int>(enemy->sentient - g_sentients);
     const auto firstDraw = []
     {
         G_srand(5);
@@ -243,15 +247,16 @@ TEST_F(CombatShootTest, OneDischargeALevelTimeAndNoRollForAnOverrideOrAPlainEnti
 
     // A position override neither rolls, broadcasts nor counts.
     ++level.time;
-    const int events = g_combatPlaceholder.teamEvents;
+    self->sentientInfo[slot].lastKnownPosTime = level.time;
+    mate->sentientInfo[slot].lastKnownPosTime = 0;
     G_srand(5);
     float pos[3] = {0, 100, 50};
     Actor_Shoot(self, 1.0f, &pos, NOT_LAST_SHOT_IN_CLIP);
     EXPECT_EQ(G_rand(), expected);
     EXPECT_EQ(self->hitCount + self->missCount, 1u);
-    EXPECT_EQ(g_combatPlaceholder.teamEvents, events);
+    EXPECT_EQ(mate->sentientInfo[slot].lastKnownPosTime, 0) << "the teammate heard no broadcast";
 
-    // A target that is no sentient is hit at its centroid: two draws, no counters, no broadcast.
+    // A target that is no sentient is hit at its centroid: two draws, no counters.
     gentity_s* box = G_Spawn();
     const float origin[3] = {300, 0, 0};
     G_SetOrigin(box, origin);
@@ -259,7 +264,6 @@ TEST_F(CombatShootTest, OneDischargeALevelTimeAndNoRollForAnOverrideOrAPlainEnti
     ++level.time;
     Actor_Shoot(self, 1.0f, nullptr, NOT_LAST_SHOT_IN_CLIP);
     EXPECT_EQ(self->hitCount + self->missCount, 1u);
-    EXPECT_EQ(g_combatPlaceholder.teamEvents, events);
     // A mine in the actor's hands fires nothing and adds no event.
     EXPECT_EQ(self->ent->s.eventSequence, 0);
 }

@@ -3,7 +3,6 @@
 #include "g_cmds_fixture.h"
 #include "gscr_world_fixture.h"
 
-#include "ai/libd_placeholder.h"
 #include "game/g_entity.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +22,6 @@ class GScrEntityStateTest : public GScrWorldTest
         player_ = &g_entities[0];
         player_->client = &client_;
         player_->s.eType = ET_PLAYER;
-        g_libdAi = {};
         Dvar_RegisterInt("developer", 1, 0, 2, 0, "");
     }
 

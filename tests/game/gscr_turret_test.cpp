@@ -3,7 +3,6 @@
 #include "gscr_world_fixture.h"
 
 #include "ai/ai_turret.h"
-#include "ai/libd_placeholder.h"
 #include "game_script/game_script.h"
 
 #include "bgame/bg_public.h"
@@ -24,7 +23,6 @@ class GScrTurretTest : public GScrWorldTest
         info_ = {};
         turret_ = Spawn("misc_turret", "mg");
         turret_->pTurretInfo = &info_;
-        g_libdAi = {};
     }
 
     void TearDown() override
