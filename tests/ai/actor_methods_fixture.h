@@ -1,17 +1,17 @@
-// Actors whose script methods run from level text: one actor over the floor world at a time, the stand-ins'
-// records emptied.
+// Actors whose script methods run from level text: one actor over the floor world at a time, and an
+// animation tree for the one whose goal weights a test reads.
 #pragma once
 
-#include "ai/methods_placeholder.h"
+#include "tests/ai/actor_anim_tree.h"
 #include "tests/ai/ai_world_fixture.h"
 
 class ActorMethodsTest : public AiWorldTest
 {
   protected:
-    void SetUp() override
+    void TearDown() override
     {
-        AiWorldTest::SetUp();
-        g_methodsPlaceholder = {};
+        anim_.Release();
+        AiWorldTest::TearDown();
     }
 
     // An axis actor at the point (just above the floor by default), facing along +x.
@@ -25,4 +25,6 @@ class ActorMethodsTest : public AiWorldTest
         actor->Physics.iTraceMask = 1;
         return actor;
     }
+
+    ActorAnimTree anim_;
 };

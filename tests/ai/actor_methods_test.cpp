@@ -3,7 +3,6 @@
 #include "ai/actor_methods.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_path.h"
-#include "ai/methods_placeholder.h"
 #include "game_script/scr_const.h"
 #include "tests/ai/actor_methods_fixture.h"
 #include "tests/ai/path_search_fixture.h"
@@ -402,39 +401,50 @@ TEST_F(ActorMethodsTest, PredictionRestoresTheActorAndPairsItsCalls)
     g_scr_data.actorBackup = nullptr;
 }
 
-// Disabled until the fixture gives the actor an animated object with its anim tree: the goal weights
-// these check are set on the tree now, not recorded by a stand-in.
-TEST_F(ActorMethodsTest, DISABLED_AimingBlendsTheAimAndShootAnimationsByTheHeightOfTheAim)
+TEST_F(ActorMethodsTest, AimingBlendsTheAimAndShootAnimationsByTheHeightOfTheAim)
 {
     const std::vector<int> f = LoadBodies({
         "record(self aimatpos((100, 0, 61)));\n",
         "record(self aimatpos((0, 0, 500)));\n",
         "record(self aimatpos((0, 0, -500)));\n",
     });
+    // Each of the six animations (aim low, level, high, shoot low, level, high at 7..12) alone under a blend
+    // of its own (1..6), so that a complete blend shows in that animation's parent.
+    actor_s* actor = Actor();
+    anim_.Give(actor, 13,
+               {{0, "aim_root", 1, 6},
+                {1, "aim_low", 7, 1},
+                {2, "aim_level", 8, 1},
+                {3, "aim_high", 9, 1},
+                {4, "shoot_low", 10, 1},
+                {5, "shoot_level", 11, 1},
+                {6, "shoot_high", 12, 1}});
+    actor->animSets = {7, 8, 9, 10, 11, 12, 0, 0, 0};
+    // The eye where the last think left it.
+    actor->eyeInfo.pos[2] = 61.0f;
     struct Case
     {
         float low, level, high;
     } cases[] = {{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}};
     for (size_t i = 0; i < f.size(); ++i)
     {
-        actor_s* actor = Actor();
-        actor->ent->r.maxs[2] = 60.0f; // the eye at (0, 0, 61)
-        actor->animSets = {1, 2, 3, 4, 5, 6, 0, 0, 0};
-        g_methodsPlaceholder = {};
         EXPECT_TRUE(RunBody(actor->ent, f[i]).empty());
         EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"0.1"});
-        const MethodsPlaceholder& p = g_methodsPlaceholder;
-        ASSERT_EQ(p.weightCount, 6);
-        const float expect[6] = {cases[i].low, cases[i].level, cases[i].high,
-                                 cases[i].low, cases[i].level, cases[i].high};
-        for (int k = 0; k < 6; ++k)
+        const float expect[3] = {cases[i].low, cases[i].level, cases[i].high};
+        for (unsigned int k = 0; k < 3; ++k)
         {
-            EXPECT_EQ(p.weights[k].anim, static_cast<unsigned int>(k + 1));
-            EXPECT_NEAR(p.weights[k].weight, expect[k], 1e-5f) << i << " " << k;
-            EXPECT_EQ(p.weights[k].complete, k < 3) << "aim blends completely, shoot plainly";
-            EXPECT_FLOAT_EQ(p.weights[k].time, 0.1f);
+            for (unsigned int anim : {7 + k, 10 + k})
+            {
+                EXPECT_NEAR(anim_.GoalWeight(anim), expect[k], 1e-5f) << i << " " << anim;
+                if (anim_.HasNode(anim))
+                {
+                    EXPECT_NEAR(anim_.GoalTime(anim), 0.1f, 1e-6f) << i << " " << anim;
+                }
+            }
+            // Aim blends completely, raising its parent; shoot plainly, leaving its parent as it was.
+            EXPECT_EQ(anim_.GoalWeight(1 + k), 1.0f) << i << " " << k;
+            EXPECT_EQ(anim_.GoalWeight(4 + k), 0.0f) << i << " " << k;
         }
-        G_FreeEntity(actor->ent);
     }
 }
 

@@ -1,10 +1,13 @@
 // The actor's move step: defaults, mode dispatch, plain steps, unsticking, dodge pushes, pile-ups, and
 // moving away from the player and from other bodies.
+#include "actor_anim_tree.h"
 #include "actor_body_fixture.h"
 #include "path_search_fixture.h"
 
+#include "ai/actor_animscript.h"
 #include "ai/actor_move.h"
 #include "ai/actor_orientation.h"
+#include "core/q_angles.h"
 #include "game/g_link.h"
 #include "game/g_random.h"
 #include "game/g_scr_entity.h"
@@ -23,6 +26,12 @@ class ActorMoveTest : public ActorBodyTest
     {
         ActorBodyTest::SetUp();
         BuildWorld();
+    }
+
+    void TearDown() override
+    {
+        anim_.Release();
+        ActorBodyTest::TearDown();
     }
 
     // A fresh actor as spawning sets it up, standing at the point.
@@ -61,6 +70,7 @@ class ActorMoveTest : public ActorBodyTest
     }
 
     gclient_s client_{};
+    ActorAnimTree anim_;
 };
 
 TEST_F(ActorMoveTest, InitMoveDefaults)
@@ -483,25 +493,49 @@ TEST_F(ActorMoveTest, PathStepsBlockedByWallsAndBodies)
 
 // Disabled until the fixture gives the actor an animated object with its anim tree: the goal weights
 // these check are set on the tree now, not recorded by a stand-in.
-TEST_F(ActorMoveTest, DISABLED_ProneBlendFollowsTheWaistToTorsoPitch)
+TEST_F(ActorMoveTest, ProneBlendFollowsTheWaistToTorsoPitch)
 {
     actor_s* a = Fresh(0, 0, 0);
-    a->fInvProneAnimLowPitch = 0.05f;
-    a->fInvProneAnimHighPitch = 0.1f;
+    // A root blending the low, level and high prone animations 1, 2 and 3.
+    anim_.Give(a, 4, {{0, "prone_root", 1, 3}});
+    a->animSets.animProneLow = 1;
+    a->animSets.animProneLevel = 2;
+    a->animSets.animProneHigh = 3;
+    // The script's prone nodes: 20 degrees down, 10 up.
+    a->fInvProneAnimLowPitch = 1.0f / -20.0f;
+    a->fInvProneAnimHighPitch = 1.0f / 10.0f;
     a->ProneInfo.fWaistPitch = 350.0f;
     a->ProneInfo.fTorsoPitch = 0.0f; // a difference of -10
-    a->fProneLastDiff = -10.0f;
+    a->fProneLastDiff = AngleDelta(350.0f, 0.0f);
     Actor_UpdateProneInformation(a, 0); // forced, though unchanged
-    EXPECT_EQ(CallCount("Actor_AnimSetGoalWeight"), 3);
+    EXPECT_NEAR(anim_.GoalWeight(1), 0.5f, 1e-5f);
+    EXPECT_NEAR(anim_.GoalWeight(2), 0.5f, 1e-5f);
+    EXPECT_FALSE(anim_.HasNode(3)) << "no weight asked of a node that has none";
+    EXPECT_NEAR(anim_.GoalTime(1), 0.05f, 1e-6f);
+    EXPECT_NEAR(anim_.GoalTime(2), 0.05f, 1e-6f);
     EXPECT_NEAR(a->fProneLastDiff, -10.0f, 1e-3f);
+
+    // Far up: the high animation takes at most 0.99 of the blend.
+    a->ProneInfo.fWaistPitch = 30.0f;
+    Actor_UpdateProneInformation(a, 0);
+    EXPECT_EQ(anim_.GoalWeight(1), 0.0f);
+    EXPECT_NEAR(anim_.GoalWeight(2), 0.01f, 1e-5f);
+    EXPECT_NEAR(anim_.GoalWeight(3), 0.99f, 1e-5f);
 
     a->ProneInfo.fWaistPitch = 20.0f;
     a->fProneLastDiff = 20.0f;
-    Com_ClearCallTrace();
     Actor_UpdateProneInformation(a, 1); // checked on flat ground: pitches level, weights updated
     EXPECT_EQ(a->bProneOK, 1);
-    EXPECT_EQ(CallCount("Actor_AnimSetGoalWeight"), 3);
     EXPECT_NEAR(a->fProneLastDiff, a->ProneInfo.fWaistPitch - a->ProneInfo.fTorsoPitch, 1e-3f);
+    EXPECT_EQ(anim_.GoalWeight(1), 0.0f);
+    EXPECT_EQ(anim_.GoalWeight(2), 1.0f);
+    EXPECT_EQ(anim_.GoalWeight(3), 0.0f);
+
+    // The pitches stand as at the last blend: the weights are left as they are, here as a script set them.
+    Actor_AnimSetGoalWeight(a, Com_GetServerDObj(a->ent->s.number), a->ent->pAnimTree, 2, 0.5f, 0.05f, 1.0f,
+                            0, 0, 0);
+    Actor_UpdateProneInformation(a, 1);
+    EXPECT_NEAR(anim_.GoalWeight(2), 0.5f, 1e-5f);
 }
 
 TEST_F(ActorMoveTest, FootstepsCountTheModeTheBodyMovedWith)

@@ -1,28 +1,18 @@
 // Where an actor faces: body and look turn rates, requests and their modes, likely-enemy-path timing and
 // the head look-at.
+#include "actor_anim_tree.h"
 #include "actor_body_fixture.h"
 
 #include "ai/actor_move.h"
 #include "ai/actor_orientation.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_path.h"
-#include "anim/anim.h"
-#include "anim/dobj.h"
-#include "anim/xanim.h"
-#include "core/com_dobj.h"
-#include "game/g_dobj.h"
-#include "game/g_model.h"
 #include "game/g_scr_entity.h"
-#include "game_script/scr_data.h"
-#include "support/fastfile_support.h"
-#include "support/xmodel_store.h"
-#include "tools/ff_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -41,63 +31,25 @@ class ActorOrientationTest : public ActorBodyTest
 
     void TearDown() override
     {
-        if (tree_)
-        {
-            Com_SafeServerDObjFree(actor_->ent->s.number);
-            actor_->ent->pAnimTree = nullptr;
-            XAnimClearTree(tree_);
-            g_scr_data.actorXAnimTrees[actor_ - g_actors] = nullptr;
-        }
+        anim_.Release();
         ActorBodyTest::TearDown();
-        for (void* p : blocks_)
-            std::free(p);
-        blocks_.clear();
     }
 
-    // The actor gets a one-bone body with an animated object over its slot's tree: a root blending the three
-    // look-at animations 1, 2 and 3, whose goal weights the look-at sets.
+    // The actor gets an animated object over its slot's tree: a root blending the three look-at animations
+    // 1, 2 and 3, whose goal weights the look-at sets.
     void GiveLookAtTree()
     {
-        XAnimInit();
-        DObjInit();
-        Com_InitDObj();
-        FFZone zone;
-        zone.scriptStrings = {"tag_origin"};
-        models_.Build("look_body", {0}, {}, {}, {{0, 0, 0}}, 20);
-        models_.ForEach([&](XModel& m) { zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &m}}); });
-        FF_LoadZoneBytes(FF_WriteZone(zone), "look");
-        XAnim_s* anims = XAnimCreateAnims("look", 4, Alloc);
-        XAnimBlend(anims, 0, "look_root", 1, 3, 0);
-        for (int leaf = 0; leaf < 3; ++leaf)
-        {
-            parts_[leaf] = {};
-            parts_[leaf].name = "look_leaf";
-            parts_[leaf].numframes = 1;
-            parts_[leaf].framerate = 30.0f;
-            parts_[leaf].frequency = 1.0f;
-            anims->entries[1 + leaf].parts = &parts_[leaf];
-        }
-        tree_ = XAnimCreateTree(anims, Alloc);
-        g_scr_data.actorXAnimTrees[actor_ - g_actors] = tree_;
-        actor_->ent->pAnimTree = tree_;
-        level.actors = g_actors;
-        actor_->ent->s.eType = ET_ACTOR;
-        level.initializing = 1;
-        G_SetModel(actor_->ent, "look_body");
-        level.initializing = 0;
-        G_DObjUpdate(actor_->ent);
+        anim_.Give(actor_, 4, {{0, "look_root", 1, 3}});
+        Actor_InitLookAt(actor_);
+        Actor_SetLookAtAnimNodes(actor_, kStraight, kLeft, kRight);
     }
 
-    static void* Alloc(int size)
-    {
-        blocks_.push_back(std::calloc(1, static_cast<size_t>(size)));
-        return blocks_.back();
-    }
-
-    XModelStore models_;
-    XAnimParts parts_[3]{};
-    XAnimTree_s* tree_ = nullptr;
-    static inline std::vector<void*> blocks_;
+    static constexpr unsigned int kStraight = 1;
+    static constexpr unsigned int kLeft = 2;
+    static constexpr unsigned int kRight = 3;
+    // The goal time the head's weights move over: 1.5 frames of 66 ms for a full change.
+    static constexpr float kLookBlend = 1.5f * 0.066f;
+    ActorAnimTree anim_;
 
     float BodyYaw() const { return actor_->ent->r.currentAngles[YAW]; }
 
@@ -345,8 +297,7 @@ TEST_F(ActorOrientationTest, LookAtSettingsAndLimits)
 TEST_F(ActorOrientationTest, HeadTurnsTowardThePointAndBack)
 {
     GiveLookAtTree();
-    Actor_InitLookAt(actor_);
-    Actor_SetLookAtAnimNodes(actor_, 1, 2, 3);
+    EXPECT_EQ(anim_.GoalWeight(kStraight), 1.0f) << "the nodes start straight ahead";
     SetBodyYaw(0.0f);
     const float right[3] = {100.0f, -100.0f, 64.0f}; // 45 degrees to the right
     Actor_SetLookAt(actor_, right, 120.0f);
@@ -362,12 +313,17 @@ TEST_F(ActorOrientationTest, HeadTurnsTowardThePointAndBack)
     }
     EXPECT_NEAR(actor_->lookAtInfo.fLookAtTurnAngle, 45.0f, 1e-3f);
     EXPECT_EQ(actor_->lookAtInfo.fLookAtTurnSpeed, 0.0f);
+    // Half the offset over the animation scale of 90: a quarter to the right, the rest straight.
+    EXPECT_NEAR(anim_.GoalWeight(kRight), 0.25f, 1e-5f);
+    EXPECT_NEAR(anim_.GoalWeight(kStraight), 0.75f, 1e-5f);
+    EXPECT_FALSE(anim_.HasNode(kLeft)) << "a side at no weight is not touched";
 
     // Stopped: back to straight.
     Actor_StopLookAt(actor_, 0.0f);
     for (int frame = 0; frame < 80; ++frame)
         Actor_UpdateLookAt(actor_);
     EXPECT_EQ(actor_->lookAtInfo.fLookAtTurnAngle, 0.0f);
+    EXPECT_EQ(anim_.GoalWeight(kRight), 0.0f);
 
     // Within a degree of the target the head snaps.
     actor_->lookAtInfo.fLookAtTurnAngle = 0.5f;
@@ -377,36 +333,39 @@ TEST_F(ActorOrientationTest, HeadTurnsTowardThePointAndBack)
     EXPECT_EQ(actor_->lookAtInfo.fLookAtTurnSpeed, 0.0f);
 }
 
-// Disabled until the anim code can tell the goal weights these set (they counted a stand-in's calls).
-TEST_F(ActorOrientationTest, DISABLED_HeadWithAZeroAnimationScaleStaysFinite)
+TEST_F(ActorOrientationTest, HeadWithAZeroAnimationScaleStaysFinite)
 {
     GiveLookAtTree();
-    Actor_InitLookAt(actor_);
-    Actor_SetLookAtAnimNodes(actor_, 1, 2, 3);
     Actor_SetLookAtYawLimits(actor_, 0.0f, 0.0f, 0.0f);
     actor_->lookAtInfo.fLookAtTurnAngle = 10.0f;
-    Com_ClearCallTrace();
     Actor_UpdateLookAt(actor_); // not active: turning back with no scale
-    EXPECT_TRUE(std::isfinite(actor_->lookAtInfo.fLookAtTurnAngle));
-    EXPECT_GT(CallCount("Actor_AnimSetCompleteGoalWeight"), 0);
+    const float angle = actor_->lookAtInfo.fLookAtTurnAngle;
+    EXPECT_TRUE(std::isfinite(angle));
+    EXPECT_GT(angle, 0.0f);
+    EXPECT_LT(angle, 10.0f);
+    // Without a scale any offset to the right is the whole right animation, over the full blend time.
+    EXPECT_EQ(anim_.GoalWeight(kRight), 1.0f);
+    EXPECT_NEAR(anim_.GoalTime(kRight), kLookBlend, 1e-6f);
+    EXPECT_EQ(anim_.GoalWeight(kStraight), 0.0f);
+    EXPECT_NEAR(anim_.GoalTime(kStraight), kLookBlend, 1e-6f);
+    EXPECT_FALSE(anim_.HasNode(kLeft));
 }
 
-// Disabled until the anim code can tell the goal weights these set (they counted a stand-in's calls).
-TEST_F(ActorOrientationTest, DISABLED_HeadStraightAheadWhileTheScaleBlendsUpFromZero)
+TEST_F(ActorOrientationTest, HeadStraightAheadWhileTheScaleBlendsUpFromZero)
 {
     GiveLookAtTree();
-    Actor_InitLookAt(actor_);
-    Actor_SetLookAtAnimNodes(actor_, 1, 2, 3);
     Actor_SetLookAtYawLimits(actor_, 0.0f, 0.0f, 0.0f);
     Actor_SetLookAtYawLimits(actor_, 30.0f, 30.0f, 1.0f); // both still 0 now
     SetBodyYaw(0.0f);
     const float ahead[3] = {100.0f, 0.0f, 64.0f};
     Actor_SetLookAt(actor_, ahead, 120.0f);
-    Com_ClearCallTrace();
     Actor_UpdateLookAt(actor_);
     EXPECT_EQ(actor_->lookAtInfo.fLookAtTurnAngle, 0.0f);
-    // Straight ahead only: the sides stay at no weight.
-    EXPECT_EQ(CallCount("Actor_AnimSetCompleteGoalWeight"), 1);
+    // Straight ahead only (no zero over zero): the sides stay without weight, straight stays full.
+    EXPECT_EQ(anim_.GoalWeight(kStraight), 1.0f);
+    EXPECT_EQ(anim_.GoalTime(kStraight), 0.0f) << "an unchanged weight is left alone";
+    EXPECT_FALSE(anim_.HasNode(kLeft));
+    EXPECT_FALSE(anim_.HasNode(kRight));
 }
 
 TEST_F(ActorOrientationTest, EyeWithoutAModelSitsAboveTheOrigin)
