@@ -4,7 +4,7 @@
 #include "g_script_fixture.h"
 
 #include "ai/sentient_local.h"
-#include "game/fire_placeholder.h"
+#include "effects/fire_placeholder.h"
 #include "game/g_antilag.h"
 #include "game/g_bullet.h"
 #include "game/g_client_services.h"

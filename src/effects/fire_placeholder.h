@@ -1,9 +1,7 @@
-// What the weapon code's stand-ins were last asked to do, until flames and actors are built.
+// What the stand-in of the server's flame sources was last asked, until flames are built.
 #pragma once
 
 #include "effects/fx_flame.h"
-#include "game/g_fire.h"
-#include "game/g_frame_services.h"
 
 struct FirePlaceholderRecord
 {
