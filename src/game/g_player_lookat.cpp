@@ -3,13 +3,18 @@
 // line of sight that friendly AI keeps out of.
 #include "game/g_player_use.h"
 
-#include "ai/ai_sentient.h"
+#include "ai/actor_goal.h"
+#include "ai/actor_local.h"
 #include "ai/ai_actor.h"
+#include "ai/ai_path.h"
+#include "ai/ai_sentient.h"
+#include "ai/path_claim.h"
+#include "ai/sentient_local.h"
 #include "bgame/bg_weapons_def.h"
 #include "collision/collision.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
-#include "ai/actor_local.h"
+#include "core/q_math.h"
 #include "game/g_client.h"
 #include "game/g_client_services.h"
 #include "game/g_configstring_index.h"
@@ -17,7 +22,6 @@
 #include "game/g_spawn_funcs.h"
 #include "game/g_trace.h"
 #include "game/g_trigger.h"
-#include "ai/sentient_local.h"
 #include "script/scr_stringlist.h"
 #include "server/server.h"
 #include "server/sv_local.h"
@@ -38,6 +42,13 @@ constexpr int LOOKAT_FLAGS =
     WEAPFLAG_FRIEND_IN_CROSSHAIR | WEAPFLAG_ENEMY_IN_CROSSHAIR | WEAPFLAG_FRIEND_WONT_MOVE;
 
 constexpr int EF_TURRET_OR_VEHICLE = 0x4300;
+
+// The nodes a still player's line of sight bans: cover, concealment and turret nodes, at most four, within
+// 80 units of height of the line's middle.
+constexpr int LOS_BAN_MAX_NODES = 4;
+constexpr float LOS_BAN_HALF_HEIGHT = 80.0f;
+constexpr int LOS_BAN_NODE_TYPES =
+    ((1 << (NODE_CONCEALMENT_PRONE + 1)) - (1 << NODE_COVER_STAND)) | (1 << NODE_TURRET);
 constexpr int EF_VEHICLE = 0x4000;
 constexpr float LOOKAT_RANGE = 15000.0f;
 constexpr int LOOKAT_MASK = 0x2280E803;
@@ -107,7 +118,7 @@ void JudgeHit(gentity_s* ent, gentity_s* hit, const trace_t& trace, const float*
         {
             const team_t team = hit->scr_vehicle ? static_cast<team_t>(hit->scr_vehicle->team) : TEAM_FREE;
             *weapFlags |= team == Sentient_EnemyTeam(SentientTeam(ent)) ? WEAPFLAG_ENEMY_IN_CROSSHAIR
-                                                               : WEAPFLAG_FRIEND_IN_CROSSHAIR;
+                                                                        : WEAPFLAG_FRIEND_IN_CROSSHAIR;
         }
         return;
     }
@@ -304,6 +315,49 @@ int Player_CheckAlmostStationary(gentity_s* ent, const float* forward)
         return 0;
     client->playerLOSPosTime = level.time;
     return 1;
+}
+
+void Player_BanNodesInFront(gentity_s* ent, float dist, const float* start, const float* forward)
+{
+    float end[3];
+    float mid[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        end[i] = start[i] + dist * forward[i];
+        mid[i] = 0.5f * (start[i] + end[i]);
+    }
+    const float dx = end[0] - start[0];
+    const float dy = end[1] - start[1];
+    const float lengthSq = dx * dx + dy * dy;
+    pathsort_t found[LOS_BAN_MAX_NODES];
+    const int count = Path_NodesInCylinder(mid, 0.5f * std::sqrt(lengthSq), LOS_BAN_HALF_HEIGHT, found,
+                                           LOS_BAN_MAX_NODES, LOS_BAN_NODE_TYPES);
+    const float halfWidth = ai_playerLOSHalfWidth->current.value;
+    for (int i = 0; i < count; ++i)
+    {
+        pathnode_t* node = found[i].node;
+        const float* at = node->constant.vOrigin;
+        // A sight straight up or down has no line across the ground: the distance is to the eye's foot.
+        const float offSq = lengthSq > 0.0f ? PointToLineDistSq2D(at, start, end)
+                                            : (at[0] - start[0]) * (at[0] - start[0]) +
+                                                  (at[1] - start[1]) * (at[1] - start[1]);
+        if (offSq > halfWidth * halfWidth)
+            continue;
+        sentient_s* owner = node->dynamic.pOwner.sentient();
+        if (owner && owner->pClaimedNode == node)
+        {
+            actor_s* soldier = owner->ent->actor;
+            if (Actor_PointNearNode(owner->ent->r.currentOrigin, node) || !soldier ||
+                owner->eTeam != SentientTeam(ent) || Actor_KeepClaimedNode(soldier))
+                continue;
+            if (soldier->numCoverNodesInGoal > 1)
+            {
+                Path_RelinquishNodeSoon(owner);
+                node->dynamic.pOwner.setSentient(nullptr);
+            }
+        }
+        node->dynamic.inPlayerLOSTime = level.time + ai_playerLOSMinTime->current.integer;
+    }
 }
 
 void Player_BlockFriendliesInADS(gentity_s* ent, float dist, const float* start, const float* forward) {}

@@ -2,7 +2,11 @@
 // end on a flat floor.
 #include "g_script_fixture.h"
 
+#include "ai/actor_local.h"
+#include "ai/ai_level.h"
+#include "ai/ai_path.h"
 #include "ai/ai_sentient.h"
+#include "ai/path_claim.h"
 #include "ai/sentient_local.h"
 #include "core/call_trace.h"
 #include "game/g_client.h"
@@ -22,6 +26,7 @@
 #include "game_script/scr_data.h"
 #include "tests/collision/cm_fixture.h"
 #include "tools/cm_builder.h"
+#include "tools/path_builder.h"
 
 #include <cmath>
 #include <cstring>
@@ -466,5 +471,111 @@ TEST_F(PlayerUseTest, TheLineOfSightWaitsForAStillPlayerAndAReadiedGrenadeWarnsF
     for (int i = 0; i < com_callTraceCount; ++i)
         calls += !std::strcmp(com_callTrace[i], "Actor_BroadcastLineEvent");
     EXPECT_EQ(calls, 1);
+}
+TEST_F(PlayerUseTest, AStillPlayersSightBansTheCoverNodesAlongItAndMovesFriendsOff)
+{
+    // Cover 0 in the sight's path (claimed in each case), cover 1 beside it within the half width, cover 2
+    // too far to the side, a plain path node 3 on the line.
+    std::vector<PB_Node> nodes(4);
+    const float at[4][2] = {{100, 0}, {150, 10}, {60, 40}, {120, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        nodes[i].type = i < 3 ? NODE_COVER_STAND : NODE_PATHNODE;
+        nodes[i].origin[0] = at[i][0];
+        nodes[i].origin[1] = at[i][1];
+    }
+    GameWorldSp* savedWorld = gameWorldCurrent;
+    PB_Graph graph;
+    const auto clear = [](const float*, const float*) { return true; };
+    PB_Build(
+        "los", nodes, clear, clear, [](const std::string&) { return uint16_t(0); }, &graph);
+    gameWorldSp = graph.world;
+    gameWorldCurrent = &gameWorldSp;
+    g_path = pathlocal_t();
+    g_path.actualNodeCount = 4;
+    Path_PreSpawnInitPaths();
+    Path_InitPaths();
+
+    gentity_s* player = &g_entities[0];
+    player->sentient = &g_sentients[0];
+    g_sentients[0] = {};
+    g_sentients[0].ent = player;
+    g_sentients[0].eTeam = TEAM_ALLIES;
+    g_sentients[0].inuse = true;
+    const float eye[3] = {0.0f, 0.0f, 60.0f};
+    const float ahead[3] = {1.0f, 0.0f, 0.0f};
+    const int marked = level.time + ai_playerLOSMinTime->current.integer;
+
+    struct Case
+    {
+        const char* what;
+        bool soldier;
+        team_t team;
+        float x; // where the claimer stands
+        int coverNodesInGoal;
+        bool keep;
+        bool banned;
+        bool released;
+    } cases[] = {
+        {"a friend elsewhere with other cover", true, TEAM_ALLIES, -300, 2, false, true, true},
+        {"a friend with no other cover", true, TEAM_ALLIES, -300, 1, false, true, false},
+        {"a friend on his node", true, TEAM_ALLIES, 100, 2, false, false, false},
+        {"an enemy", true, TEAM_AXIS, -300, 2, false, false, false},
+        {"a friend told to keep his node", true, TEAM_ALLIES, -300, 2, true, false, false},
+        {"a sentient that is no soldier", false, TEAM_ALLIES, -300, 2, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < 4; ++i)
+            Path_ConvertIndexToNode(i)->dynamic.inPlayerLOSTime = 0;
+        gentity_s* body = G_Spawn();
+        const float origin[3] = {c.x, 0.0f, 0.0f};
+        G_SetOrigin(body, origin);
+        sentient_s* claimer = &g_sentients[1];
+        *claimer = {};
+        claimer->ent = body;
+        claimer->eTeam = c.team;
+        claimer->inuse = true;
+        body->sentient = claimer;
+        actor_s* soldier = &g_actors[0];
+        std::memset(static_cast<void*>(soldier), 0, sizeof(*soldier));
+        if (c.soldier)
+        {
+            soldier->inuse = 1;
+            soldier->ent = body;
+            soldier->sentient = claimer;
+            soldier->numCoverNodesInGoal = c.coverNodesInGoal;
+            soldier->keepClaimedNode = c.keep;
+            body->actor = soldier;
+        }
+        pathnode_t* node = Path_ConvertIndexToNode(0);
+        claimer->pClaimedNode = node;
+        node->dynamic.pOwner.setSentient(claimer);
+        node->dynamic.iFreeTime = PATH_NODE_HELD;
+
+        Player_BanNodesInFront(player, 200.0f, eye, ahead);
+        EXPECT_EQ(node->dynamic.inPlayerLOSTime, c.banned ? marked : 0) << c.what;
+        EXPECT_EQ(claimer->pClaimedNode, c.released ? nullptr : node) << c.what;
+        EXPECT_EQ(node->dynamic.pOwner.sentient(), c.released ? nullptr : claimer) << c.what;
+        if (c.released)
+        {
+            EXPECT_EQ(node->dynamic.iFreeTime, level.time + 5000) << c.what;
+        }
+        EXPECT_EQ(Path_ConvertIndexToNode(1)->dynamic.inPlayerLOSTime, marked) << c.what;
+        EXPECT_EQ(Path_ConvertIndexToNode(2)->dynamic.inPlayerLOSTime, 0) << c.what;
+        EXPECT_EQ(Path_ConvertIndexToNode(3)->dynamic.inPlayerLOSTime, 0) << c.what;
+
+        node->dynamic.pOwner.setSentient(nullptr);
+        body->actor = nullptr;
+        body->sentient = nullptr;
+        *claimer = {};
+        G_FreeEntity(body);
+    }
+
+    player->sentient = nullptr;
+    g_sentients[0] = {};
+    gameWorldSp = GameWorldSp();
+    gameWorldCurrent = savedWorld;
+    g_path = pathlocal_t();
 }
 } // namespace
