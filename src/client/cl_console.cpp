@@ -132,7 +132,8 @@ MessageBuffer& LocalBuffer()
 
 bool IsGameChannel(int channel)
 {
-    return channel == CON_CHANNEL_GAMENOTIFY || channel == CON_CHANNEL_BOLDGAME || channel == CON_CHANNEL_SUBTITLE;
+    return channel == CON_CHANNEL_GAMENOTIFY || channel == CON_CHANNEL_BOLDGAME ||
+           channel == CON_CHANNEL_SUBTITLE;
 }
 
 bool DeveloperMode()
@@ -309,9 +310,10 @@ void TypewriterSounds(int localClientNum, const MessageWindow* msgwnd, MessageLi
     }
 }
 
-void Con_DrawMessageLineOnHUD(int localClientNum, const ScreenPlacement* scrPlace, int x, int y, int charHeight,
-                              int horzAlign, int vertAlign, Font_s* font, MessageWindow* msgwnd, int lineIdx,
-                              const float* color, int textStyle, float msgwndScale, int textAlignMode)
+void Con_DrawMessageLineOnHUD(int localClientNum, const ScreenPlacement* scrPlace, int x, int y,
+                              int charHeight, int horzAlign, int vertAlign, Font_s* font,
+                              MessageWindow* msgwnd, int lineIdx, const float* color, int textStyle,
+                              float msgwndScale, int textAlignMode)
 {
     const int now = CL_ServerTime(localClientNum);
     if (!LineVisible(msgwnd, lineIdx, now))
@@ -389,8 +391,9 @@ struct WindowDraw
 void DrawLineWithAlpha(const WindowDraw& d, int y, int lineIdx, float alpha)
 {
     float color[4] = {d.color[0], d.color[1], d.color[2], d.color[3] * alpha};
-    Con_DrawMessageLineOnHUD(d.localClientNum, &scrPlaceView[0], d.x, y, d.charHeight, d.horzAlign, d.vertAlign,
-                             d.font, d.msgwnd, lineIdx, color, d.textStyle, d.msgwndScale, d.textAlignMode);
+    Con_DrawMessageLineOnHUD(d.localClientNum, &scrPlaceView[0], d.x, y, d.charHeight, d.horzAlign,
+                             d.vertAlign, d.font, d.msgwnd, lineIdx, color, d.textStyle, d.msgwndScale,
+                             d.textAlignMode);
 }
 
 void Con_DrawMessageWindowNewToOld(const WindowDraw& d, int y, bool up)
@@ -438,8 +441,8 @@ void Con_DrawMessageWindowOldToNew(const WindowDraw& d, int y, bool up)
         if (msgwnd->scrollTime > 0 && remaining < msgwnd->scrollTime)
         {
             float into = static_cast<float>(msgwnd->scrollTime - remaining);
-            int shift = static_cast<int>(
-                floorf(0.5f + static_cast<float>(d.charHeight) * into / static_cast<float>(msgwnd->scrollTime)));
+            int shift = static_cast<int>(floorf(0.5f + static_cast<float>(d.charHeight) * into /
+                                                           static_cast<float>(msgwnd->scrollTime)));
             y += up ? shift : -shift;
         }
         DrawLineWithAlpha(d, y, lineIdx, Con_GetMessageAlpha(&message, msgwnd, now, false));
@@ -450,8 +453,9 @@ void Con_DrawMessageWindowOldToNew(const WindowDraw& d, int y, bool up)
 void Con_ResizeMiniConsole(int lineCount)
 {
     MessageBuffer& buffer = LocalBuffer();
-    Con_InitMessageWindow(&buffer.miniconWindow, buffer.miniconMessages, buffer.miniconLines, buffer.miniconText,
-                          std::clamp(lineCount, 0, MINICON_LINE_COUNT), 0, sizeof(buffer.miniconText), 0, 0, 1);
+    Con_InitMessageWindow(&buffer.miniconWindow, buffer.miniconMessages, buffer.miniconLines,
+                          buffer.miniconText, std::clamp(lineCount, 0, MINICON_LINE_COUNT), 0,
+                          sizeof(buffer.miniconText), 0, 0, 1);
 }
 
 void RegisterGameWindowFloat(const dvar_s** out, int row, int window, const char* nameFormat,
@@ -466,7 +470,8 @@ void RegisterGameWindowFloat(const dvar_s** out, int row, int window, const char
 
 // ---- printing -----------------------------------------------------------------------------------------
 
-void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth, int flags)
+void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth,
+                     int flags)
 {
 #ifdef BRANDVELL_TEST_HOOKS
     ClConsoleRecord& rec = cl_consoleRecords[cl_consoleRecordCount % CL_CONSOLE_RECORD_COUNT];
@@ -521,7 +526,8 @@ char CL_ConsolePrint_AddLine(int localClientNum, int channel, const char* txt, i
     WrapMeasure measure;
     if (IsGameChannel(channel))
     {
-        measure.font = UI_GetFontHandle(&scrPlaceView[0], channel == CON_CHANNEL_BOLDGAME ? 4 : 0, 20.0f / 48.0f);
+        measure.font =
+            UI_GetFontHandle(&scrPlaceView[0], channel == CON_CHANNEL_BOLDGAME ? 4 : 0, 20.0f / 48.0f);
         measure.scale = R_NormalizedTextScale(measure.font, 20.0f / 48.0f);
     }
     else
@@ -649,7 +655,8 @@ void CL_SubtitlePrint(int localClientNum, const char* text, int duration, int li
         {
             if (Dvar_GetBool("loc_warningsAsErrors"))
                 Com_Error(ERR_LOCALIZATION, "Could not translate subtitle text: \"%s\"", text);
-            Com_PrintWarning(CON_CHANNEL_CLIENT, "WARNING: Could not translate subtitle text: \"%s\"\n", text);
+            Com_PrintWarning(CON_CHANNEL_CLIENT, "WARNING: Could not translate subtitle text: \"%s\"\n",
+                             text);
             shown = va("^1UNLOCALIZED(^7%s^1)^7", text);
         }
         else
@@ -662,10 +669,9 @@ void CL_SubtitlePrint(int localClientNum, const char* text, int duration, int li
 
 void Con_Init()
 {
-    COM_TRACE_CALL();
     con_restricted = Dvar_RegisterBool("monkeytoy", false, 0, "Restrict console access");
-    con_matchPrefixOnly =
-        Dvar_RegisterBool("con_matchPrefixOnly", true, 0, "Only match the prefix when listing matching Dvars");
+    con_matchPrefixOnly = Dvar_RegisterBool("con_matchPrefixOnly", true, 0,
+                                            "Only match the prefix when listing matching Dvars");
     for (field_t* field : {&g_consoleField})
     {
         Field_Clear(field);
@@ -693,10 +699,10 @@ void Con_OneTimeInit()
                                               "Color of the console input hint box");
     con_outputBarColor = Dvar_RegisterVec4("con_outputBarColor", 1.0f, 1.0f, 0.95f, 0.6f, 0.0f, 1.0f, 0,
                                            "Color of the console output slider bar");
-    con_outputSliderColor = Dvar_RegisterVec4("con_outputSliderColor", 0.15f, 0.15f, 0.1f, 0.6f, 0.0f, 1.0f, 0,
-                                              "Color of the console slider");
-    con_outputWindowColor = Dvar_RegisterVec4("con_outputWindowColor", 0.35f, 0.35f, 0.3f, 0.75f, 0.0f, 1.0f, 0,
-                                              "Color of the console output");
+    con_outputSliderColor = Dvar_RegisterVec4("con_outputSliderColor", 0.15f, 0.15f, 0.1f, 0.6f, 0.0f, 1.0f,
+                                              0, "Color of the console slider");
+    con_outputWindowColor = Dvar_RegisterVec4("con_outputWindowColor", 0.35f, 0.35f, 0.3f, 0.75f, 0.0f, 1.0f,
+                                              0, "Color of the console output");
     static const float msgTimes[] = {5.0f, 8.0f, 5.0f, 5.0f};
     static const int lineCounts[] = {6, 6, 7, 6};
     for (int window = 0; window < GAMEMSG_WINDOW_COUNT; ++window)
@@ -712,7 +718,8 @@ void Con_OneTimeInit()
             Dvar_RegisterInt(text.name, lineCounts[window], 1, 9, 0, text.description);
         RegisterGameWindowFloat(
             con_gameMsgWindowScrollTime, 2, window, "con_gameMsgWindow%dScrollTime",
-            "Time to scroll messages when the oldest message is removed in game message window %d", 0.25f, 0.0f);
+            "Time to scroll messages when the oldest message is removed in game message window %d", 0.25f,
+            0.0f);
         RegisterGameWindowFloat(con_gameMsgWindowFadeInTime, 3, window, "con_gameMsgWindow%dFadeInTime",
                                 "Time to fade in new messages in game message window %d",
                                 window == 2 ? 0.75f : 0.25f, 0.0f);
@@ -720,13 +727,13 @@ void Con_OneTimeInit()
                                 "Time to fade out old messages in game message window %d",
                                 window == 1 ? 0.01f : 0.5f, 0.01f);
         RegisterGameWindowFloat(con_gameMsgWindowSplitscreenScale, 5, window,
-                                "con_gameMsgWindow%dSplitscreenScale", "Scaling of game message window %d in splitscreen",
-                                1.5f, 0.0f);
+                                "con_gameMsgWindow%dSplitscreenScale",
+                                "Scaling of game message window %d in splitscreen", 1.5f, 0.0f);
     }
     con_errormessagetime = Dvar_RegisterFloat("con_errormessagetime", 8.0f, 0.0f, FLT_MAX, 0,
                                               "Onscreen time for error messages in seconds");
-    con_minicontime =
-        Dvar_RegisterFloat("con_minicontime", 4.0f, 0.0f, FLT_MAX, 0, "Onscreen time for minicon messages in seconds");
+    con_minicontime = Dvar_RegisterFloat("con_minicontime", 4.0f, 0.0f, FLT_MAX, 0,
+                                         "Onscreen time for minicon messages in seconds");
     con_miniconlines =
         Dvar_RegisterInt("con_miniconlines", 5, 0, 100, 0, "Number of lines in the minicon message window");
     con_MiniConSplitscreenScale = Dvar_RegisterFloat("con_MiniConSplitscreenScale", 1.4f, 0.0f, FLT_MAX, 0,
@@ -739,18 +746,22 @@ void Con_OneTimeInit()
     con_typewriterDecayStartTime =
         Dvar_RegisterInt("con_typewriterDecayStartTime", 4000, 0, INT_MAX, 0,
                          "Time (in milliseconds) to spend between the build and disolve phases.");
-    con_typewriterDecayDuration = Dvar_RegisterInt("con_typewriterDecayDuration", 1000, 0, INT_MAX, 0,
-                                                   "Time (in milliseconds) to spend disolving the line away.");
-    con_typewriterColorBase = Dvar_RegisterVec3("con_typewriterColorBase", 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, DVAR_SAVED,
-                                                "Base color of typewritten objective text.");
-    con_typewriterColorGlowUpdated = Dvar_RegisterVec4("con_typewriterColorGlowUpdated", 0.0f, 0.6f, 0.18f, 1.0f,
-                                                       0.0f, 1.0f, 0, "Color of typewritten objective text.");
-    con_typewriterColorGlowCompleted = Dvar_RegisterVec4("con_typewriterColorGlowCompleted", 0.0f, 0.3f, 0.8f, 1.0f,
-                                                         0.0f, 1.0f, 0, "Color of typewritten objective text.");
-    con_typewriterColorGlowFailed = Dvar_RegisterVec4("con_typewriterColorGlowFailed", 0.8f, 0.0f, 0.0f, 1.0f, 0.0f,
-                                                      1.0f, 0, "Color of typewritten objective text.");
-    con_typewriterColorGlowCheckpoint = Dvar_RegisterVec4("con_typewriterColorGlowCheckpoint", 0.6f, 0.5f, 0.6f,
-                                                          1.0f, 0.0f, 1.0f, 0, "Color of typewritten objective text.");
+    con_typewriterDecayDuration =
+        Dvar_RegisterInt("con_typewriterDecayDuration", 1000, 0, INT_MAX, 0,
+                         "Time (in milliseconds) to spend disolving the line away.");
+    con_typewriterColorBase = Dvar_RegisterVec3("con_typewriterColorBase", 1.0f, 1.0f, 1.0f, 0.0f, 1.0f,
+                                                DVAR_SAVED, "Base color of typewritten objective text.");
+    con_typewriterColorGlowUpdated =
+        Dvar_RegisterVec4("con_typewriterColorGlowUpdated", 0.0f, 0.6f, 0.18f, 1.0f, 0.0f, 1.0f, 0,
+                          "Color of typewritten objective text.");
+    con_typewriterColorGlowCompleted =
+        Dvar_RegisterVec4("con_typewriterColorGlowCompleted", 0.0f, 0.3f, 0.8f, 1.0f, 0.0f, 1.0f, 0,
+                          "Color of typewritten objective text.");
+    con_typewriterColorGlowFailed = Dvar_RegisterVec4("con_typewriterColorGlowFailed", 0.8f, 0.0f, 0.0f, 1.0f,
+                                                      0.0f, 1.0f, 0, "Color of typewritten objective text.");
+    con_typewriterColorGlowCheckpoint =
+        Dvar_RegisterVec4("con_typewriterColorGlowCheckpoint", 0.6f, 0.5f, 0.6f, 1.0f, 0.0f, 1.0f, 0,
+                          "Color of typewritten objective text.");
 
     Con_InitMessageWindow(&con.consoleWindow, con.consoleMessages, con.consoleLines, con.consoleText,
                           CON_LINE_COUNT, 0, CON_TEXT_SIZE, 0, 1, 1);
@@ -782,7 +793,8 @@ void Con_CheckResize()
         const float width = con.screenMax[0] - con.screenMin[0];
         const float fontHeight = static_cast<float>(con.fontHeight);
         // A screen too small for any line shows none rather than a negative count.
-        con.visibleLineCount = std::max(0, static_cast<int>((height - 2.0f * fontHeight - 24.0f) / fontHeight));
+        con.visibleLineCount =
+            std::max(0, static_cast<int>((height - 2.0f * fontHeight - 24.0f) / fontHeight));
         con.visiblePixelWidth = std::max(0, static_cast<int>(width - 10.0f - 18.0f));
     }
     else
@@ -868,8 +880,9 @@ void Con_ChatModePublic_f()
 
 // ---- message windows ----------------------------------------------------------------------------------
 
-void Con_InitMessageWindow(MessageWindow* msgwnd, Message* messages, MessageLine* lines, char* text, int lineCount,
-                           int padding, int textBufSize, int scrollTime, int fadeIn, int fadeOut)
+void Con_InitMessageWindow(MessageWindow* msgwnd, Message* messages, MessageLine* lines, char* text,
+                           int lineCount, int padding, int textBufSize, int scrollTime, int fadeIn,
+                           int fadeOut)
 {
     msgwnd->lines = lines;
     msgwnd->messages = messages;
@@ -888,12 +901,12 @@ void Con_InitMessageBuffer()
     MessageBuffer& buffer = LocalBuffer();
     for (int window = 0; window < GAMEMSG_WINDOW_COUNT; ++window)
     {
-        Con_InitMessageWindow(&buffer.gamemsgWindows[window], buffer.gamemsgMessages[window],
-                              buffer.gamemsgLines[window], buffer.gamemsgText[window],
-                              DvarInt(con_gameMsgWindowLineCount[window], 6) + 3, 3,
-                              sizeof(buffer.gamemsgText[window]), DvarMsec(con_gameMsgWindowScrollTime[window], 0.25f),
-                              DvarMsec(con_gameMsgWindowFadeInTime[window], 0.25f),
-                              DvarMsec(con_gameMsgWindowFadeOutTime[window], 0.5f));
+        Con_InitMessageWindow(
+            &buffer.gamemsgWindows[window], buffer.gamemsgMessages[window], buffer.gamemsgLines[window],
+            buffer.gamemsgText[window], DvarInt(con_gameMsgWindowLineCount[window], 6) + 3, 3,
+            sizeof(buffer.gamemsgText[window]), DvarMsec(con_gameMsgWindowScrollTime[window], 0.25f),
+            DvarMsec(con_gameMsgWindowFadeInTime[window], 0.25f),
+            DvarMsec(con_gameMsgWindowFadeOutTime[window], 0.5f));
     }
     Con_ResizeMiniConsole(DvarInt(con_miniconlines, 5));
     Con_InitMessageWindow(&buffer.errorWindow, buffer.errorMessages, buffer.errorLines, buffer.errorText,
@@ -939,8 +952,9 @@ MessageWindow* Con_GetDestWindow(int localClientNum, print_msg_dest_t dest)
     case CON_DEST_ERROR:
         return &LocalBuffer().errorWindow;
     default:
-        return dest >= CON_DEST_GAME_FIRST && dest <= CON_DEST_GAME_LAST ? GameWindow(dest - CON_DEST_GAME_FIRST)
-                                                                          : nullptr;
+        return dest >= CON_DEST_GAME_FIRST && dest <= CON_DEST_GAME_LAST
+                   ? GameWindow(dest - CON_DEST_GAME_FIRST)
+                   : nullptr;
     }
 }
 
@@ -968,7 +982,8 @@ void Con_UpdateNotifyMessage(int localClientNum, int channel, int duration, int 
         if (!Con_IsChannelVisible(windows[i].dest, channel, flags))
             continue;
         int msec = std::max(duration, 0);
-        Con_UpdateMessage(localClientNum, windows[i].window, msec ? msec : Con_GetDefaultMsgDuration(windows[i].dest));
+        Con_UpdateMessage(localClientNum, windows[i].window,
+                          msec ? msec : Con_GetDefaultMsgDuration(windows[i].dest));
     }
 }
 
@@ -997,7 +1012,8 @@ void Con_UpdateMessageWindowLine(int localClientNum, MessageWindow* msgwnd, int 
     if (msgwnd->lineCount <= 0)
         return;
     const int now = CL_ServerTime(localClientNum);
-    MessageLine* line = &msgwnd->lines[(msgwnd->firstLineIndex + msgwnd->activeLineCount) % msgwnd->lineCount];
+    MessageLine* line =
+        &msgwnd->lines[(msgwnd->firstLineIndex + msgwnd->activeLineCount) % msgwnd->lineCount];
     line->messageIndex = msgwnd->messageIndex;
     line->typingStartTime = 0;
     line->lastTypingSoundTime = 0;
@@ -1052,7 +1068,8 @@ void Con_ResetMessageWindowTimes(MessageWindow* msgwnd, int serverTime)
 {
     for (int i = 0; i < msgwnd->activeLineCount; ++i)
     {
-        Message& message = msgwnd->messages[msgwnd->lines[(msgwnd->firstLineIndex + i) % msgwnd->lineCount].messageIndex];
+        Message& message =
+            msgwnd->messages[msgwnd->lines[(msgwnd->firstLineIndex + i) % msgwnd->lineCount].messageIndex];
         const int duration = message.endTime - message.startTime;
         message.startTime = serverTime;
         message.endTime = AddTime(serverTime, duration);
@@ -1121,7 +1138,8 @@ int PrintableCharsCount(const MessageWindow* msgwnd, const MessageLine* line)
     int letters = 0;
     for (int i = 0; i < line->textBufSize;)
     {
-        const auto first = static_cast<unsigned char>(msgwnd->circularTextBuffer[(line->textBufPos + i) & mask]);
+        const auto first =
+            static_cast<unsigned char>(msgwnd->circularTextBuffer[(line->textBufPos + i) & mask]);
         const auto second =
             static_cast<unsigned char>(msgwnd->circularTextBuffer[(line->textBufPos + i + 1) & mask]);
         int used;
@@ -1159,19 +1177,20 @@ int GetNextValidPrintTimeForLine(int localClientNum, const MessageWindow* msgwnd
     if (idx >= 0)
     {
         const MessageLine& previous = msgwnd->lines[idx];
-        start = std::max(start, AddTime(AddTime(previous.typingStartTime, PrintTimeWriteOut(msgwnd, &previous)),
-                                        TYPEWRITER_LINE_GAP));
+        start =
+            std::max(start, AddTime(AddTime(previous.typingStartTime, PrintTimeWriteOut(msgwnd, &previous)),
+                                    TYPEWRITER_LINE_GAP));
     }
     return start;
 }
 
-void Con_DrawMessageWindow(int localClientNum, MessageWindow* msgwnd, int x, int y, int charHeight, int horzAlign,
-                           int vertAlign, Font_s* font, const float* color, int textStyle, float msgwndScale,
-                           msgwnd_mode_t mode, int textAlignMode)
+void Con_DrawMessageWindow(int localClientNum, MessageWindow* msgwnd, int x, int y, int charHeight,
+                           int horzAlign, int vertAlign, Font_s* font, const float* color, int textStyle,
+                           float msgwndScale, msgwnd_mode_t mode, int textAlignMode)
 {
     if (CL_ShouldntDrawMessageWindow(localClientNum) || msgwnd->lineCount <= 0)
         return;
-    const WindowDraw d = {localClientNum, msgwnd, x,     charHeight, horzAlign, vertAlign,
+    const WindowDraw d = {localClientNum, msgwnd, x,         charHeight,  horzAlign,    vertAlign,
                           font,           color,  textStyle, msgwndScale, textAlignMode};
     switch (mode)
     {
@@ -1191,8 +1210,8 @@ void Con_DrawMessageWindow(int localClientNum, MessageWindow* msgwnd, int x, int
 }
 
 void Con_DrawGameMessageWindow(int localClientNum, int windowIndex, int xPos, int yPos, int horzAlign,
-                               int vertAlign, Font_s* font, float fontScale, const float* color, int textStyle,
-                               int textAlignMode, msgwnd_mode_t mode)
+                               int vertAlign, Font_s* font, float fontScale, const float* color,
+                               int textStyle, int textAlignMode, msgwnd_mode_t mode)
 {
     if (!Con_IsValidGameMessageWindow(windowIndex))
         return;
@@ -1204,8 +1223,8 @@ void Con_DrawGameMessageWindow(int localClientNum, int windowIndex, int xPos, in
         return;
     const int charHeight = static_cast<int>(floorf(0.5f + 48.0f * fontScale));
     // The screen is never split, so the window's split-screen scale does not apply.
-    Con_DrawMessageWindow(localClientNum, GameWindow(windowIndex), xPos, yPos, charHeight, horzAlign, vertAlign,
-                          font, color, textStyle, 1.0f, mode, textAlignMode);
+    Con_DrawMessageWindow(localClientNum, GameWindow(windowIndex), xPos, yPos, charHeight, horzAlign,
+                          vertAlign, font, color, textStyle, 1.0f, mode, textAlignMode);
 }
 
 void Con_DrawMiniConsole(int localClientNum, int xPos, int yPos, float alpha)
@@ -1216,7 +1235,8 @@ void Con_DrawMiniConsole(int localClientNum, int xPos, int yPos, float alpha)
         Con_ResizeMiniConsole(lines);
     const float color[4] = {1.0f, 1.0f, 1.0f, alpha};
     Con_DrawMessageWindow(localClientNum, &minicon, xPos, yPos, 12, SCRPLACE_SAFE_MIN, SCRPLACE_SAFE_MIN,
-                          UI_GetFontHandle(&scrPlaceView[0], 0, 1.0f), color, 3, 1.0f, MWM_BOTTOMUP_ALIGN_TOP, 4);
+                          UI_GetFontHandle(&scrPlaceView[0], 0, 1.0f), color, 3, 1.0f, MWM_BOTTOMUP_ALIGN_TOP,
+                          4);
 }
 
 void Con_DrawErrors(int localClientNum, int xPos, int yPos, float alpha)

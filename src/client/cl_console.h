@@ -140,8 +140,9 @@ void Con_ChatModePublic_f();
 
 // ---- message windows ----------------------------------------------------------------------------------
 
-void Con_InitMessageWindow(MessageWindow* msgwnd, Message* messages, MessageLine* lines, char* text, int lineCount,
-                           int padding, int textBufSize, int scrollTime, int fadeIn, int fadeOut);
+void Con_InitMessageWindow(MessageWindow* msgwnd, Message* messages, MessageLine* lines, char* text,
+                           int lineCount, int padding, int textBufSize, int scrollTime, int fadeIn,
+                           int fadeOut);
 void Con_InitMessageBuffer();
 void Con_ClearMessageWindow(MessageWindow* msgwnd);
 void Con_ClearNotify(int localClientNum);
@@ -158,17 +159,18 @@ void Con_TimeNudged(int localClientNum, int serverTimeNudge);
 void Con_ResetMessageWindowTimes(MessageWindow* msgwnd, int serverTime);
 void Con_NudgeMessageWindowTimes(MessageWindow* msgwnd, int serverTimeNudge, int serverTime);
 void Con_CullFinishedLines(int serverTime, MessageWindow* msgwnd);
-float Con_GetMessageAlpha(const Message* message, const MessageWindow* msgwnd, int serverTime, bool scrollsIn);
+float Con_GetMessageAlpha(const Message* message, const MessageWindow* msgwnd, int serverTime,
+                          bool scrollsIn);
 int PrintableCharsCount(const MessageWindow* msgwnd, const MessageLine* line);
 int PrintTimeWriteOut(const MessageWindow* msgwnd, const MessageLine* line);
 int PrintTimeTotal(const MessageWindow* msgwnd, const MessageLine* line);
 int GetNextValidPrintTimeForLine(int localClientNum, const MessageWindow* msgwnd, int flags);
-void Con_DrawMessageWindow(int localClientNum, MessageWindow* msgwnd, int x, int y, int charHeight, int horzAlign,
-                           int vertAlign, Font_s* font, const float* color, int textStyle, float msgwndScale,
-                           msgwnd_mode_t mode, int textAlignMode);
+void Con_DrawMessageWindow(int localClientNum, MessageWindow* msgwnd, int x, int y, int charHeight,
+                           int horzAlign, int vertAlign, Font_s* font, const float* color, int textStyle,
+                           float msgwndScale, msgwnd_mode_t mode, int textAlignMode);
 void Con_DrawGameMessageWindow(int localClientNum, int windowIndex, int xPos, int yPos, int horzAlign,
-                               int vertAlign, Font_s* font, float fontScale, const float* color, int textStyle,
-                               int textAlignMode, msgwnd_mode_t mode);
+                               int vertAlign, Font_s* font, float fontScale, const float* color,
+                               int textStyle, int textAlignMode, msgwnd_mode_t mode);
 void Con_DrawMiniConsole(int localClientNum, int xPos, int yPos, float alpha);
 void Con_DrawErrors(int localClientNum, int xPos, int yPos, float alpha);
 bool Con_IsValidGameMessageWindow(int index);
@@ -180,7 +182,7 @@ void CL_PlayTextFXPulseSounds(int localClientNum, int currentTime, int strLength
 // ---- channels and filters ------------------------------------------------------------------------------
 
 void Con_CloseChannelInternal(int channel);
-// The name of an open channel; null for a free slot or a number out of range.
+// The name of an open channel, or of a built-in one before the channels are opened; null otherwise.
 const char* Con_ChannelName(int channel);
 void Con_FilterShowChannel(print_msg_dest_t dest, const char* channelName, bool show);
 void Con_InitChannelsForDestFromList(print_msg_dest_t dest, const char* channelNames);
@@ -210,8 +212,8 @@ bool Field_CharEvent(int localClientNum, const ScreenPlacement* scrPlace, field_
 bool Field_Paste(int localClientNum, const ScreenPlacement* scrPlace, field_t* edit);
 void Field_AdjustScroll(const ScreenPlacement* scrPlace, field_t* edit);
 void Field_Draw(int localClientNum, field_t* edit, int x, int y, int horzAlign, int vertAlign);
-void Field_DrawTextOverride(int localClientNum, const field_t* edit, int x, int y, int horzAlign, int vertAlign,
-                            const char* str, int drawLen, int cursorPos);
+void Field_DrawTextOverride(int localClientNum, const field_t* edit, int x, int y, int horzAlign,
+                            int vertAlign, const char* str, int drawLen, int cursorPos);
 void Console_Key(int localClientNum, int key);
 void CL_ConsoleCharEvent(int localClientNum, int ch);
 void Message_Key(int localClientNum, int key);
@@ -219,7 +221,8 @@ void CompleteCommand();
 bool Console_IsRconCmd(const char* text);
 bool Console_IsClientDisconnected();
 
-// ---- drawing and the auto-complete display -----------------------------------------------------------------
+// ---- drawing and the auto-complete display
+// -----------------------------------------------------------------
 
 void Con_DrawConsole(int localClientNum);
 void Con_DrawSolidConsole(int localClientNum);
@@ -231,8 +234,8 @@ bool Con_CancelAutoComplete();
 void Con_AllowAutoCompleteCycling(bool isAllowed);
 bool Con_HasTooManyMatchesToShow();
 bool Con_IsAutoCompleteMatch(const char* query, const char* matchToText, int matchTextLen);
-void Con_AutoCompleteFromList(const char** strings, unsigned int stringCount, const char* prefix, char* completed,
-                              unsigned int sizeofCompleted);
+void Con_AutoCompleteFromList(const char** strings, unsigned int stringCount, const char* prefix,
+                              char* completed, unsigned int sizeofCompleted);
 const char* Con_TokenizeInput();
 bool Con_AnySpaceAfterCommand();
 bool Con_IsDvarCommand(const char* cmd);
@@ -242,9 +245,9 @@ const char* Con_GetVersionString();
 // Until the screen update, the client's drawing glue and its connection are built, the few of their
 // services the console uses.
 void SCR_DrawSmallStringExt(int x, int y, const char* string, const float* setColor);
-void CL_DrawTextWithCursor(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font, float x,
-                           float y, int horzAlign, int vertAlign, float xScale, float yScale, const float* color,
-                           int style, int cursorPos, char cursor);
+void CL_DrawTextWithCursor(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font,
+                           float x, float y, int horzAlign, int vertAlign, float xScale, float yScale,
+                           const float* color, int style, int cursorPos, char cursor);
 void CL_AddReliableCommand(int localClientNum, const char* cmd);
 #ifdef BRANDVELL_TEST_HOOKS
 // The last reliable command the client was asked to send.

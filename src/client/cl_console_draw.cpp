@@ -95,7 +95,8 @@ void NextLine()
 
 void ConDrawInput_Box(int lines, const float* color)
 {
-    ConDraw_Box(g.x - 6.0f, g.y - 6.0f, (con.screenMax[0] - con.screenMin[0]) - (g.x - 6.0f - con.screenMin[0]),
+    ConDraw_Box(g.x - 6.0f, g.y - 6.0f,
+                (con.screenMax[0] - con.screenMin[0]) - (g.x - 6.0f - con.screenMin[0]),
                 12.0f + g.fontHeight * static_cast<float>(lines), color);
 }
 
@@ -109,7 +110,8 @@ bool IsDetailedMatch(const char* name)
 {
     if (!IsInputMatch(name))
         return false;
-    return !g.hasExactMatch || (static_cast<int>(strlen(name)) == g.inputTextLen && !I_stricmp(name, g.inputText));
+    return !g.hasExactMatch ||
+           (static_cast<int>(strlen(name)) == g.inputTextLen && !I_stricmp(name, g.inputText));
 }
 
 void ConDrawInput_IncrMatchCounter(const char* name)
@@ -200,8 +202,8 @@ void ConDrawInput_AutoCompleteArg(const char** strings, int count)
         return;
     std::sort(hints, hints + hintCount, HintLess);
     const float boxX = g.leftX +
-                       static_cast<float>(R_TextWidth(g_consoleField.buffer, ConDrawInput_TextFieldFirstArgChar(),
-                                                      cls.consoleFont)) -
+                       static_cast<float>(R_TextWidth(
+                           g_consoleField.buffer, ConDrawInput_TextFieldFirstArgChar(), cls.consoleFont)) -
                        6.0f;
     const float boxY = con.screenMin[1] + g.fontHeight + 6.0f;
     float hintBox[4];
@@ -278,8 +280,8 @@ void ConDrawInput_DetailedCmdMatch(const char* name)
 
 void Con_DrawInputPrompt(int localClientNum)
 {
-    Field_Draw(localClientNum, &g_consoleField, static_cast<int>(g.x), static_cast<int>(g.y), SCRPLACE_NOSCALE,
-               SCRPLACE_NOSCALE);
+    Field_Draw(localClientNum, &g_consoleField, static_cast<int>(g.x), static_cast<int>(g.y),
+               SCRPLACE_NOSCALE, SCRPLACE_NOSCALE);
 }
 
 void LineAppendBounded(char* line, size_t size, const char* text, size_t count)
@@ -381,9 +383,9 @@ void Con_DrawOutputText(float x, float y, float height)
         if (lineIdx >= window.activeLineCount)
             break;
         const MessageLine& line = window.lines[(window.firstLineIndex + lineIdx) % window.lineCount];
-        R_AddCmdDrawConsoleText(window.circularTextBuffer, window.textBufSize, line.textBufPos, line.textBufSize,
-                                cls.consoleFont, x, bottom - static_cast<float>(visible - 1 - row) * fontHeight, 1.0f,
-                                1.0f, white, 0);
+        R_AddCmdDrawConsoleText(
+            window.circularTextBuffer, window.textBufSize, line.textBufPos, line.textBufSize, cls.consoleFont,
+            x, bottom - static_cast<float>(visible - 1 - row) * fontHeight, 1.0f, 1.0f, white, 0);
     }
 }
 
@@ -448,8 +450,8 @@ bool Con_IsAutoCompleteMatch(const char* query, const char* matchToText, int mat
     return false;
 }
 
-void Con_AutoCompleteFromList(const char** strings, unsigned int stringCount, const char* prefix, char* completed,
-                              unsigned int sizeofCompleted)
+void Con_AutoCompleteFromList(const char** strings, unsigned int stringCount, const char* prefix,
+                              char* completed, unsigned int sizeofCompleted)
 {
     if (!sizeofCompleted)
         return;
@@ -676,8 +678,8 @@ void Con_DrawInput(int localClientNum)
     if (g.matchCount > con_inputMaxMatchesShown)
     {
         char line[128];
-        snprintf(line, sizeof(line), "%i matches (too many to show here, press shift+tilde to open full console)",
-                 g.matchCount);
+        snprintf(line, sizeof(line),
+                 "%i matches (too many to show here, press shift+tilde to open full console)", g.matchCount);
         ConDrawInput_Box(1, hintBox);
         DrawText(line, 0x7FFFFFFF, con_inputDvarMatchColor);
     }

@@ -17,12 +17,13 @@ void SCR_DrawSmallStringExt(int x, int y, const char* string, const float* setCo
                      static_cast<float>(y + R_TextHeight(cls.consoleFont)), 1.0f, 1.0f, 0.0f, setColor, 0);
 }
 
-void CL_DrawTextWithCursor(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font, float x,
-                           float y, int horzAlign, int vertAlign, float xScale, float yScale, const float* color,
-                           int style, int cursorPos, char cursor)
+void CL_DrawTextWithCursor(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font,
+                           float x, float y, int horzAlign, int vertAlign, float xScale, float yScale,
+                           const float* color, int style, int cursorPos, char cursor)
 {
     ScrPlace_ApplyRect(scrPlace, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
-    R_AddCmdDrawTextWithCursor(text, maxChars, font, x, y, xScale, yScale, 0.0f, color, style, cursorPos, cursor);
+    R_AddCmdDrawTextWithCursor(text, maxChars, font, x, y, xScale, yScale, 0.0f, color, style, cursorPos,
+                               cursor);
 }
 
 void CL_AddReliableCommand(int localClientNum, const char* cmd)

@@ -97,7 +97,8 @@ void FindMatches(const char* name)
     if (!Con_IsAutoCompleteMatch(name, s_completionString, len))
         return;
     const bool prefixOnly = con_matchPrefixOnly && Dvar_BoolValue(con_matchPrefixOnly);
-    const bool prefix = (!con_ignoreMatchPrefixOnly && prefixOnly) || !I_strnicmp(name, s_completionString, len);
+    const bool prefix =
+        (!con_ignoreMatchPrefixOnly && prefixOnly) || !I_strnicmp(name, s_completionString, len);
     ++s_matchCount;
     if (s_matchCount == 1 || (prefix && !s_prefixMatchCount))
     {
@@ -109,8 +110,9 @@ void FindMatches(const char* name)
     else if (prefix)
     {
         int i = 0;
-        while (s_shortestMatch[i] && name[i] && tolower(static_cast<unsigned char>(s_shortestMatch[i])) ==
-                                                    tolower(static_cast<unsigned char>(name[i])))
+        while (s_shortestMatch[i] && name[i] &&
+               tolower(static_cast<unsigned char>(s_shortestMatch[i])) ==
+                   tolower(static_cast<unsigned char>(name[i])))
             ++i;
         const bool exact = !name[i] || (s_hasExactMatch && !s_shortestMatch[i]);
         s_shortestMatch[i] = 0;
@@ -201,8 +203,8 @@ void CompleteDvarArgument()
         return;
     char completed[FIELD_BUFFER_SIZE];
     Con_AutoCompleteFromList(dvar->domain.enumeration.strings,
-                             static_cast<unsigned int>(dvar->domain.enumeration.stringCount), Cmd_Argv(1), completed,
-                             sizeof(completed));
+                             static_cast<unsigned int>(dvar->domain.enumeration.stringCount), Cmd_Argv(1),
+                             completed, sizeof(completed));
     // A value that names nothing is left as it was typed.
     if (completed[0])
         ReplaceConsoleInputArgument(strlen(Cmd_Argv(1)), completed);
@@ -399,8 +401,8 @@ void Field_AdjustScroll(const ScreenPlacement* scrPlace, field_t* edit)
         ++edit->drawWidth;
 }
 
-void Field_DrawTextOverride(int localClientNum, const field_t* edit, int x, int y, int horzAlign, int vertAlign,
-                            const char* str, int drawLen, int cursorPos)
+void Field_DrawTextOverride(int localClientNum, const field_t* edit, int x, int y, int horzAlign,
+                            int vertAlign, const char* str, int drawLen, int cursorPos)
 {
     (void)localClientNum;
     Font_s* font;
@@ -428,8 +430,8 @@ void Field_DrawTextOverride(int localClientNum, const field_t* edit, int x, int 
     const char cursor = playerKeys[0].overstrikeMode ? '_' : '|';
     static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const float textY = static_cast<float>(y) + static_cast<float>(R_TextHeight(font)) * yScale;
-    CL_DrawTextWithCursor(&scrPlaceView[0], str, drawLen, font, static_cast<float>(x), textY, horzAlign, vertAlign,
-                          xScale, yScale, white, style, cursorPos, cursor);
+    CL_DrawTextWithCursor(&scrPlaceView[0], str, drawLen, font, static_cast<float>(x), textY, horzAlign,
+                          vertAlign, xScale, yScale, white, style, cursorPos, cursor);
 }
 
 void Field_Draw(int localClientNum, field_t* edit, int x, int y, int horzAlign, int vertAlign)
@@ -439,8 +441,8 @@ void Field_Draw(int localClientNum, field_t* edit, int x, int y, int horzAlign, 
         edit->drawWidth = FIELD_BUFFER_SIZE;
     const int maxChars = FIELD_BUFFER_SIZE - edit->scroll;
     const int drawLen = edit->drawWidth < maxChars ? edit->drawWidth : maxChars;
-    Field_DrawTextOverride(localClientNum, edit, x, y, horzAlign, vertAlign, edit->buffer + edit->scroll, drawLen,
-                           edit->cursor - edit->scroll);
+    Field_DrawTextOverride(localClientNum, edit, x, y, horzAlign, vertAlign, edit->buffer + edit->scroll,
+                           drawLen, edit->cursor - edit->scroll);
 }
 
 // ---- the console line ---------------------------------------------------------------------------------

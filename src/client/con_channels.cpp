@@ -178,7 +178,9 @@ bool Con_ScriptHasPermission(int channel)
 
 const char* Con_ChannelName(int channel)
 {
-    return Con_IsChannelOpen(channel) ? pcGlob.openChannels[channel].name : nullptr;
+    if (Con_IsChannelOpen(channel))
+        return pcGlob.openChannels[channel].name;
+    return channel >= 0 && channel < CON_BUILTIN_CHANNEL_COUNT ? builtinChannels[channel] : nullptr;
 }
 
 void Con_CloseChannelInternal(int channel)
@@ -196,7 +198,8 @@ int Con_IsChannelVisible(print_msg_dest_t dest, int channel, int errorflags)
         return 0;
     if (dest == CON_DEST_MINICON)
     {
-        if (channel == CON_CHANNEL_GAMENOTIFY || channel == CON_CHANNEL_BOLDGAME || channel == CON_CHANNEL_SUBTITLE)
+        if (channel == CON_CHANNEL_GAMENOTIFY || channel == CON_CHANNEL_BOLDGAME ||
+            channel == CON_CHANNEL_SUBTITLE)
             return 0;
         dest = CON_DEST_CONSOLE;
     }
@@ -263,11 +266,12 @@ void Con_InitGameMsgChannels()
 {
     for (int window = 0; window < GAMEMSG_WINDOW_COUNT; ++window)
     {
-        snprintf(gameWindowFilterNames[window], sizeof(gameWindowFilterNames[window]), "con_gameMsgWindow%dFilter",
-                 window);
-        snprintf(gameWindowFilterDescriptions[window], sizeof(gameWindowFilterDescriptions[window]),
-                 "Space-separated list of console channels that should be displayed in game message window %d",
-                 window);
+        snprintf(gameWindowFilterNames[window], sizeof(gameWindowFilterNames[window]),
+                 "con_gameMsgWindow%dFilter", window);
+        snprintf(
+            gameWindowFilterDescriptions[window], sizeof(gameWindowFilterDescriptions[window]),
+            "Space-separated list of console channels that should be displayed in game message window %d",
+            window);
         con_gameMsgWindowFilter[window] =
             Dvar_RegisterString(gameWindowFilterNames[window], defaultGameWindowFilters[window],
                                 DVAR_SYSTEMINFO | DVAR_LATCH, gameWindowFilterDescriptions[window]);

@@ -14,7 +14,7 @@ namespace
 // A 640x480 display without safe margins, until the client sets the placements up when the renderer
 // starts.
 constexpr ScreenPlacement IDENTITY_PLACEMENT = {
-    {1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f},     {0.0f, 0.0f}, {640.0f, 480.0f},
+    {1.0f, 1.0f},     {1.0f, 1.0f}, {1.0f, 1.0f},     {0.0f, 0.0f}, {640.0f, 480.0f},
     {640.0f, 480.0f}, {0.0f, 0.0f}, {640.0f, 480.0f}, {0.0f, 0.0f},
 };
 
@@ -100,15 +100,16 @@ void ScrPlace_SetupFloatViewport(ScreenPlacement* scrPlace, float x, float y, fl
     scrPlace->realViewportSize[1] = height;
 
     // A display that reports no pixel aspect ratio has square pixels.
-    float pixelAspect = cls.vidConfig.aspectRatioDisplayPixel > 0.0f ? cls.vidConfig.aspectRatioDisplayPixel : 1.0f;
+    float pixelAspect =
+        cls.vidConfig.aspectRatioDisplayPixel > 0.0f ? cls.vidConfig.aspectRatioDisplayPixel : 1.0f;
     float adjustedWidth = std::min(width, (4.0f / 3.0f) * height / pixelAspect);
     // A zero-sized viewport maps nothing anywhere rather than to infinities.
     float aspectScale = adjustedWidth > 0.0f ? width / adjustedWidth : 1.0f;
 
     float marginX = 0.5f * (1.0f - SafeAreaFraction(safeArea_horizontal)) *
                     static_cast<float>(cls.vidConfig.displayWidth);
-    float marginY = 0.5f * (1.0f - SafeAreaFraction(safeArea_vertical)) *
-                    static_cast<float>(cls.vidConfig.displayHeight);
+    float marginY =
+        0.5f * (1.0f - SafeAreaFraction(safeArea_vertical)) * static_cast<float>(cls.vidConfig.displayHeight);
 
     scrPlace->realViewableMin[0] = std::max(x, x + marginX) - x;
     scrPlace->realViewableMin[1] = std::max(y, y + marginY) - y;
@@ -135,8 +136,8 @@ void ScrPlace_SetupFloatViewport(ScreenPlacement* scrPlace, float x, float y, fl
 
 void ScrPlace_SetupViewport(ScreenPlacement* scrPlace, int x, int y, int width, int height, float aspect)
 {
-    ScrPlace_SetupFloatViewport(scrPlace, static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                                static_cast<float>(height), aspect);
+    ScrPlace_SetupFloatViewport(scrPlace, static_cast<float>(x), static_cast<float>(y),
+                                static_cast<float>(width), static_cast<float>(height), aspect);
 }
 
 void ScrPlace_SetupUnsafeViewport(ScreenPlacement* scrPlace, int x, int y, int width, int height,

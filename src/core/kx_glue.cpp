@@ -25,8 +25,8 @@ static OSMutex s_sectionLocks[CRITSECT_COUNT];
 
 static bool Sys_IsLockedSection(CriticalSection critSect)
 {
-    return critSect == CRITSECT_CONSOLE || critSect == CRITSECT_COM_ERROR || critSect == CRITSECT_KEY_BINDINGS ||
-           critSect == CRITSECT_PHYSICS;
+    return critSect == CRITSECT_CONSOLE || critSect == CRITSECT_COM_ERROR ||
+           critSect == CRITSECT_KEY_BINDINGS || critSect == CRITSECT_PHYSICS;
 }
 
 void Sys_EnterCriticalSection(CriticalSection critSect)

@@ -37,9 +37,10 @@ struct FontSize
 };
 // The sizes of the fonts the client and the menus ask for; any other font is 16 pixels high.
 const FontSize s_fontSizes[] = {
-    {"fonts/consoleFont", 16}, {"fonts/smallFont", 16},     {"fonts/normalFont", 16},   {"fonts/smallDevFont", 16},
-    {"fonts/bigDevFont", 24},  {"fonts/bigFont", 24},       {"fonts/boldFont", 24},     {"fonts/objectiveFont", 24},
-    {"fonts/extraBigFont", 48}, {"fonts/hudBigFont", 48},
+    {"fonts/consoleFont", 16},  {"fonts/smallFont", 16},     {"fonts/normalFont", 16},
+    {"fonts/smallDevFont", 16}, {"fonts/bigDevFont", 24},    {"fonts/bigFont", 24},
+    {"fonts/boldFont", 24},     {"fonts/objectiveFont", 24}, {"fonts/extraBigFont", 48},
+    {"fonts/hudBigFont", 48},
 };
 
 constexpr int MAX_STANDIN_FONTS = 32;
@@ -123,16 +124,26 @@ void AppendByte(std::string& out, unsigned char c)
         out += static_cast<char>(c);
 }
 
-// A text as far as maxChars letters reach (no limit when 0 or less), quoted, with control and high bytes
-// written as escapes.
+// A text as far as maxChars letters reach (no limit when 0 or less; colour codes are no letters), quoted,
+// with control and high bytes written as escapes.
 void AppendText(std::string& out, const char* text, int maxChars)
 {
     out += " \"";
     if (text)
     {
-        size_t limit = maxChars > 0 ? static_cast<size_t>(maxChars) : SIZE_MAX;
-        for (size_t i = 0; text[i] && i < limit; ++i)
-            AppendByte(out, static_cast<unsigned char>(text[i]));
+        const int limit = maxChars > 0 ? maxChars : 0x7FFFFFFF;
+        int letters = 0;
+        for (const char* p = text; *p && letters < limit; ++p)
+        {
+            if (Q_IsColorString(p))
+            {
+                AppendByte(out, static_cast<unsigned char>(*p++));
+                AppendByte(out, static_cast<unsigned char>(*p));
+                continue;
+            }
+            AppendByte(out, static_cast<unsigned char>(*p));
+            ++letters;
+        }
     }
     out += '"';
 }
@@ -297,8 +308,8 @@ void R_AddCmdDrawStretchPicFlipST(float x, float y, float w, float h, float s0, 
     AppendLine(line);
 }
 
-void R_AddCmdDrawStretchPicRotateXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-                                    float angle, const float* color, Material* material)
+void R_AddCmdDrawStretchPicRotateXY(float x, float y, float w, float h, float s0, float t0, float s1,
+                                    float t1, float angle, const float* color, Material* material)
 {
     std::string line = PicLine("picrotxy", x, y, w, h);
     AppendFloat(line, s0);
@@ -327,7 +338,8 @@ void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float ce
     AppendLine(line);
 }
 
-void R_AddCmdDrawQuadPic(const float (*verts)[2], const float (*st)[2], const float* color, Material* material)
+void R_AddCmdDrawQuadPic(const float (*verts)[2], const float (*st)[2], const float* color,
+                         Material* material)
 {
     std::string line = "quad";
     for (int i = 0; i < 4; ++i)
@@ -360,8 +372,8 @@ static std::string TextLine(const char* kind, const char* text, int maxChars, Fo
     return line;
 }
 
-void R_AddCmdDrawText(const char* text, int maxChars, Font_s* font, float x, float y, float xScale, float yScale,
-                      float rotation, const float* color, int style)
+void R_AddCmdDrawText(const char* text, int maxChars, Font_s* font, float x, float y, float xScale,
+                      float yScale, float rotation, const float* color, int style)
 {
     AppendLine(TextLine("text", text, maxChars, font, x, y, xScale, yScale, rotation, color, style));
 }
@@ -370,7 +382,8 @@ void R_AddCmdDrawTextWithCursor(const char* text, int maxChars, Font_s* font, fl
                                 float yScale, float rotation, const float* color, int style, int cursorPos,
                                 char cursor)
 {
-    std::string line = TextLine("textcursor", text, maxChars, font, x, y, xScale, yScale, rotation, color, style);
+    std::string line =
+        TextLine("textcursor", text, maxChars, font, x, y, xScale, yScale, rotation, color, style);
     Appendf(line, " cursor=%d '", cursorPos);
     AppendByte(line, static_cast<unsigned char>(cursor));
     line += '\'';
@@ -411,8 +424,8 @@ static std::string ConsoleTextLine(const char* kind, const char* textPool, int p
 void R_AddCmdDrawConsoleText(const char* textPool, int poolSize, int firstChar, int charCount, Font_s* font,
                              float x, float y, float xScale, float yScale, const float* color, int style)
 {
-    AppendLine(ConsoleTextLine("context", textPool, poolSize, firstChar, charCount, font, x, y, xScale, yScale,
-                               color, style));
+    AppendLine(ConsoleTextLine("context", textPool, poolSize, firstChar, charCount, font, x, y, xScale,
+                               yScale, color, style));
 }
 
 void R_AddCmdDrawConsoleTextTypewriterFX(const char* textPool, int poolSize, int firstChar, int charCount,
@@ -438,13 +451,13 @@ void R_AddCmdDrawConsoleTextSubtitle(const char* textPool, int poolSize, int fir
 }
 
 void R_AddCmdDrawConsoleTextPulseFX(const char* textPool, int poolSize, int firstChar, int charCount,
-                                    Font_s* font, float x, float y, float xScale, float yScale, const float* color,
-                                    int style, const float* glowColor, int fxBirthTime, int fxLetterTime,
-                                    int fxDecayStartTime, int fxDecayDuration, Material* fxMaterial,
-                                    Material* fxMaterialGlow)
+                                    Font_s* font, float x, float y, float xScale, float yScale,
+                                    const float* color, int style, const float* glowColor, int fxBirthTime,
+                                    int fxLetterTime, int fxDecayStartTime, int fxDecayDuration,
+                                    Material* fxMaterial, Material* fxMaterialGlow)
 {
-    std::string line = ConsoleTextLine("conpulse", textPool, poolSize, firstChar, charCount, font, x, y, xScale,
-                                       yScale, color, style);
+    std::string line = ConsoleTextLine("conpulse", textPool, poolSize, firstChar, charCount, font, x, y,
+                                       xScale, yScale, color, style);
     AppendColor(line, "glow", glowColor);
     Appendf(line, " birth=%d letter=%d decaystart=%d decay=%d", fxBirthTime, fxLetterTime, fxDecayStartTime,
             fxDecayDuration);

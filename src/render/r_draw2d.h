@@ -17,23 +17,25 @@ void R_AddCmdSetViewportValues(int x, int y, int width, int height);
 
 void R_AddCmdDrawStretchPicFlipST(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                                   const float* color, Material* material);
-void R_AddCmdDrawStretchPicRotateXY(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-                                    float angle, const float* color, Material* material);
+void R_AddCmdDrawStretchPicRotateXY(float x, float y, float w, float h, float s0, float t0, float s1,
+                                    float t1, float angle, const float* color, Material* material);
 void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float centerS, float centerT,
                                     float radiusST, float scaleFinalS, float scaleFinalT, float angle,
                                     const float* color, Material* material);
 // A textured quad with its four corners and texture coordinates given (x, y, s, t per corner).
-void R_AddCmdDrawQuadPic(const float (*verts)[2], const float (*st)[2], const float* color, Material* material);
+void R_AddCmdDrawQuadPic(const float (*verts)[2], const float (*st)[2], const float* color,
+                         Material* material);
 
-void R_AddCmdDrawText(const char* text, int maxChars, Font_s* font, float x, float y, float xScale, float yScale,
-                      float rotation, const float* color, int style);
+void R_AddCmdDrawText(const char* text, int maxChars, Font_s* font, float x, float y, float xScale,
+                      float yScale, float rotation, const float* color, int style);
 void R_AddCmdDrawTextWithCursor(const char* text, int maxChars, Font_s* font, float x, float y, float xScale,
                                 float yScale, float rotation, const float* color, int style, int cursorPos,
                                 char cursor);
 void R_AddCmdDrawTextWithEffects(const char* text, int maxChars, Font_s* font, float x, float y, float xScale,
                                  float yScale, float rotation, const float* color, int style,
                                  const float* glowColor, Material* fxMaterial, Material* fxMaterialGlow,
-                                 int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration);
+                                 int fxBirthTime, int fxLetterTime, int fxDecayStartTime,
+                                 int fxDecayDuration);
 
 // Console text: charCount bytes of a circular buffer of poolSize bytes (a power of two) from firstChar.
 void R_AddCmdDrawConsoleText(const char* textPool, int poolSize, int firstChar, int charCount, Font_s* font,
@@ -46,10 +48,10 @@ void R_AddCmdDrawConsoleTextSubtitle(const char* textPool, int poolSize, int fir
                                      Font_s* font, float x, float y, float xScale, float yScale,
                                      const float* color, int style, const float* glowColor);
 void R_AddCmdDrawConsoleTextPulseFX(const char* textPool, int poolSize, int firstChar, int charCount,
-                                    Font_s* font, float x, float y, float xScale, float yScale, const float* color,
-                                    int style, const float* glowColor, int fxBirthTime, int fxLetterTime,
-                                    int fxDecayStartTime, int fxDecayDuration, Material* fxMaterial,
-                                    Material* fxMaterialGlow);
+                                    Font_s* font, float x, float y, float xScale, float yScale,
+                                    const float* color, int style, const float* glowColor, int fxBirthTime,
+                                    int fxLetterTime, int fxDecayStartTime, int fxDecayDuration,
+                                    Material* fxMaterial, Material* fxMaterialGlow);
 
 // Text metrics in font pixels.
 int R_TextWidth(const char* text, int maxChars, Font_s* font);
