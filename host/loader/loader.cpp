@@ -142,7 +142,7 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
         if (arg == "--")
             return i + 1;
         if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" ||
-            arg == "--fault" || arg == "--telemetry")
+            arg == "--fault" || arg == "--telemetry" || arg == "--draw-log")
         {
             if (i + 1 >= argc)
             {
@@ -165,6 +165,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
             }
             else if (arg == "--telemetry")
                 options->telemetryFile = value;
+            else if (arg == "--draw-log")
+                options->drawLogFile = value;
             else
             {
                 char* end = nullptr;

@@ -28,6 +28,7 @@ struct LoaderOptions
     std::string flashDir;
     std::string inputFile;
     std::string telemetryFile; // the local file telemetry writes to; none: telemetry stays off
+    std::string drawLogFile;   // the file the 2-D draw log is written to; none: it is kept in memory only
     int frames = 0;            // 0: no limit
     std::vector<LoaderFault> faults;
 };

@@ -10,6 +10,7 @@
 #include "host/os/os_control.h"
 #include "host/telemetry/telemetry_control.h"
 #include "host/vi/vi_control.h"
+#include "render/r_draw2d.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: %s\n", error.c_str());
         fprintf(stderr,
                 "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
-                "[--telemetry FILE] [--] "
+                "[--telemetry FILE] [--draw-log FILE] [--] "
                 "+set ...\n");
         return 2;
     }
@@ -63,6 +64,11 @@ int main(int argc, char** argv)
     }
     if (!options.telemetryFile.empty())
         BB_HostSetSink(options.telemetryFile.c_str());
+    if (!options.drawLogFile.empty() && !R_SetDrawLogFile(options.drawLogFile.c_str()))
+    {
+        fprintf(stderr, "brandvell: cannot write the draw log '%s'\n", options.drawLogFile.c_str());
+        return 2;
+    }
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
     cl_echoConsoleToStdout = true;

@@ -2,7 +2,10 @@
 // local clients, packets, the client frame, the screen and client start and end.
 #pragma once
 
+#include "render/render.h"
+
 struct netadr_t;
+struct Font_s;
 struct msg_t;
 struct dvar_s;
 
@@ -11,7 +14,13 @@ enum print_msg_dest_t
     CON_DEST_CONSOLE = 0,
     CON_DEST_MINICON = 1,
     CON_DEST_ERROR = 2,
-    CON_DEST_GAME_FIRST = 3,
+    CON_DEST_GAME1 = 3,
+    CON_DEST_GAME2 = 4,
+    CON_DEST_GAME3 = 5,
+    CON_DEST_GAME4 = 6,
+    CON_DEST_COUNT = 7,
+    CON_DEST_GAME_FIRST = CON_DEST_GAME1,
+    CON_DEST_GAME_LAST = CON_DEST_GAME4,
 };
 
 enum connstate_t
@@ -36,13 +45,20 @@ struct clientStatic_t
     int soundStarted;
     int uiStarted;
     int scriptError;
+    // Added for the console: what it draws with and the display it lays the virtual screen on.
+    Material* whiteMaterial;
+    Material* consoleMaterial;
+    Font_s* consoleFont;
+    vidConfig_t vidConfig;
 };
 
 struct clientUIActive_t
 {
     bool active;
+    bool isRunning; // added for the console: CL_Init has run
     bool cgameInitialized;
     int keyCatchers;
+    bool displayHUDWithKeycatchUI; // added for the message windows
     connstate_t connectionState;
 };
 

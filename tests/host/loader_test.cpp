@@ -67,6 +67,18 @@ TEST_F(LoaderTest, FaultValuesAreReadOrRefused)
     EXPECT_EQ(Loader_ParseOptions(6, argv, &options, &error), -1);
 }
 
+TEST_F(LoaderTest, TheDrawLogOptionNamesItsFile)
+{
+    std::string a0 = "brandvell", a1 = "--draw-log", a2 = "draw.txt", a3 = "+quit";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
+    LoaderOptions options;
+    std::string error;
+    EXPECT_EQ(Loader_ParseOptions(4, argv, &options, &error), 3);
+    EXPECT_EQ(options.drawLogFile, "draw.txt");
+    EXPECT_EQ(Loader_ParseOptions(2, argv, &options, &error), -1);
+    EXPECT_EQ(error, "--draw-log needs a value");
+}
+
 TEST_F(LoaderTest, FaultsReachTheStandIns)
 {
     DiscFlashFolders folders;

@@ -102,6 +102,10 @@ class RConsTest : public DvarTest
         localIp = 0x7F000001;
         SOHostMapPort(RCONS_PORT, 0);
         Dvar_RegisterString("wiiConsoleAddress", "", 0, "");
+        // Printed text reaches the remote console through the client's console, once its channels are
+        // open and its print switch exists.
+        Dvar_RegisterBool("cl_noprint", false, 0, "");
+        Con_InitChannels();
     }
     void TearDown() override
     {
