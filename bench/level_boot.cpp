@@ -32,6 +32,16 @@ namespace
     std::exit(1);
 }
 
+// The folder of the disc, removed also when a failure ends the program before its owner goes.
+std::string s_root;
+
+void RemoveRoot()
+{
+    std::error_code ec;
+    if (!s_root.empty())
+        fs::remove_all(s_root, ec);
+}
+
 // The text of the error being raised, without the byte that marks it as plain text.
 std::string ErrorText()
 {
@@ -48,6 +58,8 @@ LevelDisc::LevelDisc()
     if (!mkdtemp(pattern))
         Fail("cannot make a temporary folder for the disc");
     root_ = pattern;
+    s_root = root_;
+    std::atexit(RemoveRoot);
     std::error_code ec;
     fs::copy(BRANDVELL_BUILT_DISC, DiscPath(""), fs::copy_options::recursive, ec);
     if (ec)
@@ -59,8 +71,8 @@ LevelDisc::LevelDisc()
 
 LevelDisc::~LevelDisc()
 {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    RemoveRoot();
+    s_root.clear();
 }
 
 std::string LevelDisc::DiscPath(const std::string& relative) const
