@@ -1,44 +1,28 @@
-// One game frame of the sample level with 1,000 more script origins, in one run: with a script thread on
+// One server frame of the sample level with 1,000 more script origins, in one run: with a script thread on
 // every one of them that moves its entity through a field each frame, and with the same entities idle.
-// Prints the time per frame of each, their ratio, and the heap allocations per frame of each, which must
-// be none: a frame that allocates fails the benchmark (exit code 1), as does a level whose script did
-// not move its entities.
-#include "bgame/bg_weapons_def.h"
-#include "collision/collision.h"
-#include "core/cmd.h"
-#include "core/com_config.h"
-#include "core/dvar.h"
-#include "core/files.h"
-#include "core/hunk.h"
-#include "core/threads.h"
-#include "database/database.h"
-#include "database/db_local.h"
-#include "game/g_entity.h"
-#include "game/g_local.h"
-#include "game/g_main.h"
-#include "game/g_save_memory.h"
-#include "game/g_server.h"
-#include "host/os/os.h"
-#include "platform/sys_main.h"
-#include "ratio_report.h"
-#include "script/scr_main.h"
-#include "script/scr_stringlist.h"
-#include "script/scr_variable.h"
-#include "script/scr_vm.h"
-#include "server/sv_local.h"
-
+// Both levels are started by the map command on a copy of the sample disc whose entity text has the
+// thinkers appended and whose level temp zone carries the benchmark's level script (a temp zone, loaded
+// after the level's own, overrides its raw files); the dvar "bench_think" picks the case.
+// Prints the processor and wall time per frame of each (a frame yields the processor once, so the wall
+// time also holds what the engine's other threads do meanwhile), their ratios, and the heap allocations
+// per frame of each, which must be none: a frame that allocates fails the benchmark (exit code 1), as
+// does a level whose script did not move its thinkers, or moved them while idle.
 #include "alloc_count.h"
+#include "level_boot.h"
+#include "ratio_report.h"
+
+#include "database/xasset.h"
+#include "game/g_local.h"
+#include "script/scr_stringlist.h"
+#include "server/sv_local.h"
+#include "tools/ff_writer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-
-#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,56 +34,34 @@ constexpr int FRAME_MSEC = 50;
 long long g_framesCounted[2];
 long long g_allocationsCounted[2];
 
-const char* const kThinkingScript = "main()\n"
-                                    "{\n"
-                                    "\tents = getentarray(\"thinker\", \"targetname\");\n"
-                                    "\tfor (i = 0; i < ents.size; i++)\n"
-                                    "\t\tents[i] thread think();\n"
-                                    "}\n"
-                                    "\n"
-                                    "think()\n"
-                                    "{\n"
-                                    "\tfor (;;)\n"
-                                    "\t{\n"
-                                    "\t\tself.origin = self.origin + (0, 0, 1);\n"
-                                    "\t\tself.count = self.count + 1;\n"
-                                    "\t\twait 0.05;\n"
-                                    "\t}\n"
-                                    "}\n";
-const char* const kIdleScript = "main()\n{\n}\n";
+// The level's script: with "bench_think" set, a thread on every thinker moves it each frame; otherwise
+// nothing runs.
+const char* const kLevelScript = "main()\n"
+                                 "{\n"
+                                 "\tif (getdvar(\"bench_think\") != \"1\")\n"
+                                 "\t\treturn;\n"
+                                 "\tents = getentarray(\"thinker\", \"targetname\");\n"
+                                 "\tfor (i = 0; i < ents.size; i++)\n"
+                                 "\t\tents[i] thread think();\n"
+                                 "}\n"
+                                 "\n"
+                                 "think()\n"
+                                 "{\n"
+                                 "\tfor (;;)\n"
+                                 "\t{\n"
+                                 "\t\tself.origin = self.origin + (0, 0, 1);\n"
+                                 "\t\tself.count = self.count + 1;\n"
+                                 "\t\twait 0.05;\n"
+                                 "\t}\n"
+                                 "}\n";
 
-std::string g_entityText;
-RawFile g_scripts[2];
-
-std::vector<char> ReadFile(const std::string& path)
+// The sample level's entity text with the thinkers appended, in a row across the floor, ended by its 0
+// as the map's entity file holds it.
+std::string MakeEntityText()
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        std::printf("cannot read %s\n", path.c_str());
-        std::exit(1);
-    }
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void LoadZone(const char* name)
-{
-    const std::vector<char> bytes = ReadFile(std::string(BRANDVELL_BUILT_DISC) + "/" + name + ".ff");
-    if (!DB_LoadZoneBytesForTest(bytes.data(), bytes.size(), name, 1))
-    {
-        std::printf("cannot load zone %s\n", name);
-        std::exit(1);
-    }
-}
-
-// The sample level's entity text with the thinkers appended, in a row across the floor.
-void MakeEntityText()
-{
-    const std::vector<char> sample =
-        ReadFile(std::string(BRANDVELL_BUILT_DISC) + "/sample_level/sample_level.mapEnts");
-    g_entityText.assign(sample.begin(), sample.end());
-    while (!g_entityText.empty() && g_entityText.back() == '\0')
-        g_entityText.pop_back();
+    std::string text = bench::LevelDisc::ReadBuiltDiscFile("sample_level/sample_level.mapEnts");
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
     char block[160];
     for (int i = 0; i < THINKERS; ++i)
     {
@@ -107,29 +69,41 @@ void MakeEntityText()
             block, sizeof(block),
             "{\n\"classname\" \"script_origin\"\n\"targetname\" \"thinker\"\n\"origin\" \"%d %d 8\"\n}\n",
             -900 + (i % 40) * 45, -900 + (i / 40) * 45);
-        g_entityText += block;
+        text += block;
     }
+    text += '\0';
+    return text;
+}
+
+// The level's temp zone, holding the benchmark's level script under the level's script name.
+std::vector<uint8_t> MakeTempZone()
+{
+    RawFile script{"maps/sample_level.gsc", static_cast<int>(std::strlen(kLevelScript)), kLevelScript};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_RAWFILE, {.rawfile = &script}}};
+    return FF_WriteZone(zone);
 }
 
 void StartLevel(bool thinking)
 {
-    const char* map = thinking ? "bench_thinking" : "bench_idle";
-    Dvar_SetStringByName("mapname", map);
-    cm.mapEnts->entityString = g_entityText.data();
-    cm.mapEnts->numEntityChars = static_cast<int>(g_entityText.size()) + 1;
-    G_ResetEntityParsePoint();
-    SaveGame* save = nullptr;
-    G_InitGame(1, 0, 0, 1, 0, &save);
-    // The level settles: its script starts the threads and the first frames run them once.
+    bench::ExecuteCommand(thinking ? "set bench_think 1\n" : "set bench_think 0\n");
+    bench::SpawnLevel("sample_level");
+    // The level settles: its script has started the threads and the spawn's frames have run them; a few
+    // more frames run them again.
     for (int i = 0; i < 3; ++i)
-        G_RunFrame(level.time + FRAME_MSEC);
+    {
+        svs.time += FRAME_MSEC;
+        SV_RunFrame();
+    }
 }
 
+// The thinkers whose script thread has moved them.
 int ThinkersMoved()
 {
+    const unsigned int thinker = SL_FindString("thinker", SCRIPTINSTANCE_SERVER);
     int moved = 0;
     for (int i = 0; i < level.num_entities; ++i)
-        if (g_entities[i].r.inuse && g_entities[i].count > 0)
+        if (g_entities[i].r.inuse && g_entities[i].targetname == thinker && g_entities[i].count > 0)
             ++moved;
     return moved;
 }
@@ -141,19 +115,21 @@ void Frames(benchmark::State& state, bool thinking)
     g_allocations = 0;
     for (auto _ : state)
     {
+        svs.time += FRAME_MSEC;
         g_counting = true;
-        G_RunFrame(level.time + FRAME_MSEC);
+        SV_RunFrame();
         g_counting = false;
         ++frames;
     }
     g_framesCounted[thinking] += frames;
     g_allocationsCounted[thinking] += g_allocations;
-    if (thinking && ThinkersMoved() != THINKERS)
+    const int expected = thinking ? THINKERS : 0;
+    if (ThinkersMoved() != expected)
     {
-        std::printf("the level script moved %d of its %d thinkers\n", ThinkersMoved(), THINKERS);
+        std::printf("the %s level's script moved %d of its %d thinkers\n", thinking ? "thinking" : "idle",
+                    ThinkersMoved(), THINKERS);
         std::exit(1);
     }
-    G_ShutdownGame(1);
 }
 
 void BM_FrameThinking(benchmark::State& state)
@@ -173,35 +149,12 @@ BENCHMARK(BM_FrameIdle)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
-    OSInit();
-    Sys_RunStaticInitialisers();
-    Sys_InitMainThread();
-    SL_Init(SCRIPTINSTANCE_SERVER);
-    Cbuf_Init();
-    Cmd_Init();
-    Dvar_Init();
-    Com_InitHunkMemory();
-    Scr_InitVariables(SCRIPTINSTANCE_SERVER);
-    Scr_Init(SCRIPTINSTANCE_SERVER);
-    SV_RegisterDvars();
-    // The server with no client connected.
-    static client_t slots[MAX_CLIENTS];
-    svs.clients = slots;
-    DB_ResetDatabaseForTest();
-    LoadZone("code_post_gfx");
-    LoadZone("common");
-    LoadZone("sample_level");
-    g_scripts[0] = {"maps/bench_idle.gsc", static_cast<int>(std::strlen(kIdleScript)), kIdleScript};
-    g_scripts[1] = {"maps/bench_thinking.gsc", static_cast<int>(std::strlen(kThinkingScript)),
-                    kThinkingScript};
-    for (RawFile& raw : g_scripts)
-        DB_AddXAsset(ASSET_TYPE_RAWFILE, {.rawfile = &raw});
-    // What start-up reads before any level: the player's animation types.
-    BG_LoadPlayerAnimTypes();
-    int checksum = 0;
-    CM_LoadMap("maps/sample_level.d3dbsp", &checksum);
-    Com_LoadWorld("maps/sample_level.d3dbsp");
-    MakeEntityText();
+    bench::LevelDisc disc;
+    const std::string entities = MakeEntityText();
+    disc.WriteDiscFile("sample_level/sample_level.mapEnts", entities.data(), entities.size());
+    const std::vector<uint8_t> tempZone = MakeTempZone();
+    disc.WriteDiscFile("sample_level_temp.ff", tempZone.data(), tempZone.size());
+    bench::StartEngine(disc, argv[0]);
 
     // The count must see an allocation, or a frame's zero would prove nothing.
     g_allocations = 0;
@@ -218,8 +171,14 @@ int main(int argc, char** argv)
 
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\ntime per game frame, %d thinking script entities / the same entities idle:\n", THINKERS);
-    reporter.PrintRatio("game frame, thinking / idle", "BM_FrameThinking", "BM_FrameIdle");
+    std::printf("\ntime per server frame (microseconds), %d thinking script entities and the same idle:\n",
+                THINKERS);
+    bench::PrintSpread("thinking, processor", reporter.Time("BM_FrameThinking", true));
+    bench::PrintSpread("thinking, wall", reporter.Time("BM_FrameThinking"));
+    bench::PrintSpread("idle, processor", reporter.Time("BM_FrameIdle", true));
+    bench::PrintSpread("idle, wall", reporter.Time("BM_FrameIdle"));
+    reporter.PrintCpuRatio("server frame, thinking / idle (processor)", "BM_FrameThinking", "BM_FrameIdle");
+    reporter.PrintRatio("server frame, thinking / idle (wall)", "BM_FrameThinking", "BM_FrameIdle");
     bool clean = true;
     for (int thinking = 1; thinking >= 0; --thinking)
     {
@@ -235,7 +194,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (!clean)
     {
-        std::printf("a game frame allocated from the heap\n");
+        std::printf("a server frame allocated from the heap\n");
         return 1;
     }
     return 0;

@@ -68,18 +68,27 @@ class SpreadReporter : public benchmark::ConsoleReporter
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // The ratio a / b over repetitions paired by their order.
-    Spread Ratio(const std::string& a, const std::string& b) const
+    // The ratio a / b over repetitions paired by their order, of wall times or of processor times.
+    Spread Ratio(const std::string& a, const std::string& b, bool cpu = false) const
     {
-        auto ia = times.find(a);
-        auto ib = times.find(b);
-        if (ia == times.end() || ib == times.end())
+        const std::map<std::string, std::vector<double>>& of = cpu ? cpuTimes : times;
+        auto ia = of.find(a);
+        auto ib = of.find(b);
+        if (ia == of.end() || ib == of.end())
             return {};
         std::vector<double> ratios;
         for (size_t i = 0; i < ia->second.size() && i < ib->second.size(); ++i)
             if (ib->second[i] > 0.0)
                 ratios.push_back(ia->second[i] / ib->second[i]);
         return SpreadOf(ratios);
+    }
+
+    // A case's time per iteration over its repetitions, wall or processor, in the case's unit.
+    Spread Time(const std::string& name, bool cpu = false) const
+    {
+        const std::map<std::string, std::vector<double>>& of = cpu ? cpuTimes : times;
+        auto it = of.find(name);
+        return it == of.end() ? Spread{} : SpreadOf(it->second);
     }
 
     // Processors kept busy by a case: its processor time over its wall time, per repetition (the
@@ -101,6 +110,12 @@ class SpreadReporter : public benchmark::ConsoleReporter
                     const char* goal = nullptr) const
     {
         PrintSpread(what, Ratio(a, b), goal);
+    }
+
+    void PrintCpuRatio(const char* what, const std::string& a, const std::string& b,
+                       const char* goal = nullptr) const
+    {
+        PrintSpread(what, Ratio(a, b, true), goal);
     }
 };
 

@@ -1,182 +1,171 @@
-// A save of the sample level written and read back, in one run: the whole server body (segments 1 to
-// 5: weapons, config strings, the level state, the world's records, the script variables) into the save
-// memory, and the level's main state loaded from it, against writing the same number of bytes with one
-// memcpy. Prints the body's size, the time of each and their ratios to the copy; a level that does not
-// come back as it was saved fails the benchmark (exit code 1).
-#include "bgame/bg_weapons_def.h"
-#include "collision/collision.h"
-#include "core/cmd.h"
-#include "core/com_config.h"
-#include "core/com_print.h"
-#include "core/dvar.h"
-#include "core/files.h"
-#include "core/hunk.h"
-#include "core/memfile.h"
-#include "core/threads.h"
-#include "database/database.h"
-#include "database/db_local.h"
-#include "game/g_local.h"
-#include "game/g_main.h"
-#include "game/g_save_game.h"
-#include "game/g_save_memory.h"
-#include "game/g_save_state.h"
-#include "game/g_server.h"
-#include "host/os/os.h"
-#include "platform/sys_main.h"
+// A checkpoint of the sample level saved and loaded, in one run: the level is started by the map command
+// and runs a while; the save is the server's own handling of a save request (header, server body, client
+// body, committed at once in the save memory, with no device write), the load is the server's own load
+// of that save (the level restarted from it). Both are compared with one memcpy of the save's bytes,
+// which is only a floor: the save also walks the live records, and the load also restarts the level. The
+// load's wall time holds the restart's read of the level's entity text from the disc, which the
+// streaming library's reader polls every 25 ms; its processor time is the work.
+// Prints the save's size, the time of each, their ratios to the copy and the heap allocations of each;
+// a level that does not come back as it was saved fails the benchmark (exit code 1).
+#include "alloc_count.h"
+#include "level_boot.h"
 #include "ratio_report.h"
-#include "script/scr_main.h"
-#include "script/scr_saverestore.h"
-#include "script/scr_stringlist.h"
-#include "script/scr_variable.h"
-#include "script/scr_vm.h"
+
+#include "anim/dobj.h"
+#include "core/com_dobj.h"
+#include "core/common.h"
+#include "core/memfile.h"
+#include "core/q_shared.h"
+#include "game/g_local.h"
+#include "game/g_save_memory.h"
+#include "game/g_server.h"
 #include "server/sv_local.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 namespace
 {
 constexpr int FRAME_MSEC = 50;
+const char* const SAVE_NAME = "bench_checkpoint";
 
-// The level's script: the lift goes up and down for ever, a second thread counts the seconds; both
-// wait most of the time, as a level's threads do.
-const char* const kLevelScript = "main()\n"
-                                 "{\n"
-                                 "\tlevel thread lift(getent(\"lift\", \"targetname\"));\n"
-                                 "\tlevel thread clock();\n"
-                                 "}\n"
-                                 "\n"
-                                 "lift(lift)\n"
-                                 "{\n"
-                                 "\tfor (;;)\n"
-                                 "\t{\n"
-                                 "\t\tlift moveto(lift.origin + (0, 0, 128), 2, 0.5, 0.5);\n"
-                                 "\t\tlift waittill(\"movedone\");\n"
-                                 "\t\tlift moveto(lift.origin - (0, 0, 128), 2);\n"
-                                 "\t\tlift waittill(\"movedone\");\n"
-                                 "\t}\n"
-                                 "}\n"
-                                 "\n"
-                                 "clock()\n"
-                                 "{\n"
-                                 "\tlevel.seconds = 0;\n"
-                                 "\tfor (;;)\n"
-                                 "\t{\n"
-                                 "\t\twait 1;\n"
-                                 "\t\tlevel.seconds++;\n"
-                                 "\t}\n"
-                                 "}\n";
-RawFile g_script;
-RawFile g_animTree;
-std::vector<char> g_animTreeText;
-
-int g_bodyBytes;
+int g_saveBytes;
+// The committed save's file name, as the load commands name it.
+char g_saveFile[64];
 std::vector<uint8_t> g_copySource;
 std::vector<uint8_t> g_copyTarget;
+long long g_allocationsCounted[2];
+long long g_iterationsCounted[2];
 
-std::vector<char> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        std::printf("cannot read %s\n", path.c_str());
-        std::exit(1);
-    }
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void LoadZone(const char* name)
-{
-    const std::vector<char> bytes = ReadFile(std::string(BRANDVELL_BUILT_DISC) + "/" + name + ".ff");
-    if (!DB_LoadZoneBytesForTest(bytes.data(), bytes.size(), name, 1))
-    {
-        std::printf("cannot load zone %s\n", name);
-        std::exit(1);
-    }
-}
-
-SaveGame* Save()
-{
-    return SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT);
-}
-
-// Writes the whole server body of a save of the running level; its size in bytes as stored.
-int WriteBody()
-{
-    SaveGame* save = Save();
-    SaveMemory_InitializeGameSave(save);
-    Scr_SaveSource(SaveMemory_GetServerMemoryFile(save), SCRIPTINSTANCE_SERVER);
-    G_SaveState(true, save);
-    SaveMemory_StartSegment(save, -1, true);
-    if (!SaveMemory_IsSuccessful(save))
-    {
-        std::printf("the save body overflowed\n");
-        std::exit(1);
-    }
-    return MemFile_CopySegments(SaveMemory_GetServerMemoryFile(save), 0, nullptr);
-}
-
-// Reads the level's main state back from the body written last.
-void ReadBody()
-{
-    SaveGame* save = Save();
-    MemFile_InitForReading(SaveMemory_GetServerMemoryFile(save), false, false);
-    G_LoadMainState(save);
-}
-
-// What a save must bring back: every entity in use with its state and place.
-std::vector<uint8_t> EntityStates()
+// What a load must bring back: every entity in use with its state, its place and the parts its animated
+// object hides.
+std::vector<uint8_t> WorldState()
 {
     std::vector<uint8_t> out;
+    auto put = [&out](const void* p, size_t n)
+    {
+        const auto* b = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    };
     for (int i = 0; i < MAX_GENTITIES; ++i)
     {
         const gentity_s& ent = g_entities[i];
         if (!ent.r.inuse)
             continue;
-        const auto* s = reinterpret_cast<const uint8_t*>(&ent.s);
-        out.insert(out.end(), s, s + sizeof(ent.s));
-        const auto* o = reinterpret_cast<const uint8_t*>(ent.r.currentOrigin);
-        out.insert(out.end(), o, o + sizeof(ent.r.currentOrigin));
+        put(&i, sizeof(i));
+        put(&ent.s, sizeof(ent.s));
+        put(ent.r.currentOrigin, sizeof(ent.r.currentOrigin));
+        put(ent.r.currentAngles, sizeof(ent.r.currentAngles));
+        put(&ent.count, sizeof(ent.count));
+        if (const DObj_s* obj = Com_GetServerDObj(i))
+        {
+            unsigned int hidden[4];
+            DObjGetHidePartBits(obj, hidden);
+            put(hidden, sizeof(hidden));
+        }
     }
     return out;
 }
 
+void RunFrames(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        svs.time += FRAME_MSEC;
+        SV_RunFrame();
+    }
+}
+
+// A save request handled as the server handles one at the end of its frame; the save's bytes.
+int SaveCheckpoint()
+{
+    if (SV_AddPendingSave(SAVE_NAME, "a benchmark checkpoint", "", SAVE_TYPE_INTERNAL, 2, true) < 0 ||
+        SV_ProcessPendingSaves() != 0)
+    {
+        std::printf("the save request was not carried out\n");
+        std::exit(1);
+    }
+    const SaveGame* committed = SaveMemory_GetLastCommittedSave();
+    if (!committed || !committed->header.filename[0])
+    {
+        std::printf("the save was not committed\n");
+        std::exit(1);
+    }
+    I_strncpyz(g_saveFile, committed->header.filename, sizeof(g_saveFile));
+    return committed->header.server_bodySize + committed->header.client_bodySize;
+}
+
+// The load of the committed save as the load commands ask for it, in the next main-loop frame.
+void LoadCheckpoint()
+{
+    com_frameTime += 16;
+    I_strncpyz(sv_save_filename, g_saveFile, sizeof(sv_save_filename));
+    if (SV_CheckLoadGame() != 1)
+    {
+        std::printf("the load of the save was refused\n");
+        std::exit(1);
+    }
+}
+
+// Between iterations the save buffers go back, as in the program the end of the flash stores and the
+// client's part of a load give them back in the frames that follow (this benchmark runs no client
+// frames); the next save would otherwise find them taken.
+void ReleaseSaveBuffers()
+{
+    MemFile_FreeSaveBuffer();
+}
+
+void Count(int which, long long iterations)
+{
+    g_allocationsCounted[which] += g_allocations;
+    g_iterationsCounted[which] += iterations;
+}
+
 void BM_SaveLevel(benchmark::State& state)
 {
+    g_allocations = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(WriteBody());
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_bodyBytes);
+    {
+        g_counting = true;
+        benchmark::DoNotOptimize(SaveCheckpoint());
+        g_counting = false;
+        state.PauseTiming();
+        ReleaseSaveBuffers();
+        state.ResumeTiming();
+    }
+    Count(0, state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * g_saveBytes);
 }
 
 void BM_LoadLevel(benchmark::State& state)
 {
+    g_allocations = 0;
     for (auto _ : state)
     {
+        g_counting = true;
+        LoadCheckpoint();
+        g_counting = false;
         state.PauseTiming();
-        WriteBody();
+        ReleaseSaveBuffers();
         state.ResumeTiming();
-        ReadBody();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_bodyBytes);
+    Count(1, state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * g_saveBytes);
 }
 
 void BM_CopyBytes(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::memcpy(g_copyTarget.data(), g_copySource.data(), size_t(g_bodyBytes));
+        std::memcpy(g_copyTarget.data(), g_copySource.data(), size_t(g_saveBytes));
         benchmark::DoNotOptimize(g_copyTarget.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_bodyBytes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * g_saveBytes);
 }
 
 BENCHMARK(BM_SaveLevel)->Unit(benchmark::kMicrosecond);
@@ -187,81 +176,55 @@ BENCHMARK(BM_CopyBytes)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
-    OSInit();
-    Sys_RunStaticInitialisers();
-    Sys_InitMainThread();
-    SL_Init(SCRIPTINSTANCE_SERVER);
-    Cbuf_Init();
-    Cmd_Init();
-    Dvar_Init();
-    Com_InitHunkMemory();
-    Scr_InitVariables(SCRIPTINSTANCE_SERVER);
-    Scr_Init(SCRIPTINSTANCE_SERVER);
-    SV_RegisterDvars();
-    static client_t slots[MAX_CLIENTS];
-    svs.clients = slots;
-    DB_ResetDatabaseForTest();
-    LoadZone("code_post_gfx");
-    LoadZone("common");
-    LoadZone("sample_level");
-    BG_LoadPlayerAnimTypes();
-    int checksum = 0;
-    CM_LoadMap("maps/sample_level.d3dbsp", &checksum);
-    Com_LoadWorld("maps/sample_level.d3dbsp");
-    SaveMemory_InitializeSaveSystem();
-    if (!MemFile_AllocSaveBuffer(true))
-    {
-        std::printf("no save buffer\n");
-        return 1;
-    }
-
-    // The sample level runs a while with a script of its own: its lift moves, its script threads wait.
-    const std::vector<char> entities =
-        ReadFile(std::string(BRANDVELL_BUILT_DISC) + "/sample_level/sample_level.mapEnts");
-    static std::string entityText(entities.begin(), entities.end());
-    while (!entityText.empty() && entityText.back() == '\0')
-        entityText.pop_back();
-    g_script = {"maps/bench_save.gsc", static_cast<int>(std::strlen(kLevelScript)), kLevelScript};
-    DB_AddXAsset(ASSET_TYPE_RAWFILE, {.rawfile = &g_script});
-    // The actors' animation tree, which the animation scripts name, as the disc's raw file.
-    g_animTreeText = ReadFile(std::string(BRANDVELL_SOURCE_DIR) + "/data/sample/raw/generic_human.atr");
-    g_animTreeText.push_back('\0');
-    g_animTree = {"animtrees/generic_human.atr", static_cast<int>(g_animTreeText.size()) - 1, g_animTreeText.data()};
-    DB_AddXAsset(ASSET_TYPE_RAWFILE, {.rawfile = &g_animTree});
-    Dvar_SetStringByName("mapname", "bench_save");
-    cm.mapEnts->entityString = entityText.data();
-    cm.mapEnts->numEntityChars = static_cast<int>(entityText.size()) + 1;
-    G_ResetEntityParsePoint();
-    SaveGame* none = nullptr;
-    G_InitGame(1, 0, 0, 1, 0, &none);
-    for (int i = 0; i < 70; ++i)
-        G_RunFrame(level.time + FRAME_MSEC);
+    bench::LevelDisc disc;
+    bench::StartEngine(disc, argv[0]);
+    bench::SelectProfile(disc);
+    bench::SpawnLevel("sample_level");
+    // The level runs a while: its door has opened, its lift is on its way up and its script threads wait.
+    RunFrames(70);
 
     // The level must come back as it was saved, or the times would measure something else.
-    const std::vector<uint8_t> before = EntityStates();
-    g_bodyBytes = WriteBody();
-    ReadBody();
-    if (EntityStates() != before)
+    const std::vector<uint8_t> saved = WorldState();
+    g_saveBytes = SaveCheckpoint();
+    ReleaseSaveBuffers();
+    RunFrames(130);
+    if (WorldState() == saved)
+    {
+        std::printf("the level did not change after the save, so the load would prove nothing\n");
+        return 1;
+    }
+    LoadCheckpoint();
+    ReleaseSaveBuffers();
+    if (WorldState() != saved)
     {
         std::printf("the loaded level differs from the saved one\n");
         return 1;
     }
-    g_copySource.assign(size_t(g_bodyBytes), 0x5A);
-    g_copyTarget.assign(size_t(g_bodyBytes), 0);
+    g_copySource.assign(size_t(g_saveBytes), 0x5A);
+    g_copyTarget.assign(size_t(g_saveBytes), 0);
 
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nthe sample level's save body: %d bytes (%d entities in use)\n", g_bodyBytes,
-                []
-                {
-                    int n = 0;
-                    for (const gentity_s& ent : g_entities)
-                        n += ent.r.inuse ? 1 : 0;
-                    return n;
-                }());
+    int inUse = 0;
+    for (const gentity_s& ent : g_entities)
+        inUse += ent.r.inuse ? 1 : 0;
+    std::printf("\nthe sample level's save: %d bytes of server and client body (%d entities in use)\n",
+                g_saveBytes, inUse);
+    std::printf("time per save and per load (microseconds):\n");
+    bench::PrintSpread("save, wall", reporter.Time("BM_SaveLevel"));
+    bench::PrintSpread("save, processor", reporter.Time("BM_SaveLevel", true));
+    bench::PrintSpread("load, wall", reporter.Time("BM_LoadLevel"));
+    bench::PrintSpread("load, processor", reporter.Time("BM_LoadLevel", true));
     reporter.PrintRatio("save / memcpy of the same bytes", "BM_SaveLevel", "BM_CopyBytes");
     reporter.PrintRatio("load / memcpy of the same bytes", "BM_LoadLevel", "BM_CopyBytes");
     reporter.PrintRatio("load / save", "BM_LoadLevel", "BM_SaveLevel");
+    reporter.PrintCpuRatio("load / save (processor)", "BM_LoadLevel", "BM_SaveLevel");
+    const char* names[2] = {"save", "load"};
+    for (int i = 0; i < 2; ++i)
+        std::printf("  heap allocations per %s: %.1f (%lld in %lld)\n", names[i],
+                    g_iterationsCounted[i] ? double(g_allocationsCounted[i]) / double(g_iterationsCounted[i])
+                                           : 0.0,
+                    g_allocationsCounted[i], g_iterationsCounted[i]);
     benchmark::Shutdown();
     return 0;
 }

@@ -126,7 +126,7 @@ void Sys_BuildCommandLine(int argc, char** argv)
     }
 }
 
-int GameMain(int argc, char** argv)
+void Sys_Startup(int argc, char** argv)
 {
     HBM_Suspend();
     DbTypeSizePrint();
@@ -148,19 +148,23 @@ int GameMain(int argc, char** argv)
     Sys_AddThreadLocalMemory(&bgs, sizeof(bgs));
     Sys_AddThreadLocalMemory(&bloc, sizeof(bloc));
 
+    gWiiPostRetraceCallback = WiiPostRetraceCallback;
+    Com_Init(sys_cmdline);
+    gResetFadeSound = true;
+    XFONTInit(640, gSharedXFBsize);
+    XFONTSetFrameBuffer(gSharedXFB);
+    XFONTSetFgColor(1);
+    WiiLoadPersistentState();
+    Sys_RunMainStep(WiiCheckNAND);
+    HBM_Resume();
+    SetNotFirstInvocation();
+}
+
+int GameMain(int argc, char** argv)
+{
     try
     {
-        gWiiPostRetraceCallback = WiiPostRetraceCallback;
-        Com_Init(sys_cmdline);
-        gResetFadeSound = true;
-        XFONTInit(640, gSharedXFBsize);
-        XFONTSetFrameBuffer(gSharedXFB);
-        XFONTSetFgColor(1);
-        WiiLoadPersistentState();
-        Sys_RunMainStep(WiiCheckNAND);
-        HBM_Resume();
-        SetNotFirstInvocation();
-
+        Sys_Startup(argc, argv);
         try
         {
             for (;;)

@@ -19,6 +19,10 @@ extern bool g_memory_init;
 void Sys_RunStaticInitialisers();
 // The static initialiser of the per-thread formatting buffers, which the text utilities' header leaves out.
 
+// Everything GameMain does before its main loop: the memory and the start-up of the engine with the
+// command line joined from the arguments. A quit on that command line leaves it through SysQuitUnwind.
+// A host program that runs the engine's frames itself, such as a benchmark, starts up through it.
+void Sys_Startup(int argc, char** argv);
 int GameMain(int argc, char** argv);
 void InitMemory();
 // Joins the arguments after the program's name with blanks into sys_cmdline.
