@@ -2,6 +2,8 @@
 // local clients, packets, the client frame, the screen and client start and end.
 #pragma once
 
+#include "client/cl_local.h"
+
 struct netadr_t;
 struct msg_t;
 struct dvar_s;
@@ -12,38 +14,6 @@ enum print_msg_dest_t
     CON_DEST_MINICON = 1,
     CON_DEST_ERROR = 2,
     CON_DEST_GAME_FIRST = 3,
-};
-
-enum connstate_t
-{
-    CA_DISCONNECTED = 0,
-    CA_CINEMATIC = 1,
-    CA_UICINEMATIC = 2,
-    CA_LOGO = 3,
-    CA_CONNECTING = 4,
-    CA_CHALLENGING = 5,
-    CA_CONNECTED = 6,
-    CA_SENDINGSTATS = 7,
-    CA_LOADING = 8,
-    CA_PRIMED = 9,
-    CA_ACTIVE = 10,
-    CA_MAP_RESTART = 11,
-};
-
-struct clientStatic_t
-{
-    int rendererStarted;
-    int soundStarted;
-    int uiStarted;
-    int scriptError;
-};
-
-struct clientUIActive_t
-{
-    bool active;
-    bool cgameInitialized;
-    int keyCatchers;
-    connstate_t connectionState;
 };
 
 // The console's edit field.
@@ -59,11 +29,6 @@ struct field_t
     char buffer[FIELD_BUFFER_SIZE];
 };
 
-struct clientConnection_t;
-
-extern clientStatic_t cls;
-extern clientUIActive_t clientUIActives[1];
-extern clientConnection_t* clientConnections;
 extern int updateScreenCalled;
 
 void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth,
@@ -103,8 +68,6 @@ void CL_RunOncePerClientFrame(int localClientNum, int msec);
 void CL_Frame(int localClientNum, int msec);
 void CL_Init(int localClientNum);
 void CL_InitOnceForAllClients();
-// The local clients whose memory and client game exist: 0 before the client starts, 1 after.
-extern int cl_maxLocalClients;
 void CL_Shutdown(int localClientNum);
 void CL_InitRenderer();
 void CL_ShutdownRef();
@@ -122,9 +85,6 @@ void CL_InitLoad(const char* mapname, const char* gametype);
 void CL_MapLoading(const char* mapname, bool restart);
 void CL_StartLoading(const char* mapname, const char* gametype);
 void SCR_StopCinematic(int localClientNum);
-// The start-of-level save shared by client and server: 0 wanted, 1 the server waits for the client's
-// first active frame, 3 the client has drawn it, 4 done or not wanted.
-extern int gInitialSaveState;
 int CL_GetLastGamePadEventTime();
 void CL_ResetLastGamePadEventTime();
 void CIN_PlayAttractModeMovie();
