@@ -136,6 +136,17 @@ struct clientUIActive_t
 
 // ---- snapshots --------------------------------------------------------------------------------------
 
+// Where a snapshot's three lists start in the server's snapshot store, as running positions (slot =
+// position mod ring size) of the rings of server slot clientNum; -1 when they could not be resolved.
+// Added beside the lists' slots so that a read can tell whether the server has reused them since.
+struct clSnapshotStore_t
+{
+    int clientNum;
+    int entities;
+    int clients;
+    int actors;
+};
+
 // A parsed snapshot. The entity, client and actor lists stay in the server's snapshot store: each is
 // the ring slot of its first state there and a count, and is read only through the accessor that
 // checks the slots against the store and against what the server has reused since.
@@ -152,10 +163,11 @@ struct clSnapshot_t
     int numEntities;
     int numClients;
     int numActors;
-    int serverEntities;   // ring slot of the first entity state in the server's store
-    int serverClients;    // ring slot of the first client state
-    int serverActors;     // ring slot of the first actor state
-    int serverCommandNum; // serverCommandSequence when the snapshot arrived
+    int serverEntities;      // ring slot of the first entity state in the server's store
+    int serverClients;       // ring slot of the first client state
+    int serverActors;        // ring slot of the first actor state
+    int serverCommandNum;    // serverCommandSequence when the snapshot arrived
+    clSnapshotStore_t store; // added: the lists' running positions, checked on every read
 };
 
 // The snapshot as handed to the client game: its lists as the parsed snapshot keeps them (first ring
@@ -173,6 +185,7 @@ struct snapshot_s
     int clients;  // ring slot of the first client state
     int actors;   // ring slot of the first actor state
     int serverCommandSequence;
+    clSnapshotStore_t store; // added: the lists' running positions, checked on every read
 };
 
 // ---- the active state -------------------------------------------------------------------------------

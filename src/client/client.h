@@ -44,6 +44,11 @@ bool Con_GetChannel(const char* name, int* channel);
 bool Con_IsChannelOpen(int channel);
 bool Con_ScriptHasPermission(int channel);
 void Con_Shutdown();
+// The console closes; the message windows forget their lines; time jumped or was nudged by the delta.
+void Con_Close(int localClientNum);
+void Con_ClearNotify(int localClientNum);
+void Con_TimeJumped(int localClientNum, int serverTime);
+void Con_TimeNudged(int localClientNum, int serverTimeNudge);
 void Con_ShutdownChannels();
 void Key_Shutdown();
 void Key_ClearStates(int localClientNum);
