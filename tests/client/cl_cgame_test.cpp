@@ -7,10 +7,7 @@
 class ClientCGameTest : public ClientTest
 {
   protected:
-    void Primed()
-    {
-        clientUIActives[0].connectionState = CA_PRIMED;
-    }
+    void Primed() { clientUIActives[0].connectionState = CA_PRIMED; }
 };
 
 TEST_F(ClientCGameTest, UserCommandsByNumber)
@@ -90,9 +87,9 @@ TEST_F(ClientCGameTest, TimeDeltaCorrections)
         {50, 101, 1.0f, false, 50},
         {50, 100, 1.0f, false, 99}, // slow drift
         {50, -100, 1.0f, false, -99},
-        {50, 100, 0.5f, false, 100}, // no drift off time scale 1
-        {50, -40, 1.0f, false, -39}, // behind by less than an interval: clamped, nudged by 1
-        {50, 0, 1.0f, true, -2},     // extrapolated: back by 2
+        {50, 100, 0.5f, false, 100},         // no drift off time scale 1
+        {50, -40, 1.0f, false, -39},         // behind by less than an interval: clamped, nudged by 1
+        {50, 0, 1.0f, true, -2},             // extrapolated: back by 2
         {50, -1200, 1.0f, false, INT32_MIN}, // behind by more than a second after the interval
     };
     for (const auto& c : cases)

@@ -52,7 +52,8 @@ TEST_F(ClientConfigStringTest, ChangesRebuildThePackedStore)
 
     auto before = std::make_unique<gameState_t>(cl->gameState);
     CL_ConfigstringModifiedInternal(0, 20, "twenty and more", 6);
-    EXPECT_EQ(memcmp(before.get(), &cl->gameState, sizeof(gameState_t)), 0) << "the same text changes nothing";
+    EXPECT_EQ(memcmp(before.get(), &cl->gameState, sizeof(gameState_t)), 0)
+        << "the same text changes nothing";
 
     CL_ConfigstringModifiedInternal(0, 7, "", 0);
     EXPECT_EQ(cl->gameState.dataCount, before->dataCount - 6);
@@ -64,7 +65,8 @@ TEST_F(ClientConfigStringTest, ChangesRebuildThePackedStore)
 TEST_F(ClientConfigStringTest, DRecordsInOneCommandAndTheirBounds)
 {
     EXPECT_TRUE(RunServerCommand("d 7 3 abcbef 2 xy"));
-    EXPECT_EQ(Contents(cl->gameState), (std::map<int, std::string>{{7, "abc"}, {20, "twenty"}, {0xBEF, "xy"}}));
+    EXPECT_EQ(Contents(cl->gameState),
+              (std::map<int, std::string>{{7, "abc"}, {20, "twenty"}, {0xBEF, "xy"}}));
 
     const struct
     {
@@ -87,7 +89,7 @@ TEST_F(ClientConfigStringTest, DRecordsInOneCommandAndTheirBounds)
 
 TEST_F(ClientConfigStringTest, BigConfigStringInPiecesIsOneDRecord)
 {
-    EXPECT_FALSE(RunServerCommand("x 1e 0f abc"));
+    EXPECT_FALSE(RunServerCommand("x 1e 10 abc"));
     EXPECT_FALSE(RunServerCommand("y defgh"));
     EXPECT_FALSE(RunServerCommand("y ijklmno"));
     const int seq = ++clc->serverCommandSequence;
@@ -99,10 +101,14 @@ TEST_F(ClientConfigStringTest, BigConfigStringInPiecesIsOneDRecord)
     EXPECT_STREQ(bigConfigString, "");
     Contents(cl->gameState);
 
-    EXPECT_FALSE(RunServerCommand(("x 1e 2000 " + std::string(4000, 'a')).c_str()));
-    EXPECT_FALSE(RunServerCommand(("y " + std::string(4000, 'b')).c_str()));
-    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "bcs exceeded BIG_INFO_STRING",
-                     RunServerCommand(("y " + std::string(200, 'c')).c_str()));
+    // Server commands hold 511 characters: the pieces add up until the buffer's end.
+    EXPECT_FALSE(RunServerCommand(("x 1e 2000 " + std::string(480, 'a')).c_str()));
+    const std::string piece = "y " + std::string(500, 'b');
+    for (int i = 0; i < 15; ++i)
+        EXPECT_FALSE(RunServerCommand(piece.c_str()));
+    ASSERT_EQ(strlen(bigConfigString), 2 + 8 + 480 + 15 * 500u);
+    EXPECT_FALSE(RunServerCommand(("y " + std::string(8191 - 1 - strlen(bigConfigString), 'c')).c_str()));
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "bcs exceeded BIG_INFO_STRING", RunServerCommand("y c"));
     Cmd_EndTokenizedString();
 }
 
@@ -118,12 +124,9 @@ TEST_F(ClientConfigStringTest, SystemInformationValuesAreMergedWithTheirNames)
 
     auto kept = std::make_unique<gameState_t>(cl->gameState);
     const std::string longValue = "\\" + std::string(512, 'v') + "\\b";
-    const std::string command = "d 1 " + std::to_string(0) + " ";
-    char text[600];
-    snprintf(text, sizeof(text), "d 1 %x %s", static_cast<unsigned>(longValue.size()), longValue.c_str());
-    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "CL_ConfigstringModifiedInternal CS_SYSTEMINFO exceeded 512 bytes",
-                     RunServerCommand(text));
-    Cmd_EndTokenizedString();
+    EXPECT_COM_ERROR(
+        ERR_DROP, PLAIN_TEXT "CL_ConfigstringModifiedInternal CS_SYSTEMINFO exceeded 512 bytes",
+        CL_ConfigstringModifiedInternal(0, 1, longValue.c_str(), static_cast<int>(longValue.size())));
     EXPECT_EQ(memcmp(kept.get(), &cl->gameState, sizeof(gameState_t)), 0);
 }
 
@@ -144,9 +147,13 @@ TEST_F(ClientConfigStringTest, RangesClearedAndLookups)
 TEST_F(ClientConfigStringTest, CommandNumbersOutsideTheRing)
 {
     clc->serverCommandSequence = 300;
-    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "CL_CGameNeedsServerCommand: \x14" "EXE_ERR_RELIABLE_CYCLED_OUT",
+    EXPECT_COM_ERROR(ERR_DROP,
+                     PLAIN_TEXT "CL_CGameNeedsServerCommand: \x14"
+                                "EXE_ERR_RELIABLE_CYCLED_OUT",
                      CL_CGameNeedsServerCommand(0, 300 - 128));
-    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "CL_CGameNeedsServerCommand: \x14" "EXE_ERR_NOT_RECEIVED",
+    EXPECT_COM_ERROR(ERR_DROP,
+                     PLAIN_TEXT "CL_CGameNeedsServerCommand: \x14"
+                                "EXE_ERR_NOT_RECEIVED",
                      CL_CGameNeedsServerCommand(0, 301));
     strcpy(clc->serverCommands[173 & 127], "print hello");
     EXPECT_TRUE(CL_CGameNeedsServerCommand(0, 173));

@@ -7,6 +7,7 @@
 #include "core/cmd.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "core/dvar_fixture.h"
 #include "server/msg.h"
 #include "server/msg_delta.h"
 #include "server/sv_local.h"
@@ -17,13 +18,12 @@
 #include <string>
 #include <vector>
 
-class ClientTest : public EngineTest
+class ClientTest : public DvarTestOn<>
 {
   protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        Dvar_ResetForTest();
+        DvarTestOn<>::SetUp();
         com_sv_running = Dvar_RegisterBool("sv_running", false, DVAR_ROM, "");
         cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "");
         if (!msgInit)
@@ -39,7 +39,6 @@ class ClientTest : public EngineTest
         clientUIActives[0] = {};
         cl->gameState.dataCount = 1;
         com_timescaleValue = 1.0f;
-        cl_consoleRecordCount = 0;
     }
 
     void TearDown() override
@@ -49,18 +48,11 @@ class ClientTest : public EngineTest
         svs.clients = nullptr;
         com_sv_running = nullptr;
         cl_paused = nullptr;
-        Dvar_Shutdown();
-        EngineTest::TearDown();
+        DvarTestOn<>::TearDown();
     }
 
-    // Whether a console print so far holds the text.
-    static bool Printed(const std::string& text)
-    {
-        for (int i = 0; i < cl_consoleRecordCount && i < CL_CONSOLE_RECORD_COUNT; ++i)
-            if (std::string(cl_consoleRecords[i].text).find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    // Whether the console text since the last look holds the text.
+    bool Printed(const std::string& text) { return ConsoleText().find(text) != std::string::npos; }
 
     // The operations of one server message, written by the test.
     struct Ops
@@ -84,8 +76,8 @@ class ClientTest : public EngineTest
     }
 
     // Records the server's frame of message messageNum, as the server does when it sends it.
-    void ServerFrame(int messageNum, int firstEntity, int numEntities, int firstClient = 0, int numClients = 0,
-                     int firstActor = 0, int numActors = 0)
+    void ServerFrame(int messageNum, int firstEntity, int numEntities, int firstClient = 0,
+                     int numClients = 0, int firstActor = 0, int numActors = 0)
     {
         clientSnapshot_t& frame = server->frames[messageNum & PACKET_MASK];
         frame.first_entity = firstEntity;

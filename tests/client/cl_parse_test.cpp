@@ -246,6 +246,7 @@ TEST_F(ClientParseTest, ASnapshotWhoseStoreSlotsWereReusedNeverReachesTheClientG
     clc->serverMessageSequence = 6;
     Ops ops;
     WriteSnapshot(ops, 1000, 0, 0, 0, nullptr, 100, 3);
+    MSG_WriteByte(&ops.msg, svc_EOF);
     ASSERT_FALSE(Parse(ops));
 
     snapshot_s snap;
@@ -271,11 +272,9 @@ TEST_F(ClientParseTest, StoreListsAreResolvedOnlyFromTheServersRecordOfTheMessag
         int wireCount;
         bool available;
     } cases[] = {
-        {7, 100, 3, true},
-        {10, 100, 3, false}, // the server has started message 10: its record of 6 is gone
-        {7, 101, 3, false},  // the message names other slots than the server wrote
-        {7, 100, 4, false},
-        {7, 100 + NUM_SNAPSHOT_ENTITIES, 3, false}, // outside the ring
+        {7, 100, 3, true},  {10, 100, 3, false}, // the server has started message 10: its record of 6 is gone
+        {7, 101, 3, false},                      // the message names other slots than the server wrote
+        {7, 100, 4, false}, {7, 100 + NUM_SNAPSHOT_ENTITIES, 3, false}, // outside the ring
     };
     for (const auto& c : cases)
     {
@@ -286,6 +285,7 @@ TEST_F(ClientParseTest, StoreListsAreResolvedOnlyFromTheServersRecordOfTheMessag
         cl->snap.messageNum = 5;
         Ops ops;
         WriteSnapshot(ops, 1000, 0, 0, 0, nullptr, c.wireSlot, c.wireCount);
+        MSG_WriteByte(&ops.msg, svc_EOF);
         ASSERT_FALSE(Parse(ops));
         snapshot_s snap;
         EXPECT_EQ(CL_GetSnapshot(0, 6, &snap), c.available) << c.outgoingAfter << " " << c.wireSlot;
@@ -304,6 +304,7 @@ TEST_F(ClientParseTest, PredictedOriginsByServerTime)
 
     float origin[3], vel[3];
     int bob = 0, dir = 0;
+    ConsoleText();
     ASSERT_TRUE(CL_GetPredictedOriginForServerTime(cl.get(), 300, origin, vel, &bob, &dir));
     EXPECT_EQ(origin[0], 300.0f);
     EXPECT_FALSE(Printed("Couldn't find exact match"));
