@@ -10,9 +10,9 @@
 #include "server/msg.h"
 #include "server/sv_local.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
