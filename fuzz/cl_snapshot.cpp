@@ -1,15 +1,20 @@
-// Reads arbitrary bytes as the client reads a snapshot message, from its operation byte: the snapshot of
-// one message against a base the client keeps, then whatever follows as the next message's snapshot
-// against the one just read; every state a valid snapshot names is read from the server's rings.
+// Reads arbitrary bytes as the client reads server messages carrying snapshots: two messages in a row
+// behind a kept all-zero base, each through the client's own reader; every state a snapshot the client
+// hands out names is read from the server's store.
 #include "fuzz/fuzz_engine.h"
 
+#include "client/cl_parse.h"
 #include "core/com_print.h"
-#include "server/msg_delta.h"
-#include "tests/support/sv_test_snapshot.h"
+#include "core/common.h"
+#include "core/dvar.h"
+#include "server/msg.h"
+#include "server/sv_local.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -17,11 +22,11 @@ namespace
 {
 constexpr int FUZZ_MESSAGE_NUM = 10;
 
-unsigned char g_message[MSG_DECOMPRESS_BUFFER_SIZE];
-TestClSnapshots g_snaps;
+unsigned char g_message[MAX_MSGLEN];
 volatile int g_sink;
 
-void SetUpRings()
+// The server's record of each message: lists at the slots the inputs are likeliest to name.
+void SetUpServer(client_t* server)
 {
     for (int i = 0; i < NUM_SNAPSHOT_ENTITIES; ++i)
         svs.snapshotEntities[0][i].number = i & 1023;
@@ -29,59 +34,98 @@ void SetUpRings()
         svs.snapshotClients[0][i].clientIndex = i;
     for (int i = 0; i < NUM_SNAPSHOT_ACTORS; ++i)
         svs.snapshotActors[0][i].actorIndex = i & 31;
-    svsHeader.numSnapshotEntities = NUM_SNAPSHOT_ENTITIES;
-    svsHeader.numSnapshotClients = NUM_SNAPSHOT_CLIENTS;
-    svsHeader.numSnapshotActors = NUM_SNAPSHOT_ACTORS;
-    svsHeader.snapshotEntities[0] = svs.snapshotEntities[0];
-    svsHeader.snapshotClients[0] = svs.snapshotClients[0];
-    svsHeader.snapshotActors[0] = svs.snapshotActors[0];
+    for (int m = 0; m < PACKET_BACKUP; ++m)
+    {
+        clientSnapshot_t& frame = server->frames[m];
+        frame.first_entity = NUM_SNAPSHOT_ENTITIES + m * 512;
+        frame.num_entities = m;
+        frame.first_client = m;
+        frame.num_clients = 1;
+        frame.first_actor = 0;
+        frame.num_actors = m;
+    }
+    svs.nextSnapshotEntities[0] = NUM_SNAPSHOT_ENTITIES + 4 * 512;
+    svs.nextSnapshotClients[0] = 4;
+    svs.nextSnapshotActors[0] = 4;
 }
 
-// Reads every state the client's latest snapshot names.
 void TouchStates()
 {
-    const TestClSnapshot* snap = &g_snaps.snap;
+    snapshot_s snap;
+    if (!CL_GetSnapshot(0, clients->snap.messageNum, &snap))
+        return;
     int sum = 0;
-    for (int i = 0; i < snap->numEntities; ++i)
-        sum += TestCl_SnapshotEntity(&g_snaps, snap, i)->number;
-    for (int i = 0; i < snap->numClients; ++i)
-        sum += TestCl_SnapshotClient(&g_snaps, snap, i)->clientIndex;
-    for (int i = 0; i < snap->numActors; ++i)
-        sum += TestCl_SnapshotActor(&g_snaps, snap, i)->actorIndex;
+    for (int i = 0; i < snap.numEntities; ++i)
+        sum += CL_GetSnapshotEntity(&snap, i)->number;
+    for (int i = 0; i < snap.numClients; ++i)
+        sum += CL_GetSnapshotClient(&snap, i)->clientIndex;
+    for (int i = 0; i < snap.numActors; ++i)
+        sum += CL_GetSnapshotActor(&snap, i)->actorIndex;
     g_sink = sum;
+}
+
+void ParseOne(msg_t* msg, int messageNum, client_t* server)
+{
+    clientConnections->serverMessageSequence = messageNum;
+    server->header.netchan.outgoingSequence = messageNum + 1;
+    const int before = clients->snap.messageNum;
+    CL_ParseServerMessage(0, msg);
+    if (clients->snap.messageNum != before)
+        TouchStates();
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started;
-    if (!started)
+    static std::unique_ptr<clientActive_t> cl;
+    static std::unique_ptr<clientConnection_t> clc;
+    static std::unique_ptr<client_t> server;
+    if (!cl)
     {
         Fuzz_StartEngineOnce();
         com_printsDroppedForTest = true;
-        SetUpRings();
-        started = true;
+        com_sv_running = Dvar_RegisterBool("sv_running", false, DVAR_ROM, "");
+        cl.reset(new clientActive_t{});
+        clc.reset(new clientConnection_t{});
+        server.reset(new client_t{});
+        clients = cl.get();
+        clientConnections = clc.get();
+        svs.clients = server.get();
+        SetUpServer(server.get());
     }
     if (size > sizeof(g_message))
         return 0;
     memcpy(g_message, data, size);
-    msg_t msg;
-    MSG_Init(&msg, g_message, sizeof(g_message));
-    msg.cursize = static_cast<int>(size);
+    memset(static_cast<void*>(cl.get()), 0, sizeof(*cl));
+    memset(static_cast<void*>(clc.get()), 0, sizeof(*clc));
+    cl->gameState.dataCount = 1;
 
     // The client keeps the snapshot of the message before, an all-zero player state.
-    TestCl_ResetSnapshots(&g_snaps, 0);
-    TestClSnapshot& base = g_snaps.frames[(FUZZ_MESSAGE_NUM - 1) & PACKET_MASK];
-    base.valid = true;
+    clSnapshot_t& base = cl->snapshots[(FUZZ_MESSAGE_NUM - 1) & CL_SNAPSHOT_MASK];
+    base.valid = 1;
     base.messageNum = FUZZ_MESSAGE_NUM - 1;
     base.deltaNum = -1;
     base.ps.viewlocked_entNum = 1023;
-    g_snaps.snap = base;
+    cl->snap = base;
 
-    if (TestCl_ParseSnapshot(&msg, FUZZ_MESSAGE_NUM, &g_snaps))
-        TouchStates();
-    if (!msg.overflowed && msg.readcount < msg.cursize &&
-        TestCl_ParseSnapshot(&msg, FUZZ_MESSAGE_NUM + 1, &g_snaps))
-        TouchStates();
+    // The input is two messages: a 16-bit length, the first, then the second.
+    if (size < 2)
+        return 0;
+    const int first = std::min<int>(static_cast<int>(size) - 2, g_message[0] | g_message[1] << 8);
+    try
+    {
+        ComErrorSite site;
+        msg_t msg;
+        MSG_Init(&msg, g_message + 2, first);
+        msg.cursize = first;
+        ParseOne(&msg, FUZZ_MESSAGE_NUM, server.get());
+        MSG_Init(&msg, g_message + 2 + first, static_cast<int>(size) - 2 - first);
+        msg.cursize = static_cast<int>(size) - 2 - first;
+        ParseOne(&msg, FUZZ_MESSAGE_NUM + 1, server.get());
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+    }
     return 0;
 }

@@ -89,11 +89,6 @@ bool Key_IsDown(int localClientNum, int key)
     return key >= 0 && key < 256 && s_keyDown[key];
 }
 
-bool CL_IsCgameInitialized(int localClientNum)
-{
-    return clientUIActives[0].cgameInitialized;
-}
-
 void CL_SetStance(int localClientNum, StanceState stance)
 {
     if (clients)

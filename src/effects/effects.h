@@ -22,3 +22,5 @@ float FX_GetServerVisibility(const float* start, const float* end);
 struct msg_t;
 // Writes the dynamic entities' block of the game state a connecting client loads the level with.
 void DynEnt_WriteGameState(msg_t& msg);
+// The client's reading of the game state's dynamic-entity block.
+void DynEnt_ReadGameState(msg_t& msg);

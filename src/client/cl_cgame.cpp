@@ -1,0 +1,298 @@
+// The client's services to the client game: the newest snapshots and stored user commands, the values
+// the next user command carries, the client game's end, and the clock between the local real time and
+// the server's.
+#include "aim_assist/aim_assist.h"
+#include "cgame/cg_main.h"
+#include "client/cl_parse.h"
+#include "client/client.h"
+#include "core/cmd.h"
+#include "core/com_print.h"
+#include "core/common.h"
+#include "core/dvar.h"
+#include "game_physics/game_physics.h"
+#include "ui/ui_menus.h"
+
+#include <cstring>
+
+namespace
+{
+bool DvarOn(const char* name)
+{
+    const dvar_s* dvar = Dvar_FindVar(name);
+    return dvar && dvar->current.integer;
+}
+} // namespace
+
+// ---- snapshots and commands -------------------------------------------------------------------------
+
+void CL_GetCurrentSnapshotNumber(int localClientNum, int* snapshotNumber, int* serverTime)
+{
+    const clientActive_t* cl = &clients[0];
+    *snapshotNumber = cl->snap.messageNum;
+    *serverTime = cl->snap.serverTime;
+}
+
+bool CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_s* snapshot)
+{
+    const clientActive_t* cl = &clients[0];
+    if (snapshotNumber > cl->snap.messageNum)
+        Com_Error(ERR_DROP, PLAIN_TEXT "CL_GetSnapshot: snapshotNumber > cl->snapshot.messageNum");
+    if (cl->snap.messageNum - snapshotNumber >= CL_SNAPSHOT_BACKUP)
+        return false;
+    const clSnapshot_t* clSnap = &cl->snapshots[snapshotNumber & CL_SNAPSHOT_MASK];
+    // A snapshot whose lists the server has written over since is never handed out.
+    if (!clSnap->valid || !CL_SnapshotListsAvailable(clSnap))
+        return false;
+    snapshot->snapFlags = clSnap->snapFlags;
+    snapshot->ping = clSnap->ping;
+    snapshot->serverTime = clSnap->serverTime;
+    memcpy(&snapshot->ps, &clSnap->ps, sizeof(snapshot->ps));
+    snapshot->numEntities = clSnap->numEntities;
+    snapshot->numClients = clSnap->numClients;
+    snapshot->numActors = clSnap->numActors;
+    snapshot->entities = clSnap->serverEntities;
+    snapshot->clients = clSnap->serverClients;
+    snapshot->actors = clSnap->serverActors;
+    snapshot->serverCommandSequence = clSnap->serverCommandNum;
+    snapshot->store = clSnap->store;
+    return true;
+}
+
+int CL_GetCurrentCmdNumber(int localClientNum)
+{
+    return clients[0].cmdNumber;
+}
+
+bool CL_GetUserCmd(int localClientNum, int cmdNumber, usercmd_s* ucmd)
+{
+    const clientActive_t* cl = &clients[0];
+    if (cmdNumber > cl->cmdNumber)
+        Com_Error(ERR_DROP, PLAIN_TEXT "CL_GetUserCmd: %i >= %i", cmdNumber, cl->cmdNumber);
+    if (cmdNumber <= cl->cmdNumber - CL_CMD_BACKUP)
+        return false;
+    if (ucmd)
+        *ucmd = cl->cmds[cmdNumber & CL_CMD_MASK];
+    return true;
+}
+
+// ---- values for the next user command ---------------------------------------------------------------
+
+void CL_SetUserCmdWeapons(int localClientNum, int weapon, int offHandIndex)
+{
+    clients[0].cgameUserCmdWeapon = weapon;
+    clients[0].cgameUserCmdOffHandIndex = offHandIndex;
+}
+
+void CL_SetUserCmdWeapons_Buddy(int localClientNum, int weapon)
+{
+    clients[0].cgameUserCmdWeapon_buddy = weapon;
+}
+
+void CL_SetUserCmdAimValues(int localClientNum, const float* kickAngles, float gunPitch, float gunYaw)
+{
+    clientActive_t* cl = &clients[0];
+    memcpy(cl->cgameKickAngles, kickAngles, sizeof(cl->cgameKickAngles));
+    cl->cgameUserCmdGunPitch = gunPitch;
+    cl->cgameUserCmdGunYaw = gunYaw;
+    AimAssist_UpdateIntermediateAutoAim(localClientNum, cl->cgameUserCmdGunPitch, cl->cgameUserCmdGunYaw);
+}
+
+void CL_SetUserCmdOrigin(int localClientNum, const float* origin, const float* velocity, int bobCycle,
+                         int movementDir)
+{
+    clientActive_t* cl = &clients[0];
+    memcpy(cl->cgameOrigin, origin, sizeof(cl->cgameOrigin));
+    memcpy(cl->cgameVelocity, velocity, sizeof(cl->cgameVelocity));
+    cl->cgameBobCycle = bobCycle;
+    cl->cgameMovementDir = movementDir;
+    cl->cgamePredictedDataServerTime = cl->serverTime;
+}
+
+void CL_SetFOVSensitivityScale(int localClientNum, float scale)
+{
+    clients[0].cgameFOVSensitivityScale = scale;
+}
+
+void CL_SetExtraButtons(int localClientNum, int buttons)
+{
+    clients[0].cgameExtraButtons |= buttons;
+}
+
+void CL_CapTurnRate(int localClientNum, float maxPitchSpeed, float maxYawSpeed)
+{
+    clients[0].cgameMaxPitchSpeed = maxPitchSpeed;
+    clients[0].cgameMaxYawSpeed = maxYawSpeed;
+}
+
+void CL_SetViewAngles(int localClientNum, const float* angles)
+{
+    memcpy(clients[0].viewangles, angles, sizeof(clients[0].viewangles));
+}
+
+void CL_SetADS(int localClientNum, bool ads)
+{
+    clients[0].usingAds = ads;
+}
+
+// ---- the client game's lifetime ---------------------------------------------------------------------
+
+void CL_ShutdownCGame(int localClientNum)
+{
+    clientUIActive_t* ui = &clientUIActives[0];
+    if (!ui->cgameInitCalled)
+        return;
+    CG_Shutdown(localClientNum);
+    ui->cgameInitCalled = false;
+    ui->cgameInitialized = false;
+}
+
+bool CL_IsCgameInitialized(int localClientNum)
+{
+    return clientUIActives[0].cgameInitialized;
+}
+
+// ---- the clock --------------------------------------------------------------------------------------
+
+void CL_FirstSnapshot(int localClientNum)
+{
+    clientActive_t* cl = &clients[0];
+    clientConnection_t* clc = &clientConnections[0];
+    if (cl->snap.snapFlags & 0x2)
+        return;
+    CG_RegisterSounds();
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    clc->isServerRestarting = false;
+    UiContext* dc = &UI_GetInfo(localClientNum)->uiDC;
+    Menus_CloseByName(dc, "pregame_loaderror");
+    Menus_CloseByName(dc, "briefing");
+    Menus_CloseByName(dc, "pregame");
+    cl->serverTimeDelta = cl->snap.serverTime - cls.realtime;
+    cl->oldSnapServerTime = cl->snap.serverTime;
+    cl->oldServerTime = cl->snap.serverTime;
+    cl->serverTime = cl->snap.serverTime;
+    clc->timeDemoBaseTime = cl->snap.serverTime;
+    // The client game's own clock fields start with its frame; until then only its fade-in is started.
+    if (CL_IsLocalClientActive(localClientNum))
+        CG_FadeIn(localClientNum, 500, 750);
+    Phys_LevelLoaded(cl->snap.serverTime);
+    Con_TimeJumped(localClientNum, cl->serverTime);
+    const dvar_s* activeAction = Dvar_FindVar("activeAction");
+    if (activeAction && activeAction->current.string && activeAction->current.string[0])
+    {
+        Cbuf_AddText(localClientNum, activeAction->current.string);
+        Cbuf_AddText(localClientNum, "\n");
+        Dvar_SetStringByName("activeAction", "");
+    }
+}
+
+void CL_SetCGameTime(int localClientNum)
+{
+    clientActive_t* cl = &clients[0];
+    clientUIActive_t* ui = &clientUIActives[0];
+    if (ui->connectionState != CA_PRIMED && ui->connectionState != CA_ACTIVE)
+        return;
+    if (ui->connectionState == CA_PRIMED)
+    {
+        if (cl->newSnapshots)
+        {
+            cl->newSnapshots = 0;
+            CL_FirstSnapshot(localClientNum);
+        }
+        if (ui->connectionState != CA_ACTIVE)
+            return;
+    }
+    if (!cl->snap.valid)
+        Com_Error(ERR_DROP, PLAIN_TEXT "CL_SetCGameTime: !cl->snap.valid");
+    const dvar_s* svPaused = Dvar_FindVar("sv_paused");
+    if (svPaused && svPaused->current.integer && cl_paused && cl_paused->current.integer &&
+        com_sv_running->current.enabled)
+        return;
+    if (cl->snap.serverTime < cl->oldFrameServerTime)
+        CL_FirstSnapshot(localClientNum);
+    cl->oldFrameServerTime = cl->snap.serverTime;
+
+    cl->serverTime = cls.realtime + cl->serverTimeDelta;
+    if (cl->serverTime < cl->oldServerTime)
+        cl->serverTime = cl->oldServerTime;
+    cl->oldServerTime = cl->serverTime;
+    if (cls.realtime + cl->serverTimeDelta >= cl->snap.serverTime - 5)
+    {
+        cl->extrapolatedSnapshot = 1;
+        if (DvarOn("cl_showTimeDelta"))
+            Com_Printf(CON_CHANNEL_CLIENT, "Extrapolating snapshot!\n");
+    }
+    if (cl->newSnapshots)
+        CL_AdjustTimeDelta(localClientNum);
+}
+
+void CL_AdjustTimeDelta(int localClientNum)
+{
+    clientActive_t* cl = &clients[0];
+    const bool show = DvarOn("cl_showTimeDelta");
+    cl->newSnapshots = 0;
+    const int snapInterval = cl->snap.serverTime - cl->oldSnapServerTime;
+    const int idealDelta = cl->snap.serverTime - cls.realtime - snapInterval - 5;
+    const int oldDelta = cl->serverTimeDelta;
+
+    int magnitude = idealDelta - cl->serverTimeDelta;
+    if (magnitude > 0)
+    {
+        // Being behind by less than one snapshot interval is normal.
+        if (static_cast<unsigned int>(snapInterval) <= 1000)
+        {
+            magnitude -= snapInterval;
+            if (magnitude < 0)
+                magnitude = 0;
+        }
+    }
+    else
+    {
+        magnitude = -magnitude;
+    }
+
+    if (magnitude > 1000)
+    {
+        cl->serverTimeDelta = cl->snap.serverTime - cls.realtime - 5;
+        cl->oldServerTime = cl->snap.serverTime;
+        cl->serverTime = cl->snap.serverTime;
+        if (show)
+            Com_Printf(CON_CHANNEL_CLIENT, "<RESET> ");
+    }
+    else if (magnitude > 100)
+    {
+        if (show)
+            Com_Printf(CON_CHANNEL_CLIENT, "<FAST> ");
+        cl->serverTimeDelta = (cl->serverTimeDelta + idealDelta) >> 1;
+    }
+    else if (com_timescaleValue == 1.0f)
+    {
+        if (cl->extrapolatedSnapshot)
+        {
+            cl->extrapolatedSnapshot = 0;
+            cl->serverTimeDelta -= 2;
+        }
+        else if (idealDelta > cl->serverTimeDelta)
+        {
+            ++cl->serverTimeDelta;
+        }
+        else if (idealDelta < cl->serverTimeDelta)
+        {
+            --cl->serverTimeDelta;
+        }
+    }
+    if (cl->serverTimeDelta != oldDelta)
+        Con_TimeNudged(localClientNum, cl->serverTimeDelta - oldDelta);
+    if (show)
+    {
+        Com_Printf(CON_CHANNEL_CLIENT, "client time: %i, server time: %i\n",
+                   cls.realtime + cl->serverTimeDelta, cl->snap.serverTime);
+        Com_Printf(CON_CHANNEL_CLIENT, "ideal delta: %i, current delta: %i\n", idealDelta,
+                   cl->serverTimeDelta);
+    }
+}
+
+void CL_SyncTimes(int localClientNum)
+{
+    if (clientUIActives[0].connectionState == CA_ACTIVE)
+        CL_FirstSnapshot(localClientNum);
+}
