@@ -1,4 +1,5 @@
-// Least behaviour until movies play: the next movie and its flags are only queued, and a stop is counted.
+// Least behaviour until movies play: the next movie and its flags are only queued, a started movie is
+// only noted, and a stop is counted.
 #include "render/render.h"
 
 #include "core/q_shared.h"
@@ -30,3 +31,13 @@ void R_Cinematic_StopPlayback()
 {
     ++cinematic.stops;
 }
+
+void R_Cinematic_StartPlayback(const char* name, unsigned int playbackFlags, float volume)
+{
+    I_strncpyz(cinematic.playName, name, sizeof(cinematic.playName));
+    cinematic.playFlags = playbackFlags;
+    cinematic.playVolume = volume;
+    ++cinematic.plays;
+}
+
+void R_Cinematic_FreeMemory() {}

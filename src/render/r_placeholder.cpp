@@ -7,7 +7,7 @@
 #include "core/threads.h"
 #include "platform/sys_services.h"
 
-vidConfig_t vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1};
+vidConfig_t vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 16.0f / 9.0f, 1.0f};
 const dvar_s* r_vsync;
 
 static int s_endTime;
@@ -83,11 +83,6 @@ Material* Material_RegisterHandle(const char* name, int imageTrack)
 const unsigned char* Material_FirstImagePixels(const Material* material)
 {
     return nullptr;
-}
-
-void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-                            const float* color, Material* material)
-{
 }
 
 // No movie ever plays until the movies are built.
