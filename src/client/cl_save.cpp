@@ -19,6 +19,7 @@
 #include "hud/hud_client.h"
 #include "render/render.h"
 #include "script/scr_saverestore.h"
+#include "script/scr_variable.h"
 #include "script/scr_vm.h"
 
 #include <cstring>
@@ -64,6 +65,13 @@ StanceState CL_SaveReadStance(int value)
     return StanceState(value);
 }
 
+// The client script instance has its variables only once the client game has set them up; before
+// that it holds nothing to save, and its part after tag 5 is empty.
+bool CL_ClientScriptsExist()
+{
+    return gScrVarPub[SCRIPTINSTANCE_CLIENT].saveIdMap != nullptr;
+}
+
 // The ring slot of a command number, 0..127 for negative numbers too.
 int CL_CommandSlot(int number)
 {
@@ -94,9 +102,12 @@ void CL_SaveClientData(int localClientNum)
     }
     CG_SaveFlameSystem(memFile);
     CL_SaveWriteInt(memFile, CL_SAVE_TAG_SCRIPTS);
-    Scr_SavePre(SCRIPTINSTANCE_CLIENT, 1);
-    Scr_SavePost(memFile, SCRIPTINSTANCE_CLIENT);
-    Scr_SaveShutdown(SCRIPTINSTANCE_CLIENT, true);
+    if (CL_ClientScriptsExist())
+    {
+        Scr_SavePre(SCRIPTINSTANCE_CLIENT, 1);
+        Scr_SavePost(memFile, SCRIPTINSTANCE_CLIENT);
+        Scr_SaveShutdown(SCRIPTINSTANCE_CLIENT, true);
+    }
     MemFile_StartSegment(memFile, -1);
     SaveMemory_GetHeader(save)->client_bodySize = memFile->bytesUsed;
     save->isClientDoneSaving = true;
@@ -137,9 +148,12 @@ void CL_RestoreClientData(int localClientNum)
     }
     CG_LoadFlameSystem(memFile);
     CL_SaveReadTag(memFile, CL_SAVE_TAG_SCRIPTS);
-    Scr_ShutdownSystem(SCRIPTINSTANCE_CLIENT, 1, 1);
-    Scr_LoadPre(SCRIPTINSTANCE_CLIENT, 1, memFile);
-    Scr_LoadShutdown(SCRIPTINSTANCE_CLIENT);
+    if (CL_ClientScriptsExist())
+    {
+        Scr_ShutdownSystem(SCRIPTINSTANCE_CLIENT, 1, 1);
+        Scr_LoadPre(SCRIPTINSTANCE_CLIENT, 1, memFile);
+        Scr_LoadShutdown(SCRIPTINSTANCE_CLIENT);
+    }
     if (active && clients)
         clients[0].stance = stance;
     CScr_NotifyLevel("save_restore");
