@@ -138,8 +138,12 @@ void MovieScript_Apply(MovieToPlayScriptOp op, const char* token, const char* ma
         MovieScript_SetValue(e[top - 1], std::strcmp(e[top - 1], e[top]));
         break;
     case MTPSOP_STRCAT:
-        I_strncat(e[top - 1], MTPS_ENTRY_CHARS, e[top]);
+    {
+        // Cut, not refused, when a is already full.
+        const size_t length = std::strlen(e[top - 1]);
+        I_strncpyz(e[top - 1] + length, e[top], MTPS_ENTRY_CHARS - int(length));
         break;
+    }
     case MTPSOP_NOT:
         MovieScript_SetValue(e[top], MovieScript_Value(e[top]) == 0);
         break;

@@ -7,12 +7,18 @@
 namespace
 {
 CinematicStandIn cinematic;
+CinematicPlaybackStandIn playback;
 } // namespace
 
 #ifdef BRANDVELL_TEST_HOOKS
 CinematicStandIn& R_Cinematic_StandIn()
 {
     return cinematic;
+}
+
+CinematicPlaybackStandIn& R_Cinematic_PlaybackStandIn()
+{
+    return playback;
 }
 #endif
 
@@ -34,10 +40,10 @@ void R_Cinematic_StopPlayback()
 
 void R_Cinematic_StartPlayback(const char* name, unsigned int playbackFlags, float volume)
 {
-    I_strncpyz(cinematic.playName, name, sizeof(cinematic.playName));
-    cinematic.playFlags = playbackFlags;
-    cinematic.playVolume = volume;
-    ++cinematic.plays;
+    I_strncpyz(playback.name, name, sizeof(playback.name));
+    playback.flags = playbackFlags;
+    playback.volume = volume;
+    ++playback.plays;
 }
 
 void R_Cinematic_FreeMemory() {}

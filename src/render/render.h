@@ -44,14 +44,18 @@ struct CinematicStandIn
     char nextName[64];
     unsigned int nextFlags;
     int stops;
-    // What the last started playback was asked for, and how many were started.
-    char playName[256];
-    unsigned int playFlags;
-    float playVolume;
+};
+// What the last movie started at once was asked for, and how many were started.
+struct CinematicPlaybackStandIn
+{
+    char name[256];
+    unsigned int flags;
+    float volume;
     int plays;
 };
 #ifdef BRANDVELL_TEST_HOOKS
 CinematicStandIn& R_Cinematic_StandIn();
+CinematicPlaybackStandIn& R_Cinematic_PlaybackStandIn();
 #endif
 Material* Material_RegisterHandle(const char* name, int imageTrack);
 // The pixels of the image of the first entry of the material's texture table; null for a null material
