@@ -96,6 +96,28 @@ void CL_AllocatePerLocalClientMemory();
 void CL_InitLoad(const char* mapname, const char* gametype);
 void CL_MapLoading(const char* mapname, bool restart);
 void CL_StartLoading(const char* mapname, const char* gametype);
+// A "loadingnewmap" announcement of the server the client is connected to.
+void CL_SetupForNewServerMap(const char* mapname, const char* gametype);
+// Loads a level's zones on the client's initiative, before the server's game state comes.
+void PreloadMap(const char* mapname, const char* gametype);
+// The game state is in: to CA_LOADING, the level's load zone when needed, and the client game.
+void CL_DownloadsComplete(int localClientNum);
+// The loading movie that "video/cin_levels.txt" chooses for a map, in outMovieName (CL_MOVIE_NAME_CHARS).
+// False, with the error printed and an empty name, when the script is malformed; a missing script is a
+// warning and the empty name.
+constexpr int CL_MOVIE_NAME_CHARS = 256;
+bool CL_MapLoading_CalcMovieToPlay_FastFile(const char* mapname, char* outMovieName);
+bool CL_MapLoading_CalcMovieToPlay(const char* buffer, const char* mapname, char* outMovieName);
+
+// Local clients and ports, the connection and the client game services that map loading calls.
+void CL_ResetClientPortMap();
+bool CL_IsAllLegalMappings();
+void CL_SetLocalClientActive(int localClientNum, bool active);
+void Con_Close(int localClientNum);
+void CL_CheckForResend(int localClientNum);
+void CL_InitCGame(int localClientNum);
+void CL_WritePacket(int localClientNum);
+const char* CL_GetConfigString(int localClientNum, int index);
 void SCR_StopCinematic(int localClientNum);
 int CL_GetLastGamePadEventTime();
 void CL_ResetLastGamePadEventTime();
@@ -134,7 +156,13 @@ void CL_RegisterMissionGlobals();
 // The client's part of a saved game.
 struct MemoryFile;
 struct SaveGame;
+// The client body of the current save; only local client 0 writes one.
 void CL_SaveClientData(int localClientNum);
+// Reads the client body back from the save being loaded (the pending client load with a server in the
+// process, else the committed save); a body whose tags or values are wrong, or that ends early, is
+// refused with the save's error before any client record changes or the save is freed.
+void CL_RestoreClientData(int localClientNum);
+void CL_CommitClientData(int localClientNum);
 void CL_ArchiveClientState(int localClientNum, MemoryFile* memFile, int segment);
 void CL_ArchiveServerCommands(int localClientNum, MemoryFile* memFile);
 void CL_LoadServerCommands(int localClientNum, SaveGame* save);

@@ -46,8 +46,17 @@ struct CinematicStandIn
     unsigned int nextFlags;
     int stops;
 };
+// What the last movie started at once was asked for, and how many were started.
+struct CinematicPlaybackStandIn
+{
+    char name[256];
+    unsigned int flags;
+    float volume;
+    int plays;
+};
 #ifdef BRANDVELL_TEST_HOOKS
 CinematicStandIn& R_Cinematic_StandIn();
+CinematicPlaybackStandIn& R_Cinematic_PlaybackStandIn();
 #endif
 Material* Material_RegisterHandle(const char* name, int imageTrack);
 // The pixels of the image of the first entry of the material's texture table; null for a null material
@@ -56,6 +65,53 @@ const unsigned char* Material_FirstImagePixels(const Material* material);
 void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                             const float* color, Material* material);
 bool R_Cinematic_IsStarted();
+// Starts a movie at once with playback flags and a volume of 0..1.
+void R_Cinematic_StartPlayback(const char* name, unsigned int playbackFlags, float volume);
+void R_Cinematic_FreeMemory();
+// The texture-stream and geometry-stream memory of a level, set up once it has loaded.
+void R_StreamAlloc_InitMemory();
+void R_GeomStreamAllocateMemory();
+
+// ---- the 2-D and scene commands the client queues ----
+
+void R_AddCmdDrawStretchPicFlipST(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                                  const float* color, Material* material);
+void R_AddCmdDrawStretchPicRotateXY(float x, float y, float w, float h, float s0, float t0, float s1,
+                                    float t1, float angle, const float* color, Material* material);
+void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float centerS, float centerT,
+                                    float radiusST, float scaleFinalS, float scaleFinalT, float angle,
+                                    const float* color, Material* material);
+void R_AddCmdSetViewportValues(int x, int y, int width, int height);
+void R_UpdateTeamColors(const float* allies, const float* axis);
+struct refdef_s;
+void R_RenderScene(const refdef_s* refdef, int arg);
+struct MemoryFile;
+// The fog state's part of the main save state, written or read as the memory file is set up.
+void R_ArchiveFogState(MemoryFile* memFile);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// Until the renderer records its command stream, the last 2-D command queued and the scene counts.
+enum RClientCmdKind
+{
+    R_CLIENT_CMD_NONE,
+    R_CLIENT_CMD_STRETCH_PIC,
+    R_CLIENT_CMD_STRETCH_PIC_FLIP_ST,
+    R_CLIENT_CMD_STRETCH_PIC_ROTATE_XY,
+    R_CLIENT_CMD_STRETCH_PIC_ROTATE_ST,
+    R_CLIENT_CMD_VIEWPORT,
+};
+struct RClientCmdRecord
+{
+    RClientCmdKind kind;
+    float args[11]; // the command's numbers in argument order
+    const float* color;
+    Material* material;
+    float teamColors[2][4];
+    const refdef_s* lastScene;
+    int scenes;
+};
+RClientCmdRecord& R_ClientCmdRecord();
+#endif
 void R_Cinematic_EnableSound(bool enable);
 
 struct XModel;

@@ -17,6 +17,7 @@ int UI_GetMenuScreenForError();
 const char* UI_GetTopActiveMenuName(int localClientNum);
 int UI_IsFullscreen(int localClientNum);
 void UI_SetMap(const char* mapname, const char* gametype);
+void UI_CloseAll(int localClientNum);
 // The popup shown while the save device is read.
 void UI_ShowReadingSaveDevicePopup(int localClientNum);
 void UI_HideReadingSaveDevicePopup(int localClientNum);

@@ -48,3 +48,9 @@ void UI_SetMap(const char* mapname, const char* gametype)
     COM_TRACE_CALL();
     I_strncpyz(s_mapName, mapname, sizeof(s_mapName));
 }
+
+// No menu opens on the client until the menus are built, so there is none to close.
+void UI_CloseAll(int localClientNum)
+{
+    COM_TRACE_CALL();
+}

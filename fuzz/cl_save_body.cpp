@@ -1,0 +1,78 @@
+// Arbitrary bytes as the client's part of a save being loaded: the command streams of the main save
+// state appended to the client's rings, and the client body (tags, effects, entities, stance, client game
+// state, flames, client scripts) restored for an active local client 0. Whatever is refused is refused
+// with an error, never a read outside the records.
+#include "client/client.h"
+#include "core/com_print.h"
+#include "core/dvar.h"
+#include "core/hunk.h"
+#include "core/memfile.h"
+#include "fuzz/fuzz_engine.h"
+#include "game/g_save_memory.h"
+#include "tests/support/save_stream.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+clientActive_t s_client;
+clientConnection_t s_connection;
+
+template <typename F> void UnderErrorSite(F&& f)
+{
+    try
+    {
+        ComErrorSite site;
+        f();
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool started;
+    if (!started)
+    {
+        Fuzz_StartEngineOnce();
+        Dvar_Init();
+        com_printsDroppedForTest = true;
+        Com_InitHunkMemory();
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
+        clients = &s_client;
+        clientConnections = &s_connection;
+        started = true;
+    }
+    if (!saveBufferGlob)
+        MemFile_AllocSaveBuffer(true);
+    // A client with commands pending part-way round both rings.
+    std::memset(static_cast<void*>(&s_connection), 0, sizeof(s_connection));
+    s_connection.reliableAcknowledge = -5;
+    s_connection.reliableSequence = -2;
+    s_connection.lastExecutedServerCommand = 126;
+    s_connection.serverCommandSequence = 130;
+    s_client.stance = CL_STANCE_STAND;
+    clientUIActives[0].active = true;
+
+    SaveGame* save = SaveStream_FeedCommittedSave(data, size);
+    UnderErrorSite([&] { CL_LoadServerCommands(0, save); });
+
+    MemoryFile* body = &save->client_memFile;
+    MemFile_InitForLoading(body, true);
+    static uint8_t plain[CLIENT_SAVE_BUFFER_SIZE / 2];
+    const size_t n = std::min(size, sizeof(plain));
+    if (n)
+        std::memcpy(plain, data, n);
+    SaveStream_LayOut(body, plain, n);
+    UnderErrorSite([&] { CL_RestoreClientData(0); });
+    clientUIActives[0].active = false;
+    return 0;
+}

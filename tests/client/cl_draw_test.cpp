@@ -1,0 +1,110 @@
+// The client's drawing, view and colour services.
+#include "support/test_support.h"
+
+#include "client/cl_draw.h"
+#include "client/client.h"
+#include "core/dvar.h"
+#include "render/r_refdef.h"
+#include "render/render.h"
+
+namespace
+{
+class ClientDrawTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        R_ClientCmdRecord() = {};
+        cls = {};
+        cls.vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 16.0f / 9.0f, 1.0f};
+        clientUIActives[0] = {};
+    }
+};
+
+TEST_F(ClientDrawTest, ColourCodesGiveTheTableTheTeamsOrWhite)
+{
+    Dvar_RegisterColor("g_TeamColor_Allies", 0.2f, 0.4f, 0.6f, 0.5f, 0, "allies");
+    Dvar_RegisterColor("g_TeamColor_Axis", 0.8f, 0.0f, 0.2f, 0.1f, 0, "axis");
+    CL_UpdateColor();
+    struct Case
+    {
+        unsigned char code;
+        float rgba[4];
+    } cases[] = {
+        {'0', {0, 0, 0, 1}},
+        {'1', {1, 0.36f, 0.36f, 1}},
+        {'6', {1, 0.36f, 1, 1}},
+        {'7', {1, 1, 1, 1}},
+        {'x', {1, 1, 1, 1}},
+        {'8', {color_allies[0], color_allies[1], color_allies[2], 1}},
+        {'9', {color_axis[0], color_axis[1], color_axis[2], 1}},
+    };
+    for (const Case& c : cases)
+    {
+        float color[4];
+        CL_LookupColor(c.code, color);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(color[i], c.rgba[i]) << c.code;
+    }
+    EXPECT_NEAR(color_allies[1], 0.4f, 0.01f);
+    EXPECT_FLOAT_EQ(color_allies[3], 1.0f); // alpha forced
+    EXPECT_NEAR(R_ClientCmdRecord().teamColors[1][0], 0.8f, 0.01f);
+}
+
+TEST_F(ClientDrawTest, NoScaleAlignmentPassesTheRectangleUnchanged)
+{
+    ScreenPlacement place = {{2.0f, 1.5f}, {1280.0f, 720.0f}};
+    const float color[4] = {1, 1, 1, 1};
+    CL_DrawStretchPic(&place, 10, 20, 30, 40, 5, 5, 0, 0, 1, 1, color, nullptr);
+    const RClientCmdRecord& r = R_ClientCmdRecord();
+    EXPECT_EQ(r.kind, R_CLIENT_CMD_STRETCH_PIC);
+    EXPECT_FLOAT_EQ(r.args[0], 10);
+    EXPECT_FLOAT_EQ(r.args[1], 20);
+    EXPECT_FLOAT_EQ(r.args[2], 30);
+    EXPECT_FLOAT_EQ(r.args[3], 40);
+    CL_DrawStretchPicPhysicalRotatedXY(1, 2, 3, 4, 90, color, nullptr);
+    EXPECT_EQ(r.kind, R_CLIENT_CMD_STRETCH_PIC_ROTATE_XY);
+    EXPECT_FLOAT_EQ(r.args[4], 0);
+    EXPECT_FLOAT_EQ(r.args[6], 1);
+    EXPECT_FLOAT_EQ(r.args[7], 1);
+    EXPECT_FLOAT_EQ(r.args[8], 90);
+}
+
+TEST_F(ClientDrawTest, SceneRecordsTheLastViewAndScreenQueriesReadTheDisplay)
+{
+    refdef_s refdef = {};
+    refdef.vieworg[0] = 1;
+    refdef.vieworg[1] = 2;
+    refdef.vieworg[2] = 3;
+    refdef.viewaxis[0][0] = 0.5f;
+    refdef.viewaxis[1][0] = 9.0f;
+    CL_RenderScene(&refdef, 0);
+    float pos[3], forward[3];
+    CL_GetViewPos(pos);
+    CL_GetViewForward(forward);
+    EXPECT_FLOAT_EQ(pos[2], 3);
+    EXPECT_FLOAT_EQ(cls.debugRenderPos[1], 2);
+    EXPECT_FLOAT_EQ(forward[0], 0.5f);
+    EXPECT_EQ(R_ClientCmdRecord().lastScene, &refdef);
+
+    int w, h;
+    float aspect;
+    CL_GetScreenDimensions(&w, &h, &aspect);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    EXPECT_FLOAT_EQ(aspect, 16.0f / 9.0f);
+    CL_SetFullScreenViewport();
+    EXPECT_EQ(R_ClientCmdRecord().kind, R_CLIENT_CMD_VIEWPORT);
+    EXPECT_FLOAT_EQ(R_ClientCmdRecord().args[2], 1280);
+}
+
+TEST_F(ClientDrawTest, NoActiveClientStillPlacesTheWholeDisplay)
+{
+    scrPlaceView[0] = {};
+    CL_SetupScreenPlacements();
+    EXPECT_FLOAT_EQ(scrPlaceView[0].realViewportSize[0], 1280);
+    EXPECT_FLOAT_EQ(scrPlaceView[0].realViewportSize[1], 720);
+    EXPECT_FLOAT_EQ(scrPlaceView[0].scaleVirtualToReal[1], 1.5f);
+}
+} // namespace

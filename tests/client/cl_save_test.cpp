@@ -1,0 +1,251 @@
+// The client's part of a saved game: the client body with its tags and stance, the client's part of the
+// main save state, and the command streams carried across a load.
+#include "support/static_pools.h"
+#include "support/test_support.h"
+
+#include "client/client.h"
+#include "core/common.h"
+#include "core/dvar.h"
+#include "core/flash_fixture.h"
+#include "core/hunk.h"
+#include "core/memfile.h"
+#include "game/g_save_fields.h"
+#include "game/g_save_memory.h"
+#include "host/nand/nand_control.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+Bytes BigEndianInts(std::initializer_list<int> values)
+{
+    Bytes out;
+    for (int v : values)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(uint32_t(v) >> shift));
+    return out;
+}
+
+class ClientSaveTest : public FlashTest
+{
+  protected:
+    void SetUp() override
+    {
+        FlashTest::SetUp();
+        for (const char* dir : {"tmp/save0", "tmp/save1"})
+            std::filesystem::create_directories(folders_.FlashPath(dir));
+        StaticPools_ResetPhysicalMemory();
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+        SaveMemory_InitializeSaveSystem();
+        ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+        CL_AllocatePerLocalClientMemory();
+        clientUIActives[0] = {};
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
+    }
+    void TearDown() override
+    {
+        CL_FreePerLocalClientMemory();
+        clientUIActives[0] = {};
+        NANDHostDrain();
+        MemFile_FreeSaveBuffer();
+        FlashTest::TearDown();
+    }
+
+    SaveGame* BeginSave()
+    {
+        SaveGame* save = SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT);
+        SaveMemory_InitializeGameSave(save);
+        return save;
+    }
+    // A client body written by hand, committed as the save to load.
+    SaveGame* CommitBody(const Bytes& body)
+    {
+        SaveGame* save = BeginSave();
+        if (!body.empty())
+            MemFile_WriteData(&save->client_memFile, int(body.size()), body.data());
+        MemFile_StartSegment(&save->client_memFile, -1);
+        CL_CommitClientData(0);
+        return save;
+    }
+    // The decoded client body of a save, its first n bytes.
+    static Bytes BodyPrefix(SaveGame* save, int n)
+    {
+        MemFile_InitForReading(&save->client_memFile, true, false);
+        Bytes out(static_cast<size_t>(n), 0);
+        MemFile_ReadData(&save->client_memFile, n, out.data());
+        return out;
+    }
+};
+
+TEST_F(ClientSaveTest, ActiveClientBodyIsTaggedBigEndianAndRoundTrips)
+{
+    clientUIActives[0].active = true;
+    clients[0].stance = CL_STANCE_PRONE;
+    SaveGame* save = BeginSave();
+    CL_SaveClientData(0);
+    EXPECT_TRUE(save->isClientDoneSaving);
+    EXPECT_EQ(save->header.client_bodySize, save->client_memFile.bytesUsed);
+    EXPECT_EQ(BodyPrefix(save, 24), BigEndianInts({0, 1, 2, 3, 4, CL_STANCE_PRONE}));
+
+    CL_CommitClientData(0);
+    EXPECT_EQ(SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED), save);
+    clients[0].stance = CL_STANCE_STAND;
+    Dvar_SetIntByName("cl_paused", 1);
+    CL_RestoreClientData(0);
+    EXPECT_EQ(clients[0].stance, CL_STANCE_PRONE);
+    EXPECT_EQ(Dvar_GetInt("cl_paused"), 0);
+}
+
+TEST_F(ClientSaveTest, InactiveClientBodyHoldsOnlyFlamesAndScripts)
+{
+    SaveGame* save = BeginSave();
+    CL_SaveClientData(0);
+    const int inactiveSize = save->client_memFile.bytesUsed;
+    clientUIActives[0].active = true;
+    save = BeginSave();
+    CL_SaveClientData(0);
+    EXPECT_LT(inactiveSize, save->client_memFile.bytesUsed);
+    clientUIActives[0].active = false;
+    save = BeginSave();
+    CL_SaveClientData(0);
+    CL_CommitClientData(0);
+    CL_RestoreClientData(0);
+}
+
+TEST_F(ClientSaveTest, OnlyLocalClientZeroSavesRestoresAndCommits)
+{
+    clientUIActives[0].active = true;
+    SaveGame* save = BeginSave();
+    const int before = save->client_memFile.bytesUsed;
+    CL_SaveClientData(1);
+    EXPECT_EQ(save->client_memFile.bytesUsed, before);
+    EXPECT_FALSE(save->isClientDoneSaving);
+    CL_CommitClientData(1);
+    EXPECT_EQ(SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT), save);
+    CL_RestoreClientData(1); // reads nothing, so nothing is refused
+}
+
+TEST_F(ClientSaveTest, BadBodiesAreRefusedAndLeaveTheClientAndTheSave)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes body;
+        const char* error;
+    } cases[] = {
+        {"wrong tag", BigEndianInts({0, 1, 7, 3, 4, 1}), "GAME_ERR_SAVEGAME_BAD"},
+        {"stance out of range", BigEndianInts({0, 1, 2, 3, 4, 3}), "GAME_ERR_SAVEGAME_BAD"},
+        {"cut body", BigEndianInts({0, 1, 2}), "Trying to read corrupted file"},
+        {"empty body", Bytes{}, "Trying to read corrupted file"},
+    };
+    for (const Case& c : cases)
+    {
+        clientUIActives[0].active = true;
+        clients[0].stance = CL_STANCE_CROUCH;
+        Dvar_SetIntByName("cl_paused", 1);
+        SaveGame* save = CommitBody(c.body);
+        const SaveBufferState state = save->saveState;
+        EXPECT_COM_ERROR(ERR_DROP, c.error, CL_RestoreClientData(0));
+        EXPECT_EQ(clients[0].stance, CL_STANCE_CROUCH) << c.what;
+        EXPECT_EQ(Dvar_GetInt("cl_paused"), 1) << c.what;
+        EXPECT_EQ(SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED), save) << c.what;
+        EXPECT_EQ(save->saveState, state) << c.what;
+        EXPECT_NE(saveBufferGlob, nullptr) << c.what;
+    }
+}
+
+TEST_F(ClientSaveTest, MainStateStanceRoundTripsBigEndian)
+{
+    SaveGame* save = BeginSave();
+    clients[0].stance = CL_STANCE_CROUCH;
+    CL_ArchiveClientState(0, &save->server_memFile, 6);
+    SaveMemory_StartSegment(save, -1, true);
+    SaveMemory_InitializeLoad(save, 0, 0);
+    uint8_t stored[4];
+    SaveMemory_LoadRead(stored, 4, save, true);
+    EXPECT_EQ(Bytes(stored, stored + 4), BigEndianInts({CL_STANCE_CROUCH}));
+
+    SaveMemory_InitializeLoad(save, 0, 0);
+    clients[0].stance = CL_STANCE_STAND;
+    CL_ArchiveClientState(0, &save->server_memFile, 6);
+    EXPECT_EQ(clients[0].stance, CL_STANCE_CROUCH);
+}
+
+void FillCommands(clientConnection_t* clc, int firstReliable, int reliableEnd, int firstServer, int serverEnd)
+{
+    clc->reliableAcknowledge = firstReliable;
+    clc->reliableSequence = reliableEnd;
+    for (int i = firstReliable; i < reliableEnd; ++i)
+        std::snprintf(clc->reliableCommands[i & 127], 512, "rel %d", i);
+    clc->lastExecutedServerCommand = firstServer;
+    clc->serverCommandSequence = serverEnd;
+    for (int i = firstServer; i < serverEnd; ++i)
+        std::snprintf(clc->serverCommands[i & 127], 512, "srv %d", i);
+    clc->serverMessageSequence = 4242;
+}
+
+TEST_F(ClientSaveTest, CommandStreamsAreStoredFromNegativeNumbersAndAppendedOnLoad)
+{
+    SaveGame* save = BeginSave();
+    // Numbers below 0 take the ring's slots 125..127: a remainder with the dividend's sign would not.
+    FillCommands(&clientConnections[0], -3, 2, 126, 129);
+    CL_ArchiveServerCommands(0, &save->server_memFile);
+    SaveMemory_StartSegment(save, -1, true);
+
+    SaveMemory_InitializeLoad(save, 0, 0);
+    Bytes head(4 + 512);
+    SaveMemory_LoadRead(head.data(), int(head.size()), save, true);
+    EXPECT_EQ(Bytes(head.begin(), head.begin() + 4), BigEndianInts({5}));
+    EXPECT_STREQ(reinterpret_cast<const char*>(&head[4]), "rel -3");
+    Bytes slot(512 * 4);
+    SaveMemory_LoadRead(slot.data(), int(slot.size()), save, true);
+    uint8_t ints[8];
+    SaveMemory_LoadRead(ints, 8, save, true);
+    EXPECT_EQ(Bytes(ints, ints + 8), BigEndianInts({4242, 3}));
+
+    std::memset(static_cast<void*>(&clientConnections[0]), 0, sizeof(clientConnection_t));
+    clientConnections[0].reliableSequence = clientConnections[0].reliableAcknowledge = 10;
+    clientConnections[0].serverCommandSequence = clientConnections[0].lastExecutedServerCommand = 127;
+    SaveMemory_InitializeLoad(save, 0, 0);
+    CL_LoadServerCommands(0, save);
+    const clientConnection_t& clc = clientConnections[0];
+    EXPECT_EQ(clc.reliableSequence, 15);
+    EXPECT_STREQ(clc.reliableCommands[10], "rel -3");
+    EXPECT_STREQ(clc.reliableCommands[14], "rel 1");
+    EXPECT_EQ(clc.serverMessageSequence, 4242);
+    EXPECT_EQ(clc.serverCommandSequence, 130);
+    EXPECT_STREQ(clc.serverCommands[127], "srv 126");
+    EXPECT_STREQ(clc.serverCommands[1], "srv 128");
+}
+
+TEST_F(ClientSaveTest, CommandCountsThatOverrunTheRingAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes stream;
+        int pending;
+    } cases[] = {
+        {"negative", BigEndianInts({-1}), 0},
+        {"above the ring", BigEndianInts({129}), 0},
+        {"over the pending commands", BigEndianInts({127}), 2},
+    };
+    for (const Case& c : cases)
+    {
+        SaveGame* save = BeginSave();
+        SaveMemory_SaveWrite(c.stream.data(), int(c.stream.size()), save, true);
+        SaveMemory_StartSegment(save, -1, true);
+        SaveMemory_InitializeLoad(save, 0, 0);
+        std::memset(static_cast<void*>(&clientConnections[0]), 0, sizeof(clientConnection_t));
+        clientConnections[0].reliableSequence = c.pending;
+        EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", CL_LoadServerCommands(0, save));
+        EXPECT_EQ(clientConnections[0].reliableSequence, c.pending) << c.what;
+    }
+}
+} // namespace
