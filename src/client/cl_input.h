@@ -19,7 +19,36 @@ enum keyNum_t
     K_DPAD_DOWN = 21,
     K_DPAD_LEFT = 22,
     K_DPAD_RIGHT = 23,
+    K_TAB = 9,
+    K_ENTER = 13,
+    K_ESCAPE = 27,
+    K_SPACE = 32,
+    K_BACKSPACE = 127,
+    K_UPARROW = 154,
+    K_DOWNARROW = 155,
+    K_LEFTARROW = 156,
+    K_RIGHTARROW = 157,
+    K_ALT = 158,
+    K_CTRL = 159,
+    K_SHIFT = 160,
+    K_INS = 161,
+    K_DEL = 162,
+    K_PGDN = 163,
+    K_PGUP = 164,
+    K_HOME = 165,
+    K_END = 166,
     K_KP_HOME = 182,
+    K_KP_UPARROW = 183,
+    K_KP_PGUP = 184,
+    K_KP_LEFTARROW = 185,
+    K_KP_5 = 186,
+    K_KP_RIGHTARROW = 187,
+    K_KP_END = 188,
+    K_KP_DOWNARROW = 189,
+    K_KP_PGDN = 190,
+    K_KP_ENTER = 191,
+    K_KP_INS = 192,
+    K_KP_DEL = 193,
 };
 
 enum GamepadPhysicalAxis
@@ -37,7 +66,9 @@ enum GamepadPhysicalAxis
 };
 
 constexpr int KEYCATCH_CONSOLE = 0x1;
+constexpr int KEYCATCH_LOCATION_SELECTION = 0x8;
 constexpr int KEYCATCH_UI = 0x10;
+constexpr int KEYCATCH_MESSAGE = 0x20;
 
 extern bool g_wiiGestureShiftOn;
 extern int frame_msec;

@@ -1,8 +1,9 @@
-// The client's entry points that the engine core reaches, with the least behaviour until the client,
-// its console and its bindings are built: console text goes to the host's standard output when the
-// host asks for it, every channel is visible, local client 0 is inactive, no packet is handled and
-// the screen update only flips the frame.
+// The client's entry points that the engine core reaches, with the least behaviour until the client and
+// its bindings are built: local client 0 is inactive, no packet is handled and the screen update only
+// flips the frame.
 #include "client/client.h"
+
+#include "client/cl_console.h"
 
 #include "core/call_trace.h"
 #include "core/cmd.h"
@@ -24,69 +25,9 @@ clientStatic_t cls;
 clientUIActive_t clientUIActives[1];
 clientConnection_t* clientConnections;
 int updateScreenCalled;
-bool cl_echoConsoleToStdout;
 
-#ifdef BRANDVELL_TEST_HOOKS
-ClConsoleRecord cl_consoleRecords[CL_CONSOLE_RECORD_COUNT];
-int cl_consoleRecordCount;
-int cl_consoleFixCount;
-#endif
 // Milliseconds of the last gamepad event; 0 before any.
 int cl_lastGamePadEventTime;
-
-static const char* const s_channelNames[] = {
-    "dontfilter",   "error",        "gamenotify",   "boldgame",   "subtitle", "obituary", "logfile_only",
-    "console_only", "gfx",          "sound",        "files",      "devgui",   "profile",  "ui",
-    "client",       "server",       "system",       "playerweap", "ai",       "anim",     "physics",
-    "fx",           "leaderboards", "parserscript", "script",
-};
-static_assert(std::size(s_channelNames) == 25);
-
-void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth,
-                     int flags)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    ClConsoleRecord& rec = cl_consoleRecords[cl_consoleRecordCount % CL_CONSOLE_RECORD_COUNT];
-    rec.channel = channel;
-    rec.flags = flags;
-    // Read back only as text: the rest of the record is not cleared.
-    size_t length = strnlen(txt, sizeof(rec.text) - 1);
-    memcpy(rec.text, txt, length);
-    rec.text[length] = 0;
-    ++cl_consoleRecordCount;
-#endif
-    RConsWriteTextToRemote(txt);
-    if (cl_echoConsoleToStdout && txt[0])
-    {
-        // Each line is led by its channel; a print that continues a line is not.
-        static bool s_atLineStart = true;
-        const char* name = channel >= 0 && channel < 25 ? s_channelNames[channel] : "channel";
-        if (s_atLineStart)
-            fprintf(stdout, "[%s] ", name);
-        fputs(txt, stdout);
-        fflush(stdout);
-        s_atLineStart = txt[strlen(txt) - 1] == '\n';
-    }
-}
-
-void CL_ConsoleFixPosition()
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    ++cl_consoleFixCount;
-#endif
-}
-
-int Con_IsChannelVisible(print_msg_dest_t dest, int channel, int errorflags)
-{
-    return 1;
-}
-
-int Con_IsActive(int localClientNum)
-{
-    return 0;
-}
-
-void Con_Shutdown() {}
 
 void Key_Shutdown() {}
 
@@ -169,6 +110,7 @@ static cmd_function_s s_zapperCalibUlVar, s_zapperCalibLrVar, s_buddyZapperCalib
 void CL_InitOnceForAllClients()
 {
     COM_TRACE_CALL();
+    Con_Init();
     Wii_ZapperRegisterDvars();
     Cmd_AddCommandInternal("zapper_calib_ul", Wii_CalibrateZapperUpperLeft, &s_zapperCalibUlVar);
     Cmd_AddCommandInternal("zapper_calib_lr", Wii_CalibrateZapperLowerRight, &s_zapperCalibLrVar);
@@ -228,11 +170,6 @@ void SCR_UpdateScreen()
 void SCR_UpdateRumble()
 {
     GPad_UpdateRumbles(0);
-}
-
-void ScrPlace_Init()
-{
-    COM_TRACE_CALL();
 }
 
 void Key_ClearStates(int localClientNum) {}

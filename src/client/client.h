@@ -5,6 +5,7 @@
 #include "client/cl_local.h"
 
 struct netadr_t;
+struct Font_s;
 struct msg_t;
 struct dvar_s;
 
@@ -13,7 +14,13 @@ enum print_msg_dest_t
     CON_DEST_CONSOLE = 0,
     CON_DEST_MINICON = 1,
     CON_DEST_ERROR = 2,
-    CON_DEST_GAME_FIRST = 3,
+    CON_DEST_GAME1 = 3,
+    CON_DEST_GAME2 = 4,
+    CON_DEST_GAME3 = 5,
+    CON_DEST_GAME4 = 6,
+    CON_DEST_COUNT = 7,
+    CON_DEST_GAME_FIRST = CON_DEST_GAME1,
+    CON_DEST_GAME_LAST = CON_DEST_GAME4,
 };
 
 // The console's edit field.

@@ -4,6 +4,8 @@
 
 #include "core/com_print.h"
 #include "core/pmem.h"
+#include "host/os/os.h"
+#include "host/os/os_control.h"
 
 #include <cstring>
 
@@ -15,10 +17,37 @@ static char kxLastAllocName[256];
 #endif
 
 // One simulated processor runs one engine thread at a time and switches only at waits, sleeps, yields
-// and the other OS switch points, never inside a bracketed section, so there is nothing to lock.
-void Sys_EnterCriticalSection(CriticalSection critSect) {}
+// and the other OS switch points. Most sections hold no such point, so there is nothing to lock; the
+// printing, error, key-binding and physics sections are held across work that may wait, and are real
+// locks. An OS mutex gives up the processor while it waits, so no host lock is held across a switch.
+// An interrupt cannot wait: it runs between threads and takes none of them.
+static OSMutex s_sectionLocks[CRITSECT_COUNT];
 
-void Sys_LeaveCriticalSection(CriticalSection critSect) {}
+static bool Sys_IsLockedSection(CriticalSection critSect)
+{
+    return critSect == CRITSECT_CONSOLE || critSect == CRITSECT_COM_ERROR || critSect == CRITSECT_KEY_BINDINGS ||
+           critSect == CRITSECT_PHYSICS;
+}
+
+void Sys_EnterCriticalSection(CriticalSection critSect)
+{
+    if (Sys_IsLockedSection(critSect) && !OSHostInInterrupt())
+        OSLockMutex(&s_sectionLocks[critSect]);
+}
+
+void Sys_LeaveCriticalSection(CriticalSection critSect)
+{
+    if (Sys_IsLockedSection(critSect) && !OSHostInInterrupt())
+        OSUnlockMutex(&s_sectionLocks[critSect]);
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+void Sys_ResetCriticalSectionsForTest()
+{
+    for (OSMutex& lock : s_sectionLocks)
+        lock = OSMutex{};
+}
+#endif
 
 bool KX_ReadFile(const char* path, kxFileBuf* buf, unsigned int a, unsigned int b)
 {

@@ -9,6 +9,7 @@ enum CriticalSection
     CRITSECT_CONSOLE = 1,
     CRITSECT_COM_ERROR = 3,
     CRITSECT_STATMON = 4,
+    CRITSECT_KEY_BINDINGS = 13, // key-binding lookups from the menus, HUD and scripts
     CRITSECT_PHYSICAL_MEMORY_LOW = 5,
     CRITSECT_PHYSICAL_MEMORY_HIGH = 6,
     CRITSECT_SERVER_DATABASE = 11,
@@ -27,9 +28,27 @@ enum CriticalSection
     CRITSECT_COUNT = 43,
 };
 
-// Empty in this build: the processor runs one engine thread at a time and switches only at waits.
+// Sections 1 (printing), 3 (errors), 13 (key bindings) and 18 (physics) are recursive locks of the
+// operating system: a thread that waits for one gives up the processor. The others are empty: the
+// processor runs one engine thread at a time and switches only at waits.
 void Sys_EnterCriticalSection(CriticalSection critSect);
 void Sys_LeaveCriticalSection(CriticalSection critSect);
+
+// Holds a critical section for a scope, also while an error unwinds through it.
+class CriticalSectionLock
+{
+  public:
+    explicit CriticalSectionLock(CriticalSection critSect) : critSect_(critSect)
+    {
+        Sys_EnterCriticalSection(critSect_);
+    }
+    ~CriticalSectionLock() { Sys_LeaveCriticalSection(critSect_); }
+    CriticalSectionLock(const CriticalSectionLock&) = delete;
+    CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+
+  private:
+    CriticalSection critSect_;
+};
 
 // Installs the engine's callbacks in the base library; the two arguments are not used.
 void Sys_SetupKXCallbacks(int unused0, int unused1);
@@ -51,6 +70,8 @@ extern double msecPerRawTimerTick;
 void InitTiming();
 
 #ifdef BRANDVELL_TEST_HOOKS
+// Frees every critical section, for a test that starts over after threads that held one are gone.
+void Sys_ResetCriticalSectionsForTest();
 // The name the last KX_MemAlloc passed to physical memory.
 const char* KX_GetLastAllocNameForTest();
 #endif

@@ -1,5 +1,5 @@
 // The renderer's entry points that the engine core reaches, with the least behaviour until the
-// renderer is built: it draws nothing, keeps no remote screen update open, reports a 60 Hz wide
+// renderer is built: it keeps no scene, keeps no remote screen update open, reports a 60 Hz wide
 // high-definition mode, and its end-of-frame wait sleeps until the frame's end time.
 #include "render/render.h"
 
@@ -7,7 +7,7 @@
 #include "core/threads.h"
 #include "platform/sys_services.h"
 
-vidConfig_t vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1};
+vidConfig_t vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 16.0f / 9.0f, 1.0f, 1.0f};
 const dvar_s* r_vsync;
 
 static int s_endTime;
@@ -75,19 +75,9 @@ void R_Shutdown(int destroyWindow)
 
 void R_Cinematic_AllocateMemory() {}
 
-Material* Material_RegisterHandle(const char* name, int imageTrack)
-{
-    return nullptr;
-}
-
 const unsigned char* Material_FirstImagePixels(const Material* material)
 {
     return nullptr;
-}
-
-void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-                            const float* color, Material* material)
-{
 }
 
 // No movie ever plays until the movies are built.

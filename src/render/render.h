@@ -13,6 +13,9 @@ struct vidConfig_t
     float displayFrequency;
     int isHiDef;
     int isWideScreen;
+    float aspectRatioWindow;
+    float aspectRatioScenePixel;
+    float aspectRatioDisplayPixel; // width over height of one display pixel
 };
 
 extern vidConfig_t vidConfig;

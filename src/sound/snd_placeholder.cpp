@@ -72,7 +72,19 @@ bool SND_AnyActiveListeners()
 
 #ifdef BRANDVELL_TEST_HOOKS
 SndAttenuationHooks snd_attenuationHooks;
+void (*snd_playLocalSoundHook)(int localClientNum, const char* aliasName);
 #endif
+
+// Nothing plays yet.
+int SND_PlayLocalSoundAliasByName(int localClientNum, const char* aliasName, int system)
+{
+    (void)system;
+#ifdef BRANDVELL_TEST_HOOKS
+    if (snd_playLocalSoundHook)
+        snd_playLocalSoundHook(localClientNum, aliasName);
+#endif
+    return 0;
+}
 
 // Nothing plays yet, so every id plays nothing.
 float SND_GetPlaybackAttenuation(int id)

@@ -20,6 +20,10 @@ void UI_SetMap(const char* mapname, const char* gametype);
 // The popup shown while the save device is read.
 void UI_ShowReadingSaveDevicePopup(int localClientNum);
 void UI_HideReadingSaveDevicePopup(int localClientNum);
+struct ScreenPlacement;
+struct Font_s;
+// The font for a font style and a scale (styles 2, 3, 5 and 6 give one fixed font each).
+Font_s* UI_GetFontHandle(const ScreenPlacement* scrPlace, int fontEnum, float scale);
 // Loads the in-game menus of the local client once.
 void UI_LoadIngameMenus(int localClientNum);
 

@@ -2,6 +2,7 @@
 #include "support/test_support.h"
 
 #include "client/client.h"
+#include "core/kx_glue.h"
 #include "core/threads.h"
 #include "platform/sys_services.h"
 
@@ -70,6 +71,7 @@ CaughtHostStop CatchHostStop(const std::function<void()>& fn)
 void EngineTest::SetUp()
 {
     OSHostResetForTest();
+    Sys_ResetCriticalSectionsForTest();
     Sys_InitMainThread();
     Sys_ResetServicesForTest();
     ResetComErrorState();
