@@ -1,6 +1,6 @@
 // The client loop's side of the server's map spawns and shutdowns, with the least behaviour until the
 // client loop is built: the per-level blocks are the server's client slots, the load steps leave their
-// call in the call trace, and no cinematic plays.
+// call in the call trace.
 #include "client/client.h"
 
 #include "core/call_trace.h"
@@ -33,11 +33,6 @@ void CL_MapLoading(const char* mapname, bool restart)
 }
 
 void CL_StartLoading(const char* mapname, const char* gametype)
-{
-    COM_TRACE_CALL();
-}
-
-void SCR_StopCinematic(int localClientNum)
 {
     COM_TRACE_CALL();
 }
