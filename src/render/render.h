@@ -62,13 +62,13 @@ struct CinematicStandIn
     char nextName[64];
     unsigned int nextFlags;
     int stops;
-    char playingName[64];
-    unsigned int playingFlags;
-    float volume;
-    int starts;
-    bool started;
-    bool finished;
-    bool opens; // the next start opens its movie, which then plays until finished is set
+    char playingName[64] = {};
+    unsigned int playingFlags = 0;
+    float volume = 0.0f;
+    int starts = 0;
+    bool started = false;
+    bool finished = false;
+    bool opens = false; // the next start opens its movie, which then plays until finished is set
 };
 #ifdef BRANDVELL_TEST_HOOKS
 CinematicStandIn& R_Cinematic_StandIn();
