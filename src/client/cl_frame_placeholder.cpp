@@ -35,7 +35,3 @@ void CL_FreePerLocalClientMemory()
     SV_FreeClientMemory();
 }
 
-void SCR_StopCinematic(int localClientNum)
-{
-    COM_TRACE_CALL();
-}

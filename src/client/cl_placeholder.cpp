@@ -1,14 +1,14 @@
 // The client's entry points that the engine core reaches, with the least behaviour until the client and
-// its bindings are built: local client 0 is inactive, no packet is handled and the screen update only
-// flips the frame.
+// its bindings are built: local client 0 is inactive and no packet is handled.
 #include "client/client.h"
 
 #include "client/cl_console.h"
+#include "client/cl_scrn.h"
+#include "client/cl_ui.h"
 
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/q_shared.h"
-#include "host/vi/vi.h"
 #include "platform/gpad.h"
 #include "platform/input.h"
 #include "platform/rcons.h"
@@ -24,7 +24,6 @@
 clientStatic_t cls;
 clientUIActive_t clientUIActives[1];
 clientConnection_t* clientConnections;
-int updateScreenCalled;
 
 // Milliseconds of the last gamepad event; 0 before any.
 int cl_lastGamePadEventTime;
@@ -102,6 +101,7 @@ void CL_Init(int localClientNum)
 {
     COM_TRACE_CALL();
     cl_maxLocalClients = 1;
+    SCR_Init();
 }
 
 static cmd_function_s s_zapperCalibUlVar, s_zapperCalibLrVar, s_buddyZapperCalibUlVar,
@@ -118,6 +118,7 @@ void CL_InitOnceForAllClients()
                            &s_buddyZapperCalibUlVar);
     Cmd_AddCommandInternal("buddy_zapper_calib_lr", Wii_CalibrateBuddyZapperLowerRight,
                            &s_buddyZapperCalibLrVar);
+    CL_AddScreenAndUICommands();
 }
 
 void CL_Shutdown(int localClientNum) {}
@@ -152,24 +153,6 @@ int CL_GetLastGamePadEventTime()
 void CL_ResetLastGamePadEventTime()
 {
     cl_lastGamePadEventTime = Sys_Milliseconds();
-}
-
-void CIN_PlayAttractModeMovie()
-{
-    COM_TRACE_CALL();
-}
-
-void SCR_UpdateScreen()
-{
-    COM_TRACE_CALL();
-    HBM_DrawUnavailable();
-    // Until the renderer draws, a frame is only its flip.
-    VIFlush();
-}
-
-void SCR_UpdateRumble()
-{
-    GPad_UpdateRumbles(0);
 }
 
 void Key_ClearStates(int localClientNum) {}

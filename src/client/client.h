@@ -4,6 +4,8 @@
 
 #include "client/cl_local.h"
 
+#include <atomic>
+
 struct netadr_t;
 struct Font_s;
 struct msg_t;
@@ -36,7 +38,8 @@ struct field_t
     char buffer[FIELD_BUFFER_SIZE];
 };
 
-extern int updateScreenCalled;
+// Set while a screen update runs.
+extern std::atomic<int> updateScreenCalled;
 
 void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth,
                      int flags);

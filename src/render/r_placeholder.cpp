@@ -5,6 +5,7 @@
 
 #include "core/call_trace.h"
 #include "core/threads.h"
+#include "host/vi/vi.h"
 #include "platform/sys_services.h"
 
 vidConfig_t vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 16.0f / 9.0f, 1.0f, 1.0f};
@@ -62,6 +63,20 @@ int R_PopRemoteScreenUpdate()
     return count;
 }
 
+void R_BeginFrame() {}
+
+// Until the renderer draws, a frame ends in its flip.
+void R_EndFrame()
+{
+    VIFlush();
+}
+
+void R_IssueRenderCommands(unsigned int type) {}
+
+void R_FoliageBeginFrame() {}
+
+void R_FoliageEndFrame() {}
+
 void R_SyncRenderThread() {}
 
 void R_WaitWorkerCmds() {}
@@ -78,12 +93,6 @@ void R_Cinematic_AllocateMemory() {}
 const unsigned char* Material_FirstImagePixels(const Material* material)
 {
     return nullptr;
-}
-
-// No movie ever plays until the movies are built.
-bool R_Cinematic_IsStarted()
-{
-    return false;
 }
 
 void R_Cinematic_EnableSound(bool enable) {}

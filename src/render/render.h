@@ -30,6 +30,12 @@ void R_WaitEndTime();
 void R_BeginRemoteScreenUpdate();
 void R_EndRemoteScreenUpdate();
 int R_PopRemoteScreenUpdate(); // how many nested remote screen updates were open
+// The frame's brackets and the hand-over of its command lists (all bits set: every list).
+void R_BeginFrame();
+void R_EndFrame();
+void R_IssueRenderCommands(unsigned int type);
+void R_FoliageBeginFrame();
+void R_FoliageEndFrame();
 void R_SyncRenderThread();
 void R_WaitWorkerCmds();
 void R_ComErrorCleanup();
@@ -39,24 +45,33 @@ void R_Cinematic_AllocateMemory();
 void R_Cinematic_SetNextPlayback(const char* name, unsigned int playbackFlags);
 void R_Cinematic_UnsetNextPlayback();
 void R_Cinematic_StopPlayback();
-// Until movies play, the queued movie and the stops asked for.
+// Starts a movie now with playback flags and a volume.
+void R_Cinematic_StartPlayback(const char* name, unsigned int playbackFlags, float volume);
+// Whether the queued next movie of a sequence may start, and starting it.
+bool R_Cinematic_IsNextReady();
+void R_Cinematic_StartNextPlayback();
+bool R_Cinematic_IsFinished();
+// The name of the movie that plays now; empty when none.
+const char* R_Cinematic_GetPlaybackName();
+// Queues the movie's current frame over the display, letterboxed.
+void R_Cinematic_DrawStretchPic_Letterboxed();
+// Until movies play: the queued movie, the stops asked for and the movie started last. The decoding
+// library is absent, so a movie fails to open and counts as finished at once, unless a test lets it open.
 struct CinematicStandIn
 {
     char nextName[64];
     unsigned int nextFlags;
     int stops;
-};
-// What the last movie started at once was asked for, and how many were started.
-struct CinematicPlaybackStandIn
-{
-    char name[256];
-    unsigned int flags;
-    float volume;
-    int plays;
+    char playingName[64] = {};
+    unsigned int playingFlags = 0;
+    float volume = 0.0f;
+    int starts = 0;
+    bool started = false;
+    bool finished = false;
+    bool opens = false; // the next start opens its movie, which then plays until finished is set
 };
 #ifdef BRANDVELL_TEST_HOOKS
 CinematicStandIn& R_Cinematic_StandIn();
-CinematicPlaybackStandIn& R_Cinematic_PlaybackStandIn();
 #endif
 Material* Material_RegisterHandle(const char* name, int imageTrack);
 // The pixels of the image of the first entry of the material's texture table; null for a null material

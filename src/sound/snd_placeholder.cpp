@@ -27,6 +27,14 @@ void SND_UnpauseAllSounds()
 
 void SND_FadeOut(int msec) {}
 
+void SND_FadeIn() {}
+
+void SND_StopSounds(snd_stopsounds_arg_t which) {}
+
+void SND_InitFXSounds() {}
+
+void SND_MapRestart() {}
+
 void SND_PlayFXSounds() {}
 
 void SND_UpdateLoopingSounds() {}

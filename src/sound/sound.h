@@ -8,6 +8,15 @@ void SND_ErrorCleanup();
 bool SND_PauseAllSounds(); // true when sound was already paused
 void SND_UnpauseAllSounds();
 void SND_FadeOut(int msec);
+void SND_FadeIn();
+enum snd_stopsounds_arg_t
+{
+    SND_STOP_ALL = 0,
+    SND_STOP_STREAMED = 1,
+};
+void SND_StopSounds(snd_stopsounds_arg_t which);
+void SND_InitFXSounds();
+void SND_MapRestart();
 void SND_PlayFXSounds();
 void SND_UpdateLoopingSounds();
 void SND_Update();

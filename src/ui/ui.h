@@ -8,10 +8,22 @@ enum uiMenuCommand_t
     UIMENU_INGAME = 2,
     UIMENU_PREGAME = 3,
     UIMENU_BRIEFING = 7,
+    UIMENU_SAVE_SAVING = 11,
     UIMENU_SCRIPT_POPUP = 12,
 };
 
-void UI_SetActiveMenu(int localClientNum, int menu);
+// Whether a menu opened.
+int UI_SetActiveMenu(int localClientNum, int menu);
+void UI_Init(int localClientNum);
+void UI_Shutdown(int localClientNum);
+void UI_Refresh(int localClientNum);
+void UI_UpdateTime(int localClientNum, int realtime);
+void UI_UpdateWiiFrameLock(int localClientNum);
+void UI_DrawConnectScreen(int localClientNum);
+void UI_CheckForLoadingControllerDisconnects();
+float UI_GetBlurRadius(int localClientNum);
+// Makes the menus' key handler watch for its special button sequence.
+extern bool gSpecialInputEnabled;
 int UI_GetMenuScreen();
 int UI_GetMenuScreenForError();
 const char* UI_GetTopActiveMenuName(int localClientNum);
@@ -31,4 +43,6 @@ void UI_LoadIngameMenus(int localClientNum);
 #ifdef BRANDVELL_TEST_HOOKS
 extern int ui_lastActiveMenu;            // the screen last asked for, -1 before any
 extern const char* ui_topActiveMenuName; // what UI_GetTopActiveMenuName answers
+extern int ui_isFullscreen;              // what UI_IsFullscreen answers
+extern int ui_setActiveMenuResult;       // what UI_SetActiveMenu answers (1: a menu opened)
 #endif

@@ -1,22 +1,79 @@
 // The menus' entry points that the engine core reaches, with the least behaviour until the menus are
-// built: no screen is forced or full screen, and opening one only remembers which.
+// built: no screen is forced or full screen, opening one only remembers which, and drawing the menus or
+// the connect screen queues one line of text naming what would be shown.
 #include "ui/ui.h"
 
 #include "core/call_trace.h"
 #include "core/q_shared.h"
+#include "render/r_draw2d.h"
+#include "render/r_font.h"
+
+#include <cstdio>
 
 static char s_mapName[64];
+static int s_activeMenu;
+
+bool gSpecialInputEnabled;
 
 #ifdef BRANDVELL_TEST_HOOKS
 int ui_lastActiveMenu = -1;
 const char* ui_topActiveMenuName;
+int ui_isFullscreen;
+int ui_setActiveMenuResult;
 #endif
 
-void UI_SetActiveMenu(int localClientNum, int menu)
+int UI_SetActiveMenu(int localClientNum, int menu)
 {
+    s_activeMenu = menu;
 #ifdef BRANDVELL_TEST_HOOKS
     ui_lastActiveMenu = menu;
+    return ui_setActiveMenuResult;
+#else
+    // No menu asset exists to open.
+    return 0;
 #endif
+}
+
+void UI_Init(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void UI_Shutdown(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+static void UI_DrawStandInLine(const char* text)
+{
+    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    R_AddCmdDrawText(text, 0x7FFFFFFF, R_RegisterFont("fonts/normalFont", 0), 0.0f, 16.0f, 1.0f, 1.0f, 0.0f,
+                     white, 0);
+}
+
+void UI_Refresh(int localClientNum)
+{
+    char line[32];
+    std::snprintf(line, sizeof(line), "menu %d", s_activeMenu);
+    UI_DrawStandInLine(line);
+}
+
+void UI_UpdateTime(int localClientNum, int realtime) {}
+
+void UI_UpdateWiiFrameLock(int localClientNum) {}
+
+void UI_DrawConnectScreen(int localClientNum)
+{
+    char line[96];
+    std::snprintf(line, sizeof(line), "connect %s", s_mapName);
+    UI_DrawStandInLine(line);
+}
+
+void UI_CheckForLoadingControllerDisconnects() {}
+
+float UI_GetBlurRadius(int localClientNum)
+{
+    return 0.0f;
 }
 
 int UI_GetMenuScreen()
@@ -40,7 +97,11 @@ const char* UI_GetTopActiveMenuName(int localClientNum)
 
 int UI_IsFullscreen(int localClientNum)
 {
+#ifdef BRANDVELL_TEST_HOOKS
+    return ui_isFullscreen;
+#else
     return 0;
+#endif
 }
 
 void UI_SetMap(const char* mapname, const char* gametype)

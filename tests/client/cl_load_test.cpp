@@ -131,7 +131,7 @@ class MapLoadingTest : public DvarTestOn<DatabaseTest>
         clientUIActives[0] = {};
         cls = {};
         CL_ResetClientPortMap();
-        R_Cinematic_PlaybackStandIn() = {};
+        R_Cinematic_StandIn() = {};
         Dvar_RegisterFloat("snd_volume", 0.5f, 0.0f, 1.0f, 0, "volume");
         Dvar_RegisterFloat("snd_cinematicVolumeScale", 0.5f, 0.0f, 1.0f, 0, "movie volume");
         Dvar_RegisterString("nextmap", "", 0, "next map");
@@ -153,9 +153,9 @@ class MapLoadingTest : public DvarTestOn<DatabaseTest>
     // The map's movie, or "-" when none started.
     std::string MovieOf(const char* map, bool restart = false)
     {
-        R_Cinematic_PlaybackStandIn() = {};
+        R_Cinematic_StandIn() = {};
         CL_MapLoading(map, restart);
-        return R_Cinematic_PlaybackStandIn().plays ? R_Cinematic_PlaybackStandIn().name : "-";
+        return R_Cinematic_StandIn().starts ? R_Cinematic_StandIn().playingName : "-";
     }
 };
 
@@ -165,8 +165,8 @@ TEST_F(MapLoadingTest, LoadingMovieFollowsTheMapAndTheSettings)
         "getmapname pel2 strcmp ! if cin_pel2 play then getmapname credits strcmp ! if cin_credits "
         "play then cin_default play");
     EXPECT_EQ(MovieOf("pel1"), "cin_default");
-    EXPECT_EQ(R_Cinematic_PlaybackStandIn().flags, 5u);
-    EXPECT_FLOAT_EQ(R_Cinematic_PlaybackStandIn().volume, 0.25f);
+    EXPECT_EQ(R_Cinematic_StandIn().playingFlags, 5u);
+    EXPECT_FLOAT_EQ(R_Cinematic_StandIn().volume, 0.25f);
     EXPECT_EQ(MovieOf("pel2a"), "cin_pel2");
     EXPECT_EQ(MovieOf("pel2b"), "-");
     EXPECT_EQ(MovieOf("credits"), "-");

@@ -1,0 +1,94 @@
+// What the screen update and the client's commands call of the client loop, the packet writer and the
+// key bindings, with the least behaviour until those are built: the connection rules of the local
+// client records, no packet is written, and keys have no bindings to name them by.
+#include "client/cl_services.h"
+
+#include "client/cl_viewport.h"
+
+#include "client/cl_input.h"
+#include "client/client.h"
+#include "core/threads.h"
+#include "render/r_draw2d.h"
+#include "ui/ui.h"
+
+#include <cstdio>
+
+int cl_lastActiveControllerPort;
+
+#ifdef BRANDVELL_TEST_HOOKS
+int cl_sendCmdCount;
+#endif
+
+bool CL_AllLocalClientsDisconnected()
+{
+    return !Sys_IsMainThread() || UI_IsFullscreen(0) || !clientUIActives[0].active ||
+           clientUIActives[0].connectionState < CA_CONNECTING;
+}
+
+void CL_SendCmd(int localClientNum)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    ++cl_sendCmdCount;
+#endif
+}
+
+void CL_ResetClientPortMap()
+{
+    for (int port = 0; port < CL_MAX_CONTROLLER_PORTS; ++port)
+        cl_PortToClientNumMap[port] = -1;
+}
+
+void CL_SetLocalClientActive(int localClientNum, bool active)
+{
+    clientUIActive_t& ui = clientUIActives[0];
+    if (ui.active == active)
+        return;
+    if (!active && ui.connectionState >= CA_CONNECTING)
+        CL_Disconnect(localClientNum);
+    ui.active = active;
+}
+
+void CL_SetFullScreenViewport()
+{
+    R_AddCmdSetViewportValues(0, 0, static_cast<int>(cls.vidConfig.displayWidth),
+                              static_cast<int>(cls.vidConfig.displayHeight));
+}
+
+void Key_RemoveCatcher(int localClientNum, int andMask)
+{
+    clientUIActives[0].keyCatchers &= andMask;
+}
+
+const char* Key_KeynumToString(int keynum, int translate)
+{
+    static char name[16];
+    if (keynum > 32 && keynum < 127)
+        std::snprintf(name, sizeof(name), "%c", keynum);
+    else
+        std::snprintf(name, sizeof(name), "0x%02x", keynum & 0xFF);
+    return name;
+}
+
+bool Wii_IsHomeButtonPressed()
+{
+    return false;
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+const clientState_s* cl_snapshotClientStatesForTest;
+#endif
+
+const clientState_s* CL_SnapshotClientState(const clSnapshot_t* snap, int index)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (cl_snapshotClientStatesForTest && index >= 0 && index < snap->numClients)
+        return &cl_snapshotClientStatesForTest[index];
+#endif
+    return nullptr;
+}
+
+// One local client plays on the whole screen.
+int CL_GetLocalClientActiveCount()
+{
+    return 1;
+}

@@ -1,0 +1,34 @@
+// What the screen update and the client's small commands call of the client loop, the packet writer,
+// the key bindings and the drawing services.
+#pragma once
+
+// Every local client is disconnected: not the main thread, full-screen menus, client 0 inactive, or its
+// state below CA_CONNECTING.
+bool CL_AllLocalClientsDisconnected();
+// Sends this frame's packet to the server when one is due.
+void CL_SendCmd(int localClientNum);
+void CL_ResetClientPortMap();
+// Deactivating a connecting or connected client disconnects it first.
+void CL_SetLocalClientActive(int localClientNum, bool active);
+// Queues a viewport of the whole display.
+void CL_SetFullScreenViewport();
+// Clears the key-catcher bits outside the mask.
+void Key_RemoveCatcher(int localClientNum, int andMask);
+// The display name of a key (translated for the player when translate is set).
+const char* Key_KeynumToString(int keynum, int translate);
+bool Wii_IsHomeButtonPressed();
+
+#ifdef BRANDVELL_TEST_HOOKS
+// Until the packet writer is built: the packets asked for.
+extern int cl_sendCmdCount;
+#endif
+
+struct clSnapshot_t;
+struct clientState_s;
+// The index-th client state of a parsed snapshot, read from the server's snapshot store; null when the
+// store no longer holds it.
+const clientState_s* CL_SnapshotClientState(const clSnapshot_t* snap, int index);
+#ifdef BRANDVELL_TEST_HOOKS
+// Until the snapshot reader is built, tests give the client states a snapshot lists.
+extern const clientState_s* cl_snapshotClientStatesForTest;
+#endif

@@ -1,0 +1,166 @@
+// Movies and the logo: the logo's timing and brightness, the movie commands' flags, an unskippable movie
+// and the playlist's bounds.
+#include "client_fixture.h"
+
+#include "client/cl_scrn.h"
+#include "client/client.h"
+#include "core/cmd.h"
+#include "core/dvar.h"
+#include "render/r_draw2d.h"
+#include "render/render.h"
+
+#include <cstring>
+
+namespace
+{
+class CinematicTest : public ClientFixture
+{
+  protected:
+    static void Run(void (*command)(), const char* text)
+    {
+        Cmd_TokenizeString(text);
+        command();
+        Cmd_EndTokenizedString();
+    }
+    // The brightness the logo is drawn with at a time after the command.
+    float LogoBrightnessAt(int msecAfterCommand)
+    {
+        cls.realtime = m_commandTime + msecAfterCommand;
+        R_ClearDrawLog();
+        CL_DrawLogo(0);
+        const std::string& log = R_DrawLog();
+        size_t rgba = log.find("rgba(");
+        return rgba == std::string::npos ? -1.0f : std::strtof(log.c_str() + rgba + 5, nullptr);
+    }
+    int m_commandTime = 7000;
+};
+
+TEST_F(CinematicTest, LogoOfOneTwoOneLastsFourSecondsAfterItsDelay)
+{
+    cls.realtime = m_commandTime;
+    Run(CL_PlayLogo_f, "logo sample 1 2 1");
+    ASSERT_EQ(clientUIActives[0].connectionState, CA_LOGO);
+    EXPECT_EQ(cls.logo.duration, 4000);
+    EXPECT_STREQ(R_MaterialName(cls.logo.material[0]), "sample1");
+    EXPECT_STREQ(R_MaterialName(cls.logo.material[1]), "sample2");
+
+    EXPECT_FLOAT_EQ(LogoBrightnessAt(100), 0.0f);
+    EXPECT_FLOAT_EQ(LogoBrightnessAt(600), 0.5f);
+    EXPECT_FLOAT_EQ(LogoBrightnessAt(1100), 1.0f);
+    EXPECT_FLOAT_EQ(LogoBrightnessAt(3100), 1.0f);
+    EXPECT_FLOAT_EQ(LogoBrightnessAt(3600), 0.5f);
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_LOGO);
+    LogoBrightnessAt(4100);
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_LOGO);
+    LogoBrightnessAt(4101);
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
+}
+
+TEST_F(CinematicTest, LogoWithoutFadesOrWithWrongArgumentsIsSafe)
+{
+    Run(CL_PlayLogo_f, "logo sample 1 2");
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
+
+    // No fade phases: full brightness from the start, and huge times are held within range.
+    Run(CL_PlayLogo_f, "logo sample 0 1e30 -5");
+    ASSERT_EQ(clientUIActives[0].connectionState, CA_LOGO);
+    EXPECT_GT(cls.logo.duration, 0);
+    EXPECT_EQ(cls.logo.fadein, 0);
+    EXPECT_EQ(cls.logo.fadeout, 0);
+    m_commandTime = cls.realtime;
+    EXPECT_FLOAT_EQ(LogoBrightnessAt(100), 1.0f);
+
+    // Any state other than no connection, a movie or a logo ignores the command.
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    Run(CL_PlayLogo_f, "logo other 1 1 1");
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_ACTIVE);
+}
+
+TEST_F(CinematicTest, CinematicFlagsAndStates)
+{
+    Dvar_SetBoolByName("com_introPlayed", false);
+    Run(CL_PlayCinematic_f, "cinematic intro 3");
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_CINEMATIC);
+    EXPECT_STREQ(R_Cinematic_StandIn().playingName, "intro");
+    EXPECT_EQ(R_Cinematic_StandIn().playingFlags, 5u);
+
+    clientUIActives[0].connectionState = CA_DISCONNECTED;
+    Run(CL_PlayUICinematic_f, "ui_cinematic menu_loop 3");
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_UICINEMATIC);
+    EXPECT_EQ(R_Cinematic_StandIn().playingFlags, 5u + 0x2 + 0x80);
+    EXPECT_EQ(R_Cinematic_StandIn().volume, 0.0f);
+
+    // The same menu movie again is left playing.
+    const int starts = R_Cinematic_StandIn().starts;
+    Run(CL_PlayUICinematic_f, "ui_cinematic MENU_LOOP");
+    EXPECT_EQ(R_Cinematic_StandIn().starts, starts);
+
+    Run(CL_PlayCinematic_f, "cinematic");
+    EXPECT_EQ(R_Cinematic_StandIn().starts, starts);
+}
+
+TEST_F(CinematicTest, CinematicAfterTheFirstLevelDoesNothing)
+{
+    Dvar_SetBoolByName("com_introPlayed", true);
+    Run(CL_PlayCinematic_f, "cinematic intro");
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
+    EXPECT_EQ(R_Cinematic_StandIn().starts, 0);
+    Dvar_SetBoolByName("com_introPlayed", false);
+}
+
+TEST_F(CinematicTest, UnskippableMovieIgnoresAStopUntilItFinishes)
+{
+    Dvar_SetBoolByName("com_introPlayed", false);
+    R_Cinematic_StandIn().opens = true;
+    Run(CL_PlayUnskippableCinematic_f, "unskippablecinematic intro");
+    ASSERT_EQ(clientUIActives[0].connectionState, CA_CINEMATIC);
+
+    SCR_StopCinematic(0);
+    CL_StopLogoOrCinematic(0);
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_CINEMATIC);
+    EXPECT_EQ(R_Cinematic_StandIn().stops, 0);
+
+    // Its end stops it from the screen update.
+    R_Cinematic_StandIn().finished = true;
+    SCR_DrawCinematic(0);
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
+    EXPECT_EQ(R_Cinematic_StandIn().stops, 1);
+}
+
+TEST_F(CinematicTest, SkippedMovieRunsTheNextMap)
+{
+    Dvar_SetBoolByName("com_introPlayed", false);
+    R_Cinematic_StandIn().opens = true;
+    Run(CL_PlayCinematic_f, "cinematic intro");
+    SCR_StopCinematic(0);
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
+    EXPECT_EQ(R_Cinematic_StandIn().stops, 1);
+}
+
+struct PlaylistCase
+{
+    const char* text;
+    std::vector<std::string> names;
+};
+
+class PlaylistTest : public ::testing::TestWithParam<PlaylistCase>
+{
+};
+
+TEST_P(PlaylistTest, KeepsAtMostEightNames)
+{
+    CinPlaylist playlist;
+    std::memset(&playlist, 0x55, sizeof(playlist));
+    CIN_ParsePlaylist(GetParam().text, &playlist);
+    std::vector<std::string> names(playlist.names, playlist.names + playlist.count);
+    EXPECT_EQ(names, GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PlaylistTest,
+                         ::testing::Values(PlaylistCase{"", {}}, PlaylistCase{"3", {}},
+                                           PlaylistCase{"2\nintro_a \"intro b\"", {"intro_a", "intro b"}},
+                                           PlaylistCase{"1 a b c d e f g h i j",
+                                                        {"a", "b", "c", "d", "e", "f", "g", "h"}},
+                                           PlaylistCase{"1 abcdefghijklmnopqrstuvwxyz0123456789",
+                                                        {"abcdefghijklmnopqrstuvwxyz01234"}}));
+} // namespace

@@ -1,0 +1,208 @@
+// The screen update: what each connection state draws with and without a full-screen menu, that a
+// second caller yields, and that an active frame without a client-game frame still sends its packet.
+#include "client_fixture.h"
+
+#include "cgame/cg_frame.h"
+#include "client/cl_input.h"
+#include "client/cl_scrn.h"
+#include "client/cl_services.h"
+#include "client/client.h"
+#include "core/com_print.h"
+#include "host/os/os.h"
+#include "render/r_draw2d.h"
+#include "render/render.h"
+#include "ui/ui.h"
+
+#include <atomic>
+
+namespace
+{
+using Draws = std::vector<std::string>;
+
+struct FieldCase
+{
+    connstate_t state;
+    bool fullscreen;
+    Draws draws;
+};
+
+class ScreenFieldTest : public ClientFixture, public ::testing::WithParamInterface<FieldCase>
+{
+};
+
+TEST_P(ScreenFieldTest, DrawsWhatTheStateShows)
+{
+    const FieldCase& c = GetParam();
+    clientUIActives[0].connectionState = c.state;
+    ui_isFullscreen = c.fullscreen;
+    // A movie that plays and a logo in the middle of its full brightness.
+    R_Cinematic_StandIn().started = true;
+    R_Cinematic_StandIn().finished = false;
+    cls.logo = {
+        0, 4000, 1000, 1000, {Material_RegisterHandle("logo1", 3), Material_RegisterHandle("logo2", 3)}};
+    cls.realtime = 2000;
+    UI_SetMap("mp_sample", "sp");
+
+    SCR_UpdateScreen();
+
+    EXPECT_EQ(FieldDraws(), c.draws) << "state " << c.state
+                                     << (c.fullscreen ? " under a full-screen menu" : "");
+    // No state ends the program or leaves the update claimed.
+    EXPECT_EQ(updateScreenCalled.load(), 0);
+}
+
+const Draws kClear = {"clear"};
+const Draws kMovie = {"clear", "pic:$cinematic"};
+const Draws kConnect = {"clear", "text:menu 0", "text:connect mp_sample"};
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryState, ScreenFieldTest,
+    ::testing::Values(FieldCase{CA_DISCONNECTED, false, kClear}, FieldCase{CA_CINEMATIC, false, kMovie},
+                      FieldCase{CA_UICINEMATIC, false, kMovie},
+                      FieldCase{CA_LOGO, false, {"clear", "pic:logo1", "pic:logo2"}},
+                      FieldCase{CA_CONNECTING, false, kConnect}, FieldCase{CA_CHALLENGING, false, kConnect},
+                      FieldCase{CA_CONNECTED, false, kConnect}, FieldCase{CA_SENDINGSTATS, false, kConnect},
+                      FieldCase{CA_LOADING, false, kConnect}, FieldCase{CA_PRIMED, false, kConnect},
+                      FieldCase{CA_ACTIVE, false, {}}, FieldCase{CA_MAP_RESTART, false, kClear},
+                      FieldCase{CA_DISCONNECTED, true, kClear}, FieldCase{CA_CINEMATIC, true, kClear},
+                      FieldCase{CA_UICINEMATIC, true, kMovie}, FieldCase{CA_LOGO, true, kClear},
+                      FieldCase{CA_CONNECTING, true, kClear}, FieldCase{CA_LOADING, true, kClear},
+                      FieldCase{CA_PRIMED, true, kClear}, FieldCase{CA_ACTIVE, true, {}},
+                      FieldCase{CA_MAP_RESTART, true, kClear}));
+
+class ScreenUpdateTest : public ClientFixture
+{
+};
+
+TEST_F(ScreenUpdateTest, NothingIsDrawnBeforeInitOrWhileAnErrorIsHandled)
+{
+    scr_initialized = 0;
+    SCR_UpdateScreen();
+    EXPECT_EQ(R_DrawLog(), "");
+
+    scr_initialized = 1;
+    com_errorEntered = 1;
+    SCR_UpdateScreen();
+    com_errorEntered = 0;
+    EXPECT_EQ(R_DrawLog(), "");
+}
+
+TEST_F(ScreenUpdateTest, MenusNotStartedClearOnlyAndKeyCatcherDrawsMenusOnce)
+{
+    cls.uiStarted = 0;
+    clientUIActives[0].connectionState = CA_LOADING;
+    UI_SetMap("mp_sample", "sp");
+    SCR_UpdateScreen();
+    EXPECT_EQ(FieldDraws(), Draws{"clear"});
+
+    // The connect screen refreshed the menus already; the key catcher does not draw them twice.
+    R_ClearDrawLog();
+    cls.uiStarted = 1;
+    clientUIActives[0].keyCatchers = KEYCATCH_UI;
+    SCR_UpdateScreen();
+    EXPECT_EQ(FieldDraws(), kConnect);
+
+    R_ClearDrawLog();
+    clientUIActives[0].connectionState = CA_DISCONNECTED;
+    SCR_UpdateScreen();
+    EXPECT_EQ(FieldDraws(), (Draws{"clear", "text:menu 0"}));
+}
+
+TEST_F(ScreenUpdateTest, FirstActiveFrameOpensTheSavingMenu)
+{
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    gInitialSaveState = 1;
+    SCR_UpdateScreen();
+    EXPECT_EQ(ui_lastActiveMenu, UIMENU_SAVE_SAVING);
+    EXPECT_EQ(gInitialSaveState, 3);
+}
+
+TEST_F(ScreenUpdateTest, ActiveFrameWithoutClientGameFrameStillSendsAPacket)
+{
+    AllocateClients();
+    clients->serverTime = 5150;
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    static int s_seenServerTime;
+    static bool s_draws;
+    cg_drawActiveFrameHook = [](int, int serverTime, int)
+    {
+        s_seenServerTime = serverTime;
+        return s_draws;
+    };
+
+    s_draws = false;
+    SCR_UpdateScreen();
+    EXPECT_EQ(s_seenServerTime, 5150);
+    EXPECT_EQ(cl_sendCmdCount, 1);
+
+    // A frame the client game drew sent its own packet from prediction.
+    s_draws = true;
+    R_ClearDrawLog();
+    SCR_UpdateScreen();
+    EXPECT_EQ(cl_sendCmdCount, 1);
+    EXPECT_NE(R_DrawLog().find("begin2d\nendoflist\n"), std::string::npos) << R_DrawLog();
+}
+
+TEST_F(ScreenUpdateTest, NestedCallYieldsAndReturns)
+{
+    // A load that keeps the screen alive from inside a frame: the inner call draws nothing.
+    static int s_innerDraws;
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    cg_drawActiveFrameHook = [](int, int, int)
+    {
+        size_t before = R_DrawLog().size();
+        SCR_UpdateScreen();
+        s_innerDraws = static_cast<int>(R_DrawLog().size() - before);
+        return true;
+    };
+    SCR_UpdateScreen();
+    EXPECT_EQ(s_innerDraws, 0);
+    EXPECT_EQ(updateScreenCalled.load(), 0);
+}
+
+TEST_F(ScreenUpdateTest, SecondThreadYieldsWhileAFrameRuns)
+{
+    // The frame is held open on this thread until the other thread's call has returned; the wait sleeps,
+    // which hands the one simulated processor to the other thread.
+    static std::atomic<bool> s_inFrame;
+    static std::atomic<bool> s_otherReturned;
+    s_inFrame = false;
+    s_otherReturned = false;
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    cg_drawActiveFrameHook = [](int, int, int)
+    {
+        s_inFrame = true;
+        while (!s_otherReturned)
+            OSSleepTicks(OS_TICKS_PER_MSEC);
+        return true;
+    };
+    OSThread other = {};
+    ASSERT_TRUE(OSCreateThread(
+        &other,
+        [](void*) -> void*
+        {
+            while (!s_inFrame)
+                OSSleepTicks(OS_TICKS_PER_MSEC);
+            SCR_UpdateScreen();
+            s_otherReturned = true;
+            return nullptr;
+        },
+        nullptr, nullptr, 0, 16, 0));
+    OSResumeThread(&other);
+    SCR_UpdateScreen();
+    OSJoinThread(&other, nullptr);
+    // One frame's shared list: the second caller added none.
+    const std::string& log = R_DrawLog();
+    EXPECT_EQ(log.find("beginshared"), log.rfind("beginshared"));
+    EXPECT_EQ(updateScreenCalled.load(), 0);
+}
+
+TEST_F(ScreenUpdateTest, FrameRateMeterShowsTheMeasuredRate)
+{
+    cls.realFrametime = 19;
+    SCR_ShowFPS();
+    EXPECT_NE(R_DrawLog().find("\"FPS: 52.632 ("), std::string::npos) << R_DrawLog();
+    EXPECT_NE(R_DrawLog().find("rgba(1.000 0.700 0.300 1.000)"), std::string::npos) << R_DrawLog();
+}
+
+} // namespace
