@@ -9,4 +9,3 @@ void CG_SaveFakeEntities(int localClientNum, MemoryFile* memFile) {}
 void CG_LoadFakeEntities(int localClientNum, MemoryFile* memFile) {}
 void CScr_NotifyLevel(const char* name) {}
 void CG_InitViewDefaults() {}
-void CG_SetView(int localClientNum, int viewIndex, int activeClientCount) {}

@@ -6,26 +6,9 @@
 
 #include "core/call_trace.h"
 
-void CL_ResetClientPortMap()
-{
-    cl_PortToClientNumMap[0] = cl_PortToClientNumMap[1] = -1;
-    cl_PortRestrictInput[0] = cl_PortRestrictInput[1] = 0;
-}
-
 bool CL_IsAllLegalMappings()
 {
     return cl_PortToClientNumMap[0] == -1 || cl_PortToClientNumMap[0] != cl_PortToClientNumMap[1];
-}
-
-void CL_SetLocalClientActive(int localClientNum, bool active)
-{
-    COM_TRACE_CALL();
-    clientUIActives[0].active = active;
-}
-
-void Con_Close(int localClientNum)
-{
-    clientUIActives[0].keyCatchers &= ~1;
 }
 
 void CL_CheckForResend(int localClientNum)
@@ -43,12 +26,6 @@ void CL_InitCGame(int localClientNum)
 void CL_WritePacket(int localClientNum)
 {
     COM_TRACE_CALL();
-}
-
-const char* CL_GetConfigString(int localClientNum, int index)
-{
-    const gameState_t& gs = clients[localClientNum].gameState;
-    return &gs.stringData[gs.stringOffsets[index]];
 }
 
 int cl_PortRestrictInput[CL_MAX_CONTROLLER_PORTS];

@@ -48,12 +48,6 @@ void CL_SetLocalClientActive(int localClientNum, bool active)
     ui.active = active;
 }
 
-void CL_SetFullScreenViewport()
-{
-    R_AddCmdSetViewportValues(0, 0, static_cast<int>(cls.vidConfig.displayWidth),
-                              static_cast<int>(cls.vidConfig.displayHeight));
-}
-
 void Key_RemoveCatcher(int localClientNum, int andMask)
 {
     clientUIActives[0].keyCatchers &= andMask;

@@ -12,8 +12,6 @@ void CL_ClearState(int localClientNum)
     memset(&clients[localClientNum], 0, sizeof(clients[localClientNum]));
 }
 
-void CL_DownloadsComplete(int localClientNum) {}
-
 void CL_DisconnectError(int localClientNum, const char* reason)
 {
     Com_Error(ERR_SERVERDISCONNECT, PLAIN_TEXT "%s", reason);

@@ -2,8 +2,6 @@
 // console is built: it is never open, and its windows keep no timed lines.
 #include "client/client.h"
 
-void Con_Close(int localClientNum) {}
-
 void Con_ClearNotify(int localClientNum) {}
 
 void Con_TimeJumped(int localClientNum, int serverTime) {}

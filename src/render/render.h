@@ -105,22 +105,9 @@ struct MemoryFile;
 void R_ArchiveFogState(MemoryFile* memFile);
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Until the renderer records its command stream, the last 2-D command queued and the scene counts.
-enum RClientCmdKind
-{
-    R_CLIENT_CMD_NONE,
-    R_CLIENT_CMD_STRETCH_PIC,
-    R_CLIENT_CMD_STRETCH_PIC_FLIP_ST,
-    R_CLIENT_CMD_STRETCH_PIC_ROTATE_XY,
-    R_CLIENT_CMD_STRETCH_PIC_ROTATE_ST,
-    R_CLIENT_CMD_VIEWPORT,
-};
+// Until the renderer draws scenes, the team colours it was given and the scenes it was asked for.
 struct RClientCmdRecord
 {
-    RClientCmdKind kind;
-    float args[11]; // the command's numbers in argument order
-    const float* color;
-    Material* material;
     float teamColors[2][4];
     const refdef_s* lastScene;
     int scenes;

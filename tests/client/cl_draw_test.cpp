@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "core/dvar.h"
 #include "render/r_refdef.h"
+#include "render/r_draw2d.h"
 #include "render/render.h"
 
 namespace
@@ -17,7 +18,7 @@ class ClientDrawTest : public EngineTest
         EngineTest::SetUp();
         R_ClientCmdRecord() = {};
         cls = {};
-        cls.vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 16.0f / 9.0f, 1.0f};
+        cls.vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 16.0f / 9.0f, 1.0f, 1.0f};
         clientUIActives[0] = {};
     }
 };
@@ -52,23 +53,29 @@ TEST_F(ClientDrawTest, ColourCodesGiveTheTableTheTeamsOrWhite)
     EXPECT_NEAR(R_ClientCmdRecord().teamColors[1][0], 0.8f, 0.01f);
 }
 
+// What the renderer is asked to queue, as the 2-D sink logs it.
+template <typename Draw>
+std::string Logged(Draw draw)
+{
+    R_ClearDrawLog();
+    draw();
+    std::string log = R_DrawLog();
+    R_ClearDrawLog();
+    return log;
+}
+
 TEST_F(ClientDrawTest, NoScaleAlignmentPassesTheRectangleUnchanged)
 {
-    ScreenPlacement place = {{2.0f, 1.5f}, {1280.0f, 720.0f}};
+    ScreenPlacement place = {};
+    place.scaleVirtualToReal[0] = 2.0f;
+    place.scaleVirtualToReal[1] = 1.5f;
+    place.scaleVirtualToFull[0] = 1280.0f;
+    place.scaleVirtualToFull[1] = 720.0f;
     const float color[4] = {1, 1, 1, 1};
-    CL_DrawStretchPic(&place, 10, 20, 30, 40, 5, 5, 0, 0, 1, 1, color, nullptr);
-    const RClientCmdRecord& r = R_ClientCmdRecord();
-    EXPECT_EQ(r.kind, R_CLIENT_CMD_STRETCH_PIC);
-    EXPECT_FLOAT_EQ(r.args[0], 10);
-    EXPECT_FLOAT_EQ(r.args[1], 20);
-    EXPECT_FLOAT_EQ(r.args[2], 30);
-    EXPECT_FLOAT_EQ(r.args[3], 40);
-    CL_DrawStretchPicPhysicalRotatedXY(1, 2, 3, 4, 90, color, nullptr);
-    EXPECT_EQ(r.kind, R_CLIENT_CMD_STRETCH_PIC_ROTATE_XY);
-    EXPECT_FLOAT_EQ(r.args[4], 0);
-    EXPECT_FLOAT_EQ(r.args[6], 1);
-    EXPECT_FLOAT_EQ(r.args[7], 1);
-    EXPECT_FLOAT_EQ(r.args[8], 90);
+    EXPECT_EQ(Logged([&] { CL_DrawStretchPic(&place, 10, 20, 30, 40, 5, 5, 0, 0, 1, 1, color, nullptr); }),
+              Logged([&] { R_AddCmdDrawStretchPic(10, 20, 30, 40, 0, 0, 1, 1, color, nullptr); }));
+    EXPECT_EQ(Logged([&] { CL_DrawStretchPicPhysicalRotatedXY(1, 2, 3, 4, 90, color, nullptr); }),
+              Logged([&] { R_AddCmdDrawStretchPicRotateXY(1, 2, 3, 4, 0, 0, 1, 1, 90, color, nullptr); }));
 }
 
 TEST_F(ClientDrawTest, SceneRecordsTheLastViewAndScreenQueriesReadTheDisplay)
@@ -94,9 +101,7 @@ TEST_F(ClientDrawTest, SceneRecordsTheLastViewAndScreenQueriesReadTheDisplay)
     EXPECT_EQ(w, 1280);
     EXPECT_EQ(h, 720);
     EXPECT_FLOAT_EQ(aspect, 16.0f / 9.0f);
-    CL_SetFullScreenViewport();
-    EXPECT_EQ(R_ClientCmdRecord().kind, R_CLIENT_CMD_VIEWPORT);
-    EXPECT_FLOAT_EQ(R_ClientCmdRecord().args[2], 1280);
+    EXPECT_EQ(Logged([] { CL_SetFullScreenViewport(); }), "viewport 0 0 1280 720\n");
 }
 
 TEST_F(ClientDrawTest, NoActiveClientStillPlacesTheWholeDisplay)
