@@ -5,8 +5,3 @@
 void CL_Viewport(int localClientNum, bool fullScreen, int time) {}
 void CL_ViewportLockStack() {}
 void CL_ViewportUnlockStack() {}
-
-int CL_GetLocalClientActiveCount()
-{
-    return 1;
-}

@@ -75,6 +75,16 @@ void R_Shutdown(int destroyWindow)
 
 void R_Cinematic_AllocateMemory() {}
 
+void R_Cinematic_UpdateFrame()
+{
+    COM_TRACE_CALL();
+}
+
+void R_ShutdownWii()
+{
+    COM_TRACE_CALL();
+}
+
 Material* Material_RegisterHandle(const char* name, int imageTrack)
 {
     return nullptr;
