@@ -1,5 +1,6 @@
 // The client's side of the server's map spawns, with the least behaviour until map loading is built: a
-// spawn joins local client 0 to the in-process server (or keeps its connection for a restart on it),
+// spawn joins local client 0, when a controller drives it, to the in-process server (or keeps its
+// connection for a restart on it),
 // the load steps leave their call in the call trace, and no cinematic plays.
 #include "client/cl_main.h"
 
@@ -32,8 +33,9 @@ void CL_MapLoading(const char* mapname, bool restart)
         return;
     }
     I_strncpyz(cls.servername, "localhost", sizeof(cls.servername));
-    if (!ui.active)
-        CL_SetLocalClientActive(0, true);
+    // Only a local client that a controller drives joins.
+    if (!ui.active || CL_ControllerIndexFromLocalClient(0) == -1)
+        return;
     CL_Disconnect(0);
     CL_MapControllerIndexToLocalClient(0, 0);
     CL_SetLocalClientActive(0, true);

@@ -240,3 +240,15 @@ void CL_ResetSkeletonCache(int localClientNum)
     cl.skelMemoryStart = static_cast<uint8_t*>(AlignUp(cl.skelMemory, 16));
     cl.skelMemPos = 0;
 }
+
+#ifdef BRANDVELL_TEST_HOOKS
+void CL_ResetForTest()
+{
+    clients = nullptr;
+    clientConnections = nullptr;
+    cl_maxLocalClients = 0;
+    clientUIActives[0] = {};
+    cls = {};
+    CL_ResetClientPortMap();
+}
+#endif

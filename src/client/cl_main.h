@@ -33,6 +33,11 @@ void CL_RestoreLocalClients();
 void CL_ClearState(int localClientNum);
 // Starts a new frame of skeleton memory; the stamp is never 0.
 void CL_ResetSkeletonCache(int localClientNum);
+#ifdef BRANDVELL_TEST_HOOKS
+// Forgets the per-local-client records and the client's state, for a test that rolls physical memory
+// back.
+void CL_ResetForTest();
+#endif
 
 // ---- console variables of the client loop -----------------------------------------------------------
 

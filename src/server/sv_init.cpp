@@ -46,8 +46,8 @@ constexpr int SV_LOADINGNEWMAP_SLEEP_MSEC = 250;
 // The memory-tree type of the config strings' canonical strings.
 constexpr int SV_CONFIGSTRING_STRING_TYPE = 6;
 
-// The client slots: taken inside the client's per-local-client allocation and handed out zero-filled at
-// every allocation; forgotten with that allocation, which frees them.
+// The client slots: taken from physical memory once and handed out zero-filled at every allocation, so
+// that a shutdown and a new spawn, which forget and allocate them again, never take more memory.
 client_t* s_clientSlotMemory;
 
 bool SV_IsMap(const char* server, const char* name)
@@ -138,7 +138,6 @@ void SV_AllocateClientMemory()
 void SV_FreeClientMemory()
 {
     svs.clients = nullptr;
-    s_clientSlotMemory = nullptr;
 }
 
 void SV_FreeIngameMemory()
