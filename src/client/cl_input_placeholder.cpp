@@ -7,9 +7,7 @@
 
 #include <cstring>
 
-clientActive_t* clients;
 bool g_wiiGestureShiftOn;
-int frame_msec;
 bool g_wiiCameraLockedX;
 bool g_wiiCameraLockedY;
 

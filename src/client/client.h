@@ -78,7 +78,8 @@ bool CL_IsLocalClientInGame(int localClientNum);
 void CL_SetUsercmdButtonsWeapons(int localClientNum, int buttons, int weapon, int offHandIndex);
 void CL_SetUsercmdWeapon_Buddy(int localClientNum, int weapon);
 int CL_AllLocalClientsInactive();
-void CL_PacketEvent(int localClientNum, netadr_t from, msg_t* msg, int time);
+// Every packet for the client; whether it was taken.
+bool CL_PacketEvent(int localClientNum, netadr_t from, msg_t* msg, int time);
 void CL_RunOncePerClientFrame(int localClientNum, int msec);
 void CL_Frame(int localClientNum, int msec);
 void CL_Init(int localClientNum);

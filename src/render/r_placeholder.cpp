@@ -90,6 +90,21 @@ void R_Shutdown(int destroyWindow)
 
 void R_Cinematic_AllocateMemory() {}
 
+void R_Cinematic_UpdateFrame()
+{
+    COM_TRACE_CALL();
+}
+
+void R_ShutdownWii()
+{
+    COM_TRACE_CALL();
+}
+
+Material* Material_RegisterHandle(const char* name, int imageTrack)
+{
+    return nullptr;
+}
+
 const unsigned char* Material_FirstImagePixels(const Material* material)
 {
     return nullptr;

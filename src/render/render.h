@@ -41,6 +41,9 @@ void R_WaitWorkerCmds();
 void R_ComErrorCleanup();
 void R_Shutdown(int destroyWindow);
 void R_Cinematic_AllocateMemory();
+void R_Cinematic_UpdateFrame();
+// Shuts the graphics down before the program returns to the resident loader.
+void R_ShutdownWii();
 // Queues the next movie by name with playback flags; unset queues the empty name with flags 0.
 void R_Cinematic_SetNextPlayback(const char* name, unsigned int playbackFlags);
 void R_Cinematic_UnsetNextPlayback();

@@ -1,10 +1,10 @@
 // The client's services to the client game: stored user commands and snapshots by number, the values of
 // the next user command, and the clock with its first setting and its corrections.
-#include "cl_fixture.h"
+#include "cl_parse_fixture.h"
 
 #include <climits>
 
-class ClientCGameTest : public ClientTest
+class ClientCGameTest : public ClientMessageTest
 {
   protected:
     void Primed() { clientUIActives[0].connectionState = CA_PRIMED; }

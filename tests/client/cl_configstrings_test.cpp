@@ -1,7 +1,7 @@
 // The client's config-string store and the server commands it handles itself: changes, ranges cleared,
 // the big config string in pieces, the system information merged with its names, and the commands'
 // numbers.
-#include "cl_fixture.h"
+#include "cl_parse_fixture.h"
 
 #include <map>
 
@@ -34,12 +34,12 @@ std::map<int, std::string> Contents(const gameState_t& gs)
 }
 } // namespace
 
-class ClientConfigStringTest : public ClientTest
+class ClientConfigStringTest : public ClientMessageTest
 {
   protected:
     void SetUp() override
     {
-        ClientTest::SetUp();
+        ClientMessageTest::SetUp();
         CL_ConfigstringModifiedInternal(0, 20, "twenty", 6);
         CL_ConfigstringModifiedInternal(0, 7, "seven", 5);
         bigConfigString[0] = 0;

@@ -1,144 +1,172 @@
-// The client's records for one local client over a zeroed server slot, and the server messages the
-// tests send it: operations wrapped as the channel hands them over, behind the reliable acknowledge.
+// A local client with its records and console variables, over the loopback to a server end that the
+// test plays by hand: a channel of its own, connectionless texts sent as a server would send them, and
+// packets from the client read back with the server's readers.
 #pragma once
 
-#include "client/cl_parse.h"
-#include "client/client.h"
-#include "core/cmd.h"
+#include "client/cl_main.h"
 #include "core/common.h"
-#include "core/dvar.h"
 #include "core/dvar_fixture.h"
 #include "server/msg.h"
-#include "server/msg_delta.h"
+#include "server/net_loopback.h"
 #include "server/sv_local.h"
-#include "support/test_support.h"
+#include "support/static_pools.h"
+#include "support/sv_test_loopback.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-class ClientTest : public DvarTestOn<>
+class ClientTest : public DvarTest
 {
   protected:
     void SetUp() override
     {
-        DvarTestOn<>::SetUp();
-        com_sv_running = Dvar_RegisterBool("sv_running", false, DVAR_ROM, "");
-        cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "");
-        if (!msgInit)
-            MSG_InitHuffman();
-        cl.reset(new clientActive_t{});
-        clc.reset(new clientConnection_t{});
-        server.reset(new client_t{});
-        clients = cl.get();
-        clientConnections = clc.get();
-        svs.clients = server.get();
-        svs.nextSnapshotEntities[0] = svs.nextSnapshotClients[0] = svs.nextSnapshotActors[0] = 0;
+        DvarTest::SetUp();
+        StaticPools_Init();
+        Netchan_Init(0);
+        TestLoop_DrainAll();
+        cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 1, 0, "Pause the client");
+        Dvar_RegisterInt("sv_paused", 0, 0, 2, 0, "Pause the server");
+        com_sv_running = Dvar_RegisterBool("sv_running", true, 0, "Server is running");
         cls = {};
         clientUIActives[0] = {};
-        cl->gameState.dataCount = 1;
-        com_timescaleValue = 1.0f;
+        active_ = std::make_unique<clientActive_t>();
+        connection_ = std::make_unique<clientConnection_t>();
+        clients = active_.get();
+        clientConnections = connection_.get();
+        cl_maxLocalClients = 1;
+        CL_InitOnceForAllClients();
+        CL_Init(0);
+        MarkConsole();
     }
 
     void TearDown() override
     {
+        TestLoop_DrainAll();
         clients = nullptr;
         clientConnections = nullptr;
-        svs.clients = nullptr;
-        com_sv_running = nullptr;
+        cl_maxLocalClients = 0;
+        clientUIActives[0] = {};
+        cls = {};
         cl_paused = nullptr;
-        DvarTestOn<>::TearDown();
+        com_sv_running = nullptr;
+        DvarTest::TearDown();
     }
 
-    // Whether the console text since the last look holds the text.
-    bool Printed(const std::string& text) { return ConsoleText().find(text) != std::string::npos; }
-
-    // The operations of one server message, written by the test.
-    struct Ops
+    static netadr_t ServerAdr()
     {
-        Ops() { MSG_Init(&msg, data.data(), static_cast<int>(data.size())); }
-        std::vector<unsigned char> data = std::vector<unsigned char>(MSG_DECOMPRESS_BUFFER_SIZE);
+        netadr_t adr{};
+        adr.type = NA_LOOPBACK;
+        return adr;
+    }
+
+    // An address that is not the server's.
+    static netadr_t ForeignAdr()
+    {
+        netadr_t adr{};
+        adr.type = NA_IP;
+        adr.ip[0] = 10;
+        adr.port = 1234;
+        adr.addrHandleIndex = 7;
+        return adr;
+    }
+
+    // A connectionless packet as the server sends it, handed to the client from `from`.
+    bool Oob(const std::string& text, netadr_t from = ServerAdr())
+    {
+        std::vector<unsigned char> data(4, 0xFF);
+        data.insert(data.end(), text.begin(), text.end());
+        data.push_back(0);
+        return Packet(data, from);
+    }
+
+    bool Packet(std::vector<unsigned char> data, netadr_t from = ServerAdr())
+    {
+        packet_ = data;
+        packet_.resize(MAX_MSGLEN);
         msg_t msg;
-    };
+        MSG_Init(&msg, packet_.data(), static_cast<int>(packet_.size()));
+        msg.cursize = static_cast<int>(data.size());
+        return CL_PacketEvent(0, from, &msg, 0);
+    }
 
-    // Hands the operations to the reader as the channel does; true when the message was discarded.
-    bool Parse(Ops& ops)
+    // The client challenging the server, as map loading leaves it.
+    void Challenging(int challenge = 77)
     {
-        packet.assign(ops.msg.cursize + 1, 0);
-        MSG_WriteBitsCompress(false, ops.data.data(), ops.msg.cursize, packet.data(),
-                              static_cast<int>(packet.size()));
+        clientUIActives[0].connectionState = CA_CHALLENGING;
+        clientConnections[0].serverAddress = ServerAdr();
+        clientConnections[0].challenge = challenge;
+    }
+
+    // The client connected over its channel, and the server's end of the channel.
+    void Connected()
+    {
+        Challenging();
+        ASSERT_TRUE(Oob("connectResponse"));
+        ASSERT_EQ(clientUIActives[0].connectionState, CA_CONNECTED);
+        Netchan_Setup(NS_SERVER, &serverChan_, ServerAdr(), 0, reinterpret_cast<char*>(serverOut_),
+                      sizeof(serverOut_), reinterpret_cast<char*>(serverIn_), sizeof(serverIn_));
+        TestLoop_DrainAll();
+    }
+
+    // One sequenced packet from the server's channel: the reliable acknowledge and a body.
+    bool ServerMessage(int reliableAcknowledge)
+    {
+        unsigned char body[64];
         msg_t msg;
-        MSG_Init(&msg, packet.data(), static_cast<int>(packet.size()));
-        msg.cursize = static_cast<int>(packet.size());
-        CL_ParseServerMessage(0, &msg);
-        return msg.overflowed;
+        MSG_Init(&msg, body, sizeof(body));
+        MSG_WriteLong(&msg, reliableAcknowledge);
+        MSG_WriteByte(&msg, 0); // stored
+        MSG_WriteByte(&msg, svc_EOF);
+        Netchan_Transmit(&serverChan_, msg.cursize, body, false);
+        netadr_t from;
+        msg_t in;
+        MSG_Init(&in, packetIn_, sizeof(packetIn_));
+        if (!NET_GetLoopPacket(NS_CLIENT1, &from, &in))
+            return false;
+        return CL_PacketEvent(0, from, &in, 0);
     }
 
-    // Records the server's frame of message messageNum, as the server does when it sends it.
-    void ServerFrame(int messageNum, int firstEntity, int numEntities, int firstClient = 0,
-                     int numClients = 0, int firstActor = 0, int numActors = 0)
+    // The packets the client sent, each as the server's channel accepts it: the bytes behind the
+    // channel's sequence.
+    std::vector<std::vector<unsigned char>> ServerReceives()
     {
-        clientSnapshot_t& frame = server->frames[messageNum & PACKET_MASK];
-        frame.first_entity = firstEntity;
-        frame.num_entities = numEntities;
-        frame.first_client = firstClient;
-        frame.num_clients = numClients;
-        frame.first_actor = firstActor;
-        frame.num_actors = numActors;
-        server->header.netchan.outgoingSequence = messageNum + 1;
-        svs.nextSnapshotEntities[0] = std::max(svs.nextSnapshotEntities[0], firstEntity + numEntities);
-        svs.nextSnapshotClients[0] = std::max(svs.nextSnapshotClients[0], firstClient + numClients);
-        svs.nextSnapshotActors[0] = std::max(svs.nextSnapshotActors[0], firstActor + numActors);
+        std::vector<std::vector<unsigned char>> packets;
+        netadr_t from;
+        msg_t in;
+        MSG_Init(&in, packetIn_, sizeof(packetIn_));
+        while (NET_GetLoopPacket(NS_SERVER, &from, &in))
+        {
+            MSG_BeginReading(&in);
+            if (in.cursize >= 4 && !memcmp(in.data, "\xFF\xFF\xFF\xFF", 4))
+                continue;
+            if (Netchan_Process(&serverChan_, &in))
+                packets.emplace_back(in.data + in.readcount, in.data + in.cursize);
+        }
+        return packets;
     }
 
-    // One snapshot operation: the player state to (its command time `commandTime`) against from.
-    static void WriteSnapshot(Ops& ops, int serverTime, int deltaBack, int flags, int commandTime,
-                              const playerState_s* from, int entitySlot = 0, int numEntities = 0,
-                              int clientSlot = 0, int numClients = 0, int actorSlot = 0, int numActors = 0)
+    // Every connectionless text the client sent to the server.
+    static std::vector<std::string> ServerTexts()
     {
-        auto to = std::make_unique<playerState_s>();
-        if (from)
-            *to = *from;
-        to->commandTime = commandTime;
-        SnapshotInfo_s snapInfo{};
-        MSG_WriteByte(&ops.msg, svc_snapshot);
-        MSG_WriteLong(&ops.msg, serverTime);
-        MSG_WriteByte(&ops.msg, deltaBack);
-        MSG_WriteByte(&ops.msg, flags);
-        MSG_WriteDeltaPlayerstate(&snapInfo, &ops.msg, serverTime, from, to.get());
-        MSG_WriteLong(&ops.msg, entitySlot);
-        MSG_WriteShort(&ops.msg, numEntities);
-        MSG_WriteLong(&ops.msg, clientSlot);
-        MSG_WriteShort(&ops.msg, numClients);
-        MSG_WriteLong(&ops.msg, actorSlot);
-        MSG_WriteShort(&ops.msg, numActors);
+        static unsigned char buf[MAX_MSGLEN];
+        std::vector<std::string> texts;
+        msg_t msg;
+        MSG_Init(&msg, buf, sizeof(buf));
+        netadr_t from;
+        while (NET_GetLoopPacket(NS_SERVER, &from, &msg))
+            if (msg.cursize >= 4 && !memcmp(buf, "\xFF\xFF\xFF\xFF", 4))
+                texts.emplace_back(reinterpret_cast<const char*>(buf) + 4,
+                                   static_cast<size_t>(msg.cursize - 4));
+        return texts;
     }
 
-    // A whole message of one snapshot carried by message messageNum; true when it was discarded.
-    bool SendSnapshot(int messageNum, int serverTime, int deltaBack, int flags = 0, int commandTime = 0)
-    {
-        clc->serverMessageSequence = messageNum;
-        const playerState_s* from = deltaBack ? &cl->snapshots[(messageNum - deltaBack) & 3].ps : nullptr;
-        Ops ops;
-        WriteSnapshot(ops, serverTime, deltaBack, flags, commandTime, from);
-        MSG_WriteByte(&ops.msg, svc_EOF);
-        return Parse(ops);
-    }
-
-    // Runs a server command the way the client game asks for it: queued as the next command.
-    bool RunServerCommand(const char* text)
-    {
-        const int seq = ++clc->serverCommandSequence;
-        I_strncpyz(clc->serverCommands[seq & 127], text, CL_RELIABLE_COMMAND_CHARS);
-        bool passed = CL_CGameNeedsServerCommand(0, seq);
-        if (passed)
-            Cmd_EndTokenizedString();
-        return passed;
-    }
-
-    std::unique_ptr<clientActive_t> cl;
-    std::unique_ptr<clientConnection_t> clc;
-    std::unique_ptr<client_t> server;
-    std::vector<unsigned char> packet;
+    std::unique_ptr<clientActive_t> active_;
+    std::unique_ptr<clientConnection_t> connection_;
+    std::vector<unsigned char> packet_;
+    netchan_t serverChan_{};
+    unsigned char serverOut_[2048];
+    unsigned char serverIn_[MAX_MSGLEN];
+    unsigned char packetIn_[MAX_MSGLEN];
 };

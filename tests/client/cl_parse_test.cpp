@@ -1,7 +1,7 @@
 // The client's server-message reader: game states and their constant config strings, the system
 // information, snapshots with their delta bases, ring and store positions, server commands and the
 // predicted origins.
-#include "cl_fixture.h"
+#include "cl_parse_fixture.h"
 
 #include "core/const_config_strings.h"
 
@@ -12,7 +12,7 @@ namespace
 {
 using Entries = std::vector<std::pair<int, std::string>>;
 
-void WriteGameState(ClientTest* test, std::vector<unsigned char>& out, msg_t& msg, const Entries& entries,
+void WriteGameState(ClientMessageTest* test, std::vector<unsigned char>& out, msg_t& msg, const Entries& entries,
                     int clientNum = 0)
 {
     MSG_WriteByte(&msg, svc_gamestate);
@@ -64,7 +64,7 @@ std::map<int, std::string> StoreContents(const gameState_t& gs)
 }
 } // namespace
 
-class ClientParseTest : public ClientTest
+class ClientParseTest : public ClientMessageTest
 {
   protected:
     bool ParseGameState(const Entries& entries)

@@ -419,15 +419,15 @@ TEST_F(CmdTest, DvarNamesAndUnknownCommands)
     EXPECT_EQ(ConsoleText(), "");
 }
 
-// The report names the command by the text up to its first blank (a tab stays in the name); a key's
-// release ("-name") is not reported.
+// The report names the command by its first argument (a tab separates arguments too); a key's release
+// ("-name") is not reported.
 TEST_F(CmdTest, AnUnknownCommandIsReportedByItsFirstWord)
 {
     const std::string name(230, 'q');
     Run((name + " arg").c_str());
     Run("-release arg");
     Run("unknown\targ more");
-    EXPECT_EQ(ConsoleText(), "Unknown command \"" + name + "\"\nUnknown command \"unknown\targ\"\n");
+    EXPECT_EQ(ConsoleText(), "Unknown command \"" + name + "\"\nUnknown command \"unknown\"\n");
 }
 
 TEST_F(CmdTest, ArgumentsJoinedIntoABuffer)

@@ -2,6 +2,7 @@
 // subsystems, frame-time rules under the virtual clock, the event loop and recovery from a drop.
 #include "core/common.h"
 
+#include "client/client.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
@@ -130,7 +131,6 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
                                          "CL_InitGamepadAxisBindings",
                                          "CL_InitGestureCommands",
                                          "Con_InitChannels",
-                                         "CL_MapControllerIndexToLocalClient",
                                          "Com_InitPlayerProfiles",
                                          "Live_Init",
                                          "IN_Init",
@@ -144,17 +144,17 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
                                          "SV_Init",
                                          "NET_Init",
                                          "ScrPlace_Init",
-                                         "CL_InitOnceForAllClients",
-                                         "CL_Init",
                                          "R_InitThreads",
                                          "R_InitOnce",
-                                         "CL_InitRenderer",
                                          "Com_ExecPlatformSpecificDefaultConfigs",
                                          "SND_Init",
                                          "WII_InitSigninState",
-                                         "SV_InitServerThread",
-                                         "CL_StartHunkUsers"};
+                                         "SV_InitServerThread"};
     EXPECT_EQ(Trace(), expected);
+    // The client started, with its renderer and hunk users.
+    EXPECT_TRUE(clientUIActives[0].isRunning);
+    EXPECT_TRUE(cls.rendererStarted);
+    EXPECT_TRUE(cls.hunkUsersStarted);
     EXPECT_TRUE(Cmd_FindCommand("quit"));
     EXPECT_FALSE(Cmd_FindCommand("error")); // only with "developer" on at start-up
     EXPECT_STREQ(Dvar_GetString("version"),
@@ -306,16 +306,17 @@ TEST_F(CommonTest, DropDuringAFrameIsCleanedUpAndTheFrameLoopGoesOn)
     int frames = com_frameNumber;
     Cbuf_AddText(0, "error drop\n");
     Com_ClearCallTrace();
+    cls.rendererStarted = 0; // only the restart after the drop may start them
+    cls.hunkUsersStarted = 0;
     Com_Frame();
     EXPECT_EQ(com_frameNumber, frames);
     EXPECT_EQ(com_errorEntered, 0);
     std::vector<std::string> trace = Trace();
     auto shutdown = std::find(trace.begin(), trace.end(), "Com_ShutdownInternal");
-    auto renderer = std::find(trace.begin(), trace.end(), "CL_InitRenderer");
-    auto hunkUsers = std::find(trace.begin(), trace.end(), "CL_StartHunkUsers");
     EXPECT_NE(shutdown, trace.end());
-    EXPECT_LT(shutdown, renderer);
-    EXPECT_LT(renderer, hunkUsers);
+    // The renderer and the hunk users were started again after the shutdown.
+    EXPECT_TRUE(cls.rendererStarted);
+    EXPECT_TRUE(cls.hunkUsersStarted);
     Com_Frame();
     EXPECT_EQ(com_frameNumber, frames + 1);
 }

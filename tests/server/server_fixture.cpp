@@ -1,5 +1,6 @@
 // The fixture of the server loop's suites.
 #include "server_fixture.h"
+#include "client/cl_main.h"
 
 #include "server/server.h"
 
@@ -89,6 +90,7 @@ void ServerTest::SetUp()
     StaticPools_ResetPhysicalMemory();
     Hunk_ResetForTest();
     SV_ResetForTest();
+    CL_ResetForTest();
     Dvar_Shutdown();
     Dvar_Init();
     Cbuf_Init();
@@ -97,6 +99,10 @@ void ServerTest::SetUp()
     OSHostSetVirtualClock(true);
     char text[] = "";
     Com_Init(text);
+    // The test's own client plays the local player: the real one is driven by no controller, so a level
+    // start does not join it.
+    CL_ResetClientPortMap();
+    clientUIActives[0].active = false;
     // A level's entity text is read from the disc through the streaming file library.
     kesResetForTest();
     qxResetTimeForTest();

@@ -7,6 +7,8 @@
 #include "game/g_local.h"
 #include "support/sv_test_client.h"
 
+#include "client/cl_main.h"
+
 #include <memory>
 
 namespace
@@ -81,6 +83,51 @@ class SvConnectionTest : public SvClientTest
     }
 
     std::unique_ptr<SvTestClient> client;
+};
+
+// The real client's side of the same connection: its records, its console variables and commands.
+class SvRealClientConnectionTest : public SvConnectionTest
+{
+  protected:
+    void SetUp() override
+    {
+        SvConnectionTest::SetUp();
+        cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 1, 0, "");
+        active_ = std::make_unique<clientActive_t>();
+        connection_ = std::make_unique<clientConnection_t>();
+        clients = active_.get();
+        clientConnections = connection_.get();
+        cl_maxLocalClients = 1;
+        clientUIActives[0] = {};
+        cls = {};
+        CL_InitOnceForAllClients();
+        CL_Init(0);
+    }
+
+    void TearDown() override
+    {
+        clients = nullptr;
+        clientConnections = nullptr;
+        cl_maxLocalClients = 0;
+        clientUIActives[0] = {};
+        cls = {};
+        cl_paused = nullptr;
+        SvConnectionTest::TearDown();
+    }
+
+    // The client's packet pass: every packet waiting for it, as the engine's event loop hands them on.
+    static void ClientPackets()
+    {
+        static unsigned char buf[MAX_MSGLEN];
+        msg_t msg;
+        MSG_Init(&msg, buf, sizeof(buf));
+        netadr_t from;
+        while (NET_GetLoopPacket(NS_CLIENT1, &from, &msg))
+            CL_PacketEvent(0, from, &msg, 0);
+    }
+
+    std::unique_ptr<clientActive_t> active_;
+    std::unique_ptr<clientConnection_t> connection_;
 };
 
 TEST_F(SvConnectionTest, LocalClientConnectsLoadsTheLevelMovesAndLeaves)
@@ -192,5 +239,38 @@ TEST_F(SvConnectionTest, RefusalReachesTheClient)
     client->ReceiveAll();
     EXPECT_EQ(client->state, CA_CHALLENGING);
     EXPECT_EQ(client->errorText, std::string("EXE_SERVER_IS_DIFFERENT_VER\x15") + getBuildName() + "\n");
+}
+
+TEST_F(SvRealClientConnectionTest, TheClientChallengesConnectsAndLeaves)
+{
+    clientUIActives[0].connectionState = CA_CONNECTING;
+    clientConnections[0].serverAddress = SvTest_LoopbackAdr();
+    clientConnections[0].connectTime = -3000;
+    CL_CheckForResend(0);
+    ServerPackets();
+    ClientPackets();
+    ASSERT_EQ(clientUIActives[0].connectionState, CA_CHALLENGING);
+    EXPECT_EQ(clientConnections[0].challenge, svs.challenges[0].challenge);
+    // The connect request leaves on the next frame.
+    CL_CheckForResend(0);
+    ServerPackets();
+    ClientPackets();
+    ASSERT_EQ(clientUIActives[0].connectionState, CA_CONNECTED);
+    client_t* cl = &slots[0];
+    ASSERT_EQ(cl->header.state, CS_CONNECTED);
+    EXPECT_STREQ(cl->name, "Unknown Soldier");
+    EXPECT_EQ(cl->rate, 20000);
+
+    // A packet while connected reports the client's state; the disconnect ends the slot. The level id
+    // comes with the game state, which this test does not parse.
+    clients->serverId = LEVEL_ID;
+    cls.realtime = 5000;
+    CL_SendCmd(0);
+    ServerPackets();
+    EXPECT_EQ(cl->header.clientReportedState, CA_CONNECTED);
+    CL_Disconnect(0);
+    ServerPackets();
+    EXPECT_EQ(cl->header.state, CS_ZOMBIE);
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
 }
 } // namespace

@@ -325,6 +325,7 @@ TEST_F(SvFrameTest, ShutdownRequestsTakeEffectAtTheNextFrame)
 TEST_F(SvFrameTest, OnlinePlayWithTheOnlyPlayerWhenAllAreConnectedEndsTheLevel)
 {
     Dvar_RegisterBool("onlinegame", true, 0, "online game");
+    Dvar_SetBoolByName("onlinegame", true); // the client registers it first, off
     SetUpClient(CS_CONNECTED);
     Dvar_SetIntByName("all_players_are_connected", 0);
     CaughtComError none = CatchComError([] { SV_Frame(16); });

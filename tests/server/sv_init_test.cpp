@@ -3,6 +3,7 @@
 // clients carried over to a new level, and the shutdown.
 #include "server_fixture.h"
 
+#include "ai/actor_local.h"
 #include "client/client.h"
 #include "collision/cm_types.h"
 #include "core/com_print.h"
@@ -10,7 +11,6 @@
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "database/database.h"
-#include "ai/actor_local.h"
 #include "game/g_entity.h"
 #include "game/g_server.h"
 #include "platform/nand_save.h"
@@ -60,14 +60,21 @@ TEST_F(SvInitTest, StartUpRegistersTheServerAndStartsItsThreadWithNoServerRunnin
 
 // The stand-ins and engine steps a spawn reaches, in the order the spawn takes them.
 const std::vector<std::string> kSpawnSteps = {
-    "SCR_StopCinematic",  "CL_AllocatePerLocalClientMemory",
-    "CL_InitLoad",        "CL_MapLoading",
-    "G_ShutdownGame",     "Com_Restart",
-    "CL_StartLoading",    "DB_LoadXAssets",
-    "UI_LoadIngameMenus", "SaveMemory_InitializeSaveSystem",
-    "G_LoadMapEntity",    "G_ResetEntityParsePoint",
-    "G_InitGame",         "G_FreeMapEntity",
-    "G_CheckLoadGame",    "G_RunFrame",
+    "SCR_StopCinematic",
+    "CL_InitLoad",
+    "CL_MapLoading",
+    "G_ShutdownGame",
+    "Com_Restart",
+    "CL_StartLoading",
+    "DB_LoadXAssets",
+    "UI_LoadIngameMenus",
+    "SaveMemory_InitializeSaveSystem",
+    "G_LoadMapEntity",
+    "G_ResetEntityParsePoint",
+    "G_InitGame",
+    "G_FreeMapEntity",
+    "G_CheckLoadGame",
+    "G_RunFrame",
     "ClientConnect",
 };
 
@@ -76,9 +83,9 @@ TEST_F(SvInitTest, FirstSpawnStartsTheServerAndRunsTheStepsInOrder)
     Spawn("sample_level");
     EXPECT_EQ(
         TraceOf(kSpawnSteps),
-        (std::vector<std::string>{"SCR_StopCinematic", "CL_AllocatePerLocalClientMemory", "CL_InitLoad",
-                                  "CL_MapLoading", "Com_Restart", "CL_StartLoading", "DB_LoadXAssets",
-                                  "UI_LoadIngameMenus", "SaveMemory_InitializeSaveSystem", "G_LoadMapEntity",
+        (std::vector<std::string>{"SCR_StopCinematic", "CL_InitLoad", "CL_MapLoading", "Com_Restart",
+                                  "CL_StartLoading", "DB_LoadXAssets", "UI_LoadIngameMenus",
+                                  "SaveMemory_InitializeSaveSystem", "G_LoadMapEntity",
                                   "G_ResetEntityParsePoint", "G_InitGame", "SaveMemory_InitializeSaveSystem",
                                   // the script load and set phases, the spawn and the structs each read the
                                   // entity text once
@@ -184,8 +191,8 @@ TEST_F(SvInitTest, SpawnOverARunningServerStopsTheGameAndCarriesTheClientOver)
     // The game stops before the level data is released; the local player is told a new map loads and
     // is connected again to the new level, where it must ask for the game state.
     std::vector<std::string> steps = TraceOf(kSpawnSteps);
-    ASSERT_GE(steps.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(steps.begin() + 3, steps.begin() + 6),
+    ASSERT_GE(steps.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(steps.begin() + 2, steps.begin() + 5),
               (std::vector<std::string>{"CL_MapLoading", "G_ShutdownGame", "Com_Restart"}));
     EXPECT_EQ(TraceCount("ClientConnect"), 1);
     EXPECT_EQ(cl->header.state, CS_CONNECTED);
@@ -319,8 +326,9 @@ TEST_F(SvInitTest, ShutdownEndsTheServerOnceAndASecondDoesNothing)
     SetUpClient(CS_ACTIVE);
     Com_ClearCallTrace();
     SV_Shutdown("EXE_SERVERQUIT");
-    EXPECT_EQ(TraceOf({"G_ShutdownGame", "G_FreeMapEntity", "CL_FreePerLocalClientMemory"}),
-              (std::vector<std::string>{"G_ShutdownGame", "G_FreeMapEntity", "CL_FreePerLocalClientMemory"}));
+    EXPECT_EQ(TraceOf({"G_ShutdownGame", "G_FreeMapEntity"}),
+              (std::vector<std::string>{"G_ShutdownGame", "G_FreeMapEntity"}));
+    EXPECT_EQ(clients, nullptr); // the client's per-level records are freed with the server's
     EXPECT_TRUE(ServerConsoleHolds("----- Server Shutdown -----"));
     EXPECT_FALSE(Dvar_GetBool("sv_running"));
     EXPECT_EQ(sv.state, SS_DEAD);
