@@ -221,7 +221,7 @@ bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber)
                 char reason[MSG_MAX_STRING_CHARS];
                 I_strncpyz(reason, Cmd_Argv(1), sizeof(reason));
                 Cmd_EndTokenizedString();
-                CL_DisconnectError(localClientNum, reason);
+                CL_DisconnectError(reason);
             }
             Cmd_EndTokenizedString();
             Com_Error(ERR_SERVERDISCONNECT, "EXE_SERVER_DISCONNECTED");

@@ -11,12 +11,3 @@
 char cl_lastReliableCommandForTest[1024];
 #endif
 
-void CL_AddReliableCommand(int localClientNum, const char* cmd)
-{
-    (void)localClientNum;
-#ifdef BRANDVELL_TEST_HOOKS
-    I_strncpyz(cl_lastReliableCommandForTest, cmd, sizeof(cl_lastReliableCommandForTest));
-#else
-    (void)cmd;
-#endif
-}

@@ -6,16 +6,6 @@
 
 #include "core/call_trace.h"
 
-bool CL_IsAllLegalMappings()
-{
-    return cl_PortToClientNumMap[0] == -1 || cl_PortToClientNumMap[0] != cl_PortToClientNumMap[1];
-}
-
-void CL_CheckForResend(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CL_InitCGame(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -23,13 +13,3 @@ void CL_InitCGame(int localClientNum)
     cl_serverLoadingMap = false;
 }
 
-void CL_WritePacket(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-int cl_PortRestrictInput[CL_MAX_CONTROLLER_PORTS];
-bool cl_serverLoadingMap;
-bool cl_waitingOnServerToLoadMap[CL_MAX_LOCAL_CLIENTS];
-bool g_waitingForServer;
-int g_qport;

@@ -13,40 +13,10 @@
 
 #include <cstdio>
 
-int cl_lastActiveControllerPort;
 
 #ifdef BRANDVELL_TEST_HOOKS
 int cl_sendCmdCount;
 #endif
-
-bool CL_AllLocalClientsDisconnected()
-{
-    return !Sys_IsMainThread() || UI_IsFullscreen(0) || !clientUIActives[0].active ||
-           clientUIActives[0].connectionState < CA_CONNECTING;
-}
-
-void CL_SendCmd(int localClientNum)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    ++cl_sendCmdCount;
-#endif
-}
-
-void CL_ResetClientPortMap()
-{
-    for (int port = 0; port < CL_MAX_CONTROLLER_PORTS; ++port)
-        cl_PortToClientNumMap[port] = -1;
-}
-
-void CL_SetLocalClientActive(int localClientNum, bool active)
-{
-    clientUIActive_t& ui = clientUIActives[0];
-    if (ui.active == active)
-        return;
-    if (!active && ui.connectionState >= CA_CONNECTING)
-        CL_Disconnect(localClientNum);
-    ui.active = active;
-}
 
 void Key_RemoveCatcher(int localClientNum, int andMask)
 {
@@ -81,8 +51,3 @@ const clientState_s* CL_SnapshotClientState(const clSnapshot_t* snap, int index)
     return nullptr;
 }
 
-// One local client plays on the whole screen.
-int CL_GetLocalClientActiveCount()
-{
-    return 1;
-}

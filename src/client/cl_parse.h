@@ -79,4 +79,4 @@ void CL_DumpReliableCommands(int localClientNum);
 void CL_ClearState(int localClientNum);
 void CL_DownloadsComplete(int localClientNum);
 // Ends the connection with the server's reason (never returns).
-void CL_DisconnectError(int localClientNum, const char* reason);
+void CL_DisconnectError(const char* reason);

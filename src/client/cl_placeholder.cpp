@@ -21,9 +21,6 @@
 #include <cstring>
 #include <iterator>
 
-clientStatic_t cls;
-clientUIActive_t clientUIActives[1];
-clientConnection_t* clientConnections;
 
 // Milliseconds of the last gamepad event; 0 before any.
 int cl_lastGamePadEventTime;
@@ -50,100 +47,8 @@ void CL_CharEvent(int localClientNum, int key)
     COM_TRACE_CALL();
 }
 
-int cl_PortToClientNumMap[CL_MAX_CONTROLLER_PORTS] = {-1, -1};
 
-void CL_MapControllerIndexToLocalClient(int controllerIndex, int localClientNum)
-{
-    COM_TRACE_CALL();
-    if (controllerIndex >= 0 && controllerIndex < 2)
-        cl_PortToClientNumMap[controllerIndex] = localClientNum;
-}
 
-int CL_ControllerIndexFromLocalClient(int localClientNum)
-{
-    for (int port = 0; port < 2; ++port)
-        if (cl_PortToClientNumMap[port] == localClientNum)
-            return port;
-    return -1;
-}
-
-int CL_LocalClientNumFromControllerIndex(int controllerIndex)
-{
-    return 0;
-}
-
-int CL_IsLocalClientActive(int localClientNum)
-{
-    return clientUIActives[0].active;
-}
-
-int CL_AllLocalClientsInactive()
-{
-    return !clientUIActives[0].active;
-}
-
-void CL_PacketEvent(int localClientNum, netadr_t from, msg_t* msg, int time) {}
-
-void CL_RunOncePerClientFrame(int localClientNum, int msec)
-{
-    COM_TRACE_CALL();
-    IN_Frame();
-}
-
-void CL_Frame(int localClientNum, int msec)
-{
-    COM_TRACE_CALL();
-}
-
-int cl_maxLocalClients;
-
-void CL_Init(int localClientNum)
-{
-    COM_TRACE_CALL();
-    cl_maxLocalClients = 1;
-    SCR_Init();
-}
-
-static cmd_function_s s_zapperCalibUlVar, s_zapperCalibLrVar, s_buddyZapperCalibUlVar,
-    s_buddyZapperCalibLrVar;
-
-void CL_InitOnceForAllClients()
-{
-    COM_TRACE_CALL();
-    Con_Init();
-    Wii_ZapperRegisterDvars();
-    Cmd_AddCommandInternal("zapper_calib_ul", Wii_CalibrateZapperUpperLeft, &s_zapperCalibUlVar);
-    Cmd_AddCommandInternal("zapper_calib_lr", Wii_CalibrateZapperLowerRight, &s_zapperCalibLrVar);
-    Cmd_AddCommandInternal("buddy_zapper_calib_ul", Wii_CalibrateBuddyZapperUpperLeft,
-                           &s_buddyZapperCalibUlVar);
-    Cmd_AddCommandInternal("buddy_zapper_calib_lr", Wii_CalibrateBuddyZapperLowerRight,
-                           &s_buddyZapperCalibLrVar);
-    CL_AddScreenAndUICommands();
-}
-
-void CL_Shutdown(int localClientNum) {}
-
-void CL_InitRenderer()
-{
-    COM_TRACE_CALL();
-    cls.rendererStarted = 1;
-}
-
-void CL_ShutdownRef()
-{
-    cls.rendererStarted = 0;
-}
-
-void CL_StartHunkUsers()
-{
-    COM_TRACE_CALL();
-}
-
-void CL_ShutdownHunkUsers() {}
-
-void CL_ShutdownAll() {}
-
-void CL_Disconnect(int localClientNum) {}
 
 int CL_GetLastGamePadEventTime()
 {

@@ -3,6 +3,9 @@
 // hands the console back to the resident loader.
 #include "client/cl_main.h"
 
+#include "client/cl_console.h"
+#include "client/cl_scrn.h"
+#include "client/cl_scrplace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/common.h"
@@ -19,6 +22,7 @@
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
 #include "platform/wii_zapper.h"
+#include "render/r_font.h"
 #include "render/render.h"
 #include "server/msg_delta.h" // cl_shownet
 #include "sound/sound.h"
@@ -308,12 +312,14 @@ void CL_InitOnceForAllClients()
     // Cosmetic draws only: the seed comes from the raw clock, which scripted runs take from the host's
     // virtual clock.
     Q_srand(static_cast<unsigned int>(Sys_MillisecondsRaw()));
+    Con_Init();
     CL_InitInput();
     CL_RegisterDvarsBeforeZapper();
     Wii_ZapperRegisterDvars();
     CL_RegisterDvarsAfterZapper();
     CL_RegisterCommands();
     CL_InitRef();
+    SCR_Init();
     Flame_Init();
     CL_AcceptInputFromAllControls();
 }
@@ -415,9 +421,20 @@ void CL_InitRenderer()
 {
     cls.rendererStarted = 1;
     cls.vidConfig = vidConfig;
+    const int width = static_cast<int>(cls.vidConfig.displayWidth);
+    const int height = static_cast<int>(cls.vidConfig.displayHeight);
+    const float aspect = cls.vidConfig.aspectRatioWindow;
+    ScrPlace_SetupUnsafeViewport(&scrPlaceFullUnsafe, 0, 0, width, height, aspect);
+    ScrPlace_SetupViewport(&scrPlaceFull, 0, 0, width, height, aspect);
+    ScrPlace_SetupViewport(&scrPlaceView[0], 0, 0, width, height, aspect);
     cls.whiteMaterial = Material_RegisterHandle("white", 3);
     cls.consoleMaterial = Material_RegisterHandle("console", 3);
+    cls.consoleFont = R_RegisterFont("fonts/consoleFont", 3);
+    g_consoleField.widthInPixels = width - 40;
+    g_consoleField.charHeight = 18.0f;
+    g_consoleField.fixedSize = 1;
     StatMon_Reset();
+    Con_InitClientAssets();
 }
 
 void CL_ShutdownRenderer(int destroyWindow)

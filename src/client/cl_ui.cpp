@@ -252,42 +252,6 @@ void CL_UpdateDvarsFromProfile()
     GamerProfile_UpdateDvarsFromProfile(ProfileCommandPort());
 }
 
-void CL_AddScreenAndUICommands()
-{
-    static cmd_function_s cmds[24];
-    struct Entry
-    {
-        const char* name;
-        void (*function)();
-    };
-    static const Entry entries[] = {
-        {"configstrings", CL_Configstrings_f},
-        {"clientinfo", CL_Clientinfo_f},
-        {"localservers", CL_LocalServers_f},
-        {"setenv", CL_Setenv_f},
-        {"pause", CL_Pause_f},
-        {"toggleMenu", CL_ToggleMenu_f},
-        {"stopControllerRumble", CL_StopControllerRumbles},
-        {"AcceptInputFromActiveControl", CL_AcceptInputFromActiveControl_f},
-        {"AcceptInputFromAllControls", CL_AcceptInputFromAllControls_f},
-        {"EnableSpecialInput", CL_EnableSpecialInput},
-        {"DisableSpecialInput", CL_DisableSpecialInput},
-        {"nosplitscreen", CL_WII_DisableSplitscreenControls},
-        {"splitscreencontrols", CL_WII_EnableSplitscreenControls},
-        {"updategamerprofile", CL_UpdateGamerProfile},
-        {"updatedvarsfromprofile", CL_UpdateDvarsFromProfile},
-        {"cinematic", CL_PlayCinematic_f},
-        {"unskippablecinematic", CL_PlayUnskippableCinematic_f},
-        {"ui_cinematic", CL_PlayUICinematic_f},
-        {"logo", CL_PlayLogo_f},
-        {"fullscreenview", CL_Viewport_FullScreen_f},
-        {"splitscreenview", CL_Viewport_SplitScreen_f},
-    };
-    static_assert(std::size(entries) <= std::size(cmds));
-    for (size_t i = 0; i < std::size(entries); ++i)
-        Cmd_AddCommandInternal(entries[i].name, entries[i].function, &cmds[i]);
-}
-
 // ---- text drawing -----------------------------------------------------------------------------------
 
 void CL_DrawText(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font, float x,

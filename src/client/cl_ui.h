@@ -24,7 +24,6 @@ void CL_WII_EnableSplitscreenControls();
 void CL_UpdateGamerProfile();
 void CL_UpdateDvarsFromProfile();
 // Registers the commands above, the movie and logo commands and the view commands.
-void CL_AddScreenAndUICommands();
 
 // Millisecond time of the last accepted pause toggle.
 extern int pauseTime;

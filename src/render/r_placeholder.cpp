@@ -100,11 +100,6 @@ void R_ShutdownWii()
     COM_TRACE_CALL();
 }
 
-Material* Material_RegisterHandle(const char* name, int imageTrack)
-{
-    return nullptr;
-}
-
 const unsigned char* Material_FirstImagePixels(const Material* material)
 {
     return nullptr;
