@@ -15,11 +15,12 @@
 //                                      back at the source) and color three numbers each; a spot light's
 //                                      cone by the cosines of its outer and inner half angles, and the
 //                                      exponent of its falloff
-//   xmodel <name> <mins> <maxs> [physpreset] [bone <name> <x> <y> <z>]...
+//   xmodel <name> <mins> <maxs> [physpreset] [part <hitloc>] [bone <name> <x> <y> <z>]...
 //                                      a solid model filling the box from mins to maxs (three numbers
 //                                      each) on its root bone "tag_origin", with an earlier physics
-//                                      preset; each bone named after it is a child of the root at that
-//                                      point of the model's frame
+//                                      preset; the root's hit location (none by default), and each bone
+//                                      named after it a child of the root at that point of the model's
+//                                      frame
 //   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
@@ -28,9 +29,10 @@
 //   weapon <name> [<field> <value>]... a weapon definition, every field not named zero: a field is a
 //                                      member of the stored weapon record by its name (szAmmoName,
 //                                      weapType, iDamage, fMinDamageRange ...); a value with a point or
-//                                      an exponent is a float, one without an integer, and a text field
-//                                      takes the word as it is; accuracyGraph0 (AI against AI) and
-//                                      accuracyGraph1 (AI against the player) take the graph's knots as
+//                                      an exponent is a float, one without an integer (an array's
+//                                      numbers joined by commas, its last one repeated to its end), and
+//                                      a text field takes the word as it is; accuracyGraph0 (AI against AI)
+//                                      and accuracyGraph1 (AI against the player) take the graph's knots as
 //                                      fraction:value pairs joined by commas (0:1,1:0.2)
 //   pathdata <name> <file>             the level's path-node graph (the single-player world) from the
 //                                      path-node entities of the map entity <file>, linked and seen
@@ -161,7 +163,7 @@ uint16_t ZoneString(FFZone* zone, const std::string& text)
 }
 
 void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* mins, const float* maxs,
-                   PhysPreset* preset, const std::vector<BuiltBone>& bones)
+                   PhysPreset* preset, const std::vector<BuiltBone>& bones, uint8_t rootPart)
 {
     XModel& m = b->model;
     m.name = name;
@@ -178,6 +180,7 @@ void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* m
         b->trans.insert(b->trans.end(), bones[i].origin, bones[i].origin + 3);
     }
     b->partClasses.assign(m.numBones, 0);
+    b->partClasses[0] = rootPart;
     b->boneInfo.assign(m.numBones, XBoneInfo{});
     m.boneNames = b->boneNames.data();
     m.partClassification = b->partClasses.data();
@@ -258,9 +261,9 @@ bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& v
         return true;
     }
     const DBField* f = WeaponField(key);
-    if (!f || f->count != 1 || (f->kind != DBF_INT32 && f->kind != DBF_STRING))
+    if (!f || (f->kind != DBF_INT32 && !(f->kind == DBF_STRING && f->count == 1)))
     {
-        *error = "no single number or text field '" + key + "' in a weapon";
+        *error = "no number or text field '" + key + "' in a weapon";
         return false;
     }
     unsigned char* at = reinterpret_cast<unsigned char*>(def) + f->nativeOffset;
@@ -270,22 +273,38 @@ bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& v
         std::memcpy(at, &text, sizeof(text));
         return true;
     }
-    char* end = nullptr;
-    if (value.find_first_of(".eE") != std::string::npos)
+    // An array takes its numbers joined by commas; its elements past the last number repeat it.
+    std::istringstream numbers(value);
+    std::string number;
+    int element = 0;
+    unsigned char last[4] = {};
+    while (element < f->count && std::getline(numbers, number, ','))
     {
-        const float number = std::strtof(value.c_str(), &end);
-        std::memcpy(at, &number, sizeof(number));
+        char* end = nullptr;
+        if (number.find_first_of(".eE") != std::string::npos)
+        {
+            const float x = std::strtof(number.c_str(), &end);
+            std::memcpy(last, &x, sizeof(x));
+        }
+        else
+        {
+            const int x = (int)std::strtol(number.c_str(), &end, 10);
+            std::memcpy(last, &x, sizeof(x));
+        }
+        if (number.empty() || *end)
+        {
+            *error = "'" + number + "' is not a number (field " + key + ")";
+            return false;
+        }
+        std::memcpy(at + 4 * element++, last, 4);
     }
-    else
+    if (element == 0 || (element == f->count && numbers.peek() != EOF))
     {
-        const int number = (int)std::strtol(value.c_str(), &end, 10);
-        std::memcpy(at, &number, sizeof(number));
-    }
-    if (value.empty() || *end)
-    {
-        *error = "'" + value + "' is not a number (field " + key + ")";
+        *error = "field " + key + " takes 1 to " + std::to_string(f->count) + " numbers";
         return false;
     }
+    for (; element < f->count; ++element)
+        std::memcpy(at + 4 * element, last, 4);
     return true;
 }
 
@@ -540,8 +559,19 @@ int main(int argc, char** argv)
             std::string word;
             PhysPreset* preset = nullptr;
             std::vector<BuiltBone> bones;
+            int rootPart = 0;
             while (words >> word)
             {
+                if (word == "part")
+                {
+                    if (!(words >> rootPart) || rootPart < 0 || rootPart > 255)
+                    {
+                        std::fprintf(stderr, "%s:%d: a part needs its hit-location number\n", source.c_str(),
+                                     lineNumber);
+                        return 1;
+                    }
+                    continue;
+                }
                 if (word == "bone")
                 {
                     BuiltBone bone;
@@ -566,7 +596,7 @@ int main(int argc, char** argv)
                 }
             }
             g_models.emplace_back();
-            BuildBoxModel(&g_models.back(), &zone, Keep(name), mins, maxs, preset, bones);
+            BuildBoxModel(&g_models.back(), &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart);
             zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &g_models.back().model}});
         }
         else if (type == "xanim")

@@ -11,6 +11,7 @@ main()
 	precachestring(&"SAMPLE_YARD_CHECKPOINT");
 	setdvar("sample_yard_events", "");
 	level.yard_deaths = 0;
+	level.yard_shots = 0;
 
 	level thread squads();
 	level thread door_at_trigger();
@@ -85,7 +86,12 @@ fight()
 	for (;;)
 	{
 		if (isdefined(self.enemy) && self cansee(self.enemy))
+		{
 			self shoot();
+			level.yard_shots++;
+			if (level.yard_shots == 1)
+				note("first shot, by the " + self.team);
+		}
 		wait 0.3;
 	}
 }
@@ -131,12 +137,17 @@ door_at_trigger()
 	hud settext(&"SAMPLE_YARD_DOOR_OPEN");
 	level.yard_hud = hud;
 
+	// The sample disc has no soldiers' move animations: the squad is put at its cover outside at once,
+	// each man with his cover node for his goal.
 	covers = getnodearray("friendly_cover", "targetname");
 	for (i = 0; i < level.allies.size; i++)
 	{
-		if (isalive(level.allies[i]))
-			level.allies[i] setgoalnode(covers[i % covers.size]);
+		if (!isalive(level.allies[i]))
+			continue;
+		level.allies[i] forceteleport(covers[i % covers.size].origin, covers[i % covers.size].angles);
+		level.allies[i] setgoalnode(covers[i % covers.size]);
 	}
+	note("squad at the cover outside");
 }
 
 // Past the door the level asks for a checkpoint and commits it once it has been written.
@@ -144,7 +155,7 @@ checkpoint_at_trigger()
 {
 	trigger = getent("checkpoint_trigger", "targetname");
 	trigger waittill("trigger");
-	note("checkpoint asked");
+	note("checkpoint asked after " + level.yard_shots + " shots");
 	id = savegamenocommit("checkpoint");
 	wait 0.05;
 	if (issavesuccessful())

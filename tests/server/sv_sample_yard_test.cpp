@@ -1,0 +1,331 @@
+// The yard level played over the server loop: the local client connects over loopback, its player is
+// spawned at the map's spawn point and walked by a fixed stream of commands through the door's trigger
+// and the checkpoint's, while the two squads fight. The level's script notes its events, the client
+// hashes every snapshot it reads, and the checkpoint's save is read back from the flash memory.
+#include "server_fixture.h"
+
+#include "ai/actor_local.h"
+#include "bgame/bg_public.h"
+#include "bgame/bgame.h"
+#include "core/dvar.h"
+#include "game/g_client.h"
+#include "game/g_entity.h"
+#include "game/g_local.h"
+#include "game/g_save_memory.h"
+#include "host/os/os.h"
+#include "host/os/os_control.h"
+#include "script/scr_stringlist.h"
+#include "server/server.h"
+#include "server/sv_local.h"
+#include "support/sv_test_client.h"
+#include "support/sv_test_snapshot.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int FRAME = 66; // 1000 / sv_fps at the default 15
+
+// What one play of the level gave: a hash of every snapshot the client read with the level time it
+// showed, the level's notes, and the checkpoint's save as the flash memory holds it.
+struct YardRun
+{
+    std::vector<uint64_t> hashes;
+    std::vector<int> times;
+    std::string events;
+    std::string saveName;
+    std::vector<uint8_t> save;
+    int savedAtFrame = -1; // the frame in which the checkpoint was committed
+};
+
+uint64_t Fnv(uint64_t h, const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// The command of a frame of the stream: the player faces east throughout, walks up to the door's
+// trigger, waits there while the door opens and the squads start, then walks on through the doorway to
+// the checkpoint and stops.
+usercmd_s StreamCommand(int frame, int serverTime, const playerState_s& ps)
+{
+    usercmd_s cmd = {};
+    cmd.serverTime = serverTime;
+    const bool walking = frame < 16 || (frame >= 60 && frame < 84);
+    cmd.forwardmove = walking ? 127 : 0;
+    cmd.angles[1] = static_cast<int>(-ps.delta_angles[1] * 65536.0f / 360.0f) & 0xFFFF;
+    return cmd;
+}
+
+class SvSampleYardTest : public ServerTest
+{
+  protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        // The number of the saves made since the program started.
+        g_saveId = 0;
+        UseProfile();
+    }
+
+    // The game shuts down as the program leaves it, so that the next engine starts as a new process.
+    void TearDown() override
+    {
+        SV_Shutdown("EXE_SERVERQUIT");
+        client_.reset();
+        ServerTest::TearDown();
+    }
+
+    // One main-loop frame, as the end-to-end tests run it.
+    static void Frame()
+    {
+        SV_Frame(FRAME);
+        LetServerRun();
+        SV_WaitServer();
+    }
+
+    void Receive()
+    {
+        while (client_->ReceiveMessage())
+            EXPECT_EQ(client_->parseError, "");
+    }
+
+    void Step(const usercmd_s* cmds = nullptr, int count = 0)
+    {
+        EXPECT_TRUE(client_->SendPacket(cmds, count)) << client_->writeError;
+        Frame();
+        Receive();
+    }
+
+    // A new client connects and loads the game state.
+    void Connect()
+    {
+        client_ = std::make_unique<SvTestClient>();
+        TestCl_ResetSnapshots(&snaps_, 0);
+        client_->snapshots = &snaps_;
+        client_->userinfo = "\\name\\Tester\\rate\\25000";
+        client_->SendGetChallenge();
+        Frame();
+        Receive();
+        client_->SendConnect();
+        Frame();
+        Receive();
+        ASSERT_EQ(client_->state, CA_CONNECTED) << client_->errorText;
+        for (int frame = 0; frame < 40 && !client_->gameStateParsed; ++frame)
+            Step();
+        ASSERT_TRUE(client_->gameStateParsed);
+    }
+
+    // The first moves enter the world; a level script spawns the player at the map's spawn point.
+    void EnterWorld()
+    {
+        for (int frame = 0; frame < 4 && svs.clients[0].header.state != CS_ACTIVE; ++frame)
+        {
+            usercmd_s cmd = {};
+            cmd.serverTime = svs.time + FRAME;
+            Step(&cmd, 1);
+        }
+        ASSERT_EQ(svs.clients[0].header.state, CS_ACTIVE);
+        gentity_s* spot = G_Find(nullptr, offsetof(gentity_s, classname),
+                                 SL_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER));
+        ASSERT_NE(spot, nullptr);
+        gentity_s* player = &g_entities[0];
+        player->client->sess.sessionState = SESS_STATE_PLAYING;
+        bgs = &level_bgs;
+        ClientSpawn(player, spot->r.currentOrigin, spot->r.currentAngles);
+        bgs = nullptr;
+    }
+
+    // A new engine, as a new process would start it.
+    void FreshEngine()
+    {
+        TearDown();
+        SetUp();
+    }
+
+    // The hash of the client's latest snapshot: its level time, the player state and every entity,
+    // client and actor state it lists.
+    uint64_t SnapshotHash() const
+    {
+        const TestClSnapshot& snap = snaps_.snap;
+        uint64_t h = 14695981039346656037ull;
+        h = Fnv(h, &snap.serverTime, sizeof(snap.serverTime));
+        h = Fnv(h, &snap.ps, sizeof(snap.ps));
+        for (int i = 0; i < snap.numEntities; ++i)
+            h = Fnv(h, TestCl_SnapshotEntity(&snaps_, &snap, i), sizeof(entityState_s));
+        for (int i = 0; i < snap.numClients; ++i)
+            h = Fnv(h, TestCl_SnapshotClient(&snaps_, &snap, i), sizeof(clientState_s));
+        for (int i = 0; i < snap.numActors; ++i)
+            h = Fnv(h, TestCl_SnapshotActor(&snaps_, &snap, i), sizeof(actorState_s));
+        return h;
+    }
+
+    // The files of the flash memory's save folders, each with its path, in the order of their paths.
+    std::vector<uint8_t> SaveFiles() const
+    {
+        std::vector<std::filesystem::path> paths;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(FlashPath("tmp")))
+            if (file.is_regular_file())
+                paths.push_back(file.path());
+        std::sort(paths.begin(), paths.end());
+        std::vector<uint8_t> bytes;
+        for (const std::filesystem::path& path : paths)
+        {
+            const std::string name = path.lexically_relative(FlashPath("")).string();
+            bytes.insert(bytes.end(), name.begin(), name.end() + 1);
+            std::ifstream in(path, std::ios::binary);
+            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), {});
+        }
+        return bytes;
+    }
+
+    // Frames of the command stream from frame first to frame last (exclusive), each snapshot hashed.
+    void Play(YardRun* run, int first, int last)
+    {
+        const playerState_s ps = *G_GetPlayerState(0);
+        for (int frame = first; frame < last; ++frame)
+        {
+            const int read = client_->snapshotsRead;
+            usercmd_s cmd = StreamCommand(frame, svs.time + FRAME, ps);
+            Step(&cmd, 1);
+            if (client_->snapshotsRead != read)
+            {
+                run->hashes.push_back(SnapshotHash());
+                run->times.push_back(snaps_.snap.serverTime);
+            }
+            if (run->savedAtFrame < 0 &&
+                std::string(Dvar_GetString("sample_yard_events")).find("checkpoint committed") !=
+                    std::string::npos)
+            {
+                run->savedAtFrame = frame;
+                run->saveName = SaveMemory_GetLastCommittedSave()->header.filename;
+            }
+        }
+        run->events = Dvar_GetString("sample_yard_events");
+    }
+
+    // The level from its start: connect, spawn, and the command stream's frames.
+    YardRun PlayFromStart(int frames)
+    {
+        YardRun run;
+        // A level seeds the game's random numbers with the clock at its start: every play here starts
+        // at the same reading of the (virtual) clock, as a replay of a recorded play would.
+        const uint32_t start = 0x40000000u;
+        OSHostAdvanceClock(
+            static_cast<OSTime>(static_cast<uint32_t>(start - static_cast<uint32_t>(OSGetTime()))));
+        Spawn("sample_yard");
+        Connect();
+        EnterWorld();
+        Play(&run, 0, frames);
+        if (!run.saveName.empty())
+            run.save = SaveFiles();
+        return run;
+    }
+
+    std::unique_ptr<SvTestClient> client_;
+    TestClSnapshots snaps_;
+};
+
+int Count(const std::string& text, const std::string& word)
+{
+    int n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsThePlayerWalksThrough)
+{
+    const YardRun run = PlayFromStart(300);
+    std::printf("the yard level's events:\n%s", run.events.c_str());
+    EXPECT_EQ(run.events.find("spawned 3 allies and 4 axis\n"), 0u);
+    EXPECT_NE(run.events.find("objective shown"), std::string::npos);
+    EXPECT_LT(run.events.find("door open"), run.events.find("checkpoint asked"));
+    EXPECT_LT(run.events.find("checkpoint asked"), run.events.find("checkpoint committed"));
+    EXPECT_NE(run.events.find("grenade thrown"), std::string::npos);
+    EXPECT_GE(Count(run.events, "death of "), 1);
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+    EXPECT_GT(run.savedAtFrame, 0);
+    EXPECT_FALSE(run.save.empty());
+    EXPECT_EQ(run.hashes.size(), 300u);
+}
+
+// The first snapshot at which two plays part, or -1.
+int FirstDifference(const YardRun& a, const YardRun& b)
+{
+    const size_t n = std::min(a.hashes.size(), b.hashes.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a.hashes[i] != b.hashes[i] || a.times[i] != b.times[i])
+            return static_cast<int>(i);
+    return a.hashes.size() == b.hashes.size() ? -1 : static_cast<int>(n);
+}
+
+TEST_F(SvSampleYardTest, TwoPlaysOfTheSameCommandStreamGiveTheSameSnapshotsAndTheSameSave)
+{
+    const YardRun first = PlayFromStart(240);
+    FreshEngine();
+    const YardRun second = PlayFromStart(240);
+    ASSERT_FALSE(first.save.empty());
+    const int parted = FirstDifference(first, second);
+    EXPECT_EQ(parted, -1) << "at level time " << (parted >= 0 ? first.times[parted] : 0);
+    EXPECT_EQ(first.events, second.events);
+    EXPECT_EQ(first.savedAtFrame, second.savedAtFrame);
+    EXPECT_TRUE(first.save == second.save) << first.save.size() << " and " << second.save.size() << " bytes";
+}
+
+TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerContinuesToTheSameSnapshots)
+{
+    const YardRun made = PlayFromStart(240);
+    ASSERT_GT(made.savedAtFrame, 0);
+    // The checkpoint goes to the flash memory's save file, which outlives the engine.
+    Execute("savegame_lastcommit\n");
+    const std::filesystem::path kept =
+        std::filesystem::temp_directory_path() / ("yard-flash-" + std::to_string(getpid()));
+    std::filesystem::remove_all(kept);
+    std::filesystem::copy(FlashPath(""), kept, std::filesystem::copy_options::recursive);
+    FreshEngine();
+    std::filesystem::copy(kept, FlashPath(""),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(kept);
+
+    // The load command's road: the file names its map, which the server starts from the save.
+    I_strncpyz(sv_save_filename, made.saveName.c_str(), sizeof(sv_save_filename));
+    ASSERT_EQ(SV_CheckLoadGame(), 1);
+    CaughtComError caught = CatchComError([] { Execute(""); });
+    ASSERT_FALSE(caught.raised) << caught.message;
+    Connect();
+    for (int frame = 0; frame < 4 && svs.clients[0].header.state != CS_ACTIVE; ++frame)
+    {
+        usercmd_s cmd = {};
+        cmd.serverTime = svs.time + FRAME;
+        Step(&cmd, 1);
+    }
+    YardRun loaded;
+    Play(&loaded, made.savedAtFrame + 1, 240);
+    std::printf("loaded at level time %d; %zu snapshots after the load\n", level.time, loaded.hashes.size());
+    int compared = 0;
+    for (size_t i = 0; i < loaded.hashes.size(); ++i)
+    {
+        const auto at = std::find(made.times.begin(), made.times.end(), loaded.times[i]);
+        if (at == made.times.end())
+            continue;
+        ++compared;
+        ASSERT_EQ(loaded.hashes[i], made.hashes[at - made.times.begin()]) << "level time " << loaded.times[i];
+    }
+    EXPECT_GT(compared, 100);
+}
+} // namespace
