@@ -9,6 +9,7 @@
 #include "bgame/bgame.h"
 #include "core/dvar.h"
 #include "game/g_client.h"
+#include "game/g_configstring_index.h"
 #include "game/g_entity.h"
 #include "game/g_local.h"
 #include "game/g_save_memory.h"
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,7 +112,7 @@ class SvSampleYardTest : public ServerTest
         Receive();
     }
 
-    // A new client connects and loads the game state.
+    // A new client connects, loads the game state and enters the world.
     void Connect()
     {
         client_ = std::make_unique<SvTestClient>();
@@ -127,11 +129,6 @@ class SvSampleYardTest : public ServerTest
         for (int frame = 0; frame < 40 && !client_->gameStateParsed; ++frame)
             Step();
         ASSERT_TRUE(client_->gameStateParsed);
-    }
-
-    // The first moves enter the world; a level script spawns the player at the map's spawn point.
-    void EnterWorld()
-    {
         for (int frame = 0; frame < 4 && svs.clients[0].header.state != CS_ACTIVE; ++frame)
         {
             usercmd_s cmd = {};
@@ -139,6 +136,11 @@ class SvSampleYardTest : public ServerTest
             Step(&cmd, 1);
         }
         ASSERT_EQ(svs.clients[0].header.state, CS_ACTIVE);
+    }
+
+    // A level script spawns the player at the map's spawn point.
+    void SpawnPlayer()
+    {
         gentity_s* spot = G_Find(nullptr, offsetof(gentity_s, classname),
                                  SL_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER));
         ASSERT_NE(spot, nullptr);
@@ -157,13 +159,22 @@ class SvSampleYardTest : public ServerTest
     }
 
     // The hash of the client's latest snapshot: its level time, the player state and every entity,
-    // client and actor state it lists.
+    // client and actor state it lists. Left out are the parts of the player state that his connection
+    // writes anew, and a restored game's connection therefore writes otherwise than the level's first:
+    // his corpse, his teleport toggle and his events.
     uint64_t SnapshotHash() const
     {
         const TestClSnapshot& snap = snaps_.snap;
+        playerState_s ps = snap.ps;
+        ps.corpseIndex = 0;
+        ps.eFlags &= ~0x2;
+        ps.eventSequence = 0;
+        ps.oldEventSequence = 0;
+        std::memset(ps.events, 0, sizeof(ps.events));
+        std::memset(ps.eventParms, 0, sizeof(ps.eventParms));
         uint64_t h = 14695981039346656037ull;
         h = Fnv(h, &snap.serverTime, sizeof(snap.serverTime));
-        h = Fnv(h, &snap.ps, sizeof(snap.ps));
+        h = Fnv(h, &ps, sizeof(ps));
         for (int i = 0; i < snap.numEntities; ++i)
             h = Fnv(h, TestCl_SnapshotEntity(&snaps_, &snap, i), sizeof(entityState_s));
         for (int i = 0; i < snap.numClients; ++i)
@@ -228,7 +239,7 @@ class SvSampleYardTest : public ServerTest
             static_cast<OSTime>(static_cast<uint32_t>(start - static_cast<uint32_t>(OSGetTime()))));
         Spawn("sample_yard");
         Connect();
-        EnterWorld();
+        SpawnPlayer();
         Play(&run, 0, frames);
         if (!run.saveName.empty())
             run.save = SaveFiles();
@@ -261,6 +272,19 @@ TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsTheP
     EXPECT_GT(run.savedAtFrame, 0);
     EXPECT_FALSE(run.save.empty());
     EXPECT_EQ(run.hashes.size(), 300u);
+
+    // The objective is current, at the rally point; the player's HUD shows the checkpoint's message.
+    char objective[1024];
+    SV_GetConfigstring(CS_OBJECTIVES + 1, objective, sizeof(objective));
+    EXPECT_NE(std::string(objective).find("SAMPLE_YARD_OBJECTIVE"), std::string::npos) << objective;
+    const playerState_s& ps = *G_GetPlayerState(0);
+    char text[1024];
+    SV_GetConfigstring(CS_LOCALIZED_STRINGS + ps.hud[0].text, text, sizeof(text));
+    EXPECT_EQ(ps.hud[0].type, HE_TYPE_TEXT);
+    EXPECT_STREQ(text, "SAMPLE_YARD_CHECKPOINT");
+    // The player stopped past the door, at the checkpoint.
+    EXPECT_GT(ps.origin[0], -420.0f);
+    EXPECT_LT(ps.origin[0], -340.0f);
 }
 
 // The first snapshot at which two plays part, or -1.
@@ -308,14 +332,12 @@ TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerContinuesToTheSameSnap
     CaughtComError caught = CatchComError([] { Execute(""); });
     ASSERT_FALSE(caught.raised) << caught.message;
     Connect();
-    for (int frame = 0; frame < 4 && svs.clients[0].header.state != CS_ACTIVE; ++frame)
-    {
-        usercmd_s cmd = {};
-        cmd.serverTime = svs.time + FRAME;
-        Step(&cmd, 1);
-    }
+    // The load brought the level back at the time of the save: the stream goes on from the frame after.
+    const auto next = std::find(made.times.begin(), made.times.end(), svs.time + FRAME);
+    ASSERT_NE(next, made.times.end());
+    const int from = static_cast<int>(next - made.times.begin());
     YardRun loaded;
-    Play(&loaded, made.savedAtFrame + 1, 240);
+    Play(&loaded, from, 240);
     std::printf("loaded at level time %d; %zu snapshots after the load\n", level.time, loaded.hashes.size());
     int compared = 0;
     for (size_t i = 0; i < loaded.hashes.size(); ++i)

@@ -150,11 +150,13 @@ door_at_trigger()
 	note("squad at the cover outside");
 }
 
-// Past the door the level asks for a checkpoint and commits it once it has been written.
+// Past the door the level asks for a checkpoint, a second after the player has come to it, and commits
+// it once it has been written.
 checkpoint_at_trigger()
 {
 	trigger = getent("checkpoint_trigger", "targetname");
 	trigger waittill("trigger");
+	wait 1;
 	note("checkpoint asked after " + level.yard_shots + " shots");
 	id = savegamenocommit("checkpoint");
 	wait 0.05;
