@@ -49,6 +49,7 @@ struct YardRun
     std::string saveName;
     std::vector<uint8_t> save;
     int savedAtFrame = -1; // the frame in which the checkpoint was committed
+    int grenadeFrames = 0; // snapshots that showed a grenade in flight
 };
 
 uint64_t Fnv(uint64_t h, const void* data, size_t size)
@@ -215,6 +216,12 @@ class SvSampleYardTest : public ServerTest
             if (client_->snapshotsRead != read)
             {
                 run->hashes.push_back(SnapshotHash());
+                for (int i = 0; i < snaps_.snap.numEntities; ++i)
+                    if (TestCl_SnapshotEntity(&snaps_, &snaps_.snap, i)->eType == ET_MISSILE)
+                    {
+                        ++run->grenadeFrames;
+                        break;
+                    }
                 run->times.push_back(snaps_.snap.serverTime);
             }
             if (run->savedAtFrame < 0 &&
@@ -267,6 +274,9 @@ TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsTheP
     EXPECT_LT(run.events.find("door open"), run.events.find("checkpoint asked"));
     EXPECT_LT(run.events.find("checkpoint asked"), run.events.find("checkpoint committed"));
     EXPECT_NE(run.events.find("grenade thrown"), std::string::npos);
+    // The grenade flies its fuse of three and a half seconds, about 53 frames, then goes off.
+    EXPECT_GT(run.grenadeFrames, 40);
+    EXPECT_LT(run.grenadeFrames, 60);
     EXPECT_GE(Count(run.events, "death of "), 1);
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
     EXPECT_GT(run.savedAtFrame, 0);

@@ -111,7 +111,7 @@ throw_grenade_later()
 	level waittill("door_open");
 	wait 4;
 	start = self.origin + (0, 0, 64);
-	target = getnode("friendly_cover", "targetname").origin;
+	target = getnodearray("friendly_cover", "targetname")[0].origin;
 	delta = target - start;
 	// Three seconds of flight under the game's gravity of 800.
 	velocity = (delta[0] / 1.5, delta[1] / 1.5, delta[2] / 1.5 + 600);
