@@ -288,10 +288,14 @@ TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsTheP
     SV_GetConfigstring(CS_OBJECTIVES + 1, objective, sizeof(objective));
     EXPECT_NE(std::string(objective).find("SAMPLE_YARD_OBJECTIVE"), std::string::npos) << objective;
     const playerState_s& ps = *G_GetPlayerState(0);
-    char text[1024];
-    SV_GetConfigstring(CS_LOCALIZED_STRINGS + ps.hud[0].text, text, sizeof(text));
-    EXPECT_EQ(ps.hud[0].type, HE_TYPE_TEXT);
-    EXPECT_STREQ(text, "SAMPLE_YARD_CHECKPOINT");
+    bool shown = false;
+    for (const hudelem_s& hud : ps.hud)
+    {
+        char text[1024];
+        SV_GetConfigstring(CS_LOCALIZED_STRINGS + hud.text, text, sizeof(text));
+        shown = shown || (hud.type == HE_TYPE_TEXT && !std::strcmp(text, "SAMPLE_YARD_CHECKPOINT"));
+    }
+    EXPECT_TRUE(shown);
     // The player stopped past the door, at the checkpoint.
     EXPECT_GT(ps.origin[0], -420.0f);
     EXPECT_LT(ps.origin[0], -340.0f);

@@ -208,4 +208,39 @@ TEST_F(SvSaveLevelTest, ALoadedSaveRunsOnAsTheLevelRanAfterTheSave)
     EXPECT_EQ(lift->count, 2);
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
 }
+
+// Freed slots are reused oldest first, each counting its uses; a loaded game reuses them in the order,
+// and with the counts, the saved game would have.
+TEST_F(SvSaveLevelTest, ALoadedSaveSpawnsIntoTheFreeSlotsInTheOrderTheSavedGameWould)
+{
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(2);
+    gentity_s* spawned[3] = {G_Spawn(), G_Spawn(), G_Spawn()};
+    const int slots[3] = {spawned[0]->s.number, spawned[1]->s.number, spawned[2]->s.number};
+    // The last first: the queue of free slots runs 3rd, 1st, 2nd.
+    G_FreeEntity(spawned[2]);
+    G_FreeEntity(spawned[0]);
+    G_FreeEntity(spawned[1]);
+    RunFrames(1);
+    const std::string filename = Save();
+    ASSERT_FALSE(filename.empty());
+    const int expected[3] = {slots[2], slots[0], slots[1]};
+    int uses[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        gentity_s* ent = G_Spawn();
+        EXPECT_EQ(ent->s.number, expected[i]) << i;
+        uses[i] = ent->s.lerp.useCount;
+        EXPECT_GE(uses[i], 1);
+    }
+
+    Load(filename);
+    for (int i = 0; i < 3; ++i)
+    {
+        gentity_s* ent = G_Spawn();
+        EXPECT_EQ(ent->s.number, expected[i]) << i << " after the load";
+        EXPECT_EQ(ent->s.lerp.useCount, uses[i]) << i << " after the load";
+    }
+}
 } // namespace
