@@ -8,6 +8,7 @@
 #include "bgame/bg_public.h"
 #include "bgame/bgame.h"
 #include "core/dvar.h"
+#include "core/hunk.h"
 #include "game/g_client.h"
 #include "game/g_configstring_index.h"
 #include "game/g_entity.h"
@@ -33,6 +34,12 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker's count of the bytes its allocator has handed out and not had back.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace
@@ -363,5 +370,57 @@ TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerContinuesToTheSameSnap
         ASSERT_EQ(loaded.hashes[i], made.hashes[at - made.times.begin()]) << "level time " << loaded.times[i];
     }
     EXPECT_GT(compared, 100);
+}
+
+// What the engine holds: the hunk's two ends, the zone's free pages, the entities in use and the live
+// heap.
+struct MemoryUse
+{
+    int hunkLow;
+    int hunkHigh;
+    int zonePagesFree;
+    int entities;
+    size_t heap;
+};
+
+MemoryUse SampleMemory()
+{
+    MemoryUse use = {hunk_low.temp, hunk_high.temp, g_numPagesFree, 0, 0};
+    for (int i = 0; i < level.num_entities; ++i)
+        use.entities += g_entities[i].r.inuse ? 1 : 0;
+#if defined(__SANITIZE_ADDRESS__)
+    use.heap = __sanitizer_get_current_allocated_bytes();
+#else
+    use.heap = mallinfo2().uordblks;
+#endif
+    return use;
+}
+
+// A long play: after its first minute (the fight, the door and the checkpoint are over by then) the
+// level's memory stays as it is to the 10,000th frame.
+TEST_F(SvSampleYardTest, TenThousandFramesKeepTheMemoryFlat)
+{
+    constexpr int MINUTE = 60000 / FRAME;
+    constexpr int FRAMES = 10000;
+    YardRun run = PlayFromStart(MINUTE);
+    ASSERT_GT(run.savedAtFrame, 0);
+    // The play's own records have their room before the heap is measured.
+    run.hashes.reserve(FRAMES);
+    run.times.reserve(FRAMES);
+    const MemoryUse minute = SampleMemory();
+    Play(&run, MINUTE, FRAMES);
+    const MemoryUse end = SampleMemory();
+    std::printf(
+        "memory after %d frames / after %d frames: hunk low %d / %d, hunk high %d / %d, zone pages free "
+        "%d / %d, entities %d / %d, heap %zu / %zu bytes\n",
+        MINUTE, FRAMES, minute.hunkLow, end.hunkLow, minute.hunkHigh, end.hunkHigh, minute.zonePagesFree,
+        end.zonePagesFree, minute.entities, end.entities, minute.heap, end.heap);
+    EXPECT_EQ(run.hashes.size(), static_cast<size_t>(FRAMES));
+    EXPECT_EQ(end.hunkLow, minute.hunkLow);
+    EXPECT_EQ(end.hunkHigh, minute.hunkHigh);
+    EXPECT_EQ(end.zonePagesFree, minute.zonePagesFree);
+    EXPECT_EQ(end.entities, minute.entities);
+    EXPECT_LE(end.heap, minute.heap);
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
 }
 } // namespace
