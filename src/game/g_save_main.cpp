@@ -121,14 +121,6 @@ void G_SaveWorldRecords(SaveGame* save)
         WriteEntity(&g_entities[i], save);
     }
     G_SaveWriteInt(-1, save);
-    // The free slots in the order they will be reused, each with the count of its uses: a loaded game
-    // then spawns its entities into the slots, and with the use counts, the saved game would have.
-    for (const gentity_s* ent = level.firstFreeEnt; ent; ent = ent->nextFree)
-    {
-        G_SaveWriteInt(static_cast<int>(ent - g_entities), save);
-        G_SaveWriteInt(ent->s.lerp.useCount, save);
-    }
-    G_SaveWriteInt(-1, save);
     WriteBadPlaces(save);
     if (level.clients)
     {
@@ -157,36 +149,23 @@ void G_SaveWorldRecords(SaveGame* save)
     G_SaveTimedDamage(ServerFile(save));
 }
 
-// Reads the queue of free slots in its saved order (each slot free, below the entity count, once) with
-// their use counts, then appends any other free slot in slot order.
-void G_LoadFreeList(SaveGame* save)
+// Rebuilds the free list from the slots the save left free, in slot order.
+void G_RebuildFreeList()
 {
     level.firstFreeEnt = nullptr;
     level.lastFreeEnt = nullptr;
-    bool queued[MAX_GENTITIES] = {};
-    auto append = [](gentity_s* ent)
+    for (int i = 1; i < level.num_entities; ++i)
     {
+        gentity_s* ent = &g_entities[i];
+        if (ent->r.inuse)
+            continue;
         ent->nextFree = nullptr;
         if (level.lastFreeEnt)
             level.lastFreeEnt->nextFree = ent;
         else
             level.firstFreeEnt = ent;
         level.lastFreeEnt = ent;
-    };
-    for (;;)
-    {
-        const int entnum = G_SaveReadInt(save);
-        if (entnum == -1)
-            break;
-        if (entnum < 1 || entnum >= level.num_entities || g_entities[entnum].r.inuse || queued[entnum])
-            G_SaveBad();
-        queued[entnum] = true;
-        g_entities[entnum].s.lerp.useCount = G_SaveReadInt(save);
-        append(&g_entities[entnum]);
     }
-    for (int i = 1; i < level.num_entities; ++i)
-        if (!g_entities[i].r.inuse && !queued[i])
-            append(&g_entities[i]);
 }
 
 void G_LoadEntities(SaveGame* save)
@@ -211,7 +190,6 @@ void G_LoadEntities(SaveGame* save)
         if (!ent->r.inuse)
             G_SaveBad();
     }
-    G_LoadFreeList(save);
 }
 
 void G_LoadClients(SaveGame* save)
@@ -233,6 +211,7 @@ void G_LoadWorldRecords(SaveGame* save)
     ReadPathNodes(save);
     G_LoadEntities(save);
     ReadBadPlaces(save);
+    G_RebuildFreeList();
     G_LoadClients(save);
     for (int i = 0; i < MAX_GAME_ACTORS; ++i)
         ReadActor(level.actors ? &level.actors[i] : nullptr, save);
