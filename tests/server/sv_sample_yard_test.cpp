@@ -46,17 +46,24 @@ namespace
 {
 constexpr int FRAME = 66; // 1000 / sv_fps at the default 15
 
-// What one play of the level gave: a hash of every snapshot the client read with the level time it
-// showed, the level's notes, and the checkpoint's save as the flash memory holds it.
+// What one play of the level gave: two hashes of every snapshot the client read (the whole snapshot, and
+// the snapshot as a restored game shows it too) with the level time it showed, the level's notes, and the
+// checkpoint's save as the flash memory holds it.
 struct YardRun
 {
     std::vector<uint64_t> hashes;
+    std::vector<uint64_t> restorable;
     std::vector<int> times;
+    // After the frame of each snapshot: the entity count and the first free slot (-1 none). Any spawn
+    // changes one of them.
+    std::vector<std::pair<int, int>> slots;
+    std::vector<int> grenadeTimes; // level times of the snapshots that showed a grenade in flight
     std::string events;
     std::string saveName;
     std::vector<uint8_t> save;
     int savedAtFrame = -1; // the frame in which the checkpoint was committed
-    int grenadeFrames = 0; // snapshots that showed a grenade in flight
+    float finalOrigin[3] = {};
+    int finalEntities = 0; // entities in use after the last frame
 };
 
 uint64_t Fnv(uint64_t h, const void* data, size_t size)
@@ -167,19 +174,24 @@ class SvSampleYardTest : public ServerTest
     }
 
     // The hash of the client's latest snapshot: its level time, the player state and every entity,
-    // client and actor state it lists. Left out are the parts of the player state that his connection
-    // writes anew, and a restored game's connection therefore writes otherwise than the level's first:
-    // his corpse, his teleport toggle and his events.
-    uint64_t SnapshotHash() const
+    // client and actor state it lists. For a comparison with a restored game, three parts of the player
+    // state are left out, which the load and the new connection write otherwise than the game that
+    // saved had them: the save stores the client with its pending events cleared, the read of the client
+    // sets his teleport toggle so that the view jumps to the restored place, and every connection sets
+    // his corpse index to none.
+    uint64_t SnapshotHash(bool restorable) const
     {
         const TestClSnapshot& snap = snaps_.snap;
         playerState_s ps = snap.ps;
-        ps.corpseIndex = 0;
-        ps.eFlags &= ~0x2;
-        ps.eventSequence = 0;
-        ps.oldEventSequence = 0;
-        std::memset(ps.events, 0, sizeof(ps.events));
-        std::memset(ps.eventParms, 0, sizeof(ps.eventParms));
+        if (restorable)
+        {
+            ps.corpseIndex = 0;
+            ps.eFlags &= ~0x2;
+            ps.eventSequence = 0;
+            ps.oldEventSequence = 0;
+            std::memset(ps.events, 0, sizeof(ps.events));
+            std::memset(ps.eventParms, 0, sizeof(ps.eventParms));
+        }
         uint64_t h = 14695981039346656037ull;
         h = Fnv(h, &snap.serverTime, sizeof(snap.serverTime));
         h = Fnv(h, &ps, sizeof(ps));
@@ -222,14 +234,17 @@ class SvSampleYardTest : public ServerTest
             Step(&cmd, 1);
             if (client_->snapshotsRead != read)
             {
-                run->hashes.push_back(SnapshotHash());
+                run->hashes.push_back(SnapshotHash(false));
+                run->restorable.push_back(SnapshotHash(true));
                 for (int i = 0; i < snaps_.snap.numEntities; ++i)
                     if (TestCl_SnapshotEntity(&snaps_, &snaps_.snap, i)->eType == ET_MISSILE)
                     {
-                        ++run->grenadeFrames;
+                        run->grenadeTimes.push_back(snaps_.snap.serverTime);
                         break;
                     }
                 run->times.push_back(snaps_.snap.serverTime);
+                run->slots.emplace_back(level.num_entities,
+                                        level.firstFreeEnt ? int(level.firstFreeEnt - g_entities) : -1);
             }
             if (run->savedAtFrame < 0 &&
                 std::string(Dvar_GetString("sample_yard_events")).find("checkpoint committed") !=
@@ -240,6 +255,10 @@ class SvSampleYardTest : public ServerTest
             }
         }
         run->events = Dvar_GetString("sample_yard_events");
+        std::memcpy(run->finalOrigin, G_GetPlayerState(0)->origin, sizeof(run->finalOrigin));
+        run->finalEntities = 0;
+        for (int i = 0; i < level.num_entities; ++i)
+            run->finalEntities += g_entities[i].r.inuse ? 1 : 0;
     }
 
     // The level from its start: connect, spawn, and the command stream's frames.
@@ -260,9 +279,64 @@ class SvSampleYardTest : public ServerTest
         return run;
     }
 
+    // The checkpoint of a play goes to the flash memory's save file, which outlives the engine: a copy
+    // of the flash folder, put back into each new engine's.
+    struct KeptFlash
+    {
+        std::filesystem::path path;
+        ~KeptFlash() { std::filesystem::remove_all(path); }
+    };
+
+    void KeepFlash(KeptFlash* kept)
+    {
+        Execute("savegame_lastcommit\n");
+        kept->path = std::filesystem::temp_directory_path() / ("yard-flash-" + std::to_string(getpid()));
+        std::filesystem::remove_all(kept->path);
+        std::filesystem::copy(FlashPath(""), kept->path, std::filesystem::copy_options::recursive);
+    }
+
+    // A new engine loads the checkpoint of the play made, as the load command does (the file names its
+    // map, which the server starts from the save), the client connects, and the command stream goes on
+    // to frame last from the frame after the save's level time.
+    YardRun PlayFromCheckpoint(const YardRun& made, const KeptFlash& kept, int last)
+    {
+        YardRun run;
+        FreshEngine();
+        std::filesystem::copy(kept.path, FlashPath(""),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        I_strncpyz(sv_save_filename, made.saveName.c_str(), sizeof(sv_save_filename));
+        EXPECT_EQ(SV_CheckLoadGame(), 1);
+        CaughtComError caught = CatchComError([] { Execute(""); });
+        EXPECT_FALSE(caught.raised) << caught.message;
+        if (caught.raised)
+            return run;
+        Connect();
+        loadedSlots_ = {level.num_entities, level.firstFreeEnt ? int(level.firstFreeEnt - g_entities) : -1};
+        const auto next = std::find(made.times.begin(), made.times.end(), svs.time + FRAME);
+        EXPECT_NE(next, made.times.end()) << "the load came back at level time " << svs.time;
+        if (next == made.times.end())
+            return run;
+        Play(&run, static_cast<int>(next - made.times.begin()), last);
+        return run;
+    }
+
     std::unique_ptr<SvTestClient> client_;
     TestClSnapshots snaps_;
+    std::pair<int, int> loadedSlots_; // the entity count and first free slot the load left
 };
+
+bool HudShows(const playerState_s& ps, const char* name)
+{
+    for (const hudelem_s& hud : ps.hud)
+    {
+        char text[1024];
+        SV_GetConfigstring(CS_LOCALIZED_STRINGS + hud.text, text, sizeof(text));
+        if (hud.type == HE_TYPE_TEXT && !std::strcmp(text, name))
+            return true;
+    }
+    return false;
+}
 
 int Count(const std::string& text, const std::string& word)
 {
@@ -282,8 +356,8 @@ TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsTheP
     EXPECT_LT(run.events.find("checkpoint asked"), run.events.find("checkpoint committed"));
     EXPECT_NE(run.events.find("grenade thrown"), std::string::npos);
     // The grenade flies its fuse of three and a half seconds, about 53 frames, then goes off.
-    EXPECT_GT(run.grenadeFrames, 40);
-    EXPECT_LT(run.grenadeFrames, 60);
+    EXPECT_GT(run.grenadeTimes.size(), 40u);
+    EXPECT_LT(run.grenadeTimes.size(), 60u);
     EXPECT_GE(Count(run.events, "death of "), 1);
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
     EXPECT_GT(run.savedAtFrame, 0);
@@ -295,14 +369,7 @@ TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsTheP
     SV_GetConfigstring(CS_OBJECTIVES + 1, objective, sizeof(objective));
     EXPECT_NE(std::string(objective).find("SAMPLE_YARD_OBJECTIVE"), std::string::npos) << objective;
     const playerState_s& ps = *G_GetPlayerState(0);
-    bool shown = false;
-    for (const hudelem_s& hud : ps.hud)
-    {
-        char text[1024];
-        SV_GetConfigstring(CS_LOCALIZED_STRINGS + hud.text, text, sizeof(text));
-        shown = shown || (hud.type == HE_TYPE_TEXT && !std::strcmp(text, "SAMPLE_YARD_CHECKPOINT"));
-    }
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(HudShows(ps, "SAMPLE_YARD_CHECKPOINT"));
     // The player stopped past the door, at the checkpoint.
     EXPECT_GT(ps.origin[0], -420.0f);
     EXPECT_LT(ps.origin[0], -340.0f);
@@ -313,7 +380,7 @@ int FirstDifference(const YardRun& a, const YardRun& b)
 {
     const size_t n = std::min(a.hashes.size(), b.hashes.size());
     for (size_t i = 0; i < n; ++i)
-        if (a.hashes[i] != b.hashes[i] || a.times[i] != b.times[i])
+        if (a.hashes[i] != b.hashes[i] || a.restorable[i] != b.restorable[i] || a.times[i] != b.times[i])
             return static_cast<int>(i);
     return a.hashes.size() == b.hashes.size() ? -1 : static_cast<int>(n);
 }
@@ -331,45 +398,73 @@ TEST_F(SvSampleYardTest, TwoPlaysOfTheSameCommandStreamGiveTheSameSnapshotsAndTh
     EXPECT_TRUE(first.save == second.save) << first.save.size() << " and " << second.save.size() << " bytes";
 }
 
-TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerContinuesToTheSameSnapshots)
+// A loaded game has the state that was saved, but not the order in which the saved game would have reused
+// its free entity slots: the load queues them in slot order. Up to the first spawn after the load its
+// snapshots are the saving game's; after it the level plays on to the same events and end.
+TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerShowsTheSavedGameAndPlaysTheLevelOn)
 {
     const YardRun made = PlayFromStart(240);
     ASSERT_GT(made.savedAtFrame, 0);
-    // The checkpoint goes to the flash memory's save file, which outlives the engine.
-    Execute("savegame_lastcommit\n");
-    const std::filesystem::path kept =
-        std::filesystem::temp_directory_path() / ("yard-flash-" + std::to_string(getpid()));
-    std::filesystem::remove_all(kept);
-    std::filesystem::copy(FlashPath(""), kept, std::filesystem::copy_options::recursive);
-    FreshEngine();
-    std::filesystem::copy(kept, FlashPath(""),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove_all(kept);
+    KeptFlash kept;
+    KeepFlash(&kept);
+    const YardRun loaded = PlayFromCheckpoint(made, kept, 240);
+    ASSERT_FALSE(loaded.times.empty());
+    std::printf("loaded at level time %d; %zu snapshots after the load\n", loaded.times.front(),
+                loaded.hashes.size());
 
-    // The load command's road: the file names its map, which the server starts from the save.
-    I_strncpyz(sv_save_filename, made.saveName.c_str(), sizeof(sv_save_filename));
-    ASSERT_EQ(SV_CheckLoadGame(), 1);
-    CaughtComError caught = CatchComError([] { Execute(""); });
-    ASSERT_FALSE(caught.raised) << caught.message;
-    Connect();
-    // The load brought the level back at the time of the save: the stream goes on from the frame after.
-    const auto next = std::find(made.times.begin(), made.times.end(), svs.time + FRAME);
-    ASSERT_NE(next, made.times.end());
-    const int from = static_cast<int>(next - made.times.begin());
-    YardRun loaded;
-    Play(&loaded, from, 240);
-    std::printf("loaded at level time %d; %zu snapshots after the load\n", level.time, loaded.hashes.size());
-    int compared = 0;
-    for (size_t i = 0; i < loaded.hashes.size(); ++i)
+    // The restored state is the saved one: from the first snapshot after the load on, until the loaded
+    // game takes a slot for a new entity, the snapshots are those of the saving game at the same times.
+    const size_t first =
+        std::find(made.times.begin(), made.times.end(), loaded.times.front()) - made.times.begin();
+    ASSERT_EQ(made.times.size() - first, loaded.times.size());
+    size_t restored = 0;
+    while (restored < loaded.times.size() && loaded.slots[restored] == loadedSlots_)
     {
-        const auto at = std::find(made.times.begin(), made.times.end(), loaded.times[i]);
-        if (at == made.times.end())
-            continue;
-        ++compared;
-        ASSERT_EQ(loaded.hashes[i], made.hashes[at - made.times.begin()]) << "level time " << loaded.times[i];
+        EXPECT_EQ(loaded.times[restored], made.times[first + restored]);
+        ASSERT_EQ(loaded.restorable[restored], made.restorable[first + restored])
+            << "level time " << loaded.times[restored];
+        ++restored;
     }
-    EXPECT_GT(compared, 100);
+    std::printf("%zu snapshots as the saving game had them, up to the first spawn\n", restored);
+    // The first spawn is the grenade's explosion, thrown before the save and some forty snapshots on.
+    EXPECT_GT(restored, 20u);
+    EXPECT_LT(restored, loaded.times.size());
+
+    // The level plays on: the grenade in flight at the save goes off when it would have, the level notes
+    // the events that came after the save (the notes are a variable that saves do not keep; the load's
+    // level start runs the level's main script, which notes the squads' spawn, before the saved game
+    // replaces its world), the player ends where he ended, and as many entities are in use.
+    std::vector<int> grenadeAfter;
+    std::copy_if(made.grenadeTimes.begin(), made.grenadeTimes.end(), std::back_inserter(grenadeAfter),
+                 [&](int time) { return time >= loaded.times.front(); });
+    EXPECT_FALSE(grenadeAfter.empty());
+    EXPECT_EQ(loaded.grenadeTimes, grenadeAfter);
+    const size_t asked = made.events.find("checkpoint asked");
+    ASSERT_NE(asked, std::string::npos);
+    const std::string after = made.events.substr(made.events.find('\n', asked) + 1);
+    EXPECT_EQ(after, "checkpoint committed\n");
+    EXPECT_EQ(loaded.events, made.events.substr(0, made.events.find('\n') + 1) + after);
+    EXPECT_EQ(loaded.finalOrigin[0], made.finalOrigin[0]);
+    EXPECT_EQ(loaded.finalOrigin[1], made.finalOrigin[1]);
+    EXPECT_EQ(loaded.finalOrigin[2], made.finalOrigin[2]);
+    EXPECT_EQ(loaded.finalEntities, made.finalEntities);
+    EXPECT_TRUE(HudShows(*G_GetPlayerState(0), "SAMPLE_YARD_CHECKPOINT"));
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+
+TEST_F(SvSampleYardTest, OneCheckpointLoadedIntoTwoFreshServersPlaysOnToTheSameSnapshots)
+{
+    const YardRun made = PlayFromStart(240);
+    ASSERT_GT(made.savedAtFrame, 0);
+    KeptFlash kept;
+    KeepFlash(&kept);
+    const YardRun first = PlayFromCheckpoint(made, kept, 240);
+    const YardRun second = PlayFromCheckpoint(made, kept, 240);
+    ASSERT_GT(first.times.size(), 100u);
+    const int parted = FirstDifference(first, second);
+    EXPECT_EQ(parted, -1) << "at level time " << (parted >= 0 ? first.times[parted] : 0);
+    EXPECT_EQ(first.events, second.events);
+    EXPECT_EQ(first.grenadeTimes, second.grenadeTimes);
 }
 
 // What the engine holds: the hunk's two ends, the zone's free pages, the entities in use and the live
