@@ -5,8 +5,10 @@
 #include "server_fixture.h"
 
 #include "ai/actor_local.h"
+#include "ai/ai_senses.h"
 #include "bgame/bg_public.h"
 #include "bgame/bgame.h"
+#include "collision/sv_world.h"
 #include "core/dvar.h"
 #include "core/hunk.h"
 #include "game/g_client.h"
@@ -14,6 +16,7 @@
 #include "game/g_entity.h"
 #include "game/g_local.h"
 #include "game/g_save_memory.h"
+#include "game/g_trace.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
 #include "script/scr_stringlist.h"
@@ -45,6 +48,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace
 {
 constexpr int FRAME = 66; // 1000 / sv_fps at the default 15
+constexpr float kOrigin[3] = {};
 
 // What one play of the level gave: two hashes of every snapshot the client read (the whole snapshot, and
 // the snapshot as a restored game shows it too) with the level time it showed, the level's notes, and the
@@ -465,6 +469,45 @@ TEST_F(SvSampleYardTest, OneCheckpointLoadedIntoTwoFreshServersPlaysOnToTheSameS
     EXPECT_EQ(parted, -1) << "at level time " << (parted >= 0 ? first.times[parted] : 0);
     EXPECT_EQ(first.events, second.events);
     EXPECT_EQ(first.grenadeTimes, second.grenadeTimes);
+}
+
+// The door stands in the doorway until the player reaches its trigger: a line through the doorway is
+// stopped at the door alike by the soldiers' sight masks and by bullets; once it has swung open, the same
+// line (above the head of the player, who waits at the trigger) is clear for both.
+TEST_F(SvSampleYardTest, TheClosedDoorStopsSightAndBulletsAndTheOpenDoorLetsBothThrough)
+{
+    YardRun run = PlayFromStart(10);
+    const gentity_s* door =
+        G_Find(nullptr, offsetof(gentity_s, targetname), SL_FindString("yard_door", SCRIPTINSTANCE_SERVER));
+    ASSERT_NE(door, nullptr);
+    const float yard[3] = {-200, 0, 100};
+    const float room[3] = {-800, 0, 100};
+    auto check = [&](bool open)
+    {
+        for (const int mask : {AI_SIGHT_CONTENTS, AI_SIGHT_CONTENTS_FOLIAGE})
+        {
+            int hit = 0;
+            SV_SightTracePoint(&hit, yard, room, ENTITYNUM_NONE, ENTITYNUM_NONE, mask, nullptr, 0);
+            EXPECT_EQ(hit, open ? 0 : -1) << std::hex << "sight mask 0x" << mask;
+            EXPECT_EQ(SV_SightTraceToEntity(yard, kOrigin, kOrigin, room, door->s.number, mask),
+                      open ? 0 : -1);
+        }
+        trace_t bullet;
+        G_LocationalTrace(&bullet, yard, room, ENTITYNUM_NONE, MASK_SHOT, nullptr);
+        if (open)
+            EXPECT_EQ(bullet.fraction, 1.0f);
+        else
+        {
+            EXPECT_LT(bullet.fraction, 1.0f);
+            EXPECT_EQ(bullet.hitType, TRACE_HITTYPE_ENTITY);
+            EXPECT_EQ(bullet.hitId, door->s.number);
+        }
+    };
+    ASSERT_EQ(run.events.find("door open"), std::string::npos);
+    check(false);
+    Play(&run, 10, 40);
+    ASSERT_NE(run.events.find("door open"), std::string::npos);
+    check(true);
 }
 
 // What the engine holds: the hunk's two ends, the zone's free pages, the entities in use and the live
