@@ -545,6 +545,8 @@ TEST_F(SvSampleYardTest, TenThousandFramesKeepTheMemoryFlat)
     // The play's own records have their room before the heap is measured.
     run.hashes.reserve(FRAMES);
     run.times.reserve(FRAMES);
+    run.restorable.reserve(FRAMES);
+    run.slots.reserve(FRAMES);
     const MemoryUse minute = SampleMemory();
     Play(&run, MINUTE, FRAMES);
     const MemoryUse end = SampleMemory();
