@@ -141,3 +141,7 @@ enum
     CMB_MOVE_CUSHION = 5,
 };
 CMB_Description CMB_MovementDescription();
+
+// The yard level of the squad fight: two rooms with a door, a window to climb through and a pane of
+// glass, and a yard with cover walls, stairs to a platform, a ladder wall, a pool and a lift.
+CMB_Description CMB_YardLevelDescription();

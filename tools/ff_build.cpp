@@ -7,6 +7,7 @@
 //   clipmap <name> walkable [xmodel]   the clip map of the clip-map builder's walkable level, with
 //                                      static models of an earlier model of the zone when one is named
 //   clipmap <name> movement            the clip map of the walkable movement level
+//   clipmap <name> yard                the clip map of the yard level (rooms, a door and a yard)
 //   comworld <name>                    the level's world record ("com_map") with its primary light 0,
 //                                      the empty light; each light line after it adds the next light
 //   light <spot|omni> <origin> <dir> <color> <radius> [<cosOuter> <cosInner> <exponent>]
@@ -14,14 +15,25 @@
 //                                      back at the source) and color three numbers each; a spot light's
 //                                      cone by the cosines of its outer and inner half angles, and the
 //                                      exponent of its falloff
-//   xmodel <name> <mins> <maxs> [physpreset]
-//                                      a solid one-bone model ("tag_origin") filling the box from mins to
-//                                      maxs (three numbers each), with an earlier physics preset
+//   xmodel <name> <mins> <maxs> [physpreset] [part <hitloc>] [bone <name> <x> <y> <z>]...
+//                                      a solid model filling the box from mins to maxs (three numbers
+//                                      each) on its root bone "tag_origin", with an earlier physics
+//                                      preset; the root's hit location (none by default), and each bone
+//                                      named after it a child of the root at that point of the model's
+//                                      frame
 //   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
 //                                      "halfway" at its middle; with delta, its root moves evenly from
 //                                      the origin to (x, y, z)
+//   weapon <name> [<field> <value>]... a weapon definition, every field not named zero: a field is a
+//                                      member of the stored weapon record by its name (szAmmoName,
+//                                      weapType, iDamage, fMinDamageRange ...); a value with a point or
+//                                      an exponent is a float, one without an integer (an array's
+//                                      numbers joined by commas, its last one repeated to its end), and
+//                                      a text field takes the word as it is; accuracyGraph0 (AI against AI)
+//                                      and accuracyGraph1 (AI against the player) take the graph's knots as
+//                                      fraction:value pairs joined by commas (0:1,1:0.2)
 //   pathdata <name> <file>             the level's path-node graph (the single-player world) from the
 //                                      path-node entities of the map entity <file>, linked and seen
 //                                      through the last clip map of the zone
@@ -36,16 +48,19 @@
 #include "tools/xmodel_builder.h"
 
 #include "anim/xanim_parts.h"
+#include "bgame/bg_weapons_def.h"
 #include "collision/cm_types.h"
 #include "collision/collision.h"
 #include "core/com_config.h"
 #include "core/threads.h"
+#include "database/db_fields.h"
 #include "host/os/os.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -85,12 +100,23 @@ std::deque<std::vector<ComPrimaryLight>> g_lights; // per world record, entry 0 
 struct BuiltModel
 {
     XModel model{};
-    uint16_t boneName = 0;
-    uint8_t partClass = 0;
-    DObjAnimMat base = {{0, 0, 0, 1}, {0, 0, 0}, 2};
-    XBoneInfo boneInfo{};
+    // Bone 0 the root, the others its children.
+    std::vector<uint16_t> boneNames;
+    std::vector<uint8_t> partClasses;
+    std::vector<DObjAnimMat> base;
+    std::vector<XBoneInfo> boneInfo;
+    std::vector<uint8_t> parents;
+    std::vector<int16_t> quats;
+    std::vector<float> trans;
     XModelCollSurf_s record{};
     XModelBoxSurfaces surfaces;
+};
+
+// A bone of a model below its root, placed in the model's frame.
+struct BuiltBone
+{
+    std::string name;
+    float origin[3];
 };
 std::deque<BuiltModel> g_models;
 std::deque<XAnimEncoded> g_anims;
@@ -137,31 +163,49 @@ uint16_t ZoneString(FFZone* zone, const std::string& text)
 }
 
 void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* mins, const float* maxs,
-                   PhysPreset* preset)
+                   PhysPreset* preset, const std::vector<BuiltBone>& bones, uint8_t rootPart)
 {
     XModel& m = b->model;
     m.name = name;
-    m.numBones = 1;
+    m.numBones = (uint8_t)(1 + bones.size());
     m.numRootBones = 1;
-    b->boneName = ZoneString(zone, "tag_origin");
-    m.boneNames = &b->boneName;
-    m.partClassification = &b->partClass;
-    m.baseMat = &b->base;
+    b->boneNames.push_back(ZoneString(zone, "tag_origin"));
+    b->base.push_back({{0, 0, 0, 1}, {0, 0, 0}, 2});
+    for (size_t i = 0; i < bones.size(); ++i)
+    {
+        b->boneNames.push_back(ZoneString(zone, bones[i].name));
+        b->base.push_back({{0, 0, 0, 1}, {bones[i].origin[0], bones[i].origin[1], bones[i].origin[2]}, 2});
+        b->parents.push_back((uint8_t)(i + 1));
+        b->quats.insert(b->quats.end(), {0, 0, 0, 32767});
+        b->trans.insert(b->trans.end(), bones[i].origin, bones[i].origin + 3);
+    }
+    b->partClasses.assign(m.numBones, 0);
+    b->partClasses[0] = rootPart;
+    b->boneInfo.assign(m.numBones, XBoneInfo{});
+    m.boneNames = b->boneNames.data();
+    m.partClassification = b->partClasses.data();
+    m.baseMat = b->base.data();
+    if (!bones.empty())
+    {
+        m.parentList = b->parents.data();
+        m.quats = b->quats.data();
+        m.trans = b->trans.data();
+    }
     float radiusSq = 0, halfSq = 0;
     for (int k = 0; k < 3; ++k)
     {
-        b->boneInfo.bounds[0][k] = mins[k];
-        b->boneInfo.bounds[1][k] = maxs[k];
+        b->boneInfo[0].bounds[0][k] = mins[k];
+        b->boneInfo[0].bounds[1][k] = maxs[k];
         b->record.mins[k] = m.mins[k] = mins[k];
         b->record.maxs[k] = m.maxs[k] = maxs[k];
         float far = std::max(std::fabs(mins[k]), std::fabs(maxs[k]));
         radiusSq += far * far;
         float half = 0.5f * (maxs[k] - mins[k]);
-        b->boneInfo.offset[k] = 0.5f * (mins[k] + maxs[k]);
+        b->boneInfo[0].offset[k] = 0.5f * (mins[k] + maxs[k]);
         halfSq += half * half;
     }
-    b->boneInfo.radiusSquared = halfSq;
-    m.boneInfo = &b->boneInfo;
+    b->boneInfo[0].radiusSquared = halfSq;
+    m.boneInfo = b->boneInfo.data();
     m.radius = std::sqrt(radiusSq);
     b->record.contents = CONTENTS_SOLID;
     m.collSurfs = &b->record;
@@ -178,6 +222,91 @@ const char* Keep(const std::string& s)
 }
 
 std::deque<PB_Graph> g_graphs;
+std::deque<WeaponDef> g_weapons;
+std::deque<std::vector<float>> g_knots; // two floats a knot
+
+// The field of the stored weapon record of that name, or null.
+const DBField* WeaponField(const std::string& name)
+{
+    for (int i = 0; i < db_type_WeaponDef.fieldCount; ++i)
+        if (name == db_type_WeaponDef.fields[i].name)
+            return &db_type_WeaponDef.fields[i];
+    return nullptr;
+}
+
+// Sets one field of a weapon definition from its text; false with the reason when it cannot.
+bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& value, std::string* error)
+{
+    if (key == "accuracyGraph0" || key == "accuracyGraph1")
+    {
+        const int type = key.back() - '0';
+        g_knots.emplace_back();
+        std::istringstream pairs(value);
+        std::string pair;
+        while (std::getline(pairs, pair, ','))
+        {
+            float fraction = 0.0f, knot = 0.0f;
+            if (std::sscanf(pair.c_str(), "%f:%f", &fraction, &knot) != 2)
+            {
+                *error = "a knot is fraction:value, not '" + pair + "'";
+                return false;
+            }
+            g_knots.back().push_back(fraction);
+            g_knots.back().push_back(knot);
+        }
+        def->accuracyGraphKnots[type] = reinterpret_cast<float(*)[2]>(g_knots.back().data());
+        def->accuracyGraphKnotCount[type] = (int)(g_knots.back().size() / 2);
+        def->originalAccuracyGraphKnots[type] = def->accuracyGraphKnots[type];
+        def->originalAccuracyGraphKnotCount[type] = def->accuracyGraphKnotCount[type];
+        return true;
+    }
+    const DBField* f = WeaponField(key);
+    if (!f || (f->kind != DBF_INT32 && !(f->kind == DBF_STRING && f->count == 1)))
+    {
+        *error = "no number or text field '" + key + "' in a weapon";
+        return false;
+    }
+    unsigned char* at = reinterpret_cast<unsigned char*>(def) + f->nativeOffset;
+    if (f->kind == DBF_STRING)
+    {
+        const char* text = Keep(value);
+        std::memcpy(at, &text, sizeof(text));
+        return true;
+    }
+    // An array takes its numbers joined by commas; its elements past the last number repeat it.
+    std::istringstream numbers(value);
+    std::string number;
+    int element = 0;
+    unsigned char last[4] = {};
+    while (element < f->count && std::getline(numbers, number, ','))
+    {
+        char* end = nullptr;
+        if (number.find_first_of(".eE") != std::string::npos)
+        {
+            const float x = std::strtof(number.c_str(), &end);
+            std::memcpy(last, &x, sizeof(x));
+        }
+        else
+        {
+            const int x = (int)std::strtol(number.c_str(), &end, 10);
+            std::memcpy(last, &x, sizeof(x));
+        }
+        if (number.empty() || *end)
+        {
+            *error = "'" + number + "' is not a number (field " + key + ")";
+            return false;
+        }
+        std::memcpy(at + 4 * element++, last, 4);
+    }
+    if (element == 0 || (element == f->count && numbers.peek() != EOF))
+    {
+        *error = "field " + key + " takes 1 to " + std::to_string(f->count) + " numbers";
+        return false;
+    }
+    for (; element < f->count; ++element)
+        std::memcpy(at + 4 * element, last, 4);
+    return true;
+}
 
 // Makes the map the one the collision model traces against, with this thread's trace records.
 void InstallForTraces(CMB_Map* map)
@@ -360,6 +489,8 @@ int main(int argc, char** argv)
                 d = CMB_WalkableLevelDescription(placed);
             else if (layout == "movement")
                 d = CMB_MovementDescription();
+            else if (layout == "yard")
+                d = CMB_YardLevelDescription();
             else
             {
                 std::fprintf(stderr, "%s:%d: unknown clip-map layout '%s'\n", source.c_str(), lineNumber,
@@ -425,22 +556,47 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s:%d: a model needs its box\n", source.c_str(), lineNumber);
                 return 1;
             }
-            std::string presetName;
+            std::string word;
             PhysPreset* preset = nullptr;
-            if (words >> presetName)
+            std::vector<BuiltBone> bones;
+            int rootPart = 0;
+            while (words >> word)
             {
+                if (word == "part")
+                {
+                    if (!(words >> rootPart) || rootPart < 0 || rootPart > 255)
+                    {
+                        std::fprintf(stderr, "%s:%d: a part needs its hit-location number\n", source.c_str(),
+                                     lineNumber);
+                        return 1;
+                    }
+                    continue;
+                }
+                if (word == "bone")
+                {
+                    BuiltBone bone;
+                    if (!(words >> bone.name >> bone.origin[0] >> bone.origin[1] >> bone.origin[2]) ||
+                        bones.size() >= 127)
+                    {
+                        std::fprintf(stderr, "%s:%d: a bone needs its name and origin\n", source.c_str(),
+                                     lineNumber);
+                        return 1;
+                    }
+                    bones.push_back(bone);
+                    continue;
+                }
                 for (PhysPreset& p : g_presets)
-                    if (presetName == p.name)
+                    if (word == p.name)
                         preset = &p;
                 if (!preset)
                 {
                     std::fprintf(stderr, "%s:%d: no physics preset '%s' before the model\n", source.c_str(),
-                                 lineNumber, presetName.c_str());
+                                 lineNumber, word.c_str());
                     return 1;
                 }
             }
             g_models.emplace_back();
-            BuildBoxModel(&g_models.back(), &zone, Keep(name), mins, maxs, preset);
+            BuildBoxModel(&g_models.back(), &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart);
             zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &g_models.back().model}});
         }
         else if (type == "xanim")
@@ -500,6 +656,23 @@ int main(int argc, char** argv)
                 parts.deltaPart = &g_deltas.back().part;
             }
             zone.assets.push_back({ASSET_TYPE_XANIMPARTS, {.parts = &parts}});
+        }
+        else if (type == "weapon")
+        {
+            g_weapons.emplace_back();
+            WeaponDef* def = &g_weapons.back();
+            def->szInternalName = Keep(name);
+            std::string key, value, error;
+            while (words >> key)
+            {
+                if (!(words >> value) || !SetWeaponField(def, key, value, &error))
+                {
+                    std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber,
+                                 error.empty() ? ("field " + key + " needs a value").c_str() : error.c_str());
+                    return 1;
+                }
+            }
+            zone.assets.push_back({ASSET_TYPE_WEAPON, {.weapon = def}});
         }
         else if (type == "pathdata")
         {

@@ -151,6 +151,8 @@ extern bool cl_echoConsoleToStdout;
 // "KEY_UNBOUND" first when none), and the command bound to a key (null when none or unknown).
 int CL_GetKeyBinding(int localClientNum, const char* command, char keyNames[2][128], int bindNum);
 const char* CL_GetCommandFromKey(int localClientNum, const char* keyName);
+// Whether the named key or button is held on the local client (false for a name that is not a key).
+bool CL_IsKeyPressed(int localClientNum, const char* keyName);
 
 // The persistent per-profile mission values (integer dvars, 0 to 255) stored with the player profile.
 constexpr int MISSION_GLOBAL_MAX_DVARS = 30;

@@ -3,6 +3,7 @@
 #include "game/g_client.h"
 
 #include "ai/ai_sentient.h"
+#include "ai/sentient_local.h"
 #include "bgame/bg_animation.h"
 #include "core/call_trace.h"
 #include "core/com_print.h"
@@ -13,7 +14,6 @@
 #include "game/g_main.h"
 #include "game/g_scr_entry.h"
 #include "game/g_server.h"
-#include "ai/sentient_local.h"
 #include "game_script/game_script.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"
@@ -229,4 +229,10 @@ void ClientDisconnect(int clientNum)
 
     G_FreeEntity(ent);
     ClientSetDisconnected(ent, client);
+}
+
+void G_SetClientSessionConnected(gentity_s* ent, int connected)
+{
+    if (ent->client)
+        ent->client->sess.connected = static_cast<clientConnected_t>(connected);
 }

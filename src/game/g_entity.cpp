@@ -19,6 +19,7 @@
 #include "game/g_targets.h"
 #include "game_script/gscr_camera.h"
 #include "game_script/scr_const.h"
+#include "game_script/scr_data.h"
 
 #include "anim/xanim.h"
 #include "anim/xmodel_trace.h"
@@ -196,6 +197,13 @@ void G_FreeEntity(gentity_s* ed)
     IK_FreeEntity(number);
     std::memset(static_cast<void*>(ed), 0, sizeof(*ed));
     ed->s.lerp.useCount = useCount + 1;
+}
+
+void G_FreeEntityDelay(gentity_s* ed)
+{
+    if (!g_scr_data.delete_)
+        return;
+    Scr_FreeThread(Scr_ExecEntThread(ed, g_scr_data.delete_, 0), SCRIPTINSTANCE_SERVER);
 }
 
 void G_FreeEntityRefs(gentity_s* ed)

@@ -4,6 +4,7 @@
 
 #include "ai/actor.h"
 #include "ai/actor_local.h"
+#include "ai/sentient_local.h"
 #include "game/g_client.h"
 #include "game/g_client_data.h"
 #include "game/g_cmds_services.h" // player_die
@@ -25,7 +26,6 @@
 #include "game/g_spawn_funcs.h"
 #include "game/g_spawn_vars.h"
 #include "game/g_trigger.h"
-#include "ai/sentient_local.h"
 
 #include "ai/ai_level.h"
 #include "ai/ai_turret.h"
@@ -50,6 +50,7 @@
 #include "game/game.h"
 #include "game_script/game_script.h"
 #include "game_script/scr_data.h"
+#include "platform/wii_aim.h"
 #include "script/scr_array.h"
 #include "script/scr_gamevars.h"
 #include "script/scr_load.h"
@@ -287,6 +288,10 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
 void G_InitDvars()
 {
     G_RegisterDvars();
+    // Every bullet reads the pointer-aim variables, which the client game registers when it starts; a
+    // level can fire before the client game is up (or without one), so the game makes sure they exist.
+    // A registration after this one finds them and keeps their values.
+    Wii_RegisterAimDvars();
     Dvar_ResetDvars(DVAR_SAVED, DVAR_SOURCE_INTERNAL);
     if (!Dvar_GetBool("sv_cheats"))
         Dvar_SetCheatState();

@@ -6,25 +6,40 @@
 
 #include "game/g_client.h"
 #include "game/g_cmds_services.h"
+#include "game/g_configstring_index.h"
+#include "game/g_events.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
 #include "game/g_scr_entity.h"
+#include "game/g_sound_wait.h"
 #include "game/g_spawn_funcs.h"
+#include "game/g_targets.h"
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_items.h"
 #include "bgame/bg_local.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "client/client.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "game_script/gscr_field_setters.h"
+#include "game_script/gscr_level_data.h"
+#include "game_script/gscr_message.h"
+#include "game_script/gscr_precache.h"
+#include "game_script/scr_const.h"
+#include "platform/sys_services.h"
 #include "script/scr_error.h"
 #include "script/scr_stringlist.h"
+#include "script/scr_variable.h"
 #include "server/sv_game.h"
+#include "sound/sound.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -71,6 +86,36 @@ bool PressedSince(const gclient_s* client, int bits)
 {
     return ((client->buttons | client->buttonsSinceLastFrame) & bits) != 0;
 }
+
+// The client dvar commands build their values and their whole command in buffers of this size.
+constexpr int DVAR_VALUE_CHARS = 1536;
+// Whole milliseconds toward zero. A time past the int range (or not a number) has no whole-number form,
+// so it is held at the range's end.
+int WholeMsec(float seconds)
+{
+    const float msec = 1000.0f * seconds;
+    if (msec >= 2147483520.0f)
+        return INT_MAX;
+    if (msec > -2147483648.0f)
+        return static_cast<int>(msec);
+    return INT_MIN;
+}
+
+// Sends the formatted command to the player's client. The text is cut to the buffer, as the server's
+// command queue cuts it in turn; a script's long name must not end the level.
+void SendToClient(int clientNum, svscmd_type type, const char* fmt, ...) PRINTF_LIKE(3, 4);
+void SendToClient(int clientNum, svscmd_type type, const char* fmt, ...)
+{
+    char text[2 * DVAR_VALUE_CHARS];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    SV_GameSendServerCommand(clientNum, type, text);
+}
+// A configuration string's text, and the state text of a client system, fit in this many bytes.
+constexpr int CONFIGSTRING_TEXT_CHARS = 1024;
+constexpr int CLIENT_SYSTEM_STATE_CHARS = 1024;
 
 // ---- weapons and ammunition ---------------------------------------------------------------------------
 
@@ -702,6 +747,72 @@ void PlayerCmd_IsFiring(scr_entref_t entref)
     }
 }
 
+void PlayerCmd_startCameraTween(scr_entref_t entref)
+{
+    gentity_s* ent = Player_Self(entref);
+    if (!ent)
+        return;
+    const float seconds = Scr_GetFloat(0, SV);
+    gentity_s* tent = G_TempEntity(ent->r.currentOrigin, EV_START_CAMERA_TWEEN);
+    tent->s.eventParm = static_cast<uint16_t>(WholeMsec(seconds));
+    tent->r.clientMask[0] = tent->r.clientMask[1] = -1;
+    tent->r.clientMask[entref.entnum >> 5] &= ~(1 << (entref.entnum & 31));
+}
+
+void PlayerCmd_buttonPressed(scr_entref_t entref)
+{
+    if (level.loading != LOADING_DONE)
+    {
+        Scr_AddInt(0, SV);
+        return;
+    }
+    const char* name = Scr_GetNumParam(SV) ? Scr_GetString(0, SV) : "";
+    if (!name[0])
+    {
+        Scr_ParamError(0, "usage: buttonPressed(<button name>)", SV);
+        return;
+    }
+    Scr_AddInt(CL_IsKeyPressed(0, name) ? 1 : 0, SV);
+}
+
+void ScrCmd_IsLookingAt(scr_entref_t entref)
+{
+    gentity_s* ent = Player_Self(entref);
+    if (!ent)
+        return;
+    const gentity_s* other = Scr_GetEntity(0);
+    const EntHandle& lookat = ent->client->pLookatEnt;
+    Scr_AddInt(lookat.isDefined() && lookat.ent() == other, SV);
+}
+
+void PlayerCmd_SetViewmodel(scr_entref_t entref)
+{
+    gentity_s* ent = Player_Self(entref);
+    if (!ent)
+        return;
+    const char* name = Scr_GetNumParam(SV) ? Scr_GetString(0, SV) : "";
+    if (!name[0])
+    {
+        Scr_ParamError(0, "usage: setviewmodel(<model name>)", SV);
+        return;
+    }
+    const int index = G_ModelIndex(name);
+    ent->client->sess.viewmodelIndex = index;
+    ent->client->ps.viewmodelIndex = index;
+}
+
+void PlayerCmd_HideViewmodel(scr_entref_t entref)
+{
+    gentity_s* ent = Player_Self(entref);
+    if (!ent)
+        return;
+    playerState_s* ps = &ent->client->ps;
+    // A reload cut short must not leave its sound playing on the client.
+    if (ps->weaponstate >= WEAPON_RELOADING && ps->weaponstate <= WEAPON_RELOAD_END)
+        G_AddPredictableEvent(ent, EV_STOP_WEAPON_SOUND, static_cast<unsigned int>(ps->weaponstate));
+    PM_ResetWeaponState(ps);
+}
+
 void PlayerCmd_ShowViewmodel(scr_entref_t entref)
 {
     Player_Self(entref);
@@ -815,6 +926,317 @@ void PlayerCmd_CloseInGameMenu(scr_entref_t entref)
         SV_GameSendServerCommand(entref.entnum, SV_CMD_RELIABLE, va("%c", 'L'));
 }
 
+void OpenMenu(scr_entref_t entref, const char* format)
+{
+    gentity_s* ent = Player_Self(entref);
+    if (!ent)
+        return;
+    if (ent->client->sess.connected != CON_CONNECTED)
+    {
+        Scr_AddInt(0, SV);
+        return;
+    }
+    const int menu = GScr_GetScriptMenuIndex(Scr_GetString(0, SV));
+    SendToClient(entref.entnum, SV_CMD_RELIABLE, format, 't', menu);
+    Scr_AddInt(1, SV);
+}
+
+void PlayerCmd_OpenMenu(scr_entref_t entref)
+{
+    OpenMenu(entref, "%c %i");
+}
+
+void PlayerCmd_OpenMenuNoMouse(scr_entref_t entref)
+{
+    OpenMenu(entref, "%c %i 1");
+}
+
+// The reverb priority the client's sound mixer knows for the parameter's name; -1 after the error.
+int ReverbPriority(unsigned int index)
+{
+    const unsigned int name = Scr_GetConstString(index, SV);
+    if (name == scr_const.snd_enveffectsprio_level)
+        return 1;
+    if (name == scr_const.snd_enveffectsprio_shellshock)
+        return 2;
+    Scr_Error("priority must be 'snd_enveffectsprio_level' or 'snd_enveffectsprio_shellshock'\n", false);
+    return -1;
+}
+
+int ChannelVolumePriority(unsigned int index)
+{
+    const unsigned int name = Scr_GetConstString(index, SV);
+    if (name == scr_const.snd_busvolprio_holdbreath)
+        return 2;
+    if (name == scr_const.snd_busvolprio_pain)
+        return 3;
+    if (name == scr_const.snd_busvolprio_shellshock)
+        return 4;
+    Scr_Error("priority must be 'snd_channelvolprio_holdbreath', 'snd_channelvolprio_pain', or "
+              "'snd_channelvolprio_shellshock'\n",
+              false);
+    return -1;
+}
+
+// Whether the method was given from min to max arguments; raises the count error otherwise.
+bool ParamCountIn(unsigned int min, unsigned int max)
+{
+    const unsigned int count = Scr_GetNumParam(SV);
+    if (count >= min && count <= max)
+        return true;
+    Scr_Error("Incorrect number of parameters\n", false);
+    return false;
+}
+
+float OptionalFloat(unsigned int index, float otherwise)
+{
+    return Scr_GetNumParam(SV) > index ? Scr_GetFloat(index, SV) : otherwise;
+}
+
+void PlayerCmd_SetReverb(scr_entref_t entref)
+{
+    if (!Player_Self(entref) || !ParamCountIn(2, 5))
+        return;
+    const int priority = ReverbPriority(0);
+    if (priority < 0)
+        return;
+    const char* room = Scr_GetString(1, SV);
+    const float dry = OptionalFloat(2, 1.0f);
+    const float wet = OptionalFloat(3, 0.5f);
+    const float fade = OptionalFloat(4, 0.0f);
+    SendToClient(entref.entnum, SV_CMD_RELIABLE, "%c %i \"%s\" %g %g %g", 'r', priority, room, dry, wet,
+                 fade);
+}
+
+void PlayerCmd_DeactivateReverb(scr_entref_t entref)
+{
+    if (!Player_Self(entref) || !ParamCountIn(1, 2))
+        return;
+    const int priority = ReverbPriority(0);
+    if (priority < 0)
+        return;
+    SendToClient(entref.entnum, SV_CMD_RELIABLE, "%c %i %g", 'D', priority, OptionalFloat(1, 0.0f));
+}
+
+void PlayerCmd_SetChannelVolumes(scr_entref_t entref)
+{
+    if (!Player_Self(entref) || !ParamCountIn(2, 3))
+        return;
+    const int priority = ChannelVolumePriority(0);
+    if (priority < 0)
+        return;
+    const int shock =
+        G_FindConfigstringIndex(Scr_GetString(1, SV), CS_SHELLSHOCKS, MAX_SHELLSHOCKS, 0, nullptr);
+    SendToClient(entref.entnum, SV_CMD_RELIABLE, "%c %i %i %g", 'E', priority, shock, OptionalFloat(2, 0.0f));
+}
+
+void PlayerCmd_DeactivateChannelVolumes(scr_entref_t entref)
+{
+    if (!Player_Self(entref) || !ParamCountIn(1, 2))
+        return;
+    const int priority = ChannelVolumePriority(0);
+    if (priority < 0)
+        return;
+    SendToClient(entref.entnum, SV_CMD_RELIABLE, "%c %i %g", 'F', priority, OptionalFloat(1, 0.0f));
+}
+
+void UnknownAliasError(const char* name)
+{
+    char text[1100];
+    std::snprintf(text, sizeof(text), "unknown sound alias '%s'", name);
+    Scr_ParamError(0, text, SV);
+}
+
+void ScrCmd_PlayLocalSound(scr_entref_t entref)
+{
+    gentity_s* ent = Player_Self(entref);
+    if (!ent)
+        return;
+    const char* name = Scr_GetString(0, SV);
+    // The sound system registers the switch; until it has, a missing alias passes.
+    if (!Com_FindSoundAlias(name) && Dvar_FindVar("snd_errorOnMissing") && Dvar_GetBool("snd_errorOnMissing"))
+    {
+        UnknownAliasError(name);
+        return;
+    }
+    const unsigned short index = G_SoundAliasIndexTransient(name);
+    switch (Scr_GetNumParam(SV))
+    {
+    case 1:
+        SendToClient(entref.entnum, SV_CMD_CAN_IGNORE, "%c %i", 's', index);
+        break;
+    case 2:
+    case 3:
+    {
+        const unsigned int notify = Scr_GetConstString(1, SV);
+        const int stoppable = Scr_GetNumParam(SV) == 3 ? Scr_GetInt(2, SV) : 0;
+        G_RegisterSoundWait(ent, index, notify, stoppable);
+        SendToClient(entref.entnum, SV_CMD_CAN_IGNORE, "%c %i %i", 's', index, entref.entnum);
+        break;
+    }
+    default:
+        Scr_Error("Sound Error", false);
+        break;
+    }
+}
+
+void ScrCmd_StopLocalSound(scr_entref_t entref)
+{
+    if (!Player_Self(entref))
+        return;
+    const char* name = Scr_GetString(0, SV);
+    if (!Com_FindSoundAlias(name))
+    {
+        UnknownAliasError(name);
+        return;
+    }
+    const unsigned short index = G_SoundAliasIndexTransient(name);
+    if (!index)
+    {
+        Scr_Error("Unknown soundalias.", false);
+        return;
+    }
+    SendToClient(entref.entnum, SV_CMD_RELIABLE, "%c %i", 'k', index);
+}
+
+// A dvar value as the client's command parser can carry it inside double quotes.
+void CleanDvarValue(char* value)
+{
+    for (char* c = value; *c; ++c)
+    {
+        *c = I_CleanChar(*c);
+        if (*c == '"')
+            *c = '\'';
+    }
+}
+
+// Whether the name may be a dvar's; raises the error otherwise.
+bool CheckClientDvarName(const char* name)
+{
+    if (Dvar_IsValidName(name))
+        return true;
+    char text[1100];
+    std::snprintf(text, sizeof(text), "Dvar %s has an invalid dvar name", name);
+    Scr_Error(text, false);
+    return false;
+}
+
+void PlayerCmd_SetClientDvar(scr_entref_t entref)
+{
+    if (!Player_Self(entref))
+        return;
+    const char* name = Scr_GetString(0, SV);
+    char value[DVAR_VALUE_CHARS];
+    if (Scr_GetType(1, SV) == VAR_LOCALIZED_STRING)
+        Scr_ConstructMessageString(1, static_cast<int>(Scr_GetNumParam(SV)) - 1, "Client Dvar Value", value,
+                                   sizeof(value));
+    else
+        I_strncpyz(value, Scr_GetString(1, SV), sizeof(value));
+    if (!CheckClientDvarName(name))
+        return;
+    CleanDvarValue(value);
+    SendToClient(entref.entnum, SV_CMD_RELIABLE, "%c %s \"%s\"", 'v', name, value);
+}
+
+void PlayerCmd_SetClientDvars(scr_entref_t entref)
+{
+    if (!Player_Self(entref))
+        return;
+    const unsigned int count = Scr_GetNumParam(SV);
+    if (count & 1)
+    {
+        Scr_Error("Not enough parameters to setclientdvar() - must be an even number of parameters (dvar, "
+                  "value, dvar, value, etc.)\n",
+                  false);
+        return;
+    }
+    char command[DVAR_VALUE_CHARS] = "v";
+    for (unsigned int i = 0; i < count; i += 2)
+    {
+        const char* name = Scr_GetString(i, SV);
+        if (!CheckClientDvarName(name))
+            return;
+        char value[DVAR_VALUE_CHARS];
+        I_strncpyz(value, Scr_GetString(i + 1, SV), sizeof(value));
+        CleanDvarValue(value);
+        const size_t used = std::strlen(command);
+        std::snprintf(command + used, sizeof(command) - used, " %s \"%s\"", name, value);
+    }
+    SV_GameSendServerCommand(entref.entnum, SV_CMD_RELIABLE, command);
+}
+
+void PlayerCmd_ClientSysSetState(scr_entref_t entref)
+{
+    gentity_s* ent = Player_Self(entref);
+    if (!ent)
+        return;
+    const int system = Scr_GetInt(0, SV);
+    char text[CLIENT_SYSTEM_STATE_CHARS + 32];
+    if (static_cast<unsigned int>(system) > MAX_CS_CLIENT_SYSTEMS)
+    {
+        std::snprintf(text, sizeof(text), "ClientSysSetState - state index (%i) out of bounds (0 - %i)",
+                      system, MAX_CS_CLIENT_SYSTEMS);
+        Scr_Error(text, false);
+        return;
+    }
+    // The bound itself passes the test above but has no slot of the table; the string after the table
+    // belongs to another family, so that index reads as unregistered.
+    char info[CONFIGSTRING_TEXT_CHARS] = "";
+    if (system < MAX_CS_CLIENT_SYSTEMS)
+        SV_GetConfigstring(CS_CLIENT_SYSTEMS + system, info, sizeof(info));
+    if (!info[0])
+    {
+        std::snprintf(text, sizeof(text),
+                      "ClientSysSetState - state index (%i) unregistered.  Use ClientSysRegister first.",
+                      system);
+        Scr_Error(text, false);
+        return;
+    }
+    // The client splits the command at blanks; the state travels as one word.
+    char state[CLIENT_SYSTEM_STATE_CHARS];
+    I_strncpyz(state, Scr_GetString(1, SV), sizeof(state));
+    for (char* c = state; *c; ++c)
+    {
+        if (*c == ' ')
+            *c = '!';
+    }
+    SendToClient(ent->client->ps.clientNum, SV_CMD_RELIABLE, "%c %i %s", '9', system, state);
+}
+
+void iclientprintln(scr_entref_t entref)
+{
+    if (Player_Self(entref))
+        Scr_MakeGameMessage(entref.entnum, "f");
+}
+
+void iclientprintlnbold(scr_entref_t entref)
+{
+    if (Player_Self(entref))
+        Scr_MakeGameMessage(entref.entnum, "g");
+}
+
+void PlayerCmd_BeginLocationSelection(scr_entref_t entref)
+{
+    gentity_s* ent = Player_Self(entref);
+    if (!ent)
+        return;
+    const int selector = GScr_GetLocSelIndex(Scr_GetString(0, SV));
+    float fraction = 0.15f;
+    if (Scr_GetNumParam(SV) > 1)
+    {
+        const float radius = Scr_GetFloat(1, SV);
+        if (radius <= 0.0f)
+        {
+            Scr_ParamError(1, "Radius of location selector must be greater than zero\n", SV);
+            return;
+        }
+        const float mapHeight = level.compassMapWorldSize[1] > 0.0f ? level.compassMapWorldSize[1] : 1000.0f;
+        fraction = std::clamp(radius / mapHeight, 0.0f, 1.0f);
+    }
+    ent->client->ps.locationSelectionInfo =
+        selector | (static_cast<int>(floorf(0.5f + 63.0f * fraction)) << 2);
+}
+
 void PlayerCmd_EndLocationSelection(scr_entref_t entref)
 {
     if (gentity_s* ent = Player_Self(entref))
@@ -846,6 +1268,25 @@ void PlayerCmd_WeaponLockFree(scr_entref_t entref)
         ent->client->ps.weapLockFlags &= ~(0x1 | 0x2 | 0x4 | 0x8);
         ent->client->ps.weapLockedEntnum = ENTITYNUM_NONE;
     }
+}
+
+void PlayerCmd_WeaponLockFinalize(scr_entref_t entref)
+{
+    gentity_s* ent = Player_Self(entref);
+    if (!ent)
+        return;
+    if (!Scr_GetNumParam(SV))
+    {
+        Scr_Error("Incorrect number of parameters.\n", false);
+        return;
+    }
+    const gentity_s* target = Scr_GetEntity(0);
+    if (!target)
+        return;
+    playerState_s& ps = ent->client->ps;
+    ps.weapLockFlags |= 0x1 | 0x2;
+    ps.weapLockedEntnum = target->s.number;
+    ps.weapLockFlags |= G_TargetAttackProfileTop(target) ? 0x4 : 0x8;
 }
 
 template <int Bit> void WeaponLockFlag(scr_entref_t entref)
@@ -905,6 +1346,11 @@ void PlayerCmd_GetScoreMultiplier(scr_entref_t entref)
 }
 
 void PlayerCmd_Nothing(scr_entref_t entref) {}
+
+void PlayerCmd_WiiDebugPrint(scr_entref_t entref)
+{
+    WiiDebugPrint("%s", Scr_GetDebugString(0, SV));
+}
 
 struct BuiltinMethodDef
 {

@@ -190,7 +190,6 @@ void G_LoadEntities(SaveGame* save)
         if (!ent->r.inuse)
             G_SaveBad();
     }
-    G_RebuildFreeList();
 }
 
 void G_LoadClients(SaveGame* save)
@@ -212,6 +211,7 @@ void G_LoadWorldRecords(SaveGame* save)
     ReadPathNodes(save);
     G_LoadEntities(save);
     ReadBadPlaces(save);
+    G_RebuildFreeList();
     G_LoadClients(save);
     for (int i = 0; i < MAX_GAME_ACTORS; ++i)
         ReadActor(level.actors ? &level.actors[i] : nullptr, save);

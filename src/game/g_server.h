@@ -26,7 +26,6 @@ void G_LoadMapEntity();
 void G_ResetEntityParsePoint();
 void G_FreeMapEntity();
 void G_CheckLoadGame(int checksum, SaveGame* save);
-void G_ResetWeaponUsedMasks();
 
 // A refusal (a localization key) or null.
 const char* ClientConnect(int clientNum, unsigned short scriptPersId);

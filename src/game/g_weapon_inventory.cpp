@@ -1,13 +1,19 @@
 // The server's side of a player's weapon inventory: giving a weapon to the host or the buddy, telling
-// the client what to select, and finding a weapon by name (loading it while the level is set up).
+// the client what to select, finding a weapon by name (loading it while the level is set up), and the
+// weapon a player fires.
 #include "game/g_cmds_services.h"
 #include "game/g_items.h"
+#include "game/g_local.h"
+#include "game/g_pmove.h"
 #include "game/g_spawn_funcs.h"
 
+#include "bgame/bg_player.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "core/q_shared.h"
 #include "server/sv_game.h"
+#include "vehicle/veh_info.h"
+#include "vehicle/veh_scr_vehicle.h"
 
 namespace
 {
@@ -22,6 +28,17 @@ void Set(unsigned int* set, unsigned int weapon)
 void Clear(unsigned int* set, unsigned int weapon)
 {
     set[weapon >> 5] &= ~(1u << (weapon & 31));
+}
+
+// Either turret bit: the player uses a turret, whatever his stance on it.
+constexpr int EF_TURRET_IN_USE = EF_TURRET_PRONE | EF_TURRET_DUCK;
+
+// The entity the player's view is locked to, or null when the number names none.
+const gentity_s* ViewLockedEntity(const playerState_s* ps)
+{
+    if (ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= MAX_GENTITIES)
+        return nullptr;
+    return &g_entities[ps->viewlocked_entNum];
 }
 } // namespace
 
@@ -100,4 +117,41 @@ unsigned int G_GetWeaponIndexForName(const char* name)
     if (level.initializing)
         return BG_GetWeaponIndexForName(name, G_RegisterWeapon);
     return BG_FindWeaponIndexForName(name);
+}
+
+int G_PlayerTurretWeaponIdx(const playerState_s* ps)
+{
+    if (!(ps->eFlags & EF_TURRET_IN_USE) || !ps->viewlocked)
+        return 0;
+    const gentity_s* turret = ViewLockedEntity(ps);
+    return turret ? turret->s.weapon : 0;
+}
+
+int G_GetPlayerVehicleWeapon(const playerState_s* ps)
+{
+    if (!(ps->eFlags & EF_VEHICLE_ACTIVE))
+        return 0;
+    const gentity_s* vehicle = ViewLockedEntity(ps);
+    if (!vehicle || !vehicle->scr_vehicle)
+        return 0;
+    const vehicle_info_t* info = VEH_GetVehicleInfo(vehicle->scr_vehicle->infoIdx);
+    if (!info)
+        return 0;
+    if (ps->vehiclePos >= 1 && ps->vehiclePos <= VEH_GUNNER_COUNT)
+        return info->gunnerWeaponIndex[ps->vehiclePos - 1];
+    if (ps->vehiclePos == 0)
+        return vehicle->s.weapon;
+    return 0;
+}
+
+int G_GetPlayerWeapon(const playerState_s* ps, int)
+{
+    int weapon = 0;
+    if (ps->eFlags & EF_VEHICLE_ACTIVE)
+        weapon = G_GetPlayerVehicleWeapon(ps);
+    else if (ps->eFlags & EF_TURRET_IN_USE)
+        weapon = G_PlayerTurretWeaponIdx(ps);
+    if (!weapon)
+        weapon = BG_GetViewmodelWeaponIndex(ps);
+    return weapon;
 }

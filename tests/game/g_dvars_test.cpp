@@ -4,6 +4,8 @@
 
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
+#include "game/g_main.h"
+#include "platform/wii_aim.h"
 #include "server/sv_local.h"
 
 #include <sstream>
@@ -304,5 +306,22 @@ TEST_F(GameDvarTest, TheServersVariablesKeepTheirRecordsWhenTheGameRegistersAfte
     EXPECT_STREQ(g_sv_mapname->name, "sv_mapname");
     EXPECT_EQ(g_player_maxhealth, serverMaxHealth);
     EXPECT_EQ(g_player_maxhealth, Dvar_FindVar("g_player_maxhealth"));
+}
+
+// A level's bullets read the pointer-aim variables before any client game has registered them: the
+// level start registers them with their defaults.
+TEST_F(GameDvarTest, TheLevelStartRegistersThePointerAimVariablesItsBulletsRead)
+{
+    SV_RegisterDvars();
+    G_InitDvars();
+    for (const dvar_s* const* handle :
+         {&wii_infinitedamage_enabled, &wii_perfectaim_enabled, &wii_accuracyHelper_rifle,
+          &wii_accuracyHelper_auto, &wii_accuracyHelper_shotgun, &wii_accuracyHelper_pistol})
+    {
+        ASSERT_NE(*handle, nullptr);
+        EXPECT_EQ(*handle, Dvar_FindVar((*handle)->name));
+    }
+    EXPECT_FALSE(wii_infinitedamage_enabled->current.enabled);
+    EXPECT_EQ(wii_accuracyHelper_rifle->current.value, 4.0f);
 }
 } // namespace

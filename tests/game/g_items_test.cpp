@@ -1,5 +1,6 @@
 // Weapon items: how ammunition is topped up and shared, giving weapons, the item registry strings, the
-// pickups by touch and use, drops with the dropped-weapon cue, and the item entities' fall and rest.
+// pickups by touch and use, drops with the dropped-weapon cue, the item entities' fall and rest, the
+// weapon a player fires, and the player's script methods.
 #include "g_cmds_fixture.h"
 #include "g_script_fixture.h"
 
@@ -10,6 +11,8 @@
 #include "game/g_items.h"
 #include "game/g_main.h"
 #include "game/g_player_methods.h"
+#include "game/g_pmove.h"
+#include "game/g_targets.h"
 
 #include "anim/xmodel.h"
 #include "bgame/bg_dvars.h"
@@ -19,9 +22,13 @@
 #include "collision/collision.h"
 #include "collision/sv_world.h"
 #include "core/dvar.h"
+#include "game_script/game_script.h"
 #include "server/server.h"
+#include "server/sv_local.h"
 #include "tests/collision/cm_fixture.h"
 #include "tools/cm_builder.h"
+#include "vehicle/veh_info.h"
+#include "vehicle/veh_scr_vehicle.h"
 
 #include <cmath>
 #include <cstring>
@@ -949,4 +956,375 @@ TEST_F(PlayerMethodTest, PermissionsSetAndClearTheirOwnBits)
     EXPECT_EQ(Run(bodies.size() - 2), Log{"1 0"});
     client_.ps.weaponstate = 14;
     EXPECT_EQ(Run(bodies.size() - 1), Log{"1 1 0"});
+}
+
+namespace
+{
+class ClientCommandMethodTest : public PlayerMethodTest
+{
+  protected:
+    void SetUp() override
+    {
+        PlayerMethodTest::SetUp();
+        // The canonical strings the priority names are compared against, and the transient sound ring as
+        // the level start leaves them.
+        GScr_LoadConsts();
+        level.soundAliasFirst = level.soundAliasLast = SOUND_ALIAS_TRANSIENT_FIRST;
+        if (!Dvar_FindVar("snd_errorOnMissing"))
+            Dvar_RegisterBool("snd_errorOnMissing", false, 0, "");
+        Dvar_SetBoolByName("snd_errorOnMissing", false);
+        SV_SetConfigstring(CS_SCRIPT_MENUS + 3, "pause");
+        SV_SetConfigstring(CS_SHELLSHOCKS + 1, "flash");
+        SV_SetConfigstring(CS_CLIENT_SYSTEMS + 2, "n\\fx");
+        SV_SetConfigstring(CS_LOCATION_SELECTORS, "compass"); // selector index 1
+    }
+    void TearDown() override
+    {
+        Dvar_SetBoolByName("snd_errorOnMissing", false);
+        PlayerMethodTest::TearDown();
+    }
+    // The kind of the command queued last.
+    static svscmd_type LastType()
+    {
+        const client_t& cl = svs.clients[0];
+        return cl.reliableCommandInfo[cl.reliableSequence & (MAX_RELIABLE_COMMANDS - 1)].type;
+    }
+};
+} // namespace
+
+TEST_F(ClientCommandMethodTest, EachCommandReachesThePlayersClientInItsOwnForm)
+{
+    struct Case
+    {
+        const char* body;
+        std::function<void()> before;
+        Log log;
+        Log sent; // '#' stands for the transient index of the alias "boom"
+        svscmd_type type;
+    };
+    const Case cases[] = {
+        {"record(self openmenu(\"pause\"));", [] {}, {"1"}, {"t 3"}, SV_CMD_RELIABLE},
+        {"record(self openmenunomouse(\"pause\"));", [] {}, {"1"}, {"t 3 1"}, SV_CMD_RELIABLE},
+        {"record(self openmenu(\"pause\"));",
+         [&] { client_.sess.connected = CON_CONNECTING; },
+         {"0"},
+         {},
+         SV_CMD_RELIABLE},
+        {"self setreverb(\"snd_enveffectsprio_level\", \"hall\");",
+         [] {},
+         {},
+         {"r 1 \"hall\" 1 0.5 0"},
+         SV_CMD_RELIABLE},
+        {"self setreverb(\"snd_enveffectsprio_shellshock\", \"cave\", 0.25, 0.75, 2);",
+         [] {},
+         {},
+         {"r 2 \"cave\" 0.25 0.75 2"},
+         SV_CMD_RELIABLE},
+        {"self deactivatereverb(\"snd_enveffectsprio_level\", 1.5);",
+         [] {},
+         {},
+         {"D 1 1.5"},
+         SV_CMD_RELIABLE},
+        {"self setchannelvolumes(\"snd_busvolprio_pain\", \"flash\", 0.5);",
+         [] {},
+         {},
+         {"E 3 1 0.5"},
+         SV_CMD_RELIABLE},
+        {"self setchannelvolumes(\"snd_busvolprio_holdbreath\", \"unknown\");",
+         [] {},
+         {},
+         {"E 2 0 0"},
+         SV_CMD_RELIABLE},
+        {"self deactivatechannelvolumes(\"snd_busvolprio_shellshock\");",
+         [] {},
+         {},
+         {"F 4 0"},
+         SV_CMD_RELIABLE},
+        {"self playlocalsound(\"boom\");", [] {}, {}, {"s #"}, SV_CMD_CAN_IGNORE},
+        {"self playlocalsound(\"boom\", \"done\", 1);", [] {}, {}, {"s # 0"}, SV_CMD_CAN_IGNORE},
+        {"self setclientdvar(\"ui_hint\", \"say \\\"hi\\\" \x92\");",
+         [] {},
+         {},
+         {"v ui_hint \"say 'hi' '\""},
+         SV_CMD_RELIABLE},
+        {"self setclientdvar(\"hint\", &\"GAME_ONE\", &\"GAME_TWO\");",
+         [] {},
+         {},
+         {"v hint \"GAME_ONE\x14GAME_TWO\""},
+         SV_CMD_RELIABLE},
+        {"self setclientdvars(\"a\", 1, \"b\", \"x y\");",
+         [] {},
+         {},
+         {"v a \"1\" b \"x y\""},
+         SV_CMD_RELIABLE},
+        {"self setclientdvars();", [] {}, {}, {"v"}, SV_CMD_RELIABLE},
+        {"self clientsyssetstate(2, \"on fire\");", [] {}, {}, {"9 2 on!fire"}, SV_CMD_RELIABLE},
+        {"self iprintln(&\"GAME_ONE\");", [] {}, {}, {"f \"GAME_ONE\""}, SV_CMD_CAN_IGNORE},
+        {"self iprintlnbold(&\"GAME_TWO\");", [] {}, {}, {"g \"GAME_TWO\""}, SV_CMD_CAN_IGNORE},
+    };
+    std::vector<std::string> bodies;
+    for (const Case& c : cases)
+        bodies.push_back(c.body);
+    Compile(bodies);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        client_.sess.connected = CON_CONNECTED;
+        c.before();
+        Sent();
+        EXPECT_EQ(Run(i), c.log) << c.body;
+        EXPECT_EQ(RuntimeErrors(), Log{}) << c.body << PrintHistory();
+        Log expected = c.sent;
+        for (std::string& text : expected)
+        {
+            if (const size_t at = text.find('#'); at != std::string::npos)
+                text.replace(at, 1, std::to_string(G_SoundAliasIndexTransient("boom")));
+        }
+        EXPECT_EQ(Sent(), expected) << c.body;
+        if (!expected.empty())
+        {
+            EXPECT_EQ(LastType(), c.type) << c.body;
+        }
+    }
+}
+
+TEST_F(ClientCommandMethodTest, BadArgumentsRaiseTheirErrorsAndSendNothing)
+{
+    struct Case
+    {
+        const char* body;
+        std::function<void()> before;
+        std::string error;
+    };
+    const std::string clientPriority = "priority must be 'snd_channelvolprio_holdbreath', "
+                                       "'snd_channelvolprio_pain', or 'snd_channelvolprio_shellshock'\n";
+    const Case cases[] = {
+        {"self setreverb(\"snd_enveffectsprio_level\");", [] {}, "Incorrect number of parameters\n"},
+        {"self deactivatereverb(\"snd_enveffectsprio_level\", 1, 2);", [] {},
+         "Incorrect number of parameters\n"},
+        {"self setchannelvolumes(\"snd_busvolprio_pain\");", [] {}, "Incorrect number of parameters\n"},
+        {"self deactivatechannelvolumes();", [] {}, "Incorrect number of parameters\n"},
+        {"self setreverb(\"loud\", \"hall\");", [] {},
+         "priority must be 'snd_enveffectsprio_level' or 'snd_enveffectsprio_shellshock'\n"},
+        {"self deactivatechannelvolumes(\"snd_enveffectsprio_level\");", [] {}, clientPriority},
+        {"self playlocalsound(\"boom\");", [] { Dvar_SetBoolByName("snd_errorOnMissing", true); },
+         "unknown sound alias 'boom'"},
+        {"self playlocalsound(\"boom\", \"a\", 1, 2);", [] {}, "Sound Error"},
+        {"self stoplocalsound(\"boom\");", [] {}, "unknown sound alias 'boom'"},
+        {"self setclientdvar(\"bad name\", 1);", [] {}, "Dvar bad name has an invalid dvar name"},
+        {"self setclientdvars(\"a\", 1, \"b\");", [] {},
+         "Not enough parameters to setclientdvar() - must be an even number of parameters (dvar, value, "
+         "dvar, "
+         "value, etc.)\n"},
+        {"self setclientdvars(\"a\", 1, \"b-c\", 2);", [] {}, "Dvar b-c has an invalid dvar name"},
+        {"self clientsyssetstate(9, \"x\");", [] {},
+         "ClientSysSetState - state index (9) out of bounds (0 - 8)"},
+        {"self clientsyssetstate(-1, \"x\");", [] {},
+         "ClientSysSetState - state index (-1) out of bounds (0 - 8)"},
+        {"self clientsyssetstate(3, \"x\");", [] {},
+         "ClientSysSetState - state index (3) unregistered.  Use ClientSysRegister first."},
+        // The bound passes the range test, but the string after the table is no client system's.
+        {"self clientsyssetstate(8, \"x\");",
+         [] { SV_SetConfigstring(CS_CLIENT_SYSTEMS + MAX_CS_CLIENT_SYSTEMS, "n\\other"); },
+         "ClientSysSetState - state index (8) unregistered.  Use ClientSysRegister first."},
+        {"self buttonpressed(\"\");", [] {}, "usage: buttonPressed(<button name>)"},
+        {"self buttonpressed();", [] {}, "usage: buttonPressed(<button name>)"},
+        {"self setviewmodel(\"\");", [] {}, "usage: setviewmodel(<model name>)"},
+        {"self beginlocationselection(\"compass\", 0);", [] {},
+         "Radius of location selector must be greater than zero\n"},
+        {"self weaponlockfinalize();", [] {}, "Incorrect number of parameters.\n"},
+    };
+    std::vector<std::string> bodies;
+    for (const Case& c : cases)
+        bodies.push_back(c.body);
+    Compile(bodies);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        c.before();
+        client_.ps.locationSelectionInfo = 0;
+        client_.ps.weapLockFlags = 0;
+        Sent();
+        Run(i);
+        EXPECT_EQ(RuntimeErrors().size(), 1u) << c.body << PrintHistory();
+        EXPECT_NE(PrintHistory().find(c.error), std::string::npos) << c.body << "\n" << PrintHistory();
+        EXPECT_EQ(Sent(), Log{}) << c.body;
+        EXPECT_EQ(client_.ps.locationSelectionInfo, 0) << c.body;
+        EXPECT_EQ(client_.ps.weapLockFlags, 0) << c.body;
+        Dvar_SetBoolByName("snd_errorOnMissing", false);
+    }
+}
+
+TEST_F(ClientCommandMethodTest, ViewLookAndLockMethodsChangeThePlayerState)
+{
+    gentity_s* other = G_Spawn();
+    struct Case
+    {
+        const char* body;
+        std::function<void()> before;
+        Log log;
+        std::function<bool()> after;
+    };
+    // The newest temporary entity carrying the camera tween, or null.
+    const auto tween = []() -> const gentity_s*
+    {
+        for (int i = level.num_entities - 1; i >= 0; --i)
+            if (g_entities[i].r.inuse && g_entities[i].s.eType == static_cast<int>(ET_EVENTS) +
+                                                                      static_cast<int>(EV_START_CAMERA_TWEEN))
+                return &g_entities[i];
+        return nullptr;
+    };
+    int model = 0;
+    const Case cases[] = {
+        {"self startcameratween(1.5);",
+         [] {},
+         {},
+         [&]
+         {
+             const gentity_s* t = tween();
+             return t && t->s.eventParm == 1500 && t->r.clientMask[0] == ~1 && t->r.clientMask[1] == -1 &&
+                    t->r.currentOrigin[0] == 10.0f && t->r.currentOrigin[2] == 30.0f;
+         }},
+        {"self startcameratween(100);", [] {}, {}, [&] { return tween()->s.eventParm == (100000 & 0xFFFF); }},
+        // Past the int range the time is held at its end before it is cut to 16 bits.
+        {"self startcameratween(3000000);", [] {}, {}, [&] { return tween()->s.eventParm == 0xFFFF; }},
+        {"record(self buttonpressed(\"BUTTON_A\"));", [] {}, {"0"}, [] { return true; }},
+        {"record(self buttonpressed(\"\"));",
+         [] { level.loading = LOADING_LEVEL; },
+         {"0"},
+         [&]
+         {
+             level.loading = LOADING_DONE;
+             return true;
+         }},
+        {"record(self islookingat(self));",
+         [&] { client_.pLookatEnt.setEnt(player_); },
+         {"1"},
+         [] { return true; }},
+        {"record(self islookingat(self));",
+         [&] { client_.pLookatEnt.setEnt(other); },
+         {"0"},
+         [] { return true; }},
+        {"record(self islookingat(self));",
+         [&] { client_.pLookatEnt.setEnt(nullptr); },
+         {"0"},
+         [] { return true; }},
+        {"self setviewmodel(\"crate\");",
+         [&]
+         {
+             SV_SetConfigstring(CS_MODELS + 1, "crate");
+             model = G_ModelIndex("crate");
+         },
+         {},
+         [&] { return model && client_.sess.viewmodelIndex == model && client_.ps.viewmodelIndex == model; }},
+        {"self hideviewmodel();",
+         [&] { client_.ps.weaponstate = WEAPON_RELOAD_START; },
+         {},
+         [&]
+         {
+             const int slot = (client_.ps.eventSequence - 1) & (MAX_PS_EVENTS - 1);
+             return client_.ps.eventSequence == 1 && client_.ps.events[slot] == EV_STOP_WEAPON_SOUND &&
+                    client_.ps.eventParms[slot] == WEAPON_RELOAD_START &&
+                    client_.ps.weaponstate != WEAPON_RELOAD_START;
+         }},
+        {"self hideviewmodel();",
+         [&] { client_.ps.weaponstate = WEAPON_FIRING; },
+         {},
+         [&] { return client_.ps.eventSequence == 0 && client_.ps.weaponstate != WEAPON_FIRING; }},
+        {"self beginlocationselection(\"compass\");",
+         [] {},
+         {},
+         [&] { return client_.ps.locationSelectionInfo == (1 | 9 << 2); }},
+        {"self beginlocationselection(\"compass\", 500);",
+         [] { level.compassMapWorldSize[1] = 2000.0f; },
+         {},
+         [&] { return client_.ps.locationSelectionInfo == (1 | 16 << 2); }},
+        {"self beginlocationselection(\"compass\", 500);",
+         [] { level.compassMapWorldSize[1] = 0.0f; },
+         {},
+         [&] { return client_.ps.locationSelectionInfo == (1 | 32 << 2); }},
+        {"self beginlocationselection(\"compass\", 5000);",
+         [] { level.compassMapWorldSize[1] = 2000.0f; },
+         {},
+         [&] { return client_.ps.locationSelectionInfo == (1 | 63 << 2); }},
+        {"self weaponlockfinalize(self);",
+         [&] {
+             targGlob.targets[0] = {player_, {0, 0, 0}, -1, -1, TARGET_TOP_ATTACK};
+         },
+         {},
+         [&]
+         {
+             targGlob.targets[0] = {};
+             return client_.ps.weapLockFlags == (0x1 | 0x2 | 0x4) && client_.ps.weapLockedEntnum == 0;
+         }},
+        {"self weaponlockfinalize(self);",
+         [] {},
+         {},
+         [&] { return client_.ps.weapLockFlags == (0x1 | 0x2 | 0x8) && client_.ps.weapLockedEntnum == 0; }},
+    };
+    std::vector<std::string> bodies;
+    for (const Case& c : cases)
+        bodies.push_back(c.body);
+    Compile(bodies);
+    const float origin[3] = {10.0f, 20.0f, 30.0f};
+    G_SetOrigin(player_, origin);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        client_.ps.eventSequence = 0;
+        client_.ps.weapLockFlags = 0;
+        client_.ps.weapLockedEntnum = ENTITYNUM_NONE;
+        c.before();
+        EXPECT_EQ(Run(i), c.log) << c.body;
+        EXPECT_EQ(RuntimeErrors(), Log{}) << c.body << PrintHistory();
+        EXPECT_TRUE(c.after()) << c.body;
+    }
+}
+
+TEST_F(ItemTest, ThePlayerFiresHisVehicleSeatsOrTurretsWeaponElseHisViewModels)
+{
+    gentity_s* vehicle = G_Spawn();
+    gentity_s* bare = G_Spawn(); // a vehicle entity without its script vehicle record
+    gentity_s* turret = G_Spawn();
+    scr_vehicle_s record{};
+    record.infoIdx = 0;
+    vehicle->scr_vehicle = &record;
+    vehicle->s.weapon = PISTOL;
+    turret->s.weapon = TURRET;
+    vehicle_info_t* info = VEH_GetVehicleInfo(0);
+    const vehicle_info_t saved = *info;
+    info->gunnerWeaponIndex[0] = SMG;
+    info->gunnerWeaponIndex[1] = CARBINE;
+    info->gunnerWeaponIndex[2] = 0;
+    struct Case
+    {
+        const char* what;
+        int eFlags;
+        int lockedTo;
+        int viewlocked;
+        int seat;
+        int weapon;
+    };
+    const Case cases[] = {
+        {"on foot", 0, ENTITYNUM_NONE, 0, 0, RIFLE},
+        {"driving", EF_VEHICLE_ACTIVE, vehicle->s.number, 0, 0, PISTOL},
+        {"gunner seat 2", EF_VEHICLE_ACTIVE, vehicle->s.number, 0, 2, CARBINE},
+        {"a gunner seat without a gun", EF_VEHICLE_ACTIVE, vehicle->s.number, 0, 3, RIFLE},
+        {"seat 5", EF_VEHICLE_ACTIVE, vehicle->s.number, 0, 5, RIFLE},
+        {"a vehicle without its record", EF_VEHICLE_ACTIVE, bare->s.number, 0, 1, RIFLE},
+        {"a prone turret", EF_TURRET_PRONE, turret->s.number, 1, 0, TURRET},
+        {"a crouched turret", EF_TURRET_DUCK, turret->s.number, 1, 0, TURRET},
+        {"turret bits without a locked view", EF_TURRET_ACTIVE, turret->s.number, 0, 0, RIFLE},
+    };
+    playerState_s& ps = client_.ps;
+    ps.weapon = RIFLE;
+    for (const Case& c : cases)
+    {
+        ps.eFlags = c.eFlags;
+        ps.viewlocked_entNum = c.lockedTo;
+        ps.viewlocked = static_cast<ViewLockTypes>(c.viewlocked);
+        ps.vehiclePos = c.seat;
+        EXPECT_EQ(G_GetPlayerWeapon(&ps, 0), c.weapon) << c.what;
+    }
+    *info = saved;
 }

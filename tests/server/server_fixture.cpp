@@ -196,6 +196,11 @@ void ServerTest::UseProfile()
         std::filesystem::create_directories(disc_->FlashPath(dir));
 }
 
+std::string ServerTest::FlashPath(const std::string& relative) const
+{
+    return disc_->FlashPath(relative);
+}
+
 void ServerTest::LetServerRun()
 {
     // As the main loop does while it waits for the server, a save's request to hold this thread is

@@ -42,6 +42,8 @@ class ServerTest : public EngineTest
     static void FailGameFrames();
     // Selects player profile 1 with its save folders, which saves are written into.
     void UseProfile();
+    // Where a file of the flash memory's folder is.
+    std::string FlashPath(const std::string& relative) const;
 
   private:
     std::unique_ptr<DiscFlashFolders> disc_;

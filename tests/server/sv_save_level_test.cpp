@@ -18,6 +18,7 @@
 #include "server/server.h"
 #include "server/sv_local.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -207,5 +208,51 @@ TEST_F(SvSaveLevelTest, ALoadedSaveRunsOnAsTheLevelRanAfterTheSave)
         ASSERT_EQ(afterLoad[i], afterSave[i]) << "frame " << i << " after the load";
     EXPECT_EQ(lift->count, 2);
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+
+// The save keeps no order of the free slots: the load queues every slot it left free, in slot order, and
+// never the player's slot 0, whatever order the saved game freed them in.
+TEST_F(SvSaveLevelTest, ALoadedSaveQueuesTheFreeSlotsInSlotOrder)
+{
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(2);
+    gentity_s* spawned[3] = {G_Spawn(), G_Spawn(), G_Spawn()};
+    const int slots[3] = {spawned[0]->s.number, spawned[1]->s.number, spawned[2]->s.number};
+    // The last first: the saved game's queue ends 3rd, 1st, 2nd.
+    G_FreeEntity(spawned[2]);
+    G_FreeEntity(spawned[0]);
+    G_FreeEntity(spawned[1]);
+    RunFrames(1);
+    std::vector<int> inUse;
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+        if (g_entities[i].r.inuse)
+            inUse.push_back(i);
+    const std::string filename = Save();
+    ASSERT_FALSE(filename.empty());
+    // Spawning in the saved game scrambles the queue further before the load.
+    G_Spawn();
+    G_Spawn();
+
+    Load(filename);
+    std::vector<int> loadedInUse;
+    std::vector<int> expected;
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+    {
+        if (g_entities[i].r.inuse)
+            loadedInUse.push_back(i);
+        else if (i >= 1 && i < level.num_entities)
+            expected.push_back(i);
+    }
+    EXPECT_EQ(loadedInUse, inUse);
+    for (const int slot : slots)
+        EXPECT_NE(std::find(expected.begin(), expected.end(), slot), expected.end()) << slot;
+    std::vector<int> queued;
+    for (const gentity_s* e = level.firstFreeEnt; e && queued.size() <= MAX_GENTITIES; e = e->nextFree)
+        queued.push_back(static_cast<int>(e - g_entities));
+    EXPECT_EQ(queued, expected);
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(level.lastFreeEnt, &g_entities[queued.back()]);
+    EXPECT_EQ(G_Spawn()->s.number, queued.front());
 }
 } // namespace

@@ -1,0 +1,171 @@
+// The yard level: the player's squad of three and an enemy squad of four are spawned at the start and
+// fight across the yard. The player opens the door out of the south room by walking up to it, and the
+// squad follows him on its friendly chain; past the door the level asks for a checkpoint save. Each of
+// the level's events is noted in the dvar "sample_yard_events", a line each, so that one can tell what
+// happened and in what order.
+main()
+{
+	maps\_load::main();
+	precachestring(&"SAMPLE_YARD_OBJECTIVE");
+	precachestring(&"SAMPLE_YARD_DOOR_OPEN");
+	precachestring(&"SAMPLE_YARD_CHECKPOINT");
+	setdvar("sample_yard_events", "");
+	level.yard_deaths = 0;
+	level.yard_shots = 0;
+
+	level thread squads();
+	level thread door_at_trigger();
+	level thread checkpoint_at_trigger();
+}
+
+note(text)
+{
+	setdvar("sample_yard_events", getdvar("sample_yard_events") + text + "\n");
+}
+
+// The player once he has joined the game.
+wait_for_player()
+{
+	for (;;)
+	{
+		players = getentarray("player", "classname");
+		if (players.size > 0)
+			return players[0];
+		wait 0.05;
+	}
+}
+
+// Both squads spawn at once: the enemy takes its cover across the yard, the player's squad waits in the
+// south room for the door.
+squads()
+{
+	allies = spawn_squad("friendly_spawner");
+	axis = spawn_squad("enemy_spawner");
+	level.allies = allies;
+	level.axis = axis;
+	note("spawned " + allies.size + " allies and " + axis.size + " axis");
+
+	covers = getnodearray("enemy_cover", "targetname");
+	for (i = 0; i < axis.size; i++)
+	{
+		axis[i].goalradius = 32;
+		axis[i] setgoalnode(covers[i % covers.size]);
+	}
+	for (i = 0; i < allies.size; i++)
+		allies[i].goalradius = 64;
+	axis[0] thread throw_grenade_later();
+
+	player = wait_for_player();
+	// The enemy does not aim at the player: the squads fight each other.
+	player.ignoreme = true;
+	player setfriendlychain(getnode("friendly_chain", "targetname"));
+	objective_add(1, "current", &"SAMPLE_YARD_OBJECTIVE", getent("squad_rally", "targetname").origin);
+	note("objective shown");
+}
+
+spawn_squad(name)
+{
+	spawners = getentarray(name, "targetname");
+	squad = [];
+	for (i = 0; i < spawners.size; i++)
+	{
+		guy = spawners[i] stalingradspawn();
+		if (!isdefined(guy))
+			continue;
+		squad[squad.size] = guy;
+		guy thread fight();
+		guy thread death_note();
+	}
+	return squad;
+}
+
+// A soldier shoots at the enemy he sees, a shot every three tenths of a second.
+fight()
+{
+	self endon("death");
+	for (;;)
+	{
+		if (isdefined(self.enemy) && self cansee(self.enemy))
+		{
+			self shoot();
+			level.yard_shots++;
+			if (level.yard_shots == 1)
+				note("first shot, by the " + self.team);
+		}
+		wait 0.3;
+	}
+}
+
+death_note()
+{
+	team = self.team;
+	self waittill("death");
+	level.yard_deaths++;
+	note("death of " + team + " soldier " + level.yard_deaths);
+}
+
+// Once the fight is on, the first enemy lobs a grenade at the squad's cover.
+throw_grenade_later()
+{
+	self endon("death");
+	level waittill("door_open");
+	wait 4;
+	start = self.origin + (0, 0, 64);
+	target = getnodearray("friendly_cover", "targetname")[0].origin;
+	delta = target - start;
+	// Three seconds of flight under the game's gravity of 800.
+	velocity = (delta[0] / 1.5, delta[1] / 1.5, delta[2] / 1.5 + 600);
+	self magicgrenademanual(start, velocity, 3.5);
+	note("grenade thrown");
+}
+
+// The door swings open when the player reaches it, and the squad moves up to the cover outside.
+door_at_trigger()
+{
+	trigger = getent("door_trigger", "targetname");
+	door = getent("yard_door", "targetname");
+	trigger waittill("trigger");
+	door rotateyaw(90, 1, 0.25, 0.25);
+	door waittill("rotatedone");
+	note("door open");
+	level notify("door_open");
+
+	hud = newhudelem();
+	hud.x = 320;
+	hud.y = 120;
+	hud.alignx = "center";
+	hud settext(&"SAMPLE_YARD_DOOR_OPEN");
+	level.yard_hud = hud;
+
+	// The sample disc has no soldiers' move animations: the squad is put at its cover outside at once,
+	// each man with his cover node for his goal.
+	covers = getnodearray("friendly_cover", "targetname");
+	for (i = 0; i < level.allies.size; i++)
+	{
+		if (!isalive(level.allies[i]))
+			continue;
+		level.allies[i] forceteleport(covers[i % covers.size].origin, covers[i % covers.size].angles);
+		level.allies[i] setgoalnode(covers[i % covers.size]);
+	}
+	note("squad at the cover outside");
+}
+
+// Past the door the level asks for a checkpoint, a second after the player has come to it, and commits
+// it once it has been written.
+checkpoint_at_trigger()
+{
+	trigger = getent("checkpoint_trigger", "targetname");
+	trigger waittill("trigger");
+	wait 1;
+	note("checkpoint asked after " + level.yard_shots + " shots");
+	id = savegamenocommit("checkpoint");
+	wait 0.05;
+	if (issavesuccessful())
+	{
+		commitsave(id);
+		note("checkpoint committed");
+		level.yard_hud settext(&"SAMPLE_YARD_CHECKPOINT");
+	}
+	else
+		note("checkpoint failed");
+}

@@ -1,0 +1,566 @@
+// The yard level played over the server loop: the local client connects over loopback, its player is
+// spawned at the map's spawn point and walked by a fixed stream of commands through the door's trigger
+// and the checkpoint's, while the two squads fight. The level's script notes its events, the client
+// hashes every snapshot it reads, and the checkpoint's save is read back from the flash memory.
+#include "server_fixture.h"
+
+#include "ai/actor_local.h"
+#include "ai/ai_senses.h"
+#include "bgame/bg_public.h"
+#include "bgame/bgame.h"
+#include "collision/sv_world.h"
+#include "core/dvar.h"
+#include "core/hunk.h"
+#include "game/g_client.h"
+#include "game/g_configstring_index.h"
+#include "game/g_entity.h"
+#include "game/g_local.h"
+#include "game/g_save_memory.h"
+#include "game/g_trace.h"
+#include "host/os/os.h"
+#include "host/os/os_control.h"
+#include "script/scr_stringlist.h"
+#include "server/server.h"
+#include "server/sv_local.h"
+#include "support/sv_test_client.h"
+#include "support/sv_test_snapshot.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker's count of the bytes its allocator has handed out and not had back.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+#include <vector>
+
+namespace
+{
+constexpr int FRAME = 66; // 1000 / sv_fps at the default 15
+constexpr float kOrigin[3] = {};
+
+// What one play of the level gave: two hashes of every snapshot the client read (the whole snapshot, and
+// the snapshot as a restored game shows it too) with the level time it showed, the level's notes, and the
+// checkpoint's save as the flash memory holds it.
+struct YardRun
+{
+    std::vector<uint64_t> hashes;
+    std::vector<uint64_t> restorable;
+    std::vector<int> times;
+    // After the frame of each snapshot: the entity count and the first free slot (-1 none). Any spawn
+    // changes one of them.
+    std::vector<std::pair<int, int>> slots;
+    std::vector<int> grenadeTimes; // level times of the snapshots that showed a grenade in flight
+    std::string events;
+    std::string saveName;
+    std::vector<uint8_t> save;
+    int savedAtFrame = -1; // the frame in which the checkpoint was committed
+    float finalOrigin[3] = {};
+    int finalEntities = 0; // entities in use after the last frame
+};
+
+uint64_t Fnv(uint64_t h, const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// The command of a frame of the stream: the player faces east throughout, walks up to the door's
+// trigger, waits there while the door opens and the squads start, then walks on through the doorway to
+// the checkpoint and stops.
+usercmd_s StreamCommand(int frame, int serverTime, const playerState_s& ps)
+{
+    usercmd_s cmd = {};
+    cmd.serverTime = serverTime;
+    const bool walking = frame < 16 || (frame >= 60 && frame < 84);
+    cmd.forwardmove = walking ? 127 : 0;
+    cmd.angles[1] = static_cast<int>(-ps.delta_angles[1] * 65536.0f / 360.0f) & 0xFFFF;
+    return cmd;
+}
+
+class SvSampleYardTest : public ServerTest
+{
+  protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        // The number of the saves made since the program started.
+        g_saveId = 0;
+        UseProfile();
+    }
+
+    // The game shuts down as the program leaves it, so that the next engine starts as a new process.
+    void TearDown() override
+    {
+        SV_Shutdown("EXE_SERVERQUIT");
+        client_.reset();
+        ServerTest::TearDown();
+    }
+
+    // One main-loop frame, as the end-to-end tests run it.
+    static void Frame()
+    {
+        SV_Frame(FRAME);
+        LetServerRun();
+        SV_WaitServer();
+    }
+
+    void Receive()
+    {
+        while (client_->ReceiveMessage())
+            EXPECT_EQ(client_->parseError, "");
+    }
+
+    void Step(const usercmd_s* cmds = nullptr, int count = 0)
+    {
+        EXPECT_TRUE(client_->SendPacket(cmds, count)) << client_->writeError;
+        Frame();
+        Receive();
+    }
+
+    // A new client connects, loads the game state and enters the world.
+    void Connect()
+    {
+        client_ = std::make_unique<SvTestClient>();
+        TestCl_ResetSnapshots(&snaps_, 0);
+        client_->snapshots = &snaps_;
+        client_->userinfo = "\\name\\Tester\\rate\\25000";
+        client_->SendGetChallenge();
+        Frame();
+        Receive();
+        client_->SendConnect();
+        Frame();
+        Receive();
+        ASSERT_EQ(client_->state, CA_CONNECTED) << client_->errorText;
+        for (int frame = 0; frame < 40 && !client_->gameStateParsed; ++frame)
+            Step();
+        ASSERT_TRUE(client_->gameStateParsed);
+        for (int frame = 0; frame < 4 && svs.clients[0].header.state != CS_ACTIVE; ++frame)
+        {
+            usercmd_s cmd = {};
+            cmd.serverTime = svs.time + FRAME;
+            Step(&cmd, 1);
+        }
+        ASSERT_EQ(svs.clients[0].header.state, CS_ACTIVE);
+    }
+
+    // A level script spawns the player at the map's spawn point.
+    void SpawnPlayer()
+    {
+        gentity_s* spot = G_Find(nullptr, offsetof(gentity_s, classname),
+                                 SL_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER));
+        ASSERT_NE(spot, nullptr);
+        gentity_s* player = &g_entities[0];
+        player->client->sess.sessionState = SESS_STATE_PLAYING;
+        bgs = &level_bgs;
+        ClientSpawn(player, spot->r.currentOrigin, spot->r.currentAngles);
+        bgs = nullptr;
+    }
+
+    // A new engine, as a new process would start it.
+    void FreshEngine()
+    {
+        TearDown();
+        SetUp();
+    }
+
+    // The hash of the client's latest snapshot: its level time, the player state and every entity,
+    // client and actor state it lists. For a comparison with a restored game, three parts of the player
+    // state are left out, which the load and the new connection write otherwise than the game that
+    // saved had them: the save stores the client with its pending events cleared, the read of the client
+    // sets his teleport toggle so that the view jumps to the restored place, and every connection sets
+    // his corpse index to none.
+    uint64_t SnapshotHash(bool restorable) const
+    {
+        const TestClSnapshot& snap = snaps_.snap;
+        playerState_s ps = snap.ps;
+        if (restorable)
+        {
+            ps.corpseIndex = 0;
+            ps.eFlags &= ~0x2;
+            ps.eventSequence = 0;
+            ps.oldEventSequence = 0;
+            std::memset(ps.events, 0, sizeof(ps.events));
+            std::memset(ps.eventParms, 0, sizeof(ps.eventParms));
+        }
+        uint64_t h = 14695981039346656037ull;
+        h = Fnv(h, &snap.serverTime, sizeof(snap.serverTime));
+        h = Fnv(h, &ps, sizeof(ps));
+        for (int i = 0; i < snap.numEntities; ++i)
+            h = Fnv(h, TestCl_SnapshotEntity(&snaps_, &snap, i), sizeof(entityState_s));
+        for (int i = 0; i < snap.numClients; ++i)
+            h = Fnv(h, TestCl_SnapshotClient(&snaps_, &snap, i), sizeof(clientState_s));
+        for (int i = 0; i < snap.numActors; ++i)
+            h = Fnv(h, TestCl_SnapshotActor(&snaps_, &snap, i), sizeof(actorState_s));
+        return h;
+    }
+
+    // The files of the flash memory's save folders, each with its path, in the order of their paths.
+    std::vector<uint8_t> SaveFiles() const
+    {
+        std::vector<std::filesystem::path> paths;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(FlashPath("tmp")))
+            if (file.is_regular_file())
+                paths.push_back(file.path());
+        std::sort(paths.begin(), paths.end());
+        std::vector<uint8_t> bytes;
+        for (const std::filesystem::path& path : paths)
+        {
+            const std::string name = path.lexically_relative(FlashPath("")).string();
+            bytes.insert(bytes.end(), name.begin(), name.end() + 1);
+            std::ifstream in(path, std::ios::binary);
+            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), {});
+        }
+        return bytes;
+    }
+
+    // Frames of the command stream from frame first to frame last (exclusive), each snapshot hashed.
+    void Play(YardRun* run, int first, int last)
+    {
+        const playerState_s ps = *G_GetPlayerState(0);
+        for (int frame = first; frame < last; ++frame)
+        {
+            const int read = client_->snapshotsRead;
+            usercmd_s cmd = StreamCommand(frame, svs.time + FRAME, ps);
+            Step(&cmd, 1);
+            if (client_->snapshotsRead != read)
+            {
+                run->hashes.push_back(SnapshotHash(false));
+                run->restorable.push_back(SnapshotHash(true));
+                for (int i = 0; i < snaps_.snap.numEntities; ++i)
+                    if (TestCl_SnapshotEntity(&snaps_, &snaps_.snap, i)->eType == ET_MISSILE)
+                    {
+                        run->grenadeTimes.push_back(snaps_.snap.serverTime);
+                        break;
+                    }
+                run->times.push_back(snaps_.snap.serverTime);
+                run->slots.emplace_back(level.num_entities,
+                                        level.firstFreeEnt ? int(level.firstFreeEnt - g_entities) : -1);
+            }
+            if (run->savedAtFrame < 0 &&
+                std::string(Dvar_GetString("sample_yard_events")).find("checkpoint committed") !=
+                    std::string::npos)
+            {
+                run->savedAtFrame = frame;
+                run->saveName = SaveMemory_GetLastCommittedSave()->header.filename;
+            }
+        }
+        run->events = Dvar_GetString("sample_yard_events");
+        std::memcpy(run->finalOrigin, G_GetPlayerState(0)->origin, sizeof(run->finalOrigin));
+        run->finalEntities = 0;
+        for (int i = 0; i < level.num_entities; ++i)
+            run->finalEntities += g_entities[i].r.inuse ? 1 : 0;
+    }
+
+    // The level from its start: connect, spawn, and the command stream's frames.
+    YardRun PlayFromStart(int frames)
+    {
+        YardRun run;
+        // A level seeds the game's random numbers with the clock at its start: every play here starts
+        // at the same reading of the (virtual) clock, as a replay of a recorded play would.
+        const uint32_t start = 0x40000000u;
+        OSHostAdvanceClock(
+            static_cast<OSTime>(static_cast<uint32_t>(start - static_cast<uint32_t>(OSGetTime()))));
+        Spawn("sample_yard");
+        Connect();
+        SpawnPlayer();
+        Play(&run, 0, frames);
+        if (!run.saveName.empty())
+            run.save = SaveFiles();
+        return run;
+    }
+
+    // The checkpoint of a play goes to the flash memory's save file, which outlives the engine: a copy
+    // of the flash folder, put back into each new engine's.
+    struct KeptFlash
+    {
+        std::filesystem::path path;
+        ~KeptFlash() { std::filesystem::remove_all(path); }
+    };
+
+    void KeepFlash(KeptFlash* kept)
+    {
+        Execute("savegame_lastcommit\n");
+        kept->path = std::filesystem::temp_directory_path() / ("yard-flash-" + std::to_string(getpid()));
+        std::filesystem::remove_all(kept->path);
+        std::filesystem::copy(FlashPath(""), kept->path, std::filesystem::copy_options::recursive);
+    }
+
+    // A new engine loads the checkpoint of the play made, as the load command does (the file names its
+    // map, which the server starts from the save), the client connects, and the command stream goes on
+    // to frame last from the frame after the save's level time.
+    YardRun PlayFromCheckpoint(const YardRun& made, const KeptFlash& kept, int last)
+    {
+        YardRun run;
+        FreshEngine();
+        std::filesystem::copy(kept.path, FlashPath(""),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        I_strncpyz(sv_save_filename, made.saveName.c_str(), sizeof(sv_save_filename));
+        EXPECT_EQ(SV_CheckLoadGame(), 1);
+        CaughtComError caught = CatchComError([] { Execute(""); });
+        EXPECT_FALSE(caught.raised) << caught.message;
+        if (caught.raised)
+            return run;
+        Connect();
+        loadedSlots_ = {level.num_entities, level.firstFreeEnt ? int(level.firstFreeEnt - g_entities) : -1};
+        const auto next = std::find(made.times.begin(), made.times.end(), svs.time + FRAME);
+        EXPECT_NE(next, made.times.end()) << "the load came back at level time " << svs.time;
+        if (next == made.times.end())
+            return run;
+        Play(&run, static_cast<int>(next - made.times.begin()), last);
+        return run;
+    }
+
+    std::unique_ptr<SvTestClient> client_;
+    TestClSnapshots snaps_;
+    std::pair<int, int> loadedSlots_; // the entity count and first free slot the load left
+};
+
+bool HudShows(const playerState_s& ps, const char* name)
+{
+    for (const hudelem_s& hud : ps.hud)
+    {
+        char text[1024];
+        SV_GetConfigstring(CS_LOCALIZED_STRINGS + hud.text, text, sizeof(text));
+        if (hud.type == HE_TYPE_TEXT && !std::strcmp(text, name))
+            return true;
+    }
+    return false;
+}
+
+int Count(const std::string& text, const std::string& word)
+{
+    int n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsThePlayerWalksThrough)
+{
+    const YardRun run = PlayFromStart(300);
+    std::printf("the yard level's events:\n%s", run.events.c_str());
+    EXPECT_EQ(run.events.find("spawned 3 allies and 4 axis\n"), 0u);
+    EXPECT_NE(run.events.find("objective shown"), std::string::npos);
+    EXPECT_LT(run.events.find("door open"), run.events.find("checkpoint asked"));
+    EXPECT_LT(run.events.find("checkpoint asked"), run.events.find("checkpoint committed"));
+    EXPECT_NE(run.events.find("grenade thrown"), std::string::npos);
+    // The grenade flies its fuse of three and a half seconds, about 53 frames, then goes off.
+    EXPECT_GT(run.grenadeTimes.size(), 40u);
+    EXPECT_LT(run.grenadeTimes.size(), 60u);
+    EXPECT_GE(Count(run.events, "death of "), 1);
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+    EXPECT_GT(run.savedAtFrame, 0);
+    EXPECT_FALSE(run.save.empty());
+    EXPECT_EQ(run.hashes.size(), 300u);
+
+    // The objective is current, at the rally point; the player's HUD shows the checkpoint's message.
+    char objective[1024];
+    SV_GetConfigstring(CS_OBJECTIVES + 1, objective, sizeof(objective));
+    EXPECT_NE(std::string(objective).find("SAMPLE_YARD_OBJECTIVE"), std::string::npos) << objective;
+    const playerState_s& ps = *G_GetPlayerState(0);
+    EXPECT_TRUE(HudShows(ps, "SAMPLE_YARD_CHECKPOINT"));
+    // The player stopped past the door, at the checkpoint.
+    EXPECT_GT(ps.origin[0], -420.0f);
+    EXPECT_LT(ps.origin[0], -340.0f);
+}
+
+// The first snapshot at which two plays part, or -1.
+int FirstDifference(const YardRun& a, const YardRun& b)
+{
+    const size_t n = std::min(a.hashes.size(), b.hashes.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a.hashes[i] != b.hashes[i] || a.restorable[i] != b.restorable[i] || a.times[i] != b.times[i])
+            return static_cast<int>(i);
+    return a.hashes.size() == b.hashes.size() ? -1 : static_cast<int>(n);
+}
+
+TEST_F(SvSampleYardTest, TwoPlaysOfTheSameCommandStreamGiveTheSameSnapshotsAndTheSameSave)
+{
+    const YardRun first = PlayFromStart(240);
+    FreshEngine();
+    const YardRun second = PlayFromStart(240);
+    ASSERT_FALSE(first.save.empty());
+    const int parted = FirstDifference(first, second);
+    EXPECT_EQ(parted, -1) << "at level time " << (parted >= 0 ? first.times[parted] : 0);
+    EXPECT_EQ(first.events, second.events);
+    EXPECT_EQ(first.savedAtFrame, second.savedAtFrame);
+    EXPECT_TRUE(first.save == second.save) << first.save.size() << " and " << second.save.size() << " bytes";
+}
+
+// A loaded game has the state that was saved, but not the order in which the saved game would have reused
+// its free entity slots: the load queues them in slot order. Up to the first spawn after the load its
+// snapshots are the saving game's; after it the level plays on to the same events and end.
+TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerShowsTheSavedGameAndPlaysTheLevelOn)
+{
+    const YardRun made = PlayFromStart(240);
+    ASSERT_GT(made.savedAtFrame, 0);
+    KeptFlash kept;
+    KeepFlash(&kept);
+    const YardRun loaded = PlayFromCheckpoint(made, kept, 240);
+    ASSERT_FALSE(loaded.times.empty());
+    std::printf("loaded at level time %d; %zu snapshots after the load\n", loaded.times.front(),
+                loaded.hashes.size());
+
+    // The restored state is the saved one: from the first snapshot after the load on, until the loaded
+    // game takes a slot for a new entity, the snapshots are those of the saving game at the same times.
+    const size_t first =
+        std::find(made.times.begin(), made.times.end(), loaded.times.front()) - made.times.begin();
+    ASSERT_EQ(made.times.size() - first, loaded.times.size());
+    size_t restored = 0;
+    while (restored < loaded.times.size() && loaded.slots[restored] == loadedSlots_)
+    {
+        EXPECT_EQ(loaded.times[restored], made.times[first + restored]);
+        ASSERT_EQ(loaded.restorable[restored], made.restorable[first + restored])
+            << "level time " << loaded.times[restored];
+        ++restored;
+    }
+    std::printf("%zu snapshots as the saving game had them, up to the first spawn\n", restored);
+    // The first spawn is the grenade's explosion, thrown before the save and some forty snapshots on.
+    EXPECT_GT(restored, 20u);
+    EXPECT_LT(restored, loaded.times.size());
+
+    // The level plays on: the grenade in flight at the save goes off when it would have, the level notes
+    // the events that came after the save (the notes are a variable that saves do not keep; the load's
+    // level start runs the level's main script, which notes the squads' spawn, before the saved game
+    // replaces its world), the player ends where he ended, and as many entities are in use.
+    std::vector<int> grenadeAfter;
+    std::copy_if(made.grenadeTimes.begin(), made.grenadeTimes.end(), std::back_inserter(grenadeAfter),
+                 [&](int time) { return time >= loaded.times.front(); });
+    EXPECT_FALSE(grenadeAfter.empty());
+    EXPECT_EQ(loaded.grenadeTimes, grenadeAfter);
+    const size_t asked = made.events.find("checkpoint asked");
+    ASSERT_NE(asked, std::string::npos);
+    const std::string after = made.events.substr(made.events.find('\n', asked) + 1);
+    EXPECT_EQ(after, "checkpoint committed\n");
+    EXPECT_EQ(loaded.events, made.events.substr(0, made.events.find('\n') + 1) + after);
+    EXPECT_EQ(loaded.finalOrigin[0], made.finalOrigin[0]);
+    EXPECT_EQ(loaded.finalOrigin[1], made.finalOrigin[1]);
+    EXPECT_EQ(loaded.finalOrigin[2], made.finalOrigin[2]);
+    EXPECT_EQ(loaded.finalEntities, made.finalEntities);
+    EXPECT_TRUE(HudShows(*G_GetPlayerState(0), "SAMPLE_YARD_CHECKPOINT"));
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+
+TEST_F(SvSampleYardTest, OneCheckpointLoadedIntoTwoFreshServersPlaysOnToTheSameSnapshots)
+{
+    const YardRun made = PlayFromStart(240);
+    ASSERT_GT(made.savedAtFrame, 0);
+    KeptFlash kept;
+    KeepFlash(&kept);
+    const YardRun first = PlayFromCheckpoint(made, kept, 240);
+    const YardRun second = PlayFromCheckpoint(made, kept, 240);
+    ASSERT_GT(first.times.size(), 100u);
+    const int parted = FirstDifference(first, second);
+    EXPECT_EQ(parted, -1) << "at level time " << (parted >= 0 ? first.times[parted] : 0);
+    EXPECT_EQ(first.events, second.events);
+    EXPECT_EQ(first.grenadeTimes, second.grenadeTimes);
+}
+
+// The door stands in the doorway until the player reaches its trigger: a line through the doorway is
+// stopped at the door alike by the soldiers' sight masks and by bullets; once it has swung open, the same
+// line (above the head of the player, who waits at the trigger) is clear for both.
+TEST_F(SvSampleYardTest, TheClosedDoorStopsSightAndBulletsAndTheOpenDoorLetsBothThrough)
+{
+    YardRun run = PlayFromStart(10);
+    const gentity_s* door =
+        G_Find(nullptr, offsetof(gentity_s, targetname), SL_FindString("yard_door", SCRIPTINSTANCE_SERVER));
+    ASSERT_NE(door, nullptr);
+    const float yard[3] = {-200, 0, 100};
+    const float room[3] = {-800, 0, 100};
+    auto check = [&](bool open)
+    {
+        for (const int mask : {AI_SIGHT_CONTENTS, AI_SIGHT_CONTENTS_FOLIAGE})
+        {
+            int hit = 0;
+            SV_SightTracePoint(&hit, yard, room, ENTITYNUM_NONE, ENTITYNUM_NONE, mask, nullptr, 0);
+            EXPECT_EQ(hit, open ? 0 : -1) << std::hex << "sight mask 0x" << mask;
+            EXPECT_EQ(SV_SightTraceToEntity(yard, kOrigin, kOrigin, room, door->s.number, mask),
+                      open ? 0 : -1);
+        }
+        trace_t bullet;
+        G_LocationalTrace(&bullet, yard, room, ENTITYNUM_NONE, MASK_SHOT, nullptr);
+        if (open)
+            EXPECT_EQ(bullet.fraction, 1.0f);
+        else
+        {
+            EXPECT_LT(bullet.fraction, 1.0f);
+            EXPECT_EQ(bullet.hitType, TRACE_HITTYPE_ENTITY);
+            EXPECT_EQ(bullet.hitId, door->s.number);
+        }
+    };
+    ASSERT_EQ(run.events.find("door open"), std::string::npos);
+    check(false);
+    Play(&run, 10, 40);
+    ASSERT_NE(run.events.find("door open"), std::string::npos);
+    check(true);
+}
+
+// What the engine holds: the hunk's two ends, the zone's free pages, the entities in use and the live
+// heap.
+struct MemoryUse
+{
+    int hunkLow;
+    int hunkHigh;
+    int zonePagesFree;
+    int entities;
+    size_t heap;
+};
+
+MemoryUse SampleMemory()
+{
+    MemoryUse use = {hunk_low.temp, hunk_high.temp, g_numPagesFree, 0, 0};
+    for (int i = 0; i < level.num_entities; ++i)
+        use.entities += g_entities[i].r.inuse ? 1 : 0;
+#if defined(__SANITIZE_ADDRESS__)
+    use.heap = __sanitizer_get_current_allocated_bytes();
+#else
+    use.heap = mallinfo2().uordblks;
+#endif
+    return use;
+}
+
+// A long play: after its first minute (the fight, the door and the checkpoint are over by then) the
+// level's memory stays as it is to the 10,000th frame.
+TEST_F(SvSampleYardTest, TenThousandFramesKeepTheMemoryFlat)
+{
+    constexpr int MINUTE = 60000 / FRAME;
+    constexpr int FRAMES = 10000;
+    YardRun run = PlayFromStart(MINUTE);
+    ASSERT_GT(run.savedAtFrame, 0);
+    // The play's own records have their room before the heap is measured.
+    run.hashes.reserve(FRAMES);
+    run.times.reserve(FRAMES);
+    run.restorable.reserve(FRAMES);
+    run.slots.reserve(FRAMES);
+    const MemoryUse minute = SampleMemory();
+    Play(&run, MINUTE, FRAMES);
+    const MemoryUse end = SampleMemory();
+    std::printf(
+        "memory after %d frames / after %d frames: hunk low %d / %d, hunk high %d / %d, zone pages free "
+        "%d / %d, entities %d / %d, heap %zu / %zu bytes\n",
+        MINUTE, FRAMES, minute.hunkLow, end.hunkLow, minute.hunkHigh, end.hunkHigh, minute.zonePagesFree,
+        end.zonePagesFree, minute.entities, end.entities, minute.heap, end.heap);
+    EXPECT_EQ(run.hashes.size(), static_cast<size_t>(FRAMES));
+    EXPECT_EQ(end.hunkLow, minute.hunkLow);
+    EXPECT_EQ(end.hunkHigh, minute.hunkHigh);
+    EXPECT_EQ(end.zonePagesFree, minute.zonePagesFree);
+    EXPECT_EQ(end.entities, minute.entities);
+    EXPECT_LE(end.heap, minute.heap);
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+} // namespace

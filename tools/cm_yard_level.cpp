@@ -1,0 +1,94 @@
+// The yard level: two rooms on the west side of a walled yard. The squad starts in the south room, whose
+// door opens onto the yard; the north room has a window with a sill to climb through into the yard and a
+// pane of glass in its north wall. The yard holds low cover walls for both sides, stairs up to a platform,
+// a ladder wall, a pool of water and a lift. Measures are round numbers so that a walk across it can be
+// planned by hand.
+#include "tools/cm_builder.h"
+
+CMB_Description CMB_YardLevelDescription()
+{
+    CMB_Description d;
+    d.name = "maps/sample_yard.d3dbsp";
+    const int concrete = CMB_AddMaterial(&d, "concrete", 5 << 20, CONTENTS_SOLID);
+    const int wood = CMB_AddMaterial(&d, "wood", 21 << 20, CONTENTS_SOLID);
+    const int glass = CMB_AddMaterial(&d, "glass", 9 << 20, CONTENTS_SOLID | CONTENTS_GLASS);
+    auto box = [&](float x0, float y0, float z0, float x1, float y1, float z1, int material)
+    {
+        const float mins[3] = {x0, y0, z0};
+        const float maxs[3] = {x1, y1, z1};
+        CMB_AddBox(&d, mins, maxs, (material == glass ? CONTENTS_SOLID | CONTENTS_GLASS : CONTENTS_SOLID),
+                   material);
+    };
+    // The floor, with a pool from (300, -800) to (556, -544), 96 deep, and the outer walls.
+    box(-1024, -1024, -16, 300, 1024, 0, concrete);
+    box(556, -1024, -16, 1024, 1024, 0, concrete);
+    box(300, -1024, -16, 556, -800, 0, concrete);
+    box(300, -544, -16, 556, 1024, 0, concrete);
+    box(300, -800, -112, 556, -544, -96, concrete);
+    box(284, -800, -96, 300, -544, 0, concrete);
+    box(556, -800, -96, 572, -544, 0, concrete);
+    const float waterMins[3] = {300, -800, -96};
+    const float waterMaxs[3] = {556, -544, -8};
+    CMB_AddWaterVolume(&d, waterMins, waterMaxs);
+    box(-1024, -1024, 0, -1008, 1024, 256, concrete);
+    box(1008, -1024, 0, 1024, 1024, 256, concrete);
+    box(-1008, -1024, 0, 1008, -1008, 256, concrete);
+    box(-1008, 1008, 0, 1008, 1024, 256, concrete);
+
+    // The south room, x -1008 to -480, y -256 to 240: its east wall has a doorway 64 wide at y -32 to 32
+    // with a lintel over the door; a doorway 80 wide at x -760 to -680 leads into the north room.
+    box(-1008, -272, 0, -464, -256, 160, concrete);
+    box(-480, -256, 0, -464, -32, 160, concrete);
+    box(-480, 32, 0, -464, 240, 160, concrete);
+    box(-480, -32, 112, -464, 32, 160, concrete);
+    box(-1008, 240, 0, -760, 256, 160, concrete);
+    box(-680, 240, 0, -464, 256, 160, concrete);
+    // The north room, y 256 to 640: a window in its east wall at y 400 to 480, its sill 40 high to climb
+    // over, and a pane of glass in its north wall at x -800 to -700.
+    box(-480, 256, 0, -464, 400, 160, concrete);
+    box(-480, 480, 0, -464, 656, 160, concrete);
+    box(-480, 400, 112, -464, 480, 160, concrete);
+    const float sillMins[3] = {-480, 400, 0};
+    const float sillMaxs[3] = {-464, 480, 40};
+    CMB_AddLedge(&d, sillMins, sillMaxs, true);
+    box(-1008, 640, 0, -800, 656, 160, concrete);
+    box(-700, 640, 0, -480, 656, 160, concrete);
+    box(-800, 640, 0, -700, 656, 40, concrete);
+    box(-800, 640, 112, -700, 656, 160, concrete);
+    box(-800, 646, 40, -700, 650, 112, glass);
+
+    // Low cover walls, 40 high: the squad's near the door, the enemy's across the yard.
+    box(-300, -120, 0, -284, -40, 40, wood);
+    box(-300, 60, 0, -284, 140, 40, wood);
+    box(400, -140, 0, 416, -60, 40, wood);
+    box(400, 40, 0, 416, 120, 40, wood);
+    box(600, -40, 0, 616, 40, 40, wood);
+    // Stairs of 16 up along +x to a platform 96 high in the north-east of the yard.
+    const float stairs[3] = {500, 600, 0};
+    CMB_AddStairs(&d, stairs, 6, 16, 16, 128, CONTENTS_SOLID, concrete);
+    box(596, 600, 0, 756, 728, 96, concrete);
+    // A ladder wall 256 high whose side facing -y is the ladder.
+    const float ladderMins[3] = {800, -960, 0};
+    const float ladderMaxs[3] = {864, -928, 256};
+    CMB_AddLadderWall(&d, ladderMins, ladderMaxs, 0, 1);
+
+    // Inline models: the door (model 1), hinged on its edge at its origin and 64 wide along +y, and the
+    // lift platform (model 2).
+    CMB_Brush door = {};
+    door.mins[0] = -4;
+    door.maxs[0] = 4;
+    door.maxs[1] = 64;
+    door.maxs[2] = 112;
+    door.contents = CONTENTS_SOLID;
+    door.material = wood;
+    d.models.push_back({door});
+    CMB_Brush lift = door;
+    lift.mins[0] = -64;
+    lift.maxs[0] = 64;
+    lift.mins[1] = -64;
+    lift.maxs[1] = 64;
+    lift.maxs[2] = 8;
+    lift.material = concrete;
+    d.models.push_back({lift});
+    return d;
+}
