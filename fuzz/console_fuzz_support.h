@@ -4,6 +4,7 @@
 
 #include "client/cl_console.h"
 #include "client/cl_input.h"
+#include "client/cl_local.h"
 #include "client/cl_scrplace.h"
 #include "core/cmd.h"
 #include "core/com_config.h"
@@ -14,6 +15,8 @@
 #include "render/r_font.h"
 
 inline clientActive_t g_fuzzClient;
+// Chat lines the console sends queue here as reliable commands.
+inline clientConnection_t g_fuzzConnection;
 
 inline void Fuzz_StartConsoleOnce(void (*registerMore)())
 {
@@ -42,6 +45,7 @@ inline void Fuzz_StartConsoleOnce(void (*registerMore)())
     for (int dest = CON_DEST_CONSOLE; dest < CON_DEST_COUNT; ++dest)
         Con_FilterShowChannel(static_cast<print_msg_dest_t>(dest), "*", true);
     clients = &g_fuzzClient;
+    clientConnections = &g_fuzzConnection;
     cl_maxLocalClients = 1;
     clientUIActives[0].active = true;
     clientUIActives[0].isRunning = true;
@@ -57,6 +61,7 @@ inline void Fuzz_ResetConsole()
     con = {};
     Con_OneTimeInit();
     g_fuzzClient.serverTime = 0;
+    g_fuzzConnection.reliableSequence = g_fuzzConnection.reliableAcknowledge = 0;
     R_ClearDrawLog();
 }
 

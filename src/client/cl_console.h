@@ -249,7 +249,3 @@ void CL_DrawTextWithCursor(const ScreenPlacement* scrPlace, const char* text, in
                            float x, float y, int horzAlign, int vertAlign, float xScale, float yScale,
                            const float* color, int style, int cursorPos, char cursor);
 void CL_AddReliableCommand(int localClientNum, const char* cmd);
-#ifdef BRANDVELL_TEST_HOOKS
-// The last reliable command the client was asked to send.
-extern char cl_lastReliableCommandForTest[1024];
-#endif

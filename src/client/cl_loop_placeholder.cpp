@@ -13,11 +13,6 @@
 
 #include <cstdio>
 
-
-#ifdef BRANDVELL_TEST_HOOKS
-int cl_sendCmdCount;
-#endif
-
 void Key_RemoveCatcher(int localClientNum, int andMask)
 {
     clientUIActives[0].keyCatchers &= andMask;
@@ -50,4 +45,3 @@ const clientState_s* CL_SnapshotClientState(const clSnapshot_t* snap, int index)
 #endif
     return nullptr;
 }
-

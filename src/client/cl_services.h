@@ -18,11 +18,6 @@ void Key_RemoveCatcher(int localClientNum, int andMask);
 const char* Key_KeynumToString(int keynum, int translate);
 bool Wii_IsHomeButtonPressed();
 
-#ifdef BRANDVELL_TEST_HOOKS
-// Until the packet writer is built: the packets asked for.
-extern int cl_sendCmdCount;
-#endif
-
 struct clSnapshot_t;
 struct clientState_s;
 // The index-th client state of a parsed snapshot, read from the server's snapshot store; null when the

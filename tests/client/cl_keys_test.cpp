@@ -423,21 +423,20 @@ TEST_F(EditLineTest, ChatGoesOutAsOneQuotedArgumentOnlyWhileActive)
     EXPECT_TRUE(clientUIActives[0].keyCatchers & KEYCATCH_MESSAGE);
     EXPECT_EQ(playerKeys[0].chatField.widthInPixels, 588);
     strcpy(playerKeys[0].chatField.buffer, "hi\"; quit\nall");
-    cl_lastReliableCommandForTest[0] = 0;
     Message_Key(0, K_ENTER);
-    EXPECT_STREQ(cl_lastReliableCommandForTest, "") << "not in the game";
+    EXPECT_EQ(LastReliableCommand(), "") << "not in the game";
     EXPECT_FALSE(clientUIActives[0].keyCatchers & KEYCATCH_MESSAGE);
 
     Run("chatmodepublic");
     clientUIActives[0].connectionState = CA_ACTIVE;
     strcpy(playerKeys[0].chatField.buffer, "hi\"; quit\nall");
     Message_Key(0, K_ENTER);
-    EXPECT_STREQ(cl_lastReliableCommandForTest, "say \"\x15hi quitall\"\n");
+    EXPECT_EQ(LastReliableCommand(), "say \"\x15hi quitall\"\n");
     Run("chatmodepublic");
     playerKeys[0].chat_team = 1;
     strcpy(playerKeys[0].chatField.buffer, "team");
     Message_Key(0, K_ENTER);
-    EXPECT_STREQ(cl_lastReliableCommandForTest, "say_team \"\x15team\"\n");
+    EXPECT_EQ(LastReliableCommand(), "say_team \"\x15team\"\n");
     Run("chatmodepublic");
     Message_Key(0, K_ESCAPE);
     EXPECT_FALSE(clientUIActives[0].keyCatchers & KEYCATCH_MESSAGE);

@@ -8,6 +8,8 @@
 #include "core/dvar_fixture.h"
 #include "database/database.h"
 #include "render/render.h"
+#include "server/msg.h"
+#include "server/net_loopback.h"
 
 #include <cstring>
 #include <string>
@@ -190,6 +192,7 @@ TEST_F(MapLoadingTest, MalformedOrMissingScriptPlaysNoChosenMovie)
 TEST_F(MapLoadingTest, FreshClientJoinsTheLocalServer)
 {
     g_qport = 1234;
+    cls.realtime = 500;
     CL_MapLoading("pel1", false);
     EXPECT_TRUE(clientUIActives[0].active);
     EXPECT_EQ(cl_PortToClientNumMap[0], 0);
@@ -197,8 +200,15 @@ TEST_F(MapLoadingTest, FreshClientJoinsTheLocalServer)
     EXPECT_STREQ(cls.servername, "localhost");
     EXPECT_EQ(clientUIActives[0].connectionState, CA_CHALLENGING);
     EXPECT_TRUE(clientUIActives[0].invited);
-    EXPECT_EQ(clientConnections[0].connectTime, -3000);
+    // The request leaves at once: -3000 is a full resend interval before any clock.
+    EXPECT_EQ(clientConnections[0].connectTime, 500);
     EXPECT_EQ(clientConnections[0].qport, 1234);
+    netadr_t from{};
+    unsigned char data[MAX_PACKETLEN];
+    msg_t packet{};
+    MSG_Init(&packet, data, sizeof(data));
+    ASSERT_TRUE(NET_GetLoopPacket(NS_SERVER, &from, &packet));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data) + 4, 9), "connect \"");
 }
 
 TEST_F(MapLoadingTest, RestartOnTheLocalServerKeepsTheConnection)

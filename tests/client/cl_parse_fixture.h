@@ -2,14 +2,17 @@
 // tests send it: operations wrapped as the channel hands them over, behind the reliable acknowledge.
 #pragma once
 
+#include "client/cl_main.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
 #include "core/cmd.h"
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
+#include "platform/wii_errors.h"
 #include "server/msg.h"
 #include "server/msg_delta.h"
+#include "server/net_chan.h"
 #include "server/sv_local.h"
 #include "support/test_support.h"
 
@@ -28,26 +31,40 @@ class ClientMessageTest : public DvarTestOn<>
         cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "");
         if (!msgInit)
             MSG_InitHuffman();
+        Netchan_Init(0);
         cl.reset(new clientActive_t{});
         clc.reset(new clientConnection_t{});
         server.reset(new client_t{});
         clients = cl.get();
         clientConnections = clc.get();
+        cl_maxLocalClients = 1;
         svs.clients = server.get();
         svs.nextSnapshotEntities[0] = svs.nextSnapshotClients[0] = svs.nextSnapshotActors[0] = 0;
         cls = {};
         clientUIActives[0] = {};
+        // The level is in memory already: a game state loads no zone here.
+        clientUIActives[0].mapPreloaded = true;
         cl->gameState.dataCount = 1;
         com_timescaleValue = 1.0f;
+        // The server's level start suspends the home-button menu that a finished game state resumes.
+        HomeButtonMenu::suspended = 1;
+        // A finished game state sends the client's first packets.
+        cl_packetdup = Dvar_RegisterInt("cl_packetdup", 2, 0, 5, 0, "");
+        cl_nodelta = Dvar_RegisterBool("cl_nodelta", false, 0, "");
+        cl_showSend = Dvar_RegisterBool("cl_showSend", false, 0, "");
+        cl_maxpackets = Dvar_RegisterInt("cl_maxpackets", 30, 15, 100, 0, "");
     }
 
     void TearDown() override
     {
         clients = nullptr;
         clientConnections = nullptr;
+        cl_maxLocalClients = 0;
         svs.clients = nullptr;
         com_sv_running = nullptr;
         cl_paused = nullptr;
+        HomeButtonMenu::suspended = 0;
+        cl_packetdup = cl_nodelta = cl_showSend = cl_maxpackets = nullptr;
         DvarTestOn<>::TearDown();
     }
 

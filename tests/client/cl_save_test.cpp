@@ -43,17 +43,18 @@ class ClientSaveTest : public FlashTest
         Hunk_ResetForTest();
         Com_InitHunkMemory();
         SaveMemory_InitializeSaveSystem();
-        ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+        // The level's records come first, as at a level start; the save buffers stack above them.
         CL_AllocatePerLocalClientMemory();
+        ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         clientUIActives[0] = {};
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
     }
     void TearDown() override
     {
-        CL_FreePerLocalClientMemory();
-        clientUIActives[0] = {};
         NANDHostDrain();
         MemFile_FreeSaveBuffer();
+        CL_FreePerLocalClientMemory();
+        clientUIActives[0] = {};
         FlashTest::TearDown();
     }
 

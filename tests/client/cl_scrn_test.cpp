@@ -133,13 +133,13 @@ TEST_F(ScreenUpdateTest, ActiveFrameWithoutClientGameFrameStillSendsAPacket)
     s_draws = false;
     SCR_UpdateScreen();
     EXPECT_EQ(s_seenServerTime, 5150);
-    EXPECT_EQ(cl_sendCmdCount, 1);
+    EXPECT_EQ(PacketsSent(), 1);
 
     // A frame the client game drew sent its own packet from prediction.
     s_draws = true;
     R_ClearDrawLog();
     SCR_UpdateScreen();
-    EXPECT_EQ(cl_sendCmdCount, 1);
+    EXPECT_EQ(PacketsSent(), 1);
     EXPECT_NE(R_DrawLog().find("begin2d\nendoflist\n"), std::string::npos) << R_DrawLog();
 }
 

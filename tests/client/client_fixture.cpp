@@ -1,6 +1,7 @@
 #include "client_fixture.h"
 
 #include "cgame/cg_frame.h"
+#include "client/cl_main.h"
 #include "client/cl_scrn.h"
 #include "client/cl_services.h"
 #include "client/cl_viewport.h"
@@ -8,6 +9,8 @@
 #include "core/com_print.h"
 #include "render/r_draw2d.h"
 #include "render/render.h"
+#include "server/net_chan.h"
+#include "support/sv_test_loopback.h"
 #include "ui/ui.h"
 #include "ui/ui_menus.h"
 
@@ -16,13 +19,33 @@
 
 void ClientFixture::SetUp()
 {
+    DvarTest::SetUp();
+    Netchan_Init(0);
+    TestLoop_DrainAll();
+    // What the packet writer reads.
+    cl_packetdup = Dvar_RegisterInt("cl_packetdup", 2, 0, 5, 0, "");
+    cl_nodelta = Dvar_RegisterBool("cl_nodelta", false, 0, "");
+    cl_showSend = Dvar_RegisterBool("cl_showSend", false, 0, "");
+    cl_maxpackets = Dvar_RegisterInt("cl_maxpackets", 30, 15, 100, 0, "");
     cls = {};
     cls.uiStarted = 1;
     cls.vidConfig.displayWidth = 640;
     cls.vidConfig.displayHeight = 480;
     clientUIActives[0] = {};
     clientUIActives[0].active = true;
-    clients = nullptr;
+    AllocateClients();
+    m_connection = std::make_unique<clientConnection_t>();
+    std::memset(static_cast<void*>(m_connection.get()), 0, sizeof(clientConnection_t));
+    clientConnections = m_connection.get();
+    cl_maxLocalClients = 1;
+    netadr_t server{};
+    server.type = NA_LOOPBACK;
+    m_connection->serverAddress = server;
+    Netchan_Setup(NS_CLIENT1, &m_connection->netchan, server, 0,
+                  reinterpret_cast<char*>(m_connection->netchanOutgoingBuffer),
+                  sizeof(m_connection->netchanOutgoingBuffer),
+                  reinterpret_cast<char*>(m_connection->netchanIncomingBuffer),
+                  sizeof(m_connection->netchanIncomingBuffer));
     scr_initialized = 1;
     updateScreenCalled = 0;
     cin_skippable = true;
@@ -35,7 +58,6 @@ void ClientFixture::SetUp()
     ui_lastActiveMenu = -1;
     ui_setActiveMenuResult = 0;
     cg_drawActiveFrameHook = nullptr;
-    cl_sendCmdCount = 0;
     cl_snapshotClientStatesForTest = nullptr;
     CL_ViewportInitialize();
     std::memset(com_consoleBuffer, 0, sizeof(com_consoleBuffer));
@@ -44,17 +66,22 @@ void ClientFixture::SetUp()
 
 void ClientFixture::TearDown()
 {
+    TestLoop_DrainAll();
     clients = nullptr;
+    clientConnections = nullptr;
+    cl_maxLocalClients = 0;
+    cl_packetdup = cl_nodelta = cl_showSend = cl_maxpackets = nullptr;
     cg_drawActiveFrameHook = nullptr;
     cl_snapshotClientStatesForTest = nullptr;
     clientUIActives[0] = {};
     cls = {};
+    DvarTest::TearDown();
 }
 
 void ClientFixture::AllocateClients()
 {
     m_clients = std::make_unique<clientActive_t>();
-    std::memset(m_clients.get(), 0, sizeof(clientActive_t));
+    std::memset(static_cast<void*>(m_clients.get()), 0, sizeof(clientActive_t));
     clients = m_clients.get();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/cl_local.h"
+#include "core/dvar_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class ClientFixture : public ::testing::Test
+class ClientFixture : public DvarTest
 {
   protected:
     void SetUp() override;
@@ -21,8 +22,12 @@ class ClientFixture : public ::testing::Test
     static std::vector<std::string> FieldDraws();
     // The console's history since the fixture began, in order.
     static std::vector<std::string> Printed();
-    // Gives client 0 its active state records.
+    // Gives client 0 fresh active state records.
     void AllocateClients();
+    // Packets client 0 has sent over its channel since the fixture began.
+    int PacketsSent() const { return m_connection->netchan.outgoingSequence - 1; }
 
     std::unique_ptr<clientActive_t> m_clients;
+    // Client 0's channel to the local server.
+    std::unique_ptr<clientConnection_t> m_connection;
 };

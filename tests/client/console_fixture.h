@@ -5,6 +5,7 @@
 
 #include "client/cl_console.h"
 #include "client/cl_input.h"
+#include "client/cl_local.h"
 #include "client/cl_scrplace.h"
 #include "core/com_config.h"
 #include "core/dvar_fixture.h"
@@ -33,6 +34,8 @@ class ConsoleTest : public DvarTest
         clientUIActives[0].isRunning = true;
         client_ = {};
         clients = &client_;
+        connection_ = {};
+        clientConnections = &connection_;
         cl_maxLocalClients = 1;
         cls.consoleFont = R_RegisterFont("fonts/consoleFont", 0);
         cls.whiteMaterial = Material_RegisterHandle("white", 0);
@@ -57,6 +60,7 @@ class ConsoleTest : public DvarTest
     void TearDown() override
     {
         clients = nullptr;
+        clientConnections = nullptr;
         cl_maxLocalClients = 0;
         cls = {};
         clientUIActives[0] = {};
@@ -116,6 +120,15 @@ class ConsoleTest : public DvarTest
         return names_.back().c_str();
     }
 
+    // The newest reliable command queued for the server, "" when none is.
+    std::string LastReliableCommand() const
+    {
+        if (connection_.reliableSequence == connection_.reliableAcknowledge)
+            return "";
+        return connection_.reliableCommands[connection_.reliableSequence & (CL_MAX_RELIABLE_COMMANDS - 1)];
+    }
+
     clientActive_t client_{};
+    clientConnection_t connection_{};
     std::deque<std::string> names_;
 };
