@@ -5,13 +5,13 @@
 // delays and reorders packets as a network would, and the channel copes as it must.
 #include "server_fixture.h"
 
+#include "ai/actor_local.h"
 #include "bgame/bgame.h"
 #include "collision/collision.h"
 #include "collision/sv_world.h"
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
-#include "ai/actor_local.h"
 #include "game/g_client.h"
 #include "game/g_entity.h"
 #include "game/g_local.h"
@@ -160,6 +160,8 @@ class SvEndToEndTest : public ServerTest
     {
         ServerTest::SetUp();
         Spawn("sample_level");
+        // The test client is the player here: the real client's connect request from the spawn is dropped.
+        DrainPackets();
         ASSERT_NO_FATAL_FAILURE(BuildWorld());
         G_PlaceholderSetFrameHook(RunTheWorld);
         client = std::make_unique<SvTestClient>();
@@ -911,6 +913,7 @@ class SvPlayerTwinTest : public SvEndToEndTest
     {
         ServerTest::SetUp();
         Spawn("sample_level");
+        DrainPackets();
         client = std::make_unique<SvTestClient>();
         TestCl_ResetSnapshots(&snaps, 0);
         client->snapshots = &snaps;

@@ -34,6 +34,8 @@ class SvFrameTest : public ServerTest
     {
         ServerTest::SetUp();
         Spawn("sample_level");
+        // The local client's connect request from the spawn is not these tests' traffic.
+        DrainPackets();
         Com_ClearCallTrace();
         start_ = svs.time;
     }

@@ -83,8 +83,9 @@ TEST_F(SvInitTest, FirstSpawnStartsTheServerAndRunsTheStepsInOrder)
     Spawn("sample_level");
     EXPECT_EQ(
         TraceOf(kSpawnSteps),
-        (std::vector<std::string>{"SCR_StopCinematic", "CL_InitLoad", "CL_MapLoading", "Com_Restart",
-                                  "CL_StartLoading", "DB_LoadXAssets", "UI_LoadIngameMenus",
+        // The client joining the local server disconnects from where it was, which stops its movie.
+        (std::vector<std::string>{"SCR_StopCinematic", "CL_InitLoad", "CL_MapLoading", "SCR_StopCinematic",
+                                  "Com_Restart", "CL_StartLoading", "DB_LoadXAssets", "UI_LoadIngameMenus",
                                   "SaveMemory_InitializeSaveSystem", "G_LoadMapEntity",
                                   "G_ResetEntityParsePoint", "G_InitGame", "SaveMemory_InitializeSaveSystem",
                                   // the script load and set phases, the spawn and the structs each read the
@@ -192,8 +193,10 @@ TEST_F(SvInitTest, SpawnOverARunningServerStopsTheGameAndCarriesTheClientOver)
     // is connected again to the new level, where it must ask for the game state.
     std::vector<std::string> steps = TraceOf(kSpawnSteps);
     ASSERT_GE(steps.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(steps.begin() + 2, steps.begin() + 5),
-              (std::vector<std::string>{"CL_MapLoading", "G_ShutdownGame", "Com_Restart"}));
+    ASSERT_GE(steps.size(), 6u);
+    EXPECT_EQ(
+        std::vector<std::string>(steps.begin() + 2, steps.begin() + 6),
+        (std::vector<std::string>{"CL_MapLoading", "SCR_StopCinematic", "G_ShutdownGame", "Com_Restart"}));
     EXPECT_EQ(TraceCount("ClientConnect"), 1);
     EXPECT_EQ(cl->header.state, CS_CONNECTED);
     EXPECT_EQ(cl->header.clientReportedState, CA_DISCONNECTED);

@@ -102,7 +102,8 @@ TEST_F(SvMapTest, RestartCommandsQueueTheirRequestForTheNextFrame)
     EXPECT_STREQ(sv_save_filename, "");
     EXPECT_TRUE(ServerConsoleHolds("Can't find savegame savegame.svg"));
 
-    Execute("nextlevel\n");
+    // Without a next map the level's end disconnects the local player, who was still joining.
+    EXPECT_COM_ERROR(ERR_DISCONNECT, "PLATFORM_DISCONNECTED_FROM_SERVER", Execute("nextlevel\n"));
     EXPECT_EQ(TraceCount("G_LoadNextMap"), 1);
 }
 
