@@ -275,6 +275,8 @@ class SvSampleYardTest : public ServerTest
         OSHostAdvanceClock(
             static_cast<OSTime>(static_cast<uint32_t>(start - static_cast<uint32_t>(OSGetTime()))));
         Spawn("sample_yard");
+        // The test client is the player: the real client's connect request from the spawn is dropped.
+        DrainPackets();
         Connect();
         SpawnPlayer();
         Play(&run, 0, frames);
@@ -315,6 +317,7 @@ class SvSampleYardTest : public ServerTest
         EXPECT_FALSE(caught.raised) << caught.message;
         if (caught.raised)
             return run;
+        DrainPackets();
         Connect();
         loadedSlots_ = {level.num_entities, level.firstFreeEnt ? int(level.firstFreeEnt - g_entities) : -1};
         const auto next = std::find(made.times.begin(), made.times.end(), svs.time + FRAME);
