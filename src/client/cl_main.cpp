@@ -8,6 +8,7 @@
 #include "core/pmem.h"
 #include "core/telemetry.h"
 #include "core/threads.h"
+#include "server/msg_delta.h"
 #include "server/sv_local.h"
 #include "ui/ui.h"
 
@@ -174,6 +175,12 @@ bool CL_IsServerLoadingMap()
 void CL_SetWaitingOnServerToLoadMap(int localClientNum, bool waiting)
 {
     cl_waitingOnServerToLoadMap[0] = waiting;
+}
+
+// The message layer reads quantized origins relative to the centre the game state gave.
+const float* CL_GetMapCenter()
+{
+    return cls.mapCenter;
 }
 
 int CL_ScaledMilliseconds()

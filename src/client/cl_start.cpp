@@ -33,6 +33,7 @@
 #include <iterator>
 
 const dvar_s* cl_timeout;
+const dvar_s* cl_shownet;
 const dvar_s* cl_connectTimeout;
 const dvar_s* cl_connectionAttempts;
 const dvar_s* cl_maxpackets;

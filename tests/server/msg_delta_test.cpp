@@ -2,6 +2,7 @@
 // special kinds, the two framings of a field list, and random values round-tripping through every kind.
 #include "server/msg_delta.h"
 
+#include "client/cl_local.h"
 #include "core/dvar_fixture.h"
 #include "server/msg_test_values.h"
 
@@ -79,6 +80,8 @@ struct FieldCase
 TEST_F(MsgDeltaTest, EachKindCostsItsBitsAndDecodesItsValue)
 {
     svsHeader.mapCenter[0] = 10.4f;
+    // The client reads against the centre its game state gave, the server's own.
+    std::memcpy(cls.mapCenter, svsHeader.mapCenter, sizeof(cls.mapCenter));
     const int time = 10000;
     const FieldCase cases[] = {
         // Floats: change bit, zero bit, short bit, 13 bits; or the long form.
@@ -316,6 +319,8 @@ TEST_F(MsgDeltaTest, RandomValuesRoundTripThroughEveryKind)
     svsHeader.mapCenter[0] = 1234.6f;
     svsHeader.mapCenter[1] = -20000.2f;
     svsHeader.mapCenter[2] = 300.0f;
+    // The client reads against the centre its game state gave, the server's own.
+    std::memcpy(cls.mapCenter, svsHeader.mapCenter, sizeof(cls.mapCenter));
     std::vector<int> kinds;
     for (int n = 1; n <= 32; ++n)
     {

@@ -3,6 +3,7 @@
 #include "server/msg_delta.h"
 
 #include "bgame/bg_public.h"
+#include "client/cl_local.h"
 #include "core/dvar_fixture.h"
 #include "server/msg_test_values.h"
 
@@ -437,6 +438,8 @@ TEST_F(MsgPlayerStateTest, RandomStatesRoundTripThroughEveryTable)
     svsHeader.mapCenter[0] = -500.2f;
     svsHeader.mapCenter[1] = 800.7f;
     svsHeader.mapCenter[2] = 20.0f;
+    // The client reads against the centre its game state gave, the server's own.
+    std::memcpy(cls.mapCenter, svsHeader.mapCenter, sizeof(cls.mapCenter));
     std::mt19937 rng(2026);
     auto base = std::make_unique<playerState_s>();
     for (int round = 0; round < 150; ++round)
