@@ -32,16 +32,3 @@ bool Wii_IsHomeButtonPressed()
 {
     return false;
 }
-
-#ifdef BRANDVELL_TEST_HOOKS
-const clientState_s* cl_snapshotClientStatesForTest;
-#endif
-
-const clientState_s* CL_SnapshotClientState(const clSnapshot_t* snap, int index)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (cl_snapshotClientStatesForTest && index >= 0 && index < snap->numClients)
-        return &cl_snapshotClientStatesForTest[index];
-#endif
-    return nullptr;
-}

@@ -420,6 +420,16 @@ const clientState_s* CL_GetSnapshotClient(const snapshot_s* snap, int index)
     return &svs.snapshotClients[store.clientNum][(store.clients + index) % NUM_SNAPSHOT_CLIENTS];
 }
 
+const clientState_s* CL_SnapshotClientState(const clSnapshot_t* snap, int index)
+{
+    const clSnapshotStore_t& store = snap->store;
+    if (!ClientNumInStore(store.clientNum) || index < 0 || index >= snap->numClients ||
+        !ListWhole(store.clients, snap->numClients, svs.nextSnapshotClients[store.clientNum],
+                   NUM_SNAPSHOT_CLIENTS))
+        return nullptr;
+    return &svs.snapshotClients[store.clientNum][(store.clients + index) % NUM_SNAPSHOT_CLIENTS];
+}
+
 const actorState_s* CL_GetSnapshotActor(const snapshot_s* snap, int index)
 {
     const clSnapshotStore_t& store = snap->store;

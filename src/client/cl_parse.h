@@ -36,6 +36,8 @@ bool CL_GetPredictedOriginForServerTime(clientActive_t* cl, int serverTime, floa
 const entityState_s* CL_GetSnapshotEntity(const snapshot_s* snap, int index);
 const clientState_s* CL_GetSnapshotClient(const snapshot_s* snap, int index);
 const actorState_s* CL_GetSnapshotActor(const snapshot_s* snap, int index);
+// The index-th client state of a parsed snapshot, with the same checks.
+const clientState_s* CL_SnapshotClientState(const clSnapshot_t* snap, int index);
 // Whether every list of a parsed snapshot is still whole in the server's store.
 bool CL_SnapshotListsAvailable(const clSnapshot_t* snap);
 

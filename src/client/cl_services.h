@@ -17,13 +17,3 @@ void Key_RemoveCatcher(int localClientNum, int andMask);
 // The display name of a key (translated for the player when translate is set).
 const char* Key_KeynumToString(int keynum, int translate);
 bool Wii_IsHomeButtonPressed();
-
-struct clSnapshot_t;
-struct clientState_s;
-// The index-th client state of a parsed snapshot, read from the server's snapshot store; null when the
-// store no longer holds it.
-const clientState_s* CL_SnapshotClientState(const clSnapshot_t* snap, int index);
-#ifdef BRANDVELL_TEST_HOOKS
-// Until the snapshot reader is built, tests give the client states a snapshot lists.
-extern const clientState_s* cl_snapshotClientStatesForTest;
-#endif

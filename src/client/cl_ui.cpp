@@ -4,6 +4,7 @@
 
 #include "cgame/cg_frame.h"
 #include "client/cl_input.h"
+#include "client/cl_parse.h"
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "client/cl_services.h"

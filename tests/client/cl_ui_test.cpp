@@ -13,6 +13,7 @@
 #include "host/os/os.h"
 #include "host/os/os_control.h"
 #include "render/r_draw2d.h"
+#include "server/sv_local.h"
 #include "ui/ui.h"
 #include "ui/ui_menus.h"
 
@@ -152,13 +153,17 @@ TEST_F(ClientUITest, ConfigstringsFramesEachCategoryBeforeItsFirstString)
 TEST_F(ClientUITest, ClientNameTakesTheClanOnlyWithFlagAndAbbreviation)
 {
     AllocateClients();
-    clientState_s states[2] = {};
-    states[0].clientIndex = 3;
-    std::strcpy(states[0].name, "Soap");
-    states[1].clientIndex = 5;
-    std::strcpy(states[1].name, "Price");
-    std::strcpy(states[1].clanAbbrev, "TF");
-    cl_snapshotClientStatesForTest = states;
+    // The snapshot's two client states, in the server's store at the ring's last and first slots.
+    clientState_s& soap = svs.snapshotClients[0][NUM_SNAPSHOT_CLIENTS - 1];
+    clientState_s& price = svs.snapshotClients[0][0];
+    soap = price = {};
+    soap.clientIndex = 3;
+    std::strcpy(soap.name, "Soap");
+    price.clientIndex = 5;
+    std::strcpy(price.name, "Price");
+    std::strcpy(price.clanAbbrev, "TF");
+    svs.nextSnapshotClients[0] = NUM_SNAPSHOT_CLIENTS + 1;
+    clients->snap.store = {0, 0, NUM_SNAPSHOT_CLIENTS - 1, 0};
     clients->snap.numClients = 2;
 
     char buf[16];
@@ -187,10 +192,16 @@ TEST_F(ClientUITest, ClientNameTakesTheClanOnlyWithFlagAndAbbreviation)
     }
 
     // A name that fills its array without a terminator is read no further than the array.
-    std::memset(states[0].name, 'n', sizeof(states[0].name));
+    std::memset(soap.name, 'n', sizeof(soap.name));
     char wide[64];
     EXPECT_TRUE(CL_GetClientName(0, 3, wide, sizeof(wide), false));
-    EXPECT_EQ(std::strlen(wide), sizeof(states[0].name));
+    EXPECT_EQ(std::strlen(wide), sizeof(soap.name));
+
+    // Once the server has reused the list's slots the names are gone, never read stale.
+    svs.nextSnapshotClients[0] = 2 * NUM_SNAPSHOT_CLIENTS;
+    EXPECT_FALSE(CL_GetClientName(0, 5, buf, sizeof(buf), true));
+    EXPECT_STREQ(buf, "");
+    svs.nextSnapshotClients[0] = 0;
 }
 
 TEST_F(ClientUITest, RankLookupsStayInsideTheTable)

@@ -58,7 +58,6 @@ void ClientFixture::SetUp()
     ui_lastActiveMenu = -1;
     ui_setActiveMenuResult = 0;
     cg_drawActiveFrameHook = nullptr;
-    cl_snapshotClientStatesForTest = nullptr;
     CL_ViewportInitialize();
     std::memset(com_consoleBuffer, 0, sizeof(com_consoleBuffer));
     com_consoleBufferCurLine = 0;
@@ -72,7 +71,6 @@ void ClientFixture::TearDown()
     cl_maxLocalClients = 0;
     cl_packetdup = cl_nodelta = cl_showSend = cl_maxpackets = nullptr;
     cg_drawActiveFrameHook = nullptr;
-    cl_snapshotClientStatesForTest = nullptr;
     clientUIActives[0] = {};
     cls = {};
     DvarTest::TearDown();
