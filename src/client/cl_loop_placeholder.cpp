@@ -1,15 +1,8 @@
-// What the screen update and the client's commands call of the client loop, the packet writer and the
-// key bindings, with the least behaviour until those are built: the connection rules of the local
-// client records, no packet is written, and keys have no bindings to name them by.
+// What the screen update calls of the key handling, with the least behaviour until it is built: catcher
+// bits are cleared as asked, keys have no bindings to name them by, and the home button is never down.
 #include "client/cl_services.h"
 
-#include "client/cl_viewport.h"
-
-#include "client/cl_input.h"
 #include "client/client.h"
-#include "core/threads.h"
-#include "render/r_draw2d.h"
-#include "ui/ui.h"
 
 #include <cstdio>
 
