@@ -2,6 +2,8 @@
 // memory and the per-frame skeleton memory.
 #include "client/cl_main.h"
 
+#include "client/cl_console.h"
+
 #include "client/cl_viewport.h"
 #include "core/com_dobj.h"
 #include "core/dvar.h"
@@ -256,6 +258,9 @@ void CL_ResetForTest()
     cl_maxLocalClients = 0;
     clientUIActives[0] = {};
     cls = {};
+    // A new engine starts with a console that has printed nothing, so that its variables are registered
+    // again by its first print.
+    con = {};
     CL_ResetClientPortMap();
 }
 #endif
