@@ -165,18 +165,8 @@ int main(int argc, char** argv)
     level.currentEntityThink = -1;
     SpawnActors();
 
-    // The count must see an allocation, or a frame's zero would prove nothing.
-    g_allocations = 0;
-    g_counting = true;
-    int* volatile probe = new int(1);
-    delete probe;
-    g_counting = false;
-    if (g_allocations != 1)
-    {
-        std::printf("the allocation count does not see the heap (%lld for one allocation)\n",
-                    g_allocations.load());
+    if (!bench::AllocationCountSeesTheHeap())
         return 1;
-    }
 
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -184,14 +174,9 @@ int main(int argc, char** argv)
     reporter.PrintRatio("actor frame, thinking / AI off", "BM_ActorFrame", "BM_ActorFrameAIOff");
     bool clean = true;
     for (int ai = 1; ai >= 0; --ai)
-    {
-        const double perFrame = g_framesCounted[ai] ? static_cast<double>(g_allocationsCounted[ai]) /
-                                                          static_cast<double>(g_framesCounted[ai])
-                                                    : 0.0;
-        std::printf("  heap allocations per frame, %s: %.3f (%lld in %lld frames)\n",
-                    ai ? "thinking" : "AI off", perFrame, g_allocationsCounted[ai], g_framesCounted[ai]);
-        clean = clean && g_allocationsCounted[ai] == 0;
-    }
+        clean = bench::ReportAllocationsPerFrame(ai ? "thinking" : "AI off", g_allocationsCounted[ai],
+                                                 g_framesCounted[ai]) &&
+                clean;
     benchmark::Shutdown();
     if (!clean)
     {

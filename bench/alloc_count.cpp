@@ -2,6 +2,7 @@
 #include "alloc_count.h"
 
 #include <cstddef>
+#include <cstdio>
 
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_calloc(size_t count, size_t size);
@@ -35,4 +36,26 @@ extern "C" void* realloc(void* p, size_t size)
 {
     CountAllocation();
     return __libc_realloc(p, size);
+}
+
+bool bench::AllocationCountSeesTheHeap()
+{
+    g_allocations = 0;
+    g_counting = true;
+    int* volatile probe = new int(1);
+    delete probe;
+    g_counting = false;
+    if (g_allocations == 1)
+        return true;
+    std::printf("the allocation count does not see the heap (%lld for one allocation)\n",
+                g_allocations.load());
+    return false;
+}
+
+bool bench::ReportAllocationsPerFrame(const char* label, long long allocations, long long frames)
+{
+    const double perFrame = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
+    std::printf("  heap allocations per frame, %s: %.3f (%lld in %lld frames)\n", label, perFrame,
+                allocations, frames);
+    return allocations == 0;
 }

@@ -6,3 +6,12 @@
 
 extern std::atomic<bool> g_counting;
 extern std::atomic<long long> g_allocations;
+
+namespace bench
+{
+// Whether the count sees one allocation made on purpose (a frame's zero proves nothing otherwise); says
+// why not when it does not.
+bool AllocationCountSeesTheHeap();
+// Prints the allocations per frame of one case; true when there were none.
+bool ReportAllocationsPerFrame(const char* label, long long allocations, long long frames);
+} // namespace bench

@@ -156,18 +156,8 @@ int main(int argc, char** argv)
     disc.WriteDiscFile("sample_level_temp.ff", tempZone.data(), tempZone.size());
     bench::StartEngine(disc, argv[0]);
 
-    // The count must see an allocation, or a frame's zero would prove nothing.
-    g_allocations = 0;
-    g_counting = true;
-    int* volatile probe = new int(1);
-    delete probe;
-    g_counting = false;
-    if (g_allocations != 1)
-    {
-        std::printf("the allocation count does not see the heap (%lld for one allocation)\n",
-                    g_allocations.load());
+    if (!bench::AllocationCountSeesTheHeap())
         return 1;
-    }
 
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -181,16 +171,9 @@ int main(int argc, char** argv)
     reporter.PrintRatio("server frame, thinking / idle (wall)", "BM_FrameThinking", "BM_FrameIdle");
     bool clean = true;
     for (int thinking = 1; thinking >= 0; --thinking)
-    {
-        const double perFrame = g_framesCounted[thinking]
-                                    ? static_cast<double>(g_allocationsCounted[thinking]) /
-                                          static_cast<double>(g_framesCounted[thinking])
-                                    : 0.0;
-        std::printf("  heap allocations per frame, %s: %.3f (%lld in %lld frames)\n",
-                    thinking ? "thinking" : "idle", perFrame, g_allocationsCounted[thinking],
-                    g_framesCounted[thinking]);
-        clean = clean && g_allocationsCounted[thinking] == 0;
-    }
+        clean = bench::ReportAllocationsPerFrame(thinking ? "thinking" : "idle",
+                                                 g_allocationsCounted[thinking], g_framesCounted[thinking]) &&
+                clean;
     benchmark::Shutdown();
     if (!clean)
     {

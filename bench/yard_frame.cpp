@@ -26,10 +26,7 @@
 #include "game/g_save_memory.h"
 #include "game/g_scr_entry.h"
 #include "game/g_server.h"
-#include "host/dvd/dvd_control.h"
-#include "host/nand/nand_control.h"
 #include "host/os/os.h"
-#include "platform/kes/kes.h"
 #include "platform/sys_main.h"
 #include "ratio_report.h"
 #include "script/scr_main.h"
@@ -39,6 +36,7 @@
 #include "server/sv_local.h"
 
 #include "alloc_count.h"
+#include "level_boot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,10 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 namespace
 {
@@ -80,8 +75,7 @@ int Shots()
 // wake.
 void StartLevel(bool fighting)
 {
-    Cbuf_AddText(0, "map sample_yard\n");
-    Cbuf_Execute(0, 0);
+    bench::SpawnLevel("sample_yard");
     SV_WaitServer();
     gentity_s* trigger = Named("door_trigger");
     if (!trigger)
@@ -159,50 +153,14 @@ BENCHMARK(BM_YardFrameHoldingFire)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
-    // The program's start-up on the built sample disc, with a flash memory of its own and no profile.
-    OSInit();
-    Sys_RunStaticInitialisers();
-    const std::string flash =
-        std::filesystem::temp_directory_path() / ("bench-yard-flash-" + std::to_string(getpid()));
-    std::filesystem::create_directories(flash);
-    if (!DVDHostSetDiscFolder(BRANDVELL_BUILT_DISC) || !NANDHostSetFlashFolder(flash.c_str()))
-    {
-        std::printf("cannot mount the disc %s or the flash %s\n", BRANDVELL_BUILT_DISC, flash.c_str());
-        return 1;
-    }
-    Sys_SetupKXCallbacks(0, 307200);
-    Sys_InitMainThread();
-    Kes_Startup(nullptr);
-    PMem_EndAlloc("Globals", 1);
-    InitMemory();
-    Com_InitParse();
-    Dvar_Init();
-    char commandLine[] = "";
-    try
-    {
-        ComErrorSite site;
-        Com_Init(commandLine);
-        DB_SyncXAssets();
-    }
-    catch (const ComErrorUnwind&)
-    {
-        std::printf("start-up failed: %s\n", com_errorMessage);
-        return 1;
-    }
+    // The program's start-up on a copy of the built sample disc, with a flash memory of its own and no
+    // profile.
+    bench::LevelDisc disc;
+    bench::StartEngine(disc, argv[0]);
     g_frameMsec = 1000 / Dvar_GetInt("sv_fps");
 
-    // The count must see an allocation, or a frame's zero would prove nothing.
-    g_allocations = 0;
-    g_counting = true;
-    int* volatile probe = new int(1);
-    delete probe;
-    g_counting = false;
-    if (g_allocations != 1)
-    {
-        std::printf("the allocation count does not see the heap (%lld for one allocation)\n",
-                    g_allocations.load());
+    if (!bench::AllocationCountSeesTheHeap())
         return 1;
-    }
 
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -211,21 +169,13 @@ int main(int argc, char** argv)
                         "BM_YardFrameHoldingFire");
     bool clean = true;
     for (int fighting = 1; fighting >= 0; --fighting)
-    {
-        const double perFrame = g_framesCounted[fighting]
-                                    ? static_cast<double>(g_allocationsCounted[fighting]) /
-                                          static_cast<double>(g_framesCounted[fighting])
-                                    : 0.0;
-        std::printf("  heap allocations per frame, %s: %.3f (%lld in %lld frames)\n",
-                    fighting ? "fighting" : "holding fire", perFrame, g_allocationsCounted[fighting],
-                    g_framesCounted[fighting]);
-        clean = clean && g_allocationsCounted[fighting] == 0;
-    }
+        clean = bench::ReportAllocationsPerFrame(fighting ? "fighting" : "holding fire",
+                                                 g_allocationsCounted[fighting], g_framesCounted[fighting]) &&
+                clean;
     std::printf(
         "  a server frame lasts %d ms (sv_fps %d); the budget of a frame is a twentieth of it, %.2f ms\n",
         g_frameMsec, Dvar_GetInt("sv_fps"), g_frameMsec / 20.0);
     benchmark::Shutdown();
-    std::filesystem::remove_all(flash);
     if (!clean)
     {
         std::printf("a yard frame allocated from the heap\n");

@@ -1243,18 +1243,26 @@ void PlayerCmd_EndLocationSelection(scr_entref_t entref)
         ent->client->ps.locationSelectionInfo = 0;
 }
 
-void PlayerCmd_WeaponLockStart(scr_entref_t entref)
+// The player and the entity a weapon-lock method names; null when either is missing (the error raised).
+static gentity_s* WeaponLockPlayer(scr_entref_t entref, const gentity_s** target)
 {
     gentity_s* ent = Player_Self(entref);
     if (!ent)
-        return;
+        return nullptr;
     if (!Scr_GetNumParam(SV))
     {
         Scr_Error("Incorrect number of parameters.\n", false);
-        return;
+        return nullptr;
     }
-    const gentity_s* target = Scr_GetEntity(0);
-    if (!target)
+    *target = Scr_GetEntity(0);
+    return *target ? ent : nullptr;
+}
+
+void PlayerCmd_WeaponLockStart(scr_entref_t entref)
+{
+    const gentity_s* target = nullptr;
+    gentity_s* ent = WeaponLockPlayer(entref, &target);
+    if (!ent)
         return;
     playerState_s& ps = ent->client->ps;
     ps.weapLockFlags = (ps.weapLockFlags | 0x1) & ~(0x2 | 0x4 | 0x8);
@@ -1272,16 +1280,9 @@ void PlayerCmd_WeaponLockFree(scr_entref_t entref)
 
 void PlayerCmd_WeaponLockFinalize(scr_entref_t entref)
 {
-    gentity_s* ent = Player_Self(entref);
+    const gentity_s* target = nullptr;
+    gentity_s* ent = WeaponLockPlayer(entref, &target);
     if (!ent)
-        return;
-    if (!Scr_GetNumParam(SV))
-    {
-        Scr_Error("Incorrect number of parameters.\n", false);
-        return;
-    }
-    const gentity_s* target = Scr_GetEntity(0);
-    if (!target)
         return;
     playerState_s& ps = ent->client->ps;
     ps.weapLockFlags |= 0x1 | 0x2;

@@ -1,7 +1,8 @@
-// The server's side of a player's weapon inventory: giving a weapon to the host or the buddy, telling
-// the client what to select, finding a weapon by name (loading it while the level is set up), and the
-// weapon a player fires.
+// The server's side of a player's weapon inventory: setting up the weapon registry at level start,
+// giving a weapon to the host or the buddy, telling the client what to select, finding a weapon by name
+// (loading it while the level is set up), and the weapon a player fires.
 #include "game/g_cmds_services.h"
+#include "game/g_frame_services.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
 #include "game/g_pmove.h"
@@ -10,6 +11,8 @@
 #include "bgame/bg_player.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "core/com_config.h"
+#include "core/com_print.h"
 #include "core/q_shared.h"
 #include "server/sv_game.h"
 #include "vehicle/veh_info.h"
@@ -41,6 +44,22 @@ const gentity_s* ViewLockedEntity(const playerState_s* ps)
     return &g_entities[ps->viewlocked_entNum];
 }
 } // namespace
+
+void G_SetupWeaponDef()
+{
+    Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "----------------------\n");
+    Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "Game: G_SetupWeaponDef\n");
+    // The registry is shared with the client game: the side that starts first fills it and owns its
+    // memory.
+    if (!bg_lastParsedWeaponIndex)
+    {
+        Com_SetWeaponInfoMemory(1);
+        ClearRegisteredItems();
+        BG_ClearWeaponDef();
+        BG_GetWeaponIndexForName("defaultweapon", G_RegisterWeapon);
+    }
+    Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "----------------------\n");
+}
 
 int G_GivePlayerWeapon(playerState_s* ps, int iWeaponIndex, unsigned char altModelIndex)
 {

@@ -1,9 +1,15 @@
 // Spawning the map: the world's errors, configuration strings and sun; key and class-name case rules;
 // the classes spawned, skipped or freed at once; map keys as entity fields and as script variables;
-// script structs; script spawning; destructible ids; copying a spawner's fields.
+// script structs; script spawning; destructible ids; copying a spawner's fields; the weapon registry the
+// level start fills.
 #include "tests/game/g_spawn_fixture.h"
 
 #include "game/g_configstring_index.h"
+#include "game/g_frame_services.h"
+#include "game/g_items.h"
+
+#include "bgame/bg_weapons_def.h"
+#include "core/com_config.h"
 
 #include <cmath>
 
@@ -381,3 +387,31 @@ TEST_F(SpawnTest, ASpawnersFieldsAreCopiedButItsActivatorIsNot)
     EXPECT_EQ(SL_FindString("old", SV), 0u) << "the copy let go of its old text";
 }
 } // namespace
+
+// The weapon registry belongs to the side that fills it first: the level start fills an empty one with
+// the default weapon and takes its memory, and leaves one the client game filled as it is.
+TEST_F(SpawnTest, TheLevelStartFillsOnlyAnEmptyWeaponRegistry)
+{
+    BG_ShutdownWeaponDefFiles();
+    G_SetupWeaponDef();
+    EXPECT_EQ(bg_lastParsedWeaponIndex, 1u);
+    EXPECT_EQ(BG_FindWeaponIndexForName("defaultweapon"), 1u);
+    EXPECT_TRUE(IsItemRegistered(1)) << "registered through the server's callback";
+    Com_FreeWeaponInfoMemory(2);
+    EXPECT_EQ(bg_lastParsedWeaponIndex, 1u) << "the client game does not own it";
+    Com_FreeWeaponInfoMemory(1);
+    EXPECT_EQ(bg_lastParsedWeaponIndex, 0u);
+
+    // The client game fills it first, without the server's registration.
+    ClearRegisteredItems();
+    Com_SetWeaponInfoMemory(2);
+    BG_ClearWeaponDef();
+    ASSERT_EQ(BG_GetWeaponIndexForName("defaultweapon", nullptr), 1u);
+    G_SetupWeaponDef();
+    EXPECT_EQ(bg_lastParsedWeaponIndex, 1u);
+    EXPECT_FALSE(IsItemRegistered(1));
+    Com_FreeWeaponInfoMemory(1);
+    EXPECT_EQ(bg_lastParsedWeaponIndex, 1u) << "the server did not take it over";
+    Com_FreeWeaponInfoMemory(2);
+    EXPECT_EQ(bg_lastParsedWeaponIndex, 0u);
+}
