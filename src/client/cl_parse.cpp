@@ -410,24 +410,23 @@ const entityState_s* CL_GetSnapshotEntity(const snapshot_s* snap, int index)
     return &svs.snapshotEntities[store.clientNum][(store.entities + index) % NUM_SNAPSHOT_ENTITIES];
 }
 
-const clientState_s* CL_GetSnapshotClient(const snapshot_s* snap, int index)
+// A client state of a parsed or a handed-out snapshot; null once its slots are reused.
+static const clientState_s* StoreClient(const clSnapshotStore_t& store, int numClients, int index)
 {
-    const clSnapshotStore_t& store = snap->store;
-    if (!ClientNumInStore(store.clientNum) || index < 0 || index >= snap->numClients ||
-        !ListWhole(store.clients, snap->numClients, svs.nextSnapshotClients[store.clientNum],
-                   NUM_SNAPSHOT_CLIENTS))
+    if (!ClientNumInStore(store.clientNum) || index < 0 || index >= numClients ||
+        !ListWhole(store.clients, numClients, svs.nextSnapshotClients[store.clientNum], NUM_SNAPSHOT_CLIENTS))
         return nullptr;
     return &svs.snapshotClients[store.clientNum][(store.clients + index) % NUM_SNAPSHOT_CLIENTS];
 }
 
+const clientState_s* CL_GetSnapshotClient(const snapshot_s* snap, int index)
+{
+    return StoreClient(snap->store, snap->numClients, index);
+}
+
 const clientState_s* CL_SnapshotClientState(const clSnapshot_t* snap, int index)
 {
-    const clSnapshotStore_t& store = snap->store;
-    if (!ClientNumInStore(store.clientNum) || index < 0 || index >= snap->numClients ||
-        !ListWhole(store.clients, snap->numClients, svs.nextSnapshotClients[store.clientNum],
-                   NUM_SNAPSHOT_CLIENTS))
-        return nullptr;
-    return &svs.snapshotClients[store.clientNum][(store.clients + index) % NUM_SNAPSHOT_CLIENTS];
+    return StoreClient(snap->store, snap->numClients, index);
 }
 
 const actorState_s* CL_GetSnapshotActor(const snapshot_s* snap, int index)

@@ -90,16 +90,8 @@ void R_Cinematic_FreeMemory();
 void R_StreamAlloc_InitMemory();
 void R_GeomStreamAllocateMemory();
 
-// ---- the 2-D and scene commands the client queues ----
+// ---- the scene commands the client queues (its 2-D commands are the draw log's, render/r_draw2d.h) ----
 
-void R_AddCmdDrawStretchPicFlipST(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-                                  const float* color, Material* material);
-void R_AddCmdDrawStretchPicRotateXY(float x, float y, float w, float h, float s0, float t0, float s1,
-                                    float t1, float angle, const float* color, Material* material);
-void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float centerS, float centerT,
-                                    float radiusST, float scaleFinalS, float scaleFinalT, float angle,
-                                    const float* color, Material* material);
-void R_AddCmdSetViewportValues(int x, int y, int width, int height);
 void R_UpdateTeamColors(const float* allies, const float* axis);
 struct refdef_s;
 void R_RenderScene(const refdef_s* refdef, int arg);
