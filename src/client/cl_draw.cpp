@@ -8,6 +8,7 @@
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "render/r_refdef.h"
+#include "render/r_draw2d.h"
 #include "render/render.h"
 
 #include <cstring>
