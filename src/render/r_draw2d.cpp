@@ -282,44 +282,39 @@ void R_AddCmdSetViewportValues(int x, int y, int width, int height)
 
 // ---- pictures -------------------------------------------------------------------------------------------
 
-void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
-                            const float* color, Material* material)
+// A picture's line: its rectangle and texture rectangle, then what the kind adds (an angle), its colour and
+// material.
+static void StretchPicLine(const char* kind, float x, float y, float w, float h, float s0, float t0, float s1,
+                           float t1, const float* angle, const float* color, Material* material)
 {
-    std::string line = PicLine("pic", x, y, w, h);
+    std::string line = PicLine(kind, x, y, w, h);
     AppendFloat(line, s0);
     AppendFloat(line, t0);
     AppendFloat(line, s1);
     AppendFloat(line, t1);
+    if (angle)
+        AppendFloat(line, *angle);
     AppendColor(line, "rgba", color);
     AppendMaterial(line, material);
     AppendLine(line);
+}
+
+void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                            const float* color, Material* material)
+{
+    StretchPicLine("pic", x, y, w, h, s0, t0, s1, t1, nullptr, color, material);
 }
 
 void R_AddCmdDrawStretchPicFlipST(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                                   const float* color, Material* material)
 {
-    std::string line = PicLine("picflip", x, y, w, h);
-    AppendFloat(line, s0);
-    AppendFloat(line, t0);
-    AppendFloat(line, s1);
-    AppendFloat(line, t1);
-    AppendColor(line, "rgba", color);
-    AppendMaterial(line, material);
-    AppendLine(line);
+    StretchPicLine("picflip", x, y, w, h, s0, t0, s1, t1, nullptr, color, material);
 }
 
 void R_AddCmdDrawStretchPicRotateXY(float x, float y, float w, float h, float s0, float t0, float s1,
                                     float t1, float angle, const float* color, Material* material)
 {
-    std::string line = PicLine("picrotxy", x, y, w, h);
-    AppendFloat(line, s0);
-    AppendFloat(line, t0);
-    AppendFloat(line, s1);
-    AppendFloat(line, t1);
-    AppendFloat(line, angle);
-    AppendColor(line, "rgba", color);
-    AppendMaterial(line, material);
-    AppendLine(line);
+    StretchPicLine("picrotxy", x, y, w, h, s0, t0, s1, t1, &angle, color, material);
 }
 
 void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float centerS, float centerT,
