@@ -11,6 +11,7 @@
 #include "core/dvar.h"
 #include "core/hunk.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_floor.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_handle.h"
@@ -41,28 +42,7 @@ client_t s_slot;
 
 void LoadLevelOnce()
 {
-    static std::unique_ptr<CMB_Map> map;
-    if (map)
-        return;
-    Fuzz_StartEngineOnce();
-    com_printsDroppedForTest = true;
-    Com_InitHunkMemory();
-    Cmd_Init();
-    Dvar_Init();
-    G_RegisterDvars();
-    Scr_InitVariables(SCRIPTINSTANCE_SERVER);
-    Scr_Init(SCRIPTINSTANCE_SERVER);
-    Scr_InitSystem(SCRIPTINSTANCE_SERVER, 1);
-    CMB_Description d;
-    d.materials.push_back({"metal", 13 << 20, CONTENTS_SOLID});
-    const float mins[3] = {-2048, -2048, -16};
-    const float maxs[3] = {2048, 2048, 0};
-    CMB_AddBox(&d, mins, maxs, CONTENTS_SOLID, 0);
-    map = CMB_Build(d);
-    CMB_Install(map.get());
-    CM_ValidateMap();
-    CM_InitAllThreadData();
-    cm.isInUse = 1;
+    Fuzz_LoadServerFloorOnce();
 }
 
 void StartLevel(uint8_t state)

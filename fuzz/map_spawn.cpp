@@ -12,6 +12,7 @@
 #include "core/dvar.h"
 #include "core/hunk.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_floor.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_main.h"
@@ -37,25 +38,16 @@ ComPrimaryLight g_lights[2];
 // lights stay for the whole process.
 void LoadLevelOnce()
 {
-    static std::unique_ptr<CMB_Map> map;
-    if (map)
+    static bool loaded;
+    if (loaded)
         return;
     Fuzz_StartEngineOnce();
     Com_InitHunkMemory();
     Cmd_Init();
     Dvar_Init();
     G_RegisterDvars();
-    CMB_Description d;
-    d.materials.push_back({"metal", 13 << 20, CONTENTS_SOLID});
-    const float mins[3] = {-2048, -2048, -16};
-    const float maxs[3] = {2048, 2048, 0};
-    CMB_AddBox(&d, mins, maxs, CONTENTS_SOLID, 0);
-    CMB_AddDoorAndLift(&d);
-    map = CMB_Build(d);
-    CMB_Install(map.get());
-    CM_ValidateMap();
-    CM_InitAllThreadData();
-    cm.isInUse = 1;
+    Fuzz_InstallFloorOnce(CMB_AddDoorAndLift);
+    loaded = true;
     g_lights[1].color[0] = 1.0f;
     g_lights[1].dir[2] = -1.0f;
     g_lights[1].radius = 256.0f;
