@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bgame/bg_player.h"
+#include "client/cl_local.h" // snapshot_s
 
 // Where a client entity is drawn.
 struct cpose_t
@@ -33,12 +34,6 @@ constexpr int CG_MAX_ENTITIES = 1024;
 // Per local client: the network entities (0..1023) and the client-only entities (1024..2047).
 extern centity_s cg_entitiesArray[1][CG_MAX_ENTITIES];
 extern fake_centity_s cg_fakeEntitiesArray[1][CG_MAX_ENTITIES];
-
-struct snapshot_s
-{
-    int serverTime;
-    playerState_s ps;
-};
 
 // The body record of a player and the record of an actor, as far as the aim targets read them.
 struct cg_clientInfo_s

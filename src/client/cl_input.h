@@ -2,6 +2,8 @@
 // events, key catchers and key states, stance requests, and the active client's pointer and level.
 #pragma once
 
+#include "client/cl_local.h"
+
 enum keyNum_t
 {
     K_BUTTON_A = 1,
@@ -63,30 +65,11 @@ enum GamepadPhysicalAxis
     GPAD_PHYSAXIS_COUNT = 9,
 };
 
-enum StanceState
-{
-    CL_STANCE_STAND = 0,
-    CL_STANCE_CROUCH = 1,
-    CL_STANCE_PRONE = 2,
-};
-
 constexpr int KEYCATCH_CONSOLE = 0x1;
 constexpr int KEYCATCH_LOCATION_SELECTION = 0x8;
 constexpr int KEYCATCH_UI = 0x10;
 constexpr int KEYCATCH_MESSAGE = 0x20;
 
-struct clientActive_t
-{
-    char mapname[64];
-    StanceState stance;
-    float wiimoteAimX; // the pointer's axes clamped to -1..1
-    float wiimoteAimY;
-    float wiimoteAimPitch; // the pointer's aim as view angles
-    float wiimoteAimYaw;
-    int serverTime; // added for the message windows: the client's server clock in ms
-};
-
-extern clientActive_t* clients; // null before the client runs
 extern bool g_wiiGestureShiftOn;
 extern int frame_msec;
 extern bool g_wiiCameraLockedX;

@@ -51,7 +51,7 @@ void CL_CharEvent(int localClientNum, int key)
     COM_TRACE_CALL();
 }
 
-static int cl_PortToClientNumMap[2] = {-1, -1};
+int cl_PortToClientNumMap[CL_MAX_CONTROLLER_PORTS] = {-1, -1};
 
 void CL_MapControllerIndexToLocalClient(int controllerIndex, int localClientNum)
 {

@@ -2,7 +2,7 @@
 // local clients, packets, the client frame, the screen and client start and end.
 #pragma once
 
-#include "render/render.h"
+#include "client/cl_local.h"
 
 struct netadr_t;
 struct Font_s;
@@ -23,45 +23,6 @@ enum print_msg_dest_t
     CON_DEST_GAME_LAST = CON_DEST_GAME4,
 };
 
-enum connstate_t
-{
-    CA_DISCONNECTED = 0,
-    CA_CINEMATIC = 1,
-    CA_UICINEMATIC = 2,
-    CA_LOGO = 3,
-    CA_CONNECTING = 4,
-    CA_CHALLENGING = 5,
-    CA_CONNECTED = 6,
-    CA_SENDINGSTATS = 7,
-    CA_LOADING = 8,
-    CA_PRIMED = 9,
-    CA_ACTIVE = 10,
-    CA_MAP_RESTART = 11,
-};
-
-struct clientStatic_t
-{
-    int rendererStarted;
-    int soundStarted;
-    int uiStarted;
-    int scriptError;
-    // Added for the console: what it draws with and the display it lays the virtual screen on.
-    Material* whiteMaterial;
-    Material* consoleMaterial;
-    Font_s* consoleFont;
-    vidConfig_t vidConfig;
-};
-
-struct clientUIActive_t
-{
-    bool active;
-    bool isRunning; // added for the console: CL_Init has run
-    bool cgameInitialized;
-    int keyCatchers;
-    bool displayHUDWithKeycatchUI; // added for the message windows
-    connstate_t connectionState;
-};
-
 // The console's edit field.
 constexpr int FIELD_BUFFER_SIZE = 256;
 struct field_t
@@ -75,11 +36,6 @@ struct field_t
     char buffer[FIELD_BUFFER_SIZE];
 };
 
-struct clientConnection_t;
-
-extern clientStatic_t cls;
-extern clientUIActive_t clientUIActives[1];
-extern clientConnection_t* clientConnections;
 extern int updateScreenCalled;
 
 void CL_ConsolePrint(int localClientNum, int channel, const char* txt, int duration, int pixelWidth,
@@ -119,8 +75,6 @@ void CL_RunOncePerClientFrame(int localClientNum, int msec);
 void CL_Frame(int localClientNum, int msec);
 void CL_Init(int localClientNum);
 void CL_InitOnceForAllClients();
-// The local clients whose memory and client game exist: 0 before the client starts, 1 after.
-extern int cl_maxLocalClients;
 void CL_Shutdown(int localClientNum);
 void CL_InitRenderer();
 void CL_ShutdownRef();
@@ -138,9 +92,6 @@ void CL_InitLoad(const char* mapname, const char* gametype);
 void CL_MapLoading(const char* mapname, bool restart);
 void CL_StartLoading(const char* mapname, const char* gametype);
 void SCR_StopCinematic(int localClientNum);
-// The start-of-level save shared by client and server: 0 wanted, 1 the server waits for the client's
-// first active frame, 3 the client has drawn it, 4 done or not wanted.
-extern int gInitialSaveState;
 int CL_GetLastGamePadEventTime();
 void CL_ResetLastGamePadEventTime();
 void CIN_PlayAttractModeMovie();

@@ -36,13 +36,13 @@ bool SV_GEntityPointerSet(int number, int offsetPlusOne)
 }
 } // namespace
 
-void SV_LocateGameData(void* gentities, int numGEntities, int sizeofGEntity, playerState_s* clients,
+void SV_LocateGameData(void* gentities, int numGEntities, int sizeofGEntity, playerState_s* gameClients,
                        int sizeofGameClient, actor_s* actors, int sizeofActor)
 {
     sv.gentities = static_cast<uint8_t*>(gentities);
     sv.num_entities = numGEntities;
     sv.gentitySize = sizeofGEntity;
-    sv.gameClients = clients;
+    sv.gameClients = gameClients;
     sv.gameClientSize = sizeofGameClient;
     sv.gameActors = actors;
     sv.gameActorSize = sizeofActor;

@@ -11,7 +11,7 @@
 struct gentity_s;
 
 // The game registers its tables: entities (base, count in use, stride), player states and actors.
-void SV_LocateGameData(void* gentities, int numGEntities, int sizeofGEntity, playerState_s* clients,
+void SV_LocateGameData(void* gentities, int numGEntities, int sizeofGEntity, playerState_s* gameClients,
                        int sizeofGameClient, actor_s* actors, int sizeofActor);
 // And where each entity's state and shared part sit; the client and sentient pointers are registered
 // again after it.
