@@ -3,16 +3,17 @@
 #pragma once
 
 #include "cgame/cg_local.h"
+#include "ui/ui_menus.h"
 
 #include <memory>
 
 struct CgArrays
 {
     CgArrays()
-        : savedCg(cgArray), savedCgs(cgsArray), savedEntities(cg_entitiesArray[0]),
+        : savedCg(cgArray), savedCgs(cgsArray), savedDC(cgDC), savedEntities(cg_entitiesArray[0]),
           savedWeapons(cg_weaponsArray[0]), savedOrigins(cg_entityOriginArray[0]),
           savedFake(cg_fakeEntitiesArray), savedInuse(cg_fakeEntitiesInuseArray),
-          cg(std::make_unique<cg_s>()), cgs(std::make_unique<cgs_t>()),
+          cg(std::make_unique<cg_s>()), cgs(std::make_unique<cgs_t>()), dc(std::make_unique<UiContext>()),
           entities(std::make_unique<centity_s[]>(CG_MAX_ENTITIES)),
           weapons(std::make_unique<weaponInfo_s[]>(CG_MAX_WEAPON_INFOS)),
           origins(std::make_unique<float[][3]>(CG_MAX_ENTITY_NUMBERS)),
@@ -20,6 +21,7 @@ struct CgArrays
           inuse(std::make_unique<unsigned char[][CG_MAX_FAKE_ENTITIES]>(CG_MAX_LOCAL_CLIENTS))
     {
         cgsArray = cgs.get();
+        cgDC = dc.get();
         cg_entitiesArray[0] = entities.get();
         cg_weaponsArray[0] = weapons.get();
         cg_entityOriginArray[0] = origins.get();
@@ -30,6 +32,7 @@ struct CgArrays
     {
         cgArray = savedCg;
         cgsArray = savedCgs;
+        cgDC = savedDC;
         cg_entitiesArray[0] = savedEntities;
         cg_weaponsArray[0] = savedWeapons;
         cg_entityOriginArray[0] = savedOrigins;
@@ -41,6 +44,7 @@ struct CgArrays
 
     cg_s* savedCg;
     cgs_t* savedCgs;
+    UiContext* savedDC;
     centity_s* savedEntities;
     weaponInfo_s* savedWeapons;
     float (*savedOrigins)[3];
@@ -49,6 +53,7 @@ struct CgArrays
     // cgArray is left to the test: many set it to their own record, or to null for "no client game".
     std::unique_ptr<cg_s> cg;
     std::unique_ptr<cgs_t> cgs;
+    std::unique_ptr<UiContext> dc;
     std::unique_ptr<centity_s[]> entities;
     std::unique_ptr<weaponInfo_s[]> weapons;
     std::unique_ptr<float[][3]> origins;

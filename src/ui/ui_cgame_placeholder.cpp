@@ -1,0 +1,9 @@
+// The menus' client-game entry point with the least behaviour until menus are built; it records its call.
+#include "ui/ui_cgame.h"
+
+#include "core/call_trace.h"
+
+void Menu_Setup(UiContext* dc)
+{
+    COM_TRACE_CALL();
+}
