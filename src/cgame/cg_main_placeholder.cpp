@@ -1,6 +1,7 @@
 // The client game's later steps with the least behaviour until they are built; each records its call.
 #include "cgame/cg_main_services.h"
 
+#include "cgame/cg_dvar_services.h"
 #include "cgame/cg_local.h"
 #include "client/client.h"
 #include "core/call_trace.h"
@@ -249,4 +250,9 @@ void DrawShellshockBlend(int localClientNum)
 int CG_GetClientNumForLocalClient(int localClientNum)
 {
     return cgArray ? cgArray[0].predictedPlayerState.clientNum : 0;
+}
+
+void CG_RegisterVisionSetsDvars()
+{
+    COM_TRACE_CALL();
 }

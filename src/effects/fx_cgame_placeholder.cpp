@@ -2,6 +2,7 @@
 // dynamic entity or flame exists; each records its call.
 #include "effects/fx_cgame.h"
 
+#include "cgame/cg_dvar_services.h"
 #include "core/call_trace.h"
 
 void FX_BeginUpdate(int localClientNum)
@@ -67,6 +68,11 @@ void CG_Flame_Age_All_Objects(int serverTime)
 }
 
 void Flame_Init_DVars()
+{
+    COM_TRACE_CALL();
+}
+
+void DynEntCl_RegisterDvars()
 {
     COM_TRACE_CALL();
 }

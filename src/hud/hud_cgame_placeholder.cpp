@@ -1,6 +1,7 @@
 // The HUD's steps with the least behaviour until the HUD is built; each records its call.
 #include "hud/hud_cgame.h"
 
+#include "cgame/cg_dvar_services.h"
 #include "core/call_trace.h"
 
 int CG_WeaponDObjHandle(int weaponNum)
@@ -144,6 +145,26 @@ void CG_DrawActive(int localClientNum)
 }
 
 void CG_DisplayViewmodelAnim(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_OffhandRegisterDvars()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_CompassRegisterDvars()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_AmmoCounterRegisterDvars()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_HudElemRegisterDvars()
 {
     COM_TRACE_CALL();
 }
