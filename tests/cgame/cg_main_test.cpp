@@ -1,6 +1,7 @@
 // The client game's start-up up to its game check, and its records' memory.
 #include "cg_fixture.h"
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_public.h"
 #include "client/client.h"
@@ -135,5 +136,27 @@ TEST(CgMemoryTest, TheTablesAreAllocatedOnceAndForgotten)
     EXPECT_EQ(cg_entitiesArray[0], nullptr);
     EXPECT_EQ(cg_weaponsArray[0], nullptr);
     EXPECT_EQ(cg_entityOriginArray[0], nullptr);
+}
+} // namespace
+
+namespace
+{
+class CgAnimCallbackTest : public CgTest
+{
+};
+
+TEST_F(CgAnimCallbackTest, TheWeaponHangsOnTheHandTheClientInfoAndTheDvarsName)
+{
+    CG_RegisterDvars();
+    const unsigned int inhand = SL_GetString("tag_inhand", 0, SCRIPTINSTANCE_SERVER);
+    const unsigned int right = SL_GetString("tag_weapon_right", 0, SCRIPTINSTANCE_SERVER);
+    const unsigned int custom = SL_GetString("tag_custom", 0, SCRIPTINSTANCE_SERVER);
+    clientInfo_t ci{};
+    EXPECT_EQ(CG_GetWeaponAttachBone(&ci, WEAPTYPE_GRENADE), inhand);
+    EXPECT_EQ(CG_GetWeaponAttachBone(&ci, WEAPTYPE_MINE), inhand);
+    EXPECT_EQ(CG_GetWeaponAttachBone(&ci, WEAPTYPE_BULLET), right);
+    Dvar_SetStringByName("cg_weaponleftbone", "tag_custom");
+    ci.leftHandGun = 1;
+    EXPECT_EQ(CG_GetWeaponAttachBone(&ci, WEAPTYPE_BULLET), custom);
 }
 } // namespace
