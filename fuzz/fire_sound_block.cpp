@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as the fire sounds' block of a client save (eight entity numbers), through a
 // save's memory file; a loaded block is saved again.
 #include "bgame/bg_fire.h"
+#include "cgame/cg_public.h"
 #include "core/com_print.h"
 #include "core/memfile.h"
 #include "fuzz/fuzz_engine.h"
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Fuzz_StartEngineOnce();
         MemFile_AllocSaveBuffer(true);
+        CG_AllocateClientMemory(1); // the entities the block's numbers name
         started = true;
     }
     MemFile_InitForWriting(&file, false, true, false);

@@ -184,20 +184,22 @@ bool AimTarget_IsTargetValid(const cg_s* cg, const centity_s* cent)
     bool flagged = (es->lerp.eFlags & EF_AIM_ASSIST) != 0;
     if (es->eType == ET_PLAYER)
     {
-        if (es->clientNum < 0 || es->clientNum >= (int)(sizeof(cg->clientinfo) / sizeof(cg->clientinfo[0])))
+        if (es->clientNum < 0 ||
+            es->clientNum >= (int)(sizeof(cg->bgs.clientinfo) / sizeof(cg->bgs.clientinfo[0])))
             return false;
-        const cg_clientInfo_s* ci = &cg->clientinfo[es->clientNum];
+        const clientInfo_t* ci = &cg->bgs.clientinfo[es->clientNum];
         if (!ci->infoValid || !ci->model[0])
             return false;
         int ownNum = cg->clientNum;
-        bool ownKnown = ownNum >= 0 && ownNum < (int)(sizeof(cg->clientinfo) / sizeof(cg->clientinfo[0]));
-        if (ownKnown && ci->team == cg->clientinfo[ownNum].team && ci->team != TEAM_FREE)
+        bool ownKnown =
+            ownNum >= 0 && ownNum < (int)(sizeof(cg->bgs.clientinfo) / sizeof(cg->bgs.clientinfo[0]));
+        if (ownKnown && ci->team == cg->bgs.clientinfo[ownNum].team && ci->team != TEAM_FREE)
             return false;
     }
     else if (es->eType == ET_ACTOR)
     {
         if (es->lerp.u.actor.actorNum < 0 || es->lerp.u.actor.actorNum >= CG_MAX_ACTOR_INFOS ||
-            cg->actorinfo[es->lerp.u.actor.actorNum].team != TEAM_AXIS || !flagged)
+            cg->bgs.actorinfo[es->lerp.u.actor.actorNum].team != TEAM_AXIS || !flagged)
             return false;
     }
     else if (!flagged)
@@ -273,7 +275,7 @@ void AimTarget_CreateTarget(int localClientNum, const centity_s* cent, AimTarget
         {
             float next[3], cur[3];
             BG_EvaluateTrajectory(&cent->nextState.lerp.pos, cg->nextSnap->serverTime, next);
-            BG_EvaluateTrajectory(&cent->currentState.lerp.pos, cg->snap->serverTime, cur);
+            BG_EvaluateTrajectory(&cent->currentState.pos, cg->snap->serverTime, cur);
             for (int i = 0; i < 3; ++i)
                 target->velocity[i] = (next[i] - cur[i]) / dt;
         }

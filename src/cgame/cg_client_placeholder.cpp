@@ -8,4 +8,3 @@ void CG_LoadEntities(int localClientNum, MemoryFile* memFile) {}
 void CG_SaveFakeEntities(int localClientNum, MemoryFile* memFile) {}
 void CG_LoadFakeEntities(int localClientNum, MemoryFile* memFile) {}
 void CScr_NotifyLevel(const char* name) {}
-void CG_InitViewDefaults() {}

@@ -4,12 +4,6 @@
 
 #include "cgame/cg_local.h"
 
-constexpr int CG_MAX_LOCAL_CLIENTS = 1;
-constexpr int CG_MAX_FAKE_ENTITIES = CG_MAX_ENTITIES;
-
-extern unsigned char cg_fakeEntitiesInuseArray[CG_MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
-extern int cg_numFakeEntities[CG_MAX_LOCAL_CLIENTS];
-
 // The lowest free client-only entity, taken; null when all are in use.
 centity_s* CG_Spawn(int localClientNum);
 // Frees client-only entity entNum (1024..2047).

@@ -4,9 +4,6 @@
 
 #include <cstring>
 
-unsigned char cg_fakeEntitiesInuseArray[CG_MAX_LOCAL_CLIENTS][CG_MAX_FAKE_ENTITIES];
-int cg_numFakeEntities[CG_MAX_LOCAL_CLIENTS];
-
 #ifdef BRANDVELL_TEST_HOOKS
 int (*cg_fakeLoopSoundHook)(int localClientNum, const centity_s* cent, const char* alias);
 #endif

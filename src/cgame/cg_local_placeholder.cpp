@@ -7,11 +7,6 @@
 #include "core/dvar.h"
 #include "core/q_angles.h"
 
-cg_s* cgArray;
-centity_s cg_entitiesArray[1][CG_MAX_ENTITIES];
-fake_centity_s cg_fakeEntitiesArray[1][CG_MAX_ENTITIES];
-cgs_t cgsArray[1];
-
 void CG_SetSuccessfulCmdHint(cg_s* cg, int hint)
 {
     cg->successfulCmdHintType = hint;

@@ -40,7 +40,21 @@ struct UpdateScreenClaim
 constexpr int FPS_WINDOW_FRAMES = 3600;
 int s_fpsFrameCount;
 double s_fpsSum;
+
+bool DrawActiveFrame(int localClientNum, int serverTime, int renderScreen)
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    if (cg_drawActiveFrameHook)
+        return cg_drawActiveFrameHook(localClientNum, serverTime, renderScreen);
+#endif
+    return CG_DrawActiveFrame(localClientNum, serverTime, CL_GetDemoType(), CUBEMAPSHOT_NONE, 0,
+                              renderScreen) != 0;
+}
 } // namespace
+
+#ifdef BRANDVELL_TEST_HOOKS
+bool (*cg_drawActiveFrameHook)(int localClientNum, int serverTime, int renderScreen);
+#endif
 
 void SCR_Init()
 {
@@ -120,8 +134,7 @@ bool CL_CGameRendering(int localClientNum)
         return false;
     R_BeginClientCmdList2D();
     const int serverTime = clients ? clients[0].serverTime : 0;
-    if (CG_DrawActiveFrame(localClientNum, serverTime, CL_GetDemoType(), CUBEMAPSHOT_NONE, 0,
-                           !UI_IsFullscreen(localClientNum)))
+    if (DrawActiveFrame(localClientNum, serverTime, !UI_IsFullscreen(localClientNum)))
     {
         if (Key_IsCatcherActive(localClientNum, KEYCATCH_UI))
         {

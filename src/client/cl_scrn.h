@@ -1,13 +1,9 @@
 // The screen update: what each connection state draws, the logo, the movies and the frame-rate meter.
 #pragma once
 
-#include <atomic>
+#include "cgame/cg_public.h" // DemoType
 
-enum DemoType
-{
-    DEMO_TYPE_NONE = 0,
-    DEMO_TYPE_SERVER = 2,
-};
+#include <atomic>
 
 // Set by SCR_Init; nothing is drawn before.
 extern int scr_initialized;
@@ -61,3 +57,8 @@ void CL_PlayLogo_f();
 void CL_DrawLogo(int localClientNum);
 void CL_StopLogo(int localClientNum);
 void CL_StopLogoOrCinematic(int localClientNum);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// Tests of the screen update stand a frame of their own in for the client game's (unset: the real one).
+extern bool (*cg_drawActiveFrameHook)(int localClientNum, int serverTime, int renderScreen);
+#endif

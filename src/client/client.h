@@ -172,3 +172,27 @@ void CL_CommitClientData(int localClientNum);
 void CL_ArchiveClientState(int localClientNum, MemoryFile* memFile, int segment);
 void CL_ArchiveServerCommands(int localClientNum, MemoryFile* memFile);
 void CL_LoadServerCommands(int localClientNum, SaveGame* save);
+
+// ---- client services the client game calls ----------------------------------------------------------
+
+struct Font_s;
+// True for local client 0 only: it hosts the level and owns the client script instance.
+bool CL_IsClientHosting(int localClientNum);
+bool CL_IsClientSplitscreenHost(int localClientNum);
+void CL_SetADS(int localClientNum, bool ads);
+void SCR_UpdateLoadScreen();
+Font_s* CL_RegisterFont(const char* fontName, int imageTrack);
+void CL_GetScreenDimensions(int* width, int* height, float* aspect);
+void CL_CM_LoadMap(const char* mapname);
+// Loads the world of the map; its checksum.
+int LoadWorld(const char* mapname);
+void CL_FinishLoadingModels();
+bool CL_IsServerLoadingMap();
+void CL_SetWaitingOnServerToLoadMap(int localClientNum, bool waiting);
+void CL_ResetSkeletonCache(int localClientNum);
+// Builds the frame's user command.
+void CL_Input(int localClientNum);
+// Sends the frame's packet.
+void CL_SendCmd(int localClientNum);
+void Key_AddCatcher(int localClientNum, int catcher);
+void Key_RemoveCatcher(int localClientNum, int andMask);

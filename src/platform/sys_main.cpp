@@ -2,6 +2,7 @@
 #include "platform/sys_main.h"
 
 #include "bgame/bgame.h"
+#include "cgame/cg_public.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
 #include "core/com_parse.h"
@@ -45,10 +46,9 @@ typedef void (*StaticInitialiser)();
 // storage before the dvar registry whose texts are canonical strings. Each takes permanent memory in
 // the "Globals" phase, which the first allocation opens.
 const StaticInitialiser s_staticInitialisers[] = {
-    Com_InitVaBuffers, LargeLocal_StaticInit, MT_StaticInit,      SL_StaticInit,
-    Dvar_StaticInit,   Com_InitStaticBuffers, DB_StaticInit,      Com_DObjStaticInit,
-    IK_StaticInit,     VehAnim_StaticInit,    Netchan_StaticInit, SV_SnapshotStaticInit,
-    nullptr,
+    Com_InitVaBuffers,     LargeLocal_StaticInit, MT_StaticInit,      SL_StaticInit, Dvar_StaticInit,
+    Com_InitStaticBuffers, DB_StaticInit,         Com_DObjStaticInit, IK_StaticInit, VehAnim_StaticInit,
+    Netchan_StaticInit,    SV_SnapshotStaticInit, CG_StaticInit,      nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
 // with its text, as a fatal one does.

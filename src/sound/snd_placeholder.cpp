@@ -27,8 +27,6 @@ void SND_UnpauseAllSounds()
 
 void SND_FadeOut(int msec) {}
 
-void SND_FadeIn() {}
-
 void SND_StopSounds(snd_stopsounds_arg_t which) {}
 
 void SND_InitFXSounds() {}

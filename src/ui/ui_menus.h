@@ -4,6 +4,7 @@
 
 struct UiContext
 {
+    int localClientNum;
     int openMenuCount;
 };
 

@@ -18,6 +18,7 @@
 #include "tools/cm_builder.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -85,8 +86,8 @@ class AimTargetEntityTest : public DvarTest
         list_ = {&model_, 0, false};
 
         cg_ = {};
-        cg_.actorinfo[3].team = 1; // axis
-        cg_.actorinfo[4].team = 2; // allies
+        cg_.bgs.actorinfo[3].team = 1; // axis
+        cg_.bgs.actorinfo[4].team = 2; // allies
         cgArray = &cg_;
         client_ = {};
         clients = &client_;
@@ -94,13 +95,18 @@ class AimTargetEntityTest : public DvarTest
         g_blockEntity = 0;
         g_pointerPartGroup = 0;
         pm_traceHook = TraceHook;
-        memset(cg_entitiesArray, 0, sizeof(cg_entitiesArray));
+        entities_.assign(CG_MAX_ENTITIES, centity_s{});
+        cg_entitiesArray[0] = entities_.data();
+        cgs_ = {};
+        cgsArray = &cgs_;
     }
 
     void TearDown() override
     {
         pm_traceHook = nullptr;
         cgArray = nullptr;
+        cgsArray = nullptr;
+        cg_entitiesArray[0] = nullptr;
         clients = nullptr;
         scr_const = {};
         cl_maxLocalClients = 0;
@@ -139,11 +145,22 @@ class AimTargetEntityTest : public DvarTest
     uint16_t names_[3] = {};
     DObjAnimMat base_[3] = {};
     DObjModel_s list_{};
+    cgs_t cgs_{};
+    std::vector<centity_s> entities_;
+
+    void SetPlayerInfo(int infoValid, int team)
+    {
+        clientInfo_t& ci = cg_.bgs.clientinfo[0];
+        ci = {};
+        ci.infoValid = infoValid;
+        strcpy(ci.model, "body");
+        ci.team = team;
+    }
 };
 
 TEST_F(AimTargetEntityTest, WhoMayBeATarget)
 {
-    cg_.clientinfo[0] = {1, "body", 2};
+    SetPlayerInfo(1, 2);
     struct Case
     {
         int eType;
@@ -165,12 +182,12 @@ TEST_F(AimTargetEntityTest, WhoMayBeATarget)
     {
         centity_s* cent = Entity(5, c.eType, 100.0f, 0.0f, c.eFlags);
         cent->nextState.lerp.u.actor.actorNum = c.actorNum;
-        cg_.clientinfo[0].team = c.playerTeam;
+        cg_.bgs.clientinfo[0].team = c.playerTeam;
         EXPECT_EQ(AimTarget_IsTargetValid(&cg_, cent), c.valid)
             << c.eType << " " << c.eFlags << " " << c.actorNum;
     }
     // A player whose body record is not in use is not a target.
-    cg_.clientinfo[0] = {0, "body", 0};
+    SetPlayerInfo(0, 0);
     EXPECT_FALSE(AimTarget_IsTargetValid(&cg_, Entity(5, ET_PLAYER, 100.0f)));
     // Off the gun's cone.
     EXPECT_FALSE(AimTarget_IsTargetValid(&cg_, Entity(5, ET_SCRIPTMOVER, 0.0f, 100.0f)));
@@ -185,7 +202,7 @@ TEST_F(AimTargetEntityTest, AnActorInSightBecomesATargetWithItsBodysBoxAndVeloci
     cg_.snap = &snap;
     cg_.nextSnap = &next;
     centity_s* cent = Actor(7, 200.0f);
-    cent->currentState.lerp.pos.trBase[0] = 195.0f;
+    cent->currentState.pos.trBase[0] = 195.0f;
     cent->nextState.lerp.pos.trBase[0] = 200.0f;
     cent->nextState.lerp.pos.trBase[1] = -3.0f;
 

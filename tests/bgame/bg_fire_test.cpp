@@ -18,6 +18,7 @@
 #include "game/g_timed_damage.h"
 #include "render/r_foliage.h"
 #include "sound/sound.h"
+#include "support/cg_arrays.h"
 #include "support/static_pools.h"
 
 #include <cmath>
@@ -145,6 +146,7 @@ class FireGridTest : public DvarTest
         BG_LoadFlameSystem(&file_);
     }
 
+    CgArrays arrays_;
     cg_s cg_;
     MemoryFile file_{};
     unsigned char samples_[32];

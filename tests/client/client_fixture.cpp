@@ -57,7 +57,8 @@ void ClientFixture::SetUp()
     ui_activeMenu = UIMENU_NONE;
     ui_lastActiveMenu = -1;
     ui_setActiveMenuResult = 0;
-    cg_drawActiveFrameHook = nullptr;
+    // These tests do not start the client game: an active frame draws nothing unless a test says so.
+    cg_drawActiveFrameHook = [](int, int, int) { return false; };
     CL_ViewportInitialize();
     std::memset(com_consoleBuffer, 0, sizeof(com_consoleBuffer));
     com_consoleBufferCurLine = 0;

@@ -10,6 +10,7 @@
 #include "game_script/gscr_camera.h"
 #include "game_script/gscr_spawn.h"
 #include "game_script/scr_const.h"
+#include "support/cg_arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,7 @@ class GScrCameraTest : public GameScriptTest
                 EXPECT_NEAR(axis[r][c], expected[r][c], 1e-5f) << r << " " << c;
     }
 
+    CgArrays arrays_;
     std::unique_ptr<cg_s> cg_;
     cg_s* savedCg_ = nullptr;
     int savedLocalClients_ = 0;
@@ -157,8 +159,12 @@ TEST_F(GScrCameraTest, TheViewFollowsTheRecordsModes)
     scr_camera_s* cam = GetCamera(camera);
     cpose_t& camPose = cg_entitiesArray[0][camera->s.number].pose;
     cpose_t& targetPose = cg_entitiesArray[0][target->s.number].pose;
-    camPose = {{10, 0, 0}, {0, 90, 0}, 0};
-    targetPose = {{10, 50, 0}, {0, 0, 0}, 0};
+    camPose = {};
+    camPose.origin[0] = 10;
+    camPose.angles[1] = 90;
+    targetPose = {};
+    targetPose.origin[0] = 10;
+    targetPose.origin[1] = 50;
     G_ScrCamOn(&g_entities[0], camera, 0, 0, 0, 0);
     cam->mode3rdPerson = true;
     float(*axis)[3] = cg_->refdef.viewaxis;

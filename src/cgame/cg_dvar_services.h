@@ -1,0 +1,10 @@
+// The neighbours' dvar registrations that the client game's registration runs at their place.
+#pragma once
+
+void Campaign_RegisterDvars();
+void DynEntCl_RegisterDvars();
+void CG_OffhandRegisterDvars();
+void CG_CompassRegisterDvars();
+void CG_AmmoCounterRegisterDvars();
+void CG_RegisterVisionSetsDvars();
+void CG_HudElemRegisterDvars();

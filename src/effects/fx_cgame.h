@@ -1,0 +1,25 @@
+// Effect, dynamic-entity and flame entry points the client game's start-up, frame and shutdown call.
+#pragma once
+
+struct refdef_s;
+
+// The effects update of one frame, shared by the frame's three update calls.
+struct FxCmd
+{
+    int localClientNum;
+    int time;
+};
+
+void FX_BeginUpdate(int localClientNum);
+void FX_RewindTo(int localClientNum, int time);
+void FX_SetNextUpdateTime(int localClientNum, int time);
+void FX_FillUpdateCmd(int localClientNum, FxCmd* cmd);
+void FX_SetNextUpdateCamera(int localClientNum, const refdef_s* refdef, float zfar);
+void FX_InitSystem(int localClientNum);
+void FX_KillAllEffects(int localClientNum);
+void FX_ShutdownSystem(int localClientNum);
+void DynEntCl_InitEntities(int localClientNum);
+void DynEntCl_Shutdown(int localClientNum);
+void CG_Flame_Update_Source(int localClientNum);
+void CG_Flame_Age_All_Objects(int serverTime);
+void Flame_Init_DVars();

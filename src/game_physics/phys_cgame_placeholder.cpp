@@ -1,0 +1,20 @@
+// The physics' client-game entry points with the least behaviour until physics and ragdolls are built:
+// no physics world or ragdoll exists; each records its call.
+#include "game_physics/phys_cgame.h"
+
+#include "core/call_trace.h"
+
+void Phys_Init()
+{
+    COM_TRACE_CALL();
+}
+
+void Ragdoll_Init()
+{
+    COM_TRACE_CALL();
+}
+
+void Ragdoll_Shutdown()
+{
+    COM_TRACE_CALL();
+}

@@ -1,0 +1,170 @@
+// The HUD's steps with the least behaviour until the HUD is built; each records its call.
+#include "hud/hud_cgame.h"
+
+#include "cgame/cg_dvar_services.h"
+#include "core/call_trace.h"
+
+int CG_WeaponDObjHandle(int weaponNum)
+{
+    return weaponNum + 2048;
+}
+
+void CG_ClearCompassPingData()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ClearOverheadFade()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ClearPlayerDetails()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_Fade(int localClientNum, int r, int g, int b, int a, int startTime, int duration)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ClearBlur(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ClearBurn(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_AlterTimescale(int time, float startScale, float endScale)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ParseServerInfo(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ParseBrvInfo(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ParseAllObjectives(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ParseAllMarkers(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ParseAllTargets(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_AntiBurnInHUD_RegisterDvars()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_InitConsoleCommands()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ShutdownConsoleCommands()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_SetupWeaponDef(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_LoadingString(int localClientNum, const char* s)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_SetConfigValues(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_NorthDirectionChanged(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ParseFog(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_InitFakeEntities(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ClearHudGrenades()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_ApplyWeaponTurnRateCap(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_UpdateViewWeaponAnim(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_AddViewWeapon(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_Draw2D(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawActive(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DisplayViewmodelAnim(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_OffhandRegisterDvars()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_CompassRegisterDvars()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_AmmoCounterRegisterDvars()
+{
+    COM_TRACE_CALL();
+}
+
+void CG_HudElemRegisterDvars()
+{
+    COM_TRACE_CALL();
+}

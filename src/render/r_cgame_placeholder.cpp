@@ -1,0 +1,97 @@
+// The renderer's client-game entry points with the least behaviour until the renderer front end is built:
+// nothing streams (streaming is idle at once) and no scene is kept; each records its call.
+#include "render/r_cgame.h"
+
+#include "core/call_trace.h"
+
+void R_ClearScene(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+bool R_GeomStreamIdle()
+{
+    COM_TRACE_CALL();
+    return true;
+}
+
+void R_StreamUpdateResume()
+{
+    COM_TRACE_CALL();
+}
+
+void R_StreamUpdateSuspend()
+{
+    COM_TRACE_CALL();
+}
+
+void R_StreamAllocThreadAndMemory(float fraction)
+{
+    COM_TRACE_CALL();
+}
+
+void R_StreamFreeThreadAndMemory()
+{
+    COM_TRACE_CALL();
+}
+
+void R_SetLodOrigin(const refdef_s* refdef)
+{
+    COM_TRACE_CALL();
+}
+
+void R_UpdateFoliageModels(float seconds)
+{
+    COM_TRACE_CALL();
+}
+
+void R_FoliageNotifyPlayerPosition(int localClientNum, const float* origin, const float (*axis)[3])
+{
+    COM_TRACE_CALL();
+}
+
+void R_UpdateNonDependentEffects(FxCmd* cmd)
+{
+    COM_TRACE_CALL();
+}
+
+void R_UpdateSpotLightEffect(FxCmd* cmd)
+{
+    COM_TRACE_CALL();
+}
+
+void R_UpdateRemainingEffects(FxCmd* cmd)
+{
+    COM_TRACE_CALL();
+}
+
+float R_GetFarPlaneDist()
+{
+    COM_TRACE_CALL();
+    return 0.0f;
+}
+
+void R_WaterSimulationRestart()
+{
+    COM_TRACE_CALL();
+}
+
+void R_InitPrimaryLights(GfxLight* primaryLights)
+{
+    COM_TRACE_CALL();
+}
+
+void R_InitTerrainScorchTextures()
+{
+    COM_TRACE_CALL();
+}
+
+void R_InitSidebarTextures()
+{
+    COM_TRACE_CALL();
+}
+
+void R_TrackStatistics(void* stats)
+{
+    COM_TRACE_CALL();
+}

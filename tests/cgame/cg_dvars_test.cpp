@@ -1,0 +1,112 @@
+// The client game's console variables against the golden table: name, type, default, range, flags and
+// description, in registration order.
+#include "cg_fixture.h"
+
+#include "cgame/cg_dvars.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+std::string Num(float f)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "%g", f);
+    return buf;
+}
+
+std::string Row(const dvar_s* dvar)
+{
+    std::ostringstream row;
+    row << dvar->name << '|';
+    const DvarValue& v = dvar->reset;
+    const DvarLimits& d = dvar->domain;
+    switch (dvar->type)
+    {
+    case DVAR_TYPE_BOOL:
+        row << "bool|" << (v.enabled ? 1 : 0) << "|-";
+        break;
+    case DVAR_TYPE_INT:
+        row << "int|" << v.integer << '|' << d.integer.min << ".." << d.integer.max;
+        break;
+    case DVAR_TYPE_FLOAT:
+        row << "float|" << Num(v.value) << '|' << Num(d.value.min) << ".." << Num(d.value.max);
+        break;
+    case DVAR_TYPE_FLOAT_2:
+    case DVAR_TYPE_FLOAT_3:
+    case DVAR_TYPE_FLOAT_4:
+    {
+        const int count = dvar->type - DVAR_TYPE_FLOAT_2 + 2;
+        row << "vec" << count << '|';
+        for (int i = 0; i < count; ++i)
+            row << (i ? " " : "") << Num(v.vector[i]);
+        row << '|' << Num(d.vector.min) << ".." << Num(d.vector.max);
+        break;
+    }
+    case DVAR_TYPE_COLOR:
+        row << "colour|" << int(v.color[0]) << ' ' << int(v.color[1]) << ' ' << int(v.color[2]) << ' '
+            << int(v.color[3]) << "|-";
+        break;
+    case DVAR_TYPE_STRING:
+        row << "string|" << v.string << "|-";
+        break;
+    case DVAR_TYPE_ENUM:
+        row << "enum|" << d.enumeration.strings[v.integer] << '|';
+        for (int i = 0; i < d.enumeration.stringCount; ++i)
+            row << (i ? "," : "") << d.enumeration.strings[i];
+        break;
+    default:
+        row << "type " << int(dvar->type);
+    }
+    char flags[16];
+    std::snprintf(flags, sizeof(flags), "0x%x", dvar->flags);
+    row << '|' << flags << '|' << (dvar->description ? dvar->description : "");
+    return row.str();
+}
+
+class CgDvarsTest : public CgTest
+{
+};
+
+TEST_F(CgDvarsTest, TheRegistrationMatchesTheGoldenTable)
+{
+    CG_RegisterDvars();
+    std::ifstream in(std::string(BRANDVELL_CGAME_GOLDEN_DIR) + "/cg_dvars.txt");
+    ASSERT_TRUE(in) << "golden table missing";
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line))
+    {
+        ++rows;
+        const std::string name = line.substr(0, line.find('|'));
+        const dvar_s* dvar = Dvar_FindVar(name.c_str());
+        ASSERT_NE(dvar, nullptr) << name;
+        EXPECT_EQ(Row(dvar), line);
+    }
+    EXPECT_EQ(rows, 255);
+    // The neighbours register theirs between the two runs of the client game's own.
+    const std::vector<std::string> neighbours = {"Campaign_RegisterDvars",      "DynEntCl_RegisterDvars",
+                                                 "CG_OffhandRegisterDvars",     "CG_CompassRegisterDvars",
+                                                 "CG_AmmoCounterRegisterDvars", "CG_RegisterVisionSetsDvars",
+                                                 "CG_HudElemRegisterDvars"};
+    EXPECT_EQ(Only(Trace(), neighbours), neighbours);
+}
+
+TEST_F(CgDvarsTest, GlobalsUnderOtherNamesAndTheEntityNumberRanges)
+{
+    CG_RegisterDvars();
+    EXPECT_EQ(cg_pacefps, Dvar_FindVar("cl_pacefps"));
+    EXPECT_EQ(g_ClientSideLights, Dvar_FindVar("g_client_side_lights"));
+    EXPECT_EQ(cg_profile_physics, Dvar_FindVar("profile_physics"));
+    for (const dvar_s* dvar :
+         {cg_dumpAnims, g_dumpAnimsNetwork, ai_useServerAnimsEntity, scriptmover_useServerAnimsEntity})
+    {
+        EXPECT_EQ(dvar->domain.integer.min, -1) << dvar->name;
+        EXPECT_EQ(dvar->domain.integer.max, 1023) << dvar->name;
+    }
+}
+} // namespace

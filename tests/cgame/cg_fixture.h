@@ -1,0 +1,67 @@
+// A client game with its records in place, the client records it reads beside it, and the call log of the
+// stand-ins it reaches.
+#pragma once
+
+#include "cgame/cg_local.h"
+#include "client/cl_local.h"
+#include "core/call_trace.h"
+#include "core/dvar_fixture.h"
+#include "support/cg_arrays.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CgTest : public DvarTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        cgArray = arrays_.cg.get();
+        savedClients_ = clients;
+        savedConnections_ = clientConnections;
+        clients = client_.get();
+        clientConnections = connection_.get();
+        cls.vidConfig.displayWidth = 640;
+        cls.vidConfig.displayHeight = 480;
+        cls.vidConfig.aspectRatioWindow = 640.0f / 480.0f;
+        Com_ClearCallTrace();
+    }
+    void TearDown() override
+    {
+        clients = savedClients_;
+        clientConnections = savedConnections_;
+        cls = {};
+        cgArray = nullptr;
+        bgs = nullptr;
+        DvarTest::TearDown();
+    }
+
+    static std::vector<std::string> Trace()
+    {
+        return std::vector<std::string>(com_callTrace, com_callTrace + com_callTraceCount);
+    }
+    static int Count(const std::vector<std::string>& trace, const char* name)
+    {
+        return static_cast<int>(std::count(trace.begin(), trace.end(), name));
+    }
+    // The calls of `names` as they appear in the trace, in its order.
+    static std::vector<std::string> Only(const std::vector<std::string>& trace,
+                                         std::vector<std::string> names)
+    {
+        std::vector<std::string> out;
+        for (const std::string& call : trace)
+            if (std::find(names.begin(), names.end(), call) != names.end())
+                out.push_back(call);
+        return out;
+    }
+
+    CgArrays arrays_;
+    cg_s& cg() { return *arrays_.cg; }
+    std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
+    std::unique_ptr<clientConnection_t> connection_ = std::make_unique<clientConnection_t>();
+    clientActive_t* savedClients_ = nullptr;
+    clientConnection_t* savedConnections_ = nullptr;
+};

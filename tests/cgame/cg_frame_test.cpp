@@ -1,0 +1,215 @@
+// The client game's frame: its order, the frames it refuses to draw, its clock and streaming hand-off.
+#include "cg_fixture.h"
+
+#include "bgame/bg_animation.h"
+#include "bgame/bg_fire.h"
+#include "bgame/bg_weapons_def.h"
+#include "bgame/bg_wind.h"
+#include "cgame/cg_public.h"
+#include "client/cl_console.h"
+#include "client/cl_local.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+// The world under the fire sounds' listener: nothing.
+int NoGround(const float* start, const float*, int, float* hit)
+{
+    hit[0] = start[0];
+    hit[1] = start[1];
+    hit[2] = start[2];
+    return 0;
+}
+
+class CgFrameTest : public CgTest
+{
+  protected:
+    void SetUp() override
+    {
+        CgTest::SetUp();
+        // The client scripts' frame is not part of these tests.
+        Dvar_RegisterInt("cl_paused", 1, 0, 2, 0, "");
+        BG_Wind_RegisterDvars();
+        cg().snap = &cg().activeSnapshots[0];
+        cg().nextSnap = &cg().activeSnapshots[1];
+        cg().geomStreamDone = true;
+        bg_fireGroundHook = NoGround;
+    }
+    void TearDown() override
+    {
+        bg_fireGroundHook = nullptr;
+        CgTest::TearDown();
+    }
+
+    // The newest reliable command the frame queued for the server; empty when none since the last call.
+    std::string TakeReliableCommand()
+    {
+        clientConnection_t& clc = *connection_;
+        if (clc.reliableSequence == clc.reliableAcknowledge)
+            return "";
+        clc.reliableAcknowledge = clc.reliableSequence;
+        return clc.reliableCommands[clc.reliableSequence & (CL_MAX_RELIABLE_COMMANDS - 1)];
+    }
+
+    int Frame(int serverTime, int renderScreen = 1)
+    {
+        return CG_DrawActiveFrame(0, serverTime, DEMO_TYPE_NONE, CUBEMAPSHOT_NONE, 0, renderScreen);
+    }
+};
+
+TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
+{
+    cg().nextSnap->ps.otherFlags = 0x2; // the view is the local player's own
+    EXPECT_EQ(Frame(100), 1);
+    const std::vector<std::string> expected = {"R_ClearScene",
+                                               "FX_BeginUpdate",
+                                               "CG_AddLagometerFrameInfo",
+                                               "CG_ProcessSnapshots",
+                                               "CG_VisionSetsUpdate",
+                                               "R_SetLodOrigin",
+                                               "FX_SetNextUpdateTime",
+                                               "FX_FillUpdateCmd",
+                                               "R_UpdateFoliageModels",
+                                               "CG_StartShellShock",
+                                               "UpdateTurretScopeZoom",
+                                               "CG_UpdateShellShock",
+                                               "CG_ClearHudGrenades",
+                                               "CG_AddPacketEntities",
+                                               "R_UpdateNonDependentEffects",
+                                               "CG_UpdateRumble",
+                                               "CG_ApplyWeaponTurnRateCap",
+                                               "CL_Input",
+                                               "CG_PredictPlayerState",
+                                               "CG_CalcEntityLerpPositions",
+                                               "CG_ProcessEntity",
+                                               "CG_UpdateViewLerp",
+                                               "CG_UpdateViewWeaponAnim",
+                                               "CG_CalcViewValues",
+                                               "R_FoliageNotifyPlayerPosition",
+                                               "CG_DrawWaterTrail",
+                                               "R_GetFarPlaneDist",
+                                               "FX_SetNextUpdateCamera",
+                                               "R_UpdateSpotLightEffect",
+                                               "CG_SetRumbleReceiver",
+                                               "CG_AddViewWeapon",
+                                               "CG_UpdateTestFX",
+                                               "CG_Flame_Update_Source",
+                                               "CG_Flame_Age_All_Objects",
+                                               "R_UpdateRemainingEffects",
+                                               "CG_UpdateMotionBlur",
+                                               "CG_UpdateSceneDepthOfField",
+                                               "CG_UpdateWaterSheetingFX",
+                                               "CG_UpdateFlameFX",
+                                               "CG_UpdatePoisonFX",
+                                               "DrawShellshockBlend",
+                                               "CG_Draw2D",
+                                               "CG_DrawActive"};
+    EXPECT_EQ(Only(Trace(), expected), expected);
+    EXPECT_EQ(bgs, nullptr);
+    // The skeleton cache was invalidated for the frame.
+    EXPECT_NE(clients[0].skelTimeStamp, 0);
+}
+
+TEST_F(CgFrameTest, WithoutTheLocalPlayersOwnViewThePredictedEntityIsNotProcessed)
+{
+    EXPECT_EQ(Frame(100), 1);
+    EXPECT_EQ(Count(Trace(), "CG_ProcessEntity"), 0);
+    EXPECT_EQ(Count(Trace(), "CG_PredictPlayerState"), 1);
+}
+
+TEST_F(CgFrameTest, FramesThatDrawNothing)
+{
+    struct Case
+    {
+        const char* what;
+        bool loading;
+        int renderScreen;
+        bool noNextSnap;
+        int snapFlags;
+        bool snapshotsProcessed;
+    } cases[] = {
+        {"loading", true, 1, false, 0, false},
+        {"renderScreen 0", false, 0, false, 0, true},
+        {"no next snapshot", false, 1, true, 0, true},
+        {"0x2-flagged snapshot", false, 1, false, 0x2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cg().isLoading = c.loading;
+        cg().nextSnap = c.noNextSnap ? nullptr : &cg().activeSnapshots[1];
+        cg().activeSnapshots[1].snapFlags = c.snapFlags;
+        Com_ClearCallTrace();
+        EXPECT_EQ(Frame(100, c.renderScreen), 0);
+        const std::vector<std::string> trace = Trace();
+        EXPECT_EQ(Count(trace, "CG_ProcessSnapshots"), c.snapshotsProcessed ? 1 : 0);
+        EXPECT_EQ(Count(trace, "CL_SetWaitingOnServerToLoadMap"), 0);
+        EXPECT_EQ(Count(trace, "CG_DrawActive"), 0);
+        EXPECT_EQ(Count(trace, "CL_SendCmd"), 0);
+        EXPECT_EQ(bgs, nullptr);
+        EXPECT_EQ(cg().time, 100); // the clock still runs
+    }
+}
+
+TEST_F(CgFrameTest, TimeRunningBackRewindsEffectsWithAZeroFrameTime)
+{
+    Frame(500);
+    Com_ClearCallTrace();
+    Frame(650);
+    EXPECT_EQ(cg().frametime, 150);
+    EXPECT_EQ(cg().bgs.frametime, 150);
+    EXPECT_EQ(Count(Trace(), "FX_RewindTo"), 0);
+    Com_ClearCallTrace();
+    EXPECT_EQ(Frame(400), 1);
+    EXPECT_EQ(cg().frametime, 0);
+    EXPECT_EQ(cg().oldTime, 400);
+    EXPECT_EQ(cg().time, 400);
+    EXPECT_EQ(cg().bgs.time, 400);
+    EXPECT_EQ(Count(Trace(), "FX_RewindTo"), 1);
+}
+
+TEST_F(CgFrameTest, GeomStreamDoneIsSentOnceWhenStreamingGoesIdle)
+{
+    cg().geomStreamDone = false;
+    EXPECT_EQ(Frame(100), 1);
+    EXPECT_TRUE(cg().geomStreamDone);
+    EXPECT_EQ(TakeReliableCommand(), "geomstreamdone");
+    EXPECT_NE(
+        ConsoleText(14).find("Geometry streaming idle, game should be active or fading in from black\n"),
+        std::string::npos);
+    std::vector<std::string> trace = Trace();
+    EXPECT_EQ(Count(trace, "SND_UnpauseAndFadeIn"), 1);
+    EXPECT_EQ(Count(trace, "R_StreamUpdateResume"), 1);
+    Com_ClearCallTrace();
+    Frame(150);
+    EXPECT_EQ(TakeReliableCommand(), "");
+    EXPECT_EQ(Count(Trace(), "R_StreamUpdateResume"), 0);
+    EXPECT_EQ(ConsoleText(14), "");
+}
+
+TEST_F(CgFrameTest, TheViewOffsetFollowsTheSnapshotPairAndTheEyeHeight)
+{
+    cg().snap->ps.origin[0] = 100.0f;
+    cg().nextSnap->ps.origin[0] = 200.0f;
+    cg().nextSnap->ps.viewHeightCurrent = 60.0f;
+    cg().frameInterpolation = 0.25f;
+    EXPECT_EQ(Frame(100), 1);
+    EXPECT_FLOAT_EQ(cg().refdef.viewOffset[0], 125.0f);
+    EXPECT_FLOAT_EQ(cg().refdef.viewOffset[2], 60.0f);
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[0], 125.0f);
+    EXPECT_EQ(cg().refdef.time, 100);
+}
+
+TEST_F(CgFrameTest, AnOutOfRangeWeaponSelectionFallsToTheLowestOwnedWeapon)
+{
+    cg().weaponSelect = BG_GetNumWeapons();
+    cg().predictedPlayerState.weapons[0] = 0;
+    EXPECT_EQ(Frame(100), 1);
+    EXPECT_EQ(cg().weaponSelect, 0u);
+    EXPECT_NE(ConsoleText().find("WARNING: Invalid weaponSelect setting"), std::string::npos);
+}
+} // namespace
