@@ -133,3 +133,17 @@ void CL_SaveClientData(int localClientNum);
 void CL_ArchiveClientState(int localClientNum, MemoryFile* memFile, int segment);
 void CL_ArchiveServerCommands(int localClientNum, MemoryFile* memFile);
 void CL_LoadServerCommands(int localClientNum, SaveGame* save);
+
+// ---- what the client game asks of the client loop ----
+// Number and server time of the newest parsed snapshot.
+void CL_GetCurrentSnapshotNumber(int localClientNum, int* snapshotNumber, int* serverTime);
+// Copies snapshot snapshotNumber; false when it is four or more behind the newest or was never
+// received; a number above the newest drops the game.
+bool CL_GetSnapshot(int localClientNum, int snapshotNumber, snapshot_s* snapshot);
+// The client's copy of a config string; empty when unset or out of range.
+const char* CL_GetConfigString(int localClientNum, int index);
+// State i of a snapshot's lists in the server's snapshot store; null when i is outside the list or the
+// server has reused the slots since. Read only while the server thread waits.
+const entityState_s* CL_GetSnapshotEntity(int localClientNum, const snapshot_s* snap, int i);
+const clientState_s* CL_GetSnapshotClient(int localClientNum, const snapshot_s* snap, int i);
+const actorState_s* CL_GetSnapshotActor(int localClientNum, const snapshot_s* snap, int i);

@@ -22,3 +22,10 @@ float FX_GetServerVisibility(const float* start, const float* end);
 struct msg_t;
 // Writes the dynamic entities' block of the game state a connecting client loads the level with.
 void DynEnt_WriteGameState(msg_t& msg);
+
+// Effects attached to a client entity stay where it last was; an effect handle's running effect (null
+// when none runs under it); and the end of a running effect, at once when immediate.
+struct FxEffect;
+void FX_MarkEntDetachAll(int localClientNum, int entnum);
+FxEffect* UniqueHandleToEffect(int localClientNum, unsigned int handle);
+void FX_ThroughWithEffect(int localClientNum, FxEffect* effect, bool immediate);

@@ -29,3 +29,6 @@ struct msg_t;
 void Destructible_WriteGameState(msg_t& msg);
 void Ragdoll_Update(int msec);
 void XDoll_Update(int msec);
+
+// Ends a ragdoll by its handle (positive).
+void Ragdoll_Remove(int ragdollHandle);

@@ -1,0 +1,1 @@
+#include "cg_snapshot_fixture.h"
