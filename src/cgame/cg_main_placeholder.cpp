@@ -118,22 +118,7 @@ void CG_FreeEntityDObjInfo(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_ShutdownEntities(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ShutdownEntity(int localClientNum, centity_s* cent)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_AddLagometerFrameInfo(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ProcessSnapshots(int localClientNum)
 {
     COM_TRACE_CALL();
 }

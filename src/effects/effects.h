@@ -24,3 +24,10 @@ struct msg_t;
 void DynEnt_WriteGameState(msg_t& msg);
 // The client's reading of the game state's dynamic-entity block.
 void DynEnt_ReadGameState(msg_t& msg);
+
+// Effects attached to a client entity stay where it last was; an effect handle's running effect (null
+// when none runs under it); and the end of a running effect, at once when immediate.
+struct FxEffect;
+void FX_MarkEntDetachAll(int localClientNum, int entnum);
+FxEffect* UniqueHandleToEffect(int localClientNum, unsigned int handle);
+void FX_ThroughWithEffect(int localClientNum, FxEffect* effect, bool immediate);

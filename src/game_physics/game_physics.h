@@ -33,3 +33,6 @@ void Destructible_ReadGameState(msg_t& msg);
 void Phys_LevelLoaded(int serverTime);
 void Ragdoll_Update(int msec);
 void XDoll_Update(int msec);
+
+// Ends a ragdoll by its handle (positive).
+void Ragdoll_Remove(int ragdollHandle);

@@ -141,3 +141,8 @@ extern void (*r_filterXModelHook)(const XModel* model, const GfxScaledPlacement*
 
 // Tells the water simulation of a bullet's impact; there is no water simulation on this platform.
 void R_WaterSimulationNotifyBullet(const float* pos);
+
+// The client's scene for a new level or server restart; and an entity no longer linked into the
+// scene's world.
+void R_InitSceneData(int localClientNum);
+void R_UnlinkEntity(int localClientNum, int entnum);

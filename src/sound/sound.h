@@ -64,3 +64,6 @@ struct SndAttenuationHooks
 };
 extern SndAttenuationHooks snd_attenuationHooks;
 #endif
+
+// Brings the sound of a newly started level up from silence.
+void SND_FadeIn();

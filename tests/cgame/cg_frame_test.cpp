@@ -68,7 +68,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
     const std::vector<std::string> expected = {"R_ClearScene",
                                                "FX_BeginUpdate",
                                                "CG_AddLagometerFrameInfo",
-                                               "CG_ProcessSnapshots",
                                                "CG_VisionSetsUpdate",
                                                "R_SetLodOrigin",
                                                "FX_SetNextUpdateTime",
@@ -130,23 +129,22 @@ TEST_F(CgFrameTest, FramesThatDrawNothing)
         int renderScreen;
         bool noNextSnap;
         int snapFlags;
-        bool snapshotsProcessed;
     } cases[] = {
-        {"loading", true, 1, false, 0, false},
-        {"renderScreen 0", false, 0, false, 0, true},
-        {"no next snapshot", false, 1, true, 0, true},
-        {"0x2-flagged snapshot", false, 1, false, 0x2, true},
+        {"loading", true, 1, false, 0},
+        {"renderScreen 0", false, 0, false, 0},
+        {"no snapshot yet", false, 1, true, 0},
+        {"0x2-flagged snapshot", false, 1, false, 0x2},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         cg().isLoading = c.loading;
+        cg().snap = c.noNextSnap ? nullptr : &cg().activeSnapshots[0];
         cg().nextSnap = c.noNextSnap ? nullptr : &cg().activeSnapshots[1];
         cg().activeSnapshots[1].snapFlags = c.snapFlags;
         Com_ClearCallTrace();
         EXPECT_EQ(Frame(100, c.renderScreen), 0);
         const std::vector<std::string> trace = Trace();
-        EXPECT_EQ(Count(trace, "CG_ProcessSnapshots"), c.snapshotsProcessed ? 1 : 0);
         EXPECT_EQ(Count(trace, "CL_SetWaitingOnServerToLoadMap"), 0);
         EXPECT_EQ(Count(trace, "CG_DrawActive"), 0);
         EXPECT_EQ(Count(trace, "CL_SendCmd"), 0);
@@ -193,10 +191,12 @@ TEST_F(CgFrameTest, GeomStreamDoneIsSentOnceWhenStreamingGoesIdle)
 
 TEST_F(CgFrameTest, TheViewOffsetFollowsTheSnapshotPairAndTheEyeHeight)
 {
+    // A quarter of the way from the current snapshot to the next.
+    cg().snap->serverTime = 75;
+    cg().nextSnap->serverTime = 175;
     cg().snap->ps.origin[0] = 100.0f;
     cg().nextSnap->ps.origin[0] = 200.0f;
     cg().nextSnap->ps.viewHeightCurrent = 60.0f;
-    cg().frameInterpolation = 0.25f;
     EXPECT_EQ(Frame(100), 1);
     EXPECT_FLOAT_EQ(cg().refdef.viewOffset[0], 125.0f);
     EXPECT_FLOAT_EQ(cg().refdef.viewOffset[2], 60.0f);

@@ -1,0 +1,135 @@
+// A client game with no client loop or server running: the client's parsed snapshot ring and the
+// server's snapshot store are filled by hand, one snapshot at a time, as the client loop and the
+// server's snapshot builder leave them.
+#pragma once
+
+#include "aim_assist/aim_assist.h"
+#include "cgame/cg_snapshot.h"
+#include "client/cl_parse.h"
+#include "client/client.h"
+#include "core/call_trace.h"
+#include "server/sv_local.h"
+#include "support/cg_arrays.h"
+#include "support/test_support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Every message printed since the last clear.
+inline std::string CgPrinted(int start)
+{
+    std::string text;
+    for (int line = start; line != com_consoleBufferCurLine; line = (line + 1) % CONSOLE_BUFFER_LINES)
+        text += com_consoleBuffer[line];
+    return text;
+}
+
+struct SnapSpec
+{
+    int serverTime = 0;
+    int snapFlags = 0;
+    std::vector<entityState_s> entities;
+    std::vector<clientState_s> clientStates;
+    std::vector<actorState_s> actors;
+    playerState_s ps{};
+};
+
+inline entityState_s Ent(int number, int eType, int useCount = 0, int eFlags = 0, int eventSequence = 0)
+{
+    entityState_s es{};
+    es.number = number;
+    es.eType = eType;
+    es.lerp.useCount = useCount;
+    es.lerp.eFlags = eFlags;
+    es.eventSequence = eventSequence;
+    return es;
+}
+
+class CgSnapshotTest : public EngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        arrays_ = std::make_unique<CgArrays>();
+        cgArray = arrays_->cg.get();
+        savedClients_ = clients;
+        savedConnections_ = clientConnections;
+        active_ = std::make_unique<clientActive_t>();
+        connection_ = std::make_unique<clientConnection_t>();
+        clients = active_.get();
+        clientConnections = connection_.get();
+        svs.nextSnapshotEntities[0] = svs.nextSnapshotClients[0] = svs.nextSnapshotActors[0] = 0;
+        active_->gameState.dataCount = 1;
+        AimAssist_RegisterDvars();
+        printStart_ = com_consoleBufferCurLine;
+        Com_ClearCallTrace();
+    }
+    void TearDown() override
+    {
+        clients = savedClients_;
+        clientConnections = savedConnections_;
+        cgArray = nullptr;
+        arrays_.reset();
+        EngineTest::TearDown();
+    }
+
+    cg_s& cg() { return *arrays_->cg; }
+    cgs_t& cgs() { return *arrays_->cgs; }
+    centity_s& cent(int n) { return arrays_->entities[n]; }
+
+    // The client loop's next parsed snapshot, its lists written to the server's store.
+    void Receive(const SnapSpec& spec)
+    {
+        clSnapshot_t& s = active_->snapshots[++lastNum_ & CL_SNAPSHOT_MASK];
+        s = clSnapshot_t{};
+        s.valid = 1;
+        s.messageNum = lastNum_;
+        s.serverTime = spec.serverTime;
+        s.snapFlags = spec.snapFlags;
+        s.ps = spec.ps;
+        // The lists' running positions in server slot 0's rings, and their ring slots.
+        s.store = {0, svs.nextSnapshotEntities[0], svs.nextSnapshotClients[0], svs.nextSnapshotActors[0]};
+        s.numEntities = static_cast<int>(spec.entities.size());
+        s.serverEntities = svs.nextSnapshotEntities[0] % NUM_SNAPSHOT_ENTITIES;
+        for (const entityState_s& es : spec.entities)
+            svs.snapshotEntities[0][svs.nextSnapshotEntities[0]++ % NUM_SNAPSHOT_ENTITIES] = es;
+        s.numClients = static_cast<int>(spec.clientStates.size());
+        s.serverClients = svs.nextSnapshotClients[0] % NUM_SNAPSHOT_CLIENTS;
+        for (const clientState_s& cs : spec.clientStates)
+            svs.snapshotClients[0][svs.nextSnapshotClients[0]++ % NUM_SNAPSHOT_CLIENTS] = cs;
+        s.numActors = static_cast<int>(spec.actors.size());
+        s.serverActors = svs.nextSnapshotActors[0] % NUM_SNAPSHOT_ACTORS;
+        for (const actorState_s& as : spec.actors)
+            svs.snapshotActors[0][svs.nextSnapshotActors[0]++ % NUM_SNAPSHOT_ACTORS] = as;
+        active_->snap = s;
+    }
+
+    // A config string in the client's game state.
+    void SetConfigString(int index, const char* text)
+    {
+        gameState_t& gs = active_->gameState;
+        gs.stringOffsets[index] = gs.dataCount;
+        std::strcpy(gs.stringData + gs.dataCount, text);
+        gs.dataCount += static_cast<int>(std::strlen(text)) + 1;
+    }
+
+    static int Calls(const char* name)
+    {
+        return static_cast<int>(std::count_if(com_callTrace, com_callTrace + com_callTraceCount,
+                                              [&](const char* n) { return std::string(n) == name; }));
+    }
+
+    std::string Printed() const { return CgPrinted(printStart_); }
+
+    std::unique_ptr<CgArrays> arrays_;
+    std::unique_ptr<clientActive_t> active_;
+    std::unique_ptr<clientConnection_t> connection_;
+    clientActive_t* savedClients_ = nullptr;
+    clientConnection_t* savedConnections_ = nullptr;
+    int lastNum_ = 0;
+    int printStart_ = 0;
+};
