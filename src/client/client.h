@@ -133,3 +133,21 @@ void CL_SaveClientData(int localClientNum);
 void CL_ArchiveClientState(int localClientNum, MemoryFile* memFile, int segment);
 void CL_ArchiveServerCommands(int localClientNum, MemoryFile* memFile);
 void CL_LoadServerCommands(int localClientNum, SaveGame* save);
+
+// ---- what the client game asks of the client about server commands and config strings ----------------
+
+// The client's copy of a config string; an empty text for one never set.
+const char* CL_GetConfigString(int localClientNum, int configStringIndex);
+// Whether the server command of that number is for the client game; when it is, it is tokenized.
+bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber);
+// Prints the reliable commands the client has kept.
+void CL_DumpReliableCommands(int localClientNum);
+// Reads the map centre config string into the client.
+void CL_ParseMapCenter(int localClientNum);
+// Redraws the loading screen.
+void SCR_UpdateLoadScreen();
+#ifdef BRANDVELL_TEST_HOOKS
+// Until the client keeps them, tests give the config strings and the server commands (by number).
+extern const char* (*cl_configStringHook)(int configStringIndex);
+extern const char* (*cl_serverCommandHook)(int serverCommandNumber);
+#endif

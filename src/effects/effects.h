@@ -22,3 +22,7 @@ float FX_GetServerVisibility(const float* start, const float* end);
 struct msg_t;
 // Writes the dynamic entities' block of the game state a connecting client loads the level with.
 void DynEnt_WriteGameState(msg_t& msg);
+
+// A dynamic prop destroyed by the server, on the client.
+void DynEntCl_DestroyEvent(int localClientNum, unsigned short dynEntId, int drawType, const float* hitPos,
+                           const float* hitDir);
