@@ -7,14 +7,6 @@
 #include "core/call_trace.h"
 #include "core/com_print.h"
 
-void CG_ExecuteNewServerCommands(int, int)
-{
-    COM_TRACE_CALL();
-}
-void CG_CheckOpenWaitingScriptMenu(int)
-{
-    COM_TRACE_CALL();
-}
 void CG_Respawn(int)
 {
     COM_TRACE_CALL();
@@ -74,10 +66,6 @@ void CG_ClearItemList()
 {
     COM_TRACE_CALL();
     itemListLocalClientNum = -1;
-}
-void CG_SetEquippedOffHand(int, int)
-{
-    COM_TRACE_CALL();
 }
 void CG_UpdateEntityAnims(int, centity_s*) {}
 void CG_CheckEvents(int, centity_s*)
@@ -164,11 +152,6 @@ void CG_ScriptEntityShutdown(int, centity_s* cent)
     if (cent->scriptThreaded)
         COM_TRACE_CALL();
     cent->scriptThreaded = false;
-}
-void CG_GameMessage(int, const char* msg, int)
-{
-    COM_TRACE_CALL();
-    Com_Printf(14, "%s\n", msg);
 }
 bool CG_HasDObj(int, int)
 {

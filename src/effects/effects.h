@@ -31,3 +31,7 @@ struct FxEffect;
 void FX_MarkEntDetachAll(int localClientNum, int entnum);
 FxEffect* UniqueHandleToEffect(int localClientNum, unsigned int handle);
 void FX_ThroughWithEffect(int localClientNum, FxEffect* effect, bool immediate);
+
+// A dynamic prop destroyed by the server, on the client.
+void DynEntCl_DestroyEvent(int localClientNum, unsigned short dynEntId, int drawType, const float* hitPos,
+                           const float* hitDir);

@@ -24,32 +24,12 @@ void CG_ClearPlayerDetails()
     COM_TRACE_CALL();
 }
 
-void CG_Fade(int localClientNum, int r, int g, int b, int a, int startTime, int duration)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ClearBlur(int localClientNum)
 {
     COM_TRACE_CALL();
 }
 
-void CG_ClearBurn(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_AlterTimescale(int time, float startScale, float endScale)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ParseServerInfo(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ParseBrvInfo(int localClientNum)
 {
     COM_TRACE_CALL();
 }
@@ -85,26 +65,6 @@ void CG_ShutdownConsoleCommands()
 }
 
 void CG_SetupWeaponDef(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_LoadingString(int localClientNum, const char* s)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_SetConfigValues(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_NorthDirectionChanged(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ParseFog(int localClientNum)
 {
     COM_TRACE_CALL();
 }

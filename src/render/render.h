@@ -146,3 +146,16 @@ void R_WaterSimulationNotifyBullet(const float* pos);
 // scene's world.
 void R_InitSceneData(int localClientNum);
 void R_UnlinkEntity(int localClientNum, int entnum);
+
+// Level settings the server publishes: fog, sun, cull distance, material sort keys, water.
+void Material_ChangeSortKey(Material* material, unsigned char sortKey);
+void R_SwitchFog(int fogvar, int startTime, int transitionTime);
+void R_SetFogFromServer(float start, unsigned char r, unsigned char g, unsigned char b, float density,
+                        float heightDensity, float baseHeight);
+void R_SetCullDist(float dist);
+void R_ResetSunLightOverride();
+void R_SetSunLightOverride(const float* sunColor);
+void R_ResetSunDirectionOverride();
+void R_SetSunDirectionOverride(const float* sunDir);
+void R_LerpSunDirectionOverride(const float* from, const float* to, int lerpBeginTime, int lerpEndTime);
+void R_WaterSimulationNotifyExplosionEx(const float* position, int n, float f);

@@ -65,5 +65,19 @@ struct SndAttenuationHooks
 extern SndAttenuationHooks snd_attenuationHooks;
 #endif
 
-// Brings the sound of a newly started level up from silence.
+// What the server's sound commands set: reverb, bus volumes, fades, length notifies and amplify.
+enum SndLengthId
+{
+    SndLengthNotify_Script = 0,
+};
 void SND_FadeIn();
+void SND_SetEnvironmentEffects(int priority, const char* roomstring, float drylevel, float wetlevel,
+                               int fademsec);
+void SND_DeactivateEnvironmentEffects(int priority, int fademsec);
+void SND_SetBusVolumes(int priority, const float* busVolumes, int fademsec);
+void SND_DeactivateBusVolumes(int priority, int fademsec);
+void SND_AddLengthNotify(int playbackId, void* lengthNotifyData, SndLengthId id);
+void SND_Amplify(const float* origin, int minRange, int maxRange, float minVolume, float maxVolume,
+                 float falloff);
+void SND_StopAmplify();
+void SND_ResetPauseSettingsToDefaults();

@@ -8,6 +8,7 @@ enum uiMenuCommand_t
     UIMENU_INGAME = 2,
     UIMENU_PREGAME = 3,
     UIMENU_BRIEFING = 7,
+    UIMENU_SAVEERROR = 9,
     UIMENU_SAVE_SAVING = 11,
     UIMENU_SCRIPT_POPUP = 12,
 };
@@ -45,4 +46,17 @@ extern int ui_lastActiveMenu;            // the screen last asked for, -1 before
 extern const char* ui_topActiveMenuName; // what UI_GetTopActiveMenuName answers
 extern int ui_isFullscreen;              // what UI_IsFullscreen answers
 extern int ui_setActiveMenuResult;       // what UI_SetActiveMenu answers (1: a menu opened)
+#endif
+
+struct UiContext;
+// Script menus and the named HUD panels the client game opens and shows.
+bool UI_PopupScriptMenu(int localClientNum, const char* menuName, bool useMouse); // false: not now
+void UI_ClosePopupScriptMenu(int localClientNum, bool allowResponse);
+void UI_CloseInGameMenu(int localClientNum);
+void UI_Popup(int localClientNum, const char* menu);
+void Menus_ShowByName(const UiContext* dc, const char* name);
+bool Load_ScriptMenu(int localClientNum, const char* name, int imageTrack);
+#ifdef BRANDVELL_TEST_HOOKS
+extern bool ui_popupScriptMenuOpens; // what UI_PopupScriptMenu answers until menus are built
+extern bool ui_loadScriptMenuLoads;  // what Load_ScriptMenu answers until menus are built
 #endif

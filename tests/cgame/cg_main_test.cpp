@@ -69,8 +69,6 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
                                                    "Ragdoll_Init",
                                                    "SND_CgInit",
                                                    "CL_IsClientHosting",
-                                                   "CG_ParseServerInfo",
-                                                   "CG_ParseBrvInfo",
                                                    "CG_ParseAllObjectives",
                                                    "CG_ParseAllMarkers",
                                                    "CG_ParseAllTargets",

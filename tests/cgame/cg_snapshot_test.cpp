@@ -33,7 +33,6 @@ TEST_F(CgSnapshotTest, LeadingInactiveSnapshotsAreSkippedAndTheFirstActiveOneIsB
     EXPECT_EQ(cgs().processedSnapshotNum, 3);
     EXPECT_TRUE(cent(5).nextValid);
     EXPECT_EQ(Calls("R_InitSceneData"), 1);
-    EXPECT_EQ(Calls("CG_ExecuteNewServerCommands"), 1);
 }
 
 TEST_F(CgSnapshotTest, NoNewSnapshotKeepsNewestEqualToCurrentAndClampsOnlyATimeBehind)

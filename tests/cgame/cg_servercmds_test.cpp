@@ -1,0 +1,294 @@
+// Server commands through the client game's interpreter: which consumer each letter reaches with which
+// arguments, config-string records and ranges, script menus and sound commands.
+#include "cgame/cg_local.h"
+#include "cgame/cg_servercmds.h"
+#include "client/cl_local.h"
+#include "client/client.h"
+#include "core/call_trace.h"
+#include "core/cmd.h"
+#include "core/com_print.h"
+#include "support/cg_arrays.h"
+#include "ui/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class ServerCmdTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        cgArray = arrays_.cg.get();
+        savedClients_ = clients;
+        clients = client_.get();
+        clientConnections = connection_.get();
+        client_->gameState.dataCount = 1;
+        cg_waitingScriptMenu = {};
+        ui_popupScriptMenuOpens = true;
+        Com_ClearCallTrace();
+    }
+    void TearDown() override
+    {
+        cgArray = nullptr;
+        clients = savedClients_;
+        clientConnections = nullptr;
+        cls = {};
+    }
+    // A config string in the client's game state.
+    void SetConfigString(int index, const char* text)
+    {
+        gameState_t& gs = client_->gameState;
+        gs.stringOffsets[index] = gs.dataCount;
+        std::strcpy(gs.stringData + gs.dataCount, text);
+        gs.dataCount += static_cast<int>(std::strlen(text)) + 1;
+    }
+    // Runs one command text and answers the calls it made, each "name args".
+    std::vector<std::string> Run(const char* text)
+    {
+        Com_ClearCallTrace();
+        Cmd_TokenizeString(text);
+        CG_ServerCommand(0);
+        return Traced();
+    }
+    static std::vector<std::string> Traced()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < com_callTraceCount; ++i)
+        {
+            std::string call = com_callTrace[i];
+            if (com_callTraceArgs[i][0])
+                call += std::string(" ") + com_callTraceArgs[i];
+            out.push_back(call);
+        }
+        return out;
+    }
+    CgArrays arrays_;
+    cg_s* cg = arrays_.cg.get();
+    cgs_t* cgs = arrays_.cgs.get();
+    centity_s* ents = arrays_.entities.get();
+    std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
+    std::unique_ptr<clientConnection_t> connection_ = std::make_unique<clientConnection_t>();
+    clientActive_t* savedClients_ = nullptr;
+};
+
+using CallList = std::vector<std::string>;
+
+TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
+{
+    cg->time = 5000;
+    const struct
+    {
+        const char* text;
+        CallList calls;
+    } cases[] = {
+        {"a 0", {"CG_SelectWeaponIndex 0"}},
+        {"( 0", {"CG_SelectWeaponIndex_Buddy 0"}},
+        {"c hello", {"CG_TranslateHudElemMessage announcement message", "CG_BoldGameMessage hello 0"}},
+        {"e hi", {"CG_TranslateHudElemMessage game message", "CG_GameMessage hi 0"}},
+        {"f hi", {"CG_TranslateHudElemMessage game message", "CG_GameMessage hi 0"}},
+        {"g hi", {"CG_TranslateHudElemMessage bold game message", "CG_BoldGameMessage hi 0"}},
+        {"j 7 2 1 2 3 0 0 1", {"DynEntCl_DestroyEvent 7 2 1 2 3 0 0 1"}},
+        {"n", {}},
+        {"B", {}},
+        {"A", {}},
+        {"", {}},
+        {"r 1 stone 0.5 0.25 2", {"SND_SetEnvironmentEffects 1 stone 0.5 0.25 2000"}},
+        {"D 2 0.0004", {"SND_DeactivateEnvironmentEffects 2 0"}},
+        {"F 1 -1", {"SND_DeactivateBusVolumes 1 0"}},
+        {"q 1", {"SND_FadeIn"}},
+        {"u", {"UI_ClosePopupScriptMenu 1"}},
+        {"L", {"UI_CloseInGameMenu"}},
+        {"C 0", {"CG_SetEquippedOffHand 0"}},
+        {"J 2", {"Menus_ShowByName heatinfo"}},
+        {"Q 1 2 3 10 10 0.5 0.5 0", {"SND_Amplify 1 2 3 10 10 0.5 0.5 0"}},
+        {"R", {"SND_StopAmplify"}},
+        {"T 12 300", {"CG_ReticleStartLockOn 12 300"}},
+        {"U 0.5 100 200", {"CG_Fade 0 0 0 127 100 200"}},
+        {"1", {"SND_ResetPauseSettingsToDefaults", "SND_DeactivateBusVolumes 1 0", "UI_Popup victoryscreen"}},
+        {"X 500 1 0.25", {"CG_AlterTimescale 500 1 0.25"}},
+        {"W 300", {"CG_Burn 300"}},
+        {"W 0", {"CG_ClearBurn"}},
+        {"4 250 0.75", {"CG_DoubleVision 250 0.75"}},
+        {"! 1 3", {"CG_StartWaterSheetFX 3"}},
+        {"! 0 3", {"CG_StopWaterSheetFX"}},
+        {"$ 1 2 3 4 0.5", {"R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"}},
+        {"* 5 33 9", {"CG_EntityEvent 5 33"}},
+        {"2 0 0 -1", {}},
+        {"Y 0 x", {}},
+        {"Y 1 quote", {"CG_Fade 0 0 0 1 6000 3000"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Run(c.text), c.calls) << c.text;
+}
+
+TEST_F(ServerCmdTest, StateLettersChangeTheClientGame)
+{
+    cg->time = 700;
+    Run("5");
+    EXPECT_EQ(cg->generateClientSave, 1);
+    Run(":");
+    EXPECT_EQ(cg->commitClientSave, 1);
+    cg->geomStreamDone = true;
+    Run("-");
+    EXPECT_FALSE(cg->geomStreamDone);
+    Run("0 4");
+    EXPECT_EQ(cg->waterDropCount, 4);
+    EXPECT_EQ(cg->waterDropStartTime, 700);
+    EXPECT_EQ(cg->waterDropStopTime, 0x7FFFFFFF);
+    cg->time = 900;
+    Run("0 0");
+    EXPECT_EQ(cg->waterDropStopTime, 900);
+    Run("Y 1 quote");
+    EXPECT_EQ(cg->deadquoteStartTime, 900);
+    Run("Y 0");
+    EXPECT_EQ(cg->deadquoteStartTime, 0);
+    // The event command lends the entity its next state for the event only.
+    ents[5].nextValid = 0;
+    Run("* 5 33 9");
+    EXPECT_EQ(ents[5].nextState.eventParm, 9);
+    EXPECT_EQ(ents[5].nextValid, 0u);
+}
+
+TEST_F(ServerCmdTest, BadIndicesAreIgnored)
+{
+    for (const char* text :
+         {"a -1", "a 100000", "( 100000", "C 100000", "* 1024", "* -1", "9 8 on", "9 -1 on"})
+        EXPECT_EQ(Run(text), (CallList{})) << text;
+}
+
+TEST_F(ServerCmdTest, UnknownLettersChangeNothing)
+{
+    for (const char* text : {"w", "x 1", "z", "~ a b", "Z"})
+        EXPECT_EQ(Run(text), (CallList{})) << text;
+}
+
+TEST_F(ServerCmdTest, ConfigStringRecordsAndRanges)
+{
+    SetConfigString(1437, "xmodel/a");
+    SetConfigString(2891, "jeep");
+    // Two records, a marker and a vehicle type, each reach their consumer in order.
+    auto calls = Run("d \"123 3 abcb4b 4 jeep\"");
+    EXPECT_EQ(calls, (CallList{"CG_ParseAddMarker 291", "CG_RegisterVehicle jeep 0"}));
+    calls = Run("3 275 16");
+    ASSERT_EQ(calls.size(), 16u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(calls[i], "CG_ParseObjectiveChange " + std::to_string(275 + i));
+}
+
+TEST_F(ServerCmdTest, ConfigStringAboveTheLastDropsTheGame)
+{
+    Cmd_TokenizeString("d \"bf0 1 x\"");
+    EXPECT_ANY_THROW(CG_ServerCommand(0));
+}
+
+TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
+{
+    const struct
+    {
+        int index;
+        const char* call;
+    } cases[] = {
+        {2890, "CG_RegisterItems"},
+        {6, "R_SetCullDist 0"},
+        {7, "R_ResetSunLightOverride"},
+        {8, "R_ResetSunDirectionOverride"},
+        {275, "CG_ParseObjectiveChange 275"},
+        {298, "CG_ParseAddMarker 298"},
+        {299, "CG_TargetsChanged 299"},
+        {330, "CG_TargetsChanged 330"},
+        {1428, "CG_NorthDirectionChanged"},
+        {1429, "CG_MiniMapChanged"},
+        {2891, "CG_RegisterVehicle  0"},
+        {2922, "CG_RegisterVehicle  31"},
+        {9, "R_SwitchFog 0 0 0"},
+    };
+    for (const auto& c : cases)
+    {
+        Com_ClearCallTrace();
+        CG_ConfigStringModifiedInternal(0, c.index);
+        const CallList calls = Traced();
+        ASSERT_FALSE(calls.empty()) << c.index;
+        EXPECT_EQ(calls.back(), c.call) << c.index;
+    }
+    // The map centre is read into the client.
+    SetConfigString(12, "1 2 3");
+    CG_ConfigStringModifiedInternal(0, 12);
+    EXPECT_FLOAT_EQ(cls.mapCenter[0], 1.0f);
+    EXPECT_FLOAT_EQ(cls.mapCenter[2], 3.0f);
+    // Every other index reaches nothing.
+    for (const int index : {1, 5, 269, 274, 331, 1385, 1432, 2672, 2835, 2923, 3006, 3055})
+    {
+        Com_ClearCallTrace();
+        CG_ConfigStringModifiedInternal(0, index);
+        EXPECT_EQ(Traced(), (CallList{})) << index;
+    }
+}
+
+TEST_F(ServerCmdTest, ScriptMenusAnswerBadAndNoop)
+{
+    Cbuf_Init();
+    SetConfigString(2672 + 3, "menu_a");
+    SetConfigString(2672 + 4, "menu_b");
+    EXPECT_EQ(Run("t 32"), (CallList{}));
+    EXPECT_EQ(Run("t -1"), (CallList{}));
+    EXPECT_EQ(Run("t 5"), (CallList{}));
+    EXPECT_EQ(Run("t 3 1"), (CallList{"UI_PopupScriptMenu menu_a 0"}));
+    ui_popupScriptMenuOpens = false;
+    Run("t 3");
+    EXPECT_STREQ(cg_waitingScriptMenu.name, "menu_a");
+    Run("t 3");
+    EXPECT_EQ(cg_waitingScriptMenu.index, 3);
+    Run("t 4");
+    EXPECT_STREQ(cg_waitingScriptMenu.name, "menu_b");
+    ui_popupScriptMenuOpens = true;
+    CG_CheckOpenWaitingScriptMenu(0);
+    EXPECT_STREQ(cg_waitingScriptMenu.name, "");
+}
+
+TEST_F(ServerCmdTest, TimedHudMenusShowOncePerTime)
+{
+    cg->time = 100;
+    Com_ClearCallTrace();
+    CG_MenuShowNotify(0, 0);
+    CG_MenuShowNotify(0, 0);
+    CG_MenuShowNotify(0, 2);
+    CG_MenuShowNotify(0, 2);
+    EXPECT_EQ(Traced(), (CallList{"Menus_ShowByName Health", "Menus_ShowByName heatinfo",
+                                  "Menus_ShowByName heatinfo"}));
+    Com_ClearCallTrace();
+    CG_MenuShowNotify(0, 1);
+    EXPECT_EQ(Traced(), (CallList{"Menus_ShowByName weaponinfo", "Menus_ShowByName weaponinfo_lowdef",
+                                  "Menus_ShowByName offhandinfo"}));
+}
+
+TEST_F(ServerCmdTest, SoundCommandsWithinTheirRanges)
+{
+    SetConfigString(1948 + 1, "first");
+    SetConfigString(1948 + 255, "last");
+    EXPECT_EQ(Run("s 1"), (CallList{"CG_PlayClientSoundAliasByName first"}));
+    EXPECT_EQ(Run("s 255"), (CallList{"CG_PlayClientSoundAliasByName last"}));
+    EXPECT_EQ(Run("s 256"), (CallList{}));
+    // An index outside the table dumps the client's reliable commands.
+    for (const char* text : {"s 0", "s 257", "s"})
+    {
+        const int start = com_consoleBufferCurLine;
+        EXPECT_EQ(Run(text), (CallList{})) << text;
+        ASSERT_NE(start, com_consoleBufferCurLine) << text;
+        EXPECT_NE(std::string(com_consoleBuffer[start]).find("Error: cmd "), std::string::npos)
+            << com_consoleBuffer[start];
+    }
+    EXPECT_EQ(Run("k 255"), (CallList{"CG_StopClientSoundAliasByName last"}));
+    EXPECT_EQ(Run("k 255 1"), (CallList{}));
+    EXPECT_EQ(Run("E 1 16 0"), (CallList{}));
+    EXPECT_EQ(Run("r 1 room 0.5 0.5"), (CallList{}));
+    for (const char* text : {"Q 0 0 0 -1 10 0 1 0", "Q 0 0 0 5 4 0 1 0", "Q 0 0 0 0 4 -1 1 0",
+                             "Q 0 0 0 0 4 0.5 0.25 0", "Q 0 0 0 0 4 0 1 -1", "Q 0 0 0 0 4 0 1"})
+        EXPECT_EQ(Run(text), (CallList{})) << text;
+}
+} // namespace
