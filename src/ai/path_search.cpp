@@ -24,6 +24,8 @@ constexpr int NEAREST_NODE_CANDIDATES = 64;
 constexpr int NEAREST_NODE_TYPES = -2;
 constexpr float CLOSE_NODE_MAX_HEIGHT_SQ = 6400.0f;
 constexpr float DEFAULT_OVERLAP_COST = 300.0f;
+// Expansions a search may make per node of the level (see Path_AStarSearch).
+constexpr int EXPANSIONS_PER_NODE = 8;
 
 bool g_pathSearchRunning;
 
@@ -324,6 +326,15 @@ pathnode_t* Path_AStarSearch(Variant& v, team_t team, pathnode_t* startNode, boo
     head.transient.pNextOpen = nullptr;
     head.transient.pPrevOpen = &head;
 
+    // The users and minimum use distances of nodes add penalties to the estimate that keep it from being
+    // consistent, so a closed node is reopened whenever a cheaper path to it turns up, and the work would
+    // be bounded only by the number of such paths. A search that has expanded eight times as many nodes
+    // as the level holds ends as if its open list had run out: the searches towards a goal fail (the path
+    // record is left as it was), and those with a fallback (away, get close, close node) answer with the
+    // best node they popped so far.
+    const long maxExpansions = static_cast<long>(Path_NodeCount()) * EXPANSIONS_PER_NODE;
+    long expansions = 0;
+
     startNode->transient.iSearchFrame = searchFrame;
     startNode->transient.pParent = &head;
     startNode->transient.fCost = 0.0f;
@@ -334,6 +345,8 @@ pathnode_t* Path_AStarSearch(Variant& v, team_t team, pathnode_t* startNode, boo
     {
         if (v.Arrived(node))
             return node;
+        if (++expansions > maxExpansions)
+            return nullptr;
         v.Popped(node);
         OpenRemove(&head, node);
 
@@ -369,6 +382,19 @@ pathnode_t* Path_AStarSearch(Variant& v, team_t team, pathnode_t* startNode, boo
         node->transient.pPrevOpen = nullptr;
     }
     return nullptr;
+}
+
+// Undoes a partial reversal of a parent chain: node's parent was parent, and each node from node to the
+// goal end now points at the node after it, the goal node at null.
+void RestoreParents(pathnode_t* node, pathnode_t* parent)
+{
+    while (node)
+    {
+        pathnode_t* next = node->transient.pParent;
+        node->transient.pParent = parent;
+        parent = node;
+        node = next;
+    }
 }
 
 // The answer of an arrived search: the path generated to the node, or 1 when only asked whether one
@@ -596,7 +622,13 @@ int Path_FindPathGetCloseAsPossible(path_t* path, team_t team, pathnode_t* start
     v.bestDistSq = FLT_MAX;
     pathnode_t* arrived = Path_AStarSearch(v, team, startNode, false);
     if (arrived)
-        return Arrive(path, team, start, goal, startNode, arrived, 1, allowNegotiation);
+    {
+        if (!path)
+            return 1;
+        // A path to the goal that needs a refused negotiation falls back to the closest node.
+        if (Path_GeneratePath(path, team, start, goal, startNode, arrived, 1, allowNegotiation))
+            return 1;
+    }
     // Without a record there is nothing to generate into: the answer is whether a closest node exists.
     if (!v.bestNode)
         return 0;
@@ -676,7 +708,8 @@ int Path_GeneratePath(path_t* path, team_t team, const float* start, const float
     path->wDodgeCount = 0;
 
     // Reverse the parent chain so it runs from the start node to the goal node; a chain is never longer
-    // than the graph.
+    // than the graph. A refused chain gets its parents back, so that a fallback node of the same search
+    // can still be walked to the start.
     int count = extra;
     int negotiationStart = 0;
     pathnode_t* child = nullptr;
@@ -685,17 +718,23 @@ int Path_GeneratePath(path_t* path, team_t team, const float* start, const float
     for (;;)
     {
         ++count;
-        if (count - extra > maxNodes)
-            return 0;
         pathnode_t* parent = node->transient.pParent;
         node->transient.pParent = child;
         if (node == from)
             break;
+        if (count - extra >= maxNodes)
+        {
+            RestoreParents(node, parent);
+            return 0;
+        }
         if (parent->constant.type == NODE_NEGOTIATION_BEGIN && node->constant.type == NODE_NEGOTIATION_END &&
             parent->constant.target == node->constant.targetname)
         {
             if (!allowNegotiation)
+            {
+                RestoreParents(node, parent);
                 return 0;
+            }
             negotiationStart = count;
         }
         child = node;

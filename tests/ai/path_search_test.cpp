@@ -409,6 +409,10 @@ TEST_F(PathSearchTest, FacingNodeIsTheFirstNodeFromTheOtherThatSeesOwnNode)
     sentient_info_t info = {};
     info.pLastKnownNode = g_.N(3);
     EXPECT_EQ(g_.N(2), Path_FindFacingNode(&self, &other, &info));
+    other.eTeam = TEAM_DEAD;
+    g_.links[3][0].ubBadPlaceCount[TEAM_NEUTRAL] = 1; // 3 -> 2
+    EXPECT_EQ(g_.N(2), Path_FindFacingNode(&self, &other, &info)) << "the dead avoid no bad places";
+    other.eTeam = TEAM_ALLIES;
     info.pLastKnownNode = g_.N(2);
     EXPECT_EQ(g_.N(2), Path_FindFacingNode(&self, &other, &info)) << "the other's node sees own node";
     vis.assign(4, 0);
@@ -419,4 +423,145 @@ TEST_F(PathSearchTest, FacingNodeIsTheFirstNodeFromTheOtherThatSeesOwnNode)
     EXPECT_EQ(nullptr, Path_FindFacingNode(&self, &other, &info));
 }
 
+} // namespace
+
+namespace
+{
+// A chain 0 - 1 - 2 - 3 - 4 along x with a negotiation from 1 to 2, and a side node 5 off the start,
+// reached cheaply, that is neither far from the start nor across the negotiation.
+class PathSearchFallbackTest : public PathSearchTest
+{
+  protected:
+    void SetUp() override
+    {
+        PathSearchTest::SetUp();
+        g_.Add(0, 0);                              // 0
+        g_.Add(100, 0, 0, NODE_NEGOTIATION_BEGIN); // 1
+        g_.Add(200, 0, 0, NODE_NEGOTIATION_END);   // 2
+        g_.Add(300, 0);                            // 3
+        g_.Add(400, 0);                            // 4
+        g_.Add(390, 40);                           // 5
+        g_.N(1)->constant.target = 9;
+        g_.N(2)->constant.targetname = 9;
+        g_.Chain({0, 1, 2, 3, 4});
+        g_.Link(0, 5, 100.0f);
+        g_.Install();
+    }
+
+    // Takes the side node out of the graph (the start's link to it is its second).
+    void WithoutSideNode() { g_.N(0)->dynamic.wLinkCount = 1; }
+
+    // The parents of the chain's nodes as the search left them.
+    bool ChainParentsIntact()
+    {
+        for (int i = 1; i <= 4; ++i)
+            if (g_.N(i)->transient.pParent != g_.N(i - 1))
+                return false;
+        return true;
+    }
+};
+
+TEST_F(PathSearchFallbackTest, AwayFallbackAfterARefusedNegotiationWalksTheRestoredParents)
+{
+    const float start[3] = {0, 0, 0};
+    const float away[3] = {0, 0, 0};
+    // Node 4 (400 away) arrives, but its path crosses the refused negotiation. The fallback is the
+    // farthest popped node: node 3, whose own path crosses it too, or the side node 5 when it is there.
+    WithoutSideNode();
+    EXPECT_EQ(0, Path_FindPathFromAway(&path_, TEAM_AXIS, g_.N(0), start, away, 350, 0));
+    EXPECT_EQ(0, path_.wPathLen);
+    EXPECT_TRUE(ChainParentsIntact());
+    ASSERT_EQ(1, Path_FindPathFromAway(&path_, TEAM_AXIS, g_.N(0), start, away, 350, 1));
+    EXPECT_EQ(Seq({4, 3, 2, 1, 0}), PathNodes(path_)) << "allowed, the negotiation is crossed";
+
+    g_.N(0)->dynamic.wLinkCount = 2;
+    ASSERT_EQ(1, Path_FindPathFromAway(&path_, TEAM_AXIS, g_.N(0), start, away, 400, 0));
+    EXPECT_EQ(Seq({5, 0}), PathNodes(path_));
+}
+
+TEST_F(PathSearchFallbackTest, GetCloseFallsBackToTheClosestNodeWhenThePathToTheGoalNeedsARefusedNegotiation)
+{
+    const float start[3] = {0, 0, 0};
+    const float* goal = g_.N(4)->constant.vOrigin;
+    ASSERT_EQ(1, Path_FindPathGetCloseAsPossible(&path_, TEAM_AXIS, g_.N(0), start, g_.N(4), goal, 0));
+    EXPECT_EQ(Seq({5, 0}), PathNodes(path_)) << "node 5 is the popped node closest to the goal node";
+    EXPECT_FLOAT_EQ(390.0f, path_.vFinalGoal[0]);
+    // Without it the closest is node 3, across the negotiation as well: no path, and no walk off the
+    // reversed part of the chain.
+    WithoutSideNode();
+    EXPECT_EQ(0, Path_FindPathGetCloseAsPossible(&path_, TEAM_AXIS, g_.N(0), start, g_.N(4), goal, 0));
+    EXPECT_EQ(0, path_.wPathLen);
+    EXPECT_TRUE(ChainParentsIntact());
+}
+
+// A graph on which the estimate's user penalties make the search reopen a long chain once for every
+// one of many ways into it. From the start s, 24 nodes x1..x24 (link cost 1) carry users that make
+// their estimates grow with i, so they are expanded in that order; each links to node a at a cost
+// falling with i, so every x lowers a's cost once more and a and the chain of 24 nodes c1..c24 behind
+// it are expanded again each time. The goal node g hangs off c24 by a link of 1000, popped only after
+// the last round: about 625 expansions on 51 nodes. Every node but g stands on a circle around the
+// goal position, so the distance part of the estimate is the same for all but the c's, which come
+// nearer the goal along the chain.
+class PathSearchReopeningTest : public PathSearchTest
+{
+  protected:
+    static constexpr int K = 24;
+
+    void SetUp() override
+    {
+        PathSearchTest::SetUp();
+        s_ = OnCircle(100.0f);
+        for (int i = 1; i <= K; ++i)
+        {
+            const int x = OnCircle(100.0f);
+            g_.N(x)->dynamic.userCount = static_cast<int16_t>(1000 + 10 * i);
+            xs_.push_back(x);
+        }
+        a_ = OnCircle(100.0f);
+        for (int j = 1; j <= K; ++j)
+            cs_.push_back(OnCircle(100.0f - 2.0f * j));
+        goal_ = g_.Add(0, 0);
+        for (int i = 1; i <= K; ++i)
+        {
+            g_.LinkOneWay(s_, xs_[i - 1], 1.0f);
+            g_.LinkOneWay(xs_[i - 1], a_, 1000.0f - 10.0f * i);
+        }
+        g_.LinkOneWay(a_, cs_[0], 1.0f);
+        for (int j = 1; j < K; ++j)
+            g_.LinkOneWay(cs_[j - 1], cs_[j], 1.0f);
+        g_.LinkOneWay(cs_[K - 1], goal_, 1000.0f);
+        g_.Install();
+        Dvar_SetFloat(ai_pathNegotiationOverlapCost, 1.0f);
+    }
+
+    int OnCircle(float radius)
+    {
+        const float angle = 0.1f * static_cast<float>(g_.nodes.size());
+        return g_.Add(radius * cosf(angle), radius * sinf(angle));
+    }
+
+    int s_ = 0, a_ = 0, goal_ = 0;
+    std::vector<int> xs_, cs_;
+};
+
+TEST_F(PathSearchReopeningTest, ASearchStopsAtEightExpansionsPerNode)
+{
+    const float start[3] = {g_.N(s_)->constant.vOrigin[0], g_.N(s_)->constant.vOrigin[1], 0};
+    const float goal[3] = {0, 0, 0};
+    // Without the penalties each node is expanded about once and the goal is found.
+    Dvar_SetFloat(ai_pathNegotiationOverlapCost, 0.0f);
+    ASSERT_EQ(1, Path_FindPathFromTo(&path_, TEAM_AXIS, g_.N(s_), start, g_.N(goal_), goal, 1, 0));
+    EXPECT_EQ(goal_, path_.pts[0].iNodeNum);
+    EXPECT_EQ(K + 4, path_.wPathLen) << "g, the c's, a, the cheapest x, s";
+    const Seq found = PathNodes(path_);
+
+    // With them the search gives up at the bound: the search towards the goal fails and leaves the
+    // record alone, the get-close search takes the node closest to the goal node popped so far.
+    Dvar_SetFloat(ai_pathNegotiationOverlapCost, 1.0f);
+    EXPECT_EQ(0, Path_FindPathFromTo(&path_, TEAM_AXIS, g_.N(s_), start, g_.N(goal_), goal, 1, 0));
+    EXPECT_EQ(found, PathNodes(path_));
+    ASSERT_EQ(1, Path_FindPathGetCloseAsPossible(&path_, TEAM_AXIS, g_.N(s_), start, g_.N(goal_), goal, 1));
+    EXPECT_EQ(cs_[K - 1], path_.pts[0].iNodeNum);
+    EXPECT_EQ(s_, path_.pts[path_.wPathLen - 1].iNodeNum);
+}
 } // namespace
