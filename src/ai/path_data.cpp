@@ -28,6 +28,9 @@ const char* Path_CheckNode(const PathData* path, const pathnode_t* node)
         const pathlink_s& link = c.Links[i];
         if (link.nodeNum >= path->nodeCount)
             return "path link to a node outside the graph";
+        // The searches rely on lengths that never lower a cost: with them the parents form a tree.
+        if (!(link.fDist >= 0.0f))
+            return "path link of a negative or undefined length";
         // Disconnections are counted at run time only: the connected links come first.
         if (link.disconnectCount)
             return "path link stored disconnected";

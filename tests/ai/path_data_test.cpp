@@ -7,6 +7,7 @@
 #include "script/scr_stringlist.h"
 #include "tools/path_builder.h"
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -152,6 +153,9 @@ TEST_F(PathDataTest, AGraphThatLeavesItsArraysIsRefusedWithTheZone)
     const Case cases[] = {
         {"path link to a node outside the graph", [](PB_Graph& g) { g.links[2][0].nodeNum = 16; }},
         {"path link stored disconnected", [](PB_Graph& g) { g.links[2][1].disconnectCount = 1; }},
+        {"path link of a negative or undefined length", [](PB_Graph& g) { g.links[2][1].fDist = -1.0f; }},
+        {"path link of a negative or undefined length",
+         [](PB_Graph& g) { g.links[3][0].fDist = std::nanf(""); }},
         {"path node of an unknown type",
          [](PB_Graph& g) { g.nodes[4].constant.type = (nodeType)NODE_NUMTYPES; }},
         {"path node with a chain parent outside the graph",
