@@ -50,6 +50,10 @@ struct ArcLimits
 
 void Path_ArcLimits(const badplace_arc_t* arc, float width, ArcLimits* l)
 {
+    // A range of a whole turn or more is the full cylinder, whatever form the width was brought to.
+    l->fullCircle = arc->angle1 - arc->angle0 >= 360.0f;
+    if (l->fullCircle)
+        width = 360.0f;
     l->arc = arc;
     float forward[3], right[3];
     YawVectors(arc->angle0, forward, right);
@@ -61,7 +65,6 @@ void Path_ArcLimits(const badplace_arc_t* arc, float width, ArcLimits* l)
     for (int i = 0; i < 2; ++i)
         l->planeDist[i] = l->planeNormal[i][0] * arc->origin[0] + l->planeNormal[i][1] * arc->origin[1];
     l->narrow = width < 180.0f;
-    l->fullCircle = arc->angle0 == 0.0f && arc->angle1 == 360.0f;
     // The centroid of a sector, 2 r sin(a) / (3 a) from its apex; a zero-width sector has its limit,
     // two thirds of the radius, in place of the division by zero.
     const float scale = width != 0.0f
@@ -252,9 +255,22 @@ void Path_DisconnectPath(gentity_s* ent, pathnode_t* node, pathlink_s* link)
 
 void Path_ConnectPath(pathnode_t* node, pathlink_s* link)
 {
+    const int index = (int)(link - node->constant.Links);
+    // A link with no disconnection left has nothing to undo: counting on would wrap its count to 255.
+    // Such a link belongs among the connected ones; one in the disconnected part (the overflowed count
+    // of a link with 256 blockers) is moved back there.
+    if (!link->disconnectCount)
+    {
+        if (index >= node->dynamic.wLinkCount)
+        {
+            Path_SwapLinks(node, index, node->dynamic.wLinkCount);
+            ++node->dynamic.wLinkCount;
+        }
+        return;
+    }
     if (--link->disconnectCount)
         return;
-    Path_SwapLinks(node, (int)(link - node->constant.Links), node->dynamic.wLinkCount);
+    Path_SwapLinks(node, index, node->dynamic.wLinkCount);
     ++node->dynamic.wLinkCount;
 }
 

@@ -52,6 +52,27 @@ TEST_F(PathGraphTest, DisconnectionsKeepTheConnectedLinksFirstAndCountEachBlocke
     EXPECT_TRUE(LinkCountsHold());
 }
 
+TEST_F(PathGraphTest, ConnectingALinkWithNoDisconnectionLeftKeepsItConnectedAtZero)
+{
+    UseGraph(Star(), false);
+    pathnode_t* centre = N(0);
+    pathlink_s* link = MutableLinkTo(centre, 1);
+    Path_ConnectPath(centre, link);
+    EXPECT_EQ(LinkTo(centre, 1)->disconnectCount, 0);
+    EXPECT_EQ(centre->dynamic.wLinkCount, 4);
+    // One blocker now disconnects it, and one reconnection brings it back.
+    Path_DisconnectPath(centre, MutableLinkTo(centre, 1));
+    EXPECT_EQ(LinkTo(centre, 1)->disconnectCount, 1);
+    EXPECT_EQ(centre->dynamic.wLinkCount, 3);
+    EXPECT_TRUE(LinkCountsHold());
+    // A disconnected link whose count was left at 0 (by an overflowed count) rejoins the connected ones.
+    MutableLinkTo(centre, 1)->disconnectCount = 0;
+    Path_ConnectPath(centre, 1u);
+    EXPECT_EQ(LinkTo(centre, 1)->disconnectCount, 0);
+    EXPECT_EQ(centre->dynamic.wLinkCount, 4);
+    EXPECT_TRUE(LinkCountsHold());
+}
+
 TEST_F(PathGraphTest, EntityRingsReconnectALinkOnlyWhenEveryBlockerHasReconnected)
 {
     UseGraph(Star(), false);
@@ -239,6 +260,38 @@ TEST_F(PathGraphTest, AZeroWidthArcHasItsCentroidTwoThirdsOutAndCountsOnlyLinksT
     Path_UpdateArcBadPlaceCount(&arc, 0x1, 1);
     EXPECT_EQ(LinkTo(N(0), 1)->ubBadPlaceCount[0], 1);
     EXPECT_EQ(LinkTo(N(1), 0)->ubBadPlaceCount[0], 0);
+}
+
+TEST_F(PathGraphTest, AFullCircleIsAFullCylinderForTheLimitedDepthArcToo)
+{
+    // Two nodes east of the centre: with the centre as the centroid only the link toward it is counted
+    // (a zero width would put the centroid 200 east, between them, and count the link leading away).
+    UseGraph({Node(100, 0), Node(290, 0)}, false);
+    ASSERT_NE(LinkTo(N(0), 1), nullptr);
+    struct Case
+    {
+        const char* what;
+        float angle0, angle1;
+    } cases[] = {{"0 to 360", 0, 360}, {"a turn and more", -10, 400}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        badplace_arc_t arc = {{0, 0, 0}, 300, 50, c.angle0, c.angle1};
+        Path_UpdateLimitedDepthArcBadPlaceCount(&arc, 0x1, 1, 1);
+        EXPECT_EQ(LinkTo(N(1), 0)->ubBadPlaceCount[0], 1);
+        EXPECT_EQ(LinkTo(N(0), 1)->ubBadPlaceCount[0], 0);
+        Path_UpdateArcBadPlaceCount(&arc, 0x1, -1);
+        EXPECT_EQ(LinkTo(N(1), 0)->ubBadPlaceCount[0], 0) << "the plain update covers the same links";
+    }
+}
+
+TEST_F(PathGraphTest, ANodeAtTheCentreOfAnArcNarrowerThanItsRadiusIsInside)
+{
+    UseGraph({Node(0, 0), Node(20, 0), Node(30, 0)}, false);
+    const float origin[3] = {0, 0, 0};
+    EXPECT_TRUE(Path_IsNodeInArc(N(0), origin, 10, 0, 360, 50));
+    EXPECT_TRUE(Path_IsNodeInArc(N(1), origin, 10, 0, 360, 50));
+    EXPECT_FALSE(Path_IsNodeInArc(N(2), origin, 10, 0, 360, 50));
 }
 
 TEST_F(PathGraphTest, LimitedDepthArcCountsOnlyLinksWithinTheDepthOfTheNearestNode)
