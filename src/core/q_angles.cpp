@@ -517,8 +517,10 @@ bool IsPosInsideArc(const float* pos, float posRadius, const float* arcOrigin, f
 {
     float d[2] = {pos[0] - arcOrigin[0], pos[1] - arcOrigin[1]};
     const float dist = Vec2Normalize(d);
+    // The gap between the position's circle and the arc's centre; a circle that covers the centre has
+    // none, so an arc narrower than the position's radius still holds the position at its centre.
     const float gap = dist - posRadius;
-    if (gap * gap > arcRadius * arcRadius)
+    if (gap > 0.0f && gap * gap > arcRadius * arcRadius)
         return false;
     if (pos[2] < arcOrigin[2] - arcHalfHeight || pos[2] > arcOrigin[2] + arcHalfHeight)
         return false;

@@ -358,4 +358,21 @@ TEST(Angles, AFullCircleHoldsEveryDirection)
     EXPECT_FALSE(IsPosInsideArc(outside, 0.0f, origin, 64.0f, 0.0f, 360.0f, 36.0f));
 }
 
+// A position whose circle covers the arc's centre is inside however small the arc's radius; past the
+// centre the gap between the circle and the centre is measured against the radius.
+TEST(Angles, AnArcSmallerThanThePositionsRadiusHoldsItsCentre)
+{
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    struct Case
+    {
+        float x;
+        bool inside;
+    } cases[] = {{0.0f, true}, {5.0f, true}, {20.0f, true}, {25.0f, true}, {25.5f, false}};
+    for (const Case& c : cases)
+    {
+        const float pos[3] = {c.x, 0.0f, 0.0f};
+        EXPECT_EQ(c.inside, IsPosInsideArc(pos, 15.0f, origin, 10.0f, 0.0f, 360.0f, 36.0f)) << c.x;
+    }
+}
+
 } // namespace
