@@ -207,6 +207,28 @@ TEST_F(PathGraphTest, NearestNodeTakesTheClosestNodeItSeesDeferringUnlinkedAndPl
               N(0));
 }
 
+TEST_F(PathGraphTest, MoreCandidatesToDeferThanTheDeferredListHoldsAreTracedUpToItsSize)
+{
+    // 300 nodes without connected links within reach of the origin: every one is deferred, and the
+    // list keeps the first 256, the nearest, in sorted order.
+    std::vector<PB_Node> grid;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 15; ++j)
+            grid.push_back(Node(-114.0f + 12.0f * i, -84.0f + 12.0f * j));
+    UseGraph(grid, false);
+    for (int i = 0; i < Path_NodeCount(); ++i)
+        N(i)->dynamic.wLinkCount = 0;
+    const float origin[3] = {7, 1, 0};
+    std::vector<pathsort_t> found(300);
+    int count = 0;
+    pathnode_t* nearest =
+        Path_NearestNode(origin, found.data(), -2, 192, &count, 300, NEAREST_NODE_DO_HEIGHT_CHECK);
+    EXPECT_EQ(count, 300);
+    ASSERT_NE(nearest, nullptr);
+    EXPECT_FLOAT_EQ(nearest->constant.vOrigin[0], 6.0f);
+    EXPECT_FLOAT_EQ(nearest->constant.vOrigin[1], 0.0f);
+}
+
 TEST_F(PathGraphTest, FloorDropLandsNodesAndMarksSolidAndFloatingOnesBad)
 {
     LoadWorld({{200, -50, 0, 300, 50, 100}});

@@ -237,6 +237,19 @@ TEST_F(PathLookaheadTest, TrimLastNodesCutsAtTheGoalEnd)
         EXPECT_EQ(0, path.flags);
         EXPECT_EQ(0, path.iPathEndTime);
     }
+    // A count below 1 removes nothing.
+    for (int count : {0, -3})
+    {
+        path_t path;
+        Path_Begin(&path);
+        MakePath(&path, {{{400, 0, 0}}, {{300, 0, 0}}, {{200, 0, 0}}, {{100, 0, 0}}, {{0, 0, 0}}});
+        path.flags = PATHFLAG_INCOMPLETE;
+        Path_TrimLastNodes(&path, count, false);
+        EXPECT_EQ(5, path.wPathLen) << count;
+        EXPECT_EQ(5, path.wOrigPathLen) << count;
+        EXPECT_FLOAT_EQ(400.0f, path.pts[0].vOrigPoint[0]) << count;
+        EXPECT_EQ(PATHFLAG_INCOMPLETE, path.flags) << count;
+    }
 }
 
 TEST_F(PathLookaheadTest, TrimmingAwayTheNegotiationStartReleasesItsNodeOnce)
