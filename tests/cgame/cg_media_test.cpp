@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -289,6 +290,22 @@ TEST_F(CgMediaTest, ShellShockFailuresEndTheLoadWithTheirTexts)
     SetConfigString(2657, "");
     EXPECT_EQ(ErrorOf([] { CG_RegisterGraphics(0, "test"); }),
               "Couldn't find shock file [hold_breath.shock]\n");
+}
+
+// The sample disc's common zone carries what every level's graphics need: the impact table and the
+// held-breath shock.
+TEST_F(CgMediaTest, TheSampleDiscCarriesTheImpactTableAndTheHeldBreathShock)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    FF_LoadZoneBytes(bytes, "common");
+    MarkConsole();
+    const FxImpactTable* table = CG_RegisterImpactEffects("sample_level");
+    ASSERT_NE(table, nullptr);
+    EXPECT_STREQ(table->name, "");
+    EXPECT_TRUE(BG_LoadShellShockDvars("hold_breath"));
+    EXPECT_EQ(ConsoleText().find("couldn't open"), std::string::npos);
 }
 
 // ---- the HUD menu ------------------------------------------------------------------------------------
