@@ -6,6 +6,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_scripts.h"
+#include "collision/cm_types.h"
 #include "core/dvar.h"
 #include "core/hunk.h"
 #include "game_script/game_script.h"
@@ -259,6 +260,64 @@ TEST_F(CgScriptsTest, ALongMapNameBindsTheCutName)
     ASSERT_NE(cg_scr_data.levelscript, 0) << PrintHistory();
     Scr_FreeThread(Scr_ExecThread(CL, cg_scr_data.levelscript, 0), CL);
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"client cut"});
+}
+
+// Without a local server the client compiles the server's anim scripts, level script and the map's
+// entity scripts only for their anim trees: the list keeps a place for each, found or not.
+TEST_F(CgScriptsTest, TheServersScriptsAreListedInTheirOrderWhenNoServerRuns)
+{
+    const char* const anims[] = {"combat",
+                                 "concealment_crouch",
+                                 "concealment_prone",
+                                 "concealment_stand",
+                                 "cover_arrival",
+                                 "cover_crouch",
+                                 "cover_left",
+                                 "cover_prone",
+                                 "cover_right",
+                                 "cover_stand",
+                                 "cover_wide_left",
+                                 "cover_wide_right",
+                                 "death",
+                                 "grenade_return_throw",
+                                 "init",
+                                 "pain",
+                                 "move",
+                                 "scripted",
+                                 "stop",
+                                 "grenade_cower",
+                                 "flashed"};
+    ScrFiles files;
+    for (const char* name : anims)
+        if (std::string(name) != "pain")
+            files.push_back({std::string("animscripts/") + name + ".gsc", "main()\n{\n}\ninit()\n{\n}\n"});
+    files.push_back({"maps/test.gsc", "main()\n{\n}\n"});
+    files.push_back({"aitype/axis_rifle.gsc", "main()\n{\n}\nprecache()\n{\n}\nspawner()\n{\n}\n"});
+    AddFiles(files);
+    std::string entities = "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"actor_axis_rifle\"\n}\n";
+    MapEnts mapEnts{};
+    mapEnts.entityString = entities.data();
+    mapEnts.numEntityChars = static_cast<int>(entities.size() + 1);
+    MapEnts* saved = cm.mapEnts;
+    cm.mapEnts = &mapEnts;
+    for (const char* map : {"test", "../test"})
+    {
+        SCOPED_TRACE(map);
+        int handles[CG_SCRIPT_FUNCTION_LIST_SIZE] = {};
+        ScriptFunctions list{CG_SCRIPT_FUNCTION_LIST_SIZE, 0, handles};
+        ClearPrintHistory();
+        const CaughtComError e = CatchComError([&] { CGScr_LoadScripts(map, &list); });
+        ASSERT_FALSE(e.raised) << e.message << PrintHistory();
+        // 21 anim scripts, "scripted" with "init", the level script, the actor class's three labels.
+        ASSERT_EQ(list.count, 26);
+        for (int i = 0; i < list.count; ++i)
+        {
+            const bool missing = i == 15 || (i == 22 && std::string(map) != "test");
+            EXPECT_EQ(handles[i] == 0, missing) << i;
+        }
+        Scr_FreeScripts(SCRIPTINSTANCE_SERVER, 1);
+    }
+    cm.mapEnts = saved;
 }
 
 // ---- anim-tree instances ----------------------------------------------------------------------------
