@@ -271,16 +271,19 @@ TEST_F(CgMediaTest, TheGraphicsRegisterInTheirOrderAndFillTheRecords)
 
 TEST_F(CgMediaTest, ShellShockFailuresEndTheLoadWithTheirTexts)
 {
-    // No shock file at all, not even the default one a missing file falls back to.
-    LoadZone({});
+    // No shock file but those below a folder the names must not reach, not even the default one a
+    // missing file falls back to.
+    LoadZone({{"shock/a/b.shock", DefaultShock()}, {"shock/../flash.shock", DefaultShock()}});
     for (const char* name : {"../flash", "a/b", "a\\b", "/flash"})
     {
         SCOPED_TRACE(name);
         SetConfigString(2657, name);
         EXPECT_EQ(ErrorOf([] { CG_RegisterGraphics(0, "test"); }),
                   std::string("\x15") + "couldn't register shell shock '" + name + "' -- see console\n");
-        EXPECT_NE(ConsoleText().find(std::string("Shell shock name '") + name + "' is no plain file name"),
+        const std::string printed = ConsoleText();
+        EXPECT_NE(printed.find(std::string("Shell shock name '") + name + "' is no plain file name"),
                   std::string::npos);
+        EXPECT_EQ(printed.find("couldn't open"), std::string::npos) << printed;
     }
     SetConfigString(2657, "missing");
     EXPECT_EQ(ErrorOf([] { CG_RegisterGraphics(0, "test"); }),
@@ -390,7 +393,9 @@ TEST_F(CgVehicleTest, BadVehicleNamesAndFilesEndTheLoad)
     LoadZone({{"vehicles/quote", "VEHICLEFILE\\type\\\"tank"},
               {"vehicles/graph", "GRAPH_FLOAT_FILE\\type\\tank"},
               {"vehicles/boat9", "VEHICLEFILE\\type\\boat9"},
-              {"vehicles/jeep", "VEHICLEFILE\\type\\4 wheel"}});
+              {"vehicles/jeep", "VEHICLEFILE\\type\\4 wheel"},
+              {"vehicles/sub/jeep", "VEHICLEFILE\\type\\4 wheel"},
+              {"vehicles/sub\\jeep", "VEHICLEFILE\\type\\4 wheel"}});
     const struct
     {
         const char* name;
