@@ -37,6 +37,8 @@
 //   pathdata <name> <file>             the level's path-node graph (the single-player world) from the
 //                                      path-node entities of the map entity <file>, linked and seen
 //                                      through the last clip map of the zone
+//   impactfx <name>                    an impact-effect table with no effect for any kind or surface;
+//                                      "" names the table of the empty name, the one the client game uses
 // Usage: ff_build <source.zone> <out.ff>
 //        ff_build --path-seed <source.zone> <out>
 //                                      the inflated content of a zone holding only the source's path
@@ -94,6 +96,8 @@ std::deque<MapEnts> g_ents;
 std::deque<std::unique_ptr<CMB_Map>> g_clipMaps;
 std::deque<clipMap_t> g_clipRecords;
 std::deque<ComWorld> g_worlds;
+std::deque<std::vector<FxImpactEntry>> g_impactEntries;
+std::deque<FxImpactTable> g_impactTables;
 std::deque<std::vector<ComPrimaryLight>> g_lights; // per world record, entry 0 the empty light
 
 // A model and everything it points to.
@@ -706,6 +710,12 @@ int main(int argc, char** argv)
                 &g_graphs.back());
             cm = clipMap_t();
             zone.assets.push_back({ASSET_TYPE_GAMEWORLD_SP, {.gameWorldSp = &g_graphs.back().world}});
+        }
+        else if (type == "impactfx")
+        {
+            g_impactEntries.emplace_back(FX_IMPACT_KIND_COUNT);
+            g_impactTables.push_back({Keep(name == "\"\"" ? "" : name), g_impactEntries.back().data()});
+            zone.assets.push_back({ASSET_TYPE_IMPACT_FX, {.impactFx = &g_impactTables.back()}});
         }
         else
         {

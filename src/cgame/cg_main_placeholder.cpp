@@ -33,47 +33,12 @@ void CG_InitViewDefaults()
     COM_TRACE_CALL();
 }
 
-void CG_Veh_Init(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CGScr_LoadScriptsAndAnims()
-{
-    COM_TRACE_CALL();
-}
-
-void CGScr_LoadClientScriptsAndAnims()
-{
-    COM_TRACE_CALL();
-}
-
 void CGScr_LoadAnimTrees()
 {
     COM_TRACE_CALL();
 }
 
 void CGScr_FindAnimTrees(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_LoadAnimTreeInstances(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_FreeAnimTreeInstances(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_RegisterGraphics(int localClientNum, const char* mapname)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_LoadHudMenu(int localClientNum)
 {
     COM_TRACE_CALL();
 }

@@ -27,7 +27,7 @@ void CG_TargetsChanged(int localClientNum, int index);
 void CG_NorthDirectionChanged(int localClientNum);
 void CG_MiniMapChanged(int localClientNum);
 void CG_RegisterItems(int localClientNum);
-void CG_RegisterVehicle(const char* vehicleName, int index);
+void CG_RegisterVehicle(const char* vehicleName, short index);
 // The id of the playing sound, 0 when nothing plays.
 int CG_PlayClientSoundAliasByName(int localClientNum, const char* aliasName);
 void CG_StopClientSoundAliasByName(int localClientNum, const char* aliasName);

@@ -118,11 +118,6 @@ void CG_RegisterItems(int)
     COM_TRACE_CALL();
 }
 
-void CG_RegisterVehicle(const char* vehicleName, int index)
-{
-    COM_TRACE_CALL_ARGS("%s %i", vehicleName, index);
-}
-
 int CG_PlayClientSoundAliasByName(int, const char* aliasName)
 {
     COM_TRACE_CALL_ARGS("%s", aliasName);

@@ -171,10 +171,11 @@ TEST_F(ServerCmdTest, UnknownLettersChangeNothing)
 TEST_F(ServerCmdTest, ConfigStringRecordsAndRanges)
 {
     SetConfigString(1437, "xmodel/a");
-    SetConfigString(2891, "jeep");
-    // Two records, a marker and a vehicle type, each reach their consumer in order.
-    auto calls = Run("d \"123 3 abcb4b 4 jeep\"");
-    EXPECT_EQ(calls, (CallList{"CG_ParseAddMarker 291", "CG_RegisterVehicle jeep 0"}));
+    SetConfigString(2890, "jeep");
+    // Two records, a marker and the items, each reach their consumer in order (the vehicle slots' records
+    // are cg_media_test's).
+    auto calls = Run("d \"123 3 abcb4a 4 jeep\"");
+    EXPECT_EQ(calls, (CallList{"CG_ParseAddMarker 291", "CG_RegisterItems"}));
     calls = Run("3 275 16");
     ASSERT_EQ(calls.size(), 16u);
     for (int i = 0; i < 16; ++i)
@@ -204,8 +205,6 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
         {330, "CG_TargetsChanged 330"},
         {1428, "CG_NorthDirectionChanged"},
         {1429, "CG_MiniMapChanged"},
-        {2891, "CG_RegisterVehicle  0"},
-        {2922, "CG_RegisterVehicle  31"},
         {9, "R_SwitchFog 0 0 0"},
     };
     for (const auto& c : cases)

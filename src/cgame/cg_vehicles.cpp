@@ -1,0 +1,82 @@
+// The client's copies of the vehicle definitions the server names: read from the same vehicle files with
+// the same field table as the server's, then the client's own conversions.
+#include "cgame/cg_media.h"
+
+#include "bgame/bg_vehicle_fields.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_main_services.h"
+#include "cgame/cg_servercmd_services.h"
+#include "cgame/cg_servercmds.h"
+#include "client/client.h"
+#include "core/com_print.h"
+#include "core/info_string.h"
+#include "core/q_shared.h"
+#include "game/g_configstring_index.h"
+#include "vehicle/veh_info.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr float DEG_TO_RAD = 0.017453292f;
+constexpr int VEHICLE_FILE_NAME_CHARS = 64;
+static_assert(MAX_CS_VEHICLES == CG_MAX_VEHICLE_INFOS);
+} // namespace
+
+void CG_VEH_Strcpy(unsigned char* dst, const char* src)
+{
+    // Every string of a definition holds 64 bytes: a longer value is cut, never written past them.
+    I_strncpyz(reinterpret_cast<char*>(dst), src, VEH_NAME_LEN);
+}
+
+vehicle_info_t* CG_GetVehicleInfo(short index)
+{
+    return &cg_vehicleInfos[index];
+}
+
+void CG_Veh_Init(int localClientNum)
+{
+    // The server fills the slots from the first without gaps, so the index is the slot's offset.
+    short index = 0;
+    for (int slot = CS_VEHICLES; slot < CS_VEHICLES + MAX_CS_VEHICLES && index < CG_MAX_VEHICLE_INFOS; ++slot)
+    {
+        const char* name = CL_GetConfigString(localClientNum, slot);
+        if (!name[0])
+            continue;
+        CG_RegisterVehicle(name, index);
+        ++index;
+    }
+}
+
+void CG_RegisterVehicle(const char* name, short index)
+{
+    if (!name || !name[0])
+        return;
+    assert(index >= 0 && index < CG_MAX_VEHICLE_INFOS);
+    char fileName[VEHICLE_FILE_NAME_CHARS];
+    std::snprintf(fileName, sizeof(fileName), "vehicles/%s", name);
+    // The name comes from the server: it names a file of the vehicle folder, nothing beside it.
+    if (!CG_IsPlainFileName(name))
+    {
+        Com_PrintError(CON_CHANNEL_CLIENT, "Vehicle name '%s' is no plain file name\n", name);
+        Com_Error(ERR_DROP, PLAIN_TEXT "Could not load %s file [%s]\n", "vehicle file", fileName);
+    }
+    const char* text = Com_LoadInfoString(fileName, "vehicle file", "VEHICLEFILE", nullptr);
+    vehicle_info_t* info = &cg_vehicleInfos[index];
+    std::memset(info, 0, sizeof(*info));
+    I_strncpyz(info->name, name, sizeof(info->name));
+    if (!ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(info), s_vehicleFields,
+                                   s_numVehicleFields, text, VFT_NUM_FIELD_TYPES, VEH_ParseSpecificField,
+                                   CG_VEH_Strcpy))
+        Com_Error(ERR_DROP, PLAIN_TEXT "Cannot parse vehicle on client: %s\n", name);
+    // Mantling compares the cosine of half the angle.
+    for (float& angle : info->mantleAngles)
+        angle = cosf(angle * 0.5f * DEG_TO_RAD);
+    for (int i = 0; i < VEH_GUNNER_COUNT; ++i)
+        info->gunnerWeaponIndex[i] = static_cast<uint8_t>(CG_GetWeaponIndexForName(info->gunnerWeapon[i]));
+    ++cg_numVehicleInfos;
+}
