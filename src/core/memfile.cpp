@@ -186,6 +186,7 @@ static void MemFile_CommonInit(MemoryFile* memFile, uint8_t* buffer, int size, b
     memFile->memoryOverflow = false;
     memFile->segmentIndex = -1;
     memFile->segmentStart = 0;
+    memFile->segmentEnd = size;
     memFile->rle_enabled = true;
     memFile->cacheBufferUsed = 0;
     memFile->compress_enabled = false;
@@ -228,8 +229,12 @@ void MemFile_InitForReading(MemoryFile* memFile, bool clientSave, bool unused)
     MemFile_MoveToSegment(memFile, 0);
 }
 
+// The store writes whole 32-byte pieces (the save buffers' sizes are multiples of 32): the bytes after
+// the stream go out as zeros, not as what an earlier save left in the buffer.
 static void MemFile_Store(MemoryFile* memFile)
 {
+    const int stored = (memFile->bufferSize + 31) & ~31;
+    memset(memFile->buffer + memFile->bufferSize, 0, (size_t)(stored - memFile->bufferSize));
     DCFlushRange(memFile->buffer, (uint32_t)memFile->bufferSize);
     int result = MemCard_StoreAsync(memFile->filename, memFile->buffer, (unsigned long)memFile->bufferSize,
                                     MemFile_StoreHandler, memFile);
@@ -311,6 +316,12 @@ static void MemFile_Overflow(MemoryFile* memFile, const char* message)
 }
 
 static constexpr const char* MEMFILE_READ_CORRUPTED = "Trying to read corrupted file";
+
+// Where reads stop: the open segment's end, within the stream.
+static int MemFile_ReadEnd(const MemoryFile* memFile)
+{
+    return memFile->segmentEnd < memFile->bufferSize ? memFile->segmentEnd : memFile->bufferSize;
+}
 
 // ---- segments --------------------------------------------------------------------------------------
 
@@ -409,6 +420,11 @@ void MemFile_MoveToSegment(MemoryFile* memFile, int index)
         MemFile_Overflow(memFile, MEMFILE_READ_CORRUPTED);
         return;
     }
+    // Reads stop at the segment's end: a reader that runs on would take the next length word for data.
+    // A length past the body's end leaves the body's end the limit; one shorter than its own word leaves
+    // nothing to read. Either way a read beyond is the read error.
+    const int64_t end = (int64_t)offset + MemFile_ReadBigLong(memFile->buffer + offset);
+    memFile->segmentEnd = end < memFile->bufferSize ? (int)end : memFile->bufferSize;
     memFile->bytesUsed = offset + 4;
     MemFile_inflateInit(memFile);
 }
@@ -660,13 +676,14 @@ static void RLE_ZeroBytes(uint8_t* to, int n)
 // are produced is the read error.
 static void RLE_Decode(MemoryFile* memFile, int count, uint8_t* out)
 {
+    const int streamEnd = MemFile_ReadEnd(memFile);
     int produced = 0;
     for (;;)
     {
         if (memFile->runLiteral > 0)
         {
             int n = count - produced < memFile->runLiteral ? count - produced : memFile->runLiteral;
-            if (n > memFile->bufferSize - memFile->bytesUsed)
+            if (n > streamEnd - memFile->bytesUsed)
                 break;
             Com_CopyShortBytes(out + produced, memFile->buffer + memFile->bytesUsed, (size_t)n);
             memFile->bytesUsed += n;
@@ -682,12 +699,12 @@ static void RLE_Decode(MemoryFile* memFile, int count, uint8_t* out)
         }
         if (produced == count)
             return;
-        if (memFile->bytesUsed >= memFile->bufferSize)
+        if (memFile->bytesUsed >= streamEnd)
             break;
         uint8_t c = memFile->buffer[memFile->bytesUsed++];
         if (c == RLE_LITERAL_TAIL)
         {
-            if (memFile->bytesUsed >= memFile->bufferSize)
+            if (memFile->bytesUsed >= streamEnd)
                 break;
             memFile->runLiteral = memFile->buffer[memFile->bytesUsed++];
         }
@@ -750,7 +767,7 @@ static void RLE_DecodeBlock(MemoryFile* memFile)
     uint8_t* const end = out + MEMFILE_DECODE_SIZE;
     RLE_ClearBlock(memFile->decoded);
     const uint8_t* const stream = memFile->buffer;
-    const int streamSize = memFile->bufferSize;
+    const int streamSize = MemFile_ReadEnd(memFile);
     int used = memFile->bytesUsed;
     int literal = memFile->runLiteral;
     int zero = memFile->runZero;

@@ -42,6 +42,7 @@ struct MemoryFile
     int cacheBufferUsed;
     int segmentIndex; // -1 when no segment is open
     int segmentStart; // offset of the open segment's length word
+    int segmentEnd;   // reading: offset just past the open segment as its length word gives it
     int runLiteral;   // reading: literal bytes left in the current run after the decoded bytes
     int runZero;      // reading: zero bytes left in the current run after the decoded bytes
     MemFileRunCount<false> nonZeroCount; // the same at the read position

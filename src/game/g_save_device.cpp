@@ -78,6 +78,10 @@ static_assert(offsetof(SaveHeader, isUsingScriptChecksum) == 16 && offsetof(Save
 static_assert(offsetof(SaveHeader, mapName) == 32 && offsetof(SaveHeader, filename) == 992);
 static_assert(offsetof(SaveHeader, internalSave) == 1064 && offsetof(SaveHeader, time) == 1068);
 static_assert(offsetof(SaveHeader, client_bodySize) == 1108 && sizeof(SaveHeader) == SAVE_HEADER_STORED_SIZE);
+// The start-up check of the save area accepts every file this writer makes.
+static_assert(SAVE_FILE_MIN_SIZE == MEMCARD_SAVE_FILE_SIZE &&
+              SAVE_HEADER_BLOCK_SIZE + SAVE_BUFFER_SIZE + CLIENT_SAVE_BUFFER_SIZE ==
+                  MEMCARD_SAVE_FILE_MAX_SIZE);
 
 int Align32(int size)
 {
@@ -200,7 +204,14 @@ bool BuildCleanSavePath(char* cleanSavePath, unsigned cleanSavePathSize, const c
         Com_Printf(CON_CHANNEL_FILES, "filename '%s' is not a save name.\n", filename);
         return false;
     }
-    Com_BuildPlayerProfilePathNoPrefix(cleanSavePath, int(cleanSavePathSize), "%s.svg", cleaned);
+    // A path cut to fit would give two long names one file.
+    if (Com_BuildPlayerProfilePathNoPrefix(cleanSavePath, int(cleanSavePathSize), "%s.svg", cleaned) >=
+        int(cleanSavePathSize))
+    {
+        cleanSavePath[0] = 0;
+        Com_Printf(CON_CHANNEL_FILES, "filename '%s' is too long.\n", filename);
+        return false;
+    }
     return true;
 }
 

@@ -88,7 +88,11 @@ void G_PrepareSaveMemoryForWrite(unsigned int commitLevel)
     SaveGame* save = SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT);
     if (SaveMemory_IsWaitingForCommit(save) && PlayerAlive() && (commitLevel & 6))
         SaveMemory_ForceCommitSave(save);
-    if (SaveMemory_IsCurrentCommittedSaveValid() && (commitLevel & 4) && !SaveMemory_IsWrittenToDevice(save))
+    // Only the save that the commit above has just made the committed one goes to the device: a save
+    // still waiting (the player is dead) is about to be written over and is a checkpoint the player may
+    // never have reached, and the older save the buffer may hold would write over a newer file.
+    if (SaveMemory_IsCurrentCommittedSaveValid() && (commitLevel & 4) &&
+        save == SaveMemory_GetLastCommittedSave() && !SaveMemory_IsWrittenToDevice(save))
         G_QueueCurrentCommitToDevice(save);
 }
 

@@ -258,7 +258,15 @@ void SaveMemory_FreeMemory(SaveGame* save)
 
 void SaveMemory_InitializeLoad(SaveGame* save, int serverBodySize, int clientBodySize)
 {
-    MemFile_InitForReading(&save->server_memFile, false, false);
+    MemoryFile* server = &save->server_memFile;
+    MemFile_InitForReading(server, false, false);
+    // A body reloaded from its flash file fills the whole save buffer: reads end where the header says
+    // the body does, not in what lies after it. A size of 0 gives no bound.
+    if (serverBodySize > 0 && serverBodySize < server->bufferSize)
+    {
+        server->bufferSize = serverBodySize;
+        MemFile_MoveToSegment(server, 0);
+    }
     save->saveState = LOADING;
 }
 

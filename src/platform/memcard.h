@@ -10,6 +10,9 @@
 
 constexpr char GAME_SAVE_UNABLE_TO_ACCESS_DEVICE[] = "PLATFORM_UI_NAND_07";
 constexpr int MEMCARD_SAVE_FILE_SIZE = 1540096; // a profile's "savegame.svg", 94 blocks
+// The longest saved game the writer makes: the 1,120-byte header block and both save buffers full. A
+// shorter one is filled to MEMCARD_SAVE_FILE_SIZE; every length is a multiple of 32.
+constexpr int MEMCARD_SAVE_FILE_MAX_SIZE = 1120 + 1126400 + 614400;
 constexpr int MEMCARD_TEMP_BUFFER_SIZE = 16384;
 constexpr int MEMCARD_PATH_SIZE = 64;
 constexpr int MEMCARD_STORE_SLOTS = 2;

@@ -228,7 +228,9 @@ static bool CheckSaveFile(const char* path)
     uint32_t length = 0;
     result = NANDGetLength(&file, &length);
     NANDClose(&file);
-    if (result != NAND_RESULT_OK || length != uint32_t(MEMCARD_SAVE_FILE_SIZE))
+    // Every length the save writer makes is sound: the area's size, or a longer save that was not cut.
+    if (result != NAND_RESULT_OK || length < uint32_t(MEMCARD_SAVE_FILE_SIZE) ||
+        length > uint32_t(MEMCARD_SAVE_FILE_MAX_SIZE) || length % 32 != 0)
     {
         NandSave_SetStatus(NAND_STATUS_DAMAGED);
         return false;

@@ -158,5 +158,10 @@ TEST_F(XAnimSaveTest, NoTreeWritesNothingAndBadRecordsAreRefused)
                      LoadFrom(record));
     XAnimClearTree(obj_.tree);
     EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file", LoadFrom(Bytes({0x00, 0x01, 0x00})));
+    // A whole record without the end mark after it ends at the body's end, not in the node pool.
+    XAnimClearTree(obj_.tree);
+    Bytes unended(41, 0); // entry 1 and its record
+    unended[1] = 1;
+    EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file", LoadFrom(unended));
 }
 } // namespace

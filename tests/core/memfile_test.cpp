@@ -358,6 +358,29 @@ TEST_F(MemFileTest, CorruptedSegmentLengthsAreReadErrors)
     EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file", MemFile_MoveToSegment(file.get(), 1));
 }
 
+// A read that runs on past its segment's end would take the next segment's length word for runs.
+TEST_F(MemFileTest, ReadsStayInsideTheirSegment)
+{
+    MemFile_InitForWriting(file.get(), false, true, false);
+    const Bytes a = Seq(8), b = Seq(16, 40);
+    MemFile_WriteData(file.get(), 8, a.data());
+    MemFile_StartSegment(file.get(), 1);
+    MemFile_WriteData(file.get(), 16, b.data());
+    MemFile_StartSegment(file.get(), -1);
+    ReopenForReading();
+    Bytes back(8);
+    MemFile_ReadData(file.get(), 8, back.data());
+    EXPECT_EQ(back, a);
+    uint8_t more = 0;
+    EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file", MemFile_ReadData(file.get(), 1, &more));
+
+    ReopenForReading();
+    MemFile_MoveToSegment(file.get(), 1);
+    Bytes second(16);
+    MemFile_ReadData(file.get(), 16, second.data());
+    EXPECT_EQ(second, b);
+}
+
 TEST_F(MemFileTest, EncoderRoomRulesAreExact)
 {
     Bytes unit = Seq(8);

@@ -15,12 +15,15 @@
 #include "game/g_save_game.h"
 #include "game/g_save_memory.h"
 #include "game/g_save_records.h"
+#include "host/os/os_control.h"
 #include "platform/memcard.h"
+#include "platform/nand_save.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
 #include "support/static_pools.h"
 #include "vehicle/veh_scr_vehicle.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -244,6 +247,14 @@ TEST_F(SaveTest, SaveNamesStayInsideTheSaveFolder)
         }
     }
     EXPECT_NE(ConsoleText(CON_CHANNEL_FILES).find("is too long.\n"), std::string::npos);
+    // The whole path must fit: cut to fit, two long names would share one file.
+    const std::string fits(63 - std::strlen(prefix) - 4, 'n'), over = fits + "x";
+    char path[64];
+    EXPECT_TRUE(BuildCleanSavePath(path, sizeof(path), fits.c_str(), SAVE_TYPE_CONSOLE));
+    EXPECT_EQ(std::string(path), std::string(prefix) + fits + ".svg");
+    MarkConsole();
+    EXPECT_FALSE(BuildCleanSavePath(path, sizeof(path), over.c_str(), SAVE_TYPE_CONSOLE));
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_FILES), "filename '" + over + "' is too long.\n");
     char autosave[64];
     EXPECT_TRUE(BuildCleanSavePath(autosave, sizeof(autosave), "ignored", SAVE_TYPE_AUTOSAVE));
     EXPECT_EQ(std::string(autosave), std::string(prefix) + "savegame.svg");
@@ -277,6 +288,88 @@ TEST_F(SaveTest, SaveFileHasItsFixedLayoutAndLoadsBack)
     // The committed save in memory is matched by name as well as by checksum.
     EXPECT_FALSE(SaveMemory_IsCommittedSaveAvailable(CleanPath("other").c_str(), 77));
     EXPECT_FALSE(SaveMemory_IsCommittedSaveAvailable(CleanPath("slot").c_str(), 78));
+}
+
+// The padding after each body is zeros, in the body's flash file and in the save file, whatever an
+// earlier save left in the buffers.
+TEST_F(SaveTest, BodiesArePaddedWithZeros)
+{
+    ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+    std::memset(saveBufferGlob, 0xAB, SAVE_BUFFER_SIZE);
+    std::memset(clientSaveBufferGlob, 0xAB, CLIENT_SAVE_BUFFER_SIZE);
+    SaveGame* save = MakeSave(CleanPath("pad").c_str(), 3, PatternBytes(3001, 7));
+    const size_t serverSize = size_t(save->header.server_bodySize);
+    const size_t clientSize = size_t(save->header.client_bodySize);
+    ASSERT_NE(serverSize % 32, 0u);
+    ASSERT_NE(clientSize % 32, 0u);
+    auto zeros = [](const Bytes& b, size_t from, size_t to)
+    {
+        return to <= b.size() &&
+               std::all_of(b.begin() + long(from), b.begin() + long(to), [](uint8_t c) { return !c; });
+    };
+    const size_t serverEnd = (serverSize + 31) & ~size_t(31), clientEnd = (clientSize + 31) & ~size_t(31);
+    EXPECT_TRUE(zeros(Flash(save->server_memFile.filename), serverSize, serverEnd));
+    EXPECT_TRUE(zeros(Flash(save->client_memFile.filename), clientSize, clientEnd));
+    ASSERT_EQ(SaveMemory_WriteSaveToDevice(save), 0);
+    const Bytes file = Flash(CleanPath("pad"));
+    const size_t clientAt = SAVE_HEADER_BLOCK_SIZE + serverEnd;
+    EXPECT_TRUE(zeros(file, SAVE_HEADER_BLOCK_SIZE + serverSize, clientAt));
+    EXPECT_TRUE(zeros(file, clientAt + clientSize, file.size()));
+}
+
+// A body reloaded from its flash file fills the save buffer; what lies after the body is not read as
+// more of it.
+TEST_F(SaveTest, AReloadedBodyEndsWhereItsHeaderSays)
+{
+    SaveGame* save = MakeSave(CleanPath("end").c_str(), 3, PatternBytes(100, 2));
+    ASSERT_EQ(save->server_memFile.buffer, nullptr); // given back after its store
+    const size_t serverSize = size_t(save->header.server_bodySize);
+    Bytes stored = Flash(save->server_memFile.filename);
+    stored.resize(serverSize);
+    // What might follow: a segment 2 the save never had.
+    for (uint8_t b : {0, 0, 0, 13, 1, 1, 2, 3, 4, 5, 6, 7, 8})
+        stored.push_back(b);
+    SetFlash(save->server_memFile.filename, stored);
+    ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+    SaveMemory_InitializeLoad(save, save->header.server_bodySize, save->header.client_bodySize);
+    EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file", SaveMemory_MoveToSegment(save, 2, true));
+}
+
+// The start-up check of the save area finds the longest save the writer makes sound, and it loads.
+TEST_F(SaveTest, TheLongestSaveIsSoundAtTheNextBoot)
+{
+    WiiCreateSave();
+    NANDHostDrain();
+    ASSERT_EQ(wii_nandStatus->current.integer, NAND_STATUS_OK);
+    char path[64];
+    ASSERT_TRUE(BuildCleanSavePath(path, sizeof(path), "", SAVE_TYPE_AUTOSAVE));
+    const Bytes payload = PatternBytes(1120000, 3);
+    SaveGame* save = MakeSave(path, 8, payload, PatternBytes(610000, 4));
+    ASSERT_TRUE(SaveMemory_IsSuccessful(save));
+    ASSERT_EQ(SaveMemory_WriteSaveToDevice(save), 0);
+    ASSERT_GT(Flash(path).size(), size_t(MEMCARD_SAVE_FILE_SIZE));
+    EXPECT_TRUE(CheckFiles());
+    EXPECT_EQ(wii_nandStatus->current.integer, NAND_STATUS_OK);
+    int saveId = 0;
+    EXPECT_EQ(LoadPayload(path, 8, payload.size(), &saveId), payload);
+}
+
+TEST_F(SaveTest, RecentlyLoadedOnlyInTheTwoSecondsAfterALoad)
+{
+    OSHostSetVirtualClock(true);
+    SaveMemory_InitializeSaveSystem();
+    EXPECT_FALSE(SaveMemory_IsRecentlyLoaded()) << "nothing was loaded since start-up";
+    SaveGame* save = MakeSave(CleanPath("recent").c_str(), 3, PatternBytes(10, 1));
+    ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+    SaveMemory_InitializeLoad(save, 0, 0);
+    SaveMemory_FinalizeLoad(save);
+    OSHostAdvanceClock(OSMillisecondsToTicks(1999));
+    EXPECT_TRUE(SaveMemory_IsRecentlyLoaded());
+    OSHostAdvanceClock(OSMillisecondsToTicks(1));
+    EXPECT_FALSE(SaveMemory_IsRecentlyLoaded());
+    SaveMemory_InitializeGameSave(SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT));
+    EXPECT_FALSE(SaveMemory_IsRecentlyLoaded());
+    OSHostSetVirtualClock(false);
 }
 
 TEST_F(SaveTest, ARefusedSaveFileKeepsTheCommittedSave)
@@ -600,6 +693,28 @@ TEST_F(SaveTest, ASaveWaitsForItsCommitAndAPlayerDeadRefusesAllButInternalSaves)
     G_PrepareSaveMemoryForWrite(2);
     EXPECT_EQ(SaveMemory_GetLastCommittedSave(), third);
     EXPECT_TRUE(SaveMemory_IsCommitForced());
+}
+
+// Settling the previous save sends only the save it has just committed to the device.
+TEST_F(SaveTest, OnlyTheSaveJustCommittedGoesToTheDeviceBeforeTheNextSave)
+{
+    SaveGame* first = MakeSave(CleanPath("a").c_str(), 5, PatternBytes(10, 1));
+    SaveGame* second = MakeSave(CleanPath("b").c_str(), 5, PatternBytes(10, 2), {1, 2, 3}, false);
+    g_entities[0].health = 0;
+    G_PrepareSaveMemoryForWrite(6);
+    EXPECT_TRUE(SaveMemory_IsWaitingForCommit(second)) << "a dead player's waiting save is not committed";
+    EXPECT_FALSE(SaveMemory_IsWrittenToDevice(second));
+    EXPECT_FALSE(FlashHas(CleanPath("b")));
+    EXPECT_EQ(SaveMemory_GetLastCommittedSave(), first);
+
+    g_entities[0].health = 100;
+    G_PrepareSaveMemoryForWrite(4);
+    EXPECT_EQ(SaveMemory_GetLastCommittedSave(), second);
+    EXPECT_TRUE(SaveMemory_IsWrittenToDevice(second) && FlashHas(CleanPath("b")));
+    // The older save the buffer now holds would write over a newer file.
+    G_PrepareSaveMemoryForWrite(4);
+    EXPECT_FALSE(FlashHas(CleanPath("a")));
+    EXPECT_EQ(SaveMemory_GetLastCommittedSave(), second);
 }
 } // namespace
 
