@@ -234,7 +234,7 @@ void CG_OutOfAmmoChange(int localClientNum)
     {
         if (!VerifyPlayerAltModeWeapon(localClientNum, def))
             return;
-        if (BG_WeaponAmmo(ps, def->altWeaponIndex))
+        if (BG_GetWeaponDef(def->altWeaponIndex) && BG_WeaponAmmo(ps, def->altWeaponIndex))
         {
             CG_SelectWeaponIndex(localClientNum, def->altWeaponIndex);
             return;
