@@ -86,6 +86,9 @@ TEST_F(HudEffectsTest, WhileStreamingAFadeInHoldsBlackAndWaits)
     cg().geomStreamDone = true;
     FadeFrame(250);
     EXPECT_FLOAT_EQ(s_screenFade[0].alphaCurrent, 1.2f);
+    // A fade-in of no time at all is clear at once rather than undefined.
+    CG_FadeIn(0, 0, 0);
+    EXPECT_EQ(s_screenFade[0].alphaCurrent, 0.0f);
 }
 
 TEST_F(HudEffectsTest, TheSpinnerShowsOnlyAtExactlyFullBlack)

@@ -87,6 +87,20 @@ TEST_F(HudWeaponTest, WithOneWeaponOwnedTheCycleKeepsIt)
     EXPECT_EQ(cg().weaponSelect, W_NONE);
 }
 
+TEST_F(HudWeaponTest, ASelectionOutsideTheTableEndsTheWalk)
+{
+    // The walk never comes back to a start beyond the last weapon; it stops after one round.
+    Give(W_GRENADE);
+    cg().weaponSelect = W_COUNT + 5;
+    EXPECT_FALSE(CycleWeapPrimary(0, 1, 0));
+    EXPECT_EQ(cg().weaponSelect, W_NONE);
+    EXPECT_EQ(NextWeapInCycle(0, &ps(), WEAPINVENTORY_PRIMARY, 100, false, false, false), W_NONE);
+    // An index the table does not hold is never selected.
+    cg().weaponSelect = W_RIFLE;
+    CG_SelectWeaponIndex(0, 100);
+    EXPECT_EQ(cg().weaponSelect, W_RIFLE);
+}
+
 TEST_F(HudWeaponTest, AnAlternateModeAndAnOffhandReturnToTheirPrimary)
 {
     Give(W_RIFLE);
