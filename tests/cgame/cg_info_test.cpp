@@ -2,6 +2,9 @@
 // infos lost when their owner leaves.
 #include "cg_snapshot_fixture.h"
 
+#include "cgame/cg_dvars.h"
+#include "core/dvar.h"
+
 namespace
 {
 constexpr int CS_MODELS = 1436;
@@ -13,10 +16,16 @@ class CgInfoTest : public CgSnapshotTest
     void SetUp() override
     {
         CgSnapshotTest::SetUp();
+        CG_RegisterDvars(); // the game message's width
         cl_consoleRecordCount = 0;
         SetConfigString(CS_MODELS + 1, "body_a");
         SetConfigString(CS_MODELS + 2, "head_b");
         SetConfigString(CS_TAGS + 1, "j_head");
+    }
+    void TearDown() override
+    {
+        Dvar_ResetForTest();
+        CgSnapshotTest::TearDown();
     }
     // The game messages that reached the console's notify channel.
     static std::vector<std::string> GameMessages()
