@@ -14,13 +14,3 @@ centity_s* CG_GetEntity(int localClientNum, int entnum)
     return entnum < CG_MAX_ENTITIES ? &cg_entitiesArray[localClientNum][entnum]
                                     : &cg_fakeEntitiesArray[localClientNum][entnum - CG_MAX_ENTITIES].cent;
 }
-
-float GetWiimoteAimX(int localClientNum)
-{
-    return clients ? clients[0].wiimoteAimX : 0.0f;
-}
-
-float GetWiimoteAimY(int localClientNum)
-{
-    return clients ? clients[0].wiimoteAimY : 0.0f;
-}

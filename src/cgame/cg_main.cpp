@@ -121,7 +121,7 @@ void CG_ClearVariousServerCommands(int localClientNum)
     CG_Fade(localClientNum, 0, 0, 0, 0, 0, 0);
     CG_ClearBlur(localClientNum);
     CG_ClearBurn(localClientNum);
-    CG_AlterTimescale(0, 1.0f, 1.0f);
+    CG_AlterTimescale(localClientNum, 0, 1.0f, 1.0f);
     cgArray[localClientNum].deadquoteStartTime = 0;
 }
 

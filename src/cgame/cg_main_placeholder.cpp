@@ -48,11 +48,6 @@ void CG_InitLocalEntities(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_InitVisionSets(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CScr_LoadStructs()
 {
     COM_TRACE_CALL();
@@ -79,16 +74,6 @@ void CG_FreeClientDObjInfo(int localClientNum)
 }
 
 void CG_FreeEntityDObjInfo(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_AddLagometerFrameInfo(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_VisionSetsUpdate(int localClientNum)
 {
     COM_TRACE_CALL();
 }
@@ -199,19 +184,7 @@ void DrawShellshockBlend(int localClientNum)
     COM_TRACE_CALL();
 }
 
-int CG_GetClientNumForLocalClient(int localClientNum)
-{
-    return cgArray ? cgArray[0].predictedPlayerState.clientNum : 0;
-}
-
-void CG_RegisterVisionSetsDvars()
-{
-    COM_TRACE_CALL();
-}
-
-// No sounds to register, and a map restart and a fade-in show nothing yet.
+// No sounds to register, and a map restart shows nothing yet.
 void CG_RegisterSounds() {}
 
 void CG_MapRestart(int localClientNum, int savepersist, bool loadsavegame) {}
-
-void CG_FadeIn(int localClientNum, int blackTime, int fadeTime) {}

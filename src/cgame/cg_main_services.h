@@ -56,7 +56,7 @@ void CG_FreeClientDObjInfo(int localClientNum);
 void CG_FreeEntityDObjInfo(int localClientNum);
 void CG_ShutdownEntities(int localClientNum);
 void CG_ShutdownEntity(int localClientNum, centity_s* cent);
-void CG_AddLagometerFrameInfo(cg_s* cgameGlob);
+void CG_AddLagometerFrameInfo(const cg_s* cgameGlob);
 void CG_ProcessSnapshots(int localClientNum);
 void CG_VisionSetsUpdate(int localClientNum);
 void CG_StartShellShock(cg_s* cgameGlob, const shellshock_parms_t* parms, int start, int duration);

@@ -27,18 +27,3 @@ float CG_GetWaterHeight(const float* position)
 {
     return SV_GetWaterHeight(position);
 }
-
-int CG_IsEntWalkable(int localClientNum, int entityNum)
-{
-    return 1;
-}
-
-int CG_GetEntityAngles(int localClientNum, int entityNum, float* angles)
-{
-    return 0;
-}
-
-unsigned short CG_GetVehicleTypeString(int clientNum, int vehicleEntityNum)
-{
-    return 0;
-}

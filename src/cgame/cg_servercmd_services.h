@@ -5,8 +5,8 @@
 
 struct FxEffectDef;
 
-void CG_SelectWeaponIndex(int localClientNum, int weapon);
-void CG_SelectWeaponIndex_Buddy(int localClientNum, int weapon);
+void CG_SelectWeaponIndex(int localClientNum, unsigned int weaponIndex);
+void CG_SelectWeaponIndex_Buddy(int localClientNum, unsigned int weaponIndex);
 void CG_TranslateHudElemMessage(int localClientNum, const char* message, const char* messageType,
                                 char* hudElemString);
 void CG_GameMessage(int localClientNum, const char* msg, int flags);

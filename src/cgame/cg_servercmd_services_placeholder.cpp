@@ -10,37 +10,11 @@ bool CG_ClientScriptsRunning()
     return false;
 }
 
-void CG_SelectWeaponIndex(int, int weapon)
-{
-    COM_TRACE_CALL_ARGS("%i", weapon);
-}
-
-void CG_SelectWeaponIndex_Buddy(int, int weapon)
-{
-    COM_TRACE_CALL_ARGS("%i", weapon);
-}
-
 // Untranslated until HUD element texts are built.
 void CG_TranslateHudElemMessage(int, const char* message, const char* messageType, char* hudElemString)
 {
     COM_TRACE_CALL_ARGS("%s", messageType);
     I_strncpyz(hudElemString, message, 1024);
-}
-
-void CG_GameMessage(int, const char* msg, int flags)
-{
-    COM_TRACE_CALL_ARGS("%s %i", msg, flags);
-    Com_Printf(CON_CHANNEL_GAMENOTIFY, "%s\n", msg);
-}
-
-void CG_BoldGameMessage(int, const char* msg, int flags)
-{
-    COM_TRACE_CALL_ARGS("%s %i", msg, flags);
-}
-
-void CG_Fade(int, int r, int g, int b, int a, int startTime, int duration)
-{
-    COM_TRACE_CALL_ARGS("%i %i %i %i %i %i", r, g, b, a, startTime, duration);
 }
 
 void CG_SetEquippedOffHand(int, int offHandIndex)
@@ -51,26 +25,6 @@ void CG_SetEquippedOffHand(int, int offHandIndex)
 void CG_ReticleStartLockOn(int, int targetEntNum, int msecDuration)
 {
     COM_TRACE_CALL_ARGS("%i %i", targetEntNum, msecDuration);
-}
-
-void CG_AlterTimescale(int, int time, float startScale, float endScale)
-{
-    COM_TRACE_CALL_ARGS("%i %g %g", time, startScale, endScale);
-}
-
-void CG_Burn(int, int msec)
-{
-    COM_TRACE_CALL_ARGS("%i", msec);
-}
-
-void CG_ClearBurn(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DoubleVision(int, int duration, float target)
-{
-    COM_TRACE_CALL_ARGS("%i %g", duration, target);
 }
 
 void CG_StartWaterSheetFX(int, int value)

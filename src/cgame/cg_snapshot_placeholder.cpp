@@ -76,7 +76,6 @@ void CG_TransitionPlayerState(int, playerState_s*, const playerState_s*)
 {
     COM_TRACE_CALL();
 }
-void CG_AddLagometerSnapshotInfo(const snapshot_s*) {}
 void CG_SafeDObjFree(int, int)
 {
     COM_TRACE_CALL();

@@ -2,6 +2,7 @@
 // the next user command carries, the client game's end, and the clock between the local real time and
 // the server's.
 #include "aim_assist/aim_assist.h"
+#include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
@@ -171,9 +172,16 @@ void CL_FirstSnapshot(int localClientNum)
     cl->oldServerTime = cl->snap.serverTime;
     cl->serverTime = cl->snap.serverTime;
     clc->timeDemoBaseTime = cl->snap.serverTime;
-    // The client game's own clock fields start with its frame; until then only its fade-in is started.
     if (CL_IsLocalClientActive(localClientNum))
+    {
+        // The fade-in starts from the client game's clock, so the clock is set first.
+        cg_s* cg = &cgArray[localClientNum];
+        cg->time = cl->snap.serverTime;
+        cg->landTime = cl->snap.serverTime;
+        cg->lastActionSlotTime = 0;
         CG_FadeIn(localClientNum, 500, 750);
+        cg->wiiActionSlotTime = -2; // no remote slot press held
+    }
     Phys_LevelLoaded(cl->snap.serverTime);
     Con_TimeJumped(localClientNum, cl->serverTime);
     const dvar_s* activeAction = Dvar_FindVar("activeAction");

@@ -9,7 +9,7 @@ void CG_ClearPlayerDetails();
 void CG_Fade(int localClientNum, int r, int g, int b, int a, int startTime, int duration);
 void CG_ClearBlur(int localClientNum);
 void CG_ClearBurn(int localClientNum);
-void CG_AlterTimescale(int time, float startScale, float endScale);
+void CG_AlterTimescale(int localClientNum, int time, float startScale, float endScale);
 void CG_ParseServerInfo(int localClientNum);
 void CG_ParseBrvInfo(int localClientNum);
 void CG_ParseAllObjectives(int localClientNum);

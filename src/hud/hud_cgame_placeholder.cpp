@@ -24,16 +24,6 @@ void CG_ClearPlayerDetails()
     COM_TRACE_CALL();
 }
 
-void CG_ClearBlur(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_AlterTimescale(int time, float startScale, float endScale)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ParseAllObjectives(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -50,16 +40,6 @@ void CG_ParseAllTargets(int localClientNum)
 }
 
 void CG_AntiBurnInHUD_RegisterDvars()
-{
-    COM_TRACE_CALL();
-}
-
-void CG_InitConsoleCommands()
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ShutdownConsoleCommands()
 {
     COM_TRACE_CALL();
 }
@@ -90,16 +70,6 @@ void CG_UpdateViewWeaponAnim(int localClientNum)
 }
 
 void CG_AddViewWeapon(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_Draw2D(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawActive(int localClientNum)
 {
     COM_TRACE_CALL();
 }

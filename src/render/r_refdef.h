@@ -77,6 +77,14 @@ struct GfxLight
 
 constexpr int MAX_SCENE_PRIMARY_LIGHTS = 255;
 
+// The double-vision offset the view moves toward its target.
+struct GfxDoubleVision
+{
+    float deltaPerMS; // change of cur per millisecond
+    float cur;
+    float targ;
+};
+
 struct refdef_s
 {
     int x; // the 3D viewport in real pixels
@@ -104,4 +112,5 @@ struct refdef_s
     GfxCompositeFx waterSheetingFx;
     GfxCompositeFx flameFx;
     GfxLight primaryLights[MAX_SCENE_PRIMARY_LIGHTS];
+    GfxDoubleVision doubleVision;
 };

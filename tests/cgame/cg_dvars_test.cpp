@@ -91,9 +91,27 @@ TEST_F(CgDvarsTest, TheRegistrationMatchesTheGoldenTable)
     // The neighbours register theirs between the two runs of the client game's own.
     const std::vector<std::string> neighbours = {"Campaign_RegisterDvars",      "DynEntCl_RegisterDvars",
                                                  "CG_OffhandRegisterDvars",     "CG_CompassRegisterDvars",
-                                                 "CG_AmmoCounterRegisterDvars", "CG_RegisterVisionSetsDvars",
-                                                 "CG_HudElemRegisterDvars"};
+                                                 "CG_AmmoCounterRegisterDvars", "CG_HudElemRegisterDvars"};
     EXPECT_EQ(Only(Trace(), neighbours), neighbours);
+    // The vision sets' own, kept in saved games.
+    const struct
+    {
+        const char* name;
+        float value;
+    } vision[] = {{"nightVisionFadeInOutTime", 0.1f},
+                  {"nightVisionPowerOnTime", 0.3f},
+                  {"nightVisionDisableEffects", 0.0f},
+                  {"kamikazeDisableEffects", 0.0f},
+                  {"flareDisableEffects", 0.0f}};
+    for (const auto& v : vision)
+    {
+        const dvar_s* dvar = Dvar_FindVar(v.name);
+        ASSERT_NE(dvar, nullptr) << v.name;
+        EXPECT_EQ(dvar->flags & 0x1000, 0x1000) << v.name;
+        EXPECT_FLOAT_EQ(dvar->type == DVAR_TYPE_FLOAT ? dvar->current.value : float(dvar->current.enabled),
+                        v.value)
+            << v.name;
+    }
 }
 
 TEST_F(CgDvarsTest, GlobalsUnderOtherNamesAndTheEntityNumberRanges)

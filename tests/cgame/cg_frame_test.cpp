@@ -5,7 +5,9 @@
 #include "bgame/bg_fire.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_wind.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_public.h"
+#include "cgame/cg_services.h"
 #include "client/cl_console.h"
 #include "client/cl_local.h"
 
@@ -33,6 +35,7 @@ class CgFrameTest : public CgTest
         CgTest::SetUp();
         // The client scripts' frame is not part of these tests.
         Dvar_RegisterInt("cl_paused", 1, 0, 2, 0, "");
+        CG_RegisterDvars(); // the 2-D pass reads them
         BG_Wind_RegisterDvars();
         cg().snap = &cg().activeSnapshots[0];
         cg().nextSnap = &cg().activeSnapshots[1];
@@ -64,11 +67,18 @@ class CgFrameTest : public CgTest
 TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
 {
     cg().nextSnap->ps.otherFlags = 0x2; // the view is the local player's own
+    cg().latestSnapshotTime = 60;
+    cg().extraButtons = 0x40000;
+    const int frameSamples = lagometer.frameCount;
     EXPECT_EQ(Frame(100), 1);
+    // The frame ended in the hand-off to the next user command.
+    EXPECT_EQ(clients[0].cgameExtraButtons, 0x40000);
+    EXPECT_EQ(cg().extraButtons, 0);
+    // The lagometer took the frame's distance from the newest snapshot.
+    EXPECT_EQ(lagometer.frameCount, frameSamples + 1);
+    EXPECT_EQ(lagometer.frameSamples[frameSamples % LAGOMETER_SAMPLE_COUNT], cg().time - 60);
     const std::vector<std::string> expected = {"R_ClearScene",
                                                "FX_BeginUpdate",
-                                               "CG_AddLagometerFrameInfo",
-                                               "CG_VisionSetsUpdate",
                                                "R_SetLodOrigin",
                                                "FX_SetNextUpdateTime",
                                                "FX_FillUpdateCmd",
@@ -105,8 +115,7 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_UpdateFlameFX",
                                                "CG_UpdatePoisonFX",
                                                "DrawShellshockBlend",
-                                               "CG_Draw2D",
-                                               "CG_DrawActive"};
+                                               "Menu_PaintAll"}; // the 2-D pass
     EXPECT_EQ(Only(Trace(), expected), expected);
     EXPECT_EQ(bgs, nullptr);
     // The skeleton cache was invalidated for the frame.

@@ -2,6 +2,9 @@
 // infos lost when their owner leaves.
 #include "cg_snapshot_fixture.h"
 
+#include "cgame/cg_dvars.h"
+#include "core/dvar.h"
+
 namespace
 {
 constexpr int CS_MODELS = 1436;
@@ -13,9 +16,25 @@ class CgInfoTest : public CgSnapshotTest
     void SetUp() override
     {
         CgSnapshotTest::SetUp();
+        CG_RegisterDvars(); // the game message's width
+        cl_consoleRecordCount = 0;
         SetConfigString(CS_MODELS + 1, "body_a");
         SetConfigString(CS_MODELS + 2, "head_b");
         SetConfigString(CS_TAGS + 1, "j_head");
+    }
+    void TearDown() override
+    {
+        Dvar_ResetForTest();
+        CgSnapshotTest::TearDown();
+    }
+    // The game messages that reached the console's notify channel.
+    static std::vector<std::string> GameMessages()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < cl_consoleRecordCount && i < CL_CONSOLE_RECORD_COUNT; ++i)
+            if (cl_consoleRecords[i].channel == CON_CHANNEL_GAMENOTIFY)
+                out.push_back(cl_consoleRecords[i].text);
+        return out;
     }
     static clientState_s Client(const char* name, int modelindex = 1, int score = 0)
     {
@@ -42,13 +61,14 @@ TEST_F(CgInfoTest, ARenameFromANonEmptyNamePrintsOneMessagePerChange)
     Frame(100, {Client("")});
     Frame(150, {Client("Bob")});
     EXPECT_STREQ(cg().bgs.clientinfo[0].name, "Bob");
-    EXPECT_EQ(Calls("CG_GameMessage"), 0);
+    EXPECT_TRUE(GameMessages().empty());
     Frame(200, {Client("Ann")});
     Frame(250, {Client("Ann")});
     EXPECT_STREQ(cg().bgs.clientinfo[0].name, "Ann");
-    EXPECT_EQ(Calls("CG_GameMessage"), 1);
-    EXPECT_NE(Printed().find("Bob^7 "), std::string::npos) << Printed();
-    EXPECT_NE(Printed().find(" Ann\n"), std::string::npos) << Printed();
+    const std::vector<std::string> messages = GameMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find("Bob^7 "), 0u) << messages[0];
+    EXPECT_EQ(messages[0].substr(messages[0].size() - 4), " Ann") << messages[0];
 }
 
 TEST_F(CgInfoTest, ModelNamesComeFromConfigStringsAndOnlyAChangeDirtiesTheObject)
@@ -109,7 +129,7 @@ TEST_F(CgInfoTest, AnActorInfoFollowsItsStateWithoutARenameMessage)
     EXPECT_STREQ(ai.model, "head_b");
     EXPECT_STREQ(ai.attachedTagName, "j_head");
     EXPECT_EQ(ai.lookAtEntNum, 1023);
-    EXPECT_EQ(Calls("CG_GameMessage"), 0);
+    EXPECT_TRUE(GameMessages().empty());
 
     actorState_s bad = as;
     bad.actorIndex = 32;

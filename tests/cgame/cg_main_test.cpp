@@ -5,7 +5,9 @@
 #include "cgame/cg_main.h"
 #include "cgame/cg_public.h"
 #include "client/client.h"
+#include "core/cmd.h"
 #include "core/com_print.h"
+#include "hud/cg_screen_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +58,13 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
         SetGameName(name);
         Com_ClearCallTrace();
         cg().time = 1234;
+        s_screenFade[0] = {0.5f, 0.5f, 10, 20};
         EXPECT_EQ(Init(), std::string("\x15") + "Client/Server game mismatch: brv-sp/" + name);
         const std::vector<std::string> expected = {"CG_ClearCompassPingData",
                                                    "CG_ClearOverheadFade",
                                                    "CG_ClearPlayerDetails",
                                                    "SND_FadeIn",
-                                                   "CG_Fade",
-                                                   "CG_ClearBlur",
-                                                   "CG_ClearBurn",
-                                                   "CG_AlterTimescale",
+                                                   "CG_SetupFlameFX", // the burn was cleared
                                                    "Phys_Init",
                                                    "Ragdoll_Init",
                                                    "SND_CgInit",
@@ -73,11 +73,17 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
                                                    "CG_ParseAllMarkers",
                                                    "CG_ParseAllTargets",
                                                    "CG_AntiBurnInHUD_RegisterDvars",
-                                                   "CG_InitConsoleCommands",
                                                    "CG_InitViewDefaults"};
         const std::vector<std::string> trace = Trace();
         EXPECT_EQ(Only(trace, expected), expected);
         EXPECT_EQ(Count(trace, "CG_SetupWeaponDef"), 0);
+        // The server-driven effects were reset and the console commands registered before the check.
+        EXPECT_EQ(s_screenFade[0].alpha, 0.0f);
+        EXPECT_EQ(s_screenFade[0].duration, 0);
+        EXPECT_FLOAT_EQ(cg().timeScaleStart, 1.0f);
+        EXPECT_FLOAT_EQ(cg().timeScaleEnd, 1.0f);
+        EXPECT_NE(Cmd_FindCommand("weapnext"), nullptr);
+        EXPECT_NE(Cmd_FindCommand("cg_photoufo"), nullptr);
         // The records were cleared and refilled up to the check.
         EXPECT_EQ(cg().time, 0);
         EXPECT_EQ(cg().clientNum, 3);

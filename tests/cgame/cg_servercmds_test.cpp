@@ -1,5 +1,6 @@
 // Server commands through the client game's interpreter: which consumer each letter reaches with which
 // arguments, config-string records and ranges, script menus and sound commands.
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_servercmds.h"
 #include "client/cl_local.h"
@@ -7,6 +8,8 @@
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
+#include "core/dvar_fixture.h"
+#include "hud/cg_screen_effects.h"
 #include "support/cg_arrays.h"
 #include "ui/ui.h"
 
@@ -19,11 +22,13 @@
 
 namespace
 {
-class ServerCmdTest : public ::testing::Test
+class ServerCmdTest : public DvarTest
 {
   protected:
     void SetUp() override
     {
+        DvarTest::SetUp();
+        CG_RegisterDvars(); // the game messages and effects read them
         cgArray = arrays_.cg.get();
         savedClients_ = clients;
         clients = client_.get();
@@ -39,6 +44,7 @@ class ServerCmdTest : public ::testing::Test
         clients = savedClients_;
         clientConnections = nullptr;
         cls = {};
+        DvarTest::TearDown();
     }
     // A config string in the client's game state.
     void SetConfigString(int index, const char* text)
@@ -87,12 +93,10 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         const char* text;
         CallList calls;
     } cases[] = {
-        {"a 0", {"CG_SelectWeaponIndex 0"}},
-        {"( 0", {"CG_SelectWeaponIndex_Buddy 0"}},
-        {"c hello", {"CG_TranslateHudElemMessage announcement message", "CG_BoldGameMessage hello 0"}},
-        {"e hi", {"CG_TranslateHudElemMessage game message", "CG_GameMessage hi 0"}},
-        {"f hi", {"CG_TranslateHudElemMessage game message", "CG_GameMessage hi 0"}},
-        {"g hi", {"CG_TranslateHudElemMessage bold game message", "CG_BoldGameMessage hi 0"}},
+        {"c hello", {"CG_TranslateHudElemMessage announcement message"}},
+        {"e hi", {"CG_TranslateHudElemMessage game message"}},
+        {"f hi", {"CG_TranslateHudElemMessage game message"}},
+        {"g hi", {"CG_TranslateHudElemMessage bold game message"}},
         {"j 7 2 1 2 3 0 0 1", {"DynEntCl_DestroyEvent 7 2 1 2 3 0 0 1"}},
         {"n", {}},
         {"B", {}},
@@ -109,22 +113,64 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"Q 1 2 3 10 10 0.5 0.5 0", {"SND_Amplify 1 2 3 10 10 0.5 0.5 0"}},
         {"R", {"SND_StopAmplify"}},
         {"T 12 300", {"CG_ReticleStartLockOn 12 300"}},
-        {"U 0.5 100 200", {"CG_Fade 0 0 0 127 100 200"}},
         {"1", {"SND_ResetPauseSettingsToDefaults", "SND_DeactivateBusVolumes 1 0", "UI_Popup victoryscreen"}},
-        {"X 500 1 0.25", {"CG_AlterTimescale 500 1 0.25"}},
-        {"W 300", {"CG_Burn 300"}},
-        {"W 0", {"CG_ClearBurn"}},
-        {"4 250 0.75", {"CG_DoubleVision 250 0.75"}},
+        {"W 300", {"CG_SetupFlameFX 1"}},
+        {"W 0", {"CG_SetupFlameFX 0"}},
         {"! 1 3", {"CG_StartWaterSheetFX 3"}},
         {"! 0 3", {"CG_StopWaterSheetFX"}},
         {"$ 1 2 3 4 0.5", {"R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"}},
         {"* 5 33 9", {"CG_EntityEvent 5 33"}},
         {"2 0 0 -1", {}},
         {"Y 0 x", {}},
-        {"Y 1 quote", {"CG_Fade 0 0 0 1 6000 3000"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Run(c.text), c.calls) << c.text;
+}
+
+TEST_F(ServerCmdTest, MessageAndEffectLettersReachTheirRecords)
+{
+    cg->time = 5000;
+    cl_consoleRecordCount = 0;
+    Run("c hello");
+    Run("e hi");
+    ASSERT_EQ(cl_consoleRecordCount, 2);
+    EXPECT_EQ(cl_consoleRecords[0].channel, CON_CHANNEL_BOLDGAME);
+    EXPECT_STREQ(cl_consoleRecords[0].text, "hello");
+    EXPECT_EQ(cl_consoleRecords[1].channel, CON_CHANNEL_GAMENOTIFY);
+    EXPECT_STREQ(cl_consoleRecords[1].text, "hi");
+
+    Run("U 0.5 100 200");
+    EXPECT_FLOAT_EQ(s_screenFade[0].alpha, 127.0f / 255.0f);
+    EXPECT_EQ(s_screenFade[0].startTime, 100);
+    EXPECT_EQ(s_screenFade[0].duration, 200);
+    // Already over by the client time: the fade snapped to its target.
+    EXPECT_FLOAT_EQ(s_screenFade[0].alphaCurrent, 127.0f / 255.0f);
+    Run("Y 1 quote");
+    EXPECT_FLOAT_EQ(s_screenFade[0].alpha, 1.0f / 255.0f);
+    EXPECT_EQ(s_screenFade[0].startTime, 6000);
+    EXPECT_EQ(s_screenFade[0].duration, 3000);
+
+    Run("X 500 1 0.25");
+    EXPECT_EQ(cg->timeScaleTimeEnd - cg->timeScaleTimeStart, 500);
+    EXPECT_FLOAT_EQ(cg->timeScaleStart, 1.0f);
+    EXPECT_FLOAT_EQ(cg->timeScaleEnd, 0.25f);
+
+    Run("W 300");
+    EXPECT_EQ(s_screenBurn[0].startTime, 5000);
+    EXPECT_EQ(s_screenBurn[0].endTime, 5300);
+    Run("W 0");
+    EXPECT_EQ(s_screenBurn[0].endTime, 0);
+
+    cg->refdef.doubleVision.cur = 0.25f;
+    Run("4 250 0.75");
+    EXPECT_FLOAT_EQ(cg->refdef.doubleVision.targ, 0.75f);
+    EXPECT_FLOAT_EQ(cg->refdef.doubleVision.deltaPerMS, 0.5f / 250.0f);
+
+    // A selection of no weapon stamps the selection time even when nothing changes.
+    Run("a 0");
+    EXPECT_EQ(cg->weaponSelectTime, 5000);
+    Run("( 0");
+    EXPECT_EQ(cg->weaponSelectTime_buddy, 5000);
 }
 
 TEST_F(ServerCmdTest, StateLettersChangeTheClientGame)

@@ -2,6 +2,9 @@
 // the next user command, and the clock with its first setting and its corrections.
 #include "cl_parse_fixture.h"
 
+#include "hud/cg_screen_effects.h"
+#include "support/cg_arrays.h"
+
 #include <climits>
 
 class ClientCGameTest : public ClientMessageTest
@@ -69,6 +72,29 @@ TEST_F(ClientCGameTest, TheClockStartsOnTheFirstSnapshotTheServerMarksActive)
     EXPECT_EQ(cl->serverTimeDelta, 5050 - 700);
     EXPECT_EQ(cl->serverTime, 5050);
     EXPECT_EQ(cl->oldFrameServerTime, 5050);
+}
+
+TEST_F(ClientCGameTest, TheFirstSnapshotStartsTheClientGamesClockAndFadeIn)
+{
+    CgArrays arrays;
+    cgArray = arrays.cg.get();
+    cgArray->time = 123;
+    cgArray->lastActionSlotTime = 99;
+    cgArray->wiiActionSlotTime = 40;
+    clientUIActives[0].active = true;
+    Primed();
+    ASSERT_FALSE(SendSnapshot(2, 5050, 0, 0));
+    CL_SetCGameTime(0);
+    EXPECT_EQ(cgArray->time, 5050);
+    EXPECT_EQ(cgArray->landTime, 5050);
+    EXPECT_EQ(cgArray->lastActionSlotTime, 0);
+    EXPECT_EQ(cgArray->wiiActionSlotTime, -2); // no remote slot press carried into the level
+    // The fade-in holds black for 500 ms of the new clock, then fades over 750.
+    EXPECT_EQ(s_screenFade[0].startTime, 5550);
+    EXPECT_EQ(s_screenFade[0].duration, 1250);
+    EXPECT_FLOAT_EQ(s_screenFade[0].alpha, 0.0f);
+    clientUIActives[0].active = false;
+    cgArray = nullptr;
 }
 
 TEST_F(ClientCGameTest, TimeDeltaCorrections)

@@ -1,0 +1,218 @@
+// The 2-D pass: the order of its pieces, what the draw and HUD switches, the player's state and the menus
+// leave out, the hand-off of the frame's aiming values, and the friend overlay.
+#include "hud_fixture.h"
+
+#include "client/cl_local.h"
+#include "hud/cg_draw2d.h"
+#include "platform/wii_zapper.h"
+#include "ui/ui.h"
+#include "ui/ui_menus.h"
+
+#include <cstring>
+
+namespace
+{
+// The pieces of the pass as the stand-ins record them, each "name args".
+const std::vector<std::string> kPieces = {"CG_DrawNightVisionOverlay",
+                                          "CG_DrawFlashDamage",
+                                          "CG_DrawBanzaiIndicators",
+                                          "CG_DrawDamageDirectionIndicators",
+                                          "CG_ScanForPlayersInView",
+                                          "CG_DrawCrosshair",
+                                          "CG_DrawGrenadeIndicators",
+                                          "Menus_HideByName objectiveinfo", // the HUD display timers ran
+                                          "CG_Draw2dHudElems 0",
+                                          "CG_DrawCrosshair_Buddy",
+                                          "Menu_PaintAll",
+                                          "CG_Draw2dHudElems 1",
+                                          "CG_DrawFPS",
+                                          "Menus_ShowByName Health"}; // the pause display
+
+class HudDraw2DTest : public HudTest
+{
+  protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        Wii_ZapperRegisterDvars(); // the buddy's pointer switch
+        ui_activeMenu = 0;
+        ui_topActiveMenuName = nullptr;
+        clientUIActives[0].keyCatchers = 0;
+        client_->gameState.dataCount = 1;
+    }
+    void TearDown() override
+    {
+        ui_activeMenu = 0;
+        clientUIActives[0] = {};
+        HudTest::TearDown();
+    }
+    // The pass's pieces that ran, in order.
+    static std::vector<std::string> Pieces()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < com_callTraceCount; ++i)
+        {
+            std::string call = com_callTrace[i];
+            if (com_callTraceArgs[i][0])
+                call += std::string(" ") + com_callTraceArgs[i];
+            if (std::find(kPieces.begin(), kPieces.end(), call) != kPieces.end())
+                out.push_back(call);
+        }
+        return out;
+    }
+    std::vector<std::string> Pass()
+    {
+        Com_ClearCallTrace();
+        R_ClearDrawLog();
+        CG_Draw2D(0);
+        return Pieces();
+    }
+    void SetConfigString(int index, const char* text)
+    {
+        gameState_t& gs = client_->gameState;
+        gs.stringOffsets[index] = gs.dataCount;
+        std::strcpy(gs.stringData + gs.dataCount, text);
+        gs.dataCount += static_cast<int>(std::strlen(text)) + 1;
+    }
+    static bool FadeDrawn() { return R_DrawLog().find("pic 0 0 640 480") != std::string::npos; }
+};
+
+TEST_F(HudDraw2DTest, TheFullPassRunsItsPiecesInDrawingOrder)
+{
+    Dvar_SetBoolByName("wii_forceBuddyPointer", true);
+    Dvar_SetIntByName("cl_paused", 1);
+    s_screenFade[0].alphaCurrent = 0.5f;
+    s_screenFade[0].alpha = 0.5f;
+    EXPECT_EQ(Pass(), kPieces);
+    EXPECT_TRUE(FadeDrawn());
+}
+
+TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
+{
+    s_screenFade[0].alphaCurrent = 0.5f;
+    s_screenFade[0].alpha = 0.5f;
+    const std::vector<std::string> menusOn = {"Menu_PaintAll", "CG_Draw2dHudElems 1", "CG_DrawFPS"};
+    const struct
+    {
+        const char* what;
+        void (*set)(cg_s&);
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"2-D drawing off", [](cg_s&) { Dvar_SetBoolByName("cg_draw2D", false); }, {"CG_Draw2dHudElems 0"}},
+        {"HUD off",
+         [](cg_s&) { Dvar_SetBoolByName("hud_drawHUD", false); },
+         {"CG_DrawNightVisionOverlay", "CG_DrawFlashDamage", "CG_DrawBanzaiIndicators", "Menu_PaintAll",
+          "CG_Draw2dHudElems 1", "CG_DrawFPS"}},
+        {"intermission-or-later state",
+         [](cg_s& cg) { cg.nextSnap->ps.pm_type = 8; },
+         {"CG_DrawNightVisionOverlay", "CG_DrawFlashDamage", "CG_DrawBanzaiIndicators",
+          "CG_DrawDamageDirectionIndicators", "CG_ScanForPlayersInView", "CG_Draw2dHudElems 0",
+          "Menu_PaintAll", "CG_Draw2dHudElems 1", "CG_DrawFPS"}},
+        {"in-game menu",
+         [](cg_s&)
+         {
+             clientUIActives[0].keyCatchers = 0x10;
+             ui_activeMenu = 2;
+         },
+         {"CG_DrawNightVisionOverlay", "CG_DrawFlashDamage", "CG_DrawBanzaiIndicators",
+          "CG_DrawDamageDirectionIndicators", "CG_ScanForPlayersInView", "CG_DrawCrosshair",
+          "Menus_HideByName objectiveinfo", "CG_Draw2dHudElems 0", "Menu_PaintAll", "CG_Draw2dHudElems 1",
+          "CG_DrawFPS"}},
+        {"a cube-map shot", [](cg_s& cg) { cg.cubemapShot = static_cast<CubemapShot>(1); }, {}},
+    };
+    for (const auto& c : cases)
+    {
+        Dvar_SetBoolByName("cg_draw2D", true);
+        Dvar_SetBoolByName("hud_drawHUD", true);
+        cg().nextSnap->ps.pm_type = 0;
+        cg().cubemapShot = CUBEMAPSHOT_NONE;
+        clientUIActives[0].keyCatchers = 0;
+        ui_activeMenu = 0;
+        c.set(cg());
+        EXPECT_EQ(Pass(), c.pieces) << c.what;
+        // The flash fade covers everything whatever the switches, unless the view hides its 2-D.
+        EXPECT_EQ(FadeDrawn(), cg().cubemapShot == CUBEMAPSHOT_NONE) << c.what;
+    }
+}
+
+TEST_F(HudDraw2DTest, TheFriendlyFireCrosshairTakesThePlaceOfTheNormalOne)
+{
+    Dvar_SetBoolByName("cg_drawFriendlyFireCrosshair", true);
+    ps().weapFlags = 0x8;
+    Pass();
+    EXPECT_EQ(Count(Trace(), "CG_DrawCrosshair"), 0);
+    EXPECT_NE(R_DrawLog().find(" 40 40 0 0 1 1"), std::string::npos) << R_DrawLog();
+    ps().weapFlags = 0;
+    Pass();
+    EXPECT_EQ(Count(Trace(), "CG_DrawCrosshair"), 1);
+}
+
+TEST_F(HudDraw2DTest, DrawActiveHandsTheFrameToTheNextCommandOnce)
+{
+    cg().weaponSelect = W_SMG;
+    cg().equippedOffHand = W_GRENADE;
+    cg().weaponSelect_buddy = W_PISTOL;
+    cg().gunPitch = 12.5f;
+    cg().gunYaw = -3.0f;
+    cg().zoomSensitivity = 0.5f;
+    cg().shellshock.sensitivity = 0.5f;
+    cg().extraButtons = 0x40000;
+    cg().frametime = 16;
+    Dvar_SetBoolByName("cg_blood", false);
+    CG_DrawActive(0);
+    EXPECT_EQ(clients[0].cgameUserCmdWeapon, W_SMG);
+    EXPECT_EQ(clients[0].cgameUserCmdOffHandIndex, W_GRENADE);
+    EXPECT_EQ(clients[0].cgameUserCmdWeapon_buddy, W_PISTOL);
+    EXPECT_FLOAT_EQ(clients[0].cgameUserCmdGunPitch, 12.5f);
+    EXPECT_FLOAT_EQ(clients[0].cgameUserCmdGunYaw, -3.0f);
+    EXPECT_FLOAT_EQ(clients[0].cgameFOVSensitivityScale, 0.25f);
+    EXPECT_EQ(clients[0].cgameExtraButtons, 0x40000);
+    EXPECT_EQ(cg().extraButtons, 0);
+    EXPECT_EQ(cg().refdef.hideMatureContent, 1);
+    EXPECT_EQ(cg().refdef.splitscreenUsesFullFrameBuffer, 1);
+    // The next frame passes no extra buttons again.
+    clients[0].cgameExtraButtons = 0;
+    CG_DrawActive(0);
+    EXPECT_EQ(clients[0].cgameExtraButtons, 0);
+}
+
+TEST_F(HudDraw2DTest, TheFriendOverlayDrawsItsNameUnlessItIsNone)
+{
+    for (const char* none : {"", "none", "NONE", "None"})
+    {
+        client_->gameState.dataCount = 1;
+        SetConfigString(273, none);
+        Com_ClearCallTrace();
+        CG_DrawFriendOverlay(0);
+        EXPECT_EQ(Count(Trace(), "UI_DrawTextWithGlow"), 0) << none;
+    }
+    client_->gameState.dataCount = 1;
+    SetConfigString(273, "Sgt. Roebuck");
+    SetConfigString(274, "none");
+    Com_ClearCallTrace();
+    CG_DrawFriendOverlay(0);
+    ASSERT_EQ(com_callTraceCount, 1);
+    EXPECT_STREQ(com_callTraceArgs[0], "Sgt. Roebuck 25 -2 2 2 0.3 3");
+    // The second line and the pause and mission-failed switches.
+    SetConfigString(274, "Squad leader");
+    Com_ClearCallTrace();
+    CG_DrawFriendOverlay(0);
+    EXPECT_EQ(Count(Trace(), "UI_DrawTextWithGlow"), 2);
+    Dvar_SetBoolByName("hud_missionFailed", true);
+    Com_ClearCallTrace();
+    CG_DrawFriendOverlay(0);
+    EXPECT_EQ(Count(Trace(), "UI_DrawTextWithGlow"), 0);
+}
+
+TEST_F(HudDraw2DTest, TheIntermissionKeepsTheObjectivesUnlessAScriptPopupIsUp)
+{
+    cg().nextSnap->ps.pm_type = 5;
+    Pass();
+    EXPECT_EQ(cg().scoreFadeTime, cg().time);
+    cg().time += 100;
+    ui_activeMenu = 12;
+    ui_topActiveMenuName = "popup";
+    DrawIntermission(0);
+    EXPECT_EQ(cg().scoreFadeTime, cg().time - 100);
+}
+} // namespace

@@ -1,0 +1,134 @@
+// A client game with its dvars, a snapshot pair, a small weapon table and the host's virtual clock, for
+// the HUD's passes, effects and commands.
+#pragma once
+
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_fixture.h"
+#include "core/cmd.h"
+#include "core/com_print.h"
+#include "host/os/os.h"
+#include "host/os/os_control.h"
+#include "hud/cg_screen_effects.h"
+#include "platform/sys_services.h"
+#include "render/r_draw2d.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// What Com_Printf printed while it lived.
+struct ComPrintCapture
+{
+    int start = com_consoleBufferCurLine;
+    std::string Text() const
+    {
+        std::string text;
+        for (int line = start; line != com_consoleBufferCurLine; line = (line + 1) % CONSOLE_BUFFER_LINES)
+            text += com_consoleBuffer[line];
+        return text;
+    }
+};
+
+// The weapon table: two rifles with a grenade-launcher mode on the first, a pistol, a grenade and an item.
+enum TestWeapon : unsigned int
+{
+    W_NONE = 0,
+    W_RIFLE = 1,
+    W_PISTOL = 2,
+    W_GRENADE = 3,
+    W_BINOCULARS = 4,
+    W_RIFLE_GL = 5,
+    W_SMG = 6,
+    W_COUNT = 7,
+};
+
+class HudTest : public CgTest
+{
+  protected:
+    void SetUp() override
+    {
+        CgTest::SetUp();
+        OSHostSetVirtualClock(true);
+        CG_RegisterDvars();
+        cg().snap = &cg().activeSnapshots[0];
+        cg().nextSnap = &cg().activeSnapshots[1];
+        cg().nextSnap->ps.otherFlags = 0x4; // the player may change weapons
+        cg().geomStreamDone = true;
+        cg().time = 10000;
+        s_screenFade[0] = {};
+        s_screenBurn[0] = {};
+        s_screenBlur[0] = {};
+        R_ClearDrawLog();
+        Sys_Milliseconds(); // the module's clock starts before the first frame
+        InstallWeapons();
+    }
+    void TearDown() override
+    {
+        for (unsigned int i = 0; i < W_COUNT; ++i)
+            bg_weaponDefs[i] = savedDefs_[i];
+        bg_lastParsedWeaponIndex = savedLast_;
+        Cbuf_Init();
+        CgTest::TearDown();
+    }
+
+    static void Advance(int ms) { OSHostAdvanceClock(OSMillisecondsToTicks(ms)); }
+
+    playerState_s& ps() { return cg().predictedPlayerState; }
+    // Gives the predicted player a weapon with its ammunition.
+    void Give(unsigned int weapon, int ammo = 10)
+    {
+        ps().weapons[weapon >> 5] |= 1u << (weapon & 31);
+        ps().ammo[defs_[weapon].iAmmoIndex] = static_cast<int16_t>(ammo);
+    }
+    // The lines of the draw log since the last call.
+    static std::vector<std::string> TakeDrawLog()
+    {
+        std::vector<std::string> lines;
+        std::string log = R_DrawLog();
+        R_ClearDrawLog();
+        size_t start = 0;
+        for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(log.substr(start, end - start));
+        return lines;
+    }
+    // The command text queued for local client 0, taken out of the buffer.
+    static std::string TakeQueuedText()
+    {
+        CmdText& text = cmd_textArray[0];
+        std::string queued(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.cmdsize));
+        text.cmdsize = 0;
+        return queued;
+    }
+    // Runs one console line through the command system.
+    static void Console(const char* line) { Cmd_ExecuteSingleCommand(0, 0, line); }
+
+    WeaponDef defs_[W_COUNT] = {};
+
+  private:
+    void InstallWeapons()
+    {
+        static const char* const names[W_COUNT] = {"none",       "rifle",    "pistol", "grenade",
+                                                   "binoculars", "rifle_gl", "smg"};
+        savedLast_ = bg_lastParsedWeaponIndex;
+        for (unsigned int i = 0; i < W_COUNT; ++i)
+        {
+            savedDefs_[i] = bg_weaponDefs[i];
+            defs_[i].szInternalName = names[i];
+            defs_[i].iAmmoIndex = static_cast<int>(i);
+            defs_[i].sprintDurationScale = 1.0f;
+            bg_weaponDefs[i] = &defs_[i];
+        }
+        bg_lastParsedWeaponIndex = W_COUNT - 1;
+        defs_[W_RIFLE].altWeaponIndex = W_RIFLE_GL;
+        defs_[W_RIFLE_GL].inventoryType = WEAPINVENTORY_ALTMODE;
+        defs_[W_RIFLE_GL].altWeaponIndex = W_RIFLE;
+        defs_[W_RIFLE_GL].szAltWeaponName = "rifle";
+        defs_[W_GRENADE].inventoryType = WEAPINVENTORY_OFFHAND;
+        defs_[W_GRENADE].offhandClass = OFFHAND_CLASS_FRAG_GRENADE;
+        defs_[W_BINOCULARS].inventoryType = WEAPINVENTORY_ITEM;
+    }
+    WeaponDef* savedDefs_[W_COUNT] = {};
+    unsigned int savedLast_ = 0;
+};
