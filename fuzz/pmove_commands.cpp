@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "game/g_local.h"
 #include "server/sv_world_data.h"
+#include "support/cg_arrays.h"
 #include "tools/cm_builder.h"
 
 #include <climits>
@@ -55,6 +56,8 @@ playerState_s g_ps;
 void LoadLevelOnce()
 {
     static std::unique_ptr<CMB_Map> map;
+    // The client game's records that the client's moves read (the entities' kinds under the player).
+    static CgArrays cgArrays;
     if (map)
         return;
     Fuzz_StartEngineOnce();

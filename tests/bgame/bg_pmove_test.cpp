@@ -3,6 +3,7 @@
 #include "bgame/bg_local.h"
 #include "cgame/cg_pmove.h"
 #include "game/g_pmove.h"
+#include "support/cg_arrays.h"
 #include "support/test_support.h"
 #include "support/heap_count.h"
 #include "tests/bgame/pm_world.h"
@@ -394,6 +395,7 @@ using PmoveTwins = PmWorldTest;
 // every player state, move after move.
 TEST_F(PmoveTwins, ServerAndPredictionAgreeOnRandomCommandStreams)
 {
+    CgArrays cgArrays; // the client game's records that prediction reads
     auto server = std::make_unique<pmove_t>();
     auto client = std::make_unique<pmove_t>();
     auto serverPs = std::make_unique<playerState_s>();

@@ -24,6 +24,7 @@
 #include "core/dvar.h"
 #include "game_script/scr_data.h"
 #include "script/scr_stringlist.h"
+#include "support/cg_arrays.h"
 #include "script/scr_vm.h"
 #include "server/sv_game.h"
 #include "tests/collision/cm_fixture.h"
@@ -270,6 +271,7 @@ struct CommandStream
 
 TEST_F(ClientThinkTest, TheServersPlayerStateAfterEveryCommandIsWhatTheClientPredicts)
 {
+    CgArrays cgArrays; // the client game's records that prediction reads
     Install(CMB_Build(CMB_MovementDescription()));
     gentity_s* ent = Player(-800.0f, 800.0f, 40.0f);
     playerState_s predicted = client_.ps;

@@ -20,6 +20,7 @@
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_world_data.h"
+#include "support/cg_arrays.h"
 #include "support/sv_test_client.h"
 #include "support/sv_test_loopback.h"
 #include "support/sv_test_snapshot.h"
@@ -967,6 +968,7 @@ struct Walker
 
 TEST_F(SvPlayerTwinTest, TheServersPlayerIsWhatTheClientPredictsAfterEveryPacketOfCommands)
 {
+    CgArrays cgArrays; // the client game's records that prediction reads
     ASSERT_NO_FATAL_FAILURE(ConnectAndEnterWorld());
     // A level script spawns the player at the map's spawn point while the server is between frames.
     gentity_s* spot = G_Find(nullptr, offsetof(gentity_s, classname),
