@@ -182,7 +182,8 @@ void CL_KeyMove(int localClientNum, clientActive_t& cl, usercmd_s* cmd)
     cmd->forwardmove = ClampChar(forward);
     cmd->rightmove = ClampChar(side);
 
-    if (GPad_IsDPD(CL_ControllerIndexFromLocalClient(localClientNum)))
+    const int controller = CL_ControllerIndexFromLocalClient(localClientNum);
+    if (controller != -1 && GPad_IsDPD(controller))
     {
         g_wiiCameraLockedX = g_wiiCameraLockedY = (cmd->buttons & BUTTON_CAMERALOCK) != 0;
         g_wiiGestureShiftOn = (cmd->buttons & BUTTON_GESTURESHIFT) && cl.snap.ps.fWeaponPosFrac != 1.0f;

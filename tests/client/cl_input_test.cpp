@@ -221,6 +221,15 @@ TEST_F(InputCmdTest, EitherSetterAppliesEveryForcedValue)
     EXPECT_EQ(cg_.weaponSelect_buddy, 5u);
 }
 
+TEST_F(InputCmdTest, WithoutAControllerKeysStillMakeCommands)
+{
+    CL_ResetClientPortMap();
+    Run("+forward\n+attack 19 990\n");
+    const usercmd_s cmd = Cmd();
+    EXPECT_EQ(cmd.forwardmove, 127);
+    EXPECT_TRUE(cmd.buttons & 0x1);
+}
+
 TEST_F(InputCmdTest, CommandsAreMadeFromPrimedOn)
 {
     clientUIActives[0].connectionState = CA_LOADING;
