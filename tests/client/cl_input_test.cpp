@@ -230,6 +230,42 @@ TEST_F(InputCmdTest, WithoutAControllerKeysStillMakeCommands)
     EXPECT_TRUE(cmd.buttons & 0x1);
 }
 
+TEST_F(InputCmdTest, PointerMovesGoToTheMenusOrTheClient)
+{
+    Key_SetCatcher(0, KEYCATCH_UI);
+    EXPECT_FALSE(CL_MouseEvent(400, 300, 5, 6));
+    EXPECT_EQ(client_.mouseDx[0], 0);
+    Key_SetCatcher(0, 0);
+    EXPECT_TRUE(CL_MouseEvent(400, 300, 5, 6));
+    EXPECT_TRUE(CL_MouseEvent(410, 290, 1, -2));
+    EXPECT_EQ(client_.mouseDx[0], 6);
+    EXPECT_EQ(client_.mouseDy[0], 4);
+    std::string positions;
+    for (int i = 0; i < com_callTraceCount; ++i)
+        if (!std::strcmp(com_callTrace[i], "UI_MouseEvent"))
+            positions += std::string(com_callTraceArgs[i]) + ";";
+    EXPECT_EQ(positions, "400 300;80 60;90 50;"); // in the menus as given, else from the screen centre
+}
+
+TEST_F(InputCmdTest, SecondPlayerButtonsFirstAskToSwitchThePlayerIn)
+{
+    // Not allowed now (no client game): refused and remembered, nothing pressed.
+    Run("+attack_buddy 33 990\n");
+    EXPECT_TRUE(failedBuddyModeAttempt);
+    EXPECT_FALSE(Dvar_GetBool("wii_buddyActive"));
+    EXPECT_FALSE(playersKb[39].active);
+    // Switched in but no longer allowed: switched out.
+    failedBuddyModeAttempt = false;
+    Dvar_SetBoolByName("wii_buddyActive", true);
+    Run("+use_reload_buddy 40 990\n");
+    EXPECT_FALSE(Dvar_GetBool("wii_buddyActive"));
+    EXPECT_TRUE(failedBuddyModeAttempt);
+    EXPECT_FALSE(playersKb[40].active);
+    Dvar_SetBoolByName("wii_buddyActive", true);
+    Run("buddy_dropout\n");
+    EXPECT_FALSE(Dvar_GetBool("wii_buddyActive"));
+}
+
 TEST_F(InputCmdTest, CommandsAreMadeFromPrimedOn)
 {
     clientUIActives[0].connectionState = CA_LOADING;
