@@ -64,11 +64,7 @@ class CgFrameTest : public CgTest
 TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
 {
     cg().nextSnap->ps.otherFlags = 0x2; // the view is the local player's own
-    const int cmdNumber = clients[0].cmdNumber;
-    clientUIActives[0].connectionState = CA_ACTIVE; // the frame's input runs only in the game
     EXPECT_EQ(Frame(100), 1);
-    // The frame's input read the devices and built one user command.
-    EXPECT_EQ(clients[0].cmdNumber, cmdNumber + 1);
     const std::vector<std::string> expected = {"R_ClearScene",
                                                "FX_BeginUpdate",
                                                "CG_AddLagometerFrameInfo",
@@ -85,7 +81,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "R_UpdateNonDependentEffects",
                                                "CG_UpdateRumble",
                                                "CG_ApplyWeaponTurnRateCap",
-                                               "IN_Frame",
                                                "CG_PredictPlayerState",
                                                "CG_CalcEntityLerpPositions",
                                                "CG_ProcessEntity",

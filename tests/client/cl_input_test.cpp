@@ -266,6 +266,21 @@ TEST_F(InputCmdTest, SecondPlayerButtonsFirstAskToSwitchThePlayerIn)
     EXPECT_FALSE(Dvar_GetBool("wii_buddyActive"));
 }
 
+TEST_F(InputCmdTest, TheClientGamesFrameReadsTheDevicesAndMakesOneCommandInTheGame)
+{
+    Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "");
+    cl_paused = Dvar_FindVar("cl_paused");
+    Com_ClearCallTrace();
+    CL_Input(0);
+    EXPECT_EQ(client_.cmdNumber, 1);
+    ASSERT_GE(com_callTraceCount, 1);
+    EXPECT_STREQ(com_callTrace[0], "IN_Frame"); // the devices are read before the command is built
+    clientUIActives[0].connectionState = CA_PRIMED;
+    CL_Input(0);
+    EXPECT_EQ(client_.cmdNumber, 1);
+    cl_paused = nullptr;
+}
+
 TEST_F(InputCmdTest, CommandsAreMadeFromPrimedOn)
 {
     clientUIActives[0].connectionState = CA_LOADING;
