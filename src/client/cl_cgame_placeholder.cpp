@@ -25,13 +25,3 @@ void CL_FinishLoadingModels()
 {
     COM_TRACE_CALL();
 }
-
-void CL_Input(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void Key_AddCatcher(int localClientNum, int catcher)
-{
-    COM_TRACE_CALL();
-}

@@ -2,6 +2,8 @@
 // print channels' filters, the edit line with its history and completion, and the drawing of it all.
 #pragma once
 
+#include <string>
+
 #include "client/client.h"
 
 struct ScreenPlacement;
@@ -198,12 +200,36 @@ extern int historyLine;
 extern int con_inputMaxMatchesShown;
 extern bool con_ignoreMatchPrefixOnly;
 
-// The key state of a local client that the edit lines use.
+// One key of a local client: held state and its three bindings (empty when unbound).
+struct KeyState
+{
+    int down;
+    int repeats; // down events since the press (1 for the press itself); 0 while up
+    std::string binding;
+    std::string binding2;
+    std::string twistbinding;
+};
+
+enum LocSelInputState
+{
+    LOC_SEL_INPUT_NONE = 0,
+    LOC_SEL_INPUT_CONFIRM = 1,
+    LOC_SEL_INPUT_REGROUP = 2,
+    LOC_SEL_INPUT_DEFEND = 3,
+    LOC_SEL_INPUT_SQUAD_CANCEL = 4,
+    LOC_SEL_INPUT_CANCEL = 5,
+};
+
+// The key state of a local client: the chat line, the keys with their bindings and the last
+// location-selection input.
 struct PlayerKeyState
 {
     field_t chatField;
     int chat_team;
     int overstrikeMode;
+    int anyKeyDown; // number of keys held
+    KeyState keys[256];
+    LocSelInputState locSelInputState;
 };
 extern PlayerKeyState playerKeys[1];
 

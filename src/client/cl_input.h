@@ -10,8 +10,11 @@ enum keyNum_t
     K_BUTTON_B = 2,
     K_BUTTON_X = 3,
     K_BUTTON_Y = 4,
+    K_BUTTON_LSHLDR = 5,
+    K_BUTTON_RSHLDR = 6,
     K_BUTTON_START = 14,
     K_BUTTON_BACK = 15,
+    K_BUTTON_LSTICK = 16,
     K_BUTTON_RSTICK = 17,
     K_BUTTON_LTRIG = 18,
     K_BUTTON_RTRIG = 19,
@@ -19,6 +22,20 @@ enum keyNum_t
     K_DPAD_DOWN = 21,
     K_DPAD_LEFT = 22,
     K_DPAD_RIGHT = 23,
+    K_APAD_UP = 28,
+    K_APAD_DOWN = 29,
+    K_APAD_LEFT = 30,
+    K_APAD_RIGHT = 31,
+    K_BUTTON_A_ALT = 33, // the second player's remote
+    K_BUTTON_B_ALT = 34,
+    K_BUTTON_C_ALT = 35,
+    K_BUTTON_Z_ALT = 36,
+    K_BUTTON_X_ALT = 37,
+    K_BUTTON_Y_ALT = 38,
+    K_BUTTON_PLUS_ALT = 39,
+    K_BUTTON_MINUS_ALT = 40,
+    K_DPAD_LEFT_ALT = 41,
+    K_DPAD_RIGHT_ALT = 42,
     K_TAB = 9,
     K_ENTER = 13,
     K_ESCAPE = 27,
@@ -49,6 +66,8 @@ enum keyNum_t
     K_KP_ENTER = 191,
     K_KP_INS = 192,
     K_KP_DEL = 193,
+    K_AUX1 = 207,
+    WII_HOME = 182, // the remote's home key shares its number with the keypad's home key
 };
 
 enum GamepadPhysicalAxis
@@ -63,6 +82,7 @@ enum GamepadPhysicalAxis
     GPAD_PHYSAXIS_RSTICK_X_2 = 7,
     GPAD_PHYSAXIS_RSTICK_Y_2 = 8,
     GPAD_PHYSAXIS_COUNT = 9,
+    GPAD_PHYSAXIS_NONE = -1,
 };
 
 constexpr int KEYCATCH_CONSOLE = 0x1;
@@ -83,11 +103,9 @@ void Key_SetCatcher(int localClientNum, int catchers);
 bool Key_IsDown(int localClientNum, int key);
 bool CL_IsCgameInitialized(int localClientNum);
 void CL_SetStance(int localClientNum, StanceState stance);
-// The axis value a local client holds, as the last gamepad event left it.
-int CL_GetGamepadAxisValue(int localClientNum, int physicalAxis);
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Until the key bindings and user commands are built, tests read what input reached the client here.
+// What input the platform handed to the client, as tests read it.
 enum ClInputRecordType
 {
     CL_INPUT_AXIS,

@@ -312,6 +312,9 @@ void CL_MapLoading(const char* mapname, bool restart)
             UI_CloseAll(0);
             clientConnection_t* clc = &clientConnections[0];
             ui->connectionState = CA_CHALLENGING;
+            // The local server answers over loopback; its replies are taken only from the server address.
+            clc->serverAddress = {};
+            clc->serverAddress.type = NA_LOOPBACK;
             ui->invited = true;
             clc->connectTime = -3000;
             clc->qport = g_qport;

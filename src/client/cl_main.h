@@ -111,8 +111,7 @@ void CL_SetupForNewServerMap(const char* mapname, const char* gametype);
 
 void CL_InitInput();
 void CL_ShutdownInput();
-// Builds the next user command into the ring.
-void CL_CreateCmd(int localClientNum);
+// Builds the commands sent while connecting (CA_PRIMED and CA_MAP_RESTART).
 void CL_CreateCmdsDuringConnection(int localClientNum);
 
 // ---- console commands of the screen, UI glue and menus ----------------------------------------------

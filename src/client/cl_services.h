@@ -14,6 +14,6 @@ void CL_SetLocalClientActive(int localClientNum, bool active);
 void CL_SetFullScreenViewport();
 // Clears the key-catcher bits outside the mask.
 void Key_RemoveCatcher(int localClientNum, int andMask);
-// The display name of a key (translated for the player when translate is set).
-const char* Key_KeynumToString(int keynum, int translate);
+// The display name of a key (translated for the player when translate is set), written into buf.
+const char* Key_KeynumToString(int keynum, int translate, char* buf, int bufSize);
 bool Wii_IsHomeButtonPressed();

@@ -1,6 +1,7 @@
 // The client's spine: one-time registration of its console variables and commands, the start of a local
 // client, the two per-frame entry points, the renderer and hunk users, shutdown, and the command that
 // hands the console back to the resident loader.
+#include "client/cl_bindings.h"
 #include "client/cl_main.h"
 
 #include "client/cl_console.h"
@@ -409,6 +410,8 @@ void CL_Frame(int localClientNum, int msec)
     CL_CheckForResend(localClientNum);
     CL_CheckTimeout(localClientNum);
     CL_UpdateInGameState(localClientNum);
+    if (ui.keyCatchers & KEYCATCH_UI)
+        CL_GamepadRepeatScrollingButtons(localClientNum, CL_ControllerIndexFromLocalClient(localClientNum));
     CL_SetCGameTime(localClientNum);
     CL_CreateCmdsDuringConnection(localClientNum);
     // In CA_ACTIVE the client game's frame sends the packet.

@@ -333,7 +333,7 @@ bool CL_ShutdownUI()
 
 void Key_KeynumToStringBuf(int keynum, char* buf, int buflen)
 {
-    I_strncpyz(buf, Key_KeynumToString(keynum, 1), buflen);
+    Key_KeynumToString(keynum, 1, buf, buflen);
 }
 
 bool CL_GetClientName(int localClientNum, int clientIndex, char* buf, int size, bool clan)

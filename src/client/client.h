@@ -143,7 +143,6 @@ extern ClConsoleRecord cl_consoleRecords[CL_CONSOLE_RECORD_COUNT];
 extern int cl_consoleRecordCount;
 extern int cl_consoleFixCount;
 #endif
-extern int cl_lastGamePadEventTime;
 
 // Set by the loader for a headless run: console text goes to standard output.
 extern bool cl_echoConsoleToStdout;

@@ -23,6 +23,7 @@
 #include <cstring>
 
 GamePad s_gamePads[2];
+int wiiDrawDebugState;
 int s_homeButtonPressed[4];
 int s_homeButtonPressedPrev[4];
 uint32_t s_homeButtonTestTime;

@@ -125,6 +125,8 @@ constexpr uint32_t RETEST_INTERVAL = 150;
 constexpr uint32_t INFRAME_INTERVAL = 15;
 
 extern GamePad s_gamePads[2];
+// The debug drawing mode, advanced by the client's Y-and-X button combination.
+extern int wiiDrawDebugState;
 extern int s_homeButtonPressed[4];
 extern int s_homeButtonPressedPrev[4];
 extern uint32_t s_homeButtonTestTime;

@@ -7,12 +7,19 @@ enum uiMenuCommand_t
     UIMENU_MAIN = 1,
     UIMENU_INGAME = 2,
     UIMENU_PREGAME = 3,
+    UIMENU_CLIPBOARD = 6,
     UIMENU_BRIEFING = 7,
     UIMENU_SAVEERROR = 9,
     UIMENU_SAVE_SAVING = 11,
     UIMENU_SCRIPT_POPUP = 12,
 };
 
+// A key (or, with 1024 added, a typed character) and a pointer position for the active menu.
+void UI_KeyEvent(int localClientNum, int key, int down);
+void UI_MouseEvent(int localClientNum, int x, int y);
+// A menu just consumed the fire button; the client's axis events clear the flag again.
+extern bool uiKeyDebounceActive;
+bool UI_KeyDebounceActive();
 // Whether a menu opened.
 int UI_SetActiveMenu(int localClientNum, int menu);
 void UI_Init(int localClientNum);

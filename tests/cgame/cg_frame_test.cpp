@@ -91,7 +91,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "R_UpdateNonDependentEffects",
                                                "CG_UpdateRumble",
                                                "CG_ApplyWeaponTurnRateCap",
-                                               "CL_Input",
                                                "CG_PredictPlayerState",
                                                "CG_CalcEntityLerpPositions",
                                                "CG_ProcessEntity",

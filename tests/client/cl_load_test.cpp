@@ -209,6 +209,19 @@ TEST_F(MapLoadingTest, FreshClientJoinsTheLocalServer)
     MSG_Init(&packet, data, sizeof(data));
     ASSERT_TRUE(NET_GetLoopPacket(NS_SERVER, &from, &packet));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data) + 4, 9), "connect \"");
+    // The local server's answer comes over loopback and is taken as the server's.
+    EXPECT_EQ(clientConnections[0].serverAddress.type, NA_LOOPBACK);
+    std::vector<unsigned char> answer(MAX_MSGLEN, 0);
+    const char text[] = "\xff\xff\xff\xff"
+                        "connectResponse";
+    std::memcpy(answer.data(), text, sizeof(text));
+    msg_t msg;
+    MSG_Init(&msg, answer.data(), static_cast<int>(answer.size()));
+    msg.cursize = static_cast<int>(sizeof(text));
+    netadr_t server{};
+    server.type = NA_LOOPBACK;
+    EXPECT_TRUE(CL_PacketEvent(0, server, &msg, 0));
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_CONNECTED);
 }
 
 TEST_F(MapLoadingTest, RestartOnTheLocalServerKeepsTheConnection)

@@ -137,9 +137,15 @@ TEST_F(ClientStartTest, DvarsRegisterInTheirOrderWithTheLightGunsInside)
                                            "wii_buddyActive",
                                            "wii_buddyModeAllowed",
                                            "wii_buddyModeSuspended",
-                                           "motd",
-                                           "cl_nodelta"};
+                                           "motd"};
     EXPECT_EQ(Slice(names, "input_wiiDeadzonePreset", tail.size()), tail);
+    // The input's variables come first (cl_nodelta among them, so start-up's own registration adds none).
+    const std::vector<std::string> input = {
+        "cl_analog_attack_threshold", "cl_stanceHoldTime", "cl_nodelta", "cl_freemove",
+        "cl_freemoveScale",           "wii_gestureDebug"};
+    EXPECT_EQ(Slice(names, "cl_analog_attack_threshold", input.size()), input);
+    EXPECT_LT(std::find(names.begin(), names.end(), "wii_gestureDebug"),
+              std::find(names.begin(), names.end(), "cl_noprint"));
 }
 
 TEST_F(ClientStartTest, DvarsCarryTheirDefaultsLimitsAndFlags)

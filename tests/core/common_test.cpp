@@ -126,9 +126,6 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
                                          "zqInit",
                                          "DB_InitThread",
                                          "DB_LoadXAssets",
-                                         "CL_InitKeyCommands",
-                                         "CL_InitGamepadCommands",
-                                         "CL_InitGamepadAxisBindings",
                                          "CL_InitGestureCommands",
                                          "Con_InitChannels",
                                          "Com_InitPlayerProfiles",
@@ -156,6 +153,10 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
     EXPECT_TRUE(cls.rendererStarted);
     EXPECT_TRUE(cls.hunkUsersStarted);
     EXPECT_TRUE(Cmd_FindCommand("quit"));
+    // The key, gamepad and axis binding commands are there.
+    for (const char* name : {"bind", "bind2", "twistbind", "unbind", "unbind2", "unbindall", "bindlist",
+                             "bindaxis", "unbindallaxis"})
+        EXPECT_TRUE(Cmd_FindCommand(name)) << name;
     EXPECT_FALSE(Cmd_FindCommand("error")); // only with "developer" on at start-up
     EXPECT_STREQ(Dvar_GetString("version"),
                  "Brandvell BRV_Ulv_Ship build 1.0.27 CL(228011) host Sun Sep 28 10:26:48 2008 wii");
