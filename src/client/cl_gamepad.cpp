@@ -3,7 +3,7 @@
 // second remote folded into the first local client, the idle timer and the hidden button sequence.
 #include "client/cl_bindings.h"
 
-#include "cgame/cg_input_hooks.h"
+#include "cgame/cg_services.h"
 #include "client/cl_console.h"
 #include "client/cl_input.h"
 #include "client/cl_main.h"
@@ -16,6 +16,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
+#include "hud/cg_action_slots.h"
 #include "platform/gestures.h"
 #include "platform/gpad.h"
 #include "platform/sys_services.h"

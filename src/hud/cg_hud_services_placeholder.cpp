@@ -145,11 +145,6 @@ void CG_PlayRumbleOnClient(int, const char* rumbleName)
     COM_TRACE_CALL_ARGS("%s", rumbleName);
 }
 
-void IN_CameraLockToggle()
-{
-    COM_TRACE_CALL();
-}
-
 bool R_Cinematic_IsPending()
 {
     return false;

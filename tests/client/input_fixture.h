@@ -17,6 +17,7 @@
 #include "platform/input.h"
 #include "platform/sys_services.h"
 #include "platform/wii_zapper.h"
+#include "support/cg_arrays.h"
 
 #include <cstring>
 #include <string>
@@ -24,6 +25,7 @@
 class InputCmdTest : public DvarTest
 {
   protected:
+    CgArrays cgArrays_;
     void SetUp() override
     {
         DvarTest::SetUp();
@@ -43,7 +45,8 @@ class InputCmdTest : public DvarTest
         clientUIActives[0].connectionState = CA_ACTIVE;
         client_ = {};
         clients = &client_;
-        cgArray = nullptr;
+        // The client game's records exist from the client's start, before any level.
+        cgArray = cgArrays_.cg.get();
         cls.uiStarted = 1;
         CL_ResetClientPortMap();
         CL_MapControllerIndexToLocalClient(0, 0);

@@ -3,6 +3,7 @@
 #include "hud_fixture.h"
 
 #include "bgame/bg_shock.h"
+#include "client/cl_bindings.h"
 #include "hud/cg_consolecmds.h"
 
 namespace
@@ -153,6 +154,9 @@ TEST_F(HudConsoleTest, ViewposPrintsYawBeforePitchAndScoresToggleOnce)
     Console("+scores");
     Console("cameralocktoggle");
     EXPECT_EQ(cg().showScores, 0);
-    EXPECT_EQ(Count(Trace(), "IN_CameraLockToggle"), 1);
+    constexpr int cameraLockButton = 35;
+    EXPECT_TRUE(playersKb[cameraLockButton].active);
+    IN_CameraLockToggle(); // back off for the next test
+    EXPECT_FALSE(playersKb[cameraLockButton].active);
 }
 } // namespace
