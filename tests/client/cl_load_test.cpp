@@ -209,6 +209,17 @@ TEST_F(MapLoadingTest, FreshClientJoinsTheLocalServer)
     MSG_Init(&packet, data, sizeof(data));
     ASSERT_TRUE(NET_GetLoopPacket(NS_SERVER, &from, &packet));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data) + 4, 9), "connect \"");
+    // "localhost" names the loopback server, so its answer from the loopback address is the server's.
+    EXPECT_EQ(clientConnections[0].serverAddress.type, NA_LOOPBACK);
+    const char answer[] = "\xFF\xFF\xFF\xFF"
+                          "connectResponse";
+    MSG_Init(&packet, data, sizeof(data));
+    std::memcpy(data, answer, sizeof(answer));
+    packet.cursize = sizeof(answer);
+    netadr_t server{};
+    server.type = NA_LOOPBACK;
+    EXPECT_TRUE(CL_PacketEvent(0, server, &packet, 0));
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_CONNECTED);
 }
 
 TEST_F(MapLoadingTest, RestartOnTheLocalServerKeepsTheConnection)
