@@ -48,16 +48,6 @@ void CGScr_LoadClientScriptsAndAnims()
     COM_TRACE_CALL();
 }
 
-void CGScr_LoadAnimTrees()
-{
-    COM_TRACE_CALL();
-}
-
-void CGScr_FindAnimTrees(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_LoadAnimTreeInstances(int localClientNum)
 {
     COM_TRACE_CALL();
