@@ -1,0 +1,165 @@
+// The real client on the sample disc's levels, with the whole engine started and the server thread
+// running: the map command joins it to the local server, the game state starts its client game, the
+// first active snapshot starts its clock and the main loop's frames draw the client game; a map change
+// and the quit shut the client game down again.
+#include "../server/server_fixture.h"
+
+#include "cgame/cg_local.h"
+#include "client/cl_local.h"
+#include "client/cl_main.h"
+#include "client/client.h"
+#include "core/call_trace.h"
+#include "core/common.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int MAX_FRAMES = 400;
+
+class ClientLevelBootTest : public ServerTest
+{
+  protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        // Both controllers drive local client 0, as at start-up: a level start joins it.
+        CL_AcceptInputFromAllControls();
+    }
+
+    // Runs main-loop frames until the client game has started; the calls of the frame that started it.
+    static std::vector<std::string> RunUntilStarted()
+    {
+        for (int frames = 0; frames < MAX_FRAMES && !clientUIActives[0].cgameInitialized; ++frames)
+        {
+            Com_ClearCallTrace();
+            Com_Frame();
+        }
+        EXPECT_TRUE(clientUIActives[0].cgameInitialized);
+        return Trace();
+    }
+
+    // Runs main-loop frames until the client is active and its client game has drawn `drawn` frames of
+    // moving time; the frames it took.
+    static int RunUntilActive(int drawn)
+    {
+        int frames = 0;
+        int lastTime = 0;
+        for (int seen = 0; frames < MAX_FRAMES && seen < drawn; ++frames)
+        {
+            Com_Frame();
+            if (clientUIActives[0].connectionState != CA_ACTIVE || !cgArray || cgArray->time <= lastTime)
+                continue;
+            lastTime = cgArray->time;
+            ++seen;
+        }
+        return frames;
+    }
+
+    // The calls from the first of `first` on, up to and including the first of `last` after it, without
+    // the remote console's flushes that the loading screen's updates make in between.
+    static std::vector<std::string> Between(const std::vector<std::string>& trace, const char* first,
+                                            const char* last)
+    {
+        std::vector<std::string> out;
+        auto at = std::find(trace.begin(), trace.end(), first);
+        for (; at != trace.end(); ++at)
+        {
+            if (*at != "RConsSendText")
+                out.push_back(*at);
+            if (*at == last)
+                break;
+        }
+        return out;
+    }
+};
+
+// The client game's start-up as the stand-ins it reaches record it, and the client's steps around it: the
+// steps up to the game check, then those after it (weapons, scripts, collision map and world, media,
+// entities, the level values from the config strings, the client scripts' level), and the client's end
+// of registration once the client game has started.
+const std::vector<std::string> kClientGameStart = {
+    "CG_ClearCompassPingData", "CG_ClearOverheadFade", "CG_ClearPlayerDetails", "SND_FadeIn", "CG_Fade",
+    "CG_ClearBlur", "CG_ClearBurn", "CG_AlterTimescale", "Phys_Init", "Ragdoll_Init", "SND_CgInit",
+    "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "CG_ParseAllTargets",
+    "UI_LoadIngameMenus", "CG_AntiBurnInHUD_RegisterDvars", "CG_InitConsoleCommands", "CG_InitViewDefaults",
+    // Past the game check.
+    "CG_SetupWeaponDef", "CG_Veh_Init", "CGScr_LoadClientScriptsAndAnims", "CG_LoadAnimTreeInstances",
+    "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "CG_RegisterGraphics",
+    "CG_LoadHudMenu", "CG_InitFakeEntities", "CG_InitLocalEntities", "DynEntCl_InitEntities",
+    "CG_InitVisionSets", "R_StreamAllocThreadAndMemory",
+    // The level values: cull distance, north, fog; then the north again and the fog of the level.
+    "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
+    "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
+    "Flame_Init_DVars", "CScr_LoadStructs", "CScr_LoadLevel", "G_FreeMapEntity",
+    "R_InitTerrainScorchTextures", "R_InitSidebarTextures",
+    // The client, once the client game has started.
+    "R_EndRegistration"};
+
+// The client game's shutdown up to its release of the network entities, which record more calls than the
+// log holds.
+const std::vector<std::string> kClientGameShutdown = {"CG_ClearPredictionCollisionCache",
+                                                      "R_TrackStatistics",
+                                                      "SND_CgShutdown",
+                                                      "CG_StopAllRumbles",
+                                                      "CG_FreeClientDObjInfo",
+                                                      "CG_FreeEntityDObjInfo",
+                                                      "Ragdoll_Shutdown",
+                                                      "R_StreamFreeThreadAndMemory"};
+
+std::vector<std::string> Prefix(const std::vector<std::string>& trace, const char* first, size_t count)
+{
+    auto at = std::find(trace.begin(), trace.end(), first);
+    std::vector<std::string> out;
+    for (; at != trace.end() && out.size() < count; ++at)
+        if (*at != "RConsSendText")
+            out.push_back(*at);
+    return out;
+}
+
+TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSnapshotsAndItStopsAgain)
+{
+    bool levelRunning = false;
+    for (const char* map : {"sample_level", "sample_yard"})
+    {
+        SCOPED_TRACE(map);
+        Com_ClearCallTrace();
+        Execute((std::string("devmap ") + map + "\n").c_str());
+        // A map change stops the running client game before the new level loads.
+        if (levelRunning)
+        {
+            EXPECT_EQ(Prefix(Trace(), "CG_ClearPredictionCollisionCache", kClientGameShutdown.size()),
+                      kClientGameShutdown);
+            EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
+            EXPECT_FALSE(clientUIActives[0].cgameInitialized);
+        }
+        EXPECT_FALSE(clientUIActives[0].cgameInitialized);
+
+        const std::vector<std::string> startup = RunUntilStarted();
+        EXPECT_EQ(Between(startup, "CG_ClearCompassPingData", "R_EndRegistration"), kClientGameStart);
+        EXPECT_EQ(clientUIActives[0].connectionState, CA_PRIMED);
+
+        ASSERT_LT(RunUntilActive(10), MAX_FRAMES);
+        EXPECT_EQ(clientUIActives[0].connectionState, CA_ACTIVE);
+        // The frames drew the server's snapshots, the newest of which the client holds.
+        ASSERT_NE(cgArray->snap, nullptr);
+        EXPECT_GT(cgArray->snap->serverTime, 0);
+        EXPECT_EQ(cgArray->snap->serverTime, clients[0].snap.serverTime);
+        EXPECT_GE(cgArray->time, cgArray->snap->serverTime - 100);
+        EXPECT_FALSE(ServerConsoleHolds("connectResponse packet while not connecting"));
+        levelRunning = true;
+    }
+
+    // The quit's client shutdown stops the client game too.
+    Com_ClearCallTrace();
+    CL_Shutdown(0);
+    EXPECT_EQ(Prefix(Trace(), "CG_ClearPredictionCollisionCache", kClientGameShutdown.size()),
+              kClientGameShutdown);
+    EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
+    EXPECT_EQ(cgArray->time, 0) << "the client game's state is cleared";
+}
+} // namespace
