@@ -10,6 +10,16 @@
 #include "client/client.h"
 #include "core/call_trace.h"
 #include "core/common.h"
+#include "core/dvar.h"
+#include "core/threads.h"
+#include "game/g_client.h"
+#include "game/g_dvars.h"
+#include "game/g_level_change.h"
+#include "game/g_local.h"
+#include "game_script/scr_const.h"
+#include "script/scr_stringlist.h"
+#include "server/sv_local.h"
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -161,5 +171,56 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
               kClientGameShutdown);
     EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
     EXPECT_EQ(cgArray->time, 0) << "the client game's state is cleared";
+}
+
+// The server game's senders of the client game's screen and sound commands (a respawn's reset, a
+// mission's end with its fade and shell-shock sound) reach the client game's consumers over the real
+// connection: the letters "q", "A", "X", "4", "0", "Y" and "U", "E".
+TEST_F(ClientLevelBootTest, TheServerGamesCommandsReachTheClientGamesConsumers)
+{
+    Dvar_RegisterString("ui_deadquote", "", 0, "The quote shown when the player dies");
+    Execute("devmap sample_level\n");
+    RunUntilStarted();
+    ASSERT_LT(RunUntilActive(5), MAX_FRAMES);
+    // The game's records are the server thread's: it waits while they are changed here.
+    Com_SyncThreads();
+    const int sent = svs.clients[0].reliableSequence;
+    Dvar_SetStringByName("ui_deadquote", "never again");
+    respawn(&g_entities[0]);
+    // A level end needs a living player who is not reloading; the client's entity here is none yet.
+    Dvar_SetInt(g_reloading, 0);
+    Scr_SetString(&g_entities[0].classname, scr_const.player, SCRIPTINSTANCE_SERVER);
+    g_entities[0].health = 100;
+    level.bMissionSuccess = 1;
+    G_ChangeLevel();
+    ASSERT_EQ(svs.clients[0].reliableSequence - sent, 8) << "the senders queued their commands";
+    Dvar_SetStringByName("ui_deadquote", "");
+
+    // Each consumer with its arguments, in the order the commands were sent: the time scale, the double
+    // vision and the death quote's fade of the respawn, then the level end's fade-out and the shell
+    // shock's bus volumes ("q 0" fades the sound out, which the sound stand-in does not record, "A" does
+    // nothing, "0" stops the water drops).
+    const std::vector<std::string> consumers = {"CG_AlterTimescale", "CG_DoubleVision", "CG_Fade",
+                                                "SND_SetBusVolumes"};
+    std::vector<std::string> reached;
+    for (int frame = 0; frame < MAX_FRAMES && reached.size() < 5; ++frame)
+    {
+        Com_ClearCallTrace();
+        Com_Frame();
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::find(consumers.begin(), consumers.end(), com_callTrace[i]) != consumers.end())
+                reached.push_back(std::string(com_callTrace[i]) + " " + com_callTraceArgs[i]);
+    }
+    ASSERT_EQ(reached.size(), 5u);
+    EXPECT_EQ(reached[0], "CG_AlterTimescale " + std::to_string(g_deathDelay->current.integer) + " 1 0.1");
+    EXPECT_EQ(reached[1], "CG_DoubleVision 0 0");
+    EXPECT_EQ(reached[2].rfind("CG_Fade 0 0 0 1 ", 0), 0u)
+        << reached[2] << ": the death quote's fade to black";
+    EXPECT_EQ(reached[3].rfind("CG_Fade 0 0 0 255 ", 0), 0u)
+        << reached[3] << ": the level end's fade to black";
+    EXPECT_EQ(reached[4].rfind("SND_SetBusVolumes 1 ", 0), 0u) << reached[4];
+    EXPECT_STREQ(Dvar_GetString("ui_deadquote"), "never again");
+    EXPECT_GT(cgArray->deadquoteStartTime, 0);
+    EXPECT_GT(cgArray->waterDropStopTime, 0);
 }
 } // namespace
