@@ -2,6 +2,7 @@
 // the next user command carries, the client game's end, and the clock between the local real time and
 // the server's.
 #include "aim_assist/aim_assist.h"
+#include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "client/cl_console.h"
 #include "client/cl_parse.h"
@@ -271,9 +272,15 @@ void CL_FirstSnapshot(int localClientNum)
     cl->oldServerTime = cl->snap.serverTime;
     cl->serverTime = cl->snap.serverTime;
     clc->timeDemoBaseTime = cl->snap.serverTime;
-    // The client game's own clock fields start with its frame; until then only its fade-in is started.
     if (CL_IsLocalClientActive(localClientNum))
+    {
+        cg_s* cgameGlob = &cgArray[0];
+        cgameGlob->time = cl->snap.serverTime;
+        cgameGlob->landTime = cl->snap.serverTime;
+        cgameGlob->lastActionSlotTime = 0;
         CG_FadeIn(localClientNum, 500, 750);
+        cgameGlob->wiiActionSlotTime = -2;
+    }
     Phys_LevelLoaded(cl->snap.serverTime);
     Con_TimeJumped(localClientNum, cl->serverTime);
     const dvar_s* activeAction = Dvar_FindVar("activeAction");

@@ -2,12 +2,26 @@
 // the next user command, and the clock with its first setting and its corrections.
 #include "cl_parse_fixture.h"
 
+#include "support/cg_arrays.h"
+
 #include <climits>
 
 class ClientCGameTest : public ClientMessageTest
 {
   protected:
+    void SetUp() override
+    {
+        ClientMessageTest::SetUp();
+        cgArray = arrays_.cg.get();
+    }
+    void TearDown() override
+    {
+        cgArray = nullptr;
+        ClientMessageTest::TearDown();
+    }
     void Primed() { clientUIActives[0].connectionState = CA_PRIMED; }
+
+    CgArrays arrays_;
 };
 
 TEST_F(ClientCGameTest, UserCommandsByNumber)
@@ -59,6 +73,8 @@ TEST_F(ClientCGameTest, SnapshotsByNumberWithinTheRing)
 TEST_F(ClientCGameTest, TheClockStartsOnTheFirstSnapshotTheServerMarksActive)
 {
     Primed();
+    clientUIActives[0].active = true;
+    cgArray->lastActionSlotTime = 77;
     cls.realtime = 700;
     ASSERT_FALSE(SendSnapshot(1, 5000, 0, 0x2));
     CL_SetCGameTime(0);
@@ -69,6 +85,11 @@ TEST_F(ClientCGameTest, TheClockStartsOnTheFirstSnapshotTheServerMarksActive)
     EXPECT_EQ(cl->serverTimeDelta, 5050 - 700);
     EXPECT_EQ(cl->serverTime, 5050);
     EXPECT_EQ(cl->oldFrameServerTime, 5050);
+    // The client game's clock starts there too.
+    EXPECT_EQ(cgArray->time, 5050);
+    EXPECT_EQ(cgArray->landTime, 5050);
+    EXPECT_EQ(cgArray->lastActionSlotTime, 0);
+    EXPECT_EQ(cgArray->wiiActionSlotTime, -2);
 }
 
 TEST_F(ClientCGameTest, TimeDeltaCorrections)
