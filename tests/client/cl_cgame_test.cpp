@@ -169,3 +169,28 @@ TEST_F(ClientCGameTest, ValuesForTheNextCommand)
     EXPECT_EQ(cl->cgameUserCmdOffHandIndex, 4);
     EXPECT_EQ(cl->cgameMaxYawSpeed, 180.0f);
 }
+
+TEST_F(ClientCGameTest, ViewportDefaultsAreResetAndCutDownForSplitScreen)
+{
+    const dvar_s* glow = Dvar_RegisterBool("r_glow_allowed", true, 0, "glow");
+    const dvar_s* models = Dvar_RegisterInt("r_modelLimit", 512, 0, 1024, 0, "models");
+    const dvar_s* brushes = Dvar_RegisterInt("r_brushLimit", 512, 0, 1024, 0, "brushes");
+    const dvar_s* lod = Dvar_RegisterFloat("r_lodScaleRigid", 1.0f, 0.0f, 4.0f, 0, "lod");
+    const dvar_s* split = Dvar_RegisterBool("splitscreen", false, 0, "split");
+    Dvar_SetInt(models, 100);
+    Dvar_SetBool(glow, false);
+    CL_SetupViewportDefaults(0);
+    EXPECT_EQ(models->current.integer, 512);
+    EXPECT_TRUE(glow->current.enabled);
+    // 0.65 x 512 is 332.79998 in single precision, cut to 332.
+    Dvar_SetBool(split, true);
+    CL_SetupViewportDefaults(0);
+    EXPECT_EQ(models->current.integer, 332);
+    EXPECT_EQ(brushes->current.integer, 332);
+    EXPECT_FALSE(glow->current.enabled);
+    EXPECT_FLOAT_EQ(lod->current.value, 2.0f);
+    // Only local client 0 has views to set up.
+    Dvar_SetInt(models, 7);
+    CL_SetupViewportDefaults(1);
+    EXPECT_EQ(models->current.integer, 7);
+}
