@@ -3,7 +3,7 @@
 #pragma once
 
 #ifdef BRANDVELL_TEST_HOOKS
-constexpr int CALL_TRACE_MAX = 1024;
+constexpr int CALL_TRACE_MAX = 4096; // a client-game shutdown records one call per entity slot (1,024) and more
 extern const char* com_callTrace[CALL_TRACE_MAX];
 extern int com_callTraceCount;
 void Com_TraceCall(const char* name);

@@ -110,8 +110,8 @@ const std::vector<std::string> kClientGameStart = {
     // The client, once the client game has started.
     "R_EndRegistration"};
 
-// The client game's shutdown up to its release of the network entities, which record more calls than the
-// log holds.
+// The client game's shutdown, each of its entities released in turn (the 1,024 network entities and the
+// predicted player), then the physics and the menus that stop with it as hunk users.
 const std::vector<std::string> kClientGameShutdown = {"CG_ClearPredictionCollisionCache",
                                                       "R_TrackStatistics",
                                                       "SND_CgShutdown",
@@ -119,15 +119,33 @@ const std::vector<std::string> kClientGameShutdown = {"CG_ClearPredictionCollisi
                                                       "CG_FreeClientDObjInfo",
                                                       "CG_FreeEntityDObjInfo",
                                                       "Ragdoll_Shutdown",
-                                                      "R_StreamFreeThreadAndMemory"};
+                                                      "R_StreamFreeThreadAndMemory",
+                                                      "CG_AutoRigidBodyRemoveEnt x1025",
+                                                      "FX_KillAllEffects",
+                                                      "FX_ShutdownSystem",
+                                                      "DynEntCl_Shutdown",
+                                                      "CG_FreeAnimTreeInstances",
+                                                      "CScr_FreeScripts",
+                                                      "CG_ClearCompassPingData",
+                                                      "CG_ShutdownConsoleCommands",
+                                                      "Phys_Shutdown",
+                                                      "UI_Shutdown"};
 
-std::vector<std::string> Prefix(const std::vector<std::string>& trace, const char* first, size_t count)
+// The calls from the client game's shutdown to the menus' shutdown, a run of one call as one entry.
+std::vector<std::string> ShutdownCalls(const std::vector<std::string>& trace)
 {
-    auto at = std::find(trace.begin(), trace.end(), first);
     std::vector<std::string> out;
-    for (; at != trace.end() && out.size() < count; ++at)
+    auto at = std::find(trace.begin(), trace.end(), "CG_ClearPredictionCollisionCache");
+    while (at != trace.end())
+    {
+        auto run = std::find_if(at, trace.end(), [&](const std::string& call) { return call != *at; });
+        const long count = run - at;
         if (*at != "RConsSendText")
-            out.push_back(*at);
+            out.push_back(count > 1 ? *at + " x" + std::to_string(count) : *at);
+        if (*at == "UI_Shutdown")
+            break;
+        at = run;
+    }
     return out;
 }
 
@@ -142,8 +160,7 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         // A map change stops the running client game before the new level loads.
         if (levelRunning)
         {
-            EXPECT_EQ(Prefix(Trace(), "CG_ClearPredictionCollisionCache", kClientGameShutdown.size()),
-                      kClientGameShutdown);
+            EXPECT_EQ(ShutdownCalls(Trace()), kClientGameShutdown);
             EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
             EXPECT_FALSE(clientUIActives[0].cgameInitialized);
         }
@@ -167,8 +184,7 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
     // The quit's client shutdown stops the client game too.
     Com_ClearCallTrace();
     CL_Shutdown(0);
-    EXPECT_EQ(Prefix(Trace(), "CG_ClearPredictionCollisionCache", kClientGameShutdown.size()),
-              kClientGameShutdown);
+    EXPECT_EQ(ShutdownCalls(Trace()), kClientGameShutdown);
     EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
     EXPECT_EQ(cgArray->time, 0) << "the client game's state is cleared";
 }
