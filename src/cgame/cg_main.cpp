@@ -13,6 +13,7 @@
 #include "bgame/bg_vehicle_anim.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bgame.h"
+#include "cgame/cg_animtree.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_main_services.h"
 #include "client/cl_input.h"
@@ -227,7 +228,7 @@ uint16_t CG_AttachWeapon(DObjModel_s* models, uint16_t numModels, clientInfo_t* 
 
 void* Hunk_AllocXAnimClient(int size)
 {
-    return Hunk_AllocLowAlignInternal(size, 4);
+    return Hunk_AllocLowAlignInternal(size, CG_XANIM_ALIGN);
 }
 
 void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence, int clientNum)

@@ -33,16 +33,6 @@ void CG_InitViewDefaults()
     COM_TRACE_CALL();
 }
 
-void CGScr_LoadAnimTrees()
-{
-    COM_TRACE_CALL();
-}
-
-void CGScr_FindAnimTrees(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_InitLocalEntities(int localClientNum)
 {
     COM_TRACE_CALL();

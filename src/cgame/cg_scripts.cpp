@@ -3,6 +3,8 @@
 // anim-tree instances of actors, corpses and the player.
 #include "cgame/cg_scripts.h"
 
+#include "cgame/cg_animtree.h"
+
 #include "anim/xanim.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
@@ -111,11 +113,6 @@ template <class Fn> void CG_ForEachAnimTreeInstance(int localClientNum, Fn fn)
         fn(info.pXAnimTree);
 }
 } // namespace
-
-void* Hunk_AllocXAnimCreate(int size)
-{
-    return Hunk_AllocLowInternal(size);
-}
 
 // ---- loading -----------------------------------------------------------------------------------------
 

@@ -30,9 +30,6 @@ void CGScr_LoadClientScripts(const char* mapname, ScriptFunctions* functions);
 // Empties every existing anim-tree instance of the local client (a map restart).
 void CG_ClearAnimTreeInstances(int localClientNum);
 
-// The allocator of precached anim trees: the low hunk.
-void* Hunk_AllocXAnimCreate(int size);
-
 // The client script library's side of the load: the class maps and fields after compiling, and the
 // callbacks read back from the list in load order (each read advances count).
 void CScr_PostLoadScripts();

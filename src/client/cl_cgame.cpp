@@ -4,19 +4,34 @@
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "client/cl_console.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
 #include "core/cmd.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "core/files.h"
+#include "core/info_string.h"
+#include "core/q_shared.h"
+#include "database/database.h"
+#include "database/xasset.h"
+#include "game/g_level_change.h"
+#include "game/g_server.h"
 #include "game_physics/game_physics.h"
+#include "platform/sys_services.h"
+#include "render/r_registration.h"
+#include "render/render.h"
+#include "sound/sound.h"
 #include "ui/ui_menus.h"
 
 #include <cstring>
 
 namespace
 {
+constexpr int MAP_NAME_CHARS = 64; // the "mapname" value read from the server information
+
 bool DvarOn(const char* name)
 {
     const dvar_s* dvar = Dvar_FindVar(name);
@@ -136,6 +151,91 @@ void CL_SetADS(int localClientNum, bool ads)
 }
 
 // ---- the client game's lifetime ---------------------------------------------------------------------
+
+void CL_InitCGame(int localClientNum)
+{
+    clientActive_t* cl = &clients[0];
+    clientUIActive_t* ui = &clientUIActives[0];
+    const clientConnection_t* clc = &clientConnections[0];
+    const int startTime = Sys_Milliseconds();
+    SND_ErrorCleanup();
+    Con_Close(localClientNum);
+
+    char mapname[MAP_NAME_CHARS];
+    I_strncpyz(mapname, Info_ValueForKey(CL_GetConfigString(localClientNum, 0), "mapname"), sizeof(mapname));
+    Dvar_SetStringByName("mapname", mapname);
+    Com_GetBspFilename(cl->mapname, sizeof(cl->mapname), mapname);
+
+    // A server in this process has loaded the map's zone already, and a preloaded map has queued it.
+    if (!Dvar_BoolValue(com_sv_running) && !ui->mapPreloaded)
+    {
+        Com_InitDObj();
+        XZoneInfo zone = {mapname, 2, 2};
+        DB_LoadXAssets(&zone, 1, 0);
+    }
+
+    ui->connectionState = CA_LOADING;
+    Com_Printf(CON_CHANNEL_CLIENT, "Setting state to CA_LOADING in CL_InitCGame\n");
+
+    // Set before the start so that a start that fails is shut down again by the error's recovery.
+    ui->cgameInitCalled = true;
+    cl_serverLoadingMap = false;
+    CG_Init(localClientNum, clc->serverMessageSequence, clc->lastExecutedServerCommand, clc->clientNum);
+    ui->cgameInitialized = true;
+
+    R_BeginRemoteScreenUpdate();
+    ui->connectionState = CA_PRIMED;
+    Com_Printf(CON_CHANNEL_CLIENT, "CL_InitCGame: %5.2f seconds\n",
+               static_cast<double>(Sys_Milliseconds() - startTime) / 1000.0);
+    {
+        // The channel filters may refuse a variable's list with an error; the update ends either way.
+        struct RemoteScreenUpdate
+        {
+            ~RemoteScreenUpdate() { R_EndRemoteScreenUpdate(); }
+        } remoteUpdate;
+        R_EndRegistration();
+        Con_ClearNotify(localClientNum);
+        Con_InitMessageBuffer();
+        Con_InitGameMsgChannels();
+    }
+    DB_SyncXAssets();
+
+    if (NotifySPClientOfLoadGame && !Dvar_GetBool("splitscreen"))
+    {
+        G_LoadMapEntity();
+        struct MapEntity
+        {
+            ~MapEntity() { G_FreeMapEntity(); }
+        } mapEntity;
+        CL_RestoreClientData(localClientNum);
+    }
+    CL_SetupViewportDefaults(localClientNum);
+}
+
+void CL_SetupViewportDefaults(int localClientNum)
+{
+    if (localClientNum != 0)
+        return;
+    // The renderer registers most of these; until it does, only the registered ones are reset.
+    static const char* const defaults[] = {"r_glow_allowed", "r_blur_allowed",  "r_waterSheetingFX_allowed",
+                                           "cg_fov",         "r_sizeCull",      "r_prepassSizeCull",
+                                           "r_dobjLimit",    "r_modelLimit",    "r_brushLimit",
+                                           "r_stream",       "r_lodScaleRigid", "r_lodScaleSkinned"};
+    for (const char* name : defaults)
+        if (const dvar_s* dvar = Dvar_FindVar(name))
+            Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
+    if (!Dvar_GetBool("splitscreen"))
+        return;
+    for (const char* name : {"r_glow_allowed", "r_blur_allowed", "r_waterSheetingFX_allowed", "r_stream"})
+        if (const dvar_s* dvar = Dvar_FindVar(name))
+            Dvar_SetBool(dvar, false);
+    for (const char* name : {"r_lodScaleRigid", "r_lodScaleSkinned"})
+        if (const dvar_s* dvar = Dvar_FindVar(name))
+            Dvar_SetFloat(dvar, 2.0f);
+    for (const char* name : {"r_modelLimit", "r_brushLimit"})
+        if (const dvar_s* dvar = Dvar_FindVar(name))
+            Dvar_SetInt(dvar, static_cast<int>(0.65f * static_cast<float>(dvar->current.integer)));
+}
 
 void CL_ShutdownCGame(int localClientNum)
 {

@@ -311,6 +311,10 @@ void CL_MapLoading(const char* mapname, bool restart)
             CL_SetLocalClientActive(0, true);
             UI_CloseAll(0);
             clientConnection_t* clc = &clientConnections[0];
+            // "localhost" is the server in this process: its answers come from the loopback address,
+            // and only answers from the server's address are taken.
+            clc->serverAddress = {};
+            clc->serverAddress.type = NA_LOOPBACK;
             ui->connectionState = CA_CHALLENGING;
             // The local server answers over loopback; its replies are taken only from the server address.
             clc->serverAddress = {};

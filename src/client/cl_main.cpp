@@ -4,12 +4,14 @@
 
 #include "client/cl_console.h"
 
+#include "cgame/cg_public.h"
 #include "client/cl_viewport.h"
 #include "core/com_dobj.h"
 #include "core/dvar.h"
 #include "core/pmem.h"
 #include "core/telemetry.h"
 #include "core/threads.h"
+#include "effects/fx_memory.h"
 #include "server/msg_delta.h"
 #include "server/sv_local.h"
 #include "ui/ui.h"
@@ -211,6 +213,8 @@ void CL_AllocatePerLocalClientMemory()
     clientConnections = static_cast<clientConnection_t*>(PMem_AllocNamed(
         sizeof(clientConnection_t), 4, PHYS_MEM1, PER_LOCAL_CLIENT_PRIM, "clientConnections", TRACK_CLIENT));
     SV_AllocateClientMemory();
+    CG_AllocateClientMemory(1);
+    FX_AllocateClientMemory(1);
     PMem_EndAlloc(PER_LOCAL_CLIENT_ALLOC, PER_LOCAL_CLIENT_PRIM);
     memset(static_cast<void*>(clients), 0, sizeof(clientActive_t));
     memset(static_cast<void*>(clientConnections), 0, sizeof(clientConnection_t));
@@ -226,6 +230,8 @@ void CL_FreePerLocalClientMemory()
     clientConnections = nullptr;
     PMem_Free(PER_LOCAL_CLIENT_ALLOC, PER_LOCAL_CLIENT_PRIM);
     SV_FreeClientMemory();
+    CG_FreeClientMemory();
+    FX_FreeClientMemory();
 }
 
 void CL_ClearState(int localClientNum)

@@ -4,9 +4,12 @@
 #include "client/cl_bindings.h"
 #include "client/cl_main.h"
 
+#include "cgame/cg_dvars.h"
 #include "client/cl_console.h"
+#include "client/cl_parse.h"
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
+#include "client/cl_ui.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/common.h"
@@ -16,6 +19,8 @@
 #include "core/q_shared.h"
 #include "core/threads.h"
 #include "effects/effects.h"
+#include "game_physics/phys_cgame.h"
+#include "game_physics/phys_client_start.h"
 #include "host/loader/loader.h"
 #include "platform/input.h"
 #include "platform/net_startup.h"
@@ -25,6 +30,7 @@
 #include "platform/wii_zapper.h"
 #include "render/r_font.h"
 #include "render/render.h"
+#include "script/scr_main.h"
 #include "server/msg_delta.h" // cl_shownet
 #include "sound/sound.h"
 #include "ui/ui.h"
@@ -322,7 +328,12 @@ void CL_InitOnceForAllClients()
     CL_RegisterCommands();
     CL_InitRef();
     SCR_Init();
+    CG_RegisterDvars();
     Flame_Init();
+    Phys_Init();
+    Ragdoll_Register();
+    Scr_InitVariables(SCRIPTINSTANCE_CLIENT);
+    Scr_Init(SCRIPTINSTANCE_CLIENT);
     CL_AcceptInputFromAllControls();
 }
 
@@ -463,7 +474,7 @@ void CL_StartHunkUsers()
         return;
     if (!cls.uiStarted)
     {
-        cls.uiStarted = 1;
+        CL_InitUI();
         Sys_LoadingKeepAlive();
     }
     cls.hunkUsersStarted = 1;
@@ -474,9 +485,9 @@ void CL_ShutdownHunkUsers()
     Com_SyncThreads();
     if (!cls.hunkUsersStarted)
         return;
-    clientUIActives[0].cgameInitialized = false;
-    clientUIActives[0].cgameInitCalled = false;
-    cls.uiStarted = 0;
+    CL_ShutdownCGame(0);
+    Phys_Shutdown();
+    CL_ShutdownUI();
     cls.hunkUsersStarted = 0;
 }
 

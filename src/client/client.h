@@ -120,6 +120,8 @@ void CL_SetLocalClientActive(int localClientNum, bool active);
 void Con_Close(int localClientNum);
 void CL_CheckForResend(int localClientNum);
 void CL_InitCGame(int localClientNum);
+// Puts the renderer's per-view settings back to their defaults, scaled down for split screen.
+void CL_SetupViewportDefaults(int localClientNum);
 void CL_WritePacket(int localClientNum);
 const char* CL_GetConfigString(int localClientNum, int index);
 void SCR_StopCinematic(int localClientNum);

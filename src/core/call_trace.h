@@ -3,7 +3,8 @@
 #pragma once
 
 #ifdef BRANDVELL_TEST_HOOKS
-constexpr int CALL_TRACE_MAX = 1024;
+// A client-game shutdown alone records one call per entity slot (1,024) and more.
+constexpr int CALL_TRACE_MAX = 4096;
 extern const char* com_callTrace[CALL_TRACE_MAX];
 extern int com_callTraceCount;
 void Com_TraceCall(const char* name);

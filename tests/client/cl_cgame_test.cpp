@@ -10,7 +10,19 @@
 class ClientCGameTest : public ClientMessageTest
 {
   protected:
+    void SetUp() override
+    {
+        ClientMessageTest::SetUp();
+        cgArray = arrays_.cg.get();
+    }
+    void TearDown() override
+    {
+        cgArray = nullptr;
+        ClientMessageTest::TearDown();
+    }
     void Primed() { clientUIActives[0].connectionState = CA_PRIMED; }
+
+    CgArrays arrays_;
 };
 
 TEST_F(ClientCGameTest, UserCommandsByNumber)
@@ -62,6 +74,8 @@ TEST_F(ClientCGameTest, SnapshotsByNumberWithinTheRing)
 TEST_F(ClientCGameTest, TheClockStartsOnTheFirstSnapshotTheServerMarksActive)
 {
     Primed();
+    clientUIActives[0].active = true;
+    cgArray->lastActionSlotTime = 77;
     cls.realtime = 700;
     ASSERT_FALSE(SendSnapshot(1, 5000, 0, 0x2));
     CL_SetCGameTime(0);
@@ -72,6 +86,11 @@ TEST_F(ClientCGameTest, TheClockStartsOnTheFirstSnapshotTheServerMarksActive)
     EXPECT_EQ(cl->serverTimeDelta, 5050 - 700);
     EXPECT_EQ(cl->serverTime, 5050);
     EXPECT_EQ(cl->oldFrameServerTime, 5050);
+    // The client game's clock starts there too.
+    EXPECT_EQ(cgArray->time, 5050);
+    EXPECT_EQ(cgArray->landTime, 5050);
+    EXPECT_EQ(cgArray->lastActionSlotTime, 0);
+    EXPECT_EQ(cgArray->wiiActionSlotTime, -2);
 }
 
 TEST_F(ClientCGameTest, TheFirstSnapshotStartsTheClientGamesClockAndFadeIn)
@@ -173,4 +192,29 @@ TEST_F(ClientCGameTest, ValuesForTheNextCommand)
     EXPECT_EQ(cl->cgameUserCmdWeapon, 3);
     EXPECT_EQ(cl->cgameUserCmdOffHandIndex, 4);
     EXPECT_EQ(cl->cgameMaxYawSpeed, 180.0f);
+}
+
+TEST_F(ClientCGameTest, ViewportDefaultsAreResetAndCutDownForSplitScreen)
+{
+    const dvar_s* glow = Dvar_RegisterBool("r_glow_allowed", true, 0, "glow");
+    const dvar_s* models = Dvar_RegisterInt("r_modelLimit", 512, 0, 1024, 0, "models");
+    const dvar_s* brushes = Dvar_RegisterInt("r_brushLimit", 512, 0, 1024, 0, "brushes");
+    const dvar_s* lod = Dvar_RegisterFloat("r_lodScaleRigid", 1.0f, 0.0f, 4.0f, 0, "lod");
+    const dvar_s* split = Dvar_RegisterBool("splitscreen", false, 0, "split");
+    Dvar_SetInt(models, 100);
+    Dvar_SetBool(glow, false);
+    CL_SetupViewportDefaults(0);
+    EXPECT_EQ(models->current.integer, 512);
+    EXPECT_TRUE(glow->current.enabled);
+    // 0.65 x 512 is 332.79998 in single precision, cut to 332.
+    Dvar_SetBool(split, true);
+    CL_SetupViewportDefaults(0);
+    EXPECT_EQ(models->current.integer, 332);
+    EXPECT_EQ(brushes->current.integer, 332);
+    EXPECT_FALSE(glow->current.enabled);
+    EXPECT_FLOAT_EQ(lod->current.value, 2.0f);
+    // Only local client 0 has views to set up.
+    Dvar_SetInt(models, 7);
+    CL_SetupViewportDefaults(1);
+    EXPECT_EQ(models->current.integer, 7);
 }

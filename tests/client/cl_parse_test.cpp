@@ -12,8 +12,8 @@ namespace
 {
 using Entries = std::vector<std::pair<int, std::string>>;
 
-void WriteGameState(ClientMessageTest* test, std::vector<unsigned char>& out, msg_t& msg, const Entries& entries,
-                    int clientNum = 0)
+void WriteGameState(ClientMessageTest* test, std::vector<unsigned char>& out, msg_t& msg,
+                    const Entries& entries, int clientNum = 0)
 {
     MSG_WriteByte(&msg, svc_gamestate);
     MSG_WriteLong(&msg, 42);
@@ -69,6 +69,9 @@ class ClientParseTest : public ClientMessageTest
   protected:
     bool ParseGameState(const Entries& entries)
     {
+        // The store is under test, not the client game: it counts as started, so a game state ends with
+        // the store filled instead of starting it.
+        clientUIActives[0].cgameInitialized = true;
         Ops ops;
         WriteGameState(this, ops.data, ops.msg, entries);
         return Parse(ops);

@@ -121,32 +121,19 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
 {
     char text[] = "";
     Com_Init(text);
-    std::vector<std::string> expected = {"IK_InitSystem",
-                                         "Blackbox_Init",
-                                         "zqInit",
-                                         "DB_InitThread",
-                                         "DB_LoadXAssets",
-                                         "CL_InitGestureCommands",
-                                         "Con_InitChannels",
-                                         "Com_InitPlayerProfiles",
-                                         "Live_Init",
-                                         "IN_Init",
-                                         "Netchan_Init",
-                                         "Scr_InitVariables",
-                                         "Scr_Init",
-                                         "Scr_Settings",
-                                         "Scr_Settings",
-                                         "XAnimInit",
-                                         "DObjInit",
-                                         "SV_Init",
-                                         "NET_Init",
-                                         "ScrPlace_Init",
-                                         "R_InitThreads",
-                                         "R_InitOnce",
-                                         "Com_ExecPlatformSpecificDefaultConfigs",
-                                         "SND_Init",
-                                         "WII_InitSigninState",
-                                         "SV_InitServerThread"};
+    std::vector<std::string> expected = {
+        "IK_InitSystem", "Blackbox_Init", "zqInit", "DB_InitThread", "DB_LoadXAssets",
+        "CL_InitGestureCommands", "Con_InitChannels", "Com_InitPlayerProfiles", "Live_Init", "IN_Init",
+        "Netchan_Init", "Scr_InitVariables", "Scr_Init", "Scr_Settings", "Scr_Settings", "XAnimInit",
+        "DObjInit", "SV_Init", "NET_Init", "ScrPlace_Init",
+        // The client's once-only start: the client game's variables,
+        // physics, ragdolls and the client script instance.
+        "Campaign_RegisterDvars", "DynEntCl_RegisterDvars", "CG_OffhandRegisterDvars",
+        "CG_CompassRegisterDvars", "CG_AmmoCounterRegisterDvars", "CG_HudElemRegisterDvars", "Phys_Init",
+        "Ragdoll_Register", "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
+        "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState", "SV_InitServerThread",
+        // The hunk users start the menus.
+        "UI_Init"};
     EXPECT_EQ(Trace(), expected);
     // The client started, with its renderer and hunk users.
     EXPECT_TRUE(clientUIActives[0].isRunning);

@@ -1,0 +1,242 @@
+// The real client on the sample disc's levels, with the whole engine started and the server thread
+// running: the map command joins it to the local server, the game state starts its client game, the
+// first active snapshot starts its clock and the main loop's frames draw the client game; a map change
+// and the quit shut the client game down again.
+#include "../server/server_fixture.h"
+
+#include "cgame/cg_local.h"
+#include "client/cl_local.h"
+#include "client/cl_main.h"
+#include "client/client.h"
+#include "core/call_trace.h"
+#include "core/common.h"
+#include "core/dvar.h"
+#include "core/threads.h"
+#include "game/g_client.h"
+#include "game/g_dvars.h"
+#include "game/g_level_change.h"
+#include "game/g_local.h"
+#include "game_script/scr_const.h"
+#include "script/scr_stringlist.h"
+#include "server/sv_local.h"
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int MAX_FRAMES = 400;
+
+class ClientLevelBootTest : public ServerTest
+{
+  protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        // Both controllers drive local client 0, as at start-up: a level start joins it.
+        CL_AcceptInputFromAllControls();
+    }
+
+    // Runs main-loop frames until the client game has started; the calls of the frame that started it.
+    static std::vector<std::string> RunUntilStarted()
+    {
+        for (int frames = 0; frames < MAX_FRAMES && !clientUIActives[0].cgameInitialized; ++frames)
+        {
+            Com_ClearCallTrace();
+            Com_Frame();
+        }
+        EXPECT_TRUE(clientUIActives[0].cgameInitialized);
+        return Trace();
+    }
+
+    // Runs main-loop frames until the client is active and its client game has drawn `drawn` frames of
+    // moving time; the frames it took.
+    static int RunUntilActive(int drawn)
+    {
+        int frames = 0;
+        int lastTime = 0;
+        for (int seen = 0; frames < MAX_FRAMES && seen < drawn; ++frames)
+        {
+            Com_Frame();
+            if (clientUIActives[0].connectionState != CA_ACTIVE || !cgArray || cgArray->time <= lastTime)
+                continue;
+            lastTime = cgArray->time;
+            ++seen;
+        }
+        return frames;
+    }
+
+    // The calls from the first of `first` on, up to and including the first of `last` after it, without
+    // the remote console's flushes that the loading screen's updates make in between.
+    static std::vector<std::string> Between(const std::vector<std::string>& trace, const char* first,
+                                            const char* last)
+    {
+        std::vector<std::string> out;
+        auto at = std::find(trace.begin(), trace.end(), first);
+        for (; at != trace.end(); ++at)
+        {
+            if (*at != "RConsSendText")
+                out.push_back(*at);
+            if (*at == last)
+                break;
+        }
+        return out;
+    }
+};
+
+// The client game's start-up as the stand-ins it reaches record it, and the client's steps around it: the
+// steps up to the game check, then those after it (weapons, scripts, collision map and world, media,
+// entities, the level values from the config strings, the client scripts' level), and the client's end
+// of registration once the client game has started.
+const std::vector<std::string> kClientGameStart = {
+    "CG_ClearCompassPingData", "CG_ClearOverheadFade", "CG_ClearPlayerDetails", "SND_FadeIn", "CG_Fade",
+    "CG_ClearBlur", "CG_ClearBurn", "CG_AlterTimescale", "Phys_Init", "Ragdoll_Init", "SND_CgInit",
+    "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "CG_ParseAllTargets",
+    "UI_LoadIngameMenus", "CG_AntiBurnInHUD_RegisterDvars", "CG_InitConsoleCommands", "CG_InitViewDefaults",
+    // Past the game check.
+    "CG_SetupWeaponDef", "CG_Veh_Init", "CGScr_LoadClientScriptsAndAnims", "CG_LoadAnimTreeInstances",
+    "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "CG_RegisterGraphics",
+    "CG_LoadHudMenu", "CG_InitFakeEntities", "CG_InitLocalEntities", "DynEntCl_InitEntities",
+    "CG_InitVisionSets", "R_StreamAllocThreadAndMemory",
+    // The level values: cull distance, north, fog; then the north again and the fog of the level.
+    "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
+    "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
+    "Flame_Init_DVars", "CScr_LoadStructs", "CScr_LoadLevel", "G_FreeMapEntity",
+    "R_InitTerrainScorchTextures", "R_InitSidebarTextures",
+    // The client, once the client game has started.
+    "R_EndRegistration"};
+
+// The client game's shutdown, each of its entities released in turn (the 1,024 network entities and the
+// predicted player), then the physics and the menus that stop with it as hunk users.
+const std::vector<std::string> kClientGameShutdown = {"CG_ClearPredictionCollisionCache",
+                                                      "R_TrackStatistics",
+                                                      "SND_CgShutdown",
+                                                      "CG_StopAllRumbles",
+                                                      "CG_FreeClientDObjInfo",
+                                                      "CG_FreeEntityDObjInfo",
+                                                      "Ragdoll_Shutdown",
+                                                      "R_StreamFreeThreadAndMemory",
+                                                      "CG_AutoRigidBodyRemoveEnt x1025",
+                                                      "FX_KillAllEffects",
+                                                      "FX_ShutdownSystem",
+                                                      "DynEntCl_Shutdown",
+                                                      "CG_FreeAnimTreeInstances",
+                                                      "CScr_FreeScripts",
+                                                      "CG_ClearCompassPingData",
+                                                      "CG_ShutdownConsoleCommands",
+                                                      "Phys_Shutdown",
+                                                      "UI_Shutdown"};
+
+// The calls from the client game's shutdown to the menus' shutdown, a run of one call as one entry.
+std::vector<std::string> ShutdownCalls(const std::vector<std::string>& trace)
+{
+    std::vector<std::string> out;
+    auto at = std::find(trace.begin(), trace.end(), "CG_ClearPredictionCollisionCache");
+    while (at != trace.end())
+    {
+        auto run = std::find_if(at, trace.end(), [&](const std::string& call) { return call != *at; });
+        const long count = run - at;
+        if (*at != "RConsSendText")
+            out.push_back(count > 1 ? *at + " x" + std::to_string(count) : *at);
+        if (*at == "UI_Shutdown")
+            break;
+        at = run;
+    }
+    return out;
+}
+
+TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSnapshotsAndItStopsAgain)
+{
+    bool levelRunning = false;
+    for (const char* map : {"sample_level", "sample_yard"})
+    {
+        SCOPED_TRACE(map);
+        Com_ClearCallTrace();
+        Execute((std::string("devmap ") + map + "\n").c_str());
+        // A map change stops the running client game before the new level loads.
+        if (levelRunning)
+        {
+            EXPECT_EQ(ShutdownCalls(Trace()), kClientGameShutdown);
+            EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
+            EXPECT_FALSE(clientUIActives[0].cgameInitialized);
+        }
+        EXPECT_FALSE(clientUIActives[0].cgameInitialized);
+
+        const std::vector<std::string> startup = RunUntilStarted();
+        EXPECT_EQ(Between(startup, "CG_ClearCompassPingData", "R_EndRegistration"), kClientGameStart);
+        EXPECT_EQ(clientUIActives[0].connectionState, CA_PRIMED);
+
+        ASSERT_LT(RunUntilActive(10), MAX_FRAMES);
+        EXPECT_EQ(clientUIActives[0].connectionState, CA_ACTIVE);
+        // The frames drew the server's snapshots, the newest of which the client holds.
+        ASSERT_NE(cgArray->snap, nullptr);
+        EXPECT_GT(cgArray->snap->serverTime, 0);
+        EXPECT_EQ(cgArray->snap->serverTime, clients[0].snap.serverTime);
+        EXPECT_GE(cgArray->time, cgArray->snap->serverTime - 100);
+        EXPECT_FALSE(ServerConsoleHolds("connectResponse packet while not connecting"));
+        levelRunning = true;
+    }
+
+    // The quit's client shutdown stops the client game too.
+    Com_ClearCallTrace();
+    CL_Shutdown(0);
+    EXPECT_EQ(ShutdownCalls(Trace()), kClientGameShutdown);
+    EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
+    EXPECT_EQ(cgArray->time, 0) << "the client game's state is cleared";
+}
+
+// The server game's senders of the client game's screen and sound commands (a respawn's reset, a
+// mission's end with its fade and shell-shock sound) reach the client game's consumers over the real
+// connection: the letters "q", "A", "X", "4", "0", "Y" and "U", "E".
+TEST_F(ClientLevelBootTest, TheServerGamesCommandsReachTheClientGamesConsumers)
+{
+    Dvar_RegisterString("ui_deadquote", "", 0, "The quote shown when the player dies");
+    Execute("devmap sample_level\n");
+    RunUntilStarted();
+    ASSERT_LT(RunUntilActive(5), MAX_FRAMES);
+    // The game's records are the server thread's: it waits while they are changed here.
+    Com_SyncThreads();
+    const int sent = svs.clients[0].reliableSequence;
+    Dvar_SetStringByName("ui_deadquote", "never again");
+    respawn(&g_entities[0]);
+    // A level end needs a living player who is not reloading; the client's entity here is none yet.
+    Dvar_SetInt(g_reloading, 0);
+    Scr_SetString(&g_entities[0].classname, scr_const.player, SCRIPTINSTANCE_SERVER);
+    g_entities[0].health = 100;
+    level.bMissionSuccess = 1;
+    G_ChangeLevel();
+    ASSERT_EQ(svs.clients[0].reliableSequence - sent, 8) << "the senders queued their commands";
+    Dvar_SetStringByName("ui_deadquote", "");
+
+    // Each consumer with its arguments, in the order the commands were sent: the time scale, the double
+    // vision and the death quote's fade of the respawn, then the level end's fade-out and the shell
+    // shock's bus volumes ("q 0" fades the sound out, which the sound stand-in does not record, "A" does
+    // nothing, "0" stops the water drops).
+    const std::vector<std::string> consumers = {"CG_AlterTimescale", "CG_DoubleVision", "CG_Fade",
+                                                "SND_SetBusVolumes"};
+    std::vector<std::string> reached;
+    for (int frame = 0; frame < MAX_FRAMES && reached.size() < 5; ++frame)
+    {
+        Com_ClearCallTrace();
+        Com_Frame();
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::find(consumers.begin(), consumers.end(), com_callTrace[i]) != consumers.end())
+                reached.push_back(std::string(com_callTrace[i]) + " " + com_callTraceArgs[i]);
+    }
+    ASSERT_EQ(reached.size(), 5u);
+    EXPECT_EQ(reached[0], "CG_AlterTimescale " + std::to_string(g_deathDelay->current.integer) + " 1 0.1");
+    EXPECT_EQ(reached[1], "CG_DoubleVision 0 0");
+    EXPECT_EQ(reached[2].rfind("CG_Fade 0 0 0 1 ", 0), 0u)
+        << reached[2] << ": the death quote's fade to black";
+    EXPECT_EQ(reached[3].rfind("CG_Fade 0 0 0 255 ", 0), 0u)
+        << reached[3] << ": the level end's fade to black";
+    EXPECT_EQ(reached[4].rfind("SND_SetBusVolumes 1 ", 0), 0u) << reached[4];
+    EXPECT_STREQ(Dvar_GetString("ui_deadquote"), "never again");
+    EXPECT_GT(cgArray->deadquoteStartTime, 0);
+    EXPECT_GT(cgArray->waterDropStopTime, 0);
+}
+} // namespace
