@@ -17,12 +17,6 @@ void CG_ClearPredictionCollisionCache()
 }
 
 // No prediction yet, but the frame's packet still goes out as prediction's last step sends it.
-void CG_PredictPlayerState(int localClientNum)
-{
-    COM_TRACE_CALL();
-    CL_SendCmd(localClientNum);
-}
-
 void CG_PlayAnimScriptSoundAlias(int localClientNum, snd_alias_list_t* aliasList)
 {
     COM_TRACE_CALL();
@@ -160,11 +154,6 @@ bool CG_AddPacketEntities(int localClientNum)
 }
 
 void CG_UpdateRumble(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_CalcEntityLerpPositions(int localClientNum, centity_s* cent)
 {
     COM_TRACE_CALL();
 }

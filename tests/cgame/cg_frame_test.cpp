@@ -64,6 +64,7 @@ class CgFrameTest : public CgTest
 TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
 {
     cg().nextSnap->ps.otherFlags = 0x2; // the view is the local player's own
+    cg().nextSnap->ps.origin[0] = 40.0f;
     EXPECT_EQ(Frame(100), 1);
     const std::vector<std::string> expected = {"R_ClearScene",
                                                "FX_BeginUpdate",
@@ -82,8 +83,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_UpdateRumble",
                                                "CG_ApplyWeaponTurnRateCap",
                                                "CL_Input",
-                                               "CG_PredictPlayerState",
-                                               "CG_CalcEntityLerpPositions",
                                                "CG_ProcessEntity",
                                                "CG_UpdateViewLerp",
                                                "CG_UpdateViewWeaponAnim",
@@ -108,6 +107,9 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_Draw2D",
                                                "CG_DrawActive"};
     EXPECT_EQ(Only(Trace(), expected), expected);
+    // The player was placed (from the snapshot, which the view is not predicted from) before the view.
+    EXPECT_EQ(cg().predictedPlayerState.origin[0], 40.0f);
+    EXPECT_EQ(cg().predictedPlayerEntity.pose.origin[0], 40.0f);
     EXPECT_EQ(bgs, nullptr);
     // The skeleton cache was invalidated for the frame.
     EXPECT_NE(clients[0].skelTimeStamp, 0);
@@ -115,9 +117,11 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
 
 TEST_F(CgFrameTest, WithoutTheLocalPlayersOwnViewThePredictedEntityIsNotProcessed)
 {
+    cg().nextSnap->ps.commandTime = 90;
     EXPECT_EQ(Frame(100), 1);
     EXPECT_EQ(Count(Trace(), "CG_ProcessEntity"), 0);
-    EXPECT_EQ(Count(Trace(), "CG_PredictPlayerState"), 1);
+    // Prediction still ran: the predicted state starts from the newest snapshot.
+    EXPECT_EQ(cg().predictedPlayerState.commandTime, 90);
 }
 
 TEST_F(CgFrameTest, FramesThatDrawNothing)

@@ -87,11 +87,12 @@ TEST_F(CgSnapshotTest, AReusedSlotReplaysAllEventsAndATeleportOnlyNewOnes)
     CG_ProcessSnapshots(0);
     cg().time = 100;
 
-    // Same number, new use: the animated object goes and every event of the new state fires.
+    // Same number, new use: the animated object goes and every event of the new state fires (the handled
+    // count starts again from 0 and reaches the new sequence).
     Com_ClearCallTrace();
     Receive(At(150, {Ent(7, ET_ITEM, 2, 0, 5)}));
     CG_ProcessSnapshots(0);
-    EXPECT_EQ(cent(7).previousEventSequence, 0);
+    EXPECT_EQ(cent(7).previousEventSequence, 5);
     EXPECT_EQ(Calls("CG_SafeDObjFree"), 1);
     EXPECT_EQ(Calls("CG_ClearUnion"), 1);
 
@@ -105,13 +106,13 @@ TEST_F(CgSnapshotTest, AReusedSlotReplaysAllEventsAndATeleportOnlyNewOnes)
     EXPECT_EQ(Calls("CG_SafeDObjFree"), 0);
     EXPECT_EQ(Calls("CG_UnlinkEntity"), 1);
 
-    // Neither: no reset at all.
+    // Neither: no reset at all, and only the events after 6 are handled.
     cg().time = 200;
     CG_ProcessSnapshots(0);
     Com_ClearCallTrace();
     Receive(At(250, {Ent(7, ET_ITEM, 2, 0x2, 9)}));
     CG_ProcessSnapshots(0);
-    EXPECT_EQ(cent(7).previousEventSequence, 6);
+    EXPECT_EQ(cent(7).previousEventSequence, 9);
     EXPECT_EQ(Calls("CG_UnlinkEntity"), 0);
 }
 
