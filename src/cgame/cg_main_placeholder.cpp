@@ -147,23 +147,7 @@ void CG_ProcessClientNoteTracks(int localClientNum, int clientNum)
     COM_TRACE_CALL();
 }
 
-bool CG_AddPacketEntities(int localClientNum)
-{
-    COM_TRACE_CALL();
-    return false;
-}
-
 void CG_UpdateRumble(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ProcessEntity(int localClientNum, centity_s* cent)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_AddPacketEntity(int localClientNum, int entnum)
 {
     COM_TRACE_CALL();
 }

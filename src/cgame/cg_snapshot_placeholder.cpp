@@ -51,10 +51,6 @@ void CG_ActorBecomeCorpse(int, centity_s*, int)
 {
     COM_TRACE_CALL();
 }
-void CG_ClearUnion(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
 void CG_ResetPlayerEntity(int, cg_s*, centity_s*, int)
 {
     COM_TRACE_CALL();

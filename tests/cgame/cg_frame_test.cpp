@@ -65,6 +65,7 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
 {
     cg().nextSnap->ps.otherFlags = 0x2; // the view is the local player's own
     cg().nextSnap->ps.origin[0] = 40.0f;
+    cg().rumbleScale = 1.0f;
     EXPECT_EQ(Frame(100), 1);
     const std::vector<std::string> expected = {"R_ClearScene",
                                                "FX_BeginUpdate",
@@ -78,12 +79,11 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "UpdateTurretScopeZoom",
                                                "CG_UpdateShellShock",
                                                "CG_ClearHudGrenades",
-                                               "CG_AddPacketEntities",
                                                "R_UpdateNonDependentEffects",
                                                "CG_UpdateRumble",
                                                "CG_ApplyWeaponTurnRateCap",
                                                "CL_Input",
-                                               "CG_ProcessEntity",
+                                               "CG_Player",
                                                "CG_UpdateViewLerp",
                                                "CG_UpdateViewWeaponAnim",
                                                "CG_CalcViewValues",
@@ -107,6 +107,7 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_Draw2D",
                                                "CG_DrawActive"};
     EXPECT_EQ(Only(Trace(), expected), expected);
+    EXPECT_EQ(cg().rumbleScale, 0.0f); // the entity pass ran
     // The player was placed (from the snapshot, which the view is not predicted from) before the view.
     EXPECT_EQ(cg().predictedPlayerState.origin[0], 40.0f);
     EXPECT_EQ(cg().predictedPlayerEntity.pose.origin[0], 40.0f);
@@ -119,7 +120,7 @@ TEST_F(CgFrameTest, WithoutTheLocalPlayersOwnViewThePredictedEntityIsNotProcesse
 {
     cg().nextSnap->ps.commandTime = 90;
     EXPECT_EQ(Frame(100), 1);
-    EXPECT_EQ(Count(Trace(), "CG_ProcessEntity"), 0);
+    EXPECT_EQ(Count(Trace(), "CG_Player"), 0);
     // Prediction still ran: the predicted state starts from the newest snapshot.
     EXPECT_EQ(cg().predictedPlayerState.commandTime, 90);
 }
