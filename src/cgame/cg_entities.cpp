@@ -547,9 +547,10 @@ bool CG_AddPacketEntities(int localClientNum)
     const snapshot_s* snap = cgameGlob->nextSnap;
     for (int i = 0; i < snap->numEntities; ++i)
     {
-        const int entnum = CL_GetSnapshotEntity(snap, i)->number;
-        if (entnum < 0 || entnum >= CG_MAX_ENTITIES)
+        const entityState_s* es = CL_GetSnapshotEntity(snap, i);
+        if (!es || es->number < 0 || es->number >= CG_MAX_ENTITIES)
             continue;
+        const int entnum = es->number;
         centity_s* cent = &cg_entitiesArray[localClientNum][entnum];
         const int eType = cent->nextState.eType;
         if (eType >= ET_EVENTS)

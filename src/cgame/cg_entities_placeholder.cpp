@@ -1,8 +1,8 @@
 // What the entity pass calls of unbuilt work (the type handlers of movers, items, missiles, players, actors,
 // vehicles, effects and lights; scripted animations and links; the renderer; the client collision world;
 // the client records of animated objects; ragdolls), with the least behaviour: each records its call and
-// changes nothing; no entity rides on another, none is linked in the collision world and no animation
-// list or tree exists.
+// changes nothing; only a player rides on another entity (by its client info), none is linked in the
+// collision world and no animation list or tree exists.
 #include "cgame/cg_entities.h"
 
 #include "core/call_trace.h"
@@ -64,10 +64,12 @@ bool CG_ActorEntityLinked(int, const centity_s* cent)
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
     return {};
 }
+// A player rides on what its client info says it is attached to.
 bool CG_PlayerEntityLinked(int, const centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-    return {};
+    return cent->nextState.eType == ET_PLAYER &&
+           cgArray[0].bgs.clientinfo[0].attachedEntNum != CG_ENTNUM_NONE;
 }
 bool CG_EntityLinked(int, const centity_s* cent)
 {

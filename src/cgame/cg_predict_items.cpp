@@ -79,7 +79,7 @@ void CG_BuildItemList(int localClientNum, const snapshot_s* nextSnap)
     for (int i = 0; i < nextSnap->numEntities; ++i)
     {
         const entityState_s* es = CL_GetSnapshotEntity(nextSnap, i);
-        centity_s* cent = EntityByNumber(localClientNum, es->number);
+        centity_s* cent = es ? EntityByNumber(localClientNum, es->number) : nullptr;
         if (!cent || cent->nextState.eType != ET_ITEM)
             continue;
         if (cg_itemEntityCount == MAX_ITEM_ENTITIES)
