@@ -71,6 +71,14 @@ template <class T> void Take(const uint8_t*& data, size_t& size, T* out)
     size -= n;
 }
 
+// The server game only ever stores trajectory types of its enumeration: the bytes give one of them.
+void MakeTrajectoryValid(trajectory_t* tr)
+{
+    int raw;
+    std::memcpy(&raw, &tr->trType, sizeof(raw));
+    tr->trType = static_cast<trType_t>(static_cast<unsigned int>(raw) % TR_COUNT);
+}
+
 // A player state's event ring and damage as a snapshot or prediction leaves them.
 struct PlayerEvents
 {
@@ -129,6 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Take(data, size, &cent.nextState);
     cent.nextState.number = header.entity;
     cent.nextState.eventSequence &= 0xFF;
+    MakeTrajectoryValid(&cent.nextState.lerp.pos);
+    MakeTrajectoryValid(&cent.nextState.lerp.apos);
     cent.currentState = cent.nextState.lerp;
     cent.previousEventSequence = header.previousEventSequence;
 

@@ -60,7 +60,7 @@ void CG_InterpolateEntityOrigin(cg_s* cgameGlob, centity_s* cent, int localClien
     const trajectory_t& pos = cent->nextState.lerp.pos;
     BG_EvaluateTrajectory(&pos, cgameGlob->time, cent->pose.origin);
     fake_centity_s* fake = FakeOf(localClientNum, cent);
-    if (fake && (fake->flags & 1) && cgameGlob->time > pos.trTime + pos.trDuration)
+    if (fake && (fake->flags & 1) && cgameGlob->time > static_cast<long long>(pos.trTime) + pos.trDuration)
     {
         fake->flags &= ~1u;
         CG_NotifyClientEntity(localClientNum, cent->nextState.number, "movedone");
@@ -96,7 +96,7 @@ void CG_InterpolateEntityAngles(cg_s* cgameGlob, centity_s* cent, int localClien
     const trajectory_t& apos = cent->nextState.lerp.apos;
     BG_EvaluateTrajectory(&apos, cgameGlob->time, cent->pose.angles);
     fake_centity_s* fake = FakeOf(localClientNum, cent);
-    if (fake && (fake->flags & 2) && cgameGlob->time > apos.trTime + apos.trDuration)
+    if (fake && (fake->flags & 2) && cgameGlob->time > static_cast<long long>(apos.trTime) + apos.trDuration)
     {
         fake->flags &= ~2u;
         CG_NotifyClientEntity(localClientNum, cent->nextState.number, "rotatedone");

@@ -91,41 +91,6 @@ void MeasurePredictionMiss(int localClientNum, cg_s* cgameGlob, const playerStat
     cgameGlob->predictedErrorTime = cgameGlob->oldTime;
 }
 
-// Smooths sudden view-height changes (stairs) over cg_viewZSmoothingTime.
-void SmoothViewHeightSteps(cg_s* cgameGlob)
-{
-    const float smoothTime = 1000.0f * DvarFloat(cg_viewZSmoothingTime, 0.1f);
-    const int pmType = cgameGlob->nextSnap->ps.pm_type;
-    const bool stepTaken = cg_pmove.viewChange != 0.0f &&
-                           cg_pmove.viewChangeTime != cgameGlob->stepViewStart &&
-                           !cgameGlob->playerTeleported && (pmType == 0 || pmType == 2 || pmType == 3);
-    if (stepTaken && std::fabs(cg_pmove.viewChange) >= DvarFloat(cg_viewZSmoothingMin, 1.0f))
-    {
-        float carry = 0.0f;
-        const int sinceStart = cgameGlob->time - cgameGlob->stepViewStart;
-        const int sinceStep = cg_pmove.viewChangeTime - cgameGlob->stepViewStart;
-        const int wholeSmoothTime = static_cast<int>(smoothTime);
-        if (static_cast<float>(sinceStart) < smoothTime && sinceStep >= 0 && sinceStep < wholeSmoothTime)
-            carry = (1.0f - static_cast<float>(sinceStep) / smoothTime) * cgameGlob->stepViewChange;
-        const float maxStep = DvarFloat(cg_viewZSmoothingMax, 16.0f);
-        float change = carry + cg_pmove.viewChange;
-        if (change > 0.0f)
-        {
-            if (change > maxStep)
-                change = maxStep;
-        }
-        else if (change < -maxStep)
-        {
-            change = -maxStep;
-        }
-        cgameGlob->stepViewChange = change;
-        cgameGlob->stepViewStart = cg_pmove.viewChangeTime;
-        return;
-    }
-    if (static_cast<float>(cgameGlob->time - cgameGlob->stepViewStart) > smoothTime)
-        cgameGlob->stepViewChange = 0.0f;
-}
-
 void ApplyAdsViewError(int localClientNum, cg_s* cgameGlob)
 {
     float zoom = 0.0f;
@@ -144,6 +109,39 @@ void ApplyAdsViewError(int localClientNum, cg_s* cgameGlob)
     cgameGlob->offsetAngles[1] = AngleNormalize360(cgameGlob->offsetAngles[1] + magnitude * cosf(theta));
 }
 } // namespace
+
+void CG_UpdateStepViewSmoothing(cg_s* cgameGlob, float viewChange, int viewChangeTime)
+{
+    const float smoothTime = 1000.0f * DvarFloat(cg_viewZSmoothingTime, 0.1f);
+    const int pmType = cgameGlob->nextSnap->ps.pm_type;
+    const bool stepTaken = viewChange != 0.0f && viewChangeTime != cgameGlob->stepViewStart &&
+                           !cgameGlob->playerTeleported && (pmType == 0 || pmType == 2 || pmType == 3);
+    if (stepTaken && std::fabs(viewChange) >= DvarFloat(cg_viewZSmoothingMin, 1.0f))
+    {
+        float carry = 0.0f;
+        const int sinceStart = cgameGlob->time - cgameGlob->stepViewStart;
+        const int sinceStep = viewChangeTime - cgameGlob->stepViewStart;
+        const int wholeSmoothTime = static_cast<int>(smoothTime);
+        if (static_cast<float>(sinceStart) < smoothTime && sinceStep >= 0 && sinceStep < wholeSmoothTime)
+            carry = (1.0f - static_cast<float>(sinceStep) / smoothTime) * cgameGlob->stepViewChange;
+        const float maxStep = DvarFloat(cg_viewZSmoothingMax, 16.0f);
+        float change = carry + viewChange;
+        if (change > 0.0f)
+        {
+            if (change > maxStep)
+                change = maxStep;
+        }
+        else if (change < -maxStep)
+        {
+            change = -maxStep;
+        }
+        cgameGlob->stepViewChange = change;
+        cgameGlob->stepViewStart = viewChangeTime;
+        return;
+    }
+    if (static_cast<float>(cgameGlob->time - cgameGlob->stepViewStart) > smoothTime)
+        cgameGlob->stepViewChange = 0.0f;
+}
 
 void CG_PredictPlayerState_Internal(int localClientNum)
 {
@@ -246,7 +244,7 @@ void CG_PredictPlayerState_Internal(int localClientNum)
     }
 
     // 18.
-    SmoothViewHeightSteps(cgameGlob);
+    CG_UpdateStepViewSmoothing(cgameGlob, cg_pmove.viewChange, cg_pmove.viewChangeTime);
 }
 
 void CG_PredictPlayerState(int localClientNum)

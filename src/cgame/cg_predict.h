@@ -7,6 +7,9 @@
 
 void CG_PredictPlayerState(int localClientNum);
 void CG_PredictPlayerState_Internal(int localClientNum);
+// Takes a view-height step the last move made (viewChange at viewChangeTime; 0 when none) into the
+// stairs smoothing of the view, carrying what is left of the step before, or lets an old step expire.
+void CG_UpdateStepViewSmoothing(cg_s* cgameGlob, float viewChange, int viewChangeTime);
 
 void CG_InterpolatePlayerState(int localClientNum, int grabAngles);
 void CG_InterpolatePlayerStateViewAngles(int localClientNum, playerState_s* out, usercmd_s* cmd);

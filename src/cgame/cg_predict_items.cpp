@@ -12,6 +12,9 @@ namespace
 {
 constexpr int MAX_ITEM_ENTITIES = 512;
 centity_s* cg_itemEntities[MAX_ITEM_ENTITIES];
+// The client time of the buddy's predicted pickup of each listed item: the buddy's own mark, so that
+// the player's pickup in the same frame does not hide the item from the buddy's test.
+int cg_itemBuddyTime[MAX_ITEM_ENTITIES];
 int cg_itemEntityCount;
 int cg_itemLocalClientNum = -1;
 bool cg_itemOverflowWarned; // one warning, not one a snapshot
@@ -35,20 +38,18 @@ bool HasWeapon(const unsigned int* weapons, int weapon)
     return (weapons[weapon >> 5] >> (weapon & 31)) & 1u;
 }
 
-// The shared part of the player's and the buddy's test: touching, not yet taken this frame, and for a
-// weapon the weapon set carries; the weapon index, or -1.
-int TouchedItemWeapon(cg_s* cgameGlob, const centity_s* cent, const unsigned int* weapons)
+// The shared part of the player's and the buddy's test: touching, not yet taken this frame (takenTime),
+// and for a weapon the weapon set carries; the weapon index, or -1.
+int TouchedItemWeapon(cg_s* cgameGlob, const centity_s* cent, const unsigned int* weapons, int takenTime)
 {
     if (!cg_predictItems || !cg_predictItems->current.enabled)
         return -1;
     if (!BG_PlayerTouchesItem(&cgameGlob->predictedPlayerState, &cent->nextState, cgameGlob->time))
         return -1;
-    if (cent->miscTime == cgameGlob->time)
+    if (takenTime == cgameGlob->time)
         return -1;
     const int weapon = cent->nextState.index.item % 128;
     if (weapon < 0 || !HasWeapon(weapons, weapon))
-        return -1;
-    if (!BG_CanItemBeGrabbed(&cent->nextState, &cgameGlob->predictedPlayerState, 1))
         return -1;
     return weapon;
 }
@@ -66,6 +67,20 @@ void CG_ClearItemList()
 {
     cg_itemEntityCount = 0;
 }
+
+namespace
+{
+void TouchItemBuddy(cg_s* cgameGlob, centity_s* cent, int* buddyTime)
+{
+    const int weapon =
+        TouchedItemWeapon(cgameGlob, cent, cgameGlob->predictedPlayerState.weapons_buddy, *buddyTime);
+    if (weapon < 0 || !BG_CanItemBeGrabbed_Buddy(&cent->nextState, &cgameGlob->predictedPlayerState, 1) ||
+        !BG_PlayerHasRoomForEntAllAmmoTypes_Buddy(&cent->nextState, &cgameGlob->predictedPlayerState))
+        return;
+    *buddyTime = cgameGlob->time;
+    TakeItem(cgameGlob, cent, EV_ITEM_PICKUP_BUDDY, weapon);
+}
+} // namespace
 
 int CG_ItemListLocalClientNum()
 {
@@ -91,25 +106,33 @@ void CG_BuildItemList(int localClientNum, const snapshot_s* nextSnap)
             cg_itemOverflowWarned = true;
             continue;
         }
+        cg_itemBuddyTime[cg_itemEntityCount] = 0;
         cg_itemEntities[cg_itemEntityCount++] = cent;
     }
 }
 
 void CG_TouchItem(cg_s* cgameGlob, centity_s* cent)
 {
-    const int weapon = TouchedItemWeapon(cgameGlob, cent, cgameGlob->predictedPlayerState.weapons);
-    if (weapon < 0 || !BG_PlayerHasRoomForEntAllAmmoTypes(&cent->nextState, &cgameGlob->predictedPlayerState))
+    const int weapon =
+        TouchedItemWeapon(cgameGlob, cent, cgameGlob->predictedPlayerState.weapons, cent->miscTime);
+    if (weapon < 0 || !BG_CanItemBeGrabbed(&cent->nextState, &cgameGlob->predictedPlayerState, 1) ||
+        !BG_PlayerHasRoomForEntAllAmmoTypes(&cent->nextState, &cgameGlob->predictedPlayerState))
         return;
     TakeItem(cgameGlob, cent, EV_ITEM_PICKUP, weapon);
 }
 
+// An item outside the list has no buddy mark of its own: it shares the player's.
 void CG_TouchItem_Buddy(cg_s* cgameGlob, centity_s* cent)
 {
-    const int weapon = TouchedItemWeapon(cgameGlob, cent, cgameGlob->predictedPlayerState.weapons_buddy);
-    if (weapon < 0 ||
-        !BG_PlayerHasRoomForEntAllAmmoTypes_Buddy(&cent->nextState, &cgameGlob->predictedPlayerState))
-        return;
-    TakeItem(cgameGlob, cent, EV_ITEM_PICKUP_BUDDY, weapon);
+    for (int i = 0; i < cg_itemEntityCount; ++i)
+    {
+        if (cg_itemEntities[i] == cent)
+        {
+            TouchItemBuddy(cgameGlob, cent, &cg_itemBuddyTime[i]);
+            return;
+        }
+    }
+    TouchItemBuddy(cgameGlob, cent, &cent->miscTime);
 }
 
 void CG_TouchItemPrediction(int localClientNum)
@@ -127,5 +150,5 @@ void CG_TouchItemPrediction_Buddy(int localClientNum)
     if (!PickupPredicted(cgameGlob->predictedPlayerState))
         return;
     for (int i = 0; i < cg_itemEntityCount; ++i)
-        CG_TouchItem_Buddy(cgameGlob, cg_itemEntities[i]);
+        TouchItemBuddy(cgameGlob, cg_itemEntities[i], &cg_itemBuddyTime[i]);
 }

@@ -329,3 +329,41 @@ TEST_F(CgTransitionTest, ARespawnStartsTheLifeFromTheCurrentSnapshot)
     EXPECT_EQ(Count(Trace(), "CG_HoldBreathInit"), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CgPredictTest, ViewHeightStepsCarryWhatIsLeftOfTheLastOne)
+{
+    struct Case
+    {
+        const char* what;
+        int stepStart;    // of the step before
+        float stepChange; // its height
+        int time;         // now
+        float viewChange; // the new step (0: none)
+        int viewChangeTime;
+        bool teleported;
+        float expectedChange;
+        int expectedStart;
+    } cases[] = {
+        {"8 carried and 10 new, capped at 16", 1000, 16.0f, 1050, 10.0f, 1050, false, 16.0f, 1050},
+        {"a step down carries too", 1000, -8.0f, 1075, -4.0f, 1075, false, -6.0f, 1075},
+        {"a step after the smoothing time carries nothing", 1000, 16.0f, 1150, 6.0f, 1150, false, 6.0f, 1150},
+        {"below the minimum no step is taken", 1000, 16.0f, 1050, 0.5f, 1050, false, 16.0f, 1000},
+        {"teleported: no step", 1000, 16.0f, 1050, 10.0f, 1050, true, 16.0f, 1000},
+        {"teleported: an old step still expires", 1000, 16.0f, 1101, 10.0f, 1101, true, 0.0f, 1000},
+        {"no step and expired", 1000, 16.0f, 1101, 0.0f, 1000, false, 0.0f, 1000},
+    };
+    for (const Case& c : cases)
+    {
+        cg().nextSnap->ps.pm_type = PM_NORMAL;
+        cg().stepViewStart = c.stepStart;
+        cg().stepViewChange = c.stepChange;
+        cg().time = c.time;
+        cg().playerTeleported = c.teleported;
+        CG_UpdateStepViewSmoothing(&cg(), c.viewChange, c.viewChangeTime);
+        EXPECT_FLOAT_EQ(cg().stepViewChange, c.expectedChange) << c.what;
+        EXPECT_EQ(cg().stepViewStart, c.expectedStart) << c.what;
+    }
+}
+} // namespace
