@@ -293,7 +293,7 @@ void CustomExplosion(const EventContext& ctx)
                    base[1], base[2]);
         if (w->projExplosionEffect)
             CG_PlayEffectAtTime(ctx.localClientNum, w->projExplosionEffect, startTime, base);
-        if (ctx.cgameGlob->time - startTime < 200)
+        if (static_cast<long long>(ctx.cgameGlob->time) - startTime < 200)
             WorldSound(ctx, w->projExplosionSound);
         return;
     }
