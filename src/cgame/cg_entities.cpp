@@ -2,6 +2,7 @@
 #include "cgame/cg_entities.h"
 
 #include "anim/dobj.h"
+#include "anim/xanim_time.h"
 #include "bgame/bg_public.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_ik.h"
@@ -296,6 +297,11 @@ XAnim_s* CG_GetAnimations(int localClientNum, int entnum, int eType)
     if ((eType == ET_SCRIPTMOVER || eType == ET_MG42 || eType == ET_VEHICLE) && animtreeIndex != 0)
         return CG_GetAnims(animtreeIndex);
     return nullptr;
+}
+
+void CG_DObjUpdateInfo(cg_s* cgameGlob, DObj_s* obj, int notify)
+{
+    DObjUpdateClientInfo(obj, static_cast<float>(cgameGlob->frametime) * 0.001f, notify);
 }
 
 void CG_UpdateTags(centity_s* cent)

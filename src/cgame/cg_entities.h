@@ -34,6 +34,8 @@ XAnim_s* CG_GetAnimations(int localClientNum, int entnum, int eType);
 XAnim_s* CG_GetAnims(int animtreeIndex);
 DObj_s* CG_PreProcess_GetDObj(int localClientNum, int entnum, int eType, XModel* model, int animtreeIndex);
 void CG_UpdateTags(centity_s* cent);
+// Advances the animated object's client animation by the frame time.
+void CG_DObjUpdateInfo(cg_s* cgameGlob, DObj_s* obj, int notify);
 
 // The deferred entities of the last entity pass, in the order they were posed; for checks of the order.
 int CG_DeferredEntityCount();

@@ -137,11 +137,6 @@ void CG_UpdateShellShock(int localClientNum, const shellshock_parms_t* parms, in
     COM_TRACE_CALL();
 }
 
-void CG_DObjUpdateInfo(cg_s* cgameGlob, DObj_s* obj, int notify)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ProcessClientNoteTracks(int localClientNum, int clientNum)
 {
     COM_TRACE_CALL();
