@@ -16,6 +16,8 @@ void CG_InterpolatePlayerStateViewAngles(int localClientNum, playerState_s* out,
 void CG_InterpolateGroundTilt(int localClientNum);
 
 void CG_ClearItemList();
+// The item list warns once a level when a snapshot lists more items than it holds.
+void CG_ResetItemListWarning();
 void CG_BuildItemList(int localClientNum, const snapshot_s* nextSnap);
 int CG_ItemListLocalClientNum();
 void CG_TouchItemPrediction(int localClientNum);

@@ -17,7 +17,7 @@ centity_s* cg_itemEntities[MAX_ITEM_ENTITIES];
 int cg_itemBuddyTime[MAX_ITEM_ENTITIES];
 int cg_itemEntityCount;
 int cg_itemLocalClientNum = -1;
-bool cg_itemOverflowWarned; // one warning, not one a snapshot
+bool cg_itemOverflowWarned; // one warning a level, not one a snapshot
 
 centity_s* EntityByNumber(int localClientNum, int number)
 {
@@ -66,6 +66,11 @@ void TakeItem(cg_s* cgameGlob, centity_s* cent, int event, int weapon)
 void CG_ClearItemList()
 {
     cg_itemEntityCount = 0;
+}
+
+void CG_ResetItemListWarning()
+{
+    cg_itemOverflowWarned = false;
 }
 
 namespace

@@ -44,6 +44,7 @@ class CgItemPredictionTest : public DvarTestOn<WeaponTest>
         cg().snap = &cg().activeSnapshots[0];
         cg().nextSnap = &cg().activeSnapshots[1];
         cg().time = 300;
+        CG_ResetItemListWarning();
 
         // Flying along +x at 1000 units a second, 40 above the floor: 50 units a command.
         PmWorld_InitPlayer(&cg().nextSnap->ps, -100.0f, 0.0f, 40.0f);
@@ -176,5 +177,33 @@ TEST_F(CgItemPredictionTest, NothingIsPredictedForAWeaponNotCarriedOrWhenDeadOrS
         EXPECT_EQ(item.nextState.lerp.eFlags & 0x20, 0) << c.what;
         EXPECT_EQ(EventsOf(EV_ITEM_PICKUP), 0) << c.what;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(CgItemPredictionTest, TheListKeepsItsFirst512ItemsWithOneWarning)
+{
+    Carry(cg().nextSnap->ps.weapons);
+    for (int n = 0; n < 513; ++n)
+        Item(100 + n, 5000.0f);        // out of reach
+    centity_s& last = Item(700, 0.0f); // the 514th, in reach
+    const int start = com_consoleBufferCurLine;
+    ListItems();
+    items_.clear();
+    ListItems(); // a later snapshot with no items: no second warning either way
+    std::string printed;
+    for (int line = start; line != com_consoleBufferCurLine; line = (line + 1) % CONSOLE_BUFFER_LINES)
+        printed += com_consoleBuffer[line];
+    EXPECT_NE(printed.find("more than 512 items"), std::string::npos);
+    for (int n = 0; n < 513; ++n)
+        items_.push_back(cg_entitiesArray[0][100 + n].nextState);
+    items_.push_back(last.nextState);
+    const int again = com_consoleBufferCurLine;
+    ListItems();
+    EXPECT_EQ(com_consoleBufferCurLine, again); // warned once only
+    CG_PredictPlayerState_Internal(0);
+    EXPECT_EQ(last.nextState.lerp.eFlags & 0x20, 0);
+    EXPECT_EQ(EventsOf(EV_ITEM_PICKUP), 0);
 }
 } // namespace
