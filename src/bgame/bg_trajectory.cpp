@@ -35,7 +35,8 @@ bool InList(const int* list, int event)
 
 float Seconds(int atTime, int trTime)
 {
-    return static_cast<float>(atTime - trTime) * 0.001f;
+    // In 64 bits: a trajectory's start may lie further from the time than an int difference holds.
+    return static_cast<float>(static_cast<long long>(atTime) - trTime) * 0.001f;
 }
 
 // A duration of 0 would divide by zero: such a trajectory is taken as already complete.
@@ -66,7 +67,7 @@ float SinePhase(const trajectory_t* tr, int atTime)
 {
     if (!tr->trDuration)
         return 0.0f;
-    return 2.0f * static_cast<float>(M_PI) * static_cast<float>(atTime - tr->trTime) /
+    return 2.0f * static_cast<float>(M_PI) * static_cast<float>(static_cast<long long>(atTime) - tr->trTime) /
            static_cast<float>(tr->trDuration);
 }
 

@@ -15,7 +15,9 @@
 #include "bgame/bgame.h"
 #include "cgame/cg_animtree.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_event.h"
 #include "cgame/cg_main_services.h"
+#include "cgame/cg_predict.h"
 #include "client/cl_input.h"
 #include "client/client.h"
 #include "core/cmd.h"
@@ -385,6 +387,9 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_LoadingString(localClientNum, "clients");
     CG_LoadHudMenu(localClientNum);
     CG_InitEntities(localClientNum);
+    // A new level reports its first bad event index and item-list overflow anew.
+    CG_ResetEventIndexWarnings();
+    CG_ResetItemListWarning();
     CG_InitLocalEntities(localClientNum);
     DynEntCl_InitEntities(localClientNum);
     CG_InitVisionSets(localClientNum);

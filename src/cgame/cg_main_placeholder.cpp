@@ -17,12 +17,6 @@ void CG_ClearPredictionCollisionCache()
 }
 
 // No prediction yet, but the frame's packet still goes out as prediction's last step sends it.
-void CG_PredictPlayerState(int localClientNum)
-{
-    COM_TRACE_CALL();
-    CL_SendCmd(localClientNum);
-}
-
 void CG_PlayAnimScriptSoundAlias(int localClientNum, snd_alias_list_t* aliasList)
 {
     COM_TRACE_CALL();
@@ -83,38 +77,12 @@ void CG_UpdateShellShock(int localClientNum, const shellshock_parms_t* parms, in
     COM_TRACE_CALL();
 }
 
-void CG_DObjUpdateInfo(cg_s* cgameGlob, DObj_s* obj, int notify)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ProcessClientNoteTracks(int localClientNum, int clientNum)
 {
     COM_TRACE_CALL();
 }
 
-bool CG_AddPacketEntities(int localClientNum)
-{
-    COM_TRACE_CALL();
-    return false;
-}
-
 void CG_UpdateRumble(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_CalcEntityLerpPositions(int localClientNum, centity_s* cent)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ProcessEntity(int localClientNum, centity_s* cent)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_AddPacketEntity(int localClientNum, int entnum)
 {
     COM_TRACE_CALL();
 }

@@ -7,15 +7,7 @@
 #include "core/call_trace.h"
 #include "core/com_print.h"
 
-void CG_Respawn(int)
-{
-    COM_TRACE_CALL();
-}
 void CG_ClearEntityCollWorld(int)
-{
-    COM_TRACE_CALL();
-}
-void CG_ResetSpectatorViewAngles(int)
 {
     COM_TRACE_CALL();
 }
@@ -49,42 +41,12 @@ XModel* CG_RegisterHandModel(int, const char*)
     return nullptr;
 }
 
-namespace
-{
-int itemListLocalClientNum = -1;
-}
-int CG_ItemListLocalClientNum()
-{
-    return itemListLocalClientNum;
-}
-void CG_BuildItemList(int localClientNum, const snapshot_s*)
-{
-    COM_TRACE_CALL();
-    itemListLocalClientNum = localClientNum;
-}
-void CG_ClearItemList()
-{
-    COM_TRACE_CALL();
-    itemListLocalClientNum = -1;
-}
 void CG_UpdateEntityAnims(int, centity_s*) {}
-void CG_CheckEvents(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_TransitionPlayerState(int, playerState_s*, const playerState_s*)
-{
-    COM_TRACE_CALL();
-}
 void CG_SafeDObjFree(int, int)
 {
     COM_TRACE_CALL();
 }
 void CG_ActorBecomeCorpse(int, centity_s*, int)
-{
-    COM_TRACE_CALL();
-}
-void CG_ClearUnion(int, centity_s*)
 {
     COM_TRACE_CALL();
 }

@@ -70,6 +70,8 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
     cg().latestSnapshotTime = 60;
     cg().extraButtons = 0x40000;
     const int frameSamples = lagometer.frameCount;
+    cg().nextSnap->ps.origin[0] = 40.0f;
+    cg().rumbleScale = 1.0f;
     EXPECT_EQ(Frame(100), 1);
     // The frame ended in the hand-off to the next user command.
     EXPECT_EQ(clients[0].cgameExtraButtons, 0x40000);
@@ -87,13 +89,10 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "UpdateTurretScopeZoom",
                                                "CG_UpdateShellShock",
                                                "CG_ClearHudGrenades",
-                                               "CG_AddPacketEntities",
                                                "R_UpdateNonDependentEffects",
                                                "CG_UpdateRumble",
                                                "CG_ApplyWeaponTurnRateCap",
-                                               "CG_PredictPlayerState",
-                                               "CG_CalcEntityLerpPositions",
-                                               "CG_ProcessEntity",
+                                               "CG_Player",
                                                "CG_UpdateViewLerp",
                                                "CG_UpdateViewWeaponAnim",
                                                "CG_CalcViewValues",
@@ -116,6 +115,10 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "DrawShellshockBlend",
                                                "Menu_PaintAll"}; // the 2-D pass
     EXPECT_EQ(Only(Trace(), expected), expected);
+    EXPECT_EQ(cg().rumbleScale, 0.0f); // the entity pass ran
+    // The player was placed (from the snapshot, which the view is not predicted from) before the view.
+    EXPECT_EQ(cg().predictedPlayerState.origin[0], 40.0f);
+    EXPECT_EQ(cg().predictedPlayerEntity.pose.origin[0], 40.0f);
     EXPECT_EQ(bgs, nullptr);
     // The skeleton cache was invalidated for the frame.
     EXPECT_NE(clients[0].skelTimeStamp, 0);
@@ -123,9 +126,11 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
 
 TEST_F(CgFrameTest, WithoutTheLocalPlayersOwnViewThePredictedEntityIsNotProcessed)
 {
+    cg().nextSnap->ps.commandTime = 90;
     EXPECT_EQ(Frame(100), 1);
-    EXPECT_EQ(Count(Trace(), "CG_ProcessEntity"), 0);
-    EXPECT_EQ(Count(Trace(), "CG_PredictPlayerState"), 1);
+    EXPECT_EQ(Count(Trace(), "CG_Player"), 0);
+    // Prediction still ran: the predicted state starts from the newest snapshot.
+    EXPECT_EQ(cg().predictedPlayerState.commandTime, 90);
 }
 
 TEST_F(CgFrameTest, FramesThatDrawNothing)

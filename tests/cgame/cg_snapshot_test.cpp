@@ -67,14 +67,25 @@ TEST_F(CgSnapshotTest, TwoSnapshotsInOneFrameEndWithTheTimeBetweenCurrentAndNewe
 
 TEST_F(CgSnapshotTest, AFlippedServerBitRestartsOnTheNewSnapshotAndShutsTheOldEntitiesDown)
 {
-    Receive(At(100, {Ent(5, ET_ITEM), Ent(6, ET_ITEM)}));
+    Receive(At(100, {Ent(5, ET_ITEM), Ent(6, ET_ITEM), Ent(7, ET_ITEM)}));
     CG_ProcessSnapshots(0);
+    // Pose records of an earlier kind, still live.
+    for (int n : {5, 6, 7})
+    {
+        cent(n).pose.eTypeUnion = ET_MG42;
+        cent(n).pose.turret.tag_flash = 3;
+    }
     Com_ClearCallTrace();
-    Receive(At(120, {Ent(9, ET_ITEM)}, 0x4));
+    Receive(At(120, {Ent(9, ET_ITEM), Ent(7, ET_ITEM)}, 0x4));
     cg().time = 110;
     CG_ProcessSnapshots(0);
     EXPECT_EQ(Calls("R_InitSceneData"), 1);
-    EXPECT_EQ(Calls("CG_ClearUnion"), 2); // entities 5 and 6 of the old current snapshot
+    // Entities 5 and 6 of the old current snapshot were shut down; 7 was reset as it came in again.
+    for (int n : {5, 6})
+    {
+        EXPECT_EQ(cent(n).pose.eTypeUnion, 0) << n;
+        EXPECT_EQ(cent(n).pose.turret.tag_flash, 0) << n;
+    }
     EXPECT_EQ(cg().snap, cg().nextSnap);
     EXPECT_EQ(cg().snap->serverTime, 120);
     EXPECT_EQ(cg().time, 120);
@@ -86,14 +97,18 @@ TEST_F(CgSnapshotTest, AReusedSlotReplaysAllEventsAndATeleportOnlyNewOnes)
     Receive(At(100, {Ent(7, ET_ITEM, 1, 0, 4)}));
     CG_ProcessSnapshots(0);
     cg().time = 100;
+    cent(7).pose.eTypeUnion = ET_VEHICLE;
+    cent(7).pose.vehicle.yaw = 5;
 
-    // Same number, new use: the animated object goes and every event of the new state fires.
+    // Same number, new use: the animated object goes and every event of the new state fires (the handled
+    // count starts again from 0 and reaches the new sequence).
     Com_ClearCallTrace();
     Receive(At(150, {Ent(7, ET_ITEM, 2, 0, 5)}));
     CG_ProcessSnapshots(0);
-    EXPECT_EQ(cent(7).previousEventSequence, 0);
+    EXPECT_EQ(cent(7).previousEventSequence, 5);
     EXPECT_EQ(Calls("CG_SafeDObjFree"), 1);
-    EXPECT_EQ(Calls("CG_ClearUnion"), 1);
+    EXPECT_EQ(cent(7).pose.eTypeUnion, 0); // the old kind's record is cleared
+    EXPECT_EQ(cent(7).pose.vehicle.yaw, 0);
 
     // Same use, teleport bit flipped: reset without losing the object, old events stay fired.
     cg().time = 150;
@@ -105,13 +120,13 @@ TEST_F(CgSnapshotTest, AReusedSlotReplaysAllEventsAndATeleportOnlyNewOnes)
     EXPECT_EQ(Calls("CG_SafeDObjFree"), 0);
     EXPECT_EQ(Calls("CG_UnlinkEntity"), 1);
 
-    // Neither: no reset at all.
+    // Neither: no reset at all, and only the events after 6 are handled.
     cg().time = 200;
     CG_ProcessSnapshots(0);
     Com_ClearCallTrace();
     Receive(At(250, {Ent(7, ET_ITEM, 2, 0x2, 9)}));
     CG_ProcessSnapshots(0);
-    EXPECT_EQ(cent(7).previousEventSequence, 6);
+    EXPECT_EQ(cent(7).previousEventSequence, 9);
     EXPECT_EQ(Calls("CG_UnlinkEntity"), 0);
 }
 

@@ -1,0 +1,291 @@
+// What the event handler calls of unbuilt work (client sounds, the HUD and weapon view, effects, physics,
+// ragdolls, dynamic entities, destructibles, rumble, vehicles), with the least behaviour: each records its
+// call with the arguments that tell calls apart and changes nothing; no sound plays, no tag or model is
+// known and no vehicle definition exists.
+#include "cgame/cg_event.h"
+
+#include "core/call_trace.h"
+#include "vehicle/veh_info.h"
+
+void CG_PlayEntitySoundAlias(int localClientNum, int entnum, snd_alias_list_t* aliasList)
+{
+    COM_TRACE_CALL_ARGS("%d %d %p", localClientNum, entnum, static_cast<const void*>(aliasList));
+}
+int CG_PlaySoundAlias(int localClientNum, int entnum, const float*, snd_alias_list_t* aliasList)
+{
+    COM_TRACE_CALL_ARGS("%d %d %p", localClientNum, entnum, static_cast<const void*>(aliasList));
+    return {};
+}
+void CG_PlayClientSoundAlias(int localClientNum, snd_alias_list_t* aliasList)
+{
+    COM_TRACE_CALL_ARGS("%d %p", localClientNum, static_cast<const void*>(aliasList));
+}
+int CG_PlaySoundAliasByName(int localClientNum, int entnum, const float*, const char* aliasName)
+{
+    COM_TRACE_CALL_ARGS("%d %d %s", localClientNum, entnum, aliasName ? aliasName : "(null)");
+    return {};
+}
+int CG_PlaySoundAliasAsMasterByName(int localClientNum, int entnum, const float*, const char* aliasName)
+{
+    COM_TRACE_CALL_ARGS("%d %d %s", localClientNum, entnum, aliasName ? aliasName : "(null)");
+    return {};
+}
+void CG_StopSoundsOnEnt(int localClientNum, int entnum)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);
+}
+void CG_StopSoundAliasOnEnt(int localClientNum, int entnum, const char* aliasName)
+{
+    COM_TRACE_CALL_ARGS("%d %d %s", localClientNum, entnum, aliasName ? aliasName : "(null)");
+}
+int CG_FindSoundPlaybackId(int localClientNum, int entnum, const char* aliasName)
+{
+    COM_TRACE_CALL_ARGS("%d %d %s", localClientNum, entnum, aliasName ? aliasName : "(null)");
+    return {};
+}
+int CG_GetSoundAliasRandomSeed()
+{
+    COM_TRACE_CALL();
+    return {};
+}
+void CG_SetSoundAliasRandomSeed(int seed)
+{
+    COM_TRACE_CALL_ARGS("%d", seed);
+}
+void CG_AddSoundLengthNotify(int playbackId, int entnum)
+{
+    COM_TRACE_CALL_ARGS("%d %d", playbackId, entnum);
+}
+void CG_EquipmentSound(int localClientNum, int entnum, bool ownView, int kind)
+{
+    COM_TRACE_CALL_ARGS("%d %d %d %d", localClientNum, entnum, static_cast<int>(ownView), kind);
+}
+void CG_StopWeaponSound(int localClientNum, bool ownView, const WeaponDef* weapDef, int entnum,
+                        int weaponState)
+{
+    COM_TRACE_CALL_ARGS("%d %d %p %d %d", localClientNum, static_cast<int>(ownView),
+                        static_cast<const void*>(weapDef), entnum, weaponState);
+}
+void R_FoliageNotifyFootstep(int localClientNum, const float*)
+{
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
+}
+void R_FoliageNotifyGrenadeExplosion(int localClientNum, const float*)
+{
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
+}
+void CG_SetInvalidStanceHint(cg_s*, int hint)
+{
+    COM_TRACE_CALL_ARGS("%d", hint);
+}
+void CG_SetInvalidCmdHint(cg_s*, InvalidCmdHintType)
+{
+    COM_TRACE_CALL();
+}
+void CG_ItemPickup(int localClientNum, int weapon)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, weapon);
+}
+void CG_ItemPickup_Buddy(int localClientNum, int weapon)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, weapon);
+}
+void CG_SwitchOffHandCmd(int localClientNum)
+{
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
+}
+void CG_FireWeapon(int localClientNum, centity_s*, int event, unsigned int tagName, int weapon,
+                   const playerState_s*)
+{
+    COM_TRACE_CALL_ARGS("%d %d %u %d", localClientNum, event, tagName, weapon);
+}
+void CG_FireWeaponBuddy(int localClientNum, centity_s*, int event, unsigned int tagName, int weapon,
+                        const playerState_s*)
+{
+    COM_TRACE_CALL_ARGS("%d %d %u %d", localClientNum, event, tagName, weapon);
+}
+unsigned int CG_FlashTagForBone(int localClientNum, const centity_s*, int boneIndex)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, boneIndex);
+    return {};
+}
+unsigned int CG_TagName(const char* name)
+{
+    COM_TRACE_CALL_ARGS("%s", name ? name : "(null)");
+    return {};
+}
+void CG_StartShakeCamera(int localClientNum, float scale, int duration, const float*, float radius)
+{
+    COM_TRACE_CALL_ARGS("%d %g %d %g", localClientNum, static_cast<double>(scale), duration,
+                        static_cast<double>(radius));
+}
+void CG_CompassAddWeaponPingInfo(int localClientNum, const centity_s*, const float*, int msec)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, msec);
+}
+vehicle_info_t* CG_GetVehicleInfo(int, int vehicleType)
+{
+    if (!cg_vehicleInfos || vehicleType < 0 || vehicleType >= cg_numVehicleInfos)
+        return nullptr;
+    return &cg_vehicleInfos[vehicleType];
+}
+void CG_EjectWeaponBrass(int localClientNum, const entityState_s*, int event)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, event);
+}
+void DynEntCl_MeleeEvent(int localClientNum, int entnum)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);
+}
+void CG_PrepOffHand(int localClientNum, const entityState_s*, int weapon, bool ownView)
+{
+    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, weapon, static_cast<int>(ownView));
+}
+void CG_UseOffHand(int localClientNum, centity_s*, int weapon, bool ownView)
+{
+    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, weapon, static_cast<int>(ownView));
+}
+void CG_MeleeBloodEvent(int localClientNum, centity_s*, int parm)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, parm);
+}
+void CG_SpawnTracer(int localClientNum, const float*, const float*)
+{
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
+}
+void CG_BulletHitEvent(int localClientNum, int sourceEntityNum, int targetEntityNum, int weapon, const float*,
+                       const float*, const float*, int surfType, int event, int eventParm2, int damage,
+                       int hitContents, int boneIndex)
+{
+    COM_TRACE_CALL_ARGS("%d %d %d %d %d %d %d %d %d %d", localClientNum, sourceEntityNum, targetEntityNum,
+                        weapon, surfType, event, eventParm2, damage, hitContents, boneIndex);
+}
+void CG_BulletHitClientEvent(int localClientNum, int sourceEntityNum, int weapon, int targetEntityNum,
+                             const float*, const float*, int surfType, int event, int damage)
+{
+    COM_TRACE_CALL_ARGS("%d %d %d %d %d %d %d", localClientNum, sourceEntityNum, weapon, targetEntityNum,
+                        surfType, event, damage);
+}
+void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s*)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, event);
+}
+void CG_ImpactEffectForWeapon(int weapon, int surfType, int flags, const FxEffectDef** outFx,
+                              snd_alias_list_t** outSnd)
+{
+    COM_TRACE_CALL_ARGS("%d %d %d", weapon, surfType, flags);
+    *outFx = nullptr;
+    *outSnd = nullptr;
+}
+void Ragdoll_ExplosionEvent(int localClientNum, bool cylinder, const float*, float innerRadius,
+                            float outerRadius, const float*, float scale)
+{
+    COM_TRACE_CALL_ARGS("%d %d %g %g %g", localClientNum, static_cast<int>(cylinder),
+                        static_cast<double>(innerRadius), static_cast<double>(outerRadius),
+                        static_cast<double>(scale));
+}
+void DynEntCl_ExplosionEvent(int localClientNum, bool cylinder, const float*, float innerRadius,
+                             float outerRadius, const float*, float scale, int innerDamage, int outerDamage)
+{
+    COM_TRACE_CALL_ARGS("%d %d %g %g %g %d %d", localClientNum, static_cast<int>(cylinder),
+                        static_cast<double>(innerRadius), static_cast<double>(outerRadius),
+                        static_cast<double>(scale), innerDamage, outerDamage);
+}
+void CG_ExplosionEvent(int localClientNum, const float*, float innerDamage, float outerDamage, float radius,
+                       int meansOfDeath)
+{
+    COM_TRACE_CALL_ARGS("%d %g %g %g %d", localClientNum, static_cast<double>(innerDamage),
+                        static_cast<double>(outerDamage), static_cast<double>(radius), meansOfDeath);
+}
+void CG_PlayEffectAtTime(int localClientNum, const FxEffectDef* fx, int startTime, const float*)
+{
+    COM_TRACE_CALL_ARGS("%d %p %d", localClientNum, static_cast<const void*>(fx), startTime);
+}
+void CG_MolotovFloat(int localClientNum, centity_s*, const entityState_s*)
+{
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
+}
+void CG_PlayFx(int localClientNum, centity_s*, const float*)
+{
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
+}
+void CG_PlayFxOnTag(int localClientNum, centity_s*, int effectAndTag)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, effectAndTag);
+}
+void Vehicle_Launch(int localClientNum, centity_s*, const float*, const float*)
+{
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
+}
+void CG_CreateRagdollObject(int localClientNum, centity_s*)
+{
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
+}
+void Ragdoll_Launch(int localClientNum, int ragdollHandle, const float*, int hitLocation)
+{
+    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, ragdollHandle, hitLocation);
+}
+bool CG_ModelHasPhysPreset(const XModel*)
+{
+    COM_TRACE_CALL();
+    return {};
+}
+const char* CG_ModelName(const XModel*)
+{
+    COM_TRACE_CALL();
+    return {};
+}
+int DynEntCl_CreateEntityModel(const XModel*, const float*, const float*, const float*, const float*)
+{
+    COM_TRACE_CALL();
+    return {};
+}
+void DynEntCl_PlayBoltedFX(const FxEffectDef* fx, int dynEntId)
+{
+    COM_TRACE_CALL_ARGS("%p %d", static_cast<const void*>(fx), dynEntId);
+}
+void CG_PlayRumbleOnEntity(int localClientNum, const char* rumble, int entnum)
+{
+    COM_TRACE_CALL_ARGS("%d %s %d", localClientNum, rumble ? rumble : "(null)", entnum);
+}
+void CG_PlayRumbleLoopOnEntity(int localClientNum, const char* rumble, int entnum)
+{
+    COM_TRACE_CALL_ARGS("%d %s %d", localClientNum, rumble ? rumble : "(null)", entnum);
+}
+void CG_StopRumble(int localClientNum, int entnum, const char* rumble)
+{
+    COM_TRACE_CALL_ARGS("%d %d %s", localClientNum, entnum, rumble ? rumble : "(null)");
+}
+void CG_PlayRumbleOnPosition(int localClientNum, const char* rumble, const float*)
+{
+    COM_TRACE_CALL_ARGS("%d %s", localClientNum, rumble ? rumble : "(null)");
+}
+void CG_PlayRumbleLoopOnPosition(int localClientNum, const char* rumble, const float*)
+{
+    COM_TRACE_CALL_ARGS("%d %s", localClientNum, rumble ? rumble : "(null)");
+}
+void CG_StartTanning(int localClientNum, int entnum)
+{
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);
+}
+void CG_SetWetness(int localClientNum, int entnum, float wetness, bool instant)
+{
+    COM_TRACE_CALL_ARGS("%d %d %g %d", localClientNum, entnum, static_cast<double>(wetness),
+                        static_cast<int>(instant));
+}
+void CG_StartCameraTween(int localClientNum, float seconds)
+{
+    COM_TRACE_CALL_ARGS("%d %g", localClientNum, static_cast<double>(seconds));
+}
+void CG_DisableDestructiblePiece(int piece)
+{
+    COM_TRACE_CALL_ARGS("%d", piece);
+}
+void CG_EnableAllDestructiblePieces()
+{
+    COM_TRACE_CALL();
+}
+void CG_SetVehicleGunnerFireTime(cgVehicle_s*, int gunner, int time)
+{
+    COM_TRACE_CALL_ARGS("%d %d", gunner, time);
+}

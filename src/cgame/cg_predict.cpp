@@ -1,0 +1,274 @@
+// Player state prediction: the local player's unacknowledged commands replayed through the shared
+// player move on top of the newest snapshot's state, colliding with the client's own world.
+#include "cgame/cg_predict.h"
+
+#include "bgame/bg_public.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_lerp.h"
+#include "client/cl_input.h"
+#include "client/cl_local.h"
+#include "client/cl_main.h"
+#include "client/cl_parse.h"
+#include "core/com_print.h"
+#include "core/dvar.h"
+#include "core/hunk.h"
+#include "core/q_angles.h"
+#include "core/q_math.h"
+
+#include <cmath>
+#include <cstring>
+
+pmove_t cg_pmove;
+
+namespace
+{
+bool DvarEnabled(const dvar_s* dvar)
+{
+    return dvar && dvar->current.enabled;
+}
+int DvarInt(const dvar_s* dvar)
+{
+    return dvar ? dvar->current.integer : 0;
+}
+float DvarFloat(const dvar_s* dvar, float fallback)
+{
+    return dvar ? dvar->current.value : fallback;
+}
+
+centity_s* EntityByNumber(int localClientNum, int number)
+{
+    if (number >= 0 && number < CG_MAX_ENTITIES)
+        return &cg_entitiesArray[localClientNum][number];
+    if (number >= CG_MAX_ENTITIES && number < CG_MAX_ENTITY_NUMBERS)
+        return &cg_fakeEntitiesArray[localClientNum][number - CG_MAX_ENTITIES].cent;
+    return nullptr;
+}
+
+// The part of an earlier miss that still shows, by the decay time.
+float ErrorDecayFraction(const cg_s* cgameGlob, float errorDecay)
+{
+    float f = (errorDecay - static_cast<float>(cgameGlob->time - cgameGlob->predictedErrorTime)) / errorDecay;
+    return f < 0.0f ? 0.0f : f;
+}
+
+void MeasurePredictionMiss(int localClientNum, cg_s* cgameGlob, const playerState_s& previous)
+{
+    playerState_s& ps = cgameGlob->predictedPlayerState;
+    float adjusted[3];
+    float deltaAngles[3];
+    CG_AdjustPositionForMover(localClientNum, ps.origin, ps.groundEntityNum, cgameGlob->time,
+                              cgameGlob->oldTime, adjusted, deltaAngles);
+    ps.delta_angles[1] += deltaAngles[1];
+    const int showMiss = DvarInt(cg_showmiss);
+    if (showMiss && (adjusted[0] != previous.origin[0] || adjusted[1] != previous.origin[1] ||
+                     adjusted[2] != previous.origin[2]))
+        Com_PrintError(CON_CHANNEL_PLAYERWEAP, "prediction error\n");
+
+    float delta[3];
+    for (int i = 0; i < 3; ++i)
+        delta[i] = previous.origin[i] - adjusted[i];
+    const float len = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+    if (len <= 0.1f)
+        return;
+    if (showMiss)
+        Com_Printf(CON_CHANNEL_PLAYERWEAP, "Prediction miss: %f\n", len);
+    const float errorDecay = DvarFloat(cg_errordecay, 100.0f);
+    if (errorDecay != 0.0f)
+    {
+        const float f = ErrorDecayFraction(cgameGlob, errorDecay);
+        if (f > 0.0f && showMiss)
+            Com_Printf(CON_CHANNEL_PLAYERWEAP, "Double prediction decay: %f\n", f);
+        for (float& e : cgameGlob->predictedError)
+            e *= f;
+    }
+    else
+    {
+        cgameGlob->predictedError[0] = cgameGlob->predictedError[1] = cgameGlob->predictedError[2] = 0.0f;
+    }
+    for (int i = 0; i < 3; ++i)
+        cgameGlob->predictedError[i] += delta[i];
+    cgameGlob->predictedErrorTime = cgameGlob->oldTime;
+}
+
+void ApplyAdsViewError(int localClientNum, cg_s* cgameGlob)
+{
+    float zoom = 0.0f;
+    if (!(cgameGlob->nextSnap->ps.otherFlags & 0x4) || !CG_GetWeapReticleZoom(cgameGlob, &zoom))
+    {
+        cgameGlob->adsViewErrorDone = 0;
+        return;
+    }
+    const WeaponDef* weapDef = BG_GetWeaponDef(cgameGlob->predictedPlayerState.weapon);
+    if (!weapDef || weapDef->adsViewErrorMax == 0.0f || cgameGlob->adsViewErrorDone)
+        return;
+    cgameGlob->adsViewErrorDone = 1;
+    const float magnitude = flrand(weapDef->adsViewErrorMin, weapDef->adsViewErrorMax);
+    const float theta = Q_random() * 2.0f * static_cast<float>(M_PI);
+    cgameGlob->offsetAngles[0] = AngleNormalize360(cgameGlob->offsetAngles[0] + magnitude * sinf(theta));
+    cgameGlob->offsetAngles[1] = AngleNormalize360(cgameGlob->offsetAngles[1] + magnitude * cosf(theta));
+}
+} // namespace
+
+void CG_UpdateStepViewSmoothing(cg_s* cgameGlob, float viewChange, int viewChangeTime)
+{
+    const float smoothTime = 1000.0f * DvarFloat(cg_viewZSmoothingTime, 0.1f);
+    const int pmType = cgameGlob->nextSnap->ps.pm_type;
+    const bool stepTaken = viewChange != 0.0f && viewChangeTime != cgameGlob->stepViewStart &&
+                           !cgameGlob->playerTeleported && (pmType == 0 || pmType == 2 || pmType == 3);
+    if (stepTaken && std::fabs(viewChange) >= DvarFloat(cg_viewZSmoothingMin, 1.0f))
+    {
+        float carry = 0.0f;
+        const int sinceStart = cgameGlob->time - cgameGlob->stepViewStart;
+        const int sinceStep = viewChangeTime - cgameGlob->stepViewStart;
+        const int wholeSmoothTime = static_cast<int>(smoothTime);
+        if (static_cast<float>(sinceStart) < smoothTime && sinceStep >= 0 && sinceStep < wholeSmoothTime)
+            carry = (1.0f - static_cast<float>(sinceStep) / smoothTime) * cgameGlob->stepViewChange;
+        const float maxStep = DvarFloat(cg_viewZSmoothingMax, 16.0f);
+        float change = carry + viewChange;
+        if (change > 0.0f)
+        {
+            if (change > maxStep)
+                change = maxStep;
+        }
+        else if (change < -maxStep)
+        {
+            change = -maxStep;
+        }
+        cgameGlob->stepViewChange = change;
+        cgameGlob->stepViewStart = viewChangeTime;
+        return;
+    }
+    if (static_cast<float>(cgameGlob->time - cgameGlob->stepViewStart) > smoothTime)
+        cgameGlob->stepViewChange = 0.0f;
+}
+
+void CG_PredictPlayerState_Internal(int localClientNum)
+{
+    cg_s* cgameGlob = &cgArray[0];
+    LargeLocal previousBuf(static_cast<int>(sizeof(playerState_s)));
+    playerState_s& previous = *static_cast<playerState_s*>(previousBuf.GetBuf());
+    playerState_s& ps = cgameGlob->predictedPlayerState;
+
+    if (cgameGlob->demoType != 0 || (cgameGlob->nextSnap->ps.otherFlags & 0x2))
+    {
+        CG_InterpolatePlayerState(localClientNum, false);
+        return;
+    }
+    if (DvarEnabled(cg_nopredict) || DvarEnabled(g_synchronousClients))
+    {
+        CG_InterpolatePlayerState(localClientNum, true);
+        return;
+    }
+
+    // 4.
+    cg_pmove.localClientNum = localClientNum;
+    cg_pmove.ps = &ps;
+    cg_pmove.handler = PMOVE_HANDLER_CLIENT;
+    cg_pmove.tracemask = ps.pm_type >= 8 ? 0x00810011 : 0x0281C011;
+    if (cgameGlob->nextSnap->ps.pm_type == 4)
+        cg_pmove.tracemask &= ~0x0201C000;
+    cg_pmove.viewChange = 0.0f;
+    cg_pmove.viewChangeTime = cgameGlob->stepViewStart;
+
+    // 5.
+    const int current = CL_GetCurrentCmdNumber(localClientNum);
+    if (!CL_GetUserCmd(localClientNum, current - CL_CMD_BACKUP + 1, nullptr))
+    {
+        if (DvarInt(cg_showmiss))
+            Com_Printf(CON_CHANNEL_PLAYERWEAP, "exceeded PACKET_BACKUP on commands\n");
+        return;
+    }
+
+    // 6-7.
+    std::memcpy(&previous, &ps, sizeof(playerState_s));
+    usercmd_s latestCmd{};
+    CL_GetUserCmd(localClientNum, current, &latestCmd);
+    ps = cgameGlob->nextSnap->ps;
+    cgameGlob->physicsTime = cgameGlob->nextSnap->serverTime;
+    ps.oldVelocity[0] = previous.oldVelocity[0];
+    ps.oldVelocity[1] = previous.oldVelocity[1];
+
+    // 8.
+    if ((ps.pm_type == 1 || ps.pm_type == 9) && !(ps.eFlags & 0x4000))
+        CG_InterpolatePlayerState(localClientNum, false);
+
+    // 9-11.
+    CG_InterpolateGroundTilt(localClientNum);
+    CG_AdjustPositionForMover(localClientNum, ps.origin, ps.groundEntityNum, cgameGlob->physicsTime,
+                              cgameGlob->time, ps.origin, nullptr);
+    CG_InterpolatePlayerStateViewAngles(localClientNum, &ps, &latestCmd);
+
+    bool moved = false;
+    if (cgameGlob->nextSnap->ps.commandTime >= latestCmd.serverTime)
+    {
+        // 12.
+        ps.viewangles[0] = previous.viewangles[0];
+        ps.viewangles[1] = previous.viewangles[1];
+        ps.viewangles[2] = previous.viewangles[2];
+    }
+    else
+    {
+        // 13.
+        for (int cmdNum = current - CL_CMD_BACKUP + 1; cmdNum <= current; ++cmdNum)
+        {
+            CL_GetUserCmd(localClientNum, cmdNum, &cg_pmove.cmd);
+            if (cg_pmove.cmd.serverTime <= ps.commandTime || cg_pmove.cmd.serverTime > latestCmd.serverTime)
+                continue;
+            if (!CL_GetUserCmd(localClientNum, cmdNum - 1, &cg_pmove.oldcmd))
+                continue;
+            if (ps.commandTime == previous.commandTime)
+                MeasurePredictionMiss(localClientNum, cgameGlob, previous);
+            Pmove(&cg_pmove);
+            CG_TouchItemPrediction(localClientNum);
+            CG_TouchItemPrediction_Buddy(localClientNum);
+            moved = true;
+        }
+    }
+
+    // 14.
+    const int showMiss = DvarInt(cg_showmiss);
+    if (showMiss > 1)
+        Com_Printf(CON_CHANNEL_PLAYERWEAP, "[%i : %i] ", cg_pmove.cmd.serverTime, cgameGlob->time);
+    if (!moved && showMiss)
+        Com_Printf(CON_CHANNEL_PLAYERWEAP, "no prediction run\n");
+
+    // 15-17.
+    CG_TransitionPlayerState(localClientNum, &ps, &previous);
+    if (ps.pm_flags & 0x400)
+        CL_SetStance(localClientNum, CL_STANCE_STAND);
+    if (ps.cursorHint == 0)
+    {
+        ps.cursorHintString = -1;
+        ps.cursorHintEntIndex = CG_ENTNUM_NONE;
+    }
+
+    // 18.
+    CG_UpdateStepViewSmoothing(cgameGlob, cg_pmove.viewChange, cg_pmove.viewChangeTime);
+}
+
+void CG_PredictPlayerState(int localClientNum)
+{
+    cg_s* cgameGlob = &cgArray[0];
+    cgameGlob->lastFrame.aimSpreadScale = cgameGlob->predictedPlayerState.aimSpreadScale;
+    CG_PredictPlayerState_Internal(localClientNum);
+
+    playerState_s& ps = cgameGlob->predictedPlayerState;
+    if (centity_s* cent = EntityByNumber(localClientNum, ps.clientNum))
+    {
+        cent->pose.origin[0] = ps.origin[0];
+        cent->pose.origin[1] = ps.origin[1];
+        cent->pose.origin[2] = ps.origin[2];
+        BG_EvaluateTrajectory(&cent->currentState.apos, cgameGlob->time, cent->pose.angles);
+    }
+
+    ApplyAdsViewError(localClientNum, cgameGlob);
+
+    centity_s& player = cgameGlob->predictedPlayerEntity;
+    player.nextState.number = static_cast<uint16_t>(ps.clientNum);
+    BG_PlayerStateToEntityState(&ps, &player.nextState, 0, PMOVE_HANDLER_CLIENT);
+    player.currentState = player.nextState.lerp;
+
+    CL_SetUserCmdOrigin(localClientNum, ps.origin, ps.velocity, ps.bobCycle, ps.movementDir);
+    CL_SendCmd(localClientNum);
+}

@@ -1,0 +1,204 @@
+// The client entities' frame pass: which entities are placed, relinked, drawn or deferred, and the
+// services that reach poses, render flags and the lighting lock.
+#include "cg_snapshot_fixture.h"
+
+#include "cgame/cg_entities.h"
+#include "cgame/cg_ents.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+SnapSpec At(int serverTime, std::vector<entityState_s> entities)
+{
+    SnapSpec s;
+    s.serverTime = serverTime;
+    s.entities = std::move(entities);
+    return s;
+}
+
+class CgEntitiesTest : public CgSnapshotTest
+{
+  protected:
+    // The snapshot in place as the current and next one; the trace cleared.
+    void Arrive(std::vector<entityState_s> entities)
+    {
+        Receive(At(100, std::move(entities)));
+        CG_ProcessSnapshots(0);
+        cg().time = 100;
+        cg().bgs.clientinfo[0].attachedEntNum = CG_ENTNUM_NONE;
+        Com_ClearCallTrace();
+    }
+    static std::vector<std::string> Trace()
+    {
+        return std::vector<std::string>(com_callTrace, com_callTrace + com_callTraceCount);
+    }
+    static std::vector<std::string> Only(const std::vector<std::string>& trace,
+                                         std::vector<std::string> names)
+    {
+        std::vector<std::string> out;
+        for (const std::string& call : trace)
+            if (std::find(names.begin(), names.end(), call) != names.end())
+                out.push_back(call);
+        return out;
+    }
+    // The entity numbers that the calls of one stand-in were for, in order.
+    static std::vector<int> CallsFor(const char* name)
+    {
+        std::vector<int> out;
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::string(com_callTrace[i]) == name)
+                out.push_back(std::stoi(com_callTraceArgs[i]));
+        return out;
+    }
+};
+
+TEST_F(CgEntitiesTest, EachEntityGoesToTheHandlerOfItsType)
+{
+    Arrive({Ent(1, ET_PLAYER), Ent(2, ET_ITEM), Ent(3, ET_MISSILE), Ent(4, ET_INVISIBLE),
+            Ent(5, ET_SCRIPTMOVER), Ent(6, ET_FX), Ent(7, ET_MG42), Ent(8, ET_VEHICLE_CORPSE),
+            Ent(9, ET_ACTOR_CORPSE), Ent(10, ET_ACTOR_SPAWNER), Ent(11, ET_EVENTS + 2)});
+    EXPECT_FALSE(CG_AddPacketEntities(0));
+    EXPECT_EQ(Only(Trace(), {"CG_Player", "CG_Item", "CG_Missile", "CG_ScriptMover", "CG_Fx", "CG_mg42",
+                             "CG_Vehicle", "CG_Actor", "CG_ActorSpawner"}),
+              (std::vector<std::string>{"CG_Player", "CG_Item", "CG_Missile", "CG_ScriptMover", "CG_Fx",
+                                        "CG_mg42", "CG_Vehicle", "CG_Actor", "CG_ActorSpawner"}));
+    // The event entity is not processed, the invisible one has no handler; every other has its effects.
+    EXPECT_EQ(CallsFor("CG_EntityEffects"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    // The pose union follows the type.
+    EXPECT_EQ(cent(7).pose.eTypeUnion, ET_MG42);
+    EXPECT_EQ(cent(2).pose.eTypeUnion, 0);
+}
+
+TEST_F(CgEntitiesTest, ATypeWithoutAHandlerEndsTheLevel)
+{
+    for (int eType : {ET_PLAYER_CORPSE, ET_PLANE, ET_VEHICLE_COLLMAP})
+    {
+        Arrive({Ent(3, eType)});
+        EXPECT_COM_ERROR(ERR_DROP, std::string(PLAIN_TEXT "Bad entity type: ") + std::to_string(eType) + "\n",
+                         CG_AddPacketEntities(0));
+    }
+}
+
+TEST_F(CgEntitiesTest, ASuppressedEntityIsNeitherLinkedNorDrawn)
+{
+    Arrive({Ent(4, ET_ITEM)});
+    cent(4).pose.physObjId = -1;
+    CG_AddPacketEntities(0);
+    EXPECT_EQ(Calls("CG_Item"), 0);
+    EXPECT_EQ(Calls("CG_LinkEntity"), 0);
+    EXPECT_EQ(Calls("CG_EntityNeedsLinked"), 0);
+}
+
+TEST_F(CgEntitiesTest, TheViewLockedEntityIsOnlyPlaced)
+{
+    entityState_s vehicle = Ent(6, ET_VEHICLE);
+    vehicle.lerp.pos.trType = TR_INTERPOLATE;
+    vehicle.lerp.pos.trBase[0] = 321.0f;
+    Arrive({vehicle});
+    cg().predictedPlayerState.eFlags = 0x100;
+    cg().predictedPlayerState.viewlocked_entNum = 6;
+    EXPECT_TRUE(CG_AddPacketEntities(0));
+    EXPECT_EQ(Calls("CG_Vehicle"), 0);
+    EXPECT_EQ(Calls("CG_EntityEffects"), 0);
+    EXPECT_EQ(cent(6).pose.origin[0], 321.0f);
+    // Without the lock flags the same number is an ordinary entity.
+    cg().predictedPlayerState.eFlags = 0;
+    EXPECT_FALSE(CG_AddPacketEntities(0));
+    EXPECT_EQ(Calls("CG_Vehicle"), 1);
+}
+
+TEST_F(CgEntitiesTest, ARiderIsPosedAfterEveryCarrierEvenOneLaterInTheSnapshot)
+{
+    std::vector<entityState_s> entities = {Ent(2, ET_PLAYER)};
+    for (int n = 3; n < 60; ++n)
+        entities.push_back(Ent(n, ET_SCRIPTMOVER)); // more carriers than a short list would hold
+    Arrive(entities);
+    cg().bgs.clientinfo[0].attachedEntNum = 59;
+    CG_AddPacketEntities(0);
+    const std::vector<std::string> order = Only(Trace(), {"CG_ScriptMover", "CG_LinkedTransformForPlayer"});
+    ASSERT_EQ(order.size(), 58u);
+    EXPECT_EQ(order.back(), "CG_LinkedTransformForPlayer");
+    EXPECT_EQ(CG_DeferredEntityCount(), 1);
+}
+
+TEST_F(CgEntitiesTest, TheRendererRelinksOnlyPastSixteenUnits)
+{
+    Arrive({Ent(5, ET_ITEM)});
+    float* linked = cg_entityOriginArray[0][5];
+    linked[0] = linked[1] = linked[2] = 0.0f;
+    centity_s& item = cent(5);
+    item.currentState.pos.trType = item.nextState.lerp.pos.trType = TR_STATIONARY;
+    item.currentState.pos.trBase[0] = item.nextState.lerp.pos.trBase[0] = 16.0f;
+    CG_AddPacketEntities(0);
+    EXPECT_EQ(linked[0], 0.0f); // exactly 16: not relinked
+    item.currentState.pos.trBase[0] = item.nextState.lerp.pos.trBase[0] = 16.5f;
+    CG_AddPacketEntities(0);
+    EXPECT_EQ(linked[0], 16.5f);
+}
+
+TEST_F(CgEntitiesTest, ClientOnlyMoversAndFadingLoopSounds)
+{
+    centity_s* mover = CG_Spawn(0);
+    ASSERT_NE(mover, nullptr);
+    mover->nextState.eType = ET_SCRIPTMOVER;
+    centity_s* fx = CG_Spawn(0);
+    fx->nextState.eType = ET_LOOP_FX;
+    fake_centity_s& fading = cg_fakeEntitiesArray[0][fx->nextState.number - CG_MAX_ENTITIES];
+    fx->nextState.loopSound.soundAlias = 7;
+    fx->nextState.loopSound.fadeTime = -150;
+    std::strcpy(fading.soundAlias, "ambient");
+    Arrive({});
+    cg().frametime = 100;
+    CG_AddPacketEntities(0);
+    EXPECT_EQ(fx->nextState.loopSound.fadeTime, -50);
+    EXPECT_EQ(fx->nextState.loopSound.soundAlias, 7);
+    CG_AddPacketEntities(0);
+    EXPECT_EQ(fx->nextState.loopSound.fadeTime, 0);
+    EXPECT_EQ(fx->nextState.loopSound.soundAlias, 0);
+    EXPECT_STREQ(fading.soundAlias, "");
+    EXPECT_EQ(Only(Trace(), {"CG_LinkEntity", "CG_ScriptMover", "CG_LoopFx"}),
+              (std::vector<std::string>{"CG_LinkEntity", "CG_ScriptMover", "CG_LoopFx", "CG_LinkEntity",
+                                        "CG_ScriptMover", "CG_LoopFx"}));
+    CG_ShutdownFakeEntities(0);
+}
+
+TEST_F(CgEntitiesTest, PosesRenderFlagsAndTheLightingLock)
+{
+    EXPECT_EQ(CG_GetPose(0, 2048), &cg().viewModelPose);
+    EXPECT_EQ(CG_GetPose(0, 2100), &cg().viewModelPose);
+    EXPECT_EQ(CG_GetPose(0, 1030), &cg_fakeEntitiesArray[0][6].cent.pose);
+    EXPECT_EQ(CG_GetPose(0, 12), &cent(12).pose);
+
+    struct Flags
+    {
+        int eFlags, render;
+    } flags[] = {{0x2000, 0x200}, {0x4000, 0x400}, {0x6000, 0x600}, {0x8000, 0x800},
+                 {0xA000, 0x100}, {0xC000, 0},     {0xE080, 0x10},  {0x2080, 0x210}};
+    for (const Flags& f : flags)
+        EXPECT_EQ(CG_GetRenderFlagForRefEntity(f.eFlags), f.render) << std::hex << f.eFlags;
+
+    centity_s& lamp = cent(8);
+    lamp.nextState.lerp.eFlags = 0x400;
+    lamp.pose.origin[0] = 10.0f;
+    float lighting[3];
+    CG_LockLightingOrigin(&lamp, lighting);
+    lamp.pose.origin[0] = 90.0f; // it moves on; the lighting stays where it was locked
+    CG_LockLightingOrigin(&lamp, lighting);
+    EXPECT_EQ(lighting[0], 10.0f);
+    lamp.nextState.lerp.eFlags = 0;
+    CG_LockLightingOrigin(&lamp, lighting);
+    EXPECT_EQ(lighting[0], 90.0f);
+    EXPECT_EQ(lighting[2], 4.0f);
+    EXPECT_EQ(lamp.lightingOrigin[0], 0.0f);
+
+    centity_s& crate = cent(9);
+    const float at[3] = {1.0f, 2.0f, 3.0f};
+    crate.nextState.lerp.pos.trType = TR_LINEAR;
+    crate.nextState.lerp.pos.trDelta[0] = 5.0f;
+    CG_SetOrigin(&crate, at);
+    EXPECT_EQ(crate.nextState.lerp.pos.trType, TR_STATIONARY);
+    EXPECT_EQ(crate.nextState.lerp.pos.trDelta[0], 0.0f);
+    EXPECT_EQ(crate.pose.origin[1], 2.0f);
+}
+} // namespace

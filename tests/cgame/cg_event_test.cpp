@@ -1,0 +1,378 @@
+// Entity events: which new events of an entity play when a snapshot arrives, and what the handler does
+// for each of the 187 events, as the stand-ins of sound, effects, the HUD and physics record it.
+#include "cg_fixture.h"
+
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_public.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_event.h"
+#include "client/cl_local.h"
+#include "support/test_support.h"
+#include "vehicle/veh_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+namespace
+{
+std::string PrintedSince(int start)
+{
+    std::string text;
+    for (int line = start; line != com_consoleBufferCurLine; line = (line + 1) % CONSOLE_BUFFER_LINES)
+        text += com_consoleBuffer[line];
+    return text;
+}
+
+// A sound alias list only ever compared by address.
+snd_alias_list_t* FakeAlias(int n)
+{
+    static char storage[64];
+    return reinterpret_cast<snd_alias_list_t*>(&storage[n]);
+}
+
+class CgEventTest : public CgTest
+{
+  protected:
+    void SetUp() override
+    {
+        CgTest::SetUp();
+        BG_RegisterDvars();
+        CG_RegisterDvars();
+        cg().snap = &cg().activeSnapshots[0];
+        cg().nextSnap = &cg().activeSnapshots[1];
+        savedDef_ = bg_weaponDefs[0];
+        weapon_ = WeaponDef{};
+        for (snd_alias_list_t** field :
+             {&weapon_.reloadSound,          &weapon_.reloadEmptySound,     &weapon_.reloadStartSound,
+              &weapon_.reloadEndSound,       &weapon_.emptyFireSound,       &weapon_.firstRaiseSound,
+              &weapon_.raiseSound,           &weapon_.putawaySound,         &weapon_.altSwitchSound,
+              &weapon_.pullbackSound,        &weapon_.rechamberSound,       &weapon_.meleeSwipeSound,
+              &weapon_.deploySound,          &weapon_.finishDeploySound,    &weapon_.breakdownSound,
+              &weapon_.finishBreakdownSound, &weapon_.detonateSound,        &weapon_.meleeHitSound,
+              &weapon_.meleeMissSound,       &weapon_.nightVisionWearSound, &weapon_.nightVisionRemoveSound,
+              &weapon_.projExplosionSound,   &weapon_.projDudSound,         &weapon_.pickupSound,
+              &weapon_.ammoPickupSound})
+            *field = FakeAlias(1);
+        bg_weaponDefs[0] = &weapon_;
+        bg_weaponDefs[5] = &weapon_;
+        for (int s = 0; s < CG_NUM_SURFACE_TYPES; ++s)
+        {
+            cgMedia.stepRunSound[s] = cgMedia.stepWalkSound[s] = cgMedia.stepSprintSound[s] =
+                cgMedia.stepProneSound[s] = cgMedia.landSound[s] = FakeAlias(2);
+            cgMedia.bulletHitLargeSound[s] = FakeAlias(2);
+        }
+        cgMedia.foliageMovement3p = cgMedia.landDmgSound = FakeAlias(3);
+        cgMedia.meleeKnifeHit = cgMedia.meleeKnifeHitOther = FakeAlias(4);
+        cent_ = &cg_entitiesArray[0][20];
+        cent_->nextState.number = 20;
+        printStart_ = com_consoleBufferCurLine;
+        Com_ClearCallTrace();
+    }
+    void TearDown() override
+    {
+        bg_weaponDefs[0] = savedDef_;
+        bg_weaponDefs[5] = nullptr;
+        cgMedia = cgMedia_t{};
+        CG_ResetEventIndexWarnings();
+        CgTest::TearDown();
+    }
+    void Event(int event, int parm = 0)
+    {
+        cent_->nextState.eventParm = static_cast<uint16_t>(parm);
+        CG_EntityEvent(0, cent_, event);
+    }
+    // The camera tweens played, by their seconds: events that carry their parameter to the log.
+    static std::vector<int> Tweens()
+    {
+        std::vector<int> out;
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::string(com_callTrace[i]) == "CG_StartCameraTween")
+                out.push_back(std::stoi(std::string(com_callTraceArgs[i]).substr(2)));
+        return out;
+    }
+    // A ring of tweens: slot k carries 10 * (sequence mod 5) + k seconds.
+    void TweenRing(int sequence)
+    {
+        entityState_s& es = cent_->nextState;
+        es.eventSequence = sequence;
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            es.events[slot] = EV_START_CAMERA_TWEEN;
+            es.eventParms[slot] = static_cast<uint16_t>(((sequence % 5) * 10 + slot) * 1000);
+        }
+    }
+    std::string Printed() const { return PrintedSince(printStart_); }
+
+    WeaponDef weapon_{};
+    WeaponDef* savedDef_ = nullptr;
+    centity_s* cent_ = nullptr;
+    int printStart_ = 0;
+};
+
+TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
+{
+    // The call that shows each handler ran (empty: a handler that records nothing with these inputs).
+    std::map<int, std::string> expected = {
+        {EV_FOLIAGE_SOUND, "CG_PlayEntitySoundAlias"},
+        {EV_STOP_WEAPON_SOUND, "CG_StopWeaponSound"},
+        {EV_STOPSOUNDS, "CG_StopSoundsOnEnt"},
+        {EV_STANCE_FORCE_CROUCH, "CG_SetInvalidStanceHint"},
+        {EV_STANCE_FORCE_PRONE, "CG_SetInvalidStanceHint"},
+        {EV_NOAMMO, "CG_PlayEntitySoundAlias"},
+        {EV_FIRE_WEAPON, "CG_FireWeapon"},
+        {EV_FIRE_WEAPON_LASTSHOT, "CG_FireWeapon"},
+        {EV_EJECT_BRASS, "CG_EjectWeaponBrass"},
+        {EV_FIRE_MELEE, "DynEntCl_MeleeEvent"},
+        {EV_PREP_OFFHAND, "CG_PrepOffHand"},
+        {EV_USE_OFFHAND, "CG_UseOffHand"},
+        {EV_MELEE_HIT, "CG_PlayEntitySoundAlias"},
+        {EV_MELEE_MISS, "CG_PlaySoundAlias"},
+        {EV_FIRE_WEAPON_MG42, "CG_StartShakeCamera"},
+        {EV_FIRE_QUADBARREL_1, "CG_FireWeapon"},
+        {EV_FIRE_QUADBARREL_2, "CG_FireWeapon"},
+        {EV_BULLET_HIT, "CG_BulletHitEvent"},
+        {EV_BULLET_HIT_CLIENT_SMALL, "CG_BulletHitClientEvent"},
+        {EV_BULLET_HIT_CLIENT_LARGE, "CG_BulletHitClientEvent"},
+        {EV_DESTRUCTIBLE_BULLET_HIT, "CG_DestructibleHitEvent"},
+        {EV_DESTRUCTIBLE_EXPLOSION_HIT, "CG_DestructibleHitEvent"},
+        {EV_GRENADE_BOUNCE, "FX"},
+        {EV_GRENADE_EXPLODE, "Ragdoll_ExplosionEvent"},
+        {EV_ROCKET_EXPLODE, "Ragdoll_ExplosionEvent"},
+        {EV_ROCKET_EXPLODE_NOMARKS, "Ragdoll_ExplosionEvent"},
+        {EV_FLASHBANG_EXPLODE, "CG_PlaySoundAlias"},
+        {EV_CUSTOM_EXPLODE, "CG_ExplosionEvent"},
+        {EV_CUSTOM_EXPLODE_NOMARKS, "CG_ExplosionEvent"},
+        {EV_DUD_EXPLODE, "CG_PlaySoundAlias"},
+        {EV_DUD_IMPACT, "CG_PlaySoundAlias"},
+        {EV_FIRE_EXPLODE, "CG_ExplosionEvent"},
+        {EV_MOLOTOV_FLOAT, "CG_MolotovFloat"},
+        {EV_PLAY_FX, "CG_PlayFx"},
+        {EV_PLAY_FX_ON_TAG, "CG_PlayFxOnTag"},
+        {EV_PHYS_EXPLOSION_SPHERE, "Ragdoll_ExplosionEvent"},
+        {EV_PHYS_EXPLOSION_CYLINDER, "DynEntCl_ExplosionEvent"},
+        {EV_PHYS_EXPLOSION_JOLT, "DynEntCl_ExplosionEvent"},
+        {EV_CREATE_DYNENT, "CG_ModelHasPhysPreset"},
+        {EV_EARTHQUAKE, "CG_StartShakeCamera"},
+        {EV_DETONATE, "CG_PlayEntitySoundAlias"},
+        {EV_NIGHTVISION_WEAR, "CG_PlayEntitySoundAlias"},
+        {EV_NIGHTVISION_REMOVE, "CG_PlayEntitySoundAlias"},
+        {EV_PLAY_RUMBLE_ON_ENT, "CG_PlayRumbleOnEntity"},
+        {EV_PLAY_RUMBLE_ON_POS, "CG_PlayRumbleOnPosition"},
+        {EV_PLAY_RUMBLELOOP_ON_ENT, "CG_PlayRumbleLoopOnEntity"},
+        {EV_PLAY_RUMBLELOOP_ON_POS, "CG_PlayRumbleLoopOnPosition"},
+        {EV_STOP_RUMBLE, "CG_StopRumble"},
+        {EV_STOP_ALL_RUMBLES, "CG_StopAllRumbles"},
+        {EV_FOOTSTEP_SPRINT, "CG_EquipmentSound"},
+        {EV_FOOTSTEP_RUN, "CG_EquipmentSound"},
+        {EV_FOOTSTEP_WALK, "CG_EquipmentSound"},
+        {EV_FOOTSTEP_PRONE, "R_FoliageNotifyFootstep"},
+        {EV_JUMP, "CG_EquipmentSound"},
+        {EV_FIRE_VEHICLE_TURRET, "CG_StartShakeCamera"},
+        {EV_TANNING, "CG_StartTanning"},
+        {EV_SETWETNESS, "CG_SetWetness"},
+        {EV_START_CAMERA_TWEEN, "CG_StartCameraTween"},
+        {EV_DESTRUCTIBLE_DISABLE_PIECES, "CG_EnableAllDestructiblePieces"},
+    };
+    for (int e = EV_FIRST_RAISE_WEAPON - 1; e <= EV_PULLBACK_WEAPON; ++e)
+        expected[e] = "CG_PlayEntitySoundAlias";
+    for (int e :
+         {EV_RELOAD, EV_RELOAD_FROM_EMPTY, EV_RELOAD_START, EV_RELOAD_END, EV_RECHAMBER_WEAPON,
+          EV_MELEE_SWIPE, EV_WEAPON_DEPLOYING, EV_WEAPON_FINISH_DEPLOYING, EV_WEAPON_BREAKING_DOWN,
+          EV_WEAPON_FINISH_BREAKING_DOWN, EV_RELOAD_BUDDY, EV_RELOAD_START_BUDDY, EV_RELOAD_END_BUDDY})
+        expected[e] = "CG_PlayEntitySoundAlias";
+    for (int e = EV_LANDING_DEFAULT; e <= EV_LANDING_PAIN_TALLGRASS; ++e)
+        expected[e] = "CG_PlayEntitySoundAlias";
+    for (int e = EV_FIRE_GUNNER_1; e <= EV_FIRE_GUNNER_4A; ++e) // NOLINT
+        expected.erase(e); // no vehicle definitions: the index is out of the table (fired in its own test)
+    const std::set<int> refused = {EV_BULLET,      EV_CREATE_ROPE,  EV_DETACH_ENTITY, EV_BREAK_ROPE,
+                                   EV_DELETE_ROPE, EV_STOP_BURNING, EV_FOOTPRINT};
+
+    for (int e = 0; e < EV_MAX_EVENTS; ++e)
+    {
+        Com_ClearCallTrace();
+        cent_->nextState = entityState_s{};
+        cent_->nextState.number = 20;
+        cgMedia.fx = nullptr;
+        if (refused.count(e))
+        {
+            EXPECT_COM_ERROR(ERR_DROP, std::string("Unknown event: '") + eventnames[e] + "'", Event(e, 1));
+            continue;
+        }
+        const CaughtComError caught =
+            CatchComError([&] { Event(e, e == EV_DESTRUCTIBLE_DISABLE_PIECES ? 0 : 1); });
+        EXPECT_FALSE(caught.raised) << eventnames[e] << ": " << caught.message;
+        const auto it = expected.find(e);
+        if (it == expected.end())
+            continue;
+        if (it->second == "FX")
+            continue; // its effect comes from the impact table, absent here
+        EXPECT_GE(Count(Trace(), it->second.c_str()), 1) << eventnames[e];
+    }
+    EXPECT_COM_ERROR(ERR_DROP, "Unknown event: '187'", Event(187));
+}
+
+TEST_F(CgEventTest, NewEventsOfAnEntityPlayOnceAndAtMostTheLastFour)
+{
+    struct Case
+    {
+        const char* what;
+        int handled; // previousEventSequence before
+        int sequence;
+        std::vector<int> played;
+        int handledAfter;
+    } cases[] = {
+        {"a jump by 6 plays the last 4", 10, 16, {10, 11, 12, 13}, 16},
+        {"a jump by 6 from slot 2", 8, 14, {42, 43, 40, 41}, 14},
+        {"a wrapped sequence: 255, 0 and 1", 255, 2, {23, 20, 21}, 2},
+        {"nothing new", 7, 7, {}, 7},
+        {"a sequence of 0 resets the count", 7, 0, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Com_ClearCallTrace();
+        TweenRing(c.sequence);
+        cent_->previousEventSequence = c.handled;
+        CG_CheckEvents(0, cent_);
+        EXPECT_EQ(Tweens(), c.played) << c.what;
+        EXPECT_EQ(cent_->previousEventSequence, c.handledAfter) << c.what;
+        EXPECT_EQ(cent_->nextState.eventParm, 0) << c.what; // the parameter is put back
+    }
+}
+
+TEST_F(CgEventTest, ATemporaryEventEntityPlaysOnce)
+{
+    cent_->nextState.eType = static_cast<int>(ET_EVENTS) + static_cast<int>(EV_START_CAMERA_TWEEN);
+    cent_->nextState.eventParm = 3000;
+    for (int snapshot = 0; snapshot < 3; ++snapshot)
+        CG_CheckEvents(0, cent_);
+    EXPECT_EQ(Tweens(), (std::vector<int>{3}));
+}
+
+TEST_F(CgEventTest, FootstepsAreSilentWhileTheBobCycleGateIsSet)
+{
+    cg().nextSnap->ps.bobCycle = 0x40;
+    for (int e : {EV_FOOTSTEP_SPRINT, EV_FOOTSTEP_RUN, EV_FOOTSTEP_WALK, EV_FOOTSTEP_PRONE})
+        Event(e, 3);
+    EXPECT_TRUE(Trace().empty());
+    cg().nextSnap->ps.bobCycle = 0x3F;
+    Event(EV_FOOTSTEP_WALK, 3);
+    EXPECT_EQ(Only(Trace(), {"CG_PlayEntitySoundAlias", "CG_EquipmentSound", "R_FoliageNotifyFootstep"}),
+              (std::vector<std::string>{"CG_PlayEntitySoundAlias", "CG_EquipmentSound",
+                                        "R_FoliageNotifyFootstep"}));
+}
+
+TEST_F(CgEventTest, LandingsDipTheViewOfTheLocalPlayer)
+{
+    cg().time = 700;
+    Event(EV_LANDING_DEFAULT + 4, 12);
+    EXPECT_EQ(cg().landChange, -12.0f);
+    EXPECT_EQ(cg().landTime, 700);
+    // Painful: the default fall heights (200 to 350) always give the capped dip of 24.
+    Event(EV_LANDING_PAIN_DEFAULT, 0);
+    EXPECT_EQ(cg().landChange, -24.0f);
+    // From 10 units there is no dip at all.
+    Dvar_SetFloatFromSource(bg_fallDamageMinHeight, 10.0f, DVAR_SOURCE_INTERNAL);
+    cg().landChange = 1.0f;
+    Event(EV_LANDING_PAIN_DEFAULT, 0);
+    EXPECT_EQ(cg().landChange, 1.0f);
+    EXPECT_EQ(Count(Trace(), "CG_PlayEntitySoundAlias"), 5); // surface, surface + pain twice
+}
+
+TEST_F(CgEventTest, TracersPickupsAndNoMarks)
+{
+    Dvar_SetFloatFromSource(cg_tracerchance, 0.0f, DVAR_SOURCE_INTERNAL);
+    for (int i = 0; i < 50; ++i)
+        Event(EV_BULLET_TRACER, 0);
+    EXPECT_EQ(Count(Trace(), "CG_SpawnTracer"), 0);
+    Event(EV_BULLET_TRACER, 1);
+    EXPECT_EQ(Count(Trace(), "CG_SpawnTracer"), 1);
+
+    Com_ClearCallTrace();
+    for (int parm : {0, 128, 300})
+        Event(EV_ITEM_PICKUP, parm);
+    EXPECT_TRUE(Trace().empty());
+    Event(EV_AMMO_PICKUP, 5);
+    EXPECT_EQ(Count(Trace(), "CG_PlayEntitySoundAlias"), 1);
+
+    for (int e : {EV_ROCKET_EXPLODE_NOMARKS, EV_CUSTOM_EXPLODE_NOMARKS, EV_CHANGE_TO_DUD})
+    {
+        Event(e, 1);
+        EXPECT_EQ(cg().nomarks, 0) << eventnames[e];
+    }
+}
+
+TEST_F(CgEventTest, AnUnregisteredWeaponEndsTheLevel)
+{
+    cent_->nextState.weapon = 5;
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "Calling event on an unregistered weapon. Make sure that the weapon has been precached.",
+                     Event(EV_RELOAD));
+    cg_weaponsArray[0][5].registered = 1;
+    Event(EV_RELOAD);
+    EXPECT_EQ(Count(Trace(), "CG_PlayEntitySoundAlias"), 1);
+}
+
+TEST_F(CgEventTest, AnIndexOutOfItsTablePlaysNothingAndIsReportedOncePerLevel)
+{
+    Dvar_SetIntFromSource(Dvar_FindVar("developer"), 1, DVAR_SOURCE_INTERNAL);
+    auto reports = [this]
+    {
+        const std::string text = Printed();
+        int count = 0;
+        for (size_t at = text.find("surface type index 31"); at != std::string::npos;
+             at = text.find("surface type index 31", at + 1))
+            ++count;
+        return count;
+    };
+    Event(EV_JUMP, 31);
+    Event(EV_FOOTSTEP_RUN, 31);
+    EXPECT_EQ(Count(Trace(), "CG_PlayEntitySoundAlias"), 0);
+    EXPECT_EQ(reports(), 1);
+    CG_ResetEventIndexWarnings(); // a new level
+    Event(EV_JUMP, 31);
+    EXPECT_EQ(reports(), 2);
+
+    Com_ClearCallTrace();
+    cent_->nextState.lerp.u.createDynEnt.model = CG_MAX_MODELS;
+    Event(EV_CREATE_DYNENT, 0);
+    EXPECT_EQ(Count(Trace(), "CG_ModelHasPhysPreset"), 0);
+    for (int parm : {256, 60000})
+        Event(EV_SOUND_ALIAS, parm); // beyond the sound alias config strings
+    EXPECT_EQ(Count(Trace(), "CG_PlaySoundAliasByName"), 0);
+}
+
+TEST_F(CgEventTest, AGunnerFiresTheWeaponOfItsSeat)
+{
+    vehicle_info_t infos[2]{};
+    vehicle_info_t* savedInfos = cg_vehicleInfos;
+    const int savedCount = cg_numVehicleInfos;
+    cg_vehicleInfos = infos;
+    cg_numVehicleInfos = 2;
+    infos[1].gunnerWeaponIndex[2] = 9;
+    cent_->nextState.un2.vehicleState.vehicleType = 0x70001; // the definition in the low 16 bits
+    Event(EV_FIRE_GUNNER_3, 0);
+    Event(EV_FIRE_GUNNER_3A, 0);
+    cg_vehicleInfos = savedInfos;
+    cg_numVehicleInfos = savedCount;
+
+    std::vector<std::string> fired;
+    std::vector<std::string> tags;
+    for (int i = 0; i < com_callTraceCount; ++i)
+    {
+        const std::string name = com_callTrace[i];
+        if (name == "CG_FireWeapon")
+            fired.push_back(com_callTraceArgs[i]);
+        if (name == "CG_TagName")
+            tags.push_back(com_callTraceArgs[i]);
+    }
+    ASSERT_EQ(fired.size(), 2u);
+    for (const std::string& args : fired)
+        EXPECT_EQ(args.substr(args.rfind(' ') + 1), "9");
+    EXPECT_EQ(tags, (std::vector<std::string>{"tag_flash_gunner3", "tag_flash_gunner3a"}));
+}
+} // namespace
