@@ -10,6 +10,7 @@
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 #include "platform/sys_services.h"
+#include "server/net_loopback.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +149,11 @@ void SpawnLevel(const char* map)
     ExecuteCommand(("map " + std::string(map) + "\n").c_str());
     if (!Dvar_GetBool("sv_running"))
         Fail("the map command did not start the server on " + std::string(map));
+    // The benchmark runs the level's frames itself, not the server's packet loop: the connect requests
+    // the program's own client sent while the map started are dropped, or they would pile up over the
+    // spawns of one run until the server's queue is full and the next request fails the map command.
+    for (loopback_t& queue : loopbacks)
+        queue.get = queue.send.load();
 }
 
 void SelectProfile(const LevelDisc& disc)

@@ -69,16 +69,17 @@ int Shots()
     return shots;
 }
 
-// The level started by the map command as the program starts it, the door opened as the player's
-// reaching it does, and the squads at their cover, too tough to die; with fighting false they ignore
-// every enemy. The game frames then run here, on the main thread, while the server thread waits for a
-// wake.
+// The level started by the map command as the program starts it, the door opened and the squad sent to
+// its cover outside as the player's reaching the door's trigger and then the checkpoint's does, the
+// enemy at its cover and on the gun, all too tough to die; with fighting false they ignore every enemy.
+// The game frames then run here, on the main thread, while the server thread waits for a wake.
 void StartLevel(bool fighting)
 {
     bench::SpawnLevel("sample_yard");
     SV_WaitServer();
     gentity_s* trigger = Named("door_trigger");
-    if (!trigger)
+    gentity_s* checkpoint = Named("checkpoint_trigger");
+    if (!trigger || !checkpoint)
     {
         std::printf("the yard level did not start\n");
         std::exit(1);
@@ -97,8 +98,13 @@ void StartLevel(bool fighting)
         std::printf("the yard level spawned %d soldiers, not 7\n", soldiers);
         std::exit(1);
     }
-    Scr_Notify(trigger, static_cast<unsigned short>(SL_FindString("trigger", SCRIPTINSTANCE_SERVER)), 0);
+    const auto touched = static_cast<unsigned short>(SL_FindString("trigger", SCRIPTINSTANCE_SERVER));
+    Scr_Notify(trigger, touched, 0);
     for (int i = 0; i < 2000 / g_frameMsec; ++i)
+        G_RunFrame(level.time + g_frameMsec);
+    // The squad runs from the south room to its cover outside; the gunner climbs to the gun.
+    Scr_Notify(checkpoint, touched, 0);
+    for (int i = 0; i < 6000 / g_frameMsec; ++i)
         G_RunFrame(level.time + g_frameMsec);
     // The fight settles into its rhythm before the frames are timed.
     for (int i = 0; i < 40; ++i)

@@ -55,9 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MT_Init(SCRIPTINSTANCE_SERVER);
     EntHandle::Init();
     SentientHandle::Init();
+    // Slots as a load meets them before their records are read: zeroed, their numbers among the rest.
     std::memset(static_cast<void*>(g_entities), 0, sizeof(g_entities));
-    for (int i = 0; i < MAX_GENTITIES; ++i)
-        g_entities[i].s.number = i;
     std::memset(static_cast<void*>(g_clients), 0, sizeof(g_clients));
     std::memset(static_cast<void*>(g_actors), 0, sizeof(g_actors));
     std::memset(static_cast<void*>(g_sentients), 0, sizeof(g_sentients));

@@ -21,11 +21,11 @@
 //                                      preset; the root's hit location (none by default), and each bone
 //                                      named after it a child of the root at that point of the model's
 //                                      frame
-//   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z>]
+//   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z> | offset <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
 //                                      "halfway" at its middle; with delta, its root moves evenly from
-//                                      the origin to (x, y, z)
+//                                      the origin to (x, y, z); with offset, its root stays at (x, y, z)
 //   weapon <name> [<field> <value>]... a weapon definition, every field not named zero: a field is a
 //                                      member of the stored weapon record by its name (szAmmoName,
 //                                      weapType, iDamage, fMinDamageRange ...); a value with a point or
@@ -126,17 +126,25 @@ std::deque<BuiltModel> g_models;
 std::deque<XAnimEncoded> g_anims;
 std::deque<XAnimNotifyInfo> g_notify;
 
-// An even root motion from the origin to a point: two keys, the frame table inline after the track.
+// An even root motion from the origin to a point: two keys, the frame table inline after the track. Or
+// a root that stays at the point: one constant key.
 struct BuiltDelta
 {
     XAnimDeltaPart part{};
     std::vector<uint64_t> trans;
     uint16_t keys[2][3] = {{0, 0, 0}, {1, 1, 1}};
 
-    BuiltDelta(const float* to, int frames)
+    BuiltDelta(const float* to, int frames, bool constant)
     {
         trans.assign((sizeof(XAnimPartTrans) + 2 * sizeof(uint16_t)) / sizeof(uint64_t) + 1, 0);
         XAnimPartTrans* t = reinterpret_cast<XAnimPartTrans*>(trans.data());
+        part.trans = t;
+        if (constant)
+        {
+            for (int c = 0; c < 3; ++c)
+                t->u.frame0[c] = to[c];
+            return;
+        }
         t->size = 1;
         for (int c = 0; c < 3; ++c)
             t->u.frames.size[c] = to[c];
@@ -151,7 +159,6 @@ struct BuiltDelta
             t->u.frames.indices._2[0] = 0;
             t->u.frames.indices._2[1] = static_cast<uint16_t>(frames);
         }
-        part.trans = t;
     }
 };
 std::deque<BuiltDelta> g_deltas;
@@ -614,16 +621,22 @@ int main(int argc, char** argv)
                 return 1;
             }
             float delta[3] = {0, 0, 0};
-            bool looped = false, hasDelta = false;
+            bool looped = false, hasDelta = false, constantDelta = false;
             for (std::string word; words >> word;)
             {
                 if (word == "loop")
                     looped = true;
-                else if (word == "delta" && (words >> delta[0] >> delta[1] >> delta[2]))
+                else if ((word == "delta" || word == "offset") && !hasDelta &&
+                         (words >> delta[0] >> delta[1] >> delta[2]))
+                {
                     hasDelta = true;
+                    constantDelta = word == "offset";
+                }
                 else
                 {
-                    std::fprintf(stderr, "%s:%d: an animation takes 'loop' and 'delta <x> <y> <z>'\n",
+                    std::fprintf(stderr,
+                                 "%s:%d: an animation takes 'loop' and one of 'delta <x> <y> <z>' and "
+                                 "'offset <x> <y> <z>'\n",
                                  source.c_str(), lineNumber);
                     return 1;
                 }
@@ -655,7 +668,7 @@ int main(int argc, char** argv)
             parts.notifyCount = 1;
             if (hasDelta)
             {
-                g_deltas.emplace_back(delta, frames);
+                g_deltas.emplace_back(delta, frames, constantDelta);
                 parts.bDelta = true;
                 parts.deltaPart = &g_deltas.back().part;
             }

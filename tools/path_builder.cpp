@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <strings.h>
 
 namespace
@@ -125,7 +126,106 @@ void SetVisBit(std::vector<uint8_t>* vis, int bit)
 {
     (*vis)[bit >> 3] |= (uint8_t)(1 << (bit & 7));
 }
+
+bool TakesPartInChains(const PB_Node& node)
+{
+    return node.type != NODE_NEGOTIATION_BEGIN && node.type != NODE_NEGOTIATION_END;
+}
+
+// The chain children of each node: the nodes its target names. A node's parent is the node that targets it,
+// -1 for none, -2 for more than one.
+struct ChainLinks
+{
+    std::vector<std::vector<int>> children;
+    std::vector<int> parent;
+};
+
+ChainLinks ChainLinksOf(const std::vector<PB_Node>& nodes)
+{
+    const int n = (int)nodes.size();
+    ChainLinks links{std::vector<std::vector<int>>((size_t)n), std::vector<int>((size_t)n, -1)};
+    for (int i = 0; i < n; ++i)
+    {
+        if (nodes[i].target.empty() || !TakesPartInChains(nodes[i]))
+            continue;
+        for (int j = 0; j < n; ++j)
+            if (j != i && TakesPartInChains(nodes[j]) && nodes[j].targetname == nodes[i].target)
+            {
+                links.children[i].push_back(j);
+                links.parent[j] = links.parent[j] == -1 ? i : -2;
+            }
+    }
+    return links;
+}
+
+// The chains in their order: each chain (by its start's node order) whole, by increasing depth, so that
+// a node's children follow it. Every chain node gets its chain, depth and parent.
+std::vector<int> ChainOrder(const std::vector<PB_Node>& nodes, std::vector<pathnode_t>* out)
+{
+    const ChainLinks links = ChainLinksOf(nodes);
+    std::vector<int> order;
+    int16_t chain = 0;
+    for (int root = 0; root < (int)nodes.size(); ++root)
+    {
+        if (links.parent[root] != -1 || links.children[root].empty())
+            continue;
+        const size_t first = order.size();
+        order.push_back(root);
+        (*out)[root].constant.wChainDepth = 0;
+        for (size_t k = first; k < order.size(); ++k)
+        {
+            const int node = order[k];
+            (*out)[node].constant.wChainId = chain;
+            for (const int child : links.children[node])
+            {
+                (*out)[child].constant.wChainParent = (int16_t)node;
+                (*out)[child].constant.wChainDepth = (int16_t)((*out)[node].constant.wChainDepth + 1);
+                order.push_back(child);
+            }
+        }
+        ++chain;
+    }
+    return order;
+}
 } // namespace
+
+bool PB_CheckChains(const std::vector<PB_Node>& nodes, std::string* error)
+{
+    const ChainLinks links = ChainLinksOf(nodes);
+    std::vector<char> reached(nodes.size(), 0);
+    for (size_t root = 0; root < nodes.size(); ++root)
+    {
+        if (links.parent[root] != -1 || links.children[root].empty())
+            continue;
+        std::vector<int> open = {(int)root};
+        reached[root] = 1;
+        while (!open.empty())
+        {
+            const int node = open.back();
+            open.pop_back();
+            for (const int child : links.children[node])
+                if (!reached[child])
+                {
+                    reached[child] = 1;
+                    open.push_back(child);
+                }
+        }
+    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        if (links.parent[i] == -2)
+        {
+            *error = "path node '" + nodes[i].targetname + "' is targeted by two chain nodes";
+            return false;
+        }
+        if (links.parent[i] >= 0 && !reached[i])
+        {
+            *error = "path node '" + nodes[i].targetname + "' is on a ring of targets that no chain starts";
+            return false;
+        }
+    }
+    return true;
+}
 
 bool PB_NodesFromEntities(const std::string& text, std::vector<PB_Node>* nodes, std::string* error)
 {
@@ -209,12 +309,14 @@ bool PB_NodesFromEntities(const std::string& text, std::vector<PB_Node>* nodes, 
         *error = "text that is not a list of entities";
         return false;
     }
-    return true;
+    return PB_CheckChains(*nodes, error);
 }
 
 void PB_Build(const char* name, const std::vector<PB_Node>& in, const PB_Clear& walk, const PB_Clear& sight,
               const PB_StringIndex& strings, PB_Graph* out)
 {
+    if (std::string error; !PB_CheckChains(in, &error))
+        throw std::invalid_argument(error);
     const int n = (int)in.size();
     out->nodes.assign((size_t)n, pathnode_t{});
     out->basenodes.assign((size_t)n, pathbasenode_t{});
@@ -296,11 +398,19 @@ void PB_Build(const char* name, const std::vector<PB_Node>& in, const PB_Clear& 
                 SetVisBit(&out->vis, lo + (hi - 1) * n);
         }
 
-    // No friendly chains: the chain order is the node order.
+    // The chain nodes first, in chain order; the other nodes after them in node order.
+    std::vector<int> order = ChainOrder(in, &out->nodes);
+    const size_t chainNodeCount = order.size();
+    for (int i = 0; i < n; ++i)
+        if (out->nodes[i].constant.wChainId < 0)
+            order.push_back(i);
     out->chainNodeForNode.resize((size_t)n);
     out->nodeForChainNode.resize((size_t)n);
-    for (int i = 0; i < n; ++i)
-        out->chainNodeForNode[i] = out->nodeForChainNode[i] = (uint16_t)i;
+    for (int pos = 0; pos < n; ++pos)
+    {
+        out->nodeForChainNode[pos] = (uint16_t)order[pos];
+        out->chainNodeForNode[order[pos]] = (uint16_t)pos;
+    }
 
     out->tree.clear();
     out->leaves.clear();
@@ -322,7 +432,7 @@ void PB_Build(const char* name, const std::vector<PB_Node>& in, const PB_Clear& 
     path.nodeCount = (unsigned int)n;
     path.nodes = n ? out->nodes.data() : nullptr;
     path.basenodes = n ? out->basenodes.data() : nullptr;
-    path.chainNodeCount = 0;
+    path.chainNodeCount = (unsigned int)chainNodeCount;
     path.chainNodeForNode = n ? out->chainNodeForNode.data() : nullptr;
     path.nodeForChainNode = n ? out->nodeForChainNode.data() : nullptr;
     path.visBytes = (int)out->vis.size();

@@ -1,6 +1,6 @@
 // The path-data builder: a level's node graph (nodes, links with their lengths, visibility bits, the node
-// tree and the chain order) from the path-node entities of its map, as the single-player world asset the
-// fast-file writer stores.
+// tree, the friendly chains and their order) from the path-node entities of its map, as the single-player
+// world asset the fast-file writer stores.
 #pragma once
 
 #include "ai/ai_path.h"
@@ -22,8 +22,15 @@ struct PB_Node
 };
 
 // The path nodes of a map's entity text: every entity whose classname starts with "node_", in the order
-// the game spawns them. False with a reason for text that is not a list of entities or an unknown class.
+// the game spawns them. False with a reason for text that is not a list of entities, an unknown class, or
+// friendly chains that are not trees (below).
 bool PB_NodesFromEntities(const std::string& text, std::vector<PB_Node>* nodes, std::string* error);
+
+// Friendly chains: a path node whose "target" names other path nodes (all nodes of that targetname) is
+// their parent on a chain; traversal nodes, whose target names their end, take no part. A chain starts at
+// a node that targets nodes and is targeted by none, and numbers its nodes' depths from 0 there. A node
+// that two nodes target, and a ring of targets that no chain start reaches, are not trees.
+bool PB_CheckChains(const std::vector<PB_Node>& nodes, std::string* error);
 
 // The built graph; world points into the other members.
 struct PB_Graph
@@ -47,5 +54,6 @@ using PB_StringIndex = std::function<uint16_t(const std::string&)>;
 constexpr float PB_LINK_DIST = 300.0f;
 constexpr int PB_LEAF_NODES = 4;
 
+// Nodes whose chains are not trees (PB_CheckChains) are a programming error of the caller and throw.
 void PB_Build(const char* name, const std::vector<PB_Node>& nodes, const PB_Clear& walk,
               const PB_Clear& sight, const PB_StringIndex& strings, PB_Graph* out);

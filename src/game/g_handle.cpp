@@ -2,8 +2,8 @@
 // entity and per sentient, so that freeing a target zeroes every handle that designates it.
 #include "game/g_handle.h"
 
-#include "game/g_local.h"
 #include "ai/sentient_local.h"
+#include "game/g_local.h"
 
 #include "core/com_print.h"
 
@@ -38,10 +38,12 @@ bool Handle_IsRegisteredAt(const void* handle, unsigned int infoIndex)
     return infoIndex && infoIndex < ENT_HANDLE_COUNT && g_entHandleInfoArray[infoIndex].handle == handle;
 }
 
+// The entity's slot, from its place in the entity array: a save restores handles entity by entity, and a
+// handle of an early entity may designate a slot whose record (its number among it) is read later.
 int EntHandle_EntityNum(const gentity_s* ent)
 {
-    const int num = ent->s.number;
-    assert(num >= 0 && num < MAX_GENTITIES && &g_entities[num] == ent);
+    const auto num = static_cast<int>(ent - g_entities);
+    assert(num >= 0 && num < MAX_GENTITIES);
     return num;
 }
 

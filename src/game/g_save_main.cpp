@@ -367,6 +367,9 @@ void G_SaveLevelState(SaveGame* save)
     G_SaveWriteInt(Dvar_GetInt("sv_gameskill"), save);
     G_SaveWriteInt(g_player_maxhealth->current.integer, save);
     Sentient_WriteGlob(save);
+    // The game's random generator goes on after a load as it would have after the save: every shot,
+    // dodge and pick of a loaded game is then the saved game's, whatever seed the loading level began with.
+    G_SaveWriteInt(static_cast<int>(G_GetRandomSeed()), save);
 }
 
 void G_LoadLevelState(SaveGame* save)
@@ -411,6 +414,7 @@ void G_LoadLevelState(SaveGame* save)
     Dvar_SetIntByName("sv_gameskill", skill);
     Dvar_SetInt(g_player_maxhealth, maxHealth);
     Sentient_ReadGlob(save);
+    G_srand(static_cast<unsigned int>(G_SaveReadInt(save)));
 }
 
 // ---- segment 3 pieces ----

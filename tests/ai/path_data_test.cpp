@@ -1,6 +1,7 @@
 // The level's path data in the fast file: what the builder writes is what the loader gives back (nodes,
-// links, visibility bits, the node tree with its children pointing into the tree, the chain order), and
-// a graph whose counts, indices or tree leave their arrays is refused with the zone.
+// links, visibility bits, the node tree with its children pointing into the tree, the friendly chains and
+// their order), and a graph whose counts, indices or tree leave their arrays is refused with the zone. The
+// builder makes friendly chains from the map's node targets.
 #include "support/fastfile_support.h"
 
 #include "ai/ai_path.h"
@@ -12,13 +13,15 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 namespace
 {
 class PathDataTest : public DatabaseTest
 {
   protected:
-    // A 4 x 4 grid with names, a cover node and a negotiation pair, linked by distance alone.
+    // A 4 x 4 grid with names, a cover node, a negotiation pair and a friendly chain (12 leads to 13 and
+    // 14, 13 to 9), linked by distance alone.
     void Build()
     {
         for (int y = 0; y < 4; ++y)
@@ -40,6 +43,11 @@ class PathDataTest : public DatabaseTest
         nodes_[15].type = NODE_NEGOTIATION_END;
         nodes_[15].targetname = "ledge";
         nodes_[15].origin[2] = 200;
+        nodes_[12].target = "row";
+        nodes_[13].targetname = "row";
+        nodes_[14].targetname = "row";
+        nodes_[13].target = "row_end";
+        nodes_[9].targetname = "row_end";
         zone_.firstStringNull = true;
         zone_.scriptStrings = {""};
         auto clear = [](const float*, const float*) { return true; };
@@ -111,7 +119,9 @@ TEST_F(PathDataTest, TheLoaderGivesBackTheGraphTheBuilderWrote)
         EXPECT_EQ(l.fAngle, b.fAngle);
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(l.vOrigin[k], b.vOrigin[k]);
-        EXPECT_EQ(l.wChainParent, -1);
+        EXPECT_EQ(l.wChainId, b.wChainId);
+        EXPECT_EQ(l.wChainDepth, b.wChainDepth);
+        EXPECT_EQ(l.wChainParent, b.wChainParent);
         ASSERT_EQ(l.totalLinkCount, b.totalLinkCount);
         for (int k = 0; k < b.totalLinkCount; ++k)
         {
@@ -123,6 +133,8 @@ TEST_F(PathDataTest, TheLoaderGivesBackTheGraphTheBuilderWrote)
         EXPECT_EQ(loaded.nodeForChainNode[i], built.nodeForChainNode[i]);
         EXPECT_EQ(loaded.chainNodeForNode[i], built.chainNodeForNode[i]);
     }
+    ASSERT_EQ(loaded.chainNodeCount, 4u);
+    EXPECT_EQ(loaded.nodes[9].constant.wChainParent, 13);
     // Names are canonical strings of the zone's table; no name is no string.
     EXPECT_STREQ(SL_ConvertToString(loaded.nodes[5].constant.targetname, SCRIPTINSTANCE_SERVER), "door_node");
     EXPECT_STREQ(SL_ConvertToString(loaded.nodes[6].constant.script_noteworthy, SCRIPTINSTANCE_SERVER),
@@ -246,5 +258,86 @@ TEST(PathBuilderTest, TheSampleLevelsMapPlacesItsPathNodesInSpawnOrder)
     EXPECT_EQ(cover, 4);
     EXPECT_FALSE(PB_NodesFromEntities("{\n\"classname\" \"node_nothing\"\n}\n", &nodes, &error));
     EXPECT_EQ(error, "unknown path node class 'node_nothing'");
+}
+// Nodes that target nodes are chains: a start, the nodes it targets a step deeper, and so on. The chain
+// order holds each chain whole, by depth, so that a node's children follow it; the other nodes come after
+// in node order. Traversal nodes, whose target is their end, are on no chain.
+TEST(PathBuilderTest, NodeTargetsMakeFriendlyChainsInChainOrder)
+{
+    std::vector<PB_Node> nodes(9);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i].origin[0] = 50.0f * static_cast<float>(i);
+    nodes[1].targetname = "first";
+    nodes[1].target = "second";
+    nodes[3].targetname = "second";
+    nodes[0].targetname = "second";
+    nodes[0].target = "third";
+    nodes[5].targetname = "third";
+    nodes[6].target = "other"; // a second chain, started later in node order
+    nodes[2].targetname = "other";
+    nodes[4].type = NODE_NEGOTIATION_BEGIN;
+    nodes[4].target = "down";
+    nodes[7].type = NODE_NEGOTIATION_END;
+    nodes[7].targetname = "down";
+    nodes[8].target = "nowhere"; // a target that names no node makes no chain
+    PB_Graph graph;
+    auto clear = [](const float*, const float*) { return true; };
+    PB_Build(
+        "maps/chains.d3dbsp", nodes, clear, clear, [](const std::string&) { return uint16_t(0); }, &graph);
+    const PathData& path = graph.world.path;
+    ASSERT_EQ(path.chainNodeCount, 6u);
+    const std::vector<uint16_t> order(path.nodeForChainNode, path.nodeForChainNode + nodes.size());
+    EXPECT_EQ(order, (std::vector<uint16_t>{1, 0, 3, 5, 6, 2, 4, 7, 8}));
+    for (size_t pos = 0; pos < nodes.size(); ++pos)
+        EXPECT_EQ(path.chainNodeForNode[order[pos]], pos);
+    struct Expected
+    {
+        int node, chain, depth, parent;
+    };
+    const Expected expected[] = {{1, 0, 0, -1}, {0, 0, 1, 1},   {3, 0, 1, 1},   {5, 0, 2, 0},  {6, 1, 0, -1},
+                                 {2, 1, 1, 6},  {4, -1, 0, -1}, {7, -1, 0, -1}, {8, -1, 0, -1}};
+    for (const Expected& e : expected)
+    {
+        const pathnode_constant_t& c = path.nodes[e.node].constant;
+        EXPECT_EQ(c.wChainId, e.chain) << "node " << e.node;
+        EXPECT_EQ(c.wChainDepth, e.depth) << "node " << e.node;
+        EXPECT_EQ(c.wChainParent, e.parent) << "node " << e.node;
+    }
+}
+
+TEST(PathBuilderTest, ChainsThatAreNotTreesAreRefusedWithTheirNode)
+{
+    auto node = [](const char* targetname, const char* target)
+    {
+        std::string text = "{\n\"classname\" \"node_pathnode\"\n\"origin\" \"0 0 0\"\n";
+        if (*targetname)
+            text += std::string("\"targetname\" \"") + targetname + "\"\n";
+        if (*target)
+            text += std::string("\"target\" \"") + target + "\"\n";
+        return text + "}\n";
+    };
+    const struct
+    {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {node("", "a") + node("", "a") + node("a", ""), "path node 'a' is targeted by two chain nodes"},
+        {node("start", "b") + node("b", "c") + node("c", "b"),
+         "path node 'b' is targeted by two chain nodes"},
+        {node("d", "e") + node("e", "d"), "path node 'd' is on a ring of targets that no chain starts"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<PB_Node> nodes;
+        std::string error;
+        EXPECT_FALSE(PB_NodesFromEntities(c.text, &nodes, &error)) << c.text;
+        EXPECT_EQ(error, c.error);
+        auto clear = [](const float*, const float*) { return true; };
+        PB_Graph graph;
+        EXPECT_THROW(PB_Build(
+                         "maps/bad.d3dbsp", nodes, clear, clear,
+                         [](const std::string&) { return uint16_t(0); }, &graph),
+                     std::invalid_argument);
+    }
 }
 } // namespace

@@ -1,9 +1,9 @@
 // Entity and sentient handles: registration on set, the move from one target to another, zeroing every
 // handle of a freed target with its records given back, the full registry's error, and handles whose
 // memory was copied or cleared without detaching them.
+#include "ai/sentient_local.h"
 #include "game/g_handle.h"
 #include "game/g_local.h"
-#include "ai/sentient_local.h"
 
 #include "support/test_support.h"
 
@@ -166,6 +166,21 @@ TEST_F(EntHandleTest, AMovedHandleLeavesTheFirstEntitysList)
     EXPECT_FALSE(more[1].isDefined());
     EXPECT_FALSE(more[2].isDefined());
     EXPECT_EQ(FreeRecords(), ENT_HANDLE_COUNT - 2); // only moves is still registered
+}
+
+// A save is read entity by entity, in slot order: a handle of an early entity that designates a later one
+// is restored before that slot holds its record, its number among it. The handle designates the slot.
+TEST_F(EntHandleTest, AHandleDesignatesItsSlotBeforeTheSlotHoldsItsRecord)
+{
+    std::memset(static_cast<void*>(&g_entities[24]), 0, sizeof(g_entities[24]));
+    EntHandle owner{};
+    owner.setEnt(&g_entities[24]);
+    EXPECT_EQ(owner.ent(), &g_entities[24]);
+    EXPECT_EQ(RingRecords(g_entitiesHandleList[24]), 1);
+    EXPECT_EQ(RingRecords(g_entitiesHandleList[0]), 0);
+    EntHandleDissociate(&g_entities[24]);
+    EXPECT_FALSE(owner.isDefined());
+    EXPECT_EQ(FreeRecords(), ENT_HANDLE_COUNT - 1);
 }
 
 TEST_F(EntHandleTest, The4096thHandleEndsTheLevel)

@@ -1,21 +1,28 @@
 // The yard level played over the server loop: the local client connects over loopback, its player is
 // spawned at the map's spawn point and walked by a fixed stream of commands through the door's trigger
-// and the checkpoint's, while the two squads fight. The level's script notes its events, the client
-// hashes every snapshot it reads, and the checkpoint's save is read back from the flash memory.
+// and the checkpoint's, while the two squads fight: the player's squad follows him on its friendly chain
+// and moves up to its cover, the enemy takes its cover and mans the machine gun on the platform, and the
+// lift goes up and down. The level's script notes its events, the client hashes every snapshot it reads,
+// and the checkpoint's save is read back from the flash memory.
 #include "server_fixture.h"
 
 #include "ai/actor_local.h"
+#include "ai/ai_path.h"
 #include "ai/ai_senses.h"
+#include "ai/ai_state.h"
 #include "bgame/bg_public.h"
 #include "bgame/bgame.h"
 #include "collision/sv_world.h"
+#include "core/common.h"
 #include "core/dvar.h"
 #include "core/hunk.h"
 #include "game/g_client.h"
 #include "game/g_configstring_index.h"
 #include "game/g_entity.h"
 #include "game/g_local.h"
+#include "game/g_main.h"
 #include "game/g_save_memory.h"
+#include "game/g_scr_entry.h"
 #include "game/g_trace.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
@@ -62,6 +69,11 @@ struct YardRun
     // changes one of them.
     std::vector<std::pair<int, int>> slots;
     std::vector<int> grenadeTimes; // level times of the snapshots that showed a grenade in flight
+    // Of each snapshot, which entities it lists: their numbers, kinds and models.
+    std::vector<uint64_t> entityKinds;
+    // The allies seen standing on the friendly-chain node they chose, one or two steps behind the node
+    // the player is on, while they followed him on the chain.
+    std::vector<int> onChainBehindPlayer;
     std::string events;
     std::string saveName;
     std::vector<uint8_t> save;
@@ -246,10 +258,19 @@ class SvSampleYardTest : public ServerTest
                         run->grenadeTimes.push_back(snaps_.snap.serverTime);
                         break;
                     }
+                uint64_t kinds = 14695981039346656037ull;
+                for (int i = 0; i < snaps_.snap.numEntities; ++i)
+                {
+                    const entityState_s* es = TestCl_SnapshotEntity(&snaps_, &snaps_.snap, i);
+                    const int kind[3] = {es->number, es->eType, es->index.brushmodel};
+                    kinds = Fnv(kinds, kind, sizeof(kind));
+                }
+                run->entityKinds.push_back(kinds);
                 run->times.push_back(snaps_.snap.serverTime);
                 run->slots.emplace_back(level.num_entities,
                                         level.firstFreeEnt ? int(level.firstFreeEnt - g_entities) : -1);
             }
+            NoteAlliesOnTheChain(run);
             if (run->savedAtFrame < 0 &&
                 std::string(Dvar_GetString("sample_yard_events")).find("checkpoint committed") !=
                     std::string::npos)
@@ -263,6 +284,33 @@ class SvSampleYardTest : public ServerTest
         run->finalEntities = 0;
         for (int i = 0; i < level.num_entities; ++i)
             run->finalEntities += g_entities[i].r.inuse ? 1 : 0;
+    }
+
+    // Every ally that stands on the friendly-chain node he chose, one or two steps behind the player's
+    // node, is noted once.
+    static void NoteAlliesOnTheChain(YardRun* run)
+    {
+        const sentient_s* player = g_entities[0].sentient;
+        const pathnode_t* lead = player ? player->pActualChainPos : nullptr;
+        if (!lead)
+            return;
+        for (int i = 0; i < MAX_GAME_ACTORS; ++i)
+        {
+            const actor_s& ally = g_actors[i];
+            const pathnode_t* node = ally.pDesiredChainPos;
+            if (!ally.inuse || ally.sentient->eTeam != TEAM_ALLIES ||
+                ally.codeGoalSrc != AI_GOAL_SRC_FRIENDLY_CHAIN || !node ||
+                node->constant.wChainId != lead->constant.wChainId)
+                continue;
+            const int behind = lead->constant.wChainDepth - node->constant.wChainDepth;
+            const float dx = ally.ent->r.currentOrigin[0] - node->constant.vOrigin[0];
+            const float dy = ally.ent->r.currentOrigin[1] - node->constant.vOrigin[1];
+            const int number = ally.ent->s.number;
+            if (behind >= 1 && behind <= 2 && dx * dx + dy * dy <= 16.0f * 16.0f &&
+                std::find(run->onChainBehindPlayer.begin(), run->onChainBehindPlayer.end(), number) ==
+                    run->onChainBehindPlayer.end())
+                run->onChainBehindPlayer.push_back(number);
+        }
     }
 
     // The level from its start: connect, spawn, and the command stream's frames.
@@ -366,6 +414,19 @@ TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsTheP
     EXPECT_GT(run.grenadeTimes.size(), 40u);
     EXPECT_LT(run.grenadeTimes.size(), 60u);
     EXPECT_GE(Count(run.events, "death of "), 1);
+    // The squads move: the three of the enemy who take cover reach it, the player's squad follows him on
+    // its chain, each man to a node one or two steps behind the player's, and then reaches its cover.
+    EXPECT_EQ(Count(run.events, "goal reached by the axis"), 3);
+    EXPECT_GE(Count(run.events, "goal reached by the allies"), 1);
+    EXPECT_EQ(run.onChainBehindPlayer.size(), 3u);
+    EXPECT_LT(run.events.find("squad moves up"), run.events.find("goal reached by the allies"));
+    // The fourth climbs the stairs to the platform and takes the gun, which fires.
+    EXPECT_LT(run.events.find("goal reached by the gunner"), run.events.find("turret manned"));
+    EXPECT_LT(run.events.find("turret manned"), run.events.find("turret fired"));
+    EXPECT_EQ(run.events.find("turret refused"), std::string::npos);
+    // The lift goes up once the door is open, and comes back down.
+    EXPECT_LT(run.events.find("door open"), run.events.find("lift moved up"));
+    EXPECT_LT(run.events.find("lift moved up"), run.events.find("lift moved down"));
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
     EXPECT_GT(run.savedAtFrame, 0);
     EXPECT_FALSE(run.save.empty());
@@ -380,6 +441,18 @@ TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsTheP
     // The player stopped past the door, at the checkpoint.
     EXPECT_GT(ps.origin[0], -420.0f);
     EXPECT_LT(ps.origin[0], -340.0f);
+    // The gunner's turret grid holds him 40 units behind the gun's pivot: the gun at (700, 680) faces
+    // west, so he stands east of it, on the platform.
+    const gentity_s* turret =
+        G_Find(nullptr, offsetof(gentity_s, targetname), SL_FindString("yard_turret", SCRIPTINSTANCE_SERVER));
+    ASSERT_NE(turret, nullptr);
+    const gentity_s* gunner = turret->r.ownerNum.ent();
+    ASSERT_NE(gunner, nullptr);
+    ASSERT_NE(gunner->actor, nullptr);
+    EXPECT_EQ(gunner->actor->eState[gunner->actor->stateLevel], AIS_TURRET);
+    EXPECT_NEAR(gunner->r.currentOrigin[0], 740.0f, 2.0f);
+    EXPECT_NEAR(gunner->r.currentOrigin[1], 680.0f, 2.0f);
+    EXPECT_NEAR(gunner->r.currentOrigin[2], 96.0f, 1.0f);
 }
 
 // The first snapshot at which two plays part, or -1.
@@ -405,9 +478,14 @@ TEST_F(SvSampleYardTest, TwoPlaysOfTheSameCommandStreamGiveTheSameSnapshotsAndTh
     EXPECT_TRUE(first.save == second.save) << first.save.size() << " and " << second.save.size() << " bytes";
 }
 
-// A loaded game has the state that was saved, but not the order in which the saved game would have reused
-// its free entity slots: the load queues them in slot order. Up to the first spawn after the load its
-// snapshots are the saving game's; after it the level plays on to the same events and end.
+// A checkpoint loaded into a fresh server: the level starts from the save and runs its three settling
+// frames of 132 ms before the player joins, where the saving game ran six of 66 ms, and the actors take
+// none of their knowledge of each other along (a load clears it): its frames cannot be the saving game's
+// frame by frame. The load shows the saved world: the first snapshot after it lists the entities the
+// saving game's showed at that time, and what the saved game had set for a time happens then (the grenade
+// in flight at the save goes off when it would have). The level plays on to the same end: the save is
+// committed, the gun stays manned and fires, the lift comes down, the player ends where he ended, and as
+// many entities are in use.
 TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerShowsTheSavedGameAndPlaysTheLevelOn)
 {
     const YardRun made = PlayFromStart(240);
@@ -419,38 +497,31 @@ TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerShowsTheSavedGameAndPl
     std::printf("loaded at level time %d; %zu snapshots after the load\n", loaded.times.front(),
                 loaded.hashes.size());
 
-    // The restored state is the saved one: from the first snapshot after the load on, until the loaded
-    // game takes a slot for a new entity, the snapshots are those of the saving game at the same times.
     const size_t first =
         std::find(made.times.begin(), made.times.end(), loaded.times.front()) - made.times.begin();
     ASSERT_EQ(made.times.size() - first, loaded.times.size());
-    size_t restored = 0;
-    while (restored < loaded.times.size() && loaded.slots[restored] == loadedSlots_)
-    {
-        EXPECT_EQ(loaded.times[restored], made.times[first + restored]);
-        ASSERT_EQ(loaded.restorable[restored], made.restorable[first + restored])
-            << "level time " << loaded.times[restored];
-        ++restored;
-    }
-    std::printf("%zu snapshots as the saving game had them, up to the first spawn\n", restored);
-    // The first spawn is the grenade's explosion, thrown before the save and some forty snapshots on.
-    EXPECT_GT(restored, 20u);
-    EXPECT_LT(restored, loaded.times.size());
+    EXPECT_EQ(loaded.slots.front(), loadedSlots_);
+    EXPECT_EQ(loaded.entityKinds.front(), made.entityKinds[first]);
 
-    // The level plays on: the grenade in flight at the save goes off when it would have, the level notes
-    // the events that came after the save (the notes are a variable that saves do not keep; the load's
-    // level start runs the level's main script, which notes the squads' spawn, before the saved game
-    // replaces its world), the player ends where he ended, and as many entities are in use.
     std::vector<int> grenadeAfter;
     std::copy_if(made.grenadeTimes.begin(), made.grenadeTimes.end(), std::back_inserter(grenadeAfter),
                  [&](int time) { return time >= loaded.times.front(); });
-    EXPECT_FALSE(grenadeAfter.empty());
-    EXPECT_EQ(loaded.grenadeTimes, grenadeAfter);
+    ASSERT_FALSE(grenadeAfter.empty());
+    ASSERT_FALSE(loaded.grenadeTimes.empty());
+    EXPECT_EQ(loaded.grenadeTimes.front(), loaded.times.front());
+    EXPECT_EQ(loaded.grenadeTimes.back(), grenadeAfter.back());
+
+    // The notes are a variable that saves do not keep; the load's level start runs the level's main
+    // script, which notes the squads' spawn, before the saved game replaces its world.
     const size_t asked = made.events.find("checkpoint asked");
     ASSERT_NE(asked, std::string::npos);
-    const std::string after = made.events.substr(made.events.find('\n', asked) + 1);
-    EXPECT_EQ(after, "checkpoint committed\n");
-    EXPECT_EQ(loaded.events, made.events.substr(0, made.events.find('\n') + 1) + after);
+    EXPECT_EQ(
+        loaded.events.find(made.events.substr(0, made.events.find('\n') + 1) + "checkpoint committed\n"), 0u);
+    for (const char* event : {"turret manned", "turret fired", "lift moved down"})
+    {
+        EXPECT_GT(made.events.find(event), asked) << event;
+        EXPECT_NE(loaded.events.find(event), std::string::npos) << event;
+    }
     EXPECT_EQ(loaded.finalOrigin[0], made.finalOrigin[0]);
     EXPECT_EQ(loaded.finalOrigin[1], made.finalOrigin[1]);
     EXPECT_EQ(loaded.finalOrigin[2], made.finalOrigin[2]);
@@ -550,6 +621,7 @@ TEST_F(SvSampleYardTest, TenThousandFramesKeepTheMemoryFlat)
     run.times.reserve(FRAMES);
     run.restorable.reserve(FRAMES);
     run.slots.reserve(FRAMES);
+    run.entityKinds.reserve(FRAMES);
     const MemoryUse minute = SampleMemory();
     Play(&run, MINUTE, FRAMES);
     const MemoryUse end = SampleMemory();
@@ -564,6 +636,83 @@ TEST_F(SvSampleYardTest, TenThousandFramesKeepTheMemoryFlat)
     EXPECT_EQ(end.zonePagesFree, minute.zonePagesFree);
     EXPECT_EQ(end.entities, minute.entities);
     EXPECT_LE(end.heap, minute.heap);
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+// The state of every entity in use, as the snapshots carry it, and where it is.
+std::vector<uint8_t> EntityStates()
+{
+    std::vector<uint8_t> out;
+    auto put = [&](const auto& value)
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(&value);
+        out.insert(out.end(), p, p + sizeof(value));
+    };
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+    {
+        const gentity_s& ent = g_entities[i];
+        if (!ent.r.inuse)
+            continue;
+        put(i);
+        put(ent.s);
+        put(ent.r.currentOrigin);
+        put(ent.r.currentAngles);
+        put(ent.health);
+        put(ent.nextthink);
+    }
+    return out;
+}
+
+// Saved in the thick of it (the gunner on the gun, the lift on its way down, the squads fighting through
+// the open door) and loaded by the running game, the yard comes back entity for entity as it was saved,
+// and the lift, whose move was planned before the save, arrives when it would have.
+TEST_F(SvSampleYardTest, ASaveLoadedByTheRunningGameGivesBackTheYardAsItWasSaved)
+{
+    Spawn("sample_yard");
+    DrainPackets();
+    gentity_s* trigger = G_Find(nullptr, offsetof(gentity_s, targetname),
+                                SL_FindString("door_trigger", SCRIPTINSTANCE_SERVER));
+    ASSERT_NE(trigger, nullptr);
+    Scr_Notify(trigger, static_cast<unsigned short>(SL_FindString("trigger", SCRIPTINSTANCE_SERVER)), 0);
+    const gentity_s* lift =
+        G_Find(nullptr, offsetof(gentity_s, targetname), SL_FindString("yard_lift", SCRIPTINSTANCE_SERVER));
+    const gentity_s* turret =
+        G_Find(nullptr, offsetof(gentity_s, targetname), SL_FindString("yard_turret", SCRIPTINSTANCE_SERVER));
+    ASSERT_NE(lift, nullptr);
+    ASSERT_NE(turret, nullptr);
+    // Until the lift has gone up and started down again, with the gun manned.
+    for (int i = 0; i < 400 && !(turret->active && lift->s.lerp.pos.trDelta[2] < 0.0f); ++i)
+        G_RunFrame(level.time + FRAME);
+    ASSERT_TRUE(turret->active);
+    ASSERT_LT(lift->s.lerp.pos.trDelta[2], 0.0f);
+
+    EXPECT_EQ(SV_AddPendingSave("yard", "the yard", "", SAVE_TYPE_INTERNAL, 2, true), 0);
+    EXPECT_EQ(SV_ProcessPendingSaves(), 0);
+    const SaveGame* committed = SaveMemory_GetLastCommittedSave();
+    ASSERT_NE(committed, nullptr);
+    const std::string filename = committed->header.filename;
+    const std::vector<uint8_t> saved = EntityStates();
+    int liftDown = 0;
+    for (int i = 0; i < 90; ++i)
+    {
+        G_RunFrame(level.time + FRAME);
+        if (!liftDown && lift->s.lerp.pos.trType == TR_STATIONARY)
+            liftDown = level.time;
+    }
+    ASSERT_NE(liftDown, 0);
+
+    com_frameTime += 16;
+    I_strncpyz(sv_save_filename, filename.c_str(), sizeof(sv_save_filename));
+    EXPECT_EQ(SV_CheckLoadGame(), 1);
+    EXPECT_TRUE(EntityStates() == saved);
+    EXPECT_TRUE(turret->active);
+    int loadedLiftDown = 0;
+    for (int i = 0; i < 90 && !loadedLiftDown; ++i)
+    {
+        G_RunFrame(level.time + FRAME);
+        if (lift->s.lerp.pos.trType == TR_STATIONARY)
+            loadedLiftDown = level.time;
+    }
+    EXPECT_EQ(loadedLiftDown, liftDown);
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "game/g_hudelem.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "game/g_random.h"
 #include "game/g_save_memory.h"
 #include "script/scr_stringlist.h"
 #include "server/server.h"
@@ -31,6 +32,14 @@ constexpr int FRAME_MSEC = 50;
 class SvSaveLevelTest : public ServerTest
 {
   protected:
+    // The game shuts down as the program leaves it: what the level held (its HUD elements among them) goes
+    // with it, and the next engine starts as a new process would.
+    void TearDown() override
+    {
+        SV_Shutdown("EXE_SERVERQUIT");
+        ServerTest::TearDown();
+    }
+
     // What the world shows: every entity in use with its state, its script-visible members and the parts
     // its animated object hides, the HUD elements in use and the config strings.
     struct World
@@ -254,5 +263,27 @@ TEST_F(SvSaveLevelTest, ALoadedSaveQueuesTheFreeSlotsInSlotOrder)
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(level.lastFreeEnt, &g_entities[queued.back()]);
     EXPECT_EQ(G_Spawn()->s.number, queued.front());
+}
+// The game's random numbers go on after a load as they went on after the save, whatever the loading
+// level started its generator with: a loaded checkpoint decides the same shots, dodges and picks.
+TEST_F(SvSaveLevelTest, ALoadedSaveDrawsTheRandomNumbersTheSavedGameDrewAfterTheSave)
+{
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(2);
+    G_srand(0x2468ACE1u);
+    G_rand();
+    const std::string filename = Save();
+    ASSERT_FALSE(filename.empty());
+    std::vector<int> afterSave;
+    for (int i = 0; i < 8; ++i)
+        afterSave.push_back(G_rand());
+
+    G_srand(0x13579BDFu);
+    Load(filename);
+    std::vector<int> afterLoad;
+    for (int i = 0; i < 8; ++i)
+        afterLoad.push_back(G_rand());
+    EXPECT_EQ(afterLoad, afterSave);
 }
 } // namespace

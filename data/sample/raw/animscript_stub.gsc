@@ -1,4 +1,5 @@
-// The sample disc has no soldiers: every AI anim script it must carry is this one, which does nothing.
+// The AI anim script of a situation the sample disc's soldiers never meet (flash bangs, concealment, the
+// cover types its levels do not place): it does nothing.
 main()
 {
 }

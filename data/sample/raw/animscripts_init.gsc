@@ -1,5 +1,5 @@
-// The sample disc has no soldiers; its soldiers' anim script names the tree every actor's animations
-// come from, so the level loads it.
+// Every actor's animations come from the soldiers' anim tree, which this script names so that the level
+// loads it whatever else its soldiers run.
 #using_animtree("generic_human");
 
 main()

@@ -1,8 +1,10 @@
 // The yard level: the player's squad of three and an enemy squad of four are spawned at the start and
-// fight across the yard. The player opens the door out of the south room by walking up to it, and the
-// squad follows him on its friendly chain; past the door the level asks for a checkpoint save. Each of
-// the level's events is noted in the dvar "sample_yard_events", a line each, so that one can tell what
-// happened and in what order.
+// fight across the yard. The squad follows the player on its friendly chain, one or two nodes behind
+// him; the player opens the door out of the south room by walking up to it, and past the door the level
+// asks for a checkpoint save and sends the squad up to its cover outside. Across the yard three of the
+// enemy take cover and the fourth climbs to the platform and mans its machine gun; the lift in the yard
+// goes up and down once the door is open. Each of the level's events is noted in the dvar
+// "sample_yard_events", a line each, so that one can tell what happened and in what order.
 main()
 {
 	maps\_load::main();
@@ -16,6 +18,8 @@ main()
 	level thread squads();
 	level thread door_at_trigger();
 	level thread checkpoint_at_trigger();
+	level thread lift_after_door();
+	level thread turret_shots();
 }
 
 note(text)
@@ -23,20 +27,20 @@ note(text)
 	setdvar("sample_yard_events", getdvar("sample_yard_events") + text + "\n");
 }
 
-// The player once he has joined the game.
+// The player once he has joined the game and stands in it.
 wait_for_player()
 {
 	for (;;)
 	{
 		players = getentarray("player", "classname");
-		if (players.size > 0)
+		if (players.size > 0 && players[0].sessionstate == "playing")
 			return players[0];
 		wait 0.05;
 	}
 }
 
-// Both squads spawn at once: the enemy takes its cover across the yard, the player's squad waits in the
-// south room for the door.
+// Both squads spawn at once: the enemy takes its cover across the yard and its last man goes for the gun;
+// the player's squad follows the player on the friendly chain once he is in the game.
 squads()
 {
 	allies = spawn_squad("friendly_spawner");
@@ -45,12 +49,15 @@ squads()
 	level.axis = axis;
 	note("spawned " + allies.size + " allies and " + axis.size + " axis");
 
+	// The last of the enemy mans the gun; the others take their cover.
 	covers = getnodearray("enemy_cover", "targetname");
-	for (i = 0; i < axis.size; i++)
+	for (i = 0; i < axis.size - 1; i++)
 	{
 		axis[i].goalradius = 32;
 		axis[i] setgoalnode(covers[i % covers.size]);
+		axis[i] thread goal_note();
 	}
+	axis[axis.size - 1] thread man_turret();
 	for (i = 0; i < allies.size; i++)
 		allies[i].goalradius = 64;
 	axis[0] thread throw_grenade_later();
@@ -59,8 +66,54 @@ squads()
 	// The enemy does not aim at the player: the squads fight each other.
 	player.ignoreme = true;
 	player setfriendlychain(getnode("friendly_chain", "targetname"));
+	for (i = 0; i < allies.size; i++)
+	{
+		if (!isalive(allies[i]))
+			continue;
+		allies[i].followmin = -2;
+		allies[i].followmax = -1;
+		allies[i] setgoalentity(player);
+	}
 	objective_add(1, "current", &"SAMPLE_YARD_OBJECTIVE", getent("squad_rally", "targetname").origin);
 	note("objective shown");
+}
+
+// The gunner climbs the stairs to the node behind the gun and takes it.
+man_turret()
+{
+	self endon("death");
+	turret = getent("yard_turret", "targetname");
+	self.goalradius = 16;
+	self setgoalnode(getnode("turret_node", "targetname"));
+	self waittill("goal");
+	note("goal reached by the gunner");
+	if (self useturret(turret))
+		note("turret manned");
+	else
+		note("turret refused");
+}
+
+// The gun's shots, as its gunner's anim script tells them.
+turret_shots()
+{
+	turret = getent("yard_turret", "targetname");
+	turret waittill("turret_fire");
+	note("turret fired");
+}
+
+// Once the door is open the lift goes up to the platform's height and comes back down.
+lift_after_door()
+{
+	lift = getent("yard_lift", "targetname");
+	bottom = lift.origin;
+	level waittill("door_open");
+	lift moveto(bottom + (0, 0, 88), 2, 0.5, 0.5);
+	lift waittill("movedone");
+	note("lift moved up");
+	wait 2;
+	lift moveto(bottom, 2, 0.5, 0.5);
+	lift waittill("movedone");
+	note("lift moved down");
 }
 
 spawn_squad(name)
@@ -96,6 +149,13 @@ fight()
 	}
 }
 
+goal_note()
+{
+	self endon("death");
+	self waittill("goal");
+	note("goal reached by the " + self.team);
+}
+
 death_note()
 {
 	team = self.team;
@@ -119,7 +179,7 @@ throw_grenade_later()
 	note("grenade thrown");
 }
 
-// The door swings open when the player reaches it, and the squad moves up to the cover outside.
+// The door swings open when the player reaches it.
 door_at_trigger()
 {
 	trigger = getent("door_trigger", "targetname");
@@ -136,26 +196,24 @@ door_at_trigger()
 	hud.alignx = "center";
 	hud settext(&"SAMPLE_YARD_DOOR_OPEN");
 	level.yard_hud = hud;
+}
 
-	// The sample disc has no soldiers' move animations: the squad is put at its cover outside at once,
-	// each man with his cover node for his goal.
+// Past the door the squad leaves the chain for its cover outside, each man with his cover node for his
+// goal, and the level asks for a checkpoint, a second after the player has come to it, and commits it
+// once it has been written.
+checkpoint_at_trigger()
+{
+	trigger = getent("checkpoint_trigger", "targetname");
+	trigger waittill("trigger");
 	covers = getnodearray("friendly_cover", "targetname");
 	for (i = 0; i < level.allies.size; i++)
 	{
 		if (!isalive(level.allies[i]))
 			continue;
-		level.allies[i] forceteleport(covers[i % covers.size].origin, covers[i % covers.size].angles);
 		level.allies[i] setgoalnode(covers[i % covers.size]);
+		level.allies[i] thread goal_note();
 	}
-	note("squad at the cover outside");
-}
-
-// Past the door the level asks for a checkpoint, a second after the player has come to it, and commits
-// it once it has been written.
-checkpoint_at_trigger()
-{
-	trigger = getent("checkpoint_trigger", "targetname");
-	trigger waittill("trigger");
+	note("squad moves up to the cover outside");
 	wait 1;
 	note("checkpoint asked after " + level.yard_shots + " shots");
 	id = savegamenocommit("checkpoint");
