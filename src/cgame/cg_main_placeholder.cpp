@@ -28,11 +28,6 @@ void CG_PlayAnimScriptSoundAlias(int localClientNum, snd_alias_list_t* aliasList
     COM_TRACE_CALL();
 }
 
-void CG_InitViewDefaults()
-{
-    COM_TRACE_CALL();
-}
-
 void CGScr_LoadAnimTrees()
 {
     COM_TRACE_CALL();
@@ -98,11 +93,6 @@ void CG_StartShellShock(cg_s* cgameGlob, const shellshock_parms_t* parms, int st
     COM_TRACE_CALL();
 }
 
-void UpdateTurretScopeZoom(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_UpdateShellShock(int localClientNum, const shellshock_parms_t* parms, int start, int duration)
 {
     COM_TRACE_CALL();
@@ -140,16 +130,6 @@ void CG_ProcessEntity(int localClientNum, centity_s* cent)
 }
 
 void CG_AddPacketEntity(int localClientNum, int entnum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateViewLerp(int realTime)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_CalcViewValues(int localClientNum)
 {
     COM_TRACE_CALL();
 }

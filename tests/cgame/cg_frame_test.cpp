@@ -74,7 +74,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "FX_FillUpdateCmd",
                                                "R_UpdateFoliageModels",
                                                "CG_StartShellShock",
-                                               "UpdateTurretScopeZoom",
                                                "CG_UpdateShellShock",
                                                "CG_ClearHudGrenades",
                                                "CG_AddPacketEntities",
@@ -85,9 +84,8 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_PredictPlayerState",
                                                "CG_CalcEntityLerpPositions",
                                                "CG_ProcessEntity",
-                                               "CG_UpdateViewLerp",
                                                "CG_UpdateViewWeaponAnim",
-                                               "CG_CalcViewValues",
+                                               "CG_VisionSetApplyToRefdef",
                                                "R_FoliageNotifyPlayerPosition",
                                                "CG_DrawWaterTrail",
                                                "R_GetFarPlaneDist",
@@ -197,6 +195,8 @@ TEST_F(CgFrameTest, TheViewOffsetFollowsTheSnapshotPairAndTheEyeHeight)
     cg().snap->ps.origin[0] = 100.0f;
     cg().nextSnap->ps.origin[0] = 200.0f;
     cg().nextSnap->ps.viewHeightCurrent = 60.0f;
+    // The eye starts from where prediction put the player: a quarter of the way, too.
+    cg().predictedPlayerState.origin[0] = 125.0f;
     EXPECT_EQ(Frame(100), 1);
     EXPECT_FLOAT_EQ(cg().refdef.viewOffset[0], 125.0f);
     EXPECT_FLOAT_EQ(cg().refdef.viewOffset[2], 60.0f);

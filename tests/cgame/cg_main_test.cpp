@@ -73,8 +73,7 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
                                                    "CG_ParseAllMarkers",
                                                    "CG_ParseAllTargets",
                                                    "CG_AntiBurnInHUD_RegisterDvars",
-                                                   "CG_InitConsoleCommands",
-                                                   "CG_InitViewDefaults"};
+                                                   "CG_InitConsoleCommands"};
         const std::vector<std::string> trace = Trace();
         EXPECT_EQ(Only(trace, expected), expected);
         EXPECT_EQ(Count(trace, "CG_SetupWeaponDef"), 0);
