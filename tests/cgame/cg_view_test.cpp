@@ -1,0 +1,659 @@
+// The camera of each frame: the first-person offsets, the camera modes with their tweens, the field of
+// view, the linked, turret, third-person and free-move views, and the viewports.
+#include "cg_fixture.h"
+
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_frame.h"
+#include "cgame/cg_view.h"
+#include "collision/cm_types.h"
+#include "core/common.h"
+#include "core/q_angles.h"
+#include "core/q_shared.h"
+#include "platform/wii_aim.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+class CgViewTest : public CgTest
+{
+  protected:
+    void SetUp() override
+    {
+        CgTest::SetUp();
+        CG_RegisterDvars();
+        BG_RegisterDvars();
+        Wii_RegisterAimDvars();
+        for (int i = 0; i < 2; ++i)
+        {
+            saved_[i] = bg_weaponDefs[i];
+            defs_[i] = WeaponDef{};
+            bg_weaponDefs[i] = &defs_[i];
+        }
+        cgsArray[0].viewWidth = 640;
+        cgsArray[0].viewHeight = 480;
+        cgsArray[0].viewAspect = 640.0f / 480.0f;
+        cg().snap = &cg().activeSnapshots[0];
+        cg().nextSnap = &cg().activeSnapshots[1];
+        cg().time = 1000;
+        ps().viewlocked_entNum = CG_ENTNUM_NONE;
+        ps().clientNum = 0;
+        cg().bgs.clientinfo[0].attachedEntNum = CG_ENTNUM_NONE;
+    }
+    void TearDown() override
+    {
+        pm_traceHook = nullptr;
+        for (int i = 0; i < 2; ++i)
+            bg_weaponDefs[i] = saved_[i];
+        CgTest::TearDown();
+    }
+
+    playerState_s& ps() { return cg().predictedPlayerState; }
+    WeaponDef& rifle() { return defs_[1]; }
+    static void Set(const char* name, float value) { Dvar_SetFloat(Dvar_FindVar(name), value); }
+    static void SetInt(const char* name, int value) { Dvar_SetInt(Dvar_FindVar(name), value); }
+
+    WeaponDef defs_[2]{};
+    WeaponDef* saved_[2]{};
+};
+
+// ---- the weapon kick spring ----------------------------------------------------------------------
+
+TEST_F(CgViewTest, TheKickSpringRunsInSlicesOfAtMostFiveMilliseconds)
+{
+    // Unarmed: the spring pulls back at 2400 degrees/s², and a step against the angle is cut to 6%.
+    cg().frametime = 12;
+    cg().kickAngles[0] = 1.0f;
+    CG_KickAngles(&cg());
+    // Slices of 5, 5 and 2 ms; one slice of 12 ms would leave 0.979264.
+    EXPECT_NEAR(cg().kickAVel[0], -28.8f, 1e-4f);
+    EXPECT_NEAR(cg().kickAngles[0], 0.985744f, 1e-6f);
+    // Idle axes stay untouched.
+    EXPECT_EQ(cg().kickAngles[1], 0.0f);
+    EXPECT_EQ(cg().kickAVel[1], 0.0f);
+}
+
+TEST_F(CgViewTest, TheKickStopsDeadAtZeroAndClampsAtTenDegrees)
+{
+    struct Case
+    {
+        float angle;
+        float avel;
+        float wantAngle;
+        float wantAVel;
+    };
+    // A step crossing zero, a step past 10 degrees, and a step onto zero from nothing.
+    const Case cases[] = {
+        {0.001f, -100.0f, 0.0f, 0.0f}, {9.9f, 1000.0f, 10.0f, 0.0f}, {-9.9f, -1000.0f, -10.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.angle);
+        cg().frametime = 5;
+        cg().kickAngles[0] = c.angle;
+        cg().kickAVel[0] = c.avel;
+        ps().weapon = 1;
+        rifle().fHipViewKickCenterSpeed = 0.0f; // nothing pulls back but the spring's own step
+        CG_KickAngles(&cg());
+        EXPECT_FLOAT_EQ(cg().kickAngles[0], c.wantAngle);
+        EXPECT_FLOAT_EQ(cg().kickAVel[0], c.wantAVel);
+    }
+}
+
+TEST_F(CgViewTest, AFiringGasWeaponThatIsNotOverheatedKeepsItsKick)
+{
+    ps().weapon = 1;
+    rifle().weapType = WEAPTYPE_GAS;
+    rifle().iHeatIndex = 2;
+    rifle().fHipViewKickCenterSpeed = 1000.0f;
+    ps().weaponstate = WEAPON_FIRING;
+    cg().frametime = 5;
+    cg().kickAngles[0] = 2.0f;
+    CG_KickAngles(&cg());
+    EXPECT_FLOAT_EQ(cg().kickAngles[0], 2.0f);
+    ps().overheating[2] = true;
+    CG_KickAngles(&cg());
+    EXPECT_FLOAT_EQ(cg().kickAVel[0], -5.0f);
+}
+
+// ---- the first-person offsets --------------------------------------------------------------------
+
+TEST_F(CgViewTest, TheDeadViewIsFixedAtEyeHeightWithoutKickOrBob)
+{
+    ps().origin[2] = 10.0f;
+    ps().viewHeightCurrent = 60.0f;
+    cg().nextSnap->ps.pm_type = 8;
+    cg().nextSnap->ps.stats[1] = 135;
+    cg().kickAngles[0] = 3.0f;
+    cg().kickAVel[0] = 50.0f;
+    cg().xyspeed = 200.0f;
+    cg().fBobCycle = 1.0f;
+    cg().frametime = 50;
+    cg().refdef.vieworg[2] = 10.0f;
+    OffsetFirstPersonView(0, &cg());
+    EXPECT_FLOAT_EQ(cg().refdefViewAngles[0], -15.0f);
+    EXPECT_FLOAT_EQ(cg().refdefViewAngles[1], 135.0f);
+    EXPECT_FLOAT_EQ(cg().refdefViewAngles[2], 40.0f);
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 70.0f);
+    EXPECT_FLOAT_EQ(cg().kickAngles[0], 3.0f); // the spring did not run
+}
+
+TEST_F(CgViewTest, TheDamageKickFollowsTheLeanCurveInAndOut)
+{
+    struct Case
+    {
+        int ago;
+        float pitch;
+    };
+    // In over 100 ms along the lean curve, out over the next 400 ms.
+    const Case cases[] = {{50, 0.75f * 10.0f}, {300, 0.25f * 10.0f}, {500, 0.0f}, {900, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ago);
+        cg().refdefViewAngles[0] = cg().refdefViewAngles[2] = 0.0f;
+        cg().refdef.vieworg[2] = 100.0f;
+        cg().damageTime = cg().time - c.ago;
+        cg().v_dmg_pitch = 10.0f;
+        cg().v_dmg_roll = -4.0f;
+        OffsetFirstPersonView(0, &cg());
+        EXPECT_NEAR(cg().refdefViewAngles[0], c.pitch, 1e-5f);
+        EXPECT_NEAR(cg().refdefViewAngles[2], c.pitch * -0.4f, 1e-5f);
+    }
+}
+
+TEST_F(CgViewTest, TheLandingDipSinksAndRecovers)
+{
+    struct Case
+    {
+        int ago;
+        float dz;
+    };
+    const Case cases[] = {{0, 0.0f}, {75, -3.0f}, {150, -6.0f}, {300, -3.0f}, {450, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ago);
+        cg().refdef.vieworg[2] = 100.0f;
+        cg().landTime = cg().time - c.ago;
+        cg().landChange = -6.0f;
+        OffsetFirstPersonView(0, &cg());
+        EXPECT_NEAR(cg().refdef.vieworg[2], 100.0f + c.dz, 1e-4f);
+    }
+}
+
+TEST_F(CgViewTest, TheEyeIsNeverBelowEightUnitsAboveTheOrigin)
+{
+    ps().origin[2] = 50.0f;
+    ps().viewHeightCurrent = 2.0f;
+    cg().refdef.vieworg[2] = 50.0f;
+    cg().landTime = cg().time - 150;
+    cg().landChange = -20.0f;
+    OffsetFirstPersonView(0, &cg());
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 58.0f);
+}
+
+TEST_F(CgViewTest, SwimmingBobsAtAFixedAmplitudeHeldByTheMaximum)
+{
+    ps().waterlevel = 3;
+    const float cycle = 0.7f;
+    const float shape = 0.75f * (sinf(2.0f * cycle) + 0.2f * sinf(4.0f * cycle + 1.5707964f));
+    // The speed term no longer counts under water.
+    EXPECT_FLOAT_EQ(CG_GetVerticalBobFactor(&ps(), cycle, 0.0f, 8.0f, false), 2.5f * shape);
+    EXPECT_FLOAT_EQ(CG_GetVerticalBobFactor(&ps(), cycle, 1000.0f, 8.0f, false), 2.5f * shape);
+    EXPECT_FLOAT_EQ(CG_GetVerticalBobFactor(&ps(), cycle, 0.0f, 1.0f, false), 1.0f * shape);
+    // The horizontal bob knows no water rule.
+    EXPECT_FLOAT_EQ(CG_GetHorizontalBobFactor(&ps(), cycle, 0.0f, 8.0f, false), 0.0f);
+}
+
+TEST_F(CgViewTest, TheBobAmplitudeFollowsStanceBeforeSprint)
+{
+    ps().pm_flags = PMF_SPRINTING;
+    ps().weapon = 1;
+    rifle().vSprintBob[0] = 2.0f;
+    rifle().vSprintBob[1] = 3.0f;
+    const float cycle = 1.5707964f; // sin(cycle) = 1
+    ps().viewHeightTarget = 60;
+    EXPECT_NEAR(CG_GetHorizontalBobFactor(&ps(), cycle, 100.0f, 36.0f, false), 100.0f * 0.02f, 1e-5f);
+    EXPECT_NEAR(CG_GetHorizontalBobFactor(&ps(), cycle, 100.0f, 36.0f, true), 2.0f * 100.0f * 0.02f, 1e-5f);
+    // Crouched, the sprint flag does not count on either axis.
+    ps().viewHeightTarget = 40;
+    EXPECT_NEAR(CG_GetHorizontalBobFactor(&ps(), cycle, 100.0f, 36.0f, true), 100.0f * 0.0075f, 1e-5f);
+}
+
+TEST_F(CgViewTest, AFrameOfViewValuesRepeatsExactlyFromTheSameStart)
+{
+    // A short walk: the same inputs must give the same eye and angles bit for bit.
+    auto run = [this]()
+    {
+        std::vector<float> out;
+        cg().kickAngles[0] = 0.0f;
+        cg().kickAVel[0] = 40.0f;
+        cg().cameraData = Camera{};
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            cg().time = 1000 + 16 * frame;
+            cg().frametime = 16;
+            ps().origin[0] = 3.0f * static_cast<float>(frame);
+            ps().velocity[0] = 180.0f;
+            ps().bobCycle = frame * 7;
+            ps().viewHeightCurrent = 60.0f;
+            ps().viewHeightTarget = 60;
+            ps().viewangles[1] = 2.0f * static_cast<float>(frame);
+            ps().groundEntityNum = 1022;
+            CG_CalcViewValues(0);
+            out.insert(out.end(), cg().refdef.vieworg, cg().refdef.vieworg + 3);
+            out.insert(out.end(), cg().refdefViewAngles, cg().refdefViewAngles + 3);
+        }
+        return out;
+    };
+    const std::vector<float> first = run();
+    const std::vector<float> second = run();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+    // The bob moved the eye away from the plain eye height on some frame.
+    bool bobbed = false;
+    for (size_t i = 2; i < first.size(); i += 6)
+        bobbed |= first[i] != 60.0f;
+    EXPECT_TRUE(bobbed);
+}
+
+TEST_F(CgViewTest, ACubemapShotSkipsTheOffsets)
+{
+    cg().cubemapShot = static_cast<CubemapShot>(1);
+    ps().origin[2] = 5.0f;
+    ps().viewHeightCurrent = 60.0f;
+    cg().kickAngles[0] = 3.0f;
+    cg().kickAVel[0] = 10.0f;
+    cg().frametime = 16;
+    cgsArray[0].viewX = 7;
+    CG_CalcViewValues(0);
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 65.0f);
+    EXPECT_FLOAT_EQ(cg().kickAngles[0], 3.0f);
+    EXPECT_EQ(cg().refdef.x, 0); // no view rectangle either
+    EXPECT_EQ(Count(Trace(), "R_CalcCubeMapViewValues"), 1);
+}
+
+TEST_F(CgViewTest, APredictionMissBlendsOutOverTheDecayTime)
+{
+    cg().predictedErrorTime = cg().time - 25;
+    cg().predictedError[0] = 8.0f;
+    CG_CalcViewValues(0);
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[0], 6.0f);
+    cg().predictedErrorTime = cg().time - 100;
+    CG_CalcViewValues(0);
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[0], 0.0f);
+    EXPECT_EQ(cg().predictedErrorTime, 0);
+}
+
+TEST_F(CgViewTest, TheLastStandDriftIsClearedOutsideLastStand)
+{
+    ps().pm_type = 6;
+    cg().frametime = 100;
+    ps().viewangles[1] = 30.0f;
+    CG_LastStandSway(0);
+    // The first step picks targets below zero (random() minus the drift setting) and accelerates.
+    EXPECT_LE(cg().lastStandSwayTarget[0], -4.0f);
+    EXPECT_FLOAT_EQ(cg().lastStandSwayAVel[0], -0.025f);
+    CG_LastStandSway(0);
+    EXPECT_FLOAT_EQ(ps().viewangles[1], 30.0f - 0.025f);
+    ps().pm_type = 0;
+    CG_LastStandSway(0);
+    EXPECT_EQ(cg().lastStandSwayAngles[1], 0.0f);
+    EXPECT_EQ(cg().lastStandSwayAVel[1], 0.0f);
+    EXPECT_EQ(cg().lastStandSwayTarget[1], 0.0f);
+}
+
+TEST_F(CgViewTest, StairStepsAreSmoothedOverTheSmoothingTime)
+{
+    cg().stepViewChange = 10.0f;
+    cg().stepViewStart = cg().time - 25;
+    cg().refdef.vieworg[2] = 100.0f;
+    CG_SmoothCameraZ(&cg());
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 92.5f);
+    // A smoothing time of 0 is finished at once.
+    Set("cg_viewZSmoothingTime", 0.0f);
+    cg().refdef.vieworg[2] = 100.0f;
+    CG_SmoothCameraZ(&cg());
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 100.0f);
+}
+
+// ---- camera modes and tweens ---------------------------------------------------------------------
+
+TEST_F(CgViewTest, AngleTweensFoldThePitchAndTakeTheShortYaw)
+{
+    float cur[3];
+    const float from[3] = {100.0f, 350.0f, 0.0f};
+    const float to[3] = {0.0f, 10.0f, 20.0f};
+    InterpolateAnglesSmooth(cur, from, to, 0.0f);
+    EXPECT_FLOAT_EQ(cur[0], -80.0f);
+    EXPECT_FLOAT_EQ(cur[1], 350.0f);
+    InterpolateAnglesSmooth(cur, from, to, 0.5f);
+    EXPECT_NEAR(cur[0], -40.0f, 1e-4f);
+    EXPECT_NEAR(cur[1], 360.0f, 1e-4f); // 20 degrees turned in all, not 340
+    EXPECT_NEAR(cur[2], 10.0f, 1e-4f);
+    InterpolateAnglesSmooth(cur, from, to, 1.0f);
+    EXPECT_NEAR(cur[1], 370.0f, 1e-4f);
+}
+
+TEST_F(CgViewTest, ModeChangesStartTheTweensTheyCallFor)
+{
+    struct Case
+    {
+        int eFlags;
+        int vehiclePos;
+        int viewlocked;
+        int pmType;
+        CameraMode from;
+        CameraMode want;
+        bool tween;
+    };
+    const Case cases[] = {
+        {EF_TURRET_DUCK, 0, 5, 0, CAM_NORMAL, CAM_TURRET, true},
+        {0, 0, CG_ENTNUM_NONE, 0, CAM_TURRET, CAM_NORMAL, true},
+        {EF_VEHICLE_ACTIVE, 2, CG_ENTNUM_NONE, 1, CAM_LINKED, CAM_VEHICLE_GUNNER, true},
+        {EF_VEHICLE_ACTIVE, 2, CG_ENTNUM_NONE, 0, CAM_NORMAL, CAM_VEHICLE_GUNNER, false},
+        {EF_VEHICLE_ACTIVE, 0, 5, 0, CAM_NORMAL, CAM_VEHICLE, false},
+        {EF_VEHICLE_ACTIVE, 0, CG_ENTNUM_NONE, 1, CAM_NORMAL, CAM_LINKED, false},
+        {EF_TURRET_DUCK, 0, CG_ENTNUM_NONE, 0, CAM_LINKED, CAM_NORMAL, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.want));
+        ps().eFlags = c.eFlags;
+        ps().vehiclePos = c.vehiclePos;
+        ps().viewlocked_entNum = c.viewlocked;
+        ps().pm_type = c.pmType;
+        cg().cameraData = Camera{};
+        cg().cameraData.lastCamMode = c.from;
+        cg().vehicleInitView = 0;
+        cg().refdef.fov_x = 2.0f;
+        EXPECT_EQ(CG_UpdateCameraMode(0), c.want);
+        EXPECT_EQ(cg().cameraData.lastCamMode, c.want);
+        EXPECT_FLOAT_EQ(cg().cameraData.tweenDuration, c.tween ? 0.4f : 0.0f);
+        if (c.tween)
+        {
+            EXPECT_EQ(cg().cameraData.tweenStartTime, cg().time);
+            EXPECT_FLOAT_EQ(cg().cameraData.tweenStartFOV, 4.0f); // never below 4 degrees
+        }
+        EXPECT_EQ(cg().vehicleInitView, c.want == CAM_VEHICLE_GUNNER ? 1 : 0);
+        EXPECT_EQ(cg().cameraData.lastVehicleSeatPos,
+                  c.from == CAM_LINKED && c.want == CAM_VEHICLE_GUNNER ? 2 : 0);
+    }
+}
+
+TEST_F(CgViewTest, LeavingAGunnerSeatLevelsTheRollAndResetsTheInputAngles)
+{
+    cg().cameraData.lastCamMode = CAM_VEHICLE_GUNNER;
+    ps().viewangles[0] = 10.0f;
+    ps().viewangles[1] = 50.0f;
+    ps().viewangles[2] = 15.0f;
+    ps().delta_angles[1] = 20.0f;
+    EXPECT_EQ(CG_UpdateCameraMode(0), CAM_NORMAL);
+    EXPECT_EQ(ps().viewangles[2], 0.0f);
+    EXPECT_FLOAT_EQ(clients[0].viewangles[0], 10.0f);
+    EXPECT_FLOAT_EQ(clients[0].viewangles[1], 30.0f);
+}
+
+TEST_F(CgViewTest, ATweenBlendsFromLastFramesViewAndRidesWithTheLockedEntity)
+{
+    centity_s* turret = &cg_entitiesArray[0][5];
+    turret->pose.origin[0] = 100.0f;
+    cg().cameraData.lastViewOrg[0] = 10.0f;
+    cg().cameraData.lastViewAngles[1] = 90.0f;
+    ps().viewlocked_entNum = 5;
+    CG_StartCameraTween(0, 0.4f);
+    EXPECT_FLOAT_EQ(cg().cameraData.lastViewLockedEntOrg[0], 100.0f);
+    // Halfway through, the turret has moved on by 8.
+    cg().time += 200;
+    turret->pose.origin[0] = 108.0f;
+    cg().refdef.vieworg[0] = 50.0f;
+    cg().refdefViewAngles[1] = 0.0f;
+    CG_UpdateCameraTween(0);
+    EXPECT_FLOAT_EQ(cg().cameraData.tweenStartOrg[0], 18.0f);
+    EXPECT_NEAR(cg().refdef.vieworg[0], 34.0f, 1e-4f);
+    EXPECT_NEAR(cg().refdefViewAngles[1], 45.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(cg().cameraData.lastViewOrg[0], cg().refdef.vieworg[0]);
+    EXPECT_FLOAT_EQ(cg().cameraData.lastViewLockedEntOrg[0], 108.0f);
+    // Over: the view is left alone, and the field of view is the asked one.
+    cg().time += 200;
+    cg().refdef.vieworg[0] = 50.0f;
+    CG_UpdateCameraTween(0);
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[0], 50.0f);
+    EXPECT_FLOAT_EQ(CG_UpdateCameraTweenFOV(0, 30.0f), 30.0f);
+}
+
+TEST_F(CgViewTest, TheFieldOfViewTweensLinearlyAndForgetsATweenFromTheFuture)
+{
+    cg().cameraData.tweenStartFOV = 65.0f;
+    cg().cameraData.tweenDuration = 0.4f;
+    cg().cameraData.tweenStartTime = cg().time - 100;
+    EXPECT_FLOAT_EQ(CG_UpdateCameraTweenFOV(0, 25.0f), 55.0f);
+    cg().cameraData.tweenStartTime = cg().time + 100;
+    EXPECT_FLOAT_EQ(CG_UpdateCameraTweenFOV(0, 25.0f), 25.0f);
+    EXPECT_EQ(cg().cameraData.tweenStartTime, 0);
+}
+
+// ---- the field of view ---------------------------------------------------------------------------
+
+TEST_F(CgViewTest, TheSightZoomHappensInTheLastFractionOfTheMotion)
+{
+    ps().weapon = 1;
+    rifle().aimDownSight = 1;
+    rifle().fAdsZoomFov = 25.0f;
+    rifle().fAdsZoomInFrac = 0.2f;
+    rifle().fAdsZoomOutFrac = 0.5f;
+    cg().playerEntity.bPositionToADS = 1;
+    struct Case
+    {
+        float posFrac;
+        float fov;
+    };
+    const Case cases[] = {{0.0f, 65.0f}, {0.8f, 65.0f}, {0.9f, 45.0f}, {1.0f, 25.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.posFrac);
+        ps().fWeaponPosFrac = c.posFrac;
+        EXPECT_NEAR(CG_GetViewFov(0), c.fov, 1e-4f);
+    }
+    // Moving out, the zoom fraction is the longer one.
+    cg().playerEntity.bPositionToADS = 0;
+    ps().fWeaponPosFrac = 0.75f;
+    EXPECT_NEAR(CG_GetViewFov(0), 45.0f, 1e-4f);
+}
+
+TEST_F(CgViewTest, ThePointerOffsetsZoomOnlyWhilePrecisionAiming)
+{
+    ps().weapon = 1;
+    rifle().aimDownSight = 1;
+    rifle().fAdsZoomFov = 25.0f;
+    ps().fWeaponPosFrac = 1.0f;
+    Set("wii_ads_zoom_offset", 3.0f);
+    EXPECT_FLOAT_EQ(CG_GetViewFov(0), 25.0f);
+    ps().fPrecisionFrac = 0.5f;
+    EXPECT_FLOAT_EQ(CG_GetViewFov(0), 25.0f - 3.0f - 6.0f);
+    // Below zero the zoom becomes 1, then the minimum holds.
+    Set("wii_ads_zoom_offset", 40.0f);
+    EXPECT_FLOAT_EQ(CG_GetViewFov(0), 10.0f);
+}
+
+TEST_F(CgViewTest, ScaleAndMinimumAreTheLastWord)
+{
+    Set("cg_fovScale", 0.2f);
+    EXPECT_FLOAT_EQ(CG_GetViewFov(0), 13.0f);
+    Set("cg_fovMin", 20.0f);
+    EXPECT_FLOAT_EQ(CG_GetViewFov(0), 20.0f);
+}
+
+TEST_F(CgViewTest, DeployingAndTurretsWidenToFiftyFive)
+{
+    ps().weapon = 1;
+    ps().weaponstate = WEAPON_DEPLOYING;
+    rifle().deployTime = 400;
+    ps().weaponTime = 100;
+    EXPECT_FLOAT_EQ(CG_GetViewFov(0), 65.0f + (55.0f - 65.0f) * 0.75f);
+    // A definition without a deploy time is deployed at once.
+    rifle().deployTime = 0;
+    EXPECT_FLOAT_EQ(CG_GetViewFov(0), 55.0f);
+    ps().weaponstate = 0;
+    ps().eFlags = EF_TURRET_PRONE;
+    EXPECT_FLOAT_EQ(CG_GetViewFov(0), 55.0f);
+}
+
+TEST_F(CgViewTest, TheTangentsFollowTheViewShape)
+{
+    const float t = tanf(32.5f * 0.01745329238f);
+    cgsArray[0].viewAspect = 16.0f / 9.0f;
+    CG_CalcFov(0, 65.0f);
+    EXPECT_FLOAT_EQ(cg().refdef.tanHalfFovY, 0.75f * t);
+    EXPECT_FLOAT_EQ(cg().refdef.tanHalfFovX, 0.75f * t * (16.0f / 9.0f));
+    EXPECT_FLOAT_EQ(cg().refdef.fov_x, 65.0f);
+    EXPECT_FLOAT_EQ(cg().zoomSensitivity, 1.0f);
+    // A tall view takes the angle as its width.
+    cgsArray[0].viewAspect = 0.5f;
+    CG_CalcFov(0, 65.0f);
+    EXPECT_FLOAT_EQ(cg().refdef.tanHalfFovX, t);
+    EXPECT_FLOAT_EQ(cg().refdef.tanHalfFovY, 2.0f * t);
+    // Asked for nothing, it takes what the weapon and state ask for.
+    Set("cg_fovScale", 0.5f);
+    CG_CalcFov(0, 0.0f);
+    EXPECT_FLOAT_EQ(cg().refdef.fov_x, 32.5f);
+}
+
+// ---- linked, turret, third-person and free-move views --------------------------------------------
+
+TEST_F(CgViewTest, ALinkedViewRollsWithItsLink)
+{
+    ps().pm_type = 1;
+    ps().linkAngles[2] = 30.0f;
+    CG_CalcLinkedViewValues(0);
+    EXPECT_NEAR(ps().viewangles[2], 30.0f, 1e-3f);
+    // An absolute link leaves the view as it is.
+    ps().viewangles[2] = 0.0f;
+    ps().pm_flags = PMF_LINKED_ABSOLUTE;
+    CG_CalcLinkedViewValues(0);
+    EXPECT_EQ(ps().viewangles[2], 0.0f);
+}
+
+TEST_F(CgViewTest, TheViewClampIsRecentredOnTheLink)
+{
+    ps().viewAngleClampRange[0] = 30.0f;
+    ps().viewAngleClampRange[1] = 45.0f;
+    const float centre[3] = {-10.0f, 370.0f, 0.0f};
+    CG_UpdateViewAngleClamp(0, centre);
+    EXPECT_NEAR(ps().viewAngleClampBase[0], 350.0f, 1e-3f);
+    EXPECT_NEAR(ps().viewAngleClampBase[1], 10.0f, 1e-3f);
+}
+
+int g_traceCalls;
+float g_wallFraction;
+float g_traceEnds[2][3];
+void WallTrace(trace_t* results, const float* start, const float*, const float*, const float* end, int, int,
+               const col_prim_t*, int)
+{
+    if (g_traceCalls < 2)
+        std::memcpy(g_traceEnds[g_traceCalls], end, sizeof(g_traceEnds[0]));
+    ++g_traceCalls;
+    results->fraction = g_traceCalls == 1 ? g_wallFraction : 0.5f;
+}
+
+TEST_F(CgViewTest, AThirdPersonCameraAgainstAWallIsRaisedAndTracedAgain)
+{
+    pm_traceHook = WallTrace;
+    g_traceCalls = 0;
+    g_wallFraction = 0.25f;
+    const float start[3] = {0.0f, 0.0f, 100.0f};
+    const float end[3] = {-120.0f, 0.0f, 100.0f};
+    float result[3];
+    ThirdPersonViewTrace(&cg(), start, end, 0x811, result);
+    ASSERT_EQ(g_traceCalls, 2);
+    // The second trace aims at the stop point raised by (1 - 0.25) x 32.
+    EXPECT_FLOAT_EQ(g_traceEnds[1][0], -30.0f);
+    EXPECT_FLOAT_EQ(g_traceEnds[1][2], 124.0f);
+    EXPECT_FLOAT_EQ(result[0], -15.0f);
+    EXPECT_FLOAT_EQ(result[2], 112.0f);
+    // An open path ends where asked.
+    g_traceCalls = 0;
+    g_wallFraction = 1.0f;
+    ThirdPersonViewTrace(&cg(), start, end, 0x811, result);
+    EXPECT_EQ(g_traceCalls, 1);
+    EXPECT_FLOAT_EQ(result[0], -120.0f);
+}
+
+TEST_F(CgViewTest, TheCeilingIsMeasuredAtMostEveryFiftyFrames)
+{
+    pm_traceHook = WallTrace;
+    g_traceCalls = 0;
+    g_wallFraction = 0.125f;
+    com_frameNumber = 100;
+    cg().heightToCeilingTS = 0;
+    GetCeilingHeight(&cg());
+    EXPECT_FLOAT_EQ(cg().heightToCeiling, 128.0f);
+    EXPECT_EQ(cg().heightToCeilingTS, 100);
+    com_frameNumber = 149;
+    g_wallFraction = 1.0f;
+    GetCeilingHeight(&cg());
+    EXPECT_EQ(g_traceCalls, 1);
+    com_frameNumber = 150;
+    g_traceCalls = 0;
+    GetCeilingHeight(&cg());
+    EXPECT_EQ(cg().heightToCeiling, FLT_MAX);
+    com_frameNumber = 0;
+}
+
+TEST_F(CgViewTest, TheFreeMoveCameraTakesOverOnlyWhenPausedForIt)
+{
+    Dvar_RegisterInt("cl_freemove", 0, 0, 3, 0, "");
+    Dvar_RegisterFloat("cl_freemoveScale", 1.0f, 0.0f, 5.0f, 0, "");
+    SetInt("cl_paused", 0);
+    EXPECT_EQ(PausedClientFreeMove(0), 0);
+    SetInt("cl_paused", 1);
+    EXPECT_EQ(PausedClientFreeMove(0), 0);
+    SetInt("cl_freemove", 1);
+    EXPECT_EQ(PausedClientFreeMove(0), 1);
+    SetInt("cl_freemove", 0);
+    SetInt("cl_paused", 2);
+    ps().origin[2] = 5.0f;
+    ps().viewHeightCurrent = 60.0f;
+    EXPECT_EQ(PausedClientFreeMove(0), 1);
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 65.0f);
+}
+
+// ---- viewports -----------------------------------------------------------------------------------
+
+TEST_F(CgViewTest, OneLocalClientFillsTheScreen)
+{
+    CG_InitViewDefaults();
+    cgsArray[0] = cgs_t{};
+    CG_ForceFullScreenView();
+    EXPECT_EQ(cgsArray[0].viewX, 0);
+    EXPECT_EQ(cgsArray[0].viewY, 0);
+    EXPECT_EQ(cgsArray[0].viewWidth, 640);
+    EXPECT_EQ(cgsArray[0].viewHeight, 480);
+    EXPECT_NEAR(cgsArray[0].viewAspect, 1.3333f, 1e-4f);
+    const std::vector<std::string> trace = Trace();
+    ASSERT_EQ(Count(trace, "R_SetAllowShadowMaps"), 1);
+    const auto at = std::find(trace.begin(), trace.end(), "R_SetAllowShadowMaps") - trace.begin();
+    EXPECT_STREQ(com_callTraceArgs[at], "1"); // shadow maps allowed
+    EXPECT_EQ(CG_GetViewPriority(0), 0);
+    EXPECT_FALSE(CG_IsViewHiding2DElements(0));
+    const ClientViewParams* v = CG_GetLocalClientViewParams(0);
+    EXPECT_EQ(v->width, 1.0f);
+    EXPECT_EQ(v->height, 1.0f);
+}
+
+TEST_F(CgViewTest, AViewLerpDoesNothingWithOneLocalClient)
+{
+    CG_InitViewDefaults();
+    CG_SetFullscreenViewLerp(0, true, 1, 1000);
+    Com_ClearCallTrace();
+    CG_UpdateViewLerp(1500);
+    EXPECT_EQ(Count(Trace(), "R_SetAllowShadowMaps"), 0);
+    EXPECT_EQ(CG_GetLocalClientViewParams(0)->width, 1.0f);
+}
+} // namespace
