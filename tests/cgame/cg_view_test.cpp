@@ -2,16 +2,24 @@
 // view, the linked, turret, third-person and free-move views, and the viewports.
 #include "cg_fixture.h"
 
+#include "anim/anim.h"
+#include "anim/dobj.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_view.h"
 #include "collision/cm_types.h"
+#include "core/com_dobj.h"
+#include "core/com_print.h"
 #include "core/common.h"
 #include "core/q_angles.h"
 #include "core/q_shared.h"
+#include "game_script/scr_const.h"
 #include "platform/wii_aim.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
+#include "support/static_pools.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +27,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <vector>
 
 namespace
@@ -655,5 +665,150 @@ TEST_F(CgViewTest, AViewLerpDoesNothingWithOneLocalClient)
     CG_UpdateViewLerp(1500);
     EXPECT_EQ(Count(Trace(), "R_SetAllowShadowMaps"), 0);
     EXPECT_EQ(CG_GetLocalClientViewParams(0)->width, 1.0f);
+}
+} // namespace
+
+namespace
+{
+// Views carried by the bones of animated objects: a view model with "tag_camera", a turret with (or
+// without) "tag_player", and the player's body with "j_head", all at their base poses.
+class CgViewBonesTest : public CgViewTest
+{
+  protected:
+    void SetUp() override
+    {
+        CgViewTest::SetUp();
+        StaticPools_Init();
+        MT_Init(SCRIPTINSTANCE_SERVER);
+        XAnimInit();
+        DObjInit();
+        Com_InitDObj();
+        savedConst_ = scr_const;
+        scr_const.tag_camera = static_cast<uint16_t>(SL_GetString("tag_camera", 0, SCRIPTINSTANCE_SERVER));
+        scr_const.tag_player = static_cast<uint16_t>(SL_GetString("tag_player", 0, SCRIPTINSTANCE_SERVER));
+        scr_const.j_head = static_cast<uint16_t>(SL_GetString("j_head", 0, SCRIPTINSTANCE_SERVER));
+    }
+    void TearDown() override
+    {
+        scr_const = savedConst_;
+        DObjShutdown();
+        CgViewTest::TearDown();
+    }
+
+    template <typename Fn> static std::string ErrorText(Fn fn)
+    {
+        try
+        {
+            fn();
+        }
+        catch (const ComErrorUnwind&)
+        {
+            com_errorEntered = 0;
+            return com_errorMessage;
+        }
+        return "";
+    }
+
+    // An object of one bone named `name` at `pos`, turned `yaw` degrees about the up axis.
+    DObj_s* OneBone(int handle, uint16_t name, float x, float y, float z, float yaw = 0.0f)
+    {
+        Model& m = models_.emplace_back();
+        m.name = name;
+        const float half = 0.5f * yaw * 0.01745329238f;
+        m.base = DObjAnimMat{{0.0f, 0.0f, sinf(half), cosf(half)}, {x, y, z}, 2};
+        m.model.name = "bone";
+        m.model.numBones = 1;
+        m.model.numRootBones = 1;
+        m.model.boneNames = &m.name;
+        m.model.baseMat = &m.base;
+        m.list = {&m.model, 0, false};
+        return Com_ClientDObjCreate(&m.list, 1, nullptr, handle, 0);
+    }
+
+    struct Model
+    {
+        XModel model{};
+        uint16_t name = 0;
+        DObjAnimMat base{};
+        DObjModel_s list{};
+    };
+    std::deque<Model> models_;
+    scr_const_t savedConst_{};
+};
+
+TEST_F(CgViewBonesTest, AWeaponAnimationCarriesTheCameraThroughTagCamera)
+{
+    ps().weapon = 1;
+    cg_weaponsArray[0][1].viewModelDObj = OneBone(2048 + 1, scr_const.tag_camera, 10.0f, 0.0f, 5.0f, 30.0f);
+    const float angles[3] = {0.0f, 90.0f, 0.0f};
+    cg().refdef.vieworg[2] = 60.0f;
+    AnglesToAxis(angles, cg().refdef.viewaxis);
+    CG_ApplyViewAnimation(0);
+    EXPECT_NEAR(cg().refdef.vieworg[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(cg().refdef.vieworg[1], 10.0f, 1e-4f);
+    EXPECT_NEAR(cg().refdef.vieworg[2], 65.0f, 1e-4f);
+    EXPECT_NEAR(cg().refdefViewAngles[1], 120.0f, 1e-3f);
+    // The view model was placed where the camera was.
+    EXPECT_FLOAT_EQ(cg().viewModelAxis[3][2], 60.0f);
+    // Not in third person, nor on a turret.
+    for (int which = 0; which < 2; ++which)
+    {
+        SCOPED_TRACE(which);
+        cg().renderingThirdPerson = which == 0;
+        ps().eFlags = which == 1 ? EF_TURRET_DUCK : 0;
+        cg().refdef.vieworg[1] = 0.0f;
+        CG_ApplyViewAnimation(0);
+        EXPECT_EQ(cg().refdef.vieworg[1], 0.0f);
+    }
+}
+
+TEST_F(CgViewBonesTest, TheTurretViewSitsAtTagPlayerAndATurretWithoutItDropsTheGame)
+{
+    centity_s* turret = &cg_entitiesArray[0][5];
+    turret->nextValid = 1;
+    turret->nextState.number = 5;
+    turret->nextState.weapon = 1;
+    turret->pose.origin[0] = 200.0f;
+    rifle().vProneOfs[2] = -3.0f;
+    ps().eFlags = EF_TURRET_DUCK;
+    ps().viewlocked_entNum = 5;
+    OneBone(5, scr_const.tag_player, 0.0f, 0.0f, 40.0f);
+    CalcTurretViewValues(0);
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[0], 200.0f);
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 37.0f);
+
+    Com_SafeClientDObjFree(5, 0);
+    OneBone(5, scr_const.j_head, 0.0f, 0.0f, 40.0f);
+    EXPECT_EQ(ErrorText([] { CalcTurretViewValues(0); }), "Turret has no bone: tag_player");
+}
+
+TEST_F(CgViewBonesTest, ALevelThirdPersonCameraBacksOffFromTheHead)
+{
+    pm_traceHook = WallTrace;
+    g_traceCalls = 0;
+    g_wallFraction = 1.0f;
+    SetInt("cg_thirdPerson", 2);
+    OneBone(0, scr_const.j_head, 0.0f, 0.0f, 64.0f);
+    cg().refdefViewAngles[0] = 30.0f;
+    CG_OffsetThirdPersonView(&cg());
+    // Pulled back 120 from 8 above the head, and level both before and after facing the focus.
+    EXPECT_NEAR(cg().refdef.vieworg[0], -120.0f, 1e-3f);
+    EXPECT_NEAR(cg().refdef.vieworg[2], 72.0f, 1e-3f);
+    EXPECT_EQ(cg().refdefViewAngles[0], 0.0f);
+    EXPECT_NEAR(cg().refdef.viewaxis[0][0], 1.0f, 1e-6f);
+    EXPECT_NEAR(cg().refdef.viewaxis[0][2], 0.0f, 1e-6f);
+    // Ordinary third person looks down at the focus 512 ahead.
+    SetInt("cg_thirdPerson", 1);
+    cg().refdefViewAngles[0] = 0.0f;
+    g_traceCalls = 0;
+    CG_OffsetThirdPersonView(&cg());
+    const float pitch = -57.2957763671875f * atan2f(64.0f - 72.0f, 632.0f);
+    float want[3][3];
+    const float wantAngles[3] = {pitch, 0.0f, 0.0f};
+    AnglesToAxis(wantAngles, want);
+    EXPECT_NEAR(cg().refdef.viewaxis[0][2], want[0][2], 1e-5f);
+    EXPECT_LT(cg().refdef.viewaxis[0][2], 0.0f);
+    EXPECT_NEAR(cg().refdef.vieworg[0], -120.0f, 1e-3f);
+    EXPECT_NEAR(cg().refdef.vieworg[2], 72.0f, 1e-3f);
 }
 } // namespace
