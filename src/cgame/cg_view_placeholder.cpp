@@ -1,9 +1,12 @@
 // The view's neighbours with the least behaviour until they are built: vehicle and gunner views, camera
 // shake and shellshock leave the camera where it is, nothing blurs it, no vision set or cube-map face is
-// applied, the view model keeps its pose, and no player turret is known. Each records its call.
+// applied, the view model keeps its pose, and the player's turret is the entity the view is locked to.
+// Each records its call.
 #include "cgame/cg_view.h"
 
 #include "anim/dobj.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_ik.h" // CG_GetEntity
 #include "core/call_trace.h"
 #include "core/q_angles.h"
 
@@ -67,9 +70,14 @@ void CG_UpdateViewModelPose(DObj_s* obj, int localClientNum)
     COM_TRACE_CALL();
 }
 
+// The turret's weapon is that of the entity the player's view is locked to while on a turret.
 int CG_PlayerTurretWeaponIdx(int localClientNum)
 {
-    return 0;
+    const playerState_s* ps = &cgArray[localClientNum].predictedPlayerState;
+    if (!(ps->eFlags & EF_TURRET_ACTIVE))
+        return 0;
+    const centity_s* cent = CG_GetEntity(localClientNum, ps->viewlocked_entNum);
+    return cent ? cent->nextState.weapon : 0;
 }
 
 // Until the client game animates its objects every tag sits where the base pose puts it.
@@ -101,7 +109,10 @@ bool CG_DObjGetWorldTagMatrix(const cpose_t* pose, DObj_s* obj, unsigned int tag
 
 bool CG_PlayerUsingScopedTurret(int localClientNum)
 {
-    return false;
+    const WeaponDef* def =
+        BG_GetWeaponDef(static_cast<unsigned int>(CG_PlayerTurretWeaponIdx(localClientNum)));
+    return def && CG_PlayerTurretWeaponIdx(localClientNum) != 0 &&
+           def->overlayInterface == WEAPOVERLAYINTERFACE_TURRETSCOPE;
 }
 
 void CG_PlayClientSoundAlias(int localClientNum, snd_alias_list_t* aliasList)

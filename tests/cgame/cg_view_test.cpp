@@ -6,6 +6,7 @@
 #include "anim/dobj.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_debug_camera.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_view.h"
@@ -632,6 +633,52 @@ TEST_F(CgViewTest, TheFreeMoveCameraTakesOverOnlyWhenPausedForIt)
     ps().viewHeightCurrent = 60.0f;
     EXPECT_EQ(PausedClientFreeMove(0), 1);
     EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 65.0f);
+}
+
+TEST_F(CgViewTest, AScopedTurretZoomsWithTheStickAndStopsAtItsBounds)
+{
+    centity_s* turret = &cg_entitiesArray[0][5];
+    turret->nextState.weapon = 1;
+    rifle().overlayInterface = WEAPOVERLAYINTERFACE_TURRETSCOPE;
+    rifle().fireStopSoundPlayer = reinterpret_cast<snd_alias_list_t*>(&defs_[0]); // any sound will do
+    ps().eFlags = EF_TURRET_DUCK;
+    ps().viewlocked_entNum = 5;
+    clients[0].cmdNumber = 1;
+    clients[0].cmds[1].forwardmove = 127;
+    cg().frametime = 100;
+    UpdateTurretScopeZoom(&cg());
+    EXPECT_FLOAT_EQ(turretScopeZoom->current.value, 18.5f);
+    EXPECT_EQ(Count(Trace(), "CG_PlayClientSoundAlias"), 1);
+    EXPECT_FLOAT_EQ(CG_GetViewFov(0), 18.5f); // the scope's field of view
+    // At its minimum with forward held: it stays, and no zoom sound.
+    Set("turretScopeZoom", 5.0f);
+    Com_ClearCallTrace();
+    UpdateTurretScopeZoom(&cg());
+    EXPECT_FLOAT_EQ(turretScopeZoom->current.value, 5.0f);
+    EXPECT_EQ(Count(Trace(), "CG_PlayClientSoundAlias"), 0);
+    // Pulled back, it widens up to the maximum.
+    clients[0].cmds[1].forwardmove = -127;
+    cg().frametime = 10000;
+    UpdateTurretScopeZoom(&cg());
+    EXPECT_FLOAT_EQ(turretScopeZoom->current.value, 20.0f);
+}
+
+TEST_F(CgViewTest, TheDebugCameraMovesThePlayerOnlyInFreeMove)
+{
+    Dvar_RegisterInt("cl_freemove", 0, 0, 3, 0, "");
+    const float origin[3] = {1.0f, 2.0f, 3.0f};
+    const float angles[3] = {10.0f, 20.0f, 0.0f};
+    cg().refdefViewAngles[1] = 5.0f;
+    CG_SetDebugOrigin(origin);
+    CG_SetDebugAngles(angles);
+    EXPECT_EQ(ps().origin[0], 0.0f);
+    EXPECT_EQ(ps().delta_angles[1], 0.0f);
+    SetInt("cl_freemove", 1);
+    CG_SetDebugOrigin(origin);
+    CG_SetDebugAngles(angles);
+    EXPECT_EQ(ps().origin[2], 3.0f);
+    EXPECT_FLOAT_EQ(ps().delta_angles[0], 10.0f);
+    EXPECT_FLOAT_EQ(ps().delta_angles[1], 15.0f);
 }
 
 // ---- viewports -----------------------------------------------------------------------------------
