@@ -11,9 +11,11 @@
 #include "cgame/cg_frame.h"
 #include "cgame/cg_view.h"
 #include "collision/cm_types.h"
+#include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/common.h"
+#include "core/hunk.h"
 #include "core/q_angles.h"
 #include "core/q_shared.h"
 #include "game_script/scr_const.h"
@@ -21,6 +23,7 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
+#include "tools/cm_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -857,5 +861,58 @@ TEST_F(CgViewBonesTest, ALevelThirdPersonCameraBacksOffFromTheHead)
     EXPECT_LT(cg().refdef.viewaxis[0][2], 0.0f);
     EXPECT_NEAR(cg().refdef.vieworg[0], -120.0f, 1e-3f);
     EXPECT_NEAR(cg().refdef.vieworg[2], 72.0f, 1e-3f);
+}
+
+// On the sample level: the outer walls stand at x = -1008 and 1008, and nothing roofs the level.
+TEST_F(CgViewBonesTest, OnTheSampleLevelTheThirdPersonCameraStopsShortOfTheOuterWall)
+{
+    StaticPools_ResetPhysicalMemory();
+    Hunk_ResetForTest();
+    Com_InitHunkMemory();
+    struct LevelGone
+    {
+        ~LevelGone()
+        {
+            CM_Shutdown();
+            Hunk_ResetForTest();
+            StaticPools_ResetPhysicalMemory();
+        }
+    } levelGone;
+    std::unique_ptr<CMB_Map> map;
+    ASSERT_EQ(ErrorText(
+                  [&]
+                  {
+                      map = CMB_Build(CMB_WalkableLevelDescription());
+                      CMB_Install(map.get());
+                      CM_InitAllThreadData();
+                  }),
+              "");
+    centity_s* body = &cg_entitiesArray[0][0];
+    body->pose.origin[0] = -950.0f;
+    OneBone(0, scr_const.j_head, 0.0f, 0.0f, 64.0f);
+    SetInt("cg_thirdPerson", 1);
+    CG_OffsetThirdPersonView(&cg());
+    // The way back to x = -1070 meets the wall's 4-unit margin at x = -1004 (fraction 0.45); the
+    // camera is raised by 0.55 x 32 and traced again from the head.
+    EXPECT_NEAR(cg().refdef.vieworg[0], -1004.0f, 0.2f);
+    EXPECT_NEAR(cg().refdef.vieworg[2], 64.0f + 0.45f * 8.0f + 0.55f * 32.0f, 0.2f);
+    // Facing the other way the path is open: 120 back from 8 above the head.
+    cg().refdefViewAngles[1] = 180.0f;
+    CG_OffsetThirdPersonView(&cg());
+    EXPECT_NEAR(cg().refdef.vieworg[0], -830.0f, 1e-3f);
+    EXPECT_NEAR(cg().refdef.vieworg[2], 72.0f, 1e-3f);
+
+    // Nothing above the player: the ceiling is as far as a float goes; under the floor's slab (its
+    // underside at -16) it is the room between the top of the 70-high box and the slab.
+    com_frameNumber = 100;
+    cg().heightToCeilingTS = 0;
+    ps().origin[0] = -950.0f;
+    GetCeilingHeight(&cg());
+    EXPECT_EQ(cg().heightToCeiling, FLT_MAX);
+    ps().origin[2] = -200.0f;
+    com_frameNumber = 150;
+    GetCeilingHeight(&cg());
+    EXPECT_NEAR(cg().heightToCeiling, 114.0f, 0.2f);
+    com_frameNumber = 0;
 }
 } // namespace
