@@ -19,6 +19,9 @@
 #include "core/q_angles.h"
 #include "core/q_shared.h"
 #include "game_script/scr_const.h"
+#include "host/os/os.h"
+#include "host/os/os_control.h"
+#include "platform/sys_services.h"
 #include "platform/wii_aim.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
@@ -637,6 +640,31 @@ TEST_F(CgViewTest, TheFreeMoveCameraTakesOverOnlyWhenPausedForIt)
     ps().viewHeightCurrent = 60.0f;
     EXPECT_EQ(PausedClientFreeMove(0), 1);
     EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 65.0f);
+}
+
+TEST_F(CgViewTest, AHeldVerticalFreeMoveStartsAtAQuarterOfTheSpeed)
+{
+    OSHostSetVirtualClock(true);
+    Dvar_RegisterInt("cl_freemove", 0, 0, 3, 0, "");
+    Dvar_RegisterFloat("cl_freemoveScale", 1.0f, 0.0f, 5.0f, 0, "");
+    SetInt("cl_paused", 2);
+    clients[0].cmds[0].upmove = 100;
+    clients[0].cmds[0].forwardmove = 50;
+    Sys_Milliseconds(); // the clock has run a while before any pause
+    OSHostAdvanceClock(OSMillisecondsToTicks(10));
+    cg().time = 777; // a game time the camera has not seen: its clock restarts
+    EXPECT_EQ(PausedClientFreeMove(0), 1);
+    EXPECT_EQ(ps().origin[0], 0.0f);
+    // 100 ms later: 5 units per step; the horizontal move at full speed, the vertical at a quarter.
+    OSHostAdvanceClock(OSMillisecondsToTicks(100));
+    PausedClientFreeMove(0);
+    EXPECT_NEAR(ps().origin[0], 50.0f, 1e-3f);
+    EXPECT_NEAR(ps().origin[2], 100.0f / 5.0f * 5.0f * 0.25f, 1e-3f);
+    // 300 ms into the held move, the vertical move runs at full speed too.
+    OSHostAdvanceClock(OSMillisecondsToTicks(200));
+    PausedClientFreeMove(0);
+    EXPECT_NEAR(ps().origin[2], 25.0f + 100.0f / 5.0f * 10.0f, 1e-3f);
+    OSHostSetVirtualClock(false);
 }
 
 TEST_F(CgViewTest, AScopedTurretZoomsWithTheStickAndStopsAtItsBounds)
