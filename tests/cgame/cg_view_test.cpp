@@ -652,7 +652,11 @@ TEST_F(CgViewTest, AHeldVerticalFreeMoveStartsAtAQuarterOfTheSpeed)
     clients[0].cmds[0].forwardmove = 50;
     Sys_Milliseconds(); // the clock has run a while before any pause
     OSHostAdvanceClock(OSMillisecondsToTicks(10));
-    cg().time = 777; // a game time the camera has not seen: its clock restarts
+    // Two game times in turn, so the second is surely new to the camera: its clock restarts.
+    cg().time = 776;
+    PausedClientFreeMove(0);
+    cg().time = 777;
+    ps().origin[0] = ps().origin[1] = ps().origin[2] = 0.0f;
     EXPECT_EQ(PausedClientFreeMove(0), 1);
     EXPECT_EQ(ps().origin[0], 0.0f);
     // 100 ms later: 5 units per step; the horizontal move at full speed, the vertical at a quarter.
