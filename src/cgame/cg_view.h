@@ -60,6 +60,8 @@ bool CG_IsViewHiding2DElements(int localClientNum);
 
 void CG_CalcLinkedViewValues(int localClientNum);
 void CG_UpdateViewAngleClamp(int localClientNum, const float* worldAnglesCenter);
+// Turns a free-looking view linked to a scripted animation with its link, by `linkAnglesFrac`.
+void CG_TurnLinkedFreeLook(cg_s* cgameGlob, const float* worldAngles);
 void CalcTurretViewValues(int localClientNum);
 void UpdateTurretScopeZoom(cg_s* cgameGlob);
 void CG_OffsetThirdPersonView(cg_s* cgameGlob);

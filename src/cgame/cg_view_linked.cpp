@@ -66,9 +66,11 @@ void QuatMultiplyLeft(const float* a, const float* b, float* out)
     out[3] = a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2];
 }
 
+} // namespace
+
 // A free-looking linked view turned by the change of its link's angles since the last frame, by the
 // share `linkAnglesFrac` of that change.
-void TurnFreeLookWithLink(cg_s* cgameGlob, const float* worldAngles)
+void CG_TurnLinkedFreeLook(cg_s* cgameGlob, const float* worldAngles)
 {
     playerState_s* ps = &cgameGlob->predictedPlayerState;
     float q[4];
@@ -88,6 +90,10 @@ void TurnFreeLookWithLink(cg_s* cgameGlob, const float* worldAngles)
         for (int i = 0; i < 4; ++i)
             change[i] = identity[i] + cgameGlob->linkAnglesFrac * (step[i] - identity[i]);
     }
+    // No turn leaves the view exactly as steered: the round trip through a rotation would otherwise creep
+    // the angles by rounding every frame, and flip the yaw looking straight up or down.
+    if (change[0] == 0.0f && change[1] == 0.0f && change[2] == 0.0f && change[3] == 1.0f)
+        return;
     float viewAxis[3][3];
     float viewQuat[4];
     AnglesToAxis(ps->viewangles, viewAxis);
@@ -105,6 +111,9 @@ void TurnFreeLookWithLink(cg_s* cgameGlob, const float* worldAngles)
         ps->viewangles[i] += d;
     }
 }
+
+namespace
+{
 
 void Cross(const float* a, const float* b, float* out)
 {
@@ -156,7 +165,7 @@ void CG_CalcLinkedViewValues(int localClientNum)
         }
         else
         {
-            TurnFreeLookWithLink(cgameGlob, worldAngles);
+            CG_TurnLinkedFreeLook(cgameGlob, worldAngles);
             for (int i = 0; i < 3; ++i)
                 ps->linkAngles[i] = worldAngles[i];
         }

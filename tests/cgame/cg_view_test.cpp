@@ -558,6 +558,31 @@ TEST_F(CgViewTest, ALinkedViewRollsWithItsLink)
     EXPECT_EQ(ps().viewangles[2], 0.0f);
 }
 
+TEST_F(CgViewTest, AFreeLookingLinkedViewDoesNotTurnWithItsLink)
+{
+    // Nothing sets the share of the link's turn, so the view stays exactly as steered, even looking
+    // straight up or down where angles and rotations do not map one to one.
+    const float views[][3] = {{89.9f, 37.0f, 0.0f}, {-90.0f, 123.0f, 0.0f}, {12.5f, 271.3f, 3.0f}};
+    for (const auto& view : views)
+    {
+        SCOPED_TRACE(view[0]);
+        cg().prevLinkAnglesSet = false;
+        float link[3] = {0.0f, 10.0f, 0.0f};
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            std::memcpy(ps().viewangles, view, sizeof(view));
+            ps().delta_angles[0] = ps().delta_angles[1] = 0.0f;
+            link[1] += 25.0f;
+            CG_TurnLinkedFreeLook(&cg(), link);
+            EXPECT_EQ(ps().viewangles[0], view[0]);
+            EXPECT_EQ(ps().viewangles[1], view[1]);
+            EXPECT_EQ(ps().delta_angles[0], 0.0f);
+            EXPECT_EQ(ps().delta_angles[1], 0.0f);
+        }
+        EXPECT_TRUE(cg().prevLinkAnglesSet);
+    }
+}
+
 TEST_F(CgViewTest, TheViewClampIsRecentredOnTheLink)
 {
     ps().viewAngleClampRange[0] = 30.0f;
