@@ -885,6 +885,36 @@ TEST_F(CgViewBonesTest, TheTurretViewSitsAtTagPlayerAndATurretWithoutItDropsTheG
     EXPECT_FLOAT_EQ(cg().refdef.vieworg[0], 200.0f);
     EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 37.0f);
 
+    // A jittering weapon shakes the view within its jitter, unless paused or seen from outside.
+    ps().viewlocked = PLAYERVIEWLOCK_WEAPONJITTER;
+    rifle().vertViewJitter = 2.0f;
+    rifle().horizViewJitter = 0.5f;
+    bool moved = false;
+    for (int i = 0; i < 20; ++i)
+    {
+        cg().refdefViewAngles[0] = cg().refdefViewAngles[1] = 0.0f;
+        CalcTurretViewValues(0);
+        EXPECT_LE(std::fabs(cg().refdefViewAngles[0]), 2.0f);
+        EXPECT_LE(std::fabs(cg().refdefViewAngles[1]), 0.5f);
+        moved |= cg().refdefViewAngles[0] != 0.0f;
+    }
+    EXPECT_TRUE(moved);
+    for (int which = 0; which < 2; ++which)
+    {
+        SetInt("cl_paused", which == 0 ? 1 : 0);
+        cg().renderingThirdPerson = which == 1;
+        cg().refdefViewAngles[0] = 0.0f;
+        CalcTurretViewValues(0);
+        EXPECT_EQ(cg().refdefViewAngles[0], 0.0f);
+    }
+    // Seen from outside, the eye is the bone itself.
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 40.0f);
+    // The first-person offsets leave the turret's eye alone.
+    cg().renderingThirdPerson = 0;
+    ps().viewHeightCurrent = 60.0f;
+    OffsetFirstPersonView(0, &cg());
+    EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 40.0f);
+
     Com_SafeClientDObjFree(5, 0);
     OneBone(5, scr_const.j_head, 0.0f, 0.0f, 40.0f);
     EXPECT_EQ(ErrorText([] { CalcTurretViewValues(0); }), "Turret has no bone: tag_player");
