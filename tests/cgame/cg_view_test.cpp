@@ -143,6 +143,39 @@ TEST_F(CgViewTest, AFiringGasWeaponThatIsNotOverheatedKeepsItsKick)
 
 // ---- the first-person offsets --------------------------------------------------------------------
 
+TEST_F(CgViewTest, AScopeSwaysAtIdleAsItsStanceFactorEasesIn)
+{
+    ps().weapon = 1;
+    rifle().overlayReticle = static_cast<weapOverlayReticle_t>(1);
+    rifle().fIdleCrouchFactor = 0.5f;
+    ps().fWeaponPosFrac = 1.0f;
+    ps().holdBreathScale = 1.0f;
+    cg().vAngOfs[0] = 0.25f;
+    cg().frametime = 100;
+    float angles[3] = {};
+    CG_CalculateView_IdleAngles(&cg(), angles);
+    // No idle amount of its own: 80 at speed 1, a fifth of it in the sight, eased in by 0.05.
+    const float amount = 80.0f * 0.2f * 0.05f;
+    EXPECT_FLOAT_EQ(cg().playerEntity.fLastIdleFactor, 0.05f);
+    EXPECT_EQ(cg().weapIdleTime, 100);
+    EXPECT_FLOAT_EQ(angles[1], 0.01f * amount * sinf(0.07f));
+    EXPECT_FLOAT_EQ(angles[0], 0.01f * amount * sinf(0.1f));
+    CG_CalculateView_BobAngles(&cg(), angles);
+    EXPECT_FLOAT_EQ(angles[0], 0.01f * amount * sinf(0.1f) + 0.25f);
+    // Crouched, the factor eases toward 0.5 and stops there.
+    cg().predictedPlayerEntity.nextState.lerp.eFlags = EF_CROUCHING;
+    cg().playerEntity.fLastIdleFactor = 0.52f;
+    CG_CalculateView_IdleAngles(&cg(), angles);
+    EXPECT_FLOAT_EQ(cg().playerEntity.fLastIdleFactor, 0.5f);
+    // The pointer's scope aiming keeps the whole amount.
+    Dvar_SetBool(wii_nunchuk_aiming_scope_enabled, true);
+    cg().frametime = 0;
+    angles[0] = angles[1] = 0.0f;
+    cg().weapIdleTime = 1000;
+    CG_CalculateView_IdleAngles(&cg(), angles);
+    EXPECT_FLOAT_EQ(angles[0], 0.01f * 80.0f * 0.5f * sinf(1.0f));
+}
+
 TEST_F(CgViewTest, TheDeadViewIsFixedAtEyeHeightWithoutKickOrBob)
 {
     ps().origin[2] = 10.0f;
