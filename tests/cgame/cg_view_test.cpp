@@ -176,6 +176,33 @@ TEST_F(CgViewTest, AScopeSwaysAtIdleAsItsStanceFactorEasesIn)
     EXPECT_FLOAT_EQ(angles[0], 0.01f * 80.0f * 0.5f * sinf(1.0f));
 }
 
+TEST_F(CgViewTest, TheBobTiltsTheSightAndSwaysTheEyeAlongTheBobbedRight)
+{
+    ps().weapon = 1;
+    ps().viewHeightTarget = 60;
+    ps().fWeaponPosFrac = 0.5f;
+    rifle().fAdsViewBobMult = 2.0f;
+    cg().fBobCycle = 1.0f;
+    cg().xyspeed = 200.0f;
+    cg().refdefViewAngles[1] = 90.0f;
+    cg().refdef.vieworg[2] = 100.0f;
+    const float vertical = CG_GetVerticalBobFactor(&ps(), 1.0f, 200.0f, 45.0f, false);
+    const float horizontal = CG_GetHorizontalBobFactor(&ps(), 1.0f, 200.0f, 45.0f, false);
+    OffsetFirstPersonView(0, &cg());
+    EXPECT_FLOAT_EQ(cg().refdefViewAngles[0], -vertical);
+    EXPECT_FLOAT_EQ(cg().refdefViewAngles[1], 90.0f - horizontal);
+    // The eye moves along the right of the already bobbed angles (yaw just below 90: right is -y).
+    float forward[3];
+    float right[3];
+    float up[3];
+    const float bobbed[3] = {-vertical, 90.0f - horizontal, 0.0f};
+    AngleVectors(bobbed, forward, right, up);
+    EXPECT_NEAR(cg().refdef.vieworg[0], horizontal * right[0], 1e-5f);
+    EXPECT_NEAR(cg().refdef.vieworg[1], horizontal * right[1], 1e-5f);
+    EXPECT_NEAR(cg().refdef.vieworg[2], 100.0f + vertical,
+                1e-4f); // 200 x 0.007 = 1.4, under the bob max of 8
+}
+
 TEST_F(CgViewTest, TheDeadViewIsFixedAtEyeHeightWithoutKickOrBob)
 {
     ps().origin[2] = 10.0f;
