@@ -273,10 +273,6 @@ void CG_SetWetness(int localClientNum, int entnum, float wetness, bool instant)
     COM_TRACE_CALL_ARGS("%d %d %g %d", localClientNum, entnum, static_cast<double>(wetness),
                         static_cast<int>(instant));
 }
-void CG_StartCameraTween(int localClientNum, float seconds)
-{
-    COM_TRACE_CALL_ARGS("%d %g", localClientNum, static_cast<double>(seconds));
-}
 void CG_DisableDestructiblePiece(int piece)
 {
     COM_TRACE_CALL_ARGS("%d", piece);

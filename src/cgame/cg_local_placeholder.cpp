@@ -13,13 +13,6 @@ void CG_SetSuccessfulCmdHint(cg_s* cg, int hint)
     cg->successfulCmdHintTime = cg->time;
 }
 
-// No zoom yet: the view shows the base field of view, 65 until the client game registers it.
-float CG_GetViewFov(int localClientNum)
-{
-    const dvar_s* dvar = Dvar_FindVar("cg_fov");
-    return dvar ? dvar->current.value : 65.0f;
-}
-
 int CG_GetPausedValue()
 {
     const dvar_s* dvar = Dvar_FindVar("cg_paused");

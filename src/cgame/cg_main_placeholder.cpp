@@ -22,11 +22,6 @@ void CG_PlayAnimScriptSoundAlias(int localClientNum, snd_alias_list_t* aliasList
     COM_TRACE_CALL();
 }
 
-void CG_InitViewDefaults()
-{
-    COM_TRACE_CALL();
-}
-
 void CG_InitLocalEntities(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -67,11 +62,6 @@ void CG_StartShellShock(cg_s* cgameGlob, const shellshock_parms_t* parms, int st
     COM_TRACE_CALL();
 }
 
-void UpdateTurretScopeZoom(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_UpdateShellShock(int localClientNum, const shellshock_parms_t* parms, int start, int duration)
 {
     COM_TRACE_CALL();
@@ -83,16 +73,6 @@ void CG_ProcessClientNoteTracks(int localClientNum, int clientNum)
 }
 
 void CG_UpdateRumble(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateViewLerp(int realTime)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_CalcViewValues(int localClientNum)
 {
     COM_TRACE_CALL();
 }

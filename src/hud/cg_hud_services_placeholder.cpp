@@ -110,11 +110,6 @@ void CG_CalcCrosshairPosition(const cg_s*, float* x, float* y)
     *y = 0.0f;
 }
 
-bool CG_IsViewHiding2DElements(int)
-{
-    return false;
-}
-
 bool CG_Flashbanged(int)
 {
     return false;

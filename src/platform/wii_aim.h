@@ -24,6 +24,8 @@ extern const dvar_s* wii_precision_trans_time_out;
 extern const dvar_s* wii_precision_lookspring_enabled;
 extern const dvar_s* wii_nunchuk_aiming_enabled;
 extern const dvar_s* wii_nunchuk_aiming_scope_enabled;
+extern const dvar_s* wii_ads_zoom_offset;
+extern const dvar_s* wii_precision_zoom_offset;
 extern const dvar_s* wii_nunchuk_aiming_turret_enabled;
 extern const dvar_s* wii_sharpshooter;
 extern const dvar_s* wii_reverseGestures;

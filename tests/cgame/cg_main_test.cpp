@@ -72,8 +72,7 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
                                                    "CG_ParseAllObjectives",
                                                    "CG_ParseAllMarkers",
                                                    "CG_ParseAllTargets",
-                                                   "CG_AntiBurnInHUD_RegisterDvars",
-                                                   "CG_InitViewDefaults"};
+                                                   "CG_AntiBurnInHUD_RegisterDvars"};
         const std::vector<std::string> trace = Trace();
         EXPECT_EQ(Only(trace, expected), expected);
         EXPECT_EQ(Count(trace, "CG_SetupWeaponDef"), 0);
