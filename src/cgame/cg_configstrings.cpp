@@ -1,5 +1,6 @@
 // The level values the server publishes as config strings, turned into client and renderer settings.
 #include "cgame/cg_local.h"
+
 #include "cgame/cg_server_dvar.h"
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_servercmds.h"
@@ -12,6 +13,7 @@
 #include "core/info_string.h"
 #include "core/q_shared.h"
 #include "effects/effects.h"
+#include "game/g_configstring_index.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
@@ -24,18 +26,6 @@ const FxEffectDef* cg_treadmarkEffects[CG_TREADMARK_SURFACE_TYPES][CG_TREADMARK_
 
 namespace
 {
-constexpr int CS_SERVERINFO = 0;
-constexpr int CS_CULLDIST = 6;
-constexpr int CS_SUNLIGHT = 7;
-constexpr int CS_SUNDIR = 8;
-constexpr int CS_FOGVARS = 9;
-constexpr int CS_BRVINFO = 13;
-constexpr int CS_BRVINFO_VALUE = 141;
-constexpr int BRVINFO_COUNT = 128;
-constexpr int CS_SCRIPT_MENUS = 2672;
-constexpr int CS_SERVER_MATERIALS = 2704;
-constexpr int CS_STATUS_ICONS = 2835;
-constexpr int CS_HEAD_ICONS = 2843;
 
 unsigned char ColorByte(const char* token)
 {
@@ -67,12 +57,12 @@ void CG_ParseBrvInfo(int localClientNum)
 {
     if (cgsArray[localClientNum].localServer)
         return;
-    for (int i = 0; i < BRVINFO_COUNT; ++i)
+    for (int i = 0; i < MAX_CONFIG_DVARS; ++i)
     {
-        const char* name = CL_GetConfigString(localClientNum, CS_BRVINFO + i);
+        const char* name = CL_GetConfigString(localClientNum, CS_CONFIG_KEYS + i);
         if (!*name)
             return;
-        CG_SetClientDvarFromServer(name, CL_GetConfigString(localClientNum, CS_BRVINFO_VALUE + i));
+        CG_SetClientDvarFromServer(name, CL_GetConfigString(localClientNum, CS_CONFIG_VALUES + i));
     }
 }
 
@@ -104,7 +94,7 @@ void CG_ParseFog(int localClientNum)
 
 void CG_ParseSunLight(int localClientNum)
 {
-    const char* str = CL_GetConfigString(localClientNum, CS_SUNLIGHT);
+    const char* str = CL_GetConfigString(localClientNum, CS_SUN_LIGHT);
     if (!*str)
     {
         R_ResetSunLightOverride();
@@ -117,7 +107,7 @@ void CG_ParseSunLight(int localClientNum)
 
 void CG_ParseSunDirection(int localClientNum)
 {
-    const char* str = CL_GetConfigString(localClientNum, CS_SUNDIR);
+    const char* str = CL_GetConfigString(localClientNum, CS_SUN_DIRECTION);
     if (!*str)
     {
         R_ResetSunDirectionOverride();
@@ -136,7 +126,7 @@ void CG_ParseSunDirection(int localClientNum)
 
 void CG_ParseCullDist(int localClientNum)
 {
-    R_SetCullDist(static_cast<float>(atof(CL_GetConfigString(localClientNum, CS_CULLDIST))));
+    R_SetCullDist(static_cast<float>(atof(CL_GetConfigString(localClientNum, CS_CULL_DIST))));
 }
 
 void CG_PrecacheScriptMenu(int localClientNum, int index)
@@ -182,7 +172,7 @@ void CG_SetConfigValues(int localClientNum)
         CG_PrecacheScriptMenu(localClientNum, index);
     for (int index = CS_STATUS_ICONS; index < CS_HEAD_ICONS + 15; ++index)
         Material_RegisterHandle(CL_GetConfigString(localClientNum, index), 7);
-    for (int index = CS_SERVER_MATERIALS + 1; index < CS_SERVER_MATERIALS + 128; ++index)
+    for (int index = CS_MATERIALS + 1; index < CS_MATERIALS + 128; ++index)
         CG_RegisterServerMaterial(localClientNum, index);
     CG_VisionSetConfigString_Naked(localClientNum);
     CG_VisionSetConfigString_Night(localClientNum);

@@ -2,6 +2,8 @@
 // refreshed from the indexes the newest snapshot's client and actor states carry.
 #include "cgame/cg_snapshot.h"
 
+#include "game/g_configstring_index.h"
+
 #include "client/cl_parse.h"
 #include "client/client.h"
 #include "core/com_print.h"
@@ -12,8 +14,6 @@
 
 namespace
 {
-constexpr int CS_MODELS = 1436;
-constexpr int CS_TAGS = 2858;
 constexpr int CS_MODELS_COUNT = CS_TAGS - CS_MODELS;
 constexpr int CS_TAGS_COUNT = MAX_CONFIGSTRINGS - CS_TAGS;
 

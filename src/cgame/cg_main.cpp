@@ -2,6 +2,8 @@
 // when the client leaves the level. The order is fixed: later steps read what earlier ones built.
 #include "cgame/cg_main.h"
 
+#include "game/g_configstring_index.h"
+
 #include "aim_assist/aim_assist.h"
 #include "aim_assist/aim_target.h"
 #include "anim/dobj.h"
@@ -52,7 +54,6 @@ cg_level_t cg_level;
 
 namespace
 {
-constexpr int CS_GAME_VERSION = 2;
 constexpr const char* GAME_VERSION = "brv-sp";
 // A DObj created afresh takes its model position anew.
 constexpr float ENTITY_ORIGIN_UNSET = 131072.0f;

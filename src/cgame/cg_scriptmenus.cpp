@@ -1,10 +1,12 @@
 // Script menus the server opens by index, and the HUD panels shown for a while when they change.
 #include "cgame/cg_local.h"
+
 #include "cgame/cg_servercmds.h"
 #include "client/client.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/q_shared.h"
+#include "game/g_configstring_index.h"
 #include "ui/ui.h"
 #include "ui/ui_menus.h"
 
@@ -14,7 +16,6 @@ cgWaitingScriptMenu_t cg_waitingScriptMenu;
 
 namespace
 {
-constexpr int CS_SCRIPT_MENUS = 2672;
 constexpr unsigned SCRIPT_MENU_COUNT = 32;
 
 // Shows the panel when its last showing lies in the past.

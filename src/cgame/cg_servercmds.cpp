@@ -2,6 +2,8 @@
 // and their dispatch by index range, and the small commands that need no subsystem of their own.
 #include "cgame/cg_servercmds.h"
 
+#include "game/g_configstring_index.h"
+
 #include "bgame/bg_shock.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
@@ -29,32 +31,6 @@
 
 namespace
 {
-constexpr int CS_SERVERINFO = 0;
-constexpr int CS_CULLDIST = 6;
-constexpr int CS_SUNLIGHT = 7;
-constexpr int CS_SUNDIR = 8;
-constexpr int CS_FOGVARS = 9;
-constexpr int CS_MAPCENTER = 12;
-constexpr int CS_BRVINFO = 13;
-constexpr int CS_OBJECTIVES = 275;
-constexpr int CS_MARKERS = 291;
-constexpr int CS_TARGETS = 299;
-constexpr int CS_CLIENTSYSTEM_NAMES = 1386;
-constexpr int CS_NORTHYAW = 1428;
-constexpr int CS_MINIMAP = 1429;
-constexpr int CS_VISIONSET_NAKED = 1430;
-constexpr int CS_VISIONSET_NIGHT = 1431;
-constexpr int CS_MODELS = 1436;
-constexpr int CS_EFFECT_NAMES = 2204;
-constexpr int CS_SHELLSHOCKS = 2656;
-constexpr int CS_SERVER_MATERIALS = 2704;
-constexpr int CS_HEAD_ICONS = 2843;
-constexpr int CS_ITEMS = 2890;
-constexpr int CS_VEHICLE_TYPES = 2891;
-constexpr int CS_VISIONSET_VAMPIRE = 3003;
-constexpr int CS_VISIONSET_BERSERKER = 3004;
-constexpr int CS_VISIONSET_LASTSTAND = 3005;
-constexpr int CLIENT_SYSTEM_COUNT = 8;
 
 bool InRange(int index, int first, int count)
 {
@@ -441,10 +417,10 @@ void CG_ObjectiveCmd(int localClientNum)
 
 void CG_ParseClientSystemStateChange(int localClientNum, int system, const char* state)
 {
-    if (system < 0 || system >= CLIENT_SYSTEM_COUNT)
+    if (system < 0 || system >= MAX_CS_CLIENT_SYSTEMS)
     {
         Com_DPrintf(CON_CHANNEL_CLIENT, "Server command '9' names client system %i outside 0..%i\n", system,
-                    CLIENT_SYSTEM_COUNT - 1);
+                    MAX_CS_CLIENT_SYSTEMS - 1);
         return;
     }
     if (!cg_scr_data.clientsysstatechange || !CG_ClientScriptsRunning())
@@ -455,7 +431,7 @@ void CG_ParseClientSystemStateChange(int localClientNum, int system, const char*
         if (*c == '!')
             *c = ' ';
     Scr_AddString(text, SCRIPTINSTANCE_CLIENT);
-    Scr_AddString(Info_ValueForKey(CL_GetConfigString(localClientNum, CS_CLIENTSYSTEM_NAMES + system), "n"),
+    Scr_AddString(Info_ValueForKey(CL_GetConfigString(localClientNum, CS_CLIENT_SYSTEMS + system), "n"),
                   SCRIPTINSTANCE_CLIENT);
     Scr_AddInt(localClientNum, SCRIPTINSTANCE_CLIENT);
     const unsigned short thread = Scr_ExecThread(SCRIPTINSTANCE_CLIENT, cg_scr_data.clientsysstatechange, 3);
@@ -532,16 +508,16 @@ void CG_ConfigStringModifiedInternal(int localClientNum, int index)
         CG_RegisterItems(localClientNum);
     else if (index == CS_SERVERINFO)
         CG_ParseServerInfo(localClientNum);
-    else if (index == CS_CULLDIST)
+    else if (index == CS_CULL_DIST)
         CG_ParseCullDist(localClientNum);
-    else if (index == CS_SUNLIGHT)
+    else if (index == CS_SUN_LIGHT)
         CG_ParseSunLight(localClientNum);
-    else if (index == CS_SUNDIR)
+    else if (index == CS_SUN_DIRECTION)
         CG_ParseSunDirection(localClientNum);
     else if (InRange(index, CS_MODELS, CG_MAX_MODELS))
         cgs->gameModels[index - CS_MODELS] = R_RegisterModel(str);
-    else if (InRange(index, CS_EFFECT_NAMES, CG_MAX_FXS))
-        cgs->fxs[index - CS_EFFECT_NAMES] = *str ? FX_Register(str) : nullptr;
+    else if (InRange(index, CS_EFFECTS, CG_MAX_FXS))
+        cgs->fxs[index - CS_EFFECTS] = *str ? FX_Register(str) : nullptr;
     else if (InRange(index, CS_SHELLSHOCKS, 16))
     {
         if (*str && CG_IsPlainFileName(str) && BG_LoadShellShockDvars(str))
@@ -551,15 +527,15 @@ void CG_ConfigStringModifiedInternal(int localClientNum, int index)
     }
     else if (InRange(index, CS_OBJECTIVES, 16))
         CG_ParseObjectiveChange(localClientNum, index);
-    else if (InRange(index, CS_MARKERS, 8))
+    else if (InRange(index, CS_BATTLEMAP_MARKERS, 8))
         CG_ParseAddMarker(localClientNum, index);
-    else if (InRange(index, CS_SERVER_MATERIALS, 128))
+    else if (InRange(index, CS_MATERIALS, 128))
         CG_RegisterServerMaterial(localClientNum, index);
-    else if (index == CS_NORTHYAW)
+    else if (index == CS_NORTH_YAW)
         CG_NorthDirectionChanged(localClientNum);
     else if (index == CS_MINIMAP)
         CG_MiniMapChanged(localClientNum);
-    else if (InRange(index, CS_TARGETS, 32))
+    else if (InRange(index, CS_SCRIPT_TARGETS, 32))
         CG_TargetsChanged(localClientNum, index);
     else if (index == CS_VISIONSET_NAKED)
         CG_VisionSetConfigString_Naked(localClientNum);
@@ -571,14 +547,14 @@ void CG_ConfigStringModifiedInternal(int localClientNum, int index)
         CG_VisionSetConfigString_Berserker(localClientNum);
     else if (index == CS_VISIONSET_LASTSTAND)
         CG_VisionSetConfigString_LastStand(localClientNum);
-    else if (InRange(index, CS_BRVINFO, 256))
+    else if (InRange(index, CS_CONFIG_KEYS, 256))
         CG_ParseBrvInfo(localClientNum);
-    else if (index == CS_MAPCENTER)
+    else if (index == CS_MAP_CENTER)
         CL_ParseMapCenter(localClientNum);
     else if (InRange(index, CS_HEAD_ICONS, 15))
         Material_RegisterHandle(str, 7);
-    else if (InRange(index, CS_VEHICLE_TYPES, 32))
-        CG_RegisterVehicle(str, index - CS_VEHICLE_TYPES);
+    else if (InRange(index, CS_VEHICLES, 32))
+        CG_RegisterVehicle(str, index - CS_VEHICLES);
     else if (index == CS_FOGVARS)
         CG_ParseFog(localClientNum);
 }

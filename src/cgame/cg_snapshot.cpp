@@ -3,6 +3,8 @@
 // per entity whether it continued, appeared, came back in a new use or teleported.
 #include "cgame/cg_snapshot.h"
 
+#include "game/g_configstring_index.h"
+
 #include "aim_assist/aim_assist.h"
 #include "anim/xanim.h"
 #include "anim/xanim_goal.h"
@@ -25,7 +27,6 @@ constexpr int SNAPFLAG_NOT_ACTIVE = 0x2;
 constexpr int SNAPFLAG_SERVERCOUNT = 0x4;
 constexpr int EF_TELEPORT_BIT = 0x2;
 constexpr int POF_PLAYER_ENTITY = 0x2 | 0x4; // the player is shown through an entity of its own
-constexpr int CS_MODELS = 1436;
 
 // Network entities of the previous newest snapshot, for one call of CG_SetNextSnap.
 std::bitset<CG_MAX_ENTITIES> presentBefore;

@@ -1,5 +1,6 @@
 // The sound settings the server's level scripts send: reverb, bus volumes, local sounds and amplify.
 #include "bgame/bg_shock.h"
+
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_servercmds.h"
 #include "client/client.h"
@@ -7,6 +8,7 @@
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "game/g_configstring_index.h"
 #include "sound/sound.h"
 
 #include <cmath>
@@ -15,7 +17,6 @@
 
 namespace
 {
-constexpr int CS_SOUNDALIASES = 1948;
 constexpr int LOCAL_SOUND_MAX = 256;
 // The highest index whose config string is a sound alias name; 256 reads the first effect name.
 constexpr int LOCAL_SOUND_ALIAS_MAX = 255;
@@ -112,7 +113,7 @@ int LocalSound(int localClientNum)
     if (!LocalSoundIndexNamesAlias("LocalSound", index))
         return 1;
     const int playback = CG_PlayClientSoundAliasByName(
-        localClientNum, CL_GetConfigString(localClientNum, CS_SOUNDALIASES + index));
+        localClientNum, CL_GetConfigString(localClientNum, CS_SOUND_ALIASES + index));
     if (count > 2 && com_sv_running && com_sv_running->current.enabled && localClientNum == 0)
     {
         const intptr_t notify = atoi(Cmd_Argv(2));
@@ -139,7 +140,7 @@ void LocalSoundStop(int localClientNum)
     if (!LocalSoundIndexNamesAlias("LocalSoundStop", index))
         return;
     CG_StopClientSoundAliasByName(localClientNum,
-                                  CL_GetConfigString(localClientNum, CS_SOUNDALIASES + index));
+                                  CL_GetConfigString(localClientNum, CS_SOUND_ALIASES + index));
 }
 
 void CG_ParseAmp()

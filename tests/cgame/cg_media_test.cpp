@@ -2,6 +2,7 @@
 // server names; the HUD menu's compass; the client's vehicle definitions from the server's names.
 #include "core/dvar_fixture.h"
 #include "support/cg_arrays.h"
+#include "support/cl_gamestate.h"
 #include "support/fastfile_support.h"
 
 #include "bgame/bg_public.h"
@@ -103,10 +104,7 @@ class CgMediaTest : public DvarTestOn<DatabaseTest>
 
     void SetConfigString(int index, const std::string& text)
     {
-        gameState_t& gs = client_->gameState;
-        gs.stringOffsets[index] = gs.dataCount;
-        std::strcpy(gs.stringData + gs.dataCount, text.c_str());
-        gs.dataCount += static_cast<int>(text.size()) + 1;
+        TestCl_SetConfigString(client_->gameState, index, text.c_str());
     }
 
     // Loads the raw files, and the impact-effect table when asked, as one zone.

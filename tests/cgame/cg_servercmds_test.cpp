@@ -11,6 +11,7 @@
 #include "core/dvar_fixture.h"
 #include "hud/cg_screen_effects.h"
 #include "support/cg_arrays.h"
+#include "support/cl_gamestate.h"
 #include "ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -49,10 +50,7 @@ class ServerCmdTest : public DvarTest
     // A config string in the client's game state.
     void SetConfigString(int index, const char* text)
     {
-        gameState_t& gs = client_->gameState;
-        gs.stringOffsets[index] = gs.dataCount;
-        std::strcpy(gs.stringData + gs.dataCount, text);
-        gs.dataCount += static_cast<int>(std::strlen(text)) + 1;
+        TestCl_SetConfigString(client_->gameState, index, text);
     }
     // Runs one command text and answers the calls it made, each "name args".
     std::vector<std::string> Run(const char* text)

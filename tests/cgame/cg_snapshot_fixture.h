@@ -10,6 +10,7 @@
 #include "core/call_trace.h"
 #include "server/sv_local.h"
 #include "support/cg_arrays.h"
+#include "support/cl_gamestate.h"
 #include "support/test_support.h"
 
 #include <algorithm>
@@ -111,10 +112,7 @@ class CgSnapshotTest : public EngineTest
     // A config string in the client's game state.
     void SetConfigString(int index, const char* text)
     {
-        gameState_t& gs = active_->gameState;
-        gs.stringOffsets[index] = gs.dataCount;
-        std::strcpy(gs.stringData + gs.dataCount, text);
-        gs.dataCount += static_cast<int>(std::strlen(text)) + 1;
+        TestCl_SetConfigString(active_->gameState, index, text);
     }
 
     static int Calls(const char* name)

@@ -17,6 +17,7 @@
 #include "ui/ui.h"
 #include "ui/ui_menus.h"
 
+#include "support/cl_gamestate.h"
 #include <cstring>
 
 namespace
@@ -38,12 +39,7 @@ class ClientUITest : public ClientFixture
     // Sets config string index to text in client 0's game state.
     void SetConfigString(int index, const char* text)
     {
-        gameState_t& gs = clients->gameState;
-        if (!gs.dataCount)
-            gs.dataCount = 1;
-        gs.stringOffsets[index] = gs.dataCount;
-        std::strcpy(gs.stringData + gs.dataCount, text);
-        gs.dataCount += static_cast<int>(std::strlen(text)) + 1;
+        TestCl_SetConfigString(clients->gameState, index, text);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "ui/ui.h"
 #include "ui/ui_menus.h"
 
+#include "support/cl_gamestate.h"
 #include <cstring>
 
 namespace
@@ -69,10 +70,7 @@ class HudDraw2DTest : public HudTest
     }
     void SetConfigString(int index, const char* text)
     {
-        gameState_t& gs = client_->gameState;
-        gs.stringOffsets[index] = gs.dataCount;
-        std::strcpy(gs.stringData + gs.dataCount, text);
-        gs.dataCount += static_cast<int>(std::strlen(text)) + 1;
+        TestCl_SetConfigString(client_->gameState, index, text);
     }
     static bool FadeDrawn() { return R_DrawLog().find("pic 0 0 640 480") != std::string::npos; }
 };
