@@ -4,7 +4,7 @@
 // game's dispatch hands it to the consumer of its index (models, effects, shell shocks, objectives,
 // vision sets, fog, vehicles...). Every run starts from cleared client-game records, an empty store and
 // a fresh variable registry holding the client game's variables.
-#include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_cgame.h"
 
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
@@ -30,56 +30,12 @@ namespace
 {
 constexpr int MAX_RECORDS = 64;
 constexpr size_t INDEX_BYTES = 2;
-
-void RegisterDvars()
-{
-    com_sv_running = Dvar_RegisterBool("sv_running", false, DVAR_ROM, "");
-    CG_RegisterDvars();
-}
-
-struct Records
-{
-    CgArrays arrays;
-    std::unique_ptr<clientActive_t> client = std::make_unique<clientActive_t>();
-    std::unique_ptr<clientConnection_t> connection = std::make_unique<clientConnection_t>();
-};
-
-Records* Start()
-{
-    static Records* records;
-    if (records)
-        return records;
-    Fuzz_StartEngineOnce();
-    com_printsDroppedForTest = true;
-    records = new Records;
-    cgArray = records->arrays.cg.get();
-    clients = records->client.get();
-    clientConnections = records->connection.get();
-    return records;
-}
-
-void Reset(Records* r)
-{
-    Fuzz_ResetRegistry(RegisterDvars);
-    std::memset(static_cast<void*>(r->arrays.cg.get()), 0, sizeof(cg_s));
-    std::memset(static_cast<void*>(r->arrays.cgs.get()), 0, sizeof(cgs_t));
-    std::memset(static_cast<void*>(r->arrays.entities.get()), 0, sizeof(centity_s) * CG_MAX_ENTITIES);
-    std::memset(static_cast<void*>(r->arrays.weapons.get()), 0, sizeof(weaponInfo_s) * CG_MAX_WEAPON_INFOS);
-    std::memset(static_cast<void*>(r->client.get()), 0, sizeof(clientActive_t));
-    std::memset(static_cast<void*>(r->connection.get()), 0, sizeof(clientConnection_t));
-    r->client->gameState.dataCount = 1;
-    clientUIActives[0] = {};
-    clientUIActives[0].active = true;
-    clientUIActives[0].isRunning = true;
-    clientUIActives[0].connectionState = CA_ACTIVE;
-    Com_ClearCallTrace();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Records* r = Start();
-    Reset(r);
+    FuzzCgRecords* r = FuzzCg_Start();
+    FuzzCg_Reset(r);
     try
     {
         ComErrorSite site;
