@@ -119,23 +119,9 @@ template <class Fn> void CG_ForEachAnimTreeInstance(int localClientNum, Fn fn)
 int CGScr_LoadScriptAndLabel(scriptInstance_t inst, const char* filename, const char* label,
                              ScriptFunctions* functions)
 {
-    if (CGScr_ListIsFull(functions))
-        return 0;
-    // Every call past the full list appends one handle, found or not, so the places stay in load order.
-    if (!Scr_LoadScript(inst, filename))
-    {
-        functions->address[functions->count++] = 0;
-        Com_Printf(CON_CHANNEL_SERVER, "Could not find script '%s'\n", filename);
-        return 0;
-    }
-    const int handle = Scr_GetFunctionHandle(inst, filename, label);
-    functions->address[functions->count++] = handle;
-    if (!handle)
-    {
-        Com_Printf(CON_CHANNEL_SERVER, "Could not find label '%s' in script '%s'\n", label, filename);
-        return 0;
-    }
-    return 1;
+    // The server's loader: every call past the full list appends one handle, found or not, so the
+    // places stay in load order.
+    return GScr_LoadScriptAndLabel(inst, filename, label, functions);
 }
 
 int CGScr_LoadSingleAnimScript(scriptInstance_t inst, const char* name, ScriptFunctions* functions)
