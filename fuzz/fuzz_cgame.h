@@ -9,6 +9,7 @@
 #include "client/cl_local.h"
 #include "client/client.h"
 #include "core/call_trace.h"
+#include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
@@ -38,6 +39,8 @@ inline FuzzCgRecords* FuzzCg_Start()
     if (records)
         return records;
     Fuzz_StartEngineOnce();
+    // Commands the server's letters queue ("t" deploys) go to the command buffer the engine starts with.
+    Cbuf_Init();
     com_printsDroppedForTest = true;
     records = new FuzzCgRecords;
     cgArray = records->arrays.cg.get();
