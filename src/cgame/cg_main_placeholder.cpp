@@ -68,11 +68,6 @@ void CScr_FreeScripts()
     COM_TRACE_CALL();
 }
 
-void CG_StopAllRumbles(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_FreeClientDObjInfo(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -124,11 +119,6 @@ bool CG_AddPacketEntities(int localClientNum)
     return false;
 }
 
-void CG_UpdateRumble(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_CalcEntityLerpPositions(int localClientNum, centity_s* cent)
 {
     COM_TRACE_CALL();
@@ -155,11 +145,6 @@ void CG_CalcViewValues(int localClientNum)
 }
 
 void CG_DrawWaterTrail(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_SetRumbleReceiver(int localClientNum, int clientNum, const float* origin)
 {
     COM_TRACE_CALL();
 }

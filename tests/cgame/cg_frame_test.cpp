@@ -6,6 +6,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_wind.h"
 #include "cgame/cg_public.h"
+#include "cgame/cg_rumble.h"
 #include "client/cl_console.h"
 #include "client/cl_local.h"
 
@@ -79,7 +80,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_ClearHudGrenades",
                                                "CG_AddPacketEntities",
                                                "R_UpdateNonDependentEffects",
-                                               "CG_UpdateRumble",
                                                "CG_ApplyWeaponTurnRateCap",
                                                "CL_Input",
                                                "CG_PredictPlayerState",
@@ -93,7 +93,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "R_GetFarPlaneDist",
                                                "FX_SetNextUpdateCamera",
                                                "R_UpdateSpotLightEffect",
-                                               "CG_SetRumbleReceiver",
                                                "CG_AddViewWeapon",
                                                "CG_UpdateTestFX",
                                                "CG_Flame_Update_Source",
@@ -109,6 +108,9 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_DrawActive"};
     EXPECT_EQ(Only(Trace(), expected), expected);
     EXPECT_EQ(bgs, nullptr);
+    // Rumble hears from where the frame placed the eye.
+    EXPECT_EQ(rumbleGlobArray[0].receiverEntNum, cg().nextSnap->ps.clientNum);
+    EXPECT_EQ(std::memcmp(rumbleGlobArray[0].receiverPos, cg().refdef.vieworg, sizeof(float[3])), 0);
     // The skeleton cache was invalidated for the frame.
     EXPECT_NE(clients[0].skelTimeStamp, 0);
 }
