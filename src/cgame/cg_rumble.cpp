@@ -5,6 +5,7 @@
 #include "bgame/bg_public.h"
 #include "cgame/cg_ik.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_save_archive.h"
 #include "client/client.h"
 #include "core/com_parse.h"
 #include "core/com_print.h"
@@ -604,26 +605,6 @@ void CG_UpdateRumble(int localClientNum)
     CalcActiveRumbles(localClientNum, rumbleGlob->activeRumbles, rumbleGlob->receiverPos);
 }
 
-static void Rumble_ArchiveInt(MemoryFile* memFile, int* value)
-{
-    uint8_t b[4];
-    const uint32_t v = static_cast<uint32_t>(*value);
-    b[0] = static_cast<uint8_t>(v >> 24);
-    b[1] = static_cast<uint8_t>(v >> 16);
-    b[2] = static_cast<uint8_t>(v >> 8);
-    b[3] = static_cast<uint8_t>(v);
-    MemFile_ArchiveData(memFile, 4, b);
-    *value = static_cast<int>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
-}
-
-static void Rumble_ArchiveFloat(MemoryFile* memFile, float* value)
-{
-    int bits;
-    memcpy(&bits, value, 4);
-    Rumble_ArchiveInt(memFile, &bits);
-    memcpy(value, &bits, 4);
-}
-
 static void Rumble_ArchiveBool(MemoryFile* memFile, bool* value)
 {
     uint8_t b = *value ? 1 : 0;
@@ -650,12 +631,12 @@ void CG_ArchiveActiveRumbles(int localClientNum, MemoryFile* memFile)
         // Read into a copy: a bad record must leave the slot as it was.
         ActiveRumble rec = r;
         int index = writing ? GetRumbleInfoIdx(rumbleGlob, r.rumbleInfo) : 0;
-        Rumble_ArchiveInt(memFile, &index);
-        Rumble_ArchiveInt(memFile, &rec.startTime);
+        CG_ArchiveInt32(memFile, &index);
+        CG_ArchiveInt32(memFile, &rec.startTime);
         Rumble_ArchiveBool(memFile, &rec.loop);
         Rumble_ArchiveBool(memFile, &rec.buddy);
         int sourceType = rec.sourceType;
-        Rumble_ArchiveInt(memFile, &sourceType);
+        CG_ArchiveInt32(memFile, &sourceType);
         if (!writing && (index < 0 || index >= RUMBLE_MAX_INFOS || sourceType < RUMBLESOURCE_INVALID ||
                          sourceType > RUMBLESOURCE_POS))
             Com_Error(ERR_DROP, PLAIN_TEXT "Bad rumble save data\n");
@@ -663,11 +644,11 @@ void CG_ArchiveActiveRumbles(int localClientNum, MemoryFile* memFile)
         if (rec.sourceType == RUMBLESOURCE_POS)
         {
             for (float& p : rec.source.pos)
-                Rumble_ArchiveFloat(memFile, &p);
+                CG_ArchiveFloat32(memFile, &p);
         }
         else
         {
-            Rumble_ArchiveInt(memFile, &rec.source.entityNum);
+            CG_ArchiveInt32(memFile, &rec.source.entityNum);
             uint8_t unused[8] = {};
             MemFile_ArchiveData(memFile, 8, unused);
         }
@@ -678,6 +659,6 @@ void CG_ArchiveActiveRumbles(int localClientNum, MemoryFile* memFile)
         }
     }
     for (float& p : rumbleGlob->receiverPos)
-        Rumble_ArchiveFloat(memFile, &p);
-    Rumble_ArchiveInt(memFile, &rumbleGlob->receiverEntNum);
+        CG_ArchiveFloat32(memFile, &p);
+    CG_ArchiveInt32(memFile, &rumbleGlob->receiverEntNum);
 }
