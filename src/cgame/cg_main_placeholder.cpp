@@ -88,17 +88,7 @@ void CG_VisionSetsUpdate(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_StartShellShock(cg_s* cgameGlob, const shellshock_parms_t* parms, int start, int duration)
-{
-    COM_TRACE_CALL();
-}
-
 void UpdateTurretScopeZoom(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateShellShock(int localClientNum, const shellshock_parms_t* parms, int start, int duration)
 {
     COM_TRACE_CALL();
 }
@@ -175,11 +165,6 @@ void CG_UpdateFlameFX(cg_s* cgameGlob)
 }
 
 void CG_UpdatePoisonFX(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
-void DrawShellshockBlend(int localClientNum)
 {
     COM_TRACE_CALL();
 }

@@ -3,6 +3,7 @@
 
 #include "bgame/bg_animation.h"
 #include "bgame/bg_fire.h"
+#include "bgame/bg_shock.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_wind.h"
 #include "cgame/cg_public.h"
@@ -74,9 +75,7 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "FX_SetNextUpdateTime",
                                                "FX_FillUpdateCmd",
                                                "R_UpdateFoliageModels",
-                                               "CG_StartShellShock",
                                                "UpdateTurretScopeZoom",
-                                               "CG_UpdateShellShock",
                                                "CG_ClearHudGrenades",
                                                "CG_AddPacketEntities",
                                                "R_UpdateNonDependentEffects",
@@ -103,11 +102,14 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_UpdateWaterSheetingFX",
                                                "CG_UpdateFlameFX",
                                                "CG_UpdatePoisonFX",
-                                               "DrawShellshockBlend",
                                                "CG_Draw2D",
                                                "CG_DrawActive"};
     EXPECT_EQ(Only(Trace(), expected), expected);
     EXPECT_EQ(bgs, nullptr);
+    // The shock record follows the snapshot (no shock: the console's test shock, none either).
+    EXPECT_EQ(cg().shellshock.parms, BG_GetShellshockParms(0));
+    EXPECT_EQ(cg().shellshock.startTime, 0);
+    EXPECT_EQ(cg().shellshock.sensitivity, 1.0f);
     // Rumble hears from where the frame placed the eye.
     EXPECT_EQ(rumbleGlobArray[0].receiverEntNum, cg().nextSnap->ps.clientNum);
     EXPECT_EQ(std::memcmp(rumbleGlobArray[0].receiverPos, cg().refdef.vieworg, sizeof(float[3])), 0);
