@@ -144,31 +144,6 @@ void CG_UpdateTestFX(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_UpdateMotionBlur(cg_s* cgameGlob, int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateSceneDepthOfField(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateWaterSheetingFX(cg_s* cgameGlob, int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateFlameFX(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdatePoisonFX(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
 int CG_GetClientNumForLocalClient(int localClientNum)
 {
     return cgArray ? cgArray[0].predictedPlayerState.clientNum : 0;

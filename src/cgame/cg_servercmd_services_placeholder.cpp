@@ -73,16 +73,6 @@ void CG_DoubleVision(int, int duration, float target)
     COM_TRACE_CALL_ARGS("%i %g", duration, target);
 }
 
-void CG_StartWaterSheetFX(int, int value)
-{
-    COM_TRACE_CALL_ARGS("%i", value);
-}
-
-void CG_StopWaterSheetFX(int)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_EntityEvent(int, int entityNum, int event)
 {
     COM_TRACE_CALL_ARGS("%i %i", entityNum, event);

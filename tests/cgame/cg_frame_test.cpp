@@ -6,10 +6,13 @@
 #include "bgame/bg_shock.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_wind.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_public.h"
 #include "cgame/cg_rumble.h"
 #include "client/cl_console.h"
 #include "client/cl_local.h"
+#include "core/dvar.h"
+#include "render/r_fx_dvars.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,10 @@ class CgFrameTest : public CgTest
         // The client scripts' frame is not part of these tests.
         Dvar_RegisterInt("cl_paused", 1, 0, 2, 0, "");
         BG_Wind_RegisterDvars();
+        // The settings of the full-screen effects, the client game's and the renderer's.
+        Dvar_RegisterBool("cg_watersheeting", true, 0, "");
+        cg_watersheeting = Dvar_FindVar("cg_watersheeting");
+        R_RegisterFullscreenFxDvars();
         cg().snap = &cg().activeSnapshots[0];
         cg().nextSnap = &cg().activeSnapshots[1];
         cg().geomStreamDone = true;
@@ -44,6 +51,7 @@ class CgFrameTest : public CgTest
     void TearDown() override
     {
         bg_fireGroundHook = nullptr;
+        cg_watersheeting = nullptr;
         CgTest::TearDown();
     }
 
@@ -97,11 +105,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_Flame_Update_Source",
                                                "CG_Flame_Age_All_Objects",
                                                "R_UpdateRemainingEffects",
-                                               "CG_UpdateMotionBlur",
-                                               "CG_UpdateSceneDepthOfField",
-                                               "CG_UpdateWaterSheetingFX",
-                                               "CG_UpdateFlameFX",
-                                               "CG_UpdatePoisonFX",
                                                "CG_Draw2D",
                                                "CG_DrawActive"};
     EXPECT_EQ(Only(Trace(), expected), expected);
@@ -110,6 +113,10 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
     EXPECT_EQ(cg().shellshock.parms, BG_GetShellshockParms(0));
     EXPECT_EQ(cg().shellshock.startTime, 0);
     EXPECT_EQ(cg().shellshock.sensitivity, 1.0f);
+    // The depth of field comes from the snapshot; out of the water no sheeting shows.
+    EXPECT_EQ(cg().refdef.dof.farBlur, cg().snap->ps.dofFarBlur);
+    EXPECT_FALSE(cg().refdef.waterSheetingFx.enabled);
+    EXPECT_EQ(cg().refdef.waterSheetingFx.duration, 3000);
     // Rumble hears from where the frame placed the eye.
     EXPECT_EQ(rumbleGlobArray[0].receiverEntNum, cg().nextSnap->ps.clientNum);
     EXPECT_EQ(std::memcmp(rumbleGlobArray[0].receiverPos, cg().refdef.vieworg, sizeof(float[3])), 0);

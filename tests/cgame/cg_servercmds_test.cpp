@@ -7,6 +7,7 @@
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
+#include "render/r_fx_dvars.h"
 #include "support/cg_arrays.h"
 #include "ui/ui.h"
 
@@ -115,8 +116,6 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"W 300", {"CG_Burn 300"}},
         {"W 0", {"CG_ClearBurn"}},
         {"4 250 0.75", {"CG_DoubleVision 250 0.75"}},
-        {"! 1 3", {"CG_StartWaterSheetFX 3"}},
-        {"! 0 3", {"CG_StopWaterSheetFX"}},
         {"$ 1 2 3 4 0.5", {"R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"}},
         {"* 5 33 9", {"CG_EntityEvent 5 33"}},
         {"2 0 0 -1", {}},
@@ -148,6 +147,15 @@ TEST_F(ServerCmdTest, StateLettersChangeTheClientGame)
     EXPECT_EQ(cg->deadquoteStartTime, 900);
     Run("Y 0");
     EXPECT_EQ(cg->deadquoteStartTime, 0);
+    // Water sheeting asked for by the server, then stopped.
+    R_RegisterFullscreenFxDvars();
+    Run("! 1 3");
+    EXPECT_TRUE(cg->refdef.waterSheetingFx.scriptEnabled);
+    EXPECT_EQ(cg->refdef.waterSheetingFx.duration, 3);
+    EXPECT_EQ(cg->refdef.waterSheetingFx.startMSec, 900);
+    Run("! 0 3");
+    EXPECT_FALSE(cg->refdef.waterSheetingFx.enabled);
+    EXPECT_FALSE(cg->refdef.waterSheetingFx.scriptEnabled);
     // The event command lends the entity its next state for the event only.
     ents[5].nextValid = 0;
     Run("* 5 33 9");
