@@ -134,16 +134,6 @@ void CG_CalcViewValues(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_DrawWaterTrail(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateTestFX(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 int CG_GetClientNumForLocalClient(int localClientNum)
 {
     return cgArray ? cgArray[0].predictedPlayerState.clientNum : 0;

@@ -18,3 +18,9 @@ inline SndEntHandle SND_MakeEntHandle(int localClientNum, int entityNum, bool ki
 int SND_SimplePlayNameVolume(const char* alias, SndEntHandle handle, const float* origin, float attenuation);
 bool SND_IsPlaying(int id);
 void SND_StopPlayback(int id);
+
+// The wading sounds of the local player and of other entities.
+void SND_UpdateWaterPlayer(int localClientNum, SndEntHandle handle, float speed, const float* position,
+                           float viewHeight, float waterHeight);
+void SND_UpdateWaterEnt(int localClientNum, SndEntHandle handle, float speed, const float* position,
+                        float viewHeight, float waterHeight);

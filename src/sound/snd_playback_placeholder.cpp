@@ -17,3 +17,15 @@ void SND_StopPlayback(int id)
 {
     COM_TRACE_CALL_ARGS("%i", id);
 }
+
+void SND_UpdateWaterPlayer(int localClientNum, SndEntHandle handle, float speed, const float* position,
+                           float viewHeight, float waterHeight)
+{
+    COM_TRACE_CALL_ARGS("%u %g %g %g", handle.field, speed, viewHeight, waterHeight);
+}
+
+void SND_UpdateWaterEnt(int localClientNum, SndEntHandle handle, float speed, const float* position,
+                        float viewHeight, float waterHeight)
+{
+    COM_TRACE_CALL_ARGS("%u %g %g %g", handle.field, speed, viewHeight, waterHeight);
+}

@@ -11,8 +11,10 @@
 #include "cgame/cg_rumble.h"
 #include "client/cl_console.h"
 #include "client/cl_local.h"
+#include "collision/collision.h"
 #include "core/dvar.h"
 #include "render/r_fx_dvars.h"
+#include "tools/cm_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +41,12 @@ class CgFrameTest : public CgTest
         // The client scripts' frame is not part of these tests.
         Dvar_RegisterInt("cl_paused", 1, 0, 2, 0, "");
         BG_Wind_RegisterDvars();
-        // The settings of the full-screen effects, the client game's and the renderer's.
-        Dvar_RegisterBool("cg_watersheeting", true, 0, "");
-        cg_watersheeting = Dvar_FindVar("cg_watersheeting");
+        // The client game's settings and the renderer's that its effects read.
+        CG_RegisterDvars();
         R_RegisterFullscreenFxDvars();
+        // A dry world under the water trails.
+        map_ = CMB_Build(CMB_MovementDescription());
+        CMB_Install(map_.get());
         cg().snap = &cg().activeSnapshots[0];
         cg().nextSnap = &cg().activeSnapshots[1];
         cg().geomStreamDone = true;
@@ -51,9 +55,11 @@ class CgFrameTest : public CgTest
     void TearDown() override
     {
         bg_fireGroundHook = nullptr;
-        cg_watersheeting = nullptr;
+        CM_Shutdown();
         CgTest::TearDown();
     }
+
+    std::unique_ptr<CMB_Map> map_;
 
     // The newest reliable command the frame queued for the server; empty when none since the last call.
     std::string TakeReliableCommand()
@@ -96,12 +102,11 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_UpdateViewWeaponAnim",
                                                "CG_CalcViewValues",
                                                "R_FoliageNotifyPlayerPosition",
-                                               "CG_DrawWaterTrail",
+                                               "SND_UpdateWaterPlayer",
                                                "R_GetFarPlaneDist",
                                                "FX_SetNextUpdateCamera",
                                                "R_UpdateSpotLightEffect",
                                                "CG_AddViewWeapon",
-                                               "CG_UpdateTestFX",
                                                "CG_Flame_Update_Source",
                                                "CG_Flame_Age_All_Objects",
                                                "R_UpdateRemainingEffects",
