@@ -326,6 +326,9 @@ static void CalcActiveRumbles(int localClientNum, ActiveRumble* activeRumbles, c
         const RumbleInfo* info = r.rumbleInfo;
         if (!info || r.sourceType == RUMBLESOURCE_INVALID)
             continue;
+        // A save may name a definition this map never loaded: it has no graphs to follow.
+        if (!info->lowRumbleGraph || !info->highRumbleGraph)
+            continue;
         const float fraction = Rumble_Clamp01(Rumble_Fraction(cgameGlob, &r));
         float scale = 1.0f;
         if (info->broadcast)

@@ -396,6 +396,20 @@ TEST_F(CgRumbleTest, SpectatingClearsEverySlotEvenBehindAFreeOne)
     EXPECT_EQ(s_gamePads[0].lowRumble, 0.0f);
 }
 
+TEST_F(CgRumbleTest, ASavedRumbleOfADefinitionNeverLoadedIsNotFelt)
+{
+    StandardRumbles();
+    // As a save of another map leaves it: a slot naming a definition without graphs.
+    ActiveRumble& r = Glob().activeRumbles[0];
+    Glob().infos[20].duration = 1000.0f;
+    Glob().infos[20].broadcast = 1;
+    Glob().infos[20].range = 100.0f;
+    r = {&Glob().infos[20], cg().time, false, RUMBLESOURCE_POS, false, {}};
+    s_gamePads[0].lowRumble = 0.5f;
+    CG_UpdateRumble(0);
+    EXPECT_EQ(s_gamePads[0].lowRumble, 0.0f);
+}
+
 // ---- save record -------------------------------------------------------------------------------------
 
 class CgRumbleSaveTest : public DvarTest
