@@ -6,6 +6,7 @@
 #include "core/q_math.h"
 
 #include <cmath>
+#include <cstdint>
 
 CameraShakeSet s_cameraShakeSet[1];
 
@@ -13,7 +14,8 @@ static constexpr float CAMERA_SHAKE_PI = 3.14159265f;
 
 bool CG_UpdateCameraShake(const cg_s* cgameGlob, CameraShake* shake)
 {
-    const int dt = cgameGlob->time - shake->time;
+    // Taken in 64 bits: a saved start time may lie anywhere in the int range.
+    const int64_t dt = static_cast<int64_t>(cgameGlob->time) - shake->time;
     if (dt < 0 || static_cast<float>(dt) >= shake->length)
         return false;
     const float* eye = cgameGlob->refdef.vieworg;

@@ -249,7 +249,8 @@ static float Rumble_Fraction(const cg_s* cgameGlob, const ActiveRumble* rumble)
     const float duration = rumble->rumbleInfo->duration;
     if (!(duration > 0.0f))
         return 1.0f;
-    return static_cast<float>(cgameGlob->time - rumble->startTime) / duration;
+    // Taken in 64 bits: a saved start time may lie anywhere in the int range.
+    return static_cast<float>(static_cast<int64_t>(cgameGlob->time) - rumble->startTime) / duration;
 }
 
 static float Rumble_Clamp01(float v)

@@ -14,6 +14,7 @@
 #include "sound/snd_ent_handle.h"
 #include "sound/sound.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -53,6 +54,12 @@ struct PerturbationTable
 constexpr PerturbationTable s_perturbations;
 
 constexpr float SHOCK_PI = 3.14159265f;
+
+// Sums of a shock's times, which come from the player state and the shock files, held to an int.
+int Shock_Clamp(int64_t v)
+{
+    return static_cast<int>(v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : v));
+}
 
 } // namespace
 
@@ -120,12 +127,12 @@ void UpdateShellShockSound(int localClientNum, const shellshock_parms_t* parms, 
         return;
     }
     cg_s* cgameGlob = &cgArray[localClientNum];
-    const int modEnd = duration + parms->sound.modEndDelay;
-    const int remaining = modEnd + parms->sound.fadeOutTime - elapsed;
+    const int modEnd = Shock_Clamp(static_cast<int64_t>(duration) + parms->sound.modEndDelay);
+    const int remaining = Shock_Clamp(static_cast<int64_t>(modEnd) + parms->sound.fadeOutTime - elapsed);
     bool active = false;
     if (elapsed < parms->sound.fadeInTime)
     {
-        const int fade = parms->sound.fadeInTime - elapsed;
+        const int fade = Shock_Clamp(static_cast<int64_t>(parms->sound.fadeInTime) - elapsed);
         SND_SetEnvironmentEffects(2, parms->sound.roomtype, parms->sound.drylevel, parms->sound.wetlevel,
                                   fade);
         SND_SetBusVolumes(4, parms->sound.busVolume, fade);
@@ -194,7 +201,7 @@ void UpdateShellShockLookControl(int localClientNum, const shellshock_parms_t* p
         EndShellShockLookControl(localClientNum);
         return;
     }
-    const int remaining = duration - elapsed;
+    const int remaining = Shock_Clamp(static_cast<int64_t>(duration) - elapsed);
     if (remaining <= 0)
     {
         EndShellShockLookControl(localClientNum);
@@ -214,7 +221,7 @@ void UpdateShellShockLookControl(int localClientNum, const shellshock_parms_t* p
 
 void UpdateShellShockCamera(int localClientNum, const shellshock_parms_t* parms, int elapsed, int duration)
 {
-    const int remaining = duration - elapsed;
+    const int remaining = Shock_Clamp(static_cast<int64_t>(duration) - elapsed);
     if (remaining <= 0)
     {
         EndShellShockCamera(localClientNum);
@@ -247,8 +254,10 @@ void UpdateShellShockCamera(int localClientNum, const shellshock_parms_t* parms,
 
 void CG_UpdateShellShock(int localClientNum, const shellshock_parms_t* parms, int startTime, int duration)
 {
-    const int elapsed = cgArray[localClientNum].time - startTime;
-    if (startTime == 0 || elapsed < 0 || !parms)
+    // The shock's times come from the player state; their sums are taken in 64 bits and held to an int.
+    const int64_t elapsed64 = static_cast<int64_t>(cgArray[localClientNum].time) - startTime;
+    const int elapsed = Shock_Clamp(elapsed64);
+    if (startTime == 0 || elapsed64 < 0 || !parms)
     {
         EndShellShock(localClientNum);
         return;
@@ -311,7 +320,8 @@ static int ShellShock_Remaining(const cg_s* cgameGlob, int startTime, int durati
 {
     if (startTime == 0 || duration <= 0)
         return 0;
-    return startTime + duration - cgameGlob->time;
+    const int64_t remaining = static_cast<int64_t>(startTime) + duration - cgameGlob->time;
+    return Shock_Clamp(remaining);
 }
 
 bool CG_DrawShellShockSavedScreenBlendBlurred(int localClientNum, const shellshock_parms_t* parms,
@@ -399,7 +409,7 @@ bool CG_Flashbanged(int localClientNum)
 {
     const cg_s* cgameGlob = &cgArray[localClientNum];
     const shellshock_t* shock = &cgameGlob->shellshock;
-    if (!shock->parms || shock->startTime + shock->duration - cgameGlob->time <= 0)
+    if (!shock->parms || static_cast<int64_t>(shock->startTime) + shock->duration - cgameGlob->time <= 0)
         return false;
     return shock->parms->screenBlend.type != SHELLSHOCK_VIEWTYPE_BLURRED;
 }
