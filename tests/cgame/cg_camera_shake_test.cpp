@@ -77,6 +77,11 @@ TEST_F(CgCameraShakeTest, SlotsFreeAtTheEndOrWhenTimeGoesBack)
     EXPECT_EQ(Set().shakes[0].time, 11000);
     EXPECT_EQ(Set().shakes[1].time, 11000);
     EXPECT_EQ(Set().shakes[2].time, 10000);
+    // A start time anywhere in the int range (as a save may hold) is simply over or not begun.
+    CameraShake far = {-2147483579, 1.0f, 1000.0f, 100.0f, {0, 0, 0}, 0, 0};
+    EXPECT_FALSE(CG_UpdateCameraShake(&cg(), &far));
+    far.time = 2147483600;
+    EXPECT_FALSE(CG_UpdateCameraShake(&cg(), &far));
     // A radius of 0 is felt nowhere and stays finite.
     CameraShake zero = {cg().time, 1.0f, 1000.0f, 0.0f, {0, 0, 0}, 0, 0};
     EXPECT_TRUE(CG_UpdateCameraShake(&cg(), &zero));

@@ -213,6 +213,13 @@ TEST_F(CgShellShockTest, ADurationOfZeroEndsEveryStageAtOnce)
     EXPECT_EQ(cg().shellshock.hasSavedScreen, 0);
     CG_UpdateShellShock(0, &parms_, cg().time, 0);
     EXPECT_EQ(cg().shellshock.viewDelta[0], 0.0f);
+    // Times at the ends of the int range end the shock rather than overflow.
+    parms_.sound.affect = true;
+    CG_UpdateShellShock(0, &parms_, -2147483600, 2147483600);
+    EXPECT_EQ(cg().shellshock.viewDelta[0], 0.0f);
+    Shock(SHELLSHOCK_VIEWTYPE_FLASHED, -2147483600, 100);
+    EXPECT_FALSE(CG_Flashbanged(0));
+    EXPECT_FALSE(CG_DrawShellShockSavedScreenBlendFlashed(0, &parms_, -2147483600, 100));
 }
 
 TEST_F(CgShellShockTest, FlashbangedDuringAFlashOrAShockWithoutScreenEffect)
