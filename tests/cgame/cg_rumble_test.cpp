@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,6 +235,38 @@ TEST_F(CgRumbleTest, AFullGraphTableIsAnError)
     const CaughtComError e = CatchComError([&] { CG_LoadRumble(Glob().graphs, &info, "last_wii", 1); });
     EXPECT_TRUE(e.raised);
     EXPECT_EQ(e.message, "\x15No more room to allocate anymore rumble graphs");
+}
+
+std::string SampleRaw(const char* name)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/raw/" + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(CgRumbleTest, TheSampleDiscsRumblesLoadAndPlay)
+{
+    LoadZone({{"rumble/sample_explosion_wii", SampleRaw("sample_explosion_wii.rmb")},
+              {"rumble/sample_shot_wii", SampleRaw("sample_shot_wii.rmb")},
+              {"rumble/sample_heavy_high", SampleRaw("sample_heavy_high.rgr")},
+              {"rumble/sample_heavy_low", SampleRaw("sample_heavy_low.rgr")}});
+    SetConfigString(CS_RUMBLE_BASE + 1, "sample_explosion_wii");
+    SetConfigString(CS_RUMBLE_BASE + 2, "sample_shot_wii");
+    const CaughtComError e = CatchComError([] { CG_RegisterRumbles(0); });
+    ASSERT_FALSE(e.raised) << e.message;
+    EXPECT_FLOAT_EQ(Glob().infos[1].duration, 600.0f);
+    EXPECT_EQ(Glob().infos[1].highRumbleGraph->knotCount, 4);
+    EXPECT_EQ(Glob().infos[2].lowRumbleGraph, Glob().infos[1].lowRumbleGraph);
+    // The explosion 300 away at its start is felt at half strength.
+    const float zero[3] = {0, 0, 0};
+    CG_SetRumbleReceiver(0, 0, zero);
+    const float pos[3] = {300, 0, 0};
+    CG_PlayRumbleOnPosition(0, "sample_explosion_wii", pos);
+    EXPECT_FLOAT_EQ(s_gamePads[0].highRumble, 0.5f);
+    EXPECT_FLOAT_EQ(s_gamePads[0].lowRumble, 0.3f);
+    CG_PlayRumbleOnClient(0, "sample_shot_wii");
+    EXPECT_FLOAT_EQ(s_gamePads[0].highRumble, 1.0f);
 }
 
 // ---- playing -----------------------------------------------------------------------------------------
