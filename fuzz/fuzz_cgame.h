@@ -14,6 +14,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "fuzz/fuzz_engine.h"
+#include "render/r_fx_dvars.h"
 #include "support/cg_arrays.h"
 
 #include <cstring>
@@ -30,6 +31,7 @@ inline void FuzzCg_RegisterDvars()
 {
     com_sv_running = Dvar_RegisterBool("sv_running", false, DVAR_ROM, "");
     CG_RegisterDvars();
+    R_RegisterFullscreenFxDvars();
 }
 
 // The process's records, made on the first call.

@@ -114,11 +114,6 @@ unsigned int CG_TagName(const char* name)
     COM_TRACE_CALL_ARGS("%s", name ? name : "(null)");
     return {};
 }
-void CG_StartShakeCamera(int localClientNum, float scale, int duration, const float*, float radius)
-{
-    COM_TRACE_CALL_ARGS("%d %g %d %g", localClientNum, static_cast<double>(scale), duration,
-                        static_cast<double>(radius));
-}
 void CG_CompassAddWeaponPingInfo(int localClientNum, const centity_s*, const float*, int msec)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, msec);
@@ -243,26 +238,6 @@ int DynEntCl_CreateEntityModel(const XModel*, const float*, const float*, const 
 void DynEntCl_PlayBoltedFX(const FxEffectDef* fx, int dynEntId)
 {
     COM_TRACE_CALL_ARGS("%p %d", static_cast<const void*>(fx), dynEntId);
-}
-void CG_PlayRumbleOnEntity(int localClientNum, const char* rumble, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d %s %d", localClientNum, rumble ? rumble : "(null)", entnum);
-}
-void CG_PlayRumbleLoopOnEntity(int localClientNum, const char* rumble, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d %s %d", localClientNum, rumble ? rumble : "(null)", entnum);
-}
-void CG_StopRumble(int localClientNum, int entnum, const char* rumble)
-{
-    COM_TRACE_CALL_ARGS("%d %d %s", localClientNum, entnum, rumble ? rumble : "(null)");
-}
-void CG_PlayRumbleOnPosition(int localClientNum, const char* rumble, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d %s", localClientNum, rumble ? rumble : "(null)");
-}
-void CG_PlayRumbleLoopOnPosition(int localClientNum, const char* rumble, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d %s", localClientNum, rumble ? rumble : "(null)");
 }
 void CG_StartTanning(int localClientNum, int entnum)
 {

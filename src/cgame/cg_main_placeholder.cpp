@@ -42,11 +42,6 @@ void CScr_FreeScripts()
     COM_TRACE_CALL();
 }
 
-void CG_StopAllRumbles(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_FreeClientDObjInfo(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -57,67 +52,7 @@ void CG_FreeEntityDObjInfo(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_StartShellShock(cg_s* cgameGlob, const shellshock_parms_t* parms, int start, int duration)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateShellShock(int localClientNum, const shellshock_parms_t* parms, int start, int duration)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ProcessClientNoteTracks(int localClientNum, int clientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateRumble(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawWaterTrail(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_SetRumbleReceiver(int localClientNum, int clientNum, const float* origin)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateTestFX(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateMotionBlur(cg_s* cgameGlob, int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateSceneDepthOfField(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateWaterSheetingFX(cg_s* cgameGlob, int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateFlameFX(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdatePoisonFX(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
-void DrawShellshockBlend(int localClientNum)
 {
     COM_TRACE_CALL();
 }

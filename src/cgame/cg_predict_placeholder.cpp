@@ -8,10 +8,6 @@ bool CG_GetWeapReticleZoom(cg_s*, float*)
 {
     return false;
 }
-void CG_ClearCameraShakes(int)
-{
-    COM_TRACE_CALL();
-}
 void CG_HoldBreathInit(cg_s*)
 {
     COM_TRACE_CALL();

@@ -27,16 +27,6 @@ void CG_ReticleStartLockOn(int, int targetEntNum, int msecDuration)
     COM_TRACE_CALL_ARGS("%i %i", targetEntNum, msecDuration);
 }
 
-void CG_StartWaterSheetFX(int, int value)
-{
-    COM_TRACE_CALL_ARGS("%i", value);
-}
-
-void CG_StopWaterSheetFX(int)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_EntityEvent(int, int entityNum, int event)
 {
     COM_TRACE_CALL_ARGS("%i %i", entityNum, event);

@@ -30,16 +30,6 @@ void CG_OffsetVehicleGunner(int localClientNum, cg_s* cgameGlob)
     COM_TRACE_CALL();
 }
 
-void CG_ShakeCamera(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_PerturbCamera(cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
-
 float CG_GetMenuBlurRadiusOut(int localClientNum)
 {
     return 0.0f;

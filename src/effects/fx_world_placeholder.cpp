@@ -2,6 +2,8 @@
 // they were given.
 #include "effects/fx_wind.h"
 
+#include "core/call_trace.h"
+
 static FX_WindInfo s_globalWind;
 
 void FX_SetGlobalWind(const FX_WindInfo& info)
@@ -20,4 +22,6 @@ void FX_PlayOrientedEffect(int localClientNum, const FxEffectDef* def, int start
                            const float (*axis)[3])
 {
     ++fx_orientedEffectPlays;
+    COM_TRACE_CALL_ARGS("%p %i %g %g %g", static_cast<const void*>(def), startMsec, origin[0], origin[1],
+                        origin[2]);
 }

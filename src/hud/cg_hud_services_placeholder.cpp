@@ -110,11 +110,6 @@ void CG_CalcCrosshairPosition(const cg_s*, float* x, float* y)
     *y = 0.0f;
 }
 
-bool CG_Flashbanged(int)
-{
-    return false;
-}
-
 float CG_CalcPlayerHealth(const playerState_s*)
 {
     return 1.0f;
@@ -128,16 +123,6 @@ bool CG_CheckPlayerForLowAmmo(const cg_s*)
 bool CG_CheckPlayerForLowClip(const cg_s*)
 {
     return false;
-}
-
-void CG_SetupFlameFX(int, int on)
-{
-    COM_TRACE_CALL_ARGS("%i", on);
-}
-
-void CG_PlayRumbleOnClient(int, const char* rumbleName)
-{
-    COM_TRACE_CALL_ARGS("%s", rumbleName);
 }
 
 bool R_Cinematic_IsPending()

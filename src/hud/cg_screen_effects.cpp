@@ -5,6 +5,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "client/cl_draw.h"
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"

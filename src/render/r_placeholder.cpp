@@ -7,6 +7,7 @@
 #include "core/threads.h"
 #include "host/vi/vi.h"
 #include "platform/sys_services.h"
+#include "render/r_fx_dvars.h"
 
 vidConfig_t vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 16.0f / 9.0f, 1.0f, 1.0f};
 const dvar_s* r_vsync;
@@ -19,9 +20,11 @@ void R_InitThreads()
     COM_TRACE_CALL();
 }
 
+// Of the renderer's start-up only the settings that the client game reads are in place.
 void R_InitOnce()
 {
     COM_TRACE_CALL();
+    R_RegisterFullscreenFxDvars();
 }
 
 int R_IsHiDef()

@@ -6,6 +6,7 @@
 #include "client/cl_local.h"
 #include "core/call_trace.h"
 #include "core/dvar_fixture.h"
+#include "render/r_fx_dvars.h"
 #include "support/cg_arrays.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@ class CgTest : public DvarTest
     {
         DvarTest::SetUp();
         cgArray = arrays_.cg.get();
+        // The renderer's start registers the full-screen films' settings that the client game's effects read.
+        R_RegisterFullscreenFxDvars();
         savedClients_ = clients;
         savedConnections_ = clientConnections;
         clients = client_.get();

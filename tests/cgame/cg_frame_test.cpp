@@ -3,13 +3,19 @@
 
 #include "bgame/bg_animation.h"
 #include "bgame/bg_fire.h"
+#include "bgame/bg_shock.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_wind.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_public.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_services.h"
 #include "client/cl_console.h"
 #include "client/cl_local.h"
+#include "collision/collision.h"
+#include "core/dvar.h"
+#include "render/r_fx_dvars.h"
+#include "tools/cm_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +41,13 @@ class CgFrameTest : public CgTest
         CgTest::SetUp();
         // The client scripts' frame is not part of these tests.
         Dvar_RegisterInt("cl_paused", 1, 0, 2, 0, "");
-        CG_RegisterDvars(); // the 2-D pass reads them
         BG_Wind_RegisterDvars();
+        // The client game's settings and the renderer's that its effects read.
+        CG_RegisterDvars();
+        R_RegisterFullscreenFxDvars();
+        // A dry world under the water trails.
+        map_ = CMB_Build(CMB_MovementDescription());
+        CMB_Install(map_.get());
         cg().snap = &cg().activeSnapshots[0];
         cg().nextSnap = &cg().activeSnapshots[1];
         cg().geomStreamDone = true;
@@ -45,8 +56,11 @@ class CgFrameTest : public CgTest
     void TearDown() override
     {
         bg_fireGroundHook = nullptr;
+        CM_Shutdown();
         CgTest::TearDown();
     }
+
+    std::unique_ptr<CMB_Map> map_;
 
     // The newest reliable command the frame queued for the server; empty when none since the last call.
     std::string TakeReliableCommand()
@@ -85,31 +99,20 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "FX_SetNextUpdateTime",
                                                "FX_FillUpdateCmd",
                                                "R_UpdateFoliageModels",
-                                               "CG_StartShellShock",
-                                               "CG_UpdateShellShock",
                                                "CG_ClearHudGrenades",
                                                "R_UpdateNonDependentEffects",
-                                               "CG_UpdateRumble",
                                                "CG_ApplyWeaponTurnRateCap",
                                                "CG_Player",
                                                "CG_UpdateViewWeaponAnim",
                                                "R_FoliageNotifyPlayerPosition",
-                                               "CG_DrawWaterTrail",
+                                               "SND_UpdateWaterPlayer",
                                                "R_GetFarPlaneDist",
                                                "FX_SetNextUpdateCamera",
                                                "R_UpdateSpotLightEffect",
-                                               "CG_SetRumbleReceiver",
                                                "CG_AddViewWeapon",
-                                               "CG_UpdateTestFX",
                                                "CG_Flame_Update_Source",
                                                "CG_Flame_Age_All_Objects",
                                                "R_UpdateRemainingEffects",
-                                               "CG_UpdateMotionBlur",
-                                               "CG_UpdateSceneDepthOfField",
-                                               "CG_UpdateWaterSheetingFX",
-                                               "CG_UpdateFlameFX",
-                                               "CG_UpdatePoisonFX",
-                                               "DrawShellshockBlend",
                                                "Menu_PaintAll"}; // the 2-D pass
     EXPECT_EQ(Only(Trace(), expected), expected);
     EXPECT_EQ(cg().rumbleScale, 0.0f); // the entity pass ran
@@ -117,6 +120,17 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
     EXPECT_EQ(cg().predictedPlayerState.origin[0], 40.0f);
     EXPECT_EQ(cg().predictedPlayerEntity.pose.origin[0], 40.0f);
     EXPECT_EQ(bgs, nullptr);
+    // The shock record follows the snapshot (no shock: the console's test shock, none either).
+    EXPECT_EQ(cg().shellshock.parms, BG_GetShellshockParms(0));
+    EXPECT_EQ(cg().shellshock.startTime, 0);
+    EXPECT_EQ(cg().shellshock.sensitivity, 1.0f);
+    // The depth of field comes from the snapshot; out of the water no sheeting shows.
+    EXPECT_EQ(cg().refdef.dof.farBlur, cg().snap->ps.dofFarBlur);
+    EXPECT_FALSE(cg().refdef.waterSheetingFx.enabled);
+    EXPECT_EQ(cg().refdef.waterSheetingFx.duration, 3000);
+    // Rumble hears from where the frame placed the eye.
+    EXPECT_EQ(rumbleGlobArray[0].receiverEntNum, cg().nextSnap->ps.clientNum);
+    EXPECT_EQ(std::memcmp(rumbleGlobArray[0].receiverPos, cg().refdef.vieworg, sizeof(float[3])), 0);
     // The skeleton cache was invalidated for the frame.
     EXPECT_NE(clients[0].skelTimeStamp, 0);
 }

@@ -64,7 +64,6 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
                                                    "CG_ClearOverheadFade",
                                                    "CG_ClearPlayerDetails",
                                                    "SND_FadeIn",
-                                                   "CG_SetupFlameFX", // the burn was cleared
                                                    "Phys_Init",
                                                    "Ragdoll_Init",
                                                    "SND_CgInit",

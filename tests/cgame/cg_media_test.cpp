@@ -11,6 +11,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_media.h"
+#include "cgame/cg_rumble.h"
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_servercmds.h"
 #include "client/cl_local.h"
@@ -155,7 +156,10 @@ class CgMediaTest : public DvarTestOn<DatabaseTest>
 TEST_F(CgMediaTest, TheGraphicsRegisterInTheirOrderAndFillTheRecords)
 {
     LoadZone({{"shock/flash.shock", DefaultShock() + "bg_shock_screenType flashed\n"},
-              {"shock/hold_breath.shock", DefaultShock()}});
+              {"shock/hold_breath.shock", DefaultShock()},
+              {"rumble/media_wii", "RUMBLE\\highRumbleFile\\media_graph\\lowRumbleFile\\media_graph"},
+              {"rumble/media_graph", "RUMBLEGRAPHFILE2 0 1 1 0"}});
+    SetConfigString(1397, "media_wii");
     // Slot 0 of the models and effects is never registered.
     SetConfigString(1436, "xmodel/slot0");
     SetConfigString(1437, "xmodel/a");
@@ -177,9 +181,12 @@ TEST_F(CgMediaTest, TheGraphicsRegisterInTheirOrderAndFillTheRecords)
               " - textures| - models| - items| - inline models| - server models| - game media done|");
     std::vector<std::string> parts;
     for (const std::string& call : Traced())
-        if (call == "CG_RegisterItems" || call == "CG_RegisterRumbles")
+        if (call == "CG_RegisterItems")
             parts.push_back(call);
-    EXPECT_EQ(parts, (std::vector<std::string>{"CG_RegisterItems", "CG_RegisterRumbles"}));
+    EXPECT_EQ(parts, (std::vector<std::string>{"CG_RegisterItems"}));
+    // The rumbles the server named are loaded.
+    EXPECT_EQ(rumbleGlobArray[0].infos[1].rumbleNameIndex, 1);
+    rumbleGlobArray[0] = {};
 
     std::vector<std::string> expected = {"model xmodel/a", "model xmodel/last", "fx fx/first", "fx fx/last"};
     for (const char* name : {"weapon/grenade/fx_american_smoke_grenade",

@@ -10,6 +10,7 @@
 #include "core/com_print.h"
 #include "core/dvar_fixture.h"
 #include "hud/cg_screen_effects.h"
+#include "render/r_fx_dvars.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "ui/ui.h"
@@ -30,6 +31,7 @@ class ServerCmdTest : public DvarTest
     {
         DvarTest::SetUp();
         CG_RegisterDvars(); // the game messages and effects read them
+        R_RegisterFullscreenFxDvars();
         cgArray = arrays_.cg.get();
         savedClients_ = clients;
         clients = client_.get();
@@ -112,10 +114,6 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"R", {"SND_StopAmplify"}},
         {"T 12 300", {"CG_ReticleStartLockOn 12 300"}},
         {"1", {"SND_ResetPauseSettingsToDefaults", "SND_DeactivateBusVolumes 1 0", "UI_Popup victoryscreen"}},
-        {"W 300", {"CG_SetupFlameFX 1"}},
-        {"W 0", {"CG_SetupFlameFX 0"}},
-        {"! 1 3", {"CG_StartWaterSheetFX 3"}},
-        {"! 0 3", {"CG_StopWaterSheetFX"}},
         {"$ 1 2 3 4 0.5", {"R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"}},
         {"* 5 33 9", {"CG_EntityEvent 5 33"}},
         {"2 0 0 -1", {}},
@@ -154,10 +152,12 @@ TEST_F(ServerCmdTest, MessageAndEffectLettersReachTheirRecords)
     EXPECT_FLOAT_EQ(cg->timeScaleEnd, 0.25f);
 
     Run("W 300");
+    EXPECT_TRUE(cg->refdef.flameFx.enabled);
     EXPECT_EQ(s_screenBurn[0].startTime, 5000);
     EXPECT_EQ(s_screenBurn[0].endTime, 5300);
     Run("W 0");
     EXPECT_EQ(s_screenBurn[0].endTime, 0);
+    EXPECT_GT(cg->refdef.flameFx.duration, 0); // the film fades out
 
     cg->refdef.doubleVision.cur = 0.25f;
     Run("4 250 0.75");
@@ -192,6 +192,15 @@ TEST_F(ServerCmdTest, StateLettersChangeTheClientGame)
     EXPECT_EQ(cg->deadquoteStartTime, 900);
     Run("Y 0");
     EXPECT_EQ(cg->deadquoteStartTime, 0);
+    // Water sheeting asked for by the server, then stopped.
+    R_RegisterFullscreenFxDvars();
+    Run("! 1 3");
+    EXPECT_TRUE(cg->refdef.waterSheetingFx.scriptEnabled);
+    EXPECT_EQ(cg->refdef.waterSheetingFx.duration, 3);
+    EXPECT_EQ(cg->refdef.waterSheetingFx.startMSec, 900);
+    Run("! 0 3");
+    EXPECT_FALSE(cg->refdef.waterSheetingFx.enabled);
+    EXPECT_FALSE(cg->refdef.waterSheetingFx.scriptEnabled);
     // The event command lends the entity its next state for the event only.
     ents[5].nextValid = 0;
     Run("* 5 33 9");

@@ -3,6 +3,8 @@
 // heartbeat that the level can end with a notify.
 main()
 {
+	precacheRumble("sample_explosion_wii");
+	precacheRumble("sample_shot_wii");
 	maps\_load::main();
 	level.sample_started = true;
 

@@ -1,0 +1,26 @@
+// What a sound is attached to: the entity number from bit 2 up, the local client in bit 1 and the
+// kill-camera flag in bit 0.
+#pragma once
+
+struct SndEntHandle
+{
+    unsigned int field;
+};
+
+inline SndEntHandle SND_MakeEntHandle(int localClientNum, int entityNum, bool killCam)
+{
+    return {(static_cast<unsigned int>(entityNum) << 2) |
+            (static_cast<unsigned int>(localClientNum & 1) << 1) | (killCam ? 1u : 0u)};
+}
+
+// Plays the alias of the name on the handle at the origin and sets its attenuation; -1 when no alias of
+// that name exists.
+int SND_SimplePlayNameVolume(const char* alias, SndEntHandle handle, const float* origin, float attenuation);
+bool SND_IsPlaying(int id);
+void SND_StopPlayback(int id);
+
+// The wading sounds of the local player and of other entities.
+void SND_UpdateWaterPlayer(int localClientNum, SndEntHandle handle, float speed, const float* position,
+                           float viewHeight, float waterHeight);
+void SND_UpdateWaterEnt(int localClientNum, SndEntHandle handle, float speed, const float* position,
+                        float viewHeight, float waterHeight);
