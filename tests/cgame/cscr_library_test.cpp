@@ -457,3 +457,80 @@ TEST_F(CScrBuiltinTest, VectorGeometry)
     });
 }
 } // namespace
+
+namespace
+{
+TEST_F(CScrBuiltinTest, ValueTestsAndArrays)
+{
+    RunCases({
+        {"record(isdefined(undefined), isdefined(0), isdefined(spawnstruct()), isdefined(\"\"));", "0 1 1 1"},
+        {"record(isstring(\"a\"), isstring(1), isstring(undefined));", "1 0 0"},
+        {"a = []; record(isarray(a), isarray(spawnstruct()), isarray(\"a\"));", "1 0 0"},
+        {"s = spawnstruct(); s.v = 5; t = spawnstruct(); record(s.v, isdefined(t.v), s == t);", "5 0 0"},
+        {"a = splitargs(\"a  b\"); record(a.size, a[0], a[1], a[2]);", "3 \"a\" \"\" \"b\""},
+        {"a = splitargs(\"a \"); record(a.size, a[0], a[1]);", "2 \"a\" \"\""},
+        {"a = splitargs(\"\"); record(a.size, a[0]);", "1 \"\""},
+        {"a = uncruncharray(\"#\"); record(a.size, a[0]);", "1 1"},
+        {"a = uncruncharray(\"!#\"); record(a.size, a[0]);", "1 7"},
+        // "`" is 33 + 63: all six bits of the first character.
+        {"a = uncruncharray(\"`\"); record(a.size, a[0], a[5]);", "6 0 5"},
+        {"a = []; a[\"x\"] = 1; a[3] = 2; k = getarraykeys(a); record(k.size);", "2"},
+        {"record(getarraykeys(1));", "undefined", "Parameter (int) must be an array"},
+    });
+}
+
+TEST_F(CScrBuiltinTest, ConsoleVariablesAndProfileValues)
+{
+    Dvar_RegisterString("cscr_text", "12.5abc", 0, "");
+    Dvar_RegisterInt("cscr_locked", 3, 0, 10, DVAR_ROM, "");
+    RunCases({
+        {"record(getdvar(\"cscr_text\"), getdvarint(\"cscr_text\"), getdvarfloat(\"cscr_text\"));",
+         "\"12.5abc\" 12 12.5"},
+        {"record(getdvar(\"cscr_none\"), getdvarint(\"cscr_none\"), getdvarfloat(\"cscr_none\"));",
+         "\"\" 0 0"},
+        // A developer-only builtin's result is read inside developer code only.
+        {"/# record(getdebugdvar(\"cscr_text\"), getdebugdvarint(\"cscr_none\")); #/", "\"12.5abc\" 0"},
+        {"setclientdvar(\"cscr_text\", \"new\"); record(getdvar(\"cscr_text\"));", "\"new\""},
+        // The guarded setter refuses a read-only variable.
+        {"setclientdvar(\"cscr_locked\", \"7\"); record(getdvarint(\"cscr_locked\"));", "3"},
+        {"setclientdvar(\"\", \"1\"); record(1);", "1", "SetClientDvar: unknown dvar name"},
+        {"setclientdvar(\"cscr_text\", \"\"); record(getdvar(\"cscr_text\"));", "\"new\"",
+         "SetClientDvar: unknown dvar value"},
+        {"record(getpersistentprofilevar(30));", "undefined",
+         "GetPersistentProfileVar() called with wrong param range. Index must be 0 to "
+         "MISSION_GLOBAL_MAX_DVARS.\n"},
+        {"record(getpersistentprofilevar(-1));", "undefined",
+         "GetPersistentProfileVar() called with wrong param range. Index must be 0 to "
+         "MISSION_GLOBAL_MAX_DVARS.\n"},
+        {"record(getpersistentprofilevar(1, 2));", "undefined",
+         "GetPersistentProfileVar() called with wrong params.\n"},
+        {"setpersistentprofilevar(0, 256); record(1);", "1",
+         "SetPersistentProfileVar() called with wrong param range. Value must be 0 to 255.\n"},
+        {"setpersistentprofilevar(-1, 1); record(1);", "1",
+         "SetPersistentProfileVar() called with wrong param range. Index must be 0 to "
+         "MISSION_GLOBAL_MAX_DVARS.\n"},
+        {"setpersistentprofilevar(1); record(1);", "1",
+         "SetPersistentProfileVar() called with wrong params.\n"},
+    });
+}
+
+TEST_F(CScrBuiltinTest, PrintsWriteTheirArgumentsAsText)
+{
+    RunCases({
+        {"print(); record(1);", "1"},
+        {"print(\"%s%n\", 3); println(\"x\"); wiidebugprint(\"%d%s\"); record(1);", "1"},
+    });
+    const std::string printed = PrintHistory();
+    EXPECT_NE(printed.find("%s%n3x\n"), std::string::npos) << printed;
+}
+
+// Lengths come from the reciprocal square root refined once, the tangent from the polynomial: every
+// machine gives these same bits.
+TEST_F(CScrBuiltinTest, FastSquareRootAndPolynomialTangentGiveTheirPinnedBits)
+{
+    RunCases({
+        {"record(length((1, 1, 1)), distance((0, 0, 0), (1, 2, 2)), tan(30), tan(60));",
+         "1.73205078 3 0.577350557 1.73205197"},
+    });
+}
+} // namespace
