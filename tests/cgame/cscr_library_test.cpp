@@ -2,9 +2,12 @@
 // builtins run from client scripts compiled into the client instance.
 #include "script/scr_compiler_fixture.h"
 
+#include "cgame/cscr_fields.h"
 #include "cgame/cscr_library.h"
 #include "core/dvar.h"
+#include "script/scr_array.h"
 #include "script/scr_error.h"
+#include "support/cg_arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -532,5 +535,100 @@ TEST_F(CScrBuiltinTest, FastSquareRootAndPolynomialTangentGiveTheirPinnedBits)
         {"record(length((1, 1, 1)), distance((0, 0, 0), (1, 2, 2)), tan(30), tan(60));",
          "1.73205078 3 0.577350557 1.73205197"},
     });
+}
+} // namespace
+
+// ---- entity fields ---------------------------------------------------------------------------------
+
+namespace
+{
+// "testent" pushes the entity of local client 0 with the number given.
+void CScrTest_Entity()
+{
+    Scr_AddEntityNum(Scr_GetInt(0, CL), 0, CL, 0);
+}
+
+BuiltinFunction CScrFieldTest_GetFunction(scriptInstance_t inst, const char** pName, int* type)
+{
+    if (!std::strcmp(*pName, "testent"))
+        return CScrTest_Entity;
+    return CScrTest_GetFunction(inst, pName, type);
+}
+
+class CScrFieldTest : public CScrBuiltinTest
+{
+  protected:
+    void SetUp() override
+    {
+        CScrBuiltinTest::SetUp();
+        g_scrTestGetFunction = CScrFieldTest_GetFunction;
+        cgArray = arrays_.cg.get();
+    }
+    void TearDown() override
+    {
+        g_scrFieldHandlers[CL] = {};
+        CScrBuiltinTest::TearDown();
+        Scr_Shutdown(CL);
+    }
+
+    // Compiles the body as main with the entity fields declared as the client scripts' load does, and
+    // runs it.
+    void RunFieldScript(const std::string& body)
+    {
+        AddFiles({{"clientscripts/test.csc", "main()\n{\n" + body + "\n}\n"}});
+        int handle = 0;
+        const CaughtComError e = CatchComError(
+            [&]
+            {
+                Load({"clientscripts/test"}, CL);
+                Scr_SetClassMap(CL, 0);
+                CScr_AddFieldsForEntity();
+                handle = Scr_GetFunctionHandle(CL, "clientscripts/test", "main");
+                EndLoad(CL);
+            });
+        ASSERT_FALSE(e.raised) << e.message << PrintHistory();
+        Scr_TestLog().clear();
+        Run(handle, 1, CL);
+    }
+
+    CgArrays arrays_;
+};
+
+TEST_F(CScrFieldTest, TheGenericFieldsReadAndWriteTheEntitysState)
+{
+    centity_s& network = cg_entitiesArray[0][1023];
+    network.pose.origin[0] = 1.0f;
+    network.pose.origin[1] = 2.0f;
+    network.pose.origin[2] = 3.0f;
+    network.nextState.weapon = 4;
+    network.nextState.weaponModel = 9;
+    network.nextState.eType = ET_SCRIPTMOVER;
+    fake_centity_s& fake = cg_fakeEntitiesArray[0][0];
+    fake.cent.nextState.eType = ET_PLAYER;
+    RunFieldScript(
+        "e = testent(1023); f = testent(1024);\n"
+        "record(e.origin, e.weapon, e.type, e.model, isdefined(e.targetname), f.type, f.model);\n"
+        "e.weapon = 300; e.angles = (10, 20, 30); f.targetname = \"mover\"; f.origin = (5, 6, 7);\n"
+        "record(e.weapon, f.targetname);");
+    EXPECT_EQ(PrintHistory().find("script runtime error"), std::string::npos) << PrintHistory();
+    ASSERT_EQ(Scr_TestLog().size(), 2u);
+    EXPECT_EQ(Scr_TestLog()[0], "(1, 2, 3) 4 \"NA\" \"NA\" 0 \"player\" \"NA\"");
+    EXPECT_EQ(Scr_TestLog()[1], "44 \"mover\"");
+    // The one byte of the weapon changes and its neighbour stays.
+    EXPECT_EQ(network.nextState.weapon, 44);
+    EXPECT_EQ(network.nextState.weaponModel, 9);
+    EXPECT_EQ(network.pose.angles[1], 20.0f);
+    EXPECT_EQ(fake.cent.pose.origin[2], 7.0f);
+}
+
+TEST_F(CScrFieldTest, TheTypeFieldsAreReadOnlyAndTheVehicleTypeNeedsAVehicle)
+{
+    cg_entitiesArray[0][3].nextState.eType = ET_ACTOR;
+    RunFieldScript("e = testent(3); record(e.type); e.type = \"x\"; record(e.vehicletype); e.model = \"m\";");
+    const std::string printed = PrintHistory();
+    EXPECT_NE(printed.find("centity field type is read-only"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(".vehicletype can only be used on vehicles."), std::string::npos) << printed;
+    EXPECT_NE(printed.find("centity field model is read-only"), std::string::npos) << printed;
+    EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"\"actor\"", "undefined"}));
 }
 } // namespace
