@@ -632,3 +632,20 @@ TEST_F(CScrFieldTest, TheTypeFieldsAreReadOnlyAndTheVehicleTypeNeedsAVehicle)
     EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"\"actor\"", "undefined"}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(CScrBuiltinTest, AFailedAssertionIsATerminalScriptError)
+{
+    AddFiles(
+        {{"clientscripts/test.csc", "main()\n{\n    assert(1);\n    assertex(1, \"fine\");\n    record(1);\n"
+                                    "    assertex(0, \"boom %s\");\n    record(2);\n}\n"}});
+    const int handle = LoadHandles({"clientscripts/test"}, {{"clientscripts/test", "main"}}, CL)[0];
+    ASSERT_NE(handle, 0);
+    Scr_TestLog().clear();
+    const CaughtComError e = CatchComError([&] { Scr_FreeThread(Scr_ExecThread(CL, handle, 0), CL); });
+    EXPECT_TRUE(e.raised);
+    EXPECT_NE(e.message.find("assert fail: boom %s"), std::string::npos) << e.message;
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"1"});
+}
+} // namespace
