@@ -10,7 +10,6 @@
 #include "script/scr_error.h"
 #include "script/scr_vm.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -104,7 +103,6 @@ int CutToInt(float value)
 // ends.
 int LeadingInt(const char* text)
 {
-    errno = 0;
     const long value = strtol(text, nullptr, 10);
     if (value > INT_MAX)
         return INT_MAX;
