@@ -34,17 +34,6 @@ void CG_LocationalTrace(CgTraceResult* trace, const float* start, const float* e
 #endif
 }
 
-// No client builtin tables yet: every name is a script function.
-void (*CScr_GetFunction(const char** pName, int* type))()
-{
-    return nullptr;
-}
-
-void (*CScr_GetMethod(const char** pName, int* type))(scr_entref_t)
-{
-    return nullptr;
-}
-
 // Until the client game animates its objects every tag sits where the base pose puts it.
 bool CG_DObjGetWorldTagPos(const cpose_t* pose, DObj_s* obj, unsigned int tagName, float* pos)
 {

@@ -17,6 +17,7 @@
 #include "game/g_level_change.h"
 #include "game/g_local.h"
 #include "game_script/scr_const.h"
+#include "hud/cg_screen_effects.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
 #include <cstring>
@@ -89,19 +90,19 @@ class ClientLevelBootTest : public ServerTest
 };
 
 // The client game's start-up as the stand-ins it reaches record it, and the client's steps around it: the
-// steps up to the game check, then those after it (weapons, scripts, collision map and world, media,
+// steps up to the game check (the screen effects' reset reaches the flame effects), then those after it
+// (weapons, the client scripts' load, collision map and world, media with its items, rumbles and menus,
 // entities, the level values from the config strings, the client scripts' level), and the client's end
 // of registration once the client game has started.
 const std::vector<std::string> kClientGameStart = {
-    "CG_ClearCompassPingData", "CG_ClearOverheadFade", "CG_ClearPlayerDetails", "SND_FadeIn", "CG_Fade",
-    "CG_ClearBlur", "CG_ClearBurn", "CG_AlterTimescale", "Phys_Init", "Ragdoll_Init", "SND_CgInit",
-    "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "CG_ParseAllTargets",
-    "UI_LoadIngameMenus", "CG_AntiBurnInHUD_RegisterDvars", "CG_InitConsoleCommands", "CG_InitViewDefaults",
+    "CG_ClearCompassPingData", "CG_ClearOverheadFade", "CG_ClearPlayerDetails", "SND_FadeIn", "Phys_Init",
+    "Ragdoll_Init", "SND_CgInit", "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers",
+    "CG_ParseAllTargets", "UI_LoadIngameMenus", "CG_AntiBurnInHUD_RegisterDvars",
     // Past the game check.
-    "CG_SetupWeaponDef", "CG_Veh_Init", "CGScr_LoadClientScriptsAndAnims", "CG_LoadAnimTreeInstances",
-    "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "CG_RegisterGraphics",
-    "CG_LoadHudMenu", "CG_InitFakeEntities", "CG_InitLocalEntities", "DynEntCl_InitEntities",
-    "CG_InitVisionSets", "R_StreamAllocThreadAndMemory",
+    "CG_SetupWeaponDef", "CScr_PostLoadScripts", "CScr_SetClientScripts", "CL_CM_LoadMap", "Menu_Setup",
+    "LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList",
+    "Menus_FindByName", "CG_InitFakeEntities", "CG_InitLocalEntities", "DynEntCl_InitEntities",
+    "R_StreamAllocThreadAndMemory",
     // The level values: cull distance, north, fog; then the north again and the fog of the level.
     "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
     "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
@@ -124,10 +125,8 @@ const std::vector<std::string> kClientGameShutdown = {"CG_ClearPredictionCollisi
                                                       "FX_KillAllEffects",
                                                       "FX_ShutdownSystem",
                                                       "DynEntCl_Shutdown",
-                                                      "CG_FreeAnimTreeInstances",
                                                       "CScr_FreeScripts",
                                                       "CG_ClearCompassPingData",
-                                                      "CG_ShutdownConsoleCommands",
                                                       "Phys_Shutdown",
                                                       "UI_Shutdown"};
 
@@ -212,29 +211,49 @@ TEST_F(ClientLevelBootTest, TheServerGamesCommandsReachTheClientGamesConsumers)
     ASSERT_EQ(svs.clients[0].reliableSequence - sent, 8) << "the senders queued their commands";
     Dvar_SetStringByName("ui_deadquote", "");
 
-    // Each consumer with its arguments, in the order the commands were sent: the time scale, the double
-    // vision and the death quote's fade of the respawn, then the level end's fade-out and the shell
-    // shock's bus volumes ("q 0" fades the sound out, which the sound stand-in does not record, "A" does
-    // nothing, "0" stops the water drops).
-    const std::vector<std::string> consumers = {"CG_AlterTimescale", "CG_DoubleVision", "CG_Fade",
-                                                "SND_SetBusVolumes"};
+    // Each consumer's effect, in the order the commands were sent: the time scale, the double vision and
+    // the death quote's fade of the respawn, then the level end's fade-out and the shell shock's bus
+    // volumes ("q 0" fades the sound out, "A" does nothing, "0" stops the water drops). The records start
+    // from values no command gives, so that each command's effect shows in the frame that ran it. The
+    // death quote's fade and the level end's arrive in one frame, where the later one holds the record;
+    // the death quote shows in its start time below.
+    cg_s* cg = cgArray;
+    cg->timeScaleTimeStart = 0;
+    cg->refdef.doubleVision.cur = cg->refdef.doubleVision.targ = 0.5f;
+    s_screenFade[0] = {-1.0f, -1.0f, -1, -1};
     std::vector<std::string> reached;
-    for (int frame = 0; frame < MAX_FRAMES && reached.size() < 5; ++frame)
+    ScreenFade fade = s_screenFade[0];
+    for (int frame = 0; frame < MAX_FRAMES && reached.size() < 4; ++frame)
     {
         Com_ClearCallTrace();
         Com_Frame();
+        if (cg->timeScaleTimeStart && std::find(reached.begin(), reached.end(), "timescale") == reached.end())
+        {
+            reached.push_back("timescale");
+            EXPECT_EQ(cg->timeScaleTimeEnd - cg->timeScaleTimeStart, g_deathDelay->current.integer);
+            EXPECT_EQ(cg->timeScaleStart, 1.0f);
+            EXPECT_FLOAT_EQ(cg->timeScaleEnd, 0.1f);
+        }
+        if (cg->refdef.doubleVision.targ == 0.0f &&
+            std::find(reached.begin(), reached.end(), "double vision") == reached.end())
+        {
+            reached.push_back("double vision");
+            EXPECT_EQ(cg->refdef.doubleVision.cur, 0.0f) << "no duration: at the target at once";
+        }
+        if (s_screenFade[0].alpha != fade.alpha || s_screenFade[0].startTime != fade.startTime)
+        {
+            fade = s_screenFade[0];
+            reached.push_back("fade " + std::to_string(static_cast<int>(fade.alpha * 255.0f + 0.5f)));
+        }
         for (int i = 0; i < com_callTraceCount; ++i)
-            if (std::find(consumers.begin(), consumers.end(), com_callTrace[i]) != consumers.end())
+            if (!std::strcmp(com_callTrace[i], "SND_SetBusVolumes"))
                 reached.push_back(std::string(com_callTrace[i]) + " " + com_callTraceArgs[i]);
     }
-    ASSERT_EQ(reached.size(), 5u);
-    EXPECT_EQ(reached[0], "CG_AlterTimescale " + std::to_string(g_deathDelay->current.integer) + " 1 0.1");
-    EXPECT_EQ(reached[1], "CG_DoubleVision 0 0");
-    EXPECT_EQ(reached[2].rfind("CG_Fade 0 0 0 1 ", 0), 0u)
-        << reached[2] << ": the death quote's fade to black";
-    EXPECT_EQ(reached[3].rfind("CG_Fade 0 0 0 255 ", 0), 0u)
-        << reached[3] << ": the level end's fade to black";
-    EXPECT_EQ(reached[4].rfind("SND_SetBusVolumes 1 ", 0), 0u) << reached[4];
+    ASSERT_EQ(reached.size(), 4u) << ::testing::PrintToString(reached);
+    EXPECT_EQ(reached[0], "timescale");
+    EXPECT_EQ(reached[1], "double vision");
+    EXPECT_EQ(reached[2], "fade 255") << "the level end's fade to black";
+    EXPECT_EQ(reached[3].rfind("SND_SetBusVolumes 1 ", 0), 0u) << reached[3];
     EXPECT_STREQ(Dvar_GetString("ui_deadquote"), "never again");
     EXPECT_GT(cgArray->deadquoteStartTime, 0);
     EXPECT_GT(cgArray->waterDropStopTime, 0);

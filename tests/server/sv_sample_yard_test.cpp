@@ -313,16 +313,21 @@ class SvSampleYardTest : public ServerTest
         }
     }
 
-    // The level from its start: connect, spawn, and the command stream's frames.
-    YardRun PlayFromStart(int frames)
+    // A level seeds the game's random numbers with the clock at its start: every play here starts at
+    // the same reading of the (virtual) clock, as a replay of a recorded play would.
+    void SpawnAtTheReplaysClock()
     {
-        YardRun run;
-        // A level seeds the game's random numbers with the clock at its start: every play here starts
-        // at the same reading of the (virtual) clock, as a replay of a recorded play would.
         const uint32_t start = 0x40000000u;
         OSHostAdvanceClock(
             static_cast<OSTime>(static_cast<uint32_t>(start - static_cast<uint32_t>(OSGetTime()))));
         Spawn("sample_yard");
+    }
+
+    // The level from its start: connect, spawn, and the command stream's frames.
+    YardRun PlayFromStart(int frames)
+    {
+        YardRun run;
+        SpawnAtTheReplaysClock();
         // The test client is the player: the real client's connect request from the spawn is dropped.
         DrainPackets();
         Connect();
@@ -667,7 +672,8 @@ std::vector<uint8_t> EntityStates()
 // and the lift, whose move was planned before the save, arrives when it would have.
 TEST_F(SvSampleYardTest, ASaveLoadedByTheRunningGameGivesBackTheYardAsItWasSaved)
 {
-    Spawn("sample_yard");
+    // The gun is manned and the lift on its way down within the frames below for this seed.
+    SpawnAtTheReplaysClock();
     DrainPackets();
     gentity_s* trigger = G_Find(nullptr, offsetof(gentity_s, targetname),
                                 SL_FindString("door_trigger", SCRIPTINSTANCE_SERVER));
