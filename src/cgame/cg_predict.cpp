@@ -36,15 +36,6 @@ float DvarFloat(const dvar_s* dvar, float fallback)
     return dvar ? dvar->current.value : fallback;
 }
 
-centity_s* EntityByNumber(int localClientNum, int number)
-{
-    if (number >= 0 && number < CG_MAX_ENTITIES)
-        return &cg_entitiesArray[localClientNum][number];
-    if (number >= CG_MAX_ENTITIES && number < CG_MAX_ENTITY_NUMBERS)
-        return &cg_fakeEntitiesArray[localClientNum][number - CG_MAX_ENTITIES].cent;
-    return nullptr;
-}
-
 // The part of an earlier miss that still shows, by the decay time.
 float ErrorDecayFraction(const cg_s* cgameGlob, float errorDecay)
 {
@@ -109,6 +100,15 @@ void ApplyAdsViewError(int localClientNum, cg_s* cgameGlob)
     cgameGlob->offsetAngles[1] = AngleNormalize360(cgameGlob->offsetAngles[1] + magnitude * cosf(theta));
 }
 } // namespace
+
+centity_s* CG_EntityByNumber(int localClientNum, int number)
+{
+    if (number >= 0 && number < CG_MAX_ENTITIES)
+        return &cg_entitiesArray[localClientNum][number];
+    if (number >= CG_MAX_ENTITIES && number < CG_MAX_ENTITY_NUMBERS)
+        return &cg_fakeEntitiesArray[localClientNum][number - CG_MAX_ENTITIES].cent;
+    return nullptr;
+}
 
 void CG_UpdateStepViewSmoothing(cg_s* cgameGlob, float viewChange, int viewChangeTime)
 {
@@ -254,7 +254,7 @@ void CG_PredictPlayerState(int localClientNum)
     CG_PredictPlayerState_Internal(localClientNum);
 
     playerState_s& ps = cgameGlob->predictedPlayerState;
-    if (centity_s* cent = EntityByNumber(localClientNum, ps.clientNum))
+    if (centity_s* cent = CG_EntityByNumber(localClientNum, ps.clientNum))
     {
         cent->pose.origin[0] = ps.origin[0];
         cent->pose.origin[1] = ps.origin[1];

@@ -40,3 +40,6 @@ bool CG_GetWeapReticleZoom(cg_s* cgameGlob, float* zoom);
 void CG_ClearCameraShakes(int localClientNum);
 void CG_HoldBreathInit(cg_s* cgameGlob);
 void CG_EntityEvent(int localClientNum, centity_s* cent, int event);
+
+// A network entity (0-1023) or a client-only one (1024 on); null for any other number.
+centity_s* CG_EntityByNumber(int localClientNum, int number);

@@ -19,15 +19,6 @@ int cg_itemEntityCount;
 int cg_itemLocalClientNum = -1;
 bool cg_itemOverflowWarned; // one warning a level, not one a snapshot
 
-centity_s* EntityByNumber(int localClientNum, int number)
-{
-    if (number >= 0 && number < CG_MAX_ENTITIES)
-        return &cg_entitiesArray[localClientNum][number];
-    if (number >= CG_MAX_ENTITIES && number < CG_MAX_ENTITY_NUMBERS)
-        return &cg_fakeEntitiesArray[localClientNum][number - CG_MAX_ENTITIES].cent;
-    return nullptr;
-}
-
 bool PickupPredicted(const playerState_s& ps)
 {
     return ps.pm_type == 0 || ps.pm_type == 1;
@@ -99,7 +90,7 @@ void CG_BuildItemList(int localClientNum, const snapshot_s* nextSnap)
     for (int i = 0; i < nextSnap->numEntities; ++i)
     {
         const entityState_s* es = CL_GetSnapshotEntity(nextSnap, i);
-        centity_s* cent = es ? EntityByNumber(localClientNum, es->number) : nullptr;
+        centity_s* cent = es ? CG_EntityByNumber(localClientNum, es->number) : nullptr;
         if (!cent || cent->nextState.eType != ET_ITEM)
             continue;
         if (cg_itemEntityCount == MAX_ITEM_ENTITIES)

@@ -178,3 +178,7 @@ void CScrCmd_PlayRumbleOnEntity(scr_entref_t entref);
 void CScrCmd_PlayRumbleLoopOnEntity(scr_entref_t entref);
 void CScrCmd_StopRumble(scr_entref_t entref);
 void CScrCmd_ShellShock(scr_entref_t entref);
+
+// The leading decimal digits of the text (0 when there are none); numbers past the int range hold its
+// ends.
+int CScr_LeadingInt(const char* text);

@@ -99,17 +99,6 @@ int CutToInt(float value)
     return static_cast<int>(value);
 }
 
-// The leading decimal digits of the text (0 when there are none); numbers past the int range hold its
-// ends.
-int LeadingInt(const char* text)
-{
-    const long value = strtol(text, nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
 } // namespace
 
 void CScr_RandomInt()
@@ -166,7 +155,7 @@ void CScr_CastInt()
         Scr_AddInt(CutToInt(Scr_GetFloat(0, CL)), CL);
         return;
     case VAR_STRING:
-        Scr_AddInt(LeadingInt(Scr_GetString(0, CL)), CL);
+        Scr_AddInt(CScr_LeadingInt(Scr_GetString(0, CL)), CL);
         return;
     default:
     {

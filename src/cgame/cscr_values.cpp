@@ -32,18 +32,6 @@ void PrintArgs()
         Com_Printf(cg_level.scriptPrintChannel, "%s", Scr_GetDebugString(i, CL));
 }
 
-// The leading decimal digits of the text (0 when there are none); numbers past the int range hold its
-// ends.
-int LeadingInt(const char* text)
-{
-    const long value = strtol(text, nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
 const char* DvarText(unsigned int index)
 {
     return Dvar_GetVariantString(Scr_GetString(index, CL));
@@ -55,6 +43,18 @@ const char* DebugDvarText(unsigned int index)
     return dvar ? Dvar_DisplayableValue(dvar) : "";
 }
 } // namespace
+
+// The leading decimal digits of the text (0 when there are none); numbers past the int range hold its
+// ends.
+int CScr_LeadingInt(const char* text)
+{
+    const long value = strtol(text, nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
 
 // ---- value tests and arrays ----------------------------------------------------------------------------
 
@@ -200,7 +200,7 @@ void CScr_GetDvar()
 
 void CScr_GetDvarInt()
 {
-    Scr_AddInt(LeadingInt(DvarText(0)), CL);
+    Scr_AddInt(CScr_LeadingInt(DvarText(0)), CL);
 }
 
 void CScr_GetDvarFloat()
@@ -215,7 +215,7 @@ void CScr_GetDebugDvar()
 
 void CScr_GetDebugDvarInt()
 {
-    Scr_AddInt(LeadingInt(DebugDvarText(0)), CL);
+    Scr_AddInt(CScr_LeadingInt(DebugDvarText(0)), CL);
 }
 
 void CScr_GetDebugDvarFloat()
