@@ -24,6 +24,7 @@
 #include "effects/fx_wind.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
+#include "hud/cg_weapon_select.h"
 #include "vehicle/veh_info.h"
 
 #include <cstdlib>

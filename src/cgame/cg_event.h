@@ -34,7 +34,6 @@ void CG_SetInvalidStanceHint(cg_s* cgameGlob, int hint);
 void CG_SetInvalidCmdHint(cg_s* cgameGlob, InvalidCmdHintType hint);
 void CG_ItemPickup(int localClientNum, int weapon);
 void CG_ItemPickup_Buddy(int localClientNum, int weapon);
-void CG_OutOfAmmoChange(int localClientNum);
 void CG_SwitchOffHandCmd(int localClientNum);
 void CG_FireWeapon(int localClientNum, centity_s* cent, int event, unsigned int tagName, int weapon,
                    const playerState_s* ps);

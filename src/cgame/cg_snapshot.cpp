@@ -8,6 +8,7 @@
 #include "aim_assist/aim_assist.h"
 #include "anim/xanim.h"
 #include "anim/xanim_goal.h"
+#include "cgame/cg_services.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
 #include "core/com_print.h"

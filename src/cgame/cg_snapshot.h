@@ -45,7 +45,6 @@ void CG_SetEquippedOffHand(int localClientNum, int offHandIndex);
 void CG_UpdateEntityAnims(int localClientNum, centity_s* cent);
 void CG_CheckEvents(int localClientNum, centity_s* cent);
 void CG_TransitionPlayerState(int localClientNum, playerState_s* ps, playerState_s* ops);
-void CG_AddLagometerSnapshotInfo(const snapshot_s* snap);
 void CG_SafeDObjFree(int localClientNum, int entnum);
 void CG_ActorBecomeCorpse(int localClientNum, centity_s* cent, int actorIndex);
 void CG_ClearUnion(int localClientNum, centity_s* cent);

@@ -70,7 +70,6 @@ enum SndLengthId
 {
     SndLengthNotify_Script = 0,
 };
-void SND_FadeIn();
 void SND_SetEnvironmentEffects(int priority, const char* roomstring, float drylevel, float wetlevel,
                                int fademsec);
 void SND_DeactivateEnvironmentEffects(int priority, int fademsec);
