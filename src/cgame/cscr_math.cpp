@@ -7,6 +7,7 @@
 #include "core/com_print.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
+#include "game_script/gscr_math.h"
 #include "script/scr_error.h"
 #include "script/scr_vm.h"
 
@@ -36,17 +37,6 @@ void Sub(const float* a, const float* b, float* out)
 {
     for (int i = 0; i < 3; ++i)
         out[i] = a[i] - b[i];
-}
-
-float DistanceSquaredOfParams()
-{
-    float a[3];
-    float b[3];
-    Scr_GetVector(0, a, CL);
-    Scr_GetVector(1, b, CL);
-    float d[3];
-    Sub(b, a, d);
-    return LengthSquared(d);
 }
 
 // False after raising the message when the call has another argument count.
@@ -318,59 +308,37 @@ void CScr_PointOnSegmentNearestToPoint()
 
 void CScr_Distance()
 {
-    Scr_AddFloat(I_sqrt(DistanceSquaredOfParams()), CL);
+    Scr_DistanceBuiltin(CL);
 }
 
 void CScr_Distance2D()
 {
-    float a[3];
-    float b[3];
-    Scr_GetVector(0, a, CL);
-    Scr_GetVector(1, b, CL);
-    Scr_AddFloat(Vec2Distance(a, b), CL);
+    Scr_Distance2DBuiltin(CL);
 }
 
 void CScr_DistanceSquared()
 {
-    Scr_AddFloat(DistanceSquaredOfParams(), CL);
+    Scr_DistanceSquaredBuiltin(CL);
 }
 
 void CScr_Length()
 {
-    float v[3];
-    Scr_GetVector(0, v, CL);
-    Scr_AddFloat(I_sqrt(LengthSquared(v)), CL);
+    Scr_LengthBuiltin(CL);
 }
 
 void CScr_LengthSquared()
 {
-    float v[3];
-    Scr_GetVector(0, v, CL);
-    Scr_AddFloat(LengthSquared(v), CL);
+    Scr_LengthSquaredBuiltin(CL);
 }
 
 void CScr_Closer()
 {
-    float ref[3];
-    float a[3];
-    float b[3];
-    Scr_GetVector(0, ref, CL);
-    Scr_GetVector(1, a, CL);
-    Scr_GetVector(2, b, CL);
-    float da[3];
-    float db[3];
-    Sub(a, ref, da);
-    Sub(b, ref, db);
-    Scr_AddInt(LengthSquared(da) < LengthSquared(db), CL);
+    Scr_CloserBuiltin(CL);
 }
 
 void CScr_VectorDot()
 {
-    float a[3];
-    float b[3];
-    Scr_GetVector(0, a, CL);
-    Scr_GetVector(1, b, CL);
-    Scr_AddFloat(Dot(a, b), CL);
+    Scr_VectorDotBuiltin(CL);
 }
 
 void CScr_VectorNormalize()

@@ -64,12 +64,12 @@ float Dot3(const float* a, const float* b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-float ParamDistanceSquared()
+float ParamDistanceSquared(scriptInstance_t inst)
 {
     float a[3];
     float b[3];
-    Scr_GetVector(0, a, SV);
-    Scr_GetVector(1, b, SV);
+    Scr_GetVector(0, a, inst);
+    Scr_GetVector(1, b, inst);
     float d[3];
     Sub3(b, a, d);
     return ScriptLengthSquared(d);
@@ -309,61 +309,96 @@ void GScr_AbsAngleClamp180()
 
 // ---- vectors and angles ---------------------------------------------------------------------------------
 
-void GScr_Distance()
+void Scr_DistanceBuiltin(scriptInstance_t inst)
 {
-    Scr_AddFloat(GScr_FastSqrt(ParamDistanceSquared()), SV);
+    Scr_AddFloat(GScr_FastSqrt(ParamDistanceSquared(inst)), inst);
 }
 
-void GScr_Distance2D()
+void Scr_Distance2DBuiltin(scriptInstance_t inst)
 {
     float a[3];
     float b[3];
-    Scr_GetVector(0, a, SV);
-    Scr_GetVector(1, b, SV);
-    Scr_AddFloat(Vec2Distance(a, b), SV);
+    Scr_GetVector(0, a, inst);
+    Scr_GetVector(1, b, inst);
+    Scr_AddFloat(Vec2Distance(a, b), inst);
 }
 
-void GScr_DistanceSquared()
+void Scr_DistanceSquaredBuiltin(scriptInstance_t inst)
 {
-    Scr_AddFloat(ParamDistanceSquared(), SV);
+    Scr_AddFloat(ParamDistanceSquared(inst), inst);
 }
 
-void GScr_Length()
-{
-    float v[3];
-    Scr_GetVector(0, v, SV);
-    Scr_AddFloat(GScr_FastSqrt(ScriptLengthSquared(v)), SV);
-}
-
-void GScr_LengthSquared()
+void Scr_LengthBuiltin(scriptInstance_t inst)
 {
     float v[3];
-    Scr_GetVector(0, v, SV);
-    Scr_AddFloat(ScriptLengthSquared(v), SV);
+    Scr_GetVector(0, v, inst);
+    Scr_AddFloat(GScr_FastSqrt(ScriptLengthSquared(v)), inst);
 }
 
-void GScr_Closer()
+void Scr_LengthSquaredBuiltin(scriptInstance_t inst)
+{
+    float v[3];
+    Scr_GetVector(0, v, inst);
+    Scr_AddFloat(ScriptLengthSquared(v), inst);
+}
+
+void Scr_CloserBuiltin(scriptInstance_t inst)
 {
     float reference[3];
     float a[3];
     float b[3];
-    Scr_GetVector(0, reference, SV);
-    Scr_GetVector(1, a, SV);
-    Scr_GetVector(2, b, SV);
+    Scr_GetVector(0, reference, inst);
+    Scr_GetVector(1, a, inst);
+    Scr_GetVector(2, b, inst);
     float da[3];
     float db[3];
     Sub3(a, reference, da);
     Sub3(b, reference, db);
-    Scr_AddInt(ScriptLengthSquared(da) < ScriptLengthSquared(db), SV);
+    Scr_AddInt(ScriptLengthSquared(da) < ScriptLengthSquared(db), inst);
+}
+
+void Scr_VectorDotBuiltin(scriptInstance_t inst)
+{
+    float a[3];
+    float b[3];
+    Scr_GetVector(0, a, inst);
+    Scr_GetVector(1, b, inst);
+    Scr_AddFloat(Dot3(a, b), inst);
+}
+
+void GScr_Distance()
+{
+    Scr_DistanceBuiltin(SV);
+}
+
+void GScr_Distance2D()
+{
+    Scr_Distance2DBuiltin(SV);
+}
+
+void GScr_DistanceSquared()
+{
+    Scr_DistanceSquaredBuiltin(SV);
+}
+
+void GScr_Length()
+{
+    Scr_LengthBuiltin(SV);
+}
+
+void GScr_LengthSquared()
+{
+    Scr_LengthSquaredBuiltin(SV);
+}
+
+void GScr_Closer()
+{
+    Scr_CloserBuiltin(SV);
 }
 
 void GScr_VectorDot()
 {
-    float a[3];
-    float b[3];
-    Scr_GetVector(0, a, SV);
-    Scr_GetVector(1, b, SV);
-    Scr_AddFloat(Dot3(a, b), SV);
+    Scr_VectorDotBuiltin(SV);
 }
 
 void GScr_VectorCross()

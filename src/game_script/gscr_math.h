@@ -1,6 +1,8 @@
 // The arithmetic, vector, angle and string builtins of the level scripts.
 #pragma once
 
+#include "script/scr_stringlist.h" // scriptInstance_t
+
 // x times its reciprocal square root refined once; 0 for 0.
 float GScr_FastSqrt(float x);
 // The angle in degrees wrapped into [0, 360).
@@ -28,6 +30,15 @@ void GScr_Sqrt();
 void GScr_AngleClampBuiltin();
 void GScr_AngleClamp180();
 void GScr_AbsAngleClamp180();
+
+// The vector builtins both script instances share: the same arithmetic on the stack of the instance.
+void Scr_DistanceBuiltin(scriptInstance_t inst);
+void Scr_Distance2DBuiltin(scriptInstance_t inst);
+void Scr_DistanceSquaredBuiltin(scriptInstance_t inst);
+void Scr_LengthBuiltin(scriptInstance_t inst);
+void Scr_LengthSquaredBuiltin(scriptInstance_t inst);
+void Scr_CloserBuiltin(scriptInstance_t inst);
+void Scr_VectorDotBuiltin(scriptInstance_t inst);
 
 void GScr_Distance();
 void GScr_Distance2D();
