@@ -30,31 +30,6 @@ constexpr scriptInstance_t CL = SCRIPTINSTANCE_CLIENT;
 // Script file names are formatted into buffers of this size; a longer name is cut.
 constexpr int SCRIPT_NAME_CHARS = 64;
 
-constexpr const char* animScriptNames[] = {
-    "combat",
-    "concealment_crouch",
-    "concealment_prone",
-    "concealment_stand",
-    "cover_arrival",
-    "cover_crouch",
-    "cover_left",
-    "cover_prone",
-    "cover_right",
-    "cover_stand",
-    "cover_wide_left",
-    "cover_wide_right",
-    "death",
-    "grenade_return_throw",
-    "init",
-    "pain",
-    "move",
-    "scripted",
-    "stop",
-    "grenade_cower",
-    "flashed",
-};
-static_assert(std::size(animScriptNames) == 21);
-
 struct ScriptLabel
 {
     const char* filename;
@@ -148,11 +123,10 @@ int CGScr_LoadLevelScript(scriptInstance_t inst, const char* mapname, ScriptFunc
     return CGScr_LoadScriptAndLabel(inst, filename, "main", functions);
 }
 
+// The server's list, in its order: the client compiles the same scripts for their anim trees.
 void CGScr_LoadAnimScripts(scriptInstance_t inst, ScriptFunctions* functions)
 {
-    for (const char* name : animScriptNames)
-        CGScr_LoadSingleAnimScript(inst, name, functions);
-    CGScr_LoadScriptAndLabel(inst, "animscripts/scripted", "init", functions);
+    GScr_LoadAnimScripts(inst, functions);
 }
 
 void CGScr_LoadScripts(const char* mapname, ScriptFunctions* functions)
