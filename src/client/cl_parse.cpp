@@ -10,6 +10,7 @@
 #include "core/dvar.h"
 #include "core/info_string.h"
 #include "core/q_shared.h"
+#include "core/threads.h"
 #include "effects/effects.h"
 #include "game_physics/game_physics.h"
 #include "server/msg.h"
@@ -113,6 +114,7 @@ int ResolvePosition(int recorded, int recordedCount, int slot, int count, int ri
 // its last PACKET_BACKUP messages, and clears the oldest when it starts the next.
 void ResolveStore(clSnapshot_t* snap, int clientNum)
 {
+    Sys_AssertLockStep();
     snap->store = {clientNum, -1, -1, -1};
     if (clientNum < 0 || clientNum >= MAX_CLIENTS || !svs.clients)
         return;
@@ -391,6 +393,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t* msg)
 
 bool CL_SnapshotListsAvailable(const clSnapshot_t* snap)
 {
+    Sys_AssertLockStep();
     const clSnapshotStore_t& store = snap->store;
     if (!ClientNumInStore(store.clientNum))
         return false;
@@ -402,6 +405,7 @@ bool CL_SnapshotListsAvailable(const clSnapshot_t* snap)
 
 const entityState_s* CL_GetSnapshotEntity(const snapshot_s* snap, int index)
 {
+    Sys_AssertLockStep();
     const clSnapshotStore_t& store = snap->store;
     if (!ClientNumInStore(store.clientNum) || index < 0 || index >= snap->numEntities ||
         !ListWhole(store.entities, snap->numEntities, svs.nextSnapshotEntities[store.clientNum],
@@ -413,6 +417,7 @@ const entityState_s* CL_GetSnapshotEntity(const snapshot_s* snap, int index)
 // A client state of a parsed or a handed-out snapshot; null once its slots are reused.
 static const clientState_s* StoreClient(const clSnapshotStore_t& store, int numClients, int index)
 {
+    Sys_AssertLockStep();
     if (!ClientNumInStore(store.clientNum) || index < 0 || index >= numClients ||
         !ListWhole(store.clients, numClients, svs.nextSnapshotClients[store.clientNum], NUM_SNAPSHOT_CLIENTS))
         return nullptr;
@@ -431,6 +436,7 @@ const clientState_s* CL_SnapshotClientState(const clSnapshot_t* snap, int index)
 
 const actorState_s* CL_GetSnapshotActor(const snapshot_s* snap, int index)
 {
+    Sys_AssertLockStep();
     const clSnapshotStore_t& store = snap->store;
     if (!ClientNumInStore(store.clientNum) || index < 0 || index >= snap->numActors ||
         !ListWhole(store.actors, snap->numActors, svs.nextSnapshotActors[store.clientNum],

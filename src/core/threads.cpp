@@ -8,6 +8,8 @@
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
 
+#include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -74,9 +76,40 @@ void Sys_Wait(unsigned int usec)
     OSSleepTicks((OSTime)usec * (OS_TIMER_CLOCK / 125000) / 8);
 }
 
+namespace
+{
+std::atomic<int> s_serverBusy;
+} // namespace
+
+SysServerBusy::SysServerBusy()
+{
+    ++s_serverBusy;
+}
+
+SysServerBusy::~SysServerBusy()
+{
+    --s_serverBusy;
+}
+
+bool Sys_ServerBusy()
+{
+    return s_serverBusy.load() != 0;
+}
+
+void Sys_AssertLockStep()
+{
+    assert(Sys_IsServerThread() || !Sys_ServerBusy());
+}
+
 void Sys_YieldThread()
 {
+    // A yield of the server's step is a phase boundary: the other threads may read its records meanwhile.
+    int busy = 0;
+    if (Sys_IsServerThread())
+        busy = s_serverBusy.exchange(0);
     OSYieldThread();
+    if (busy)
+        s_serverBusy += busy;
 }
 
 OSThread* Sys_GetCurrentThreadId()

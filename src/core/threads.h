@@ -108,6 +108,21 @@ bool Sys_IsRenderThread();
 bool Sys_IsServerThread();
 bool Sys_IsDatabaseThread();
 
+// The lock-step of the main and server threads: the server is busy while it writes what the client
+// reads of it (the game frame's anim trees, the send's snapshot store), except where its frame yields
+// the processor between phases and its records are whole. The main thread, of higher priority, may take
+// the processor from the server anywhere; the client's readers of the server's records assert that the
+// server is not busy then.
+struct SysServerBusy
+{
+    SysServerBusy();
+    ~SysServerBusy();
+    SysServerBusy(const SysServerBusy&) = delete;
+    SysServerBusy& operator=(const SysServerBusy&) = delete;
+};
+bool Sys_ServerBusy();
+void Sys_AssertLockStep();
+
 // ---- events ----------------------------------------------------------------------------------------
 
 void Sys_CreateEvent(int manualReset, int initialState, EVENT_HANDLE* event);

@@ -13,6 +13,7 @@
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/q_angles.h"
+#include "core/threads.h"
 #include "game_physics/phys_destructible.h"
 #include "game_script/scr_data.h"
 #include "script/scr_stringlist.h"
@@ -153,6 +154,7 @@ XAnimTree_s* G_GetEntAnimTree(gentity_s* ent)
 
 XAnimTree_s* G_GetEntAnimTreeForCGameHack(int entnum, int eType)
 {
+    Sys_AssertLockStep();
     if (entnum < 0 || entnum >= level.num_entities || entnum >= MAX_GENTITIES)
         return nullptr;
     gentity_s* ent = &g_entities[entnum];

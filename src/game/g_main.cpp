@@ -549,6 +549,8 @@ void G_RunFrameForEntity(gentity_s* ent)
 void G_RunFrame(int levelTime)
 {
     COM_TRACE_CALL();
+    // The entities' anim trees change in every phase; the client reads them only at the yields between.
+    SysServerBusy busy;
     // 1: time, and the early work of every entity.
     level.framenum++;
     level.previousTime = level.time;

@@ -11,6 +11,7 @@
 #include "core/dvar.h"
 #include "core/hunk.h"
 #include "core/q_shared.h"
+#include "core/threads.h"
 #include "game/g_hitloc.h"
 #include "game/g_hudelem.h"
 #include "game/g_scr_entity.h"
@@ -540,6 +541,7 @@ void Scr_LoadLevel()
 
 scr_animtree_t* Scr_HACKGetGameGenericHumanTree()
 {
+    Sys_AssertLockStep();
     return &g_scr_data.generic_human.tree;
 }
 

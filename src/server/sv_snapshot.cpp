@@ -10,6 +10,7 @@
 #include "core/pmem.h"
 #include "core/q_math.h"
 #include "core/q_shared.h"
+#include "core/threads.h"
 #include "game/g_server.h"
 #include "platform/sys_services.h"
 #include "script/scr_stringlist.h"
@@ -519,6 +520,8 @@ void SV_EndClientSnapshot(client_t* client, msg_t* msg)
 
 void SV_SendClientMessages()
 {
+    // The snapshot store's one writer: the client's readers of it assert that it is not running.
+    SysServerBusy busy;
     sv.bpsTotalBytes = 0;
     sv.ubpsTotalBytes = 0;
     bool valid[MAX_CLIENTS] = {};

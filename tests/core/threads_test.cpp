@@ -1,5 +1,5 @@
 // Threads: slots and their spawn settings, events and timed waits on the virtual clock, the named
-// hand-shakes, per-thread values and thread-local globals across switches.
+// hand-shakes, per-thread values and thread-local globals across switches, the server's lock-step.
 #include "core/threads.h"
 
 #include "core/pmem.h"
@@ -534,3 +534,48 @@ TEST_F(ThreadsTest, CancellingOtherThreadsRemovesTheHookAndEndsEverySlot)
     EXPECT_EQ(OSCheckActiveThreads(), 1);
 }
 } // namespace
+
+// ---- the server's lock-step ------------------------------------------------------------------------
+
+namespace
+{
+bool s_busyAfterItsYield = false;
+bool s_stepDone = false;
+
+// A step of the server's: it yields between two phases, then sleeps in the middle of one.
+void BusyStep(unsigned int)
+{
+    {
+        SysServerBusy busy;
+        Sys_YieldThread();
+        s_busyAfterItsYield = Sys_ServerBusy();
+        Sys_Sleep(5);
+    }
+    s_stepDone = true;
+}
+} // namespace
+
+TEST_F(ThreadsTest, TheServerIsBusyInsideItsStepButNotAtItsYieldsOrAfterIt)
+{
+    s_busyAfterItsYield = s_stepDone = false;
+    {
+        SysServerBusy outer; // the main thread's own guard is released by nothing but its end
+        EXPECT_TRUE(Sys_ServerBusy());
+        Sys_YieldThread();
+        EXPECT_TRUE(Sys_ServerBusy());
+    }
+    EXPECT_FALSE(Sys_ServerBusy());
+    Sys_AssertLockStep();
+
+    ASSERT_TRUE(Sys_SpawnServerThread(BusyStep));
+    Sys_Sleep(2);
+    // The server sleeps in the middle of its step: what it writes is not whole, and a reader would
+    // assert.
+    EXPECT_FALSE(s_stepDone);
+    EXPECT_TRUE(s_busyAfterItsYield) << "its yield gave the count back when it resumed";
+    EXPECT_TRUE(Sys_ServerBusy());
+    Sys_Sleep(10);
+    EXPECT_TRUE(s_stepDone);
+    EXPECT_FALSE(Sys_ServerBusy());
+    Sys_AssertLockStep();
+}
