@@ -439,7 +439,7 @@ void CL_DownloadsComplete(int localClientNum)
     R_Cinematic_FreeMemory();
     R_StreamAlloc_InitMemory();
     R_GeomStreamAllocateMemory();
-    HBM_Resume();
+    HBM_ResumeAfterMapLoad();
     for (int i = 0; i < 3; ++i)
         CL_WritePacket(localClientNum);
 }

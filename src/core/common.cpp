@@ -552,7 +552,7 @@ void Com_Shutdown(const char* finalmsg)
     Com_ShutdownInternal(finalmsg);
     CL_InitRenderer();
     Com_AssetLoadUI();
-    HBM_Resume();
+    HBM_ResumeAfterMapLoad();
 }
 
 void Com_Restart()

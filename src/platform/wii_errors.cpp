@@ -385,6 +385,11 @@ float HomeButtonMenu::kpadParamAccRadius;
 float HomeButtonMenu::kpadParamAccSensitivity;
 uint32_t HomeButtonMenu::lastReadDvdFileAllocSize;
 
+namespace
+{
+bool s_mapLoadSuspended = false; // the map load's one suspension is held
+} // namespace
+
 void HBM_Suspend()
 {
     ++HomeButtonMenu::suspended;
@@ -394,6 +399,22 @@ void HBM_Resume()
 {
     if (--HomeButtonMenu::suspended < 0)
         Sys_Error("HomeButtonMenu::suspended < 0");
+}
+
+void HBM_SuspendForMapLoad()
+{
+    if (s_mapLoadSuspended)
+        return;
+    s_mapLoadSuspended = true;
+    HBM_Suspend();
+}
+
+void HBM_ResumeAfterMapLoad()
+{
+    if (!s_mapLoadSuspended)
+        return;
+    s_mapLoadSuspended = false;
+    HBM_Resume();
 }
 
 void HBM_Update()
@@ -633,6 +654,7 @@ void WiiErrors_ResetForTest()
     s_hbmWasSoundPaused = false;
     HomeButtonMenu::inited = false;
     HomeButtonMenu::suspended = 0;
+    s_mapLoadSuspended = false;
     HomeButtonMenu::displayingUnavailable = false;
     HomeButtonMenu::hbmFader = Fader();
     HomeButtonMenu::soundArchive = nullptr;

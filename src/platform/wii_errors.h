@@ -90,6 +90,11 @@ void WiiSavePersistentState();
 void WiiLoadPersistentState();
 void HBM_Suspend();
 void HBM_Resume();
+// A map load forbids the menu from the server's spawn until the client's downloads are complete, or until
+// a shutdown cuts the load short: one suspension, however often either end comes (a shutdown after the
+// downloads, a spawn over a load in progress).
+void HBM_SuspendForMapLoad();
+void HBM_ResumeAfterMapLoad();
 void HBM_Update();
 void HBM_DrawUnavailable();
 

@@ -197,7 +197,7 @@ void SV_SpawnServer(const char* server, int savegame, bool mapRestart)
         gInitialSaveState = wii_nandStatus->current.integer == NAND_STATUS_NO_SAVING ? 4 : 0;
 
     Com_SyncThreads();
-    HBM_Suspend();
+    HBM_SuspendForMapLoad();
     Dvar_SetStringByName("nextmap", "");
     SCR_StopCinematic(0);
     SV_FreeIngameMemory();

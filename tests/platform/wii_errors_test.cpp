@@ -412,6 +412,20 @@ TEST_F(WiiErrorsTest, UnbalancedResumeIsFatal)
     EXPECT_NE(stop.text.find("HomeButtonMenu::suspended < 0"), std::string::npos);
 }
 
+// The map load's suspension: a spawn over a load in progress suspends once, and a shutdown after the
+// client's downloads resumed it finds nothing to resume (a player who leaves a level he has loaded).
+TEST_F(WiiErrorsTest, AMapLoadSuspendsTheMenuOnceHoweverOftenEitherEndComes)
+{
+    HBM_SuspendForMapLoad();
+    HBM_SuspendForMapLoad();
+    EXPECT_EQ(HomeButtonMenu::suspended, 1);
+    HBM_ResumeAfterMapLoad();
+    EXPECT_EQ(HomeButtonMenu::suspended, 0);
+    CaughtHostStop stop = CatchHostStop([] { HBM_ResumeAfterMapLoad(); });
+    EXPECT_FALSE(stop.stopped) << stop.text;
+    EXPECT_EQ(HomeButtonMenu::suspended, 0);
+}
+
 TEST_F(WiiErrorsTest, TheFlashStatusSurvivesAModuleReload)
 {
     const dvar_s* status = Dvar_RegisterInt("wii_nandStatus", 0, -1, 4, 0, "Status.");

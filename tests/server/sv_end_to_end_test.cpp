@@ -1,12 +1,13 @@
 // The local client against the whole server loop: the level spawned by the map command, the server
-// thread's packet passes, frames and snapshots in lock-step with the main thread, and the test client on
-// the main thread's side between frames. It connects, loads the game state with its config strings,
-// moves, reads its snapshots through the shared rings and leaves; the loopback between the two loses,
-// delays and reorders packets as a network would, and the channel copes as it must.
+// thread's packet passes, frames and snapshots in lock-step with the main thread, and the real client on
+// the main thread's side between frames, driven packet by packet. It connects, loads the game state with its
+// config strings, moves, reads its snapshots through the shared rings and leaves; the loopback between the
+// two loses, delays and reorders packets as a network would, and the channel copes as it must.
 #include "server_fixture.h"
 
 #include "ai/actor_local.h"
 #include "bgame/bgame.h"
+#include "client/cl_parse.h"
 #include "collision/collision.h"
 #include "collision/sv_world.h"
 #include "core/call_trace.h"
@@ -21,9 +22,8 @@
 #include "server/sv_game.h"
 #include "server/sv_world_data.h"
 #include "support/cg_arrays.h"
-#include "support/sv_test_client.h"
+#include "support/sv_real_client.h"
 #include "support/sv_test_loopback.h"
-#include "support/sv_test_snapshot.h"
 
 #include <cmath>
 #include <cstddef>
@@ -161,14 +161,14 @@ class SvEndToEndTest : public ServerTest
     {
         ServerTest::SetUp();
         Spawn("sample_level");
-        // The test client is the player here: the real client's connect request from the spawn is dropped.
+        // The test says when the client asks to connect: the client forgets the connection the map command
+        // made, and what is on its way is dropped.
+        SvRealClient::Forget();
         DrainPackets();
         ASSERT_NO_FATAL_FAILURE(BuildWorld());
         G_PlaceholderSetFrameHook(RunTheWorld);
-        client = std::make_unique<SvTestClient>();
-        TestCl_ResetSnapshots(&snaps, 0);
-        client->snapshots = &snaps;
-        client->userinfo = "\\name\\Tester\\rate\\25000";
+        client = std::make_unique<SvRealClient>();
+        SvRealClient::SetUserinfo("Tester", 25000);
         Com_ClearCallTrace();
     }
 
@@ -250,21 +250,12 @@ class SvEndToEndTest : public ServerTest
     }
 
     // The client takes everything waiting for it; the number of server messages it parsed.
-    int Receive()
-    {
-        int messages = 0;
-        while (client->ReceiveMessage())
-        {
-            EXPECT_EQ(client->parseError, "");
-            ++messages;
-        }
-        return messages;
-    }
+    int Receive() { return client->ReceiveAll(); }
 
     // A frame of the client's: its packet, the main loop's frame, and what came back.
     int Step(const usercmd_s* cmds = nullptr, int count = 0)
     {
-        EXPECT_TRUE(client->SendPacket(cmds, count)) << client->writeError;
+        client->SendPacket(cmds, count);
         Frame();
         return Receive();
     }
@@ -273,7 +264,7 @@ class SvEndToEndTest : public ServerTest
     usercmd_s NextCommand()
     {
         usercmd_s cmd = {};
-        lastCommandTime_ = lastCommandTime_ ? lastCommandTime_ + 10 : client->serverTime + 10;
+        lastCommandTime_ = lastCommandTime_ ? lastCommandTime_ + 10 : Cl().snap.serverTime + 10;
         cmd.serverTime = lastCommandTime_;
         cmd.forwardmove = 64;
         cmd.rightmove = static_cast<int8_t>(-(lastCommandTime_ / 10 % 20));
@@ -289,11 +280,11 @@ class SvEndToEndTest : public ServerTest
         client->SendGetChallenge();
         Frame();
         Receive();
-        ASSERT_NE(client->challenge, 0);
+        ASSERT_NE(Clc().challenge, 0);
         client->SendConnect();
         Frame();
         Receive();
-        ASSERT_EQ(client->state, CA_CONNECTED) << client->errorText;
+        ASSERT_EQ(SvRealClient::State(), CA_CONNECTED);
         ASSERT_EQ(Slot()->header.state, CS_CONNECTED);
     }
 
@@ -301,9 +292,9 @@ class SvEndToEndTest : public ServerTest
     void ConnectAndLoad()
     {
         ASSERT_NO_FATAL_FAILURE(Connect());
-        for (int frame = 0; frame < 40 && !client->gameStateParsed; ++frame)
+        for (int frame = 0; frame < 40 && !SvRealClient::GameStateParsed(); ++frame)
             Step();
-        ASSERT_TRUE(client->gameStateParsed);
+        ASSERT_TRUE(SvRealClient::GameStateParsed());
     }
 
     void ConnectAndEnterWorld()
@@ -340,7 +331,7 @@ class SvEndToEndTest : public ServerTest
             Step(&cmd, 1);
         }
         ASSERT_EQ(client->snapshotsRead, read + 1);
-        EXPECT_EQ(snaps.snap.deltaNum, -1);
+        EXPECT_EQ(Cl().snap.deltaNum, -1);
     }
 
     // The client's latest snapshot holds what the server's records hold now: the player state with its
@@ -348,10 +339,10 @@ class SvEndToEndTest : public ServerTest
     // rings by slot.
     void ExpectSnapshotIsTheServers(const std::vector<gentity_s*>& seen)
     {
-        const TestClSnapshot& snap = snaps.snap;
+        const clSnapshot_t& snap = Cl().snap;
         ASSERT_TRUE(snap.valid);
         EXPECT_EQ(snap.serverTime, svs.time.load());
-        EXPECT_EQ(snap.messageNum, client->serverMessageSequence);
+        EXPECT_EQ(snap.messageNum, Clc().serverMessageSequence);
         // The connected player's corpse index is -1 (none), which the network carries in its three bits; a
         // spectator following nobody has cursor-hint entity -1, carried in ten.
         playerState_s sent = *G_GetPlayerState(0);
@@ -364,21 +355,24 @@ class SvEndToEndTest : public ServerTest
         framed.cursorHintEntIndex &= 1023;
         EXPECT_TRUE(SameBytes(&snap.ps, &framed, sizeof(playerState_s)));
 
-        ASSERT_EQ(snap.numEntities, static_cast<int>(seen.size()));
-        for (int i = 0; i < snap.numEntities; ++i)
+        // The lists as the client game is handed them, read in place from the server's rings.
+        auto handed = std::make_unique<snapshot_s>();
+        ASSERT_TRUE(SvRealClient::Snapshot(handed.get()));
+        ASSERT_EQ(handed->numEntities, static_cast<int>(seen.size()));
+        for (int i = 0; i < handed->numEntities; ++i)
         {
-            const entityState_s* s = TestCl_SnapshotEntity(&snaps, &snap, i);
+            const entityState_s* s = CL_GetSnapshotEntity(handed.get(), i);
             ASSERT_NE(s, nullptr);
             EXPECT_EQ(s->number, State(seen[i])->number);
             EXPECT_TRUE(SameBytes(s, State(seen[i]), sizeof(entityState_s))) << s->number;
         }
-        ASSERT_EQ(snap.numClients, 1);
+        ASSERT_EQ(handed->numClients, 1);
         EXPECT_TRUE(
-            SameBytes(TestCl_SnapshotClient(&snaps, &snap, 0), G_GetClientState(0), sizeof(clientState_s)));
+            SameBytes(CL_GetSnapshotClient(handed.get(), 0), G_GetClientState(0), sizeof(clientState_s)));
         std::vector<int> actors;
-        for (int i = 0; i < snap.numActors; ++i)
+        for (int i = 0; i < handed->numActors; ++i)
         {
-            const actorState_s* as = TestCl_SnapshotActor(&snaps, &snap, i);
+            const actorState_s* as = CL_GetSnapshotActor(handed.get(), i);
             ASSERT_NE(as, nullptr);
             actors.push_back(as->actorIndex);
             EXPECT_TRUE(SameBytes(as, G_GetActorState(as->actorIndex), sizeof(actorState_s)));
@@ -386,8 +380,10 @@ class SvEndToEndTest : public ServerTest
         EXPECT_EQ(actors, expectedActors_);
     }
 
-    std::unique_ptr<SvTestClient> client;
-    TestClSnapshots snaps;
+    static clientActive_t& Cl() { return SvRealClient::Active(); }
+    static clientConnection_t& Clc() { return SvRealClient::Connection(); }
+
+    std::unique_ptr<SvRealClient> client;
     std::vector<int> expectedActors_ = {0, 3};
     int lastCommandTime_ = 0;
 };
@@ -401,21 +397,21 @@ TEST_F(SvEndToEndTest, LocalClientConnectsPlaysAndLeavesOverTheServerLoop)
     ConnectAndLoad();
     EXPECT_EQ(Slot()->header.state, CS_CLIENTLOADING);
     EXPECT_STREQ(Slot()->name, "Tester");
-    EXPECT_EQ(client->state, CA_PRIMED);
-    EXPECT_EQ(client->clientNum, 0);
-    EXPECT_EQ(client->checksumFeed, sv.checksumFeed);
-    EXPECT_EQ(client->serverId, sv_serverid->current.integer);
+    EXPECT_EQ(SvRealClient::State(), CA_PRIMED);
+    EXPECT_EQ(Clc().clientNum, 0);
+    EXPECT_EQ(Clc().checksumFeed, sv.checksumFeed);
+    EXPECT_EQ(Cl().serverId, sv_serverid->current.integer);
     // The client knows every config string as the server has it.
     for (int i = 0; i < MAX_CONFIGSTRINGS; ++i)
     {
         char text[CONFIGSTRING_TEXT_CHARS];
         SV_GetConfigstring(i, text, sizeof(text));
         if (i >= 1395)
-            EXPECT_EQ(I_stricmp(client->configStrings[i].c_str(), text), 0) << i;
+            EXPECT_EQ(I_stricmp(SvRealClient::ConfigString(i).c_str(), text), 0) << i;
         else
-            EXPECT_EQ(client->configStrings[i], text) << i;
+            EXPECT_EQ(SvRealClient::ConfigString(i), text) << i;
     }
-    EXPECT_EQ(client->configStrings[1438], "w_mp_skin_a_stg44_flash");
+    EXPECT_EQ(SvRealClient::ConfigString(1438), "w_mp_skin_a_stg44_flash");
     // The game's entities: the player's has its client, the others have neither client nor sentient.
     EXPECT_TRUE(SV_GEntityHasClient(0));
     EXPECT_FALSE(SV_GEntityHasClient(State(s_world.mover)->number));
@@ -431,8 +427,8 @@ TEST_F(SvEndToEndTest, LocalClientConnectsPlaysAndLeavesOverTheServerLoop)
     EXPECT_EQ(Slot()->header.netchan.unsentFragments, 0);
     ASSERT_NO_FATAL_FAILURE(EnterWorld());
     EXPECT_EQ(TraceCount("ClientBegin"), 1);
-    EXPECT_EQ(client->state, CA_ACTIVE);
-    EXPECT_EQ(snaps.snap.deltaNum, -1);
+    EXPECT_EQ(SvRealClient::State(), CA_ACTIVE);
+    EXPECT_EQ(Cl().snap.deltaNum, -1);
     ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
 
     // Moves go up, the world comes back: every snapshot deltas from the one before and holds what the
@@ -453,32 +449,31 @@ TEST_F(SvEndToEndTest, LocalClientConnectsPlaysAndLeavesOverTheServerLoop)
         EXPECT_EQ(TraceCount("ClientThink"), thinks + 2);
         EXPECT_EQ(Slot()->lastUsercmd.serverTime, cmds[1].serverTime);
         EXPECT_EQ(Slot()->lastUsercmd.rightmove, cmds[1].rightmove);
-        EXPECT_EQ(snaps.snap.ps.commandTime, cmds[1].serverTime);
-        EXPECT_EQ(snaps.snap.deltaNum, snaps.snap.messageNum - 1);
+        EXPECT_EQ(Cl().snap.ps.commandTime, cmds[1].serverTime);
+        EXPECT_EQ(Cl().snap.deltaNum, Cl().snap.messageNum - 1);
         if (frame < 6)
             ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
         else
             ExpectSnapshotIsTheServers({s_world.mover, s_world.broadcast});
     }
-    EXPECT_EQ(client->snapshotsDropped, 0);
     EXPECT_EQ(Slot()->header.clientReportedState, CA_ACTIVE);
     EXPECT_LT(Slot()->ping, 999);
 
     // A reliable command both ways: a user info change up, a server command down, each acknowledged.
-    ASSERT_TRUE(client->AddUserinfoCommand("\\name\\Renamed\\rate\\9000"));
+    client->AddUserinfoCommand("\\name\\Renamed\\rate\\9000");
     SV_SendServerCommand(Slot(), SV_CMD_RELIABLE, "print \"hello\"");
     usercmd_s cmd = NextCommand();
     Step(&cmd, 1);
     EXPECT_STREQ(Slot()->name, "Renamed");
     EXPECT_EQ(Slot()->rate, 9000);
-    EXPECT_EQ(client->serverCommands[client->serverCommandSequence & 127], "print \"hello\"");
+    EXPECT_EQ(SvRealClient::ServerCommand(Clc().serverCommandSequence), "print \"hello\"");
     cmd = NextCommand();
     Step(&cmd, 1);
     EXPECT_EQ(Slot()->reliableAcknowledge, Slot()->reliableSequence);
-    EXPECT_EQ(client->reliableAcknowledge, client->reliableSequence);
+    EXPECT_EQ(Clc().reliableAcknowledge, Clc().reliableSequence);
 
     // The client leaves: its slot is a zombie and the local server shuts down at the next frame.
-    client->Disconnect();
+    SvRealClient::Disconnect();
     Frame();
     EXPECT_EQ(Slot()->header.state, CS_ZOMBIE);
     EXPECT_EQ(TraceCount("ClientDisconnect"), 1);
@@ -524,7 +519,7 @@ TEST_F(SvEndToEndTest, GameStateFragmentsAreResentUntilEveryOneIsAcknowledged)
     for (int frame = 0; frame < 60 && (sequence < 0 || cl->header.netchan.unsentFragments); ++frame)
     {
         SCOPED_TRACE(frame);
-        ASSERT_TRUE(client->SendPacket());
+        client->SendPacket();
         Frame();
         if (sequence < 0)
         {
@@ -557,7 +552,7 @@ TEST_F(SvEndToEndTest, GameStateFragmentsAreResentUntilEveryOneIsAcknowledged)
                 lostFragment = true;
             }
         }
-        const bool loaded = client->gameStateParsed;
+        const bool loaded = SvRealClient::GameStateParsed();
         messages += Receive();
         std::vector<TestLoopPacket> acks = TestLoop_Packets(NS_SERVER);
         for (size_t i = 0; i < acks.size(); ++i)
@@ -567,7 +562,7 @@ TEST_F(SvEndToEndTest, GameStateFragmentsAreResentUntilEveryOneIsAcknowledged)
             EXPECT_EQ(acks[i].Sequence(), sequence);
             // The acknowledgement of fragment 3 is lost, and so is the one of the fragment that
             // completed the message.
-            const bool completes = !loaded && client->gameStateParsed;
+            const bool completes = !loaded && SvRealClient::GameStateParsed();
             if ((acks[i].FragmentIndex() == 3 && !lostAck) || (completes && completing < 0))
             {
                 if (completes)
@@ -586,8 +581,8 @@ TEST_F(SvEndToEndTest, GameStateFragmentsAreResentUntilEveryOneIsAcknowledged)
     ASSERT_GE(completing, 0);
     EXPECT_GE(fragments, 10);
     EXPECT_EQ(messages, 1) << "delivered once";
-    EXPECT_TRUE(client->gameStateParsed);
-    EXPECT_EQ(client->configStrings[601], Letters(1, 91));
+    EXPECT_TRUE(SvRealClient::GameStateParsed());
+    EXPECT_EQ(SvRealClient::ConfigString(601), Letters(1, 91));
     // Every fragment went out once, the lost one once more, and the one whose acknowledgement came
     // last once more: a lost acknowledgement is made good by the next one, which carries the whole set.
     for (int i = 0; i < fragments; ++i)
@@ -595,7 +590,7 @@ TEST_F(SvEndToEndTest, GameStateFragmentsAreResentUntilEveryOneIsAcknowledged)
     EXPECT_EQ(repeatAck, (std::vector<unsigned int>(4, 0xFFFFFFFFu)));
     // The channel moves on to the next sequence only now.
     EXPECT_EQ(cl->header.netchan.outgoingSequence, sequence + 1);
-    EXPECT_EQ(client->netchan.incomingSequence, sequence);
+    EXPECT_EQ(Clc().netchan.incomingSequence, sequence);
 
     ASSERT_NO_FATAL_FAILURE(EnterWorld());
     ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
@@ -609,47 +604,47 @@ TEST_F(SvEndToEndTest, SnapshotsSurviveLostAndLateServerPackets)
 
     // One snapshot lost: the next deltas from the last one the client has, two messages back.
     usercmd_s cmd = NextCommand();
-    ASSERT_TRUE(client->SendPacket(&cmd, 1));
+    client->SendPacket(&cmd, 1);
     Frame();
     ASSERT_EQ(TestLoop_ChannelPackets(NS_CLIENT1), 1);
     TestLoop_Drop(NS_CLIENT1, TestLoop_ChannelPacket(NS_CLIENT1, 0));
-    const int kept = snaps.snap.messageNum;
+    const int kept = Cl().snap.messageNum;
     cmd = NextCommand();
     EXPECT_EQ(Step(&cmd, 1), 1);
-    EXPECT_EQ(snaps.snap.messageNum, kept + 2);
-    EXPECT_EQ(snaps.snap.deltaNum, kept);
+    EXPECT_EQ(Cl().snap.messageNum, kept + 2);
+    EXPECT_EQ(Cl().snap.deltaNum, kept);
     ExpectSnapshotIsTheServers(seen);
     EXPECT_EQ(cl->maxSnapshotEntity, 9999);
 
     // A server command in a lost message comes again in the next.
     SV_SendServerCommand(cl, SV_CMD_RELIABLE, "e \"lost and found\"");
     cmd = NextCommand();
-    ASSERT_TRUE(client->SendPacket(&cmd, 1));
+    client->SendPacket(&cmd, 1);
     Frame();
     TestLoop_Drop(NS_CLIENT1, TestLoop_ChannelPacket(NS_CLIENT1, 0));
-    EXPECT_NE(client->serverCommandSequence, cl->reliableSequence);
+    EXPECT_NE(Clc().serverCommandSequence, cl->reliableSequence);
     cmd = NextCommand();
     EXPECT_EQ(Step(&cmd, 1), 1);
-    EXPECT_EQ(client->serverCommandSequence, cl->reliableSequence);
-    EXPECT_EQ(client->serverCommands[cl->reliableSequence & 127], "e \"lost and found\"");
+    EXPECT_EQ(Clc().serverCommandSequence, cl->reliableSequence);
+    EXPECT_EQ(SvRealClient::ServerCommand(cl->reliableSequence), "e \"lost and found\"");
     ExpectSnapshotIsTheServers(seen);
 
     // Two lost: a base three messages back is no base; the next comes whole.
     for (int lost = 0; lost < 2; ++lost)
     {
         cmd = NextCommand();
-        ASSERT_TRUE(client->SendPacket(&cmd, 1));
+        client->SendPacket(&cmd, 1);
         Frame();
         TestLoop_Drop(NS_CLIENT1, TestLoop_ChannelPacket(NS_CLIENT1, 0));
     }
     cmd = NextCommand();
     EXPECT_EQ(Step(&cmd, 1), 1);
-    EXPECT_EQ(snaps.snap.deltaNum, -1);
+    EXPECT_EQ(Cl().snap.deltaNum, -1);
     EXPECT_EQ(cl->maxSnapshotEntity, 3);
     ExpectSnapshotIsTheServers(seen);
     cmd = NextCommand();
     EXPECT_EQ(Step(&cmd, 1), 1);
-    EXPECT_EQ(snaps.snap.deltaNum, snaps.snap.messageNum - 1);
+    EXPECT_EQ(Cl().snap.deltaNum, Cl().snap.messageNum - 1);
     EXPECT_EQ(cl->maxSnapshotEntity, 9999);
 
     // Two snapshots arrive in the wrong order: the later is read, the earlier is old and dropped.
@@ -657,7 +652,7 @@ TEST_F(SvEndToEndTest, SnapshotsSurviveLostAndLateServerPackets)
     for (int frame = 0; frame < 2; ++frame)
     {
         cmd = NextCommand();
-        ASSERT_TRUE(client->SendPacket(&cmd, 1));
+        client->SendPacket(&cmd, 1);
         Frame();
     }
     ASSERT_EQ(TestLoop_ChannelPackets(NS_CLIENT1), 2);
@@ -668,16 +663,15 @@ TEST_F(SvEndToEndTest, SnapshotsSurviveLostAndLateServerPackets)
     const int read = client->snapshotsRead;
     EXPECT_EQ(Receive(), 1);
     EXPECT_EQ(client->snapshotsRead, read + 1);
-    EXPECT_EQ(client->netchan.incomingSequence, later);
-    EXPECT_EQ(snaps.snap.messageNum, later);
+    EXPECT_EQ(Clc().netchan.incomingSequence, later);
+    EXPECT_EQ(Cl().snap.messageNum, later);
     EXPECT_TRUE(ServerConsoleHolds("Out of order packet " + std::to_string(later - 1) + " at " +
                                    std::to_string(later)));
     ExpectSnapshotIsTheServers(seen);
     cmd = NextCommand();
     EXPECT_EQ(Step(&cmd, 1), 1);
-    EXPECT_EQ(snaps.snap.deltaNum, later);
+    EXPECT_EQ(Cl().snap.deltaNum, later);
     ExpectSnapshotIsTheServers(seen);
-    EXPECT_EQ(client->snapshotsDropped, 0);
 }
 
 TEST_F(SvEndToEndTest, MovesSurviveLostAndLateClientPackets)
@@ -686,54 +680,54 @@ TEST_F(SvEndToEndTest, MovesSurviveLostAndLateClientPackets)
     client_t* cl = Slot();
     Dvar_SetBoolByName("showdrop", true);
 
-    // A lost packet: the next repeats its command, as every packet repeats the last ones, and the
-    // three run once each, in order.
+    // A lost packet: the next repeats its command, as every packet repeats the commands of the two
+    // before it, and the three run once each, in order.
     usercmd_s cmds[4] = {NextCommand(), NextCommand(), NextCommand(), NextCommand()};
-    ASSERT_TRUE(client->SendPacket(&cmds[0], 1));
+    client->SendPacket(&cmds[0], 1);
     TestLoop_Drop(NS_SERVER, 0);
     int thinks = TraceCount("ClientThink");
-    EXPECT_EQ(Step(cmds, 3), 1);
+    EXPECT_EQ(Step(&cmds[1], 2), 1);
     EXPECT_EQ(TraceCount("ClientThink"), thinks + 3);
     EXPECT_EQ(cl->lastUsercmd.serverTime, cmds[2].serverTime);
-    // Commands already run are not run again.
+    // Commands already run are not run again: the next packet repeats them with its new one.
     thinks = TraceCount("ClientThink");
-    EXPECT_EQ(Step(&cmds[1], 3), 1);
+    EXPECT_EQ(Step(&cmds[3], 1), 1);
     EXPECT_EQ(TraceCount("ClientThink"), thinks + 1);
     EXPECT_EQ(cl->lastUsercmd.serverTime, cmds[3].serverTime);
 
-    // Two packets in the wrong order: the later one runs, the earlier one is old and dropped with its
-    // commands, but for those the later one repeats.
+    // Two packets in the wrong order: the later one runs with the commands it repeats, the earlier one
+    // is old and dropped.
     usercmd_s next[3] = {NextCommand(), NextCommand(), NextCommand()};
-    ASSERT_TRUE(client->SendPacket(&next[0], 1));
-    ASSERT_TRUE(client->SendPacket(&next[1], 2));
+    client->SendPacket(&next[0], 1);
+    client->SendPacket(&next[1], 2);
     const int later = TestLoop_Packets(NS_SERVER)[1].Sequence();
     TestLoop_Swap(NS_SERVER, 0, 1);
     thinks = TraceCount("ClientThink");
     Frame();
-    EXPECT_EQ(TraceCount("ClientThink"), thinks + 2);
+    EXPECT_EQ(TraceCount("ClientThink"), thinks + 3);
     EXPECT_EQ(cl->lastUsercmd.serverTime, next[2].serverTime);
     EXPECT_EQ(cl->header.netchan.incomingSequence, later);
     EXPECT_TRUE(ServerConsoleHolds("Out of order packet " + std::to_string(later - 1) + " at " +
                                    std::to_string(later)));
     EXPECT_EQ(Receive(), 1);
-    EXPECT_EQ(snaps.snap.ps.commandTime, next[2].serverTime);
+    EXPECT_EQ(Cl().snap.ps.commandTime, next[2].serverTime);
     ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
 
     // A reliable command in a lost packet goes again in every packet until the server acknowledges it,
     // and runs once.
-    ASSERT_TRUE(client->AddReliableCommand("say hello"));
+    client->AddReliableCommand("say hello");
     const int said = TraceCount("ClientCommand");
     usercmd_s more[3] = {NextCommand(), NextCommand(), NextCommand()};
-    ASSERT_TRUE(client->SendPacket(&more[0], 1));
+    client->SendPacket(&more[0], 1);
     TestLoop_Drop(NS_SERVER, 0);
-    ASSERT_TRUE(client->SendPacket(&more[0], 2));
-    ASSERT_TRUE(client->SendPacket(&more[1], 2));
+    client->SendPacket(&more[1], 1);
+    client->SendPacket(&more[2], 1);
     Frame();
     EXPECT_EQ(TraceCount("ClientCommand"), said + 1);
-    EXPECT_EQ(cl->lastClientCommand, client->reliableSequence);
+    EXPECT_EQ(cl->lastClientCommand, Clc().reliableSequence);
     EXPECT_STREQ(cl->lastClientCommandString, "say hello");
     EXPECT_EQ(Receive(), 1);
-    EXPECT_EQ(client->reliableAcknowledge, client->reliableSequence);
+    EXPECT_EQ(Clc().reliableAcknowledge, Clc().reliableSequence);
 }
 
 TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplaced)
@@ -747,7 +741,7 @@ TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplac
     LongServerCommands(100);
     const int commands = cl->reliableSequence;
     usercmd_s cmd = NextCommand();
-    ASSERT_TRUE(client->SendPacket(&cmd, 1));
+    client->SendPacket(&cmd, 1);
     Frame();
     const int sequence = cl->header.netchan.outgoingSequence;
     ASSERT_TRUE(cl->header.netchan.unsentFragments);
@@ -769,7 +763,7 @@ TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplac
             break;
         ASSERT_LT(frames, 10);
         cmd = NextCommand();
-        ASSERT_TRUE(client->SendPacket(&cmd, 1));
+        client->SendPacket(&cmd, 1);
         Frame();
         ++frames;
     }
@@ -777,21 +771,23 @@ TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplac
     // The channel moved on with the last fragment.
     EXPECT_EQ(cl->header.netchan.outgoingSequence, sequence + 1);
     EXPECT_FALSE(cl->header.netchan.unsentFragments);
-    EXPECT_EQ(client->serverCommandSequence, commands);
-    EXPECT_EQ(client->serverCommands[commands & 127], "e \"" + Letters(105, 480) + "\"");
+    EXPECT_EQ(Clc().serverCommandSequence, commands);
+    EXPECT_EQ(SvRealClient::ServerCommand(commands), "e \"" + Letters(105, 480) + "\"");
     // The snapshot is the one built when the message was made, its lists still in the rings.
     const clientSnapshot_t& frame = cl->frames[sequence & PACKET_MASK];
-    EXPECT_EQ(snaps.snap.messageNum, sequence);
-    EXPECT_EQ(snaps.snap.serverTime, frame.serverTime);
+    EXPECT_EQ(Cl().snap.messageNum, sequence);
+    EXPECT_EQ(Cl().snap.serverTime, frame.serverTime);
     // The player's corpse index of none (-1) arrives in the three bits the network carries, a spectator's
     // cursor-hint entity of none (-1) in ten.
     playerState_s framed = frame.ps;
     framed.corpseIndex &= 7;
     framed.cursorHintEntIndex &= 1023;
-    EXPECT_TRUE(SameBytes(&snaps.snap.ps, &framed, sizeof(playerState_s)));
-    EXPECT_EQ(snaps.snap.numEntities, 3);
-    EXPECT_EQ(snaps.snap.firstEntity, frame.first_entity % NUM_SNAPSHOT_ENTITIES);
-    EXPECT_EQ(TestCl_SnapshotEntity(&snaps, &snaps.snap, 0)->number, State(s_world.mover)->number);
+    EXPECT_TRUE(SameBytes(&Cl().snap.ps, &framed, sizeof(playerState_s)));
+    EXPECT_EQ(Cl().snap.numEntities, 3);
+    EXPECT_EQ(Cl().snap.serverEntities, frame.first_entity % NUM_SNAPSHOT_ENTITIES);
+    auto handed = std::make_unique<snapshot_s>();
+    ASSERT_TRUE(SvRealClient::Snapshot(handed.get()));
+    EXPECT_EQ(CL_GetSnapshotEntity(handed.get(), 0)->number, State(s_world.mover)->number);
     // The moves after it are keyed with the text of the last command the client acknowledged.
     cmd = NextCommand();
     EXPECT_EQ(Step(&cmd, 1), 1);
@@ -809,10 +805,10 @@ TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplac
     const int lostSequence = cl->header.netchan.outgoingSequence;
     int delivered = 0;
     bool lost = false;
-    for (int f = 0; f < 20 && client->serverCommandSequence < more; ++f)
+    for (int f = 0; f < 20 && Clc().serverCommandSequence < more; ++f)
     {
         cmd = NextCommand();
-        ASSERT_TRUE(client->SendPacket(&cmd, 1));
+        client->SendPacket(&cmd, 1);
         Frame();
         ASSERT_EQ(TestLoop_ChannelPackets(NS_CLIENT1), 1);
         const int at = TestLoop_ChannelPacket(NS_CLIENT1, 0);
@@ -827,13 +823,12 @@ TEST_F(SvEndToEndTest, ALargeMessageGoesInUnreliableFragmentsAndALostOneIsReplac
     }
     ASSERT_TRUE(lost);
     EXPECT_EQ(delivered, 1);
-    EXPECT_EQ(client->serverCommandSequence, more);
-    EXPECT_EQ(client->netchan.incomingSequence, lostSequence + 1);
-    EXPECT_EQ(snaps.snap.messageNum, lostSequence + 1);
+    EXPECT_EQ(Clc().serverCommandSequence, more);
+    EXPECT_EQ(Clc().netchan.incomingSequence, lostSequence + 1);
+    EXPECT_EQ(Cl().snap.messageNum, lostSequence + 1);
     cmd = NextCommand();
     EXPECT_EQ(Step(&cmd, 1), 1);
     ExpectSnapshotIsTheServers(seen);
-    EXPECT_EQ(client->snapshotsDropped, 0);
 }
 
 TEST_F(SvEndToEndTest, ALevelChangeSendsTheNewGameStateOverTheSameConnection)
@@ -841,8 +836,8 @@ TEST_F(SvEndToEndTest, ALevelChangeSendsTheNewGameStateOverTheSameConnection)
     ASSERT_NO_FATAL_FAILURE(ConnectAndEnterWorld());
     usercmd_s cmd = NextCommand();
     Step(&cmd, 1);
-    const int oldServerId = client->serverId;
-    const int oldFlags = snaps.snap.snapFlags;
+    const int oldServerId = Cl().serverId;
+    const int oldFlags = Cl().snap.snapFlags;
     const int sequence = Slot()->header.netchan.outgoingSequence;
 
     // The next level: the client is told, and its slot waits for it with the same channel.
@@ -851,30 +846,28 @@ TEST_F(SvEndToEndTest, ALevelChangeSendsTheNewGameStateOverTheSameConnection)
     EXPECT_EQ(Slot()->header.state, CS_CONNECTED);
     EXPECT_EQ(Slot()->header.netchan.outgoingSequence, sequence);
     Receive();
-    EXPECT_EQ(client->loadingMap, "sample_level");
-    EXPECT_EQ(client->state, CA_CONNECTED);
+    EXPECT_EQ(SvRealClient::State(), CA_CONNECTED);
 
     // Its next packets name the old level: the server sends the new game state.
-    client->gameStateParsed = false;
-    for (int frame = 0; frame < 40 && !client->gameStateParsed; ++frame)
+    for (int frame = 0; frame < 40 && !SvRealClient::GameStateParsed(); ++frame)
         Step();
-    ASSERT_TRUE(client->gameStateParsed);
-    EXPECT_NE(client->serverId, oldServerId);
-    EXPECT_EQ(client->serverId, sv_serverid->current.integer);
-    EXPECT_EQ(client->checksumFeed, sv.checksumFeed);
+    ASSERT_TRUE(SvRealClient::GameStateParsed());
+    EXPECT_NE(Cl().serverId, oldServerId);
+    EXPECT_EQ(Cl().serverId, sv_serverid->current.integer);
+    EXPECT_EQ(Clc().checksumFeed, sv.checksumFeed);
     EXPECT_EQ(Slot()->header.state, CS_CLIENTLOADING);
-    EXPECT_FALSE(snaps.snap.valid) << "the old level's snapshots are no base";
+    EXPECT_FALSE(Cl().snap.valid) << "the old level's snapshots are no base";
 
     // The new level's snapshots, with the other server bit in their flags.
     ASSERT_NO_FATAL_FAILURE(EnterWorld());
     EXPECT_EQ(TraceCount("ClientBegin"), 2);
-    EXPECT_EQ((snaps.snap.snapFlags ^ oldFlags) & 4, 4);
+    EXPECT_EQ((Cl().snap.snapFlags ^ oldFlags) & 4, 4);
     ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
     for (int frame = 0; frame < 6; ++frame)
     {
         cmd = NextCommand();
         EXPECT_EQ(Step(&cmd, 1), 1);
-        EXPECT_EQ(snaps.snap.deltaNum, snaps.snap.messageNum - 1);
+        EXPECT_EQ(Cl().snap.deltaNum, Cl().snap.messageNum - 1);
         ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
     }
 }
@@ -888,10 +881,10 @@ TEST_F(SvEndToEndTest, AClientPacketOfSeveralFragmentsIsReassembled)
     {
         const std::string info =
             "\\name\\Name" + std::to_string(i) + "\\rate\\25000\\note\\" + Letters(300 + i, 440);
-        ASSERT_TRUE(client->AddUserinfoCommand(info.c_str()));
+        client->AddUserinfoCommand(info.c_str());
     }
     usercmd_s cmd = NextCommand();
-    ASSERT_TRUE(client->SendPacket(&cmd, 1));
+    client->SendPacket(&cmd, 1);
     EXPECT_EQ(FragmentIndexes(NS_SERVER), (std::vector<int>{0, 1}));
     const int thinks = TraceCount("ClientThink");
     Frame();
@@ -901,7 +894,7 @@ TEST_F(SvEndToEndTest, AClientPacketOfSeveralFragmentsIsReassembled)
     EXPECT_EQ(cl->lastUsercmd.serverTime, cmd.serverTime);
     EXPECT_EQ(cl->lastUsercmd.rightmove, cmd.rightmove);
     EXPECT_EQ(Receive(), 1);
-    EXPECT_EQ(client->reliableAcknowledge, client->reliableSequence);
+    EXPECT_EQ(Clc().reliableAcknowledge, Clc().reliableSequence);
     ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
 }
 
@@ -914,11 +907,10 @@ class SvPlayerTwinTest : public SvEndToEndTest
     {
         ServerTest::SetUp();
         Spawn("sample_level");
+        SvRealClient::Forget();
         DrainPackets();
-        client = std::make_unique<SvTestClient>();
-        TestCl_ResetSnapshots(&snaps, 0);
-        client->snapshots = &snaps;
-        client->userinfo = "\\name\\Tester\\rate\\25000";
+        client = std::make_unique<SvRealClient>();
+        SvRealClient::SetUserinfo("Tester", 25000);
         Com_ClearCallTrace();
     }
 };
@@ -1039,6 +1031,6 @@ TEST_F(SvPlayerTwinTest, TheServersPlayerIsWhatTheClientPredictsAfterEveryPacket
     EXPECT_EQ(G_GetPlayerState(0)->commandTime, previous.serverTime);
     // The walk stayed on its stretch, and the snapshot the client last read shows the server's player.
     EXPECT_GT(G_GetPlayerState(0)->origin[0], 180.0f);
-    EXPECT_EQ(snaps.snap.ps.origin[0], G_GetPlayerState(0)->origin[0]);
+    EXPECT_EQ(Cl().snap.ps.origin[0], G_GetPlayerState(0)->origin[0]);
 }
 } // namespace
