@@ -18,7 +18,7 @@
 #include "platform/sys_services.h"
 #include "server/net_loopback.h"
 #include "server/server.h"
-#include "support/sv_test_client.h"
+#include "support/sv_real_client.h"
 
 #include <cstring>
 #include <string>
@@ -405,21 +405,26 @@ TEST_F(SvFrameTest, APingIsTheTimeFromASnapshotsSendToItsFirstAcknowledge)
     // The local player in the game, its side of the channel a client's.
     client_t* cl = SetUpClient(CS_ACTIVE);
     cl->gentity = reinterpret_cast<gentity_s*>(sv.gentities);
-    SvTestClient client;
+    // The real client, told it is connected, in the game on this level.
+    SvRealClient client;
+    SvRealClient::Forget();
+    clientUIActives[0].connectionState = CA_CHALLENGING;
+    SvRealClient::Connection().serverAddress = cl->header.netchan.remoteAddress;
     NET_OutOfBandPrint(NS_SERVER, cl->header.netchan.remoteAddress, "connectResponse");
     client.ReceiveAll();
-    ASSERT_EQ(client.state, CA_CONNECTED);
-    client.state = CA_ACTIVE;
-    client.serverId = sv_serverId_value;
-    client.checksumFeed = sv.checksumFeed;
+    ASSERT_EQ(SvRealClient::State(), CA_CONNECTED);
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    SvRealClient::Active().serverId = sv_serverId_value;
+    SvRealClient::Connection().checksumFeed = sv.checksumFeed;
 
     // A wake sends a snapshot, stamped when it goes out.
     sv.timeResidual = 0;
     SV_Frame(FRAME);
     LetServerRun();
     ASSERT_EQ(client.ReceiveAll(), 1);
-    ASSERT_NE(client.SnapshotMessage(), nullptr) << client.parseError;
-    const clientSnapshot_t& frame = cl->frames[client.serverMessageSequence % PACKET_BACKUP];
+    ASSERT_EQ(client.snapshotsRead, 1);
+    const clientSnapshot_t& frame =
+        cl->frames[SvRealClient::Connection().serverMessageSequence % PACKET_BACKUP];
     const int sent = frame.messageSent;
     EXPECT_EQ(cl->ping, 999) << "nothing acknowledged yet";
 
@@ -427,7 +432,7 @@ TEST_F(SvFrameTest, APingIsTheTimeFromASnapshotsSendToItsFirstAcknowledge)
     Sys_Sleep(40);
     usercmd_s cmd{};
     cmd.serverTime = svs.time;
-    ASSERT_TRUE(client.SendPacket(&cmd, 1)) << client.writeError;
+    client.SendPacket(&cmd, 1);
     const int acknowledged = Sys_Milliseconds();
     SV_Frame(FRAME);
     LetServerRun();
@@ -438,8 +443,8 @@ TEST_F(SvFrameTest, APingIsTheTimeFromASnapshotsSendToItsFirstAcknowledge)
     // A second acknowledge of the same snapshot keeps the first one's time.
     client.ReceiveAll();
     Sys_Sleep(30);
-    client.serverMessageSequence -= 1;
-    ASSERT_TRUE(client.SendPacket(&cmd, 1));
+    SvRealClient::Connection().serverMessageSequence -= 1;
+    client.SendPacket(&cmd, 1);
     SV_Frame(FRAME);
     LetServerRun();
     EXPECT_EQ(frame.messageAcked, acknowledged);
