@@ -12,6 +12,7 @@
 #include "ai/ai_state.h"
 #include "bgame/bg_public.h"
 #include "bgame/bgame.h"
+#include "client/cl_parse.h"
 #include "collision/sv_world.h"
 #include "core/common.h"
 #include "core/dvar.h"
@@ -29,8 +30,7 @@
 #include "script/scr_stringlist.h"
 #include "server/server.h"
 #include "server/sv_local.h"
-#include "support/sv_test_client.h"
-#include "support/sv_test_snapshot.h"
+#include "support/sv_real_client.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -130,36 +130,32 @@ class SvSampleYardTest : public ServerTest
         SV_WaitServer();
     }
 
-    void Receive()
-    {
-        while (client_->ReceiveMessage())
-            EXPECT_EQ(client_->parseError, "");
-    }
+    void Receive() { client_->ReceiveAll(); }
 
     void Step(const usercmd_s* cmds = nullptr, int count = 0)
     {
-        EXPECT_TRUE(client_->SendPacket(cmds, count)) << client_->writeError;
+        client_->SendPacket(cmds, count);
         Frame();
         Receive();
     }
 
-    // A new client connects, loads the game state and enters the world.
+    // The client connects anew, loads the game state and enters the world: it forgets the connection the
+    // map command made.
     void Connect()
     {
-        client_ = std::make_unique<SvTestClient>();
-        TestCl_ResetSnapshots(&snaps_, 0);
-        client_->snapshots = &snaps_;
-        client_->userinfo = "\\name\\Tester\\rate\\25000";
+        client_ = std::make_unique<SvRealClient>();
+        SvRealClient::Forget();
+        SvRealClient::SetUserinfo("Tester", 25000);
         client_->SendGetChallenge();
         Frame();
         Receive();
         client_->SendConnect();
         Frame();
         Receive();
-        ASSERT_EQ(client_->state, CA_CONNECTED) << client_->errorText;
-        for (int frame = 0; frame < 40 && !client_->gameStateParsed; ++frame)
+        ASSERT_EQ(SvRealClient::State(), CA_CONNECTED);
+        for (int frame = 0; frame < 40 && !SvRealClient::GameStateParsed(); ++frame)
             Step();
-        ASSERT_TRUE(client_->gameStateParsed);
+        ASSERT_TRUE(SvRealClient::GameStateParsed());
         for (int frame = 0; frame < 4 && svs.clients[0].header.state != CS_ACTIVE; ++frame)
         {
             usercmd_s cmd = {};
@@ -197,7 +193,7 @@ class SvSampleYardTest : public ServerTest
     // his corpse index to none.
     uint64_t SnapshotHash(bool restorable) const
     {
-        const TestClSnapshot& snap = snaps_.snap;
+        const clSnapshot_t& snap = SvRealClient::Active().snap;
         playerState_s ps = snap.ps;
         if (restorable)
         {
@@ -211,12 +207,15 @@ class SvSampleYardTest : public ServerTest
         uint64_t h = 14695981039346656037ull;
         h = Fnv(h, &snap.serverTime, sizeof(snap.serverTime));
         h = Fnv(h, &ps, sizeof(ps));
-        for (int i = 0; i < snap.numEntities; ++i)
-            h = Fnv(h, TestCl_SnapshotEntity(&snaps_, &snap, i), sizeof(entityState_s));
-        for (int i = 0; i < snap.numClients; ++i)
-            h = Fnv(h, TestCl_SnapshotClient(&snaps_, &snap, i), sizeof(clientState_s));
-        for (int i = 0; i < snap.numActors; ++i)
-            h = Fnv(h, TestCl_SnapshotActor(&snaps_, &snap, i), sizeof(actorState_s));
+        // The lists as the client game is handed them.
+        auto handed = std::make_unique<snapshot_s>();
+        EXPECT_TRUE(SvRealClient::Snapshot(handed.get()));
+        for (int i = 0; i < handed->numEntities; ++i)
+            h = Fnv(h, CL_GetSnapshotEntity(handed.get(), i), sizeof(entityState_s));
+        for (int i = 0; i < handed->numClients; ++i)
+            h = Fnv(h, CL_GetSnapshotClient(handed.get(), i), sizeof(clientState_s));
+        for (int i = 0; i < handed->numActors; ++i)
+            h = Fnv(h, CL_GetSnapshotActor(handed.get(), i), sizeof(actorState_s));
         return h;
     }
 
@@ -252,21 +251,23 @@ class SvSampleYardTest : public ServerTest
             {
                 run->hashes.push_back(SnapshotHash(false));
                 run->restorable.push_back(SnapshotHash(true));
-                for (int i = 0; i < snaps_.snap.numEntities; ++i)
-                    if (TestCl_SnapshotEntity(&snaps_, &snaps_.snap, i)->eType == ET_MISSILE)
+                auto handed = std::make_unique<snapshot_s>();
+                ASSERT_TRUE(SvRealClient::Snapshot(handed.get()));
+                for (int i = 0; i < handed->numEntities; ++i)
+                    if (CL_GetSnapshotEntity(handed.get(), i)->eType == ET_MISSILE)
                     {
-                        run->grenadeTimes.push_back(snaps_.snap.serverTime);
+                        run->grenadeTimes.push_back(handed->serverTime);
                         break;
                     }
                 uint64_t kinds = 14695981039346656037ull;
-                for (int i = 0; i < snaps_.snap.numEntities; ++i)
+                for (int i = 0; i < handed->numEntities; ++i)
                 {
-                    const entityState_s* es = TestCl_SnapshotEntity(&snaps_, &snaps_.snap, i);
+                    const entityState_s* es = CL_GetSnapshotEntity(handed.get(), i);
                     const int kind[3] = {es->number, es->eType, es->index.brushmodel};
                     kinds = Fnv(kinds, kind, sizeof(kind));
                 }
                 run->entityKinds.push_back(kinds);
-                run->times.push_back(snaps_.snap.serverTime);
+                run->times.push_back(handed->serverTime);
                 run->slots.emplace_back(level.num_entities,
                                         level.firstFreeEnt ? int(level.firstFreeEnt - g_entities) : -1);
             }
@@ -381,8 +382,7 @@ class SvSampleYardTest : public ServerTest
         return run;
     }
 
-    std::unique_ptr<SvTestClient> client_;
-    TestClSnapshots snaps_;
+    std::unique_ptr<SvRealClient> client_;
     std::pair<int, int> loadedSlots_; // the entity count and first free slot the load left
 };
 
