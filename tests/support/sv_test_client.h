@@ -4,6 +4,10 @@
 // client commands and keyed user commands behind an unwrapped 9-byte header). Snapshots are a snapshot
 // reader's: the parse stops at one and hands the message over, unless the client is given the
 // snapshots to read them into.
+//
+// The server's tests drive the real client (sv_real_client.h); this speaker of its protocol is kept for
+// what the real client cannot do: a connection without the engine started, a protocol it never speaks,
+// and the messages the server still sends after the client's records are gone.
 #pragma once
 
 #include "bgame/bg_public.h"
