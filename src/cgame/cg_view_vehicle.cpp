@@ -23,6 +23,7 @@
 #include "vehicle/veh_info.h"
 #include "vehicle/veh_tags.h"
 
+#include <cmath>
 #include <cstdint>
 
 GunnerSway s_gunnerSway[CG_MAX_LOCAL_CLIENTS];
@@ -39,6 +40,7 @@ constexpr int OTHERFLAG_FOLLOW = 0x2;        // the view follows another's: the 
 constexpr int EF_VEHICLE_VIEW_YAW = 0x80000; // the vehicle's turn reaches the player's yaw
 constexpr int VEHICLE_TYPE_TANK = 1;
 constexpr int VEHICLE_TYPE_YAW_FOLLOWS = 5;
+constexpr float SAVED_AXIS_LIMIT = 1.01f;
 
 float DvarFloat(const dvar_s* dvar, float fallback)
 {
@@ -373,6 +375,18 @@ void CG_ArchiveViewInfo(cg_s* cgameGlob, MemoryFile* memFile)
     ArchiveBool(memFile, &locked);
     for (float& v : lockedAngles)
         CG_ArchiveFloat32(memFile, &v);
+    if (!MemFile_IsWriting(memFile))
+    {
+        // The inverse axis is a rotation: every entry within [-1, 1] give or take rounding. Anything else
+        // would turn the view by infinities.
+        for (const auto& row : invAxis)
+            for (float v : row)
+                if (!(std::fabs(v) <= SAVED_AXIS_LIMIT))
+                    Com_Error(ERR_DROP, PLAIN_TEXT "Bad view save data\n");
+        for (float v : lockedAngles)
+            if (!std::isfinite(v))
+                Com_Error(ERR_DROP, PLAIN_TEXT "Bad view save data\n");
+    }
     cgameGlob->vehicleInitView = initView;
     AxisCopy(invAxis, cgameGlob->prevVehicleInvAxis);
     cgameGlob->vehicleViewLocked = locked;

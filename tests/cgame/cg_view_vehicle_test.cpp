@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -516,7 +517,7 @@ TEST_F(CgViewSaveTest, TheViewRecordIsItsFourFieldsBigEndianAndReadsBack)
 {
     cg().vehicleInitView = 0x01020304;
     for (int i = 0; i < 9; ++i)
-        cg().prevVehicleInvAxis[i / 3][i % 3] = i == 0 ? 1.0f : (i == 8 ? -2.0f : 0.0f);
+        cg().prevVehicleInvAxis[i / 3][i % 3] = i == 0 ? 1.0f : (i == 8 ? -1.0f : 0.0f);
     cg().vehicleViewLocked = true;
     cg().vehicleViewLockedAngles[0] = 0.5f;
     cg().vehicleViewLockedAngles[2] = 2.0f;
@@ -524,8 +525,8 @@ TEST_F(CgViewSaveTest, TheViewRecordIsItsFourFieldsBigEndianAndReadsBack)
     std::vector<uint8_t> want(VEHICLE_VIEW_SAVE_SIZE, 0);
     const uint8_t head[] = {1, 2, 3, 4, 0x3F, 0x80, 0, 0};
     std::memcpy(want.data(), head, sizeof(head));
-    const uint8_t minus2[] = {0xC0, 0, 0, 0};
-    std::memcpy(want.data() + 4 + 32, minus2, 4);
+    const uint8_t minus1[] = {0xBF, 0x80, 0, 0};
+    std::memcpy(want.data() + 4 + 32, minus1, 4);
     want[40] = 1;
     const uint8_t half[] = {0x3F, 0, 0, 0};
     std::memcpy(want.data() + 41, half, 4);
@@ -545,24 +546,40 @@ TEST_F(CgViewSaveTest, TheViewRecordIsItsFourFieldsBigEndianAndReadsBack)
     EXPECT_EQ(std::memcmp(cg().vehicleViewLockedAngles, before.vehicleViewLockedAngles, 12), 0);
 }
 
-TEST_F(CgViewSaveTest, ALockFlagOtherThanZeroOrOneIsRefusedAndLeavesTheViewAlone)
+TEST_F(CgViewSaveTest, ABadLockFlagOrAnAxisThatIsNoRotationIsRefusedAndLeavesTheViewAlone)
 {
-    std::vector<uint8_t> bytes(VEHICLE_VIEW_SAVE_SIZE, 0);
-    bytes[3] = 1;
-    bytes[40] = 2;
-    cg().vehicleInitView = 9;
-    std::string message;
-    try
+    struct Case
     {
-        Read(bytes);
-    }
-    catch (const ComErrorUnwind&)
+        int offset;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {40, {2}},                 // the lock flag
+        {4 + 16, {0x40, 0, 0, 0}}, // an axis entry of 2
+        {4, {0x7F, 0xC0, 0, 0}},   // a NaN in the axis
+        {45, {0x7F, 0x80, 0, 0}},  // an infinite locked yaw
+    };
+    for (const Case& c : cases)
     {
-        com_errorEntered = 0;
-        message = com_errorMessage;
+        SCOPED_TRACE(c.offset);
+        std::vector<uint8_t> bytes(VEHICLE_VIEW_SAVE_SIZE, 0);
+        bytes[3] = 1;
+        std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + c.offset);
+        cg().vehicleInitView = 9;
+        cg().prevVehicleInvAxis[0][0] = 1.0f;
+        std::string message;
+        try
+        {
+            Read(bytes);
+        }
+        catch (const ComErrorUnwind&)
+        {
+            com_errorEntered = 0;
+            message = com_errorMessage;
+        }
+        EXPECT_EQ(message, "\x15"
+                           "Bad view save data\n");
+        EXPECT_EQ(cg().vehicleInitView, 9);
+        EXPECT_EQ(cg().prevVehicleInvAxis[0][0], 1.0f);
     }
-    EXPECT_EQ(message, "\x15"
-                       "Bad view save data\n");
-    EXPECT_EQ(cg().vehicleInitView, 9);
 }
 } // namespace
