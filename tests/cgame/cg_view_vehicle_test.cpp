@@ -461,6 +461,27 @@ TEST_F(CgVehicleViewTest, TheGunnerSwayTrailsTheTurnAndHoldsWithoutFrameTime)
     EXPECT_FLOAT_EQ(offset[1], 5.0f * 2.0f);
 }
 
+TEST_F(CgVehicleViewTest, EnteringASeatTakesTheSwaysReferenceFromTheViewSoNothingJumps)
+{
+    ps().vehiclePos = 1;
+    Info().gunnerWeaponIndex[0] = GUNNER_GUN;
+    defs_[GUNNER_GUN].swayMaxAngle = 5.0f;
+    defs_[GUNNER_GUN].swayLerpSpeed = 10.0f;
+    defs_[GUNNER_GUN].swayHorizScale = 1.0f;
+    s_gunnerSway[0].swayViewAngles[1] = 100.0f; // left from an earlier seat
+    ps().viewangles[1] = 0.0f;
+    for (int init : {1, 0})
+    {
+        SCOPED_TRACE(init);
+        s_gunnerSway[0].swayOffset[1] = 0.0f;
+        s_gunnerSway[0].swayViewAngles[1] = 100.0f;
+        cg().vehicleInitView = init;
+        CG_OffsetVehicleGunner(0, &cg());
+        EXPECT_EQ(s_gunnerSway[0].swayOffset[1] == 0.0f, init == 1);
+        EXPECT_EQ(s_gunnerSway[0].swayViewAngles[1], 0.0f);
+    }
+}
+
 TEST_F(CgVehicleViewTest, TheChaseCameraLooksAtTheVehicleFromBehindAndAbove)
 {
     Vehicle().pose.angles[1] = 90.0f;
