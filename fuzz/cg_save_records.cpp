@@ -1,9 +1,10 @@
-// Loads arbitrary bytes as the client save's active rumbles followed by its camera-shake set, through a
-// save's memory file; what loaded is evaluated for two frames (with a definition that has no graphs,
-// as after a save of another map) and saved again.
+// Loads arbitrary bytes as the client save's active rumbles followed by its camera-shake set and its
+// vehicle view, through a save's memory file; what loaded is evaluated for two frames (with a definition
+// that has no graphs, as after a save of another map) and saved again.
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_rumble.h"
+#include "cgame/cg_view_vehicle.h"
 #include "client/cl_local.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -14,6 +15,7 @@
 #include "tests/support/save_stream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     rumbleGlobArray[0] = {};
     s_cameraShakeSet[0] = {};
+    cg->vehicleInitView = 0;
+    std::memset(cg->prevVehicleInvAxis, 0, sizeof(cg->prevVehicleInvAxis));
+    cg->vehicleViewLocked = false;
+    std::memset(cg->vehicleViewLockedAngles, 0, sizeof(cg->vehicleViewLockedAngles));
     cg->time = 5000;
 
     // Laid out as a save's memory file holds it, every byte in literal runs: coding is the memory file's
@@ -63,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ComErrorSite site;
         CG_ArchiveActiveRumbles(0, &file);
         CG_ArchiveCameraShake(0, &file);
+        CG_ArchiveViewInfo(cg.get(), &file);
+        // The loaded view's inverse axis can only turn the view by finite angles.
+        for (const auto& row : cg->prevVehicleInvAxis)
+            for (float v : row)
+                if (!(std::fabs(v) <= 1.01f))
+                    __builtin_trap();
         // Every loaded slot points into the definitions.
         for (const ActiveRumble& r : rumbleGlobArray[0].activeRumbles)
             if (r.rumbleInfo && (r.rumbleInfo < rumbleGlobArray[0].infos ||
@@ -75,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MemFile_InitForWriting(&file, false, true, false);
         CG_ArchiveActiveRumbles(0, &file);
         CG_ArchiveCameraShake(0, &file);
+        CG_ArchiveViewInfo(cg.get(), &file);
     }
     catch (const ComErrorUnwind&)
     {

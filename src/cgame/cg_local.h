@@ -27,7 +27,7 @@ struct Destructible;
 struct FerroxVehicle;
 struct canimscripted_s;
 struct cLinkInfo_s;
-struct cgVehicle_s;
+struct vehicle_cache_t;
 struct scr_camera_s;
 struct UiContext;
 struct vehicle_info_t;
@@ -137,6 +137,15 @@ struct cpose_t
         CEntVehicleInfo vehicle;
         CEntFx fx;
     };
+};
+
+// A client entity's vehicle record, made on the first use of a vehicle entity.
+struct cgVehicle_s
+{
+    int lastGunnerFire[4];          // client game ms of each gunner seat's last shot
+    int wheelSurfType[6];           // surface type under each wheel
+    float materialTime;             // starts at 1
+    vehicle_cache_t* vehicle_cache; // null until needed
 };
 
 struct centity_s

@@ -1,7 +1,6 @@
-// The view's neighbours with the least behaviour until they are built: vehicle and gunner views, camera
-// shake and shellshock leave the camera where it is, nothing blurs it, no vision set or cube-map face is
-// applied, the view model keeps its pose, and the player's turret is the entity the view is locked to.
-// Each records its call.
+// The view's neighbours with the least behaviour until they are built: nothing blurs the view, no cube-map
+// face is applied, the view model keeps its pose, and the player's turret is the entity the view is
+// locked to. Each records its call.
 #include "cgame/cg_view.h"
 
 #include "anim/dobj.h"
@@ -9,26 +8,6 @@
 #include "cgame/cg_ik.h" // CG_GetEntity
 #include "core/call_trace.h"
 #include "core/q_angles.h"
-
-void CG_CalcVehicleViewValues(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_OffsetVehicleView(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_OffsetVehicleAnimCam(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_OffsetVehicleGunner(int localClientNum, cg_s* cgameGlob)
-{
-    COM_TRACE_CALL();
-}
 
 float CG_GetMenuBlurRadiusOut(int localClientNum)
 {
