@@ -41,7 +41,6 @@ XModel* CG_RegisterHandModel(int, const char*)
     return nullptr;
 }
 
-void CG_UpdateEntityAnims(int, centity_s*) {}
 void CG_SafeDObjFree(int, int)
 {
     COM_TRACE_CALL();
@@ -55,10 +54,6 @@ void CG_ResetPlayerEntity(int, cg_s*, centity_s*, int)
     COM_TRACE_CALL();
 }
 void CG_Player_PreControllers(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_UpdateBModelWorldBounds(int, centity_s*, int)
 {
     COM_TRACE_CALL();
 }

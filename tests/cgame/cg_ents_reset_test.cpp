@@ -1,6 +1,8 @@
 // Client entity reset by entity type, and shutdown releasing what an entity holds.
 #include "cg_snapshot_fixture.h"
 
+#include "cgame/cg_entity_kinds.h"
+
 namespace
 {
 class CgEntsResetTest : public CgSnapshotTest
@@ -81,11 +83,18 @@ TEST_F(CgEntsResetTest, ABrushModelMoverKeepsItsLastOriginRecord)
 {
     centity_s& e = Prepared(12, ET_SCRIPTMOVER);
     e.nextState.solid = 0x00FFFFFF;
+    e.nextState.index.brushmodel = 3;
+    GfxBrushModel* bmodel = R_GetBrushModel(3);
+    *bmodel = {{{-1e9f, -1e9f, -1e9f}, {1e9f, 1e9f, 1e9f}}, {{-2.0f, -3.0f, -4.0f}, {2.0f, 3.0f, 4.0f}}};
     arrays_->origins[12][0] = 3.0f;
     CG_ResetEntity(0, &e, 1);
     EXPECT_EQ(arrays_->origins[12][0], 3.0f);
     EXPECT_EQ(e.previousEventSequence, 9);
-    EXPECT_EQ(Calls("CG_UpdateBModelWorldBounds"), 1);
+    // The reset relinks the brush even inside its old box, with the exact box.
+    EXPECT_EQ(Calls("R_LinkBModelEntity"), 1);
+    EXPECT_EQ(bmodel->writable.mins[2], e.pose.origin[2] - 4.0f);
+    EXPECT_EQ(bmodel->writable.maxs[1], e.pose.origin[1] + 3.0f);
+    *bmodel = {};
 }
 
 TEST_F(CgEntsResetTest, APlayerResetFeedsItsClientInfoAndLevelsThePose)
