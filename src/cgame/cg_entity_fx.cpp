@@ -7,6 +7,7 @@
 #include "client/cl_parse.h"
 #include "core/com_config.h"
 #include "core/q_angles.h"
+#include "core/q_math.h"
 #include "effects/effects.h"
 #include "game/g_configstring_index.h"
 #include "render/r_refdef.h"
@@ -211,9 +212,19 @@ void CG_ClampPrimaryLightDir(GfxLight* light, const ComPrimaryLight* ref)
     float p[3];
     for (int i = 0; i < 3; ++i)
         p[i] = light->dir[i] - d * ref->dir[i];
-    const float denom = 1.0f - d * d;
-    // A direction straight against the stored one has no side to keep: it is pulled onto the stored one.
-    const float s = denom > 0.0f ? sqrtf((1.0f - ref->rotationLimit * ref->rotationLimit) / denom) : 0.0f;
+    const float side2 = 1.0f - d * d;
+    float s;
+    if (side2 > 0.0f)
+    {
+        s = sqrtf((1.0f - ref->rotationLimit * ref->rotationLimit) / side2);
+    }
+    else
+    {
+        // Straight against the stored direction there is no side to keep (and the scale has no value):
+        // any side will do.
+        PerpendicularVector(ref->dir, p);
+        s = sqrtf(1.0f - ref->rotationLimit * ref->rotationLimit);
+    }
     for (int i = 0; i < 3; ++i)
         light->dir[i] = ref->rotationLimit * ref->dir[i] + s * p[i];
 }
