@@ -2,6 +2,7 @@
 // links kept current, and its type's handler run; and the services that reach an entity's pose.
 #pragma once
 
+#include "cgame/cg_animscripted.h"
 #include "cgame/cg_local.h"
 
 struct DObj_s;
@@ -57,13 +58,8 @@ void CG_EntityEffects(int localClientNum, centity_s* cent);
 void CG_FakeEntityEffects(int localClientNum, centity_s* cent);
 bool CG_ActorEntityLinked(int localClientNum, const centity_s* cent);
 bool CG_PlayerEntityLinked(int localClientNum, const centity_s* cent);
-bool CG_EntityLinked(int localClientNum, const centity_s* cent);
-void CG_ScriptedAnimUpdate(int localClientNum, centity_s* cent);
-void CG_LinkedEntUpdate(int localClientNum, centity_s* cent);
-void CG_ScriptedAnimTransformForEntity(int localClientNum, centity_s* cent);
 void CG_LinkedTransformForActor(int localClientNum, centity_s* cent);
 void CG_LinkedTransformForPlayer(int localClientNum, centity_s* cent);
-void CG_LinkTransformForEntity(int localClientNum, centity_s* cent);
 void R_LinkDObjEntity(int localClientNum, int entnum, const float* origin, float radius);
 void R_AddDObjToScene(DObj_s* obj, const cpose_t* pose, int entnum, int renderFlags,
                       const float* lightingOrigin, float shade0, float shade1, float burnFraction,

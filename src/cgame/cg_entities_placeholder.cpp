@@ -35,32 +35,11 @@ bool CG_PlayerEntityLinked(int, const centity_s* cent)
     return cent->nextState.eType == ET_PLAYER &&
            cgArray[0].bgs.clientinfo[0].attachedEntNum != CG_ENTNUM_NONE;
 }
-bool CG_EntityLinked(int, const centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-    return {};
-}
-void CG_ScriptedAnimUpdate(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_LinkedEntUpdate(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_ScriptedAnimTransformForEntity(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
 void CG_LinkedTransformForActor(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }
 void CG_LinkedTransformForPlayer(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_LinkTransformForEntity(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }

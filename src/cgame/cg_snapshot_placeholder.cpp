@@ -94,14 +94,6 @@ void CG_DestroyPhysUserBody(int, int)
 {
     COM_TRACE_CALL();
 }
-// The scripted-move and link records belong to the client scripts, which do not run yet.
-void CG_FreeEntityScriptRecords(int, centity_s* cent)
-{
-    if (cent->scripted || cent->linkInfo)
-        COM_TRACE_CALL();
-    cent->scripted = nullptr;
-    cent->linkInfo = nullptr;
-}
 // No client script instance runs yet, so nothing waits on the entity and it has no script object.
 void CG_ScriptEntityShutdown(int, centity_s* cent)
 {

@@ -1,7 +1,10 @@
 // Client entity reset by entity type, and shutdown releasing what an entity holds.
 #include "cg_snapshot_fixture.h"
 
+#include "cgame/cg_animscripted.h"
 #include "cgame/cg_entity_kinds.h"
+#include "script/scr_memorytree.h"
+#include "support/static_pools.h"
 
 namespace
 {
@@ -166,14 +169,17 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     e.destructible = reinterpret_cast<Destructible*>(0x10);
     e.pose.destructiblePose = 2;
     e.ferroxVeh = reinterpret_cast<FerroxVehicle*>(0x20);
-    e.scripted = reinterpret_cast<canimscripted_s*>(0x30);
+    StaticPools_Init();
+    MT_Init(SCRIPTINSTANCE_SERVER);
+    e.scripted = static_cast<canimscripted_s*>(MT_Alloc(sizeof(canimscripted_s), 18, SCRIPTINSTANCE_SERVER));
+    e.linkInfo = static_cast<cLinkInfo_s*>(MT_Alloc(sizeof(cLinkInfo_s), 18, SCRIPTINSTANCE_SERVER));
     e.vehicleInfo = reinterpret_cast<cgVehicle_s*>(0x40);
     e.attachModelNames[0] = 5;
     e.attachTagNames[1] = 6;
     CG_ShutdownEntity(0, &e);
-    for (const char* call : {"CG_ScriptEntityShutdown", "Ragdoll_Remove", "CG_DestroyPhysUserBody",
-                             "CG_FreeDestructible", "CG_SafeDObjFree", "CG_RemoveFerroxVehicle",
-                             "CG_FreeEntityScriptRecords", "CG_FreeVehicleInfo", "CG_AutoRigidBodyRemoveEnt"})
+    for (const char* call :
+         {"CG_ScriptEntityShutdown", "Ragdoll_Remove", "CG_DestroyPhysUserBody", "CG_FreeDestructible",
+          "CG_SafeDObjFree", "CG_RemoveFerroxVehicle", "CG_FreeVehicleInfo", "CG_AutoRigidBodyRemoveEnt"})
         EXPECT_EQ(Calls(call), 1) << call;
     EXPECT_FALSE(e.scriptThreaded);
     EXPECT_FALSE(e.pose.isRagdoll);
@@ -186,6 +192,7 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     EXPECT_EQ(e.pose.destructiblePose, 0);
     EXPECT_EQ(e.ferroxVeh, nullptr);
     EXPECT_EQ(e.scripted, nullptr);
+    EXPECT_EQ(e.linkInfo, nullptr);
     EXPECT_EQ(e.vehicleInfo, nullptr);
     EXPECT_EQ(e.attachModelNames[0], 0);
     EXPECT_EQ(e.attachTagNames[1], 0);
