@@ -4,6 +4,7 @@
 
 #include "cgame/cg_animscripted.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_vehicle_client.h"
 
 struct DObj_s;
 struct XAnim_s;
@@ -51,7 +52,6 @@ void CG_Fx(int localClientNum, centity_s* cent);
 void CG_LoopFx(int localClientNum, centity_s* cent);
 void CG_PrimaryLight(int localClientNum, centity_s* cent);
 void CG_mg42(int localClientNum, centity_s* cent);
-void CG_Vehicle(int localClientNum, centity_s* cent);
 void CG_Actor(int localClientNum, centity_s* cent);
 void CG_ActorSpawner(int localClientNum, centity_s* cent);
 void CG_EntityEffects(int localClientNum, centity_s* cent);

@@ -11,10 +11,6 @@ void CG_Player(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }
-void CG_Vehicle(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
 void CG_Actor(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);

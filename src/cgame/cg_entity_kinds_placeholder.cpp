@@ -5,8 +5,11 @@
 #include "cgame/cg_entity_kinds.h"
 
 #include "cgame/cg_animscripted.h"
+#include "cgame/cg_vehicle_client.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
+
+#include <cmath>
 
 #include "core/call_trace.h"
 #include "script/scr_vm.h"
@@ -125,4 +128,46 @@ void CG_LocalToWorldOriginAndAngles(const float (*matrix)[3], const float* local
     YawToAxis(RotationToYaw(localRotation), yawAxis);
     MatrixMultiply(yawAxis, matrix, axis);
     AxisToAngles(axis, outAngles);
+}
+// Equal-power cross-fade weights.
+void Snd_EqualPowerFadeCoefs(float t, float* a, float* b)
+{
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    *a = cosf(1.5707964f * t);
+    *b = sinf(1.5707964f * t);
+    *a = *a < 0.0f ? 0.0f : (*a > 1.0f ? 1.0f : *a);
+    *b = *b < 0.0f ? 0.0f : (*b > 1.0f ? 1.0f : *b);
+}
+void SND_SetPlaybackPitch(int id, float pitch)
+{
+    COM_TRACE_CALL_ARGS("%d %g", id, pitch);
+}
+void CG_CompassUpdateVehicleInfo(int, int entnum)
+{
+    COM_TRACE_CALL_ARGS("%d", entnum);
+}
+// No rigid-body vehicle exists on the client yet: these are never asked of one.
+float FerroxVehicle_Throttle(const FerroxVehicle*)
+{
+    COM_TRACE_CALL();
+    return 0.0f;
+}
+int* FerroxVehicle_TrackDistAccum(FerroxVehicle*, int)
+{
+    COM_TRACE_CALL();
+    return nullptr;
+}
+bool FerroxVehicle_AmphibiousUnderwaterAdrift(const FerroxVehicle*)
+{
+    COM_TRACE_CALL();
+    return false;
+}
+int FerroxVehicle_Flags(const FerroxVehicle*)
+{
+    COM_TRACE_CALL();
+    return 0;
+}
+void CG_FerroxVehicleWheels(int, centity_s* cent)
+{
+    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }

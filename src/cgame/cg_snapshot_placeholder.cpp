@@ -61,10 +61,6 @@ void CG_mg42_PreControllers(int, centity_s*)
 {
     COM_TRACE_CALL();
 }
-void CG_Vehicle_PreControllers(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
 void CG_ResetActorEntity(int, cg_s*, centity_s*)
 {
     COM_TRACE_CALL();
@@ -80,11 +76,6 @@ void CG_FreeDestructible(int, centity_s*)
 void CG_RemoveFerroxVehicle(FerroxVehicle*)
 {
     COM_TRACE_CALL();
-}
-void CG_FreeVehicleInfo(int, centity_s* cent)
-{
-    COM_TRACE_CALL();
-    cent->vehicleInfo = nullptr;
 }
 void CG_AutoRigidBodyRemoveEnt(int, centity_s*)
 {

@@ -69,11 +69,10 @@ TEST_F(CgEntitiesTest, EachEntityGoesToTheHandlerOfItsType)
     Arrive(entities);
     SetConfigString(CS_SOUND_ALIASES + 1, "hum");
     EXPECT_FALSE(CG_AddPacketEntities(0));
-    EXPECT_EQ(
-        Only(Trace(), {"CG_Player", "R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect",
-                       "CG_Vehicle", "CG_Actor", "CG_ActorSpawner"}),
-        (std::vector<std::string>{"CG_Player", "R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect",
-                                  "CG_Vehicle", "CG_Actor", "CG_ActorSpawner"}));
+    EXPECT_EQ(Only(Trace(), {"CG_Player", "R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect",
+                             "CG_Actor", "CG_ActorSpawner"}),
+              (std::vector<std::string>{"CG_Player", "R_AddBrushModelToSceneFromAngles",
+                                        "FX_SpawnOrientedEffect", "CG_Actor", "CG_ActorSpawner"}));
     EXPECT_EQ(cent(3).nextState.weapon, 0);
     // The event entity is not processed; every other plays its loop sound, the invisible one too.
     EXPECT_EQ(CallsFor("CG_FadeInSoundAliasByName"), (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -123,7 +122,7 @@ TEST_F(CgEntitiesTest, TheViewLockedEntityIsOnlyPlaced)
     // Without the lock flags the same number is an ordinary entity.
     cg().predictedPlayerState.eFlags = 0;
     EXPECT_FALSE(CG_AddPacketEntities(0));
-    EXPECT_EQ(Calls("CG_Vehicle"), 1);
+    EXPECT_EQ(Calls("CG_FadeInSoundAliasByName"), 1);
 }
 
 TEST_F(CgEntitiesTest, ARiderIsPosedAfterEveryCarrierEvenOneLaterInTheSnapshot)

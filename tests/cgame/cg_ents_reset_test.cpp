@@ -3,6 +3,7 @@
 
 #include "cgame/cg_animscripted.h"
 #include "cgame/cg_entity_kinds.h"
+#include "cgame/cg_vehicle_client.h"
 #include "script/scr_memorytree.h"
 #include "support/static_pools.h"
 
@@ -173,13 +174,14 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     MT_Init(SCRIPTINSTANCE_SERVER);
     e.scripted = static_cast<canimscripted_s*>(MT_Alloc(sizeof(canimscripted_s), 18, SCRIPTINSTANCE_SERVER));
     e.linkInfo = static_cast<cLinkInfo_s*>(MT_Alloc(sizeof(cLinkInfo_s), 18, SCRIPTINSTANCE_SERVER));
-    e.vehicleInfo = reinterpret_cast<cgVehicle_s*>(0x40);
+    e.vehicleInfo = static_cast<cgVehicle_s*>(MT_Alloc(sizeof(cgVehicle_s), 21, SCRIPTINSTANCE_SERVER));
+    *e.vehicleInfo = {};
     e.attachModelNames[0] = 5;
     e.attachTagNames[1] = 6;
     CG_ShutdownEntity(0, &e);
     for (const char* call :
          {"CG_ScriptEntityShutdown", "Ragdoll_Remove", "CG_DestroyPhysUserBody", "CG_FreeDestructible",
-          "CG_SafeDObjFree", "CG_RemoveFerroxVehicle", "CG_FreeVehicleInfo", "CG_AutoRigidBodyRemoveEnt"})
+          "CG_SafeDObjFree", "CG_RemoveFerroxVehicle", "CG_AutoRigidBodyRemoveEnt"})
         EXPECT_EQ(Calls(call), 1) << call;
     EXPECT_FALSE(e.scriptThreaded);
     EXPECT_FALSE(e.pose.isRagdoll);
