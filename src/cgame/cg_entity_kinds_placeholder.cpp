@@ -152,10 +152,12 @@ float FerroxVehicle_Throttle(const FerroxVehicle*)
     COM_TRACE_CALL();
     return 0.0f;
 }
-int* FerroxVehicle_TrackDistAccum(FerroxVehicle*, int)
+// One vehicle's tread accumulators, whichever vehicle asks.
+int* FerroxVehicle_TrackDistAccum(FerroxVehicle*, int side)
 {
     COM_TRACE_CALL();
-    return nullptr;
+    static int accumulators[2];
+    return side >= 0 && side < 2 ? &accumulators[side] : nullptr;
 }
 bool FerroxVehicle_AmphibiousUnderwaterAdrift(const FerroxVehicle*)
 {
