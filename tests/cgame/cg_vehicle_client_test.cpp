@@ -4,6 +4,7 @@
 
 #include "anim/anim.h"
 #include "anim/dobj.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_kinds.h"
 #include "cgame/cg_vehicle_client.h"
@@ -254,6 +255,53 @@ TEST_F(CgVehicleClientTest, ADrawnVehicleIsLitFromAboveWithItsScrollTime)
     EXPECT_EQ(draws[1], "40 4 0 0 32 1 0");
     Com_SafeClientDObjFree(40, 0);
     cgs().gameModels[6] = nullptr;
+}
+
+TEST_F(CgVehicleClientTest, AnOverheatingVehicleGunPlaysItsEffectOnceAtTheSeatsFlash)
+{
+    WeaponDef def{};
+    def.overheatWeapon = 1;
+    def.iHeatIndex = 2;
+    snd_alias_list_t hiss{"hiss_plr", nullptr, 0};
+    def.overheatSoundPlayer = &hiss;
+    def.viewLastShotEjectEffect = reinterpret_cast<const FxEffectDef*>(&def);
+    WeaponDef* saved = bg_weaponDefs[1];
+    bg_weaponDefs[1] = &def;
+    const unsigned int gunner2 = SL_GetString("tag_flash_gunner2", 0, SCRIPTINSTANCE_SERVER);
+    const unsigned int flash = SL_GetString("tag_flash", 0, SCRIPTINSTANCE_SERVER);
+    playerState_s& ps = cg().predictedPlayerState;
+    ps.weapon = 1;
+    ps.eFlags = 0x100;
+    ps.viewlocked_entNum = 40;
+    centity_s& v = Vehicle();
+    auto bolts = []
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::string(com_callTrace[i]) == "CG_PlayBoltedEffect")
+                out.push_back(com_callTraceArgs[i]);
+        return out;
+    };
+    CG_UpdateVehicleOverheatFX(0, nullptr, &v); // not overheating
+    ps.overheating[2] = true;
+    ps.vehiclePos = 2;
+    CG_UpdateVehicleOverheatFX(0, nullptr, &v);
+    CG_UpdateVehicleOverheatFX(0, nullptr, &v);
+    EXPECT_EQ(bolts(), (std::vector<std::string>{"40 " + std::to_string(gunner2)}));
+    // Cooled down, then overheating again from seat 5 (no gunner's barrel): the plain flash tag.
+    ps.overheating[2] = false;
+    CG_UpdateVehicleOverheatFX(0, nullptr, &v);
+    EXPECT_FALSE(v.didOverheatFx);
+    ps.overheating[2] = true;
+    ps.vehiclePos = 5;
+    CG_UpdateVehicleOverheatFX(0, nullptr, &v);
+    EXPECT_EQ(bolts().back(), "40 " + std::to_string(flash));
+    EXPECT_EQ(Calls("CG_FadeInSoundAliasByName"), 2);
+    // Leaving the vehicle's gun clears the mark.
+    ps.eFlags = 0;
+    CG_UpdateVehicleOverheatFX(0, nullptr, &v);
+    EXPECT_FALSE(v.didOverheatFx);
+    bg_weaponDefs[1] = saved;
 }
 
 // ---- wheels on the ground ----
