@@ -198,6 +198,9 @@ void CG_UpdateEntityAnims(int localClientNum, centity_s* cent)
 {
     const entityState_s& es = cent->nextState;
     XModel* model;
+    // A brush mover's index names its brush, not a model: it has no animated object to mirror.
+    if (es.eType == ET_SCRIPTMOVER && es.solid == BRUSH_MODEL_SOLID)
+        return;
     if (es.eType == ET_SCRIPTMOVER)
         model = GameModel(localClientNum, es.index.xmodel);
     else if (es.eType == ET_VEHICLE)
