@@ -1,7 +1,7 @@
-// What snapshot transitions and entity resets call of later client-game work and of unbuilt
-// subsystems (server commands, prediction, the view, entity models and events, effects, ragdolls,
-// destructibles, vehicles, the client scripts' entity records), with the least behaviour: each records
-// its call and changes nothing, so no model, effect or physics object exists to update or release.
+// What snapshot transitions and entity resets call of later client-game work and of unbuilt subsystems
+// (server commands, prediction, the view, entity models and events, effects, ragdolls, destructibles, the
+// rigid-body vehicles, the client scripts' entity shutdown), with the least behaviour: each records its call
+// and changes nothing, so no model, effect or physics object exists to update or release.
 #include "cgame/cg_snapshot.h"
 
 #include "core/call_trace.h"
