@@ -158,6 +158,19 @@ TEST_F(CgMoversTest, AMissileLaunchedInTheFutureIsNeitherDrawnNorHeard)
     EXPECT_EQ(Calls("CG_PlayBoltedEffect"), 1);     // the trail starts once
     EXPECT_EQ(Args("R_AddDObjToScene")[0][4], "4"); // lit from 4 units above its origin
     EXPECT_EQ(Calls("CG_AddHudGrenade"), 2);
+
+    // A napalm blob also bolts its explosion effect to its origin tag; the trail is made again only after
+    // a reset clears the mark.
+    def.projExplosion = WEAPPROJEXP_NAPALMBLOB;
+    def.projExplosionEffect = reinterpret_cast<const FxEffectDef*>(&whine);
+    const unsigned int tagFx = Name("tag_fx");
+    const unsigned int tagOrigin = Name("tag_origin");
+    missile.bTrailMade = false;
+    Com_ClearCallTrace();
+    CG_Missile(0, &missile);
+    EXPECT_EQ(Args("CG_PlayBoltedEffect"),
+              (std::vector<std::vector<std::string>>{{"6", std::to_string(tagFx)},
+                                                     {"6", std::to_string(tagOrigin)}}));
 }
 
 TEST_F(CgMoversTest, AJavelinGetsItsTrailOnlyAfterItsIgnitionDelay)
