@@ -257,7 +257,7 @@ TEST_F(CgMoversTest, FourLaneHelpersAndTheComponentOrder)
     EXPECT_TRUE(CG_VecLessThan(b, a));
 }
 
-TEST_F(CgMoversTest, AScriptModelWithAnExploderCallsItsScriptOnce)
+TEST_F(CgMoversTest, AnExploderModelTakesItsSpawnCallbackOnlyOnce)
 {
     centity_s& mover = Entity(12, ET_SCRIPTMOVER);
     mover.nextState.solid = 0xFFFFFF;
