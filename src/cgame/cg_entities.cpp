@@ -465,7 +465,7 @@ void CG_AddPacketEntity(int localClientNum, int entnum)
         else if (eType == ET_PLAYER && CG_PlayerEntityLinked(localClientNum, cent))
             CG_LinkedTransformForPlayer(localClientNum, cent);
         else if (CG_EntityLinked(localClientNum, cent))
-            CG_LinkTransformForEntity(localClientNum, cent);
+            CG_LinkTransformForEntity(localClientNum, cent, cent->pose.origin, cent->pose.angles);
         else
             CG_CalcEntityLerpPositions(localClientNum, cent);
         CG_LerpOriginAnglesError(localClientNum, cent);

@@ -2,7 +2,9 @@
 // links kept current, and its type's handler run; and the services that reach an entity's pose.
 #pragma once
 
+#include "cgame/cg_animscripted.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_vehicle_client.h"
 
 struct DObj_s;
 struct XAnim_s;
@@ -50,20 +52,14 @@ void CG_Fx(int localClientNum, centity_s* cent);
 void CG_LoopFx(int localClientNum, centity_s* cent);
 void CG_PrimaryLight(int localClientNum, centity_s* cent);
 void CG_mg42(int localClientNum, centity_s* cent);
-void CG_Vehicle(int localClientNum, centity_s* cent);
 void CG_Actor(int localClientNum, centity_s* cent);
 void CG_ActorSpawner(int localClientNum, centity_s* cent);
 void CG_EntityEffects(int localClientNum, centity_s* cent);
 void CG_FakeEntityEffects(int localClientNum, centity_s* cent);
 bool CG_ActorEntityLinked(int localClientNum, const centity_s* cent);
 bool CG_PlayerEntityLinked(int localClientNum, const centity_s* cent);
-bool CG_EntityLinked(int localClientNum, const centity_s* cent);
-void CG_ScriptedAnimUpdate(int localClientNum, centity_s* cent);
-void CG_LinkedEntUpdate(int localClientNum, centity_s* cent);
-void CG_ScriptedAnimTransformForEntity(int localClientNum, centity_s* cent);
 void CG_LinkedTransformForActor(int localClientNum, centity_s* cent);
 void CG_LinkedTransformForPlayer(int localClientNum, centity_s* cent);
-void CG_LinkTransformForEntity(int localClientNum, centity_s* cent);
 void R_LinkDObjEntity(int localClientNum, int entnum, const float* origin, float radius);
 void R_AddDObjToScene(DObj_s* obj, const cpose_t* pose, int entnum, int renderFlags,
                       const float* lightingOrigin, float shade0, float shade1, float burnFraction,

@@ -1,8 +1,7 @@
-// What the entity pass calls of unbuilt work (the type handlers of movers, items, missiles, players, actors,
-// vehicles, effects and lights; scripted animations and links; the renderer; the client collision world;
-// the client records of animated objects; ragdolls), with the least behaviour: each records its call and
-// changes nothing; only a player rides on another entity (by its client info), none is linked in the
-// collision world and no animation list or tree exists.
+// What the entity pass calls of unbuilt work (the type handlers of players and actors and their links; the
+// renderer; the client collision world; the client records of animated objects; ragdolls), with the least
+// behaviour: each records its call and changes nothing; only a player rides on another entity (by its
+// client info), none is linked in the collision world and no animation list or tree exists.
 #include "cgame/cg_entities.h"
 
 #include "core/call_trace.h"
@@ -11,51 +10,11 @@ void CG_Player(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }
-void CG_Item(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_Missile(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_ScriptMover(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_Fx(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_LoopFx(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_PrimaryLight(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_mg42(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_Vehicle(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
 void CG_Actor(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }
 void CG_ActorSpawner(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_EntityEffects(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_FakeEntityEffects(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }
@@ -71,23 +30,6 @@ bool CG_PlayerEntityLinked(int, const centity_s* cent)
     return cent->nextState.eType == ET_PLAYER &&
            cgArray[0].bgs.clientinfo[0].attachedEntNum != CG_ENTNUM_NONE;
 }
-bool CG_EntityLinked(int, const centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-    return {};
-}
-void CG_ScriptedAnimUpdate(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_LinkedEntUpdate(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_ScriptedAnimTransformForEntity(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
 void CG_LinkedTransformForActor(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
@@ -96,17 +38,15 @@ void CG_LinkedTransformForPlayer(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }
-void CG_LinkTransformForEntity(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
 void R_LinkDObjEntity(int, int entnum, const float*, float)
 {
     COM_TRACE_CALL_ARGS("%d", entnum);
 }
-void R_AddDObjToScene(DObj_s*, const cpose_t*, int entnum, int, const float*, float, float, float, float, int)
+void R_AddDObjToScene(DObj_s*, const cpose_t*, int entnum, int renderFlags, const float* lightingOrigin,
+                      float materialTime, float, float burnFraction, float, int)
 {
-    COM_TRACE_CALL_ARGS("%d", entnum);
+    COM_TRACE_CALL_ARGS("%d %d %g %g %g %g %g", entnum, renderFlags, lightingOrigin[0], lightingOrigin[1],
+                        lightingOrigin[2], materialTime, burnFraction);
 }
 void R_UpdateXModelBoundsDelayed(GfxSceneEntity*)
 {

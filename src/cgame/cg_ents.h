@@ -11,8 +11,3 @@ void CG_Free(int localClientNum, int entNum);
 void CG_ShutdownFakeEntities(int localClientNum);
 // Plays (or keeps playing) a loop sound alias at a client entity for this frame; the playback id, or -1.
 int CG_AddFakeEntityLoopSoundByName(int localClientNum, const centity_s* cent, const char* alias);
-
-#ifdef BRANDVELL_TEST_HOOKS
-// Until sound aliases load nothing plays; tests answer the loop sounds here.
-extern int (*cg_fakeLoopSoundHook)(int localClientNum, const centity_s* cent, const char* alias);
-#endif

@@ -1,12 +1,8 @@
 // The client game's entity tables with the least behaviour until the client game is built: client-only
-// slots are taken and freed, and no loop sound plays because no sound alias is loaded.
+// slots are taken and freed.
 #include "cgame/cg_ents.h"
 
 #include <cstring>
-
-#ifdef BRANDVELL_TEST_HOOKS
-int (*cg_fakeLoopSoundHook)(int localClientNum, const centity_s* cent, const char* alias);
-#endif
 
 centity_s* CG_Spawn(int localClientNum)
 {
@@ -52,13 +48,4 @@ void CG_ShutdownFakeEntities(int localClientNum)
     }
     std::memset(cg_fakeEntitiesInuseArray[localClientNum], 0, sizeof(cg_fakeEntitiesInuseArray[0]));
     cg_numFakeEntities[localClientNum] = 0;
-}
-
-int CG_AddFakeEntityLoopSoundByName(int localClientNum, const centity_s* cent, const char* alias)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (cg_fakeLoopSoundHook)
-        return cg_fakeLoopSoundHook(localClientNum, cent, alias);
-#endif
-    return -1;
 }

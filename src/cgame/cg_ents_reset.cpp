@@ -2,6 +2,7 @@
 // and releasing what a client entity holds besides its networked state.
 #include "aim_assist/aim_assist.h"
 #include "anim/xanim_copy.h"
+#include "cgame/cg_animscripted.h"
 #include "cgame/cg_snapshot.h"
 #include "core/com_print.h"
 #include "core/q_shared.h"

@@ -52,11 +52,6 @@ void CG_FreeEntityDObjInfo(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_ProcessClientNoteTracks(int localClientNum, int clientNum)
-{
-    COM_TRACE_CALL();
-}
-
 // No sounds to register, and a map restart shows nothing yet.
 void CG_RegisterSounds() {}
 

@@ -60,7 +60,6 @@ void CG_RemoveFerroxVehicle(FerroxVehicle* vehicle);
 void CG_FreeVehicleInfo(int localClientNum, centity_s* cent);
 void CG_AutoRigidBodyRemoveEnt(int localClientNum, centity_s* cent);
 void CG_DestroyPhysUserBody(int localClientNum, int body);
-void CG_FreeEntityScriptRecords(int localClientNum, centity_s* cent);
 void CG_ScriptEntityShutdown(int localClientNum, centity_s* cent);
 void CG_GameMessage(int localClientNum, const char* msg, int flags);
 bool CG_HasDObj(int localClientNum, int entnum);

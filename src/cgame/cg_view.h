@@ -92,7 +92,6 @@ int CG_PlayerTurretWeaponIdx(int localClientNum);
 bool CG_PlayerUsingScopedTurret(int localClientNum);
 void CG_PlayClientSoundAlias(int localClientNum, snd_alias_list_t* aliasList);
 bool CG_PlayerLinkedToAnimscriptEntity(int localClientNum, int clientNum, int time);
-void CG_LinkedEntUpdate(int localClientNum, centity_s* cent);
 // Writes the linked player's origin and its link's world angles.
 void CG_LinkedTransformForPlayer(int localClientNum, int clientNum, float* origin, float* worldAngles);
 void R_SetAllowShadowMaps(bool allow);

@@ -5,6 +5,7 @@
 
 #include "bgame/bg_local.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_animscripted.h"
 #include "cgame/cg_debug_camera.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_ik.h" // CG_GetEntity

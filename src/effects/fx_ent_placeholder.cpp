@@ -9,9 +9,17 @@ void FX_MarkEntDetachAll(int, int)
     COM_TRACE_CALL();
 }
 
-FxEffect* UniqueHandleToEffect(int, unsigned int)
+#ifdef BRANDVELL_TEST_HOOKS
+FxEffect* (*fx_uniqueHandleHook)(int localClientNum, unsigned int handle);
+#endif
+
+FxEffect* UniqueHandleToEffect(int localClientNum, unsigned int handle)
 {
     COM_TRACE_CALL();
+#ifdef BRANDVELL_TEST_HOOKS
+    if (fx_uniqueHandleHook)
+        return fx_uniqueHandleHook(localClientNum, handle);
+#endif
     return nullptr;
 }
 

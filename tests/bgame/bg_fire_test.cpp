@@ -3,6 +3,7 @@
 #include "ai/ai_badplace.h"
 #include "bgame/bg_fire.h"
 #include "bgame/bg_wind.h"
+#include "cgame/cg_entity_kinds.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_local.h"
 #include "client/client.h"
@@ -478,10 +479,11 @@ struct LoopSound
 };
 std::vector<LoopSound> g_loops;
 // Playback id = 100 + the direction the fire sounds spawned their entities in (1024 + direction).
-int RecordLoop(int localClientNum, const centity_s* cent, const char* alias)
+int RecordLoop(int localClientNum, int entnum, const float* origin, int, const char* alias)
 {
-    g_loops.push_back({cent, alias, {cent->pose.origin[0], cent->pose.origin[1], cent->pose.origin[2]}});
-    return 100 + cent->nextState.number - 1024;
+    const centity_s* cent = &cg_fakeEntitiesArray[localClientNum][entnum - 1024].cent;
+    g_loops.push_back({cent, alias, {origin[0], origin[1], origin[2]}});
+    return 100 + entnum - 1024;
 }
 std::vector<std::string> g_attenuationCalls;
 float g_currentAttenuation;
@@ -522,7 +524,7 @@ class FireSoundTest : public FireGridTest
         g_attenuationCalls.clear();
         g_currentAttenuation = 0.0f;
         g_groundBelowSoundsOnlyEast = false;
-        cg_fakeLoopSoundHook = RecordLoop;
+        cg_fadeInSoundAliasByNameHook = RecordLoop;
         snd_attenuationHooks = {CurrentAttenuation, SetAttenuation, SetAttenuationRate};
         bg_fireGroundHook = SoundGround;
         CG_ShutdownFakeEntities(0);
@@ -534,7 +536,7 @@ class FireSoundTest : public FireGridTest
     void TearDown() override
     {
         SND_Shutdown();
-        cg_fakeLoopSoundHook = nullptr;
+        cg_fadeInSoundAliasByNameHook = nullptr;
         snd_attenuationHooks = {};
         CG_ShutdownFakeEntities(0);
         FireGridTest::TearDown();

@@ -4,6 +4,7 @@
 
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents.h"
+#include "game/g_configstring_index.h"
 
 #include <gtest/gtest.h>
 
@@ -55,19 +56,34 @@ class CgEntitiesTest : public CgSnapshotTest
 
 TEST_F(CgEntitiesTest, EachEntityGoesToTheHandlerOfItsType)
 {
-    Arrive({Ent(1, ET_PLAYER), Ent(2, ET_ITEM), Ent(3, ET_MISSILE), Ent(4, ET_INVISIBLE),
-            Ent(5, ET_SCRIPTMOVER), Ent(6, ET_FX), Ent(7, ET_MG42), Ent(8, ET_VEHICLE_CORPSE),
-            Ent(9, ET_ACTOR_CORPSE), Ent(10, ET_ACTOR_SPAWNER), Ent(11, ET_EVENTS + 2)});
+    std::vector<entityState_s> entities = {
+        Ent(1, ET_PLAYER),         Ent(3, ET_MISSILE),      Ent(4, ET_INVISIBLE),
+        Ent(5, ET_SCRIPTMOVER),    Ent(6, ET_FX),           Ent(7, ET_MG42),
+        Ent(8, ET_VEHICLE_CORPSE), Ent(9, ET_ACTOR_CORPSE), Ent(10, ET_ACTOR_SPAWNER),
+        Ent(11, ET_EVENTS + 2)};
+    for (entityState_s& es : entities)
+        es.loopSound.soundAlias = 1;
+    entities[1].weapon = 200;     // the missile's handler mends a weapon number out of range
+    entities[3].solid = 0xFFFFFF; // a brush mover is drawn as a brush
+    entities[4].time2 = 90;       // the effect starts at its trigger time
+    Arrive(entities);
+    SetConfigString(CS_SOUND_ALIASES + 1, "hum");
     EXPECT_FALSE(CG_AddPacketEntities(0));
-    EXPECT_EQ(Only(Trace(), {"CG_Player", "CG_Item", "CG_Missile", "CG_ScriptMover", "CG_Fx", "CG_mg42",
-                             "CG_Vehicle", "CG_Actor", "CG_ActorSpawner"}),
-              (std::vector<std::string>{"CG_Player", "CG_Item", "CG_Missile", "CG_ScriptMover", "CG_Fx",
-                                        "CG_mg42", "CG_Vehicle", "CG_Actor", "CG_ActorSpawner"}));
-    // The event entity is not processed, the invisible one has no handler; every other has its effects.
-    EXPECT_EQ(CallsFor("CG_EntityEffects"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Only(Trace(), {"CG_Player", "R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect",
+                             "CG_Actor", "CG_ActorSpawner"}),
+              (std::vector<std::string>{"CG_Player", "R_AddBrushModelToSceneFromAngles",
+                                        "FX_SpawnOrientedEffect", "CG_Actor", "CG_ActorSpawner"}));
+    EXPECT_EQ(cent(3).nextState.weapon, 0);
+    // The event entity is not processed; every other plays its loop sound, the invisible one too.
+    EXPECT_EQ(CallsFor("CG_FadeInSoundAliasByName"), (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
     // The pose union follows the type.
     EXPECT_EQ(cent(7).pose.eTypeUnion, ET_MG42);
-    EXPECT_EQ(cent(2).pose.eTypeUnion, 0);
+    EXPECT_EQ(cent(5).pose.eTypeUnion, 0);
+    // An item goes to its own handler, which rejects a number past the items.
+    entityState_s item = Ent(2, ET_ITEM);
+    item.index.item = 2048;
+    Arrive({item});
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "Bad item index 2048 on entity", CG_AddPacketEntities(0));
 }
 
 TEST_F(CgEntitiesTest, ATypeWithoutAHandlerEndsTheLevel)
@@ -95,17 +111,18 @@ TEST_F(CgEntitiesTest, TheViewLockedEntityIsOnlyPlaced)
     entityState_s vehicle = Ent(6, ET_VEHICLE);
     vehicle.lerp.pos.trType = TR_INTERPOLATE;
     vehicle.lerp.pos.trBase[0] = 321.0f;
+    vehicle.loopSound.soundAlias = 1;
     Arrive({vehicle});
     cg().predictedPlayerState.eFlags = 0x100;
     cg().predictedPlayerState.viewlocked_entNum = 6;
     EXPECT_TRUE(CG_AddPacketEntities(0));
     EXPECT_EQ(Calls("CG_Vehicle"), 0);
-    EXPECT_EQ(Calls("CG_EntityEffects"), 0);
+    EXPECT_EQ(Calls("CG_FadeInSoundAliasByName"), 0); // nor heard
     EXPECT_EQ(cent(6).pose.origin[0], 321.0f);
     // Without the lock flags the same number is an ordinary entity.
     cg().predictedPlayerState.eFlags = 0;
     EXPECT_FALSE(CG_AddPacketEntities(0));
-    EXPECT_EQ(Calls("CG_Vehicle"), 1);
+    EXPECT_EQ(Calls("CG_FadeInSoundAliasByName"), 1);
 }
 
 TEST_F(CgEntitiesTest, ARiderIsPosedAfterEveryCarrierEvenOneLaterInTheSnapshot)
@@ -115,8 +132,11 @@ TEST_F(CgEntitiesTest, ARiderIsPosedAfterEveryCarrierEvenOneLaterInTheSnapshot)
         entities.push_back(Ent(n, ET_SCRIPTMOVER)); // more carriers than a short list would hold
     Arrive(entities);
     cg().bgs.clientinfo[0].attachedEntNum = 59;
+    for (int n = 3; n < 60; ++n)
+        cent(n).nextState.solid = 0xFFFFFF;
     CG_AddPacketEntities(0);
-    const std::vector<std::string> order = Only(Trace(), {"CG_ScriptMover", "CG_LinkedTransformForPlayer"});
+    const std::vector<std::string> order =
+        Only(Trace(), {"R_AddBrushModelToSceneFromAngles", "CG_LinkedTransformForPlayer"});
     ASSERT_EQ(order.size(), 58u);
     EXPECT_EQ(order.back(), "CG_LinkedTransformForPlayer");
     EXPECT_EQ(CG_DeferredEntityCount(), 1);
@@ -124,7 +144,7 @@ TEST_F(CgEntitiesTest, ARiderIsPosedAfterEveryCarrierEvenOneLaterInTheSnapshot)
 
 TEST_F(CgEntitiesTest, TheRendererRelinksOnlyPastSixteenUnits)
 {
-    Arrive({Ent(5, ET_ITEM)});
+    Arrive({Ent(5, ET_INVISIBLE)});
     float* linked = cg_entityOriginArray[0][5];
     linked[0] = linked[1] = linked[2] = 0.0f;
     centity_s& item = cent(5);
@@ -142,6 +162,7 @@ TEST_F(CgEntitiesTest, ClientOnlyMoversAndFadingLoopSounds)
     centity_s* mover = CG_Spawn(0);
     ASSERT_NE(mover, nullptr);
     mover->nextState.eType = ET_SCRIPTMOVER;
+    mover->nextState.solid = 0xFFFFFF;
     centity_s* fx = CG_Spawn(0);
     fx->nextState.eType = ET_LOOP_FX;
     fake_centity_s& fading = cg_fakeEntitiesArray[0][fx->nextState.number - CG_MAX_ENTITIES];
@@ -157,9 +178,11 @@ TEST_F(CgEntitiesTest, ClientOnlyMoversAndFadingLoopSounds)
     EXPECT_EQ(fx->nextState.loopSound.fadeTime, 0);
     EXPECT_EQ(fx->nextState.loopSound.soundAlias, 0);
     EXPECT_STREQ(fading.soundAlias, "");
-    EXPECT_EQ(Only(Trace(), {"CG_LinkEntity", "CG_ScriptMover", "CG_LoopFx"}),
-              (std::vector<std::string>{"CG_LinkEntity", "CG_ScriptMover", "CG_LoopFx", "CG_LinkEntity",
-                                        "CG_ScriptMover", "CG_LoopFx"}));
+    // The mover is linked, then drawn as its brush; the loop effect starts each frame it is not live.
+    EXPECT_EQ(Only(Trace(), {"CG_LinkEntity", "R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect"}),
+              (std::vector<std::string>{"CG_LinkEntity", "R_AddBrushModelToSceneFromAngles",
+                                        "FX_SpawnOrientedEffect", "CG_LinkEntity",
+                                        "R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect"}));
     CG_ShutdownFakeEntities(0);
 }
 

@@ -1,6 +1,12 @@
 // Client entity reset by entity type, and shutdown releasing what an entity holds.
 #include "cg_snapshot_fixture.h"
 
+#include "cgame/cg_animscripted.h"
+#include "cgame/cg_entity_kinds.h"
+#include "cgame/cg_vehicle_client.h"
+#include "script/scr_memorytree.h"
+#include "support/static_pools.h"
+
 namespace
 {
 class CgEntsResetTest : public CgSnapshotTest
@@ -81,11 +87,18 @@ TEST_F(CgEntsResetTest, ABrushModelMoverKeepsItsLastOriginRecord)
 {
     centity_s& e = Prepared(12, ET_SCRIPTMOVER);
     e.nextState.solid = 0x00FFFFFF;
+    e.nextState.index.brushmodel = 3;
+    GfxBrushModel* bmodel = R_GetBrushModel(3);
+    *bmodel = {{{-1e9f, -1e9f, -1e9f}, {1e9f, 1e9f, 1e9f}}, {{-2.0f, -3.0f, -4.0f}, {2.0f, 3.0f, 4.0f}}};
     arrays_->origins[12][0] = 3.0f;
     CG_ResetEntity(0, &e, 1);
     EXPECT_EQ(arrays_->origins[12][0], 3.0f);
     EXPECT_EQ(e.previousEventSequence, 9);
-    EXPECT_EQ(Calls("CG_UpdateBModelWorldBounds"), 1);
+    // The reset relinks the brush even inside its old box, with the exact box.
+    EXPECT_EQ(Calls("R_LinkBModelEntity"), 1);
+    EXPECT_EQ(bmodel->writable.mins[2], e.pose.origin[2] - 4.0f);
+    EXPECT_EQ(bmodel->writable.maxs[1], e.pose.origin[1] + 3.0f);
+    *bmodel = {};
 }
 
 TEST_F(CgEntsResetTest, APlayerResetFeedsItsClientInfoAndLevelsThePose)
@@ -157,14 +170,18 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     e.destructible = reinterpret_cast<Destructible*>(0x10);
     e.pose.destructiblePose = 2;
     e.ferroxVeh = reinterpret_cast<FerroxVehicle*>(0x20);
-    e.scripted = reinterpret_cast<canimscripted_s*>(0x30);
-    e.vehicleInfo = reinterpret_cast<cgVehicle_s*>(0x40);
+    StaticPools_Init();
+    MT_Init(SCRIPTINSTANCE_SERVER);
+    e.scripted = static_cast<canimscripted_s*>(MT_Alloc(sizeof(canimscripted_s), 18, SCRIPTINSTANCE_SERVER));
+    e.linkInfo = static_cast<cLinkInfo_s*>(MT_Alloc(sizeof(cLinkInfo_s), 18, SCRIPTINSTANCE_SERVER));
+    e.vehicleInfo = static_cast<cgVehicle_s*>(MT_Alloc(sizeof(cgVehicle_s), 21, SCRIPTINSTANCE_SERVER));
+    *e.vehicleInfo = {};
     e.attachModelNames[0] = 5;
     e.attachTagNames[1] = 6;
     CG_ShutdownEntity(0, &e);
-    for (const char* call : {"CG_ScriptEntityShutdown", "Ragdoll_Remove", "CG_DestroyPhysUserBody",
-                             "CG_FreeDestructible", "CG_SafeDObjFree", "CG_RemoveFerroxVehicle",
-                             "CG_FreeEntityScriptRecords", "CG_FreeVehicleInfo", "CG_AutoRigidBodyRemoveEnt"})
+    for (const char* call :
+         {"CG_ScriptEntityShutdown", "Ragdoll_Remove", "CG_DestroyPhysUserBody", "CG_FreeDestructible",
+          "CG_SafeDObjFree", "CG_RemoveFerroxVehicle", "CG_AutoRigidBodyRemoveEnt"})
         EXPECT_EQ(Calls(call), 1) << call;
     EXPECT_FALSE(e.scriptThreaded);
     EXPECT_FALSE(e.pose.isRagdoll);
@@ -177,6 +194,7 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     EXPECT_EQ(e.pose.destructiblePose, 0);
     EXPECT_EQ(e.ferroxVeh, nullptr);
     EXPECT_EQ(e.scripted, nullptr);
+    EXPECT_EQ(e.linkInfo, nullptr);
     EXPECT_EQ(e.vehicleInfo, nullptr);
     EXPECT_EQ(e.attachModelNames[0], 0);
     EXPECT_EQ(e.attachTagNames[1], 0);

@@ -1,0 +1,175 @@
+// What the entity kinds call of unbuilt work (the renderer's inline models, destructibles, bolted effects,
+// client sounds, the HUD's grenade indicator, the client scripts' entity threads and footsteps, and effect
+// spawning), with the least behaviour: each records its call; no sound or effect plays, no destructible
+// exists, and the inline models are a table of empty boxes.
+#include "cgame/cg_entity_kinds.h"
+
+#include "cgame/cg_animscripted.h"
+#include "cgame/cg_vehicle_client.h"
+#include "core/q_angles.h"
+#include "core/q_math.h"
+
+#include <cmath>
+
+#include "core/call_trace.h"
+#include "script/scr_vm.h"
+
+namespace
+{
+constexpr int INLINE_MODEL_COUNT = 64;
+GfxBrushModel inlineModels[INLINE_MODEL_COUNT];
+} // namespace
+
+GfxBrushModel* R_GetBrushModel(int index)
+{
+    return index >= 0 && index < INLINE_MODEL_COUNT ? &inlineModels[index] : nullptr;
+}
+void R_AddBrushModelToSceneFromAngles(const GfxBrushModel*, const float*, const float*, int entnum)
+{
+    COM_TRACE_CALL_ARGS("%d", entnum);
+}
+void R_LinkBModelEntity(int, int entnum, const GfxBrushModel*)
+{
+    COM_TRACE_CALL_ARGS("%d", entnum);
+}
+int CG_DestructibleUpdate(centity_s*, DObjModel_s*, int numModels, int)
+{
+    COM_TRACE_CALL();
+    return numModels;
+}
+float CG_DestructibleGetBurnFrac(const Destructible*)
+{
+    return 0.0f;
+}
+bool Destructible_XDollActive(const Destructible*)
+{
+    return false;
+}
+const DestructibleDef* Destructible_GetDDef(const Destructible*)
+{
+    return nullptr;
+}
+void CG_PlayBoltedEffect(int, const FxEffectDef*, int dobjHandle, unsigned int boneName)
+{
+    COM_TRACE_CALL_ARGS("%d %u", dobjHandle, boneName);
+}
+int CG_FadeInSoundAlias(int, int entitynum, const float* origin, int fadeTime, snd_alias_t*)
+{
+    COM_TRACE_CALL_ARGS("%d %g %g %g %d", entitynum, origin[0], origin[1], origin[2], fadeTime);
+    return -1;
+}
+#ifdef BRANDVELL_TEST_HOOKS
+int (*cg_fadeInSoundAliasByNameHook)(int localClientNum, int entitynum, const float* origin, int fadeTime,
+                                     const char* aliasname);
+#endif
+int CG_FadeInSoundAliasByName(int localClientNum, int entitynum, const float* origin, int fadeTime,
+                              const char* aliasname)
+{
+    COM_TRACE_CALL_ARGS("%d %g %g %g %d %s", entitynum, origin[0], origin[1], origin[2], fadeTime,
+                        aliasname ? aliasname : "");
+#ifdef BRANDVELL_TEST_HOOKS
+    if (cg_fadeInSoundAliasByNameHook)
+        return cg_fadeInSoundAliasByNameHook(localClientNum, entitynum, origin, fadeTime, aliasname);
+#endif
+    return -1;
+}
+bool CG_ShouldPlaySoundOnLocalClient(int, int, const float*, const char*)
+{
+    return true;
+}
+snd_alias_t* CL_PickSoundAlias(const char*, int)
+{
+    COM_TRACE_CALL();
+    return nullptr;
+}
+void CG_AddHudGrenade(cg_s*, const centity_s* cent)
+{
+    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
+}
+void CScr_PlayFootstepSound(int, centity_s* cent, int leftFoot)
+{
+    COM_TRACE_CALL_ARGS("%d %d", cent->nextState.number, leftFoot);
+}
+// The thread runs in the client instance with the entity's local client.
+unsigned short Scr_ExecEntThread(centity_s* cent, int handle, unsigned int paramcount)
+{
+    COM_TRACE_CALL_ARGS("%d %d %u", cent->nextState.number, handle, paramcount);
+    return Scr_ExecEntThreadNum(SCRIPTINSTANCE_CLIENT, cent->nextState.number, 0, handle, paramcount,
+                                cent->pose.localClientNum);
+}
+unsigned int FX_SpawnOrientedEffect(int, const FxEffectDef*, int msecBegin, const float*, const float (*)[3],
+                                    int)
+{
+    COM_TRACE_CALL_ARGS("%d", msecBegin);
+    static unsigned int nextHandle;
+    return ++nextHandle; // a fresh handle; no effect runs under it
+}
+void FX_RetriggerEffect(int, FxEffect*, int msecBegin)
+{
+    COM_TRACE_CALL_ARGS("%d", msecBegin);
+}
+// An actor's scripted animation, as its actor info holds it.
+int CG_ActorEntityScriptedAnim(int localClientNum, int entIndex)
+{
+    const centity_s& cent = cg_entitiesArray[localClientNum][entIndex];
+    if (cent.nextState.eType != ET_ACTOR)
+        return 0;
+    const int actor = cent.nextState.lerp.u.actor.actorNum;
+    return actor >= 0 && actor < CG_MAX_ACTOR_INFOS ? cgArray[0].bgs.actorinfo[actor].animScriptedAnim : 0;
+}
+// The root motion placed in the frame: the translation carried by the matrix, the yaw composed with its
+// rotation.
+void CG_LocalToWorldOriginAndAngles(const float (*matrix)[3], const float* localOrigin,
+                                    const float* localRotation, float* outOrigin, float* outAngles)
+{
+    MatrixTransformVector43(localOrigin, matrix, outOrigin);
+    float yawAxis[3][3];
+    float axis[3][3];
+    YawToAxis(RotationToYaw(localRotation), yawAxis);
+    MatrixMultiply(yawAxis, matrix, axis);
+    AxisToAngles(axis, outAngles);
+}
+// Equal-power cross-fade weights.
+void Snd_EqualPowerFadeCoefs(float t, float* a, float* b)
+{
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    *a = cosf(1.5707964f * t);
+    *b = sinf(1.5707964f * t);
+    *a = *a < 0.0f ? 0.0f : (*a > 1.0f ? 1.0f : *a);
+    *b = *b < 0.0f ? 0.0f : (*b > 1.0f ? 1.0f : *b);
+}
+void SND_SetPlaybackPitch(int id, float pitch)
+{
+    COM_TRACE_CALL_ARGS("%d %g", id, pitch);
+}
+void CG_CompassUpdateVehicleInfo(int, int entnum)
+{
+    COM_TRACE_CALL_ARGS("%d", entnum);
+}
+// No rigid-body vehicle exists on the client yet: these are never asked of one.
+float FerroxVehicle_Throttle(const FerroxVehicle*)
+{
+    COM_TRACE_CALL();
+    return 0.0f;
+}
+// One vehicle's tread accumulators, whichever vehicle asks.
+int* FerroxVehicle_TrackDistAccum(FerroxVehicle*, int side)
+{
+    COM_TRACE_CALL();
+    static int accumulators[2];
+    return side >= 0 && side < 2 ? &accumulators[side] : nullptr;
+}
+bool FerroxVehicle_AmphibiousUnderwaterAdrift(const FerroxVehicle*)
+{
+    COM_TRACE_CALL();
+    return false;
+}
+int FerroxVehicle_Flags(const FerroxVehicle*)
+{
+    COM_TRACE_CALL();
+    return 0;
+}
+void CG_FerroxVehicleWheels(int, centity_s* cent)
+{
+    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
+}
