@@ -22,13 +22,7 @@ struct vehicle_cache_t
     int wheel_mask; // bit i: wheel i has a tag
 };
 
-struct cgVehicle_s
-{
-    int lastGunnerFire[4];
-    int wheelSurfType[CG_VEHICLE_WHEELS];
-    float materialTime;
-    vehicle_cache_t* vehicle_cache;
-};
+static_assert(sizeof(cgVehicle_s::wheelSurfType) / sizeof(int) == CG_VEHICLE_WHEELS);
 
 void CG_Vehicle(int localClientNum, centity_s* cent);
 // dt in milliseconds, speed in inches per second.
