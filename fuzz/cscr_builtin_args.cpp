@@ -9,7 +9,7 @@
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
-#include "core/hunk.h"
+#include "fuzz/fuzz_cgame.h"
 #include "fuzz/fuzz_engine.h"
 #include "script/scr_array.h"
 #include "script/scr_compiler.h"
@@ -33,8 +33,7 @@ constexpr int MAX_CALLS = 12;
 constexpr int MAX_ARGS = 9;
 constexpr int MAX_STRING = 40;
 
-CgArrays* g_arrays;
-clientActive_t* g_client;
+FuzzCgRecords* g_records;
 
 struct Input
 {
@@ -71,20 +70,23 @@ void PushStruct()
     Scr_AddStruct(CL);
 }
 
-// The name of a shared effect, and a few of the values the builtins read.
-void SetUpOnce()
+// The client game's records, with the client's config strings holding one effect name.
+void ResetClientGame()
 {
-    static bool done;
-    if (done)
-        return;
-    Fuzz_StartEngineOnce();
-    com_printsDroppedForTest = true;
-    g_arrays = new CgArrays();
-    cgArray = g_arrays->cg.get();
-    g_client = new clientActive_t();
-    clients = g_client;
-    TestCl_SetConfigString(g_client->gameState, 2204 + 1, "smoke");
-    done = true;
+    g_records = FuzzCg_Start();
+    FuzzCg_Reset(g_records);
+    CgArrays& arrays = g_records->arrays;
+    std::memset(static_cast<void*>(arrays.fake.get()), 0, sizeof(fake_centity_s) * CG_MAX_FAKE_ENTITIES);
+    std::memset(arrays.inuse.get(), 0, CG_MAX_FAKE_ENTITIES);
+    cg_numFakeEntities[0] = 0;
+    // A few network entities of each kind are present.
+    for (int n = 0; n < 8; ++n)
+    {
+        arrays.entities[n].nextValid = true;
+        arrays.entities[n].nextState.number = n;
+        arrays.entities[n].nextState.eType = n * 2;
+    }
+    TestCl_SetConfigString(g_records->client->gameState, 2204 + 1, "smoke");
 }
 
 void PushArgument(ScrAssembler& a, Input& in, std::string* strings, int& stringCount)
@@ -138,27 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetUpOnce();
-    Fuzz_ResetRegistry(nullptr);
-    Hunk_ResetForTest();
-    Com_InitHunkMemory();
+    ResetClientGame();
     // Each run binds its builtins into the table afresh.
     std::memset(gScrCompilePub[CL].func_table, 0, sizeof(gScrCompilePub[CL].func_table));
     gScrCompilePub[CL].func_table_size = 0;
     Scr_TestStartInstance(CL);
     Scr_Settings(1, 1, 0, CL);
     CScr_AddFieldsForEntity();
-    std::memset(static_cast<void*>(g_arrays->entities.get()), 0, sizeof(centity_s) * CG_MAX_ENTITIES);
-    std::memset(static_cast<void*>(g_arrays->fake.get()), 0, sizeof(fake_centity_s) * CG_MAX_FAKE_ENTITIES);
-    std::memset(g_arrays->inuse.get(), 0, CG_MAX_FAKE_ENTITIES);
-    cg_numFakeEntities[0] = 0;
-    // A few entities of each kind are present.
-    for (int n = 0; n < 8; ++n)
-    {
-        g_arrays->entities[n].nextValid = true;
-        g_arrays->entities[n].nextState.number = n;
-        g_arrays->entities[n].nextState.eType = n * 2;
-    }
 
     Input in{data, size};
     static std::string strings[MAX_CALLS * MAX_ARGS];

@@ -8,8 +8,8 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_fullscreen_fx.h"
-#include "cgame/cg_predict.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_predict.h"
 #include "cgame/cg_servercmds.h"
 #include "cgame/cscr_builtins.h"
 #include "cgame/cscr_entity.h"
@@ -85,13 +85,15 @@ void ReadDirection(unsigned int index, int effectNum, const char* zeroError, flo
         dir[c] *= scale;
 }
 
-void CheckEffectNum(int effectNum)
+// False after raising the error for a number no effect slot holds.
+bool CheckEffectNum(int effectNum)
 {
     if (ValidEffectNum(effectNum))
-        return;
+        return true;
     char text[64];
     std::snprintf(text, sizeof(text), "CScr_PlayFX: invalid effect id %d", effectNum);
     Scr_Error(CL, text, false);
+    return false;
 }
 
 // The effect angles of the directions at `forwardIndex` and the one after it, as many as `given`.
@@ -145,6 +147,7 @@ void CScr_SetFxAngles(unsigned int count, float (*axis)[3], float* angles)
         const float length = I_sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
         if (!(length > 0.0f))
         {
+            angles[0] = angles[1] = angles[2] = 0.0f;
             Scr_Error(CL, "forward and up vectors are the same direction or exact opposite directions",
                       false);
             return;
@@ -209,7 +212,8 @@ void CScr_PlayFX()
     const int effectNum = Scr_GetInt(1, CL);
     float origin[3];
     Scr_GetVector(2, origin, CL);
-    CheckEffectNum(effectNum);
+    if (!CheckEffectNum(effectNum))
+        return;
     float angles[3];
     ReadFxAngles(3, count - 3, effectNum, "playFx called with (0 0 0) forward direction",
                  "playFx called with (0 0 0) up direction", angles);
@@ -227,7 +231,8 @@ void CScr_SpawnFX()
     const int effectNum = Scr_GetInt(1, CL);
     float origin[3];
     Scr_GetVector(2, origin, CL);
-    CheckEffectNum(effectNum);
+    if (!CheckEffectNum(effectNum))
+        return;
     // The delay is a number the entity does not keep: "triggerfx" gives the start.
     Scr_GetFloat(3, CL);
     float angles[3];
