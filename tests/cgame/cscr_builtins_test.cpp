@@ -3,6 +3,7 @@
 // the sound, effect and renderer stand-ins.
 #include "script/scr_compiler_fixture.h"
 
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_local.h"
 #include "cgame/cscr_fields.h"
@@ -597,5 +598,12 @@ TEST_F(CScrClientEffectTest, TracersWaterSunAndFog)
         },
         traced);
     RunCases({{"enablewatersheetfx(1); record(getdvarint(\"r_waterSheetingFX_enable\"));", "1"}});
+    // With a chance of 1 every tracer is drawn.
+    const dvar_s* savedChance = cg_tracerchance;
+    cg_tracerchance = Dvar_RegisterFloat("cg_tracerchance", 1.0f, 0.0f, 1.0f, 0, "");
+    RunCases({{"bullettracer((0, 0, 0), (1, 0, 0)); bullettracer((0, 0, 0), (1, 0, 0), 0); record(1);", "1",
+               "", "CG_SpawnTracer 0; CG_SpawnTracer 0"}},
+             traced);
+    cg_tracerchance = savedChance;
 }
 } // namespace
