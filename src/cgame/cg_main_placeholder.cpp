@@ -27,21 +27,6 @@ void CG_InitLocalEntities(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CScr_LoadStructs()
-{
-    COM_TRACE_CALL();
-}
-
-void CScr_LoadLevel()
-{
-    COM_TRACE_CALL();
-}
-
-void CScr_FreeScripts()
-{
-    COM_TRACE_CALL();
-}
-
 void CG_FreeClientDObjInfo(int localClientNum)
 {
     COM_TRACE_CALL();

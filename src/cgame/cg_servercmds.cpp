@@ -352,15 +352,14 @@ void CG_DeployServerCommand(int localClientNum)
         return;
     }
     case '$':
-        if (localClientNum == 0)
-        {
-            const float position[3] = {static_cast<float>(atof(Cmd_Argv(1))),
-                                       static_cast<float>(atof(Cmd_Argv(2))),
-                                       static_cast<float>(atof(Cmd_Argv(3)))};
-            R_WaterSimulationNotifyExplosionEx(position, atoi(Cmd_Argv(4)),
-                                               static_cast<float>(atof(Cmd_Argv(5))));
-        }
+    {
+        const float position[3] = {static_cast<float>(atof(Cmd_Argv(1))),
+                                   static_cast<float>(atof(Cmd_Argv(2))),
+                                   static_cast<float>(atof(Cmd_Argv(3)))};
+        CG_ParseWaterPlopCommand(localClientNum, position, atoi(Cmd_Argv(4)),
+                                 static_cast<float>(atof(Cmd_Argv(5))));
         return;
+    }
     case '@':
         CG_ParseExploderCommand(localClientNum, atoi(Cmd_Argv(1)));
         return;
@@ -436,6 +435,12 @@ void CG_ParseClientSystemStateChange(int localClientNum, int system, const char*
     Scr_AddInt(localClientNum, SCRIPTINSTANCE_CLIENT);
     const unsigned short thread = Scr_ExecThread(SCRIPTINSTANCE_CLIENT, cg_scr_data.clientsysstatechange, 3);
     Scr_FreeThread(thread, SCRIPTINSTANCE_CLIENT);
+}
+
+void CG_ParseWaterPlopCommand(int localClientNum, const float* position, int n, float f)
+{
+    if (localClientNum == 0)
+        R_WaterSimulationNotifyExplosionEx(position, n, f);
 }
 
 void CG_ParseExploderCommand(int localClientNum, int n)

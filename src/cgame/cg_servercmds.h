@@ -16,6 +16,8 @@ void CG_ConfigStringModifiedInternal(int localClientNum, int index);
 void CG_ObjectiveCmd(int localClientNum);
 void CG_ParseClientSystemStateChange(int localClientNum, int system, const char* state);
 void CG_ParseExploderCommand(int localClientNum, int n);
+// Disturbs the simulated water at the position; only local client 0's view shows it.
+void CG_ParseWaterPlopCommand(int localClientNum, const float* position, int n, float f);
 void CG_ParseEntityEventCommand(int localClientNum);
 
 // ---- config-string consumers and level start-up values -----------------------------------------------

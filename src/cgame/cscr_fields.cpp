@@ -135,6 +135,16 @@ const cent_field_s* FieldRow(int offset)
 }
 } // namespace
 
+bool CScr_GetEntityFieldPlace(int offset, int* ofs, bool* isString)
+{
+    const cent_field_s* field = FieldRow(offset);
+    if (!field)
+        return false;
+    *ofs = field->ofs;
+    *isString = field->type == F_STRING;
+    return true;
+}
+
 void CScr_GetEntityField(int entnum, int clientNum, int offset)
 {
     const cent_field_s* field = FieldRow(offset);

@@ -11,6 +11,9 @@ void CScr_GetObjectField(unsigned int classnum, int entnum, int clientNum, int o
 // taken and dropped).
 int CScr_SetObjectField(unsigned int classnum, int entnum, int clientNum, int offset, scriptInstance_t inst);
 void CScr_GetEntityField(int entnum, int clientNum, int offset);
+// Where entity field `offset` lives inside centity_s and how a generic access treats it; false for a
+// number that is no field.
+bool CScr_GetEntityFieldPlace(int offset, int* ofs, bool* isString);
 void CScr_SetEntityField(int entnum, int clientNum, int offset);
 // Declares each entity field, in order, as field number = row of the entity class of the client
 // instance (whose class map must exist), and routes the client instance's field accesses here.

@@ -2,3 +2,5 @@
 #pragma once
 
 void R_WaterSimulationSetHeight(const float* origin, float radius, float depth, float lerpRate);
+// The water surface's height under a point; -32768 where no water is simulated.
+float R_WaterSimulationGetHeight(const float* point);

@@ -53,7 +53,8 @@ static_assert(std::size(kCallbacks) == CG_CLIENT_SCRIPT_FUNCTION_COUNT);
 ScrFiles ClientFiles(const std::set<std::string>& missingFiles = {},
                      const std::set<std::string>& missingLabels = {})
 {
-    ScrFiles files;
+    // The level editor's client keys, which the load reads once the scripts are compiled.
+    ScrFiles files = {{"morvel/clientkeys.txt", "vector origin\nstring targetname\n"}};
     for (const Callback& c : kCallbacks)
     {
         if (missingFiles.count(c.file))
@@ -139,21 +140,27 @@ struct MissingCase
     std::set<std::string> labels;
     std::vector<int cscr_data_t::*> missing;
     const char* print;
+    // The level load's drop error for a callback the client game needs; empty when the load goes on.
+    const char* error = "";
 };
 
 class CgScriptsMissingTest : public CgScriptsTest, public ::testing::WithParamInterface<MissingCase>
 {
 };
 
-// A missing script or label leaves 0 in its own place, so every later callback still lands in its field.
+// A missing script or label leaves 0 in its own place, so every later place is read back in step; the
+// first missing callback the client game needs drops the level, a missing level script is allowed.
 TEST_P(CgScriptsMissingTest, MissingScriptsAndLabelsKeepTheOtherPlaces)
 {
     const MissingCase& c = GetParam();
     AddFiles(ClientFiles(c.files, c.labels));
     SetMap("test");
-    ASSERT_EQ(LoadClientScripts(), "") << PrintHistory();
+    ASSERT_EQ(LoadClientScripts(), c.error) << PrintHistory();
     EXPECT_NE(PrintHistory().find(c.print), std::string::npos) << PrintHistory();
-    EXPECT_EQ(Started(), Expected(c.missing));
+    if (!*c.error)
+    {
+        EXPECT_EQ(Started(), Expected(c.missing));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,14 +172,20 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{{"clientscripts/_footsteps"},
                                   {},
                                   {&cscr_data_t::footstep},
-                                  "Could not find script 'clientscripts/_footsteps'"},
+                                  "Could not find script 'clientscripts/_footsteps'",
+                                  "\x15"
+                                  "Could not find label 'playFootstep' in script 'clientscripts/_footsteps'"},
                       MissingCase{{"codescripts/struct"},
                                   {},
                                   {&cscr_data_t::initstructs, &cscr_data_t::createstruct},
-                                  "Could not find script 'codescripts/struct'"},
+                                  "Could not find script 'codescripts/struct'",
+                                  "\x15"
+                                  "Could not find label 'initstructs' in script 'codescripts/struct'"},
                       MissingCase{{},
                                   {"maprestart", "level_notify"},
                                   {&cscr_data_t::maprestart, &cscr_data_t::levelnotify},
+                                  "Could not find label 'maprestart' in script 'clientscripts/_callbacks'",
+                                  "\x15"
                                   "Could not find label 'maprestart' in script 'clientscripts/_callbacks'"}));
 
 // The map name comes from the server and is joined to "clientscripts/": a path is refused before any
@@ -202,6 +215,7 @@ TEST_F(CgScriptsTest, AMapNameThatIsNoPlainNameLoadsNoLevelScript)
 
 TEST_F(CgScriptsTest, WithNoScriptAtAllTheListStillHoldsFourteenZeros)
 {
+    AddFiles({{"morvel/clientkeys.txt", ""}});
     SetMap("test");
     int handles[CG_SCRIPT_FUNCTION_LIST_SIZE];
     std::fill(std::begin(handles), std::end(handles), -1);
@@ -219,8 +233,9 @@ TEST_F(CgScriptsTest, WithNoScriptAtAllTheListStillHoldsFourteenZeros)
     EXPECT_TRUE(
         std::all_of(handles, handles + CG_CLIENT_SCRIPT_FUNCTION_COUNT, [](int h) { return h == 0; }));
     EXPECT_EQ(handles[CG_CLIENT_SCRIPT_FUNCTION_COUNT], -1);
-    ASSERT_EQ(LoadClientScripts(), "");
-    EXPECT_EQ(Started(), std::vector<std::string>(CG_CLIENT_SCRIPT_FUNCTION_COUNT, ""));
+    // The first callback the client game needs is missing: the level ends there.
+    EXPECT_EQ(LoadClientScripts(), "\x15"
+                                   "Could not find label 'main' in script 'codescripts/delete'");
 }
 
 TEST_F(CgScriptsTest, AFullListTakesNoHandleAndSaysSo)

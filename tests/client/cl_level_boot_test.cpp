@@ -91,25 +91,36 @@ class ClientLevelBootTest : public ServerTest
 
 // The client game's start-up as the stand-ins it reaches record it, and the client's steps around it: the
 // steps up to the game check (the screen effects' reset reaches the flame effects), then those after it
-// (weapons, the client scripts' load, collision map and world, media with its items, rumbles and menus,
-// entities, the level values from the config strings, the client scripts' level), and the client's end
-// of registration once the client game has started.
-const std::vector<std::string> kClientGameStart = {
-    "CG_ClearCompassPingData", "CG_ClearOverheadFade", "CG_ClearPlayerDetails", "SND_FadeIn", "Phys_Init",
-    "Ragdoll_Init", "SND_CgInit", "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers",
-    "CG_ParseAllTargets", "UI_LoadIngameMenus", "CG_AntiBurnInHUD_RegisterDvars",
-    // Past the game check.
-    "CG_SetupWeaponDef", "CScr_PostLoadScripts", "CScr_SetClientScripts", "CL_CM_LoadMap", "Menu_Setup",
-    "LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList",
-    "Menus_FindByName", "CG_InitFakeEntities", "CG_InitLocalEntities", "DynEntCl_InitEntities",
-    "R_StreamAllocThreadAndMemory",
-    // The level values: cull distance, north, fog; then the north again and the fog of the level.
-    "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
-    "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
-    "Flame_Init_DVars", "CScr_LoadStructs", "CScr_LoadLevel", "G_FreeMapEntity",
-    "R_InitTerrainScorchTextures", "R_InitSidebarTextures",
-    // The client, once the client game has started.
-    "R_EndRegistration"};
+// (weapons, collision map and world, media with its items, rumbles and menus, entities, the level values
+// from the config strings, the calls of the level's client script), and the client's end of registration
+// once the client game has started.
+std::vector<std::string> ClientGameStart(const std::string& map)
+{
+    std::vector<std::string> calls = {
+        "CG_ClearCompassPingData", "CG_ClearOverheadFade", "CG_ClearPlayerDetails", "SND_FadeIn", "Phys_Init",
+        "Ragdoll_Init", "SND_CgInit", "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers",
+        "CG_ParseAllTargets", "UI_LoadIngameMenus", "CG_AntiBurnInHUD_RegisterDvars",
+        // Past the game check.
+        "CG_SetupWeaponDef", "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity",
+        "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList", "Menus_FindByName", "CG_InitFakeEntities",
+        "CG_InitLocalEntities", "DynEntCl_InitEntities", "R_StreamAllocThreadAndMemory",
+        // The level values: cull distance, north, fog; then the north again and the fog of the level.
+        "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
+        "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
+        "Flame_Init_DVars"};
+    // The client's structs from the rewound entity text; the level's client script: its marker made a
+    // script mover, then its effect and its sound.
+    calls.push_back("G_ResetEntityParsePoint");
+    calls.push_back("CG_InitScriptMover");
+    if (map == "sample_level")
+        calls.push_back("FX_PlayOrientedEffect");
+    calls.push_back("CG_PlaySoundAliasByName");
+    for (const char* call : {"G_FreeMapEntity", "R_InitTerrainScorchTextures", "R_InitSidebarTextures",
+                             // The client, once the client game has started.
+                             "R_EndRegistration"})
+        calls.push_back(call);
+    return calls;
+}
 
 // The client game's shutdown, each of its entities released in turn (the 1,024 network entities and the
 // predicted player), then the physics and the menus that stop with it as hunk users.
@@ -125,7 +136,6 @@ const std::vector<std::string> kClientGameShutdown = {"CG_ClearPredictionCollisi
                                                       "FX_KillAllEffects",
                                                       "FX_ShutdownSystem",
                                                       "DynEntCl_Shutdown",
-                                                      "CScr_FreeScripts",
                                                       "CG_ClearCompassPingData",
                                                       "Phys_Shutdown",
                                                       "UI_Shutdown"};
@@ -166,7 +176,26 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         EXPECT_FALSE(clientUIActives[0].cgameInitialized);
 
         const std::vector<std::string> startup = RunUntilStarted();
-        EXPECT_EQ(Between(startup, "CG_ClearCompassPingData", "R_EndRegistration"), kClientGameStart);
+        // Compared as lines, so that a difference shows where it is in the whole list.
+        const auto lines = [](const std::vector<std::string>& calls)
+        {
+            std::string text;
+            for (const std::string& call : calls)
+                text += call + "\n";
+            return text;
+        };
+        EXPECT_EQ(lines(Between(startup, "CG_ClearCompassPingData", "R_EndRegistration")),
+                  lines(ClientGameStart(map)));
+        // The level's client script holds a loop sound on the first client-only slot and finds its marker
+        // by the name it gave it.
+        EXPECT_STREQ(cg_fakeEntitiesArray[0][0].soundAlias,
+                     std::string(map) == "sample_level" ? "sample_pit_hum" : "sample_yard_wind");
+        EXPECT_TRUE(cg_fakeEntitiesInuseArray[0][0]);
+        if (std::string(map) == "sample_level")
+        {
+            EXPECT_EQ(cg_fakeEntitiesArray[0][1].cent.nextState.eType, ET_LOOP_FX);
+            EXPECT_EQ(cg_fakeEntitiesArray[0][1].cent.nextState.lerp.u.loopFx.period, 3000);
+        }
         EXPECT_EQ(clientUIActives[0].connectionState, CA_PRIMED);
 
         ASSERT_LT(RunUntilActive(10), MAX_FRAMES);

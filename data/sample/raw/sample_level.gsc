@@ -5,6 +5,8 @@ main()
 {
 	precacheRumble("sample_explosion_wii");
 	precacheRumble("sample_shot_wii");
+	// The level's client script plays this effect.
+	loadfx("sample_smoke");
 	maps\_load::main();
 	level.sample_started = true;
 

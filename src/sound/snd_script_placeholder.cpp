@@ -1,0 +1,38 @@
+// What client scripts ask of one playback and the buses, with the least behaviour until sound is built:
+// nothing plays, so nothing has played for any time or has a length; the calls are recorded.
+#include "sound/snd_script.h"
+
+#include "core/call_trace.h"
+
+int SND_GetPlaybackTime(int playback)
+{
+    COM_TRACE_CALL_ARGS("%i", playback);
+    return 0;
+}
+
+bool SND_GetKnownLength(int playback, int* msec)
+{
+    COM_TRACE_CALL_ARGS("%i", playback);
+    *msec = 0;
+    return false;
+}
+
+void SND_SetPlaybackPitch(int playback, float pitch)
+{
+    COM_TRACE_CALL_ARGS("%i %g", playback, pitch);
+}
+
+void SND_SetPlaybackPitchRate(int playback, float rate)
+{
+    COM_TRACE_CALL_ARGS("%i %g", playback, rate);
+}
+
+void SND_SetBusScriptAttenuation(const char* bus, float volume)
+{
+    COM_TRACE_CALL_ARGS("%s %g", bus, volume);
+}
+
+void SND_SetBusScriptFadeTime(float seconds)
+{
+    COM_TRACE_CALL_ARGS("%g", seconds);
+}
