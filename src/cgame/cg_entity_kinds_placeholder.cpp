@@ -86,17 +86,6 @@ void CG_AddHudGrenade(cg_s*, const centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }
-void CScr_PlayFootstepSound(int, centity_s* cent, int leftFoot)
-{
-    COM_TRACE_CALL_ARGS("%d %d", cent->nextState.number, leftFoot);
-}
-// The thread runs in the client instance with the entity's local client.
-unsigned short Scr_ExecEntThread(centity_s* cent, int handle, unsigned int paramcount)
-{
-    COM_TRACE_CALL_ARGS("%d %d %u", cent->nextState.number, handle, paramcount);
-    return Scr_ExecEntThreadNum(SCRIPTINSTANCE_CLIENT, cent->nextState.number, 0, handle, paramcount,
-                                cent->pose.localClientNum);
-}
 unsigned int FX_SpawnOrientedEffect(int, const FxEffectDef*, int msecBegin, const float*, const float (*)[3],
                                     int)
 {
@@ -137,10 +126,6 @@ void Snd_EqualPowerFadeCoefs(float t, float* a, float* b)
     *b = sinf(1.5707964f * t);
     *a = *a < 0.0f ? 0.0f : (*a > 1.0f ? 1.0f : *a);
     *b = *b < 0.0f ? 0.0f : (*b > 1.0f ? 1.0f : *b);
-}
-void SND_SetPlaybackPitch(int id, float pitch)
-{
-    COM_TRACE_CALL_ARGS("%d %g", id, pitch);
 }
 void CG_CompassUpdateVehicleInfo(int, int entnum)
 {

@@ -4,6 +4,7 @@
 #include "script/scr_compiler_fixture.h"
 
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_entity_kinds.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_local.h"
 #include "cgame/cscr_fields.h"
@@ -92,7 +93,7 @@ BuiltinMethod GetMethod(scriptInstance_t, const char** pName, int* type)
 }
 
 int g_loopSoundPlays;
-int LoopSoundHook(int, const centity_s*, const char*)
+int LoopSoundHook(int, int, const float*, int, const char*)
 {
     return 40 + g_loopSoundPlays++;
 }
@@ -122,11 +123,11 @@ class CScrClientBuiltinTest : public ScriptCompilerTest
         clients = client_.get();
         cg_numFakeEntities[0] = 0;
         g_loopSoundPlays = 0;
-        cg_fakeLoopSoundHook = LoopSoundHook;
+        cg_fadeInSoundAliasByNameHook = LoopSoundHook;
     }
     void TearDown() override
     {
-        cg_fakeLoopSoundHook = nullptr;
+        cg_fadeInSoundAliasByNameHook = nullptr;
         cg_numFakeEntities[0] = 0;
         clients = savedClients_;
         g_scrFieldHandlers[CL] = {};

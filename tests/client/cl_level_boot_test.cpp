@@ -108,9 +108,10 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
         "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
         "Flame_Init_DVars"};
-    // The client's structs from the rewound entity text; the level's client script: its marker made a
-    // script mover, then its effect and its sound.
+    // The client's structs from the rewound entity text; the level's client script: its loop sound on a
+    // client-only slot fades in, its marker made a script mover, then its effect and its sound.
     calls.push_back("G_ResetEntityParsePoint");
+    calls.push_back("CG_FadeInSoundAliasByName");
     calls.push_back("CG_InitScriptMover");
     if (map == "sample_level")
         calls.push_back("FX_PlayOrientedEffect");
