@@ -144,10 +144,6 @@ void CG_MeleeBloodEvent(int localClientNum, centity_s*, int parm)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, parm);
 }
-void CG_SpawnTracer(int localClientNum, const float*, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
 void CG_BulletHitEvent(int localClientNum, int sourceEntityNum, int targetEntityNum, int weapon, const float*,
                        const float*, const float*, int surfType, int event, int eventParm2, int damage,
                        int hitContents, int boneIndex)

@@ -7,6 +7,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
+#include "cgame/cg_localents.h"
 #include "client/cl_local.h"
 #include "support/test_support.h"
 #include "vehicle/veh_info.h"
@@ -43,6 +44,7 @@ class CgEventTest : public CgTest
         CgTest::SetUp();
         BG_RegisterDvars();
         CG_RegisterDvars();
+        CG_InitLocalEntities(0); // tracers land in the local entities
         cg().snap = &cg().activeSnapshots[0];
         cg().nextSnap = &cg().activeSnapshots[1];
         savedDef_ = bg_weaponDefs[0];
@@ -286,11 +288,15 @@ TEST_F(CgEventTest, LandingsDipTheViewOfTheLocalPlayer)
 TEST_F(CgEventTest, TracersPickupsAndNoMarks)
 {
     Dvar_SetFloatFromSource(cg_tracerchance, 0.0f, DVAR_SOURCE_INTERNAL);
+    localEntity_s* const ring = &cg_activeLocalEntities[0];
     for (int i = 0; i < 50; ++i)
         Event(EV_BULLET_TRACER, 0);
-    EXPECT_EQ(Count(Trace(), "CG_SpawnTracer"), 0);
+    EXPECT_EQ(ring->next, ring); // no tracer in flight
+    cent_->nextState.lerp.u.bulletTracer.end[0] = 750.0f;
     Event(EV_BULLET_TRACER, 1);
-    EXPECT_EQ(Count(Trace(), "CG_SpawnTracer"), 1);
+    ASSERT_NE(ring->next, ring);
+    EXPECT_EQ(ring->next->next, ring);
+    EXPECT_FLOAT_EQ(ring->next->tracerClipDist, 750.0f);
 
     Com_ClearCallTrace();
     for (int parm : {0, 128, 300})

@@ -5,6 +5,7 @@
 #include "../server/server_fixture.h"
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_localents.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
 #include "client/client.h"
@@ -101,8 +102,7 @@ const std::vector<std::string> kClientGameStart = {
     // Past the game check.
     "CG_SetupWeaponDef", "CScr_PostLoadScripts", "CScr_SetClientScripts", "CL_CM_LoadMap", "Menu_Setup",
     "LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList",
-    "Menus_FindByName", "CG_InitFakeEntities", "CG_InitLocalEntities", "DynEntCl_InitEntities",
-    "R_StreamAllocThreadAndMemory",
+    "Menus_FindByName", "CG_InitFakeEntities", "DynEntCl_InitEntities", "R_StreamAllocThreadAndMemory",
     // The level values: cull distance, north, fog; then the north again and the fog of the level.
     "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
     "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
@@ -165,8 +165,14 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         }
         EXPECT_FALSE(clientUIActives[0].cgameInitialized);
 
+        cg_activeLocalEntities[0] = {};
+        cg_freeLocalEntities[0] = nullptr;
         const std::vector<std::string> startup = RunUntilStarted();
         EXPECT_EQ(Between(startup, "CG_ClearCompassPingData", "R_EndRegistration"), kClientGameStart);
+        // The start emptied the local entities: no tracer in flight, every record free.
+        EXPECT_EQ(cg_activeLocalEntities[0].next, &cg_activeLocalEntities[0]);
+        EXPECT_EQ(cg_activeLocalEntities[0].prev, &cg_activeLocalEntities[0]);
+        EXPECT_EQ(cg_freeLocalEntities[0], &cg_localEntities[0][0]);
         EXPECT_EQ(clientUIActives[0].connectionState, CA_PRIMED);
 
         ASSERT_LT(RunUntilActive(10), MAX_FRAMES);
