@@ -9,6 +9,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_lerp.h"
+#include "cgame/cg_physics.h"
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_servercmds.h"
 #include "client/cl_input.h"

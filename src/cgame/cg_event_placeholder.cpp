@@ -208,10 +208,6 @@ void Vehicle_Launch(int localClientNum, centity_s*, const float*, const float*)
 {
     COM_TRACE_CALL_ARGS("%d", localClientNum);
 }
-void CG_CreateRagdollObject(int localClientNum, centity_s*)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
 void Ragdoll_Launch(int localClientNum, int ragdollHandle, const float*, int hitLocation)
 {
     COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, ragdollHandle, hitLocation);
