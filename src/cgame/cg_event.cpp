@@ -7,6 +7,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_explosions.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_physics.h"
@@ -866,6 +867,7 @@ void CG_ResetEventIndexWarnings()
 {
     for (bool& reported : badIndexReported)
         reported = false;
+    CG_ResetEffectOnTagWarning();
 }
 
 void CG_EntityEvent(int localClientNum, centity_s* cent, int event)

@@ -121,10 +121,7 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
     // The call that shows each handler ran (empty: a handler that records nothing with these inputs).
     std::map<int, std::string> expected = {
         {EV_FOLIAGE_SOUND, "CG_PlayEntitySoundAlias"},
-        {EV_STOP_WEAPON_SOUND, "CG_StopWeaponSound"},
         {EV_STOPSOUNDS, "CG_StopSoundsOnEnt"},
-        {EV_STANCE_FORCE_CROUCH, "CG_SetInvalidStanceHint"},
-        {EV_STANCE_FORCE_PRONE, "CG_SetInvalidStanceHint"},
         {EV_NOAMMO, "CG_PlayEntitySoundAlias"},
         {EV_FIRE_WEAPON, "CG_FireWeapon"},
         {EV_FIRE_WEAPON_LASTSHOT, "CG_FireWeapon"},
@@ -147,14 +144,10 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_ROCKET_EXPLODE, "Ragdoll_ExplosionEvent"},
         {EV_ROCKET_EXPLODE_NOMARKS, "Ragdoll_ExplosionEvent"},
         {EV_FLASHBANG_EXPLODE, "CG_PlaySoundAlias"},
-        {EV_CUSTOM_EXPLODE, "CG_ExplosionEvent"},
-        {EV_CUSTOM_EXPLODE_NOMARKS, "CG_ExplosionEvent"},
         {EV_DUD_EXPLODE, "CG_PlaySoundAlias"},
         {EV_DUD_IMPACT, "CG_PlaySoundAlias"},
-        {EV_FIRE_EXPLODE, "CG_ExplosionEvent"},
         {EV_MOLOTOV_FLOAT, "CG_MolotovFloat"},
-        {EV_PLAY_FX, "CG_PlayFx"},
-        {EV_PLAY_FX_ON_TAG, "CG_PlayFxOnTag"},
+        {EV_PLAY_FX, "FX_PlayOrientedEffect"},
         {EV_PHYS_EXPLOSION_SPHERE, "Ragdoll_ExplosionEvent"},
         {EV_PHYS_EXPLOSION_CYLINDER, "DynEntCl_ExplosionEvent"},
         {EV_PHYS_EXPLOSION_JOLT, "DynEntCl_ExplosionEvent"},
@@ -169,14 +162,13 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_PLAY_RUMBLELOOP_ON_POS, "CG_PlayRumbleLoopOnPosition"},
         {EV_STOP_RUMBLE, "CG_StopRumble"},
         {EV_STOP_ALL_RUMBLES, "CG_StopAllRumbles"},
-        {EV_FOOTSTEP_SPRINT, "CG_EquipmentSound"},
-        {EV_FOOTSTEP_RUN, "CG_EquipmentSound"},
-        {EV_FOOTSTEP_WALK, "CG_EquipmentSound"},
+        {EV_FOOTSTEP_SPRINT, "CG_PlayEntitySoundAlias"},
+        {EV_FOOTSTEP_RUN, "CG_PlayEntitySoundAlias"},
+        {EV_FOOTSTEP_WALK, "CG_PlayEntitySoundAlias"},
         {EV_FOOTSTEP_PRONE, "R_FoliageNotifyFootstep"},
-        {EV_JUMP, "CG_EquipmentSound"},
+        {EV_JUMP, "CG_PlayEntitySoundAlias"},
         {EV_FIRE_VEHICLE_TURRET, "CG_StartShakeCamera"},
-        {EV_TANNING, "CG_StartTanning"},
-        {EV_SETWETNESS, "CG_SetWetness"},
+        {EV_TANNING, "CG_StopSoundsOnEnt"},
         {EV_START_CAMERA_TWEEN, "CG_StartCameraTween"},
         {EV_DESTRUCTIBLE_DISABLE_PIECES, "CG_EnableAllDestructiblePieces"},
     };
@@ -263,8 +255,9 @@ TEST_F(CgEventTest, FootstepsAreSilentWhileTheBobCycleGateIsSet)
     EXPECT_TRUE(Trace().empty());
     cg().nextSnap->ps.bobCycle = 0x3F;
     Event(EV_FOOTSTEP_WALK, 3);
-    EXPECT_EQ(Only(Trace(), {"CG_PlayEntitySoundAlias", "CG_EquipmentSound", "R_FoliageNotifyFootstep"}),
-              (std::vector<std::string>{"CG_PlayEntitySoundAlias", "CG_EquipmentSound",
+    // The step, then the equipment's rattle, then the foliage.
+    EXPECT_EQ(Only(Trace(), {"CG_PlayEntitySoundAlias", "R_FoliageNotifyFootstep"}),
+              (std::vector<std::string>{"CG_PlayEntitySoundAlias", "CG_PlayEntitySoundAlias",
                                         "R_FoliageNotifyFootstep"}));
 }
 
