@@ -198,9 +198,24 @@ TEST_F(CgExplosionsTest, EffectsPlayAtTheEntityOrOnItsTag)
     TestCl_SetConfigString(client_->gameState, CS_EFFECT_TAGS + 7, "1x2tag_fx");
     TestCl_SetConfigString(client_->gameState, CS_EFFECT_TAGS + 8, "000tag_fx");
     Com_ClearCallTrace();
+    Dvar_SetIntFromSource(Dvar_FindVar("developer"), 1, DVAR_SOURCE_INTERNAL);
+    const auto reports = [](int start)
+    {
+        const std::string text = PrintedSince(start);
+        int count = 0;
+        for (size_t at = text.find("names no effect"); at != std::string::npos;
+             at = text.find("names no effect", at + 1))
+            ++count;
+        return count;
+    };
+    const int printed = com_consoleBufferCurLine;
     for (int offset : {7, 8, 9, 256, -1})
         CG_PlayFxOnTag(0, &cent, offset);
     EXPECT_TRUE(Args("FX_PlayBoltedEffect").empty());
+    EXPECT_EQ(reports(printed), 1);
+    CG_ResetEventIndexWarnings(); // a new level
+    CG_PlayFxOnTag(0, &cent, 7);
+    EXPECT_EQ(reports(printed), 2);
 
     // A tracked effect needs its bone; without the bone nothing starts.
     Com_ClearCallTrace();
