@@ -311,6 +311,10 @@ void CG_LoadFakeEntity(int localClientNum, int entnum, MemoryFile* memFile)
         cg_numFakeEntities[localClientNum] = slot + 1;
     fake_centity_s* fake = &cg_fakeEntitiesArray[localClientNum][slot];
     ReadFakeRecord(memFile, fake);
+    // A slot is found again by its number, and its objects under its local client: a record naming
+    // another is not this program's save.
+    if (fake->cent.nextState.number != entnum || fake->cent.pose.localClientNum != localClientNum)
+        G_SaveBad();
     // The file's string number means only whether a name follows; it is never a string of this run.
     const bool named = fake->cent.nextState.targetname != 0;
     fake->cent.nextState.targetname = 0;

@@ -236,20 +236,32 @@ TEST_F(CgEntsSaveTest, NumbersOutOfRangeAreDropErrors)
     EXPECT_COM_ERROR(ERR_DROP, "G_LoadGame: entitynum out of range (1024, MAX = 1024)",
                      CG_LoadEntities(0, &file_));
 
-    // A destructible index past the table's 256, in a record of a plain entity.
+    // A destructible index past the table's 256, in a record of a plain entity of slot 0.
     std::vector<uint8_t> record(
         sizeof(fake_centity_s) + 2 * sizeof(LerpEntityStateMissile) + sizeof(EntityStateAnim), 0);
-    for (int number : {257, -1})
+    const std::vector<uint8_t> ownNumber = Be({CG_MAX_ENTITIES});
+    std::copy(ownNumber.begin(), ownNumber.end(),
+              record.begin() + offsetof(fake_centity_s, cent.nextState.number));
+    const auto section = [&](const std::vector<uint8_t>& image, int destructible)
     {
         std::vector<uint8_t> bytes = Be({CG_MAX_ENTITIES});
-        bytes.insert(bytes.end(), record.begin(), record.end());
-        const std::vector<uint8_t> tail = Be({number, -1});
+        bytes.insert(bytes.end(), image.begin(), image.end());
+        const std::vector<uint8_t> tail = Be({destructible, -1});
         bytes.insert(bytes.end(), tail.begin(), tail.end());
-        Feed(bytes);
+        return bytes;
+    };
+    for (int number : {257, -1})
+    {
+        Feed(section(record, number));
         EXPECT_COM_ERROR(ERR_DROP,
                          "\x15ReadField: destructible out of range (" + std::to_string(number) + ")",
                          CG_LoadFakeEntities(0, &file_));
     }
+    // A record naming another slot is refused.
+    std::vector<uint8_t> other = record;
+    other[offsetof(fake_centity_s, cent.nextState.number) + 3] = 1;
+    Feed(section(other, 0));
+    EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", CG_LoadFakeEntities(0, &file_));
     // A network entity's number in the client-only section would index before the table.
     Feed(Be({500, -1}));
     EXPECT_COM_ERROR(ERR_DROP, "G_LoadGame: entitynum out of range (500, MAX = 2048)",
