@@ -7,6 +7,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_localents.h"
 #include "cgame/cg_predict.h"
 #include "client/cl_local.h"
 #include "core/com_print.h"
@@ -124,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cg.nextSnap = &cg.activeSnapshots[1];
     cg.time = 1000;
     cg.snap->serverTime = cg.nextSnap->serverTime = 1000;
+    CG_InitLocalEntities(0); // tracers fly in the pool the client game's start empties
 
     Header header;
     Take(data, size, &header);

@@ -9,6 +9,8 @@
 #include "core/memfile.h"
 #include "fuzz/fuzz_engine.h"
 #include "game/g_save_memory.h"
+#include "script/scr_stringlist.h"
+#include "tests/support/cg_arrays.h"
 #include "tests/support/save_stream.h"
 
 #include <algorithm>
@@ -49,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
         clients = &s_client;
         clientConnections = &s_connection;
+        // The client game's entity tables, which the body's entity sections are read into.
+        static CgArrays arrays;
         started = true;
     }
+    SL_Init(SCRIPTINSTANCE_CLIENT); // the client-only entities' names of one run are not the next's
     if (!saveBufferGlob)
         MemFile_AllocSaveBuffer(true);
     // A client with commands pending part-way round both rings.

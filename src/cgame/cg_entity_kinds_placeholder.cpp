@@ -49,10 +49,6 @@ const DestructibleDef* Destructible_GetDDef(const Destructible*)
 {
     return nullptr;
 }
-void CG_PlayBoltedEffect(int, const FxEffectDef*, int dobjHandle, unsigned int boneName)
-{
-    COM_TRACE_CALL_ARGS("%d %u", dobjHandle, boneName);
-}
 int CG_FadeInSoundAlias(int, int entitynum, const float* origin, int fadeTime, snd_alias_t*)
 {
     COM_TRACE_CALL_ARGS("%d %g %g %g %d", entitynum, origin[0], origin[1], origin[2], fadeTime);

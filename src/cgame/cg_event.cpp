@@ -7,8 +7,10 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_explosions.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_lerp.h"
+#include "cgame/cg_physics.h"
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_servercmds.h"
 #include "client/cl_input.h"
@@ -865,6 +867,7 @@ void CG_ResetEventIndexWarnings()
 {
     for (bool& reported : badIndexReported)
         reported = false;
+    CG_ResetEffectOnTagWarning();
 }
 
 void CG_EntityEvent(int localClientNum, centity_s* cent, int event)

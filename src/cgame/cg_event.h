@@ -73,7 +73,6 @@ void CG_MolotovFloat(int localClientNum, centity_s* cent, const entityState_s* e
 void CG_PlayFx(int localClientNum, centity_s* cent, const float* angles);
 void CG_PlayFxOnTag(int localClientNum, centity_s* cent, int effectAndTag);
 void Vehicle_Launch(int localClientNum, centity_s* target, const float* point, const float* force);
-void CG_CreateRagdollObject(int localClientNum, centity_s* cent);
 void Ragdoll_Launch(int localClientNum, int ragdollHandle, const float* force, int hitLocation);
 bool CG_ModelHasPhysPreset(const XModel* model);
 const char* CG_ModelName(const XModel* model);

@@ -56,16 +56,6 @@ void CG_AddSoundLengthNotify(int playbackId, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d %d", playbackId, entnum);
 }
-void CG_EquipmentSound(int localClientNum, int entnum, bool ownView, int kind)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d %d", localClientNum, entnum, static_cast<int>(ownView), kind);
-}
-void CG_StopWeaponSound(int localClientNum, bool ownView, const WeaponDef* weapDef, int entnum,
-                        int weaponState)
-{
-    COM_TRACE_CALL_ARGS("%d %d %p %d %d", localClientNum, static_cast<int>(ownView),
-                        static_cast<const void*>(weapDef), entnum, weaponState);
-}
 void R_FoliageNotifyFootstep(int localClientNum, const float*)
 {
     COM_TRACE_CALL_ARGS("%d", localClientNum);
@@ -73,22 +63,6 @@ void R_FoliageNotifyFootstep(int localClientNum, const float*)
 void R_FoliageNotifyGrenadeExplosion(int localClientNum, const float*)
 {
     COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
-void CG_SetInvalidStanceHint(cg_s*, int hint)
-{
-    COM_TRACE_CALL_ARGS("%d", hint);
-}
-void CG_SetInvalidCmdHint(cg_s*, InvalidCmdHintType)
-{
-    COM_TRACE_CALL();
-}
-void CG_ItemPickup(int localClientNum, int weapon)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, weapon);
-}
-void CG_ItemPickup_Buddy(int localClientNum, int weapon)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, weapon);
 }
 void CG_SwitchOffHandCmd(int localClientNum)
 {
@@ -144,10 +118,6 @@ void CG_MeleeBloodEvent(int localClientNum, centity_s*, int parm)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, parm);
 }
-void CG_SpawnTracer(int localClientNum, const float*, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
 void CG_BulletHitEvent(int localClientNum, int sourceEntityNum, int targetEntityNum, int weapon, const float*,
                        const float*, const float*, int surfType, int event, int eventParm2, int damage,
                        int hitContents, int boneIndex)
@@ -186,12 +156,6 @@ void DynEntCl_ExplosionEvent(int localClientNum, bool cylinder, const float*, fl
                         static_cast<double>(innerRadius), static_cast<double>(outerRadius),
                         static_cast<double>(scale), innerDamage, outerDamage);
 }
-void CG_ExplosionEvent(int localClientNum, const float*, float innerDamage, float outerDamage, float radius,
-                       int meansOfDeath)
-{
-    COM_TRACE_CALL_ARGS("%d %g %g %g %d", localClientNum, static_cast<double>(innerDamage),
-                        static_cast<double>(outerDamage), static_cast<double>(radius), meansOfDeath);
-}
 void CG_PlayEffectAtTime(int localClientNum, const FxEffectDef* fx, int startTime, const float*)
 {
     COM_TRACE_CALL_ARGS("%d %p %d", localClientNum, static_cast<const void*>(fx), startTime);
@@ -200,19 +164,7 @@ void CG_MolotovFloat(int localClientNum, centity_s*, const entityState_s*)
 {
     COM_TRACE_CALL_ARGS("%d", localClientNum);
 }
-void CG_PlayFx(int localClientNum, centity_s*, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
-void CG_PlayFxOnTag(int localClientNum, centity_s*, int effectAndTag)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, effectAndTag);
-}
 void Vehicle_Launch(int localClientNum, centity_s*, const float*, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
-void CG_CreateRagdollObject(int localClientNum, centity_s*)
 {
     COM_TRACE_CALL_ARGS("%d", localClientNum);
 }
@@ -238,15 +190,6 @@ int DynEntCl_CreateEntityModel(const XModel*, const float*, const float*, const 
 void DynEntCl_PlayBoltedFX(const FxEffectDef* fx, int dynEntId)
 {
     COM_TRACE_CALL_ARGS("%p %d", static_cast<const void*>(fx), dynEntId);
-}
-void CG_StartTanning(int localClientNum, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);
-}
-void CG_SetWetness(int localClientNum, int entnum, float wetness, bool instant)
-{
-    COM_TRACE_CALL_ARGS("%d %d %g %d", localClientNum, entnum, static_cast<double>(wetness),
-                        static_cast<int>(instant));
 }
 void CG_DisableDestructiblePiece(int piece)
 {

@@ -1,18 +1,10 @@
-// What placement calls of unbuilt work (client physics objects and ragdolls, the wheeled-vehicle model,
-// the client script instance), with the least behaviour: each records its call and changes nothing, and
-// no vehicle definition is known, so no vehicle is simulated on the client.
+// What placement calls of unbuilt work (the wheeled-vehicle model, the client script instance), with the
+// least behaviour: each records its call and changes nothing, and no vehicle definition is known, so no
+// vehicle is simulated on the client.
 #include "cgame/cg_lerp.h"
 
 #include "core/call_trace.h"
 
-void CG_CalcEntityPhysicsPositions(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_CalcEntityRagdollPositions(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
 const vehicle_info_t* CG_VehicleDefForEntity(int, const centity_s*)
 {
     return nullptr;

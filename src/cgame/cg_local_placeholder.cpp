@@ -7,12 +7,6 @@
 #include "core/dvar.h"
 #include "core/q_angles.h"
 
-void CG_SetSuccessfulCmdHint(cg_s* cg, int hint)
-{
-    cg->successfulCmdHintType = hint;
-    cg->successfulCmdHintTime = cg->time;
-}
-
 int CG_GetPausedValue()
 {
     const dvar_s* dvar = Dvar_FindVar("cg_paused");

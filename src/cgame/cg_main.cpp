@@ -18,6 +18,7 @@
 #include "cgame/cg_animtree.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_event.h"
+#include "cgame/cg_localents.h"
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_predict.h"
 #include "client/cl_input.h"

@@ -22,11 +22,6 @@ void CG_PlayAnimScriptSoundAlias(int localClientNum, snd_alias_list_t* aliasList
     COM_TRACE_CALL();
 }
 
-void CG_InitLocalEntities(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_FreeClientDObjInfo(int localClientNum)
 {
     COM_TRACE_CALL();

@@ -46,7 +46,6 @@ void CG_LoadAnimTreeInstances(int localClientNum);
 void CG_FreeAnimTreeInstances(int localClientNum);
 void CG_RegisterGraphics(int localClientNum, const char* mapname);
 void CG_LoadHudMenu(int localClientNum);
-void CG_InitLocalEntities(int localClientNum);
 void CG_InitVisionSets(int localClientNum);
 void CScr_LoadStructs();
 void CScr_LoadLevel();

@@ -114,6 +114,13 @@ void G_WriteStruct(const saveRecordDesc_t* desc, const void* live, const void* c
 // becomes zero, and every reference is made from its number, so no pointer comes from the file.
 void G_ReadStruct(const saveRecordDesc_t* desc, void* dest, SaveGame* save);
 
+// The stored image (desc->size bytes) of a record's plain members, every byte the table does not describe
+// zero; references are not made here, so their slots stay zero.
+void G_EncodeStructImage(const saveRecordDesc_t* desc, const void* src, uint8_t* image);
+// Rebuilds dest from such an image: every byte the table does not describe becomes zero, so no pointer
+// comes from the image; a bool member holding anything but 0 or 1 is refused as a bad save.
+void G_DecodeStructImage(const saveRecordDesc_t* desc, const uint8_t* image, void* dest);
+
 // The number that stands for a reference member of the work copy base of the record live; raises the
 // write error when it is out of range.
 int WriteField1(const saveField_t* field, const void* base, const void* live);

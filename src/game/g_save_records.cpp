@@ -219,6 +219,11 @@ void CheckEntity(const gentity_s* ent, int slot)
 
 } // namespace
 
+const saveRecordDesc_t* G_SaveLerpUnionDesc(int eType)
+{
+    return LerpUnionDesc(eType);
+}
+
 // ---- entities ----
 
 void WriteEntity(gentity_s* ent, SaveGame* save)

@@ -33,6 +33,10 @@ extern const saveRecordDesc_t trigger_ent_tDesc;
 extern const saveRecordDesc_t mover_ent_tDesc;
 extern const saveRecordDesc_t missile_ent_tDesc;
 
+// The member of an entity state's type-specific union that an entity of kind eType uses; null when its
+// kind uses none.
+const saveRecordDesc_t* G_SaveLerpUnionDesc(int eType);
+
 struct gentity_s;
 struct gclient_s;
 struct actor_s;

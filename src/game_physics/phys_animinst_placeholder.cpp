@@ -1,9 +1,10 @@
 // The physics objects with the least behaviour until the rigid-body library and the game physics are
 // built: an object is a record in a fixed pool that keeps the pose it was made with; nothing steps it,
-// so pushes move nothing and every object is at rest (asleep) at once; shapes are not built (null);
-// presets weigh every surface at density 1 and nothing floats.
+// so pushes move nothing (they are recorded) and every object is at rest (asleep) at once; shapes are not
+// built (null); presets weigh every surface at density 1 and nothing floats.
 #include "game_physics/phys_object.h"
 
+#include "core/call_trace.h"
 #include "database/xasset.h"
 
 #include <algorithm>
@@ -73,6 +74,11 @@ int Phys_ObjCreate(PhysWorld world, const float* position, const float* quat, co
 void Phys_ObjBulletImpact(int id, const float* worldPos, const float* bulletDir, float bulletSpeed,
                           float scale)
 {
+    COM_TRACE_CALL_ARGS("%d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g", id, static_cast<double>(worldPos[0]),
+                        static_cast<double>(worldPos[1]), static_cast<double>(worldPos[2]),
+                        static_cast<double>(bulletDir[0]), static_cast<double>(bulletDir[1]),
+                        static_cast<double>(bulletDir[2]), static_cast<double>(bulletSpeed),
+                        static_cast<double>(scale));
 }
 
 void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat)

@@ -8,6 +8,7 @@
 struct PhysPreset;
 struct gentity_s;
 struct gjk_base_t;
+class rigid_body;
 
 // The object lists; entities of the server and the client share world 0.
 enum PhysWorld
@@ -26,6 +27,9 @@ struct PhysObjUserData
     int id;              // creations with the same id share the object; -1 never shares
     int refcount;        // holders; 0 in a free slot
     uint16_t trDuration; // kept for the game, not read here
+    rigid_body* body;    // the simulated body
+    float cg2rb[4][3];   // the client entity's frame to the body's: three rotation rows, then translation
+    int underwater;      // buoyancy boxes under water
 };
 
 // The record behind a live handle.

@@ -7,6 +7,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
+#include "cgame/cg_localents.h"
 #include "client/cl_local.h"
 #include "support/test_support.h"
 #include "vehicle/veh_info.h"
@@ -43,6 +44,7 @@ class CgEventTest : public CgTest
         CgTest::SetUp();
         BG_RegisterDvars();
         CG_RegisterDvars();
+        CG_InitLocalEntities(0); // tracers land in the local entities
         cg().snap = &cg().activeSnapshots[0];
         cg().nextSnap = &cg().activeSnapshots[1];
         savedDef_ = bg_weaponDefs[0];
@@ -119,10 +121,7 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
     // The call that shows each handler ran (empty: a handler that records nothing with these inputs).
     std::map<int, std::string> expected = {
         {EV_FOLIAGE_SOUND, "CG_PlayEntitySoundAlias"},
-        {EV_STOP_WEAPON_SOUND, "CG_StopWeaponSound"},
         {EV_STOPSOUNDS, "CG_StopSoundsOnEnt"},
-        {EV_STANCE_FORCE_CROUCH, "CG_SetInvalidStanceHint"},
-        {EV_STANCE_FORCE_PRONE, "CG_SetInvalidStanceHint"},
         {EV_NOAMMO, "CG_PlayEntitySoundAlias"},
         {EV_FIRE_WEAPON, "CG_FireWeapon"},
         {EV_FIRE_WEAPON_LASTSHOT, "CG_FireWeapon"},
@@ -145,14 +144,10 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_ROCKET_EXPLODE, "Ragdoll_ExplosionEvent"},
         {EV_ROCKET_EXPLODE_NOMARKS, "Ragdoll_ExplosionEvent"},
         {EV_FLASHBANG_EXPLODE, "CG_PlaySoundAlias"},
-        {EV_CUSTOM_EXPLODE, "CG_ExplosionEvent"},
-        {EV_CUSTOM_EXPLODE_NOMARKS, "CG_ExplosionEvent"},
         {EV_DUD_EXPLODE, "CG_PlaySoundAlias"},
         {EV_DUD_IMPACT, "CG_PlaySoundAlias"},
-        {EV_FIRE_EXPLODE, "CG_ExplosionEvent"},
         {EV_MOLOTOV_FLOAT, "CG_MolotovFloat"},
-        {EV_PLAY_FX, "CG_PlayFx"},
-        {EV_PLAY_FX_ON_TAG, "CG_PlayFxOnTag"},
+        {EV_PLAY_FX, "FX_PlayOrientedEffect"},
         {EV_PHYS_EXPLOSION_SPHERE, "Ragdoll_ExplosionEvent"},
         {EV_PHYS_EXPLOSION_CYLINDER, "DynEntCl_ExplosionEvent"},
         {EV_PHYS_EXPLOSION_JOLT, "DynEntCl_ExplosionEvent"},
@@ -167,14 +162,13 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_PLAY_RUMBLELOOP_ON_POS, "CG_PlayRumbleLoopOnPosition"},
         {EV_STOP_RUMBLE, "CG_StopRumble"},
         {EV_STOP_ALL_RUMBLES, "CG_StopAllRumbles"},
-        {EV_FOOTSTEP_SPRINT, "CG_EquipmentSound"},
-        {EV_FOOTSTEP_RUN, "CG_EquipmentSound"},
-        {EV_FOOTSTEP_WALK, "CG_EquipmentSound"},
+        {EV_FOOTSTEP_SPRINT, "CG_PlayEntitySoundAlias"},
+        {EV_FOOTSTEP_RUN, "CG_PlayEntitySoundAlias"},
+        {EV_FOOTSTEP_WALK, "CG_PlayEntitySoundAlias"},
         {EV_FOOTSTEP_PRONE, "R_FoliageNotifyFootstep"},
-        {EV_JUMP, "CG_EquipmentSound"},
+        {EV_JUMP, "CG_PlayEntitySoundAlias"},
         {EV_FIRE_VEHICLE_TURRET, "CG_StartShakeCamera"},
-        {EV_TANNING, "CG_StartTanning"},
-        {EV_SETWETNESS, "CG_SetWetness"},
+        {EV_TANNING, "CG_StopSoundsOnEnt"},
         {EV_START_CAMERA_TWEEN, "CG_StartCameraTween"},
         {EV_DESTRUCTIBLE_DISABLE_PIECES, "CG_EnableAllDestructiblePieces"},
     };
@@ -261,8 +255,9 @@ TEST_F(CgEventTest, FootstepsAreSilentWhileTheBobCycleGateIsSet)
     EXPECT_TRUE(Trace().empty());
     cg().nextSnap->ps.bobCycle = 0x3F;
     Event(EV_FOOTSTEP_WALK, 3);
-    EXPECT_EQ(Only(Trace(), {"CG_PlayEntitySoundAlias", "CG_EquipmentSound", "R_FoliageNotifyFootstep"}),
-              (std::vector<std::string>{"CG_PlayEntitySoundAlias", "CG_EquipmentSound",
+    // The step, then the equipment's rattle, then the foliage.
+    EXPECT_EQ(Only(Trace(), {"CG_PlayEntitySoundAlias", "R_FoliageNotifyFootstep"}),
+              (std::vector<std::string>{"CG_PlayEntitySoundAlias", "CG_PlayEntitySoundAlias",
                                         "R_FoliageNotifyFootstep"}));
 }
 
@@ -286,11 +281,15 @@ TEST_F(CgEventTest, LandingsDipTheViewOfTheLocalPlayer)
 TEST_F(CgEventTest, TracersPickupsAndNoMarks)
 {
     Dvar_SetFloatFromSource(cg_tracerchance, 0.0f, DVAR_SOURCE_INTERNAL);
+    localEntity_s* const ring = &cg_activeLocalEntities[0];
     for (int i = 0; i < 50; ++i)
         Event(EV_BULLET_TRACER, 0);
-    EXPECT_EQ(Count(Trace(), "CG_SpawnTracer"), 0);
+    EXPECT_EQ(ring->next, ring); // no tracer in flight
+    cent_->nextState.lerp.u.bulletTracer.end[0] = 750.0f;
     Event(EV_BULLET_TRACER, 1);
-    EXPECT_EQ(Count(Trace(), "CG_SpawnTracer"), 1);
+    ASSERT_NE(ring->next, ring);
+    EXPECT_EQ(ring->next->next, ring);
+    EXPECT_FLOAT_EQ(ring->next->tracerClipDist, 750.0f);
 
     Com_ClearCallTrace();
     for (int parm : {0, 128, 300})

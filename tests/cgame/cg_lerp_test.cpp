@@ -244,10 +244,19 @@ TEST_F(CgLerpTest, PhysicsAndRagdollTrajectoriesHandTheEntityToTheirSimulation)
     Snapshots(100, 100, 100);
     centity_s& cent = Ent(13);
     cent.currentState.pos.trType = TR_PHYSICS;
+    cent.pose.origin[0] = 12.0f;
     CG_CalcEntityLerpPositions(0, &cent);
+    // Without an animated object the physics makes no object and leaves the pose.
+    EXPECT_EQ(cent.pose.physObjId, 0);
+    EXPECT_EQ(cent.pose.origin[0], 12.0f);
+    EXPECT_TRUE(Trace().empty());
     cent.currentState.pos.trType = TR_RAGDOLL_GRAVITY;
     CG_CalcEntityLerpPositions(0, &cent);
-    EXPECT_EQ(Only(Trace(), {"CG_CalcEntityPhysicsPositions", "CG_CalcEntityRagdollPositions"}),
-              (std::vector<std::string>{"CG_CalcEntityPhysicsPositions", "CG_CalcEntityRagdollPositions"}));
+    // A ragdoll is made for it, and its root places the entity.
+    EXPECT_TRUE(cent.pose.isRagdoll);
+    EXPECT_GE(cent.pose.ragdollHandle, 1);
+    EXPECT_EQ(Count(Trace(), "Ragdoll_CreateRagdollForDObj"), 1);
+    EXPECT_GE(Count(Trace(), "Ragdoll_GetRootOrigin"), 1);
+    EXPECT_EQ(cent.pose.origin[0], 0.0f);
 }
 } // namespace

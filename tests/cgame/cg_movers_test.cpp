@@ -148,14 +148,14 @@ TEST_F(CgMoversTest, AMissileLaunchedInTheFutureIsNeitherDrawnNorHeard)
     missile.nextState.weapon = 1;
     missile.nextState.lerp.u.missile.launchTime = 1001;
     CG_Missile(0, &missile);
-    EXPECT_EQ(Calls("CG_PlaySoundAlias") + Calls("R_AddDObjToScene") + Calls("CG_PlayBoltedEffect"), 0);
+    EXPECT_EQ(Calls("CG_PlaySoundAlias") + Calls("R_AddDObjToScene") + Calls("FX_PlayBoltedEffect"), 0);
     EXPECT_FALSE(missile.bTrailMade);
 
     missile.nextState.lerp.u.missile.launchTime = 1000;
     CG_Missile(0, &missile);
     CG_Missile(0, &missile);
     EXPECT_EQ(Calls("CG_PlaySoundAlias"), 2);       // the flight sound plays every frame
-    EXPECT_EQ(Calls("CG_PlayBoltedEffect"), 1);     // the trail starts once
+    EXPECT_EQ(Calls("FX_PlayBoltedEffect"), 1);     // the trail starts once
     EXPECT_EQ(Args("R_AddDObjToScene")[0][4], "4"); // lit from 4 units above its origin
     EXPECT_EQ(Calls("CG_AddHudGrenade"), 2);
 
@@ -163,14 +163,15 @@ TEST_F(CgMoversTest, AMissileLaunchedInTheFutureIsNeitherDrawnNorHeard)
     // a reset clears the mark.
     def.projExplosion = WEAPPROJEXP_NAPALMBLOB;
     def.projExplosionEffect = reinterpret_cast<const FxEffectDef*>(&whine);
-    const unsigned int tagFx = Name("tag_fx");
-    const unsigned int tagOrigin = Name("tag_origin");
     missile.bTrailMade = false;
     Com_ClearCallTrace();
     CG_Missile(0, &missile);
-    EXPECT_EQ(Args("CG_PlayBoltedEffect"),
-              (std::vector<std::vector<std::string>>{{"6", std::to_string(tagFx)},
-                                                     {"6", std::to_string(tagOrigin)}}));
+    // The effects go to the entity's bones (its model has tag_origin, bone 0, and no tag_fx: that one
+    // follows the origin).
+    std::vector<std::vector<std::string>> bolted;
+    for (const std::vector<std::string>& call : Args("FX_PlayBoltedEffect"))
+        bolted.push_back({call[3], call[4]});
+    EXPECT_EQ(bolted, (std::vector<std::vector<std::string>>{{"6", "255"}, {"6", "0"}}));
 }
 
 TEST_F(CgMoversTest, AJavelinGetsItsTrailOnlyAfterItsIgnitionDelay)
@@ -185,11 +186,11 @@ TEST_F(CgMoversTest, AJavelinGetsItsTrailOnlyAfterItsIgnitionDelay)
     missile.nextState.lerp.u.missile.launchTime = 700;
     CG_Missile(0, &missile); // 300 ms after launch: still soft
     EXPECT_FALSE(missile.bTrailMade);
-    EXPECT_EQ(Calls("CG_PlayBoltedEffect"), 0);
+    EXPECT_EQ(Calls("FX_PlayBoltedEffect"), 0);
     cg().time = 1001;
     CG_Missile(0, &missile);
     EXPECT_TRUE(missile.bTrailMade);
-    EXPECT_EQ(Calls("CG_PlayBoltedEffect"), 2); // trail and ignition
+    EXPECT_EQ(Calls("FX_PlayBoltedEffect"), 2); // trail and ignition
     // Without a model nothing is drawn, but the trail still started.
     EXPECT_EQ(Calls("R_AddDObjToScene"), 0);
     // A weapon number past the loaded weapons is mended to 0.
@@ -369,7 +370,7 @@ TEST_F(CgMoversTest, ATurretThatOverheatsTwicePlaysItsEffectTwice)
     heat(0);
     EXPECT_FALSE(gun.didOverheatFx);
     heat(1);
-    EXPECT_EQ(Calls("CG_PlayBoltedEffect"), 2);
+    EXPECT_EQ(Calls("FX_PlayBoltedEffect"), 2);
     const auto fades = Args("CG_FadeInSoundAliasByName");
     ASSERT_EQ(fades.size(), 2u);
     EXPECT_EQ(fades[0].back(), "turret_hiss");
@@ -379,7 +380,7 @@ TEST_F(CgMoversTest, ATurretThatOverheatsTwicePlaysItsEffectTwice)
     cg().predictedPlayerState.viewlocked_entNum = 16;
     heat(1);
     EXPECT_EQ(Args("CG_FadeInSoundAliasByName").back().back(), "turret_hiss_plr");
-    EXPECT_EQ(Calls("CG_PlayBoltedEffect"), 2);
+    EXPECT_EQ(Calls("FX_PlayBoltedEffect"), 2);
 }
 
 TEST_F(CgMoversTest, AMountedGunIsLitFromAboveAndDrawnWithItsSkeleton)

@@ -274,12 +274,38 @@ TEST_F(CgVehicleClientTest, AnOverheatingVehicleGunPlaysItsEffectOnceAtTheSeatsF
     ps.eFlags = 0x100;
     ps.viewlocked_entNum = 40;
     centity_s& v = Vehicle();
+    // The gun's body: its origin, the second gunner's barrel flash and the plain flash, bones 0 to 2.
+    XModelStore store;
+    const auto origin = static_cast<uint16_t>(SL_GetString("tag_origin", 0, SCRIPTINSTANCE_SERVER));
+    XModel& model = store.Build("halftrack", {origin, static_cast<uint16_t>(gunner2),
+                                              static_cast<uint16_t>(flash)},
+                                {0, 0}, {0, 0, 40.0f, 0, 0, 40.0f}, {{0, 0, 0}, {0, 0, 40.0f}, {0, 0, 40.0f}},
+                                40.0f);
+    DObjModel_s list{&model, 0, false};
+    Com_ClientDObjCreate(&list, 1, nullptr, 40, 0);
+    // The entity and the bone each effect is bolted to.
     auto bolts = []
     {
         std::vector<std::string> out;
         for (int i = 0; i < com_callTraceCount; ++i)
-            if (std::string(com_callTrace[i]) == "CG_PlayBoltedEffect")
-                out.push_back(com_callTraceArgs[i]);
+            if (std::string(com_callTrace[i]) == "FX_PlayBoltedEffect")
+            {
+                std::vector<std::string> args;
+                std::string word;
+                for (const char* c = com_callTraceArgs[i];; ++c)
+                {
+                    if (*c && *c != ' ')
+                    {
+                        word += *c;
+                        continue;
+                    }
+                    args.push_back(word);
+                    word.clear();
+                    if (!*c)
+                        break;
+                }
+                out.push_back(args[3] + " " + args[4]);
+            }
         return out;
     };
     CG_UpdateVehicleOverheatFX(0, nullptr, &v); // not overheating
@@ -287,7 +313,7 @@ TEST_F(CgVehicleClientTest, AnOverheatingVehicleGunPlaysItsEffectOnceAtTheSeatsF
     ps.vehiclePos = 2;
     CG_UpdateVehicleOverheatFX(0, nullptr, &v);
     CG_UpdateVehicleOverheatFX(0, nullptr, &v);
-    EXPECT_EQ(bolts(), (std::vector<std::string>{"40 " + std::to_string(gunner2)}));
+    EXPECT_EQ(bolts(), (std::vector<std::string>{"40 1"}));
     // Cooled down, then overheating again from seat 5 (no gunner's barrel): the plain flash tag.
     ps.overheating[2] = false;
     CG_UpdateVehicleOverheatFX(0, nullptr, &v);
@@ -295,13 +321,14 @@ TEST_F(CgVehicleClientTest, AnOverheatingVehicleGunPlaysItsEffectOnceAtTheSeatsF
     ps.overheating[2] = true;
     ps.vehiclePos = 5;
     CG_UpdateVehicleOverheatFX(0, nullptr, &v);
-    EXPECT_EQ(bolts().back(), "40 " + std::to_string(flash));
+    EXPECT_EQ(bolts().back(), "40 2");
     EXPECT_EQ(Calls("CG_FadeInSoundAliasByName"), 2);
     // Leaving the vehicle's gun clears the mark.
     ps.eFlags = 0;
     CG_UpdateVehicleOverheatFX(0, nullptr, &v);
     EXPECT_FALSE(v.didOverheatFx);
     bg_weaponDefs[1] = saved;
+    Com_SafeClientDObjFree(40, 0);
 }
 
 // ---- wheels on the ground ----

@@ -147,7 +147,7 @@ TEST_F(CgWaterTrailTest, BothFeetOfAShallowWaderRippleOnTheOldDueTime)
     cent.pose.origin[2] = -10.0f;
     cent.nextRippleTime = 0;
     CG_DrawWaterTrail(0, &cent);
-    EXPECT_EQ(Calls("CG_GetFootPositionAndOrientation"), (std::vector<std::string>{"1", "0"}));
+    // Without an animated object both feet stand at the pose origin.
     EXPECT_EQ(Calls("FX_PlayOrientedEffect"),
               (std::vector<std::string>{Ripple(7, 0, 0, surface_), Ripple(7, 0, 0, surface_)}));
     const int due = cent.nextRippleTime;

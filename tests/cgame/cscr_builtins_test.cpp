@@ -7,6 +7,7 @@
 #include "cgame/cg_entity_kinds.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_localents.h"
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_library.h"
 #include "client/cl_local.h"
@@ -562,8 +563,8 @@ TEST_F(CScrClientEffectTest, TriggeredAndLoopedEffects)
 TEST_F(CScrClientEffectTest, TracersWaterSunAndFog)
 {
     arrays_.cg->time = 900;
-    const std::vector<std::string> traced = {"CG_SpawnTracer",
-                                             "R_WaterSimulationNotifyExplosionEx",
+    CG_InitLocalEntities(0);
+    const std::vector<std::string> traced = {"R_WaterSimulationNotifyExplosionEx",
                                              "R_WaterSimulationGetHeight",
                                              "R_SetSunLightOverride",
                                              "R_ResetSunLightOverride",
@@ -574,7 +575,7 @@ TEST_F(CScrClientEffectTest, TracersWaterSunAndFog)
             // Without a tracer chance only a forced tracer is drawn.
             {"bullettracer((0, 0, 0), (1, 0, 0)); bullettracer((0, 0, 0), (1, 0, 0), 0); record(1);", "1", "",
              ""},
-            {"bullettracer((0, 0, 0), (1, 0, 0), 1); record(1);", "1", "", "CG_SpawnTracer 0"},
+            {"bullettracer((0, 0, 0), (1, 0, 0), 1); record(1);", "1", "", ""},
             {"waterplop(0, (1, 2, 3), 4, 0.5); record(1);", "1", "",
              "R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"},
             {"waterplop(0, (1, 2, 3), 4); record(1);", "1", "waterplop() called with wrong params.\n", ""},
@@ -598,13 +599,23 @@ TEST_F(CScrClientEffectTest, TracersWaterSunAndFog)
              ""},
         },
         traced);
+    // The forced tracer alone is in flight.
+    int tracers = 0;
+    for (const localEntity_s* le = cg_activeLocalEntities[0].next; le != &cg_activeLocalEntities[0];
+         le = le->next)
+        tracers += le->leType == LE_MOVING_TRACER ? 1 : 0;
+    EXPECT_EQ(tracers, 1);
     RunCases({{"enablewatersheetfx(1); record(getdvarint(\"r_waterSheetingFX_enable\"));", "1"}});
     // With a chance of 1 every tracer is drawn.
     const dvar_s* savedChance = cg_tracerchance;
     cg_tracerchance = Dvar_RegisterFloat("cg_tracerchance", 1.0f, 0.0f, 1.0f, 0, "");
-    RunCases({{"bullettracer((0, 0, 0), (1, 0, 0)); bullettracer((0, 0, 0), (1, 0, 0), 0); record(1);", "1",
-               "", "CG_SpawnTracer 0; CG_SpawnTracer 0"}},
-             traced);
+    RunCases(
+        {{"bullettracer((0, 0, 0), (1, 0, 0)); bullettracer((0, 0, 0), (1, 0, 0), 0); record(1);", "1"}});
     cg_tracerchance = savedChance;
+    tracers = 0;
+    for (const localEntity_s* le = cg_activeLocalEntities[0].next; le != &cg_activeLocalEntities[0];
+         le = le->next)
+        ++tracers;
+    EXPECT_EQ(tracers, 3);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "../server/server_fixture.h"
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_localents.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
 #include "client/client.h"
@@ -103,7 +104,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         // Past the game check.
         "CG_SetupWeaponDef", "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity",
         "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList", "Menus_FindByName", "CG_InitFakeEntities",
-        "CG_InitLocalEntities", "DynEntCl_InitEntities", "R_StreamAllocThreadAndMemory",
+        "DynEntCl_InitEntities", "R_StreamAllocThreadAndMemory",
         // The level values: cull distance, north, fog; then the north again and the fog of the level.
         "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
         "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
@@ -176,6 +177,8 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         }
         EXPECT_FALSE(clientUIActives[0].cgameInitialized);
 
+        cg_activeLocalEntities[0] = {};
+        cg_freeLocalEntities[0] = nullptr;
         const std::vector<std::string> startup = RunUntilStarted();
         // Compared as lines, so that a difference shows where it is in the whole list.
         const auto lines = [](const std::vector<std::string>& calls)
@@ -197,6 +200,10 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
             EXPECT_EQ(cg_fakeEntitiesArray[0][1].cent.nextState.eType, ET_LOOP_FX);
             EXPECT_EQ(cg_fakeEntitiesArray[0][1].cent.nextState.lerp.u.loopFx.period, 3000);
         }
+        // The start emptied the local entities: no tracer in flight, every record free.
+        EXPECT_EQ(cg_activeLocalEntities[0].next, &cg_activeLocalEntities[0]);
+        EXPECT_EQ(cg_activeLocalEntities[0].prev, &cg_activeLocalEntities[0]);
+        EXPECT_EQ(cg_freeLocalEntities[0], &cg_localEntities[0][0]);
         EXPECT_EQ(clientUIActives[0].connectionState, CA_PRIMED);
 
         ASSERT_LT(RunUntilActive(10), MAX_FRAMES);

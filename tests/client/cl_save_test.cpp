@@ -92,7 +92,8 @@ TEST_F(ClientSaveTest, ActiveClientBodyIsTaggedBigEndianAndRoundTrips)
     CL_SaveClientData(0);
     EXPECT_TRUE(save->isClientDoneSaving);
     EXPECT_EQ(save->header.client_bodySize, save->client_memFile.bytesUsed);
-    EXPECT_EQ(BodyPrefix(save, 24), BigEndianInts({0, 1, 2, 3, 4, CL_STANCE_PRONE}));
+    // Each tag, the two entity sections empty (their end markers), then the stance.
+    EXPECT_EQ(BodyPrefix(save, 32), BigEndianInts({0, 1, 2, -1, 3, 4, -1, CL_STANCE_PRONE}));
 
     CL_CommitClientData(0);
     EXPECT_EQ(SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED), save);
@@ -140,8 +141,10 @@ TEST_F(ClientSaveTest, BadBodiesAreRefusedAndLeaveTheClientAndTheSave)
         Bytes body;
         const char* error;
     } cases[] = {
-        {"wrong tag", BigEndianInts({0, 1, 7, 3, 4, 1}), "GAME_ERR_SAVEGAME_BAD"},
-        {"stance out of range", BigEndianInts({0, 1, 2, 3, 4, 3}), "GAME_ERR_SAVEGAME_BAD"},
+        {"wrong tag", BigEndianInts({0, 1, 7, -1, 3, 4, -1, 1}), "GAME_ERR_SAVEGAME_BAD"},
+        {"stance out of range", BigEndianInts({0, 1, 2, -1, 3, 4, -1, 3}), "GAME_ERR_SAVEGAME_BAD"},
+        {"entity number out of range", BigEndianInts({0, 1, 2, 1024, 0, 0, -1}),
+         "G_LoadGame: entitynum out of range (1024, MAX = 1024)"},
         {"cut body", BigEndianInts({0, 1, 2}), "Trying to read corrupted file"},
         {"empty body", Bytes{}, "Trying to read corrupted file"},
     };

@@ -1,0 +1,14 @@
+// What the client game asks of the client's destructibles: their save-stable numbers and the blast on
+// their pieces.
+#pragma once
+
+struct Destructible;
+struct centity_s;
+
+// A client destructible's table slot + 1 (1 .. 256), and the destructible of such a number (null for 0 or
+// a number beyond the table).
+int CG_GetDestructibleIndex(const Destructible* destructible);
+Destructible* CG_GetDestructibleByIndex(int index);
+// Explosive damage on the pieces of the entity's destructible, falling off from inner to outer.
+void CG_DestructibleRadiusDamage(centity_s* cent, const float* origin, float damageInner, float damageOuter,
+                                 float radius, int meansOfDeath);

@@ -1,0 +1,404 @@
+// Explosions on client objects, effects at entities and on their tags, pickups, equipment and reload
+// sounds, the command hints, burning and wetness.
+#include "cg_fixture.h"
+
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "anim/xmodel.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_event.h"
+#include "cgame/cg_explosions.h"
+#include "core/com_dobj.h"
+#include "core/com_print.h"
+#include "core/dvar.h"
+#include "game/g_configstring_index.h"
+#include "game/g_local.h"
+#include "game_physics/phys_destructible_client.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
+#include "support/cl_gamestate.h"
+#include "support/static_pools.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string PrintedSince(int start)
+{
+    std::string text;
+    for (int line = start; line != com_consoleBufferCurLine; line = (line + 1) % CONSOLE_BUFFER_LINES)
+        text += com_consoleBuffer[line];
+    return text;
+}
+
+// A sound alias or effect only ever compared by address.
+template <typename T> T* Fake(int n)
+{
+    static char storage[64];
+    return reinterpret_cast<T*>(&storage[n]);
+}
+
+class CgExplosionsTest : public CgTest
+{
+  protected:
+    void SetUp() override
+    {
+        CgTest::SetUp();
+        CG_RegisterDvars();
+        StaticPools_Init();
+        MT_Init(SCRIPTINSTANCE_SERVER);
+        XAnimInit();
+        DObjInit();
+        Com_InitDObj();
+        cg().time = 4000;
+        cg().snap = &cg().activeSnapshots[0];
+        cg().nextSnap = &cg().activeSnapshots[1];
+        bone_.base = DObjAnimMat{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 2};
+        bone_.name = static_cast<uint16_t>(SL_GetString("tag_fx", 0, SCRIPTINSTANCE_SERVER));
+        bone_.model.name = "barrel";
+        bone_.model.numBones = 1;
+        bone_.model.numRootBones = 1;
+        bone_.model.boneNames = &bone_.name;
+        bone_.model.baseMat = &bone_.base;
+        bone_.list = {&bone_.model, 0, false};
+        CG_ResetEventIndexWarnings();
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < 8; ++i)
+            bg_weaponDefs[i] = nullptr;
+        cgMedia = cgMedia_t{};
+        DObjShutdown();
+        CgTest::TearDown();
+    }
+    // A network entity in the snapshot at the point, with an animated object of one bone "tag_fx".
+    centity_s& Placed(int entnum, float x, float y, float z)
+    {
+        centity_s& cent = cg_entitiesArray[0][entnum];
+        cent.nextValid = 1;
+        cent.nextState.number = entnum;
+        cent.pose.origin[0] = x;
+        cent.pose.origin[1] = y;
+        cent.pose.origin[2] = z;
+        Com_ClientDObjCreate(&bone_.list, 1, nullptr, entnum, 0);
+        return cent;
+    }
+    static std::vector<std::string> Args(const char* name)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::string(com_callTrace[i]) == name)
+                out.push_back(com_callTraceArgs[i]);
+        return out;
+    }
+
+    struct Bone
+    {
+        XModel model{};
+        uint16_t name = 0;
+        DObjAnimMat base{};
+        DObjModel_s list{};
+    } bone_;
+};
+
+TEST_F(CgExplosionsTest, AnExplosionDamagesPushesAndBurnsWhatItsBoxTouches)
+{
+    const float origin[3] = {0, 0, 0};
+    Dvar_SetBool(const_cast<dvar_s*>(cg_mature), true);
+    // A destructible, a physics object, a corpse in the box's corner (outside the radius) with a
+    // physics object, a corpse inside the radius, and an entity outside the box.
+    centity_s& destructible = Placed(1, 10, 0, 0);
+    destructible.destructible = CG_GetDestructibleByIndex(4);
+    destructible.pose.physObjId = 9; // a destructible is damaged, not pushed
+    Placed(2, 0, 20, 0).pose.physObjId = 5;
+    centity_s& corner = Placed(3, 90, 90, 90);
+    corner.nextState.eType = ET_ACTOR_CORPSE;
+    corner.pose.physObjId = 6;
+    centity_s& near = Placed(4, 0, 0, -50);
+    near.nextState.eType = ET_ACTOR_CORPSE;
+    Placed(5, 200, 0, 0).pose.physObjId = 7;
+
+    CG_ExplosionEvent(0, origin, 100.0f, 10.0f, 100.0f, MOD_EXPLOSIVE);
+    EXPECT_EQ(Args("CG_DestructibleRadiusDamage"), (std::vector<std::string>{"100 10 100 15"}));
+    const std::vector<std::string> pushes = Args("Phys_ObjAddForce");
+    ASSERT_EQ(pushes.size(), 2u);
+    for (size_t k = 0; k < pushes.size(); ++k)
+    {
+        int id;
+        float at[3], force[3];
+        ASSERT_EQ(std::sscanf(pushes[k].c_str(), "%d %f %f %f %f %f %f", &id, &at[0], &at[1], &at[2],
+                              &force[0], &force[1], &force[2]),
+                  7);
+        EXPECT_EQ(id, k == 0 ? 5 : 6);
+        EXPECT_EQ(at[0], 0.0f);
+        // Half the dynamic entities' explosion force, in some direction.
+        EXPECT_NEAR(std::sqrt(force[0] * force[0] + force[1] * force[1] + force[2] * force[2]), 6250.0f,
+                    0.5f);
+    }
+    EXPECT_EQ(corner.pose.startBurnTime, 0);
+    EXPECT_EQ(near.pose.startBurnTime, 4000);
+    EXPECT_TRUE(near.isBurning);
+    // Another means of death burns nothing.
+    near.pose.startBurnTime = 0;
+    CG_ExplosionEvent(0, origin, 100.0f, 10.0f, 100.0f, MOD_GRENADE_SPLASH);
+    EXPECT_EQ(near.pose.startBurnTime, 0);
+}
+
+TEST_F(CgExplosionsTest, AnExplosionReachesTheFirstHundredEntitiesOnly)
+{
+    const float origin[3] = {0, 0, 0};
+    for (int entnum = 0; entnum < 101; ++entnum)
+        Placed(entnum, 0, 0, 0).pose.physObjId = entnum + 1;
+    CG_ExplosionEvent(0, origin, 1.0f, 1.0f, 10.0f, MOD_EXPLOSIVE);
+    const std::vector<std::string> pushes = Args("Phys_ObjAddForce");
+    ASSERT_EQ(pushes.size(), 100u);
+    EXPECT_EQ(pushes.back().substr(0, 4), "100 ");
+}
+
+TEST_F(CgExplosionsTest, EffectsPlayAtTheEntityOrOnItsTag)
+{
+    cgsArray[0].fxs[12] = Fake<FxEffectDef>(12);
+    cgsArray[0].fxs[195] = Fake<FxEffectDef>(13);
+    centity_s& cent = Placed(6, 1, 2, 3);
+    const float angles[3] = {};
+    const int printStart = com_consoleBufferCurLine;
+    for (int index : {0, 196, -1})
+    {
+        cent.nextState.eventParm = static_cast<uint16_t>(index);
+        CG_PlayFx(0, &cent, angles);
+    }
+    EXPECT_TRUE(Args("FX_PlayOrientedEffect").empty());
+    EXPECT_NE(PrintedSince(printStart).find("ERROR: CG_PlayFx called with invalid effect id 196"),
+              std::string::npos);
+    cent.nextState.eventParm = 195;
+    CG_PlayFx(0, &cent, angles);
+    ASSERT_EQ(Args("FX_PlayOrientedEffect").size(), 1u);
+    EXPECT_EQ(Args("FX_PlayOrientedEffect")[0].substr(Args("FX_PlayOrientedEffect")[0].find(' ')),
+              " 4000 1 2 3");
+
+    // Effect 12 on "tag_fx", which the object has (bone 0); then on a tag it lacks: the origin (255).
+    TestCl_SetConfigString(client_->gameState, CS_EFFECT_TAGS + 5, "012tag_fx");
+    TestCl_SetConfigString(client_->gameState, CS_EFFECT_TAGS + 6, "012tag_other");
+    Com_ClearCallTrace();
+    CG_PlayFxOnTag(0, &cent, 5);
+    CG_PlayFxOnTag(0, &cent, 6);
+    const std::vector<std::string> bolted = Args("FX_PlayBoltedEffect");
+    ASSERT_EQ(bolted.size(), 2u);
+    EXPECT_EQ(bolted[0].substr(bolted[0].rfind(' ', bolted[0].rfind(' ') - 1)), " 6 0");
+    EXPECT_EQ(bolted[1].substr(bolted[1].rfind(' ', bolted[1].rfind(' ') - 1)), " 6 255");
+
+    // Strings that name no effect play nothing and are reported once.
+    TestCl_SetConfigString(client_->gameState, CS_EFFECT_TAGS + 7, "1x2tag_fx");
+    TestCl_SetConfigString(client_->gameState, CS_EFFECT_TAGS + 8, "000tag_fx");
+    Com_ClearCallTrace();
+    Dvar_SetIntFromSource(Dvar_FindVar("developer"), 1, DVAR_SOURCE_INTERNAL);
+    const auto reports = [](int start)
+    {
+        const std::string text = PrintedSince(start);
+        int count = 0;
+        for (size_t at = text.find("names no effect"); at != std::string::npos;
+             at = text.find("names no effect", at + 1))
+            ++count;
+        return count;
+    };
+    const int printed = com_consoleBufferCurLine;
+    for (int offset : {7, 8, 9, 256, -1})
+        CG_PlayFxOnTag(0, &cent, offset);
+    EXPECT_TRUE(Args("FX_PlayBoltedEffect").empty());
+    EXPECT_EQ(reports(printed), 1);
+    CG_ResetEventIndexWarnings(); // a new level
+    CG_PlayFxOnTag(0, &cent, 7);
+    EXPECT_EQ(reports(printed), 2);
+
+    // A tracked effect needs its bone; without the bone nothing starts.
+    Com_ClearCallTrace();
+    EXPECT_EQ(CG_PlayPhysicsBoltedFX(0, Fake<FxEffectDef>(12), 6, bone_.name), 1u);
+    EXPECT_EQ(CG_PlayPhysicsBoltedFX(0, Fake<FxEffectDef>(12), 6, 0), 0u);
+    EXPECT_EQ(CG_PlayPhysicsBoltedFX(0, Fake<FxEffectDef>(12), 7, bone_.name), 0u); // no object
+    EXPECT_EQ(Args("FX_SpawnBoltedEffect").size(), 1u);
+    unsigned char index = 254;
+    EXPECT_TRUE(CG_GetBoneIndex(0, 6, bone_.name, &index));
+    EXPECT_EQ(index, 0);
+    EXPECT_FALSE(CG_GetBoneIndex(0, 7, bone_.name, &index));
+}
+
+TEST_F(CgExplosionsTest, APickupSelectsOnlyWhenNothingIsHeld)
+{
+    WeaponDef rifle{}, grenade{}, item{};
+    grenade.offhandClass = static_cast<OffhandClass>(1);
+    item.weapClass = WEAPCLASS_ITEM;
+    bg_weaponDefs[1] = &rifle;
+    bg_weaponDefs[2] = &grenade;
+    bg_weaponDefs[3] = &item;
+    struct Case
+    {
+        const char* what;
+        int weapon;
+        unsigned int selected;
+        int equipped;
+        const char* call; // empty: nothing
+    } cases[] = {
+        {"a primary with nothing selected", 1, 0, 0, "CG_SelectWeaponIndex"},
+        {"a primary while one is selected", 1, 4, 0, ""},
+        {"an offhand with none equipped", 2, 4, 0, "CG_SetEquippedOffHand"},
+        {"a second offhand", 2, 0, 2, ""},
+        {"an item", 3, 0, 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        Com_ClearCallTrace();
+        cg().weaponSelect = c.selected;
+        cg().equippedOffHand = c.equipped;
+        CG_ItemPickup(0, c.weapon);
+        const std::string call = c.call;
+        EXPECT_EQ(cg().weaponSelect, call == "CG_SelectWeaponIndex" ? 1u : c.selected) << c.what;
+        EXPECT_EQ(Args("CG_SetEquippedOffHand").size(), call == "CG_SetEquippedOffHand" ? 1u : 0u) << c.what;
+    }
+    // The buddy selects any weapon but an item when he holds none, and keeps what he holds.
+    WeaponDef pistol{};
+    bg_weaponDefs[4] = &pistol;
+    cg().weaponSelect_buddy = 0;
+    CG_ItemPickup_Buddy(0, 3);
+    EXPECT_EQ(cg().weaponSelect_buddy, 0u);
+    CG_ItemPickup_Buddy(0, 1);
+    EXPECT_EQ(cg().weaponSelect_buddy, 1u);
+    CG_ItemPickup_Buddy(0, 4);
+    EXPECT_EQ(cg().weaponSelect_buddy, 1u);
+}
+
+TEST_F(CgExplosionsTest, EquipmentRattlesAndReloadSoundsStop)
+{
+    cgMedia.sprintingEquipmentSound = Fake<snd_alias_list_t>(1);
+    cgMedia.sprintingEquipmentSoundPlayer = Fake<snd_alias_list_t>(2);
+    cgMedia.runningEquipmentSound = Fake<snd_alias_list_t>(3);
+    cgMedia.runningEquipmentSoundPlayer = Fake<snd_alias_list_t>(4);
+    cgMedia.walkingEquipmentSound = Fake<snd_alias_list_t>(5);
+    cgMedia.walkingEquipmentSoundPlayer = Fake<snd_alias_list_t>(6);
+    const auto alias = [](int n)
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%p", static_cast<void*>(Fake<snd_alias_list_t>(n)));
+        return std::string(text);
+    };
+    const struct
+    {
+        int kind;
+        bool own;
+        int sound;
+    } rattles[] = {{2, false, 1}, {2, true, 2}, {1, false, 3}, {1, true, 4}, {0, false, 5}, {7, true, 6}};
+    for (const auto& r : rattles)
+    {
+        Com_ClearCallTrace();
+        CG_EquipmentSound(0, 9, r.own, r.kind);
+        EXPECT_EQ(Args("CG_PlayEntitySoundAlias"), (std::vector<std::string>{"0 9 " + alias(r.sound)}))
+            << r.kind;
+    }
+
+    WeaponDef w{};
+    w.reloadEmptySound = Fake<snd_alias_list_t>(10);
+    w.reloadSound = Fake<snd_alias_list_t>(11);
+    w.reloadSoundPlayer = Fake<snd_alias_list_t>(12);
+    w.reloadStartSound = Fake<snd_alias_list_t>(13);
+    w.reloadEndSoundPlayer = Fake<snd_alias_list_t>(14);
+    const struct
+    {
+        int state;
+        bool own;
+        std::vector<int> stopped;
+    } stops[] = {
+        {WEAPON_RELOADING, false, {10, 11}}, {WEAPON_RELOADING_INTERUPT, true, {12}}, // no empty one
+        {WEAPON_RELOAD_START, false, {13}},  {WEAPON_RELOAD_START_INTERUPT, true, {}},
+        {WEAPON_RELOAD_END, true, {14}},     {WEAPON_RELOAD_END, false, {}},
+        {WEAPON_FIRING, false, {}},
+    };
+    for (const auto& s : stops)
+    {
+        Com_ClearCallTrace();
+        CG_StopWeaponSound(0, s.own, &w, 9, s.state);
+        std::vector<std::string> expected;
+        for (int n : s.stopped)
+            expected.push_back("0 9 " + alias(n));
+        EXPECT_EQ(Args("CG_StopSoundAlias"), expected) << s.state;
+    }
+}
+
+TEST_F(CgExplosionsTest, HintsRestartOnlyWhenTheyChange)
+{
+    cg().time = 100;
+    CG_SetInvalidCmdHint(&cg(), INVALID_CMD_NO_AMMO_BULLETS);
+    cg().time = 300;
+    CG_SetInvalidCmdHint(&cg(), INVALID_CMD_NO_AMMO_BULLETS);
+    EXPECT_EQ(cg().invalidCmdHintTime, 100);
+    CG_SetInvalidCmdHint(&cg(), INVALID_CMD_TARGET_TOO_CLOSE);
+    EXPECT_EQ(cg().invalidCmdHintType, INVALID_CMD_TARGET_TOO_CLOSE);
+    EXPECT_EQ(cg().invalidCmdHintTime, 300);
+
+    // Stance codes: 1 standing blocked, 2 crouching blocked, others nothing.
+    for (int code : {0, 3})
+    {
+        CG_SetInvalidStanceHint(&cg(), code);
+        EXPECT_EQ(cg().invalidCmdHintType, INVALID_CMD_TARGET_TOO_CLOSE) << code;
+    }
+    CG_SetInvalidStanceHint(&cg(), 1);
+    EXPECT_EQ(cg().invalidCmdHintType, INVALID_CMD_STAND_BLOCKED);
+    CG_SetInvalidStanceHint(&cg(), 2);
+    EXPECT_EQ(cg().invalidCmdHintType, INVALID_CMD_CROUCH_BLOCKED);
+
+    // A confirmation always restarts.
+    CG_SetSuccessfulCmdHint(&cg(), 5);
+    cg().time = 900;
+    CG_SetSuccessfulCmdHint(&cg(), 5);
+    EXPECT_EQ(cg().successfulCmdHintType, 5);
+    EXPECT_EQ(cg().successfulCmdHintTime, 900);
+}
+
+TEST_F(CgExplosionsTest, BodiesBurnOnceWithMatureContentAndTakeTheirWetness)
+{
+    centity_s& actor = Placed(10, 5, 0, 0);
+    actor.nextState.eType = ET_ACTOR;
+    // Mature content off: only the sounds stop.
+    Dvar_SetBool(const_cast<dvar_s*>(cg_mature), false);
+    Com_ClearCallTrace();
+    CG_StartTanning(0, 10);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"CG_StopSoundsOnEnt"}));
+    EXPECT_EQ(actor.pose.startBurnTime, 0);
+
+    Dvar_SetBool(const_cast<dvar_s*>(cg_mature), true);
+    Com_ClearCallTrace();
+    CG_StartTanning(0, 10);
+    EXPECT_EQ(actor.pose.startBurnTime, 4000);
+    EXPECT_TRUE(actor.isBurning);
+    EXPECT_EQ(Args("CG_PlaySoundAliasByName"), (std::vector<std::string>{"0 10 body_burn_sizzle"}));
+    // Already burning: the first start time stays, nothing is played again.
+    cg().time = 5000;
+    Com_ClearCallTrace();
+    CG_StartTanning(0, 10);
+    EXPECT_EQ(actor.pose.startBurnTime, 4000);
+    EXPECT_TRUE(Args("CG_PlaySoundAliasByName").empty());
+    // A body that is not an actor burns silently; a number of no entity does nothing.
+    Placed(11, 0, 0, 0);
+    Com_ClearCallTrace();
+    CG_StartTanning(0, 11);
+    CG_StartTanning(0, 5000);
+    EXPECT_EQ(cg_entitiesArray[0][11].pose.startBurnTime, 5000);
+    EXPECT_TRUE(Args("CG_PlaySoundAliasByName").empty());
+
+    // The event's parameter byte: 7 bits of wetness, the top bit marking a drying entity.
+    centity_s& source = Placed(12, 0, 0, 0);
+    source.nextState.otherEntityNum = 10;
+    for (const auto& [parm, wetness] : {std::pair{0xFF, -1.0f}, {0x7F, 1.0f}, {0, 0.0f}})
+    {
+        source.nextState.eventParm = static_cast<uint16_t>(parm);
+        CG_EntityEvent(0, &source, EV_SETWETNESS);
+        EXPECT_EQ(actor.pose.wetness, wetness) << parm;
+    }
+    CG_SetWetness(0, 5000, 1.0f, false); // no such entity
+}
+} // namespace
