@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cgame/cg_local.h"
+#include "game/g_local.h" // SpawnVar
 
 struct GfxDepthOfField;
 struct DObjModel_s;
@@ -27,14 +28,7 @@ void* Hunk_AllocXAnimClient(int size);
 struct cg_level_t
 {
     int scriptPrintChannel;
-    struct
-    {
-        bool spawnVarsValid;
-        int numSpawnVars;
-        char* spawnVars[64][2];
-        int numSpawnVarChars;
-        char spawnVarChars[2048];
-    } spawnVar;
+    SpawnVar spawnVar;
 };
 extern cg_level_t cg_level;
 

@@ -57,7 +57,5 @@ void CG_ProcessClientNoteTracks(int localClientNum, int clientNum)
     COM_TRACE_CALL();
 }
 
-// No sounds to register, and a map restart shows nothing yet.
+// No sounds to register yet.
 void CG_RegisterSounds() {}
-
-void CG_MapRestart(int localClientNum, int savepersist, bool loadsavegame) {}
