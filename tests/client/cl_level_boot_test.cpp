@@ -101,8 +101,9 @@ const std::vector<std::string> kClientGameStart = {
     // Past the game check.
     "CG_SetupWeaponDef", "CScr_PostLoadScripts", "CScr_SetClientScripts", "CL_CM_LoadMap", "Menu_Setup",
     "LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList",
-    "Menus_FindByName", "CG_InitFakeEntities", "CG_InitLocalEntities", "DynEntCl_InitEntities",
-    "R_StreamAllocThreadAndMemory",
+    // The client-only entities: the entity string read from its start, and rewound.
+    "Menus_FindByName", "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "CG_InitLocalEntities",
+    "DynEntCl_InitEntities", "R_StreamAllocThreadAndMemory",
     // The level values: cull distance, north, fog; then the north again and the fog of the level.
     "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
     "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
@@ -112,23 +113,32 @@ const std::vector<std::string> kClientGameStart = {
     "R_EndRegistration"};
 
 // The client game's shutdown, each of its entities released in turn (the 1,024 network entities and the
-// predicted player), then the physics and the menus that stop with it as hunk users.
-const std::vector<std::string> kClientGameShutdown = {"CG_ClearPredictionCollisionCache",
-                                                      "R_TrackStatistics",
-                                                      "SND_CgShutdown",
-                                                      "CG_StopAllRumbles",
-                                                      "CG_FreeClientDObjInfo",
-                                                      "CG_FreeEntityDObjInfo",
-                                                      "Ragdoll_Shutdown",
-                                                      "R_StreamFreeThreadAndMemory",
-                                                      "CG_AutoRigidBodyRemoveEnt x1025",
-                                                      "FX_KillAllEffects",
-                                                      "FX_ShutdownSystem",
-                                                      "DynEntCl_Shutdown",
-                                                      "CScr_FreeScripts",
-                                                      "CG_ClearCompassPingData",
-                                                      "Phys_Shutdown",
-                                                      "UI_Shutdown"};
+// predicted player), the eight client-only entities of the fire sounds each shut down and its object
+// freed, then the physics and the menus that stop with it as hunk users.
+std::vector<std::string> ClientGameShutdown()
+{
+    std::vector<std::string> calls = {"CG_ClearPredictionCollisionCache",
+                                      "R_TrackStatistics",
+                                      "SND_CgShutdown",
+                                      "CG_StopAllRumbles",
+                                      "CG_FreeClientDObjInfo",
+                                      "CG_FreeEntityDObjInfo",
+                                      "Ragdoll_Shutdown",
+                                      "R_StreamFreeThreadAndMemory",
+                                      "CG_AutoRigidBodyRemoveEnt x1025",
+                                      "FX_KillAllEffects",
+                                      "FX_ShutdownSystem",
+                                      "DynEntCl_Shutdown"};
+    for (int i = 0; i < 8; ++i)
+    {
+        calls.push_back("CG_AutoRigidBodyRemoveEnt");
+        calls.push_back("CG_SafeDObjFree");
+    }
+    for (const char* call : {"CScr_FreeScripts", "CG_ClearCompassPingData", "Phys_Shutdown", "UI_Shutdown"})
+        calls.push_back(call);
+    return calls;
+}
+const std::vector<std::string> kClientGameShutdown = ClientGameShutdown();
 
 // The calls from the client game's shutdown to the menus' shutdown, a run of one call as one entry.
 std::vector<std::string> ShutdownCalls(const std::vector<std::string>& trace)
