@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,9 +180,12 @@ const char* Fuzz_Source(scriptInstance_t, const char* extFilename)
     return !std::strcmp(extFilename, "clientscripts/fuzz.csc") ? g_source.c_str() : nullptr;
 }
 
+// Animation sets of a run's trees, released when the run ends.
+std::vector<std::unique_ptr<unsigned char[]>> g_allocations;
 void* Fuzz_Alloc(int size)
 {
-    return Hunk_AllocAlignInternal(size, 16);
+    g_allocations.push_back(std::make_unique<unsigned char[]>(static_cast<size_t>(size) + 16));
+    return g_allocations.back().get();
 }
 
 // The traces of "bullettrace" meet a floor halfway or nothing, by the input.
@@ -264,8 +268,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzCgRecords* r = FuzzCg_Start();
     FuzzCg_Reset(r);
-    Hunk_ResetForTest();
-    Com_InitHunkMemory();
+    static bool hunk;
+    if (!hunk)
+    {
+        Com_InitHunkMemory();
+        hunk = true;
+    }
     ResetWorld(r);
     StartInstance();
     const uint16_t savedShock = sv.configstrings[CS_SHELLSHOCKS + 1];
@@ -347,7 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_scrTestGetMethod = nullptr;
     pm_traceHook = nullptr;
     EndInstance();
-    Hunk_ResetForTest();
+    g_allocations.clear();
     SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, sv.configstrings[CS_SHELLSHOCKS + 1]);
     sv.configstrings[CS_SHELLSHOCKS + 1] = savedShock;
     comWorld.primaryLightCount = 0;
