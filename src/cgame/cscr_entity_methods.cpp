@@ -12,6 +12,7 @@
 #include "cgame/cscr_builtins.h"
 #include "cgame/cscr_methods_services.h"
 #include "client/client.h"
+#include "collision/cm_types.h"
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/q_angles.h"
@@ -151,7 +152,16 @@ void CScrCmd_SetModel(scr_entref_t entref)
     if (!name[0])
         cent->nextState.index.brushmodel = 0;
     else if (name[0] == '*')
-        cent->nextState.index.brushmodel = CScr_LeadingInt(name + 1);
+    {
+        // The number comes from the script: it must name a brush model of the map.
+        const int model = CScr_LeadingInt(name + 1);
+        if (model < 0 || static_cast<unsigned int>(model) >= cm.numSubModels)
+        {
+            Scr_ParamError(0, va("brush model %s does not exist", name), CL);
+            return;
+        }
+        cent->nextState.index.brushmodel = model;
+    }
     else
         cent->nextState.index.brushmodel = CG_GetModelIndex(name, entref.client);
     cent->nextValid = true;

@@ -7,6 +7,7 @@
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_vehicle_record_placeholder.h"
 #include "cgame/cscr_entity_methods.h"
+#include "collision/cm_types.h"
 #include "core/com_config.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
@@ -50,8 +51,12 @@ TEST_F(CScrMethodTest, ModelsAttachedModelsAndTheEntitysOwnValues)
     vehicle.vehicleInfo = &wheels;
     cgArray[0].refdefViewAngles[1] = 45.0f;
 
+    const unsigned int savedNumSubModels = cm.numSubModels;
+    cm.numSubModels = 4;
     RunCases({
         {"e = testent(1024); e setmodel(\"*3\"); record(1);", "1"},
+        {"e = testent(1025); e setmodel(\"*4\"); record(1);", "1", "brush model *4 does not exist"},
+        {"e = testent(1025); e setmodel(\"*-1\"); record(1);", "1", "brush model *-1 does not exist"},
         {"e = testent(9); e setmodel(\"PROP_BOX\"); record(1);", "1"},
         {"e = testent(7); e setmodel(\"\"); record(1);", "1"},
         {"e = testent(1024); e attach(\"prop_box\"); e attach(\"prop_box\", \"TAG_TOP\"); record(1);", "1"},
@@ -74,7 +79,9 @@ TEST_F(CScrMethodTest, ModelsAttachedModelsAndTheEntitysOwnValues)
          "GetWheelSurface not called on a vehicle."},
         {"record(testent(3) getplayerangles());", "(0, 45, 0)"},
     });
+    cm.numSubModels = savedNumSubModels;
     EXPECT_EQ(mover.nextState.index.brushmodel, 3);
+    EXPECT_FALSE(FakeEnt(1).nextValid) << "a refused brush model leaves the entity as it was";
     EXPECT_TRUE(mover.nextValid);
     EXPECT_EQ(NetEnt(9).nextState.index.xmodel, 5);
     EXPECT_TRUE(NetEnt(9).nextValid);
