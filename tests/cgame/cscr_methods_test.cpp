@@ -11,6 +11,7 @@
 #include "core/com_config.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
+#include "game_script/scr_const.h"
 #include "server/sv_local.h"
 #include "support/cl_gamestate.h"
 
@@ -112,6 +113,25 @@ TEST_F(CScrMethodTest, TheEyeMethodsReadTheLatestSnapshot)
          [&] { cgArray[0].nextSnap = snap.get(); }},
     });
     cgArray[0].nextSnap = nullptr;
+}
+
+TEST_F(CScrMethodTest, FireWeaponPlaysTheShotOfAValidEntityOnEachActiveLocalClient)
+{
+    const int savedMax = cl_maxLocalClients;
+    const bool savedActive = clientUIActives[0].active;
+    cl_maxLocalClients = 1;
+    clientUIActives[0].active = true;
+    NetEnt(5).nextValid = true;
+    RunCases({
+        {"testent(5) fireweapon(); testent(6) fireweapon(); record(1);", "1"},
+        {"testent(5) fireweapon(); record(2);", "2", nullptr, [] { clientUIActives[0].active = false; }},
+    });
+    // One shot: the entity of the first call, from its flash tag with no weapon given.
+    ASSERT_EQ(com_callTraceCount, 1);
+    EXPECT_STREQ(com_callTrace[0], "CG_FireWeapon");
+    EXPECT_EQ(std::string(com_callTraceArgs[0]), "0 28 " + std::to_string(scr_const.tag_flash) + " 0");
+    cl_maxLocalClients = savedMax;
+    clientUIActives[0].active = savedActive;
 }
 
 TEST_F(CScrMethodTest, DeleteFreesTheClientOnlyEntity)
