@@ -2,6 +2,7 @@
 // client-only entities', through a save's memory file, and saves what loaded again.
 #include "cgame/cg_client.h"
 #include "cgame/cg_local.h"
+#include "collision/cm_types.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
@@ -31,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MemFile_AllocSaveBuffer(true);
         MemFile_InitForWriting(&file, false, true, false); // takes the save buffer
         arrays = new CgArrays;
+        // The level's entity string, whose client-only entities a load spawns before it puts the saved
+        // ones in their place: the world's block alone.
+        static char worldOnly[] = "{\n\"classname\" \"worldspawn\"\n}\n";
+        static MapEnts mapEnts;
+        mapEnts.entityString = worldOnly;
+        cm.mapEnts = &mapEnts;
     }
     // A fresh client string table and empty entity tables: names loaded by one run are not the next's.
     SL_Init(SCRIPTINSTANCE_CLIENT);

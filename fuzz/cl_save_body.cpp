@@ -3,6 +3,7 @@
 // state, flames, client scripts) restored for an active local client 0. Whatever is refused is refused
 // with an error, never a read outside the records.
 #include "client/client.h"
+#include "collision/cm_types.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/hunk.h"
@@ -53,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         clientConnections = &s_connection;
         // The client game's entity tables, which the body's entity sections are read into.
         static CgArrays arrays;
+        // The level's entity string, whose client-only entities a load spawns before it puts the saved
+        // ones in their place: the world's block alone.
+        static char worldOnly[] = "{\n\"classname\" \"worldspawn\"\n}\n";
+        static MapEnts mapEnts;
+        mapEnts.entityString = worldOnly;
+        cm.mapEnts = &mapEnts;
         started = true;
     }
     SL_Init(SCRIPTINSTANCE_CLIENT); // the client-only entities' names of one run are not the next's

@@ -32,7 +32,5 @@ void CG_FreeEntityDObjInfo(int localClientNum)
     COM_TRACE_CALL();
 }
 
-// No sounds to register, and a map restart shows nothing yet.
+// No sounds to register yet.
 void CG_RegisterSounds() {}
-
-void CG_MapRestart(int localClientNum, int savepersist, bool loadsavegame) {}

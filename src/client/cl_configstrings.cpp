@@ -273,7 +273,9 @@ bool CL_CGameNeedsServerCommand(int localClientNum, int serverCommandNumber)
             Con_ClearNotify(localClientNum);
             memset(clients[0].cmds, 0, sizeof(clients[0].cmds));
             const bool loadSaveGame = Cmd_Argc() >= 2 && !I_stricmp(Cmd_Argv(1), "1");
-            CG_MapRestart(localClientNum, cmd[0] == 'n', loadSaveGame);
+            // Before the client game runs there is no level of its own to restart.
+            if (CL_IsCgameInitialized(localClientNum))
+                CG_MapRestart(localClientNum, cmd[0] == 'n', loadSaveGame);
             return true;
         }
         default:

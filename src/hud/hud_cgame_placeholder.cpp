@@ -49,11 +49,6 @@ void CG_SetupWeaponDef(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_InitFakeEntities(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ClearHudGrenades()
 {
     COM_TRACE_CALL();

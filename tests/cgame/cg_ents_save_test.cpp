@@ -4,6 +4,7 @@
 
 #include "cgame/cg_client.h"
 #include "cgame/cg_ents_save.h"
+#include "collision/cm_types.h"
 #include "core/common.h"
 #include "core/hunk.h"
 #include "core/memfile.h"
@@ -34,9 +35,15 @@ class CgEntsSaveTest : public CgTest
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         file_.filename = "save.svg";
         cg_numFakeEntities[0] = 0;
+        // The level's entity string, which loading spawns the client-only entities of before it puts
+        // the saved ones in their place: the world's block alone.
+        savedMapEnts_ = cm.mapEnts;
+        mapEnts_.entityString = worldOnly_;
+        cm.mapEnts = &mapEnts_;
     }
     void TearDown() override
     {
+        cm.mapEnts = savedMapEnts_;
         MemFile_FreeSaveBuffer();
         StaticPools_ResetPhysicalMemory();
         cg_numFakeEntities[0] = 0;
@@ -82,6 +89,12 @@ class CgEntsSaveTest : public CgTest
     static void* Junk(uintptr_t v) { return reinterpret_cast<void*>(v); }
 
     MemoryFile file_ = {};
+
+    MapEnts* savedMapEnts_ = nullptr;
+
+    MapEnts mapEnts_ = {};
+
+    char worldOnly_[40] = "{\n\"classname\" \"worldspawn\"\n}\n";
 };
 
 TEST_F(CgEntsSaveTest, TheNetworkSectionHoldsEachValidEntitysEventAndUseCount)
@@ -208,7 +221,10 @@ TEST_F(CgEntsSaveTest, ClientOnlyEntitiesComeBackWholeButForTheirPointers)
     Fake(6).cent.nextState.number = CG_MAX_ENTITIES + 6;
     Fake(7).cent.pose.origin[1] = 9.0f;
     for (int slot : slots)
+    {
+        cg_fakeEntitiesInuseArray[0][slot] = 0;
         std::memset(static_cast<void*>(&Fake(slot)), 0xA5, sizeof(fake_centity_s));
+    }
     Feed(bytes);
     CG_LoadFakeEntities(0, &file_);
 

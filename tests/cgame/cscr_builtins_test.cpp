@@ -265,16 +265,17 @@ TEST_F(CScrClientBuiltinTest, ScriptNumbersAreCheckedBeforeTheyIndexAnything)
 
 TEST_F(CScrClientBuiltinTest, SpawnMakesAClientOnlyEntityAndAScriptMoverOfEitherCase)
 {
-    RunCases(
-        {
-            {"e = spawn(0, (1, 2, 3)); record(e, e.origin);", "ent 1024 (1, 2, 3)", "", ""},
-            {"e = spawn(0, (0, 0, 0), \"SCRIPT_Model\"); record(e);", "ent 1025", "",
-             "CG_InitScriptMover 1025"},
-            {"e = spawn(0, (0, 0, 0), \"script_origin\"); record(e);", "ent 1026", "",
-             "CG_InitScriptMover 1026"},
-            {"e = spawn(0, (0, 0, 0), \"script_brushmodel\"); record(e);", "ent 1027", "", ""},
-        },
-        {"CG_InitScriptMover"});
+    RunCases({
+        {"e = spawn(0, (1, 2, 3)); record(e, e.origin);", "ent 1024 (1, 2, 3)", "", ""},
+        {"e = spawn(0, (0, 0, 0), \"SCRIPT_Model\"); record(e);", "ent 1025"},
+        {"e = spawn(0, (0, 0, 0), \"script_origin\"); record(e);", "ent 1026"},
+        {"e = spawn(0, (0, 0, 0), \"script_brushmodel\"); record(e);", "ent 1027"},
+    });
+    // The script models and origins became script movers; the plain and the brush model did not.
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(cg_fakeEntitiesArray[0][slot].cent.nextState.eType == ET_SCRIPTMOVER,
+                  slot == 1 || slot == 2)
+            << slot;
 }
 
 TEST_F(CScrClientBuiltinTest, EntitiesAreFoundByTheHashOrTheCanonicalStringOfTheirName)

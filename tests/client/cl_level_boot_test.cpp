@@ -103,17 +103,18 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         "CG_ParseAllTargets", "UI_LoadIngameMenus", "CG_AntiBurnInHUD_RegisterDvars",
         // Past the game check.
         "CG_SetupWeaponDef", "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity",
-        "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList", "Menus_FindByName", "CG_InitFakeEntities",
-        "DynEntCl_InitEntities", "R_StreamAllocThreadAndMemory",
+        "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList", "Menus_FindByName",
+        // The client-only entities spawned from the entity string, read from its start and rewound after.
+        "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "DynEntCl_InitEntities",
+        "R_StreamAllocThreadAndMemory",
         // The level values: cull distance, north, fog; then the north again and the fog of the level.
         "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
         "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
         "Flame_Init_DVars"};
     // The client's structs from the rewound entity text; the level's client script: its loop sound on a
-    // client-only slot fades in, its marker made a script mover, then its effect and its sound.
+    // client-only slot fades in, then its effect and its sound.
     calls.push_back("G_ResetEntityParsePoint");
     calls.push_back("CG_FadeInSoundAliasByName");
-    calls.push_back("CG_InitScriptMover");
     if (map == "sample_level")
         calls.push_back("FX_PlayOrientedEffect");
     calls.push_back("CG_PlaySoundAliasByName");
@@ -125,22 +126,36 @@ std::vector<std::string> ClientGameStart(const std::string& map)
 }
 
 // The client game's shutdown, each of its entities released in turn (the 1,024 network entities and the
-// predicted player), then the physics and the menus that stop with it as hunk users.
-const std::vector<std::string> kClientGameShutdown = {"CG_ClearPredictionCollisionCache",
-                                                      "R_TrackStatistics",
-                                                      "SND_CgShutdown",
-                                                      "CG_StopAllRumbles",
-                                                      "CG_FreeClientDObjInfo",
-                                                      "CG_FreeEntityDObjInfo",
-                                                      "Ragdoll_Shutdown",
-                                                      "R_StreamFreeThreadAndMemory",
-                                                      "CG_AutoRigidBodyRemoveEnt x1025",
-                                                      "FX_KillAllEffects",
-                                                      "FX_ShutdownSystem",
-                                                      "DynEntCl_Shutdown",
-                                                      "CG_ClearCompassPingData",
-                                                      "Phys_Shutdown",
-                                                      "UI_Shutdown"};
+// predicted player), its client-only entities each shut down and its object freed (the eight of the fire
+// sounds and those of the level's client script; sample_level's second, its looped effect, lets go of
+// the effect it holds), then the physics and the menus that stop with it as hunk users.
+std::vector<std::string> ClientGameShutdown(const std::string& map)
+{
+    std::vector<std::string> calls = {"CG_ClearPredictionCollisionCache",
+                                      "R_TrackStatistics",
+                                      "SND_CgShutdown",
+                                      "CG_StopAllRumbles",
+                                      "CG_FreeClientDObjInfo",
+                                      "CG_FreeEntityDObjInfo",
+                                      "Ragdoll_Shutdown",
+                                      "R_StreamFreeThreadAndMemory",
+                                      "CG_AutoRigidBodyRemoveEnt x1025",
+                                      "FX_KillAllEffects",
+                                      "FX_ShutdownSystem",
+                                      "DynEntCl_Shutdown"};
+    const bool level = map == "sample_level";
+    const int clientOnly = 8 + (level ? 3 : 2);
+    for (int i = 0; i < clientOnly; ++i)
+    {
+        if (level && i == 1)
+            calls.push_back("UniqueHandleToEffect");
+        calls.push_back("CG_AutoRigidBodyRemoveEnt");
+        calls.push_back("CG_SafeDObjFree");
+    }
+    for (const char* call : {"CG_ClearCompassPingData", "Phys_Shutdown", "UI_Shutdown"})
+        calls.push_back(call);
+    return calls;
+}
 
 // The calls from the client game's shutdown to the menus' shutdown, a run of one call as one entry.
 std::vector<std::string> ShutdownCalls(const std::vector<std::string>& trace)
@@ -171,7 +186,7 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         // A map change stops the running client game before the new level loads.
         if (levelRunning)
         {
-            EXPECT_EQ(ShutdownCalls(Trace()), kClientGameShutdown);
+            EXPECT_EQ(ShutdownCalls(Trace()), ClientGameShutdown("sample_level"));
             EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
             EXPECT_FALSE(clientUIActives[0].cgameInitialized);
         }
@@ -220,7 +235,7 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
     // The quit's client shutdown stops the client game too.
     Com_ClearCallTrace();
     CL_Shutdown(0);
-    EXPECT_EQ(ShutdownCalls(Trace()), kClientGameShutdown);
+    EXPECT_EQ(ShutdownCalls(Trace()), ClientGameShutdown("sample_yard"));
     EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
     EXPECT_EQ(cgArray->time, 0) << "the client game's state is cleared";
 }

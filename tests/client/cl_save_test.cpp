@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include "client/client.h"
+#include "collision/cm_types.h"
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/flash_fixture.h"
@@ -48,15 +49,25 @@ class ClientSaveTest : public FlashTest
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         clientUIActives[0] = {};
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
+        // The level's entity string, whose client-only entities a load spawns before it puts the saved
+        // ones in their place: the world's block alone.
+        savedMapEnts_ = cm.mapEnts;
+        mapEnts_.entityString = worldOnly_;
+        cm.mapEnts = &mapEnts_;
     }
     void TearDown() override
     {
+        cm.mapEnts = savedMapEnts_;
         NANDHostDrain();
         MemFile_FreeSaveBuffer();
         CL_FreePerLocalClientMemory();
         clientUIActives[0] = {};
         FlashTest::TearDown();
     }
+
+    MapEnts* savedMapEnts_ = nullptr;
+    MapEnts mapEnts_ = {};
+    char worldOnly_[40] = "{\n\"classname\" \"worldspawn\"\n}\n";
 
     SaveGame* BeginSave()
     {

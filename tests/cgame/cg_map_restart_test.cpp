@@ -1,0 +1,152 @@
+// The map restart: the steps each kind of restart reaches, in order, with the client-only entities
+// spawned again and the client scripts restarted with their callbacks.
+#include "cscr_methods_fixture.h"
+
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_ents.h"
+#include "cgame/cg_main.h"
+#include "cgame/cg_main_services.h"
+#include "cgame/cg_spawn.h"
+#include "collision/cm_types.h"
+#include "core/common.h"
+#include "render/r_fx_dvars.h"
+
+#include <string>
+
+namespace
+{
+class CgMapRestartTest : public CScrMethodTest
+{
+  protected:
+    void SetUp() override
+    {
+        CScrMethodTest::SetUp();
+        Dvar_RegisterBool("sv_running", false, DVAR_ROM, "");
+        CG_RegisterDvars();
+        R_RegisterFullscreenFxDvars();
+        savedMapEnts_ = cm.mapEnts;
+        mapEnts_ = {"test", text_.data(), static_cast<int>(text_.size() + 1)};
+        cm.mapEnts = &mapEnts_;
+        savedScrData_ = cg_scr_data;
+    }
+    void TearDown() override
+    {
+        for (int slot = 0; slot < CG_MAX_FAKE_ENTITIES; ++slot)
+        {
+            if (cg_fakeEntitiesInuseArray[0][slot])
+                CScr_FreeEntityFields(&cg_fakeEntitiesArray[0][slot].cent);
+        }
+        CG_ShutdownFakeEntities(0);
+        cm.mapEnts = savedMapEnts_;
+        cg_scr_data = savedScrData_;
+        CScrMethodTest::TearDown();
+    }
+
+    // Loads the level's callbacks and restarts with them as the client game would.
+    std::vector<std::string> Restart(int savepersist, bool loadsavegame, std::string* error = nullptr)
+    {
+        AddFiles({{"clientscripts/_callbacks.csc",
+                   "maprestart()\n{\n    record(\"maprestart\");\n}\n"
+                   "localclientconnect(n)\n{\n    record(\"localclientconnect\", n);\n}\n"}});
+        const std::vector<int> handles = LoadHandles(
+            {"clientscripts/_callbacks"},
+            {{"clientscripts/_callbacks", "maprestart"}, {"clientscripts/_callbacks", "localclientconnect"}},
+            SCRIPTINSTANCE_CLIENT);
+        cg_scr_data = {};
+        cg_scr_data.maprestart = handles[0];
+        cg_scr_data.localclientconnect = handles[1];
+        // What the old run leaves behind: a client-only entity, a shown damage and the third-person view.
+        CG_Spawn(0)->pose.origin[0] = 9.0f;
+        cgArray[0].v_dmg_time = 300;
+        cgArray[0].cursorHintFade = 7;
+        Dvar_SetInt(cg_thirdPerson, 1);
+        client_->cmds[3].serverTime = 99;
+        Com_ClearCallTrace();
+        Scr_TestLog().clear();
+        const CaughtComError e = CatchComError([&] { CG_MapRestart(0, savepersist, loadsavegame); });
+        if (error)
+            *error = e.raised ? e.message : "";
+        else
+            EXPECT_FALSE(e.raised) << e.message;
+        return Trace();
+    }
+
+    std::string text_ = "{\n\"classname\" \"worldspawn\"\n}\n"
+                        "{\n\"classname\" \"script_model\"\n\"spawnflags\" \"2\"\n\"origin\" \"4 5 6\"\n}\n";
+    MapEnts mapEnts_ = {};
+    MapEnts* savedMapEnts_ = nullptr;
+    cscr_data_t savedScrData_ = {};
+};
+
+// The client systems reset, as every restart begins.
+const std::vector<std::string> kResetSteps = {
+    "DynEntCl_InitEntities",          "CG_FreeClientDObjInfo", "CG_FreeEntityDObjInfo", "R_InitPrimaryLights",
+    "R_GeomStreamNotifyLevelRestart", "FX_KillAllEffects",     "FX_InitSystem"};
+
+std::vector<std::string> Join(std::vector<std::vector<std::string>> parts)
+{
+    std::vector<std::string> out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// The rumbles stopped and the entity string loaded; without a save, the old client-only entity freed and
+// those of the entity string spawned from its start, then the client scripts restarted with their structs
+// (read from the entity string rewound once more) and level.
+const std::vector<std::string> kRespawnAndScripts = {
+    "CG_StopAllRumbles",       "G_LoadMapEntity",         "CG_AutoRigidBodyRemoveEnt", "CG_SafeDObjFree",
+    "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "G_ResetEntityParsePoint"};
+
+// The weapon's animation trees, the 16 objectives parsed again and the entity string released.
+std::vector<std::string> Ending()
+{
+    std::vector<std::string> out = {"CG_ResetWeaponAnimTrees"};
+    for (int i = 0; i < 16; ++i)
+        out.push_back("CG_ParseObjectiveChange");
+    out.push_back("G_FreeMapEntity");
+    return out;
+}
+
+TEST_F(CgMapRestartTest, KeepingThePersistentStateLeavesTheMenusOpenAndRestartsTheScripts)
+{
+    const std::vector<std::string> trace = Restart(1, false);
+    EXPECT_EQ(trace, Join({kResetSteps, kRespawnAndScripts, Ending()}));
+    // The old client-only entity gave way to the one of the entity string.
+    EXPECT_EQ(cg_numFakeEntities[0], 1);
+    EXPECT_EQ(cg_fakeEntitiesArray[0][0].cent.pose.origin[0], 4.0f);
+    EXPECT_EQ(cg_fakeEntitiesArray[0][0].cent.nextState.eType, ET_SCRIPTMOVER);
+    EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"\"maprestart\"", "\"localclientconnect\" 0"}));
+    EXPECT_EQ(cgArray[0].mapRestart, 1);
+    EXPECT_EQ(cgArray[0].v_dmg_time, 0);
+    EXPECT_EQ(cgArray[0].cursorHintFade, 0);
+    EXPECT_EQ(cgArray[0].lastHealthLerpDelay, 1);
+    EXPECT_EQ(cg_thirdPerson->current.integer, 0);
+    EXPECT_TRUE(hud_drawHUD->current.enabled);
+    EXPECT_EQ(client_->cmds[3].serverTime, 0);
+}
+
+TEST_F(CgMapRestartTest, ARestartWithoutThePersistentStateClosesTheMenus)
+{
+    const std::vector<std::string> trace = Restart(0, false);
+    // The script menus close without a response to the server, then every menu.
+    EXPECT_EQ(
+        trace,
+        Join({kResetSteps, {"UI_ClosePopupScriptMenu", "UI_CloseAllMenus"}, kRespawnAndScripts, Ending()}));
+    EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"\"maprestart\"", "\"localclientconnect\" 0"}));
+}
+
+TEST_F(CgMapRestartTest, LoadingASaveKeepsTheEntitiesAndScriptsAndRestoresTheClientData)
+{
+    std::string error;
+    const std::vector<std::string> trace = Restart(1, true, &error);
+    // Neither the entity string's entities nor the scripts come back; the save's client data is read
+    // instead (there is none here, so the restore refuses it).
+    EXPECT_EQ(trace,
+              Join({kResetSteps, {"CG_StopAllRumbles", "G_LoadMapEntity", "CG_ResetWeaponAnimTrees"}}));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(Scr_TestLog().empty());
+    EXPECT_EQ(cg_numFakeEntities[0], 1);
+    EXPECT_EQ(cg_fakeEntitiesArray[0][0].cent.pose.origin[0], 9.0f);
+}
+} // namespace
