@@ -8,7 +8,6 @@
 #include "client/client.h"
 #include "core/call_trace.h"
 
-int cgCollWorldLocalClientNum;
 cscr_data_t cg_scr_data;
 
 void CG_ClearPredictionCollisionCache()

@@ -4,6 +4,7 @@
 
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_world.h"
 
 #include <gtest/gtest.h>
 
@@ -82,12 +83,19 @@ TEST_F(CgEntitiesTest, ATypeWithoutAHandlerEndsTheLevel)
 
 TEST_F(CgEntitiesTest, ASuppressedEntityIsNeitherLinkedNorDrawn)
 {
-    Arrive({Ent(4, ET_ITEM)});
+    // A solid box links on its first pass and leaves the collision world once suppressed.
+    entityState_s item = Ent(4, ET_ITEM);
+    item.solid = 16 | 17 << 8 | 48 << 16;
+    Arrive({item});
+    CG_AddPacketEntities(0);
+    EXPECT_TRUE(CG_EntityCollLinked(0, 4));
     cent(4).pose.physObjId = -1;
+    Com_ClearCallTrace();
     CG_AddPacketEntities(0);
     EXPECT_EQ(Calls("CG_Item"), 0);
-    EXPECT_EQ(Calls("CG_LinkEntity"), 0);
-    EXPECT_EQ(Calls("CG_EntityNeedsLinked"), 0);
+    EXPECT_FALSE(CG_EntityCollLinked(0, 4));
+    CG_AddPacketEntities(0);
+    EXPECT_FALSE(CG_EntityCollLinked(0, 4));
 }
 
 TEST_F(CgEntitiesTest, TheViewLockedEntityIsOnlyPlaced)
@@ -157,9 +165,13 @@ TEST_F(CgEntitiesTest, ClientOnlyMoversAndFadingLoopSounds)
     EXPECT_EQ(fx->nextState.loopSound.fadeTime, 0);
     EXPECT_EQ(fx->nextState.loopSound.soundAlias, 0);
     EXPECT_STREQ(fading.soundAlias, "");
-    EXPECT_EQ(Only(Trace(), {"CG_LinkEntity", "CG_ScriptMover", "CG_LoopFx"}),
-              (std::vector<std::string>{"CG_LinkEntity", "CG_ScriptMover", "CG_LoopFx", "CG_LinkEntity",
-                                        "CG_ScriptMover", "CG_LoopFx"}));
+    EXPECT_EQ(Only(Trace(), {"CG_ScriptMover", "CG_LoopFx"}),
+              (std::vector<std::string>{"CG_ScriptMover", "CG_LoopFx", "CG_ScriptMover", "CG_LoopFx"}));
+    // A client-only mover is linked by its solid box on every pass, at the place the pass finds it.
+    EXPECT_FALSE(CG_EntityCollLinked(0, mover->nextState.number));
+    mover->nextState.solid = 8 | 9 << 8 | 40 << 16;
+    CG_AddPacketEntities(0);
+    EXPECT_TRUE(CG_EntityCollLinked(0, mover->nextState.number));
     CG_ShutdownFakeEntities(0);
 }
 
