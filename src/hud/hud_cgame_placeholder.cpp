@@ -44,11 +44,6 @@ void CG_AntiBurnInHUD_RegisterDvars()
     COM_TRACE_CALL();
 }
 
-void CG_SetupWeaponDef(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_InitFakeEntities(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -59,22 +54,12 @@ void CG_ClearHudGrenades()
     COM_TRACE_CALL();
 }
 
-void CG_ApplyWeaponTurnRateCap(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_UpdateViewWeaponAnim(int localClientNum)
 {
     COM_TRACE_CALL();
 }
 
 void CG_AddViewWeapon(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DisplayViewmodelAnim(int localClientNum)
 {
     COM_TRACE_CALL();
 }

@@ -761,8 +761,10 @@ TEST_F(CgViewTest, AScopedTurretZoomsWithTheStickAndStopsAtItsBounds)
     centity_s* turret = &cg_entitiesArray[0][5];
     turret->nextState.weapon = 1;
     rifle().overlayInterface = WEAPOVERLAYINTERFACE_TURRETSCOPE;
+    rifle().overlayMaterial = reinterpret_cast<Material*>(&defs_[0]);             // any scope will do
     rifle().fireStopSoundPlayer = reinterpret_cast<snd_alias_list_t*>(&defs_[0]); // any sound will do
     ps().eFlags = EF_TURRET_DUCK;
+    ps().viewlocked = PLAYERVIEWLOCK_FULL;
     ps().viewlocked_entNum = 5;
     clients[0].cmdNumber = 1;
     clients[0].cmds[1].forwardmove = 127;
