@@ -15,12 +15,6 @@ void CG_ClearPredictionCollisionCache()
     COM_TRACE_CALL();
 }
 
-// No prediction yet, but the frame's packet still goes out as prediction's last step sends it.
-void CG_PlayAnimScriptSoundAlias(int localClientNum, snd_alias_list_t* aliasList)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_InitLocalEntities(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -56,7 +50,5 @@ void CG_ProcessClientNoteTracks(int localClientNum, int clientNum)
     COM_TRACE_CALL();
 }
 
-// No sounds to register, and a map restart shows nothing yet.
-void CG_RegisterSounds() {}
-
+// A map restart shows nothing yet.
 void CG_MapRestart(int localClientNum, int savepersist, bool loadsavegame) {}
