@@ -676,6 +676,13 @@ void CG_Trace(trace_t* results, const float* start, const float* mins, const flo
               int passEntityNum, int contentMask, bool locational, bool staticModels, bool,
               const col_prim_t* prims, int nprims, const IgnoreEntParams* ignoreEntParams)
 {
+#ifdef BRANDVELL_TEST_HOOKS
+    if (pm_traceHook)
+    {
+        pm_traceHook(results, start, mins, maxs, end, passEntityNum, contentMask, prims, nprims);
+        return;
+    }
+#endif
     CM_BoxTrace(results, start, end, mins, maxs, 0, contentMask, prims, nprims);
     if (results->fraction != 1.0f)
     {
@@ -743,13 +750,6 @@ void CG_TraceCapsule(trace_t* results, const float* start, const float* mins, co
                      const float* end, int passEntityNum, int contentMask, const col_prim_t* prims,
                      int nprims)
 {
-#ifdef BRANDVELL_TEST_HOOKS
-    if (pm_traceHook)
-    {
-        pm_traceHook(results, start, mins, maxs, end, passEntityNum, contentMask, prims, nprims);
-        return;
-    }
-#endif
     CG_TraceCapsuleIgnore(results, start, mins, maxs, end, passEntityNum, contentMask, prims, nprims,
                           nullptr);
 }
