@@ -782,8 +782,7 @@ bool CG_EntityInArea(int entIndex, const float* mins, const float* maxs, int con
     const centity_s* cent = CG_EntityByNumber(localClientNum, entIndex);
     if (!obj || !cent)
         return false;
-    if (!(CG_GetEntityDObjContents(cent, obj) & contentMask))
-        return false;
+    // The box first: it rules out most of a sector's entities for the least work.
     float boxMins[3];
     float boxMaxs[3];
     float absMins[3];
@@ -792,7 +791,7 @@ bool CG_EntityInArea(int entIndex, const float* mins, const float* maxs, int con
     for (int i = 0; i < 3; ++i)
         if (absMaxs[i] < mins[i] || absMins[i] > maxs[i])
             return false;
-    return true;
+    return (CG_GetEntityDObjContents(cent, obj) & contentMask) != 0;
 }
 
 namespace
