@@ -56,10 +56,12 @@ playerState_s g_ps;
 void LoadLevelOnce()
 {
     static std::unique_ptr<CMB_Map> map;
-    // The client game's records that the client's moves read (the entities' kinds under the player).
+    // The client game's records that the client's moves read (the entities' kinds under the player, the
+    // predicted player whose turret or vehicle seat gives the weapon).
     static CgArrays cgArrays;
     if (map)
         return;
+    cgArray = cgArrays.cg.get();
     Fuzz_StartEngineOnce();
     Com_InitHunkMemory();
     Cmd_Init();

@@ -61,20 +61,6 @@ const cpose_t* R_SceneEntityPose(const GfxSceneEntity*)
     COM_TRACE_CALL();
     return {};
 }
-bool CG_EntityNeedsLinked(int, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d", entnum);
-    return {};
-}
-bool CG_EntityCollLinked(int, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d", entnum);
-    return {};
-}
-void CG_LinkEntity(int, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d", entnum);
-}
 bool CG_CheckDObjAndAnimtreeInfoMatches(int, int entnum, int eType, XModel*, int)
 {
     COM_TRACE_CALL_ARGS("%d %d", entnum, eType);

@@ -5,6 +5,7 @@
 
 #include "cgame/cg_entities.h" // the type handlers
 #include "cgame/cg_local.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cg_snapshot.h" // the world box and animation updates
 
 #include <cstdint>
@@ -75,18 +76,6 @@ float CG_DestructibleGetBurnFrac(const Destructible* d);
 bool Destructible_XDollActive(const Destructible* d);
 const DestructibleDef* Destructible_GetDDef(const Destructible* d);
 void CG_PlayBoltedEffect(int localClientNum, const FxEffectDef* fxDef, int dobjHandle, unsigned int boneName);
-int CG_FadeInSoundAlias(int localClientNum, int entitynum, const float* origin, int fadeTime,
-                        snd_alias_t* alias);
-int CG_FadeInSoundAliasByName(int localClientNum, int entitynum, const float* origin, int fadeTime,
-                              const char* aliasname);
-#ifdef BRANDVELL_TEST_HOOKS
-// Until client sounds are built nothing plays; tests answer the fades here.
-extern int (*cg_fadeInSoundAliasByNameHook)(int localClientNum, int entitynum, const float* origin,
-                                            int fadeTime, const char* aliasname);
-#endif
-bool CG_ShouldPlaySoundOnLocalClient(int localClientNum, int entitynum, const float* origin,
-                                     const char* aliasname);
-snd_alias_t* CL_PickSoundAlias(const char* name, int seed);
 void CG_AddHudGrenade(cg_s* cgameGlob, const centity_s* cent);
 void CScr_PlayFootstepSound(int localClientNum, centity_s* cent, int leftFoot);
 // Runs a client-script function as a thread on a client entity; the thread's handle.

@@ -49,35 +49,6 @@ const DestructibleDef* Destructible_GetDDef(const Destructible*)
 {
     return nullptr;
 }
-int CG_FadeInSoundAlias(int, int entitynum, const float* origin, int fadeTime, snd_alias_t*)
-{
-    COM_TRACE_CALL_ARGS("%d %g %g %g %d", entitynum, origin[0], origin[1], origin[2], fadeTime);
-    return -1;
-}
-#ifdef BRANDVELL_TEST_HOOKS
-int (*cg_fadeInSoundAliasByNameHook)(int localClientNum, int entitynum, const float* origin, int fadeTime,
-                                     const char* aliasname);
-#endif
-int CG_FadeInSoundAliasByName(int localClientNum, int entitynum, const float* origin, int fadeTime,
-                              const char* aliasname)
-{
-    COM_TRACE_CALL_ARGS("%d %g %g %g %d %s", entitynum, origin[0], origin[1], origin[2], fadeTime,
-                        aliasname ? aliasname : "");
-#ifdef BRANDVELL_TEST_HOOKS
-    if (cg_fadeInSoundAliasByNameHook)
-        return cg_fadeInSoundAliasByNameHook(localClientNum, entitynum, origin, fadeTime, aliasname);
-#endif
-    return -1;
-}
-bool CG_ShouldPlaySoundOnLocalClient(int, int, const float*, const char*)
-{
-    return true;
-}
-snd_alias_t* CL_PickSoundAlias(const char*, int)
-{
-    COM_TRACE_CALL();
-    return nullptr;
-}
 void CG_AddHudGrenade(cg_s*, const centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);

@@ -7,33 +7,6 @@
 #include "core/call_trace.h"
 #include "vehicle/veh_info.h"
 
-void CG_PlayEntitySoundAlias(int localClientNum, int entnum, snd_alias_list_t* aliasList)
-{
-    COM_TRACE_CALL_ARGS("%d %d %p", localClientNum, entnum, static_cast<const void*>(aliasList));
-}
-int CG_PlaySoundAlias(int localClientNum, int entnum, const float*, snd_alias_list_t* aliasList)
-{
-    COM_TRACE_CALL_ARGS("%d %d %p", localClientNum, entnum, static_cast<const void*>(aliasList));
-    return {};
-}
-void CG_PlayClientSoundAlias(int localClientNum, snd_alias_list_t* aliasList)
-{
-    COM_TRACE_CALL_ARGS("%d %p", localClientNum, static_cast<const void*>(aliasList));
-}
-int CG_PlaySoundAliasByName(int localClientNum, int entnum, const float*, const char* aliasName)
-{
-    COM_TRACE_CALL_ARGS("%d %d %s", localClientNum, entnum, aliasName ? aliasName : "(null)");
-    return {};
-}
-int CG_PlaySoundAliasAsMasterByName(int localClientNum, int entnum, const float*, const char* aliasName)
-{
-    COM_TRACE_CALL_ARGS("%d %d %s", localClientNum, entnum, aliasName ? aliasName : "(null)");
-    return {};
-}
-void CG_StopSoundsOnEnt(int localClientNum, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);
-}
 void CG_StopSoundAliasOnEnt(int localClientNum, int entnum, const char* aliasName)
 {
     COM_TRACE_CALL_ARGS("%d %d %s", localClientNum, entnum, aliasName ? aliasName : "(null)");

@@ -823,7 +823,7 @@ struct CgTraceResult
 void CG_LocationalTrace(CgTraceResult* trace, const float* start, const float* end, int passEntityNum,
                         int contentMask, bool);
 #ifdef BRANDVELL_TEST_HOOKS
-// Until the client's world exists every trace hits nothing; tests put a world here.
+// Tests put a world of their own in place of the client's here.
 extern void (*cg_traceHook)(CgTraceResult* trace, const float* start, const float* end);
 #endif
 // The view's current field of view in degrees.
@@ -834,7 +834,8 @@ struct DObj_s;
 bool CG_DObjGetWorldTagPos(const cpose_t* pose, DObj_s* obj, unsigned int tagName, float* pos);
 
 struct trace_t;
-// A trace that also reports the hit location (partGroup) of what it hit.
+// A line trace through the world and the client's entities, through the hit boxes and collision maps of
+// animated ones, that also reports the hit location (partGroup) of what it hit.
 void CG_LocationalTrace(trace_t* trace, const float* start, const float* end, int passEntityNum,
                         int contentMask, bool);
 

@@ -3,7 +3,7 @@
 #include "cgame/cg_local.h"
 
 #include "anim/dobj.h"
-#include "cgame/cg_pmove.h"
+#include "collision/cm_types.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
 
@@ -17,15 +17,24 @@ int CG_GetPausedValue()
 void (*cg_traceHook)(CgTraceResult* trace, const float* start, const float* end);
 #endif
 
+// The terrain bias reads only the fraction and the normal of the client's located trace.
 void CG_LocationalTrace(CgTraceResult* trace, const float* start, const float* end, int passEntityNum,
-                        int contentMask, bool)
+                        int contentMask, bool flag)
 {
-    trace->fraction = 1.0f;
-    trace->normal[0] = trace->normal[1] = trace->normal[2] = 0.0f;
 #ifdef BRANDVELL_TEST_HOOKS
     if (cg_traceHook)
+    {
+        trace->fraction = 1.0f;
+        trace->normal[0] = trace->normal[1] = trace->normal[2] = 0.0f;
         cg_traceHook(trace, start, end);
+        return;
+    }
 #endif
+    trace_t full;
+    CG_LocationalTrace(&full, start, end, passEntityNum, contentMask, flag);
+    trace->fraction = full.fraction;
+    for (int i = 0; i < 3; ++i)
+        trace->normal[i] = full.normal[i];
 }
 
 // Until the client game animates its objects every tag sits where the base pose puts it.
@@ -42,12 +51,4 @@ bool CG_DObjGetWorldTagPos(const cpose_t* pose, DObj_s* obj, unsigned int tagNam
         pos[i] = pose->origin[i] + mat.trans[0] * axis[0][i] + mat.trans[1] * axis[1][i] +
                  mat.trans[2] * axis[2][i];
     return true;
-}
-
-// Without hit boxes of client entities yet, a located trace meets what the move's traces meet.
-void CG_LocationalTrace(trace_t* trace, const float* start, const float* end, int passEntityNum,
-                        int contentMask, bool)
-{
-    const float zero[3] = {};
-    CG_TraceCapsule(trace, start, zero, zero, end, passEntityNum, contentMask, nullptr, 0);
 }

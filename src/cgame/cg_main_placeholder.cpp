@@ -8,16 +8,9 @@
 #include "client/client.h"
 #include "core/call_trace.h"
 
-int cgCollWorldLocalClientNum;
 cscr_data_t cg_scr_data;
 
 void CG_ClearPredictionCollisionCache()
-{
-    COM_TRACE_CALL();
-}
-
-// No prediction yet, but the frame's packet still goes out as prediction's last step sends it.
-void CG_PlayAnimScriptSoundAlias(int localClientNum, snd_alias_list_t* aliasList)
 {
     COM_TRACE_CALL();
 }
@@ -32,5 +25,3 @@ void CG_FreeEntityDObjInfo(int localClientNum)
     COM_TRACE_CALL();
 }
 
-// No sounds to register yet.
-void CG_RegisterSounds() {}

@@ -62,13 +62,3 @@ void CG_RegisterItems(int)
     COM_TRACE_CALL();
 }
 
-int CG_PlayClientSoundAliasByName(int, const char* aliasName)
-{
-    COM_TRACE_CALL_ARGS("%s", aliasName);
-    return 0;
-}
-
-void CG_StopClientSoundAliasByName(int, const char* aliasName)
-{
-    COM_TRACE_CALL_ARGS("%s", aliasName);
-}

@@ -7,15 +7,7 @@
 #include "core/call_trace.h"
 #include "core/com_print.h"
 
-void CG_ClearEntityCollWorld(int)
-{
-    COM_TRACE_CALL();
-}
 void CG_CheckDObjNeedToBeUpdated(int, int, const entityState_s*, const entityState_s*) {}
-void CG_UnlinkEntity(int, int)
-{
-    COM_TRACE_CALL();
-}
 void CG_UpdatePlayerDObj(int, centity_s*)
 {
     COM_TRACE_CALL();

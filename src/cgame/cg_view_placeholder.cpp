@@ -29,16 +29,6 @@ void CG_UpdateViewModelPose(DObj_s* obj, int localClientNum)
     COM_TRACE_CALL();
 }
 
-// The turret's weapon is that of the entity the player's view is locked to while on a turret.
-int CG_PlayerTurretWeaponIdx(int localClientNum)
-{
-    const playerState_s* ps = &cgArray[localClientNum].predictedPlayerState;
-    if (!(ps->eFlags & EF_TURRET_ACTIVE))
-        return 0;
-    const centity_s* cent = CG_GetEntity(localClientNum, ps->viewlocked_entNum);
-    return cent ? cent->nextState.weapon : 0;
-}
-
 // Until the client game animates its objects every tag sits where the base pose puts it.
 bool CG_DObjGetWorldTagMatrix(const cpose_t* pose, DObj_s* obj, unsigned int tagName, float (*axis)[3],
                               float* origin)
@@ -64,14 +54,6 @@ bool CG_DObjGetWorldTagMatrix(const cpose_t* pose, DObj_s* obj, unsigned int tag
                          boneAxis[i][2] * placeAxis[2][j];
     }
     return true;
-}
-
-bool CG_PlayerUsingScopedTurret(int localClientNum)
-{
-    const WeaponDef* def =
-        BG_GetWeaponDef(static_cast<unsigned int>(CG_PlayerTurretWeaponIdx(localClientNum)));
-    return def && CG_PlayerTurretWeaponIdx(localClientNum) != 0 &&
-           def->overlayInterface == WEAPOVERLAYINTERFACE_TURRETSCOPE;
 }
 
 bool CG_PlayerLinkedToAnimscriptEntity(int localClientNum, int clientNum, int time)

@@ -44,17 +44,7 @@ void CG_AntiBurnInHUD_RegisterDvars()
     COM_TRACE_CALL();
 }
 
-void CG_SetupWeaponDef(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ClearHudGrenades()
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ApplyWeaponTurnRateCap(int localClientNum)
 {
     COM_TRACE_CALL();
 }
@@ -65,11 +55,6 @@ void CG_UpdateViewWeaponAnim(int localClientNum)
 }
 
 void CG_AddViewWeapon(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DisplayViewmodelAnim(int localClientNum)
 {
     COM_TRACE_CALL();
 }

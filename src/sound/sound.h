@@ -69,6 +69,7 @@ extern SndAttenuationHooks snd_attenuationHooks;
 enum SndLengthId
 {
     SndLengthNotify_Script = 0,
+    SndLengthNotify_Subtitle = 1,
 };
 void SND_SetEnvironmentEffects(int priority, const char* roomstring, float drylevel, float wetlevel,
                                int fademsec);

@@ -25,6 +25,9 @@ void RecordStep(const char* step)
 
 namespace
 {
+// An open field: the pointer's terrain scan meets nothing.
+void OpenField(CgTraceResult*, const float*, const float*) {}
+
 class AimAssistTest : public DvarTest
 {
   protected:
@@ -42,10 +45,12 @@ class AimAssistTest : public DvarTest
         input_.pitch = 10.0f;
         input_.yaw = 90.0f;
         input_.deltaTime = 0.05f;
+        cg_traceHook = OpenField;
     }
 
     void TearDown() override
     {
+        cg_traceHook = nullptr;
         aimAssistStepHook = nullptr;
         g_steps = nullptr;
         DvarTest::TearDown();

@@ -5,6 +5,7 @@
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents.h"
 #include "game/g_configstring_index.h"
+#include "cgame/cg_world.h"
 
 #include <gtest/gtest.h>
 
@@ -98,12 +99,19 @@ TEST_F(CgEntitiesTest, ATypeWithoutAHandlerEndsTheLevel)
 
 TEST_F(CgEntitiesTest, ASuppressedEntityIsNeitherLinkedNorDrawn)
 {
-    Arrive({Ent(4, ET_ITEM)});
+    // A solid box links on its first pass and leaves the collision world once suppressed.
+    entityState_s item = Ent(4, ET_ITEM);
+    item.solid = 16 | 17 << 8 | 48 << 16;
+    Arrive({item});
+    CG_AddPacketEntities(0);
+    EXPECT_TRUE(CG_EntityCollLinked(0, 4));
     cent(4).pose.physObjId = -1;
+    Com_ClearCallTrace();
     CG_AddPacketEntities(0);
     EXPECT_EQ(Calls("CG_Item"), 0);
-    EXPECT_EQ(Calls("CG_LinkEntity"), 0);
-    EXPECT_EQ(Calls("CG_EntityNeedsLinked"), 0);
+    EXPECT_FALSE(CG_EntityCollLinked(0, 4));
+    CG_AddPacketEntities(0);
+    EXPECT_FALSE(CG_EntityCollLinked(0, 4));
 }
 
 TEST_F(CgEntitiesTest, TheViewLockedEntityIsOnlyPlaced)
@@ -183,6 +191,11 @@ TEST_F(CgEntitiesTest, ClientOnlyMoversAndFadingLoopSounds)
               (std::vector<std::string>{"CG_LinkEntity", "R_AddBrushModelToSceneFromAngles",
                                         "FX_SpawnOrientedEffect", "CG_LinkEntity",
                                         "R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect"}));
+    // A client-only mover is linked by its solid box on every pass, at the place the pass finds it.
+    EXPECT_FALSE(CG_EntityCollLinked(0, mover->nextState.number));
+    mover->nextState.solid = 8 | 9 << 8 | 40 << 16;
+    CG_AddPacketEntities(0);
+    EXPECT_TRUE(CG_EntityCollLinked(0, mover->nextState.number));
     CG_ShutdownFakeEntities(0);
 }
 

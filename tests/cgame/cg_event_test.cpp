@@ -1,5 +1,6 @@
 // Entity events: which new events of an entity play when a snapshot arrives, and what the handler does
-// for each of the 187 events, as the stand-ins of sound, effects, the HUD and physics record it.
+// for each of the 187 events, as the sounds started and the stand-ins of effects, the HUD and physics record
+// it.
 #include "cg_fixture.h"
 
 #include "bgame/bg_dvars.h"
@@ -8,6 +9,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_localents.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_local.h"
 #include "support/test_support.h"
 #include "vehicle/veh_info.h"
@@ -29,11 +31,15 @@ std::string PrintedSince(int start)
     return text;
 }
 
-// A sound alias list only ever compared by address.
+// A sound alias list of one alias, named by its number.
 snd_alias_list_t* FakeAlias(int n)
 {
-    static char storage[64];
-    return reinterpret_cast<snd_alias_list_t*>(&storage[n]);
+    static const char* const names[] = {"alias0", "alias1", "alias2", "alias3", "alias4"};
+    static snd_alias_t aliases[5];
+    static snd_alias_list_t lists[5];
+    aliases[n] = {names[n], nullptr};
+    lists[n] = {names[n], &aliases[n], 1};
+    return &lists[n];
 }
 
 class CgEventTest : public CgTest
@@ -72,6 +78,8 @@ class CgEventTest : public CgTest
         cgMedia.meleeKnifeHit = cgMedia.meleeKnifeHitOther = FakeAlias(4);
         cent_ = &cg_entitiesArray[0][20];
         cent_->nextState.number = 20;
+        // One local client plays, as in the game: every sound it starts is heard.
+        clientUIActives[0].active = true;
         printStart_ = com_consoleBufferCurLine;
         Com_ClearCallTrace();
     }
@@ -79,6 +87,7 @@ class CgEventTest : public CgTest
     {
         bg_weaponDefs[0] = savedDef_;
         bg_weaponDefs[5] = nullptr;
+        clientUIActives[0].active = false;
         cgMedia = cgMedia_t{};
         CG_ResetEventIndexWarnings();
         CgTest::TearDown();
@@ -120,17 +129,20 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
 {
     // The call that shows each handler ran (empty: a handler that records nothing with these inputs).
     std::map<int, std::string> expected = {
-        {EV_FOLIAGE_SOUND, "CG_PlayEntitySoundAlias"},
-        {EV_STOPSOUNDS, "CG_StopSoundsOnEnt"},
-        {EV_NOAMMO, "CG_PlayEntitySoundAlias"},
+        {EV_FOLIAGE_SOUND, "SND_PlaySoundAlias"},
+        {EV_STOP_WEAPON_SOUND, "CG_StopWeaponSound"},
+        {EV_STOPSOUNDS, "SND_StopSoundsOnEnt"},
+        {EV_STANCE_FORCE_CROUCH, "CG_SetInvalidStanceHint"},
+        {EV_STANCE_FORCE_PRONE, "CG_SetInvalidStanceHint"},
+        {EV_NOAMMO, "SND_PlaySoundAlias"},
         {EV_FIRE_WEAPON, "CG_FireWeapon"},
         {EV_FIRE_WEAPON_LASTSHOT, "CG_FireWeapon"},
         {EV_EJECT_BRASS, "CG_EjectWeaponBrass"},
         {EV_FIRE_MELEE, "DynEntCl_MeleeEvent"},
         {EV_PREP_OFFHAND, "CG_PrepOffHand"},
         {EV_USE_OFFHAND, "CG_UseOffHand"},
-        {EV_MELEE_HIT, "CG_PlayEntitySoundAlias"},
-        {EV_MELEE_MISS, "CG_PlaySoundAlias"},
+        {EV_MELEE_HIT, "SND_PlaySoundAlias"},
+        {EV_MELEE_MISS, "SND_PlaySoundAlias"},
         {EV_FIRE_WEAPON_MG42, "CG_StartShakeCamera"},
         {EV_FIRE_QUADBARREL_1, "CG_FireWeapon"},
         {EV_FIRE_QUADBARREL_2, "CG_FireWeapon"},
@@ -143,9 +155,12 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_GRENADE_EXPLODE, "Ragdoll_ExplosionEvent"},
         {EV_ROCKET_EXPLODE, "Ragdoll_ExplosionEvent"},
         {EV_ROCKET_EXPLODE_NOMARKS, "Ragdoll_ExplosionEvent"},
-        {EV_FLASHBANG_EXPLODE, "CG_PlaySoundAlias"},
-        {EV_DUD_EXPLODE, "CG_PlaySoundAlias"},
-        {EV_DUD_IMPACT, "CG_PlaySoundAlias"},
+        {EV_FLASHBANG_EXPLODE, "SND_PlaySoundAlias"},
+        {EV_CUSTOM_EXPLODE, "CG_ExplosionEvent"},
+        {EV_CUSTOM_EXPLODE_NOMARKS, "CG_ExplosionEvent"},
+        {EV_DUD_EXPLODE, "SND_PlaySoundAlias"},
+        {EV_DUD_IMPACT, "SND_PlaySoundAlias"},
+        {EV_FIRE_EXPLODE, "CG_ExplosionEvent"},
         {EV_MOLOTOV_FLOAT, "CG_MolotovFloat"},
         {EV_PLAY_FX, "FX_PlayOrientedEffect"},
         {EV_PHYS_EXPLOSION_SPHERE, "Ragdoll_ExplosionEvent"},
@@ -153,9 +168,9 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_PHYS_EXPLOSION_JOLT, "DynEntCl_ExplosionEvent"},
         {EV_CREATE_DYNENT, "CG_ModelHasPhysPreset"},
         {EV_EARTHQUAKE, "CG_StartShakeCamera"},
-        {EV_DETONATE, "CG_PlayEntitySoundAlias"},
-        {EV_NIGHTVISION_WEAR, "CG_PlayEntitySoundAlias"},
-        {EV_NIGHTVISION_REMOVE, "CG_PlayEntitySoundAlias"},
+        {EV_DETONATE, "SND_PlaySoundAlias"},
+        {EV_NIGHTVISION_WEAR, "SND_PlaySoundAlias"},
+        {EV_NIGHTVISION_REMOVE, "SND_PlaySoundAlias"},
         {EV_PLAY_RUMBLE_ON_ENT, "CG_PlayRumbleOnEntity"},
         {EV_PLAY_RUMBLE_ON_POS, "CG_PlayRumbleOnPosition"},
         {EV_PLAY_RUMBLELOOP_ON_ENT, "CG_PlayRumbleLoopOnEntity"},
@@ -173,14 +188,14 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_DESTRUCTIBLE_DISABLE_PIECES, "CG_EnableAllDestructiblePieces"},
     };
     for (int e = EV_FIRST_RAISE_WEAPON - 1; e <= EV_PULLBACK_WEAPON; ++e)
-        expected[e] = "CG_PlayEntitySoundAlias";
+        expected[e] = "SND_PlaySoundAlias";
     for (int e :
          {EV_RELOAD, EV_RELOAD_FROM_EMPTY, EV_RELOAD_START, EV_RELOAD_END, EV_RECHAMBER_WEAPON,
           EV_MELEE_SWIPE, EV_WEAPON_DEPLOYING, EV_WEAPON_FINISH_DEPLOYING, EV_WEAPON_BREAKING_DOWN,
           EV_WEAPON_FINISH_BREAKING_DOWN, EV_RELOAD_BUDDY, EV_RELOAD_START_BUDDY, EV_RELOAD_END_BUDDY})
-        expected[e] = "CG_PlayEntitySoundAlias";
+        expected[e] = "SND_PlaySoundAlias";
     for (int e = EV_LANDING_DEFAULT; e <= EV_LANDING_PAIN_TALLGRASS; ++e)
-        expected[e] = "CG_PlayEntitySoundAlias";
+        expected[e] = "SND_PlaySoundAlias";
     for (int e = EV_FIRE_GUNNER_1; e <= EV_FIRE_GUNNER_4A; ++e) // NOLINT
         expected.erase(e); // no vehicle definitions: the index is out of the table (fired in its own test)
     const std::set<int> refused = {EV_BULLET,      EV_CREATE_ROPE,  EV_DETACH_ENTITY, EV_BREAK_ROPE,
@@ -255,10 +270,9 @@ TEST_F(CgEventTest, FootstepsAreSilentWhileTheBobCycleGateIsSet)
     EXPECT_TRUE(Trace().empty());
     cg().nextSnap->ps.bobCycle = 0x3F;
     Event(EV_FOOTSTEP_WALK, 3);
-    // The step, then the equipment's rattle, then the foliage.
-    EXPECT_EQ(Only(Trace(), {"CG_PlayEntitySoundAlias", "R_FoliageNotifyFootstep"}),
-              (std::vector<std::string>{"CG_PlayEntitySoundAlias", "CG_PlayEntitySoundAlias",
-                                        "R_FoliageNotifyFootstep"}));
+    EXPECT_EQ(
+        Only(Trace(), {"SND_PlaySoundAlias", "CG_EquipmentSound", "R_FoliageNotifyFootstep"}),
+        (std::vector<std::string>{"SND_PlaySoundAlias", "CG_EquipmentSound", "R_FoliageNotifyFootstep"}));
 }
 
 TEST_F(CgEventTest, LandingsDipTheViewOfTheLocalPlayer)
@@ -275,7 +289,7 @@ TEST_F(CgEventTest, LandingsDipTheViewOfTheLocalPlayer)
     cg().landChange = 1.0f;
     Event(EV_LANDING_PAIN_DEFAULT, 0);
     EXPECT_EQ(cg().landChange, 1.0f);
-    EXPECT_EQ(Count(Trace(), "CG_PlayEntitySoundAlias"), 5); // surface, surface + pain twice
+    EXPECT_EQ(Count(Trace(), "SND_PlaySoundAlias"), 5); // surface, surface + pain twice
 }
 
 TEST_F(CgEventTest, TracersPickupsAndNoMarks)
@@ -296,7 +310,7 @@ TEST_F(CgEventTest, TracersPickupsAndNoMarks)
         Event(EV_ITEM_PICKUP, parm);
     EXPECT_TRUE(Trace().empty());
     Event(EV_AMMO_PICKUP, 5);
-    EXPECT_EQ(Count(Trace(), "CG_PlayEntitySoundAlias"), 1);
+    EXPECT_EQ(Count(Trace(), "SND_PlaySoundAlias"), 1);
 
     for (int e : {EV_ROCKET_EXPLODE_NOMARKS, EV_CUSTOM_EXPLODE_NOMARKS, EV_CHANGE_TO_DUD})
     {
@@ -313,7 +327,7 @@ TEST_F(CgEventTest, AnUnregisteredWeaponEndsTheLevel)
                      Event(EV_RELOAD));
     cg_weaponsArray[0][5].registered = 1;
     Event(EV_RELOAD);
-    EXPECT_EQ(Count(Trace(), "CG_PlayEntitySoundAlias"), 1);
+    EXPECT_EQ(Count(Trace(), "SND_PlaySoundAlias"), 1);
 }
 
 TEST_F(CgEventTest, AnIndexOutOfItsTablePlaysNothingAndIsReportedOncePerLevel)
@@ -330,7 +344,7 @@ TEST_F(CgEventTest, AnIndexOutOfItsTablePlaysNothingAndIsReportedOncePerLevel)
     };
     Event(EV_JUMP, 31);
     Event(EV_FOOTSTEP_RUN, 31);
-    EXPECT_EQ(Count(Trace(), "CG_PlayEntitySoundAlias"), 0);
+    EXPECT_EQ(Count(Trace(), "SND_PlaySoundAlias"), 0);
     EXPECT_EQ(reports(), 1);
     CG_ResetEventIndexWarnings(); // a new level
     Event(EV_JUMP, 31);
@@ -342,7 +356,7 @@ TEST_F(CgEventTest, AnIndexOutOfItsTablePlaysNothingAndIsReportedOncePerLevel)
     EXPECT_EQ(Count(Trace(), "CG_ModelHasPhysPreset"), 0);
     for (int parm : {256, 60000})
         Event(EV_SOUND_ALIAS, parm); // beyond the sound alias config strings
-    EXPECT_EQ(Count(Trace(), "CG_PlaySoundAliasByName"), 0);
+    EXPECT_EQ(Count(Trace(), "Com_PickSoundAlias"), 0);
 }
 
 TEST_F(CgEventTest, AGunnerFiresTheWeaponOfItsSeat)

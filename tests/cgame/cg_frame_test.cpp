@@ -101,7 +101,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "R_UpdateFoliageModels",
                                                "CG_ClearHudGrenades",
                                                "R_UpdateNonDependentEffects",
-                                               "CG_ApplyWeaponTurnRateCap",
                                                "CG_Player",
                                                "CG_UpdateViewWeaponAnim",
                                                "R_FoliageNotifyPlayerPosition",
@@ -115,7 +114,8 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "R_UpdateRemainingEffects",
                                                "Menu_PaintAll"}; // the 2-D pass
     EXPECT_EQ(Only(Trace(), expected), expected);
-    EXPECT_EQ(cg().rumbleScale, 0.0f); // the entity pass ran
+    EXPECT_EQ(cg().rumbleScale, 0.0f);           // the entity pass ran
+    EXPECT_EQ(cg().flamethrowerYawCap, 1000.0f); // the weapon's turn-rate caps were applied
     // The player was placed (from the snapshot, which the view is not predicted from) before the view.
     EXPECT_EQ(cg().predictedPlayerState.origin[0], 40.0f);
     EXPECT_EQ(cg().predictedPlayerEntity.pose.origin[0], 40.0f);

@@ -323,8 +323,11 @@ TEST_F(ServerCmdTest, SoundCommandsWithinTheirRanges)
 {
     SetConfigString(1948 + 1, "first");
     SetConfigString(1948 + 255, "last");
-    EXPECT_EQ(Run("s 1"), (CallList{"CG_PlayClientSoundAliasByName first"}));
-    EXPECT_EQ(Run("s 255"), (CallList{"CG_PlayClientSoundAliasByName last"}));
+    // Played and stopped on the local player (client 3) of the next snapshot.
+    cg->nextSnap = &cg->activeSnapshots[1];
+    cg->nextSnap->ps.clientNum = 3;
+    EXPECT_EQ(Run("s 1"), (CallList{"Com_PickSoundAlias first 3"}));
+    EXPECT_EQ(Run("s 255"), (CallList{"Com_PickSoundAlias last 3"}));
     EXPECT_EQ(Run("s 256"), (CallList{}));
     // An index outside the table dumps the client's reliable commands.
     for (const char* text : {"s 0", "s 257", "s"})
@@ -335,7 +338,7 @@ TEST_F(ServerCmdTest, SoundCommandsWithinTheirRanges)
         EXPECT_NE(std::string(com_consoleBuffer[start]).find("Error: cmd "), std::string::npos)
             << com_consoleBuffer[start];
     }
-    EXPECT_EQ(Run("k 255"), (CallList{"CG_StopClientSoundAliasByName last"}));
+    EXPECT_EQ(Run("k 255"), (CallList{"SND_StopSoundAliasOnEnt 12 last"}));
     EXPECT_EQ(Run("k 255 1"), (CallList{}));
     EXPECT_EQ(Run("E 1 16 0"), (CallList{}));
     EXPECT_EQ(Run("r 1 room 0.5 0.5"), (CallList{}));

@@ -7,11 +7,15 @@
 #include "cgame/cg_snapshot.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
+#include "collision/collision.h"
 #include "core/call_trace.h"
+#include "core/hunk.h"
 #include "server/sv_local.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
+#include "support/static_pools.h"
 #include "support/test_support.h"
+#include "tools/cm_builder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,6 +59,14 @@ class CgSnapshotTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
+        // The client's collision world is cleared to the clip map's bounds and links brush models by
+        // their inline models: a small map is loaded.
+        StaticPools_ResetPhysicalMemory();
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+        map_ = CMB_Build(CMB_SampleDescription(0, 0));
+        CMB_Install(map_.get());
+        CM_InitAllThreadData();
         arrays_ = std::make_unique<CgArrays>();
         cgArray = arrays_->cg.get();
         savedClients_ = clients;
@@ -75,9 +87,14 @@ class CgSnapshotTest : public EngineTest
         clientConnections = savedConnections_;
         cgArray = nullptr;
         arrays_.reset();
+        CM_Shutdown();
+        map_.reset();
+        Hunk_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
         EngineTest::TearDown();
     }
 
+    std::unique_ptr<CMB_Map> map_;
     cg_s& cg() { return *arrays_->cg; }
     cgs_t& cgs() { return *arrays_->cgs; }
     centity_s& cent(int n) { return arrays_->entities[n]; }

@@ -2,6 +2,8 @@
 // how entities are told apart as continued, new, reused or teleported, and the dropping errors.
 #include "cg_snapshot_fixture.h"
 
+#include "cgame/cg_world.h"
+
 namespace
 {
 SnapSpec At(int serverTime, std::vector<entityState_s> entities = {}, int flags = 0)
@@ -110,24 +112,29 @@ TEST_F(CgSnapshotTest, AReusedSlotReplaysAllEventsAndATeleportOnlyNewOnes)
     EXPECT_EQ(cent(7).pose.eTypeUnion, 0); // the old kind's record is cleared
     EXPECT_EQ(cent(7).pose.vehicle.yaw, 0);
 
-    // Same use, teleport bit flipped: reset without losing the object, old events stay fired.
+    // Same use, teleport bit flipped: reset without losing the object, old events stay fired; the reset
+    // takes the entity out of the client's collision world until the entity pass links it again.
+    const float linkMins[3] = {10.0f, 10.0f, 0.0f};
+    const float linkMaxs[3] = {20.0f, 20.0f, 10.0f};
     cg().time = 150;
     CG_ProcessSnapshots(0);
+    CG_LinkEntityColl(0, 7, linkMins, linkMaxs);
     Com_ClearCallTrace();
     Receive(At(200, {Ent(7, ET_ITEM, 2, 0x2, 6)}));
     CG_ProcessSnapshots(0);
     EXPECT_EQ(cent(7).previousEventSequence, 6);
     EXPECT_EQ(Calls("CG_SafeDObjFree"), 0);
-    EXPECT_EQ(Calls("CG_UnlinkEntity"), 1);
+    EXPECT_FALSE(CG_EntityCollLinked(0, 7));
 
     // Neither: no reset at all, and only the events after 6 are handled.
     cg().time = 200;
     CG_ProcessSnapshots(0);
+    CG_LinkEntityColl(0, 7, linkMins, linkMaxs);
     Com_ClearCallTrace();
     Receive(At(250, {Ent(7, ET_ITEM, 2, 0x2, 9)}));
     CG_ProcessSnapshots(0);
     EXPECT_EQ(cent(7).previousEventSequence, 9);
-    EXPECT_EQ(Calls("CG_UnlinkEntity"), 0);
+    EXPECT_TRUE(CG_EntityCollLinked(0, 7));
 }
 
 TEST_F(CgSnapshotTest, GoingBackInTimeOrInNumberDropsTheGame)

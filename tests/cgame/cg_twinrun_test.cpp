@@ -7,6 +7,7 @@
 #include "bgame/bg_public.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_predict.h"
+#include "cgame/cg_world.h"
 #include "client/cl_local.h"
 #include "core/hunk.h"
 #include "support/cg_arrays.h"
@@ -175,6 +176,9 @@ class CgTwinRunTest : public MovementLevelTest
 TEST_F(CgTwinRunTest, EveryPredictedCommandIsTheServersStateBitForBit)
 {
     ASSERT_NO_FATAL_FAILURE(LoadLevel(-100.0f, 0.0f, 0.0f));
+    // The client's collision world over the level, as the first snapshot leaves it: its traces meet the
+    // level and no entity.
+    CG_ClearEntityCollWorld(0);
     for (int lap = 0; lap < 8; ++lap)
     {
         const float turn = static_cast<float>(lap) * 5.0f;

@@ -28,6 +28,8 @@
 #include "support/static_pools.h"
 #include "tools/cm_builder.h"
 
+#include "sound/snd_play.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -761,22 +763,26 @@ TEST_F(CgViewTest, AScopedTurretZoomsWithTheStickAndStopsAtItsBounds)
     centity_s* turret = &cg_entitiesArray[0][5];
     turret->nextState.weapon = 1;
     rifle().overlayInterface = WEAPOVERLAYINTERFACE_TURRETSCOPE;
-    rifle().fireStopSoundPlayer = reinterpret_cast<snd_alias_list_t*>(&defs_[0]); // any sound will do
+    rifle().overlayMaterial = reinterpret_cast<Material*>(&defs_[0]); // any scope will do
+    static snd_alias_t zoomAlias = {"turret_zoom", nullptr};
+    static snd_alias_list_t zoomSound = {"turret_zoom", &zoomAlias, 1};
+    rifle().fireStopSoundPlayer = &zoomSound;
     ps().eFlags = EF_TURRET_DUCK;
+    ps().viewlocked = PLAYERVIEWLOCK_FULL;
     ps().viewlocked_entNum = 5;
     clients[0].cmdNumber = 1;
     clients[0].cmds[1].forwardmove = 127;
     cg().frametime = 100;
     UpdateTurretScopeZoom(&cg());
     EXPECT_FLOAT_EQ(turretScopeZoom->current.value, 18.5f);
-    EXPECT_EQ(Count(Trace(), "CG_PlayClientSoundAlias"), 1);
+    EXPECT_EQ(Count(Trace(), "SND_PlaySoundAlias"), 1);
     EXPECT_FLOAT_EQ(CG_GetViewFov(0), 18.5f); // the scope's field of view
     // At its minimum with forward held: it stays, and no zoom sound.
     Set("turretScopeZoom", 5.0f);
     Com_ClearCallTrace();
     UpdateTurretScopeZoom(&cg());
     EXPECT_FLOAT_EQ(turretScopeZoom->current.value, 5.0f);
-    EXPECT_EQ(Count(Trace(), "CG_PlayClientSoundAlias"), 0);
+    EXPECT_EQ(Count(Trace(), "SND_PlaySoundAlias"), 0);
     // Pulled back, it widens up to the maximum.
     clients[0].cmds[1].forwardmove = -127;
     cg().frametime = 10000;

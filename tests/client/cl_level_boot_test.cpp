@@ -4,12 +4,14 @@
 // and the quit shut the client game down again.
 #include "../server/server_fixture.h"
 
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_localents.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
 #include "client/client.h"
 #include "core/call_trace.h"
+#include "core/com_config.h"
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/threads.h"
@@ -39,6 +41,10 @@ class ClientLevelBootTest : public ServerTest
     void SetUp() override
     {
         ServerTest::SetUp();
+        // No weapon is registered before the first level, whichever side an earlier test left owning
+        // them: the level's server registers its own and lists them for the client.
+        Com_FreeWeaponInfoMemory(1);
+        Com_FreeWeaponInfoMemory(2);
         // Both controllers drive local client 0, as at start-up: a level start joins it.
         CL_AcceptInputFromAllControls();
     }
@@ -102,7 +108,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         "Ragdoll_Init", "SND_CgInit", "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers",
         "CG_ParseAllTargets", "UI_LoadIngameMenus", "CG_AntiBurnInHUD_RegisterDvars",
         // Past the game check.
-        "CG_SetupWeaponDef", "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity",
+        "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity",
         "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList", "Menus_FindByName",
         // The client-only entities spawned from the entity string, read from its start and rewound after.
         "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "DynEntCl_InitEntities",
@@ -220,6 +226,9 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         EXPECT_EQ(cg_activeLocalEntities[0].prev, &cg_activeLocalEntities[0]);
         EXPECT_EQ(cg_freeLocalEntities[0], &cg_localEntities[0][0]);
         EXPECT_EQ(clientUIActives[0].connectionState, CA_PRIMED);
+        // The client registered the server's weapon list in its order.
+        EXPECT_GT(BG_GetNumWeapons(), 1u);
+        EXPECT_STREQ(BG_GetWeaponDef(1)->szInternalName, "defaultweapon");
 
         ASSERT_LT(RunUntilActive(10), MAX_FRAMES);
         EXPECT_EQ(clientUIActives[0].connectionState, CA_ACTIVE);

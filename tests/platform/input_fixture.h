@@ -19,12 +19,16 @@
 
 #include <vector>
 
+// An open field: the pointer's terrain scan through the client's world meets nothing.
+inline void InputTest_OpenField(CgTraceResult*, const float*, const float*) {}
+
 class InputTest : public DvarTest
 {
   protected:
     void SetUp() override
     {
         DvarTest::SetUp();
+        cg_traceHook = InputTest_OpenField;
         OSHostSetVirtualClock(true);
         WPADHostReset();
         KPADHostResetScript();
@@ -43,6 +47,7 @@ class InputTest : public DvarTest
 
     void TearDown() override
     {
+        cg_traceHook = nullptr;
         cgArray = nullptr;
         clients = nullptr;
         DvarTest::TearDown();

@@ -44,7 +44,6 @@ class AimTest : public InputTest
         input_.ps = ps_;
         input_.pitch = 10.0f;
         input_.yaw = 90.0f;
-        cg_traceHook = nullptr;
         g_scanDistances.clear();
     }
 

@@ -1,0 +1,625 @@
+// The client's collision world: the sector tree's invariants after links, moves and unlinks; box, capsule
+// and line traces and area queries against a brute-force pass over the linked entities; what each kind of
+// entity is hit as; water heights.
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "cgame/cg_main_services.h"
+#include "cgame/cg_world.h"
+#include "collision/collision.h"
+#include "core/com_dobj.h"
+#include "core/dvar_fixture.h"
+#include "core/hunk.h"
+#include "script/scr_memorytree.h"
+#include "support/cg_arrays.h"
+#include "support/static_pools.h"
+#include "tools/cm_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace
+{
+constexpr int kSolidBrush = 0xFFFFFF;
+const float kPoint[3] = {0.0f, 0.0f, 0.0f};
+
+// A packed box as the server packs it: half size h across, 1 - d below and u - 32 above the origin.
+int PackedBox(int h, int d, int u)
+{
+    return h | d << 8 | u << 16;
+}
+
+class CgWorldTest : public DvarTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        StaticPools_Init();
+        StaticPools_ResetPhysicalMemory();
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+        // A floor 8192 across x and 6144 across y (the root splits on x), a pool and two inline models.
+        CMB_Description d;
+        const float floorMins[3] = {-4096.0f, -3072.0f, -16.0f};
+        const float floorMaxs[3] = {4096.0f, 3072.0f, 0.0f};
+        CMB_AddBox(&d, floorMins, floorMaxs);
+        const float poolMins[3] = {1000.0f, 1000.0f, 0.0f};
+        const float poolMaxs[3] = {1400.0f, 1300.0f, 48.0f};
+        CMB_AddWaterVolume(&d, poolMins, poolMaxs);
+        CMB_AddDoorAndLift(&d);
+        map_ = CMB_Build(d);
+        CMB_Install(map_.get());
+        CM_InitAllThreadData();
+        MT_Init(SCRIPTINSTANCE_SERVER);
+        XAnimInit();
+        DObjInit();
+        Com_InitDObj();
+        cgArray = arrays_.cg.get();
+        cgCollWorldLocalClientNum = 0;
+        CG_ClearEntityCollWorld(0);
+        model_.name = "crate";
+        model_.numBones = 1;
+        model_.numRootBones = 1;
+        model_.boneNames = &boneName_;
+        model_.baseMat = &base_;
+        model_.radius = 20.0f;
+        model_.contents = CONTENTS_SOLID;
+        modelList_ = {&model_, 0, false};
+    }
+    void TearDown() override
+    {
+        for (int n : dobjs_)
+            Com_SafeClientDObjFree(n, 0);
+        DObjShutdown();
+        cgArray = nullptr;
+        CM_Shutdown();
+        map_.reset();
+        Hunk_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
+        DvarTest::TearDown();
+    }
+
+    centity_s& Cent(int n)
+    {
+        return n < CG_MAX_ENTITIES ? arrays_.entities[n] : arrays_.fake[0][n - 1024].cent;
+    }
+
+    centity_s& Place(int n, int eType, int solid, float x, float y, float z, float yaw = 0.0f)
+    {
+        centity_s& cent = Cent(n);
+        cent.nextState.number = n;
+        cent.nextState.eType = eType;
+        cent.nextState.solid = solid;
+        cent.pose.origin[0] = x;
+        cent.pose.origin[1] = y;
+        cent.pose.origin[2] = z;
+        cent.pose.angles[1] = yaw;
+        return cent;
+    }
+    centity_s& Box(int n, float x, float y, int h = 16, int eType = ET_GENERAL)
+    {
+        return Place(n, eType, PackedBox(h, h + 1, h + 32), x, y, 0.0f);
+    }
+    centity_s& Brush(int n, int model, float x, float y, float yaw)
+    {
+        centity_s& cent = Place(n, ET_SCRIPTMOVER, kSolidBrush, x, y, 0.0f, yaw);
+        cent.nextState.index.brushmodel = model;
+        return cent;
+    }
+    void GiveModel(int n)
+    {
+        ASSERT_NE(Com_ClientDObjCreate(&modelList_, 1, nullptr, n, 0), nullptr);
+        dobjs_.push_back(n);
+    }
+
+    const CgEntCollWorld& World() const { return cgEntCollWorld[0]; }
+    const CgEntCollNode& Node(int n) const { return cgEntCollNodes[0][n]; }
+
+    // The tree's invariants: sectors in use and free add up; parents and children agree; no empty
+    // childless sector below the root; every entity listed once, in the sector its node names, in
+    // ascending order, and wholly on its side of every split above it.
+    void ExpectTreeValid(const std::set<int>& linked)
+    {
+        std::set<int> used;
+        std::set<int> seen;
+        struct Step
+        {
+            uint16_t sector;
+            std::vector<std::pair<const CgEntCollTree*, int>> path;
+        };
+        std::vector<Step> stack{{1, {}}};
+        while (!stack.empty())
+        {
+            Step step = stack.back();
+            stack.pop_back();
+            ASSERT_TRUE(used.insert(step.sector).second) << "sector " << step.sector << " reached twice";
+            const CgEntCollSector& sec = World().sectors[step.sector];
+            if (step.sector != 1)
+            {
+                EXPECT_TRUE(sec.entListHead || sec.tree.child[0] || sec.tree.child[1])
+                    << "sector " << step.sector << " is empty and childless";
+            }
+            int last = -1;
+            for (uint16_t e = sec.entListHead; e; e = Node(e - 1).nextEntInSector)
+            {
+                const int n = e - 1;
+                EXPECT_GT(n, last) << "sector " << step.sector << " out of order";
+                last = n;
+                EXPECT_TRUE(seen.insert(n).second) << "entity " << n << " listed twice";
+                EXPECT_EQ(Node(n).sector, step.sector);
+                for (const auto& [tree, side] : step.path)
+                {
+                    const bool onItsSide = side == 0 ? Node(n).linkMins[tree->axis] > tree->dist
+                                                     : Node(n).linkMaxs[tree->axis] < tree->dist;
+                    EXPECT_TRUE(onItsSide) << "entity " << n << " beside the split of its path";
+                }
+            }
+            for (int side = 0; side < 2; ++side)
+            {
+                const uint16_t child = sec.tree.child[side];
+                if (!child)
+                    continue;
+                EXPECT_EQ(World().sectors[child].tree.u, step.sector);
+                Step next{child, step.path};
+                next.path.push_back({&sec.tree, side});
+                stack.push_back(next);
+            }
+        }
+        int freeCount = 0;
+        for (uint16_t s = World().freeHead; s; s = World().sectors[s].tree.u)
+        {
+            EXPECT_EQ(used.count(s), 0u) << "sector " << s << " both free and in use";
+            ASSERT_LT(++freeCount, CG_COLL_SECTOR_COUNT);
+        }
+        EXPECT_EQ(static_cast<int>(used.size()) + freeCount, CG_COLL_SECTOR_COUNT - 1);
+        EXPECT_EQ(seen, linked);
+        for (int n = 0; n < CG_MAX_ENTITY_NUMBERS; ++n)
+            EXPECT_EQ(CG_EntityCollLinked(0, n), linked.count(n) != 0) << "entity " << n;
+    }
+
+    CgArrays arrays_;
+    std::unique_ptr<CMB_Map> map_;
+    XModel model_{};
+    uint16_t boneName_ = 0;
+    DObjAnimMat base_{{0, 0, 0, 1}, {0, 0, 0}, 2};
+    DObjModel_s modelList_{};
+    std::vector<int> dobjs_;
+};
+
+TEST_F(CgWorldTest, ClearingSplitsTheRootOnTheLongerAxisAndFreesEverySectorBelowIt)
+{
+    EXPECT_EQ(World().sectors[1].tree.axis, 0);
+    EXPECT_EQ(World().sectors[1].tree.dist, 0.0f);
+    EXPECT_EQ(World().freeHead, 2);
+    for (int i = 2; i < CG_COLL_SECTOR_COUNT; ++i)
+        EXPECT_EQ(World().sectors[i].tree.u, i + 1 < CG_COLL_SECTOR_COUNT ? i + 1 : 0);
+    ExpectTreeValid({});
+}
+
+TEST_F(CgWorldTest, AStraddlerStaysInTheRootAndAMoveAcrossFreesTheEmptiedBranch)
+{
+    // Straddling x = 0: the root's list, however deep the tree grows beside it.
+    Box(3, 0.0f, 0.0f);
+    CG_LinkEntity(0, 3);
+    for (int n = 10; n < 40; ++n)
+    {
+        Box(n, 100.0f + 60.0f * static_cast<float>(n), -2000.0f + 100.0f * static_cast<float>(n % 7));
+        CG_LinkEntity(0, n);
+    }
+    EXPECT_EQ(Node(3).sector, 1);
+    std::set<int> linked{3};
+    for (int n = 10; n < 40; ++n)
+        linked.insert(n);
+    ExpectTreeValid(linked);
+    const uint16_t deep = Node(39).sector;
+    EXPECT_NE(deep, 1);
+
+    // The far entity moves to the other half: its old branch empties and goes back to the free list.
+    const int freeBefore = [&]
+    {
+        int count = 0;
+        for (uint16_t s = World().freeHead; s; s = World().sectors[s].tree.u)
+            ++count;
+        return count;
+    }();
+    for (int n = 10; n < 39; ++n)
+    {
+        CG_UnlinkEntity(0, n);
+        linked.erase(n);
+    }
+    Box(39, -3000.0f, 2500.0f);
+    CG_LinkEntity(0, 39);
+    ExpectTreeValid(linked);
+    EXPECT_NE(Node(39).sector, deep);
+    int freeAfter = 0;
+    for (uint16_t s = World().freeHead; s; s = World().sectors[s].tree.u)
+        ++freeAfter;
+    EXPECT_GT(freeAfter, freeBefore);
+}
+
+TEST_F(CgWorldTest, AnyMixOfLinksMovesAndUnlinksKeepsTheTreeSound)
+{
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<float> x(-4000.0f, 4000.0f);
+    std::uniform_real_distribution<float> y(-3000.0f, 3000.0f);
+    std::uniform_int_distribution<int> pick(0, CG_MAX_ENTITY_NUMBERS - 1);
+    std::uniform_int_distribution<int> size(2, 200);
+    std::set<int> linked;
+    for (int step = 0; step < 6000; ++step)
+    {
+        const int n = pick(rng);
+        if (rng() % 4 == 0)
+        {
+            CG_UnlinkEntity(0, n);
+            linked.erase(n);
+        }
+        else
+        {
+            Box(n, x(rng), y(rng), size(rng));
+            CG_LinkEntity(0, n);
+            linked.insert(n);
+        }
+        if (step % 500 == 0)
+        {
+            ASSERT_NO_FATAL_FAILURE(ExpectTreeValid(linked));
+        }
+    }
+    ExpectTreeValid(linked);
+    // Neither a solid field nor a model: linking takes the entity out.
+    const int n = *linked.begin();
+    Cent(n).nextState.solid = 0;
+    CG_LinkEntity(0, n);
+    linked.erase(n);
+    ExpectTreeValid(linked);
+    for (int m : std::vector<int>(linked.begin(), linked.end()))
+        CG_UnlinkEntity(0, m);
+    ExpectTreeValid({});
+    EXPECT_EQ(World().sectors[1].tree.child[0], 0);
+    EXPECT_EQ(World().sectors[1].tree.child[1], 0);
+}
+
+TEST_F(CgWorldTest, EachKindOfEntityIsLinkedAndHitAsItsSolidFieldSays)
+{
+    // A packed box one unit inside the server's box; a turned door by its radius cube; a player's body.
+    Box(5, 200.0f, 0.0f, 16);
+    CG_LinkEntity(0, 5);
+    Brush(6, 1, -600.0f, 0.0f, 90.0f);
+    CG_LinkEntity(0, 6);
+    Place(7, ET_PLAYER, PackedBox(15, 1, 102), 0.0f, 400.0f, 0.0f);
+    CG_LinkEntity(0, 7);
+    Place(8, ET_ACTOR, PackedBox(15, 1, 102), 0.0f, -400.0f, 0.0f);
+    CG_LinkEntity(0, 8);
+
+    const float mins[3] = {-4.0f, -4.0f, 0.0f};
+    const float maxs[3] = {4.0f, 4.0f, 8.0f};
+    trace_t trace;
+    const float boxStart[3] = {0.0f, 0.0f, 2.0f};
+    const float boxEnd[3] = {400.0f, 0.0f, 2.0f};
+    CG_TraceCapsule(&trace, boxStart, mins, maxs, boxEnd, CG_ENTNUM_NONE, CONTENTS_SOLID, nullptr, 0);
+    EXPECT_EQ(trace.hitId, 5);
+    EXPECT_EQ(trace.hitType, TRACE_HITTYPE_ENTITY);
+    EXPECT_EQ(trace.boneIndex, 254);
+    // The box's near face at 200 - 15, less the capsule's radius; a line meets the face itself.
+    EXPECT_NEAR(trace.fraction * 400.0f, 200.0f - 15.0f - 4.0f, 1.0f);
+    EXPECT_LT(trace.normal[0], -0.99f);
+    CG_LocationalTrace(&trace, boxStart, boxEnd, CG_ENTNUM_NONE, CONTENTS_SOLID, false);
+    EXPECT_EQ(trace.hitId, 5);
+    EXPECT_NEAR(trace.fraction * 400.0f, 185.0f, 0.2f);
+    EXPECT_NEAR(trace.normal[0], -1.0f, 0.001f);
+    EXPECT_EQ(trace.contents, CONTENTS_SOLID);
+
+    // Turned a quarter, the door is 64 along x.
+    const float doorEnd[3] = {-1000.0f, 0.0f, 2.0f};
+    CG_TraceCapsule(&trace, boxStart, mins, maxs, doorEnd, CG_ENTNUM_NONE, CONTENTS_SOLID, nullptr, 0);
+    EXPECT_EQ(trace.hitId, 6);
+    EXPECT_NEAR(trace.fraction * 1000.0f, 600.0f - 32.0f - 4.0f, 1.0f);
+
+    // The body answers only its own contents, and the pass entity is never hit.
+    const float toPlayer[3] = {0.0f, 800.0f, 2.0f};
+    CG_TraceCapsule(&trace, boxStart, mins, maxs, toPlayer, CG_ENTNUM_NONE, CONTENTS_SOLID, nullptr, 0);
+    EXPECT_EQ(trace.fraction, 1.0f);
+    EXPECT_EQ(trace.hitType, TRACE_HITTYPE_NONE);
+    CG_TraceCapsule(&trace, boxStart, mins, maxs, toPlayer, CG_ENTNUM_NONE, CONTENTS_BODY, nullptr, 0);
+    EXPECT_EQ(trace.hitId, 7);
+    CG_TraceCapsule(&trace, boxStart, mins, maxs, toPlayer, 7, CONTENTS_BODY, nullptr, 0);
+    EXPECT_EQ(trace.fraction, 1.0f);
+    const float toActor[3] = {0.0f, -800.0f, 2.0f};
+    CG_TraceCapsule(&trace, boxStart, mins, maxs, toActor, CG_ENTNUM_NONE, CONTENTS_ACTOR, nullptr, 0);
+    EXPECT_EQ(trace.hitId, 8);
+    EXPECT_EQ(CG_GetEntityBModelContents(&Cent(8)), CONTENTS_ACTOR);
+    Cent(8).nextState.eType = ET_ACTOR_CORPSE;
+    EXPECT_EQ(CG_GetEntityBModelContents(&Cent(8)), CONTENTS_CORPSE);
+
+    // A world hit with no nearer entity: the world's number.
+    const float down[3] = {0.0f, 0.0f, -100.0f};
+    const float above[3] = {-2000.0f, 0.0f, 50.0f};
+    CG_TraceCapsule(&trace, above, mins, maxs, down, CG_ENTNUM_NONE, CONTENTS_SOLID, nullptr, 0);
+    EXPECT_EQ(trace.hitType, TRACE_HITTYPE_ENTITY);
+    EXPECT_EQ(trace.hitId, CG_ENTNUM_WORLD);
+}
+
+TEST_F(CgWorldTest, BoxAndLineTracesDifferOnHiddenEntitiesClientOnlyEntitiesAndIgnoreRules)
+{
+    // Flag bit 0x1 hides any entity from a moving box, but from a line only a brush model.
+    Box(5, 200.0f, 0.0f);
+    Cent(5).nextState.lerp.eFlags = 0x1;
+    CG_LinkEntity(0, 5);
+    const float start[3] = {0.0f, 0.0f, 8.0f};
+    const float end[3] = {400.0f, 0.0f, 8.0f};
+    const float mins[3] = {-4.0f, -4.0f, -4.0f};
+    const float maxs[3] = {4.0f, 4.0f, 4.0f};
+    trace_t trace;
+    CG_TraceCapsule(&trace, start, mins, maxs, end, CG_ENTNUM_NONE, CONTENTS_SOLID, nullptr, 0);
+    EXPECT_EQ(trace.fraction, 1.0f);
+    CG_LocationalTrace(&trace, start, end, CG_ENTNUM_NONE, CONTENTS_SOLID, false);
+    EXPECT_EQ(trace.hitId, 5);
+    EXPECT_EQ(trace.contents, CONTENTS_SOLID);
+    EXPECT_EQ(trace.material, nullptr);
+    Brush(5, 1, 200.0f, 0.0f, 0.0f).nextState.lerp.eFlags = 0x1;
+    CG_LinkEntity(0, 5);
+    CG_LocationalTrace(&trace, start, end, CG_ENTNUM_NONE, CONTENTS_SOLID, false);
+    EXPECT_EQ(trace.fraction, 1.0f);
+    CG_UnlinkEntity(0, 5);
+
+    // A client-only entity: lines meet it, moving boxes never do.
+    Box(1500, 200.0f, 0.0f);
+    CG_LinkEntity(0, 1500);
+    CG_TraceCapsule(&trace, start, mins, maxs, end, CG_ENTNUM_NONE, CONTENTS_SOLID, nullptr, 0);
+    EXPECT_EQ(trace.fraction, 1.0f);
+    CG_LocationalTrace(&trace, start, end, CG_ENTNUM_NONE, CONTENTS_SOLID, false);
+    EXPECT_EQ(trace.hitId, 1500);
+
+    // Ignore rules are a line's: its parent is skipped when asked; a box trace never reads them.
+    IgnoreEntParams ignore = {7, 1500, true, true, false, false};
+    CG_Trace(&trace, start, kPoint, kPoint, end, 7, CONTENTS_SOLID, false, false, false, nullptr, 0, &ignore);
+    EXPECT_EQ(trace.fraction, 1.0f);
+    ignore.ignoreParent = false;
+    CG_Trace(&trace, start, kPoint, kPoint, end, 7, CONTENTS_SOLID, false, false, false, nullptr, 0, &ignore);
+    EXPECT_EQ(trace.hitId, 1500);
+    Box(9, 200.0f, 0.0f);
+    CG_LinkEntity(0, 9);
+    ignore = {9, -1, true, false, false, false};
+    CG_TraceCapsuleIgnore(&trace, start, mins, maxs, end, CG_ENTNUM_NONE, CONTENTS_SOLID, nullptr, 0,
+                          &ignore);
+    EXPECT_EQ(trace.hitId, 9);
+
+    // A trace that starts in solid world tests no entity.
+    const float inFloor[3] = {190.0f, 0.0f, -8.0f};
+    const float out[3] = {210.0f, 0.0f, -8.0f};
+    CG_TraceCapsule(&trace, inFloor, mins, maxs, out, CG_ENTNUM_NONE, CONTENTS_SOLID, nullptr, 0);
+    EXPECT_EQ(trace.fraction, 0.0f);
+    EXPECT_EQ(trace.hitId, CG_ENTNUM_WORLD);
+}
+
+// Random boxes, turned brush models, bodies and client-only boxes; random box and line traces compared
+// with each linked entity traced alone after the world: the nearest fraction, and the normal, surface,
+// contents and number of an entity at that fraction.
+TEST_F(CgWorldTest, TracesThroughTheTreeMeetWhatABruteForcePassOverTheLinkedEntitiesMeets)
+{
+    std::mt19937 rng(1961);
+    std::uniform_real_distribution<float> x(-3800.0f, 3800.0f);
+    std::uniform_real_distribution<float> y(-2800.0f, 2800.0f);
+    std::uniform_real_distribution<float> yaw(0.0f, 360.0f);
+    std::uniform_int_distribution<int> size(4, 120);
+    std::vector<int> linked;
+    for (int i = 0; i < 400; ++i)
+    {
+        const int n = i < 300 ? i * 3 % 1000 : 1024 + i;
+        switch (i % 5)
+        {
+        case 0:
+            Brush(n, 1 + i % 2, x(rng), y(rng), yaw(rng));
+            break;
+        case 1:
+            Place(n, i % 2 ? ET_PLAYER : ET_ACTOR, PackedBox(15, 1, 102), x(rng), y(rng), 0.0f);
+            break;
+        default:
+            Box(n, x(rng), y(rng), size(rng));
+            break;
+        }
+        CG_LinkEntity(0, n);
+        linked.push_back(n);
+    }
+    std::set<int> linkedSet(linked.begin(), linked.end());
+    ASSERT_NO_FATAL_FAILURE(ExpectTreeValid(linkedSet));
+
+    const int masks[3] = {CONTENTS_SOLID, CONTENTS_SOLID | CONTENTS_BODY | CONTENTS_ACTOR, -1};
+    int hits = 0;
+    for (int t = 0; t < 3000; ++t)
+    {
+        const float start[3] = {x(rng), y(rng), 4.0f + static_cast<float>(rng() % 80)};
+        float end[3] = {start[0] + static_cast<float>(static_cast<int>(rng() % 1200) - 600),
+                        start[1] + static_cast<float>(static_cast<int>(rng() % 1200) - 600),
+                        start[2] + static_cast<float>(static_cast<int>(rng() % 40) - 20)};
+        if (t % 7 == 0)
+            end[0] = start[0]; // along y alone
+        const bool line = t % 3 == 0;
+        const float half = line ? 0.0f : static_cast<float>(1 + rng() % 15);
+        const float mins[3] = {-half, -half, line ? 0.0f : -half};
+        const float maxs[3] = {half, half, line ? 0.0f : half + 10.0f};
+        const int mask = masks[t % 3];
+        const int pass = rng() % 4 == 0 ? linked[rng() % linked.size()] : CG_ENTNUM_NONE;
+
+        trace_t tree;
+        CG_Trace(&tree, start, mins, maxs, end, pass, mask, false, false, false, nullptr, 0, nullptr);
+
+        // The world alone, then each linked entity alone from it.
+        trace_t world;
+        CM_BoxTrace(&world, start, end, mins, maxs, 0, mask);
+        float best = world.fraction;
+        std::vector<trace_t> alone;
+        std::vector<int> who;
+        if (world.fraction > 0.0f)
+        {
+            moveclip_t clip{};
+            pointtrace_t point{};
+            IgnoreEntParams ignore = {pass, -1, true, false, false, false};
+            float from[3];
+            float to[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                const float h = 0.5f * (maxs[i] - mins[i]);
+                const float c = 0.5f * (maxs[i] + mins[i]);
+                clip.mins[i] = -h;
+                clip.maxs[i] = h;
+                clip.outerSize[i] = h + 1.0f;
+                from[i] = start[i] + c;
+                to[i] = end[i] + c;
+            }
+            clip.extents.start = hybrid_vector(from);
+            clip.extents.end = hybrid_vector(to);
+            CM_CalcTraceExtents(&clip.extents);
+            clip.passEntityNum = pass;
+            clip.passOwnerNum = -1;
+            clip.contentmask = mask;
+            point.extents = clip.extents;
+            point.ignoreEntParams = &ignore;
+            point.contentmask = mask;
+            for (int n : linked)
+            {
+                if (n == pass)
+                    continue;
+                trace_t one = world;
+                one.hitType = TRACE_HITTYPE_NONE;
+                if (line)
+                    CG_PointTraceToEntity(&point, n, &one);
+                else
+                    CG_ClipMoveToEntity(&clip, n, &one);
+                if (one.fraction < world.fraction)
+                {
+                    alone.push_back(one);
+                    who.push_back(n);
+                    best = std::min(best, one.fraction);
+                }
+            }
+        }
+        ASSERT_EQ(tree.fraction, best) << "trace " << t;
+        if (best == world.fraction)
+        {
+            EXPECT_EQ(tree.hitId, world.fraction < 1.0f ? CG_ENTNUM_WORLD : 0) << "trace " << t;
+            continue;
+        }
+        ++hits;
+        bool matched = false;
+        for (size_t k = 0; k < who.size(); ++k)
+        {
+            if (alone[k].fraction != best || who[k] != tree.hitId)
+                continue;
+            matched = true;
+            EXPECT_EQ(tree.normal[0], alone[k].normal[0]);
+            EXPECT_EQ(tree.normal[1], alone[k].normal[1]);
+            EXPECT_EQ(tree.normal[2], alone[k].normal[2]);
+            EXPECT_EQ(tree.surfaceFlags, alone[k].surfaceFlags);
+            EXPECT_EQ(tree.contents, alone[k].contents);
+            EXPECT_EQ(tree.hitType, TRACE_HITTYPE_ENTITY);
+        }
+        EXPECT_TRUE(matched) << "trace " << t << " hit " << tree.hitId;
+    }
+    EXPECT_GT(hits, 300);
+}
+
+TEST_F(CgWorldTest, AreaQueriesFindModelledEntitiesAsABruteForcePassDoes)
+{
+    std::mt19937 rng(2047);
+    std::uniform_real_distribution<float> x(-3800.0f, 3800.0f);
+    std::uniform_real_distribution<float> y(-2800.0f, 2800.0f);
+    std::vector<int> modelled;
+    for (int i = 0; i < 300; ++i)
+    {
+        const int n = i < 200 ? i : 1024 + i;
+        Box(n, x(rng), y(rng), 10);
+        if (i % 3)
+        {
+            ASSERT_NO_FATAL_FAILURE(GiveModel(n));
+            modelled.push_back(n);
+        }
+        CG_LinkEntity(0, n);
+    }
+    for (int q = 0; q < 2000; ++q)
+    {
+        const float cx = x(rng);
+        const float cy = y(rng);
+        const float r = static_cast<float>(rng() % 600);
+        const float mins[3] = {cx - r, cy - r, -50.0f};
+        const float maxs[3] = {cx + r, cy + r, 50.0f};
+        const int mask = q % 2 ? CONTENTS_SOLID : CONTENTS_BODY;
+        int list[1024];
+        const int count = CG_AreaEntities(mins, maxs, list, 1024, mask);
+        std::set<int> found(list, list + count);
+        EXPECT_EQ(static_cast<int>(found.size()), count);
+        std::set<int> brute;
+        if (mask == CONTENTS_SOLID)
+            for (int n : modelled)
+            {
+                const centity_s& c = Cent(n);
+                if (c.pose.origin[0] + 20.0f >= mins[0] && c.pose.origin[0] - 20.0f <= maxs[0] &&
+                    c.pose.origin[1] + 20.0f >= mins[1] && c.pose.origin[1] - 20.0f <= maxs[1])
+                    brute.insert(n);
+            }
+        ASSERT_EQ(found, brute) << "query " << q;
+    }
+    // A full list ends the query with what it found.
+    const float all[3] = {-5000.0f, -5000.0f, -50.0f};
+    const float allMax[3] = {5000.0f, 5000.0f, 50.0f};
+    int list[8];
+    EXPECT_EQ(CG_AreaEntities(all, allMax, list, 8, CONTENTS_SOLID), 8);
+    // A player's model takes the body's contents.
+    Cent(modelled[0]).nextState.eType = ET_PLAYER;
+    const float* o = Cent(modelled[0]).pose.origin;
+    const float pMins[3] = {o[0] - 1.0f, o[1] - 1.0f, -1.0f};
+    const float pMaxs[3] = {o[0] + 1.0f, o[1] + 1.0f, 1.0f};
+    int one[4];
+    const int bodies = CG_AreaEntities(pMins, pMaxs, one, 4, CONTENTS_BODY);
+    EXPECT_EQ(std::count(one, one + bodies, modelled[0]), 1);
+}
+
+TEST_F(CgWorldTest, AQueryBoxOnASplitPlaneVisitsNeitherChild)
+{
+    // Entities on both sides of the root's plane x = 0, with models.
+    Box(1, 100.0f, 0.0f, 10);
+    Box(2, -100.0f, 0.0f, 10);
+    for (int n : {1, 2})
+    {
+        ASSERT_NO_FATAL_FAILURE(GiveModel(n));
+        CG_LinkEntity(0, n);
+    }
+    ASSERT_NE(World().sectors[1].tree.child[0], 0);
+    ASSERT_NE(World().sectors[1].tree.child[1], 0);
+    const float mins[3] = {0.0f, -4000.0f, -100.0f};
+    const float maxs[3] = {0.0f, 4000.0f, 100.0f};
+    int list[4];
+    EXPECT_EQ(CG_AreaEntities(mins, maxs, list, 4, -1), 0);
+    const float wider[3] = {-0.5f, -4000.0f, -100.0f};
+    EXPECT_EQ(CG_AreaEntities(wider, maxs, list, 4, -1), 0);
+    const float reach[3] = {-80.0f, -4000.0f, -100.0f};
+    EXPECT_EQ(CG_AreaEntities(reach, maxs, list, 4, -1), 1);
+    EXPECT_EQ(list[0], 2);
+}
+
+TEST_F(CgWorldTest, TheWaterHeightIsThePoolsSurfaceAboveItAndNoneElsewhere)
+{
+    struct Case
+    {
+        float x, y, z, height;
+    };
+    // The trace down stops an eighth of a unit above the surface it meets.
+    const Case cases[] = {
+        {1200.0f, 1150.0f, 20.0f, 48.125f},     // in the pool
+        {1200.0f, 1150.0f, 1000.0f, 48.125f},   // the probe reaches 1000 below
+        {1200.0f, 1150.0f, 1100.0f, -10000.0f}, // out of its reach
+        {1200.0f, 1150.0f, -200.0f, -10000.0f}, // below the pool: the probe starts under it
+        {0.0f, 0.0f, 20.0f, -10000.0f},         // dry floor
+    };
+    for (const Case& c : cases)
+    {
+        const float pos[3] = {c.x, c.y, c.z};
+        EXPECT_NEAR(CG_GetWaterHeight(pos), c.height, 0.01f) << c.x << " " << c.y << " " << c.z;
+    }
+}
+} // namespace
