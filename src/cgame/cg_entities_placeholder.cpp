@@ -135,25 +135,6 @@ void CG_LinkEntity(int, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d", entnum);
 }
-bool CG_CheckDObjAndAnimtreeInfoMatches(int, int entnum, int eType, XModel*, int)
-{
-    COM_TRACE_CALL_ARGS("%d %d", entnum, eType);
-    return {};
-}
-bool CG_CheckAnimtreeInfoMatches(int, int entnum, int eType, int)
-{
-    COM_TRACE_CALL_ARGS("%d %d", entnum, eType);
-    return {};
-}
-void CG_SetDObjInfo(int, int entnum, int eType, XModel*, int)
-{
-    COM_TRACE_CALL_ARGS("%d %d", entnum, eType);
-}
-XAnimTree_s* CG_CreateAnimTree(XAnim_s*)
-{
-    COM_TRACE_CALL();
-    return {};
-}
 XAnim_s* CG_ScriptAnims(int, bool)
 {
     COM_TRACE_CALL();

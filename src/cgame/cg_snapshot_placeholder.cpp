@@ -42,10 +42,6 @@ XModel* CG_RegisterHandModel(int, const char*)
 }
 
 void CG_UpdateEntityAnims(int, centity_s*) {}
-void CG_SafeDObjFree(int, int)
-{
-    COM_TRACE_CALL();
-}
 void CG_ActorBecomeCorpse(int, centity_s*, int)
 {
     COM_TRACE_CALL();
