@@ -7,10 +7,6 @@
 
 #include "core/call_trace.h"
 
-void CG_Player(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
 void CG_Item(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
@@ -43,14 +39,6 @@ void CG_Vehicle(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }
-void CG_Actor(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_ActorSpawner(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
 void CG_EntityEffects(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
@@ -58,18 +46,6 @@ void CG_EntityEffects(int, centity_s* cent)
 void CG_FakeEntityEffects(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-bool CG_ActorEntityLinked(int, const centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-    return {};
-}
-// A player rides on what its client info says it is attached to.
-bool CG_PlayerEntityLinked(int, const centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-    return cent->nextState.eType == ET_PLAYER &&
-           cgArray[0].bgs.clientinfo[0].attachedEntNum != CG_ENTNUM_NONE;
 }
 bool CG_EntityLinked(int, const centity_s* cent)
 {

@@ -16,18 +16,6 @@ void CG_UnlinkEntity(int, int)
 {
     COM_TRACE_CALL();
 }
-void CG_UpdatePlayerDObj(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_UpdateActorDObj(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_UpdateActorAnims(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
 void CG_UpdateWeaponViewmodels(int)
 {
     COM_TRACE_CALL();
@@ -42,35 +30,11 @@ XModel* CG_RegisterHandModel(int, const char*)
 }
 
 void CG_UpdateEntityAnims(int, centity_s*) {}
-void CG_ActorBecomeCorpse(int, centity_s*, int)
-{
-    COM_TRACE_CALL();
-}
-void CG_ResetPlayerEntity(int, cg_s*, centity_s*, int)
-{
-    COM_TRACE_CALL();
-}
-void CG_Player_PreControllers(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
 void CG_UpdateBModelWorldBounds(int, centity_s*, int)
 {
     COM_TRACE_CALL();
 }
-void CG_mg42_PreControllers(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
 void CG_Vehicle_PreControllers(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_ResetActorEntity(int, cg_s*, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_Actor_PreControllers(int, centity_s*)
 {
     COM_TRACE_CALL();
 }
