@@ -59,10 +59,10 @@ TEST_F(CgEntitiesTest, EachEntityGoesToTheHandlerOfItsType)
             Ent(5, ET_SCRIPTMOVER), Ent(6, ET_FX), Ent(7, ET_MG42), Ent(8, ET_VEHICLE_CORPSE),
             Ent(9, ET_ACTOR_CORPSE), Ent(10, ET_ACTOR_SPAWNER), Ent(11, ET_EVENTS + 2)});
     EXPECT_FALSE(CG_AddPacketEntities(0));
-    EXPECT_EQ(Only(Trace(), {"CG_Player", "CG_Item", "CG_Missile", "CG_ScriptMover", "CG_Fx", "CG_mg42",
-                             "CG_Vehicle", "CG_Actor", "CG_ActorSpawner"}),
-              (std::vector<std::string>{"CG_Player", "CG_Item", "CG_Missile", "CG_ScriptMover", "CG_Fx",
-                                        "CG_mg42", "CG_Vehicle", "CG_Actor", "CG_ActorSpawner"}));
+    // Players and actors without an animated object draw nothing (their drawing has tests of its own).
+    EXPECT_EQ(Only(Trace(), {"CG_Item", "CG_Missile", "CG_ScriptMover", "CG_Fx", "CG_mg42", "CG_Vehicle"}),
+              (std::vector<std::string>{"CG_Item", "CG_Missile", "CG_ScriptMover", "CG_Fx", "CG_mg42",
+                                        "CG_Vehicle"}));
     // The event entity is not processed, the invisible one has no handler; every other has its effects.
     EXPECT_EQ(CallsFor("CG_EntityEffects"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     // The pose union follows the type.

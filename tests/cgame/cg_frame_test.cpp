@@ -102,7 +102,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_ClearHudGrenades",
                                                "R_UpdateNonDependentEffects",
                                                "CG_ApplyWeaponTurnRateCap",
-                                               "CG_Player",
                                                "CG_UpdateViewWeaponAnim",
                                                "R_FoliageNotifyPlayerPosition",
                                                "SND_UpdateWaterPlayer",
