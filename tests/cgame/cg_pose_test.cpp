@@ -1,0 +1,439 @@
+// Client poses: the per-frame skeleton buffer, the bone controllers of each kind and the root placed in the
+// skeleton space; head icons and the actors' records, trees and look-at.
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "cg_fixture.h"
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_entities.h"
+#include "cgame/cg_players.h"
+#include "cgame/cg_pose.h"
+#include "cgame/cg_snapshot.h"
+#include "cgame/cg_view.h"
+#include "client/cl_main.h"
+#include "client/cl_pose.h"
+#include "core/com_dobj.h"
+#include "core/com_print.h"
+#include "core/q_angles.h"
+#include "game_script/scr_const.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
+#include "support/static_pools.h"
+#include "support/xmodel_store.h"
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CgPoseTest : public CgTest
+{
+  protected:
+    void SetUp() override
+    {
+        CgTest::SetUp();
+        CG_RegisterDvars();
+        StaticPools_Init();
+        MT_Init(SCRIPTINSTANCE_SERVER);
+        XAnimInit();
+        DObjInit();
+        Com_InitDObj();
+        savedConst_ = scr_const;
+        scr_const.j_head = Name("j_head");
+        scr_const.tag_aim = Name("tag_aim");
+        scr_const.tag_aim_animated = Name("tag_aim_animated");
+        scr_const.tag_flash = Name("tag_flash");
+        CL_ResetSkeletonCache(0);
+        Com_ClearCallTrace();
+    }
+    void TearDown() override
+    {
+        scr_const = savedConst_;
+        DObjShutdown();
+        CgTest::TearDown();
+    }
+
+    static uint16_t Name(const char* text)
+    {
+        return static_cast<uint16_t>(SL_GetString(text, 0, SCRIPTINSTANCE_SERVER));
+    }
+
+    // A root and a chain of bones, each `step` up from the one before (bone i at z = i * step).
+    DObj_s* Chain(int entnum, std::vector<const char*> names, float step = 10.0f)
+    {
+        std::vector<uint16_t> ids;
+        std::vector<uint8_t> parents;
+        std::vector<float> trans;
+        std::vector<std::array<float, 3>> modelSpace;
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            ids.push_back(Name(names[i]));
+            modelSpace.push_back({0.0f, 0.0f, step * static_cast<float>(i)});
+            if (i == 0)
+                continue;
+            parents.push_back(1);
+            trans.insert(trans.end(), {0.0f, 0.0f, step});
+        }
+        XModel& model = store_.Build("chain", ids, parents, trans, modelSpace, 30.0f);
+        DObjModel_s list{&model, 0, false};
+        return Com_ClientDObjCreate(&list, 1, nullptr, entnum, 0);
+    }
+
+    centity_s& Ent(int number, int eType)
+    {
+        centity_s& e = cg_entitiesArray[0][number];
+        e.nextState.number = number;
+        e.nextState.eType = eType;
+        e.pose.eType = static_cast<uint8_t>(eType);
+        e.pose.localClientNum = 0;
+        return e;
+    }
+
+    static void Bits(int* partBits, std::initializer_list<int> bones)
+    {
+        for (int w = 0; w < 4; ++w)
+            partBits[w] = 0;
+        for (int b : bones)
+            partBits[b >> 5] |= static_cast<int>(0x80000000u >> (b & 31));
+    }
+
+    static void WorldPos(const centity_s& e, DObj_s* obj, int bone, float* out)
+    {
+        float axis[3][3];
+        ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&e.pose, obj, bone, axis, out));
+    }
+
+    int Warnings()
+    {
+        const std::string text = ConsoleText(CON_CHANNEL_CLIENT);
+        int count = 0;
+        for (size_t at = text.find("CL_SKEL_MEMORY_SIZE exceeded"); at != std::string::npos;
+             at = text.find("CL_SKEL_MEMORY_SIZE exceeded", at + 1))
+            ++count;
+        return count;
+    }
+
+    XModelStore store_;
+    scr_const_t savedConst_{};
+};
+
+TEST_F(CgPoseTest, ASkeletonIsBuiltOnceAFrameAndGrowsIntoTheSameMemory)
+{
+    centity_s& e = Ent(5, ET_GENERAL);
+    DObj_s* obj = Chain(5, {"root", "b1", "b2", "b3"});
+    e.pose.origin[0] = 100.0f;
+    e.pose.angles[1] = 90.0f;
+    cg().refdef.viewOffset[0] = 60.0f; // skeletons are kept relative to the view offset
+
+    int bits[4];
+    Bits(bits, {1});
+    DObjAnimMat* first = CG_DObjCalcPose(&e.pose, obj, bits);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(clients[0].skelMemPos, 4 * 32);
+    EXPECT_TRUE(DObjSkelIsBoneUpToDate(obj, 1));
+    EXPECT_FALSE(DObjSkelIsBoneUpToDate(obj, 3));
+    // The root sits at the pose less the view offset; its bone comes back to the world with it.
+    EXPECT_FLOAT_EQ(first[0].trans[0], 40.0f);
+    float pos[3];
+    WorldPos(e, obj, 1, pos);
+    EXPECT_NEAR(pos[0], 100.0f, 1e-4f);
+    EXPECT_NEAR(pos[2], 10.0f, 1e-4f);
+
+    // The same request again does no work; more bones go into the same skeleton without memory.
+    const DObjAnimMat before = first[1];
+    e.pose.origin[0] = 500.0f; // a pose that moves within the frame does not move what is built
+    Bits(bits, {1});
+    DObjAnimMat* again = nullptr;
+    EXPECT_EQ(CL_DObjCreateSkelForBones(obj, bits, &again), 1);
+    EXPECT_EQ(again, first);
+    Bits(bits, {3});
+    EXPECT_EQ(CG_DObjCalcPose(&e.pose, obj, bits), first);
+    EXPECT_EQ(clients[0].skelMemPos, 4 * 32);
+    EXPECT_EQ(std::memcmp(&before, &first[1], sizeof(before)), 0);
+    WorldPos(e, obj, 3, pos);
+    EXPECT_NEAR(pos[0], 100.0f, 1e-4f); // the root was set once this frame
+    EXPECT_NEAR(pos[2], 30.0f, 1e-4f);
+
+    // The next frame starts the buffer again and places the root anew.
+    CL_ResetSkeletonCache(0);
+    EXPECT_EQ(clients[0].maxSkelMemPos, 4 * 32);
+    WorldPos(e, obj, 3, pos);
+    EXPECT_NEAR(pos[0], 500.0f, 1e-3f);
+    EXPECT_EQ(clients[0].skelMemPos, 4 * 32);
+}
+
+TEST_F(CgPoseTest, AnExhaustedBufferGivesNoSkeletonAndOneWarningAFrame)
+{
+    centity_s& a = Ent(5, ET_GENERAL);
+    centity_s& b = Ent(6, ET_GENERAL);
+    DObj_s* objA = Chain(5, {"root", "b1"});
+    DObj_s* objB = Chain(6, {"root", "b1"});
+    clients[0].skelMemPos = CL_SKEL_MEMORY_SIZE - 16 - 48; // 48 bytes left: a 64-byte skeleton does not fit
+    int bits[4];
+    Bits(bits, {1});
+    EXPECT_EQ(CG_DObjCalcPose(&a.pose, objA, bits), nullptr);
+    Bits(bits, {1});
+    EXPECT_EQ(CG_DObjCalcPose(&b.pose, objB, bits), nullptr);
+    float axis[3][3];
+    float pos[3];
+    EXPECT_EQ(CG_DObjGetWorldBoneMatrix(&a.pose, objA, 1, axis, pos), 0);
+    EXPECT_EQ(Warnings(), 1);
+    // A small block that would have fitted fails too: the position ran past the end.
+    EXPECT_EQ(CL_AllocSkelMemory(16), nullptr);
+
+    CL_ResetSkeletonCache(0);
+    Bits(bits, {1});
+    EXPECT_NE(CG_DObjCalcPose(&a.pose, objA, bits), nullptr);
+    clients[0].skelMemPos = CL_SKEL_MEMORY_SIZE;
+    Bits(bits, {1});
+    EXPECT_EQ(CG_DObjCalcPose(&b.pose, objB, bits), nullptr);
+    EXPECT_EQ(Warnings(), 1); // one more, in the new frame
+}
+
+TEST_F(CgPoseTest, EachKindsControllersTurnOnlyTheirBones)
+{
+    // A player without controllers keeps its bones but is still placed.
+    centity_s& player = Ent(1, ET_PLAYER);
+    DObj_s* playerObj = Chain(1, {"root", "back_low", "back_mid", "back_up", "neck", "head", "pelvis"}, 5.0f);
+    player.pose.origin[1] = 20.0f;
+    player.pose.player.control = nullptr;
+    float pos[3];
+    WorldPos(player, playerObj, 5, pos);
+    EXPECT_NEAR(pos[1], 20.0f, 1e-4f);
+    EXPECT_NEAR(pos[2], 25.0f, 1e-4f);
+    // With them, the neck turns the head above it; the root takes the origin offset.
+    CL_ResetSkeletonCache(0);
+    clientControllers_t control{};
+    control.angles[3][1] = 90.0f; // neck yaw
+    control.tag_origin_offset[2] = 7.0f;
+    player.pose.player.control = &control;
+    for (int i = 0; i < 6; ++i)
+        player.pose.player.tag[i] = static_cast<unsigned char>(i + 1);
+    float axis[3][3];
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&player.pose, playerObj, 5, axis, pos));
+    EXPECT_NEAR(axis[0][1], 1.0f, 1e-4f); // head faces +y
+    EXPECT_NEAR(pos[2], 32.0f, 1e-4f);    // 25 up the chain and 7 of origin offset
+
+    // A turret nobody uses aims by its pitch less the barrel's, the barrel by its own.
+    centity_s& gun = Ent(2, ET_MG42);
+    DObj_s* gunObj = Chain(2, {"root", "tag_aim", "tag_flash"});
+    gun.pose.turret.playerUsing = false;
+    gun.pose.turret.angles = {10.0f, 0.0f, 4.0f};
+    gun.pose.turret.tag_aim = 1;
+    gun.pose.turret.tag_aim_animated = 255;
+    gun.pose.turret.tag_flash = 2;
+    float angles[3];
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&gun.pose, gunObj, 1, axis, pos));
+    AxisToAngles(axis, angles);
+    EXPECT_NEAR(angles[0], 6.0f, 1e-3f);
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&gun.pose, gunObj, 2, axis, pos));
+    AxisToAngles(axis, angles);
+    EXPECT_NEAR(angles[0], 10.0f, 1e-3f);
+    // Used by the player, it follows the view relative to the pose, brought into [-180, 180).
+    CL_ResetSkeletonCache(0);
+    const float view[3] = {5.0f, 350.0f, 0.0f};
+    gun.pose.angles[1] = 20.0f;
+    gun.pose.turret.playerUsing = true;
+    gun.pose.turret.viewAngles = view;
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&gun.pose, gunObj, 1, axis, pos));
+    AxisToAngles(axis, angles);
+    EXPECT_NEAR(angles[0], 5.0f, 1e-3f);
+    EXPECT_NEAR(AngleDelta(angles[1], 0.0f), -10.0f, 1e-3f); // 20 of the pose and -30 of aim
+}
+
+TEST_F(CgPoseTest, AnActorTurnsItsHeadOnlyWhenAskedAndAProneOneTiltsItsRoot)
+{
+    centity_s& actor = Ent(3, ET_ACTOR);
+    DObj_s* obj = Chain(3, {"root", "spine", "j_head", "hat"});
+    actor.pose.actor.proneType = 0;
+    actor.pose.actor.headBone = 2;
+    float axis[3][3];
+    float pos[3];
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&actor.pose, obj, 3, axis, pos));
+    EXPECT_NEAR(axis[0][0], 1.0f, 1e-5f); // all zero: the head stays the animation's
+    EXPECT_NEAR(pos[2], 30.0f, 1e-4f);
+
+    CL_ResetSkeletonCache(0);
+    actor.pose.actor.height_or_yaw = 90.0f;
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&actor.pose, obj, 3, axis, pos));
+    EXPECT_NEAR(axis[0][1], 1.0f, 1e-4f); // the head and what it carries face +y
+
+    // Prone with pitch 90: the body lies forward, raised by its height.
+    CL_ResetSkeletonCache(0);
+    actor.pose.actor.proneType = 1;
+    actor.pose.actor.pitch = 90.0f;
+    actor.pose.actor.height_or_yaw = 4.0f;
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&actor.pose, obj, 1, axis, pos));
+    EXPECT_NEAR(pos[0], 10.0f, 1e-3f);
+    EXPECT_NEAR(pos[2], 4.0f, 1e-3f);
+}
+
+TEST_F(CgPoseTest, AScriptVehicleWheelHangsByItsTraceFraction)
+{
+    centity_s& car = Ent(4, ET_VEHICLE);
+    DObj_s* obj = Chain(4, {"root", "wheel", "hub"}, 20.0f);
+    CEntVehicleInfo& v = car.pose.vehicle;
+    std::memset(v.wheelBoneIndex, 254, sizeof(v.wheelBoneIndex));
+    v.tag_body = v.tag_turret = v.tag_barrel = 254;
+    std::memset(v.tag_gunner_turret, 254, sizeof(v.tag_gunner_turret));
+    std::memset(v.tag_gunner_barrel, 254, sizeof(v.tag_gunner_barrel));
+    v.wheelBoneIndex[2] = 1;
+    v.time = 10.0f;
+    struct Case
+    {
+        unsigned short fraction;
+        float lift;
+    };
+    for (const Case& c : {Case{65535, -10.0f}, Case{0, 10.0f}, Case{52428, 0.0f}})
+    {
+        SCOPED_TRACE(c.fraction);
+        CL_ResetSkeletonCache(0);
+        v.wheelFraction[2] = c.fraction;
+        float pos[3];
+        WorldPos(car, obj, 1, pos);
+        EXPECT_NEAR(pos[2], 20.0f + c.lift, 1e-3f);
+    }
+    // A spinning wheel turns its children, not itself; only the front two steer.
+    CL_ResetSkeletonCache(0);
+    v.wheelFraction[2] = 0;
+    v.steerPitch = 16384; // 90 degrees
+    v.steerYaw = 8192;
+    float axis[3][3];
+    float pos[3];
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&car.pose, obj, 2, axis, pos));
+    EXPECT_NEAR(axis[0][2], -1.0f, 1e-4f); // pitched down 90
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&car.pose, obj, 1, axis, pos));
+    EXPECT_NEAR(axis[0][0], 1.0f, 1e-4f);
+}
+
+TEST_F(CgPoseTest, TheRendererMarksOfAPose)
+{
+    cpose_t pose{};
+    CG_UsedDObjCalcPose(&pose);
+    EXPECT_EQ(pose.cullIn, 1);
+    CG_CullIn(&pose);
+    CG_UsedDObjCalcPose(&pose);
+    EXPECT_EQ(pose.cullIn, 2);
+}
+
+TEST_F(CgPoseTest, AHeadIconSitsAboveTheHeadOrTheOrigin)
+{
+    cg().snap = &cg().activeSnapshots[0];
+    cg().nextSnap = &cg().activeSnapshots[1];
+    cg().nextSnap->ps.clientNum = 0;
+    centity_s& other = Ent(2, ET_PLAYER);
+    other.pose.origin[2] = 100.0f;
+    Material* material = reinterpret_cast<Material*>(0x10);
+    struct Case
+    {
+        bool constant;
+        bool head;
+        const char* args;
+    };
+    for (const Case& c : {Case{false, false, "0 0 182 18 0"}, Case{true, false, "0 0 182 0.0774 3"},
+                          Case{false, true, "0 0 141 18 0"}})
+    {
+        SCOPED_TRACE(c.args);
+        if (c.head)
+            Chain(2, {"root", "j_head"}, 20.0f);
+        CL_ResetSkeletonCache(0);
+        Com_ClearCallTrace();
+        CG_AddPlayerSpriteDrawSurf(0, &other, material, 8.0f, 0.0f, c.constant);
+        ASSERT_EQ(com_callTraceCount, 1);
+        EXPECT_STREQ(com_callTrace[0], "FX_SpriteAdd");
+        EXPECT_STREQ(com_callTraceArgs[0], c.args);
+    }
+    // The snapshot's own player gets none unless it is seen from outside.
+    centity_s& self = Ent(0, ET_PLAYER);
+    Com_ClearCallTrace();
+    CG_AddPlayerSpriteDrawSurf(0, &self, material, 8.0f, 0.0f, false);
+    EXPECT_EQ(Count(Trace(), "FX_SpriteAdd"), 0);
+    cg().renderingThirdPerson = 1;
+    CG_AddPlayerSpriteDrawSurf(0, &self, material, 8.0f, 0.0f, false);
+    EXPECT_EQ(Count(Trace(), "FX_SpriteAdd"), 1);
+}
+
+TEST_F(CgPoseTest, ActorRecordsAnswerOnlyForActorsAndCorpsesTakeTheActorsTree)
+{
+    centity_s& actor = Ent(8, ET_ACTOR);
+    actor.nextState.lerp.u.actor.index = 3;
+    cg().bgs.actorinfo[3].animScriptedAnim = 12;
+    cg().bgs.actorinfo[3].attachedEntNum = 9;
+    EXPECT_EQ(CG_ActorInfoForEntity(0, 8), &cg().bgs.actorinfo[3]);
+    EXPECT_EQ(CG_ActorEntityScriptedAnim(0, 8), 12);
+    // Linked only with a link record, and never to a mounted gun.
+    EXPECT_FALSE(CG_ActorEntityLinked(0, &actor));
+    actor.linkInfo = reinterpret_cast<cLinkInfo_s*>(0x10);
+    Ent(9, ET_SCRIPTMOVER);
+    EXPECT_TRUE(CG_ActorEntityLinked(0, &actor));
+    Ent(9, ET_MG42);
+    EXPECT_FALSE(CG_ActorEntityLinked(0, &actor));
+    actor.linkInfo = nullptr;
+
+    centity_s& corpse = Ent(10, ET_ACTOR_CORPSE);
+    corpse.nextState.lerp.u.actor.index = 2;
+    EXPECT_EQ(CG_ActorInfoForEntity(0, 10), nullptr);
+    EXPECT_EQ(CG_ActorEntityScriptedAnim(0, 10), 0);
+    EXPECT_EQ(CG_ActorInfoForEntity(0, 9), nullptr);
+
+    XAnimTree_s* actorTree = reinterpret_cast<XAnimTree_s*>(0x100);
+    XAnimTree_s* corpseTree = reinterpret_cast<XAnimTree_s*>(0x200);
+    cg().bgs.actorinfo[3].pXAnimTree = actorTree;
+    cgsArray[0].actorCorpseInfo[2].pXAnimTree = corpseTree;
+    CG_ActorBecomeCorpse(0, &corpse, 3);
+    EXPECT_EQ(cgsArray[0].actorCorpseInfo[2].pXAnimTree, actorTree);
+    EXPECT_EQ(cg().bgs.actorinfo[3].pXAnimTree, corpseTree);
+    // Out-of-range slots swap nothing.
+    corpse.nextState.lerp.u.actor.index = 16;
+    CG_ActorBecomeCorpse(0, &corpse, 3);
+    EXPECT_EQ(cg().bgs.actorinfo[3].pXAnimTree, corpseTree);
+    cg().bgs.actorinfo[3].pXAnimTree = nullptr;
+    cgsArray[0].actorCorpseInfo[2].pXAnimTree = nullptr;
+}
+
+TEST_F(CgPoseTest, AnActorsLookBlendsInOverASecondAndOutAgain)
+{
+    centity_s& actor = Ent(8, ET_ACTOR);
+    Chain(8, {"root", "neck", "j_head"});
+    centity_s& target = Ent(9, ET_GENERAL);
+    target.nextState.lerp.pos.trBase[0] = 100.0f;
+    actor.nextState.lerp.u.actor.index = 1;
+    actorInfo_t& info = cg().bgs.actorinfo[1];
+    info.infoValid = 1;
+    info.lastLookAtEntNum = CG_ENTNUM_NONE;
+    info.lookAtEntNum = 9;
+    cg().frametime = 50;
+    cg().time = 1000;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        CL_ResetSkeletonCache(0);
+        cg().time += 50;
+        CG_Actor_PreControllers(0, &actor);
+        EXPECT_LE(info.lookAtBlend, 0.8f + 0.04f + 1e-5f);
+    }
+    EXPECT_EQ(info.lastLookAtEntNum, 9);
+    EXPECT_EQ(actor.pose.actor.headBone, 2);
+    EXPECT_NEAR(info.lookAtBlend, 0.8f, 1e-4f); // 20 frames of 0.04
+    CL_ResetSkeletonCache(0);
+    CG_Actor_PreControllers(0, &actor);
+    EXPECT_FLOAT_EQ(info.lookAtBlend, 0.8f);
+    // A new target waits for the look to end; clearing it blends back at 0.8 a second.
+    info.lookAtEntNum = CG_ENTNUM_NONE;
+    int frames = 0;
+    while (info.lastLookAtEntNum != CG_ENTNUM_NONE && frames < 100)
+    {
+        CL_ResetSkeletonCache(0);
+        cg().time += 50;
+        CG_Actor_PreControllers(0, &actor);
+        ++frames;
+    }
+    EXPECT_EQ(info.lastLookAtEntNum, CG_ENTNUM_NONE);
+    EXPECT_EQ(info.lookAtBlend, 0.0f);
+    EXPECT_GE(frames, 20);
+    EXPECT_LE(frames, 23);
+    // With no look the head is the animation's.
+    EXPECT_EQ(actor.pose.actor.pitch, 0.0f);
+    EXPECT_EQ(actor.pose.actor.height_or_yaw, 0.0f);
+}
+} // namespace
