@@ -437,3 +437,236 @@ TEST_F(CgPoseTest, AnActorsLookBlendsInOverASecondAndOutAgain)
     EXPECT_EQ(actor.pose.actor.height_or_yaw, 0.0f);
 }
 } // namespace
+
+#include "anim/xanim.h"
+#include "anim/xanim_goal.h"
+#include "game/g_local.h"
+#include "game_script/scr_data.h"
+#include "render/render.h"
+
+namespace
+{
+// Actors with an animation set of a root blend over two leaves, their records, and a server tree.
+class CgActorTest : public CgPoseTest
+{
+  protected:
+    void SetUp() override
+    {
+        CgPoseTest::SetUp();
+        anims_ = XAnimCreateAnims("generic_human", 3, Alloc);
+        for (unsigned i : {1u, 2u})
+        {
+            anims_->entries[i].bCreated = 1;
+            anims_->entries[i].parts = &parts_;
+        }
+        parts_.name = "idle";
+        parts_.bLoop = true;
+        XAnimBlend(anims_, 0, "root", 1, 2, 0);
+        cgsArray[0].generic_human.tree.anims = anims_;
+        body_ = &store_.Build("body", {Name("root"), Name("j_head")}, {1}, {0, 0, 60},
+                              {{0, 0, 0}, {0, 0, 60}}, 40.0f);
+        helmet_ = &store_.Build("helmet", {Name("helmet_root")}, {}, {}, {{0, 0, 0}}, 10.0f);
+        models_ = this;
+        r_registerModelHook = [](const char* name) -> XModel*
+        {
+            if (!std::strcmp(name, "body"))
+                return models_->body_;
+            if (!std::strcmp(name, "helmet"))
+                return models_->helmet_;
+            return nullptr;
+        };
+        actor_ = &Ent(8, ET_ACTOR);
+        actor_->nextValid = 1;
+        actor_->nextState.weapon = 3;
+        actor_->nextState.lerp.u.actor.index = 1;
+        info_ = &cg().bgs.actorinfo[1];
+        info_->infoValid = 1;
+        info_->nextValid = 1;
+        std::strcpy(info_->model, "body");
+        std::strcpy(info_->attachModelNames[0], "helmet");
+        std::strcpy(info_->attachTagNames[0], "j_head");
+        info_->pXAnimTree = XAnimCreateTree(anims_, Alloc);
+    }
+    void TearDown() override
+    {
+        r_registerModelHook = nullptr;
+        level.actors = nullptr;
+        level.num_entities = 0;
+        g_entities[8] = gentity_s{};
+        g_scr_data.actorXAnimTrees[0] = nullptr;
+        for (auto& block : blocks_)
+            delete[] block;
+        blocks_.clear();
+        CgPoseTest::TearDown();
+    }
+    static void* Alloc(int size)
+    {
+        char* block = new char[static_cast<size_t>(size)]();
+        blocks_.push_back(block);
+        return block;
+    }
+
+    static inline std::vector<char*> blocks_;
+    static inline CgActorTest* models_ = nullptr;
+    XAnim_s* anims_ = nullptr;
+    XAnimParts parts_{};
+    XModel* body_ = nullptr;
+    XModel* helmet_ = nullptr;
+    centity_s* actor_ = nullptr;
+    actorInfo_t* info_ = nullptr;
+};
+
+TEST_F(CgActorTest, TheObjectIsRebuiltOnlyWhenItsModelsOrWeaponChange)
+{
+    CG_UpdateActorDObj(0, actor_);
+    DObj_s* obj = Com_GetClientDObj(8, 0);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(DObjGetNumModels(obj), 2);
+    EXPECT_EQ(DObjGetTree(obj), info_->pXAnimTree);
+    EXPECT_EQ(info_->iDObjWeapon, 3);
+    EXPECT_EQ(info_->animsDirty, 1);
+
+    info_->animsDirty = 0;
+    CG_UpdateActorDObj(0, actor_);
+    EXPECT_EQ(Com_GetClientDObj(8, 0), obj);
+    EXPECT_EQ(info_->animsDirty, 0);
+
+    actor_->nextState.weapon = 4;
+    CG_UpdateActorDObj(0, actor_);
+    EXPECT_EQ(info_->iDObjWeapon, 4);
+    EXPECT_EQ(info_->animsDirty, 1);
+    info_->dobjDirty = 1;
+    CG_UpdateActorDObj(0, actor_);
+    EXPECT_EQ(info_->dobjDirty, 0);
+
+    // A record without a model frees the object; the next one with a model builds it again.
+    info_->model[0] = '\0';
+    CG_UpdateActorDObj(0, actor_);
+    EXPECT_EQ(Com_GetClientDObj(8, 0), nullptr);
+    std::strcpy(info_->model, "body");
+    info_->attachModelNames[0][0] = '\0';
+    actor_->firstAnimationTime = 50;
+    CG_ResetActorEntity(0, &cg(), actor_);
+    ASSERT_NE(Com_GetClientDObj(8, 0), nullptr);
+    EXPECT_EQ(DObjGetNumModels(Com_GetClientDObj(8, 0)), 1);
+    EXPECT_EQ(actor_->firstAnimationTime, 0);
+
+    // Not in the snapshot, or its record not: nothing changes.
+    info_->nextValid = 0;
+    info_->model[0] = '\0';
+    CG_UpdateActorDObj(0, actor_);
+    EXPECT_NE(Com_GetClientDObj(8, 0), nullptr);
+}
+
+TEST_F(CgActorTest, TheClientTreeMirrorsTheServersAfterEachSnapshot)
+{
+    CG_UpdateActorDObj(0, actor_);
+    DObj_s* obj = Com_GetClientDObj(8, 0);
+    ASSERT_NE(obj, nullptr);
+
+    // The server's actor 0 on entity 8, its tree driven through an object of its own.
+    level.actors = g_actors;
+    level.num_entities = 9;
+    g_entities[8].r.inuse = 1;
+    g_entities[8].s.eType = ET_ACTOR;
+    g_entities[8].s.lerp.u.actor.actorNum = 0;
+    XAnimTree_s* serverTree = XAnimCreateTree(anims_, Alloc);
+    g_scr_data.actorXAnimTrees[0] = serverTree;
+    XModel& serverModel = store_.Build("server_body", {Name("root")}, {}, {}, {{0, 0, 0}}, 40.0f);
+    DObjModel_s list{&serverModel, 0, false};
+    DObj_s* serverObj = Com_ClientDObjCreate(&list, 1, serverTree, 100, 0);
+    XAnimSetCompleteGoalWeight(serverObj, 2, 0.75f, 0.0f, 1.0f, 0, 0, false);
+
+    CG_UpdateActorAnims(0, actor_);
+    EXPECT_EQ(DObjGetTree(obj), info_->pXAnimTree);
+    EXPECT_FLOAT_EQ(XAnimGetWeight(info_->pXAnimTree, 2), XAnimGetWeight(serverTree, 2));
+    EXPECT_FLOAT_EQ(XAnimGetTime(info_->pXAnimTree, 2), XAnimGetTime(serverTree, 2));
+    EXPECT_GT(XAnimGetWeight(info_->pXAnimTree, 2), 0.0f);
+
+    // The actor dies: its corpse slot takes the tree and keeps playing it.
+    XAnimTree_s* tree = info_->pXAnimTree;
+    actor_->nextState.eType = ET_ACTOR_CORPSE;
+    actor_->nextState.lerp.u.actor.index = 5;
+    CG_ActorBecomeCorpse(0, actor_, 1);
+    EXPECT_EQ(cgsArray[0].actorCorpseInfo[5].pXAnimTree, tree);
+    EXPECT_EQ(CG_GetActorAnimTree(0, actor_), tree);
+    Com_SafeClientDObjFree(100, 0);
+    cgsArray[0].actorCorpseInfo[5].pXAnimTree = nullptr;
+}
+
+TEST_F(CgActorTest, TheHeadNeverTurnsMoreThan45DegreesFromTheBody)
+{
+    CG_UpdateActorDObj(0, actor_);
+    centity_s& target = Ent(9, ET_GENERAL);
+    info_->lastLookAtEntNum = CG_ENTNUM_NONE;
+    info_->lookAtEntNum = 9;
+    cg().frametime = 50;
+    // The target straight behind is looked at from 45 degrees off; one at 30 degrees is looked at there.
+    struct Case
+    {
+        float x, y, lookYaw;
+    };
+    for (const Case& c : {Case{-100.0f, 0.0f, 45.0f}, Case{86.6025f, 50.0f, 30.0f}})
+    {
+        SCOPED_TRACE(c.lookYaw);
+        target.nextState.lerp.pos.trBase[0] = c.x;
+        target.nextState.lerp.pos.trBase[1] = c.y;
+        info_->lookAtBlend = 0.8f;
+        info_->lastLookAtEntNum = 9;
+        info_->lookAtBlendedIn = 1;
+        CL_ResetSkeletonCache(0);
+        CG_Actor_PreControllers(0, actor_);
+        // The head's bone is unturned here: its wanted angles are those of the look in the body's frame.
+        const float look[3] = {-90.0f, c.lookYaw, -90.0f};
+        float quat[4];
+        AnglesToQuat(look, quat);
+        float axis[3][3];
+        QuatToAxis(quat, axis);
+        float want[3];
+        AxisToAngles(axis, want);
+        EXPECT_NEAR(actor_->pose.actor.height_or_yaw, LerpAngle(0.0f, want[1], 0.8f), 2e-2f);
+        EXPECT_NEAR(actor_->pose.actor.pitch, LerpAngle(0.0f, want[0], 0.8f), 2e-2f);
+    }
+}
+
+TEST_F(CgPoseTest, AWorldWeaponBuriedInAWallIsHiddenUnlessItsBaseIsSeen)
+{
+    XModel weapon{};
+    weapon.mins[0] = -5.0f;
+    weapon.maxs[0] = 15.0f;
+    const float origin[3] = {0.0f, 0.0f, 50.0f};
+    const float forward[3] = {1.0f, 0.0f, 0.0f};
+    float start[3];
+    float end[3];
+    float length;
+    CG_CalcWeaponVisTrace(&weapon, origin, forward, start, end, &length);
+    EXPECT_EQ(length, 20.0f);
+    EXPECT_EQ(start[0], -5.0f);
+    EXPECT_EQ(end[0], 15.0f);
+
+    struct Case
+    {
+        float along;   // fraction of the trace along the weapon
+        float fromEye; // fraction of the trace from the eye to the weapon's base
+        bool visible;
+    };
+    static Case current;
+    pm_traceHook = [](trace_t* results, const float* traceStart, const float*, const float*, const float*,
+                      int, int contentMask, const col_prim_t*, int)
+    {
+        *results = trace_t{};
+        EXPECT_EQ(contentMask, 0x1001);
+        results->fraction = traceStart[0] == -5.0f ? current.along : current.fromEye;
+    };
+    centity_s& player = Ent(1, ET_PLAYER);
+    cg().refdef.vieworg[0] = -200.0f;
+    for (const Case& c :
+         {Case{0.5f, 0.5f, false}, Case{0.5f, 1.0f, true}, Case{0.9f, 0.5f, true}, Case{1.0f, 0.0f, true}})
+    {
+        current = c;
+        EXPECT_EQ(CG_IsWeaponVisible(0, &player, &weapon, origin, forward), c.visible)
+            << c.along << " " << c.fromEye;
+    }
+    pm_traceHook = nullptr;
+}
+} // namespace
