@@ -3,6 +3,7 @@
 // step with snapshots; the pre-controllers of players and mounted guns.
 #include "cgame/cg_players.h"
 
+#include "ai/ai_turret.h"
 #include "aim_assist/aim_target.h"
 #include "anim/dobj.h"
 #include "anim/xanim_delta.h"
@@ -101,45 +102,9 @@ float BurnFraction(centity_s* cent, int time)
     return f;
 }
 
-// One row of the seat grid: its height at the gun's yaw, and the column it was read from.
-struct SeatRow
+void SetSeatWeight(void* obj, unsigned int anim, float weight)
 {
-    unsigned int node;
-    float height;
-    int column;
-    float frac;
-};
-
-SeatRow ReadSeatRow(const XAnim_s* anims, unsigned int rowNode, float relYaw, float yawInc)
-{
-    const unsigned int columns = XAnimGetNumChildren(anims, rowNode);
-    if (!columns)
-        Com_Error(ERR_DROP, "\x15Player anim '%s' has no children", XAnimGetAnimDebugName(anims, rowNode));
-    float pos = 0.5f * static_cast<float>(columns) + relYaw / yawInc;
-    const float last = static_cast<float>(columns - 1);
-    pos = pos < 0.0f ? 0.0f : (pos > last ? last : pos);
-    SeatRow row{rowNode, 0.0f, static_cast<int>(pos), 0.0f};
-    row.frac = pos - static_cast<float>(row.column);
-    float rot[2];
-    float trans[3];
-    XAnimGetAbsDelta(anims, XAnimGetChildAt(anims, rowNode, static_cast<unsigned int>(row.column)), rot,
-                     trans, 0.0f);
-    row.height = trans[2];
-    if (row.frac != 0.0f)
-    {
-        float nextTrans[3];
-        XAnimGetAbsDelta(anims, XAnimGetChildAt(anims, rowNode, static_cast<unsigned int>(row.column + 1)),
-                         rot, nextTrans, 0.0f);
-        row.height += row.frac * (nextTrans[2] - row.height);
-    }
-    return row;
-}
-
-void WeightSeatColumns(DObj_s* obj, const XAnim_s* anims, const SeatRow& row)
-{
-    SetWeight(obj, XAnimGetChildAt(anims, row.node, static_cast<unsigned int>(row.column)), 1.0f - row.frac);
-    if (row.frac != 0.0f)
-        SetWeight(obj, XAnimGetChildAt(anims, row.node, static_cast<unsigned int>(row.column + 1)), row.frac);
+    SetWeight(static_cast<DObj_s*>(obj), anim, weight);
 }
 
 // The gun's axis as the turret's own yaw sees it.
@@ -278,7 +243,7 @@ void CG_PlayerTurretPositionAndBlend(int localClientNum, centity_s* cent)
         return;
 
     const WeaponDef* weapDef = BG_GetWeaponDef(turret->nextState.weapon);
-    const float yawInc = weapDef && weapDef->fAnimHorRotateInc != 0.0f ? weapDef->fAnimHorRotateInc : 1.0f;
+    const float yawInc = weapDef ? weapDef->fAnimHorRotateInc : 0.0f;
     const float gunYaw = SignedYaw(gunAxis[0]);
     const float relYaw = AngleCentered(gunYaw - turret->pose.angles[1]);
     float turretAxis[3][3];
@@ -290,32 +255,13 @@ void CG_PlayerTurretPositionAndBlend(int localClientNum, centity_s* cent)
         offset[0] * turretAxis[2][0] + offset[1] * turretAxis[2][1] + offset[2] * turretAxis[2][2];
     const float target = up - (gunOrigin[2] - turret->pose.origin[2]);
 
+    // The same grid as the server's gunner: rows by height from the last child, columns by yaw.
     const XAnim_s* anims = XAnimGetAnims(ci->pXAnimTree);
     const unsigned int node = SeatNode(ci);
-    const unsigned int rows = XAnimGetNumChildren(anims, node);
-    if (!rows)
-        Com_Error(ERR_DROP, "\x15Player anim '%s' has no children", XAnimGetAnimDebugName(anims, node));
-    SeatRow row{};
-    SeatRow previous{};
-    unsigned int k = 0;
-    for (; k < rows; ++k)
-    {
-        row = ReadSeatRow(anims, XAnimGetChildAt(anims, node, rows - 1 - k), relYaw, yawInc);
-        if (row.height >= target)
-            break;
-        previous = row;
-    }
+    TurretAnimBlend blend;
+    Turret_FindAnimBlend(anims, node, relYaw, yawInc, target, "\x15Player anim '%s' has no children", &blend);
     XAnimClearTreeGoalWeightsStrict(ci->pXAnimTree, node, 0.0f);
-    WeightSeatColumns(playerObj, anims, row);
-    if (k == 0 || k == rows)
-        SetWeight(playerObj, row.node, 1.0f);
-    else
-    {
-        const float h = (target - previous.height) / (row.height - previous.height);
-        SetWeight(playerObj, row.node, h);
-        SetWeight(playerObj, previous.node, 1.0f - h);
-        WeightSeatColumns(playerObj, anims, previous);
-    }
+    Turret_ApplyAnimBlend(anims, blend, SetSeatWeight, playerObj);
 
     float rot[2];
     float trans[3];
@@ -485,10 +431,11 @@ void CG_ResetPlayerEntity(int localClientNum, cg_s* cgameGlob, centity_s* cent, 
         return;
     DObj_s* obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
     clientInfo_t* ci = ClientInfo(localClientNum, cent);
-    if (!obj || !ci)
+    // An object without a tree has no animation to reset.
+    XAnimTree_s* tree = obj ? DObjGetTree(obj) : nullptr;
+    if (!tree || !ci)
         return;
-    if (XAnimTree_s* tree = DObjGetTree(obj))
-        XAnimClearTreeGoalWeights(tree, 0, 0.0f);
+    XAnimClearTreeGoalWeights(tree, 0, 0.0f);
     const animScriptData_t& script = cgameGlob->bgs.animScriptData;
     XAnimSetCompleteGoalWeight(obj, script.torsoAnim, 0.0f, 0.0f, 1.0f, 0, 0, false);
     XAnimSetCompleteGoalWeight(obj, script.legsAnim, 1.0f, 0.0f, 1.0f, 0, 0, false);

@@ -2,6 +2,8 @@
 // skeleton space; head icons and the actors' records, trees and look-at.
 #include "anim/anim.h"
 #include "anim/dobj.h"
+#include "anim/xanim.h"
+#include "anim/xanim_parts.h"
 #include "cg_fixture.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
@@ -11,6 +13,7 @@
 #include "cgame/cg_view.h"
 #include "client/cl_main.h"
 #include "client/cl_pose.h"
+#include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/q_angles.h"
@@ -19,9 +22,11 @@
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
 #include "support/xmodel_store.h"
+#include "tools/cm_builder.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +65,7 @@ class CgPoseTest : public CgTest
     }
 
     // A root and a chain of bones, each `step` up from the one before (bone i at z = i * step).
-    DObj_s* Chain(int entnum, std::vector<const char*> names, float step = 10.0f)
+    DObj_s* Chain(int entnum, std::vector<const char*> names, float step = 10.0f, XAnimTree_s* tree = nullptr)
     {
         std::vector<uint16_t> ids;
         std::vector<uint8_t> parents;
@@ -77,7 +82,7 @@ class CgPoseTest : public CgTest
         }
         XModel& model = store_.Build("chain", ids, parents, trans, modelSpace, 30.0f);
         DObjModel_s list{&model, 0, false};
-        return Com_ClientDObjCreate(&list, 1, nullptr, entnum, 0);
+        return Com_ClientDObjCreate(&list, 1, tree, entnum, 0);
     }
 
     centity_s& Ent(int number, int eType)
@@ -114,8 +119,26 @@ class CgPoseTest : public CgTest
         return count;
     }
 
+    // A tree over a set of one leaf.
+    XAnimTree_s* LeafTree()
+    {
+        auto alloc = [](int size) -> void*
+        {
+            treeBlocks_.emplace_back(new char[static_cast<size_t>(size)]());
+            return treeBlocks_.back().get();
+        };
+        XAnim_s* anims = XAnimCreateAnims("leaf", 1, alloc);
+        anims->entries[0].bCreated = 1;
+        anims->entries[0].parts = &leafParts_;
+        leafParts_.name = "leaf";
+        leafParts_.bLoop = true;
+        return XAnimCreateTree(anims, alloc);
+    }
+
     XModelStore store_;
     scr_const_t savedConst_{};
+    XAnimParts leafParts_{};
+    static inline std::vector<std::unique_ptr<char[]>> treeBlocks_;
 };
 
 TEST_F(CgPoseTest, ASkeletonIsBuiltOnceAFrameAndGrowsIntoTheSameMemory)
@@ -668,5 +691,96 @@ TEST_F(CgPoseTest, AWorldWeaponBuriedInAWallIsHiddenUnlessItsBaseIsSeen)
             << c.along << " " << c.fromEye;
     }
     pm_traceHook = nullptr;
+}
+} // namespace
+
+namespace
+{
+TEST_F(CgPoseTest, APlayerIsDrawnInThirdPersonWithItsWeaponAndItsBurnSetsIn)
+{
+    // A world for the water trail's probe to find dry.
+    auto map = CMB_Build(CMB_MovementDescription());
+    CMB_Install(map.get());
+    struct Unload
+    {
+        ~Unload() { CM_Shutdown(); }
+    } unload;
+    bgs = &cg().bgs;
+    cg().bgs.animScriptData.numAnimations = 1;
+    cg().snap = &cg().activeSnapshots[0];
+    cg().nextSnap = &cg().activeSnapshots[1];
+    cg().nextSnap->ps.clientNum = 0;
+    cg().nextSnap->ps.otherFlags = 0x2;
+    cg().predictedPlayerState.clientNum = 0;
+    cg().time = 5000;
+    for (int n : {0, 1})
+    {
+        centity_s& e = Ent(n, ET_PLAYER);
+        e.nextState.clientNum = 0; // one client info on the client side
+        e.nextValid = 1;
+        cg().bgs.clientinfo[0].infoValid = 1;
+        cg().bgs.clientinfo[0].attachedEntNum = CG_ENTNUM_NONE;
+        Chain(n, {"root", "j_head"}, 10.0f, LeafTree());
+    }
+    centity_s& other = cg_entitiesArray[0][1];
+    centity_s& self = cg_entitiesArray[0][0];
+
+    // Hidden by its flags: nothing at all.
+    for (int flags : {0x20, 0x400000})
+    {
+        other.nextState.lerp.eFlags = flags;
+        Com_ClearCallTrace();
+        CG_Player(0, &other);
+        EXPECT_EQ(Count(Trace(), "R_AddDObjToScene"), 0) << flags;
+    }
+    other.nextState.lerp.eFlags = 0;
+    other.pose.startBurnTime = 4000;
+    other.isBurning = 1;
+    Com_ClearCallTrace();
+    {
+        CaughtComError caught = CatchComError([&] { CG_Player(0, &other); });
+        ASSERT_FALSE(caught.raised) << caught.message;
+    }
+    EXPECT_EQ(
+        Only(Trace(), {"R_AddDObjToScene", "CG_CompassUpdateActorInfo", "CG_AddPlayerWeapon"}),
+        (std::vector<std::string>{"R_AddDObjToScene", "CG_CompassUpdateActorInfo", "CG_AddPlayerWeapon"}));
+    EXPECT_EQ(other.isBurning, 1); // a second into a longer burn transition
+    EXPECT_EQ(other.pose.player.control, &cg().bgs.clientinfo[0].control);
+    cg().time = 4000 + static_cast<int>(1000.0f * cg_actorBurnTransitionTime->current.value);
+    CG_Player(0, &other);
+    EXPECT_EQ(other.isBurning, 0);
+
+    // The snapshot's own player is drawn only while seen from outside.
+    Com_ClearCallTrace();
+    CG_Player(0, &self);
+    EXPECT_EQ(Count(Trace(), "R_AddDObjToScene"), 0);
+    cg().renderingThirdPerson = 1;
+    CG_Player(0, &self);
+    EXPECT_EQ(Count(Trace(), "R_AddDObjToScene"), 1);
+}
+
+TEST_F(CgPoseTest, APlayerResetStartsItsLegsAndTorsoAtItsCurrentAngles)
+{
+    bgs = &cg().bgs;
+    centity_s& e = Ent(1, ET_PLAYER);
+    e.nextState.clientNum = 0;
+    clientInfo_t& ci = cg().bgs.clientinfo[0];
+    ci.playerAngles[0] = 10.0f;
+    ci.playerAngles[1] = 70.0f;
+    ci.legs.pitchAngle = 3.0f;
+    ci.legs.yawing = 1;
+    ci.torso.pitching = 1;
+    // Without a flag to reset, or an object, nothing changes.
+    CG_ResetPlayerEntity(0, &cg(), &e, 1);
+    Chain(1, {"root"}, 10.0f, LeafTree());
+    CG_ResetPlayerEntity(0, &cg(), &e, 0);
+    EXPECT_EQ(ci.legs.yawing, 1);
+    CG_ResetPlayerEntity(0, &cg(), &e, 1);
+    EXPECT_EQ(ci.legs.yawAngle, 70.0f);
+    EXPECT_EQ(ci.legs.pitchAngle, 0.0f);
+    EXPECT_EQ(ci.torso.yawAngle, 70.0f);
+    EXPECT_EQ(ci.torso.pitchAngle, 10.0f);
+    EXPECT_EQ(ci.legs.yawing, 0);
+    EXPECT_EQ(ci.torso.pitching, 0);
 }
 } // namespace
