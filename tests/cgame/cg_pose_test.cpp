@@ -784,3 +784,79 @@ TEST_F(CgPoseTest, APlayerResetStartsItsLegsAndTorsoAtItsCurrentAngles)
     EXPECT_EQ(ci.torso.pitching, 0);
 }
 } // namespace
+
+#include "bgame/bg_vehicle_anim.h"
+#include "core/dvar.h"
+
+namespace
+{
+TEST_F(CgPoseTest, ASeatedPassengerSitsAtItsVehiclesSeatBoneOrIsNotDrawn)
+{
+    const dvar_s* savedEnable = vehanim_enable;
+    Dvar_RegisterBool("vehanim_enable", false, 0x2080, "");
+    vehanim_enable = Dvar_FindVar("vehanim_enable");
+    centity_s& rider = Ent(1, ET_PLAYER);
+    rider.nextState.lerp.eFlags = 0x10000;
+    rider.nextState.otherEntityNum = 7;
+    rider.nextState.lerp.u.player.vehicleAnimBoneIndex = 2; // bone 1
+    clientInfo_t& ci = cg().bgs.clientinfo[0];
+    centity_s& car = Ent(7, ET_VEHICLE);
+    std::memset(car.pose.vehicle.wheelBoneIndex, 254, sizeof(car.pose.vehicle.wheelBoneIndex));
+    car.pose.vehicle.tag_body = car.pose.vehicle.tag_turret = car.pose.vehicle.tag_barrel = 254;
+    std::memset(car.pose.vehicle.tag_gunner_turret, 254, sizeof(car.pose.vehicle.tag_gunner_turret));
+    std::memset(car.pose.vehicle.tag_gunner_barrel, 254, sizeof(car.pose.vehicle.tag_gunner_barrel));
+    car.pose.origin[0] = 300.0f;
+    car.pose.angles[1] = 90.0f;
+
+    // Not yet in a snapshot, then without an object, a seat bone or with none named: not drawn.
+    EXPECT_FALSE(CG_Player_ApplyVehicleAnimOffsets(0, &rider.nextState, &rider, &ci));
+    car.nextValid = 1;
+    EXPECT_FALSE(CG_Player_ApplyVehicleAnimOffsets(0, &rider.nextState, &rider, &ci));
+    Chain(7, {"root", "tag_seat"}, 30.0f);
+    rider.nextState.lerp.u.player.vehicleAnimBoneIndex = 0;
+    EXPECT_FALSE(CG_Player_ApplyVehicleAnimOffsets(0, &rider.nextState, &rider, &ci));
+    rider.nextState.lerp.u.player.vehicleAnimBoneIndex = 2;
+    ASSERT_TRUE(CG_Player_ApplyVehicleAnimOffsets(0, &rider.nextState, &rider, &ci));
+    EXPECT_NEAR(rider.pose.origin[0], 300.0f, 1e-3f);
+    EXPECT_NEAR(rider.pose.origin[2], 30.0f, 1e-3f);
+    EXPECT_NEAR(rider.pose.angles[1], 90.0f, 1e-3f);
+    // Off the seat bone the pose is left to the other placements.
+    rider.nextState.lerp.eFlags = 0;
+    car.nextValid = 0;
+    EXPECT_TRUE(CG_Player_ApplyVehicleAnimOffsets(0, &rider.nextState, &rider, &ci));
+    vehanim_enable = savedEnable;
+}
+
+TEST_F(CgPoseTest, AGunnerOnATurretWithoutTagWeaponIsNotPlacedAndWarnedAbout)
+{
+    centity_s& gunner = Ent(1, ET_PLAYER);
+    gunner.nextState.lerp.eFlags = EF_TURRET_DUCK;
+    gunner.nextState.otherEntityNum = 6;
+    clientInfo_t& ci = cg().bgs.clientinfo[0];
+    ci.infoValid = 1;
+    animation_s seat{};
+    seat.flags = ANIMFL_TURRETANIM;
+    ci.legs.animationNumber = 1;
+    ci.legs.animation = &seat;
+    ci.pXAnimTree = LeafTree();
+    Chain(1, {"root"}, 10.0f, ci.pXAnimTree);
+    centity_s& gun = Ent(6, ET_MG42);
+    gun.nextValid = 1;
+    Chain(6, {"root", "tag_aim"});
+    scr_const.tag_weapon = Name("tag_weapon");
+    gunner.pose.origin[0] = 12.0f;
+    MarkConsole();
+    for (int frame = 0; frame < 2; ++frame)
+        CG_PlayerTurretPositionAndBlend(0, &gunner);
+    const std::string text = ConsoleText(CON_CHANNEL_PLAYERWEAP);
+    EXPECT_EQ(text, "WARNING: aborting player positioning on turret since 'tag_weapon' does not exist\n"
+                    "WARNING: aborting player positioning on turret since 'tag_weapon' does not exist\n");
+    EXPECT_EQ(gunner.pose.origin[0], 12.0f);
+    // A turret that is not an entity of the world is not looked at.
+    gunner.nextState.otherEntityNum = CG_ENTNUM_NONE;
+    CG_PlayerTurretPositionAndBlend(0, &gunner);
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_PLAYERWEAP), "");
+    ci.pXAnimTree = nullptr;
+    ci.legs.animation = nullptr;
+}
+} // namespace
