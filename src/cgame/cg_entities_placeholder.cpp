@@ -1,8 +1,7 @@
-// What the entity pass calls of unbuilt work (the type handlers of movers, items, missiles, players, actors,
-// vehicles, effects and lights; scripted animations and links; the renderer; the client collision world;
-// the client records of animated objects; ragdolls), with the least behaviour: each records its call and
-// changes nothing; only a player rides on another entity (by its client info), none is linked in the
-// collision world and no animation list or tree exists.
+// What the entity pass calls of unbuilt work (the type handlers of movers, items, missiles, vehicles,
+// effects and lights; scripted animations and links; the renderer; the client collision world; ragdolls),
+// with the least behaviour: each records its call and changes nothing; none is linked in the collision
+// world and no animation list exists.
 #include "cgame/cg_entities.h"
 
 #include "core/call_trace.h"
