@@ -860,3 +860,115 @@ TEST_F(CgPoseTest, AGunnerOnATurretWithoutTagWeaponIsNotPlacedAndWarnedAbout)
     ci.legs.animation = nullptr;
 }
 } // namespace
+
+#include "bgame/bg_weapons_def.h"
+
+namespace
+{
+// A gunner's seat grid: base 0 with rows 1 (30 up) and 2 (10 up), three columns each (3..5, 6..8), the
+// columns 8 units apart sideways.
+class CgTurretSeatTest : public CgPoseTest
+{
+  protected:
+    void SetUp() override
+    {
+        CgPoseTest::SetUp();
+        auto alloc = [](int size) -> void*
+        {
+            treeBlocks_.emplace_back(new char[static_cast<size_t>(size)]());
+            return treeBlocks_.back().get();
+        };
+        anims_ = XAnimCreateAnims("turret_grid", 9, alloc);
+        XAnimBlend(anims_, 0, "turret_base", 1, 2, 0);
+        XAnimBlend(anims_, 1, "row_high", 3, 3, 0);
+        XAnimBlend(anims_, 2, "row_low", 6, 3, 0);
+        for (int leaf = 0; leaf < 6; ++leaf)
+        {
+            trans_[leaf].u.frame0[1] = 8.0f * static_cast<float>(leaf % 3);
+            trans_[leaf].u.frame0[2] = leaf < 3 ? 30.0f : 10.0f;
+            delta_[leaf].trans = &trans_[leaf];
+            parts_[leaf].name = "leaf";
+            parts_[leaf].numframes = 1;
+            parts_[leaf].framerate = 30.0f;
+            parts_[leaf].frequency = 1.0f;
+            parts_[leaf].bDelta = true;
+            parts_[leaf].deltaPart = &delta_[leaf];
+            anims_->entries[3 + leaf].parts = &parts_[leaf];
+            anims_->entries[3 + leaf].bCreated = 1;
+        }
+        savedDef_ = bg_weaponDefs[1];
+        def_.fAnimHorRotateInc = 10.0f;
+        bg_weaponDefs[1] = &def_;
+
+        gunner_ = &Ent(1, ET_PLAYER);
+        gunner_->nextState.lerp.eFlags = EF_TURRET_DUCK;
+        gunner_->nextState.otherEntityNum = 6;
+        clientInfo_t& ci = cg().bgs.clientinfo[0];
+        ci.infoValid = 1;
+        seat_.flags = ANIMFL_TURRETANIM;
+        ci.legs.animationNumber = 0x200; // the base, with the toggle bit
+        ci.legs.animation = &seat_;
+        ci.pXAnimTree = XAnimCreateTree(anims_, alloc);
+        Chain(1, {"root"}, 10.0f, ci.pXAnimTree);
+        gun_ = &Ent(6, ET_MG42);
+        gun_->nextValid = 1;
+        gun_->nextState.weapon = 1;
+        gun_->pose.origin[0] = 100.0f;
+        gun_->pose.turret.tag_aim = gun_->pose.turret.tag_aim_animated = gun_->pose.turret.tag_flash = 254;
+        scr_const.tag_weapon = Name("tag_weapon");
+        Chain(6, {"root", "tag_weapon"}, 40.0f);
+        cg().frametime = 50;
+    }
+    void TearDown() override
+    {
+        pm_traceHook = nullptr;
+        bg_weaponDefs[1] = savedDef_;
+        cg().bgs.clientinfo[0].pXAnimTree = nullptr;
+        cg().bgs.clientinfo[0].legs.animation = nullptr;
+        CgPoseTest::TearDown();
+    }
+
+    XAnim_s* anims_ = nullptr;
+    XAnimPartTrans trans_[6]{};
+    XAnimDeltaPart delta_[6]{};
+    XAnimParts parts_[6]{};
+    animation_s seat_{};
+    WeaponDef def_{};
+    WeaponDef* savedDef_ = nullptr;
+    centity_s* gunner_ = nullptr;
+    centity_s* gun_ = nullptr;
+    static inline float groundFraction_ = 1.0f;
+};
+
+TEST_F(CgTurretSeatTest, TheGunnerSitsInTheGridCellOfItsHeightAndTheGunsYaw)
+{
+    pm_traceHook = [](trace_t* results, const float*, const float*, const float*, const float*, int,
+                      int contentMask, const col_prim_t*, int)
+    {
+        *results = trace_t{};
+        EXPECT_EQ(contentMask, 0x281C011);
+        results->fraction = groundFraction_;
+    };
+    // 30 above the turret with the gun 40 up: wanted -10, below the lowest row, which is taken alone; the
+    // gun straight ahead sits between the middle and the right column.
+    gunner_->pose.origin[0] = 90.0f;
+    gunner_->pose.origin[2] = 30.0f;
+    groundFraction_ = 1.0f;
+    CG_PlayerTurretPositionAndBlend(0, gunner_);
+    const XAnimTree_s* tree = cg().bgs.clientinfo[0].pXAnimTree;
+    EXPECT_FLOAT_EQ(XAnimGetWeight(tree, 2), 1.0f);
+    EXPECT_FLOAT_EQ(XAnimGetWeight(tree, 7), 0.5f);
+    EXPECT_FLOAT_EQ(XAnimGetWeight(tree, 8), 0.5f);
+    EXPECT_FLOAT_EQ(XAnimGetWeight(tree, 1), 0.0f);
+    // Placed by the blend's root motion from the gun, at its height above the turret.
+    EXPECT_NEAR(gunner_->pose.origin[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(gunner_->pose.origin[1], 12.0f, 1e-3f);
+    EXPECT_NEAR(gunner_->pose.origin[2], 30.0f, 1e-3f);
+    EXPECT_NEAR(gunner_->pose.angles[1], 0.0f, 1e-3f);
+
+    // Ground halfway down the probe from the turret's height: the gunner stands on it.
+    groundFraction_ = 0.5f;
+    CG_PlayerTurretPositionAndBlend(0, gunner_);
+    EXPECT_NEAR(gunner_->pose.origin[2], 15.0f, 1e-3f);
+}
+} // namespace
