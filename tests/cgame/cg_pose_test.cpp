@@ -972,3 +972,34 @@ TEST_F(CgTurretSeatTest, TheGunnerSitsInTheGridCellOfItsHeightAndTheGunsYaw)
     EXPECT_NEAR(gunner_->pose.origin[2], 15.0f, 1e-3f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CgPoseTest, APhysicsVehiclesWheelsTakeTheirHeightAndTheirHubsTheSpin)
+{
+    centity_s& tank = Ent(4, ET_VEHICLE);
+    tank.ferroxVeh = reinterpret_cast<FerroxVehicle*>(0x10); // only asked whether it has one
+    scr_const.tag_wheel_front_left = Name("tag_wheel_front_left");
+    for (unsigned short* tag :
+         {&scr_const.tag_wheel_front_right, &scr_const.tag_wheel_back_left, &scr_const.tag_wheel_back_right,
+          &scr_const.tag_wheel_middle_left, &scr_const.tag_wheel_middle_right})
+        *tag = Name("no_such_wheel");
+    DObj_s* obj = Chain(4, {"root", "tag_wheel_front_left", "hub"}, 20.0f);
+    CEntVehicleInfo& v = tank.pose.vehicle;
+    v.tag_body = v.tag_turret = v.tag_barrel = 254;
+    std::memset(v.tag_gunner_turret, 254, sizeof(v.tag_gunner_turret));
+    std::memset(v.tag_gunner_barrel, 254, sizeof(v.tag_gunner_barrel));
+    std::memset(v.wheelBoneIndex, 254, sizeof(v.wheelBoneIndex));
+    v.ferroxWheelHeight[0] = 5.0f;
+    v.ferroxWheelRotation[0] = 90.0f;
+    float axis[3][3];
+    float pos[3];
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&tank.pose, obj, 2, axis, pos));
+    EXPECT_NEAR(axis[0][2], -1.0f, 1e-4f); // the hub spun 90 degrees
+    EXPECT_NEAR(pos[2], 45.0f, 1e-3f);     // on a wheel raised 5
+    ASSERT_TRUE(CG_DObjGetWorldBoneMatrix(&tank.pose, obj, 1, axis, pos));
+    EXPECT_NEAR(axis[0][0], 1.0f, 1e-4f); // the wheel itself does not turn
+    EXPECT_NEAR(pos[2], 25.0f, 1e-3f);
+    tank.ferroxVeh = nullptr;
+}
+} // namespace
