@@ -1003,3 +1003,24 @@ TEST_F(CgPoseTest, APhysicsVehiclesWheelsTakeTheirHeightAndTheirHubsTheSpin)
     tank.ferroxVeh = nullptr;
 }
 } // namespace
+
+namespace
+{
+TEST_F(CgTurretSeatTest, AVehicleSeatPlaysTheFirstChildOfTheFirstChildAtOnce)
+{
+    // Something else was playing under the seat: it is cleared.
+    XAnimSetGoalWeight(Com_GetClientDObj(1, 0), 8, 1.0f, 0.0f, 1.0f, 0, 0, false);
+    gunner_->nextState.lerp.eFlags = 0x4000;
+    CG_PlayerVehiclePositionAndBlend(0, gunner_);
+    const XAnimTree_s* tree = cg().bgs.clientinfo[0].pXAnimTree;
+    EXPECT_FLOAT_EQ(XAnimGetWeight(tree, 1), 1.0f);
+    EXPECT_FLOAT_EQ(XAnimGetWeight(tree, 3), 1.0f);
+    EXPECT_FLOAT_EQ(XAnimGetWeight(tree, 8), 0.0f);
+    EXPECT_FLOAT_EQ(XAnimGetWeight(tree, 2), 0.0f);
+    // Not on a seat animation: left alone.
+    seat_.flags = 0;
+    XAnimSetGoalWeight(Com_GetClientDObj(1, 0), 8, 1.0f, 0.0f, 1.0f, 0, 0, false);
+    CG_PlayerVehiclePositionAndBlend(0, gunner_);
+    EXPECT_FLOAT_EQ(XAnimGetWeight(tree, 8), 1.0f);
+}
+} // namespace
