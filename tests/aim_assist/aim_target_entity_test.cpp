@@ -124,6 +124,7 @@ class AimTargetEntityTest : public DvarTest
         clients = nullptr;
         scr_const = {};
         cl_maxLocalClients = 0;
+        Com_InitDObj(); // forget the objects this test made, so no later test frees them
         DObjShutdown();
         DvarTest::TearDown();
     }

@@ -55,6 +55,7 @@ class CgPoseTest : public CgTest
     void TearDown() override
     {
         scr_const = savedConst_;
+        Com_InitDObj(); // forget the objects this test made, so no later test frees them
         DObjShutdown();
         CgTest::TearDown();
     }

@@ -859,6 +859,7 @@ class CgViewBonesTest : public CgViewTest
     void TearDown() override
     {
         scr_const = savedConst_;
+        Com_InitDObj(); // forget the objects this test made, so no later test frees them
         DObjShutdown();
         CgViewTest::TearDown();
     }
