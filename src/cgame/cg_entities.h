@@ -73,6 +73,7 @@ void CG_LinkEntity(int localClientNum, int entnum);
 bool CG_CheckDObjAndAnimtreeInfoMatches(int localClientNum, int entnum, int eType, XModel* model,
                                         int animtreeIndex);
 bool CG_CheckAnimtreeInfoMatches(int localClientNum, int entnum, int eType, int animtreeIndex);
+bool CG_CheckDObjInfoMatches(int localClientNum, int entnum, int eType, XModel* model);
 void CG_SetDObjInfo(int localClientNum, int entnum, int eType, XModel* model, int animtreeIndex);
 XAnimTree_s* CG_CreateAnimTree(XAnim_s* anims);
 XAnim_s* CG_ScriptAnims(int animtreeIndex, bool serverInstance);

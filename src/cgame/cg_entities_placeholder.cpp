@@ -6,30 +6,6 @@
 
 #include "core/call_trace.h"
 
-void CG_Player(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_Actor(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_ActorSpawner(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-bool CG_ActorEntityLinked(int, const centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-    return {};
-}
-// A player rides on what its client info says it is attached to.
-bool CG_PlayerEntityLinked(int, const centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-    return cent->nextState.eType == ET_PLAYER &&
-           cgArray[0].bgs.clientinfo[0].attachedEntNum != CG_ENTNUM_NONE;
-}
 void CG_LinkedTransformForActor(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
@@ -57,25 +33,6 @@ void R_SkinGfxEntityDelayed(GfxSceneEntity*)
     COM_TRACE_CALL();
 }
 const cpose_t* R_SceneEntityPose(const GfxSceneEntity*)
-{
-    COM_TRACE_CALL();
-    return {};
-}
-bool CG_CheckDObjAndAnimtreeInfoMatches(int, int entnum, int eType, XModel*, int)
-{
-    COM_TRACE_CALL_ARGS("%d %d", entnum, eType);
-    return {};
-}
-bool CG_CheckAnimtreeInfoMatches(int, int entnum, int eType, int)
-{
-    COM_TRACE_CALL_ARGS("%d %d", entnum, eType);
-    return {};
-}
-void CG_SetDObjInfo(int, int entnum, int eType, XModel*, int)
-{
-    COM_TRACE_CALL_ARGS("%d %d", entnum, eType);
-}
-XAnimTree_s* CG_CreateAnimTree(XAnim_s*)
 {
     COM_TRACE_CALL();
     return {};

@@ -41,10 +41,6 @@ float CG_DestructibleGetBurnFrac(const Destructible*)
 {
     return 0.0f;
 }
-bool Destructible_XDollActive(const Destructible*)
-{
-    return false;
-}
 const DestructibleDef* Destructible_GetDDef(const Destructible*)
 {
     return nullptr;
@@ -63,27 +59,6 @@ unsigned int FX_SpawnOrientedEffect(int, const FxEffectDef*, int msecBegin, cons
 void FX_RetriggerEffect(int, FxEffect*, int msecBegin)
 {
     COM_TRACE_CALL_ARGS("%d", msecBegin);
-}
-// An actor's scripted animation, as its actor info holds it.
-int CG_ActorEntityScriptedAnim(int localClientNum, int entIndex)
-{
-    const centity_s& cent = cg_entitiesArray[localClientNum][entIndex];
-    if (cent.nextState.eType != ET_ACTOR)
-        return 0;
-    const int actor = cent.nextState.lerp.u.actor.actorNum;
-    return actor >= 0 && actor < CG_MAX_ACTOR_INFOS ? cgArray[0].bgs.actorinfo[actor].animScriptedAnim : 0;
-}
-// The root motion placed in the frame: the translation carried by the matrix, the yaw composed with its
-// rotation.
-void CG_LocalToWorldOriginAndAngles(const float (*matrix)[3], const float* localOrigin,
-                                    const float* localRotation, float* outOrigin, float* outAngles)
-{
-    MatrixTransformVector43(localOrigin, matrix, outOrigin);
-    float yawAxis[3][3];
-    float axis[3][3];
-    YawToAxis(RotationToYaw(localRotation), yawAxis);
-    MatrixMultiply(yawAxis, matrix, axis);
-    AxisToAngles(axis, outAngles);
 }
 // Equal-power cross-fade weights.
 void Snd_EqualPowerFadeCoefs(float t, float* a, float* b)

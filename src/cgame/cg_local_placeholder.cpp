@@ -37,18 +37,3 @@ void CG_LocationalTrace(CgTraceResult* trace, const float* start, const float* e
         trace->normal[i] = full.normal[i];
 }
 
-// Until the client game animates its objects every tag sits where the base pose puts it.
-bool CG_DObjGetWorldTagPos(const cpose_t* pose, DObj_s* obj, unsigned int tagName, float* pos)
-{
-    unsigned char bone = 254; // no cached bone: search by name
-    if (!DObjGetBoneIndex(obj, tagName, &bone))
-        return false;
-    DObjAnimMat mat;
-    DObjGetBasePoseMatrix(obj, bone, &mat);
-    float axis[3][3];
-    AnglesToAxis(pose->angles, axis);
-    for (int i = 0; i < 3; ++i)
-        pos[i] = pose->origin[i] + mat.trans[0] * axis[0][i] + mat.trans[1] * axis[1][i] +
-                 mat.trans[2] * axis[2][i];
-    return true;
-}

@@ -8,18 +8,6 @@
 #include "core/com_print.h"
 
 void CG_CheckDObjNeedToBeUpdated(int, int, const entityState_s*, const entityState_s*) {}
-void CG_UpdatePlayerDObj(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_UpdateActorDObj(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_UpdateActorAnims(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
 void CG_UpdateWeaponViewmodels(int)
 {
     COM_TRACE_CALL();
@@ -33,34 +21,6 @@ XModel* CG_RegisterHandModel(int, const char*)
     return nullptr;
 }
 
-void CG_SafeDObjFree(int, int)
-{
-    COM_TRACE_CALL();
-}
-void CG_ActorBecomeCorpse(int, centity_s*, int)
-{
-    COM_TRACE_CALL();
-}
-void CG_ResetPlayerEntity(int, cg_s*, centity_s*, int)
-{
-    COM_TRACE_CALL();
-}
-void CG_Player_PreControllers(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_mg42_PreControllers(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_ResetActorEntity(int, cg_s*, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_Actor_PreControllers(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
 void CG_FreeDestructible(int, centity_s*)
 {
     COM_TRACE_CALL();

@@ -29,33 +29,6 @@ void CG_UpdateViewModelPose(DObj_s* obj, int localClientNum)
     COM_TRACE_CALL();
 }
 
-// Until the client game animates its objects every tag sits where the base pose puts it.
-bool CG_DObjGetWorldTagMatrix(const cpose_t* pose, DObj_s* obj, unsigned int tagName, float (*axis)[3],
-                              float* origin)
-{
-    unsigned char bone = 254; // no cached bone: search by name
-    if (!DObjGetBoneIndex(obj, tagName, &bone))
-        return false;
-    DObjAnimMat mat;
-    DObjGetBasePoseMatrix(obj, bone, &mat);
-    float boneAxis[3][3];
-    float placeAxis[3][3];
-    QuatToAxis(mat.quat, boneAxis);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            placeAxis[i][j] = axis[i][j];
-    float place[3] = {origin[0], origin[1], origin[2]};
-    for (int i = 0; i < 3; ++i)
-    {
-        origin[i] = place[i] + mat.trans[0] * placeAxis[0][i] + mat.trans[1] * placeAxis[1][i] +
-                    mat.trans[2] * placeAxis[2][i];
-        for (int j = 0; j < 3; ++j)
-            axis[i][j] = boneAxis[i][0] * placeAxis[0][j] + boneAxis[i][1] * placeAxis[1][j] +
-                         boneAxis[i][2] * placeAxis[2][j];
-    }
-    return true;
-}
-
 bool CG_PlayerLinkedToAnimscriptEntity(int localClientNum, int clientNum, int time)
 {
     return false;

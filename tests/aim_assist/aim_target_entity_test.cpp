@@ -72,16 +72,30 @@ class AimTargetEntityTest : public DvarTest
         scr_const.aim_bone = (uint16_t)SL_GetString("j_spine4", 0, SCRIPTINSTANCE_SERVER);
         scr_const.aim_highest_bone = (uint16_t)SL_GetString("j_helmet", 0, SCRIPTINSTANCE_SERVER);
         scr_const.aim_vis_bone = (uint16_t)SL_GetString("j_head", 0, SCRIPTINSTANCE_SERVER);
-        names_[0] = scr_const.aim_bone;
-        names_[1] = scr_const.aim_highest_bone;
-        names_[2] = scr_const.aim_vis_bone;
-        const float heights[3] = {45.0f, 70.0f, 64.0f};
-        for (int i = 0; i < 3; ++i)
+        // A root placed by the entity's pose and three bones above it.
+        names_[0] = (uint16_t)SL_GetString("tag_origin", 0, SCRIPTINSTANCE_SERVER);
+        names_[1] = scr_const.aim_bone;
+        names_[2] = scr_const.aim_highest_bone;
+        names_[3] = scr_const.aim_vis_bone;
+        const float heights[4] = {0.0f, 45.0f, 70.0f, 64.0f};
+        for (int i = 0; i < 4; ++i)
             base_[i] = DObjAnimMat{{0, 0, 0, 1}, {0, 0, heights[i]}, 2};
+        for (int i = 0; i < 3; ++i)
+        {
+            parents_[i] = static_cast<uint8_t>(i + 1); // each child of the root
+            trans_[3 * i + 2] = heights[i + 1];
+            quats_[4 * i + 3] = 32767;
+        }
         model_.name = "body";
-        model_.numBones = 3;
-        model_.numRootBones = 3;
+        model_.numBones = 4;
+        model_.numRootBones = 1;
         model_.boneNames = names_;
+        model_.parentList = parents_;
+        model_.quats = quats_;
+        model_.trans = trans_;
+        model_.partClassification = classes_;
+        model_.boneInfo = info_;
+        model_.collModelSource = -1;
         model_.baseMat = base_;
         list_ = {&model_, 0, false};
 
@@ -110,6 +124,7 @@ class AimTargetEntityTest : public DvarTest
         clients = nullptr;
         scr_const = {};
         cl_maxLocalClients = 0;
+        Com_InitDObj(); // forget the objects this test made, so no later test frees them
         DObjShutdown();
         DvarTest::TearDown();
     }
@@ -142,8 +157,13 @@ class AimTargetEntityTest : public DvarTest
     cg_s cg_{};
     clientActive_t client_{};
     XModel model_{};
-    uint16_t names_[3] = {};
-    DObjAnimMat base_[3] = {};
+    uint16_t names_[4] = {};
+    DObjAnimMat base_[4] = {};
+    uint8_t parents_[3] = {};
+    int16_t quats_[12] = {};
+    float trans_[9] = {};
+    uint8_t classes_[4] = {};
+    XBoneInfo info_[4] = {};
     DObjModel_s list_{};
     cgs_t cgs_{};
     std::vector<centity_s> entities_;

@@ -70,10 +70,9 @@ TEST_F(CgEntitiesTest, EachEntityGoesToTheHandlerOfItsType)
     Arrive(entities);
     SetConfigString(CS_SOUND_ALIASES + 1, "hum");
     EXPECT_FALSE(CG_AddPacketEntities(0));
-    EXPECT_EQ(Only(Trace(), {"CG_Player", "R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect",
-                             "CG_Actor", "CG_ActorSpawner"}),
-              (std::vector<std::string>{"CG_Player", "R_AddBrushModelToSceneFromAngles",
-                                        "FX_SpawnOrientedEffect", "CG_Actor", "CG_ActorSpawner"}));
+    // Players and actors without an animated object draw nothing (their drawing has tests of its own).
+    EXPECT_EQ(Only(Trace(), {"R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect"}),
+              (std::vector<std::string>{"R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect"}));
     EXPECT_EQ(cent(3).nextState.weapon, 0);
     // The event entity is not processed; every other plays its loop sound, the invisible one too.
     EXPECT_EQ(CallsFor("CG_FadeInSoundAliasByName"), (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));

@@ -68,6 +68,7 @@ TEST_F(CgEntsResetTest, ResetTakesTheNewStateWithoutInterpolationAndMarksTheOrig
     e.firstAnimationTime = 77;
     e.bTrailMade = true;
     e.pose.cullIn = 2;
+    cg().iEntityLastType[e.nextState.number] = ET_MG42; // what a built object records
     CG_ResetEntity(0, &e, 0);
     EXPECT_EQ(e.currentState.eFlags, 0x2);
     EXPECT_EQ(e.currentState.pos.trBase[0], 40.0f);
@@ -79,7 +80,7 @@ TEST_F(CgEntsResetTest, ResetTakesTheNewStateWithoutInterpolationAndMarksTheOrig
     EXPECT_EQ(e.pose.turret.tag_aim, 0xFE);
     EXPECT_EQ(e.pose.turret.tag_flash, 0xFE);
     EXPECT_EQ(arrays_->origins[11][0], 131072.0f);
-    EXPECT_EQ(Calls("CG_SafeDObjFree"), 0); // a teleport keeps the animated object
+    EXPECT_EQ(cg().iEntityLastType[e.nextState.number], ET_MG42); // a teleport keeps the animated object
     EXPECT_EQ(Calls("CG_ClearUnion"), 0);
 }
 
@@ -116,7 +117,8 @@ TEST_F(CgEntsResetTest, APlayerResetFeedsItsClientInfoAndLevelsThePose)
     EXPECT_EQ(e.pose.angles[0], 0.0f);
     EXPECT_EQ(e.pose.angles[1], 90.0f);
     EXPECT_EQ(e.pose.player.tag[5], 0xFE);
-    EXPECT_EQ(Calls("CG_ResetPlayerEntity"), 1);
+    // Without an animated object the player's animation is not reset.
+    EXPECT_EQ(ci.legs.pitching, 0);
 
     // A client number without a client info touches none.
     centity_s& other = Prepared(1, ET_PLAYER);
@@ -178,11 +180,12 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     *e.vehicleInfo = {};
     e.attachModelNames[0] = 5;
     e.attachTagNames[1] = 6;
+    cg().iEntityLastType[20] = ET_GENERAL + 3;
     CG_ShutdownEntity(0, &e);
-    for (const char* call :
-         {"CG_ScriptEntityShutdown", "Ragdoll_Remove", "CG_DestroyPhysUserBody", "CG_FreeDestructible",
-          "CG_SafeDObjFree", "CG_RemoveFerroxVehicle", "CG_AutoRigidBodyRemoveEnt"})
+    for (const char* call : {"CG_ScriptEntityShutdown", "Ragdoll_Remove", "CG_DestroyPhysUserBody",
+                             "CG_FreeDestructible", "CG_RemoveFerroxVehicle", "CG_AutoRigidBodyRemoveEnt"})
         EXPECT_EQ(Calls(call), 1) << call;
+    EXPECT_EQ(cg().iEntityLastType[20], 0); // the destructible's object went with it
     EXPECT_FALSE(e.scriptThreaded);
     EXPECT_FALSE(e.pose.isRagdoll);
     EXPECT_EQ(e.pose.ragdollHandle, 0);
@@ -205,10 +208,11 @@ TEST_F(CgEntsResetTest, ShutdownOfAnEntityThatHoldsNothingReleasesNothing)
     centity_s& e = cent(21);
     e.pose.isRagdoll = true; // a ragdoll flag without a handle: the ragdoll code is not asked
     e.attachModelNames[1] = 3;
+    cg().iEntityLastType[21] = ET_GENERAL + 3;
     CG_ShutdownEntity(0, &e);
     EXPECT_EQ(Calls("Ragdoll_Remove"), 0);
     EXPECT_EQ(Calls("CG_FreeDestructible"), 0);
-    EXPECT_EQ(Calls("CG_SafeDObjFree"), 0);
+    EXPECT_EQ(cg().iEntityLastType[21], ET_GENERAL + 3);
     EXPECT_EQ(Calls("CG_RemoveFerroxVehicle"), 0);
     EXPECT_FALSE(e.pose.isRagdoll);
     EXPECT_EQ(e.attachModelNames[1], 0);

@@ -101,7 +101,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "R_UpdateFoliageModels",
                                                "CG_ClearHudGrenades",
                                                "R_UpdateNonDependentEffects",
-                                               "CG_Player",
                                                "CG_UpdateViewWeaponAnim",
                                                "R_FoliageNotifyPlayerPosition",
                                                "SND_UpdateWaterPlayer",

@@ -150,10 +150,11 @@ TEST_F(CgInfoTest, AClientMissingFromTheNewestSnapshotLosesItsInfoWhenThatOneBec
     EXPECT_STREQ(cg().bgs.clientinfo[0].name, "Bob");
     EXPECT_EQ(cg().bgs.clientinfo[0].infoValid, 1);
     Com_ClearCallTrace();
+    cg().iEntityLastType[0] = ET_PLAYER; // what a built object records; freeing it clears the record
     cg().time = 150;
     CG_ProcessSnapshots(0);
     EXPECT_EQ(cg().bgs.clientinfo[0].infoValid, 0);
     EXPECT_STREQ(cg().bgs.clientinfo[0].name, "");
-    EXPECT_EQ(Calls("CG_SafeDObjFree"), 1);
+    EXPECT_EQ(cg().iEntityLastType[0], 0);
 }
 } // namespace

@@ -105,10 +105,11 @@ TEST_F(CgSnapshotTest, AReusedSlotReplaysAllEventsAndATeleportOnlyNewOnes)
     // Same number, new use: the animated object goes and every event of the new state fires (the handled
     // count starts again from 0 and reaches the new sequence).
     Com_ClearCallTrace();
+    cg().iEntityLastType[7] = ET_ITEM; // what a built object records; freeing it clears the record
     Receive(At(150, {Ent(7, ET_ITEM, 2, 0, 5)}));
     CG_ProcessSnapshots(0);
     EXPECT_EQ(cent(7).previousEventSequence, 5);
-    EXPECT_EQ(Calls("CG_SafeDObjFree"), 1);
+    EXPECT_EQ(cg().iEntityLastType[7], 0);
     EXPECT_EQ(cent(7).pose.eTypeUnion, 0); // the old kind's record is cleared
     EXPECT_EQ(cent(7).pose.vehicle.yaw, 0);
 
@@ -120,10 +121,11 @@ TEST_F(CgSnapshotTest, AReusedSlotReplaysAllEventsAndATeleportOnlyNewOnes)
     CG_ProcessSnapshots(0);
     CG_LinkEntityColl(0, 7, linkMins, linkMaxs);
     Com_ClearCallTrace();
+    cg().iEntityLastType[7] = ET_ITEM;
     Receive(At(200, {Ent(7, ET_ITEM, 2, 0x2, 6)}));
     CG_ProcessSnapshots(0);
     EXPECT_EQ(cent(7).previousEventSequence, 6);
-    EXPECT_EQ(Calls("CG_SafeDObjFree"), 0);
+    EXPECT_EQ(cg().iEntityLastType[7], ET_ITEM);
     EXPECT_FALSE(CG_EntityCollLinked(0, 7));
 
     // Neither: no reset at all, and only the events after 6 are handled.
@@ -186,9 +188,10 @@ TEST_F(CgSnapshotTest, TheKillCamIsEnteredAndLeftOnTheChangeOfDeltaTime)
     Receive(At(200, {Ent(3, ET_PLAYER_CORPSE, 0, 0, 2)}));
     cg().time = 160;
     Com_ClearCallTrace();
+    cg().iEntityLastType[3] = ET_PLAYER_CORPSE;
     CG_ProcessSnapshots(0);
     EXPECT_EQ(cg().inKillCam, 0);
-    EXPECT_EQ(Calls("CG_SafeDObjFree"), 1); // every entity is reset as new
+    EXPECT_EQ(cg().iEntityLastType[3], 0); // every entity is reset as new: its object is freed
 }
 
 TEST_F(CgSnapshotTest, AnEffectEntityThatLeavesHasItsEffectEndedAndItsHandleCleared)

@@ -865,6 +865,7 @@ class CgViewBonesTest : public CgViewTest
     void TearDown() override
     {
         scr_const = savedConst_;
+        Com_InitDObj(); // forget the objects this test made, so no later test frees them
         DObjShutdown();
         CgViewTest::TearDown();
     }
@@ -883,18 +884,31 @@ class CgViewBonesTest : public CgViewTest
         return "";
     }
 
-    // An object of one bone named `name` at `pos`, turned `yaw` degrees about the up axis.
+    // An object of a root bone and one child named `name` at `pos` from it, turned `yaw` degrees about the
+    // up axis; the entity's pose places the root.
     DObj_s* OneBone(int handle, uint16_t name, float x, float y, float z, float yaw = 0.0f)
     {
         Model& m = models_.emplace_back();
-        m.name = name;
+        m.names[1] = name;
         const float half = 0.5f * yaw * 0.01745329238f;
-        m.base = DObjAnimMat{{0.0f, 0.0f, sinf(half), cosf(half)}, {x, y, z}, 2};
+        m.quat[2] = static_cast<int16_t>(sinf(half) * 32767.0f);
+        m.quat[3] = static_cast<int16_t>(cosf(half) * 32767.0f);
+        m.trans[0] = x;
+        m.trans[1] = y;
+        m.trans[2] = z;
+        m.base[0] = DObjAnimMat{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 2};
+        m.base[1] = DObjAnimMat{{0.0f, 0.0f, sinf(half), cosf(half)}, {x, y, z}, 2};
         m.model.name = "bone";
-        m.model.numBones = 1;
+        m.model.numBones = 2;
         m.model.numRootBones = 1;
-        m.model.boneNames = &m.name;
-        m.model.baseMat = &m.base;
+        m.model.boneNames = m.names;
+        m.model.parentList = &m.parent;
+        m.model.quats = m.quat;
+        m.model.trans = m.trans;
+        m.model.partClassification = m.classes;
+        m.model.baseMat = m.base;
+        m.model.boneInfo = m.info;
+        m.model.collModelSource = -1;
         m.list = {&m.model, 0, false};
         return Com_ClientDObjCreate(&m.list, 1, nullptr, handle, 0);
     }
@@ -902,8 +916,13 @@ class CgViewBonesTest : public CgViewTest
     struct Model
     {
         XModel model{};
-        uint16_t name = 0;
-        DObjAnimMat base{};
+        uint16_t names[2] = {};
+        uint8_t parent = 1; // the child's parent is one bone before it
+        int16_t quat[4] = {0, 0, 0, 32767};
+        float trans[3] = {};
+        uint8_t classes[2] = {};
+        DObjAnimMat base[2]{};
+        XBoneInfo info[2]{};
         DObjModel_s list{};
     };
     std::deque<Model> models_;
@@ -917,11 +936,14 @@ TEST_F(CgViewBonesTest, AWeaponAnimationCarriesTheCameraThroughTagCamera)
     const float angles[3] = {0.0f, 90.0f, 0.0f};
     cg().refdef.vieworg[2] = 60.0f;
     AnglesToAxis(angles, cg().refdef.viewaxis);
+    // The view model's pose is placed at the eye (the view model's own code does that each frame).
+    cg().viewModelPose.origin[2] = 60.0f;
+    cg().viewModelPose.angles[1] = 90.0f;
     CG_ApplyViewAnimation(0);
     EXPECT_NEAR(cg().refdef.vieworg[0], 0.0f, 1e-4f);
     EXPECT_NEAR(cg().refdef.vieworg[1], 10.0f, 1e-4f);
     EXPECT_NEAR(cg().refdef.vieworg[2], 65.0f, 1e-4f);
-    EXPECT_NEAR(cg().refdefViewAngles[1], 120.0f, 1e-3f);
+    EXPECT_NEAR(cg().refdefViewAngles[1], 120.0f, 5e-3f); // the bone's stored rotation is 16-bit
     // The view model was placed where the camera was.
     EXPECT_FLOAT_EQ(cg().viewModelAxis[3][2], 60.0f);
     // Not in third person, nor on a turret.

@@ -1,0 +1,67 @@
+// What each entity's client animated object was built from, so that the entity code can tell whether it
+// still fits; its release with that record and the entity's own tree.
+#include "cgame/cg_entities.h"
+#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_snapshot.h"
+#include "core/com_config.h" // Com_XAnimCreateSmallTree
+#include "core/com_dobj.h"
+
+namespace
+{
+// The records are those of local client 0, for entity numbers below the view model's.
+bool HasRecord(int entnum)
+{
+    return entnum >= 0 && entnum < CG_ENTITY_CACHE_COUNT;
+}
+} // namespace
+
+void CG_SetDObjInfo(int, int entnum, int eType, XModel* model, int animtreeIndex)
+{
+    if (!HasRecord(entnum))
+        return;
+    cg_s& cg = cgArray[0];
+    cg.iEntityLastType[entnum] = eType;
+    cg.pEntityLastXModel[entnum] = model;
+    cg.iEntityLastAnimtree[entnum] = animtreeIndex;
+    cg.bEntityDObjDirty[entnum] = false;
+}
+
+bool CG_CheckAnimtreeInfoMatches(int, int entnum, int, int animtreeIndex)
+{
+    return HasRecord(entnum) && cgArray[0].iEntityLastAnimtree[entnum] == animtreeIndex;
+}
+
+bool CG_CheckDObjInfoMatches(int, int entnum, int eType, XModel* model)
+{
+    if (!HasRecord(entnum))
+        return false;
+    const cg_s& cg = cgArray[0];
+    return cg.iEntityLastType[entnum] == eType && cg.pEntityLastXModel[entnum] == model &&
+           !cg.bEntityDObjDirty[entnum];
+}
+
+bool CG_CheckDObjAndAnimtreeInfoMatches(int localClientNum, int entnum, int eType, XModel* model,
+                                        int animtreeIndex)
+{
+    return CG_CheckDObjInfoMatches(localClientNum, entnum, eType, model) &&
+           CG_CheckAnimtreeInfoMatches(localClientNum, entnum, eType, animtreeIndex);
+}
+
+XAnimTree_s* CG_CreateAnimTree(XAnim_s* anims)
+{
+    return Com_XAnimCreateSmallTree(anims);
+}
+
+void CG_SafeDObjFree(int localClientNum, int entnum)
+{
+    Com_SafeClientDObjFree(entnum, localClientNum);
+    if (entnum >= CG_VIEWMODEL_HANDLE_BASE)
+        return;
+    CG_SetDObjInfo(localClientNum, entnum, 0, nullptr, 0);
+    centity_s* cent = CG_GetEntity(localClientNum, entnum);
+    if (cent && cent->tree)
+    {
+        Com_XAnimFreeSmallTree(cent->tree);
+        cent->tree = nullptr;
+    }
+}

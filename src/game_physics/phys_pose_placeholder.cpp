@@ -1,0 +1,41 @@
+// Ragdolls, articulated destructible pieces and user bodies with the least behaviour until they are
+// built: none exists, so no bone is driven and no body is made. Each records its call.
+#include "game_physics/phys_pose.h"
+
+#include "core/call_trace.h"
+
+DestructiblePose* CG_GetDestructiblePose(int destructiblePose)
+{
+    COM_TRACE_CALL_ARGS("%d", destructiblePose);
+    return nullptr;
+}
+bool Destructible_XDollActive(const Destructible*)
+{
+    COM_TRACE_CALL();
+    return false;
+}
+int Destructible_GetPieceCount(const Destructible*)
+{
+    return 0;
+}
+int Destructible_GetXDollHandle(const Destructible*, int)
+{
+    return 0;
+}
+void XDoll_DoControllers(int handle, int*, int)
+{
+    COM_TRACE_CALL_ARGS("%d", handle);
+}
+void Ragdoll_DoControllers(const cpose_t*, DObj_s*, int*)
+{
+    COM_TRACE_CALL();
+}
+int Phys_CreateUserBody(const float*, int entnum)
+{
+    COM_TRACE_CALL_ARGS("%d", entnum);
+    return 0;
+}
+void Phys_SetUserBody(int body, const float*)
+{
+    COM_TRACE_CALL_ARGS("%d", body);
+}
