@@ -11,6 +11,9 @@ main()
 	precachestring(&"SAMPLE_YARD_OBJECTIVE");
 	precachestring(&"SAMPLE_YARD_DOOR_OPEN");
 	precachestring(&"SAMPLE_YARD_CHECKPOINT");
+	precacheitem("sample_carbine");
+	precacheitem("sample_pistol");
+	precacheitem("sample_frag");
 	setdvar("sample_yard_events", "");
 	level.yard_deaths = 0;
 	level.yard_shots = 0;
@@ -65,6 +68,11 @@ squads()
 	player = wait_for_player();
 	// The enemy does not aim at the player: the squads fight each other.
 	player.ignoreme = true;
+	// The player carries a carbine, a pistol and grenades.
+	player giveweapon("sample_carbine");
+	player giveweapon("sample_pistol");
+	player giveweapon("sample_frag");
+	player switchtoweapon("sample_carbine");
 	player setfriendlychain(getnode("friendly_chain", "targetname"));
 	for (i = 0; i < allies.size; i++)
 	{
