@@ -23,6 +23,41 @@ main()
 	level thread checkpoint_at_trigger();
 	level thread lift_after_door();
 	level thread turret_shots();
+	level thread summary();
+}
+
+// Once the level's events have played out (the checkpoint committed, the lift back down, a grenade thrown
+// and a soldier dead), or after two minutes, the level shows a line that sums them up, with where the player
+// stands, as a game message (which the client also prints to its console).
+summary()
+{
+	wanted = [];
+	wanted[0] = "door open";
+	wanted[1] = "checkpoint committed";
+	wanted[2] = "grenade thrown";
+	wanted[3] = "turret fired";
+	wanted[4] = "lift moved down";
+	for (waited = 0; waited < 120; waited += 0.5)
+	{
+		events = getdvar("sample_yard_events");
+		if (issubstr(events, wanted[1]) && issubstr(events, wanted[2]) && issubstr(events, wanted[4]) && level.yard_deaths > 0)
+			break;
+		wait 0.5;
+	}
+	events = getdvar("sample_yard_events");
+	text = "sample_yard summary: " + level.yard_shots + " shots, " + level.yard_deaths + " deaths";
+	for (i = 0; i < wanted.size; i++)
+	{
+		if (issubstr(events, wanted[i]))
+			text = text + ", " + wanted[i];
+	}
+	players = getentarray("player", "classname");
+	if (players.size > 0)
+	{
+		at = players[0].origin;
+		text = text + "; the player at " + int(at[0]) + " " + int(at[1]) + " " + int(at[2]);
+	}
+	iprintln(text);
 }
 
 note(text)
