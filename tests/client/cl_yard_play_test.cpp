@@ -80,6 +80,8 @@ struct YardPlay
     unsigned int carbine = 0;
     unsigned int pistol = 0;
     unsigned int frag = 0;
+    // Whether the client registered the weapons the items config string names.
+    bool weaponsRegistered = false;
 
     // The first sample at or after the script time.
     const Sample& At(int64_t ms) const
@@ -162,6 +164,9 @@ class ClientYardPlayTest : public ServerTest
             s.serverButtons = svs.clients[0].lastUsercmd.buttons;
             play.samples.push_back(s);
         }
+        play.weaponsRegistered =
+            play.carbine && play.pistol && play.frag && cg_weaponsArray[0][play.carbine].registered &&
+            cg_weaponsArray[0][play.pistol].registered && cg_weaponsArray[0][play.frag].registered;
         play.console = testing::internal::GetCapturedStdout();
         cl_echoConsoleToStdout = false;
         play.events = Dvar_GetString("sample_yard_events");
@@ -190,6 +195,8 @@ TEST_F(ClientYardPlayTest, TheScriptedControllersCommandsMoveTheServersPlayerThr
     ASSERT_NE(play.carbine, 0u);
     ASSERT_NE(play.pistol, 0u);
     ASSERT_NE(play.frag, 0u);
+    // The client registered the level's weapons, whose first shot's event would otherwise end the level.
+    EXPECT_TRUE(play.weaponsRegistered);
     std::printf("the yard level's events:\n%s", play.events.c_str());
 
     // The level's callbacks spawned the player once his client had begun: he plays, at the spawn point.
