@@ -27,8 +27,9 @@ main()
 }
 
 // Once the level's events have played out (the checkpoint committed, the lift back down, a grenade thrown
-// and a soldier dead), or after two minutes, the level shows a line that sums them up, with where the player
-// stands, as a game message (which the client also prints to its console).
+// and a soldier dead) and twenty seconds have passed, or after two minutes, the level shows a line that
+// sums them up, with where the player stands, where he faces, his stance and his weapon, as a game message
+// (which the client also prints to its console).
 summary()
 {
 	wanted = [];
@@ -40,7 +41,7 @@ summary()
 	for (waited = 0; waited < 120; waited += 0.5)
 	{
 		events = getdvar("sample_yard_events");
-		if (issubstr(events, wanted[1]) && issubstr(events, wanted[2]) && issubstr(events, wanted[4]) && level.yard_deaths > 0)
+		if (gettime() >= 20000 && issubstr(events, wanted[1]) && issubstr(events, wanted[2]) && issubstr(events, wanted[4]) && level.yard_deaths > 0)
 			break;
 		wait 0.5;
 	}
@@ -55,7 +56,8 @@ summary()
 	if (players.size > 0)
 	{
 		at = players[0].origin;
-		text = text + "; the player at " + int(at[0]) + " " + int(at[1]) + " " + int(at[2]);
+		angles = players[0] getplayerangles();
+		text = text + "; the player at " + int(at[0]) + " " + int(at[1]) + " " + int(at[2]) + " facing " + int(angles[1]) + ", " + players[0] getstance() + ", holding " + players[0] getcurrentweapon();
 	}
 	iprintln(text);
 }
