@@ -31,7 +31,8 @@
 //                                      weapType, iDamage, fMinDamageRange ...); a value with a point or
 //                                      an exponent is a float, one without an integer (an array's
 //                                      numbers joined by commas, its last one repeated to its end), and
-//                                      a text field takes the word as it is; accuracyGraph0 (AI against AI)
+//                                      a text field takes the word as it is, a model field (gunXModel)
+//                                      the name of a model built before it; accuracyGraph0 (AI against AI)
 //                                      and accuracyGraph1 (AI against the player) take the graph's knots as
 //                                      fraction:value pairs joined by commas (0:1,1:0.2)
 //   pathdata <name> <file>             the level's path-node graph (the single-player world) from the
@@ -272,6 +273,19 @@ bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& v
         return true;
     }
     const DBField* f = WeaponField(key);
+    // A model field names a model built earlier in the zone; its first element takes it.
+    if (f && f->kind == DBF_ASSET && f->assetType == ASSET_TYPE_XMODEL)
+    {
+        for (BuiltModel& built : g_models)
+            if (value == built.model.name)
+            {
+                XModel* model = &built.model;
+                std::memcpy(reinterpret_cast<unsigned char*>(def) + f->nativeOffset, &model, sizeof(model));
+                return true;
+            }
+        *error = "no model '" + value + "' built before the weapon";
+        return false;
+    }
     if (!f || (f->kind != DBF_INT32 && !(f->kind == DBF_STRING && f->count == 1)))
     {
         *error = "no number or text field '" + key + "' in a weapon";

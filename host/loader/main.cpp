@@ -44,6 +44,16 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(options.flashDir, ec);
 
     OSInit();
+    // A scripted run keeps the virtual clock from a fixed reading: its frames, the controller's states and
+    // the level's random numbers fall alike in every run, and it runs as fast as the machine can.
+    if (!options.inputFile.empty())
+    {
+        OSHostSetVirtualClock(true);
+        const OSTime start = OS_TIMER_CLOCK;
+        const OSTime now = OSGetTime();
+        if (now < start)
+            OSHostAdvanceClock(start - now);
+    }
     if (!DVDHostSetDiscFolder(options.discDir.c_str()))
     {
         fprintf(stderr, "brandvell: cannot use '%s' as the disc\n", options.discDir.c_str());

@@ -102,12 +102,6 @@ gitem_s* BG_FindItemForWeapon(unsigned int weapon, int model)
     return &bg_itemlist[weapon + 128 * model];
 }
 
-gitem_s* G_FindItem(const char* weaponName, int model)
-{
-    unsigned int weapon = BG_GetWeaponIndexForName(weaponName, nullptr);
-    return weapon ? BG_FindItemForWeapon(weapon, model) : nullptr;
-}
-
 bool BG_PlayerTouchesItem(const playerState_s* ps, const entityState_s* item, int atTime)
 {
     float origin[3];

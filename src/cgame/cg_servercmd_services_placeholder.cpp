@@ -57,8 +57,3 @@ void CG_MiniMapChanged(int)
     COM_TRACE_CALL();
 }
 
-void CG_RegisterItems(int)
-{
-    COM_TRACE_CALL();
-}
-

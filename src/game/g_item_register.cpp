@@ -10,6 +10,7 @@
 #include "game/g_configstring_index.h"
 #include "game/g_frame_services.h"
 #include "game/g_model.h"
+#include "game/g_spawn_funcs.h"
 #include "game_script/gscr_hint.h"
 #include "server/server.h"
 
@@ -70,6 +71,14 @@ void G_RegisterWeapon(unsigned int weapIndex)
     if (def->projectileModel)
         G_ModelIndex(XModelGetName(def->projectileModel));
     RegisterWeaponRumbles(def);
+}
+
+// The game's lookup of an item by its weapon's name: while the level sets up, a weapon met for the first
+// time is registered with the game, so that its item reaches the clients with the items config string.
+gitem_s* G_FindItem(const char* weaponName, int model)
+{
+    const unsigned int weapon = G_GetWeaponIndexForName(weaponName);
+    return weapon ? BG_FindItemForWeapon(weapon, model) : nullptr;
 }
 
 void SaveRegisteredWeapons()

@@ -1,9 +1,11 @@
 // The renderer's entry points that the engine core reaches, with the least behaviour until the
 // renderer is built: it keeps no scene, keeps no remote screen update open, reports a 60 Hz wide
-// high-definition mode, and its end-of-frame wait sleeps until the frame's end time.
+// high-definition mode, waits for the vertical blank, and its end-of-frame wait sleeps until the frame's
+// end time.
 #include "render/render.h"
 
 #include "core/call_trace.h"
+#include "core/dvar.h"
 #include "core/threads.h"
 #include "host/vi/vi.h"
 #include "platform/sys_services.h"
@@ -20,11 +22,15 @@ void R_InitThreads()
     COM_TRACE_CALL();
 }
 
-// Of the renderer's start-up only the settings that the client game reads are in place.
+// Of the renderer's start-up only the settings that the client game and the main loop read are in place:
+// the loop paces its frames to the display's refresh while frames wait for the vertical blank, and the
+// input, which reads the pads only when 15 ms or more have passed since its last frame, relies on that
+// pace.
 void R_InitOnce()
 {
     COM_TRACE_CALL();
     R_RegisterFullscreenFxDvars();
+    r_vsync = Dvar_RegisterBool("r_vsync", true, 0, "Wait for the vertical blank before showing a frame");
 }
 
 int R_IsHiDef()

@@ -34,6 +34,10 @@ class CommonTest : public EngineTest
         // initialisers left memory.
         StaticPools_ResetPhysicalMemory();
         Hunk_ResetForTest();
+        // The frame pacing starts as in a new process.
+        com_lastFrameIndex = 0;
+        std::memset(com_lastFrameTime, 0, sizeof(com_lastFrameTime));
+        growthMsec = 0.0f;
         Dvar_Shutdown();
         Dvar_Init();
         Cbuf_Init();
@@ -221,6 +225,28 @@ TEST_F(CommonTest, DedicatedHitchWarning)
         "^3Hitch warning: 600 msec frame time\n");
 }
 
+// The renderer's start-up has the frames wait for the vertical blank: at the default frame cap the loop's
+// frames take a 60 Hz display's 50 ms every three frames, 16 or 17 ms each, at least the 15 ms step at
+// which the input reads the pads.
+TEST_F(CommonTest, FramesWaitForTheVerticalBlankOnceTheRendererHasStarted)
+{
+    OSHostSetVirtualClock(true);
+    char text[] = "";
+    Com_Init(text);
+    ASSERT_NE(r_vsync, nullptr);
+    EXPECT_TRUE(r_vsync->current.enabled);
+    for (int i = 0; i < 3; ++i)
+        Com_Frame();
+    int total = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        Com_Frame();
+        EXPECT_GE(sv_lastFrameMsec, 16) << "frame " << i;
+        total += sv_lastFrameMsec;
+    }
+    EXPECT_EQ(total, 100);
+}
+
 TEST_F(CommonTest, ThreeFramesShareTheirSpan)
 {
     OSHostSetVirtualClock(true);
@@ -250,6 +276,8 @@ TEST_F(CommonTest, MaxFpsSetsTheShortestThreeFrameSpan)
     char text[] = "";
     Com_Init(text);
     Dvar_SetIntByName("com_maxfps", 100);
+    // Frames that do not wait for the vertical blank: the cap alone sets their span.
+    Dvar_SetBoolByName("r_vsync", false);
     for (int i = 0; i < 3; ++i)
         Com_Frame();
     int start = Sys_Milliseconds();

@@ -962,15 +962,12 @@ TEST_F(SvPlayerTwinTest, TheServersPlayerIsWhatTheClientPredictsAfterEveryPacket
 {
     CgArrays cgArrays; // the client game's records that prediction reads
     ASSERT_NO_FATAL_FAILURE(ConnectAndEnterWorld());
-    // A level script spawns the player at the map's spawn point while the server is between frames.
-    gentity_s* spot = G_Find(nullptr, offsetof(gentity_s, classname),
-                             SL_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER));
-    ASSERT_NE(spot, nullptr);
+    // The level's callbacks spawn the player at the map's spawn point in the game frame after his client
+    // began.
     gentity_s* player = &g_entities[0];
-    player->client->sess.sessionState = SESS_STATE_PLAYING;
-    bgs = &level_bgs;
-    ClientSpawn(player, spot->r.currentOrigin, spot->r.currentAngles);
-    bgs = nullptr;
+    for (int frame = 0; frame < 4 && player->client->sess.sessionState != SESS_STATE_PLAYING; ++frame)
+        Frame();
+    ASSERT_EQ(player->client->sess.sessionState, SESS_STATE_PLAYING);
     ASSERT_EQ(player->s.groundEntityNum, ENTITYNUM_WORLD) << "the spawn point is on the floor";
 
     playerState_s predicted = *G_GetPlayerState(0);

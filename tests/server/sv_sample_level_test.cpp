@@ -217,6 +217,36 @@ TEST_F(SvSampleLevelTest, ADeathSchedulesTheReloadOnceAndSendsTheQuoteAsOneArgum
 
 namespace
 {
+// The level's player-connect callback waits for the client to begin, then makes the player a playing one
+// at the map's spawn point; a connection alone leaves him a spectator.
+TEST_F(SvSampleLevelTest, TheLevelsCallbacksSpawnThePlayerOnceHisClientHasBegun)
+{
+    Spawn("sample_level");
+    const gentity_s* spot = G_Find(nullptr, offsetof(gentity_s, classname),
+                                   SL_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER));
+    ASSERT_NE(spot, nullptr);
+    Dvar_SetStringByName("sample_callbacks", "");
+    client_t* cl = SetUpClient(CS_CONNECTED);
+    I_strncpyz(cl->userinfo, "\\name\\Tester", sizeof(cl->userinfo));
+    ASSERT_EQ(ClientConnect(0, 1), nullptr);
+    gentity_s* player = &g_entities[0];
+    EXPECT_EQ(player->client->sess.sessionState, SESS_STATE_SPECTATOR);
+    EXPECT_NE(player->classname, scr_const.player);
+    EXPECT_EQ(player->health, 0);
+
+    ClientBegin(0, false);
+    // The callback's thread goes on in the next game frame, at its end.
+    G_RunFrame(level.time + 50);
+    EXPECT_STREQ(Dvar_GetString("sample_callbacks"), " connect spawn");
+    EXPECT_EQ(player->classname, scr_const.player);
+    EXPECT_EQ(player->client->sess.sessionState, SESS_STATE_PLAYING);
+    EXPECT_EQ(player->health, 100);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(player->client->ps.origin[i], spot->r.currentOrigin[i]);
+    EXPECT_FLOAT_EQ(player->client->ps.viewangles[1], spot->r.currentAngles[1]);
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+
 TEST_F(SvSampleLevelTest, ThePlayersCallbacksRunInTheOrderOfHisEvents)
 {
     Spawn("sample_level");

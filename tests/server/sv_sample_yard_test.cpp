@@ -11,6 +11,7 @@
 #include "ai/ai_senses.h"
 #include "ai/ai_state.h"
 #include "bgame/bg_public.h"
+#include "bgame/bg_weapons_def.h"
 #include "bgame/bgame.h"
 #include "client/cl_parse.h"
 #include "collision/sv_world.h"
@@ -25,6 +26,7 @@
 #include "game/g_save_memory.h"
 #include "game/g_scr_entry.h"
 #include "game/g_trace.h"
+#include "game_script/scr_const.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
 #include "script/scr_stringlist.h"
@@ -165,17 +167,17 @@ class SvSampleYardTest : public ServerTest
         ASSERT_EQ(svs.clients[0].header.state, CS_ACTIVE);
     }
 
-    // A level script spawns the player at the map's spawn point.
+    // The level's callbacks spawned the player at the map's spawn point when his client began.
     void SpawnPlayer()
     {
-        gentity_s* spot = G_Find(nullptr, offsetof(gentity_s, classname),
-                                 SL_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER));
+        const gentity_s* spot = G_Find(nullptr, offsetof(gentity_s, classname),
+                                       SL_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER));
         ASSERT_NE(spot, nullptr);
-        gentity_s* player = &g_entities[0];
-        player->client->sess.sessionState = SESS_STATE_PLAYING;
-        bgs = &level_bgs;
-        ClientSpawn(player, spot->r.currentOrigin, spot->r.currentAngles);
-        bgs = nullptr;
+        const gentity_s* player = &g_entities[0];
+        ASSERT_EQ(player->client->sess.sessionState, SESS_STATE_PLAYING);
+        ASSERT_EQ(player->classname, scr_const.player);
+        EXPECT_FLOAT_EQ(player->client->ps.origin[0], spot->r.currentOrigin[0]);
+        EXPECT_FLOAT_EQ(player->client->ps.origin[1], spot->r.currentOrigin[1]);
     }
 
     // A new engine, as a new process would start it.
@@ -246,6 +248,8 @@ class SvSampleYardTest : public ServerTest
         {
             const int read = client_->snapshotsRead;
             usercmd_s cmd = StreamCommand(frame, svs.time + FRAME, ps);
+            // The client's commands carry the weapon the player holds, as the real client's do.
+            cmd.weapon = static_cast<decltype(cmd.weapon)>(G_GetPlayerState(0)->weapon);
             Step(&cmd, 1);
             if (client_->snapshotsRead != read)
             {
@@ -458,6 +462,25 @@ TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsTheP
     EXPECT_NEAR(gunner->r.currentOrigin[0], 740.0f, 2.0f);
     EXPECT_NEAR(gunner->r.currentOrigin[1], 680.0f, 2.0f);
     EXPECT_NEAR(gunner->r.currentOrigin[2], 96.0f, 1.0f);
+}
+
+// The weapons the level and its soldiers precache are registered with the game, so that the items
+// config string names them to the clients, whose events and HUD use them.
+TEST_F(SvSampleYardTest, ThePrecachedWeaponsAreInTheItemsConfigString)
+{
+    SpawnAtTheReplaysClock();
+    char items[1024];
+    SV_GetConfigstring(CS_ITEMS, items, sizeof(items));
+    ASSERT_EQ(std::strlen(items), 32u) << items;
+    for (const char* name :
+         {"sample_rifle", "sample_frag", "sample_carbine", "sample_pistol", "sample_turret"})
+    {
+        const unsigned int weapon = BG_FindWeaponIndexForName(name);
+        ASSERT_NE(weapon, 0u) << name;
+        const char digit = items[weapon >> 2];
+        const int bits = digit <= '9' ? digit - '0' : digit - 'a' + 10;
+        EXPECT_TRUE(bits & (1 << (weapon & 3))) << name << " in " << items;
+    }
 }
 
 // The first snapshot at which two plays part, or -1.

@@ -14,6 +14,20 @@ CodeCallback_PlayerConnect()
 {
 	note_callback("connect");
 	self.sample_connected = true;
+	self thread spawn_player_on_begin();
+}
+
+// Once the player's client has loaded the level he plays, at the map's spawn point. A player restored from
+// a save is not connected anew, so this runs only for a fresh connection.
+spawn_player_on_begin()
+{
+	self endon("disconnect");
+	self waittill("begin");
+	waittillframeend;
+	spot = getent("info_player_deathmatch", "classname");
+	self.sessionstate = "playing";
+	self spawn(spot.origin, spot.angles);
+	note_callback("spawn");
 }
 
 CodeCallback_PlayerDisconnect()

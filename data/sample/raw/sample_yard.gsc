@@ -11,6 +11,9 @@ main()
 	precachestring(&"SAMPLE_YARD_OBJECTIVE");
 	precachestring(&"SAMPLE_YARD_DOOR_OPEN");
 	precachestring(&"SAMPLE_YARD_CHECKPOINT");
+	precacheitem("sample_carbine");
+	precacheitem("sample_pistol");
+	precacheitem("sample_frag");
 	setdvar("sample_yard_events", "");
 	level.yard_deaths = 0;
 	level.yard_shots = 0;
@@ -20,6 +23,43 @@ main()
 	level thread checkpoint_at_trigger();
 	level thread lift_after_door();
 	level thread turret_shots();
+	level thread summary();
+}
+
+// Once the level's events have played out (the checkpoint committed, the lift back down, a grenade thrown
+// and a soldier dead) and twenty seconds have passed, or after two minutes, the level shows a line that
+// sums them up, with where the player stands, where he faces, his stance and his weapon, as a game message
+// (which the client also prints to its console).
+summary()
+{
+	wanted = [];
+	wanted[0] = "door open";
+	wanted[1] = "checkpoint committed";
+	wanted[2] = "grenade thrown";
+	wanted[3] = "turret fired";
+	wanted[4] = "lift moved down";
+	for (waited = 0; waited < 120; waited += 0.5)
+	{
+		events = getdvar("sample_yard_events");
+		if (gettime() >= 20000 && issubstr(events, wanted[1]) && issubstr(events, wanted[2]) && issubstr(events, wanted[4]) && level.yard_deaths > 0)
+			break;
+		wait 0.5;
+	}
+	events = getdvar("sample_yard_events");
+	text = "sample_yard summary: " + level.yard_shots + " shots, " + level.yard_deaths + " deaths";
+	for (i = 0; i < wanted.size; i++)
+	{
+		if (issubstr(events, wanted[i]))
+			text = text + ", " + wanted[i];
+	}
+	players = getentarray("player", "classname");
+	if (players.size > 0)
+	{
+		at = players[0].origin;
+		angles = players[0] getplayerangles();
+		text = text + "; the player at " + int(at[0]) + " " + int(at[1]) + " " + int(at[2]) + " facing " + int(angles[1]) + ", " + players[0] getstance() + ", holding " + players[0] getcurrentweapon();
+	}
+	iprintln(text);
 }
 
 note(text)
@@ -65,6 +105,11 @@ squads()
 	player = wait_for_player();
 	// The enemy does not aim at the player: the squads fight each other.
 	player.ignoreme = true;
+	// The player carries a carbine, a pistol and grenades.
+	player giveweapon("sample_carbine");
+	player giveweapon("sample_pistol");
+	player giveweapon("sample_frag");
+	player switchtoweapon("sample_carbine");
 	player setfriendlychain(getnode("friendly_chain", "targetname"));
 	for (i = 0; i < allies.size; i++)
 	{

@@ -1,0 +1,275 @@
+// The yard level played by the real client with the sample disc's scripted controller, the whole engine
+// started and the server thread running on the virtual clock: the remote and nunchuk states of
+// data/sample/yard_input.txt go through the input, the bindings and the user commands to the server,
+// whose player state shows each kind of command (walking, the pointer's turn, aiming down the sight,
+// firing, jumping, crouching, going prone and standing, reloading, throwing a grenade, using and changing
+// weapons), while the level plays: the player spawns, the door opens at its trigger, the checkpoint is
+// saved, the squads fight, and the level prints the summary of its events.
+#include "../server/server_fixture.h"
+
+#include "bgame/bg_public.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_local.h"
+#include "client/cl_local.h"
+#include "client/cl_main.h"
+#include "client/client.h"
+#include "core/common.h"
+#include "core/dvar.h"
+#include "core/threads.h"
+#include "game/g_local.h"
+#include "game/g_spawn_funcs.h"
+#include "game_script/scr_const.h"
+#include "host/kpad/kpad_control.h"
+#include "host/os/os.h"
+#include "host/os/os_control.h"
+#include "script/scr_stringlist.h"
+#include "server/sv_local.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The scripted controller runs to 17.6 s; the level's events are over and summed up before this.
+constexpr int64_t PLAY_MS = 30000;
+constexpr int MAX_FRAMES = 3000;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the server's player state and the commands it read showed after one main-loop frame, at a time
+// of the controller script.
+struct Sample
+{
+    int64_t ms;
+    int levelTime;
+    bool playing;
+    int health;
+    float origin[3];
+    float yaw;
+    int pmFlags;
+    float adsFraction;
+    int weapon;
+    int weaponState;
+    int carbineClip;
+    int grenades;
+    int serverButtons;
+
+    bool operator==(const Sample&) const = default;
+};
+
+struct YardPlay
+{
+    std::vector<Sample> samples;
+    std::string events;
+    std::string console; // what the client printed to its console
+    playerState_s last;
+    unsigned int carbine = 0;
+    unsigned int pistol = 0;
+    unsigned int frag = 0;
+    // Whether the client registered the weapons the items config string names.
+    bool weaponsRegistered = false;
+
+    // The first sample at or after the script time.
+    const Sample& At(int64_t ms) const
+    {
+        for (const Sample& s : samples)
+            if (s.ms >= ms)
+                return s;
+        return samples.back();
+    }
+    // Whether any sample in [from, to) holds.
+    template <typename Predicate> bool Any(int64_t from, int64_t to, Predicate predicate) const
+    {
+        for (const Sample& s : samples)
+            if (s.ms >= from && s.ms < to && predicate(s))
+                return true;
+        return false;
+    }
+};
+
+class ClientYardPlayTest : public ServerTest
+{
+  protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        // The checkpoint is written into profile 1's folders; both controllers drive local client 0, as
+        // at start-up, so the level start joins it.
+        UseProfile();
+        CL_AcceptInputFromAllControls();
+    }
+
+    // The level started with the controller script loaded, played to PLAY_MS of the script.
+    static YardPlay Play()
+    {
+        YardPlay play;
+        // A level seeds the game's random numbers with the clock at its start: every play starts at the
+        // same reading of the (virtual) clock, as a replay of a recorded play would.
+        const uint32_t start = 0x40000000u;
+        OSHostAdvanceClock(
+            static_cast<OSTime>(static_cast<uint32_t>(start - static_cast<uint32_t>(OSGetTime()))));
+        // The main loop's frame pacing starts as in a new process.
+        com_lastFrameIndex = 0;
+        std::memset(com_lastFrameTime, 0, sizeof(com_lastFrameTime));
+        growthMsec = 0.0f;
+        const std::string input = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+        std::string error;
+        EXPECT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
+        cl_echoConsoleToStdout = true;
+        testing::internal::CaptureStdout();
+        Execute("devmap sample_yard\n");
+        for (int frame = 0; frame < MAX_FRAMES && KPADHostNowMs() < PLAY_MS; ++frame)
+        {
+            Com_Frame();
+            // The game's records are the server thread's: it waits while they are read.
+            Com_SyncThreads();
+            if (!play.carbine)
+            {
+                play.carbine = BG_FindWeaponIndexForName("sample_carbine");
+                play.pistol = BG_FindWeaponIndexForName("sample_pistol");
+                play.frag = BG_FindWeaponIndexForName("sample_frag");
+            }
+            const gentity_s* player = &g_entities[0];
+            const playerState_s& ps = g_clients[0].ps;
+            Sample s = {};
+            s.ms = KPADHostNowMs();
+            s.levelTime = level.time;
+            s.playing = player->r.inuse && player->classname == scr_const.player &&
+                        g_clients[0].sess.sessionState == SESS_STATE_PLAYING;
+            s.health = player->health;
+            std::memcpy(s.origin, ps.origin, sizeof(s.origin));
+            s.yaw = ps.viewangles[1];
+            s.pmFlags = ps.pm_flags;
+            s.adsFraction = ps.fWeaponPosFrac;
+            s.weapon = ps.weapon;
+            s.weaponState = ps.weaponstate;
+            s.carbineClip = play.carbine ? ps.ammoclip[BG_ClipForWeapon(play.carbine)] : 0;
+            s.grenades = play.frag
+                             ? ps.ammoclip[BG_ClipForWeapon(play.frag)] + ps.ammo[BG_AmmoForWeapon(play.frag)]
+                             : 0;
+            s.serverButtons = svs.clients[0].lastUsercmd.buttons;
+            play.samples.push_back(s);
+        }
+        play.weaponsRegistered =
+            play.carbine && play.pistol && play.frag && cg_weaponsArray[0][play.carbine].registered &&
+            cg_weaponsArray[0][play.pistol].registered && cg_weaponsArray[0][play.frag].registered;
+        play.console = testing::internal::GetCapturedStdout();
+        cl_echoConsoleToStdout = false;
+        play.events = Dvar_GetString("sample_yard_events");
+        play.last = g_clients[0].ps;
+        return play;
+    }
+};
+
+int Count(const std::string& text, const std::string& word)
+{
+    int n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++n;
+    return n;
+}
+
+// The controller script's times (data/sample/yard_input.txt): walk 3.0-4.3 s and 6.0-7.6 s, pointer to the
+// right edge 8.0-8.4 s, aim down the sight 9.0-10.1 s with two shots, jump 10.6 s, crouch tap 11.4 s,
+// prone hold 12.0-12.6 s, stand 13.2 s and 13.8 s, use/reload 14.4 s, grenade 16.0-16.5 s, next weapon
+// 17.5 s.
+TEST_F(ClientYardPlayTest, TheScriptedControllersCommandsMoveTheServersPlayerThroughTheYard)
+{
+    const YardPlay play = Play();
+    ASSERT_GT(play.samples.size(), 100u);
+    ASSERT_GE(play.samples.back().ms, PLAY_MS) << "the level ended early";
+    ASSERT_NE(play.carbine, 0u);
+    ASSERT_NE(play.pistol, 0u);
+    ASSERT_NE(play.frag, 0u);
+    // The client registered the level's weapons, whose first shot's event would otherwise end the level.
+    EXPECT_TRUE(play.weaponsRegistered);
+    std::printf("the yard level's events:\n%s", play.events.c_str());
+
+    // The level's callbacks spawned the player once his client had begun: he plays, at the spawn point.
+    const Sample& spawned = play.At(2500);
+    ASSERT_TRUE(spawned.playing);
+    EXPECT_EQ(spawned.health, 100);
+    EXPECT_NEAR(spawned.origin[0], -900.0f, 1.0f);
+    EXPECT_NEAR(spawned.origin[1], 0.0f, 1.0f);
+    EXPECT_EQ(spawned.weapon, static_cast<int>(play.carbine));
+
+    // The stick walks him east to the door's trigger, where he waits, and on through the doorway.
+    EXPECT_GT(play.At(4500).origin[0] - spawned.origin[0], 200.0f);
+    EXPECT_NEAR(play.At(5900).origin[0], play.At(4500).origin[0], 4.0f) << "stopped";
+    EXPECT_GT(play.At(7900).origin[0], -400.0f) << "past the door and the checkpoint's trigger";
+    EXPECT_LT(play.events.find("door open"), play.events.find("checkpoint asked"));
+    EXPECT_NE(play.events.find("checkpoint committed"), std::string::npos);
+
+    // The pointer at the screen's right edge turns him right (the yaw goes down).
+    EXPECT_LT(play.At(8600).yaw, play.At(7900).yaw - 10.0f);
+    EXPECT_NEAR(play.At(8900).yaw, play.At(8600).yaw, 0.01f) << "the pointer back in the centre";
+
+    // Z aims down the sight, B fires from it: the clip empties by the shots; released, the sight goes.
+    EXPECT_EQ(play.At(8900).adsFraction, 0.0f);
+    EXPECT_EQ(play.At(9280).adsFraction, 1.0f);
+    EXPECT_EQ(play.At(9000).carbineClip, 10);
+    EXPECT_LT(play.At(10100).carbineClip, 10);
+    EXPECT_EQ(play.At(10500).adsFraction, 0.0f);
+
+    // A jumps: he leaves the ground and lands.
+    EXPECT_TRUE(
+        play.Any(10600, 11300, [&](const Sample& s) { return s.origin[2] > spawned.origin[2] + 10.0f; }));
+    EXPECT_NEAR(play.At(11350).origin[2], spawned.origin[2], 1.0f);
+    // A tap of C crouches, a hold of it goes prone; A stands up again, through the crouch.
+    EXPECT_TRUE(play.At(11700).pmFlags & PMF_DUCKED);
+    EXPECT_FALSE(play.At(11700).pmFlags & PMF_PRONE);
+    EXPECT_TRUE(play.At(13100).pmFlags & PMF_PRONE);
+    EXPECT_EQ(play.At(14300).pmFlags & (PMF_PRONE | PMF_DUCKED), 0);
+
+    // Minus is use and reload: the command reaches the server, and with nothing to use the carbine
+    // reloads, back to a full clip.
+    EXPECT_TRUE(
+        play.Any(14400, 14600, [](const Sample& s) { return (s.serverButtons & BUTTON_USERELOAD) != 0; }));
+    EXPECT_TRUE(play.Any(14400, 16000, [](const Sample& s) { return s.weaponState == WEAPON_RELOADING; }));
+    EXPECT_EQ(play.At(16000).carbineClip, 10);
+
+    // 1 throws a grenade: the offhand is readied and thrown, one grenade fewer.
+    EXPECT_TRUE(play.Any(16000, 16600, [](const Sample& s) { return (s.serverButtons & BUTTON_FRAG) != 0; }));
+    EXPECT_TRUE(play.Any(16000, 17000,
+                         [](const Sample& s) {
+                             return s.weaponState >= WEAPON_OFFHAND_PREPARE &&
+                                    s.weaponState <= WEAPON_OFFHAND;
+                         }));
+    EXPECT_EQ(play.At(17400).grenades, play.At(15900).grenades - 1);
+
+    // 2 cycles to the next weapon, the pistol.
+    EXPECT_EQ(play.At(17400).weapon, static_cast<int>(play.carbine));
+    EXPECT_EQ(play.At(19000).weapon, static_cast<int>(play.pistol));
+
+    // The squads fought: shots, the enemy's grenade, deaths; the gun was manned and the lift moved.
+    EXPECT_NE(play.events.find("first shot"), std::string::npos);
+    EXPECT_NE(play.events.find("grenade thrown"), std::string::npos);
+    EXPECT_GE(Count(play.events, "death of "), 1);
+    EXPECT_NE(play.events.find("turret manned"), std::string::npos);
+    EXPECT_NE(play.events.find("lift moved down"), std::string::npos);
+    // The level printed the summary of its events.
+    const size_t summary = play.console.find("sample_yard summary: ");
+    ASSERT_NE(summary, std::string::npos);
+    const std::string line = play.console.substr(summary, play.console.find('\n', summary) - summary);
+    std::printf("%s\n", line.c_str());
+    for (const char* event :
+         {"door open", "checkpoint committed", "grenade thrown", "lift moved down", " deaths"})
+        EXPECT_NE(line.find(event), std::string::npos) << event;
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+    EXPECT_FALSE(ServerConsoleHolds("Com_ERROR"));
+}
+} // namespace
