@@ -380,8 +380,10 @@ void CG_GetViewDirection(int localClientNum, int entityNum, float* forward, floa
         return;
     }
     cg_s* cgameGlob = &cgArray[localClientNum];
+    const bool known = entityNum >= 0 && entityNum < CG_MAX_ENTITIES;
     const clientInfo_t* ci =
-        PlayerClientInfo(cgameGlob, cg_entitiesArray[localClientNum][entityNum].nextState.clientNum);
+        known ? PlayerClientInfo(cgameGlob, cg_entitiesArray[localClientNum][entityNum].nextState.clientNum)
+              : nullptr;
     const float flat[3] = {};
     AngleVectors(ci ? ci->playerAngles : flat, forward, right, up);
 }
@@ -392,6 +394,11 @@ void CG_CalcEyePoint(int localClientNum, int entityNum, float* eyePos)
     {
         for (int i = 0; i < 3; ++i)
             eyePos[i] = viewer->refdef.vieworg[i];
+        return;
+    }
+    if (entityNum < 0 || entityNum >= CG_MAX_ENTITIES)
+    {
+        eyePos[0] = eyePos[1] = eyePos[2] = 0.0f;
         return;
     }
     const centity_s* cent = &cg_entitiesArray[localClientNum][entityNum];

@@ -168,12 +168,14 @@ void CG_FireWeapon(int localClientNum, centity_s* cent, int event, unsigned int 
     Snd_WeaponFireSingle(localClientNum, handle, weapon, isPlayer, isLocalPlayer,
                          event == EV_FIRE_WEAPON_LASTSHOT, origin, axis[0], tagName);
 
-    if ((eType == ET_ACTOR || eType == ET_PLAYER) && !weapDef->silenced &&
+    if ((eType == ET_ACTOR || eType == ET_PLAYER) && weapDef && !weapDef->silenced &&
         weapDef->weapType != WEAPTYPE_GRENADE && weapDef->weapType != WEAPTYPE_MINE)
         CG_CompassAddWeaponPingInfo(localClientNum, cent, origin, 200);
 
-    if (!weapDef->bBoltAction)
+    if (!weapDef || !weapDef->bBoltAction)
         CG_EjectWeaponBrass(localClientNum, &cent->nextState, event);
+    if (!weapDef)
+        return;
 
     if (playerUsingTurret || playerUsingVehicleWeapon || eType == ET_PLAYER)
     {
@@ -202,6 +204,8 @@ void CG_FireWeaponBuddy(int localClientNum, centity_s* cent, int event, unsigned
         return;
     WeaponDef* weapDef = CheckedWeapon(weapon, "\x15"
                                                "CG_FireWeaponBuddy: weapon >= BG_GetNumWeapons()");
+    if (!weapDef)
+        return;
     weaponInfo_s* weapInfo = &cg_weaponsArray[localClientNum][weapon];
 
     if (DvarOn(sv_clientSideBullets, true) && weapDef)
@@ -236,6 +240,8 @@ void CG_EjectWeaponBrass(int localClientNum, const entityState_s* ent, int event
     const WeaponDef* weapDef =
         CheckedWeapon(ent->weapon, "\x15"
                                    "CG_EjectWeaponBrass: ent->weapon >= BG_GetNumWeapons()");
+    if (!weapDef)
+        return;
     const bool isPlayer = CG_IsViewedPlayer(&cgArray[localClientNum], ent->number);
     const FxEffectDef* effect;
     if (weapDef->viewLastShotEjectEffect && weapDef->worldLastShotEjectEffect &&

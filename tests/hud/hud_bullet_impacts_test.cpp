@@ -5,7 +5,9 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
 #include "core/dvar.h"
+#include "effects/fx_beam.h"
 #include "hud/cg_tracer.h"
+#include "render/r_refdef.h"
 
 namespace
 {
@@ -184,5 +186,56 @@ TEST_F(ImpactTest, TracerChanceAndTheViewedPlayersOwnBullets)
     ps().viewlocked_entNum = 20;
     EXPECT_FALSE(ShouldSpawnTracer(0, 20));
     EXPECT_TRUE(ShouldSpawnTracer(0, 21));
+}
+} // namespace
+
+namespace
+{
+class TracerDrawTest : public HudTest
+{
+  protected:
+    // Draws a tracer along +x from the eye's distance and returns its beam.
+    FxBeam Draw(float from, float length)
+    {
+        refdef_s refdef{};
+        const float start[3] = {from, 0.0f, 0.0f};
+        const float finish[3] = {from + length, 0.0f, 0.0f};
+        CG_DrawTracer(start, finish, &refdef);
+        return fx_lastBeam;
+    }
+};
+
+TEST_F(TracerDrawTest, FarEndsAreWidenedUpToTheScale)
+{
+    Dvar_SetFloat(cg_tracerScale, 3.0f);
+    struct Case
+    {
+        float from;
+        float beginRadius;
+    } cases[] = {{17500.0f, 6.0f}, {30000.0f, 12.0f}, {40000.0f, 12.0f}, {4000.0f, 4.0f}, {6000.0f, 4.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(Draw(c.from, 0.0f).beginRadius, c.beginRadius) << c.from;
+    Dvar_SetFloat(cg_tracerScale, 1.0f);
+    EXPECT_FLOAT_EQ(Draw(30000.0f, 0.0f).beginRadius, 4.0f);
+    // No range: anything past the minimum distance takes the whole scale.
+    Dvar_SetFloat(cg_tracerScale, 2.0f);
+    Dvar_SetFloat(cg_tracerScaleDistRange, 0.0f);
+    const FxBeam beam = Draw(4990.0f, 20.0f);
+    EXPECT_FLOAT_EQ(beam.beginRadius, 4.0f);
+    EXPECT_FLOAT_EQ(beam.endRadius, 8.0f);
+}
+
+TEST_F(TracerDrawTest, TheCorkscrewSetsTheSegmentsAndAZeroLengthDrawsOneStraightSegment)
+{
+    FxBeam beam = Draw(0.0f, 160.0f);
+    EXPECT_EQ(beam.segmentCount, 12);
+    EXPECT_FLOAT_EQ(beam.wiggleDist, 0.5f);
+    EXPECT_EQ(beam.beginColor.packed, 0xFFFFFFFFu);
+    EXPECT_EQ(beam.material, cgMedia.tracerMaterial);
+    EXPECT_EQ(beam.end[0], 160.0f);
+    Dvar_SetFloat(cg_tracerScrewDist, 0.0f);
+    beam = Draw(0.0f, 160.0f);
+    EXPECT_EQ(beam.segmentCount, 1);
+    EXPECT_EQ(beam.wiggleDist, 0.0f);
 }
 } // namespace
