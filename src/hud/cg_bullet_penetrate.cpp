@@ -7,6 +7,7 @@
 #include "cgame/cg_local.h"
 #include "collision/collision.h"
 #include "core/dvar.h"
+#include "game/g_dvars.h"
 #include "hud/cg_bullets.h"
 #include "hud/cg_tracer.h"
 #include "hud/cg_weapon_fire_services.h"
@@ -179,7 +180,10 @@ void FireBulletPenetrate(int localClientNum, BulletFireParams* bp, const WeaponD
         if (SurfaceType(br.trace) == SURF_TYPE_WATER)
             effectFlags |= BULLET_FX_WATER;
     }
-    if (weapDef->penetrateType == PENETRATE_TYPE_NONE || br.trace.startsolid)
+    // The server's bullets pierce nothing while its penetration is off: nor do the client's, so that no
+    // exit or re-entry shows where no bullet went.
+    if (weapDef->penetrateType == PENETRATE_TYPE_NONE || br.trace.startsolid ||
+        (bullet_penetrationEnabled && !bullet_penetrationEnabled->current.enabled))
         return;
 
     const float minFxDist = MinFxDist();
