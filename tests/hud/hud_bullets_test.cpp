@@ -5,6 +5,7 @@
 #include "bgame/bg_bullet_random.h"
 #include "core/q_angles.h"
 #include "game/g_bullet.h"
+#include "support/test_support.h"
 
 #include <cstring>
 
@@ -198,5 +199,57 @@ TEST_F(ClientBulletTest, ATurretFiresAlongItsBoneAtThePlayersSpread)
     DrawBulletImpacts(0, turret, &defs_[W_RIFLE], scr_const.tag_flash, &ps(), W_RIFLE, EV_FIRE_WEAPON, false);
     ASSERT_EQ(segments_.size(), 1u);
     EXPECT_EQ(segments_[0], (std::vector<float>{5.0f, 6.0f, 7.0f, 5.0f, 8198.0f, 7.0f}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ClientBulletTest, AViewedTurretOrVehicleWithoutItsTagDropsTheEvent)
+{
+    ps().viewlocked_entNum = 40;
+    ps().eFlags = 0x100;
+    float origin[3];
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "\x15"
+                     "CG_GetPlayerViewOrigin: Unable to get DObj for turret entity 40",
+                     CG_GetPlayerViewOrigin(0, &ps(), origin));
+    ps().eFlags = 0x4000;
+    ps().vehiclePos = 0;
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "\x15"
+                     "CG_GetPlayerViewOrigin: Couldn't find [tag_player] on vehicle\n",
+                     CG_GetPlayerViewOrigin(0, &ps(), origin));
+    ps().vehiclePos = 1; // a gunner's seat: the player's own view
+    CG_GetPlayerViewOrigin(0, &ps(), origin);
+    EXPECT_EQ(origin[0], 100.0f);
+    EXPECT_EQ(origin[2], 60.0f);
+}
+
+TEST_F(ClientBulletTest, EyesAndMuzzlesOfShootersWithoutAnAnimatedObject)
+{
+    struct Case
+    {
+        int number;
+        int eFlags;
+        float z;
+    } cases[] = {{1, 0x8, 5.0f}, {0, 0, 65.0f}, {0, 0x4, 45.0f}, {0, 0x8, 16.0f}};
+    cg().nextSnap->ps.clientNum = 63; // no entity is the viewed player
+    for (const Case& c : cases)
+    {
+        centity_s* cent = Shooter(c.number, ET_PLAYER);
+        cent->nextState.lerp.pos.trBase[2] = 5.0f;
+        cent->nextState.lerp.eFlags = c.eFlags;
+        float eye[3];
+        CG_CalcEyePoint(0, c.number, eye);
+        EXPECT_EQ(eye[2], c.z) << c.number << " " << c.eFlags;
+        float muzzle[3];
+        EXPECT_FALSE(CalcMuzzlePoint(0, c.number, muzzle, scr_const.tag_flash)); // no object: no muzzle
+    }
+    // The viewed player's muzzle is the view.
+    cg().nextSnap->ps.clientNum = 0;
+    cg().refdef.vieworg[1] = 77.0f;
+    float muzzle[3];
+    EXPECT_TRUE(CalcMuzzlePoint(0, 0, muzzle, scr_const.tag_flash));
+    EXPECT_EQ(muzzle[1], 77.0f);
 }
 } // namespace

@@ -230,3 +230,20 @@ TEST(WeaponRumbleTest, LevelsByClassFireTypeAndFireTime)
     EXPECT_EQ(std::string(Wii_GetWeaponRumble(&fast)) + Wii_GetWeaponRumble(&fast), "wii_rumble_0");
 }
 } // namespace
+
+namespace
+{
+TEST_F(WeaponFireTest, TheEventHandlerFiresTheShotAndMarksTheLastOne)
+{
+    centity_s* soldier = Shooter(20, ET_ACTOR);
+    soldier->nextState.weapon = W_RIFLE;
+    cg_weaponsArray[0][W_RIFLE].registered = 1;
+    Com_ClearCallTrace();
+    CG_EntityEvent(0, soldier, EV_FIRE_WEAPON_LASTSHOT);
+    cg_weaponsArray[0][W_RIFLE].registered = 0;
+    const std::vector<std::string> sounds = Args("Snd_WeaponFireSingle");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NE(sounds[0].find(" 1 0 0 1 "), std::string::npos) << sounds[0]; // weapon 1, last shot
+    EXPECT_EQ(Count(Trace(), "WeaponFlash"), 1);
+}
+} // namespace
