@@ -253,3 +253,32 @@ TEST_F(ClientBulletTest, EyesAndMuzzlesOfShootersWithoutAnAnimatedObject)
     EXPECT_EQ(muzzle[1], 77.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ClientBulletTest, ASoldiersSpreadGrowsWithItsSpeedBetweenSnapshots)
+{
+    centity_s* soldier = Shooter(20, ET_ACTOR);
+    soldier->currentState.pos.trBase[0] = 100.0f;
+    soldier->nextState.lerp.pos.trBase[0] = 151.0f; // 51 units between the snapshots
+    struct Case
+    {
+        int elapsed; // ms between the snapshots
+        float spread;
+    } cases[] = {{0, 2.0f + 0.2f * 4.0f}, {1000, 2.0f + 0.2f * 4.0f}, {100, 6.0f}};
+    for (const Case& c : cases)
+    {
+        cg().snap->serverTime = 5000;
+        cg().nextSnap->serverTime = 5000 + c.elapsed;
+        segments_.clear();
+        DrawBulletImpacts(0, soldier, &defs_[W_RIFLE], scr_const.tag_flash, &ps(), W_RIFLE, EV_FIRE_WEAPON,
+                          false);
+        ASSERT_EQ(segments_.size(), 1u);
+        const float origin[3] = {};
+        float end[3];
+        CG_BulletEndpos(ps().commandTime, c.spread, origin, end, nullptr, bone_.axis[0], bone_.axis[1],
+                        bone_.axis[2], 8192.0f);
+        EXPECT_EQ(std::memcmp(segments_[0].data() + 3, end, sizeof(end)), 0) << c.elapsed;
+    }
+}
+} // namespace
