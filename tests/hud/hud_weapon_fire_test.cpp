@@ -42,6 +42,7 @@ TEST_F(WeaponFireTest, ASoldiersShotRunsItsStepsInOrder)
                                                  "CG_CompassAddWeaponPingInfo", "CG_PlayBoltedEffect",
                                                  "R_FoliageNofityWeaponFiring"}));
     EXPECT_TRUE(soldier->bMuzzleFlash);
+    EXPECT_EQ(cg().kickAVel[0], 0.0f); // another's shot kicks no view
     // The sound: world shooter, not the local player, not the last shot.
     EXPECT_EQ(Args("Snd_WeaponFireSingle")[0].substr(Args("Snd_WeaponFireSingle")[0].find(' ', 2)),
               " 1 0 0 0 " + std::to_string(scr_const.tag_flash));
@@ -65,7 +66,10 @@ TEST_F(WeaponFireTest, TheHostInFirstPersonGetsRecoilAndNoWorldFlash)
 {
     centity_s* player = Shooter(0, ET_PLAYER);
     player->nextState.weapon = W_RIFLE;
+    ps().weapon = W_RIFLE;
+    defs_[W_RIFLE].fHipViewKickPitchMin = defs_[W_RIFLE].fHipViewKickPitchMax = 2.0f;
     FireFrom(player);
+    EXPECT_EQ(cg().kickAVel[0], -2.0f); // the view kicks up
     EXPECT_EQ(Steps(), (std::vector<std::string>{"CG_GetBoneIndex", "CG_UpdateViewModelPose",
                                                  "Snd_WeaponFireSingle", "CG_CompassAddWeaponPingInfo",
                                                  "CG_PlayBoltedEffect", "R_FoliageNofityWeaponFiring"}));
