@@ -41,16 +41,6 @@ void CG_SwitchOffHandCmd(int localClientNum)
 {
     COM_TRACE_CALL_ARGS("%d", localClientNum);
 }
-void CG_FireWeapon(int localClientNum, centity_s*, int event, unsigned int tagName, int weapon,
-                   const playerState_s*)
-{
-    COM_TRACE_CALL_ARGS("%d %d %u %d", localClientNum, event, tagName, weapon);
-}
-void CG_FireWeaponBuddy(int localClientNum, centity_s*, int event, unsigned int tagName, int weapon,
-                        const playerState_s*)
-{
-    COM_TRACE_CALL_ARGS("%d %d %u %d", localClientNum, event, tagName, weapon);
-}
 unsigned int CG_FlashTagForBone(int localClientNum, const centity_s*, int boneIndex)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, boneIndex);
@@ -71,10 +61,6 @@ vehicle_info_t* CG_GetVehicleInfo(int, int vehicleType)
         return nullptr;
     return &cg_vehicleInfos[vehicleType];
 }
-void CG_EjectWeaponBrass(int localClientNum, const entityState_s*, int event)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, event);
-}
 void DynEntCl_MeleeEvent(int localClientNum, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);
@@ -87,33 +73,9 @@ void CG_UseOffHand(int localClientNum, centity_s*, int weapon, bool ownView)
 {
     COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, weapon, static_cast<int>(ownView));
 }
-void CG_MeleeBloodEvent(int localClientNum, centity_s*, int parm)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, parm);
-}
-void CG_BulletHitEvent(int localClientNum, int sourceEntityNum, int targetEntityNum, int weapon, const float*,
-                       const float*, const float*, int surfType, int event, int eventParm2, int damage,
-                       int hitContents, int boneIndex)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d %d %d %d %d %d %d %d", localClientNum, sourceEntityNum, targetEntityNum,
-                        weapon, surfType, event, eventParm2, damage, hitContents, boneIndex);
-}
-void CG_BulletHitClientEvent(int localClientNum, int sourceEntityNum, int weapon, int targetEntityNum,
-                             const float*, const float*, int surfType, int event, int damage)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d %d %d %d %d", localClientNum, sourceEntityNum, weapon, targetEntityNum,
-                        surfType, event, damage);
-}
 void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s*)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, event);
-}
-void CG_ImpactEffectForWeapon(int weapon, int surfType, int flags, const FxEffectDef** outFx,
-                              snd_alias_list_t** outSnd)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d", weapon, surfType, flags);
-    *outFx = nullptr;
-    *outSnd = nullptr;
 }
 void Ragdoll_ExplosionEvent(int localClientNum, bool cylinder, const float*, float innerRadius,
                             float outerRadius, const float*, float scale)
@@ -132,10 +94,6 @@ void DynEntCl_ExplosionEvent(int localClientNum, bool cylinder, const float*, fl
 void CG_PlayEffectAtTime(int localClientNum, const FxEffectDef* fx, int startTime, const float*)
 {
     COM_TRACE_CALL_ARGS("%d %p %d", localClientNum, static_cast<const void*>(fx), startTime);
-}
-void CG_MolotovFloat(int localClientNum, centity_s*, const entityState_s*)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
 }
 void Vehicle_Launch(int localClientNum, centity_s*, const float*, const float*)
 {

@@ -1,13 +1,14 @@
 // Hit-scan bullets: the spread of a shot's pellets, their traces, and what each hit does.
 #include "game/g_bullet.h"
 
+#include "ai/actor_local.h"
 #include "ai/ai_actor.h"
+#include "ai/sentient_local.h"
 #include "bgame/bg_bullet_random.h"
 #include "collision/collision.h"
 #include "core/dvar.h"
 #include "core/packed.h"
 #include "effects/fx_server.h"
-#include "ai/actor_local.h"
 #include "game/g_antilag.h"
 #include "game/g_client.h"
 #include "game/g_combat.h"
@@ -16,7 +17,6 @@
 #include "game/g_hitloc.h"
 #include "game/g_trace.h"
 #include "game/g_trigger.h"
-#include "ai/sentient_local.h"
 #include "platform/wii_aim.h"
 #include "render/render.h"
 #include "server/sv_local.h"
@@ -98,28 +98,7 @@ struct ShotScope
 
 void Bullet_Endpos(int randSeed, float spread, float* end, float* dir, const weaponParms* wp, float maxRange)
 {
-    const float aimOffset = tanf(spread * (3.14159265358979f / 180.0f)) * maxRange;
-    float x;
-    float y;
-    Bullet_RandomDir(randSeed, &x, &y);
-    x *= aimOffset;
-    y *= aimOffset;
-    for (int i = 0; i < 3; ++i)
-        end[i] = wp->muzzleTrace[i] + maxRange * wp->forward[i] + x * wp->right[i] + y * wp->up[i];
-    if (!dir)
-        return;
-    float length = 0.0f;
-    for (int i = 0; i < 3; ++i)
-    {
-        dir[i] = end[i] - wp->muzzleTrace[i];
-        length += dir[i] * dir[i];
-    }
-    length = sqrtf(length);
-    if (length > 0.0f)
-    {
-        for (int i = 0; i < 3; ++i)
-            dir[i] /= length;
-    }
+    CG_BulletEndpos(randSeed, spread, wp->muzzleTrace, end, dir, wp->forward, wp->right, wp->up, maxRange);
 }
 
 void Bullet_Fire(gentity_s* attacker, float spread, const weaponParms* wp, const gentity_s* weaponEnt,

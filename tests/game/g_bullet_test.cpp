@@ -14,12 +14,18 @@
 #include "bgame/bg_dvars.h"
 #include "collision/collision.h"
 #include "collision/sv_world.h"
+#include "core/call_trace.h"
 #include "core/dvar.h"
 #include "game_script/scr_data.h"
+#include "hud/cg_bullets.h"
 #include "platform/wii_aim.h"
 #include "server/sv_local.h"
+#include "support/cg_arrays.h"
 #include "tests/collision/cm_fixture.h"
 #include "tools/cm_builder.h"
+
+#include <algorithm>
+#include <string>
 
 #include <cmath>
 #include <cstring>
@@ -588,5 +594,74 @@ TEST_F(BulletTest, ASoldierCloseBehindAWallIsHitWithoutExitOrImpactEffects)
     G_FreeEntity(const_cast<gentity_s*>(impacts[0].ent));
     FireAlongTheLine(Shooter(true));
     EXPECT_EQ(Impacts().size(), 3u);
+}
+
+// ---- the client's twin ----------------------------------------------------------------------------------
+
+// The client rebuilds the shot from the same seed and traces it through the same walls: its impacts stand
+// where the server's impact events do, with penetration on and off.
+TEST_F(BulletTest, TheClientsBulletsMeetTheWallsWhereTheServersDo)
+{
+    CgArrays client;
+    cgArray = client.cg.get();
+    weapon_.penetrateType = PENETRATE_TYPE_MEDIUM;
+    Penetrating(32, 128);
+    centity_s* shooterCent = &cg_entitiesArray[0][40];
+    shooterCent->nextState.number = 40;
+    shooterCent->nextState.eType = ET_ACTOR;
+    for (bool enabled : {true, false})
+    {
+        SCOPED_TRACE(enabled ? "penetration on" : "penetration off");
+        for (const Impact& i : Impacts())
+            G_FreeEntity(const_cast<gentity_s*>(i.ent));
+        Dvar_SetBool(bullet_penetrationEnabled, enabled);
+        Dvar_SetBool(sv_clientSideBullets, false); // the server reports its world impacts
+        const weaponParms wp = Aim(-360, kAimY, 20);
+        Bullet_Fire(G_Spawn(), 3.0f, &wp, nullptr, level.time);
+        std::vector<float> server;
+        for (const Impact& i : Impacts())
+        {
+            if (!(i.ent->s.un1.eventParm2 & BULLET_IMPACT_EXIT))
+                server.push_back(i.ent->r.currentOrigin[0]);
+        }
+        std::sort(server.begin(), server.end());
+
+        Com_ClearCallTrace();
+        BulletFireParams bp{};
+        bp.weaponEntIndex = ENTITYNUM_WORLD;
+        bp.ignoreEntIndex = 40;
+        bp.damageMultiplier = 1.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            bp.start[k] = bp.origStart[k] = wp.muzzleTrace[k];
+            bp.dir[k] = wp.forward[k];
+        }
+        CG_BulletEndpos(level.time, 3.0f, bp.start, bp.end, bp.dir, wp.forward, wp.right, wp.up, 8192.0f);
+        float tracerStart[3] = {};
+        FireBulletPenetrate(0, &bp, &weapon_, shooterCent, tracerStart, false, false);
+        std::vector<float> clientHits;
+        for (int i = 0; i < com_callTraceCount; ++i)
+        {
+            if (std::string(com_callTrace[i]) != "DynEntCl_DynEntImpactEvent")
+                continue;
+            int lc;
+            int source;
+            float x;
+            std::sscanf(com_callTraceArgs[i], "%d %d %g", &lc, &source, &x);
+            clientHits.push_back(x);
+        }
+        std::sort(clientHits.begin(), clientHits.end());
+        ASSERT_EQ(clientHits.size(), server.size());
+        ASSERT_FALSE(server.empty());
+        EXPECT_NEAR(server[0], -300.0f, 1.01f); // the low wall's near face
+        for (size_t i = 0; i < server.size(); ++i)
+        {
+            EXPECT_NEAR(clientHits[i], server[i], 1.01f) << i; // the event stands at whole units
+        }
+        if (enabled)
+        {
+            EXPECT_GE(server.size(), 2u); // something beyond the wall was reached
+        }
+    }
 }
 } // namespace

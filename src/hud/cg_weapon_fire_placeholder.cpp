@@ -1,0 +1,106 @@
+// The services a shot calls of unbuilt work, with the least behaviour: each records its call with the
+// arguments that tell calls apart; no flash, sound or effect plays, no bone is known, nothing is culled.
+#include "hud/cg_weapon_fire_services.h"
+
+#include "core/call_trace.h"
+#include "hud/cg_weapon_fire.h"
+
+#ifdef BRANDVELL_TEST_HOOKS
+const orientation_t* fx_testBoneOrientation;
+bool r_testCullPoints;
+#endif
+
+void WeaponFlash(int localClientNum, int dobjHandle, int weaponNum, int bViewFlash, unsigned int flashTag)
+{
+    COM_TRACE_CALL_ARGS("%d %d %d %d %u", localClientNum, dobjHandle, weaponNum, bViewFlash, flashTag);
+}
+void Snd_WeaponFireSingle(int localClientNum, SndEntHandle& shooter, unsigned int weapon,
+                          bool shooterIsPlayer, bool shooterIsLocalPlayer, bool isLastShotInClip, float*,
+                          float*, unsigned int tagName)
+{
+    COM_TRACE_CALL_ARGS("%d %u %u %d %d %d %u", localClientNum, shooter.field, weapon,
+                        static_cast<int>(shooterIsPlayer), static_cast<int>(shooterIsLocalPlayer),
+                        static_cast<int>(isLastShotInClip), tagName);
+}
+void Snd_WhizbyNotify(SndEntHandle handle, int sourceEntityNum, const float* start, const float* end,
+                      snd_alias_list_t* underwater, snd_alias_list_t* whizby, snd_alias_list_t* crack)
+{
+    COM_TRACE_CALL_ARGS(
+        "%u %d %g %g %g %g %g %g %p %p %p", handle.field, sourceEntityNum, static_cast<double>(start[0]),
+        static_cast<double>(start[1]), static_cast<double>(start[2]), static_cast<double>(end[0]),
+        static_cast<double>(end[1]), static_cast<double>(end[2]), static_cast<void*>(underwater),
+        static_cast<void*>(whizby), static_cast<void*>(crack));
+}
+void R_FoliageNofityWeaponFiring(unsigned int id, const float* origin, const float (*)[3],
+                                 bool isFlamethrower)
+{
+    COM_TRACE_CALL_ARGS("%u %g %g %g %d", id, static_cast<double>(origin[0]), static_cast<double>(origin[1]),
+                        static_cast<double>(origin[2]), static_cast<int>(isFlamethrower));
+}
+bool R_CullPoint(const float*, float cutoff)
+{
+    COM_TRACE_CALL_ARGS("%g", static_cast<double>(cutoff));
+#ifdef BRANDVELL_TEST_HOOKS
+    return r_testCullPoints;
+#else
+    return false;
+#endif
+}
+void CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float (*)[3], const float*, const float*,
+                                int mod, bool isVehicle)
+{
+    COM_TRACE_CALL_ARGS("%p %g %g %g %d %d", static_cast<void*>(model), static_cast<double>(origin[0]),
+                        static_cast<double>(origin[1]), static_cast<double>(origin[2]), mod,
+                        static_cast<int>(isVehicle));
+}
+void CG_DestructibleDamage(centity_s*, const centity_s*, const float*, const float*, int damage, int mod,
+                           unsigned int modelIndex, unsigned int partName)
+{
+    COM_TRACE_CALL_ARGS("%d %d %u %u", damage, mod, modelIndex, partName);
+}
+unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
+                                  int boneIndex, const float* origin, const float (*)[3])
+{
+    COM_TRACE_CALL_ARGS("%d %p %d %d %d %g %g %g", localClientNum, static_cast<const void*>(def), msecBegin,
+                        dobjHandle, boneIndex, static_cast<double>(origin[0]), static_cast<double>(origin[1]),
+                        static_cast<double>(origin[2]));
+    return 1;
+}
+void FX_DelRefToEffect(int localClientNum, unsigned int handle)
+{
+    COM_TRACE_CALL_ARGS("%d %u", localClientNum, handle);
+}
+bool FX_GetBoneOrientation(int localClientNum, int dobjHandle, int boneIndex, orientation_t* orient)
+{
+    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, dobjHandle, boneIndex);
+#ifdef BRANDVELL_TEST_HOOKS
+    if (fx_testBoneOrientation)
+    {
+        *orient = *fx_testBoneOrientation;
+        return true;
+    }
+#endif
+    (void)orient;
+    return false;
+}
+void DynEntCl_DynEntImpactEvent(int localClientNum, int sourceEntityNum, const float*, const float* end,
+                                int damage, bool isMelee)
+{
+    COM_TRACE_CALL_ARGS("%d %d %g %g %g %d %d", localClientNum, sourceEntityNum, static_cast<double>(end[0]),
+                        static_cast<double>(end[1]), static_cast<double>(end[2]), damage,
+                        static_cast<int>(isMelee));
+}
+void DynEntCl_EntityImpactEvent(const trace_t*, int localClientNum, int sourceEntityNum, const float*,
+                                const float*, bool isMelee)
+{
+    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, sourceEntityNum, static_cast<int>(isMelee));
+}
+// Vehicles have no physics of their own on the client yet: a cannon's recoil pushes nothing.
+void CG_VehicleFire(centity_s*, unsigned int tagName)
+{
+    COM_TRACE_CALL_ARGS("%u", tagName);
+}
+void CG_VehicleJolt(centity_s*, float*, float*)
+{
+    COM_TRACE_CALL();
+}

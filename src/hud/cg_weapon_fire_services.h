@@ -1,0 +1,45 @@
+// What a shot on the client calls of unbuilt work (the view weapon's flash, weapon and whizz-by sounds,
+// foliage, physics, effects and bones, the renderer's frustum, dynamic props and destructibles).
+#pragma once
+
+#include "sound/snd_ent_handle.h"
+
+struct FxEffectDef;
+struct XModel;
+struct centity_s;
+struct orientation_t;
+struct snd_alias_list_t;
+struct trace_t;
+
+void WeaponFlash(int localClientNum, int dobjHandle, int weaponNum, int bViewFlash, unsigned int flashTag);
+void Snd_WeaponFireSingle(int localClientNum, SndEntHandle& shooter, unsigned int weapon,
+                          bool shooterIsPlayer, bool shooterIsLocalPlayer, bool isLastShotInClip,
+                          float* origin, float* direction, unsigned int tagName);
+void Snd_WhizbyNotify(SndEntHandle handle, int sourceEntityNum, const float* start, const float* end,
+                      snd_alias_list_t* underwater, snd_alias_list_t* whizby, snd_alias_list_t* crack);
+void R_FoliageNofityWeaponFiring(unsigned int id, const float* origin, const float axis[3][3],
+                                 bool isFlamethrower);
+// True when the point lies outside the view frustum by more than -cutoff units.
+bool R_CullPoint(const float* point, float cutoff);
+void Phys_ObjAddForce(int physObj, const float* origin, const float* force);
+void CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float axis[3][3], const float* hitp,
+                                const float* hitd, int mod, bool isVehicle);
+void CG_DestructibleDamage(centity_s* self, const centity_s* attacker, const float* dir, const float* point,
+                           int damage, int mod, unsigned int modelIndex, unsigned int partName);
+unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
+                                  int boneIndex, const float* origin, const float axis[3][3]);
+void FX_DelRefToEffect(int localClientNum, unsigned int handle);
+bool FX_GetBoneOrientation(int localClientNum, int dobjHandle, int boneIndex, orientation_t* orient);
+bool CG_GetBoneIndex(int localClientNum, int dobjHandle, unsigned int boneName, unsigned char* boneIndex);
+void DynEntCl_DynEntImpactEvent(int localClientNum, int sourceEntityNum, const float* start, const float* end,
+                                int damage, bool isMelee);
+void DynEntCl_EntityImpactEvent(const trace_t* trace, int localClientNum, int sourceEntityNum,
+                                const float* start, const float* hitPos, bool isMelee);
+
+#ifdef BRANDVELL_TEST_HOOKS
+#include "core/q_shared.h"
+// Until bones and the view frustum exist: while set, every bone is found (index 0) with this orientation,
+// and points are culled while the second is set.
+extern const orientation_t* fx_testBoneOrientation;
+extern bool r_testCullPoints;
+#endif

@@ -1,0 +1,253 @@
+// Fire events on the client: the order of what a shot shows and plays for the host and the second
+// player, the weapon checks, recoil, flash, compass ping, brass, the rumble levels and the gunner seats.
+#include "hud_shot_fixture.h"
+
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_event.h"
+#include "core/dvar.h"
+#include "hud/cg_weapon_fire.h"
+#include "support/test_support.h"
+
+namespace
+{
+class WeaponFireTest : public ShotTest
+{
+  protected:
+    void SetUp() override
+    {
+        ShotTest::SetUp();
+        defs_[W_RIFLE].worldShellEjectEffect = Effect(40);
+        defs_[W_RIFLE].viewShellEjectEffect = Effect(41);
+        defs_[W_RIFLE].fireRumble = "rumble";
+    }
+    static const std::vector<std::string> Steps()
+    {
+        return Only(Trace(), {"CG_GetBoneIndex", "CG_UpdateViewModelPose", "WeaponFlash",
+                              "Snd_WeaponFireSingle", "CG_CompassAddWeaponPingInfo", "CG_PlayBoltedEffect",
+                              "CG_VehicleFire", "R_FoliageNofityWeaponFiring"});
+    }
+    void FireFrom(centity_s* cent, int event = EV_FIRE_WEAPON, int weapon = 0)
+    {
+        Com_ClearCallTrace();
+        CG_FireWeapon(0, cent, event, scr_const.tag_flash, weapon, &ps());
+    }
+};
+
+TEST_F(WeaponFireTest, ASoldiersShotRunsItsStepsInOrder)
+{
+    centity_s* soldier = Shooter(20, ET_ACTOR);
+    soldier->nextState.weapon = W_RIFLE;
+    FireFrom(soldier);
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"CG_GetBoneIndex", "WeaponFlash", "Snd_WeaponFireSingle",
+                                                 "CG_CompassAddWeaponPingInfo", "CG_PlayBoltedEffect",
+                                                 "R_FoliageNofityWeaponFiring"}));
+    EXPECT_TRUE(soldier->bMuzzleFlash);
+    EXPECT_EQ(cg().kickAVel[0], 0.0f); // another's shot kicks no view
+    // The sound: world shooter, not the local player, not the last shot.
+    EXPECT_EQ(Args("Snd_WeaponFireSingle")[0].substr(Args("Snd_WeaponFireSingle")[0].find(' ', 2)),
+              " 1 0 0 0 " + std::to_string(scr_const.tag_flash));
+    // Foliage hears it 60 units above the shooter.
+    EXPECT_EQ(Args("R_FoliageNofityWeaponFiring")[0], "20 0 0 60 0");
+}
+
+TEST_F(WeaponFireTest, ANoWeaponShotDoesNothingAndABadWeaponDrops)
+{
+    centity_s* soldier = Shooter(20, ET_ACTOR);
+    FireFrom(soldier);
+    EXPECT_EQ(com_callTraceCount, 0);
+    EXPECT_FALSE(soldier->bMuzzleFlash);
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "\x15"
+                     "CG_FireWeapon: weapon >= BG_GetNumWeapons()",
+                     FireFrom(soldier, EV_FIRE_WEAPON, W_COUNT));
+}
+
+TEST_F(WeaponFireTest, TheHostInFirstPersonGetsRecoilAndNoWorldFlash)
+{
+    centity_s* player = Shooter(0, ET_PLAYER);
+    player->nextState.weapon = W_RIFLE;
+    ps().weapon = W_RIFLE;
+    defs_[W_RIFLE].fHipViewKickPitchMin = defs_[W_RIFLE].fHipViewKickPitchMax = 2.0f;
+    FireFrom(player);
+    EXPECT_EQ(cg().kickAVel[0], -2.0f); // the view kicks up
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"CG_GetBoneIndex", "CG_UpdateViewModelPose",
+                                                 "Snd_WeaponFireSingle", "CG_CompassAddWeaponPingInfo",
+                                                 "CG_PlayBoltedEffect", "R_FoliageNofityWeaponFiring"}));
+    // The brass leaves the view model.
+    EXPECT_EQ(Args("CG_PlayBoltedEffect")[0].find(std::to_string(CG_WeaponDObjHandle(W_RIFLE))) !=
+                  std::string::npos,
+              true);
+}
+
+TEST_F(WeaponFireTest, APlayerOnATurretGetsTheViewFlashOnTheTurret)
+{
+    centity_s* turret = Shooter(40, ET_MG42);
+    turret->nextState.weapon = W_RIFLE;
+    ps().eFlags = 0x100;
+    ps().viewlocked_entNum = 40;
+    FireFrom(turret);
+    const std::vector<std::string> flashes = Args("WeaponFlash");
+    ASSERT_EQ(flashes.size(), 1u);
+    EXPECT_EQ(flashes[0], "0 40 1 1 " + std::to_string(scr_const.tag_flash));
+    // Player and local player both: the turret's sound is the player's own.
+    EXPECT_NE(Args("Snd_WeaponFireSingle")[0].find(" 1 1 1 0 "), std::string::npos)
+        << Args("Snd_WeaponFireSingle")[0];
+}
+
+TEST_F(WeaponFireTest, BoltActionSilencedAndThrownWeaponsSkipBrassOrPing)
+{
+    centity_s* soldier = Shooter(20, ET_ACTOR);
+    soldier->nextState.weapon = W_RIFLE;
+    defs_[W_RIFLE].bBoltAction = 1;
+    FireFrom(soldier);
+    EXPECT_EQ(Count(Trace(), "CG_PlayBoltedEffect"), 0);
+    EXPECT_EQ(Count(Trace(), "CG_CompassAddWeaponPingInfo"), 1);
+    for (int kind : {0, 1, 2})
+    {
+        defs_[W_RIFLE].silenced = kind == 0;
+        defs_[W_RIFLE].weapType = kind == 1 ? WEAPTYPE_GRENADE : kind == 2 ? WEAPTYPE_MINE : WEAPTYPE_BULLET;
+        FireFrom(soldier);
+        EXPECT_EQ(Count(Trace(), "CG_CompassAddWeaponPingInfo"), 0) << kind;
+    }
+}
+
+TEST_F(WeaponFireTest, WithoutClientSideBulletsNoBulletIsDrawnButTheShotPlays)
+{
+    centity_s* soldier = Shooter(20, ET_ACTOR);
+    soldier->nextState.weapon = W_RIFLE;
+    Dvar_SetBool(sv_clientSideBullets, false);
+    FireFrom(soldier);
+    EXPECT_EQ(Steps(),
+              (std::vector<std::string>{"WeaponFlash", "Snd_WeaponFireSingle", "CG_CompassAddWeaponPingInfo",
+                                        "CG_PlayBoltedEffect", "R_FoliageNofityWeaponFiring"}));
+}
+
+TEST_F(WeaponFireTest, AGunnerEventOfThePlayersSeatIsTheLocalPlayersShot)
+{
+    centity_s* vehicle = Shooter(50, ET_VEHICLE);
+    vehicle->nextState.weapon = W_RIFLE;
+    ps().eFlags = 0x4000;
+    ps().viewlocked_entNum = 50;
+    struct Case
+    {
+        int event;
+        int seat;
+        bool local;
+    } cases[] = {{EV_FIRE_GUNNER_1 + 4, 1, true}, // 173, the first gunner's second barrel
+                 {EV_FIRE_GUNNER_1 + 1, 1, false},
+                 {EV_FIRE_WEAPON, 0, true},
+                 {EV_FIRE_WEAPON, 2, false}};
+    for (const Case& c : cases)
+    {
+        ps().vehiclePos = c.seat;
+        FireFrom(vehicle, c.event);
+        const std::string sound = Args("Snd_WeaponFireSingle").at(0);
+        EXPECT_NE(sound.find(c.local ? " 0 1 0 " : " 0 0 0 "), std::string::npos) << c.event << ": " << sound;
+    }
+    // Only the driver's gun and the turret event tell the vehicle that it fired.
+    FireFrom(vehicle, EV_FIRE_WEAPON);
+    EXPECT_EQ(Count(Trace(), "CG_VehicleFire"), 1);
+    FireFrom(vehicle, EV_FIRE_GUNNER_1);
+    EXPECT_EQ(Count(Trace(), "CG_VehicleFire"), 0);
+}
+
+TEST_F(WeaponFireTest, TheBuddyFiresFromItsViewWeaponOnlyWhileActive)
+{
+    centity_s* player = Shooter(0, ET_PLAYER);
+    ps().weapon_buddy = W_RIFLE;
+    CG_FireWeaponBuddy(0, player, EV_FIRE_WEAPON_BUDDY, scr_const.tag_flash, 0, &ps());
+    EXPECT_EQ(com_callTraceCount, 0);
+    Dvar_RegisterBool("wii_buddyActive", true, 0, "");
+    CG_FireWeaponBuddy(0, player, EV_FIRE_WEAPON_LASTSHOT_BUDDY, scr_const.tag_flash, 0, &ps());
+    EXPECT_EQ(Steps(),
+              (std::vector<std::string>{"CG_GetBoneIndex", "Snd_WeaponFireSingle",
+                                        "CG_CompassAddWeaponPingInfo", "R_FoliageNofityWeaponFiring"}));
+    EXPECT_NE(Args("Snd_WeaponFireSingle")[0].find(" 1 1 1 1 "), std::string::npos)
+        << Args("Snd_WeaponFireSingle")[0];
+    ps().weapon_buddy = W_COUNT;
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "\x15"
+                     "CG_FireWeaponBuddy: weapon >= BG_GetNumWeapons()",
+                     CG_FireWeaponBuddy(0, player, EV_FIRE_WEAPON_BUDDY, scr_const.tag_flash, 0, &ps()));
+}
+
+TEST_F(WeaponFireTest, TheLastShotEjectsItsOwnBrassOnlyWhenBothOfItsEffectsExist)
+{
+    centity_s* soldier = Shooter(20, ET_ACTOR);
+    soldier->nextState.weapon = W_RIFLE;
+    defs_[W_RIFLE].worldShellEjectEffect = nullptr; // only the last-shot brass can show
+    defs_[W_RIFLE].worldLastShotEjectEffect = Effect(42);
+    CG_EjectWeaponBrass(0, &soldier->nextState, EV_FIRE_WEAPON_LASTSHOT);
+    EXPECT_EQ(Count(Trace(), "CG_PlayBoltedEffect"), 0); // the view's last-shot effect is missing
+    defs_[W_RIFLE].viewLastShotEjectEffect = Effect(43);
+    CG_EjectWeaponBrass(0, &soldier->nextState, EV_FIRE_WEAPON);
+    EXPECT_EQ(Count(Trace(), "CG_PlayBoltedEffect"), 0);
+    CG_EjectWeaponBrass(0, &soldier->nextState, EV_FIRE_WEAPON_LASTSHOT);
+    EXPECT_EQ(Args("CG_PlayBoltedEffect"),
+              (std::vector<std::string>{"20 " + std::to_string(scr_const.tag_brass)}));
+    Dvar_SetBoolByName("cg_brass", false);
+    CG_EjectWeaponBrass(0, &soldier->nextState, EV_FIRE_WEAPON_LASTSHOT);
+    EXPECT_EQ(Count(Trace(), "CG_PlayBoltedEffect"), 1);
+}
+
+TEST(WeaponRumbleTest, LevelsByClassFireTypeAndFireTime)
+{
+    struct Case
+    {
+        weapClass_t weapClass;
+        weapFireType_t fireType;
+        int fireTime;
+        const char* name;
+    } cases[] = {
+        {WEAPCLASS_ROCKETLAUNCHER, WEAPON_FIRETYPE_FULLAUTO, 50, "wii_rumble_8"},
+        {WEAPCLASS_RIFLE, WEAPON_FIRETYPE_SINGLESHOT, 50, "wii_rumble_4"},
+        {WEAPCLASS_SPREAD, WEAPON_FIRETYPE_SINGLESHOT, 50, "wii_rumble_7"},
+        {WEAPCLASS_PISTOL, WEAPON_FIRETYPE_SINGLESHOT, 50, "wii_rumble_2"},
+        {WEAPCLASS_MG, WEAPON_FIRETYPE_FULLAUTO, 110, "wii_rumble_3"},
+        {WEAPCLASS_MG, WEAPON_FIRETYPE_BURSTFIRE3, 105, "wii_rumble_2"},
+        {WEAPCLASS_SMG, WEAPON_FIRETYPE_FULLAUTO, 80, "wii_rumble_1"},
+        {WEAPCLASS_GAS, WEAPON_FIRETYPE_FULLAUTO, 100, nullptr},
+        {WEAPCLASS_GRENADE, WEAPON_FIRETYPE_SINGLESHOT, 100, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        WeaponDef def{};
+        def.weapClass = c.weapClass;
+        def.fireType = c.fireType;
+        def.iFireTime = c.fireTime;
+        const char* name = Wii_GetWeaponRumble(&def);
+        if (!c.name)
+            EXPECT_EQ(name, nullptr);
+        else
+            EXPECT_STREQ(name, c.name);
+    }
+    // A 70 ms automatic rumbles at level 0 on every second shot.
+    WeaponDef fast{};
+    fast.weapClass = WEAPCLASS_SMG;
+    fast.iFireTime = 70;
+    std::string first = Wii_GetWeaponRumble(&fast);
+    std::string second = Wii_GetWeaponRumble(&fast);
+    if (first.empty())
+        std::swap(first, second);
+    EXPECT_EQ(first, "wii_rumble_0");
+    EXPECT_EQ(second, "");
+    EXPECT_EQ(std::string(Wii_GetWeaponRumble(&fast)) + Wii_GetWeaponRumble(&fast), "wii_rumble_0");
+}
+} // namespace
+
+namespace
+{
+TEST_F(WeaponFireTest, TheEventHandlerFiresTheShotAndMarksTheLastOne)
+{
+    centity_s* soldier = Shooter(20, ET_ACTOR);
+    soldier->nextState.weapon = W_RIFLE;
+    cg_weaponsArray[0][W_RIFLE].registered = 1;
+    Com_ClearCallTrace();
+    CG_EntityEvent(0, soldier, EV_FIRE_WEAPON_LASTSHOT);
+    cg_weaponsArray[0][W_RIFLE].registered = 0;
+    const std::vector<std::string> sounds = Args("Snd_WeaponFireSingle");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NE(sounds[0].find(" 1 0 0 1 "), std::string::npos) << sounds[0]; // weapon 1, last shot
+    EXPECT_EQ(Count(Trace(), "WeaponFlash"), 1);
+}
+} // namespace
