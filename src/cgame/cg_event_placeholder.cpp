@@ -16,9 +16,10 @@ int CG_PlaySoundAlias(int localClientNum, int entnum, const float*, snd_alias_li
     COM_TRACE_CALL_ARGS("%d %d %p", localClientNum, entnum, static_cast<const void*>(aliasList));
     return {};
 }
-void CG_PlayClientSoundAlias(int localClientNum, snd_alias_list_t* aliasList)
+int CG_PlayClientSoundAlias(int localClientNum, snd_alias_list_t* aliasList)
 {
     COM_TRACE_CALL_ARGS("%d %p", localClientNum, static_cast<const void*>(aliasList));
+    return {};
 }
 int CG_PlaySoundAliasByName(int localClientNum, int entnum, const float*, const char* aliasName)
 {

@@ -57,11 +57,6 @@ void CG_MiniMapChanged(int)
     COM_TRACE_CALL();
 }
 
-void CG_RegisterItems(int)
-{
-    COM_TRACE_CALL();
-}
-
 int CG_PlayClientSoundAliasByName(int, const char* aliasName)
 {
     COM_TRACE_CALL_ARGS("%s", aliasName);

@@ -28,19 +28,6 @@ void CG_UpdateActorAnims(int, centity_s*)
 {
     COM_TRACE_CALL();
 }
-void CG_UpdateWeaponViewmodels(int)
-{
-    COM_TRACE_CALL();
-}
-void CG_UpdateHandViewmodels(int, XModel*)
-{
-    COM_TRACE_CALL();
-}
-XModel* CG_RegisterHandModel(int, const char*)
-{
-    return nullptr;
-}
-
 void CG_UpdateEntityAnims(int, centity_s*) {}
 void CG_SafeDObjFree(int, int)
 {

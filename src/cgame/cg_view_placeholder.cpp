@@ -24,11 +24,6 @@ void R_SetAllowShadowMaps(bool allow)
     COM_TRACE_CALL_ARGS("%d", allow ? 1 : 0);
 }
 
-void CG_UpdateViewModelPose(DObj_s* obj, int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 // The turret's weapon is that of the entity the player's view is locked to while on a turret.
 int CG_PlayerTurretWeaponIdx(int localClientNum)
 {

@@ -542,6 +542,19 @@ template <typename Fn> void ForEachField(const saveRecordDesc_t* desc, Fn fn)
 }
 } // namespace
 
+void G_EncodeRecordImage(const saveRecordDesc_t* desc, const void* src, uint8_t* image)
+{
+    std::memset(image, 0, size_t(desc->size));
+    EncodeMembers(desc, static_cast<const uint8_t*>(src), image);
+}
+
+void G_DecodeRecordImage(const saveRecordDesc_t* desc, const uint8_t* image, void* dest)
+{
+    auto* out = static_cast<uint8_t*>(dest);
+    std::memset(out, 0, size_t(desc->size));
+    DecodeMembers(desc, image, out);
+}
+
 void G_WriteStruct(const saveRecordDesc_t* desc, const void* live, const void* copy, SaveGame* save)
 {
     std::vector<uint8_t> image(size_t(desc->size), 0);

@@ -114,6 +114,12 @@ void G_WriteStruct(const saveRecordDesc_t* desc, const void* live, const void* c
 // becomes zero, and every reference is made from its number, so no pointer comes from the file.
 void G_ReadStruct(const saveRecordDesc_t* desc, void* dest, SaveGame* save);
 
+// The stored image (size bytes, zero between members) of a record that holds no references, and the record
+// decoded from such an image over dest, every byte the table does not describe zero; a bad boolean is the
+// corrupt-save refusal. For stores that are not a server save (the client save's memory file).
+void G_EncodeRecordImage(const saveRecordDesc_t* desc, const void* src, uint8_t* image);
+void G_DecodeRecordImage(const saveRecordDesc_t* desc, const uint8_t* image, void* dest);
+
 // The number that stands for a reference member of the work copy base of the record live; raises the
 // write error when it is out of range.
 int WriteField1(const saveField_t* field, const void* base, const void* live);

@@ -1,0 +1,20 @@
+// The effects, laser sights and flames the first-person weapon reaches, with the least behaviour until
+// they are built: each records its call and nothing is drawn.
+#include "hud/cg_weapons_services.h"
+
+#include "core/call_trace.h"
+
+void CG_PlayBoltedEffect(int localClientNum, const FxEffectDef* effect, int dobjHandle, unsigned int boneName)
+{
+    COM_TRACE_CALL_ARGS("%d %u", dobjHandle, boneName);
+}
+
+void CG_Laser_Add(centity_s* cent, DObj_s* obj, cpose_t* pose, const float* viewerPos, LaserOwnerEnum owner)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_Flame_Update_ViewModel(int localClientNum, centity_s* cent)
+{
+    COM_TRACE_CALL();
+}
