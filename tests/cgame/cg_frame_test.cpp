@@ -86,7 +86,11 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
     const int frameSamples = lagometer.frameCount;
     cg().nextSnap->ps.origin[0] = 40.0f;
     cg().rumbleScale = 1.0f;
+    cg().gunPitch = cg().gunYaw = 999.0f;
     EXPECT_EQ(Frame(100), 1);
+    // The view weapon was added: without a weapon the gun aims where the view looks.
+    EXPECT_EQ(cg().gunPitch, cg().refdefViewAngles[0]);
+    EXPECT_EQ(cg().gunYaw, cg().refdefViewAngles[1]);
     // The frame ended in the hand-off to the next user command.
     EXPECT_EQ(clients[0].cgameExtraButtons, 0x40000);
     EXPECT_EQ(cg().extraButtons, 0);
@@ -103,13 +107,11 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "R_UpdateNonDependentEffects",
                                                "CG_ApplyWeaponTurnRateCap",
                                                "CG_Player",
-                                               "CG_UpdateViewWeaponAnim",
                                                "R_FoliageNotifyPlayerPosition",
                                                "SND_UpdateWaterPlayer",
                                                "R_GetFarPlaneDist",
                                                "FX_SetNextUpdateCamera",
                                                "R_UpdateSpotLightEffect",
-                                               "CG_AddViewWeapon",
                                                "CG_Flame_Update_Source",
                                                "CG_Flame_Age_All_Objects",
                                                "R_UpdateRemainingEffects",

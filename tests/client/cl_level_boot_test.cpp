@@ -4,6 +4,7 @@
 // and the quit shut the client game down again.
 #include "../server/server_fixture.h"
 
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
@@ -13,6 +14,7 @@
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "game/g_client.h"
+#include "game/g_configstring_index.h"
 #include "game/g_dvars.h"
 #include "game/g_level_change.h"
 #include "game/g_local.h"
@@ -100,9 +102,8 @@ const std::vector<std::string> kClientGameStart = {
     "CG_ParseAllTargets", "UI_LoadIngameMenus", "CG_AntiBurnInHUD_RegisterDvars",
     // Past the game check.
     "CG_SetupWeaponDef", "CScr_PostLoadScripts", "CScr_SetClientScripts", "CL_CM_LoadMap", "Menu_Setup",
-    "LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList",
-    "Menus_FindByName", "CG_InitFakeEntities", "CG_InitLocalEntities", "DynEntCl_InitEntities",
-    "R_StreamAllocThreadAndMemory",
+    "LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "UI_LoadMenus", "UI_AddMenuList", "Menus_FindByName",
+    "CG_InitFakeEntities", "CG_InitLocalEntities", "DynEntCl_InitEntities", "R_StreamAllocThreadAndMemory",
     // The level values: cull distance, north, fog; then the north again and the fog of the level.
     "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
     "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
@@ -168,6 +169,14 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         const std::vector<std::string> startup = RunUntilStarted();
         EXPECT_EQ(Between(startup, "CG_ClearCompassPingData", "R_EndRegistration"), kClientGameStart);
         EXPECT_EQ(clientUIActives[0].connectionState, CA_PRIMED);
+        // The weapons the items config string names are registered, and only those.
+        const std::string items = CL_GetConfigString(0, CS_ITEMS);
+        for (unsigned int weapon = 1; weapon < BG_GetNumWeapons(); ++weapon)
+        {
+            const size_t digit = weapon >> 2;
+            const int value = digit < items.size() ? std::stoi(items.substr(digit, 1), nullptr, 16) : 0;
+            EXPECT_EQ(cg_weaponsArray[0][weapon].registered, (value >> (weapon & 3)) & 1) << weapon;
+        }
 
         ASSERT_LT(RunUntilActive(10), MAX_FRAMES);
         EXPECT_EQ(clientUIActives[0].connectionState, CA_ACTIVE);
