@@ -9,6 +9,7 @@
 #include "core/memfile.h"
 #include "fuzz/fuzz_engine.h"
 #include "game/g_save_memory.h"
+#include "support/cg_arrays.h"
 #include "tests/support/save_stream.h"
 
 #include <algorithm>
@@ -49,8 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
         clients = &s_client;
         clientConnections = &s_connection;
+        // An active local client has its client game's records, which the body's client game state fills.
+        static CgArrays arrays;
+        cgArray = arrays.cg.get();
         started = true;
     }
+    std::memset(static_cast<void*>(cgArray), 0, sizeof(cg_s));
+    std::memset(static_cast<void*>(cg_weaponsArray[0]), 0, sizeof(weaponInfo_s) * CG_MAX_WEAPON_INFOS);
     if (!saveBufferGlob)
         MemFile_AllocSaveBuffer(true);
     // A client with commands pending part-way round both rings.
