@@ -54,9 +54,14 @@ void CheckArchiveRecord(const cgArchiveRecord_t& rec)
     for (const char* name : names)
         if (!std::memchr(name, 0, 64))
             G_SaveBad();
+    // The style is read as the integer it was stored as: an enumeration may not hold a value it lacks.
     for (const visionSetLerpData_t& lerp : rec.visionSetLerpData)
-        if (lerp.style < VISIONSETLERP_UNDEFINED || lerp.style > VISIONSETLERP_BACKFORTH_SMOOTH)
+    {
+        int style;
+        std::memcpy(&style, &lerp.style, sizeof(style));
+        if (style < VISIONSETLERP_UNDEFINED || style > VISIONSETLERP_BACKFORTH_SMOOTH)
             G_SaveBad();
+    }
 }
 } // namespace
 
