@@ -434,6 +434,20 @@ TEST_F(HudViewModelTest, RebuildsKeepTheTreeAndTheHandleAndFollowTheHandsAndGunV
     EXPECT_EQ(ObjectsInUse(), inUse + 2);
 }
 
+TEST_F(HudViewModelTest, AGunVariantChangeNeedsHandsAndAVariantOfTheSixteen)
+{
+    OnlyBuildableWeapons();
+    CG_RegisterWeapon(0, 1);
+    const int inUse = ObjectsInUse();
+    // Weapon 3 has never had hands; weapon 1's variant number is beyond its gun models.
+    cg().nextSnap->ps.weaponmodels[3] = 1;
+    cg().nextSnap->ps.weaponmodels[1] = 200;
+    CG_UpdateWeaponViewmodels(0);
+    EXPECT_EQ(Info(3).viewModelDObj, nullptr);
+    EXPECT_EQ(Info(1).weapModelIdx, 0);
+    EXPECT_EQ(ObjectsInUse(), inUse);
+}
+
 TEST_F(HudViewModelTest, AViewModelMadeBeforeItsWeaponRegistersIsFreedByTheRegistration)
 {
     OnlyBuildableWeapons();
