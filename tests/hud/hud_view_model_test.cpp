@@ -513,6 +513,19 @@ TEST_F(HudViewModelTest, ThePlainIdleWaitsForTheReloadAndTheOtherCrossFades)
     EXPECT_NEAR(Weight(1, WEAP_ANIM_IDLE), 0.2f, 0.01f);
 }
 
+TEST_F(HudViewModelTest, ADeadOrSpectatingPlayerReturnsEveryViewModelToItsIdle)
+{
+    ps().weapon = 1;
+    ps().ammoclip[1] = 0;
+    ps().weapAnim = 2;
+    Animate(); // registered on demand, firing
+    ASSERT_EQ(Weight(1, WEAP_ANIM_FIRE), 1.0f);
+    ps().pm_type = 8;
+    Animate();
+    EXPECT_EQ(Weight(1, WEAP_ANIM_FIRE), 0.0f);
+    EXPECT_EQ(Weight(1, WEAP_ANIM_EMPTY_IDLE), 1.0f); // by the empty clip
+}
+
 TEST_F(HudViewModelTest, SprintWithoutSprintAnimationsShowsTheIdleOnlyInTheLoop)
 {
     ps().weapon = 1;
