@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
         clients = &s_client;
         clientConnections = &s_connection;
-        // The client game's entity tables, which the body's entity sections are read into.
+        // The client game's entity tables, which the body's entity sections are read into, and the records
+        // of an active local client, which the body's client game state fills.
         static CgArrays arrays;
+        cgArray = arrays.cg.get();
         // The level's entity string, whose client-only entities a load spawns before it puts the saved
         // ones in their place: the world's block alone.
         static char worldOnly[] = "{\n\"classname\" \"worldspawn\"\n}\n";
@@ -63,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         started = true;
     }
     SL_Init(SCRIPTINSTANCE_CLIENT); // the client-only entities' names of one run are not the next's
+    std::memset(static_cast<void*>(cgArray), 0, sizeof(cg_s));
+    std::memset(static_cast<void*>(cg_weaponsArray[0]), 0, sizeof(weaponInfo_s) * CG_MAX_WEAPON_INFOS);
     if (!saveBufferGlob)
         MemFile_AllocSaveBuffer(true);
     // A client with commands pending part-way round both rings.

@@ -15,6 +15,7 @@ struct WeaponDef;
 struct vehicle_info_t;
 int CG_PlayEntitySoundAlias(int localClientNum, int entnum, snd_alias_list_t* aliasList);
 int CG_PlaySoundAlias(int localClientNum, int entnum, const float* origin, snd_alias_list_t* aliasList);
+// The playback id, which SND_GetKnownLength takes.
 int CG_PlayClientSoundAlias(int localClientNum, snd_alias_list_t* aliasList);
 int CG_PlaySoundAliasByName(int localClientNum, int entnum, const float* origin, const char* aliasName);
 int CG_PlaySoundAliasAsMasterByName(int localClientNum, int entnum, const float* origin,

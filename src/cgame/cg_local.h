@@ -265,9 +265,11 @@ struct score_t
     int score;
 };
 
+// Each boolean is followed by its three padding bytes as members, so that a save keeps them.
 struct visionSetVars_t
 {
     bool glowEnable;
+    unsigned char glowEnablePad[3]; // stored with the client save as they lie
     float glowBloomCutoff;
     float glowBloomDesaturation;
     float glowBloomIntensity0;
@@ -279,13 +281,16 @@ struct visionSetVars_t
     float glowRayExpansion;
     float glowRayIntensity;
     bool filmEnable;
+    unsigned char filmEnablePad[3]; // stored with the client save as they lie
     float filmBrightness;
     float filmContrast;
     float filmDesaturation;
     bool filmInvert;
+    unsigned char filmInvertPad[3]; // stored with the client save as they lie
     float filmLightTint[3];
     float filmDarkTint[3];
     bool reviveEnable;
+    unsigned char reviveEnablePad[3]; // stored with the client save as they lie
     float reviveContrastEdge;
     float reviveBrightnessEdge;
     float reviveDesaturationEdge;

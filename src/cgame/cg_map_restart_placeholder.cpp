@@ -14,7 +14,3 @@ void UI_CloseAllMenus(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_ResetWeaponAnimTrees(int localClientNum, const playerState_s* ps)
-{
-    COM_TRACE_CALL();
-}

@@ -10,10 +10,6 @@ void CG_CompassUpdateActorInfo(int, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d", entnum);
 }
-void CG_AddPlayerWeapon(int, const GfxScaledPlacement*, const playerState_s*, centity_s* cent, int)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
 void FX_MarkEntUpdateBegin(void*, DObj_s*, bool, unsigned short)
 {
     COM_TRACE_CALL();

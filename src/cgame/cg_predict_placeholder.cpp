@@ -8,7 +8,3 @@ bool CG_GetWeapReticleZoom(cg_s*, float*)
 {
     return false;
 }
-void CG_HoldBreathInit(cg_s*)
-{
-    COM_TRACE_CALL();
-}

@@ -8,19 +8,6 @@
 #include "core/com_print.h"
 
 void CG_CheckDObjNeedToBeUpdated(int, int, const entityState_s*, const entityState_s*) {}
-void CG_UpdateWeaponViewmodels(int)
-{
-    COM_TRACE_CALL();
-}
-void CG_UpdateHandViewmodels(int, XModel*)
-{
-    COM_TRACE_CALL();
-}
-XModel* CG_RegisterHandModel(int, const char*)
-{
-    return nullptr;
-}
-
 void CG_FreeDestructible(int, centity_s*)
 {
     COM_TRACE_CALL();

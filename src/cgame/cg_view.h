@@ -90,6 +90,7 @@ bool CG_DObjGetWorldTagMatrix(const cpose_t* pose, DObj_s* obj, unsigned int tag
                               float* origin);
 int CG_PlayerTurretWeaponIdx(int localClientNum);
 bool CG_PlayerUsingScopedTurret(int localClientNum);
+// The playback id, which SND_GetKnownLength takes.
 int CG_PlayClientSoundAlias(int localClientNum, snd_alias_list_t* aliasList);
 bool CG_PlayerLinkedToAnimscriptEntity(int localClientNum, int clientNum, int time);
 // Writes the linked player's origin and its link's world angles.

@@ -24,11 +24,6 @@ void R_SetAllowShadowMaps(bool allow)
     COM_TRACE_CALL_ARGS("%d", allow ? 1 : 0);
 }
 
-void CG_UpdateViewModelPose(DObj_s* obj, int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 bool CG_PlayerLinkedToAnimscriptEntity(int localClientNum, int clientNum, int time)
 {
     return false;

@@ -10,10 +10,6 @@ const orientation_t* fx_testBoneOrientation;
 bool r_testCullPoints;
 #endif
 
-void WeaponFlash(int localClientNum, int dobjHandle, int weaponNum, int bViewFlash, unsigned int flashTag)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d %d %u", localClientNum, dobjHandle, weaponNum, bViewFlash, flashTag);
-}
 void Snd_WeaponFireSingle(int localClientNum, SndEntHandle& shooter, unsigned int weapon,
                           bool shooterIsPlayer, bool shooterIsLocalPlayer, bool isLastShotInClip, float*,
                           float*, unsigned int tagName)

@@ -4,11 +4,6 @@
 #include "cgame/cg_dvar_services.h"
 #include "core/call_trace.h"
 
-int CG_WeaponDObjHandle(int weaponNum)
-{
-    return weaponNum + 2048;
-}
-
 void CG_ClearCompassPingData()
 {
     COM_TRACE_CALL();
@@ -45,16 +40,6 @@ void CG_AntiBurnInHUD_RegisterDvars()
 }
 
 void CG_ClearHudGrenades()
-{
-    COM_TRACE_CALL();
-}
-
-void CG_UpdateViewWeaponAnim(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_AddViewWeapon(int localClientNum)
 {
     COM_TRACE_CALL();
 }

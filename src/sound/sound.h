@@ -76,6 +76,8 @@ void SND_SetEnvironmentEffects(int priority, const char* roomstring, float dryle
 void SND_DeactivateEnvironmentEffects(int priority, int fademsec);
 void SND_SetBusVolumes(int priority, const float* busVolumes, int fademsec);
 void SND_DeactivateBusVolumes(int priority, int fademsec);
+// The length of a playing sound whose length is known; false (msec 0) when it is not.
+bool SND_GetKnownLength(int playbackId, int* msec);
 void SND_AddLengthNotify(int playbackId, void* lengthNotifyData, SndLengthId id);
 void SND_Amplify(const float* origin, int minRange, int maxRange, float minVolume, float maxVolume,
                  float falloff);

@@ -169,6 +169,11 @@ TEST_F(CgMediaTest, TheGraphicsRegisterInTheirOrderAndFillTheRecords)
     SetConfigString(2399, "fx/last");
     SetConfigString(2656, "slot0");
     SetConfigString(2657, "flash");
+    WeaponDef rifle{};
+    rifle.szInternalName = "rifle";
+    bg_weaponDefs[1] = &rifle;
+    bg_lastParsedWeaponIndex = 1;
+    SetConfigString(2890, "2");
     ASSERT_EQ(ErrorOf([] { CG_RegisterGraphics(0, "test"); }), "") << ConsoleText();
 
     // The loading strings and the parts reached, in order.
@@ -179,11 +184,8 @@ TEST_F(CgMediaTest, TheGraphicsRegisterInTheirOrderAndFillTheRecords)
             loading += line.substr(11) + "|";
     EXPECT_EQ(loading,
               " - textures| - models| - items| - inline models| - server models| - game media done|");
-    std::vector<std::string> parts;
-    for (const std::string& call : Traced())
-        if (call == "CG_RegisterItems")
-            parts.push_back(call);
-    EXPECT_EQ(parts, (std::vector<std::string>{"CG_RegisterItems"}));
+    // The items' weapon was registered.
+    EXPECT_EQ(cg_weaponsArray[0][1].registered, 1);
     // The rumbles the server named are loaded.
     EXPECT_EQ(rumbleGlobArray[0].infos[1].rumbleNameIndex, 1);
     rumbleGlobArray[0] = {};

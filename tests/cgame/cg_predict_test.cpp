@@ -315,6 +315,10 @@ TEST_F(CgTransitionTest, ARespawnStartsTheLifeFromTheCurrentSnapshot)
     cg().v_dmg_pitch = 4.0f;
     cg().viewDamage[3].time = 99;
     cg().kickAngles[1] = 2.0f;
+    cg().holdBreathTime = 700;
+    cg().holdBreathInTime = 300;
+    cg().holdBreathDelay = 400;
+    cg().holdBreathFrac = 0.5f;
     CG_Respawn(0);
     EXPECT_EQ(cg().predictedPlayerState.origin[0], 77.0f);
     EXPECT_EQ(cg().weaponSelectTime, 1234);
@@ -326,7 +330,11 @@ TEST_F(CgTransitionTest, ARespawnStartsTheLifeFromTheCurrentSnapshot)
     EXPECT_EQ(cg().kickAngles[1], 0.0f);
     EXPECT_EQ(cg().heightToCeiling, FLT_MAX);
     EXPECT_EQ(Count(Trace(), "CG_ClearCameraShakes"), 1);
-    EXPECT_EQ(Count(Trace(), "CG_HoldBreathInit"), 1);
+    // The breath is no longer held.
+    EXPECT_EQ(cg().holdBreathTime, -1);
+    EXPECT_EQ(cg().holdBreathInTime, 0);
+    EXPECT_EQ(cg().holdBreathDelay, 0);
+    EXPECT_EQ(cg().holdBreathFrac, 0.0f);
 }
 } // namespace
 

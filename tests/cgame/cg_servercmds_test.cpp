@@ -1,5 +1,6 @@
 // Server commands through the client game's interpreter: which consumer each letter reaches with which
 // arguments, config-string records and ranges, script menus and sound commands.
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_servercmds.h"
@@ -224,11 +225,20 @@ TEST_F(ServerCmdTest, UnknownLettersChangeNothing)
 TEST_F(ServerCmdTest, ConfigStringRecordsAndRanges)
 {
     SetConfigString(1437, "xmodel/a");
-    SetConfigString(2890, "jeep");
-    // Two records, a marker and the items, each reach their consumer in order (the vehicle slots' records
-    // are cg_media_test's).
+    // Weapon 1 of the items is registered.
+    WeaponDef rifle{};
+    rifle.szInternalName = "rifle";
+    WeaponDef* const saved = bg_weaponDefs[1];
+    bg_weaponDefs[1] = &rifle;
+    bg_lastParsedWeaponIndex = 1;
+    // Two records, a marker and the items, each reach their consumer (the vehicle slots' records are
+    // cg_media_test's).
+    SetConfigString(2890, "2");
     auto calls = Run("d \"123 3 abcb4a 4 jeep\"");
-    EXPECT_EQ(calls, (CallList{"CG_ParseAddMarker 291", "CG_RegisterItems"}));
+    EXPECT_EQ(calls, (CallList{"CG_ParseAddMarker 291"}));
+    EXPECT_EQ(cg_weaponsArray[0][1].registered, 1);
+    bg_weaponDefs[1] = saved;
+    bg_lastParsedWeaponIndex = 0;
     calls = Run("3 275 16");
     ASSERT_EQ(calls.size(), 16u);
     for (int i = 0; i < 16; ++i)
@@ -248,7 +258,6 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
         int index;
         const char* call;
     } cases[] = {
-        {2890, "CG_RegisterItems"},
         {6, "R_SetCullDist 0"},
         {7, "R_ResetSunLightOverride"},
         {8, "R_ResetSunDirectionOverride"},

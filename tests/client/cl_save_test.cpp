@@ -3,6 +3,7 @@
 #include "support/static_pools.h"
 #include "support/test_support.h"
 
+#include "cgame/cg_local.h"
 #include "client/client.h"
 #include "collision/cm_types.h"
 #include "core/common.h"
@@ -99,6 +100,11 @@ TEST_F(ClientSaveTest, ActiveClientBodyIsTaggedBigEndianAndRoundTrips)
 {
     clientUIActives[0].active = true;
     clients[0].stance = CL_STANCE_PRONE;
+    // The client game's section: the weapon view and the fixed record.
+    cgArray[0].holdBreathDelay = 321;
+    cgArray[0].healthFadeTime = 4567;
+    std::strcpy(cgArray[0].visionNameDeath, "death");
+    cg_weaponsArray[0][0].iPrevAnim = 9; // weapon 0 has no record in the save
     SaveGame* save = BeginSave();
     CL_SaveClientData(0);
     EXPECT_TRUE(save->isClientDoneSaving);
@@ -110,9 +116,15 @@ TEST_F(ClientSaveTest, ActiveClientBodyIsTaggedBigEndianAndRoundTrips)
     EXPECT_EQ(SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED), save);
     clients[0].stance = CL_STANCE_STAND;
     Dvar_SetIntByName("cl_paused", 1);
+    cgArray[0].holdBreathDelay = 0;
+    cgArray[0].healthFadeTime = 0;
+    cgArray[0].visionNameDeath[0] = 0;
     CL_RestoreClientData(0);
     EXPECT_EQ(clients[0].stance, CL_STANCE_PRONE);
     EXPECT_EQ(Dvar_GetInt("cl_paused"), 0);
+    EXPECT_EQ(cgArray[0].holdBreathDelay, 321);
+    EXPECT_EQ(cgArray[0].healthFadeTime, 4567);
+    EXPECT_STREQ(cgArray[0].visionNameDeath, "death");
 }
 
 TEST_F(ClientSaveTest, InactiveClientBodyHoldsOnlyFlamesAndScripts)
