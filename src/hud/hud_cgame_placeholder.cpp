@@ -39,11 +39,6 @@ void CG_ParseAllTargets(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_AntiBurnInHUD_RegisterDvars()
-{
-    COM_TRACE_CALL();
-}
-
 void CG_SetupWeaponDef(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -85,11 +80,6 @@ void CG_OffhandRegisterDvars()
 }
 
 void CG_CompassRegisterDvars()
-{
-    COM_TRACE_CALL();
-}
-
-void CG_AmmoCounterRegisterDvars()
 {
     COM_TRACE_CALL();
 }
