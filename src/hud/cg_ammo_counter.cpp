@@ -81,7 +81,7 @@ void TintLowClip(cg_s* cg, float* color, bool low, int* lastFlashTime)
         *lastFlashTime = cg->time;
         return;
     }
-    const float delta = static_cast<float>(cg->time - *lastFlashTime);
+    const float delta = static_cast<float>(static_cast<long long>(cg->time) - *lastFlashTime);
     const float frac = 0.5f + 0.5f * sinf(delta / (static_cast<float>(M_PI) * 40.0f));
     Tint(color, colorLowAmmo, frac);
 }

@@ -82,9 +82,11 @@ int ScaledClipSize(const WeaponDef* def)
 float ClipFlashAlpha(int* lastFlashTime)
 {
     const int now = Cg()->time;
-    if (*lastFlashTime > now || now - *lastFlashTime > CLIP_FLASH_MS)
+    // In 64 bits: a clock far from the time must not wrap into a running period.
+    if (*lastFlashTime > now || static_cast<long long>(now) - *lastFlashTime > CLIP_FLASH_MS)
         *lastFlashTime = now;
-    return static_cast<float>(*lastFlashTime + CLIP_FLASH_MS - now) / static_cast<float>(CLIP_FLASH_MS);
+    return static_cast<float>(static_cast<long long>(*lastFlashTime) + CLIP_FLASH_MS - now) /
+           static_cast<float>(CLIP_FLASH_MS);
 }
 
 float AmmoFade()

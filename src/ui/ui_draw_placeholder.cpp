@@ -9,8 +9,23 @@
 #include "render/render.h"
 #include "ui/ui_menus.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+
+namespace
+{
+// A rounded extent; scales from outside data may be anything, so the result is kept to the int range.
+int RoundedExtent(float value)
+{
+    const float rounded = std::floor(0.5f + value);
+    if (!(rounded > -2147483648.0f))
+        return INT_MIN;
+    if (!(rounded < 2147483648.0f))
+        return INT_MAX;
+    return static_cast<int>(rounded);
+}
+} // namespace
 
 void UI_DrawHandlePic(const ScreenPlacement* scrPlace, float x, float y, float w, float h, int horzAlign,
                       int vertAlign, const float* color, Material* material)
@@ -27,14 +42,13 @@ void UI_DrawText(const ScreenPlacement* scrPlace, const char* text, int maxChars
 
 int UI_TextWidth(const char* text, int maxChars, Font_s* font, float scale)
 {
-    return static_cast<int>(std::floor(0.5f + static_cast<float>(R_TextWidth(text, maxChars, font)) *
-                                                  R_NormalizedTextScale(font, scale)));
+    return RoundedExtent(static_cast<float>(R_TextWidth(text, maxChars, font)) *
+                         R_NormalizedTextScale(font, scale));
 }
 
 int UI_TextHeight(Font_s* font, float scale)
 {
-    return static_cast<int>(
-        std::floor(0.5f + static_cast<float>(R_TextHeight(font)) * R_NormalizedTextScale(font, scale)));
+    return RoundedExtent(static_cast<float>(R_TextHeight(font)) * R_NormalizedTextScale(font, scale));
 }
 
 void UI_DrawWrappedText(const ScreenPlacement* scrPlace, const char* text, const rectDef_s* rect,
@@ -48,7 +62,7 @@ void UI_DrawWrappedText(const ScreenPlacement* scrPlace, const char* text, const
     float lineY = y;
     for (const char* at = text; *at;)
     {
-        int len = R_TextLineWrapPosition(at, static_cast<int>(strlen(at)) + 1, static_cast<int>(rect->w),
+        int len = R_TextLineWrapPosition(at, static_cast<int>(strlen(at)) + 1, RoundedExtent(rect->w - 0.5f),
                                          font, normScale);
         if (len <= 0)
             len = 1; // a word wider than the rectangle still advances

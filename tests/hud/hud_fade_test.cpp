@@ -26,7 +26,8 @@ TEST_F(HudFadeTest, TheStanceStaysUpASecondThenFadesOverSevenHundredMilliseconds
     {
         int shown;
         float alpha;
-    } cases[] = {{0, 1.0f}, {999, 1.0f}, {1000, 1.0f}, {1350, 0.5f}, {1699, 1.0f / 700.0f}, {1700, 0.0f}, {5000, 0.0f}};
+    } cases[] = {{0, 1.0f},    {999, 1.0f}, {1000, 1.0f}, {1350, 0.5f}, {1699, 1.0f / 700.0f},
+                 {1700, 0.0f}, {5000, 0.0f}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(Fade("hud_fade_stance", 20000, 20000 + c.shown), c.alpha) << c.shown;
 }
