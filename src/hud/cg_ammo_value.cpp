@@ -171,9 +171,12 @@ void DrawAmmoTexts(int localClientNum, const rectDef_s* rect, Font_s* font, floa
 
 const char* WeaponNameText(unsigned int weapon, char* buffer, size_t size)
 {
+    buffer[0] = 0;
+    const WeaponDef* def = weapon < CG_MAX_WEAPON_INFOS ? BG_GetWeaponDef(weapon) : nullptr;
+    if (!def)
+        return buffer;
     const weaponInfo_s* info = &cg_weaponsArray[0][weapon];
     const char* display = info->translatedDisplayName ? info->translatedDisplayName : "";
-    const WeaponDef* def = BG_GetWeaponDef(weapon);
     if (def->szModeName && def->szModeName[0])
         snprintf(buffer, size, "%s / %s", display, info->translatedModename ? info->translatedModename : "");
     else

@@ -1,5 +1,5 @@
 // The menus' drawing services with the least behaviour until the menus are built: pictures and text are
-// placed and queued as they stand (no snapping to whole pixels, no glyph effects), widths come from the
+// placed and queued (text at whole pixels, without glyph effects), widths come from the
 // renderer's text metrics, and wrapped text breaks at the renderer's wrap position, line under line.
 #include "ui/ui_draw.h"
 
@@ -36,8 +36,12 @@ void UI_DrawHandlePic(const ScreenPlacement* scrPlace, float x, float y, float w
 void UI_DrawText(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font, float x,
                  float y, int horzAlign, int vertAlign, float scale, const float* color, int style)
 {
-    const float xScale = R_NormalizedTextScale(font, scale);
-    CL_DrawText(scrPlace, text, maxChars, font, x, y, horzAlign, vertAlign, xScale, xScale, color, style);
+    float xScale = R_NormalizedTextScale(font, scale);
+    float yScale = xScale;
+    ScrPlace_ApplyRect(scrPlace, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
+    // Whole pixels, so that text does not shimmer as it moves.
+    CL_DrawTextPhysical(text, maxChars, font, std::floor(x + 0.5f), std::floor(y + 0.5f), xScale, yScale,
+                        color, style);
 }
 
 int UI_TextWidth(const char* text, int maxChars, Font_s* font, float scale)

@@ -18,14 +18,10 @@ class HudAmmoValueTest : public HudOwnerDrawTest
     void SetUp() override
     {
         HudOwnerDrawTest::SetUp();
-        savedLayout_ = gpad_buttonsConfig;
-        savedReverse_ = wii_reverseGestures;
         cgMedia.wii_buddy_graphic = Material_RegisterHandle("buddy", 7);
     }
     void TearDown() override
     {
-        gpad_buttonsConfig = savedLayout_;
-        wii_reverseGestures = savedReverse_;
         cgMedia = {};
         HudOwnerDrawTest::TearDown();
     }
@@ -45,8 +41,6 @@ class HudAmmoValueTest : public HudOwnerDrawTest
     {
         return Texts(Draw(CG_PLAYER_WEAPON_LOW_AMMO_WARNING, 100, 100, w, 40, material));
     }
-    const dvar_s* savedLayout_ = nullptr;
-    const dvar_s* savedReverse_ = nullptr;
 };
 } // namespace
 

@@ -10,6 +10,8 @@
 #include "core/dvar.h"
 #include "hud/cg_hud_fade.h"
 #include "hud/cg_ownerdraw.h"
+#include "platform/gpad.h"
+#include "platform/wii_aim.h"
 #include "platform/wii_zapper.h"
 #include "render/r_font.h"
 #include "render/render.h"
@@ -25,6 +27,11 @@ class HudOwnerDrawTest : public HudTest
     void SetUp() override
     {
         HudTest::SetUp();
+        // The control layout's variables of earlier suites went with their registry.
+        savedLayout_ = gpad_buttonsConfig;
+        savedReverse_ = wii_reverseGestures;
+        gpad_buttonsConfig = nullptr;
+        wii_reverseGestures = nullptr;
         CG_AntiBurnInHUD_RegisterDvars();
         Wii_ZapperRegisterDvars();
         Dvar_RegisterBool("wii_buddyActive", false, 0, "");
@@ -52,6 +59,8 @@ class HudOwnerDrawTest : public HudTest
     {
         clientUIActives[0] = {};
         ui_activeMenu = 0;
+        gpad_buttonsConfig = savedLayout_;
+        wii_reverseGestures = savedReverse_;
         HudTest::TearDown();
     }
     // The player holds the rifle with a clip and a reserve; the ammo display was just brought up.
@@ -95,4 +104,8 @@ class HudOwnerDrawTest : public HudTest
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     Font_s* font_ = nullptr;
+
+  private:
+    const dvar_s* savedLayout_ = nullptr;
+    const dvar_s* savedReverse_ = nullptr;
 };
