@@ -11,12 +11,6 @@ void UI_FillRectPhysical(float x, float y, float w, float h, const float* color)
     R_AddCmdDrawStretchPic(x, y, w, h, 0.0f, 0.0f, 0.0f, 0.0f, color, Material_RegisterHandle("white", 3));
 }
 
-void UI_DrawText(const ScreenPlacement*, const char* text, int, Font_s*, float x, float y, int horzAlign,
-                 int vertAlign, float scale, const float*, int style)
-{
-    COM_TRACE_CALL_ARGS("%s %g %g %i %i %g %i", text, x, y, horzAlign, vertAlign, scale, style);
-}
-
 void UI_DrawTextWithGlow(const ScreenPlacement*, const char* text, int, Font_s*, float x, float y,
                          int horzAlign, int vertAlign, float scale, const float*, int style, const float*,
                          bool, bool)
@@ -24,24 +18,9 @@ void UI_DrawTextWithGlow(const ScreenPlacement*, const char* text, int, Font_s*,
     COM_TRACE_CALL_ARGS("%s %g %g %i %i %g %i", text, x, y, horzAlign, vertAlign, scale, style);
 }
 
-int UI_TextWidth(const char*, int, Font_s*, float)
-{
-    return 0;
-}
-
 const char* UI_SafeTranslateString(const char* reference)
 {
     return reference;
-}
-
-void Menu_PaintAll(UiContext*)
-{
-    COM_TRACE_CALL();
-}
-
-void Menus_HideByName(UiContext*, const char* name)
-{
-    COM_TRACE_CALL_ARGS("%s", name);
 }
 
 void CG_DrawNightVisionOverlay(int)
@@ -113,16 +92,6 @@ void CG_CalcCrosshairPosition(const cg_s*, float* x, float* y)
 float CG_CalcPlayerHealth(const playerState_s*)
 {
     return 1.0f;
-}
-
-bool CG_CheckPlayerForLowAmmo(const cg_s*)
-{
-    return false;
-}
-
-bool CG_CheckPlayerForLowClip(const cg_s*)
-{
-    return false;
 }
 
 bool R_Cinematic_IsPending()

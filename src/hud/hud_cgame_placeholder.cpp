@@ -34,11 +34,6 @@ void CG_ParseAllTargets(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_AntiBurnInHUD_RegisterDvars()
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ClearHudGrenades()
 {
     COM_TRACE_CALL();
@@ -50,11 +45,6 @@ void CG_OffhandRegisterDvars()
 }
 
 void CG_CompassRegisterDvars()
-{
-    COM_TRACE_CALL();
-}
-
-void CG_AmmoCounterRegisterDvars()
 {
     COM_TRACE_CALL();
 }

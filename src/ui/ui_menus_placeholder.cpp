@@ -1,5 +1,4 @@
-// Menu services with the least behaviour until the menus are built: no menu asset is loaded, so a menu
-// opened by name is reported missing and none is ever open.
+// Menu services with the least behaviour until the menus are built: no menu is active or open.
 #include "ui/ui_menus.h"
 
 #include "core/com_print.h"
@@ -18,14 +17,6 @@ uiInfo_s* UI_GetInfo(int localClientNum)
 {
     return &s_uiInfo;
 }
-
-bool Menus_OpenByName(UiContext* dc, const char* name)
-{
-    Com_PrintWarning(CON_CHANNEL_UI, "Could not find menu '%s'\n", name);
-    return false;
-}
-
-void Menus_CloseByName(UiContext* dc, const char* name) {}
 
 int UI_GetActiveMenu(int localClientNum)
 {

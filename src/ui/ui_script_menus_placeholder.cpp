@@ -33,11 +33,6 @@ void UI_Popup(int, const char* menu)
     COM_TRACE_CALL_ARGS("%s", menu);
 }
 
-void Menus_ShowByName(const UiContext*, const char* name)
-{
-    COM_TRACE_CALL_ARGS("%s", name);
-}
-
 bool Load_ScriptMenu(int, const char* name, int)
 {
     COM_TRACE_CALL_ARGS("%s", name);

@@ -70,10 +70,11 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
                                                    "CL_IsClientHosting",
                                                    "CG_ParseAllObjectives",
                                                    "CG_ParseAllMarkers",
-                                                   "CG_ParseAllTargets",
-                                                   "CG_AntiBurnInHUD_RegisterDvars"};
+                                                   "CG_ParseAllTargets"};
         const std::vector<std::string> trace = Trace();
         EXPECT_EQ(Only(trace, expected), expected);
+        // The HUD's fade variables were registered before the check.
+        EXPECT_NE(Dvar_FindVar("hud_fade_ammodisplay"), nullptr);
         EXPECT_EQ(Count(trace, "CG_SetupWeaponDef"), 0);
         // The server-driven effects were reset and the console commands registered before the check.
         EXPECT_EQ(s_screenFade[0].alpha, 0.0f);

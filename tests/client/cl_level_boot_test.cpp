@@ -106,7 +106,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
     std::vector<std::string> calls = {
         "CG_ClearCompassPingData", "CG_ClearOverheadFade", "CG_ClearPlayerDetails", "SND_FadeIn", "Phys_Init",
         "Ragdoll_Init", "SND_CgInit", "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers",
-        "CG_ParseAllTargets", "UI_LoadIngameMenus", "CG_AntiBurnInHUD_RegisterDvars",
+        "CG_ParseAllTargets", "UI_LoadIngameMenus",
         // Past the game check.
         "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity",
         "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList", "Menus_FindByName",
@@ -211,6 +211,9 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         };
         EXPECT_EQ(lines(Between(startup, "CG_ClearCompassPingData", "R_EndRegistration")),
                   lines(ClientGameStart(map)));
+        // The sample disc's HUD layout was read: the compass takes its size from the layout's menu.
+        EXPECT_FLOAT_EQ(cgsArray[0].compassWidth, 120.0f);
+        EXPECT_FLOAT_EQ(cgsArray[0].compassHeight, 120.0f);
         // The level's client script holds a loop sound on the first client-only slot and finds its marker
         // by the name it gave it.
         EXPECT_STREQ(cg_fakeEntitiesArray[0][0].soundAlias,

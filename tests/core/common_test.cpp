@@ -133,12 +133,14 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         // The client's once-only start: the client game's variables,
         // physics, ragdolls and the client script instance.
         "Campaign_RegisterDvars", "DynEntCl_RegisterDvars", "CG_OffhandRegisterDvars",
-        "CG_CompassRegisterDvars", "CG_AmmoCounterRegisterDvars", "CG_HudElemRegisterDvars", "Phys_Init",
-        "Ragdoll_Register", "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
+        "CG_CompassRegisterDvars", "CG_HudElemRegisterDvars", "Phys_Init", "Ragdoll_Register",
+        "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
         "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState", "SV_InitServerThread",
         // The hunk users start the menus.
         "UI_Init"};
     EXPECT_EQ(Trace(), expected);
+    // The ammo counter's variables came with the client game's.
+    EXPECT_NE(Dvar_FindVar("lowAmmoWarningColor1"), nullptr);
     // The client started, with its renderer and hunk users.
     EXPECT_TRUE(clientUIActives[0].isRunning);
     EXPECT_TRUE(cls.rendererStarted);

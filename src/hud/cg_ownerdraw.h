@@ -1,0 +1,134 @@
+// The owner-draw dispatch: menu items carrying an owner-draw id are painted by the client game. The ids
+// are stored in menu assets, so every number keeps its meaning.
+#pragma once
+
+#include "ui/ui_menus.h"
+
+struct Font_s;
+struct Material;
+
+enum CompassType
+{
+    COMPASS_TYPE_PARTIAL = 0,
+    COMPASS_TYPE_FULL = 1,
+};
+
+enum OwnerDrawId
+{
+    CG_PLAYER_AMMO_VALUE = 5,
+    CG_PLAYER_AMMO_BACKDROP = 6,
+    CG_PLAYER_HEAT_VALUE = 7,
+    CG_PLAYER_STANCE = 20,
+    CG_HOLD_BREATH_HINT = 71,
+    CG_CURSORHINT = 72,
+    CG_PLAYER_BAR_HEALTH = 79,
+    CG_MANTLE_HINT = 80,
+    CG_PLAYER_WEAPON_NAME = 81,
+    CG_PLAYER_WEAPON_NAME_BACK = 82,
+    CG_CENTER_STRING = 90,
+    CG_TANK_BODY = 95,
+    CG_TANK_BARREL = 96,
+    CG_DEAD_QUOTE = 97,
+    CG_PLAYER_BAR_HEALTH_BACK = 98,
+    CG_OBJECTIVE_HEADER = 99,
+    CG_OBJECTIVE_LIST = 100,
+    CG_OBJECTIVE_BACKDROP = 101,
+    CG_PAUSED_MENU_LINE = 102,
+    CG_OFFHAND_ICON_FRAG = 103,
+    CG_OFFHAND_ICON_SECONDARY = 104,
+    CG_OFFHAND_AMMO_FRAG = 105,
+    CG_OFFHAND_AMMO_SECONDARY = 106,
+    CG_OFFHAND_NAME_FRAG = 107,
+    CG_OFFHAND_NAME_SECONDARY = 108,
+    CG_OFFHAND_HIGHLIGHT_FRAG = 109,
+    CG_OFFHAND_HIGHLIGHT_SECONDARY = 110,
+    CG_SAVING = 111,
+    CG_PLAYER_LOW_HEALTH_OVERLAY = 112,
+    CG_INVALID_CMD_HINT = 113,
+    CG_PLAYER_SPRINT_METER = 114,
+    CG_PLAYER_SPRINT_BACK = 115,
+    CG_PLAYER_WEAPON_BACKGROUND = 116,
+    CG_PLAYER_WEAPON_AMMO_CLIP_GRAPHIC = 117,
+    CG_PLAYER_WEAPON_ICON = 118,
+    CG_PLAYER_WEAPON_AMMO_STOCK = 119,
+    CG_PLAYER_WEAPON_LOW_AMMO_WARNING = 120,
+    CG_PLAYER_COMPASS_BATTLE_MARKERS = 122,
+    CG_PLAYER_FULLMAP_BATTLE_MARKERS = 123,
+    CG_SUCCESSFUL_CMD_HINT = 130,
+    CG_ZAPPER_MENU_TOP = 136,
+    CG_ZAPPER_MENU_LEFT = 137,
+    CG_ZAPPER_MENU_RIGHT = 138,
+    CG_ZAPPER_MENU_BOTTOM = 139,
+    CG_PLAYER_COMPASS_TICKERTAPE = 145,
+    CG_PLAYER_COMPASS_TICKERTAPE_NO_OBJECTIVES = 146,
+    CG_PLAYER_COMPASS_PLAYER = 150,
+    CG_PLAYER_COMPASS_BACK = 151,
+    CG_PLAYER_COMPASS_POINTERS = 152,
+    CG_PLAYER_COMPASS_ACTORS = 153,
+    CG_PLAYER_COMPASS_TANKS = 154,
+    CG_PLAYER_COMPASS_HELICOPTERS = 155,
+    CG_PLAYER_COMPASS_PLANES = 156,
+    CG_PLAYER_COMPASS_AUTOMOBILES = 157,
+    CG_PLAYER_COMPASS_MAP = 159,
+    CG_PLAYER_COMPASS_NORTHCOORD = 160,
+    CG_PLAYER_COMPASS_EASTCOORD = 161,
+    CG_PLAYER_COMPASS_NCOORD_SCROLL = 162,
+    CG_PLAYER_COMPASS_ECOORD_SCROLL = 163,
+    CG_PLAYER_COMPASS_GOAL_DISTANCE = 164,
+    CG_PLAYER_ACTIONSLOT_DPAD = 165,
+    CG_PLAYER_ACTIONSLOT_1 = 166,
+    CG_PLAYER_ACTIONSLOT_4 = 169,
+    CG_PLAYER_FULLMAP_BACK = 180,
+    CG_PLAYER_FULLMAP_MAP = 181,
+    CG_PLAYER_FULLMAP_POINTERS = 182,
+    CG_PLAYER_FULLMAP_PLAYER = 183,
+    CG_PLAYER_FULLMAP_ACTORS = 184,
+    CG_PLAYER_FULLMAP_LOCATION_SELECTOR = 186,
+    CG_PLAYER_FULLMAP_BORDER = 187,
+    CG_PLAYER_COMPASS = 189,
+    CG_VEHICLE_RETICLE = 190,
+    CG_VEHICLE_TARGETS = 191,
+    CG_JAVELIN_TARGETS = 192,
+    CG_PLAYER_NAMES = 198,
+    UI_KEYBINDSTATUS = 250,
+    UI_SAVEGAMESHOT = 258,
+    UI_LOGGEDINUSER = 272,
+    UI_RESERVEDSLOTS = 273,
+    UI_LOGGEDINUSERNAME = 276,
+    UI_CINEMATIC_LETTERBOXED = 277,
+    UI_GAMETYPE_MAPNAME = 283,
+    CG_PLAYER_ACTIONSLOT_BACK_1 = 290,
+    CG_PLAYER_ACTIONSLOT_BACK_4 = 293,
+    CG_PLAYER_ACTIONSLOT_ARROW_1 = 294,
+    CG_PLAYER_ACTIONSLOT_ARROW_4 = 297,
+    UI_DIFFICULTY_INFO = 298,
+    UI_DIFFICULTY_ICON = 299,
+    CG_BUDDY_WEAPON_AMMO_CLIP_GRAPHIC = 310,
+    CG_BUDDY_WEAPON_ICON = 311,
+    CG_BUDDY_WEAPON_LOW_AMMO_WARNING = 312,
+    CG_BUDDY_WEAPON_BACKGROUND = 313,
+    CG_BUDDY_WEAPON_NAME = 314,
+    CG_BUDDY_WEAPON_NAME_BACK = 315,
+    CG_BUDDY_AMMO_VALUE = 316,
+    CG_BUDDY_AMMO_BACKDROP = 317,
+    CG_BUDDY_WEAPON_AMMO_STOCK = 318,
+    CG_BUDDY_WEAPON_RELOADING = 319,
+    CG_BUDDY_GRAPHIC = 320,
+    CG_BUDDY_CURSORHINT = 321,
+    CG_BUDDY_FAIL_HINT = 322,
+    CG_BUDDY_LOST_CONNECTION_HINT = 323,
+};
+
+constexpr int CG_OWNERDRAW_FIRST = 5;
+constexpr int CG_OWNERDRAW_LAST = 323;
+
+// Paints one owner-draw item. color is the item's four floats and may be overwritten: pass a copy.
+void CG_OwnerDraw(int localClientNum, rectDef_s parentRect, float x, float y, float w, float h, int horzAlign,
+                  int vertAlign, float text_x, float text_y, int ownerDraw, int ownerDrawFlags, int align,
+                  float special, Font_s* font, float scale, float* color, Material* material, int textStyle,
+                  int textAlignMode);
+
+// Owner draws answered and left empty.
+void CG_DrawSaving(int localClientNum, const rectDef_s* rect, const float* color, Material* material);
+void Buddy_DrawLostConnectionHint(int localClientNum, const rectDef_s* rect, Font_s* font, float scale,
+                                  int textStyle);

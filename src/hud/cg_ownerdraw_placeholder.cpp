@@ -1,0 +1,279 @@
+// The owner draws of HUD pieces not built yet, with the least behaviour until they are: each draws nothing
+// and records its call with the arguments that tell its cases apart.
+#include "hud/cg_ownerdraw_drawers.h"
+
+#include "core/call_trace.h"
+
+void CG_DrawPlayerStance(int, const rectDef_s*, const float*, Font_s*, float, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawHoldBreathHint(int, const rectDef_s*, Font_s*, float, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawCursorhint(int, const rectDef_s*, Font_s*, float, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawPlayerBarHealth(int, const rectDef_s*, Material*, float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawMantleHint(int, const rectDef_s*, Font_s*, float, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawCenterString(int, const rectDef_s*, Font_s*, float, float*, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawTankBody(int, const rectDef_s*, Material*, float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawTankBarrel(int, const rectDef_s*, Material*, float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawDeadQuote(const cg_s*, const rectDef_s*, Font_s*, float, float*, int, float, float)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawPlayerBarHealthBack(int, const rectDef_s*, Material*, float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawObjectiveHeader(int, const rectDef_s*, Font_s*, float, float*, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawObjectiveList(int, const rectDef_s*, Font_s*, float, float*, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawObjectiveBackdrop(const cg_s*, const float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawPausedMenuLine(int, const rectDef_s*, Font_s*, float, const float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawOffHandIcon(int, const rectDef_s*, float, const float*, Material*, OffhandClass offhandClass)
+{
+    COM_TRACE_CALL_ARGS("%i", offhandClass);
+}
+
+void CG_DrawOffHandAmmo(int, const rectDef_s*, Font_s*, float, float*, int, OffhandClass offhandClass)
+{
+    COM_TRACE_CALL_ARGS("%i", offhandClass);
+}
+
+void CG_DrawOffHandName(int, const rectDef_s*, Font_s*, float, float*, int, OffhandClass offhandClass)
+{
+    COM_TRACE_CALL_ARGS("%i", offhandClass);
+}
+
+void CG_DrawOffHandHighlight(int, const rectDef_s*, float, const float*, Material*, OffhandClass offhandClass)
+{
+    COM_TRACE_CALL_ARGS("%i", offhandClass);
+}
+
+void CG_DrawPlayerLowHealthOverlay(int, const rectDef_s*, Material*, float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawInvalidCmdHint(int, const rectDef_s*, Font_s*, float, float*, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawPlayerSprintMeter(int, const rectDef_s*, Material*, float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawPlayerSprintBack(int, const rectDef_s*, Material*, float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_CompassDrawBattleMarkers(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
+                                 const float*)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_DrawSuccessfulCmdHint(int, const rectDef_s*, Font_s*, float, float*, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawZapperMenu_Top(int, const rectDef_s*, Font_s*, float, float*, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawZapperMenu_Left(int, const rectDef_s*, Font_s*, float, float*, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawZapperMenu_Right(int, const rectDef_s*, Font_s*, float, float*, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawZapperMenu_Bottom(int, const rectDef_s*, Font_s*, float, float*, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_CompassDrawTickertape(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
+                              const float*, Font_s*, float, int, bool drawObjectives)
+{
+    COM_TRACE_CALL_ARGS("%i %i", compassType, drawObjectives ? 1 : 0);
+}
+
+void CG_CompassDrawPlayer(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
+                          const float*)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDrawPlayerBack(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
+                              const float*)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDrawPlayerPointers_SP(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
+                                     Material*, const float*)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDrawActors(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
+                          const float*)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDrawVehicles(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
+                            const float* color, int vehicleType)
+{
+    COM_TRACE_CALL_ARGS("%i %i %g %g %g", compassType, vehicleType, color[0], color[1], color[2]);
+}
+
+void CG_CompassDrawPlayerMap(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
+                             const float*)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDrawPlayerNorthCoord(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Font_s*,
+                                    Material*, const float*, int)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDrawPlayerEastCoord(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Font_s*,
+                                   Material*, const float*, int)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDrawPlayerNCoordScroll(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
+                                      Font_s*, Material*, const float*, int)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDrawPlayerECoordScroll(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
+                                      Font_s*, Material*, const float*, int)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDrawGoalDistance(int, const rectDef_s*, Font_s*, float, const float*, int)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawPlayerActionSlotDpad(int, const rectDef_s*, const float*, Material*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawPlayerActionSlot(int, const rectDef_s*, int slot, const float*, Font_s*, float, int)
+{
+    COM_TRACE_CALL_ARGS("%i", slot);
+}
+
+void CG_CompassDrawPlayerMapLocationSelector(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
+                                             Material*, const float*)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDrawBorder(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
+                          const float*)
+{
+    COM_TRACE_CALL_ARGS("%i", compassType);
+}
+
+void CG_CompassDraw(int, const rectDef_s*, const rectDef_s*, Material*, const float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawVehicleReticle(int, const rectDef_s*, const float*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawVehicleTargets(int, const rectDef_s*, const float*, Material*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawJavelinTargets(int, const rectDef_s*, const float*, Material*)
+{
+    COM_TRACE_CALL();
+}
+
+void CG_DrawPlayerActionSlotBack(int, const rectDef_s*, int slot, const float*, Material*)
+{
+    COM_TRACE_CALL_ARGS("%i", slot);
+}
+
+void CG_DrawPlayerActionSlotArrow(int, const rectDef_s*, int slot)
+{
+    COM_TRACE_CALL_ARGS("%i", slot);
+}
+
+void Buddy_DrawCursorhint(int, const rectDef_s*, Font_s*, float, int)
+{
+    COM_TRACE_CALL();
+}
+
+void Buddy_DrawFailHint(int, const rectDef_s*, Font_s*, float, int)
+{
+    COM_TRACE_CALL();
+}

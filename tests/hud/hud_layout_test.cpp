@@ -1,0 +1,197 @@
+// The menus' stand-in HUD layout: reading its rows, the errors of malformed ones, show, hide, open and
+// close by menu name, and the sample disc's layout painted for fixed player states against golden logs.
+#include "hud_ownerdraw_fixture.h"
+
+#include "core/com_print.h"
+#include "database/db_local.h"
+#include "hud/cg_draw2d.h"
+#include "hud/cg_hud_services.h"
+#include "support/test_support.h"
+#include "ui/ui.h"
+#include "ui/ui_hud_layout.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ParseError(const std::string& text)
+{
+    auto layout = std::make_unique<HudLayout>();
+    const CaughtComError e = CatchComError(
+        [&] { UI_ParseHudLayout("ui/hud.txt", text.c_str(), static_cast<int>(text.size()), layout.get()); });
+    return e.raised ? e.message : std::string();
+}
+
+class HudLayoutTest : public HudOwnerDrawTest
+{
+  protected:
+    void SetUp() override
+    {
+        HudOwnerDrawTest::SetUp();
+        cgDC = &dc_;
+        dc_ = {};
+        clientUIActives[0].cgameInitialized = true;
+        DB_ResetDatabaseForTest();
+        const std::string zone = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff");
+        ASSERT_FALSE(zone.empty());
+        ASSERT_TRUE(DB_LoadZoneBytesForTest(zone.data(), zone.size(), "common", 1));
+        cgMedia.ammoCounterBullet = Material_RegisterHandle("ammo_counter_bullet", 7);
+        cgMedia.wii_buddy_graphic = Material_RegisterHandle("wii_buddy_graphic", 7);
+    }
+    void TearDown() override
+    {
+        DB_ResetDatabaseForTest();
+        cgMedia = {};
+        cgDC = nullptr;
+        HudOwnerDrawTest::TearDown();
+    }
+    MenuList* Load()
+    {
+        MenuList* list = UI_LoadMenus("ui/hud.txt", 3);
+        UI_AddMenuList(&dc_, list);
+        return list;
+    }
+    std::string Paint()
+    {
+        R_ClearDrawLog();
+        Menu_PaintAll(&dc_);
+        std::string log = R_DrawLog();
+        R_ClearDrawLog();
+        return log;
+    }
+    // The painted log against tests/hud/golden/<name>.log; BRANDVELL_WRITE_GOLDEN=1 writes it instead.
+    void ExpectGolden(const char* name)
+    {
+        const std::string path =
+            std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/../../tests/hud/golden/" + name + ".log";
+        const std::string log = Paint();
+        if (const char* write = getenv("BRANDVELL_WRITE_GOLDEN"); write && *write == '1')
+        {
+            std::ofstream(path, std::ios::binary) << log;
+            return;
+        }
+        EXPECT_EQ(log, ReadFile(path)) << name;
+    }
+    UiContext dc_ = {};
+};
+} // namespace
+
+TEST(HudLayoutParseTest, MalformedRowsNameTheFileAndLine)
+{
+    const std::string good = "weaponinfo 5 -150 -40 120 20 3 3 3 0.3 1 1 1 1 -\n";
+    EXPECT_EQ(ParseError("# a comment\n\n// another\n" + good), "");
+    const struct
+    {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {good + "weaponinfo 5 1 2 3\n",
+         "line 2: expected menu, owner-draw id, rectangle, alignments, font, scale, colour and material"},
+        {"m 65536 0 0 1 1 1 1 0 1 1 1 1 1 -\n", "line 1: bad owner-draw id"},
+        {"m 5 0 0 1 1 8 1 0 1 1 1 1 1 -\n", "line 1: bad horizontal alignment"},
+        {"m 5 0 0 x 1 1 1 0 1 1 1 1 1 -\n", "line 1: bad width"},
+        {"m 5 0 0 1 1 1 1 0 1 1 1 1 nan -\n", "line 1: bad colour"},
+        {"m 5 0 0 1 1 1 1 0 1 1 1 1 1 - extra\n", "line 1: too many fields"},
+        {std::string(70, 'm') + " 5 0 0 1 1 1 1 0 1 1 1 1 1 -\n", "line 1: menu name too long"},
+        {"m 5 0 0 1 1 1 1 0 1e99 1 1 1 1 -\n", "line 1: bad scale"},
+        {std::string(600, ' ') + "\n", "line 1: line too long"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseError(c.text), "\x15menu file 'ui/hud.txt' line " + c.message.substr(5)) << c.text;
+    std::string many;
+    for (int i = 0; i <= HUD_LAYOUT_MAX_MENUS; ++i)
+        many += "m" + std::to_string(i) + " 5 0 0 1 1 1 1 0 1 1 1 1 1 -\n";
+    EXPECT_EQ(ParseError(many), "\x15menu file 'ui/hud.txt' line 65: too many menus");
+}
+
+TEST_F(HudLayoutTest, TheSampleDiscsLayoutLoadsItsMenusWithTheirFirstRectangles)
+{
+    MenuList* list = Load();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->menuCount, 10);
+    menuDef_t* compass = Menus_FindByName(&dc_, "compass"); // names ignore case
+    ASSERT_NE(compass, nullptr);
+    EXPECT_STREQ(compass->window.name, "Compass");
+    EXPECT_FLOAT_EQ(compass->window.rect.w, 120.0f);
+    EXPECT_EQ(UI_LoadMenus("ui/no_such_list.txt", 3), nullptr);
+}
+
+TEST_F(HudLayoutTest, ShowHideOpenAndCloseActOnTheLayoutsMenusByName)
+{
+    Load();
+    HoldRifle(30, 90);
+    auto heat = [&] { return Paint().find("hud_icon") != std::string::npos; };
+    defs_[W_RIFLE].overheatWeapon = 1;
+    EXPECT_TRUE(heat());
+    Menus_HideByName(&dc_, "HEATINFO");
+    EXPECT_FALSE(heat());
+    Menus_ShowByName(&dc_, "heatinfo");
+    EXPECT_TRUE(heat());
+    Menus_CloseByName(&dc_, "heatinfo");
+    EXPECT_FALSE(heat());
+    Menus_ShowByName(&dc_, "heatinfo"); // shown but closed
+    EXPECT_FALSE(heat());
+    EXPECT_TRUE(Menus_OpenByName(&dc_, "heatinfo"));
+    EXPECT_TRUE(heat());
+    ComPrintCapture capture;
+    EXPECT_FALSE(Menus_OpenByName(&dc_, "no_such_menu"));
+    EXPECT_NE(capture.Text().find("Could not find menu 'no_such_menu'"), std::string::npos);
+    UiContext other = {};
+    Menus_HideByName(&other, "heatinfo"); // another context's menus are not these
+    EXPECT_TRUE(heat());
+}
+
+TEST_F(HudLayoutTest, ItemsGetTheirOwnColourCopiesInFileOrder)
+{
+    const std::string text = "tanks 154 0 0 10 10 1 1 0 0.3 0.2 0.2 0.2 1 -\n"
+                             "tanks 154 0 0 10 10 1 1 0 0.3 0.2 0.2 0.2 1 -\n";
+    auto layout = std::make_unique<HudLayout>();
+    UI_ParseHudLayout("t", text.c_str(), static_cast<int>(text.size()), layout.get());
+    Com_ClearCallTrace();
+    UI_PaintHudLayout(0, layout.get());
+    ASSERT_EQ(com_callTraceCount, 6);
+    EXPECT_STREQ(com_callTraceArgs[3], "0 1 0.2 0.2 0.2"); // the second item starts from its own colour
+    EXPECT_FLOAT_EQ(layout->items[0].color[0], 0.2f);
+}
+
+TEST_F(HudLayoutTest, TheHostsStatesPaintAsTheirGoldenLogs)
+{
+    Load();
+    HoldRifle(30, 90);
+    ExpectGolden("host_full_ammo");
+    HoldRifle(5, 90);
+    cg().lastClipFlashTime = cg().time;
+    ExpectGolden("host_low_clip");
+    ps().weaponstate = WEAPON_RELOADING;
+    ExpectGolden("host_reloading");
+    ps().weaponstate = WEAPON_READY;
+    HoldRifle(0, 0);
+    ExpectGolden("host_out_of_ammo");
+    cg().time += 9000; // the ammo display has faded
+    ExpectGolden("host_faded");
+}
+
+TEST_F(HudLayoutTest, TheBuddysStatesPaintAsTheirGoldenLogs)
+{
+    Load();
+    HoldRifle(30, 90);
+    BuddyHolds(W_PISTOL, 30, 60);
+    ExpectGolden("buddy_full_ammo");
+    BuddyHolds(W_PISTOL, 4, 60);
+    cg().lastClipFlashTime_buddy = cg().time;
+    ps().weaponstate_buddy = WEAPON_RELOADING;
+    ExpectGolden("buddy_reloading_low_clip");
+    BuddyHolds(W_PISTOL, 0, 0);
+    ps().weaponstate_buddy = WEAPON_READY;
+    ExpectGolden("buddy_out_of_ammo");
+}

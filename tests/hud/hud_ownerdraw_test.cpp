@@ -1,0 +1,240 @@
+// The owner-draw dispatch: which drawer each id reaches, the ids that draw nothing, the HUD switches, the
+// heat bar under the in-game menu, the grenade slots, the light-gun menu, the tank colours and the menus'
+// own ids before the client game runs.
+#include "hud_ownerdraw_fixture.h"
+
+#include "ui/ui.h"
+#include "ui/ui_hud_layout.h"
+
+#include <map>
+
+namespace
+{
+// The drawers of other pieces, as their stand-ins record them.
+const std::map<int, std::string> kStandIns = {{20, "CG_DrawPlayerStance"},
+                                              {71, "CG_DrawHoldBreathHint"},
+                                              {72, "CG_DrawCursorhint"},
+                                              {79, "CG_DrawPlayerBarHealth"},
+                                              {80, "CG_DrawMantleHint"},
+                                              {90, "CG_DrawCenterString"},
+                                              {95, "CG_DrawTankBody"},
+                                              {96, "CG_DrawTankBarrel"},
+                                              {97, "CG_DrawDeadQuote"},
+                                              {98, "CG_DrawPlayerBarHealthBack"},
+                                              {99, "CG_DrawObjectiveHeader"},
+                                              {100, "CG_DrawObjectiveList"},
+                                              {101, "CG_DrawObjectiveBackdrop"},
+                                              {102, "CG_DrawPausedMenuLine"},
+                                              {103, "CG_DrawOffHandIcon 1"},
+                                              {104, "CG_DrawOffHandIcon 2"},
+                                              {105, "CG_DrawOffHandAmmo 1"},
+                                              {106, "CG_DrawOffHandAmmo 2"},
+                                              {107, "CG_DrawOffHandName 1"},
+                                              {108, "CG_DrawOffHandName 2"},
+                                              {109, "CG_DrawOffHandHighlight 1"},
+                                              {110, "CG_DrawOffHandHighlight 2"},
+                                              {112, "CG_DrawPlayerLowHealthOverlay"},
+                                              {113, "CG_DrawInvalidCmdHint"},
+                                              {114, "CG_DrawPlayerSprintMeter"},
+                                              {115, "CG_DrawPlayerSprintBack"},
+                                              {122, "CG_CompassDrawBattleMarkers 0"},
+                                              {123, "CG_CompassDrawBattleMarkers 1"},
+                                              {130, "CG_DrawSuccessfulCmdHint"},
+                                              {136, "CG_DrawZapperMenu_Top"},
+                                              {137, "CG_DrawZapperMenu_Left"},
+                                              {138, "CG_DrawZapperMenu_Right"},
+                                              {139, "CG_DrawZapperMenu_Bottom"},
+                                              {145, "CG_CompassDrawTickertape 0 1"},
+                                              {146, "CG_CompassDrawTickertape 0 0"},
+                                              {150, "CG_CompassDrawPlayer 0"},
+                                              {151, "CG_CompassDrawPlayerBack 0"},
+                                              {152, "CG_CompassDrawPlayerPointers_SP 0"},
+                                              {153, "CG_CompassDrawActors 0"},
+                                              {154, "CG_CompassDrawVehicles 0 1 1 1 1"},
+                                              {155, "CG_CompassDrawVehicles 0 4 1 1 1"},
+                                              {156, "CG_CompassDrawVehicles 0 5 1 1 1"},
+                                              {157, "CG_CompassDrawVehicles 0 6 1 1 1"},
+                                              {159, "CG_CompassDrawPlayerMap 0"},
+                                              {160, "CG_CompassDrawPlayerNorthCoord 0"},
+                                              {161, "CG_CompassDrawPlayerEastCoord 0"},
+                                              {162, "CG_CompassDrawPlayerNCoordScroll 0"},
+                                              {163, "CG_CompassDrawPlayerECoordScroll 0"},
+                                              {164, "CG_CompassDrawGoalDistance"},
+                                              {165, "CG_DrawPlayerActionSlotDpad"},
+                                              {166, "CG_DrawPlayerActionSlot 0"},
+                                              {167, "CG_DrawPlayerActionSlot 1"},
+                                              {168, "CG_DrawPlayerActionSlot 2"},
+                                              {169, "CG_DrawPlayerActionSlot 3"},
+                                              {180, "CG_CompassDrawPlayerBack 1"},
+                                              {181, "CG_CompassDrawPlayerMap 1"},
+                                              {182, "CG_CompassDrawPlayerPointers_SP 1"},
+                                              {183, "CG_CompassDrawPlayer 1"},
+                                              {184, "CG_CompassDrawActors 1"},
+                                              {186, "CG_CompassDrawPlayerMapLocationSelector 1"},
+                                              {187, "CG_CompassDrawBorder 1"},
+                                              {189, "CG_CompassDraw"},
+                                              {190, "CG_DrawVehicleReticle"},
+                                              {191, "CG_DrawVehicleTargets"},
+                                              {192, "CG_DrawJavelinTargets"},
+                                              {198, "CG_DrawCrosshairNames"},
+                                              {290, "CG_DrawPlayerActionSlotBack 0"},
+                                              {291, "CG_DrawPlayerActionSlotBack 1"},
+                                              {292, "CG_DrawPlayerActionSlotBack 2"},
+                                              {293, "CG_DrawPlayerActionSlotBack 3"},
+                                              {294, "CG_DrawPlayerActionSlotArrow 0"},
+                                              {295, "CG_DrawPlayerActionSlotArrow 1"},
+                                              {296, "CG_DrawPlayerActionSlotArrow 2"},
+                                              {297, "CG_DrawPlayerActionSlotArrow 3"},
+                                              {321, "Buddy_DrawCursorhint"},
+                                              {322, "Buddy_DrawFailHint"}};
+// The drawers built here draw into the sink in the fixture's state; 111 and 323 answer with nothing.
+const std::vector<int> kDrawing = {5,   6,   7,   81,  82,  116, 117, 118, 119, 120, 310,
+                                   311, 312, 313, 314, 315, 316, 317, 318, 319, 320};
+const std::vector<int> kEmptyDrawers = {111, 323};
+
+std::vector<std::string> TraceWithArgs()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < com_callTraceCount; ++i)
+        out.push_back(com_callTraceArgs[i][0] ? std::string(com_callTrace[i]) + " " + com_callTraceArgs[i]
+                                              : std::string(com_callTrace[i]));
+    return out;
+}
+
+class HudDispatchTest : public HudOwnerDrawTest
+{
+  protected:
+    // A state in which every ammo drawer has something to show: low clips and reserves, a hot weapon, a
+    // reloading buddy with a low clip.
+    void SetUp() override
+    {
+        HudOwnerDrawTest::SetUp();
+        HoldRifle(5, 10);
+        defs_[W_RIFLE].overheatWeapon = 1;
+        ps().heatpercent[defs_[W_RIFLE].iHeatIndex] = 50.0f;
+        BuddyHolds(W_PISTOL, 2, 0);
+        ps().weaponstate_buddy = WEAPON_RELOADING;
+    }
+};
+} // namespace
+
+TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
+{
+    int reached = 0;
+    for (int id = CG_OWNERDRAW_FIRST; id <= CG_OWNERDRAW_LAST; ++id)
+    {
+        Dvar_SetBoolByName("wii_zapper_menu_overlay_enabled", true);
+        const std::vector<std::string> lines = Draw(id, 100.0f, 100.0f, 320.0f, 20.0f);
+        const std::vector<std::string> trace = TraceWithArgs();
+        const auto standIn = kStandIns.find(id);
+        if (standIn != kStandIns.end())
+        {
+            EXPECT_NE(std::find(trace.begin(), trace.end(), standIn->second), trace.end()) << id;
+            ++reached;
+        }
+        else if (std::find(kDrawing.begin(), kDrawing.end(), id) != kDrawing.end())
+        {
+            EXPECT_FALSE(lines.empty()) << id;
+            ++reached;
+        }
+        else
+        {
+            if (std::find(kEmptyDrawers.begin(), kEmptyDrawers.end(), id) != kEmptyDrawers.end())
+                ++reached;
+            EXPECT_TRUE(lines.empty()) << id;
+            EXPECT_TRUE(trace.empty()) << id << " " << (trace.empty() ? "" : trace[0]);
+        }
+    }
+    EXPECT_EQ(reached, 99);
+}
+
+TEST_F(HudDispatchTest, IdsOutsideTheRangeAndASwitchedOffHudDrawNothing)
+{
+    for (int id : {-1, 0, 4, 324, 65535})
+    {
+        EXPECT_TRUE(Draw(id).empty()) << id;
+        EXPECT_EQ(com_callTraceCount, 0) << id;
+    }
+    for (const char* hud : {"cg_drawHUD", "hud_drawHUD"})
+    {
+        Dvar_SetBoolByName(hud, false);
+        EXPECT_TRUE(Draw(5).empty()) << hud;
+        EXPECT_TRUE(Draw(20).empty() && com_callTraceCount == 0) << hud;
+        Dvar_SetBoolByName(hud, true);
+    }
+}
+
+TEST_F(HudDispatchTest, TheHeatBarHidesOnlyUnderTheInGameMenu)
+{
+    EXPECT_FALSE(Draw(CG_PLAYER_HEAT_VALUE).empty());
+    clientUIActives[0].keyCatchers = KEYCATCH_UI;
+    ui_activeMenu = UIMENU_INGAME;
+    EXPECT_TRUE(Draw(CG_PLAYER_HEAT_VALUE).empty());
+    ui_activeMenu = UIMENU_SCRIPT_POPUP; // another menu holds the keys
+    EXPECT_FALSE(Draw(CG_PLAYER_HEAT_VALUE).empty());
+    clientUIActives[0].keyCatchers = 0;
+    ui_activeMenu = UIMENU_INGAME; // the menu is active without holding the keys
+    EXPECT_FALSE(Draw(CG_PLAYER_HEAT_VALUE).empty());
+}
+
+TEST_F(HudDispatchTest, TheSecondGrenadeSlotsFollowTheOffhandSecondaryChoice)
+{
+    ps().offhandSecondary = static_cast<OffhandSecondaryClass>(1);
+    for (int id : {104, 106, 108, 110})
+    {
+        Draw(id);
+        EXPECT_EQ(TraceWithArgs().back().back(), '3') << id; // flash grenade
+    }
+    for (int id : {103, 105, 107, 109})
+    {
+        Draw(id);
+        EXPECT_EQ(TraceWithArgs().back().back(), '1') << id; // always the frag grenade
+    }
+}
+
+TEST_F(HudDispatchTest, TheLightGunMenuDrawsOnlyWithItsOverlayOn)
+{
+    for (bool zapper : {false, true})
+    {
+        Dvar_SetBoolByName("wii_zapper_enabled", zapper);
+        Dvar_SetBoolByName("wii_zapper_menu_overlay_enabled", false);
+        for (int id = CG_ZAPPER_MENU_TOP; id <= CG_ZAPPER_MENU_BOTTOM; ++id)
+        {
+            Draw(id);
+            EXPECT_EQ(com_callTraceCount, 0) << id;
+        }
+    }
+}
+
+TEST_F(HudDispatchTest, TheTanksLeaveTheirLastTintInTheColourBuffer)
+{
+    float color[4] = {1.0f, 1.0f, 1.0f, 0.5f};
+    Draw(CG_PLAYER_COMPASS_TANKS, 0, 0, 10, 10, nullptr, color);
+    EXPECT_EQ(TraceWithArgs(), (std::vector<std::string>{"CG_CompassDrawVehicles 0 1 1 1 1",
+                                                         "CG_CompassDrawVehicles 0 2 0.6 1 0.6",
+                                                         "CG_CompassDrawVehicles 0 3 1 0.6 0.6"}));
+    EXPECT_FLOAT_EQ(color[0], 1.0f);
+    EXPECT_FLOAT_EQ(color[1], 0.6f);
+    EXPECT_FLOAT_EQ(color[2], 0.6f);
+    EXPECT_FLOAT_EQ(color[3], 0.5f);
+}
+
+TEST_F(HudDispatchTest, BeforeTheClientGameRunsOnlyTheMenusOwnIdsDraw)
+{
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const rectDef_s parent = {0.0f, 0.0f, 640.0f, 480.0f, 1, 1};
+    for (bool initialized : {false, true})
+    {
+        clientUIActives[0].cgameInitialized = initialized;
+        Com_ClearCallTrace();
+        R_ClearDrawLog();
+        UI_OwnerDraw(0, 10, 10, 100, 20, 1, 1, 0, 0, UI_DIFFICULTY_INFO, 0, 0, 0, font_, 0.3f, color, nullptr,
+                     0, parent, 0);
+        EXPECT_EQ(TraceWithArgs(), std::vector<std::string>{"UI_DrawDifficultyInfo"}) << initialized;
+        UI_OwnerDraw(0, 10, 10, 100, 20, 1, 1, 0, 0, CG_PLAYER_AMMO_VALUE, 0, 0, 0, font_, 0.3f, color,
+                     nullptr, 0, parent, 0);
+        EXPECT_EQ(R_DrawLog().empty(), !initialized) << initialized;
+        // The item's colour is the menus' own: the client game's alpha does not leak back.
+        EXPECT_FLOAT_EQ(color[3], 1.0f);
+    }
+}
