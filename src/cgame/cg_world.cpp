@@ -2,6 +2,8 @@
 // traces, area queries and water heights that meet the world first and then the linked entities.
 #include "cgame/cg_world.h"
 
+#include "cgame/cg_pose.h"
+
 #include "anim/dobj.h"
 #include "bgame/bg_public.h"
 #include "cgame/cg_main_services.h"
@@ -515,7 +517,7 @@ void CG_PointTraceToEntity(pointtrace_t* clip, int entIndex, trace_t* results)
     const centity_s* cent = CG_EntityByNumber(localClientNum, entIndex);
     if (!cent)
         return;
-    const DObj_s* obj = clip->bLocational ? Com_GetClientDObj(entIndex, localClientNum) : nullptr;
+    DObj_s* obj = clip->bLocational ? Com_GetClientDObj(entIndex, localClientNum) : nullptr;
     if (!obj && !cent->nextState.solid)
         return;
     const float oldFraction = results->fraction;

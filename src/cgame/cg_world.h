@@ -82,9 +82,6 @@ bool CG_EntityInArea(int entIndex, const float* mins, const float* maxs, int con
 
 // ---- what the traces call of the poses, effects and renderer ------------------------------------------
 
-struct DObjAnimMat;
-// The skeleton with at least the requested bones computed; null when no memory was left.
-DObjAnimMat* CG_DObjCalcPose(const cpose_t* pose, const DObj_s* obj, int* partBits);
 // Traces the box against the client dynamic entities and updates the trace.
 void DynEntCl_ClipMoveTrace(const moveclip_t* clip, trace_t* results);
 // The world's global water height; -10000 when the world has none. The position is not used.
