@@ -55,12 +55,6 @@ void CG_CompassAddWeaponPingInfo(int localClientNum, const centity_s*, const flo
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, msec);
 }
-vehicle_info_t* CG_GetVehicleInfo(int, int vehicleType)
-{
-    if (!cg_vehicleInfos || vehicleType < 0 || vehicleType >= cg_numVehicleInfos)
-        return nullptr;
-    return &cg_vehicleInfos[vehicleType];
-}
 void DynEntCl_MeleeEvent(int localClientNum, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);

@@ -20,7 +20,6 @@ void CG_ClearBurn(int localClientNum);
 void CG_DoubleVision(int localClientNum, int duration, float target);
 void CG_StartWaterSheetFX(int localClientNum, int value);
 void CG_StopWaterSheetFX(int localClientNum);
-void CG_EntityEvent(int localClientNum, int entityNum, int event);
 void CG_ParseObjectiveChange(int localClientNum, int index);
 void CG_ParseAddMarker(int localClientNum, int index);
 void CG_TargetsChanged(int localClientNum, int index);

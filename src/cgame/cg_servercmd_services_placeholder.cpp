@@ -27,11 +27,6 @@ void CG_ReticleStartLockOn(int, int targetEntNum, int msecDuration)
     COM_TRACE_CALL_ARGS("%i %i", targetEntNum, msecDuration);
 }
 
-void CG_EntityEvent(int, int entityNum, int event)
-{
-    COM_TRACE_CALL_ARGS("%i %i", entityNum, event);
-}
-
 void CG_ParseObjectiveChange(int, int index)
 {
     COM_TRACE_CALL_ARGS("%i", index);

@@ -6,6 +6,7 @@
 
 #include "bgame/bg_shock.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_event.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_server_dvar.h"
@@ -462,11 +463,14 @@ void CG_ParseEntityEventCommand(int localClientNum)
                     CG_MAX_ENTITIES - 1);
         return;
     }
+    // An event is played against the next snapshot's view; before the first one there is none.
+    if (!cgArray[localClientNum].nextSnap)
+        return;
     centity_s* cent = &cg_entitiesArray[localClientNum][entityNum];
     const unsigned int wasValid = cent->nextValid;
     cent->nextValid = 1;
     cent->nextState.eventParm = atoi(Cmd_Argv(3));
-    CG_EntityEvent(localClientNum, entityNum, atoi(Cmd_Argv(2)));
+    CG_EntityEvent(localClientNum, cent, atoi(Cmd_Argv(2)));
     cent->nextValid = wasValid;
 }
 

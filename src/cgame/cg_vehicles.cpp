@@ -4,6 +4,7 @@
 
 #include "bgame/bg_vehicle_fields.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_event.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_servercmd_services.h"
@@ -36,6 +37,14 @@ void CG_VEH_Strcpy(unsigned char* dst, const char* src)
 vehicle_info_t* CG_GetVehicleInfo(short index)
 {
     return &cg_vehicleInfos[index];
+}
+
+vehicle_info_t* CG_GetVehicleInfo(int localClientNum, int vehicleType)
+{
+    // The type comes from an entity state: one outside the definitions names none.
+    if (!cg_vehicleInfos || vehicleType < 0 || vehicleType >= CG_MAX_VEHICLE_INFOS)
+        return nullptr;
+    return CG_GetVehicleInfo(static_cast<short>(vehicleType));
 }
 
 void CG_Veh_Init(int localClientNum)

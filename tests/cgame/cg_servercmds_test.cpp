@@ -116,7 +116,7 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"T 12 300", {"CG_ReticleStartLockOn 12 300"}},
         {"1", {"SND_ResetPauseSettingsToDefaults", "SND_DeactivateBusVolumes 1 0", "UI_Popup victoryscreen"}},
         {"$ 1 2 3 4 0.5", {"R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"}},
-        {"* 5 33 9", {"CG_EntityEvent 5 33"}},
+        {"* 5 33 9", {}}, // no snapshot yet: no view to play the event against
         {"2 0 0 -1", {}},
         {"Y 0 x", {}},
     };
@@ -202,11 +202,15 @@ TEST_F(ServerCmdTest, StateLettersChangeTheClientGame)
     Run("! 0 3");
     EXPECT_FALSE(cg->refdef.waterSheetingFx.enabled);
     EXPECT_FALSE(cg->refdef.waterSheetingFx.scriptEnabled);
-    // The event command lends the entity its next state for the event only.
+    // The event command lends the entity its next state for the event only, played against the next
+    // snapshot's view.
+    auto snap = std::make_unique<snapshot_s>();
+    cg->nextSnap = snap.get();
     ents[5].nextValid = 0;
     Run("* 5 33 9");
     EXPECT_EQ(ents[5].nextState.eventParm, 9);
     EXPECT_EQ(ents[5].nextValid, 0u);
+    cg->nextSnap = nullptr;
 }
 
 TEST_F(ServerCmdTest, BadIndicesAreIgnored)
