@@ -110,11 +110,6 @@ void CG_CalcCrosshairPosition(const cg_s*, float* x, float* y)
     *y = 0.0f;
 }
 
-float CG_CalcPlayerHealth(const playerState_s*)
-{
-    return 1.0f;
-}
-
 bool CG_CheckPlayerForLowAmmo(const cg_s*)
 {
     return false;
