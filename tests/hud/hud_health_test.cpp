@@ -132,7 +132,8 @@ TEST_F(HealthBarTest, TheBackingPulsesFasterAsHealthDrops)
         CG_DrawPlayerBarHealthBack(0, &rect_, white_, again);
         log = TakeDrawLog();
         ASSERT_EQ(log.size(), 2u);
-        EXPECT_EQ(log[1], "pic 100 200 50 10 0 0 1 1 rgba(0.890 0.180 0.010 0.750) material=white") << c.health;
+        EXPECT_EQ(log[1], "pic 100 200 50 10 0 0 1 1 rgba(0.890 0.180 0.010 0.750) material=white")
+            << c.health;
         cg().time -= c.period / 4;
     }
 }
