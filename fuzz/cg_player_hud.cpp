@@ -201,7 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Dvar_SetBoolByName("cg_hudStanceHintPrints", in.switches & 2);
     Dvar_SetIntByName("cl_paused", (in.switches >> 2) & 1);
 
-    rectDef_s rect{in.rect[0], in.rect[1], in.rect[2], in.rect[3], static_cast<uint8_t>(in.align[0] % 8),
+    rectDef_s rect{in.rect[0],
+                   in.rect[1],
+                   in.rect[2],
+                   in.rect[3],
+                   static_cast<uint8_t>(in.align[0] % 8),
                    static_cast<uint8_t>(in.align[1] % 8)};
     auto color = [&in](float* out) { std::memcpy(out, in.color, sizeof(in.color)); };
     float c[4];

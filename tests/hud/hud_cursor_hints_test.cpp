@@ -112,7 +112,8 @@ TEST_F(CursorHintTest, UsePromptsComeFromTheServersHintStrings)
     std::tie(texts, log) = Draw();
     EXPECT_EQ(texts, (std::vector<std::string>{"PLATFORM_PICKUPHEALTH -25 100"}));
 
-    Hint(1, 40); // outside the server's block of hint strings: nothing
+    TestCl_SetConfigString(clients[0].gameState, CS_HINTSTRINGS + MAX_CS_HINTSTRINGS, "\x15Not a hint");
+    Hint(1, MAX_CS_HINTSTRINGS); // outside the server's block of hint strings: nothing
     EXPECT_TRUE(Draw().first.empty());
     Hint(6, -1);
     EXPECT_EQ(Draw().first, (std::vector<std::string>{"CGAME_SPECTATOR -0 100"}));

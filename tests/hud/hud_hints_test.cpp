@@ -2,6 +2,7 @@
 #include "cgame/cg_event.h"
 #include "client/cl_bindings.h"
 #include "hud/hud_player_fixture.h"
+#include "platform/wii_zapper.h"
 
 #include <functional>
 
@@ -69,6 +70,17 @@ TEST_F(ContextHintTest, HoldBreathShowsOnlyWhenFullyAimedThroughAScope)
         defs_[W_RIFLE].weapClass = static_cast<weapClass_t>(0);
         EXPECT_FALSE(Breath().empty()) << c.what;
     }
+}
+
+TEST_F(ContextHintTest, TheLightGunHasItsOwnPrompts)
+{
+    const dvar_s* saved = wii_zapper_enabled;
+    wii_zapper_enabled = Dvar_RegisterBool("wii_zapper_enabled", true, 0, "");
+    EXPECT_EQ(Breath(), (std::vector<std::string>{"PLATFORM_ZAPPER_HOLD_BREATH 100 200"}));
+    ps().mantleState.flags = 0x10;
+    CG_DrawMantleHint(0, &rect_, nullptr, 0.3f, 0);
+    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"PLATFORM_C_TO_MANTLE 75 200"}));
+    wii_zapper_enabled = saved;
 }
 
 TEST_F(ContextHintTest, MantleStacksAboveMountAndHidesWhileDeploying)
