@@ -92,6 +92,18 @@ template <class T> void Take(const uint8_t*& data, size_t& size, T* out)
     size -= n;
 }
 
+// The player state up to its script HUD elements, which no drawer here reads.
+void TakePlayerState(const uint8_t*& data, size_t& size, playerState_s* out)
+{
+    std::memset(static_cast<void*>(out), 0, sizeof(*out));
+    const size_t wanted = offsetof(playerState_s, hud);
+    const size_t n = size < wanted ? size : wanted;
+    if (n)
+        std::memcpy(static_cast<void*>(out), data, n);
+    data += n;
+    size -= n;
+}
+
 // A time the client game keeps near its clock: the offset, or 0 for never.
 int Near(int now, int16_t offset)
 {
@@ -148,8 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cg = {};
     HudInput in;
     Take(data, size, &in);
-    Take(data, size, &cg.predictedPlayerState);
-    Take(data, size, &cg.activeSnapshots[1].ps);
+    TakePlayerState(data, size, &cg.predictedPlayerState);
+    TakePlayerState(data, size, &cg.activeSnapshots[1].ps);
     const int now = static_cast<int>(static_cast<uint32_t>(in.time) % 0x40000000u) + 0x10000;
     cg.time = now;
     cg.frametime = in.frametime;
