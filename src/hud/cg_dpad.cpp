@@ -51,7 +51,7 @@ bool IsAltMode(unsigned int weapon)
     return def && def->inventoryType == WEAPINVENTORY_ALTMODE;
 }
 
-// The slot icon in its rectangle and, unless hidden, its count; red when there is no ammunition.
+// The slot icon in its rectangle and, unless hidden, its count, in red when there is no ammunition.
 void DrawSlotWeapon(int localClientNum, const rectDef_s* rect, unsigned int slotIdx, unsigned int weapon,
                     float* color, bool showCount, Font_s* font, float scale, int textStyle)
 {
@@ -59,14 +59,14 @@ void DrawSlotWeapon(int localClientNum, const rectDef_s* rect, unsigned int slot
     const int ammo = BG_WeaponAmmo(&cgArray[0].predictedPlayerState, weapon);
     float x, y, w, h;
     DpadIconDims(rect, slotIdx, def, &x, &y, &w, &h);
+    CL_DrawStretchPic(&scrPlaceView[localClientNum], x, y, w, h, rect->horzAlign, rect->vertAlign, 0.0f, 0.0f,
+                      1.0f, 1.0f, color, def->dpadIcon);
     if (ammo == 0)
     {
         color[0] = colorLowAmmo[0];
         color[1] = colorLowAmmo[1];
         color[2] = colorLowAmmo[2];
     }
-    CL_DrawStretchPic(&scrPlaceView[localClientNum], x, y, w, h, rect->horzAlign, rect->vertAlign, 0.0f, 0.0f,
-                      1.0f, 1.0f, color, def->dpadIcon);
     if (!showCount || def->weapType == WEAPTYPE_GAS)
         return;
     char text[MYSTRINGSIZE];

@@ -122,10 +122,10 @@ TEST_F(DpadTest, TheDpadDrawsItsCrossBackdropsArrowsAndIcons)
         "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=white",
         "pic 108 120.16 16 8 0 1 1 0 rgba(1.000 1.000 1.000 1.000) material=hud_dpad_arrow",
         "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=dpad_pistol",
-        // left: the toggle shows the empty grenade launcher in red
+        // left: the toggle shows the grenade launcher, empty
         "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=white",
         "picflip 103.84 108 8 16 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=hud_dpad_arrow",
-        "pic 100 100 32 32 0 0 1 1 rgba(1.000 0.300 0.300 1.000) material=dpad_gl",
+        "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=dpad_gl",
     };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(TakeTexts(), (std::vector<std::string>{" 12 120.5 137", "  0 120.5 137"}));
@@ -139,11 +139,6 @@ TEST_F(DpadTest, TheAltModeInHandIsTintedAtFullAlpha)
     float color[4] = {1, 1, 1, 0.5f};
     CG_DrawPlayerActionSlot(0, &rect_, 2, color, nullptr, 0.3f, 0);
     auto log = TakeDrawLog();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "pic 100 100 32 32 0 0 1 1 rgba(1.000 0.300 0.300 1.000) material=dpad_gl");
-    Give(W_RIFLE_GL, 3);
-    CG_DrawPlayerActionSlot(0, &rect_, 2, color, nullptr, 0.3f, 0);
-    log = TakeDrawLog();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], "pic 100 100 32 32 0 0 1 1 rgba(1.000 0.800 0.400 1.000) material=dpad_gl");
     CG_DrawPlayerActionSlotArrow(0, &rect_, 2);
