@@ -41,8 +41,6 @@ void Buddy_DrawCursorhint(int localClientNum, const rectDef_s* rect, Font_s* fon
                           int textStyle);
 void Buddy_DrawFailHint(int localClientNum, const rectDef_s* rect, Font_s* font, float fontscale,
                         int textStyle);
-void Buddy_DrawLostConnectionHint(int localClientNum, const rectDef_s* rect, Font_s* font, float fontscale,
-                                  int textStyle);
 
 // ---- hold-breath and mantle ----
 void CG_DrawHoldBreathHint(int localClientNum, const rectDef_s* rect, Font_s* font, float fontscale,
