@@ -353,4 +353,3 @@ void Buddy_DrawFailHint(int localClientNum, const rectDef_s* rect, Font_s* font,
                 fontscale, color, textStyle);
 }
 
-void Buddy_DrawLostConnectionHint(int, const rectDef_s*, Font_s*, float, int) {}
