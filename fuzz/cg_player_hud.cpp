@@ -61,6 +61,8 @@ void RegisterDvars()
     Dvar_RegisterVec4("cg_sprintMeterDisabledColor", 0.8f, 0.1f, 0.1f, 0.2f, 0.0f, 1.0f, 0, "");
     Dvar_RegisterBool("wii_actionSlotActive", false, 0, "");
     Dvar_RegisterBool("wii_nunchuk_aiming_scope_enabled", true, 0, "");
+    Dvar_RegisterBool("wii_buddyModeAllowed", true, 0, "");
+    Dvar_RegisterBool("wii_buddyActive", true, 0, "");
     Dvar_RegisterString("ui_deadquote", "@\x15quote", 0, "");
 }
 
@@ -70,6 +72,7 @@ ClientGame& StartOnce()
     if (game)
         return *game;
     Fuzz_StartEngineOnce();
+    Fuzz_ResetRegistry(RegisterDvars);
     game = new ClientGame;
     cgArray = game->cg.get();
     cgsArray = game->cgs.get();
@@ -154,7 +157,6 @@ struct HudInput
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ClientGame& game = StartOnce();
-    Fuzz_ResetRegistry(RegisterDvars);
     R_ClearDrawLog();
     cg_s& cg = *game.cg;
     cg = {};
