@@ -89,11 +89,6 @@ void CG_CalcCrosshairPosition(const cg_s*, float* x, float* y)
     *y = 0.0f;
 }
 
-float CG_CalcPlayerHealth(const playerState_s*)
-{
-    return 1.0f;
-}
-
 bool R_Cinematic_IsPending()
 {
     return false;

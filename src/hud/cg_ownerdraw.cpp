@@ -85,8 +85,11 @@ void CG_OwnerDraw(int localClientNum, rectDef_s parentRect, float x, float y, fl
         CG_DrawTankBarrel(lc, rect, material, color);
         break;
     case CG_DEAD_QUOTE:
-        CG_DrawDeadQuote(cgameGlob, rect, font, scale, color, textStyle, text_x, text_y);
+    {
+        rectDef_s quoteRect = rectValue; // the quote's drawer may move its own copy
+        CG_DrawDeadQuote(cgameGlob, &quoteRect, font, scale, color, textStyle, text_x, text_y);
         break;
+    }
     case CG_PLAYER_BAR_HEALTH_BACK:
         CG_DrawPlayerBarHealthBack(lc, rect, material, color);
         break;

@@ -2,13 +2,13 @@
 // objectives, offhand weapons, compass, action slots, light-gun menu, tank and vehicle reticles.
 #pragma once
 
+#include "hud/cg_player_hud.h" // the drawers of the health, stance, hints and d-pad
+
 #include "bgame/bg_weapons_def.h" // OffhandClass
 #include "hud/cg_ownerdraw.h"
 
 struct cg_s;
 
-void CG_DrawPlayerStance(int localClientNum, const rectDef_s* rect, const float* color, Font_s* font,
-                         float scale, int textStyle);
 void CG_DrawHoldBreathHint(int localClientNum, const rectDef_s* rect, Font_s* font, float scale,
                            int textStyle);
 void CG_DrawCursorhint(int localClientNum, const rectDef_s* rect, Font_s* font, float scale, int textStyle);
@@ -18,8 +18,6 @@ void CG_DrawCenterString(int localClientNum, const rectDef_s* rect, Font_s* font
                          int textStyle);
 void CG_DrawTankBody(int localClientNum, const rectDef_s* rect, Material* material, float* color);
 void CG_DrawTankBarrel(int localClientNum, const rectDef_s* rect, Material* material, float* color);
-void CG_DrawDeadQuote(const cg_s* cgameGlob, const rectDef_s* rect, Font_s* font, float scale, float* color,
-                      int textStyle, float text_x, float text_y);
 void CG_DrawPlayerBarHealthBack(int localClientNum, const rectDef_s* rect, Material* material, float* color);
 void CG_DrawObjectiveHeader(int localClientNum, const rectDef_s* rect, Font_s* font, float scale,
                             float* color, int textStyle);
@@ -85,8 +83,6 @@ void CG_CompassDrawGoalDistance(int localClientNum, const rectDef_s* rect, Font_
                                 const float* color, int textStyle);
 void CG_DrawPlayerActionSlotDpad(int localClientNum, const rectDef_s* rect, const float* color,
                                  Material* material);
-void CG_DrawPlayerActionSlot(int localClientNum, const rectDef_s* rect, int slot, const float* color,
-                             Font_s* font, float scale, int textStyle);
 void CG_CompassDrawPlayerMapLocationSelector(int localClientNum, CompassType compassType,
                                              const rectDef_s* parentRect, const rectDef_s* rect,
                                              Material* material, const float* color);
@@ -97,9 +93,6 @@ void CG_CompassDraw(int localClientNum, const rectDef_s* parentRect, const rectD
 void CG_DrawVehicleReticle(int localClientNum, const rectDef_s* rect, const float* color);
 void CG_DrawVehicleTargets(int localClientNum, const rectDef_s* rect, const float* color, Material* material);
 void CG_DrawJavelinTargets(int localClientNum, const rectDef_s* rect, const float* color, Material* material);
-void CG_DrawPlayerActionSlotBack(int localClientNum, const rectDef_s* rect, int slot, const float* color,
-                                 Material* material);
-void CG_DrawPlayerActionSlotArrow(int localClientNum, const rectDef_s* rect, int slot);
 void Buddy_DrawCursorhint(int localClientNum, const rectDef_s* rect, Font_s* font, float scale,
                           int textStyle);
 void Buddy_DrawFailHint(int localClientNum, const rectDef_s* rect, Font_s* font, float scale, int textStyle);

@@ -4,31 +4,6 @@
 
 #include "core/call_trace.h"
 
-void CG_DrawPlayerStance(int, const rectDef_s*, const float*, Font_s*, float, int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawHoldBreathHint(int, const rectDef_s*, Font_s*, float, int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawCursorhint(int, const rectDef_s*, Font_s*, float, int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawPlayerBarHealth(int, const rectDef_s*, Material*, float*)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawMantleHint(int, const rectDef_s*, Font_s*, float, int)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_DrawCenterString(int, const rectDef_s*, Font_s*, float, float*, int)
 {
     COM_TRACE_CALL();
@@ -40,16 +15,6 @@ void CG_DrawTankBody(int, const rectDef_s*, Material*, float*)
 }
 
 void CG_DrawTankBarrel(int, const rectDef_s*, Material*, float*)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawDeadQuote(const cg_s*, const rectDef_s*, Font_s*, float, float*, int, float, float)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawPlayerBarHealthBack(int, const rectDef_s*, Material*, float*)
 {
     COM_TRACE_CALL();
 }
@@ -94,35 +59,10 @@ void CG_DrawOffHandHighlight(int, const rectDef_s*, float, const float*, Materia
     COM_TRACE_CALL_ARGS("%i", offhandClass);
 }
 
-void CG_DrawPlayerLowHealthOverlay(int, const rectDef_s*, Material*, float*)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawInvalidCmdHint(int, const rectDef_s*, Font_s*, float, float*, int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawPlayerSprintMeter(int, const rectDef_s*, Material*, float*)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawPlayerSprintBack(int, const rectDef_s*, Material*, float*)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_CompassDrawBattleMarkers(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
                                  const float*)
 {
     COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_DrawSuccessfulCmdHint(int, const rectDef_s*, Font_s*, float, float*, int)
-{
-    COM_TRACE_CALL();
 }
 
 void CG_DrawZapperMenu_Top(int, const rectDef_s*, Font_s*, float, float*, int)
@@ -216,16 +156,6 @@ void CG_CompassDrawGoalDistance(int, const rectDef_s*, Font_s*, float, const flo
     COM_TRACE_CALL();
 }
 
-void CG_DrawPlayerActionSlotDpad(int, const rectDef_s*, const float*, Material*)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawPlayerActionSlot(int, const rectDef_s*, int slot, const float*, Font_s*, float, int)
-{
-    COM_TRACE_CALL_ARGS("%i", slot);
-}
-
 void CG_CompassDrawPlayerMapLocationSelector(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
                                              Material*, const float*)
 {
@@ -258,22 +188,3 @@ void CG_DrawJavelinTargets(int, const rectDef_s*, const float*, Material*)
     COM_TRACE_CALL();
 }
 
-void CG_DrawPlayerActionSlotBack(int, const rectDef_s*, int slot, const float*, Material*)
-{
-    COM_TRACE_CALL_ARGS("%i", slot);
-}
-
-void CG_DrawPlayerActionSlotArrow(int, const rectDef_s*, int slot)
-{
-    COM_TRACE_CALL_ARGS("%i", slot);
-}
-
-void Buddy_DrawCursorhint(int, const rectDef_s*, Font_s*, float, int)
-{
-    COM_TRACE_CALL();
-}
-
-void Buddy_DrawFailHint(int, const rectDef_s*, Font_s*, float, int)
-{
-    COM_TRACE_CALL();
-}
