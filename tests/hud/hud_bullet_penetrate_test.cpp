@@ -136,7 +136,8 @@ TEST_F(PenetrateTest, AHitFarOutsideTheViewKeepsItsTracerOnly)
     walls_ = {{100, 104, 5 << 20}, {200, 204, 5 << 20}};
     r_testCullPoints = true;
     Fire(Bullet());
-    EXPECT_EQ(Args("CG_SpawnTracer").size(), 1u);
+    // The tracer still flies from the muzzle to the first wall.
+    EXPECT_EQ(Tracers(), (std::vector<std::vector<float>>{{0, 0, 0, 100, 0, 0}}));
     EXPECT_EQ(Args("R_CullPoint"), (std::vector<std::string>{"-1000"}));
     EXPECT_TRUE(ImpactSounds().empty());
     EXPECT_TRUE(Entries().empty());
@@ -145,7 +146,7 @@ TEST_F(PenetrateTest, AHitFarOutsideTheViewKeepsItsTracerOnly)
 TEST_F(PenetrateTest, AMissTracesItsTracerToTheEndAndWhizzesPastOthers)
 {
     const BulletFireParams bp = Fire(Bullet());
-    EXPECT_EQ(Args("CG_SpawnTracer").size(), 1u);
+    EXPECT_EQ(Tracers(), (std::vector<std::vector<float>>{{0, 0, 0, 1000, 0, 0}}));
     const std::vector<std::string> whizzes = Args("Snd_WhizbyNotify");
     ASSERT_EQ(whizzes.size(), 1u);
     EXPECT_NE(whizzes[0].find(" 20 0 0 0 10000 0 0 "), std::string::npos) << whizzes[0];

@@ -92,11 +92,16 @@ class ClientBulletTest : public ShotTest
         ps().origin[0] = 100.0f;
         ps().origin[1] = 200.0f;
         player_ = Shooter(0, ET_PLAYER);
+        // The view models of the guns the viewed player fires carry the flash tag.
+        Armed(CG_WeaponDObjHandle(W_RIFLE));
+        Armed(CG_WeaponDObjHandle(W_SMG));
     }
-    // Fires the weapon's shot from the viewed player and returns the forward traces of its pellets.
+    // Fires the weapon's shot from the viewed player, who holds it, and returns the forward traces of its
+    // pellets.
     std::vector<std::vector<float>> Fire(unsigned int weapon)
     {
         segments_.clear();
+        ps().weapon = weapon;
         DrawBulletImpacts(0, player_, &defs_[weapon], scr_const.tag_flash, &ps(), static_cast<int>(weapon),
                           EV_FIRE_WEAPON, true);
         return segments_;
@@ -195,6 +200,7 @@ TEST_F(ClientBulletTest, ATurretFiresAlongItsBoneAtThePlayersSpread)
     defs_[W_RIFLE].playerSpread = 0.0f;
     bone_ = {{5.0f, 6.0f, 7.0f}, {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
     centity_s* turret = Shooter(40, ET_MG42);
+    Armed(40);
     segments_.clear();
     DrawBulletImpacts(0, turret, &defs_[W_RIFLE], scr_const.tag_flash, &ps(), W_RIFLE, EV_FIRE_WEAPON, false);
     ASSERT_EQ(segments_.size(), 1u);
@@ -259,6 +265,7 @@ namespace
 TEST_F(ClientBulletTest, ASoldiersSpreadGrowsWithItsSpeedBetweenSnapshots)
 {
     centity_s* soldier = Shooter(20, ET_ACTOR);
+    Armed(20);
     soldier->currentState.pos.trBase[0] = 100.0f;
     soldier->nextState.lerp.pos.trBase[0] = 151.0f; // 51 units between the snapshots
     struct Case

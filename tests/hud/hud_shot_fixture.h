@@ -1,8 +1,18 @@
 // Shots on the client: the HUD fixture with the server's bullet settings, a scripted world of walls
-// across the x axis, bones that are always found, an impact table and impact sounds told apart by address.
+// across the x axis, bones placed where the test says on objects that carry the shot's tags, an impact
+// table, impact sounds told apart by their alias names, and the local-entity pool the tracers fly in.
 #pragma once
 
 #include "hud_fixture.h"
+
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "cgame/cg_localents.h"
+#include "client/cl_local.h"
+#include "core/com_dobj.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
+#include "support/static_pools.h"
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_public.h"
@@ -13,9 +23,13 @@
 #include "hud/cg_weapon_fire_services.h"
 #include "hud/hud_cgame.h"
 #include "server/sv_local.h"
+#include "sound/snd_play.h"
+#include "sound/sound.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -36,6 +50,30 @@ class ShotTest : public HudTest
     {
         HudTest::SetUp();
         BG_RegisterDvars();
+        StaticPools_Init();
+        MT_Init(SCRIPTINSTANCE_SERVER);
+        XAnimInit();
+        DObjInit();
+        Com_InitDObj();
+        savedConst_ = scr_const;
+        for (auto [field, name] : {std::pair{&scr_const.tag_flash, "tag_flash"},
+                                   {&scr_const.tag_brass, "tag_brass"},
+                                   {&scr_const.tag_knife_fx, "tag_knife_fx"}})
+            *field = static_cast<uint16_t>(SL_GetString(name, 0, SCRIPTINSTANCE_SERVER));
+        CG_InitLocalEntities(0);
+        // One local client, as in a level played alone: every sound started is heard, repeats included.
+        savedActive_ = clientUIActives[0].active;
+        clientUIActives[0].active = true;
+        for (int n = 0; n < SOUND_COUNT; ++n)
+        {
+            std::snprintf(s_soundNames[n], sizeof(s_soundNames[n]), "snd_%d", n);
+            s_sounds[n] = snd_alias_t{};
+            s_sounds[n].aliasName = s_soundNames[n];
+            s_soundLists[n] = snd_alias_list_t{};
+            s_soundLists[n].aliasName = s_soundNames[n];
+            s_soundLists[n].head = &s_sounds[n];
+            s_soundLists[n].count = 1;
+        }
         sv_clientSideBullets = Dvar_RegisterBool("sv_clientSideBullets", true, 0x8, "");
         penetrationCount = Dvar_RegisterInt("penetrationCount", 2, 0, 5, 0x4, "Maximum number penetrations");
         fxfrustumCutoff = Dvar_RegisterFloat("fxfrustumCutoff", 1000.0f, 0.0f, 5000.0f, 0x4, "");
@@ -86,6 +124,10 @@ class ShotTest : public HudTest
         cgMedia = cgMedia_t{};
         for (int i = 0; i < CG_MAX_ENTITIES; ++i)
             cg_entitiesArray[0][i] = centity_s{};
+        clientUIActives[0].active = savedActive_;
+        scr_const = savedConst_;
+        Com_InitDObj(); // forget the objects this test made, so no later test frees them
+        DObjShutdown();
         HudTest::TearDown();
     }
 
@@ -94,24 +136,65 @@ class ShotTest : public HudTest
         HIT_SOUND = 1,
         EXIT_SOUND = 2,
         LARGE_SOUND = 3,
+        SOUND_COUNT = 16,
     };
-    static snd_alias_list_t* Alias(int n) { return reinterpret_cast<snd_alias_list_t*>(&s_storage[n]); }
+    // Sound n is the alias list "snd_<n>" of one alias of that name.
+    static snd_alias_list_t* Alias(int n) { return &s_soundLists[n]; }
     static FxEffectDef* Effect(int n) { return reinterpret_cast<FxEffectDef*>(&s_storage[64 + n]); }
-    // The impact sounds played, in order, as their ids.
+    // The impact sounds started on the sound system, in order, as their ids.
     static std::vector<int> ImpactSounds()
     {
         std::vector<int> sounds;
         for (int i = 0; i < com_callTraceCount; ++i)
         {
-            if (std::string(com_callTrace[i]) != "CG_PlaySoundAlias")
+            if (std::string(com_callTrace[i]) != "SND_PlaySoundAlias")
                 continue;
-            void* alias = nullptr;
-            int lc;
-            int ent;
-            std::sscanf(com_callTraceArgs[i], "%d %d %p", &lc, &ent, &alias);
-            sounds.push_back(static_cast<int>(static_cast<char*>(alias) - s_storage));
+            int n = -1;
+            std::sscanf(com_callTraceArgs[i], "snd_%d", &n);
+            sounds.push_back(n);
         }
         return sounds;
+    }
+    // The tracers flying in the local-entity pool, oldest first, as start and end points.
+    static std::vector<std::vector<float>> Tracers()
+    {
+        std::vector<std::vector<float>> tracers;
+        for (localEntity_s* le = cg_activeLocalEntities[0].prev; le != &cg_activeLocalEntities[0];
+             le = le->prev)
+        {
+            if (le->leType != LE_MOVING_TRACER)
+                continue;
+            const float* from = le->pos.trBase;
+            const float* velocity = le->pos.trDelta;
+            const float speed =
+                sqrtf(velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2]);
+            std::vector<float> t(from, from + 3);
+            for (int i = 0; i < 3; ++i)
+                t.push_back(from[i] + (speed != 0.0f ? velocity[i] / speed : 0.0f) * le->tracerClipDist);
+            tracers.push_back(t);
+        }
+        return tracers;
+    }
+    // Gives the animated object of the handle one bone for each of the tags a shot looks up; where the
+    // bones lie is the scripted orientation's.
+    void Armed(int handle)
+    {
+        ArmedModel& m = armed_.emplace_back();
+        m.names[0] = scr_const.tag_flash;
+        m.names[1] = scr_const.tag_brass;
+        m.names[2] = scr_const.tag_knife_fx;
+        for (DObjAnimMat& base : m.base)
+            base = DObjAnimMat{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 2};
+        m.model.name = "armed";
+        m.model.numBones = 3;
+        m.model.numRootBones = 3;
+        m.model.boneNames = m.names;
+        m.model.baseMat = m.base;
+        m.model.partClassification = m.classes;
+        m.model.boneInfo = m.info;
+        m.model.collModelSource = -1;
+        m.list = {&m.model, 0, false};
+        ASSERT_NE(Com_ClientDObjCreate(&m.list, 1, nullptr, handle, 0), nullptr);
     }
     // The arguments of each recorded call of the name.
     static std::vector<std::string> Args(const char* name)
@@ -178,7 +261,22 @@ class ShotTest : public HudTest
     FxImpactTable impactTable_{};
 
   private:
+    struct ArmedModel
+    {
+        XModel model{};
+        uint16_t names[3] = {};
+        DObjAnimMat base[3]{};
+        uint8_t classes[3] = {};
+        XBoneInfo info[3]{};
+        DObjModel_s list{};
+    };
+    std::deque<ArmedModel> armed_;
+    scr_const_t savedConst_{};
+    bool savedActive_ = false;
     static inline char s_storage[128];
+    static inline char s_soundNames[SOUND_COUNT][8];
+    static inline snd_alias_t s_sounds[SOUND_COUNT];
+    static inline snd_alias_list_t s_soundLists[SOUND_COUNT];
     static inline std::vector<TestWall>* s_walls;
     static inline std::vector<std::vector<float>>* s_segments;
     float savedDepths_[PENETRATE_TYPE_COUNT][NUM_SURFACE_TYPES];

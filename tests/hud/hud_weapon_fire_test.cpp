@@ -19,12 +19,85 @@ class WeaponFireTest : public ShotTest
         defs_[W_RIFLE].worldShellEjectEffect = Effect(40);
         defs_[W_RIFLE].viewShellEjectEffect = Effect(41);
         defs_[W_RIFLE].fireRumble = "rumble";
+        defs_[W_RIFLE].worldFlashEffect = Effect(WORLD_FLASH);
+        defs_[W_RIFLE].viewFlashEffect = Effect(VIEW_FLASH);
     }
-    static const std::vector<std::string> Steps()
+    enum BoltedEffect
     {
-        return Only(Trace(), {"CG_GetBoneIndex", "CG_UpdateViewModelPose", "WeaponFlash",
-                              "Snd_WeaponFireSingle", "CG_CompassAddWeaponPingInfo", "CG_PlayBoltedEffect",
-                              "CG_VehicleFire", "R_FoliageNofityWeaponFiring"});
+        WORLD_BRASS = 40,
+        VIEW_BRASS = 41,
+        WORLD_LAST_BRASS = 42,
+        VIEW_LAST_BRASS = 43,
+        WORLD_FLASH = 44,
+        VIEW_FLASH = 45,
+    };
+    static std::string EffectName(int id)
+    {
+        switch (id)
+        {
+        case WORLD_BRASS:
+            return "WorldBrass";
+        case VIEW_BRASS:
+            return "ViewBrass";
+        case WORLD_LAST_BRASS:
+            return "WorldLastBrass";
+        case VIEW_LAST_BRASS:
+            return "ViewLastBrass";
+        case WORLD_FLASH:
+            return "WorldFlash";
+        case VIEW_FLASH:
+            return "ViewFlash";
+        default:
+            return "Effect" + std::to_string(id);
+        }
+    }
+    // The effects played on bones, as "<effect id> <object handle> <bone index>".
+    static std::vector<std::string> Bolted()
+    {
+        std::vector<std::string> out;
+        for (const std::string& args : Args("FX_PlayBoltedEffect"))
+        {
+            int lc;
+            void* def;
+            int msec;
+            int handle;
+            unsigned int bone;
+            std::sscanf(args.c_str(), "%d %p %d %d %u", &lc, &def, &msec, &handle, &bone);
+            out.push_back(std::to_string(static_cast<char*>(def) - reinterpret_cast<char*>(Effect(0))) + " " +
+                          std::to_string(handle) + " " + std::to_string(bone));
+        }
+        return out;
+    }
+    static int CountBolted(int id)
+    {
+        int n = 0;
+        for (const std::string& b : Bolted())
+            n += std::stoi(b) == id;
+        return n;
+    }
+    // What a shot does, in order: the bullet aimed along the bone's orientation ("BulletAim"), the
+    // flashes and brass played on bones by name, and the sound, compass, vehicle and foliage services.
+    static std::vector<std::string> Steps()
+    {
+        std::vector<std::string> steps;
+        for (int i = 0; i < com_callTraceCount; ++i)
+        {
+            const std::string name = com_callTrace[i];
+            if (name == "FX_GetBoneOrientation")
+                steps.push_back("BulletAim");
+            else if (name == "FX_PlayBoltedEffect")
+            {
+                int lc;
+                void* def;
+                std::sscanf(com_callTraceArgs[i], "%d %p", &lc, &def);
+                steps.push_back(EffectName(
+                    static_cast<int>(static_cast<char*>(def) - reinterpret_cast<char*>(Effect(0)))));
+            }
+            else if (name == "Snd_WeaponFireSingle" || name == "CG_CompassAddWeaponPingInfo" ||
+                     name == "CG_VehicleFire" || name == "R_FoliageNofityWeaponFiring")
+                steps.push_back(name);
+        }
+        return steps;
     }
     void FireFrom(centity_s* cent, int event = EV_FIRE_WEAPON, int weapon = 0)
     {
@@ -37,10 +110,14 @@ TEST_F(WeaponFireTest, ASoldiersShotRunsItsStepsInOrder)
 {
     centity_s* soldier = Shooter(20, ET_ACTOR);
     soldier->nextState.weapon = W_RIFLE;
+    Armed(20);
     FireFrom(soldier);
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"CG_GetBoneIndex", "WeaponFlash", "Snd_WeaponFireSingle",
-                                                 "CG_CompassAddWeaponPingInfo", "CG_PlayBoltedEffect",
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"BulletAim", "WorldFlash", "Snd_WeaponFireSingle",
+                                                 "CG_CompassAddWeaponPingInfo", "WorldBrass",
                                                  "R_FoliageNofityWeaponFiring"}));
+    EXPECT_EQ(segments_.size(), 1u); // the bullet is traced
+    // The flash on the soldier's flash tag, the brass on its brass tag.
+    EXPECT_EQ(Bolted(), (std::vector<std::string>{"44 20 0", "40 20 1"}));
     EXPECT_TRUE(soldier->bMuzzleFlash);
     EXPECT_EQ(cg().kickAVel[0], 0.0f); // another's shot kicks no view
     // The sound: world shooter, not the local player, not the last shot.
@@ -68,15 +145,21 @@ TEST_F(WeaponFireTest, TheHostInFirstPersonGetsRecoilAndNoWorldFlash)
     player->nextState.weapon = W_RIFLE;
     ps().weapon = W_RIFLE;
     defs_[W_RIFLE].fHipViewKickPitchMin = defs_[W_RIFLE].fHipViewKickPitchMax = 2.0f;
+    Armed(CG_WeaponDObjHandle(W_RIFLE));
+    // The view model's pose is brought up to its axis before the shot's sound and brass are placed.
+    cg().viewModelAxis[0][0] = cg().viewModelAxis[1][1] = cg().viewModelAxis[2][2] = 1.0f;
+    cg().viewModelAxis[3][0] = 11.0f;
+    cg().viewModelAxis[3][2] = 13.0f;
     FireFrom(player);
     EXPECT_EQ(cg().kickAVel[0], -2.0f); // the view kicks up
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"CG_GetBoneIndex", "CG_UpdateViewModelPose",
-                                                 "Snd_WeaponFireSingle", "CG_CompassAddWeaponPingInfo",
-                                                 "CG_PlayBoltedEffect", "R_FoliageNofityWeaponFiring"}));
-    // The brass leaves the view model.
-    EXPECT_EQ(Args("CG_PlayBoltedEffect")[0].find(std::to_string(CG_WeaponDObjHandle(W_RIFLE))) !=
-                  std::string::npos,
-              true);
+    EXPECT_EQ(cg().viewModelPose.origin[0], 11.0f);
+    EXPECT_EQ(cg().viewModelPose.origin[2], 13.0f);
+    EXPECT_EQ(Steps(),
+              (std::vector<std::string>{"BulletAim", "Snd_WeaponFireSingle", "CG_CompassAddWeaponPingInfo",
+                                        "ViewBrass", "R_FoliageNofityWeaponFiring"}));
+    // The brass leaves the view model's brass tag.
+    EXPECT_EQ(Bolted(),
+              (std::vector<std::string>{"41 " + std::to_string(CG_WeaponDObjHandle(W_RIFLE)) + " 1"}));
 }
 
 TEST_F(WeaponFireTest, APlayerOnATurretGetsTheViewFlashOnTheTurret)
@@ -85,10 +168,12 @@ TEST_F(WeaponFireTest, APlayerOnATurretGetsTheViewFlashOnTheTurret)
     turret->nextState.weapon = W_RIFLE;
     ps().eFlags = 0x100;
     ps().viewlocked_entNum = 40;
+    Armed(40);
     FireFrom(turret);
-    const std::vector<std::string> flashes = Args("WeaponFlash");
-    ASSERT_EQ(flashes.size(), 1u);
-    EXPECT_EQ(flashes[0], "0 40 1 1 " + std::to_string(scr_const.tag_flash));
+    // The view's flash, on the turret's own flash tag.
+    EXPECT_EQ(CountBolted(WORLD_FLASH), 0);
+    ASSERT_EQ(CountBolted(VIEW_FLASH), 1);
+    EXPECT_EQ(Bolted()[0], "45 40 0");
     // Player and local player both: the turret's sound is the player's own.
     EXPECT_NE(Args("Snd_WeaponFireSingle")[0].find(" 1 1 1 0 "), std::string::npos)
         << Args("Snd_WeaponFireSingle")[0];
@@ -115,11 +200,13 @@ TEST_F(WeaponFireTest, WithoutClientSideBulletsNoBulletIsDrawnButTheShotPlays)
 {
     centity_s* soldier = Shooter(20, ET_ACTOR);
     soldier->nextState.weapon = W_RIFLE;
+    Armed(20); // a bullet could be aimed: only the setting keeps it from being drawn
     Dvar_SetBool(sv_clientSideBullets, false);
     FireFrom(soldier);
     EXPECT_EQ(Steps(),
-              (std::vector<std::string>{"WeaponFlash", "Snd_WeaponFireSingle", "CG_CompassAddWeaponPingInfo",
-                                        "CG_PlayBoltedEffect", "R_FoliageNofityWeaponFiring"}));
+              (std::vector<std::string>{"WorldFlash", "Snd_WeaponFireSingle", "CG_CompassAddWeaponPingInfo",
+                                        "WorldBrass", "R_FoliageNofityWeaponFiring"}));
+    EXPECT_TRUE(segments_.empty());
 }
 
 TEST_F(WeaponFireTest, AGunnerEventOfThePlayersSeatIsTheLocalPlayersShot)
@@ -155,13 +242,16 @@ TEST_F(WeaponFireTest, TheBuddyFiresFromItsViewWeaponOnlyWhileActive)
 {
     centity_s* player = Shooter(0, ET_PLAYER);
     ps().weapon_buddy = W_RIFLE;
+    Armed(CG_WeaponDObjHandle(W_RIFLE));
+    Com_ClearCallTrace();
     CG_FireWeaponBuddy(0, player, EV_FIRE_WEAPON_BUDDY, scr_const.tag_flash, 0, &ps());
     EXPECT_EQ(com_callTraceCount, 0);
     Dvar_RegisterBool("wii_buddyActive", true, 0, "");
     CG_FireWeaponBuddy(0, player, EV_FIRE_WEAPON_LASTSHOT_BUDDY, scr_const.tag_flash, 0, &ps());
     EXPECT_EQ(Steps(),
-              (std::vector<std::string>{"CG_GetBoneIndex", "Snd_WeaponFireSingle",
-                                        "CG_CompassAddWeaponPingInfo", "R_FoliageNofityWeaponFiring"}));
+              (std::vector<std::string>{"BulletAim", "Snd_WeaponFireSingle", "CG_CompassAddWeaponPingInfo",
+                                        "R_FoliageNofityWeaponFiring"}));
+    EXPECT_EQ(segments_.size(), 1u); // the buddy's bullet is traced
     EXPECT_NE(Args("Snd_WeaponFireSingle")[0].find(" 1 1 1 1 "), std::string::npos)
         << Args("Snd_WeaponFireSingle")[0];
     ps().weapon_buddy = W_COUNT;
@@ -176,18 +266,19 @@ TEST_F(WeaponFireTest, TheLastShotEjectsItsOwnBrassOnlyWhenBothOfItsEffectsExist
     centity_s* soldier = Shooter(20, ET_ACTOR);
     soldier->nextState.weapon = W_RIFLE;
     defs_[W_RIFLE].worldShellEjectEffect = nullptr; // only the last-shot brass can show
-    defs_[W_RIFLE].worldLastShotEjectEffect = Effect(42);
+    defs_[W_RIFLE].worldLastShotEjectEffect = Effect(WORLD_LAST_BRASS);
+    Armed(20);
+    Com_ClearCallTrace();
     CG_EjectWeaponBrass(0, &soldier->nextState, EV_FIRE_WEAPON_LASTSHOT);
-    EXPECT_EQ(Count(Trace(), "CG_PlayBoltedEffect"), 0); // the view's last-shot effect is missing
-    defs_[W_RIFLE].viewLastShotEjectEffect = Effect(43);
+    EXPECT_TRUE(Bolted().empty()); // the view's last-shot effect is missing
+    defs_[W_RIFLE].viewLastShotEjectEffect = Effect(VIEW_LAST_BRASS);
     CG_EjectWeaponBrass(0, &soldier->nextState, EV_FIRE_WEAPON);
-    EXPECT_EQ(Count(Trace(), "CG_PlayBoltedEffect"), 0);
+    EXPECT_TRUE(Bolted().empty());
     CG_EjectWeaponBrass(0, &soldier->nextState, EV_FIRE_WEAPON_LASTSHOT);
-    EXPECT_EQ(Args("CG_PlayBoltedEffect"),
-              (std::vector<std::string>{"20 " + std::to_string(scr_const.tag_brass)}));
+    EXPECT_EQ(Bolted(), (std::vector<std::string>{"42 20 1"})); // on the soldier's brass tag
     Dvar_SetBoolByName("cg_brass", false);
     CG_EjectWeaponBrass(0, &soldier->nextState, EV_FIRE_WEAPON_LASTSHOT);
-    EXPECT_EQ(Count(Trace(), "CG_PlayBoltedEffect"), 1);
+    EXPECT_EQ(Bolted().size(), 1u);
 }
 
 TEST(WeaponRumbleTest, LevelsByClassFireTypeAndFireTime)
@@ -242,12 +333,13 @@ TEST_F(WeaponFireTest, TheEventHandlerFiresTheShotAndMarksTheLastOne)
     centity_s* soldier = Shooter(20, ET_ACTOR);
     soldier->nextState.weapon = W_RIFLE;
     cg_weaponsArray[0][W_RIFLE].registered = 1;
+    Armed(20);
     Com_ClearCallTrace();
     CG_EntityEvent(0, soldier, EV_FIRE_WEAPON_LASTSHOT);
     cg_weaponsArray[0][W_RIFLE].registered = 0;
     const std::vector<std::string> sounds = Args("Snd_WeaponFireSingle");
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_NE(sounds[0].find(" 1 0 0 1 "), std::string::npos) << sounds[0]; // weapon 1, last shot
-    EXPECT_EQ(Count(Trace(), "WeaponFlash"), 1);
+    EXPECT_EQ(CountBolted(WORLD_FLASH), 1);
 }
 } // namespace
