@@ -64,10 +64,6 @@ void R_FoliageNotifyGrenadeExplosion(int localClientNum, const float*)
 {
     COM_TRACE_CALL_ARGS("%d", localClientNum);
 }
-void CG_SwitchOffHandCmd(int localClientNum)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
 void CG_FireWeapon(int localClientNum, centity_s*, int event, unsigned int tagName, int weapon,
                    const playerState_s*)
 {
@@ -105,14 +101,6 @@ void CG_EjectWeaponBrass(int localClientNum, const entityState_s*, int event)
 void DynEntCl_MeleeEvent(int localClientNum, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);
-}
-void CG_PrepOffHand(int localClientNum, const entityState_s*, int weapon, bool ownView)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, weapon, static_cast<int>(ownView));
-}
-void CG_UseOffHand(int localClientNum, centity_s*, int weapon, bool ownView)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, weapon, static_cast<int>(ownView));
 }
 void CG_MeleeBloodEvent(int localClientNum, centity_s*, int parm)
 {

@@ -44,11 +44,6 @@ void Menus_HideByName(UiContext*, const char* name)
     COM_TRACE_CALL_ARGS("%s", name);
 }
 
-void CG_DrawNightVisionOverlay(int)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_DrawFlashDamage(int)
 {
     COM_TRACE_CALL();
@@ -65,16 +60,6 @@ void CG_DrawDamageDirectionIndicators(int)
 }
 
 void CG_ScanForPlayersInView(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawCrosshair(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawCrosshair_Buddy(int)
 {
     COM_TRACE_CALL();
 }
@@ -102,12 +87,6 @@ void CG_DrawCrosshairNames(int)
 void CG_DrawFriendlyNames(int)
 {
     COM_TRACE_CALL();
-}
-
-void CG_CalcCrosshairPosition(const cg_s*, float* x, float* y)
-{
-    *x = 0.0f;
-    *y = 0.0f;
 }
 
 float CG_CalcPlayerHealth(const playerState_s*)

@@ -39,11 +39,6 @@ void CG_ParseAllTargets(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_AntiBurnInHUD_RegisterDvars()
-{
-    COM_TRACE_CALL();
-}
-
 void CG_SetupWeaponDef(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -70,11 +65,6 @@ void CG_AddViewWeapon(int localClientNum)
 }
 
 void CG_DisplayViewmodelAnim(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_OffhandRegisterDvars()
 {
     COM_TRACE_CALL();
 }
