@@ -89,10 +89,13 @@ TEST_F(CgDvarsTest, TheRegistrationMatchesTheGoldenTable)
     }
     EXPECT_EQ(rows, 255);
     // The neighbours register theirs between the two runs of the client game's own.
-    const std::vector<std::string> neighbours = {"Campaign_RegisterDvars",      "DynEntCl_RegisterDvars",
-                                                 "CG_OffhandRegisterDvars",     "CG_CompassRegisterDvars",
-                                                 "CG_AmmoCounterRegisterDvars", "CG_HudElemRegisterDvars"};
+    const std::vector<std::string> neighbours = {"Campaign_RegisterDvars", "DynEntCl_RegisterDvars",
+                                                 "CG_CompassRegisterDvars", "CG_AmmoCounterRegisterDvars",
+                                                 "CG_HudElemRegisterDvars"};
     EXPECT_EQ(Only(Trace(), neighbours), neighbours);
+    // The offhand HUD's, between them.
+    for (const char* name : {"hud_flash_time_offhand", "hud_flash_period_offhand"})
+        EXPECT_NE(Dvar_FindVar(name), nullptr) << name;
     // The vision sets' own, kept in saved games.
     const struct
     {

@@ -116,6 +116,12 @@ class CgEventTest : public CgTest
     int printStart_ = 0;
 };
 
+// Events played with parameter 0: the offhand events name weapon 0, the only one defined here.
+bool ParmZero(int event)
+{
+    return event == EV_DESTRUCTIBLE_DISABLE_PIECES || event == EV_PREP_OFFHAND || event == EV_USE_OFFHAND;
+}
+
 TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
 {
     // The call that shows each handler ran (empty: a handler that records nothing with these inputs).
@@ -127,8 +133,8 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_FIRE_WEAPON_LASTSHOT, "CG_FireWeapon"},
         {EV_EJECT_BRASS, "CG_EjectWeaponBrass"},
         {EV_FIRE_MELEE, "DynEntCl_MeleeEvent"},
-        {EV_PREP_OFFHAND, "CG_PrepOffHand"},
-        {EV_USE_OFFHAND, "CG_UseOffHand"},
+        {EV_PREP_OFFHAND, "CG_PlayEntitySoundAlias"},
+        {EV_USE_OFFHAND, "CG_PlaySoundAlias"},
         {EV_MELEE_HIT, "CG_PlayEntitySoundAlias"},
         {EV_MELEE_MISS, "CG_PlaySoundAlias"},
         {EV_FIRE_WEAPON_MG42, "CG_StartShakeCamera"},
@@ -197,8 +203,7 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
             EXPECT_COM_ERROR(ERR_DROP, std::string("Unknown event: '") + eventnames[e] + "'", Event(e, 1));
             continue;
         }
-        const CaughtComError caught =
-            CatchComError([&] { Event(e, e == EV_DESTRUCTIBLE_DISABLE_PIECES ? 0 : 1); });
+        const CaughtComError caught = CatchComError([&] { Event(e, ParmZero(e) ? 0 : 1); });
         EXPECT_FALSE(caught.raised) << eventnames[e] << ": " << caught.message;
         const auto it = expected.find(e);
         if (it == expected.end())
