@@ -135,10 +135,10 @@ void OffHandFlash(const cg_s* cgameGlob, const float* base_color, float* out_col
     for (int i = 0; i < 4; ++i)
         out_color[i] = base_color[i];
     const float t = static_cast<float>(cgameGlob->time - cgameGlob->offhandFlashTime) / 1000.0f;
-    if (t < hud_flash_time_offhand->current.value)
-        out_color[3] =
-            base_color[3] *
-            (0.5f + 0.5f * cosf(2.0f * 3.14159265358979f * t / hud_flash_period_offhand->current.value));
+    const float period = hud_flash_period_offhand->current.value;
+    // A period of 0 (the variable allows it) holds the frame steady rather than dividing by zero.
+    if (t < hud_flash_time_offhand->current.value && period > 0.0f)
+        out_color[3] = base_color[3] * (0.5f + 0.5f * cosf(2.0f * 3.14159265358979f * t / period));
 }
 
 int CalcOffHandAmmo(const playerState_s* ps, int weaponType)

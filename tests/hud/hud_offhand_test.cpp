@@ -3,9 +3,9 @@
 #include "hud_fixture.h"
 
 #include "client/cl_scrplace.h"
-#include "platform/gpad.h"
 #include "hud/cg_offhand.h"
 #include "hud/hud_cgame.h"
+#include "platform/gpad.h"
 #include "ui/ui_menus.h"
 
 #include <cmath>
@@ -122,6 +122,11 @@ TEST_F(OffhandTest, TheFramePulsesForTwoSecondsFromTheFlashThenHoldsSteady)
         cg().offhandFadeTime = cg().time;
         EXPECT_NEAR(FrameAlpha(), f.alpha, 2e-3f) << f.ms;
     }
+    // A zero period holds it steady.
+    Dvar_SetFloatByName("hud_flash_period_offhand", 0.0f);
+    cg().time = start + 250;
+    cg().offhandFadeTime = cg().time;
+    EXPECT_EQ(FrameAlpha(), 1.0f);
 }
 
 TEST_F(OffhandTest, TheDisplayHidesInVehiclesOnTurretsAndWithTheHud)
