@@ -410,4 +410,64 @@ TEST_F(CrosshairTest, PermissionRulesOfTheHostAndTheBuddy)
     EXPECT_TRUE(CG_IsReticleTurnedOff(0));
     EXPECT_FALSE(AllowedToDrawCrosshair_Buddy(0, &ps()));
 }
+TEST_F(CrosshairTest, TurretAndVehicleCrosshairsSitAtTheScreenCentre)
+{
+    defs_[W_SMG].reticleCenter = Material_RegisterHandle("turret_center", 7);
+    defs_[W_SMG].iReticleCenterSize = 32;
+    centity_s& turret = cg_entitiesArray[0][5];
+    turret.nextState.number = 5;
+    turret.nextState.eType = ET_MG42;
+    turret.nextState.weapon = W_SMG;
+    ps().viewlocked_entNum = 5;
+    ps().eFlags = 0x300;
+    UseClassicPad(false);
+    UI_GetInfo(0)->uiDC.cursor = {100.0f, 100.0f};
+    CG_DrawCrosshair(0);
+    std::vector<DrawnPic> pics = TakePics();
+    ASSERT_EQ(Materials(pics), std::vector<std::string>{"turret_center"});
+    EXPECT_FLOAT_EQ(pics[0].x, kCx - 16.0f);
+    EXPECT_FLOAT_EQ(pics[0].y, kCy - 16.0f);
+    EXPECT_FLOAT_EQ(pics[0].w, 32.0f);
+    // Not a turret entity: nothing; with no view lock: nothing.
+    turret.nextState.eType = ET_GENERAL;
+    CG_DrawCrosshair(0);
+    EXPECT_TRUE(TakePics().empty());
+    turret.nextState.eType = ET_MG42;
+    ps().viewlocked_entNum = 1023;
+    CG_DrawCrosshair(0);
+    EXPECT_TRUE(TakePics().empty());
+    // A vehicle shows its weapon's centre crosshair.
+    ps().eFlags = 0x4000;
+    ps().viewlocked_entNum = 5;
+    ps().weapon = W_SMG;
+    CG_DrawCrosshair(0);
+    EXPECT_EQ(Materials(TakePics()), std::vector<std::string>{"turret_center"});
+    turret = centity_s{};
+}
+
+TEST_F(CrosshairTest, TheAdsAimIndicatorDrawsOnlyWithoutTheGunBelowFullScale)
+{
+    defs_[W_RIFLE].reticleCenter = Material_RegisterHandle("rifle_center", 7);
+    defs_[W_RIFLE].iReticleCenterSize = 20;
+    CG_DrawAdsAimIndicator(0, &defs_[W_RIFLE], kWhite, 10.0f, 0.0f, 0.5f);
+    EXPECT_TRUE(TakePics().empty()); // the gun is drawn
+    Dvar_SetBoolByName("cg_drawGun", false);
+    CG_DrawAdsAimIndicator(0, &defs_[W_RIFLE], kWhite, 10.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(TakePics().empty());
+    CG_DrawAdsAimIndicator(0, &defs_[W_RIFLE], kWhite, 10.0f, 0.0f, 0.5f);
+    const std::vector<DrawnPic> pics = TakePics();
+    ASSERT_EQ(pics.size(), 1u);
+    EXPECT_FLOAT_EQ(pics[0].w, 20.0f);
+    EXPECT_FLOAT_EQ(pics[0].x, kCx + 10.0f - 10.0f);
+    // The transition leaves the driver's scale and shift at 1 and 0.
+    float scale = 0.5f;
+    float shift = 3.0f;
+    defs_[W_RIFLE].fAdsCrosshairInFrac = 0.5f;
+    cg().playerEntity.bPositionToADS = 1;
+    CG_TransitionToAds(&cg(), &defs_[W_RIFLE], 0.4f, &scale, &shift);
+    EXPECT_EQ(scale, 0.5f);
+    CG_TransitionToAds(&cg(), &defs_[W_RIFLE], 0.6f, &scale, &shift);
+    EXPECT_EQ(scale, 1.0f);
+    EXPECT_EQ(shift, 0.0f);
+}
 } // namespace
