@@ -48,8 +48,9 @@ void CG_CompassAddWeaponPingInfo(int localClientNum, const centity_s* cent, cons
 vehicle_info_t* CG_GetVehicleInfo(int localClientNum, int vehicleType);
 void CG_EjectWeaponBrass(int localClientNum, const entityState_s* es, int event);
 void DynEntCl_MeleeEvent(int localClientNum, int entnum);
-void CG_PrepOffHand(int localClientNum, const entityState_s* es, int weapon, bool ownView);
-void CG_UseOffHand(int localClientNum, centity_s* cent, int weapon, bool ownView);
+void CG_PrepOffHand(int localClientNum, const entityState_s* ent, unsigned int weaponIndex,
+                    bool isPlayerView);
+void CG_UseOffHand(int localClientNum, const centity_s* cent, unsigned int weaponIndex, bool isPlayerView);
 void CG_MeleeBloodEvent(int localClientNum, centity_s* cent, int parm);
 void CG_SpawnTracer(int localClientNum, const float* start, const float* end);
 void CG_BulletHitEvent(int localClientNum, int sourceEntityNum, int targetEntityNum, int weapon,

@@ -37,10 +37,6 @@ void R_FoliageNotifyGrenadeExplosion(int localClientNum, const float*)
 {
     COM_TRACE_CALL_ARGS("%d", localClientNum);
 }
-void CG_SwitchOffHandCmd(int localClientNum)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
 unsigned int CG_FlashTagForBone(int localClientNum, const centity_s*, int boneIndex)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, boneIndex);
@@ -58,14 +54,6 @@ void CG_CompassAddWeaponPingInfo(int localClientNum, const centity_s*, const flo
 void DynEntCl_MeleeEvent(int localClientNum, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);
-}
-void CG_PrepOffHand(int localClientNum, const entityState_s*, int weapon, bool ownView)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, weapon, static_cast<int>(ownView));
-}
-void CG_UseOffHand(int localClientNum, centity_s*, int weapon, bool ownView)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, weapon, static_cast<int>(ownView));
 }
 void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s*)
 {

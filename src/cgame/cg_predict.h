@@ -36,7 +36,7 @@ extern pmove_t cg_pmove;
 
 // ---- what these call of later client-game and HUD work (least behaviour until it lands) ----
 // Whether the current weapon shows a zoomed reticle, and its zoom.
-bool CG_GetWeapReticleZoom(cg_s* cgameGlob, float* zoom);
+bool CG_GetWeapReticleZoom(const cg_s* cgameGlob, float* zoom);
 void CG_ClearCameraShakes(int localClientNum);
 void CG_HoldBreathInit(cg_s* cgameGlob);
 void CG_EntityEvent(int localClientNum, centity_s* cent, int event);

@@ -4,7 +4,3 @@
 
 #include "core/call_trace.h"
 
-bool CG_GetWeapReticleZoom(cg_s*, float*)
-{
-    return false;
-}

@@ -17,11 +17,6 @@ void CG_TranslateHudElemMessage(int, const char* message, const char* messageTyp
     I_strncpyz(hudElemString, message, 1024);
 }
 
-void CG_SetEquippedOffHand(int, int offHandIndex)
-{
-    COM_TRACE_CALL_ARGS("%i", offHandIndex);
-}
-
 void CG_ReticleStartLockOn(int, int targetEntNum, int msecDuration)
 {
     COM_TRACE_CALL_ARGS("%i %i", targetEntNum, msecDuration);

@@ -23,11 +23,6 @@ const char* UI_SafeTranslateString(const char* reference)
     return reference;
 }
 
-void CG_DrawNightVisionOverlay(int)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_DrawFlashDamage(int)
 {
     COM_TRACE_CALL();
@@ -44,16 +39,6 @@ void CG_DrawDamageDirectionIndicators(int)
 }
 
 void CG_ScanForPlayersInView(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawCrosshair(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawCrosshair_Buddy(int)
 {
     COM_TRACE_CALL();
 }
@@ -81,12 +66,6 @@ void CG_DrawCrosshairNames(int)
 void CG_DrawFriendlyNames(int)
 {
     COM_TRACE_CALL();
-}
-
-void CG_CalcCrosshairPosition(const cg_s*, float* x, float* y)
-{
-    *x = 0.0f;
-    *y = 0.0f;
 }
 
 bool R_Cinematic_IsPending()

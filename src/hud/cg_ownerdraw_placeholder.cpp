@@ -39,26 +39,6 @@ void CG_DrawPausedMenuLine(int, const rectDef_s*, Font_s*, float, const float*)
     COM_TRACE_CALL();
 }
 
-void CG_DrawOffHandIcon(int, const rectDef_s*, float, const float*, Material*, OffhandClass offhandClass)
-{
-    COM_TRACE_CALL_ARGS("%i", offhandClass);
-}
-
-void CG_DrawOffHandAmmo(int, const rectDef_s*, Font_s*, float, float*, int, OffhandClass offhandClass)
-{
-    COM_TRACE_CALL_ARGS("%i", offhandClass);
-}
-
-void CG_DrawOffHandName(int, const rectDef_s*, Font_s*, float, float*, int, OffhandClass offhandClass)
-{
-    COM_TRACE_CALL_ARGS("%i", offhandClass);
-}
-
-void CG_DrawOffHandHighlight(int, const rectDef_s*, float, const float*, Material*, OffhandClass offhandClass)
-{
-    COM_TRACE_CALL_ARGS("%i", offhandClass);
-}
-
 void CG_CompassDrawBattleMarkers(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
                                  const float*)
 {

@@ -28,6 +28,7 @@ extern const dvar_s* wii_ads_zoom_offset;
 extern const dvar_s* wii_precision_zoom_offset;
 extern const dvar_s* wii_nunchuk_aiming_turret_enabled;
 extern const dvar_s* wii_sharpshooter;
+extern const dvar_s* wii_dynamic_crosshair;
 extern const dvar_s* wii_reverseGestures;
 extern const dvar_s* wii_scope_ez_mode;
 

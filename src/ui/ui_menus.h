@@ -4,10 +4,18 @@
 
 #include <cstdint>
 
+// The menu pointer in virtual units; during play, its offset from the screen centre.
+struct UiCursor
+{
+    float x;
+    float y;
+};
+
 struct UiContext
 {
     int localClientNum;
     int openMenuCount;
+    UiCursor cursor;
 };
 
 struct uiInfo_s

@@ -90,14 +90,15 @@ TEST_F(CgDvarsTest, TheRegistrationMatchesTheGoldenTable)
     EXPECT_EQ(rows, 255);
     // The neighbours register theirs between the two runs of the client game's own.
     const std::vector<std::string> neighbours = {"Campaign_RegisterDvars", "DynEntCl_RegisterDvars",
-                                                 "CG_OffhandRegisterDvars", "CG_CompassRegisterDvars",
-                                                 "CG_HudElemRegisterDvars"};
+                                                 "CG_CompassRegisterDvars", "CG_HudElemRegisterDvars"};
     EXPECT_EQ(Only(Trace(), neighbours), neighbours);
-    // The ammo counter's, among them.
+    // The ammo counter's and the offhand HUD's, among them.
     const dvar_s* hide = Dvar_FindVar("ammoCounterHide");
     ASSERT_NE(hide, nullptr);
     EXPECT_EQ(hide->flags, 0x1000);
     EXPECT_NE(Dvar_FindVar("lowAmmoWarningNoAmmoColor2"), nullptr);
+    for (const char* name : {"hud_flash_time_offhand", "hud_flash_period_offhand"})
+        EXPECT_NE(Dvar_FindVar(name), nullptr) << name;
     // The vision sets' own, kept in saved games.
     const struct
     {

@@ -125,6 +125,12 @@ class CgEventTest : public CgTest
     int printStart_ = 0;
 };
 
+// Events played with parameter 0: the offhand events name weapon 0, the only one defined here.
+bool ParmZero(int event)
+{
+    return event == EV_DESTRUCTIBLE_DISABLE_PIECES || event == EV_PREP_OFFHAND || event == EV_USE_OFFHAND;
+}
+
 TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
 {
     // The call that shows each handler ran (empty: a handler that records nothing with these inputs).
@@ -136,8 +142,6 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_STANCE_FORCE_PRONE, "CG_SetInvalidStanceHint"},
         {EV_NOAMMO, "SND_PlaySoundAlias"},
         {EV_FIRE_MELEE, "DynEntCl_MeleeEvent"},
-        {EV_PREP_OFFHAND, "CG_PrepOffHand"},
-        {EV_USE_OFFHAND, "CG_UseOffHand"},
         {EV_MELEE_HIT, "SND_PlaySoundAlias"},
         {EV_MELEE_MISS, "SND_PlaySoundAlias"},
         {EV_FIRE_WEAPON_MG42, "CG_StartShakeCamera"},
@@ -207,8 +211,7 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
             EXPECT_COM_ERROR(ERR_DROP, std::string("Unknown event: '") + eventnames[e] + "'", Event(e, 1));
             continue;
         }
-        const CaughtComError caught =
-            CatchComError([&] { Event(e, e == EV_DESTRUCTIBLE_DISABLE_PIECES ? 0 : 1); });
+        const CaughtComError caught = CatchComError([&] { Event(e, ParmZero(e) ? 0 : 1); });
         EXPECT_FALSE(caught.raised) << eventnames[e] << ": " << caught.message;
         const auto it = expected.find(e);
         if (it == expected.end())

@@ -259,7 +259,7 @@ TEST_F(CgExplosionsTest, APickupSelectsOnlyWhenNothingIsHeld)
         CG_ItemPickup(0, c.weapon);
         const std::string call = c.call;
         EXPECT_EQ(cg().weaponSelect, call == "CG_SelectWeaponIndex" ? 1u : c.selected) << c.what;
-        EXPECT_EQ(Args("CG_SetEquippedOffHand").size(), call == "CG_SetEquippedOffHand" ? 1u : 0u) << c.what;
+        EXPECT_EQ(cg().equippedOffHand, call == "CG_SetEquippedOffHand" ? c.weapon : c.equipped) << c.what;
     }
     // The buddy selects any weapon but an item when he holds none, and keeps what he holds.
     WeaponDef pistol{};

@@ -109,7 +109,9 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"q 1", {"SND_FadeIn"}},
         {"u", {"UI_ClosePopupScriptMenu 1"}},
         {"L", {"UI_CloseInGameMenu"}},
-        {"C 0", {"CG_SetEquippedOffHand 0"}},
+        {"C 0",
+         {"Menus_ShowByName weaponinfo", "Menus_ShowByName weaponinfo_lowdef",
+          "Menus_ShowByName offhandinfo"}},
         {"J 2", {"Menus_ShowByName heatinfo"}},
         {"Q 1 2 3 10 10 0.5 0.5 0", {"SND_Amplify 1 2 3 10 10 0.5 0.5 0"}},
         {"R", {"SND_StopAmplify"}},
@@ -193,6 +195,10 @@ TEST_F(ServerCmdTest, StateLettersChangeTheClientGame)
     EXPECT_EQ(cg->deadquoteStartTime, 900);
     Run("Y 0");
     EXPECT_EQ(cg->deadquoteStartTime, 0);
+    cg->equippedOffHand = 3;
+    Run("C 0");
+    EXPECT_EQ(cg->equippedOffHand, 0);
+    EXPECT_EQ(cg->offhandFadeTime, 900);
     // Water sheeting asked for by the server, then stopped.
     R_RegisterFullscreenFxDvars();
     Run("! 1 3");

@@ -180,10 +180,11 @@ TEST_F(CgSnapshotTest, TheKillCamIsEnteredAndLeftOnTheChangeOfDeltaTime)
     in.ps.deltaTime = 500;
     Receive(in);
     cg().time = 120;
+    cg().equippedOffHand = 4;
     Com_ClearCallTrace();
     CG_ProcessSnapshots(0);
     EXPECT_EQ(cg().inKillCam, 1);
-    EXPECT_EQ(Calls("CG_SetEquippedOffHand"), 1);
+    EXPECT_EQ(cg().equippedOffHand, 0);
 
     Receive(At(200, {Ent(3, ET_PLAYER_CORPSE, 0, 0, 2)}));
     cg().time = 160;

@@ -1,6 +1,6 @@
 // The 2-D pass: the order of its pieces, what the draw and HUD switches, the player's state and the menus
 // leave out, the hand-off of the frame's aiming values, and the friend overlay.
-#include "hud_fixture.h"
+#include "hud_reticle_fixture.h"
 
 #include "client/cl_local.h"
 #include "hud/cg_draw2d.h"
@@ -14,28 +14,24 @@
 namespace
 {
 // The pieces of the pass as the stand-ins record them, each "name args".
-const std::vector<std::string> kPieces = {"CG_DrawNightVisionOverlay",
-                                          "CG_DrawFlashDamage",
+const std::vector<std::string> kPieces = {"CG_DrawFlashDamage",
                                           "CG_DrawBanzaiIndicators",
                                           "CG_DrawDamageDirectionIndicators",
                                           "CG_ScanForPlayersInView",
-                                          "CG_DrawCrosshair",
                                           "CG_DrawGrenadeIndicators",
                                           "Menus_HideByName objectiveinfo", // the HUD display timers ran
                                           "CG_Draw2dHudElems 0",
-                                          "CG_DrawCrosshair_Buddy",
                                           "Menu_PaintAll",
                                           "CG_Draw2dHudElems 1",
                                           "CG_DrawFPS",
                                           "Menus_ShowByName Health"}; // the pause display
 
-class HudDraw2DTest : public HudTest
+class HudDraw2DTest : public ReticleTest
 {
   protected:
     void SetUp() override
     {
-        HudTest::SetUp();
-        Wii_ZapperRegisterDvars(); // the buddy's pointer switch
+        ReticleTest::SetUp();
         ui_activeMenu = 0;
         ui_topActiveMenuName = nullptr;
         clientUIActives[0].keyCatchers = 0;
@@ -45,7 +41,7 @@ class HudDraw2DTest : public HudTest
     {
         ui_activeMenu = 0;
         clientUIActives[0] = {};
-        HudTest::TearDown();
+        ReticleTest::TearDown();
     }
     // The pass's pieces that ran, in order.
     static std::vector<std::string> Pieces()
@@ -73,6 +69,11 @@ class HudDraw2DTest : public HudTest
         TestCl_SetConfigString(client_->gameState, index, text);
     }
     static bool FadeDrawn() { return R_DrawLog().find("pic 0 0 640 480") != std::string::npos; }
+    // Where a material's first picture is in the draw log; npos when none was drawn.
+    static size_t DrawnAt(const char* material)
+    {
+        return R_DrawLog().find(std::string("material=") + material + "\n");
+    }
 };
 
 TEST_F(HudDraw2DTest, TheFullPassRunsItsPiecesInDrawingOrder)
@@ -81,8 +82,25 @@ TEST_F(HudDraw2DTest, TheFullPassRunsItsPiecesInDrawingOrder)
     Dvar_SetIntByName("cl_paused", 1);
     s_screenFade[0].alphaCurrent = 0.5f;
     s_screenFade[0].alpha = 0.5f;
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    ps().weapFlags = 0x40; // looking through night vision
+    cgMedia.nightVisionOverlay = Material_RegisterHandle("nightvision_overlay", 7);
+    ps().weapon_buddy = W_RIFLE;
     EXPECT_EQ(Pass(), kPieces);
     EXPECT_TRUE(FadeDrawn());
+    // The night vision first; paused, the host's crosshair is left out and the forced buddy's drawn.
+    const std::string& log = R_DrawLog();
+    EXPECT_EQ(log.find('\n'), DrawnAt("nightvision_overlay") + strlen("material=nightvision_overlay")) << log;
+    EXPECT_EQ(DrawnAt("wii_inner_reticle_dot"), std::string::npos);
+    EXPECT_NE(DrawnAt("wii_inner_reticle_dot_buddy"), std::string::npos);
+    EXPECT_LT(DrawnAt("wii_inner_reticle_dot_buddy"), log.find("rgba(0.000 0.000 0.000 0.500)")); // the fade
+    // Unpaused the host's crosshair draws the buddy's first, then its own; the forced pointer comes after.
+    Dvar_SetIntByName("cl_paused", 0);
+    Pass();
+    EXPECT_LT(DrawnAt("nightvision_overlay"), DrawnAt("wii_inner_reticle_dot_buddy"));
+    EXPECT_LT(DrawnAt("wii_inner_reticle_dot_buddy"), DrawnAt("wii_inner_reticle_dot"));
+    EXPECT_LT(DrawnAt("wii_inner_reticle_dot"), log.rfind("material=wii_inner_reticle_dot_buddy"));
+    cgMedia.nightVisionOverlay = nullptr;
 }
 
 TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
@@ -95,28 +113,34 @@ TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
         const char* what;
         void (*set)(cg_s&);
         std::vector<std::string> pieces;
+        bool crosshair;
     } cases[] = {
-        {"2-D drawing off", [](cg_s&) { Dvar_SetBoolByName("cg_draw2D", false); }, {"CG_Draw2dHudElems 0"}},
+        {"2-D drawing off",
+         [](cg_s&) { Dvar_SetBoolByName("cg_draw2D", false); },
+         {"CG_Draw2dHudElems 0"},
+         false},
         {"HUD off",
          [](cg_s&) { Dvar_SetBoolByName("hud_drawHUD", false); },
-         {"CG_DrawNightVisionOverlay", "CG_DrawFlashDamage", "CG_DrawBanzaiIndicators", "Menu_PaintAll",
-          "CG_Draw2dHudElems 1", "CG_DrawFPS"}},
+         {"CG_DrawFlashDamage", "CG_DrawBanzaiIndicators", "Menu_PaintAll", "CG_Draw2dHudElems 1",
+          "CG_DrawFPS"},
+         false},
         {"intermission-or-later state",
          [](cg_s& cg) { cg.nextSnap->ps.pm_type = 8; },
-         {"CG_DrawNightVisionOverlay", "CG_DrawFlashDamage", "CG_DrawBanzaiIndicators",
-          "CG_DrawDamageDirectionIndicators", "CG_ScanForPlayersInView", "CG_Draw2dHudElems 0",
-          "Menu_PaintAll", "CG_Draw2dHudElems 1", "CG_DrawFPS"}},
+         {"CG_DrawFlashDamage", "CG_DrawBanzaiIndicators", "CG_DrawDamageDirectionIndicators",
+          "CG_ScanForPlayersInView", "CG_Draw2dHudElems 0", "Menu_PaintAll", "CG_Draw2dHudElems 1",
+          "CG_DrawFPS"},
+         false},
         {"in-game menu",
          [](cg_s&)
          {
              clientUIActives[0].keyCatchers = 0x10;
              ui_activeMenu = 2;
          },
-         {"CG_DrawNightVisionOverlay", "CG_DrawFlashDamage", "CG_DrawBanzaiIndicators",
-          "CG_DrawDamageDirectionIndicators", "CG_ScanForPlayersInView", "CG_DrawCrosshair",
-          "Menus_HideByName objectiveinfo", "CG_Draw2dHudElems 0", "Menu_PaintAll", "CG_Draw2dHudElems 1",
-          "CG_DrawFPS"}},
-        {"a cube-map shot", [](cg_s& cg) { cg.cubemapShot = static_cast<CubemapShot>(1); }, {}},
+         {"CG_DrawFlashDamage", "CG_DrawBanzaiIndicators", "CG_DrawDamageDirectionIndicators",
+          "CG_ScanForPlayersInView", "Menus_HideByName objectiveinfo", "CG_Draw2dHudElems 0", "Menu_PaintAll",
+          "CG_Draw2dHudElems 1", "CG_DrawFPS"},
+         true},
+        {"a cube-map shot", [](cg_s& cg) { cg.cubemapShot = static_cast<CubemapShot>(1); }, {}, false},
     };
     for (const auto& c : cases)
     {
@@ -128,6 +152,7 @@ TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
         ui_activeMenu = 0;
         c.set(cg());
         EXPECT_EQ(Pass(), c.pieces) << c.what;
+        EXPECT_EQ(DrawnAt("wii_inner_reticle_dot") != std::string::npos, c.crosshair) << c.what;
         // The flash fade covers everything whatever the switches, unless the view hides its 2-D.
         EXPECT_EQ(FadeDrawn(), cg().cubemapShot == CUBEMAPSHOT_NONE) << c.what;
     }
@@ -138,11 +163,11 @@ TEST_F(HudDraw2DTest, TheFriendlyFireCrosshairTakesThePlaceOfTheNormalOne)
     Dvar_SetBoolByName("cg_drawFriendlyFireCrosshair", true);
     ps().weapFlags = 0x8;
     Pass();
-    EXPECT_EQ(Count(Trace(), "CG_DrawCrosshair"), 0);
+    EXPECT_EQ(DrawnAt("wii_inner_reticle_dot"), std::string::npos);
     EXPECT_NE(R_DrawLog().find(" 40 40 0 0 1 1"), std::string::npos) << R_DrawLog();
     ps().weapFlags = 0;
     Pass();
-    EXPECT_EQ(Count(Trace(), "CG_DrawCrosshair"), 1);
+    EXPECT_NE(DrawnAt("wii_inner_reticle_dot"), std::string::npos);
 }
 
 TEST_F(HudDraw2DTest, DrawActiveHandsTheFrameToTheNextCommandOnce)
