@@ -154,8 +154,8 @@ std::vector<std::string> ClientGameShutdown(const std::string& map)
                                       "DynEntCl_Shutdown"};
     const bool level = map == "sample_level";
     const int clientOnly = 8 + (level ? 3 : 2);
-    // Freeing each object records nothing (the freeing has its own tests), so the entities' shutdowns run
-    // together but for the effect let go of after the first.
+    // Freeing each object records nothing (the map restart's tests see an object freed), so the entities'
+    // shutdowns run together but for the effect let go of after the first.
     if (level)
     {
         calls.push_back("CG_AutoRigidBodyRemoveEnt");
