@@ -7,6 +7,7 @@
 #include "cgame/cg_camera_shake.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_world.h"
 #include "cgame/cscr_entity_methods.h"
 #include "collision/cm_types.h"
 #include "core/com_config.h"
@@ -372,6 +373,10 @@ class CScrLightTest : public CScrMethodTest
 TEST_F(CScrLightTest, MakeLightCarriesTheMapLightAndTheSettersKeepToItsLimits)
 {
     NetEnt(30).nextState.eType = ET_SCRIPTMOVER;
+    // The first light still sits in the collision world from where it was before.
+    const float here[3] = {};
+    CG_LinkEntityColl(0, 1027, here, here);
+    ASSERT_TRUE(CG_EntityCollLinked(0, 1027));
     RunCases({
         {"e = testent(1027); e makelight(0); record(e getlightintensity(), e getlightcolor(), e "
          "getlightexponent(), e getlightradius());",
@@ -419,8 +424,7 @@ TEST_F(CScrLightTest, MakeLightCarriesTheMapLightAndTheSettersKeepToItsLimits)
     const LerpEntityStatePrimaryLight& wide = FakeEnt(4).nextState.lerp.u.primaryLight;
     EXPECT_NEAR(wide.cosHalfFovOuter, 0.5f, 1e-5f);
     EXPECT_NEAR(wide.cosHalfFovInner, wide.cosHalfFovOuter + 0.001f, 1e-6f);
-    // Each made light was linked again; with neither model nor solid it stays out of the collision world
-    // (the linking itself is tested with the world's own tests).
+    // Each made light was linked again: with neither model nor solid it leaves the collision world.
     EXPECT_FALSE(CG_EntityCollLinked(0, 1027));
     EXPECT_FALSE(CG_EntityCollLinked(0, 1028));
 }
