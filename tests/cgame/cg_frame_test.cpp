@@ -86,6 +86,8 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
     const int frameSamples = lagometer.frameCount;
     cg().nextSnap->ps.origin[0] = 40.0f;
     cg().rumbleScale = 1.0f;
+    cg().gunPitch = cg().gunYaw = 99.0f;
+    cg().refdef.dof.viewModelStart = 5.0f;
     EXPECT_EQ(Frame(100), 1);
     // The frame ended in the hand-off to the next user command.
     EXPECT_EQ(clients[0].cgameExtraButtons, 0x40000);
@@ -101,18 +103,22 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "R_UpdateFoliageModels",
                                                "CG_ClearHudGrenades",
                                                "R_UpdateNonDependentEffects",
-                                               "CG_UpdateViewWeaponAnim",
                                                "R_FoliageNotifyPlayerPosition",
                                                "SND_UpdateWaterPlayer",
                                                "R_GetFarPlaneDist",
                                                "FX_SetNextUpdateCamera",
                                                "R_UpdateSpotLightEffect",
-                                               "CG_AddViewWeapon",
                                                "CG_Flame_Update_Source",
                                                "CG_Flame_Age_All_Objects",
                                                "R_UpdateRemainingEffects",
                                                "Menu_PaintAll"}; // the 2-D pass
+    // The view weapon's animation and its placement in the scene record nothing: without a weapon in the
+    // hands there is nothing to animate (the view-model tests animate one), and the gun aims where the view
+    // looks with no depth of field of its own.
     EXPECT_EQ(Only(Trace(), expected), expected);
+    EXPECT_EQ(cg().gunPitch, cg().refdefViewAngles[0]);
+    EXPECT_EQ(cg().gunYaw, cg().refdefViewAngles[1]);
+    EXPECT_EQ(cg().refdef.dof.viewModelStart, 0.0f);
     EXPECT_EQ(cg().rumbleScale, 0.0f);           // the entity pass ran
     EXPECT_EQ(cg().flamethrowerYawCap, 1000.0f); // the weapon's turn-rate caps were applied
     // The player was placed (from the snapshot, which the view is not predicted from) before the view.

@@ -16,6 +16,7 @@
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
+#include "support/xmodel_store.h"
 
 #include <gtest/gtest.h>
 
@@ -273,29 +274,20 @@ class CgBoneQueriesTest : public CgLocalEntsTest
         DObjShutdown();
         CgLocalEntsTest::TearDown();
     }
-    // An object of one bone named `name` at (x, 0, 0), turned `yaw` degrees about the up axis.
+    // An object whose bone `name` sits at (x, 0, 0) under its root, turned `yaw` degrees about the up axis:
+    // the root carries no animation, so the bone's own base translation and rotation place it.
     DObj_s* OneBone(int handle, uint16_t name, float x, float yaw)
     {
-        Model& m = models_.emplace_back();
-        m.name = name;
+        const auto root = static_cast<uint16_t>(SL_GetString("tag_origin", 0, SCRIPTINSTANCE_SERVER));
+        XModel& model = store_.Build("bone", {root, name}, {1}, {x, 0.0f, 0.0f}, {{0, 0, 0}, {x, 0, 0}}, 10);
         const float half = 0.5f * yaw * 0.01745329238f;
-        m.base = DObjAnimMat{{0.0f, 0.0f, sinf(half), cosf(half)}, {x, 0.0f, 0.0f}, 2};
-        m.model.name = "bone";
-        m.model.numBones = 1;
-        m.model.numRootBones = 1;
-        m.model.boneNames = &m.name;
-        m.model.baseMat = &m.base;
-        m.list = {&m.model, 0, false};
-        return Com_ClientDObjCreate(&m.list, 1, nullptr, handle, 0);
+        model.quats[2] = static_cast<int16_t>(std::lround(sinf(half) * 32767.0f));
+        model.quats[3] = static_cast<int16_t>(std::lround(cosf(half) * 32767.0f));
+        DObjModel_s& list = lists_.emplace_back(DObjModel_s{&model, 0, false});
+        return Com_ClientDObjCreate(&list, 1, nullptr, handle, 0);
     }
-    struct Model
-    {
-        XModel model{};
-        uint16_t name = 0;
-        DObjAnimMat base{};
-        DObjModel_s list{};
-    };
-    std::deque<Model> models_;
+    XModelStore store_;
+    std::deque<DObjModel_s> lists_;
     scr_const_t savedConst_{};
 };
 

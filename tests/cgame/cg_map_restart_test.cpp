@@ -2,14 +2,19 @@
 // spawned again and the client scripts restarted with their callbacks.
 #include "cscr_methods_fixture.h"
 
+#include "anim/anim.h"
+#include "anim/dobj.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_spawn.h"
 #include "collision/cm_types.h"
+#include "core/com_dobj.h"
 #include "core/common.h"
 #include "render/r_fx_dvars.h"
+#include "script/scr_stringlist.h"
+#include "support/xmodel_store.h"
 
 #include <string>
 
@@ -28,6 +33,8 @@ class CgMapRestartTest : public CScrMethodTest
         mapEnts_ = {"test", text_.data(), static_cast<int>(text_.size() + 1)};
         cm.mapEnts = &mapEnts_;
         savedScrData_ = cg_scr_data;
+        DObjInit();
+        Com_InitDObj();
     }
     void TearDown() override
     {
@@ -39,6 +46,7 @@ class CgMapRestartTest : public CScrMethodTest
         CG_ShutdownFakeEntities(0);
         cm.mapEnts = savedMapEnts_;
         cg_scr_data = savedScrData_;
+        DObjShutdown();
         CScrMethodTest::TearDown();
     }
 
@@ -56,7 +64,12 @@ class CgMapRestartTest : public CScrMethodTest
         cg_scr_data.maprestart = handles[0];
         cg_scr_data.localclientconnect = handles[1];
         // What the old run leaves behind: a client-only entity, a shown damage and the third-person view.
-        CG_Spawn(0)->pose.origin[0] = 9.0f;
+        centity_s* old = CG_Spawn(0);
+        old->pose.origin[0] = 9.0f;
+        oldNumber_ = old->nextState.number;
+        const auto root = static_cast<uint16_t>(SL_GetString("tag_origin", 0, SCRIPTINSTANCE_SERVER));
+        DObjModel_s model = {&store_.Build("crate", {root}, {}, {}, {{0, 0, 0}}, 10), 0, false};
+        EXPECT_NE(Com_ClientDObjCreate(&model, 1, nullptr, oldNumber_, 0), nullptr);
         cgArray[0].v_dmg_time = 300;
         cgArray[0].cursorHintFade = 7;
         Dvar_SetInt(cg_thirdPerson, 1);
@@ -74,6 +87,8 @@ class CgMapRestartTest : public CScrMethodTest
     std::string text_ = "{\n\"classname\" \"worldspawn\"\n}\n"
                         "{\n\"classname\" \"script_model\"\n\"spawnflags\" \"2\"\n\"origin\" \"4 5 6\"\n}\n";
     MapEnts mapEnts_ = {};
+    XModelStore store_;
+    int oldNumber_ = 0; // the old run's client-only entity
     MapEnts* savedMapEnts_ = nullptr;
     cscr_data_t savedScrData_ = {};
 };
@@ -91,17 +106,19 @@ std::vector<std::string> Join(std::vector<std::vector<std::string>> parts)
     return out;
 }
 
-// The rumbles stopped and the entity string loaded; without a save, the old client-only entity freed and
-// those of the entity string spawned from its start, then the client scripts restarted with their structs
-// (read from the entity string rewound once more) and level.
-const std::vector<std::string> kRespawnAndScripts = {
-    "CG_StopAllRumbles",       "G_LoadMapEntity",         "CG_AutoRigidBodyRemoveEnt", "CG_SafeDObjFree",
-    "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "G_ResetEntityParsePoint"};
+// The rumbles stopped and the entity string loaded; without a save, the old client-only entity freed (its
+// animated object with it, which the tests check) and those of the entity string spawned from its start,
+// then the client scripts restarted with their structs (read from the entity string rewound once more) and
+// level.
+const std::vector<std::string> kRespawnAndScripts = {"CG_StopAllRumbles",         "G_LoadMapEntity",
+                                                     "CG_AutoRigidBodyRemoveEnt", "G_ResetEntityParsePoint",
+                                                     "G_ResetEntityParsePoint",   "G_ResetEntityParsePoint"};
 
-// The weapon's animation trees, the 16 objectives parsed again and the entity string released.
+// The weapon's animation trees reset (no view model here to show it), the 16 objectives parsed again and
+// the entity string released.
 std::vector<std::string> Ending()
 {
-    std::vector<std::string> out = {"CG_ResetWeaponAnimTrees"};
+    std::vector<std::string> out;
     for (int i = 0; i < 16; ++i)
         out.push_back("CG_ParseObjectiveChange");
     out.push_back("G_FreeMapEntity");
@@ -112,7 +129,8 @@ TEST_F(CgMapRestartTest, KeepingThePersistentStateLeavesTheMenusOpenAndRestartsT
 {
     const std::vector<std::string> trace = Restart(1, false);
     EXPECT_EQ(trace, Join({kResetSteps, kRespawnAndScripts, Ending()}));
-    // The old client-only entity gave way to the one of the entity string.
+    // The old client-only entity gave way, with its animated object, to the one of the entity string.
+    EXPECT_EQ(Com_GetClientDObj(oldNumber_, 0), nullptr);
     EXPECT_EQ(cg_numFakeEntities[0], 1);
     EXPECT_EQ(cg_fakeEntitiesArray[0][0].cent.pose.origin[0], 4.0f);
     EXPECT_EQ(cg_fakeEntitiesArray[0][0].cent.nextState.eType, ET_SCRIPTMOVER);
@@ -133,6 +151,7 @@ TEST_F(CgMapRestartTest, ARestartWithoutThePersistentStateClosesTheMenus)
     EXPECT_EQ(
         trace,
         Join({kResetSteps, {"UI_ClosePopupScriptMenu", "UI_CloseAllMenus"}, kRespawnAndScripts, Ending()}));
+    EXPECT_EQ(Com_GetClientDObj(oldNumber_, 0), nullptr);
     EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"\"maprestart\"", "\"localclientconnect\" 0"}));
 }
 
@@ -142,11 +161,11 @@ TEST_F(CgMapRestartTest, LoadingASaveKeepsTheEntitiesAndScriptsAndRestoresTheCli
     const std::vector<std::string> trace = Restart(1, true, &error);
     // Neither the entity string's entities nor the scripts come back; the save's client data is read
     // instead (there is none here, so the restore refuses it).
-    EXPECT_EQ(trace,
-              Join({kResetSteps, {"CG_StopAllRumbles", "G_LoadMapEntity", "CG_ResetWeaponAnimTrees"}}));
+    EXPECT_EQ(trace, Join({kResetSteps, {"CG_StopAllRumbles", "G_LoadMapEntity"}}));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(Scr_TestLog().empty());
     EXPECT_EQ(cg_numFakeEntities[0], 1);
     EXPECT_EQ(cg_fakeEntitiesArray[0][0].cent.pose.origin[0], 9.0f);
+    EXPECT_NE(Com_GetClientDObj(oldNumber_, 0), nullptr); // nor its animated object
 }
 } // namespace

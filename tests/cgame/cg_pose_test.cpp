@@ -4,6 +4,7 @@
 #include "anim/dobj.h"
 #include "anim/xanim.h"
 #include "anim/xanim_parts.h"
+#include "bgame/bg_weapons_def.h"
 #include "cg_fixture.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
@@ -737,14 +738,36 @@ TEST_F(CgPoseTest, APlayerIsDrawnInThirdPersonWithItsWeaponAndItsBurnSetsIn)
     other.nextState.lerp.eFlags = 0;
     other.pose.startBurnTime = 4000;
     other.isBurning = 1;
+    // It holds a rifle that has just fired: its weapon, added after the body, plays the world flash.
+    WeaponDef rifle{};
+    rifle.szInternalName = "rifle";
+    int flashBytes = 0;
+    rifle.worldFlashEffect = reinterpret_cast<const FxEffectDef*>(&flashBytes);
+    WeaponDef* const savedDef = bg_weaponDefs[1];
+    const unsigned int savedLast = bg_lastParsedWeaponIndex;
+    bg_weaponDefs[1] = &rifle;
+    bg_lastParsedWeaponIndex = 1;
+    struct RestoreWeapon
+    {
+        WeaponDef* def;
+        unsigned int last;
+        ~RestoreWeapon()
+        {
+            bg_weaponDefs[1] = def;
+            bg_lastParsedWeaponIndex = last;
+        }
+    } restoreWeapon{savedDef, savedLast};
+    other.nextState.weapon = 1;
+    other.bMuzzleFlash = 1;
     Com_ClearCallTrace();
     {
         CaughtComError caught = CatchComError([&] { CG_Player(0, &other); });
         ASSERT_FALSE(caught.raised) << caught.message;
     }
     EXPECT_EQ(
-        Only(Trace(), {"R_AddDObjToScene", "CG_CompassUpdateActorInfo", "CG_AddPlayerWeapon"}),
-        (std::vector<std::string>{"R_AddDObjToScene", "CG_CompassUpdateActorInfo", "CG_AddPlayerWeapon"}));
+        Only(Trace(), {"R_AddDObjToScene", "CG_CompassUpdateActorInfo", "FX_PlayBoltedEffect"}),
+        (std::vector<std::string>{"R_AddDObjToScene", "CG_CompassUpdateActorInfo", "FX_PlayBoltedEffect"}));
+    EXPECT_EQ(other.bMuzzleFlash, 0u);
     EXPECT_EQ(other.isBurning, 1); // a second into a longer burn transition
     EXPECT_EQ(other.pose.player.control, &cg().bgs.clientinfo[0].control);
     cg().time = 4000 + static_cast<int>(1000.0f * cg_actorBurnTransitionTime->current.value);

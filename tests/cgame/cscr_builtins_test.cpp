@@ -8,6 +8,7 @@
 #include "cgame/cg_ents.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_localents.h"
+#include "cgame/cg_sound.h"
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_library.h"
 #include "client/cl_local.h"
@@ -392,16 +393,23 @@ TEST_F(CScrClientBuiltinTest, LoopSoundsOnClientOnlySlotsAndTheirFades)
 
 TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
 {
-    const std::vector<std::string> traced = {"CG_PlaySoundAliasByName",       "CG_PlayClientSoundAliasByName",
-                                             "CG_StopClientSoundAliasByName", "SND_StopPlayback",
-                                             "SND_SetPlaybackPitch",          "SND_SetPlaybackPitchRate",
-                                             "SND_GetPlaybackTime",           "SND_GetKnownLength",
-                                             "SND_SetBusScriptAttenuation",   "SND_SetBusScriptFadeTime"};
+    // The local sounds are the player's of the next snapshot: entity 3, sound entity 3 * 4 of local client 0.
+    const auto snap = std::make_unique<snapshot_s>();
+    snap->ps.clientNum = 3;
+    arrays_.cg->nextSnap = snap.get();
+    CG_ClearSoundPlaybackTracking();
+    // A sound by name is picked from the sound system's aliases for its entity; the sample has none, so
+    // nothing starts and the playback id is -1.
+    const std::vector<std::string> traced = {"Com_PickSoundAlias",          "SND_PlaySoundAlias",
+                                             "SND_StopSoundAliasOnEnt",     "SND_StopPlayback",
+                                             "SND_SetPlaybackPitch",        "SND_SetPlaybackPitchRate",
+                                             "SND_GetPlaybackTime",         "SND_GetKnownLength",
+                                             "SND_SetBusScriptAttenuation", "SND_SetBusScriptFadeTime"};
     RunCases(
         {
-            {"record(playsound(0, \"boom\", (1, 2, 3)));", "0", "", "CG_PlaySoundAliasByName 0 1022 boom"},
-            {"record(playlocalsound(0, \"beep\")); stoplocalsound(0, \"beep\");", "0", "",
-             "CG_PlayClientSoundAliasByName beep; CG_StopClientSoundAliasByName beep"},
+            {"record(playsound(0, \"boom\", (1, 2, 3)));", "-1", "", "Com_PickSoundAlias boom 1022"},
+            {"record(playlocalsound(0, \"beep\")); stoplocalsound(0, \"beep\");", "-1", "",
+             "Com_PickSoundAlias beep 3; SND_StopSoundAliasOnEnt 12 beep"},
             {"record(soundplaying(7)); stopsound(7);", "0", "", "SND_StopPlayback 7"},
             {"setsoundpitch(7, 1.5); setsoundpitchrate(7, 2); record(getplaybacktime(7), getknownlength(7));",
              "0 0", "",
@@ -425,6 +433,8 @@ TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
             {"record(getbuscount(1));", "undefined", "GetBusCount takes no parameters."},
         },
         traced);
+    arrays_.cg->nextSnap = nullptr;
+    CG_ClearSoundPlaybackTracking();
 }
 
 TEST_F(CScrClientBuiltinTest, TheReverbOfTwoPriorities)

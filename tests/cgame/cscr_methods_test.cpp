@@ -5,7 +5,9 @@
 #include "anim/xmodel.h"
 #include "bgame/bg_public.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_entities.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_world.h"
 #include "cgame/cscr_entity_methods.h"
 #include "collision/cm_types.h"
 #include "core/com_config.h"
@@ -121,15 +123,32 @@ TEST_F(CScrMethodTest, FireWeaponPlaysTheShotOfAValidEntityOnEachActiveLocalClie
     const bool savedActive = clientUIActives[0].active;
     cl_maxLocalClients = 1;
     clientUIActives[0].active = true;
+    // The entities carry a rifle: the shot is the weapon they hold, as no weapon is given.
+    WeaponDef rifle{};
+    rifle.szInternalName = "rifle";
+    const unsigned int savedLast = bg_lastParsedWeaponIndex;
+    WeaponDef* const savedDef = bg_weaponDefs[1];
+    bg_lastParsedWeaponIndex = 1;
+    bg_weaponDefs[1] = &rifle;
     NetEnt(5).nextValid = true;
+    NetEnt(5).nextState.weapon = 1;
+    NetEnt(6).nextState.weapon = 1;
+    Com_ClearCallTrace();
     RunCases({
         {"testent(5) fireweapon(); testent(6) fireweapon(); record(1);", "1"},
         {"testent(5) fireweapon(); record(2);", "2", nullptr, [] { clientUIActives[0].active = false; }},
     });
-    // One shot: the entity of the first call, from its flash tag with no weapon given.
-    ASSERT_EQ(com_callTraceCount, 1);
-    EXPECT_STREQ(com_callTrace[0], "CG_FireWeapon");
-    EXPECT_EQ(std::string(com_callTraceArgs[0]), "0 28 " + std::to_string(scr_const.tag_flash) + " 0");
+    // One shot: the entity of the first call (sound entity 5 * 4 of local client 0), of its rifle, not the
+    // player's, from its flash tag.
+    std::vector<std::string> shots;
+    for (int i = 0; i < com_callTraceCount; ++i)
+        if (std::string(com_callTrace[i]) == "Snd_WeaponFireSingle")
+            shots.push_back(com_callTraceArgs[i]);
+    EXPECT_EQ(shots, (std::vector<std::string>{"0 20 1 0 0 0 " + std::to_string(scr_const.tag_flash)}));
+    EXPECT_EQ(NetEnt(5).bMuzzleFlash, 1u);
+    EXPECT_EQ(NetEnt(6).bMuzzleFlash, 0u); // not valid: no shot
+    bg_weaponDefs[1] = savedDef;
+    bg_lastParsedWeaponIndex = savedLast;
     cl_maxLocalClients = savedMax;
     clientUIActives[0].active = savedActive;
 }
@@ -354,6 +373,10 @@ class CScrLightTest : public CScrMethodTest
 TEST_F(CScrLightTest, MakeLightCarriesTheMapLightAndTheSettersKeepToItsLimits)
 {
     NetEnt(30).nextState.eType = ET_SCRIPTMOVER;
+    // The first light still sits in the collision world from where it was before.
+    const float here[3] = {};
+    CG_LinkEntityColl(0, 1027, here, here);
+    ASSERT_TRUE(CG_EntityCollLinked(0, 1027));
     RunCases({
         {"e = testent(1027); e makelight(0); record(e getlightintensity(), e getlightcolor(), e "
          "getlightexponent(), e getlightradius());",
@@ -401,7 +424,9 @@ TEST_F(CScrLightTest, MakeLightCarriesTheMapLightAndTheSettersKeepToItsLimits)
     const LerpEntityStatePrimaryLight& wide = FakeEnt(4).nextState.lerp.u.primaryLight;
     EXPECT_NEAR(wide.cosHalfFovOuter, 0.5f, 1e-5f);
     EXPECT_NEAR(wide.cosHalfFovInner, wide.cosHalfFovOuter + 0.001f, 1e-6f);
-    EXPECT_EQ(Count(Trace(), "CG_LinkEntity"), 2);
+    // Each made light was linked again: with neither model nor solid it leaves the collision world.
+    EXPECT_FALSE(CG_EntityCollLinked(0, 1027));
+    EXPECT_FALSE(CG_EntityCollLinked(0, 1028));
 }
 
 // ---- rumble, earthquake and shellshock -----------------------------------------------------------------

@@ -108,8 +108,10 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         "Ragdoll_Init", "SND_CgInit", "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers",
         "CG_ParseAllTargets", "UI_LoadIngameMenus",
         // Past the game check.
-        "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity",
-        "CG_RegisterItems", "UI_LoadMenus", "UI_AddMenuList", "Menus_FindByName",
+        // The media's item weapons are registered in between, which records nothing (the registration's own
+        // tests are the view model's).
+        "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "UI_LoadMenus",
+        "UI_AddMenuList", "Menus_FindByName",
         // The client-only entities spawned from the entity string, read from its start and rewound after.
         "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "DynEntCl_InitEntities",
         "R_StreamAllocThreadAndMemory",
@@ -118,12 +120,13 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
         "Flame_Init_DVars"};
     // The client's structs from the rewound entity text; the level's client script: its loop sound on a
-    // client-only slot fades in, then its effect and its sound.
+    // client-only slot fades in, then its effect and its sound, each sound picked from the sound system's
+    // aliases by name.
     calls.push_back("G_ResetEntityParsePoint");
-    calls.push_back("CG_FadeInSoundAliasByName");
+    calls.push_back("Com_PickSoundAlias");
     if (map == "sample_level")
         calls.push_back("FX_PlayOrientedEffect");
-    calls.push_back("CG_PlaySoundAliasByName");
+    calls.push_back("Com_PickSoundAlias");
     for (const char* call : {"G_FreeMapEntity", "R_InitTerrainScorchTextures", "R_InitSidebarTextures",
                              // The client, once the client game has started.
                              "R_EndRegistration"})
@@ -151,13 +154,14 @@ std::vector<std::string> ClientGameShutdown(const std::string& map)
                                       "DynEntCl_Shutdown"};
     const bool level = map == "sample_level";
     const int clientOnly = 8 + (level ? 3 : 2);
-    for (int i = 0; i < clientOnly; ++i)
+    // Freeing each object records nothing (the map restart's tests see an object freed), so the entities'
+    // shutdowns run together but for the effect let go of after the first.
+    if (level)
     {
-        if (level && i == 1)
-            calls.push_back("UniqueHandleToEffect");
         calls.push_back("CG_AutoRigidBodyRemoveEnt");
-        calls.push_back("CG_SafeDObjFree");
+        calls.push_back("UniqueHandleToEffect");
     }
+    calls.push_back("CG_AutoRigidBodyRemoveEnt x" + std::to_string(level ? clientOnly - 1 : clientOnly));
     for (const char* call : {"CG_ClearCompassPingData", "Phys_Shutdown", "UI_Shutdown"})
         calls.push_back(call);
     return calls;

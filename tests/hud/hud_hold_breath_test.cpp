@@ -4,10 +4,12 @@
 
 #include "bgame/bg_dvars.h"
 #include "cgame/cg_predict.h"
+#include "cgame/cg_sound.h"
 #include "hud/cg_weapons.h"
+#include "sound/snd_play.h"
+#include "sound/sound.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace
 {
@@ -24,13 +26,15 @@ class HudHoldBreathTest : public HudTest
         cgMedia.playerBreathGaspSound = Alias(3);
         CG_HoldBreathInit(&cg());
         cg().frametime = 50;
+        cg().nextSnap->ps.clientNum = 5; // the breath is heard on the local player's own entity
     }
     void TearDown() override
     {
         cgMedia = {};
+        CG_ClearSoundPlaybackTracking();
         HudTest::TearDown();
     }
-    snd_alias_list_t* Alias(int i) { return reinterpret_cast<snd_alias_list_t*>(&aliases_[i]); }
+    snd_alias_list_t* Alias(int i) { return &lists_[i]; }
     // The sounds one frame played, by name.
     std::vector<std::string> Frame(bool holding)
     {
@@ -39,18 +43,14 @@ class HudHoldBreathTest : public HudTest
         else
             ps().weapFlags &= ~0x4;
         Com_ClearCallTrace();
+        CG_ClearSoundPlaybackTracking(); // each frame is a new screen update: a sound may start again
         HoldBreathUpdate(0);
-        static const char* const names[] = {"in", "heartbeat", "out", "gasp"};
+        // Each sound starts in the client game's system on the local player's entity (5) of local client 0.
         std::vector<std::string> played;
         for (const std::string& call : Calls())
-            for (int i = 0; i < 4; ++i)
-            {
-                char expected[64];
-                std::snprintf(expected, sizeof(expected), "CG_PlayClientSoundAlias 0 %p",
-                              static_cast<const void*>(Alias(i)));
-                if (call == expected)
-                    played.push_back(names[i]);
-            }
+            for (const char* name : kNames)
+                if (call == "SND_PlaySoundAlias " + std::string(name) + " 20 0 1")
+                    played.push_back(name);
         return played;
     }
     // Each call of the log as "name args".
@@ -67,7 +67,12 @@ class HudHoldBreathTest : public HudTest
         return static_cast<int>(std::count(calls.begin(), calls.end(), call));
     }
     using Sounds = std::vector<std::string>;
-    char aliases_[4] = {};
+    static constexpr const char* kNames[4] = {"in", "heartbeat", "out", "gasp"};
+    snd_alias_t aliases_[4] = {{"in", nullptr}, {"heartbeat", nullptr}, {"out", nullptr}, {"gasp", nullptr}};
+    snd_alias_list_t lists_[4] = {{"in", &aliases_[0], 1},
+                                  {"heartbeat", &aliases_[1], 1},
+                                  {"out", &aliases_[2], 1},
+                                  {"gasp", &aliases_[3], 1}};
 };
 
 TEST_F(HudHoldBreathTest, AHoldBreathesInBeatsAndBreathesOutOnRelease)

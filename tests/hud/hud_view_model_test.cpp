@@ -13,6 +13,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_local.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -577,9 +579,11 @@ TEST_F(HudViewModelTest, NoteTracksPlayTheirMappedSoundsButNeverForEnd)
     defs_[1].notetrackSoundMapValues[1] = Str("snd_clip");
     defs_[1].notetrackSoundMapKeys[2] = Str("clip_out");
     defs_[1].notetrackSoundMapValues[2] = Str("snd_clip_2");
+    // Each mapped alias is picked by name for the local player's entity (0), the sound system's first step.
+    CG_ClearSoundPlaybackTracking();
     PlayNoteMappedSoundAliases(0, "CLIP_OUT", &defs_[1]);
-    EXPECT_EQ(Count("CG_PlayClientSoundAliasByName snd_clip"), 1);
-    EXPECT_EQ(Count("CG_PlayClientSoundAliasByName snd_clip_2"), 1);
+    EXPECT_EQ(Count("Com_PickSoundAlias snd_clip 0"), 1);
+    EXPECT_EQ(Count("Com_PickSoundAlias snd_clip_2 0"), 1);
     PlayNoteMappedSoundAliases(0, "never_made_note_name", &defs_[1]);
     // The fire animation runs to its end, whose note plays nothing.
     Com_ClearCallTrace();
@@ -588,7 +592,8 @@ TEST_F(HudViewModelTest, NoteTracksPlayTheirMappedSoundsButNeverForEnd)
     ps().weapAnim = 2;
     for (int i = 0; i < 10; ++i)
         Animate();
-    EXPECT_EQ(Count("CG_PlayClientSoundAliasByName snd_end"), 0);
+    EXPECT_EQ(Count("Com_PickSoundAlias snd_end 0"), 0);
+    CG_ClearSoundPlaybackTracking();
 }
 
 // ---- adding the view weapon -----------------------------------------------------------------------------
@@ -616,8 +621,24 @@ class HudAddViewWeaponTest : public HudViewModelTest
         Animate();
         Com_ClearCallTrace();
     }
-    int Drawn() { return Count("R_AddDObjToScene 1023"); }
-    int Flashes() { return Count("CG_PlayBoltedEffect 2049 " + std::to_string(scr_const.tag_flash)); }
+    // The view model drawn as the scene's entity 1023.
+    int Drawn()
+    {
+        const std::vector<std::string> t = Trace();
+        return static_cast<int>(std::count_if(t.begin(), t.end(),
+                                              [](const std::string& call)
+                                              { return call.rfind("R_AddDObjToScene 1023 ", 0) == 0; }));
+    }
+    // The effect started on the object of `handle` at its bone `bone` (255: none), at this frame's time.
+    int Effects(const FxEffectDef* def, int handle, int bone)
+    {
+        char call[128];
+        std::snprintf(call, sizeof(call), "FX_PlayBoltedEffect 0 %p %d %d %d", static_cast<const void*>(def),
+                      cg().time, handle, bone);
+        return Count(call);
+    }
+    // The view flash at the view model's tag_flash: the hands' two bones, then the gun's third.
+    int Flashes() { return Effects(defs_[1].viewFlashEffect, 2049, 4); }
     int Count(const std::string& call)
     {
         const std::vector<std::string> t = Trace();
@@ -705,13 +726,17 @@ TEST_F(HudAddViewWeaponTest, TheOwnEntitysFlashAsAWorldModelIsLeftForTheViewMode
     self.bMuzzleFlash = 1;
     CG_AddPlayerWeapon(0, nullptr, nullptr, &self, 1);
     EXPECT_EQ(self.bMuzzleFlash, 1u);
-    // Another soldier's flash plays at its own tag.
+    // Another soldier carrying the gun: its world flash starts on its object's tag_flash, the gun's third
+    // bone.
+    DObjModel_s gun = {gun_, 0, false};
+    ASSERT_NE(Com_ClientDObjCreate(&gun, 1, nullptr, 7, 0), nullptr);
     centity_s other{};
     other.nextState.number = 7;
     other.nextState.weapon = 1;
     other.bMuzzleFlash = 1;
     CG_AddPlayerWeapon(0, nullptr, nullptr, &other, 1);
     EXPECT_EQ(other.bMuzzleFlash, 0u);
-    EXPECT_EQ(Count("CG_PlayBoltedEffect 7 " + std::to_string(scr_const.tag_flash)), 1);
+    EXPECT_EQ(Effects(defs_[1].worldFlashEffect, 7, 2), 1);
+    Com_SafeClientDObjFree(7, 0);
 }
 } // namespace
