@@ -100,23 +100,24 @@ TEST_F(CursorHintTest, UsePromptsComeFromTheServersHintStrings)
     TestCl_SetConfigString(clients[0].gameState, CS_HINTSTRINGS + 2, "\x15Open the door");
     Hint(1, 2); // text only
     auto [texts, log] = Draw();
-    EXPECT_EQ(texts, (std::vector<std::string>{"Open the door -0 100"}));
+    // the rectangle is centred on the screen: a text at (-0, 100) is drawn at (320, 340)
+    EXPECT_EQ(texts, (std::vector<std::string>{"Open the door 320 340"}));
     EXPECT_TRUE(log.empty());
 
     Hint(3, 2); // text and the usable icon after it
     std::tie(texts, log) = Draw();
-    EXPECT_EQ(texts, (std::vector<std::string>{"Open the door -25 100"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Open the door 295 340"}));
     EXPECT_EQ(Pic(log), "pic 295 335 50 10");
 
     Hint(4, -1); // health without a string asks to pick it up
     std::tie(texts, log) = Draw();
-    EXPECT_EQ(texts, (std::vector<std::string>{"PLATFORM_PICKUPHEALTH -25 100"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"PLATFORM_PICKUPHEALTH 295 340"}));
 
     TestCl_SetConfigString(clients[0].gameState, CS_HINTSTRINGS + MAX_CS_HINTSTRINGS, "\x15Not a hint");
     Hint(1, MAX_CS_HINTSTRINGS); // outside the server's block of hint strings: nothing
     EXPECT_TRUE(Draw().first.empty());
     Hint(6, -1);
-    EXPECT_EQ(Draw().first, (std::vector<std::string>{"CGAME_SPECTATOR -0 100"}));
+    EXPECT_EQ(Draw().first, (std::vector<std::string>{"CGAME_SPECTATOR 320 340"}));
 }
 
 TEST_F(CursorHintTest, WeaponHintsNameTheWeaponAndWidenItsIcon)
@@ -134,16 +135,16 @@ TEST_F(CursorHintTest, WeaponHintsNameTheWeaponAndWidenItsIcon)
         defs_[W_RIFLE].hudIconRatio = c.ratio;
         Hint(6 + W_RIFLE, -1);
         auto [texts, log] = Draw();
-        EXPECT_EQ(texts, (std::vector<std::string>{"PLATFORM_PICKUPNEWWEAPON -0 100", " Rifle 0 100"}));
+        EXPECT_EQ(texts, (std::vector<std::string>{"PLATFORM_PICKUPNEWWEAPON 320 340", " Rifle 320 340"}));
         EXPECT_EQ(Pic(log), c.pic) << c.ratio;
     }
     Give(W_RIFLE);
     Give(W_SMG);
-    EXPECT_EQ(Draw().first[0], "PLATFORM_SWAPWEAPONS -0 100");
+    EXPECT_EQ(Draw().first[0], "PLATFORM_SWAPWEAPONS 320 340");
 
     Hint(6 + W_GRENADE, -1); // thrown back with the frag key, no name
     auto [texts, log] = Draw();
-    EXPECT_EQ(texts, (std::vector<std::string>{"PLATFORM_THROWBACKGRENADE -25 100"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"PLATFORM_THROWBACKGRENADE 295 340"}));
     EXPECT_EQ(Pic(log), "pic 295 335 50 10");
 }
 
@@ -167,7 +168,7 @@ TEST_F(CursorHintTest, TheBuddySeesOnlyWeaponsHeMayCarry)
     EXPECT_TRUE(buddy().second.empty()); // the rifle is not for the buddy
     defs_[W_RIFLE].buddyAllowed = 1;
     auto [texts, log] = buddy();
-    EXPECT_EQ(texts, (std::vector<std::string>{"PLATFORM_PICKUPNEWWEAPON -0 100", " Rifle 0 100"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"PLATFORM_PICKUPNEWWEAPON 320 340", " Rifle 320 340"}));
     EXPECT_EQ(log.size(), 1u);
     Hint(3, -1);
     Draw();
@@ -186,7 +187,7 @@ TEST_F(CursorHintTest, TheBuddysFailedJoinShowsForFourAndAHalfSeconds)
         auto texts = TakeTexts();
         if (!texts.empty())
         {
-            EXPECT_EQ(texts[0], "PLATFORM_BUDDY_DISABLED 0 100");
+            EXPECT_EQ(texts[0], "PLATFORM_BUDDY_DISABLED 320 340");
             ++drawn;
         }
     }

@@ -128,7 +128,8 @@ TEST_F(DpadTest, TheDpadDrawsItsCrossBackdropsArrowsAndIcons)
         "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=dpad_gl",
     };
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{" 12 120.5 137", "  0 120.5 137"}));
+    // the counts' place 120.5 is drawn at the whole pixel 121
+    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{" 12 121 137", "  0 121 137"}));
 }
 
 TEST_F(DpadTest, TheAltModeInHandIsTintedAtFullAlpha)

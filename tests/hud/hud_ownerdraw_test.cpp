@@ -3,24 +3,21 @@
 // own ids before the client game runs.
 #include "hud_ownerdraw_fixture.h"
 
+#include "bgame/bg_public.h"
+#include "cgame/cg_event.h"
+#include "client/cl_bindings.h"
 #include "ui/ui.h"
 #include "ui/ui_hud_layout.h"
 
+#include <functional>
 #include <map>
 
 namespace
 {
-// The drawers of other pieces, as their stand-ins record them.
-const std::map<int, std::string> kStandIns = {{20, "CG_DrawPlayerStance"},
-                                              {71, "CG_DrawHoldBreathHint"},
-                                              {72, "CG_DrawCursorhint"},
-                                              {79, "CG_DrawPlayerBarHealth"},
-                                              {80, "CG_DrawMantleHint"},
-                                              {90, "CG_DrawCenterString"},
+// The drawers still to be built, as their stand-ins record them.
+const std::map<int, std::string> kStandIns = {{90, "CG_DrawCenterString"},
                                               {95, "CG_DrawTankBody"},
                                               {96, "CG_DrawTankBarrel"},
-                                              {97, "CG_DrawDeadQuote"},
-                                              {98, "CG_DrawPlayerBarHealthBack"},
                                               {99, "CG_DrawObjectiveHeader"},
                                               {100, "CG_DrawObjectiveList"},
                                               {101, "CG_DrawObjectiveBackdrop"},
@@ -33,13 +30,8 @@ const std::map<int, std::string> kStandIns = {{20, "CG_DrawPlayerStance"},
                                               {108, "CG_DrawOffHandName 2"},
                                               {109, "CG_DrawOffHandHighlight 1"},
                                               {110, "CG_DrawOffHandHighlight 2"},
-                                              {112, "CG_DrawPlayerLowHealthOverlay"},
-                                              {113, "CG_DrawInvalidCmdHint"},
-                                              {114, "CG_DrawPlayerSprintMeter"},
-                                              {115, "CG_DrawPlayerSprintBack"},
                                               {122, "CG_CompassDrawBattleMarkers 0"},
                                               {123, "CG_CompassDrawBattleMarkers 1"},
-                                              {130, "CG_DrawSuccessfulCmdHint"},
                                               {136, "CG_DrawZapperMenu_Top"},
                                               {137, "CG_DrawZapperMenu_Left"},
                                               {138, "CG_DrawZapperMenu_Right"},
@@ -60,11 +52,6 @@ const std::map<int, std::string> kStandIns = {{20, "CG_DrawPlayerStance"},
                                               {162, "CG_CompassDrawPlayerNCoordScroll 0"},
                                               {163, "CG_CompassDrawPlayerECoordScroll 0"},
                                               {164, "CG_CompassDrawGoalDistance"},
-                                              {165, "CG_DrawPlayerActionSlotDpad"},
-                                              {166, "CG_DrawPlayerActionSlot 0"},
-                                              {167, "CG_DrawPlayerActionSlot 1"},
-                                              {168, "CG_DrawPlayerActionSlot 2"},
-                                              {169, "CG_DrawPlayerActionSlot 3"},
                                               {180, "CG_CompassDrawPlayerBack 1"},
                                               {181, "CG_CompassDrawPlayerMap 1"},
                                               {182, "CG_CompassDrawPlayerPointers_SP 1"},
@@ -76,17 +63,7 @@ const std::map<int, std::string> kStandIns = {{20, "CG_DrawPlayerStance"},
                                               {190, "CG_DrawVehicleReticle"},
                                               {191, "CG_DrawVehicleTargets"},
                                               {192, "CG_DrawJavelinTargets"},
-                                              {198, "CG_DrawCrosshairNames"},
-                                              {290, "CG_DrawPlayerActionSlotBack 0"},
-                                              {291, "CG_DrawPlayerActionSlotBack 1"},
-                                              {292, "CG_DrawPlayerActionSlotBack 2"},
-                                              {293, "CG_DrawPlayerActionSlotBack 3"},
-                                              {294, "CG_DrawPlayerActionSlotArrow 0"},
-                                              {295, "CG_DrawPlayerActionSlotArrow 1"},
-                                              {296, "CG_DrawPlayerActionSlotArrow 2"},
-                                              {297, "CG_DrawPlayerActionSlotArrow 3"},
-                                              {321, "Buddy_DrawCursorhint"},
-                                              {322, "Buddy_DrawFailHint"}};
+                                              {198, "CG_DrawCrosshairNames"}};
 // The drawers built here draw into the sink in the fixture's state; 111 and 323 answer with nothing.
 const std::vector<int> kDrawing = {5,   6,   7,   81,  82,  116, 117, 118, 119, 120, 310,
                                    311, 312, 313, 314, 315, 316, 317, 318, 319, 320};
@@ -120,14 +97,137 @@ class HudDispatchTest : public HudOwnerDrawTest
 
 TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
 {
+    // The player HUD's drawers, each given the state in which it draws and known by what only it draws:
+    // the item's own material, the drawer's own material, or its text. The d-pad's slot drawers get only
+    // their own slot in use, so that an id reaching another slot would draw nothing.
+    Dvar_RegisterBool("wii_actionSlotActive", false, 0, "");
+    Dvar_RegisterBool("wii_nunchuk_aiming_scope_enabled", true, 0, "");
+    Dvar_RegisterString("ui_deadquote", "Die well", 0, "");
+    Material* const item = Material_RegisterHandle("item_material", 7);
+    auto oneSlot = [this](int slot)
+    {
+        for (int i = 0; i < 4; ++i)
+            ps().actionSlotType[i] = ACTIONSLOTTYPE_DONOTHING;
+        ps().actionSlotType[slot] = ACTIONSLOTTYPE_SPECIFYWEAPON;
+        ps().actionSlotParam[slot].specifyWeapon.index = W_PISTOL;
+        Give(W_PISTOL, 12);
+        defs_[W_PISTOL].dpadIcon = Material_RegisterHandle("dpad_pistol", 7);
+        cgMedia.hudDpadArrow = Material_RegisterHandle("hud_dpad_arrow", 7);
+    };
+    auto hurt = [this]
+    {
+        Dvar_SetBoolByName("cg_drawHealth", true);
+        cg().healthFadeTime = cg().time;
+        cg().nextSnap->ps.stats[0] = 20;
+        cg().nextSnap->ps.stats[2] = 100;
+    };
+    struct RealDrawer
+    {
+        std::function<void()> setup;
+        std::string mark;
+    };
+    const std::map<int, RealDrawer> real = {
+        {20,
+         {[this]
+          {
+              cgMedia.stanceMaterials[0] = Material_RegisterHandle("stance_stand", 7);
+              cg().stanceFadeTime = cg().time;
+          },
+          "material=stance_stand"}},
+        {71,
+         {[this]
+          {
+              Dvar_SetBoolByName("wii_nunchuk_aiming_scope_enabled", true);
+              defs_[W_RIFLE].overlayReticle = static_cast<weapOverlayReticle_t>(1);
+              ps().fWeaponPosFrac = 1.0f;
+          },
+          "HOLD_BREATH"}},
+        {72,
+         {[this]
+          {
+              cgMedia.hintMaterials[3] = Material_RegisterHandle("hint_usable", 7);
+              cg().nextSnap->ps.cursorHint = 3;
+              cg().nextSnap->ps.cursorHintString = -1;
+          },
+          "material=hint_usable"}},
+        {79, {hurt, "pic 100 100 64 20 0 0 0.2 1"}}, // the bar cut to the health left
+        {80, {[this] { ps().mantleState.flags = 0x10; }, "MANTLE\""}},
+        {97, {[this] { cg().deadquoteStartTime = cg().time - 250; }, "\"Die well\""}},
+        {98, {hurt, "rgba(0.890 0.180 0.010 1.000) material=item_material"}}, // the injured pulse
+        {112,
+         {[&]
+          {
+              // hurt, halfway up the overlay's first pulse
+              hurt();
+              cg().healthOverlayHurt = true;
+              cg().healthOverlayPulseTime = cg().time - 75;
+              cg().healthOverlayPulseDuration = 150;
+              cg().healthOverlayFromAlpha = 0.0f;
+              cg().healthOverlayToAlpha = 1.0f;
+          },
+          "rgba(1.000 1.000 1.000 0.500) material=item_material"}},
+        {113, {[this] { CG_SetInvalidCmdHint(&cg(), INVALID_CMD_NO_AMMO_BULLETS); }, "\"WEAPON_NO_AMMO\""}},
+        {114,
+         {[this]
+          {
+              BG_RegisterDvars();
+              cg().sprintFadeTime = cg().time;
+              ps().sprintState.sprintStartMaxLength = 4000;
+              ps().sprintState.lastSprintStart = cg().time - 2000;
+              ps().sprintState.lastSprintEnd = cg().time;
+          },
+          "pic 100 100 160 20 0 0 0.5 1"}}, // half the sprint left
+        {115, {[this] { cg().sprintFadeTime = cg().time; }, "material=item_material"}},
+        {130, {[this] { CG_SetSuccessfulCmdHint(&cg(), 7); }, "\"Next Weapon\""}},
+        {165,
+         {[&]
+          {
+              oneSlot(1);
+              cgMedia.wii_dpad_left = Material_RegisterHandle("wii_dpad_left", 7);
+          },
+          "material=wii_dpad_left"}},
+        {166, {[&] { oneSlot(0); }, "material=dpad_pistol"}},
+        {167, {[&] { oneSlot(1); }, "material=dpad_pistol"}},
+        {168, {[&] { oneSlot(2); }, "material=dpad_pistol"}},
+        {169, {[&] { oneSlot(3); }, "material=dpad_pistol"}},
+        {290, {[&] { oneSlot(0); }, "material=item_material"}},
+        {291, {[&] { oneSlot(1); }, "material=item_material"}},
+        {292, {[&] { oneSlot(2); }, "material=item_material"}},
+        {293, {[&] { oneSlot(3); }, "material=item_material"}},
+        {294, {[&] { oneSlot(0); }, "pic 180 102.4 160 5 0 0 1 1"}}, // each arrow at its own side
+        {295, {[&] { oneSlot(1); }, "pic 180 112.6 160 5 0 1 1 0"}},
+        {296, {[&] { oneSlot(2); }, "picflip 138.4 105 80 10 0 0 1 1"}},
+        {297, {[&] { oneSlot(3); }, "picflip 301.6 105 80 10 0 1 1 0"}},
+        {321,
+         {[this]
+          {
+              // the buddy may carry the pistol he holds; the player's hint refresh gives him the hint
+              defs_[W_PISTOL].buddyAllowed = 1;
+              cgMedia.hintMaterials[6 + W_PISTOL] = Material_RegisterHandle("hint_pistol", 7);
+              cg().nextSnap->ps.cursorHint = 6 + W_PISTOL;
+              cg().nextSnap->ps.cursorHintString = -1;
+              Draw(CG_CURSORHINT);
+          },
+          "material=hint_pistol"}},
+        {322, {[] { failedBuddyModeAttempt = true; }, "\"PLATFORM_BUDDY_SUSPENDED\""}},
+    };
+
     int reached = 0;
     for (int id = CG_OWNERDRAW_FIRST; id <= CG_OWNERDRAW_LAST; ++id)
     {
         Dvar_SetBoolByName("wii_zapper_menu_overlay_enabled", true);
-        const std::vector<std::string> lines = Draw(id, 100.0f, 100.0f, 320.0f, 20.0f);
+        const auto realDrawer = real.find(id);
+        if (realDrawer != real.end())
+            realDrawer->second.setup();
+        const std::vector<std::string> lines = Draw(id, 100.0f, 100.0f, 320.0f, 20.0f, item);
         const std::vector<std::string> trace = TraceWithArgs();
         const auto standIn = kStandIns.find(id);
-        if (standIn != kStandIns.end())
+        if (realDrawer != real.end())
+        {
+            EXPECT_TRUE(Has(lines, realDrawer->second.mark)) << id << " " << realDrawer->second.mark;
+            ++reached;
+        }
+        else if (standIn != kStandIns.end())
         {
             EXPECT_NE(std::find(trace.begin(), trace.end(), standIn->second), trace.end()) << id;
             ++reached;
@@ -146,6 +246,7 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
         }
     }
     EXPECT_EQ(reached, 99);
+    cgMedia = {};
 }
 
 TEST_F(HudDispatchTest, IdsOutsideTheRangeAndASwitchedOffHudDrawNothing)

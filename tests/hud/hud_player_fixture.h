@@ -1,5 +1,5 @@
-// The HUD fixture with the anti-burn-in dvars the player's drawers read, a few materials, a font-less
-// text draw read from the call record, and an item rectangle.
+// The HUD fixture with the anti-burn-in dvars the player's drawers read, a few materials, the texts
+// read from the 2-D sink's draw log, and an item rectangle.
 #pragma once
 
 #include "bgame/bg_public.h"
@@ -12,6 +12,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PlayerHudTest : public HudTest
@@ -20,6 +21,7 @@ class PlayerHudTest : public HudTest
     void SetUp() override
     {
         HudTest::SetUp();
+        Sorted() = {};
         RegisterFadeDvars();
         cg().nextSnap->ps.stats[0] = 100;
         cg().nextSnap->ps.stats[2] = 100;
@@ -56,24 +58,64 @@ class PlayerHudTest : public HudTest
 
     static void Set(const char* name, const char* value) { Dvar_SetFromStringByName(name, value); }
 
-    // The texts drawn since the last call, each as "text x y".
+    // The texts queued on the 2-D sink since they were last taken, each as "text x y" at the screen
+    // position the menus' text drawing placed it (the placement and whole-pixel rounding applied).
     static std::vector<std::string> TakeTexts()
     {
-        std::vector<std::string> texts;
-        for (int i = 0; i < com_callTraceCount; ++i)
-        {
-            if (std::string(com_callTrace[i]) != "UI_DrawText")
-                continue;
-            // text x y horzAlign vertAlign scale style: keep text x y
-            std::string args = com_callTraceArgs[i];
-            for (int cut = 0; cut < 4; ++cut)
-                args = args.substr(0, args.rfind(' '));
-            texts.push_back(args);
-        }
-        Com_ClearCallTrace();
-        return texts;
+        SortDrawLog();
+        return std::exchange(Sorted().texts, {});
+    }
+    // The other lines of the draw log since they were last taken: the pictures, without the texts, so
+    // that the drawers' pictures and texts are checked apart.
+    static std::vector<std::string> TakeDrawLog()
+    {
+        SortDrawLog();
+        return std::exchange(Sorted().pictures, {});
     }
 
     rectDef_s rect_{100.0f, 200.0f, 50.0f, 10.0f, 1, 1};
     Material* white_ = nullptr;
+
+  private:
+    struct SortedLog
+    {
+        std::vector<std::string> texts;
+        std::vector<std::string> pictures;
+    };
+    static SortedLog& Sorted()
+    {
+        static SortedLog sorted;
+        return sorted;
+    }
+    // Moves the draw log's new lines into the texts and the pictures.
+    static void SortDrawLog()
+    {
+        for (const std::string& line : HudTest::TakeDrawLog())
+        {
+            if (line.rfind("text \"", 0) != 0)
+            {
+                Sorted().pictures.push_back(line);
+                continue;
+            }
+            // text "<escaped>" font=<name> x y xScale yScale rotation rgba(...) style=N: keep text x y
+            std::string text;
+            size_t at = 6;
+            for (; at < line.size() && line[at] != '"'; ++at)
+            {
+                if (line[at] != '\\')
+                    text += line[at];
+                else if (line[at + 1] == 'x')
+                {
+                    text += static_cast<char>(std::stoi(line.substr(at + 2, 2), nullptr, 16));
+                    at += 3;
+                }
+                else
+                    text += line[++at];
+            }
+            const size_t x = line.find(' ', line.find(" font=", at) + 1) + 1;
+            const size_t y = line.find(' ', x) + 1;
+            const size_t end = line.find(' ', y);
+            Sorted().texts.push_back(text + ' ' + line.substr(x, y - 1 - x) + ' ' + line.substr(y, end - y));
+        }
+    }
 };

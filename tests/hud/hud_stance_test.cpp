@@ -110,14 +110,15 @@ TEST_F(StanceTest, HintPrintsNameTheBoundButtonsForThreeSeconds)
     float color[4] = {1, 1, 1, 1};
     Com_ClearCallTrace();
     Draw(color);
-    // two lines leave y at the rectangle's middle less 1.5; font-less text has no height
-    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"PLATFORM_STANCEHINT_STAND 150 203.5",
+    // two lines leave y at the rectangle's middle less 1.5 (203.5, drawn at the whole pixel 204);
+    // font-less text has no height
+    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"PLATFORM_STANCEHINT_STAND 150 204",
                                                      "PLATFORM_STANCEHINT_PRONE 150 205"}));
     ps().pm_flags = 0; // standing: only the crouch line, moved down half a line
     cg().time += 100;
     float again[4] = {1, 1, 1, 1};
     Draw(again);
-    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"PLATFORM_STANCEHINT_CROUCH 150 203.5"}));
+    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"PLATFORM_STANCEHINT_CROUCH 150 204"}));
     cg().time += 3000;
     float late[4] = {1, 1, 1, 1};
     Draw(late);
@@ -131,7 +132,8 @@ TEST_F(StanceTest, ABlockedProneThrobsItsWarningForOneAndAHalfSeconds)
     Com_ClearCallTrace();
     Draw(color);
     EXPECT_EQ(cg().proneBlockedEndTime, cg().time + 1500);
-    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"CGAME_PRONE_BLOCKED -0 -260"}));
+    // centred across the safe area and 260 above its bottom: (-0, -260) lands at (320, 220)
+    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"CGAME_PRONE_BLOCKED 320 220"}));
     EXPECT_NEAR(color[3], 0.0f, 1e-5f); // |sin 540 degrees|
 
     ps().pm_flags = 0;
@@ -140,7 +142,7 @@ TEST_F(StanceTest, ABlockedProneThrobsItsWarningForOneAndAHalfSeconds)
     cg().time += 250; // |sin 450 degrees|
     float mid[4] = {1, 1, 1, 1};
     Draw(mid);
-    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"CGAME_PRONE_BLOCKED_WEAPON -0 -260"}));
+    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"CGAME_PRONE_BLOCKED_WEAPON 320 220"}));
     EXPECT_NEAR(mid[3], 1.0f, 1e-5f);
     cg().time += 1250;
     float done[4] = {1, 1, 1, 1};
