@@ -6,6 +6,8 @@
 #include "hud/cg_offhand.h"
 #include "hud/hud_cgame.h"
 #include "platform/gpad.h"
+#include "sound/snd_play.h"
+#include "sound/sound.h"
 #include "ui/ui_menus.h"
 
 #include <cmath>
@@ -52,11 +54,7 @@ class OffhandTest : public HudTest
         CG_DrawOffHandHighlight(0, &kRect, 1.0f, color, frame_, offhandClass);
         CG_DrawOffHandAmmo(0, &kRect, nullptr, 0.5f, color, 3, offhandClass);
         CG_DrawOffHandName(0, &kRect, nullptr, 0.5f, color, 3, offhandClass);
-        std::vector<std::string> out = TakeDrawLog();
-        for (int i = 0; i < com_callTraceCount; ++i)
-            if (std::string(com_callTrace[i]) == "UI_DrawText")
-                out.push_back(std::string("text ") + com_callTraceArgs[i]);
-        return out;
+        return TakeDrawLog(); // the menus' text drawing puts its texts into the same log
     }
     // The frame's alpha, -1 when it is not drawn.
     float FrameAlpha()
@@ -83,7 +81,9 @@ TEST_F(OffhandTest, TheFragClassShowsAndAMissingSecondaryShowsNothing)
     EXPECT_EQ(frag, (std::vector<std::string>{
                         "pic 10 20 30 40 0 0 1 1 rgba(1.000 0.800 0.000 0.800) material=hud_frag",
                         "pic 10 20 30 40 0 0 1 1 rgba(0.500 0.600 0.700 0.800) material=offhand_frame",
-                        "text 3 10 20 1 1 0.5 3", "text WEAPON_FRAGGRENADE 10 20 1 1 0.5 3"}));
+                        "text \"3\" font=(none) 10 20 0.5 0.5 0 rgba(0.500 0.600 0.700 0.800) style=3",
+                        "text \"WEAPON_FRAGGRENADE\" font=(none) 10 20 0.5 0.5 0 rgba(0.500 0.600 0.700 "
+                        "0.800) style=3"}));
     EXPECT_TRUE(DrawAll(OFFHAND_CLASS_SMOKE_GRENADE).empty());
     EXPECT_TRUE(DrawAll(OFFHAND_CLASS_FLASH_GRENADE).empty());
     // With a smoke grenade the secondary shows, but only the equipped class is framed.
@@ -91,7 +91,9 @@ TEST_F(OffhandTest, TheFragClassShowsAndAMissingSecondaryShowsNothing)
     const std::vector<std::string> smoke = DrawAll(OFFHAND_CLASS_SMOKE_GRENADE);
     EXPECT_EQ(smoke, (std::vector<std::string>{
                          "pic 10 20 30 40 0 0 1 1 rgba(0.500 0.600 0.700 0.800) material=hud_smoke",
-                         "text 2 10 20 1 1 0.5 3", "text WEAPON_SMOKEGRENADE 10 20 1 1 0.5 3"}));
+                         "text \"2\" font=(none) 10 20 0.5 0.5 0 rgba(0.500 0.600 0.700 0.800) style=3",
+                         "text \"WEAPON_SMOKEGRENADE\" font=(none) 10 20 0.5 0.5 0 rgba(0.500 0.600 0.700 "
+                         "0.800) style=3"}));
 }
 
 TEST_F(OffhandTest, AnEmptyEquippedClassShowsZeroAndARedFrame)
@@ -101,7 +103,8 @@ TEST_F(OffhandTest, AnEmptyEquippedClassShowsZeroAndARedFrame)
     const std::vector<std::string> drawn = DrawAll(OFFHAND_CLASS_FRAG_GRENADE);
     ASSERT_EQ(drawn.size(), 4u);
     EXPECT_EQ(drawn[1], "pic 10 20 30 40 0 0 1 1 rgba(0.890 0.180 0.010 0.800) material=offhand_frame");
-    EXPECT_EQ(drawn[2], "text 0 10 20 1 1 0.5 3");
+    // The count is red too.
+    EXPECT_EQ(drawn[2], "text \"0\" font=(none) 10 20 0.5 0.5 0 rgba(0.890 0.180 0.010 0.800) style=3");
     EXPECT_EQ(CalcOffHandAmmo(&ps(), OFFHAND_CLASS_FRAG_GRENADE), 0);
 }
 
@@ -230,10 +233,31 @@ std::string Ptr(const void* p)
     return text;
 }
 
+// Sound alias lists of one alias each, named as they play.
+struct NamedSound
+{
+    explicit NamedSound(const char* name) : alias{name, nullptr}, list{name, &alias, 1} {}
+    snd_alias_t alias;
+    snd_alias_list_t list;
+};
+
+// The names of the aliases started on the sound system, in order.
+std::vector<std::string> SoundsStarted()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < com_callTraceCount; ++i)
+        if (std::string(com_callTrace[i]) == "SND_PlaySoundAlias")
+            out.push_back(
+                std::string(com_callTraceArgs[i]).substr(0, std::string(com_callTraceArgs[i]).find(' ')));
+    return out;
+}
+
 TEST_F(OffhandTest, PullingThePinSoundsAndLightsThePreparationEffectsInTheOwnView)
 {
-    snd_alias_list_t* pullback = reinterpret_cast<snd_alias_list_t*>(0x1000);
-    snd_alias_list_t* pullbackPlayer = reinterpret_cast<snd_alias_list_t*>(0x2000);
+    NamedSound pullbackSound("pullback");
+    NamedSound pullbackPlayerSound("pullback_plr");
+    snd_alias_list_t* pullback = &pullbackSound.list;
+    snd_alias_list_t* pullbackPlayer = &pullbackPlayerSound.list;
     const FxEffectDef* flashFx = reinterpret_cast<const FxEffectDef*>(0x3000);
     defs_[W_GRENADE].pullbackSound = pullback;
     defs_[W_GRENADE].pullbackSoundPlayer = pullbackPlayer;
@@ -243,12 +267,12 @@ TEST_F(OffhandTest, PullingThePinSoundsAndLightsThePreparationEffectsInTheOwnVie
 
     Com_ClearCallTrace();
     CG_PrepOffHand(0, &es, W_GRENADE, false);
-    EXPECT_EQ(CallsOf("CG_PlayEntitySoundAlias"), std::vector<std::string>{"0 7 " + Ptr(pullback)});
+    EXPECT_EQ(SoundsStarted(), std::vector<std::string>{"pullback"});
     EXPECT_TRUE(CallsOf("FX_PlayBoltedEffect").empty());
 
     Com_ClearCallTrace();
     CG_PrepOffHand(0, &es, W_GRENADE, true);
-    EXPECT_EQ(CallsOf("CG_PlayEntitySoundAlias"), std::vector<std::string>{"0 7 " + Ptr(pullbackPlayer)});
+    EXPECT_EQ(SoundsStarted(), std::vector<std::string>{"pullback_plr"});
     // Only the effect that is given plays, bolted to the weapon's view model.
     const std::vector<std::string> fx = CallsOf("FX_PlayBoltedEffect");
     ASSERT_EQ(fx.size(), 1u);
@@ -266,8 +290,10 @@ TEST_F(OffhandTest, PullingThePinSoundsAndLightsThePreparationEffectsInTheOwnVie
 
 TEST_F(OffhandTest, TheThrowSoundsFromTheEntityWhenNoTagIsFound)
 {
-    snd_alias_list_t* fire = reinterpret_cast<snd_alias_list_t*>(0x1000);
-    snd_alias_list_t* firePlayer = reinterpret_cast<snd_alias_list_t*>(0x2000);
+    NamedSound fireSound("throw");
+    NamedSound firePlayerSound("throw_plr");
+    snd_alias_list_t* fire = &fireSound.list;
+    snd_alias_list_t* firePlayer = &firePlayerSound.list;
     defs_[W_GRENADE].fireSound = fire;
     defs_[W_GRENADE].fireSoundPlayer = firePlayer;
     centity_s& cent = cg_entitiesArray[0][9];
@@ -276,11 +302,11 @@ TEST_F(OffhandTest, TheThrowSoundsFromTheEntityWhenNoTagIsFound)
     cg().nextSnap->ps.clientNum = 9;
     Com_ClearCallTrace();
     CG_UseOffHand(0, &cent, W_GRENADE, true);
-    EXPECT_EQ(CallsOf("CG_PlaySoundAlias"), std::vector<std::string>{"0 9 " + Ptr(firePlayer)});
+    EXPECT_EQ(SoundsStarted(), std::vector<std::string>{"throw_plr"});
     cg().nextSnap->ps.clientNum = 0;
     Com_ClearCallTrace();
     CG_UseOffHand(0, &cent, W_GRENADE, false);
-    EXPECT_EQ(CallsOf("CG_PlaySoundAlias"), std::vector<std::string>{"0 9 " + Ptr(fire)});
+    EXPECT_EQ(SoundsStarted(), std::vector<std::string>{"throw"});
     cent = centity_s{};
 }
 } // namespace
