@@ -282,6 +282,7 @@ TEST_F(CrosshairTest, ATurretsScopeIsTheOnlyThingDrawnCentredOnTheScreen)
     defs_[W_SMG].overlayWidth = 640.0f;
     defs_[W_SMG].overlayHeight = 480.0f;
     ps().eFlags = 0x300;
+    ps().viewlocked = PLAYERVIEWLOCK_FULL; // on the turret, the view locked to it
     ps().viewlocked_entNum = 5;
     cg_entitiesArray[0][5].nextState.weapon = W_SMG;
     UseClassicPad(false);
@@ -292,6 +293,7 @@ TEST_F(CrosshairTest, ATurretsScopeIsTheOnlyThingDrawnCentredOnTheScreen)
     EXPECT_FLOAT_EQ(pics[0].x, 0.0f);
     EXPECT_FLOAT_EQ(pics[0].y, 0.0f);
     cg_entitiesArray[0][5].nextState.weapon = 0;
+    ps().viewlocked = PLAYERVIEWLOCK_NONE;
 }
 
 TEST_F(CrosshairTest, ThePointersReticleHidesWhileTheWeaponMovesIntoTheSight)

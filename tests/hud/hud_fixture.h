@@ -118,6 +118,7 @@ class HudTest : public CgTest
             defs_[i].szInternalName = names[i];
             defs_[i].iAmmoIndex = static_cast<int>(i);
             defs_[i].sprintDurationScale = 1.0f;
+            defs_[i].iSharedAmmoCapIndex = -1; // no shared ammunition cap, as a weapon file without one
             bg_weaponDefs[i] = &defs_[i];
         }
         bg_lastParsedWeaponIndex = W_COUNT - 1;

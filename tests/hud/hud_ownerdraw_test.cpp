@@ -22,14 +22,6 @@ const std::map<int, std::string> kStandIns = {{90, "CG_DrawCenterString"},
                                               {100, "CG_DrawObjectiveList"},
                                               {101, "CG_DrawObjectiveBackdrop"},
                                               {102, "CG_DrawPausedMenuLine"},
-                                              {103, "CG_DrawOffHandIcon 1"},
-                                              {104, "CG_DrawOffHandIcon 2"},
-                                              {105, "CG_DrawOffHandAmmo 1"},
-                                              {106, "CG_DrawOffHandAmmo 2"},
-                                              {107, "CG_DrawOffHandName 1"},
-                                              {108, "CG_DrawOffHandName 2"},
-                                              {109, "CG_DrawOffHandHighlight 1"},
-                                              {110, "CG_DrawOffHandHighlight 2"},
                                               {122, "CG_CompassDrawBattleMarkers 0"},
                                               {123, "CG_CompassDrawBattleMarkers 1"},
                                               {136, "CG_DrawZapperMenu_Top"},
@@ -126,7 +118,47 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
         std::function<void()> setup;
         std::string mark;
     };
+    // A frag grenade (3 left) and a flash grenade (2 left) in the offhand slots, shown, the flash one
+    // equipped and chosen as the second class.
+    const auto armOffhands = [this]
+    {
+        GPad_InitAll(); // the icon's highlight reads the remote's twist
+        const unsigned int grenades[2] = {W_GRENADE, W_SMG};
+        const OffhandClass classes[2] = {OFFHAND_CLASS_FRAG_GRENADE, OFFHAND_CLASS_FLASH_GRENADE};
+        const char* icons[2] = {"hud_frag", "hud_flash"};
+        const char* names[2] = {"FRAG", "FLASH"};
+        for (int i = 0; i < 2; ++i)
+        {
+            WeaponDef& def = defs_[grenades[i]];
+            def.inventoryType = WEAPINVENTORY_OFFHAND;
+            def.offhandClass = classes[i];
+            def.hudIcon = Material_RegisterHandle(icons[i], 7);
+            def.szDisplayName = names[i];
+            def.iClipIndex = static_cast<int>(grenades[i]);
+            Give(grenades[i]);
+            ps().ammoclip[grenades[i]] = static_cast<int16_t>(3 - i);
+        }
+        ps().offhandSecondary = static_cast<OffhandSecondaryClass>(1);
+        cg().equippedOffHand = W_SMG;
+        cg().offhandFadeTime = cg().time;
+    };
     const std::map<int, RealDrawer> real = {
+        // The offhand pieces: the frag class, then the second class (the flash grenade).
+        {103, {armOffhands, "material=hud_frag"}},
+        {104, {armOffhands, "material=hud_flash"}},
+        {105, {armOffhands, "text \"3\""}},
+        {106, {armOffhands, "text \"2\""}},
+        {107, {armOffhands, "text \"WEAPON_FRAGGRENADE\""}},
+        {108, {armOffhands, "text \"WEAPON_FLASHGRENADE\""}},
+        // The highlight frames the equipped class only.
+        {109,
+         {[this, armOffhands]
+          {
+              armOffhands();
+              cg().equippedOffHand = W_GRENADE;
+          },
+          "material="}},
+        {110, {armOffhands, "material="}},
         {20,
          {[this]
           {
@@ -280,16 +312,28 @@ TEST_F(HudDispatchTest, TheHeatBarHidesOnlyUnderTheInGameMenu)
 
 TEST_F(HudDispatchTest, TheSecondGrenadeSlotsFollowTheOffhandSecondaryChoice)
 {
-    ps().offhandSecondary = static_cast<OffhandSecondaryClass>(1);
-    for (int id : {104, 106, 108, 110})
+    // A frag and a flash and a smoke grenade; the second slots show the class the choice names.
+    const unsigned int grenades[3] = {W_GRENADE, W_SMG, W_PISTOL};
+    const OffhandClass classes[3] = {OFFHAND_CLASS_FRAG_GRENADE, OFFHAND_CLASS_FLASH_GRENADE,
+                                     OFFHAND_CLASS_SMOKE_GRENADE};
+    const char* icons[3] = {"hud_frag", "hud_flash", "hud_smoke"};
+    for (int i = 0; i < 3; ++i)
     {
-        Draw(id);
-        EXPECT_EQ(TraceWithArgs().back().back(), '3') << id; // flash grenade
+        WeaponDef& def = defs_[grenades[i]];
+        def.inventoryType = WEAPINVENTORY_OFFHAND;
+        def.offhandClass = classes[i];
+        def.hudIcon = Material_RegisterHandle(icons[i], 7);
+        def.iClipIndex = static_cast<int>(grenades[i]);
+        Give(grenades[i]);
+        ps().ammoclip[grenades[i]] = 2;
     }
-    for (int id : {103, 105, 107, 109})
+    cg().offhandFadeTime = cg().time;
+    GPad_InitAll(); // the icon's highlight reads the remote's twist
+    for (int secondary : {1, 0})
     {
-        Draw(id);
-        EXPECT_EQ(TraceWithArgs().back().back(), '1') << id; // always the frag grenade
+        ps().offhandSecondary = static_cast<OffhandSecondaryClass>(secondary);
+        EXPECT_TRUE(Has(Draw(104), secondary ? "material=hud_flash" : "material=hud_smoke")) << secondary;
+        EXPECT_TRUE(Has(Draw(103), "material=hud_frag")) << secondary; // always the frag grenade
     }
 }
 
