@@ -511,6 +511,22 @@ bool BG_AdvanceTrace(BulletFireParams* bp, const BulletTraceResults* br, float d
     return true;
 }
 
+void BG_ReverseBulletTrace(const BulletFireParams* bp, const BulletTraceResults* br, const float* lastHitPos,
+                           bool traceHit, BulletFireParams* reverse, BulletTraceResults* reverseResults)
+{
+    *reverse = *bp;
+    *reverseResults = *br;
+    for (int i = 0; i < 3; ++i)
+    {
+        reverse->dir[i] = -bp->dir[i];
+        reverse->start[i] = bp->end[i];
+        reverse->end[i] = lastHitPos[i] - BULLET_REVERSE_OFFSET * bp->dir[i];
+        reverseResults->trace.normal[i] = -br->trace.normal[i];
+    }
+    if (traceHit)
+        BG_AdvanceTrace(reverse, reverseResults, BULLET_REVERSE_OFFSET);
+}
+
 // ---- used-weapon masks ----------------------------------------------------------------------------------
 
 void BG_ResetWeaponUsedMasks()

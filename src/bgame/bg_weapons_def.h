@@ -808,6 +808,12 @@ void BG_LoadPenetrationDepthTable();
 void BG_ParsePenetrationDepthTable(const char* text);
 float BG_GetSurfacePenetrationDepth(const WeaponDef* def, int surfaceType);
 bool BG_AdvanceTrace(BulletFireParams* bp, const BulletTraceResults* br, float distance);
+// The trace back from beyond a pierced surface to just short of where the bullet entered it
+// (lastHitPos), which finds the surface's exit point; it is advanced past the surface when the forward
+// trace hit the next one. Both sides' penetration run it.
+constexpr float BULLET_REVERSE_OFFSET = 0.01f;
+void BG_ReverseBulletTrace(const BulletFireParams* bp, const BulletTraceResults* br, const float* lastHitPos,
+                           bool traceHit, BulletFireParams* reverse, BulletTraceResults* reverseResults);
 
 // ---- used-weapon masks ----------------------------------------------------------------------------------
 

@@ -12,7 +12,6 @@
 namespace
 {
 constexpr float ENTRY_STEP = 0.135f;
-constexpr float REVERSE_OFFSET = 0.01f;
 constexpr float MIN_THICKNESS = 1.0f;
 constexpr int SURF_FLAG_SKY = 0x4;
 constexpr int DFLAGS_PENETRATION = 0x8;
@@ -59,17 +58,9 @@ void Bullet_FirePenetrate(BulletFireParams* bp, const WeaponDef* weapDef, gentit
         const float* nextPos = traceHit ? br.hitPos : bp->end;
 
         // Back from beyond the surface to just before its entry point: the exit point.
-        BulletFireParams reverse = *bp;
-        BulletTraceResults reverseResults = br;
-        for (int i = 0; i < 3; ++i)
-        {
-            reverse.dir[i] = -bp->dir[i];
-            reverse.start[i] = bp->end[i];
-            reverse.end[i] = lastHitPos[i] - REVERSE_OFFSET * bp->dir[i];
-            reverseResults.trace.normal[i] = -br.trace.normal[i];
-        }
-        if (traceHit)
-            BG_AdvanceTrace(&reverse, &reverseResults, REVERSE_OFFSET);
+        BulletFireParams reverse;
+        BulletTraceResults reverseResults;
+        BG_ReverseBulletTrace(bp, &br, lastHitPos, traceHit, &reverse, &reverseResults);
         const bool revHit = Bullet_Trace(&reverse, weapDef, attacker, &reverseResults, br.depthSurfaceType);
         const bool allSolid = (revHit && reverseResults.trace.allsolid) ||
                               (br.trace.startsolid && reverseResults.trace.startsolid);

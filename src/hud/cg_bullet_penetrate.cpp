@@ -23,7 +23,6 @@ constexpr int SURF_NO_PENETRATE = 0x100;
 constexpr int SURF_TYPE_FLESH = 7;
 constexpr int SURF_TYPE_WATER = 20;
 constexpr float ENTRY_STEP = 0.135f;
-constexpr float REVERSE_OFFSET = 0.01f;
 constexpr float MIN_THICKNESS = 1.0f;
 constexpr float WHIZBY_REACH = 10000.0f;
 
@@ -201,17 +200,9 @@ void FireBulletPenetrate(int localClientNum, BulletFireParams* bp, const WeaponD
         const bool traceHit = BulletTrace(localClientNum, bp, weapDef, attacker, &br, br.depthSurfaceType);
 
         // Back from beyond the surface to just before its entry point: the exit point.
-        BulletFireParams revBp = *bp;
-        BulletTraceResults revBr = br;
-        for (int i = 0; i < 3; ++i)
-        {
-            revBp.dir[i] = -bp->dir[i];
-            revBp.start[i] = bp->end[i];
-            revBp.end[i] = lastHitPos[i] - REVERSE_OFFSET * bp->dir[i];
-            revBr.trace.normal[i] = -br.trace.normal[i];
-        }
-        if (traceHit)
-            BG_AdvanceTrace(&revBp, &revBr, REVERSE_OFFSET);
+        BulletFireParams revBp;
+        BulletTraceResults revBr;
+        BG_ReverseBulletTrace(bp, &br, lastHitPos, traceHit, &revBp, &revBr);
         const bool revTraceHit =
             BulletTrace(localClientNum, &revBp, weapDef, attacker, &revBr, revBr.depthSurfaceType);
         const bool allSolid =
