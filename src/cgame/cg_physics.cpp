@@ -27,16 +27,9 @@ namespace
 {
 constexpr int PHYS_NO_OBJECT = -1; // creation failed: neither drawn nor linked until reset
 constexpr int BRUSH_MODEL_SOLID = 0xFFFFFF;
-// Surface type of a body whose model has no collision surfaces (metal).
-constexpr int PHYS_DEFAULT_SURFACE_TYPE = 13;
 // An item number packs the weapon (low 7 bits) and the world model; numbers from this are invalid.
 constexpr int ITEM_NUMBER_COUNT = 2048;
 constexpr int RAGDOLL_FLAG_SCRIPTMOVER = 1;
-
-int SurfaceTypeOfFlags(int surfFlags)
-{
-    return (surfFlags >> 20) & 31;
-}
 
 // Critical section 18 held across a call that may unwind.
 class PhysicsLock
@@ -140,7 +133,7 @@ void CG_CreatePhysicsObject(int localClientNum, centity_s* cent)
         CM_ModelBounds(model, mins, maxs);
         for (int c = 0; c < 3; ++c)
             size[c] = maxs[c] - mins[c];
-        Phys_CalcPreset(&computed, size, SurfaceTypeOfFlags(CM_ModelSurfaceFlags(model)));
+        Phys_CalcPreset(&computed, size, Phys_SurfaceTypeOfFlags(CM_ModelSurfaceFlags(model)));
         preset = &computed;
     }
     else
@@ -153,19 +146,7 @@ void CG_CreatePhysicsObject(int localClientNum, centity_s* cent)
         if (obj)
         {
             name = DObjGetName(obj);
-            DObjPhysicsGetBounds(obj, mins, maxs);
-            preset = DObjGetPhysPreset(obj);
-            const XModel* first = DObjGetModel(obj, 0);
-            if (!preset && first)
-            {
-                for (int c = 0; c < 3; ++c)
-                    size[c] = maxs[c] - mins[c];
-                const int surfaceType = first->numCollSurfs
-                                            ? SurfaceTypeOfFlags(first->collSurfs[0].surfFlags)
-                                            : PHYS_DEFAULT_SURFACE_TYPE;
-                Phys_CalcPreset(&computed, size, surfaceType);
-                preset = &computed;
-            }
+            preset = Phys_PresetOfDObj(obj, mins, maxs, &computed);
         }
     }
     if (!preset)

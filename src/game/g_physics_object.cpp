@@ -21,14 +21,7 @@
 
 namespace
 {
-// Surface type of a body whose model has no collision surfaces.
-constexpr int PHYS_DEFAULT_SURFACE_TYPE = 13;
 constexpr int PHYS_NO_OBJECT = -1; // creation failed; the entity stays stationary
-
-int SurfaceTypeOfFlags(int surfFlags)
-{
-    return (surfFlags >> 20) & 31;
-}
 
 // The sections are empty in this build; the guard keeps enter and leave paired through an unwind.
 class PhysCriticalSection
@@ -77,7 +70,7 @@ void G_CreatePhysicsObject(gentity_s* ent)
         CM_ModelBounds(model, mins, maxs);
         for (int c = 0; c < 3; ++c)
             size[c] = maxs[c] - mins[c];
-        Phys_CalcPreset(&computed, size, SurfaceTypeOfFlags(CM_ModelSurfaceFlags(model)));
+        Phys_CalcPreset(&computed, size, Phys_SurfaceTypeOfFlags(CM_ModelSurfaceFlags(model)));
         preset = &computed;
     }
     else
@@ -86,19 +79,7 @@ void G_CreatePhysicsObject(gentity_s* ent)
         name = obj ? DObjGetName(obj) : "";
         if (obj)
         {
-            DObjPhysicsGetBounds(obj, mins, maxs);
-            preset = DObjGetPhysPreset(obj);
-            const XModel* model = DObjGetModel(obj, 0);
-            if (!preset && model)
-            {
-                for (int c = 0; c < 3; ++c)
-                    size[c] = maxs[c] - mins[c];
-                const int surfaceType = model->numCollSurfs
-                                            ? SurfaceTypeOfFlags(model->collSurfs[0].surfFlags)
-                                            : PHYS_DEFAULT_SURFACE_TYPE;
-                Phys_CalcPreset(&computed, size, surfaceType);
-                preset = &computed;
-            }
+            preset = Phys_PresetOfDObj(obj, mins, maxs, &computed);
         }
     }
     if (!preset)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct DObj_s;
 struct PhysPreset;
 struct gentity_s;
 struct gjk_base_t;
@@ -37,6 +38,13 @@ PhysObjUserData* Phys_GetUserData(int handle);
 
 // Fills a preset for a body of that size (x, y, z extents) and surface type.
 void Phys_CalcPreset(PhysPreset* preset, const float* dims, int surfaceType);
+// The surface type a surface's flags hold.
+int Phys_SurfaceTypeOfFlags(int surfFlags);
+// The preset an animated object gives its body, with its physics bounds written: the model's own, else
+// one computed into `computed` from the bounds and the surface type of its first model's first collision
+// surface (metal without one); null when it has neither a preset nor a first model. Both the server's
+// and the client's physics objects take their preset so.
+const PhysPreset* Phys_PresetOfDObj(const DObj_s* obj, float* mins, float* maxs, PhysPreset* computed);
 gjk_base_t* create_gjk_geom(gentity_s* ent, bool useTemp);
 // A handle whose record has refcount 1 when new, more when an object of the same id was shared; 0 when
 // none could be made. The shape belongs to the object from then on.
