@@ -10,9 +10,13 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_explosions.h"
 #include "cgame/cg_frame.h"
+#include "cgame/cg_main_services.h"
+#include "cgame/cg_world.h"
+#include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/hunk.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
 #include "game_physics/phys_destructible_client.h"
@@ -23,11 +27,13 @@
 #include "support/cl_gamestate.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
+#include "tools/cm_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +85,13 @@ class CgExplosionsTest : public CgTest
             bg_weaponDefs[i] = nullptr;
         cgMedia = cgMedia_t{};
         DObjShutdown();
+        if (worldBuilt_)
+        {
+            CM_Shutdown();
+            map_.reset();
+            Hunk_ResetForTest();
+            StaticPools_ResetPhysicalMemory();
+        }
         CgTest::TearDown();
     }
     // A network entity in the snapshot at the point, with an animated object of one bone "tag_fx".
@@ -91,7 +104,28 @@ class CgExplosionsTest : public CgTest
         cent.pose.origin[1] = y;
         cent.pose.origin[2] = z;
         Com_ClientDObjCreate(&bone_.list, 1, nullptr, entnum, 0);
+        if (worldBuilt_)
+            CG_LinkEntity(0, entnum);
         return cent;
+    }
+    // The explosion finds what it touches through the client's collision world: a floor 8192 across to
+    // hold it, and solid models so the entities answer an area query at their origins.
+    void BuildCollisionWorld()
+    {
+        StaticPools_ResetPhysicalMemory();
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+        CMB_Description d;
+        const float floorMins[3] = {-4096.0f, -4096.0f, -16.0f};
+        const float floorMaxs[3] = {4096.0f, 4096.0f, 0.0f};
+        CMB_AddBox(&d, floorMins, floorMaxs);
+        map_ = CMB_Build(d);
+        CMB_Install(map_.get());
+        CM_InitAllThreadData();
+        cgCollWorldLocalClientNum = 0;
+        CG_ClearEntityCollWorld(0);
+        bone_.model.contents = CONTENTS_SOLID;
+        worldBuilt_ = true;
     }
     static std::vector<std::string> Args(const char* name)
     {
@@ -109,11 +143,14 @@ class CgExplosionsTest : public CgTest
         DObjAnimMat base{};
         DObjModel_s list{};
     } bone_;
+    std::unique_ptr<CMB_Map> map_;
+    bool worldBuilt_ = false;
 };
 
 TEST_F(CgExplosionsTest, AnExplosionDamagesPushesAndBurnsWhatItsBoxTouches)
 {
     const float origin[3] = {0, 0, 0};
+    BuildCollisionWorld();
     Dvar_SetBool(const_cast<dvar_s*>(cg_mature), true);
     // A destructible, a physics object, a corpse in the box's corner (outside the radius) with a
     // physics object, a corpse inside the radius, and an entity outside the box.
@@ -157,6 +194,7 @@ TEST_F(CgExplosionsTest, AnExplosionDamagesPushesAndBurnsWhatItsBoxTouches)
 TEST_F(CgExplosionsTest, AnExplosionReachesTheFirstHundredEntitiesOnly)
 {
     const float origin[3] = {0, 0, 0};
+    BuildCollisionWorld();
     for (int entnum = 0; entnum < 101; ++entnum)
         Placed(entnum, 0, 0, 0).pose.physObjId = entnum + 1;
     CG_ExplosionEvent(0, origin, 1.0f, 1.0f, 10.0f, MOD_EXPLOSIVE);
