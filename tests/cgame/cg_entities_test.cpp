@@ -2,10 +2,18 @@
 // services that reach poses, render flags and the lighting lock.
 #include "cg_snapshot_fixture.h"
 
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_world.h"
+#include "core/com_dobj.h"
 #include "game/g_configstring_index.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
+#include "support/static_pools.h"
+#include "support/xmodel_store.h"
 
 #include <gtest/gtest.h>
 
@@ -110,19 +118,46 @@ TEST_F(CgEntitiesTest, ATypeWithoutAHandlerEndsTheLevel)
 
 TEST_F(CgEntitiesTest, ASuppressedEntityIsNeitherLinkedNorDrawn)
 {
+    // The item is drawn as weapon 0's world model, which needs the animated-object system.
+    StaticPools_Init();
+    MT_Init(SCRIPTINSTANCE_SERVER);
+    XAnimInit();
+    DObjInit();
+    Com_InitDObj();
+    XModelStore store;
+    WeaponDef rifle{};
+    rifle.worldModel[0] =
+        &store.Build("rifle", {static_cast<uint16_t>(SL_GetString("tag_origin", 0, SCRIPTINSTANCE_SERVER))},
+                     {}, {}, {{0.0f, 0.0f, 0.0f}}, 8.0f);
+    WeaponDef* const savedDef = bg_weaponDefs[0];
+    bg_weaponDefs[0] = &rifle;
+    const auto drawnItems = []
+    {
+        int count = 0;
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::string(com_callTrace[i]) == "R_AddDObjToScene" && std::stoi(com_callTraceArgs[i]) == 4)
+                ++count;
+        return count;
+    };
+
     // A solid box links on its first pass and leaves the collision world once suppressed.
     entityState_s item = Ent(4, ET_ITEM);
     item.solid = 16 | 17 << 8 | 48 << 16;
     Arrive({item});
     CG_AddPacketEntities(0);
     EXPECT_TRUE(CG_EntityCollLinked(0, 4));
+    EXPECT_EQ(drawnItems(), 1);
     cent(4).pose.physObjId = -1;
     Com_ClearCallTrace();
     CG_AddPacketEntities(0);
-    EXPECT_EQ(Calls("CG_Item"), 0);
+    EXPECT_EQ(drawnItems(), 0);
     EXPECT_FALSE(CG_EntityCollLinked(0, 4));
     CG_AddPacketEntities(0);
     EXPECT_FALSE(CG_EntityCollLinked(0, 4));
+    EXPECT_EQ(drawnItems(), 0);
+
+    bg_weaponDefs[0] = savedDef;
+    DObjShutdown();
 }
 
 TEST_F(CgEntitiesTest, TheViewLockedEntityIsOnlyPlaced)
