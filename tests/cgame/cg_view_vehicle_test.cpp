@@ -384,9 +384,11 @@ TEST_F(CgVehicleViewTest, TheGunnersViewTakesTheVehiclesTurnByTheWeightsOfItsSta
         ps().delta_angles[1] = 5.0f;
         Vehicle().pose.angles[1] = 0.0f;
         cg().vehicleInitView = 1;
+        CL_ResetSkeletonCache(0); // each frame poses the skeleton afresh
         CG_OffsetVehicleGunner(0, &cg());
         EXPECT_NEAR(ps().viewangles[1], 0.0f, 1e-3f);
         Vehicle().pose.angles[1] = 30.0f;
+        CL_ResetSkeletonCache(0);
         CG_OffsetVehicleGunner(0, &cg());
         EXPECT_NEAR(ps().viewangles[1], c.wantYaw, 1e-3f);
         // The input follows, less the delta angles.
