@@ -428,9 +428,9 @@ void CG_PlayClientSoundNoteTracks(int localClientNum, int entnum, const float* o
 {
     if (!CG_isSoundAlias(noteName))
         return;
-    const char* alias = noteName + 6;
-    if (CG_ShouldPlaySoundOnLocalClient(localClientNum, entnum, origin, alias))
-        CG_PlaySoundAliasByName(localClientNum, entnum, origin, alias);
+    // The play makes the local-client check itself and records the start; checking here as well would
+    // find that record and refuse the note whenever more than one local client is counted.
+    CG_PlaySoundAliasByName(localClientNum, entnum, origin, noteName + 6);
 }
 
 void CG_DoFootsteps(int localClientNum, centity_s* cent)

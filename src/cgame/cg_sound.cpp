@@ -27,6 +27,11 @@ CgSoundPlaybackTrackingInfo cg_SoundPlaybackTracking[CG_SOUND_TRACKING_COUNT];
 
 namespace
 {
+char s_trackedAliasNames[CG_SOUND_TRACKING_COUNT][128]; // the names the tracking entries point at
+} // namespace
+
+namespace
+{
 constexpr int OTHERFLAG_IN_KILLCAM = 0x2;
 constexpr float STANDARD_ASPECT = 1.3333334f;
 constexpr int MAX_PHYS_PRESETS = CG_NUM_PHYS_AUDIO_CLASSES;
@@ -108,7 +113,10 @@ bool CG_ShouldPlaySoundOnLocalClient(int localClientNum, int entitynum, const fl
         return false;
     CgSoundPlaybackTrackingInfo& entry = cg_SoundPlaybackTracking[slot];
     entry.entitynum = entitynum;
-    entry.aliasname = aliasname;
+    // The entry keeps a copy: callers build names in buffers of their own (a tread's numbered clack),
+    // and a kept pointer would compare later names against whatever such a buffer holds by then.
+    I_strncpyz(s_trackedAliasNames[slot], aliasname, sizeof(s_trackedAliasNames[slot]));
+    entry.aliasname = s_trackedAliasNames[slot];
     entry.wasInKillcam = inKillCam;
     std::memcpy(entry.origin, origin, sizeof(entry.origin));
     return true;

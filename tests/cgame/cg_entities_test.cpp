@@ -2,10 +2,18 @@
 // services that reach poses, render flags and the lighting lock.
 #include "cg_snapshot_fixture.h"
 
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents.h"
-#include "game/g_configstring_index.h"
 #include "cgame/cg_world.h"
+#include "core/com_dobj.h"
+#include "game/g_configstring_index.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
+#include "support/static_pools.h"
+#include "support/xmodel_store.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +52,18 @@ class CgEntitiesTest : public CgSnapshotTest
                 out.push_back(call);
         return out;
     }
+    // The entities a loop sound of the alias was picked for, in order: a loop sound fades in through the
+    // sound system's pick of its alias for the entity.
+    static std::vector<int> LoopSoundsFor(const char* alias)
+    {
+        std::vector<int> out;
+        const std::string prefix = std::string(alias) + " ";
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::string(com_callTrace[i]) == "Com_PickSoundAlias" &&
+                std::string(com_callTraceArgs[i]).rfind(prefix, 0) == 0)
+                out.push_back(std::stoi(com_callTraceArgs[i] + prefix.size()));
+        return out;
+    }
     // The entity numbers that the calls of one stand-in were for, in order.
     static std::vector<int> CallsFor(const char* name)
     {
@@ -75,7 +95,7 @@ TEST_F(CgEntitiesTest, EachEntityGoesToTheHandlerOfItsType)
               (std::vector<std::string>{"R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect"}));
     EXPECT_EQ(cent(3).nextState.weapon, 0);
     // The event entity is not processed; every other plays its loop sound, the invisible one too.
-    EXPECT_EQ(CallsFor("CG_FadeInSoundAliasByName"), (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(LoopSoundsFor("hum"), (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
     // The pose union follows the type.
     EXPECT_EQ(cent(7).pose.eTypeUnion, ET_MG42);
     EXPECT_EQ(cent(5).pose.eTypeUnion, 0);
@@ -98,19 +118,46 @@ TEST_F(CgEntitiesTest, ATypeWithoutAHandlerEndsTheLevel)
 
 TEST_F(CgEntitiesTest, ASuppressedEntityIsNeitherLinkedNorDrawn)
 {
+    // The item is drawn as weapon 0's world model, which needs the animated-object system.
+    StaticPools_Init();
+    MT_Init(SCRIPTINSTANCE_SERVER);
+    XAnimInit();
+    DObjInit();
+    Com_InitDObj();
+    XModelStore store;
+    WeaponDef rifle{};
+    rifle.worldModel[0] =
+        &store.Build("rifle", {static_cast<uint16_t>(SL_GetString("tag_origin", 0, SCRIPTINSTANCE_SERVER))},
+                     {}, {}, {{0.0f, 0.0f, 0.0f}}, 8.0f);
+    WeaponDef* const savedDef = bg_weaponDefs[0];
+    bg_weaponDefs[0] = &rifle;
+    const auto drawnItems = []
+    {
+        int count = 0;
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::string(com_callTrace[i]) == "R_AddDObjToScene" && std::stoi(com_callTraceArgs[i]) == 4)
+                ++count;
+        return count;
+    };
+
     // A solid box links on its first pass and leaves the collision world once suppressed.
     entityState_s item = Ent(4, ET_ITEM);
     item.solid = 16 | 17 << 8 | 48 << 16;
     Arrive({item});
     CG_AddPacketEntities(0);
     EXPECT_TRUE(CG_EntityCollLinked(0, 4));
+    EXPECT_EQ(drawnItems(), 1);
     cent(4).pose.physObjId = -1;
     Com_ClearCallTrace();
     CG_AddPacketEntities(0);
-    EXPECT_EQ(Calls("CG_Item"), 0);
+    EXPECT_EQ(drawnItems(), 0);
     EXPECT_FALSE(CG_EntityCollLinked(0, 4));
     CG_AddPacketEntities(0);
     EXPECT_FALSE(CG_EntityCollLinked(0, 4));
+    EXPECT_EQ(drawnItems(), 0);
+
+    bg_weaponDefs[0] = savedDef;
+    DObjShutdown();
 }
 
 TEST_F(CgEntitiesTest, TheViewLockedEntityIsOnlyPlaced)
@@ -120,16 +167,17 @@ TEST_F(CgEntitiesTest, TheViewLockedEntityIsOnlyPlaced)
     vehicle.lerp.pos.trBase[0] = 321.0f;
     vehicle.loopSound.soundAlias = 1;
     Arrive({vehicle});
+    SetConfigString(CS_SOUND_ALIASES + 1, "hum");
     cg().predictedPlayerState.eFlags = 0x100;
     cg().predictedPlayerState.viewlocked_entNum = 6;
     EXPECT_TRUE(CG_AddPacketEntities(0));
     EXPECT_EQ(Calls("CG_Vehicle"), 0);
-    EXPECT_EQ(Calls("CG_FadeInSoundAliasByName"), 0); // nor heard
+    EXPECT_TRUE(LoopSoundsFor("hum").empty()); // nor heard
     EXPECT_EQ(cent(6).pose.origin[0], 321.0f);
     // Without the lock flags the same number is an ordinary entity.
     cg().predictedPlayerState.eFlags = 0;
     EXPECT_FALSE(CG_AddPacketEntities(0));
-    EXPECT_EQ(Calls("CG_FadeInSoundAliasByName"), 1);
+    EXPECT_EQ(LoopSoundsFor("hum"), (std::vector<int>{6}));
 }
 
 TEST_F(CgEntitiesTest, ARiderIsPosedAfterEveryCarrierEvenOneLaterInTheSnapshot)
@@ -185,13 +233,14 @@ TEST_F(CgEntitiesTest, ClientOnlyMoversAndFadingLoopSounds)
     EXPECT_EQ(fx->nextState.loopSound.fadeTime, 0);
     EXPECT_EQ(fx->nextState.loopSound.soundAlias, 0);
     EXPECT_STREQ(fading.soundAlias, "");
-    // The mover is linked, then drawn as its brush; the loop effect starts each frame it is not live.
-    EXPECT_EQ(Only(Trace(), {"CG_LinkEntity", "R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect"}),
-              (std::vector<std::string>{"CG_LinkEntity", "R_AddBrushModelToSceneFromAngles",
-                                        "FX_SpawnOrientedEffect", "CG_LinkEntity",
+    // The mover is drawn as its brush; the loop effect starts each frame it is not live.
+    EXPECT_EQ(Only(Trace(), {"R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect"}),
+              (std::vector<std::string>{"R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect",
                                         "R_AddBrushModelToSceneFromAngles", "FX_SpawnOrientedEffect"}));
-    // A client-only mover is linked by its solid box on every pass, at the place the pass finds it.
-    EXPECT_FALSE(CG_EntityCollLinked(0, mover->nextState.number));
+    // A client-only mover is linked on every pass, by its brush's bounds or by its solid box, at the
+    // place the pass finds it; unlinked in between, the next pass links it again.
+    EXPECT_TRUE(CG_EntityCollLinked(0, mover->nextState.number));
+    CG_UnlinkEntity(0, mover->nextState.number);
     mover->nextState.solid = 8 | 9 << 8 | 40 << 16;
     CG_AddPacketEntities(0);
     EXPECT_TRUE(CG_EntityCollLinked(0, mover->nextState.number));

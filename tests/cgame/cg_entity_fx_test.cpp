@@ -3,6 +3,7 @@
 
 #include "cgame/cg_entity_kinds.h"
 #include "cgame/cg_ents.h"
+#include "cgame/cg_sound.h"
 #include "core/com_config.h"
 #include "effects/effects.h"
 #include "game/g_configstring_index.h"
@@ -10,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -101,24 +105,39 @@ TEST_F(CgEntityFxTest, ABrushModelsLoopSoundComesFromTheMiddleOfTheBrush)
     lift.nextState.index.brushmodel = 1;
     lift.nextState.loopSound = {7, 250};
     lift.pose.origin[0] = 100.0f;
+    // The sound system's alias tables stand in: each loop sound's fade-in is recorded with its origin.
+    static std::vector<std::string> loops;
+    loops.clear();
+    cg_fadeInSoundAliasByNameHook =
+        [](int, int entitynum, const float* origin, int fadeTime, const char* alias)
+    {
+        char text[96];
+        std::snprintf(text, sizeof(text), "%d %g %g %g %d %s", entitynum, origin[0], origin[1], origin[2],
+                      fadeTime, alias);
+        loops.push_back(text);
+        return 1;
+    };
+    struct Unhook
+    {
+        ~Unhook() { cg_fadeInSoundAliasByNameHook = nullptr; }
+    } unhook;
     CG_EntityEffects(0, &lift);
     lift.nextState.solid = 0; // an animated model: from its origin
     CG_EntityEffects(0, &lift);
     lift.nextState.loopSound.soundAlias = 0; // no sound: nothing
     CG_EntityEffects(0, &lift);
-    ASSERT_EQ(com_callTraceCount, 2);
-    EXPECT_STREQ(com_callTraceArgs[0], "20 110 20 0 250 elevator_hum");
-    EXPECT_STREQ(com_callTraceArgs[1], "20 100 0 0 250 elevator_hum");
+    EXPECT_EQ(loops,
+              (std::vector<std::string>{"20 110 20 0 250 elevator_hum", "20 100 0 0 250 elevator_hum"}));
 
     // A client-only entity names its alias itself and picks it once it has one.
     centity_s* fake = CG_Spawn(0);
     ASSERT_NE(fake, nullptr);
     Com_ClearCallTrace();
     CG_FakeEntityEffects(0, fake);
-    EXPECT_EQ(Calls("CL_PickSoundAlias"), 0);
+    EXPECT_EQ(Calls("Com_PickSoundAlias"), 0);
     std::strcpy(cg_fakeEntitiesArray[0][fake->nextState.number - CG_MAX_ENTITIES].soundAlias, "wind");
     CG_FakeEntityEffects(0, fake);
-    EXPECT_EQ(Calls("CL_PickSoundAlias"), 1);
+    EXPECT_EQ(Calls("Com_PickSoundAlias"), 1);
     CG_ShutdownFakeEntities(0);
 }
 

@@ -136,17 +136,17 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
     // The call that shows each handler ran (empty: a handler that records nothing with these inputs).
     std::map<int, std::string> expected = {
         {EV_FOLIAGE_SOUND, "SND_PlaySoundAlias"},
-        {EV_STOP_WEAPON_SOUND, "CG_StopWeaponSound"},
+        {EV_STOP_WEAPON_SOUND, "HANDLER"},
         {EV_STOPSOUNDS, "SND_StopSoundsOnEnt"},
-        {EV_STANCE_FORCE_CROUCH, "CG_SetInvalidStanceHint"},
-        {EV_STANCE_FORCE_PRONE, "CG_SetInvalidStanceHint"},
+        {EV_STANCE_FORCE_CROUCH, "HINT"},
+        {EV_STANCE_FORCE_PRONE, "HINT"},
         {EV_NOAMMO, "SND_PlaySoundAlias"},
         {EV_FIRE_MELEE, "DynEntCl_MeleeEvent"},
         {EV_MELEE_HIT, "SND_PlaySoundAlias"},
         {EV_MELEE_MISS, "SND_PlaySoundAlias"},
         {EV_FIRE_WEAPON_MG42, "CG_StartShakeCamera"},
-        {EV_BULLET_HIT_CLIENT_SMALL, "CG_PlaySoundAlias"},
-        {EV_BULLET_HIT_CLIENT_LARGE, "CG_PlaySoundAlias"},
+        {EV_BULLET_HIT_CLIENT_SMALL, "SND_PlaySoundAlias"},
+        {EV_BULLET_HIT_CLIENT_LARGE, "SND_PlaySoundAlias"},
         {EV_DESTRUCTIBLE_BULLET_HIT, "CG_DestructibleHitEvent"},
         {EV_DESTRUCTIBLE_EXPLOSION_HIT, "CG_DestructibleHitEvent"},
         {EV_GRENADE_BOUNCE, "FX"},
@@ -154,11 +154,11 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_ROCKET_EXPLODE, "Ragdoll_ExplosionEvent"},
         {EV_ROCKET_EXPLODE_NOMARKS, "Ragdoll_ExplosionEvent"},
         {EV_FLASHBANG_EXPLODE, "SND_PlaySoundAlias"},
-        {EV_CUSTOM_EXPLODE, "CG_ExplosionEvent"},
-        {EV_CUSTOM_EXPLODE_NOMARKS, "CG_ExplosionEvent"},
+        {EV_CUSTOM_EXPLODE, "DynEntCl_ExplosionEvent"},
+        {EV_CUSTOM_EXPLODE_NOMARKS, "DynEntCl_ExplosionEvent"},
         {EV_DUD_EXPLODE, "SND_PlaySoundAlias"},
         {EV_DUD_IMPACT, "SND_PlaySoundAlias"},
-        {EV_FIRE_EXPLODE, "CG_ExplosionEvent"},
+        {EV_FIRE_EXPLODE, "DynEntCl_ExplosionEvent"},
         {EV_PLAY_FX, "FX_PlayOrientedEffect"},
         {EV_PHYS_EXPLOSION_SPHERE, "Ragdoll_ExplosionEvent"},
         {EV_PHYS_EXPLOSION_CYLINDER, "DynEntCl_ExplosionEvent"},
@@ -174,13 +174,13 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_PLAY_RUMBLELOOP_ON_POS, "CG_PlayRumbleLoopOnPosition"},
         {EV_STOP_RUMBLE, "CG_StopRumble"},
         {EV_STOP_ALL_RUMBLES, "CG_StopAllRumbles"},
-        {EV_FOOTSTEP_SPRINT, "CG_PlayEntitySoundAlias"},
-        {EV_FOOTSTEP_RUN, "CG_PlayEntitySoundAlias"},
-        {EV_FOOTSTEP_WALK, "CG_PlayEntitySoundAlias"},
+        {EV_FOOTSTEP_SPRINT, "SND_PlaySoundAlias"},
+        {EV_FOOTSTEP_RUN, "SND_PlaySoundAlias"},
+        {EV_FOOTSTEP_WALK, "SND_PlaySoundAlias"},
         {EV_FOOTSTEP_PRONE, "R_FoliageNotifyFootstep"},
-        {EV_JUMP, "CG_PlayEntitySoundAlias"},
+        {EV_JUMP, "SND_PlaySoundAlias"},
         {EV_FIRE_VEHICLE_TURRET, "CG_StartShakeCamera"},
-        {EV_TANNING, "CG_StopSoundsOnEnt"},
+        {EV_TANNING, "SND_StopSoundsOnEnt"},
         {EV_START_CAMERA_TWEEN, "CG_StartCameraTween"},
         {EV_DESTRUCTIBLE_DISABLE_PIECES, "CG_EnableAllDestructiblePieces"},
     };
@@ -200,6 +200,9 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
     const std::set<int> refused = {EV_BULLET,      EV_CREATE_ROPE,  EV_DETACH_ENTITY, EV_BREAK_ROPE,
                                    EV_DELETE_ROPE, EV_STOP_BURNING, EV_FOOTPRINT};
 
+    // A small bullet's hit sound by surface, as the large one's.
+    for (int s = 0; s < CG_NUM_SURFACE_TYPES; ++s)
+        cgMedia.bulletHitSmallSound[s] = FakeAlias(2);
     for (int e = 0; e < EV_MAX_EVENTS; ++e)
     {
         Com_ClearCallTrace();
@@ -218,9 +221,24 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
             continue;
         if (it->second == "FX")
             continue; // its effect comes from the impact table, absent here
+        if (it->second == "HINT")
+        {
+            // A forced stance with code 1 shows the blocked-standing hint.
+            EXPECT_EQ(cg().invalidCmdHintType, INVALID_CMD_STAND_BLOCKED) << eventnames[e];
+            cg().invalidCmdHintType = INVALID_CMD_NONE;
+            continue;
+        }
+        if (it->second == "HANDLER")
+            continue; // a weapon that is raising stops nothing: the reload is stopped below
         EXPECT_GE(Count(Trace(), it->second.c_str()), 1) << eventnames[e];
     }
     EXPECT_COM_ERROR(ERR_DROP, "Unknown event: '187'", Event(187));
+    // The weapon-sound stop reaches the sound system for a reloading weapon's reload sounds.
+    Com_ClearCallTrace();
+    cent_->nextState = entityState_s{};
+    cent_->nextState.number = 20;
+    Event(EV_STOP_WEAPON_SOUND, WEAPON_RELOADING);
+    EXPECT_GE(Count(Trace(), "SND_StopSoundAliasOnEnt"), 1);
 }
 
 TEST_F(CgEventTest, NewEventsOfAnEntityPlayOnceAndAtMostTheLastFour)
@@ -267,10 +285,21 @@ TEST_F(CgEventTest, FootstepsAreSilentWhileTheBobCycleGateIsSet)
         Event(e, 3);
     EXPECT_TRUE(Trace().empty());
     cg().nextSnap->ps.bobCycle = 0x3F;
+    for (snd_alias_list_t** rattle :
+         {&cgMedia.sprintingEquipmentSound, &cgMedia.sprintingEquipmentSoundPlayer,
+          &cgMedia.runningEquipmentSound, &cgMedia.runningEquipmentSoundPlayer,
+          &cgMedia.walkingEquipmentSound, &cgMedia.walkingEquipmentSoundPlayer})
+        *rattle = FakeAlias(0);
     Event(EV_FOOTSTEP_WALK, 3);
+    // The step, then the equipment's rattle, then the foliage is told.
     EXPECT_EQ(
-        Only(Trace(), {"SND_PlaySoundAlias", "CG_EquipmentSound", "R_FoliageNotifyFootstep"}),
-        (std::vector<std::string>{"SND_PlaySoundAlias", "CG_EquipmentSound", "R_FoliageNotifyFootstep"}));
+        Only(Trace(), {"SND_PlaySoundAlias", "R_FoliageNotifyFootstep"}),
+        (std::vector<std::string>{"SND_PlaySoundAlias", "SND_PlaySoundAlias", "R_FoliageNotifyFootstep"}));
+    std::vector<std::string> played;
+    for (int i = 0; i < com_callTraceCount; ++i)
+        if (std::string(com_callTrace[i]) == "SND_PlaySoundAlias")
+            played.push_back(std::string(com_callTraceArgs[i]).substr(0, 6));
+    EXPECT_EQ(played, (std::vector<std::string>{"alias2", "alias0"}));
 }
 
 TEST_F(CgEventTest, LandingsDipTheViewOfTheLocalPlayer)

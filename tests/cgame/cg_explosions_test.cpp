@@ -9,22 +9,31 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_explosions.h"
+#include "cgame/cg_frame.h"
+#include "cgame/cg_main_services.h"
+#include "cgame/cg_world.h"
+#include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/hunk.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
 #include "game_physics/phys_destructible_client.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
+#include "sound/snd_ent_handle.h"
+#include "sound/snd_play.h"
 #include "support/cl_gamestate.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
+#include "tools/cm_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +85,13 @@ class CgExplosionsTest : public CgTest
             bg_weaponDefs[i] = nullptr;
         cgMedia = cgMedia_t{};
         DObjShutdown();
+        if (worldBuilt_)
+        {
+            CM_Shutdown();
+            map_.reset();
+            Hunk_ResetForTest();
+            StaticPools_ResetPhysicalMemory();
+        }
         CgTest::TearDown();
     }
     // A network entity in the snapshot at the point, with an animated object of one bone "tag_fx".
@@ -88,7 +104,28 @@ class CgExplosionsTest : public CgTest
         cent.pose.origin[1] = y;
         cent.pose.origin[2] = z;
         Com_ClientDObjCreate(&bone_.list, 1, nullptr, entnum, 0);
+        if (worldBuilt_)
+            CG_LinkEntity(0, entnum);
         return cent;
+    }
+    // The explosion finds what it touches through the client's collision world: a floor 8192 across to
+    // hold it, and solid models so the entities answer an area query at their origins.
+    void BuildCollisionWorld()
+    {
+        StaticPools_ResetPhysicalMemory();
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+        CMB_Description d;
+        const float floorMins[3] = {-4096.0f, -4096.0f, -16.0f};
+        const float floorMaxs[3] = {4096.0f, 4096.0f, 0.0f};
+        CMB_AddBox(&d, floorMins, floorMaxs);
+        map_ = CMB_Build(d);
+        CMB_Install(map_.get());
+        CM_InitAllThreadData();
+        cgCollWorldLocalClientNum = 0;
+        CG_ClearEntityCollWorld(0);
+        bone_.model.contents = CONTENTS_SOLID;
+        worldBuilt_ = true;
     }
     static std::vector<std::string> Args(const char* name)
     {
@@ -106,11 +143,14 @@ class CgExplosionsTest : public CgTest
         DObjAnimMat base{};
         DObjModel_s list{};
     } bone_;
+    std::unique_ptr<CMB_Map> map_;
+    bool worldBuilt_ = false;
 };
 
 TEST_F(CgExplosionsTest, AnExplosionDamagesPushesAndBurnsWhatItsBoxTouches)
 {
     const float origin[3] = {0, 0, 0};
+    BuildCollisionWorld();
     Dvar_SetBool(const_cast<dvar_s*>(cg_mature), true);
     // A destructible, a physics object, a corpse in the box's corner (outside the radius) with a
     // physics object, a corpse inside the radius, and an entity outside the box.
@@ -154,6 +194,7 @@ TEST_F(CgExplosionsTest, AnExplosionDamagesPushesAndBurnsWhatItsBoxTouches)
 TEST_F(CgExplosionsTest, AnExplosionReachesTheFirstHundredEntitiesOnly)
 {
     const float origin[3] = {0, 0, 0};
+    BuildCollisionWorld();
     for (int entnum = 0; entnum < 101; ++entnum)
         Placed(entnum, 0, 0, 0).pose.physObjId = entnum + 1;
     CG_ExplosionEvent(0, origin, 1.0f, 1.0f, 10.0f, MOD_EXPLOSIVE);
@@ -275,18 +316,37 @@ TEST_F(CgExplosionsTest, APickupSelectsOnlyWhenNothingIsHeld)
 
 TEST_F(CgExplosionsTest, EquipmentRattlesAndReloadSoundsStop)
 {
-    cgMedia.sprintingEquipmentSound = Fake<snd_alias_list_t>(1);
-    cgMedia.sprintingEquipmentSoundPlayer = Fake<snd_alias_list_t>(2);
-    cgMedia.runningEquipmentSound = Fake<snd_alias_list_t>(3);
-    cgMedia.runningEquipmentSoundPlayer = Fake<snd_alias_list_t>(4);
-    cgMedia.walkingEquipmentSound = Fake<snd_alias_list_t>(5);
-    cgMedia.walkingEquipmentSoundPlayer = Fake<snd_alias_list_t>(6);
-    const auto alias = [](int n)
+    // Each sound a list of its own name, so the alias the sound system is handed tells which one it was.
+    static const char* const names[] = {"",
+                                        "sprint_rattle",
+                                        "sprint_rattle_plr",
+                                        "run_rattle",
+                                        "run_rattle_plr",
+                                        "walk_rattle",
+                                        "walk_rattle_plr",
+                                        "",
+                                        "",
+                                        "",
+                                        "reload_empty",
+                                        "reload",
+                                        "reload_plr",
+                                        "reload_start",
+                                        "reload_end_plr"};
+    snd_alias_t aliases[15]{};
+    snd_alias_list_t lists[15]{};
+    for (int n = 0; n < 15; ++n)
     {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%p", static_cast<void*>(Fake<snd_alias_list_t>(n)));
-        return std::string(text);
-    };
+        aliases[n].aliasName = names[n];
+        lists[n] = {names[n], &aliases[n], 1};
+    }
+    cgMedia.sprintingEquipmentSound = &lists[1];
+    cgMedia.sprintingEquipmentSoundPlayer = &lists[2];
+    cgMedia.runningEquipmentSound = &lists[3];
+    cgMedia.runningEquipmentSoundPlayer = &lists[4];
+    cgMedia.walkingEquipmentSound = &lists[5];
+    cgMedia.walkingEquipmentSoundPlayer = &lists[6];
+    // The sound entity of entity 9 on local client 0 outside the kill camera.
+    const std::string ent9 = std::to_string(SND_MakeEntHandle(0, 9, false).field);
     const struct
     {
         int kind;
@@ -296,17 +356,20 @@ TEST_F(CgExplosionsTest, EquipmentRattlesAndReloadSoundsStop)
     for (const auto& r : rattles)
     {
         Com_ClearCallTrace();
+        CG_ClearSoundPlaybackTracking();
         CG_EquipmentSound(0, 9, r.own, r.kind);
-        EXPECT_EQ(Args("CG_PlayEntitySoundAlias"), (std::vector<std::string>{"0 9 " + alias(r.sound)}))
+        EXPECT_EQ(Args("SND_PlaySoundAlias"),
+                  (std::vector<std::string>{std::string(names[r.sound]) + " " + ent9 + " 0 " +
+                                            std::to_string(static_cast<int>(SASYS_CGAME))}))
             << r.kind;
     }
 
     WeaponDef w{};
-    w.reloadEmptySound = Fake<snd_alias_list_t>(10);
-    w.reloadSound = Fake<snd_alias_list_t>(11);
-    w.reloadSoundPlayer = Fake<snd_alias_list_t>(12);
-    w.reloadStartSound = Fake<snd_alias_list_t>(13);
-    w.reloadEndSoundPlayer = Fake<snd_alias_list_t>(14);
+    w.reloadEmptySound = &lists[10];
+    w.reloadSound = &lists[11];
+    w.reloadSoundPlayer = &lists[12];
+    w.reloadStartSound = &lists[13];
+    w.reloadEndSoundPlayer = &lists[14];
     const struct
     {
         int state;
@@ -324,8 +387,8 @@ TEST_F(CgExplosionsTest, EquipmentRattlesAndReloadSoundsStop)
         CG_StopWeaponSound(0, s.own, &w, 9, s.state);
         std::vector<std::string> expected;
         for (int n : s.stopped)
-            expected.push_back("0 9 " + alias(n));
-        EXPECT_EQ(Args("CG_StopSoundAlias"), expected) << s.state;
+            expected.push_back(ent9 + " " + names[n]);
+        EXPECT_EQ(Args("SND_StopSoundAliasOnEnt"), expected) << s.state;
     }
 }
 
@@ -367,7 +430,9 @@ TEST_F(CgExplosionsTest, BodiesBurnOnceWithMatureContentAndTakeTheirWetness)
     Dvar_SetBool(const_cast<dvar_s*>(cg_mature), false);
     Com_ClearCallTrace();
     CG_StartTanning(0, 10);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"CG_StopSoundsOnEnt"}));
+    const std::string ent10 = std::to_string(SND_MakeEntHandle(0, 10, false).field);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"SND_StopSoundsOnEnt"}));
+    EXPECT_EQ(Args("SND_StopSoundsOnEnt"), (std::vector<std::string>{ent10}));
     EXPECT_EQ(actor.pose.startBurnTime, 0);
 
     Dvar_SetBool(const_cast<dvar_s*>(cg_mature), true);
@@ -375,20 +440,21 @@ TEST_F(CgExplosionsTest, BodiesBurnOnceWithMatureContentAndTakeTheirWetness)
     CG_StartTanning(0, 10);
     EXPECT_EQ(actor.pose.startBurnTime, 4000);
     EXPECT_TRUE(actor.isBurning);
-    EXPECT_EQ(Args("CG_PlaySoundAliasByName"), (std::vector<std::string>{"0 10 body_burn_sizzle"}));
+    // The sizzle is picked for the body's own entity.
+    EXPECT_EQ(Args("Com_PickSoundAlias"), (std::vector<std::string>{"body_burn_sizzle 10"}));
     // Already burning: the first start time stays, nothing is played again.
     cg().time = 5000;
     Com_ClearCallTrace();
     CG_StartTanning(0, 10);
     EXPECT_EQ(actor.pose.startBurnTime, 4000);
-    EXPECT_TRUE(Args("CG_PlaySoundAliasByName").empty());
+    EXPECT_TRUE(Args("Com_PickSoundAlias").empty());
     // A body that is not an actor burns silently; a number of no entity does nothing.
     Placed(11, 0, 0, 0);
     Com_ClearCallTrace();
     CG_StartTanning(0, 11);
     CG_StartTanning(0, 5000);
     EXPECT_EQ(cg_entitiesArray[0][11].pose.startBurnTime, 5000);
-    EXPECT_TRUE(Args("CG_PlaySoundAliasByName").empty());
+    EXPECT_TRUE(Args("Com_PickSoundAlias").empty());
 
     // The event's parameter byte: 7 bits of wetness, the top bit marking a drying entity.
     centity_s& source = Placed(12, 0, 0, 0);

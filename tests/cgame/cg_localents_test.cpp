@@ -54,18 +54,15 @@ class CgLocalEntsTest : public CgTest
             out.push_back(le);
         return out;
     }
-    // The streaks drawn, as (start, end) coordinates.
+    // The streaks drawn, as (start, end) coordinates: a tracer is drawn as a beam, and the beam stand-in
+    // keeps the last beam only, so a frame that draws one streak shows its ends.
     static std::vector<std::vector<float>> Drawn()
     {
         std::vector<std::vector<float>> out;
         for (int i = 0; i < com_callTraceCount; ++i)
-        {
-            if (std::string(com_callTrace[i]) != "CG_DrawTracer")
-                continue;
-            std::vector<float> v(6);
-            std::sscanf(com_callTraceArgs[i], "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-            out.push_back(v);
-        }
+            if (std::string(com_callTrace[i]) == "FX_Beam_Add")
+                out.push_back({fx_lastBeam.begin[0], fx_lastBeam.begin[1], fx_lastBeam.begin[2],
+                               fx_lastBeam.end[0], fx_lastBeam.end[1], fx_lastBeam.end[2]});
         return out;
     }
 };

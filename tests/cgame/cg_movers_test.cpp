@@ -8,6 +8,7 @@
 #include "anim/xanim_time.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_entity_kinds.h"
+#include "cgame/cg_frame.h"
 #include "cgame/cg_main_services.h"
 #include "core/com_dobj.h"
 #include "script/scr_memorytree.h"
@@ -139,7 +140,8 @@ TEST_F(CgMoversTest, AnItemNumberPacksTheWeaponAndItsWorldModel)
 
 TEST_F(CgMoversTest, AMissileLaunchedInTheFutureIsNeitherDrawnNorHeard)
 {
-    snd_alias_list_t whine{"whine", nullptr, 0};
+    snd_alias_t whineAlias{"whine", nullptr};
+    snd_alias_list_t whine{"whine", &whineAlias, 1};
     WeaponDef& def = Weapon(1);
     def.projectileModel = model_;
     def.projectileSound = &whine;
@@ -148,13 +150,16 @@ TEST_F(CgMoversTest, AMissileLaunchedInTheFutureIsNeitherDrawnNorHeard)
     missile.nextState.weapon = 1;
     missile.nextState.lerp.u.missile.launchTime = 1001;
     CG_Missile(0, &missile);
-    EXPECT_EQ(Calls("CG_PlaySoundAlias") + Calls("R_AddDObjToScene") + Calls("FX_PlayBoltedEffect"), 0);
+    EXPECT_EQ(Calls("SND_PlaySoundAlias") + Calls("R_AddDObjToScene") + Calls("FX_PlayBoltedEffect"), 0);
     EXPECT_FALSE(missile.bTrailMade);
 
     missile.nextState.lerp.u.missile.launchTime = 1000;
     CG_Missile(0, &missile);
+    CG_ClearSoundPlaybackTracking(); // the next frame
     CG_Missile(0, &missile);
-    EXPECT_EQ(Calls("CG_PlaySoundAlias"), 2);       // the flight sound plays every frame
+    // The flight sound plays every frame.
+    ASSERT_EQ(Args("SND_PlaySoundAlias").size(), 2u);
+    EXPECT_EQ(Args("SND_PlaySoundAlias")[1][0], "whine");
     EXPECT_EQ(Calls("FX_PlayBoltedEffect"), 1);     // the trail starts once
     EXPECT_EQ(Args("R_AddDObjToScene")[0][4], "4"); // lit from 4 units above its origin
     EXPECT_EQ(Calls("CG_AddHudGrenade"), 2);
@@ -341,7 +346,8 @@ TEST_F(CgMoversTest, NoteTracksMarkFeetGunHandAndPlaySounds)
     XAnimAddClientNotify(Name("hinge"), 0.4f, 4);
     Com_ClearCallTrace();
     CG_ProcessClientNoteTracks(0, 14);
-    EXPECT_EQ(Calls("CG_PlaySoundAliasByName"), 1);
+    // The alias after the prefix is picked for the entity whose animation carries the note.
+    EXPECT_EQ(Args("Com_PickSoundAlias"), (std::vector<std::vector<std::string>>{{"door_creak", "14"}}));
     EXPECT_NE(Printed().find("Animation frame: sndnt#door_creak time fraction:  0.20\n"), std::string::npos);
     EXPECT_EQ(Printed().find("Animation frame: end"), std::string::npos);
     EXPECT_TRUE(CG_isSoundAlias("SNDNT#x"));
@@ -363,6 +369,7 @@ TEST_F(CgMoversTest, ATurretThatOverheatsTwicePlaysItsEffectTwice)
     auto heat = [&](int overheating)
     {
         gun.nextState.lerp.u.turret.overheating = static_cast<uint8_t>(overheating);
+        CG_ClearSoundPlaybackTracking(); // each update a frame of its own
         CG_mg42_OverheatUpdate(0, nullptr, &gun);
     };
     heat(1);
@@ -371,15 +378,16 @@ TEST_F(CgMoversTest, ATurretThatOverheatsTwicePlaysItsEffectTwice)
     EXPECT_FALSE(gun.didOverheatFx);
     heat(1);
     EXPECT_EQ(Calls("FX_PlayBoltedEffect"), 2);
-    const auto fades = Args("CG_FadeInSoundAliasByName");
+    // The hiss fades in through the pick of its alias for the gun.
+    const auto fades = Args("Com_PickSoundAlias");
     ASSERT_EQ(fades.size(), 2u);
-    EXPECT_EQ(fades[0].back(), "turret_hiss");
+    EXPECT_EQ(fades[0], (std::vector<std::string>{"turret_hiss", "16"}));
     // The player's own turret plays the player's sound; it has no view effect here.
     heat(0);
     cg().predictedPlayerState.eFlags = 0x100;
     cg().predictedPlayerState.viewlocked_entNum = 16;
     heat(1);
-    EXPECT_EQ(Args("CG_FadeInSoundAliasByName").back().back(), "turret_hiss_plr");
+    EXPECT_EQ(Args("Com_PickSoundAlias").back().front(), "turret_hiss_plr");
     EXPECT_EQ(Calls("FX_PlayBoltedEffect"), 2);
 }
 
@@ -390,10 +398,21 @@ TEST_F(CgMoversTest, AMountedGunIsLitFromAboveAndDrawnWithItsSkeleton)
     gun.nextState.index.xmodel = 4;
     gun.nextState.lerp.eFlags = 0x80;
     gun.pose.origin[2] = 8.0f;
+    // Half-way between snapshots the gun's angles are interpolated before it is posed.
+    const float current[3] = {10.0f, 20.0f, 30.0f};
+    const float next[3] = {20.0f, 40.0f, 50.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        gun.currentState.u.turret.gunAngles[i] = current[i];
+        gun.nextState.lerp.u.turret.gunAngles[i] = next[i];
+    }
+    cg().frameInterpolation = 0.5f;
     CG_mg42(0, &gun);
     ASSERT_EQ(Args("R_AddDObjToScene").size(), 1u);
     EXPECT_EQ(Args("R_AddDObjToScene")[0], (std::vector<std::string>{"17", "20", "0", "0", "40", "0", "0"}));
-    EXPECT_EQ(Calls("CG_mg42_PreControllers"), 1);
+    EXPECT_FLOAT_EQ(gun.pose.turret.angles.pitch, 15.0f);
+    EXPECT_FLOAT_EQ(gun.pose.turret.angles.yaw, 30.0f);
+    EXPECT_FLOAT_EQ(gun.pose.turret.angles.barrelPitch, 40.0f);
     cgs().gameModels[4] = nullptr;
 }
 } // namespace

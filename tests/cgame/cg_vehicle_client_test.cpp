@@ -7,6 +7,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_kinds.h"
+#include "cgame/cg_frame.h"
 #include "cgame/cg_vehicle_client.h"
 #include "collision/collision.h"
 #include "core/com_dobj.h"
@@ -22,18 +23,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
 // Playback ids by alias name, and what was set on them.
 std::map<std::string, int> g_ids;
 std::map<int, float> g_attenuation;
+std::vector<std::string> g_fadedIn; // every fade-in's alias, in order
 int PlayLoop(int, int, const float*, int, const char* alias)
 {
+    g_fadedIn.push_back(alias);
     auto it = g_ids.find(alias);
     if (it == g_ids.end())
         it = g_ids.emplace(alias, static_cast<int>(g_ids.size()) + 1).first;
@@ -60,6 +66,7 @@ class CgVehicleClientTest : public CgSnapshotTest
         cg_vehicleInfos = infos_.get();
         g_ids.clear();
         g_attenuation.clear();
+        g_fadedIn.clear();
         cg_fadeInSoundAliasByNameHook = PlayLoop;
         snd_attenuationHooks = {nullptr, SetAttenuation, nullptr};
         def_ = &infos_[2];
@@ -182,13 +189,16 @@ TEST_F(CgVehicleClientTest, TreadClacksPlayOncePerFrameOnTheHardestGround)
     cg().bgs.frametime = 100;
     v.currentState.pos.trDelta[0] = 250.0f; // 25 inches this frame: two and a half links
     CG_UpdateVehicleSounds(0, &v);
+    // A clack plays as the pick of its alias for the vehicle.
     std::vector<std::string> clacks;
     for (int i = 0; i < com_callTraceCount; ++i)
-        if (std::string(com_callTrace[i]) == "CG_PlaySoundAliasByName")
+        if (std::string(com_callTrace[i]) == "Com_PickSoundAlias" &&
+            std::string(com_callTraceArgs[i]).rfind("clack_", 0) == 0)
             clacks.push_back(com_callTraceArgs[i]);
     ASSERT_EQ(clacks.size(), 2u); // one per tread however many links passed
-    EXPECT_EQ(clacks[0].substr(0, 16), "0 40 clack_hard_");
-    EXPECT_EQ(clacks[1], "0 40 clack_soft_%d"); // no count: the name as it stands
+    EXPECT_EQ(clacks[0].substr(0, 11), "clack_hard_");
+    EXPECT_EQ(clacks[0].substr(clacks[0].size() - 3), " 40");
+    EXPECT_EQ(clacks[1], "clack_soft_%d 40"); // no count: the name as it stands
     EXPECT_EQ(*FerroxVehicle_TrackDistAccum(v.ferroxVeh, 0), 5);
     // A definition's format that asks for anything but one number is not formatted.
     std::strcpy(def_->sndNames[17], "clack_%s_%d");
@@ -196,10 +206,11 @@ TEST_F(CgVehicleClientTest, TreadClacksPlayOncePerFrameOnTheHardestGround)
     CG_UpdateVehicleSounds(0, &v);
     std::vector<std::string> names;
     for (int i = 0; i < com_callTraceCount; ++i)
-        if (std::string(com_callTrace[i]) == "CG_PlaySoundAliasByName")
+        if (std::string(com_callTrace[i]) == "Com_PickSoundAlias" &&
+            std::string(com_callTraceArgs[i]).rfind("clack_", 0) == 0)
             names.push_back(com_callTraceArgs[i]);
     ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names[0], "0 40 clack_%s_%d");
+    EXPECT_EQ(names[0], "clack_%s_%d 40");
     v.vehicleInfo = nullptr;
     v.ferroxVeh = nullptr;
     *FerroxVehicle_TrackDistAccum(nullptr, 0) = 0;
@@ -277,10 +288,9 @@ TEST_F(CgVehicleClientTest, AnOverheatingVehicleGunPlaysItsEffectOnceAtTheSeatsF
     // The gun's body: its origin, the second gunner's barrel flash and the plain flash, bones 0 to 2.
     XModelStore store;
     const auto origin = static_cast<uint16_t>(SL_GetString("tag_origin", 0, SCRIPTINSTANCE_SERVER));
-    XModel& model = store.Build("halftrack", {origin, static_cast<uint16_t>(gunner2),
-                                              static_cast<uint16_t>(flash)},
-                                {0, 0}, {0, 0, 40.0f, 0, 0, 40.0f}, {{0, 0, 0}, {0, 0, 40.0f}, {0, 0, 40.0f}},
-                                40.0f);
+    XModel& model =
+        store.Build("halftrack", {origin, static_cast<uint16_t>(gunner2), static_cast<uint16_t>(flash)},
+                    {0, 0}, {0, 0, 40.0f, 0, 0, 40.0f}, {{0, 0, 0}, {0, 0, 40.0f}, {0, 0, 40.0f}}, 40.0f);
     DObjModel_s list{&model, 0, false};
     Com_ClientDObjCreate(&list, 1, nullptr, 40, 0);
     // The entity and the bone each effect is bolted to.
@@ -320,9 +330,10 @@ TEST_F(CgVehicleClientTest, AnOverheatingVehicleGunPlaysItsEffectOnceAtTheSeatsF
     EXPECT_FALSE(v.didOverheatFx);
     ps.overheating[2] = true;
     ps.vehiclePos = 5;
+    CG_ClearSoundPlaybackTracking(); // a later frame
     CG_UpdateVehicleOverheatFX(0, nullptr, &v);
     EXPECT_EQ(bolts().back(), "40 2");
-    EXPECT_EQ(Calls("CG_FadeInSoundAliasByName"), 2);
+    EXPECT_EQ(std::count(g_fadedIn.begin(), g_fadedIn.end(), "hiss_plr"), 2);
     // Leaving the vehicle's gun clears the mark.
     ps.eFlags = 0;
     CG_UpdateVehicleOverheatFX(0, nullptr, &v);

@@ -10,6 +10,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_view.h"
 #include "cgame/cg_view_vehicle.h"
+#include "client/cl_main.h"
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/common.h"
@@ -20,12 +21,14 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
+#include "support/xmodel_store.h"
 #include "vehicle/veh_info.h"
 #include "vehicle/veh_tags.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -117,18 +120,21 @@ class CgVehicleViewTest : public CgTest
             {scr_const.tag_gunner_barrel1, 0, 30, 15},
             {scr_const.tag_gunner_barrel2, 0, -30, 15},
         };
-        const int n = static_cast<int>(std::size(bones));
-        for (int i = 0; i < n; ++i)
+        // Each bone hangs from "tag_body", offset by its place, so the tag services find it posed.
+        std::vector<uint16_t> names;
+        std::vector<uint8_t> parents;
+        std::vector<float> trans;
+        std::vector<std::array<float, 3>> places;
+        for (size_t i = 0; i < std::size(bones); ++i)
         {
-            names_[i] = bones[i].name;
-            base_[i] = DObjAnimMat{{0, 0, 0, 1}, {bones[i].x, bones[i].y, bones[i].z}, 2};
+            names.push_back(bones[i].name);
+            places.push_back({bones[i].x, bones[i].y, bones[i].z});
+            if (i == 0)
+                continue;
+            parents.push_back(static_cast<uint8_t>(i)); // back to bone 0
+            trans.insert(trans.end(), {bones[i].x, bones[i].y, bones[i].z});
         }
-        model_.name = "vehicle";
-        model_.numBones = static_cast<unsigned char>(n);
-        model_.numRootBones = static_cast<unsigned char>(n);
-        model_.boneNames = names_;
-        model_.baseMat = base_;
-        list_ = {&model_, 0, false};
+        list_ = {&store_.Build("vehicle", names, parents, trans, places, 60.0f), 0, false};
         ASSERT_NE(Com_ClientDObjCreate(&list_, 1, nullptr, VEHICLE, 0), nullptr);
     }
 
@@ -145,10 +151,13 @@ class CgVehicleViewTest : public CgTest
     // One driver frame after the vehicle turned from `before` to `after`.
     void DriverTurn(const float* before, const float* after)
     {
+        // Each frame poses the vehicle's skeleton afresh, at the angles of that frame.
         std::memcpy(Vehicle().pose.angles, before, sizeof(float[3]));
         cg().vehicleInitView = 1;
+        CL_ResetSkeletonCache(0);
         CG_CalcVehicleViewValues(0);
         std::memcpy(Vehicle().pose.angles, after, sizeof(float[3]));
+        CL_ResetSkeletonCache(0);
         CG_CalcVehicleViewValues(0);
     }
 
@@ -159,9 +168,7 @@ class CgVehicleViewTest : public CgTest
     vehicle_info_t* savedVehicles_ = nullptr;
     bool savedRelative_ = false;
     scr_const_t savedConst_{};
-    XModel model_{};
-    uint16_t names_[8]{};
-    DObjAnimMat base_[8]{};
+    XModelStore store_;
     DObjModel_s list_{};
 };
 
@@ -377,9 +384,11 @@ TEST_F(CgVehicleViewTest, TheGunnersViewTakesTheVehiclesTurnByTheWeightsOfItsSta
         ps().delta_angles[1] = 5.0f;
         Vehicle().pose.angles[1] = 0.0f;
         cg().vehicleInitView = 1;
+        CL_ResetSkeletonCache(0); // each frame poses the skeleton afresh
         CG_OffsetVehicleGunner(0, &cg());
         EXPECT_NEAR(ps().viewangles[1], 0.0f, 1e-3f);
         Vehicle().pose.angles[1] = 30.0f;
+        CL_ResetSkeletonCache(0);
         CG_OffsetVehicleGunner(0, &cg());
         EXPECT_NEAR(ps().viewangles[1], c.wantYaw, 1e-3f);
         // The input follows, less the delta angles.
