@@ -22,7 +22,3 @@ void CG_FerroxVehiclePose(cg_s*, centity_s*, int)
 {
     COM_TRACE_CALL();
 }
-void CG_NotifyClientEntity(int, int entnum, const char* notify)
-{
-    COM_TRACE_CALL_ARGS("%d %s", entnum, notify);
-}

@@ -5,6 +5,7 @@
 #include "cgame/cg_scr_main.h"
 
 #include "cgame/cg_client.h"
+#include "cgame/cg_lerp.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
 #include "cgame/cg_main_services.h"
@@ -14,6 +15,7 @@
 #include "cgame/cscr_builtins.h"
 #include "cgame/cscr_fields.h"
 #include "collision/collision.h"
+#include "core/call_trace.h"
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -212,6 +214,15 @@ unsigned short Scr_ExecEntThread(centity_s* cent, int handle, unsigned int param
 {
     return Scr_ExecEntThreadNum(CL, cent->nextState.number, CLASS_ENTITY, handle, paramcount,
                                 cent->pose.localClientNum);
+}
+
+void CG_NotifyClientEntity(int localClientNum, int entnum, const char* notify)
+{
+    COM_TRACE_CALL_ARGS("%d %s", entnum, notify);
+    // A name no client script holds is one no script waits for.
+    const unsigned int name = SL_FindString(notify, CL);
+    if (name)
+        Scr_NotifyNum(CL, entnum, CLASS_ENTITY, name, 0);
 }
 
 // ---- structs and path nodes of the map ------------------------------------------------------------------

@@ -153,7 +153,7 @@ std::vector<std::string> ClientGameShutdown(const std::string& map)
                                       "FX_ShutdownSystem",
                                       "DynEntCl_Shutdown"};
     const bool level = map == "sample_level";
-    const int clientOnly = 8 + (level ? 3 : 2);
+    const int clientOnly = 8 + (level ? 4 : 2);
     // Freeing each object records nothing (the map restart's tests see an object freed), so the entities'
     // shutdowns run together but for the effect let go of after the first.
     if (level)
@@ -237,6 +237,18 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         EXPECT_GT(BG_GetNumWeapons(), 1u);
         EXPECT_STREQ(BG_GetWeaponDef(1)->szInternalName, "defaultweapon");
 
+        // The frames run the level's client script on: sample_level's client-only crate rises for 0.1 s
+        // and its script, told "movedone", rings.
+        bool crateRang = map != std::string("sample_level");
+        for (int frames = 0; frames < MAX_FRAMES && !crateRang; ++frames)
+        {
+            Com_ClearCallTrace();
+            Com_Frame();
+            for (int i = 0; i < com_callTraceCount && !crateRang; ++i)
+                crateRang = std::string(com_callTrace[i]) == "Com_PickSoundAlias" &&
+                            std::string(com_callTraceArgs[i]).rfind("sample_crate_risen", 0) == 0;
+        }
+        EXPECT_TRUE(crateRang);
         ASSERT_LT(RunUntilActive(10), MAX_FRAMES);
         EXPECT_EQ(clientUIActives[0].connectionState, CA_ACTIVE);
         // The frames drew the server's snapshots, the newest of which the client holds.

@@ -1,5 +1,6 @@
 // The sample level's client script: a hum and a looping wisp of smoke over the water pit, both on
-// client-only slots, and a client-only marker over the crates that the script finds again by its name.
+// client-only slots, a client-only marker over the crates that the script finds again by its name, and a
+// client-only crate that rises and rings once its move is done.
 main()
 {
 	level.sample_fx = loadfx("sample_smoke");
@@ -16,4 +17,14 @@ main()
 	level.sample_marker = getent(0, "sample_client_marker", "targetname");
 	playfx(0, level.sample_fx, level.sample_marker.origin);
 	playsound(0, "sample_marker_ping", level.sample_marker.origin);
+
+	crate = spawn(0, (300, 200, 16), "script_model");
+	crate thread sample_crate_rises();
+}
+
+sample_crate_rises()
+{
+	self moveto((300, 200, 48), 0.1);
+	self waittill("movedone");
+	playsound(0, "sample_crate_risen", self.origin);
 }
