@@ -1,6 +1,7 @@
 // The client scripts' sound, effect and entity builtins run from client scripts: their arguments, their
 // errors with the argument they mark, and what they leave in the client-only entities and the calls of
 // the sound, effect and renderer stand-ins.
+#include "cscr_arg_text.h"
 #include "script/scr_compiler_fixture.h"
 
 #include "cgame/cg_dvars.h"
@@ -33,45 +34,12 @@ namespace
 {
 constexpr scriptInstance_t CL = SCRIPTINSTANCE_CLIENT;
 
-std::string ArgText(unsigned int i)
-{
-    char text[128];
-    switch (Scr_GetType(i, CL))
-    {
-    case VAR_UNDEFINED:
-        return "undefined";
-    case VAR_INT:
-        return std::to_string(Scr_GetInt(i, CL));
-    case VAR_FLOAT:
-        snprintf(text, sizeof(text), "%.9g", static_cast<double>(Scr_GetFloat(i, CL)));
-        return text;
-    case VAR_VECTOR:
-    {
-        float v[3];
-        Scr_GetVector(i, v, CL);
-        snprintf(text, sizeof(text), "(%.9g, %.9g, %.9g)", static_cast<double>(v[0]),
-                 static_cast<double>(v[1]), static_cast<double>(v[2]));
-        return text;
-    }
-    case VAR_STRING:
-        return std::string("\"") + Scr_GetString(i, CL) + "\"";
-    case VAR_OBJECT:
-        if (Scr_GetPointerType(i, CL) == VAR_ENTITY)
-            return "ent " + std::to_string(Scr_GetEntityRef(i, CL).entnum);
-        if (Scr_GetPointerType(i, CL) == VAR_ARRAY)
-            return "array";
-        return Scr_GetDebugString(i, CL);
-    default:
-        return Scr_GetDebugString(i, CL);
-    }
-}
-
 // "record" logs its arguments; "testent" pushes the entity of local client 0 with the number given.
 void CScrTest_Record()
 {
     std::string text;
     for (unsigned int i = 0; i < Scr_GetNumParam(CL); ++i)
-        text += (i ? " " : "") + ArgText(i);
+        text += (i ? " " : "") + CScrTest_ArgText(i, true);
     Scr_TestLog().push_back(text);
 }
 

@@ -1,5 +1,6 @@
 // The client script library: its two builtin tables with their exact lookups, and the math and value
 // builtins run from client scripts compiled into the client instance.
+#include "cscr_arg_text.h"
 #include "script/scr_compiler_fixture.h"
 
 #include "cgame/cscr_fields.h"
@@ -276,40 +277,12 @@ TEST(CScrTablesTest, NamesThatShareAHandlerFindTheSameOne)
 
 // ---- builtins run from client scripts ----------------------------------------------------------------
 
-// A value as the tests compare it: floats and vectors with every digit a float has.
-std::string ArgText(unsigned int i)
-{
-    char text[128];
-    switch (Scr_GetType(i, CL))
-    {
-    case VAR_UNDEFINED:
-        return "undefined";
-    case VAR_INT:
-        return std::to_string(Scr_GetInt(i, CL));
-    case VAR_FLOAT:
-        snprintf(text, sizeof(text), "%.9g", static_cast<double>(Scr_GetFloat(i, CL)));
-        return text;
-    case VAR_VECTOR:
-    {
-        float v[3];
-        Scr_GetVector(i, v, CL);
-        snprintf(text, sizeof(text), "(%.9g, %.9g, %.9g)", static_cast<double>(v[0]),
-                 static_cast<double>(v[1]), static_cast<double>(v[2]));
-        return text;
-    }
-    case VAR_STRING:
-        return std::string("\"") + Scr_GetString(i, CL) + "\"";
-    default:
-        return Scr_GetDebugString(i, CL);
-    }
-}
-
 // "record" logs its arguments; every other name is the library's.
 void CScrTest_Record()
 {
     std::string text;
     for (unsigned int i = 0; i < Scr_GetNumParam(CL); ++i)
-        text += (i ? " " : "") + ArgText(i);
+        text += (i ? " " : "") + CScrTest_ArgText(i);
     Scr_TestLog().push_back(text);
 }
 

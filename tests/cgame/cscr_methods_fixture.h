@@ -3,6 +3,7 @@
 // one script run in turn, with the runtime error it raises, if any.
 #pragma once
 
+#include "cscr_arg_text.h"
 #include "script/scr_compiler_fixture.h"
 
 #include "cgame/cscr_fields.h"
@@ -21,35 +22,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A value as the tests compare it: floats and vectors with every digit a float has.
-inline std::string CScrTest_ArgText(unsigned int i)
-{
-    constexpr scriptInstance_t CL = SCRIPTINSTANCE_CLIENT;
-    char text[128];
-    switch (Scr_GetType(i, CL))
-    {
-    case VAR_UNDEFINED:
-        return "undefined";
-    case VAR_INT:
-        return std::to_string(Scr_GetInt(i, CL));
-    case VAR_FLOAT:
-        snprintf(text, sizeof(text), "%.9g", static_cast<double>(Scr_GetFloat(i, CL)));
-        return text;
-    case VAR_VECTOR:
-    {
-        float v[3];
-        Scr_GetVector(i, v, CL);
-        snprintf(text, sizeof(text), "(%.9g, %.9g, %.9g)", static_cast<double>(v[0]),
-                 static_cast<double>(v[1]), static_cast<double>(v[2]));
-        return text;
-    }
-    case VAR_STRING:
-        return std::string("\"") + Scr_GetString(i, CL) + "\"";
-    default:
-        return Scr_GetDebugString(i, CL);
-    }
-}
 
 inline void CScrMethodTest_Record()
 {
