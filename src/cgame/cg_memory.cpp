@@ -1,6 +1,7 @@
 // The client game's per-local-client records and arrays: taken from physical memory once, cleared and
 // refilled on every map start.
 #include "cgame/cg_local.h"
+#include "cgame/cg_predict.h"
 
 #include "core/pmem.h"
 #include "ui/ui_menus.h"
@@ -57,6 +58,8 @@ void CG_AllocateClientMemory(int maxLocalClients)
 
 void CG_FreeClientMemory()
 {
+    // The predicted item list points into the entity array going away with the rest.
+    CG_ClearItemList();
     cgDC = nullptr;
     cgArray = nullptr;
     cgsArray = nullptr;

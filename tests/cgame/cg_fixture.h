@@ -5,6 +5,7 @@
 #include "cgame/cg_local.h"
 #include "client/cl_local.h"
 #include "core/call_trace.h"
+#include "core/com_dobj.h"
 #include "core/dvar_fixture.h"
 #include "render/r_fx_dvars.h"
 #include "support/cg_arrays.h"
@@ -30,6 +31,8 @@ class CgTest : public DvarTest
         cls.vidConfig.displayWidth = 640;
         cls.vidConfig.displayHeight = 480;
         cls.vidConfig.aspectRatioWindow = 640.0f / 480.0f;
+        // An earlier test's objects name script strings that test's string table has since dropped.
+        Com_InitDObj();
         Com_ClearCallTrace();
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_predict.h"
 #include "ui/ui_menus.h"
 
 #include <memory>
@@ -30,6 +31,7 @@ struct CgArrays
     }
     ~CgArrays()
     {
+        CG_ClearItemList(); // it points into the entities freed with this fixture
         cgArray = savedCg;
         cgsArray = savedCgs;
         cgDC = savedDC;
