@@ -2,23 +2,14 @@
 // soldiers around the player, read from what lands in the 2-D sink on a 640 by 480 screen whose virtual
 // units are its pixels.
 #include "hud_reticle_fixture.h"
+#include "hud_world_fixture.h"
 
-#include "anim/anim.h"
-#include "anim/dobj.h"
 #include "bgame/bg_dvars.h"
-#include "cgame/cg_main_services.h"
-#include "cgame/cg_world.h"
-#include "collision/collision.h"
-#include "core/com_dobj.h"
 #include "core/common.h"
-#include "core/hunk.h"
 #include "hud/cg_damage_indicators.h"
 #include "hud/cg_draw2d.h"
 #include "hud/cg_warning_indicators.h"
-#include "script/scr_memorytree.h"
 #include "server/sv_local.h"
-#include "support/static_pools.h"
-#include "tools/cm_builder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -397,25 +388,7 @@ class HudBanzaiTest : public HudIndicatorsTest
     void SetUp() override
     {
         HudIndicatorsTest::SetUp();
-        StaticPools_ResetPhysicalMemory();
-        Hunk_ResetForTest();
-        Com_InitHunkMemory();
-        map_ = CMB_Build(CMB_SampleDescription(0, 0));
-        CMB_Install(map_.get());
-        CM_InitAllThreadData();
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        XAnimInit();
-        DObjInit();
-        Com_InitDObj();
-        cgCollWorldLocalClientNum = 0;
-        CG_ClearEntityCollWorld(0);
-        model_.name = "soldier";
-        model_.numBones = 1;
-        model_.numRootBones = 1;
-        model_.boneNames = &boneName_;
-        model_.baseMat = &base_;
-        model_.radius = 20.0f;
-        modelList_ = {&model_, 0, false};
+        world_ = std::make_unique<HudClientWorld>(arrays_);
         cg().bgs.actorinfo[1].team = TEAM_AXIS;
         cg().bgs.actorinfo[1].hudwarningType = 1;
         cg().bgs.actorinfo[2].team = TEAM_AXIS;
@@ -426,37 +399,15 @@ class HudBanzaiTest : public HudIndicatorsTest
     }
     void TearDown() override
     {
-        for (int n : dobjs_)
-            Com_SafeClientDObjFree(n, 0);
-        DObjShutdown();
-        CM_Shutdown();
-        map_.reset();
-        Hunk_ResetForTest();
-        StaticPools_ResetPhysicalMemory();
+        world_.reset();
         HudIndicatorsTest::TearDown();
     }
-    // A soldier of an actor slot standing at a place, linked into the collision world.
+    // A soldier of an actor slot standing at a place.
     void Soldier(int number, int actor, float x, float y)
     {
-        centity_s& cent =
-            number < CG_MAX_ENTITIES ? arrays_.entities[number] : arrays_.fake[0][number - 1024].cent;
-        cent.nextState.number = number;
-        cent.nextState.eType = ET_ACTOR;
-        cent.nextState.lerp.u.actor.index = actor;
-        cent.nextState.solid = 16 | 17 << 8 | 48 << 16;
-        cent.pose.origin[0] = x;
-        cent.pose.origin[1] = y;
-        cent.pose.origin[2] = 0.0f;
-        ASSERT_NE(Com_ClientDObjCreate(&modelList_, 1, nullptr, number, 0), nullptr);
-        dobjs_.push_back(number);
-        CG_LinkEntity(0, number);
+        world_->Stand(number, ET_ACTOR, x, y).nextState.lerp.u.actor.index = actor;
     }
-    std::unique_ptr<CMB_Map> map_;
-    XModel model_{};
-    uint16_t boneName_ = 0;
-    DObjAnimMat base_{{0, 0, 0, 1}, {0, 0, 0}, 2};
-    DObjModel_s modelList_{};
-    std::vector<int> dobjs_;
+    std::unique_ptr<HudClientWorld> world_;
 };
 
 TEST_F(HudBanzaiTest, ChargingEnemiesWithinReachShowOnAWiderCircleAndPulse)
@@ -471,26 +422,28 @@ TEST_F(HudBanzaiTest, ChargingEnemiesWithinReachShowOnAWiderCircleAndPulse)
     CG_DrawBanzaiIndicators(0);
     const std::vector<DrawnQuad> quads = Quads(TakeDrawLog());
     ASSERT_EQ(quads.size(), 4u);
-    EXPECT_EQ(quads[0].material, "hud_grenadepointer");
-    EXPECT_EQ(quads[1].material, "hud_banzai");
-    EXPECT_EQ(quads[3].material, "hud_banzai_grenade");
+    EXPECT_EQ(QuadsOf(quads, "hud_grenadepointer").size(), 2u);
+    const std::vector<DrawnQuad> charge = QuadsOf(quads, "hud_banzai");
+    const std::vector<DrawnQuad> grenade = QuadsOf(quads, "hud_banzai_grenade");
+    ASSERT_EQ(charge.size(), 1u);
+    ASSERT_EQ(grenade.size(), 1u);
     // 30 units further out than the grenades' 50.
-    EXPECT_NEAR(quads[1].CenterX(), 320.0f, 0.01f);
-    EXPECT_NEAR(quads[1].CenterY(), 160.0f, 0.01f);
-    EXPECT_NEAR(quads[3].CenterX(), 240.0f, 0.01f);
-    EXPECT_NEAR(quads[3].CenterY(), 240.0f, 0.01f);
-    EXPECT_NEAR(quads[1].rgba[0], 1.0f, 0.001f);
-    EXPECT_NEAR(quads[1].rgba[1], 0.0f, 0.001f);
-    EXPECT_NEAR(quads[1].rgba[3], 1.0f, 0.001f);
+    EXPECT_NEAR(charge[0].CenterX(), 320.0f, 0.01f);
+    EXPECT_NEAR(charge[0].CenterY(), 160.0f, 0.01f);
+    EXPECT_NEAR(grenade[0].CenterX(), 240.0f, 0.01f);
+    EXPECT_NEAR(grenade[0].CenterY(), 240.0f, 0.01f);
+    EXPECT_NEAR(charge[0].rgba[0], 1.0f, 0.001f);
+    EXPECT_NEAR(charge[0].rgba[1], 0.0f, 0.001f);
+    EXPECT_NEAR(charge[0].rgba[3], 1.0f, 0.001f);
     // At the bottom of the pulse: the minimum, 0.3.
     cg().time = 147 + 294; // half a period on
     CG_DrawBanzaiIndicators(0);
     const std::vector<DrawnQuad> low = Quads(TakeDrawLog());
     ASSERT_EQ(low.size(), 4u);
-    EXPECT_NEAR(low[1].rgba[3], 0.3f, 0.01f);
+    EXPECT_NEAR(QuadsOf(low, "hud_banzai")[0].rgba[3], 0.3f, 0.01f);
     // Halfway between, the middle 1.075 still reads full: above 1 the pulse holds full brightness.
     cg().time = 294;
     CG_DrawBanzaiIndicators(0);
-    EXPECT_NEAR(Quads(TakeDrawLog())[1].rgba[3], 1.0f, 0.001f);
+    EXPECT_NEAR(QuadsOf(Quads(TakeDrawLog()), "hud_banzai")[0].rgba[3], 1.0f, 0.001f);
 }
 } // namespace
