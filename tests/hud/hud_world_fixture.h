@@ -87,7 +87,7 @@ class HudClientWorld
     CgArrays& arrays_;
     std::unique_ptr<CMB_Map> map_;
     XModel model_{};
-    uint16_t boneName_ = 0;
+    uint16_t boneName_ = 1; // no head tag: heads are at the feet
     DObjAnimMat base_{{0, 0, 0, 1}, {0, 0, 0}, 2};
     DObjModel_s modelList_{};
     std::vector<int> dobjs_;
