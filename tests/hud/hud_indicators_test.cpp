@@ -240,6 +240,13 @@ TEST_F(HudIndicatorsTest, TheGrenadeListTakesOnlyLiveNearSlowGrenadesUpTo32)
              defs_[W_GRENADE].iExplosionRadius = 300;
          },
          false},
+        {"frag range 0, right at the player",
+         [](centity_s& g)
+         {
+             Dvar_SetFloatByName("cg_hudGrenadeIconMaxRangeFrag", 0.0f);
+             g.pose.origin[0] = 0.0f;
+         },
+         false},
         {"under the ceiling", [this](centity_s& g) { cg().heightToCeiling = 50.0f; }, true},
         {"above the ceiling, within the height",
          [this](centity_s& g)

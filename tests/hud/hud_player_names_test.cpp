@@ -5,10 +5,10 @@
 
 #include "cgame/cg_shellshock.h"
 #include "client/cl_local.h"
+#include "database/db_local.h"
 #include "hud/cg_draw2d.h"
 #include "hud/cg_player_names.h"
 #include "server/sv_local.h"
-#include "database/db_local.h"
 #include "tools/ff_writer.h"
 #include "ui/ui.h"
 
@@ -241,6 +241,8 @@ TEST_F(HudNamesTest, TheNameSitsOverTheHeadCentredAndShrinksWithDistance)
     EXPECT_EQ(names[0].y, 240.0f * (1.0f - (100.0f / 0.75f) / 400.0f));
     // Behind the camera, too faint, or the local player's own: no name.
     friendly.pose.origin[0] = -400.0f;
+    CG_DrawOverheadNames(0, &friendly, 1.0f, OVERHEAD_FULL);
+    friendly.pose.origin[0] = 0.0f; // in the view's own plane: no place on the screen
     CG_DrawOverheadNames(0, &friendly, 1.0f, OVERHEAD_FULL);
     friendly.pose.origin[0] = 400.0f;
     CG_DrawOverheadNames(0, &friendly, 0.001f, OVERHEAD_FULL);
