@@ -1,7 +1,7 @@
 // What the entity kinds call of unbuilt work (the renderer's inline models, destructibles, bolted effects,
-// client sounds, the HUD's grenade indicator, the client scripts' entity threads and footsteps, and effect
-// spawning), with the least behaviour: each records its call; no sound or effect plays, no destructible
-// exists, and the inline models are a table of empty boxes.
+// client sounds, the client scripts' entity threads and footsteps, and effect spawning), with the least
+// behaviour: each records its call; no sound or effect plays, no destructible exists, and the inline
+// models are a table of empty boxes.
 #include "cgame/cg_entity_kinds.h"
 
 #include "cgame/cg_animscripted.h"
@@ -44,10 +44,6 @@ float CG_DestructibleGetBurnFrac(const Destructible*)
 const DestructibleDef* Destructible_GetDDef(const Destructible*)
 {
     return nullptr;
-}
-void CG_AddHudGrenade(cg_s*, const centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
 }
 unsigned int FX_SpawnOrientedEffect(int, const FxEffectDef*, int msecBegin, const float*, const float (*)[3],
                                     int)

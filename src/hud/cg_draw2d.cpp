@@ -91,7 +91,7 @@ void CG_Draw2D(int localClientNum)
     CG_DrawFadeInCinematic(localClientNum);
     CG_DrawFriendOverlay(localClientNum);
     CG_ScreenBurn(localClientNum);
-    CG_DrawFlashDamage(localClientNum);
+    CG_DrawFlashDamage(cg);
     CG_DrawBanzaiIndicators(localClientNum);
     if (cg_debugDrawSafeAreas->current.enabled)
         CG_DrawSafeArea(localClientNum);
@@ -107,7 +107,7 @@ void CG_Draw2D(int localClientNum)
         CG_DrawCrosshair_Buddy(localClientNum);
     Menu_PaintAll(&cgDC[localClientNum]);
     CG_Draw2dHudElems(localClientNum, 1);
-    CG_DrawFPS(localClientNum);
+    CG_DrawFPS();
     if (!cg->showScores)
         CG_DrawMiniConsole(localClientNum);
     if (cg_drawErrorMessages->current.enabled)

@@ -23,7 +23,7 @@ void Menus_HideByName(UiContext* dc, const char* name);
 
 // The HUD's drawers of the 2-D pass.
 void CG_DrawNightVisionOverlay(int localClientNum);
-void CG_DrawFlashDamage(int localClientNum);
+void CG_DrawFlashDamage(const cg_s* cgameGlob);
 void CG_DrawBanzaiIndicators(int localClientNum);
 void CG_DrawDamageDirectionIndicators(int localClientNum);
 void CG_ScanForPlayersInView(int localClientNum);
@@ -31,7 +31,7 @@ void CG_DrawCrosshair(int localClientNum);
 void CG_DrawCrosshair_Buddy(int localClientNum);
 void CG_DrawGrenadeIndicators(int localClientNum);
 void CG_Draw2dHudElems(int localClientNum, int foreground);
-void CG_DrawFPS(int localClientNum);
+void CG_DrawFPS();
 void CG_DrawCrosshairNames(int localClientNum);
 void CG_DrawFriendlyNames(int localClientNum);
 // Where the crosshair sits, in virtual units.

@@ -23,49 +23,9 @@ const char* UI_SafeTranslateString(const char* reference)
     return reference;
 }
 
-void CG_DrawFlashDamage(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawBanzaiIndicators(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawDamageDirectionIndicators(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ScanForPlayersInView(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawGrenadeIndicators(int)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_Draw2dHudElems(int, int foreground)
 {
     COM_TRACE_CALL_ARGS("%i", foreground);
-}
-
-void CG_DrawFPS(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawCrosshairNames(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawFriendlyNames(int)
-{
-    COM_TRACE_CALL();
 }
 
 bool R_Cinematic_IsPending()

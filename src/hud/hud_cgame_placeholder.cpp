@@ -9,16 +9,6 @@ void CG_ClearCompassPingData()
     COM_TRACE_CALL();
 }
 
-void CG_ClearOverheadFade()
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ClearPlayerDetails()
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ParseAllObjectives(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -30,11 +20,6 @@ void CG_ParseAllMarkers(int localClientNum)
 }
 
 void CG_ParseAllTargets(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ClearHudGrenades()
 {
     COM_TRACE_CALL();
 }

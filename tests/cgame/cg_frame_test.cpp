@@ -14,6 +14,7 @@
 #include "client/cl_local.h"
 #include "collision/collision.h"
 #include "core/dvar.h"
+#include "hud/cg_warning_indicators.h"
 #include "render/r_fx_dvars.h"
 #include "tools/cm_builder.h"
 
@@ -88,7 +89,10 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
     cg().rumbleScale = 1.0f;
     cg().gunPitch = cg().gunYaw = 99.0f;
     cg().refdef.dof.viewModelStart = 5.0f;
+    g_hudGrenadeCount = 3; // the last frame's grenades
     EXPECT_EQ(Frame(100), 1);
+    // The entity pass started from an empty grenade list and found none.
+    EXPECT_EQ(g_hudGrenadeCount, 0u);
     // The frame ended in the hand-off to the next user command.
     EXPECT_EQ(clients[0].cgameExtraButtons, 0x40000);
     EXPECT_EQ(cg().extraButtons, 0);
@@ -101,7 +105,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "FX_SetNextUpdateTime",
                                                "FX_FillUpdateCmd",
                                                "R_UpdateFoliageModels",
-                                               "CG_ClearHudGrenades",
                                                "R_UpdateNonDependentEffects",
                                                "R_FoliageNotifyPlayerPosition",
                                                "SND_UpdateWaterPlayer",

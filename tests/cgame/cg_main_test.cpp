@@ -7,6 +7,7 @@
 #include "client/client.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
+#include "hud/cg_player_names.h"
 #include "hud/cg_screen_effects.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +60,10 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
         Com_ClearCallTrace();
         cg().time = 1234;
         s_screenFade[0] = {0.5f, 0.5f, 10, 20};
+        playerDetails[0][0].inView = true;
+        overheadFade[0].visible = true;
         EXPECT_EQ(Init(), std::string("\x15") + "Client/Server game mismatch: brv-sp/" + name);
         const std::vector<std::string> expected = {"CG_ClearCompassPingData",
-                                                   "CG_ClearOverheadFade",
-                                                   "CG_ClearPlayerDetails",
                                                    "SND_FadeIn",
                                                    "Phys_Init",
                                                    "Ragdoll_Init",
@@ -73,6 +74,9 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
                                                    "CG_ParseAllTargets"};
         const std::vector<std::string> trace = Trace();
         EXPECT_EQ(Only(trace, expected), expected);
+        // The names' tables were cleared first.
+        EXPECT_FALSE(playerDetails[0][0].inView);
+        EXPECT_FALSE(overheadFade[0].visible);
         // The HUD's fade variables were registered before the check.
         EXPECT_NE(Dvar_FindVar("hud_fade_ammodisplay"), nullptr);
         EXPECT_EQ(Count(trace, "CG_SetupWeaponDef"), 0);

@@ -7,10 +7,12 @@
 #include "anim/xanim.h"
 #include "anim/xanim_time.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_entity_kinds.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_main_services.h"
 #include "core/com_dobj.h"
+#include "hud/cg_warning_indicators.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "sound/sound.h"
@@ -146,6 +148,13 @@ TEST_F(CgMoversTest, AMissileLaunchedInTheFutureIsNeitherDrawnNorHeard)
     def.projectileModel = model_;
     def.projectileSound = &whine;
     def.projTrailEffect = reinterpret_cast<const FxEffectDef*>(&def);
+    // A live grenade: each frame that draws it lists it for the HUD's grenade warnings.
+    CG_RegisterDvars();
+    BG_RegisterDvars();
+    def.weapType = WEAPTYPE_GRENADE;
+    def.timedDetonation = 1;
+    cgArray[0].nextSnap = &cgArray[0].activeSnapshots[1];
+    CG_ClearHudGrenades();
     centity_s& missile = Entity(6, ET_MISSILE);
     missile.nextState.weapon = 1;
     missile.nextState.lerp.u.missile.launchTime = 1001;
@@ -162,7 +171,8 @@ TEST_F(CgMoversTest, AMissileLaunchedInTheFutureIsNeitherDrawnNorHeard)
     EXPECT_EQ(Args("SND_PlaySoundAlias")[1][0], "whine");
     EXPECT_EQ(Calls("FX_PlayBoltedEffect"), 1);     // the trail starts once
     EXPECT_EQ(Args("R_AddDObjToScene")[0][4], "4"); // lit from 4 units above its origin
-    EXPECT_EQ(Calls("CG_AddHudGrenade"), 2);
+    EXPECT_EQ(g_hudGrenadeCount, 2u);
+    CG_ClearHudGrenades();
 
     // A napalm blob also bolts its explosion effect to its origin tag; the trail is made again only after
     // a reset clears the mark.

@@ -1,10 +1,14 @@
 // The 2-D pass: the order of its pieces, what the draw and HUD switches, the player's state and the menus
 // leave out, the hand-off of the frame's aiming values, and the friend overlay.
 #include "hud_reticle_fixture.h"
+#include "hud_world_fixture.h"
 
 #include "client/cl_local.h"
 #include "hud/cg_draw2d.h"
+#include "hud/cg_player_names.h"
+#include "hud/cg_warning_indicators.h"
 #include "platform/wii_zapper.h"
+#include "render/r_font.h"
 #include "ui/ui.h"
 #include "ui/ui_menus.h"
 
@@ -14,17 +18,15 @@
 namespace
 {
 // The pieces of the pass as the stand-ins record them, each "name args".
-const std::vector<std::string> kPieces = {"CG_DrawFlashDamage",
-                                          "CG_DrawBanzaiIndicators",
-                                          "CG_DrawDamageDirectionIndicators",
-                                          "CG_ScanForPlayersInView",
-                                          "CG_DrawGrenadeIndicators",
-                                          "Menus_HideByName objectiveinfo", // the HUD display timers ran
-                                          "CG_Draw2dHudElems 0",
-                                          "Menu_PaintAll",
-                                          "CG_Draw2dHudElems 1",
-                                          "CG_DrawFPS",
+const std::vector<std::string> kPieces = {"Menus_HideByName objectiveinfo", // the HUD display timers ran
+                                          "CG_Draw2dHudElems 0", "Menu_PaintAll", "CG_Draw2dHudElems 1",
                                           "Menus_ShowByName Health"}; // the pause display
+// The pieces of the pass that draw into the sink, each known by a mark on its line, in drawing order.
+const std::vector<std::pair<std::string, std::string>> kDrawnPieces = {
+    {"flash", "pic -10 -10 650 490"},           {"banzai", "material=hud_banzai\n"},
+    {"arrows", "material=hit_direction\n"},     {"crosshair", "material=wii_inner_reticle_dot\n"},
+    {"grenades", "material=hud_grenadeicon\n"}, {"fps", "text \"viewpos"},
+};
 
 class HudDraw2DTest : public ReticleTest
 {
@@ -39,10 +41,52 @@ class HudDraw2DTest : public ReticleTest
     }
     void TearDown() override
     {
+        world_.reset();
+        CG_ClearHudGrenades();
+        wiiDrawDebugState = 0;
         ui_activeMenu = 0;
         clientUIActives[0] = {};
+        cgMedia = {};
         ReticleTest::TearDown();
     }
+    // Gives each drawing piece of the pass something to show: a damage flash and arrow, a charging enemy
+    // and a grenade ahead, the view position overlay; and a player ahead for the scan to find.
+    void ArmDrawnPieces()
+    {
+        world_ = std::make_unique<HudClientWorld>(arrays_);
+        cgMedia.damageMaterial = Material_RegisterHandle("hit_direction", 7);
+        cgMedia.banzaiIcon = Material_RegisterHandle("hud_banzai", 7);
+        cgMedia.grenadeIconFrag = Material_RegisterHandle("hud_grenadeicon", 7);
+        cgMedia.smallDevFont = R_RegisterFont("fonts/smallDevFont", 0);
+        cg().refdef.viewaxis[0][0] = cg().refdef.viewaxis[1][1] = cg().refdef.viewaxis[2][2] = 1.0f;
+        cg().v_dmg_pitch = 5.0f;
+        cg().v_dmg_time = cg().time + 500;
+        cg().viewDamage[0] = {cg().time - 100, 1000, 0.0f};
+        cg().bgs.actorinfo[1].team = TEAM_AXIS;
+        cg().bgs.actorinfo[1].hudwarningType = 1;
+        world_->Stand(10, ET_ACTOR, 0.0f, 200.0f).nextState.lerp.u.actor.index = 1;
+        cg().refdef.vieworg[2] = 30.0f;
+        world_->Stand(0, ET_PLAYER, 300.0f, 0.0f, 30.0f).nextValid = 1;
+        g_hudGrenades[0] = {{100.0f, 0.0f, 0.0f}, 1.0f, 0.0f, cgMedia.grenadeIconFrag};
+        g_hudGrenadeCount = 1;
+        wiiDrawDebugState = 2;
+        CG_ClearPlayerDetails();
+    }
+    // The drawing pieces that drew in the last pass, in drawing order.
+    static std::vector<std::string> DrawnPieces()
+    {
+        std::vector<std::pair<size_t, std::string>> found;
+        const std::string& log = R_DrawLog();
+        for (const auto& [piece, mark] : kDrawnPieces)
+            if (const size_t at = log.find(mark); at != std::string::npos)
+                found.push_back({at, piece});
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> pieces;
+        for (const auto& f : found)
+            pieces.push_back(f.second);
+        return pieces;
+    }
+    std::unique_ptr<HudClientWorld> world_;
     // The pass's pieces that ran, in order.
     static std::vector<std::string> Pieces()
     {
@@ -86,8 +130,13 @@ TEST_F(HudDraw2DTest, TheFullPassRunsItsPiecesInDrawingOrder)
     ps().weapFlags = 0x40; // looking through night vision
     cgMedia.nightVisionOverlay = Material_RegisterHandle("nightvision_overlay", 7);
     ps().weapon_buddy = W_RIFLE;
+    ArmDrawnPieces();
     EXPECT_EQ(Pass(), kPieces);
     EXPECT_TRUE(FadeDrawn());
+    // Paused, the host's crosshair is left out.
+    EXPECT_EQ(DrawnPieces(), (std::vector<std::string>{"flash", "banzai", "arrows", "grenades", "fps"}));
+    EXPECT_LT(R_DrawLog().find("text \"viewpos"), R_DrawLog().find("rgba(0.000 0.000 0.000 0.500)"));
+    EXPECT_TRUE(playerDetails[0][0].inView); // the scan ran
     // The night vision first; paused, the host's crosshair is left out and the forced buddy's drawn.
     const std::string& log = R_DrawLog();
     EXPECT_EQ(log.find('\n'), DrawnAt("nightvision_overlay") + strlen("material=nightvision_overlay")) << log;
@@ -97,6 +146,8 @@ TEST_F(HudDraw2DTest, TheFullPassRunsItsPiecesInDrawingOrder)
     // Unpaused the host's crosshair draws the buddy's first, then its own; the forced pointer comes after.
     Dvar_SetIntByName("cl_paused", 0);
     Pass();
+    EXPECT_EQ(DrawnPieces(),
+              (std::vector<std::string>{"flash", "banzai", "arrows", "crosshair", "grenades", "fps"}));
     EXPECT_LT(DrawnAt("nightvision_overlay"), DrawnAt("wii_inner_reticle_dot_buddy"));
     EXPECT_LT(DrawnAt("wii_inner_reticle_dot_buddy"), DrawnAt("wii_inner_reticle_dot"));
     EXPECT_LT(DrawnAt("wii_inner_reticle_dot"), log.rfind("material=wii_inner_reticle_dot_buddy"));
@@ -107,40 +158,41 @@ TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
 {
     s_screenFade[0].alphaCurrent = 0.5f;
     s_screenFade[0].alpha = 0.5f;
-    const std::vector<std::string> menusOn = {"Menu_PaintAll", "CG_Draw2dHudElems 1", "CG_DrawFPS"};
+    ArmDrawnPieces();
+    const std::vector<std::string> menusOn = {"Menu_PaintAll", "CG_Draw2dHudElems 1"};
     const struct
     {
         const char* what;
         void (*set)(cg_s&);
         std::vector<std::string> pieces;
-        bool crosshair;
+        std::vector<std::string> drawn;
+        bool scanned;
     } cases[] = {
         {"2-D drawing off",
          [](cg_s&) { Dvar_SetBoolByName("cg_draw2D", false); },
          {"CG_Draw2dHudElems 0"},
+         {},
          false},
         {"HUD off",
          [](cg_s&) { Dvar_SetBoolByName("hud_drawHUD", false); },
-         {"CG_DrawFlashDamage", "CG_DrawBanzaiIndicators", "Menu_PaintAll", "CG_Draw2dHudElems 1",
-          "CG_DrawFPS"},
+         menusOn,
+         {"flash", "banzai", "fps"},
          false},
         {"intermission-or-later state",
          [](cg_s& cg) { cg.nextSnap->ps.pm_type = 8; },
-         {"CG_DrawFlashDamage", "CG_DrawBanzaiIndicators", "CG_DrawDamageDirectionIndicators",
-          "CG_ScanForPlayersInView", "CG_Draw2dHudElems 0", "Menu_PaintAll", "CG_Draw2dHudElems 1",
-          "CG_DrawFPS"},
-         false},
+         {"CG_Draw2dHudElems 0", "Menu_PaintAll", "CG_Draw2dHudElems 1"},
+         {"flash", "banzai", "arrows", "fps"},
+         true},
         {"in-game menu",
          [](cg_s&)
          {
              clientUIActives[0].keyCatchers = 0x10;
              ui_activeMenu = 2;
          },
-         {"CG_DrawFlashDamage", "CG_DrawBanzaiIndicators", "CG_DrawDamageDirectionIndicators",
-          "CG_ScanForPlayersInView", "Menus_HideByName objectiveinfo", "CG_Draw2dHudElems 0", "Menu_PaintAll",
-          "CG_Draw2dHudElems 1", "CG_DrawFPS"},
+         {"Menus_HideByName objectiveinfo", "CG_Draw2dHudElems 0", "Menu_PaintAll", "CG_Draw2dHudElems 1"},
+         {"flash", "banzai", "arrows", "crosshair", "fps"},
          true},
-        {"a cube-map shot", [](cg_s& cg) { cg.cubemapShot = static_cast<CubemapShot>(1); }, {}, false},
+        {"a cube-map shot", [](cg_s& cg) { cg.cubemapShot = static_cast<CubemapShot>(1); }, {}, {}, false},
     };
     for (const auto& c : cases)
     {
@@ -150,9 +202,11 @@ TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
         cg().cubemapShot = CUBEMAPSHOT_NONE;
         clientUIActives[0].keyCatchers = 0;
         ui_activeMenu = 0;
+        playerDetails[0][0].inView = false;
         c.set(cg());
         EXPECT_EQ(Pass(), c.pieces) << c.what;
-        EXPECT_EQ(DrawnAt("wii_inner_reticle_dot") != std::string::npos, c.crosshair) << c.what;
+        EXPECT_EQ(DrawnPieces(), c.drawn) << c.what;
+        EXPECT_EQ(playerDetails[0][0].inView, c.scanned) << c.what;
         // The flash fade covers everything whatever the switches, unless the view hides its 2-D.
         EXPECT_EQ(FadeDrawn(), cg().cubemapShot == CUBEMAPSHOT_NONE) << c.what;
     }

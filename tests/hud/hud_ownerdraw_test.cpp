@@ -6,6 +6,8 @@
 #include "bgame/bg_public.h"
 #include "cgame/cg_event.h"
 #include "client/cl_bindings.h"
+#include "hud/cg_player_names.h"
+#include "server/sv_local.h"
 #include "ui/ui.h"
 #include "ui/ui_hud_layout.h"
 
@@ -54,12 +56,12 @@ const std::map<int, std::string> kStandIns = {{90, "CG_DrawCenterString"},
                                               {189, "CG_CompassDraw"},
                                               {190, "CG_DrawVehicleReticle"},
                                               {191, "CG_DrawVehicleTargets"},
-                                              {192, "CG_DrawJavelinTargets"},
-                                              {198, "CG_DrawCrosshairNames"}};
-// The drawers built here draw into the sink in the fixture's state; 111 and 323 answer with nothing.
+                                              {192, "CG_DrawJavelinTargets"}};
+// The drawers built here draw into the sink in the fixture's state; 111, 198 (the player names: the local
+// player is the only player, and his own name is never drawn) and 323 answer with nothing.
 const std::vector<int> kDrawing = {5,   6,   7,   81,  82,  116, 117, 118, 119, 120, 310,
                                    311, 312, 313, 314, 315, 316, 317, 318, 319, 320};
-const std::vector<int> kEmptyDrawers = {111, 323};
+const std::vector<int> kEmptyDrawers = {111, 198, 323};
 
 std::vector<std::string> TraceWithArgs()
 {
@@ -279,6 +281,26 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
     }
     EXPECT_EQ(reached, 99);
     cgMedia = {};
+}
+
+TEST_F(HudDispatchTest, ThePlayerNamesIdFollowsAFriendsHead)
+{
+    // The local player seen from outside, on a side, his head in plain view.
+    cg().clientNum = 0;
+    cg().renderingThirdPerson = 1;
+    cg().bgs.clientinfo[0].team = TEAM_ALLIES;
+    Dvar_SetBoolByName("cg_drawThroughWalls", true);
+    centity_s& self = cg_entitiesArray[0][0];
+    self.nextState.number = 0;
+    self.nextState.eType = ET_PLAYER;
+    cg().nextSnap->store = {0, svs.nextSnapshotEntities[0], 0, 0};
+    cg().nextSnap->numEntities = 1;
+    svs.snapshotEntities[0][svs.nextSnapshotEntities[0]++ % NUM_SNAPSHOT_ENTITIES] = self.nextState;
+    CG_ClearOverheadFade();
+    EXPECT_TRUE(Draw(198).empty());
+    EXPECT_TRUE(overheadFade[0].visible);
+    EXPECT_EQ(overheadFade[0].startTime, cg().time);
+    CG_ClearOverheadFade();
 }
 
 TEST_F(HudDispatchTest, IdsOutsideTheRangeAndASwitchedOffHudDrawNothing)
