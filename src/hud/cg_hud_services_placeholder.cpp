@@ -48,11 +48,6 @@ void CG_DrawGrenadeIndicators(int)
     COM_TRACE_CALL();
 }
 
-void CG_Draw2dHudElems(int, int foreground)
-{
-    COM_TRACE_CALL_ARGS("%i", foreground);
-}
-
 void CG_DrawFPS(int)
 {
     COM_TRACE_CALL();
