@@ -342,6 +342,29 @@ TEST_F(HudElemTest, AMaterialIsDrawnAtItsSizeUnderTheElementsColour)
     EXPECT_TRUE(TakeDrawn().empty());
 }
 
+TEST_F(HudElemTest, AClockHandTurnsOnceAMinuteWithOrWithoutADuration)
+{
+    hudelem_s& e = Make(0, HE_TYPE_CLOCK_UP);
+    e.materialIndex = 1;
+    e.width = e.height = 32;
+    // The hand's quad after `elapsed` ms of a clock of `duration`; the face comes first.
+    const auto hand = [&](int elapsed, int duration)
+    {
+        e.time = cg().time - elapsed;
+        e.duration = duration;
+        CG_Draw2dHudElems(0, 0);
+        const std::vector<std::string> lines = TakeDrawLog();
+        EXPECT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines.front().find("material=objective_icon"), std::string::npos) << lines.front();
+        EXPECT_NE(lines.back().find("material=objective_iconneedle"), std::string::npos) << lines.back();
+        return lines.back();
+    };
+    const std::string quarter = hand(15000, 60000);
+    EXPECT_NE(quarter, hand(0, 60000));
+    EXPECT_EQ(quarter, hand(15000, 0));
+    EXPECT_EQ(quarter, hand(75000, 60000));
+}
+
 // ---- waypoints
 
 class WaypointTest : public HudElemTest
