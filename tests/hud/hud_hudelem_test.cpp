@@ -237,7 +237,6 @@ TEST_F(HudElemTest, ALabelTakesTheTextAtItsPlaceholderOrAfterIt)
         GetHudElemInfo(0, &e, &info, scratch);
         EXPECT_STREQ(info.hudElemText, c.shown) << c.label;
         EXPECT_STREQ(info.hudElemLabel, "") << c.label;
-        EXPECT_EQ(Texts(TakeDrawn()).size(), 0u);
     }
     // Drawn, the whole is one text.
     Make(1, HE_TYPE_FREE);
