@@ -10,13 +10,6 @@ bool CG_ClientScriptsRunning()
     return false;
 }
 
-// Untranslated until HUD element texts are built.
-void CG_TranslateHudElemMessage(int, const char* message, const char* messageType, char* hudElemString)
-{
-    COM_TRACE_CALL_ARGS("%s", messageType);
-    I_strncpyz(hudElemString, message, 1024);
-}
-
 void CG_ReticleStartLockOn(int, int targetEntNum, int msecDuration)
 {
     COM_TRACE_CALL_ARGS("%i %i", targetEntNum, msecDuration);

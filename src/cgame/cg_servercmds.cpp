@@ -64,7 +64,8 @@ int ReadHex(const char** p)
 
 void TranslatedGameMessage(int localClientNum, const char* messageType, bool bold)
 {
-    char buffer[1024];
+    // Empty unless the translation fits: a message too long for it is left out.
+    char buffer[1024] = "";
     CG_TranslateHudElemMessage(localClientNum, Cmd_Argv(1), messageType, buffer);
     if (bold)
         CG_BoldGameMessage(localClientNum, buffer, 0);

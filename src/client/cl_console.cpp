@@ -1266,12 +1266,13 @@ bool CL_ShouldntDrawMessageWindow(int localClientNum)
 void CL_PlayTextFXPulseSounds(int localClientNum, int currentTime, int strLength, int fxBirthTime,
                               int fxLetterTime, int fxDecayStartTime, int* soundTimeKeeper)
 {
-    const int elapsed = currentTime - fxBirthTime;
+    // In 64 bits: the times come from scripts and messages, and their differences may not fit an int.
+    const int64_t elapsed = static_cast<int64_t>(currentTime) - fxBirthTime;
     if (elapsed < 0)
         return;
-    const int last = *soundTimeKeeper - fxBirthTime;
+    const int64_t last = static_cast<int64_t>(*soundTimeKeeper) - fxBirthTime;
     const int typeout = MulTime(strLength, fxLetterTime);
-    const int decay = std::max(fxDecayStartTime, typeout);
+    const int64_t decay = std::max(fxDecayStartTime, typeout);
     if (elapsed > decay)
     {
         if (last < decay)

@@ -23,11 +23,6 @@ const char* UI_SafeTranslateString(const char* reference)
     return reference;
 }
 
-void CG_Draw2dHudElems(int, int foreground)
-{
-    COM_TRACE_CALL_ARGS("%i", foreground);
-}
-
 bool R_Cinematic_IsPending()
 {
     return false;

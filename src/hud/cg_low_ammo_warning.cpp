@@ -132,7 +132,7 @@ void CG_DrawPlayerWeaponLowAmmoWarning(int localClientNum, const rectDef_s* rect
     }
     const char* text = SEH_LocalizeTextMessage(prompt.key, "low ammo warning", LOCMSG_SAFE);
     // As large as the translation writes, whatever the prompt's own limit.
-    char buffer[1024];
+    char buffer[1024] = "";
     CG_TranslateHudElemMessage(localClientNum, text, "low ammo warning", buffer);
     if (zapper && material)
         return;

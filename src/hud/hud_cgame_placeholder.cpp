@@ -28,8 +28,3 @@ void CG_CompassRegisterDvars()
 {
     COM_TRACE_CALL();
 }
-
-void CG_HudElemRegisterDvars()
-{
-    COM_TRACE_CALL();
-}

@@ -90,8 +90,14 @@ TEST_F(CgDvarsTest, TheRegistrationMatchesTheGoldenTable)
     EXPECT_EQ(rows, 255);
     // The neighbours register theirs between the two runs of the client game's own.
     const std::vector<std::string> neighbours = {"Campaign_RegisterDvars", "DynEntCl_RegisterDvars",
-                                                 "CG_CompassRegisterDvars", "CG_HudElemRegisterDvars"};
+                                                 "CG_CompassRegisterDvars"};
     EXPECT_EQ(Only(Trace(), neighbours), neighbours);
+    // The script HUD elements' and waypoints' variables, the paused brightness cheat-protected.
+    EXPECT_NE(Dvar_FindVar("waypointOffscreenCornerRadius"), nullptr);
+    const dvar_s* brightness = Dvar_FindVar("hudElemPausedBrightness");
+    ASSERT_NE(brightness, nullptr);
+    EXPECT_EQ(brightness->flags & 0x80, 0x80);
+    EXPECT_FLOAT_EQ(brightness->current.value, 0.4f);
     // The ammo counter's and the offhand HUD's, among them.
     const dvar_s* hide = Dvar_FindVar("ammoCounterHide");
     ASSERT_NE(hide, nullptr);

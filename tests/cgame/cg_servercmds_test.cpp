@@ -94,10 +94,10 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         const char* text;
         CallList calls;
     } cases[] = {
-        {"c hello", {"CG_TranslateHudElemMessage announcement message"}},
-        {"e hi", {"CG_TranslateHudElemMessage game message"}},
-        {"f hi", {"CG_TranslateHudElemMessage game message"}},
-        {"g hi", {"CG_TranslateHudElemMessage bold game message"}},
+        {"c hello", {}}, // the messages' texts reach the console: the next test
+        {"e hi", {}},
+        {"f hi", {}},
+        {"g hi", {}},
         {"j 7 2 1 2 3 0 0 1", {"DynEntCl_DestroyEvent 7 2 1 2 3 0 0 1"}},
         {"n", {}},
         {"B", {}},

@@ -21,6 +21,7 @@
 #include "game/g_local.h"
 #include "game_script/scr_const.h"
 #include "hud/cg_screen_effects.h"
+#include "render/r_draw2d.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
 #include <cstring>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -337,5 +339,27 @@ TEST_F(ClientLevelBootTest, TheServerGamesCommandsReachTheClientGamesConsumers)
     EXPECT_STREQ(Dvar_GetString("ui_deadquote"), "never again");
     EXPECT_GT(cgArray->deadquoteStartTime, 0);
     EXPECT_GT(cgArray->waterDropStopTime, 0);
+}
+
+// The level script's HUD message reaches the 2-D sink as its label with the count-down filled in at the
+// label's placeholder, and its waypoint marks the door with the objective icon.
+TEST_F(ClientLevelBootTest, TheLevelScriptsHudMessageAndDoorWaypointAreDrawn)
+{
+    Execute("devmap sample_level\n");
+    RunUntilStarted();
+    ASSERT_LT(RunUntilActive(5), MAX_FRAMES);
+    const std::regex message("textfx \"Time at the door [01]:[0-5][0-9] left\"");
+    bool shown = false;
+    bool marked = false;
+    for (int frame = 0; frame < MAX_FRAMES && !(shown && marked); ++frame)
+    {
+        R_ClearDrawLog();
+        Com_Frame();
+        const std::string& log = R_DrawLog();
+        shown = shown || std::regex_search(log, message);
+        marked = marked || log.find("material=objective\n") != std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(marked);
 }
 } // namespace

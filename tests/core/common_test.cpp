@@ -132,9 +132,8 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         "DObjInit", "SV_Init", "NET_Init", "ScrPlace_Init",
         // The client's once-only start: the client game's variables,
         // physics, ragdolls and the client script instance.
-        "Campaign_RegisterDvars", "DynEntCl_RegisterDvars", "CG_CompassRegisterDvars",
-        "CG_HudElemRegisterDvars", "Phys_Init", "Ragdoll_Register",
-        "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
+        "Campaign_RegisterDvars", "DynEntCl_RegisterDvars", "CG_CompassRegisterDvars", "Phys_Init",
+        "Ragdoll_Register", "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
         "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState", "SV_InitServerThread",
         // The hunk users start the menus.
         "UI_Init"};
@@ -142,6 +141,7 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
     // The ammo counter's and the offhand HUD's variables came with the client game's.
     EXPECT_NE(Dvar_FindVar("lowAmmoWarningColor1"), nullptr);
     EXPECT_NE(Dvar_FindVar("hud_flash_time_offhand"), nullptr);
+    EXPECT_NE(Dvar_FindVar("waypointIconWidth"), nullptr);
     // The client started, with its renderer and hunk users.
     EXPECT_TRUE(clientUIActives[0].isRunning);
     EXPECT_TRUE(cls.rendererStarted);

@@ -19,7 +19,7 @@ namespace
 {
 // The pieces of the pass as the stand-ins record them, each "name args".
 const std::vector<std::string> kPieces = {"Menus_HideByName objectiveinfo", // the HUD display timers ran
-                                          "CG_Draw2dHudElems 0", "Menu_PaintAll", "CG_Draw2dHudElems 1",
+                                          "Menu_PaintAll",
                                           "Menus_ShowByName Health"}; // the pause display
 // The pieces of the pass that draw into the sink, each known by a mark on its line, in drawing order.
 const std::vector<std::pair<std::string, std::string>> kDrawnPieces = {
@@ -38,6 +38,16 @@ class HudDraw2DTest : public ReticleTest
         ui_topActiveMenuName = nullptr;
         clientUIActives[0].keyCatchers = 0;
         client_->gameState.dataCount = 1;
+        // A script HUD element of each layer: the one below the menus shows 111, the one above 222.
+        hudelem_s* hud = cg().nextSnap->ps.hud;
+        for (int i = 0; i < 2; ++i)
+        {
+            hud[i].type = HE_TYPE_VALUE;
+            hud[i].value = i ? 222.0f : 111.0f;
+            hud[i].fontScale = 1.0f;
+            hud[i].color = {255, 255, 255, 255};
+        }
+        hud[1].flags = 0x1; // foreground
     }
     void TearDown() override
     {
@@ -112,6 +122,19 @@ class HudDraw2DTest : public ReticleTest
     {
         TestCl_SetConfigString(client_->gameState, index, text);
     }
+    // The script HUD elements' values in the order the last pass drew them.
+    static std::vector<std::string> HudElemsDrawn()
+    {
+        std::vector<std::string> out;
+        const std::string& log = R_DrawLog();
+        for (size_t at = log.find("textfx \""); at != std::string::npos; at = log.find("textfx \"", at + 1))
+        {
+            const std::string text = log.substr(at + 8, log.find('"', at + 8) - at - 8);
+            if (text == "111" || text == "222")
+                out.push_back(text);
+        }
+        return out;
+    }
     static bool FadeDrawn() { return R_DrawLog().find("pic 0 0 640 480") != std::string::npos; }
     // Where a material's first picture is in the draw log; npos when none was drawn.
     static size_t DrawnAt(const char* material)
@@ -132,6 +155,7 @@ TEST_F(HudDraw2DTest, TheFullPassRunsItsPiecesInDrawingOrder)
     ps().weapon_buddy = W_RIFLE;
     ArmDrawnPieces();
     EXPECT_EQ(Pass(), kPieces);
+    EXPECT_EQ(HudElemsDrawn(), (std::vector<std::string>{"111", "222"}));
     EXPECT_TRUE(FadeDrawn());
     // Paused, the host's crosshair is left out.
     EXPECT_EQ(DrawnPieces(), (std::vector<std::string>{"flash", "banzai", "arrows", "grenades", "fps"}));
@@ -143,6 +167,10 @@ TEST_F(HudDraw2DTest, TheFullPassRunsItsPiecesInDrawingOrder)
     EXPECT_EQ(DrawnAt("wii_inner_reticle_dot"), std::string::npos);
     EXPECT_NE(DrawnAt("wii_inner_reticle_dot_buddy"), std::string::npos);
     EXPECT_LT(DrawnAt("wii_inner_reticle_dot_buddy"), log.find("rgba(0.000 0.000 0.000 0.500)")); // the fade
+    // The layer below the menus comes before the forced buddy pointer, the one above them after it.
+    EXPECT_LT(log.find("textfx \"111\""), DrawnAt("wii_inner_reticle_dot_buddy"));
+    EXPECT_GT(log.find("textfx \"222\""), DrawnAt("wii_inner_reticle_dot_buddy"));
+    EXPECT_LT(log.find("textfx \"222\""), log.find("rgba(0.000 0.000 0.000 0.500)"));
     // Unpaused the host's crosshair draws the buddy's first, then its own; the forced pointer comes after.
     Dvar_SetIntByName("cl_paused", 0);
     Pass();
@@ -159,7 +187,6 @@ TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
     s_screenFade[0].alphaCurrent = 0.5f;
     s_screenFade[0].alpha = 0.5f;
     ArmDrawnPieces();
-    const std::vector<std::string> menusOn = {"Menu_PaintAll", "CG_Draw2dHudElems 1"};
     const struct
     {
         const char* what;
@@ -167,32 +194,32 @@ TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
         std::vector<std::string> pieces;
         std::vector<std::string> drawn;
         bool scanned;
+        std::vector<std::string> hudElems; // the script HUD elements' layers drawn: 111 below, 222 above
     } cases[] = {
-        {"2-D drawing off",
-         [](cg_s&) { Dvar_SetBoolByName("cg_draw2D", false); },
-         {"CG_Draw2dHudElems 0"},
-         {},
-         false},
+        {"2-D drawing off", [](cg_s&) { Dvar_SetBoolByName("cg_draw2D", false); }, {}, {}, false, {"111"}},
         {"HUD off",
          [](cg_s&) { Dvar_SetBoolByName("hud_drawHUD", false); },
-         menusOn,
+         {"Menu_PaintAll"},
          {"flash", "banzai", "fps"},
-         false},
+         false,
+         {"222"}},
         {"intermission-or-later state",
          [](cg_s& cg) { cg.nextSnap->ps.pm_type = 8; },
-         {"CG_Draw2dHudElems 0", "Menu_PaintAll", "CG_Draw2dHudElems 1"},
+         {"Menu_PaintAll"},
          {"flash", "banzai", "arrows", "fps"},
-         true},
+         true,
+         {"111", "222"}},
         {"in-game menu",
          [](cg_s&)
          {
              clientUIActives[0].keyCatchers = 0x10;
              ui_activeMenu = 2;
          },
-         {"Menus_HideByName objectiveinfo", "CG_Draw2dHudElems 0", "Menu_PaintAll", "CG_Draw2dHudElems 1"},
+         {"Menus_HideByName objectiveinfo", "Menu_PaintAll"},
          {"flash", "banzai", "arrows", "crosshair", "fps"},
-         true},
-        {"a cube-map shot", [](cg_s& cg) { cg.cubemapShot = static_cast<CubemapShot>(1); }, {}, {}, false},
+         true,
+         {"111", "222"}},
+        {"a cube-map shot", [](cg_s& cg) { cg.cubemapShot = static_cast<CubemapShot>(1); }, {}, {}, false, {}},
     };
     for (const auto& c : cases)
     {
@@ -207,6 +234,7 @@ TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
         EXPECT_EQ(Pass(), c.pieces) << c.what;
         EXPECT_EQ(DrawnPieces(), c.drawn) << c.what;
         EXPECT_EQ(playerDetails[0][0].inView, c.scanned) << c.what;
+        EXPECT_EQ(HudElemsDrawn(), c.hudElems) << c.what;
         // The flash fade covers everything whatever the switches, unless the view hides its 2-D.
         EXPECT_EQ(FadeDrawn(), cg().cubemapShot == CUBEMAPSHOT_NONE) << c.what;
     }

@@ -1,10 +1,12 @@
 // The sample disc's level script: it starts the shared level set-up, finds the level's entities by their
 // names, moves and marks some of them, runs the door and the lift off a chain of triggers, and starts a
-// heartbeat that the level can end with a notify.
+// heartbeat that the level can end with a notify; a HUD message counts down and a waypoint marks the door.
 main()
 {
 	precacheRumble("sample_explosion_wii");
 	precacheRumble("sample_shot_wii");
+	// The door's waypoint icon.
+	precacheShader("objective");
 	// The level's client script plays this effect.
 	loadfx("sample_smoke");
 	maps\_load::main();
@@ -24,6 +26,25 @@ main()
 
 	level thread door_and_lift();
 	level thread heartbeat(3);
+	level thread door_hud();
+}
+
+// A message at the top of the screen counts down the level's first minute, and a waypoint with the
+// objective icon marks the door.
+door_hud()
+{
+	message = newhudelem();
+	message.x = 320;
+	message.y = 60;
+	message.alignx = "center";
+	message.label = &"SAMPLE_LEVEL_DOOR_TIMER";
+	message settimer(60);
+	level.sample_message = message;
+
+	marker = newhudelem();
+	marker settargetent(getent("door", "targetname"));
+	marker setwaypoint(false, "objective");
+	level.sample_marker = marker;
 }
 
 // The first trigger of the chain opens the door; once it is open the second sets the lift going up with

@@ -1,0 +1,8 @@
+// What the script HUD elements' texts reach in the menus: the keys bound to a command and the animation
+// of the button glyphs in a text.
+#pragma once
+
+#include "hud/cg_player_hud_services.h" // UI_GetKeyBindingLocalizedString
+
+// Animates the button glyphs of a text in place (size bytes with its terminator).
+void UI_FilterStringForButtonAnimation(char* text, unsigned int size);
