@@ -17,22 +17,12 @@ void CG_TranslateHudElemMessage(int, const char* message, const char* messageTyp
     I_strncpyz(hudElemString, message, 1024);
 }
 
-void CG_ReticleStartLockOn(int, int targetEntNum, int msecDuration)
-{
-    COM_TRACE_CALL_ARGS("%i %i", targetEntNum, msecDuration);
-}
-
 void CG_ParseObjectiveChange(int, int index)
 {
     COM_TRACE_CALL_ARGS("%i", index);
 }
 
 void CG_ParseAddMarker(int, int index)
-{
-    COM_TRACE_CALL_ARGS("%i", index);
-}
-
-void CG_TargetsChanged(int, int index)
 {
     COM_TRACE_CALL_ARGS("%i", index);
 }

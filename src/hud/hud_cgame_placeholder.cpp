@@ -29,11 +29,6 @@ void CG_ParseAllMarkers(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_ParseAllTargets(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ClearHudGrenades()
 {
     COM_TRACE_CALL();
