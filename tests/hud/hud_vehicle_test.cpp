@@ -472,6 +472,21 @@ TEST_F(VehicleHudTest, TargetsDrawOnTheirEntitiesAndClampToTheEdgesWithArrows)
     ExpectSameShape(Paint(CG_VEHICLE_TARGETS, 2).at(0), CentredArrow(-300, 0, 30, 270, arrow));
 }
 
+TEST_F(VehicleHudTest, AllThirtyTwoTargetStringsDrawTheirMarkers)
+{
+    for (int i = 0; i < CG_MAX_TARGETS; ++i)
+    {
+        Entity(100 + i).pose.origin[0] = 100.0f;
+        Entity(100 + i).pose.origin[1] = static_cast<float>(i - 16); // spread across the view
+        SetConfigString(CS_TARGET0 + i, ("\\ent\\" + std::to_string(100 + i)).c_str());
+    }
+    CG_ParseAllTargets(0);
+    const std::vector<std::string> lines = Paint(CG_VEHICLE_TARGETS, 2);
+    ASSERT_EQ(lines.size(), 32u);
+    for (int i = 0; i < CG_MAX_TARGETS; ++i)
+        ExpectSameShape(lines[i], CentredPic(-3.2f * static_cast<float>(i - 16), 0, 30, item_));
+}
+
 TEST_F(VehicleHudTest, TargetsSkipThePlayerFreeSlotsAndLockOnlyMarksOutsideTheSight)
 {
     SetConfigString(CS_MATERIAL0 + 5, "target_mark");
