@@ -7,6 +7,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "game/g_dvars.h"
+#include "hud/cg_vehicle_hud.h"
 #include "platform/wii_aim.h"
 
 #include <cfloat>
@@ -607,6 +608,7 @@ void CG_RegisterDvars()
     CG_OffhandRegisterDvars();
     CG_CompassRegisterDvars();
     CG_AmmoCounterRegisterDvars();
+    CG_VehicleReticleRegisterDvars();
     CG_RegisterVisionSetsDvars();
     CG_HudElemRegisterDvars();
     Wii_RegisterAimDvars();

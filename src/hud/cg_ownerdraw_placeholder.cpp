@@ -9,16 +9,6 @@ void CG_DrawCenterString(int, const rectDef_s*, Font_s*, float, float*, int)
     COM_TRACE_CALL();
 }
 
-void CG_DrawTankBody(int, const rectDef_s*, Material*, float*)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawTankBarrel(int, const rectDef_s*, Material*, float*)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_DrawObjectiveHeader(int, const rectDef_s*, Font_s*, float, float*, int)
 {
     COM_TRACE_CALL();
@@ -43,26 +33,6 @@ void CG_CompassDrawBattleMarkers(int, CompassType compassType, const rectDef_s*,
                                  const float*)
 {
     COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_DrawZapperMenu_Top(int, const rectDef_s*, Font_s*, float, float*, int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawZapperMenu_Left(int, const rectDef_s*, Font_s*, float, float*, int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawZapperMenu_Right(int, const rectDef_s*, Font_s*, float, float*, int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawZapperMenu_Bottom(int, const rectDef_s*, Font_s*, float, float*, int)
-{
-    COM_TRACE_CALL();
 }
 
 void CG_CompassDrawTickertape(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
@@ -152,19 +122,3 @@ void CG_CompassDraw(int, const rectDef_s*, const rectDef_s*, Material*, const fl
 {
     COM_TRACE_CALL();
 }
-
-void CG_DrawVehicleReticle(int, const rectDef_s*, const float*)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawVehicleTargets(int, const rectDef_s*, const float*, Material*)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawJavelinTargets(int, const rectDef_s*, const float*, Material*)
-{
-    COM_TRACE_CALL();
-}
-

@@ -19,11 +19,6 @@ void CG_ParseAllMarkers(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_ParseAllTargets(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_CompassRegisterDvars()
 {
     COM_TRACE_CALL();

@@ -57,6 +57,9 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
     {
         SCOPED_TRACE(name);
         SetGameName(name);
+        gameState_t& gs = client_->gameState;
+        std::strcpy(gs.stringData + 64, "\\ent\\4");
+        gs.stringOffsets[299] = 64; // the first script target
         Com_ClearCallTrace();
         cg().time = 1234;
         s_screenFade[0] = {0.5f, 0.5f, 10, 20};
@@ -70,8 +73,7 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
                                                    "SND_CgInit",
                                                    "CL_IsClientHosting",
                                                    "CG_ParseAllObjectives",
-                                                   "CG_ParseAllMarkers",
-                                                   "CG_ParseAllTargets"};
+                                                   "CG_ParseAllMarkers"};
         const std::vector<std::string> trace = Trace();
         EXPECT_EQ(Only(trace, expected), expected);
         // The names' tables were cleared first.
@@ -92,6 +94,8 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
         EXPECT_EQ(cg().clientNum, 3);
         EXPECT_EQ(cg().drawHud, 1);
         EXPECT_EQ(cg().lastHealthLerpDelay, 1);
+        EXPECT_EQ(cg().targets[0].entNum, 4);
+        EXPECT_EQ(cg().targets[31].entNum, 1023);
         EXPECT_EQ(cgsArray[0].processedSnapshotNum, 7);
         EXPECT_EQ(cgsArray[0].serverCommandSequence, 9);
         EXPECT_EQ(cgsArray[0].viewWidth, 640);

@@ -115,7 +115,6 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"J 2", {"Menus_ShowByName heatinfo"}},
         {"Q 1 2 3 10 10 0.5 0.5 0", {"SND_Amplify 1 2 3 10 10 0.5 0.5 0"}},
         {"R", {"SND_StopAmplify"}},
-        {"T 12 300", {"CG_ReticleStartLockOn 12 300"}},
         {"1", {"SND_ResetPauseSettingsToDefaults", "SND_DeactivateBusVolumes 1 0", "UI_Popup victoryscreen"}},
         {"$ 1 2 3 4 0.5", {"R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"}},
         {"* 5 33 9", {}}, // no snapshot yet: no view to play the event against
@@ -172,6 +171,12 @@ TEST_F(ServerCmdTest, MessageAndEffectLettersReachTheirRecords)
     EXPECT_EQ(cg->weaponSelectTime, 5000);
     Run("( 0");
     EXPECT_EQ(cg->weaponSelectTime_buddy, 5000);
+
+    // The vehicle reticle locks on from now for the duration.
+    Run("T 12 300");
+    EXPECT_EQ(cg->vehReticleLockOnEntNum, 12);
+    EXPECT_EQ(cg->vehReticleLockOnStartTime, 5000);
+    EXPECT_EQ(cg->vehReticleLockOnDuration, 300);
 }
 
 TEST_F(ServerCmdTest, StateLettersChangeTheClientGame)
@@ -273,8 +278,6 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
         {8, "R_ResetSunDirectionOverride"},
         {275, "CG_ParseObjectiveChange 275"},
         {298, "CG_ParseAddMarker 298"},
-        {299, "CG_TargetsChanged 299"},
-        {330, "CG_TargetsChanged 330"},
         {1428, "CG_NorthDirectionChanged"},
         {1429, "CG_MiniMapChanged"},
         {9, "R_SwitchFog 0 0 0"},
@@ -287,6 +290,13 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
         ASSERT_FALSE(calls.empty()) << c.index;
         EXPECT_EQ(calls.back(), c.call) << c.index;
     }
+    // The first and last target strings reach their target slots.
+    SetConfigString(299, "\\ent\\5");
+    SetConfigString(330, "\\ent\\6");
+    CG_ConfigStringModifiedInternal(0, 299);
+    CG_ConfigStringModifiedInternal(0, 330);
+    EXPECT_EQ(cg->targets[0].entNum, 5);
+    EXPECT_EQ(cg->targets[31].entNum, 6);
     // The map centre is read into the client.
     SetConfigString(12, "1 2 3");
     CG_ConfigStringModifiedInternal(0, 12);

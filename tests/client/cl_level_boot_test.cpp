@@ -107,7 +107,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
 {
     std::vector<std::string> calls = {
         "CG_ClearCompassPingData", "SND_FadeIn", "Phys_Init", "Ragdoll_Init", "SND_CgInit",
-        "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "CG_ParseAllTargets",
+        "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers",
         "UI_LoadIngameMenus",
         // Past the game check.
         // The media's item weapons are registered in between, which records nothing (the registration's own

@@ -195,3 +195,45 @@ TEST_F(HudLayoutTest, TheBuddysStatesPaintAsTheirGoldenLogs)
     ps().weaponstate_buddy = WEAPON_READY;
     ExpectGolden("buddy_out_of_ammo");
 }
+
+TEST_F(HudLayoutTest, TheHostsFullAndLowHealthPaintAsTheirGoldenLogs)
+{
+    Load();
+    HoldRifle(30, 90);
+    Dvar_SetBoolByName("cg_drawHealth", true);
+    cg().healthFadeTime = cg().time;
+    cg().nextSnap->ps.stats[0] = 100;
+    cg().nextSnap->ps.stats[2] = 100;
+    ExpectGolden("host_full_health");
+    cg().nextSnap->ps.stats[0] = 20; // a fifth left: the bar cut short and tinted, the overlay pulsing
+    ExpectGolden("host_low_health");
+}
+
+TEST_F(HudLayoutTest, TheHostAimingWithAScopePaintsAsItsGoldenLog)
+{
+    Load();
+    HoldRifle(30, 90);
+    Dvar_RegisterBool("wii_nunchuk_aiming_scope_enabled", true, 0, "");
+    Dvar_SetBoolByName("wii_nunchuk_aiming_scope_enabled", true);
+    defs_[W_RIFLE].overlayReticle = static_cast<weapOverlayReticle_t>(1);
+    ps().fWeaponPosFrac = 1.0f;
+    ExpectGolden("host_scope");
+}
+
+TEST_F(HudLayoutTest, TheHostBlockedFromProneAndOfferedAUsePaintAsTheirGoldenLogs)
+{
+    Load();
+    HoldRifle(30, 90);
+    cgMedia.stanceMaterials[0] = Material_RegisterHandle("stance_stand", 7);
+    cg().stanceFadeTime = cg().time;
+    ps().pm_flags = 0x1000;                      // prone was tried and blocked
+    cg().proneBlockedEndTime = cg().time + 1250; // a sixth into its warning, at full strength
+    ExpectGolden("host_prone_blocked");
+    ps().pm_flags = 0;
+    cg().proneBlockedEndTime = 0;
+    cg().stanceFadeTime = 0;
+    cgMedia.hintMaterials[3] = Material_RegisterHandle("hint_usable", 7);
+    cg().nextSnap->ps.cursorHint = 3;
+    cg().nextSnap->ps.cursorHintString = -1;
+    ExpectGolden("host_use_hint");
+}

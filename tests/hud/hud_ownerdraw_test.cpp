@@ -18,18 +18,12 @@ namespace
 {
 // The drawers still to be built, as their stand-ins record them.
 const std::map<int, std::string> kStandIns = {{90, "CG_DrawCenterString"},
-                                              {95, "CG_DrawTankBody"},
-                                              {96, "CG_DrawTankBarrel"},
                                               {99, "CG_DrawObjectiveHeader"},
                                               {100, "CG_DrawObjectiveList"},
                                               {101, "CG_DrawObjectiveBackdrop"},
                                               {102, "CG_DrawPausedMenuLine"},
                                               {122, "CG_CompassDrawBattleMarkers 0"},
                                               {123, "CG_CompassDrawBattleMarkers 1"},
-                                              {136, "CG_DrawZapperMenu_Top"},
-                                              {137, "CG_DrawZapperMenu_Left"},
-                                              {138, "CG_DrawZapperMenu_Right"},
-                                              {139, "CG_DrawZapperMenu_Bottom"},
                                               {145, "CG_CompassDrawTickertape 0 1"},
                                               {146, "CG_CompassDrawTickertape 0 0"},
                                               {150, "CG_CompassDrawPlayer 0"},
@@ -53,15 +47,14 @@ const std::map<int, std::string> kStandIns = {{90, "CG_DrawCenterString"},
                                               {184, "CG_CompassDrawActors 1"},
                                               {186, "CG_CompassDrawPlayerMapLocationSelector 1"},
                                               {187, "CG_CompassDrawBorder 1"},
-                                              {189, "CG_CompassDraw"},
-                                              {190, "CG_DrawVehicleReticle"},
-                                              {191, "CG_DrawVehicleTargets"},
-                                              {192, "CG_DrawJavelinTargets"}};
+                                              {189, "CG_CompassDraw"}};
 // The drawers built here draw into the sink in the fixture's state; 111, 198 (the player names: the local
-// player is the only player, and his own name is never drawn) and 323 answer with nothing.
+// player is the only player, and his own name is never drawn) and 323 answer with nothing, and so do the
+// tank, the light-gun menu and the vehicle reticle and targets without a ridden vehicle, a closed menu and
+// no targets (their own tests paint them through the dispatch).
 const std::vector<int> kDrawing = {5,   6,   7,   81,  82,  116, 117, 118, 119, 120, 310,
                                    311, 312, 313, 314, 315, 316, 317, 318, 319, 320};
-const std::vector<int> kEmptyDrawers = {111, 198, 323};
+const std::vector<int> kEmptyDrawers = {111, 198, 323, 95, 96, 136, 137, 138, 139, 190, 191, 192};
 
 std::vector<std::string> TraceWithArgs()
 {
@@ -361,15 +354,15 @@ TEST_F(HudDispatchTest, TheSecondGrenadeSlotsFollowTheOffhandSecondaryChoice)
 
 TEST_F(HudDispatchTest, TheLightGunMenuDrawsOnlyWithItsOverlayOn)
 {
-    for (bool zapper : {false, true})
+    // The light gun is on and its menu open, so each side draws once the overlay is on.
+    Dvar_SetBoolByName("wii_zapper_enabled", true);
+    Dvar_SetInt(wii_zapper_menu_select_method, ZAPPER_MENU_SELECT_POINT);
+    cg().zapperMenuActive = true;
+    for (bool overlay : {false, true})
     {
-        Dvar_SetBoolByName("wii_zapper_enabled", zapper);
-        Dvar_SetBoolByName("wii_zapper_menu_overlay_enabled", false);
+        Dvar_SetBoolByName("wii_zapper_menu_overlay_enabled", overlay);
         for (int id = CG_ZAPPER_MENU_TOP; id <= CG_ZAPPER_MENU_BOTTOM; ++id)
-        {
-            Draw(id);
-            EXPECT_EQ(com_callTraceCount, 0) << id;
-        }
+            EXPECT_EQ(Draw(id).empty(), !overlay) << id;
     }
 }
 
