@@ -39,12 +39,6 @@ void CG_DrawPausedMenuLine(int, const rectDef_s*, Font_s*, float, const float*)
     COM_TRACE_CALL();
 }
 
-void CG_CompassDrawBattleMarkers(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
-                                 const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
 void CG_DrawZapperMenu_Top(int, const rectDef_s*, Font_s*, float, float*, int)
 {
     COM_TRACE_CALL();
@@ -71,18 +65,6 @@ void CG_CompassDrawTickertape(int, CompassType compassType, const rectDef_s*, co
     COM_TRACE_CALL_ARGS("%i %i", compassType, drawObjectives ? 1 : 0);
 }
 
-void CG_CompassDrawPlayer(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                          const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerBack(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                              const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
 void CG_CompassDrawPlayerPointers_SP(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
                                      Material*, const float*)
 {
@@ -101,54 +83,7 @@ void CG_CompassDrawVehicles(int, CompassType compassType, const rectDef_s*, cons
     COM_TRACE_CALL_ARGS("%i %i %g %g %g", compassType, vehicleType, color[0], color[1], color[2]);
 }
 
-void CG_CompassDrawPlayerMap(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                             const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerNorthCoord(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Font_s*,
-                                    Material*, const float*, int)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerEastCoord(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Font_s*,
-                                   Material*, const float*, int)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerNCoordScroll(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
-                                      Font_s*, Material*, const float*, int)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerECoordScroll(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
-                                      Font_s*, Material*, const float*, int)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
 void CG_CompassDrawGoalDistance(int, const rectDef_s*, Font_s*, float, const float*, int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_CompassDrawPlayerMapLocationSelector(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
-                                             Material*, const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawBorder(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                          const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDraw(int, const rectDef_s*, const rectDef_s*, Material*, const float*)
 {
     COM_TRACE_CALL();
 }
@@ -167,4 +102,3 @@ void CG_DrawJavelinTargets(int, const rectDef_s*, const float*, Material*)
 {
     COM_TRACE_CALL();
 }
-

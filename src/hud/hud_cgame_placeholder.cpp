@@ -39,11 +39,6 @@ void CG_ClearHudGrenades()
     COM_TRACE_CALL();
 }
 
-void CG_CompassRegisterDvars()
-{
-    COM_TRACE_CALL();
-}
-
 void CG_HudElemRegisterDvars()
 {
     COM_TRACE_CALL();

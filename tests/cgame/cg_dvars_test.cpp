@@ -90,8 +90,12 @@ TEST_F(CgDvarsTest, TheRegistrationMatchesTheGoldenTable)
     EXPECT_EQ(rows, 255);
     // The neighbours register theirs between the two runs of the client game's own.
     const std::vector<std::string> neighbours = {"Campaign_RegisterDvars", "DynEntCl_RegisterDvars",
-                                                 "CG_CompassRegisterDvars", "CG_HudElemRegisterDvars"};
+                                                 "CG_HudElemRegisterDvars"};
     EXPECT_EQ(Only(Trace(), neighbours), neighbours);
+    // The compass's, among them.
+    const dvar_s* compassRange = Dvar_FindVar("compassMaxRange");
+    ASSERT_NE(compassRange, nullptr);
+    EXPECT_EQ(compassRange->flags, 0x1080);
     // The ammo counter's and the offhand HUD's, among them.
     const dvar_s* hide = Dvar_FindVar("ammoCounterHide");
     ASSERT_NE(hide, nullptr);
