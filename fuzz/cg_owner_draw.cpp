@@ -199,13 +199,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (in.size)
     {
         const Item item = in.Take<Item>();
-        const rectDef_s parent = {item.parent[0], item.parent[1], item.parent[2],
-                                  item.parent[3], item.horzAlign, item.vertAlign};
-        float color[4] = {item.color[0], item.color[1], item.color[2], item.color[3]};
-        CG_OwnerDraw(0, parent, item.rect[0], item.rect[1], item.rect[2], item.rect[3], item.horzAlign % 8,
-                     item.vertAlign % 8, item.textOffset[0], item.textOffset[1], item.ownerDraw, item.flags,
-                     item.align, 0.0f, item.hasFont & 1 ? font : nullptr, item.scale, color,
-                     item.hasMaterial & 1 ? material : nullptr, item.textStyle, item.textAlignMode);
+        // A compass item without a size is a fatal error of its own; the next item paints on.
+        try
+        {
+            ComErrorSite site;
+            const rectDef_s parent = {item.parent[0], item.parent[1], item.parent[2],
+                                      item.parent[3], item.horzAlign, item.vertAlign};
+            float color[4] = {item.color[0], item.color[1], item.color[2], item.color[3]};
+            CG_OwnerDraw(0, parent, item.rect[0], item.rect[1], item.rect[2], item.rect[3],
+                         item.horzAlign % 8, item.vertAlign % 8, item.textOffset[0], item.textOffset[1],
+                         item.ownerDraw, item.flags, item.align, 0.0f, item.hasFont & 1 ? font : nullptr,
+                         item.scale, color, item.hasMaterial & 1 ? material : nullptr, item.textStyle,
+                         item.textAlignMode);
+        }
+        catch (const ComErrorUnwind&)
+        {
+            com_errorEntered = 0;
+        }
     }
     R_ClearDrawLog();
     return 0;

@@ -20,13 +20,3 @@ void CG_ParseAddMarker(int, int index)
     COM_TRACE_CALL_ARGS("%i", index);
 }
 
-void CG_NorthDirectionChanged(int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_MiniMapChanged(int)
-{
-    COM_TRACE_CALL();
-}
-

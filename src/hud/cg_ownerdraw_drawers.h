@@ -5,6 +5,7 @@
 #include "hud/cg_player_hud.h" // the drawers of the health, stance, hints and d-pad
 
 #include "bgame/bg_weapons_def.h" // OffhandClass
+#include "hud/cg_compass.h"       // the compass layers of where the player is
 #include "hud/cg_ownerdraw.h"
 
 struct cg_s;
@@ -40,8 +41,6 @@ void CG_DrawInvalidCmdHint(int localClientNum, const rectDef_s* rect, Font_s* fo
                            int textStyle);
 void CG_DrawPlayerSprintMeter(int localClientNum, const rectDef_s* rect, Material* material, float* color);
 void CG_DrawPlayerSprintBack(int localClientNum, const rectDef_s* rect, Material* material, float* color);
-void CG_CompassDrawBattleMarkers(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
-                                 const rectDef_s* rect, const float* color);
 void CG_DrawSuccessfulCmdHint(int localClientNum, const rectDef_s* rect, Font_s* font, float scale,
                               float* color, int textStyle);
 void CG_DrawZapperMenu_Top(int localClientNum, const rectDef_s* rect, Font_s* font, float scale, float* color,
@@ -55,41 +54,16 @@ void CG_DrawZapperMenu_Bottom(int localClientNum, const rectDef_s* rect, Font_s*
 void CG_CompassDrawTickertape(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
                               const rectDef_s* rect, Material* material, const float* color, Font_s* font,
                               float scale, int textStyle, bool drawObjectives);
-void CG_CompassDrawPlayer(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
-                          const rectDef_s* rect, Material* material, const float* color);
-void CG_CompassDrawPlayerBack(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
-                              const rectDef_s* rect, Material* material, const float* color);
 void CG_CompassDrawPlayerPointers_SP(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
                                      const rectDef_s* rect, Material* material, const float* color);
 void CG_CompassDrawActors(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
                           const rectDef_s* rect, Material* material, const float* color);
 void CG_CompassDrawVehicles(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
                             const rectDef_s* rect, Material* material, const float* color, int vehicleType);
-void CG_CompassDrawPlayerMap(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
-                             const rectDef_s* rect, Material* material, const float* color);
-void CG_CompassDrawPlayerNorthCoord(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
-                                    const rectDef_s* rect, Font_s* font, Material* material,
-                                    const float* color, int textStyle);
-void CG_CompassDrawPlayerEastCoord(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
-                                   const rectDef_s* rect, Font_s* font, Material* material,
-                                   const float* color, int textStyle);
-void CG_CompassDrawPlayerNCoordScroll(int localClientNum, CompassType compassType,
-                                      const rectDef_s* parentRect, const rectDef_s* rect, Font_s* font,
-                                      Material* material, const float* color, int textStyle);
-void CG_CompassDrawPlayerECoordScroll(int localClientNum, CompassType compassType,
-                                      const rectDef_s* parentRect, const rectDef_s* rect, Font_s* font,
-                                      Material* material, const float* color, int textStyle);
 void CG_CompassDrawGoalDistance(int localClientNum, const rectDef_s* rect, Font_s* font, float scale,
                                 const float* color, int textStyle);
 void CG_DrawPlayerActionSlotDpad(int localClientNum, const rectDef_s* rect, const float* color,
                                  Material* material);
-void CG_CompassDrawPlayerMapLocationSelector(int localClientNum, CompassType compassType,
-                                             const rectDef_s* parentRect, const rectDef_s* rect,
-                                             Material* material, const float* color);
-void CG_CompassDrawBorder(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
-                          const rectDef_s* rect, Material* material, const float* color);
-void CG_CompassDraw(int localClientNum, const rectDef_s* parentRect, const rectDef_s* rect,
-                    Material* material, const float* color);
 void CG_DrawVehicleReticle(int localClientNum, const rectDef_s* rect, const float* color);
 void CG_DrawVehicleTargets(int localClientNum, const rectDef_s* rect, const float* color, Material* material);
 void CG_DrawJavelinTargets(int localClientNum, const rectDef_s* rect, const float* color, Material* material);

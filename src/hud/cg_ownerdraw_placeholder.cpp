@@ -29,28 +29,10 @@ void CG_DrawPausedMenuLine(int, const rectDef_s*, Font_s*, float, const float*)
     COM_TRACE_CALL();
 }
 
-void CG_CompassDrawBattleMarkers(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
-                                 const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
 void CG_CompassDrawTickertape(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
                               const float*, Font_s*, float, int, bool drawObjectives)
 {
     COM_TRACE_CALL_ARGS("%i %i", compassType, drawObjectives ? 1 : 0);
-}
-
-void CG_CompassDrawPlayer(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                          const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerBack(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                              const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
 }
 
 void CG_CompassDrawPlayerPointers_SP(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
@@ -71,54 +53,8 @@ void CG_CompassDrawVehicles(int, CompassType compassType, const rectDef_s*, cons
     COM_TRACE_CALL_ARGS("%i %i %g %g %g", compassType, vehicleType, color[0], color[1], color[2]);
 }
 
-void CG_CompassDrawPlayerMap(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                             const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerNorthCoord(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Font_s*,
-                                    Material*, const float*, int)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerEastCoord(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Font_s*,
-                                   Material*, const float*, int)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerNCoordScroll(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
-                                      Font_s*, Material*, const float*, int)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerECoordScroll(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
-                                      Font_s*, Material*, const float*, int)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
 void CG_CompassDrawGoalDistance(int, const rectDef_s*, Font_s*, float, const float*, int)
 {
     COM_TRACE_CALL();
 }
 
-void CG_CompassDrawPlayerMapLocationSelector(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
-                                             Material*, const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawBorder(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                          const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDraw(int, const rectDef_s*, const rectDef_s*, Material*, const float*)
-{
-    COM_TRACE_CALL();
-}

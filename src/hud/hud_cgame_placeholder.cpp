@@ -19,7 +19,3 @@ void CG_ParseAllMarkers(int localClientNum)
     COM_TRACE_CALL();
 }
 
-void CG_CompassRegisterDvars()
-{
-    COM_TRACE_CALL();
-}

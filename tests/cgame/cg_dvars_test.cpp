@@ -89,8 +89,7 @@ TEST_F(CgDvarsTest, TheRegistrationMatchesTheGoldenTable)
     }
     EXPECT_EQ(rows, 255);
     // The neighbours register theirs between the two runs of the client game's own.
-    const std::vector<std::string> neighbours = {"Campaign_RegisterDvars", "DynEntCl_RegisterDvars",
-                                                 "CG_CompassRegisterDvars"};
+    const std::vector<std::string> neighbours = {"Campaign_RegisterDvars", "DynEntCl_RegisterDvars"};
     EXPECT_EQ(Only(Trace(), neighbours), neighbours);
     // The script HUD elements' and waypoints' variables, the paused brightness cheat-protected.
     EXPECT_NE(Dvar_FindVar("waypointOffscreenCornerRadius"), nullptr);
@@ -98,6 +97,10 @@ TEST_F(CgDvarsTest, TheRegistrationMatchesTheGoldenTable)
     ASSERT_NE(brightness, nullptr);
     EXPECT_EQ(brightness->flags & 0x80, 0x80);
     EXPECT_FLOAT_EQ(brightness->current.value, 0.4f);
+    // The compass's, among them.
+    const dvar_s* compassRange = Dvar_FindVar("compassMaxRange");
+    ASSERT_NE(compassRange, nullptr);
+    EXPECT_EQ(compassRange->flags, 0x1080);
     // The ammo counter's and the offhand HUD's, among them.
     const dvar_s* hide = Dvar_FindVar("ammoCounterHide");
     ASSERT_NE(hide, nullptr);

@@ -11,6 +11,7 @@
 #include "core/com_print.h"
 #include "core/dvar_fixture.h"
 #include "hud/cg_screen_effects.h"
+#include "render/r_draw2d.h"
 #include "render/r_fx_dvars.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
@@ -278,8 +279,6 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
         {8, "R_ResetSunDirectionOverride"},
         {275, "CG_ParseObjectiveChange 275"},
         {298, "CG_ParseAddMarker 298"},
-        {1428, "CG_NorthDirectionChanged"},
-        {1429, "CG_MiniMapChanged"},
         {9, "R_SwitchFog 0 0 0"},
     };
     for (const auto& c : cases)
@@ -297,6 +296,15 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
     CG_ConfigStringModifiedInternal(0, 330);
     EXPECT_EQ(cg->targets[0].entNum, 5);
     EXPECT_EQ(cg->targets[31].entNum, 6);
+    // North and the compass map are read into the client game: a north change reads the map again.
+    SetConfigString(1429, "compass_map_changed 0 0 100 100");
+    CG_ConfigStringModifiedInternal(0, 1429);
+    EXPECT_STREQ(R_MaterialName(cg->compassMapMaterial), "compass_map_changed");
+    SetConfigString(1428, "90");
+    SetConfigString(1429, "compass_map_again 0 0 100 100");
+    CG_ConfigStringModifiedInternal(0, 1428);
+    EXPECT_FLOAT_EQ(cg->compassNorthYaw, 90.0f);
+    EXPECT_STREQ(R_MaterialName(cg->compassMapMaterial), "compass_map_again");
     // The map centre is read into the client.
     SetConfigString(12, "1 2 3");
     CG_ConfigStringModifiedInternal(0, 12);

@@ -107,8 +107,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
 {
     std::vector<std::string> calls = {
         "CG_ClearCompassPingData", "SND_FadeIn", "Phys_Init", "Ragdoll_Init", "SND_CgInit",
-        "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers",
-        "UI_LoadIngameMenus",
+        "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "UI_LoadIngameMenus",
         // Past the game check.
         // The media's item weapons are registered in between, which records nothing (the registration's own
         // tests are the view model's).
@@ -117,10 +116,9 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         // The client-only entities spawned from the entity string, read from its start and rewound after.
         "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "DynEntCl_InitEntities",
         "R_StreamAllocThreadAndMemory",
-        // The level values: cull distance, north, fog; then the north again and the fog of the level.
-        "R_SetCullDist", "CG_NorthDirectionChanged", "R_SwitchFog", "CG_NorthDirectionChanged",
-        "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "R_InitPrimaryLights",
-        "Flame_Init_DVars"};
+        // The level values: cull distance and fog; then the fog of the level.
+        "R_SetCullDist", "R_SwitchFog", "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart",
+        "R_InitPrimaryLights", "Flame_Init_DVars"};
     // The client's structs from the rewound entity text; the level's client script: its loop sound on a
     // client-only slot fades in, then its effect and its sound, each sound picked from the sound system's
     // aliases by name.

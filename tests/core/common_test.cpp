@@ -132,8 +132,8 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         "DObjInit", "SV_Init", "NET_Init", "ScrPlace_Init",
         // The client's once-only start: the client game's variables,
         // physics, ragdolls and the client script instance.
-        "Campaign_RegisterDvars", "DynEntCl_RegisterDvars", "CG_CompassRegisterDvars", "Phys_Init",
-        "Ragdoll_Register", "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
+        "Campaign_RegisterDvars", "DynEntCl_RegisterDvars", "Phys_Init", "Ragdoll_Register",
+        "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
         "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState", "SV_InitServerThread",
         // The hunk users start the menus.
         "UI_Init"};

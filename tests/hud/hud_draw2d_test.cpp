@@ -19,8 +19,7 @@ namespace
 {
 // The pieces of the pass as the stand-ins record them, each "name args".
 const std::vector<std::string> kPieces = {"Menus_HideByName objectiveinfo", // the HUD display timers ran
-                                          "Menu_PaintAll",
-                                          "Menus_ShowByName Health"}; // the pause display
+                                          "Menu_PaintAll", "Menus_ShowByName Health"}; // the pause display
 // The pieces of the pass that draw into the sink, each known by a mark on its line, in drawing order.
 const std::vector<std::pair<std::string, std::string>> kDrawnPieces = {
     {"flash", "pic -10 -10 650 490"},           {"banzai", "material=hud_banzai\n"},
@@ -219,7 +218,12 @@ TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
          {"flash", "banzai", "arrows", "crosshair", "fps"},
          true,
          {"111", "222"}},
-        {"a cube-map shot", [](cg_s& cg) { cg.cubemapShot = static_cast<CubemapShot>(1); }, {}, {}, false, {}},
+        {"a cube-map shot",
+         [](cg_s& cg) { cg.cubemapShot = static_cast<CubemapShot>(1); },
+         {},
+         {},
+         false,
+         {}},
     };
     for (const auto& c : cases)
     {

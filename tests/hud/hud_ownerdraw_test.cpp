@@ -11,6 +11,7 @@
 #include "ui/ui.h"
 #include "ui/ui_hud_layout.h"
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -22,39 +23,25 @@ const std::map<int, std::string> kStandIns = {{90, "CG_DrawCenterString"},
                                               {100, "CG_DrawObjectiveList"},
                                               {101, "CG_DrawObjectiveBackdrop"},
                                               {102, "CG_DrawPausedMenuLine"},
-                                              {122, "CG_CompassDrawBattleMarkers 0"},
-                                              {123, "CG_CompassDrawBattleMarkers 1"},
                                               {145, "CG_CompassDrawTickertape 0 1"},
                                               {146, "CG_CompassDrawTickertape 0 0"},
-                                              {150, "CG_CompassDrawPlayer 0"},
-                                              {151, "CG_CompassDrawPlayerBack 0"},
                                               {152, "CG_CompassDrawPlayerPointers_SP 0"},
                                               {153, "CG_CompassDrawActors 0"},
                                               {154, "CG_CompassDrawVehicles 0 1 1 1 1"},
                                               {155, "CG_CompassDrawVehicles 0 4 1 1 1"},
                                               {156, "CG_CompassDrawVehicles 0 5 1 1 1"},
                                               {157, "CG_CompassDrawVehicles 0 6 1 1 1"},
-                                              {159, "CG_CompassDrawPlayerMap 0"},
-                                              {160, "CG_CompassDrawPlayerNorthCoord 0"},
-                                              {161, "CG_CompassDrawPlayerEastCoord 0"},
-                                              {162, "CG_CompassDrawPlayerNCoordScroll 0"},
-                                              {163, "CG_CompassDrawPlayerECoordScroll 0"},
                                               {164, "CG_CompassDrawGoalDistance"},
-                                              {180, "CG_CompassDrawPlayerBack 1"},
-                                              {181, "CG_CompassDrawPlayerMap 1"},
                                               {182, "CG_CompassDrawPlayerPointers_SP 1"},
-                                              {183, "CG_CompassDrawPlayer 1"},
-                                              {184, "CG_CompassDrawActors 1"},
-                                              {186, "CG_CompassDrawPlayerMapLocationSelector 1"},
-                                              {187, "CG_CompassDrawBorder 1"},
-                                              {189, "CG_CompassDraw"}};
+                                              {184, "CG_CompassDrawActors 1"}};
 // The drawers built here draw into the sink in the fixture's state; 111, 198 (the player names: the local
 // player is the only player, and his own name is never drawn) and 323 answer with nothing, and so do the
 // tank, the light-gun menu and the vehicle reticle and targets without a ridden vehicle, a closed menu and
-// no targets (their own tests paint them through the dispatch).
+// no targets (their own tests paint them through the dispatch); the north coordinate strip has no room for
+// a label in the item all ids share.
 const std::vector<int> kDrawing = {5,   6,   7,   81,  82,  116, 117, 118, 119, 120, 310,
                                    311, 312, 313, 314, 315, 316, 317, 318, 319, 320};
-const std::vector<int> kEmptyDrawers = {111, 198, 323, 95, 96, 136, 137, 138, 139, 190, 191, 192};
+const std::vector<int> kEmptyDrawers = {111, 162, 198, 323, 95, 96, 136, 137, 138, 139, 190, 191, 192};
 
 std::vector<std::string> TraceWithArgs()
 {
@@ -137,7 +124,36 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
         cg().equippedOffHand = W_SMG;
         cg().offhandFadeTime = cg().time;
     };
+    // The compass shown just now over a square map, with a battle marker and a location selection.
+    const auto showCompass = [this]
+    {
+        cg().compassFadeTime = cg().time;
+        cg().compassNorth[0] = 1.0f;
+        cg().compassMapWorldSize[0] = 1000.0f;
+        cg().compassMapWorldSize[1] = 1000.0f;
+        cg().compassMapMaterial = Material_RegisterHandle("compass_map", 7);
+        cg().markers[0].state = MRKST_ACTIVE_VECTOR;
+        std::strcpy(cg().markers[0].shader, "battle_marker");
+        cg().markers[0].scale = 1.0f;
+        ps().locationSelectionInfo = (63 << 2) | 1;
+        cg().selectedLocation[0] = 0.5f;
+        cg().selectedLocation[1] = 0.5f;
+    };
     const std::map<int, RealDrawer> real = {
+        {122, {showCompass, "quad 247.5 97.5"}}, // at the centre, the player arrow's size
+        {123, {showCompass, "material=battle_marker"}},
+        {150, {showCompass, "quad 247.5 97.5"}},
+        {151, {showCompass, "pic 100 100 320 20 0 0 1 1"}},
+        {159, {showCompass, "picrotst 100 100 320 20"}},
+        {160, {showCompass, "text \"35 \""}},
+        {161, {showCompass, "text \"7 \""}},
+        {163, {showCompass, "text \"37\""}},
+        {180, {showCompass, "pic 252 102 16 16 0 0 1 1"}}, // the map's square inside its border
+        {181, {showCompass, "material=compass_map"}},
+        {183, {showCompass, "quad 242 92"}}, // on the map where the player stands
+        {186, {showCompass, "material=$default"}},
+        {187, {showCompass, "pic 250 100 4 4 0 0 0.5 0.5"}},
+        {189, {showCompass, "material=item_material"}},
         // The offhand pieces: the frag class, then the second class (the flash grenade).
         {103, {armOffhands, "material=hud_frag"}},
         {104, {armOffhands, "material=hud_flash"}},
