@@ -6,10 +6,6 @@
 #include "cgame/cg_local.h"
 #include "core/call_trace.h"
 
-void CG_CompassUpdateActorInfo(int, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d", entnum);
-}
 void FX_MarkEntUpdateBegin(void*, DObj_s*, bool, unsigned short)
 {
     COM_TRACE_CALL();

@@ -22,16 +22,6 @@ void CG_ReticleStartLockOn(int, int targetEntNum, int msecDuration)
     COM_TRACE_CALL_ARGS("%i %i", targetEntNum, msecDuration);
 }
 
-void CG_ParseObjectiveChange(int, int index)
-{
-    COM_TRACE_CALL_ARGS("%i", index);
-}
-
-void CG_ParseAddMarker(int, int index)
-{
-    COM_TRACE_CALL_ARGS("%i", index);
-}
-
 void CG_TargetsChanged(int, int index)
 {
     COM_TRACE_CALL_ARGS("%i", index);

@@ -19,26 +19,6 @@ void CG_DrawTankBarrel(int, const rectDef_s*, Material*, float*)
     COM_TRACE_CALL();
 }
 
-void CG_DrawObjectiveHeader(int, const rectDef_s*, Font_s*, float, float*, int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawObjectiveList(int, const rectDef_s*, Font_s*, float, float*, int)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawObjectiveBackdrop(const cg_s*, const float*)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_DrawPausedMenuLine(int, const rectDef_s*, Font_s*, float, const float*)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_CompassDrawBattleMarkers(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
                                  const float*)
 {
@@ -65,12 +45,6 @@ void CG_DrawZapperMenu_Bottom(int, const rectDef_s*, Font_s*, float, float*, int
     COM_TRACE_CALL();
 }
 
-void CG_CompassDrawTickertape(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                              const float*, Font_s*, float, int, bool drawObjectives)
-{
-    COM_TRACE_CALL_ARGS("%i %i", compassType, drawObjectives ? 1 : 0);
-}
-
 void CG_CompassDrawPlayer(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
                           const float*)
 {
@@ -81,24 +55,6 @@ void CG_CompassDrawPlayerBack(int, CompassType compassType, const rectDef_s*, co
                               const float*)
 {
     COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawPlayerPointers_SP(int, CompassType compassType, const rectDef_s*, const rectDef_s*,
-                                     Material*, const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawActors(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                          const float*)
-{
-    COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawVehicles(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
-                            const float* color, int vehicleType)
-{
-    COM_TRACE_CALL_ARGS("%i %i %g %g %g", compassType, vehicleType, color[0], color[1], color[2]);
 }
 
 void CG_CompassDrawPlayerMap(int, CompassType compassType, const rectDef_s*, const rectDef_s*, Material*,
@@ -129,11 +85,6 @@ void CG_CompassDrawPlayerECoordScroll(int, CompassType compassType, const rectDe
                                       Font_s*, Material*, const float*, int)
 {
     COM_TRACE_CALL_ARGS("%i", compassType);
-}
-
-void CG_CompassDrawGoalDistance(int, const rectDef_s*, Font_s*, float, const float*, int)
-{
-    COM_TRACE_CALL();
 }
 
 void CG_CompassDrawPlayerMapLocationSelector(int, CompassType compassType, const rectDef_s*, const rectDef_s*,

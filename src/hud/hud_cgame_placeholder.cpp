@@ -4,11 +4,6 @@
 #include "cgame/cg_dvar_services.h"
 #include "core/call_trace.h"
 
-void CG_ClearCompassPingData()
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ClearOverheadFade()
 {
     COM_TRACE_CALL();
@@ -19,27 +14,12 @@ void CG_ClearPlayerDetails()
     COM_TRACE_CALL();
 }
 
-void CG_ParseAllObjectives(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ParseAllMarkers(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void CG_ParseAllTargets(int localClientNum)
 {
     COM_TRACE_CALL();
 }
 
 void CG_ClearHudGrenades()
-{
-    COM_TRACE_CALL();
-}
-
-void CG_CompassRegisterDvars()
 {
     COM_TRACE_CALL();
 }

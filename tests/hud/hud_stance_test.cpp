@@ -74,7 +74,7 @@ TEST_F(StanceTest, TheIconFollowsStanceWaterAndCompassSize)
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log[0].find("material=stance_crouch"), std::string::npos);
 
-    Dvar_RegisterFloat("compassSize", 1.5f, 0.1f, 8.0f, 0, "");
+    Dvar_SetFloatByName("compassSize", 1.5f);
     cgsArray[0].compassWidth = 100.0f;
     float moved[4] = {1, 1, 1, 1};
     log = Draw(moved);
