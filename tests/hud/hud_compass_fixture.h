@@ -129,6 +129,8 @@ class HudCompassTest : public HudOwnerDrawTest
     void SetUp() override
     {
         HudOwnerDrawTest::SetUp();
+        savedDC_ = cgDC;
+        cgDC = &dc_; // the compass notify shows its menu
         CG_ClearCompassPingData();
         cg().compassFadeTime = cg().time; // just shown
         cg().compassNorthYaw = 0.0f;
@@ -155,6 +157,7 @@ class HudCompassTest : public HudOwnerDrawTest
     {
         CG_ClearCompassPingData();
         cgMedia = {};
+        cgDC = savedDC_;
         HudOwnerDrawTest::TearDown();
     }
     void SetConfigString(int index, const char* text)
@@ -211,4 +214,8 @@ class HudCompassTest : public HudOwnerDrawTest
         return Draw(id, 200.0f, 200.0f, 100.0f, 100.0f, item_, color);
     }
     Material* item_ = nullptr;
+    UiContext dc_ = {};
+
+  private:
+    UiContext* savedDC_ = nullptr;
 };
