@@ -1,6 +1,6 @@
-// The compass markers, world weapons, impact marks, screen sprites and footsteps of players and actors
-// with the least behaviour until the HUD, the effects and the entity kinds provide them: each records its
-// call and changes nothing.
+// The world weapons, impact marks, screen sprites and footsteps of players and actors with the least
+// behaviour until the effects and the entity kinds provide them: each records its call and changes
+// nothing.
 #include "cgame/cg_players_services.h"
 
 #include "cgame/cg_local.h"
