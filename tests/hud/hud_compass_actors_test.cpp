@@ -6,6 +6,9 @@
 #include "cgame/cg_event.h"
 #include "game/g_dvars.h"
 #include "hud/hud_client.h"
+#include "vehicle/veh_info.h"
+
+#include <memory>
 
 namespace
 {
@@ -255,4 +258,37 @@ TEST_F(CompassActorsTest, TheTanksLeaveTheirThreeTintsOnTheirOwnKinds)
     EXPECT_FLOAT_EQ(color[1], 0.6f);
     EXPECT_FLOAT_EQ(color[2], 0.6f);
     EXPECT_FLOAT_EQ(color[3], 0.5f);
+}
+
+TEST_F(CompassActorsTest, AVehicleWithADestructibleShowsAsItsDefinitionsKind)
+{
+    std::unique_ptr<vehicle_info_t[]> infos = std::make_unique<vehicle_info_t[]>(CG_MAX_VEHICLE_INFOS);
+    vehicle_info_t* const savedInfos = cg_vehicleInfos;
+    cg_vehicleInfos = infos.get();
+    int destructible = 0; // only its presence counts
+    const struct
+    {
+        int definitionType;
+        int layer;
+    } cases[] = {{0, CG_PLAYER_COMPASS_AUTOMOBILES}, {1, CG_PLAYER_COMPASS_TANKS},
+                 {2, CG_PLAYER_COMPASS_PLANES},      {3, CG_PLAYER_COMPASS_TANKS},
+                 {4, CG_PLAYER_COMPASS_TANKS},       {5, CG_PLAYER_COMPASS_HELICOPTERS},
+                 {9, CG_PLAYER_COMPASS_TANKS}};
+    for (const auto& c : cases)
+    {
+        CG_ClearCompassPingData();
+        infos[3].type = static_cast<int16_t>(c.definitionType);
+        centity_s& vehicle = SeeVehicle(200, 4, 1000.0f, 0.0f); // its own type says helicopter
+        vehicle.destructible = reinterpret_cast<Destructible*>(&destructible);
+        vehicle.nextState.un2.vehicleState.vehicleType = 0x70003; // the definition in the low 16 bits
+        for (int layer : {CG_PLAYER_COMPASS_TANKS, CG_PLAYER_COMPASS_HELICOPTERS, CG_PLAYER_COMPASS_PLANES,
+                          CG_PLAYER_COMPASS_AUTOMOBILES})
+            EXPECT_EQ(PicsOf(Layer(layer), "item_material").size(), layer == c.layer ? 1u : 0u)
+                << c.definitionType << " " << layer;
+    }
+    // A definition number outside the table counts as any other kind.
+    Ent(200).nextState.un2.vehicleState.vehicleType = 0xFFFF;
+    EXPECT_EQ(PicsOf(Layer(CG_PLAYER_COMPASS_TANKS), "item_material").size(), 1u);
+    Ent(200).destructible = nullptr;
+    cg_vehicleInfos = savedInfos;
 }
