@@ -261,3 +261,5 @@ extern const dvar_s* wii_disableQuestionableFx;
 
 // Registers them once, before any CG_Init, with the neighbours' registrations at their place.
 void CG_RegisterDvars();
+extern const dvar_s* cg_objectiveListWrapCountStandard;
+extern const dvar_s* cg_objectiveListWrapCountWidescreen;

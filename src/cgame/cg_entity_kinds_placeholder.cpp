@@ -65,10 +65,6 @@ void Snd_EqualPowerFadeCoefs(float t, float* a, float* b)
     *a = *a < 0.0f ? 0.0f : (*a > 1.0f ? 1.0f : *a);
     *b = *b < 0.0f ? 0.0f : (*b > 1.0f ? 1.0f : *b);
 }
-void CG_CompassUpdateVehicleInfo(int, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d", entnum);
-}
 // No rigid-body vehicle exists on the client yet: these are never asked of one.
 float FerroxVehicle_Throttle(const FerroxVehicle*)
 {

@@ -47,10 +47,6 @@ unsigned int CG_TagName(const char* name)
     COM_TRACE_CALL_ARGS("%s", name ? name : "(null)");
     return {};
 }
-void CG_CompassAddWeaponPingInfo(int localClientNum, const centity_s*, const float*, int msec)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, msec);
-}
 void DynEntCl_MeleeEvent(int localClientNum, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);

@@ -1,15 +1,11 @@
-// The compass markers, world weapons, impact marks, screen sprites and footsteps of players and actors
-// with the least behaviour until the HUD, the effects and the entity kinds provide them: each records its
-// call and changes nothing.
+// The world weapons, impact marks, screen sprites and footsteps of players and actors with the least
+// behaviour until the effects and the entity kinds provide them: each records its call and changes
+// nothing.
 #include "cgame/cg_players_services.h"
 
 #include "cgame/cg_local.h"
 #include "core/call_trace.h"
 
-void CG_CompassUpdateActorInfo(int, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d", entnum);
-}
 void FX_MarkEntUpdateBegin(void*, DObj_s*, bool, unsigned short)
 {
     COM_TRACE_CALL();

@@ -10,13 +10,3 @@ bool CG_ClientScriptsRunning()
     return false;
 }
 
-void CG_ParseObjectiveChange(int, int index)
-{
-    COM_TRACE_CALL_ARGS("%i", index);
-}
-
-void CG_ParseAddMarker(int, int index)
-{
-    COM_TRACE_CALL_ARGS("%i", index);
-}
-

@@ -57,7 +57,7 @@ void CG_CompassDrawTickertape(int localClientNum, CompassType compassType, const
 void CG_CompassDrawPlayerPointers_SP(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
                                      const rectDef_s* rect, Material* material, const float* color);
 void CG_CompassDrawActors(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
-                          const rectDef_s* rect, Material* material, const float* color);
+                          const rectDef_s* rect, Material* material, float* color);
 void CG_CompassDrawVehicles(int localClientNum, CompassType compassType, const rectDef_s* parentRect,
                             const rectDef_s* rect, Material* material, const float* color, int vehicleType);
 void CG_CompassDrawGoalDistance(int localClientNum, const rectDef_s* rect, Font_s* font, float scale,

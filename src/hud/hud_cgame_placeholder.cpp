@@ -4,18 +4,3 @@
 #include "cgame/cg_dvar_services.h"
 #include "core/call_trace.h"
 
-void CG_ClearCompassPingData()
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ParseAllObjectives(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_ParseAllMarkers(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-

@@ -305,6 +305,15 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
     CG_ConfigStringModifiedInternal(0, 1428);
     EXPECT_FLOAT_EQ(cg->compassNorthYaw, 90.0f);
     EXPECT_STREQ(R_MaterialName(cg->compassMapMaterial), "compass_map_again");
+    // The objective and marker records read their strings.
+    SetConfigString(275, "\\state\\4\\str\\Hold");
+    SetConfigString(298, "\\vec\\1 2 3\\shader\\m");
+    CG_ConfigStringModifiedInternal(0, 275);
+    CG_ConfigStringModifiedInternal(0, 298);
+    EXPECT_EQ(cgArray[0].objectives[0].state, OBJST_CURRENT);
+    EXPECT_STREQ(cgArray[0].objectives[0].string, "Hold");
+    EXPECT_EQ(cgArray[0].markers[7].state, MRKST_ACTIVE_VECTOR);
+    EXPECT_FLOAT_EQ(cgArray[0].markers[7].vector[2], 3.0f);
     // The map centre is read into the client.
     SetConfigString(12, "1 2 3");
     CG_ConfigStringModifiedInternal(0, 12);

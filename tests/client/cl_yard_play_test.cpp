@@ -23,6 +23,7 @@
 #include "host/kpad/kpad_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "render/r_draw2d.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
 
@@ -273,3 +274,37 @@ TEST_F(ClientYardPlayTest, TheScriptedControllersCommandsMoveTheServersPlayerThr
     EXPECT_FALSE(ServerConsoleHolds("Com_ERROR"));
 }
 } // namespace
+
+// The level script sets its objective current once the player is in; the walk at 3 s brings up the
+// compass. Holding the scores shows the objectives list with the objective's text, and the compass shows
+// its pointer, its appearance ring (within 10 s of its start) and the distance to it.
+TEST_F(ClientYardPlayTest, TheLevelScriptsObjectiveShowsInTheListAndOnTheCompass)
+{
+    const std::string input = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+    std::string error;
+    ASSERT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
+    Execute("devmap sample_yard\n");
+    for (int frame = 0; frame < MAX_FRAMES && KPADHostNowMs() < 4000; ++frame)
+    {
+        Com_Frame();
+        Com_SyncThreads();
+    }
+    ASSERT_NE(cgArray, nullptr);
+    const objectiveInfo_t& objective = cgArray[0].objectives[1];
+    ASSERT_EQ(objective.state, OBJST_CURRENT);
+    EXPECT_GE(objective.ringTime, 0);
+    EXPECT_LT(cgArray[0].time - objective.ringTime, 10000);
+    EXPECT_NE(objective.origin[0][0], 0.0f);
+    Execute("+scores\n");
+    Com_Frame();
+    Com_SyncThreads();
+    R_ClearDrawLog();
+    Com_Frame();
+    Com_SyncThreads();
+    const std::string log = R_DrawLog();
+    Execute("-scores\n");
+    EXPECT_NE(log.find("text \"Clear the yard\""), std::string::npos) << log;
+    EXPECT_NE(log.find("material=objective\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("material=objective_ring\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("text \"m\""), std::string::npos) << log;
+}

@@ -2,10 +2,12 @@
 // close by menu name, and the sample disc's layout painted for fixed player states against golden logs.
 #include "hud_ownerdraw_fixture.h"
 
+#include "cgame/cg_vehicle_client.h"
 #include "core/com_print.h"
 #include "database/db_local.h"
 #include "hud/cg_draw2d.h"
 #include "hud/cg_hud_services.h"
+#include "hud/hud_cgame.h"
 #include "support/test_support.h"
 #include "ui/ui.h"
 #include "ui/ui_hud_layout.h"
@@ -157,11 +159,25 @@ TEST_F(HudLayoutTest, ItemsGetTheirOwnColourCopiesInFileOrder)
                              "tanks 154 0 0 10 10 1 1 0 0.3 0.2 0.2 0.2 1 -\n";
     auto layout = std::make_unique<HudLayout>();
     UI_ParseHudLayout("t", text.c_str(), static_cast<int>(text.size()), layout.get());
-    Com_ClearCallTrace();
+    // A tank of the first kind, drawn in the item's colour before the item tints its buffer for the others.
+    CG_ClearCompassPingData();
+    cg().compassFadeTime = cg().time;
+    centity_s& tank = cg_entitiesArray[0][200];
+    tank.nextState.number = 200;
+    tank.nextState.un1.vehicleCompassType = 1;
+    tank.nextState.lerp.u.vehicle.drawOnCompass = 1;
+    tank.pose.origin[0] = 1000.0f;
+    CG_CompassUpdateVehicleInfo(0, 200);
+    R_ClearDrawLog();
     UI_PaintHudLayout(0, layout.get());
-    ASSERT_EQ(com_callTraceCount, 6);
-    EXPECT_STREQ(com_callTraceArgs[3], "0 1 0.2 0.2 0.2"); // the second item starts from its own colour
+    const std::string log = R_DrawLog();
+    int own = 0;
+    for (size_t at = log.find("rgba(0.200 0.200 0.200 1.000)"); at != std::string::npos;
+         at = log.find("rgba(0.200 0.200 0.200 1.000)", at + 1))
+        ++own;
+    EXPECT_EQ(own, 2) << log; // the second item starts from its own colour
     EXPECT_FLOAT_EQ(layout->items[0].color[0], 0.2f);
+    CG_ClearCompassPingData();
 }
 
 TEST_F(HudLayoutTest, TheHostsStatesPaintAsTheirGoldenLogs)

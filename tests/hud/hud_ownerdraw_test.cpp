@@ -5,8 +5,12 @@
 
 #include "bgame/bg_public.h"
 #include "cgame/cg_event.h"
+#include "cgame/cg_players_services.h"
+#include "cgame/cg_vehicle_client.h"
 #include "client/cl_bindings.h"
+#include "core/q_shared.h"
 #include "hud/cg_player_names.h"
+#include "hud/hud_cgame.h"
 #include "server/sv_local.h"
 #include "ui/ui.h"
 #include "ui/ui_hud_layout.h"
@@ -18,22 +22,7 @@
 namespace
 {
 // The drawers still to be built, as their stand-ins record them.
-const std::map<int, std::string> kStandIns = {{90, "CG_DrawCenterString"},
-                                              {99, "CG_DrawObjectiveHeader"},
-                                              {100, "CG_DrawObjectiveList"},
-                                              {101, "CG_DrawObjectiveBackdrop"},
-                                              {102, "CG_DrawPausedMenuLine"},
-                                              {145, "CG_CompassDrawTickertape 0 1"},
-                                              {146, "CG_CompassDrawTickertape 0 0"},
-                                              {152, "CG_CompassDrawPlayerPointers_SP 0"},
-                                              {153, "CG_CompassDrawActors 0"},
-                                              {154, "CG_CompassDrawVehicles 0 1 1 1 1"},
-                                              {155, "CG_CompassDrawVehicles 0 4 1 1 1"},
-                                              {156, "CG_CompassDrawVehicles 0 5 1 1 1"},
-                                              {157, "CG_CompassDrawVehicles 0 6 1 1 1"},
-                                              {164, "CG_CompassDrawGoalDistance"},
-                                              {182, "CG_CompassDrawPlayerPointers_SP 1"},
-                                              {184, "CG_CompassDrawActors 1"}};
+const std::map<int, std::string> kStandIns = {{90, "CG_DrawCenterString"}};
 // The drawers built here draw into the sink in the fixture's state; 111, 198 (the player names: the local
 // player is the only player, and his own name is never drawn) and 323 answer with nothing, and so do the
 // tank, the light-gun menu and the vehicle reticle and targets without a ridden vehicle, a closed menu and
@@ -124,6 +113,12 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
         cg().equippedOffHand = W_SMG;
         cg().offhandFadeTime = cg().time;
     };
+    const auto showObjectives = [this]
+    {
+        cg().showScores = 1;
+        cg().objectives[0].state = OBJST_ACTIVE;
+        I_strncpyz(cg().objectives[0].string, "Take the bridge", sizeof(cg().objectives[0].string));
+    };
     // The compass shown just now over a square map, with a battle marker and a location selection.
     const auto showCompass = [this]
     {
@@ -138,6 +133,26 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
         ps().locationSelectionInfo = (63 << 2) | 1;
         cg().selectedLocation[0] = 0.5f;
         cg().selectedLocation[1] = 0.5f;
+        cgMedia.objectiveMaterials[0] = Material_RegisterHandle("objective", 7);
+        objectiveInfo_t& objective = cg().objectives[1];
+        objective.state = OBJST_CURRENT;
+        objective.origin[0][0] = 1000.0f;
+        objective.ringTime = -1;
+        CG_ClearCompassPingData();
+        centity_s& friendly = cg_entitiesArray[0][100];
+        friendly.nextState.number = 100;
+        friendly.nextState.eType = ET_ACTOR;
+        friendly.pose.origin[1] = 500.0f;
+        CG_CompassUpdateActorInfo(0, 100);
+        for (int kind = 1; kind <= 6; ++kind)
+        {
+            centity_s& vehicle = cg_entitiesArray[0][200 + kind];
+            vehicle.nextState.number = 200 + kind;
+            vehicle.nextState.un1.vehicleCompassType = static_cast<uint8_t>(kind);
+            vehicle.nextState.lerp.u.vehicle.drawOnCompass = 1;
+            vehicle.pose.origin[0] = 100.0f * static_cast<float>(kind);
+            CG_CompassUpdateVehicleInfo(0, 200 + kind);
+        }
     };
     const std::map<int, RealDrawer> real = {
         {122, {showCompass, "quad 247.5 97.5"}}, // at the centre, the player arrow's size
@@ -253,6 +268,23 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
           },
           "material=hint_pistol"}},
         {322, {[] { failedBuddyModeAttempt = true; }, "\"PLATFORM_BUDDY_SUSPENDED\""}},
+        // The objectives panel, shown for good; the compass, just shown, with a current objective ahead,
+        // a friendly and a vehicle of each kind.
+        {99, {showObjectives, "\"CGAME_MISSIONOBJECTIVES\""}},
+        {100, {showObjectives, "\"Take the bridge\""}},
+        {101, {showObjectives, "pic 0 0 640 480"}},
+        {102, {showObjectives, "material=white"}},
+        {145, {showCompass, "material=objective"}},
+        {146, {showCompass, "material=item_material"}},
+        {152, {showCompass, "material=objective"}},
+        {153, {showCompass, "material=item_material"}},
+        {154, {showCompass, "material=item_material"}},
+        {155, {showCompass, "material=item_material"}},
+        {156, {showCompass, "material=item_material"}},
+        {157, {showCompass, "material=item_material"}},
+        {164, {showCompass, "\"m\""}},
+        {182, {showCompass, "material=objective"}},
+        {184, {showCompass, "material=item_material"}},
     };
 
     int reached = 0;
@@ -380,19 +412,6 @@ TEST_F(HudDispatchTest, TheLightGunMenuDrawsOnlyWithItsOverlayOn)
         for (int id = CG_ZAPPER_MENU_TOP; id <= CG_ZAPPER_MENU_BOTTOM; ++id)
             EXPECT_EQ(Draw(id).empty(), !overlay) << id;
     }
-}
-
-TEST_F(HudDispatchTest, TheTanksLeaveTheirLastTintInTheColourBuffer)
-{
-    float color[4] = {1.0f, 1.0f, 1.0f, 0.5f};
-    Draw(CG_PLAYER_COMPASS_TANKS, 0, 0, 10, 10, nullptr, color);
-    EXPECT_EQ(TraceWithArgs(), (std::vector<std::string>{"CG_CompassDrawVehicles 0 1 1 1 1",
-                                                         "CG_CompassDrawVehicles 0 2 0.6 1 0.6",
-                                                         "CG_CompassDrawVehicles 0 3 1 0.6 0.6"}));
-    EXPECT_FLOAT_EQ(color[0], 1.0f);
-    EXPECT_FLOAT_EQ(color[1], 0.6f);
-    EXPECT_FLOAT_EQ(color[2], 0.6f);
-    EXPECT_FLOAT_EQ(color[3], 0.5f);
 }
 
 TEST_F(HudDispatchTest, BeforeTheClientGameRunsOnlyTheMenusOwnIdsDraw)
