@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -122,8 +123,10 @@ class CgWorldTest : public DvarTest
     const CgEntCollNode& Node(int n) const { return cgEntCollNodes[0][n]; }
 
     // The tree's invariants: sectors in use and free add up; parents and children agree; no empty
-    // childless sector below the root; every entity listed once, in the sector its node names, in
-    // ascending order, and wholly on its side of every split above it.
+    // childless sector below the root; each sector splits the middle of its own region across its longer
+    // side; every entity listed once, in the sector its node names, in ascending order, wholly on its
+    // side of every split above it, and as deep as the tree can take it: it straddles its sector's split
+    // or no child can be made on its side; each list's bounds are those of its entities linked by model.
     void ExpectTreeValid(const std::set<int>& linked)
     {
         std::set<int> used;
@@ -132,20 +135,34 @@ class CgWorldTest : public DvarTest
         {
             uint16_t sector;
             std::vector<std::pair<const CgEntCollTree*, int>> path;
+            float mins[2];
+            float maxs[2];
         };
-        std::vector<Step> stack{{1, {}}};
+        const bool canGrow = World().freeHead != 0;
+        std::vector<Step> stack{
+            {1, {}, {World().mins[0], World().mins[1]}, {World().maxs[0], World().maxs[1]}}};
         while (!stack.empty())
         {
             Step step = stack.back();
             stack.pop_back();
             ASSERT_TRUE(used.insert(step.sector).second) << "sector " << step.sector << " reached twice";
             const CgEntCollSector& sec = World().sectors[step.sector];
+            const int axis = step.maxs[0] - step.mins[0] <= step.maxs[1] - step.mins[1] ? 1 : 0;
+            EXPECT_EQ(sec.tree.axis, axis) << "sector " << step.sector;
+            EXPECT_EQ(sec.tree.dist, 0.5f * (step.mins[axis] + step.maxs[axis])) << "sector " << step.sector;
             if (step.sector != 1)
             {
                 EXPECT_TRUE(sec.entListHead || sec.tree.child[0] || sec.tree.child[1])
                     << "sector " << step.sector << " is empty and childless";
             }
+            Step halves[2] = {{0, step.path, {step.mins[0], step.mins[1]}, {step.maxs[0], step.maxs[1]}},
+                              {0, step.path, {step.mins[0], step.mins[1]}, {step.maxs[0], step.maxs[1]}}};
+            halves[0].mins[axis] = sec.tree.dist;
+            halves[1].maxs[axis] = sec.tree.dist;
             int last = -1;
+            int unmodelled = 0;
+            float listMins[2] = {FLT_MAX, FLT_MAX};
+            float listMaxs[2] = {-FLT_MAX, -FLT_MAX};
             for (uint16_t e = sec.entListHead; e; e = Node(e - 1).nextEntInSector)
             {
                 const int n = e - 1;
@@ -159,6 +176,34 @@ class CgWorldTest : public DvarTest
                                                      : Node(n).linkMaxs[tree->axis] < tree->dist;
                     EXPECT_TRUE(onItsSide) << "entity " << n << " beside the split of its path";
                 }
+                const int side = Node(n).linkMins[axis] > sec.tree.dist   ? 0
+                                 : Node(n).linkMaxs[axis] < sec.tree.dist ? 1
+                                                                          : -1;
+                if (side >= 0)
+                {
+                    const Step& half = halves[side];
+                    const int halfAxis = half.maxs[0] - half.mins[0] <= half.maxs[1] - half.mins[1] ? 1 : 0;
+                    const bool tooSmall =
+                        half.maxs[halfAxis] - half.mins[halfAxis] <= CG_COLL_SECTOR_MIN_SIZE;
+                    EXPECT_TRUE(!sec.tree.child[side] && (tooSmall || !canGrow))
+                        << "entity " << n << " kept above the sector it fits in, below " << step.sector;
+                }
+                if (!Node(n).linkedByModel)
+                {
+                    ++unmodelled;
+                    continue;
+                }
+                for (int i = 0; i < 2; ++i)
+                {
+                    listMins[i] = std::min(listMins[i], Node(n).linkMins[i]);
+                    listMaxs[i] = std::max(listMaxs[i], Node(n).linkMaxs[i]);
+                }
+            }
+            EXPECT_EQ(sec.listUnmodelled, unmodelled) << "sector " << step.sector;
+            for (int i = 0; i < 2; ++i)
+            {
+                EXPECT_EQ(sec.listMins[i], listMins[i]) << "sector " << step.sector;
+                EXPECT_EQ(sec.listMaxs[i], listMaxs[i]) << "sector " << step.sector;
             }
             for (int side = 0; side < 2; ++side)
             {
@@ -166,7 +211,8 @@ class CgWorldTest : public DvarTest
                 if (!child)
                     continue;
                 EXPECT_EQ(World().sectors[child].tree.u, step.sector);
-                Step next{child, step.path};
+                Step next = halves[side];
+                next.sector = child;
                 next.path.push_back({&sec.tree, side});
                 stack.push_back(next);
             }
@@ -236,7 +282,8 @@ TEST_F(CgWorldTest, AStraddlerStaysInTheRootAndAMoveAcrossFreesTheEmptiedBranch)
     Box(39, -3000.0f, 2500.0f);
     CG_LinkEntity(0, 39);
     ExpectTreeValid(linked);
-    EXPECT_NE(Node(39).sector, deep);
+    EXPECT_EQ(World().sectors[1].tree.child[0], 0);
+    EXPECT_NE(Node(39).sector, 1);
     int freeAfter = 0;
     for (uint16_t s = World().freeHead; s; s = World().sectors[s].tree.u)
         ++freeAfter;
@@ -577,6 +624,43 @@ TEST_F(CgWorldTest, AreaQueriesFindModelledEntitiesAsABruteForcePassDoes)
     int one[4];
     const int bodies = CG_AreaEntities(pMins, pMaxs, one, 4, CONTENTS_BODY);
     EXPECT_EQ(std::count(one, one + bodies, modelled[0]), 1);
+}
+
+TEST_F(CgWorldTest, AreaQueriesFollowAModelGivenAfterTheLinkAndAStraddlerMovedAlongItsSplit)
+{
+    // Linked by its solid field, then given a model without a new link: an area query finds it.
+    Box(1, 1500.0f, 500.0f, 10);
+    CG_LinkEntity(0, 1);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(1));
+    // Straddling the root's split x = 0, linked by its model, then moved along the split: the root's
+    // list is found at the new place.
+    Box(2, 0.0f, -1000.0f, 10);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(2));
+    CG_LinkEntity(0, 2);
+    ASSERT_EQ(Node(2).sector, 1);
+    Cent(2).pose.origin[1] = 2000.0f;
+    CG_LinkEntity(0, 2);
+    ASSERT_EQ(Node(2).sector, 1);
+    ExpectTreeValid({1, 2});
+
+    struct Case
+    {
+        float x, y;
+        int found; // -1: none
+    };
+    const Case cases[] = {{1500.0f, 500.0f, 1}, {0.0f, 2000.0f, 2}, {0.0f, -1000.0f, -1}};
+    for (const Case& c : cases)
+    {
+        const float mins[3] = {c.x - 4.0f, c.y - 4.0f, -4.0f};
+        const float maxs[3] = {c.x + 4.0f, c.y + 4.0f, 4.0f};
+        int list[4];
+        const int count = CG_AreaEntities(mins, maxs, list, 4, CONTENTS_SOLID);
+        ASSERT_EQ(count, c.found < 0 ? 0 : 1) << c.x << " " << c.y;
+        if (count)
+        {
+            EXPECT_EQ(list[0], c.found);
+        }
+    }
 }
 
 TEST_F(CgWorldTest, AQueryBoxOnASplitPlaneVisitsNeitherChild)
