@@ -5,14 +5,20 @@
 #include "anim/dobj.h"
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_world.h"
+#include "client/cl_local.h"
+#include "client/cl_main.h"
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/dvar_fixture.h"
 #include "core/hunk.h"
+#include "game/g_local.h"
 #include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
 #include "support/cg_arrays.h"
 #include "support/static_pools.h"
+#include "support/xmodel_store.h"
 #include "tools/cm_builder.h"
+#include "tools/xmodel_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -704,6 +710,127 @@ TEST_F(CgWorldTest, TheWaterHeightIsThePoolsSurfaceAboveItAndNoneElsewhere)
     {
         const float pos[3] = {c.x, c.y, c.z};
         EXPECT_NEAR(CG_GetWaterHeight(pos), c.height, 0.01f) << c.x << " " << c.y << " " << c.z;
+    }
+}
+// A figure whose skeleton the client poses for each trace: a root, a spine 40 up and a head 20 above the
+// spine, each with a hit box in its own frame, and collision surfaces about the head built by the model
+// tools. It stands at (300, 0, 0) turned a quarter to the left, with the view offset moving the skeleton
+// space away from the world.
+class CgWorldModelTest : public CgWorldTest
+{
+  protected:
+    static constexpr int kFigure = 12;
+
+    void SetUp() override
+    {
+        CgWorldTest::SetUp();
+        savedClients_ = clients;
+        clients = client_.get();
+        CL_ResetSkeletonCache(0);
+        spine_ = Name("j_spine");
+        head_ = Name("j_head");
+        XModel& model = store_.Build("figure", {Name("tag_origin"), spine_, head_}, {1, 1},
+                                     {0.0f, 0.0f, 40.0f, 0.0f, 0.0f, 20.0f},
+                                     {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 40.0f}, {0.0f, 0.0f, 60.0f}}, 80.0f);
+        model.partClassification[1] = HITLOC_TORSO_UPR;
+        model.partClassification[2] = HITLOC_HEAD;
+        // The head reaches forward (+x) from its bone; the spine is wider across (y) than deep.
+        model.boneInfo[1] = {{{-6.0f, -8.0f, -12.0f}, {6.0f, 8.0f, 12.0f}}, {0.0f, 0.0f, 0.0f}, 400.0f};
+        model.boneInfo[2] = {{{-2.0f, -4.0f, -5.0f}, {10.0f, 4.0f, 5.0f}}, {4.0f, 0.0f, 0.0f}, 144.0f};
+        model.contents = CONTENTS_SOLID;
+        headSurf_ = {{-2.0f, -4.0f, 55.0f}, {10.0f, 4.0f, 65.0f}, 2, CONTENTS_SOLID, 9 << 20};
+        model.collSurfs = &headSurf_;
+        model.numCollSurfs = 1;
+        XModelBuildBoxSurfaces(&model, &surfaces_);
+        DObjModel_s list{&model, 0, false};
+        ASSERT_NE(Com_ClientDObjCreate(&list, 1, nullptr, kFigure, 0), nullptr);
+        dobjs_.push_back(kFigure);
+        arrays_.cg->refdef.viewOffset[0] = 50.0f;
+        arrays_.cg->refdef.viewOffset[1] = -20.0f;
+        arrays_.cg->refdef.viewOffset[2] = 10.0f;
+    }
+    void TearDown() override
+    {
+        clients = savedClients_;
+        CgWorldTest::TearDown();
+    }
+
+    static uint16_t Name(const char* text)
+    {
+        return static_cast<uint16_t>(SL_GetString(text, 0, SCRIPTINSTANCE_SERVER));
+    }
+    void Stand(int eType)
+    {
+        centity_s& cent = Place(kFigure, eType, 0, 300.0f, 0.0f, 0.0f, 90.0f);
+        cent.pose.eType = static_cast<uint8_t>(eType);
+        cent.pose.localClientNum = 0;
+        CG_LinkEntity(0, kFigure);
+        CL_ResetSkeletonCache(0); // a new frame: the skeleton is posed afresh
+    }
+
+    std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
+    clientActive_t* savedClients_ = nullptr;
+    XModelStore store_;
+    XModelCollSurf_s headSurf_{};
+    XModelBoxSurfaces surfaces_;
+    uint16_t spine_ = 0;
+    uint16_t head_ = 0;
+};
+
+TEST_F(CgWorldModelTest, ALocationalTraceReportsThePartItMeetsOfThePosedModel)
+{
+    // Turned a quarter, a point (x, y) of the figure lies at (300 - y, x): the head's box spans x 296..304
+    // where the world's y is 8 (its bone's x), the spine's x 292..308.
+    struct Case
+    {
+        const char* what;
+        int eType;
+        int mask;
+        float y, z;
+        int contents;
+        uint16_t part;
+        uint16_t group;
+        int bone;
+        float hitX;
+        int surfaceFlags;
+    };
+    const Case cases[] = {
+        {"a corpse's head by its hit box", ET_PLAYER_CORPSE, CONTENTS_ACTOR, 8.0f, 60.0f, CONTENTS_ACTOR,
+         head_, HITLOC_HEAD, 2, 296.0f, 0},
+        {"a corpse's spine by its hit box", ET_PLAYER_CORPSE, CONTENTS_ACTOR, 0.0f, 40.0f, CONTENTS_ACTOR,
+         spine_, HITLOC_TORSO_UPR, 1, 292.0f, 0},
+        {"a prop's head by its built surfaces", ET_GENERAL, CONTENTS_SOLID, 8.0f, 60.0f, CONTENTS_SOLID,
+         head_, 0, 2, 296.0f, 9 << 20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Stand(c.eType);
+        const float start[3] = {0.0f, c.y, c.z};
+        const float end[3] = {600.0f, c.y, c.z};
+        trace_t trace;
+        CG_LocationalTrace(&trace, start, end, CG_ENTNUM_NONE, c.mask, false);
+        EXPECT_EQ(trace.hitType, TRACE_HITTYPE_ENTITY);
+        EXPECT_EQ(trace.hitId, kFigure);
+        EXPECT_NEAR(trace.fraction * 600.0f, c.hitX, 0.01f);
+        EXPECT_EQ(trace.partName, c.part);
+        EXPECT_EQ(trace.partGroup, c.group);
+        EXPECT_EQ(trace.boneIndex, c.bone);
+        EXPECT_EQ(trace.modelIndex, 0);
+        EXPECT_EQ(trace.contents, c.contents);
+        EXPECT_EQ(trace.surfaceFlags, c.surfaceFlags);
+        EXPECT_NEAR(trace.normal[0], -1.0f, 1e-4f);
+        EXPECT_FALSE(trace.walkable);
+
+        // Beside the turned head (the world's y beyond its reach forward) the line passes; a line trace
+        // that is not locational never looks at the model.
+        const float besideStart[3] = {0.0f, 11.0f, 60.0f};
+        const float besideEnd[3] = {600.0f, 11.0f, 60.0f};
+        CG_LocationalTrace(&trace, besideStart, besideEnd, CG_ENTNUM_NONE, c.mask, false);
+        EXPECT_EQ(trace.fraction, 1.0f);
+        CG_Trace(&trace, start, kPoint, kPoint, end, CG_ENTNUM_NONE, c.mask, false, false, false, nullptr, 0,
+                 nullptr);
+        EXPECT_EQ(trace.fraction, 1.0f);
     }
 }
 } // namespace
