@@ -13,6 +13,8 @@
 #include "core/q_math.h"
 #include "game/g_trace.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 CgEntCollWorld cgEntCollWorld[CG_MAX_LOCAL_CLIENTS];
@@ -71,6 +73,50 @@ void AddBox(const float* base, const float* offset, float* out)
         out[i] = base[i] + offset[i];
 }
 
+// Touching faces count.
+bool BoxesTouch(const float* aMins, const float* aMaxs, const float* bMins, const float* bMaxs)
+{
+    for (int i = 0; i < 3; ++i)
+        if (aMaxs[i] < bMins[i] || aMins[i] > bMaxs[i])
+            return false;
+    return true;
+}
+
+// A sector's list bounds with no entity in them.
+void EmptyListBounds(CgEntCollSector& sec)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        sec.listMins[i] = FLT_MAX;
+        sec.listMaxs[i] = -FLT_MAX;
+    }
+    sec.listUnmodelled = 0;
+}
+
+// Takes in one more entity of the sector's list, with the bounds of its link.
+void GrowListBounds(CgEntCollSector& sec, const CgEntCollNode& node)
+{
+    if (!node.linkedByModel)
+    {
+        ++sec.listUnmodelled;
+        return;
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        sec.listMins[i] = std::min(sec.listMins[i], node.linkMins[i]);
+        sec.listMaxs[i] = std::max(sec.listMaxs[i], node.linkMaxs[i]);
+    }
+}
+
+// After an entity left the list or changed its bounds in place.
+void RecomputeListBounds(int localClientNum, uint16_t sector)
+{
+    CgEntCollSector& sec = cgEntCollWorld[localClientNum].sectors[sector];
+    EmptyListBounds(sec);
+    for (uint16_t e = sec.entListHead; e; e = Node(localClientNum, e - 1).nextEntInSector)
+        GrowListBounds(sec, Node(localClientNum, e - 1));
+}
+
 // Takes the entity out of its sector's list; the caller clears the node's sector.
 void RemoveFromList(int localClientNum, int entIndex, uint16_t sector)
 {
@@ -82,7 +128,7 @@ void RemoveFromList(int localClientNum, int entIndex, uint16_t sector)
         *link = Node(localClientNum, entIndex).nextEntInSector;
 }
 
-// The child on a side, made from the region when missing; 0 when none can be made.
+// The child on a side, made to split its own region (mins, maxs) when missing; 0 when none can be made.
 uint16_t SortChild(int localClientNum, uint16_t sector, int side, const float* mins, const float* maxs)
 {
     CgEntCollWorld& world = cgEntCollWorld[localClientNum];
@@ -108,6 +154,8 @@ void CG_ClearEntityCollWorld(int localClientNum)
     CM_ModelBounds(0, world.mins, world.maxs);
     for (int i = 2; i < CG_COLL_SECTOR_COUNT; ++i)
         world.sectors[i].tree.u = static_cast<uint16_t>(i + 1 < CG_COLL_SECTOR_COUNT ? i + 1 : 0);
+    for (CgEntCollSector& sec : world.sectors)
+        EmptyListBounds(sec);
     world.freeHead = 2;
     CgEntCollTree& root = world.sectors[ROOT_SECTOR].tree;
     root.axis = SplitAxis(world.mins, world.maxs);
@@ -127,18 +175,21 @@ uint16_t CG_AllocEntityCollSector(int localClientNum, const float* mins, const f
     world.freeHead = tree.u;
     tree.axis = axis;
     tree.dist = 0.5f * (mins[axis] + maxs[axis]);
+    EmptyListBounds(world.sectors[sector]);
     return sector;
 }
 
 void CG_AddEntityToCollSector(int localClientNum, int entIndex, uint16_t sectorIndex)
 {
-    uint16_t* link = &cgEntCollWorld[localClientNum].sectors[sectorIndex].entListHead;
+    CgEntCollSector& sec = cgEntCollWorld[localClientNum].sectors[sectorIndex];
+    uint16_t* link = &sec.entListHead;
     while (*link && *link - 1 < entIndex)
         link = &Node(localClientNum, *link - 1).nextEntInSector;
     CgEntCollNode& node = Node(localClientNum, entIndex);
     node.nextEntInSector = *link;
     *link = static_cast<uint16_t>(entIndex + 1);
     node.sector = sectorIndex;
+    GrowListBounds(sec, node);
 }
 
 void CG_SortEntityCollSector(int localClientNum, uint16_t sectorIndex, const float* mins, const float* maxs)
@@ -146,13 +197,21 @@ void CG_SortEntityCollSector(int localClientNum, uint16_t sectorIndex, const flo
     CgEntCollSector& sec = cgEntCollWorld[localClientNum].sectors[sectorIndex];
     const uint16_t axis = sec.tree.axis;
     const float dist = sec.tree.dist;
+    // Each child covers its own half of the region and splits that half: a child made from the whole
+    // region would repeat this sector's split and divide nothing.
+    float childMins[2][2] = {{mins[0], mins[1]}, {mins[0], mins[1]}};
+    float childMaxs[2][2] = {{maxs[0], maxs[1]}, {maxs[0], maxs[1]}};
+    childMins[0][axis] = dist;
+    childMaxs[1][axis] = dist;
+    bool moved[2] = {false, false};
     uint16_t* link = &sec.entListHead;
     while (*link)
     {
         const int entIndex = *link - 1;
         CgEntCollNode& node = Node(localClientNum, entIndex);
         const int side = node.linkMins[axis] > dist ? 0 : node.linkMaxs[axis] < dist ? 1 : -1;
-        const uint16_t child = side < 0 ? 0 : SortChild(localClientNum, sectorIndex, side, mins, maxs);
+        const uint16_t child =
+            side < 0 ? 0 : SortChild(localClientNum, sectorIndex, side, childMins[side], childMaxs[side]);
         if (!child)
         {
             link = &node.nextEntInSector;
@@ -160,7 +219,15 @@ void CG_SortEntityCollSector(int localClientNum, uint16_t sectorIndex, const flo
         }
         *link = node.nextEntInSector;
         CG_AddEntityToCollSector(localClientNum, entIndex, child);
+        moved[side] = true;
     }
+    if (moved[0] || moved[1])
+        RecomputeListBounds(localClientNum, sectorIndex);
+    // What went down goes on down: an entity left above the deepest sector it fits in is tested by
+    // every query and trace that passes through the higher one.
+    for (int side = 0; side < 2; ++side)
+        if (moved[side])
+            CG_SortEntityCollSector(localClientNum, sec.tree.child[side], childMins[side], childMaxs[side]);
 }
 
 void CG_UnlinkEntityColl(int localClientNum, int entIndex)
@@ -172,6 +239,8 @@ void CG_UnlinkEntityColl(int localClientNum, int entIndex)
     RemoveFromList(localClientNum, entIndex, sector);
     node.sector = 0;
     node.nextEntInSector = 0;
+    node.linkedByModel = false;
+    RecomputeListBounds(localClientNum, sector);
     CgEntCollWorld& world = cgEntCollWorld[localClientNum];
     for (;;)
     {
@@ -192,7 +261,11 @@ void CG_UnlinkEntityColl(int localClientNum, int entIndex)
     }
 }
 
-void CG_LinkEntityColl(int localClientNum, int entIndex, const float* absMins, const float* absMaxs)
+namespace
+{
+// byModel: the bounds are the model's, which lets area queries pass over the entity by them alone.
+void LinkEntityColl(int localClientNum, int entIndex, const float* absMins, const float* absMaxs,
+                    bool byModel)
 {
     CgEntCollWorld& world = cgEntCollWorld[localClientNum];
     CgEntCollNode& node = Node(localClientNum, entIndex);
@@ -202,20 +275,16 @@ void CG_LinkEntityColl(int localClientNum, int entIndex, const float* absMins, c
         float maxs[2] = {world.maxs[0], world.maxs[1]};
         uint16_t sector = ROOT_SECTOR;
         bool straddles = false;
+        // The region box stays the one of the sector the walk stops in, so that the sort can give each
+        // child its half.
         for (;;)
         {
             const CgEntCollTree& tree = world.sectors[sector].tree;
             int side;
             if (absMins[tree.axis] > tree.dist)
-            {
-                mins[tree.axis] = tree.dist;
                 side = 0;
-            }
             else if (absMaxs[tree.axis] < tree.dist)
-            {
-                maxs[tree.axis] = tree.dist;
                 side = 1;
-            }
             else
             {
                 straddles = true;
@@ -223,6 +292,10 @@ void CG_LinkEntityColl(int localClientNum, int entIndex, const float* absMins, c
             }
             if (!tree.child[side])
                 break;
+            if (side == 0)
+                mins[tree.axis] = tree.dist;
+            else
+                maxs[tree.axis] = tree.dist;
             sector = tree.child[side];
         }
         if (node.sector && node.sector != sector)
@@ -232,17 +305,26 @@ void CG_LinkEntityColl(int localClientNum, int entIndex, const float* absMins, c
             continue;
         }
         const bool wasLinked = node.sector != 0;
-        if (!wasLinked)
-            CG_AddEntityToCollSector(localClientNum, entIndex, sector);
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 3; ++i)
         {
             node.linkMins[i] = absMins[i];
             node.linkMaxs[i] = absMaxs[i];
         }
+        node.linkedByModel = byModel;
+        if (wasLinked)
+            RecomputeListBounds(localClientNum, sector);
+        else
+            CG_AddEntityToCollSector(localClientNum, entIndex, sector);
         if (!(straddles && wasLinked))
             CG_SortEntityCollSector(localClientNum, sector, mins, maxs);
         return;
     }
+}
+} // namespace
+
+void CG_LinkEntityColl(int localClientNum, int entIndex, const float* absMins, const float* absMaxs)
+{
+    LinkEntityColl(localClientNum, entIndex, absMins, absMaxs, false);
 }
 
 bool CG_EntityCollLinked(int localClientNum, int entIndex)
@@ -267,7 +349,8 @@ void CG_LinkEntity(int localClientNum, int entIndex)
     float maxs[3];
     float absMins[3];
     float absMaxs[3];
-    if (const DObj_s* obj = Com_GetClientDObj(entIndex, localClientNum))
+    const DObj_s* obj = Com_GetClientDObj(entIndex, localClientNum);
+    if (obj)
         CG_GetEntityDobjBounds(cent, obj, mins, maxs, absMins, absMaxs);
     else if (cent->nextState.solid)
         CG_GetEntityBModelBounds(cent, mins, maxs, absMins, absMaxs);
@@ -276,7 +359,7 @@ void CG_LinkEntity(int localClientNum, int entIndex)
         CG_UnlinkEntityColl(localClientNum, entIndex);
         return;
     }
-    CG_LinkEntityColl(localClientNum, entIndex, absMins, absMaxs);
+    LinkEntityColl(localClientNum, entIndex, absMins, absMaxs, obj != nullptr);
 }
 
 void CG_UnlinkEntity(int localClientNum, int entIndex)
@@ -790,9 +873,8 @@ bool CG_EntityInArea(int entIndex, const float* mins, const float* maxs, int con
     float absMins[3];
     float absMaxs[3];
     CG_GetEntityDobjBounds(cent, obj, boxMins, boxMaxs, absMins, absMaxs);
-    for (int i = 0; i < 3; ++i)
-        if (absMaxs[i] < mins[i] || absMins[i] > maxs[i])
-            return false;
+    if (!BoxesTouch(absMins, absMaxs, mins, maxs))
+        return false;
     return (CG_GetEntityDObjContents(cent, obj) & contentMask) != 0;
 }
 
@@ -814,10 +896,19 @@ void AreaEntities_r(CEntityAreaParms* parms, uint16_t sector)
     while (sector)
     {
         const CgEntCollSector& sec = world.sectors[sector];
-        for (uint16_t e = sec.entListHead; e;)
+        // A list whose bounds miss the box holds nothing to find, unless it has entities without them.
+        const bool listTouches =
+            sec.listUnmodelled || (sec.listMaxs[0] >= parms->mins[0] && sec.listMins[0] <= parms->maxs[0] &&
+                                   sec.listMaxs[1] >= parms->mins[1] && sec.listMins[1] <= parms->maxs[1]);
+        for (uint16_t e = listTouches ? sec.entListHead : 0; e;)
         {
             const int entIndex = e - 1;
-            e = cgEntCollNodes[cgCollWorldLocalClientNum][entIndex].nextEntInSector;
+            const CgEntCollNode& node = cgEntCollNodes[cgCollWorldLocalClientNum][entIndex];
+            e = node.nextEntInSector;
+            // The model's bounds kept at the link rule out most of a sector's entities without reaching
+            // them or their objects; the few that touch are tested in full.
+            if (node.linkedByModel && !BoxesTouch(node.linkMins, node.linkMaxs, parms->mins, parms->maxs))
+                continue;
             if (!CG_EntityInArea(entIndex, parms->mins, parms->maxs, parms->contentMask))
                 continue;
             if (parms->count == parms->maxCount)

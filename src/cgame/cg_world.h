@@ -22,10 +22,17 @@ struct CgEntCollTree
     uint16_t child[2]; // 0: what lies above dist; 1: what lies below; 0 when absent
 };
 
-struct CgEntCollSector
+// 32 bytes, so that a query's walk reads each sector it visits from one cache line.
+struct alignas(32) CgEntCollSector
 {
     CgEntCollTree tree;
     uint16_t entListHead; // entity number + 1; 0 for an empty list
+    // The count of the list's entities linked by their solid field alone, and x and y of the bounds
+    // about the others (mins above maxs when there are none): an area query whose box misses these
+    // bounds passes a list without such entities by.
+    uint16_t listUnmodelled;
+    float listMins[2];
+    float listMaxs[2];
 };
 
 struct CgEntCollWorld
@@ -36,12 +43,15 @@ struct CgEntCollWorld
     CgEntCollSector sectors[CG_COLL_SECTOR_COUNT]; // 0 unused, 1 the root
 };
 
+// An entity's place in the tree and the bounds it was linked with, all an area query needs to pass over
+// the entity without reaching it or its object.
 struct CgEntCollNode
 {
     uint16_t sector;          // 0 when not linked
     uint16_t nextEntInSector; // entity number + 1; 0 ends
-    float linkMins[2];        // x and y of the bounds of the last link
-    float linkMaxs[2];
+    float linkMins[3];        // the absolute bounds of the last link (the tree places by x and y)
+    float linkMaxs[3];
+    bool linkedByModel; // the bounds are the model's, as an area query tests them
 };
 
 extern CgEntCollWorld cgEntCollWorld[CG_MAX_LOCAL_CLIENTS];
@@ -53,6 +63,8 @@ void CG_LinkEntityColl(int localClientNum, int entIndex, const float* absMins, c
 void CG_UnlinkEntityColl(int localClientNum, int entIndex);
 uint16_t CG_AllocEntityCollSector(int localClientNum, const float* mins, const float* maxs);
 void CG_AddEntityToCollSector(int localClientNum, int entIndex, uint16_t sectorIndex);
+// mins and maxs: the x and y of the region the sector covers. Each entity that lies wholly on one side
+// of the split goes down as far as the tree can grow.
 void CG_SortEntityCollSector(int localClientNum, uint16_t sectorIndex, const float* mins, const float* maxs);
 
 // ---- bounds and contents of an entity ----------------------------------------------------------------

@@ -5,18 +5,25 @@
 #include "anim/dobj.h"
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_world.h"
+#include "client/cl_local.h"
+#include "client/cl_main.h"
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/dvar_fixture.h"
 #include "core/hunk.h"
+#include "game/g_local.h"
 #include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
 #include "support/cg_arrays.h"
 #include "support/static_pools.h"
+#include "support/xmodel_store.h"
 #include "tools/cm_builder.h"
+#include "tools/xmodel_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -122,8 +129,10 @@ class CgWorldTest : public DvarTest
     const CgEntCollNode& Node(int n) const { return cgEntCollNodes[0][n]; }
 
     // The tree's invariants: sectors in use and free add up; parents and children agree; no empty
-    // childless sector below the root; every entity listed once, in the sector its node names, in
-    // ascending order, and wholly on its side of every split above it.
+    // childless sector below the root; each sector splits the middle of its own region across its longer
+    // side; every entity listed once, in the sector its node names, in ascending order, wholly on its
+    // side of every split above it, and as deep as the tree can take it: it straddles its sector's split
+    // or no child can be made on its side; each list's bounds are those of its entities linked by model.
     void ExpectTreeValid(const std::set<int>& linked)
     {
         std::set<int> used;
@@ -132,20 +141,34 @@ class CgWorldTest : public DvarTest
         {
             uint16_t sector;
             std::vector<std::pair<const CgEntCollTree*, int>> path;
+            float mins[2];
+            float maxs[2];
         };
-        std::vector<Step> stack{{1, {}}};
+        const bool canGrow = World().freeHead != 0;
+        std::vector<Step> stack{
+            {1, {}, {World().mins[0], World().mins[1]}, {World().maxs[0], World().maxs[1]}}};
         while (!stack.empty())
         {
             Step step = stack.back();
             stack.pop_back();
             ASSERT_TRUE(used.insert(step.sector).second) << "sector " << step.sector << " reached twice";
             const CgEntCollSector& sec = World().sectors[step.sector];
+            const int axis = step.maxs[0] - step.mins[0] <= step.maxs[1] - step.mins[1] ? 1 : 0;
+            EXPECT_EQ(sec.tree.axis, axis) << "sector " << step.sector;
+            EXPECT_EQ(sec.tree.dist, 0.5f * (step.mins[axis] + step.maxs[axis])) << "sector " << step.sector;
             if (step.sector != 1)
             {
                 EXPECT_TRUE(sec.entListHead || sec.tree.child[0] || sec.tree.child[1])
                     << "sector " << step.sector << " is empty and childless";
             }
+            Step halves[2] = {{0, step.path, {step.mins[0], step.mins[1]}, {step.maxs[0], step.maxs[1]}},
+                              {0, step.path, {step.mins[0], step.mins[1]}, {step.maxs[0], step.maxs[1]}}};
+            halves[0].mins[axis] = sec.tree.dist;
+            halves[1].maxs[axis] = sec.tree.dist;
             int last = -1;
+            int unmodelled = 0;
+            float listMins[2] = {FLT_MAX, FLT_MAX};
+            float listMaxs[2] = {-FLT_MAX, -FLT_MAX};
             for (uint16_t e = sec.entListHead; e; e = Node(e - 1).nextEntInSector)
             {
                 const int n = e - 1;
@@ -159,6 +182,34 @@ class CgWorldTest : public DvarTest
                                                      : Node(n).linkMaxs[tree->axis] < tree->dist;
                     EXPECT_TRUE(onItsSide) << "entity " << n << " beside the split of its path";
                 }
+                const int side = Node(n).linkMins[axis] > sec.tree.dist   ? 0
+                                 : Node(n).linkMaxs[axis] < sec.tree.dist ? 1
+                                                                          : -1;
+                if (side >= 0)
+                {
+                    const Step& half = halves[side];
+                    const int halfAxis = half.maxs[0] - half.mins[0] <= half.maxs[1] - half.mins[1] ? 1 : 0;
+                    const bool tooSmall =
+                        half.maxs[halfAxis] - half.mins[halfAxis] <= CG_COLL_SECTOR_MIN_SIZE;
+                    EXPECT_TRUE(!sec.tree.child[side] && (tooSmall || !canGrow))
+                        << "entity " << n << " kept above the sector it fits in, below " << step.sector;
+                }
+                if (!Node(n).linkedByModel)
+                {
+                    ++unmodelled;
+                    continue;
+                }
+                for (int i = 0; i < 2; ++i)
+                {
+                    listMins[i] = std::min(listMins[i], Node(n).linkMins[i]);
+                    listMaxs[i] = std::max(listMaxs[i], Node(n).linkMaxs[i]);
+                }
+            }
+            EXPECT_EQ(sec.listUnmodelled, unmodelled) << "sector " << step.sector;
+            for (int i = 0; i < 2; ++i)
+            {
+                EXPECT_EQ(sec.listMins[i], listMins[i]) << "sector " << step.sector;
+                EXPECT_EQ(sec.listMaxs[i], listMaxs[i]) << "sector " << step.sector;
             }
             for (int side = 0; side < 2; ++side)
             {
@@ -166,7 +217,8 @@ class CgWorldTest : public DvarTest
                 if (!child)
                     continue;
                 EXPECT_EQ(World().sectors[child].tree.u, step.sector);
-                Step next{child, step.path};
+                Step next = halves[side];
+                next.sector = child;
                 next.path.push_back({&sec.tree, side});
                 stack.push_back(next);
             }
@@ -236,7 +288,8 @@ TEST_F(CgWorldTest, AStraddlerStaysInTheRootAndAMoveAcrossFreesTheEmptiedBranch)
     Box(39, -3000.0f, 2500.0f);
     CG_LinkEntity(0, 39);
     ExpectTreeValid(linked);
-    EXPECT_NE(Node(39).sector, deep);
+    EXPECT_EQ(World().sectors[1].tree.child[0], 0);
+    EXPECT_NE(Node(39).sector, 1);
     int freeAfter = 0;
     for (uint16_t s = World().freeHead; s; s = World().sectors[s].tree.u)
         ++freeAfter;
@@ -579,6 +632,43 @@ TEST_F(CgWorldTest, AreaQueriesFindModelledEntitiesAsABruteForcePassDoes)
     EXPECT_EQ(std::count(one, one + bodies, modelled[0]), 1);
 }
 
+TEST_F(CgWorldTest, AreaQueriesFollowAModelGivenAfterTheLinkAndAStraddlerMovedAlongItsSplit)
+{
+    // Linked by its solid field, then given a model without a new link: an area query finds it.
+    Box(1, 1500.0f, 500.0f, 10);
+    CG_LinkEntity(0, 1);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(1));
+    // Straddling the root's split x = 0, linked by its model, then moved along the split: the root's
+    // list is found at the new place.
+    Box(2, 0.0f, -1000.0f, 10);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(2));
+    CG_LinkEntity(0, 2);
+    ASSERT_EQ(Node(2).sector, 1);
+    Cent(2).pose.origin[1] = 2000.0f;
+    CG_LinkEntity(0, 2);
+    ASSERT_EQ(Node(2).sector, 1);
+    ExpectTreeValid({1, 2});
+
+    struct Case
+    {
+        float x, y;
+        int found; // -1: none
+    };
+    const Case cases[] = {{1500.0f, 500.0f, 1}, {0.0f, 2000.0f, 2}, {0.0f, -1000.0f, -1}};
+    for (const Case& c : cases)
+    {
+        const float mins[3] = {c.x - 4.0f, c.y - 4.0f, -4.0f};
+        const float maxs[3] = {c.x + 4.0f, c.y + 4.0f, 4.0f};
+        int list[4];
+        const int count = CG_AreaEntities(mins, maxs, list, 4, CONTENTS_SOLID);
+        ASSERT_EQ(count, c.found < 0 ? 0 : 1) << c.x << " " << c.y;
+        if (count)
+        {
+            EXPECT_EQ(list[0], c.found);
+        }
+    }
+}
+
 TEST_F(CgWorldTest, AQueryBoxOnASplitPlaneVisitsNeitherChild)
 {
     // Entities on both sides of the root's plane x = 0, with models.
@@ -620,6 +710,127 @@ TEST_F(CgWorldTest, TheWaterHeightIsThePoolsSurfaceAboveItAndNoneElsewhere)
     {
         const float pos[3] = {c.x, c.y, c.z};
         EXPECT_NEAR(CG_GetWaterHeight(pos), c.height, 0.01f) << c.x << " " << c.y << " " << c.z;
+    }
+}
+// A figure whose skeleton the client poses for each trace: a root, a spine 40 up and a head 20 above the
+// spine, each with a hit box in its own frame, and collision surfaces about the head built by the model
+// tools. It stands at (300, 0, 0) turned a quarter to the left, with the view offset moving the skeleton
+// space away from the world.
+class CgWorldModelTest : public CgWorldTest
+{
+  protected:
+    static constexpr int kFigure = 12;
+
+    void SetUp() override
+    {
+        CgWorldTest::SetUp();
+        savedClients_ = clients;
+        clients = client_.get();
+        CL_ResetSkeletonCache(0);
+        spine_ = Name("j_spine");
+        head_ = Name("j_head");
+        XModel& model = store_.Build("figure", {Name("tag_origin"), spine_, head_}, {1, 1},
+                                     {0.0f, 0.0f, 40.0f, 0.0f, 0.0f, 20.0f},
+                                     {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 40.0f}, {0.0f, 0.0f, 60.0f}}, 80.0f);
+        model.partClassification[1] = HITLOC_TORSO_UPR;
+        model.partClassification[2] = HITLOC_HEAD;
+        // The head reaches forward (+x) from its bone; the spine is wider across (y) than deep.
+        model.boneInfo[1] = {{{-6.0f, -8.0f, -12.0f}, {6.0f, 8.0f, 12.0f}}, {0.0f, 0.0f, 0.0f}, 400.0f};
+        model.boneInfo[2] = {{{-2.0f, -4.0f, -5.0f}, {10.0f, 4.0f, 5.0f}}, {4.0f, 0.0f, 0.0f}, 144.0f};
+        model.contents = CONTENTS_SOLID;
+        headSurf_ = {{-2.0f, -4.0f, 55.0f}, {10.0f, 4.0f, 65.0f}, 2, CONTENTS_SOLID, 9 << 20};
+        model.collSurfs = &headSurf_;
+        model.numCollSurfs = 1;
+        XModelBuildBoxSurfaces(&model, &surfaces_);
+        DObjModel_s list{&model, 0, false};
+        ASSERT_NE(Com_ClientDObjCreate(&list, 1, nullptr, kFigure, 0), nullptr);
+        dobjs_.push_back(kFigure);
+        arrays_.cg->refdef.viewOffset[0] = 50.0f;
+        arrays_.cg->refdef.viewOffset[1] = -20.0f;
+        arrays_.cg->refdef.viewOffset[2] = 10.0f;
+    }
+    void TearDown() override
+    {
+        clients = savedClients_;
+        CgWorldTest::TearDown();
+    }
+
+    static uint16_t Name(const char* text)
+    {
+        return static_cast<uint16_t>(SL_GetString(text, 0, SCRIPTINSTANCE_SERVER));
+    }
+    void Stand(int eType)
+    {
+        centity_s& cent = Place(kFigure, eType, 0, 300.0f, 0.0f, 0.0f, 90.0f);
+        cent.pose.eType = static_cast<uint8_t>(eType);
+        cent.pose.localClientNum = 0;
+        CG_LinkEntity(0, kFigure);
+        CL_ResetSkeletonCache(0); // a new frame: the skeleton is posed afresh
+    }
+
+    std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
+    clientActive_t* savedClients_ = nullptr;
+    XModelStore store_;
+    XModelCollSurf_s headSurf_{};
+    XModelBoxSurfaces surfaces_;
+    uint16_t spine_ = 0;
+    uint16_t head_ = 0;
+};
+
+TEST_F(CgWorldModelTest, ALocationalTraceReportsThePartItMeetsOfThePosedModel)
+{
+    // Turned a quarter, a point (x, y) of the figure lies at (300 - y, x): the head's box spans x 296..304
+    // where the world's y is 8 (its bone's x), the spine's x 292..308.
+    struct Case
+    {
+        const char* what;
+        int eType;
+        int mask;
+        float y, z;
+        int contents;
+        uint16_t part;
+        uint16_t group;
+        int bone;
+        float hitX;
+        int surfaceFlags;
+    };
+    const Case cases[] = {
+        {"a corpse's head by its hit box", ET_PLAYER_CORPSE, CONTENTS_ACTOR, 8.0f, 60.0f, CONTENTS_ACTOR,
+         head_, HITLOC_HEAD, 2, 296.0f, 0},
+        {"a corpse's spine by its hit box", ET_PLAYER_CORPSE, CONTENTS_ACTOR, 0.0f, 40.0f, CONTENTS_ACTOR,
+         spine_, HITLOC_TORSO_UPR, 1, 292.0f, 0},
+        {"a prop's head by its built surfaces", ET_GENERAL, CONTENTS_SOLID, 8.0f, 60.0f, CONTENTS_SOLID,
+         head_, 0, 2, 296.0f, 9 << 20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Stand(c.eType);
+        const float start[3] = {0.0f, c.y, c.z};
+        const float end[3] = {600.0f, c.y, c.z};
+        trace_t trace;
+        CG_LocationalTrace(&trace, start, end, CG_ENTNUM_NONE, c.mask, false);
+        EXPECT_EQ(trace.hitType, TRACE_HITTYPE_ENTITY);
+        EXPECT_EQ(trace.hitId, kFigure);
+        EXPECT_NEAR(trace.fraction * 600.0f, c.hitX, 0.01f);
+        EXPECT_EQ(trace.partName, c.part);
+        EXPECT_EQ(trace.partGroup, c.group);
+        EXPECT_EQ(trace.boneIndex, c.bone);
+        EXPECT_EQ(trace.modelIndex, 0);
+        EXPECT_EQ(trace.contents, c.contents);
+        EXPECT_EQ(trace.surfaceFlags, c.surfaceFlags);
+        EXPECT_NEAR(trace.normal[0], -1.0f, 1e-4f);
+        EXPECT_FALSE(trace.walkable);
+
+        // Beside the turned head (the world's y beyond its reach forward) the line passes; a line trace
+        // that is not locational never looks at the model.
+        const float besideStart[3] = {0.0f, 11.0f, 60.0f};
+        const float besideEnd[3] = {600.0f, 11.0f, 60.0f};
+        CG_LocationalTrace(&trace, besideStart, besideEnd, CG_ENTNUM_NONE, c.mask, false);
+        EXPECT_EQ(trace.fraction, 1.0f);
+        CG_Trace(&trace, start, kPoint, kPoint, end, CG_ENTNUM_NONE, c.mask, false, false, false, nullptr, 0,
+                 nullptr);
+        EXPECT_EQ(trace.fraction, 1.0f);
     }
 }
 } // namespace
