@@ -812,8 +812,16 @@ TEST_F(SaveRecordTest, EntitiesRoundTripWithTheUnionMembersOfTheirKind)
              e->s.lerp.u.vehicle.teamAndOwnerIndex = 7;
          },
          nullptr},
+        // An event entity keeps when its event came and that it is freed after it, so that a loaded game
+        // frees it when the saved one would have.
         {"event", int(ET_EVENTS) + int(EV_SOUND_ALIAS), EH_NULL,
-         [](gentity_s* e) { e->s.lerp.u.destructibleHit.modelState4 = 0xDEADBEEF; }, nullptr},
+         [](gentity_s* e)
+         {
+             e->s.lerp.u.destructibleHit.modelState4 = 0xDEADBEEF;
+             e->r.eventType = 1;
+             e->r.eventTime = 4000;
+         },
+         nullptr},
     };
     for (const Case& c : cases)
     {

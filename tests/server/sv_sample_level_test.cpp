@@ -235,7 +235,7 @@ TEST_F(SvSampleLevelTest, TheLevelsCallbacksSpawnThePlayerOnceHisClientHasBegun)
     EXPECT_EQ(player->health, 0);
 
     ClientBegin(0, false);
-    // The callback's thread goes on in the next game frame, at its end.
+    // The callback's thread, woken by the begin, goes on in the next game frame.
     G_RunFrame(level.time + 50);
     EXPECT_STREQ(Dvar_GetString("sample_callbacks"), " connect spawn");
     EXPECT_EQ(player->classname, scr_const.player);

@@ -71,7 +71,9 @@ struct YardRun
     // changes one of them.
     std::vector<std::pair<int, int>> slots;
     std::vector<int> grenadeTimes; // level times of the snapshots that showed a grenade in flight
-    // Of each snapshot, which entities it lists: their numbers, kinds and models.
+    // Of each snapshot, which lasting entities it lists: their numbers, kinds and models. Event entities
+    // are left out: each lives 300 ms after its event, so those of a snapshot tell only which shots and
+    // impacts came in the frames just before it.
     std::vector<uint64_t> entityKinds;
     // The allies seen standing on the friendly-chain node they chose, one or two steps behind the node
     // the player is on, while they followed him on the chain.
@@ -267,6 +269,8 @@ class SvSampleYardTest : public ServerTest
                 for (int i = 0; i < handed->numEntities; ++i)
                 {
                     const entityState_s* es = CL_GetSnapshotEntity(handed.get(), i);
+                    if (es->eType >= ET_EVENTS)
+                        continue;
                     const int kind[3] = {es->number, es->eType, es->index.brushmodel};
                     kinds = Fnv(kinds, kind, sizeof(kind));
                 }
@@ -509,11 +513,12 @@ TEST_F(SvSampleYardTest, TwoPlaysOfTheSameCommandStreamGiveTheSameSnapshotsAndTh
 // A checkpoint loaded into a fresh server: the level starts from the save and runs its three settling
 // frames of 132 ms before the player joins, where the saving game ran six of 66 ms, and the actors take
 // none of their knowledge of each other along (a load clears it): its frames cannot be the saving game's
-// frame by frame. The load shows the saved world: the first snapshot after it lists the entities the
-// saving game's showed at that time, and what the saved game had set for a time happens then (the grenade
-// in flight at the save goes off when it would have). The level plays on to the same end: the save is
-// committed, the gun stays manned and fires, the lift comes down, the player ends where he ended, and as
-// many entities are in use.
+// frame by frame. The load shows the saved world: the first snapshot after it lists the lasting entities
+// the saving game's showed at that time (its bullet impacts are the loaded game's own, from shots fired on
+// its own frames), and what the saved game had set for a time happens then (the grenade in flight at the
+// save goes off when it would have). The level plays on to the same end: the save is committed, the gun
+// stays manned and fires, the lift comes down, the player ends where he ended, and as many entities are in
+// use.
 TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerShowsTheSavedGameAndPlaysTheLevelOn)
 {
     const YardRun made = PlayFromStart(240);

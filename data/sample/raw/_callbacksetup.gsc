@@ -23,7 +23,6 @@ spawn_player_on_begin()
 {
 	self endon("disconnect");
 	self waittill("begin");
-	waittillframeend;
 	spot = getent("info_player_deathmatch", "classname");
 	self.sessionstate = "playing";
 	self spawn(spot.origin, spot.angles);
