@@ -3,8 +3,11 @@
 #include "render/r_draw2d.h"
 
 #include "core/localization.h"
+#include "core/q_angles.h"
 #include "core/q_shared.h"
+#include "host/os/os.h"
 #include "render/r_font.h"
+#include "render/r_refdef.h"
 #include "render/render.h"
 
 #include <cctype>
@@ -67,6 +70,7 @@ int LetterAdvance(const Font_s* font)
 constexpr size_t DRAW_LOG_MEMORY_LIMIT = 8u << 20;
 std::string s_log;
 FILE* s_logFile;
+unsigned int s_logFileFrames;
 
 void AppendLine(const std::string& line)
 {
@@ -242,6 +246,33 @@ Font_s* R_RegisterFont(const char* name, int imageTrack)
 }
 
 // ---- command lists --------------------------------------------------------------------------------------
+
+void R_BeginFrame()
+{
+    // In the file each frame's lines follow a marker with the frame's number and the host clock's reading
+    // in milliseconds; the in-memory log, read by its takers a stretch at a time, has no markers.
+    if (!s_logFile)
+        return;
+    fprintf(s_logFile, "frame %u %lld\n", s_logFileFrames++,
+            static_cast<long long>(OSTicksToMilliseconds(OSGetTime())));
+    fflush(s_logFile);
+}
+
+void R_LogSceneView(const refdef_s* refdef)
+{
+    // The 3-D scene is not drawn yet; the file keeps the view each frame's scene was given, its floats
+    // exact, so that two runs can be compared view for view.
+    if (!s_logFile || !refdef)
+        return;
+    float angles[3];
+    AxisToAngles(refdef->viewaxis, angles);
+    fprintf(s_logFile, "scene time=%d origin %.9g %.9g %.9g angles %.9g %.9g %.9g fov %.9g\n", refdef->time,
+            static_cast<double>(refdef->vieworg[0]), static_cast<double>(refdef->vieworg[1]),
+            static_cast<double>(refdef->vieworg[2]), static_cast<double>(angles[0]),
+            static_cast<double>(angles[1]), static_cast<double>(angles[2]),
+            static_cast<double>(refdef->fov_x));
+    fflush(s_logFile);
+}
 
 void R_BeginClientCmdList2D()
 {
@@ -606,5 +637,6 @@ bool R_SetDrawLogFile(const char* path)
     if (s_logFile)
         fclose(s_logFile);
     s_logFile = fopen(path, "w");
+    s_logFileFrames = 0;
     return s_logFile != nullptr;
 }
