@@ -53,7 +53,9 @@ int main(int argc, char** argv)
     if (options.flashDir.empty())
         options.flashDir = "flash";
     std::error_code ec;
-    std::filesystem::create_directories(options.flashDir, ec);
+    // The console's flash always holds the system's /tmp, where a save's bodies are written before they
+    // are copied into the save file.
+    std::filesystem::create_directories(options.flashDir + "/tmp", ec);
 
     OSInit();
     // A scripted run keeps the virtual clock from a fixed reading: its frames, the controller's states and
