@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace
 {
@@ -72,15 +73,28 @@ std::string s_log;
 FILE* s_logFile;
 unsigned int s_logFileFrames;
 
-void AppendLine(const std::string& line)
+// The line being built. Lines are built here and the log keeps its room: once both have grown to their
+// size, a frame's drawing takes nothing from the heap.
+std::string s_line;
+
+std::string& NewLine(const char* kind)
 {
+    s_line.assign(kind);
+    return s_line;
+}
+
+void AppendLine(std::string_view line)
+{
+    // The log's whole room is taken at once, so that it does not grow by steps through a long run.
+    if (s_log.capacity() < DRAW_LOG_MEMORY_LIMIT)
+        s_log.reserve(DRAW_LOG_MEMORY_LIMIT);
     if (s_log.size() + line.size() + 1 > DRAW_LOG_MEMORY_LIMIT)
         s_log.clear();
     s_log += line;
     s_log += '\n';
     if (s_logFile)
     {
-        fputs(line.c_str(), s_logFile);
+        fwrite(line.data(), 1, line.size(), s_logFile);
         fputc('\n', s_logFile);
         fflush(s_logFile);
     }
@@ -173,9 +187,9 @@ void AppendMaterial(std::string& out, const Material* material)
     out += R_MaterialName(material);
 }
 
-std::string PicLine(const char* kind, float x, float y, float w, float h)
+std::string& PicLine(const char* kind, float x, float y, float w, float h)
 {
-    std::string line = kind;
+    std::string& line = NewLine(kind);
     AppendFloat(line, x);
     AppendFloat(line, y);
     AppendFloat(line, w);
@@ -296,7 +310,7 @@ void R_AddCmdProjectionSet2D()
 
 void R_AddCmdClearScreen(int whichToClear, const float* color, float depth, unsigned char stencil)
 {
-    std::string line = "clear";
+    std::string& line = NewLine("clear");
     Appendf(line, " which=%d", whichToClear);
     AppendColor(line, "rgba", color);
     AppendFloat(line, depth);
@@ -306,7 +320,7 @@ void R_AddCmdClearScreen(int whichToClear, const float* color, float depth, unsi
 
 void R_AddCmdSetViewportValues(int x, int y, int width, int height)
 {
-    std::string line = "viewport";
+    std::string& line = NewLine("viewport");
     Appendf(line, " %d %d %d %d", x, y, width, height);
     AppendLine(line);
 }
@@ -318,7 +332,7 @@ void R_AddCmdSetViewportValues(int x, int y, int width, int height)
 static void StretchPicLine(const char* kind, float x, float y, float w, float h, float s0, float t0, float s1,
                            float t1, const float* angle, const float* color, Material* material)
 {
-    std::string line = PicLine(kind, x, y, w, h);
+    std::string& line = PicLine(kind, x, y, w, h);
     AppendFloat(line, s0);
     AppendFloat(line, t0);
     AppendFloat(line, s1);
@@ -352,7 +366,7 @@ void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float ce
                                     float radiusST, float scaleFinalS, float scaleFinalT, float angle,
                                     const float* color, Material* material)
 {
-    std::string line = PicLine("picrotst", x, y, w, h);
+    std::string& line = PicLine("picrotst", x, y, w, h);
     AppendFloat(line, centerS);
     AppendFloat(line, centerT);
     AppendFloat(line, radiusST);
@@ -367,7 +381,7 @@ void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float ce
 void R_AddCmdDrawQuadPic(const float (*verts)[2], const float (*st)[2], const float* color,
                          Material* material)
 {
-    std::string line = "quad";
+    std::string& line = NewLine("quad");
     for (int i = 0; i < 4; ++i)
     {
         AppendFloat(line, verts[i][0]);
@@ -382,10 +396,10 @@ void R_AddCmdDrawQuadPic(const float (*verts)[2], const float (*st)[2], const fl
 
 // ---- text -----------------------------------------------------------------------------------------------
 
-static std::string TextLine(const char* kind, const char* text, int maxChars, Font_s* font, float x, float y,
-                            float xScale, float yScale, float rotation, const float* color, int style)
+static std::string& TextLine(const char* kind, const char* text, int maxChars, Font_s* font, float x, float y,
+                             float xScale, float yScale, float rotation, const float* color, int style)
 {
-    std::string line = kind;
+    std::string& line = NewLine(kind);
     AppendText(line, text, maxChars);
     AppendFont(line, font);
     AppendFloat(line, x);
@@ -408,7 +422,7 @@ void R_AddCmdDrawTextWithCursor(const char* text, int maxChars, Font_s* font, fl
                                 float yScale, float rotation, const float* color, int style, int cursorPos,
                                 char cursor)
 {
-    std::string line =
+    std::string& line =
         TextLine("textcursor", text, maxChars, font, x, y, xScale, yScale, rotation, color, style);
     Appendf(line, " cursor=%d '", cursorPos);
     AppendByte(line, static_cast<unsigned char>(cursor));
@@ -421,7 +435,8 @@ void R_AddCmdDrawTextWithEffects(const char* text, int maxChars, Font_s* font, f
                                  const float* glowColor, Material* fxMaterial, Material* fxMaterialGlow,
                                  int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)
 {
-    std::string line = TextLine("textfx", text, maxChars, font, x, y, xScale, yScale, rotation, color, style);
+    std::string& line =
+        TextLine("textfx", text, maxChars, font, x, y, xScale, yScale, rotation, color, style);
     AppendColor(line, "glow", glowColor);
     AppendMaterial(line, fxMaterial);
     AppendMaterial(line, fxMaterialGlow);
@@ -430,11 +445,11 @@ void R_AddCmdDrawTextWithEffects(const char* text, int maxChars, Font_s* font, f
     AppendLine(line);
 }
 
-static std::string ConsoleTextLine(const char* kind, const char* textPool, int poolSize, int firstChar,
-                                   int charCount, Font_s* font, float x, float y, float xScale, float yScale,
-                                   const float* color, int style)
+static std::string& ConsoleTextLine(const char* kind, const char* textPool, int poolSize, int firstChar,
+                                    int charCount, Font_s* font, float x, float y, float xScale, float yScale,
+                                    const float* color, int style)
 {
-    std::string line = kind;
+    std::string& line = NewLine(kind);
     AppendPoolText(line, textPool, poolSize, firstChar, charCount);
     Appendf(line, " at=%d", firstChar);
     AppendFont(line, font);
@@ -459,8 +474,8 @@ void R_AddCmdDrawConsoleTextTypewriterFX(const char* textPool, int poolSize, int
                                          const float* color, int style, int fxBirthTime, int fxLetterTime,
                                          int fxDecayStartTime, int fxDecayDuration)
 {
-    std::string line = ConsoleTextLine("contypewriter", textPool, poolSize, firstChar, charCount, font, x, y,
-                                       xScale, yScale, color, style);
+    std::string& line = ConsoleTextLine("contypewriter", textPool, poolSize, firstChar, charCount, font, x, y,
+                                        xScale, yScale, color, style);
     Appendf(line, " birth=%d letter=%d decaystart=%d decay=%d", fxBirthTime, fxLetterTime, fxDecayStartTime,
             fxDecayDuration);
     AppendLine(line);
@@ -470,8 +485,8 @@ void R_AddCmdDrawConsoleTextSubtitle(const char* textPool, int poolSize, int fir
                                      Font_s* font, float x, float y, float xScale, float yScale,
                                      const float* color, int style, const float* glowColor)
 {
-    std::string line = ConsoleTextLine("consubtitle", textPool, poolSize, firstChar, charCount, font, x, y,
-                                       xScale, yScale, color, style);
+    std::string& line = ConsoleTextLine("consubtitle", textPool, poolSize, firstChar, charCount, font, x, y,
+                                        xScale, yScale, color, style);
     AppendColor(line, "glow", glowColor);
     AppendLine(line);
 }
@@ -482,8 +497,8 @@ void R_AddCmdDrawConsoleTextPulseFX(const char* textPool, int poolSize, int firs
                                     int fxLetterTime, int fxDecayStartTime, int fxDecayDuration,
                                     Material* fxMaterial, Material* fxMaterialGlow)
 {
-    std::string line = ConsoleTextLine("conpulse", textPool, poolSize, firstChar, charCount, font, x, y,
-                                       xScale, yScale, color, style);
+    std::string& line = ConsoleTextLine("conpulse", textPool, poolSize, firstChar, charCount, font, x, y,
+                                        xScale, yScale, color, style);
     AppendColor(line, "glow", glowColor);
     Appendf(line, " birth=%d letter=%d decaystart=%d decay=%d", fxBirthTime, fxLetterTime, fxDecayStartTime,
             fxDecayDuration);

@@ -299,4 +299,13 @@ TEST_F(ClientYardRunTest, TheClientsPredictionOfEveryAcknowledgedCommandIsTheSer
     EXPECT_NE(run.console.find("sample_yard summary: "), std::string::npos);
 }
 
+// Once the level is under way, the client game's frame (prediction, entities, view, HUD and what it
+// hands the 2-D sink) takes nothing from the heap.
+TEST_F(ClientYardRunTest, TheClientGamesFrameAllocatesNothing)
+{
+    const YardClientRun run = Play();
+    std::printf("%d heap allocations in %d client game frames\n", run.allocations, run.countedFrames);
+    ASSERT_GE(run.countedFrames, 1000);
+    EXPECT_EQ(run.allocations, 0);
+}
 } // namespace
