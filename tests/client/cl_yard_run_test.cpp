@@ -12,6 +12,7 @@
 #include "client/cl_scrn.h"
 #include "client/client.h"
 #include "core/common.h"
+#include "core/hunk.h"
 #include "core/threads.h"
 #include "game/g_local.h"
 #include "host/kpad/kpad_control.h"
@@ -23,7 +24,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +112,33 @@ bool OnAMover(const Moved& m)
     return m.groundEntityNum != ENTITYNUM_NONE && m.groundEntityNum != ENTITYNUM_WORLD;
 }
 
+// What the engine holds: the hunk's two ends, the zone's free pages, the server's entities in use, the
+// client's entities in use and the live heap.
+struct MemoryUse
+{
+    int hunkLow;
+    int hunkHigh;
+    int zonePagesFree;
+    int entities;
+    int clientEntities;
+    size_t heap;
+};
+
+MemoryUse SampleMemory()
+{
+    MemoryUse use = {hunk_low.temp, hunk_high.temp, g_numPagesFree, 0, 0, 0};
+    for (int i = 0; i < level.num_entities; ++i)
+        use.entities += g_entities[i].r.inuse ? 1 : 0;
+    for (int i = 0; i < CG_MAX_ENTITIES; ++i)
+        use.clientEntities += cg_entitiesArray[0][i].nextValid ? 1 : 0;
+#if defined(__SANITIZE_ADDRESS__)
+    use.heap = __sanitizer_get_current_allocated_bytes();
+#else
+    use.heap = mallinfo2().uordblks;
+#endif
+    return use;
+}
+
 struct YardClientRun
 {
     std::vector<uint8_t> save; // the save folders' files, the header's wall-clock time blanked
@@ -118,6 +154,9 @@ struct YardClientRun
     int allocations = 0;
     int countedFrames = 0;
     std::string console;
+    int frames = 0;
+    MemoryUse sampled = {}; // at the frame asked for
+    MemoryUse atEnd = {};   // after the last frame, before the play's own records are read
 };
 
 // Heap allocations are counted inside the client game's frame only, once the level is under way.
@@ -188,7 +227,8 @@ class ClientYardRunTest : public ServerTest
     }
 
     // The level started with the controller script loaded and played to PLAY_MS of the script.
-    YardClientRun Play(int64_t playMs = PLAY_MS, int maxFrames = MAX_FRAMES)
+    // With sampleAfterMs, the memory is sampled after the first frame at or past that time of the script.
+    YardClientRun Play(int64_t playMs = PLAY_MS, int maxFrames = MAX_FRAMES, int64_t sampleAfterMs = -1)
     {
         YardClientRun run;
         // Every play starts at the same reading of the virtual clock, and the frame pacing as in a new
@@ -220,6 +260,12 @@ class ClientYardRunTest : public ServerTest
             Com_SyncThreads();
             const cg_s& cg = cgArray[0];
             const int64_t ms = KPADHostNowMs();
+            ++run.frames;
+            if (sampleAfterMs >= 0 && ms >= sampleAfterMs)
+            {
+                run.sampled = SampleMemory();
+                sampleAfterMs = -1;
+            }
             // The frame's drawing is not kept: the log starts again each frame.
             R_ClearDrawLog();
 
@@ -260,6 +306,7 @@ class ClientYardRunTest : public ServerTest
                 break;
             }
         }
+        run.atEnd = SampleMemory();
         s_countAllocations = false;
         cg_drawActiveFrameHook = nullptr;
         run.allocations = s_allocations;
@@ -307,5 +354,27 @@ TEST_F(ClientYardRunTest, TheClientGamesFrameAllocatesNothing)
     std::printf("%d heap allocations in %d client game frames\n", run.allocations, run.countedFrames);
     ASSERT_GE(run.countedFrames, 1000);
     EXPECT_EQ(run.allocations, 0);
+}
+// A long play: after its first minute (the walk, the fight, the door and the checkpoint are over by then)
+// what the engine holds stays as it is to the 10,000th frame.
+TEST_F(ClientYardRunTest, TenThousandFramesKeepTheMemoryFlat)
+{
+    constexpr int FRAMES = 10000;
+    const YardClientRun run = Play(INT64_MAX, FRAMES, 60000);
+    const MemoryUse& end = run.atEnd;
+    const MemoryUse& minute = run.sampled;
+    std::printf("memory after the first minute / after %d frames: hunk low %d / %d, hunk high %d / %d, zone "
+                "pages free %d / %d, entities %d / %d, client entities %d / %d, heap %zu / %zu bytes\n",
+                run.frames, minute.hunkLow, end.hunkLow, minute.hunkHigh, end.hunkHigh, minute.zonePagesFree,
+                end.zonePagesFree, minute.entities, end.entities, minute.clientEntities, end.clientEntities,
+                minute.heap, end.heap);
+    ASSERT_EQ(run.frames, FRAMES);
+    ASSERT_NE(minute.hunkLow, 0) << "no sample after the first minute";
+    EXPECT_EQ(end.hunkLow, minute.hunkLow);
+    EXPECT_EQ(end.hunkHigh, minute.hunkHigh);
+    EXPECT_EQ(end.zonePagesFree, minute.zonePagesFree);
+    EXPECT_EQ(end.entities, minute.entities);
+    EXPECT_LE(end.heap, minute.heap);
+    EXPECT_EQ(run.counts.saves, 1);
 }
 } // namespace
