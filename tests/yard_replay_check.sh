@@ -6,6 +6,8 @@
 # frame by frame (the frame markers with the host clock's readings, the scene's view, the 2-D drawing),
 # and the flash memories byte for byte: the save's client and server bodies in /tmp, and any save file but
 # for its header's wall-clock time (36 bytes from 1068).
+# Built with the tsan preset, a report of the thread checker fails the run too (the program ends by _exit,
+# past the checker's exit code).
 # usage: yard_replay_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
 tool=$2
@@ -41,7 +43,7 @@ for run in 1 2; do
         failed=1
         ;;
     esac
-    for unwanted in "Com_ERROR" "runtime error" "NAND Error"; do
+    for unwanted in "Com_ERROR" "runtime error" "NAND Error" "WARNING: ThreadSanitizer"; do
         if grep -a -q -F -- "$unwanted" "$work/out$run.txt"; then
             echo "run $run: output holds: $unwanted"
             failed=1
