@@ -1,5 +1,6 @@
 // The resident loader's part on this host: reads the host options, sets up the disc, the flash memory
 // and the video interface, and starts the module with the rest of the command line.
+#include "client/cl_run_summary.h"
 #include "client/client.h"
 #include "host/dvd/dvd_control.h"
 #include "host/kpad/kpad_control.h"
@@ -22,6 +23,17 @@
 #define BRANDVELL_SAMPLE_DISC "data/sample"
 #endif
 
+namespace
+{
+// A run that reaches its end (its frames done, or the game's own way back to the menu) sums up what the
+// client saw; a fatal stop says why instead.
+void PrintClientSummary(OSHostStop stop, const char*)
+{
+    if (stop == OS_HOST_STOP_RETURN_TO_MENU || stop == OS_HOST_STOP_SHUTDOWN)
+        CL_PrintRunSummary();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     LoaderOptions options;
@@ -41,7 +53,9 @@ int main(int argc, char** argv)
     if (options.flashDir.empty())
         options.flashDir = "flash";
     std::error_code ec;
-    std::filesystem::create_directories(options.flashDir, ec);
+    // The console's flash always holds the system's /tmp, where a save's bodies are written before they
+    // are copied into the save file.
+    std::filesystem::create_directories(options.flashDir + "/tmp", ec);
 
     OSInit();
     // A scripted run keeps the virtual clock from a fixed reading: its frames, the controller's states and
@@ -82,6 +96,7 @@ int main(int argc, char** argv)
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
     cl_echoConsoleToStdout = true;
+    OSHostSetStopHandler(PrintClientSummary);
 
     std::vector<char*> moduleArgs;
     moduleArgs.push_back(argv[0]);

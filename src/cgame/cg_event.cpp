@@ -16,6 +16,7 @@
 #include "client/cl_input.h"
 #include "client/cl_local.h"
 #include "client/cl_parse.h"
+#include "client/cl_run_summary.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
@@ -910,6 +911,7 @@ void CG_EntityEvent(int localClientNum, centity_s* cent, int event)
                   "Calling event on an unregistered weapon. Make sure that the weapon has been precached.");
     ctx.weapDef = WeaponDefOrEmpty(static_cast<unsigned int>(ctx.weapon));
     ctx.buddyWeapDef = WeaponDefOrEmpty(ctx.ownView ? predicted.weapon_buddy : 0u);
+    ++cl_runCounts.eventsPlayed;
 
     if (event >= EV_LANDING_DEFAULT && event <= EV_LANDING_TALLGRASS)
     {

@@ -10,6 +10,7 @@
 #include "client/cl_local.h"
 #include "client/cl_main.h"
 #include "client/cl_parse.h"
+#include "client/cl_run_summary.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/hunk.h"
@@ -62,6 +63,7 @@ void MeasurePredictionMiss(int localClientNum, cg_s* cgameGlob, const playerStat
     const float len = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
     if (len <= 0.1f)
         return;
+    ++cl_runCounts.predictionMisses;
     if (showMiss)
         Com_Printf(CON_CHANNEL_PLAYERWEAP, "Prediction miss: %f\n", len);
     const float errorDecay = DvarFloat(cg_errordecay, 100.0f);

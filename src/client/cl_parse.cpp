@@ -2,6 +2,7 @@
 // constant config strings, the system information, the map centre, snapshots and their ring of four,
 // and the ring of predicted origins.
 #include "client/cl_parse.h"
+#include "client/cl_run_summary.h"
 
 #include "client/client.h"
 #include "core/com_print.h"
@@ -387,6 +388,7 @@ void CL_ParseSnapshot(int localClientNum, msg_t* msg)
     }
     cl->snapshots[cl->snap.messageNum & CL_SNAPSHOT_MASK] = cl->snap;
     cl->newSnapshots = 1;
+    ++cl_runCounts.snapshots;
 }
 
 // ---- the snapshot store -----------------------------------------------------------------------------

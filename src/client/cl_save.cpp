@@ -2,6 +2,7 @@
 // dynamic props, client-only entities, stance, client game state, flames and client scripts behind
 // numbered tags), the client's part of the main save state, the commit of the client body, and the
 // command streams that a loaded game continues.
+#include "client/cl_run_summary.h"
 #include "client/client.h"
 
 #include "bgame/bg_fire.h"
@@ -111,6 +112,7 @@ void CL_SaveClientData(int localClientNum)
     MemFile_StartSegment(memFile, -1);
     SaveMemory_GetHeader(save)->client_bodySize = memFile->bytesUsed;
     save->isClientDoneSaving = true;
+    ++cl_runCounts.saves;
 }
 
 void CL_RestoreClientData(int localClientNum)

@@ -2,6 +2,9 @@
 // team colours and the last scene are kept for tests, and the stream memory needs no setting up.
 #include "render/render.h"
 
+#include "render/r_draw2d.h"
+#include "render/r_refdef.h"
+
 #include <cstring>
 
 #ifdef BRANDVELL_TEST_HOOKS
@@ -28,6 +31,7 @@ void R_UpdateTeamColors(const float* allies, const float* axis)
 
 void R_RenderScene(const refdef_s* refdef, int arg)
 {
+    R_LogSceneView(refdef);
 #ifdef BRANDVELL_TEST_HOOKS
     s_record.lastScene = refdef;
     ++s_record.scenes;

@@ -3,8 +3,11 @@
 #include "render/r_draw2d.h"
 
 #include "core/localization.h"
+#include "core/q_angles.h"
 #include "core/q_shared.h"
+#include "host/os/os.h"
 #include "render/r_font.h"
+#include "render/r_refdef.h"
 #include "render/render.h"
 
 #include <cctype>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace
 {
@@ -67,16 +71,30 @@ int LetterAdvance(const Font_s* font)
 constexpr size_t DRAW_LOG_MEMORY_LIMIT = 8u << 20;
 std::string s_log;
 FILE* s_logFile;
+unsigned int s_logFileFrames;
 
-void AppendLine(const std::string& line)
+// The line being built. Lines are built here and the log keeps its room: once both have grown to their
+// size, a frame's drawing takes nothing from the heap.
+std::string s_line;
+
+std::string& NewLine(const char* kind)
 {
+    s_line.assign(kind);
+    return s_line;
+}
+
+void AppendLine(std::string_view line)
+{
+    // The log's whole room is taken at once, so that it does not grow by steps through a long run.
+    if (s_log.capacity() < DRAW_LOG_MEMORY_LIMIT)
+        s_log.reserve(DRAW_LOG_MEMORY_LIMIT);
     if (s_log.size() + line.size() + 1 > DRAW_LOG_MEMORY_LIMIT)
         s_log.clear();
     s_log += line;
     s_log += '\n';
     if (s_logFile)
     {
-        fputs(line.c_str(), s_logFile);
+        fwrite(line.data(), 1, line.size(), s_logFile);
         fputc('\n', s_logFile);
         fflush(s_logFile);
     }
@@ -169,9 +187,9 @@ void AppendMaterial(std::string& out, const Material* material)
     out += R_MaterialName(material);
 }
 
-std::string PicLine(const char* kind, float x, float y, float w, float h)
+std::string& PicLine(const char* kind, float x, float y, float w, float h)
 {
-    std::string line = kind;
+    std::string& line = NewLine(kind);
     AppendFloat(line, x);
     AppendFloat(line, y);
     AppendFloat(line, w);
@@ -243,6 +261,33 @@ Font_s* R_RegisterFont(const char* name, int imageTrack)
 
 // ---- command lists --------------------------------------------------------------------------------------
 
+void R_BeginFrame()
+{
+    // In the file each frame's lines follow a marker with the frame's number and the host clock's reading
+    // in milliseconds; the in-memory log, read by its takers a stretch at a time, has no markers.
+    if (!s_logFile)
+        return;
+    fprintf(s_logFile, "frame %u %lld\n", s_logFileFrames++,
+            static_cast<long long>(OSTicksToMilliseconds(OSGetTime())));
+    fflush(s_logFile);
+}
+
+void R_LogSceneView(const refdef_s* refdef)
+{
+    // The 3-D scene is not drawn yet; the file keeps the view each frame's scene was given, its floats
+    // exact, so that two runs can be compared view for view.
+    if (!s_logFile || !refdef)
+        return;
+    float angles[3];
+    AxisToAngles(refdef->viewaxis, angles);
+    fprintf(s_logFile, "scene time=%d origin %.9g %.9g %.9g angles %.9g %.9g %.9g fov %.9g\n", refdef->time,
+            static_cast<double>(refdef->vieworg[0]), static_cast<double>(refdef->vieworg[1]),
+            static_cast<double>(refdef->vieworg[2]), static_cast<double>(angles[0]),
+            static_cast<double>(angles[1]), static_cast<double>(angles[2]),
+            static_cast<double>(refdef->fov_x));
+    fflush(s_logFile);
+}
+
 void R_BeginClientCmdList2D()
 {
     AppendLine("begin2d");
@@ -265,7 +310,7 @@ void R_AddCmdProjectionSet2D()
 
 void R_AddCmdClearScreen(int whichToClear, const float* color, float depth, unsigned char stencil)
 {
-    std::string line = "clear";
+    std::string& line = NewLine("clear");
     Appendf(line, " which=%d", whichToClear);
     AppendColor(line, "rgba", color);
     AppendFloat(line, depth);
@@ -275,7 +320,7 @@ void R_AddCmdClearScreen(int whichToClear, const float* color, float depth, unsi
 
 void R_AddCmdSetViewportValues(int x, int y, int width, int height)
 {
-    std::string line = "viewport";
+    std::string& line = NewLine("viewport");
     Appendf(line, " %d %d %d %d", x, y, width, height);
     AppendLine(line);
 }
@@ -287,7 +332,7 @@ void R_AddCmdSetViewportValues(int x, int y, int width, int height)
 static void StretchPicLine(const char* kind, float x, float y, float w, float h, float s0, float t0, float s1,
                            float t1, const float* angle, const float* color, Material* material)
 {
-    std::string line = PicLine(kind, x, y, w, h);
+    std::string& line = PicLine(kind, x, y, w, h);
     AppendFloat(line, s0);
     AppendFloat(line, t0);
     AppendFloat(line, s1);
@@ -321,7 +366,7 @@ void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float ce
                                     float radiusST, float scaleFinalS, float scaleFinalT, float angle,
                                     const float* color, Material* material)
 {
-    std::string line = PicLine("picrotst", x, y, w, h);
+    std::string& line = PicLine("picrotst", x, y, w, h);
     AppendFloat(line, centerS);
     AppendFloat(line, centerT);
     AppendFloat(line, radiusST);
@@ -336,7 +381,7 @@ void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float ce
 void R_AddCmdDrawQuadPic(const float (*verts)[2], const float (*st)[2], const float* color,
                          Material* material)
 {
-    std::string line = "quad";
+    std::string& line = NewLine("quad");
     for (int i = 0; i < 4; ++i)
     {
         AppendFloat(line, verts[i][0]);
@@ -351,10 +396,10 @@ void R_AddCmdDrawQuadPic(const float (*verts)[2], const float (*st)[2], const fl
 
 // ---- text -----------------------------------------------------------------------------------------------
 
-static std::string TextLine(const char* kind, const char* text, int maxChars, Font_s* font, float x, float y,
-                            float xScale, float yScale, float rotation, const float* color, int style)
+static std::string& TextLine(const char* kind, const char* text, int maxChars, Font_s* font, float x, float y,
+                             float xScale, float yScale, float rotation, const float* color, int style)
 {
-    std::string line = kind;
+    std::string& line = NewLine(kind);
     AppendText(line, text, maxChars);
     AppendFont(line, font);
     AppendFloat(line, x);
@@ -377,7 +422,7 @@ void R_AddCmdDrawTextWithCursor(const char* text, int maxChars, Font_s* font, fl
                                 float yScale, float rotation, const float* color, int style, int cursorPos,
                                 char cursor)
 {
-    std::string line =
+    std::string& line =
         TextLine("textcursor", text, maxChars, font, x, y, xScale, yScale, rotation, color, style);
     Appendf(line, " cursor=%d '", cursorPos);
     AppendByte(line, static_cast<unsigned char>(cursor));
@@ -390,7 +435,8 @@ void R_AddCmdDrawTextWithEffects(const char* text, int maxChars, Font_s* font, f
                                  const float* glowColor, Material* fxMaterial, Material* fxMaterialGlow,
                                  int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)
 {
-    std::string line = TextLine("textfx", text, maxChars, font, x, y, xScale, yScale, rotation, color, style);
+    std::string& line =
+        TextLine("textfx", text, maxChars, font, x, y, xScale, yScale, rotation, color, style);
     AppendColor(line, "glow", glowColor);
     AppendMaterial(line, fxMaterial);
     AppendMaterial(line, fxMaterialGlow);
@@ -399,11 +445,11 @@ void R_AddCmdDrawTextWithEffects(const char* text, int maxChars, Font_s* font, f
     AppendLine(line);
 }
 
-static std::string ConsoleTextLine(const char* kind, const char* textPool, int poolSize, int firstChar,
-                                   int charCount, Font_s* font, float x, float y, float xScale, float yScale,
-                                   const float* color, int style)
+static std::string& ConsoleTextLine(const char* kind, const char* textPool, int poolSize, int firstChar,
+                                    int charCount, Font_s* font, float x, float y, float xScale, float yScale,
+                                    const float* color, int style)
 {
-    std::string line = kind;
+    std::string& line = NewLine(kind);
     AppendPoolText(line, textPool, poolSize, firstChar, charCount);
     Appendf(line, " at=%d", firstChar);
     AppendFont(line, font);
@@ -428,8 +474,8 @@ void R_AddCmdDrawConsoleTextTypewriterFX(const char* textPool, int poolSize, int
                                          const float* color, int style, int fxBirthTime, int fxLetterTime,
                                          int fxDecayStartTime, int fxDecayDuration)
 {
-    std::string line = ConsoleTextLine("contypewriter", textPool, poolSize, firstChar, charCount, font, x, y,
-                                       xScale, yScale, color, style);
+    std::string& line = ConsoleTextLine("contypewriter", textPool, poolSize, firstChar, charCount, font, x, y,
+                                        xScale, yScale, color, style);
     Appendf(line, " birth=%d letter=%d decaystart=%d decay=%d", fxBirthTime, fxLetterTime, fxDecayStartTime,
             fxDecayDuration);
     AppendLine(line);
@@ -439,8 +485,8 @@ void R_AddCmdDrawConsoleTextSubtitle(const char* textPool, int poolSize, int fir
                                      Font_s* font, float x, float y, float xScale, float yScale,
                                      const float* color, int style, const float* glowColor)
 {
-    std::string line = ConsoleTextLine("consubtitle", textPool, poolSize, firstChar, charCount, font, x, y,
-                                       xScale, yScale, color, style);
+    std::string& line = ConsoleTextLine("consubtitle", textPool, poolSize, firstChar, charCount, font, x, y,
+                                        xScale, yScale, color, style);
     AppendColor(line, "glow", glowColor);
     AppendLine(line);
 }
@@ -451,8 +497,8 @@ void R_AddCmdDrawConsoleTextPulseFX(const char* textPool, int poolSize, int firs
                                     int fxLetterTime, int fxDecayStartTime, int fxDecayDuration,
                                     Material* fxMaterial, Material* fxMaterialGlow)
 {
-    std::string line = ConsoleTextLine("conpulse", textPool, poolSize, firstChar, charCount, font, x, y,
-                                       xScale, yScale, color, style);
+    std::string& line = ConsoleTextLine("conpulse", textPool, poolSize, firstChar, charCount, font, x, y,
+                                        xScale, yScale, color, style);
     AppendColor(line, "glow", glowColor);
     Appendf(line, " birth=%d letter=%d decaystart=%d decay=%d", fxBirthTime, fxLetterTime, fxDecayStartTime,
             fxDecayDuration);
@@ -606,5 +652,6 @@ bool R_SetDrawLogFile(const char* path)
     if (s_logFile)
         fclose(s_logFile);
     s_logFile = fopen(path, "w");
+    s_logFileFrames = 0;
     return s_logFile != nullptr;
 }

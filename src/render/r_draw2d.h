@@ -68,3 +68,6 @@ const std::string& R_DrawLog();
 void R_ClearDrawLog();
 // Opens the file the draw log is written to; false when it cannot be opened.
 bool R_SetDrawLogFile(const char* path);
+// Writes the view of a frame's 3-D scene into the draw log's file (not into the in-memory log).
+struct refdef_s;
+void R_LogSceneView(const refdef_s* refdef);

@@ -72,8 +72,6 @@ int R_PopRemoteScreenUpdate()
     return count;
 }
 
-void R_BeginFrame() {}
-
 // Until the renderer draws, a frame ends in its flip.
 void R_EndFrame()
 {

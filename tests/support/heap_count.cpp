@@ -45,6 +45,20 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The form the standard library's temporary buffers take: replaced too, so that what it gives is freed by
+// the same allocator as the plain form.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (g_counting)
+        ++g_allocations;
+    return std::malloc(size ? size : 1);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
 void operator delete(void* p) noexcept
 {
     std::free(p);

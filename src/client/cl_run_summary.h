@@ -1,0 +1,15 @@
+// What the local client saw over a run, summed up in one line when a headless run ends.
+#pragma once
+
+struct clRunCounts_t
+{
+    int snapshots;        // snapshots read from the server
+    int predictionMisses; // replays of a command that ended elsewhere than the earlier prediction
+    int eventsPlayed;     // entity and player events handed to their handlers
+    int saves;            // client bodies written into a save
+};
+
+extern clRunCounts_t cl_runCounts;
+
+// "client summary: ..." with the counts, on the standard output.
+void CL_PrintRunSummary();

@@ -1,0 +1,380 @@
+// The yard level played with its client from the sample disc's scripted controller, checked from the
+// client's side: the client's prediction of every command the server has carried out against the
+// server's own result, and the heap left alone by the client game's frame. (Two plays of the same input
+// are compared by tests/yard_replay_check.sh, in two processes of the program.)
+#include "../server/server_fixture.h"
+
+#include "bgame/bg_public.h"
+#include "cgame/cg_local.h"
+#include "client/cl_local.h"
+#include "client/cl_main.h"
+#include "client/cl_run_summary.h"
+#include "client/cl_scrn.h"
+#include "client/client.h"
+#include "core/common.h"
+#include "core/hunk.h"
+#include "core/threads.h"
+#include "game/g_local.h"
+#include "host/kpad/kpad_control.h"
+#include "host/os/os.h"
+#include "host/os/os_control.h"
+#include "render/r_draw2d.h"
+#include "server/sv_local.h"
+#include "support/heap_count.h"
+
+#include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The scripted controller runs to 17.6 s; the level's summary comes at 20 s.
+constexpr int64_t PLAY_MS = 21000;
+constexpr int MAX_FRAMES = 3000;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The parts of a player state that the client predicts from the commands.
+struct Moved
+{
+    int commandTime;
+    float origin[3];
+    float velocity[3];
+    float viewangles[3];
+    int pmFlags;
+    int groundEntityNum;
+    int weapon;
+    int weaponState;
+    float adsFraction;
+    int weapFlags; // not compared: the game sets some of them before the move
+
+    // What the move made of the command.
+    bool SameMove(const Moved& o) const
+    {
+        return commandTime == o.commandTime && !std::memcmp(origin, o.origin, sizeof(origin)) &&
+               !std::memcmp(velocity, o.velocity, sizeof(velocity)) &&
+               !std::memcmp(viewangles, o.viewangles, sizeof(viewangles)) && pmFlags == o.pmFlags &&
+               groundEntityNum == o.groundEntityNum && weapon == o.weapon && adsFraction == o.adsFraction;
+    }
+};
+
+Moved MovedOf(const playerState_s& ps)
+{
+    Moved m = {};
+    m.commandTime = ps.commandTime;
+    std::memcpy(m.origin, ps.origin, sizeof(m.origin));
+    std::memcpy(m.velocity, ps.velocity, sizeof(m.velocity));
+    std::memcpy(m.viewangles, ps.viewangles, sizeof(m.viewangles));
+    m.pmFlags = ps.pm_flags;
+    m.groundEntityNum = ps.groundEntityNum;
+    m.weapon = ps.weapon;
+    m.weaponState = ps.weaponstate;
+    m.adsFraction = ps.fWeaponPosFrac;
+    m.weapFlags = ps.weapFlags;
+    return m;
+}
+
+std::string Describe(const Moved& m)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text),
+                  "command %d origin (%.3f %.3f %.3f) velocity (%.3f %.3f %.3f) angles (%.3f %.3f %.3f) "
+                  "flags 0x%x ground %d weapon %d state %d ads %.3f",
+                  m.commandTime, m.origin[0], m.origin[1], m.origin[2], m.velocity[0], m.velocity[1],
+                  m.velocity[2], m.viewangles[0], m.viewangles[1], m.viewangles[2], m.pmFlags,
+                  m.groundEntityNum, m.weapon, m.weaponState, static_cast<double>(m.adsFraction));
+    return text;
+}
+
+bool OnAMover(const Moved& m)
+{
+    return m.groundEntityNum != ENTITYNUM_NONE && m.groundEntityNum != ENTITYNUM_WORLD;
+}
+
+// What the engine holds: the hunk's two ends, the zone's free pages, the server's entities in use, the
+// client's entities in use and the live heap.
+struct MemoryUse
+{
+    int hunkLow;
+    int hunkHigh;
+    int zonePagesFree;
+    int entities;
+    int clientEntities;
+    size_t heap;
+};
+
+MemoryUse SampleMemory()
+{
+    MemoryUse use = {hunk_low.temp, hunk_high.temp, g_numPagesFree, 0, 0, 0};
+    for (int i = 0; i < level.num_entities; ++i)
+        use.entities += g_entities[i].r.inuse ? 1 : 0;
+    for (int i = 0; i < CG_MAX_ENTITIES; ++i)
+        use.clientEntities += cg_entitiesArray[0][i].nextValid ? 1 : 0;
+#if defined(__SANITIZE_ADDRESS__)
+    use.heap = __sanitizer_get_current_allocated_bytes();
+#else
+    use.heap = mallinfo2().uordblks;
+#endif
+    return use;
+}
+
+struct YardClientRun
+{
+    std::vector<uint8_t> save; // the save folders' files, the header's wall-clock time blanked
+    // Commands the server carried out that the client had predicted: compared, and those whose
+    // results differ, off the movers.
+    int compared = 0;
+    std::vector<std::string> misses;
+    // Reloads the game began from the use button with nothing to use: its choice, made before the move,
+    // reaches the client with the next snapshot, so the command that began one was predicted without it.
+    int gameBegunReloads = 0;
+    clRunCounts_t counts = {};
+    // Heap allocations inside the client game's frames, over how many frames.
+    int allocations = 0;
+    int countedFrames = 0;
+    std::string console;
+    int frames = 0;
+    MemoryUse sampled = {}; // at the frame asked for
+    MemoryUse atEnd = {};   // after the last frame, before the play's own records are read
+};
+
+// Heap allocations are counted inside the client game's frame only, once the level is under way.
+bool s_countAllocations;
+int s_allocations;
+int s_countedFrames;
+
+bool CountedDrawActiveFrame(int localClientNum, int serverTime, int renderScreen)
+{
+    if (!s_countAllocations)
+        return CG_DrawActiveFrame(localClientNum, serverTime, CL_GetDemoType(), CUBEMAPSHOT_NONE, 0,
+                                  renderScreen) != 0;
+    HeapCount_Start();
+    const int drew =
+        CG_DrawActiveFrame(localClientNum, serverTime, CL_GetDemoType(), CUBEMAPSHOT_NONE, 0, renderScreen);
+    s_allocations += HeapCount_Stop();
+    ++s_countedFrames;
+    return drew != 0;
+}
+
+class ClientYardRunTest : public ServerTest
+{
+  protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        UseProfile();
+        CL_AcceptInputFromAllControls();
+    }
+
+    void TearDown() override
+    {
+        cg_drawActiveFrameHook = nullptr;
+        s_countAllocations = false;
+        ServerTest::TearDown();
+    }
+
+    // A new engine, as a new process would start it.
+    void FreshEngine()
+    {
+        TearDown();
+        SetUp();
+    }
+
+    // The files of the flash memory's save folders in the order of their paths, each after its path. The
+    // save header's wall-clock time of the save (36 bytes from 1068) is the one thing two plays cannot
+    // share, and is blanked.
+    std::vector<uint8_t> SaveFiles() const
+    {
+        std::vector<std::filesystem::path> paths;
+        if (std::filesystem::exists(FlashPath("tmp")))
+            for (const auto& file : std::filesystem::recursive_directory_iterator(FlashPath("tmp")))
+                if (file.is_regular_file())
+                    paths.push_back(file.path());
+        std::sort(paths.begin(), paths.end());
+        std::vector<uint8_t> bytes;
+        for (const std::filesystem::path& path : paths)
+        {
+            const std::string name = path.lexically_relative(FlashPath("")).string();
+            bytes.insert(bytes.end(), name.begin(), name.end() + 1);
+            std::ifstream in(path, std::ios::binary);
+            std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+            if (file.size() >= 1104)
+                std::fill(file.begin() + 1068, file.begin() + 1104, 0);
+            bytes.insert(bytes.end(), file.begin(), file.end());
+        }
+        return bytes;
+    }
+
+    // The level started with the controller script loaded and played to PLAY_MS of the script.
+    // With sampleAfterMs, the memory is sampled after the first frame at or past that time of the script.
+    YardClientRun Play(int64_t playMs = PLAY_MS, int maxFrames = MAX_FRAMES, int64_t sampleAfterMs = -1)
+    {
+        YardClientRun run;
+        // Every play starts at the same reading of the virtual clock, and the frame pacing as in a new
+        // process.
+        const uint32_t start = 0x40000000u;
+        OSHostAdvanceClock(
+            static_cast<OSTime>(static_cast<uint32_t>(start - static_cast<uint32_t>(OSGetTime()))));
+        com_lastFrameIndex = 0;
+        std::memset(com_lastFrameTime, 0, sizeof(com_lastFrameTime));
+        growthMsec = 0.0f;
+        cl_runCounts = {};
+        s_allocations = 0;
+        s_countedFrames = 0;
+        cg_drawActiveFrameHook = CountedDrawActiveFrame;
+        const std::string input = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+        std::string error;
+        EXPECT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
+        cl_echoConsoleToStdout = true;
+        testing::internal::CaptureStdout();
+        Execute("devmap sample_yard\n");
+        R_ClearDrawLog();
+        // The client's predictions by command time, the newest last.
+        std::vector<Moved> predictions;
+        int lastCompared = -1;
+        int activeFrames = 0;
+        for (int frame = 0; frame < maxFrames && KPADHostNowMs() < playMs; ++frame)
+        {
+            Com_Frame();
+            Com_SyncThreads();
+            const cg_s& cg = cgArray[0];
+            const int64_t ms = KPADHostNowMs();
+            ++run.frames;
+            if (sampleAfterMs >= 0 && ms >= sampleAfterMs)
+            {
+                run.sampled = SampleMemory();
+                sampleAfterMs = -1;
+            }
+            // The frame's drawing is not kept: the log starts again each frame.
+            R_ClearDrawLog();
+
+            const bool active = clientUIActives[0].connectionState == CA_ACTIVE && cg.nextSnap;
+            if (!active)
+                continue;
+            // The first frames of the level set up what its frames then reuse.
+            s_countAllocations = ++activeFrames > 200;
+
+            const bool playing =
+                g_entities[0].r.inuse && g_clients[0].sess.sessionState == SESS_STATE_PLAYING;
+            if (!playing || cg.nextSnap->ps.pm_type != PM_NORMAL)
+                continue;
+            const Moved predicted = MovedOf(cg.predictedPlayerState);
+            if (predictions.empty() || predictions.back().commandTime != predicted.commandTime)
+                predictions.push_back(predicted);
+            if (predictions.size() > 64)
+                predictions.erase(predictions.begin());
+            const Moved server = MovedOf(g_clients[0].ps);
+            if (server.commandTime == lastCompared)
+                continue;
+            for (const Moved& p : predictions)
+            {
+                if (p.commandTime != server.commandTime)
+                    continue;
+                lastCompared = server.commandTime;
+                if (OnAMover(p) || OnAMover(server))
+                    break;
+                ++run.compared;
+                const bool gameBegunReload = p.weaponState != server.weaponState &&
+                                             server.weaponState == WEAPON_RELOADING &&
+                                             (server.weapFlags & PWF_RELOAD) && !(p.weapFlags & PWF_RELOAD);
+                if (gameBegunReload)
+                    ++run.gameBegunReloads;
+                if (!p.SameMove(server) || (p.weaponState != server.weaponState && !gameBegunReload))
+                    run.misses.push_back("at " + std::to_string(ms) + " ms predicted " + Describe(p) +
+                                         "\n    the server has " + Describe(server));
+                break;
+            }
+        }
+        run.atEnd = SampleMemory();
+        s_countAllocations = false;
+        cg_drawActiveFrameHook = nullptr;
+        run.allocations = s_allocations;
+        run.countedFrames = s_countedFrames;
+        run.console = testing::internal::GetCapturedStdout();
+        cl_echoConsoleToStdout = false;
+        run.counts = cl_runCounts;
+        run.save = SaveFiles();
+        return run;
+    }
+};
+
+void PrintCounts(const YardClientRun& run)
+{
+    std::printf("client: %d snapshots, %d prediction misses, %d events played, %d saves; %d predicted "
+                "commands compared with the server's, %d differ, %d reloads begun by the game\n",
+                run.counts.snapshots, run.counts.predictionMisses, run.counts.eventsPlayed, run.counts.saves,
+                run.compared, static_cast<int>(run.misses.size()), run.gameBegunReloads);
+}
+
+// Every command the server carried out while the player walked, turned, aimed, fired, jumped, crouched,
+// went prone, reloaded, threw and changed weapons off the movers left him where the client had predicted
+// him, moving and facing as predicted, with the weapon in the predicted state.
+TEST_F(ClientYardRunTest, TheClientsPredictionOfEveryAcknowledgedCommandIsTheServersResult)
+{
+    const YardClientRun run = Play();
+    PrintCounts(run);
+    ASSERT_GT(run.compared, 250);
+    for (size_t i = 0; i < run.misses.size() && i < 10; ++i)
+        ADD_FAILURE() << run.misses[i];
+    EXPECT_TRUE(run.misses.empty()) << run.misses.size() << " of " << run.compared;
+    // The one use of the button at 14.4 s, with nothing in reach.
+    EXPECT_EQ(run.gameBegunReloads, 1);
+    EXPECT_GT(run.counts.snapshots, 0);
+    EXPECT_GT(run.counts.eventsPlayed, 0);
+    EXPECT_EQ(run.counts.saves, 1) << "the checkpoint";
+    EXPECT_NE(run.console.find("sample_yard summary: "), std::string::npos);
+}
+
+// Once the level is under way, the client game's frame (prediction, entities, view, HUD and what it
+// hands the 2-D sink) takes nothing from the heap.
+TEST_F(ClientYardRunTest, TheClientGamesFrameAllocatesNothing)
+{
+    const YardClientRun run = Play();
+    std::printf("%d heap allocations in %d client game frames\n", run.allocations, run.countedFrames);
+    ASSERT_GE(run.countedFrames, 1000);
+    EXPECT_EQ(run.allocations, 0);
+}
+// A long play: after its first minute (the walk, the fight, the door and the checkpoint are over by then)
+// what the engine holds stays as it is to the 10,000th frame.
+TEST_F(ClientYardRunTest, TenThousandFramesKeepTheMemoryFlat)
+{
+    constexpr int FRAMES = 10000;
+    const YardClientRun run = Play(INT64_MAX, FRAMES, 60000);
+    const MemoryUse& end = run.atEnd;
+    const MemoryUse& minute = run.sampled;
+    std::printf("memory after the first minute / after %d frames: hunk low %d / %d, hunk high %d / %d, zone "
+                "pages free %d / %d, entities %d / %d, client entities %d / %d, heap %zu / %zu bytes\n",
+                run.frames, minute.hunkLow, end.hunkLow, minute.hunkHigh, end.hunkHigh, minute.zonePagesFree,
+                end.zonePagesFree, minute.entities, end.entities, minute.clientEntities, end.clientEntities,
+                minute.heap, end.heap);
+    ASSERT_EQ(run.frames, FRAMES);
+    ASSERT_NE(minute.hunkLow, 0) << "no sample after the first minute";
+    EXPECT_EQ(end.hunkLow, minute.hunkLow);
+    EXPECT_EQ(end.hunkHigh, minute.hunkHigh);
+    EXPECT_EQ(end.zonePagesFree, minute.zonePagesFree);
+    EXPECT_EQ(end.entities, minute.entities);
+    EXPECT_LE(end.heap, minute.heap);
+    EXPECT_EQ(run.counts.saves, 1);
+}
+} // namespace
