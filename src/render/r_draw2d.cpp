@@ -76,9 +76,14 @@ unsigned int s_logFileFrames;
 // The line being built. Lines are built here and the log keeps its room: once both have grown to their
 // size, a frame's drawing takes nothing from the heap.
 std::string s_line;
+// Room for the longest line: a text of the longest string the HUD draws (1,024 characters) with its
+// placement and colour.
+constexpr size_t DRAW_LOG_LINE_ROOM = 2048;
 
 std::string& NewLine(const char* kind)
 {
+    if (s_line.capacity() < DRAW_LOG_LINE_ROOM)
+        s_line.reserve(DRAW_LOG_LINE_ROOM);
     s_line.assign(kind);
     return s_line;
 }
