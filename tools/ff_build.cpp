@@ -31,8 +31,10 @@
 //                                      weapType, iDamage, fMinDamageRange ...); a value with a point or
 //                                      an exponent is a float, one without an integer (an array's
 //                                      numbers joined by commas, its last one repeated to its end), and
-//                                      a text field takes the word as it is, a model field (gunXModel)
-//                                      the name of a model built before it; accuracyGraph0 (AI against AI)
+//                                      a text field takes the word as it is, a model field (gunXModel,
+//                                      handXModel) the name of a model built before it; "field[i]" sets
+//                                      element i of a text or model array alone (szXAnims[1] the idle
+//                                      animation by its slot, gunXModel[2]); accuracyGraph0 (AI against AI)
 //                                      and accuracyGraph1 (AI against the player) take the graph's knots as
 //                                      fraction:value pairs joined by commas (0:1,1:0.2)
 //   pathdata <name> <file>             the level's path-node graph (the single-player world) from the
@@ -272,32 +274,55 @@ bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& v
         def->originalAccuracyGraphKnotCount[type] = def->accuracyGraphKnotCount[type];
         return true;
     }
-    const DBField* f = WeaponField(key);
-    // A model field names a model built earlier in the zone; its first element takes it.
+    // "name[i]" sets element i of an array field alone: a view-model animation by its slot (szXAnims[1]
+    // the idle), an alternate gun model.
+    std::string member = key;
+    int index = -1;
+    if (const size_t open = key.find('['); open != std::string::npos && key.back() == ']')
+    {
+        member = key.substr(0, open);
+        const std::string digits = key.substr(open + 1, key.size() - open - 2);
+        char* end = nullptr;
+        index = (int)std::strtol(digits.c_str(), &end, 10);
+        if (digits.empty() || *end || index < 0)
+        {
+            *error = "'" + digits + "' is not an element number (field " + member + ")";
+            return false;
+        }
+    }
+    const DBField* f = WeaponField(member);
+    if (f && index >= f->count)
+    {
+        *error = "field " + member + " has " + std::to_string(f->count) + " elements";
+        return false;
+    }
+    const size_t pointerAt = f ? f->nativeOffset + sizeof(void*) * (size_t)(index < 0 ? 0 : index) : 0;
+    // A model field names a model built earlier in the zone; its first element takes it unless one is
+    // named.
     if (f && f->kind == DBF_ASSET && f->assetType == ASSET_TYPE_XMODEL)
     {
         for (BuiltModel& built : g_models)
             if (value == built.model.name)
             {
                 XModel* model = &built.model;
-                std::memcpy(reinterpret_cast<unsigned char*>(def) + f->nativeOffset, &model, sizeof(model));
+                std::memcpy(reinterpret_cast<unsigned char*>(def) + pointerAt, &model, sizeof(model));
                 return true;
             }
         *error = "no model '" + value + "' built before the weapon";
         return false;
     }
-    if (!f || (f->kind != DBF_INT32 && !(f->kind == DBF_STRING && f->count == 1)))
+    if (f && f->kind == DBF_STRING && (f->count == 1 || index >= 0))
+    {
+        const char* text = Keep(value);
+        std::memcpy(reinterpret_cast<unsigned char*>(def) + pointerAt, &text, sizeof(text));
+        return true;
+    }
+    if (!f || f->kind != DBF_INT32 || index >= 0)
     {
         *error = "no number or text field '" + key + "' in a weapon";
         return false;
     }
     unsigned char* at = reinterpret_cast<unsigned char*>(def) + f->nativeOffset;
-    if (f->kind == DBF_STRING)
-    {
-        const char* text = Keep(value);
-        std::memcpy(at, &text, sizeof(text));
-        return true;
-    }
     // An array takes its numbers joined by commas; its elements past the last number repeat it.
     std::istringstream numbers(value);
     std::string number;

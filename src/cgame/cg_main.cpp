@@ -475,6 +475,9 @@ void CG_Shutdown(int localClientNum)
         Scr_FreeEntityList(SCRIPTINSTANCE_CLIENT);
         if (!cgsArray[localClientNum].localServer)
             Scr_ShutdownGameStrings(SCRIPTINSTANCE_SERVER);
+        // The handles point into the program just freed: a client game that fails before the next
+        // level's scripts load shuts down again and must start none of them.
+        cg_scr_data = {};
     }
     cgameGlob->nextSnap = nullptr;
     *cgameGlob = {};

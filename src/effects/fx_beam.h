@@ -47,9 +47,12 @@ void FX_PostLight_Add(const FxPostLight* light);
 // A one-shot effect bolted to bone boneIndex of the entity's animated object, or its origin for 255.
 void FX_PlayBoltedEffect(int localClientNum, const FxEffectDef* def, int startMsec, int dobjHandle,
                          unsigned int boneIndex);
-// A tracked effect following the bone; its handle.
-unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int startMsec, int dobjHandle,
-                                  unsigned int boneIndex);
+// A tracked effect following bone boneIndex of the entity's animated object, placed at the bone's own
+// current placement or at the given world origin and axes; its referenced handle.
+unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
+                                  int boneIndex);
+unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
+                                  int boneIndex, const float* origin, const float axis[3][3]);
 
 #ifdef BRANDVELL_TEST_HOOKS
 // The last beam and light queued, kept by the least forms for tests.

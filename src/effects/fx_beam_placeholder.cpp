@@ -32,10 +32,19 @@ void FX_PlayBoltedEffect(int localClientNum, const FxEffectDef* def, int startMs
                         dobjHandle, boneIndex);
 }
 
-unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int startMsec, int dobjHandle,
-                                  unsigned int boneIndex)
+unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
+                                  int boneIndex)
 {
-    COM_TRACE_CALL_ARGS("%d %p %d %d %u", localClientNum, static_cast<const void*>(def), startMsec,
+    COM_TRACE_CALL_ARGS("%d %p %d %d %d", localClientNum, static_cast<const void*>(def), msecBegin,
                         dobjHandle, boneIndex);
+    return 1;
+}
+
+unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
+                                  int boneIndex, const float* origin, const float (*)[3])
+{
+    COM_TRACE_CALL_ARGS("%d %p %d %d %d %g %g %g", localClientNum, static_cast<const void*>(def), msecBegin,
+                        dobjHandle, boneIndex, static_cast<double>(origin[0]), static_cast<double>(origin[1]),
+                        static_cast<double>(origin[2]));
     return 1;
 }

@@ -54,14 +54,6 @@ void CG_DestructibleDamage(centity_s*, const centity_s*, const float*, const flo
 {
     COM_TRACE_CALL_ARGS("%d %d %u %u", damage, mod, modelIndex, partName);
 }
-unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
-                                  int boneIndex, const float* origin, const float (*)[3])
-{
-    COM_TRACE_CALL_ARGS("%d %p %d %d %d %g %g %g", localClientNum, static_cast<const void*>(def), msecBegin,
-                        dobjHandle, boneIndex, static_cast<double>(origin[0]), static_cast<double>(origin[1]),
-                        static_cast<double>(origin[2]));
-    return 1;
-}
 void FX_DelRefToEffect(int localClientNum, unsigned int handle)
 {
     COM_TRACE_CALL_ARGS("%d %u", localClientNum, handle);

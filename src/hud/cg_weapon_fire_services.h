@@ -2,6 +2,7 @@
 // foliage, physics, effects and bones, the renderer's frustum, dynamic props and destructibles).
 #pragma once
 
+#include "effects/fx_beam.h"
 #include "sound/snd_ent_handle.h"
 
 struct FxEffectDef;
@@ -26,8 +27,6 @@ void CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float axis[3][3], 
                                 const float* hitd, int mod, bool isVehicle);
 void CG_DestructibleDamage(centity_s* self, const centity_s* attacker, const float* dir, const float* point,
                            int damage, int mod, unsigned int modelIndex, unsigned int partName);
-unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
-                                  int boneIndex, const float* origin, const float axis[3][3]);
 void FX_DelRefToEffect(int localClientNum, unsigned int handle);
 bool FX_GetBoneOrientation(int localClientNum, int dobjHandle, int boneIndex, orientation_t* orient);
 bool CG_GetBoneIndex(int localClientNum, int dobjHandle, unsigned int boneName, unsigned char* boneIndex);

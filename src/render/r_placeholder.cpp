@@ -115,19 +115,9 @@ const unsigned char* Material_FirstImagePixels(const Material* material)
 void R_Cinematic_EnableSound(bool enable) {}
 
 #ifdef BRANDVELL_TEST_HOOKS
-XModel* (*r_registerModelHook)(const char* name);
 void (*r_filterXModelHook)(const XModel* model, const GfxScaledPlacement* placement,
                            unsigned short renderFxFlags, unsigned short* cachedLightingHandle);
 #endif
-
-XModel* R_RegisterModel(const char* name)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (r_registerModelHook)
-        return r_registerModelHook(name);
-#endif
-    return nullptr;
-}
 
 // No scene is drawn yet.
 void R_FilterXModelIntoScene(const XModel* model, const GfxScaledPlacement* placement,

@@ -112,8 +112,11 @@ RClientCmdRecord& R_ClientCmdRecord();
 void R_Cinematic_EnableSound(bool enable);
 
 struct XModel;
-// The precached model, or null when it cannot be loaded.
+// The model asset of that name from the loaded zones (the database's default model for a name none holds).
 XModel* R_RegisterModel(const char* name);
+// The precache's allocators: hunk memory, living until the level's hunk is cleared.
+void* Hunk_AllocXModelPrecache(int size);
+void* Hunk_AllocXModelPrecacheColl(int size);
 
 // Where a model is drawn: a rotation quaternion (x, y, z, w), an origin and a uniform scale.
 struct GfxPlacement

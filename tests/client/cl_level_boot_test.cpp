@@ -7,6 +7,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_localents.h"
+#include "cgame/cg_main_services.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
 #include "client/client.h"
@@ -16,6 +17,7 @@
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "game/g_client.h"
+#include "game/g_configstring_index.h"
 #include "game/g_dvars.h"
 #include "game/g_level_change.h"
 #include "game/g_local.h"
@@ -23,6 +25,7 @@
 #include "hud/cg_screen_effects.h"
 #include "render/r_draw2d.h"
 #include "script/scr_stringlist.h"
+#include "server/server.h"
 #include "server/sv_local.h"
 #include <cstring>
 
@@ -359,5 +362,33 @@ TEST_F(ClientLevelBootTest, TheLevelScriptsHudMessageAndDoorWaypointAreDrawn)
     }
     EXPECT_TRUE(shown);
     EXPECT_TRUE(marked);
+}
+
+// A client game that fails before its client scripts load, after a level whose scripts ran and were
+// freed: the error's shutdown starts no callback of the freed scripts, and the next level's client game
+// starts. The weapon list's leading blank names an empty weapon first, which the client game
+// refuses.
+TEST_F(ClientLevelBootTest, AClientGameFailingBeforeItsScriptsLoadStartsNoCallbackOfTheLevelBefore)
+{
+    Execute("devmap sample_level\n");
+    RunUntilStarted();
+    ASSERT_LT(RunUntilActive(5), MAX_FRAMES);
+    ASSERT_NE(cg_scr_data.localclientdisconnect, 0) << "the level's scripts found the callback";
+
+    Execute("devmap sample_level\n");
+    Com_SyncThreads();
+    char weapons[1024];
+    SV_GetConfigstring(CS_WEAPONS, weapons, sizeof(weapons));
+    SV_SetConfigstring(CS_WEAPONS, (std::string(" ") + weapons).c_str());
+    for (int frames = 0; frames < MAX_FRAMES && !ServerConsoleHolds("Weapon index mismatch for ''"); ++frames)
+        Com_Frame();
+    EXPECT_TRUE(ServerConsoleHolds("Weapon index mismatch for ''"));
+    EXPECT_FALSE(clientUIActives[0].cgameInitialized);
+
+    // Back at the menu, the controllers join the next level start again, whose client game starts.
+    CL_AcceptInputFromAllControls();
+    Execute("devmap sample_level\n");
+    RunUntilStarted();
+    EXPECT_NE(cg_scr_data.localclientdisconnect, 0) << "the new level's scripts found the callback";
 }
 } // namespace

@@ -7,6 +7,9 @@
 // saved, the squads fight, and the level prints the summary of its events.
 #include "../server/server_fixture.h"
 
+#include "anim/dobj.h"
+#include "anim/xanim.h"
+#include "bgame/bg_player.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -14,6 +17,7 @@
 #include "client/cl_local.h"
 #include "client/cl_main.h"
 #include "client/client.h"
+#include "core/com_config.h"
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/threads.h"
@@ -23,12 +27,14 @@
 #include "host/kpad/kpad_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "hud/hud_records.h"
 #include "render/r_draw2d.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -72,9 +78,25 @@ struct Sample
     bool operator==(const Sample&) const = default;
 };
 
+// What the client showed of the weapon in the player's hands after one main-loop frame: the view weapon,
+// the animation of its view model that weighs most (the sight pair aside, which is posed, not played)
+// with its time, and the pictures of the HUD's clip graphic drawn that frame.
+struct ViewSample
+{
+    int64_t ms;
+    int weapon;
+    int anim;
+    float animTime;
+    int riflePictures;
+    int pistolPictures;
+};
+
+int Count(const std::string& text, const std::string& word);
+
 struct YardPlay
 {
     std::vector<Sample> samples;
+    std::vector<ViewSample> views;
     std::string events;
     std::string console; // what the client printed to its console
     playerState_s last;
@@ -100,7 +122,38 @@ struct YardPlay
                 return true;
         return false;
     }
+    template <typename Predicate> bool AnyView(int64_t from, int64_t to, Predicate predicate) const
+    {
+        for (const ViewSample& v : views)
+            if (v.ms >= from && v.ms < to && predicate(v))
+                return true;
+        return false;
+    }
 };
+
+ViewSample SampleView(int64_t ms)
+{
+    ViewSample v = {ms, 0, -1, 0.0f, 0, 0};
+    const std::string& drawn = R_DrawLog();
+    v.riflePictures = Count(drawn, "material=ammo_counter_riflebullet");
+    v.pistolPictures = Count(drawn, "material=ammo_counter_bullet\n");
+    R_ClearDrawLog();
+    if (!cgArray || !cg_weaponsArray[0])
+        return v;
+    v.weapon = BG_GetViewmodelWeaponIndex(&cgArray->predictedPlayerState);
+    const weaponInfo_s& info = cg_weaponsArray[0][v.weapon];
+    if (!info.viewModelDObj || !info.tree)
+        return v;
+    float heaviest = 0.0f;
+    for (int i = WEAP_ANIM_IDLE; i < WEAP_ANIM_ADS_UP; ++i)
+        if (const float weight = XAnimGetWeight(info.tree, static_cast<unsigned int>(i)); weight > heaviest)
+        {
+            heaviest = weight;
+            v.anim = i;
+            v.animTime = XAnimGetTime(info.tree, static_cast<unsigned int>(i));
+        }
+    return v;
+}
 
 class ClientYardPlayTest : public ServerTest
 {
@@ -108,6 +161,10 @@ class ClientYardPlayTest : public ServerTest
     void SetUp() override
     {
         ServerTest::SetUp();
+        // No weapon is registered before the level, whichever side an earlier play left owning them: the
+        // level's server registers its own and lists them for the client.
+        Com_FreeWeaponInfoMemory(1);
+        Com_FreeWeaponInfoMemory(2);
         // The checkpoint is written into profile 1's folders; both controllers drive local client 0, as
         // at start-up, so the level start joins it.
         UseProfile();
@@ -132,6 +189,7 @@ class ClientYardPlayTest : public ServerTest
         EXPECT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
         cl_echoConsoleToStdout = true;
         testing::internal::CaptureStdout();
+        R_ClearDrawLog();
         Execute("devmap sample_yard\n");
         for (int frame = 0; frame < MAX_FRAMES && KPADHostNowMs() < PLAY_MS; ++frame)
         {
@@ -164,6 +222,7 @@ class ClientYardPlayTest : public ServerTest
                              : 0;
             s.serverButtons = svs.clients[0].lastUsercmd.buttons;
             play.samples.push_back(s);
+            play.views.push_back(SampleView(s.ms));
         }
         play.weaponsRegistered =
             play.carbine && play.pistol && play.frag && cg_weaponsArray[0][play.carbine].registered &&
@@ -271,6 +330,74 @@ TEST_F(ClientYardPlayTest, TheScriptedControllersCommandsMoveTheServersPlayerThr
          {"door open", "checkpoint committed", "grenade thrown", "lift moved down", " deaths"})
         EXPECT_NE(line.find(event), std::string::npos) << event;
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+    EXPECT_FALSE(ServerConsoleHolds("Com_ERROR"));
+}
+// The player's weapons as the client shows them: each view weapon is the player's hands holding the
+// weapon's gun at their "tag_weapon", animated by the player state: the idle plays while nothing else
+// does, the shots from the sight play the aimed fire animation, the reload plays the reload, and a weapon
+// change raises the pistol; the HUD's clip graphic draws the held weapon's magazine.
+TEST_F(ClientYardPlayTest, TheViewWeaponShowsTheHandsAndGunAnimatedByThePlayersCommands)
+{
+    const YardPlay play = Play();
+    ASSERT_GE(play.samples.back().ms, PLAY_MS) << "the level ended early";
+    for (unsigned int weapon : {play.carbine, play.pistol})
+    {
+        const weaponInfo_s& info = cg_weaponsArray[0][weapon];
+        const char* gun = weapon == play.carbine ? "sample_yard_carbine" : "sample_yard_pistol";
+        SCOPED_TRACE(gun);
+        ASSERT_NE(info.viewModelDObj, nullptr);
+        ASSERT_EQ(DObjGetNumModels(info.viewModelDObj), 2);
+        EXPECT_STREQ(DObjGetModel(info.viewModelDObj, 0)->name, "sample_yard_hands");
+        EXPECT_STREQ(DObjGetModel(info.viewModelDObj, 1)->name, gun);
+        EXPECT_EQ(info.handModel, DObjGetModel(info.viewModelDObj, 0));
+        unsigned char tagWeapon = 0;
+        EXPECT_TRUE(DObjGetBoneIndex(info.viewModelDObj, scr_const.tag_weapon, &tagWeapon));
+    }
+
+    const auto plays = [&](int64_t from, int64_t to, unsigned int weapon, int anim)
+    {
+        return play.AnyView(from, to,
+                            [&](const ViewSample& v)
+                            { return v.weapon == static_cast<int>(weapon) && v.anim == anim; });
+    };
+    // Standing at the spawn point, the carbine idles; its time moves on, as a playing animation's does.
+    EXPECT_TRUE(plays(2500, 3000, play.carbine, WEAP_ANIM_IDLE));
+    const auto idleTime = [&](int64_t ms)
+    {
+        for (const ViewSample& v : play.views)
+            if (v.ms >= ms && v.anim == WEAP_ANIM_IDLE)
+                return v.animTime;
+        return -1.0f;
+    };
+    EXPECT_NE(idleTime(2500), idleTime(2900));
+    // Each shot from the sight plays the aimed fire animation; the reload plays the reload, which
+    // replaces the idle until it ends; the grenade puts the carbine down and brings it up quickly; the
+    // weapon change puts it down quickly and raises the pistol for the first time, which idles after.
+    EXPECT_TRUE(plays(9000, 10200, play.carbine, WEAP_ANIM_ADS_FIRE));
+    EXPECT_FALSE(plays(2500, 9000, play.carbine, WEAP_ANIM_ADS_FIRE)) << "no shot before the sight";
+    EXPECT_TRUE(plays(14400, 16000, play.carbine, WEAP_ANIM_RELOAD));
+    EXPECT_FALSE(plays(2500, 14400, play.carbine, WEAP_ANIM_RELOAD));
+    EXPECT_TRUE(plays(14400, 16000, play.carbine, WEAP_ANIM_IDLE)) << "the idle again after the reload";
+    EXPECT_TRUE(plays(16000, 17000, play.carbine, WEAP_ANIM_QUICK_DROP));
+    EXPECT_TRUE(plays(16000, 17000, play.carbine, WEAP_ANIM_QUICK_RAISE));
+    EXPECT_TRUE(plays(17400, 19500, play.carbine, WEAP_ANIM_QUICK_DROP));
+    EXPECT_TRUE(plays(17400, 19500, play.pistol, WEAP_ANIM_FIRST_RAISE));
+    EXPECT_TRUE(plays(19500, PLAY_MS, play.pistol, WEAP_ANIM_IDLE));
+
+    // The HUD draws the carbine's ten rounds as rifle bullets while it is held, and the pistol's eight as
+    // bullets once the pistol is up.
+    const auto most = [&](int64_t from, int64_t to, int ViewSample::*pictures)
+    {
+        int n = 0;
+        for (const ViewSample& v : play.views)
+            if (v.ms >= from && v.ms < to)
+                n = std::max(n, v.*pictures);
+        return n;
+    };
+    EXPECT_EQ(most(2500, 9000, &ViewSample::riflePictures), 10);
+    EXPECT_EQ(most(2500, 9000, &ViewSample::pistolPictures), 0);
+    EXPECT_EQ(most(20000, PLAY_MS, &ViewSample::pistolPictures), 8);
+    EXPECT_EQ(most(20000, PLAY_MS, &ViewSample::riflePictures), 0);
     EXPECT_FALSE(ServerConsoleHolds("Com_ERROR"));
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/info_string.h"
 
 #include "core/dvar_fixture.h"
+#include "render/render.h"
 #include "support/fastfile_support.h"
 
 #include <climits>
@@ -283,9 +284,12 @@ TEST_F(InfoStringTest, AModelThatFailsStillFillsTheOtherFields)
         {"count", offsetof(Record, count), CSF_INT},
     };
     Record r = {};
+    // The renderer gives no model for the name.
+    r_registerModelHook = [](const char*) -> XModel* { return nullptr; };
     EXPECT_FALSE(
         ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(&r), fields, (int)std::size(fields),
                                   "\\model\\tank\\material\\m\\sound\\s\\count\\4", 0, nullptr, nullptr));
+    r_registerModelHook = nullptr;
     EXPECT_EQ(r.model, nullptr);
     EXPECT_EQ(r.count, 4);
 }
