@@ -11,6 +11,8 @@
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_scripts.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_snapshot.h"
+#include "cgame/cg_spawn.h"
 #include "cgame/cg_view.h"
 #include "cgame/cscr_builtins.h"
 #include "cgame/cscr_fields.h"
@@ -223,6 +225,23 @@ void CG_NotifyClientEntity(int localClientNum, int entnum, const char* notify)
     const unsigned int name = SL_FindString(notify, CL);
     if (name)
         Scr_NotifyNum(CL, entnum, CLASS_ENTITY, name, 0);
+}
+
+void CG_ScriptEntityShutdown(int localClientNum, centity_s* cent)
+{
+    const int entnum = cent->nextState.number;
+    if (cent->scriptThreaded)
+    {
+        cent->scriptThreaded = false;
+        Scr_NotifyNum(CL, entnum, CLASS_ENTITY, cscr_const.entityshutdown, 0);
+    }
+    // Without the entity array the client scripts are not running and hold nothing of the entity.
+    if (gScrClassMap[CL][CLASS_ENTITY].entArrayId)
+    {
+        CScr_FreeEntityFields(cent);
+        // Each local client's entities have their own run of keys in the array.
+        Scr_FreeEntityNum(entnum + CG_MAX_ENTITY_NUMBERS * localClientNum, CLASS_ENTITY, CL);
+    }
 }
 
 // ---- structs and path nodes of the map ------------------------------------------------------------------

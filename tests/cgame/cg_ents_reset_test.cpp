@@ -182,8 +182,8 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     e.attachTagNames[1] = 6;
     cg().iEntityLastType[20] = ET_GENERAL + 3;
     CG_ShutdownEntity(0, &e);
-    for (const char* call : {"CG_ScriptEntityShutdown", "Ragdoll_Remove", "CG_DestroyPhysUserBody",
-                             "CG_FreeDestructible", "CG_RemoveFerroxVehicle", "CG_AutoRigidBodyRemoveEnt"})
+    for (const char* call : {"Ragdoll_Remove", "CG_DestroyPhysUserBody", "CG_FreeDestructible",
+                             "CG_RemoveFerroxVehicle", "CG_AutoRigidBodyRemoveEnt"})
         EXPECT_EQ(Calls(call), 1) << call;
     EXPECT_EQ(cg().iEntityLastType[20], 0); // the destructible's object went with it
     EXPECT_FALSE(e.scriptThreaded);

@@ -4,10 +4,12 @@
 #include "script/scr_compiler_fixture.h"
 
 #include "cgame/cg_client.h"
+#include "cgame/cg_ents.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_scr_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_snapshot.h"
 #include "cgame/cscr_library.h"
 #include "collision/cm_types.h"
 #include "collision/collision.h"
@@ -233,6 +235,24 @@ TEST_F(CgScrMainTest, TheLevelMainNotifiesAndEntityThreadsRunInTheClientInstance
     Scr_FreeThread(Scr_ExecEntThread(&cent, cg_scr_data.entityspawned, 1), CL);
     EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"client level main", "client notify save_restore",
                                                        "client spawned 0 (5, 0, 0)"}));
+}
+
+// An entity that script threads were started on tells the threads waiting on it of its shutdown.
+TEST_F(CgScrMainTest, AnEntitysShutdownWakesTheThreadsWaitingOnIt)
+{
+    LoadScripts("main()\n{\n    e = spawn(0, (1, 2, 3), \"script_origin\");\n    e thread waiter();\n}\n"
+                "waiter()\n{\n    self waittill(\"entityshutdown\");\n    print(\"shut down\");\n}\n");
+    CScr_LoadLevel();
+    ASSERT_TRUE(cg_fakeEntitiesInuseArray[0][0]);
+    centity_s& cent = cg_fakeEntitiesArray[0][0].cent;
+    cent.scriptThreaded = true;
+    Scr_TestLog().clear();
+    // The woken threads run with the instance's current threads.
+    CG_ShutdownEntity(0, &cent);
+    Scr_RunCurrentThreads(CL);
+    EXPECT_FALSE(cent.scriptThreaded);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"client shut down"});
+    CG_Free(0, cent.nextState.number);
 }
 
 class CgFootstepTest : public CgScrMainTest

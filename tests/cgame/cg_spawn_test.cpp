@@ -213,4 +213,26 @@ TEST_F(CgSpawnTest, ModelsAreFoundByNameWithoutRegardToCase)
     CScr_FreeEntityFields(cent);
     EXPECT_EQ(cent->nextState.targetname, 0);
 }
+
+// Freeing a client-only entity lets go of what the client scripts hold of it: the string of its name and
+// its script object, so that a script still holding the entity sees it removed.
+TEST_F(CgSpawnTest, AFreedEntityReleasesItsNameAndItsScriptObject)
+{
+    Spawn(Block("\"classname\" \"worldspawn\"\n") +
+          Block("\"classname\" \"script_origin\"\n\"spawnflags\" \"2\"\n\"targetname\" \"marker\"\n"));
+    ASSERT_TRUE(cg_fakeEntitiesInuseArray[0][0]);
+    // A reference of the test's own keeps the string alive to count its references.
+    const unsigned int marker = SL_GetString("marker", 0, CL);
+    RunCases({
+        {"level.old = testent(1024);", "", nullptr, nullptr,
+         [&]
+         {
+             const unsigned int refs = RefString_RefCount(GetRefString(CL, marker));
+             CG_Free(0, 1024);
+             EXPECT_EQ(RefString_RefCount(GetRefString(CL, marker)), refs - 1) << "the name is released";
+         }},
+        {"record(level.old);", "removed entity"},
+    });
+    SL_RemoveRefToString(CL, marker);
+}
 } // namespace

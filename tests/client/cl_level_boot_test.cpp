@@ -156,7 +156,7 @@ std::vector<std::string> ClientGameShutdown(const std::string& map)
                                       "FX_ShutdownSystem",
                                       "DynEntCl_Shutdown"};
     const bool level = map == "sample_level";
-    const int clientOnly = 8 + (level ? 4 : 2);
+    const int clientOnly = 8 + (level ? 5 : 2);
     // Freeing each object records nothing (the map restart's tests see an object freed), so the entities'
     // shutdowns run together but for the effect let go of after the first.
     if (level)
@@ -269,6 +269,60 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
     EXPECT_EQ(ShutdownCalls(Trace()), ClientGameShutdown("sample_yard"));
     EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
     EXPECT_EQ(cgArray->time, 0) << "the client game's state is cleared";
+}
+
+// The level's client script carries the map's omni light over the pit on a client-only entity and makes
+// it flicker: the entity holds the map light's values, its intensity goes between the compiled one and two
+// fifths of it as the script's waits run out, and the scene's record of the light follows it.
+TEST_F(ClientLevelBootTest, TheLevelsClientScriptLightsThePitAndMakesItFlicker)
+{
+    Execute("devmap sample_level\n");
+    RunUntilStarted();
+    ASSERT_LT(RunUntilActive(5), MAX_FRAMES);
+    ASSERT_GT(comWorld.primaryLightCount, 2u);
+    const ComPrimaryLight& map = comWorld.primaryLights[2];
+    const centity_s* light = nullptr;
+    for (int slot = 0; slot < cg_numFakeEntities[0] && !light; ++slot)
+    {
+        const centity_s& cent = cg_fakeEntitiesArray[0][slot].cent;
+        if (cg_fakeEntitiesInuseArray[0][slot] && cent.nextState.eType == ET_PRIMARY_LIGHT)
+            light = &cent;
+    }
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->nextState.index.primaryLight, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(light->pose.origin[i], map.origin[i]) << i;
+    // The colour (0.55, 0.7, 1) of full intensity 1 in bytes.
+    const LerpEntityStatePrimaryLight& values = light->nextState.lerp.u.primaryLight;
+    EXPECT_EQ(values.colorAndExp[0], 140);
+    EXPECT_EQ(values.colorAndExp[1], 179);
+    EXPECT_EQ(values.colorAndExp[2], 255);
+    EXPECT_EQ(values.radius, map.radius);
+
+    // Frame by frame: the intensities the script set, in the order it set them, and the least and most of
+    // the scene record's blue, which is the entity's blue at the frame's blend of its two last intensities.
+    std::vector<float> set = {values.intensity};
+    float leastBlue = 2.0f;
+    float mostBlue = -1.0f;
+    const GfxLight& record = cgArray->refdef.primaryLights[2];
+    for (int frame = 0; frame < MAX_FRAMES && set.size() < 5; ++frame)
+    {
+        Com_Frame();
+        if (values.intensity != set.back())
+            set.push_back(values.intensity);
+        leastBlue = std::min(leastBlue, record.color[2]);
+        mostBlue = std::max(mostBlue, record.color[2]);
+        EXPECT_EQ(record.radius, map.radius);
+    }
+    ASSERT_EQ(set.size(), 5u);
+    // Whichever phase the first active frame met, the two intensities take turns.
+    const float dim = 0.4f;
+    EXPECT_FLOAT_EQ(std::min(set[0], set[1]), dim);
+    EXPECT_FLOAT_EQ(std::max(set[0], set[1]), 1.0f);
+    for (size_t i = 2; i < set.size(); ++i)
+        EXPECT_EQ(set[i], set[i % 2]) << i;
+    EXPECT_FLOAT_EQ(leastBlue, dim);
+    EXPECT_FLOAT_EQ(mostBlue, 1.0f);
 }
 
 // The server game's senders of the client game's screen and sound commands (a respawn's reset, a
