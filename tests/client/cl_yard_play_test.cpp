@@ -16,6 +16,7 @@
 #include "cgame/cg_local.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
+#include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "core/com_config.h"
 #include "core/common.h"
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -431,7 +433,136 @@ TEST_F(ClientYardPlayTest, TheLevelScriptsObjectiveShowsInTheListAndOnTheCompass
     const std::string log = R_DrawLog();
     Execute("-scores\n");
     EXPECT_NE(log.find("text \"Clear the yard\""), std::string::npos) << log;
-    EXPECT_NE(log.find("material=objective\n"), std::string::npos) << log;
+    // The objective icon twice: the compass's pointer and the door's waypoint.
+    EXPECT_EQ(Count(log, "material=objective\n"), 2) << log;
     EXPECT_NE(log.find("material=objective_ring\n"), std::string::npos) << log;
     EXPECT_NE(log.find("text \"m\""), std::string::npos) << log;
+}
+
+namespace
+{
+// A picture of the 2-D sink's log ("pic" or "picrotxy" with its angle) of the material.
+struct LoggedPic
+{
+    bool drawn = false;
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+    float angle = 0.0f;
+};
+
+LoggedPic FindPic(const std::string& log, const char* kind, const char* material, float width)
+{
+    const std::string tail = std::string(" material=") + material;
+    const std::string head = std::string(kind) + " ";
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind(head, 0) != 0 || line.size() < tail.size() ||
+            line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        LoggedPic pic;
+        float s0, t0, s1, t1;
+        const int read = std::sscanf(line.c_str() + head.size(), "%f %f %f %f %f %f %f %f %f", &pic.x, &pic.y,
+                                     &pic.w, &pic.h, &s0, &t0, &s1, &t1, &pic.angle);
+        if (read < 8 || (width > 0.0f && std::fabs(pic.w - width) > 0.01f))
+            continue;
+        pic.drawn = true;
+        return pic;
+    }
+    return {};
+}
+} // namespace
+
+// The level script's waypoint marks the middle of the door from the start, and its message counts down
+// from the door's opening. Facing the door from the south room the player sees the icon where the door
+// is, without the off-screen arrow; past the doorway the door is behind him (on the bottom edge while he
+// faces east, on the right one once the pointer has turned him right), and its icon is held at an edge of
+// the screen with the arrow pointing out past it. The message shows its label with the count-down at its
+// placeholder, a second less each second, until the checkpoint's text takes its place without the label.
+TEST_F(ClientYardPlayTest, TheLevelScriptsHudMessageCountsDownAndItsWaypointMarksTheDoor)
+{
+    const std::string input = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+    std::string error;
+    ASSERT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
+    Execute("devmap sample_yard\n");
+    const std::regex countdown("text(?:fx)? \"The door is open: move up to the cover, 0:([0-9][0-9]) left\"");
+    struct Shown
+    {
+        int time;
+        int seconds;
+    };
+    std::vector<Shown> shown;
+    int facingDoor = 0;
+    int behind = 0;
+    bool checkpointShown = false;
+    for (int frame = 0; frame < MAX_FRAMES && KPADHostNowMs() < 9500; ++frame)
+    {
+        R_ClearDrawLog();
+        Com_Frame();
+        Com_SyncThreads();
+        if (!cgArray || clientUIActives[0].connectionState != CA_ACTIVE)
+            continue;
+        const std::string& log = R_DrawLog();
+        const cg_s& cg = cgArray[0];
+        std::smatch match;
+        if (std::regex_search(log, match, countdown))
+        {
+            EXPECT_FALSE(checkpointShown) << "the count-down after the checkpoint's text";
+            shown.push_back({cg.time, std::stoi(match[1].str())});
+        }
+        if (log.find("text \"Checkpoint reached\"") != std::string::npos ||
+            log.find("textfx \"Checkpoint reached\"") != std::string::npos)
+            checkpointShown = true;
+
+        const ScreenPlacement& place = scrPlaceView[0];
+        const float width = place.realViewportSize[0];
+        const float height = place.realViewportSize[1];
+        const LoggedPic icon = FindPic(log, "pic", "objective", 36.0f * place.scaleVirtualToReal[0]);
+        const LoggedPic arrow = FindPic(log, "picrotxy", "hud_offscreenobjectivepointer", 0.0f);
+        ASSERT_TRUE(icon.drawn) << "at " << cg.time << ":\n" << log;
+        const float centreX = icon.x + 0.5f * icon.w;
+        const float centreY = icon.y + 0.5f * icon.h;
+        const float eyeX = cg.refdef.vieworg[0];
+        const float yaw = cg.refdefViewAngles[1];
+        // The door's middle is at x -472, y 0.
+        if (eyeX < -560.0f && std::fabs(yaw) < 1.0f)
+        {
+            ++facingDoor;
+            EXPECT_NEAR(centreX, 0.5f * width, 0.05f * width) << "at " << cg.time;
+            EXPECT_GT(centreY, 0.3f * height) << "at " << cg.time;
+            EXPECT_LT(centreY, 0.6f * height) << "at " << cg.time;
+            EXPECT_FALSE(arrow.drawn) << "at " << cg.time;
+        }
+        else if (eyeX > -440.0f)
+        {
+            // Behind him: held inside the screen near one of its edges, the arrow pointing out past that
+            // edge, toward the door.
+            ++behind;
+            ASSERT_TRUE(arrow.drawn) << "at " << cg.time;
+            EXPECT_GE(icon.x, 0.0f) << "at " << cg.time;
+            EXPECT_GE(icon.y, 0.0f) << "at " << cg.time;
+            EXPECT_LE(icon.x + icon.w, width) << "at " << cg.time;
+            EXPECT_LE(icon.y + icon.h, height) << "at " << cg.time;
+            const float fromCentre[2] = {centreX - 0.5f * width, centreY - 0.5f * height};
+            EXPECT_TRUE(std::fabs(fromCentre[0]) > 0.3f * width || std::fabs(fromCentre[1]) > 0.2f * height)
+                << "at " << cg.time << ": " << centreX << " " << centreY;
+            const float radians = arrow.angle * 3.14159265f / 180.0f;
+            EXPECT_GT(std::cos(radians) * fromCentre[0] - std::sin(radians) * fromCentre[1], 0.0f)
+                << "at " << cg.time << ": " << arrow.angle;
+        }
+    }
+    EXPECT_GT(facingDoor, 0);
+    EXPECT_GT(behind, 0);
+
+    // Half a minute from the door's opening (a count-down shows the second that is running, and the
+    // client's clock trails the server's), falling by the seconds gone by.
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_GE(shown.front().seconds, 30);
+    EXPECT_LE(shown.front().seconds, 31);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_LE(shown[i].seconds, shown[i - 1].seconds) << "at " << shown[i].time;
+    const int fallen = shown.front().seconds - shown.back().seconds;
+    const int elapsed = shown.back().time - shown.front().time;
+    EXPECT_GE(fallen, 2);
+    EXPECT_NEAR(fallen * 1000, elapsed, 1000);
+    EXPECT_TRUE(checkpointShown);
 }

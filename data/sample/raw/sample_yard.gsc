@@ -3,7 +3,8 @@
 // him; the player opens the door out of the south room by walking up to it, and past the door the level
 // asks for a checkpoint save and sends the squad up to its cover outside. Across the yard three of the
 // enemy take cover and the fourth climbs to the platform and mans its machine gun; the lift in the yard
-// goes up and down once the door is open. Each of the level's events is noted in the dvar
+// goes up and down once the door is open. A waypoint marks the door, and the message that tells the
+// player it is open counts down his time to the cover. Each of the level's events is noted in the dvar
 // "sample_yard_events", a line each, so that one can tell what happened and in what order.
 main()
 {
@@ -11,6 +12,8 @@ main()
 	precachestring(&"SAMPLE_YARD_OBJECTIVE");
 	precachestring(&"SAMPLE_YARD_DOOR_OPEN");
 	precachestring(&"SAMPLE_YARD_CHECKPOINT");
+	// The door's waypoint icon.
+	precacheshader("objective");
 	precacheitem("sample_carbine");
 	precacheitem("sample_pistol");
 	precacheitem("sample_frag");
@@ -19,6 +22,7 @@ main()
 	level.yard_shots = 0;
 
 	level thread squads();
+	door_waypoint();
 	level thread door_at_trigger();
 	level thread checkpoint_at_trigger();
 	level thread lift_after_door();
@@ -224,7 +228,22 @@ throw_grenade_later()
 	note("grenade thrown");
 }
 
-// The door swings open when the player reaches it.
+// A waypoint with the objective icon marks the middle of the closed door (64 wide along +y from its hinge
+// and 112 high), in the doorway: on the screen while the player faces it, held at the screen's edge once
+// it is out of his sight.
+door_waypoint()
+{
+	door = getent("yard_door", "targetname");
+	marker = newhudelem();
+	marker.x = door.origin[0];
+	marker.y = door.origin[1] + 32;
+	marker.z = door.origin[2] + 56;
+	marker setwaypoint(false, "objective");
+	level.yard_marker = marker;
+}
+
+// The door swings open when the player reaches it; the message that says so counts down the half minute
+// he has to reach the cover.
 door_at_trigger()
 {
 	trigger = getent("door_trigger", "targetname");
@@ -239,7 +258,8 @@ door_at_trigger()
 	hud.x = 320;
 	hud.y = 120;
 	hud.alignx = "center";
-	hud settext(&"SAMPLE_YARD_DOOR_OPEN");
+	hud.label = &"SAMPLE_YARD_DOOR_OPEN";
+	hud settimer(30);
 	level.yard_hud = hud;
 }
 
@@ -267,6 +287,8 @@ checkpoint_at_trigger()
 	{
 		commitsave(id);
 		note("checkpoint committed");
+		// The message's text takes the place of the count-down, without the door's label.
+		level.yard_hud.label = "";
 		level.yard_hud settext(&"SAMPLE_YARD_CHECKPOINT");
 	}
 	else
