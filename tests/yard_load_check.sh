@@ -106,6 +106,14 @@ if [ -z "$matched" ]; then
     echo "the loaded run does not start from the saving run's state at its checkpoint: $first"
     exit 1
 fi
+# Where the loaded run parts from the saving run: its first prediction's command time against the saved
+# state's, and the saving run's prediction nearest to it (for the report; the loaded level runs frames of
+# its own before the client predicts, and the controller script starts again in the new process).
+loadedtime=$(grep -a -m 1 '^predicted ' "$work/draw2.txt" | sed 's/^predicted time=\([0-9]*\) .*/\1/')
+nearest=$(grep -a '^predicted ' "$work/draw1.txt" | awk -v t="$loadedtime" '{ split($2, f, "="); d = f[2] - t;
+    if (d < 0) d = -d; if (best == "" || d < best) { best = d; line = $0 } } END { print line }')
+echo "the loaded run first predicts at command time $loadedtime, $((loadedtime - matched)) ms after the saved state;"
+echo "  the saving run's prediction nearest to it: $nearest"
 echo "the checkpoint saved at flip $saveflip was loaded in a new process, starting at the state predicted at $matched ms: $first"
 echo "the loaded run: $(grep -a -o 'client summary: .*' "$work/out2.txt")"
 exit 0
