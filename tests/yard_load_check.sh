@@ -6,13 +6,16 @@
 # first must leave the profile's save file holding the yard; the loaded run must start where the save was
 # made (its first predicted player state, weapon and view, is one the first run predicted before its
 # checkpoint), must not save again, and must play on to the level's end (its summary line).
-# usage: yard_load_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES SAVE_FLIP PROGRAM [ARGS...]
+# With a first level named, the saving run starts on that level and goes on to the yard at its second
+# flip, so the yard is the process's second level when its checkpoint is saved.
+# usage: yard_load_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES SAVE_FLIP FIRST_LEVEL|- PROGRAM [ARGS...]
 work=$1
 tool=$2
 input=$3
 frames=$4
 saveflip=$5
-shift 5
+firstlevel=$6
+shift 6
 rm -rf "$work"
 mkdir -p "$work" || exit 1
 if ! "$tool" "$work/flash1" 1 player >/dev/null; then
@@ -54,8 +57,14 @@ check_run() {
     fi
 }
 
-"$@" --flash "$work/flash1" --input "$input" --frames "$frames" --draw-log "$work/draw1.txt" \
-    --console "$saveflip:savegame_lastcommit" -- +devmap sample_yard >"$work/out1.txt" 2>&1
+if [ "$firstlevel" = "-" ]; then
+    "$@" --flash "$work/flash1" --input "$input" --frames "$frames" --draw-log "$work/draw1.txt" \
+        --console "$saveflip:savegame_lastcommit" -- +devmap sample_yard >"$work/out1.txt" 2>&1
+else
+    "$@" --flash "$work/flash1" --input "$input" --frames "$frames" --draw-log "$work/draw1.txt" \
+        --console "2:devmap sample_yard" --console "$saveflip:savegame_lastcommit" -- \
+        +devmap "$firstlevel" >"$work/out1.txt" 2>&1
+fi
 check_run "the saving run" $? "$work/out1.txt"
 case $(grep -a -o 'client summary: .*' "$work/out1.txt") in
 *" 1 saves"*) ;;
