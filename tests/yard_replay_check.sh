@@ -1,19 +1,22 @@
 #!/bin/sh
 # Plays the yard level twice with its client and the sample disc's scripted controller, the second time
 # with the C library's maths variants for the oldest x86-64 processors, each on a new flash memory holding
-# a chosen player profile, each writing its draw log to a file. Each run must exit 0 and sum up the
-# client's side, with the checkpoint's save written to the flash memory; the two draw logs must agree
-# frame by frame (the frame markers with the host clock's readings, the scene's view, the 2-D drawing),
-# and the flash memories byte for byte: the save's client and server bodies in /tmp, and any save file but
-# for its header's wall-clock time (36 bytes from 1068).
+# a chosen player profile, each writing its draw log to a file, and each having the console write the
+# last committed save to the flash memory at a given flip, past the checkpoint. Each run must exit 0 and
+# sum up the client's side, with the checkpoint's save written to the flash memory; the two draw logs
+# must agree frame by frame (the frame markers with the host clock's readings, the scene's view, the
+# predicted player state, the 2-D drawing), and the flash memories byte for byte: the save's client and
+# server bodies in /tmp, and the profile's save file but for its header's wall-clock time (36 bytes from
+# 1068).
 # Built with the tsan preset, a report of the thread checker fails the run too (the program ends by _exit,
 # past the checker's exit code).
-# usage: yard_replay_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
+# usage: yard_replay_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES SAVE_FLIP PROGRAM [ARGS...]
 work=$1
 tool=$2
 input=$3
 frames=$4
-shift 4
+saveflip=$5
+shift 5
 rm -rf "$work"
 mkdir -p "$work" || exit 1
 for run in 1 2; do
@@ -26,8 +29,8 @@ for run in 1 2; do
         GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F
         export GLIBC_TUNABLES
     fi
-    "$@" --flash "$flash" --input "$input" --frames "$frames" --draw-log "$work/draw$run.txt" -- \
-        +devmap sample_yard >"$work/out$run.txt" 2>&1
+    "$@" --flash "$flash" --input "$input" --frames "$frames" --draw-log "$work/draw$run.txt" \
+        --console "$saveflip:savegame_lastcommit" -- +devmap sample_yard >"$work/out$run.txt" 2>&1
     code=$?
     unset GLIBC_TUNABLES
     failed=0
@@ -55,6 +58,14 @@ for run in 1 2; do
             failed=1
         fi
     done
+    if ! grep -a -q 'sample_yard' "$flash/1/savegame.svg"; then
+        echo "run $run: the checkpoint did not reach the profile's save file"
+        failed=1
+    fi
+    if ! grep -q '^predicted ' "$work/draw$run.txt"; then
+        echo "run $run: the draw log holds no predicted player state"
+        failed=1
+    fi
     markers=$(grep -c '^frame ' "$work/draw$run.txt")
     if [ "$markers" -ne "$frames" ]; then
         echo "run $run: the draw log holds $markers frames, expected $frames"
@@ -97,5 +108,5 @@ for file in $(cd "$work/flash1" && find . -type f | sort); do
         exit 1
     fi
 done
-echo "the two runs agree over $frames frames: $(grep -c '^scene ' "$work/draw1.txt") scene views, $(wc -l <"$work/draw1.txt") lines of the draw log, and the flash memories"
+echo "the two runs agree over $frames frames: $(grep -c '^scene ' "$work/draw1.txt") scene views, $(grep -c '^predicted ' "$work/draw1.txt") predicted player states, $(wc -l <"$work/draw1.txt") lines of the draw log, and the flash memories"
 exit 0

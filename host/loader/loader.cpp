@@ -133,6 +133,23 @@ void Loader_ApplyFaults(const std::vector<LoaderFault>& faults)
     }
 }
 
+bool Loader_ParseConsoleLine(const std::string& spec, LoaderConsoleLine* line, std::string* error)
+{
+    const size_t colon = spec.find(':');
+    char* end = nullptr;
+    const std::string count = spec.substr(0, colon);
+    const long flip = strtol(count.c_str(), &end, 10);
+    if (colon == std::string::npos || count.empty() || !end || *end || flip < 1 || flip > 100000000 ||
+        colon + 1 == spec.size() || spec.find_first_of("\r\n", colon) != std::string::npos)
+    {
+        *error = "--console needs FLIP:TEXT, a flip count from 1 and a command of one line";
+        return false;
+    }
+    line->flip = static_cast<uint32_t>(flip);
+    line->text = spec.substr(colon + 1);
+    return true;
+}
+
 int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::string* error)
 {
     int i = 1;
@@ -142,7 +159,7 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
         if (arg == "--")
             return i + 1;
         if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" ||
-            arg == "--fault" || arg == "--telemetry" || arg == "--draw-log")
+            arg == "--fault" || arg == "--telemetry" || arg == "--draw-log" || arg == "--console")
         {
             if (i + 1 >= argc)
             {
@@ -162,6 +179,13 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
                 if (!Loader_ParseFault(value, &fault, error))
                     return -1;
                 options->faults.push_back(fault);
+            }
+            else if (arg == "--console")
+            {
+                LoaderConsoleLine line;
+                if (!Loader_ParseConsoleLine(value, &line, error))
+                    return -1;
+                options->consoleLines.push_back(line);
             }
             else if (arg == "--telemetry")
                 options->telemetryFile = value;

@@ -22,6 +22,14 @@ struct LoaderFault
     int32_t result = -64; // the flash result a failed call gives (NAND_RESULT_UNKNOWN by default)
 };
 
+// A console command the host types in once the module has flipped a given number of frames
+// (`--console FLIP:TEXT`): start-up is over by then, the player profile chosen.
+struct LoaderConsoleLine
+{
+    uint32_t flip = 0; // 1 or more
+    std::string text;
+};
+
 struct LoaderOptions
 {
     std::string discDir;
@@ -31,10 +39,13 @@ struct LoaderOptions
     std::string drawLogFile;   // the file the 2-D draw log is written to; none: it is kept in memory only
     int frames = 0;            // 0: no limit
     std::vector<LoaderFault> faults;
+    std::vector<LoaderConsoleLine> consoleLines;
 };
 
 // Reads one --fault value; false with a message in `error` when it is not one of the forms above.
 bool Loader_ParseFault(const std::string& spec, LoaderFault* fault, std::string* error);
+// Reads one --console value; false with a message in `error` when it is not FLIP:TEXT.
+bool Loader_ParseConsoleLine(const std::string& spec, LoaderConsoleLine* line, std::string* error);
 // Sets the stand-ins' fault controls; after the disc and flash folders are set.
 void Loader_ApplyFaults(const std::vector<LoaderFault>& faults);
 

@@ -11,6 +11,7 @@
 #include "host/os/os_control.h"
 #include "host/telemetry/telemetry_control.h"
 #include "host/vi/vi_control.h"
+#include "platform/sys_services.h"
 #include "render/r_draw2d.h"
 
 #include <cstdio>
@@ -32,6 +33,19 @@ void PrintClientSummary(OSHostStop stop, const char*)
     if (stop == OS_HOST_STOP_RETURN_TO_MENU || stop == OS_HOST_STOP_SHUTDOWN)
         CL_PrintRunSummary();
 }
+
+// The lines typed in at the console, each reaching the module as a console event after its flip; the
+// event points into the text, which lives as long as the run.
+std::vector<LoaderConsoleLine> s_consoleLines;
+
+void TypeConsoleLines(uint32_t flips)
+{
+    for (LoaderConsoleLine& line : s_consoleLines)
+    {
+        if (line.flip == flips)
+            Sys_QueEvent(0, SE_CONSOLE, 0, 0, 0, static_cast<int>(line.text.size()) + 1, line.text.data());
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,7 +58,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: %s\n", error.c_str());
         fprintf(stderr,
                 "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
-                "[--telemetry FILE] [--draw-log FILE] [--] "
+                "[--telemetry FILE] [--draw-log FILE] [--console FLIP:TEXT]... [--] "
                 "+set ...\n");
         return 2;
     }
@@ -95,6 +109,9 @@ int main(int argc, char** argv)
     }
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
+    s_consoleLines = options.consoleLines;
+    if (!s_consoleLines.empty())
+        VIHostSetFlipCallback(TypeConsoleLines);
     cl_echoConsoleToStdout = true;
     OSHostSetStopHandler(PrintClientSummary);
 

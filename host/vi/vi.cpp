@@ -13,6 +13,7 @@ uint32_t g_flips;
 int g_flipLimit;
 bool g_black = true;
 uint32_t g_lastRetraceSeen;
+void (*g_flipCallback)(uint32_t flips);
 } // namespace
 
 void VIInit() {}
@@ -36,6 +37,8 @@ void VIWaitForRetrace()
 void VIFlush()
 {
     ++g_flips;
+    if (g_flipCallback)
+        g_flipCallback(g_flips);
     if (g_flipLimit > 0 && g_flips >= static_cast<uint32_t>(g_flipLimit))
         OSReturnToMenu();
 }
@@ -55,6 +58,11 @@ VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback)
 void VIHostSetFlipLimit(int flips)
 {
     g_flipLimit = flips;
+}
+
+void VIHostSetFlipCallback(void (*callback)(uint32_t flips))
+{
+    g_flipCallback = callback;
 }
 
 uint32_t VIHostGetFlipCount()

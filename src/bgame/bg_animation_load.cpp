@@ -11,6 +11,7 @@
 #include "core/hunk.h"
 #include "core/q_shared.h"
 #include "script/scr_animtree.h"
+#include "script/scr_variable.h"
 
 #include <cmath>
 #include <cstring>
@@ -220,12 +221,24 @@ struct CurrentContextScope
     bgs_t* saved;
     ~CurrentContextScope() { bgs = saved; }
 };
+
+// The server's script checksum as it was, put back however the load ends.
+struct ScriptChecksumScope
+{
+    unsigned int saved = gScrVarPub[SCRIPTINSTANCE_SERVER].checksum;
+    ~ScriptChecksumScope() { gScrVarPub[SCRIPTINSTANCE_SERVER].checksum = saved; }
+};
 } // namespace
 
 void BG_LoadPlayerAnimsAtStartup()
 {
     BG_LoadPlayerAnimTypes();
     CurrentContextScope restore{bgs};
+    // The start-up trees belong to no level: what building them folds into the server's script checksum
+    // is taken out again, or the process's first level would carry a checksum that no later spawn of the
+    // same scripts, in this process or another, computes, and its saves would be refused as saved with
+    // different script files.
+    ScriptChecksumScope checksum;
     memset(&s_startupContext, 0, sizeof(s_startupContext));
     s_startupContext.anim_user = 1;
     s_startupContext.AllocXAnim = BG_AllocStartupXAnim;

@@ -179,6 +179,25 @@ void DumpAnims(int localClientNum)
     DObjDisplayAnim(obj, header);
 }
 
+// With the draw log going to a file, each frame's predicted player state is written there too, its floats
+// exact, so that two runs can be compared prediction for prediction.
+static void CG_LogPredictedPlayerState(const playerState_s& ps)
+{
+    if (!R_DrawLogFileOpen())
+        return;
+    char line[512];
+    snprintf(line, sizeof(line),
+             "predicted time=%d origin %.9g %.9g %.9g velocity %.9g %.9g %.9g angles %.9g %.9g %.9g "
+             "pm_flags 0x%x weapon %u weaponstate %d",
+             ps.commandTime, static_cast<double>(ps.origin[0]), static_cast<double>(ps.origin[1]),
+             static_cast<double>(ps.origin[2]), static_cast<double>(ps.velocity[0]),
+             static_cast<double>(ps.velocity[1]), static_cast<double>(ps.velocity[2]),
+             static_cast<double>(ps.viewangles[0]), static_cast<double>(ps.viewangles[1]),
+             static_cast<double>(ps.viewangles[2]), static_cast<unsigned>(ps.pm_flags), ps.weapon,
+             ps.weaponstate);
+    R_LogFileLine(line);
+}
+
 void CG_InitView(int localClientNum)
 {
     cg_s* cgameGlob = &cgArray[0];
@@ -294,6 +313,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
     PIXBeginNamedEvent("player state");
     CG_PredictPlayerState(localClientNum);
     PIXEndNamedEvent();
+    CG_LogPredictedPlayerState(cgameGlob->predictedPlayerState);
     // 29. The local player entity, only while the view is its own.
     PIXBeginNamedEvent("player entity");
     const playerState_s& nextPs = cgameGlob->nextSnap->ps;

@@ -293,6 +293,20 @@ void R_LogSceneView(const refdef_s* refdef)
     fflush(s_logFile);
 }
 
+bool R_DrawLogFileOpen()
+{
+    return s_logFile != nullptr;
+}
+
+void R_LogFileLine(const char* line)
+{
+    if (!s_logFile)
+        return;
+    fputs(line, s_logFile);
+    fputc('\n', s_logFile);
+    fflush(s_logFile);
+}
+
 void R_BeginClientCmdList2D()
 {
     AppendLine("begin2d");

@@ -71,3 +71,6 @@ bool R_SetDrawLogFile(const char* path);
 // Writes the view of a frame's 3-D scene into the draw log's file (not into the in-memory log).
 struct refdef_s;
 void R_LogSceneView(const refdef_s* refdef);
+// Whether the draw log goes to a file, and a line of the caller's own written into the file alone.
+bool R_DrawLogFileOpen();
+void R_LogFileLine(const char* line);

@@ -79,6 +79,46 @@ TEST_F(LoaderTest, TheDrawLogOptionNamesItsFile)
     EXPECT_EQ(error, "--draw-log needs a value");
 }
 
+TEST_F(LoaderTest, ConsoleLinesNeedAFlipAndOneLineOfText)
+{
+    struct Case
+    {
+        const char* spec;
+        bool ok;
+        uint32_t flip;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"300:savegame_lastcommit", true, 300, "savegame_lastcommit"},
+        {"1:set a b:c", true, 1, "set a b:c"},
+        {"0:quit", false, 0, ""},
+        {"-2:quit", false, 0, ""},
+        {":quit", false, 0, ""},
+        {"5:", false, 0, ""},
+        {"quit", false, 0, ""},
+        {"5x:quit", false, 0, ""},
+        {"5:quit\nsay hi", false, 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        LoaderConsoleLine line;
+        std::string error;
+        EXPECT_EQ(Loader_ParseConsoleLine(c.spec, &line, &error), c.ok) << c.spec;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(line.flip, c.flip) << c.spec;
+        EXPECT_EQ(line.text, c.text) << c.spec;
+    }
+    std::string a0 = "brandvell", a1 = "--console", a2 = "2:loadgame_continue", a3 = "--console", a4 = "0:x";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()};
+    LoaderOptions options;
+    std::string error;
+    EXPECT_EQ(Loader_ParseOptions(3, argv, &options, &error), 3);
+    ASSERT_EQ(options.consoleLines.size(), 1u);
+    EXPECT_EQ(options.consoleLines[0].text, "loadgame_continue");
+    EXPECT_EQ(Loader_ParseOptions(5, argv, &options, &error), -1);
+}
+
 TEST_F(LoaderTest, FaultsReachTheStandIns)
 {
     DiscFlashFolders folders;
