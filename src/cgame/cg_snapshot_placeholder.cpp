@@ -31,7 +31,3 @@ void CG_ScriptEntityShutdown(int, centity_s* cent)
         COM_TRACE_CALL();
     cent->scriptThreaded = false;
 }
-bool CG_HasDObj(int, int)
-{
-    return false;
-}
