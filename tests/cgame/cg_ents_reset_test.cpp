@@ -107,7 +107,8 @@ TEST_F(CgEntsResetTest, AMountedGunWithAnAnimatedObjectLooksUpItsTagsAgain)
                     0, false};
     ASSERT_NE(Com_ClientDObjCreate(&gun, 1, nullptr, 11, 0), nullptr);
     centity_s& e = Prepared(11, ET_MG42);
-    CG_ResetEntity(0, &e, 0); // a teleport keeps the object
+    // A teleport (not a new entity) keeps the object.
+    CG_ResetEntity(0, &e, 0);
     EXPECT_EQ(e.pose.turret.tag_flash, 1);  // the second bone
     EXPECT_EQ(e.pose.turret.tag_aim, 0xFF); // the gun has none
     scr_const = savedConst;
