@@ -5,6 +5,7 @@
 #include "anim/dobj.h"
 #include "anim/xanim_copy.h"
 #include "anim/xanim_goal.h"
+#include "cgame/cg_animscripted.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ik.h" // CG_GetEntity
@@ -135,6 +136,13 @@ int CG_ActorEntityScriptedAnim(int localClientNum, int entIndex)
 {
     const actorInfo_t* info = CG_ActorInfoForEntity(localClientNum, entIndex);
     return info ? info->animScriptedAnim : 0;
+}
+
+void CG_LinkedTransformForActor(int localClientNum, int entIndex, float* resultOrigin, float* resultAngles)
+{
+    centity_s* cent = CG_GetEntity(localClientNum, entIndex);
+    if (cent && cent->linkInfo)
+        CG_LinkTransformForEntity(localClientNum, cent, resultOrigin, resultAngles);
 }
 
 void* CG_AllocActorAnimTree(int size)

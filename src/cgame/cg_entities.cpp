@@ -461,9 +461,11 @@ void CG_AddPacketEntity(int localClientNum, int entnum)
         if (cent->scripted)
             CG_ScriptedAnimTransformForEntity(localClientNum, cent);
         else if (eType == ET_ACTOR && CG_ActorEntityLinked(localClientNum, cent))
-            CG_LinkedTransformForActor(localClientNum, cent);
+            CG_LinkedTransformForActor(localClientNum, cent->nextState.number, cent->pose.origin,
+                                       cent->pose.angles);
         else if (eType == ET_PLAYER && CG_PlayerEntityLinked(localClientNum, cent))
-            CG_LinkedTransformForPlayer(localClientNum, cent);
+            CG_LinkedTransformForPlayer(localClientNum, cent->nextState.number, cent->pose.origin,
+                                        cent->pose.angles);
         else if (CG_EntityLinked(localClientNum, cent))
             CG_LinkTransformForEntity(localClientNum, cent, cent->pose.origin, cent->pose.angles);
         else

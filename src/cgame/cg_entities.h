@@ -58,8 +58,13 @@ void CG_EntityEffects(int localClientNum, centity_s* cent);
 void CG_FakeEntityEffects(int localClientNum, centity_s* cent);
 bool CG_ActorEntityLinked(int localClientNum, const centity_s* cent);
 bool CG_PlayerEntityLinked(int localClientNum, const centity_s* cent);
-void CG_LinkedTransformForActor(int localClientNum, centity_s* cent);
-void CG_LinkedTransformForPlayer(int localClientNum, centity_s* cent);
+// The placement of a linked actor or player from its link record (left as it is without one); either
+// output may be null.
+void CG_LinkedTransformForActor(int localClientNum, int entIndex, float* resultOrigin, float* resultAngles);
+void CG_LinkedTransformForPlayer(int localClientNum, int entNum, float* resultOrigin, float* resultAngles);
+// The player is attached to a script mover in the next snapshot that plays a scripted animation; the
+// time is not asked.
+bool CG_PlayerLinkedToAnimscriptEntity(int localClientNum, int entIndex, int time);
 void R_LinkDObjEntity(int localClientNum, int entnum, const float* origin, float radius);
 void R_AddDObjToScene(DObj_s* obj, const cpose_t* pose, int entnum, int renderFlags,
                       const float* lightingOrigin, float shade0, float shade1, float burnFraction,

@@ -1,19 +1,10 @@
-// What the entity pass calls of unbuilt work (the type handlers of players and actors and their links; the
-// renderer; the client collision world; the client records of animated objects; ragdolls), with the least
-// behaviour: each records its call and changes nothing; only a player rides on another entity (by its
-// client info), none is linked in the collision world and no animation list or tree exists.
+// What the entity pass calls of unbuilt work (the renderer, the client records of animated objects,
+// ragdolls), with the least behaviour: each records its call and changes nothing, and no animation list or
+// tree exists.
 #include "cgame/cg_entities.h"
 
 #include "core/call_trace.h"
 
-void CG_LinkedTransformForActor(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
-void CG_LinkedTransformForPlayer(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}
 void R_LinkDObjEntity(int, int entnum, const float*, float)
 {
     COM_TRACE_CALL_ARGS("%d", entnum);

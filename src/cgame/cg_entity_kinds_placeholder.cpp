@@ -83,11 +83,6 @@ bool FerroxVehicle_AmphibiousUnderwaterAdrift(const FerroxVehicle*)
     COM_TRACE_CALL();
     return false;
 }
-int FerroxVehicle_Flags(const FerroxVehicle*)
-{
-    COM_TRACE_CALL();
-    return 0;
-}
 void CG_FerroxVehicleWheels(int, centity_s* cent)
 {
     COM_TRACE_CALL_ARGS("%d", cent->nextState.number);

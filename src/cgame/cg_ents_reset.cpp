@@ -4,6 +4,7 @@
 #include "anim/xanim_copy.h"
 #include "cgame/cg_animscripted.h"
 #include "cgame/cg_snapshot.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/q_shared.h"
 #include "game_physics/game_physics.h"
@@ -38,6 +39,11 @@ clientInfo_t* ClientInfoOf(cg_s* cg, int clientNum)
     return clientNum >= 0 && clientNum < MAX_ANIM_CLIENTINFO ? &cg->bgs.clientinfo[clientNum] : nullptr;
 }
 } // namespace
+
+bool CG_HasDObj(int localClientNum, int entnum)
+{
+    return Com_GetClientDObj(entnum, localClientNum) != nullptr;
+}
 
 void CG_ResetEntity(int localClientNum, centity_s* cent, int newEntity)
 {

@@ -13,6 +13,7 @@
 #include "bgame/bg_lerp.h"
 #include "bgame/bg_vehicle_anim.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_animscripted.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ik.h" // CG_GetEntity
@@ -533,4 +534,22 @@ bool CG_PlayerEntityLinked(int localClientNum, const centity_s* cent)
 {
     const clientInfo_t* ci = CG_ClientInfoForEntity(localClientNum, cent->nextState.number);
     return ci && ci->attachedEntNum != CG_ENTNUM_NONE;
+}
+
+bool CG_PlayerLinkedToAnimscriptEntity(int localClientNum, int entIndex, int)
+{
+    const clientInfo_t* ci = CG_ClientInfoForEntity(localClientNum, entIndex);
+    if (!ci || ci->attachedEntNum == CG_ENTNUM_NONE)
+        return false;
+    const centity_s* parent = CG_GetEntity(localClientNum, ci->attachedEntNum);
+    return parent && parent->nextValid && parent->nextState.eType == ET_SCRIPTMOVER &&
+           parent->nextState.lerp.u.scriptMover.animScriptedAnim != 0;
+}
+
+void CG_LinkedTransformForPlayer(int localClientNum, int entNum, float* resultOrigin, float* resultAngles)
+{
+    centity_s* cent = CG_GetEntity(localClientNum, entNum);
+    // Without a link record (the link update found no network entity to ride) the player stays put.
+    if (cent && cent->linkInfo)
+        CG_LinkTransformForEntity(localClientNum, cent, resultOrigin, resultAngles);
 }

@@ -62,5 +62,6 @@ void CG_AutoRigidBodyRemoveEnt(int localClientNum, centity_s* cent);
 void CG_DestroyPhysUserBody(int localClientNum, int body);
 void CG_ScriptEntityShutdown(int localClientNum, centity_s* cent);
 void CG_GameMessage(int localClientNum, const char* msg, int flags);
+// The entity has a client animated object.
 bool CG_HasDObj(int localClientNum, int entnum);
 XModel* CG_RegisterHandModel(int localClientNum, const char* name);

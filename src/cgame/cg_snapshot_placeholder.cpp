@@ -24,7 +24,3 @@ void CG_DestroyPhysUserBody(int, int)
 {
     COM_TRACE_CALL();
 }
-bool CG_HasDObj(int, int)
-{
-    return false;
-}

@@ -92,7 +92,4 @@ int CG_PlayerTurretWeaponIdx(int localClientNum);
 bool CG_PlayerUsingScopedTurret(int localClientNum);
 // The playback id, which SND_GetKnownLength takes.
 int CG_PlayClientSoundAlias(int localClientNum, snd_alias_list_t* aliasList);
-bool CG_PlayerLinkedToAnimscriptEntity(int localClientNum, int clientNum, int time);
-// Writes the linked player's origin and its link's world angles.
-void CG_LinkedTransformForPlayer(int localClientNum, int clientNum, float* origin, float* worldAngles);
 void R_SetAllowShadowMaps(bool allow);

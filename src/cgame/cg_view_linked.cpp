@@ -8,6 +8,7 @@
 #include "cgame/cg_animscripted.h"
 #include "cgame/cg_debug_camera.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_entities.h"
 #include "cgame/cg_ik.h" // CG_GetEntity
 #include "cgame/cg_pmove.h"
 #include "client/cl_parse.h"

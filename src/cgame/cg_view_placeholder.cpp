@@ -23,13 +23,3 @@ void R_SetAllowShadowMaps(bool allow)
 {
     COM_TRACE_CALL_ARGS("%d", allow ? 1 : 0);
 }
-
-bool CG_PlayerLinkedToAnimscriptEntity(int localClientNum, int clientNum, int time)
-{
-    return false;
-}
-
-void CG_LinkedTransformForPlayer(int localClientNum, int clientNum, float* origin, float* worldAngles)
-{
-    COM_TRACE_CALL();
-}

@@ -3,7 +3,6 @@
 #include "hud/cg_weapon_fire_services.h"
 
 #include "core/call_trace.h"
-#include "hud/cg_weapon_fire.h"
 
 #ifdef BRANDVELL_TEST_HOOKS
 const orientation_t* fx_testBoneOrientation;
@@ -82,13 +81,4 @@ void DynEntCl_EntityImpactEvent(const trace_t*, int localClientNum, int sourceEn
                                 const float*, bool isMelee)
 {
     COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, sourceEntityNum, static_cast<int>(isMelee));
-}
-// Vehicles have no physics of their own on the client yet: a cannon's recoil pushes nothing.
-void CG_VehicleFire(centity_s*, unsigned int tagName)
-{
-    COM_TRACE_CALL_ARGS("%u", tagName);
-}
-void CG_VehicleJolt(centity_s*, float*, float*)
-{
-    COM_TRACE_CALL();
 }

@@ -5,6 +5,7 @@
 #include "anim/anim.h"
 #include "anim/dobj.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_animscripted.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_world.h"
@@ -182,19 +183,40 @@ TEST_F(CgEntitiesTest, TheViewLockedEntityIsOnlyPlaced)
 
 TEST_F(CgEntitiesTest, ARiderIsPosedAfterEveryCarrierEvenOneLaterInTheSnapshot)
 {
-    std::vector<entityState_s> entities = {Ent(2, ET_PLAYER)};
-    for (int n = 3; n < 60; ++n)
-        entities.push_back(Ent(n, ET_SCRIPTMOVER)); // more carriers than a short list would hold
+    StaticPools_Init();
+    MT_Init(SCRIPTINSTANCE_SERVER); // the link records
+    // A player and an actor ride the last of many carriers (more than a short list would hold), 10 and
+    // 20 units ahead of it; the carrier stands at (300, 0, 0) facing +y.
+    std::vector<entityState_s> entities = {Ent(2, ET_PLAYER), Ent(4, ET_ACTOR)};
+    entities[0].lerp.pos.trDelta[0] = 10.0f;
+    entities[1].lerp.pos.trDelta[0] = 20.0f;
+    entities[1].lerp.u.actor.index = 3;
+    for (int n = 5; n < 60; ++n)
+        entities.push_back(Ent(n, ET_SCRIPTMOVER));
+    entities.back().lerp.pos.trBase[0] = 300.0f;
+    entities.back().lerp.apos.trBase[1] = 90.0f;
     Arrive(entities);
     cg().bgs.clientinfo[0].attachedEntNum = 59;
-    for (int n = 3; n < 60; ++n)
+    cg().bgs.actorinfo[3].attachedEntNum = 59;
+    for (int n = 5; n < 60; ++n)
         cent(n).nextState.solid = 0xFFFFFF;
     CG_AddPacketEntities(0);
-    const std::vector<std::string> order =
-        Only(Trace(), {"R_AddBrushModelToSceneFromAngles", "CG_LinkedTransformForPlayer"});
-    ASSERT_EQ(order.size(), 58u);
-    EXPECT_EQ(order.back(), "CG_LinkedTransformForPlayer");
-    EXPECT_EQ(CG_DeferredEntityCount(), 1);
+    EXPECT_EQ(CG_DeferredEntityCount(), 1); // the actor waits for a link record of its own first
+    EXPECT_NEAR(cent(2).pose.origin[0], 300.0f, 1e-4f);
+    EXPECT_NEAR(cent(2).pose.origin[1], 10.0f, 1e-4f);
+    // The carrier moves on: both riders follow its pose of this frame, not the one it had before.
+    cent(59).currentState.pos.trBase[0] = cent(59).nextState.lerp.pos.trBase[0] = 400.0f;
+    CG_AddPacketEntities(0);
+    EXPECT_EQ(CG_DeferredEntityCount(), 2);
+    for (auto [number, ahead] : {std::pair{2, 10.0f}, {4, 20.0f}})
+    {
+        SCOPED_TRACE(number);
+        EXPECT_NEAR(cent(number).pose.origin[0], 400.0f, 1e-4f);
+        EXPECT_NEAR(cent(number).pose.origin[1], ahead, 1e-4f);
+        EXPECT_NEAR(cent(number).pose.angles[1], 90.0f, 1e-3f);
+    }
+    for (int n : {2, 4})
+        CG_FreeEntityScriptRecords(0, &cent(n));
 }
 
 TEST_F(CgEntitiesTest, TheRendererRelinksOnlyPastSixteenUnits)

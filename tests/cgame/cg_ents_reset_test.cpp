@@ -1,11 +1,17 @@
 // Client entity reset by entity type, and shutdown releasing what an entity holds.
 #include "cg_snapshot_fixture.h"
 
+#include "anim/anim.h"
+#include "anim/dobj.h"
 #include "cgame/cg_animscripted.h"
 #include "cgame/cg_entity_kinds.h"
 #include "cgame/cg_vehicle_client.h"
+#include "core/com_dobj.h"
+#include "game_script/scr_const.h"
 #include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
 #include "support/static_pools.h"
+#include "support/xmodel_store.h"
 
 namespace
 {
@@ -82,6 +88,32 @@ TEST_F(CgEntsResetTest, ResetTakesTheNewStateWithoutInterpolationAndMarksTheOrig
     EXPECT_EQ(arrays_->origins[11][0], 131072.0f);
     EXPECT_EQ(cg().iEntityLastType[e.nextState.number], ET_MG42); // a teleport keeps the animated object
     EXPECT_EQ(Calls("CG_ClearUnion"), 0);
+}
+
+TEST_F(CgEntsResetTest, AMountedGunWithAnAnimatedObjectLooksUpItsTagsAgain)
+{
+    StaticPools_Init();
+    MT_Init(SCRIPTINSTANCE_SERVER);
+    XAnimInit();
+    DObjInit();
+    Com_InitDObj();
+    const scr_const_t savedConst = scr_const;
+    const auto name = [](const char* s)
+    { return static_cast<uint16_t>(SL_GetString(s, 0, SCRIPTINSTANCE_SERVER)); };
+    scr_const.tag_flash = name("tag_flash");
+    XModelStore store;
+    DObjModel_s gun{&store.Build("gun", {name("tag_origin"), name("tag_flash")}, {0}, {10.0f, 0.0f, 0.0f},
+                                 {{0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}}, 8.0f),
+                    0, false};
+    ASSERT_NE(Com_ClientDObjCreate(&gun, 1, nullptr, 11, 0), nullptr);
+    centity_s& e = Prepared(11, ET_MG42);
+    // A teleport (not a new entity) keeps the object.
+    CG_ResetEntity(0, &e, 0);
+    EXPECT_EQ(e.pose.turret.tag_flash, 1);  // the second bone
+    EXPECT_EQ(e.pose.turret.tag_aim, 0xFF); // the gun has none
+    scr_const = savedConst;
+    Com_InitDObj();
+    DObjShutdown();
 }
 
 TEST_F(CgEntsResetTest, ABrushModelMoverKeepsItsLastOriginRecord)

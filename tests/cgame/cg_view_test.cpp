@@ -6,8 +6,10 @@
 #include "anim/dobj.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_animscripted.h"
 #include "cgame/cg_debug_camera.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_entities.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_view.h"
 #include "collision/cm_types.h"
@@ -618,6 +620,52 @@ TEST_F(CgViewTest, ALinkedViewRollsWithItsLink)
     ps().pm_flags = PMF_LINKED_ABSOLUTE;
     CG_CalcLinkedViewValues(0);
     EXPECT_EQ(ps().viewangles[2], 0.0f);
+}
+
+TEST_F(CgViewTest, AViewLinkedToAnAnimatedMoverRidesItsLink)
+{
+    StaticPools_Init();
+    MT_Init(SCRIPTINSTANCE_SERVER); // the link records
+    // The player rides mover 30, 10 units ahead of it; the mover stands at (100, 0, 0) facing +y.
+    centity_s& self = arrays_.entities[0];
+    self.nextState.eType = ET_PLAYER;
+    self.nextState.lerp.pos.trDelta[0] = 10.0f;
+    centity_s& mover = arrays_.entities[30];
+    mover.nextState.number = 30;
+    mover.nextState.lerp.u.scriptMover.attachedEntNum = CG_ENTNUM_NONE;
+    mover.pose.origin[0] = 100.0f;
+    mover.pose.angles[1] = 90.0f;
+    cg().bgs.clientinfo[0].attachedEntNum = 30;
+    struct Case
+    {
+        int eType;
+        bool inSnapshot;
+        int anim;
+        bool rides;
+    };
+    // Only a script mover of the next snapshot that plays a scripted animation carries the view.
+    const Case cases[] = {{ET_SCRIPTMOVER, true, 4, true},
+                          {ET_SCRIPTMOVER, true, 0, false},
+                          {ET_SCRIPTMOVER, false, 4, false},
+                          {ET_GENERAL, true, 4, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.eType << " " << c.inSnapshot << " " << c.anim);
+        mover.nextState.eType = c.eType;
+        mover.nextValid = c.inSnapshot;
+        mover.nextState.lerp.u.scriptMover.animScriptedAnim = static_cast<uint16_t>(c.anim);
+        ps() = playerState_s{};
+        ps().viewlocked_entNum = CG_ENTNUM_NONE;
+        ps().pm_type = 1;
+        ps().pm_flags = PMF_LINKED_ABSOLUTE;
+        EXPECT_EQ(CG_PlayerLinkedToAnimscriptEntity(0, 0, cg().time), c.rides);
+        CG_CalcLinkedViewValues(0);
+        EXPECT_NEAR(ps().origin[0], c.rides ? 100.0f : 0.0f, 1e-4f);
+        EXPECT_NEAR(ps().origin[1], c.rides ? 10.0f : 0.0f, 1e-4f);
+        EXPECT_NEAR(ps().viewangles[1], c.rides ? 90.0f : 0.0f, 1e-3f); // no free look on this link
+        EXPECT_NEAR(ps().viewAngleClampBase[1], c.rides ? 90.0f : 0.0f, 1e-3f);
+    }
+    CG_FreeEntityScriptRecords(0, &self);
 }
 
 TEST_F(CgViewTest, AFreeLookingLinkedViewDoesNotTurnWithItsLink)

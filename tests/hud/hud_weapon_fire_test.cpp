@@ -4,6 +4,7 @@
 
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_event.h"
+#include "cgame/cg_vehicle_client.h"
 #include "core/dvar.h"
 #include "hud/cg_weapon_fire.h"
 #include "support/test_support.h"
@@ -21,6 +22,12 @@ class WeaponFireTest : public ShotTest
         defs_[W_RIFLE].fireRumble = "rumble";
         defs_[W_RIFLE].worldFlashEffect = Effect(WORLD_FLASH);
         defs_[W_RIFLE].viewFlashEffect = Effect(VIEW_FLASH);
+    }
+    void TearDown() override
+    {
+        ferrox_testFlags = 0;
+        ferrox_testPhysObject = 0;
+        ShotTest::TearDown();
     }
     enum BoltedEffect
     {
@@ -76,7 +83,8 @@ class WeaponFireTest : public ShotTest
         return n;
     }
     // What a shot does, in order: the bullet aimed along the bone's orientation ("BulletAim"), the
-    // flashes and brass played on bones by name, and the sound, compass, vehicle and foliage services.
+    // flashes and brass played on bones by name, and the sound, compass, vehicle push and foliage
+    // services.
     static std::vector<std::string> Steps()
     {
         std::vector<std::string> steps;
@@ -94,7 +102,7 @@ class WeaponFireTest : public ShotTest
                     static_cast<int>(static_cast<char*>(def) - reinterpret_cast<char*>(Effect(0)))));
             }
             else if (name == "Snd_WeaponFireSingle" || name == "CG_CompassAddWeaponPingInfo" ||
-                     name == "CG_VehicleFire" || name == "R_FoliageNofityWeaponFiring")
+                     name == "Phys_ObjAddForce" || name == "R_FoliageNofityWeaponFiring")
                 steps.push_back(name);
         }
         return steps;
@@ -231,11 +239,86 @@ TEST_F(WeaponFireTest, AGunnerEventOfThePlayersSeatIsTheLocalPlayersShot)
         const std::string sound = Args("Snd_WeaponFireSingle").at(0);
         EXPECT_NE(sound.find(c.local ? " 0 1 0 " : " 0 0 0 "), std::string::npos) << c.event << ": " << sound;
     }
-    // Only the driver's gun and the turret event tell the vehicle that it fired.
-    FireFrom(vehicle, EV_FIRE_WEAPON);
-    EXPECT_EQ(Count(Trace(), "CG_VehicleFire"), 1);
-    FireFrom(vehicle, EV_FIRE_GUNNER_1);
-    EXPECT_EQ(Count(Trace(), "CG_VehicleFire"), 0);
+    // Only the driver's gun and the turret event push a simulated vehicle back.
+    Armed(50);
+    int model = 0;
+    vehicle->ferroxVeh = reinterpret_cast<FerroxVehicle*>(&model);
+    ferrox_testFlags = 0x10;
+    ferrox_testPhysObject = 7;
+    defs_[W_RIFLE].weapType = WEAPTYPE_PROJECTILE;
+    for (auto [event, pushes] :
+         {std::pair{EV_FIRE_WEAPON, 1}, {EV_FIRE_VEHICLE_TURRET, 1}, {EV_FIRE_GUNNER_1, 0}})
+    {
+        FireFrom(vehicle, event);
+        EXPECT_EQ(Args("Phys_ObjAddForce").size(), static_cast<size_t>(pushes)) << event;
+    }
+}
+
+TEST_F(WeaponFireTest, ACannonShotPushesASimulatedVehicleBackAlongItsFlashTag)
+{
+    // A tank at (100, 0, 0) turned to face +y; its cannon fires shells, and its body is simulated.
+    centity_s* tank = Shooter(50, ET_VEHICLE);
+    tank->nextState.weapon = W_RIFLE_GL;
+    defs_[W_RIFLE_GL].weapType = WEAPTYPE_PROJECTILE;
+    defs_[W_RIFLE_GL].worldFlashEffect = Effect(WORLD_FLASH);
+    tank->pose.origin[0] = 100.0f;
+    tank->pose.angles[1] = 90.0f;
+    Armed(50);
+    int model = 0;
+    tank->ferroxVeh = reinterpret_cast<FerroxVehicle*>(&model);
+    ferrox_testFlags = 0x10;
+    ferrox_testPhysObject = 7;
+    Dvar_SetBool(sv_clientSideBullets, false); // only what the shot does to the vehicle
+    FireFrom(tank);
+    // The push comes after the script notify and before the flash.
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Phys_ObjAddForce", "WorldFlash", "Snd_WeaponFireSingle"}));
+    const std::vector<std::string> pushes = Args("Phys_ObjAddForce");
+    ASSERT_EQ(pushes.size(), 1u);
+    int id = 0;
+    float at[3];
+    float force[3];
+    std::sscanf(pushes[0].c_str(), "%d %g %g %g %g %g %g", &id, &at[0], &at[1], &at[2], &force[0], &force[1],
+                &force[2]);
+    EXPECT_EQ(id, 7);
+    EXPECT_NEAR(at[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(at[1], 0.0f, 1e-3f);
+    EXPECT_NEAR(force[0], 0.0f, 0.05f); // 50000 against the tag's forward axis
+    EXPECT_NEAR(force[1], -50000.0f, 0.05f);
+    EXPECT_NEAR(force[2], 0.0f, 0.05f);
+
+    // Nothing is pushed without each of: the simulation's flag, a physics object, a projectile weapon,
+    // the wheeled-vehicle model.
+    struct Case
+    {
+        const char* what;
+        int flags;
+        int physObject;
+        weapType_t weapType;
+        bool model;
+    } cases[] = {{"not simulated", 0x8, 7, WEAPTYPE_PROJECTILE, true},
+                 {"no physics object", 0x10, 0, WEAPTYPE_PROJECTILE, true},
+                 {"a bullet weapon", 0x10, 7, WEAPTYPE_BULLET, true},
+                 {"no vehicle model", 0x10, 7, WEAPTYPE_PROJECTILE, false}};
+    for (const Case& c : cases)
+    {
+        ferrox_testFlags = c.flags;
+        ferrox_testPhysObject = c.physObject;
+        defs_[W_RIFLE_GL].weapType = c.weapType;
+        tank->ferroxVeh = c.model ? reinterpret_cast<FerroxVehicle*>(&model) : nullptr;
+        FireFrom(tank);
+        EXPECT_TRUE(Args("Phys_ObjAddForce").empty()) << c.what;
+    }
+
+    // A jolt pushes at the point given, against the direction given.
+    ferrox_testFlags = 0x10;
+    ferrox_testPhysObject = 7;
+    defs_[W_RIFLE_GL].weapType = WEAPTYPE_PROJECTILE;
+    tank->ferroxVeh = reinterpret_cast<FerroxVehicle*>(&model);
+    float point[3] = {1.0f, 2.0f, 3.0f};
+    float dir[3] = {0.0f, 0.0f, 1.0f};
+    Com_ClearCallTrace();
+    CG_VehicleJolt(tank, point, dir);
+    EXPECT_EQ(Args("Phys_ObjAddForce"), (std::vector<std::string>{"7 1 2 3 -0 -0 -50000"}));
 }
 
 TEST_F(WeaponFireTest, TheBuddyFiresFromItsViewWeaponOnlyWhileActive)
