@@ -253,3 +253,69 @@ TEST_F(HudLayoutTest, TheHostBlockedFromProneAndOfferedAUsePaintAsTheirGoldenLog
     cg().nextSnap->ps.cursorHintString = -1;
     ExpectGolden("host_use_hint");
 }
+
+// The buddy's pieces are the weapon and hint rows; health, stance and the sight are the host's alone.
+class HudLayoutBuddyTest : public HudLayoutTest
+{
+  protected:
+    void SetUp() override
+    {
+        HudLayoutTest::SetUp();
+        Load();
+        HoldRifle(30, 90);
+        BuddyHolds(W_PISTOL, 30, 60);
+    }
+};
+
+TEST_F(HudLayoutBuddyTest, FullAndLowHealthPaintAsTheirGoldenLogs)
+{
+    // The buddy's own health never reaches the client: the bar, its backing and the overlay show the
+    // host's, and the buddy's pieces paint as at full ammo.
+    Dvar_SetBoolByName("cg_drawHealth", true);
+    cg().healthFadeTime = cg().time;
+    cg().nextSnap->ps.stats[0] = 100;
+    cg().nextSnap->ps.stats[2] = 100;
+    ExpectGolden("buddy_full_health");
+    cg().nextSnap->ps.stats[0] = 20;
+    ExpectGolden("buddy_low_health");
+}
+
+TEST_F(HudLayoutBuddyTest, TheHostAimingWithAScopePaintsAsItsGoldenLog)
+{
+    // The buddy has no sight: scoped weapons are not his to carry and the sight fraction is the host's.
+    // The host's hold-breath hint shows; the scope overlay, and the buddy's crosshair that a sniper scope
+    // hides, are drawn by the crosshair pass, not by the layout.
+    Dvar_RegisterBool("wii_nunchuk_aiming_scope_enabled", true, 0, "");
+    Dvar_SetBoolByName("wii_nunchuk_aiming_scope_enabled", true);
+    defs_[W_RIFLE].overlayReticle = static_cast<weapOverlayReticle_t>(1);
+    ps().fWeaponPosFrac = 1.0f;
+    ExpectGolden("buddy_scope");
+}
+
+TEST_F(HudLayoutBuddyTest, TheHostBlockedFromPronePaintsAsItsGoldenLog)
+{
+    // Stance is the host's alone (the buddy has no stance indicator): the warning shows beside the
+    // buddy's unchanged pieces.
+    cgMedia.stanceMaterials[0] = Material_RegisterHandle("stance_stand", 7);
+    cg().stanceFadeTime = cg().time;
+    ps().pm_flags = 0x1000;
+    cg().proneBlockedEndTime = cg().time + 1250;
+    ExpectGolden("buddy_prone_blocked");
+}
+
+TEST_F(HudLayoutBuddyTest, UseAndWeaponHintsPaintAsTheirGoldenLogs)
+{
+    // The buddy's hint row shows weapon hints only: a use hint is the host's alone.
+    cgMedia.hintMaterials[3] = Material_RegisterHandle("hint_usable", 7);
+    cg().nextSnap->ps.cursorHint = 3;
+    cg().nextSnap->ps.cursorHintString = -1;
+    ExpectGolden("buddy_use_hint");
+    // A gun on the floor the buddy may carry, each getting his prompt on his own row: the buddy carries
+    // two guns and is offered a swap, the host, with one, a pick-up.
+    ps().weapons_buddy[W_RIFLE >> 5] |= 1u << (W_RIFLE & 31);
+    defs_[W_SMG].buddyAllowed = 1;
+    arrays_.weapons[W_SMG].translatedDisplayName = "SMG";
+    cgMedia.hintMaterials[6 + W_SMG] = Material_RegisterHandle("hint_smg", 7);
+    cg().nextSnap->ps.cursorHint = 6 + W_SMG;
+    ExpectGolden("buddy_weapon_hint");
+}
