@@ -2,6 +2,7 @@
 #include "server_fixture.h"
 #include "client/cl_input.h"
 #include "client/cl_main.h"
+#include "client/client.h"
 
 #include "server/server.h"
 
@@ -101,6 +102,7 @@ void ServerTest::SetUp()
     SV_ResetForTest();
     // The client's buttons, keys and controller handling start as in a new process.
     CL_ResetInputForTest();
+    Key_Shutdown();
     CL_ResetForTest();
     Dvar_Shutdown();
     Dvar_Init();
@@ -126,8 +128,10 @@ void ServerTest::SetUp()
     const OSTime now = OSGetTime();
     OSHostAdvanceClock((SERVER_TEST_CLOCK_PERIOD - now % SERVER_TEST_CLOCK_PERIOD) %
                        SERVER_TEST_CLOCK_PERIOD);
-    // Whatever read the module's clock before took its base from the clock as it stood; it takes it here.
+    // Whatever read the module's clock before took its base from the clock as it stood; it takes it here,
+    // as the program's start-up reads it first.
     Sys_ResetServicesForTest();
+    Sys_Milliseconds();
     char text[] = "";
     Com_Init(text);
     // The test's own client plays the local player: the real one is driven by no controller, so a level
