@@ -193,6 +193,9 @@ void CScr_FreeScripts()
 {
     for (unsigned int classnum = 0; classnum < CLIENT_CLASS_COUNT; ++classnum)
         Scr_RemoveClassMap(CL, classnum);
+    // The callbacks' handles name code of the scripts freed with them: a client game that fails to
+    // start before its scripts are loaded again must not run them at its shutdown.
+    cg_scr_data = {};
 }
 
 // ---- running the level's scripts ------------------------------------------------------------------------

@@ -158,3 +158,10 @@ void CG_DrawSuccessfulCmdHint(int localClientNum, const rectDef_s* rect, Font_s*
     color[3] = successfulCmdHintFade / kSuccessFadeFrames;
     DrawCentredText(localClientNum, rect, kSuccessfulCmdHintTexts[type], font, fontscale, color, textStyle);
 }
+
+#ifdef BRANDVELL_TEST_HOOKS
+void CG_ResetSuccessfulCmdHintFadeForTest()
+{
+    successfulCmdHintFade = kSuccessFadeFrames;
+}
+#endif

@@ -353,3 +353,9 @@ void Buddy_DrawFailHint(int localClientNum, const rectDef_s* rect, Font_s* font,
                 fontscale, color, textStyle);
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+void Buddy_ResetFailHintForTest()
+{
+    failHintRemainingMs = 0;
+}
+#endif

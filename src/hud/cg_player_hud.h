@@ -41,6 +41,10 @@ void Buddy_DrawCursorhint(int localClientNum, const rectDef_s* rect, Font_s* fon
                           int textStyle);
 void Buddy_DrawFailHint(int localClientNum, const rectDef_s* rect, Font_s* font, float fontscale,
                         int textStyle);
+#ifdef BRANDVELL_TEST_HOOKS
+void Buddy_ResetFailHintForTest();
+void CG_ResetSuccessfulCmdHintFadeForTest();
+#endif
 
 // ---- hold-breath and mantle ----
 void CG_DrawHoldBreathHint(int localClientNum, const rectDef_s* rect, Font_s* font, float fontscale,

@@ -148,6 +148,12 @@ TEST_F(CgScrMainTest, TheListIsReadBackInLoadOrderWithTheConstantStrings)
     const uint16_t* strings = &cscr_const.movedone;
     for (size_t i = 0; i < std::size(names); ++i)
         EXPECT_STREQ(SL_ConvertToString(strings[i], CL), names[i]);
+
+    // Freed, the scripts take their handles with them: a client game whose next start fails before its
+    // scripts are loaded runs no callback of the old ones at its shutdown.
+    CScr_FreeScripts();
+    for (size_t i = 0; i < std::size(order); ++i)
+        EXPECT_EQ(cg_scr_data.*order[i], 0) << i;
 }
 
 TEST_F(CgScrMainTest, AMissingCallbackTheGameNeedsOrAShortListIsADropError)

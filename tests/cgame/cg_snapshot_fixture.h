@@ -4,6 +4,7 @@
 #pragma once
 
 #include "aim_assist/aim_assist.h"
+#include "cgame/cg_frame.h"
 #include "cgame/cg_snapshot.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
@@ -80,6 +81,8 @@ class CgSnapshotTest : public EngineTest
         AimAssist_RegisterDvars();
         printStart_ = com_consoleBufferCurLine;
         Com_ClearCallTrace();
+        // The sounds started this screen update: each screen update forgets them, and a test is one.
+        CG_ClearSoundPlaybackTracking();
     }
     void TearDown() override
     {

@@ -439,6 +439,8 @@ class CScrClientEffectTest : public CScrClientBuiltinTest
     void SetUp() override
     {
         CScrClientBuiltinTest::SetUp();
+        // No tracer chance: the variable an earlier test registered went with its registry.
+        cg_tracerchance = nullptr;
         SetConfigString(CS_EFFECTS + 1, "smoke");
         SetConfigString(CS_EFFECTS + 195, "sparks");
         // The effect errors name the effect from the server's own strings.

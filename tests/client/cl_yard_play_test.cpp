@@ -16,6 +16,7 @@
 #include "cgame/cg_local.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
+#include "client/cl_parse.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "core/com_config.h"
@@ -76,6 +77,7 @@ struct Sample
     int carbineClip;
     int grenades;
     int serverButtons;
+    uint64_t snapshotHash; // the client's latest snapshot: its time, player state and entities
 
     bool operator==(const Sample&) const = default;
 };
@@ -94,6 +96,26 @@ struct ViewSample
 };
 
 int Count(const std::string& text, const std::string& word);
+
+uint64_t Fnv(uint64_t hash, const void* data, size_t size)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+uint64_t SnapshotHash(const snapshot_s* snap)
+{
+    uint64_t hash = 14695981039346656037ull;
+    if (!snap)
+        return hash;
+    hash = Fnv(hash, &snap->serverTime, sizeof(snap->serverTime));
+    hash = Fnv(hash, &snap->ps, sizeof(snap->ps));
+    for (int i = 0; i < snap->numEntities; ++i)
+        hash = Fnv(hash, CL_GetSnapshotEntity(snap, i), sizeof(entityState_s));
+    return hash;
+}
 
 struct YardPlay
 {
@@ -178,10 +200,12 @@ class ClientYardPlayTest : public ServerTest
     {
         YardPlay play;
         // A level seeds the game's random numbers with the clock at its start: every play starts at the
-        // same reading of the (virtual) clock, as a replay of a recorded play would.
-        const uint32_t start = 0x40000000u;
-        OSHostAdvanceClock(
-            static_cast<OSTime>(static_cast<uint32_t>(start - static_cast<uint32_t>(OSGetTime()))));
+        // same reading of the (virtual) clock, as a replay of a recorded play would, and a later play of
+        // the process a whole number of clock periods on, where every clock the game reads looks the same.
+        const OSTime start = 0x40000000;
+        const OSTime now = OSGetTime();
+        OSHostAdvanceClock((start - now % SERVER_TEST_CLOCK_PERIOD + SERVER_TEST_CLOCK_PERIOD) %
+                           SERVER_TEST_CLOCK_PERIOD);
         // The main loop's frame pacing starts as in a new process.
         com_lastFrameIndex = 0;
         std::memset(com_lastFrameTime, 0, sizeof(com_lastFrameTime));
@@ -223,6 +247,7 @@ class ClientYardPlayTest : public ServerTest
                              ? ps.ammoclip[BG_ClipForWeapon(play.frag)] + ps.ammo[BG_AmmoForWeapon(play.frag)]
                              : 0;
             s.serverButtons = svs.clients[0].lastUsercmd.buttons;
+            s.snapshotHash = SnapshotHash(cgArray ? cgArray[0].snap : nullptr);
             play.samples.push_back(s);
             play.views.push_back(SampleView(s.ms));
         }
@@ -401,6 +426,36 @@ TEST_F(ClientYardPlayTest, TheViewWeaponShowsTheHandsAndGunAnimatedByThePlayersC
     EXPECT_EQ(most(20000, PLAY_MS, &ViewSample::pistolPictures), 8);
     EXPECT_EQ(most(20000, PLAY_MS, &ViewSample::riflePictures), 0);
     EXPECT_FALSE(ServerConsoleHolds("Com_ERROR"));
+}
+
+// The level's random numbers and every clock the game reads start alike, so a second play in the same
+// process, on an engine started again as the next test's would be, gives the same frames (snapshots and
+// the server's player) and the same events as the first.
+TEST_F(ClientYardPlayTest, TwoPlaysInOneProcessGiveTheSameFrames)
+{
+    const YardPlay first = Play();
+    // The level ends as the console's command ends it, with the game's shutdown, before the engine starts
+    // again.
+    Execute("killserver\n");
+    TearDown();
+    SetUp();
+    const YardPlay second = Play();
+    ASSERT_GT(first.samples.size(), 100u);
+    EXPECT_EQ(first.events, second.events);
+    for (size_t i = 0; i < std::min(first.samples.size(), second.samples.size()); ++i)
+        if (!(first.samples[i] == second.samples[i]))
+        {
+            const Sample& a = first.samples[i];
+            const Sample& b = second.samples[i];
+            ADD_FAILURE() << "frame " << i << " differs: at " << a.ms << "/" << b.ms << " ms, level time "
+                          << a.levelTime << "/" << b.levelTime << ", snapshot "
+                          << (a.snapshotHash == b.snapshotHash ? "same" : "different") << ", yaw " << a.yaw
+                          << "/" << b.yaw << ", x " << a.origin[0] << "/" << b.origin[0] << ", buttons "
+                          << a.serverButtons << "/" << b.serverButtons << ", weapon state " << a.weaponState
+                          << "/" << b.weaponState;
+            break;
+        }
+    EXPECT_EQ(first.samples.size(), second.samples.size());
 }
 } // namespace
 

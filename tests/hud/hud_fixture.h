@@ -9,8 +9,11 @@
 #include "core/com_print.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "hud/cg_player_hud.h"
 #include "hud/cg_screen_effects.h"
+#include "ik/ik_import.h"
 #include "platform/sys_services.h"
+#include "platform/wii_zapper.h"
 #include "render/r_draw2d.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +63,15 @@ class HudTest : public CgTest
         s_screenFade[0] = {};
         s_screenBurn[0] = {};
         s_screenBlur[0] = {};
+        // The program's one buddy fail notice and command-hint fade, and the light-gun and IK variables of an
+        // earlier test's registry.
+        Buddy_ResetFailHintForTest();
+        CG_ResetSuccessfulCmdHintFadeForTest();
+        Wii_ZapperResetForTest();
+        for (const dvar_s** ik :
+             {&ik_enable, &wiiIkEnabled, &wiiAdsIkEnabled, &wiiIkTest, &ik_optimization, &ik_pelvis_test,
+              &ik_hand_test, &ik_enable_player_terrain, &ik_enable_ai_terrain})
+            *ik = nullptr;
         R_ClearDrawLog();
         Sys_Milliseconds(); // the module's clock starts before the first frame
         InstallWeapons();

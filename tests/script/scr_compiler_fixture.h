@@ -4,6 +4,7 @@
 
 #include "scr_vm_fixture.h"
 #include "support/fastfile_support.h"
+#include "support/static_pools.h"
 
 #include "core/hunk.h"
 #include "database/database.h"
@@ -89,6 +90,10 @@ class ScriptCompilerTest : public DatabaseTest
   protected:
     void SetUp() override
     {
+        // The hunk takes its pages from physical memory, which goes back as it was after the static
+        // pools, or every test would take more.
+        StaticPools_Init();
+        StaticPools_ResetPhysicalMemory();
         DatabaseTest::SetUp();
         Hunk_ResetForTest();
         Com_InitHunkMemory(); // blocks and chains live in the hunk's temporary memory

@@ -1,6 +1,8 @@
 // The fixture of the server loop's suites.
 #include "server_fixture.h"
+#include "client/cl_input.h"
 #include "client/cl_main.h"
+#include "client/client.h"
 
 #include "server/server.h"
 
@@ -18,10 +20,18 @@
 #include "database/database.h"
 #include "database/db_local.h"
 #include "game/g_entity.h"
+#include "game/g_hudelem.h"
 #include "game/g_server.h"
+#include "platform/dpd_filter.h"
+#include "platform/gestures.h"
+#include "platform/gpad.h"
+#include "platform/input.h"
 #include "platform/kes/kes.h"
 #include "platform/kes/kes_internal.h"
 #include "platform/kes/qx.h"
+#include "platform/sys_services.h"
+#include "platform/wii_aim.h"
+#include "platform/wii_zapper.h"
 #include "server/net_loopback.h"
 #include "support/static_pools.h"
 #include "tools/cm_builder.h"
@@ -90,13 +100,38 @@ void ServerTest::SetUp()
     StaticPools_ResetPhysicalMemory();
     Hunk_ResetForTest();
     SV_ResetForTest();
+    // The client's buttons, keys and controller handling start as in a new process.
+    CL_ResetInputForTest();
+    Key_Shutdown();
     CL_ResetForTest();
     Dvar_Shutdown();
     Dvar_Init();
     Cbuf_Init();
     Cmd_Shutdown();
     Cmd_Init();
+    // The controllers' readings, filters and gestures start as in a new process.
+    IN_ResetForTest();
+    GPad_ResetForTest();
+    DPD_ResetForTest();
+    Gesture_ResetForTest();
+    Wii_AimResetForTest();
+    Wii_ZapperResetForTest();
+    // The previous test's level was never shut down: its weapon definitions and HUD elements go as its
+    // game's shutdown would release them, so the level start registers the weapons afresh and names them
+    // in the items config string, and the player shows none of the old level's HUD elements.
+    Com_FreeWeaponInfoMemory(weaponInfoSource);
+    std::memset(g_hudelems, 0, sizeof(g_hudelems));
     OSHostSetVirtualClock(true);
+    // The virtual clock starts at the real clock's reading, and the module's clock takes its base at its
+    // first reading: move to the next multiple of SERVER_TEST_CLOCK_PERIOD, so that every test's clock
+    // stands in the same place within a millisecond and a 32-bit turn.
+    const OSTime now = OSGetTime();
+    OSHostAdvanceClock((SERVER_TEST_CLOCK_PERIOD - now % SERVER_TEST_CLOCK_PERIOD) %
+                       SERVER_TEST_CLOCK_PERIOD);
+    // Whatever read the module's clock before took its base from the clock as it stood; it takes it here,
+    // as the program's start-up reads it first.
+    Sys_ResetServicesForTest();
+    Sys_Milliseconds();
     char text[] = "";
     Com_Init(text);
     // The test's own client plays the local player: the real one is driven by no controller, so a level

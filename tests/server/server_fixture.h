@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/call_trace.h"
+#include "host/os/os.h"
 #include "server/sv_local.h"
 #include "support/disc_flash.h"
 #include "support/test_support.h"
@@ -12,6 +13,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// A span of the virtual clock that is a whole number of milliseconds, of 32-bit turns of the raw clock
+// and of 32-bit turns of the module's millisecond clock: readings this far apart look the same to every
+// clock the game reads.
+constexpr OSTime SERVER_TEST_CLOCK_PERIOD = OS_TICKS_PER_MSEC << 32;
 
 class ServerTest : public EngineTest
 {
