@@ -45,10 +45,10 @@ class YardFixture : public ServerTest
         return text.str();
     }
 
-    // Starts the level with the controller script loaded, at the same reading of the (virtual) clock as
-    // every play, since a level seeds the game's random numbers with the clock at its start, and with the
-    // main loop's frame pacing as in a new process.
-    static void StartYard()
+    // Loads the controller script and sets the (virtual) clock to the same reading for every play, since a
+    // level seeds the game's random numbers with the clock at its start, and the main loop's frame pacing
+    // as in a new process.
+    static void PrepareYardPlay()
     {
         const uint32_t start = 0x40000000u;
         OSHostAdvanceClock(
@@ -59,6 +59,11 @@ class YardFixture : public ServerTest
         const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
         std::string error;
         EXPECT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
+    }
+
+    static void StartYard()
+    {
+        PrepareYardPlay();
         Execute("devmap sample_yard\n");
     }
 };
