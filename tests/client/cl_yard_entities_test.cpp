@@ -165,6 +165,7 @@ TEST_F(ClientYardEntitiesTest, TheYardsMoversGrenadeTurretAndActorsFollowTheServ
     int lift = -1, door = -1, turret = -1;
     bool boarded = false;
     int moverFrames = 0, turretFrames = 0;
+    float gunYawLowest = 1e9f, gunYawHighest = -1e9f;
     float rideLowest = 1e9f, rideHighest = -1e9f;
     float offsetLowest = 1e9f, offsetHighest = -1e9f;
     int rideFrames = 0;
@@ -223,9 +224,10 @@ TEST_F(ClientYardEntitiesTest, TheYardsMoversGrenadeTurretAndActorsFollowTheServ
             ++moverFrames;
             for (int i = 0; i < 3; ++i)
             {
-                EXPECT_TRUE(Between(liftEnt.pose.origin[i], from->second.lift[i], to->second.lift[i]))
-                    << "the lift's " << i << " at " << cg.time << ": " << liftEnt.pose.origin[i] << " from "
-                    << from->second.lift[i] << " to " << to->second.lift[i];
+                const float a = from->second.lift[i];
+                const float b = to->second.lift[i];
+                EXPECT_NEAR(liftEnt.pose.origin[i], a + cg.frameInterpolation * (b - a), 0.01f)
+                    << "the lift's " << i << " at " << cg.time << " from " << a << " to " << b;
                 EXPECT_TRUE(AngleBetween(doorEnt.pose.angles[i], from->second.doorAngles[i],
                                          to->second.doorAngles[i]))
                     << "the door's " << i << " at " << cg.time << ": " << doorEnt.pose.angles[i] << " from "
@@ -234,12 +236,17 @@ TEST_F(ClientYardEntitiesTest, TheYardsMoversGrenadeTurretAndActorsFollowTheServ
             if (!gunEnt.pose.turret.playerUsing)
             {
                 ++turretFrames;
+                gunYawLowest = std::min(gunYawLowest, to->second.gunAngles[1]);
+                gunYawHighest = std::max(gunYawHighest, to->second.gunAngles[1]);
                 const float placed[3] = {gunEnt.pose.turret.angles.pitch, gunEnt.pose.turret.angles.yaw,
                                          gunEnt.pose.turret.angles.barrelPitch};
                 for (int i = 0; i < 3; ++i)
-                    EXPECT_TRUE(AngleBetween(placed[i], from->second.gunAngles[i], to->second.gunAngles[i]))
-                        << "the gun's " << i << " at " << cg.time << ": " << placed[i] << " from "
-                        << from->second.gunAngles[i] << " to " << to->second.gunAngles[i];
+                {
+                    const float a = from->second.gunAngles[i];
+                    const float b = to->second.gunAngles[i];
+                    EXPECT_NEAR(AngleDelta(placed[i], LerpAngle(a, b, cg.frameInterpolation)), 0.0f, 0.01f)
+                        << "the gun's " << i << " at " << cg.time << " from " << a << " to " << b;
+                }
             }
         }
 
@@ -327,6 +334,7 @@ TEST_F(ClientYardEntitiesTest, TheYardsMoversGrenadeTurretAndActorsFollowTheServ
     ASSERT_GE(KPADHostNowMs(), PLAY_MS) << "the level ended early";
     EXPECT_GT(moverFrames, 500);
     EXPECT_GT(turretFrames, 500);
+    EXPECT_GT(gunYawHighest - gunYawLowest, 10.0f) << "the gunner aimed";
     // The ride went down far enough to tell a carried player from a left one.
     ASSERT_GT(rideFrames, 30);
     EXPECT_GT(rideHighest - rideLowest, 30.0f);
