@@ -1,8 +1,9 @@
-// The yard's entities as the client draws them while the level plays through the real client: the door
-// and the lift placed within the server's positions of the two snapshots the frame lies between, the
-// lift carrying the player standing on it, the player's thrown grenade kept out of the scene until its
-// launch time, the mounted gun's angles lerped between its snapshots', and each actor's animation tree
-// equal to the server's after every snapshot, handed to the corpse when the actor dies.
+// The yard's entities as the client draws them while the level plays through the real client: the lift
+// placed at the frame's interpolation between the server's positions of the two snapshots the frame lies
+// between and the swinging door between its two, the lift carrying the player standing on it, the
+// player's thrown grenade kept out of the scene until its launch time, the mounted gun's angles lerped
+// between its snapshots', and each actor's animation tree the server's after every snapshot, handed to
+// the corpse when the actor dies.
 #include "cl_yard_fixture.h"
 
 #include "anim/dobj.h"
