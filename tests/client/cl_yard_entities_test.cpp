@@ -62,13 +62,29 @@ bool AngleBetween(float value, float a, float b)
     return Between(AngleDelta(value, a), 0.0f, AngleDelta(b, a));
 }
 
-// Whether the scene was given the entity's model in the last frame.
-bool DrawnThisFrame(int entnum)
+// What the scene was given of the entity's model in the last frame: its render flags and lighting origin.
+struct SceneModel
 {
+    bool drawn = false;
+    int renderFlags = 0;
+    float lightingOrigin[3] = {};
+};
+
+SceneModel DrawnThisFrame(int entnum)
+{
+    SceneModel model;
     for (int i = 0; i < com_callTraceCount; ++i)
-        if (std::string(com_callTrace[i]) == "R_AddDObjToScene" && std::atoi(com_callTraceArgs[i]) == entnum)
-            return true;
-    return false;
+    {
+        int number = -1;
+        if (std::string(com_callTrace[i]) != "R_AddDObjToScene" ||
+            std::sscanf(com_callTraceArgs[i], "%d %d %g %g %g", &number, &model.renderFlags,
+                        &model.lightingOrigin[0], &model.lightingOrigin[1], &model.lightingOrigin[2]) != 5 ||
+            number != entnum)
+            continue;
+        model.drawn = true;
+        break;
+    }
+    return model;
 }
 
 int FindServerEntity(int eType, float x)
@@ -234,6 +250,17 @@ TEST_F(ClientYardEntitiesTest, TheYardsMoversGrenadeTurretAndActorsFollowTheServ
                     << "the door's " << i << " at " << cg.time << ": " << doorEnt.pose.angles[i] << " from "
                     << from->second.doorAngles[i] << " to " << to->second.doorAngles[i];
             }
+            // Drawn where the server placed it, lit from 32 above its origin, with the render flag 4 a gun
+            // always has.
+            const SceneModel gun = DrawnThisFrame(turret);
+            EXPECT_TRUE(gun.drawn) << "at " << cg.time;
+            EXPECT_TRUE(gun.renderFlags & 4) << "at " << cg.time;
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(gunEnt.pose.origin[i], g_entities[turret].r.currentOrigin[i]) << "at " << cg.time;
+                EXPECT_NEAR(gun.lightingOrigin[i], gunEnt.pose.origin[i] + (i == 2 ? 32.0f : 0.0f), 0.01f)
+                    << "at " << cg.time;
+            }
             if (!gunEnt.pose.turret.playerUsing)
             {
                 ++turretFrames;
@@ -275,9 +302,9 @@ TEST_F(ClientYardEntitiesTest, TheYardsMoversGrenadeTurretAndActorsFollowTheServ
             if (cent.nextState.lerp.u.missile.launchTime > cg.time)
             {
                 ++grenadesHeld;
-                EXPECT_FALSE(DrawnThisFrame(es->number)) << "at " << cg.time;
+                EXPECT_FALSE(DrawnThisFrame(es->number).drawn) << "at " << cg.time;
             }
-            else if (DrawnThisFrame(es->number))
+            else if (DrawnThisFrame(es->number).drawn)
             {
                 ++grenadesDrawn;
             }
