@@ -5,7 +5,7 @@
 // firing, jumping, crouching, going prone and standing, reloading, throwing a grenade, using and changing
 // weapons), while the level plays: the player spawns, the door opens at its trigger, the checkpoint is
 // saved, the squads fight, and the level prints the summary of its events.
-#include "../server/server_fixture.h"
+#include "cl_yard_fixture.h"
 
 #include "anim/dobj.h"
 #include "anim/xanim.h"
@@ -179,40 +179,14 @@ ViewSample SampleView(int64_t ms)
     return v;
 }
 
-class ClientYardPlayTest : public ServerTest
+class ClientYardPlayTest : public YardFixture
 {
   protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        // No weapon is registered before the level, whichever side an earlier play left owning them: the
-        // level's server registers its own and lists them for the client.
-        Com_FreeWeaponInfoMemory(1);
-        Com_FreeWeaponInfoMemory(2);
-        // The checkpoint is written into profile 1's folders; both controllers drive local client 0, as
-        // at start-up, so the level start joins it.
-        UseProfile();
-        CL_AcceptInputFromAllControls();
-    }
-
     // The level started with the controller script loaded, played to PLAY_MS of the script.
     static YardPlay Play()
     {
         YardPlay play;
-        // A level seeds the game's random numbers with the clock at its start: every play starts at the
-        // same reading of the (virtual) clock, as a replay of a recorded play would, and a later play of
-        // the process a whole number of clock periods on, where every clock the game reads looks the same.
-        const OSTime start = 0x40000000;
-        const OSTime now = OSGetTime();
-        OSHostAdvanceClock((start - now % SERVER_TEST_CLOCK_PERIOD + SERVER_TEST_CLOCK_PERIOD) %
-                           SERVER_TEST_CLOCK_PERIOD);
-        // The main loop's frame pacing starts as in a new process.
-        com_lastFrameIndex = 0;
-        std::memset(com_lastFrameTime, 0, sizeof(com_lastFrameTime));
-        growthMsec = 0.0f;
-        const std::string input = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
-        std::string error;
-        EXPECT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
+        PrepareYardPlay();
         cl_echoConsoleToStdout = true;
         testing::internal::CaptureStdout();
         R_ClearDrawLog();

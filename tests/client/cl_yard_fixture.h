@@ -1,0 +1,73 @@
+// The yard level played by the real client with the sample disc's scripted controller: the engine started
+// under the virtual clock, no weapon registered before the level, profile 1's folders for the checkpoint
+// and both controllers driving local client 0, as at start-up.
+#pragma once
+
+#include "../server/server_fixture.h"
+
+#include "bgame/bg_weapons.h"
+#include "client/cl_main.h"
+#include "core/com_config.h"
+#include "core/common.h"
+#include "host/kpad/kpad_control.h"
+#include "host/os/os.h"
+#include "host/os/os_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class YardFixture : public ServerTest
+{
+  protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        // No weapon is registered before the level, whichever side an earlier play left owning them: the
+        // level's server registers its own and lists them for the client.
+        Com_FreeWeaponInfoMemory(1);
+        Com_FreeWeaponInfoMemory(2);
+        // The checkpoint is written into profile 1's folders; both controllers drive local client 0, as
+        // at start-up, so the level start joins it.
+        UseProfile();
+        CL_AcceptInputFromAllControls();
+    }
+
+    static std::string ReadYardFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Loads the controller script and sets the (virtual) clock to the same reading for every play, since a
+    // level seeds the game's random numbers with the clock at its start, and the main loop's frame pacing
+    // as in a new process.
+    static void PrepareYardPlay()
+    {
+        // A level seeds the game's random numbers with the clock at its start: every play starts at the
+        // same reading of the (virtual) clock, as a replay of a recorded play would, and a later play of
+        // the process a whole number of clock periods on, where every clock the game reads looks the same.
+        const OSTime start = 0x40000000;
+        const OSTime now = OSGetTime();
+        OSHostAdvanceClock((start - now % SERVER_TEST_CLOCK_PERIOD + SERVER_TEST_CLOCK_PERIOD) %
+                           SERVER_TEST_CLOCK_PERIOD);
+        com_lastFrameIndex = 0;
+        std::memset(com_lastFrameTime, 0, sizeof(com_lastFrameTime));
+        growthMsec = 0.0f;
+        const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+        std::string error;
+        EXPECT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
+    }
+
+    static void StartYard()
+    {
+        PrepareYardPlay();
+        Execute("devmap sample_yard\n");
+    }
+};
