@@ -248,6 +248,32 @@ float OffsetHudElemY(const hudelem_s* elem, const cg_hudelem_t* cgElem, float of
     return from + f * (to - from);
 }
 
+// Where a material or clock face of an element lands: its material size, its top moved up by the height
+// the element has above it.
+struct MaterialBox
+{
+    float w;
+    float h;
+    float y;
+};
+
+MaterialBox HudElemMaterialBox(const ScreenPlacement* scrPlace, const hudelem_s* elem,
+                               const cg_hudelem_t* cgElem)
+{
+    MaterialBox box;
+    box.w = HudElemMaterialWidth(scrPlace, elem, cgElem);
+    box.h = HudElemMaterialHeight(scrPlace, elem, cgElem);
+    box.y = OffsetHudElemY(elem, cgElem, -(cgElem->height - box.h));
+    return box;
+}
+
+void DrawInMaterialBox(const cg_hudelem_t* cgElem, const MaterialBox& box, Material* material)
+{
+    float color[4];
+    memcpy(color, cgElem->color, sizeof(color));
+    CL_DrawStretchPicPhysical(cgElem->x, box.y, box.w, box.h, 0.0f, 0.0f, 1.0f, 1.0f, color, material);
+}
+
 void DrawHudElemString(int localClientNum, const ScreenPlacement* scrPlace, const char* text,
                        const hudelem_s* elem, cg_hudelem_t* cgElem)
 {
@@ -286,15 +312,11 @@ void DrawHudElemClock(int localClientNum, const hudelem_s* elem, const cg_hudele
             ? AngleNormalize360(360.0f * static_cast<float>(t) / static_cast<float>(elem->duration))
             : AngleNormalize360(0.006f * static_cast<float>(t));
     const ScreenPlacement* scrPlace = &scrPlaceView[localClientNum];
-    const float w = HudElemMaterialWidth(scrPlace, elem, cgElem);
-    const float h = HudElemMaterialHeight(scrPlace, elem, cgElem);
-    const float y = OffsetHudElemY(elem, cgElem, -(cgElem->height - h));
+    const MaterialBox box = HudElemMaterialBox(scrPlace, elem, cgElem);
+    DrawInMaterialBox(cgElem, box, Material_RegisterHandle(faceName, 7));
     float color[4];
     memcpy(color, cgElem->color, sizeof(color));
-    CL_DrawStretchPicPhysical(cgElem->x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, color,
-                              Material_RegisterHandle(faceName, 7));
-    memcpy(color, cgElem->color, sizeof(color));
-    CG_DrawRotatedPicPhysical(scrPlace, cgElem->x, y, w, h, angle, color,
+    CG_DrawRotatedPicPhysical(scrPlace, cgElem->x, box.y, box.w, box.h, angle, color,
                               Material_RegisterHandle(handName, 7));
 }
 
@@ -303,14 +325,8 @@ void DrawHudElemMaterial(int localClientNum, const hudelem_s* elem, cg_hudelem_t
     char name[64];
     if (!CG_ServerMaterialName(localClientNum, elem->materialIndex, name, sizeof(name)))
         return;
-    const ScreenPlacement* scrPlace = &scrPlaceView[localClientNum];
-    const float w = HudElemMaterialWidth(scrPlace, elem, cgElem);
-    const float h = HudElemMaterialHeight(scrPlace, elem, cgElem);
-    const float y = OffsetHudElemY(elem, cgElem, -(cgElem->height - h));
-    float color[4];
-    memcpy(color, cgElem->color, sizeof(color));
-    CL_DrawStretchPicPhysical(cgElem->x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, color,
-                              Material_RegisterHandle(name, 7));
+    const MaterialBox box = HudElemMaterialBox(&scrPlaceView[localClientNum], elem, cgElem);
+    DrawInMaterialBox(cgElem, box, Material_RegisterHandle(name, 7));
 }
 
 void DrawSingleHudElem2d(int localClientNum, const hudelem_s* elem)
