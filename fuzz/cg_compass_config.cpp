@@ -4,7 +4,7 @@
 // place the player (x, y and view yaw as three floats), and every compass layer then paints what north
 // and the map give, on the in-play compass and on the full map. Every run starts from cleared
 // client-game records, an empty store and a fresh variable registry.
-#include "fuzz/fuzz_cgame.h"
+#include "fuzz/fuzz_hud.h"
 
 #include "cgame/cg_servercmds.h"
 #include "client/cl_draw.h"
@@ -67,21 +67,11 @@ constexpr int kFullMapLayers[] = {
     CG_PLAYER_FULLMAP_BORDER,
 };
 
-void DrawLayer(int id, float w, float h, Font_s* font, Material* material)
-{
-    const rectDef_s parent = {0.0f, 0.0f, 640.0f, 480.0f, 1, 1};
-    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    CG_OwnerDraw(0, parent, 20.0f, 300.0f, w, h, 1, 1, 0.0f, 0.0f, id, 0, 0, 0.0f, font, 0.3f, color,
-                 material, 0, 0);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzCgRecords* r = FuzzCg_Start();
-    FuzzCg_Reset(r);
-    CG_AntiBurnInHUD_RegisterDvars();
-    CL_SetupScreenPlacements();
+    FuzzCgRecords* r = FuzzHud_Start();
     cg_s* cg = r->arrays.cg.get();
     cg->time = 10000;
     cg->compassFadeTime = cg->time;
@@ -109,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         cg->markers[0].vector[0] = cg->refdef.vieworg[1];
         cg->markers[0].vector[1] = cg->refdef.vieworg[0];
         for (int id : kPartialLayers)
-            DrawLayer(id, 100.0f, 100.0f, font, material);
+            FuzzHud_DrawLayer(id, 20.0f, 300.0f, 100.0f, 100.0f, font, material);
         for (int id : kFullMapLayers)
-            DrawLayer(id, 200.0f, 150.0f, font, material);
+            FuzzHud_DrawLayer(id, 20.0f, 300.0f, 200.0f, 150.0f, font, material);
     }
     catch (const ComErrorUnwind&)
     {

@@ -4,7 +4,7 @@
 // records are drawn as the HUD draws them: the objectives list and header, the compass pointers with
 // their rings, the tickertape and the goal distance, on both kinds of compass. Every run starts from
 // cleared client-game records, an empty store and a fresh variable registry.
-#include "fuzz/fuzz_cgame.h"
+#include "fuzz/fuzz_hud.h"
 
 #include "cgame/cg_servercmd_services.h"
 #include "client/cl_draw.h"
@@ -39,7 +39,6 @@ void DrawObjectives(int time)
     cg->nextSnap = &cg->activeSnapshots[1];
     Font_s* font = R_RegisterFont("fonts/smallFont", 0);
     Material* material = Material_RegisterHandle("fuzz_material", 7);
-    const rectDef_s parent = {0.0f, 0.0f, 640.0f, 480.0f, 1, 1};
     const int ids[] = {CG_OBJECTIVE_HEADER,
                        CG_OBJECTIVE_LIST,
                        CG_PLAYER_COMPASS_POINTERS,
@@ -47,20 +46,13 @@ void DrawObjectives(int time)
                        CG_PLAYER_COMPASS_GOAL_DISTANCE,
                        CG_PLAYER_FULLMAP_POINTERS};
     for (int id : ids)
-    {
-        float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        CG_OwnerDraw(0, parent, 100.0f, 100.0f, 100.0f, 20.0f, 1, 1, 0.0f, 0.0f, id, 0, 0, 0.0f, font, 0.3f,
-                     color, material, 0, 0);
-    }
+        FuzzHud_DrawLayer(id, 100.0f, 100.0f, 100.0f, 20.0f, font, material);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzCgRecords* r = FuzzCg_Start();
-    FuzzCg_Reset(r);
-    CG_AntiBurnInHUD_RegisterDvars();
-    CL_SetupScreenPlacements();
+    FuzzHud_Start();
     R_ClearDrawLog();
     try
     {

@@ -75,9 +75,12 @@ bool PingAlpha(const CompassActor* actor, int time, float* alpha)
     return true;
 }
 
-// The top-left corner of an icon of size w x h at bearing yawTo (degrees) and radius r around (cx, cy).
-void PolarPlace(float yawTo, float r, float cx, float cy, float w, float h, float* x, float* y)
+// The top-left corner of an icon of size w x h at bearing yawTo (degrees) around (cx, cy), as far out as
+// its world distance dist from the view puts it.
+void PolarPlace(float yawTo, float dist, float cx, float cy, float w, float h, float* x, float* y)
 {
+    float r;
+    CG_CalcCompassPointerRadius(&r, dist);
     float sine;
     float cosine;
     math::SinCos(yawTo * DEG2RAD_F, &sine, &cosine);
@@ -126,6 +129,26 @@ int VehicleCompassType(int localClientNum, const centity_s* cent)
 float Lowered(float value, float limit)
 {
     return value > limit ? limit : value;
+}
+
+// The fade and the compass's centre for a layer of markers; false when there is no snapshot yet or the
+// compass is faded out.
+bool BeginMarkerLayer(int localClientNum, CompassType compassType, const cg_s* cgameGlob,
+                      const rectDef_s* parentRect, const rectDef_s* rect, float* fade, float* cx, float* cy)
+{
+    if (!cgameGlob->nextSnap)
+        return false;
+    *fade = CG_FadeCompass(localClientNum, cgameGlob->compassFadeTime, compassType);
+    if (*fade == 0.0f)
+        return false;
+    float x;
+    float y;
+    float w;
+    float h;
+    CG_CompassCalcDimensions(compassType, cgameGlob, parentRect, rect, &x, &y, &w, &h);
+    *cx = x + w / 2.0f;
+    *cy = y + h / 2.0f;
+    return true;
 }
 } // namespace
 
@@ -228,19 +251,12 @@ void CG_CompassDrawActors(int localClientNum, CompassType compassType, const rec
                           const rectDef_s* rect, Material* material, float* color)
 {
     const cg_s* cgameGlob = &cgArray[0];
-    if (!cgameGlob->nextSnap)
-        return;
-    const float fade = CG_FadeCompass(localClientNum, cgameGlob->compassFadeTime, compassType);
-    if (fade == 0.0f)
+    float fade;
+    float cx;
+    float cy;
+    if (!BeginMarkerLayer(localClientNum, compassType, cgameGlob, parentRect, rect, &fade, &cx, &cy))
         return;
     const ScreenPlacement* scrPlace = &scrPlaceView[localClientNum];
-    float x;
-    float y;
-    float w;
-    float h;
-    CG_CompassCalcDimensions(compassType, cgameGlob, parentRect, rect, &x, &y, &w, &h);
-    const float cx = x + w / 2.0f;
-    const float cy = y + h / 2.0f;
     float overlay[4] = {color[0], color[1], color[2], color[3]};
     const int time = cgameGlob->time;
     CompassActor* actors = s_compassActors[localClientNum];
@@ -256,11 +272,9 @@ void CG_CompassDrawActors(int localClientNum, CompassType compassType, const rec
             continue;
         float dist;
         const float yawTo = BearingFromView(cgameGlob, actor->lastPos, &dist);
-        float r;
-        CG_CalcCompassPointerRadius(&r, dist);
         float iconX;
         float iconY;
-        PolarPlace(yawTo, r, cx, cy, iconW, iconH, &iconX, &iconY);
+        PolarPlace(yawTo, dist, cx, cy, iconW, iconH, &iconX, &iconY);
         const float angle = FacingAngle(cgameGlob, compassType, actor->lastYaw);
         Material* overlayMaterial = nullptr;
         float pingAlpha;
@@ -294,11 +308,9 @@ void CG_CompassDrawActors(int localClientNum, CompassType compassType, const rec
             continue;
         float dist;
         const float yawTo = BearingFromView(cgameGlob, actor->lastPos, &dist);
-        float r;
-        CG_CalcCompassPointerRadius(&r, dist);
         float iconX;
         float iconY;
-        PolarPlace(yawTo, r, cx, cy, iconW, iconH, &iconX, &iconY);
+        PolarPlace(yawTo, dist, cx, cy, iconW, iconH, &iconX, &iconY);
         overlay[3] = Lowered(pingAlpha, fade);
         UI_DrawHandlePic(scrPlace, iconX, iconY, iconW, iconH, rect->horzAlign, rect->vertAlign, overlay,
                          cgMedia.compassping_enemyfiring);
@@ -309,19 +321,12 @@ void CG_CompassDrawVehicles(int localClientNum, CompassType compassType, const r
                             const rectDef_s* rect, Material* material, const float* color, int vehicleType)
 {
     const cg_s* cgameGlob = &cgArray[0];
-    if (!cgameGlob->nextSnap)
-        return;
-    const float fade = CG_FadeCompass(localClientNum, cgameGlob->compassFadeTime, compassType);
-    if (fade == 0.0f)
+    float fade;
+    float cx;
+    float cy;
+    if (!BeginMarkerLayer(localClientNum, compassType, cgameGlob, parentRect, rect, &fade, &cx, &cy))
         return;
     const ScreenPlacement* scrPlace = &scrPlaceView[localClientNum];
-    float x;
-    float y;
-    float w;
-    float h;
-    CG_CompassCalcDimensions(compassType, cgameGlob, parentRect, rect, &x, &y, &w, &h);
-    const float cx = x + w / 2.0f;
-    const float cy = y + h / 2.0f;
     float c[4] = {color[0], color[1], color[2], color[3]};
     const int time = cgameGlob->time;
     const bool tank = vehicleType >= 1 && vehicleType <= 3;
@@ -351,11 +356,9 @@ void CG_CompassDrawVehicles(int localClientNum, CompassType compassType, const r
         {
             yawTo = BearingFromView(cgameGlob, vehicle.lastPos, &dist);
         }
-        float r;
-        CG_CalcCompassPointerRadius(&r, dist);
         float iconX;
         float iconY;
-        PolarPlace(yawTo, r, cx, cy, iconW, iconH, &iconX, &iconY);
+        PolarPlace(yawTo, dist, cx, cy, iconW, iconH, &iconX, &iconY);
         const float angle = FacingAngle(cgameGlob, compassType, vehicle.lastYaw);
         c[3] = Lowered(c[3], fade);
         CG_DrawRotatedPic(scrPlace, iconX, iconY, iconW, iconH, rect->horzAlign, rect->vertAlign, angle, c,

@@ -121,6 +121,22 @@ float ViewYaw(const cg_s* cgameGlob)
 {
     return cgameGlob->refdefViewAngles[1];
 }
+
+// Calls visit(objective, point) for each point held in the position slots of the current objectives.
+template <class Visit> void ForEachCurrentObjectivePoint(const cg_s* cgameGlob, Visit visit)
+{
+    for (int n = 0; n < MAX_OBJECTIVES; ++n)
+    {
+        const objectiveInfo_t* objective = &cgameGlob->objectives[n];
+        if (objective->state != OBJST_CURRENT)
+            continue;
+        for (int i = 0; i < CG_MAX_OBJECTIVE_POSITIONS; ++i)
+        {
+            if (HasOrigin(objective->origin[i]))
+                visit(objective, objective->origin[i]);
+        }
+    }
+}
 } // namespace
 
 float CutFloat(float value)
@@ -290,44 +306,35 @@ void CG_CompassDrawTickertape(int localClientNum, CompassType compassType, const
     const float viewBearing = AngleNormalize360(ViewYaw(cgameGlob) - cgameGlob->compassNorthYaw);
     float nearest = FLT_MAX;
     float nearestHeight = 0.0f;
-    for (int n = 0; n < MAX_OBJECTIVES; ++n)
+    const auto drawPoint = [&](const objectiveInfo_t* objective, const float* point)
     {
-        const objectiveInfo_t* objective = &cgameGlob->objectives[n];
-        if (objective->state != OBJST_CURRENT)
-            continue;
-        for (int i = 0; i < CG_MAX_OBJECTIVE_POSITIONS; ++i)
+        c[3] = defAlpha;
+        const float d[2] = {point[0] - cgameGlob->refdef.vieworg[0], point[1] - cgameGlob->refdef.vieworg[1]};
+        const float dist = INCHES_TO_METRES * std::sqrt(d[0] * d[0] + d[1] * d[1]);
+        if (dist < nearest)
         {
-            const float* point = objective->origin[i];
-            if (!HasOrigin(point))
-                continue;
-            c[3] = defAlpha;
-            const float d[2] = {point[0] - cgameGlob->refdef.vieworg[0],
-                                point[1] - cgameGlob->refdef.vieworg[1]};
-            const float dist = INCHES_TO_METRES * std::sqrt(d[0] * d[0] + d[1] * d[1]);
-            if (dist < nearest)
-            {
-                nearest = dist;
-                nearestHeight = cgameGlob->refdef.vieworg[2] - point[2];
-            }
-            const float bearing =
-                AngleNormalize360(atan2f(d[1], d[0]) * (180.0f / 3.14159265f) - cgameGlob->compassNorthYaw);
-            const float delta = -AngleDelta(bearing, viewBearing);
-            float percent;
-            if (delta < -halfSpan)
-                percent = 0.0f;
-            else if (delta > halfSpan)
-                percent = 1.0f;
-            else
-                percent = (delta + halfSpan) / (2.0f * halfSpan);
-            const float iconX = x + w * percent;
-            CL_DrawStretchPic(scrPlace, iconX - pw / 2.0f, iconY - ph / 2.0f, pw, ph, rect->horzAlign,
-                              rect->vertAlign, 0.0f, 0.0f, 1.0f, 1.0f, c,
-                              CG_ObjectiveIcon(localClientNum, objective->icon, 0));
-            c[3] = defAlpha;
-            DrawIconDistanceText(localClientNum, dist, iconX, iconY, ph, rect, c, font, scale, textStyle);
-            DrawTickerTapeObjectivePing(localClientNum, objective, color, defAlpha, rect, iconX, iconY);
+            nearest = dist;
+            nearestHeight = cgameGlob->refdef.vieworg[2] - point[2];
         }
-    }
+        const float bearing =
+            AngleNormalize360(atan2f(d[1], d[0]) * (180.0f / 3.14159265f) - cgameGlob->compassNorthYaw);
+        const float delta = -AngleDelta(bearing, viewBearing);
+        float percent;
+        if (delta < -halfSpan)
+            percent = 0.0f;
+        else if (delta > halfSpan)
+            percent = 1.0f;
+        else
+            percent = (delta + halfSpan) / (2.0f * halfSpan);
+        const float iconX = x + w * percent;
+        CL_DrawStretchPic(scrPlace, iconX - pw / 2.0f, iconY - ph / 2.0f, pw, ph, rect->horzAlign,
+                          rect->vertAlign, 0.0f, 0.0f, 1.0f, 1.0f, c,
+                          CG_ObjectiveIcon(localClientNum, objective->icon, 0));
+        c[3] = defAlpha;
+        DrawIconDistanceText(localClientNum, dist, iconX, iconY, ph, rect, c, font, scale, textStyle);
+        DrawTickerTapeObjectivePing(localClientNum, objective, color, defAlpha, rect, iconX, iconY);
+    };
+    ForEachCurrentObjectivePoint(cgameGlob, drawPoint);
     if (nearest <= compassObjectiveNearbyDist->current.value)
         DrawNearObjectiveText(localClientNum, cgameGlob, rect, nearestHeight, c, font, textStyle);
 }
@@ -337,25 +344,17 @@ float DistanceToNearestGoal(const cg_s* cgameGlob, float* heightDelta)
     float nearest = 9999999.0f;
     float height = 0.0f;
     bool found = false;
-    for (int n = 0; n < MAX_OBJECTIVES; ++n)
+    const auto nearer = [&](const objectiveInfo_t*, const float* point)
     {
-        const objectiveInfo_t* objective = &cgameGlob->objectives[n];
-        if (objective->state != OBJST_CURRENT)
-            continue;
-        for (int i = 0; i < CG_MAX_OBJECTIVE_POSITIONS; ++i)
+        const float d = Vec2Distance(point, cgameGlob->refdef.vieworg);
+        if (d < nearest)
         {
-            const float* point = objective->origin[i];
-            if (!HasOrigin(point))
-                continue;
-            const float d = Vec2Distance(point, cgameGlob->refdef.vieworg);
-            if (d < nearest)
-            {
-                nearest = d;
-                height = cgameGlob->refdef.vieworg[2] - point[2];
-                found = true;
-            }
+            nearest = d;
+            height = cgameGlob->refdef.vieworg[2] - point[2];
+            found = true;
         }
-    }
+    };
+    ForEachCurrentObjectivePoint(cgameGlob, nearer);
     if (!found)
         return -1.0f;
     if (heightDelta)

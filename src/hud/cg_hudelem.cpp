@@ -105,26 +105,6 @@ struct LegacySplitscreenScaling
     LegacySplitscreenScaling& operator=(const LegacySplitscreenScaling&) = delete;
 };
 
-bool Paused()
-{
-    return cl_paused && cl_paused->current.integer != 0;
-}
-
-// A colour of four bytes as floats, its red, green and blue dimmed while the game is paused.
-void HudElemColorToFloats(hudelem_color_t color, float* out)
-{
-    out[0] = color.r / 255.0f;
-    out[1] = color.g / 255.0f;
-    out[2] = color.b / 255.0f;
-    out[3] = color.a / 255.0f;
-    if (Paused())
-    {
-        const float brightness = hudElemPausedBrightness->current.value;
-        for (int i = 0; i < 3; ++i)
-            out[i] *= brightness;
-    }
-}
-
 // How far a change of duration ms that started at startTime has come at time: negative when none runs.
 float ChangeFraction(int time, int startTime, int duration)
 {
@@ -155,47 +135,55 @@ float HudElemHeight(const ScreenPlacement*, const hudelem_s* elem, const cg_hude
     return height < cgElem->fontHeight ? cgElem->fontHeight : height;
 }
 
-float HudElemMaterialSpecifiedWidth(const ScreenPlacement* scrPlace, int alignScreen, int size,
-                                    const cg_hudelem_t* cgElem)
+// A material's size given in virtual units along one axis (0 across, 1 down) with that axis's screen
+// alignment: the font's height when none is given.
+float MaterialSpecifiedSize(const ScreenPlacement* scrPlace, int axis, int screen, int size,
+                            const cg_hudelem_t* cgElem)
 {
     if (!size)
         return cgElem->fontHeight;
-    if (HorzScreen(alignScreen) == SCRPLACE_FULLSCREEN)
-        return static_cast<float>(size) * scrPlace->scaleVirtualToFull[0];
-    return static_cast<float>(size) * cg_hudSplitscreenScale * scrPlace->scaleVirtualToReal[0];
+    if (screen == SCRPLACE_FULLSCREEN)
+        return static_cast<float>(size) * scrPlace->scaleVirtualToFull[axis];
+    return static_cast<float>(size) * cg_hudSplitscreenScale * scrPlace->scaleVirtualToReal[axis];
+}
+
+float HudElemMaterialSpecifiedWidth(const ScreenPlacement* scrPlace, int alignScreen, int size,
+                                    const cg_hudelem_t* cgElem)
+{
+    return MaterialSpecifiedSize(scrPlace, 0, HorzScreen(alignScreen), size, cgElem);
 }
 
 float HudElemMaterialSpecifiedHeight(const ScreenPlacement* scrPlace, int alignScreen, int size,
                                      const cg_hudelem_t* cgElem)
 {
-    if (!size)
-        return cgElem->fontHeight;
-    if (VertScreen(alignScreen) == SCRPLACE_FULLSCREEN)
-        return static_cast<float>(size) * scrPlace->scaleVirtualToFull[1];
-    return static_cast<float>(size) * cg_hudSplitscreenScale * scrPlace->scaleVirtualToReal[1];
+    return MaterialSpecifiedSize(scrPlace, 1, VertScreen(alignScreen), size, cgElem);
+}
+
+using SpecifiedSizeFn = float (*)(const ScreenPlacement*, int, int, const cg_hudelem_t*);
+
+// The specified size of `size`, or while a change of scale runs, the way from that of `fromSize` to it.
+float ScaledMaterialSize(const ScreenPlacement* scrPlace, const hudelem_s* elem, const cg_hudelem_t* cgElem,
+                         SpecifiedSizeFn specified, int size, int fromSize)
+{
+    const float end = specified(scrPlace, elem->alignScreen, size, cgElem);
+    const float f = ChangeFraction(cgElem->timeNow, elem->scaleStartTime, elem->scaleTime);
+    if (f < 0.0f)
+        return end;
+    const float start = specified(scrPlace, elem->fromAlignScreen, fromSize, cgElem);
+    return start + f * (end - start);
 }
 
 float HudElemMaterialWidth(const ScreenPlacement* scrPlace, const hudelem_s* elem, const cg_hudelem_t* cgElem)
 {
-    const float end = HudElemMaterialSpecifiedWidth(scrPlace, elem->alignScreen, elem->width, cgElem);
-    const float f = ChangeFraction(cgElem->timeNow, elem->scaleStartTime, elem->scaleTime);
-    if (f < 0.0f)
-        return end;
-    const float start =
-        HudElemMaterialSpecifiedWidth(scrPlace, elem->fromAlignScreen, elem->fromWidth, cgElem);
-    return start + f * (end - start);
+    return ScaledMaterialSize(scrPlace, elem, cgElem, HudElemMaterialSpecifiedWidth, elem->width,
+                              elem->fromWidth);
 }
 
 float HudElemMaterialHeight(const ScreenPlacement* scrPlace, const hudelem_s* elem,
                             const cg_hudelem_t* cgElem)
 {
-    const float end = HudElemMaterialSpecifiedHeight(scrPlace, elem->alignScreen, elem->height, cgElem);
-    const float f = ChangeFraction(cgElem->timeNow, elem->scaleStartTime, elem->scaleTime);
-    if (f < 0.0f)
-        return end;
-    const float start =
-        HudElemMaterialSpecifiedHeight(scrPlace, elem->fromAlignScreen, elem->fromHeight, cgElem);
-    return start + f * (end - start);
+    return ScaledMaterialSize(scrPlace, elem, cgElem, HudElemMaterialSpecifiedHeight, elem->height,
+                              elem->fromHeight);
 }
 
 void GetHudElemOrg(const ScreenPlacement* scrPlace, int alignOrg, int alignScreen, float x, float y,
@@ -260,6 +248,32 @@ float OffsetHudElemY(const hudelem_s* elem, const cg_hudelem_t* cgElem, float of
     return from + f * (to - from);
 }
 
+// Where a material or clock face of an element lands: its material size, its top moved up by the height
+// the element has above it.
+struct MaterialBox
+{
+    float w;
+    float h;
+    float y;
+};
+
+MaterialBox HudElemMaterialBox(const ScreenPlacement* scrPlace, const hudelem_s* elem,
+                               const cg_hudelem_t* cgElem)
+{
+    MaterialBox box;
+    box.w = HudElemMaterialWidth(scrPlace, elem, cgElem);
+    box.h = HudElemMaterialHeight(scrPlace, elem, cgElem);
+    box.y = OffsetHudElemY(elem, cgElem, -(cgElem->height - box.h));
+    return box;
+}
+
+void DrawInMaterialBox(const cg_hudelem_t* cgElem, const MaterialBox& box, Material* material)
+{
+    float color[4];
+    memcpy(color, cgElem->color, sizeof(color));
+    CL_DrawStretchPicPhysical(cgElem->x, box.y, box.w, box.h, 0.0f, 0.0f, 1.0f, 1.0f, color, material);
+}
+
 void DrawHudElemString(int localClientNum, const ScreenPlacement* scrPlace, const char* text,
                        const hudelem_s* elem, cg_hudelem_t* cgElem)
 {
@@ -298,15 +312,11 @@ void DrawHudElemClock(int localClientNum, const hudelem_s* elem, const cg_hudele
             ? AngleNormalize360(360.0f * static_cast<float>(t) / static_cast<float>(elem->duration))
             : AngleNormalize360(0.006f * static_cast<float>(t));
     const ScreenPlacement* scrPlace = &scrPlaceView[localClientNum];
-    const float w = HudElemMaterialWidth(scrPlace, elem, cgElem);
-    const float h = HudElemMaterialHeight(scrPlace, elem, cgElem);
-    const float y = OffsetHudElemY(elem, cgElem, -(cgElem->height - h));
+    const MaterialBox box = HudElemMaterialBox(scrPlace, elem, cgElem);
+    DrawInMaterialBox(cgElem, box, Material_RegisterHandle(faceName, 7));
     float color[4];
     memcpy(color, cgElem->color, sizeof(color));
-    CL_DrawStretchPicPhysical(cgElem->x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, color,
-                              Material_RegisterHandle(faceName, 7));
-    memcpy(color, cgElem->color, sizeof(color));
-    CG_DrawRotatedPicPhysical(scrPlace, cgElem->x, y, w, h, angle, color,
+    CG_DrawRotatedPicPhysical(scrPlace, cgElem->x, box.y, box.w, box.h, angle, color,
                               Material_RegisterHandle(handName, 7));
 }
 
@@ -315,14 +325,8 @@ void DrawHudElemMaterial(int localClientNum, const hudelem_s* elem, cg_hudelem_t
     char name[64];
     if (!CG_ServerMaterialName(localClientNum, elem->materialIndex, name, sizeof(name)))
         return;
-    const ScreenPlacement* scrPlace = &scrPlaceView[localClientNum];
-    const float w = HudElemMaterialWidth(scrPlace, elem, cgElem);
-    const float h = HudElemMaterialHeight(scrPlace, elem, cgElem);
-    const float y = OffsetHudElemY(elem, cgElem, -(cgElem->height - h));
-    float color[4];
-    memcpy(color, cgElem->color, sizeof(color));
-    CL_DrawStretchPicPhysical(cgElem->x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, color,
-                              Material_RegisterHandle(name, 7));
+    const MaterialBox box = HudElemMaterialBox(&scrPlaceView[localClientNum], elem, cgElem);
+    DrawInMaterialBox(cgElem, box, Material_RegisterHandle(name, 7));
 }
 
 void DrawSingleHudElem2d(int localClientNum, const hudelem_s* elem)
@@ -383,6 +387,20 @@ void CG_Draw2dHudElemList(hudelem_s** elems, int elemCount, int localClientNum, 
     }
 }
 } // namespace
+
+void HudElemColorToFloats(hudelem_color_t color, float* out)
+{
+    out[0] = color.r / 255.0f;
+    out[1] = color.g / 255.0f;
+    out[2] = color.b / 255.0f;
+    out[3] = color.a / 255.0f;
+    if (cl_paused && cl_paused->current.integer != 0)
+    {
+        const float brightness = hudElemPausedBrightness->current.value;
+        for (int i = 0; i < 3; ++i)
+            out[i] *= brightness;
+    }
+}
 
 int GetSortedHudElems(int localClientNum, hudelem_s** elems)
 {

@@ -59,6 +59,8 @@ void CG_Draw2dHudElems(int localClientNum, int foreground);
 // elems holds MAX_HUDELEMS_TOTAL. Returns the count.
 int GetSortedHudElems(int localClientNum, hudelem_s** elems);
 void GetHudElemInfo(int localClientNum, const hudelem_s* elem, cg_hudelem_t* cgElem, char* hudElemString);
+// A colour of four bytes as floats, its red, green and blue dimmed while the game is paused.
+void HudElemColorToFloats(hudelem_color_t color, float* out);
 
 // ---- waypoints
 void CG_HudElemRegisterDvars();

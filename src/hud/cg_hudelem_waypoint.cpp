@@ -62,24 +62,6 @@ const dvar_s* waypointPlayerOffsetProne;
 const dvar_s* waypointPlayerOffsetCrouch;
 const dvar_s* waypointPlayerOffsetStand;
 
-bool Paused()
-{
-    return cl_paused && cl_paused->current.integer != 0;
-}
-
-void WaypointColorToFloats(hudelem_color_t color, float* out)
-{
-    out[0] = color.r / 255.0f;
-    out[1] = color.g / 255.0f;
-    out[2] = color.b / 255.0f;
-    out[3] = color.a / 255.0f;
-    if (Paused())
-    {
-        for (int i = 0; i < 3; ++i)
-            out[i] *= hudElemPausedBrightness->current.value;
-    }
-}
-
 void DrawDebugMark(float x, float y, const float* color)
 {
     float c[4];
@@ -368,7 +350,7 @@ void DrawOffscreenViewableWaypoint(int localClientNum, const hudelem_s* elem)
     if (!faded.a)
         return;
     float color[4];
-    WaypointColorToFloats(faded, color);
+    HudElemColorToFloats(faded, color);
 
     const ScreenPlacement* scrPlace = &scrPlaceView[localClientNum];
     const float sx = scrPlace->scaleVirtualToReal[0];
@@ -454,7 +436,7 @@ void DrawOffscreenViewableWaypoint(int localClientNum, const hudelem_s* elem)
         style = 6;
     float labelColor[4];
     if (elem->flags & HUDELEM_FLAG_FONT3D_USEGLOWCOLOR)
-        WaypointColorToFloats(elem->glowColor, labelColor);
+        HudElemColorToFloats(elem->glowColor, labelColor);
     else
         memcpy(labelColor, color, sizeof(labelColor));
     const float scale = cgElem.fontScale * distScale;

@@ -3,6 +3,7 @@
 #include "cg_fixture.h"
 
 #include "cgame/cg_dvars.h"
+#include "support/dvar_golden_row.h"
 
 #include <gtest/gtest.h>
 
@@ -12,62 +13,6 @@
 
 namespace
 {
-std::string Num(float f)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof(buf), "%g", f);
-    return buf;
-}
-
-std::string Row(const dvar_s* dvar)
-{
-    std::ostringstream row;
-    row << dvar->name << '|';
-    const DvarValue& v = dvar->reset;
-    const DvarLimits& d = dvar->domain;
-    switch (dvar->type)
-    {
-    case DVAR_TYPE_BOOL:
-        row << "bool|" << (v.enabled ? 1 : 0) << "|-";
-        break;
-    case DVAR_TYPE_INT:
-        row << "int|" << v.integer << '|' << d.integer.min << ".." << d.integer.max;
-        break;
-    case DVAR_TYPE_FLOAT:
-        row << "float|" << Num(v.value) << '|' << Num(d.value.min) << ".." << Num(d.value.max);
-        break;
-    case DVAR_TYPE_FLOAT_2:
-    case DVAR_TYPE_FLOAT_3:
-    case DVAR_TYPE_FLOAT_4:
-    {
-        const int count = dvar->type - DVAR_TYPE_FLOAT_2 + 2;
-        row << "vec" << count << '|';
-        for (int i = 0; i < count; ++i)
-            row << (i ? " " : "") << Num(v.vector[i]);
-        row << '|' << Num(d.vector.min) << ".." << Num(d.vector.max);
-        break;
-    }
-    case DVAR_TYPE_COLOR:
-        row << "colour|" << int(v.color[0]) << ' ' << int(v.color[1]) << ' ' << int(v.color[2]) << ' '
-            << int(v.color[3]) << "|-";
-        break;
-    case DVAR_TYPE_STRING:
-        row << "string|" << v.string << "|-";
-        break;
-    case DVAR_TYPE_ENUM:
-        row << "enum|" << d.enumeration.strings[v.integer] << '|';
-        for (int i = 0; i < d.enumeration.stringCount; ++i)
-            row << (i ? "," : "") << d.enumeration.strings[i];
-        break;
-    default:
-        row << "type " << int(dvar->type);
-    }
-    char flags[16];
-    std::snprintf(flags, sizeof(flags), "0x%x", dvar->flags);
-    row << '|' << flags << '|' << (dvar->description ? dvar->description : "");
-    return row.str();
-}
-
 class CgDvarsTest : public CgTest
 {
 };
@@ -85,7 +30,7 @@ TEST_F(CgDvarsTest, TheRegistrationMatchesTheGoldenTable)
         const std::string name = line.substr(0, line.find('|'));
         const dvar_s* dvar = Dvar_FindVar(name.c_str());
         ASSERT_NE(dvar, nullptr) << name;
-        EXPECT_EQ(Row(dvar), line);
+        EXPECT_EQ(DvarGoldenRow(dvar), line);
     }
     EXPECT_EQ(rows, 255);
     // The neighbours register theirs between the two runs of the client game's own.

@@ -14,6 +14,7 @@
 #include "game_script/scr_const.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
+#include "support/dobj_systems.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 #include "support/xmodel_store.h"
@@ -253,12 +254,7 @@ class CgBoneQueriesTest : public CgLocalEntsTest
     void SetUp() override
     {
         CgLocalEntsTest::SetUp();
-        StaticPools_Init();
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        XAnimInit();
-        DObjInit();
-        Com_InitDObj();
-        savedConst_ = scr_const;
+        savedConst_ = StartDObjSystems();
         for (auto [field, name] : {std::pair{&scr_const.tag_laser, "tag_laser"},
                                    {&scr_const.tag_flash, "tag_flash"},
                                    {&scr_const.j_ball_le, "j_ball_le"},

@@ -21,6 +21,7 @@
 #include "game_script/scr_const.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
+#include "support/dobj_systems.h"
 #include "support/static_pools.h"
 #include "support/xmodel_store.h"
 #include "tools/cm_builder.h"
@@ -40,12 +41,7 @@ class CgPoseTest : public CgTest
     {
         CgTest::SetUp();
         CG_RegisterDvars();
-        StaticPools_Init();
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        XAnimInit();
-        DObjInit();
-        Com_InitDObj();
-        savedConst_ = scr_const;
+        savedConst_ = StartDObjSystems();
         scr_const.j_head = Name("j_head");
         scr_const.tag_aim = Name("tag_aim");
         scr_const.tag_aim_animated = Name("tag_aim_animated");

@@ -31,6 +31,7 @@
 #include "tools/cm_builder.h"
 
 #include "sound/snd_play.h"
+#include "support/dobj_systems.h"
 
 #include <gtest/gtest.h>
 
@@ -900,12 +901,7 @@ class CgViewBonesTest : public CgViewTest
     void SetUp() override
     {
         CgViewTest::SetUp();
-        StaticPools_Init();
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        XAnimInit();
-        DObjInit();
-        Com_InitDObj();
-        savedConst_ = scr_const;
+        savedConst_ = StartDObjSystems();
         scr_const.tag_camera = static_cast<uint16_t>(SL_GetString("tag_camera", 0, SCRIPTINSTANCE_SERVER));
         scr_const.tag_player = static_cast<uint16_t>(SL_GetString("tag_player", 0, SCRIPTINSTANCE_SERVER));
         scr_const.j_head = static_cast<uint16_t>(SL_GetString("j_head", 0, SCRIPTINSTANCE_SERVER));

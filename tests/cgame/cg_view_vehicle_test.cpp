@@ -20,6 +20,7 @@
 #include "game_script/scr_const.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
+#include "support/dobj_systems.h"
 #include "support/static_pools.h"
 #include "support/xmodel_store.h"
 #include "vehicle/veh_info.h"
@@ -52,12 +53,7 @@ class CgVehicleViewTest : public CgTest
         CgTest::SetUp();
         CG_RegisterDvars();
         BG_RegisterDvars();
-        StaticPools_Init();
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        XAnimInit();
-        DObjInit();
-        Com_InitDObj();
-        savedConst_ = scr_const;
+        savedConst_ = StartDObjSystems();
         auto name = [](const char* s)
         { return static_cast<uint16_t>(SL_GetString(s, 0, SCRIPTINSTANCE_SERVER)); };
         scr_const.tag_body = name("tag_body");

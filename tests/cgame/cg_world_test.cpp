@@ -15,6 +15,7 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/cg_arrays.h"
+#include "support/cg_coll_world.h"
 #include "support/static_pools.h"
 #include "support/xmodel_store.h"
 #include "tools/cm_builder.h"
@@ -62,33 +63,13 @@ class CgWorldTest : public DvarTest
         CMB_AddDoorAndLift(&d);
         map_ = CMB_Build(d);
         CMB_Install(map_.get());
-        CM_InitAllThreadData();
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        XAnimInit();
-        DObjInit();
-        Com_InitDObj();
         cgArray = arrays_.cg.get();
-        cgCollWorldLocalClientNum = 0;
-        CG_ClearEntityCollWorld(0);
-        model_.name = "crate";
-        model_.numBones = 1;
-        model_.numRootBones = 1;
-        model_.boneNames = &boneName_;
-        model_.baseMat = &base_;
-        model_.radius = 20.0f;
-        model_.contents = CONTENTS_SOLID;
-        modelList_ = {&model_, 0, false};
+        StartClientCollWorld();
     }
     void TearDown() override
     {
-        for (int n : dobjs_)
-            Com_SafeClientDObjFree(n, 0);
-        DObjShutdown();
+        StopClientCollWorld(dobjs_, map_);
         cgArray = nullptr;
-        CM_Shutdown();
-        map_.reset();
-        Hunk_ResetForTest();
-        StaticPools_ResetPhysicalMemory();
         DvarTest::TearDown();
     }
 
@@ -121,7 +102,7 @@ class CgWorldTest : public DvarTest
     }
     void GiveModel(int n)
     {
-        ASSERT_NE(Com_ClientDObjCreate(&modelList_, 1, nullptr, n, 0), nullptr);
+        ASSERT_NE(Com_ClientDObjCreate(crate_.List(), 1, nullptr, n, 0), nullptr);
         dobjs_.push_back(n);
     }
 
@@ -237,10 +218,7 @@ class CgWorldTest : public DvarTest
 
     CgArrays arrays_;
     std::unique_ptr<CMB_Map> map_;
-    XModel model_{};
-    uint16_t boneName_ = 0;
-    DObjAnimMat base_{{0, 0, 0, 1}, {0, 0, 0}, 2};
-    DObjModel_s modelList_{};
+    OneBoneModel crate_{"crate", 0, CONTENTS_SOLID};
     std::vector<int> dobjs_;
 };
 

@@ -165,7 +165,7 @@ TEST_F(CompassObjectivesTest, TheNearTextShowsAtTheNearbyDistanceAndTheReadoutsW
     EXPECT_EQ(TextsOf(Goal()), std::vector<std::string>{"Above"});
     cg().objectives[0].origin[0][2] = -71.0f;
     EXPECT_EQ(TextsOf(Goal()), std::vector<std::string>{"Below"});
-    cg().objectives[0].origin[0][2] = 70.0f;    // within the level's heights
+    cg().objectives[0].origin[0][2] = 70.0f;  // within the level's heights
     EXPECT_EQ(TextsOf(Tape()).back(), "25m"); // no near text
     EXPECT_EQ(TextsOf(Goal()), std::vector<std::string>{"Nearby"});
     // No current objective: no readout, and nothing stored.
@@ -174,6 +174,22 @@ TEST_F(CompassObjectivesTest, TheNearTextShowsAtTheNearbyDistanceAndTheReadoutsW
     float height = 5.0f;
     EXPECT_FLOAT_EQ(DistanceToNearestGoal(&cg(), &height), -1.0f);
     EXPECT_FLOAT_EQ(height, 5.0f);
+}
+
+TEST_F(CompassObjectivesTest, TheTapeAndTheGoalDistanceTakeEveryHeldPositionOfTheCurrentObjectivesOnly)
+{
+    // Objective 0 holds points in its first and last slots, objective 1 only in its second; objective 2
+    // has a nearer point but is done.
+    objectiveInfo_t& first = CurrentAt(0, 0.0f, 3000.0f);
+    first.origin[CG_MAX_OBJECTIVE_POSITIONS - 1][1] = 2000.0f;
+    objectiveInfo_t& second = CurrentAt(1, 0.0f, 0.0f);
+    second.origin[1][1] = 1500.0f;
+    CurrentAt(2, 0.0f, 100.0f).state = OBJST_DONE;
+    EXPECT_EQ(PicsOf(Tape(), "objective").size(), 3u);
+    EXPECT_FLOAT_EQ(DistanceToNearestGoal(&cg(), nullptr), 1500.0f);
+    second.state = OBJST_DONE;
+    EXPECT_EQ(PicsOf(Tape(), "objective").size(), 2u);
+    EXPECT_FLOAT_EQ(DistanceToNearestGoal(&cg(), nullptr), 2000.0f);
 }
 
 TEST_F(CompassObjectivesTest, TheNearTextPulsesTowardTheObjectiveColour)

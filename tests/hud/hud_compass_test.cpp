@@ -8,6 +8,7 @@
 #include "game/g_dvars.h"
 #include "hud/cg_compass.h"
 #include "support/cl_gamestate.h"
+#include "support/dvar_golden_row.h"
 
 #include <cfloat>
 #include <cmath>
@@ -58,46 +59,6 @@ std::vector<Drawn> ParseAll(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         out.push_back(Parse(line));
     return out;
-}
-
-std::string Num(float f)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof(buf), "%g", f);
-    return buf;
-}
-
-// A variable as one line: name, type, default, range, flags and description (line breaks as \n).
-std::string Row(const dvar_s* dvar)
-{
-    std::ostringstream row;
-    row << dvar->name << '|';
-    const DvarValue& v = dvar->reset;
-    const DvarLimits& d = dvar->domain;
-    switch (dvar->type)
-    {
-    case DVAR_TYPE_BOOL:
-        row << "bool|" << (v.enabled ? 1 : 0) << "|-";
-        break;
-    case DVAR_TYPE_INT:
-        row << "int|" << v.integer << '|' << d.integer.min << ".." << d.integer.max;
-        break;
-    case DVAR_TYPE_FLOAT:
-        row << "float|" << Num(v.value) << '|' << Num(d.value.min) << ".." << Num(d.value.max);
-        break;
-    case DVAR_TYPE_FLOAT_3:
-        row << "vec3|" << Num(v.vector[0]) << ' ' << Num(v.vector[1]) << ' ' << Num(v.vector[2]) << '|'
-            << Num(d.vector.min) << ".." << Num(d.vector.max);
-        break;
-    default:
-        row << "type " << int(dvar->type);
-    }
-    char flags[16];
-    std::snprintf(flags, sizeof(flags), "0x%x", dvar->flags);
-    row << '|' << flags << '|';
-    for (const char* c = dvar->description ? dvar->description : ""; *c; ++c)
-        row << (*c == '\n' ? std::string("\\n") : std::string(1, *c));
-    return row.str();
 }
 
 class CompassTest : public HudOwnerDrawTest
@@ -153,7 +114,7 @@ TEST_F(CompassTest, TheVariablesMatchTheirTable)
         const std::string name = line.substr(0, line.find('|'));
         const dvar_s* dvar = Dvar_FindVar(name.c_str());
         ASSERT_NE(dvar, nullptr) << name;
-        EXPECT_EQ(Row(dvar), line);
+        EXPECT_EQ(DvarGoldenRow(dvar), line);
     }
 }
 

@@ -341,6 +341,40 @@ TEST_F(HudElemTest, AMaterialIsDrawnAtItsSizeUnderTheElementsColour)
     EXPECT_TRUE(TakeDrawn().empty());
 }
 
+TEST_F(HudElemTest, AMaterialsWidthAndHeightEachTakeTheirOwnAlignmentAndScale)
+{
+    hudelem_s& e = Make(0, HE_TYPE_MATERIAL);
+    e.materialIndex = 1;
+    e.width = 32;
+    e.height = 16;
+    ScreenPlacement& place = scrPlaceView[0];
+    const ScreenPlacement saved = place;
+    place.scaleVirtualToReal[0] = 1.5f;
+    place.scaleVirtualToReal[1] = 0.75f;
+    place.scaleVirtualToFull[0] = 2.5f;
+    place.scaleVirtualToFull[1] = 3.5f;
+    const struct
+    {
+        int horz;
+        int vert;
+        float w;
+        float h;
+    } cases[] = {{1, 1, 32.0f * 1.5f, 16.0f * 0.75f},
+                 {SCRPLACE_FULLSCREEN, 1, 32.0f * 2.5f, 16.0f * 0.75f},
+                 {1, SCRPLACE_FULLSCREEN, 32.0f * 1.5f, 16.0f * 3.5f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.horz << " " << c.vert);
+        e.alignScreen = (c.horz << 3) | c.vert;
+        CG_Draw2dHudElems(0, 0);
+        const std::vector<Drawn> drawn = TakeDrawn();
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_NEAR(drawn[0].w, c.w, 0.01f);
+        EXPECT_NEAR(drawn[0].h, c.h, 0.01f);
+    }
+    place = saved;
+}
+
 TEST_F(HudElemTest, AClockHandTurnsOnceAMinuteWithOrWithoutADuration)
 {
     hudelem_s& e = Make(0, HE_TYPE_CLOCK_UP);

@@ -25,6 +25,7 @@
 #include "server/sv_local.h"
 #include "sound/snd_play.h"
 #include "sound/sound.h"
+#include "support/dobj_systems.h"
 
 #include <cmath>
 #include <cstdio>
@@ -50,12 +51,7 @@ class ShotTest : public HudTest
     {
         HudTest::SetUp();
         BG_RegisterDvars();
-        StaticPools_Init();
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        XAnimInit();
-        DObjInit();
-        Com_InitDObj();
-        savedConst_ = scr_const;
+        savedConst_ = StartDObjSystems();
         for (auto [field, name] : {std::pair{&scr_const.tag_flash, "tag_flash"},
                                    {&scr_const.tag_brass, "tag_brass"},
                                    {&scr_const.tag_knife_fx, "tag_knife_fx"}})

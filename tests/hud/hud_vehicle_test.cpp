@@ -18,6 +18,7 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/cl_gamestate.h"
+#include "support/dobj_systems.h"
 #include "support/static_pools.h"
 #include "support/xmodel_store.h"
 #include "vehicle/veh_info.h"
@@ -72,12 +73,7 @@ class VehicleHudTest : public HudOwnerDrawTest
     void SetUp() override
     {
         HudOwnerDrawTest::SetUp();
-        StaticPools_Init();
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        XAnimInit();
-        DObjInit();
-        Com_InitDObj();
-        savedConst_ = scr_const;
+        savedConst_ = StartDObjSystems();
         scr_const.tag_body = Name("tag_body");
         scr_const.tag_turret = Name("tag_turret");
         savedVehicles_ = cg_vehicleInfos;

@@ -13,6 +13,7 @@
 #include "core/hunk.h"
 #include "script/scr_memorytree.h"
 #include "support/cg_arrays.h"
+#include "support/cg_coll_world.h"
 #include "support/static_pools.h"
 #include "tools/cm_builder.h"
 
@@ -38,31 +39,9 @@ class HudClientWorld
         CMB_AddBox(&d, wallMins, wallMaxs);
         map_ = CMB_Build(d);
         CMB_Install(map_.get());
-        CM_InitAllThreadData();
-        MT_Init(SCRIPTINSTANCE_SERVER);
-        XAnimInit();
-        DObjInit();
-        Com_InitDObj();
-        cgCollWorldLocalClientNum = 0;
-        CG_ClearEntityCollWorld(0);
-        model_.name = "body";
-        model_.numBones = 1;
-        model_.numRootBones = 1;
-        model_.boneNames = &boneName_;
-        model_.baseMat = &base_;
-        model_.radius = 20.0f;
-        modelList_ = {&model_, 0, false};
+        StartClientCollWorld();
     }
-    ~HudClientWorld()
-    {
-        for (int n : dobjs_)
-            Com_SafeClientDObjFree(n, 0);
-        DObjShutdown();
-        CM_Shutdown();
-        map_.reset();
-        Hunk_ResetForTest();
-        StaticPools_ResetPhysicalMemory();
-    }
+    ~HudClientWorld() { StopClientCollWorld(dobjs_, map_); }
     centity_s& Cent(int number)
     {
         return number < CG_MAX_ENTITIES ? arrays_.entities[number] : arrays_.fake[0][number - 1024].cent;
@@ -77,7 +56,7 @@ class HudClientWorld
         cent.pose.origin[0] = x;
         cent.pose.origin[1] = y;
         cent.pose.origin[2] = z;
-        EXPECT_NE(Com_ClientDObjCreate(&modelList_, 1, nullptr, number, 0), nullptr);
+        EXPECT_NE(Com_ClientDObjCreate(body_.List(), 1, nullptr, number, 0), nullptr);
         dobjs_.push_back(number);
         CG_LinkEntity(0, number);
         return cent;
@@ -86,9 +65,6 @@ class HudClientWorld
   private:
     CgArrays& arrays_;
     std::unique_ptr<CMB_Map> map_;
-    XModel model_{};
-    uint16_t boneName_ = 1; // no head tag: heads are at the feet
-    DObjAnimMat base_{{0, 0, 0, 1}, {0, 0, 0}, 2};
-    DObjModel_s modelList_{};
+    OneBoneModel body_{"body", 1, 0}; // no head tag: heads are at the feet
     std::vector<int> dobjs_;
 };
