@@ -21,6 +21,14 @@
 #include <sstream>
 #include <string>
 
+inline std::string ReadYardFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class YardFixture : public ServerTest
 {
   protected:
@@ -35,14 +43,6 @@ class YardFixture : public ServerTest
         // at start-up, so the level start joins it.
         UseProfile();
         CL_AcceptInputFromAllControls();
-    }
-
-    static std::string ReadYardFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     // Loads the controller script and sets the (virtual) clock to the same reading for every play, since a

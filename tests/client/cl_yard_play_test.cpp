@@ -52,14 +52,6 @@ namespace
 constexpr int64_t PLAY_MS = 30000;
 constexpr int MAX_FRAMES = 3000;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // What the server's player state and the commands it read showed after one main-loop frame, at a time
 // of the controller script.
 struct Sample
@@ -438,7 +430,7 @@ TEST_F(ClientYardPlayTest, TwoPlaysInOneProcessGiveTheSameFrames)
 // its pointer, its appearance ring (within 10 s of its start) and the distance to it.
 TEST_F(ClientYardPlayTest, TheLevelScriptsObjectiveShowsInTheListAndOnTheCompass)
 {
-    const std::string input = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+    const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
     std::string error;
     ASSERT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
     Execute("devmap sample_yard\n");
@@ -509,7 +501,7 @@ LoggedPic FindPic(const std::string& log, const char* kind, const char* material
 // placeholder, a second less each second, until the checkpoint's text takes its place without the label.
 TEST_F(ClientYardPlayTest, TheLevelScriptsHudMessageCountsDownAndItsWaypointMarksTheDoor)
 {
-    const std::string input = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+    const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
     std::string error;
     ASSERT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
     Execute("devmap sample_yard\n");

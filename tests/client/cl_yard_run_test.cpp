@@ -3,6 +3,7 @@
 // server's own result, and the heap left alone by the client game's frame. (Two plays of the same input
 // are compared by tests/yard_replay_check.sh, in two processes of the program.)
 #include "../server/server_fixture.h"
+#include "cl_yard_fixture.h"
 
 #include "bgame/bg_public.h"
 #include "cgame/cg_local.h"
@@ -46,14 +47,6 @@ namespace
 // The scripted controller runs to 17.6 s; the level's summary comes at 20 s.
 constexpr int64_t PLAY_MS = 21000;
 constexpr int MAX_FRAMES = 3000;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The parts of a player state that the client predicts from the commands.
 struct Moved
@@ -243,7 +236,7 @@ class ClientYardRunTest : public ServerTest
         s_allocations = 0;
         s_countedFrames = 0;
         cg_drawActiveFrameHook = CountedDrawActiveFrame;
-        const std::string input = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+        const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
         std::string error;
         EXPECT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
         cl_echoConsoleToStdout = true;
