@@ -117,6 +117,27 @@ std::vector<uint8_t> DecodedBody(std::vector<uint8_t> stored)
     return decoded;
 }
 
+// The network entities the client holds a snapshot of: number, the last event handled, the use count.
+using NetworkEntities = std::vector<std::tuple<int, int, int>>;
+
+NetworkEntities ReadNetworkEntities(const NetworkEntities& only = {})
+{
+    NetworkEntities held;
+    const auto add = [&](int entnum)
+    {
+        const centity_s& cent = cg_entitiesArray[0][entnum];
+        held.emplace_back(entnum, cent.previousEventSequence, cent.currentState.useCount);
+    };
+    if (!only.empty())
+        for (const auto& entity : only)
+            add(std::get<0>(entity));
+    else
+        for (int entnum = 0; entnum < CG_MAX_ENTITIES; ++entnum)
+            if (cg_entitiesArray[0][entnum].nextValid)
+                add(entnum);
+    return held;
+}
+
 // Writes the client body of the current state again into the save being made, as a checkpoint writes
 // it, and gives its stored bytes; the save memory's state (the loaded save, the recent-load clock) is put
 // back after, so the game goes on as if nothing had been written.
@@ -146,6 +167,7 @@ struct Restored
     std::string flashRoot;
     bool seen = false;
     ClientRecords records;
+    NetworkEntities entities;
     std::vector<uint8_t> bytes;
 };
 Restored s_restored;
@@ -218,6 +240,9 @@ TEST_F(ClientYardBodyTest, TheCheckpointsClientBodyIsRestoredByALoadInAFreshEngi
         ClientBodyBytes(FlashPath(SaveMemory_GetClientMemoryFile(made)->filename + 1));
     ASSERT_FALSE(savedBytes.empty());
     const ClientRecords saved = ReadClientRecords();
+    static NetworkEntities savedEntities;
+    savedEntities = ReadNetworkEntities();
+    ASSERT_FALSE(savedEntities.empty());
     ASSERT_FALSE(saved.fakeEntities.empty()) << "the yard's client-only entities";
     // The level commits the checkpoint a little after it is written; the console then puts it on the flash.
     const auto committed = []
@@ -247,6 +272,7 @@ TEST_F(ClientYardBodyTest, TheCheckpointsClientBodyIsRestoredByALoadInAFreshEngi
     {
         s_restored.seen = true;
         s_restored.records = ReadClientRecords();
+        s_restored.entities = ReadNetworkEntities(savedEntities);
         s_restored.bytes = WriteClientBodyAgain(s_restored.flashRoot);
     };
     struct HookGuard
@@ -260,6 +286,7 @@ TEST_F(ClientYardBodyTest, TheCheckpointsClientBodyIsRestoredByALoadInAFreshEngi
     ASSERT_TRUE(s_restored.seen) << "the load read no client body";
     // Right after the restore, the records are the saved ones.
     EXPECT_EQ(s_restored.records, saved);
+    EXPECT_EQ(s_restored.entities, savedEntities);
     const ClientRecords loaded = ReadClientRecords();
     const int now = cgArray[0].time;
     EXPECT_EQ(loaded.fakeEntities, saved.fakeEntities);
