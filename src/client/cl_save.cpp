@@ -115,6 +115,10 @@ void CL_SaveClientData(int localClientNum)
     ++cl_runCounts.saves;
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+void (*cl_clientRestoredHook)() = nullptr;
+#endif
+
 void CL_RestoreClientData(int localClientNum)
 {
     if (localClientNum != 0)
@@ -163,6 +167,10 @@ void CL_RestoreClientData(int localClientNum)
     MemFile_MoveToSegment(memFile, -1);
     MemFile_FinalizeReading(memFile, true);
     MemFile_FreeSaveBuffer();
+#ifdef BRANDVELL_TEST_HOOKS
+    if (cl_clientRestoredHook)
+        cl_clientRestoredHook();
+#endif
 }
 
 void CL_CommitClientData(int localClientNum)

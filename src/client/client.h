@@ -169,6 +169,10 @@ void CL_SaveClientData(int localClientNum);
 // process, else the committed save); a body whose tags or values are wrong, or that ends early, is
 // refused with the save's error before any client record changes or the save is freed.
 void CL_RestoreClientData(int localClientNum);
+#ifdef BRANDVELL_TEST_HOOKS
+// Called once a client body has been read back whole, before any frame of the loaded game.
+extern void (*cl_clientRestoredHook)();
+#endif
 void CL_CommitClientData(int localClientNum);
 void CL_ArchiveClientState(int localClientNum, MemoryFile* memFile, int segment);
 void CL_ArchiveServerCommands(int localClientNum, MemoryFile* memFile);
