@@ -88,6 +88,16 @@ std::string& NewLine(const char* kind)
     return s_line;
 }
 
+// A line of the file, flushed at once so that a run that ends abruptly leaves its last frame readable.
+void WriteFileLine(std::string_view line)
+{
+    if (!s_logFile)
+        return;
+    fwrite(line.data(), 1, line.size(), s_logFile);
+    fputc('\n', s_logFile);
+    fflush(s_logFile);
+}
+
 void AppendLine(std::string_view line)
 {
     // The log's whole room is taken at once, so that it does not grow by steps through a long run.
@@ -97,12 +107,7 @@ void AppendLine(std::string_view line)
         s_log.clear();
     s_log += line;
     s_log += '\n';
-    if (s_logFile)
-    {
-        fwrite(line.data(), 1, line.size(), s_logFile);
-        fputc('\n', s_logFile);
-        fflush(s_logFile);
-    }
+    WriteFileLine(line);
 }
 
 void Appendf(std::string& out, const char* fmt, ...)
@@ -300,11 +305,7 @@ bool R_DrawLogFileOpen()
 
 void R_LogFileLine(const char* line)
 {
-    if (!s_logFile)
-        return;
-    fputs(line, s_logFile);
-    fputc('\n', s_logFile);
-    fflush(s_logFile);
+    WriteFileLine(line);
 }
 
 void R_BeginClientCmdList2D()
