@@ -685,6 +685,9 @@ int ReadItemIndex(SaveGame* save)
     if (!name[0])
         return 0;
     const int model = G_SaveReadByte(save);
+    // An item index is weapon + 128 x model: a model past the variants would name no item of the list.
+    if (model >= MAX_ITEM_MODELS)
+        G_SaveBad();
     const gitem_s* item = G_FindItem(name, model);
     return item ? int(item - bg_itemlist) : 0;
 }

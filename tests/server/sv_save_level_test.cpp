@@ -15,6 +15,7 @@
 #include "game/g_main.h"
 #include "game/g_random.h"
 #include "game/g_save_memory.h"
+#include "render/render.h"
 #include "script/scr_stringlist.h"
 #include "server/server.h"
 #include "server/sv_local.h"
@@ -264,6 +265,33 @@ TEST_F(SvSaveLevelTest, ALoadedSaveQueuesTheFreeSlotsInSlotOrder)
     EXPECT_EQ(level.lastFreeEnt, &g_entities[queued.back()]);
     EXPECT_EQ(G_Spawn()->s.number, queued.front());
 }
+// A movie queued before a load is the left game's and is cancelled; the physics hears the loaded level's
+// time, the time the server goes on from.
+TEST_F(SvSaveLevelTest, ALoadCancelsTheQueuedMovieAndGivesThePhysicsTheLevelTime)
+{
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(3);
+    const int savedTime = level.time;
+    const std::string filename = Save();
+    ASSERT_FALSE(filename.empty());
+    RunFrames(4);
+    R_Cinematic_SetNextPlayback("outro", 3);
+
+    Com_ClearCallTrace();
+    Load(filename);
+    EXPECT_STREQ(R_Cinematic_StandIn().nextName, "");
+    EXPECT_EQ(R_Cinematic_StandIn().nextFlags, 0u);
+    std::vector<std::string> physicsTimes;
+    for (int i = 0; i < com_callTraceCount; ++i)
+    {
+        if (std::strcmp(com_callTrace[i], "Phys_LevelLoaded") == 0)
+            physicsTimes.push_back(com_callTraceArgs[i]);
+    }
+    EXPECT_EQ(physicsTimes, std::vector<std::string>{std::to_string(savedTime)});
+    EXPECT_EQ(svs.time, savedTime);
+}
+
 // The game's random numbers go on after a load as they went on after the save, whatever the loading
 // level started its generator with: a loaded checkpoint decides the same shots, dodges and picks.
 TEST_F(SvSaveLevelTest, ALoadedSaveDrawsTheRandomNumbersTheSavedGameDrewAfterTheSave)
