@@ -2,9 +2,10 @@
 # Changes between the two sample levels LOADS times in one process (a "map" typed at the console every
 # hundred flips, on the virtual clock of an idle controller script) and checks that the loads keep no
 # memory: the program prints its memory counts (--memory) after the second load and after every tenth;
-# the hunk, the zone pages, both banks and the heap must be the same in each, and the resident set may
-# not grow by more than RESIDENT_SLACK_KB (default 2048) from the tenth load to the last: a level's pages
-# are touched again by the next load of it, never new ones.
+# the hunk, the zone pages, both banks, the script memory, the console variables and the heap must be
+# the same in each, and the resident set may not grow by more than RESIDENT_SLACK_KB (default 2048) from
+# the tenth load to any later one: a level's pages are touched again by the next load of it, never new
+# ones.
 # usage: map_change_memory_check.sh WORK_DIR FLASH_PROFILE_TOOL LOADS PROGRAM [ARGS...]
 work=$1
 tool=$2
@@ -36,8 +37,12 @@ while [ "$k" -le "$loads" ]; do
     k=$((k + 10))
 done
 # Without the address checker the heap is the C library's, whose per-thread caches keep freed blocks
-# counted as in use: they are turned off, so that the count is exact.
-GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.tcache_count=0 "$@" >"$work/out.txt" 2>&1
+# counted as in use: they are turned off, so that the count is exact. With it, its quarantine keeps
+# freed blocks from reuse, so that every block freed and taken again costs new pages: it is turned off,
+# so that the resident set is the program's own.
+GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.tcache_count=0 \
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0 \
+    "$@" >"$work/out.txt" 2>&1
 code=$?
 
 failed=0
@@ -81,11 +86,15 @@ while [ "$line" -le "$expected" ]; do
 done
 if [ "$expected" -ge 3 ]; then
     tenth=$(resident 2)
-    last=$(resident "$expected")
-    if [ -z "$tenth" ] || [ -z "$last" ] || [ $((last - tenth)) -gt "$slack" ]; then
-        echo "the resident set grew from ${tenth} KB after load 10 to ${last} KB after load $loads"
-        failed=1
-    fi
+    line=3
+    while [ "$line" -le "$expected" ]; do
+        later=$(resident "$line")
+        if [ -z "$tenth" ] || [ -z "$later" ] || [ $((later - tenth)) -gt "$slack" ]; then
+            echo "the resident set grew from ${tenth} KB after load 10 to ${later} KB after load $((10 * (line - 1)))"
+            failed=1
+        fi
+        line=$((line + 1))
+    done
 fi
 if [ "$failed" -ne 0 ]; then
     cat "$work/memory.txt"

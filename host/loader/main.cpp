@@ -2,6 +2,7 @@
 // and the video interface, and starts the module with the rest of the command line.
 #include "client/cl_run_summary.h"
 #include "client/client.h"
+#include "core/dvar.h"
 #include "core/hunk.h"
 #include "core/pmem.h"
 #include "host/dvd/dvd_control.h"
@@ -15,6 +16,7 @@
 #include "host/vi/vi_control.h"
 #include "platform/sys_services.h"
 #include "render/r_draw2d.h"
+#include "script/scr_memorytree.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -80,16 +82,28 @@ long ResidentKB()
     return kb;
 }
 
+// The free nodes of a script instance's memory tree (its strings and other script memory take the rest).
+int ScriptNodesFree(scriptInstance_t inst)
+{
+    if (!gScrMemTreeGlob)
+        return 0;
+    int free = 0;
+    for (int size = 0; size <= MT_NodeBits(inst); ++size)
+        free += MT_GetSubTreeSize(inst, gScrMemTreeGlob[inst].head[size]) << size;
+    return free;
+}
+
 // What the module holds at a flip, from the allocators' own counters (a level's load and unload must
 // leave each as the level before left it), and the pages the process has in use.
 void PrintMemory(uint32_t flips)
 {
     const size_t heap = HeapBytesInUse();
-    printf("memory at flip %u: hunk low %d/%d high %d/%d, zone pages %d, bank 1 %u, bank 2 %u, heap %zu, "
-           "resident %ld KB\n",
+    printf("memory at flip %u: hunk low %d/%d high %d/%d, zone pages %d, bank 1 %u, bank 2 %u, "
+           "script nodes free %d/%d, dvars %d, heap %zu, resident %ld KB\n",
            flips, hunk_low.permanent, hunk_low.temp, hunk_high.permanent, hunk_high.temp,
-           ZMEM_PAGE_COUNT - g_numPagesFree, PMem_PhysUsed(&g_mem), PMem_PhysUsed(&g_mem2), heap,
-           ResidentKB());
+           ZMEM_PAGE_COUNT - g_numPagesFree, PMem_PhysUsed(&g_mem), PMem_PhysUsed(&g_mem2),
+           ScriptNodesFree(SCRIPTINSTANCE_SERVER), ScriptNodesFree(SCRIPTINSTANCE_CLIENT), Dvar_GetCount(),
+           heap, ResidentKB());
     fflush(stdout);
 }
 
