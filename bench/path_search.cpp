@@ -6,9 +6,9 @@
 // ratio is printed.
 // Arguments: those of Google Benchmark, and --pairs=N for the number of start/goal pairs of each graph
 // (10,000 by default; the test run of the ci build asks for fewer, its sanitizers being slow).
+#include "ai/path_search.h"
 #include "ai/ai_level.h"
 #include "ai/ai_path.h"
-#include "ai/path_search.h"
 #include "game/g_local.h"
 #include "ratio_report.h"
 #include "tools/path_builder.h"
@@ -108,8 +108,9 @@ void Build(Graph* g, int columns, int rows, unsigned seed)
     };
     // The search reads no visibility; a map where nothing sees anything keeps the build short.
     const auto sight = [](const float*, const float*) { return false; };
-    PB_Build("maps/bench_paths.d3dbsp", nodes, walk, sight, [](const std::string&) { return uint16_t(0); },
-             &g->built);
+    PB_Build(
+        "maps/bench_paths.d3dbsp", nodes, walk, sight, [](const std::string&) { return uint16_t(0); },
+        &g->built);
     if (const char* why = Path_CheckPathData(&g->built.world.path))
     {
         std::printf("the built path data is refused: %s\n", why);
