@@ -280,17 +280,18 @@ BENCHMARK(BM_BoostLarge)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    bench::Initialize(&argc, argv);
+    // The program's own argument; the library reads its flags from the same list.
     for (int i = 1; i < argc; ++i)
     {
         if (std::strncmp(argv[i], "--pairs=", 8) == 0 && std::atoi(argv[i] + 8) > 0)
             g_pairs = std::atoi(argv[i] + 8);
-        else
+        else if (std::strncmp(argv[i], "--benchmark_", 12) != 0)
         {
             printf("unknown argument %s\n", argv[i]);
             return 1;
         }
     }
+    bench::Initialize(&argc, argv);
     Build(&g_sample, 24, SAMPLE_NODES / 24, 1234u);
     Build(&g_large, 128, LARGE_NODES / 128, 4321u);
     if (!SameCosts(&g_sample, "sample-sized") || !SameCosts(&g_large, "8,192-node"))
