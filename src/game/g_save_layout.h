@@ -13,6 +13,13 @@ template <typename M> constexpr saveMemberKind_t SaveBytesKind()
     return std::is_same_v<std::remove_cv_t<std::remove_all_extents_t<M>>, bool> ? SM_BOOL : SM_BYTES;
 }
 
+// A record's size, checked against the save's record images.
+template <size_t N> constexpr int SaveRecordBytes()
+{
+    static_assert(N <= size_t(SAVE_RECORD_MAX_BYTES), "a record larger than the save's record images");
+    return int(N);
+}
+
 #define SAVE_MEMBER(T, m, kind, width, count)                                                                \
     {                                                                                                        \
         int(offsetof(T, m)), width, count, kind, SF_NONE, nullptr                                            \
@@ -27,7 +34,8 @@ template <typename M> constexpr saveMemberKind_t SaveBytesKind()
     }
 #define SAVE_DESC(name, T, members, fields)                                                                  \
     {                                                                                                        \
-        name, int(sizeof(T)), members, int(sizeof(members) / sizeof(members[0])), fields, nullptr, nullptr   \
+        name, SaveRecordBytes<sizeof(T)>(), members, int(sizeof(members) / sizeof(members[0])), fields,      \
+            nullptr, nullptr                                                                                 \
     }
 #define SAVE_RECORDS(T, m, desc, count)                                                                      \
     {                                                                                                        \
@@ -36,15 +44,18 @@ template <typename M> constexpr saveMemberKind_t SaveBytesKind()
 // A record whose stored layout holds references beyond its save field table.
 #define SAVE_DESC_EXTRA(name, T, members, fields, extras)                                                    \
     {                                                                                                        \
-        name, int(sizeof(T)), members, int(sizeof(members) / sizeof(members[0])), fields, extras, nullptr    \
+        name, SaveRecordBytes<sizeof(T)>(), members, int(sizeof(members) / sizeof(members[0])), fields,      \
+            extras, nullptr                                                                                  \
     }
 // The leading size bytes of a record.
 #define SAVE_DESC_PART(name, size, members, fields, extras)                                                  \
     {                                                                                                        \
-        name, int(size), members, int(sizeof(members) / sizeof(members[0])), fields, extras, nullptr         \
+        name, SaveRecordBytes<size>(), members, int(sizeof(members) / sizeof(members[0])), fields, extras,   \
+            nullptr                                                                                          \
     }
 // A record whose plain members are checked before its references are made.
 #define SAVE_DESC_CHECKED(name, T, members, fields, extras, check)                                           \
     {                                                                                                        \
-        name, int(sizeof(T)), members, int(sizeof(members) / sizeof(members[0])), fields, extras, check      \
+        name, SaveRecordBytes<sizeof(T)>(), members, int(sizeof(members) / sizeof(members[0])), fields,      \
+            extras, check                                                                                    \
     }

@@ -3,12 +3,14 @@
 // strings) and the frames after the load
 // are the frames that followed the save.
 #include "server_fixture.h"
+#include "support/heap_count.h"
 
 #include "ai/ai_path.h"
 #include "anim/dobj.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
 #include "core/common.h"
+#include "core/memfile.h"
 #include "game/g_entity.h"
 #include "game/g_hudelem.h"
 #include "game/g_local.h"
@@ -218,6 +220,42 @@ TEST_F(SvSaveLevelTest, ALoadedSaveRunsOnAsTheLevelRanAfterTheSave)
         ASSERT_EQ(afterLoad[i], afterSave[i]) << "frame " << i << " after the load";
     EXPECT_EQ(lift->count, 2);
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+
+// A checkpoint is taken inside a frame, which makes no heap allocation: nor does the save of the sample
+// level nor its load (the level restarted from it, its entity text read again from the disc). A first
+// save and load come before the count, as in a played game, where the disc's and the flash's stand-ins
+// have set up their reused storage by then.
+TEST_F(SvSaveLevelTest, ASaveAndALoadOfTheSampleLevelMakeNoHeapAllocation)
+{
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(70);
+    // The save buffers go back between the two, as the flash stores and the client's part of a load give
+    // them back in the frames that follow.
+    Load(Save());
+    MemFile_FreeSaveBuffer();
+    RunFrames(10);
+
+    HeapCount_Start();
+    const int queued = SV_AddPendingSave("checkpoint", "a checkpoint", "", SAVE_TYPE_INTERNAL, 2, true);
+    const int processed = SV_ProcessPendingSaves();
+    const int saveAllocations = HeapCount_Stop();
+    ASSERT_EQ(queued, 0);
+    ASSERT_EQ(processed, 0);
+    const SaveGame* committed = SaveMemory_GetLastCommittedSave();
+    ASSERT_NE(committed, nullptr);
+    EXPECT_EQ(saveAllocations, 0);
+    I_strncpyz(sv_save_filename, committed->header.filename, sizeof(sv_save_filename));
+    MemFile_FreeSaveBuffer();
+
+    com_frameTime += 16;
+    HeapCount_Start();
+    const int loaded = SV_CheckLoadGame();
+    const int loadAllocations = HeapCount_Stop();
+    ASSERT_EQ(loaded, 1);
+    EXPECT_EQ(loadAllocations, 0);
+    MemFile_FreeSaveBuffer();
 }
 
 // The save keeps no order of the free slots: the load queues every slot it left free, in slot order, and
