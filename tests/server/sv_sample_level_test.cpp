@@ -322,3 +322,45 @@ TEST_F(SvSampleLevelTest, ALevelChangeFadesOverTheExitDelayThenLoadsTheCheckedNe
     EXPECT_EQ(TraceCount("G_LoadNextMap"), 1);
 }
 } // namespace
+
+namespace
+{
+// What the level scripts write into string variables is the variables' own: map changes and restarts free
+// the levels' strings and fill the table with the next level's, and the variables read back unchanged,
+// each still one of the live canonical strings.
+TEST_F(SvSampleLevelTest, StringDvarsSetByTheScriptsOutliveMapChangesAndRestarts)
+{
+    auto expectLive = [](const char* name, const std::string& text)
+    {
+        const char* value = Dvar_GetString(name);
+        EXPECT_EQ(std::string(value), text) << name;
+        if (text.empty())
+            return;
+        const unsigned int canonical = SL_FindString(text.c_str(), SCRIPTINSTANCE_SERVER);
+        ASSERT_NE(canonical, 0u) << name;
+        EXPECT_EQ(SL_ConvertToString(canonical, SCRIPTINSTANCE_SERVER), value) << name;
+    };
+    Spawn("sample_level");
+    Dvar_SetStringByName("sample_callbacks", "");
+    client_t* cl = SetUpClient(CS_CONNECTED);
+    I_strncpyz(cl->userinfo, "\\name\\Tester", sizeof(cl->userinfo));
+    ASSERT_EQ(ClientConnect(0, 1), nullptr);
+    ClientDisconnect(0);
+    const std::string callbacks = Dvar_GetString("sample_callbacks");
+    ASSERT_EQ(callbacks, " connect disconnect");
+
+    Spawn("sample_yard");
+    const std::string events = Dvar_GetString("sample_yard_events");
+    expectLive("sample_callbacks", callbacks);
+    Spawn("sample_level");
+    expectLive("sample_callbacks", callbacks);
+    expectLive("sample_yard_events", events);
+    SV_MapRestart(0, 1, 0);
+    expectLive("sample_callbacks", callbacks);
+    expectLive("sample_yard_events", events);
+    Spawn("sample_yard");
+    Spawn("sample_level");
+    expectLive("sample_callbacks", callbacks);
+    expectLive("sample_yard_events", events);
+}
+} // namespace
