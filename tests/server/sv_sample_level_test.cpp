@@ -326,19 +326,28 @@ TEST_F(SvSampleLevelTest, ALevelChangeFadesOverTheExitDelayThenLoadsTheCheckedNe
 namespace
 {
 // What the level scripts write into string variables is the variables' own: map changes and restarts free
-// the levels' strings and fill the table with the next level's, and the variables read back unchanged,
-// each still one of the live canonical strings.
+// the levels' strings and fill the table with the next level's, and each variable still begins with what
+// it held (a level start may add to it: the sample level notes the player's connect; the yard starts its
+// events afresh) and is one of the live canonical strings.
 TEST_F(SvSampleLevelTest, StringDvarsSetByTheScriptsOutliveMapChangesAndRestarts)
 {
-    auto expectLive = [](const char* name, const std::string& text)
+    std::string held[2];
+    const char* const names[2] = {"sample_callbacks", "sample_yard_events"};
+    auto expectKept = [&](bool yardStarted)
     {
-        const char* value = Dvar_GetString(name);
-        EXPECT_EQ(std::string(value), text) << name;
-        if (text.empty())
-            return;
-        const unsigned int canonical = SL_FindString(text.c_str(), SCRIPTINSTANCE_SERVER);
-        ASSERT_NE(canonical, 0u) << name;
-        EXPECT_EQ(SL_ConvertToString(canonical, SCRIPTINSTANCE_SERVER), value) << name;
+        for (int i = 0; i < 2; ++i)
+        {
+            const char* value = Dvar_GetString(names[i]);
+            const std::string text = value;
+            if (i == 0 || !yardStarted)
+                EXPECT_EQ(text.substr(0, held[i].size()), held[i]) << names[i];
+            held[i] = text;
+            if (text.empty())
+                continue;
+            const unsigned int canonical = SL_FindString(value, SCRIPTINSTANCE_SERVER);
+            ASSERT_NE(canonical, 0u) << names[i];
+            EXPECT_EQ(SL_ConvertToString(canonical, SCRIPTINSTANCE_SERVER), value) << names[i];
+        }
     };
     Spawn("sample_level");
     Dvar_SetStringByName("sample_callbacks", "");
@@ -346,21 +355,17 @@ TEST_F(SvSampleLevelTest, StringDvarsSetByTheScriptsOutliveMapChangesAndRestarts
     I_strncpyz(cl->userinfo, "\\name\\Tester", sizeof(cl->userinfo));
     ASSERT_EQ(ClientConnect(0, 1), nullptr);
     ClientDisconnect(0);
-    const std::string callbacks = Dvar_GetString("sample_callbacks");
-    ASSERT_EQ(callbacks, " connect disconnect");
-
-    Spawn("sample_yard");
-    const std::string events = Dvar_GetString("sample_yard_events");
-    expectLive("sample_callbacks", callbacks);
-    Spawn("sample_level");
-    expectLive("sample_callbacks", callbacks);
-    expectLive("sample_yard_events", events);
-    SV_MapRestart(0, 1, 0);
-    expectLive("sample_callbacks", callbacks);
-    expectLive("sample_yard_events", events);
-    Spawn("sample_yard");
-    Spawn("sample_level");
-    expectLive("sample_callbacks", callbacks);
-    expectLive("sample_yard_events", events);
+    ASSERT_EQ(std::string(Dvar_GetString("sample_callbacks")), " connect disconnect");
+    expectKept(false);
+    for (const char* map : {"sample_yard", "sample_level", "sample_yard", "sample_level"})
+    {
+        SCOPED_TRACE(map);
+        const bool yard = std::string(map) == "sample_yard";
+        Spawn(map);
+        expectKept(yard);
+        SV_MapRestart(0, 1, 0);
+        expectKept(yard);
+    }
+    EXPECT_FALSE(held[1].empty()) << "the yard's script wrote its events";
 }
 } // namespace
