@@ -340,7 +340,9 @@ TEST_F(SvSampleLevelTest, StringDvarsSetByTheScriptsOutliveMapChangesAndRestarts
             const char* value = Dvar_GetString(names[i]);
             const std::string text = value;
             if (i == 0 || !yardStarted)
+            {
                 EXPECT_EQ(text.substr(0, held[i].size()), held[i]) << names[i];
+            }
             held[i] = text;
             if (text.empty())
                 continue;
