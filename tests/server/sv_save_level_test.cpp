@@ -18,6 +18,7 @@
 #include "game/g_random.h"
 #include "game/g_save_memory.h"
 #include "render/render.h"
+#include "script/scr_gamevars.h"
 #include "script/scr_stringlist.h"
 #include "server/server.h"
 #include "server/sv_local.h"
@@ -351,5 +352,34 @@ TEST_F(SvSaveLevelTest, ALoadedSaveDrawsTheRandomNumbersTheSavedGameDrewAfterThe
     for (int i = 0; i < 8; ++i)
         afterLoad.push_back(G_rand());
     EXPECT_EQ(afterLoad, afterSave);
+}
+
+// A second engine started in the same process, as a restart of the program would start it, computes the
+// script checksum the first did: the checkpoint it saves loads.
+TEST_F(SvSaveLevelTest, ASecondEngineInTheProcessLoadsItsOwnCheckpoint)
+{
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(2);
+    int firstChecksum[3];
+    Scr_GetChecksum(firstChecksum, SCRIPTINSTANCE_SERVER);
+    SV_Shutdown("EXE_SERVERQUIT");
+    ServerTest::TearDown();
+    ServerTest::SetUp();
+
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(2);
+    int secondChecksum[3];
+    Scr_GetChecksum(secondChecksum, SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(std::vector<int>(secondChecksum, secondChecksum + 3),
+              std::vector<int>(firstChecksum, firstChecksum + 3));
+    const std::string filename = Save();
+    ASSERT_FALSE(filename.empty());
+    RunFrames(2);
+    Com_ClearCallTrace();
+    const CaughtComError e = CatchComError([&] { Load(filename); });
+    EXPECT_FALSE(e.raised) << e.message;
+    EXPECT_EQ(TraceCount("Scr_SaveRestored"), 1);
 }
 } // namespace
