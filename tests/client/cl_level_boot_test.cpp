@@ -262,6 +262,8 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         EXPECT_EQ(cgArray->snap->serverTime, clients[0].snap.serverTime);
         EXPECT_GE(cgArray->time, cgArray->snap->serverTime - 100);
         EXPECT_FALSE(ServerConsoleHolds("connectResponse packet while not connecting"));
+        // The level's soldiers wear a body with the eye their thinking looks from.
+        EXPECT_FALSE(ServerConsoleHolds("Actor dobj doesn't have TAG_EYE"));
         levelRunning = true;
     }
 
