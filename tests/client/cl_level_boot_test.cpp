@@ -54,7 +54,19 @@ class ClientLevelBootTest : public ServerTest
         Com_FreeWeaponInfoMemory(2);
         // Both controllers drive local client 0, as at start-up: a level start joins it.
         CL_AcceptInputFromAllControls();
+        strayConnectResponse_ = false;
     }
+
+    // One main-loop frame. The console history keeps only its last lines, which a level's frames soon
+    // fill, so a stray connection answer is looked for after every frame, not once at the end.
+    static void Frame()
+    {
+        Com_Frame();
+        strayConnectResponse_ =
+            strayConnectResponse_ || ServerConsoleHolds("connectResponse packet while not connecting");
+    }
+
+    static inline bool strayConnectResponse_ = false;
 
     // Runs main-loop frames until the client game has started; the calls of the frame that started it.
     static std::vector<std::string> RunUntilStarted()
@@ -62,7 +74,7 @@ class ClientLevelBootTest : public ServerTest
         for (int frames = 0; frames < MAX_FRAMES && !clientUIActives[0].cgameInitialized; ++frames)
         {
             Com_ClearCallTrace();
-            Com_Frame();
+            Frame();
         }
         EXPECT_TRUE(clientUIActives[0].cgameInitialized);
         return Trace();
@@ -76,7 +88,7 @@ class ClientLevelBootTest : public ServerTest
         int lastTime = 0;
         for (int seen = 0; frames < MAX_FRAMES && seen < drawn; ++frames)
         {
-            Com_Frame();
+            Frame();
             if (clientUIActives[0].connectionState != CA_ACTIVE || !cgArray || cgArray->time <= lastTime)
                 continue;
             lastTime = cgArray->time;
@@ -248,7 +260,7 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         for (int frames = 0; frames < MAX_FRAMES && !crateRang; ++frames)
         {
             Com_ClearCallTrace();
-            Com_Frame();
+            Frame();
             for (int i = 0; i < com_callTraceCount && !crateRang; ++i)
                 crateRang = std::string(com_callTrace[i]) == "Com_PickSoundAlias" &&
                             std::string(com_callTraceArgs[i]).rfind("sample_crate_risen", 0) == 0;
@@ -261,7 +273,7 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         EXPECT_GT(cgArray->snap->serverTime, 0);
         EXPECT_EQ(cgArray->snap->serverTime, clients[0].snap.serverTime);
         EXPECT_GE(cgArray->time, cgArray->snap->serverTime - 100);
-        EXPECT_FALSE(ServerConsoleHolds("connectResponse packet while not connecting"));
+        EXPECT_FALSE(strayConnectResponse_) << "the client took no answer it did not ask for";
         // The level's soldiers wear a body with the eye their thinking looks from.
         EXPECT_FALSE(ServerConsoleHolds("Actor dobj doesn't have TAG_EYE"));
         levelRunning = true;
