@@ -156,7 +156,7 @@ const playerState_s* NextSnapPlayerState(const EventContext& ctx)
 }
 
 void Footstep(const EventContext& ctx, snd_alias_list_t* const* sounds, snd_alias_list_t* const* soundsPlayer,
-              int equipmentKind)
+              EquipmentSound_t equipmentKind)
 {
     if (NextSnapPlayerState(ctx)->bobCycle & 0x40)
         return;
@@ -437,22 +437,22 @@ void HandleEvent(EventContext& ctx)
     switch (ctx.event)
     {
     case EV_FOOTSTEP_SPRINT:
-        Footstep(ctx, cgMedia.stepSprintSound, cgMedia.stepSprintSoundPlayer, 0);
+        Footstep(ctx, cgMedia.stepSprintSound, cgMedia.stepSprintSoundPlayer, EQUIPMENT_SOUND_SPRINT);
         break;
     case EV_FOOTSTEP_RUN:
-        Footstep(ctx, cgMedia.stepRunSound, cgMedia.stepRunSoundPlayer, 1);
+        Footstep(ctx, cgMedia.stepRunSound, cgMedia.stepRunSoundPlayer, EQUIPMENT_SOUND_RUN);
         break;
     case EV_FOOTSTEP_WALK:
-        Footstep(ctx, cgMedia.stepWalkSound, cgMedia.stepWalkSoundPlayer, 2);
+        Footstep(ctx, cgMedia.stepWalkSound, cgMedia.stepWalkSoundPlayer, EQUIPMENT_SOUND_WALK);
         break;
     case EV_FOOTSTEP_PRONE:
-        Footstep(ctx, cgMedia.stepProneSound, cgMedia.stepProneSoundPlayer, 2);
+        Footstep(ctx, cgMedia.stepProneSound, cgMedia.stepProneSoundPlayer, EQUIPMENT_SOUND_WALK);
         break;
     case EV_JUMP:
         if (!IndexInRange(BAD_SURFACE, ctx.parm, CG_NUM_SURFACE_TYPES, ctx.event))
             break;
         EntitySound(ctx, ctx.ownView ? cgMedia.stepRunSoundPlayer[ctx.parm] : cgMedia.stepRunSound[ctx.parm]);
-        CG_EquipmentSound(lc, es->number, ctx.ownView, 1);
+        CG_EquipmentSound(lc, es->number, ctx.ownView, EQUIPMENT_SOUND_RUN);
         break;
     case EV_FOLIAGE_SOUND:
         EntitySound(ctx, ctx.ownView ? cgMedia.foliageMovement1p : cgMedia.foliageMovement3p);

@@ -26,7 +26,14 @@ int CG_FindSoundPlaybackId(int localClientNum, int entnum, const char* aliasName
 int CG_GetSoundAliasRandomSeed();
 void CG_SetSoundAliasRandomSeed(int seed);
 void CG_AddSoundLengthNotify(int playbackId, int entnum);
-void CG_EquipmentSound(int localClientNum, int entnum, bool ownView, int kind);
+// The rattle of a moving soldier's equipment, by gait; any other value rattles as a walk.
+enum EquipmentSound_t : int
+{
+    EQUIPMENT_SOUND_WALK = 0,
+    EQUIPMENT_SOUND_RUN = 1,
+    EQUIPMENT_SOUND_SPRINT = 2,
+};
+void CG_EquipmentSound(int localClientNum, int entnum, bool ownView, EquipmentSound_t kind);
 void CG_StopWeaponSound(int localClientNum, bool ownView, const WeaponDef* weapDef, int entnum,
                         int weaponState);
 void R_FoliageNotifyFootstep(int localClientNum, const float* origin);
