@@ -1213,16 +1213,6 @@ bool Scr_IsThreadAlive(unsigned int id, scriptInstance_t inst)
 #ifdef BRANDVELL_TEST_HOOKS
 #include <vector>
 
-void Scr_ForgetVariableMemoryForTest()
-{
-    for (int inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst)
-    {
-        gScrVarGlob[inst].variableList = nullptr;
-        gScrVarPub[inst].saveIdMap = nullptr;
-        gScrVarPub[inst].saveIdMapRev = nullptr;
-    }
-}
-
 void Scr_CountUsedVariables(scriptInstance_t inst, unsigned int* usedObjects, unsigned int* usedChildren)
 {
     const VariableListLayout& l = g_variableLayout[inst];

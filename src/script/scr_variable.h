@@ -446,9 +446,6 @@ void Scr_KillThreadEndons(scriptInstance_t inst, unsigned int id);
 bool Scr_IsThreadAlive(unsigned int id, scriptInstance_t inst);
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Forgets both instances' variable lists, for a test that rolled physical memory back under them: the next
-// engine start takes them again instead of using memory the allocator has handed out since.
-void Scr_ForgetVariableMemoryForTest();
 // Makes ClearObjectInternal always detach all children first and free them after (its general way), so
 // that a test can compare its one-walk clearing with it.
 void Scr_TestClearInTwoWalks(bool on);

@@ -32,7 +32,6 @@
 #include "platform/sys_services.h"
 #include "platform/wii_aim.h"
 #include "platform/wii_zapper.h"
-#include "script/scr_variable.h"
 #include "server/net_loopback.h"
 #include "support/static_pools.h"
 #include "tools/cm_builder.h"
@@ -101,7 +100,6 @@ void ServerTest::SetUp()
     StaticPools_ResetPhysicalMemory();
     Hunk_ResetForTest();
     SV_ResetForTest();
-    Scr_ForgetVariableMemoryForTest();
     // The client's buttons, keys and controller handling start as in a new process.
     CL_ResetInputForTest();
     Key_Shutdown();
