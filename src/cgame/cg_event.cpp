@@ -10,6 +10,7 @@
 #include "cgame/cg_explosions.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_lerp.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_physics.h"
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_servercmds.h"
@@ -246,7 +247,7 @@ void FireGunner(const EventContext& ctx)
     const int i = ctx.event - EV_FIRE_GUNNER_1;
     const int gunner = i % 4;
     const int vehicleType = ctx.es->un2.vehicleState.vehicleType & 0xFFFF;
-    vehicle_info_t* info = CG_GetVehicleInfo(ctx.localClientNum, vehicleType);
+    vehicle_info_t* info = CG_GetVehicleInfo(static_cast<short>(vehicleType));
     if (!info)
     {
         IndexInRange(BAD_VEHICLE, vehicleType, 0, ctx.event);

@@ -45,7 +45,6 @@ unsigned int CG_FlashTagForBone(int localClientNum, const centity_s* cent, int b
 unsigned int CG_TagName(const char* name);
 void CG_StartShakeCamera(int localClientNum, float scale, int duration, const float* origin, float radius);
 void CG_CompassAddWeaponPingInfo(int localClientNum, const centity_s* cent, const float* origin, int msec);
-vehicle_info_t* CG_GetVehicleInfo(int localClientNum, int vehicleType);
 void CG_EjectWeaponBrass(int localClientNum, const entityState_s* es, int event);
 void DynEntCl_MeleeEvent(int localClientNum, int entnum);
 void CG_PrepOffHand(int localClientNum, const entityState_s* ent, unsigned int weaponIndex,
