@@ -39,6 +39,8 @@ case_of "other parameters" 1 'int f(int x) { return x; }' 'int f(float x) { retu
 case_of "same parameters" 1 'int f(int x) { return x; }' 'int f(int x) { return x + 1; }'
 case_of "in one namespace" 1 'namespace n { int f(int x) { return x; } }' 'namespace n { int f() { return 0; } }'
 case_of "two overloads in one object" 1 'int f(int x) { return x; } int f(float x) { return 0; }' 'int g() { return 0; }'
+case_of "one returning a tagged type" 1 '#include <string>
+std::string f(int) { return {}; }' 'int f(float x) { return static_cast<int>(x); }'
 case_of "data" 1 'int counter = 1;' 'int counter = 2;'
 case_of "a clean pair" 0 'int f(int x) { return x; }' 'int g(float x) { return static_cast<int>(x); }'
 case_of "same name in other namespaces" 0 'namespace a { int f(int x) { return x; } }' 'namespace b { int f(int x) { return x; } }'

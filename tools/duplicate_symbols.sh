@@ -49,13 +49,14 @@ done | c++filt | sort -u | awk -F'\t' -v intended="$intended_overloads" '
 function bare(s,    i, c, depth) {
     sub(/ \[clone [^]]*\]$/, "", s)
     while (sub(/ (const|volatile|&|&&)$/, "", s)) {}
-    if (substr(s, length(s)) != ")") return s
+    if (substr(s, length(s)) != ")") return s # data
     depth = 0
     for (i = length(s); i > 0; i--) {
         c = substr(s, i, 1)
         if (c == ")") depth++
-        else if (c == "(" && --depth == 0) return substr(s, 1, i - 1)
+        else if (c == "(" && --depth == 0) { s = substr(s, 1, i - 1); break }
     }
+    gsub(/\[abi:[^]]*\]/, "", s) # a tag of the return type, which an overload need not carry
     return s
 }
 BEGIN {
