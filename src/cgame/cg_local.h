@@ -862,19 +862,6 @@ extern cgMedia_t cgMedia;
 
 void CG_SetSuccessfulCmdHint(cg_s* cg, SuccessfulCmdHintType hint);
 
-// What a line trace through the client's world gives the terrain bias: the fraction of the way to the
-// end (1 when nothing was hit) and the hit surface's normal.
-struct CgTraceResult
-{
-    float fraction;
-    float normal[3];
-};
-void CG_LocationalTrace(CgTraceResult* trace, const float* start, const float* end, int passEntityNum,
-                        int contentMask, bool);
-#ifdef BRANDVELL_TEST_HOOKS
-// Tests put a world of their own in place of the client's here.
-extern void (*cg_traceHook)(CgTraceResult* trace, const float* start, const float* end);
-#endif
 // The view's current field of view in degrees.
 float CG_GetViewFov(int localClientNum);
 

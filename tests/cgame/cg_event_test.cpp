@@ -11,6 +11,9 @@
 #include "cgame/cg_localents.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_local.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
+#include "support/static_pools.h"
 #include "support/test_support.h"
 #include "vehicle/veh_info.h"
 
@@ -435,6 +438,11 @@ TEST_F(CgEventTest, AnIndexOutOfItsTablePlaysNothingAndIsReportedOncePerLevel)
 
 TEST_F(CgEventTest, AGunnerFiresTheWeaponOfItsSeat)
 {
+    // The seats' flash tags are strings of the server, as the vehicle model's bones name them.
+    StaticPools_Init();
+    MT_Init(SCRIPTINSTANCE_SERVER);
+    const unsigned int seat3 = SL_GetString("tag_flash_gunner3", 0, SCRIPTINSTANCE_SERVER);
+    const unsigned int seat3a = SL_GetString("tag_flash_gunner3a", 0, SCRIPTINSTANCE_SERVER);
     vehicle_info_t infos[2]{};
     vehicle_info_t* savedInfos = cg_vehicleInfos;
     const int savedCount = cg_numVehicleInfos;
@@ -453,18 +461,19 @@ TEST_F(CgEventTest, AGunnerFiresTheWeaponOfItsSeat)
     bg_lastParsedWeaponIndex = savedLast;
 
     std::vector<std::string> fired;
-    std::vector<std::string> tags;
+    std::vector<unsigned int> tags;
     for (int i = 0; i < com_callTraceCount; ++i)
     {
-        const std::string name = com_callTrace[i];
-        if (name == "Snd_WeaponFireSingle") // the weapon is the third argument
-            fired.push_back(com_callTraceArgs[i]);
-        if (name == "CG_TagName")
-            tags.push_back(com_callTraceArgs[i]);
+        // The weapon is the third argument, the flash tag the last.
+        if (std::string(com_callTrace[i]) != "Snd_WeaponFireSingle")
+            continue;
+        const std::string args = com_callTraceArgs[i];
+        fired.push_back(args);
+        tags.push_back(static_cast<unsigned int>(std::stoul(args.substr(args.rfind(' ')))));
     }
     ASSERT_EQ(fired.size(), 2u);
     for (const std::string& args : fired)
         EXPECT_EQ(std::stoi(args.substr(args.find(' ', args.find(' ') + 1))), 9) << args;
-    EXPECT_EQ(tags, (std::vector<std::string>{"tag_flash_gunner3", "tag_flash_gunner3a"}));
+    EXPECT_EQ(tags, (std::vector<unsigned int>{seat3, seat3a}));
 }
 } // namespace
