@@ -10,6 +10,7 @@
 #include "script/scr_error.h"
 #include "script/scr_vm.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -47,20 +48,6 @@ uint32_t GetBigEndian(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
            static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-uint32_t FloatBits(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof(bits));
-    return bits;
-}
-
-float BitsFloat(uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
 }
 
 // The four script builtins differ only in kind and in where the centre comes from.
@@ -137,9 +124,9 @@ void Missile_SaveAttractors(MemoryFile* memFile)
         record[1] = slot.isAttractor;
         PutBigEndian(record + 4, static_cast<uint32_t>(slot.entnum));
         for (int i = 0; i < 3; ++i)
-            PutBigEndian(record + 8 + 4 * i, FloatBits(slot.origin[i]));
-        PutBigEndian(record + 20, FloatBits(slot.strength));
-        PutBigEndian(record + 24, FloatBits(slot.maxDist));
+            PutBigEndian(record + 8 + 4 * i, std::bit_cast<uint32_t>(slot.origin[i]));
+        PutBigEndian(record + 20, std::bit_cast<uint32_t>(slot.strength));
+        PutBigEndian(record + 24, std::bit_cast<uint32_t>(slot.maxDist));
         MemFile_WriteData(memFile, sizeof(record), record);
     }
 }
@@ -159,9 +146,9 @@ void Missile_LoadAttractors(MemoryFile* memFile)
         slot.isAttractor = record[1] != 0;
         slot.entnum = static_cast<int32_t>(GetBigEndian(record + 4));
         for (int i = 0; i < 3; ++i)
-            slot.origin[i] = BitsFloat(GetBigEndian(record + 8 + 4 * i));
-        slot.strength = BitsFloat(GetBigEndian(record + 20));
-        slot.maxDist = BitsFloat(GetBigEndian(record + 24));
+            slot.origin[i] = std::bit_cast<float>(GetBigEndian(record + 8 + 4 * i));
+        slot.strength = std::bit_cast<float>(GetBigEndian(record + 20));
+        slot.maxDist = std::bit_cast<float>(GetBigEndian(record + 24));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "server/sv_game.h"
 #include "server/sv_world_data.h"
 #include "support/sv_test_client.h"
+#include "support/sv_test_loopback.h"
 #include "support/sv_test_snapshot.h"
 #include "ui/ui.h"
 
@@ -194,16 +195,9 @@ TEST_F(SvInitTest, TheFinalMessageGoesOutAfterAFragmentedMessageInProgress)
     ASSERT_TRUE(cl->header.netchan.unsentFragments);
 
     SV_Shutdown("EXE_SERVERQUIT");
-    static unsigned char buf[MAX_MSGLEN];
-    msg_t received;
-    MSG_Init(&received, buf, sizeof(buf));
-    netadr_t from;
     std::vector<int> sequences;
-    while (NET_GetLoopPacket(NS_CLIENT1, &from, &received))
-    {
-        MSG_BeginReading(&received);
-        sequences.push_back(MSG_ReadLong(&received));
-    }
+    for (const TestLoopPacket& packet : TestLoop_Packets(NS_CLIENT1))
+        sequences.push_back(packet.Header());
     // All three fragments of the message, then a snapshot of each pass.
     const int fragment = static_cast<int>(FRAGMENT_BIT) | sequence;
     EXPECT_EQ(sequences, (std::vector<int>{fragment, fragment, fragment, sequence + 1, sequence + 2}));
