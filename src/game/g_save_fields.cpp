@@ -481,6 +481,13 @@ void EncodeMembers(const saveRecordDesc_t* desc, const uint8_t* src, uint8_t* ou
         case SM_BOOL:
             std::memcpy(out + m.ofs, src + m.ofs, size_t(m.width) * m.count);
             break;
+        case SM_ENUM:
+            if (m.width == 1)
+            {
+                std::memcpy(out + m.ofs, src + m.ofs, m.count);
+                break;
+            }
+            [[fallthrough]];
         case SM_INT:
         case SM_FLOAT:
             for (int e = 0; e < m.count; ++e)
@@ -518,6 +525,21 @@ void DecodeMembers(const saveRecordDesc_t* desc, const uint8_t* in, uint8_t* out
         case SM_FLOAT:
             for (int e = 0; e < m.count; ++e)
                 StoreNative(out + m.ofs + e * m.width, GetBE(in + m.ofs + e * m.width, m.width), m.width);
+            break;
+        case SM_ENUM:
+            for (int e = 0; e < m.count; ++e)
+            {
+                const uint64_t raw = GetBE(in + m.ofs + e * m.width, m.width);
+                const int64_t value = m.width == 1   ? int64_t(raw)
+                                      : m.width == 2 ? int64_t(int16_t(uint16_t(raw)))
+                                                     : int64_t(int32_t(uint32_t(raw)));
+                if (value < m.low || value > m.high)
+                    G_SaveBad();
+                if (m.width == 1)
+                    out[m.ofs + e] = uint8_t(raw);
+                else
+                    StoreNative(out + m.ofs + e * m.width, raw, m.width);
+            }
             break;
         case SM_RECORD:
             for (int e = 0; e < m.count; ++e)
@@ -685,6 +707,9 @@ int ReadItemIndex(SaveGame* save)
     if (!name[0])
         return 0;
     const int model = G_SaveReadByte(save);
+    // The model picks the item among the weapon's variants; there are no more than the item list holds.
+    if (model < 0 || model >= MAX_ITEM_MODELS)
+        G_SaveBad();
     const gitem_s* item = G_FindItem(name, model);
     return item ? int(item - bg_itemlist) : 0;
 }

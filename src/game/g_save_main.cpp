@@ -52,15 +52,15 @@ namespace
 {
 #define HUD_INTS(m, count)                                                                                   \
     {                                                                                                        \
-        int(offsetof(game_hudelem_s, m)), 4, count, SM_INT, SF_NONE, nullptr                                 \
+        int(offsetof(game_hudelem_s, m)), 4, count, SM_INT, SF_NONE, nullptr, 0, 0                           \
     }
 #define HUD_FLOATS(m, count)                                                                                 \
     {                                                                                                        \
-        int(offsetof(game_hudelem_s, m)), 4, count, SM_FLOAT, SF_NONE, nullptr                               \
+        int(offsetof(game_hudelem_s, m)), 4, count, SM_FLOAT, SF_NONE, nullptr, 0, 0                         \
     }
 #define HUD_BYTES(m, count)                                                                                  \
     {                                                                                                        \
-        int(offsetof(game_hudelem_s, m)), 1, count, SM_BYTES, SF_NONE, nullptr                               \
+        int(offsetof(game_hudelem_s, m)), 1, count, SM_BYTES, SF_NONE, nullptr, 0, 0                         \
     }
 const saveMember_t hudelemMembers[] = {
     HUD_INTS(elem.type, 1),

@@ -330,6 +330,15 @@ void WriteActorPotentialCoverNodes(actor_s* pActor, SaveGame* save)
         G_SaveWriteInt(Path_SaveIndex(pActor->pPotentialCoverNode[i]), save);
 }
 
+// The path's lengths and node indexes pick its points, which the path code reads without a test.
+static bool PathIndexesOk(const path_t& path)
+{
+    const auto inside = [](int index, int limit) { return index >= 0 && index <= limit; };
+    return inside(path.wPathLen, PATH_MAX_POINTS) && inside(path.wOrigPathLen, PATH_MAX_POINTS) &&
+           inside(path.lookaheadNextNode, PATH_MAX_POINTS - 1) &&
+           inside(path.wNegotiationStartNode, PATH_MAX_POINTS - 1);
+}
+
 void ReadActorPotentialCoverNodes(actor_s* pActor, SaveGame* save)
 {
     // The count comes from the image: more than the array holds is a bad save.
@@ -367,7 +376,7 @@ void ReadActor(actor_s* pActor, SaveGame* save)
     auto* proximity = pActor->Physics.proximity_data;
     G_ReadStruct(&actorDesc, pActor, save);
     pActor->Physics.proximity_data = proximity;
-    if (!pActor->inuse)
+    if (!pActor->inuse || !PathIndexesOk(pActor->Path))
         G_SaveBad();
     ReadActorPotentialCoverNodes(pActor, save);
     pActor->pszDebugInfo = "";
