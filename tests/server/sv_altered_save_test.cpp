@@ -25,12 +25,16 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
-constexpr int FRAME = 66;       // 1000 / sv_fps at the default 15
-constexpr int VARIANTS = 300;   // altered saves loaded after the unaltered one
+constexpr int FRAME = 66;     // 1000 / sv_fps at the default 15
+constexpr int VARIANTS = 300; // altered saves of the main stream, loaded after the unaltered one
+constexpr unsigned SEED = 81; // the main stream's
+// Variants of other streams (seed, variant) that once crashed their load or its shutdown.
+constexpr std::pair<unsigned, int> ONCE_FAILED[] = {{1, 557}, {81, 345}};
 constexpr int FRAMES_AFTER = 4; // game frames a loaded variant runs before its shutdown
 constexpr int MAX_PLAY_FRAMES = 240;
 
@@ -162,6 +166,34 @@ class SvAlteredSaveTest : public ServerTest
     std::unique_ptr<SvRealClient> client_;
 };
 
+// The variant-th alteration of the stream of a seed: one to four bytes of the server body each set to
+// another value, and where they are.
+struct AlteredBody
+{
+    std::vector<uint8_t> bytes;
+    std::string where;
+};
+
+AlteredBody Alter(const std::vector<uint8_t>& saved, int bodySize, unsigned seed, int variant)
+{
+    std::mt19937 random(seed);
+    AlteredBody body{saved, ""};
+    for (int v = 0; v <= variant; ++v)
+    {
+        const int changes = 1 + int(random() % 4);
+        for (int i = 0; i < changes; ++i)
+        {
+            const size_t at = SAVE_HEADER_BLOCK_SIZE + random() % uint32_t(bodySize);
+            const auto change = uint8_t(1 + random() % 255);
+            if (v < variant)
+                continue; // the stream's earlier variants only draw their numbers
+            body.bytes[at] = uint8_t(body.bytes[at] ^ change);
+            body.where += " " + std::to_string(at - SAVE_HEADER_BLOCK_SIZE);
+        }
+    }
+    return body;
+}
+
 // The save file the last committed save was written to on the flash memory: the one file whose header
 // names it.
 std::filesystem::path FindSaveFile(const std::filesystem::path& root, const std::string& saveName)
@@ -197,27 +229,25 @@ TEST_F(SvAlteredSaveTest, EveryAlteredCheckpointEndsInALoadOrACleanRefusal)
     // The unaltered save loads and plays on.
     ASSERT_EQ(LoadAndShutDown(saveName), "");
 
-    // A fixed stream of alterations: one to four bytes of the server body each set to another value.
-    std::mt19937 random(81);
+    // A fixed stream of alterations: one to four bytes of the server body each set to another value; then
+    // variants of other streams that once ended badly (an entity's sentient whose own entity was another,
+    // an item's model byte past the item list).
     std::map<std::string, int> endings;
-    for (int variant = 0; variant < VARIANTS; ++variant)
+    const auto load = [&](unsigned seed, int variant)
     {
-        std::vector<uint8_t> altered = saved;
-        const int changes = 1 + int(random() % 4);
-        std::string where;
-        for (int i = 0; i < changes; ++i)
-        {
-            const size_t at = SAVE_HEADER_BLOCK_SIZE + random() % uint32_t(header.server_bodySize);
-            altered[at] = uint8_t(altered[at] ^ (1 + random() % 255));
-            where += " " + std::to_string(at - SAVE_HEADER_BLOCK_SIZE);
-        }
-        WriteFile(file, altered);
-        SCOPED_TRACE("variant " + std::to_string(variant) + ", server body bytes" + where);
-        std::printf("variant %d: server body bytes%s\n", variant, where.c_str());
+        AlteredBody body = Alter(saved, header.server_bodySize, seed, variant);
+        WriteFile(file, body.bytes);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", variant " + std::to_string(variant) +
+                     ", server body bytes" + body.where);
+        std::printf("seed %u, variant %d: server body bytes%s\n", seed, variant, body.where.c_str());
         std::fflush(stdout);
         const std::string ending = LoadAndShutDown(saveName);
         ++endings[ending.empty() ? "loaded" : ending];
-    }
+    };
+    for (int variant = 0; variant < VARIANTS; ++variant)
+        load(SEED, variant);
+    for (const auto& [seed, variant] : ONCE_FAILED)
+        load(seed, variant);
     for (const auto& [ending, count] : endings)
         std::printf("%4d %s\n", count, ending.c_str());
 
