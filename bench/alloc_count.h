@@ -1,5 +1,6 @@
 // Every heap allocation of a benchmark program while counting is on: the C library's allocator is taken
-// over (bench/alloc_count.cpp), so that operator new and the C functions alike are counted.
+// over, or the address checker's reports to a hook (bench/alloc_count.cpp), so that operator new and the
+// C functions alike are counted.
 #pragma once
 
 #include <atomic>
@@ -10,7 +11,7 @@ extern std::atomic<long long> g_allocations;
 namespace bench
 {
 // Whether the count sees one allocation made on purpose (a frame's zero proves nothing otherwise); says
-// why not when it does not.
+// why not when it does not. Called before the first count.
 bool AllocationCountSeesTheHeap();
 // Prints the allocations per frame of one case; true when there were none.
 bool ReportAllocationsPerFrame(const char* label, long long allocations, long long frames);

@@ -15,7 +15,9 @@
 #include "platform/sys_main.h"
 #include "platform/wii_aim.h"
 #include "ratio_report.h"
+#include "script/scr_main.h"
 #include "script/scr_stringlist.h"
+#include "script/scr_vm.h"
 #include "server/sv_local.h"
 #include "server/sv_world_data.h"
 #include "tools/cm_builder.h"
@@ -144,6 +146,10 @@ int main(int argc, char** argv)
     Sys_RunStaticInitialisers();
     Sys_InitMainThread();
     SL_Init(SCRIPTINSTANCE_SERVER);
+    // A hit entity is told of its damage through the script machine, which a level has started.
+    Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+    Scr_Init(SCRIPTINSTANCE_SERVER);
+    Scr_InitSystem(SCRIPTINSTANCE_SERVER, 1);
     Cmd_Init();
     Dvar_Init();
     BG_RegisterDvars();

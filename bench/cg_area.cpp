@@ -239,5 +239,9 @@ int main(int argc, char** argv)
     std::printf("\nspeed-up of the sector tree (peer time / tree time, same %d queries):\n", kCommands);
     reporter.PrintRatio("area queries vs btDbvtBroadphase::aabbTest", "BM_BulletDbvt", "BM_SectorTree",
                         "1.0 or more");
+    // The broad phase's proxies are its callers' to give back; its destructor frees only its trees.
+    for (btBroadphaseProxy* proxy : world.proxies)
+        world.peer->destroyProxy(proxy, nullptr);
+    world.proxies.clear();
     return 0;
 }

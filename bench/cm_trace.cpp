@@ -34,6 +34,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -41,8 +43,9 @@
 
 namespace
 {
-constexpr int kSegmentCount = 20000;
-constexpr int kRounds = 7;
+// Settable by --segments=N and --rounds=N (the test run of the ci build asks for fewer).
+int g_segmentCount = 20000;
+int g_rounds = 7;
 constexpr float kSphereRadius = 15.0f;
 
 struct Segment
@@ -284,7 +287,7 @@ FairTest FairAmong(const std::vector<CMB_Brush>& boxes)
     };
 }
 
-// kSegmentCount fair segments from a fixed seed: start and end drawn from their boxes, the unfair
+// g_segmentCount fair segments from a fixed seed: start and end drawn from their boxes, the unfair
 // ones drawn again.
 std::vector<Segment> MakeSegments(unsigned seed, const FairTest& fair, float startLow, float startHigh,
                                   float endLow, float endHigh, int* redrawn)
@@ -295,7 +298,7 @@ std::vector<Segment> MakeSegments(unsigned seed, const FairTest& fair, float sta
     std::uniform_real_distribution<float> endHeight(endLow, endHigh);
     std::vector<Segment> out;
     *redrawn = 0;
-    while (out.size() < (size_t)kSegmentCount)
+    while (out.size() < (size_t)g_segmentCount)
     {
         Segment s;
         s.start[0] = across(rng);
@@ -686,7 +689,7 @@ bool RunSection(const char* title, const CMB_Description& d, const Triangles& tr
     std::vector<double> sweepBullet;
     auto bulletRay = [&](const Segment& s) { return BulletRay(bullet, s).fraction; };
     auto bulletSweep = [&](const Segment& s) { return BulletSweep(bullet, s).fraction; };
-    for (int round = 0; round < kRounds; ++round)
+    for (int round = 0; round < g_rounds; ++round)
     {
         double ray[3] = {0.0, 0.0, 0.0}; // tree, brute force, Bullet
         TimeRound(
@@ -718,6 +721,19 @@ bool RunSection(const char* title, const CMB_Description& d, const Triangles& tr
 
 int main(int argc, char** argv)
 {
+    // The program's own arguments; the library reads its flags from the same list.
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strncmp(argv[i], "--segments=", 11) == 0 && std::atoi(argv[i] + 11) > 0)
+            g_segmentCount = std::atoi(argv[i] + 11);
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0 && std::atoi(argv[i] + 9) > 0)
+            g_rounds = std::atoi(argv[i] + 9);
+        else if (std::strncmp(argv[i], "--benchmark_", 12) != 0)
+        {
+            std::printf("unknown argument %s\n", argv[i]);
+            return 1;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     OSInit();
     Sys_InitMainThread();

@@ -89,6 +89,8 @@ void SetUpOnce()
         }
     }
     const char* prefixes[] = {"r_", "cg_", "g_", "sv_", "ui_", "snd_", "com_", "bg_"};
+    // The variables keep the names they are given: the strings must not move.
+    g_dvarNames.reserve(DVAR_COUNT);
     for (int i = 0; i < DVAR_COUNT; ++i)
     {
         g_dvarNames.push_back(std::string(prefixes[i % 8]) + "setting" + std::to_string(i * 7919 % 10007));
@@ -215,7 +217,8 @@ void PeerPrintf(const char* fmt, ...)
     va_start(ap, fmt);
     vsnprintf(msg, sizeof(msg), fmt, ap);
     va_end(ap);
-    snprintf(g_ring[g_ringLine], CONSOLE_BUFFER_LINE_SIZE, "%s", msg);
+    // A line keeps what fits, as a line of the console ring does.
+    snprintf(g_ring[g_ringLine], CONSOLE_BUFFER_LINE_SIZE, "%.*s", CONSOLE_BUFFER_LINE_SIZE - 1, msg);
     g_ringLine = (g_ringLine + 1) % CONSOLE_BUFFER_LINES;
 }
 

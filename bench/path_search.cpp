@@ -1,12 +1,17 @@
 // The AI's A* path search against Boost Graph's astar_search (linked here only, as the peer), on the
-// same 10,000 start/goal pairs over two generated node graphs: one of a sample level's size and one of
-// 8,192 nodes (the node limit). Both use the same link lengths and the same estimate (the 2D distance
-// to the goal); the path costs must agree before a ratio is printed.
+// same start/goal pairs over two node graphs of generated maps: one of a sample level's size and one of
+// 8,192 nodes (the node limit). Each graph is built by the level path-data builder from the map's node
+// list and installed as a level's path data; Boost's graph takes the built links. Both use the same
+// link lengths and the same estimate (the 2D distance to the goal); the path costs must agree before a
+// ratio is printed.
+// Arguments: those of Google Benchmark, and --pairs=N for the number of start/goal pairs of each graph
+// (10,000 by default; the test run of the ci build asks for fewer, its sanitizers being slow).
 #include "ai/path_search.h"
+#include "ai/ai_level.h"
 #include "ai/ai_path.h"
-#include "ai/path_placeholder.h"
 #include "game/g_local.h"
 #include "ratio_report.h"
+#include "tools/path_builder.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/graph/adjacency_list.hpp>
@@ -14,13 +19,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
 {
-constexpr int PAIRS = 10000;
+constexpr int DEFAULT_PAIRS = 10000;
 constexpr int SAMPLE_NODES = 576; // 24 x 24
 constexpr int LARGE_NODES = 8192; // 128 x 64
+constexpr float SPACING = 96.0f;
+
+int g_pairs = DEFAULT_PAIRS;
 
 using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
                                          boost::property<boost::edge_weight_t, float>>;
@@ -28,8 +38,9 @@ using Vertex = boost::graph_traits<BoostGraph>::vertex_descriptor;
 
 struct Graph
 {
-    std::vector<pathnode_t> nodes;
-    std::vector<std::vector<pathlink_s>> links;
+    int columns = 0;
+    unsigned seed = 0;
+    PB_Graph built;
     BoostGraph boost;
     std::vector<std::pair<int, int>> pairs;
     // The peer's per-search maps, allocated once.
@@ -41,6 +52,7 @@ struct Graph
 
 Graph g_sample;
 Graph g_large;
+const Graph* g_installed;
 
 unsigned g_seed;
 float Next()
@@ -49,60 +61,70 @@ float Next()
     return static_cast<float>((g_seed >> 8) & 0xFFFF) / 65535.0f;
 }
 
-// A jittered grid with links to the 8 neighbours (some left out), heights rolling gently, 3D link
-// lengths; with a fixed seed.
+// A fraction in [0, 1] fixed by the two nodes whichever way round they come, so that a link the map
+// leaves out is left out both ways.
+float PairFraction(unsigned seed, int a, int b)
+{
+    unsigned h = seed ^ (static_cast<unsigned>(a < b ? a : b) * 0x9E3779B1u) ^
+                 (static_cast<unsigned>(a < b ? b : a) * 0x85EBCA77u);
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xFFFF) / 65535.0f;
+}
+
+// A jittered grid of nodes whose heights roll gently; an actor walks from a node to its 8 neighbours
+// (some ways left out, more of the diagonals) and nowhere else. The builder links by walk and gives
+// each link its 3D length; with a fixed seed.
 void Build(Graph* g, int columns, int rows, unsigned seed)
 {
+    g->columns = columns;
+    g->seed = seed;
     g_seed = seed;
     const int count = columns * rows;
-    g->nodes.assign(count, pathnode_t{});
-    g->links.assign(count, {});
+    std::vector<PB_Node> nodes(static_cast<size_t>(count));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
         {
-            pathnode_t& n = g->nodes[r * columns + c];
-            n.constant.type = NODE_PATHNODE;
-            n.constant.vOrigin[0] = c * 96.0f + (Next() - 0.5f) * 40.0f;
-            n.constant.vOrigin[1] = r * 96.0f + (Next() - 0.5f) * 40.0f;
-            n.constant.vOrigin[2] = 24.0f * std::sin(c * 0.3f) + 16.0f * std::cos(r * 0.2f);
-            n.constant.wOverlapNode[0] = n.constant.wOverlapNode[1] = -1;
+            PB_Node& n = nodes[r * columns + c];
+            n.origin[0] = c * SPACING + (Next() - 0.5f) * 40.0f;
+            n.origin[1] = r * SPACING + (Next() - 0.5f) * 40.0f;
+            n.origin[2] = 24.0f * sinf(c * 0.3f) + 16.0f * cosf(r * 0.2f);
         }
-    auto link = [g](int a, int b)
+    // The jitter is less than half the spacing, so a point's cell is its rounded position.
+    const auto walk = [g](const float* from, const float* to)
     {
-        const float* pa = g->nodes[a].constant.vOrigin;
-        const float* pb = g->nodes[b].constant.vOrigin;
-        const float dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2];
-        pathlink_s l = {};
-        l.fDist = std::sqrt(dx * dx + dy * dy + dz * dz);
-        l.nodeNum = static_cast<uint16_t>(b);
-        g->links[a].push_back(l);
-        l.nodeNum = static_cast<uint16_t>(a);
-        g->links[b].push_back(l);
+        const int c0 = static_cast<int>(std::lround(from[0] / SPACING));
+        const int r0 = static_cast<int>(std::lround(from[1] / SPACING));
+        const int c1 = static_cast<int>(std::lround(to[0] / SPACING));
+        const int r1 = static_cast<int>(std::lround(to[1] / SPACING));
+        const int dc = std::abs(c1 - c0), dr = std::abs(r1 - r0);
+        if (dc > 1 || dr > 1)
+            return false;
+        const float keep = dc + dr == 1 ? 0.15f : 0.6f;
+        return PairFraction(g->seed, r0 * g->columns + c0, r1 * g->columns + c1) > keep;
     };
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-        {
-            const int i = r * columns + c;
-            if (c + 1 < columns && Next() > 0.15f)
-                link(i, i + 1);
-            if (r + 1 < rows && Next() > 0.15f)
-                link(i, i + columns);
-            if (c + 1 < columns && r + 1 < rows && Next() > 0.6f)
-                link(i, i + columns + 1);
-            if (c > 0 && r + 1 < rows && Next() > 0.6f)
-                link(i, i + columns - 1);
-        }
-    g->boost = BoostGraph(count);
+    // The search reads no visibility; a map where nothing sees anything keeps the build short.
+    const auto sight = [](const float*, const float*) { return false; };
+    PB_Build(
+        "maps/bench_paths.d3dbsp", nodes, walk, sight, [](const std::string&) { return uint16_t(0); },
+        &g->built);
+    if (const char* why = Path_CheckPathData(&g->built.world.path))
+    {
+        std::printf("the built path data is refused: %s\n", why);
+        std::exit(1);
+    }
+    for (int i = 0; i < count; ++i)
+        boost::add_vertex(g->boost);
     for (int i = 0; i < count; ++i)
     {
-        pathnode_t& n = g->nodes[i];
-        n.constant.Links = g->links[i].data();
-        n.constant.totalLinkCount = static_cast<uint16_t>(g->links[i].size());
-        n.dynamic.wLinkCount = static_cast<int16_t>(g->links[i].size());
-        for (const pathlink_s& l : g->links[i])
-            boost::add_edge(i, l.nodeNum, l.fDist, g->boost);
+        const pathnode_constant_t& n = g->built.nodes[i].constant;
+        for (int k = 0; k < n.totalLinkCount; ++k)
+            boost::add_edge(i, n.Links[k].nodeNum, n.Links[k].fDist, g->boost);
     }
-    for (int k = 0; k < PAIRS; ++k)
+    for (int k = 0; k < g_pairs; ++k)
         g->pairs.emplace_back(static_cast<int>(Next() * (count - 1)), static_cast<int>(Next() * (count - 1)));
     g->pred.resize(count);
     g->dist.resize(count);
@@ -110,12 +132,33 @@ void Build(Graph* g, int columns, int rows, unsigned seed)
     g->color.resize(count);
 }
 
+// The graph becomes the level's path data, as when a level has spawned every node of its world.
+void Install(Graph* g)
+{
+    if (g_installed == g)
+        return;
+    Path_Init(0);
+    gameWorldSp = g->built.world;
+    gameWorldCurrent = &gameWorldSp;
+    g_path.actualNodeCount = g->built.world.path.nodeCount;
+    Path_PreSpawnInitPaths();
+    Path_InitPaths();
+    g_installed = g;
+}
+
+void Uninstall()
+{
+    Path_Init(0);
+    gameWorldSp = GameWorldSp();
+    g_installed = nullptr;
+}
+
 // Ours: the existence search (no path record), which stops when the goal node is popped; the goal
 // node's cost is then the path's cost (-1 when there is none).
 float OurCost(Graph* g, int from, int to)
 {
-    pathnode_t* start = &g->nodes[from];
-    pathnode_t* goal = &g->nodes[to];
+    pathnode_t* start = Path_ConvertIndexToNode(from);
+    pathnode_t* goal = Path_ConvertIndexToNode(to);
     if (!Path_FindPathFromTo(nullptr, TEAM_FREE, start, start->constant.vOrigin, goal, goal->constant.vOrigin,
                              0, 1))
         return -1.0f;
@@ -132,7 +175,7 @@ struct Heuristic : boost::astar_heuristic<BoostGraph, float>
     const float* goal;
     float operator()(Vertex v) const
     {
-        const float* p = g->nodes[v].constant.vOrigin;
+        const float* p = g->built.nodes[v].constant.vOrigin;
         const float dx = p[0] - goal[0], dy = p[1] - goal[1];
         return std::sqrt(dx * dx + dy * dy);
     }
@@ -152,7 +195,7 @@ float BoostCost(Graph* g, int from, int to)
 {
     Heuristic h;
     h.g = g;
-    h.goal = g->nodes[to].constant.vOrigin;
+    h.goal = g->built.nodes[to].constant.vOrigin;
     StopAtGoal vis;
     vis.goal = static_cast<Vertex>(to);
     try
@@ -173,7 +216,7 @@ float BoostCost(Graph* g, int from, int to)
 
 void Ours(benchmark::State& state, Graph* g)
 {
-    Path_PlaceholderSetGraph(g->nodes.data(), static_cast<int>(g->nodes.size()), nullptr);
+    Install(g);
     double total = 0.0;
     for (auto _ : state)
         for (const auto& p : g->pairs)
@@ -210,7 +253,7 @@ void BM_BoostLarge(benchmark::State& state)
 // Every pair's cost from both searches, equal up to the rounding of sums taken in another order.
 bool SameCosts(Graph* g, const char* name)
 {
-    Path_PlaceholderSetGraph(g->nodes.data(), static_cast<int>(g->nodes.size()), nullptr);
+    Install(g);
     int found = 0;
     for (const auto& p : g->pairs)
     {
@@ -224,8 +267,8 @@ bool SameCosts(Graph* g, const char* name)
         }
         found += ours >= 0.0f;
     }
-    printf("%s graph: %zu nodes, %d of %d pairs connected, the same cost for every pair\n", name,
-           g->nodes.size(), found, PAIRS);
+    printf("%s graph: %zu nodes, %d of %zu pairs connected, the same cost for every pair\n", name,
+           g->built.nodes.size(), found, g->pairs.size());
     return true;
 }
 
@@ -237,6 +280,17 @@ BENCHMARK(BM_BoostLarge)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The program's own argument; the library reads its flags from the same list.
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strncmp(argv[i], "--pairs=", 8) == 0 && std::atoi(argv[i] + 8) > 0)
+            g_pairs = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--benchmark_", 12) != 0)
+        {
+            printf("unknown argument %s\n", argv[i]);
+            return 1;
+        }
+    }
     bench::Initialize(&argc, argv);
     Build(&g_sample, 24, SAMPLE_NODES / 24, 1234u);
     Build(&g_large, 128, LARGE_NODES / 128, 4321u);
@@ -247,11 +301,11 @@ int main(int argc, char** argv)
     }
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printf("\ntime per 10,000 searches, ours / Boost astar_search, over paired repetitions:\n");
+    printf("\ntime per %d searches, ours / Boost astar_search, over paired repetitions:\n", g_pairs);
     reporter.PrintRatio("Path search, sample-sized graph, ours / Boost", "BM_OursSample", "BM_BoostSample",
                         "<= 1");
     reporter.PrintRatio("Path search, 8,192 nodes, ours / Boost", "BM_OursLarge", "BM_BoostLarge", "<= 1");
     benchmark::Shutdown();
-    Path_PlaceholderSetGraph(nullptr, 0, nullptr);
+    Uninstall();
     return 0;
 }

@@ -6,7 +6,8 @@
 // load's wall time holds the restart's read of the level's entity text from the disc, which the
 // streaming library's reader polls every 25 ms; its processor time is the work.
 // Prints the save's size, the time of each, their ratios to the copy and the heap allocations of each;
-// a level that does not come back as it was saved fails the benchmark (exit code 1).
+// a level that does not come back as it was saved, or a save or load that allocates, fails the benchmark
+// (exit code 1).
 #include "alloc_count.h"
 #include "level_boot.h"
 #include "ratio_report.h"
@@ -176,6 +177,8 @@ BENCHMARK(BM_CopyBytes)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
+    if (!bench::AllocationCountSeesTheHeap())
+        return 1;
     bench::LevelDisc disc;
     bench::StartEngine(disc, argv[0]);
     bench::SelectProfile(disc);
@@ -220,11 +223,20 @@ int main(int argc, char** argv)
     reporter.PrintRatio("load / save", "BM_LoadLevel", "BM_SaveLevel");
     reporter.PrintCpuRatio("load / save (processor)", "BM_LoadLevel", "BM_SaveLevel");
     const char* names[2] = {"save", "load"};
+    bool clean = true;
     for (int i = 0; i < 2; ++i)
+    {
         std::printf("  heap allocations per %s: %.1f (%lld in %lld)\n", names[i],
                     g_iterationsCounted[i] ? double(g_allocationsCounted[i]) / double(g_iterationsCounted[i])
                                            : 0.0,
                     g_allocationsCounted[i], g_iterationsCounted[i]);
+        clean = clean && g_allocationsCounted[i] == 0;
+    }
     benchmark::Shutdown();
+    if (!clean)
+    {
+        std::printf("a checkpoint's save or load allocated from the heap\n");
+        return 1;
+    }
     return 0;
 }

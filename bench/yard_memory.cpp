@@ -6,6 +6,9 @@
 // later they are sampled again. Any growth fails the program (exit code 1). It also prints the heap
 // allocations per frame of those 10,000 frames (bench/alloc_count.cpp counts them). This is a check of
 // growth, not a timing: it has no peer to compare with.
+// Arguments: --warmup-ms=N for the level time before the first sample (60,000 by default) and --frames=N
+// for the frames between the samples (10,000 by default), which the test run of the ci build shortens;
+// the Google Benchmark flags every benchmark's test passes mean nothing here and are ignored.
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/hunk.h"
@@ -19,12 +22,14 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 
 namespace
 {
-constexpr int FRAMES = 10000;
-constexpr int MINUTE_MS = 60000;
+int g_frames = 10000;
+int g_warmupMs = 60000;
 // A main-loop frame on this host lasts a few milliseconds; a minute of the level is reached well within
 // this many frames.
 constexpr int MAX_FRAMES_TO_THE_MINUTE = 200000;
@@ -73,6 +78,18 @@ void MainLoopFrame()
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strncmp(argv[i], "--warmup-ms=", 12) == 0 && std::atoi(argv[i] + 12) > 0)
+            g_warmupMs = std::atoi(argv[i] + 12);
+        else if (std::strncmp(argv[i], "--frames=", 9) == 0 && std::atoi(argv[i] + 9) > 0)
+            g_frames = std::atoi(argv[i] + 9);
+        else if (std::strncmp(argv[i], "--benchmark_", 12) != 0)
+        {
+            std::printf("unknown argument %s\n", argv[i]);
+            return 1;
+        }
+    }
     bench::LevelDisc disc;
     bench::StartEngine(disc, argv[0]);
     if (!bench::AllocationCountSeesTheHeap())
@@ -80,12 +97,12 @@ int main(int argc, char** argv)
     bench::ExecuteCommand("devmap sample_yard\n");
 
     int toTheMinute = 0;
-    while (level.time < MINUTE_MS && toTheMinute < MAX_FRAMES_TO_THE_MINUTE)
+    while (level.time < g_warmupMs && toTheMinute < MAX_FRAMES_TO_THE_MINUTE)
     {
         MainLoopFrame();
         ++toTheMinute;
     }
-    if (level.time < MINUTE_MS)
+    if (level.time < g_warmupMs)
     {
         std::printf("the yard level did not run a minute in %d frames (level time %d ms)\n", toTheMinute,
                     level.time + 0);
@@ -95,20 +112,20 @@ int main(int argc, char** argv)
     const MemoryUse minute = Sample();
     g_allocations = 0;
     g_counting = true;
-    for (int frame = 0; frame < FRAMES; ++frame)
+    for (int frame = 0; frame < g_frames; ++frame)
         MainLoopFrame();
     g_counting = false;
     const MemoryUse end = Sample();
 
     std::printf("the yard level as the program plays it: the first minute in %d main-loop frames, then %d "
                 "frames to level time %d ms\n",
-                toTheMinute, FRAMES, level.time + 0);
+                toTheMinute, g_frames, level.time + 0);
     std::printf(
         "  at level time %d / %d: heap %zu / %zu bytes, hunk low %d / %d, hunk high %d / %d, zone pages "
         "free %d / %d, entities %d / %d\n",
         minuteTime, level.time + 0, minute.heap, end.heap, minute.hunkLow, end.hunkLow, minute.hunkHigh,
         end.hunkHigh, minute.zonePagesFree, end.zonePagesFree, minute.entities, end.entities);
-    bench::ReportAllocationsPerFrame("main-loop frames after the first minute", g_allocations, FRAMES);
+    bench::ReportAllocationsPerFrame("main-loop frames after the first minute", g_allocations, g_frames);
     const bool flat = end.heap <= minute.heap && end.hunkLow == minute.hunkLow &&
                       end.hunkHigh == minute.hunkHigh && end.zonePagesFree == minute.zonePagesFree &&
                       end.entities == minute.entities;

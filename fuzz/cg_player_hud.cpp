@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cg.deadquoteStartTime = Near(now, in.deadquoteStartTime);
     cg.invalidCmdHintType = static_cast<InvalidCmdHintType>(in.invalidType % 10);
     cg.invalidCmdHintTime = Near(now, in.invalidTime);
-    cg.successfulCmdHintType = in.successfulType;
+    cg.successfulCmdHintType = static_cast<SuccessfulCmdHintType>(in.successfulType);
     cg.successfulCmdHintTime = Near(now, in.successfulTime);
     cg.lastStance = in.lastStance & 3;
     cg.lastStanceChangeTime = Near(now, in.stanceChange);

@@ -3,12 +3,17 @@
 // entities of either kind, structs) that a hand-assembled client script pushes before the call. Script
 // errors are reported and the script goes on, as in a developer build.
 #include "cgame/cg_local.h"
+#include "cgame/cg_localents.h"
+#include "cgame/cg_main_services.h"
+#include "cgame/cg_snapshot.h"
 #include "cgame/cscr_fields.h"
 #include "cgame/cscr_library.h"
 #include "client/cl_local.h"
+#include "collision/collision.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "core/hunk.h"
 #include "fuzz/fuzz_cgame.h"
 #include "fuzz/fuzz_engine.h"
 #include "script/scr_array.h"
@@ -19,6 +24,7 @@
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "support/scr_assembler.h"
+#include "tools/cm_builder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,11 +76,34 @@ void PushStruct()
     Scr_AddStruct(CL);
 }
 
-// The client game's records, with the client's config strings holding one effect name.
+// The level's clip map, loaded once for the process as the game has it before its client game starts:
+// a floor to trace against. The client's entity sectors start empty.
+void LoadClipMapOnce()
+{
+    static std::unique_ptr<CMB_Map> map;
+    if (map)
+        return;
+    Com_InitHunkMemory();
+    CMB_Description d;
+    const float floorMins[3] = {-4096.0f, -4096.0f, -16.0f};
+    const float floorMaxs[3] = {4096.0f, 4096.0f, 0.0f};
+    CMB_AddBox(&d, floorMins, floorMaxs);
+    map = CMB_Build(d);
+    CMB_Install(map.get());
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
+}
+
+// The client game's records, with the client's config strings holding one effect name, and what its
+// start makes before any client script runs: the local-entity pool and the entity sectors.
 void ResetClientGame()
 {
     g_records = FuzzCg_Start();
+    LoadClipMapOnce();
     FuzzCg_Reset(g_records);
+    CG_InitLocalEntities(0);
+    cgCollWorldLocalClientNum = 0;
+    CG_ClearEntityCollWorld(0);
     CgArrays& arrays = g_records->arrays;
     std::memset(static_cast<void*>(arrays.fake.get()), 0, sizeof(fake_centity_s) * CG_MAX_FAKE_ENTITIES);
     std::memset(arrays.inuse.get(), 0, CG_MAX_FAKE_ENTITIES);

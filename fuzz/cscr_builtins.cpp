@@ -10,6 +10,7 @@
 
 #include "bgame/bg_public.h"
 #include "cgame/cg_camera_shake.h"
+#include "cgame/cg_localents.h"
 #include "cgame/cg_rumble.h"
 #include "cgame/cscr_entity_methods.h"
 #include "cgame/cscr_fields.h"
@@ -275,6 +276,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         hunk = true;
     }
     ResetWorld(r);
+    // The client game's start makes the local-entity pool that tracers and other effects take from.
+    CG_InitLocalEntities(0);
     StartInstance();
     const uint16_t savedShock = sv.configstrings[CS_SHELLSHOCKS + 1];
     sv.configstrings[CS_SHELLSHOCKS + 1] =

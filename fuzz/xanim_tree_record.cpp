@@ -4,6 +4,7 @@
 #include "anim/anim.h"
 #include "anim/dobj.h"
 #include "anim/xanim_save.h"
+#include "anim/xanim_time.h"
 #include "core/com_print.h"
 #include "core/memfile.h"
 #include "core/threads.h"
@@ -30,6 +31,7 @@ void* FuzzAlloc(int size)
 struct Scene
 {
     uint16_t bone;
+    XAnimNotifyInfo notify[3]{};
     XAnimParts parts{};
     XModel model{};
     alignas(8) XModel* models[2]{};
@@ -50,6 +52,12 @@ Scene* TheScene()
     scene->parts.name = "run";
     scene->parts.names = &scene->bone;
     scene->parts.boneCount[XANIM_BONE_TOTAL] = 1;
+    // Notetracks, so that a record's notetrack index has something to name.
+    const float times[3] = {0.25f, 0.5f, 0.75f};
+    for (int i = 0; i < 3; ++i)
+        scene->notify[i] = {scene->bone, times[i]};
+    scene->parts.notify = scene->notify;
+    scene->parts.notifyCount = 3;
     scene->model = XModel{};
     scene->model.name = "dog";
     scene->model.numBones = 1;
@@ -93,7 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // What loaded must be a tree the queries can walk.
     for (unsigned i = 0; i < 7; ++i)
-        XAnimGetInfoIndex(scene->obj.tree, i);
+    {
+        const unsigned int infoIndex = XAnimGetInfoIndex(scene->obj.tree, i);
+        if (!infoIndex)
+            continue;
+        // A notetrack index the time pass would read must name one of the node's notetracks.
+        const XAnimInfo* info = GetAnimInfo((int)infoIndex);
+        const XAnimParts* parts = XAnimGetParts(scene->obj.tree, info);
+        if (parts && parts->notifyCount &&
+            (info->notifyIndex < -1 || info->notifyIndex >= parts->notifyCount))
+            __builtin_trap();
+    }
     XAnimClearTree(scene->obj.tree);
     return 0;
 }

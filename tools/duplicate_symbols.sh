@@ -1,16 +1,80 @@
 #!/bin/bash
-# Prints the global functions and data that more than one object of the engine's static libraries
-# defines, and fails when there are any. A static link takes whichever object it reaches first, so a
-# stand-in left beside its real definition would link silently in place of it.
+# Prints the global functions and data of the engine's static libraries that are defined more than once,
+# and fails when there are any. A static link takes whichever object it reaches first, so a stand-in left
+# beside its real definition would link silently in place of it; and a stand-in whose parameters differ
+# from the real function's is another mangled symbol, which is why names are compared without their
+# parameter lists. Two definitions of one name fail unless the name is an overload on purpose below, and
+# even then one signature defined twice fails.
 dir=${1:-build/ci}
-# Mangled names hold no spaces, so each line splits into "archive:object:", address, kind and name.
+
+# Names with more than one signature on purpose, each with its reason.
+intended_overloads='
+Actor_FindPathToNode            with and without the flag that ignores bad places
+BG_CanPlayerHaveWeapon_Buddy    of a weapon index and of a weapon definition
+cCurve::AddNode                 a node at the next time, or at a given time
+cCurveManager::AddNodeToCurve   the same two forms on a curve of the manager
+CG_DrawWaterTrail               the frame pass, one entity, and one trail point
+CheckedFileHeader::Init         a header over a body of some size, or over the header alone
+create_gjk_geom                 the geometry of a server entity, of a client entity, and of a model
+DestructibleDamage              the damage an entity takes, and the damage of one of its pieces
+DObjGetModelBoneIndex           a bone of a model named, or of a model by its index
+FX_SpawnBoltedEffect            bolted at the bone with or without an origin and axes of its own
+G_SafeDObjFree                  the object of an entity, or of a handle and a local client
+G_SetupDestructible             by the entity alone, or with the destructible named
+GScr_LoadScriptAndLabel         a label checked for existence, or one taken from a function table
+Path_ConnectPath                to a node by number, or through one of its links
+Path_DisconnectPath             a link alone, or a link an entity blocks
+Path_RemoveBadPlace             by the bad place name, or by its slot
+Scr_AllocVector                 a vector of zeros, or of given components
+Scr_Error                       of the server instance, or of a named one
+Scr_ExecEntThread               a thread on a server entity, and one on a client entity
+Scr_GetEntryUsage               of a variable entry, or of a type and value
+static_colgeom_visitor_t::visit one visit per kind of collision geometry
+Wii_NunchukAimingActive         for a local client, or for a player state
+XModelGetStaticBounds           the bounds as the model lies, or turned by axes
+'
+
+if ! find "$dir/src" -name '*.a' 2>/dev/null | grep -q .; then
+    echo "duplicate_symbols.sh: no static libraries below $dir/src" >&2
+    exit 2
+fi
+
+# nm -A prints "archive:object:address kind name"; mangled names hold no spaces, so the name is the last
+# field. Demangled afterwards, one line is "archive:object<TAB>name(parameters)".
 found=$(find "$dir/src" -name '*.a' | sort | while read -r lib; do
     nm -A --defined-only -g "$lib" 2>/dev/null |
-        awk '$(NF-1) ~ /^[TDBR]$/ { n = split($1, part, ":"); print part[n-1] "\t" $NF }'
-done | sort -u | sort -t$'\t' -k2 | awk -F'\t' '$2 == prev { print prevline; print } { prev = $2; prevline = $0 }' |
-    sort -u | c++filt)
+        awk '$(NF-1) ~ /^[TDBR]$/ && $NF !~ /^__odr_asan/ { sub(/:[0-9a-fA-F]+$/, "", $1); print $1 "\t" $NF }'
+done | c++filt | sort -u | awk -F'\t' -v intended="$intended_overloads" '
+# The name without its parameter list and the qualifiers after it: "ns::f(int) const" gives "ns::f".
+function bare(s,    i, c, depth) {
+    sub(/ \[clone [^]]*\]$/, "", s)
+    while (sub(/ (const|volatile|&|&&)$/, "", s)) {}
+    if (substr(s, length(s)) != ")") return s # data
+    depth = 0
+    for (i = length(s); i > 0; i--) {
+        c = substr(s, i, 1)
+        if (c == ")") depth++
+        else if (c == "(" && --depth == 0) { s = substr(s, 1, i - 1); break }
+    }
+    gsub(/\[abi:[^]]*\]/, "", s) # a tag of the return type, which an overload need not carry
+    return s
+}
+BEGIN {
+    n = split(intended, line, "\n")
+    for (i = 1; i <= n; i++) if (split(line[i], word, " ") > 0) overload[word[1]] = 1
+}
+{
+    name = bare($2)
+    defs[name] = defs[name] $1 "\t" $2 "\n"
+    count[name]++
+    if (++objects[$2] > 1) twice[name] = 1   # one signature in two objects
+}
+END {
+    for (name in count)
+        if (count[name] > 1 && (twice[name] || !(name in overload))) printf "%s", defs[name]
+}' | sort -t$'\t' -k2)
 if [ -n "$found" ]; then
-    echo "symbols defined by more than one object:"
+    echo "names defined more than once:"
     echo "$found"
     exit 1
 fi

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for SECONDS (default 600) on a copy of its seed corpus, WAVES targets at a time
-# (default: half of them), after building the fuzz preset. Prints one line a target and fails when any
-# target found something; the logs and the grown corpora stay in OUT (default build/fuzz/runs). TARGETS (a
-# list of names) runs only those.
+# (default: half the processors, so the machine is not swamped), after building only those targets of the
+# fuzz preset with at most JOBS compiles at once (default: the processors). Prints one line a target and
+# fails when any target found something; the logs and the grown corpora stay in OUT (default
+# build/fuzz/runs). TARGETS (a list of names) runs only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 out=${OUT:-build/fuzz/runs}
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+cpus=$(nproc)
 mapfile -t targets < <(grep -o 'brandvell_fuzz_target([a-z_0-9]*' fuzz/CMakeLists.txt | sed 's/.*(//')
 if [ -n "${TARGETS:-}" ]; then
     read -ra targets <<<"$TARGETS"
 fi
-wave=${WAVES:-$(((${#targets[@]} + 1) / 2))}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${JOBS:-$cpus}" --target "${targets[@]/#/fuzz_}"
+wave=${WAVES:-$(((cpus + 1) / 2))}
 mkdir -p "$out"
 run() {
     for t in "$@"; do

@@ -62,6 +62,7 @@ struct DvdCommand
     uint32_t fileLength;
     bool canceled;
     bool failed;
+    DvdCommand* nextFree; // in the list of finished commands kept for reuse
 };
 
 std::mutex s_lock; // guards everything below and the state word of blocks with commands
@@ -81,6 +82,10 @@ std::string s_discFolder;
 std::vector<DiscEntry> s_entries;
 std::unordered_map<std::string, int32_t> s_entryByPath; // lower-case path to entry
 std::vector<DvdCommand*> s_queue; // in issue order; the drive takes the most urgent first
+// Finished commands, kept for the next ones so that a read in a frame makes no heap allocation.
+DvdCommand* s_freeCommands;
+// The lower-case form of the path looked up last, its storage reused from one lookup to the next.
+std::string s_lookupKey;
 DvdCommand* s_inFlight;
 std::thread* s_worker; // never destroyed: the process may end with the drive idle but alive
 bool s_workerStop;
@@ -105,17 +110,17 @@ constexpr auto DRAIN_GLANCE_PERIOD = std::chrono::milliseconds(2);
 std::chrono::steady_clock::time_point s_lastDrainRun;
 bool s_workerGlancing;
 
-std::string LowerPath(const char* path)
+// The lookup key of a path into key: without its leading '/', in lower case.
+void LowerPath(const char* path, std::string* key)
 {
     while (*path == '/')
         ++path;
-    std::string key(path);
-    for (char& c : key)
+    key->assign(path);
+    for (char& c : *key)
     {
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     }
-    return key;
 }
 
 DvdCommand* FindCommandLocked(const DVDCommandBlock* block)
@@ -230,10 +235,11 @@ void CarryOut(DvdCommand* cmd, bool removed, bool inlineRun)
     if (!inlineRun || !OSHostRunInterruptHere(complete))
         OSHostRunInterrupt(complete);
     OSHostEndExternalWork();
-    delete cmd;
     bool wakeDrainer;
     {
         std::lock_guard<std::mutex> lock(s_lock);
+        cmd->nextFree = s_freeCommands;
+        s_freeCommands = cmd;
         s_pending.fetch_sub(1);
         wakeDrainer = s_drainerParked;
     }
@@ -368,7 +374,14 @@ bool HeldInDriveLocked()
 // Called with s_lock held.
 DvdCommand* NewCommand(DvdCommandKind kind, DVDCommandBlock* block)
 {
-    DvdCommand* cmd = new DvdCommand{};
+    DvdCommand* cmd = s_freeCommands;
+    if (cmd)
+    {
+        s_freeCommands = cmd->nextFree;
+        *cmd = DvdCommand{};
+    }
+    else
+        cmd = new DvdCommand{};
     cmd->kind = kind;
     cmd->block = block;
     cmd->fd = -1;
@@ -443,7 +456,8 @@ int32_t DVDConvertPathToEntrynum(const char* pathPtr)
     if (!pathPtr)
         return -1;
     std::lock_guard<std::mutex> lock(s_lock);
-    auto it = s_entryByPath.find(LowerPath(pathPtr));
+    LowerPath(pathPtr, &s_lookupKey);
+    auto it = s_entryByPath.find(s_lookupKey);
     return it == s_entryByPath.end() ? -1 : it->second;
 }
 
@@ -650,7 +664,11 @@ bool DVDHostSetDiscFolder(const char* dir)
         [&](size_t i, uint32_t address) { entries[i].address = address; }));
     std::unordered_map<std::string, int32_t> byPath;
     for (size_t i = 0; i < entries.size(); ++i)
-        byPath.emplace(LowerPath(entries[i].path.c_str()), int32_t(i));
+    {
+        std::string key;
+        LowerPath(entries[i].path.c_str(), &key);
+        byPath.emplace(std::move(key), int32_t(i));
+    }
 
     std::lock_guard<std::mutex> lock(s_lock);
     CloseAllFilesLocked();
@@ -664,7 +682,8 @@ namespace
 {
 bool SetFileLengthLocked(const char* path, uint32_t length, size_t* index)
 {
-    auto it = s_entryByPath.find(LowerPath(path));
+    LowerPath(path, &s_lookupKey);
+    auto it = s_entryByPath.find(s_lookupKey);
     if (it == s_entryByPath.end() || length > 0xFFFFFFE0u)
         return false;
     size_t changed = size_t(it->second);

@@ -159,7 +159,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
         if (arg == "--")
             return i + 1;
         if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" ||
-            arg == "--fault" || arg == "--telemetry" || arg == "--draw-log" || arg == "--console")
+            arg == "--fault" || arg == "--telemetry" || arg == "--draw-log" || arg == "--console" ||
+            arg == "--memory")
         {
             if (i + 1 >= argc)
             {
@@ -186,6 +187,17 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
                 if (!Loader_ParseConsoleLine(value, &line, error))
                     return -1;
                 options->consoleLines.push_back(line);
+            }
+            else if (arg == "--memory")
+            {
+                char* end = nullptr;
+                const long flip = strtol(value.c_str(), &end, 10);
+                if (value.empty() || !end || *end || flip < 1 || flip > 100000000)
+                {
+                    *error = "--memory needs a flip count from 1";
+                    return -1;
+                }
+                options->memoryFlips.push_back(static_cast<uint32_t>(flip));
             }
             else if (arg == "--telemetry")
                 options->telemetryFile = value;

@@ -36,10 +36,11 @@ struct LoaderOptions
     std::string flashDir;
     std::string inputFile;
     std::string telemetryFile; // the local file telemetry writes to; none: telemetry stays off
-    std::string drawLogFile;   // the file the 2-D draw log is written to; none: it is kept in memory only
+    std::string drawLogFile;   // the file the 2-D draw log is written to; none: it is not written
     int frames = 0;            // 0: no limit
     std::vector<LoaderFault> faults;
     std::vector<LoaderConsoleLine> consoleLines;
+    std::vector<uint32_t> memoryFlips; // `--memory FLIP`: the flips after which the memory counts are printed
 };
 
 // Reads one --fault value; false with a message in `error` when it is not one of the forms above.

@@ -2,6 +2,9 @@
 // and the video interface, and starts the module with the rest of the command line.
 #include "client/cl_run_summary.h"
 #include "client/client.h"
+#include "core/dvar.h"
+#include "core/hunk.h"
+#include "core/pmem.h"
 #include "host/dvd/dvd_control.h"
 #include "host/kpad/kpad_control.h"
 #include "host/loader/loader.h"
@@ -13,15 +16,23 @@
 #include "host/vi/vi_control.h"
 #include "platform/sys_services.h"
 #include "render/r_draw2d.h"
+#include "script/scr_memorytree.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #ifndef BRANDVELL_SAMPLE_DISC
 #define BRANDVELL_SAMPLE_DISC "data/sample"
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LOADER_HEAP_FROM_SANITIZER 1
+// The address checker's allocator interface (its header is not installed everywhere).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace
@@ -38,8 +49,71 @@ void PrintClientSummary(OSHostStop stop, const char*)
 // event points into the text, which lives as long as the run.
 std::vector<LoaderConsoleLine> s_consoleLines;
 
-void TypeConsoleLines(uint32_t flips)
+// The flips after which the memory counts are printed.
+std::vector<uint32_t> s_memoryFlips;
+
+// The bytes the process's heap holds now: the address checker's allocator takes every allocation where
+// it runs, the C library's otherwise (whose per-thread caches keep freed blocks counted as in use, so
+// that a count to compare wants them off: GLIBC_TUNABLES=glibc.malloc.tcache_count=0).
+size_t HeapBytesInUse()
 {
+#ifdef LOADER_HEAP_FROM_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// The process's resident set in KB (VmRSS), 0 where the system does not say.
+long ResidentKB()
+{
+    long kb = 0;
+    if (FILE* status = fopen("/proc/self/status", "r"))
+    {
+        char line[256];
+        while (fgets(line, sizeof(line), status))
+        {
+            if (sscanf(line, "VmRSS: %ld", &kb) == 1)
+                break;
+        }
+        fclose(status);
+    }
+    return kb;
+}
+
+// The free nodes of a script instance's memory tree (its strings and other script memory take the rest).
+int ScriptNodesFree(scriptInstance_t inst)
+{
+    if (!gScrMemTreeGlob)
+        return 0;
+    int free = 0;
+    for (int size = 0; size <= MT_NodeBits(inst); ++size)
+        free += MT_GetSubTreeSize(inst, gScrMemTreeGlob[inst].head[size]) << size;
+    return free;
+}
+
+// What the module holds at a flip, from the allocators' own counters (a level's load and unload must
+// leave each as the level before left it), and the pages the process has in use.
+void PrintMemory(uint32_t flips)
+{
+    const size_t heap = HeapBytesInUse();
+    printf("memory at flip %u: hunk low %d/%d high %d/%d, zone pages %d, bank 1 %u, bank 2 %u, "
+           "script nodes free %d/%d, dvars %d, heap %zu, resident %ld KB\n",
+           flips, hunk_low.permanent, hunk_low.temp, hunk_high.permanent, hunk_high.temp,
+           ZMEM_PAGE_COUNT - g_numPagesFree, PMem_PhysUsed(&g_mem), PMem_PhysUsed(&g_mem2),
+           ScriptNodesFree(SCRIPTINSTANCE_SERVER), ScriptNodesFree(SCRIPTINSTANCE_CLIENT), Dvar_GetCount(),
+           heap, ResidentKB());
+    fflush(stdout);
+}
+
+void AtFlip(uint32_t flips)
+{
+    for (uint32_t flip : s_memoryFlips)
+    {
+        if (flip == flips)
+            PrintMemory(flips);
+    }
     for (LoaderConsoleLine& line : s_consoleLines)
     {
         if (line.flip == flips)
@@ -58,7 +132,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: %s\n", error.c_str());
         fprintf(stderr,
                 "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
-                "[--telemetry FILE] [--draw-log FILE] [--console FLIP:TEXT]... [--] "
+                "[--telemetry FILE] [--draw-log FILE] [--console FLIP:TEXT]... [--memory FLIP]... [--] "
                 "+set ...\n");
         return 2;
     }
@@ -102,6 +176,8 @@ int main(int argc, char** argv)
     }
     if (!options.telemetryFile.empty())
         BB_HostSetSink(options.telemetryFile.c_str());
+    // Nothing in the program reads the draw log back from memory: only its file, when one is named.
+    R_KeepDrawLogInMemory(false);
     if (!options.drawLogFile.empty() && !R_SetDrawLogFile(options.drawLogFile.c_str()))
     {
         fprintf(stderr, "brandvell: cannot write the draw log '%s'\n", options.drawLogFile.c_str());
@@ -110,8 +186,9 @@ int main(int argc, char** argv)
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
     s_consoleLines = options.consoleLines;
-    if (!s_consoleLines.empty())
-        VIHostSetFlipCallback(TypeConsoleLines);
+    s_memoryFlips = options.memoryFlips;
+    if (!s_consoleLines.empty() || !s_memoryFlips.empty())
+        VIHostSetFlipCallback(AtFlip);
     cl_echoConsoleToStdout = true;
     OSHostSetStopHandler(PrintClientSummary);
 

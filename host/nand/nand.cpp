@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -41,9 +40,20 @@ struct NandPath
     int count;
 };
 
+// A queued asynchronous operation: what it does and its arguments, held by value (paths copied in), so
+// that queueing one makes no heap allocation.
 struct NandAsyncOp
 {
-    std::function<int32_t()> run;
+    int32_t (*run)(const NandAsyncOp& op);
+    char path[NAND_MAX_PATH + 1]; // the caller's path, cut after NAND_MAX_PATH bytes as it reads it
+    char newPath[NAND_MAX_PATH + 1];
+    NANDFileInfo* info;
+    void* buf;
+    uint32_t length;
+    uint8_t accessType;
+    uint32_t fsBlock;
+    uint32_t inode;
+    uint32_t* answer;
     NANDCallback callback;
     NANDCommandBlock* block;
 };
@@ -67,7 +77,9 @@ std::condition_variable& AsyncWakeCv()
     static std::condition_variable* cv = new std::condition_variable;
     return *cv;
 }
-std::deque<NandAsyncOp> s_asyncQueue;
+// The operations in issue order from s_asyncHead on; its storage is kept from one operation to the next.
+std::vector<NandAsyncOp> s_asyncQueue;
+size_t s_asyncHead;
 std::thread* s_asyncWorker; // never destroyed: the process may end with it idle
 bool s_asyncStop;
 std::atomic<int> s_asyncPending;
@@ -233,43 +245,48 @@ uint32_t BlocksFor(uint64_t bytes)
     return uint32_t((bytes + NAND_FSBLOCK_SIZE - 1) / NAND_FSBLOCK_SIZE);
 }
 
-// Adds up a directory's files and directories, never following a link.
+// Adds up a directory's files and directories, never following a link. The entries are read into a
+// fixed buffer, not through the C library's directory streams, which take theirs from the heap: the flash
+// worker counts beside the frames that start its operations, and those make no heap allocation.
 void CountUsage(int dirFd, uint64_t* blocks, uint64_t* inodes)
 {
-    int fd = dup(dirFd);
+    // A descriptor of its own, read from the start whatever position dirFd has.
+    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    DIR* dir = fdopendir(fd);
-    if (!dir)
+    alignas(dirent64) char entries[4096];
+    for (;;)
     {
-        close(fd);
-        return;
-    }
-    rewinddir(dir); // a duplicate shares the position of the descriptor it copies
-    while (dirent* ent = readdir(dir))
-    {
-        if (!strcmp(ent->d_name, ".") || !strcmp(ent->d_name, ".."))
-            continue;
-        struct stat st;
-        if (fstatat(dirfd(dir), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISREG(st.st_mode))
+        const ssize_t got = getdents64(fd, entries, sizeof(entries));
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;)
         {
-            *blocks += BlocksFor(uint64_t(st.st_size));
-            *inodes += 1;
-        }
-        else if (S_ISDIR(st.st_mode))
-        {
-            *inodes += 1;
-            int sub = openat(dirfd(dir), ent->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0)
+            const dirent64* ent = reinterpret_cast<const dirent64*>(entries + at);
+            at += ent->d_reclen;
+            if (!strcmp(ent->d_name, ".") || !strcmp(ent->d_name, ".."))
+                continue;
+            struct stat st;
+            if (fstatat(fd, ent->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISREG(st.st_mode))
             {
-                CountUsage(sub, blocks, inodes);
-                close(sub);
+                *blocks += BlocksFor(uint64_t(st.st_size));
+                *inodes += 1;
+            }
+            else if (S_ISDIR(st.st_mode))
+            {
+                *inodes += 1;
+                int sub = openat(fd, ent->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub >= 0)
+                {
+                    CountUsage(sub, blocks, inodes);
+                    close(sub);
+                }
             }
         }
     }
-    closedir(dir);
+    close(fd);
 }
 
 void UsageLocked(uint64_t* blocks, uint64_t* inodes)
@@ -554,13 +571,23 @@ void AsyncWorkerMain()
         NandAsyncOp op;
         {
             std::unique_lock<std::mutex> lock(s_asyncLock);
-            AsyncWakeCv().wait(lock, [] { return s_asyncStop || !s_asyncQueue.empty(); });
-            if (s_asyncQueue.empty())
+            AsyncWakeCv().wait(lock, [] { return s_asyncStop || s_asyncHead < s_asyncQueue.size(); });
+            if (s_asyncHead == s_asyncQueue.size())
                 return;
-            op = std::move(s_asyncQueue.front());
-            s_asyncQueue.pop_front();
+            op = s_asyncQueue[s_asyncHead++];
+            // The taken operations go once the queue runs dry, or when they are most of it.
+            if (s_asyncHead == s_asyncQueue.size())
+            {
+                s_asyncQueue.clear();
+                s_asyncHead = 0;
+            }
+            else if (s_asyncHead >= 64 && s_asyncHead * 2 >= s_asyncQueue.size())
+            {
+                s_asyncQueue.erase(s_asyncQueue.begin(), s_asyncQueue.begin() + std::ptrdiff_t(s_asyncHead));
+                s_asyncHead = 0;
+            }
         }
-        int32_t result = op.run();
+        int32_t result = op.run(op);
         OSHostRunInterrupt(
             [&op, result]
             {
@@ -572,8 +599,7 @@ void AsyncWorkerMain()
     }
 }
 
-int32_t StartAsync(const char* function, std::function<int32_t()> run, NANDCallback cb,
-                   NANDCommandBlock* block)
+int32_t StartAsync(const char* function, NandAsyncOp& op, NANDCallback cb, NANDCommandBlock* block)
 {
     int32_t fault;
     if (TakeFault(function, &fault))
@@ -583,7 +609,9 @@ int32_t StartAsync(const char* function, std::function<int32_t()> run, NANDCallb
     std::lock_guard<std::mutex> lock(s_asyncLock);
     s_asyncPending.fetch_add(1);
     OSHostBeginExternalWork();
-    s_asyncQueue.push_back(NandAsyncOp{std::move(run), cb, block});
+    op.callback = cb;
+    op.block = block;
+    s_asyncQueue.push_back(op);
     if (!s_asyncWorker)
     {
         s_asyncStop = false;
@@ -593,9 +621,11 @@ int32_t StartAsync(const char* function, std::function<int32_t()> run, NANDCallb
     return NAND_RESULT_OK;
 }
 
-std::string CopyPath(const char* path)
+void CopyPath(const char* path, char* out)
 {
-    return path ? std::string(path, strnlen(path, NAND_MAX_PATH)) : std::string();
+    const size_t n = path ? strnlen(path, NAND_MAX_PATH) : 0;
+    std::memcpy(out, path ? path : "", n);
+    out[n] = 0;
 }
 
 } // namespace
@@ -698,59 +728,77 @@ int32_t NANDCheck(uint32_t fsBlock, uint32_t inode, uint32_t* answer)
 int32_t NANDCreateAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb,
                         NANDCommandBlock* block)
 {
-    std::string p = CopyPath(path);
-    return StartAsync(
-        "NANDCreateAsync", [p] { return DoCreate(p.c_str(), false); }, cb, block);
+    NandAsyncOp op{};
+    op.run = [](const NandAsyncOp& o) { return DoCreate(o.path, false); };
+    CopyPath(path, op.path);
+    return StartAsync("NANDCreateAsync", op, cb, block);
 }
 
 int32_t NANDCreateDirAsync(const char* path, uint8_t perm, uint8_t attr, NANDCallback cb,
                            NANDCommandBlock* block)
 {
-    std::string p = CopyPath(path);
-    return StartAsync(
-        "NANDCreateDirAsync", [p] { return DoCreate(p.c_str(), true); }, cb, block);
+    NandAsyncOp op{};
+    op.run = [](const NandAsyncOp& o) { return DoCreate(o.path, true); };
+    CopyPath(path, op.path);
+    return StartAsync("NANDCreateDirAsync", op, cb, block);
 }
 
 int32_t NANDDeleteAsync(const char* path, NANDCallback cb, NANDCommandBlock* block)
 {
-    std::string p = CopyPath(path);
-    return StartAsync(
-        "NANDDeleteAsync", [p] { return DoDelete(p.c_str()); }, cb, block);
+    NandAsyncOp op{};
+    op.run = [](const NandAsyncOp& o) { return DoDelete(o.path); };
+    CopyPath(path, op.path);
+    return StartAsync("NANDDeleteAsync", op, cb, block);
 }
 
 int32_t NANDOpenAsync(const char* path, NANDFileInfo* info, uint8_t accessType, NANDCallback cb,
                       NANDCommandBlock* block)
 {
-    std::string p = CopyPath(path);
-    return StartAsync(
-        "NANDOpenAsync", [p, info, accessType] { return DoOpen(p.c_str(), info, accessType); }, cb, block);
+    NandAsyncOp op{};
+    op.run = [](const NandAsyncOp& o) { return DoOpen(o.path, o.info, o.accessType); };
+    CopyPath(path, op.path);
+    op.info = info;
+    op.accessType = accessType;
+    return StartAsync("NANDOpenAsync", op, cb, block);
 }
 
 int32_t NANDCloseAsync(NANDFileInfo* info, NANDCallback cb, NANDCommandBlock* block)
 {
-    return StartAsync(
-        "NANDCloseAsync", [info] { return DoClose(info); }, cb, block);
+    NandAsyncOp op{};
+    op.run = [](const NandAsyncOp& o) { return DoClose(o.info); };
+    op.info = info;
+    return StartAsync("NANDCloseAsync", op, cb, block);
 }
 
 int32_t NANDReadAsync(NANDFileInfo* info, void* buf, uint32_t length, NANDCallback cb,
                       NANDCommandBlock* block)
 {
-    return StartAsync(
-        "NANDReadAsync", [info, buf, length] { return DoRead(info, buf, length); }, cb, block);
+    NandAsyncOp op{};
+    op.run = [](const NandAsyncOp& o) { return DoRead(o.info, o.buf, o.length); };
+    op.info = info;
+    op.buf = buf;
+    op.length = length;
+    return StartAsync("NANDReadAsync", op, cb, block);
 }
 
 int32_t NANDWriteAsync(NANDFileInfo* info, const void* buf, uint32_t length, NANDCallback cb,
                        NANDCommandBlock* block)
 {
-    return StartAsync(
-        "NANDWriteAsync", [info, buf, length] { return DoWrite(info, buf, length); }, cb, block);
+    NandAsyncOp op{};
+    op.run = [](const NandAsyncOp& o) { return DoWrite(o.info, o.buf, o.length); };
+    op.info = info;
+    op.buf = const_cast<void*>(buf);
+    op.length = length;
+    return StartAsync("NANDWriteAsync", op, cb, block);
 }
 
 int32_t NANDMoveAsync(const char* path, const char* newPath, NANDCallback cb, NANDCommandBlock* block)
 {
-    std::string from = CopyPath(path), to = CopyPath(newPath);
-    return StartAsync(
-        "NANDMoveAsync", [from, to] { return DoMove(from.c_str(), to.c_str()); }, cb, block);
+    NandAsyncOp op{};
+    op.run = [](const NandAsyncOp& o) { return DoMove(o.path, o.newPath); };
+    CopyPath(path, op.path);
+    CopyPath(newPath, op.newPath);
+    return StartAsync("NANDMoveAsync", op, cb, block);
 }
 
 int32_t NANDCheckAsync(uint32_t fsBlock, uint32_t inode, uint32_t* answer, NANDCallback cb,
@@ -758,8 +806,12 @@ int32_t NANDCheckAsync(uint32_t fsBlock, uint32_t inode, uint32_t* answer, NANDC
 {
     if (block)
         block->answer = answer;
-    return StartAsync(
-        "NANDCheckAsync", [fsBlock, inode, answer] { return DoCheck(fsBlock, inode, answer); }, cb, block);
+    NandAsyncOp op{};
+    op.run = [](const NandAsyncOp& o) { return DoCheck(o.fsBlock, o.inode, o.answer); };
+    op.fsBlock = fsBlock;
+    op.inode = inode;
+    op.answer = answer;
+    return StartAsync("NANDCheckAsync", op, cb, block);
 }
 
 // ---- banner ----------------------------------------------------------------------------------------

@@ -2,39 +2,47 @@
 #include "host/os/os.h"
 #include "host/os/os_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
 // Below this many whole pages asking the kernel costs more than writing the zeroes.
 constexpr size_t MIN_PAGES_TO_RELEASE = 16;
 
+// Pages whose residency is asked at a time: a fixed buffer, so that zeroing makes no heap allocation (the
+// save buffers are cleared this way inside a checkpoint's frame).
+constexpr size_t RESIDENCY_PAGES = 256;
+
 // Zeroes the whole pages [start, end) of a memory bank. A page the process holds is written; a page it
 // does not hold (never touched since the bank was mapped, or swapped out) is released instead, after
-// which it reads as zero without being faulted in and cleared now.
+// which it reads as zero without being faulted in and cleared now. False when the residency cannot be
+// asked; the pages before that one stretch are zero then, the others untouched.
 bool ZeroBankPages(uintptr_t start, uintptr_t end, size_t page)
 {
-    size_t pages = (end - start) / page;
-    std::vector<unsigned char> resident(pages);
-    if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0)
-        return false;
-    size_t i = 0;
-    while (i < pages)
+    unsigned char resident[RESIDENCY_PAGES];
+    for (uintptr_t at = start; at < end; at += RESIDENCY_PAGES * page)
     {
-        size_t j = i;
-        bool held = resident[i] & 1;
-        while (j < pages && bool(resident[j] & 1) == held)
-            ++j;
-        void* run = reinterpret_cast<void*>(start + i * page);
-        size_t bytes = (j - i) * page;
-        if (held)
-            memset(run, 0, bytes);
-        else if (madvise(run, bytes, MADV_DONTNEED) != 0)
-            memset(run, 0, bytes);
-        i = j;
+        const size_t pages = std::min(RESIDENCY_PAGES, (end - at) / page);
+        if (mincore(reinterpret_cast<void*>(at), pages * page, resident) != 0)
+            return false;
+        size_t i = 0;
+        while (i < pages)
+        {
+            size_t j = i;
+            bool held = resident[i] & 1;
+            while (j < pages && bool(resident[j] & 1) == held)
+                ++j;
+            void* run = reinterpret_cast<void*>(at + i * page);
+            size_t bytes = (j - i) * page;
+            if (held)
+                memset(run, 0, bytes);
+            else if (madvise(run, bytes, MADV_DONTNEED) != 0)
+                memset(run, 0, bytes);
+            i = j;
+        }
     }
     return true;
 }

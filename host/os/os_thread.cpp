@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <thread>
 #include <vector>
 
@@ -57,6 +56,42 @@ struct PendingInterrupt
     std::atomic<bool> done{false};
 };
 
+// Interrupts waiting for the processor, oldest first, in a ring whose storage is kept: a completion
+// inside a frame makes no heap allocation (a deque takes a new block every few dozen).
+class InterruptQueue
+{
+  public:
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    PendingInterrupt* front() const { return slots_[head_]; }
+    void push_back(PendingInterrupt* irq)
+    {
+        if (count_ == slots_.size())
+            Grow();
+        slots_[(head_ + count_) % slots_.size()] = irq;
+        ++count_;
+    }
+    void pop_front()
+    {
+        head_ = (head_ + 1) % slots_.size();
+        --count_;
+    }
+
+  private:
+    void Grow()
+    {
+        std::vector<PendingInterrupt*> bigger(slots_.empty() ? 16 : slots_.size() * 2);
+        for (size_t i = 0; i < count_; ++i)
+            bigger[i] = slots_[(head_ + i) % slots_.size()];
+        slots_.swap(bigger);
+        head_ = 0;
+    }
+
+    std::vector<PendingInterrupt*> slots_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
 struct Scheduler
 {
     OSThread* running = nullptr;    // holds the processor
@@ -65,8 +100,8 @@ struct Scheduler
     OSSwitchThreadCallback hook = nullptr;
     uint64_t seq = 0;
 
-    std::deque<PendingInterrupt*> irqQueue; // interrupts waiting for the processor, oldest first
-    std::atomic<size_t> irqQueueSize{0};    // the queue's length, read without the lock by polls
+    InterruptQueue irqQueue;             // interrupts waiting for the processor, oldest first
+    std::atomic<size_t> irqQueueSize{0}; // the queue's length, read without the lock by polls
     bool irqActive = false;  // the idle processor is lent to the interrupt at the head of the queue
     bool irqRunning = false; // one interrupt handler is running now
     // The running thread is parked: interrupts run on their workers. Read without the lock by a worker

@@ -89,7 +89,9 @@ void XAnimSaveAnimTree_r(const XAnimTree_s* tree, MemoryFile* memFile, unsigned 
 
 void XAnimLoadAnimInfo(const XAnim_s* anims, XAnimInfo* info, MemoryFile* memFile)
 {
-    info->notifyIndex = (int16_t)ReadU16(memFile);
+    // The node's own name goes first, so every notify field below is the record's.
+    XAnimClearServerNotify(info);
+    const int16_t notifyIndex = (int16_t)ReadU16(memFile);
     uint16_t notifyChild = ReadU16(memFile);
     // The notetrack source is read as a leaf's parts later: it must be a leaf entry of this set.
     if (notifyChild && (notifyChild >= anims->size || !IsLeafNode(&anims->entries[notifyChild])))
@@ -97,11 +99,21 @@ void XAnimLoadAnimInfo(const XAnim_s* anims, XAnimInfo* info, MemoryFile* memFil
                   "\x15"
                   "anim tree save record has a bad notetrack source %d",
                   notifyChild);
+    // The index is the next notetrack of the parts the node's notifies come from (a leaf's own, else
+    // the notetrack source's), -1 when not looked up yet; it is read only where there are notetracks.
+    const XAnimParts* parts = info->animToModel ? info->parts
+                              : notifyChild     ? anims->entries[notifyChild].parts
+                                                : nullptr;
+    if (parts && parts->notifyCount && (notifyIndex < -1 || notifyIndex >= (int)parts->notifyCount))
+        Com_Error(ERR_DROP,
+                  "\x15"
+                  "anim tree save record has a bad notetrack index %d",
+                  notifyIndex);
+    info->notifyIndex = notifyIndex;
     info->notifyChild = notifyChild;
     info->notifyType = ReadU16(memFile);
     uint8_t flag;
     MemFile_ReadData(memFile, 1, &flag);
-    XAnimClearServerNotify(info);
     if (flag)
         info->notifyName = (uint16_t)SL_GetString(MemFile_ReadCString(memFile), 0, SCRIPTINSTANCE_SERVER);
     XAnimArchiveAnimState(&info->state, memFile);

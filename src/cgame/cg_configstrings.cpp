@@ -6,6 +6,7 @@
 #include "cgame/cg_servercmds.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
+#include "core/com_names.h"
 #include "core/com_parse.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -36,9 +37,7 @@ unsigned char ColorByte(const char* token)
 
 bool CG_IsPlainFileName(const char* name)
 {
-    if (!name || !*name || strstr(name, ".."))
-        return false;
-    return !strchr(name, '/') && !strchr(name, '\\') && !strchr(name, ':');
+    return Com_IsSafeName(name, COM_NAME_PLAIN);
 }
 
 void CG_ParseServerInfo(int localClientNum)

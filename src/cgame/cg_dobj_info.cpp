@@ -2,7 +2,9 @@
 // still fits; its release with that record and the entity's own tree.
 #include "cgame/cg_entities.h"
 #include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_main_services.h"
 #include "cgame/cg_snapshot.h"
+#include "core/call_trace.h"
 #include "core/com_config.h" // Com_XAnimCreateSmallTree
 #include "core/com_dobj.h"
 
@@ -64,4 +66,20 @@ void CG_SafeDObjFree(int localClientNum, int entnum)
         Com_XAnimFreeSmallTree(cent->tree);
         cent->tree = nullptr;
     }
+}
+
+// The local player's object and record go at shutdown and map restart; so do those of the other network
+// entities below, whose object's model block lies in the server's script memory, which outlives the
+// client game: one left behind is lost to every later level.
+void CG_FreeClientDObjInfo(int localClientNum)
+{
+    COM_TRACE_CALL();
+    CG_SafeDObjFree(localClientNum, 0);
+}
+
+void CG_FreeEntityDObjInfo(int localClientNum)
+{
+    COM_TRACE_CALL();
+    for (int entnum = 1; entnum < CG_MAX_ENTITIES; ++entnum)
+        CG_SafeDObjFree(localClientNum, entnum);
 }

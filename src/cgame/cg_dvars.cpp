@@ -351,10 +351,12 @@ void CG_RegisterDvars()
     cg_drawCrosshair = Dvar_RegisterBool("cg_drawCrosshair", true, 0x80, "Turn on weapon crosshair");
     cg_drawTurretCrosshair =
         Dvar_RegisterBool("cg_drawTurretCrosshair", true, 0, "Draw a cross hair when using a turret");
-    cg_drawCrosshairNames = Dvar_RegisterBool("cg_drawCrosshairNames", true, 0x80, "");
+    cg_drawCrosshairNames = Dvar_RegisterBool("cg_drawCrosshairNames", true, 0x80,
+                                              "Draw the name of an enemy under the crosshair");
     cg_drawCrosshairNamesPosX = Dvar_RegisterInt("cg_drawCrosshairNamesPosX", 300, 0, 640, 0, "");
     cg_drawCrosshairNamesPosY = Dvar_RegisterInt("cg_drawCrosshairNamesPosY", 180, 0, 480, 0, "");
-    cg_drawShellshock = Dvar_RegisterBool("cg_drawShellshock", true, 0x80, "");
+    cg_drawShellshock =
+        Dvar_RegisterBool("cg_drawShellshock", true, 0x80, "Draw shellshock & flashbang screen effects.");
     cg_drawSpectatorMessages = Dvar_RegisterBool("cg_drawSpectatorMessages", true, 0, "");
     cg_drawPerformanceWarnings = Dvar_RegisterBool("cg_drawPerformanceWarnings", true, 0x80, "");
     cg_hudStanceFlash = Dvar_RegisterColor("cg_hudStanceFlash", 1.0f, 1.0f, 1.0f, 1.0f, 0, "");
@@ -475,7 +477,9 @@ void CG_RegisterDvars()
         Dvar_RegisterInt("cg_waterTrailRippleFrequency", 600, 0, 2147483647, 0, "");
     cg_waterTrailRippleVariance = Dvar_RegisterInt("cg_waterTrailRippleVariance", 500, 0, 2147483647, 0, "");
     cg_treadmarks = Dvar_RegisterBool("cg_treadmarks", false, 0x80, "");
-    cg_firstPersonTracerChance = Dvar_RegisterFloat("cg_firstPersonTracerChance", 0.0f, 0.0f, 1.0f, 0x80, "");
+    cg_firstPersonTracerChance =
+        Dvar_RegisterFloat("cg_firstPersonTracerChance", 0.0f, 0.0f, 1.0f, 0x80,
+                           "The probability that a bullet is a tracer round for your bullets");
     cg_laserForceOn = Dvar_RegisterBool("cg_laserForceOn", false, 0x80, "");
     cg_laserRange = Dvar_RegisterFloat("cg_laserRange", 1500.0f, 1.0f, FLT_MAX, 0x80, "");
     cg_laserRangePlayer = Dvar_RegisterFloat("cg_laserRangePlayer", 1500.0f, 1.0f, FLT_MAX, 0x80, "");
@@ -551,7 +555,8 @@ void CG_RegisterDvars()
     cg_overheadNamesFont = Dvar_RegisterInt("cg_overheadNamesFont", 3, 0, 6, 0, "");
     cg_marqueeTimeScale = Dvar_RegisterInt("cg_marqueeTimeScale", 30, 20, 2147483647, 0, "");
     cg_playersInViewMinDot = Dvar_RegisterFloat("cg_playersInViewMinDot", 0.98f, 0.0f, 1.0f, 0, "");
-    cg_drawFriendlyNames = Dvar_RegisterBool("cg_drawFriendlyNames", true, 0, "");
+    cg_drawFriendlyNames =
+        Dvar_RegisterBool("cg_drawFriendlyNames", true, 0, "Whether to show friendly names in game");
     cg_enemyNameFadeIn = Dvar_RegisterInt("cg_enemyNameFadeIn", 250, 0, 2147483647, 0, "");
     cg_friendlyNameFadeIn = Dvar_RegisterInt("cg_friendlyNameFadeIn", 0, 0, 2147483647, 0, "");
     cg_enemyNameFadeOut = Dvar_RegisterInt("cg_enemyNameFadeOut", 250, 0, 2147483647, 0, "");

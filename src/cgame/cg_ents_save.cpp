@@ -16,7 +16,6 @@
 #include "script/scr_stringlist.h"
 
 #include <cstring>
-#include <vector>
 
 SAVE_ENUM_RANGE(trType_t, TR_STATIONARY, TR_COUNT - 1);
 
@@ -154,18 +153,20 @@ bool IsVehicleType(int eType)
            eType == ET_VEHICLE_COLLMAP;
 }
 
+// The image a record is converted through, one record at a time: fixed, so that the client's part of a
+// save or a load makes no heap allocation.
+alignas(16) uint8_t s_recordImage[SAVE_RECORD_MAX_BYTES];
+
 void WriteImage(MemoryFile* memFile, const saveRecordDesc_t* desc, const void* src)
 {
-    std::vector<uint8_t> image(size_t(desc->size));
-    G_EncodeStructImage(desc, src, image.data());
-    MemFile_WriteData(memFile, desc->size, image.data());
+    G_EncodeStructImage(desc, src, s_recordImage);
+    MemFile_WriteData(memFile, desc->size, s_recordImage);
 }
 
 void ReadImage(MemoryFile* memFile, const saveRecordDesc_t* desc, void* dest)
 {
-    std::vector<uint8_t> image(size_t(desc->size));
-    MemFile_ReadData(memFile, desc->size, image.data());
-    G_DecodeStructImage(desc, image.data(), dest);
+    MemFile_ReadData(memFile, desc->size, s_recordImage);
+    G_DecodeStructImage(desc, s_recordImage, dest);
 }
 
 // The slot record: the record's members, then each union through the member the entity's kind uses.

@@ -1,6 +1,7 @@
 // Entity events: the new events of client entities and the handler that plays each one.
 #include "cgame/cg_event.h"
 
+#include "anim/dobj.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_fire.h"
 #include "bgame/bg_public.h"
@@ -10,6 +11,7 @@
 #include "cgame/cg_explosions.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_lerp.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_physics.h"
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_servercmds.h"
@@ -17,6 +19,7 @@
 #include "client/cl_local.h"
 #include "client/cl_parse.h"
 #include "client/cl_run_summary.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
@@ -28,6 +31,7 @@
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
 #include "hud/cg_weapon_select.h"
+#include "script/scr_stringlist.h"
 #include "vehicle/veh_info.h"
 
 #include <cstdlib>
@@ -156,7 +160,7 @@ const playerState_s* NextSnapPlayerState(const EventContext& ctx)
 }
 
 void Footstep(const EventContext& ctx, snd_alias_list_t* const* sounds, snd_alias_list_t* const* soundsPlayer,
-              int equipmentKind)
+              EquipmentSound_t equipmentKind)
 {
     if (NextSnapPlayerState(ctx)->bobCycle & 0x40)
         return;
@@ -246,7 +250,7 @@ void FireGunner(const EventContext& ctx)
     const int i = ctx.event - EV_FIRE_GUNNER_1;
     const int gunner = i % 4;
     const int vehicleType = ctx.es->un2.vehicleState.vehicleType & 0xFFFF;
-    vehicle_info_t* info = CG_GetVehicleInfo(ctx.localClientNum, vehicleType);
+    vehicle_info_t* info = CG_GetVehicleInfo(static_cast<short>(vehicleType));
     if (!info)
     {
         IndexInRange(BAD_VEHICLE, vehicleType, 0, ctx.event);
@@ -437,22 +441,22 @@ void HandleEvent(EventContext& ctx)
     switch (ctx.event)
     {
     case EV_FOOTSTEP_SPRINT:
-        Footstep(ctx, cgMedia.stepSprintSound, cgMedia.stepSprintSoundPlayer, 0);
+        Footstep(ctx, cgMedia.stepSprintSound, cgMedia.stepSprintSoundPlayer, EQUIPMENT_SOUND_SPRINT);
         break;
     case EV_FOOTSTEP_RUN:
-        Footstep(ctx, cgMedia.stepRunSound, cgMedia.stepRunSoundPlayer, 1);
+        Footstep(ctx, cgMedia.stepRunSound, cgMedia.stepRunSoundPlayer, EQUIPMENT_SOUND_RUN);
         break;
     case EV_FOOTSTEP_WALK:
-        Footstep(ctx, cgMedia.stepWalkSound, cgMedia.stepWalkSoundPlayer, 2);
+        Footstep(ctx, cgMedia.stepWalkSound, cgMedia.stepWalkSoundPlayer, EQUIPMENT_SOUND_WALK);
         break;
     case EV_FOOTSTEP_PRONE:
-        Footstep(ctx, cgMedia.stepProneSound, cgMedia.stepProneSoundPlayer, 2);
+        Footstep(ctx, cgMedia.stepProneSound, cgMedia.stepProneSoundPlayer, EQUIPMENT_SOUND_WALK);
         break;
     case EV_JUMP:
         if (!IndexInRange(BAD_SURFACE, ctx.parm, CG_NUM_SURFACE_TYPES, ctx.event))
             break;
         EntitySound(ctx, ctx.ownView ? cgMedia.stepRunSoundPlayer[ctx.parm] : cgMedia.stepRunSound[ctx.parm]);
-        CG_EquipmentSound(lc, es->number, ctx.ownView, 1);
+        CG_EquipmentSound(lc, es->number, ctx.ownView, EQUIPMENT_SOUND_RUN);
         break;
     case EV_FOLIAGE_SOUND:
         EntitySound(ctx, ctx.ownView ? cgMedia.foliageMovement1p : cgMedia.foliageMovement3p);
@@ -869,6 +873,22 @@ void CG_ResetEventIndexWarnings()
     for (bool& reported : badIndexReported)
         reported = false;
     CG_ResetEffectOnTagWarning();
+}
+
+unsigned int CG_FlashTagForBone(int localClientNum, const centity_s* cent, int boneIndex)
+{
+    const DObj_s* obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    if (!obj)
+        return 0;
+    // The bone comes from the event's parameter: one the object lacks names no tag.
+    const char* name = DObjGetBoneName(obj, boneIndex);
+    return name ? SL_FindString(name, SCRIPTINSTANCE_SERVER) : 0;
+}
+
+unsigned int CG_TagName(const char* name)
+{
+    // Models name their tags in the server's strings; a name not among them is no model's tag.
+    return SL_FindString(name, SCRIPTINSTANCE_SERVER);
 }
 
 void CG_EntityEvent(int localClientNum, centity_s* cent, int event)

@@ -26,7 +26,14 @@ int CG_FindSoundPlaybackId(int localClientNum, int entnum, const char* aliasName
 int CG_GetSoundAliasRandomSeed();
 void CG_SetSoundAliasRandomSeed(int seed);
 void CG_AddSoundLengthNotify(int playbackId, int entnum);
-void CG_EquipmentSound(int localClientNum, int entnum, bool ownView, int kind);
+// The rattle of a moving soldier's equipment, by gait; any other value rattles as a walk.
+enum EquipmentSound_t : int
+{
+    EQUIPMENT_SOUND_WALK = 0,
+    EQUIPMENT_SOUND_RUN = 1,
+    EQUIPMENT_SOUND_SPRINT = 2,
+};
+void CG_EquipmentSound(int localClientNum, int entnum, bool ownView, EquipmentSound_t kind);
 void CG_StopWeaponSound(int localClientNum, bool ownView, const WeaponDef* weapDef, int entnum,
                         int weaponState);
 void R_FoliageNotifyFootstep(int localClientNum, const float* origin);
@@ -42,10 +49,10 @@ void CG_FireWeaponBuddy(int localClientNum, centity_s* cent, int event, unsigned
                         const playerState_s* ps);
 // The flash tag named by bone boneIndex of the entity's client animated object; 0 when it has none.
 unsigned int CG_FlashTagForBone(int localClientNum, const centity_s* cent, int boneIndex);
+// The tag of that name, as model bones name theirs; 0 when no string of the name exists.
 unsigned int CG_TagName(const char* name);
 void CG_StartShakeCamera(int localClientNum, float scale, int duration, const float* origin, float radius);
 void CG_CompassAddWeaponPingInfo(int localClientNum, const centity_s* cent, const float* origin, int msec);
-vehicle_info_t* CG_GetVehicleInfo(int localClientNum, int vehicleType);
 void CG_EjectWeaponBrass(int localClientNum, const entityState_s* es, int event);
 void DynEntCl_MeleeEvent(int localClientNum, int entnum);
 void CG_PrepOffHand(int localClientNum, const entityState_s* ent, unsigned int weaponIndex,

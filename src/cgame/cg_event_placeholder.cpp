@@ -1,6 +1,6 @@
 // What the event handler calls of unbuilt work (client sounds, the HUD and weapon view, effects, physics,
 // ragdolls, dynamic entities, destructibles, rumble, vehicles), with the least behaviour: each records its
-// call with the arguments that tell calls apart and changes nothing; no sound plays, no tag or model is
+// call with the arguments that tell calls apart and changes nothing; no sound plays, no model is
 // known and no vehicle definition exists.
 #include "cgame/cg_event.h"
 
@@ -36,16 +36,6 @@ void R_FoliageNotifyFootstep(int localClientNum, const float*)
 void R_FoliageNotifyGrenadeExplosion(int localClientNum, const float*)
 {
     COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
-unsigned int CG_FlashTagForBone(int localClientNum, const centity_s*, int boneIndex)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, boneIndex);
-    return {};
-}
-unsigned int CG_TagName(const char* name)
-{
-    COM_TRACE_CALL_ARGS("%s", name ? name : "(null)");
-    return {};
 }
 void DynEntCl_MeleeEvent(int localClientNum, int entnum)
 {

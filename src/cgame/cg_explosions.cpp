@@ -198,12 +198,12 @@ void CG_ItemPickup_Buddy(int localClientNum, int weapon)
 
 // ---- sounds ----
 
-void CG_EquipmentSound(int localClientNum, int entnum, bool ownView, int kind)
+void CG_EquipmentSound(int localClientNum, int entnum, bool ownView, EquipmentSound_t kind)
 {
     snd_alias_list_t* sound;
-    if (kind == 2)
+    if (kind == EQUIPMENT_SOUND_SPRINT)
         sound = ownView ? cgMedia.sprintingEquipmentSoundPlayer : cgMedia.sprintingEquipmentSound;
-    else if (kind == 1)
+    else if (kind == EQUIPMENT_SOUND_RUN)
         sound = ownView ? cgMedia.runningEquipmentSoundPlayer : cgMedia.runningEquipmentSound;
     else
         sound = ownView ? cgMedia.walkingEquipmentSoundPlayer : cgMedia.walkingEquipmentSound;
@@ -248,7 +248,7 @@ void CG_SetInvalidCmdHint(cg_s* cgameGlob, InvalidCmdHintType hint)
     cgameGlob->invalidCmdHintTime = cgameGlob->time;
 }
 
-void CG_SetSuccessfulCmdHint(cg_s* cgameGlob, int hint)
+void CG_SetSuccessfulCmdHint(cg_s* cgameGlob, SuccessfulCmdHintType hint)
 {
     cgameGlob->successfulCmdHintType = hint;
     cgameGlob->successfulCmdHintTime = cgameGlob->time;

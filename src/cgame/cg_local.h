@@ -219,8 +219,52 @@ enum InvalidCmdHintType
     INVALID_CMD_NOT_ENOUGH_CLEARANCE = 9,
 };
 
-// The 40 confirmation hints; the hint code names its values.
-typedef int SuccessfulCmdHintType;
+// The confirmations of a cheat, a weapon change, a toggle or a recognised gesture; the HUD's text table
+// (hud/cg_cmd_hints.cpp) holds one text per value, in this order.
+enum SuccessfulCmdHintType : int
+{
+    SUCCESSFUL_CMD_NONE = 0,
+    SUCCESSFUL_CMD_GOD_MODE_ON = 1,
+    SUCCESSFUL_CMD_GOD_MODE_OFF = 2,
+    SUCCESSFUL_CMD_DEMIGOD_MODE_ON = 3,
+    SUCCESSFUL_CMD_DEMIGOD_MODE_OFF = 4,
+    SUCCESSFUL_CMD_UFO_ON = 5,
+    SUCCESSFUL_CMD_UFO_OFF = 6,
+    SUCCESSFUL_CMD_WEAPNEXT = 7,
+    SUCCESSFUL_CMD_WEAPPREV = 8,
+    SUCCESSFUL_CMD_GIVE_ALL = 9,
+    SUCCESSFUL_CMD_CAMLOCK_ON = 10,
+    SUCCESSFUL_CMD_CAMLOCK_OFF = 11,
+    SUCCESSFUL_CMD_LOOKSPRING_ON = 12,
+    SUCCESSFUL_CMD_LOOKSPRING_OFF = 13,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_SHAKE_HORZ = 14,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_SHAKE_RIGHT = 15,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_SHAKE_LEFT = 16,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_SHAKE_VERT = 17,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_SHAKE_UP = 18,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_SHAKE_DOWN = 19,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_PUSH_PULL = 20,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_PUSH = 21,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_PULL = 22,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_TWIST_CW = 23,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_TWIST_CCW = 24,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_SWIPE = 25,
+    SUCCESSFUL_CMD_GESTURE_WIIMOTE_TOSS = 26,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_SHAKE_HORZ = 27,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_SHAKE_RIGHT = 28,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_SHAKE_LEFT = 29,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_SHAKE_VERT = 30,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_SHAKE_UP = 31,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_SHAKE_DOWN = 32,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_PUSH_PULL = 33,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_PUSH = 34,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_PULL = 35,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_TWIST_CW = 36,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_TWIST_CCW = 37,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_SWIPE = 38,
+    SUCCESSFUL_CMD_GESTURE_NUNCHUK_TOSS = 39,
+    SUCCESSFUL_CMD_COUNT = 40,
+};
 
 // The local player's view-weapon placement history.
 struct playerEntity_t
@@ -816,21 +860,8 @@ extern cgMedia_t cgMedia;
 // CG_StaticInit (module start) takes the client-only entities, their in-use bytes and the vehicle infos;
 // CG_AllocateClientMemory (client start-up) the rest; CG_FreeClientMemory forgets the latter.
 
-void CG_SetSuccessfulCmdHint(cg_s* cg, int hint);
+void CG_SetSuccessfulCmdHint(cg_s* cg, SuccessfulCmdHintType hint);
 
-// What a line trace through the client's world gives the terrain bias: the fraction of the way to the
-// end (1 when nothing was hit) and the hit surface's normal.
-struct CgTraceResult
-{
-    float fraction;
-    float normal[3];
-};
-void CG_LocationalTrace(CgTraceResult* trace, const float* start, const float* end, int passEntityNum,
-                        int contentMask, bool);
-#ifdef BRANDVELL_TEST_HOOKS
-// Tests put a world of their own in place of the client's here.
-extern void (*cg_traceHook)(CgTraceResult* trace, const float* start, const float* end);
-#endif
 // The view's current field of view in degrees.
 float CG_GetViewFov(int localClientNum);
 

@@ -15,13 +15,4 @@ void CG_ClearPredictionCollisionCache()
     COM_TRACE_CALL();
 }
 
-void CG_FreeClientDObjInfo(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void CG_FreeEntityDObjInfo(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
 

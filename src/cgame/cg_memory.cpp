@@ -22,10 +22,13 @@ cgMedia_t cgMedia;
 
 namespace
 {
+// Every block comes from the high end, inside the phase open there: the module's "Globals" for the static
+// blocks, the client's "perLocalClient" for the others, which its release gives back whole. The low end
+// holds the zones, which a level load frees and loads again under anything placed above them.
 template <typename T> T* AllocNamed(unsigned count, unsigned alignment, const char* name, EMemTrack track)
 {
     return static_cast<T*>(
-        PMem_AllocNamed(sizeof(T) * count, alignment, PHYS_MEM1, PHYS_ALLOC_LOW, name, track));
+        PMem_AllocNamed(sizeof(T) * count, alignment, PHYS_MEM1, PHYS_ALLOC_HIGH, name, track));
 }
 } // namespace
 

@@ -44,8 +44,8 @@ void CG_VisionSetConfigString_Vampire(int localClientNum);
 void CG_VisionSetConfigString_Berserker(int localClientNum);
 void CG_VisionSetConfigString_LastStand(int localClientNum);
 
-// True when a name from a config string may become part of a file name: not empty, no "..", no path
-// separator, not absolute.
+// True when a name from a config string may become part of a file name (the one rule of
+// Com_IsSafeName for plain names).
 bool CG_IsPlainFileName(const char* name);
 
 // ---- script menus and timed HUD menus ----------------------------------------------------------------

@@ -36,15 +36,10 @@ void CG_VEH_Strcpy(unsigned char* dst, const char* src)
 
 vehicle_info_t* CG_GetVehicleInfo(short index)
 {
-    return &cg_vehicleInfos[index];
-}
-
-vehicle_info_t* CG_GetVehicleInfo(int localClientNum, int vehicleType)
-{
-    // The type comes from an entity state: one outside the definitions names none.
-    if (!cg_vehicleInfos || vehicleType < 0 || vehicleType >= CG_MAX_VEHICLE_INFOS)
+    // The index comes from an entity state: one outside the definitions names none.
+    if (!cg_vehicleInfos || index < 0 || index >= CG_MAX_VEHICLE_INFOS)
         return nullptr;
-    return CG_GetVehicleInfo(static_cast<short>(vehicleType));
+    return &cg_vehicleInfos[index];
 }
 
 void CG_Veh_Init(int localClientNum)

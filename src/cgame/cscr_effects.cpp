@@ -37,11 +37,6 @@ constexpr scriptInstance_t CL = SCRIPTINSTANCE_CLIENT;
 constexpr unsigned int CLASS_ENTITY = 0;
 constexpr int EFFECT_NAME_CHARS = 1024;
 
-bool ValidEffectNum(int effectNum)
-{
-    return effectNum >= 1 && effectNum < MAX_EFFECTS;
-}
-
 // The whole number nearest below x, saturated at the ends of the int range; NaN gives 0.
 int SaturatingFloor(float x)
 {
@@ -88,7 +83,7 @@ void ReadDirection(unsigned int index, int effectNum, const char* zeroError, flo
 // False after raising the error for a number no effect slot holds.
 bool CheckEffectNum(int effectNum)
 {
-    if (ValidEffectNum(effectNum))
+    if (G_IsValidEffectId(effectNum))
         return true;
     char text[64];
     std::snprintf(text, sizeof(text), "CScr_PlayFX: invalid effect id %d", effectNum);
@@ -169,7 +164,7 @@ void CScr_FxParamError(unsigned int index, const char* text, int effectNum)
 {
     char name[EFFECT_NAME_CHARS];
     // A number no effect slot holds names none, rather than reaching past the config strings.
-    if (ValidEffectNum(effectNum))
+    if (G_IsValidEffectId(effectNum))
         SV_GetConfigstring(CS_EFFECTS + effectNum, name, sizeof(name));
     else
         std::snprintf(name, sizeof(name), "%s", "not successfully loaded");
@@ -276,9 +271,9 @@ void CScr_PlayLoopedFX()
     int slot;
     fake_centity_s* fake = CScr_ReadFakeEntityParams(0, 1, &localClientNum, &slot);
     const int effectNum = Scr_GetInt(2, CL);
-    // The number is kept in a byte that later picks the loaded effect: one outside the loaded effects
-    // would pick another effect or none.
-    if (effectNum < 0 || effectNum >= CG_MAX_FXS)
+    // The number is kept in a byte that later picks the loaded effect: one outside the ids the server
+    // hands out would pick another effect or none.
+    if (!G_IsValidEffectId(effectNum))
     {
         char text[64];
         std::snprintf(text, sizeof(text), "playLoopedFx: invalid effect id %d", effectNum);

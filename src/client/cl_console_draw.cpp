@@ -654,7 +654,9 @@ void Con_DrawInput(int localClientNum)
         CountMatches(!isDvarCommand, true);
         if (g.matchCount > con_inputMaxMatchesShown)
         {
-            CountMatches(!isDvarCommand, false);
+            // Too many names hold the text: the prefix recount takes commands as well, even after a
+            // variable command, so a command that shares the prefix keeps a lone variable in the list.
+            CountMatches(true, false);
             if (!g.matchCount)
                 CountMatches(!isDvarCommand, true);
         }

@@ -23,10 +23,6 @@ bool failedBuddyModeAttempt;
 
 namespace
 {
-constexpr int SUCCESSFUL_CMD_CAMLOCK_ON = 10;
-constexpr int SUCCESSFUL_CMD_CAMLOCK_OFF = 11;
-constexpr int SUCCESSFUL_CMD_LOOKSPRING_ON = 12;
-constexpr int SUCCESSFUL_CMD_LOOKSPRING_OFF = 13;
 constexpr int EF_GRENADE_STANCE = 0x4000; // the stance button throws the primary grenade
 
 enum ButtonSlot
@@ -153,7 +149,7 @@ void ReleaseTyped(kbutton_t* b)
     b->active = false;
 }
 
-void SetHint(int hint)
+void SetHint(SuccessfulCmdHintType hint)
 {
     if (cgArray)
         CG_SetSuccessfulCmdHint(&cgArray[0], hint);

@@ -262,6 +262,9 @@ void CL_ResetForTest()
     clients = nullptr;
     clientConnections = nullptr;
     cl_maxLocalClients = 0;
+    // The physical memory the per-local-client records lay in goes back with the test's reset: the
+    // client game forgets its records too, so nothing writes through them into what is placed there next.
+    CG_FreeClientMemory();
     clientUIActives[0] = {};
     cls = {};
     // A new engine starts with a console that has printed nothing, so that its variables are registered

@@ -524,10 +524,18 @@ bool IsPosInsideArc(const float* pos, float posRadius, const float* arcOrigin, f
         return false;
     if (pos[2] < arcOrigin[2] - arcHalfHeight || pos[2] > arcOrigin[2] + arcHalfHeight)
         return false;
+    // A circle that holds the arc's origin overlaps the arc whatever its range, since every direction of
+    // the arc starts there; its own yaw (0 at the origin itself) says nothing about the overlap.
+    if (gap <= 0.0f)
+        return true;
     // A range of 360 degrees or more is a full cylinder: every direction, the yaw 0 of the strict bounds
-    // and the centre included.
+    // included.
     if (arcAngle1 - arcAngle0 >= 360.0f)
         return true;
+    // Equal angles are an arc of no width, as the arc updates of the path links read them: the strict
+    // bounds leave no direction between them (not the whole turn of the wrapping form below).
+    if (arcAngle0 == arcAngle1)
+        return false;
     const float dir[3] = {d[0], d[1], 0.0f};
     const float yaw = AngleNormalize360(vectoyaw(dir));
     if (arcAngle0 < arcAngle1)

@@ -23,6 +23,7 @@
 #include "bgame/bgame.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
+#include "core/com_names.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/info_string.h"
@@ -442,12 +443,7 @@ bool G_IsCommand(const char* cmd, const char* name)
 
 bool G_IsQuotable(const char* text)
 {
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
-    {
-        if (*c < 0x20 || *c == 0x7F || *c == '"')
-            return false;
-    }
-    return true;
+    return Com_IsSafeName(text, COM_NAME_QUOTED);
 }
 
 int CheatsOk(gentity_s* ent)

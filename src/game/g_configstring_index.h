@@ -55,6 +55,12 @@ constexpr int MAX_SOUND_ALIASES_PERMANENT = 64; // indexes 1 to 63
 constexpr int MAX_SOUND_ALIASES = 256;          // the transient ring takes 64 to 255
 constexpr int CS_EFFECTS = 2204;
 constexpr int MAX_EFFECTS = 196;
+// The ids loadfx hands out, which every builtin of either side takes: slot 0 of the effect names is never
+// filled, so id 0 means "not found".
+constexpr bool G_IsValidEffectId(int id)
+{
+    return id >= 1 && id < MAX_EFFECTS;
+}
 constexpr int CS_EFFECT_TAGS = 2400; // tag names of effects played on tags
 constexpr int MAX_EFFECT_TAGS = 256;
 constexpr int CS_SHELLSHOCKS = 2656;

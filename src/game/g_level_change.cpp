@@ -5,6 +5,7 @@
 
 #include "core/call_trace.h"
 #include "core/cmd.h"
+#include "core/com_names.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
@@ -33,16 +34,7 @@ void SendToAll(const char* text)
 
 bool G_IsSafeMapName(const char* name)
 {
-    if (!name[0])
-        return false;
-    for (const char* c = name; *c; ++c)
-    {
-        const bool ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-                        *c == '_' || *c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
+    return Com_IsSafeName(name, COM_NAME_PLAIN);
 }
 
 void G_ClearNextMapName()

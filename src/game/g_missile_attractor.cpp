@@ -12,6 +12,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 AttractorRepulsor_t attrGlob[MAX_MISSILE_ATTRACTORS];
@@ -28,6 +29,38 @@ float Dot(const float* a, const float* b)
 float Length(const float* v)
 {
     return std::sqrt(Dot(v, v));
+}
+
+// A slot's save record: the two flags, 2 bytes of padding, then the entity number and the five floats,
+// each big-endian like every value of a save.
+constexpr int ATTRACTOR_RECORD_SIZE = 28;
+
+void PutBigEndian(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+uint32_t GetBigEndian(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+uint32_t FloatBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+
+float BitsFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof(f));
+    return f;
 }
 
 // The four script builtins differ only in kind and in where the centre comes from.
@@ -99,13 +132,14 @@ void Missile_SaveAttractors(MemoryFile* memFile)
         if (!used)
             continue;
         // Written through a cleared copy so the padding bytes are 0.
-        uint8_t record[sizeof(AttractorRepulsor_t)] = {};
+        uint8_t record[ATTRACTOR_RECORD_SIZE] = {};
         record[0] = slot.inUse;
         record[1] = slot.isAttractor;
-        std::memcpy(record + 4, &slot.entnum, 4);
-        std::memcpy(record + 8, slot.origin, 12);
-        std::memcpy(record + 20, &slot.strength, 4);
-        std::memcpy(record + 24, &slot.maxDist, 4);
+        PutBigEndian(record + 4, static_cast<uint32_t>(slot.entnum));
+        for (int i = 0; i < 3; ++i)
+            PutBigEndian(record + 8 + 4 * i, FloatBits(slot.origin[i]));
+        PutBigEndian(record + 20, FloatBits(slot.strength));
+        PutBigEndian(record + 24, FloatBits(slot.maxDist));
         MemFile_WriteData(memFile, sizeof(record), record);
     }
 }
@@ -119,14 +153,15 @@ void Missile_LoadAttractors(MemoryFile* memFile)
         MemFile_ReadData(memFile, 1, &used);
         if (used != 1)
             continue;
-        uint8_t record[sizeof(AttractorRepulsor_t)];
+        uint8_t record[ATTRACTOR_RECORD_SIZE];
         MemFile_ReadData(memFile, sizeof(record), record);
         slot.inUse = record[0] != 0;
         slot.isAttractor = record[1] != 0;
-        std::memcpy(&slot.entnum, record + 4, 4);
-        std::memcpy(slot.origin, record + 8, 12);
-        std::memcpy(&slot.strength, record + 20, 4);
-        std::memcpy(&slot.maxDist, record + 24, 4);
+        slot.entnum = static_cast<int32_t>(GetBigEndian(record + 4));
+        for (int i = 0; i < 3; ++i)
+            slot.origin[i] = BitsFloat(GetBigEndian(record + 8 + 4 * i));
+        slot.strength = BitsFloat(GetBigEndian(record + 20));
+        slot.maxDist = BitsFloat(GetBigEndian(record + 24));
     }
 }
 

@@ -328,10 +328,14 @@ int SaveMemory_WriteSaveToDevice(SaveGame* save)
             "** Save was already written to a device; it is being saved again.  This is not an error.\n");
     const int start = Sys_Milliseconds();
     int error = 0;
-    if (!Dvar_GetBool("onlinegame") && !Dvar_GetBool("systemlink") && !Dvar_GetBool("splitscreen"))
+    // With saving off (flash switched off, or a game of several players) nothing is written and that is
+    // no error; but the record is not on the device, so a later write of it must not be skipped.
+    const bool writes = !Dvar_GetBool("onlinegame") && !Dvar_GetBool("systemlink") &&
+                        !Dvar_GetBool("splitscreen") && !NandSavingOff();
+    if (writes)
         error = WriteSaveToDevice(save, save->suppressPlayerNotify);
     Com_Printf(CON_CHANNEL_FILES, "time to write: %i  ms\n", Sys_Milliseconds() - start);
-    if (!error)
+    if (writes && !error)
         save->isWrittenToDevice = true;
     SaveMemory_FinalizeSaveCommit(save);
     return error;
@@ -450,7 +454,7 @@ fileHandle_t SaveMemory_ReadLoadFromDevice(const char* filename, int checksum, i
     target->header = header;
     saveMemoryGlob.currentGameSave = saveMemoryGlob.committedGameSave;
     saveMemoryGlob.committedGameSave = target;
-    g_saveId = header.saveId + 1;
+    g_saveId = SaveMemory_NextSaveId(header.saveId);
     *save = target;
     return handle;
 }

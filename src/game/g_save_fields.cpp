@@ -27,7 +27,6 @@
 #include "vehicle/veh_scr_vehicle.h"
 
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -562,6 +561,28 @@ template <typename Fn> void ForEachField(const saveRecordDesc_t* desc, Fn fn)
             fn(f);
     }
 }
+
+// The images of the records being written or read, one per level of nesting: a record's references
+// write and read records of their own (an entity's tag and scripted-animation records) while the outer
+// record's image is still in use. Fixed, so that a save and a load make no heap allocation.
+constexpr int RECORD_IMAGE_DEPTH = 3;
+alignas(16) uint8_t s_recordImages[RECORD_IMAGE_DEPTH][SAVE_RECORD_MAX_BYTES];
+int s_recordImageDepth;
+
+// The next image, given back when the record is done or its error unwinds.
+struct RecordImage
+{
+    uint8_t* bytes;
+    RecordImage()
+    {
+        if (s_recordImageDepth >= RECORD_IMAGE_DEPTH)
+            Com_Error(ERR_FATAL, "save records nested more than %d deep", RECORD_IMAGE_DEPTH);
+        bytes = s_recordImages[s_recordImageDepth++];
+    }
+    ~RecordImage() { --s_recordImageDepth; }
+    RecordImage(const RecordImage&) = delete;
+    RecordImage& operator=(const RecordImage&) = delete;
+};
 } // namespace
 
 void G_EncodeStructImage(const saveRecordDesc_t* desc, const void* src, uint8_t* image)
@@ -578,45 +599,54 @@ void G_DecodeStructImage(const saveRecordDesc_t* desc, const uint8_t* image, voi
 
 void G_WriteStruct(const saveRecordDesc_t* desc, const void* live, const void* copy, SaveGame* save)
 {
-    std::vector<uint8_t> image(size_t(desc->size), 0);
-    EncodeMembers(desc, static_cast<const uint8_t*>(copy), image.data());
+    RecordImage held;
+    uint8_t* const image = held.bytes;
+    std::memset(image, 0, size_t(desc->size));
+    EncodeMembers(desc, static_cast<const uint8_t*>(copy), image);
     for (int i = 0; i < desc->memberCount; ++i)
     {
         const saveMember_t& m = desc->members[i];
         if (m.kind == SM_FIELD)
         {
             const saveField_t field{m.ofs, m.field};
-            PutBE(image.data() + m.ofs, uint32_t(WriteField1(&field, copy, live)), FieldNumberWidth(m.field));
+            PutBE(image + m.ofs, uint32_t(WriteField1(&field, copy, live)), FieldNumberWidth(m.field));
         }
     }
-    SaveMemory_SaveWrite(image.data(), desc->size, save, true);
+    SaveMemory_SaveWrite(image, desc->size, save, true);
     for (const saveField_t* f = desc->fields; f->type != SF_NONE; ++f)
         WriteField2(f, live, save);
 }
 
 void G_ReadStruct(const saveRecordDesc_t* desc, void* dest, SaveGame* save)
 {
-    std::vector<uint8_t> image(size_t(desc->size));
-    SaveMemory_LoadRead(image.data(), desc->size, save, true);
+    RecordImage held;
+    const uint8_t* const image = held.bytes;
+    SaveMemory_LoadRead(held.bytes, desc->size, save, true);
     auto* out = static_cast<uint8_t*>(dest);
     // Every byte is rebuilt from the image; the references are made from their numbers afterwards, in
     // the order of the field table, which is the order in which their extra data follows.
     std::memset(out, 0, size_t(desc->size));
-    DecodeMembers(desc, image.data(), out);
+    DecodeMembers(desc, image, out);
     if (desc->checkPlain)
         desc->checkPlain(dest);
-    std::vector<int> numbers(size_t(desc->size), 0);
-    for (int i = 0; i < desc->memberCount; ++i)
+    // A reference's number is its member's in the image; one the members do not store is 0.
+    const auto number = [desc, image](const saveField_t* f)
     {
-        const saveMember_t& m = desc->members[i];
-        if (m.kind == SM_FIELD)
+        int n = 0;
+        for (int i = 0; i < desc->memberCount; ++i)
         {
-            const int width = FieldNumberWidth(m.field);
-            const uint64_t raw = GetBE(image.data() + m.ofs, width);
-            numbers[size_t(m.ofs)] = width == 2 ? int(uint16_t(raw)) : int(int32_t(uint32_t(raw)));
+            const saveMember_t& m = desc->members[i];
+            if (m.kind == SM_FIELD && m.ofs == f->ofs)
+            {
+                const int width = FieldNumberWidth(m.field);
+                const uint64_t raw = GetBE(image + m.ofs, width);
+                n = width == 2 ? int(uint16_t(raw)) : int(int32_t(uint32_t(raw)));
+                break;
+            }
         }
-    }
-    ForEachField(desc, [&](const saveField_t* f) { ReadField(f, numbers[size_t(f->ofs)], dest, save); });
+        return n;
+    };
+    ForEachField(desc, [&](const saveField_t* f) { ReadField(f, number(f), dest, save); });
 }
 
 // ---- freeing ----
@@ -707,8 +737,8 @@ int ReadItemIndex(SaveGame* save)
     if (!name[0])
         return 0;
     const int model = G_SaveReadByte(save);
-    // The model picks the item among the weapon's variants; there are no more than the item list holds.
-    if (model < 0 || model >= MAX_ITEM_MODELS)
+    // An item index is weapon + 128 x model: a model past the variants would name no item of the list.
+    if (model >= MAX_ITEM_MODELS)
         G_SaveBad();
     const gitem_s* item = G_FindItem(name, model);
     return item ? int(item - bg_itemlist) : 0;

@@ -77,6 +77,10 @@ struct saveMember_t
 };
 
 // A record's stored layout: its size and its stored members in offset order, none overlapping.
+// The largest record a save stores, in bytes. Records are converted through fixed images of this size,
+// so that a checkpoint's frame makes no heap allocation; the layout macros refuse a larger record.
+constexpr int SAVE_RECORD_MAX_BYTES = 16384;
+
 struct saveRecordDesc_t
 {
     const char* name;

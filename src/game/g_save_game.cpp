@@ -132,7 +132,10 @@ int G_ProcessCommitActions(const PendingSave* pendingSave, SaveGame* save)
 {
     if (pendingSave->commitLevel & 2)
         SaveMemory_ForceCommitSave(save);
-    if (pendingSave->commitLevel & 4)
+    // As when the previous save is settled, only the committed save goes to the device: writing one that
+    // still waits would mark it committed without the roles' swap. A later request that commits it sends
+    // it then.
+    if ((pendingSave->commitLevel & 4) && save == SaveMemory_GetLastCommittedSave())
     {
         const bool devDrive = pendingSave->saveType != SAVE_TYPE_AUTOSAVE;
         if (devDrive)

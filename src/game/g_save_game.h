@@ -29,6 +29,8 @@ void G_SaveLevelState(SaveGame* save);
 void G_LoadLevelState(SaveGame* save);
 void G_SaveHudElems(SaveGame* save);
 void G_LoadHudElems(SaveGame* save);
+void G_LoadEntities(SaveGame* save);
+void G_LoadClients(SaveGame* save);
 void G_SaveWeaponCue(SaveGame* save);
 void G_LoadWeaponCue(SaveGame* save);
 void G_CheckEntityDefaultModel(gentity_s* e);

@@ -54,6 +54,13 @@ template <typename M> constexpr saveMember_t SaveBytesMember(int ofs)
         return {ofs, 1, count, SM_BYTES, SF_NONE, nullptr, 0, 0};
 }
 
+// A record's size, checked against the save's record images.
+template <size_t N> constexpr int SaveRecordBytes()
+{
+    static_assert(N <= size_t(SAVE_RECORD_MAX_BYTES), "a record larger than the save's record images");
+    return int(N);
+}
+
 #define SAVE_MEMBER(T, m, kind, width, count)                                                                \
     {                                                                                                        \
         int(offsetof(T, m)), width, count, kind, SF_NONE, nullptr, 0, 0                                      \
@@ -69,7 +76,8 @@ template <typename M> constexpr saveMember_t SaveBytesMember(int ofs)
     }
 #define SAVE_DESC(name, T, members, fields)                                                                  \
     {                                                                                                        \
-        name, int(sizeof(T)), members, int(sizeof(members) / sizeof(members[0])), fields, nullptr, nullptr   \
+        name, SaveRecordBytes<sizeof(T)>(), members, int(sizeof(members) / sizeof(members[0])), fields,      \
+            nullptr, nullptr                                                                                 \
     }
 #define SAVE_RECORDS(T, m, desc, count)                                                                      \
     {                                                                                                        \
@@ -79,15 +87,18 @@ template <typename M> constexpr saveMember_t SaveBytesMember(int ofs)
 // A record whose stored layout holds references beyond its save field table.
 #define SAVE_DESC_EXTRA(name, T, members, fields, extras)                                                    \
     {                                                                                                        \
-        name, int(sizeof(T)), members, int(sizeof(members) / sizeof(members[0])), fields, extras, nullptr    \
+        name, SaveRecordBytes<sizeof(T)>(), members, int(sizeof(members) / sizeof(members[0])), fields,      \
+            extras, nullptr                                                                                  \
     }
 // The leading size bytes of a record.
 #define SAVE_DESC_PART(name, size, members, fields, extras)                                                  \
     {                                                                                                        \
-        name, int(size), members, int(sizeof(members) / sizeof(members[0])), fields, extras, nullptr         \
+        name, SaveRecordBytes<size>(), members, int(sizeof(members) / sizeof(members[0])), fields, extras,   \
+            nullptr                                                                                          \
     }
 // A record whose plain members are checked before its references are made.
 #define SAVE_DESC_CHECKED(name, T, members, fields, extras, check)                                           \
     {                                                                                                        \
-        name, int(sizeof(T)), members, int(sizeof(members) / sizeof(members[0])), fields, extras, check      \
+        name, SaveRecordBytes<sizeof(T)>(), members, int(sizeof(members) / sizeof(members[0])), fields,      \
+            extras, check                                                                                    \
     }

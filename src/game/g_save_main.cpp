@@ -37,7 +37,9 @@
 #include "game/g_save_state.h"
 #include "game/g_targets.h"
 #include "game/g_timed_damage.h"
+#include "game_physics/game_physics.h"
 #include "game_script/scr_data.h"
+#include "render/render.h"
 #include "script/scr_gamevars.h"
 #include "script/scr_main.h"
 #include "script/scr_saverestore.h"
@@ -168,18 +170,22 @@ void G_RebuildFreeList()
     }
 }
 
+} // namespace
+
 void G_LoadEntities(SaveGame* save)
 {
-    level.num_entities = G_SaveReadInt(save);
-    if (level.num_entities < 1 || level.num_entities > MAX_GENTITIES)
+    // Checked before it is stored: the shutdown after a refused load frees the slots below the count.
+    const int numEntities = G_SaveReadInt(save);
+    if (numEntities < 1 || numEntities > MAX_GENTITIES)
         G_SaveBad();
+    level.num_entities = numEntities;
     int last = -1;
     for (;;)
     {
         const int entnum = G_SaveReadInt(save);
-        if (entnum == -1)
+        if (entnum < 0)
             break;
-        if (entnum < 0 || entnum >= MAX_GENTITIES)
+        if (entnum >= MAX_GENTITIES)
             Com_Error(ERR_DROP, "G_LoadGame: entitynum out of range (%i, MAX = %i)", entnum, MAX_GENTITIES);
         // Slots come once each, in order, and below the entity count unless it is the world.
         if (entnum <= last || (entnum >= level.num_entities && entnum != ENTITYNUM_WORLD))
@@ -194,18 +200,24 @@ void G_LoadEntities(SaveGame* save)
 
 void G_LoadClients(SaveGame* save)
 {
-    const int clientnum = G_SaveReadInt(save);
-    if (clientnum >= MAX_GAME_CLIENTS)
-        Com_Error(ERR_DROP, "G_LoadGame: clientnum out of range");
-    if (clientnum < -1 || (clientnum >= 0 && !level.clients))
-        G_SaveBad();
-    if (clientnum < 0)
-        return;
-    ReadClient(&level.clients[clientnum], save, g_entities[clientnum].r.inuse);
-    if (G_SaveReadInt(save) != -1)
-        G_SaveBad();
+    // There is one client slot: a list naming it twice is refused like any other bad record order.
+    bool read = false;
+    for (;;)
+    {
+        const int clientnum = G_SaveReadInt(save);
+        if (clientnum < 0)
+            return;
+        if (clientnum >= MAX_GAME_CLIENTS)
+            Com_Error(ERR_DROP, "G_LoadGame: clientnum out of range");
+        if (read || !level.clients)
+            G_SaveBad();
+        ReadClient(&level.clients[clientnum], save, g_entities[clientnum].r.inuse);
+        read = true;
+    }
 }
 
+namespace
+{
 // The entities, actors, sentients and turrets refer to each other by number, each record on its own: a
 // load keeps only records whose owners agree, since the level's frames and its shutdown go from one to the
 // other without a test (an actor's entity, a sentient's entity, an entity's actor, sentient and turret).
@@ -411,6 +423,7 @@ void G_LoadLevelState(SaveGame* save)
     level.framePos = G_SaveReadInt(save);
     level.script_ai_limit = G_SaveReadInt(save);
     svs.time = level.time;
+    Phys_LevelLoaded(level.time);
     if (svs.clients)
     {
         for (int i = 0; i < sv_maxclients->current.integer; ++i)
@@ -563,6 +576,8 @@ void G_UpdateAllEntities()
 void G_LoadGame(int ignored, SaveGame* save)
 {
     Com_Printf(CON_CHANNEL_FILES, "=== G_LoadGame ===\n");
+    // A movie queued by the game left behind belongs to it, not to the one loaded.
+    R_Cinematic_UnsetNextPlayback();
     const SaveHeader* header = SaveMemory_GetHeader(save);
     if (header->isUsingScriptChecksum)
     {

@@ -11,6 +11,7 @@
 #include "script/scr_gamevars.h"
 #include "server/sv_game.h"
 
+#include <climits>
 #include <cstring>
 
 SaveMemoryGlob saveMemoryGlob;
@@ -85,9 +86,15 @@ SaveHeader* SaveMemory_GetHeader(SaveGame* save)
     return &save->header;
 }
 
+int SaveMemory_NextSaveId(int saveId)
+{
+    return saveId > 0 && saveId < INT_MAX ? saveId + 1 : 1;
+}
+
 int SaveMemory_GenerateSaveId()
 {
-    return ++g_saveId;
+    g_saveId = SaveMemory_NextSaveId(g_saveId);
+    return g_saveId;
 }
 
 // Opening a body for writing opens its segment 0.

@@ -94,7 +94,11 @@ SaveGame* SaveMemory_GetLastCommittedSave();
 MemoryFile* SaveMemory_GetServerMemoryFile(SaveGame* save);
 MemoryFile* SaveMemory_GetClientMemoryFile(SaveGame* save);
 SaveHeader* SaveMemory_GetHeader(SaveGame* save);
-// One more than the last id given.
+// Save ids run from 1 to the largest int, then from 1 again: 0 is a save without an id and the negative
+// numbers are a request's refusals, so an id never becomes either. The id after saveId (1 after a number
+// that is no id).
+int SaveMemory_NextSaveId(int saveId);
+// The id after the last one given.
 int SaveMemory_GenerateSaveId();
 
 void SaveMemory_InitializeGameSave(SaveGame* save);

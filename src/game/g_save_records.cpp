@@ -12,6 +12,7 @@
 #include "ai/ai_turret.h"
 #include "ai/sentient_local.h"
 #include "bgame/bg_animation.h"
+#include "bgame/bg_items.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
 #include "client/client.h"
@@ -244,6 +245,9 @@ void ReadEntity(gentity_s* ent, SaveGame* save)
     G_ReadStruct(&gentityDesc, ent, save);
     ReadEntityUnions(ent, save);
     CheckEntity(ent, slot);
+    // The weapon's model variant picks the entity's item (weapon + 128 x model) out of the item list.
+    if (ent->s.weaponModel >= MAX_ITEM_MODELS)
+        G_SaveBad();
     if (ent->s.weapon)
     {
         ent->s.weapon = uint8_t(ReadWeaponIndex(save));

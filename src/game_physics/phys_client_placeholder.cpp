@@ -1,9 +1,15 @@
 // What the server's connections ask of the destructibles, with the least behaviour until they are
-// built: there are none to put in the game state or read from it, and the level's start changes nothing.
+// built: there are none to put in the game state or read from it, and the level's start (or a loaded
+// game's level time) changes nothing.
 #include "game_physics/game_physics.h"
+
+#include "core/call_trace.h"
 
 void Destructible_WriteGameState(msg_t& msg) {}
 
 void Destructible_ReadGameState(msg_t& msg) {}
 
-void Phys_LevelLoaded(int serverTime) {}
+void Phys_LevelLoaded(int serverTime)
+{
+    COM_TRACE_CALL_ARGS("%i", serverTime);
+}

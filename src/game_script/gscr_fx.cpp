@@ -29,11 +29,6 @@ constexpr scriptInstance_t SV = SCRIPTINSTANCE_SERVER;
 constexpr int EFFECT_NAME_CHARS = 1024;
 constexpr char CLIENT_EXPLODER_COMMAND = 64;
 
-bool ValidFxId(int id)
-{
-    return id >= 1 && id < MAX_EFFECTS;
-}
-
 // Direction parameter index, normalised; a zero vector is refused with the command's text.
 void GetFxDirection(unsigned int index, int fxId, const char* zeroError, float* dir)
 {
@@ -46,10 +41,10 @@ void GetFxDirection(unsigned int index, int fxId, const char* zeroError, float* 
 }
 
 // The effect id of parameter 0; refused when no slot of the effect names holds it.
-int GetValidFxId(const char* commandName)
+int GetG_IsValidEffectId(const char* commandName)
 {
     const int id = Scr_GetInt(0, SV);
-    if (!ValidFxId(id))
+    if (!G_IsValidEffectId(id))
         Scr_ParamError(0, va("%s: invalid effect id %d", commandName, id), SV);
     return id;
 }
@@ -112,7 +107,7 @@ void Scr_SetFxAngles(unsigned int givenAxisCount, float (*axis)[3], float* angle
 void Scr_FxParamError(unsigned int paramIndex, const char* errorString, int fxId)
 {
     char name[EFFECT_NAME_CHARS];
-    if (ValidFxId(fxId))
+    if (G_IsValidEffectId(fxId))
         SV_GetConfigstring(CS_EFFECTS + fxId, name, sizeof(name));
     else
         std::strcpy(name, "not successfully loaded");
@@ -139,7 +134,7 @@ void Scr_PlayFX()
     if (count < 2 || count > 4)
         Scr_Error("Incorrect number of parameters", false);
     const int id = Scr_GetInt(0, SV);
-    if (!ValidFxId(id))
+    if (!G_IsValidEffectId(id))
         Scr_Error(va("Scr_PlayFX: invalid effect id %d", id), false);
     float origin[3], angles[3];
     Scr_GetVector(1, origin, SV);
@@ -155,7 +150,7 @@ void Scr_PlayFXOnTag()
     if (Scr_GetNumParam(SV) != 3)
         Scr_Error("Incorrect number of parameters", false);
     const int id = Scr_GetInt(0, SV);
-    if (!ValidFxId(id))
+    if (!G_IsValidEffectId(id))
         Scr_ParamError(0, va("effect id %i is invalid\n", id), SV);
     gentity_s* ent = Scr_GetEntity(1);
     if (!ent->model)
@@ -182,7 +177,7 @@ void Scr_PlayLoopedFX()
     const unsigned int count = Scr_GetNumParam(SV);
     if (count < 3 || count > 6)
         Scr_Error("Incorrect number of parameters", false);
-    const int id = GetValidFxId("playLoopedFx");
+    const int id = GetG_IsValidEffectId("playLoopedFx");
     float angles[3];
     GetFxAngles(4, count > 4 ? count - 4 : 0, id, "playLoopedFx called with (0 0 0) forward direction",
                 "playLoopedFx called with (0 0 0) up direction", angles);
@@ -208,7 +203,7 @@ void Scr_SpawnFX()
     const unsigned int count = Scr_GetNumParam(SV);
     if (count < 2 || count > 4)
         Scr_Error("Incorrect number of parameters", false);
-    const int id = GetValidFxId("spawnFx");
+    const int id = GetG_IsValidEffectId("spawnFx");
     float origin[3], angles[3];
     Scr_GetVector(1, origin, SV);
     GetFxAngles(2, count - 2, id, "spawnFx called with (0 0 0) forward direction",

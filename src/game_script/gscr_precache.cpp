@@ -4,6 +4,7 @@
 
 #include "bgame/bg_items.h"
 #include "bgame/bg_shock.h"
+#include "core/com_names.h"
 #include "core/com_print.h"
 #include "core/q_shared.h"
 #include "game/g_configstring_index.h"
@@ -33,8 +34,7 @@ bool StillInitializing(const char* error)
 // A shock name becomes a file name below the shock folder: it may not climb out or name a sub-folder.
 bool IsPlainFileName(const char* name)
 {
-    return !std::strstr(name, "..") && !std::strchr(name, '/') && !std::strchr(name, '\\') &&
-           !std::strchr(name, ':');
+    return Com_IsSafeName(name, COM_NAME_PLAIN);
 }
 
 int FindInTable(const char* name, int first, int count)
@@ -104,7 +104,8 @@ void GScr_PrecacheShellShock()
     const char* name = Scr_GetString(0, SV);
     if (!IsPlainFileName(name))
     {
-        Scr_ParamError(0, "precacheShellShock: shock name cannot hold '..', '/', '\\' or ':'", SV);
+        Scr_ParamError(0, "precacheShellShock: shock name may hold only letters, digits, '_', '-' and '.'",
+                       SV);
         return;
     }
     const int index = G_ShellShockIndex(name);

@@ -6,6 +6,7 @@
 #include "bgame/bg_public.h"
 #include "client/client.h"
 #include "collision/sv_world.h"
+#include "core/com_names.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "game/g_dvars.h"
@@ -58,7 +59,7 @@ const char* MovieName()
     const char* name = Scr_GetString(0, SV);
     if (!GScr_IsSafeFileName(name))
     {
-        Scr_ParamError(0, "cinematic name cannot hold '..', '/', '\\', ':', ';', '\"' or a line break", SV);
+        Scr_ParamError(0, "cinematic name may hold only letters, digits, '_', '-' and '.'", SV);
         return nullptr;
     }
     return name;

@@ -2,6 +2,7 @@
 // these check the script's request, choose the save's parameters and report misuse as script errors.
 #include "game_script/gscr_save.h"
 
+#include "core/com_names.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
@@ -52,7 +53,7 @@ void SaveGameRequest(unsigned int commitLevel, bool returnId)
     const bool suppress = count > 3 && Scr_GetInt(3, SV) != 0;
     if (!GScr_IsSafeFileName(screenShot))
     {
-        Scr_ParamError(2, "screenshot name cannot hold '..', '/', '\\', ':', ';', '\"' or a line break", SV);
+        Scr_ParamError(2, "screenshot name may hold only letters, digits, '_', '-' and '.'", SV);
         return;
     }
     SaveMemory_ClearForcedCommitFlag();
@@ -78,7 +79,7 @@ bool ChangeLevel()
     const char* mapName = Scr_GetString(0, SV);
     if (!GScr_IsSafeFileName(mapName))
     {
-        Scr_ParamError(0, "map name cannot hold '..', '/', '\\', ':', ';', '\"' or a line break", SV);
+        Scr_ParamError(0, "map name may hold only letters, digits, '_', '-' and '.'", SV);
         return false;
     }
     if (count >= 3)
@@ -102,12 +103,7 @@ bool ChangeLevel()
 
 bool GScr_IsSafeFileName(const char* name)
 {
-    if (std::strstr(name, ".."))
-        return false;
-    for (const char* c = name; *c; ++c)
-        if (std::strchr("/\\:;\"\n\r", *c))
-            return false;
-    return true;
+    return Com_IsSafeName(name, COM_NAME_PLAIN);
 }
 
 void Scr_CheckForSaveErrors(int saveId)

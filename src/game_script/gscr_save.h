@@ -5,8 +5,8 @@
 // The script error of a refused save request (-1 restart, -2 a second save this frame); other ids pass.
 void Scr_CheckForSaveErrors(int saveId);
 
-// A name that becomes a file or map name and a console command: false when it could climb out of its
-// folder, name a sub-folder or end the command.
+// A name that becomes a file or map name and a console command: the one rule for plain names
+// (Com_IsSafeName).
 bool GScr_IsSafeFileName(const char* name);
 
 void GScr_SaveGame();

@@ -6,6 +6,7 @@
 #include "ai/ai_path.h"
 #include "bgame/bg_weapons_def.h"
 #include "core/call_trace.h"
+#include "core/com_names.h"
 #include "core/com_print.h"
 #include "core/curve_manager.h"
 #include "core/dvar.h"
@@ -218,7 +219,7 @@ void GScr_AddWeaponName(int iWeapon)
 
 bool GScr_IsSafeScriptName(const char* name)
 {
-    return name[0] && !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..");
+    return Com_IsSafeName(name, COM_NAME_PLAIN);
 }
 
 // ---- one pair ----------------------------------------------------------------------------------------

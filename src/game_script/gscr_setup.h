@@ -64,6 +64,5 @@ void Scr_PlayerLastStand(gentity_s* self, gentity_s* inflictor, gentity_s* attac
                          int meansOfDeath, int iWeapon, const float* vDir, hitLocation_t hitLoc,
                          int psTimeOffset);
 
-// Whether a name that becomes part of a script's path is a plain name: not empty, no path separator,
-// no "..".
+// Whether a name that becomes part of a script's path is a plain name (Com_IsSafeName).
 bool GScr_IsSafeScriptName(const char* name);

@@ -4,6 +4,7 @@
 #include "game_script/gscr_sound.h"
 
 #include "bgame/bg_public.h"
+#include "core/com_names.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "game/g_configstring_index.h"
@@ -65,14 +66,10 @@ void SendToAll(const char* text)
     SV_GameSendServerCommand(-1, SV_CMD_RELIABLE, text);
 }
 
-// A name placed in a command line must not end the command or add one: no quote, no command separator,
-// no line break.
+// A name placed in a command line must not end the command, add one or split into more words.
 bool IsCommandSafeName(const char* name)
 {
-    for (const char* c = name; *c; ++c)
-        if (*c == '"' || *c == ';' || *c == '\n' || *c == '\r')
-            return false;
-    return true;
+    return Com_IsSafeName(name, COM_NAME_PLAIN);
 }
 
 void SetAmbient(const char* alias, int fadeMsec)
@@ -228,7 +225,7 @@ void GScr_MusicPlay()
     const char* alias = CheckedAlias(0);
     if (!IsCommandSafeName(alias))
     {
-        Scr_ParamError(0, "musicplay: alias name cannot hold a quote, ';' or a line break", SV);
+        Scr_ParamError(0, "musicplay: alias name may hold only letters, digits, '_', '-' and '.'", SV);
         return;
     }
     char text[1100];
@@ -369,9 +366,9 @@ void GScr_AmbientPlay()
     }
     CheckedAlias(0);
     // The name is a value of an info string: its separator would add keys of the script's choosing.
-    if (std::strchr(alias, '\\') || std::strchr(alias, '"') || std::strchr(alias, ';'))
+    if (!IsCommandSafeName(alias))
     {
-        Scr_ParamError(0, "ambientPlay: alias name cannot hold '\\', '\"' or ';'", SV);
+        Scr_ParamError(0, "ambientPlay: alias name may hold only letters, digits, '_', '-' and '.'", SV);
         return;
     }
     SetAmbient(alias, fade);

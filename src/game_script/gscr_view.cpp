@@ -3,6 +3,7 @@
 // string the client game reads, level-wide (key 0) or for one player (his entity number).
 #include "game_script/gscr_view.h"
 
+#include "core/com_names.h"
 #include "core/info_string.h"
 #include "core/q_math.h"
 #include "core/q_shared.h"
@@ -167,6 +168,19 @@ void QuotedName(char* out, size_t size, const char* name, int msec, const char* 
     snprintf(out, size, "\"%s\" %i%s", clean, msec, suffix);
 }
 
+// The vision set named by parameter 0, or null after the parameter error: the client makes a file name of
+// it, so it follows the one rule for such names (empty names none).
+const char* VisionSetName()
+{
+    const char* name = Scr_GetString(0, SV);
+    if (name[0] && !Com_IsSafeName(name, COM_NAME_PLAIN))
+    {
+        Scr_ParamError(0, "vision set name may hold only letters, digits, '_', '-' and '.'", SV);
+        return nullptr;
+    }
+    return name;
+}
+
 void SetKeyed(int index, int clientNum, const char* value)
 {
     char info[CONFIGSTRING_CHARS];
@@ -182,8 +196,11 @@ void NamedVisionSet(int index, int clientNum, const char* usage, bool keyed)
     int msec;
     if (!TransitionMsec(usage, &msec))
         return;
+    const char* name = VisionSetName();
+    if (!name)
+        return;
     char value[CONFIGSTRING_CHARS];
-    QuotedName(value, sizeof(value), Scr_GetString(0, SV), msec);
+    QuotedName(value, sizeof(value), name, msec);
     if (keyed)
         SetKeyed(index, clientNum, value);
     else
@@ -323,10 +340,13 @@ void GScr_PlayerVisionSetLastStand(scr_entref_t entref)
     if (!TransitionMsec("USAGE: player visionsetlaststand( <visionset name>, <transition time> )\n", &msec))
         return;
     const char noise[2] = {static_cast<char>(noiseChar), '\0'};
+    const char* name = VisionSetName();
+    if (!name)
+        return;
     char value[CONFIGSTRING_CHARS];
     char suffix[4];
     snprintf(suffix, sizeof(suffix), " %s", noise);
-    QuotedName(value, sizeof(value), Scr_GetString(0, SV), msec, suffix);
+    QuotedName(value, sizeof(value), name, msec, suffix);
     SetKeyed(CS_VISIONSET_LASTSTAND, ent->s.number, value);
     noiseChar = static_cast<unsigned char>((noiseChar + 1) | 1);
 }

@@ -6,6 +6,7 @@
 #include "bgame/bg_animation.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_players_services.h"
 #include "cgame/cg_predict.h"
 #include "cgame/cg_vehicle_client.h"
@@ -107,12 +108,12 @@ float FacingAngle(const cg_s* cgameGlob, CompassType compassType, float yaw)
 }
 
 // Vehicles with a destructible show as their definition's kind; the others carry their compass type.
-int VehicleCompassType(int localClientNum, const centity_s* cent)
+int VehicleCompassType(const centity_s* cent)
 {
     if (!cent->destructible)
         return cent->nextState.un1.vehicleCompassType;
-    const vehicle_info_t* info = CG_GetVehicleInfo(
-        localClientNum, static_cast<int16_t>(cent->nextState.un2.vehicleState.vehicleType & 0xFFFF));
+    const vehicle_info_t* info =
+        CG_GetVehicleInfo(static_cast<int16_t>(cent->nextState.un2.vehicleState.vehicleType & 0xFFFF));
     switch (info ? info->type : -1)
     {
     case 0: // "4 wheel"
@@ -340,7 +341,7 @@ void CG_CompassDrawVehicles(int localClientNum, CompassType compassType, const r
         if (vehicle.lastUpdate < time - COMPASS_MARKER_LIFE_MS || !vehicle.drawOnCompass)
             continue;
         const centity_s* cent = CG_EntityByNumber(localClientNum, vehicle.entityNum);
-        if (!cent || VehicleCompassType(localClientNum, cent) != vehicleType)
+        if (!cent || VehicleCompassType(cent) != vehicleType)
             continue;
         float dist;
         float yawTo;

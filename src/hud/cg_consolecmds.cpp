@@ -7,6 +7,7 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "core/cmd.h"
+#include "core/com_names.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/localization.h"
@@ -75,7 +76,7 @@ void CG_Fade_f()
 // console read outside the shock folder.
 bool ShellShockNameAllowed(const char* name)
 {
-    return *name && !strchr(name, '/') && !strchr(name, '\\') && !strchr(name, ':') && !strstr(name, "..");
+    return Com_IsSafeName(name, COM_NAME_PLAIN);
 }
 
 void CG_ShellShock_f()

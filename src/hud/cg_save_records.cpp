@@ -5,7 +5,6 @@
 #include "game/g_save_layout.h"
 
 #include <cstdint>
-#include <vector>
 
 SAVE_ENUM_RANGE(visionSetLerpStyle_t, VISIONSETLERP_UNDEFINED, VISIONSETLERP_BACKFORTH_SMOOTH);
 
@@ -139,17 +138,23 @@ const saveRecordDesc_t cgWeaponViewTailDesc =
 const saveRecordDesc_t cgArchiveRecordDesc =
     SAVE_DESC("cgArchiveRecord_t", cgArchiveRecord_t, archiveMembers, noReferences);
 
+namespace
+{
+// The image a record is converted through, one record at a time: fixed, so that archiving the client's
+// records makes no heap allocation.
+alignas(16) uint8_t s_recordImage[SAVE_RECORD_MAX_BYTES];
+} // namespace
+
 void CG_ArchiveRecord(const saveRecordDesc_t* desc, void* rec, MemoryFile* memFile)
 {
-    std::vector<uint8_t> image(static_cast<size_t>(desc->size));
     if (MemFile_IsWriting(memFile))
     {
-        G_EncodeStructImage(desc, rec, image.data());
-        MemFile_WriteData(memFile, desc->size, image.data());
+        G_EncodeStructImage(desc, rec, s_recordImage);
+        MemFile_WriteData(memFile, desc->size, s_recordImage);
     }
     else
     {
-        MemFile_ReadData(memFile, desc->size, image.data());
-        G_DecodeStructImage(desc, image.data(), rec);
+        MemFile_ReadData(memFile, desc->size, s_recordImage);
+        G_DecodeStructImage(desc, s_recordImage, rec);
     }
 }

@@ -3,9 +3,9 @@
 #include "hud/cg_vehicle_hud.h"
 
 #include "bgame/bg_public.h"
-#include "cgame/cg_event.h" // CG_GetVehicleInfo
-#include "cgame/cg_ik.h"    // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_GetEntity
 #include "cgame/cg_local.h"
+#include "cgame/cg_media.h" // CG_GetVehicleInfo
 #include "cgame/cg_services.h"
 #include "cgame/cg_view.h"
 #include "client/cl_scrplace.h"
@@ -36,7 +36,7 @@ const centity_s* RiddenTank(int localClientNum)
     if (!cent || cent->nextState.eType != ET_VEHICLE)
         return nullptr;
     const auto type = static_cast<short>(cent->nextState.un2.vehicleState.vehicleType & 0xFFFF);
-    const vehicle_info_t* info = CG_GetVehicleInfo(localClientNum, type);
+    const vehicle_info_t* info = CG_GetVehicleInfo(type);
     return info && info->type == VEHICLE_TYPE_TANK ? cent : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_local.h"
+#include "cgame/cg_media.h"
 #include "cgame/cg_predict.h"
 #include "client/cl_local.h"
 #include "client/cl_parse.h"
@@ -34,9 +35,9 @@ const centity_s* LockedEntity(const playerState_s* ps, int localClientNum)
     return CG_EntityByNumber(localClientNum, ps->viewlocked_entNum);
 }
 
-const vehicle_info_t* VehicleInfoOf(const centity_s* vehicle, int localClientNum)
+const vehicle_info_t* VehicleInfoOf(const centity_s* vehicle)
 {
-    return CG_GetVehicleInfo(localClientNum, vehicle->nextState.un2.vehicleState.vehicleType & 0xFFFF);
+    return CG_GetVehicleInfo(static_cast<short>(vehicle->nextState.un2.vehicleState.vehicleType & 0xFFFF));
 }
 
 // A weapon index from a snapshot may name no registered weapon: it has no definition.
@@ -130,7 +131,7 @@ int CG_GetPlayerVehicleWeapon(const playerState_s* ps, int localClientNum)
         return vehicle->nextState.weapon;
     if (ps->vehiclePos < 1 || ps->vehiclePos > VEH_GUNNER_COUNT)
         return 0;
-    const vehicle_info_t* info = VehicleInfoOf(vehicle, localClientNum);
+    const vehicle_info_t* info = VehicleInfoOf(vehicle);
     return info ? info->gunnerWeaponIndex[ps->vehiclePos - 1] : 0;
 }
 
@@ -185,7 +186,7 @@ void CG_ApplyWeaponTurnRateCap(int localClientNum)
     if (vehLockTurretToPlayerView && vehLockTurretToPlayerView->current.enabled && ps->vehiclePos == 0)
     {
         const centity_s* vehicle = LockedEntity(ps, localClientNum);
-        const vehicle_info_t* info = vehicle ? VehicleInfoOf(vehicle, localClientNum) : nullptr;
+        const vehicle_info_t* info = vehicle ? VehicleInfoOf(vehicle) : nullptr;
         if (info)
             CL_CapTurnRate(localClientNum, info->turretRotRate, info->turretRotRate);
         return;

@@ -33,11 +33,19 @@ const char* const s_gestureNames[NUM_GESTURES] = {
 // One linear gesture per axis direction: the lobe order, the gesture number and its hint.
 struct AxisGestures
 {
-    int firstGesture, firstHint;   // lobes +1 then -1
-    int secondGesture, secondHint; // lobes -1 then +1
+    int firstGesture;
+    SuccessfulCmdHintType firstHint; // lobes +1 then -1
+    int secondGesture;
+    SuccessfulCmdHintType secondHint; // lobes -1 then +1
 };
-const AxisGestures s_wiimoteAxes[3] = {{1, 15, 0, 16}, {3, 19, 2, 18}, {5, 22, 4, 21}};
-const AxisGestures s_nunchukAxes[3] = {{11, 28, 10, 29}, {13, 32, 12, 31}, {15, 35, 14, 34}};
+const AxisGestures s_wiimoteAxes[3] = {
+    {1, SUCCESSFUL_CMD_GESTURE_WIIMOTE_SHAKE_RIGHT, 0, SUCCESSFUL_CMD_GESTURE_WIIMOTE_SHAKE_LEFT},
+    {3, SUCCESSFUL_CMD_GESTURE_WIIMOTE_SHAKE_DOWN, 2, SUCCESSFUL_CMD_GESTURE_WIIMOTE_SHAKE_UP},
+    {5, SUCCESSFUL_CMD_GESTURE_WIIMOTE_PULL, 4, SUCCESSFUL_CMD_GESTURE_WIIMOTE_PUSH}};
+const AxisGestures s_nunchukAxes[3] = {
+    {11, SUCCESSFUL_CMD_GESTURE_NUNCHUK_SHAKE_RIGHT, 10, SUCCESSFUL_CMD_GESTURE_NUNCHUK_SHAKE_LEFT},
+    {13, SUCCESSFUL_CMD_GESTURE_NUNCHUK_SHAKE_DOWN, 12, SUCCESSFUL_CMD_GESTURE_NUNCHUK_SHAKE_UP},
+    {15, SUCCESSFUL_CMD_GESTURE_NUNCHUK_PULL, 14, SUCCESSFUL_CMD_GESTURE_NUNCHUK_PUSH}};
 
 bool CheckGestureCW(int device)
 {
@@ -304,7 +312,7 @@ bool CheckLinearGesture2Lobe(float sgn, float abs, int firstSign, int secondSign
            second.n < 100 && (abs < 0.25f || sgn != second.sgn);
 }
 
-void SetGestureHint(int hint)
+void SetGestureHint(SuccessfulCmdHintType hint)
 {
     if (wii_confirmGestures->current.enabled && cgArray)
         CG_SetSuccessfulCmdHint(cgArray, hint);

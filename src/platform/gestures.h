@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct Lobe;
+enum SuccessfulCmdHintType : int;
 
 enum WiiDevice
 {
@@ -31,7 +32,7 @@ bool GesturesAllowed(int port);
 void UpdateLobes(float sgn, float abs, Lobe* lobes);
 bool CheckLinearGesture2Lobe(float sgn, float abs, int firstSign, int secondSign, Lobe* lobes,
                              WiiDevice device);
-void SetGestureHint(int hint);
+void SetGestureHint(SuccessfulCmdHintType hint);
 bool GPad_IsGestureRecognized(int port, int g);
 bool GPad_IsGestureReleased(int port, int g);
 void UpdateWiimoteTwist(int port);

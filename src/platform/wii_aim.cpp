@@ -4,6 +4,7 @@
 #include "cgame/cg_local.h"
 #include "client/cl_input.h"
 #include "client/client.h"
+#include "collision/cm_types.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
@@ -217,7 +218,7 @@ void Wii_ScanTerrainData(float (*normals)[3], float (*positions)[3], const playe
         speed = -speed;
     dist += 0.5f * speed;
     float end[3] = {start[0] + dist * dir[0], start[1] + dist * dir[1], start[2] + dist * dir[2]};
-    CgTraceResult trace;
+    trace_t trace;
     CG_LocationalTrace(&trace, start, end, ps->clientNum, 1, false);
     if (trace.fraction < 1.0f)
     {

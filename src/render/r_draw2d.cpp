@@ -70,6 +70,9 @@ int LetterAdvance(const Font_s* font)
 // Past this the in-memory log starts again, so that a long run without a reader does not grow for ever.
 constexpr size_t DRAW_LOG_MEMORY_LIMIT = 8u << 20;
 std::string s_log;
+// A process with no reader of the in-memory log keeps none: filling its room would hold up to its whole
+// size of pages for nothing, a little more with every frame.
+bool s_logInMemory = true;
 FILE* s_logFile;
 unsigned int s_logFileFrames;
 
@@ -100,6 +103,9 @@ void WriteFileLine(std::string_view line)
 
 void AppendLine(std::string_view line)
 {
+    WriteFileLine(line);
+    if (!s_logInMemory)
+        return;
     // The log's whole room is taken at once, so that it does not grow by steps through a long run.
     if (s_log.capacity() < DRAW_LOG_MEMORY_LIMIT)
         s_log.reserve(DRAW_LOG_MEMORY_LIMIT);
@@ -107,7 +113,6 @@ void AppendLine(std::string_view line)
         s_log.clear();
     s_log += line;
     s_log += '\n';
-    WriteFileLine(line);
 }
 
 void Appendf(std::string& out, const char* fmt, ...)
@@ -665,6 +670,13 @@ const std::string& R_DrawLog()
 void R_ClearDrawLog()
 {
     s_log.clear();
+}
+
+void R_KeepDrawLogInMemory(bool keep)
+{
+    s_logInMemory = keep;
+    if (!keep)
+        std::string().swap(s_log);
 }
 
 bool R_SetDrawLogFile(const char* path)

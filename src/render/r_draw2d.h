@@ -66,6 +66,8 @@ const char* R_MaterialName(const Material* material);
 // The draw log. Lines are kept in memory until taken; with a file set, each line is also written there.
 const std::string& R_DrawLog();
 void R_ClearDrawLog();
+// Whether lines are kept in memory for R_DrawLog (they are unless turned off); the file takes them alike.
+void R_KeepDrawLogInMemory(bool keep);
 // Opens the file the draw log is written to; false when it cannot be opened.
 bool R_SetDrawLogFile(const char* path);
 // Writes the view of a frame's 3-D scene into the draw log's file (not into the in-memory log).

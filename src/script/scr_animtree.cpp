@@ -537,9 +537,17 @@ void Scr_LoadAnimTreeAtIndex(scriptInstance_t inst, unsigned int index, void* (*
     const unsigned int root = SL_FindString("root", inst);
     if (root)
         ConnectScriptToAnim(inst, names, 0, filename, root, index);
-    g_bChangeCheckSum = modChecksum && sv.state != SS_GAME;
-    Scr_CreateAnimationTree(inst, pub.animtree_node, names, anims, 1, "root", 0, filename, index, 0);
-    g_bChangeCheckSum = true;
+    {
+        // A tree that fails to build (nested additives) unwinds from here: the rule is back on for every
+        // later tree, or the process's next levels would leave their trees out of the script checksum and
+        // refuse the saves of a fresh process.
+        struct ChecksumRuleScope
+        {
+            ~ChecksumRuleScope() { g_bChangeCheckSum = true; }
+        } checksumRule;
+        g_bChangeCheckSum = modChecksum && sv.state != SS_GAME;
+        Scr_CreateAnimationTree(inst, pub.animtree_node, names, anims, 1, "root", 0, filename, index, 0);
+    }
     Scr_CheckAnimsDefined(inst, names, filename);
     RemoveArrayVariable(inst, tree, 0);
     RemoveRefToObject(inst, pub.animtree_node);

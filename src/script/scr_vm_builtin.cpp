@@ -349,6 +349,9 @@ XAnim_s* Scr_GetAnimTree(unsigned int index, scriptInstance_t inst)
 
 // ---- pushing ---------------------------------------------------------------------------------------
 
+// The builtin's parameters are released here, at its first push. A value being pushed may be held by
+// nothing but a parameter (an entity only the call's argument names, a string passed through): every
+// push takes its reference before this call, so the release cannot free what it pushes.
 static VariableValue* IncInParam(scriptInstance_t inst)
 {
     scrVmPub_t& vm = gScrVmPub[inst];
@@ -394,10 +397,10 @@ void Scr_AddUndefined(scriptInstance_t inst)
 
 void Scr_AddObject(unsigned int id, scriptInstance_t inst)
 {
+    AddRefToObject(inst, id);
     VariableValue* top = IncInParam(inst);
     top->type = VAR_OBJECT;
     top->u.pointerValue = id;
-    AddRefToObject(inst, id);
 }
 
 void Scr_AddEntityNum(int entnum, unsigned int classnum, scriptInstance_t inst, int clientNum)
@@ -421,32 +424,35 @@ void Scr_MakeArray(scriptInstance_t inst)
 
 void Scr_AddString(const char* value, scriptInstance_t inst)
 {
+    const unsigned int stringValue = SL_GetString(value, 0, inst);
     VariableValue* top = IncInParam(inst);
     top->type = VAR_STRING;
-    top->u.stringValue = SL_GetString(value, 0, inst);
+    top->u.stringValue = stringValue;
 }
 
 void Scr_AddIString(const char* value, scriptInstance_t inst)
 {
+    const unsigned int stringValue = SL_GetString(value, 0, inst);
     VariableValue* top = IncInParam(inst);
     top->type = VAR_LOCALIZED_STRING;
-    top->u.stringValue = SL_GetString(value, 0, inst);
+    top->u.stringValue = stringValue;
 }
 
 void Scr_AddConstString(unsigned int value, scriptInstance_t inst)
 {
     SCR_CAPTURE(inst, Scr_CapturePush(true, static_cast<int>(value)); return );
+    SL_AddRefToString(value, inst);
     VariableValue* top = IncInParam(inst);
     top->type = VAR_STRING;
     top->u.stringValue = value;
-    SL_AddRefToString(value, inst);
 }
 
 void Scr_AddVector(const float* value, scriptInstance_t inst)
 {
+    const float* vectorValue = Scr_AllocVector(inst, value);
     VariableValue* top = IncInParam(inst);
     top->type = VAR_VECTOR;
-    top->u.vectorValue = Scr_AllocVector(inst, value);
+    top->u.vectorValue = vectorValue;
 }
 
 void Scr_AddArray(scriptInstance_t inst)

@@ -97,7 +97,6 @@ enum MsgStringMode
 // Reads to the NUL (or line feed) whatever the buffer holds; what does not fit is dropped.
 char* MSG_ReadLimitedString(msg_t* msg, char* string, unsigned int maxChars, MsgStringMode mode)
 {
-    assert(maxChars > 0);
     for (unsigned int l = 0;; ++l)
     {
         int c = MSG_ReadByte(msg);
@@ -112,7 +111,9 @@ char* MSG_ReadLimitedString(msg_t* msg, char* string, unsigned int maxChars, Msg
         if (c == 0)
             break;
     }
-    string[maxChars - 1] = 0;
+    // A buffer of no bytes has no last byte to end the string in: it stays untouched, whatever the build.
+    if (maxChars)
+        string[maxChars - 1] = 0;
     return string;
 }
 } // namespace

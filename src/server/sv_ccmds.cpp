@@ -5,6 +5,7 @@
 
 #include "client/client.h"
 #include "core/cmd.h"
+#include "core/com_names.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
@@ -564,9 +565,7 @@ void SV_SaveGameLastCommit_f()
 // A zone named on the console is a name, never a path into the file layers.
 bool SV_IsZoneName(const char* name)
 {
-    if (!name[0] || strstr(name, ".."))
-        return false;
-    return !strpbrk(name, "/\\:");
+    return Com_IsSafeName(name, COM_NAME_PLAIN);
 }
 
 bool SV_ConsoleZoneName(char* name, int size)

@@ -185,6 +185,8 @@ void SV_WriteGameStateConfigstrings(msg_t* msg)
     }
 }
 
+} // namespace
+
 // A reliable fragmented message still in progress would be resent until its fragments are
 // acknowledged, which cannot happen while the server waits here: after one pass over its fragments it
 // is given up, and the channel moves on to a new sequence.
@@ -205,7 +207,6 @@ void SV_FlushUnsentFragments(client_t* client)
         SV_Netchan_TransmitNextFragment(client, chan);
     }
 }
-} // namespace
 
 // ---- connection ---------------------------------------------------------------------------------------
 

@@ -17,8 +17,8 @@ namespace
 {
 constexpr int CS_SERVERINFO = 0;
 constexpr int CS_SYSTEMINFO = 1;
-// An info string keyed by client number, of which every client gets only its own value.
-constexpr int CS_CLIENTINFO = 9;
+// The fog, an info string keyed by client number, of which every client gets only its own value.
+constexpr int CS_FOGVARS = 9;
 // From here on an entry is kept as the lower-case form of its text.
 constexpr int CS_FIRST_LOWERCASE = 1395;
 // The names of the console variables published as pairs; their values follow in as many slots.
@@ -103,8 +103,8 @@ void SV_SendLongConfigstring(int index, const char* value, int length)
     }
 }
 
-// Config string 9 is an info string keyed by client number: every client in the game is told only its
-// own value.
+// Config string 9 is the fog, an info string keyed by client number: every client in the game is told
+// only its own fog.
 void SV_SendClientInfoConfigstring(const char* info)
 {
     if (!svs.clients)
@@ -118,7 +118,7 @@ void SV_SendClientInfoConfigstring(const char* info)
         Com_sprintf(key, sizeof(key), "%d", i);
         const char* own = Info_ValueForKey(info, key);
         char entry[CS_COMMAND_CHARS];
-        Com_sprintf(entry, sizeof(entry), "%x %x \\%d\\%s", CS_CLIENTINFO, static_cast<int>(strlen(own)) + 3,
+        Com_sprintf(entry, sizeof(entry), "%x %x \\%d\\%s", CS_FOGVARS, static_cast<int>(strlen(own)) + 3,
                     i, own);
         SV_SendServerCommand(cl, SV_CMD_RELIABLE, "%c %s", 'd', entry);
     }
@@ -193,7 +193,7 @@ void SV_SetConfigstringBundle(const configstringBundle* bundle, int count, bool 
     }
     if (!commandPos)
         return;
-    if (bundle[count - 1].index == CS_CLIENTINFO)
+    if (bundle[count - 1].index == CS_FOGVARS)
         SV_SendClientInfoConfigstring(bundle[count - 1].val ? bundle[count - 1].val : "");
     else
         SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c %s", 'd', command);

@@ -376,6 +376,9 @@ void SV_FinalMessage(const char* message)
             if (cl->header.netchan.remoteAddress.type != NA_LOOPBACK)
                 SV_SendDisconnect(cl, cl->header.state, message, true, cl->name);
             cl->nextSnapshotTime = -1;
+            // A message still going out in fragments goes out whole first: a new message would take
+            // over the channel and leave the client half of it.
+            SV_FlushUnsentFragments(cl);
             SV_SendFinalSnapshot(cl);
         }
     }

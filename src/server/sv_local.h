@@ -503,6 +503,8 @@ enum clc_ops_e
 void SV_GetChallenge(netadr_t from);
 void SV_DirectConnect(netadr_t from);
 void SV_SendClientGameState(client_t* client);
+// Sends what is left of a fragmented message still going out, once over its fragments.
+void SV_FlushUnsentFragments(client_t* client);
 void SV_ClientEnterWorld(client_t* client, usercmd_s* cmd);
 void SV_ExecuteClientMessage(client_t* cl, msg_t* msg);
 bool SV_ClientCommand(client_t* cl, msg_t* msg);

@@ -5,6 +5,7 @@
 
 #include "bgame/bg_weapons_def.h"
 #include "core/cmd.h"
+#include "core/com_names.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/curve_manager.h"
@@ -30,14 +31,14 @@ constexpr int SV_ENTITY_COUNT = 1024;
 // built from it, so no folder, parent reference or absolute name may reach the file layers.
 bool SV_IsMapName(const char* name)
 {
-    return !strstr(name, "..") && !strpbrk(name, "/\\:");
+    return Com_IsSafeName(name, COM_NAME_PLAIN);
 }
 
 // A save's name may hold the player profile's folder ("0/savegame.svg", as a load request names it),
 // but no parent reference, no other separator and no absolute name.
 bool SV_IsSaveName(const char* name)
 {
-    return !strstr(name, "..") && !strpbrk(name, "\\:") && name[0] != '/';
+    return Com_IsSafeName(name, COM_NAME_IN_FOLDER);
 }
 
 bool SV_RefuseBadName(const char* name, bool valid)

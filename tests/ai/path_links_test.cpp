@@ -260,6 +260,14 @@ TEST_F(PathGraphTest, AZeroWidthArcHasItsCentroidTwoThirdsOutAndCountsOnlyLinksT
     Path_UpdateArcBadPlaceCount(&arc, 0x1, 1);
     EXPECT_EQ(LinkTo(N(0), 1)->ubBadPlaceCount[0], 1);
     EXPECT_EQ(LinkTo(N(1), 0)->ubBadPlaceCount[0], 0);
+    // The node tests read equal angles the same way, as no direction: nodes on either side of the centre
+    // are outside, and only a node whose circle holds the centre is inside.
+    UseGraph({Node(-140, 0), Node(140, 0), Node(0, 0), Node(0, 60)}, false);
+    EXPECT_FALSE(Path_IsNodeInArc(N(0), arc.origin, 200, 0, 0, 50));
+    EXPECT_FALSE(Path_IsNodeInArc(N(1), arc.origin, 200, 0, 0, 50));
+    EXPECT_TRUE(Path_IsNodeInArc(N(2), arc.origin, 200, 0, 0, 50));
+    EXPECT_FALSE(Path_IsNodeInArc(N(3), arc.origin, 200, 0, 0, 50));
+    EXPECT_TRUE(Path_IsNodeInArc(N(2), arc.origin, 200, 30, 90, 50)) << "its centre, whatever the range";
 }
 
 TEST_F(PathGraphTest, AFullCircleIsAFullCylinderForTheLimitedDepthArcToo)

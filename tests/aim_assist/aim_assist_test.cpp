@@ -26,7 +26,12 @@ void RecordStep(const char* step)
 namespace
 {
 // An open field: the pointer's terrain scan meets nothing.
-void OpenField(CgTraceResult*, const float*, const float*) {}
+void OpenField(trace_t* results, const float*, const float*, const float*, const float*, int, int,
+               const col_prim_t*, int)
+{
+    *results = trace_t{};
+    results->fraction = 1.0f;
+}
 
 class AimAssistTest : public DvarTest
 {
@@ -45,12 +50,12 @@ class AimAssistTest : public DvarTest
         input_.pitch = 10.0f;
         input_.yaw = 90.0f;
         input_.deltaTime = 0.05f;
-        cg_traceHook = OpenField;
+        pm_traceHook = OpenField;
     }
 
     void TearDown() override
     {
-        cg_traceHook = nullptr;
+        pm_traceHook = nullptr;
         aimAssistStepHook = nullptr;
         g_steps = nullptr;
         DvarTest::TearDown();

@@ -9,6 +9,7 @@
 #include "support/static_pools.h"
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -163,5 +164,58 @@ TEST_F(XAnimSaveTest, NoTreeWritesNothingAndBadRecordsAreRefused)
     Bytes unended(41, 0); // entry 1 and its record
     unended[1] = 1;
     EXPECT_COM_ERROR(ERR_DROP, "Trying to read corrupted file", LoadFrom(unended));
+}
+} // namespace
+
+namespace
+{
+// Every notify field comes back as it was saved, the notetrack index included: the index names the next
+// notetrack of the node's parts, and one past them is refused.
+TEST_F(XAnimSaveTest, EveryNotifyFieldIsRestored)
+{
+    parts_.notifyCount = 3; // leaves 1 and 3 have three notetracks
+    const unsigned int name = SL_GetString("rootnotify", 0, SCRIPTINSTANCE_SERVER);
+    struct Case
+    {
+        unsigned int animIndex;
+        int16_t notifyIndex;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, 2, true},   // a root without a notetrack source keeps what it had
+        {1, -1, true},  // not looked up yet
+        {1, 0, true},   // the first notetrack of the leaf
+        {1, 2, true},   // its last
+        {1, 3, false},  // past its notetracks
+        {1, -2, false}, // no index at all
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "entry " << c.animIndex << " index " << c.notifyIndex);
+        XAnimClearTree(obj_.tree);
+        XAnimSetGoalWeight(&obj_, 0, 1, 0, 1, name, 5, false);
+        XAnimSetGoalWeight(&obj_, 1, 1, 0, 1, 0, 0, false);
+        GetAnimInfo((int)XAnimGetInfoIndex(obj_.tree, c.animIndex))->notifyIndex = c.notifyIndex;
+        const Bytes bytes = Save(2 * 41 + 11 + 2); // the root with "rootnotify", leaf 1, the end mark
+        XAnimClearTree(obj_.tree);
+        if (!c.accepted)
+        {
+            char want[80];
+            std::snprintf(want, sizeof(want),
+                          "\x15"
+                          "anim tree save record has a bad notetrack index %d",
+                          c.notifyIndex);
+            EXPECT_COM_ERROR(ERR_DROP, want, LoadFrom(bytes));
+            continue;
+        }
+        LoadFrom(bytes);
+        const XAnimInfo* root = GetAnimInfo((int)XAnimGetInfoIndex(obj_.tree, 0));
+        const XAnimInfo* leaf = GetAnimInfo((int)XAnimGetInfoIndex(obj_.tree, 1));
+        EXPECT_EQ(root->notifyName, name);
+        EXPECT_EQ(root->notifyType, 5);
+        EXPECT_EQ(root->notifyIndex, c.animIndex == 0 ? c.notifyIndex : -1);
+        EXPECT_EQ(leaf->notifyIndex, c.animIndex == 1 ? c.notifyIndex : -1);
+        EXPECT_EQ(Save((int)bytes.size()), bytes) << "saving again gives the same bytes";
+    }
 }
 } // namespace

@@ -11,12 +11,16 @@
 #include "cgame/cg_localents.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_local.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
+#include "support/static_pools.h"
 #include "support/test_support.h"
 #include "vehicle/veh_info.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -34,9 +38,10 @@ std::string PrintedSince(int start)
 // A sound alias list of one alias, named by its number.
 snd_alias_list_t* FakeAlias(int n)
 {
-    static const char* const names[] = {"alias0", "alias1", "alias2", "alias3", "alias4"};
-    static snd_alias_t aliases[5];
-    static snd_alias_list_t lists[5];
+    static const char* const names[] = {"alias0", "alias1", "alias2", "alias3", "alias4",
+                                        "alias5", "alias6", "alias7", "alias8", "alias9"};
+    static snd_alias_t aliases[std::size(names)];
+    static snd_alias_list_t lists[std::size(names)];
     aliases[n] = {names[n], nullptr};
     lists[n] = {names[n], &aliases[n], 1};
     return &lists[n];
@@ -302,6 +307,51 @@ TEST_F(CgEventTest, FootstepsAreSilentWhileTheBobCycleGateIsSet)
     EXPECT_EQ(played, (std::vector<std::string>{"alias2", "alias0"}));
 }
 
+// Each gait rattles its own equipment sound, seen from outside and in the player's own view; prone rattles
+// as a walk. Every rattle has an alias of its own, so a swapped kind shows.
+TEST_F(CgEventTest, EachFootstepRattlesTheEquipmentOfItsGait)
+{
+    cgMedia.sprintingEquipmentSound = FakeAlias(5);
+    cgMedia.runningEquipmentSound = FakeAlias(6);
+    cgMedia.walkingEquipmentSound = FakeAlias(7);
+    cgMedia.sprintingEquipmentSoundPlayer = FakeAlias(8);
+    cgMedia.runningEquipmentSoundPlayer = FakeAlias(9);
+    cgMedia.walkingEquipmentSoundPlayer = FakeAlias(0);
+    for (int s = 0; s < CG_NUM_SURFACE_TYPES; ++s)
+        cgMedia.stepRunSoundPlayer[s] = cgMedia.stepWalkSoundPlayer[s] = cgMedia.stepSprintSoundPlayer[s] =
+            cgMedia.stepProneSoundPlayer[s] = FakeAlias(2);
+    struct Case
+    {
+        int event;
+        bool ownView;
+        const char* rattle;
+    } cases[] = {
+        {EV_FOOTSTEP_SPRINT, false, "alias5"},
+        {EV_FOOTSTEP_RUN, false, "alias6"},
+        {EV_FOOTSTEP_WALK, false, "alias7"},
+        {EV_FOOTSTEP_PRONE, false, "alias7"},
+        {EV_JUMP, false, "alias6"},
+        {EV_FOOTSTEP_SPRINT, true, "alias8"},
+        {EV_FOOTSTEP_RUN, true, "alias9"},
+        {EV_FOOTSTEP_WALK, true, "alias0"},
+        {EV_FOOTSTEP_PRONE, true, "alias0"},
+        {EV_JUMP, true, "alias9"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(eventnames[c.event]) + (c.ownView ? " own view" : ""));
+        cg().nextSnap->ps.clientNum = c.ownView ? 20 : 0;
+        cg().nextSnap->ps.otherFlags = c.ownView ? 0x2 : 0;
+        Com_ClearCallTrace();
+        Event(c.event, 3);
+        std::vector<std::string> played;
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::string(com_callTrace[i]) == "SND_PlaySoundAlias")
+                played.push_back(std::string(com_callTraceArgs[i]).substr(0, 6));
+        EXPECT_EQ(played, (std::vector<std::string>{"alias2", c.rattle}));
+    }
+}
+
 TEST_F(CgEventTest, LandingsDipTheViewOfTheLocalPlayer)
 {
     cg().time = 700;
@@ -388,6 +438,11 @@ TEST_F(CgEventTest, AnIndexOutOfItsTablePlaysNothingAndIsReportedOncePerLevel)
 
 TEST_F(CgEventTest, AGunnerFiresTheWeaponOfItsSeat)
 {
+    // The seats' flash tags are strings of the server, as the vehicle model's bones name them.
+    StaticPools_Init();
+    MT_Init(SCRIPTINSTANCE_SERVER);
+    const unsigned int seat3 = SL_GetString("tag_flash_gunner3", 0, SCRIPTINSTANCE_SERVER);
+    const unsigned int seat3a = SL_GetString("tag_flash_gunner3a", 0, SCRIPTINSTANCE_SERVER);
     vehicle_info_t infos[2]{};
     vehicle_info_t* savedInfos = cg_vehicleInfos;
     const int savedCount = cg_numVehicleInfos;
@@ -406,18 +461,19 @@ TEST_F(CgEventTest, AGunnerFiresTheWeaponOfItsSeat)
     bg_lastParsedWeaponIndex = savedLast;
 
     std::vector<std::string> fired;
-    std::vector<std::string> tags;
+    std::vector<unsigned int> tags;
     for (int i = 0; i < com_callTraceCount; ++i)
     {
-        const std::string name = com_callTrace[i];
-        if (name == "Snd_WeaponFireSingle") // the weapon is the third argument
-            fired.push_back(com_callTraceArgs[i]);
-        if (name == "CG_TagName")
-            tags.push_back(com_callTraceArgs[i]);
+        // The weapon is the third argument, the flash tag the last.
+        if (std::string(com_callTrace[i]) != "Snd_WeaponFireSingle")
+            continue;
+        const std::string args = com_callTraceArgs[i];
+        fired.push_back(args);
+        tags.push_back(static_cast<unsigned int>(std::stoul(args.substr(args.rfind(' ')))));
     }
     ASSERT_EQ(fired.size(), 2u);
     for (const std::string& args : fired)
         EXPECT_EQ(std::stoi(args.substr(args.find(' ', args.find(' ') + 1))), 9) << args;
-    EXPECT_EQ(tags, (std::vector<std::string>{"tag_flash_gunner3", "tag_flash_gunner3a"}));
+    EXPECT_EQ(tags, (std::vector<unsigned int>{seat3, seat3a}));
 }
 } // namespace

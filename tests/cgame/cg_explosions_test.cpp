@@ -349,10 +349,12 @@ TEST_F(CgExplosionsTest, EquipmentRattlesAndReloadSoundsStop)
     const std::string ent9 = std::to_string(SND_MakeEntHandle(0, 9, false).field);
     const struct
     {
-        int kind;
+        EquipmentSound_t kind;
         bool own;
         int sound;
-    } rattles[] = {{2, false, 1}, {2, true, 2}, {1, false, 3}, {1, true, 4}, {0, false, 5}, {7, true, 6}};
+    } rattles[] = {{EQUIPMENT_SOUND_SPRINT, false, 1}, {EQUIPMENT_SOUND_SPRINT, true, 2},
+                   {EQUIPMENT_SOUND_RUN, false, 3},    {EQUIPMENT_SOUND_RUN, true, 4},
+                   {EQUIPMENT_SOUND_WALK, false, 5},   {static_cast<EquipmentSound_t>(7), true, 6}};
     for (const auto& r : rattles)
     {
         Com_ClearCallTrace();
@@ -415,10 +417,10 @@ TEST_F(CgExplosionsTest, HintsRestartOnlyWhenTheyChange)
     EXPECT_EQ(cg().invalidCmdHintType, INVALID_CMD_CROUCH_BLOCKED);
 
     // A confirmation always restarts.
-    CG_SetSuccessfulCmdHint(&cg(), 5);
+    CG_SetSuccessfulCmdHint(&cg(), SUCCESSFUL_CMD_UFO_ON);
     cg().time = 900;
-    CG_SetSuccessfulCmdHint(&cg(), 5);
-    EXPECT_EQ(cg().successfulCmdHintType, 5);
+    CG_SetSuccessfulCmdHint(&cg(), SUCCESSFUL_CMD_UFO_ON);
+    EXPECT_EQ(cg().successfulCmdHintType, SUCCESSFUL_CMD_UFO_ON);
     EXPECT_EQ(cg().successfulCmdHintTime, 900);
 }
 

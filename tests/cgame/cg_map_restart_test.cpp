@@ -4,6 +4,7 @@
 
 #include "anim/anim.h"
 #include "anim/dobj.h"
+#include "anim/xanim.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_ents.h"
 #include "cgame/cg_main.h"
@@ -16,6 +17,7 @@
 #include "script/scr_stringlist.h"
 #include "support/xmodel_store.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -167,5 +169,39 @@ TEST_F(CgMapRestartTest, LoadingASaveKeepsTheEntitiesAndScriptsAndRestoresTheCli
     EXPECT_EQ(cg_numFakeEntities[0], 1);
     EXPECT_EQ(cg_fakeEntitiesArray[0][0].cent.pose.origin[0], 9.0f);
     EXPECT_NE(Com_GetClientDObj(oldNumber_, 0), nullptr); // nor its animated object
+}
+// The old run's animations end with it: the actors', corpses' and players' trees are cleared of what
+// they played, the trees themselves kept for the new run.
+TEST_F(CgMapRestartTest, TheAnimationTreesOfActorsAndPlayersAreCleared)
+{
+    XAnimInit();
+    static std::vector<void*> blocks;
+    auto alloc = [](int size) -> void*
+    {
+        blocks.push_back(std::calloc(1, static_cast<size_t>(size)));
+        return blocks.back();
+    };
+    XAnim_s* anims = XAnimCreateAnims("restart", 1, alloc);
+    std::vector<XAnimTree_s**> slots = {
+        &cgArray[0].bgs.actorinfo[3].pXAnimTree, &cgsArray[0].actorCorpseInfo[1].pXAnimTree,
+        &cgArray[0].bgs.clientinfo[0].pXAnimTree, &cgsArray[0].corpseinfo[2].pXAnimTree};
+    std::vector<XAnimTree_s*> trees;
+    for (XAnimTree_s** slot : slots)
+    {
+        *slot = XAnimCreateTree(anims, alloc);
+        trees.push_back(*slot);
+        ASSERT_NE(XAnimAllocInfoWithParent(*slot, 0, 0, 0, 0), 0u);
+        ASSERT_NE(XAnimGetInfoIndex(*slot, 0), 0u);
+    }
+    Restart(1, false);
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        EXPECT_EQ(*slots[i], trees[i]) << i << ": the tree is kept";
+        EXPECT_EQ(XAnimGetInfoIndex(trees[i], 0), 0u) << i << ": and holds no animation";
+        *slots[i] = nullptr;
+    }
+    for (void* block : blocks)
+        std::free(block);
+    blocks.clear();
 }
 } // namespace

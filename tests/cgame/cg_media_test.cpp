@@ -449,5 +449,8 @@ TEST_F(CgVehicleTest, TheServersVehicleNamesFillTheSlotsFromTheFirst)
     CG_ConfigStringModifiedInternal(0, 2922);
     EXPECT_STREQ(CG_GetVehicleInfo(31)->name, "tank");
     EXPECT_EQ(cg_numVehicleInfos, 4);
+    // The index comes from an entity state: one outside the 32 slots names no definition.
+    for (short index : {-1, 32, -32768, 32767})
+        EXPECT_EQ(CG_GetVehicleInfo(index), nullptr) << index;
 }
 } // namespace

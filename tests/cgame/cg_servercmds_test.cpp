@@ -267,6 +267,35 @@ TEST_F(ServerCmdTest, ConfigStringAboveTheLastDropsTheGame)
     EXPECT_ANY_THROW(CG_ServerCommand(0));
 }
 
+// Config string 9 is the fog, an info string keyed by client number: the server sends each client its own
+// entry ("\\<its number>\\<fog>"), a game state carries every client's, and the client game reads the entry
+// of its own number from either.
+TEST_F(ServerCmdTest, TheFogIsTheEntryOfTheClientsOwnNumber)
+{
+    const struct
+    {
+        int clientNum;
+        const char* configString;
+        const char* switchCall;
+    } cases[] = {
+        {0, "\\0\\10 0.5 0.1 20 1 0.5 0 1500", "R_SwitchFog 1 0 1500"},
+        {1, "\\1\\10 0.5 0.1 20 1 0.5 0 700", "R_SwitchFog 1 0 700"},
+        {1, "\\0\\10 0.5 0.1 20 1 0.5 0 1500\\1\\10 0.5 0.1 20 1 0.5 0 700", "R_SwitchFog 1 0 700"},
+        {1, "\\0\\10 0.5 0.1 20 1 0.5 0 1500", "R_SwitchFog 0 0 0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.configString);
+        cg->clientNum = c.clientNum;
+        SetConfigString(9, c.configString);
+        Com_ClearCallTrace();
+        CG_ConfigStringModifiedInternal(0, 9);
+        const CallList calls = Traced();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), c.switchCall);
+    }
+}
+
 TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
 {
     const struct

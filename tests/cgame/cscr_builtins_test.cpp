@@ -518,12 +518,14 @@ TEST_F(CScrClientEffectTest, TriggeredAndLoopedEffects)
         {"playloopedfx(0, 10, 1, 0.0004, (0, 0, 0)); record(1);", "1",
          "playLoopedFx called with repeat < 0.001 seconds (effect = smoke)\n"},
         {"playloopedfx(0, 10, 1, 0.0005, (1, 2, 3)); record(1);", "1"},
-        {"playloopedfx(0, 11, 0, 2, (0, 0, 0), 500, (0, 3, 0)); record(1);", "1"},
+        {"playloopedfx(0, 11, 1, 2, (0, 0, 0), 500, (0, 3, 0)); record(1);", "1"},
         {"playloopedfx(0, 12, 1, 2, (0, 0, 0), 0, (0, 0, 0)); record(1);", "1",
          "playLoopedFx called with (0 0 0) forward direction (effect = smoke)\n"},
         {"playloopedfx(0, 12, 1, 2, (0, 0, 0), 0, (1, 0, 0), (0, 0, 0)); record(1);", "1",
          "playLoopedFx called with (0 0 0) up direction (effect = smoke)\n"},
         {"playloopedfx(0, 12, 196, 2, (0, 0, 0)); record(1);", "1", "playLoopedFx: invalid effect id 196"},
+        // Id 0 is "not found", refused as by the server's builtins.
+        {"playloopedfx(0, 13, 0, 2, (0, 0, 0)); record(1);", "1", "playLoopedFx: invalid effect id 0"},
         {"playloopedfx(0, 12, 1, 2); record(1);", "1", "Incorrect number of parameters"},
     });
     EXPECT_EQ(cg_fakeEntitiesArray[0][0].cent.nextState.time2, 700);
@@ -539,6 +541,7 @@ TEST_F(CScrClientEffectTest, TriggeredAndLoopedEffects)
     EXPECT_EQ(faced.nextState.lerp.u.loopFx.cullDist, 500.0f);
     EXPECT_EQ(faced.nextState.lerp.apos.trBase[1], 90.0f);
     EXPECT_EQ(cg_fakeEntitiesArray[0][12].cent.nextState.eType, 0) << "a refused effect leaves the slot";
+    EXPECT_EQ(cg_fakeEntitiesArray[0][13].cent.nextState.eType, 0) << "a refused effect leaves the slot";
 }
 
 TEST_F(CScrClientEffectTest, TracersWaterSunAndFog)

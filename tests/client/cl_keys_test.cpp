@@ -301,6 +301,24 @@ TEST_F(EditLineTest, PrefixOnlyMatchingFirstLooksInsideNamesAndNarrowsWhenThereA
     EXPECT_NE(R_DrawLog().find("\"azzfovx\""), std::string::npos) << "scattered letters match when off";
 }
 
+// After a variable command the first count looks inside variable names only; when that finds too many,
+// the recount of prefixes takes the commands too, so a command sharing the prefix keeps a lone variable
+// from its detailed view: the list shows the variable, and the two can be cycled.
+TEST_F(EditLineTest, ThePrefixRecountAfterSetCountsCommandsToo)
+{
+    for (int i = 0; i < 25; ++i)
+        Dvar_RegisterBool(KeepName("azzpick" + std::to_string(i)), false, 0, "");
+    Dvar_RegisterBool("zzpick_dvar", false, 0, "A variable of its own");
+    Cmd_AddCommandInternal("zzpick_cmd", Nothing, &zzCmdVars[3]);
+    SetLine("set zzpick");
+    Frame();
+    const std::string log = R_DrawLog();
+    EXPECT_EQ(log.find("too many to show"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"  default\""), std::string::npos) << "two matches: no detailed view\n" << log;
+    EXPECT_NE(log.find("\"zzpick_dvar\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"zzpick_cmd\""), std::string::npos) << "only variables are listed\n" << log;
+}
+
 TEST_F(EditLineTest, TwentyFiveMatchesAreTooManyToShowOrCycleAndTabListsThem)
 {
     for (int i = 0; i < 25; ++i)

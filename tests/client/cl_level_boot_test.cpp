@@ -15,6 +15,7 @@
 #include "core/com_config.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "core/pmem.h"
 #include "core/threads.h"
 #include "game/g_client.h"
 #include "game/g_configstring_index.h"
@@ -27,6 +28,7 @@
 #include "script/scr_stringlist.h"
 #include "server/server.h"
 #include "server/sv_local.h"
+#include "ui/ui_menus.h"
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -52,7 +54,19 @@ class ClientLevelBootTest : public ServerTest
         Com_FreeWeaponInfoMemory(2);
         // Both controllers drive local client 0, as at start-up: a level start joins it.
         CL_AcceptInputFromAllControls();
+        strayConnectResponse_ = false;
     }
+
+    // One main-loop frame. The console history keeps only its last lines, which a level's frames soon
+    // fill, so a stray connection answer is looked for after every frame, not once at the end.
+    static void Frame()
+    {
+        Com_Frame();
+        strayConnectResponse_ =
+            strayConnectResponse_ || ServerConsoleHolds("connectResponse packet while not connecting");
+    }
+
+    static inline bool strayConnectResponse_ = false;
 
     // Runs main-loop frames until the client game has started; the calls of the frame that started it.
     static std::vector<std::string> RunUntilStarted()
@@ -60,7 +74,7 @@ class ClientLevelBootTest : public ServerTest
         for (int frames = 0; frames < MAX_FRAMES && !clientUIActives[0].cgameInitialized; ++frames)
         {
             Com_ClearCallTrace();
-            Com_Frame();
+            Frame();
         }
         EXPECT_TRUE(clientUIActives[0].cgameInitialized);
         return Trace();
@@ -74,7 +88,7 @@ class ClientLevelBootTest : public ServerTest
         int lastTime = 0;
         for (int seen = 0; frames < MAX_FRAMES && seen < drawn; ++frames)
         {
-            Com_Frame();
+            Frame();
             if (clientUIActives[0].connectionState != CA_ACTIVE || !cgArray || cgArray->time <= lastTime)
                 continue;
             lastTime = cgArray->time;
@@ -246,7 +260,7 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         for (int frames = 0; frames < MAX_FRAMES && !crateRang; ++frames)
         {
             Com_ClearCallTrace();
-            Com_Frame();
+            Frame();
             for (int i = 0; i < com_callTraceCount && !crateRang; ++i)
                 crateRang = std::string(com_callTrace[i]) == "Com_PickSoundAlias" &&
                             std::string(com_callTraceArgs[i]).rfind("sample_crate_risen", 0) == 0;
@@ -259,7 +273,9 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         EXPECT_GT(cgArray->snap->serverTime, 0);
         EXPECT_EQ(cgArray->snap->serverTime, clients[0].snap.serverTime);
         EXPECT_GE(cgArray->time, cgArray->snap->serverTime - 100);
-        EXPECT_FALSE(ServerConsoleHolds("connectResponse packet while not connecting"));
+        EXPECT_FALSE(strayConnectResponse_) << "the client took no answer it did not ask for";
+        // The level's soldiers wear a body with the eye their thinking looks from.
+        EXPECT_FALSE(ServerConsoleHolds("Actor dobj doesn't have TAG_EYE"));
         levelRunning = true;
     }
 
@@ -269,6 +285,67 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
     EXPECT_EQ(ShutdownCalls(Trace()), ClientGameShutdown("sample_yard"));
     EXPECT_FALSE(clientUIActives[0].cgameInitCalled);
     EXPECT_EQ(cgArray->time, 0) << "the client game's state is cleared";
+}
+
+// The bytes of the high end of the first bank that the client's per-local-client phase holds: from the
+// end's position when the next phase opened (or the end's position, when it is the newest) up to its own.
+struct PhaseSpan
+{
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    bool Holds(const void* block, size_t size) const
+    {
+        const uint8_t* at = static_cast<const uint8_t*>(block);
+        return at >= begin && at + size <= end;
+    }
+};
+
+PhaseSpan PerLocalClientPhase()
+{
+    const PhysicalMemoryPrim& high = g_mem.prim[PHYS_ALLOC_HIGH];
+    for (uint32_t i = 0; i < high.allocListCount; ++i)
+    {
+        if (!high.allocList[i].name || std::strcmp(high.allocList[i].name, "perLocalClient"))
+            continue;
+        const uint32_t below = i + 1 < high.allocListCount ? high.allocList[i + 1].pos : high.pos;
+        return {g_mem.buf + below, g_mem.buf + high.allocList[i].pos};
+    }
+    return {};
+}
+
+// The client game's records are blocks of the client's per-local-client phase, at the high end of the
+// first bank: each level start finds them in memory the phase holds (no zone a level load frees lies
+// under them), and a server shutdown and respawn gives both ends of the bank back where they were.
+TEST_F(ClientLevelBootTest, TheClientGamesRecordsStayInThePerLocalClientPhaseAcrossRespawns)
+{
+    for (const char* map : {"sample_yard", "sample_level"})
+    {
+        uint32_t ends[2] = {};
+        for (int start = 0; start < 2; ++start)
+        {
+            SCOPED_TRACE(std::string(map) + (start ? " after a respawn" : ""));
+            if (start)
+                Execute("killserver\n");
+            Execute((std::string("devmap ") + map + "\n").c_str());
+            RunUntilStarted();
+            const PhaseSpan phase = PerLocalClientPhase();
+            ASSERT_NE(phase.begin, nullptr) << "the phase is open";
+            EXPECT_TRUE(phase.Holds(cgDC, sizeof(*cgDC)));
+            EXPECT_TRUE(phase.Holds(cgArray, sizeof(*cgArray)));
+            EXPECT_TRUE(phase.Holds(cgsArray, sizeof(*cgsArray)));
+            EXPECT_TRUE(phase.Holds(cg_weaponsArray[0], sizeof(weaponInfo_s) * CG_MAX_WEAPON_INFOS));
+            EXPECT_TRUE(phase.Holds(cg_entitiesArray[0], sizeof(centity_s) * CG_MAX_ENTITIES));
+            EXPECT_TRUE(phase.Holds(cg_entityOriginArray[0], sizeof(float[3]) * CG_MAX_ENTITY_NUMBERS));
+            if (!start)
+            {
+                ends[0] = g_mem.prim[PHYS_ALLOC_LOW].pos;
+                ends[1] = g_mem.prim[PHYS_ALLOC_HIGH].pos;
+                continue;
+            }
+            EXPECT_EQ(g_mem.prim[PHYS_ALLOC_LOW].pos, ends[0]) << "the low end";
+            EXPECT_EQ(g_mem.prim[PHYS_ALLOC_HIGH].pos, ends[1]) << "the high end";
+        }
+    }
 }
 
 // The level's client script carries the map's omni light over the pit on a client-only entity and makes

@@ -375,4 +375,46 @@ TEST(Angles, AnArcSmallerThanThePositionsRadiusHoldsItsCentre)
     }
 }
 
+// A circle that holds the arc's origin overlaps the arc whatever the range: plain, wrapping past 360,
+// full or of no width. Equal angles hold no direction beyond that, and a circle clear of the origin is
+// judged by its centre's yaw with strict bounds.
+TEST(Angles, ACircleHoldingTheArcsOriginIsInsideForEveryRange)
+{
+    const float origin[3] = {10.0f, -20.0f, 5.0f};
+    struct Case
+    {
+        const char* what;
+        float dx, dy, dz; // from the arc's origin
+        float posRadius;
+        float angle0, angle1;
+        bool inside;
+    } cases[] = {
+        {"origin, 30 to 90", 0, 0, 0, 15, 30, 90, true},
+        {"origin, 300 to 60", 0, 0, 0, 15, 300, 60, true},
+        {"origin, 0 to 360", 0, 0, 0, 15, 0, 360, true},
+        {"origin, 45 to 45", 0, 0, 0, 15, 45, 45, true},
+        {"origin, 0 to 0", 0, 0, 0, 15, 0, 0, true},
+        {"origin, a point, 30 to 90", 0, 0, 0, 0, 30, 90, true},
+        {"origin, 170 to 190", 0, 0, 0, 15, 170, 190, true},
+        {"10 behind, 30 to 90", -10, 0, 0, 15, 30, 90, true},
+        {"15 west, circle touches the origin", -15, 0, 0, 15, 30, 90, true},
+        {"16 west, circle clear of the origin", -16, 0, 0, 15, 30, 90, false},
+        {"origin but above the band", 0, 0, 41, 15, 30, 90, false},
+        {"60 along 60, 30 to 90", 30, 51.961524f, 0, 15, 30, 90, true},
+        {"60 along 0, 30 to 90", 60, 0, 0, 15, 30, 90, false},
+        {"60 along 0, 300 to 60", 60, 0, 0, 15, 300, 60, true},
+        {"60 along 180, 300 to 60", -60, 0, 0, 15, 300, 60, false},
+        {"60 along 45, 45 to 45", 42.426407f, 42.426407f, 0, 15, 45, 45, false},
+        {"60 along 225, 45 to 45", -42.426407f, -42.426407f, 0, 15, 45, 45, false},
+        {"60 along 180, 0 to 0", -60, 0, 0, 15, 0, 0, false},
+        {"60 along 180, 0 to 360", -60, 0, 0, 15, 0, 360, true},
+    };
+    for (const Case& c : cases)
+    {
+        const float pos[3] = {origin[0] + c.dx, origin[1] + c.dy, origin[2] + c.dz};
+        EXPECT_EQ(c.inside, IsPosInsideArc(pos, c.posRadius, origin, 100.0f, c.angle0, c.angle1, 40.0f))
+            << c.what;
+    }
+}
+
 } // namespace

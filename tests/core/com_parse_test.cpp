@@ -19,6 +19,9 @@ class ParseTest : public DvarTest
     void TearDown() override
     {
         Com_ResetParseSessions();
+        // A test's server thread ends, but its slot would tell later suites that a server thread runs.
+        OSHostResetForTest();
+        Sys_ResetThreadsForTest();
         DvarTest::TearDown();
     }
 };

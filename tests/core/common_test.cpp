@@ -45,6 +45,13 @@ class CommonTest : public EngineTest
         Com_ClearCallTrace();
     }
 
+    void TearDown() override
+    {
+        // Start-up kept pointers into the test's command line, which is gone with the test.
+        com_numConsoleLines = 0;
+        EngineTest::TearDown();
+    }
+
     static std::vector<std::string> Trace()
     {
         return std::vector<std::string>(com_callTrace, com_callTrace + com_callTraceCount);

@@ -11,6 +11,7 @@
 
 #include "bgame/bg_animation.h"
 #include "bgame/bgame.h"
+#include "collision/cm_world.h"
 
 #include "ai/sentient_local.h"
 #include "game/g_client.h"
@@ -47,6 +48,10 @@ class GClientTest : public GameScriptTest
         CMB_Install(world_.get());
         CM_InitAllThreadData();
         cm.isInUse = 1;
+        // The world's sectors and the server's entity links start empty: an earlier test's links name
+        // sectors of a world that is gone.
+        std::memset(static_cast<void*>(sv.svEntities), 0, sizeof(sv.svEntities));
+        CM_ClearWorld();
         // Spawns run inside a game frame, where the shared simulation works on the server's context.
         bgs = &level_bgs;
         // The player's animation script as loaded: the root alone.

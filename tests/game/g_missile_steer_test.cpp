@@ -352,12 +352,24 @@ TEST_F(MissileSteerTest, SaveAndLoadKeepEverySlotAtItsIndex)
     MemFile_InitForReading(&file, false, false);
     std::vector<uint8_t> bytes(32 + 2 * 28);
     MemFile_ReadData(&file, static_cast<int>(bytes.size()), bytes.data());
-    // Slot 7 follows seven free-slot flags; its record keeps the padding 0.
-    EXPECT_EQ(bytes[7], 1);
-    EXPECT_EQ(bytes[8], 1);
-    EXPECT_EQ(bytes[9], 1);
-    EXPECT_EQ(bytes[10], 0);
-    EXPECT_EQ(bytes[11], 0);
+    // Slot 7 follows seven free-slot flags; its record keeps the padding 0 and holds every number
+    // big-endian: entity 12, the origin, the strength and the distance.
+    const std::vector<uint8_t> seventh(bytes.begin() + 7, bytes.begin() + 7 + 1 + 28);
+    const std::vector<uint8_t> wantSeventh = {
+        1,                   // used
+        1,    1,    0, 0,    // in use, an attractor, padding
+        0,    0,    0, 0x0C, // entity 12
+        0x3F, 0xC0, 0, 0,    // 1.5
+        0xC0, 0,    0, 0,    // -2
+        0x40, 0x40, 0, 0,    // 3
+        0x43, 0x7A, 0, 0,    // strength 250
+        0x44, 0x20, 0, 0,    // range 640
+    };
+    EXPECT_EQ(seventh, wantSeventh);
+    EXPECT_EQ(bytes[7 + 29 + 23], 1) << "slot 31's flag";
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 60 + 4, bytes.begin() + 60 + 8),
+              std::vector<uint8_t>({0, 0, 0x03, 0xFF}))
+        << "a fixed point's entity 1023";
 
     Missile_InitAttractors();
     attrGlob[0] = {true, true, ATTRACTOR_ENTNUM_NONE, {}, 1, 1}; // not in the save: gone after the load

@@ -6,6 +6,7 @@
 #include "ai/ai_turret.h"
 #include "ai/sentient_local.h"
 #include "bgame/bg_animation.h"
+#include "bgame/bg_weapons_def.h"
 #include "core/flash_fixture.h"
 #include "core/hunk.h"
 #include "core/memfile.h"
@@ -24,6 +25,7 @@
 #include "vehicle/veh_scr_vehicle.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -288,6 +290,33 @@ TEST_F(SaveTest, SaveFileHasItsFixedLayoutAndLoadsBack)
     // The committed save in memory is matched by name as well as by checksum.
     EXPECT_FALSE(SaveMemory_IsCommittedSaveAvailable(CleanPath("other").c_str(), 77));
     EXPECT_FALSE(SaveMemory_IsCommittedSaveAvailable(CleanPath("slot").c_str(), 78));
+}
+
+// Save ids stay positive: after the largest int the ids start again from 1, whether the counter reached
+// it or a save file loaded carried it.
+TEST_F(SaveTest, SaveIdsStartAgainFromOneAfterTheLargestInt)
+{
+    struct Case
+    {
+        int saveId; // of the file loaded
+        int next;   // the id the next save gets
+    };
+    const Case cases[] = {{1, 3}, {INT_MAX - 2, INT_MAX}, {INT_MAX - 1, 1}, {INT_MAX, 2}, {0, 2}, {-7, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.saveId);
+        g_saveId = c.saveId - 1;
+        SaveGame* save = MakeSave(CleanPath("slot").c_str(), 77, PatternBytes(10, 5));
+        save->header.saveId = c.saveId;
+        ASSERT_EQ(SaveMemory_WriteSaveToDevice(save), 0);
+        int saveId = 0;
+        LoadPayload(CleanPath("slot").c_str(), 77, 10, &saveId);
+        EXPECT_EQ(saveId, c.saveId);
+        EXPECT_EQ(SaveMemory_GenerateSaveId(), c.next);
+    }
+    g_saveId = INT_MAX;
+    EXPECT_EQ(SaveMemory_GenerateSaveId(), 1);
+    EXPECT_EQ(SaveMemory_GenerateSaveId(), 2);
 }
 
 // The padding after each body is zeros, in the body's flash file and in the save file, whatever an
@@ -661,6 +690,51 @@ TEST_F(SaveTest, LengthPrefixedStringsAreBoundedByTheirField)
     EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadCStyleString(text, 255, save));
     MemFile_FinalizeReading(body, false);
 }
+
+// An item is a weapon and one of its 16 model variants: a save's model byte past them names no item.
+TEST_F(SaveTest, AnItemsModelByteIsBoundedByTheVariants)
+{
+    WeaponDef rifle{};
+    rifle.szInternalName = "rifle";
+    WeaponDef* const savedDef = bg_weaponDefs[3];
+    const unsigned int savedLast = bg_lastParsedWeaponIndex;
+    WeaponDef blank{};
+    blank.szInternalName = "";
+    WeaponDef* const savedOthers[2] = {bg_weaponDefs[1], bg_weaponDefs[2]};
+    bg_weaponDefs[1] = bg_weaponDefs[2] = &blank;
+    bg_weaponDefs[3] = &rifle;
+    bg_lastParsedWeaponIndex = 3;
+    struct Case
+    {
+        uint8_t model;
+        int item; // -1: refused
+    };
+    const Case cases[] = {{0, 3}, {15, 3 + 128 * 15}, {16, -1}, {20, -1}, {255, -1}};
+    MemFile_AllocSaveBuffer(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.model));
+        SaveGame* save = SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT);
+        SaveMemory_InitializeGameSave(save);
+        SaveMemory_StartSegment(save, 1, true);
+        WriteCStyleString("rifle", 256, save);
+        SaveMemory_SaveWrite(&c.model, 1, save, true);
+        SaveMemory_StartSegment(save, -1, true);
+        MemoryFile* body = SaveMemory_GetServerMemoryFile(save);
+        MemFile_InitForReading(body, false, false);
+        MemFile_MoveToSegment(body, 1);
+        if (c.item < 0)
+            EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadItemIndex(save));
+        else
+            EXPECT_EQ(ReadItemIndex(save), c.item);
+        MemFile_FinalizeReading(body, false);
+        NANDHostDrain();
+    }
+    bg_weaponDefs[1] = savedOthers[0];
+    bg_weaponDefs[2] = savedOthers[1];
+    bg_weaponDefs[3] = savedDef;
+    bg_lastParsedWeaponIndex = savedLast;
+}
 } // namespace
 
 namespace
@@ -715,6 +789,48 @@ TEST_F(SaveTest, OnlyTheSaveJustCommittedGoesToTheDeviceBeforeTheNextSave)
     G_PrepareSaveMemoryForWrite(4);
     EXPECT_FALSE(FlashHas(CleanPath("a")));
     EXPECT_EQ(SaveMemory_GetLastCommittedSave(), second);
+}
+
+// A request asking only for the device write leaves its save waiting, unwritten: writing it would mark it
+// committed while the other buffer keeps the committed role. The next request that commits it sends it.
+TEST_F(SaveTest, ADeviceWriteWithoutACommitWaitsForTheCommit)
+{
+    SaveGame* first = MakeSave(CleanPath("a").c_str(), 5, PatternBytes(10, 1));
+    SaveGame* second = MakeSave(CleanPath("b").c_str(), 5, PatternBytes(10, 2), {1, 2, 3}, false);
+    g_entities[0].health = 100;
+    PendingSave request{};
+    request.saveType = SAVE_TYPE_CONSOLE;
+    request.commitLevel = 4;
+    EXPECT_EQ(G_ProcessCommitActions(&request, second), 0);
+    EXPECT_TRUE(SaveMemory_IsWaitingForCommit(second));
+    EXPECT_FALSE(SaveMemory_IsWrittenToDevice(second));
+    EXPECT_FALSE(FlashHas(CleanPath("b")));
+    EXPECT_EQ(SaveMemory_GetLastCommittedSave(), first);
+
+    G_PrepareSaveMemoryForWrite(4);
+    EXPECT_EQ(SaveMemory_GetLastCommittedSave(), second);
+    EXPECT_TRUE(SaveMemory_IsWrittenToDevice(second));
+    EXPECT_TRUE(FlashHas(CleanPath("b")));
+}
+
+// With flash saving off a device write writes nothing and is no error, and the save is not taken as
+// written: once saving is back, its write is a first write, not a repeated one.
+TEST_F(SaveTest, ASaveNotWrittenWithSavingOffIsNotTakenAsWritten)
+{
+    MakeSave(CleanPath("a").c_str(), 5, PatternBytes(10, 1));
+    SaveGame* second = MakeSave(CleanPath("b").c_str(), 5, PatternBytes(10, 2));
+    Dvar_SetInt(wii_nandStatus, NAND_STATUS_NO_SAVING);
+    EXPECT_EQ(SaveMemory_WriteSaveToDevice(second), 0);
+    EXPECT_FALSE(SaveMemory_IsWrittenToDevice(second));
+    EXPECT_FALSE(FlashHas(CleanPath("b")));
+    EXPECT_EQ(SaveMemory_GetLastCommittedSave(), second);
+
+    Dvar_SetInt(wii_nandStatus, NAND_STATUS_OK);
+    MarkConsole();
+    EXPECT_EQ(SaveMemory_WriteSaveToDevice(second), 0);
+    EXPECT_TRUE(SaveMemory_IsWrittenToDevice(second));
+    EXPECT_TRUE(FlashHas(CleanPath("b")));
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_FILES).find("already written"), std::string::npos);
 }
 } // namespace
 
@@ -878,6 +994,7 @@ TEST_F(SaveRecordTest, EntityRecordsWithIndexesOutOfRangeAreRefused)
         {"slot", [](gentity_s* e) { e->s.number = 6; }},
         {"ground entity", [](gentity_s* e) { e->s.groundEntityNum = 1024; }},
         {"trajectory", [](gentity_s* e) { e->s.lerp.apos.trType = trType_t(TR_COUNT); }},
+        {"weapon model past the variants", [](gentity_s* e) { e->s.weaponModel = 16; }},
         {"single user",
          [](gentity_s* e) { e->handler = EH_TRIGGER_USE, e->trigger.singleUserEntIndex = 5000; }},
     };
@@ -894,6 +1011,44 @@ TEST_F(SaveRecordTest, EntityRecordsWithIndexesOutOfRangeAreRefused)
         BeginRead(save);
         EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadEntity(ent, save));
         EndRead(save);
+    }
+}
+
+// The entity count is checked before the level keeps it: the shutdown after a refused load frees the
+// slots below the count. Any negative number ends the entity list and the client list.
+TEST_F(SaveRecordTest, EntityAndClientListsRefuseABadCountAndEndAtAnyNegativeNumber)
+{
+    for (const int count : {MAX_GENTITIES + 1, 0, -5, 2000000000})
+    {
+        SCOPED_TRACE(count);
+        level.num_entities = 10;
+        SaveGame* save = BeginWrite();
+        G_SaveWriteInt(count, save);
+        G_SaveWriteInt(-1, save);
+        BeginRead(save);
+        EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", G_LoadEntities(save));
+        EndRead(save);
+        EXPECT_EQ(level.num_entities, 10);
+    }
+    for (const int end : {-1, -2, -1024, int(0x80000000u)})
+    {
+        SCOPED_TRACE(end);
+        SaveGame* save = BeginWrite();
+        G_SaveWriteInt(7, save);
+        G_SaveWriteInt(end, save);
+        G_SaveWriteInt(end, save);
+        G_SaveWriteInt(0x5A5A5A5A, save); // what follows the lists
+        BeginRead(save);
+        const CaughtComError caught = CatchComError(
+            [&]
+            {
+                G_LoadEntities(save);
+                G_LoadClients(save);
+            });
+        EXPECT_FALSE(caught.raised) << caught.message;
+        EXPECT_EQ(G_SaveReadInt(save), 0x5A5A5A5A);
+        EndRead(save);
+        EXPECT_EQ(level.num_entities, 7);
     }
 }
 

@@ -2,12 +2,12 @@
 // turret and friendly-chain methods, and scripted use.
 #include "gscr_entity_test_fixture.h"
 
+#include "ai/actor_local.h"
 #include "ai/ai_turret.h"
+#include "ai/sentient_local.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_items.h"
 #include "bgame/bg_weapons_def.h"
-#include "ai/actor_local.h"
-#include "ai/sentient_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_missile.h"
@@ -358,8 +358,10 @@ TEST_F(GScrFireTest, TurretAndChainMethodsCheckTheirObject)
 
 TEST_F(GScrFireTest, UseByNotifiesTriggerUnlessThePlayerLeavesWhatItUses)
 {
-    const std::string watch = "watch()\n{\n    self endon(\"reset\");\n    self waittill(\"trigger\");\n    "
-                              "record(\"trigger\");\n}\n";
+    // The user comes with the notify: the waiting thread records who it was.
+    const std::string watch =
+        "watch()\n{\n    self endon(\"reset\");\n    self waittill(\"trigger\", who);\n    "
+        "record(who.classname);\n}\n";
     const std::vector<int> handles =
         LoadLevel(watch + "f0()\n{\n    self thread watch();\n"
                           "    self useby(getent(\"user\", \"targetname\"));\n}\n"
@@ -372,7 +374,7 @@ TEST_F(GScrFireTest, UseByNotifiesTriggerUnlessThePlayerLeavesWhatItUses)
     target->handler = EH_TRIGGER_HURT_OFF;
     Scr_TestLog().clear();
     RunOn(target, handles[0]);
-    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"trigger"}) << PrintHistory();
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"script_origin"}) << PrintHistory();
     // The handler's use ran, as a scripted use.
     EXPECT_EQ(target->handler, EH_TRIGGER_HURT_ON);
     EXPECT_FALSE(target->scriptUse);
@@ -397,7 +399,8 @@ TEST_F(GScrFireTest, UseByNotifiesTriggerUnlessThePlayerLeavesWhatItUses)
         Scr_TestLog().clear();
         RunOn(target, handles[1]);
         EXPECT_EQ(player->active, c.activeAfter);
-        EXPECT_EQ(Scr_TestLog().size(), c.notified ? 1u : 0u);
+        EXPECT_EQ(Scr_TestLog(),
+                  c.notified ? std::vector<std::string>{"player"} : std::vector<std::string>{});
         EXPECT_EQ(target->handler, c.notified ? EH_TRIGGER_HURT_ON : EH_TRIGGER_HURT_OFF);
     }
 }

@@ -48,7 +48,7 @@ TEST_F(GScrPrecacheTest, PrecachesRegisterOnlyWhileTheLevelStarts)
          "precacheString must be called before any wait statements in the gametype or level script\n"},
         {"precacherumble(\"shake\");", CS_RUMBLES, MAX_RUMBLES, "shake", nullptr,
          "precacheRumble must be called before any wait statements in the level script\n"},
-        {"precacheshellshock(\"../x\");", 0, 0, "", "precacheShellShock: shock name cannot hold",
+        {"precacheshellshock(\"../x\");", 0, 0, "", "precacheShellShock: shock name may hold only",
          "precacheShellShock must be called before any wait statements in the level script\n"},
     };
     std::vector<std::string> bodies;

@@ -176,7 +176,8 @@ TEST_F(GScrPresentationTest, CinematicEndsTheLevelWithTheMovie)
         {"cinematic(\"outro\", 1.2, 0);", 0, 0.5f, nullptr, "outro", 500},
         {"cinematic(\"outro\", -1);", 0, 0, "exitTime cannot be negative", "", -1000},
         {"cinematic(\"outro\");", 1, 0, nullptr, "", 0},
-        {"cinematic(\"../outro\");", 0, 0, "cinematic name cannot hold", "", 0},
+        {"cinematic(\"../outro\");", 0, 0, "cinematic name may hold only", "", 0},
+        {"cinematic(\"out ro\");", 0, 0, "cinematic name may hold only", "", 0},
     };
     std::vector<std::string> bodies;
     for (const Case& c : cases)
@@ -246,7 +247,7 @@ TEST_F(GScrPresentationTest, InGameMoviesQueueWithTheirFlags)
         Run(3 * i + 1);
         EXPECT_TRUE(RaisedOnce(c.countError)) << PrintHistory();
         Run(3 * i + 2);
-        EXPECT_TRUE(RaisedOnce("cinematic name cannot hold")) << PrintHistory();
+        EXPECT_TRUE(RaisedOnce("cinematic name may hold only")) << PrintHistory();
         EXPECT_STREQ(R_Cinematic_StandIn().nextName, "before");
     }
     Run(3 * std::size(cases));

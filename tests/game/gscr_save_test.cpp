@@ -110,7 +110,7 @@ TEST_F(GScrSaveTest, SaveRequestsCarryTheirParametersOrTheirError)
         {"savegame(\"x\");", 100, 1, "Attempting to save during a restart.\n", nullptr, nullptr, 0, false},
         {"savegame(\"x\"); savegame(\"x\");", 100, 0,
          "Attempting to save multiple times in a single frame.\n", "", "$default", 2, false},
-        {"savegame(\"x\", &\"GAME_A\", \"../../shot\");", 100, 0, "screenshot name cannot hold", nullptr,
+        {"savegame(\"x\", &\"GAME_A\", \"../../shot\");", 100, 0, "screenshot name may hold only", nullptr,
          nullptr, 0, false},
     };
     std::vector<std::string> bodies;
@@ -262,8 +262,8 @@ TEST_F(GScrSaveTest, ChangeLevelAndMissionSuccessNameTheNextMap)
         {"changelevel(\"next\", 1, -1);", 100, 0, 0, "exitTime cannot be negative", false, -1000, 0, false},
         {"changelevel(\"next\");", 0, 0, 0, nullptr, false, 0, 0, false},
         {"changelevel(\"next\");", 100, 1, 0, nullptr, false, 0, 0, false},
-        {"changelevel(\"../next\");", 100, 0, 0, "map name cannot hold", false, 0, 0, false},
-        {"changelevel(\"next;quit\");", 100, 0, 0, "map name cannot hold", false, 0, 0, false},
+        {"changelevel(\"../next\");", 100, 0, 0, "map name may hold only", false, 0, 0, false},
+        {"changelevel(\"next;quit\");", 100, 0, 0, "map name may hold only", false, 0, 0, false},
         {"missionsuccess(\"next\", 1);", 100, 0, 0, nullptr, true, 0, 1, true},
         {"missionsuccess(\"next\");", 0, 0, 0, nullptr, false, 0, 0, true},
         {"missionsuccess(\"next\", 1, 2);", 100, 0, 0,

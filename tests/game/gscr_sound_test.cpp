@@ -199,7 +199,9 @@ TEST_F(GScrSoundTest, MusicVolumeAndAmplifyCommandsGoToEveryClient)
         {"musicplay(\"x\");", true, {}, nullptr},
         {"musicplay(\"x\", 0, 0);", true, {}, nullptr},
         {"musicplay(\"x\", 0, 1);", true, {"o x 1"}, nullptr},
-        {"musicplay(\"a;quit\");", false, {}, "musicplay: alias name cannot hold"},
+        {"musicplay(\"a;quit\");", false, {}, "musicplay: alias name may hold only"},
+        // A blank would make the alias two words of the client's command.
+        {"musicplay(\"two words\");", false, {}, "musicplay: alias name may hold only"},
         {"musicstop();", false, {"p 0"}, nullptr},
         {"musicstop(0.0004);", false, {"p 0"}, nullptr},
         {"musicstop(1.5);", false, {"p 1500"}, nullptr},
@@ -286,7 +288,8 @@ TEST_F(GScrSoundTest, TheAmbientStringNamesTheAliasAndTheTimeTheFadeEnds)
         {"ambientplay(\"\");", "",
          "ambientPlay: alias name cannot be the empty string... use stop or fade version\n"},
         {"ambientplay(\"wind\", -1);", "", "ambientPlay: fade time must be >= 0\n"},
-        {"ambientplay(\"a\\\\t\\\\9\");", "", "ambientPlay: alias name cannot hold"},
+        {"ambientplay(\"a\\\\t\\\\9\");", "", "ambientPlay: alias name may hold only"},
+        {"ambientplay(\"two words\");", "", "ambientPlay: alias name may hold only"},
         {"ambientstop(1, 2);", "", "Incorrect number of parameters\n"},
         {"ambientstop(-1);", "", "ambientStop: fade time must be >= 0\n"},
     };

@@ -58,9 +58,10 @@ TEST_F(GScrViewTest, VisionSetsAreWrittenUnderTheirClientsKey)
     EXPECT_EQ(Configstring(CS_VISIONSET_VAMPIRE), "\\0\\3 1000");
     Run(7);
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"cold 0"});
-    // A name that would close the quotes or split the command loses those characters.
-    Run(8);
-    EXPECT_EQ(Configstring(CS_VISIONSET_NAKED), "\\0\\abc 1000");
+    // A name that would close the quotes or split the command is refused whole.
+    EXPECT_EQ(Run(8),
+              std::vector<std::string>{"vision set name may hold only letters, digits, '_', '-' and '.'"});
+    EXPECT_EQ(Configstring(CS_VISIONSET_NAKED), "\\0\\cold 0");
 }
 
 TEST_F(GScrViewTest, TheLastStandSetOfAPlayerChangesEvenWhenCalledAlike)

@@ -119,6 +119,34 @@ TEST_F(LoaderTest, ConsoleLinesNeedAFlipAndOneLineOfText)
     EXPECT_EQ(Loader_ParseOptions(5, argv, &options, &error), -1);
 }
 
+TEST_F(LoaderTest, MemoryCountsNeedAFlip)
+{
+    struct Case
+    {
+        const char* value;
+        bool ok;
+    };
+    const Case cases[] = {{"250", true}, {"1", true}, {"0", false},
+                          {"-3", false}, {"", false}, {"9x", false}};
+    for (const Case& c : cases)
+    {
+        std::string a0 = "brandvell", a1 = "--memory", a2 = c.value, a3 = "+quit";
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
+        LoaderOptions options;
+        std::string error;
+        EXPECT_EQ(Loader_ParseOptions(4, argv, &options, &error), c.ok ? 3 : -1) << c.value;
+        if (c.ok)
+        {
+            ASSERT_EQ(options.memoryFlips.size(), 1u) << c.value;
+            EXPECT_EQ(options.memoryFlips[0], static_cast<uint32_t>(atoi(c.value))) << c.value;
+        }
+        else
+        {
+            EXPECT_EQ(error, "--memory needs a flip count from 1") << c.value;
+        }
+    }
+}
+
 TEST_F(LoaderTest, FaultsReachTheStandIns)
 {
     DiscFlashFolders folders;

@@ -161,18 +161,18 @@ TEST_F(CmdHintTest, SomeInvalidHintsAndTheDeadDrawNothing)
 
 TEST_F(CmdHintTest, TheSuccessfulHintFadesOverSixDrawnFramesAfterItsDuration)
 {
-    CG_SetSuccessfulCmdHint(&cg(), 7);
+    CG_SetSuccessfulCmdHint(&cg(), SUCCESSFUL_CMD_WEAPNEXT);
     EXPECT_FLOAT_EQ(Successful(), 1.0f);
     EXPECT_EQ(texts_, (std::vector<std::string>{"Next Weapon 100 200"}));
     cg().time += 1801;
     for (int left = 5; left >= 0; --left)
         EXPECT_FLOAT_EQ(Successful(), left / 6.0f) << left;
     EXPECT_FLOAT_EQ(Successful(), -1.0f);
-    EXPECT_EQ(cg().successfulCmdHintType, 0);
-    CG_SetSuccessfulCmdHint(&cg(), 39);
+    EXPECT_EQ(cg().successfulCmdHintType, SUCCESSFUL_CMD_NONE);
+    CG_SetSuccessfulCmdHint(&cg(), SUCCESSFUL_CMD_GESTURE_NUNCHUK_TOSS);
     EXPECT_FLOAT_EQ(Successful(), 1.0f); // the counter starts again at six
     EXPECT_EQ(texts_, (std::vector<std::string>{"Nunchuk Toss 100 200"}));
-    CG_SetSuccessfulCmdHint(&cg(), 40);
+    CG_SetSuccessfulCmdHint(&cg(), SUCCESSFUL_CMD_COUNT); // past the table
     EXPECT_FLOAT_EQ(Successful(), -1.0f);
 }
 

@@ -236,7 +236,7 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
           },
           "pic 100 100 160 20 0 0 0.5 1"}}, // half the sprint left
         {115, {[this] { cg().sprintFadeTime = cg().time; }, "material=item_material"}},
-        {130, {[this] { CG_SetSuccessfulCmdHint(&cg(), 7); }, "\"Next Weapon\""}},
+        {130, {[this] { CG_SetSuccessfulCmdHint(&cg(), SUCCESSFUL_CMD_WEAPNEXT); }, "\"Next Weapon\""}},
         {165,
          {[&]
           {

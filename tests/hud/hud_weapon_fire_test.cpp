@@ -425,4 +425,39 @@ TEST_F(WeaponFireTest, TheEventHandlerFiresTheShotAndMarksTheLastOne)
     EXPECT_NE(sounds[0].find(" 1 0 0 1 "), std::string::npos) << sounds[0]; // weapon 1, last shot
     EXPECT_EQ(CountBolted(WORLD_FLASH), 1);
 }
+
+// A fire event names the flash tag by its string, or the bone its parameter gives; the bullet then flies
+// from that bone of the posed object and hits the wall ahead.
+TEST_F(WeaponFireTest, AFireEventFindsItsTagOnThePosedObjectAndItsBulletHits)
+{
+    centity_s* soldier = Shooter(20, ET_ACTOR);
+    soldier->nextState.weapon = W_RIFLE;
+    cg_weaponsArray[0][W_RIFLE].registered = 1;
+    Armed(20); // bones 0 tag_flash, 1 tag_brass, 2 tag_knife_fx
+    walls_.push_back({100.0f, 110.0f, 0});
+    struct Case
+    {
+        int parm; // 0: the flash tag by name; else a bone of the object
+        unsigned int tag;
+    };
+    const Case cases[] = {
+        {0, scr_const.tag_flash},   {1, scr_const.tag_brass}, {2, scr_const.tag_knife_fx},
+        {3, scr_const.tag_flash},   // a bone the object lacks: the flash tag by name
+        {255, scr_const.tag_flash}, // likewise
+    };
+    for (const Case& c : cases)
+    {
+        segments_.clear();
+        Com_ClearCallTrace();
+        soldier->nextState.eventParm = static_cast<uint16_t>(c.parm);
+        CG_EntityEvent(0, soldier, EV_FIRE_WEAPON);
+        const std::vector<std::string> sounds = Args("Snd_WeaponFireSingle");
+        ASSERT_EQ(sounds.size(), 1u) << c.parm;
+        EXPECT_EQ(sounds[0].substr(sounds[0].rfind(' ') + 1), std::to_string(c.tag)) << c.parm;
+        ASSERT_EQ(segments_.size(), 1u) << c.parm; // the bullet from the bone along its forward axis
+        EXPECT_EQ(segments_[0][0], 0.0f) << c.parm;
+        EXPECT_EQ(ImpactSounds(), (std::vector<int>{HIT_SOUND})) << c.parm; // it meets the wall
+    }
+    cg_weaponsArray[0][W_RIFLE].registered = 0;
+}
 } // namespace

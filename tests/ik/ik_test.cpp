@@ -43,6 +43,9 @@
         {
             EngineTest::SetUp();
             StaticPools_Init();
+            // Every test starts from the variables' defaults (a test turns IK off, another the hand test
+            // on); their strings go before the string table restarts under them.
+            Dvar_ResetForTest();
             MT_Init(SCRIPTINSTANCE_SERVER);
             SL_Init(SCRIPTINSTANCE_SERVER);
             IK_Shutdown();

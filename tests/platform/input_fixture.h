@@ -2,8 +2,10 @@
 // the virtual clock, the pads started, and helpers that run input frames.
 #pragma once
 
+#include "bgame/bg_public.h"
 #include "cgame/cg_local.h"
 #include "client/cl_input.h"
+#include "collision/cm_types.h"
 #include "core/dvar_fixture.h"
 #include "host/kpad/kpad_control.h"
 #include "host/loader/loader.h"
@@ -20,7 +22,12 @@
 #include <vector>
 
 // An open field: the pointer's terrain scan through the client's world meets nothing.
-inline void InputTest_OpenField(CgTraceResult*, const float*, const float*) {}
+inline void InputTest_OpenField(trace_t* results, const float*, const float*, const float*, const float*, int,
+                                int, const col_prim_t*, int)
+{
+    *results = trace_t{};
+    results->fraction = 1.0f;
+}
 
 class InputTest : public DvarTest
 {
@@ -28,7 +35,7 @@ class InputTest : public DvarTest
     void SetUp() override
     {
         DvarTest::SetUp();
-        cg_traceHook = InputTest_OpenField;
+        pm_traceHook = InputTest_OpenField;
         OSHostSetVirtualClock(true);
         WPADHostReset();
         KPADHostResetScript();
@@ -47,7 +54,7 @@ class InputTest : public DvarTest
 
     void TearDown() override
     {
-        cg_traceHook = nullptr;
+        pm_traceHook = nullptr;
         cgArray = nullptr;
         clients = nullptr;
         DvarTest::TearDown();

@@ -13,8 +13,11 @@ namespace
 std::vector<float> g_scanDistances;
 
 // Flat ground 100 units below the eye that falls away ahead at 20 degrees.
-void SlopeAhead(CgTraceResult* trace, const float* start, const float* end)
+void SlopeAhead(trace_t* trace, const float* start, const float*, const float*, const float* end, int, int,
+                const col_prim_t*, int)
 {
+    *trace = trace_t{};
+    trace->fraction = 1.0f;
     if (start[2] == end[2])
     {
         g_scanDistances.push_back(end[0] - start[0]);
@@ -50,7 +53,7 @@ class AimTest : public InputTest
     void TearDown() override
     {
         bg_weaponDefs[1] = nullptr;
-        cg_traceHook = nullptr;
+        pm_traceHook = nullptr;
         InputTest::TearDown();
     }
 
@@ -228,7 +231,7 @@ TEST_F(AimTest, ScopesAndTheSharpshooterSightAddAnArc)
 
 TEST_F(AimTest, TerrainFallingAwayAheadBiasesTheViewDown)
 {
-    cg_traceHook = SlopeAhead;
+    pm_traceHook = SlopeAhead;
     ps_->viewHeightCurrent = 60.0f;
     float bias = 0.0f;
     for (int frame = 0; frame < 60; ++frame)
@@ -242,7 +245,7 @@ TEST_F(AimTest, TerrainFallingAwayAheadBiasesTheViewDown)
 
 TEST_F(AimTest, FewerTerrainSamplesRestartTheScanAtTheFirstSlot)
 {
-    cg_traceHook = SlopeAhead;
+    pm_traceHook = SlopeAhead;
     for (int frame = 0; frame < 4; ++frame)
         Wii_CalcTerrainAdjustment(ps_);
     Dvar_SetInt(wii_aim_terrain_num_samples, 2);

@@ -7,6 +7,7 @@
 #include "core/dvar.h"
 #include "script/scr_main.h"
 #include "server/server.h"
+#include "server/sv_local.h"
 #include "support/server_support.h"
 #include "tools/xanim_encoder.h"
 
@@ -268,5 +269,24 @@ TEST_F(AnimTreeTest, ServerTreesArePublishedInSixteenConfigStrings)
     SV_GetConfigstring(3003, text, sizeof(text));
     EXPECT_STREQ(text, "");
     EXPECT_EQ(Scr_GetAnimsIndex(nullptr, SV), 0u);
+}
+} // namespace
+
+namespace
+{
+// A tree that fails while it is built leaves the checksum rule as it was: later trees fold their layout
+// into the script checksum again, so the process's next levels compute the checksum a fresh one does.
+TEST_F(AnimTreeTest, ATreeThatFailsToBuildLeavesLaterTreesInTheChecksum)
+{
+    const int state = sv.state;
+    sv.state = SS_GAME; // a tree loaded while the game runs leaves the checksum alone
+    const CompileFailure f = FailTree("a : additive\n{\n\tb : additive\n\t{\n\t\tc\n\t}\n}\n",
+                                      "#using_animtree(\"t\");\nmain() { x = %c; }");
+    sv.state = state;
+    EXPECT_TRUE(f.raised);
+    EXPECT_EQ(f.code, ERR_DROP);
+    EXPECT_EQ(f.message, "\x15"
+                         "Do not nest additives");
+    EXPECT_TRUE(g_bChangeCheckSum);
 }
 } // namespace

@@ -3,6 +3,8 @@
 #include "scr_vm_fixture.h"
 
 #include "client/client.h"
+#include "core/pmem.h"
+#include "support/static_pools.h"
 
 #include <cstring>
 #include <map>
@@ -554,4 +556,26 @@ TEST_F(VariableStoreTest, CopyingEntityFieldsSkipsTheNotifyList)
     EXPECT_EQ(FindVariable(SV, to, OBJECT_NOTIFY_LIST(SV)), 0u);
 }
 
+} // namespace
+
+namespace
+{
+// The stores are taken once per process and live as long as it: they lie in the memory that a fixture's
+// reset of physical memory keeps, or the next level's allocations would land on a live store.
+TEST(VariableStoreMemoryTest, TheStoresLieInTheMemoryThatAResetKeeps)
+{
+    StaticPools_ResetPhysicalMemory();
+    const uint8_t* kept = g_mem.buf + g_mem.prim[PHYS_ALLOC_HIGH].pos;
+    const uint8_t* end = g_mem.buf + g_mem.size;
+    for (scriptInstance_t inst : {SCRIPTINSTANCE_SERVER, SCRIPTINSTANCE_CLIENT})
+    {
+        for (const void* buffer : {static_cast<const void*>(gScrVarGlob[inst].variableList),
+                                   static_cast<const void*>(gScrVarPub[inst].saveIdMap),
+                                   static_cast<const void*>(gScrVarPub[inst].saveIdMapRev)})
+        {
+            const uint8_t* p = static_cast<const uint8_t*>(buffer);
+            EXPECT_TRUE(p >= kept && p < end) << "instance " << inst;
+        }
+    }
+}
 } // namespace

@@ -266,6 +266,22 @@ TEST_F(MsgTest, StringReadersConsumeTheWholeString)
     EXPECT_STREQ(MSG_ReadString(&plain, line, sizeof(line)), "5%");
 }
 
+// A reader given no room stores nothing, not even the terminator before the buffer, in every build,
+// and still consumes the string so the next field reads in step.
+TEST_F(MsgTest, StringReadersWithNoRoomStoreNothing)
+{
+    Bytes bytes{'a', 'b', 0, 'c', '\n', 'd', 0};
+    msg_t r = Reader(bytes);
+    char guard[4] = {'g', 'g', 'g', 'g'};
+    EXPECT_EQ(MSG_ReadString(&r, guard + 2, 0), guard + 2);
+    EXPECT_EQ(r.readcount, 3);
+    EXPECT_EQ(MSG_ReadStringLine(&r, guard + 2, 0), guard + 2);
+    EXPECT_EQ(r.readcount, 5);
+    EXPECT_EQ(std::string(guard, 4), "gggg");
+    char line[8];
+    EXPECT_STREQ(MSG_ReadString(&r, line, sizeof(line)), "d");
+}
+
 TEST_F(MsgTest, MinimumBitCounts)
 {
     const std::pair<unsigned int, int> cases[] = {{0, 0},   {1, 1},   {2, 2},  {3, 2},           {255, 8},

@@ -132,7 +132,9 @@ void ServerTest::SetUp()
     // as the program's start-up reads it first.
     Sys_ResetServicesForTest();
     Sys_Milliseconds();
-    char text[] = "";
+    // Start-up keeps pointers into its command line for the rest of the run, as into the program's.
+    static char text[] = "";
+    text[0] = 0;
     Com_Init(text);
     // The test's own client plays the local player: the real one is driven by no controller, so a level
     // start does not join it.

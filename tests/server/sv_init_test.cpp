@@ -180,6 +180,35 @@ TEST_F(SvInitTest, TheFinalMessageIsASnapshotOfTheServerAsItShutsDown)
     EXPECT_FALSE(client.ReceiveMessage());
 }
 
+// A message still going out in fragments at the shutdown reaches the client whole, before the final
+// snapshots: a new message would take the channel over after its first fragment.
+TEST_F(SvInitTest, TheFinalMessageGoesOutAfterAFragmentedMessageInProgress)
+{
+    Spawn("sample_level");
+    client_t* cl = SetUpClient(CS_ACTIVE);
+    cl->gentity = reinterpret_cast<gentity_s*>(sv.gentities);
+    DrainPackets();
+    const int sequence = cl->header.netchan.outgoingSequence;
+    static unsigned char big[3000];
+    SV_Netchan_Transmit(cl, big, sizeof(big), false);
+    ASSERT_TRUE(cl->header.netchan.unsentFragments);
+
+    SV_Shutdown("EXE_SERVERQUIT");
+    static unsigned char buf[MAX_MSGLEN];
+    msg_t received;
+    MSG_Init(&received, buf, sizeof(buf));
+    netadr_t from;
+    std::vector<int> sequences;
+    while (NET_GetLoopPacket(NS_CLIENT1, &from, &received))
+    {
+        MSG_BeginReading(&received);
+        sequences.push_back(MSG_ReadLong(&received));
+    }
+    // All three fragments of the message, then a snapshot of each pass.
+    const int fragment = static_cast<int>(FRAGMENT_BIT) | sequence;
+    EXPECT_EQ(sequences, (std::vector<int>{fragment, fragment, fragment, sequence + 1, sequence + 2}));
+}
+
 TEST_F(SvInitTest, SpawnOverARunningServerStopsTheGameAndCarriesTheClientOver)
 {
     Spawn("sample_level");

@@ -322,3 +322,52 @@ TEST_F(SvSampleLevelTest, ALevelChangeFadesOverTheExitDelayThenLoadsTheCheckedNe
     EXPECT_EQ(TraceCount("G_LoadNextMap"), 1);
 }
 } // namespace
+
+namespace
+{
+// What the level scripts write into string variables is the variables' own: map changes and restarts free
+// the levels' strings and fill the table with the next level's, and each variable still begins with what
+// it held (a level start may add to it: the sample level notes the player's connect; the yard starts its
+// events afresh) and is one of the live canonical strings.
+TEST_F(SvSampleLevelTest, StringDvarsSetByTheScriptsOutliveMapChangesAndRestarts)
+{
+    std::string held[2];
+    const char* const names[2] = {"sample_callbacks", "sample_yard_events"};
+    auto expectKept = [&](bool yardStarted)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            const char* value = Dvar_GetString(names[i]);
+            const std::string text = value;
+            if (i == 0 || !yardStarted)
+            {
+                EXPECT_EQ(text.substr(0, held[i].size()), held[i]) << names[i];
+            }
+            held[i] = text;
+            if (text.empty())
+                continue;
+            const unsigned int canonical = SL_FindString(value, SCRIPTINSTANCE_SERVER);
+            ASSERT_NE(canonical, 0u) << names[i];
+            EXPECT_EQ(SL_ConvertToString(canonical, SCRIPTINSTANCE_SERVER), value) << names[i];
+        }
+    };
+    Spawn("sample_level");
+    Dvar_SetStringByName("sample_callbacks", "");
+    client_t* cl = SetUpClient(CS_CONNECTED);
+    I_strncpyz(cl->userinfo, "\\name\\Tester", sizeof(cl->userinfo));
+    ASSERT_EQ(ClientConnect(0, 1), nullptr);
+    ClientDisconnect(0);
+    ASSERT_EQ(std::string(Dvar_GetString("sample_callbacks")), " connect disconnect");
+    expectKept(false);
+    for (const char* map : {"sample_yard", "sample_level", "sample_yard", "sample_level"})
+    {
+        SCOPED_TRACE(map);
+        const bool yard = std::string(map) == "sample_yard";
+        Spawn(map);
+        expectKept(yard);
+        SV_MapRestart(0, 1, 0);
+        expectKept(yard);
+    }
+    EXPECT_FALSE(held[1].empty()) << "the yard's script wrote its events";
+}
+} // namespace

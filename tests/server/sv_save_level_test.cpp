@@ -3,18 +3,22 @@
 // strings) and the frames after the load
 // are the frames that followed the save.
 #include "server_fixture.h"
+#include "support/heap_count.h"
 
 #include "ai/ai_path.h"
 #include "anim/dobj.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
 #include "core/common.h"
+#include "core/memfile.h"
 #include "game/g_entity.h"
 #include "game/g_hudelem.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_random.h"
 #include "game/g_save_memory.h"
+#include "render/render.h"
+#include "script/scr_gamevars.h"
 #include "script/scr_stringlist.h"
 #include "server/server.h"
 #include "server/sv_local.h"
@@ -219,6 +223,42 @@ TEST_F(SvSaveLevelTest, ALoadedSaveRunsOnAsTheLevelRanAfterTheSave)
     EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
 }
 
+// A checkpoint is taken inside a frame, which makes no heap allocation: nor does the save of the sample
+// level nor its load (the level restarted from it, its entity text read again from the disc). A first
+// save and load come before the count, as in a played game, where the disc's and the flash's stand-ins
+// have set up their reused storage by then.
+TEST_F(SvSaveLevelTest, ASaveAndALoadOfTheSampleLevelMakeNoHeapAllocation)
+{
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(70);
+    // The save buffers go back between the two, as the flash stores and the client's part of a load give
+    // them back in the frames that follow.
+    Load(Save());
+    MemFile_FreeSaveBuffer();
+    RunFrames(10);
+
+    HeapCount_Start();
+    const int queued = SV_AddPendingSave("checkpoint", "a checkpoint", "", SAVE_TYPE_INTERNAL, 2, true);
+    const int processed = SV_ProcessPendingSaves();
+    const int saveAllocations = HeapCount_Stop();
+    ASSERT_EQ(queued, 0);
+    ASSERT_EQ(processed, 0);
+    const SaveGame* committed = SaveMemory_GetLastCommittedSave();
+    ASSERT_NE(committed, nullptr);
+    EXPECT_EQ(saveAllocations, 0);
+    I_strncpyz(sv_save_filename, committed->header.filename, sizeof(sv_save_filename));
+    MemFile_FreeSaveBuffer();
+
+    com_frameTime += 16;
+    HeapCount_Start();
+    const int loaded = SV_CheckLoadGame();
+    const int loadAllocations = HeapCount_Stop();
+    ASSERT_EQ(loaded, 1);
+    EXPECT_EQ(loadAllocations, 0);
+    MemFile_FreeSaveBuffer();
+}
+
 // The save keeps no order of the free slots: the load queues every slot it left free, in slot order, and
 // never the player's slot 0, whatever order the saved game freed them in.
 TEST_F(SvSaveLevelTest, ALoadedSaveQueuesTheFreeSlotsInSlotOrder)
@@ -264,6 +304,33 @@ TEST_F(SvSaveLevelTest, ALoadedSaveQueuesTheFreeSlotsInSlotOrder)
     EXPECT_EQ(level.lastFreeEnt, &g_entities[queued.back()]);
     EXPECT_EQ(G_Spawn()->s.number, queued.front());
 }
+// A movie queued before a load is the left game's and is cancelled; the physics hears the loaded level's
+// time, the time the server goes on from.
+TEST_F(SvSaveLevelTest, ALoadCancelsTheQueuedMovieAndGivesThePhysicsTheLevelTime)
+{
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(3);
+    const int savedTime = level.time;
+    const std::string filename = Save();
+    ASSERT_FALSE(filename.empty());
+    RunFrames(4);
+    R_Cinematic_SetNextPlayback("outro", 3);
+
+    Com_ClearCallTrace();
+    Load(filename);
+    EXPECT_STREQ(R_Cinematic_StandIn().nextName, "");
+    EXPECT_EQ(R_Cinematic_StandIn().nextFlags, 0u);
+    std::vector<std::string> physicsTimes;
+    for (int i = 0; i < com_callTraceCount; ++i)
+    {
+        if (std::strcmp(com_callTrace[i], "Phys_LevelLoaded") == 0)
+            physicsTimes.push_back(com_callTraceArgs[i]);
+    }
+    EXPECT_EQ(physicsTimes, std::vector<std::string>{std::to_string(savedTime)});
+    EXPECT_EQ(svs.time, savedTime);
+}
+
 // The game's random numbers go on after a load as they went on after the save, whatever the loading
 // level started its generator with: a loaded checkpoint decides the same shots, dodges and picks.
 TEST_F(SvSaveLevelTest, ALoadedSaveDrawsTheRandomNumbersTheSavedGameDrewAfterTheSave)
@@ -285,5 +352,34 @@ TEST_F(SvSaveLevelTest, ALoadedSaveDrawsTheRandomNumbersTheSavedGameDrewAfterThe
     for (int i = 0; i < 8; ++i)
         afterLoad.push_back(G_rand());
     EXPECT_EQ(afterLoad, afterSave);
+}
+
+// A second engine started in the same process, as a restart of the program would start it, computes the
+// script checksum the first did: the checkpoint it saves loads.
+TEST_F(SvSaveLevelTest, ASecondEngineInTheProcessLoadsItsOwnCheckpoint)
+{
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(2);
+    int firstChecksum[3];
+    Scr_GetChecksum(firstChecksum, SCRIPTINSTANCE_SERVER);
+    SV_Shutdown("EXE_SERVERQUIT");
+    ServerTest::TearDown();
+    ServerTest::SetUp();
+
+    UseProfile();
+    Spawn("sample_level");
+    RunFrames(2);
+    int secondChecksum[3];
+    Scr_GetChecksum(secondChecksum, SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ(std::vector<int>(secondChecksum, secondChecksum + 3),
+              std::vector<int>(firstChecksum, firstChecksum + 3));
+    const std::string filename = Save();
+    ASSERT_FALSE(filename.empty());
+    RunFrames(2);
+    Com_ClearCallTrace();
+    const CaughtComError e = CatchComError([&] { Load(filename); });
+    EXPECT_FALSE(e.raised) << e.message;
+    EXPECT_EQ(TraceCount("Scr_SaveRestored"), 1);
 }
 } // namespace

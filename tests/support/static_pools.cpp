@@ -2,6 +2,7 @@
 #include "support/static_pools.h"
 
 #include "platform/sys_main.h"
+#include "script/scr_variable.h"
 
 #include <cstring>
 
@@ -21,6 +22,11 @@ void StaticPools_Init()
     if (s_taken)
         return;
     Sys_RunStaticInitialisers();
+    // The script variable stores are taken once per process at the first start of each instance and
+    // kept for its life: taken here, they lie in the memory that fixtures keep. Taken later, they lie
+    // in memory a fixture's reset hands out again, under the live variables of the next level.
+    Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+    Scr_InitVariables(SCRIPTINSTANCE_CLIENT);
     s_afterStaticInit[0] = g_mem;
     s_afterStaticInit[1] = g_mem2;
     s_taken = true;

@@ -1,13 +1,12 @@
-// The sample level's soldier: a crate stands in for his body, so that he has an animated object to
-// think with.
+// The sample level's soldier: a body with the tags a soldier sees and shoots from.
 main()
 {
-	self setmodel("sample_level_crate");
+	self setmodel("sample_level_soldier");
 }
 
 precache()
 {
-	precachemodel("sample_level_crate");
+	precachemodel("sample_level_soldier");
 }
 
 spawner()
