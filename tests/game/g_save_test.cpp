@@ -1193,10 +1193,10 @@ TEST_F(SaveRecordTest, ABoolMemberHoldingAnotherByteIsRefused)
     EndRead(save);
 }
 
-// Every enumeration an actor record holds, and the path lengths and nodes that pick its points, are read
-// within their ranges: a value past either end is a bad save, the values at the ends load. A value is put
-// in place as the stored integer it would be read from.
-TEST_F(SaveRecordTest, ActorEnumerationsAndPathIndexesOutsideTheirRangesAreRefused)
+// Every enumeration an actor record holds, and the state stack's levels, the queued state commands' count
+// and the path's lengths and nodes, are read within their ranges: a value past either end is a bad save,
+// the values at the ends load. A value is put in place as the stored integer it would be read from.
+TEST_F(SaveRecordTest, ActorEnumerationsAndIndexesOutsideTheirRangesAreRefused)
 {
     struct Case
     {
@@ -1216,6 +1216,11 @@ TEST_F(SaveRecordTest, ActorEnumerationsAndPathIndexesOutsideTheirRangesAreRefus
         {"eSubState[0]", offsetof(actor_s, eSubState[0]), 4, 0, false},
         {"eAnimMode", offsetof(actor_s, eAnimMode), 4, AI_ANIM_POINT_RELATIVE + 1, true},
         {"Path.eTeam", offsetof(actor_s, Path.eTeam), 4, TEAM_DEAD + 1, true},
+        {"stateLevel", offsetof(actor_s, stateLevel), 4, MAX_AI_STATE_LEVELS, true},
+        {"stateLevel", offsetof(actor_s, stateLevel), 4, MAX_AI_STATE_LEVELS - 1, false},
+        {"simulatedStateLevel", offsetof(actor_s, simulatedStateLevel), 4, MAX_AI_STATE_LEVELS, true},
+        {"transitionCount", offsetof(actor_s, transitionCount), 4, MAX_AI_TRANSITIONS + 1, true},
+        {"transitionCount", offsetof(actor_s, transitionCount), 4, MAX_AI_TRANSITIONS, false},
         {"Path.wPathLen", offsetof(actor_s, Path.wPathLen), 2, PATH_MAX_POINTS + 1, true},
         {"Path.wPathLen", offsetof(actor_s, Path.wPathLen), 2, PATH_MAX_POINTS, false},
         {"Path.wOrigPathLen", offsetof(actor_s, Path.wOrigPathLen), 2, -1, true},
