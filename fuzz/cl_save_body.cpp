@@ -1,7 +1,11 @@
 // Arbitrary bytes as the client's part of a save being loaded: the command streams of the main save
 // state appended to the client's rings, and the client body (tags, effects, entities, stance, client game
 // state, flames, client scripts) restored for an active local client 0. Whatever is refused is refused
-// with an error, never a read outside the records.
+// with an error, never a read outside the records. Every run starts from the records the first run
+// started from.
+#include "bgame/bg_fire.h"
+#include "cgame/cg_camera_shake.h"
+#include "cgame/cg_rumble.h"
 #include "client/client.h"
 #include "collision/cm_types.h"
 #include "core/com_print.h"
@@ -25,6 +29,40 @@ namespace
 {
 clientActive_t s_client;
 clientConnection_t s_connection;
+
+// The client game's tables, which the body's entity sections are read into, and the records of an active
+// local client, which the body's client game state fills.
+CgArrays* s_arrays;
+
+// The records the body's restore writes outside the tables, as the start left them.
+struct StartRecords
+{
+    RumbleGlobals rumble;
+    CameraShakeSet shake;
+    centity_s* fireSounds[FIRE_SOUND_LOCAL_CLIENTS][FIRE_SOUND_SLOTS];
+};
+StartRecords s_start;
+
+// Every record the restore of a body writes goes back to the state the first run started from, so that no
+// input meets what an earlier one left (client-only entities in use, their handles and names, the
+// network entities' events, the rumbles, shakes and fire sounds).
+void ResetRecords()
+{
+    std::memset(static_cast<void*>(cgArray), 0, sizeof(cg_s));
+    std::memset(static_cast<void*>(s_arrays->cgs.get()), 0, sizeof(cgs_t));
+    std::memset(static_cast<void*>(s_arrays->entities.get()), 0, sizeof(centity_s) * CG_MAX_ENTITIES);
+    std::memset(static_cast<void*>(s_arrays->weapons.get()), 0, sizeof(weaponInfo_s) * CG_MAX_WEAPON_INFOS);
+    std::memset(static_cast<void*>(s_arrays->origins.get()), 0, sizeof(float[3]) * CG_MAX_ENTITY_NUMBERS);
+    std::memset(static_cast<void*>(s_arrays->fake.get()), 0,
+                sizeof(fake_centity_s[CG_MAX_FAKE_ENTITIES]) * CG_MAX_LOCAL_CLIENTS);
+    std::memset(s_arrays->inuse.get(), 0, sizeof(unsigned char[CG_MAX_FAKE_ENTITIES]) * CG_MAX_LOCAL_CLIENTS);
+    std::memset(cg_numFakeEntities, 0, sizeof(cg_numFakeEntities));
+    std::memcpy(static_cast<void*>(&rumbleGlobArray[0]), &s_start.rumble, sizeof(s_start.rumble));
+    std::memcpy(static_cast<void*>(&s_cameraShakeSet[0]), &s_start.shake, sizeof(s_start.shake));
+    std::memcpy(g_FireSoundEnts, s_start.fireSounds, sizeof(s_start.fireSounds));
+    std::memset(static_cast<void*>(&s_client), 0, sizeof(s_client));
+    std::memset(static_cast<void*>(&s_connection), 0, sizeof(s_connection));
+}
 
 template <typename F> void UnderErrorSite(F&& f)
 {
@@ -52,9 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
         clients = &s_client;
         clientConnections = &s_connection;
-        // The client game's entity tables, which the body's entity sections are read into, and the records
-        // of an active local client, which the body's client game state fills.
         static CgArrays arrays;
+        s_arrays = &arrays;
         cgArray = arrays.cg.get();
         // The level's entity string, whose client-only entities a load spawns before it puts the saved
         // ones in their place: the world's block alone.
@@ -62,15 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static MapEnts mapEnts;
         mapEnts.entityString = worldOnly;
         cm.mapEnts = &mapEnts;
+        std::memcpy(static_cast<void*>(&s_start.rumble), &rumbleGlobArray[0], sizeof(s_start.rumble));
+        std::memcpy(static_cast<void*>(&s_start.shake), &s_cameraShakeSet[0], sizeof(s_start.shake));
+        std::memcpy(s_start.fireSounds, g_FireSoundEnts, sizeof(s_start.fireSounds));
         started = true;
     }
+    ResetRecords();
     SL_Init(SCRIPTINSTANCE_CLIENT); // the client-only entities' names of one run are not the next's
-    std::memset(static_cast<void*>(cgArray), 0, sizeof(cg_s));
-    std::memset(static_cast<void*>(cg_weaponsArray[0]), 0, sizeof(weaponInfo_s) * CG_MAX_WEAPON_INFOS);
     if (!saveBufferGlob)
         MemFile_AllocSaveBuffer(true);
     // A client with commands pending part-way round both rings.
-    std::memset(static_cast<void*>(&s_connection), 0, sizeof(s_connection));
     s_connection.reliableAcknowledge = -5;
     s_connection.reliableSequence = -2;
     s_connection.lastExecutedServerCommand = 126;

@@ -17,6 +17,8 @@
 
 #include <cstring>
 
+SAVE_ENUM_RANGE(trType_t, TR_STATIONARY, TR_COUNT - 1);
+
 namespace
 {
 const saveField_t noFields[] = {{0, SF_NONE}};
@@ -62,7 +64,7 @@ static_assert(sizeof(centity_s) >= size_t(CENT_FLAGS_OFS) + 4, "the flag word en
 const saveMember_t fakeCentityMembers[] = {
     SAVE_INTS(fake_centity_s, flags, 1),
     CENT_ROWS(fake_centity_s, cent),
-    {int(offsetof(fake_centity_s, cent)) + CENT_FLAGS_OFS, 4, 1, SM_INT, SF_NONE, nullptr},
+    {int(offsetof(fake_centity_s, cent)) + CENT_FLAGS_OFS, 4, 1, SM_INT, SF_NONE, nullptr, 0, 0},
     SAVE_BYTES(fake_centity_s, soundAlias),
 };
 const saveRecordDesc_t fakeCentityDesc =
@@ -307,35 +309,39 @@ void CG_SaveFakeEntities(int localClientNum, MemoryFile* memFile)
 void CG_LoadFakeEntity(int localClientNum, int entnum, MemoryFile* memFile)
 {
     const int slot = entnum - CG_MAX_ENTITIES;
-    cg_fakeEntitiesInuseArray[localClientNum][slot] = 1;
-    if (cg_numFakeEntities[localClientNum] < slot + 1)
-        cg_numFakeEntities[localClientNum] = slot + 1;
-    fake_centity_s* fake = &cg_fakeEntitiesArray[localClientNum][slot];
-    ReadFakeRecord(memFile, fake);
+    // The record is read and checked whole before the slot takes it: a refused record leaves the slot
+    // empty, so no shutdown of the slot releases the file's handles. The copy is static: the record is
+    // large and the load holds no allocation.
+    static fake_centity_s read;
+    ReadFakeRecord(memFile, &read);
     // A slot is found again by its number, and its objects under its local client: a record naming
     // another is not this program's save.
-    if (fake->cent.nextState.number != entnum || fake->cent.pose.localClientNum != localClientNum)
+    if (read.cent.nextState.number != entnum || read.cent.pose.localClientNum != localClientNum)
         G_SaveBad();
     // The file's string number means only whether a name follows; it is never a string of this run.
-    const bool named = fake->cent.nextState.targetname != 0;
-    fake->cent.nextState.targetname = 0;
+    const bool named = read.cent.nextState.targetname != 0;
+    read.cent.nextState.targetname = 0;
     // Handles of physics objects and ragdolls belong to the run that saved them: made again on demand.
-    fake->cent.pose.physObjId = 0;
-    fake->cent.pose.ragdollHandle = 0;
-    fake->cent.pose.isRagdoll = false;
-    fake->cent.pose.physUserBody = 0;
+    read.cent.pose.physObjId = 0;
+    read.cent.pose.ragdollHandle = 0;
+    read.cent.pose.isRagdoll = false;
+    read.cent.pose.physUserBody = 0;
     const int index = ReadInt(memFile);
     if (index < 0 || index > MAX_DESTRUCTIBLES)
     {
         Com_Error(ERR_DROP, "\x15ReadField: destructible out of range (%i)", index);
         Com_ErrorAbort();
     }
+    const char* name = named ? MemFile_ReadCString(memFile) : nullptr;
+
+    fake_centity_s* fake = &cg_fakeEntitiesArray[localClientNum][slot];
+    std::memcpy(static_cast<void*>(fake), &read, sizeof(*fake));
     fake->cent.destructible = index ? CG_GetDestructibleByIndex(index) : nullptr;
-    if (named)
-    {
-        const char* name = MemFile_ReadCString(memFile);
+    if (name)
         fake->cent.nextState.targetname = static_cast<uint16_t>(SL_GetString(name, 0, SCRIPTINSTANCE_CLIENT));
-    }
+    cg_fakeEntitiesInuseArray[localClientNum][slot] = 1;
+    if (cg_numFakeEntities[localClientNum] < slot + 1)
+        cg_numFakeEntities[localClientNum] = slot + 1;
 }
 
 void CG_LoadFakeEntities(int localClientNum, MemoryFile* memFile)

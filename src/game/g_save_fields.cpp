@@ -480,6 +480,13 @@ void EncodeMembers(const saveRecordDesc_t* desc, const uint8_t* src, uint8_t* ou
         case SM_BOOL:
             std::memcpy(out + m.ofs, src + m.ofs, size_t(m.width) * m.count);
             break;
+        case SM_ENUM:
+            if (m.width == 1)
+            {
+                std::memcpy(out + m.ofs, src + m.ofs, m.count);
+                break;
+            }
+            [[fallthrough]];
         case SM_INT:
         case SM_FLOAT:
             for (int e = 0; e < m.count; ++e)
@@ -517,6 +524,21 @@ void DecodeMembers(const saveRecordDesc_t* desc, const uint8_t* in, uint8_t* out
         case SM_FLOAT:
             for (int e = 0; e < m.count; ++e)
                 StoreNative(out + m.ofs + e * m.width, GetBE(in + m.ofs + e * m.width, m.width), m.width);
+            break;
+        case SM_ENUM:
+            for (int e = 0; e < m.count; ++e)
+            {
+                const uint64_t raw = GetBE(in + m.ofs + e * m.width, m.width);
+                const int64_t value = m.width == 1   ? int64_t(raw)
+                                      : m.width == 2 ? int64_t(int16_t(uint16_t(raw)))
+                                                     : int64_t(int32_t(uint32_t(raw)));
+                if (value < m.low || value > m.high)
+                    G_SaveBad();
+                if (m.width == 1)
+                    out[m.ofs + e] = uint8_t(raw);
+                else
+                    StoreNative(out + m.ofs + e * m.width, raw, m.width);
+            }
             break;
         case SM_RECORD:
             for (int e = 0; e < m.count; ++e)

@@ -54,6 +54,7 @@ enum saveMemberKind_t : uint8_t
     SM_FIELD = 3,
     SM_RECORD = 4,
     SM_BOOL = 5, // bytes that hold 0 or 1; any other value is a bad save
+    SM_ENUM = 6, // a big-endian integer of an enumeration, from low to high; any other value is a bad save
 };
 
 struct saveRecordDesc_t;
@@ -70,6 +71,9 @@ struct saveMember_t
     saveMemberKind_t kind;
     saveFieldtype_t field;
     const saveRecordDesc_t* record;
+    // The values an SM_ENUM member may hold, both included.
+    int low;
+    int high;
 };
 
 // A record's stored layout: its size and its stored members in offset order, none overlapping.

@@ -54,15 +54,15 @@ namespace
 {
 #define HUD_INTS(m, count)                                                                                   \
     {                                                                                                        \
-        int(offsetof(game_hudelem_s, m)), 4, count, SM_INT, SF_NONE, nullptr                                 \
+        int(offsetof(game_hudelem_s, m)), 4, count, SM_INT, SF_NONE, nullptr, 0, 0                           \
     }
 #define HUD_FLOATS(m, count)                                                                                 \
     {                                                                                                        \
-        int(offsetof(game_hudelem_s, m)), 4, count, SM_FLOAT, SF_NONE, nullptr                               \
+        int(offsetof(game_hudelem_s, m)), 4, count, SM_FLOAT, SF_NONE, nullptr, 0, 0                         \
     }
 #define HUD_BYTES(m, count)                                                                                  \
     {                                                                                                        \
-        int(offsetof(game_hudelem_s, m)), 1, count, SM_BYTES, SF_NONE, nullptr                               \
+        int(offsetof(game_hudelem_s, m)), 1, count, SM_BYTES, SF_NONE, nullptr, 0, 0                         \
     }
 const saveMember_t hudelemMembers[] = {
     HUD_INTS(elem.type, 1),
@@ -218,6 +218,37 @@ void G_LoadClients(SaveGame* save)
 
 namespace
 {
+// The entities, actors, sentients and turrets refer to each other by number, each record on its own: a
+// load keeps only records whose owners agree, since the level's frames and its shutdown go from one to the
+// other without a test (an actor's entity, a sentient's entity, an entity's actor, sentient and turret).
+void CheckLoadedOwners()
+{
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+    {
+        const gentity_s& ent = g_entities[i];
+        if (!ent.r.inuse)
+            continue;
+        if ((ent.actor &&
+             (!ent.actor->inuse || ent.actor->ent != &ent || ent.actor->sentient != ent.sentient)) ||
+            (ent.sentient && (!ent.sentient->inuse || ent.sentient->ent != &ent)) ||
+            (ent.pTurretInfo && !ent.pTurretInfo->inuse))
+            G_SaveBad();
+    }
+    for (int i = 0; level.actors && i < MAX_GAME_ACTORS; ++i)
+    {
+        const actor_s& actor = level.actors[i];
+        if (actor.inuse && (!actor.ent || !actor.ent->r.inuse || actor.ent->actor != &actor))
+            G_SaveBad();
+    }
+    for (int i = 0; level.sentients && i < MAX_SENTIENTS; ++i)
+    {
+        const sentient_s& sentient = level.sentients[i];
+        if (sentient.inuse &&
+            (!sentient.ent || !sentient.ent->r.inuse || sentient.ent->sentient != &sentient))
+            G_SaveBad();
+    }
+}
+
 void G_LoadWorldRecords(SaveGame* save)
 {
     ReadPathNodes(save);
@@ -233,6 +264,7 @@ void G_LoadWorldRecords(SaveGame* save)
         ReadVehicle(level.vehicles ? &level.vehicles[i] : nullptr, save);
     for (int i = 0; i < MAX_TURRETS; ++i)
         ReadTurretInfo(level.turrets ? &level.turrets[i] : nullptr, save);
+    CheckLoadedOwners();
     ReadActorCorpses(save);
     level.actorCorpseCount = MAX_ACTOR_CORPSES;
     ReadThreatBiasGroups(save);

@@ -244,7 +244,8 @@ void SaveMemory_ClientCommit()
 
 void SaveMemory_RollbackSave(SaveGame* save)
 {
-    if (save->saveState == AWAITING_COMMIT)
+    // A save read only in part is no save to commit or load again either.
+    if (save->saveState == AWAITING_COMMIT || save->saveState == LOADING)
         save->saveState = MEMCLEAR;
 }
 

@@ -334,6 +334,20 @@ void WriteActorPotentialCoverNodes(actor_s* pActor, SaveGame* save)
         G_SaveWriteInt(Path_SaveIndex(pActor->pPotentialCoverNode[i]), save);
 }
 
+// The state stack's levels, the queued state commands' count and the path's lengths and node indexes pick
+// elements of their arrays, which the actor's code reads without a test.
+static bool ActorIndexesOk(const actor_s& actor)
+{
+    const auto inside = [](long long index, long long limit) { return index >= 0 && index <= limit; };
+    const path_t& path = actor.Path;
+    return inside(actor.stateLevel, MAX_AI_STATE_LEVELS - 1) &&
+           inside(actor.simulatedStateLevel, MAX_AI_STATE_LEVELS - 1) &&
+           inside(actor.transitionCount, MAX_AI_TRANSITIONS) && inside(path.wPathLen, PATH_MAX_POINTS) &&
+           inside(path.wOrigPathLen, PATH_MAX_POINTS) &&
+           inside(path.lookaheadNextNode, PATH_MAX_POINTS - 1) &&
+           inside(path.wNegotiationStartNode, PATH_MAX_POINTS - 1);
+}
+
 void ReadActorPotentialCoverNodes(actor_s* pActor, SaveGame* save)
 {
     // The count comes from the image: more than the array holds is a bad save.
@@ -371,7 +385,7 @@ void ReadActor(actor_s* pActor, SaveGame* save)
     auto* proximity = pActor->Physics.proximity_data;
     G_ReadStruct(&actorDesc, pActor, save);
     pActor->Physics.proximity_data = proximity;
-    if (!pActor->inuse)
+    if (!pActor->inuse || !ActorIndexesOk(*pActor))
         G_SaveBad();
     ReadActorPotentialCoverNodes(pActor, save);
     pActor->pszDebugInfo = "";

@@ -192,11 +192,19 @@ void G_InitLoadGame(SaveGame* save)
 
 int G_LoadErrorCleanup()
 {
+    // A save is loaded from the committed role: both the committed save in memory and a save read from the
+    // device are taken as committed before their load begins.
     SaveGame* current = SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT);
-    if (!current || !SaveMemory_IsLoading(current))
+    SaveGame* committed = SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED);
+    SaveGame* failed = current && SaveMemory_IsLoading(current)       ? current
+                       : committed && SaveMemory_IsLoading(committed) ? committed
+                                                                      : nullptr;
+    if (!failed)
         return 0;
     Com_InitDObj();
     SaveMemory_CleanupSaveMemory();
+    // The half-read save is loading no more, so a later shutdown frees its level again.
+    SaveMemory_RollbackSave(failed);
     return 1;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+SAVE_ENUM_RANGE(visionSetLerpStyle_t, VISIONSETLERP_UNDEFINED, VISIONSETLERP_BACKFORTH_SMOOTH);
+
 namespace
 {
 const saveField_t noReferences[] = {{0, SF_NONE}};

@@ -283,6 +283,51 @@ TEST_F(CgEntsSaveTest, NumbersOutOfRangeAreDropErrors)
     EXPECT_COM_ERROR(ERR_DROP, "G_LoadGame: entitynum out of range (500, MAX = 2048)",
                      CG_LoadFakeEntities(0, &file_));
 
+    // A refused record leaves its slot as the load found it: not in use, none of the file's handles in it,
+    // so the next shutdown of the client-only entities has nothing of it to release.
+    struct Refused
+    {
+        const char* what;
+        size_t ofs; // a big-endian integer of the record
+        int value;
+        int destructible;
+        std::string message;
+    };
+    const Refused refused[] = {
+        {"destructible", offsetof(fake_centity_s, cent.pose.physObjId), 0x7FFF0000, 257,
+         "\x15ReadField: destructible out of range (257)"},
+        {"another local client", offsetof(fake_centity_s, cent.pose.physObjId), 0x7FFF0000, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"position's trajectory", offsetof(fake_centity_s, cent.nextState.lerp.pos.trType), TR_COUNT, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"angles' trajectory", offsetof(fake_centity_s, cent.currentState.apos.trType), -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+    };
+    for (const Refused& r : refused)
+    {
+        SCOPED_TRACE(r.what);
+        std::vector<uint8_t> bad = record;
+        const std::vector<uint8_t> value = Be({r.value});
+        std::copy(value.begin(), value.end(), bad.begin() + long(r.ofs));
+        if (r.message == "GAME_ERR_SAVEGAME_BAD" && r.ofs == offsetof(fake_centity_s, cent.pose.physObjId))
+            bad[offsetof(fake_centity_s, cent.pose.localClientNum)] = 1;
+        Feed(section(bad, r.destructible));
+        EXPECT_COM_ERROR(ERR_DROP, r.message, CG_LoadFakeEntities(0, &file_));
+        EXPECT_EQ(cg_fakeEntitiesInuseArray[0][0], 0);
+        EXPECT_EQ(Fake(0).cent.pose.physObjId, 0);
+        EXPECT_EQ(cg_numFakeEntities[0], 0);
+    }
+    // The trajectories' last kinds load.
+    std::vector<uint8_t> last = record;
+    const std::vector<uint8_t> lastKind = Be({TR_COUNT - 1});
+    std::copy(lastKind.begin(), lastKind.end(),
+              last.begin() + long(offsetof(fake_centity_s, cent.nextState.lerp.pos.trType)));
+    Feed(section(last, 0));
+    const CaughtComError loaded = CatchComError([&] { CG_LoadFakeEntities(0, &file_); });
+    EXPECT_FALSE(loaded.raised) << loaded.message;
+    EXPECT_EQ(cg_fakeEntitiesInuseArray[0][0], 1);
+    EXPECT_EQ(int(Fake(0).cent.nextState.lerp.pos.trType), TR_COUNT - 1);
+
     cg_fakeEntitiesInuseArray[0][0] = 1;
     Fake(0).cent.destructible =
         reinterpret_cast<Destructible*>(reinterpret_cast<unsigned char*>(CG_GetDestructibleByIndex(256)) + 1);

@@ -1192,6 +1192,77 @@ TEST_F(SaveRecordTest, ABoolMemberHoldingAnotherByteIsRefused)
     EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadTurretInfo(&turret, save));
     EndRead(save);
 }
+
+// Every enumeration an actor record holds, and the state stack's levels, the queued state commands' count
+// and the path's lengths and nodes, are read within their ranges: a value past either end is a bad save,
+// the values at the ends load. A value is put in place as the stored integer it would be read from.
+TEST_F(SaveRecordTest, ActorEnumerationsAndIndexesOutsideTheirRangesAreRefused)
+{
+    struct Case
+    {
+        const char* member;
+        size_t ofs;
+        size_t width;
+        int value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"aiBadPlace", offsetof(actor_s, aiBadPlace), 4, 6, true},
+        {"aiBadPlace", offsetof(actor_s, aiBadPlace), 4, -1, true},
+        {"aiBadPlace", offsetof(actor_s, aiBadPlace), 4, AI_BADPLACE_REALLYBAD, false},
+        {"eState[1]", offsetof(actor_s, eState[1]), 4, AIS_COUNT, true},
+        {"eState[1]", offsetof(actor_s, eState[1]), 4, AIS_NEGOTIATION, false},
+        {"eSubState[0]", offsetof(actor_s, eSubState[0]), 4, STATE_GRENADE_THROWBACK + 1, true},
+        {"eSubState[0]", offsetof(actor_s, eSubState[0]), 4, 0, false},
+        {"eAnimMode", offsetof(actor_s, eAnimMode), 4, AI_ANIM_POINT_RELATIVE + 1, true},
+        {"Path.eTeam", offsetof(actor_s, Path.eTeam), 4, TEAM_DEAD + 1, true},
+        {"stateLevel", offsetof(actor_s, stateLevel), 4, MAX_AI_STATE_LEVELS, true},
+        {"stateLevel", offsetof(actor_s, stateLevel), 4, MAX_AI_STATE_LEVELS - 1, false},
+        {"simulatedStateLevel", offsetof(actor_s, simulatedStateLevel), 4, MAX_AI_STATE_LEVELS, true},
+        {"transitionCount", offsetof(actor_s, transitionCount), 4, MAX_AI_TRANSITIONS + 1, true},
+        {"transitionCount", offsetof(actor_s, transitionCount), 4, MAX_AI_TRANSITIONS, false},
+        {"Path.wPathLen", offsetof(actor_s, Path.wPathLen), 2, PATH_MAX_POINTS + 1, true},
+        {"Path.wPathLen", offsetof(actor_s, Path.wPathLen), 2, PATH_MAX_POINTS, false},
+        {"Path.wOrigPathLen", offsetof(actor_s, Path.wOrigPathLen), 2, -1, true},
+        {"Path.lookaheadNextNode", offsetof(actor_s, Path.lookaheadNextNode), 2, PATH_MAX_POINTS, true},
+        {"Path.wNegotiationStartNode", offsetof(actor_s, Path.wNegotiationStartNode), 2, PATH_MAX_POINTS,
+         true},
+    };
+    level.actors = g_actors;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.member) + " = " + std::to_string(c.value));
+        std::memset(static_cast<void*>(g_actors), 0, sizeof(actor_s) * 2);
+        actor_s* a = &g_actors[0];
+        a->inuse = 1;
+        a->ent = &g_entities[9];
+        a->Path.wPathLen = 2;
+        a->Path.wOrigPathLen = 3;
+        // Through the integer's bytes: an enumeration may not hold such a value in the program.
+        const int32_t value32 = c.value;
+        const int16_t value16 = int16_t(c.value);
+        std::memcpy(reinterpret_cast<uint8_t*>(a) + c.ofs,
+                    c.width == 4 ? static_cast<const void*>(&value32) : static_cast<const void*>(&value16),
+                    c.width);
+        SaveGame* save = BeginWrite();
+        const CaughtComError written = CatchComError([&] { WriteActor(a, save); });
+        ASSERT_FALSE(written.raised) << written.message;
+        BeginRead(save);
+        const CaughtComError read = CatchComError([&] { ReadActor(&g_actors[1], save); });
+        EXPECT_EQ(read.raised, c.refused) << read.message;
+        if (c.refused)
+        {
+            EXPECT_EQ(read.code, ERR_DROP);
+            EXPECT_EQ(read.message, "GAME_ERR_SAVEGAME_BAD");
+        }
+        else
+            EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(&g_actors[1]) + c.ofs,
+                                  reinterpret_cast<const uint8_t*>(a) + c.ofs, c.width),
+                      0);
+        EndRead(save);
+    }
+    std::memset(static_cast<void*>(g_actors), 0, sizeof(actor_s) * 2);
+}
 } // namespace
 
 namespace
