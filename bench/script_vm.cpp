@@ -6,6 +6,9 @@
 // returns its loop's result, and the VM's must equal Lua's, in the check before timing and in every
 // timed repetition; a workload whose results differ prints no ratio and fails the benchmark (exit
 // code 1).
+// Arguments: those of Google Benchmark, and --scale=D, which divides every workload's count by D (1 by
+// default). The test run of the ci build asks for a smaller scale: under its sanitizers a full loop can
+// run past the VM's 2.5-second infinite-loop guard, which kills the thread and so changes its result.
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "host/os/os.h"
@@ -22,6 +25,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,11 +36,11 @@ namespace
 {
 
 constexpr scriptInstance_t SV = SCRIPTINSTANCE_SERVER;
-constexpr int N = 200000;       // loop iterations of the arithmetic and call workloads
-constexpr int ELEMENTS = 50000; // array elements (the server instance holds 65,533 children in all)
-constexpr int STRINGS = 2000;   // strings built by the concatenation workload
+int N = 200000;                 // loop iterations of the arithmetic and call workloads
+int ELEMENTS = 50000;           // array elements (the server instance holds 65,533 children in all)
+int STRINGS = 2000;             // strings built by the concatenation workload
 constexpr int STRING_LEN = 100; // characters appended to each
-constexpr int PINGS = 50000;    // round trips of the ping-pong
+int PINGS = 50000;              // round trips of the ping-pong
 
 int g_result;
 
@@ -365,6 +370,23 @@ BENCHMARK(BM_Lua)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The program's own argument; the library reads its flags from the same list.
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strncmp(argv[i], "--scale=", 8) == 0 && std::atoi(argv[i] + 8) > 0)
+        {
+            const int scale = std::atoi(argv[i] + 8);
+            N = std::max(1, N / scale);
+            ELEMENTS = std::max(1, ELEMENTS / scale);
+            STRINGS = std::max(1, STRINGS / scale);
+            PINGS = std::max(1, PINGS / scale);
+        }
+        else if (std::strncmp(argv[i], "--benchmark_", 12) != 0)
+        {
+            std::printf("unknown argument %s\n", argv[i]);
+            return 1;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     SetUpOnce();
     SetUpLua();
