@@ -4,6 +4,7 @@
 #include "client/client.h"
 #include "core/kx_glue.h"
 #include "core/threads.h"
+#include "host/loader/loader.h"
 #include "platform/sys_services.h"
 
 #include <cstring>
@@ -75,6 +76,9 @@ void EngineTest::SetUp()
     Sys_InitMainThread();
     Sys_ResetServicesForTest();
     ResetComErrorState();
+    // A system error a test raised (a flash result the player must see) would stand over the next
+    // test's frames and flash requests.
+    gCurrentError = 0;
     cls = {};
 #ifdef BRANDVELL_TEST_HOOKS
     cl_consoleRecordCount = 0;
@@ -86,4 +90,5 @@ void EngineTest::TearDown()
 {
     OSHostResetForTest();
     ResetComErrorState();
+    gCurrentError = 0;
 }
