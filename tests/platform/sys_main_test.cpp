@@ -8,8 +8,6 @@
 #include "core/dvar.h"
 #include "core/files.h"
 #include "core/hunk.h"
-#include "core/kx_base.h"
-#include "core/threads.h"
 #include "core/profiles.h"
 #include "host/dvd/dvd_control.h"
 #include "host/nand/nand_control.h"
@@ -48,10 +46,6 @@ class SysMainTest : public EngineTest
         // Start-up kept pointers into the test's command line, which is gone with the test.
         com_numConsoleLines = 0;
         EngineTest::TearDown();
-        // The host's reset ended the threads start-up made; their stacks go back to the heap, which
-        // would otherwise run out over a few start-ups.
-        Sys_ResetThreadsForTest();
-        kxResetForTest();
     }
 };
 

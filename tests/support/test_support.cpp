@@ -2,6 +2,7 @@
 #include "support/test_support.h"
 
 #include "client/client.h"
+#include "core/kx_base.h"
 #include "core/kx_glue.h"
 #include "core/threads.h"
 #include "host/loader/loader.h"
@@ -89,6 +90,10 @@ void EngineTest::SetUp()
 void EngineTest::TearDown()
 {
     OSHostResetForTest();
+    // The host's reset ended every thread but this one; their stacks go back to the heap, which would
+    // otherwise run out over a program's tests.
+    Sys_ResetThreadsForTest();
+    kxResetForTest();
     ResetComErrorState();
     gCurrentError = 0;
 }
