@@ -317,6 +317,11 @@ void XFONTSetFgColor(int index)
 #ifdef BRANDVELL_TEST_HOOKS
 void Sys_ResetServicesForTest()
 {
+    // The general heap lives on across a test's reset of the host, which gives the arena's low bound
+    // back over it: keep its bytes out of the arena, or the next taker of the arena writes over its
+    // blocks (the fatal thread reads the symbol file there).
+    if (s_heapCreated && reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo()) < s_heapEnd)
+        OSSetMEM2ArenaLo(reinterpret_cast<void*>(s_heapEnd));
     s_timeBaseSet = false;
     eventHead = 0;
     eventTail = 0;

@@ -32,6 +32,9 @@ class ActorBodyTest : public GameScriptTest
         // The clip map's thread data is taken from physical memory afresh by every test.
         StaticPools_ResetPhysicalMemory();
         GameScriptTest::SetUp();
+        // Each test spawns its actors from slot 0 again: they start as the process left them.
+        std::memset(static_cast<void*>(g_actors), 0, sizeof(g_actors));
+        std::memset(static_cast<void*>(g_sentients), 0, sizeof(g_sentients));
         Dvar_Shutdown();
         Cmd_Shutdown();
         Cbuf_Init();

@@ -63,6 +63,9 @@ class ActorSpawnerTest : public AiWorldTest
                 SV_UnlinkEntity(&ent);
         }
         EntHandle::Init();
+        // The registration records are shared by both kinds of ring: a sentient ring left over from a test
+        // before would name records the line above freed.
+        SentientHandle::Init();
         G_ResetLevel();
         G_InitGameRecords();
         level.initializing = 0;

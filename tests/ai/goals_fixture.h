@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -30,6 +31,7 @@ class GoalsTest : public GScrWorldTest
     void SetUp() override
     {
         GScrWorldTest::SetUp();
+        ClearActors();
         SentientHandle::Init();
         nodes_ = {};
         links_ = {};
@@ -47,10 +49,18 @@ class GoalsTest : public GScrWorldTest
     void TearDown() override
     {
         g_path.actualNodeCount = 0;
+        // The actors' claims and paths point into this test's nodes, which die with it.
+        ClearActors();
         gameWorldCurrent = savedWorld_;
         GScrWorldTest::TearDown();
         // Each test reserves a hunk of its own; give the memory back.
         StaticPools_ResetPhysicalMemory();
+    }
+
+    static void ClearActors()
+    {
+        std::memset(static_cast<void*>(g_actors), 0, sizeof(g_actors));
+        std::memset(static_cast<void*>(g_sentients), 0, sizeof(g_sentients));
     }
 
     // A node of the type at the point facing yaw, with no link yet; a node made again at a used slot

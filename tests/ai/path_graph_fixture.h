@@ -49,6 +49,9 @@ class PathGraphTest : public CollisionTest
         level.gentities = g_entities;
         level.num_entities = 64;
         EntHandle::Init();
+        // The registration records are shared by both kinds of ring: a sentient ring left over from a test
+        // before would name records the line above freed.
+        SentientHandle::Init();
         SV_LocateGameData(g_entities, MAX_GENTITIES, sizeof(gentity_s), &g_clients[0].ps, sizeof(gclient_s),
                           nullptr, 0);
         SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));

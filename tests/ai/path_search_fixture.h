@@ -43,6 +43,23 @@ struct PathTestGraph
     std::vector<uint16_t> leaf;
     pathnode_tree_t tree{};
 
+    // The level's path data points into the graph while it is installed; a test's graph dies with the
+    // test, so the level is left with no graph rather than one in freed memory.
+    ~PathTestGraph()
+    {
+        if (!gameWorldCurrent)
+            return;
+        PathData& path = gameWorldCurrent->path;
+        if (!nodes.empty() && path.nodes == nodes.data())
+            SetGraph(nullptr, 0, nullptr);
+        if (path.nodeTree == &tree)
+        {
+            path.basenodes = nullptr;
+            path.nodeTree = nullptr;
+            path.nodeTreeCount = 0;
+        }
+    }
+
     int Add(float x, float y, float z = 0.0f, nodeType type = NODE_PATHNODE)
     {
         pathnode_t n = {};

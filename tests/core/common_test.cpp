@@ -144,7 +144,12 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState", "SV_InitServerThread",
         // The hunk users start the menus.
         "UI_Init"};
-    EXPECT_EQ(Trace(), expected);
+    // The remote console's batch goes out from a print once half a second has passed since its last
+    // send, and its start counts from clock zero: how many sends start-up makes depends on how long
+    // the process has run, not on the order of the subsystems.
+    std::vector<std::string> trace = Trace();
+    std::erase(trace, "RConsSendText");
+    EXPECT_EQ(trace, expected);
     // The ammo counter's and the offhand HUD's variables came with the client game's.
     EXPECT_NE(Dvar_FindVar("lowAmmoWarningColor1"), nullptr);
     EXPECT_NE(Dvar_FindVar("hud_flash_time_offhand"), nullptr);

@@ -51,6 +51,9 @@ class AnimInstTest : public DvarTestOn<CollisionTest>
         Scr_InitSystem(SCRIPTINSTANCE_SERVER, 1);
         G_RegisterDvars();
         EntHandle::Init();
+        // The registration records are shared by both kinds of ring: a sentient ring left over from a test
+        // before would name records the line above freed.
+        SentientHandle::Init();
         G_ResetLevel();
         G_InitGameRecords();
         level.initializing = 0;

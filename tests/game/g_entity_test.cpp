@@ -33,6 +33,9 @@ class GEntityTest : public EngineTest
         EngineTest::SetUp();
         SL_Init(SV);
         EntHandle::Init();
+        // The registration records are shared by both kinds of ring: a sentient ring left over from a test
+        // before would name records the line above freed.
+        SentientHandle::Init();
         G_ResetLevel();
         G_InitGameRecords();
         level.initializing = 0;

@@ -11,6 +11,7 @@
 #include "client/client.h"
 #include "collision/sv_world.h"
 #include "core/cmd.h"
+#include "core/com_dobj.h"
 #include "core/dvar.h"
 #include "database/db_fields.h"
 #include "game/g_dvars.h"
@@ -81,6 +82,9 @@ class SpawnTest : public ScriptCompilerTest
         FF_LoadZoneBytes(FF_WriteZone(zone), "models");
 
         EntHandle::Init();
+        // The registration records are shared by both kinds of ring: a sentient ring left over from a test
+        // before would name records the line above freed.
+        SentientHandle::Init();
         G_ResetLevel();
         G_InitGameRecords();
         CM_ClearWorld();
@@ -93,6 +97,10 @@ class SpawnTest : public ScriptCompilerTest
     void TearDown() override
     {
         g_scr_data = {};
+        // The entities' animated objects outlive a test that left an entity (a corpse, say) in use; the
+        // next test's entity of the same number would find one over this test's models.
+        for (int entnum = 0; entnum < SERVER_DOBJ_HANDLE_COUNT; ++entnum)
+            Com_SafeServerDObjFree(entnum);
         g_entityBeginParsePoint = nullptr;
         cm.mapEnts = savedMapEnts_;
         SV_LocateGameData(nullptr, 0, 0, nullptr, 0, nullptr, 0);

@@ -3,8 +3,11 @@
 #include "platform/sys_main.h"
 
 #include "core/call_trace.h"
+#include "core/cmd.h"
+#include "core/common.h"
 #include "core/dvar.h"
 #include "core/files.h"
+#include "core/hunk.h"
 #include "core/profiles.h"
 #include "host/dvd/dvd_control.h"
 #include "host/nand/nand_control.h"
@@ -28,6 +31,21 @@ class SysMainTest : public EngineTest
         EngineTest::SetUp();
         // Start-up loads its zones from the sample disc (a test before may have mounted its own).
         DVDHostSetDiscFolder(BRANDVELL_TEST_SAMPLE_DISC);
+        // Each start-up takes physical memory, hunk pages, settings and commands as a new process would
+        // find them: a start-up before in this process left its own behind.
+        StaticPools_ResetPhysicalMemory();
+        Hunk_ResetForTest();
+        Dvar_Shutdown();
+        Dvar_Init();
+        Cbuf_Init();
+        Cmd_Init();
+    }
+
+    void TearDown() override
+    {
+        // Start-up kept pointers into the test's command line, which is gone with the test.
+        com_numConsoleLines = 0;
+        EngineTest::TearDown();
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "support/test_support.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -92,6 +93,22 @@ TEST_F(SysServicesTest, HeapHandsOutAlignedBlocksAndStopsWhenFull)
     CaughtHostStop stop = CatchHostStop([] { Sys_HeapAlloc(SYS_HEAP_SIZE); });
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stop.text.rfind("Out of memory: size=307200 free=", 0), 0u);
+}
+
+// The heap lives on across the fixtures' resets of the host; what takes the arena afterwards (the
+// fatal thread reads the symbol file at its start) must not write over the heap's blocks.
+TEST_F(SysServicesTest, AfterAHostResetTheArenaStartsPastTheHeap)
+{
+    void* a = Sys_HeapAlloc(100);
+    Sys_HeapFree(a);
+    EngineTest::TearDown();
+    EngineTest::SetUp();
+    const uint8_t* lo = static_cast<const uint8_t*>(OSGetMEM2ArenaLo());
+    ASSERT_FALSE(MEMIsInExpHeap(gHeapMem2, lo + 64));
+    memset(OSGetMEM2ArenaLo(), 0xA5, 256);
+    a = Sys_HeapAlloc(100);
+    EXPECT_NE(a, nullptr);
+    Sys_HeapFree(a);
 }
 
 TEST_F(SysServicesTest, QuitUnwindsToTheQuitPoint)

@@ -5,6 +5,7 @@
 #include "core/pmem.h"
 #include "host/dvd/dvd_control.h"
 #include "host/nand/nand_control.h"
+#include "support/static_pools.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,16 +38,18 @@ static void WriteBytes(const std::string& path, const void* data, size_t size)
         throw std::runtime_error("cannot write " + path);
 }
 
+// The static initialisers' pools (the asset entries among them) keep their place in both banks: an
+// empty bank would hand their bytes out again to whatever the test allocates.
 FileSystemMemory::FileSystemMemory()
 {
-    PMem_ResetForTest();
+    StaticPools_ResetPhysicalMemory();
     Hunk_ResetForTest();
 }
 
 FileSystemMemory::~FileSystemMemory()
 {
     Hunk_ResetForTest();
-    PMem_ResetForTest();
+    StaticPools_ResetPhysicalMemory();
 }
 
 DiscFlashFolders::DiscFlashFolders()

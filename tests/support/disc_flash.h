@@ -10,8 +10,8 @@
 // Bytes that differ from one offset to the next and from one seed to another.
 std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed);
 
-// Fresh physical memory and page allocator, from which the file system takes its buffers; both are
-// forgotten again afterwards.
+// Physical memory as the static initialisers left it and a fresh page allocator, from which the file
+// system takes its buffers; what the test took from both is forgotten again afterwards.
 class FileSystemMemory
 {
   public:

@@ -2,8 +2,10 @@
 #include "support/test_support.h"
 
 #include "client/client.h"
+#include "core/kx_base.h"
 #include "core/kx_glue.h"
 #include "core/threads.h"
+#include "host/loader/loader.h"
 #include "platform/sys_services.h"
 
 #include <cstring>
@@ -75,6 +77,9 @@ void EngineTest::SetUp()
     Sys_InitMainThread();
     Sys_ResetServicesForTest();
     ResetComErrorState();
+    // A system error a test raised (a flash result the player must see) would stand over the next
+    // test's frames and flash requests.
+    gCurrentError = 0;
     cls = {};
 #ifdef BRANDVELL_TEST_HOOKS
     cl_consoleRecordCount = 0;
@@ -85,5 +90,10 @@ void EngineTest::SetUp()
 void EngineTest::TearDown()
 {
     OSHostResetForTest();
+    // The host's reset ended every thread but this one; their stacks go back to the heap, which would
+    // otherwise run out over a program's tests.
+    Sys_ResetThreadsForTest();
+    kxResetForTest();
     ResetComErrorState();
+    gCurrentError = 0;
 }
