@@ -2,7 +2,7 @@
 // process as the resume of a saved game loads it: every variant ends in a load or in a clean refusal, and
 // the shutdown that follows frees what the load left behind. The sanitizers of the build stop the program
 // at the first bad access, so a variant that crashes the load or its clean-up fails the whole test.
-#include "server_fixture.h"
+#include "sv_yard_fixture.h"
 
 #include "core/com_print.h"
 #include "core/common.h"
@@ -30,7 +30,6 @@
 
 namespace
 {
-constexpr int FRAME = 66;     // 1000 / sv_fps at the default 15
 constexpr int VARIANTS = 300; // altered saves of the main stream, loaded after the unaltered one
 constexpr unsigned SEED = 81; // the main stream's
 // Variants of other streams (seed, variant) that once crashed their load or its shutdown.
@@ -50,37 +49,9 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-class SvAlteredSaveTest : public ServerTest
+class SvAlteredSaveTest : public SvYardTest
 {
   protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        g_saveId = 0;
-        UseProfile();
-    }
-
-    void TearDown() override
-    {
-        SV_Shutdown("EXE_SERVERQUIT");
-        client_.reset();
-        ServerTest::TearDown();
-    }
-
-    static void Frame()
-    {
-        SV_Frame(FRAME);
-        LetServerRun();
-        SV_WaitServer();
-    }
-
-    void Step(const usercmd_s* cmds = nullptr, int count = 0)
-    {
-        client_->SendPacket(cmds, count);
-        Frame();
-        client_->ReceiveAll();
-    }
-
     // The player joins the yard, walks east through the door and the checkpoint, and the checkpoint is
     // committed; gives the save's name, or "" when none was committed.
     std::string PlayToTheCheckpoint()
@@ -162,8 +133,6 @@ class SvAlteredSaveTest : public ServerTest
         sv_save_filename[0] = 0;
         return error;
     }
-
-    std::unique_ptr<SvRealClient> client_;
 };
 
 // The variant-th alteration of the stream of a seed: one to four bytes of the server body each set to

@@ -4,7 +4,7 @@
 // and moves up to its cover, the enemy takes its cover and mans the machine gun on the platform, and the
 // lift goes up and down. The level's script notes its events, the client hashes every snapshot it reads,
 // and the checkpoint's save is read back from the flash memory.
-#include "server_fixture.h"
+#include "sv_yard_fixture.h"
 
 #include "ai/actor_local.h"
 #include "ai/ai_path.h"
@@ -56,7 +56,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace
 {
-constexpr int FRAME = 66; // 1000 / sv_fps at the default 15
 constexpr float kOrigin[3] = {};
 
 // What one play of the level gave: two hashes of every snapshot the client read (the whole snapshot, and
@@ -107,41 +106,10 @@ usercmd_s StreamCommand(int frame, int serverTime, const playerState_s& ps)
     return cmd;
 }
 
-class SvSampleYardTest : public ServerTest
+class SvSampleYardTest : public SvYardTest
 {
   protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        // The number of the saves made since the program started.
-        g_saveId = 0;
-        UseProfile();
-    }
-
-    // The game shuts down as the program leaves it, so that the next engine starts as a new process.
-    void TearDown() override
-    {
-        SV_Shutdown("EXE_SERVERQUIT");
-        client_.reset();
-        ServerTest::TearDown();
-    }
-
-    // One main-loop frame, as the end-to-end tests run it.
-    static void Frame()
-    {
-        SV_Frame(FRAME);
-        LetServerRun();
-        SV_WaitServer();
-    }
-
     void Receive() { client_->ReceiveAll(); }
-
-    void Step(const usercmd_s* cmds = nullptr, int count = 0)
-    {
-        client_->SendPacket(cmds, count);
-        Frame();
-        Receive();
-    }
 
     // The client connects anew, loads the game state and enters the world: it forgets the connection the
     // map command made.
@@ -390,7 +358,6 @@ class SvSampleYardTest : public ServerTest
         return run;
     }
 
-    std::unique_ptr<SvRealClient> client_;
     std::pair<int, int> loadedSlots_; // the entity count and first free slot the load left
 };
 
