@@ -316,9 +316,6 @@ void CL_MapLoading(const char* mapname, bool restart)
             clc->serverAddress = {};
             clc->serverAddress.type = NA_LOOPBACK;
             ui->connectionState = CA_CHALLENGING;
-            // The local server answers over loopback; its replies are taken only from the server address.
-            clc->serverAddress = {};
-            clc->serverAddress.type = NA_LOOPBACK;
             ui->invited = true;
             clc->connectTime = -3000;
             clc->qport = g_qport;

@@ -26,6 +26,9 @@ static dvar_s* sortedDvars[DVAR_COUNT_MAX];
 // How many leading entries of sortedDvars are in name order; the rest were registered since.
 static int sortedDvarCount;
 static dvar_s* dvarHashTable[DVAR_HASH_SIZE];
+// The variable a registration table handed each record to, so that emptying the registry can clear it: a
+// module's record pointer must not keep naming a slot that the next registration reuses for another dvar.
+static const dvar_s** dvarHolders[DVAR_COUNT_MAX];
 static bool isDvarSystemActive;
 static bool isLoadingAutoExecGlobalFlag;
 // Changes whenever the registry gains a record or is emptied: a name's record (or its absence) holds
@@ -1286,7 +1289,11 @@ void Dvar_RegisterTable(std::span<const DvarTableRow> rows)
             break;
         }
         if (row.dvar)
+        {
             *row.dvar = dvar;
+            if (dvar)
+                dvarHolders[dvar - dvarPool] = row.dvar;
+        }
     }
 }
 
@@ -1694,6 +1701,13 @@ void Dvar_Shutdown()
     DvarWriteLock lock;
     isDvarSystemActive = false;
     Dvar_FreeRegistryStrings();
+    for (int i = 0; i < dvarCount; ++i)
+    {
+        // A holder since handed another record (a module keeping its own) is left alone.
+        if (dvarHolders[i] && *dvarHolders[i] == &dvarPool[i])
+            *dvarHolders[i] = nullptr;
+        dvarHolders[i] = nullptr;
+    }
     dvarCount = 0;
     dvarGeneration.fetch_add(1, std::memory_order_release);
     sortedDvarCount = 0;

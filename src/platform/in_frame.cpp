@@ -58,6 +58,8 @@ void IN_Shutdown()
     GPad_StopRumbles(0);
     GPad_StopRumbles(1);
     GPad_ShutdownAll();
+    // The controllers' variables go with the variable store after a shutdown; a frame must not read them.
+    s_gamepadsStarted = false;
 }
 
 void IN_ShowSystemCursor(int show) {}

@@ -1,6 +1,7 @@
 // Map loading on the client: the loading-movie script's operations and errors, and what a map spawn
 // does to the client's connection and loading movie.
 #include "support/fastfile_support.h"
+#include "support/sv_test_loopback.h"
 #include "support/test_support.h"
 
 #include "client/client.h"
@@ -129,6 +130,8 @@ class MapLoadingTest : public DvarTestOn<DatabaseTest>
     void SetUp() override
     {
         DvarTestOn<DatabaseTest>::SetUp();
+        // A joining client's first packet must be the only one on the loopback, as in a new process.
+        TestLoop_DrainAll();
         CL_AllocatePerLocalClientMemory();
         clientUIActives[0] = {};
         cls = {};

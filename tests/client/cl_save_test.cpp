@@ -47,6 +47,10 @@ class ClientSaveTest : public FlashTest
         SaveMemory_InitializeSaveSystem();
         // The level's records come first, as at a level start; the save buffers stack above them.
         CL_AllocatePerLocalClientMemory();
+        // The client-only entities live for the whole run: a level an earlier test played left some in
+        // use, which this test's bodies would carry.
+        std::memset(cg_fakeEntitiesInuseArray, 0, sizeof(cg_fakeEntitiesInuseArray[0]) * CG_MAX_LOCAL_CLIENTS);
+        std::memset(cg_numFakeEntities, 0, sizeof(cg_numFakeEntities));
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         clientUIActives[0] = {};
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");

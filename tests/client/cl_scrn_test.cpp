@@ -72,6 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ScreenUpdateTest : public ClientFixture
 {
+  protected:
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        // The menus start with none open, as in a new process: an earlier test may have opened one.
+        UI_SetActiveMenu(0, UIMENU_NONE);
+        ui_lastActiveMenu = -1;
+    }
 };
 
 TEST_F(ScreenUpdateTest, NothingIsDrawnBeforeInitOrWhileAnErrorIsHandled)

@@ -76,6 +76,7 @@ class InputCmdTest : public DvarTest
 
     void TearDown() override
     {
+        IN_Shutdown();
         Key_Shutdown();
         clients = nullptr;
         cgArray = nullptr;

@@ -473,6 +473,24 @@ TEST_F(DvarRegistryTest, ATableRowRegistersWhatItsOwnCallWould)
     EXPECT_TRUE(Dvar_GetBool("r_unkept"));
 }
 
+TEST_F(DvarRegistryTest, EmptyingTheRegistryClearsWhatItsTablesFilled)
+{
+    Dvar_RegisterTable(kRowOfEachType);
+    const dvar_s* other = Dvar_RegisterInt("r_own", 1, 0, 2, 0, "kept by its module");
+    g_rowDvars[1] = other; // a holder since given another record stays as it is
+    Dvar_Shutdown();
+    EXPECT_EQ(g_rowDvars[0], nullptr);
+    EXPECT_EQ(g_rowDvars[1], other);
+    for (size_t i = 2; i < std::size(g_rowDvars); ++i)
+        EXPECT_EQ(g_rowDvars[i], nullptr) << i;
+    Dvar_ResetForTest();
+    // The next registration reuses the slots; the table's variables name the new records.
+    Dvar_RegisterBool("r_first", false, 0, "takes the first slot");
+    Dvar_RegisterTable(kRowOfEachType);
+    ASSERT_NE(g_rowDvars[0], nullptr);
+    EXPECT_STREQ(g_rowDvars[0]->name, "r_bool");
+}
+
 TEST_F(DvarRegistryTest, NamesAreVisitedInOrder)
 {
     Dvar_RegisterBool("zeta", false, 0, "");

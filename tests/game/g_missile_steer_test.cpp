@@ -379,8 +379,14 @@ TEST_F(MissileSteerTest, SaveAndLoadKeepEverySlotAtItsIndex)
     MemFile_InitForReading(&file, false, false);
     Missile_LoadAttractors(&file);
     EXPECT_FALSE(attrGlob[0].inUse);
-    EXPECT_EQ(std::memcmp(&attrGlob[7], &seven, sizeof(seven)), 0);
-    EXPECT_EQ(std::memcmp(&attrGlob[31], &last, sizeof(last)), 0);
+    // Field by field: the padding a load leaves is not the record's.
+    const auto same = [](const AttractorRepulsor_t& a, const AttractorRepulsor_t& b) {
+        return a.inUse == b.inUse && a.isAttractor == b.isAttractor && a.entnum == b.entnum &&
+               !std::memcmp(a.origin, b.origin, sizeof(a.origin)) && a.strength == b.strength &&
+               a.maxDist == b.maxDist;
+    };
+    EXPECT_TRUE(same(attrGlob[7], seven));
+    EXPECT_TRUE(same(attrGlob[31], last));
     MemFile_FreeSaveBuffer();
     StaticPools_ResetPhysicalMemory();
 }

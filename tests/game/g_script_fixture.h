@@ -6,6 +6,7 @@
 #include "script/scr_compiler_fixture.h"
 #include "support/server_support.h"
 
+#include "bgame/bg_weapons_def.h"
 #include "game/g_entity.h"
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
@@ -99,6 +100,8 @@ class GameScriptTest : public ScriptCompilerTest
         // before would name records the line above freed.
         SentientHandle::Init();
         G_ResetLevel();
+        // A level start forgets which weapons the player has used.
+        BG_ResetWeaponUsedMasks();
         G_InitGameRecords();
         level.initializing = 0;
         level.time = 1000;

@@ -185,12 +185,14 @@ TEST_F(InFrameTest, RumbleSwitchesGateTheUpdateButNotTheStop)
     EXPECT_EQ(WPADHostMotorCommandCount(), 1);
 }
 
-TEST_F(InFrameTest, ShutdownStopsBothMotors)
+TEST_F(InFrameTest, ShutdownStopsBothMotorsAndTheFramesStopReadingTheControllers)
 {
     GPad_SetHighRumble(0, 1.0f);
     GPad_UpdateRumbles(0);
     IN_Shutdown();
     EXPECT_EQ(WPADHostMotorState(0), 0u);
     EXPECT_EQ(WPADHostMotorCommandAt(WPADHostMotorCommandCount() - 1).chan, 1);
+    // The controllers' variables may be gone with the store: a frame after the shutdown reads none.
+    EXPECT_FALSE(IN_GamepadsStarted());
 }
 } // namespace

@@ -54,6 +54,7 @@ class InputTest : public DvarTest
 
     void TearDown() override
     {
+        IN_Shutdown();
         pm_traceHook = nullptr;
         cgArray = nullptr;
         clients = nullptr;

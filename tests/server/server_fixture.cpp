@@ -32,6 +32,7 @@
 #include "platform/sys_services.h"
 #include "platform/wii_aim.h"
 #include "platform/wii_zapper.h"
+#include "script/scr_variable.h"
 #include "server/net_loopback.h"
 #include "support/static_pools.h"
 #include "tools/cm_builder.h"
@@ -121,6 +122,10 @@ void ServerTest::SetUp()
     // in the items config string, and the player shows none of the old level's HUD elements.
     Com_FreeWeaponInfoMemory(weaponInfoSource);
     std::memset(g_hudelems, 0, sizeof(g_hudelems));
+    // Its scripts were never freed either, and freeing them clears the checksum that the next compile
+    // folds into: the checksum a checkpoint records is a new process's.
+    for (scrVarPub_t& pub : gScrVarPub)
+        pub.checksum = 0;
     OSHostSetVirtualClock(true);
     // The virtual clock starts at the real clock's reading, and the module's clock takes its base at its
     // first reading: move to the next multiple of SERVER_TEST_CLOCK_PERIOD, so that every test's clock
@@ -152,6 +157,8 @@ void ServerTest::SetUp()
 
 void ServerTest::TearDown()
 {
+    // The controllers stop as the program's quit stops them, before the variables they read go.
+    IN_Shutdown();
     Kes_Shutdown();
     kesResetForTest();
     kxResetForTest();
