@@ -29,14 +29,14 @@ constexpr uint8_t GX_CMD_HOST = 0xF0;
 
 enum GXHostOp : uint8_t
 {
-    GX_HOST_OP_LOAD_TEXOBJ = 1,          // u8 map, u8 format, wrapS, wrapT, mipmap, minFilt, magFilt, biasClamp,
-                                         // doEdgeLod, maxAniso, initFlags, pad; u16 width, height; u32 image
-                                         // (GPU address), tlutName; f32 minLod, maxLod, lodBias
-    GX_HOST_OP_LOAD_TLUT = 2,            // u32 name, lut (GPU address), format; u16 entries, pad
-    GX_HOST_OP_LOAD_LIGHT = 3,           // u8 light 0-7, 3 pad; u32 colour (RGBA); f32 a[3], k[3], pos[3], dir[3]
-    GX_HOST_OP_PIXEL_FMT = 4,            // u8 pixel format, u8 depth format, u16 pad
-    GX_HOST_OP_CLIP_MODE = 5,            // u32 mode
-    GX_HOST_OP_SCISSOR_OFFSET = 6,       // s32 x, s32 y
+    GX_HOST_OP_LOAD_TEXOBJ = 1,    // u8 map, u8 format, wrapS, wrapT, mipmap, minFilt, magFilt, biasClamp,
+                                   // doEdgeLod, maxAniso, initFlags, pad; u16 width, height; u32 image
+                                   // (GPU address), tlutName; f32 minLod, maxLod, lodBias
+    GX_HOST_OP_LOAD_TLUT = 2,      // u32 name, lut (GPU address), format; u16 entries, pad
+    GX_HOST_OP_LOAD_LIGHT = 3,     // u8 light 0-7, 3 pad; u32 colour (RGBA); f32 a[3], k[3], pos[3], dir[3]
+    GX_HOST_OP_PIXEL_FMT = 4,      // u8 pixel format, u8 depth format, u16 pad
+    GX_HOST_OP_CLIP_MODE = 5,      // u32 mode
+    GX_HOST_OP_SCISSOR_OFFSET = 6, // s32 x, s32 y
     GX_HOST_OP_INVALIDATE_VTX_CACHE = 7, // nothing
     GX_HOST_OP_INVALIDATE_TEX_ALL = 8,   // nothing
     GX_HOST_OP_INDIRECT_MASK = 9,        // u32 mask
@@ -206,13 +206,13 @@ const GXHostState& GXHostGetState();
 enum GXHostFaultKind : uint8_t
 {
     GX_HOST_FAULT_UNKNOWN_COMMAND,
-    GX_HOST_FAULT_ADDRESS,          // an address inside no range
-    GX_HOST_FAULT_LIST_PAST_RANGE,  // a display list that runs past the end of its range
-    GX_HOST_FAULT_NESTED_LIST,      // a display-list call inside a display list
-    GX_HOST_FAULT_LIST_TRUNCATED,   // a command that runs past the end of its display list
+    GX_HOST_FAULT_ADDRESS,           // an address inside no range
+    GX_HOST_FAULT_LIST_PAST_RANGE,   // a display list that runs past the end of its range
+    GX_HOST_FAULT_NESTED_LIST,       // a display-list call inside a display list
+    GX_HOST_FAULT_LIST_TRUNCATED,    // a command that runs past the end of its display list
     GX_HOST_FAULT_VERTEX_PAST_ARRAY, // indexed vertex data past the end of its array's range
-    GX_HOST_FAULT_VERTEX_FORMAT,    // a component type the attribute cannot have
-    GX_HOST_FAULT_HOST_COMMAND,     // one of the stand-in's commands with a bad length or field
+    GX_HOST_FAULT_VERTEX_FORMAT,     // a component type the attribute cannot have
+    GX_HOST_FAULT_HOST_COMMAND,      // one of the stand-in's commands with a bad length or field
     GX_HOST_FAULT_COMMAND_TOO_LARGE, // a command longer than the whole FIFO
 };
 

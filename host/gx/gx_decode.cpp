@@ -196,8 +196,8 @@ struct TexFormatBits
     uint8_t word, cnt, type, fracWord, frac;
 };
 constexpr TexFormatBits TEX_FORMAT_BITS[8] = {
-    {0, 21, 22, 0, 25}, {1, 0, 1, 1, 4},    {1, 9, 10, 1, 13},  {1, 18, 19, 1, 22},
-    {1, 27, 28, 2, 0},  {2, 5, 6, 2, 9},    {2, 14, 15, 2, 18}, {2, 23, 24, 2, 27},
+    {0, 21, 22, 0, 25}, {1, 0, 1, 1, 4}, {1, 9, 10, 1, 13},  {1, 18, 19, 1, 22},
+    {1, 27, 28, 2, 0},  {2, 5, 6, 2, 9}, {2, 14, 15, 2, 18}, {2, 23, 24, 2, 27},
 };
 
 float FracScale(uint32_t frac)
@@ -232,8 +232,8 @@ void BuildLayout(int fmt)
             add({i, DESC_DIRECT, 0, 1, 1, 1, 0, 0, 1.0f}, 1);
     if (uint8_t desc = lo >> 9 & 3)
     {
-        AttrLayout a{ATTR_POS, desc, uint8_t(vat[0] >> 1 & 7), uint8_t(vat[0] & 1 ? 3 : 2), 0, 1, 0, 0,
-                     FracScale(vat[0] >> 4 & 31)};
+        AttrLayout a{ATTR_POS, desc, uint8_t(vat[0] >> 1 & 7),   uint8_t(vat[0] & 1 ? 3 : 2), 0, 1,
+                     0,        0,    FracScale(vat[0] >> 4 & 31)};
         if (a.type > 4)
             fail(ATTR_POS);
         else
@@ -244,7 +244,8 @@ void BuildLayout(int fmt)
     }
     if (uint8_t desc = lo >> 11 & 3)
     {
-        AttrLayout a{ATTR_NRM, desc, uint8_t(vat[0] >> 10 & 7), uint8_t(vat[0] >> 9 & 1 ? 9 : 3), 0, 1, 0, 1, 1.0f};
+        AttrLayout a{ATTR_NRM, desc, uint8_t(vat[0] >> 10 & 7), uint8_t(vat[0] >> 9 & 1 ? 9 : 3), 0, 1, 0,
+                     1,        1.0f};
         if (a.type > 4)
             fail(ATTR_NRM);
         else
@@ -261,7 +262,7 @@ void BuildLayout(int fmt)
         if (uint8_t desc = lo >> (13 + 2 * c) & 3)
         {
             AttrLayout a{uint8_t(ATTR_CLR0 + c), desc, uint8_t(vat[0] >> (14 + 4 * c) & 7), 0, 0, 1, 0,
-                         uint8_t(2 + c), 1.0f};
+                         uint8_t(2 + c),         1.0f};
             if (a.type > 5)
                 fail(a.attr);
             else
@@ -274,8 +275,14 @@ void BuildLayout(int fmt)
         if (uint8_t desc = hi >> (2 * n) & 3)
         {
             const TexFormatBits& f = TEX_FORMAT_BITS[n];
-            AttrLayout a{uint8_t(ATTR_TEX0 + n), desc, uint8_t(vat[f.word] >> f.type & 7),
-                         uint8_t(vat[f.word] >> f.cnt & 1 ? 2 : 1), 0, 1, 0, uint8_t(4 + n),
+            AttrLayout a{uint8_t(ATTR_TEX0 + n),
+                         desc,
+                         uint8_t(vat[f.word] >> f.type & 7),
+                         uint8_t(vat[f.word] >> f.cnt & 1 ? 2 : 1),
+                         0,
+                         1,
+                         0,
+                         uint8_t(4 + n),
                          FracScale(vat[f.fracWord] >> f.frac & 31)};
             if (a.type > 4)
                 fail(a.attr);

@@ -410,8 +410,7 @@ const char* StuckReason()
 
 // Threaded progress: waits, giving the processor away, until `done` holds or the GPU cannot read on for
 // a reason no interrupt ends (a hang or a fault); returns whether `done` holds.
-template <typename Done>
-bool WaitForGpu(Done done)
+template <typename Done> bool WaitForGpu(Done done)
 {
     bool reached = true;
     OSLockMutex(&g_progressMutex);
@@ -750,11 +749,7 @@ void GXGetGPStatus(GXBool* overhi, GXBool* underlow, GXBool* readIdle, GXBool* c
     const bool idle =
         !Stuck() && !g_irqPending && !Decode_InList() && (avail == 0 || atBp || WaitingForBytes(r));
     const bool flags[GX_HOST_STATUS_FLAGS] = {
-        r && r->hiWater && r->pending > r->hiWater,
-        r && r->pending < r->loWater,
-        idle,
-        idle,
-        atBp,
+        r && r->hiWater && r->pending > r->hiWater, r && r->pending < r->loWater, idle, idle, atBp,
     };
     GXBool* out[GX_HOST_STATUS_FLAGS] = {overhi, underlow, readIdle, cmdIdle, brkpt};
     for (int i = 0; i < GX_HOST_STATUS_FLAGS; ++i)

@@ -285,8 +285,8 @@ bool GXHostReadTexel(const GXHostState& s, int map, int sCoord, int tCoord, GXCo
     }
     // Tiles of 4 × 4 texels of two bytes: alpha, then intensity.
     const uint32_t tilesPerRow = (m.width + 3u) / 4u;
-    const uint8_t* p =
-        image + (uint32_t(y) / 4 * tilesPerRow + uint32_t(x) / 4) * 32 + (uint32_t(y) % 4 * 4 + uint32_t(x) % 4) * 2;
+    const uint8_t* p = image + (uint32_t(y) / 4 * tilesPerRow + uint32_t(x) / 4) * 32 +
+                       (uint32_t(y) % 4 * 4 + uint32_t(x) % 4) * 2;
     *texel = {p[1], p[1], p[1], p[0]};
     return true;
 }
@@ -312,10 +312,10 @@ void GXHostIndirectOffset(const GXHostState& s, int stage, GXColor indirectTexel
     auto entry = [](uint32_t reg, int field) { return int32_t(((reg >> (11 * field)) & 0x7FF) << 21) >> 21; };
     const int exponent = int((r0 >> 22 & 3) | (r1 >> 22 & 3) << 2 | (r2 >> 22 & 3) << 4) - 17;
     // Rows of the matrix take s, t and u (row-vector form); entries have 10 fraction bits.
-    const int64_t sumS = int64_t(comp[0]) * entry(r0, 0) + int64_t(comp[1]) * entry(r1, 0) +
-                         int64_t(comp[2]) * entry(r2, 0);
-    const int64_t sumT = int64_t(comp[0]) * entry(r0, 1) + int64_t(comp[1]) * entry(r1, 1) +
-                         int64_t(comp[2]) * entry(r2, 1);
+    const int64_t sumS =
+        int64_t(comp[0]) * entry(r0, 0) + int64_t(comp[1]) * entry(r1, 0) + int64_t(comp[2]) * entry(r2, 0);
+    const int64_t sumT =
+        int64_t(comp[0]) * entry(r0, 1) + int64_t(comp[1]) * entry(r1, 1) + int64_t(comp[2]) * entry(r2, 1);
     *ds = std::ldexp(float(sumS), exponent - 10);
     *dt = std::ldexp(float(sumT), exponent - 10);
 }

@@ -69,7 +69,8 @@ void OSHostEndParkedWait();
 // event before the worker has armed it. False, at once, once the record is cancelled. Only host worker
 // threads wait here, never engine threads.
 struct OSHostClockWait;
-OSHostClockWait* OSHostCreateClockWait();
+// Made already armed for its first time, so that the clock cannot pass it before the worker runs.
+OSHostClockWait* OSHostCreateClockWait(OSTime firstAt);
 bool OSHostWaitForClock(OSHostClockWait* wait, OSTime at);
 // Wakes a waiter with false and makes every later wait return false; ends external work still held.
 void OSHostCancelClockWait(OSHostClockWait* wait);

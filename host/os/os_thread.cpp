@@ -50,9 +50,9 @@ struct OSHostClockWait
 {
     std::condition_variable cv;
     OSTime at = 0;
-    bool armed = false;     // the worker waits for `at`
-    bool fired = false;     // the clock reached `at`: the wait returns
-    bool holding = false;   // external work begun on the worker's behalf and not yet ended
+    bool armed = false;      // the worker waits for `at`
+    bool fired = false;      // the clock reached `at`: the wait returns
+    bool holding = false;    // external work begun on the worker's behalf and not yet ended
     bool holdsReady = false; // fired by the virtual clock: ready threads wait until the work ends
     bool cancelled = false;
 };
@@ -998,9 +998,11 @@ void ReleaseClockWaitLocked(OSHostClockWait* w)
 }
 } // namespace
 
-OSHostClockWait* OSHostCreateClockWait()
+OSHostClockWait* OSHostCreateClockWait(OSTime firstAt)
 {
     auto* w = new OSHostClockWait;
+    w->at = firstAt;
+    w->armed = true;
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
     S().clockWaits.push_back(w);
     return w;

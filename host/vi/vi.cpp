@@ -67,9 +67,8 @@ void RaiseRetrace(uint32_t count)
         g_postRetrace(count);
 }
 
-void RetraceMain(OSHostClockWait* wait)
+void RetraceMain(OSHostClockWait* wait, OSTime next)
 {
-    OSTime next = (OSHostReadClock() / RETRACE_TICKS + 1) * RETRACE_TICKS;
     while (OSHostWaitForClock(wait, next))
     {
         const uint32_t count = uint32_t(next / RETRACE_TICKS);
@@ -199,8 +198,12 @@ void VIHostSetRetraceWorker(bool on)
         return;
     if (on)
     {
-        w.wait = OSHostCreateClockWait();
-        w.thread = std::thread(RetraceMain, w.wait);
+        // The count goes on from the clock's, as the retraces without the worker count.
+        const OSTime now = OSHostReadClock();
+        g_lastRaised = uint32_t(now / RETRACE_TICKS);
+        const OSTime first = (now / RETRACE_TICKS + 1) * RETRACE_TICKS;
+        w.wait = OSHostCreateClockWait(first);
+        w.thread = std::thread(RetraceMain, w.wait, first);
         w.running = true;
         return;
     }
