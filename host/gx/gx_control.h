@@ -195,6 +195,7 @@ enum : uint32_t
 void GXHostSetRecording(uint32_t what); // 0 by default
 void GXHostClearLog();
 std::span<const GXHostCommand> GXHostGetCommands();
+// The vertices of a draw; none for a draw whose vertex format has no attributes.
 std::span<const GXHostVertex> GXHostGetVertices(const GXHostCommand& draw);
 const GXHostState* GXHostGetDrawState(const GXHostCommand& draw); // null when none was kept
 const GXHostState& GXHostGetState();
