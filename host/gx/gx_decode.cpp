@@ -4,6 +4,7 @@
 // would is a recorded fault that stops the GPU.
 #include "host/gx/gx_internal.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -186,6 +187,7 @@ struct VertexLayout
     uint8_t indexed; // how many attributes are indexed
     uint32_t size;   // bytes of one vertex in the stream
     AttrLayout attrs[ATTR_COUNT];
+    uint8_t indexedAttrs[ATTR_COUNT]; // positions in attrs of the indexed ones
 };
 VertexLayout g_layouts[8];
 
@@ -217,7 +219,7 @@ void BuildLayout(int fmt)
         a.offset = uint8_t(L.size);
         L.size += streamBytes;
         if (a.desc >= DESC_INDEX8)
-            ++L.indexed;
+            L.indexedAttrs[L.indexed++] = L.count;
         L.attrs[L.count++] = a;
     };
     auto streamBytes = [](const AttrLayout& a)
@@ -654,37 +656,45 @@ Step Draw(const uint8_t* b, uint8_t depth)
     ArrayView arrays[12] = {};
     if (count > 0 && L.indexed > 0)
     {
-        for (int i = 0; i < L.count; ++i)
+        // The largest index each indexed attribute may take within its array's range.
+        uint32_t maxIndex[ATTR_COUNT];
+        for (int j = 0; j < L.indexed; ++j)
         {
-            const AttrLayout& a = L.attrs[i];
-            if (a.desc < DESC_INDEX8 || arrays[a.array].host)
-                continue;
-            const uint32_t base = g_state.cp[0xA0 + a.array];
+            const AttrLayout& a = L.attrs[L.indexedAttrs[j]];
             ArrayView& av = arrays[a.array];
-            av.stride = g_state.cp[0xB0 + a.array];
-            if (!GpuRangeAt(base, &av.host, &av.limit))
+            const uint32_t base = g_state.cp[0xA0 + a.array];
+            if (!av.host)
             {
-                Decode_RecordFault(GX_HOST_FAULT_ADDRESS, op, depth, base, 0,
-                                   "vertex array %u at 0x%08X lies in no GPU-visible range", a.array, base);
-                return STEP_FAULT;
+                av.stride = g_state.cp[0xB0 + a.array];
+                if (!GpuRangeAt(base, &av.host, &av.limit))
+                {
+                    Decode_RecordFault(GX_HOST_FAULT_ADDRESS, op, depth, base, 0,
+                                       "vertex array %u at 0x%08X lies in no GPU-visible range", a.array,
+                                       base);
+                    return STEP_FAULT;
+                }
             }
+            if (av.limit < a.elemBytes)
+                maxIndex[j] = 0xFFFFFFFFu; // no index fits: every one faults below
+            else
+                maxIndex[j] = av.stride == 0
+                                  ? 0xFFFFu
+                                  : std::min<uint32_t>(0xFFFFu, (av.limit - a.elemBytes) / av.stride);
         }
         // Every index is checked before anything is fetched.
         for (uint32_t v = 0; v < count; ++v)
         {
             const uint8_t* vtx = data + size_t(v) * L.size;
-            for (int i = 0; i < L.count; ++i)
+            for (int j = 0; j < L.indexed; ++j)
             {
-                const AttrLayout& a = L.attrs[i];
-                if (a.desc < DESC_INDEX8)
-                    continue;
-                const ArrayView& av = arrays[a.array];
+                const AttrLayout& a = L.attrs[L.indexedAttrs[j]];
                 const uint32_t indexBytes = a.desc == DESC_INDEX8 ? 1 : 2;
                 for (int k = 0; k < a.indices; ++k)
                 {
-                    uint32_t index = ReadIndex(vtx + a.offset + k * indexBytes, a.desc);
-                    if (uint64_t(index) * av.stride + a.elemBytes > av.limit)
+                    const uint32_t index = ReadIndex(vtx + a.offset + k * indexBytes, a.desc);
+                    if (maxIndex[j] == 0xFFFFFFFFu || index > maxIndex[j])
                     {
+                        const ArrayView& av = arrays[a.array];
                         const uint32_t base = g_state.cp[0xA0 + a.array];
                         Decode_RecordFault(GX_HOST_FAULT_VERTEX_PAST_ARRAY, op, depth, base, index,
                                            "vertex %u: index %u of array %u (0x%08X, stride %u) runs past "
@@ -722,8 +732,8 @@ Step Draw(const uint8_t* b, uint8_t depth)
 
 // The length of the command whose first bytes `peek` gives (avail of them readable); 0 with *needed set
 // when more bytes must come first to know it; false after recording a fault.
-bool CommandLength(uint8_t op, uint32_t avail, uint8_t (*peek)(const void*, uint32_t), const void* ctx,
-                   uint8_t depth, uint32_t* length)
+template <typename Peek>
+bool CommandLength(uint8_t op, uint32_t avail, Peek peek, uint8_t depth, uint32_t* length)
 {
     switch (op)
     {
@@ -742,7 +752,7 @@ bool CommandLength(uint8_t op, uint32_t avail, uint8_t (*peek)(const void*, uint
             *length = 3;
             return true;
         }
-        *length = 5 + 4 * (uint32_t(peek(ctx, 1) << 8 | peek(ctx, 2)) + 1);
+        *length = 5 + 4 * (uint32_t(peek(1) << 8 | peek(2)) + 1);
         return true;
     case GX_CMD_HOST:
         if (avail < 4)
@@ -750,7 +760,7 @@ bool CommandLength(uint8_t op, uint32_t avail, uint8_t (*peek)(const void*, uint
             *length = 4;
             return true;
         }
-        *length = 4 + (uint32_t(peek(ctx, 2) << 8 | peek(ctx, 3)));
+        *length = 4 + (uint32_t(peek(2) << 8 | peek(3)));
         return true;
     default:
         break;
@@ -770,7 +780,7 @@ bool CommandLength(uint8_t op, uint32_t avail, uint8_t (*peek)(const void*, uint
             *length = 3;
             return true;
         }
-        uint64_t len = 3 + uint64_t(peek(ctx, 1) << 8 | peek(ctx, 2)) * L.size;
+        uint64_t len = 3 + uint64_t(peek(1) << 8 | peek(2)) * L.size;
         *length = len > UINT32_MAX ? UINT32_MAX : uint32_t(len);
         return true;
     }
@@ -842,24 +852,6 @@ Step Execute(const uint8_t* b, uint32_t len, uint8_t depth, StepOut* out)
     }
 }
 
-struct RingPeek
-{
-    const uint8_t* ring;
-    uint32_t size;
-    uint32_t pos;
-};
-
-uint8_t PeekRing(const void* ctx, uint32_t i)
-{
-    const RingPeek& r = *static_cast<const RingPeek*>(ctx);
-    return Peek(r.ring, r.size, r.pos, i);
-}
-
-uint8_t PeekLinear(const void* ctx, uint32_t i)
-{
-    return static_cast<const uint8_t*>(ctx)[i];
-}
-
 // No-operation bytes from p, at most n.
 uint32_t ZeroRun(const uint8_t* p, uint32_t n)
 {
@@ -888,9 +880,13 @@ gx_internal::Step gx_internal::Decode_FifoCommand(const uint8_t* ring, uint32_t 
         out->consumed = n;
         return STEP_DONE;
     }
-    const RingPeek peek{ring, ringSize, pos};
     uint32_t length;
-    if (!CommandLength(op, avail, PeekRing, &peek, 0, &length))
+    const bool known =
+        toEnd >= 4 ? CommandLength(
+                         op, avail, [p = ring + pos](uint32_t i) { return p[i]; }, 0, &length)
+                   : CommandLength(
+                         op, avail, [=](uint32_t i) { return Peek(ring, ringSize, pos, i); }, 0, &length);
+    if (!known)
         return STEP_FAULT;
     if (avail < length)
     {
@@ -939,7 +935,8 @@ gx_internal::Step gx_internal::Decode_ListCommand(StepOut* out)
     }
     else
     {
-        if (!CommandLength(p[0], remaining, PeekLinear, p, 1, &length))
+        if (!CommandLength(
+                p[0], remaining, [p](uint32_t i) { return p[i]; }, 1, &length))
         {
             g_list.active = false;
             return STEP_FAULT;
