@@ -14,8 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t* memory = nullptr;
     if (memoryBytes > 0)
     {
-        memory = static_cast<uint8_t*>(aligned_alloc(32, memoryBytes));
+        memory = static_cast<uint8_t*>(::operator new (memoryBytes, std::align_val_t{32}));
         memcpy(memory, data + 3, memoryBytes);
         if (GXHostRegisterGpuRange(memory, uint32_t(memoryBytes), "fuzz memory") != 0x14005000u)
             __builtin_trap();
@@ -100,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GXGetGPStatus(&flags[0], &flags[1], &flags[2], &flags[3], &flags[4]);
     GXSetDrawSyncCallback(nullptr);
     GXHostResetForTest();
-    free(memory);
+    if (memory)
+        ::operator delete (memory, std::align_val_t{32});
     return 0;
 }

@@ -195,7 +195,9 @@ enum : uint32_t
 void GXHostSetRecording(uint32_t what); // 0 by default
 void GXHostClearLog();
 std::span<const GXHostCommand> GXHostGetCommands();
-// The vertices of a draw; none for a draw whose vertex format has no attributes.
+// The vertices of a draw; none for a draw whose vertex format has no attributes, nor for draws once the log
+// holds this many vertices (a list called again and again would otherwise fill the host's memory).
+constexpr uint32_t GX_HOST_MAX_RECORDED_VERTICES = 1u << 20;
 std::span<const GXHostVertex> GXHostGetVertices(const GXHostCommand& draw);
 const GXHostState* GXHostGetDrawState(const GXHostCommand& draw); // null when none was kept
 const GXHostState& GXHostGetState();

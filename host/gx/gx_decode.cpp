@@ -708,7 +708,8 @@ Step Draw(const uint8_t* b, uint8_t depth)
     }
     uint32_t firstVertex = UINT32_MAX;
     // A vertex without attributes fetches nothing: 3 bytes would otherwise record 65,535 empty vertices.
-    if ((g_record & GX_HOST_RECORD_VERTICES) && L.size > 0)
+    if ((g_record & GX_HOST_RECORD_VERTICES) && L.size > 0 &&
+        g_vertices.size() + count <= size_t(GX_HOST_MAX_RECORDED_VERTICES))
     {
         firstVertex = uint32_t(g_vertices.size());
         g_vertices.resize(g_vertices.size() + count);
