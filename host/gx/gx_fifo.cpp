@@ -98,6 +98,13 @@ uint32_t DefaultHiWater(uint32_t size)
 // The ring of the FIFO at `base`, made from the object's pointers when the pipe does not know it yet.
 int RingFor(uint8_t* base, uint32_t size, const GXFifoObj* from)
 {
+    if (!base || size < 32)
+    {
+        char text[96];
+        snprintf(text, sizeof(text), "GX: a FIFO of %u bytes at %p cannot hold a command", size,
+                 static_cast<void*>(base));
+        Fail(text);
+    }
     int slot = -1;
     for (int i = 0; i < MAX_RINGS; ++i)
         if (g_rings[i].base == base && g_rings[i].size == size)
