@@ -6,6 +6,7 @@
 #include "core/hunk.h"
 #include "core/pmem.h"
 #include "host/dvd/dvd_control.h"
+#include "host/gx/gx_control.h"
 #include "host/kpad/kpad_control.h"
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
@@ -191,6 +192,10 @@ int main(int argc, char** argv)
         VIHostSetFlipCallback(AtFlip);
     cl_echoConsoleToStdout = true;
     OSHostSetStopHandler(PrintClientSummary);
+    // The run's graphics pipe reads on beside the module, and the display's retrace comes at its own
+    // times (the virtual clock's, with scripted input), as the console's do.
+    GXHostSetThreaded(true);
+    VIHostSetRetraceWorker(true);
 
     std::vector<char*> moduleArgs;
     moduleArgs.push_back(argv[0]);

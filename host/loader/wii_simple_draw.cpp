@@ -73,6 +73,11 @@ bool WiiSimpleDraw::IsWideScreen()
     return VIHostIsWideScreen();
 }
 
+const GXRenderModeObj* WiiSimpleDraw::GetRenderMode()
+{
+    return VIHostRenderMode();
+}
+
 int WiiSimpleDraw::GetScreenWidth()
 {
     return 640;

@@ -3,7 +3,7 @@
 // Alloc, Init and Done and their static data.
 #pragma once
 
-#include "host/os/os.h"
+#include "host/gx/gx.h"
 
 class WiiSimpleDraw
 {
@@ -31,6 +31,7 @@ class WiiSimpleDraw
     static int GetScreenWidth();
     static int GetScreenHeight();
     static bool IsWideScreen();
+    static const GXRenderModeObj* GetRenderMode();
     static void InitFont();
     static void SetAllocator(Allocator allocator);
     static Allocator GetAllocator();

@@ -63,6 +63,13 @@ void os_internal::ResetArenasForTest()
     }
 }
 
+void OSHostGetMemoryBank(int index, void** base, uint32_t* size)
+{
+    Bank& b = MapBank(index == 0 ? 0 : 1);
+    *base = b.base;
+    *size = b.size;
+}
+
 bool os_internal::InMemoryBank(const void* addr, size_t nBytes)
 {
     auto p = reinterpret_cast<uintptr_t>(addr);

@@ -59,6 +59,32 @@ bool OSHostCanRunInterruptHere();
 bool OSHostBeginParkedWait();
 void OSHostEndParkedWait();
 
+// A host worker that raises an interrupt at a time of the OS clock (the video retrace) waits for that time
+// here. Under the real clock the wait sleeps until the clock reads `at`. Under the virtual clock `at` is one
+// of the clock's timed events: when every engine thread sleeps or waits, the clock stops at the earliest of
+// the sleepers' wake times and these events, an event first when they tie, counts the worker's coming
+// interrupt as external work and wakes it; ready threads do not run until that work ends. Either way the
+// wait returns true with external work begun on the worker's behalf, which the next wait on the same record
+// (after the worker has raised its interrupt) or its cancellation ends, so the clock cannot pass the next
+// event before the worker has armed it. False, at once, once the record is cancelled. Only host worker
+// threads wait here, never engine threads.
+struct OSHostClockWait;
+// Made already armed for its first time, so that the clock cannot pass it before the worker runs.
+OSHostClockWait* OSHostCreateClockWait(OSTime firstAt);
+bool OSHostWaitForClock(OSHostClockWait* wait, OSTime at);
+// Wakes a waiter with false and makes every later wait return false; ends external work still held.
+void OSHostCancelClockWait(OSHostClockWait* wait);
+// Frees a cancelled record whose worker no longer waits on it.
+void OSHostDestroyClockWait(OSHostClockWait* wait);
+
+// The clock's reading for a host worker thread: unlike OSGetTime it lets no interrupt in and never makes
+// the caller an engine thread.
+OSTime OSHostReadClock();
+
+// Called on an engine thread (never in an interrupt) each time it is about to sleep in OSSleepTicks, before
+// it sleeps: the graphics pipe's stand-in moves its modelled GPU on there. Null: none.
+void OSHostSetSleepHook(void (*hook)());
+
 // A point at which a running thread lets pending interrupts in (the time base reads are such points, so
 // a thread that polls the clock still sees completions).
 void OSHostPollInterrupts();
@@ -72,3 +98,5 @@ void OSHostResetForTest();
 
 // Arena sizes, settable before the first use (the loader reads them from its options).
 void OSHostSetArenaSizes(uint32_t mem1Bytes, uint32_t mem2Bytes);
+// The whole mapping of memory bank 0 (MEM1) or 1 (MEM2), mapped on first use, whatever its arena bounds.
+void OSHostGetMemoryBank(int index, void** base, uint32_t* size);

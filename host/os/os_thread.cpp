@@ -45,6 +45,18 @@ struct OSHostThread
     bool interruptsOff = false;
 };
 
+// A host worker's wait for a time of the clock (OSHostWaitForClock).
+struct OSHostClockWait
+{
+    std::condition_variable cv;
+    OSTime at = 0;
+    bool armed = false;      // the worker waits for `at`
+    bool fired = false;      // the clock reached `at`: the wait returns
+    bool holding = false;    // external work begun on the worker's behalf and not yet ended
+    bool holdsReady = false; // fired by the virtual clock: ready threads wait until the work ends
+    bool cancelled = false;
+};
+
 namespace
 {
 // An interrupt raised by a host worker. It runs on the worker's own thread when it finds the
@@ -110,6 +122,10 @@ struct Scheduler
     std::condition_variable irqCv;
 
     int externalWork = 0;
+
+    std::vector<OSHostClockWait*> clockWaits; // every record not yet destroyed
+    int readyHolds = 0;                       // virtual firings whose work has not ended yet
+    std::atomic<void (*)()> sleepHook{nullptr};
 };
 
 // Never destroyed: host threads may still be parked on its conditions when the process ends.
@@ -153,6 +169,34 @@ OSThread* EarliestSleeperLocked()
         }
     }
     return best;
+}
+
+OSHostClockWait* EarliestClockWaitLocked()
+{
+    OSHostClockWait* best = nullptr;
+    for (OSHostClockWait* w : S().clockWaits)
+        if (w->armed && !w->cancelled && (!best || w->at < best->at))
+            best = w;
+    return best;
+}
+
+// The clock has reached the armed waits due by now: each returns holding external work, and ready threads
+// wait until that work ends, so the interrupt each raises comes before anything else at this time.
+void FireDueClockWaitsLocked(OSTime now)
+{
+    Scheduler& s = S();
+    for (OSHostClockWait* w : s.clockWaits)
+    {
+        if (!w->armed || w->cancelled || w->at > now)
+            continue;
+        w->armed = false;
+        w->fired = true;
+        w->holding = true;
+        w->holdsReady = true;
+        ++s.externalWork;
+        ++s.readyHolds;
+        w->cv.notify_all();
+    }
 }
 
 void MakeReadyLocked(OSThread* t)
@@ -211,6 +255,8 @@ void DispatchLocked()
             s.irqCv.notify_all();
             return;
         }
+        if (s.readyHolds > 0)
+            return; // a worker fired by the virtual clock raises its interrupt first
         if (OSThread* next = PickReadyLocked())
         {
             GrantLocked(next);
@@ -219,6 +265,14 @@ void DispatchLocked()
         if (!os_internal::VirtualClockLocked() || s.externalWork > 0)
             return;
         OSThread* sleeper = EarliestSleeperLocked();
+        OSHostClockWait* event = EarliestClockWaitLocked();
+        if (event && (!sleeper || event->at <= sleeper->host->wakeAt))
+        {
+            if (event->at > os_internal::NowLocked())
+                os_internal::SetVirtualNowLocked(event->at);
+            FireDueClockWaitsLocked(os_internal::NowLocked());
+            return;
+        }
         if (!sleeper)
         {
             bool anyWaiting = std::any_of(
@@ -521,6 +575,8 @@ void OSYieldThread()
 
 void OSSleepTicks(OSTime ticks)
 {
+    if (void (*hook)() = S().sleepHook.load(std::memory_order_acquire); hook && !tl_inInterrupt)
+        hook();
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
     OSThread* self = SelfLocked(lk);
     if (!self)
@@ -906,7 +962,119 @@ void os_internal::WakeAllForClockChangeLocked()
 {
     for (OSThread* t : S().threads)
         t->host->cv.notify_all();
+    for (OSHostClockWait* w : S().clockWaits)
+        w->cv.notify_all();
     DispatchLocked();
+}
+
+// ---- clock waits of host workers -------------------------------------------------------------------
+
+namespace
+{
+// Ends the external work a record holds from its last firing. A virtual firing held ready threads back:
+// the sleepers due by now become ready with them, as they would have had the clock stopped for them.
+void ReleaseClockWaitLocked(OSHostClockWait* w)
+{
+    Scheduler& s = S();
+    if (!w->holding)
+        return;
+    w->holding = false;
+    if (w->holdsReady)
+    {
+        w->holdsReady = false;
+        --s.readyHolds;
+        if (os_internal::VirtualClockLocked())
+        {
+            OSTime now = os_internal::NowLocked();
+            for (OSThread* t : s.threads)
+                if (t->state == OS_THREAD_STATE_WAITING && t->host->waitKind == WAIT_SLEEP &&
+                    !t->host->cancelled && t->host->wakeAt <= now)
+                    MakeReadyLocked(t);
+        }
+    }
+    if (s.externalWork > 0)
+        --s.externalWork;
+    DispatchLocked();
+}
+} // namespace
+
+OSHostClockWait* OSHostCreateClockWait(OSTime firstAt)
+{
+    auto* w = new OSHostClockWait;
+    w->at = firstAt;
+    w->armed = true;
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    S().clockWaits.push_back(w);
+    return w;
+}
+
+bool OSHostWaitForClock(OSHostClockWait* w, OSTime at)
+{
+    Scheduler& s = S();
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    if (w->cancelled)
+        return false;
+    // Armed before the last firing's work ends, so the clock cannot pass this time meanwhile.
+    w->at = at;
+    w->armed = true;
+    w->fired = false;
+    ReleaseClockWaitLocked(w);
+    for (;;)
+    {
+        if (w->cancelled)
+        {
+            w->armed = false;
+            return false;
+        }
+        if (w->fired)
+            return true;
+        if (os_internal::VirtualClockLocked())
+        {
+            DispatchLocked(); // an idle processor may reach this time at once
+            if (!w->fired && !w->cancelled)
+                w->cv.wait(lk);
+            continue;
+        }
+        if (os_internal::NowLocked() >= w->at)
+        {
+            w->armed = false;
+            w->fired = true;
+            w->holding = true;
+            ++s.externalWork;
+            return true;
+        }
+        w->cv.wait_until(lk, os_internal::RealTimePointFor(w->at));
+    }
+}
+
+void OSHostCancelClockWait(OSHostClockWait* w)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    w->cancelled = true;
+    w->armed = false;
+    ReleaseClockWaitLocked(w);
+    w->cv.notify_all();
+}
+
+void OSHostDestroyClockWait(OSHostClockWait* w)
+{
+    {
+        std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+        auto& v = S().clockWaits;
+        v.erase(std::remove(v.begin(), v.end(), w), v.end());
+    }
+    delete w;
+}
+
+OSTime OSHostReadClock()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    return os_internal::NowLocked();
+}
+
+void OSHostSetSleepHook(void (*hook)())
+{
+    S().sleepHook.store(hook, std::memory_order_release);
 }
 
 void OSHostResetForTest()

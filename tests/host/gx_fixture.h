@@ -1,0 +1,171 @@
+// A small pipe for the graphics tests: a FIFO, a block of GPU-visible memory for vertex arrays and display
+// lists (sized exactly, so that a read past it is a sanitizer report), and writers of the stream's commands.
+#pragma once
+
+#include "host/gx/gx.h"
+#include "host/gx/gx_control.h"
+#include "host/os/os_control.h"
+#include "host/vi/vi_control.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace gxtest
+{
+// Big-endian bytes, for memory the GPU reads.
+struct Bytes
+{
+    std::vector<uint8_t> b;
+    Bytes& U8(uint32_t v)
+    {
+        b.push_back(uint8_t(v));
+        return *this;
+    }
+    Bytes& U16(uint32_t v) { return U8(v >> 8).U8(v); }
+    Bytes& U32(uint32_t v) { return U16(v >> 16).U16(v); }
+    Bytes& F32(float f)
+    {
+        uint32_t u;
+        memcpy(&u, &f, 4);
+        return U32(u);
+    }
+    Bytes& Cp(uint8_t addr, uint32_t v) { return U8(GX_CMD_LOAD_CP).U8(addr).U32(v); }
+    Bytes& Bp(uint8_t addr, uint32_t v)
+    {
+        return U8(GX_CMD_LOAD_BP).U32(uint32_t(addr) << 24 | (v & 0xFFFFFF));
+    }
+    // Zero bytes up to a multiple of `unit`.
+    Bytes& PadTo(size_t unit)
+    {
+        while (b.size() % unit)
+            b.push_back(0);
+        return *this;
+    }
+    size_t size() const { return b.size(); }
+};
+
+// Commands through the write-gather port.
+inline void Cp(uint8_t addr, uint32_t v)
+{
+    GXWGPipeU8(GX_CMD_LOAD_CP);
+    GXWGPipeU8(addr);
+    GXWGPipeU32(v);
+}
+inline void Bp(uint8_t addr, uint32_t v)
+{
+    GXWGPipeU8(GX_CMD_LOAD_BP);
+    GXWGPipeU32(uint32_t(addr) << 24 | (v & 0xFFFFFF));
+}
+inline void Xf(uint16_t addr, std::initializer_list<uint32_t> words)
+{
+    GXWGPipeU8(GX_CMD_LOAD_XF);
+    GXWGPipeU16(uint16_t(words.size() - 1));
+    GXWGPipeU16(addr);
+    for (uint32_t w : words)
+        GXWGPipeU32(w);
+}
+inline void Call(uint32_t gpu, uint32_t size)
+{
+    GXWGPipeU8(GX_CMD_CALL_DL);
+    GXWGPipeU32(gpu);
+    GXWGPipeU32(size);
+}
+inline void Nops(int n)
+{
+    for (int i = 0; i < n; ++i)
+        GXWGPipeU8(0);
+}
+inline void Write(const Bytes& bytes)
+{
+    GXHostWriteFifo(bytes.b.data(), bytes.b.size());
+}
+
+inline uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    memcpy(&u, &f, 4);
+    return u;
+}
+
+// A command as the log gives it, for comparing with an expected stream.
+struct Tuple
+{
+    uint8_t kind;
+    uint8_t opcode;
+    uint8_t depth;
+    uint32_t address;
+    uint32_t value;
+    uint32_t count;
+    bool operator==(const Tuple&) const = default;
+};
+
+inline void PrintTo(const Tuple& t, std::ostream* os)
+{
+    *os << "{kind " << int(t.kind) << ", op 0x" << std::hex << int(t.opcode) << ", depth " << std::dec
+        << int(t.depth) << ", address 0x" << std::hex << t.address << ", value 0x" << t.value << std::dec
+        << ", count " << t.count << "}";
+}
+
+inline std::vector<Tuple> LoggedTuples()
+{
+    std::vector<Tuple> out;
+    for (const GXHostCommand& c : GXHostGetCommands())
+        out.push_back({c.kind, c.opcode, c.depth, c.address, c.value, c.count});
+    return out;
+}
+
+inline std::vector<GXHostCommand> LoggedDraws()
+{
+    std::vector<GXHostCommand> out;
+    for (const GXHostCommand& c : GXHostGetCommands())
+        if (c.kind == GX_HOST_KIND_DRAW)
+            out.push_back(c);
+    return out;
+}
+
+class GXTest : public ::testing::Test
+{
+  protected:
+    static constexpr uint32_t FIFO_BYTES = 64 * 1024;
+    static constexpr uint32_t MEMORY_BYTES = 64 * 1024;
+    alignas(32) static inline uint8_t fifo[FIFO_BYTES];
+
+    std::vector<uint8_t> memory;
+    uint32_t memoryGpu = 0;
+
+    void SetUp() override
+    {
+        OSHostResetForTest();
+        VIHostResetForTest();
+        GXHostResetForTest();
+        GXHostSetRecording(GX_HOST_RECORD_ALL);
+        GXInit(fifo, FIFO_BYTES);
+        memory.assign(MEMORY_BYTES, 0);
+        memoryGpu = GXHostRegisterGpuRange(memory.data(), MEMORY_BYTES, "test memory");
+    }
+    void TearDown() override
+    {
+        GXHostResetForTest();
+        VIHostResetForTest();
+        OSHostResetForTest();
+    }
+
+    // Copies bytes into the test memory at `offset` and returns their GPU address.
+    uint32_t Place(const Bytes& bytes, uint32_t offset)
+    {
+        memcpy(memory.data() + offset, bytes.b.data(), bytes.b.size());
+        return memoryGpu + offset;
+    }
+
+    static GXBool Status(GXHostStatusFlag flag)
+    {
+        GXBool f[GX_HOST_STATUS_FLAGS];
+        GXGetGPStatus(&f[0], &f[1], &f[2], &f[3], &f[4]);
+        return f[flag];
+    }
+};
+} // namespace gxtest

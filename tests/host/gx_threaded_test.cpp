@@ -1,0 +1,194 @@
+// The pipe in threaded progress with the video interface's retrace worker, on the virtual clock: frames
+// paced as the graphics library paces them (fences that move the breakpoint on, a frame-done fence that
+// holds the GPU until a retrace flips it), and the retrace at every 60th of a second.
+#include "tests/host/gx_fixture.h"
+
+#include <vector>
+
+namespace
+{
+using namespace gxtest;
+
+constexpr OSTime RETRACE_TICKS = OS_TIMER_CLOCK / 60;
+
+class GXThreadedTest : public GXTest
+{
+  protected:
+    void SetUp() override
+    {
+        GXTest::SetUp();
+        GXHostSetRecording(0);
+        OSHostSetVirtualClock(true);
+        GXHostSetThreaded(true);
+    }
+};
+
+// ---- a frame pacer like the library's --------------------------------------------------------------
+
+constexpr int FENCES = 3;           // fences within a frame, each moving the breakpoint on
+constexpr int RECORDS = FENCES + 2; // then the frame-done fence and the frame's end fence
+constexpr int DONE = FENCES, END = FENCES + 1;
+
+struct Pacer
+{
+    uint8_t* records[2][RECORDS]; // FIFO address after each fence's tokens, per frame of the two in flight
+    uint32_t nextSeq;             // the fence the GPU must pass next
+    uint32_t passed;
+    uint32_t outOfOrder;
+    int completeFrame = -1;
+    bool flipQueued;
+    uint8_t* frameBreakpoint;
+    uint32_t flips;
+    uint32_t retraces;
+};
+Pacer g_pacer;
+
+uint16_t Token(int frame, int record)
+{
+    return uint16_t(uint32_t(frame * RECORDS + record));
+}
+
+void PacerDrawSync(uint16_t token)
+{
+    Pacer& p = g_pacer;
+    if (token != uint16_t(p.nextSeq))
+        ++p.outOfOrder;
+    const int frame = int(p.nextSeq / RECORDS), record = int(p.nextSeq % RECORDS);
+    ++p.nextSeq;
+    ++p.passed;
+    if (record < DONE)
+        GXEnableBreakPt(p.records[frame & 1][record + 1]);
+    else if (record == DONE)
+    {
+        // The GPU stays at this fence until a retrace flips the frame.
+        p.completeFrame = frame;
+        p.frameBreakpoint = p.records[frame & 1][END];
+        p.flipQueued = true;
+    }
+}
+
+void PacerRetrace(uint32_t)
+{
+    Pacer& p = g_pacer;
+    ++p.retraces;
+    if (p.flipQueued)
+    {
+        p.flipQueued = false;
+        ++p.flips;
+        GXEnableBreakPt(p.frameBreakpoint);
+    }
+}
+
+uint8_t* FlushedWritePointer()
+{
+    Nops(31);
+    GXResetWriteGatherPipe();
+    GXFifoObj obj;
+    GXGetCPUFifo(&obj);
+    GXGetGPFifo(&obj);
+    void *rd, *wr;
+    GXGetFifoPtrs(&obj, &rd, &wr);
+    return static_cast<uint8_t*>(wr);
+}
+
+void Fence(int frame, int record)
+{
+    Bp(0x48, Token(frame, record));
+    Bp(0x47, Token(frame, record));
+    g_pacer.records[frame & 1][record] = FlushedWritePointer();
+}
+
+TEST_F(GXThreadedTest, TenThousandPacedFramesRunEveryFenceOnceAndInOrder)
+{
+    constexpr int FRAMES = 10000;
+    g_pacer = {};
+    GXSetDrawSyncCallback(PacerDrawSync);
+    VISetPostRetraceCallback(PacerRetrace);
+    VIHostSetRetraceWorker(true);
+    GXEnableBreakPt(FlushedWritePointer());
+    const OSTime start = OSGetTime();
+    for (int frame = 0; frame < FRAMES; ++frame)
+    {
+        for (int k = 0; k < FENCES; ++k)
+        {
+            Cp(0x50, uint32_t(frame));
+            Bp(0x41, uint32_t(k));
+            Xf(0x1008, {uint32_t(frame + k)});
+            Fence(frame, k);
+        }
+        Fence(frame, DONE);
+        Bp(0x52, 1u << 14); // the frame's display copy, run once the flip releases the GPU
+        Fence(frame, END);
+        // Wait for the previous frame's GPU work and its flip, then let the GPU into this frame.
+        while (g_pacer.completeFrame < frame - 1)
+            OSSleepTicks(OSMicrosecondsToTicks(1));
+        while (g_pacer.flipQueued)
+            VIWaitForRetrace();
+        GXEnableBreakPt(g_pacer.records[frame & 1][0]);
+    }
+    while (g_pacer.completeFrame < FRAMES - 1 || g_pacer.flipQueued)
+        VIWaitForRetrace();
+    GXDrawDone();
+    VIHostSetRetraceWorker(false);
+    const OSTime end = OSGetTime();
+
+    EXPECT_EQ(g_pacer.passed, uint32_t(FRAMES * RECORDS));
+    EXPECT_EQ(g_pacer.outOfOrder, 0u);
+    EXPECT_EQ(g_pacer.flips, uint32_t(FRAMES));
+    EXPECT_EQ(GXHostFrameHashCount(), uint32_t(FRAMES));
+    EXPECT_FALSE(GXHostIsFaulted());
+    EXPECT_EQ(GXHostGetState().cp[0x50], uint32_t(FRAMES - 1));
+    // One retrace at every 60th of a second that passed, no more, no fewer.
+    const uint32_t boundaries = uint32_t(end / RETRACE_TICKS - start / RETRACE_TICKS);
+    EXPECT_EQ(g_pacer.retraces, boundaries);
+    EXPECT_GE(boundaries, uint32_t(FRAMES));
+}
+
+std::vector<OSTime> g_retraceTimes;
+void RecordRetrace(uint32_t)
+{
+    g_retraceTimes.push_back(OSGetTime());
+}
+
+TEST_F(GXThreadedTest, SixHundredRetracesInTenSecondsAtTheirTimes)
+{
+    g_retraceTimes.clear();
+    VISetPostRetraceCallback(RecordRetrace);
+    VIHostSetRetraceWorker(true);
+    const uint32_t before = VIGetRetraceCount();
+    const OSTime start = OSGetTime();
+    OSSleepTicks(OSMillisecondsToTicks(10000));
+    EXPECT_EQ(OSGetTime() - start, OSMillisecondsToTicks(10000));
+    EXPECT_EQ(VIGetRetraceCount() - before, 600u);
+    VIHostSetRetraceWorker(false);
+    ASSERT_EQ(g_retraceTimes.size(), 600u);
+    for (size_t i = 0; i < g_retraceTimes.size(); ++i)
+    {
+        EXPECT_EQ(g_retraceTimes[i] % RETRACE_TICKS, 0) << i;
+        EXPECT_EQ(g_retraceTimes[i], (start / RETRACE_TICKS + 1 + OSTime(i)) * RETRACE_TICKS) << i;
+    }
+}
+
+TEST_F(GXThreadedTest, WaitingForTheRetraceReturnsAtTheNextOne)
+{
+    VIHostSetRetraceWorker(true);
+    for (int i = 0; i < 5; ++i)
+    {
+        const OSTime before = OSGetTime();
+        VIWaitForRetrace();
+        EXPECT_EQ(OSGetTime(), (before / RETRACE_TICKS + 1) * RETRACE_TICKS);
+    }
+    VIHostSetRetraceWorker(false);
+}
+
+TEST_F(GXThreadedTest, DrawDoneWaitsForTheWorkerAndTheClockWaitsForTheGpu)
+{
+    const OSTime start = OSGetTime();
+    for (uint32_t i = 0; i < 20000; ++i)
+        Cp(0x30, i);
+    GXDrawDone();
+    EXPECT_EQ(GXHostGetState().cp[0x30], 19999u);
+    EXPECT_TRUE(Status(GX_HOST_STATUS_READ_IDLE));
+    EXPECT_EQ(OSGetTime(), start);
+}
+} // namespace
