@@ -5,6 +5,7 @@
 
 #include "host/os/os.h"
 
+#include <cstddef>
 #include <functional>
 
 // Exit codes of the stops.
@@ -91,6 +92,8 @@ void OSHostPollInterrupts();
 
 // True while the calling host thread is running an interrupt.
 bool OSHostInInterrupt();
+// The interrupts raised by host workers that wait for the processor.
+size_t OSHostPendingInterrupts();
 
 // Test teardown: every other thread is cancelled and forgotten, the switch hook removed, and the
 // arenas given their first bounds again.

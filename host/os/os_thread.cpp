@@ -73,6 +73,9 @@ struct PendingInterrupt
 class InterruptQueue
 {
   public:
+    // Room for more waiting interrupts than the host has workers: the ring never grows in a run, so
+    // when the first burst of completions arrives makes no difference to the heap the run keeps.
+    InterruptQueue() : slots_(256) {}
     bool empty() const { return count_ == 0; }
     size_t size() const { return count_; }
     PendingInterrupt* front() const { return slots_[head_]; }
@@ -956,6 +959,11 @@ bool OSHostRunInterruptHere(const std::function<void()>& fn)
 bool OSHostInInterrupt()
 {
     return tl_inInterrupt;
+}
+
+size_t OSHostPendingInterrupts()
+{
+    return S().irqQueueSize.load(std::memory_order_acquire);
 }
 
 void os_internal::WakeAllForClockChangeLocked()

@@ -2,8 +2,10 @@
 // priority hand-over and the virtual clock.
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "support/heap_count.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -179,6 +181,46 @@ TEST_F(OsThreadTest, InterruptFromHostWorkerWakesWaiterWithoutClockJump)
     OSWaitSemaphore(&done);
     worker.join();
     EXPECT_EQ(OSGetTime(), before);
+}
+
+// However many completions wait at once, waiting takes no memory: when a run's first burst comes may
+// not change what the run keeps on the heap.
+TEST_F(OsThreadTest, ABurstOfInterruptsFromManyWorkersMakesNoHeapAllocation)
+{
+    constexpr int WORKERS = 40;
+    std::atomic<bool> go{false};
+    std::atomic<int> started{0};
+    std::atomic<int> ran{0};
+    const std::function<void()> handler = [&] { ran.fetch_add(1); };
+    const BOOL level = OSDisableInterrupts();
+    std::vector<std::thread> workers;
+    for (int i = 0; i < WORKERS; ++i)
+    {
+        OSHostBeginExternalWork();
+        workers.emplace_back(
+            [&]
+            {
+                started.fetch_add(1);
+                while (!go.load())
+                    std::this_thread::yield();
+                OSHostRunInterrupt(handler);
+                OSHostEndExternalWork();
+            });
+    }
+    // A thread's own start allocates: the count begins once all of them run.
+    while (started.load() < WORKERS)
+        std::this_thread::yield();
+    HeapCount_Start();
+    go.store(true);
+    while (OSHostPendingInterrupts() < size_t(WORKERS))
+        std::this_thread::yield();
+    const int allocations = HeapCount_Stop();
+    OSRestoreInterrupts(level);
+    while (ran.load() < WORKERS)
+        OSHostPollInterrupts();
+    for (std::thread& w : workers)
+        w.join();
+    EXPECT_EQ(allocations, 0);
 }
 
 TEST_F(OsThreadTest, AnInterruptRaisedDuringAParkedWaitRunsOnItsWorkerAtOnce)
