@@ -6,6 +6,7 @@
 #include "core/com_print.h"
 #include "core/kx_base.h"
 #include "vrx/vrx_cache.h"
+#include "vrx/vrx_fifo.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -255,11 +256,9 @@ void vrxRenderAllocSetToken()
     vrxRenderAllocFlag = false;
 }
 
-// Until flip pacing owns the wait, the pipe is drained: every token it holds has then been passed.
 void vrxiWaitForResource()
 {
-    GXDrawDone();
-    ReadRingToken();
+    vrxFastFifoWait();
 }
 
 namespace VGX
