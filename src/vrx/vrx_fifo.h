@@ -1,0 +1,47 @@
+// Flip pacing against the vertical blank, the FIFO wait with its time-out and the hang diagnosis.
+#pragma once
+
+#include "vrx/vrx_ring.h"
+
+#include <atomic>
+#include <cstdint>
+
+enum vrxFrameLockType
+{
+    VRXFL_NONE = 0,
+    VRXFL_ONE = 1,
+    VRXFL_TWO = 2,
+    VRXFL_ONE_OR_IMMEDIATE = 3, // waits 3 blanks, as its value says
+    VRXFL_TWO_OR_IMMEDIATE = 4, // waits 4 blanks
+};
+
+constexpr int64_t VRX_FIFO_TIMEOUT_TICKS = 60750000; // one second of the time base
+
+// Shared by the draw-sync and retrace interrupts and the main thread; each is written by one side at a time.
+extern std::atomic<vrxFrameLockType> vrxFrameLock;
+extern std::atomic<bool> vrxFlipQueued;
+extern std::atomic<uint32_t> vrxVBlankCount;
+extern std::atomic<uint32_t> vrxLastVBlank;
+extern std::atomic<void*> vrxFrameBkpt;
+extern std::atomic<uint32_t> vrxQueuedFrame;
+extern std::atomic<uint32_t> vrxRenderedFrame;
+extern std::atomic<uint32_t> vrxFlipCycle;
+extern std::atomic<uint32_t> vrxLastFlipCycle;
+extern std::atomic<bool> vrxFifoComplete;
+extern int64_t vrxFifoTimeout;
+extern int vrxTimeoutCount;
+
+vrxFrameLockType vrxSetFrameLock(vrxFrameLockType FPS);
+void vrxDrawDoneCallback(vrxBreakpoint* bkpt, void* user);
+void vrxQueueFlip();
+void vrxExecuteFlip();
+void vrxPostRetraceCallback(uint32_t retraceCount);
+bool vrxFastFifoWait();
+void vrxDebugFifo();
+void vrxDiagHang();
+
+#ifdef BRANDVELL_TEST_HOOKS
+void vrxFifoResetForTest();
+// The lines the time-out report and the hang diagnosis printed last, joined.
+const char* vrxFifoReportForTest();
+#endif
