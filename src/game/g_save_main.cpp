@@ -536,7 +536,7 @@ void G_LoadMainState(SaveGame* save)
     SaveMemory_MoveToSegment(save, 4, true);
     Scr_LoadPre(SCRIPTINSTANCE_SERVER, 1, ServerFile(save));
     // The section's save-id map holds a reference to each of its objects until the load ends, and the
-    // records read take more for their threads: a later part refused lets them go, or the shutdown of the
+    // records read take more for their threads: a later segment refused lets them go, or the shutdown of the
     // failed load, which leaves its records unfreed, cannot free the objects.
     G_SaveForgetLoadedThreads();
     struct LoadShutdownGuard
