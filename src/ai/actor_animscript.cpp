@@ -21,6 +21,8 @@
 #include "script/scr_variable.h"
 #include "script/scr_vm.h"
 
+#include <cstdint>
+
 AnimScriptList* g_animScriptTable[MAX_AI_SPECIES];
 
 namespace
@@ -180,8 +182,10 @@ void Actor_AnimCombat(actor_s* self)
     self->bUseGoalWeight = false;
     AnimScriptList* list = Actor_AnimScripts(self);
     pathnode_t* node = Actor_AnimNode(self);
+    // The start may come from a save: the grace's end is taken in 64 bits, so it cannot overflow.
     const bool graceOnFixedNode =
-        self->fixedNode && self->exposedStartTime + FIXED_NODE_EXPOSED_GRACE_MS >= level.time;
+        self->fixedNode &&
+        static_cast<int64_t>(self->exposedStartTime) + FIXED_NODE_EXPOSED_GRACE_MS >= level.time;
     if (!graceOnFixedNode)
     {
         if (node && self->species == AI_SPECIES_HUMAN && Actor_IsNearClaimedNode(self))

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -596,9 +597,11 @@ bool Actor_IsDoingCover(const actor_s* self)
 
 bool Actor_IsReactingToEnemyDuringReacquireMove(actor_s* self)
 {
+    // The start and the duration come from saves and from script: their sum is taken in 64 bits, so
+    // a window far off in either direction cannot overflow into one that holds now.
     return self->eState[self->stateLevel] == AIS_EXPOSED &&
            self->eSubState[self->stateLevel] == STATE_EXPOSED_COMBAT &&
-           self->exposedStartTime + self->exposedDuration > level.time;
+           static_cast<int64_t>(self->exposedStartTime) + self->exposedDuration > level.time;
 }
 
 bool Actor_IsMovingToMeleeAttack(actor_s* self)

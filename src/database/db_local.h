@@ -236,6 +236,17 @@ void DB_TakeReadLock();
 void DB_ReleaseReadLock();
 void DB_TakeWriteLock();
 void DB_ReleaseWriteLock();
+// Made just after DB_TakeWriteLock (or before a scope that may take it), and gives the write lock back at
+// its end if this thread still holds it. The code that holds the lock releases it itself, on its way out
+// and before the errors it raises; an error raised by anything else it calls unwinds through here, and
+// would otherwise leave the lock taken for good, every later look-up waiting on it.
+struct DBWriteLockHeld
+{
+    DBWriteLockHeld() = default;
+    DBWriteLockHeld(const DBWriteLockHeld&) = delete;
+    DBWriteLockHeld& operator=(const DBWriteLockHeld&) = delete;
+    ~DBWriteLockHeld();
+};
 XAssetEntry* DB_FindXAssetEntry(int type, const char* name);
 XAssetEntry* DB_LinkXAssetEntry(XAssetEntry* newEntry, int allowOverride);
 void DB_FreeXAssetEntry(XAssetEntry* entry);
@@ -248,6 +259,8 @@ void DB_FreeDefaultEntries();
 #ifdef BRANDVELL_TEST_HOOKS
 // Forgets every entry, pool record, pack and zone name (the registry as after start-up).
 void DB_ResetRegistryForTest();
+// How many hold the registry's write lock (0 when it is free).
+int DB_WriteLockCountForTest();
 #endif
 
 // ---- pack files ----------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 XZoneName g_zoneNames[DB_MAX_ZONE_NAMES];
 int g_zoneIndex;
@@ -36,6 +37,7 @@ struct FastCriticalSection
 {
     std::atomic<int> readCount;
     std::atomic<int> writeCount;
+    std::atomic<std::thread::id> writer; // who holds the write lock, none while it is free
 };
 
 XAssetEntryPoolEntry* g_assetEntryPool;
@@ -107,13 +109,15 @@ XAssetEntry* DB_CreateDefaultEntry(int type, const char* name)
                   "Could not load default asset '%s' for asset type '%s'.\nTried to load asset '%s'.",
                   g_defaultAssetName[type], g_assetNames[type], name);
     }
+    // The name is made first: the string table may refuse it, and no entry may then be left linked.
+    const char* permanentName = DB_PermanentName(name);
     ++g_defaultAssetCount;
     XAssetEntry* entry = DB_AllocXAssetEntry(type, 0);
     XAsset from = {(XAssetType)type, def};
     DB_CloneXAssetInternal(&from, &entry->asset);
     // A default sound plays nothing; the sound alias list's record comes with its type.
     DB_LinkInBucket(DB_HashForName(name, type), entry);
-    DB_SetXAssetName(&entry->asset, DB_PermanentName(name));
+    DB_SetXAssetName(&entry->asset, permanentName);
     entry->inuse = true;
     return entry;
 }
@@ -206,7 +210,10 @@ void DB_TakeWriteLock()
         if (db_hashCritSect.readCount == 0)
         {
             if (++db_hashCritSect.writeCount == 1 && db_hashCritSect.readCount == 0)
+            {
+                db_hashCritSect.writer = std::this_thread::get_id();
                 return;
+            }
             --db_hashCritSect.writeCount;
         }
         DB_LockWait();
@@ -215,7 +222,14 @@ void DB_TakeWriteLock()
 
 void DB_ReleaseWriteLock()
 {
+    db_hashCritSect.writer = std::thread::id();
     --db_hashCritSect.writeCount;
+}
+
+DBWriteLockHeld::~DBWriteLockHeld()
+{
+    if (db_hashCritSect.writeCount > 0 && db_hashCritSect.writer == std::this_thread::get_id())
+        DB_ReleaseWriteLock();
 }
 
 // Links entries 1 onwards in address order, the last to none.
@@ -370,6 +384,7 @@ XAssetEntry* DB_LinkXAssetEntry(XAssetEntry* newEntry, int allowOverride)
 XAssetHeader DB_AddXAsset(XAssetType type, XAssetHeader header)
 {
     DB_TakeWriteLock();
+    DBWriteLockHeld held;
     XAssetEntry loaded;
     memset(&loaded, 0, sizeof(loaded));
     loaded.asset.type = type;
@@ -455,25 +470,28 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char* name, bool errorIf
     }
     if (entry)
         goto found;
-    DB_TakeWriteLock();
-    entry = DB_FindXAssetEntry(type, name);
-    if (entry)
     {
+        DB_TakeWriteLock();
+        DBWriteLockHeld held;
+        entry = DB_FindXAssetEntry(type, name);
+        if (entry)
+        {
+            DB_ReleaseWriteLock();
+            goto found;
+        }
+        if (waited && errorIfMissing)
+            PrintWaitedError(type, name, Sys_Milliseconds() - start);
+        if (type == ASSET_TYPE_RAWFILE || type == ASSET_TYPE_LOCALIZE_ENTRY)
+        {
+            DB_ReleaseWriteLock();
+            XAssetHeader none;
+            none.data = nullptr;
+            return none;
+        }
+        entry = DB_CreateDefaultEntry(type, name);
         DB_ReleaseWriteLock();
-        goto found;
+        return entry->asset.header;
     }
-    if (waited && errorIfMissing)
-        PrintWaitedError(type, name, Sys_Milliseconds() - start);
-    if (type == ASSET_TYPE_RAWFILE || type == ASSET_TYPE_LOCALIZE_ENTRY)
-    {
-        DB_ReleaseWriteLock();
-        XAssetHeader none;
-        none.data = nullptr;
-        return none;
-    }
-    entry = DB_CreateDefaultEntry(type, name);
-    DB_ReleaseWriteLock();
-    return entry->asset.header;
 found:
     entry->inuse = true;
     if (waited)
@@ -707,12 +725,18 @@ static void DB_ClearRegistryForTest()
     g_mainThreadBlocked = 0;
     db_hashCritSect.readCount = 0;
     db_hashCritSect.writeCount = 0;
+    db_hashCritSect.writer = std::thread::id();
 }
 
 void DB_ResetRegistryForTest()
 {
     DB_ClearRegistryForTest();
     DB_Init();
+}
+
+int DB_WriteLockCountForTest()
+{
+    return db_hashCritSect.writeCount;
 }
 #endif
 

@@ -451,9 +451,12 @@ void DB_PostLoadXZone()
         }
     }
     DB_ArchiveAssets();
-    DB_TakeWriteLock();
-    DB_LinkQueuedEntries();
-    DB_ReleaseWriteLock();
+    {
+        DB_TakeWriteLock();
+        DBWriteLockHeld held;
+        DB_LinkQueuedEntries();
+        DB_ReleaseWriteLock();
+    }
     DB_UnarchiveAssets();
     if (Sys_IsMainThread())
         R_PushRemoteScreenUpdate(pushed);
@@ -495,34 +498,38 @@ void DB_LoadXAssets(XZoneInfo* zoneInfo, unsigned int zoneCount, int sync)
     }
     DB_SyncXAssets();
     bool unloaded = false;
-    for (unsigned int i = 0; i < zoneCount; ++i)
     {
-        for (int z = g_zoneCount - 1; z >= 0; --z)
+        DBWriteLockHeld held; // taken with the first zone to unload
+        for (unsigned int i = 0; i < zoneCount; ++i)
         {
-            if (!(g_zones[z].flags & zoneInfo[i].freeFlags))
-                continue;
-            if (!unloaded)
+            for (int z = g_zoneCount - 1; z >= 0; --z)
             {
-                DB_SyncExternalAssets();
-                DB_ArchiveAssets();
-                R_GeomStreamFreeMemory();
-                R_StreamAlloc_FreeMemory();
-                DB_TakeWriteLock();
-                unloaded = true;
+                if (!(g_zones[z].flags & zoneInfo[i].freeFlags))
+                    continue;
+                if (!unloaded)
+                {
+                    DB_SyncExternalAssets();
+                    DB_ArchiveAssets();
+                    R_GeomStreamFreeMemory();
+                    R_StreamAlloc_FreeMemory();
+                    DB_TakeWriteLock();
+                    unloaded = true;
+                }
+                DB_UnloadXZone(z, true);
             }
-            DB_UnloadXZone(z, true);
+        }
+        if (unloaded)
+        {
+            DB_FreeUnusedResources();
+            static const int bits[] = {0x80, 8, 2, 4, 1, 0x10};
+            for (unsigned int i = 0; i < zoneCount; ++i)
+                for (int bit : bits)
+                    DB_UnloadXAssetsMemoryForZone(zoneInfo[i].freeFlags, bit);
+            DB_ReleaseWriteLock();
         }
     }
     if (unloaded)
-    {
-        DB_FreeUnusedResources();
-        static const int bits[] = {0x80, 8, 2, 4, 1, 0x10};
-        for (unsigned int i = 0; i < zoneCount; ++i)
-            for (int bit : bits)
-                DB_UnloadXAssetsMemoryForZone(zoneInfo[i].freeFlags, bit);
-        DB_ReleaseWriteLock();
         DB_UnarchiveAssets();
-    }
     if (sync)
         DB_ArchiveAssets();
     g_sync = sync;
@@ -576,6 +583,7 @@ void DB_ShutdownXAssets()
     DB_SyncXAssets();
     DB_SyncExternalAssets();
     DB_TakeWriteLock();
+    DBWriteLockHeld held;
     for (int z = g_zoneCount - 1; z >= 0; --z)
         DB_UnloadXZone(z, false);
     DB_FreeDefaultEntries();

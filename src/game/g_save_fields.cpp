@@ -24,12 +24,22 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_saverestore.h"
 #include "script/scr_stringlist.h"
+#include "script/scr_vm.h"
 #include "vehicle/veh_scr_vehicle.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
+// A thread handle a record read took from the script section, and where the record keeps it.
+struct LoadedThread
+{
+    uint16_t* member;
+    uint16_t handle;
+};
+std::vector<LoadedThread> s_loadedThreads;
+
 constexpr int ANIMSCRIPT_LIST_COUNT = 2 * int(sizeof(AnimScriptList) / sizeof(scr_animscript_t));
 static_assert(ANIMSCRIPT_LIST_COUNT == 298, "a species' list holds 149 anim scripts");
 
@@ -398,8 +408,13 @@ void ReadField(const saveField_t* field, int n, void* base, SaveGame* save)
         Member<Destructible*>(base, ofs) = n ? Destructible_GetDestructibleByIndex(n) : nullptr;
         break;
     case SF_THREAD:
-        Member<uint16_t>(base, ofs) = Scr_ConvertThreadFromLoad(uint16_t(n), SCRIPTINSTANCE_SERVER);
+    {
+        uint16_t& member = Member<uint16_t>(base, ofs);
+        member = Scr_ConvertThreadFromLoad(uint16_t(n), SCRIPTINSTANCE_SERVER);
+        if (member)
+            s_loadedThreads.push_back({&member, member});
         break;
+    }
     case SF_ANIMSCRIPT:
     {
         if (n < -1 || n > ANIMSCRIPT_LIST_COUNT)
@@ -650,6 +665,24 @@ void G_ReadStruct(const saveRecordDesc_t* desc, void* dest, SaveGame* save)
 }
 
 // ---- freeing ----
+
+void G_SaveForgetLoadedThreads()
+{
+    s_loadedThreads.clear();
+}
+
+void G_SaveReleaseLoadedThreads()
+{
+    // A member the load's own code changed since is no longer the load's to give back.
+    for (const LoadedThread& loaded : s_loadedThreads)
+    {
+        if (*loaded.member != loaded.handle)
+            continue;
+        *loaded.member = 0;
+        Scr_FreeThread(loaded.handle, SCRIPTINSTANCE_SERVER);
+    }
+    s_loadedThreads.clear();
+}
 
 void Scr_FreeFields(const saveField_t* fields, void* base)
 {

@@ -136,6 +136,13 @@ void WriteField2(const saveField_t* field, const void* live, SaveGame* save);
 // Makes the reference member of base from its stored number.
 void ReadField(const saveField_t* field, int number, void* base, SaveGame* save);
 
+// The thread handles that the records read since the last call took from the load's script section,
+// each holding its thread's reference. A load that ends forgets them, its records own them; a load refused
+// before its end gives back those its records still hold and clears the members, since the shutdown of a
+// failed load leaves its half-read records as they are.
+void G_SaveForgetLoadedThreads();
+void G_SaveReleaseLoadedThreads();
+
 void Scr_FreeFields(const saveField_t* fields, void* base);
 void Scr_FreeEntityFields(gentity_s* ent);
 void Scr_FreeActorFields(actor_s* actor);

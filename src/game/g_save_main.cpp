@@ -535,6 +535,21 @@ void G_LoadMainState(SaveGame* save)
 
     SaveMemory_MoveToSegment(save, 4, true);
     Scr_LoadPre(SCRIPTINSTANCE_SERVER, 1, ServerFile(save));
+    // The section's save-id map holds a reference to each of its objects until the load ends, and the
+    // records read take more for their threads: a later segment refused lets them go, or the shutdown of the
+    // failed load, which leaves its records unfreed, cannot free the objects.
+    G_SaveForgetLoadedThreads();
+    struct LoadShutdownGuard
+    {
+        bool armed = true;
+        ~LoadShutdownGuard()
+        {
+            if (!armed)
+                return;
+            G_SaveReleaseLoadedThreads();
+            Scr_LoadShutdown(SCRIPTINSTANCE_SERVER);
+        }
+    } loadShutdown;
 
     SaveMemory_MoveToSegment(save, 3, true);
     G_LoadWorldRecords(save);
@@ -548,6 +563,8 @@ void G_LoadMainState(SaveGame* save)
         SV_LoadServerCommands(0, save);
     }
     SaveMemory_MoveToSegment(save, -1, true);
+    loadShutdown.armed = false;
+    G_SaveForgetLoadedThreads();
     Scr_LoadShutdown(SCRIPTINSTANCE_SERVER);
     G_LocateGameData();
     level.initializing = 0;

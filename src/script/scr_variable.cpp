@@ -118,6 +118,14 @@ unsigned int AllocIndex(scriptInstance_t inst, Entry* R, unsigned int* id)
     return x;
 }
 
+// Whether count indices are free in region R: the free list is walked no further than that.
+bool HasFreeIndices(const Entry* R, unsigned int count)
+{
+    for (unsigned int x = R[0].u.next; count && x; x = R[R[x].hash.id].u.next)
+        --count;
+    return !count;
+}
+
 inline void ReleaseIndex(Entry* R, unsigned int id, unsigned int x)
 {
     ScrVar_ReleaseIndex(R, id, x);
@@ -722,6 +730,12 @@ unsigned int AllocVariable(scriptInstance_t inst)
     P[id].nextSibling = 0;
     P[index].hash.u = 0;
     return id;
+}
+
+void Scr_NeedVariables(scriptInstance_t inst, unsigned int objects, unsigned int children)
+{
+    if (!HasFreeIndices(Parents(inst), objects) || !HasFreeIndices(Children(inst), children))
+        Scr_TerminalError("exceeded maximum number of script variables", inst);
 }
 
 void FreeVariable(scriptInstance_t inst, unsigned int id)

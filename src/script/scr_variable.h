@@ -400,6 +400,10 @@ unsigned int FindLastSibling(scriptInstance_t inst, unsigned int id);
 // ---- objects ---------------------------------------------------------------------------------------
 
 unsigned int AllocVariable(scriptInstance_t inst);
+// Raises the full store's terminal error unless that many object and child entries are free. A record
+// spread over several lists (a wait, a waittill, an endon) asks first, so that running out never leaves
+// one list naming an entry another lacks.
+void Scr_NeedVariables(scriptInstance_t inst, unsigned int objects, unsigned int children);
 void FreeVariable(scriptInstance_t inst, unsigned int id);
 unsigned int AllocValue(scriptInstance_t inst);
 void FreeValue(scriptInstance_t inst, unsigned int id);

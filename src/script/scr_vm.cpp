@@ -1906,10 +1906,11 @@ unsigned int VM_ExecuteInternal(scriptInstance_t inst)
                 case OP_Wait:
                 {
                     const int wait = WaitUnits(inst, fs.top);
+                    const unsigned int waitTime = (pub.time + static_cast<unsigned int>(wait)) & 0xFFFFFF;
+                    VM_NeedTimeRecord(inst, waitTime);
                     --fs.top;
                     if (wait)
                         Scr_ResetTimeout(inst);
-                    const unsigned int waitTime = (pub.time + static_cast<unsigned int>(wait)) & 0xFFFFFF;
                     VariableStackBuffer* stack = VM_ArchiveStack(inst);
                     const unsigned int timeListId =
                         GetArray(inst, GetVariable(inst, pub.timeArrayId, waitTime));
@@ -1923,6 +1924,7 @@ unsigned int VM_ExecuteInternal(scriptInstance_t inst)
                 }
                 case OP_WaittillFrameEnd:
                 {
+                    VM_NeedTimeRecord(inst, pub.time);
                     VariableStackBuffer* stack = VM_ArchiveStack(inst);
                     VM_QueueCurrentTime(inst, fs.localId, stack, true);
                     goto suspended;
@@ -1933,6 +1935,10 @@ unsigned int VM_ExecuteInternal(scriptInstance_t inst)
                     CheckNotifyOperands(inst, fs, "waittill");
                     const unsigned int id = fs.top->u.pointerValue;
                     const unsigned int stringValue = fs.top[-1].u.stringValue;
+                    // The pause list is the one of the self of the thread's start, the local that the
+                    // stack's archive makes current.
+                    VM_NeedNotifyRecord(inst, id, stringValue,
+                                        Scr_GetSelf(inst, GetStartLocalId(inst, fs.localId)), 0);
                     fs.top -= 2;
                     // A waittillmatch resumes at its count byte, which the notify reads.
                     VariableStackBuffer* stack = VM_ArchiveStack(inst);
@@ -1975,6 +1981,7 @@ unsigned int VM_ExecuteInternal(scriptInstance_t inst)
                     CheckNotifyOperands(inst, fs, "endon");
                     const unsigned int id = fs.top->u.pointerValue;
                     const unsigned int stringValue = fs.top[-1].u.stringValue;
+                    VM_NeedNotifyRecord(inst, id, stringValue, fs.localId, 1);
                     const unsigned int record = AllocThread(inst, fs.localId);
                     AddRefToObject(inst, fs.localId);
                     const unsigned int notifyListId =

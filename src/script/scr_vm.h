@@ -205,6 +205,15 @@ void VM_TerminateStack(scriptInstance_t inst, unsigned int endLocalId, unsigned 
 void VM_TrimStack(scriptInstance_t inst, unsigned int startLocalId, VariableStackBuffer* stackValue,
                   bool fromEndon);
 void Scr_CancelNotifyList(scriptInstance_t inst, unsigned int notifyListOwnerId);
+// A waiting thread's record spans several lists, which the interpreter and the shutdown walk without
+// checks: before one is begun, these raise the full store's terminal error unless the entries it still
+// lacks are free, so that running out of variables never leaves a list naming what another lacks.
+// The time list of time and the thread's entry in it:
+void VM_NeedTimeRecord(scriptInstance_t inst, unsigned int time);
+// The notify list of owner under name, the pause list of pauseKey, the thread's entry in each, and
+// objects more (an endon's own record):
+void VM_NeedNotifyRecord(scriptInstance_t inst, unsigned int notifyListOwnerId, unsigned int stringValue,
+                         unsigned int pauseKey, unsigned int objects);
 // Queues a waiting thread's block at the front (or back) of the current time's entry.
 void VM_QueueCurrentTime(scriptInstance_t inst, unsigned int startLocalId, VariableStackBuffer* stackValue,
                          bool atEnd);

@@ -170,6 +170,39 @@ void VM_UnarchiveStack(scriptInstance_t inst, unsigned int startLocalId, Variabl
     FreeStack(inst, stack);
 }
 
+// ---- making room for a record ---------------------------------------------------------------------
+
+void VM_NeedTimeRecord(scriptInstance_t inst, unsigned int time)
+{
+    const bool listed = FindVariable(inst, gScrVarPub[inst].timeArrayId, time) != 0;
+    Scr_NeedVariables(inst, listed ? 0 : 1, listed ? 1 : 2);
+}
+
+void VM_NeedNotifyRecord(scriptInstance_t inst, unsigned int notifyListOwnerId, unsigned int stringValue,
+                         unsigned int pauseKey, unsigned int objects)
+{
+    unsigned int children = 2; // the thread's entries in the name list and in the pause list
+    if (const unsigned int notifyListId = NotifyListOf(inst, notifyListOwnerId))
+    {
+        if (!FindVariable(inst, notifyListId, stringValue))
+        {
+            ++objects;
+            ++children;
+        }
+    }
+    else
+    {
+        objects += 2;
+        children += 2;
+    }
+    if (!FindObjectVariable(inst, gScrVarPub[inst].pauseArrayId, pauseKey))
+    {
+        ++objects;
+        ++children;
+    }
+    Scr_NeedVariables(inst, objects, children);
+}
+
 // ---- resuming --------------------------------------------------------------------------------------
 
 void VM_QueueCurrentTime(scriptInstance_t inst, unsigned int startLocalId, VariableStackBuffer* stack,

@@ -1,11 +1,14 @@
 // The exposed state's hand-overs and sub-state choices, its lock-goal, stop-moving and non-combat rules,
 // the reacquire moves, and the pain and death flows run through the state stack.
+#include "ai/actor.h"
+#include "ai/actor_goal.h"
 #include "core/dvar.h"
 #include "game/g_dvars.h"
 #include "tests/ai/actor_states_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -130,6 +133,54 @@ TEST_F(ActorExposedTest, SubStateFollowsFlashTargetSightAndTheReacquireMove)
         Actor_Exposed_DecideSubState(a);
         EXPECT_EQ(Sub(a), c.to) << c.name;
         EXPECT_EQ(a->exposedStartTime, c.startTimeSet ? level.time : 0) << c.name;
+    }
+}
+
+// The reaction window of the exposed combat and the fixed node's grace hold from the start time for their
+// spans, whatever the start and the span: both may come from a save or from script, far off either way.
+TEST_F(ActorExposedTest, TheReactionWindowAndTheFixedNodeGraceHoldForFarOffTimes)
+{
+    const struct
+    {
+        const char* name;
+        int start, duration;
+        bool reacting;
+    } windows[] = {
+        {"never started", INT_MIN, 5000, false},
+        {"running", 9000, 5000, true},
+        {"just ended", 5000, 5000, false},
+        {"never started, negative span", INT_MIN, -1090514040, false},
+        {"far ahead", INT_MAX, 5000, true},
+        {"far ahead, longest span", INT_MAX, INT_MAX, true},
+        {"long ago, longest span", INT_MIN, INT_MAX, false},
+    };
+    Actor_SetSubState(a, STATE_EXPOSED_COMBAT);
+    ASSERT_EQ(Top(a), AIS_EXPOSED);
+    for (const auto& w : windows)
+    {
+        a->exposedStartTime = w.start;
+        a->exposedDuration = w.duration;
+        EXPECT_EQ(Actor_IsReactingToEnemyDuringReacquireMove(a), w.reacting) << w.name;
+    }
+
+    // On a fixed node, a start time within the grace keeps the start; a start past it is moved to now.
+    const struct
+    {
+        const char* name;
+        int start, after;
+    } graces[] = {
+        {"within", 9000, 9000},
+        {"past", 7999, 10000},
+        {"far ahead", INT_MAX, INT_MAX},
+        {"never started", INT_MIN, 10000},
+    };
+    for (const auto& g : graces)
+    {
+        a->fixedNode = true;
+        a->pAnimScriptFunc = nullptr;
+        a->exposedStartTime = g.start;
+        Actor_AnimCombat(a);
+        EXPECT_EQ(a->exposedStartTime, g.after) << g.name;
     }
 }
 

@@ -214,6 +214,29 @@ TEST_F(RegistryTest, TheEntryPoolRunsOut)
     EXPECT_EQ(e.message, "Exceeded limit of 64 'physpreset' assets.\n");
 }
 
+// A zone load refused while the write lock is held, by a check outside the registry's own (here the string
+// table, which cannot take a stub's name that long), leaves the lock free and no default entry half made:
+// later look-ups neither wait on the lock for ever nor find the refused name.
+TEST_F(RegistryTest, ARefusalWhileTheWriteLockIsHeldLeavesItFree)
+{
+    LoadPreset("base", "default", 1.0f);
+    const std::string name = "," + std::string(70000, 'n');
+    PhysPreset stub = {name.c_str(), 0, 99.0f, 0, 0, 0, 0, nullptr, 0, 0, 0, 0};
+    FFZone z;
+    z.assets = {{ASSET_TYPE_PHYSPRESET, {.physPreset = &stub}}};
+    const int defaults = g_defaultAssetCount;
+    const CaughtComError e = CatchComError([&] { FF_LoadZoneBytes(FF_WriteZone(z), "b", 1); });
+    EXPECT_TRUE(e.raised);
+    EXPECT_EQ(e.code, ERR_DROP);
+    EXPECT_EQ(e.message,
+              "\x15MT_GetSize: max allocation exceeded: failed allocation of 70005 bytes for script usage");
+    // A lock left taken would make the look-ups below wait for ever.
+    ASSERT_EQ(DB_WriteLockCountForTest(), 0);
+    EXPECT_EQ(DB_FindXAssetEntry(ASSET_TYPE_PHYSPRESET, name.c_str() + 1), nullptr);
+    EXPECT_EQ(g_defaultAssetCount, defaults);
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "default", false, 0).physPreset->mass, 1.0f);
+}
+
 // exec finds a config in the loaded fast files before it looks on the disc.
 class RawFileExecTest : public DvarTest
 {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -1053,6 +1054,117 @@ TEST_F(ScriptVmTest, ShutdownDestroysWaitingThreads)
     EXPECT_STREQ(Scr_CheckVariableStore(SV, &objects, &children, nullptr), "");
     EXPECT_EQ(objects, 0u);
     EXPECT_EQ(children, 1u) << "only the spare value of the interpreter";
+}
+
+// The entries the store has left, set by the builtin the programs below call just before their record:
+// it takes every free entry and gives back these many.
+unsigned int g_leaveObjects, g_leaveChildren;
+unsigned int g_fillHolder;
+std::vector<unsigned int> g_fillObjects;
+
+void FillStoreSv()
+{
+    g_fillHolder = AllocObject(SV);
+    while (ScrVar_Object(SV, 0).u.next)
+        g_fillObjects.push_back(AllocObject(SV));
+    for (unsigned int name = 1; ScrVar_Child(SV, 0).u.next; ++name)
+        GetNewVariable(SV, g_fillHolder, name);
+    for (unsigned int i = 0; i < g_leaveObjects; ++i)
+    {
+        RemoveRefToObject(SV, g_fillObjects.back());
+        g_fillObjects.pop_back();
+    }
+    for (unsigned int name = 1; name <= g_leaveChildren; ++name)
+        RemoveVariable(SV, g_fillHolder, name);
+}
+
+// Starts the record's thread from inside a builtin, in a nested interpreter.
+int g_recordHandle;
+void StartRecordSv()
+{
+    Scr_FreeThread(Scr_ExecThread(SV, g_recordHandle, 0), SV);
+}
+
+void EmptyFill()
+{
+    for (const unsigned int id : g_fillObjects)
+        RemoveRefToObject(SV, id);
+    g_fillObjects.clear();
+    ClearObject(SV, g_fillHolder);
+    RemoveRefToObject(SV, g_fillHolder);
+}
+
+// A wait, a waittill or an endon that finds the store too full for its record raises the full store's
+// error before it begins the record, in a thread started from native code as in one a builtin started
+// inside a running script: no list is left naming an entry another lacks, whichever entry ran out, and the
+// level's shutdown then walks the lists safely. With room enough, the record is made whole.
+TEST_F(ScriptVmTest, ARecordThatFindsTheStoreFullIsNotBegun)
+{
+    const scrVarPub_t& pub = gScrVarPub[SV];
+    struct Kind
+    {
+        const char* name;
+        std::function<void(ScrAssembler&)> record;
+        unsigned int objects, children; // what the record takes when no list of it exists yet
+        std::function<bool()> recorded; // whether any list holds a trace of the record
+    };
+    const auto timeListed = [&pub] { return FindFirstSibling(SV, pub.timeArrayId) != 0; };
+    const auto levelListed = [&pub] {
+        return FindVariable(SV, pub.levelId, OBJECT_NOTIFY_LIST(SV)) ||
+               FindFirstSibling(SV, pub.pauseArrayId);
+    };
+    const Kind kinds[] = {
+        {"wait", [](ScrAssembler& a) { a.Int(1).Op(OP_Wait); }, 1, 2, timeListed},
+        {"waittillframeend", [](ScrAssembler& a) { a.Op(OP_WaittillFrameEnd); }, 1, 2, timeListed},
+        {"waittill", [](ScrAssembler& a) { a.String("x").Op(OP_Level).Op(OP_Waittill).Op(OP_ClearParams); },
+         3, 5, levelListed},
+        {"endon", [](ScrAssembler& a) { a.String("x").Op(OP_Level).Op(OP_EndOn); }, 4, 5, levelListed},
+    };
+    for (const Kind& kind : kinds)
+    {
+        ScrAssembler a(SV);
+        auto main = a.NewLabel(), outer = a.NewLabel();
+        a.Bind(main).Params({}).Builtin(FillStoreSv, 0).Op(OP_DecTop);
+        kind.record(a);
+        a.Op(OP_End);
+        a.Bind(outer).Params({}).Builtin(StartRecordSv, 0).Op(OP_DecTop).Op(OP_End);
+        a.Install();
+        g_recordHandle = a.Handle(main);
+        // Each entry the record takes runs out in turn: the objects with children to spare, then the
+        // children with objects to spare.
+        for (unsigned int run = 0; run < 2 * (kind.objects + kind.children + 2); ++run)
+        {
+            const bool nested = run % 2 != 0;
+            const unsigned int left = run / 2;
+            const bool objectsRunOut = left <= kind.objects;
+            g_leaveObjects = objectsRunOut ? left : kind.objects + 1;
+            g_leaveChildren = objectsRunOut ? kind.children + 1 : left - kind.objects - 1;
+            const bool room = g_leaveObjects >= kind.objects && g_leaveChildren >= kind.children;
+            SCOPED_TRACE(testing::Message()
+                         << kind.name << (nested ? " started by a builtin" : "") << ", " << g_leaveObjects
+                         << " objects and " << g_leaveChildren << " children left");
+            if (!pub.timeArrayId)
+                Scr_InitSystem(SV, 0);
+            const CaughtComError caught = CatchComError([&] { Run(a, nested ? outer : main); });
+            EmptyFill();
+            if (room)
+            {
+                EXPECT_FALSE(caught.raised) << caught.message;
+                // An endon's record goes with its function, which has ended.
+                EXPECT_EQ(kind.recorded(), kind.name != std::string("endon"));
+            }
+            else
+            {
+                EXPECT_TRUE(caught.raised);
+                EXPECT_EQ(caught.code, ERR_DROP);
+                EXPECT_EQ(caught.message, "\x15script runtime error\n(see console for details)\nexceeded "
+                                          "maximum number of script variables");
+                EXPECT_FALSE(kind.recorded()) << "a record left half made";
+            }
+            EXPECT_STREQ(Scr_CheckVariableStore(SV, nullptr, nullptr, nullptr), "");
+            Scr_ShutdownSystem(SV, 0, 1);
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The yard's checkpoint altered in a few bytes of its server body and loaded, variant after variant, in one
 // process as the resume of a saved game loads it: every variant ends in a load or in a clean refusal, and
-// the shutdown that follows frees what the load left behind. The sanitizers of the build stop the program
-// at the first bad access, so a variant that crashes the load or its clean-up fails the whole test.
+// the shutdown that follows frees what the load left behind, to the last script variable. The sanitizers of
+// the build stop the program at the first bad access, so a variant that crashes the load or its clean-up
+// fails the whole test.
 #include "sv_yard_fixture.h"
 
 #include "core/com_print.h"
@@ -12,6 +13,7 @@
 #include "game/g_save_memory.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "script/scr_variable.h"
 #include "server/server.h"
 #include "server/sv_local.h"
 #include "support/sv_real_client.h"
@@ -33,9 +35,18 @@ namespace
 constexpr int VARIANTS = 300; // altered saves of the main stream, loaded after the unaltered one
 constexpr unsigned SEED = 81; // the main stream's
 // Variants of other streams (seed, variant) that once crashed their load or its shutdown.
-constexpr std::pair<unsigned, int> ONCE_FAILED[] = {{1, 557}, {81, 345}};
+constexpr std::pair<unsigned, int> ONCE_FAILED[] = {{1, 557}, {81, 345}, {81, 523},
+                                                    {1, 581}, {3, 595},  {2, 92}};
 constexpr int FRAMES_AFTER = 4; // game frames a loaded variant runs before its shutdown
 constexpr int MAX_PLAY_FRAMES = 240;
+
+// The server instance's object and child ids in use: a load and its shutdown give back every one.
+std::pair<unsigned int, unsigned int> UsedScriptVariables()
+{
+    std::pair<unsigned int, unsigned int> used;
+    Scr_CountUsedVariables(SCRIPTINSTANCE_SERVER, &used.first, &used.second);
+    return used;
+}
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
 {
@@ -197,10 +208,13 @@ TEST_F(SvAlteredSaveTest, EveryAlteredCheckpointEndsInALoadOrACleanRefusal)
 
     // The unaltered save loads and plays on.
     ASSERT_EQ(LoadAndShutDown(saveName), "");
+    const std::pair<unsigned int, unsigned int> used = UsedScriptVariables();
 
     // A fixed stream of alterations: one to four bytes of the server body each set to another value; then
     // variants of other streams that once ended badly (an entity's sentient whose own entity was another,
-    // an item's model byte past the item list).
+    // an item's model byte past the item list; three whose level scripts ran out of variables in the middle
+    // of a wait, a waittill or an endon after their streams' earlier refusals had left objects behind; an
+    // actor's exposed time and span whose sum overflowed).
     std::map<std::string, int> endings;
     const auto load = [&](unsigned seed, int variant)
     {
@@ -210,8 +224,13 @@ TEST_F(SvAlteredSaveTest, EveryAlteredCheckpointEndsInALoadOrACleanRefusal)
                      ", server body bytes" + body.where);
         std::printf("seed %u, variant %d: server body bytes%s\n", seed, variant, body.where.c_str());
         std::fflush(stdout);
+        const std::pair<unsigned int, unsigned int> usedBefore = UsedScriptVariables();
         const std::string ending = LoadAndShutDown(saveName);
         ++endings[ending.empty() ? "loaded" : ending];
+        // A refusal after the script section was taken in still gives its objects back; left behind, they
+        // fill the store over the variants until a level's scripts run out of variables.
+        EXPECT_EQ(UsedScriptVariables(), usedBefore)
+            << "script objects and children left behind by: " << ending;
     };
     for (int variant = 0; variant < VARIANTS; ++variant)
         load(SEED, variant);
@@ -223,5 +242,6 @@ TEST_F(SvAlteredSaveTest, EveryAlteredCheckpointEndsInALoadOrACleanRefusal)
     // After the variants, the unaltered save loads again as it did first.
     WriteFile(file, saved);
     EXPECT_EQ(LoadAndShutDown(saveName), "");
+    EXPECT_EQ(UsedScriptVariables(), used);
 }
 } // namespace
