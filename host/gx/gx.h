@@ -315,6 +315,9 @@ uint32_t GXHostRegisterGpuRange(const void* base, uint32_t size, const char* nam
 uint32_t GXHostGpuAddress(const void* address);
 // The host address of [gpuAddress, gpuAddress + size) when it lies inside one range; null otherwise.
 void* GXHostHostPointer(uint32_t gpuAddress, uint32_t size);
+// The host address of gpuAddress and the bytes of its range from there on, when it lies inside one; null
+// otherwise. Readers that walk a range (the audio DSP) look it up once per stretch.
+const void* GXHostHostSpan(uint32_t gpuAddress, uint32_t* bytesToEnd);
 
 // A 64-bit hash of the command bytes the GPU read between two display copies (the frame's flip), the
 // display lists it followed included. Frames count from 0 at the pipe's reset; the last 256 are kept.

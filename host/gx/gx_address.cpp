@@ -115,6 +115,17 @@ void* GXHostHostPointer(uint32_t gpuAddress, uint32_t size)
     return const_cast<uint8_t*>(host);
 }
 
+const void* GXHostHostSpan(uint32_t gpuAddress, uint32_t* bytesToEnd)
+{
+    const uint8_t* host;
+    if (!gx_internal::GpuRangeAt(gpuAddress, &host, bytesToEnd))
+    {
+        *bytesToEnd = 0;
+        return nullptr;
+    }
+    return host;
+}
+
 bool gx_internal::GpuRangeAt(uint32_t gpu, const uint8_t** host, uint32_t* bytesToEnd)
 {
     Start();

@@ -160,7 +160,7 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
             return i + 1;
         if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" ||
             arg == "--fault" || arg == "--telemetry" || arg == "--draw-log" || arg == "--console" ||
-            arg == "--memory")
+            arg == "--memory" || arg == "--sound-wav")
         {
             if (i + 1 >= argc)
             {
@@ -203,6 +203,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
                 options->telemetryFile = value;
             else if (arg == "--draw-log")
                 options->drawLogFile = value;
+            else if (arg == "--sound-wav")
+                options->soundWavFile = value;
             else
             {
                 char* end = nullptr;

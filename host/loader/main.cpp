@@ -5,6 +5,7 @@
 #include "core/dvar.h"
 #include "core/hunk.h"
 #include "core/pmem.h"
+#include "host/ax/ax_control.h"
 #include "host/dvd/dvd_control.h"
 #include "host/gx/gx_control.h"
 #include "host/kpad/kpad_control.h"
@@ -133,7 +134,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: %s\n", error.c_str());
         fprintf(stderr,
                 "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
-                "[--telemetry FILE] [--draw-log FILE] [--console FLIP:TEXT]... [--memory FLIP]... [--] "
+                "[--telemetry FILE] [--draw-log FILE] [--sound-wav FILE] [--console FLIP:TEXT]... [--memory FLIP]... "
+                "[--] "
                 "+set ...\n");
         return 2;
     }
@@ -196,6 +198,13 @@ int main(int argc, char** argv)
     // times (the virtual clock's, with scripted input), as the console's do.
     GXHostSetThreaded(true);
     VIHostSetRetraceWorker(true);
+    // The audio DSP's frames come every 5 ms of the same clock, so a scripted run's PCM repeats.
+    if (!options.soundWavFile.empty() && !AXHostOpenWav(options.soundWavFile.c_str()))
+    {
+        fprintf(stderr, "brandvell: cannot write the sound '%s'\n", options.soundWavFile.c_str());
+        return 2;
+    }
+    AXHostSetAudioWorker(true);
 
     std::vector<char*> moduleArgs;
     moduleArgs.push_back(argv[0]);

@@ -56,15 +56,6 @@ void FX_RetriggerEffect(int, FxEffect*, int msecBegin)
 {
     COM_TRACE_CALL_ARGS("%d", msecBegin);
 }
-// Equal-power cross-fade weights.
-void Snd_EqualPowerFadeCoefs(float t, float* a, float* b)
-{
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    *a = cosf(1.5707964f * t);
-    *b = sinf(1.5707964f * t);
-    *a = *a < 0.0f ? 0.0f : (*a > 1.0f ? 1.0f : *a);
-    *b = *b < 0.0f ? 0.0f : (*b > 1.0f ? 1.0f : *b);
-}
 // No rigid-body vehicle exists on the client yet: these are never asked of one.
 float FerroxVehicle_Throttle(const FerroxVehicle*)
 {
