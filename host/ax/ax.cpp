@@ -36,16 +36,9 @@ struct WavOut
 };
 WavOut g_wav;
 
-struct AudioWorker
+OSHostPeriodicWorker& Worker()
 {
-    std::thread thread;
-    OSHostClockWait* wait = nullptr;
-    bool running = false;
-};
-
-AudioWorker& Worker()
-{
-    static AudioWorker* w = new AudioWorker;
+    static OSHostPeriodicWorker* w = new OSHostPeriodicWorker;
     return *w;
 }
 
@@ -95,21 +88,9 @@ void WriteWavFrame(const int16_t* pcm, int samples)
     g_wav.dataBytes += uint32_t(samples) * 2;
 }
 
-void WorkerMain(OSHostClockWait* wait, OSTime next)
+void RunFrameAt(OSTime)
 {
-    while (OSHostWaitForClock(wait, next))
-    {
-        OSHostRunInterrupt(AXHostRunFrame);
-        next += FRAME_TICKS;
-        // The real clock may have run past frames while this thread was held up: they are lost, as a
-        // late DSP's are. The virtual clock stops at every one, so a scripted run's PCM repeats.
-        if (!OSHostIsVirtualClock())
-        {
-            const OSTime now = OSHostReadClock();
-            if (next <= now)
-                next = (now / FRAME_TICKS + 1) * FRAME_TICKS;
-        }
-    }
+    AXHostRunFrame();
 }
 
 struct VoiceInit
@@ -353,32 +334,15 @@ uint64_t AXHostFrameCount()
 
 void AXHostSetAudioWorker(bool on)
 {
-    AudioWorker& w = Worker();
-    if (on == w.running)
-        return;
     if (on)
-    {
-        const OSTime now = OSHostReadClock();
-        const OSTime first = (now / FRAME_TICKS + 1) * FRAME_TICKS;
-        w.wait = OSHostCreateClockWait(first);
-        w.thread = std::thread(WorkerMain, w.wait, first);
-        w.running = true;
-        return;
-    }
-    OSHostCancelClockWait(w.wait);
-    // A frame waiting for the processor runs on the worker while this thread is parked.
-    const bool parked = OSHostBeginParkedWait();
-    w.thread.join();
-    if (parked)
-        OSHostEndParkedWait();
-    OSHostDestroyClockWait(w.wait);
-    w.wait = nullptr;
-    w.running = false;
+        Worker().Start(FRAME_TICKS, RunFrameAt);
+    else
+        Worker().Stop();
 }
 
 bool AXHostAudioWorkerRunning()
 {
-    return Worker().running;
+    return Worker().Running();
 }
 
 bool AXHostOpenWav(const char* path)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <thread>
 
 // Exit codes of the stops.
 constexpr int OS_EXIT_RETURN_TO_MENU = 0;
@@ -77,6 +78,29 @@ bool OSHostWaitForClock(OSHostClockWait* wait, OSTime at);
 void OSHostCancelClockWait(OSHostClockWait* wait);
 // Frees a cancelled record whose worker no longer waits on it.
 void OSHostDestroyClockWait(OSHostClockWait* wait);
+
+// A host worker that raises an interrupt once every `period` ticks of the OS clock, at the multiples of
+// the period, as a display's retrace or a DSP's audio frame does: `tick` runs as that interrupt with the
+// time it stands for. Under the virtual clock each firing is one of the clock's timed events, so a
+// scripted run sees them at the same times in every run; on the real clock the firings a held-up worker
+// missed are lost, as a late device's are.
+class OSHostPeriodicWorker
+{
+  public:
+    void Start(OSTime period, void (*tick)(OSTime at));
+    // Any firing waiting for the processor runs on the worker while the caller is parked.
+    void Stop();
+    bool Running() const { return running_; }
+
+  private:
+    void Main(OSTime next);
+
+    std::thread thread_;
+    OSHostClockWait* wait_ = nullptr;
+    OSTime period_ = 0;
+    void (*tick_)(OSTime) = nullptr;
+    bool running_ = false;
+};
 
 // The clock's reading for a host worker thread: unlike OSGetTime it lets no interrupt in and never makes
 // the caller an engine thread.

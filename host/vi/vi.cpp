@@ -46,16 +46,9 @@ const GXRenderModeObj HOST_MODE = {
     {0, 0, 21, 22, 21, 0, 0},
 };
 
-struct RetraceWorker
+OSHostPeriodicWorker& RW()
 {
-    std::thread thread;
-    OSHostClockWait* wait = nullptr;
-    bool running = false;
-};
-
-RetraceWorker& RW()
-{
-    static RetraceWorker* w = new RetraceWorker;
+    static OSHostPeriodicWorker* w = new OSHostPeriodicWorker;
     return *w;
 }
 
@@ -67,29 +60,13 @@ void RaiseRetrace(uint32_t count)
         g_postRetrace(count);
 }
 
-void RetraceMain(OSHostClockWait* wait, OSTime next)
+void RaiseRetraceAt(OSTime at)
 {
-    while (OSHostWaitForClock(wait, next))
-    {
-        const uint32_t count = uint32_t(next / RETRACE_TICKS);
-        OSHostRunInterrupt(
-            [count]
-            {
-                g_lastRaised = count;
-                ++g_retraceSerial;
-                RaiseRetrace(count);
-                OSSignalCond(&g_retraceCond);
-            });
-        next += RETRACE_TICKS;
-        // The real clock may have run past retraces while this host thread was held up: they are lost,
-        // as a display's are. The virtual clock stops at every one.
-        if (!OSHostIsVirtualClock())
-        {
-            const OSTime now = OSHostReadClock();
-            if (next <= now)
-                next = (now / RETRACE_TICKS + 1) * RETRACE_TICKS;
-        }
-    }
+    const uint32_t count = uint32_t(at / RETRACE_TICKS);
+    g_lastRaised = count;
+    ++g_retraceSerial;
+    RaiseRetrace(count);
+    OSSignalCond(&g_retraceCond);
 }
 } // namespace
 
@@ -108,14 +85,14 @@ void VISetNextFrameBuffer(void* frameBuffer)
 
 uint32_t VIGetRetraceCount()
 {
-    if (RW().running)
+    if (RW().Running())
         return g_lastRaised;
     return static_cast<uint32_t>(OSGetTime() / RETRACE_TICKS);
 }
 
 void VIWaitForRetrace()
 {
-    if (RW().running)
+    if (RW().Running())
     {
         OSLockMutex(&g_retraceMutex);
         const uint32_t start = g_retraceSerial;
@@ -193,34 +170,21 @@ bool VIHostIsWideScreen()
 
 void VIHostSetRetraceWorker(bool on)
 {
-    RetraceWorker& w = RW();
-    if (on == w.running)
+    if (on == RW().Running())
         return;
     if (on)
     {
         // The count goes on from the clock's, as the retraces without the worker count.
-        const OSTime now = OSHostReadClock();
-        g_lastRaised = uint32_t(now / RETRACE_TICKS);
-        const OSTime first = (now / RETRACE_TICKS + 1) * RETRACE_TICKS;
-        w.wait = OSHostCreateClockWait(first);
-        w.thread = std::thread(RetraceMain, w.wait, first);
-        w.running = true;
+        g_lastRaised = uint32_t(OSHostReadClock() / RETRACE_TICKS);
+        RW().Start(RETRACE_TICKS, RaiseRetraceAt);
         return;
     }
-    OSHostCancelClockWait(w.wait);
-    // A retrace waiting for the processor runs on the worker while this thread is parked.
-    const bool parked = OSHostBeginParkedWait();
-    w.thread.join();
-    if (parked)
-        OSHostEndParkedWait();
-    OSHostDestroyClockWait(w.wait);
-    w.wait = nullptr;
-    w.running = false;
+    RW().Stop();
 }
 
 bool VIHostRetraceWorkerRunning()
 {
-    return RW().running;
+    return RW().Running();
 }
 
 const GXRenderModeObj* VIHostRenderMode()
