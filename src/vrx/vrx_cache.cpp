@@ -49,7 +49,7 @@ const uint8_t vrxBPRegIds[] = {
 static_assert(std::size(vrxBPRegIds) == VRX_BP_SLOTS);
 
 const uint16_t vrxXFRegIds[] = {
-    0x1008,                                                         // input vertex specification
+    0x1008,                                                         // the input vertices' layout
     0x100A, 0x100B, 0x100C, 0x100D, 0x100E, 0x100F, 0x1010, 0x1011, // channels
     0x1018, 0x1019,                                                 // matrix indices
     0x1040, 0x1041, 0x1042, 0x1043, 0x1044, 0x1045, 0x1046, 0x1047, // generators
