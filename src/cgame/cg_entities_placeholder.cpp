@@ -15,14 +15,6 @@ void R_AddDObjToScene(DObj_s*, const cpose_t*, int entnum, int renderFlags, cons
     COM_TRACE_CALL_ARGS("%d %d %g %g %g %g %g", entnum, renderFlags, lightingOrigin[0], lightingOrigin[1],
                         lightingOrigin[2], materialTime, burnFraction);
 }
-void R_UpdateXModelBoundsDelayed(GfxSceneEntity*)
-{
-    COM_TRACE_CALL();
-}
-void R_SkinGfxEntityDelayed(GfxSceneEntity*)
-{
-    COM_TRACE_CALL();
-}
 const cpose_t* R_SceneEntityPose(const GfxSceneEntity*)
 {
     COM_TRACE_CALL();

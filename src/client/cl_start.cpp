@@ -28,7 +28,9 @@
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
 #include "platform/wii_zapper.h"
+#include "render/r_backend_data.h"
 #include "render/r_font.h"
+#include "render/r_init.h"
 #include "render/render.h"
 #include "script/scr_main.h"
 #include "server/msg_delta.h" // cl_shownet
@@ -340,6 +342,8 @@ void CL_InitOnceForAllClients()
 void CL_InitRef()
 {
     Com_Printf(CON_CHANNEL_CLIENT, "----- Initializing Renderer ----\n");
+    const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
+    R_ConfigureRenderer(&config);
     Dvar_SetInt(cl_paused, 0);
 }
 
@@ -435,7 +439,7 @@ void CL_Frame(int localClientNum, int msec)
 void CL_InitRenderer()
 {
     cls.rendererStarted = 1;
-    cls.vidConfig = vidConfig;
+    R_BeginRegistration(&cls.vidConfig);
     const int width = static_cast<int>(cls.vidConfig.displayWidth);
     const int height = static_cast<int>(cls.vidConfig.displayHeight);
     const float aspect = cls.vidConfig.aspectRatioWindow;

@@ -8,6 +8,8 @@ struct FxCmd
 {
     int localClientNum;
     int time;
+    bool useReflection = false;
+    float reflectionHeight = 0.0f;
 };
 
 void FX_BeginUpdate(int localClientNum);

@@ -19,7 +19,6 @@ namespace
 {
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kCornerOffsets[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
-constexpr float kCornerST[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 float ToVirtual(const ScreenPlacement* scrPlace, float physical, int axis)
@@ -51,7 +50,7 @@ void CG_DrawRotatedPicPhysical(const ScreenPlacement* scrPlace, float x, float y
         verts[i][0] = ToPhysical(scrPlace, cx + c * hw * u - s * hh * v, 0);
         verts[i][1] = ToPhysical(scrPlace, cy + s * hw * u + c * hh * v, 1);
     }
-    R_AddCmdDrawQuadPic(verts, kCornerST, color, material);
+    R_AddCmdDrawQuadPic(verts, color, material);
 }
 
 void CG_DrawRotatedPic(const ScreenPlacement* scrPlace, float x, float y, float width, float height,
@@ -77,7 +76,7 @@ void CG_DrawRotatedQuadPic(const ScreenPlacement* scrPlace, float x, float y, co
         corners[i][0] = ToPhysical(scrPlace, cx + c * vx - s * vy, 0);
         corners[i][1] = ToPhysical(scrPlace, cy + s * vx + c * vy, 1);
     }
-    R_AddCmdDrawQuadPic(corners, kCornerST, color, material);
+    R_AddCmdDrawQuadPic(corners, color, material);
 }
 
 void CG_Draw2DLine(const ScreenPlacement* scrPlace, float x1, float y1, float x2, float y2, float width,
@@ -98,7 +97,7 @@ void CG_Draw2DLine(const ScreenPlacement* scrPlace, float x1, float y1, float x2
                                {p2[0] + n[0], p2[1] + n[1]},
                                {p2[0] - n[0], p2[1] - n[1]},
                                {p1[0] - n[0], p1[1] - n[1]}};
-    R_AddCmdDrawQuadPic(verts, kCornerST, color, material);
+    R_AddCmdDrawQuadPic(verts, color, material);
 }
 
 void CG_DrawStringExt(const ScreenPlacement* scrPlace, float x, float y, const char* string,

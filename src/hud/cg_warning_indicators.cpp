@@ -34,7 +34,6 @@ constexpr float kBanzaiExtraRadius = 30.0f;
 constexpr float kDegToRad = 3.14159265f / 180.0f;
 constexpr float kTwoPi = 6.28318531f;
 constexpr float kColorRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-constexpr float kCornerST[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
 
 float LengthSq(const float* v)
 {
@@ -260,7 +259,7 @@ void CG_DrawWarningIcon(int localClientNum, float centerX, float centerY, const 
         0.5f * cg_hudGrenadeIconHeight->current.value * cg_hudSplitscreenScale * place->scaleVirtualToReal[1];
     const float verts[4][2] = {
         {x - halfW, y - halfH}, {x + halfW, y - halfH}, {x + halfW, y + halfH}, {x - halfW, y + halfH}};
-    R_AddCmdDrawQuadPic(verts, kCornerST, color, material);
+    R_AddCmdDrawQuadPic(verts, color, material);
 }
 
 void CG_DrawGrenadeIndicators(int localClientNum)

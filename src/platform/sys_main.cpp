@@ -25,6 +25,7 @@
 #include "platform/net_startup.h"
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
+#include "render/r_backend_data.h"
 #include "render_back/render_back.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
@@ -48,7 +49,7 @@ typedef void (*StaticInitialiser)();
 const StaticInitialiser s_staticInitialisers[] = {
     Com_InitVaBuffers,     LargeLocal_StaticInit, MT_StaticInit,      SL_StaticInit, Dvar_StaticInit,
     Com_InitStaticBuffers, DB_StaticInit,         Com_DObjStaticInit, IK_StaticInit, VehAnim_StaticInit,
-    Netchan_StaticInit,    SV_SnapshotStaticInit, CG_StaticInit,      nullptr,
+    Netchan_StaticInit,    SV_SnapshotStaticInit, CG_StaticInit,      R_AllocBackEndData, nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
 // with its text, as a fatal one does.

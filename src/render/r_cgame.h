@@ -23,4 +23,5 @@ void R_WaterSimulationRestart();
 void R_InitPrimaryLights(GfxLight* primaryLights);
 void R_InitTerrainScorchTextures();
 void R_InitSidebarTextures();
-void R_TrackStatistics(void* stats);
+struct trStatistics_t;
+void R_TrackStatistics(trStatistics_t* stats);

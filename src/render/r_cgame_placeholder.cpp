@@ -50,21 +50,6 @@ void R_FoliageNotifyPlayerPosition(int localClientNum, const float* origin, cons
     COM_TRACE_CALL();
 }
 
-void R_UpdateNonDependentEffects(FxCmd* cmd)
-{
-    COM_TRACE_CALL();
-}
-
-void R_UpdateSpotLightEffect(FxCmd* cmd)
-{
-    COM_TRACE_CALL();
-}
-
-void R_UpdateRemainingEffects(FxCmd* cmd)
-{
-    COM_TRACE_CALL();
-}
-
 float R_GetFarPlaneDist()
 {
     COM_TRACE_CALL();
@@ -91,7 +76,3 @@ void R_InitSidebarTextures()
     COM_TRACE_CALL();
 }
 
-void R_TrackStatistics(void* stats)
-{
-    COM_TRACE_CALL();
-}

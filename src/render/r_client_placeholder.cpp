@@ -21,14 +21,6 @@ RClientCmdRecord& R_ClientCmdRecord()
 }
 #endif
 
-void R_UpdateTeamColors(const float* allies, const float* axis)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    std::memcpy(s_record.teamColors[0], allies, sizeof(s_record.teamColors[0]));
-    std::memcpy(s_record.teamColors[1], axis, sizeof(s_record.teamColors[1]));
-#endif
-}
-
 void R_RenderScene(const refdef_s* refdef, int arg)
 {
     R_LogSceneView(refdef);

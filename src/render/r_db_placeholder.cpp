@@ -5,15 +5,6 @@
 
 #include "database/xasset.h"
 
-void R_PushRemoteScreenUpdate(int count) {}
-
-int R_IsInRemoteScreenUpdate()
-{
-    return 0;
-}
-
-void R_ReleaseThreadOwnership() {}
-
 void R_StreamSyncThenFlush() {}
 
 void R_StreamSyncThenSetEnable(bool enable) {}
@@ -23,10 +14,6 @@ void R_StreamAlloc_FreeMemory() {}
 void R_GeomStreamSyncThenFlush() {}
 
 void R_GeomStreamFreeMemory() {}
-
-void R_ShutdownStreams() {}
-
-void R_UnloadWorld() {}
 
 void Material_DirtySort() {}
 

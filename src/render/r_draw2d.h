@@ -1,6 +1,5 @@
-// The renderer's 2-D services: the queued 2-D commands and the text metrics. Until the renderer draws,
-// every command is appended to a draw log, one stable text line per command, which tests read and a
-// run may write to a file.
+// The renderer's 2-D services: the writers of the 2-D render commands, the text metrics, and the draw log,
+// which reads the queued records back as one stable text line each for tests and for a run's file.
 #pragma once
 
 #include <string>
@@ -22,15 +21,20 @@ void R_AddCmdDrawStretchPicRotateXY(float x, float y, float w, float h, float s0
 void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float centerS, float centerT,
                                     float radiusST, float scaleFinalS, float scaleFinalT, float angle,
                                     const float* color, Material* material);
-// A textured quad with its four corners and texture coordinates given (x, y, s, t per corner).
-void R_AddCmdDrawQuadPic(const float (*verts)[2], const float (*st)[2], const float* color,
-                         Material* material);
+// A textured quad by its four corners (x, y each), its texture spanning the whole image.
+void R_AddCmdDrawQuadPic(const float (*verts)[2], const float* color, Material* material);
+enum GfxProjectionTypes : int;
+void R_AddCmdProjectionSet(GfxProjectionTypes projection);
 
 void R_AddCmdDrawText(const char* text, int maxChars, Font_s* font, float x, float y, float xScale,
                       float yScale, float rotation, const float* color, int style);
 void R_AddCmdDrawTextWithCursor(const char* text, int maxChars, Font_s* font, float x, float y, float xScale,
                                 float yScale, float rotation, const float* color, int style, int cursorPos,
                                 char cursor);
+// A subtitle's text with its glow; a movie's subtitle is marked as one.
+void R_AddCmdDrawTextSubtitle(const char* text, int maxChars, Font_s* font, float x, float y, float xScale,
+                              float yScale, float rotation, const float* color, int style,
+                              const float* glowColor, bool cinematic);
 void R_AddCmdDrawTextWithEffects(const char* text, int maxChars, Font_s* font, float x, float y, float xScale,
                                  float yScale, float rotation, const float* color, int style,
                                  const float* glowColor, Material* fxMaterial, Material* fxMaterialGlow,
@@ -63,8 +67,10 @@ int R_ConsoleTextWidth(const char* textPool, int poolSize, int firstChar, int ch
 // The name a material was registered with ("(none)" for none).
 const char* R_MaterialName(const Material* material);
 
-// The draw log. Lines are kept in memory until taken; with a file set, each line is also written there.
+// The draw log. The queued records are read when their frame is issued, or when R_DrawLog is asked first.
+// Lines are kept in memory until taken; with a file set, each line is also written there.
 const std::string& R_DrawLog();
+// Forgets the lines taken so far, and the records queued and not yet read outside a frame's end.
 void R_ClearDrawLog();
 // Whether lines are kept in memory for R_DrawLog (they are unless turned off); the file takes them alike.
 void R_KeepDrawLogInMemory(bool keep);
@@ -76,3 +82,12 @@ void R_LogSceneView(const refdef_s* refdef);
 // Whether the draw log goes to a file, and a line of the caller's own written into the file alone.
 bool R_DrawLogFileOpen();
 void R_LogFileLine(const char* line);
+
+// What the frame code tells the log: a list begun where the next record goes, the end of what a frame
+// queued (its counters are cleared before it is issued), the frame issued, the halves switched.
+void R_DrawLogMarkList(const char* kind);
+void R_DrawLogQueuedEnd(int end);
+struct GfxBackEndData;
+void R_DrawLogIssue(const GfxBackEndData* data);
+void R_DrawLogToggle();
+void R_DrawLogBeginFrame();

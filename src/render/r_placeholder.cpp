@@ -1,7 +1,6 @@
-// The renderer's entry points that the engine core reaches, with the least behaviour until the
-// renderer is built: it keeps no scene, keeps no remote screen update open, reports a 60 Hz wide
-// high-definition mode, waits for the vertical blank, and its end-of-frame wait sleeps until the frame's
-// end time.
+// The renderer's entry points that the engine core reaches, with the least behaviour until the parts of
+// the renderer that own them are built: it keeps no scene and plays no movie, and its end-of-frame wait
+// sleeps until the frame's end time.
 #include "render/render.h"
 
 #include "core/call_trace.h"
@@ -11,37 +10,7 @@
 #include "platform/sys_services.h"
 #include "render/r_fx_dvars.h"
 
-vidConfig_t vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 16.0f / 9.0f, 1.0f, 1.0f};
-const dvar_s* r_vsync;
-
 static int s_endTime;
-static int s_remoteScreenUpdateNesting;
-
-void R_InitThreads()
-{
-    COM_TRACE_CALL();
-}
-
-// Of the renderer's start-up only the settings that the client game and the main loop read are in place:
-// the loop paces its frames to the display's refresh while frames wait for the vertical blank, and the
-// input, which reads the pads only when 15 ms or more have passed since its last frame, relies on that
-// pace.
-void R_InitOnce()
-{
-    COM_TRACE_CALL();
-    R_RegisterFullscreenFxDvars();
-    r_vsync = Dvar_RegisterBool("r_vsync", true, 0, "Wait for the vertical blank before showing a frame");
-}
-
-int R_IsHiDef()
-{
-    return vidConfig.isHiDef;
-}
-
-int R_IsWideScreen()
-{
-    return vidConfig.isWideScreen;
-}
 
 void R_SetEndTime(int endTime)
 {
@@ -54,46 +23,9 @@ void R_WaitEndTime()
         Sys_Sleep(1);
 }
 
-void R_BeginRemoteScreenUpdate()
-{
-    ++s_remoteScreenUpdateNesting;
-}
-
-void R_EndRemoteScreenUpdate()
-{
-    if (s_remoteScreenUpdateNesting > 0)
-        --s_remoteScreenUpdateNesting;
-}
-
-int R_PopRemoteScreenUpdate()
-{
-    int count = s_remoteScreenUpdateNesting;
-    s_remoteScreenUpdateNesting = 0;
-    return count;
-}
-
-// Until the renderer draws, a frame ends in its flip.
-void R_EndFrame()
-{
-    VIFlush();
-}
-
-void R_IssueRenderCommands(unsigned int type) {}
-
 void R_FoliageBeginFrame() {}
 
 void R_FoliageEndFrame() {}
-
-void R_SyncRenderThread() {}
-
-void R_WaitWorkerCmds() {}
-
-void R_ComErrorCleanup() {}
-
-void R_Shutdown(int destroyWindow)
-{
-    COM_TRACE_CALL();
-}
 
 void R_Cinematic_AllocateMemory() {}
 

@@ -11,11 +11,15 @@ struct vidConfig_t
     unsigned int displayWidth;
     unsigned int displayHeight;
     float displayFrequency;
-    int isHiDef;
     int isWideScreen;
+    int isHiDef;
+    int isFullscreen;
     float aspectRatioWindow;
     float aspectRatioScenePixel;
     float aspectRatioDisplayPixel; // width over height of one display pixel
+    unsigned int maxTextureSize;
+    unsigned int maxTextureMaps;
+    bool deviceSupportsGamma;
 };
 
 extern vidConfig_t vidConfig;
@@ -27,6 +31,7 @@ int R_IsHiDef();
 int R_IsWideScreen();
 void R_SetEndTime(int endTime);
 void R_WaitEndTime();
+// The render thread keeps the screen alive between an open and its close; opens nest.
 void R_BeginRemoteScreenUpdate();
 void R_EndRemoteScreenUpdate();
 int R_PopRemoteScreenUpdate(); // how many nested remote screen updates were open

@@ -12,3 +12,32 @@ bool R_WiiIsWideScreen();
 // The area over which cloud models float: centre x, centre y, radius, 0. Kept until the sky is drawn.
 extern float rb_cloudArea[4];
 void R_SetCloudArea(float* area);
+
+// ---- the frame and start-up steps the front end runs ------------------------------------------------------
+
+struct GfxBackEndData;
+
+void RB_BeginFrame(const GfxBackEndData* data);
+void RB_Draw3D();
+void RB_CallExecuteRenderCommands();
+void RB_EndFrame(unsigned int drawType);
+void RB_RenderThread(unsigned int threadContext);
+void R_InitWii();
+void R_Flip();
+void R_InitDrawMethod();
+void R_InitRenderTargets();
+void RB_InitSceneViewport();
+void RB_InitCodeConstants();
+void RB_SetInitialState();
+void RB_InitBackendGlobalStructs();
+void RB_RegisterBackendAssets();
+void RB_StreamInit();
+void RB_AllocSunSpriteQueries();
+void RB_AllocCoronaSpriteQueries();
+void R_SaveLightVisHistory();
+// The frames the back end began and presented.
+extern const GfxBackEndData* backEndData;
+#ifdef BRANDVELL_TEST_HOOKS
+// The pipe set up again at the next display creation; frames until then end without a flip.
+void RB_ForgetPipeForTest();
+#endif

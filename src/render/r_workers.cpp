@@ -1,0 +1,94 @@
+// The worker-command dispatcher and the effects commands the client game issues each frame.
+#include "render/r_workers.h"
+
+#include "effects/fx_worker.h"
+#include "render/r_cgame.h"
+
+namespace
+{
+constexpr int WORKER_CMD_TYPES = 17;
+
+// The types whose handlers live with the scene, visibility, models and water: set as those are built.
+WorkerCmdHandler s_handlers[WORKER_CMD_TYPES];
+
+void R_ProcessCmd_UpdateFxRemaining(FxCmd* cmd)
+{
+    FX_UpdateRemaining(cmd);
+    FX_EndUpdate(cmd->localClientNum);
+    R_AddWorkerCmd(WRKCMD_GENERATE_MARK_VERTS, cmd);
+    FX_AddNonSpriteDrawSurfs(cmd);
+    FxGenerateVertsCmd genCmd;
+    FX_FillGenerateVertsCmd(cmd->localClientNum, &genCmd);
+    genCmd.useReflection = cmd->useReflection;
+    genCmd.reflectionHeight = cmd->reflectionHeight;
+    R_AddWorkerCmd(WRKCMD_GENERATE_FX_VERTS, &genCmd);
+}
+
+void R_ProcessWorkerCmdInternal(WorkerCmdType type, void* data)
+{
+    switch (type)
+    {
+    case WRKCMD_UPDATE_FX_SPOT_LIGHT:
+        FX_UpdateSpotLight(static_cast<FxCmd*>(data));
+        return;
+    case WRKCMD_UPDATE_FX_NON_DEPENDENT:
+        FX_UpdateNonDependent(static_cast<FxCmd*>(data));
+        return;
+    case WRKCMD_UPDATE_FX_REMAINING:
+        R_ProcessCmd_UpdateFxRemaining(static_cast<FxCmd*>(data));
+        return;
+    case WRKCMD_GENERATE_FX_VERTS:
+        FX_GenerateVerts(static_cast<FxGenerateVertsCmd*>(data));
+        return;
+    case WRKCMD_GENERATE_MARK_VERTS:
+        FX_GenerateMarkVertsForWorld(static_cast<FxCmd*>(data)->localClientNum);
+        return;
+    default:
+        // Type 10 has no command, and types past the table do nothing.
+        if (type < 0 || type >= WORKER_CMD_TYPES || !s_handlers[type])
+            return;
+        s_handlers[type](data);
+        return;
+    }
+}
+} // namespace
+
+void R_SetWorkerCmdHandler(WorkerCmdType type, WorkerCmdHandler handler)
+{
+    if (type >= 0 && type < WORKER_CMD_TYPES && type != 10)
+        s_handlers[type] = handler;
+}
+
+void R_AddWorkerCmd(WorkerCmdType type, void* data)
+{
+    R_ProcessWorkerCmdInternal(type, data);
+}
+
+void R_WaitWorkerCmds() {}
+
+void R_UpdateSpotLightEffect(FxCmd* cmd)
+{
+    R_AddWorkerCmd(WRKCMD_UPDATE_FX_SPOT_LIGHT, cmd);
+}
+
+void R_UpdateNonDependentEffects(FxCmd* cmd)
+{
+    R_AddWorkerCmd(WRKCMD_UPDATE_FX_NON_DEPENDENT, cmd);
+}
+
+void R_UpdateRemainingEffects(FxCmd* cmd)
+{
+    R_AddWorkerCmd(WRKCMD_UPDATE_FX_REMAINING, cmd);
+}
+
+void R_UpdateXModelBoundsDelayed(GfxSceneEntity* sceneEnt)
+{
+    GfxSceneEntity* word = sceneEnt;
+    R_AddWorkerCmd(WRKCMD_BOUNDS_ENT_DELAYED, &word);
+}
+
+void R_SkinGfxEntityDelayed(GfxSceneEntity* sceneEnt)
+{
+    GfxSceneEntity* word = sceneEnt;
+    R_AddWorkerCmd(WRKCMD_SKIN_ENT_DELAYED, &word);
+}

@@ -1,0 +1,220 @@
+// The back end's frame, render thread and console start-up as far as the front end relies on them, with
+// the least behaviour until the back end draws: frames are counted and walked and nothing is drawn; the
+// frame still ends through the graphics library's fence, flip pacing and display copy, and the render
+// thread runs the remote screen update.
+#include "render_back/render_back.h"
+
+#include "client/client.h"
+#include "core/com_print.h"
+#include "core/kx_base.h"
+#include "core/threads.h"
+#include "host/vi/vi.h"
+#include "render/r_backend_data.h"
+#include "render/render.h"
+#include "vrx/vrx_fifo.h"
+#include "vrx/vrx_gx.h"
+#include "vrx/vrx_static.h"
+
+#include <cstring>
+
+const GfxBackEndData* backEndData;
+
+namespace
+{
+constexpr unsigned int WII_FIFO_BYTES = 1048576;
+constexpr uint16_t XFB_WIDTH = 640;
+constexpr uint16_t XFB_HEIGHT = 480;
+// A second of blanks: a flip that has not come by then will not come.
+constexpr int MAX_FLIP_WAIT_BLANKS = 60;
+
+void* s_displayBuffer;
+uint8_t* s_lastFlipWorkPos;
+bool s_wiiReady;
+
+void RB_RetraceCallback(uint32_t retraceCount)
+{
+    vrxPostRetraceCallback(retraceCount);
+    if (gWiiPostRetraceCallback)
+        gWiiPostRetraceCallback(retraceCount);
+}
+
+// The list walk of a back end that draws nothing: every record is stepped over up to its end marker.
+void WalkCommandList(const uint8_t* cmds)
+{
+    if (!cmds)
+        return;
+    for (;;)
+    {
+        const auto* header = reinterpret_cast<const GfxCmdHeader*>(cmds);
+        if (header->id == RC_END_OF_LIST || header->byteCount < sizeof(GfxCmdHeader))
+            return;
+        cmds += header->byteCount;
+    }
+}
+
+// The GPU waits where the CPU writes now, until the first frame's breakpoint lets it on.
+void HoldAtWritePosition()
+{
+    GXFifoObj fifo;
+    GXGetCPUFifo(&fifo);
+    void *readPtr, *writePtr;
+    GXGetFifoPtrs(&fifo, &readPtr, &writePtr);
+    VGX::vrxEnableBreakPt(writePtr, true);
+}
+
+void RestartBanks()
+{
+    vrxRenderBreakpoint = vrxBreakpointsA;
+    vrxBuildBreakpoint = vrxBreakpointsB;
+    vrxCurBreakpoint = VRX_FENCE_BANK_B;
+    vrxFifoComplete.store(true);
+}
+} // namespace
+
+void RB_BeginFrame(const GfxBackEndData* data)
+{
+    backEndData = data;
+    if (!(data->drawType & 1))
+        return;
+    ++r_glob.backEndFrameCount;
+    R_Cinematic_UpdateFrame();
+}
+
+void RB_Draw3D()
+{
+    if (!backEndData->viewInfoCount)
+        return;
+    WalkCommandList(backEndData->viewInfo[backEndData->viewInfoIndex].cmds);
+}
+
+void RB_CallExecuteRenderCommands()
+{
+    if (backEndData->drawType & 2)
+        WalkCommandList(backEndData->cmds);
+}
+
+void RB_EndFrame(unsigned int drawType)
+{
+    if (!(drawType & 2))
+        return;
+    if (s_wiiReady)
+        R_Flip();
+    VIFlush();
+}
+
+void R_InitWii()
+{
+    vrxSetBufferSize(VRX_BUFFER_COMMAND_FIFO, WII_FIFO_BYTES, true);
+    if (!vrxFifo)
+        vrxFifo = kxMemAlloc(vrxFifoSize, 32, 0);
+    if (!s_displayBuffer)
+        s_displayBuffer = kxMemAlloc(uint32_t(XFB_WIDTH) * XFB_HEIGHT * 2, 32, 0);
+    vrxResetFifoObj();
+    VISetPostRetraceCallback(RB_RetraceCallback);
+    vrxPerfSetDrawSyncCallback(vrxDrawSyncCallback);
+    vrxResetStaticState();
+    vrxResetRenderAlloc();
+    RestartBanks();
+    HoldAtWritePosition();
+    s_lastFlipWorkPos = vrxRenderWorkPos;
+    VISetNextFrameBuffer(s_displayBuffer);
+    s_wiiReady = true;
+}
+
+// The CPU runs one frame ahead: the wait is for the previous frame's end and its flip, and only then is
+// the breakpoint armed past this frame's frame-done fence, where the GPU is held until this frame's flip.
+// Arming it while the previous frame still waits for its blank would let the GPU past that frame's copy,
+// and the flip would then move the breakpoint back behind the GPU, which never gets there again.
+void R_Flip()
+{
+    vrxAddBreakpoint(vrxDrawDoneCallback, nullptr);
+    VGX::vrxPixModeSync();
+    VGX::vrxCopyDisp(s_displayBuffer, 1);
+    vrxRenderWorkFree.store(s_lastFlipWorkPos);
+    s_lastFlipWorkPos = vrxRenderWorkPos;
+    vrxAddBreakpoint(nullptr, nullptr);
+    bool timedOut = vrxFastFifoWait();
+    for (int blanks = 0; !timedOut && vrxFlipQueued.load(); ++blanks)
+    {
+        if (blanks == MAX_FLIP_WAIT_BLANKS)
+        {
+            vrxDebugFifo();
+            timedOut = true;
+            break;
+        }
+        VIWaitForRetrace();
+    }
+    vrxFifoComplete.store(false);
+    vrxSwapBreakpointBanks();
+    if (timedOut)
+    {
+        vrxResetFifoObj();
+        vrxResetStaticState();
+        RestartBanks();
+        HoldAtWritePosition();
+    }
+}
+
+void RB_RenderThread(unsigned int threadContext)
+{
+    (void)threadContext;
+    while (r_glob.haveThreadOwnership.load())
+        Sys_Sleep(1);
+    for (;;)
+    {
+        Sys_WaitBackendEvent();
+        if (Sys_FinishRenderer())
+        {
+            Sys_StopRenderer();
+            Sys_WaitForMainThread();
+            Sys_StartRenderer();
+        }
+        if (!r_glob.remoteScreenUpdateNesting.load())
+            continue;
+        try
+        {
+            ComErrorSite site;
+            r_glob.isRenderingRemoteUpdate = true;
+            r_glob.screenUpdateNotify = 1;
+            while (r_glob.remoteScreenUpdateNesting.load())
+            {
+                Sys_YieldThread();
+                SCR_UpdateScreen();
+            }
+        }
+        catch (const ComErrorUnwind&)
+        {
+        }
+        r_glob.isRenderingRemoteUpdate = false;
+        r_glob.screenUpdateNotify = 1;
+    }
+}
+
+void R_InitDrawMethod() {}
+
+void R_InitRenderTargets() {}
+
+void RB_InitSceneViewport() {}
+
+void RB_InitCodeConstants() {}
+
+void RB_SetInitialState() {}
+
+void RB_InitBackendGlobalStructs() {}
+
+void RB_RegisterBackendAssets() {}
+
+void RB_StreamInit() {}
+
+void RB_AllocSunSpriteQueries() {}
+
+void RB_AllocCoronaSpriteQueries() {}
+
+void R_SaveLightVisHistory() {}
+
+#ifdef BRANDVELL_TEST_HOOKS
+void RB_ForgetPipeForTest()
+{
+    s_wiiReady = false;
+}
+#endif
