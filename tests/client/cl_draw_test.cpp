@@ -18,7 +18,7 @@ class ClientDrawTest : public EngineTest
         EngineTest::SetUp();
         R_ClientCmdRecord() = {};
         cls = {};
-        cls.vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 16.0f / 9.0f, 1.0f, 1.0f};
+        cls.vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 1, 16.0f / 9.0f, 1.0f, 1.0f, 1024, 0, false};
         clientUIActives[0] = {};
     }
 };

@@ -117,7 +117,7 @@ TEST_F(ScreenPlacementTest, TheUnsafeViewportLeavesTheSafeAreasAndTheModifiedFla
 {
     Dvar_SetFloatByName("safeArea_vertical", 0.9f);
     dvar_modifiedFlags = 0x20;
-    cls.vidConfig = {640, 480, 640, 480, 60.0f, 0, 0, 4.0f / 3.0f, 1.0f, 1.0f};
+    cls.vidConfig = {640, 480, 640, 480, 60.0f, 0, 0, 1, 4.0f / 3.0f, 1.0f, 1.0f, 1024, 0, false};
     ScreenPlacement p{};
     ScrPlace_SetupUnsafeViewport(&p, 0, 0, 640, 480, 1.0f);
     EXPECT_FLOAT_EQ(p.realViewableMin[0], 0.0f);
