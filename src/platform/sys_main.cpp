@@ -49,7 +49,7 @@ typedef void (*StaticInitialiser)();
 const StaticInitialiser s_staticInitialisers[] = {
     Com_InitVaBuffers,     LargeLocal_StaticInit, MT_StaticInit,      SL_StaticInit, Dvar_StaticInit,
     Com_InitStaticBuffers, DB_StaticInit,         Com_DObjStaticInit, IK_StaticInit, VehAnim_StaticInit,
-    Netchan_StaticInit,    SV_SnapshotStaticInit, CG_StaticInit,      R_AllocBackEndData, nullptr,
+    Netchan_StaticInit,    SV_SnapshotStaticInit, CG_StaticInit,      R_AllocBackEndData, RB_AllocPipeMemory, nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
 // with its text, as a fatal one does.

@@ -1,6 +1,7 @@
 // The renderer's configuration, registration and shutdown, the video configuration and the team colours.
 #include "render/r_init.h"
 
+#include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -9,6 +10,7 @@
 #include "game/g_main.h"
 #include "platform/sys_services.h"
 #include "render/r_backend_data.h"
+#include "render/r_draw2d.h"
 #include "render_back/render_back.h"
 
 #include <cmath>
@@ -185,7 +187,8 @@ void R_BeginRegistration(vidConfig_t* vidConfigOut)
 {
     R_Init();
     *vidConfigOut = vidConfig;
-    r_glob.startedRenderThread = true;
+    // A start without the render thread (a dedicated server's) has no one to hand the screen to.
+    r_glob.startedRenderThread = threadId[THREAD_CONTEXT_BACKEND] != nullptr;
     R_ReleaseThreadOwnership();
 }
 
@@ -246,7 +249,10 @@ int R_IsWideScreen()
     return vidConfig.isWideScreen;
 }
 
-void R_InitOnce() {}
+void R_InitOnce()
+{
+    COM_TRACE_CALL();
+}
 
 void R_ShutdownStreams() {}
 
@@ -264,5 +270,20 @@ void R_UnregisterCmds()
 void R_ForgetWindowForTest()
 {
     s_windowExists = false;
+}
+
+void R_ResetForTest()
+{
+    r_glob.haveThreadOwnership = false;
+    r_glob.startedRenderThread = false;
+    r_glob.isRenderingRemoteUpdate = false;
+    r_glob.screenUpdateNotify = 0;
+    r_glob.remoteScreenUpdateNesting = 0;
+    r_glob.backEndFrameCount = 0;
+    memset(&rg, 0, sizeof(rg));
+    memset(&rgp, 0, sizeof(rgp));
+    R_ForgetWindowForTest();
+    RB_ForgetPipeForTest();
+    R_ClearDrawLog();
 }
 #endif

@@ -23,6 +23,9 @@ int R_IsInRemoteScreenUpdate();
 #ifdef BRANDVELL_TEST_HOOKS
 // The display is created again at the next registration, as at a run's start.
 void R_ForgetWindowForTest();
+// The renderer as before its first registration: no render thread owns or draws, no display exists,
+// nothing is queued.
+void R_ResetForTest();
 #endif
 
 // ---- steps other parts of the renderer provide -------------------------------------------------------------

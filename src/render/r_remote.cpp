@@ -3,6 +3,7 @@
 #include "render/r_init.h"
 
 #include "client/client.h"
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/threads.h"
 #include "database/db_local.h"
@@ -51,6 +52,7 @@ void R_InitRenderThread()
 
 void R_InitThreads()
 {
+    COM_TRACE_CALL();
     Com_Printf(CON_CHANNEL_GFX, "Trying SMP acceleration...\n");
     R_InitRenderThread();
     Com_Printf(CON_CHANNEL_GFX, "...succeeded.\n");

@@ -6,7 +6,7 @@
 
 #include "client/client.h"
 #include "core/com_print.h"
-#include "core/kx_base.h"
+#include "core/pmem.h"
 #include "core/threads.h"
 #include "host/vi/vi.h"
 #include "render/r_backend_data.h"
@@ -27,6 +27,7 @@ constexpr uint16_t XFB_HEIGHT = 480;
 // A second of blanks: a flip that has not come by then will not come.
 constexpr int MAX_FLIP_WAIT_BLANKS = 60;
 
+void* s_fifoMemory;
 void* s_displayBuffer;
 uint8_t* s_lastFlipWorkPos;
 bool s_wiiReady;
@@ -102,13 +103,22 @@ void RB_EndFrame(unsigned int drawType)
     VIFlush();
 }
 
+// The FIFO and the display buffer lie in physical memory taken with the module's static data, which the
+// pipe can read and write.
+void RB_AllocPipeMemory()
+{
+    if (s_fifoMemory)
+        return;
+    s_fifoMemory = PMem_AllocNamed(WII_FIFO_BYTES, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "gxFifo", TRACK_RENDERER_GLOBALS);
+    s_displayBuffer = PMem_AllocNamed(uint32_t(XFB_WIDTH) * XFB_HEIGHT * 2, 32, PHYS_MEM2, PHYS_ALLOC_HIGH,
+                                      "gxDisplayBuffer", TRACK_RENDERER_GLOBALS);
+}
+
 void R_InitWii()
 {
+    RB_AllocPipeMemory();
     vrxSetBufferSize(VRX_BUFFER_COMMAND_FIFO, WII_FIFO_BYTES, true);
-    if (!vrxFifo)
-        vrxFifo = kxMemAlloc(vrxFifoSize, 32, 0);
-    if (!s_displayBuffer)
-        s_displayBuffer = kxMemAlloc(uint32_t(XFB_WIDTH) * XFB_HEIGHT * 2, 32, 0);
+    vrxFifo = s_fifoMemory;
     vrxResetFifoObj();
     VISetPostRetraceCallback(RB_RetraceCallback);
     vrxPerfSetDrawSyncCallback(vrxDrawSyncCallback);

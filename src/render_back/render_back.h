@@ -23,6 +23,8 @@ void RB_CallExecuteRenderCommands();
 void RB_EndFrame(unsigned int drawType);
 void RB_RenderThread(unsigned int threadContext);
 void R_InitWii();
+// The pipe's FIFO and display buffer, taken with the module's static data.
+void RB_AllocPipeMemory();
 void R_Flip();
 void R_InitDrawMethod();
 void R_InitRenderTargets();

@@ -13,6 +13,7 @@
 #include "platform/sys_services.h"
 #include "render/render.h"
 #include "server/server.h"
+#include "vrx/vrx_fifo.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 
@@ -141,7 +142,8 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         // physics, ragdolls and the client script instance.
         "Campaign_RegisterDvars", "DynEntCl_RegisterDvars", "Phys_Init", "Ragdoll_Register",
         "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
-        "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState", "SV_InitServerThread",
+        // The renderer's registration sets up the pipe's FIFO.
+        "vrxSetBufferSize", "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState", "SV_InitServerThread",
         // The hunk users start the menus.
         "UI_Init"};
     // The remote console's batch goes out from a print once half a second has passed since its last
@@ -149,6 +151,10 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
     // the process has run, not on the order of the subsystems.
     std::vector<std::string> trace = Trace();
     std::erase(trace, "RConsSendText");
+    // The render thread keeps the screen alive while the hunk users start: how many frames it draws
+    // depends on how long they take, not on the order of the subsystems.
+    std::erase(trace, "SCR_UpdateScreen");
+    std::erase(trace, "R_Cinematic_UpdateFrame");
     EXPECT_EQ(trace, expected);
     // The ammo counter's and the offhand HUD's variables came with the client game's.
     EXPECT_NE(Dvar_FindVar("lowAmmoWarningColor1"), nullptr);
@@ -240,9 +246,9 @@ TEST_F(CommonTest, DedicatedHitchWarning)
         "^3Hitch warning: 600 msec frame time\n");
 }
 
-// The renderer's start-up has the frames wait for the vertical blank: at the default frame cap the loop's
-// frames take a 60 Hz display's 50 ms every three frames, 16 or 17 ms each, at least the 15 ms step at
-// which the input reads the pads.
+// The renderer's start-up has the frames wait for the vertical blank, and each frame's flip waits for the
+// frame lock's blanks: at the default lock of two a 60 Hz display shows a frame every 33 or 34 ms, at
+// least the 15 ms step at which the input reads the pads.
 TEST_F(CommonTest, FramesWaitForTheVerticalBlankOnceTheRendererHasStarted)
 {
     OSHostSetVirtualClock(true);
@@ -256,10 +262,10 @@ TEST_F(CommonTest, FramesWaitForTheVerticalBlankOnceTheRendererHasStarted)
     for (int i = 0; i < 6; ++i)
     {
         Com_Frame();
-        EXPECT_GE(sv_lastFrameMsec, 16) << "frame " << i;
+        EXPECT_GE(sv_lastFrameMsec, 33) << "frame " << i;
         total += sv_lastFrameMsec;
     }
-    EXPECT_EQ(total, 100);
+    EXPECT_EQ(total, 200);
 }
 
 TEST_F(CommonTest, ThreeFramesShareTheirSpan)
@@ -267,6 +273,8 @@ TEST_F(CommonTest, ThreeFramesShareTheirSpan)
     OSHostSetVirtualClock(true);
     char text[] = "";
     Com_Init(text);
+    // One blank per flip: the loop's own wait sets the span.
+    const vrxFrameLockType lock = vrxSetFrameLock(VRXFL_ONE);
     Dvar_SetIntByName("com_maxfps", 0);
     const dvar_s* vsync = Dvar_RegisterBool("r_vsync", true, 0, "test vsync");
     r_vsync = vsync;
@@ -281,6 +289,7 @@ TEST_F(CommonTest, ThreeFramesShareTheirSpan)
         msecs.push_back(sv_lastFrameMsec);
     }
     r_vsync = nullptr;
+    vrxSetFrameLock(lock);
     EXPECT_EQ(msecs[0] + msecs[1] + msecs[2], 50);
     EXPECT_EQ(msecs[3] + msecs[4] + msecs[5], 50);
 }
@@ -291,8 +300,9 @@ TEST_F(CommonTest, MaxFpsSetsTheShortestThreeFrameSpan)
     char text[] = "";
     Com_Init(text);
     Dvar_SetIntByName("com_maxfps", 100);
-    // Frames that do not wait for the vertical blank: the cap alone sets their span.
+    // Frames that do not wait for the vertical blank, flipped at once: the cap alone sets their span.
     Dvar_SetBoolByName("r_vsync", false);
+    const vrxFrameLockType lock = vrxSetFrameLock(VRXFL_NONE);
     for (int i = 0; i < 3; ++i)
         Com_Frame();
     int start = Sys_Milliseconds();
@@ -302,9 +312,13 @@ TEST_F(CommonTest, MaxFpsSetsTheShortestThreeFrameSpan)
         Com_Frame();
         msecs.push_back(sv_lastFrameMsec);
     }
-    // 1000 / 100 = 10 ms for every three frames, reached by the end-of-frame wait.
-    EXPECT_EQ(msecs[0] + msecs[1] + msecs[2], 10);
-    EXPECT_EQ(msecs[3] + msecs[4] + msecs[5], 10);
+    vrxSetFrameLock(lock);
+    // 1000 / 100 = 10 ms for every three frames, reached by the end-of-frame wait; the flip's wait for
+    // the pipe to finish the frame before may add a millisecond to a frame.
+    EXPECT_GE(msecs[0] + msecs[1] + msecs[2], 10);
+    EXPECT_LE(msecs[0] + msecs[1] + msecs[2], 12);
+    EXPECT_GE(msecs[3] + msecs[4] + msecs[5], 10);
+    EXPECT_LE(msecs[3] + msecs[4] + msecs[5], 12);
     EXPECT_GE(Sys_Milliseconds() - start, 20);
 }
 

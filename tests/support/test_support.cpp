@@ -7,6 +7,7 @@
 #include "core/threads.h"
 #include "host/loader/loader.h"
 #include "platform/sys_services.h"
+#include "render/r_init.h"
 
 #include <cstring>
 
@@ -73,6 +74,7 @@ CaughtHostStop CatchHostStop(const std::function<void()>& fn)
 void EngineTest::SetUp()
 {
     OSHostResetForTest();
+    R_ResetForTest();
     Sys_ResetCriticalSectionsForTest();
     Sys_InitMainThread();
     Sys_ResetServicesForTest();
