@@ -9,10 +9,9 @@
 #include "core/threads.h"
 #include "host/vi/vi.h"
 #include "platform/sys_services.h"
-#include "render/r_fx_dvars.h"
+#include "render/r_dvars.h"
 
 vidConfig_t vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 16.0f / 9.0f, 1.0f, 1.0f};
-const dvar_s* r_vsync;
 
 static int s_endTime;
 static int s_remoteScreenUpdateNesting;
@@ -22,15 +21,13 @@ void R_InitThreads()
     COM_TRACE_CALL();
 }
 
-// Of the renderer's start-up only the settings that the client game and the main loop read are in place:
-// the loop paces its frames to the display's refresh while frames wait for the vertical blank, and the
-// input, which reads the pads only when 15 ms or more have passed since its last frame, relies on that
-// pace.
+// Of the renderer's start-up only its settings are in place, registered before anything reads them: the
+// loop paces its frames to the display's refresh while frames wait for the vertical blank, and the input,
+// which reads the pads only when 15 ms or more have passed since its last frame, relies on that pace.
 void R_InitOnce()
 {
     COM_TRACE_CALL();
-    R_RegisterFullscreenFxDvars();
-    r_vsync = Dvar_RegisterBool("r_vsync", true, 0, "Wait for the vertical blank before showing a frame");
+    R_RegisterDvars();
 }
 
 int R_IsHiDef()
