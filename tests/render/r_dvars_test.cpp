@@ -58,8 +58,8 @@ std::vector<std::string> ReadGolden(const char* file)
     return lines;
 }
 
-// In a registry that holds only what the dvar system makes itself: its own sv_cheats (flags 0x18) keeps
-// them beside the renderer's 0x48, and takes the renderer's description.
+// The registry holds only what the dvar system makes itself: its sv_cheats (flags 0x18) gains the
+// renderer's flags 0x48 and description, as a record an owner registered first does.
 TEST_F(RDvarsTest, TheTableRegistersEverySettingInItsOrderAsTheGoldenTableHasIt)
 {
     R_RegisterDvars();
