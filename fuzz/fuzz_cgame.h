@@ -14,7 +14,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "fuzz/fuzz_engine.h"
-#include "render/r_fx_dvars.h"
+#include "render/r_dvars.h"
 #include "support/cg_arrays.h"
 
 #include <cstring>
@@ -31,7 +31,7 @@ inline void FuzzCg_RegisterDvars()
 {
     com_sv_running = Dvar_RegisterBool("sv_running", false, DVAR_ROM, "");
     CG_RegisterDvars();
-    R_RegisterFullscreenFxDvars();
+    R_RegisterDvars();
 }
 
 // The process's records, made on the first call.

@@ -6,7 +6,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_servercmd_services.h"
 #include "core/dvar.h"
-#include "render/r_fx_dvars.h"
+#include "render/r_dvars.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 
 #include "render/r_refdef.h"
 #include "render/render.h"
+#include "render_back/rb_inputs.h"
 #include "vrx/vrx_db.h"
 
 #include <atomic>
@@ -392,20 +393,6 @@ struct GfxReviveFx
     float amount;
 };
 
-constexpr int GFX_CODE_CONST_COUNT = 128;
-constexpr int GFX_CODE_IMAGE_COUNT = 32;
-
-struct GfxBackEndData;
-
-// The back end's code inputs, copied into each view record.
-struct GfxCmdBufInput
-{
-    float consts[GFX_CODE_CONST_COUNT][4];
-    const GfxImage* codeImages[GFX_CODE_IMAGE_COUNT];
-    uint8_t codeImageSamplerStates[GFX_CODE_IMAGE_COUNT];
-    const GfxBackEndData* data;
-};
-
 struct GfxViewInfo
 {
     GfxViewParms viewParms;
@@ -618,6 +605,10 @@ struct GfxConfiguration
 
 struct r_globals_t
 {
+    bool hasAnyImageOverrides;
+    bool distortion; // the post effects may distort this frame
+    GfxFog fogSettings[5];
+    int fogIndex;
     unsigned int frontEndFrameCount;
     unsigned int viewInfoCount;
     int skinnedCacheReachedThreshold;
@@ -662,5 +653,3 @@ void R_ReleaseThreadOwnership();
 void R_UpdateSkinCacheUsage();
 // The two frame halves, set up with the module's static data.
 void R_AllocBackEndData();
-// Each channel floor(c * 255 + 0.5) clamped to 0..255; a null colour is opaque white.
-void R_ConvertColorToBytes(const float* color, unsigned char* out);

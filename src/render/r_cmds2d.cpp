@@ -7,6 +7,7 @@
 #include "render/r_draw2d.h"
 #include "render/r_material_query.h"
 #include "render/r_shock.h"
+#include "render/r_utils.h"
 
 #include <cstring>
 

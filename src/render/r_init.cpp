@@ -11,6 +11,8 @@
 #include "platform/sys_services.h"
 #include "render/r_backend_data.h"
 #include "render/r_draw2d.h"
+#include "render/r_dvars.h"
+#include "render/r_sun.h"
 #include "render_back/render_back.h"
 
 #include <cmath>

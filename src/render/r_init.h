@@ -30,8 +30,6 @@ void R_ResetForTest();
 
 // ---- steps other parts of the renderer provide -------------------------------------------------------------
 
-void R_RegisterDvars();
-void R_UpdateFrontEndDvarOptions();
 void Material_Init();
 void Material_Sort();
 void Material_FinishLoading();
@@ -39,7 +37,6 @@ void R_InitImages();
 void R_ImageList_f();
 void R_InitLightDefs();
 void R_ShutdownLightDefs();
-void R_ClearSkyboxModel();
 void R_SortWorldSurfaces();
 void R_InitSceneBuffers();
 void R_StreamInit();

@@ -8,7 +8,7 @@
 #include "core/threads.h"
 #include "host/vi/vi.h"
 #include "platform/sys_services.h"
-#include "render/r_fx_dvars.h"
+#include "render/r_dvars.h"
 
 static int s_endTime;
 

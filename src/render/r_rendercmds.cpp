@@ -8,6 +8,7 @@
 #include "core/threads.h"
 #include "platform/kes/kes.h"
 #include "render/r_draw2d.h"
+#include "render/r_dvars.h"
 #include "render/r_init.h"
 #include "render_back/render_back.h"
 

@@ -10,6 +10,7 @@
 #include "core/threads.h"
 #include "host/vi/vi.h"
 #include "render/r_backend_data.h"
+#include "render_back/rb_inputs.h"
 #include "render/render.h"
 #include "vrx/vrx_fifo.h"
 #include "vrx/vrx_gx.h"
@@ -199,8 +200,6 @@ void RB_RenderThread(unsigned int threadContext)
         r_glob.screenUpdateNotify = 1;
     }
 }
-
-void R_InitDrawMethod() {}
 
 void R_InitRenderTargets() {}
 

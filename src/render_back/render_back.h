@@ -26,7 +26,6 @@ void R_InitWii();
 // The pipe's FIFO and display buffer, taken with the module's static data.
 void RB_AllocPipeMemory();
 void R_Flip();
-void R_InitDrawMethod();
 void R_InitRenderTargets();
 void RB_InitSceneViewport();
 void RB_InitCodeConstants();

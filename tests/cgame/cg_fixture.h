@@ -7,7 +7,7 @@
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
 #include "core/dvar_fixture.h"
-#include "render/r_fx_dvars.h"
+#include "render/r_dvars.h"
 #include "support/cg_arrays.h"
 
 #include <algorithm>
@@ -22,8 +22,9 @@ class CgTest : public DvarTest
     {
         DvarTest::SetUp();
         cgArray = arrays_.cg.get();
-        // The renderer's start registers the full-screen films' settings that the client game's effects read.
-        R_RegisterFullscreenFxDvars();
+        // The renderer's start registers its settings, the full-screen films' that the client game's effects
+        // read among them.
+        R_RegisterDvars();
         savedClients_ = clients;
         savedConnections_ = clientConnections;
         clients = client_.get();

@@ -15,7 +15,7 @@
 #include "collision/collision.h"
 #include "core/dvar.h"
 #include "hud/cg_warning_indicators.h"
-#include "render/r_fx_dvars.h"
+#include "render/r_dvars.h"
 #include "tools/cm_builder.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ class CgFrameTest : public CgTest
         BG_Wind_RegisterDvars();
         // The client game's settings and the renderer's that its effects read.
         CG_RegisterDvars();
-        R_RegisterFullscreenFxDvars();
+        R_RegisterDvars();
         // A dry world under the water trails.
         map_ = CMB_Build(CMB_MovementDescription());
         CMB_Install(map_.get());

@@ -6,7 +6,7 @@
 #include "cgame/cg_fullscreen_fx.h"
 #include "core/dvar.h"
 #include "hud/cg_screen_effects.h"
-#include "render/r_fx_dvars.h"
+#include "render/r_dvars.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ class CgFullscreenFxTest : public CgTest
     {
         CgTest::SetUp();
         CG_RegisterDvars();
-        R_RegisterFullscreenFxDvars();
+        R_RegisterDvars();
         cg().snap = &cg().activeSnapshots[0];
         cg().time = 5000;
         cg().frametime = 50;

@@ -13,7 +13,7 @@
 #include "collision/cm_types.h"
 #include "core/com_dobj.h"
 #include "core/common.h"
-#include "render/r_fx_dvars.h"
+#include "render/r_dvars.h"
 #include "script/scr_stringlist.h"
 #include "support/xmodel_store.h"
 
@@ -30,7 +30,7 @@ class CgMapRestartTest : public CScrMethodTest
         CScrMethodTest::SetUp();
         Dvar_RegisterBool("sv_running", false, DVAR_ROM, "");
         CG_RegisterDvars();
-        R_RegisterFullscreenFxDvars();
+        R_RegisterDvars();
         savedMapEnts_ = cm.mapEnts;
         mapEnts_ = {"test", text_.data(), static_cast<int>(text_.size() + 1)};
         cm.mapEnts = &mapEnts_;

@@ -12,7 +12,7 @@
 #include "core/dvar_fixture.h"
 #include "hud/cg_screen_effects.h"
 #include "render/r_draw2d.h"
-#include "render/r_fx_dvars.h"
+#include "render/r_dvars.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "ui/ui.h"
@@ -33,7 +33,7 @@ class ServerCmdTest : public DvarTest
     {
         DvarTest::SetUp();
         CG_RegisterDvars(); // the game messages and effects read them
-        R_RegisterFullscreenFxDvars();
+        R_RegisterDvars();
         cgArray = arrays_.cg.get();
         savedClients_ = clients;
         clients = client_.get();
@@ -206,7 +206,7 @@ TEST_F(ServerCmdTest, StateLettersChangeTheClientGame)
     EXPECT_EQ(cg->equippedOffHand, 0);
     EXPECT_EQ(cg->offhandFadeTime, 900);
     // Water sheeting asked for by the server, then stopped.
-    R_RegisterFullscreenFxDvars();
+    R_RegisterDvars();
     Run("! 1 3");
     EXPECT_TRUE(cg->refdef.waterSheetingFx.scriptEnabled);
     EXPECT_EQ(cg->refdef.waterSheetingFx.duration, 3);

@@ -1,0 +1,288 @@
+// The renderer's settings: a handle to each, kept from the renderer's registration for the run, and the
+// per-frame work that carries their changes into the renderer's state.
+#pragma once
+
+#include <span>
+
+struct dvar_s;
+struct DvarTableRow;
+
+// Every setting the renderer registers, the sun's among them.
+constexpr int R_DVAR_COUNT = 249;
+constexpr int R_SUN_DVAR_COUNT = 21;
+
+// Sun flare settings, which replace the world's while r_sun_from_dvars is set.
+extern const dvar_s* r_sunsprite_shader;
+extern const dvar_s* r_sunsprite_size;
+extern const dvar_s* r_sunflare_shader;
+extern const dvar_s* r_sunflare_min_size;
+extern const dvar_s* r_sunflare_min_angle;
+extern const dvar_s* r_sunflare_max_size;
+extern const dvar_s* r_sunflare_max_angle;
+extern const dvar_s* r_sunflare_max_alpha;
+extern const dvar_s* r_sunflare_fadein;
+extern const dvar_s* r_sunflare_fadeout;
+extern const dvar_s* r_sunblind_min_angle;
+extern const dvar_s* r_sunblind_max_angle;
+extern const dvar_s* r_sunblind_max_darken;
+extern const dvar_s* r_sunblind_fadein;
+extern const dvar_s* r_sunblind_fadeout;
+extern const dvar_s* r_sunglare_min_angle;
+extern const dvar_s* r_sunglare_max_angle;
+extern const dvar_s* r_sunglare_max_lighten;
+extern const dvar_s* r_sunglare_fadein;
+extern const dvar_s* r_sunglare_fadeout;
+extern const dvar_s* r_sun_fx_position;
+
+// The renderer's own settings, in registration order.
+extern const dvar_s* r_ignore;
+extern const dvar_s* r_fullscreen;
+extern const dvar_s* r_gamma;
+extern const dvar_s* r_texFilterAnisoMax;
+extern const dvar_s* r_fullbright;
+extern const dvar_s* r_debugShader;
+extern const dvar_s* r_lodScaleRigid;
+extern const dvar_s* r_lodBiasRigid;
+extern const dvar_s* r_lodScaleSkinned;
+extern const dvar_s* r_lodBiasSkinned;
+extern const dvar_s* r_sizeCull;
+extern const dvar_s* r_prepassSizeCull;
+extern const dvar_s* r_cycleSizeCull;
+extern const dvar_s* r_worldLod;
+extern const dvar_s* r_znear;
+extern const dvar_s* r_znear_depthhack;
+extern const dvar_s* r_zfar;
+extern const dvar_s* r_fog;
+extern const dvar_s* r_dither;
+extern const dvar_s* r_envMapSpecular;
+extern const dvar_s* r_lightMap;
+extern const dvar_s* r_colorMap;
+extern const dvar_s* r_normalMap;
+extern const dvar_s* r_specularMap;
+extern const dvar_s* r_specularColorScale;
+extern const dvar_s* r_diffuseColorScale;
+extern const dvar_s* r_resampleScene;
+extern const dvar_s* r_showPenetration;
+extern const dvar_s* r_debugLineWidth;
+extern const dvar_s* r_vc_makelog;
+extern const dvar_s* r_vc_showlog;
+extern const dvar_s* r_showLightGrid;
+extern const dvar_s* r_showMissingLightGrid;
+extern const dvar_s* r_cacheSModelLighting;
+extern const dvar_s* r_cacheModelLighting;
+extern const dvar_s* r_lightTweakAmbient;
+extern const dvar_s* r_lightTweakDiffuseFraction;
+extern const dvar_s* r_lightTweakSunLight;
+extern const dvar_s* r_lightTweakAmbientColor;
+extern const dvar_s* r_lightTweakSunColor;
+extern const dvar_s* r_lightTweakSunDiffuseColor;
+extern const dvar_s* r_lightTweakSunDirection;
+extern const dvar_s* r_envMapOverride;
+extern const dvar_s* r_envMapMinIntensity;
+extern const dvar_s* r_envMapMaxIntensity;
+extern const dvar_s* r_envMapExponent;
+extern const dvar_s* r_envMapSunIntensity;
+extern const dvar_s* r_showSunDirectionDebug;
+extern const dvar_s* r_logFile;
+extern const dvar_s* r_norefresh;
+extern const dvar_s* r_scaleViewport;
+extern const dvar_s* r_smp_backend;
+extern const dvar_s* r_vsync;
+extern const dvar_s* r_clear;
+extern const dvar_s* r_clearColor;
+extern const dvar_s* r_clearColor2;
+extern const dvar_s* r_dlightLimit;
+extern const dvar_s* r_dlightMaxRadius;
+extern const dvar_s* r_dobjLimit;
+extern const dvar_s* r_modelLimit;
+extern const dvar_s* r_brushLimit;
+extern const dvar_s* r_spotLightFovInnerFraction;
+extern const dvar_s* r_spotLightStartRadius;
+extern const dvar_s* r_spotLightEndRadius;
+extern const dvar_s* r_spotLightShadows;
+extern const dvar_s* r_spotLightSModelShadows;
+extern const dvar_s* r_spotLightEntityShadows;
+extern const dvar_s* r_spotLightBrightness;
+extern const dvar_s* r_drawWater;
+extern const dvar_s* r_lockPvs;
+extern const dvar_s* r_skipPvs;
+extern const dvar_s* r_noPvsCull;
+extern const dvar_s* r_portalBevels;
+extern const dvar_s* r_portalBevelsOnly;
+extern const dvar_s* r_singleCell;
+extern const dvar_s* r_portalWalkLimit;
+extern const dvar_s* r_portalMinClipArea;
+extern const dvar_s* r_portalMinRecurseDepth;
+extern const dvar_s* r_showFbColorDebug;
+extern const dvar_s* r_showFloatZDebug;
+extern const dvar_s* r_highLodDist;
+extern const dvar_s* r_mediumLodDist;
+extern const dvar_s* r_lowLodDist;
+extern const dvar_s* r_lowestLodDist;
+extern const dvar_s* r_forceLod;
+extern const dvar_s* sc_enable;
+extern const dvar_s* sc_blur;
+extern const dvar_s* sc_count;
+extern const dvar_s* sc_debugCasterCount;
+extern const dvar_s* sc_debugReceiverCount;
+extern const dvar_s* sc_showOverlay;
+extern const dvar_s* sc_showDebug;
+extern const dvar_s* sc_wantCount;
+extern const dvar_s* sc_wantCountMargin;
+extern const dvar_s* sc_fadeRange;
+extern const dvar_s* sc_shadowInRate;
+extern const dvar_s* sc_shadowOutRate;
+extern const dvar_s* sc_length;
+extern const dvar_s* sc_offscreenCasterLodBias;
+extern const dvar_s* sc_offscreenCasterLodScale;
+extern const dvar_s* sm_enable;
+extern const dvar_s* sm_sunEnable;
+extern const dvar_s* sm_spotEnable;
+extern const dvar_s* sm_maxLights;
+extern const dvar_s* sm_spotShadowFadeTime;
+extern const dvar_s* sm_lightScore_eyeProjectDist;
+extern const dvar_s* sm_lightScore_spotProjectFrac;
+extern const dvar_s* sm_sunAlwaysCastsShadow;
+extern const dvar_s* sm_sunSampleSizeNear;
+extern const dvar_s* sm_sunShadowCenter;
+extern const dvar_s* sm_sunShadowScale;
+extern const dvar_s* sm_strictCull;
+extern const dvar_s* sm_fastSunShadow;
+extern const dvar_s* sm_qualitySpotShadow;
+extern const dvar_s* sm_fullResSpotShadowEnable;
+extern const dvar_s* r_stream;
+extern const dvar_s* r_streamClear;
+extern const dvar_s* r_streamDebug;
+extern const dvar_s* r_streamFakeLagMsec;
+extern const dvar_s* r_streamMaxDist;
+extern const dvar_s* r_streamShowStats;
+extern const dvar_s* r_streamShowList;
+extern const dvar_s* r_streamSize;
+extern const dvar_s* r_streamTaint;
+extern const dvar_s* r_streamBlueRed;
+extern const dvar_s* r_streamTime;
+extern const dvar_s* r_xGeomStreamDebug;
+extern const dvar_s* r_geomStreamDebug;
+extern const dvar_s* r_blur_allowed;
+extern const dvar_s* r_blur;
+extern const dvar_s* r_distortion;
+extern const dvar_s* r_glow_allowed;
+extern const dvar_s* r_glow;
+extern const dvar_s* r_glowUseTweaks;
+extern const dvar_s* r_glowTweakEnable;
+extern const dvar_s* r_glowTweakRadius0;
+extern const dvar_s* r_glowTweakBloomIntensity0;
+extern const dvar_s* r_glowTweakBloomCutoff;
+extern const dvar_s* r_glowTweakBloomDesaturation;
+extern const dvar_s* r_glowTweakRayExpansion;
+extern const dvar_s* r_glowTweakRayIntensity;
+extern const dvar_s* r_filmUseTweaks;
+extern const dvar_s* r_filmTweakEnable;
+extern const dvar_s* r_filmTweakContrast;
+extern const dvar_s* r_contrast;
+extern const dvar_s* r_brightness;
+extern const dvar_s* r_desaturation;
+extern const dvar_s* r_filmTweakBrightness;
+extern const dvar_s* r_filmTweakDesaturation;
+extern const dvar_s* r_filmTweakInvert;
+extern const dvar_s* r_filmTweakDarkTint;
+extern const dvar_s* r_filmTweakLightTint;
+extern const dvar_s* r_motionblur_enable;
+extern const dvar_s* r_motionblur_frameBased_enable;
+extern const dvar_s* r_motionblur_numberOfSamples;
+extern const dvar_s* r_motionblur_blurOrigin;
+extern const dvar_s* r_motionblur_directionFactor;
+extern const dvar_s* r_motionblur_positionFactor;
+extern const dvar_s* r_motionblur_maxblur;
+extern const dvar_s* r_flameFX_enable;
+extern const dvar_s* r_flameFX_distortionScaleFactor;
+extern const dvar_s* r_flameFX_magnitude;
+extern const dvar_s* r_flameFX_FPS;
+extern const dvar_s* r_flameFX_contrast;
+extern const dvar_s* r_flameFX_brightness;
+extern const dvar_s* r_flameFX_desaturation;
+extern const dvar_s* r_flameFX_darkTint;
+extern const dvar_s* r_flameFX_lightTint;
+extern const dvar_s* r_flameFX_fadeDuration;
+extern const dvar_s* r_waterSheetingFX_allowed;
+extern const dvar_s* r_waterSheetingFX_enable;
+extern const dvar_s* r_waterSheetingFX_distortionScaleFactor;
+extern const dvar_s* r_waterSheetingFX_magnitude;
+extern const dvar_s* r_waterSheetingFX_radius;
+extern const dvar_s* r_waterSheetingFX_contrast;
+extern const dvar_s* r_waterSheetingFX_brightness;
+extern const dvar_s* r_waterSheetingFX_desaturation;
+extern const dvar_s* r_waterSheetingFX_darkTint;
+extern const dvar_s* r_waterSheetingFX_lightTint;
+extern const dvar_s* r_waterSheetingFX_fadeDuration;
+extern const dvar_s* r_reviveFX_debug;
+extern const dvar_s* r_reviveFX_contrastEdge;
+extern const dvar_s* r_reviveFX_brightnessEdge;
+extern const dvar_s* r_reviveFX_desaturationEdge;
+extern const dvar_s* r_reviveFX_darkTintEdge;
+extern const dvar_s* r_reviveFX_lightTintEdge;
+extern const dvar_s* r_reviveFX_blurRadiusEdge;
+extern const dvar_s* r_reviveFX_motionblurWeight;
+extern const dvar_s* r_reviveFX_contrastCenter;
+extern const dvar_s* r_reviveFX_brightnessCenter;
+extern const dvar_s* r_reviveFX_desaturationCenter;
+extern const dvar_s* r_reviveFX_darkTintCenter;
+extern const dvar_s* r_reviveFX_lightTintCenter;
+extern const dvar_s* r_reviveFX_fadeDuration;
+extern const dvar_s* r_poisonFX_debug_enable;
+extern const dvar_s* r_poisonFX_debug_amount;
+extern const dvar_s* r_poisonFX_pulse;
+extern const dvar_s* r_poisonFX_warpX;
+extern const dvar_s* r_poisonFX_warpY;
+extern const dvar_s* r_poisonFX_dvisionA;
+extern const dvar_s* r_poisonFX_dvisionX;
+extern const dvar_s* r_poisonFX_dvisionY;
+extern const dvar_s* r_poisonFX_blurMin;
+extern const dvar_s* r_poisonFX_blurMax;
+extern const dvar_s* r_wiiDesaturation;
+extern const dvar_s* r_wiiDesaturationTint;
+extern const dvar_s* r_wiiDesaturationBrighten;
+extern const dvar_s* r_wiiMotionBlur;
+extern const dvar_s* r_wiiSickness;
+extern const dvar_s* r_outdoorAwayBias;
+extern const dvar_s* r_outdoorDownBias;
+extern const dvar_s* r_outdoorFeather;
+extern const dvar_s* r_sun_from_dvars;
+extern const dvar_s* r_grassBurn;
+extern const dvar_s* r_grassEnable;
+extern const dvar_s* r_skyTransition;
+extern const dvar_s* r_burnedDestructibleColor;
+extern const dvar_s* r_vntr_override_enable;
+extern const dvar_s* r_vntr_override_characterCharredAmount;
+extern const dvar_s* r_vntr_override_wetness;
+extern const dvar_s* r_debugShowPrimaryLights;
+extern const dvar_s* r_debugShowDynamicLights;
+extern const dvar_s* r_debugShowCoronas;
+extern const dvar_s* r_use_separate_char_tech;
+extern const dvar_s* r_drawDebugFogParams;
+// The renderer's handle to the shared "developer" setting (the engine's and the client game's too).
+extern const dvar_s* r_developer;
+
+// Registers the sun's settings; the renderer's registration calls it first.
+void R_RegisterSunDvars();
+// Registers every setting, once per renderer start; the names the renderer shares with other subsystems
+// find their existing records.
+void R_RegisterDvars();
+
+// True, clearing the mark, when the setting was changed since it was last checked.
+bool R_CheckDvarModified(const dvar_s* dvar);
+// Without a world the light tweaks stay marked, so their change reaches the next world that loads.
+bool R_LightTweaksModified();
+void R_SetTestLods();
+bool R_AreAnyImageOverridesActive();
+void R_SetOutdoorFeatherConst();
+// The start of each front-end frame, on the main thread: carries changed settings into renderer state,
+// taking the renderer from the render thread first where the back end holds what changes.
+void R_UpdateFrontEndDvarOptions();
+
+#ifdef BRANDVELL_TEST_HOOKS
+// The table in registration order.
+std::span<const DvarTableRow> R_DvarTable();
+// Answers the count of active local clients in place of the client, while set.
+extern int (*r_localClientActiveCountHook)();
+#endif

@@ -1,0 +1,84 @@
+// What the renderer's front end writes into the back end: the draw method, the code inputs that every
+// view copies, the render targets' images and the running sun flare state.
+#pragma once
+
+struct GfxImage;
+struct GfxBackEndData;
+
+enum GfxDrawSceneMethod
+{
+    GFX_DRAW_SCENE_NONE = 0,
+    GFX_DRAW_SCENE_FULLBRIGHT = 1,
+    GFX_DRAW_SCENE_DEBUGSHADER = 2,
+    GFX_DRAW_SCENE_STANDARD = 3,
+};
+
+struct GfxDrawMethod
+{
+    GfxDrawSceneMethod drawScene;
+};
+
+extern GfxDrawMethod gfxDrawMethod;
+// Chooses the draw method from r_fullbright and r_debugShader.
+void R_InitDrawMethod();
+
+constexpr int CONST_SRC_CODE_COUNT = 103;
+constexpr int TEXTURE_SRC_CODE_COUNT = 38;
+// The code constants and the code image the front end writes every frame. Their slots are the ones no
+// pass of the back end claims yet; the back end's technique tables settle them.
+constexpr int CONST_SRC_CODE_DEBUG_SHADER = 20;
+constexpr int CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS = 21;
+constexpr int TEXTURE_SRC_CODE_RESOLVED_POST_SUN = 21;
+
+struct GfxCmdBufInput
+{
+    float consts[CONST_SRC_CODE_COUNT][4];
+    GfxImage* codeImages[TEXTURE_SRC_CODE_COUNT];
+    unsigned char codeImageSamplerStates[TEXTURE_SRC_CODE_COUNT];
+    GfxBackEndData* data;
+};
+
+extern GfxCmdBufInput gfxCmdBufInput;
+
+enum GfxRenderTargetId
+{
+    R_RENDERTARGET_SAVED_SCREEN = 0,
+    R_RENDERTARGET_FRAME_BUFFER = 1,
+    R_RENDERTARGET_SCENE = 2,
+    R_RENDERTARGET_RESOLVED_POST_SUN = 3,
+    R_RENDERTARGET_RESOLVED_SCENE = 4,
+    R_RENDERTARGET_FLOAT_Z = 5,
+    R_RENDERTARGET_COUNT = 15,
+};
+
+struct GfxRenderTarget
+{
+    GfxImage* image; // null until the render targets are made
+};
+
+extern GfxRenderTarget gfxRenderTargets[R_RENDERTARGET_COUNT];
+
+struct GfxOcclusionQuery
+{
+    unsigned char report;
+    unsigned char waitLabel;
+};
+
+// One per client view: the flare's state carried from frame to frame.
+struct SunFlareDynamic
+{
+    float flareIntensity;
+    float sunVisibilityAdjust;
+    float currentBlind;
+    float currentGlare;
+    int lastTime; // scene time in ms; 0 is never
+    float lastVisibility;
+    float lastDot; // cosine between the view direction and the sun's
+    bool error;
+    bool sunQueryIssued[2];
+    GfxOcclusionQuery sunQuery[2];
+    int hitNum;
+};
+
+constexpr int GFX_SUN_FLARE_VIEW_COUNT = 1;
+extern SunFlareDynamic sunFlareArray[GFX_SUN_FLARE_VIEW_COUNT];
