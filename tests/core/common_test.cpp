@@ -143,7 +143,7 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         "Campaign_RegisterDvars", "DynEntCl_RegisterDvars", "Phys_Init", "Ragdoll_Register",
         "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
         // The renderer's registration sets up the pipe's FIFO.
-        "vrxSetBufferSize", "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState", "SV_InitServerThread",
+        "R_InitDrawMethod", "vrxSetBufferSize", "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState", "SV_InitServerThread",
         // The hunk users start the menus.
         "UI_Init"};
     // The remote console's batch goes out from a print once half a second has passed since its last
