@@ -3,6 +3,7 @@
 #include "core/common.h"
 
 #include "client/client.h"
+#include "client/cl_scrplace.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
@@ -41,6 +42,9 @@ class CommonTest : public EngineTest
         growthMsec = 0.0f;
         Dvar_Shutdown();
         Dvar_Init();
+        // The renderer's start reaches the screen placement's settings even on a dedicated start, which
+        // registers none: handles kept from an earlier test would point at freed records.
+        ScrPlace_Init();
         Cbuf_Init();
         Cmd_Init();
         Com_ClearCallTrace();
