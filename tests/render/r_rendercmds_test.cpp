@@ -1,0 +1,251 @@
+// The render command list and the frame: the critical reserve, the halves and buffers frames alternate
+// between, frames without lists, an abort, a partial issue, and the worker commands.
+#include "core/call_trace.h"
+#include "core/dvar_fixture.h"
+#include "effects/fx_worker.h"
+#include "host/vi/vi_control.h"
+#include "render/r_cgame.h"
+#include "render/r_backend_data.h"
+#include "render/r_draw2d.h"
+#include "render/r_dvars.h"
+#include "render/r_init.h"
+#include "render/r_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int STRETCH_PIC_BYTES = static_cast<int>(sizeof(GfxCmdStretchPic));
+constexpr int CLEAR_BYTES = static_cast<int>(sizeof(GfxCmdClearScreen));
+
+class RRenderCmdsTest : public DvarTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        R_RegisterDvars();
+        const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
+        R_ConfigureRenderer(&config);
+        Com_ClearCallTrace();
+    }
+
+    static std::vector<std::string> Trace()
+    {
+        return std::vector<std::string>(com_callTrace, com_callTrace + com_callTraceCount);
+    }
+
+    // The ids of a list from its start to its end marker.
+    static std::vector<int> ListIds(const uint8_t* cmds)
+    {
+        std::vector<int> ids;
+        for (const auto* h = reinterpret_cast<const GfxCmdHeader*>(cmds);; h = reinterpret_cast<const GfxCmdHeader*>(
+                                                                             reinterpret_cast<const uint8_t*>(h) +
+                                                                             h->byteCount))
+        {
+            ids.push_back(h->id);
+            if (h->id == RC_END_OF_LIST)
+                return ids;
+        }
+    }
+};
+
+TEST_F(RRenderCmdsTest, TheRecordSizesFollowTheirFields)
+{
+    // Records follow each other at steps of four bytes; the sizes are their fields' as laid out here.
+    EXPECT_EQ(sizeof(GfxCmdHeader), 4u);
+    EXPECT_EQ(CLEAR_BYTES, 4 + 1 + 1 + 2 + 4 + 16);
+    EXPECT_EQ(sizeof(GfxCmdSetViewport), 4u + 16u);
+    EXPECT_EQ(STRETCH_PIC_BYTES, static_cast<int>(4 + sizeof(void*) + 8 * 4 + 4));
+    EXPECT_EQ(sizeof(GfxCmdStretchPicRotateXY), sizeof(GfxCmdStretchPic) + 4);
+    EXPECT_EQ(sizeof(GfxCmdDrawQuadPic), 4 + sizeof(void*) + 8 * 4 + 4);
+    EXPECT_EQ(TEXT_RECORD_FIXED_BYTES % 4, 0);
+    for (size_t size : {sizeof(GfxCmdStretchPic), sizeof(GfxCmdDrawQuadPic), sizeof(GfxCmdSaveScreenSection),
+                        sizeof(GfxCmdBlendSavedScreenBlurred), sizeof(GfxCmdProjectionSet)})
+        EXPECT_EQ(size % 4, 0u);
+}
+
+TEST_F(RRenderCmdsTest, ThePictureStopsShortOfTheReserveWhileAClearStillFits)
+{
+    int pics = 0;
+    while (R_GetCommandBuffer(RC_STRETCH_PIC, STRETCH_PIC_BYTES))
+        ++pics;
+    // Only the buffer less the untouched reserve was open to pictures.
+    EXPECT_EQ(pics, (RENDER_CMD_BYTES_PER_VIEW - RENDER_CMD_CRITICAL_RESERVE) / STRETCH_PIC_BYTES);
+    EXPECT_EQ(s_cmdList->lastCmd, nullptr);
+    GfxCmdHeader* clear = R_GetCommandBuffer(RC_CLEAR_SCREEN, CLEAR_BYTES);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->id, RC_CLEAR_SCREEN);
+    EXPECT_EQ(clear->byteCount, CLEAR_BYTES);
+    EXPECT_EQ(s_cmdList->lastCmd, clear);
+    EXPECT_EQ(s_cmdList->usedCritical, CLEAR_BYTES);
+}
+
+TEST_F(RRenderCmdsTest, OnceTheReserveIsSpentPicturesTakeTheWholeRest)
+{
+    int clears = 0;
+    while (s_cmdList->usedCritical < RENDER_CMD_CRITICAL_RESERVE)
+    {
+        ASSERT_NE(R_GetCommandBuffer(RC_CLEAR_SCREEN, CLEAR_BYTES), nullptr);
+        ++clears;
+    }
+    int pics = 0;
+    while (R_GetCommandBuffer(RC_STRETCH_PIC, STRETCH_PIC_BYTES))
+        ++pics;
+    EXPECT_EQ(pics, (RENDER_CMD_BYTES_PER_VIEW - clears * CLEAR_BYTES) / STRETCH_PIC_BYTES);
+}
+
+TEST_F(RRenderCmdsTest, FramesAlternateBuffersAndHalves)
+{
+    GfxBackEndData* halves[3];
+    GfxCmdArray* lists[3];
+    unsigned int counts[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        halves[i] = frontEndDataOut;
+        lists[i] = s_cmdList;
+        counts[i] = frontEndDataOut->frameCount;
+        R_BeginFrame();
+        R_BeginClientCmdList2D();
+        R_AddCmdSetViewportValues(0, 0, 640, 480);
+        R_AddCmdEndOfList();
+        R_BeginSharedCmdList();
+        R_AddCmdProjectionSet2D();
+        R_EndFrame();
+        R_IssueRenderCommands(~0u);
+    }
+    EXPECT_NE(halves[0], halves[1]);
+    EXPECT_EQ(halves[0], halves[2]);
+    EXPECT_NE(lists[0], lists[1]);
+    EXPECT_EQ(lists[0], lists[2]);
+    // Each toggle counts a frame and gives the new half its number.
+    EXPECT_EQ(counts[2], counts[1] + 1);
+    EXPECT_EQ(frontEndDataOut->frameCount, counts[2] + 1);
+    EXPECT_EQ(frontEndDataOut->frameCount, rg.frontEndFrameCount);
+    // The half just toggled to starts empty, its entity record 0 reserved.
+    EXPECT_EQ(frontEndDataOut->cmds, nullptr);
+    EXPECT_EQ(frontEndDataOut->gfxEntCount, 1);
+    EXPECT_EQ(frontEndDataOut->viewParmCount, 0);
+    EXPECT_EQ(s_cmdList->usedTotal, 0);
+}
+
+TEST_F(RRenderCmdsTest, AFrameWithoutListsStillEndsItsBuffer)
+{
+    R_BeginFrame();
+    GfxBackEndData* data = frontEndDataOut;
+    const uint8_t* start = s_cmdList->cmds;
+    R_EndFrame();
+    EXPECT_EQ(data->cmds, nullptr);
+    // The end marker went in; the counters were cleared for the back end's walk from the stored starts.
+    EXPECT_EQ(reinterpret_cast<const GfxCmdHeader*>(start)->id, RC_END_OF_LIST);
+    EXPECT_EQ(s_cmdList->usedTotal, 0);
+    const int frames = r_glob.backEndFrameCount.load();
+    R_IssueRenderCommands(~0u);
+    EXPECT_EQ(r_glob.backEndFrameCount.load(), frames + 1);
+}
+
+TEST_F(RRenderCmdsTest, ListsKeepTheirStartsAndEndMarkers)
+{
+    R_BeginFrame();
+    GfxBackEndData* data = frontEndDataOut;
+    R_BeginClientCmdList2D();
+    R_AddCmdSetViewportValues(0, 0, 640, 480);
+    R_AddCmdEndOfList();
+    R_BeginSharedCmdList();
+    R_AddCmdProjectionSet2D();
+    R_AddCmdClearScreen(1, nullptr, 1.0f, 0);
+    R_EndFrame();
+    EXPECT_EQ(ListIds(data->viewInfo[0].cmds), (std::vector<int>{RC_SET_VIEWPORT, RC_END_OF_LIST}));
+    EXPECT_EQ(ListIds(data->cmds), (std::vector<int>{RC_PROJECTION_SET, RC_CLEAR_SCREEN, RC_END_OF_LIST}));
+    R_IssueRenderCommands(~0u);
+}
+
+TEST_F(RRenderCmdsTest, AnAbortDropsTheFrameAndTheNextStartsEmpty)
+{
+    R_BeginFrame();
+    GfxBackEndData* before = frontEndDataOut;
+    R_BeginSharedCmdList();
+    R_AddCmdProjectionSet2D();
+    rg.viewInfoCount = 1;
+    const int frames = r_glob.backEndFrameCount.load();
+    R_AbortRenderCommands();
+    EXPECT_NE(frontEndDataOut, before);
+    EXPECT_EQ(rg.viewInfoCount, 0u);
+    EXPECT_EQ(s_cmdList->usedTotal, 0);
+    EXPECT_EQ(s_cmdList->usedCritical, 0);
+    EXPECT_EQ(frontEndDataOut->cmds, nullptr);
+    // The back end saw nothing of the dropped frame.
+    EXPECT_EQ(r_glob.backEndFrameCount.load(), frames);
+}
+
+TEST_F(RRenderCmdsTest, AnIssueOfTypeZeroRunsNoFrameStartNoSharedListAndNoPresent)
+{
+    R_BeginFrame();
+    GfxBackEndData* data = frontEndDataOut;
+    R_BeginSharedCmdList();
+    R_AddCmdProjectionSet2D();
+    R_EndFrame();
+    const int frames = r_glob.backEndFrameCount.load();
+    const uint32_t flips = VIHostGetFlipCount();
+    R_IssueRenderCommands(0);
+    EXPECT_EQ(data->drawType, 0u);
+    EXPECT_EQ(r_glob.backEndFrameCount.load(), frames);
+    EXPECT_EQ(VIHostGetFlipCount(), flips);
+    EXPECT_NE(frontEndDataOut, data);
+}
+
+TEST_F(RRenderCmdsTest, ViewParmsComeFromTheHalfInOrder)
+{
+    GfxViewParms* first = R_AllocViewParms();
+    GfxViewParms* second = R_AllocViewParms();
+    EXPECT_EQ(first, &frontEndDataOut->viewParms[0]);
+    EXPECT_EQ(second, &frontEndDataOut->viewParms[1]);
+    EXPECT_EQ(frontEndDataOut->viewParmCount, 2);
+}
+
+TEST_F(RRenderCmdsTest, TheSkinCacheThresholdIsReachedAtItsBytes)
+{
+    frontEndDataOut->skinnedCacheVb->used = 4010803;
+    R_UpdateSkinCacheUsage();
+    EXPECT_EQ(rg.skinnedCacheReachedThreshold, 0);
+    frontEndDataOut->skinnedCacheVb->used = 4010804;
+    R_UpdateSkinCacheUsage();
+    EXPECT_EQ(rg.skinnedCacheReachedThreshold, 1);
+    frontEndDataOut->skinnedCacheVb->used = 0;
+}
+
+TEST_F(RRenderCmdsTest, TheRemainingEffectsMakeMarkVerticesBeforeEffectVertices)
+{
+    FxCmd cmd = {};
+    R_UpdateRemainingEffects(&cmd);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"FX_UpdateRemaining", "FX_EndUpdate",
+                                                 "FX_GenerateMarkVertsForWorld", "FX_AddNonSpriteDrawSurfs",
+                                                 "FX_FillGenerateVertsCmd", "FX_GenerateVerts"}));
+}
+
+TEST_F(RRenderCmdsTest, WorkerTypesWithoutACommandDoNothing)
+{
+    int calls = 0;
+    static int* s_calls;
+    s_calls = &calls;
+    for (int type = 0; type <= 20; ++type)
+        if (type != WRKCMD_UPDATE_FX_SPOT_LIGHT && type != WRKCMD_UPDATE_FX_NON_DEPENDENT &&
+            type != WRKCMD_UPDATE_FX_REMAINING && type != WRKCMD_GENERATE_FX_VERTS &&
+            type != WRKCMD_GENERATE_MARK_VERTS)
+            R_SetWorkerCmdHandler(static_cast<WorkerCmdType>(type), [](void*) { ++*s_calls; });
+    int word = 0;
+    R_AddWorkerCmd(static_cast<WorkerCmdType>(10), &word);
+    R_AddWorkerCmd(static_cast<WorkerCmdType>(17), &word);
+    R_AddWorkerCmd(static_cast<WorkerCmdType>(255), &word);
+    EXPECT_EQ(calls, 0);
+    R_AddWorkerCmd(WRKCMD_SKIN_XMODEL, &word);
+    R_AddWorkerCmd(WRKCMD_NUGE_PHYSICS, &word);
+    EXPECT_EQ(calls, 2);
+    for (int type = 0; type <= 16; ++type)
+        R_SetWorkerCmdHandler(static_cast<WorkerCmdType>(type), nullptr);
+    EXPECT_TRUE(Trace().empty());
+}
+} // namespace
