@@ -211,6 +211,10 @@ void vrxFifoResetForTest()
     vrxTimeoutCount = 0;
     s_reportLen = 0;
     s_report[0] = 0;
+    if (TempFifo)
+        kxMemFree(TempFifo);
+    TempFifo = nullptr;
+    vrxFifoObj = nullptr;
 }
 
 void* vrxTempFifoForTest()
