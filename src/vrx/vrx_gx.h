@@ -10,23 +10,6 @@
 constexpr uint32_t GX_PERSPECTIVE = 0;
 constexpr uint32_t GX_ORTHOGRAPHIC = 1;
 
-// Blend modes.
-constexpr uint32_t GX_BM_NONE = 0;
-constexpr uint32_t GX_BM_BLEND = 1;
-constexpr uint32_t GX_BM_LOGIC = 2;
-constexpr uint32_t GX_BM_SUBTRACT = 3;
-
-// Fog types: bit 3 orthographic, bits 0-2 the function. The exponential type of the perspective
-// projection is one value under both of the names its callers use.
-constexpr uint32_t GX_FOG_NONE = 0x00;
-constexpr uint32_t GX_FOG_PERSP_LIN = 0x02;
-constexpr uint32_t GX_FOG_PERSP_EXP = 0x04;
-constexpr uint32_t GX_FOG_EXP = GX_FOG_PERSP_EXP;
-constexpr uint32_t GX_FOG_PERSP_EXP2 = 0x05;
-constexpr uint32_t GX_FOG_PERSP_REVEXP = 0x06;
-constexpr uint32_t GX_FOG_PERSP_REVEXP2 = 0x07;
-constexpr uint32_t GX_FOG_ORTHO_LIN = 0x0A;
-
 // Rasterised colour channels as the console library numbers them. The null channel's low four bits
 // continue the table of the library's own channel numbers.
 typedef enum _GXChannelID : uint32_t
@@ -108,20 +91,6 @@ constexpr uint32_t GX_CS_SCALE_2 = 1;
 constexpr uint32_t GX_CS_SCALE_4 = 2;
 constexpr uint32_t GX_CS_DIVIDE_2 = 3;
 
-// Alpha comparison functions and their combining operations.
-constexpr uint32_t GX_NEVER = 0;
-constexpr uint32_t GX_LESS = 1;
-constexpr uint32_t GX_EQUAL = 2;
-constexpr uint32_t GX_LEQUAL = 3;
-constexpr uint32_t GX_GREATER = 4;
-constexpr uint32_t GX_NEQUAL = 5;
-constexpr uint32_t GX_GEQUAL = 6;
-constexpr uint32_t GX_ALWAYS = 7;
-constexpr uint32_t GX_AOP_AND = 0;
-constexpr uint32_t GX_AOP_OR = 1;
-constexpr uint32_t GX_AOP_XOR = 2;
-constexpr uint32_t GX_AOP_XNOR = 3;
-
 // Texture-generator sources, as the library's builder numbers them: the three-component inputs, the
 // eight vertex texture coordinates, then the two colours.
 constexpr uint32_t GX_TG_POS = 0;
@@ -135,6 +104,37 @@ constexpr uint32_t GX_TG_COLOR1 = 13;
 // Texture matrix ids: the loadable ones in rows 30-57, and the identity.
 constexpr uint32_t GX_TEXMTX0 = 30;
 constexpr uint32_t GX_IDENTITY = 60;
+
+// Blend modes.
+constexpr uint32_t GX_BM_NONE = 0;
+constexpr uint32_t GX_BM_BLEND = 1;
+constexpr uint32_t GX_BM_LOGIC = 2;
+constexpr uint32_t GX_BM_SUBTRACT = 3;
+
+// Fog types: bit 3 orthographic, bits 0-2 the function. The exponential type of the perspective
+// projection is one value under both of the names its callers use.
+constexpr uint32_t GX_FOG_NONE = 0x00;
+constexpr uint32_t GX_FOG_PERSP_LIN = 0x02;
+constexpr uint32_t GX_FOG_PERSP_EXP = 0x04;
+constexpr uint32_t GX_FOG_EXP = GX_FOG_PERSP_EXP;
+constexpr uint32_t GX_FOG_PERSP_EXP2 = 0x05;
+constexpr uint32_t GX_FOG_PERSP_REVEXP = 0x06;
+constexpr uint32_t GX_FOG_PERSP_REVEXP2 = 0x07;
+constexpr uint32_t GX_FOG_ORTHO_LIN = 0x0A;
+
+// Alpha comparison functions and their combining operations.
+constexpr uint32_t GX_NEVER = 0;
+constexpr uint32_t GX_LESS = 1;
+constexpr uint32_t GX_EQUAL = 2;
+constexpr uint32_t GX_LEQUAL = 3;
+constexpr uint32_t GX_GREATER = 4;
+constexpr uint32_t GX_NEQUAL = 5;
+constexpr uint32_t GX_GEQUAL = 6;
+constexpr uint32_t GX_ALWAYS = 7;
+constexpr uint32_t GX_AOP_AND = 0;
+constexpr uint32_t GX_AOP_OR = 1;
+constexpr uint32_t GX_AOP_XOR = 2;
+constexpr uint32_t GX_AOP_XNOR = 3;
 
 namespace VGX
 {
