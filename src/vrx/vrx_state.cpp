@@ -142,6 +142,50 @@ static vrxGXChanCtrl ChanCtrl(uint32_t v)
     return c;
 }
 
+// The descriptor's two words: matrix indices one bit each from bit 0 of the low word, then position,
+// normal and the colours two bits each; the texture coordinates two bits each in the high word.
+static void VertexDescriptor(vrxGXState& s)
+{
+    uint32_t lo = GPCache.cpregcache[CP_VCD_LO], hi = GPCache.cpregcache[CP_VCD_HI];
+    bool nbt = Bits(GPCache.xfregcache[XF_INVTXSPEC], 2, 2) == 2;
+    int n = 0;
+    for (uint32_t a = 0; a < 9; ++a)
+        if (Bits(lo, int(a), 1))
+            s.vtxDesc[n++] = {a, 1};
+    for (uint32_t i = 0; i < 4; ++i)
+        if (uint32_t type = Bits(lo, 9 + 2 * int(i), 2))
+            s.vtxDesc[n++] = {i == 1 && nbt ? VRX_GX_ATTR_NBT : VRX_GX_ATTR_POS + i, type};
+    for (uint32_t t = 0; t < 8; ++t)
+        if (uint32_t type = Bits(hi, 2 * int(t), 2))
+            s.vtxDesc[n++] = {VRX_GX_ATTR_TEX0 + t, type};
+    s.vtxDesc[n] = {VRX_GX_ATTR_NULL, 0};
+}
+
+// A format's three words: A holds position, normal, both colours and texture coordinate 0; B coordinates
+// 1-3 and the count and type of 4; C the fraction of 4 and coordinates 5-7.
+static void VertexFormat(vrxGXVtxAttrFmt* f, uint32_t a, uint32_t b, uint32_t c)
+{
+    f[0] = {VRX_GX_ATTR_POS, Bits(a, 0, 1), Bits(a, 1, 3), Bits(a, 4, 5), false};
+    f[1] = {VRX_GX_ATTR_NRM, Bits(a, 9, 1), Bits(a, 10, 3), 0, Bits(a, 31, 1) != 0};
+    f[2] = {VRX_GX_ATTR_CLR0, Bits(a, 13, 1), Bits(a, 14, 3), 0, false};
+    f[3] = {VRX_GX_ATTR_CLR0 + 1, Bits(a, 17, 1), Bits(a, 18, 3), 0, false};
+    f[4] = {VRX_GX_ATTR_TEX0, Bits(a, 21, 1), Bits(a, 22, 3), Bits(a, 25, 5), false};
+    for (int t = 1; t <= 3; ++t)
+    {
+        int at = 9 * (t - 1);
+        f[4 + t] = {VRX_GX_ATTR_TEX0 + uint32_t(t), Bits(b, at, 1), Bits(b, at + 1, 3), Bits(b, at + 4, 5),
+                    false};
+    }
+    f[8] = {VRX_GX_ATTR_TEX0 + 4, Bits(b, 27, 1), Bits(b, 28, 3), Bits(c, 0, 5), false};
+    for (int t = 5; t <= 7; ++t)
+    {
+        int at = 5 + 9 * (t - 5);
+        f[4 + t] = {VRX_GX_ATTR_TEX0 + uint32_t(t), Bits(c, at, 1), Bits(c, at + 1, 3), Bits(c, at + 4, 5),
+                    false};
+    }
+    f[12] = {VRX_GX_ATTR_NULL, 0, 0, 0, false};
+}
+
 void vrxEnterGX()
 {
     vrxGXState& s = vrxEnteredGX;
@@ -313,4 +357,8 @@ void vrxEnterGX()
     s.viewport[3] = -2.0f * sy;
     s.viewport[4] = (oz - sz) / depthRange;
     s.viewport[5] = oz / depthRange;
+
+    VertexDescriptor(s);
+    for (int f = 0; f < 8; ++f)
+        VertexFormat(s.vtxFmt[f], cp[CP_VAT_A + f], cp[CP_VAT_B + f], cp[CP_VAT_C + f]);
 }

@@ -61,6 +61,34 @@ struct vrxGXChanCtrl
     uint32_t attnFn;    // GXAttnFn
 };
 
+// Vertex attributes as the console library numbers them: matrix indices 0-8, position 9, normal 10,
+// colours 11-12, texture coordinates 13-20, normal with binormal and tangent 25; 0xFF ends a list.
+constexpr uint32_t VRX_GX_ATTR_POS = 9;
+constexpr uint32_t VRX_GX_ATTR_NRM = 10;
+constexpr uint32_t VRX_GX_ATTR_CLR0 = 11;
+constexpr uint32_t VRX_GX_ATTR_TEX0 = 13;
+constexpr uint32_t VRX_GX_ATTR_NBT = 25;
+constexpr uint32_t VRX_GX_ATTR_NULL = 0xFF;
+
+struct vrxGXVtxDesc
+{
+    uint32_t attr;
+    uint32_t type; // 1 direct, 2 8-bit index, 3 16-bit index
+};
+
+struct vrxGXVtxAttrFmt
+{
+    uint32_t attr;
+    uint32_t cnt;
+    uint32_t type;
+    uint32_t frac;
+    bool normalIndex3; // normals: three indices for normal, binormal and tangent
+};
+
+// Matrix indices, position, normal, two colours, eight texture coordinates, the end.
+constexpr int VRX_GX_VTX_DESCS = 9 + 1 + 1 + 2 + 8 + 1;
+constexpr int VRX_GX_VTX_FMTS = 1 + 1 + 2 + 8 + 1;
+
 struct vrxGXState
 {
     // Blend mode and pixel control, read whatever their valid bits.
@@ -95,6 +123,9 @@ struct vrxGXState
 
     float projection[7]; // type, then the six parameters
     float viewport[6];   // left, top, width, height, near, far
+
+    vrxGXVtxDesc vtxDesc[VRX_GX_VTX_DESCS];     // present attributes, ended by the null attribute
+    vrxGXVtxAttrFmt vtxFmt[8][VRX_GX_VTX_FMTS]; // per vertex format, ended by the null attribute
 };
 
 extern vrxGXState vrxEnteredGX;

@@ -8,6 +8,7 @@
 #include "vrx/vrx_tev.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -221,6 +222,64 @@ TEST_F(VrxStateTest, EnterGXReadsASetUpBack)
     GXFlush();
     for (int c = 0; c < 8; ++c)
         EXPECT_FALSE(GXHostGetState().texCoordScaleManual[c]);
+}
+
+TEST_F(VrxStateTest, EnterGXDecodesTheVertexDescriptorAndFormats)
+{
+    vrxResetStaticState();
+    SetCPReg(CP_VCD_LO, 1 | 2u << 9 | 3u << 11 | 1u << 13);
+    SetCPReg(CP_VCD_HI, 2 | 3u << 4);
+    SetXFReg(XF_INVTXSPEC, 1 | 2u << 2); // normals with binormal and tangent
+    vrxEnterGX();
+    const vrxGXVtxDesc want[] = {{0, 1},
+                                 {VRX_GX_ATTR_POS, 2},
+                                 {VRX_GX_ATTR_NBT, 3},
+                                 {VRX_GX_ATTR_CLR0, 1},
+                                 {VRX_GX_ATTR_TEX0, 2},
+                                 {VRX_GX_ATTR_TEX0 + 2, 3},
+                                 {VRX_GX_ATTR_NULL, 0}};
+    for (size_t i = 0; i < std::size(want); ++i)
+    {
+        EXPECT_EQ(vrxEnteredGX.vtxDesc[i].attr, want[i].attr) << i;
+        EXPECT_EQ(vrxEnteredGX.vtxDesc[i].type, want[i].type) << i;
+    }
+    // Format 7 as the reset leaves it: two-float positions, three-float normals, RGBA8 colours,
+    // two-float coordinates.
+    const vrxGXVtxAttrFmt* f = vrxEnteredGX.vtxFmt[7];
+    EXPECT_EQ(f[0].attr, VRX_GX_ATTR_POS);
+    EXPECT_EQ(f[0].cnt, 0u);
+    EXPECT_EQ(f[0].type, 4u);
+    EXPECT_EQ(f[1].attr, VRX_GX_ATTR_NRM);
+    EXPECT_EQ(f[1].type, 4u);
+    EXPECT_FALSE(f[1].normalIndex3);
+    for (int c = 2; c < 4; ++c)
+    {
+        EXPECT_EQ(f[c].cnt, 1u) << c;
+        EXPECT_EQ(f[c].type, 5u) << c;
+    }
+    for (int t = 0; t < 8; ++t)
+    {
+        EXPECT_EQ(f[4 + t].attr, VRX_GX_ATTR_TEX0 + uint32_t(t));
+        EXPECT_EQ(f[4 + t].cnt, 1u) << t;
+        EXPECT_EQ(f[4 + t].type, 4u) << t;
+        EXPECT_EQ(f[4 + t].frac, 0u) << t;
+    }
+    EXPECT_EQ(f[12].attr, VRX_GX_ATTR_NULL);
+    // A format's fractions and the normals' three-index flag.
+    SetCPReg(CP_VAT_A + 2, 1 | 3u << 1 | 7u << 4 | 1u << 31 | 1u << 21 | 2u << 22 | 9u << 25);
+    SetCPReg(CP_VAT_C + 2, 11u);
+    SetCPReg(CP_VAT_B + 2, 1u << 27 | 3u << 28);
+    vrxEnterGX();
+    f = vrxEnteredGX.vtxFmt[2];
+    EXPECT_EQ(f[0].cnt, 1u);
+    EXPECT_EQ(f[0].type, 3u);
+    EXPECT_EQ(f[0].frac, 7u);
+    EXPECT_TRUE(f[1].normalIndex3);
+    EXPECT_EQ(f[4].type, 2u);
+    EXPECT_EQ(f[4].frac, 9u);
+    EXPECT_EQ(f[8].cnt, 1u);
+    EXPECT_EQ(f[8].type, 3u);
+    EXPECT_EQ(f[8].frac, 11u);
 }
 
 void* FifoAlloc(unsigned int size, unsigned int alignment, unsigned int)
