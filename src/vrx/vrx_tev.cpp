@@ -250,10 +250,11 @@ static uint32_t LoadTexMatrix(const Mat43& m, GXTexMtxType type)
 {
     if (vrxNumTexMatrices >= VRX_MAX_TEX_MATRICES)
         TooMany("texture matrices", VRX_MAX_TEX_MATRICES);
+    const float* rows[4] = {m.x, m.y, m.z, m.w};
     float t[3][4];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-            t[r][c] = m.m[c][r];
+            t[r][c] = rows[c][r];
     uint32_t id = vrxTexMatrices[vrxNumTexMatrices++];
     GXLoadTexMtxImm(t, id, type);
     return id;
@@ -325,9 +326,9 @@ void vrxSetIndirectMtxScale(uint32_t mtxId, const Mat43& m, int8_t scaleExp)
     int i = int(mtxId & 3) - 1;
     uint32_t e = uint32_t(scaleExp + 17);
     int slot = BP_IND_MTX + 3 * i;
-    SetBPReg(slot, IndirectEntry(m.m[0][0]) | IndirectEntry(m.m[0][1]) << 11 | (e & 3) << 22);
-    SetBPReg(slot + 1, IndirectEntry(m.m[1][0]) | IndirectEntry(m.m[1][1]) << 11 | (e >> 2 & 3) << 22);
-    SetBPReg(slot + 2, IndirectEntry(m.m[2][0]) | IndirectEntry(m.m[2][1]) << 11 | (e >> 4 & 3) << 22);
+    SetBPReg(slot, IndirectEntry(m.x[0]) | IndirectEntry(m.x[1]) << 11 | (e & 3) << 22);
+    SetBPReg(slot + 1, IndirectEntry(m.y[0]) | IndirectEntry(m.y[1]) << 11 | (e >> 2 & 3) << 22);
+    SetBPReg(slot + 2, IndirectEntry(m.z[0]) | IndirectEntry(m.z[1]) << 11 | (e >> 4 & 3) << 22);
 }
 
 void vrxSetCullMode(vrxCullType mode)

@@ -5,14 +5,9 @@
 
 #include "vrx/vrx_db.h"
 #include "vrx/vrx_gx.h"
+#include "vrx/vrx_mat43.h"
 
 #include <cstdint>
-
-// The library's 4 × 4 row-major matrix used with row vectors: rows x, y, z and the origin w.
-struct Mat43
-{
-    float m[4][4];
-};
 
 // Limits of one set-up, between two clears; a set-up past one is fatal with the limit's name.
 constexpr int VRX_MAX_TEV_STAGES = 16;

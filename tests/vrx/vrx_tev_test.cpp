@@ -186,7 +186,7 @@ const StreamCase kStreamCases[] = {
     {"IndirectMatrixFixedPoint",
      []
      {
-         Mat43 m{{{0.5f, -0.25f, 0, 0}, {1.0f, -1.0f, 0, 0}, {0.0009765625f, 0.75f, 0, 0}, {0, 0, 0, 0}}};
+         Mat43 m{{0.5f, -0.25f, 0, 0}, {1.0f, -1.0f, 0, 0}, {0.0009765625f, 0.75f, 0, 0}, {0, 0, 0, 0}};
          vrxSetIndirectMtxScale(2, m, -10); // matrix 1; exponent 7
      },
      []
@@ -417,7 +417,7 @@ TEST_F(VrxTevTest, IndirectStageOrderScalesAndCount)
 
 TEST_F(VrxTevTest, TextureMatricesInTheirOrderTransposed)
 {
-    Mat43 m{{{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {10, 11, 12, 1}}};
+    Mat43 m{{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {10, 11, 12, 1}};
     EXPECT_EQ(vrxLoadTexMatrix(m), 30u);
     EXPECT_EQ(vrxLoadTexMatrix2x4(m), 33u);
     GXFlush();
