@@ -522,4 +522,17 @@ TEST_F(VrxTevTest, ColourOfAStageThroughThePipesEvaluator)
     EXPECT_EQ(out.b, 50);
     EXPECT_EQ(out.a, 77);
 }
+
+// Signed colours go straight to the pipe, into the register the library's channel names.
+TEST_F(VrxTevTest, SignedColourIntoItsRegisterAtOnce)
+{
+    vrxSetTevColorS10(VRX_TEVCHAN_REG1, GXColorS10{-5, 300, 7, 1023});
+    GXFlush();
+    const int16_t* r = GXHostGetState().tevRegister[2];
+    EXPECT_EQ(r[0], -5);
+    EXPECT_EQ(r[1], 300);
+    EXPECT_EQ(r[2], 7);
+    EXPECT_EQ(r[3], 1023);
+    EXPECT_EQ(GPCache.globaldirty, 0u);
+}
 } // namespace
