@@ -397,6 +397,7 @@ void AXHostResetForTest()
     AXHostCloseWav();
     for (AXVPB& v : g_voices)
         ResetVoice(&v);
+    g_serial = 0;
     g_callback = nullptr;
     g_aiInit = false;
     g_axInit = false;

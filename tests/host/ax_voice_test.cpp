@@ -158,6 +158,67 @@ TEST_F(AxVoice, SynchronisationMaskDecidesWhichWrittenFieldsTheFrameTakes)
     }
 }
 
+// A voice's record field by field (its padding is no part of it).
+struct VoiceRecord
+{
+    explicit VoiceRecord(const AXVPB* v)
+        : pb(v->pb), fields{v->index,
+                            v->priority,
+                            v->userContext,
+                            v->liveCurrent,
+                            v->liveEnd,
+                            v->liveLoop,
+                            v->liveLoopFlag,
+                            v->acquireSerial,
+                            uint64_t(v->mixLeft),
+                            uint64_t(v->mixRight),
+                            uint64_t(v->interp[0]),
+                            uint64_t(v->interp[1])}
+    {
+    }
+    AXPB pb;
+    std::vector<uint64_t> fields;
+    bool operator==(const VoiceRecord& o) const
+    {
+        return memcmp(&pb, &o.pb, sizeof(pb)) == 0 && fields == o.fields;
+    }
+};
+static_assert(sizeof(AXPB) == 88, "a parameter block has no padding, so it compares as bytes");
+
+// A fuzz input or a test that starts from the reset must find the engine as a fresh process does: the
+// same requests then give the same voice records however much ran before.
+TEST_F(AxVoice, ResetRestoresTheStartStateInFull)
+{
+    const uint32_t base = Load(Frames(40, 0x0C, 0x35));
+    auto Session = [&]
+    {
+        AXHostResetForTest();
+        AXInitEx(1);
+        MIXInit();
+        for (int i = 0; i < 4; ++i)
+        {
+            AXVPB* v = AXAcquireVoice(1, nullptr, uint32_t(i));
+            Program(v, base, 300, i % 2 == 1, 20, nullptr, 0.5f + float(i));
+            MIXInitChannel(v, 0, 0, -904, -904, -904, 30 * i, 0, 0);
+        }
+        MIXUpdateSettings();
+        for (int f = 0; f < 3; ++f)
+            AXHostStepFrame();
+        std::vector<VoiceRecord> records;
+        for (int i = 0; i < AX_MAX_VOICES; ++i)
+            records.push_back(VoiceRecord(AXHostVoice(i)));
+        return records;
+    };
+    const std::vector<VoiceRecord> first = Session();
+    const std::vector<VoiceRecord> again = Session();
+    for (int i = 0; i < AX_MAX_VOICES; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(first[size_t(i)] == again[size_t(i)]);
+    }
+    EXPECT_EQ(AXHostVoice(0)->acquireSerial, 1u) << "the first voice after a reset is the first one held";
+}
+
 TEST_F(AxVoice, MixerAndArticulationRecordsHoldWhatWasSet)
 {
     AXVPB* v = AXAcquireVoice(1, nullptr, 0);
