@@ -20,10 +20,15 @@ inline int AdpcmNibble(uint8_t byte, bool high)
 
 inline int16_t AdpcmDecodeSample(int nibble, int scale, int c0, int c1, int h1, int h2)
 {
-    const int64_t v = ((int64_t(nibble) * (int64_t(1) << scale)) * 2048 + int64_t(c0) * h1 +
-                       int64_t(c1) * h2 + 1024) >>
+    // The sum is exact, so its order is free: the last sample's term comes last, and the clamp, which
+    // sound rarely needs, is a branch, so that a voice's chain of samples runs through one multiply, one
+    // add and the shift each.
+    const int64_t v = ((int64_t(nibble) * (int64_t(1) << scale)) * 2048 + 1024 + int64_t(c1) * h2 +
+                       int64_t(c0) * h1) >>
                       11;
-    return int16_t(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+    if (__builtin_expect(v != int16_t(v), 0))
+        return int16_t(v > 0 ? 32767 : -32768);
+    return int16_t(v);
 }
 
 // Decodes one frame; coefs holds the 8 predictors' pairs (c0, c1); h1 and h2 carry the history.
