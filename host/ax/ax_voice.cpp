@@ -154,7 +154,9 @@ struct Decoder
         return n;
     }
 };
-// Between pair[0] and pair[1] at a 16-bit fraction (beyond pair[1] when the fraction is 1 or more).
+
+// Between pair[0] and pair[1] at a fraction in 1/65536 units (past pair[1] from 65536 on, as where a voice
+// ends part-way through an output sample).
 inline int16_t Interpolate(const int16_t* pair, uint64_t fraction)
 {
     return int16_t(pair[0] + ((int64_t(pair[1] - pair[0]) * int64_t(fraction)) >> 16));
