@@ -131,25 +131,10 @@ struct Decoder
             n = uint32_t(inSpan);
         if (n == 0)
             return 0;
-        const uint8_t* bytes = reader.host + (fb - reader.gpu); // the frame's first byte
-        header = bytes[0];
+        const uint8_t* frame = reader.host + (fb - reader.gpu);
+        header = frame[0];
         frameByte = fb;
-        const int predictor = (header >> 4) & 7;
-        const int scale = header & 15;
-        const int c0 = coefs[predictor * 2];
-        const int c1 = coefs[predictor * 2 + 1];
-        int a = h1, b = h2;
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const uint32_t nibble = (at & 15) + i;
-            const int16_t s =
-                AdpcmDecodeSample(AdpcmNibble(bytes[nibble >> 1], (nibble & 1) == 0), scale, c0, c1, a, b);
-            b = a;
-            a = s;
-            out[i] = s;
-        }
-        h1 = a;
-        h2 = b;
+        AdpcmDecodeRun(frame, int(at & 15) - 2, int(n), coefs, &h1, &h2, out);
         current = AdpcmNextSampleAddress(at + n - 1);
         return n;
     }
