@@ -15,7 +15,7 @@ namespace
 {
 constexpr int64_t FRAME_TICKS = OS_TIMER_CLOCK / 200; // 5 ms, exact in ticks
 static_assert(FRAME_TICKS * 200 == OS_TIMER_CLOCK);
-constexpr uint32_t MAX_RATIO = 16u << 16; // bounds the input a frame can consume per output sample
+constexpr uint32_t MAX_RATIO = AX_HOST_MAX_RATIO; // bounds the input a frame can consume per output sample
 
 AXVPB g_voices[AX_MAX_VOICES];
 uint64_t g_serial;
@@ -397,6 +397,7 @@ void AXHostResetForTest()
     AXHostCloseWav();
     for (AXVPB& v : g_voices)
         ResetVoice(&v);
+    g_serial = 0;
     g_callback = nullptr;
     g_aiInit = false;
     g_axInit = false;
