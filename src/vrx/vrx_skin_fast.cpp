@@ -1,0 +1,236 @@
+// The fast kernels: one command-stream interpreter that streams vertices through three 4 KB buffers of
+// the locked-cache window by DMA, transforms them there in place or adds them into the output, and
+// differs between members only in the vertex format.
+#include "host/lc/lc.h"
+#include "platform/sys_services.h"
+#include "vrx/vrx_skin.h"
+#include "vrx/vrx_skin_local.h"
+
+using namespace vrxskin;
+
+namespace
+{
+// 24 bytes: position and normal, floats.
+struct FormatF32
+{
+    static constexpr uint32_t Size = 24;
+    static constexpr int NVec = 1;
+    void Load(const uint8_t* s, Vert& v) const { LoadF32Vert(s, v); }
+    void Store(const Vert& v, uint8_t* d) const { StoreF32Vert(v, d); }
+};
+
+// 16 bytes: position floats, the normal three signed bytes at 12 through register 7, a pad byte.
+struct FormatF32N8
+{
+    static constexpr uint32_t Size = 16;
+    static constexpr int NVec = 1;
+    const vrxGQR* q;
+    void Load(const uint8_t* s, Vert& v) const
+    {
+        const uint32_t e = vrxQuantBytes(q->Load.Type);
+        for (int i = 0; i < 3; ++i)
+            v.p[i] = LoadF(s + 4 * i), v.v[0][i] = vrxQuantLoad(q->Load, s + 12 + e * i);
+    }
+    void Store(const Vert& v, uint8_t* d) const
+    {
+        const uint32_t e = vrxQuantBytes(q->Store.Type);
+        for (int i = 0; i < 3; ++i)
+            StoreF(d + 4 * i, v.p[i]), vrxQuantStore(q->Store, v.v[0][i], d + 12 + e * i);
+    }
+};
+
+// 12 bytes: position and normal, three 16-bit numbers each through register 7.
+struct FormatS16
+{
+    static constexpr uint32_t Size = 12;
+    static constexpr int NVec = 1;
+    const vrxGQR* q;
+    void Load(const uint8_t* s, Vert& v) const
+    {
+        const uint32_t e = vrxQuantBytes(q->Load.Type);
+        for (int i = 0; i < 3; ++i)
+            v.p[i] = vrxQuantLoad(q->Load, s + e * i), v.v[0][i] = vrxQuantLoad(q->Load, s + 6 + e * i);
+    }
+    void Store(const Vert& v, uint8_t* d) const
+    {
+        const uint32_t e = vrxQuantBytes(q->Store.Type);
+        for (int i = 0; i < 3; ++i)
+            vrxQuantStore(q->Store, v.p[i], d + e * i), vrxQuantStore(q->Store, v.v[0][i], d + 6 + e * i);
+    }
+};
+
+// 48 bytes: position, normal, binormal and tangent, floats.
+struct FormatNBTF32
+{
+    static constexpr uint32_t Size = 48;
+    static constexpr int NVec = 3;
+    void Load(const uint8_t* s, Vert& v) const
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            v.p[i] = LoadF(s + 4 * i);
+            for (int k = 0; k < 3; ++k)
+                v.v[k][i] = LoadF(s + 12 + 12 * k + 4 * i);
+        }
+    }
+    void Store(const Vert& v, uint8_t* d) const
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            StoreF(d + 4 * i, v.p[i]);
+            for (int k = 0; k < 3; ++k)
+                StoreF(d + 12 + 12 * k + 4 * i, v.v[k][i]);
+        }
+    }
+};
+
+struct LockedCacheMutex
+{
+    LockedCacheMutex() { LCLockMutex(); }
+    ~LockedCacheMutex() { LCUnlockMutex(); }
+    LockedCacheMutex(const LockedCacheMutex&) = delete;
+    LockedCacheMutex& operator=(const LockedCacheMutex&) = delete;
+};
+
+template <class Format>
+void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)
+{
+    constexpr uint32_t size = Format::Size;
+    constexpr int nvec = Format::NVec;
+    uint8_t* buffers[3] = {vrxSkinBuffer(0), vrxSkinBuffer(1), vrxSkinBuffer(2)};
+    const uint16_t* cmd = pool->CmdList;
+    const uint8_t* src = pool->PosNorm;
+    const uint8_t* wgt = pool->Weights;
+    uint8_t* out = dst;
+    int load = 0, work = 0;
+    uint8_t* wp = buffers[0];
+    Mat43 A{}, B{};
+    LockedCacheMutex held;
+    auto inPlace = [&](const Mat43& M, uint32_t n)
+    {
+        // Two vertices a pass, then the odd one.
+        for (uint32_t i = 0; i + 1 < n; i += 2, wp += 2 * size)
+        {
+            Vert a, b, ra, rb;
+            f.Load(wp, a);
+            f.Load(wp + size, b);
+            Xform(M, a, ra, nvec);
+            Xform(M, b, rb, nvec);
+            f.Store(ra, wp);
+            f.Store(rb, wp + size);
+        }
+        if (n & 1)
+        {
+            Vert a, ra;
+            f.Load(wp, a);
+            Xform(M, a, ra, nvec);
+            f.Store(ra, wp);
+            wp += size;
+        }
+    };
+    for (uint16_t op = *cmd++; op != 10; op = *cmd++)
+    {
+        switch (op)
+        {
+        case 2:
+            A = Bone(Bones, NBones, *cmd++ & 0xFF);
+            break;
+        case 3:
+            B = Bone(Bones, NBones, *cmd++ & 0xFF);
+            break;
+        case 4:
+            inPlace(A, *cmd++);
+            break;
+        case 5:
+            inPlace(B, *cmd++);
+            break;
+        case 6:
+        case 14:
+            for (uint32_t n = *cmd++; n; --n, wp += size, wgt += 2)
+            {
+                Vert v, r;
+                f.Load(wp, v);
+                Blend(A, B, Weight(wgt[0]), Weight(wgt[1]), v, r, nvec);
+                f.Store(r, wp);
+            }
+            break;
+        case 7:
+        case 8:
+        case 9:
+            for (uint32_t n = *cmd++; n; --n, wp += size, wgt += 4)
+            {
+                uint8_t* o = dst + size * LoadU16(wgt + 2);
+                Vert v, acc;
+                f.Load(wp, v);
+                f.Load(o, acc);
+                if (op == 9)
+                {
+                    Accumulate(A, Weight(wgt[0]), v, acc, nvec);
+                    Accumulate(B, Weight(wgt[1]), v, acc, nvec);
+                }
+                else
+                    Accumulate(op == 7 ? A : B, Weight(wgt[1]), v, acc, nvec);
+                f.Store(acc, o);
+            }
+            break;
+        case 11:
+        {
+            const uint16_t n = *cmd++;
+            LCLoadBlocks(buffers[load], src, n);
+            src += BLOCK_BYTES * n;
+            load = (load + 1) % 3;
+            break;
+        }
+        case 12:
+        {
+            const uint16_t n = *cmd++;
+            LCStoreBlocks(out, buffers[work], n);
+            out += BLOCK_BYTES * n;
+            break;
+        }
+        case 13:
+            work = (work + 1) % 3;
+            wp = buffers[work];
+            break;
+        case 15:
+            ++cmd;
+            LCQueueWait(0);
+            break;
+        default: // 0, 1 and every value above 15
+        {
+            const uint16_t w = *cmd++;
+            A = Bone(Bones, NBones, w >> 8);
+            B = Bone(Bones, NBones, w & 0xFF);
+            break;
+        }
+        }
+    }
+    LCQueueWait(0);
+}
+} // namespace
+
+void FastSkinF32(const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)
+{
+    GQRSetup6(8, 4, 8, 4);
+    FastSkin(FormatF32{}, pool, dst, NBones, Bones);
+}
+
+void FastSkinF32N8(const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)
+{
+    GQRSetup6(8, 4, 8, 4);
+    GQRSetup7(pool->PosGQR);
+    FastSkin(FormatF32N8{&vrxGQRs[7]}, pool, dst, NBones, Bones);
+}
+
+void FastSkinS16(const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)
+{
+    GQRSetup6(8, 4, 8, 4);
+    GQRSetup7(pool->PosGQR);
+    FastSkin(FormatS16{&vrxGQRs[7]}, pool, dst, NBones, Bones);
+}
+
+void FastSkinNBTF32(const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)
+{
+    GQRSetup6(8, 4, 8, 4);
+    FastSkin(FormatNBTF32{}, pool, dst, NBones, Bones);
+}
