@@ -384,3 +384,24 @@ vrxSkinPoolExtent SkinBuiltPool::Extent() const
 {
     return {uint32_t(Source.size()), uint32_t(Weights.size()), uint32_t(Commands.size())};
 }
+
+std::vector<uint8_t> SkinFuzzInput(const SkinBuiltPool& pool, uint8_t nbones)
+{
+    if (pool.Source.size() > 65535 || pool.Weights.size() > 65535)
+        throw std::invalid_argument("a fuzz input holds at most 65535 bytes of source and of weights");
+    std::vector<uint8_t> out;
+    auto u8 = [&](uint32_t v) { out.push_back(uint8_t(v)); };
+    auto u16 = [&](uint32_t v) { u8(v >> 8), u8(v); };
+    u8(pool.Type);
+    u8(nbones);
+    u16(pool.PosGQR >> 16), u16(pool.PosGQR);
+    u16(pool.NVerts);
+    u8(pool.DstPool);
+    u16(uint32_t(pool.Source.size()));
+    u16(uint32_t(pool.Weights.size()));
+    out.insert(out.end(), pool.Source.begin(), pool.Source.end());
+    out.insert(out.end(), pool.Weights.begin(), pool.Weights.end());
+    for (uint16_t w : pool.Commands)
+        u16(w);
+    return out;
+}

@@ -44,6 +44,11 @@ struct SkinBuiltPool
 SkinBuiltPool BuildSkinPool(const std::vector<SkinVertex>& verts, uint16_t type, uint32_t posGQR = 0,
                             uint8_t dstPool = 255);
 
+// The input of the skin-pool fuzz target for this pool checked against nbones bones: type, nbones,
+// PosGQR (4 bytes), NVerts (2), DstPool, the source and weight byte counts (2 each), the source, the
+// weights, then the command words; numbers big-endian.
+std::vector<uint8_t> SkinFuzzInput(const SkinBuiltPool& pool, uint8_t nbones);
+
 // Whether a pool of this type and quantisation runs through the fast kernels.
 bool SkinPoolIsFast(uint16_t type, uint32_t posGQR);
 
