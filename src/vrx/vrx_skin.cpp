@@ -45,65 +45,17 @@ void GQRSetup7(uint32_t word)
 
 uint32_t vrxQuantBytes(uint8_t type)
 {
-    switch (type)
-    {
-    case VRX_QUANT_U8:
-    case VRX_QUANT_S8:
-        return 1;
-    case VRX_QUANT_U16:
-    case VRX_QUANT_S16:
-        return 2;
-    default:
-        return 4;
-    }
+    return QuantBytes(type);
 }
 
 float vrxQuantLoad(const vrxQuantConv& c, const uint8_t* p)
 {
-    switch (c.Type)
-    {
-    case VRX_QUANT_U8:
-        return float(p[0]) * c.Factor;
-    case VRX_QUANT_S8:
-        return float(int8_t(p[0])) * c.Factor;
-    case VRX_QUANT_U16:
-        return float(LoadU16(p)) * c.Factor;
-    case VRX_QUANT_S16:
-        return float(int16_t(LoadU16(p))) * c.Factor;
-    default:
-        return LoadF(p);
-    }
+    return QuantLoad(c, p);
 }
 
 void vrxQuantStore(const vrxQuantConv& c, float v, uint8_t* p)
 {
-    float lo, hi;
-    switch (c.Type)
-    {
-    case VRX_QUANT_U8:
-        lo = 0.0f, hi = 255.0f;
-        break;
-    case VRX_QUANT_S8:
-        lo = -128.0f, hi = 127.0f;
-        break;
-    case VRX_QUANT_U16:
-        lo = 0.0f, hi = 65535.0f;
-        break;
-    case VRX_QUANT_S16:
-        lo = -32768.0f, hi = 32767.0f;
-        break;
-    default:
-        StoreF(p, v);
-        return;
-    }
-    float q = std::nearbyint(v * c.Factor);
-    // Saturated in floats, so that no value (infinities, NaN) reaches an integer conversion out of range.
-    q = q >= lo ? (q <= hi ? q : hi) : (q < lo ? lo : 0.0f);
-    const int i = int(q);
-    if (vrxQuantBytes(c.Type) == 1)
-        p[0] = uint8_t(i);
-    else
-        p[0] = uint8_t(uint32_t(i) >> 8), p[1] = uint8_t(i);
+    QuantStore(c, v, p);
 }
 
 namespace vrxskin

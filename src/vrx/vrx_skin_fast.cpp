@@ -24,18 +24,18 @@ struct FormatF32N8
 {
     static constexpr uint32_t Size = 16;
     static constexpr int NVec = 1;
-    const vrxGQR* q;
+    vrxGQR q; // a copy: the kernel's byte stores cannot be taken to change it
     void Load(const uint8_t* s, Vert& v) const
     {
-        const uint32_t e = vrxQuantBytes(q->Load.Type);
+        const uint32_t e = QuantBytes(q.Load.Type);
         for (int i = 0; i < 3; ++i)
-            v.p[i] = LoadF(s + 4 * i), v.v[0][i] = vrxQuantLoad(q->Load, s + 12 + e * i);
+            v.p[i] = LoadF(s + 4 * i), v.v[0][i] = QuantLoad(q.Load, s + 12 + e * i);
     }
     void Store(const Vert& v, uint8_t* d) const
     {
-        const uint32_t e = vrxQuantBytes(q->Store.Type);
+        const uint32_t e = QuantBytes(q.Store.Type);
         for (int i = 0; i < 3; ++i)
-            StoreF(d + 4 * i, v.p[i]), vrxQuantStore(q->Store, v.v[0][i], d + 12 + e * i);
+            StoreF(d + 4 * i, v.p[i]), QuantStore(q.Store, v.v[0][i], d + 12 + e * i);
     }
 };
 
@@ -44,18 +44,18 @@ struct FormatS16
 {
     static constexpr uint32_t Size = 12;
     static constexpr int NVec = 1;
-    const vrxGQR* q;
+    vrxGQR q;
     void Load(const uint8_t* s, Vert& v) const
     {
-        const uint32_t e = vrxQuantBytes(q->Load.Type);
+        const uint32_t e = QuantBytes(q.Load.Type);
         for (int i = 0; i < 3; ++i)
-            v.p[i] = vrxQuantLoad(q->Load, s + e * i), v.v[0][i] = vrxQuantLoad(q->Load, s + 6 + e * i);
+            v.p[i] = QuantLoad(q.Load, s + e * i), v.v[0][i] = QuantLoad(q.Load, s + 6 + e * i);
     }
     void Store(const Vert& v, uint8_t* d) const
     {
-        const uint32_t e = vrxQuantBytes(q->Store.Type);
+        const uint32_t e = QuantBytes(q.Store.Type);
         for (int i = 0; i < 3; ++i)
-            vrxQuantStore(q->Store, v.p[i], d + e * i), vrxQuantStore(q->Store, v.v[0][i], d + 6 + e * i);
+            QuantStore(q.Store, v.p[i], d + e * i), QuantStore(q.Store, v.v[0][i], d + 6 + e * i);
     }
 };
 
@@ -105,6 +105,8 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
     int load = 0, work = 0;
     uint8_t* wp = buffers[0];
     Mat43 A{}, B{};
+    const vrxQuantConv w6 = vrxGQRs[6].Load; // a copy, as for the vertex formats
+    auto weight = [&](uint8_t b) { return QuantLoad(w6, &b); };
     LockedCacheMutex held;
     auto inPlace = [&](const Mat43& M, uint32_t n)
     {
@@ -150,7 +152,7 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
             {
                 Vert v, r;
                 f.Load(wp, v);
-                Blend(A, B, Weight(wgt[0]), Weight(wgt[1]), v, r, nvec);
+                Blend(A, B, weight(wgt[0]), weight(wgt[1]), v, r, nvec);
                 f.Store(r, wp);
             }
             break;
@@ -165,11 +167,11 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
                 f.Load(o, acc);
                 if (op == 9)
                 {
-                    Accumulate(A, Weight(wgt[0]), v, acc, nvec);
-                    Accumulate(B, Weight(wgt[1]), v, acc, nvec);
+                    Accumulate(A, weight(wgt[0]), v, acc, nvec);
+                    Accumulate(B, weight(wgt[1]), v, acc, nvec);
                 }
                 else
-                    Accumulate(op == 7 ? A : B, Weight(wgt[1]), v, acc, nvec);
+                    Accumulate(op == 7 ? A : B, weight(wgt[1]), v, acc, nvec);
                 f.Store(acc, o);
             }
             break;
@@ -219,14 +221,14 @@ void FastSkinF32N8(const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat4
 {
     GQRSetup6(8, 4, 8, 4);
     GQRSetup7(pool->PosGQR);
-    FastSkin(FormatF32N8{&vrxGQRs[7]}, pool, dst, NBones, Bones);
+    FastSkin(FormatF32N8{vrxGQRs[7]}, pool, dst, NBones, Bones);
 }
 
 void FastSkinS16(const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)
 {
     GQRSetup6(8, 4, 8, 4);
     GQRSetup7(pool->PosGQR);
-    FastSkin(FormatS16{&vrxGQRs[7]}, pool, dst, NBones, Bones);
+    FastSkin(FormatS16{vrxGQRs[7]}, pool, dst, NBones, Bones);
 }
 
 void FastSkinNBTF32(const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)

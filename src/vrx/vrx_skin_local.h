@@ -39,10 +39,76 @@ inline uint16_t LoadU16(const uint8_t* p)
     return uint16_t(p[0] << 8 | p[1]);
 }
 
+// The conversions of a quantisation register, inline for the kernels' loops.
+inline uint32_t QuantBytes(uint8_t type)
+{
+    switch (type)
+    {
+    case VRX_QUANT_U8:
+    case VRX_QUANT_S8:
+        return 1;
+    case VRX_QUANT_U16:
+    case VRX_QUANT_S16:
+        return 2;
+    default:
+        return 4;
+    }
+}
+
+inline float QuantLoad(const vrxQuantConv& c, const uint8_t* p)
+{
+    switch (c.Type)
+    {
+    case VRX_QUANT_U8:
+        return float(p[0]) * c.Factor;
+    case VRX_QUANT_S8:
+        return float(int8_t(p[0])) * c.Factor;
+    case VRX_QUANT_U16:
+        return float(LoadU16(p)) * c.Factor;
+    case VRX_QUANT_S16:
+        return float(int16_t(LoadU16(p))) * c.Factor;
+    default:
+        return LoadF(p);
+    }
+}
+
+inline void QuantStore(const vrxQuantConv& c, float v, uint8_t* p)
+{
+    float lo, hi;
+    switch (c.Type)
+    {
+    case VRX_QUANT_U8:
+        lo = 0.0f, hi = 255.0f;
+        break;
+    case VRX_QUANT_S8:
+        lo = -128.0f, hi = 127.0f;
+        break;
+    case VRX_QUANT_U16:
+        lo = 0.0f, hi = 65535.0f;
+        break;
+    case VRX_QUANT_S16:
+        lo = -32768.0f, hi = 32767.0f;
+        break;
+    default:
+        StoreF(p, v);
+        return;
+    }
+    // Saturated in floats, so that no value (infinities, NaN) reaches an integer conversion out of range;
+    // within the range, adding and taking away 1.5 * 2^23 rounds to the nearest integer, ties to even.
+    float q = v * c.Factor;
+    q = q >= lo ? (q <= hi ? q : hi) : (q < lo ? lo : 0.0f);
+    q = (q + 12582912.0f) - 12582912.0f;
+    const int i = int(q);
+    if (QuantBytes(c.Type) == 1)
+        p[0] = uint8_t(i);
+    else
+        p[0] = uint8_t(uint32_t(i) >> 8), p[1] = uint8_t(i);
+}
+
 // A weight byte through register 6.
 inline float Weight(uint8_t b)
 {
-    return vrxQuantLoad(vrxGQRs[6].Load, &b);
+    return QuantLoad(vrxGQRs[6].Load, &b);
 }
 
 // Byte k of a command stream stored as bytes: the database gives its words in native order.
