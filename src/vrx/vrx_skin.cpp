@@ -128,7 +128,7 @@ void Skin1Vecs32Norms32(const Mat43& M, uint8_t* dst, const uint8_t* src, int n)
 {
     for (int i = 0; i < n; ++i, src += 24, dst += 24)
     {
-        Vert in, out;
+        Vert in{}, out{};
         LoadF32Vert(src, in);
         Xform(M, in, out, 1);
         StoreF32Vert(out, dst);
@@ -140,7 +140,7 @@ void Skin2Vecs32Norms32(const Mat43& M0, const Mat43& M1, uint8_t* dst, const ui
 {
     for (int i = 0; i < n; ++i, src += 24, dst += 24, weights += 2)
     {
-        Vert in, out;
+        Vert in{}, out{};
         LoadF32Vert(src, in);
         Blend(M0, M1, Weight(weights[0]), Weight(weights[1]), in, out, 1);
         StoreF32Vert(out, dst);
@@ -152,7 +152,7 @@ void SkinNVecs32Norms32(const Mat43& M, uint8_t* dst, const uint8_t* src, const 
     for (int i = 0; i < n; ++i, src += 24, records += 4)
     {
         uint8_t* out = dst + 24u * LoadU16(records + 2);
-        Vert in, acc;
+        Vert in{}, acc{};
         LoadF32Vert(src, in);
         LoadF32Vert(out, acc);
         Accumulate(M, Weight(records[0]), in, acc, 1);

@@ -15,47 +15,55 @@ struct FormatF32
 {
     static constexpr uint32_t Size = 24;
     static constexpr int NVec = 1;
-    void Load(const uint8_t* s, Vert& v) const { LoadF32Vert(s, v); }
-    void Store(const Vert& v, uint8_t* d) const { StoreF32Vert(v, d); }
+    VRX_SKIN_INLINE void Load(const uint8_t* s, Vert& v) const { LoadF32Vert(s, v); }
+    VRX_SKIN_INLINE void Store(const Vert& v, uint8_t* d) const { StoreF32Vert(v, d); }
 };
 
-// 16 bytes: position floats, the normal three signed bytes at 12 through register 7, a pad byte.
-struct FormatF32N8
+// 16 bytes: position floats, the normal three signed bytes at 12 through register 7 (load type L), a pad
+// byte.
+template <uint8_t L> struct FormatF32N8
 {
     static constexpr uint32_t Size = 16;
     static constexpr int NVec = 1;
-    vrxGQR q; // a copy: the kernel's byte stores cannot be taken to change it
-    void Load(const uint8_t* s, Vert& v) const
+    static constexpr uint32_t E = L == VRX_QUANT_U8 || L == VRX_QUANT_S8     ? 1
+                                  : L == VRX_QUANT_U16 || L == VRX_QUANT_S16 ? 2
+                                                                             : 4;
+    float ld, st; // the register's factors, copied in: the kernel's byte stores cannot change them
+    VRX_SKIN_INLINE void Load(const uint8_t* s, Vert& v) const
     {
-        const uint32_t e = QuantBytes(q.Load.Type);
-        for (int i = 0; i < 3; ++i)
-            v.p[i] = LoadF(s + 4 * i), v.v[0][i] = QuantLoad(q.Load, s + 12 + e * i);
+        v.p = Floats3(s, 4);
+        v.v[0] = v4f{QuantLoadAs<L>(ld, s + 12), QuantLoadAs<L>(ld, s + 12 + E),
+                     QuantLoadAs<L>(ld, s + 12 + 2 * E), 0.0f};
     }
-    void Store(const Vert& v, uint8_t* d) const
+    VRX_SKIN_INLINE void Store(const Vert& v, uint8_t* d) const
     {
-        const uint32_t e = QuantBytes(q.Store.Type);
         for (int i = 0; i < 3; ++i)
-            StoreF(d + 4 * i, v.p[i]), QuantStore(q.Store, v.v[0][i], d + 12 + e * i);
+            StoreF(d + 4 * i, v.p[i]), QuantStoreAs<VRX_QUANT_S8>(st, v.v[0][i], d + 12 + i);
     }
 };
 
-// 12 bytes: position and normal, three 16-bit numbers each through register 7.
-struct FormatS16
+// 12 bytes: position and normal, three numbers each through register 7 (load type L, store type S).
+template <uint8_t L, uint8_t S> struct FormatS16
 {
     static constexpr uint32_t Size = 12;
     static constexpr int NVec = 1;
-    vrxGQR q;
-    void Load(const uint8_t* s, Vert& v) const
+    static constexpr uint32_t LE = L == VRX_QUANT_U8 || L == VRX_QUANT_S8     ? 1
+                                   : L == VRX_QUANT_U16 || L == VRX_QUANT_S16 ? 2
+                                                                              : 4;
+    static constexpr uint32_t SE = S == VRX_QUANT_U8 || S == VRX_QUANT_S8     ? 1
+                                   : S == VRX_QUANT_U16 || S == VRX_QUANT_S16 ? 2
+                                                                              : 4;
+    float ld, st;
+    VRX_SKIN_INLINE void Load(const uint8_t* s, Vert& v) const
     {
-        const uint32_t e = QuantBytes(q.Load.Type);
-        for (int i = 0; i < 3; ++i)
-            v.p[i] = QuantLoad(q.Load, s + e * i), v.v[0][i] = QuantLoad(q.Load, s + 6 + e * i);
+        v.p = v4f{QuantLoadAs<L>(ld, s), QuantLoadAs<L>(ld, s + LE), QuantLoadAs<L>(ld, s + 2 * LE), 0.0f};
+        v.v[0] = v4f{QuantLoadAs<L>(ld, s + 6), QuantLoadAs<L>(ld, s + 6 + LE),
+                     QuantLoadAs<L>(ld, s + 6 + 2 * LE), 0.0f};
     }
-    void Store(const Vert& v, uint8_t* d) const
+    VRX_SKIN_INLINE void Store(const Vert& v, uint8_t* d) const
     {
-        const uint32_t e = QuantBytes(q.Store.Type);
         for (int i = 0; i < 3; ++i)
-            QuantStore(q.Store, v.p[i], d + e * i), QuantStore(q.Store, v.v[0][i], d + 6 + e * i);
+            QuantStoreAs<S>(st, v.p[i], d + SE * i), QuantStoreAs<S>(st, v.v[0][i], d + 6 + SE * i);
     }
 };
 
@@ -64,16 +72,13 @@ struct FormatNBTF32
 {
     static constexpr uint32_t Size = 48;
     static constexpr int NVec = 3;
-    void Load(const uint8_t* s, Vert& v) const
+    VRX_SKIN_INLINE void Load(const uint8_t* s, Vert& v) const
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            v.p[i] = LoadF(s + 4 * i);
-            for (int k = 0; k < 3; ++k)
-                v.v[k][i] = LoadF(s + 12 + 12 * k + 4 * i);
-        }
+        v.p = Floats3(s, 4);
+        for (int k = 0; k < 3; ++k)
+            v.v[k] = Floats3(s + 12 + 12 * k, 4);
     }
-    void Store(const Vert& v, uint8_t* d) const
+    VRX_SKIN_INLINE void Store(const Vert& v, uint8_t* d) const
     {
         for (int i = 0; i < 3; ++i)
         {
@@ -106,14 +111,14 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
     uint8_t* wp = buffers[0];
     Mat43 A{}, B{};
     const vrxQuantConv w6 = vrxGQRs[6].Load; // a copy, as for the vertex formats
-    auto weight = [&](uint8_t b) { return QuantLoad(w6, &b); };
+    auto weight = [&](uint8_t b) { return WeightThrough(w6, b); };
     LockedCacheMutex held;
-    auto inPlace = [&](const Mat43& M, uint32_t n)
+    auto inPlace = [&](const Mat43& M, uint32_t n) __attribute__((always_inline))
     {
         // Two vertices a pass, then the odd one.
         for (uint32_t i = 0; i + 1 < n; i += 2, wp += 2 * size)
         {
-            Vert a, b, ra, rb;
+            Vert a{}, b{}, ra{}, rb{};
             f.Load(wp, a);
             f.Load(wp + size, b);
             Xform(M, a, ra, nvec);
@@ -123,7 +128,7 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
         }
         if (n & 1)
         {
-            Vert a, ra;
+            Vert a{}, ra{};
             f.Load(wp, a);
             Xform(M, a, ra, nvec);
             f.Store(ra, wp);
@@ -150,7 +155,7 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
         case 14:
             for (uint32_t n = *cmd++; n; --n, wp += size, wgt += 2)
             {
-                Vert v, r;
+                Vert v{}, r{};
                 f.Load(wp, v);
                 Blend(A, B, weight(wgt[0]), weight(wgt[1]), v, r, nvec);
                 f.Store(r, wp);
@@ -162,7 +167,7 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
             for (uint32_t n = *cmd++; n; --n, wp += size, wgt += 4)
             {
                 uint8_t* o = dst + size * LoadU16(wgt + 2);
-                Vert v, acc;
+                Vert v{}, acc{};
                 f.Load(wp, v);
                 f.Load(o, acc);
                 if (op == 9)
@@ -221,14 +226,65 @@ void FastSkinF32N8(const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat4
 {
     GQRSetup6(8, 4, 8, 4);
     GQRSetup7(pool->PosGQR);
-    FastSkin(FormatF32N8{vrxGQRs[7]}, pool, dst, NBones, Bones);
+    const vrxGQR q = vrxGQRs[7];
+    const float ld = q.Load.Factor, st = q.Store.Factor;
+    // The store type is the one that chose this kernel; the stream check keeps loads to bytes.
+    switch (q.Load.Type)
+    {
+    case VRX_QUANT_U8:
+        return FastSkin(FormatF32N8<VRX_QUANT_U8>{ld, st}, pool, dst, NBones, Bones);
+    case VRX_QUANT_S8:
+        return FastSkin(FormatF32N8<VRX_QUANT_S8>{ld, st}, pool, dst, NBones, Bones);
+    case VRX_QUANT_U16:
+        return FastSkin(FormatF32N8<VRX_QUANT_U16>{ld, st}, pool, dst, NBones, Bones);
+    case VRX_QUANT_S16:
+        return FastSkin(FormatF32N8<VRX_QUANT_S16>{ld, st}, pool, dst, NBones, Bones);
+    default:
+        return FastSkin(FormatF32N8<VRX_QUANT_F32>{ld, st}, pool, dst, NBones, Bones);
+    }
 }
+
+namespace
+{
+template <uint8_t L>
+void FastSkinS16As(uint8_t storeType, const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)
+{
+    const float ld = vrxGQRs[7].Load.Factor, st = vrxGQRs[7].Store.Factor;
+    switch (storeType)
+    {
+    case VRX_QUANT_U8:
+        return FastSkin(FormatS16<L, VRX_QUANT_U8>{ld, st}, pool, dst, NBones, Bones);
+    case VRX_QUANT_S8:
+        return FastSkin(FormatS16<L, VRX_QUANT_S8>{ld, st}, pool, dst, NBones, Bones);
+    case VRX_QUANT_U16:
+        return FastSkin(FormatS16<L, VRX_QUANT_U16>{ld, st}, pool, dst, NBones, Bones);
+    case VRX_QUANT_S16:
+        return FastSkin(FormatS16<L, VRX_QUANT_S16>{ld, st}, pool, dst, NBones, Bones);
+    default:
+        return FastSkin(FormatS16<L, VRX_QUANT_F32>{ld, st}, pool, dst, NBones, Bones);
+    }
+}
+} // namespace
 
 void FastSkinS16(const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)
 {
     GQRSetup6(8, 4, 8, 4);
     GQRSetup7(pool->PosGQR);
-    FastSkin(FormatS16{vrxGQRs[7]}, pool, dst, NBones, Bones);
+    // The stream check keeps both halves to 16-bit numbers; the other types convert as the register says.
+    const vrxGQR q = vrxGQRs[7];
+    switch (q.Load.Type)
+    {
+    case VRX_QUANT_U16:
+        return FastSkinS16As<VRX_QUANT_U16>(q.Store.Type, pool, dst, NBones, Bones);
+    case VRX_QUANT_S16:
+        return FastSkinS16As<VRX_QUANT_S16>(q.Store.Type, pool, dst, NBones, Bones);
+    case VRX_QUANT_U8:
+        return FastSkinS16As<VRX_QUANT_U8>(q.Store.Type, pool, dst, NBones, Bones);
+    case VRX_QUANT_S8:
+        return FastSkinS16As<VRX_QUANT_S8>(q.Store.Type, pool, dst, NBones, Bones);
+    default:
+        return FastSkinS16As<VRX_QUANT_F32>(q.Store.Type, pool, dst, NBones, Bones);
+    }
 }
 
 void FastSkinNBTF32(const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)

@@ -11,36 +11,41 @@
 
 namespace vrxskin
 {
+// The kernels' per-vertex steps are always inlined into their loops: a call per vertex costs more than
+// the transform.
+#define VRX_SKIN_INLINE inline __attribute__((always_inline))
+
 constexpr uint32_t BUFFER_BYTES = 4096;
 constexpr uint32_t BLOCK_BYTES = 32;
 constexpr uint32_t MAX_DMA_BLOCKS = BUFFER_BYTES / BLOCK_BYTES;
 
-inline uint32_t LoadU32(const uint8_t* p)
+VRX_SKIN_INLINE uint32_t LoadU32(const uint8_t* p)
 {
     uint32_t u;
     memcpy(&u, p, 4);
     return __builtin_bswap32(u);
 }
-inline void StoreU32(uint8_t* p, uint32_t v)
+VRX_SKIN_INLINE void StoreU32(uint8_t* p, uint32_t v)
 {
     v = __builtin_bswap32(v);
     memcpy(p, &v, 4);
 }
-inline float LoadF(const uint8_t* p)
+VRX_SKIN_INLINE float LoadF(const uint8_t* p)
 {
     return std::bit_cast<float>(LoadU32(p));
 }
-inline void StoreF(uint8_t* p, float f)
+VRX_SKIN_INLINE void StoreF(uint8_t* p, float f)
 {
     StoreU32(p, std::bit_cast<uint32_t>(f));
 }
-inline uint16_t LoadU16(const uint8_t* p)
+VRX_SKIN_INLINE uint16_t LoadU16(const uint8_t* p)
 {
     return uint16_t(p[0] << 8 | p[1]);
 }
 
-// The conversions of a quantisation register, inline for the kernels' loops.
-inline uint32_t QuantBytes(uint8_t type)
+// The conversions of a quantisation register, inline for the kernels' loops; the forms with the type
+// as a template argument let a kernel choose its conversions once, outside its loops.
+VRX_SKIN_INLINE uint32_t QuantBytes(uint8_t type)
 {
     switch (type)
     {
@@ -55,123 +60,193 @@ inline uint32_t QuantBytes(uint8_t type)
     }
 }
 
-inline float QuantLoad(const vrxQuantConv& c, const uint8_t* p)
+template <uint8_t T> VRX_SKIN_INLINE float QuantLoadAs(float factor, const uint8_t* p)
+{
+    if constexpr (T == VRX_QUANT_U8)
+        return float(p[0]) * factor;
+    else if constexpr (T == VRX_QUANT_S8)
+        return float(int8_t(p[0])) * factor;
+    else if constexpr (T == VRX_QUANT_U16)
+        return float(LoadU16(p)) * factor;
+    else if constexpr (T == VRX_QUANT_S16)
+        return float(int16_t(LoadU16(p))) * factor;
+    else
+        return LoadF(p);
+}
+
+template <uint8_t T> VRX_SKIN_INLINE void QuantStoreAs(float factor, float v, uint8_t* p)
+{
+    if constexpr (T != VRX_QUANT_U8 && T != VRX_QUANT_S8 && T != VRX_QUANT_U16 && T != VRX_QUANT_S16)
+        StoreF(p, v);
+    else
+    {
+        constexpr float lo = T == VRX_QUANT_S8 ? -128.0f : T == VRX_QUANT_S16 ? -32768.0f : 0.0f;
+        constexpr float hi = T == VRX_QUANT_U8    ? 255.0f
+                             : T == VRX_QUANT_S8  ? 127.0f
+                             : T == VRX_QUANT_U16 ? 65535.0f
+                                                  : 32767.0f;
+        // Saturated in floats, so that no value (infinities, NaN) reaches an integer conversion out of
+        // range; within the range, adding and taking away 1.5 * 2^23 rounds to the nearest integer, ties
+        // to even.
+        float q = v * factor;
+        q = q >= lo ? (q <= hi ? q : hi) : (q < lo ? lo : 0.0f);
+        q = (q + 12582912.0f) - 12582912.0f;
+        const int i = int(q);
+        if constexpr (T == VRX_QUANT_U8 || T == VRX_QUANT_S8)
+            p[0] = uint8_t(i);
+        else
+            p[0] = uint8_t(uint32_t(i) >> 8), p[1] = uint8_t(i);
+    }
+}
+
+VRX_SKIN_INLINE float QuantLoad(const vrxQuantConv& c, const uint8_t* p)
 {
     switch (c.Type)
     {
     case VRX_QUANT_U8:
-        return float(p[0]) * c.Factor;
+        return QuantLoadAs<VRX_QUANT_U8>(c.Factor, p);
     case VRX_QUANT_S8:
-        return float(int8_t(p[0])) * c.Factor;
+        return QuantLoadAs<VRX_QUANT_S8>(c.Factor, p);
     case VRX_QUANT_U16:
-        return float(LoadU16(p)) * c.Factor;
+        return QuantLoadAs<VRX_QUANT_U16>(c.Factor, p);
     case VRX_QUANT_S16:
-        return float(int16_t(LoadU16(p))) * c.Factor;
+        return QuantLoadAs<VRX_QUANT_S16>(c.Factor, p);
     default:
         return LoadF(p);
     }
 }
 
-inline void QuantStore(const vrxQuantConv& c, float v, uint8_t* p)
+VRX_SKIN_INLINE void QuantStore(const vrxQuantConv& c, float v, uint8_t* p)
 {
-    float lo, hi;
     switch (c.Type)
     {
     case VRX_QUANT_U8:
-        lo = 0.0f, hi = 255.0f;
-        break;
+        return QuantStoreAs<VRX_QUANT_U8>(c.Factor, v, p);
     case VRX_QUANT_S8:
-        lo = -128.0f, hi = 127.0f;
-        break;
+        return QuantStoreAs<VRX_QUANT_S8>(c.Factor, v, p);
     case VRX_QUANT_U16:
-        lo = 0.0f, hi = 65535.0f;
-        break;
+        return QuantStoreAs<VRX_QUANT_U16>(c.Factor, v, p);
     case VRX_QUANT_S16:
-        lo = -32768.0f, hi = 32767.0f;
-        break;
+        return QuantStoreAs<VRX_QUANT_S16>(c.Factor, v, p);
     default:
-        StoreF(p, v);
-        return;
+        return StoreF(p, v);
     }
-    // Saturated in floats, so that no value (infinities, NaN) reaches an integer conversion out of range;
-    // within the range, adding and taking away 1.5 * 2^23 rounds to the nearest integer, ties to even.
-    float q = v * c.Factor;
-    q = q >= lo ? (q <= hi ? q : hi) : (q < lo ? lo : 0.0f);
-    q = (q + 12582912.0f) - 12582912.0f;
-    const int i = int(q);
-    if (QuantBytes(c.Type) == 1)
-        p[0] = uint8_t(i);
-    else
-        p[0] = uint8_t(uint32_t(i) >> 8), p[1] = uint8_t(i);
 }
 
-// A weight byte through register 6.
-inline float Weight(uint8_t b)
+// A weight byte through register 6 (whose type the kernels set to bytes; a wider one reads the byte
+// followed by zeros).
+VRX_SKIN_INLINE float WeightThrough(const vrxQuantConv& c, uint8_t b)
 {
-    return QuantLoad(vrxGQRs[6].Load, &b);
+    switch (c.Type)
+    {
+    case VRX_QUANT_U8:
+        return float(b) * c.Factor;
+    case VRX_QUANT_S8:
+        return float(int8_t(b)) * c.Factor;
+    case VRX_QUANT_U16:
+        return float(uint32_t(b) << 8) * c.Factor;
+    case VRX_QUANT_S16:
+        return float(int16_t(uint16_t(b << 8))) * c.Factor;
+    default:
+        return std::bit_cast<float>(uint32_t(b) << 24);
+    }
+}
+VRX_SKIN_INLINE float Weight(uint8_t b)
+{
+    return WeightThrough(vrxGQRs[6].Load, b);
 }
 
 // Byte k of a command stream stored as bytes: the database gives its words in native order.
-inline uint8_t CmdByte(const uint16_t* cmd, uint32_t k)
+VRX_SKIN_INLINE uint8_t CmdByte(const uint16_t* cmd, uint32_t k)
 {
     uint16_t w = cmd[k / 2];
     return k % 2 ? uint8_t(w) : uint8_t(w >> 8);
 }
 
-// A position and up to three direction vectors (normal, binormal, tangent).
+// Four floats, lane by lane: each lane's multiplications and additions are the single-precision ones of
+// the scalar forms, in the same order, so vectors change no bit of a result.
+typedef float v4f __attribute__((vector_size(16)));
+
+VRX_SKIN_INLINE v4f Row(const float* r)
+{
+    v4f v;
+    memcpy(&v, r, sizeof(v));
+    return v;
+}
+VRX_SKIN_INLINE v4f Splat(float f)
+{
+    return v4f{f, f, f, f};
+}
+
+// Three big-endian floats step bytes apart, built in registers (lane by lane through memory, the vector
+// would wait on its stores).
+VRX_SKIN_INLINE v4f Floats3(const uint8_t* s, uint32_t step)
+{
+    return v4f{LoadF(s), LoadF(s + step), LoadF(s + 2 * step), 0.0f};
+}
+
+// A position and up to three direction vectors (normal, binormal, tangent), x, y, z in lanes 0 to 2.
 struct Vert
 {
-    float p[3];
-    float v[3][3];
+    v4f p;
+    v4f v[3];
 };
 
-inline void XformPoint(const Mat43& M, const float* in, float* out)
+// One point or vector of floats, as C_SkinVert transforms it.
+VRX_SKIN_INLINE void XformPoint(const Mat43& M, const float* in, float* out)
 {
     for (int i = 0; i < 3; ++i)
         out[i] = in[0] * M.x[i] + in[1] * M.y[i] + in[2] * M.z[i] + M.w[i];
 }
-inline void XformVector(const Mat43& M, const float* in, float* out)
+VRX_SKIN_INLINE void XformVector(const Mat43& M, const float* in, float* out)
 {
     for (int i = 0; i < 3; ++i)
         out[i] = in[0] * M.x[i] + in[1] * M.y[i] + in[2] * M.z[i];
 }
-inline void Xform(const Mat43& M, const Vert& in, Vert& out, int nvec)
+
+// The same transforms, three lanes at once.
+VRX_SKIN_INLINE v4f XformPoint4(const Mat43& M, v4f in)
 {
-    XformPoint(M, in.p, out.p);
+    return Splat(in[0]) * Row(M.x) + Splat(in[1]) * Row(M.y) + Splat(in[2]) * Row(M.z) + Row(M.w);
+}
+VRX_SKIN_INLINE v4f XformVector4(const Mat43& M, v4f in)
+{
+    return Splat(in[0]) * Row(M.x) + Splat(in[1]) * Row(M.y) + Splat(in[2]) * Row(M.z);
+}
+VRX_SKIN_INLINE void Xform(const Mat43& M, const Vert& in, Vert& out, int nvec)
+{
+    out.p = XformPoint4(M, in.p);
     for (int k = 0; k < nvec; ++k)
-        XformVector(M, in.v[k], out.v[k]);
+        out.v[k] = XformVector4(M, in.v[k]);
 }
 // out = w0 * (in . A) + w1 * (in . B)
-inline void Blend(const Mat43& A, const Mat43& B, float w0, float w1, const Vert& in, Vert& out, int nvec)
+VRX_SKIN_INLINE void Blend(const Mat43& A, const Mat43& B, float w0, float w1, const Vert& in, Vert& out,
+                           int nvec)
 {
-    Vert a, b;
+    Vert a{}, b{};
     Xform(A, in, a, nvec);
     Xform(B, in, b, nvec);
-    for (int i = 0; i < 3; ++i)
-        out.p[i] = w0 * a.p[i] + w1 * b.p[i];
+    out.p = Splat(w0) * a.p + Splat(w1) * b.p;
     for (int k = 0; k < nvec; ++k)
-        for (int i = 0; i < 3; ++i)
-            out.v[k][i] = w0 * a.v[k][i] + w1 * b.v[k][i];
+        out.v[k] = Splat(w0) * a.v[k] + Splat(w1) * b.v[k];
 }
 // acc += w * (in . M)
-inline void Accumulate(const Mat43& M, float w, const Vert& in, Vert& acc, int nvec)
+VRX_SKIN_INLINE void Accumulate(const Mat43& M, float w, const Vert& in, Vert& acc, int nvec)
 {
-    Vert t;
+    Vert t{};
     Xform(M, in, t, nvec);
-    for (int i = 0; i < 3; ++i)
-        acc.p[i] = acc.p[i] + w * t.p[i];
+    acc.p = acc.p + Splat(w) * t.p;
     for (int k = 0; k < nvec; ++k)
-        for (int i = 0; i < 3; ++i)
-            acc.v[k][i] = acc.v[k][i] + w * t.v[k][i];
+        acc.v[k] = acc.v[k] + Splat(w) * t.v[k];
 }
 
 // The 24-byte float vertex of the simple kernels and FastSkinF32.
-inline void LoadF32Vert(const uint8_t* s, Vert& v)
+VRX_SKIN_INLINE void LoadF32Vert(const uint8_t* s, Vert& v)
 {
-    for (int i = 0; i < 3; ++i)
-        v.p[i] = LoadF(s + 4 * i), v.v[0][i] = LoadF(s + 12 + 4 * i);
+    v.p = Floats3(s, 4);
+    v.v[0] = Floats3(s + 12, 4);
 }
-inline void StoreF32Vert(const Vert& v, uint8_t* d)
+VRX_SKIN_INLINE void StoreF32Vert(const Vert& v, uint8_t* d)
 {
     for (int i = 0; i < 3; ++i)
         StoreF(d + 4 * i, v.p[i]), StoreF(d + 12 + 4 * i, v.v[0][i]);
