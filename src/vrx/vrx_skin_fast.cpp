@@ -38,7 +38,8 @@ template <uint8_t L> struct FormatF32N8
     VRX_SKIN_INLINE void Store(const Vert& v, uint8_t* d) const
     {
         for (int i = 0; i < 3; ++i)
-            StoreF(d + 4 * i, v.p[i]), QuantStoreAs<VRX_QUANT_S8>(st, v.v[0][i], d + 12 + i);
+            StoreF(d + 4 * i, v.p[i]);
+        QuantStore3As<VRX_QUANT_S8>(st, v.v[0], d + 12, 1);
     }
 };
 
@@ -62,8 +63,8 @@ template <uint8_t L, uint8_t S> struct FormatS16
     }
     VRX_SKIN_INLINE void Store(const Vert& v, uint8_t* d) const
     {
-        for (int i = 0; i < 3; ++i)
-            QuantStoreAs<S>(st, v.p[i], d + SE * i), QuantStoreAs<S>(st, v.v[0][i], d + 6 + SE * i);
+        QuantStore3As<S>(st, v.p, d, SE);
+        QuantStore3As<S>(st, v.v[0], d + 6, SE);
     }
 };
 

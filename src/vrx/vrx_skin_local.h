@@ -43,6 +43,21 @@ VRX_SKIN_INLINE uint16_t LoadU16(const uint8_t* p)
     return uint16_t(p[0] << 8 | p[1]);
 }
 
+// Four floats, lane by lane: each lane's multiplications and additions are the single-precision ones of
+// the scalar forms, in the same order, so vectors change no bit of a result.
+typedef float v4f __attribute__((vector_size(16)));
+
+VRX_SKIN_INLINE v4f Row(const float* r)
+{
+    v4f v;
+    memcpy(&v, r, sizeof(v));
+    return v;
+}
+VRX_SKIN_INLINE v4f Splat(float f)
+{
+    return v4f{f, f, f, f};
+}
+
 // The conversions of a quantisation register, inline for the kernels' loops; the forms with the type
 // as a template argument let a kernel choose its conversions once, outside its loops.
 VRX_SKIN_INLINE uint32_t QuantBytes(uint8_t type)
@@ -89,13 +104,47 @@ template <uint8_t T> VRX_SKIN_INLINE void QuantStoreAs(float factor, float v, ui
         // range; within the range, adding and taking away 1.5 * 2^23 rounds to the nearest integer, ties
         // to even.
         float q = v * factor;
-        q = q >= lo ? (q <= hi ? q : hi) : (q < lo ? lo : 0.0f);
+        q = q == q ? q : 0.0f; // NaN
+        q = q > lo ? q : lo;
+        q = q < hi ? q : hi;
         q = (q + 12582912.0f) - 12582912.0f;
         const int i = int(q);
         if constexpr (T == VRX_QUANT_U8 || T == VRX_QUANT_S8)
             p[0] = uint8_t(i);
         else
             p[0] = uint8_t(uint32_t(i) >> 8), p[1] = uint8_t(i);
+    }
+}
+
+// Three lanes stored as QuantStoreAs stores each, step bytes apart.
+template <uint8_t T> VRX_SKIN_INLINE void QuantStore3As(float factor, v4f v, uint8_t* p, uint32_t step)
+{
+    if constexpr (T != VRX_QUANT_U8 && T != VRX_QUANT_S8 && T != VRX_QUANT_U16 && T != VRX_QUANT_S16)
+    {
+        for (int k = 0; k < 3; ++k)
+            StoreF(p + step * k, v[k]);
+    }
+    else
+    {
+        typedef int32_t v4i __attribute__((vector_size(16)));
+        constexpr float lo = T == VRX_QUANT_S8 ? -128.0f : T == VRX_QUANT_S16 ? -32768.0f : 0.0f;
+        constexpr float hi = T == VRX_QUANT_U8    ? 255.0f
+                             : T == VRX_QUANT_S8  ? 127.0f
+                             : T == VRX_QUANT_U16 ? 65535.0f
+                                                  : 32767.0f;
+        v4f q = v * Splat(factor);
+        q = q == q ? q : Splat(0.0f); // NaN
+        q = q > Splat(lo) ? q : Splat(lo);
+        q = q < Splat(hi) ? q : Splat(hi);
+        q = (q + Splat(12582912.0f)) - Splat(12582912.0f);
+        const v4i i = __builtin_convertvector(q, v4i);
+        for (int k = 0; k < 3; ++k)
+        {
+            if constexpr (T == VRX_QUANT_U8 || T == VRX_QUANT_S8)
+                p[step * k] = uint8_t(i[k]);
+            else
+                p[step * k] = uint8_t(uint32_t(i[k]) >> 8), p[step * k + 1] = uint8_t(i[k]);
+        }
     }
 }
 
@@ -161,21 +210,6 @@ VRX_SKIN_INLINE uint8_t CmdByte(const uint16_t* cmd, uint32_t k)
 {
     uint16_t w = cmd[k / 2];
     return k % 2 ? uint8_t(w) : uint8_t(w >> 8);
-}
-
-// Four floats, lane by lane: each lane's multiplications and additions are the single-precision ones of
-// the scalar forms, in the same order, so vectors change no bit of a result.
-typedef float v4f __attribute__((vector_size(16)));
-
-VRX_SKIN_INLINE v4f Row(const float* r)
-{
-    v4f v;
-    memcpy(&v, r, sizeof(v));
-    return v;
-}
-VRX_SKIN_INLINE v4f Splat(float f)
-{
-    return v4f{f, f, f, f};
 }
 
 // Three big-endian floats step bytes apart, built in registers (lane by lane through memory, the vector

@@ -9,6 +9,7 @@
 #include "tools/skin_builder.h"
 #include "vrx/vrx_ring.h"
 #include "vrx/vrx_skin.h"
+#include "vrx/vrx_skin_local.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -255,7 +256,7 @@ TEST_F(VrxSkinTest, EveryKernelMatchesTheWeightedTransformsOfItsVertices)
         SCOPED_TRACE(k.name);
         // Past two fast buffers and past the 255 vertices of one simple run.
         std::vector<SkinVertex> verts = Vertices(700, k.type * 31 + k.gqr);
-SkinBuiltPool built = BuildSkinPool(verts, k.type, k.gqr);
+        SkinBuiltPool built = BuildSkinPool(verts, k.type, k.gqr);
         const vrxSkinPool pool = built.Bind(g_source);
         ASSERT_EQ(vrxSkinPoolFault(&pool, NBONES, nullptr, built.Extent()), nullptr);
         auto s = Run(built, bones);
@@ -507,6 +508,35 @@ TEST_F(VrxSkinTest, QuantisationRegistersConvertBothWays)
         EXPECT_EQ(std::vector<uint8_t>(out, out + c.bytes.size()), c.bytes);
         EXPECT_EQ(vrxQuantLoad(q.Load, out), c.back);
     }
+}
+
+// The kernels store three lanes at once; each lane must store the bytes a single store gives.
+template <uint8_t T> void ExpectLanesStoreAsOne(int scale, std::initializer_list<float> values)
+{
+    const vrxGQR q = vrxGQRFromWord(SkinGQRWord(T, scale));
+    std::vector<float> all(values);
+    for (size_t at = 0; at + 3 <= all.size(); at += 3)
+    {
+        uint8_t lanes[6] = {}, single[6] = {};
+        vrxskin::QuantStore3As<T>(q.Store.Factor, vrxskin::v4f{all[at], all[at + 1], all[at + 2], NAN}, lanes,
+                                  vrxQuantBytes(T));
+        for (int k = 0; k < 3; ++k)
+            vrxQuantStore(q.Store, all[at + k], single + vrxQuantBytes(T) * k);
+        EXPECT_EQ(std::vector<uint8_t>(lanes, lanes + 6), std::vector<uint8_t>(single, single + 6))
+            << "type " << int(T) << " values from " << at;
+    }
+}
+
+TEST_F(VrxSkinTest, ThreeLaneStoresGiveTheBytesOfSingleStores)
+{
+    const std::initializer_list<float> values = {0.5f, -0.5f, 1.5f,      2.5f,     -2.5f,     0.49999997f,
+                                                 3.0f, -3.0f, NAN,       INFINITY, -INFINITY, 1e30f,
+                                                 1.0f, -1.0f, 0.015625f, 100.25f,  -0.0f,     255.5f};
+    ExpectLanesStoreAsOne<VRX_QUANT_S8>(6, values);
+    ExpectLanesStoreAsOne<VRX_QUANT_U8>(0, values);
+    ExpectLanesStoreAsOne<VRX_QUANT_S16>(12, values);
+    ExpectLanesStoreAsOne<VRX_QUANT_U16>(-2, values);
+    ExpectLanesStoreAsOne<VRX_QUANT_S16>(0, values);
 }
 
 // ---- the stream check ---------------------------------------------------------------------------------
