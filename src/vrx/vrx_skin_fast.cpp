@@ -98,6 +98,11 @@ struct LockedCacheMutex
     LockedCacheMutex& operator=(const LockedCacheMutex&) = delete;
 };
 
+// The stream: bone loads into registers A and B (ops 0 to 3 and every op above 15), in-place transforms
+// of the working buffer at its pointer (4 to 6 and 14), additions into output vertices by index (7 to 9),
+// a DMA load of whole blocks into the next load buffer at its start (11), a DMA store from the working
+// buffer's start to the output's next blocks (12), the next working buffer (13), a wait for the DMA queue
+// (15) and the end (10). Transfers complete at once on this host; the waits keep the console's order.
 template <class Format>
 void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones, const Mat43* Bones)
 {
