@@ -37,3 +37,10 @@ void AXHostResetForTest();
 // Renders a voice's next count resampled mono samples into out and advances it; a stopped voice, or one
 // whose addresses leave the registry's ranges, gives silence (and the latter stops).
 void AXHostRenderVoice(AXVPB* voice, int16_t* out, int count);
+
+// Tests: every set-up and shut-down call of the audio interface, the voice engine, the mixer and the
+// articulation library reported in order, by name with its argument (a callback as 1 when set, 0 when
+// null; the distance scale in thousandths). Null: none.
+typedef void (*AXHostLibraryCallHook)(const char* call, uint32_t argument);
+void AXHostSetLibraryCallHook(AXHostLibraryCallHook hook);
+void AXHostNoteLibraryCall(const char* call, uint32_t argument);
