@@ -136,7 +136,8 @@ void SND_SetListener(int localClientNum, int clientNum, const float* origin, con
     levelled[2][2] = 1.0f;
     const float forwardLength = Normalize(levelled[0]);
     const float leftLength = Normalize(levelled[1]);
-    const float dot = levelled[0][0] * levelled[1][0] + levelled[0][1] * levelled[1][1] + levelled[0][2] * levelled[1][2];
+    const float dot =
+        levelled[0][0] * levelled[1][0] + levelled[0][1] * levelled[1][1] + levelled[0][2] * levelled[1][2];
     snd_listener& listener = g_snd.listeners[localClientNum];
     // A view straight up or down has no horizontal forward: the last good orientation stays.
     if (forwardLength > SND_SILENCE && leftLength > SND_SILENCE && dot < 0.9999847f)
@@ -165,7 +166,8 @@ int SND_GetListenerIndexNearestToOrigin(const float* origin)
 
 void SND_GetNearestListenerPosition(const float* origin, float* out)
 {
-    memcpy(out, g_snd.listeners[SND_GetListenerIndexNearestToOrigin(origin)].orient.origin, sizeof(float) * 3);
+    memcpy(out, g_snd.listeners[SND_GetListenerIndexNearestToOrigin(origin)].orient.origin,
+           sizeof(float) * 3);
 }
 
 void SND_DisconnectListener(int localClientNum)
@@ -189,8 +191,7 @@ int SND_AcquirePlaybackId(int index, int)
     const int id = int((unsigned(g_snd.playbackIdCounter) << 8) | unsigned(index & 255));
     g_snd.chaninfo[index].playbackId = id;
     // Past the largest int the counter restarts at 1 on the next id.
-    g_snd.playbackIdCounter =
-        g_snd.playbackIdCounter == INT_MAX ? INT_MIN : g_snd.playbackIdCounter + 1;
+    g_snd.playbackIdCounter = g_snd.playbackIdCounter == INT_MAX ? INT_MIN : g_snd.playbackIdCounter + 1;
     return id;
 }
 

@@ -385,7 +385,8 @@ void VoiceCallback(void* voice)
     DriverVoice* slot = &g_DriverVoices[v->index];
     slot->state.store(VOICE_STATE_DROPPED);
     const int channelIndex = slot->channelIndex.load();
-    SNDChannel* chan = channelIndex >= 0 && channelIndex < SND_MAX_CHANNELS ? GetChannel(channelIndex) : nullptr;
+    SNDChannel* chan =
+        channelIndex >= 0 && channelIndex < SND_MAX_CHANNELS ? GetChannel(channelIndex) : nullptr;
     if (chan && chan->driverVoices[0] == slot)
     {
         if (chan->spatialized)

@@ -39,8 +39,8 @@ enum VoiceState : uint32_t
 struct DriverVoice
 {
     int index;
-    std::atomic<AXVPB*> voice;       // null when none
-    std::atomic<int> channelIndex;   // -1 when none
+    std::atomic<AXVPB*> voice;     // null when none
+    std::atomic<int> channelIndex; // -1 when none
     std::atomic<VoiceState> state;
     std::atomic<uint32_t> endAddress; // nibble address the frame is to write as the end; 0 none
     uint32_t baseSampleRate;
@@ -49,7 +49,7 @@ struct DriverVoice
 struct SNDChannel
 {
     int index;
-    bool spatialized; // an articulated 3-D sound is registered
+    bool spatialized;             // an articulated 3-D sound is registered
     DriverVoice* driverVoices[2]; // mono or left, right
 };
 

@@ -13,9 +13,9 @@ struct SoundFile;
 struct snd_alias_t
 {
     const char* aliasName;
-    const char* subtitle; // null: none
-    int aliasNameHash = 0; // never 0 for a loaded alias
-    int flags = 0;         // looping in bit 0, spatialised in bit 6, priority in 15-21, bus in 22-27
+    const char* subtitle;    // null: none
+    int aliasNameHash = 0;   // never 0 for a loaded alias
+    int flags = 0;           // looping in bit 0, spatialised in bit 6, priority in 15-21, bus in 22-27
     uint16_t startDelay = 0; // ms
     SoundFile* soundFile = nullptr;
 };

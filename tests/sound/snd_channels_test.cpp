@@ -15,7 +15,7 @@ using sndtest::SndDriverTest;
 
 class SndChannels : public SndDriverTest
 {
-protected:
+  protected:
     std::unique_ptr<clientConnection_t> connection = std::make_unique<clientConnection_t>();
 
     void SetUp() override
@@ -94,8 +94,11 @@ TEST_F(SndChannels, PlaybackQueriesFollowTheChannelCarryingTheId)
         bool known;
         int msec;
     };
-    const Case cases[] = {{-1, 0, true, 0},       {id + 0x100, 0, false, 0}, {id, -1, false, 0},
-                          {id, 0, true, 0},        {id, 2500, true, 2500}};
+    const Case cases[] = {{-1, 0, true, 0},
+                          {id + 0x100, 0, false, 0},
+                          {id, -1, false, 0},
+                          {id, 0, true, 0},
+                          {id, 2500, true, 2500}};
     for (const Case& c : cases)
     {
         g_snd.chaninfo[20].totalMsec = c.totalMsec;

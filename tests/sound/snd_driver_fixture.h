@@ -33,7 +33,7 @@ inline void ClearSoundRecord()
 
 class SndDriverTest : public ::testing::Test
 {
-protected:
+  protected:
     std::vector<uint8_t> samples = std::vector<uint8_t>(SAMPLE_FRAMES * ADPCM_FRAME_BYTES, 0);
     uint32_t gpuBase = 0;
     snd_alias_t alias{"test_alias", nullptr};

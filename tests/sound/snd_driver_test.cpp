@@ -316,7 +316,8 @@ TEST_F(SndDriver, StreamChannelsAreBusyWhileLoadingAndHaveNoLengthBeforeTheirHea
         uint32_t samples, rate;
         int expect;
     };
-    const Case cases[] = {{16000, 32000, 550}, {0xFFFFFFFFu, 48000, 50 + 89478485}, {2, 3, 716}, {1, 3000, 50}, {100, 0, 50}};
+    const Case cases[] = {
+        {16000, 32000, 550}, {0xFFFFFFFFu, 48000, 50 + 89478485}, {2, 3, 716}, {1, 3000, 50}, {100, 0, 50}};
     LoadedSound loaded{};
     SoundFile file{};
     file.type = SAT_LOADED;
@@ -352,9 +353,11 @@ TEST_F(SndDriver, TheMixerLevelIsTruncatedWithExactEnds)
         int expect;
     };
     const Case cases[] = {
-        {0.0001f, -904}, {0.00005f, -904}, {0.0f, -904},  {-1.0f, -904}, {0.00011f, -894}, {0.0002f, -835},
-        {0.001f, -677},  {0.01f, -452},    {0.03f, -344}, {0.1f, -225},  {0.25f, -136},    {0.3162277638912201f, -113},
-        {0.5f, -68},     {0.75f, -28},     {0.9f, -10},   {0.999f, 0},   {1.0f, 0},        {4.0f, 0},
+        {0.0001f, -904},  {0.00005f, -904}, {0.0f, -904},   {-1.0f, -904},
+        {0.00011f, -894}, {0.0002f, -835},  {0.001f, -677}, {0.01f, -452},
+        {0.03f, -344},    {0.1f, -225},     {0.25f, -136},  {0.3162277638912201f, -113},
+        {0.5f, -68},      {0.75f, -28},     {0.9f, -10},    {0.999f, 0},
+        {1.0f, 0},        {4.0f, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SND_LinearToMixerLevel(c.level), c.expect) << c.level;
@@ -385,8 +388,7 @@ TEST_F(SndDriver, StartUpCallsTheLibrariesInOrderForEachSoundMode)
         bool interfaceUp;
         std::vector<std::string> calls;
     };
-    const std::vector<std::string> common = {"AXInitEx 1",  "AXSetCompressor 0",
-                                             "MIXInit 0",   "AXARTInit 0",
+    const std::vector<std::string> common = {"AXInitEx 1", "AXSetCompressor 0", "MIXInit 0", "AXARTInit 0",
                                              "AXARTSet3DDistanceScale 1000"};
     auto expect = [&](bool up, std::vector<std::string> modes)
     {

@@ -29,7 +29,7 @@ constexpr int POOL[] = {0, 1, 2, 3, 16, 17, 18, 19, 20, 72, 73, 74, 75};
 
 class SndDriverThreads : public SndDriverTest
 {
-protected:
+  protected:
     std::thread worker;
     std::atomic<bool> stopFrames{false};
     std::atomic<bool> workerDone{false};
@@ -164,7 +164,8 @@ protected:
             break;
         case 4:
             if (InUse(index))
-                GetChannel(index)->driverVoices[0]->endAddress.store(SampleAddress(rng.Next(sndtest::SAMPLES)));
+                GetChannel(index)->driverVoices[0]->endAddress.store(
+                    SampleAddress(rng.Next(sndtest::SAMPLES)));
             break;
         case 5:
             Update();
@@ -223,7 +224,8 @@ TEST_F(SndDriverThreads, RandomRequestsAgainstFramesAtEverySwitchPointLeaveNothi
             if (v->callback == nullptr && v->priority != AX_PRIORITY_FREE)
                 AXFreeVoice(v);
         for (int i = 0; i < AX_MAX_VOICES; ++i)
-            ASSERT_EQ(AXHostVoice(i)->priority, AX_PRIORITY_FREE) << "sequence " << sequence << " voice " << i;
+            ASSERT_EQ(AXHostVoice(i)->priority, AX_PRIORITY_FREE)
+                << "sequence " << sequence << " voice " << i;
     }
     StopFrames();
     ExpectAllSlotsFree();
@@ -232,8 +234,9 @@ TEST_F(SndDriverThreads, RandomRequestsAgainstFramesAtEverySwitchPointLeaveNothi
 TEST_F(SndDriverThreads, FramesAndTheMixerAllocateNothingAfterStartUp)
 {
     for (int index : {0, 1, 16, 72})
-        ASSERT_NE(Start(index, index == 1 || index == 72, index >= 72 ? SND_STREAM_PRIORITY : SND_SAMPLE_PRIORITY),
-                  nullptr);
+        ASSERT_NE(
+            Start(index, index == 1 || index == 72, index >= 72 ? SND_STREAM_PRIORITY : SND_SAMPLE_PRIORITY),
+            nullptr);
     SND3DChannel* spatial = static_cast<SND3DChannel*>(GetChannel(16));
     spatial->axartSound.axvpb = spatial->driverVoices[0]->voice.load();
     AXARTInit3D(&spatial->axart3d);
