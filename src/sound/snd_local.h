@@ -212,6 +212,8 @@ bool SND_HasFreeVoice(int bus);
 int SND_GetPriority(const snd_alias_t* alias);
 bool SND_IsAliasSpatialized(const snd_alias_t* alias);
 bool SND_IsAliasPausable(const snd_alias_t* alias);
+// Whether the entity is on the side local client 0 plays; the player's own entity is not.
+bool Snd_IsOnSameTeam(int localClientNum, int entityNum);
 // A channel below the stream range is busy while it carries an alias hash; a stream channel while the
 // driver does not call it free.
 bool SND_IsChannelBusy(int index);

@@ -4,6 +4,7 @@
 
 #include "client/cl_local.h"
 #include "sound/snd_script.h"
+#include "support/cg_arrays.h"
 
 #include <climits>
 #include <memory>
@@ -307,5 +308,47 @@ TEST_F(SndChannels, BusesAreCountedToTheFirstUnnamedOneAndLimitTheirVoices)
     g_snd.chaninfo[80].bus = 2;
     EXPECT_FALSE(SND_HasFreeVoice(2)) << "3 of 3";
     EXPECT_FALSE(SND_HasFreeVoice(0)) << "a bus without voices never has one";
+}
+TEST_F(SndChannels, AnEntityIsOnTheSideLocalClientZeroPlays)
+{
+    CgArrays arrays;
+    cg_s& cg = *arrays.cg;
+    cgArray = &cg;
+    cg.clientNum = 0;
+    cg.bgs.clientinfo[0].team = 2;
+    cg.nextSnap = &cg.activeSnapshots[0];
+    cg.nextSnap->ps.clientNum = 0;
+    auto entity = [&](int number, int eType, int clientNum, int actor)
+    {
+        entityState_s& es = arrays.entities[number].nextState;
+        es.number = number;
+        es.eType = eType;
+        es.clientNum = clientNum;
+        es.lerp.u.actor.actorNum = actor;
+    };
+    entity(5, ET_PLAYER, 0, 0);
+    entity(6, ET_PLAYER, 3, 0);
+    entity(7, ET_ACTOR, 0, 4);
+    entity(8, ET_ACTOR, 0, 5);
+    entity(9, ET_GENERAL, 0, 4);
+    cg.bgs.actorinfo[4].team = 2;
+    cg.bgs.actorinfo[5].team = 1;
+    struct Case
+    {
+        int entity, playerTeam;
+        bool same;
+    };
+    const Case cases[] = {
+        {5, 2, false}, {6, 2, false}, {7, 2, true}, {8, 2, false},   {9, 2, false},
+        {5, 0, false}, {9, 0, true},  {8, 1, true}, {1030, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        cg.bgs.clientinfo[0].team = c.playerTeam;
+        EXPECT_EQ(Snd_IsOnSameTeam(0, c.entity), c.same)
+            << c.entity << " with the player on " << c.playerTeam;
+    }
+    cgArray = nullptr;
+    EXPECT_FALSE(Snd_IsOnSameTeam(0, 7)) << "no client game";
 }
 } // namespace
