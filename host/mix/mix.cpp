@@ -99,16 +99,19 @@ void UpdateVoice(AXVPB* v, const MixChannel& c)
 
 void MIXInit()
 {
+    AXHostNoteLibraryCall("MIXInit", 0);
     memset(g_channels, 0, sizeof(g_channels));
 }
 
 void MIXQuit()
 {
+    AXHostNoteLibraryCall("MIXQuit", 0);
     memset(g_channels, 0, sizeof(g_channels));
 }
 
 void MIXSetSoundMode(uint32_t mode)
 {
+    AXHostNoteLibraryCall("MIXSetSoundMode", mode);
     g_soundMode = mode;
 }
 
