@@ -111,6 +111,35 @@ constexpr uint32_t GX_BM_BLEND = 1;
 constexpr uint32_t GX_BM_LOGIC = 2;
 constexpr uint32_t GX_BM_SUBTRACT = 3;
 
+// Blend factors.
+constexpr uint32_t GX_BL_ZERO = 0;
+constexpr uint32_t GX_BL_ONE = 1;
+constexpr uint32_t GX_BL_SRCCLR = 2;
+constexpr uint32_t GX_BL_INVSRCCLR = 3;
+constexpr uint32_t GX_BL_SRCALPHA = 4;
+constexpr uint32_t GX_BL_INVSRCALPHA = 5;
+constexpr uint32_t GX_BL_DSTALPHA = 6;
+constexpr uint32_t GX_BL_INVDSTALPHA = 7;
+
+// Logic operations of the blend mode.
+constexpr uint32_t GX_LO_CLEAR = 0;
+constexpr uint32_t GX_LO_AND = 1;
+constexpr uint32_t GX_LO_REVAND = 2;
+constexpr uint32_t GX_LO_COPY = 3;
+constexpr uint32_t GX_LO_INVAND = 4;
+constexpr uint32_t GX_LO_NOOP = 5;
+constexpr uint32_t GX_LO_XOR = 6;
+constexpr uint32_t GX_LO_OR = 7;
+constexpr uint32_t GX_LO_NOR = 8;
+constexpr uint32_t GX_LO_EQUIV = 9;
+constexpr uint32_t GX_LO_INV = 10;
+constexpr uint32_t GX_LO_REVOR = 11;
+constexpr uint32_t GX_LO_INVCOPY = 12;
+constexpr uint32_t GX_LO_INVOR = 13;
+constexpr uint32_t GX_LO_NAND = 14;
+constexpr uint32_t GX_LO_SET = 15;
+
+
 // Fog types: bit 3 orthographic, bits 0-2 the function. The exponential type of the perspective
 // projection is one value under both of the names its callers use.
 constexpr uint32_t GX_FOG_NONE = 0x00;
