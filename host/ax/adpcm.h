@@ -18,32 +18,51 @@ inline int AdpcmNibble(uint8_t byte, bool high)
     return n >= 8 ? n - 16 : n;
 }
 
-inline int16_t AdpcmDecodeSample(int nibble, int scale, int c0, int c1, int h1, int h2)
+// The formula in 64 bits, nibbleTerm being nibble * 2^scale * 2048. The sum is exact, so its order is
+// free: the last sample's term comes last, and the clamp, which sound rarely needs, is a branch, so that a
+// voice's chain of samples runs through one multiply, one add and the shift each.
+inline int64_t AdpcmDecode64(int64_t nibbleTerm, int64_t c0, int64_t c1, int64_t h1, int64_t h2)
 {
-    const int64_t v = ((int64_t(nibble) * (int64_t(1) << scale)) * 2048 + int64_t(c0) * h1 +
-                       int64_t(c1) * h2 + 1024) >>
-                      11;
-    return int16_t(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+    const int64_t v = (nibbleTerm + 1024 + c1 * h2 + c0 * h1) >> 11;
+    if (__builtin_expect(v != int16_t(v), 0))
+        return v > 0 ? 32767 : -32768;
+    return v;
 }
 
-// Decodes one frame; coefs holds the 8 predictors' pairs (c0, c1); h1 and h2 carry the history.
+inline int16_t AdpcmDecodeSample(int nibble, int scale, int c0, int c1, int h1, int h2)
+{
+    return int16_t(AdpcmDecode64(int64_t(nibble) * (int64_t(2048) << scale), c0, c1, h1, h2));
+}
+
+// Decodes count samples of a frame from its sample first (0 to 13); coefs holds the 8 predictors' pairs
+// (c0, c1); h1 and h2 carry the history, kept in 64 bits through the run.
+inline void AdpcmDecodeRun(const uint8_t frame[ADPCM_FRAME_BYTES], int first, int count,
+                           const int16_t coefs[16], int* h1, int* h2, int16_t* out)
+{
+    const int predictor = (frame[0] >> 4) & 7;
+    const int64_t step = int64_t(2048) << (frame[0] & 15);
+    const int64_t c0 = coefs[predictor * 2];
+    const int64_t c1 = coefs[predictor * 2 + 1];
+    int64_t a = *h1;
+    int64_t b = *h2;
+    for (int i = first; i < first + count; ++i)
+    {
+        const int64_t s = AdpcmDecode64(AdpcmNibble(frame[1 + i / 2], (i & 1) == 0) * step, c0, c1, a, b);
+        b = a;
+        a = s;
+        out[i - first] = int16_t(s);
+    }
+    *h1 = int(a);
+    *h2 = int(b);
+}
+
+// Decodes one frame; h1 and h2 carry the history.
 inline void AdpcmDecodeFrame(const uint8_t frame[ADPCM_FRAME_BYTES], const int16_t coefs[16], int16_t* h1,
                              int16_t* h2, int16_t out[ADPCM_FRAME_SAMPLES])
 {
-    const int predictor = (frame[0] >> 4) & 7;
-    const int scale = frame[0] & 15;
-    const int c0 = coefs[predictor * 2];
-    const int c1 = coefs[predictor * 2 + 1];
     int a = *h1;
     int b = *h2;
-    for (int i = 0; i < ADPCM_FRAME_SAMPLES; ++i)
-    {
-        const uint8_t byte = frame[1 + i / 2];
-        const int16_t s = AdpcmDecodeSample(AdpcmNibble(byte, (i & 1) == 0), scale, c0, c1, a, b);
-        b = a;
-        a = s;
-        out[i] = s;
-    }
+    AdpcmDecodeRun(frame, 0, ADPCM_FRAME_SAMPLES, coefs, &a, &b, out);
     *h1 = int16_t(a);
     *h2 = int16_t(b);
 }

@@ -15,7 +15,7 @@ namespace
 {
 constexpr int64_t FRAME_TICKS = OS_TIMER_CLOCK / 200; // 5 ms, exact in ticks
 static_assert(FRAME_TICKS * 200 == OS_TIMER_CLOCK);
-constexpr uint32_t MAX_RATIO = 16u << 16; // bounds the input a frame can consume per output sample
+constexpr uint32_t MAX_RATIO = AX_HOST_MAX_RATIO; // bounds the input a frame can consume per output sample
 
 AXVPB g_voices[AX_MAX_VOICES];
 uint64_t g_serial;
@@ -27,6 +27,7 @@ uint32_t g_compressor;
 AXHostPcmSink g_sink;
 int16_t g_lastFrame[AX_FRAME_SAMPLES * 2];
 uint64_t g_frames;
+AXHostLibraryCallHook g_libraryCallHook;
 
 struct WavOut
 {
@@ -105,17 +106,20 @@ struct VoiceInit
 
 int AICheckInit()
 {
+    AXHostNoteLibraryCall("AICheckInit", g_aiInit ? 1 : 0);
     return g_aiInit ? 1 : 0;
 }
 
 void AIInit(void* stack)
 {
+    AXHostNoteLibraryCall("AIInit", stack ? 1 : 0);
     (void)stack;
     g_aiInit = true;
 }
 
 void AXInitEx(uint32_t mode)
 {
+    AXHostNoteLibraryCall("AXInitEx", mode);
     (void)mode;
     InterruptsOff off;
     for (AXVPB& v : g_voices)
@@ -126,6 +130,7 @@ void AXInitEx(uint32_t mode)
 
 void AXQuit()
 {
+    AXHostNoteLibraryCall("AXQuit", 0);
     InterruptsOff off;
     for (AXVPB& v : g_voices)
         ResetVoice(&v);
@@ -135,11 +140,13 @@ void AXQuit()
 
 void AXSetCompressor(uint32_t on)
 {
+    AXHostNoteLibraryCall("AXSetCompressor", on);
     g_compressor = on;
 }
 
 void AXSetMode(uint32_t mode)
 {
+    AXHostNoteLibraryCall("AXSetMode", mode);
     g_mode = mode;
 }
 
@@ -150,6 +157,7 @@ uint32_t AXGetMode()
 
 AXUserCallback AXRegisterCallback(AXUserCallback callback)
 {
+    AXHostNoteLibraryCall("AXRegisterCallback", callback ? 1 : 0);
     InterruptsOff off;
     const AXUserCallback previous = g_callback;
     g_callback = callback;
@@ -282,6 +290,17 @@ void AXSetVoiceCurrentAddr(AXVPB* voice, uint32_t address)
     voice->liveCurrent = address;
 }
 
+void AXHostSetLibraryCallHook(AXHostLibraryCallHook hook)
+{
+    g_libraryCallHook = hook;
+}
+
+void AXHostNoteLibraryCall(const char* call, uint32_t argument)
+{
+    if (g_libraryCallHook)
+        g_libraryCallHook(call, argument);
+}
+
 void AXHostSetPcmSink(AXHostPcmSink sink)
 {
     g_sink = sink;
@@ -397,6 +416,7 @@ void AXHostResetForTest()
     AXHostCloseWav();
     for (AXVPB& v : g_voices)
         ResetVoice(&v);
+    g_serial = 0;
     g_callback = nullptr;
     g_aiInit = false;
     g_axInit = false;
@@ -404,6 +424,7 @@ void AXHostResetForTest()
     g_compressor = 0;
     g_sink = nullptr;
     g_frames = 0;
+    g_libraryCallHook = nullptr;
     memset(g_lastFrame, 0, sizeof(g_lastFrame));
     MIXHostResetForTest();
     AXARTHostResetForTest();

@@ -34,6 +34,17 @@ AXVPB* AXHostVoice(int index);
 // Every voice free and stopped, no callback, the interface uninitialised, the mode 0.
 void AXHostResetForTest();
 
+// The bound a frame puts on a voice's ratio: 16 input samples an output sample.
+constexpr uint32_t AX_HOST_MAX_RATIO = 16u << 16;
+
 // Renders a voice's next count resampled mono samples into out and advances it; a stopped voice, or one
-// whose addresses leave the registry's ranges, gives silence (and the latter stops).
+// whose addresses leave the registry's ranges, gives silence (and the latter stops). A ratio above the
+// frame's bound is taken at the bound.
 void AXHostRenderVoice(AXVPB* voice, int16_t* out, int count);
+
+// Tests: every set-up and shut-down call of the audio interface, the voice engine, the mixer and the
+// articulation library reported in order, by name with its argument (a callback as 1 when set, 0 when
+// null; the distance scale in thousandths). Null: none.
+typedef void (*AXHostLibraryCallHook)(const char* call, uint32_t argument);
+void AXHostSetLibraryCallHook(AXHostLibraryCallHook hook);
+void AXHostNoteLibraryCall(const char* call, uint32_t argument);

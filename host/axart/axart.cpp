@@ -2,6 +2,7 @@
 // an equal-power law of its 3-D articulator's horizontal angle (sound to the right louder on the right,
 // front and back alike). Distance and closing speed scale nothing: the driver sends 0 for both.
 #include "host/axart/axart.h"
+#include "host/ax/ax_control.h"
 #include "host/mix/mix_math.h"
 #include "host/os/os.h"
 
@@ -61,12 +62,14 @@ void Service(AXART_SOUND* s)
 
 void AXARTInit()
 {
+    AXHostNoteLibraryCall("AXARTInit", 0);
     g_sounds = nullptr;
     g_distanceScale = 1.0f;
 }
 
 void AXARTQuit()
 {
+    AXHostNoteLibraryCall("AXARTQuit", 0);
     for (AXART_SOUND* s = g_sounds; s; s = s->next)
         if (s->axvpb)
             s->axvpb->articulated = false;
@@ -135,6 +138,7 @@ void AXARTInitArtVolume(AXART_VOLUME* a)
 
 void AXARTSet3DDistanceScale(float scale)
 {
+    AXHostNoteLibraryCall("AXARTSet3DDistanceScale", uint32_t(scale * 1000.0f + 0.5f));
     g_distanceScale = scale;
 }
 

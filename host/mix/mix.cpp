@@ -99,16 +99,19 @@ void UpdateVoice(AXVPB* v, const MixChannel& c)
 
 void MIXInit()
 {
+    AXHostNoteLibraryCall("MIXInit", 0);
     memset(g_channels, 0, sizeof(g_channels));
 }
 
 void MIXQuit()
 {
+    AXHostNoteLibraryCall("MIXQuit", 0);
     memset(g_channels, 0, sizeof(g_channels));
 }
 
 void MIXSetSoundMode(uint32_t mode)
 {
+    AXHostNoteLibraryCall("MIXSetSoundMode", mode);
     g_soundMode = mode;
 }
 
@@ -123,7 +126,8 @@ void MIXInitChannel(AXVPB* voice, uint32_t mode, int input, int auxA, int auxB, 
     MixChannel* c = Channel(voice);
     if (!c)
         return;
-    *c = MixChannel{true, false, mode, input, auxA, auxB, auxC, Clamp(pan, 0, 127), Clamp(span, 0, 127), fader};
+    *c = MixChannel{true, false, mode, input, auxA, auxB, auxC, Clamp(pan, 0, 127), Clamp(span, 0, 127),
+                    fader};
 }
 
 void MIXReleaseChannel(AXVPB* voice)
@@ -135,16 +139,16 @@ void MIXReleaseChannel(AXVPB* voice)
     }
 }
 
-#define MIX_FIELD_SET(Name, field, lo, hi)                                                                       \
-    void MIXSet##Name(AXVPB* voice, int v)                                                                    \
-    {                                                                                                         \
-        if (MixChannel* c = Channel(voice))                                                                   \
-            c->field = Clamp(v, lo, hi);                                                                      \
-    }                                                                                                         \
-    int MIXGet##Name(AXVPB* voice)                                                                            \
-    {                                                                                                         \
-        MixChannel* c = Channel(voice);                                                                       \
-        return c ? c->field : 0;                                                                              \
+#define MIX_FIELD_SET(Name, field, lo, hi)                                                                   \
+    void MIXSet##Name(AXVPB* voice, int v)                                                                   \
+    {                                                                                                        \
+        if (MixChannel* c = Channel(voice))                                                                  \
+            c->field = Clamp(v, lo, hi);                                                                     \
+    }                                                                                                        \
+    int MIXGet##Name(AXVPB* voice)                                                                           \
+    {                                                                                                        \
+        MixChannel* c = Channel(voice);                                                                      \
+        return c ? c->field : 0;                                                                             \
     }
 MIX_FIELD_SET(Input, input, MIX_DB_FLOOR, MIX_DB_CEIL)
 MIX_FIELD_SET(AuxA, auxA, MIX_DB_FLOOR, MIX_DB_CEIL)
@@ -206,9 +210,36 @@ bool MIXHostChannelActive(const AXVPB* voice)
     return voice && voice->index < uint32_t(AX_MAX_VOICES) && g_channels[voice->index].active;
 }
 
+namespace
+{
+// Adds a voice's samples at a Q15 gain to one side's sums. A gain below 2^16 keeps every product within
+// 32 bits, which lets the loop run several samples at once; a louder one takes 64-bit products.
+void AddScaled(const int16_t* mono, int64_t gain, int32_t* side)
+{
+    if (gain == 0)
+        return;
+    if (gain > -65536 && gain < 65536)
+    {
+        const int32_t g = int32_t(gain);
+        for (int i = 0; i < AX_FRAME_SAMPLES; ++i)
+            side[i] += (int32_t(mono[i]) * g) >> 15;
+    }
+    else
+        for (int i = 0; i < AX_FRAME_SAMPLES; ++i)
+            side[i] += int32_t((mono[i] * gain) >> 15);
+}
+
+int16_t Saturate(int32_t v)
+{
+    return int16_t(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
+} // namespace
+
 void MIXHostRenderFrame(AXVPB* voices, int count, int16_t* out)
 {
-    int32_t acc[AX_FRAME_SAMPLES * 2] = {};
+    // Each side summed on its own, interleaved only at the end.
+    int32_t left[AX_FRAME_SAMPLES] = {};
+    int32_t right[AX_FRAME_SAMPLES] = {};
     int16_t mono[AX_FRAME_SAMPLES];
     for (int n = 0; n < count; ++n)
     {
@@ -220,14 +251,14 @@ void MIXHostRenderFrame(AXVPB* voices, int count, int16_t* out)
         const int64_t gr = v->mixRight;
         if (gl == 0 && gr == 0)
             continue;
-        for (int i = 0; i < AX_FRAME_SAMPLES; ++i)
-        {
-            acc[2 * i] += int32_t((mono[i] * gl) >> 15);
-            acc[2 * i + 1] += int32_t((mono[i] * gr) >> 15);
-        }
+        AddScaled(mono, gl, left);
+        AddScaled(mono, gr, right);
     }
-    for (int i = 0; i < AX_FRAME_SAMPLES * 2; ++i)
-        out[i] = int16_t(acc[i] > 32767 ? 32767 : (acc[i] < -32768 ? -32768 : acc[i]));
+    for (int i = 0; i < AX_FRAME_SAMPLES; ++i)
+    {
+        out[2 * i] = Saturate(left[i]);
+        out[2 * i + 1] = Saturate(right[i]);
+    }
 }
 
 void MIXHostResetForTest()

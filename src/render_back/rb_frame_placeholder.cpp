@@ -8,13 +8,14 @@
 #include "core/com_print.h"
 #include "core/pmem.h"
 #include "core/threads.h"
+#include "host/loader/wii_simple_draw.h"
 #include "host/vi/vi.h"
 #include "render/r_backend_data.h"
 #include "render_back/rb_inputs.h"
 #include "render/render.h"
 #include "vrx/vrx_fifo.h"
 #include "vrx/vrx_gx.h"
-#include "vrx/vrx_static.h"
+#include "vrx/vrx_state.h"
 
 #include <cstring>
 
@@ -120,6 +121,8 @@ void R_InitWii()
     RB_AllocPipeMemory();
     vrxSetBufferSize(VRX_BUFFER_COMMAND_FIFO, WII_FIFO_BYTES, true);
     vrxFifo = s_fifoMemory;
+    // The render mode is the resident loader's, which set the display up.
+    vrxRenderModeObj = WiiSimpleDraw::GetRenderMode();
     vrxResetFifoObj();
     VISetPostRetraceCallback(RB_RetraceCallback);
     vrxPerfSetDrawSyncCallback(vrxDrawSyncCallback);

@@ -24,11 +24,6 @@ void SND_DeactivateBusVolumes(int priority, int fademsec)
     COM_TRACE_CALL_ARGS("%i %i", priority, fademsec);
 }
 
-void SND_AddLengthNotify(int playbackId, void* lengthNotifyData, SndLengthId id)
-{
-    COM_TRACE_CALL_ARGS("%i %p %i", playbackId, lengthNotifyData, static_cast<int>(id));
-}
-
 void SND_Amplify(const float* origin, int minRange, int maxRange, float minVolume, float maxVolume,
                  float falloff)
 {

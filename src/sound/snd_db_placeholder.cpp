@@ -2,10 +2,6 @@
 // is built: no channel plays, so there is nothing to save or restore around asset changes.
 #include "sound/snd_db.h"
 
-void SND_InitSound(snd_alias_list_t* aliasList) {}
-
-void SND_FiniSound(snd_alias_list_t* aliasList) {}
-
 void DB_SaveSounds() {}
 
 void DB_LoadSounds() {}

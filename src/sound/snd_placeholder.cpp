@@ -1,11 +1,18 @@
-// The sound system's entry points, with the least behaviour until sound is built: it plays nothing.
+// The sound system's entry points, with the least behaviour until sound is built: the start runs the
+// driver and the shutdown ends it, and the stop of every sound stops the channels.
 #include "sound/sound.h"
 
 #include "core/call_trace.h"
+#include "sound/snd_driver.h"
+#include "sound/snd_local.h"
+
+#include <cstring>
 
 void SND_Init()
 {
     COM_TRACE_CALL();
+    g_snd.amplifier.listener = &g_snd.listeners[1];
+    SND_InitDriver();
 }
 
 void SND_ErrorCleanup() {}
@@ -27,7 +34,27 @@ void SND_UnpauseAllSounds()
 
 void SND_FadeOut(int msec) {}
 
-void SND_StopSounds(snd_stopsounds_arg_t which) {}
+// The channels only: the reverb and bus-volume groups are not built yet.
+void SND_StopSounds(snd_stopsounds_arg_t which)
+{
+    if (!g_snd.Initialized2d)
+        return;
+    if (!(which & SND_STOP_STREAMED))
+    {
+        for (int i = 0; i < g_snd.max_2D_channels; ++i)
+            if (!SND_Is2DChannelFree(i) && g_snd.chaninfo[i].system != SASYS_UI)
+                SND_Stop2DChannel(i);
+        for (int i = SND_FIRST_3D_CHANNEL; i < SND_FIRST_3D_CHANNEL + g_snd.max_3D_channels; ++i)
+            if (g_snd.channelAliasHash[i])
+                SND_Stop3DChannel(i);
+    }
+    else
+    {
+        for (int i = SND_FIRST_STREAM_CHANNEL; i < SND_FIRST_STREAM_CHANNEL + g_snd.max_stream_channels; ++i)
+            if (!SND_IsStreamChannelFree(i))
+                SND_StopStreamChannel(i);
+    }
+}
 
 void SND_InitFXSounds() {}
 
@@ -39,41 +66,26 @@ void SND_UpdateLoopingSounds() {}
 
 void SND_Update() {}
 
-namespace
-{
-bool s_listenerActive[2];
-} // namespace
-
 void SND_Shutdown()
 {
-    s_listenerActive[0] = s_listenerActive[1] = false;
+    if (!g_snd.Initialized2d)
+        return;
+    for (int i = 0; i < SND_MAX_CHANNELS; ++i)
+    {
+        if (i >= SND_FIRST_STREAM_CHANNEL)
+            SND_StopStreamChannel(i);
+        else if (i >= SND_FIRST_3D_CHANNEL)
+            SND_Stop3DChannel(i);
+        else
+            SND_Stop2DChannel(i);
+    }
+    SND_ShutdownDriver();
+    memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
 }
 
 snd_alias_list_t* Com_FindSoundAlias(const char* name)
 {
     return nullptr;
-}
-
-// No buses exist until the sound system is built.
-int SND_GetBusCount()
-{
-    return 0;
-}
-
-const char* SND_GetBusName(int bus)
-{
-    return "";
-}
-
-void SND_SetListener(int localClientNum, int clientNum, const float* origin, const float axis[3][3])
-{
-    if (localClientNum >= 0 && localClientNum < 2)
-        s_listenerActive[localClientNum] = true;
-}
-
-bool SND_AnyActiveListeners()
-{
-    return s_listenerActive[0] || s_listenerActive[1];
 }
 
 #ifdef BRANDVELL_TEST_HOOKS

@@ -4,11 +4,20 @@
 #include "sound/snd_ent_handle.h"
 #include "sound/sound.h"
 
-// One playable variant of an alias list: its list's name and the subtitle shown while it plays.
+#include <cstdint>
+
+struct SoundFile;
+
+// One playable variant of an alias list: its list's name and the subtitle shown while it plays, and what
+// the channels read of it.
 struct snd_alias_t
 {
     const char* aliasName;
-    const char* subtitle; // null: none
+    const char* subtitle;    // null: none
+    int aliasNameHash = 0;   // never 0 for a loaded alias
+    int flags = 0;           // looping in bit 0, spatialised in bit 6, priority in 15-21, bus in 22-27
+    uint16_t startDelay = 0; // ms
+    SoundFile* soundFile = nullptr;
 };
 
 // The alias systems a sound is started in.

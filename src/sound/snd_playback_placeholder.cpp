@@ -8,11 +8,6 @@ int SND_SimplePlayNameVolume(const char* alias, SndEntHandle handle, const float
     return -1;
 }
 
-bool SND_IsPlaying(int id)
-{
-    return false;
-}
-
 void SND_StopPlayback(int id)
 {
     COM_TRACE_CALL_ARGS("%i", id);

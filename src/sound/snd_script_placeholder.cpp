@@ -4,19 +4,6 @@
 
 #include "core/call_trace.h"
 
-int SND_GetPlaybackTime(int playback)
-{
-    COM_TRACE_CALL_ARGS("%i", playback);
-    return 0;
-}
-
-bool SND_GetKnownLength(int playback, int* msec)
-{
-    COM_TRACE_CALL_ARGS("%i", playback);
-    *msec = 0;
-    return false;
-}
-
 void SND_SetPlaybackPitch(int playback, float pitch)
 {
     COM_TRACE_CALL_ARGS("%i %g", playback, pitch);

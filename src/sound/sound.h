@@ -70,6 +70,7 @@ enum SndLengthId
 {
     SndLengthNotify_Script = 0,
     SndLengthNotify_Subtitle = 1,
+    SndLengthNotifyCount = 2,
 };
 void SND_SetEnvironmentEffects(int priority, const char* roomstring, float drylevel, float wetlevel,
                                int fademsec);
@@ -78,7 +79,9 @@ void SND_SetBusVolumes(int priority, const float* busVolumes, int fademsec);
 void SND_DeactivateBusVolumes(int priority, int fademsec);
 // The length of a playing sound whose length is known; false (msec 0) when it is not.
 bool SND_GetKnownLength(int playbackId, int* msec);
-void SND_AddLengthNotify(int playbackId, void* lengthNotifyData, SndLengthId id);
+// Delivers the length at once when it is known (or the sound loops), else when it becomes known; false
+// when no channel carries the id.
+bool SND_AddLengthNotify(int playbackId, void* lengthNotifyData, SndLengthId id);
 void SND_Amplify(const float* origin, int minRange, int maxRange, float minVolume, float maxVolume,
                  float falloff);
 void SND_StopAmplify();

@@ -115,6 +115,8 @@ void vrxFlushWGPipe()
 } // namespace VGX
 
 #ifdef BRANDVELL_TEST_HOOKS
+void (*vrxRegCacheSetHook)(vrxRegBank bank, int slot, uint32_t mask, uint32_t bits);
+
 void vrxRegCacheResetForTest()
 {
     memset(&GPCache, 0, sizeof(GPCache));

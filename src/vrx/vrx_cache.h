@@ -99,7 +99,10 @@ constexpr int BP_TX_IMAGE1 = 3;
 constexpr int BP_TX_IMAGE2 = 4;
 constexpr int BP_TX_IMAGE3 = 5;
 constexpr int BP_TX_TLUT = 6;
-constexpr int vrxBPTexMapSlot(int kind, int map) { return BP_TEXMAP + 8 * kind + map; }
+constexpr int vrxBPTexMapSlot(int kind, int map)
+{
+    return BP_TEXMAP + 8 * kind + map;
+}
 
 constexpr int XF_INVTXSPEC = 0;
 constexpr int XF_AMBIENT0 = 1;
@@ -120,11 +123,15 @@ constexpr int XF_PROJECTION_TYPE = 41;
 
 namespace vrxcache
 {
-inline uint32_t Bit(int slot) { return 0x80000000u >> (slot & 31); }
+inline uint32_t Bit(int slot)
+{
+    return 0x80000000u >> (slot & 31);
+}
 
 // A register whose slot is not valid takes the field alone, every other field zero, so that its first
 // write after a reset describes the whole register.
-inline void SetField(uint32_t* valid, uint32_t* dirty, uint32_t* cache, int slot, uint32_t mask, uint32_t bits)
+inline void SetField(uint32_t* valid, uint32_t* dirty, uint32_t* cache, int slot, uint32_t mask,
+                     uint32_t bits)
 {
     uint32_t bit = Bit(slot);
     int word = slot >> 5;
@@ -144,21 +151,56 @@ inline void SetField(uint32_t* valid, uint32_t* dirty, uint32_t* cache, int slot
 }
 } // namespace vrxcache
 
+#ifdef BRANDVELL_TEST_HOOKS
+enum vrxRegBank
+{
+    VRX_BANK_CP,
+    VRX_BANK_BP,
+    VRX_BANK_XF,
+};
+// Sees every field set, as its setter passes it, before the field rule runs; null unless a benchmark
+// records a frame's sets.
+extern void (*vrxRegCacheSetHook)(vrxRegBank bank, int slot, uint32_t mask, uint32_t bits);
+#define VRX_REG_CACHE_SET_HOOK(bank, slot, mask, bits)                                                       \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (vrxRegCacheSetHook)                                                                              \
+            vrxRegCacheSetHook(bank, slot, mask, bits);                                                      \
+    } while (0)
+#else
+#define VRX_REG_CACHE_SET_HOOK(bank, slot, mask, bits)                                                       \
+    do                                                                                                       \
+    {                                                                                                        \
+    } while (0)
+#endif
+
 inline void SetCPField(int slot, uint32_t mask, uint32_t bits)
 {
+    VRX_REG_CACHE_SET_HOOK(VRX_BANK_CP, slot, mask, bits);
     vrxcache::SetField(GPCache.cpvalid, GPCache.cpdirty, GPCache.cpregcache, slot, mask, bits);
 }
 inline void SetBPField(int slot, uint32_t mask, uint32_t bits)
 {
+    VRX_REG_CACHE_SET_HOOK(VRX_BANK_BP, slot, mask, bits & 0xFFFFFF);
     vrxcache::SetField(GPCache.bpvalid, GPCache.bpdirty, GPCache.bpregcache, slot, mask, bits & 0xFFFFFF);
 }
 inline void SetXFField(int slot, uint32_t mask, uint32_t bits)
 {
+    VRX_REG_CACHE_SET_HOOK(VRX_BANK_XF, slot, mask, bits);
     vrxcache::SetField(GPCache.xfvalid, GPCache.xfdirty, GPCache.xfregcache, slot, mask, bits);
 }
-inline void SetCPReg(int slot, uint32_t value) { SetCPField(slot, 0xFFFFFFFFu, value); }
-inline void SetBPReg(int slot, uint32_t value) { SetBPField(slot, 0xFFFFFFu, value); }
-inline void SetXFReg(int slot, uint32_t value) { SetXFField(slot, 0xFFFFFFFFu, value); }
+inline void SetCPReg(int slot, uint32_t value)
+{
+    SetCPField(slot, 0xFFFFFFFFu, value);
+}
+inline void SetBPReg(int slot, uint32_t value)
+{
+    SetBPField(slot, 0xFFFFFFu, value);
+}
+inline void SetXFReg(int slot, uint32_t value)
+{
+    SetXFField(slot, 0xFFFFFFFFu, value);
+}
 inline void SetXFFloat(int slot, float value)
 {
     uint32_t bits;

@@ -3,6 +3,7 @@
 #include "vrx/vrx_fifo.h"
 
 #include "core/com_print.h"
+#include "core/kx_base.h"
 #include "host/gx/gx.h"
 #include "host/os/os.h"
 
@@ -22,6 +23,10 @@ std::atomic<uint32_t> vrxLastFlipCycle;
 std::atomic<bool> vrxFifoComplete;
 int64_t vrxFifoTimeout = VRX_FIFO_TIMEOUT_TICKS;
 int vrxTimeoutCount;
+
+GXFifoObj* vrxFifoObj;
+static void* TempFifo;
+static GXFifoObj TempFifoObj;
 
 static char s_report[512];
 static size_t s_reportLen;
@@ -156,6 +161,39 @@ bool vrxFastFifoWait()
     return timedOut;
 }
 
+static void WaitReadIdle()
+{
+    for (;;)
+    {
+        GXBool overhi, underlow, readIdle, cmdIdle, brkpt;
+        GXGetGPStatus(&overhi, &underlow, &readIdle, &cmdIdle, &brkpt);
+        if (readIdle)
+            return;
+    }
+}
+
+void vrxResetFifoObj()
+{
+    if (!TempFifo)
+    {
+        TempFifo = kxMemAlloc(VRX_TEMP_FIFO_SIZE, 32, 0x90000);
+        memset(TempFifo, 0, VRX_TEMP_FIFO_SIZE);
+        DCFlushRange(TempFifo, VRX_TEMP_FIFO_SIZE);
+        GXInitFifoBase(&TempFifoObj, TempFifo, VRX_TEMP_FIFO_SIZE);
+    }
+    vrxFifoObj = GXInit(vrxFifo, vrxFifoSize);
+    GXFlush();
+    GXGetCPUFifo(vrxFifoObj);
+    WaitReadIdle();
+    GXGetGPFifo(vrxFifoObj);
+    GXSetCPUFifo(&TempFifoObj);
+    GXSetGPFifo(&TempFifoObj);
+    GXInitFifoLimits(vrxFifoObj, vrxFifoSize - 512, vrxFifoSize - 576);
+    WaitReadIdle();
+    GXSetCPUFifo(vrxFifoObj);
+    GXSetGPFifo(vrxFifoObj);
+}
+
 #ifdef BRANDVELL_TEST_HOOKS
 void vrxFifoResetForTest()
 {
@@ -173,6 +211,15 @@ void vrxFifoResetForTest()
     vrxTimeoutCount = 0;
     s_reportLen = 0;
     s_report[0] = 0;
+    if (TempFifo)
+        kxMemFree(TempFifo);
+    TempFifo = nullptr;
+    vrxFifoObj = nullptr;
+}
+
+void* vrxTempFifoForTest()
+{
+    return TempFifo;
 }
 
 const char* vrxFifoReportForTest()

@@ -40,8 +40,16 @@ bool vrxFastFifoWait();
 void vrxDebugFifo();
 void vrxDiagHang();
 
+constexpr uint32_t VRX_TEMP_FIFO_SIZE = 65536;
+extern GXFifoObj* vrxFifoObj;
+// Re-creates the FIFO object over vrxFifo and resets the pipe's pointers and limits, passing through a
+// temporary FIFO while the GPU drains.
+void vrxResetFifoObj();
+
 #ifdef BRANDVELL_TEST_HOOKS
 void vrxFifoResetForTest();
+// The temporary FIFO, or null before the first FIFO reset.
+void* vrxTempFifoForTest();
 // The lines the time-out report and the hang diagnosis printed last, joined.
 const char* vrxFifoReportForTest();
 #endif

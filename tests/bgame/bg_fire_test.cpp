@@ -528,7 +528,9 @@ class FireSoundTest : public FireGridTest
         snd_attenuationHooks = {CurrentAttenuation, SetAttenuation, SetAttenuationRate};
         bg_fireGroundHook = SoundGround;
         CG_ShutdownFakeEntities(0);
-        const float axis[3][3] = {};
+        // Sound runs, so the listener is placed and active.
+        SND_Init();
+        const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         SND_SetListener(0, 0, snap_.ps.origin, axis);
         BG_InitFire();
         CG_InitClientFire(0);

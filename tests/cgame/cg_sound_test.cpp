@@ -8,6 +8,7 @@
 #include "client/console_fixture.h"
 #include "core/localization.h"
 #include "database/xasset.h"
+#include "sound/snd_local.h"
 
 #include <gtest/gtest.h>
 
@@ -93,13 +94,22 @@ TEST_F(CgSoundTest, OneSoundPerEntityPlaceAndAliasEachScreenUpdate)
 TEST_F(CgSoundTest, StartsPickTheirAliasAndAskForTheSubtitleNotify)
 {
     const float origin[3] = {5.0f, 6.0f, 7.0f};
+    // The start gives the next id; a channel carries it with its length still unknown, so the subtitle's
+    // notification waits in the channel's table.
+    const int next = SND_PlaySoundAlias(&alias_, {}, origin, 0, SASYS_CGAME) + 1;
+    snd_channel_info_t& chan = g_snd.chaninfo[3];
+    chan = {};
+    chan.playbackId = next;
+    chan.alias0 = &alias_;
+    Com_ClearCallTrace();
     const int id = CG_PlaySoundAlias(0, 9, origin, &list_);
+    EXPECT_EQ(id, next);
     EXPECT_EQ(CallsOf("Com_PickSoundAliasFromList"), (std::vector<std::string>{"door_slam 9"}));
     EXPECT_EQ(CallsOf("SND_PlaySoundAlias"), (std::vector<std::string>{"door_slam 36 0 1"}));
-    const std::vector<std::string> notifies = CallsOf("SND_AddLengthNotify");
-    ASSERT_EQ(notifies.size(), 1u);
-    EXPECT_EQ(notifies[0].substr(0, notifies[0].find(' ')), std::to_string(id));
-    EXPECT_EQ(notifies[0].substr(notifies[0].rfind(' ') + 1), std::to_string(SndLengthNotify_Subtitle));
+    ASSERT_EQ(chan.lengthNotifyInfo.count, 1);
+    EXPECT_EQ(chan.lengthNotifyInfo.id[0], SndLengthNotify_Subtitle);
+    EXPECT_EQ(chan.lengthNotifyInfo.data[0], &alias_);
+    chan = {};
 
     // Null lists and names start nothing; an effect sound is queued on the world's number.
     EXPECT_EQ(CG_PlaySoundAlias(0, 9, origin, nullptr), -1);

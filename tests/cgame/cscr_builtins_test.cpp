@@ -19,6 +19,7 @@
 #include "script/scr_array.h"
 #include "script/scr_error.h"
 #include "server/sv_local.h"
+#include "sound/snd_local.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 
@@ -371,8 +372,13 @@ TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
     const std::vector<std::string> traced = {"Com_PickSoundAlias",          "SND_PlaySoundAlias",
                                              "SND_StopSoundAliasOnEnt",     "SND_StopPlayback",
                                              "SND_SetPlaybackPitch",        "SND_SetPlaybackPitchRate",
-                                             "SND_GetPlaybackTime",         "SND_GetKnownLength",
                                              "SND_SetBusScriptAttenuation", "SND_SetBusScriptFadeTime"};
+    // Channel 7 carries playback 7: started at 100, 300 ms ago, 2.5 s long; no alias plays on it.
+    g_snd.chaninfo[7] = {};
+    g_snd.chaninfo[7].playbackId = 7;
+    g_snd.chaninfo[7].startTime = 100;
+    g_snd.chaninfo[7].totalMsec = 2500;
+    g_snd.time = 400;
     RunCases(
         {
             {"record(playsound(0, \"boom\", (1, 2, 3)));", "-1", "", "Com_PickSoundAlias boom 1022"},
@@ -380,9 +386,8 @@ TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
              "Com_PickSoundAlias beep 3; SND_StopSoundAliasOnEnt 12 beep"},
             {"record(soundplaying(7)); stopsound(7);", "0", "", "SND_StopPlayback 7"},
             {"setsoundpitch(7, 1.5); setsoundpitchrate(7, 2); record(getplaybacktime(7), getknownlength(7));",
-             "0 0", "",
-             "SND_SetPlaybackPitch 7 1.5; SND_SetPlaybackPitchRate 7 2; SND_GetKnownLength 7; "
-             "SND_GetPlaybackTime 7"},
+             "300 2500", "", "SND_SetPlaybackPitch 7 1.5; SND_SetPlaybackPitchRate 7 2"},
+            {"record(getplaybacktime(8), getknownlength(8));", "0 0", ""},
             {"setbusvolume(\"music\", 0.25); setbusfadetime(3); record(getbuscount());", "0", "",
              "SND_SetBusScriptAttenuation music 0.25; SND_SetBusScriptFadeTime 3"},
             {"record(soundplaying());", "undefined", "soundplaying takes one parameter."},
@@ -401,6 +406,8 @@ TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
             {"record(getbuscount(1));", "undefined", "GetBusCount takes no parameters."},
         },
         traced);
+    g_snd.chaninfo[7] = {};
+    g_snd.time = 0;
     arrays_.cg->nextSnap = nullptr;
     CG_ClearSoundPlaybackTracking();
 }

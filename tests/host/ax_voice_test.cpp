@@ -97,6 +97,88 @@ TEST_P(AxAdvance, CurrentAddressFollowsTheRatioOverFrameHeaders)
 INSTANTIATE_TEST_SUITE_P(Cases, AxAdvance, ::testing::ValuesIn(ADVANCE_CASES),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A voice's output against a plain model of it: the decoded samples from silent history, interpolated
+// at every output position, for an end at every sample position of three frames and for sample memory
+// that ends part-way through a frame, at ratios below, at and above 1. A voice that passes its end still
+// sounds the output sample it passes it in; one that cannot read its next sample sounds nothing more.
+TEST_F(AxVoice, EndsAndMemoryEdgesAtEveryPositionOfAFrameMatchAPlainModel)
+{
+    const int16_t coefs[16] = {0,    0, 2048, 0,    3584, -1536, 3072, -1024,
+                               1536, 0, 2560, -768, 1024, 512,   0,    1024};
+    std::vector<uint8_t> frames(3 * ADPCM_FRAME_BYTES);
+    uint32_t seed = 5;
+    for (size_t b = 0; b < frames.size(); ++b)
+    {
+        seed = seed * 1103515245u + 12345u;
+        frames[b] = uint8_t(seed >> 16);
+        if (b % ADPCM_FRAME_BYTES == 0)
+            frames[b] = uint8_t((frames[b] & 0x70) | (6 + b / 8)); // every predictor, moderate scales
+    }
+    std::vector<int16_t> decoded(3 * ADPCM_FRAME_SAMPLES);
+    int16_t h1 = 0, h2 = 0;
+    for (int f = 0; f < 3; ++f)
+        AdpcmDecodeFrame(&frames[size_t(f) * ADPCM_FRAME_BYTES], coefs, &h1, &h2, &decoded[size_t(f) * 14]);
+
+    struct EdgeCase
+    {
+        uint32_t endSample;   // the voice's last sample
+        uint32_t endPast;     // nibbles the end address lies past it: into the next frame's header
+        uint32_t memoryBytes; // of the frames, what is registered
+    };
+    std::vector<EdgeCase> cases;
+    for (uint32_t e = 0; e < 3 * ADPCM_FRAME_SAMPLES; ++e)
+        cases.push_back({e, 0, uint32_t(frames.size())});
+    for (uint32_t e : {13u, 27u})
+        for (uint32_t past : {1u, 2u})
+            cases.push_back({e, past, uint32_t(frames.size())});
+    for (uint32_t bytes = 2 * ADPCM_FRAME_BYTES + 1; bytes < 3 * ADPCM_FRAME_BYTES; ++bytes)
+        cases.push_back({3 * ADPCM_FRAME_SAMPLES - 1, 0, bytes});
+    const float ratios[] = {0.5f, 1.0f, 1.75f, 3.3f};
+    for (const EdgeCase& c : cases)
+        for (float ratio : ratios)
+        {
+            SCOPED_TRACE(testing::Message() << "end " << c.endSample << " + " << c.endPast << " memory "
+                                            << c.memoryBytes << " ratio " << ratio);
+            GXHostResetForTest();
+            AXHostResetForTest();
+            AXInitEx(1);
+            const uint32_t base = Load(std::vector<uint8_t>(frames.begin(), frames.begin() + c.memoryBytes));
+            AXVPB* v = AXAcquireVoice(1, nullptr, 0);
+            Program(v, base, c.endSample + 1, false, 0, coefs, ratio);
+            AXSetVoiceEndAddr(v, AdpcmSampleAddress(base, c.endSample) + c.endPast);
+            const uint32_t fixed = AXJoinAddress(v->pb.src.ratioHi, v->pb.src.ratioLo);
+
+            // Samples the memory holds: a frame's header byte and the sample's own byte.
+            uint32_t readable = 0;
+            while (readable < decoded.size() && (readable / 14) * 8 + 1 + (readable % 14) / 2 < c.memoryBytes)
+                ++readable;
+            const bool ends = c.endSample < readable; // else the memory gives out first
+            auto x = [&](uint64_t k)
+            { return k < 2 ? 0 : int(decoded[size_t(k - 2)]); }; // x[1 + n]: sample n
+            std::vector<int16_t> expect(AX_FRAME_SAMPLES, 0);
+            for (int i = 0; i < AX_FRAME_SAMPLES; ++i)
+            {
+                const uint64_t position = uint64_t(i + 1) * fixed;
+                uint64_t k = position >> 16;
+                if (!ends && k > readable)
+                    break;
+                uint64_t fraction = position & 0xFFFF;
+                if (ends && k >= c.endSample + 1)
+                {
+                    k = c.endSample + 1;
+                    fraction = position - (k << 16);
+                }
+                expect[size_t(i)] = int16_t(x(k) + ((int64_t(x(k + 1) - x(k)) * int64_t(fraction)) >> 16));
+                if (ends && k == c.endSample + 1)
+                    break;
+            }
+            std::vector<int16_t> out(AX_FRAME_SAMPLES, 1);
+            AXHostRenderVoice(v, out.data(), AX_FRAME_SAMPLES);
+            ASSERT_EQ(out, expect);
+            EXPECT_EQ(v->pb.state, AX_PB_STATE_STOP);
+        }
+}
+
 TEST_F(AxVoice, StopsPastItsEndWithTheAddressLeftThere)
 {
     const uint32_t base = Load(Frames(20));
@@ -156,6 +238,67 @@ TEST_F(AxVoice, SynchronisationMaskDecidesWhichWrittenFieldsTheFrameTakes)
             EXPECT_EQ(Current(v), AdpcmSampleAddress(base, 301));
         }
     }
+}
+
+// A voice's record field by field (its padding is no part of it).
+struct VoiceRecord
+{
+    explicit VoiceRecord(const AXVPB* v)
+        : pb(v->pb), fields{v->index,
+                            v->priority,
+                            v->userContext,
+                            v->liveCurrent,
+                            v->liveEnd,
+                            v->liveLoop,
+                            v->liveLoopFlag,
+                            v->acquireSerial,
+                            uint64_t(v->mixLeft),
+                            uint64_t(v->mixRight),
+                            uint64_t(v->interp[0]),
+                            uint64_t(v->interp[1])}
+    {
+    }
+    AXPB pb;
+    std::vector<uint64_t> fields;
+    bool operator==(const VoiceRecord& o) const
+    {
+        return memcmp(&pb, &o.pb, sizeof(pb)) == 0 && fields == o.fields;
+    }
+};
+static_assert(sizeof(AXPB) == 88, "a parameter block has no padding, so it compares as bytes");
+
+// A fuzz input or a test that starts from the reset must find the engine as a fresh process does: the
+// same requests then give the same voice records however much ran before.
+TEST_F(AxVoice, ResetRestoresTheStartStateInFull)
+{
+    const uint32_t base = Load(Frames(40, 0x0C, 0x35));
+    auto Session = [&]
+    {
+        AXHostResetForTest();
+        AXInitEx(1);
+        MIXInit();
+        for (int i = 0; i < 4; ++i)
+        {
+            AXVPB* v = AXAcquireVoice(1, nullptr, uint32_t(i));
+            Program(v, base, 300, i % 2 == 1, 20, nullptr, 0.5f + float(i));
+            MIXInitChannel(v, 0, 0, -904, -904, -904, 30 * i, 0, 0);
+        }
+        MIXUpdateSettings();
+        for (int f = 0; f < 3; ++f)
+            AXHostStepFrame();
+        std::vector<VoiceRecord> records;
+        for (int i = 0; i < AX_MAX_VOICES; ++i)
+            records.push_back(VoiceRecord(AXHostVoice(i)));
+        return records;
+    };
+    const std::vector<VoiceRecord> first = Session();
+    const std::vector<VoiceRecord> again = Session();
+    for (int i = 0; i < AX_MAX_VOICES; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(first[size_t(i)] == again[size_t(i)]);
+    }
+    EXPECT_EQ(AXHostVoice(0)->acquireSerial, 1u) << "the first voice after a reset is the first one held";
 }
 
 TEST_F(AxVoice, MixerAndArticulationRecordsHoldWhatWasSet)

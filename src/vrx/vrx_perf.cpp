@@ -1,0 +1,5 @@
+// The library's performance records.
+#include "vrx/vrx_perf.h"
+
+vrxPerfInfoStruct vrxPerfInfo;
+vrxPerfInfoStruct vrxSyncPerfInfo;
