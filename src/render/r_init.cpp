@@ -14,6 +14,7 @@
 #include "render/r_dvars.h"
 #include "render/r_sun.h"
 #include "render_back/render_back.h"
+#include "vrx/vrx_fifo.h"
 
 #include <cmath>
 #include <cstring>
@@ -286,6 +287,7 @@ void R_ResetForTest()
     memset(&rgp, 0, sizeof(rgp));
     R_ForgetWindowForTest();
     RB_ForgetPipeForTest();
+    vrxFifoResetForTest();
     R_ClearDrawLog();
 }
 #endif

@@ -75,6 +75,8 @@ void EngineTest::SetUp()
 {
     OSHostResetForTest();
     R_ResetForTest();
+    // The graphics library allocates through the module's callbacks, as the module entry installs them.
+    Sys_SetupKXCallbacks(0, 0);
     Sys_ResetCriticalSectionsForTest();
     Sys_InitMainThread();
     Sys_ResetServicesForTest();
