@@ -1,0 +1,216 @@
+// Fonts by name, the glyph of a letter, and text measured the way the text drawer lays it out: widths,
+// wrap positions and the width of console text in its ring pool.
+#include "render/r_font.h"
+
+#include "core/localization.h"
+#include "core/q_math.h"
+#include "database/database.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace
+{
+// No limit, for a maxChars or bufferSize of 0 or less.
+constexpr int TEXT_NO_LIMIT = 0x7FFFFFFF;
+// Glyphs 0 to 95 are the letters 32 to 127 in order; the rest are sorted by letter for the search.
+constexpr int FONT_FIRST_LETTER = 32;
+constexpr int FONT_DIRECT_GLYPHS = 96;
+constexpr int FONT_FALLBACK_GLYPH = 14; // '.'
+// '^', a kind byte, a size byte and five more.
+constexpr int ICON_CODE_BYTES = 8;
+
+const char MYRANDOMCHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890";
+constexpr unsigned RANDOM_CHAR_COUNT = sizeof(MYRANDOMCHARS) - 1;
+static_assert(RANDOM_CHAR_COUNT == 62);
+
+bool IsColorDigit(unsigned c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsIconKind(unsigned c)
+{
+    return c == 1 || c == 2;
+}
+
+// The width of an embedded icon whose size byte is w; a null font measures nothing.
+int IconWidth(signed char w, const Font_s* font)
+{
+    const int pixelHeight = font ? font->pixelHeight : 0;
+    return ((w - 16) * pixelHeight + 16) / 32;
+}
+
+int GlyphAdvance(Font_s* font, unsigned letter)
+{
+    return font ? R_GetCharacterGlyph(font, letter)->dx : 0;
+}
+} // namespace
+
+Font_s* R_RegisterFont(const char* name, int imageTrack)
+{
+    (void)imageTrack;
+    return DB_FindXAssetHeader(ASSET_TYPE_FONT, name, true, -1).font;
+}
+
+Glyph* R_GetCharacterGlyph(Font_s* font, unsigned letter)
+{
+    if (letter - FONT_FIRST_LETTER <= FONT_DIRECT_GLYPHS - 1)
+        return &font->glyphs[letter - FONT_FIRST_LETTER];
+    // The search stays inside the sorted glyphs: a letter above them all, or a font with none past the
+    // direct ones, never reads past the table.
+    int bottom = FONT_DIRECT_GLYPHS;
+    int top = font->glyphCount - 1;
+    while (bottom <= top)
+    {
+        const int mid = bottom + (top - bottom) / 2;
+        const unsigned at = font->glyphs[mid].letter;
+        if (at == letter)
+            return &font->glyphs[mid];
+        if (at < letter)
+            bottom = mid + 1;
+        else
+            top = mid - 1;
+    }
+    return &font->glyphs[FONT_FALLBACK_GLYPH];
+}
+
+int R_LetterWidth(unsigned letter, Font_s* font)
+{
+    return R_GetCharacterGlyph(font, letter)->dx;
+}
+
+int R_TextHeight(Font_s* font)
+{
+    return font ? font->pixelHeight : 0;
+}
+
+float R_NormalizedTextScale(Font_s* font, float scale)
+{
+    if (!font)
+        return scale;
+    return scale * 48.0f / static_cast<float>(font->pixelHeight);
+}
+
+int R_TextWidth(const char* text, int maxChars, Font_s* font)
+{
+    if (!text)
+        return 0;
+    if (maxChars <= 0)
+        maxChars = TEXT_NO_LIMIT;
+    int count = 0;
+    int lineWidth = 0;
+    int widest = 0;
+    const char* p = text;
+    // Icons are not told apart here: their bytes measure as letters, as the drawer's layout does not.
+    while (*p && count < maxChars)
+    {
+        int trailing;
+        const unsigned letter = SEH_ReadCharFromString(&p, &trailing);
+        if (letter == '\r' || letter == '\n')
+            lineWidth = 0;
+        else if (letter == '^' && IsColorDigit(static_cast<unsigned char>(*p)))
+            ++p;
+        else
+        {
+            lineWidth += GlyphAdvance(font, letter);
+            widest = std::max(widest, lineWidth);
+            ++count;
+        }
+    }
+    return widest;
+}
+
+int R_TextLineWrapPosition(const char* text, int bufferSize, int pixelsAvailable, Font_s* font, float scale)
+{
+    if (!text)
+        return 0;
+    if (bufferSize <= 0)
+        bufferSize = TEXT_NO_LIMIT;
+    int used = 0;
+    int wrap = -1;
+    int lastStart = 0;
+    int pos = 0;
+    while (text[pos])
+    {
+        const int start = pos;
+        lastStart = start;
+        const char* p = text + pos;
+        int trailing;
+        const unsigned letter = SEH_ReadCharFromString(&p, &trailing);
+        pos = static_cast<int>(p - text);
+        if (letter == '\r')
+        {
+            used = 0;
+            continue;
+        }
+        if (letter == '\n')
+            return pos;
+        const auto next = static_cast<unsigned char>(text[pos]);
+        if (letter == '^' && IsColorDigit(next))
+            ++pos;
+        else if (letter == '^' && IsIconKind(next))
+        {
+            used += IconWidth(static_cast<signed char>(text[pos + 1]), font);
+            if (start != 0)
+                wrap = start;
+            // A code cut off by the text's end takes only the bytes that are there.
+            for (int k = 1; k < ICON_CODE_BYTES && text[pos]; ++k)
+                ++pos;
+        }
+        else
+        {
+            used += GlyphAdvance(font, letter);
+            if (start != 0 && letter < 256 && isspace(static_cast<int>(letter)))
+                wrap = start;
+        }
+        if (wrap >= 0 && static_cast<float>(used) * scale > static_cast<float>(pixelsAvailable))
+            return wrap;
+        if (pos > bufferSize)
+            return wrap >= 0 ? wrap : start;
+    }
+    if (pos == bufferSize)
+        return wrap >= 0 ? wrap : lastStart;
+    return pos;
+}
+
+int R_ConsoleTextWidth(const char* textPool, int poolSize, int firstChar, int charCount, Font_s* font)
+{
+    if (!textPool || poolSize <= 0 || charCount <= 0)
+        return 0;
+    const int mask = poolSize - 1;
+    // The text is a stretch of the ring: no more than the whole pool, every byte read at its position
+    // modulo the pool, and the walk ends once the stretch's bytes are used up, whatever a letter or an
+    // icon straddling its end would skip.
+    const int bytes = std::min(charCount, poolSize);
+    int width = 0;
+    int consumed = 0;
+    while (consumed < bytes)
+    {
+        const int pos = (firstChar + consumed) & mask;
+        const auto first = static_cast<unsigned char>(textPool[pos]);
+        const auto second = static_cast<unsigned char>(textPool[(pos + 1) & mask]);
+        int used;
+        int trailing;
+        const unsigned letter = SEH_DecodeLetter(first, second, &used, &trailing);
+        if (letter == '^' && IsColorDigit(second))
+            used = 2;
+        else if (letter == '^' && IsIconKind(second))
+        {
+            width += IconWidth(static_cast<signed char>(textPool[(pos + 2) & mask]), font);
+            used = ICON_CODE_BYTES;
+        }
+        else
+            width += GlyphAdvance(font, letter);
+        consumed += used;
+    }
+    return width;
+}
+
+char R_FontGetRandomLetter(Font_s* font, int seed)
+{
+    (void)font;
+    // Taken unsigned, so no generator value can index before the alphabet.
+    const auto value = static_cast<unsigned>(RandWithSeed(&seed));
+    return MYRANDOMCHARS[value % RANDOM_CHAR_COUNT];
+}
