@@ -41,6 +41,16 @@ int IconWidth(signed char w, const Font_s* font)
     return ((w - 16) * pixelHeight + 16) / 32;
 }
 
+// The letter at *text, moving past its bytes. Outside the languages of double-byte letters every byte is a
+// letter of its own, which the text measures read without the decoder's other work.
+unsigned ReadLetter(const char** text, bool doubleByte)
+{
+    if (!doubleByte)
+        return static_cast<unsigned char>(*(*text)++);
+    int trailing;
+    return SEH_ReadCharFromString(text, &trailing);
+}
+
 int GlyphAdvance(Font_s* font, unsigned letter)
 {
     return font ? R_GetCharacterGlyph(font, letter)->dx : 0;
@@ -92,33 +102,54 @@ float R_NormalizedTextScale(Font_s* font, float scale)
     return scale * 48.0f / static_cast<float>(font->pixelHeight);
 }
 
-int R_TextWidth(const char* text, int maxChars, Font_s* font)
+namespace
 {
-    if (!text)
-        return 0;
-    if (maxChars <= 0)
-        maxChars = TEXT_NO_LIMIT;
+// The width of the widest line, the language's reading of letters fixed for the whole text. Advances are
+// never negative, so a line is widest at its end.
+template <bool DoubleByte> int TextWidthIn(const char* p, int maxChars, Font_s* font)
+{
     int count = 0;
     int lineWidth = 0;
     int widest = 0;
-    const char* p = text;
+    const Glyph* direct = font->glyphs;
     // Icons are not told apart here: their bytes measure as letters, as the drawer's layout does not.
     while (*p && count < maxChars)
     {
-        int trailing;
-        const unsigned letter = SEH_ReadCharFromString(&p, &trailing);
-        if (letter == '\r' || letter == '\n')
+        const unsigned letter = ReadLetter(&p, DoubleByte);
+        if (letter - FONT_FIRST_LETTER <= FONT_DIRECT_GLYPHS - 1)
+        {
+            if (letter == '^' && IsColorDigit(static_cast<unsigned char>(*p)))
+                ++p;
+            else
+            {
+                lineWidth += direct[letter - FONT_FIRST_LETTER].dx;
+                ++count;
+            }
+        }
+        else if (letter == '\r' || letter == '\n')
+        {
+            widest = std::max(widest, lineWidth);
             lineWidth = 0;
-        else if (letter == '^' && IsColorDigit(static_cast<unsigned char>(*p)))
-            ++p;
+        }
         else
         {
-            lineWidth += GlyphAdvance(font, letter);
-            widest = std::max(widest, lineWidth);
+            lineWidth += R_GetCharacterGlyph(font, letter)->dx;
             ++count;
         }
     }
-    return widest;
+    return std::max(widest, lineWidth);
+}
+} // namespace
+
+int R_TextWidth(const char* text, int maxChars, Font_s* font)
+{
+    // Without a font every letter measures nothing.
+    if (!text || !font)
+        return 0;
+    if (maxChars <= 0)
+        maxChars = TEXT_NO_LIMIT;
+    return Language_IsAsian() ? TextWidthIn<true>(text, maxChars, font)
+                              : TextWidthIn<false>(text, maxChars, font);
 }
 
 int R_TextLineWrapPosition(const char* text, int bufferSize, int pixelsAvailable, Font_s* font, float scale)
@@ -131,13 +162,13 @@ int R_TextLineWrapPosition(const char* text, int bufferSize, int pixelsAvailable
     int wrap = -1;
     int lastStart = 0;
     int pos = 0;
+    const bool doubleByte = Language_IsAsian();
     while (text[pos])
     {
         const int start = pos;
         lastStart = start;
         const char* p = text + pos;
-        int trailing;
-        const unsigned letter = SEH_ReadCharFromString(&p, &trailing);
+        const unsigned letter = ReadLetter(&p, doubleByte);
         pos = static_cast<int>(p - text);
         if (letter == '\r')
         {
@@ -183,6 +214,7 @@ int R_ConsoleTextWidth(const char* textPool, int poolSize, int firstChar, int ch
     // modulo the pool, and the walk ends once the stretch's bytes are used up, whatever a letter or an
     // icon straddling its end would skip.
     const int bytes = std::min(charCount, poolSize);
+    const bool doubleByte = Language_IsAsian();
     int width = 0;
     int consumed = 0;
     while (consumed < bytes)
@@ -190,9 +222,13 @@ int R_ConsoleTextWidth(const char* textPool, int poolSize, int firstChar, int ch
         const int pos = (firstChar + consumed) & mask;
         const auto first = static_cast<unsigned char>(textPool[pos]);
         const auto second = static_cast<unsigned char>(textPool[(pos + 1) & mask]);
-        int used;
-        int trailing;
-        const unsigned letter = SEH_DecodeLetter(first, second, &used, &trailing);
+        int used = 1;
+        unsigned letter = first;
+        if (doubleByte)
+        {
+            int trailing;
+            letter = SEH_DecodeLetter(first, second, &used, &trailing);
+        }
         if (letter == '^' && IsColorDigit(second))
             used = 2;
         else if (letter == '^' && IsIconKind(second))
