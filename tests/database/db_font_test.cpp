@@ -6,7 +6,9 @@
 #include "database/database.h"
 #include "database/db_fields.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -32,6 +34,34 @@ TEST_F(FontLoadTest, TheStoredRecordsHaveTheirStoredSizes)
     // Letter, five bytes and a pad byte, four texture coordinates.
     EXPECT_EQ(db_type_Glyph.storedSize, 2u + 5u + 1u + 4u * 4u);
     EXPECT_EQ(db_type_Glyph.storedAlign, 4u);
+}
+
+// The writer lays the record and its glyphs out big-endian at their stored offsets: the height, the glyph
+// count and the two null materials after the name's code, then the glyph table's code; a glyph is the
+// letter, five bytes and a pad, and four floats.
+TEST_F(FontLoadTest, TheStoredBytesAreBigEndianAtTheirOffsets)
+{
+    FixtureFont fixture;
+    MakeFixtureFont(&fixture);
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_FONT, {.font = &fixture.font}}};
+    const std::vector<uint8_t> content = FF_WriteInflated(zone);
+    const uint8_t record[] = {0, 0, 0, 24, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0};
+    auto at = std::search(content.begin(), content.end(), std::begin(record), std::end(record));
+    ASSERT_NE(at, content.end());
+    ASSERT_GE(at - content.begin(), 4);
+    EXPECT_NE(std::vector<uint8_t>(at - 4, at), std::vector<uint8_t>(4, 0)) << "the name's code";
+    EXPECT_NE(std::vector<uint8_t>(at + 16, at + 20), std::vector<uint8_t>(4, 0)) << "the glyphs' code";
+    // Glyph 0, the space: 7 pixels, offsets 1 and -24, texture (0, 0.25) to (1/128, 0.5).
+    const uint8_t space[] = {0x00, 0x20, 0x01, 0xE8, 7,    7,    24,   0,    0x00, 0x00, 0x00, 0x00,
+                             0x3E, 0x80, 0x00, 0x00, 0x3C, 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00};
+    auto glyphs = std::search(at, content.end(), std::begin(space), std::end(space));
+    ASSERT_NE(glyphs, content.end());
+    // Glyph 96, the first sorted one, 96 records of 24 bytes on: the letter 128.
+    ASSERT_GE(content.end() - glyphs, 97 * 24);
+    EXPECT_EQ(glyphs[96 * 24], 0x00);
+    EXPECT_EQ(glyphs[96 * 24 + 1], 0x80);
+    EXPECT_EQ(glyphs[96 * 24 + 4], 20);
 }
 
 TEST_F(FontLoadTest, AFontLoadsWithEveryGlyph)
