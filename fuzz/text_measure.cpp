@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int pixels = (int16_t)(head[3] << 8 | head[4]);
     const float scale = (float)head[5] / 32.0f;
     const int poolSize = 1 << (head[6] % 10);
-    const int firstChar = (int16_t)(head[7] << 8 | head[8]) & 0x7FFF;
+    const int firstChar = (int16_t)(head[7] << 8 | head[8]);
     const int charCount = (int16_t)(head[9] << 8 | head[10]);
 
     // The text in a block of exactly its bytes and its terminator.

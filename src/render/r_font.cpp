@@ -217,9 +217,10 @@ int R_ConsoleTextWidth(const char* textPool, int poolSize, int firstChar, int ch
     const bool doubleByte = Language_IsAsian();
     int width = 0;
     int consumed = 0;
+    const int start = firstChar & mask;
     while (consumed < bytes)
     {
-        const int pos = (firstChar + consumed) & mask;
+        const int pos = (start + consumed) & mask;
         const auto first = static_cast<unsigned char>(textPool[pos]);
         const auto second = static_cast<unsigned char>(textPool[(pos + 1) & mask]);
         int used = 1;

@@ -193,6 +193,9 @@ TEST_F(FontTest, ConsoleTextWidthInTheRingPool)
     memcpy(&pool[0], "bcabca", 6);
     EXPECT_EQ(R_ConsoleTextWidth(pool.data(), 256, 252, 10, Font()), Advance("abcabcabca"));
     EXPECT_EQ(R_ConsoleTextWidth(pool.data(), 256, 252 + 256, 10, Font()), Advance("abcabcabca"));
+    // Any first position is taken modulo the pool, the largest and the negative ones too.
+    EXPECT_EQ(R_ConsoleTextWidth(pool.data(), 256, 0x7FFFFFFC, 10, Font()), Advance("abcabcabca"));
+    EXPECT_EQ(R_ConsoleTextWidth(pool.data(), 256, -4, 10, Font()), Advance("abcabcabca"));
     EXPECT_EQ(R_ConsoleTextWidth(pool.data(), 256, 252, 0, Font()), 0);
     // A colour code and an icon (its width, eight bytes).
     memcpy(&pool[10], "^1ab^\x01\x30-----c", 13);
