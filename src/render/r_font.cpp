@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace
 {
@@ -34,11 +35,18 @@ bool IsIconKind(unsigned c)
     return c == 1 || c == 2;
 }
 
-// The width of an embedded icon whose size byte is w; a null font measures nothing.
-int IconWidth(signed char w, const Font_s* font)
+// The width of an embedded icon whose size byte is w; a null font measures nothing. Worked in 64 bits: a
+// font's pixel height is whatever its file says, and the product would overflow an int.
+int64_t IconWidth(signed char w, const Font_s* font)
 {
-    const int pixelHeight = font ? font->pixelHeight : 0;
+    const int64_t pixelHeight = font ? font->pixelHeight : 0;
     return ((w - 16) * pixelHeight + 16) / 32;
+}
+
+// A sum of widths as the int the callers take, the icons of a very tall font saturating it.
+int ClampWidth(int64_t width)
+{
+    return static_cast<int>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
 // The letter at *text, moving past its bytes. Outside the languages of double-byte letters every byte is a
@@ -158,7 +166,7 @@ int R_TextLineWrapPosition(const char* text, int bufferSize, int pixelsAvailable
         return 0;
     if (bufferSize <= 0)
         bufferSize = TEXT_NO_LIMIT;
-    int used = 0;
+    int64_t used = 0;
     int wrap = -1;
     int lastStart = 0;
     int pos = 0;
@@ -215,7 +223,7 @@ int R_ConsoleTextWidth(const char* textPool, int poolSize, int firstChar, int ch
     // icon straddling its end would skip.
     const int bytes = std::min(charCount, poolSize);
     const bool doubleByte = Language_IsAsian();
-    int width = 0;
+    int64_t width = 0;
     int consumed = 0;
     const int start = firstChar & mask;
     while (consumed < bytes)
@@ -241,7 +249,7 @@ int R_ConsoleTextWidth(const char* textPool, int poolSize, int firstChar, int ch
             width += GlyphAdvance(font, letter);
         consumed += used;
     }
-    return width;
+    return ClampWidth(width);
 }
 
 char R_FontGetRandomLetter(Font_s* font, int seed)

@@ -221,6 +221,26 @@ TEST_F(FontTest, ConsoleCodesAcrossThePoolsEndReadWithinThePool)
     EXPECT_EQ(R_ConsoleTextWidth(pool.data(), 256, 255, 2, Font()), 30);
 }
 
+// A font's height is what its file says: the icons of the tallest measure without overflowing, their sum
+// saturating the width.
+TEST_F(FontTest, IconsOfAVeryTallFontDoNotOverflow)
+{
+    Font_s tall = fixture_.font;
+    tall.pixelHeight = 0x7FFFFFFF;
+    // ((0x30 - 16) x (2^31 - 1) + 16) / 32 = 2^31 - 1.
+    std::vector<char> pool(16, 'a');
+    memcpy(&pool[0], "^\x01\x30-----^\x02\x30-----", 16);
+    EXPECT_EQ(R_ConsoleTextWidth(pool.data(), 16, 0, 8, &tall), 0x7FFFFFFF);
+    EXPECT_EQ(R_ConsoleTextWidth(pool.data(), 16, 0, 16, &tall), 0x7FFFFFFF);
+    tall.pixelHeight = -0x7FFFFFFF;
+    EXPECT_EQ(R_ConsoleTextWidth(pool.data(), 16, 0, 16, &tall), -0x7FFFFFFF - 1);
+    // The wrap compares the whole width with the room: a negative icon leaves the line short, a tall
+    // one ends it where the icon starts.
+    EXPECT_EQ(R_TextLineWrapPosition("a^\x01\x30-----b", 0, 1000, &tall, 1.0f), 10);
+    tall.pixelHeight = 0x7FFFFFFF;
+    EXPECT_EQ(R_TextLineWrapPosition("a^\x01\x30-----b", 0, 1000, &tall, 1.0f), 1);
+}
+
 // More bytes than the pool holds measure the pool once.
 TEST_F(FontTest, ConsoleTextTakesAtMostThePoolsSize)
 {
