@@ -22,7 +22,8 @@ std::vector<uint8_t> BaseContent(FixtureFont* fixture)
     return FF_WriteInflated(zone);
 }
 
-volatile int g_sink;
+volatile unsigned g_sink;
+volatile float g_scaleSink;
 
 void UseFont()
 {
@@ -30,19 +31,21 @@ void UseFont()
     if (!entry || !entry->zoneIndex)
         return;
     Font_s* font = entry->asset.header.font;
-    int sum = R_TextHeight(font) + (int)R_NormalizedTextScale(font, 1.0f);
+    // Summed unsigned: the widths of a spoiled font may be anything.
+    unsigned sum = (unsigned)R_TextHeight(font);
+    g_scaleSink = R_NormalizedTextScale(font, 1.0f);
     // Every letter of one byte, both ends of the double-byte range, and each of the font's own letters
     // and their neighbours.
     for (unsigned letter = 0; letter < 0x180; ++letter)
-        sum += R_LetterWidth(letter, font);
-    sum += R_LetterWidth(0xFFFF, font) + R_LetterWidth(0x8000, font);
+        sum += (unsigned)R_LetterWidth(letter, font);
+    sum += (unsigned)R_LetterWidth(0xFFFF, font) + (unsigned)R_LetterWidth(0x8000, font);
     for (int i = 0; i < font->glyphCount; ++i)
         for (int d = -1; d <= 1; ++d)
-            sum += R_LetterWidth((unsigned)(font->glyphs[i].letter + d), font);
-    sum += R_TextWidth("Hello, ^1world\nand more", 0, font);
-    sum += R_TextLineWrapPosition("Hello, world and more", 0, 40, font, 1.0f);
+            sum += (unsigned)R_LetterWidth((unsigned)(font->glyphs[i].letter + d), font);
+    sum += (unsigned)R_TextWidth("Hello, ^1world\nand more", 0, font);
+    sum += (unsigned)R_TextLineWrapPosition("Hello, world and more", 0, 40, font, 1.0f);
     const char pool[16] = {'a', 'b', '^', '1', 'c', '^', 2, 40, 'x', 'y', 'z', 'w', 'v', 'u', 't', 's'};
-    sum += R_ConsoleTextWidth(pool, 16, 12, 10, font);
+    sum += (unsigned)R_ConsoleTextWidth(pool, 16, 12, 10, font);
     g_sink = sum;
 }
 

@@ -27,7 +27,7 @@ void SetLanguage(int language)
     SEH_UpdateCurrentLanguage();
 }
 
-volatile int g_sink;
+volatile unsigned g_sink;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -63,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> text(data, data + size);
     text.push_back('\0');
     Font_s* font = &fixture->font;
-    int sum = R_TextWidth(text.data(), maxChars, font);
-    sum += R_TextLineWrapPosition(text.data(), bufferSize, pixels, font, scale);
-    sum += R_TextLineWrapPosition(text.data(), bufferSize, pixels, nullptr, scale);
+    unsigned sum = (unsigned)R_TextWidth(text.data(), maxChars, font);
+    sum += (unsigned)R_TextLineWrapPosition(text.data(), bufferSize, pixels, font, scale);
+    sum += (unsigned)R_TextLineWrapPosition(text.data(), bufferSize, pixels, nullptr, scale);
     // The pool holds the input's bytes (repeated or cut to its size) and nothing past them.
     std::vector<char> pool((size_t)poolSize, ' ');
     for (size_t i = 0; i < pool.size() && size; ++i)
         pool[i] = (char)data[i % size];
-    sum += R_ConsoleTextWidth(pool.data(), poolSize, firstChar, charCount, font);
+    sum += (unsigned)R_ConsoleTextWidth(pool.data(), poolSize, firstChar, charCount, font);
     g_sink = sum;
     SetLanguage(0);
     return 0;
