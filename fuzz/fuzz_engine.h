@@ -1,5 +1,6 @@
-// What the engine's fuzz targets share: the one start-up of the process, the resets that give every run
-// a fresh server string table and dvar registry, and the scratch files a target writes.
+// What the engine's fuzz targets share: the one start-up of the process (with the sample disc's fonts
+// loaded, as the suites that draw load them), the resets that give every run a fresh server string
+// table and dvar registry, and the scratch files a target writes.
 #pragma once
 
 #include "core/dvar.h"
@@ -9,6 +10,7 @@
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 #include "script/scr_stringlist.h"
+#include "support/gfx_defaults.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +28,7 @@ inline void Fuzz_StartEngineOnce()
     OSInit();
     Sys_RunStaticInitialisers();
     Sys_InitMainThread();
+    GfxDefaults_Load();
     started = true;
 }
 

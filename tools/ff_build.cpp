@@ -42,6 +42,8 @@
 //                                      through the last clip map of the zone
 //   impactfx <name>                    an impact-effect table with no effect for any kind or surface;
 //                                      "" names the table of the empty name, the one the client game uses
+//   font <name> <pixelHeight>          a monospace font: the letters 32 to 127, each advancing half the
+//                                      pixel height, without materials
 // Usage: ff_build <source.zone> <out.ff>
 //        ff_build --path-seed <source.zone> <out>
 //                                      the inflated content of a zone holding only the source's path
@@ -102,6 +104,7 @@ std::deque<ComWorld> g_worlds;
 std::deque<std::vector<FxImpactEntry>> g_impactEntries;
 std::deque<FxImpactTable> g_impactTables;
 std::deque<std::vector<ComPrimaryLight>> g_lights; // per world record, entry 0 the empty light
+std::deque<FFMonospaceFont> g_fonts;
 
 // A model and everything it points to.
 struct BuiltModel
@@ -762,6 +765,19 @@ int main(int argc, char** argv)
                 &g_graphs.back());
             cm = clipMap_t();
             zone.assets.push_back({ASSET_TYPE_GAMEWORLD_SP, {.gameWorldSp = &g_graphs.back().world}});
+        }
+        else if (type == "font")
+        {
+            int pixelHeight = 0;
+            if (!(words >> pixelHeight) || pixelHeight <= 0 || pixelHeight > 127)
+            {
+                std::fprintf(stderr, "%s:%d: font '%s' needs a pixel height of 1 to 127\n", source.c_str(),
+                             lineNumber, name.c_str());
+                return 1;
+            }
+            g_fonts.emplace_back();
+            FF_MakeMonospaceFont(&g_fonts.back(), name.c_str(), pixelHeight);
+            zone.assets.push_back({ASSET_TYPE_FONT, {.font = &g_fonts.back().font}});
         }
         else if (type == "impactfx")
         {

@@ -787,3 +787,32 @@ std::vector<uint8_t> FF_WriteZone(const FFZone& zone)
 {
     return FF_WrapFile(FF_WriteInflated(zone));
 }
+
+void FF_MakeMonospaceFont(FFMonospaceFont* out, const char* name, int pixelHeight)
+{
+    constexpr int GLYPHS = 96;
+    constexpr int COLUMNS = 16;
+    constexpr int ROWS = GLYPHS / COLUMNS;
+    out->name = name;
+    out->glyphs.assign(GLYPHS, Glyph{});
+    const int advance = pixelHeight / 2 > 0 ? pixelHeight / 2 : 1;
+    for (int i = 0; i < GLYPHS; ++i)
+    {
+        Glyph& g = out->glyphs[i];
+        g.letter = (unsigned short)(32 + i);
+        g.x0 = 0;
+        g.y0 = (signed char)-pixelHeight;
+        g.dx = (unsigned char)advance;
+        g.pixelWidth = (unsigned char)advance;
+        g.pixelHeight = (unsigned char)pixelHeight;
+        g.s0 = (float)(i % COLUMNS) / COLUMNS;
+        g.t0 = (float)(i / COLUMNS) / ROWS;
+        g.s1 = (float)(i % COLUMNS + 1) / COLUMNS;
+        g.t1 = (float)(i / COLUMNS + 1) / ROWS;
+    }
+    out->font = Font_s{};
+    out->font.fontName = out->name.c_str();
+    out->font.pixelHeight = pixelHeight;
+    out->font.glyphCount = GLYPHS;
+    out->font.glyphs = out->glyphs.data();
+}

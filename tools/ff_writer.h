@@ -3,6 +3,7 @@
 #pragma once
 
 #include "database/xasset.h"
+#include "render/r_font.h"
 
 #include <cstdint>
 #include <string>
@@ -81,6 +82,17 @@ class FFStoredFile
     bool m_done = false; // the file holds the content's length and check
     uint8_t* ContentBytes() { return m_file.data() + CONTENT_AT; }
 };
+
+// A font of the sample disc: the 96 glyphs of the letters 32 to 127, each advancing half the pixel height
+// (at least 1), laid out on a 16 x 6 grid of its texture, and no materials. The record points into the
+// holder, which must stay where it is while the font is written.
+struct FFMonospaceFont
+{
+    std::string name;
+    std::vector<Glyph> glyphs;
+    Font_s font{};
+};
+void FF_MakeMonospaceFont(FFMonospaceFont* out, const char* name, int pixelHeight);
 
 // Big-endian helpers for hand-built content.
 void FF_PutU32(std::vector<uint8_t>& out, uint32_t v);

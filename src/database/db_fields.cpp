@@ -13,6 +13,7 @@
 #include "database/db_local.h"
 #include "platform/sys_services.h"
 #include "render/r_db.h"
+#include "render/r_font.h"
 #include "render/r_xsurface.h"
 #include "render_back/rb_db.h"
 
@@ -372,6 +373,39 @@ DBStoredType db_type_GfxPool = {"GfxPool",
                                 nullptr,
                                 nullptr,
                                 DB_GfxPoolMember};
+
+namespace
+{
+// Byte 7 is padding.
+const DBField s_glyphFields[] = {
+    F_INT16(Glyph, letter, 0), F_INT8(Glyph, x0, 2),         F_INT8(Glyph, y0, 3),
+    F_INT8(Glyph, dx, 4),      F_INT8(Glyph, pixelWidth, 5), F_INT8(Glyph, pixelHeight, 6),
+    F_INT32(Glyph, s0, 8),     F_INT32(Glyph, t0, 12),       F_INT32(Glyph, s1, 16),
+    F_INT32(Glyph, t1, 20),
+};
+const DBField s_fontFields[] = {
+    F_STRING(Font_s, fontName, 0),
+    F_INT32(Font_s, pixelHeight, 4),
+    F_INT32(Font_s, glyphCount, 8),
+    F_ASSETN(Font_s, material, 12, 1, ASSET_TYPE_MATERIAL),
+    F_ASSETN(Font_s, glowMaterial, 16, 1, ASSET_TYPE_MATERIAL),
+    F_OWNED(Font_s, glyphs, 20, db_type_Glyph, COUNT_FIELD(Font_s, glyphCount, 0)),
+};
+} // namespace
+
+DBStoredType db_type_Glyph = DB_TYPE("Glyph", 24, 4, Glyph, s_glyphFields, -1);
+DBStoredType db_type_Font = {"Font",
+                             24,
+                             4,
+                             sizeof(Font_s),
+                             alignof(Font_s),
+                             s_fontFields,
+                             (uint16_t)std::size(s_fontFields),
+                             XFILE_BLOCK_VIRTUAL,
+                             0,
+                             nullptr,
+                             DB_FontLoaded,
+                             nullptr};
 
 namespace
 {
@@ -1851,6 +1885,8 @@ DBStoredType* const s_allTypes[] = {
     &db_type_GfxVertexPool,
     &db_type_GfxSkinPool,
     &db_type_GfxPool,
+    &db_type_Glyph,
+    &db_type_Font,
     &db_type_vec3,
     &db_type_LeafBrush,
     &db_type_cplane,
@@ -1918,6 +1954,7 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_PHYSPRESET, &db_type_PhysPreset},
     {ASSET_TYPE_TECHNIQUE_SET, &db_type_MaterialTechniqueSet},
     {ASSET_TYPE_IMAGE, &db_type_GfxImage},
+    {ASSET_TYPE_FONT, &db_type_Font},
     {ASSET_TYPE_MAP_ENTS, &db_type_MapEnts},
     {ASSET_TYPE_LOCALIZE_ENTRY, &db_type_LocalizeEntry},
     {ASSET_TYPE_IMPACT_FX, &db_type_FxImpactTable},

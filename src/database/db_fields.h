@@ -134,6 +134,8 @@ extern DBStoredType db_type_MaterialTechniqueSet;
 extern DBStoredType db_type_GfxVertexPool;
 extern DBStoredType db_type_GfxSkinPool;
 extern DBStoredType db_type_GfxPool;
+extern DBStoredType db_type_Glyph;
+extern DBStoredType db_type_Font;
 
 // The clip map's records.
 extern DBStoredType db_type_clipMap;

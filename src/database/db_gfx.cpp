@@ -1,13 +1,16 @@
-// Images, techniques and vertex pools: the hooks their loaders call and the GX set-up of an image.
+// Images, techniques, vertex pools and fonts: the hooks their loaders call and the GX set-up of an image.
 #include "database/db_gfx.h"
 
 #include "database/db_fields.h"
 #include "database/db_local.h"
 #include "render/r_db.h"
+#include "render/r_font.h"
 #include "render_back/rb_db.h"
 
 namespace
 {
+constexpr int FONT_DIRECT_GLYPH_COUNT = 96;
+
 int DB_Log2ByHalving(unsigned int v)
 {
     int n = 0;
@@ -94,6 +97,20 @@ void DB_GfxSkinPoolLoaded(uint8_t* native)
 const DBStoredType* DB_GfxPoolMember(uint16_t type)
 {
     return type == GFX_POOL_TYPE_VERTEX ? &db_type_GfxVertexPool : &db_type_GfxSkinPool;
+}
+
+void DB_FontLoaded(uint8_t* native)
+{
+    const Font_s* font = (const Font_s*)native;
+    // The renderer reads glyphs 0 to 95 by letter without a check, glyph 14 as the fallback and the
+    // rest by a binary search, and divides by the pixel height.
+    if (!font->glyphs || font->glyphCount < FONT_DIRECT_GLYPH_COUNT)
+        DB_CorruptZone("font with fewer than 96 glyphs");
+    if (!font->pixelHeight)
+        DB_CorruptZone("font with a pixel height of 0");
+    for (int i = FONT_DIRECT_GLYPH_COUNT + 1; i < font->glyphCount; ++i)
+        if (font->glyphs[i].letter < font->glyphs[i - 1].letter)
+            DB_CorruptZone("font glyphs out of letter order");
 }
 
 GfxPool* Load_GfxPoolArray(bool atStreamStart, GfxPool* pools, int count)

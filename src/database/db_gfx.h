@@ -22,6 +22,9 @@ void DB_MaterialTechniqueRead(uint8_t* native);
 void DB_MaterialTechniqueLoaded(uint8_t* native);
 void DB_GfxSkinPoolLoaded(uint8_t* native);
 const DBStoredType* DB_GfxPoolMember(uint16_t type);
+// Refuses a font the renderer would index past: fewer than 96 glyphs, a pixel height of 0, or glyphs
+// past the first 96 out of letter order.
+void DB_FontLoaded(uint8_t* native);
 
 // The loaders' walk of a record whose bytes have been read, and the refusal of a record type whose
 // layout this build does not know (a corrupt-file style ERR_DROP naming the type).

@@ -2,6 +2,8 @@
 // which reads the queued records back as one stable text line each for tests and for a run's file.
 #pragma once
 
+#include "render/r_font.h"
+
 #include <string>
 
 struct Font_s;
@@ -56,13 +58,6 @@ void R_AddCmdDrawConsoleTextPulseFX(const char* textPool, int poolSize, int firs
                                     const float* color, int style, const float* glowColor, int fxBirthTime,
                                     int fxLetterTime, int fxDecayStartTime, int fxDecayDuration,
                                     Material* fxMaterial, Material* fxMaterialGlow);
-
-// Text metrics in font pixels.
-int R_TextWidth(const char* text, int maxChars, Font_s* font);
-int R_TextHeight(Font_s* font);
-float R_NormalizedTextScale(Font_s* font, float scale);
-int R_TextLineWrapPosition(const char* text, int bufferSize, int pixelsAvailable, Font_s* font, float scale);
-int R_ConsoleTextWidth(const char* textPool, int poolSize, int firstChar, int charCount, Font_s* font);
 
 // The name a material was registered with ("(none)" for none).
 const char* R_MaterialName(const Material* material);

@@ -9,6 +9,7 @@
 #include "core/dvar_fixture.h"
 #include "render/r_dvars.h"
 #include "support/cg_arrays.h"
+#include "support/gfx_defaults.h"
 
 #include <algorithm>
 #include <memory>
@@ -35,6 +36,8 @@ class CgTest : public DvarTest
         // An earlier test's objects name script strings that test's string table has since dropped.
         Com_InitDObj();
         Com_ClearCallTrace();
+        // The fonts the client game, the HUD and the menus register come from the disc's zone.
+        GfxDefaults_Load();
     }
     void TearDown() override
     {
@@ -43,6 +46,7 @@ class CgTest : public DvarTest
         cls = {};
         cgArray = nullptr;
         bgs = nullptr;
+        GfxDefaults_Unload();
         DvarTest::TearDown();
     }
 

@@ -10,6 +10,7 @@
 #include "render/r_draw2d.h"
 #include "render/render.h"
 #include "server/net_chan.h"
+#include "support/gfx_defaults.h"
 #include "support/sv_test_loopback.h"
 #include "ui/ui.h"
 #include "ui/ui_menus.h"
@@ -62,6 +63,8 @@ void ClientFixture::SetUp()
     CL_ViewportInitialize();
     std::memset(com_consoleBuffer, 0, sizeof(com_consoleBuffer));
     com_consoleBufferCurLine = 0;
+    // The fonts the screen, the console and the menus register come from the disc's zone.
+    GfxDefaults_Load();
 }
 
 void ClientFixture::TearDown()
@@ -74,6 +77,7 @@ void ClientFixture::TearDown()
     cg_drawActiveFrameHook = nullptr;
     clientUIActives[0] = {};
     cls = {};
+    GfxDefaults_Unload();
     DvarTest::TearDown();
 }
 

@@ -11,6 +11,7 @@
 #include "core/dvar_fixture.h"
 #include "render/r_draw2d.h"
 #include "render/r_font.h"
+#include "support/gfx_defaults.h"
 
 #include <deque>
 #include <string>
@@ -37,6 +38,7 @@ class ConsoleTest : public DvarTest
         connection_ = {};
         clientConnections = &connection_;
         cl_maxLocalClients = 1;
+        GfxDefaults_Load();
         cls.consoleFont = R_RegisterFont("fonts/consoleFont", 0);
         cls.whiteMaterial = Material_RegisterHandle("white", 0);
         cls.vidConfig = {640, 480, 640, 480, 60.0f, 0, 0, 1, 4.0f / 3.0f, 1.0f, 1.0f, 1024, 0, false};
@@ -64,6 +66,7 @@ class ConsoleTest : public DvarTest
         cl_maxLocalClients = 0;
         cls = {};
         clientUIActives[0] = {};
+        GfxDefaults_Unload();
         DvarTest::TearDown();
     }
 

@@ -18,6 +18,7 @@
 #include "platform/sys_services.h"
 #include "platform/wii_zapper.h"
 #include "support/cg_arrays.h"
+#include "support/gfx_defaults.h"
 
 #include <cstring>
 #include <string>
@@ -72,6 +73,8 @@ class InputCmdTest : public DvarTest
         cls.frametime = 20;
         Cbuf_Init();
         Com_ClearCallTrace();
+        // The fonts the key catchers' screens register come from the disc's zone.
+        GfxDefaults_Load();
     }
 
     void TearDown() override
@@ -80,6 +83,7 @@ class InputCmdTest : public DvarTest
         Key_Shutdown();
         clients = nullptr;
         cgArray = nullptr;
+        GfxDefaults_Unload();
         DvarTest::TearDown();
     }
 

@@ -13,6 +13,7 @@
 #include "ui/ui_menus.h"
 
 #include "support/cl_gamestate.h"
+#include "support/gfx_defaults.h"
 #include <cstring>
 
 namespace
@@ -63,6 +64,8 @@ class HudDraw2DTest : public ReticleTest
     void ArmDrawnPieces()
     {
         world_ = std::make_unique<HudClientWorld>(arrays_);
+        // The world's start rolled physical memory back, and the fonts' zone with it.
+        GfxDefaults_Load();
         cgMedia.damageMaterial = Material_RegisterHandle("hit_direction", 7);
         cgMedia.banzaiIcon = Material_RegisterHandle("hud_banzai", 7);
         cgMedia.grenadeIconFrag = Material_RegisterHandle("hud_grenadeicon", 7);

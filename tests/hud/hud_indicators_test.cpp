@@ -10,6 +10,7 @@
 #include "hud/cg_draw2d.h"
 #include "hud/cg_warning_indicators.h"
 #include "server/sv_local.h"
+#include "support/gfx_defaults.h"
 
 #include <cmath>
 #include <cstdio>
@@ -396,6 +397,8 @@ class HudBanzaiTest : public HudIndicatorsTest
     {
         HudIndicatorsTest::SetUp();
         world_ = std::make_unique<HudClientWorld>(arrays_);
+        // The world's start rolled physical memory back, and the fonts' zone with it.
+        GfxDefaults_Load();
         cg().bgs.actorinfo[1].team = TEAM_AXIS;
         cg().bgs.actorinfo[1].hudwarningType = 1;
         cg().bgs.actorinfo[2].team = TEAM_AXIS;

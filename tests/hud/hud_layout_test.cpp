@@ -8,6 +8,7 @@
 #include "hud/cg_draw2d.h"
 #include "hud/cg_hud_services.h"
 #include "hud/hud_cgame.h"
+#include "support/gfx_defaults.h"
 #include "support/test_support.h"
 #include "ui/ui.h"
 #include "ui/ui_hud_layout.h"
@@ -43,7 +44,9 @@ class HudLayoutTest : public HudOwnerDrawTest
         cgDC = &dc_;
         dc_ = {};
         clientUIActives[0].cgameInitialized = true;
-        DB_ResetDatabaseForTest();
+        // The disc's fonts and the common zone, in a database of their own.
+        GfxDefaults_Load();
+        font_ = R_RegisterFont("fonts/smallFont", 0);
         const std::string zone = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff");
         ASSERT_FALSE(zone.empty());
         ASSERT_TRUE(DB_LoadZoneBytesForTest(zone.data(), zone.size(), "common", 1));

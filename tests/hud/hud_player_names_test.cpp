@@ -9,6 +9,7 @@
 #include "hud/cg_draw2d.h"
 #include "hud/cg_player_names.h"
 #include "server/sv_local.h"
+#include "support/gfx_defaults.h"
 #include "tools/ff_writer.h"
 #include "ui/ui.h"
 
@@ -107,7 +108,8 @@ class HudNamesTest : public ReticleTest
     // Rank 4 shows as "5" with its icon at prestige 1; rank 0 has neither.
     void LoadRankTables()
     {
-        DB_ResetDatabaseForTest();
+        // Beside the disc's fonts, whose zone the world's roll-back of physical memory took.
+        GfxDefaults_Load();
         for (int row = 0; row < 5; ++row)
             for (int column = 0; column < 15; ++column)
                 rankCells_[row * 15 + column] =

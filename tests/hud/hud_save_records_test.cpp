@@ -11,6 +11,7 @@
 #include "hud/cg_save_records.h"
 #include "hud/cg_weapons.h"
 #include "hud/hud_client.h"
+#include "support/gfx_defaults.h"
 #include "support/static_pools.h"
 
 #include <cstring>
@@ -29,6 +30,8 @@ class HudSaveTest : public HudTest
         StaticPools_ResetPhysicalMemory();
         Hunk_ResetForTest();
         Com_InitHunkMemory();
+        // The roll-back of physical memory took the fonts' zone with it.
+        GfxDefaults_Load();
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         file_.filename = "save.svg";
     }
