@@ -3,6 +3,7 @@
 #include "render/r_material_query.h"
 
 #include "core/q_shared.h"
+#include "render/render.h"
 
 #include <cstring>
 
