@@ -262,6 +262,16 @@ enum : int
 };
 
 constexpr int TEXT_RECORD_FIXED_BYTES = static_cast<int>(offsetof(GfxCmdDrawText2D, text));
+
+// A text record's letters, which run on past the record's declared fields to its byte count.
+inline char* R_TextRecordText(GfxCmdDrawText2D* cmd)
+{
+    return reinterpret_cast<char*>(cmd) + TEXT_RECORD_FIXED_BYTES;
+}
+inline const char* R_TextRecordText(const GfxCmdDrawText2D* cmd)
+{
+    return reinterpret_cast<const char*>(cmd) + TEXT_RECORD_FIXED_BYTES;
+}
 static_assert(offsetof(GfxCmdDrawText2D, header) == 0);
 
 #pragma pack(pop)

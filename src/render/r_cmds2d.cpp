@@ -119,7 +119,7 @@ GfxCmdDrawText2D* AddBaseDrawTextCmd(const char* text, int maxChars, Font_s* fon
         cmd->cursorPos = cursorPos;
         cmd->cursorLetter = cursor;
     }
-    memcpy(cmd->text, text, static_cast<size_t>(length) + 1);
+    memcpy(R_TextRecordText(cmd), text, static_cast<size_t>(length) + 1);
     return cmd;
 }
 
@@ -141,14 +141,15 @@ GfxCmdDrawText2D* AddBaseDrawConsoleTextCmd(const char* textPool, int poolSize, 
     if (start < 0)
         start += poolSize;
     const int toEnd = poolSize - start;
+    char* letters = R_TextRecordText(cmd);
     if (charCount > toEnd)
     {
-        memcpy(cmd->text, textPool + start, static_cast<size_t>(toEnd));
-        memcpy(cmd->text + toEnd, textPool, static_cast<size_t>(charCount - toEnd));
+        memcpy(letters, textPool + start, static_cast<size_t>(toEnd));
+        memcpy(letters + toEnd, textPool, static_cast<size_t>(charCount - toEnd));
     }
     else
-        memcpy(cmd->text, textPool + start, static_cast<size_t>(charCount));
-    cmd->text[charCount] = 0;
+        memcpy(letters, textPool + start, static_cast<size_t>(charCount));
+    letters[charCount] = 0;
     return cmd;
 }
 

@@ -202,7 +202,7 @@ void TextLine(const GfxCmdDrawText2D* cmd)
     else if (flags & TEXT_RENDERFLAG_CURSOR)
         kind = "textcursor";
     std::string& line = NewLine(kind);
-    AppendText(line, cmd->text, cmd->maxChars);
+    AppendText(line, R_TextRecordText(cmd), cmd->maxChars);
     AppendFont(line, cmd->font);
     const float place[5] = {cmd->x, cmd->y, cmd->xScale, cmd->yScale, cmd->rotation};
     AppendFloats(line, place, 5);

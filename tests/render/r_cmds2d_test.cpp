@@ -164,7 +164,7 @@ TEST_F(RCmds2DTest, TextRecordsTakeTheirLengthRoundedToTheListsStep)
         R_AddCmdDrawText(c.text, 100, nullptr, 1, 2, 1, 1, 0, nullptr, 3);
         const auto* text = Only<GfxCmdDrawText2D>(RC_DRAW_TEXT_2D, c.bytes);
         ASSERT_NE(text, nullptr);
-        EXPECT_STREQ(text->text, c.text);
+        EXPECT_STREQ(R_TextRecordText(text), c.text);
         EXPECT_EQ(text->renderFlags, TEXT_RENDERFLAG_DROPSHADOW);
         EXPECT_EQ(text->maxChars, 100);
     }
@@ -208,7 +208,7 @@ TEST_F(RCmds2DTest, ConsoleTextTakesTheEndOfThePoolThenItsStart)
     R_AddCmdDrawConsoleText(pool, 256, 252, 10, nullptr, 0, 0, 1, 1, nullptr, 0);
     const auto* text = Only<GfxCmdDrawText2D>(RC_DRAW_TEXT_2D, TextBytes(10));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::string(text->text), std::string(pool + 252, 4) + std::string(pool, 6));
+    EXPECT_EQ(std::string(R_TextRecordText(text)), std::string(pool + 252, 4) + std::string(pool, 6));
     EXPECT_EQ(text->maxChars, 0x7FFFFFFF);
     EXPECT_EQ(text->rotation, 0.0f);
     R_ClearDrawLog();
@@ -225,7 +225,7 @@ TEST_F(RCmds2DTest, ConsoleTextNeverReadsPastItsPool)
     R_AddCmdDrawConsoleText(pool, 16, 20, 40, nullptr, 0, 0, 1, 1, nullptr, 0);
     const auto* text = Only<GfxCmdDrawText2D>(RC_DRAW_TEXT_2D, TextBytes(16));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::string(text->text), std::string(pool + 4, 12) + std::string(pool, 4));
+    EXPECT_EQ(std::string(R_TextRecordText(text)), std::string(pool + 4, 12) + std::string(pool, 4));
 }
 
 TEST_F(RCmds2DTest, GlowAndEffectsFillTheirFields)
