@@ -310,7 +310,7 @@ TEST_F(HudNamesTest, TheRankIconAndNumberStandLeftOfTheNameInEveryModeButTheGame
     ASSERT_EQ(name.size(), 1u);
     float x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(sscanf(log[1].c_str(), "pic %f %f %f %f", &x, &y, &w, &h), 4) << log[1];
-    EXPECT_NE(log[1].find("rgba(1.000 1.000 1.000 0.500) material=rank_sgt"), std::string::npos) << log[1];
+    EXPECT_NE(log[1].find("rgba(255 255 255 128) material=rank_sgt"), std::string::npos) << log[1];
     EXPECT_EQ(w, h);
     EXPECT_LT(x + w, name[0].x); // the icon, then the number, then the name
     EXPECT_EQ(log[2].rfind("text \"5\"", 0), 0u) << log[2];
