@@ -126,12 +126,12 @@ TEST_F(HudDrawToolsTest, FadeAlphasAndColours)
     EXPECT_FALSE(CG_FadeColor(1100, 100, 1000, 100).has_value()); // expired
     const std::optional<CgColor> color = CG_FadeColor(1050, 100, 1000, 100);
     ASSERT_TRUE(color.has_value());
-    EXPECT_COLOR_BYTE(color->rgba[0], 1.0f);
-    EXPECT_COLOR_BYTE(color->rgba[3], 0.5f);
+    EXPECT_FLOAT_EQ(color->rgba[0], 1.0f);
+    EXPECT_FLOAT_EQ(color->rgba[3], 0.5f);
     // Each call gives its own colour.
     const std::optional<CgColor> other = CG_FadeColor(200, 100, 1000, 0);
-    EXPECT_COLOR_BYTE(color->rgba[3], 0.5f);
-    EXPECT_COLOR_BYTE(other->rgba[3], 1.0f);
+    EXPECT_FLOAT_EQ(color->rgba[3], 0.5f);
+    EXPECT_FLOAT_EQ(other->rgba[3], 1.0f);
 }
 
 TEST_F(HudDrawToolsTest, TheRelativeTeamColourKeepsTheAlpha)

@@ -83,8 +83,7 @@ TEST_F(OffhandTest, TheFragClassShowsAndAMissingSecondaryShowsNothing)
                         "pic 10 20 30 40 0 0 1 1 rgba(255 204 0 204) material=hud_frag",
                         "pic 10 20 30 40 0 0 1 1 rgba(128 153 179 204) material=offhand_frame",
                         "text \"3\" font=(none) 10 20 0.5 0.5 0 rgba(128 153 179 204) style=3",
-                        "text \"WEAPON_FRAGGRENADE\" font=(none) 10 20 0.5 0.5 0 rgba(0.500 0.600 0.700 "
-                        "0.800) style=3"}));
+                        "text \"WEAPON_FRAGGRENADE\" font=(none) 10 20 0.5 0.5 0 rgba(128 153 179 204) style=3"}));
     EXPECT_TRUE(DrawAll(OFFHAND_CLASS_SMOKE_GRENADE).empty());
     EXPECT_TRUE(DrawAll(OFFHAND_CLASS_FLASH_GRENADE).empty());
     // With a smoke grenade the secondary shows, but only the equipped class is framed.
@@ -93,8 +92,7 @@ TEST_F(OffhandTest, TheFragClassShowsAndAMissingSecondaryShowsNothing)
     EXPECT_EQ(smoke, (std::vector<std::string>{
                          "pic 10 20 30 40 0 0 1 1 rgba(128 153 179 204) material=hud_smoke",
                          "text \"2\" font=(none) 10 20 0.5 0.5 0 rgba(128 153 179 204) style=3",
-                         "text \"WEAPON_SMOKEGRENADE\" font=(none) 10 20 0.5 0.5 0 rgba(0.500 0.600 0.700 "
-                         "0.800) style=3"}));
+                         "text \"WEAPON_SMOKEGRENADE\" font=(none) 10 20 0.5 0.5 0 rgba(128 153 179 204) style=3"}));
 }
 
 TEST_F(OffhandTest, AnEmptyEquippedClassShowsZeroAndARedFrame)
