@@ -74,6 +74,8 @@ CaughtHostStop CatchHostStop(const std::function<void()>& fn)
 void EngineTest::SetUp()
 {
     OSHostResetForTest();
+    // A render thread the reset parked inside a frame never gives back the screen's claim.
+    updateScreenCalled = 0;
     R_ResetForTest();
     Sys_ResetCriticalSectionsForTest();
     Sys_InitMainThread();
