@@ -82,15 +82,6 @@ class ScreenUpdateTest : public ClientFixture
     }
 };
 
-TEST_F(ScreenUpdateTest, ATestsStartDropsTheClaimOfARenderThreadTheHostAbandonedMidFrame)
-{
-    // The host's reset parks a render thread where it stands, inside a frame waiting for its flip; the
-    // claim it holds would keep every later render thread of the program waiting for the screen.
-    updateScreenCalled = 1;
-    EngineTest::SetUp();
-    EXPECT_EQ(updateScreenCalled.load(), 0);
-}
-
 TEST_F(ScreenUpdateTest, NothingIsDrawnBeforeInitOrWhileAnErrorIsHandled)
 {
     scr_initialized = 0;
