@@ -74,9 +74,6 @@ void ClientFixture::TearDown()
     cg_drawActiveFrameHook = nullptr;
     clientUIActives[0] = {};
     cls = {};
-    // A screen left initialised would have the next suite's console keys run frames on settings its
-    // variables' reset has freed.
-    scr_initialized = 0;
     DvarTest::TearDown();
 }
 

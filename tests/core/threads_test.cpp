@@ -2,6 +2,7 @@
 // hand-shakes, per-thread values and thread-local globals across switches, the server's lock-step.
 #include "core/threads.h"
 
+#include "client/cl_scrn.h"
 #include "client/client.h"
 
 #include "core/pmem.h"
@@ -567,6 +568,15 @@ TEST_F(TestStartTest, DropsTheScreenClaimOfARenderThreadParkedInsideAFrame)
     updateScreenCalled = 1;
     EngineTest::SetUp();
     EXPECT_EQ(updateScreenCalled.load(), 0);
+}
+
+TEST_F(TestStartTest, LeavesTheScreenUninitialisedForTheNextTest)
+{
+    // A test that started the client leaves the screen initialised; the next test's console keys would
+    // run frames on the renderer's settings, which that test's variables never registered.
+    scr_initialized = 1;
+    EngineTest::SetUp();
+    EXPECT_EQ(scr_initialized, 0);
 }
 } // namespace
 
