@@ -1,5 +1,5 @@
 // The scene commands the client queues, with the least behaviour until the renderer draws scenes: the
-// team colours and the last scene are kept for tests, and the stream memory needs no setting up.
+// last scene is kept for tests, and the stream memory needs no setting up.
 #include "render/render.h"
 
 #include "render/r_draw2d.h"

@@ -105,10 +105,9 @@ struct MemoryFile;
 void R_ArchiveFogState(MemoryFile* memFile);
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Until the renderer draws scenes, the team colours it was given and the scenes it was asked for.
+// Until the renderer draws scenes, the scenes it was asked for.
 struct RClientCmdRecord
 {
-    float teamColors[2][4];
     const refdef_s* lastScene;
     int scenes;
 };

@@ -105,15 +105,20 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "FX_SetNextUpdateTime",
                                                "FX_FillUpdateCmd",
                                                "R_UpdateFoliageModels",
-                                               "R_UpdateNonDependentEffects",
+                                               "FX_UpdateNonDependent",
                                                "R_FoliageNotifyPlayerPosition",
                                                "SND_UpdateWaterPlayer",
                                                "R_GetFarPlaneDist",
                                                "FX_SetNextUpdateCamera",
-                                               "R_UpdateSpotLightEffect",
+                                               "FX_UpdateSpotLight",
                                                "CG_Flame_Update_Source",
                                                "CG_Flame_Age_All_Objects",
-                                               "R_UpdateRemainingEffects",
+                                               "FX_UpdateRemaining",
+                                               "FX_EndUpdate",
+                                               "FX_GenerateMarkVertsForWorld",
+                                               "FX_AddNonSpriteDrawSurfs",
+                                               "FX_FillGenerateVertsCmd",
+                                               "FX_GenerateVerts",
                                                "Menu_PaintAll"}; // the 2-D pass
     // The view weapon's animation and its placement in the scene record nothing: without a weapon in the
     // hands there is nothing to animate (the view-model tests animate one), and the gun aims where the view

@@ -7,11 +7,13 @@
 #include "cgame/cg_shellshock.h"
 #include "cgame/cg_view.h"
 #include "core/dvar.h"
+#include "render/r_draw2d.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,17 @@ class CgShellShockTest : public CgTest
         for (int i = 0; i < com_callTraceCount; ++i)
             if (!std::strcmp(com_callTrace[i], name))
                 out.push_back(com_callTraceArgs[i]);
+        return out;
+    }
+    // What follows the kind on each draw-log line of that kind, the screen commands' records in order.
+    static std::vector<std::string> Queued(const char* kind)
+    {
+        std::vector<std::string> out;
+        const std::string prefix = std::string(kind) + " ";
+        std::istringstream log(R_DrawLog());
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line.substr(prefix.size()));
         return out;
     }
     shellshock_parms_t parms_;
@@ -174,11 +187,13 @@ TEST_F(CgShellShockTest, TheSoundIsModifiedThenFadesOut)
 TEST_F(CgShellShockTest, TheBlurredEchoFadesItsBlendTime)
 {
     Shock(SHELLSHOCK_VIEWTYPE_BLURRED, cg().time - 900, 1000); // 100 ms left
+    R_ClearDrawLog();
     DrawShellshockBlend(0);
-    EXPECT_TRUE(Calls("R_AddCmdBlendSavedScreenShockBlurred").empty()); // nothing saved yet
-    EXPECT_EQ(Calls("R_AddCmdSaveScreen").size(), 1u);
+    EXPECT_TRUE(Queued("blendblurred").empty()); // nothing saved yet
+    EXPECT_EQ(Queued("savescreen"), (std::vector<std::string>{"timer=0"}));
+    R_ClearDrawLog();
     DrawShellshockBlend(0);
-    EXPECT_EQ(Calls("R_AddCmdBlendSavedScreenShockBlurred"), (std::vector<std::string>{"125 0 0 1 1 0"}));
+    EXPECT_EQ(Queued("blendblurred"), (std::vector<std::string>{"fade=125 0 0 1 1 timer=0"}));
     EXPECT_EQ(cg().shellshock.hasSavedScreen, 1);
     // Off: no blend, but the shock still caps turning.
     Com_ClearCallTrace();
@@ -192,16 +207,17 @@ TEST_F(CgShellShockTest, TheBlurredEchoFadesItsBlendTime)
 TEST_F(CgShellShockTest, AFlashFreezesThePictureThenFadesWhiteAndPicture)
 {
     Shock(SHELLSHOCK_VIEWTYPE_FLASHED, cg().time, 3000);
+    R_ClearDrawLog();
     DrawShellshockBlend(0);
-    EXPECT_EQ(Calls("R_AddCmdSaveScreen").size(), 1u);
-    EXPECT_TRUE(Calls("R_AddCmdBlendSavedScreenShockFlashed").empty());
+    EXPECT_EQ(Queued("savescreen"), (std::vector<std::string>{"timer=0"}));
+    EXPECT_TRUE(Queued("blendflashed").empty());
     cg().time += 2500; // 500 left: white at half its fade, picture at a quarter of its fade
-    Com_ClearCallTrace();
+    R_ClearDrawLog();
     DrawShellshockBlend(0);
-    EXPECT_TRUE(Calls("R_AddCmdSaveScreen").empty());
+    EXPECT_TRUE(Queued("savescreen").empty());
     char expected[64];
     snprintf(expected, sizeof(expected), "%g %g 0 0 1 1", BlendSmooth(0.5f), BlendSmooth(0.25f));
-    EXPECT_EQ(Calls("R_AddCmdBlendSavedScreenShockFlashed"), (std::vector<std::string>{expected}));
+    EXPECT_EQ(Queued("blendflashed"), (std::vector<std::string>{expected}));
 }
 
 TEST_F(CgShellShockTest, ADurationOfZeroEndsEveryStageAtOnce)

@@ -22,15 +22,15 @@ class CinematicTest : public ClientFixture
         command();
         Cmd_EndTokenizedString();
     }
-    // The brightness the logo is drawn with at a time after the command.
-    float LogoBrightnessAt(int msecAfterCommand)
+    // The brightness byte the logo is drawn with at a time after the command (-1 when nothing is drawn).
+    int LogoBrightnessAt(int msecAfterCommand)
     {
         cls.realtime = m_commandTime + msecAfterCommand;
         R_ClearDrawLog();
         CL_DrawLogo(0);
         const std::string& log = R_DrawLog();
         size_t rgba = log.find("rgba(");
-        return rgba == std::string::npos ? -1.0f : std::strtof(log.c_str() + rgba + 5, nullptr);
+        return rgba == std::string::npos ? -1 : static_cast<int>(std::strtol(log.c_str() + rgba + 5, nullptr, 10));
     }
     int m_commandTime = 7000;
 };
@@ -44,11 +44,11 @@ TEST_F(CinematicTest, LogoOfOneTwoOneLastsFourSecondsAfterItsDelay)
     EXPECT_STREQ(R_MaterialName(cls.logo.material[0]), "sample1");
     EXPECT_STREQ(R_MaterialName(cls.logo.material[1]), "sample2");
 
-    EXPECT_FLOAT_EQ(LogoBrightnessAt(100), 0.0f);
-    EXPECT_FLOAT_EQ(LogoBrightnessAt(600), 0.5f);
-    EXPECT_FLOAT_EQ(LogoBrightnessAt(1100), 1.0f);
-    EXPECT_FLOAT_EQ(LogoBrightnessAt(3100), 1.0f);
-    EXPECT_FLOAT_EQ(LogoBrightnessAt(3600), 0.5f);
+    EXPECT_EQ(LogoBrightnessAt(100), 0);
+    EXPECT_EQ(LogoBrightnessAt(600), 128);
+    EXPECT_EQ(LogoBrightnessAt(1100), 255);
+    EXPECT_EQ(LogoBrightnessAt(3100), 255);
+    EXPECT_EQ(LogoBrightnessAt(3600), 128);
     EXPECT_EQ(clientUIActives[0].connectionState, CA_LOGO);
     LogoBrightnessAt(4100);
     EXPECT_EQ(clientUIActives[0].connectionState, CA_LOGO);
@@ -68,7 +68,7 @@ TEST_F(CinematicTest, LogoWithoutFadesOrWithWrongArgumentsIsSafe)
     EXPECT_EQ(cls.logo.fadein, 0);
     EXPECT_EQ(cls.logo.fadeout, 0);
     m_commandTime = cls.realtime;
-    EXPECT_FLOAT_EQ(LogoBrightnessAt(100), 1.0f);
+    EXPECT_EQ(LogoBrightnessAt(100), 255);
 
     // Any state other than no connection, a movie or a logo ignores the command.
     clientUIActives[0].connectionState = CA_ACTIVE;

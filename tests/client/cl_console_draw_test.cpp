@@ -2,6 +2,7 @@
 // console and of a game message window; and the 2-D sink's text metrics they are laid out with.
 #include "console_fixture.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -16,12 +17,20 @@ class ConsoleDrawTest : public ConsoleTest
         clientUIActives[0].keyCatchers = KEYCATCH_CONSOLE;
     }
 
-    static std::string Golden(const char* name)
+    // The log against tests/client/golden/<name>; BRANDVELL_RECORD_GOLDEN=1 writes it instead.
+    static void ExpectGolden(const std::string& log, const char* name)
     {
-        std::ifstream in(std::string(BRANDVELL_CLIENT_GOLDEN_DIR) + "/" + name);
+        const std::string path = std::string(BRANDVELL_CLIENT_GOLDEN_DIR) + "/" + name;
+        if (const char* record = getenv("BRANDVELL_RECORD_GOLDEN"); record && *record == '1')
+        {
+            std::ofstream(path, std::ios::binary) << log;
+            return;
+        }
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << "golden log missing: " << path;
         std::stringstream text;
         text << in.rdbuf();
-        return text.str();
+        EXPECT_EQ(log, text.str());
     }
 };
 
@@ -39,7 +48,7 @@ TEST_F(ConsoleDrawTest, TheOpenConsoleDrawsItsOutputScrollBarAndMatchList)
     g_consoleField.cursor = 6;
     R_ClearDrawLog();
     Con_DrawConsole(0);
-    EXPECT_EQ(R_DrawLog(), Golden("open_console.txt"));
+    ExpectGolden(R_DrawLog(), "open_console.txt");
 }
 
 TEST_F(ConsoleDrawTest, ASingleMatchShowsTheDetailedViewWithItsLatchedValue)
@@ -50,7 +59,7 @@ TEST_F(ConsoleDrawTest, ASingleMatchShowsTheDetailedViewWithItsLatchedValue)
     g_consoleField.cursor = 9;
     R_ClearDrawLog();
     Con_DrawConsole(0);
-    EXPECT_EQ(R_DrawLog(), Golden("detailed_dvar.txt"));
+    ExpectGolden(R_DrawLog(), "detailed_dvar.txt");
 }
 
 TEST_F(ConsoleDrawTest, TheMiniConsoleDrawsItsLinesOldestFirstBelowTheSafeCorner)
@@ -62,7 +71,7 @@ TEST_F(ConsoleDrawTest, TheMiniConsoleDrawsItsLinesOldestFirstBelowTheSafeCorner
     SetTime(4600);
     R_ClearDrawLog();
     Con_DrawMiniConsole(0, 2, 4, 0.5f);
-    EXPECT_EQ(R_DrawLog(), Golden("mini_console.txt"));
+    ExpectGolden(R_DrawLog(), "mini_console.txt");
 }
 
 TEST_F(ConsoleDrawTest, AGameMessageWindowScrollsItsNewLinesInAndDrawsTypewriterAndGlowLines)
@@ -77,7 +86,7 @@ TEST_F(ConsoleDrawTest, AGameMessageWindowScrollsItsNewLinesInAndDrawsTypewriter
     R_ClearDrawLog();
     Con_DrawGameMessageWindow(0, 0, 10, 100, 1, 3, cls.consoleFont, 0.5f, color, 3, 1,
                               MWM_BOTTOMUP_ALIGN_BOTTOM);
-    EXPECT_EQ(R_DrawLog(), Golden("game_window.txt"));
+    ExpectGolden(R_DrawLog(), "game_window.txt");
 }
 
 TEST_F(ConsoleDrawTest, TenLinesInTwentyRowsAreDrawnFromTheEleventhRowDown)
@@ -93,7 +102,7 @@ TEST_F(ConsoleDrawTest, TenLinesInTwentyRowsAreDrawnFromTheEleventhRowDown)
     std::vector<float> rows;
     for (const std::string& line : DrawLines())
     {
-        if (line.rfind("context \"row\"", 0) != 0)
+        if (line.rfind("text \"row\"", 0) != 0)
             continue;
         float x = 0, y = 0;
         ASSERT_EQ(sscanf(line.c_str() + line.find("fonts/consoleFont") + 17, " %f %f", &x, &y), 2) << line;

@@ -4,6 +4,7 @@
 #include "client/cl_draw.h"
 #include "client/client.h"
 #include "core/dvar.h"
+#include "render/r_backend_data.h"
 #include "render/r_refdef.h"
 #include "render/r_draw2d.h"
 #include "render/render.h"
@@ -50,7 +51,8 @@ TEST_F(ClientDrawTest, ColourCodesGiveTheTableTheTeamsOrWhite)
     }
     EXPECT_NEAR(color_allies[1], 0.4f, 0.01f);
     EXPECT_FLOAT_EQ(color_allies[3], 1.0f); // alpha forced
-    EXPECT_NEAR(R_ClientCmdRecord().teamColors[1][0], 0.8f, 0.01f);
+    // The renderer keeps the axis colour as bytes: 0.8 of 255.
+    EXPECT_EQ(rg.color_axis.array[0], 204);
 }
 
 // What the renderer is asked to queue, as the 2-D sink logs it.

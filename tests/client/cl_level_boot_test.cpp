@@ -158,7 +158,6 @@ std::vector<std::string> ClientGameStart(const std::string& map)
 std::vector<std::string> ClientGameShutdown(const std::string& map)
 {
     std::vector<std::string> calls = {"CG_ClearPredictionCollisionCache",
-                                      "R_TrackStatistics",
                                       "SND_CgShutdown",
                                       "CG_StopAllRumbles",
                                       "CG_FreeClientDObjInfo",

@@ -2,6 +2,9 @@
 // hand-shakes, per-thread values and thread-local globals across switches, the server's lock-step.
 #include "core/threads.h"
 
+#include "client/cl_scrn.h"
+#include "client/client.h"
+
 #include "core/pmem.h"
 #include "support/test_support.h"
 
@@ -552,6 +555,28 @@ void BusyStep(unsigned int)
         Sys_Sleep(5);
     }
     s_stepDone = true;
+}
+// What each test's start gives back of the threads the host's reset parked where they stood.
+class TestStartTest : public EngineTest
+{
+};
+
+TEST_F(TestStartTest, DropsTheScreenClaimOfARenderThreadParkedInsideAFrame)
+{
+    // A render thread parked while its frame waited for the flip never gives the claim back; kept, it
+    // would hold every later render thread of the program waiting for the screen.
+    updateScreenCalled = 1;
+    EngineTest::SetUp();
+    EXPECT_EQ(updateScreenCalled.load(), 0);
+}
+
+TEST_F(TestStartTest, LeavesTheScreenUninitialisedForTheNextTest)
+{
+    // A test that started the client leaves the screen initialised; the next test's console keys would
+    // run frames on the renderer's settings, which that test's variables never registered.
+    scr_initialized = 1;
+    EngineTest::SetUp();
+    EXPECT_EQ(scr_initialized, 0);
 }
 } // namespace
 

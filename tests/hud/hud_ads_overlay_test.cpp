@@ -76,7 +76,7 @@ TEST_F(AdsOverlayTest, TheScopeScalesTheCrosshairsAlpha)
     EXPECT_NEAR(CG_DrawWeapReticle(0), 0.4f, 1e-5f);
     const std::vector<DrawnPic> pics = Of(TakePics(), "scope_overlay");
     ASSERT_EQ(pics.size(), 1u);
-    EXPECT_NEAR(pics[0].rgba[3], 0.6f, 1e-5f);
+    EXPECT_COLOR_BYTE_NEAR(pics[0].rgba[3], 0.6f, 1e-5f);
     ps().fWeaponPosFrac = 0.0f;
     EXPECT_EQ(CG_DrawWeapReticle(0), 1.0f);
     EXPECT_TRUE(TakePics().empty());

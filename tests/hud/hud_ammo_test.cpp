@@ -10,7 +10,7 @@
 
 namespace
 {
-const char* kGrey = "rgba(0.300 0.300 0.300 1.000)";
+const char* kGrey = "rgba(77 77 77 255)";
 
 class HudAmmoTest : public HudOwnerDrawTest
 {
@@ -133,7 +133,7 @@ TEST_F(HudAmmoTest, ALowClipTintsHalfWayOnItsFirstFrameAndKeepsTheAlpha)
     float color[4] = {1.0f, 1.0f, 1.0f, 0.5f};
     const std::vector<std::string> lines =
         Draw(CG_PLAYER_WEAPON_AMMO_CLIP_GRAPHIC, 200, 200, 1, 1, nullptr, color);
-    EXPECT_TRUE(Has(lines, "rgba(1.000 0.650 0.650 0.500)")) << lines[0];
+    EXPECT_TRUE(Has(lines, "rgba(255 166 166 128)")) << lines[0];
     HoldRifle(7); // not low: the flash clock follows the time
     cg().time += 100;
     Draw(CG_PLAYER_WEAPON_AMMO_CLIP_GRAPHIC, 200, 200, 1, 1);
@@ -188,7 +188,7 @@ TEST_F(HudAmmoTest, TheStockShowsTheReserveInRedWhenLow)
     EXPECT_TRUE(Has(Draw(CG_PLAYER_WEAPON_AMMO_STOCK), "text \" 90\""));
     HoldRifle(30, 24); // 24 of 120: low
     const std::vector<std::string> lines = Draw(CG_PLAYER_WEAPON_AMMO_STOCK);
-    EXPECT_TRUE(Has(lines, "\" 24\"") && Has(lines, "rgba(1.000 0.300 0.300 1.000)")) << lines[0];
+    EXPECT_TRUE(Has(lines, "\" 24\"") && Has(lines, "rgba(255 77 77 255)")) << lines[0];
     defs_[W_RIFLE].suppressAmmoReserveDisplay = 1;
     EXPECT_TRUE(Draw(CG_PLAYER_WEAPON_AMMO_STOCK).empty());
 }

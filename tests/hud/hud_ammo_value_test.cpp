@@ -92,15 +92,15 @@ TEST_F(HudAmmoValueTest, TheClipFlashFallsOverEightHundredMillisecondsUnderTheFa
     cg().time = start + 400;
     std::vector<std::string> lines = Draw(CG_PLAYER_AMMO_VALUE);
     ASSERT_EQ(Texts(lines).size(), 4u); // the clip twice, the reserve, the separator
-    EXPECT_TRUE(Has(lines, "rgba(0.890 0.180 0.010 0.500)"));
+    EXPECT_TRUE(Has(lines, "rgba(227 46 3 128)"));
     cg().time = start + 801; // a new period
     lines = Draw(CG_PLAYER_AMMO_VALUE);
-    EXPECT_TRUE(Has(lines, "rgba(0.890 0.180 0.010 1.000)"));
+    EXPECT_TRUE(Has(lines, "rgba(227 46 3 255)"));
     EXPECT_EQ(cg().lastClipFlashTime, start + 801);
     float half[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     cg().ammoFadeTime = cg().time - 7650; // the fade at 0.5 caps the flash
     lines = Draw(CG_PLAYER_AMMO_VALUE, 100, 100, 100, 20, nullptr, half);
-    EXPECT_TRUE(Has(lines, "rgba(0.890 0.180 0.010 0.500)"));
+    EXPECT_TRUE(Has(lines, "rgba(227 46 3 128)"));
     EXPECT_FLOAT_EQ(half[3], 0.5f); // the item colour's alpha was overwritten
 }
 
@@ -117,11 +117,11 @@ TEST_F(HudAmmoValueTest, TheHeatBarFillsTheLeftOfTheIconAndFlashesWhenOverheatin
     EXPECT_FLOAT_EQ(x1, x0);
     EXPECT_FLOAT_EQ(w1, 0.5f * w0);
     EXPECT_FLOAT_EQ(s1, 0.5f);
-    EXPECT_TRUE(Has(lines, "rgba(0.890 0.180 0.010 1.000) material=hud_icon"));
+    EXPECT_TRUE(Has(lines, "rgba(227 46 3 255) material=hud_icon"));
     ps().overheating[defs_[W_RIFLE].iHeatIndex] = true;
     lines = Draw(CG_PLAYER_HEAT_VALUE, 100, 100, 64, 16);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(Has(lines, "rgba(1.000 1.000 0.000 1.000)"));
+    EXPECT_TRUE(Has(lines, "rgba(255 255 0 255)"));
     defs_[W_RIFLE].overheatWeapon = 0;
     EXPECT_TRUE(Draw(CG_PLAYER_HEAT_VALUE).empty());
 }
@@ -221,7 +221,7 @@ TEST_F(HudAmmoValueTest, ThePulseSwingsPastTheSecondColour)
     cg().time = quarter;
     const std::vector<std::string> lines = Draw(CG_PLAYER_WEAPON_LOW_AMMO_WARNING, 100, 100, 100, 40);
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(Has(lines, "rgba(1.049 1.049 1.049 1.100)")) << lines[0];
+    EXPECT_TRUE(Has(lines, "rgba(255 255 255 255)")) << lines[0];
 }
 
 TEST_F(HudAmmoValueTest, TheBuddysPromptHasItsOwnKeyAndNoFade)

@@ -59,7 +59,7 @@ TEST_F(CompassActorsTest, AFriendlysPingHidesItsIconThenFadesOverIt)
         ASSERT_EQ(overlay.size(), c.overlay ? 1u : 0u) << c.after;
         if (c.overlay)
         {
-            EXPECT_NEAR(overlay[0].rgba[3], c.overlayAlpha, 1e-3f) << c.after;
+            EXPECT_COLOR_BYTE_NEAR(overlay[0].rgba[3], c.overlayAlpha, 1e-3f) << c.after;
         }
         EXPECT_EQ(base.size(), c.base ? 1u : 0u) << c.after;
     }
@@ -144,7 +144,7 @@ TEST_F(CompassActorsTest, OnlyAPlayerWithAClientTableEntryThatIsNotTheLocalPlaye
     }
     const std::vector<std::string> log = Actors();
     ASSERT_EQ(PicsOf(log, "objective_coop").size(), 1u); // client 0, in slot 32
-    EXPECT_FLOAT_EQ(PicsOf(log, "objective_coop")[0].rgba[3], 1.0f);
+    EXPECT_COLOR_BYTE(PicsOf(log, "objective_coop")[0].rgba[3], 1.0f);
     EXPECT_TRUE(PicsOf(log, "item_material").empty()); // the opaque overlay replaces the icon
     EXPECT_TRUE(PicsOf(log, "compassping_friendlyfiring").empty());
 
@@ -249,8 +249,8 @@ TEST_F(CompassActorsTest, TheTanksLeaveTheirThreeTintsOnTheirOwnKinds)
     for (int i = 0; i < 3; ++i)
     {
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(tanks[i].rgba[k], tints[i][k], 1e-3f) << i;
-        EXPECT_NEAR(tanks[i].rgba[3], 0.5f, 1e-3f);
+            EXPECT_COLOR_BYTE_NEAR(tanks[i].rgba[k], tints[i][k], 1e-3f) << i;
+        EXPECT_COLOR_BYTE_NEAR(tanks[i].rgba[3], 0.5f, 1e-3f);
         EXPECT_NEAR(tanks[i].CentreY(), cys[i], 0.05f) << i;
     }
     // The buffer keeps the last tint.

@@ -21,17 +21,17 @@
 struct LoggedPic
 {
     std::string kind;
-    std::vector<float> numbers; // the rectangle and texture corners, or the four corners with theirs
-    float rgba[4] = {};
+    std::vector<float> numbers; // the rectangle and texture corners, or the four corners' x y
+    float rgba[4] = {};         // the record's colour bytes
     std::string material;
     float CentreX() const
     {
-        return kind == "quad" ? 0.25f * (numbers[0] + numbers[4] + numbers[8] + numbers[12])
+        return kind == "quad" ? 0.25f * (numbers[0] + numbers[2] + numbers[4] + numbers[6])
                               : numbers[0] + 0.5f * numbers[2];
     }
     float CentreY() const
     {
-        return kind == "quad" ? 0.25f * (numbers[1] + numbers[5] + numbers[9] + numbers[13])
+        return kind == "quad" ? 0.25f * (numbers[1] + numbers[3] + numbers[5] + numbers[7])
                               : numbers[1] + 0.5f * numbers[3];
     }
     // The side of a plain picture, or the distance between the first two corners of a quadrilateral.
@@ -39,8 +39,8 @@ struct LoggedPic
     {
         if (kind != "quad")
             return numbers[2];
-        const float dx = numbers[4] - numbers[0];
-        const float dy = numbers[5] - numbers[1];
+        const float dx = numbers[2] - numbers[0];
+        const float dy = numbers[3] - numbers[1];
         return std::sqrt(dx * dx + dy * dy);
     }
 };

@@ -50,12 +50,12 @@ TEST_F(CompassObjectivesTest, PointersSitAtTheirBearingFadeBeyondTheObjectiveRan
         EXPECT_NEAR(pics[i].CentreX(), expected[i][0], 0.05f) << i;
         EXPECT_NEAR(pics[i].CentreY(), expected[i][1], 0.05f) << i;
         EXPECT_FLOAT_EQ(pics[i].Width(), 16.0f);
-        EXPECT_FLOAT_EQ(pics[i].rgba[3], expected[i][2]) << i;
+        EXPECT_COLOR_BYTE(pics[i].rgba[3], expected[i][2]) << i;
     }
     // Equal objective and compass ranges make every pointer transparent.
     Dvar_SetFloatByName("compassObjectiveMaxRange", 3500.0f);
     for (const LoggedPic& pic : PicsOf(Pointers(), "objective"))
-        EXPECT_FLOAT_EQ(pic.rgba[3], 0.0f);
+        EXPECT_COLOR_BYTE(pic.rgba[3], 0.0f);
     // A bigger compass grows up and right from the item's lower-left corner.
     Dvar_SetFloatByName("compassSize", 2.0f);
     const auto big = PicsOf(Pointers(), "objective");
@@ -89,7 +89,7 @@ TEST_F(CompassObjectivesTest, RingsPulseOutOncePerRingAndTheLaterOnesAreHalfSize
         ASSERT_EQ(rings.size(), c.ring ? 1u : 0u) << c.at;
         if (!c.ring)
             continue;
-        EXPECT_NEAR(rings[0].rgba[3], c.alpha, 1e-4f) << c.at;
+        EXPECT_COLOR_BYTE_NEAR(rings[0].rgba[3], c.alpha, 1e-4f) << c.at;
         EXPECT_NEAR(rings[0].Width(), c.side, 1e-3f) << c.at;
         EXPECT_NEAR(rings[0].CentreY(), 250.0f - 0.5f * RIM, 0.05f) << c.at; // on the pointer
     }
@@ -126,7 +126,7 @@ TEST_F(CompassObjectivesTest, TheTapeShowsItsWindowOfTheTurnAndSlidesObjectivesT
     EXPECT_EQ(texts, (std::vector<std::string>{"25m", "25m", "35m", "25m"}));
     const LoggedText label = TextLineOf(log, "35m");
     EXPECT_FLOAT_EQ(label.y, 210.0f + 20.0f + 2.0f); // under the icon
-    EXPECT_FLOAT_EQ(label.rgba[2], 0.1f);            // the objective text colour
+    EXPECT_COLOR_BYTE(label.rgba[2], 0.1f);            // the objective text colour
 
     Dvar_SetIntByName("compassPartialType", 1);
     EXPECT_TRUE(Tape().empty());
@@ -213,7 +213,7 @@ TEST_F(CompassObjectivesTest, ARingingObjectiveOnTheTapeKeepsTheCompassShown)
     const auto rings = PicsOf(Tape(), "objective_ring");
     ASSERT_EQ(rings.size(), 1u);
     EXPECT_NEAR(rings[0].CentreX(), 250.0f, 0.01f);
-    EXPECT_NEAR(rings[0].rgba[3], 0.5f, 1e-4f);
+    EXPECT_COLOR_BYTE_NEAR(rings[0].rgba[3], 0.5f, 1e-4f);
     EXPECT_EQ(cg().compassFadeTime, cg().time);
 }
 

@@ -459,8 +459,8 @@ TEST_F(CompassTest, ThePlayerArrowStaysUprightOnATurningCompassAndIsPulledToTheF
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_NEAR(drawn[0].nums[0], 119.5f, 1e-3f);
     EXPECT_NEAR(drawn[0].nums[1], 119.5f, 1e-3f);
-    EXPECT_NEAR(drawn[0].nums[4], 144.5f, 1e-3f); // the second corner: the top edge stays level
-    EXPECT_NEAR(drawn[0].nums[5], 119.5f, 1e-3f);
+    EXPECT_NEAR(drawn[0].nums[2], 144.5f, 1e-3f); // the second corner: the top edge stays level
+    EXPECT_NEAR(drawn[0].nums[3], 119.5f, 1e-3f);
     // North-up: the arrow turns by north yaw - view yaw (60 degrees clockwise), about the same centre.
     Dvar_SetBoolByName("compassRotation", false);
     drawn = Layer(CG_PLAYER_COMPASS_PLAYER, 100.0f, 100.0f, 64.0f, 64.0f);

@@ -66,9 +66,9 @@ TEST_F(CrosshairTest, ACookedGrenadeMovesAndTintsItsPipsAndDotBySecondsLeft)
         EXPECT_FLOAT_EQ(pics[2].y, kCy + c.spread + 1.0f) << c.timeLeft;
         for (const DrawnPic& pic : pics)
         {
-            EXPECT_FLOAT_EQ(pic.rgba[0], 1.0f) << c.timeLeft << " " << pic.material;
-            EXPECT_NEAR(pic.rgba[1], c.greenBlue, 0.001f) << c.timeLeft << " " << pic.material;
-            EXPECT_NEAR(pic.rgba[2], c.greenBlue, 0.001f) << c.timeLeft << " " << pic.material;
+            EXPECT_COLOR_BYTE(pic.rgba[0], 1.0f) << c.timeLeft << " " << pic.material;
+            EXPECT_COLOR_BYTE_NEAR(pic.rgba[1], c.greenBlue, 0.001f) << c.timeLeft << " " << pic.material;
+            EXPECT_COLOR_BYTE_NEAR(pic.rgba[2], c.greenBlue, 0.001f) << c.timeLeft << " " << pic.material;
         }
         EXPECT_FLOAT_EQ(pics[4].x, kCx - 10.0f);
         EXPECT_FLOAT_EQ(pics[4].w, 20.0f);
@@ -134,10 +134,10 @@ TEST_F(CrosshairTest, TheBuddysPipsFadeOverTenFramesOfAReloadAndBack)
     };
     ps().weaponstate_buddy = WEAPON_RELOADING;
     for (int frame = 0; frame <= 12; ++frame)
-        EXPECT_NEAR(frameAlpha(), 1.0f - 0.75f * std::fmin(frame * 0.1f, 1.0f), 1e-4f) << frame;
+        EXPECT_COLOR_BYTE_NEAR(frameAlpha(), 1.0f - 0.75f * std::fmin(frame * 0.1f, 1.0f), 1e-4f) << frame;
     ps().weaponstate_buddy = WEAPON_READY;
     for (int frame = 0; frame <= 12; ++frame)
-        EXPECT_NEAR(frameAlpha(), 0.25f + 0.75f * std::fmin(frame * 0.1f, 1.0f), 1e-4f) << frame;
+        EXPECT_COLOR_BYTE_NEAR(frameAlpha(), 0.25f + 0.75f * std::fmin(frame * 0.1f, 1.0f), 1e-4f) << frame;
 }
 
 TEST_F(CrosshairTest, TheCrosshairSitsWhereTheGunOrThePointerAims)
@@ -203,8 +203,8 @@ TEST_F(CrosshairTest, ThePointerOffScreenShowsOnlyTheBlinkingInvalidReticle)
     EXPECT_FLOAT_EQ(pics[0].x, kCx + 30.0f - 30.0f);
     EXPECT_FLOAT_EQ(pics[0].y, kCy - 20.0f - 30.0f);
     EXPECT_FLOAT_EQ(pics[0].w, 60.0f);
-    EXPECT_FLOAT_EQ(pics[0].rgba[1], 0.65f);
-    EXPECT_FLOAT_EQ(pics[0].rgba[3], 0.5f); // 250 ms into its half-second ramp
+    EXPECT_COLOR_BYTE(pics[0].rgba[1], 0.65f);
+    EXPECT_COLOR_BYTE(pics[0].rgba[3], 0.5f); // 250 ms into its half-second ramp
     // A classic pad never shows it: it aims with the gun, not the pointer.
     UseClassicPad(true);
     CG_DrawCrosshair(0);

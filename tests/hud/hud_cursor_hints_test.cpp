@@ -72,7 +72,7 @@ TEST_F(CursorHintTest, AHintFadesOutAfterTheServerStopsSendingIt)
     cg().time = shown + 50;
     auto log = Draw().second;
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find("rgba(1.000 1.000 1.000 0.500)"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("rgba(255 255 255 128)"), std::string::npos) << log[0];
     cg().time = shown + 100;
     EXPECT_TRUE(Draw().second.empty());
     EXPECT_EQ(cg().cursorHintIcon, 0);

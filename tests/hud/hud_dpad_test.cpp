@@ -114,18 +114,18 @@ TEST_F(DpadTest, TheDpadDrawsItsCrossBackdropsArrowsAndIcons)
     const auto log = DrawAll();
     EXPECT_TRUE(Dvar_GetBool("wii_actionSlotActive"));
     const std::vector<std::string> expected = {
-        "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=wii_dpad_left",
+        "pic 100 100 32 32 0 0 1 1 rgba(255 255 255 255) material=wii_dpad_left",
         // up: night vision, backdrop and arrow only
-        "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=white",
-        "pic 108 103.84 16 8 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=hud_dpad_arrow",
+        "pic 100 100 32 32 0 0 1 1 rgba(255 255 255 255) material=white",
+        "pic 108 103.84 16 8 0 0 1 1 rgba(255 255 255 255) material=hud_dpad_arrow",
         // down: the pistol with its count
-        "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=white",
-        "pic 108 120.16 16 8 0 1 1 0 rgba(1.000 1.000 1.000 1.000) material=hud_dpad_arrow",
-        "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=dpad_pistol",
+        "pic 100 100 32 32 0 0 1 1 rgba(255 255 255 255) material=white",
+        "pic 108 120.16 16 8 0 1 1 0 rgba(255 255 255 255) material=hud_dpad_arrow",
+        "pic 100 100 32 32 0 0 1 1 rgba(255 255 255 255) material=dpad_pistol",
         // left: the toggle shows the grenade launcher, empty
-        "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=white",
-        "picflip 103.84 108 8 16 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=hud_dpad_arrow",
-        "pic 100 100 32 32 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=dpad_gl",
+        "pic 100 100 32 32 0 0 1 1 rgba(255 255 255 255) material=white",
+        "picflip 103.84 108 8 16 0 0 1 1 rgba(255 255 255 255) material=hud_dpad_arrow",
+        "pic 100 100 32 32 0 0 1 1 rgba(255 255 255 255) material=dpad_gl",
     };
     EXPECT_EQ(log, expected);
     // the counts' place 120.5 is drawn at the whole pixel 121
@@ -141,9 +141,9 @@ TEST_F(DpadTest, TheAltModeInHandIsTintedAtFullAlpha)
     CG_DrawPlayerActionSlot(0, &rect_, 2, color, nullptr, 0.3f, 0);
     auto log = TakeDrawLog();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "pic 100 100 32 32 0 0 1 1 rgba(1.000 0.800 0.400 1.000) material=dpad_gl");
+    EXPECT_EQ(log[0], "pic 100 100 32 32 0 0 1 1 rgba(255 204 102 255) material=dpad_gl");
     CG_DrawPlayerActionSlotArrow(0, &rect_, 2);
-    EXPECT_NE(TakeDrawLog()[0].find("rgba(1.000 0.970 0.550 1.000)"), std::string::npos);
+    EXPECT_NE(TakeDrawLog()[0].find("rgba(255 247 140 255)"), std::string::npos);
 }
 
 TEST_F(DpadTest, AnUnownedSlotWeaponDrawsNothingYetTurnsTheSlotsOn)

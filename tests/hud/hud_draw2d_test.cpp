@@ -129,9 +129,10 @@ class HudDraw2DTest : public ReticleTest
     {
         std::vector<std::string> out;
         const std::string& log = R_DrawLog();
-        for (size_t at = log.find("textfx \""); at != std::string::npos; at = log.find("textfx \"", at + 1))
+        // Elements without a typewriter effect queue plain text records.
+        for (size_t at = log.find("text \""); at != std::string::npos; at = log.find("text \"", at + 1))
         {
-            const std::string text = log.substr(at + 8, log.find('"', at + 8) - at - 8);
+            const std::string text = log.substr(at + 6, log.find('"', at + 6) - at - 6);
             if (text == "111" || text == "222")
                 out.push_back(text);
         }
@@ -161,18 +162,18 @@ TEST_F(HudDraw2DTest, TheFullPassRunsItsPiecesInDrawingOrder)
     EXPECT_TRUE(FadeDrawn());
     // Paused, the host's crosshair is left out.
     EXPECT_EQ(DrawnPieces(), (std::vector<std::string>{"flash", "banzai", "arrows", "grenades", "fps"}));
-    EXPECT_LT(R_DrawLog().find("text \"viewpos"), R_DrawLog().find("rgba(0.000 0.000 0.000 0.500)"));
+    EXPECT_LT(R_DrawLog().find("text \"viewpos"), R_DrawLog().find("rgba(0 0 0 128)"));
     EXPECT_TRUE(playerDetails[0][0].inView); // the scan ran
     // The night vision first; paused, the host's crosshair is left out and the forced buddy's drawn.
     const std::string& log = R_DrawLog();
     EXPECT_EQ(log.find('\n'), DrawnAt("nightvision_overlay") + strlen("material=nightvision_overlay")) << log;
     EXPECT_EQ(DrawnAt("wii_inner_reticle_dot"), std::string::npos);
     EXPECT_NE(DrawnAt("wii_inner_reticle_dot_buddy"), std::string::npos);
-    EXPECT_LT(DrawnAt("wii_inner_reticle_dot_buddy"), log.find("rgba(0.000 0.000 0.000 0.500)")); // the fade
+    EXPECT_LT(DrawnAt("wii_inner_reticle_dot_buddy"), log.find("rgba(0 0 0 128)")); // the fade
     // The layer below the menus comes before the forced buddy pointer, the one above them after it.
-    EXPECT_LT(log.find("textfx \"111\""), DrawnAt("wii_inner_reticle_dot_buddy"));
-    EXPECT_GT(log.find("textfx \"222\""), DrawnAt("wii_inner_reticle_dot_buddy"));
-    EXPECT_LT(log.find("textfx \"222\""), log.find("rgba(0.000 0.000 0.000 0.500)"));
+    EXPECT_LT(log.find("text \"111\""), DrawnAt("wii_inner_reticle_dot_buddy"));
+    EXPECT_GT(log.find("text \"222\""), DrawnAt("wii_inner_reticle_dot_buddy"));
+    EXPECT_LT(log.find("text \"222\""), log.find("rgba(0 0 0 128)"));
     // Unpaused the host's crosshair draws the buddy's first, then its own; the forced pointer comes after.
     Dvar_SetIntByName("cl_paused", 0);
     Pass();

@@ -20,8 +20,8 @@ Corners QuadCorners(const std::string& line)
     Corners corners;
     for (int i = 0; i < 4; ++i)
     {
-        float x, y, s, t;
-        in >> x >> y >> s >> t;
+        float x, y;
+        in >> x >> y;
         corners.emplace_back(x, y);
     }
     return corners;
@@ -64,11 +64,11 @@ TEST_F(HudDrawToolsTest, ARotatedPictureTurnsAboutItsCentreInCornerOrder)
 {
     const ScreenPlacement square = Place(1.0f, 1.0f);
     CG_DrawRotatedPicPhysical(&square, 100.0f, 50.0f, 1.0f, 20.0f, 0.0f, white_, nullptr);
-    // Unrotated: top-left, top-right, bottom-right, bottom-left with texture (0,0) (1,0) (1,1) (0,1).
+    // Unrotated: top-left, top-right, bottom-right, bottom-left.
     std::vector<std::string> log = TakeDrawLog();
     ASSERT_EQ(log.size(), 1u);
     ExpectCorners(QuadCorners(log[0]), {{100, 50}, {101, 50}, {101, 70}, {100, 70}});
-    EXPECT_EQ(log[0].find("quad 100 50 0 0 101 50 1 0 101 70 1 1 100 70 0 1"), 0u) << log[0];
+    EXPECT_EQ(log[0].find("quad 100 50 101 50 101 70 100 70"), 0u) << log[0];
 
     // At 90 degrees a 1-wide, 20-tall bar becomes 20 wide and 1 tall on the same centre (100.5, 60).
     CG_DrawRotatedPicPhysical(&square, 100.0f, 50.0f, 1.0f, 20.0f, 90.0f, white_, nullptr);

@@ -21,6 +21,12 @@
 #include <string>
 #include <vector>
 
+// A colour channel the draw log holds as the record's byte, against the float it was made from: the byte is
+// within half a step of 255 times the float, widened by the float's own tolerance.
+#define EXPECT_COLOR_BYTE_NEAR(byte, value, tolerance)                                                             \
+    EXPECT_NEAR(byte, 255.0f * (value), 0.5f + 255.0f * (tolerance))
+#define EXPECT_COLOR_BYTE(byte, value) EXPECT_COLOR_BYTE_NEAR(byte, value, 1e-5f)
+
 // What Com_Printf printed while it lived.
 struct ComPrintCapture
 {

@@ -45,14 +45,14 @@ TEST_F(HealthBarTest, TheFillIsTintedByHealth)
     float color[4] = {1, 1, 1, 0.3f};
     auto log = DrawBar(color);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "pic 100 200 37.5 10 0 0 0.75 1 rgba(0.500 1.000 0.500 1.000) material=white");
+    EXPECT_EQ(log[0], "pic 100 200 37.5 10 0 0 0.75 1 rgba(128 255 128 255) material=white");
 
     SetHealth(25);
     cg().lastHealth = 0.25f;
     float low[4] = {1, 1, 1, 1};
     log = DrawBar(low);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "pic 100 200 12.5 10 0 0 0.25 1 rgba(1.000 0.750 1.000 1.000) material=white");
+    EXPECT_EQ(log[0], "pic 100 200 12.5 10 0 0 0.25 1 rgba(255 191 255 255) material=white");
 }
 
 TEST_F(HealthBarTest, TheTrailingSegmentWaitsAFrameThenShrinksToTheNewHealth)
@@ -63,7 +63,7 @@ TEST_F(HealthBarTest, TheTrailingSegmentWaitsAFrameThenShrinksToTheNewHealth)
     float color[4] = {1, 1, 1, 1};
     auto log = DrawBar(color); // the delay of 1 ms runs out in this frame
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1], "pic 130 200 20 10 0.6 0 1 1 rgba(1.000 0.000 0.000 1.000) material=white");
+    EXPECT_EQ(log[1], "pic 130 200 20 10 0.6 0 1 1 rgba(255 0 0 255) material=white");
     EXPECT_FLOAT_EQ(cg().lastHealth, 1.0f);
     EXPECT_EQ(color[0], 1.0f); // the buffer ends as the last colour drawn
     EXPECT_EQ(color[1], 0.0f);
@@ -98,7 +98,7 @@ TEST_F(HealthBarTest, TheBarFollowsTheHudFadeAndItsSwitch)
     cg().healthFadeTime = cg().time - 1650; // 350 of the last 700 ms of 2 s remain
     auto log = DrawBar(color);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find("rgba(0.000 1.000 0.000 0.500)"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("rgba(0 255 0 128)"), std::string::npos) << log[0];
     cg().healthFadeTime = 0;
     EXPECT_TRUE(DrawBar(color).empty());
     Set("hud_fade_healthbar", "0"); // never fades
@@ -122,7 +122,7 @@ TEST_F(HealthBarTest, TheBackingPulsesFasterAsHealthDrops)
         CG_DrawPlayerBarHealthBack(0, &rect_, white_, color);
         auto log = TakeDrawLog();
         ASSERT_EQ(log.size(), c.period ? 2u : 1u) << c.health;
-        EXPECT_EQ(log[0], "pic 100 200 50 10 0 0 1 1 rgba(0.200 0.200 0.200 1.000) material=white");
+        EXPECT_EQ(log[0], "pic 100 200 50 10 0 0 1 1 rgba(51 51 51 255) material=white");
         if (!c.period)
             continue;
         EXPECT_EQ(cg().lastHealthPulseTime, cg().time);
@@ -132,7 +132,7 @@ TEST_F(HealthBarTest, TheBackingPulsesFasterAsHealthDrops)
         CG_DrawPlayerBarHealthBack(0, &rect_, white_, again);
         log = TakeDrawLog();
         ASSERT_EQ(log.size(), 2u);
-        EXPECT_EQ(log[1], "pic 100 200 50 10 0 0 1 1 rgba(0.890 0.180 0.010 0.750) material=white")
+        EXPECT_EQ(log[1], "pic 100 200 50 10 0 0 1 1 rgba(227 46 3 191) material=white")
             << c.health;
         cg().time -= c.period / 4;
     }

@@ -283,9 +283,9 @@ TEST_F(HudElemTest, PausedElementsDimTheirColourButNotTheirAlpha)
     CG_Draw2dHudElems(0, 0);
     const std::vector<Drawn> drawn = TakeDrawn();
     ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_NEAR(drawn[0].rgba[0], 0.4f, 0.001f);
-    EXPECT_NEAR(drawn[0].rgba[1], 0.4f * 128.0f / 255.0f, 0.001f);
-    EXPECT_NEAR(drawn[0].rgba[3], 0.8f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(drawn[0].rgba[0], 0.4f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(drawn[0].rgba[1], 0.4f * 128.0f / 255.0f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(drawn[0].rgba[3], 0.8f, 0.001f);
 }
 
 TEST_F(HudElemTest, AMoveAcrossAlignmentsIsHalfwayAtHalfTimeAndSnapsWhenDone)
@@ -471,9 +471,10 @@ TEST_F(WaypointTest, OneBehindIsHeldOnTheBottomEdgeLeftOfTheCentre)
     EXPECT_NEAR(m.y, BottomEdge(), 0.01f);
     EXPECT_LT(m.x, 320.0f);
     EXPECT_GT(m.x, LeftEdge() - 0.01f);
-    // The arrow points down and to the left, toward where the target was put, 30 pixels from the icon.
-    EXPECT_LT(m.angle, -90.0f);
-    EXPECT_GT(m.angle, -180.0f);
+    // The arrow points down and to the left, toward where the target was put, 30 pixels from the icon; the
+    // record holds the angle turned into 0..360.
+    EXPECT_LT(m.angle, 270.0f);
+    EXPECT_GT(m.angle, 180.0f);
     EXPECT_LT(m.arrowX, m.x);
     EXPECT_GT(m.arrowY, m.y);
     EXPECT_NEAR(std::hypot(m.arrowX - m.x, m.arrowY - m.y), 30.0f, 0.01f);

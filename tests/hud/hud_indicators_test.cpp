@@ -36,14 +36,11 @@ std::vector<DrawnQuad> Quads(const std::vector<std::string>& log)
     for (const std::string& line : log)
     {
         DrawnQuad q{};
-        float st[4][2];
         char material[64] = {};
-        if (sscanf(line.c_str(),
-                   "quad %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f rgba(%f %f %f %f) material=%63s",
-                   &q.corner[0][0], &q.corner[0][1], &st[0][0], &st[0][1], &q.corner[1][0], &q.corner[1][1],
-                   &st[1][0], &st[1][1], &q.corner[2][0], &q.corner[2][1], &st[2][0], &st[2][1],
-                   &q.corner[3][0], &q.corner[3][1], &st[3][0], &st[3][1], &q.rgba[0], &q.rgba[1], &q.rgba[2],
-                   &q.rgba[3], material) == 21)
+        if (sscanf(line.c_str(), "quad %f %f %f %f %f %f %f %f rgba(%f %f %f %f) material=%63s", &q.corner[0][0],
+                   &q.corner[0][1], &q.corner[1][0], &q.corner[1][1], &q.corner[2][0], &q.corner[2][1],
+                   &q.corner[3][0], &q.corner[3][1], &q.rgba[0], &q.rgba[1], &q.rgba[2], &q.rgba[3],
+                   material) == 13)
         {
             q.material = material;
             quads.push_back(q);
@@ -141,9 +138,9 @@ TEST_F(HudIndicatorsTest, TheDamageFlashFollowsTheKickAndNeverPassesItsCeiling)
         int msLeft;
         const char* rgba; // nullptr: nothing drawn
     } cases[] = {
-        {2.0f, 500, "rgba(0.200 0.000 0.000 0.280)"},   // red 2 of 5
-        {-2.0f, 250, "rgba(0.200 0.000 0.000 0.140)"},  // a kick either way reddens alike
-        {40.0f, 1000, "rgba(0.200 0.000 0.000 0.700)"}, // red 80 held at 5
+        {2.0f, 500, "rgba(51 0 0 71)"},   // red 2 of 5
+        {-2.0f, 250, "rgba(51 0 0 36)"},  // a kick either way reddens alike
+        {40.0f, 1000, "rgba(51 0 0 179)"}, // red 80 held at 5
         {10.0f, 0, nullptr},                            // ended this very moment
     };
     for (const auto& c : cases)
@@ -180,7 +177,7 @@ TEST_F(HudIndicatorsTest, EightDamageArrowsPointTheirWayAndFadeInTheirSecondHalf
     ASSERT_EQ(quads.size(), 7u);
     const float alphas[7] = {1.0f, 1.0f, 1.0f, 1.0f, 0.75f, 0.5f, 0.25f}; // full to half time, then linear
     for (int i = 0; i < 7; ++i)
-        EXPECT_NEAR(quads[i].rgba[3], alphas[i], 0.001f) << i + 1;
+        EXPECT_COLOR_BYTE_NEAR(quads[i].rgba[3], alphas[i], 0.001f) << i + 1;
     // Unturned an arrow lies below the centre, 128 wide, its near edge 128 and far edge 192 down.
     EXPECT_NEAR(quads[0].corner[0][0], 384.0f, 0.01f);
     EXPECT_NEAR(quads[0].corner[0][1], 432.0f, 0.01f);
@@ -194,7 +191,7 @@ TEST_F(HudIndicatorsTest, EightDamageArrowsPointTheirWayAndFadeInTheirSecondHalf
     CG_DrawDamageDirectionIndicators(0);
     const std::vector<DrawnQuad> later = QuadsOf(Quads(TakeDrawLog()), "hit_direction");
     ASSERT_EQ(later.size(), 1u);
-    EXPECT_NEAR(later[0].rgba[3], 0.125f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(later[0].rgba[3], 0.125f, 0.001f);
 }
 
 TEST_F(HudIndicatorsTest, AScopeHidesTheArrowsUnlessAskedButNeverTheFlash)
@@ -357,10 +354,10 @@ TEST_F(HudIndicatorsTest, GrenadeWarningsSitOnTheCircleTowardTheGrenadeInTheFuse
     EXPECT_NEAR(quads[3].CenterY(), 240.0f, 0.01f);
     EXPECT_NEAR(quads[5].CenterY(), 290.0f, 0.01f);
     // Colour from the fuse, alpha from the distance (at least 0.1).
-    EXPECT_NEAR(quads[1].rgba[1], 0.75f, 0.001f);
-    EXPECT_NEAR(quads[1].rgba[3], 0.5f, 0.001f);
-    EXPECT_NEAR(quads[3].rgba[1], 0.0f, 0.001f); // no fuse time: the target colour
-    EXPECT_NEAR(quads[3].rgba[3], 1.0f - 0.64f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(quads[1].rgba[1], 0.75f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(quads[1].rgba[3], 0.5f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(quads[3].rgba[1], 0.0f, 0.001f); // no fuse time: the target colour
+    EXPECT_COLOR_BYTE_NEAR(quads[3].rgba[3], 1.0f - 0.64f, 0.001f);
     // The pointer's pivot (12, 27) of its 25x12 image lies on the spot: straight ahead unturned.
     EXPECT_EQ(quads[0].material, "hud_grenadepointer");
     EXPECT_NEAR(quads[0].corner[0][0], 320.0f - 12.0f, 0.01f);
@@ -442,18 +439,18 @@ TEST_F(HudBanzaiTest, ChargingEnemiesWithinReachShowOnAWiderCircleAndPulse)
     EXPECT_NEAR(charge[0].CenterY(), 160.0f, 0.01f);
     EXPECT_NEAR(grenade[0].CenterX(), 240.0f, 0.01f);
     EXPECT_NEAR(grenade[0].CenterY(), 240.0f, 0.01f);
-    EXPECT_NEAR(charge[0].rgba[0], 1.0f, 0.001f);
-    EXPECT_NEAR(charge[0].rgba[1], 0.0f, 0.001f);
-    EXPECT_NEAR(charge[0].rgba[3], 1.0f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(charge[0].rgba[0], 1.0f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(charge[0].rgba[1], 0.0f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(charge[0].rgba[3], 1.0f, 0.001f);
     // At the bottom of the pulse: the minimum, 0.3.
     cg().time = 147 + 294; // half a period on
     CG_DrawBanzaiIndicators(0);
     const std::vector<DrawnQuad> low = Quads(TakeDrawLog());
     ASSERT_EQ(low.size(), 4u);
-    EXPECT_NEAR(QuadsOf(low, "hud_banzai")[0].rgba[3], 0.3f, 0.01f);
+    EXPECT_COLOR_BYTE_NEAR(QuadsOf(low, "hud_banzai")[0].rgba[3], 0.3f, 0.01f);
     // Halfway between, the middle 1.075 still reads full: above 1 the pulse holds full brightness.
     cg().time = 294;
     CG_DrawBanzaiIndicators(0);
-    EXPECT_NEAR(QuadsOf(Quads(TakeDrawLog()), "hud_banzai")[0].rgba[3], 1.0f, 0.001f);
+    EXPECT_COLOR_BYTE_NEAR(QuadsOf(Quads(TakeDrawLog()), "hud_banzai")[0].rgba[3], 1.0f, 0.001f);
 }
 } // namespace

@@ -175,8 +175,8 @@ TEST_F(HudLayoutTest, ItemsGetTheirOwnColourCopiesInFileOrder)
     UI_PaintHudLayout(0, layout.get());
     const std::string log = R_DrawLog();
     int own = 0;
-    for (size_t at = log.find("rgba(0.200 0.200 0.200 1.000)"); at != std::string::npos;
-         at = log.find("rgba(0.200 0.200 0.200 1.000)", at + 1))
+    for (size_t at = log.find("rgba(51 51 51 255)"); at != std::string::npos;
+         at = log.find("rgba(51 51 51 255)", at + 1))
         ++own;
     EXPECT_EQ(own, 2) << log; // the second item starts from its own colour
     EXPECT_FLOAT_EQ(layout->items[0].color[0], 0.2f);

@@ -173,10 +173,10 @@ TEST_F(ObjectivesTest, TheListDrawsEachShownStateWithItsCheckboxColourAndLine)
         const auto pics = PicsOf(log, box.material);
         ASSERT_EQ(pics.size(), 1u) << box.material;
         EXPECT_FLOAT_EQ(pics[0].numbers[1], box.y) << box.material;
-        EXPECT_FLOAT_EQ(pics[0].rgba[0], box.rgb) << box.material;
-        EXPECT_FLOAT_EQ(pics[0].rgba[3], 1.0f) << box.material;
+        EXPECT_COLOR_BYTE(pics[0].rgba[0], box.rgb) << box.material;
+        EXPECT_COLOR_BYTE(pics[0].rgba[3], 1.0f) << box.material;
     }
-    EXPECT_FLOAT_EQ(TextLineOf(log, "Delta").rgba[1], 0.3f);
+    EXPECT_COLOR_BYTE(TextLineOf(log, "Delta").rgba[1], 0.3f);
     // The rule beside the checkboxes, one pixel wide, from above the first text to the last one, in the
     // colour of the last objective.
     const auto rule = PicsOf(log, "white");
@@ -186,7 +186,7 @@ TEST_F(ObjectivesTest, TheListDrawsEachShownStateWithItsCheckboxColourAndLine)
     EXPECT_FLOAT_EQ(rule[0].numbers[2], 1.0f);
     EXPECT_FLOAT_EQ(rule[0].numbers[1] + rule[0].numbers[3],
                     100.0f + 4.0f * line + 0.5f * (textHeight - 16.0f));
-    EXPECT_FLOAT_EQ(rule[0].rgba[0], 0.4f);
+    EXPECT_COLOR_BYTE(rule[0].rgba[0], 0.4f);
 }
 
 TEST_F(ObjectivesTest, ANewlineAndTheWrapWidthBreakAnObjectiveIntoLines)
@@ -251,9 +251,9 @@ TEST_F(ObjectivesTest, ThePanelFadesAfterANotifyAndNeverDrawsWithTheHudHidden)
     I_strncpyz(cg().objectives[0].string, "Alpha", 1024);
     EXPECT_TRUE(List().empty()); // never notified
     cg().scoreFadeTime = cg().time - 150;
-    EXPECT_NEAR(TextLineOf(List(), "Alpha").rgba[3], 0.5f, 1e-3f);
+    EXPECT_COLOR_BYTE_NEAR(TextLineOf(List(), "Alpha").rgba[3], 0.5f, 1e-3f);
     const std::vector<std::string> header = Draw(CG_OBJECTIVE_HEADER, 100.0f, 50.0f, 16.0f, 16.0f);
-    EXPECT_NEAR(TextLineOf(header, "CGAME_MISSIONOBJECTIVES").rgba[3], 0.5f, 1e-3f);
+    EXPECT_COLOR_BYTE_NEAR(TextLineOf(header, "CGAME_MISSIONOBJECTIVES").rgba[3], 0.5f, 1e-3f);
     ASSERT_EQ(PicsOf(header, "white").size(), 1u); // the rule under the header, across the safe area
     EXPECT_FLOAT_EQ(PicsOf(header, "white")[0].numbers[0], 100.0f);
     EXPECT_FLOAT_EQ(PicsOf(header, "white")[0].numbers[1], 52.0f);

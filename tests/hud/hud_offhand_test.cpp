@@ -57,6 +57,7 @@ class OffhandTest : public HudTest
         return TakeDrawLog(); // the menus' text drawing puts its texts into the same log
     }
     // The frame's alpha, -1 when it is not drawn.
+    // The frame's alpha byte, -1 when it is not the one picture drawn.
     float FrameAlpha()
     {
         float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -79,21 +80,19 @@ TEST_F(OffhandTest, TheFragClassShowsAndAMissingSecondaryShowsNothing)
     const std::vector<std::string> frag = DrawAll(OFFHAND_CLASS_FRAG_GRENADE);
     // With the twist gesture in use and no twist, the frag icon is the one lit.
     EXPECT_EQ(frag, (std::vector<std::string>{
-                        "pic 10 20 30 40 0 0 1 1 rgba(1.000 0.800 0.000 0.800) material=hud_frag",
-                        "pic 10 20 30 40 0 0 1 1 rgba(0.500 0.600 0.700 0.800) material=offhand_frame",
-                        "text \"3\" font=(none) 10 20 0.5 0.5 0 rgba(0.500 0.600 0.700 0.800) style=3",
-                        "text \"WEAPON_FRAGGRENADE\" font=(none) 10 20 0.5 0.5 0 rgba(0.500 0.600 0.700 "
-                        "0.800) style=3"}));
+                        "pic 10 20 30 40 0 0 1 1 rgba(255 204 0 204) material=hud_frag",
+                        "pic 10 20 30 40 0 0 1 1 rgba(128 153 179 204) material=offhand_frame",
+                        "text \"3\" font=(none) 10 20 0.5 0.5 0 rgba(128 153 179 204) style=3",
+                        "text \"WEAPON_FRAGGRENADE\" font=(none) 10 20 0.5 0.5 0 rgba(128 153 179 204) style=3"}));
     EXPECT_TRUE(DrawAll(OFFHAND_CLASS_SMOKE_GRENADE).empty());
     EXPECT_TRUE(DrawAll(OFFHAND_CLASS_FLASH_GRENADE).empty());
     // With a smoke grenade the secondary shows, but only the equipped class is framed.
     GiveOffhand(W_SMG, 2);
     const std::vector<std::string> smoke = DrawAll(OFFHAND_CLASS_SMOKE_GRENADE);
     EXPECT_EQ(smoke, (std::vector<std::string>{
-                         "pic 10 20 30 40 0 0 1 1 rgba(0.500 0.600 0.700 0.800) material=hud_smoke",
-                         "text \"2\" font=(none) 10 20 0.5 0.5 0 rgba(0.500 0.600 0.700 0.800) style=3",
-                         "text \"WEAPON_SMOKEGRENADE\" font=(none) 10 20 0.5 0.5 0 rgba(0.500 0.600 0.700 "
-                         "0.800) style=3"}));
+                         "pic 10 20 30 40 0 0 1 1 rgba(128 153 179 204) material=hud_smoke",
+                         "text \"2\" font=(none) 10 20 0.5 0.5 0 rgba(128 153 179 204) style=3",
+                         "text \"WEAPON_SMOKEGRENADE\" font=(none) 10 20 0.5 0.5 0 rgba(128 153 179 204) style=3"}));
 }
 
 TEST_F(OffhandTest, AnEmptyEquippedClassShowsZeroAndARedFrame)
@@ -102,9 +101,9 @@ TEST_F(OffhandTest, AnEmptyEquippedClassShowsZeroAndARedFrame)
     cg().equippedOffHand = W_GRENADE;
     const std::vector<std::string> drawn = DrawAll(OFFHAND_CLASS_FRAG_GRENADE);
     ASSERT_EQ(drawn.size(), 4u);
-    EXPECT_EQ(drawn[1], "pic 10 20 30 40 0 0 1 1 rgba(0.890 0.180 0.010 0.800) material=offhand_frame");
+    EXPECT_EQ(drawn[1], "pic 10 20 30 40 0 0 1 1 rgba(227 46 3 204) material=offhand_frame");
     // The count is red too.
-    EXPECT_EQ(drawn[2], "text \"0\" font=(none) 10 20 0.5 0.5 0 rgba(0.890 0.180 0.010 0.800) style=3");
+    EXPECT_EQ(drawn[2], "text \"0\" font=(none) 10 20 0.5 0.5 0 rgba(227 46 3 204) style=3");
     EXPECT_EQ(CalcOffHandAmmo(&ps(), OFFHAND_CLASS_FRAG_GRENADE), 0);
 }
 
@@ -123,13 +122,13 @@ TEST_F(OffhandTest, TheFramePulsesForTwoSecondsFromTheFlashThenHoldsSteady)
     {
         cg().time = start + f.ms;
         cg().offhandFadeTime = cg().time;
-        EXPECT_NEAR(FrameAlpha(), f.alpha, 2e-3f) << f.ms;
+        EXPECT_COLOR_BYTE_NEAR(FrameAlpha(), f.alpha, 2e-3f) << f.ms;
     }
     // A zero period holds it steady.
     Dvar_SetFloatByName("hud_flash_period_offhand", 0.0f);
     cg().time = start + 250;
     cg().offhandFadeTime = cg().time;
-    EXPECT_EQ(FrameAlpha(), 1.0f);
+    EXPECT_EQ(FrameAlpha(), 255.0f);
 }
 
 TEST_F(OffhandTest, TheDisplayHidesInVehiclesOnTurretsAndWithTheHud)
@@ -177,7 +176,7 @@ TEST_F(OffhandTest, TheDisplayFadesWithTheHud)
     cg().time = start + 7650; // 350 ms of the 8 s left
     std::vector<std::string> drawn = DrawAll(OFFHAND_CLASS_FRAG_GRENADE);
     ASSERT_FALSE(drawn.empty());
-    EXPECT_EQ(drawn[0], "pic 10 20 30 40 0 0 1 1 rgba(1.000 0.800 0.000 0.400) material=hud_frag");
+    EXPECT_EQ(drawn[0], "pic 10 20 30 40 0 0 1 1 rgba(255 204 0 102) material=hud_frag");
     cg().time = start + 8000;
     EXPECT_TRUE(DrawAll(OFFHAND_CLASS_FRAG_GRENADE).empty());
 }

@@ -211,7 +211,7 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
         {79, {hurt, "pic 100 100 64 20 0 0 0.2 1"}}, // the bar cut to the health left
         {80, {[this] { ps().mantleState.flags = 0x10; }, "MANTLE\""}},
         {97, {[this] { cg().deadquoteStartTime = cg().time - 250; }, "\"Die well\""}},
-        {98, {hurt, "rgba(0.890 0.180 0.010 1.000) material=item_material"}}, // the injured pulse
+        {98, {hurt, "rgba(227 46 3 255) material=item_material"}}, // the injured pulse
         {112,
          {[&]
           {
@@ -223,7 +223,7 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
               cg().healthOverlayFromAlpha = 0.0f;
               cg().healthOverlayToAlpha = 1.0f;
           },
-          "rgba(1.000 1.000 1.000 0.500) material=item_material"}},
+          "rgba(255 255 255 128) material=item_material"}},
         {113, {[this] { CG_SetInvalidCmdHint(&cg(), INVALID_CMD_NO_AMMO_BULLETS); }, "\"WEAPON_NO_AMMO\""}},
         {114,
          {[this]

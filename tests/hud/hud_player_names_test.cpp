@@ -29,12 +29,18 @@ struct DrawnName
 std::vector<DrawnName> Names(const std::vector<std::string>& log)
 {
     std::vector<DrawnName> names;
-    for (const std::string& line : log)
+    for (size_t i = 0; i < log.size(); ++i)
     {
-        if (line.rfind("textfx \"", 0) != 0)
+        const std::string& line = log[i];
+        // The rank's number follows its icon; an empty name queues nothing at all.
+        if (i > 0 && log[i - 1].rfind("pic ", 0) == 0)
             continue;
-        const size_t close = line.find('"', 8);
-        DrawnName name{line.substr(8, close - 8), 0, 0, 0, 0};
+        // A name without its marquee's effect is a plain text record.
+        const size_t open = line.rfind("textfx \"", 0) == 0 ? 8 : line.rfind("text \"", 0) == 0 ? 6 : 0;
+        if (!open)
+            continue;
+        const size_t close = line.find('"', open);
+        DrawnName name{line.substr(open, close - open), 0, 0, 0, 0};
         const size_t at = line.find(' ', line.find("font=", close));
         float yScale = 0.0f;
         float rotation = 0.0f;
@@ -236,10 +242,12 @@ TEST_F(HudNamesTest, TheNameSitsOverTheHeadCentredAndShrinksWithDistance)
     friendly.pose.origin[0] = 400.0f;
     friendly.pose.origin[1] = 100.0f;
     friendly.pose.origin[2] = 78.0f;
-    CG_DrawOverheadNames(0, &friendly, 1.0f, OVERHEAD_EMPTY);
+    CG_DrawOverheadNames(0, &friendly, 1.0f, OVERHEAD_GAMERTAG);
     names = Names(TakeDrawLog());
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].x, 320.0f * (1.0f - 0.25f));
+    const float tagWidth =
+        names[0].scale * static_cast<float>(R_TextWidth("Miller", 32, UI_GetFontHandle(nullptr, 3, 1.0f)));
+    EXPECT_EQ(names[0].x, floorf(320.0f * (1.0f - 0.25f) - 0.5f * tagWidth + 0.5f));
     EXPECT_EQ(names[0].y, 240.0f * (1.0f - (100.0f / 0.75f) / 400.0f));
     // Behind the camera, too faint, or the local player's own: no name.
     friendly.pose.origin[0] = -400.0f;
@@ -286,8 +294,11 @@ TEST_F(HudNamesTest, EachDisplayModeGivesItsTextAndTheMarqueeTypesOneLetterEach3
         cg().time = start + c.after;
         CG_DrawOverheadNames(0, &friendly, 1.0f, c.mode);
         const std::vector<DrawnName> names = Names(TakeDrawLog());
-        ASSERT_EQ(names.size(), 1u) << c.mode;
-        EXPECT_EQ(names[0].text, c.text) << c.mode << " after " << c.after;
+        ASSERT_EQ(names.size(), *c.text ? 1u : 0u) << c.mode << " after " << c.after;
+        if (*c.text)
+        {
+            EXPECT_EQ(names[0].text, c.text) << c.mode << " after " << c.after;
+        }
     }
     EXPECT_NE(printed.Text().find("Bad Overhead Display Mode for client num: 0\n"), std::string::npos);
     EXPECT_EQ(Details().gamerTagDisplayLength, 6u);
@@ -312,7 +323,7 @@ TEST_F(HudNamesTest, TheRankIconAndNumberStandLeftOfTheNameInEveryModeButTheGame
     ASSERT_EQ(name.size(), 1u);
     float x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(sscanf(log[1].c_str(), "pic %f %f %f %f", &x, &y, &w, &h), 4) << log[1];
-    EXPECT_NE(log[1].find("rgba(1.000 1.000 1.000 0.500) material=rank_sgt"), std::string::npos) << log[1];
+    EXPECT_NE(log[1].find("rgba(255 255 255 128) material=rank_sgt"), std::string::npos) << log[1];
     EXPECT_EQ(w, h);
     EXPECT_LT(x + w, name[0].x); // the icon, then the number, then the name
     EXPECT_EQ(log[2].rfind("text \"5\"", 0), 0u) << log[2];
@@ -321,12 +332,13 @@ TEST_F(HudNamesTest, TheRankIconAndNumberStandLeftOfTheNameInEveryModeButTheGame
     EXPECT_EQ(TakeDrawLog().size(), 1u);
     cg().bgs.clientinfo[0].rank = 0;
     CG_DrawOverheadNames(0, &friendly, 0.5f, 6); // a bad mode: no text but the rank would show
-    EXPECT_EQ(TakeDrawLog().size(), 1u);
+    EXPECT_TRUE(TakeDrawLog().empty());
     cg().bgs.clientinfo[0].rank = 4;
     CG_DrawOverheadNames(0, &friendly, 0.5f, 6);
     log = TakeDrawLog();
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(Names(log)[0].text, "");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(Names(log).empty());
+    EXPECT_EQ(log[1].rfind("text \"5\"", 0), 0u) << log[1];
 }
 
 TEST_F(HudNamesTest, CrosshairNamesNeedTheSwitchFirstPersonAndATeamMateInView)

@@ -63,7 +63,7 @@ TEST_F(HudEffectsTest, TheFadeStepsOnlyForRealTimeGapsOfOneTo499Ms)
     const std::vector<std::string> log = TakeDrawLog();
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("pic 0 0 640 480"), std::string::npos) << log.back();
-    EXPECT_NE(log.back().find("rgba(0.000 0.000 0.000 0.500)"), std::string::npos) << log.back();
+    EXPECT_NE(log.back().find("rgba(0 0 0 128)"), std::string::npos) << log.back();
 }
 
 TEST_F(HudEffectsTest, WhileStreamingAFadeInHoldsBlackAndWaits)
@@ -81,7 +81,7 @@ TEST_F(HudEffectsTest, WhileStreamingAFadeInHoldsBlackAndWaits)
     }
     // Held above 1 the fill is black but no spinner shows.
     const std::vector<std::string> held = TakeDrawLog();
-    EXPECT_NE(held.back().find("rgba(0.000 0.000 0.000 1.000)"), std::string::npos) << held.back();
+    EXPECT_NE(held.back().find("rgba(0 0 0 255)"), std::string::npos) << held.back();
     EXPECT_FALSE(DrewSpinner(held));
     cg().geomStreamDone = true;
     FadeFrame(250);

@@ -38,21 +38,21 @@ TEST_F(StanceTest, AStanceChangeFlashesTheIconForASecond)
     float color[4] = {1, 1, 1, 1};
     auto log = Draw(color);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "pic 100 200 50 10 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=stance_stand");
+    EXPECT_EQ(log[0], "pic 100 200 50 10 0 0 1 1 rgba(255 255 255 255) material=stance_stand");
 
     ps().pm_flags |= 0x1; // prone
     float prone[4] = {1, 1, 1, 1};
     log = Draw(prone);
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0], "pic 100 200 50 10 0 0 1 1 rgba(1.000 1.000 1.000 1.000) material=stance_prone");
-    EXPECT_EQ(log[1], "pic 100 200 50 10 0 0 1 1 rgba(1.000 1.000 1.000 0.800) material=stance_flash");
+    EXPECT_EQ(log[0], "pic 100 200 50 10 0 0 1 1 rgba(255 255 255 255) material=stance_prone");
+    EXPECT_EQ(log[1], "pic 100 200 50 10 0 0 1 1 rgba(255 255 255 204) material=stance_flash");
     EXPECT_EQ(cg().lastStanceChangeTime, cg().time);
 
     cg().time += 500;
     float later[4] = {1, 1, 1, 1};
     log = Draw(later);
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_NE(log[1].find("rgba(1.000 1.000 1.000 0.400)"), std::string::npos) << log[1];
+    EXPECT_NE(log[1].find("rgba(255 255 255 102)"), std::string::npos) << log[1];
     cg().time += 500;
     float done[4] = {1, 1, 1, 1};
     EXPECT_EQ(Draw(done).size(), 1u);
@@ -88,7 +88,7 @@ TEST_F(StanceTest, TheIconIsHiddenByItsSwitchAVehicleAndTheFade)
     cg().stanceFadeTime = cg().time - 1350; // 350 of the 700 fading ms left
     auto log = Draw(color);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find("rgba(1.000 1.000 1.000 0.500)"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("rgba(255 255 255 128)"), std::string::npos) << log[0];
     cg().stanceFadeTime = cg().time - 1700;
     EXPECT_TRUE(Draw(color).empty());
     cg().stanceFadeTime = cg().time;
@@ -200,14 +200,14 @@ TEST_F(SprintTest, TheMeterFillsByTheSprintLeftAndFades)
     CG_DrawPlayerSprintMeter(0, &rect_, nullptr, color);
     auto log = TakeDrawLog();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "pic 100 200 25 10 0 0 0.5 1 rgba(0.750 0.650 0.500 0.800) material=white");
+    EXPECT_EQ(log[0], "pic 100 200 25 10 0 0 0.5 1 rgba(191 166 128 204) material=white");
 
     cg().sprintFadeTime = cg().time - 1350;
     float back[4] = {0.1f, 0.2f, 0.3f, 0.8f};
     CG_DrawPlayerSprintBack(0, &rect_, white_, back);
     log = TakeDrawLog();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "pic 100 200 50 10 0 0 1 1 rgba(0.100 0.200 0.300 0.400) material=white");
+    EXPECT_EQ(log[0], "pic 100 200 50 10 0 0 1 1 rgba(26 51 77 102) material=white");
 
     ps().eFlags = 0x4000;
     CG_DrawPlayerSprintMeter(0, &rect_, white_, color);

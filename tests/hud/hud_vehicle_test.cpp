@@ -319,10 +319,10 @@ TEST_F(VehicleHudTest, TheLightGunMenuMarksEachEdgeWhileItIsOpen)
         const std::vector<std::string> lines = drawn(side.id);
         ASSERT_EQ(lines.size(), 2u) << side.label;
         EXPECT_EQ(lines[0].rfind(std::string("text \"") + side.label + "\"", 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find(std::string(side.rotation) + "rgba(0.750 0.525 0.000 1.000) style=3"),
+        EXPECT_NE(lines[0].find(std::string(side.rotation) + "rgba(191 134 0 255) style=3"),
                   std::string::npos)
             << lines[0];
-        EXPECT_EQ(lines[1], std::string(side.bar) + "0 0 1 1 rgba(1.000 1.000 1.000 0.250) material=white");
+        EXPECT_EQ(lines[1], std::string(side.bar) + "0 0 1 1 rgba(255 255 255 64) material=white");
     }
     // The label sits where the item's alignment puts its own offsets, at one and a half times its scale.
     EXPECT_EQ(drawn(CG_ZAPPER_MENU_LEFT)[0],

@@ -1,6 +1,7 @@
 // Fixtures every suite shares.
 #include "support/test_support.h"
 
+#include "client/cl_scrn.h"
 #include "client/client.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
@@ -74,6 +75,10 @@ CaughtHostStop CatchHostStop(const std::function<void()>& fn)
 void EngineTest::SetUp()
 {
     OSHostResetForTest();
+    // A render thread the reset parked inside a frame never gives back the screen's claim; and a test
+    // that started the client leaves the screen initialised, where the next one's keys would run frames.
+    updateScreenCalled = 0;
+    scr_initialized = 0;
     R_ResetForTest();
     // The graphics library allocates through the module's callbacks, as the module entry installs them.
     Sys_SetupKXCallbacks(0, 0);
