@@ -48,14 +48,6 @@ void UseFont()
     sum += (unsigned)R_ConsoleTextWidth(pool, 16, 12, 10, font);
     g_sink = sum;
 }
-
-// The base content with the input's changes, in the stored file.
-void SpoilContent(FFStoredFile* file, const uint8_t* data, size_t size)
-{
-    file->Restore();
-    for (size_t i = 0; i + 3 <= size; i += 3)
-        file->Set(((size_t)data[i] << 8 | data[i + 1]) % file->BaseSize(), data[i + 2]);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -78,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DB_ResetDatabaseForTest();
     Fuzz_ResetServerStrings();
     DB_MemSetLimitForTest(4u << 20);
-    SpoilContent(file, data, size);
+    file->Spoil(data, size);
     if (DB_LoadZoneBytesForTest(file->Data(), file->Size(), "fuzz", 1))
         UseFont();
     return 0;
