@@ -4,7 +4,7 @@
 // glyph lookup inside its table.
 #include "core/com_print.h"
 #include "database/db_local.h"
-#include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_spoiled_zone.h"
 #include "render/r_font.h"
 #include "support/font_fixture.h"
 #include "tools/ff_writer.h"
@@ -54,24 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool inited;
     static FixtureFont fixture;
-    // Stored (level 0) blocks make a stream the loader inflates as it does any other. The file is
-    // written once; a run's changes patch their bytes and the stream's check in place.
-    static FFStoredFile* file;
-    if (!inited)
-    {
-        Fuzz_StartEngineOnce();
-        // Nothing reads the prints of a run.
-        com_printsDroppedForTest = true;
-        file = new FFStoredFile(BaseContent(&fixture), "ZYffu100", 411);
-        inited = true;
-    }
-    DB_ResetDatabaseForTest();
-    Fuzz_ResetServerStrings();
-    DB_MemSetLimitForTest(4u << 20);
-    file->Spoil(data, size);
-    if (DB_LoadZoneBytesForTest(file->Data(), file->Size(), "fuzz", 1))
+    static FuzzSpoiledZone zone([] { return BaseContent(&fixture); });
+    if (zone.Load(data, size))
         UseFont();
     return 0;
 }
