@@ -4,7 +4,7 @@
 // glyph lookup inside its table.
 #include "core/com_print.h"
 #include "database/db_local.h"
-#include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_spoiled_zone.h"
 #include "render/r_font.h"
 #include "support/font_fixture.h"
 #include "tools/ff_writer.h"
@@ -48,38 +48,15 @@ void UseFont()
     sum += (unsigned)R_ConsoleTextWidth(pool, 16, 12, 10, font);
     g_sink = sum;
 }
-
-// The base content with the input's changes, in the stored file.
-void SpoilContent(FFStoredFile* file, const uint8_t* data, size_t size)
-{
-    file->Restore();
-    for (size_t i = 0; i + 3 <= size; i += 3)
-        file->Set(((size_t)data[i] << 8 | data[i + 1]) % file->BaseSize(), data[i + 2]);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool inited;
     static FixtureFont fixture;
-    // Stored (level 0) blocks make a stream the loader inflates as it does any other. The file is
-    // written once; a run's changes patch their bytes and the stream's check in place.
-    static FFStoredFile* file;
-    if (!inited)
-    {
-        Fuzz_StartEngineOnce();
-        // Nothing reads the prints of a run.
-        com_printsDroppedForTest = true;
-        file = new FFStoredFile(BaseContent(&fixture), "ZYffu100", 411);
-        inited = true;
-    }
-    DB_ResetDatabaseForTest();
-    Fuzz_ResetServerStrings();
-    DB_MemSetLimitForTest(4u << 20);
-    SpoilContent(file, data, size);
-    if (DB_LoadZoneBytesForTest(file->Data(), file->Size(), "fuzz", 1))
+    static FuzzSpoiledZone zone([] { return BaseContent(&fixture); });
+    if (zone.Load(data, size))
         UseFont();
     return 0;
 }

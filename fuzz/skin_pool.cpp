@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     vrxPool pools[2] = {};
-    pools[0].Vertex.Type = 1;
-    vrxSkinPool& pool = pools[1].Skin;
+    pools[0].vertex.Type = 1;
+    vrxSkinPool& pool = pools[1].skin;
     pool.Type = data[0];
     pool.PosGQR = uint32_t(U16(data + 2)) << 16 | U16(data + 4);
     pool.NVerts = uint16_t(U16(data + 6));

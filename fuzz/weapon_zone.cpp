@@ -6,7 +6,7 @@
 #include "core/com_print.h"
 #include "database/db_fields.h"
 #include "database/db_local.h"
-#include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_spoiled_zone.h"
 #include "tools/ff_writer.h"
 
 #include <cstring>
@@ -100,38 +100,15 @@ void UseWeapon()
             sum += w->bounceSound[s] ? 1.0f : 0.0f;
     g_sink = sum;
 }
-
-// The base content with the input's changes, in the stored file.
-void SpoilContent(FFStoredFile* file, const uint8_t* data, size_t size)
-{
-    file->Restore();
-    for (size_t i = 0; i + 3 <= size; i += 3)
-        file->Set(((size_t)data[i] << 8 | data[i + 1]) % file->BaseSize(), data[i + 2]);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool inited;
     static BaseAssets assets;
-    // Stored (level 0) blocks make a stream the loader inflates as it does any other. The file is
-    // written once; a run's changes patch their bytes and the stream's check in place.
-    static FFStoredFile* file;
-    if (!inited)
-    {
-        Fuzz_StartEngineOnce();
-        // Nothing reads the prints of a run.
-        com_printsDroppedForTest = true;
-        file = new FFStoredFile(BaseContent(&assets), "ZYffu100", 411);
-        inited = true;
-    }
-    DB_ResetDatabaseForTest();
-    Fuzz_ResetServerStrings();
-    DB_MemSetLimitForTest(4u << 20);
-    SpoilContent(file, data, size);
-    if (DB_LoadZoneBytesForTest(file->Data(), file->Size(), "fuzz", 1))
+    static FuzzSpoiledZone zone([] { return BaseContent(&assets); });
+    if (zone.Load(data, size))
         UseWeapon();
     return 0;
 }

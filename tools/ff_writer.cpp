@@ -725,6 +725,13 @@ void FFStoredFile::Set(size_t at, uint8_t value)
     }
 }
 
+void FFStoredFile::Spoil(const uint8_t* changes, size_t size)
+{
+    Restore();
+    for (size_t i = 0; i + 3 <= size; i += 3)
+        Set((size_t(changes[i]) << 8 | changes[i + 1]) % BaseSize(), changes[i + 2]);
+}
+
 void FFStoredFile::Cut(size_t size)
 {
     size = std::min(size, m_length);

@@ -57,6 +57,9 @@ class FFStoredFile
     // Ends the content after its first size bytes (at most its length); changes past it count for
     // nothing.
     void Cut(size_t size);
+    // The base content with a fuzz input's changes: each three bytes a big-endian position (modulo the
+    // base's size) and the byte to put there.
+    void Spoil(const uint8_t* changes, size_t size);
     // The whole file for the content as it now is.
     const uint8_t* Data();
     size_t Size();

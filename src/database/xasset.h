@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vrx/vrx_db.h"
+#include "vrx/vrx_pool.h"
 
 #include <cstdint>
 
@@ -199,42 +200,6 @@ struct MaterialTechniqueSet
     const char* name;
     uint8_t cinematic; // 1 for the set named "cinematic"
     MaterialTechnique* techniques[TECHNIQUE_COUNT];
-};
-
-struct GfxVertexPool
-{
-    uint16_t Type;
-    uint16_t NVerts;
-    uint16_t Ofs;
-    uint8_t Stride;
-    uint8_t NComps;
-    uint16_t Comps[8];
-    void* CompNames;
-    void* Base;
-};
-
-struct GfxSkinPool
-{
-    uint16_t Type; // 2 to 7
-    uint16_t NVerts;
-    uint8_t* PosNorm;
-    uint8_t* Weights;  // NWeights x 2 bytes
-    uint16_t* CmdList; // DstPool x 32 words as stored
-    uint32_t PosGQR;
-    uint32_t WgtGQR;
-    uint16_t NWeights;
-    uint8_t DstPool; // 255 once loaded
-    uint32_t TotalVerts;
-};
-
-constexpr uint16_t GFX_POOL_TYPE_VERTEX = 1;
-
-// A vertex pool or a skin pool, by the Type both begin with.
-union GfxPool
-{
-    uint16_t Type;
-    GfxVertexPool vertex;
-    GfxSkinPool skin;
 };
 
 // ---- the header of any asset --------------------------------------------------------------------------

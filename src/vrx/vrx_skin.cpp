@@ -233,7 +233,7 @@ void vrxSkinSection(vrxMeshSection* Section, int NBones, Mat43* Bones)
     vrxSkinPool* pool = nullptr;
     for (uint32_t i = 0; i < info->NPools && !pool; ++i)
         if (vrxIsSkinPoolType(info->Pools[i].Type))
-            pool = &info->Pools[i].Skin;
+            pool = &info->Pools[i].skin;
     if (!pool)
         return;
     const vrxSkinLayout layout = vrxSkinOutputLayout(pool->Type, pool->PosGQR);
@@ -242,7 +242,7 @@ void vrxSkinSection(vrxMeshSection* Section, int NBones, Mat43* Bones)
     // The stream check keeps DstPool inside the pools; a slot past them is never written.
     if (pool->DstPool != 255 && pool->DstPool < info->NPools)
     {
-        vrxVertexPool& out = info->Pools[pool->DstPool].Vertex;
+        vrxVertexPool& out = info->Pools[pool->DstPool].vertex;
         out.Base = dst;
         out.NVerts = pool->NVerts;
     }

@@ -4,44 +4,15 @@
 #pragma once
 
 #include "vrx/vrx_mat43.h"
+#include "vrx/vrx_pool.h"
 #include "vrx/vrx_section.h"
 
 #include <cstdint>
 
-struct vrxVertexPool
-{
-    uint16_t Type;
-    uint16_t NVerts;
-    uint16_t Ofs;
-    uint8_t Stride;
-    uint8_t NComps;
-    uint16_t Comps[8];
-    const char* CompNames;
-    void* Base;
-};
-
-// Types 2 to 7 are skin pools.
-struct vrxSkinPool
-{
-    uint16_t Type;
-    uint16_t NVerts;
-    uint8_t* PosNorm;    // source vertices, big-endian as the pipe reads them
-    uint8_t* Weights;    // weight bytes and weight records, in the order the stream uses them
-    uint16_t* CmdList;   // the command stream
-    uint32_t PosGQR;     // quantisation of positions and normals (register 7)
-    uint32_t WgtGQR;     // not used: weights always go through register 6
-    uint16_t NWeights;   // not used
-    uint8_t DstPool;     // the vertex pool that receives the output, 255 for none
-    uint32_t TotalVerts; // not used
-};
-
-// A slot of a section's pools: both kinds begin with their Type.
-union vrxPool
-{
-    uint16_t Type;
-    vrxVertexPool Vertex;
-    vrxSkinPool Skin;
-};
+// The library's names of the pool records.
+using vrxVertexPool = GfxVertexPool;
+using vrxSkinPool = GfxSkinPool;
+using vrxPool = GfxPool;
 
 struct vrxVtxInfo
 {

@@ -208,8 +208,8 @@ class VrxSkinTest : public VrxTest
         auto s = std::make_unique<Skinned>();
         memcpy(g_source, built.Source.data(), built.Source.size());
         memset(s->pools, 0, sizeof(s->pools));
-        s->pools[0].Vertex.Type = 1;
-        s->pools[1].Skin = built.Bind(g_source);
+        s->pools[0].vertex.Type = 1;
+        s->pools[1].skin = built.Bind(g_source);
         s->info = {2, s->pools};
         s->comps[0] = {9, 0, 0, nullptr};
         s->comps[1] = {10, 0, 0, nullptr};
@@ -420,13 +420,13 @@ TEST_F(VrxSkinTest, DestinationPoolTakesTheOutputAndNoneStillFillsTheDefinition)
             EXPECT_EQ(s->comps[1].Ofs, layout.Offset);
             if (dst == 255)
             {
-                EXPECT_EQ(s->pools[0].Vertex.Base, nullptr);
-                EXPECT_EQ(s->pools[0].Vertex.NVerts, 0);
+                EXPECT_EQ(s->pools[0].vertex.Base, nullptr);
+                EXPECT_EQ(s->pools[0].vertex.NVerts, 0);
             }
             else
             {
-                EXPECT_EQ(s->pools[0].Vertex.Base, s->comps[0].Base);
-                EXPECT_EQ(s->pools[0].Vertex.NVerts, 30);
+                EXPECT_EQ(s->pools[0].vertex.Base, s->comps[0].Base);
+                EXPECT_EQ(s->pools[0].vertex.NVerts, 30);
             }
         }
 }
@@ -434,7 +434,7 @@ TEST_F(VrxSkinTest, DestinationPoolTakesTheOutputAndNoneStillFillsTheDefinition)
 TEST_F(VrxSkinTest, SectionWithoutASkinPoolIsLeftUntouched)
 {
     vrxPool pools[1] = {};
-    pools[0].Vertex.Type = 1;
+    pools[0].vertex.Type = 1;
     vrxVtxInfo info{1, pools};
     vrxComponent comps[2] = {{9, 3, 7, reinterpret_cast<void*>(0x1234)}, {10, 4, 8, nullptr}};
     vrxVtxDef def{};
@@ -661,7 +661,7 @@ TEST_F(VrxSkinTest, StreamCheckRefusesEachKindOfBadStream)
         SkinBuiltPool built = BuildSkinPool(verts, c.type == 1 ? 2 : c.type, buildGqr);
         built.PosGQR = c.gqr;
         vrxPool pools[1] = {};
-        pools[0].Vertex.Type = 1;
+        pools[0].vertex.Type = 1;
         vrxVtxInfo sectionPools{1, pools};
         vrxVtxInfo* info = &sectionPools;
         vrxSkinPoolExtent ext = built.Extent();

@@ -141,7 +141,8 @@ struct SectionCase
     std::function<Bytes(const Section&)> expected;
 };
 
-// A first draw: descriptor, the format words of format 0, the arrays, the input specification, the call.
+// A first draw: descriptor, the format words of format 0, the arrays, the transform unit's vertex layout
+// word, the call.
 Bytes FirstDraw(const Section& s, uint32_t vatA, std::initializer_list<std::pair<uint8_t, uint32_t>> arrays)
 {
     Bytes b = Bytes().Cp(0x50, VCD_POS_INDEX8).Cp(0x60, 0).Cp(0x70, vatA).Cp(0x80, 0).Cp(0x90, 0);
@@ -289,12 +290,12 @@ struct DescCase
     std::function<Bytes()> expected;
 };
 
-// After a descriptor {0x200, 0x5} with specification 0x11 has gone out.
+// After a descriptor {0x200, 0x5} with vertex layout word 0x11 has gone out.
 const DescCase kDescCases[] = {
     {"SameAgainSendsNothing", {0x200, 0x5}, 1, [] { return Bytes(); }},
     {"NewHighHalfAlone", {0x200, 0x1}, 1, [] { return Bytes().Cp(0x60, 0x1); }},
     {"NewLowHalfSendsBoth", {0x600, 0x5}, 1, [] { return Bytes().Cp(0x50, 0x600).Cp(0x60, 0x5); }},
-    {"WithoutSpecificationLeavesIt", {0x600, 0x5}, 0, [] { return Bytes().Cp(0x50, 0x600).Cp(0x60, 0x5); }},
+    {"WithoutTheLayoutWordLeavesIt", {0x600, 0x5}, 0, [] { return Bytes().Cp(0x50, 0x600).Cp(0x60, 0x5); }},
 };
 
 class VrxDescTest : public VrxTest, public ::testing::WithParamInterface<DescCase>

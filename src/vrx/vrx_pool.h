@@ -1,0 +1,42 @@
+// A section's pools as the database loads them and the skinning kernels read them: vertex pools the pipe
+// draws from, and skin pools whose command streams fill them.
+#pragma once
+
+#include <cstdint>
+
+struct GfxVertexPool
+{
+    uint16_t Type;
+    uint16_t NVerts;
+    uint16_t Ofs;
+    uint8_t Stride;
+    uint8_t NComps;
+    uint16_t Comps[8];
+    const char* CompNames;
+    void* Base;
+};
+
+// Types 2 to 7 are skin pools.
+struct GfxSkinPool
+{
+    uint16_t Type;
+    uint16_t NVerts;
+    uint8_t* PosNorm;    // source vertices, big-endian as the pipe reads them
+    uint8_t* Weights;    // weight bytes and weight records, in the order the stream uses them
+    uint16_t* CmdList;   // the command stream, DstPool x 32 words as stored
+    uint32_t PosGQR;     // quantisation of positions and normals (register 7)
+    uint32_t WgtGQR;     // not used: weights always go through register 6
+    uint16_t NWeights;   // not used by the kernels
+    uint8_t DstPool;     // the vertex pool that receives the output; 255 for none, as loaded
+    uint32_t TotalVerts; // not used by the kernels
+};
+
+constexpr uint16_t GFX_POOL_TYPE_VERTEX = 1;
+
+// A slot of a section's pools: both kinds begin with their Type.
+union GfxPool
+{
+    uint16_t Type;
+    GfxVertexPool vertex;
+    GfxSkinPool skin;
+};
