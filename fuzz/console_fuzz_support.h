@@ -36,7 +36,7 @@ inline void Fuzz_StartConsoleOnce(void (*registerMore)())
     SEH_InitLanguage();
     cls.consoleFont = R_RegisterFont("fonts/consoleFont", 0);
     cls.whiteMaterial = Material_RegisterHandle("white", 0);
-    cls.vidConfig = {640, 480, 640, 480, 60.0f, 0, 0, 4.0f / 3.0f, 1.0f, 1.0f};
+    cls.vidConfig = {640, 480, 640, 480, 60.0f, 0, 0, 1, 4.0f / 3.0f, 1.0f, 1.0f, 1024, 0, false};
     ScrPlace_Init();
     ScrPlace_SetupViewport(&scrPlaceFull, 0, 0, 640, 480, 4.0f / 3.0f);
     scrPlaceView[0] = scrPlaceFull;
