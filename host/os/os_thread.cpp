@@ -20,6 +20,10 @@
 #include <thread>
 #include <vector>
 
+// A thread that yields this many times in a row with nobody else to run is spinning (see OSYieldThread).
+constexpr int IDLE_YIELDS_BEFORE_THE_CLOCK_RUNS = 1000;
+constexpr OSTime SPIN_SLEEP_TICKS = OS_TICKS_PER_MSEC;
+
 enum HostWaitKind
 {
     WAIT_NONE,
@@ -43,6 +47,7 @@ struct OSHostThread
     void* param = nullptr;
     bool cancelled = false; // forgotten by the scheduler; its host thread parks for good
     bool interruptsOff = false;
+    int idleYields = 0; // yields in a row that found no other thread to run
 };
 
 // A host worker's wait for a time of the clock (OSHostWaitForClock).
@@ -330,6 +335,7 @@ void SwitchAwayLocked(std::unique_lock<std::mutex>& lk, OSThread* self)
 
 void BlockLocked(std::unique_lock<std::mutex>& lk, OSThread* self, HostWaitKind kind, const void* obj)
 {
+    self->host->idleYields = 0;
     self->state = OS_THREAD_STATE_WAITING;
     self->host->waitKind = kind;
     self->host->waitObj = obj;
@@ -571,8 +577,18 @@ void OSYieldThread()
     OSThread* best = PickReadyLocked();
     if ((best && best->priority <= self->priority) || !S().irqQueue.empty())
     {
+        self->host->idleYields = 0;
         MakeReadyLocked(self);
         SwitchAwayLocked(lk, self);
+        return;
+    }
+    // On the hardware a thread spinning on yields burns real time, and the sleepers it waits for wake
+    // meanwhile. The virtual clock only runs while every thread waits, so a long spin pays for itself:
+    // it sleeps for a millisecond of the clock and lets the others run.
+    if (os_internal::VirtualClockLocked() && ++self->host->idleYields >= IDLE_YIELDS_BEFORE_THE_CLOCK_RUNS)
+    {
+        self->host->wakeAt = os_internal::NowLocked() + SPIN_SLEEP_TICKS;
+        BlockLocked(lk, self, WAIT_SLEEP, nullptr);
     }
 }
 

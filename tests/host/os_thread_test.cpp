@@ -160,6 +160,37 @@ TEST_F(OsThreadTest, VirtualClockWakesSleepersInOrderOfTheirTimes)
     EXPECT_EQ(OSGetTime() - start, 30 * OS_TICKS_PER_MSEC);
 }
 
+std::atomic<bool> g_sleeperWoke;
+
+void* SleepThenSayWoken(void*)
+{
+    OSSleepTicks(OSMillisecondsToTicks(1));
+    g_sleeperWoke = true;
+    return nullptr;
+}
+
+// A thread that waits for a sleeper by spinning on yields (the render thread's remote update while the
+// main thread sleeps between looks) must not hold the virtual clock still for good; a short run of
+// yields between phases of work costs no time.
+TEST_F(OsThreadTest, ASpinOnYieldsLetsTheVirtualClockWakeASleeper)
+{
+    OSHostSetVirtualClock(true);
+    g_sleeperWoke = false;
+    OSThread sleeper = {};
+    ASSERT_TRUE(OSCreateThread(&sleeper, SleepThenSayWoken, nullptr, nullptr, 0, 16, 0));
+    OSResumeThread(&sleeper);
+    OSYieldThread(); // the sleeper starts its sleep
+    const OSTime start = OSGetTime();
+    for (int i = 0; i < 100; ++i)
+        OSYieldThread();
+    EXPECT_EQ(OSGetTime(), start);
+    EXPECT_FALSE(g_sleeperWoke.load());
+    for (int i = 0; i < 100000 && !g_sleeperWoke.load(); ++i)
+        OSYieldThread();
+    EXPECT_TRUE(g_sleeperWoke.load());
+    OSJoinThread(&sleeper, nullptr);
+}
+
 TEST_F(OsThreadTest, InterruptFromHostWorkerWakesWaiterWithoutClockJump)
 {
     OSHostSetVirtualClock(true);
