@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
-// A span of the virtual clock that is a whole number of milliseconds, of 32-bit turns of the raw clock
-// and of 32-bit turns of the module's millisecond clock: readings this far apart look the same to every
-// clock the game reads.
-constexpr OSTime SERVER_TEST_CLOCK_PERIOD = OS_TICKS_PER_MSEC << 32;
+// A span of the virtual clock that is a whole number of milliseconds, of 32-bit turns of the raw clock,
+// of 32-bit turns of the module's millisecond clock and of the display's retraces (60 a second, at
+// multiples of the clock): readings this far apart look the same to every clock the game reads, and a
+// frame paced by the display waits as long at either.
+constexpr OSTime SERVER_TEST_CLOCK_PERIOD = (OS_TICKS_PER_MSEC * 25) << 32;
+static_assert(SERVER_TEST_CLOCK_PERIOD % (OS_TIMER_CLOCK / 60) == 0);
 
 class ServerTest : public EngineTest
 {
