@@ -340,10 +340,11 @@ TEST_F(ClientYardRunTest, TheClientsPredictionOfEveryAcknowledgedCommandIsTheSer
 }
 
 // Once the level is under way, the client game's frame (prediction, entities, view, HUD and what it
-// hands the 2-D sink) takes nothing from the heap.
+// hands the 2-D sink) takes nothing from the heap. Frames keep the display's pace, two blanks each, so
+// the play goes on past the controller script until more than a thousand frames are counted.
 TEST_F(ClientYardRunTest, TheClientGamesFrameAllocatesNothing)
 {
-    const YardClientRun run = Play();
+    const YardClientRun run = Play(INT64_MAX, 1600);
     std::printf("%d heap allocations in %d client game frames\n", run.allocations, run.countedFrames);
     ASSERT_GE(run.countedFrames, 1000);
     EXPECT_EQ(run.allocations, 0);
