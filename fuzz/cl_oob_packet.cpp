@@ -8,6 +8,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "fuzz_engine.h"
+#include "render/r_dvars.h"
 #include "server/msg.h"
 #include "server/net_chan.h"
 #include "server/net_loopback.h"
@@ -38,6 +39,9 @@ void ClFuzz_Start()
             cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 1, 0, "");
             Dvar_RegisterInt("sv_paused", 0, 0, 2, 0, "");
             CL_InitOnceForAllClients();
+            // The client's start-up registers the renderer next; a new map's answer draws a frame, which
+            // reads the renderer's settings.
+            R_RegisterDvars();
         });
     clients = &s_client;
     clientConnections = &s_connection;

@@ -14,6 +14,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "fuzz/fuzz_engine.h"
+#include "render/r_draw2d.h"
 #include "render/r_dvars.h"
 #include "support/cg_arrays.h"
 
@@ -65,5 +66,7 @@ inline void FuzzCg_Reset(FuzzCgRecords* r)
     clientUIActives[0].active = true;
     clientUIActives[0].isRunning = true;
     clientUIActives[0].connectionState = CA_ACTIVE;
+    // The frame the process opened at its start is emptied, so every run's draws find room in its list.
+    R_ClearDrawLog();
     Com_ClearCallTrace();
 }

@@ -1,6 +1,6 @@
-// What the engine's fuzz targets share: the one start-up of the process (with the sample disc's fonts
-// loaded, as the suites that draw load them), the resets that give every run a fresh server string
-// table and dvar registry, and the scratch files a target writes.
+// What the engine's fuzz targets share: the one start-up of the process (the renderer configured and
+// the sample disc's fonts loaded, as the suites that draw have them), the resets that give every run a
+// fresh server string table and dvar registry, and the scratch files a target writes.
 #pragma once
 
 #include "core/dvar.h"
@@ -9,6 +9,8 @@
 #include "core/threads.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
+#include "render/r_backend_data.h"
+#include "render/r_init.h"
 #include "script/scr_stringlist.h"
 #include "support/gfx_defaults.h"
 
@@ -28,6 +30,10 @@ inline void Fuzz_StartEngineOnce()
     OSInit();
     Sys_RunStaticInitialisers();
     Sys_InitMainThread();
+    // The client configures the renderer at its start, which opens the first frame; every draw after that
+    // writes into an open frame, as the targets' draws do.
+    const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
+    R_ConfigureRenderer(&config);
     GfxDefaults_Load();
     started = true;
 }

@@ -200,6 +200,10 @@ void SV_SpawnServer(const char* server, int savegame, bool mapRestart)
     HBM_SuspendForMapLoad();
     Dvar_SetStringByName("nextmap", "");
     SCR_StopCinematic(0);
+    // A zone the database thread is still loading (the menus' at start-up, when the command line asks for
+    // a map) holds its read ring on top of a physical stack until the load ends, and the ring is freed
+    // from the top: the spawn frees and takes memory on those stacks only once the loads are done.
+    DB_SyncXAssets();
     SV_FreeIngameMemory();
     CL_AllocatePerLocalClientMemory();
 
@@ -207,7 +211,6 @@ void SV_SpawnServer(const char* server, int savegame, bool mapRestart)
         svs.clients[i].header.clientReportedState = CA_DISCONNECTED;
 
     CL_InitLoad(mapName, sv_gametype->current.string);
-    DB_SyncXAssets();
     DB_UpdateDebugZone();
     R_BeginRemoteScreenUpdate();
     SV_ClearLoadGame();

@@ -210,7 +210,8 @@ TEST_F(ScreenUpdateTest, FrameRateMeterShowsTheMeasuredRate)
     cls.realFrametime = 19;
     SCR_ShowFPS();
     EXPECT_NE(R_DrawLog().find("\"FPS: 52.632 ("), std::string::npos) << R_DrawLog();
-    EXPECT_NE(R_DrawLog().find("rgba(1.000 0.700 0.300 1.000)"), std::string::npos) << R_DrawLog();
+    // The meter's orange (1, 0.7, 0.3, 1) as the text record holds it, in bytes.
+    EXPECT_NE(R_DrawLog().find("rgba(255 179 77 255)"), std::string::npos) << R_DrawLog();
 }
 
 } // namespace

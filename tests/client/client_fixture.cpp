@@ -8,6 +8,7 @@
 #include "client/client.h"
 #include "core/com_print.h"
 #include "render/r_draw2d.h"
+#include "render/r_dvars.h"
 #include "render/render.h"
 #include "server/net_chan.h"
 #include "support/gfx_defaults.h"
@@ -21,6 +22,9 @@
 void ClientFixture::SetUp()
 {
     DvarTest::SetUp();
+    // The screen update opens frames, which read the renderer's settings: the client's start-up registers
+    // them with the renderer before its first frame.
+    R_RegisterDvars();
     Netchan_Init(0);
     TestLoop_DrainAll();
     // What the packet writer reads.
@@ -101,7 +105,8 @@ std::vector<std::string> ClientFixture::FieldDraws()
             inField = true;
             continue;
         }
-        if (!inField || line == "projection2d")
+        // The frame's close ends the shared list with its marker: that is the frame's, not the field's.
+        if (!inField || line == "projection2d" || line == "endoflist")
             continue;
         std::string kind = line.substr(0, line.find(' '));
         if (kind == "pic")

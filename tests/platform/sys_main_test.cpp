@@ -9,14 +9,17 @@
 #include "core/files.h"
 #include "core/hunk.h"
 #include "core/profiles.h"
+#include "core/threads.h"
 #include "host/dvd/dvd_control.h"
 #include "host/nand/nand_control.h"
+#include "host/os/os.h"
 #include "host/vi/vi_control.h"
 #include "platform/nand_save.h"
 #include "support/disc_flash.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,6 +51,26 @@ class SysMainTest : public EngineTest
         EngineTest::TearDown();
     }
 };
+
+// The host stops at the main loop's second flip. The render thread flips too, while it keeps the screen
+// alive through start-up's loads, and how often depends on how long they take; a stop it raised would end
+// a thread the test cannot unwind. Only the main thread's flips are counted.
+std::atomic<int> s_mainThreadFlips;
+
+void StopAtTheSecondMainThreadFlip(uint32_t)
+{
+    if (Sys_IsMainThread() && ++s_mainThreadFlips == 2)
+        OSReturnToMenu();
+}
+
+CaughtHostStop RunGameMainForTwoFrames(char** argv)
+{
+    s_mainThreadFlips = 0;
+    VIHostSetFlipCallback(StopAtTheSecondMainThreadFlip);
+    CaughtHostStop stop = CatchHostStop([&] { GameMain(1, argv); });
+    VIHostSetFlipCallback(nullptr);
+    return stop;
+}
 
 std::string Join(std::vector<std::string> args)
 {
@@ -83,11 +106,9 @@ TEST_F(SysMainTest, GameMainStartsUpThenRunsFramesUntilTheHostStops)
 {
     OSHostSetVirtualClock(true);
     Com_ClearCallTrace();
-    VIHostSetFlipLimit(static_cast<int>(VIHostGetFlipCount()) + 2);
     std::string prog = "brandvell";
     char* argv[] = {prog.data(), nullptr};
-    CaughtHostStop stop = CatchHostStop([&] { GameMain(1, argv); });
-    VIHostSetFlipLimit(0);
+    CaughtHostStop stop = RunGameMainForTwoFrames(argv);
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stop.stop, OS_HOST_STOP_RETURN_TO_MENU);
     std::vector<std::string> trace(com_callTrace, com_callTrace + com_callTraceCount);
@@ -99,8 +120,11 @@ TEST_F(SysMainTest, GameMainStartsUpThenRunsFramesUntilTheHostStops)
     EXPECT_LT(at("SV_InitServerThread"), at("WiiCheckNAND"));
     EXPECT_LT(at("WiiCheckNAND"), at("Com_ExecStartupConfigs"));
     EXPECT_LT(at("Com_ExecStartupConfigs"), at("SV_Frame"));
-    EXPECT_LT(at("SV_Frame"), at("SCR_UpdateScreen"));
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "SCR_UpdateScreen"), 2);
+    // The render thread draws the screen through start-up's loads, as often as they take; from the first
+    // server frame on, the screen is the loop's, once in each of its two frames.
+    const auto loop = trace.begin() + at("SV_Frame");
+    EXPECT_EQ(std::count(loop, trace.end(), "SCR_UpdateScreen"), 2);
+    EXPECT_EQ(std::count(loop, trace.end(), "SV_Frame"), 2);
 }
 
 TEST_F(SysMainTest, QuitOnTheCommandLineReturnsOne)
@@ -138,10 +162,11 @@ TEST_F(SysMainTest, ADropErrorInTheStartUpConfigsDoesNotEscapeGameMain)
     folders.WriteDiscFile("default.cfg", std::string("exec default.cfg\n"));
     folders.MountDisc();
     OSHostSetVirtualClock(true);
-    VIHostSetFlipLimit(static_cast<int>(VIHostGetFlipCount()) + 2);
     std::string prog = "brandvell";
     char* argv[] = {prog.data(), nullptr};
     bool escaped = false;
+    s_mainThreadFlips = 0;
+    VIHostSetFlipCallback(StopAtTheSecondMainThreadFlip);
     CaughtHostStop stop = CatchHostStop(
         [&]
         {
@@ -154,7 +179,7 @@ TEST_F(SysMainTest, ADropErrorInTheStartUpConfigsDoesNotEscapeGameMain)
                 escaped = true;
             }
         });
-    VIHostSetFlipLimit(0);
+    VIHostSetFlipCallback(nullptr);
     EXPECT_FALSE(escaped);
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stop.stop, OS_HOST_STOP_RETURN_TO_MENU);
@@ -187,11 +212,9 @@ TEST_F(SysMainTest, BootSelectsTheStoredProfileAndRunsItsSettings)
         StaticPools_ResetPhysicalMemory();
     }
     OSHostSetVirtualClock(true);
-    VIHostSetFlipLimit(static_cast<int>(VIHostGetFlipCount()) + 2);
     std::string prog = "brandvell";
     char* argv[] = {prog.data(), nullptr};
-    CaughtHostStop stop = CatchHostStop([&] { GameMain(1, argv); });
-    VIHostSetFlipLimit(0);
+    CaughtHostStop stop = RunGameMainForTwoFrames(argv);
     EXPECT_EQ(stop.stop, OS_HOST_STOP_RETURN_TO_MENU);
     EXPECT_EQ(Dvar_GetInt("wii_nandStatus"), 0);
     EXPECT_EQ(Dvar_GetInt("com_playerProfileSlot"), 1);

@@ -4,16 +4,22 @@
 #include "server_fixture.h"
 
 #include "ai/actor_local.h"
+#include "client/cl_local.h"
 #include "client/client.h"
 #include "collision/cm_types.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "core/pmem.h"
 #include "core/threads.h"
 #include "database/database.h"
 #include "game/g_entity.h"
 #include "game/g_server.h"
+#include "host/dvd/dvd_control.h"
+#include "host/os/os.h"
+#include "host/os/os_control.h"
 #include "platform/nand_save.h"
+#include "render/r_backend_data.h"
 #include "script/scr_variable.h"
 #include "server/sv_game.h"
 #include "server/sv_world_data.h"
@@ -22,6 +28,7 @@
 #include "support/sv_test_snapshot.h"
 #include "ui/ui.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -283,6 +290,54 @@ TEST_F(SvInitTest, StartOfLevelSaveIsWantedExceptForSavesCreditsIntroAndNoFlash)
         }
         EXPECT_EQ(gInitialSaveState, c.expected) << c.map << " savegame " << c.savegame;
     }
+}
+
+// A map asked for while the menus' zone still loads (the command line's map at start-up): the load holds
+// its read ring on top of the high physical stack, which the client's per-local-client records take from
+// too. The spawn waits for the load before it takes them, so the ring is freed from the top.
+std::atomic<bool> s_recordsTakenDuringTheLoad;
+
+void ReleaseTheReadsWhenTheMainThreadWaitsForTheDatabase()
+{
+    // The main thread's waits for the render thread go by; a wait for the database keeps the screen alive
+    // through the render thread, and a spawn that took the records first has already gone wrong.
+    if (!Sys_IsMainThread() || (!r_glob.remoteScreenUpdateNesting.load() && cl_maxLocalClients == 0))
+        return;
+    OSHostSetSleepHook(nullptr);
+    s_recordsTakenDuringTheLoad = cl_maxLocalClients > 0;
+    DVDHostHoldReads(false);
+}
+
+TEST_F(SvInitTest, TheSpawnTakesThePerClientRecordsOnlyOnceTheDatabasesLoadIsDone)
+{
+    ProvideWorld("sample_level");
+    // Start-up's queued commands (a config read from the zones) run before the load begins.
+    Execute("\n");
+    // A read held in flight stands the virtual clock: the spawn's waits for the render thread run on the
+    // real one.
+    OSHostSetVirtualClock(false);
+    CL_FreePerLocalClientMemory();
+    DVDHostHoldReads(true);
+    XZoneInfo ui = {"ui", 2, 2};
+    DB_LoadXAssets(&ui, 1, 0);
+    // The database thread takes its ring and starts the zone's first read, which stays in flight.
+    auto ringTaken = []
+    {
+        const char* name = PMem_GetAllocName(PHYS_ALLOC_HIGH);
+        return name && strcmp(name, "FileBuf") == 0;
+    };
+    for (int i = 0; i < 100 && !ringTaken(); ++i)
+        OSYieldThread();
+    ASSERT_TRUE(ringTaken());
+    s_recordsTakenDuringTheLoad = false;
+    OSHostSetSleepHook(ReleaseTheReadsWhenTheMainThreadWaitsForTheDatabase);
+    CaughtComError caught = CatchComError([] { SV_SpawnServer("sample_level", 0, false); });
+    OSHostSetSleepHook(nullptr);
+    DVDHostHoldReads(false);
+    OSHostSetVirtualClock(true);
+    EXPECT_FALSE(caught.raised) << caught.message;
+    EXPECT_FALSE(s_recordsTakenDuringTheLoad.load());
+    EXPECT_EQ(sv.state, SS_GAME);
 }
 
 TEST_F(SvInitTest, PbyFlyFreesTheBaseZonesAndTheNextLevelLoadsCommonAgain)
