@@ -387,7 +387,8 @@ class FFWriter
             const MaterialTechnique* technique = (const MaterialTechnique*)n;
             if (technique->passCount)
             {
-                EmitRecords((const uint8_t*)technique->passArray, &db_type_MaterialPass, technique->passCount);
+                EmitRecords((const uint8_t*)technique->passArray, &db_type_MaterialPass,
+                            technique->passCount);
                 for (int i = 0; i < technique->passCount; ++i)
                     WalkRecord((const uint8_t*)&technique->passArray[i], &db_type_MaterialPass);
             }

@@ -1858,12 +1858,9 @@ const DBField s_materialInfoFields[] = {
 
 // The union of the image and the water record is chosen by the semantic (see DB_MaterialTextureDefRead).
 const DBField s_materialTextureDefFields[] = {
-    F_INT32(MaterialTextureDef, nameHash, 0),
-    F_INT8(MaterialTextureDef, nameStart, 4),
-    F_INT8(MaterialTextureDef, nameEnd, 5),
-    F_INT8(MaterialTextureDef, samplerState, 6),
-    F_INT8(MaterialTextureDef, semantic, 7),
-    F_ASSETN(MaterialTextureDef, u.image, 8, 1, ASSET_TYPE_IMAGE),
+    F_INT32(MaterialTextureDef, nameHash, 0), F_INT8(MaterialTextureDef, nameStart, 4),
+    F_INT8(MaterialTextureDef, nameEnd, 5),   F_INT8(MaterialTextureDef, samplerState, 6),
+    F_INT8(MaterialTextureDef, semantic, 7),  F_ASSETN(MaterialTextureDef, u.image, 8, 1, ASSET_TYPE_IMAGE),
 };
 
 const DBField s_materialConstantDefFields[] = {
@@ -1899,8 +1896,8 @@ namespace
 // A shared table whose count the record gives: a reference must leave that many entries in what it
 // points into (DBF_BOUNDED), since the renderer scans the whole count.
 #define F_TABLE(member, so, type_, countMember)                                                              \
-    DB_FIELD(Material, member, DBF_PTR, so, 1, &type_, DBF_BOUNDED, -1, COUNT_UFIELD(Material, countMember, 0), \
-             0)
+    DB_FIELD(Material, member, DBF_PTR, so, 1, &type_, DBF_BOUNDED, -1,                                      \
+             COUNT_UFIELD(Material, countMember, 0), 0)
 const DBField s_materialFields[] = {
     F_EMBED(Material, info, 0, db_type_MaterialInfo),
     F_INT8N(Material, stateBitsEntry, 24, TECHNIQUE_COUNT),

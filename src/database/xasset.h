@@ -339,8 +339,6 @@ struct GfxLightDef
     int lmapLookupStart;
 };
 
-
-
 // A vertex pool or a skin pool, by the Type both begin with.
 union GfxPool
 {

@@ -81,16 +81,6 @@ void R_InitPrimaryLights(GfxLight* primaryLights)
     COM_TRACE_CALL();
 }
 
-void R_InitTerrainScorchTextures()
-{
-    COM_TRACE_CALL();
-}
-
-void R_InitSidebarTextures()
-{
-    COM_TRACE_CALL();
-}
-
 void R_TrackStatistics(void* stats)
 {
     COM_TRACE_CALL();

@@ -1,4 +1,4 @@
-// The renderer's 2-D command queue in its recording form, the stand-in fonts and materials it names, and
+// The renderer's 2-D command queue in its recording form, the stand-in fonts it names, and
 // the fixed-width text metrics that the console, HUD and menus lay their text out with.
 #include "render/r_draw2d.h"
 
@@ -19,20 +19,7 @@
 
 namespace
 {
-// ---- stand-in materials and fonts -------------------------------------------------------------------
-
-constexpr int MAX_STANDIN_MATERIALS = 256;
-constexpr int MATERIAL_NAME_CHARS = 64;
-
-// A material handle is the address of its name's slot; nothing reads through it.
-struct MaterialSlot
-{
-    char name[MATERIAL_NAME_CHARS];
-};
-MaterialSlot s_materials[MAX_STANDIN_MATERIALS];
-int s_materialCount;
-// Given for an empty name and once the table is full.
-MaterialSlot s_defaultMaterial = {"$default"};
+// ---- stand-in fonts -------------------------------------------------------------------
 
 struct FontSize
 {
@@ -225,32 +212,7 @@ bool IsIconKind(char c)
 }
 } // namespace
 
-// ---- materials and fonts --------------------------------------------------------------------------------
-
-Material* Material_RegisterHandle(const char* name, int imageTrack)
-{
-    (void)imageTrack;
-    if (!name || !name[0])
-        return reinterpret_cast<Material*>(&s_defaultMaterial);
-    for (int i = 0; i < s_materialCount; ++i)
-        if (!strcmp(s_materials[i].name, name))
-            return reinterpret_cast<Material*>(&s_materials[i]);
-    if (s_materialCount == MAX_STANDIN_MATERIALS)
-        return reinterpret_cast<Material*>(&s_defaultMaterial);
-    MaterialSlot& slot = s_materials[s_materialCount++];
-    I_strncpyz(slot.name, name, sizeof(slot.name));
-    return reinterpret_cast<Material*>(&slot);
-}
-
-const char* R_MaterialName(const Material* material)
-{
-    if (!material)
-        return "(none)";
-    const auto* slot = reinterpret_cast<const MaterialSlot*>(material);
-    if (slot == &s_defaultMaterial || (slot >= s_materials && slot < s_materials + s_materialCount))
-        return slot->name;
-    return "(unknown)";
-}
+// ---- fonts ----------------------------------------------------------------------------------------------
 
 Font_s* R_RegisterFont(const char* name, int imageTrack)
 {

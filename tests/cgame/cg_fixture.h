@@ -9,6 +9,7 @@
 #include "core/dvar_fixture.h"
 #include "render/r_fx_dvars.h"
 #include "support/cg_arrays.h"
+#include "support/fastfile_support.h"
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,7 @@ class CgTest : public DvarTest
     void SetUp() override
     {
         DvarTest::SetUp();
+        FF_LoadGraphicsDefaults();
         cgArray = arrays_.cg.get();
         // The renderer's start registers the full-screen films' settings that the client game's effects read.
         R_RegisterFullscreenFxDvars();
@@ -37,6 +39,7 @@ class CgTest : public DvarTest
     }
     void TearDown() override
     {
+        FF_DropGraphicsDefaults();
         clients = savedClients_;
         clientConnections = savedConnections_;
         cls = {};

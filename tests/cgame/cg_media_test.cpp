@@ -69,6 +69,7 @@ class CgMediaTest : public DvarTestOn<DatabaseTest>
     void SetUp() override
     {
         DvarTestOn<DatabaseTest>::SetUp();
+        FF_AddGraphicsDefaults();
         BG_RegisterDvars();
         cgArray = arrays_.cg.get();
         savedClients_ = clients;

@@ -3,6 +3,7 @@
 // packets from the client read back with the server's readers.
 #pragma once
 
+#include "support/fastfile_support.h"
 #include "client/cl_main.h"
 #include "core/common.h"
 #include "core/dvar_fixture.h"
@@ -23,6 +24,7 @@ class ClientTest : public DvarTest
     void SetUp() override
     {
         DvarTest::SetUp();
+        FF_LoadGraphicsDefaults();
         StaticPools_Init();
         Netchan_Init(0);
         TestLoop_DrainAll();
@@ -43,6 +45,7 @@ class ClientTest : public DvarTest
 
     void TearDown() override
     {
+        FF_DropGraphicsDefaults();
         TestLoop_DrainAll();
         clients = nullptr;
         clientConnections = nullptr;

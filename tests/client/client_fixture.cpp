@@ -1,3 +1,4 @@
+#include "support/fastfile_support.h"
 #include "client_fixture.h"
 
 #include "cgame/cg_frame.h"
@@ -20,6 +21,7 @@
 void ClientFixture::SetUp()
 {
     DvarTest::SetUp();
+    FF_LoadGraphicsDefaults();
     Netchan_Init(0);
     TestLoop_DrainAll();
     // What the packet writer reads.
@@ -66,6 +68,7 @@ void ClientFixture::SetUp()
 
 void ClientFixture::TearDown()
 {
+    FF_DropGraphicsDefaults();
     TestLoop_DrainAll();
     clients = nullptr;
     clientConnections = nullptr;

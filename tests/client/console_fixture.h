@@ -3,6 +3,7 @@
 // what the windows hold and what was drawn.
 #pragma once
 
+#include "support/fastfile_support.h"
 #include "client/cl_console.h"
 #include "client/cl_input.h"
 #include "client/cl_local.h"
@@ -22,6 +23,7 @@ class ConsoleTest : public DvarTest
     void SetUp() override
     {
         DvarTest::SetUp();
+        FF_LoadGraphicsDefaults();
         CL_ResetInputForTest();
         con = {};
         Field_Clear(&g_consoleField);
@@ -59,6 +61,7 @@ class ConsoleTest : public DvarTest
 
     void TearDown() override
     {
+        FF_DropGraphicsDefaults();
         clients = nullptr;
         clientConnections = nullptr;
         cl_maxLocalClients = 0;

@@ -181,7 +181,6 @@ TEST_F(ImageTest, CorruptImagesEndTheLoad)
     zone.assets = {{ASSET_TYPE_IMAGE, {.image = &image}}};
     EXPECT_CORRUPT_ZONE("z", "palette outside the image's pixels", FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
 
-
     // More pixel bytes than block 6 holds.
     palette.PaletteSize = 0;
     image.texture.Palette = nullptr;
@@ -297,13 +296,14 @@ TEST_F(ImageTest, TechniquePassesLoadWithTheirShadersButShaderArgumentsAreRefuse
     // whose argument code is then set.
     std::vector<uint8_t> inflated = FF_WriteInflated(zone);
     // The technique's pass count and set-up slots, then the first pass: its shader inline, its counts.
-    static const uint8_t passHead[] = {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    static const uint8_t passHead[] = {0, 0, 0,    2,    0,    0,    0, 0, 0, 0,
+                                       0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     auto at = std::search(inflated.begin(), inflated.end(), std::begin(passHead), std::end(passHead));
     ASSERT_NE(at, inflated.end());
     at[std::size(passHead) + 3] = 1; // the first pass's args: a reference code
-    EXPECT_COM_ERROR(ERR_DROP,
-                     "Fastfile for zone 'z' holds 'args' data of 'MaterialPass', which this build cannot load.",
-                     FF_LoadZoneBytes(FF_WrapFile(inflated), "z"));
+    EXPECT_COM_ERROR(
+        ERR_DROP, "Fastfile for zone 'z' holds 'args' data of 'MaterialPass', which this build cannot load.",
+        FF_LoadZoneBytes(FF_WrapFile(inflated), "z"));
 }
 
 TEST_F(ImageTest, TechniqueNamesBindTheFirstMatchingRow)

@@ -43,7 +43,7 @@ class HudLayoutTest : public HudOwnerDrawTest
         cgDC = &dc_;
         dc_ = {};
         clientUIActives[0].cgameInitialized = true;
-        DB_ResetDatabaseForTest();
+        // Beside the graphics defaults the client game's fixture loaded.
         const std::string zone = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff");
         ASSERT_FALSE(zone.empty());
         ASSERT_TRUE(DB_LoadZoneBytesForTest(zone.data(), zone.size(), "common", 1));

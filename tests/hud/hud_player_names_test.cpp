@@ -9,6 +9,7 @@
 #include "hud/cg_draw2d.h"
 #include "hud/cg_player_names.h"
 #include "server/sv_local.h"
+#include "support/fastfile_support.h"
 #include "tools/ff_writer.h"
 #include "ui/ui.h"
 
@@ -119,6 +120,7 @@ class HudNamesTest : public ReticleTest
         zone.assets.push_back({ASSET_TYPE_STRINGTABLE, {.stringTable = &iconTable_}});
         const std::vector<uint8_t> bytes = FF_WriteZone(zone);
         ASSERT_TRUE(DB_LoadZoneBytesForTest(bytes.data(), bytes.size(), "ranks", 1));
+        FF_AddGraphicsDefaults();
     }
     static constexpr const char* kRankIds[5] = {"0", "1", "2", "3", "4"};
     static constexpr const char* kShown[5] = {"1", "2", "3", "4", "5"};

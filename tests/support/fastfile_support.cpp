@@ -7,7 +7,13 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 
+#include "database/database.h"
+#include "render/r_image.h"
+#include "render/r_material.h"
+
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace
@@ -83,6 +89,49 @@ int FF_LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* name, int fl
     }
     DB_CloseFile(file);
     return slot;
+}
+
+namespace
+{
+const std::vector<uint8_t>& FF_GraphicsDefaultsBytes()
+{
+    static const std::vector<uint8_t> bytes = []
+    {
+        const std::string path = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/gfx_defaults.ff";
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read " + path);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    return bytes;
+}
+} // namespace
+
+void FF_AddGraphicsDefaults()
+{
+    if (DB_IsZoneLoaded("gfx_defaults"))
+        return;
+    if (!gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer)
+        SL_Init(SCRIPTINSTANCE_SERVER);
+    // The renderer's pointers name materials and images of the database as it was.
+    Material_ResetForTest();
+    Image_ResetForTest();
+    const std::vector<uint8_t>& bytes = FF_GraphicsDefaultsBytes();
+    if (!DB_LoadZoneBytesForTest(bytes.data(), bytes.size(), "gfx_defaults", 0))
+        throw std::runtime_error(std::string("the graphics defaults do not load: ") + com_errorMessage);
+}
+
+void FF_LoadGraphicsDefaults()
+{
+    DB_ResetDatabaseForTest();
+    FF_AddGraphicsDefaults();
+}
+
+void FF_DropGraphicsDefaults()
+{
+    Material_ResetForTest();
+    Image_ResetForTest();
+    DB_ResetDatabaseForTest();
 }
 
 void DatabaseTest::SetUp()

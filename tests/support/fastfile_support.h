@@ -23,6 +23,16 @@ int FF_LoadZoneBytes(const std::vector<uint8_t>& bytes, const char* name, int fl
 // Loads through an already opened file.
 int FF_LoadZoneFile(DBFile* file, const char* name, int flags = 0);
 
+// The disc's graphics defaults (the code images, the default technique set, material and light definition,
+// the renderer's built-in materials and the materials the client, HUD, console and menus register), as
+// the zone "gfx_defaults" in a database reset for it, and the renderer's materials forgotten. Suites that
+// draw call it first: a material name no zone holds is the default material cloned under that name.
+void FF_LoadGraphicsDefaults();
+// Back to an empty database and no renderer materials: the next suite's fixture finds what it expects.
+void FF_DropGraphicsDefaults();
+// The same zone added to the database as it is (after a suite's own zones), unless it is loaded.
+void FF_AddGraphicsDefaults();
+
 // Every test runs with a disc folder of its own mounted (the zone files of FF_WriteDiscZone).
 class DatabaseTest : public EngineTest
 {
