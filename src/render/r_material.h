@@ -11,7 +11,7 @@ constexpr int BUILTIN_MATERIAL_COUNT = 55;
 constexpr int TERRAIN_SCORCH_COUNT = 31; // slot 0 the default, slot k surface type k
 constexpr int SYMMETRIC_FILTER_COUNT = 8;
 
-// The material and image part of the renderer's permanent globals.
+// The material, scorch, sidebar and light-definition part of the renderer's permanent globals.
 struct r_material_globals_t
 {
     Material* sortedMaterials[MAX_SORTED_MATERIALS];
@@ -69,6 +69,7 @@ struct r_material_globals_t
 
     GfxImage* terrain_scorch_images[TERRAIN_SCORCH_COUNT];
     GfxImage* splitscreen_sidebars;
+    GfxLightDef* dlightDef; // "light_dynamic", the definition of dynamic lights
 };
 
 extern r_material_globals_t rgm;
@@ -101,6 +102,12 @@ void Material_Init();
 void Material_FinishLoading();
 void R_InitTerrainScorchTextures();
 void R_InitSidebarTextures();
+
+// Light definitions by name (the database's default for a missing one); "light_dynamic" is kept for the
+// dynamic lights at start-up.
+GfxLightDef* R_RegisterLightDef(const char* name);
+void R_InitLightDefs();
+void R_ShutdownLightDefs();
 
 void Material_DirtySort();
 void Material_Sort();

@@ -343,6 +343,23 @@ TEST_F(MaterialTest, TheSidebarIsTheImageOfTheWideOrNarrowSidebarMaterial)
     EXPECT_STREQ(rgm.splitscreen_sidebars->name, "splitscreen_sidebars");
 }
 
+TEST_F(MaterialTest, TheDynamicLightsDefinitionIsTheGraphicsDefaultsLightDynamic)
+{
+    FF_AddGraphicsDefaults();
+    R_InitLightDefs();
+    ASSERT_NE(rgm.dlightDef, nullptr);
+    EXPECT_STREQ(rgm.dlightDef->name, "light_dynamic");
+    EXPECT_FALSE(DB_IsXAssetDefault(ASSET_TYPE_LIGHT_DEF, "light_dynamic"));
+    ASSERT_NE(rgm.dlightDef->attenuation.image, nullptr);
+    EXPECT_STREQ(rgm.dlightDef->attenuation.image->name, "$white");
+    // A name no zone holds is the default definition under that name.
+    GfxLightDef* missing = R_RegisterLightDef("~no_such_light");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_STREQ(missing->name, "~no_such_light");
+    EXPECT_EQ(missing->attenuation.image, rgm.dlightDef->attenuation.image);
+    R_ShutdownLightDefs();
+}
+
 TEST_F(MaterialTest, TextureAndConstantLookupsScanTheirTablesInOrder)
 {
     MaterialTextureDef textures[3] = {};
