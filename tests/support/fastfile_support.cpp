@@ -121,17 +121,31 @@ void FF_AddGraphicsDefaults()
         throw std::runtime_error(std::string("the graphics defaults do not load: ") + com_errorMessage);
 }
 
+namespace
+{
+// The database without zones or assets; its memory is the zone's own phase, given back alone, since the
+// fixture's own phases lie below it.
+void FF_ForgetGraphicsDefaults()
+{
+    Material_ResetForTest();
+    Image_ResetForTest();
+    DB_ResetZonesForTest();
+    DB_ResetRegistryForTest();
+    Zip_ResetForTest();
+    g_load = {};
+    PMem_Free("gfx_defaults", PHYS_ALLOC_LOW);
+}
+} // namespace
+
 void FF_LoadGraphicsDefaults()
 {
-    DB_ResetDatabaseForTest();
+    FF_ForgetGraphicsDefaults();
     FF_AddGraphicsDefaults();
 }
 
 void FF_DropGraphicsDefaults()
 {
-    Material_ResetForTest();
-    Image_ResetForTest();
-    DB_ResetDatabaseForTest();
+    FF_ForgetGraphicsDefaults();
 }
 
 void DatabaseTest::SetUp()

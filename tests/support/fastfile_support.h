@@ -25,10 +25,12 @@ int FF_LoadZoneFile(DBFile* file, const char* name, int flags = 0);
 
 // The disc's graphics defaults (the code images, the default technique set, material and light definition,
 // the renderer's built-in materials and the materials the client, HUD, console and menus register), as
-// the zone "gfx_defaults" in a database reset for it, and the renderer's materials forgotten. Suites that
-// draw call it first: a material name no zone holds is the default material cloned under that name.
+// the zone "gfx_defaults" in a database emptied for it, and the renderer's materials forgotten. Suites
+// that draw call it at the end of their set-up: a material name no zone holds is the default material
+// cloned under that name. The zone's memory is a phase of its own above the fixture's.
 void FF_LoadGraphicsDefaults();
-// Back to an empty database and no renderer materials: the next suite's fixture finds what it expects.
+// Back to an empty database, the zone's phase given back and no renderer materials; called at the start
+// of the tear-down, before the fixture gives back its own memory.
 void FF_DropGraphicsDefaults();
 // The same zone added to the database as it is (after a suite's own zones), unless it is loaded.
 void FF_AddGraphicsDefaults();
