@@ -12,7 +12,21 @@
 
 namespace
 {
-using InfoStringTest = DvarTest;
+// Material fields register their names: the graphics defaults hold the default material they fall back to.
+class InfoStringTest : public DvarTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        FF_LoadGraphicsDefaults();
+    }
+    void TearDown() override
+    {
+        FF_DropGraphicsDefaults();
+        DvarTest::TearDown();
+    }
+};
 
 TEST_F(InfoStringTest, ValueForKeyFindsTheFirstPairWhateverTheCase)
 {
