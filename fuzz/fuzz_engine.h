@@ -1,5 +1,5 @@
-// What the engine's fuzz targets share: the one start-up of the process (with the sample disc's fonts
-// loaded, as the suites that draw load them), the resets that give every run a fresh server string
+// What the engine's fuzz targets share: the one start-up of the process (with the sample disc's graphics
+// defaults loaded, as the suites that draw load them), the resets that give every run a fresh server string
 // table and dvar registry, and the scratch files a target writes.
 #pragma once
 

@@ -69,6 +69,7 @@ void ClientFixture::SetUp()
 
 void ClientFixture::TearDown()
 {
+    GfxDefaults_Unload();
     TestLoop_DrainAll();
     clients = nullptr;
     clientConnections = nullptr;
@@ -77,7 +78,6 @@ void ClientFixture::TearDown()
     cg_drawActiveFrameHook = nullptr;
     clientUIActives[0] = {};
     cls = {};
-    GfxDefaults_Unload();
     DvarTest::TearDown();
 }
 
