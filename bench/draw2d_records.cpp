@@ -8,19 +8,27 @@
 //   the reader formats every field, so its ratio says what a logged run costs, not the list itself.
 //
 // Before the ratios, the written list is compared byte for byte with the copy the peer makes.
+#include "core/com_print.h"
 #include "core/threads.h"
+#include "database/db_local.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 #include "ratio_report.h"
 #include "render/r_backend_data.h"
 #include "render/r_draw2d.h"
 #include "render/r_init.h"
+#include "render/r_material.h"
 #include "render/r_material_query.h"
+#include "script/scr_stringlist.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace
@@ -41,6 +49,16 @@ void SetUpOnce()
     Sys_InitMainThread();
     const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
     R_ConfigureRenderer(&config);
+    // The pictures' default material is the disc's, from its graphics defaults.
+    SL_Init(SCRIPTINSTANCE_SERVER);
+    const std::string path = std::string(BRANDVELL_SAMPLE_DISC_SOURCE) + "/gfx_defaults.ff";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> zone{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    DB_ResetDatabaseForTest();
+    if (zone.empty() || !DB_LoadZoneBytesForTest(zone.data(), zone.size(), "gfx_defaults", 0))
+        throw std::runtime_error("the graphics defaults do not load from " + path + ": " + com_errorMessage);
+    // As start-up leaves them: the built-in materials kept, the default among them.
+    Material_Init();
     R_KeepDrawLogInMemory(true);
     for (int i = 0; i < 256; ++i)
         g_pool[i] = static_cast<char>('a' + i % 26);

@@ -1,6 +1,6 @@
-// What the engine's fuzz targets share: the one start-up of the process (the renderer configured and
-// the sample disc's fonts loaded, as the suites that draw have them), the resets that give every run a
-// fresh server string table and dvar registry, and the scratch files a target writes.
+// What the engine's fuzz targets share: the one start-up of the process (the renderer configured and the
+// sample disc's graphics defaults loaded, as the suites that draw load them), the resets that give every
+// run a fresh server string table and dvar registry, and the scratch files a target writes.
 #pragma once
 
 #include "core/dvar.h"

@@ -44,6 +44,22 @@
 //                                      "" names the table of the empty name, the one the client game uses
 //   font <name> <pixelHeight>          a monospace font: the letters 32 to 127, each advancing half the
 //                                      pixel height, without materials
+//   image <name> <width> <height> <r> <g> <b> <a>
+//                                      an RGBA8 image without mip maps, every texel of that colour
+//   techset <name> [<type>:<technique>[:<vertex shader>]]...
+//                                      a technique set: each word a technique of that type (0 to 50)
+//                                      with one pass of that vertex shader, or no pass without one
+//   material <name> <techset|-> [<field> <value>]...
+//                                      a material of an earlier technique set (- for none) with its own
+//                                      tables; fields sortKey, gameFlags, stateFlags, cameraRegion, rows
+//                                      and columns (of the sprite atlas, 1 each by default) take numbers,
+//                                      colorMap and normalMap an earlier image as the next texture
+//   materials <list> <techset|-> [<field> <value>]...
+//                                      such a material for every name of the <list> file (one a line,
+//                                      '#' comments), but the names the zone has built already
+//   lightdef <name> <image> [lmapLookupStart]
+//                                      a light definition attenuated by an earlier image
+//   include <file>                     the lines of another source (relative to this one)
 // Usage: ff_build <source.zone> <out.ff>
 //        ff_build --path-seed <source.zone> <out>
 //                                      the inflated content of a zone holding only the source's path
@@ -401,6 +417,153 @@ bool SightClear(const float* from, const float* to)
     const float zero[3] = {0, 0, 0};
     return !CM_BoxSightTrace(0, from, to, zero, zero, 0, 0x820011);
 }
+
+// One line of a zone source, with the file it came from ("include <file>" lines are replaced by the
+// lines of that file, relative to the including one).
+struct SourceLine
+{
+    std::string file;
+    int number;
+    std::string text;
+};
+
+bool ReadSource(const std::string& path, std::vector<SourceLine>* lines, int depth)
+{
+    std::ifstream in(path);
+    if (!in || depth > 8)
+    {
+        std::fprintf(stderr, "ff_build: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    int number = 0;
+    for (std::string text; std::getline(in, text);)
+    {
+        ++number;
+        std::istringstream words(text);
+        std::string first, file;
+        if (words >> first && first == "include")
+        {
+            if (!(words >> file) || !ReadSource(dir + file, lines, depth + 1))
+                return false;
+            continue;
+        }
+        lines->push_back({path, number, text});
+    }
+    return true;
+}
+
+// ---- graphics assets -------------------------------------------------------------------------------------
+
+std::deque<GfxImage> g_images;
+std::deque<std::vector<uint8_t>> g_pixels;
+std::deque<MaterialVertexShader> g_shaders;
+std::deque<MaterialPass> g_passes;
+std::deque<MaterialTechnique> g_techniques;
+std::deque<MaterialTechniqueSet> g_techsets;
+std::deque<std::vector<MaterialTextureDef>> g_textureTables;
+std::deque<std::vector<MaterialConstantDef>> g_constantTables;
+std::deque<GfxStateBits> g_stateBits;
+std::deque<Material> g_materials;
+std::deque<GfxLightDef> g_lightDefs;
+
+// The renderer's hash of texture and constant names: case-insensitive.
+uint32_t NameHash(const std::string& name)
+{
+    uint32_t h = 0;
+    for (char c : name)
+        h = (h * 33) ^ (uint32_t)(int)(signed char)(c | 0x20);
+    return h;
+}
+
+// An RGBA8 image of one colour, without mip maps: 4 x 4 tiles of 32 bytes of alpha and red, then 32 of
+// green and blue.
+GfxImage* BuildImage(const std::string& name, uint16_t width, uint16_t height, const uint8_t* rgba)
+{
+    uint32_t bytes = ((width + 3u) / 4) * ((height + 3u) / 4) * 64;
+    g_pixels.emplace_back(bytes);
+    std::vector<uint8_t>& texels = g_pixels.back();
+    for (uint32_t tile = 0; tile < bytes; tile += 64)
+        for (int i = 0; i < 16; ++i)
+        {
+            texels[tile + 2 * i] = rgba[3];
+            texels[tile + 2 * i + 1] = rgba[0];
+            texels[tile + 32 + 2 * i] = rgba[1];
+            texels[tile + 32 + 2 * i + 1] = rgba[2];
+        }
+    g_images.push_back({});
+    GfxImage& image = g_images.back();
+    image.mapType = MAPTYPE_2D;
+    image.texture.Width = width;
+    image.texture.Height = height;
+    image.texture.TexelFormat = GX_TF_RGBA8;
+    image.texture.Levels = 1;
+    image.cardMemory.platform = (int)bytes;
+    image.width = width;
+    image.height = height;
+    image.depth = 1;
+    image.pixels = texels.data();
+    image.baseSize = bytes;
+    image.streamSlot = 65535;
+    image.name = Keep(name);
+    return &image;
+}
+
+GfxImage* FindImage(const std::string& name)
+{
+    for (GfxImage& i : g_images)
+        if (name == i.name)
+            return &i;
+    return nullptr;
+}
+
+MaterialTechniqueSet* FindTechset(const std::string& name)
+{
+    for (MaterialTechniqueSet& t : g_techsets)
+        if (name == t.name)
+            return &t;
+    return nullptr;
+}
+
+Material* FindMaterial(const std::string& name)
+{
+    for (Material& m : g_materials)
+        if (name == m.info.name)
+            return &m;
+    return nullptr;
+}
+
+// A material of the zone: its own tables, so that only a material built as a copy of another shares them.
+Material* NewMaterial(const std::string& name, MaterialTechniqueSet* techset)
+{
+    g_materials.push_back({});
+    Material& m = g_materials.back();
+    m.info.name = Keep(name);
+    m.info.textureAtlasRowCount = 1;
+    m.info.textureAtlasColumnCount = 1;
+    memset(m.stateBitsEntry, 0, sizeof(m.stateBitsEntry));
+    m.techniqueSet = techset;
+    g_stateBits.push_back({});
+    m.stateBitsTable = &g_stateBits.back();
+    m.stateBitsCount = 1;
+    return &m;
+}
+
+void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
+{
+    g_textureTables.emplace_back();
+    std::vector<MaterialTextureDef>& table = g_textureTables.back();
+    if (m->textureCount)
+        table.assign(m->textureTable, m->textureTable + m->textureCount);
+    MaterialTextureDef def{};
+    def.nameHash = NameHash(name);
+    def.nameStart = name.empty() ? 0 : (uint8_t)name.front();
+    def.nameEnd = name.empty() ? 0 : (uint8_t)name.back();
+    def.u.image = image;
+    table.push_back(def);
+    m->textureTable = table.data();
+    m->textureCount = (uint8_t)table.size();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -418,30 +581,25 @@ int main(int argc, char** argv)
     }
     std::string source = argv[1];
     std::string base = source.substr(0, source.find_last_of('/') + 1);
-    std::ifstream in(source);
-    if (!in)
-    {
-        std::fprintf(stderr, "ff_build: cannot read %s\n", source.c_str());
+    std::vector<SourceLine> lines;
+    if (!ReadSource(source, &lines, 0))
         return 1;
-    }
     FFZone zone;
     // With path data, index 0 is no string: path nodes without a name have none.
-    for (std::string text; std::getline(in, text);)
+    for (const SourceLine& l : lines)
     {
-        std::istringstream first(text);
+        std::istringstream first(l.text);
         std::string word;
         if (first >> word && word == "pathdata")
             zone.firstStringNull = true;
     }
-    in.clear();
-    in.seekg(0);
     if (zone.firstStringNull)
         zone.scriptStrings.push_back("");
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line))
+    for (const SourceLine& l : lines)
     {
-        ++lineNumber;
+        const std::string& line = l.text;
+        const int lineNumber = l.number;
+        source = l.file;
         std::istringstream words(line);
         std::string type, name;
         if (!(words >> type) || type[0] == '#')
@@ -784,6 +942,141 @@ int main(int argc, char** argv)
             g_impactEntries.emplace_back(FX_IMPACT_KIND_COUNT);
             g_impactTables.push_back({Keep(name == "\"\"" ? "" : name), g_impactEntries.back().data()});
             zone.assets.push_back({ASSET_TYPE_IMPACT_FX, {.impactFx = &g_impactTables.back()}});
+        }
+        else if (type == "image")
+        {
+            int width = 0, height = 0, rgba[4];
+            if (!(words >> width >> height >> rgba[0] >> rgba[1] >> rgba[2] >> rgba[3]) || width < 1 ||
+                height < 1 || width > 1024 || height > 1024)
+            {
+                std::fprintf(stderr, "%s:%d: an image needs its width, height and colour\n", source.c_str(),
+                             lineNumber);
+                return 1;
+            }
+            uint8_t colour[4];
+            for (int c = 0; c < 4; ++c)
+                colour[c] = (uint8_t)rgba[c];
+            GfxImage* image = BuildImage(name, (uint16_t)width, (uint16_t)height, colour);
+            zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
+        }
+        else if (type == "techset")
+        {
+            g_techsets.push_back({});
+            MaterialTechniqueSet& set = g_techsets.back();
+            set.name = Keep(name);
+            for (std::string word; words >> word;)
+            {
+                // <type>:<technique>[:<vertex shader>]
+                size_t c1 = word.find(':');
+                size_t c2 = c1 == std::string::npos ? c1 : word.find(':', c1 + 1);
+                int techType = c1 == std::string::npos ? -1 : std::atoi(word.substr(0, c1).c_str());
+                if (techType < 0 || techType >= TECHNIQUE_COUNT || set.techniques[techType])
+                {
+                    std::fprintf(stderr, "%s:%d: a technique is <type>:<name>[:<vertex shader>]\n",
+                                 source.c_str(), lineNumber);
+                    return 1;
+                }
+                g_techniques.push_back({});
+                MaterialTechnique& t = g_techniques.back();
+                t.name = Keep(word.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1));
+                if (c2 != std::string::npos)
+                {
+                    g_shaders.push_back({Keep(word.substr(c2 + 1)), nullptr});
+                    g_passes.push_back({&g_shaders.back(), 0, 0, 0, 0, nullptr});
+                    t.passCount = 1;
+                    t.passArray = &g_passes.back();
+                }
+                set.techniques[techType] = &t;
+            }
+            zone.assets.push_back({ASSET_TYPE_TECHNIQUE_SET, {.techniqueSet = &set}});
+        }
+        else if (type == "material" || type == "materials")
+        {
+            // material <name> <techset> [<field> <value>]...; materials <list file> <techset> [...] makes one
+            // such material for every name of the list.
+            std::string techsetName;
+            words >> techsetName;
+            MaterialTechniqueSet* techset = techsetName == "-" ? nullptr : FindTechset(techsetName);
+            if (!techset && techsetName != "-")
+            {
+                std::fprintf(stderr, "%s:%d: no technique set '%s' before the material\n", source.c_str(),
+                             lineNumber, techsetName.c_str());
+                return 1;
+            }
+            std::vector<std::string> names;
+            if (type == "material")
+                names.push_back(name);
+            else
+            {
+                std::istringstream list(ReadText(base + name));
+                for (std::string entry; std::getline(list, entry);)
+                {
+                    std::istringstream entryWords(entry);
+                    std::string first;
+                    if (entryWords >> first && first[0] != '#')
+                        names.push_back(first);
+                }
+            }
+            std::vector<std::pair<std::string, std::string>> settings;
+            for (std::string key, value; words >> key >> value;)
+                settings.emplace_back(key, value);
+            for (const std::string& materialName : names)
+            {
+                if (FindMaterial(materialName))
+                    continue;
+                Material* m = NewMaterial(materialName, techset);
+                for (const auto& [key, value] : settings)
+                {
+                    int v = std::atoi(value.c_str());
+                    if (key == "sortKey")
+                        m->info.sortKey = (uint8_t)v;
+                    else if (key == "gameFlags")
+                        m->info.gameFlags = (uint8_t)v;
+                    else if (key == "stateFlags")
+                        m->stateFlags = (uint8_t)v;
+                    else if (key == "cameraRegion")
+                        m->cameraRegion = (uint8_t)v;
+                    else if (key == "rows")
+                        m->info.textureAtlasRowCount = (uint8_t)v;
+                    else if (key == "columns")
+                        m->info.textureAtlasColumnCount = (uint8_t)v;
+                    else if (key == "colorMap" || key == "normalMap")
+                    {
+                        GfxImage* image = FindImage(value);
+                        if (!image)
+                        {
+                            std::fprintf(stderr, "%s:%d: no image '%s' before the material\n", source.c_str(),
+                                         lineNumber, value.c_str());
+                            return 1;
+                        }
+                        AddMaterialTexture(m, key, image);
+                    }
+                    else
+                    {
+                        std::fprintf(stderr,
+                                     "%s:%d: a material takes sortKey, gameFlags, stateFlags, "
+                                     "cameraRegion, rows, columns, colorMap and normalMap\n",
+                                     source.c_str(), lineNumber);
+                        return 1;
+                    }
+                }
+                zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = m}});
+            }
+        }
+        else if (type == "lightdef")
+        {
+            std::string imageName;
+            int lookupStart = 0;
+            words >> imageName >> lookupStart;
+            GfxImage* image = FindImage(imageName);
+            if (!image)
+            {
+                std::fprintf(stderr, "%s:%d: a light definition needs an image before it\n", source.c_str(),
+                             lineNumber);
+                return 1;
+            }
+            g_lightDefs.push_back({Keep(name), {image, 0}, lookupStart});
+            zone.assets.push_back({ASSET_TYPE_LIGHT_DEF, {.lightDef = &g_lightDefs.back()}});
         }
         else
         {

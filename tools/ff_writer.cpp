@@ -381,6 +381,18 @@ class FFWriter
         }
         if (!(t->flags & DBT_WALK))
             return;
+        if (t == &db_type_MaterialTechnique)
+        {
+            // The passes follow the technique's record directly, and their pointees its name.
+            const MaterialTechnique* technique = (const MaterialTechnique*)n;
+            if (technique->passCount)
+            {
+                EmitRecords((const uint8_t*)technique->passArray, &db_type_MaterialPass,
+                            technique->passCount);
+                for (int i = 0; i < technique->passCount; ++i)
+                    WalkRecord((const uint8_t*)&technique->passArray[i], &db_type_MaterialPass);
+            }
+        }
         if (t->pushBlock >= 0)
             s.Push(t->pushBlock);
         std::vector<uint32_t> codes = RecordCodes(n, t);

@@ -9,6 +9,7 @@
 #include "core/pmem.h"
 #include "core/profiles.h"
 #include "core/threads.h"
+#include "database/database.h"
 #include "host/nand/nand_control.h"
 #include "host/os/os.h"
 #include "platform/nand_save.h"
@@ -44,6 +45,13 @@ int main(int argc, char** argv)
     FS_ResetFiles();
     Memcard_InitializeSystem();
     Com_InitPlayerProfiles(0);
+    // The save's banner looks its pictures up as materials; no zone is loaded here, so the names fall back
+    // to a default material of no textures.
+    static Material defaultMaterial = {};
+    defaultMaterial.info.name = "$default";
+    defaultMaterial.info.textureAtlasRowCount = defaultMaterial.info.textureAtlasColumnCount = 1;
+    DB_Init();
+    DB_AddXAsset(ASSET_TYPE_MATERIAL, XAssetHeader{.material = &defaultMaterial});
     // The save area first, as the start-up's creation makes it (its files are written asynchronously).
     WiiCreateSave();
     for (int waited = 0; Dvar_GetBool("wii_nandProcessing"); ++waited)

@@ -289,9 +289,6 @@ DBStoredType db_type_GfxImage = {"GfxImage",
                                  nullptr,
                                  DB_GfxImageLoaded,
                                  nullptr};
-// The passes' own fields are not known to this build.
-DBStoredType db_type_MaterialPass = {"MaterialPass", 20,      4,      40, 8, nullptr, 0, -1, 0,
-                                     nullptr,        nullptr, nullptr};
 DBStoredType db_type_MaterialTechnique = {"MaterialTechnique",
                                           16,
                                           4,
@@ -1854,6 +1851,136 @@ DBStoredType db_type_GameWorldSp = {"GameWorldSp",
 
 namespace
 {
+// Materials, the passes of their techniques and light definitions.
+const DBField s_materialVertexShaderFields[] = {
+    F_STRING(MaterialVertexShader, name, 0),
+    F_NULL_ONLY(MaterialVertexShader, prog, 4, 1),
+};
+
+const DBField s_materialPassFields[] = {
+    F_SHARED(MaterialPass, vertexShader, 0, &db_type_MaterialVertexShader, COUNT_CONST(1), 0),
+    F_INT8(MaterialPass, perPrimArgCount, 4),
+    F_INT8(MaterialPass, perObjArgCount, 5),
+    F_INT8(MaterialPass, stableArgCount, 6),
+    F_INT8(MaterialPass, customSamplerFlags, 7),
+    F_NULL_ONLY(MaterialPass, args, 8, 1),
+};
+
+const DBField s_gfxDrawSurfFields[] = {
+    F_INT32(GfxDrawSurf, high, 0),
+    F_INT32(GfxDrawSurf, low, 4),
+};
+} // namespace
+
+DBStoredType db_type_MaterialVertexShader =
+    DB_TYPE("MaterialVertexShader", 8, 4, MaterialVertexShader, s_materialVertexShaderFields, -1);
+DBStoredType db_type_MaterialPass = DB_TYPE("MaterialPass", 20, 4, MaterialPass, s_materialPassFields, -1);
+DBStoredType db_type_GfxDrawSurf = DB_TYPE("GfxDrawSurf", 8, 4, GfxDrawSurf, s_gfxDrawSurfFields, -1);
+
+namespace
+{
+const DBField s_materialInfoFields[] = {
+    F_STRING(MaterialInfo, name, 0),
+    F_INT8(MaterialInfo, gameFlags, 4),
+    F_INT8(MaterialInfo, sortKey, 5),
+    F_INT8(MaterialInfo, textureAtlasRowCount, 6),
+    F_INT8(MaterialInfo, textureAtlasColumnCount, 7),
+    F_EMBED(MaterialInfo, drawSurf, 8, db_type_GfxDrawSurf),
+    F_INT32(MaterialInfo, surfaceTypeBits, 16),
+    F_INT32(MaterialInfo, layeredSurfaceTypes, 20),
+};
+
+// The union of the image and the water record is chosen by the semantic (see DB_MaterialTextureDefRead).
+const DBField s_materialTextureDefFields[] = {
+    F_INT32(MaterialTextureDef, nameHash, 0), F_INT8(MaterialTextureDef, nameStart, 4),
+    F_INT8(MaterialTextureDef, nameEnd, 5),   F_INT8(MaterialTextureDef, samplerState, 6),
+    F_INT8(MaterialTextureDef, semantic, 7),  F_ASSETN(MaterialTextureDef, u.image, 8, 1, ASSET_TYPE_IMAGE),
+};
+
+const DBField s_materialConstantDefFields[] = {
+    F_INT32(MaterialConstantDef, nameHash, 0),
+    DB_FIELD(MaterialConstantDef, name, DBF_BYTES, 4, 12, nullptr, 0, -1, DBCountRule(), 0),
+    F_INT32N(MaterialConstantDef, literal, 16, 4),
+};
+
+const DBField s_gfxStateBitsFields[] = {F_INT32N(GfxStateBits, loadBits, 0, 2)};
+} // namespace
+
+DBStoredType db_type_MaterialInfo = DB_TYPE("MaterialInfo", 24, 4, MaterialInfo, s_materialInfoFields, -1);
+DBStoredType db_type_MaterialTextureDef = {"MaterialTextureDef",
+                                           16,
+                                           4,
+                                           sizeof(MaterialTextureDef),
+                                           alignof(MaterialTextureDef),
+                                           s_materialTextureDefFields,
+                                           (uint16_t)std::size(s_materialTextureDefFields),
+                                           -1,
+                                           0,
+                                           DB_MaterialTextureDefRead,
+                                           nullptr,
+                                           nullptr};
+DBStoredType db_type_MaterialConstantDef =
+    DB_TYPE("MaterialConstantDef", 32, 16, MaterialConstantDef, s_materialConstantDefFields, -1);
+DBStoredType db_type_GfxStateBits = DB_TYPE("GfxStateBits", 8, 4, GfxStateBits, s_gfxStateBitsFields, -1);
+// The water record's layout is not known to this build.
+DBStoredType db_type_water = {"water_t", 72, 4, 144, 8, nullptr, 0, -1, 0, nullptr, nullptr, nullptr};
+
+namespace
+{
+// A shared table whose count the record gives: a reference must leave that many entries in what it
+// points into (DBF_BOUNDED), since the renderer scans the whole count.
+#define F_TABLE(member, so, type_, countMember)                                                              \
+    DB_FIELD(Material, member, DBF_PTR, so, 1, &type_, DBF_BOUNDED, -1,                                      \
+             COUNT_UFIELD(Material, countMember, 0), 0)
+const DBField s_materialFields[] = {
+    F_EMBED(Material, info, 0, db_type_MaterialInfo),
+    F_INT8N(Material, stateBitsEntry, 24, TECHNIQUE_COUNT),
+    F_INT8(Material, textureCount, 75),
+    F_INT8(Material, constantCount, 76),
+    F_INT8(Material, stateBitsCount, 77),
+    F_INT8(Material, stateFlags, 78),
+    F_INT8(Material, cameraRegion, 79),
+    F_ASSETN(Material, techniqueSet, 80, 1, ASSET_TYPE_TECHNIQUE_SET),
+    F_TABLE(textureTable, 84, db_type_MaterialTextureDef, textureCount),
+    F_TABLE(constantTable, 88, db_type_MaterialConstantDef, constantCount),
+    F_TABLE(stateBitsTable, 92, db_type_GfxStateBits, stateBitsCount),
+};
+#undef F_TABLE
+
+const DBField s_gfxLightImageFields[] = {
+    F_ASSETN(GfxLightImage, image, 0, 1, ASSET_TYPE_IMAGE),
+    F_INT8(GfxLightImage, samplerState, 4),
+};
+} // namespace
+
+DBStoredType db_type_Material = {"Material",
+                                 96,
+                                 4,
+                                 sizeof(Material),
+                                 alignof(Material),
+                                 s_materialFields,
+                                 (uint16_t)std::size(s_materialFields),
+                                 XFILE_BLOCK_VIRTUAL,
+                                 0,
+                                 nullptr,
+                                 DB_MaterialLoaded,
+                                 nullptr};
+DBStoredType db_type_GfxLightImage = DB_TYPE("GfxLightImage", 8, 4, GfxLightImage, s_gfxLightImageFields, -1);
+
+namespace
+{
+const DBField s_gfxLightDefFields[] = {
+    F_STRING(GfxLightDef, name, 0),
+    F_EMBED(GfxLightDef, attenuation, 4, db_type_GfxLightImage),
+    F_INT32(GfxLightDef, lmapLookupStart, 12),
+};
+} // namespace
+
+DBStoredType db_type_GfxLightDef =
+    DB_TYPE("GfxLightDef", 16, 4, GfxLightDef, s_gfxLightDefFields, XFILE_BLOCK_VIRTUAL);
+
+namespace
+{
 DBStoredType* const s_allTypes[] = {
     &db_type_char,
     &db_type_raw_byte,
@@ -1879,6 +2006,7 @@ DBStoredType* const s_allTypes[] = {
     &db_type_vrxPalette,
     &db_type_GfxTexture,
     &db_type_GfxImage,
+    &db_type_MaterialVertexShader,
     &db_type_MaterialPass,
     &db_type_MaterialTechnique,
     &db_type_MaterialTechniqueSet,
@@ -1942,6 +2070,15 @@ DBStoredType* const s_allTypes[] = {
     &db_type_pathnode_tree,
     &db_type_PathData,
     &db_type_GameWorldSp,
+    &db_type_GfxDrawSurf,
+    &db_type_MaterialInfo,
+    &db_type_MaterialTextureDef,
+    &db_type_MaterialConstantDef,
+    &db_type_GfxStateBits,
+    &db_type_water,
+    &db_type_Material,
+    &db_type_GfxLightImage,
+    &db_type_GfxLightDef,
 };
 
 struct DBAssetStoredType
@@ -1952,7 +2089,9 @@ struct DBAssetStoredType
 
 const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_PHYSPRESET, &db_type_PhysPreset},
+    {ASSET_TYPE_MATERIAL, &db_type_Material},
     {ASSET_TYPE_TECHNIQUE_SET, &db_type_MaterialTechniqueSet},
+    {ASSET_TYPE_LIGHT_DEF, &db_type_GfxLightDef},
     {ASSET_TYPE_IMAGE, &db_type_GfxImage},
     {ASSET_TYPE_FONT, &db_type_Font},
     {ASSET_TYPE_MAP_ENTS, &db_type_MapEnts},
@@ -2078,8 +2217,13 @@ bool DB_CheckStoredType(DBStoredType* t)
         flags |= DBT_NO_SWAP;
     if (t == &db_type_char)
         flags |= DBT_STRING;
-    // A native record must not need more than twice its stored bytes, or the native blocks overflow.
-    if (t->nativeSize > 2 * t->storedSize || t->storedAlign == 0 || t->nativeAlign == 0)
+    // A native record must not need more than twice its stored bytes, or the native blocks overflow. A
+    // technique's native pointer to its passes has no stored slot: it is paid for by the passes' bytes,
+    // which follow it whenever it has any.
+    uint32_t storedBudget = t->storedSize;
+    if (t == &db_type_MaterialTechnique)
+        storedBudget += db_type_MaterialPass.storedSize;
+    if (t->nativeSize > 2 * storedBudget || t->storedAlign == 0 || t->nativeAlign == 0)
         return false;
     t->flags = flags;
     return true;

@@ -26,6 +26,9 @@ constexpr uint8_t DBF_OWNED = 0x1; // any non-zero code means the data follows; 
 // The pointee's size (or, without a type, its whole layout) is not known to this build: only a null
 // pointer, or with a type a reference to data placed earlier, can be loaded.
 constexpr uint8_t DBF_UNKNOWN = 0x2;
+// A shared pointer with a count: a reference must leave at least that many elements in the data it
+// points into (a reader scans the whole count).
+constexpr uint8_t DBF_BOUNDED = 0x4;
 
 // Element count of a pointer field: constant when fieldA is negative, else
 // value(fieldA) x value(fieldB, when not negative) x (constant, when not 0) + add, the values read from
@@ -128,6 +131,7 @@ extern DBStoredType db_type_ushort; // 16-bit words
 extern DBStoredType db_type_vrxPalette;
 extern DBStoredType db_type_GfxTexture;
 extern DBStoredType db_type_GfxImage;
+extern DBStoredType db_type_MaterialVertexShader;
 extern DBStoredType db_type_MaterialPass;
 extern DBStoredType db_type_MaterialTechnique;
 extern DBStoredType db_type_MaterialTechniqueSet;
@@ -136,6 +140,15 @@ extern DBStoredType db_type_GfxSkinPool;
 extern DBStoredType db_type_GfxPool;
 extern DBStoredType db_type_Glyph;
 extern DBStoredType db_type_Font;
+extern DBStoredType db_type_GfxDrawSurf;
+extern DBStoredType db_type_MaterialInfo;
+extern DBStoredType db_type_MaterialTextureDef;
+extern DBStoredType db_type_MaterialConstantDef;
+extern DBStoredType db_type_GfxStateBits;
+extern DBStoredType db_type_water;
+extern DBStoredType db_type_Material;
+extern DBStoredType db_type_GfxLightImage;
+extern DBStoredType db_type_GfxLightDef;
 
 // The clip map's records.
 extern DBStoredType db_type_clipMap;

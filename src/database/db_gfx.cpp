@@ -76,9 +76,34 @@ void DB_GfxImageLoaded(uint8_t* native)
 
 void DB_MaterialTechniqueRead(uint8_t* native)
 {
-    const MaterialTechnique* technique = (const MaterialTechnique*)native;
-    if (technique->passCount)
-        DB_RefuseStoredType(&db_type_MaterialPass);
+    // The passes follow the technique directly, read whatever the caller's flag; their pointees come
+    // before the technique's name.
+    MaterialTechnique* technique = (MaterialTechnique*)native;
+    technique->passArray = nullptr;
+    if (!technique->passCount)
+        return;
+    MaterialPass* passes = (MaterialPass*)DB_LoadPiece(&db_type_MaterialPass, technique->passCount);
+    for (int i = 0; i < technique->passCount; ++i)
+        DB_WalkStoredRecord((uint8_t*)&passes[i], &db_type_MaterialPass);
+    technique->passArray = passes;
+}
+
+void DB_MaterialTextureDefRead(uint8_t* native)
+{
+    const MaterialTextureDef* def = (const MaterialTextureDef*)native;
+    if (def->semantic == TS_WATER_MAP && def->u.water)
+        DB_RefuseStoredType(&db_type_water);
+}
+
+void DB_MaterialLoaded(uint8_t* native)
+{
+    // The renderer scans every counted entry and divides by the atlas grid.
+    const Material* material = (const Material*)native;
+    if ((material->textureCount && !material->textureTable) ||
+        (material->constantCount && !material->constantTable))
+        DB_CorruptZone("count past the table it points into");
+    if (!material->info.textureAtlasRowCount || !material->info.textureAtlasColumnCount)
+        DB_CorruptZone("texture atlas without rows or columns");
 }
 
 void DB_MaterialTechniqueLoaded(uint8_t* native)

@@ -20,6 +20,8 @@ GfxPool* Load_GfxPoolArray(bool atStreamStart, GfxPool* pools, int count);
 void DB_GfxImageLoaded(uint8_t* native);
 void DB_MaterialTechniqueRead(uint8_t* native);
 void DB_MaterialTechniqueLoaded(uint8_t* native);
+void DB_MaterialTextureDefRead(uint8_t* native);
+void DB_MaterialLoaded(uint8_t* native);
 void DB_GfxSkinPoolLoaded(uint8_t* native);
 const DBStoredType* DB_GfxPoolMember(uint16_t type);
 // Refuses a font the renderer would index past: fewer than 96 glyphs, a pixel height of 0, or glyphs

@@ -116,7 +116,11 @@ void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType, const 
         DB_RefuseField(recordType, f);
     if (!(f->flags & DBF_OWNED) && code != DB_PTR_INLINE)
     {
-        DB_SetSlot(slot, DB_ConvertOffsetToPointer(code, f->type));
+        void* target = DB_ConvertOffsetToPointer(code, f->type);
+        if ((f->flags & DBF_BOUNDED) &&
+            (uint64_t)DB_FieldCount(f, record) * f->type->storedSize > DB_ReferenceRoom(code))
+            DB_CorruptZone("count past the table it points into");
+        DB_SetSlot(slot, target);
         return;
     }
     int64_t count = DB_FieldCount(f, record);

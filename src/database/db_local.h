@@ -149,6 +149,8 @@ void Load_DelayStream();
 // Reference codes: the native address of what the code names; the expected type guards the use.
 void* DB_ConvertOffsetToPointer(uint32_t code, const DBStoredType* expected);
 void* DB_ConvertOffsetToAlias(uint32_t code);
+// Stored bytes from where a reference code points to the end of the piece it points into.
+uint32_t DB_ReferenceRoom(uint32_t code);
 // Places and reads a string of the stream in the current block.
 char* Load_XStringCustom();
 // Stream check used by the writer-made-file tests: the number of pieces recorded in a block.

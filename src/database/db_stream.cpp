@@ -538,6 +538,13 @@ void* DB_ConvertOffsetToPointer(uint32_t code, const DBStoredType* expected)
     return piece->native + (uint64_t)(delta / expected->storedSize) * expected->nativeSize;
 }
 
+uint32_t DB_ReferenceRoom(uint32_t code)
+{
+    uint32_t delta;
+    const DBStreamPiece* piece = DB_ResolveCode(code, &delta);
+    return piece->storedEnd - piece->storedOff - delta;
+}
+
 void* DB_ConvertOffsetToAlias(uint32_t code)
 {
     uint32_t delta;

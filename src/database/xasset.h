@@ -184,13 +184,34 @@ typedef bool (*ObjectSetupFunc)(const GfxCmdBufContext& context, const GfxMatrix
 // Separate-alpha layers of a technique (flags): 0x800 << layer.
 constexpr uint16_t MTL_TECHFLAG_SEPA0 = 0x800;
 
+// A vertex shader as a pass names it; its program is not loaded by this build (a shader must have none).
+struct MaterialVertexShader
+{
+    const char* name;
+    void* prog;
+};
+
+// The fields of a pass that the front end reads. Its shader arguments are not loaded by this build (a
+// pass must have none); stored bytes 12 to 19 are not read.
+struct MaterialPass
+{
+    MaterialVertexShader* vertexShader;
+    uint8_t perPrimArgCount;
+    uint8_t perObjArgCount;
+    uint8_t stableArgCount;
+    uint8_t customSamplerFlags;
+    void* args;
+};
+
 struct MaterialTechnique
 {
     const char* name;
     uint16_t flags;
-    uint16_t passCount;         // passes are not loaded by this build: a technique must have none
+    uint16_t passCount;
     MaterialSetupFunc matSetup; // null for none
     ObjectSetupFunc objSetup;
+    // The passCount passes that follow the technique in the stream (null for none); no stored slot.
+    MaterialPass* passArray;
 };
 
 constexpr int TECHNIQUE_COUNT = 51;
@@ -200,6 +221,96 @@ struct MaterialTechniqueSet
     const char* name;
     uint8_t cinematic; // 1 for the set named "cinematic"
     MaterialTechnique* techniques[TECHNIQUE_COUNT];
+};
+
+// ---- materials and light definitions ----------------------------------------------------------------
+
+enum MaterialTechniqueType
+{
+    TECHNIQUE_DEPTH_PREPASS = 0,
+    TECHNIQUE_UNLIT = 4,
+    TECHNIQUE_EMISSIVE = 5,
+    TECHNIQUE_LIT = 8,
+};
+
+// The 64-bit draw-surface key as two 32-bit halves (stored high half first).
+struct GfxDrawSurf
+{
+    uint32_t high; // primarySortKey 7, surfType 4, materialSortedIndex 11, pad0 6, dlights 4 (from bit 31)
+    uint32_t low;  // pad1 2, receiveShadow 1, customIndex 5, fade 8, objectId 16 (from bit 31)
+};
+
+struct MaterialInfo
+{
+    const char* name;
+    uint8_t gameFlags;
+    uint8_t sortKey;
+    uint8_t textureAtlasRowCount;
+    uint8_t textureAtlasColumnCount;
+    GfxDrawSurf drawSurf;
+    uint32_t surfaceTypeBits;
+    uint32_t layeredSurfaceTypes;
+};
+
+struct water_t;
+
+constexpr uint8_t TS_WATER_MAP = 12; // the semantic of a texture definition holding a water record
+
+// Stored bytes 12 to 15 are not read by this build.
+struct MaterialTextureDef
+{
+    uint32_t nameHash;
+    uint8_t nameStart;
+    uint8_t nameEnd;
+    uint8_t samplerState;
+    uint8_t semantic;
+    union
+    {
+        GfxImage* image;
+        water_t* water; // semantic TS_WATER_MAP; not loaded by this build
+    } u;
+};
+
+struct MaterialConstantDef
+{
+    uint32_t nameHash;
+    char name[12];
+    float literal[4];
+};
+
+struct GfxStateBits
+{
+    uint32_t loadBits[2];
+};
+
+struct MaterialTechniqueSet;
+
+struct Material
+{
+    MaterialInfo info;
+    uint8_t stateBitsEntry[TECHNIQUE_COUNT]; // per technique type, an entry of stateBitsTable
+    uint8_t textureCount;
+    uint8_t constantCount;
+    uint8_t stateBitsCount;
+    uint8_t stateFlags;
+    uint8_t cameraRegion; // 0 lit, 1 decal, 2 emissive, 3 not drawn by the camera
+    MaterialTechniqueSet* techniqueSet;
+    MaterialTextureDef* textureTable;   // textureCount entries, shared between materials
+    MaterialConstantDef* constantTable; // constantCount entries, shared between materials
+    GfxStateBits* stateBitsTable;       // stateBitsCount entries, shared between materials
+};
+
+struct GfxLightImage
+{
+    GfxImage* image;
+    uint8_t samplerState;
+};
+
+struct GfxLightDef
+{
+    const char* name;
+    GfxLightImage attenuation;
+    int lmapLookupStart;
 };
 
 // ---- the header of any asset --------------------------------------------------------------------------

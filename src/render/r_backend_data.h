@@ -4,6 +4,7 @@
 // layout; the code that fills them arrives with the scene.
 #pragma once
 
+#include "database/xasset.h"
 #include "render/r_refdef.h"
 #include "render/render.h"
 #include "render_back/rb_inputs.h"
@@ -315,7 +316,7 @@ struct GfxViewInfo;
 
 struct GfxDrawSurfListInfo
 {
-    const union GfxDrawSurf* drawSurfs;
+    const GfxDrawSurf* drawSurfs;
     unsigned int drawSurfCount;
     int baseTechType; // MaterialTechniqueType
     const GfxViewInfo* viewInfo;
@@ -323,16 +324,6 @@ struct GfxDrawSurfListInfo
     float viewOrigin[4];
     const GfxLight* light;
     int cameraView;
-};
-
-union GfxDrawSurf
-{
-    uint64_t packed;
-    struct
-    {
-        uint32_t hi; // bits 63..32
-        uint32_t lo;
-    } words;
 };
 
 enum ShadowType

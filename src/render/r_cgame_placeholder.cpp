@@ -66,13 +66,3 @@ void R_InitPrimaryLights(GfxLight* primaryLights)
     COM_TRACE_CALL();
 }
 
-void R_InitTerrainScorchTextures()
-{
-    COM_TRACE_CALL();
-}
-
-void R_InitSidebarTextures()
-{
-    COM_TRACE_CALL();
-}
-

@@ -1,6 +1,6 @@
 // The renderer's entry points that the asset database reaches, with the least behaviour until the
-// renderer is built: there is no render thread to hand the screen to, no stream to stop, no world
-// loaded and no material list to sort. The image hooks are whole.
+// renderer is built: there is no render thread to hand the screen to, no stream to stop and no world
+// loaded. The image hooks are whole.
 #include "render/r_db.h"
 
 #include "database/xasset.h"
@@ -15,7 +15,6 @@ void R_GeomStreamSyncThenFlush() {}
 
 void R_GeomStreamFreeMemory() {}
 
-void Material_DirtySort() {}
 
 void Load_Texture(gpuTexture* texture, unsigned long size, GfxImage* image)
 {

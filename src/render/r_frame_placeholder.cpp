@@ -3,20 +3,6 @@
 #include "render/r_backend_data.h"
 #include "render/r_init.h"
 
-void Material_Init() {}
-
-void Material_Sort() {}
-
-void Material_FinishLoading() {}
-
-void R_InitImages() {}
-
-void R_ImageList_f() {}
-
-void R_InitLightDefs() {}
-
-void R_ShutdownLightDefs() {}
-
 void R_SortWorldSurfaces() {}
 
 void R_InitSceneBuffers() {}

@@ -3,11 +3,6 @@
 #include "core/call_trace.h"
 #include "render/render.h"
 
-void Material_ChangeSortKey(Material*, unsigned char sortKey)
-{
-    COM_TRACE_CALL_ARGS("%i", sortKey);
-}
-
 void R_SwitchFog(int fogvar, int startTime, int transitionTime)
 {
     COM_TRACE_CALL_ARGS("%i %i %i", fogvar, startTime, transitionTime);

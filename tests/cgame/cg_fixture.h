@@ -41,12 +41,12 @@ class CgTest : public DvarTest
     }
     void TearDown() override
     {
+        GfxDefaults_Unload();
         clients = savedClients_;
         clientConnections = savedConnections_;
         cls = {};
         cgArray = nullptr;
         bgs = nullptr;
-        GfxDefaults_Unload();
         DvarTest::TearDown();
     }
 

@@ -4,6 +4,7 @@
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "support/fastfile_support.h"
+#include "support/gfx_defaults.h"
 
 #include "bgame/bg_public.h"
 #include "bgame/bg_shock.h"
@@ -69,6 +70,7 @@ class CgMediaTest : public DvarTestOn<DatabaseTest>
     void SetUp() override
     {
         DvarTestOn<DatabaseTest>::SetUp();
+        GfxDefaults_Add();
         BG_RegisterDvars();
         cgArray = arrays_.cg.get();
         savedClients_ = clients;

@@ -13,6 +13,7 @@
 #include "hud/cg_screen_effects.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
+#include "support/gfx_defaults.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "ui/ui.h"
@@ -32,6 +33,7 @@ class ServerCmdTest : public DvarTest
     void SetUp() override
     {
         DvarTest::SetUp();
+        GfxDefaults_Load();
         CG_RegisterDvars(); // the game messages and effects read them
         R_RegisterDvars();
         cgArray = arrays_.cg.get();
@@ -45,6 +47,7 @@ class ServerCmdTest : public DvarTest
     }
     void TearDown() override
     {
+        GfxDefaults_Unload();
         cgArray = nullptr;
         clients = savedClients_;
         clientConnections = nullptr;

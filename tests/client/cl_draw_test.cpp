@@ -8,6 +8,7 @@
 #include "render/r_refdef.h"
 #include "render/r_draw2d.h"
 #include "render/render.h"
+#include "support/gfx_defaults.h"
 
 namespace
 {
@@ -21,6 +22,13 @@ class ClientDrawTest : public EngineTest
         cls = {};
         cls.vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 1, 16.0f / 9.0f, 1.0f, 1.0f, 1024, 0, false};
         clientUIActives[0] = {};
+        // A picture without a material draws with the default one, which the graphics defaults hold.
+        GfxDefaults_Load();
+    }
+    void TearDown() override
+    {
+        GfxDefaults_Unload();
+        EngineTest::TearDown();
     }
 };
 

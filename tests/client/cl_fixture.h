@@ -9,6 +9,7 @@
 #include "server/msg.h"
 #include "server/net_loopback.h"
 #include "server/sv_local.h"
+#include "support/gfx_defaults.h"
 #include "support/static_pools.h"
 #include "support/sv_test_loopback.h"
 
@@ -23,6 +24,7 @@ class ClientTest : public DvarTest
     void SetUp() override
     {
         DvarTest::SetUp();
+        GfxDefaults_Load();
         StaticPools_Init();
         Netchan_Init(0);
         TestLoop_DrainAll();
@@ -43,6 +45,7 @@ class ClientTest : public DvarTest
 
     void TearDown() override
     {
+        GfxDefaults_Unload();
         TestLoop_DrainAll();
         clients = nullptr;
         clientConnections = nullptr;

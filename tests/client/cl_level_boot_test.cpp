@@ -144,7 +144,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
     if (map == "sample_level")
         calls.push_back("FX_PlayOrientedEffect");
     calls.push_back("Com_PickSoundAlias");
-    for (const char* call : {"G_FreeMapEntity", "R_InitTerrainScorchTextures", "R_InitSidebarTextures",
+    for (const char* call : {"G_FreeMapEntity",
                              // The client, once the client game has started.
                              "R_EndRegistration"})
         calls.push_back(call);

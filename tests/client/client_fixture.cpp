@@ -73,6 +73,7 @@ void ClientFixture::SetUp()
 
 void ClientFixture::TearDown()
 {
+    GfxDefaults_Unload();
     TestLoop_DrainAll();
     clients = nullptr;
     clientConnections = nullptr;
@@ -81,7 +82,6 @@ void ClientFixture::TearDown()
     cg_drawActiveFrameHook = nullptr;
     clientUIActives[0] = {};
     cls = {};
-    GfxDefaults_Unload();
     DvarTest::TearDown();
 }
 

@@ -61,12 +61,12 @@ class ConsoleTest : public DvarTest
 
     void TearDown() override
     {
+        GfxDefaults_Unload();
         clients = nullptr;
         clientConnections = nullptr;
         cl_maxLocalClients = 0;
         cls = {};
         clientUIActives[0] = {};
-        GfxDefaults_Unload();
         DvarTest::TearDown();
     }
 

@@ -4,6 +4,7 @@
 #include "core/dvar_fixture.h"
 #include "render/render.h"
 #include "support/fastfile_support.h"
+#include "support/gfx_defaults.h"
 
 #include <climits>
 #include <cstddef>
@@ -12,7 +13,21 @@
 
 namespace
 {
-using InfoStringTest = DvarTest;
+// Material fields register their names: the graphics defaults hold the default material they fall back to.
+class InfoStringTest : public DvarTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        GfxDefaults_Load();
+    }
+    void TearDown() override
+    {
+        GfxDefaults_Unload();
+        DvarTest::TearDown();
+    }
+};
 
 TEST_F(InfoStringTest, ValueForKeyFindsTheFirstPairWhateverTheCase)
 {

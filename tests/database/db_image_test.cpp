@@ -7,7 +7,9 @@
 #include "database/db_gfx.h"
 #include "render_back/rb_db.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace
@@ -179,7 +181,6 @@ TEST_F(ImageTest, CorruptImagesEndTheLoad)
     zone.assets = {{ASSET_TYPE_IMAGE, {.image = &image}}};
     EXPECT_CORRUPT_ZONE("z", "palette outside the image's pixels", FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
 
-
     // More pixel bytes than block 6 holds.
     palette.PaletteSize = 0;
     image.texture.Palette = nullptr;
@@ -207,9 +208,9 @@ const tech_ent* Row(int row)
 
 TEST_F(ImageTest, TechniqueSetsLoadWithSharedTechniquesBoundByName)
 {
-    MaterialTechnique lit = {"lp_r0c0sepa0_m_sm3", 0x20, 0, nullptr, nullptr};
-    MaterialTechnique missing = {"LM_r0c0_w_sm3", 0, 0, nullptr, nullptr};
-    MaterialTechnique sky = {"sky_sepa1", 0, 0, nullptr, nullptr};
+    MaterialTechnique lit = {"lp_r0c0sepa0_m_sm3", 0x20, 0, nullptr, nullptr, nullptr};
+    MaterialTechnique missing = {"LM_r0c0_w_sm3", 0, 0, nullptr, nullptr, nullptr};
+    MaterialTechnique sky = {"sky_sepa1", 0, 0, nullptr, nullptr, nullptr};
     MaterialTechniqueSet first = {};
     first.name = "mc/test";
     first.techniques[0] = &lit;
@@ -265,17 +266,44 @@ TEST_F(ImageTest, TechniqueSetsLoadWithSharedTechniquesBoundByName)
     EXPECT_EQ(s->objSetup, missingTechObjSetup);
 }
 
-TEST_F(ImageTest, TechniquePassesAreRefusedByName)
+TEST_F(ImageTest, TechniquePassesLoadWithTheirShadersButShaderArgumentsAreRefusedByName)
 {
-    MaterialTechnique withPass = {"vertcol_simple", 0, 1, nullptr, nullptr};
+    MaterialVertexShader shader = {"vs_simple", nullptr};
+    MaterialPass passes[2] = {{&shader, 0, 0, 0, 0, nullptr}, {&shader, 1, 2, 3, 4, nullptr}};
+    MaterialTechnique withPass = {"vertcol_simple", 0, 2, nullptr, nullptr, passes};
     MaterialTechniqueSet set = {};
     set.name = "passes";
     set.techniques[0] = &withPass;
     FFZone zone;
     zone.assets = {{ASSET_TYPE_TECHNIQUE_SET, {.techniqueSet = &set}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "z");
+    MaterialTechniqueSet* loaded = Find(ASSET_TYPE_TECHNIQUE_SET, "passes").techniqueSet;
+    ASSERT_NE(loaded, nullptr);
+    const MaterialTechnique* t = loaded->techniques[0];
+    ASSERT_EQ(t->passCount, 2);
+    ASSERT_NE(t->passArray, nullptr);
+    EXPECT_STREQ(t->name, "vertcol_simple");
+    EXPECT_STREQ(t->passArray[0].vertexShader->name, "vs_simple");
+    ASSERT_NE(t->passArray[1].vertexShader, nullptr);
+    EXPECT_STREQ(t->passArray[1].vertexShader->name, "vs_simple");
+    EXPECT_EQ(t->passArray[1].perPrimArgCount, 1);
+    EXPECT_EQ(t->passArray[1].perObjArgCount, 2);
+    EXPECT_EQ(t->passArray[1].stableArgCount, 3);
+    EXPECT_EQ(t->passArray[1].customSamplerFlags, 4);
+    DB_ResetDatabaseForTest();
+
+    // A pass with shader arguments: the writer cannot store them, so the file is made by hand from a zone
+    // whose argument code is then set.
+    std::vector<uint8_t> inflated = FF_WriteInflated(zone);
+    // The technique's pass count and set-up slots, then the first pass: its shader inline, its counts.
+    static const uint8_t passHead[] = {0, 0, 0,    2,    0,    0,    0, 0, 0, 0,
+                                       0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    auto at = std::search(inflated.begin(), inflated.end(), std::begin(passHead), std::end(passHead));
+    ASSERT_NE(at, inflated.end());
+    at[std::size(passHead) + 3] = 1; // the first pass's args: a reference code
     EXPECT_COM_ERROR(
-        ERR_DROP, "Fastfile for zone 'z' holds records of type 'MaterialPass', which this build cannot load.",
-        FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
+        ERR_DROP, "Fastfile for zone 'z' holds 'args' data of 'MaterialPass', which this build cannot load.",
+        FF_LoadZoneBytes(FF_WrapFile(inflated), "z"));
 }
 
 TEST_F(ImageTest, TechniqueNamesBindTheFirstMatchingRow)
@@ -310,7 +338,7 @@ TEST_F(ImageTest, TechniqueNamesBindTheFirstMatchingRow)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        MaterialTechnique t = {c.name, 0, 0, nullptr, nullptr};
+        MaterialTechnique t = {c.name, 0, 0, nullptr, nullptr, nullptr};
         Load_MatSetupMaterialTechniqueWii(&t.matSetup, &t);
         Load_ObjSetupMaterialTechniqueWii(&t.objSetup, &t);
         EXPECT_EQ(t.flags, c.flags);

@@ -64,8 +64,10 @@ class HudDraw2DTest : public ReticleTest
     void ArmDrawnPieces()
     {
         world_ = std::make_unique<HudClientWorld>(arrays_);
-        // The world's start rolled physical memory back, and the fonts' zone with it.
+        // The world's start rolled physical memory back, and the graphics defaults' zone with it: the
+        // materials registered before name its memory no more.
         GfxDefaults_Load();
+        RegisterReticleMaterials();
         cgMedia.damageMaterial = Material_RegisterHandle("hit_direction", 7);
         cgMedia.banzaiIcon = Material_RegisterHandle("hud_banzai", 7);
         cgMedia.grenadeIconFrag = Material_RegisterHandle("hud_grenadeicon", 7);
@@ -154,9 +156,10 @@ TEST_F(HudDraw2DTest, TheFullPassRunsItsPiecesInDrawingOrder)
     s_screenFade[0].alpha = 0.5f;
     clientUIActives[0].connectionState = CA_ACTIVE;
     ps().weapFlags = 0x40; // looking through night vision
-    cgMedia.nightVisionOverlay = Material_RegisterHandle("nightvision_overlay", 7);
     ps().weapon_buddy = W_RIFLE;
     ArmDrawnPieces();
+    // After the world's start, whose roll-back gave back the memory of materials registered before it.
+    cgMedia.nightVisionOverlay = Material_RegisterHandle("nightvision_overlay", 7);
     EXPECT_EQ(Pass(), kPieces);
     EXPECT_EQ(HudElemsDrawn(), (std::vector<std::string>{"111", "222"}));
     EXPECT_TRUE(FadeDrawn());

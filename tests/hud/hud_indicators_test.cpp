@@ -65,13 +65,7 @@ class HudIndicatorsTest : public ReticleTest
     {
         ReticleTest::SetUp();
         BG_RegisterDvars();
-        cgMedia.damageMaterial = Material_RegisterHandle("hit_direction", 7);
-        cgMedia.grenadeIconFrag = Material_RegisterHandle("hud_grenadeicon", 7);
-        cgMedia.grenadeIconFlash = Material_RegisterHandle("hud_flashbangicon", 7);
-        cgMedia.grenadeIconThrowBack = Material_RegisterHandle("hud_grenadethrowback", 7);
-        cgMedia.grenadePointer = Material_RegisterHandle("hud_grenadepointer", 7);
-        cgMedia.banzaiIcon = Material_RegisterHandle("hud_banzai", 7);
-        cgMedia.banzaiGrenadeIcon = Material_RegisterHandle("hud_banzai_grenade", 7);
+        RegisterIndicatorMaterials();
         // Looking along +x from the world origin.
         cg().refdef.viewaxis[0][0] = 1.0f;
         cg().refdef.viewaxis[1][1] = 1.0f;
@@ -92,6 +86,17 @@ class HudIndicatorsTest : public ReticleTest
         CG_ClearHudGrenades();
         cgMedia = {};
         ReticleTest::TearDown();
+    }
+    // The indicators' materials, registered again by a test whose world start gave back their zone's memory.
+    static void RegisterIndicatorMaterials()
+    {
+        cgMedia.damageMaterial = Material_RegisterHandle("hit_direction", 7);
+        cgMedia.grenadeIconFrag = Material_RegisterHandle("hud_grenadeicon", 7);
+        cgMedia.grenadeIconFlash = Material_RegisterHandle("hud_flashbangicon", 7);
+        cgMedia.grenadeIconThrowBack = Material_RegisterHandle("hud_grenadethrowback", 7);
+        cgMedia.grenadePointer = Material_RegisterHandle("hud_grenadepointer", 7);
+        cgMedia.banzaiIcon = Material_RegisterHandle("hud_banzai", 7);
+        cgMedia.banzaiGrenadeIcon = Material_RegisterHandle("hud_banzai_grenade", 7);
     }
     // A live grenade of a weapon at a place, thrown by the player.
     centity_s& Grenade(int number, float x, float y, float z, unsigned int weapon = W_GRENADE)
@@ -394,8 +399,11 @@ class HudBanzaiTest : public HudIndicatorsTest
     {
         HudIndicatorsTest::SetUp();
         world_ = std::make_unique<HudClientWorld>(arrays_);
-        // The world's start rolled physical memory back, and the fonts' zone with it.
+        // The world's start rolled physical memory back, and the graphics defaults' zone with it: the
+        // materials registered before name its memory no more.
         GfxDefaults_Load();
+        RegisterReticleMaterials();
+        RegisterIndicatorMaterials();
         cg().bgs.actorinfo[1].team = TEAM_AXIS;
         cg().bgs.actorinfo[1].hudwarningType = 1;
         cg().bgs.actorinfo[2].team = TEAM_AXIS;

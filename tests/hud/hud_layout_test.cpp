@@ -44,8 +44,7 @@ class HudLayoutTest : public HudOwnerDrawTest
         cgDC = &dc_;
         dc_ = {};
         clientUIActives[0].cgameInitialized = true;
-        // The disc's fonts and the common zone, in a database of their own.
-        GfxDefaults_Load();
+        // Beside the graphics defaults the client game's fixture loaded.
         font_ = R_RegisterFont("fonts/smallFont", 0);
         const std::string zone = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff");
         ASSERT_FALSE(zone.empty());

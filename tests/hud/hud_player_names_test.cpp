@@ -114,8 +114,10 @@ class HudNamesTest : public ReticleTest
     // Rank 4 shows as "5" with its icon at prestige 1; rank 0 has neither.
     void LoadRankTables()
     {
-        // Beside the disc's fonts, whose zone the world's roll-back of physical memory took.
+        // Beside the graphics defaults, whose zone the world's roll-back of physical memory took, and with
+        // it the memory of the materials registered before.
         GfxDefaults_Load();
+        RegisterReticleMaterials();
         for (int row = 0; row < 5; ++row)
             for (int column = 0; column < 15; ++column)
                 rankCells_[row * 15 + column] =

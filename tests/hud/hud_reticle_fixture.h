@@ -51,6 +51,26 @@ class ReticleTest : public HudTest
         cg().refdef.height = 480;
         cg().refdef.tanHalfFovX = 1.0f;
         cg().refdef.tanHalfFovY = 0.75f;
+        RegisterReticleMaterials();
+        // A rifle with pips whose spread is their minimum offset, and a grenade cooked in the hand.
+        defs_[W_RIFLE].iReticleMinOfs = 17;
+        defs_[W_GRENADE].weapType = WEAPTYPE_GRENADE;
+        defs_[W_GRENADE].bCookOffHold = 1;
+        Give(W_RIFLE);
+        ps().weapon = W_RIFLE;
+    }
+    void TearDown() override
+    {
+        UseClassicPad(false);
+        cl_PortToClientNumMap[0] = -1;
+        gRevolutionHasValidInput[0] = 0;
+        gRevolutionHasValidInput[1] = 0;
+        HudTest::TearDown();
+    }
+
+    // The reticle's materials, registered again by a test whose world start gave back their zone's memory.
+    void RegisterReticleMaterials()
+    {
         const char* const names[] = {"wii_reticle_side_top", "wii_reticle_side_bottom",
                                      "wii_reticle_side_left", "wii_reticle_side_right"};
         Material** classic[] = {&cgMedia.wii_reticle_side_top, &cgMedia.wii_reticle_side_bottom,
@@ -73,21 +93,7 @@ class ReticleTest : public HudTest
         cgMedia.wii_inner_reticle_dot = Material_RegisterHandle("wii_inner_reticle_dot", 7);
         cgMedia.wii_inner_reticle_dot_buddy = Material_RegisterHandle("wii_inner_reticle_dot_buddy", 7);
         cgMedia.wii_invalid_reticle = Material_RegisterHandle("wii_invalid_reticle", 7);
-        // A rifle with pips whose spread is their minimum offset, and a grenade cooked in the hand.
         defs_[W_RIFLE].reticleSide = Material_RegisterHandle("rifle_side", 7);
-        defs_[W_RIFLE].iReticleMinOfs = 17;
-        defs_[W_GRENADE].weapType = WEAPTYPE_GRENADE;
-        defs_[W_GRENADE].bCookOffHold = 1;
-        Give(W_RIFLE);
-        ps().weapon = W_RIFLE;
-    }
-    void TearDown() override
-    {
-        UseClassicPad(false);
-        cl_PortToClientNumMap[0] = -1;
-        gRevolutionHasValidInput[0] = 0;
-        gRevolutionHasValidInput[1] = 0;
-        HudTest::TearDown();
     }
 
     static void UseClassicPad(bool classic)

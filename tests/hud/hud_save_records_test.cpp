@@ -30,7 +30,7 @@ class HudSaveTest : public HudTest
         StaticPools_ResetPhysicalMemory();
         Hunk_ResetForTest();
         Com_InitHunkMemory();
-        // The roll-back of physical memory took the fonts' zone with it.
+        // The roll-back of physical memory took the graphics defaults' zone with it.
         GfxDefaults_Load();
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         file_.filename = "save.svg";

@@ -9,6 +9,7 @@
 #include "platform/nand_save.h"
 #include "platform/wii_errors.h"
 #include "platform/wii_nand_errors.h"
+#include "render/r_material.h"
 
 #include <cstring>
 #include <map>
@@ -21,6 +22,18 @@ using Bytes = std::vector<uint8_t>;
 class NandSaveTest : public FlashTest
 {
   protected:
+    // The save's banner takes its pictures from materials, which no zone of these tests holds: the
+    // lookups give none, and the banner keeps its blank pictures.
+    void SetUp() override
+    {
+        FlashTest::SetUp();
+        material_registerHook = [](const char*) -> Material* { return nullptr; };
+    }
+    void TearDown() override
+    {
+        material_registerHook = nullptr;
+        FlashTest::TearDown();
+    }
     void AddWriteConfig() { Cmd_AddCommandInternal("writeconfig", Com_WriteConfig_f, &writeConfig_); }
     cmd_function_s writeConfig_{};
 

@@ -1,16 +1,21 @@
 // The 2-D writers: each one's record (id, byte count, fields), the conversions they make, what queues
 // nothing, console text across its pool's end and the record whose byte count would not fit its header.
+#include "core/com_print.h"
 #include "core/dvar_fixture.h"
 #include "render/r_backend_data.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
 #include "render/r_init.h"
 #include "render/r_material_query.h"
+#include "render/r_material.h"
 #include "render/r_shock.h"
+#include "support/gfx_defaults.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,13 @@ class RCmds2DTest : public DvarTest
         R_RegisterDvars();
         const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
         R_ConfigureRenderer(&config);
+        // The writers' default material and the pictures' materials come from the graphics defaults.
+        GfxDefaults_Load();
+    }
+    void TearDown() override
+    {
+        GfxDefaults_Unload();
+        DvarTest::TearDown();
     }
 
     // The records queued so far, in order.
@@ -300,5 +312,206 @@ TEST_F(RCmds2DTest, TheDrawLogReadsTheQueuedRecords)
     // Asked again, the log holds each record once.
     R_AddCmdProjectionSet2D();
     EXPECT_EQ(R_DrawLog().substr(R_DrawLog().rfind('\n', R_DrawLog().size() - 2) + 1), "projection2d\n");
+}
+// A material of the graphics defaults made unsuitable for a 2-D pass, or a movie's: its own technique set
+// (a copy of the original's with the technique added) and state flags, under a name of its own.
+struct MadeMaterial
+{
+    const char* name = nullptr;
+    const char* from = nullptr; // the graphics defaults' material it copies
+    bool lit = false;
+    bool emissive = false;
+    uint8_t stateFlags = 0;
+    bool cinematic = false;
+};
+
+class RCmds2DMaterialTest : public RCmds2DTest
+{
+  protected:
+    Material* Make(const MadeMaterial& m)
+    {
+        const Material* original = Material_RegisterHandle(m.from, 0);
+        Made& made = made_.emplace_back();
+        made.material = *original;
+        made.set = *original->techniqueSet;
+        made.technique.name = "t";
+        if (m.lit)
+            made.set.techniques[TECHNIQUE_LIT] = &made.technique;
+        if (m.emissive)
+            made.set.techniques[TECHNIQUE_EMISSIVE] = &made.technique;
+        if (m.cinematic)
+            made.set.cinematic = 1;
+        made.material.techniqueSet = &made.set;
+        made.material.stateFlags = m.stateFlags;
+        made.material.info.name = m.name;
+        return &made.material;
+    }
+
+    // What the console received while the writer ran.
+    static std::string Printed(const std::function<void()>& write)
+    {
+        const int start = com_consoleBufferCurLine;
+        write();
+        std::string text;
+        for (int line = start; line != com_consoleBufferCurLine; line = (line + 1) % CONSOLE_BUFFER_LINES)
+            text += com_consoleBuffer[line];
+        return text;
+    }
+
+  private:
+    struct Made
+    {
+        Material material;
+        MaterialTechniqueSet set;
+        MaterialTechnique technique;
+    };
+    std::deque<Made> made_;
+};
+
+TEST_F(RCmds2DMaterialTest, PicturesRefuseFogableAndDepthMaterialsAndQueueMoviesAsTheirOwnCommand)
+{
+    struct Case
+    {
+        const char* what;
+        bool flip;              // R_AddCmdDrawStretchPicFlipST, else R_AddCmdDrawStretchPic
+        const char* registered; // a graphics defaults' material as it is, or
+        MadeMaterial made;      // one made from one of them
+        uint16_t id;
+        bool drawnIsDefault; // the record names the default material, else the passed one
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"a 2-D material draws as it is", false, "white", {}, RC_STRETCH_PIC, false, ""},
+        {"a name no zone holds is the default cloned under it",
+         false,
+         "no_such_picture",
+         {},
+         RC_STRETCH_PIC,
+         false,
+         ""},
+        {"the movie's material queues a movie frame", false, "cinematic", {}, RC_BINK, false, ""},
+        {"flipped, the movie's material is a flipped picture",
+         true,
+         "cinematic",
+         {},
+         RC_STRETCH_PIC_FLIP_ST,
+         false,
+         ""},
+        {"a lit technique is fogable",
+         false,
+         nullptr,
+         {.name = "hud_lit", .from = "white", .lit = true},
+         RC_STRETCH_PIC,
+         true,
+         "R_AddCmdDrawStretchPic: NOT DRAWING WITH MATERIAL \"hud_lit\", because it has a fogable "
+         "technique.\n"},
+        {"an emissive technique is fogable, named by the flip writer",
+         true,
+         nullptr,
+         {.name = "hud_emissive", .from = "white", .emissive = true},
+         RC_STRETCH_PIC_FLIP_ST,
+         true,
+         "R_AddCmdDrawStretchPicFlipST: NOT DRAWING WITH MATERIAL \"hud_emissive\", because it has a fogable "
+         "technique.\n"},
+        {"state flag 0x10 uses the depth buffer",
+         false,
+         nullptr,
+         {.name = "hud_depth", .from = "white", .stateFlags = 0x10},
+         RC_STRETCH_PIC,
+         true,
+         "R_AddCmdDrawStretchPic: NOT DRAWING WITH MATERIAL \"hud_depth\", because it uses the depth buffer. "
+         "Set "
+         "materialType to 2d.\n"},
+        {"the depth buffer, named by the flip writer",
+         true,
+         nullptr,
+         {.name = "hud_depth", .from = "white", .stateFlags = 0x10},
+         RC_STRETCH_PIC_FLIP_ST,
+         true,
+         "R_AddCmdDrawStretchPicFlipST: NOT DRAWING WITH MATERIAL \"hud_depth\", because it uses the depth "
+         "buffer. Set materialType to 2d.\n"},
+        {"other state flags are no reason",
+         false,
+         nullptr,
+         {.name = "hud_states", .from = "white", .stateFlags = 0xEF},
+         RC_STRETCH_PIC,
+         false,
+         ""},
+        {"fogable and using the depth buffer: the fogable warning alone",
+         false,
+         nullptr,
+         {.name = "hud_both", .from = "white", .lit = true, .stateFlags = 0x10},
+         RC_STRETCH_PIC,
+         true,
+         "R_AddCmdDrawStretchPic: NOT DRAWING WITH MATERIAL \"hud_both\", because it has a fogable "
+         "technique.\n"},
+        {"a clone of the default may be fogable",
+         false,
+         nullptr,
+         {.name = "hud_default_lit", .from = "no_such_picture", .lit = true},
+         RC_STRETCH_PIC,
+         false,
+         ""},
+        {"but not use the depth buffer",
+         false,
+         nullptr,
+         {.name = "hud_default_depth", .from = "no_such_picture", .stateFlags = 0x10},
+         RC_STRETCH_PIC,
+         true,
+         "R_AddCmdDrawStretchPic: NOT DRAWING WITH MATERIAL \"hud_default_depth\", because it uses the depth "
+         "buffer. Set materialType to 2d.\n"},
+        {"a fogable movie is refused, and the default it draws with is no movie",
+         false,
+         nullptr,
+         {.name = "movie_lit", .from = "cinematic", .lit = true, .cinematic = true},
+         RC_STRETCH_PIC,
+         true,
+         "R_AddCmdDrawStretchPic: NOT DRAWING WITH MATERIAL \"movie_lit\", because it has a fogable "
+         "technique.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Material* passed = c.registered ? Material_RegisterHandle(c.registered, 0) : Make(c.made);
+        ASSERT_NE(passed, nullptr);
+        R_ClearDrawLog();
+        const std::string printed = Printed(
+            [&]
+            {
+                if (c.flip)
+                    R_AddCmdDrawStretchPicFlipST(1, 2, 3, 4, 0, 0, 1, 1, nullptr, passed);
+                else
+                    R_AddCmdDrawStretchPic(1, 2, 3, 4, 0, 0, 1, 1, nullptr, passed);
+            });
+        EXPECT_EQ(printed, c.warning);
+        const auto* pic = Only<GfxCmdStretchPic>(c.id, sizeof(GfxCmdStretchPic));
+        ASSERT_NE(pic, nullptr);
+        const Material* drawn = pic->material;
+        EXPECT_EQ(drawn, c.drawnIsDefault ? R_DefaultMaterial() : passed);
+        EXPECT_STREQ(R_MaterialName(drawn), c.drawnIsDefault ? "$default" : R_MaterialName(passed));
+    }
+}
+
+TEST_F(RCmds2DMaterialTest, TheGraphicsDefaultsNameWhatTheCallersAskedForAndTheirClonesAreDefault)
+{
+    // Names no zone holds keep their own names in the draw log, and count as the default material.
+    Material* missing = Material_RegisterHandle("no_such_picture", 0);
+    EXPECT_STREQ(R_MaterialName(missing), "no_such_picture");
+    EXPECT_TRUE(Material_IsDefault(missing));
+    EXPECT_TRUE(Material_IsDefault(R_DefaultMaterial()));
+    EXPECT_STREQ(R_MaterialName(R_DefaultMaterial()), "$default");
+    // The disc's own materials are not.
+    for (const char* name :
+         {"white", "cinematic", "lagometer", "terrain_scorch_default", "splitscreen_sidebars"})
+    {
+        SCOPED_TRACE(name);
+        Material* material = Material_RegisterHandle(name, 0);
+        EXPECT_STREQ(R_MaterialName(material), name);
+        EXPECT_FALSE(Material_IsDefault(material));
+        EXPECT_FALSE(Material_HasFogableTechnique(material));
+        EXPECT_FALSE(Material_UsesDepthBuffer(material));
+    }
+    EXPECT_TRUE(Material_IsCinematic(Material_RegisterHandle("cinematic", 0)));
+    EXPECT_FALSE(Material_IsCinematic(Material_RegisterHandle("white", 0)));
 }
 } // namespace

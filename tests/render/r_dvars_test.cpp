@@ -8,6 +8,7 @@
 #include "render/r_world.h"
 #include "render_back/rb_inputs.h"
 #include "support/dvar_golden_row.h"
+#include "support/gfx_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,13 @@ class RDvarsTest : public DvarTest
         gfxCmdBufInput = {};
         gfxDrawMethod = {};
         world_ = {};
+        // A world's sun registers the flare's materials by name.
+        GfxDefaults_Load();
         Com_ClearCallTrace();
     }
     void TearDown() override
     {
+        GfxDefaults_Unload();
         r_localClientActiveCountHook = nullptr;
         rgp = {};
         gfxRenderTargets[R_RENDERTARGET_RESOLVED_POST_SUN] = {};

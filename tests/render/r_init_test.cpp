@@ -6,6 +6,7 @@
 #include "host/vi/vi_control.h"
 #include "render/r_backend_data.h"
 #include "render/r_init.h"
+#include "support/gfx_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,14 @@ class RInitTest : public DvarTest
         DvarTest::SetUp();
         const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
         R_ConfigureRenderer(&config);
+        // Registration loads the built-in materials, the images and the light definitions.
+        GfxDefaults_Load();
         Com_ClearCallTrace();
     }
 
     void TearDown() override
     {
+        GfxDefaults_Unload();
         VIHostSetWideScreen(false);
         DvarTest::TearDown();
     }

@@ -7,6 +7,7 @@
 #include "render/r_sun.h"
 #include "render/render.h"
 #include "render_back/rb_inputs.h"
+#include "support/gfx_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,13 @@ class RSunTest : public DvarTest
     {
         DvarTest::SetUp();
         R_RegisterDvars();
+        // The flare's materials are registered by name.
+        GfxDefaults_Load();
+    }
+    void TearDown() override
+    {
+        GfxDefaults_Unload();
+        DvarTest::TearDown();
     }
 };
 

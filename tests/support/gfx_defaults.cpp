@@ -2,64 +2,77 @@
 #include "support/gfx_defaults.h"
 
 #include "core/com_print.h"
+#include "core/pmem.h"
+#include "database/database.h"
 #include "database/db_local.h"
-#include "tools/ff_writer.h"
+#include "render/r_image.h"
+#include "render/r_material.h"
+#include "script/scr_memorytree.h"
+#include "script/scr_stringlist.h"
 
-#include <deque>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace
 {
-// The zone is built once from the source of the disc's start-up zone, so the suites draw with the fonts
-// the disc carries, at the sizes it gives them.
-const std::vector<uint8_t>& GfxDefaults_Zone()
+// Read once: the disc's zone, which a test of the database checks is what the writer makes of its source.
+const std::vector<uint8_t>& GfxDefaults_Bytes()
 {
-    static std::vector<uint8_t> bytes;
-    if (!bytes.empty())
-        return bytes;
-    const std::string path = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/zones/code_post_gfx.zone";
-    std::ifstream in(path);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    std::deque<FFMonospaceFont> fonts;
-    FFZone zone;
-    std::string line;
-    while (std::getline(in, line))
+    static const std::vector<uint8_t> bytes = []
     {
-        std::istringstream words(line);
-        std::string type, name;
-        int pixelHeight = 0;
-        if (!(words >> type) || type != "font" || !(words >> name >> pixelHeight))
-            continue;
-        fonts.emplace_back();
-        FF_MakeMonospaceFont(&fonts.back(), name.c_str(), pixelHeight);
-        zone.assets.push_back({ASSET_TYPE_FONT, {.font = &fonts.back().font}});
-    }
-    if (zone.assets.empty())
-        throw std::runtime_error("no fonts in " + path);
-    bytes = FF_WriteZone(zone);
+        const std::string path = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/gfx_defaults.ff";
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read " + path);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
     return bytes;
+}
+
+// The database without zones or assets; its memory is the zone's own phase, given back alone, since the
+// fixture's own phases lie below it.
+void GfxDefaults_Forget()
+{
+    Material_ResetForTest();
+    Image_ResetForTest();
+    DB_ResetZonesForTest();
+    DB_ResetRegistryForTest();
+    Zip_ResetForTest();
+    g_load = {};
+    PMem_Free("gfx_defaults", PHYS_ALLOC_LOW);
 }
 } // namespace
 
-void GfxDefaults_Load()
+void GfxDefaults_Add()
 {
-    const std::vector<uint8_t>& zone = GfxDefaults_Zone();
-    DB_ResetDatabaseForTest();
+    if (DB_IsZoneLoaded("gfx_defaults"))
+        return;
+    // Zone strings are canonical strings of the server instance.
+    if (!gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer)
+        SL_Init(SCRIPTINSTANCE_SERVER);
+    // The renderer's pointers name materials and images of the database as it was.
+    Material_ResetForTest();
+    Image_ResetForTest();
+    const std::vector<uint8_t>& bytes = GfxDefaults_Bytes();
     // The load's own lines are not the test's: its console and history stay as they were.
     const bool dropped = com_printsDroppedForTest;
     com_printsDroppedForTest = true;
-    const bool loaded = DB_LoadZoneBytesForTest(zone.data(), zone.size(), "gfx_defaults", 0);
+    const bool loaded = DB_LoadZoneBytesForTest(bytes.data(), bytes.size(), "gfx_defaults", 0);
     com_printsDroppedForTest = dropped;
     if (!loaded)
-        throw std::runtime_error("the graphics defaults zone does not load");
+        throw std::runtime_error(std::string("the graphics defaults do not load: ") + com_errorMessage);
+}
+
+void GfxDefaults_Load()
+{
+    GfxDefaults_Forget();
+    GfxDefaults_Add();
 }
 
 void GfxDefaults_Unload()
 {
-    DB_ResetDatabaseForTest();
+    GfxDefaults_Forget();
 }

@@ -1,0 +1,206 @@
+// Materials and light definitions: writer-made zones load back with every field and their shared tables,
+// and the loader refuses what the renderer would read past: counts past their tables and an atlas
+// without rows or columns.
+#include "support/fastfile_support.h"
+
+#include "database/database.h"
+#include "database/db_fields.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+class MaterialLoadTest : public DatabaseTest
+{
+  protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        pixels_.assign(64, 0x5A);
+        image_.mapType = MAPTYPE_2D;
+        image_.texture.Width = image_.texture.Height = 4;
+        image_.texture.TexelFormat = GX_TF_RGBA8;
+        image_.texture.Levels = 1;
+        image_.cardMemory.platform = 64;
+        image_.width = image_.height = 4;
+        image_.depth = 1;
+        image_.pixels = pixels_.data();
+        image_.streamSlot = 65535;
+        image_.name = "~image";
+        textures_[0] = {0x1234, 'c', 'p', 7, 2, {&image_}};
+        textures_[1] = {0x5678, 'n', 'p', 8, 5, {&image_}};
+        constants_[0] = {0x42, "colorTint", {1.0f, 0.5f, 0.25f, 2.0f}};
+        stateBits_[0] = {{0x11223344, 0x55667788}};
+        shader_ = {"vs_lit", nullptr};
+        pass_ = {&shader_, 0, 0, 0, 0, nullptr};
+        technique_ = {"lit_technique", 0x4, 1, nullptr, nullptr, &pass_};
+        set_.name = "~set";
+        set_.techniques[8] = &technique_;
+    }
+
+    Material Make(const char* name)
+    {
+        Material m = {};
+        m.info.name = name;
+        m.info.gameFlags = 0x42;
+        m.info.sortKey = 9;
+        m.info.textureAtlasRowCount = 2;
+        m.info.textureAtlasColumnCount = 3;
+        m.info.drawSurf = {0x01020304, 0x05060708};
+        m.info.surfaceTypeBits = 0x80000001;
+        m.info.layeredSurfaceTypes = 0x20000002;
+        for (int i = 0; i < TECHNIQUE_COUNT; ++i)
+            m.stateBitsEntry[i] = (uint8_t)(i == 8 ? 0 : 0xFF);
+        m.textureCount = 2;
+        m.constantCount = 1;
+        m.stateBitsCount = 1;
+        m.stateFlags = 0x8;
+        m.cameraRegion = 2;
+        m.techniqueSet = &set_;
+        m.textureTable = textures_;
+        m.constantTable = constants_;
+        m.stateBitsTable = stateBits_;
+        return m;
+    }
+
+    std::vector<uint8_t> pixels_;
+    GfxImage image_{};
+    MaterialTextureDef textures_[2]{};
+    MaterialConstantDef constants_[1]{};
+    GfxStateBits stateBits_[1]{};
+    MaterialVertexShader shader_{};
+    MaterialPass pass_{};
+    MaterialTechnique technique_{};
+    MaterialTechniqueSet set_{};
+};
+
+TEST_F(MaterialLoadTest, AMaterialLoadsEveryFieldAndAnotherSharesItsTables)
+{
+    Material a = Make("~a");
+    Material b = Make("~b");
+    GfxLightDef light = {"~light", {&image_, 3}, 77};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_MATERIAL, {.material = &a}},
+                   {ASSET_TYPE_MATERIAL, {.material = &b}},
+                   {ASSET_TYPE_LIGHT_DEF, {.lightDef = &light}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "z");
+
+    Material* m = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "~a", false, 0).material;
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->info.name, "~a");
+    EXPECT_EQ(m->info.gameFlags, 0x42);
+    EXPECT_EQ(m->info.sortKey, 9);
+    EXPECT_EQ(m->info.textureAtlasRowCount, 2);
+    EXPECT_EQ(m->info.textureAtlasColumnCount, 3);
+    EXPECT_EQ(m->info.drawSurf.high, 0x01020304u);
+    EXPECT_EQ(m->info.drawSurf.low, 0x05060708u);
+    EXPECT_EQ(m->info.surfaceTypeBits, 0x80000001u);
+    EXPECT_EQ(m->info.layeredSurfaceTypes, 0x20000002u);
+    EXPECT_EQ(m->stateBitsEntry[8], 0);
+    EXPECT_EQ(m->stateBitsEntry[50], 0xFF);
+    EXPECT_EQ(m->textureCount, 2);
+    EXPECT_EQ(m->constantCount, 1);
+    EXPECT_EQ(m->stateBitsCount, 1);
+    EXPECT_EQ(m->stateFlags, 0x8);
+    EXPECT_EQ(m->cameraRegion, 2);
+    ASSERT_NE(m->textureTable, nullptr);
+    EXPECT_EQ(m->textureTable[1].nameHash, 0x5678u);
+    EXPECT_EQ(m->textureTable[1].nameStart, 'n');
+    EXPECT_EQ(m->textureTable[1].nameEnd, 'p');
+    EXPECT_EQ(m->textureTable[1].samplerState, 8);
+    EXPECT_EQ(m->textureTable[1].semantic, 5);
+    ASSERT_NE(m->textureTable[0].u.image, nullptr);
+    EXPECT_STREQ(m->textureTable[0].u.image->name, "~image");
+    // One image asset, referenced again by the second texture.
+    EXPECT_EQ(m->textureTable[1].u.image, m->textureTable[0].u.image);
+    ASSERT_NE(m->constantTable, nullptr);
+    EXPECT_EQ(m->constantTable[0].nameHash, 0x42u);
+    EXPECT_STREQ(m->constantTable[0].name, "colorTint");
+    EXPECT_EQ(m->constantTable[0].literal[3], 2.0f);
+    ASSERT_NE(m->stateBitsTable, nullptr);
+    EXPECT_EQ(m->stateBitsTable[0].loadBits[1], 0x55667788u);
+    ASSERT_NE(m->techniqueSet, nullptr);
+    EXPECT_STREQ(m->techniqueSet->name, "~set");
+    ASSERT_NE(m->techniqueSet->techniques[8], nullptr);
+    EXPECT_EQ(m->techniqueSet->techniques[8]->flags, 0x4);
+    EXPECT_STREQ(m->techniqueSet->techniques[8]->passArray[0].vertexShader->name, "vs_lit");
+
+    Material* other = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "~b", false, 0).material;
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->textureTable, m->textureTable);
+    EXPECT_EQ(other->constantTable, m->constantTable);
+    EXPECT_EQ(other->stateBitsTable, m->stateBitsTable);
+    EXPECT_EQ(other->techniqueSet, m->techniqueSet);
+
+    GfxLightDef* def = DB_FindXAssetHeader(ASSET_TYPE_LIGHT_DEF, "~light", false, 0).lightDef;
+    ASSERT_NE(def, nullptr);
+    EXPECT_STREQ(def->name, "~light");
+    EXPECT_EQ(def->attenuation.image, m->textureTable[0].u.image);
+    EXPECT_EQ(def->attenuation.samplerState, 3);
+    EXPECT_EQ(def->lmapLookupStart, 77);
+}
+
+TEST_F(MaterialLoadTest, TheLoaderRefusesCountsPastTheirTablesAndAnAtlasWithoutRowsOrColumns)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(Material* second);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a texture count past the table it shares", [](Material* m) { m->textureCount = 3; },
+         "count past the table it points into"},
+        {"a constant count past the table it shares", [](Material* m) { m->constantCount = 2; },
+         "count past the table it points into"},
+        {"textures without a table",
+         [](Material* m)
+         {
+             m->textureTable = nullptr;
+             m->textureCount = 1;
+         },
+         "count past the table it points into"},
+        {"constants without a table",
+         [](Material* m)
+         {
+             m->constantTable = nullptr;
+             m->constantCount = 1;
+         },
+         "count past the table it points into"},
+        {"an atlas of no rows", [](Material* m) { m->info.textureAtlasRowCount = 0; },
+         "texture atlas without rows or columns"},
+        {"an atlas of no columns", [](Material* m) { m->info.textureAtlasColumnCount = 0; },
+         "texture atlas without rows or columns"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DB_ResetZonesForTest();
+        DB_ResetRegistryForTest();
+        DB_MemResetForTest();
+        // The first material places the tables; the second, changed, refers to them.
+        Material first = Make("~first");
+        Material second = Make("~second");
+        c.change(&second);
+        FFZone zone;
+        zone.assets = {{ASSET_TYPE_MATERIAL, {.material = &first}},
+                       {ASSET_TYPE_MATERIAL, {.material = &second}}};
+        EXPECT_CORRUPT_ZONE("z", c.reason, FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
+    }
+}
+
+TEST_F(MaterialLoadTest, AWaterTextureIsRefusedByItsType)
+{
+    Material m = Make("~water");
+    MaterialTextureDef water[1] = {{0x99, 'w', 'r', 0, TS_WATER_MAP, {&image_}}};
+    m.textureTable = water;
+    m.textureCount = 1;
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_MATERIAL, {.material = &m}}};
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "Fastfile for zone 'z' holds records of type 'water_t', which this build cannot load.",
+                     FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
+}
+} // namespace
