@@ -13,9 +13,9 @@
 #include "hud/cg_screen_effects.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
-#include "support/gfx_defaults.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
+#include "support/gfx_defaults.h"
 #include "ui/ui.h"
 
 #include <gtest/gtest.h>

@@ -420,8 +420,7 @@ TEST_F(RCmds2DMaterialTest, PicturesRefuseFogableAndDepthMaterialsAndQueueMovies
          RC_STRETCH_PIC,
          true,
          "R_AddCmdDrawStretchPic: NOT DRAWING WITH MATERIAL \"hud_depth\", because it uses the depth buffer. "
-         "Set "
-         "materialType to 2d.\n"},
+         "Set materialType to 2d.\n"},
         {"the depth buffer, named by the flip writer",
          true,
          nullptr,

@@ -7,8 +7,6 @@
 #include "database/db_local.h"
 #include "render/r_image.h"
 #include "render/r_material.h"
-#include "script/scr_memorytree.h"
-#include "script/scr_stringlist.h"
 
 #include <fstream>
 #include <iterator>
@@ -50,9 +48,6 @@ void GfxDefaults_Add()
 {
     if (DB_IsZoneLoaded("gfx_defaults"))
         return;
-    // Zone strings are canonical strings of the server instance.
-    if (!gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer)
-        SL_Init(SCRIPTINSTANCE_SERVER);
     // The renderer's pointers name materials and images of the database as it was.
     Material_ResetForTest();
     Image_ResetForTest();
