@@ -2,6 +2,7 @@
 // file, and against the banner. Only a whole checked file or the banner's exact bytes may pass, and
 // nothing outside the file may be read.
 #include "core/files.h"
+#include "fuzz/fuzz_engine.h"
 #include "platform/nand_save.h"
 
 #include <cstddef>
@@ -16,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool built;
     if (!built)
     {
+        // The banner's picture is the disc's material, as start-up has it loaded.
+        Fuzz_StartEngineOnce();
+        Fuzz_ResetServerStrings();
         InitBanner();
         built = true;
     }

@@ -21,6 +21,7 @@
 #include "platform/nand_save.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
+#include "support/gfx_defaults.h"
 #include "support/static_pools.h"
 #include "vehicle/veh_scr_vehicle.h"
 
@@ -57,10 +58,13 @@ class SaveTest : public FlashTest
         SentientHandle::Init();
         SaveMemory_InitializeSaveSystem();
         g_saveId = 0;
+        // A save area's banner is drawn from the disc's material, which start-up has loaded.
+        GfxDefaults_Load();
     }
     void TearDown() override
     {
         NANDHostDrain();
+        GfxDefaults_Unload();
         MemFile_FreeSaveBuffer();
         FlashTest::TearDown();
     }
