@@ -3,8 +3,11 @@
 #pragma once
 
 #include "tests/host/gx_fixture.h"
+#include "core/kx_base.h"
 #include "vrx/vrx_cache.h"
+#include "vrx/vrx_ring.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace vrxtest
@@ -50,6 +53,53 @@ class VrxTest : public gxtest::GXTest
         std::vector<uint8_t> out(fifo + seen, fifo + end);
         seen = end;
         return out;
+    }
+};
+
+// A pipe whose library takes its memory from the host heap through the module's callbacks, with the
+// render-work ring of a case's size seen by the GPU; the blocks go back at the case's end.
+class VrxRingWorkTest : public VrxTest
+{
+  protected:
+    static inline std::vector<void*> blocks;
+    static inline int allocs = 0;
+
+    static void* Alloc(unsigned int size, unsigned int alignment, unsigned int)
+    {
+        ++allocs;
+        void* p = aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+        blocks.push_back(p);
+        return p;
+    }
+    static void Free(void* p)
+    {
+        for (void*& b : blocks)
+            if (b == p)
+                b = nullptr;
+        free(p);
+    }
+
+    // The fixture's set-up, with a ring of ringBytes; allocations count from before the ring's.
+    void SetUpRingWork(uint32_t ringBytes)
+    {
+        VrxTest::SetUp();
+        vrxRingResetForTest();
+        kxSystemCallbacks cb{};
+        cb.MemAlloc = Alloc;
+        cb.MemFree = Free;
+        kxSetSystemCallbacks(&cb);
+        allocs = 0;
+        vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, ringBytes, true);
+        GXHostRegisterGpuRange(vrxWorkBuffers, vrxWorkBuffersSize, "work buffers");
+    }
+    void TearDown() override
+    {
+        vrxRingResetForTest();
+        for (void* b : blocks)
+            free(b);
+        blocks.clear();
+        kxResetForTest();
+        VrxTest::TearDown();
     }
 };
 } // namespace vrxtest

@@ -2,32 +2,14 @@
 // one-stage set-up shades through the pipe's TEV evaluator.
 #include "tests/vrx/vrx_fixture.h"
 
-#include "core/kx_base.h"
 #include "vrx/vrx_quad.h"
 #include "vrx/vrx_ring.h"
 #include "vrx/vrx_tev.h"
 
-#include <cstdlib>
 
 namespace
 {
 using namespace vrxtest;
-
-std::vector<void*> g_blocks;
-
-void* TestAlloc(unsigned int size, unsigned int alignment, unsigned int)
-{
-    void* p = aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    g_blocks.push_back(p);
-    return p;
-}
-void TestFree(void* p)
-{
-    for (void*& b : g_blocks)
-        if (b == p)
-            b = nullptr;
-    free(p);
-}
 
 constexpr uint32_t TEX_OFS = 0x800;
 
@@ -38,7 +20,7 @@ void QuadShader()
 }
 void OtherShader() {}
 
-class VrxQuadTest : public VrxTest
+class VrxQuadTest : public VrxRingWorkTest
 {
   protected:
     vrxScene scene{};
@@ -46,15 +28,8 @@ class VrxQuadTest : public VrxTest
 
     void SetUp() override
     {
-        VrxTest::SetUp();
-        vrxRingResetForTest();
+        SetUpRingWork(4096);
         vrxTevResetForTest();
-        kxSystemCallbacks cb{};
-        cb.MemAlloc = TestAlloc;
-        cb.MemFree = TestFree;
-        kxSetSystemCallbacks(&cb);
-        vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, 4096, true);
-        GXHostRegisterGpuRange(vrxWorkBuffers, vrxWorkBuffersSize, "work buffers");
         // UI 640 × 480 onto clip space, y down; a view-to-screen depth of (z − 1) / z on [1, 100].
         scene.UIToDevice.x[0] = 2.0f / 640.0f;
         scene.UIToDevice.y[1] = -2.0f / 480.0f;
@@ -86,12 +61,7 @@ class VrxQuadTest : public VrxTest
         vshader = pshader = nullptr;
         vrxBuildScene = nullptr;
         vrxTevResetForTest();
-        vrxRingResetForTest();
-        for (void* b : g_blocks)
-            free(b);
-        g_blocks.clear();
-        kxResetForTest();
-        VrxTest::TearDown();
+        VrxRingWorkTest::TearDown();
     }
 
     vrxQuad MakeQuad(vrxTexture* t, uint32_t color, float z)

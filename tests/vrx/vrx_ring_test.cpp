@@ -2,59 +2,26 @@
 // free position, the token a draw leaves, and the interrupt that services a fence.
 #include "tests/vrx/vrx_fixture.h"
 
-#include "core/kx_base.h"
 #include "support/test_support.h"
 #include "vrx/vrx_ring.h"
 
-#include <cstdlib>
 
 namespace
 {
 using namespace vrxtest;
 
-std::vector<void*> g_blocks;
-int g_allocs;
-
-void* TestAlloc(unsigned int size, unsigned int alignment, unsigned int flags)
-{
-    ++g_allocs;
-    void* p = aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    g_blocks.push_back(p);
-    return p;
-}
-void TestFree(void* p)
-{
-    for (void*& b : g_blocks)
-        if (b == p)
-            b = nullptr;
-    free(p);
-}
-
-class VrxRingTest : public VrxTest
+class VrxRingTest : public VrxRingWorkTest
 {
   protected:
     static constexpr uint32_t RING = 4096;
     void SetUp() override
     {
-        VrxTest::SetUp();
-        vrxRingResetForTest();
-        kxSystemCallbacks cb{};
-        cb.MemAlloc = TestAlloc;
-        cb.MemFree = TestFree;
-        kxSetSystemCallbacks(&cb);
-        g_allocs = 0;
-        vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, RING, true);
-        GXHostRegisterGpuRange(vrxWorkBuffers, vrxWorkBuffersSize, "work buffers");
+        SetUpRingWork(RING);
     }
     void TearDown() override
     {
         GXSetDrawSyncCallback(nullptr);
-        vrxRingResetForTest();
-        for (void* b : g_blocks)
-            free(b);
-        g_blocks.clear();
-        kxResetForTest();
-        VrxTest::TearDown();
+        VrxRingWorkTest::TearDown();
     }
     static uint8_t* At(uint32_t off) { return vrxRenderWork + off; }
 };
@@ -192,7 +159,7 @@ TEST_F(VrxRingTest, BufferSizesCarveTheBlock)
     // An unchanged total keeps the block but resets the ring.
     vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, RING - 100, true);
     EXPECT_EQ(vrxWorkBuffers, block);
-    EXPECT_EQ(g_allocs, 1);
+    EXPECT_EQ(allocs, 1);
     EXPECT_EQ(vrxRenderWorkPos, vrxRenderWork);
     // The FIFO's size is kept only until the FIFO exists; the block is carved again either way.
     vrxSetBufferSize(VRX_BUFFER_COMMAND_FIFO, 1000, true);

@@ -3,7 +3,6 @@
 // kernel, and the stream check's refusal of each kind of bad stream.
 #include "tests/vrx/vrx_fixture.h"
 
-#include "core/kx_base.h"
 #include "database/db_local.h"
 #include "support/test_support.h"
 #include "tools/skin_builder.h"
@@ -12,7 +11,6 @@
 #include "vrx/vrx_skin_local.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -20,22 +18,6 @@
 namespace
 {
 using namespace vrxtest;
-
-std::vector<void*> g_blocks;
-
-void* TestAlloc(unsigned int size, unsigned int alignment, unsigned int flags)
-{
-    void* p = aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    g_blocks.push_back(p);
-    return p;
-}
-void TestFree(void* p)
-{
-    for (void*& b : g_blocks)
-        if (b == p)
-            b = nullptr;
-    free(p);
-}
 
 constexpr uint32_t SOURCE_BYTES = 512 * 1024;
 alignas(32) uint8_t g_source[SOURCE_BYTES];
@@ -167,30 +149,18 @@ DVert Reference(const DVert& in, const SkinVertex& v, const std::vector<Mat43>& 
     return out;
 }
 
-class VrxSkinTest : public VrxTest
+class VrxSkinTest : public VrxRingWorkTest
 {
   protected:
     void SetUp() override
     {
-        VrxTest::SetUp();
-        vrxRingResetForTest();
-        kxSystemCallbacks cb{};
-        cb.MemAlloc = TestAlloc;
-        cb.MemFree = TestFree;
-        kxSetSystemCallbacks(&cb);
-        vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, 1024 * 1024, true);
-        GXHostRegisterGpuRange(vrxWorkBuffers, vrxWorkBuffersSize, "work buffers");
+        SetUpRingWork(1024 * 1024);
         GXHostRegisterGpuRange(g_source, SOURCE_BYTES, "skin sources");
         vrxInitSkin();
     }
     void TearDown() override
     {
-        vrxRingResetForTest();
-        for (void* b : g_blocks)
-            free(b);
-        g_blocks.clear();
-        kxResetForTest();
-        VrxTest::TearDown();
+        VrxRingWorkTest::TearDown();
     }
 
     // A section of a vertex pool (slot 0) and the built skin pool (slot 1), skinned; the output bytes.

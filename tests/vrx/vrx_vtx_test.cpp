@@ -2,35 +2,17 @@
 // the ones it leaves alone, the list an inline primitive builds in render work, and the palette set-up.
 #include "tests/vrx/vrx_fixture.h"
 
-#include "core/kx_base.h"
 #include "support/test_support.h"
 #include "vrx/vrx_perf.h"
 #include "vrx/vrx_ring.h"
 #include "vrx/vrx_tev.h"
 #include "vrx/vrx_vtx.h"
 
-#include <cstdlib>
 #include <functional>
 
 namespace
 {
 using namespace vrxtest;
-
-std::vector<void*> g_blocks;
-
-void* TestAlloc(unsigned int size, unsigned int alignment, unsigned int)
-{
-    void* p = aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    g_blocks.push_back(p);
-    return p;
-}
-void TestFree(void* p)
-{
-    for (void*& b : g_blocks)
-        if (b == p)
-            b = nullptr;
-    free(p);
-}
 
 // Where the test memory holds the section's data.
 constexpr uint32_t POS_OFS = 0x100;
@@ -53,7 +35,7 @@ struct Section
     uint32_t posGpu, nrmGpu, listGpu;
 };
 
-class VrxVtxTest : public VrxTest
+class VrxVtxTest : public VrxRingWorkTest
 {
   protected:
     static constexpr uint32_t RING = 4096;
@@ -61,14 +43,7 @@ class VrxVtxTest : public VrxTest
 
     void SetUp() override
     {
-        VrxTest::SetUp();
-        vrxRingResetForTest();
-        kxSystemCallbacks cb{};
-        cb.MemAlloc = TestAlloc;
-        cb.MemFree = TestFree;
-        kxSetSystemCallbacks(&cb);
-        vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, RING, true);
-        GXHostRegisterGpuRange(vrxWorkBuffers, vrxWorkBuffersSize, "work buffers");
+        SetUpRingWork(RING);
         vrxPerfInfo = {};
         vshader = pshader = nullptr;
         BuildSection();
@@ -86,12 +61,7 @@ class VrxVtxTest : public VrxTest
     {
         vshader = pshader = nullptr;
         vrxTevResetForTest();
-        vrxRingResetForTest();
-        for (void* b : g_blocks)
-            free(b);
-        g_blocks.clear();
-        kxResetForTest();
-        VrxTest::TearDown();
+        VrxRingWorkTest::TearDown();
     }
 
     void BuildSection()
