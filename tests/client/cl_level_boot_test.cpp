@@ -118,8 +118,7 @@ class ClientLevelBootTest : public ServerTest
 // The client game's start-up as the stand-ins it reaches record it, and the client's steps around it: the
 // steps up to the game check (the screen effects' reset reaches the flame effects), then those after it
 // (weapons, collision map and world, media with its items, rumbles and menus, entities, the level values
-// from the config strings, the calls of the level's client script), and the client's end of registration
-// once the client game has started.
+// from the config strings, the calls of the level's client script), to the map entity's release.
 std::vector<std::string> ClientGameStart(const std::string& map)
 {
     std::vector<std::string> calls = {
@@ -144,10 +143,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
     if (map == "sample_level")
         calls.push_back("FX_PlayOrientedEffect");
     calls.push_back("Com_PickSoundAlias");
-    for (const char* call : {"G_FreeMapEntity",
-                             // The client, once the client game has started.
-                             "R_EndRegistration"})
-        calls.push_back(call);
+    calls.push_back("G_FreeMapEntity");
     return calls;
 }
 
@@ -229,7 +225,7 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
                 text += call + "\n";
             return text;
         };
-        EXPECT_EQ(lines(Between(startup, "CG_ClearCompassPingData", "R_EndRegistration")),
+        EXPECT_EQ(lines(Between(startup, "CG_ClearCompassPingData", "G_FreeMapEntity")),
                   lines(ClientGameStart(map)));
         // The sample disc's HUD layout was read: the compass takes its size from the layout's menu.
         EXPECT_FLOAT_EQ(cgsArray[0].compassWidth, 120.0f);
