@@ -263,10 +263,13 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         EXPECT_TRUE(crateRang);
         ASSERT_LT(RunUntilActive(10), MAX_FRAMES);
         EXPECT_EQ(clientUIActives[0].connectionState, CA_ACTIVE);
-        // The frames drew the server's snapshots, the newest of which the client holds.
+        // The frames drew the server's snapshots: the client game's time lies between the two it
+        // interpolates, the later of which is the newest the client holds.
         ASSERT_NE(cgArray->snap, nullptr);
         EXPECT_GT(cgArray->snap->serverTime, 0);
-        EXPECT_EQ(cgArray->snap->serverTime, clients[0].snap.serverTime);
+        const snapshot_s* newest = cgArray->nextSnap ? cgArray->nextSnap : cgArray->snap;
+        EXPECT_EQ(newest->serverTime, clients[0].snap.serverTime);
+        EXPECT_LE(cgArray->time, newest->serverTime);
         EXPECT_GE(cgArray->time, cgArray->snap->serverTime - 100);
         EXPECT_FALSE(strayConnectResponse_) << "the client took no answer it did not ask for";
         // The level's soldiers wear a body with the eye their thinking looks from.
