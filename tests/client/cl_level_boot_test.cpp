@@ -478,7 +478,7 @@ TEST_F(ClientLevelBootTest, TheLevelScriptsHudMessageAndDoorWaypointAreDrawn)
     Execute("devmap sample_level\n");
     RunUntilStarted();
     ASSERT_LT(RunUntilActive(5), MAX_FRAMES);
-    const std::regex message("textfx \"Time at the door [01]:[0-5][0-9] left\"");
+    const std::regex message("\ntext \"Time at the door [01]:[0-5][0-9] left\"");
     bool shown = false;
     bool marked = false;
     for (int frame = 0; frame < MAX_FRAMES && !(shown && marked); ++frame)
