@@ -82,7 +82,9 @@ struct YardRun
     std::vector<uint8_t> save;
     int savedAtFrame = -1; // the frame in which the checkpoint was committed
     float finalOrigin[3] = {};
-    int finalEntities = 0; // entities in use after the last frame
+    // Entities in use after the last frame, but for the temporary ones that carry an event for a frame:
+    // when the last frame's shots and sounds fall may differ between a play and its reload.
+    int finalEntities = 0;
 };
 
 uint64_t Fnv(uint64_t h, const void* data, size_t size)
@@ -260,7 +262,7 @@ class SvSampleYardTest : public SvYardTest
         std::memcpy(run->finalOrigin, G_GetPlayerState(0)->origin, sizeof(run->finalOrigin));
         run->finalEntities = 0;
         for (int i = 0; i < level.num_entities; ++i)
-            run->finalEntities += g_entities[i].r.inuse ? 1 : 0;
+            run->finalEntities += g_entities[i].r.inuse && g_entities[i].s.eType < ET_EVENTS ? 1 : 0;
     }
 
     // Every ally that stands on the friendly-chain node he chose, one or two steps behind the player's
