@@ -34,7 +34,8 @@ struct ListRun
 };
 ListRun g_list;
 
-// A FIFO command that wraps round the end of the ring, made contiguous.
+// A FIFO command that wraps round the end of the ring, made contiguous. Room for a whole ring is taken
+// once, so that a long play's first wrapped command, whenever it comes, takes nothing from the heap.
 std::vector<uint8_t> g_scratch;
 
 // ---- the frame's hash ------------------------------------------------------------------------------
@@ -897,6 +898,7 @@ gx_internal::Step gx_internal::Decode_FifoCommand(const uint8_t* ring, uint32_t 
     const uint8_t* b = ring + pos;
     if (length > toEnd)
     {
+        Decode_ReserveWrap(ringSize);
         g_scratch.resize(length);
         memcpy(g_scratch.data(), ring + pos, toEnd);
         memcpy(g_scratch.data() + toEnd, ring, length - toEnd);
@@ -997,6 +999,12 @@ void gx_internal::Decode_RecordFault(GXHostFaultKind kind, uint8_t opcode, uint8
         g_faultReported = true;
         OSReport("GX: the GPU stopped at a fault: %s\n", f.text);
     }
+}
+
+void gx_internal::Decode_ReserveWrap(uint32_t ringSize)
+{
+    if (g_scratch.capacity() < ringSize)
+        g_scratch.reserve(ringSize);
 }
 
 void gx_internal::Decode_Reset()

@@ -593,6 +593,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     g_irqPending = false;
     Decode_AbortList();
     Decode_ClearFault();
+    Decode_ReserveWrap(size);
     OSHostSetSleepHook(SleepHook);
     if (g_threaded)
         StartWorker();

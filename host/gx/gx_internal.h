@@ -46,6 +46,8 @@ void Decode_ClearFault();
 void Decode_RecordFault(GXHostFaultKind kind, uint8_t opcode, uint8_t depth, uint32_t address, uint32_t size,
                         const char* fmt, ...) __attribute__((format(printf, 6, 7)));
 // Everything decoded back to its start: state, log, faults, frame hashes.
+// Room for a command that wraps round a ring of this size.
+void Decode_ReserveWrap(uint32_t ringSize);
 void Decode_Reset();
 uint16_t Decode_DrawSyncToken();
 } // namespace gx_internal

@@ -139,9 +139,12 @@ struct YardClientRun
     // results differ, off the movers.
     int compared = 0;
     std::vector<std::string> misses;
-    // Reloads the game began from the use button with nothing to use: its choice, made before the move,
-    // reaches the client with the next snapshot, so the command that began one was predicted without it.
+    // Reloads the game began from the use button with nothing to use, as the server carried them out. Its
+    // choice is made on the command before the one that begins the reload and reaches the client with a
+    // snapshot: whether that snapshot comes before the client predicts the next command depends on the
+    // frames' timing, so the command that began one may have been predicted without it.
     int gameBegunReloads = 0;
+    int reloadsPredictedWithoutTheChoice = 0;
     clRunCounts_t counts = {};
     // Heap allocations inside the client game's frames, over how many frames.
     int allocations = 0;
@@ -288,12 +291,13 @@ class ClientYardRunTest : public ServerTest
                 if (OnAMover(p) || OnAMover(server))
                     break;
                 ++run.compared;
-                const bool gameBegunReload = p.weaponState != server.weaponState &&
-                                             server.weaponState == WEAPON_RELOADING &&
-                                             (server.weapFlags & PWF_RELOAD) && !(p.weapFlags & PWF_RELOAD);
-                if (gameBegunReload)
-                    ++run.gameBegunReloads;
-                if (!p.SameMove(server) || (p.weaponState != server.weaponState && !gameBegunReload))
+                const bool gameBegunReload =
+                    server.weaponState == WEAPON_RELOADING && (server.weapFlags & PWF_RELOAD);
+                const bool withoutTheChoice =
+                    gameBegunReload && p.weaponState != server.weaponState && !(p.weapFlags & PWF_RELOAD);
+                run.gameBegunReloads += gameBegunReload ? 1 : 0;
+                run.reloadsPredictedWithoutTheChoice += withoutTheChoice ? 1 : 0;
+                if (!p.SameMove(server) || (p.weaponState != server.weaponState && !withoutTheChoice))
                     run.misses.push_back("at " + std::to_string(ms) + " ms predicted " + Describe(p) +
                                          "\n    the server has " + Describe(server));
                 break;
@@ -315,9 +319,11 @@ class ClientYardRunTest : public ServerTest
 void PrintCounts(const YardClientRun& run)
 {
     std::printf("client: %d snapshots, %d prediction misses, %d events played, %d saves; %d predicted "
-                "commands compared with the server's, %d differ, %d reloads begun by the game\n",
+                "commands compared with the server's, %d differ, %d reloads begun by the game (%d predicted "
+                "before its choice came)\n",
                 run.counts.snapshots, run.counts.predictionMisses, run.counts.eventsPlayed, run.counts.saves,
-                run.compared, static_cast<int>(run.misses.size()), run.gameBegunReloads);
+                run.compared, static_cast<int>(run.misses.size()), run.gameBegunReloads,
+                run.reloadsPredictedWithoutTheChoice);
 }
 
 // Every command the server carried out while the player walked, turned, aimed, fired, jumped, crouched,
@@ -333,6 +339,7 @@ TEST_F(ClientYardRunTest, TheClientsPredictionOfEveryAcknowledgedCommandIsTheSer
     EXPECT_TRUE(run.misses.empty()) << run.misses.size() << " of " << run.compared;
     // The one use of the button at 14.4 s, with nothing in reach.
     EXPECT_EQ(run.gameBegunReloads, 1);
+    EXPECT_LE(run.reloadsPredictedWithoutTheChoice, run.gameBegunReloads);
     EXPECT_GT(run.counts.snapshots, 0);
     EXPECT_GT(run.counts.eventsPlayed, 0);
     EXPECT_EQ(run.counts.saves, 1) << "the checkpoint";
