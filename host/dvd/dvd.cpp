@@ -233,7 +233,7 @@ void CarryOut(DvdCommand* cmd, bool removed, bool inlineRun)
             cmd->cancelCallback(DVD_RESULT_GOOD, block);
     };
     if (!inlineRun || !OSHostRunInterruptHere(complete))
-        OSHostRunInterrupt(complete);
+        OSHostRunInterruptWhenIdle(complete);
     OSHostEndExternalWork();
     bool wakeDrainer;
     {

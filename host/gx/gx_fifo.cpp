@@ -331,7 +331,9 @@ void WorkerMain()
         bool endWork = false;
         while (more)
         {
-            OSHostRunInterrupt(
+            // Under the virtual clock each slice waits for the module's threads to fall idle, so that a
+            // run sees the pipe at the same point of its frames whatever the host machine's load.
+            OSHostRunInterruptWhenIdle(
                 [&]
                 {
                     more = RunGpu(SLICE_BYTES);

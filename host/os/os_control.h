@@ -45,6 +45,11 @@ void OSHostEndExternalWork();
 // the thread that waits on it. Should one throw all the same, the interrupt state is restored before
 // the throw goes on to the caller, so later interrupts still run (this holds for every runner below).
 void OSHostRunInterrupt(const std::function<void()>& fn);
+// As OSHostRunInterrupt, but under the virtual clock fn waits until no engine thread runs or is ready
+// (or the running one is parked): a device whose host work ends at a real time no run can repeat (a disc
+// read) then completes at the same point of the engine's work in every run, not at whichever switch
+// point the running thread had reached.
+void OSHostRunInterruptWhenIdle(const std::function<void()>& fn);
 
 // Runs fn as an interrupt on the calling engine thread at once, as a poll would run a pending one: for a
 // stand-in that carries a command out on the thread that issued it. False, with fn not run, when the

@@ -121,6 +121,9 @@ struct Scheduler
     uint64_t seq = 0;
 
     InterruptQueue irqQueue;             // interrupts waiting for the processor, oldest first
+    // Under the virtual clock, interrupts that wait for the processor to fall idle before they join
+    // irqQueue (OSHostRunInterruptWhenIdle).
+    InterruptQueue idleIrqQueue;
     std::atomic<size_t> irqQueueSize{0}; // the queue's length, read without the lock by polls
     bool irqActive = false;  // the idle processor is lent to the interrupt at the head of the queue
     bool irqRunning = false; // one interrupt handler is running now
@@ -248,6 +251,18 @@ void GrantLocked(OSThread* next)
     abort();
 }
 
+// The interrupts that waited for an idle processor join the others, in the order they were raised.
+void PromoteIdleInterruptsLocked()
+{
+    Scheduler& s = S();
+    while (!s.idleIrqQueue.empty())
+    {
+        s.irqQueue.push_back(s.idleIrqQueue.front());
+        s.idleIrqQueue.pop_front();
+    }
+    s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
+}
+
 // Gives a free processor to an interrupt, to the best ready thread, or, under the virtual clock with
 // nothing else to do, to the sleeper that wakes first.
 void DispatchLocked()
@@ -269,6 +284,11 @@ void DispatchLocked()
         {
             GrantLocked(next);
             return;
+        }
+        if (!s.idleIrqQueue.empty())
+        {
+            PromoteIdleInterruptsLocked();
+            continue;
         }
         if (!os_internal::VirtualClockLocked() || s.externalWork > 0)
             return;
@@ -863,6 +883,60 @@ void RunHandlerLocked(std::unique_lock<std::mutex>& lk, const std::function<void
 }
 } // namespace
 
+namespace
+{
+// Waits until the queued interrupt has run: on a polling thread, or here once the processor is lent to it.
+void AwaitQueuedInterruptLocked(std::unique_lock<std::mutex>& lk, PendingInterrupt& irq,
+                                const std::function<void()>& fn)
+{
+    Scheduler& s = S();
+    for (;;)
+    {
+        if (irq.done.load(std::memory_order_acquire))
+            return; // a polling thread ran it
+        if ((s.irqActive || s.runningParked) && !s.irqRunning && !s.irqQueue.empty() &&
+            s.irqQueue.front() == &irq)
+            break;
+        s.irqCv.wait(lk);
+    }
+    s.irqQueue.pop_front();
+    s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
+    RunHandlerLocked(lk, fn,
+                     [&]
+                     {
+                         irq.done.store(true, std::memory_order_release);
+                         // The idle processor goes on to the next interrupt, or back to the threads.
+                         if (s.irqQueue.empty())
+                         {
+                             s.irqActive = false;
+                             DispatchLocked();
+                         }
+                     });
+}
+} // namespace
+
+void OSHostRunInterruptWhenIdle(const std::function<void()>& fn)
+{
+    Scheduler& s = S();
+    PendingInterrupt irq{&fn};
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    if (!os_internal::VirtualClockLocked())
+    {
+        lk.unlock();
+        OSHostRunInterrupt(fn);
+        return;
+    }
+    s.idleIrqQueue.push_back(&irq);
+    // A parked thread runs no engine code: the processor is as good as idle.
+    if (s.runningParked)
+    {
+        PromoteIdleInterruptsLocked();
+        s.irqCv.notify_all();
+    }
+    DispatchLocked();
+    AwaitQueuedInterruptLocked(lk, irq, fn);
+}
+
 void OSHostRunInterrupt(const std::function<void()>& fn)
 {
     Scheduler& s = S();
@@ -883,27 +957,7 @@ void OSHostRunInterrupt(const std::function<void()>& fn)
             __builtin_ia32_pause();
         lk.lock();
     }
-    for (;;)
-    {
-        if (irq.done.load(std::memory_order_acquire))
-            return; // a polling thread ran it
-        if ((s.irqActive || s.runningParked) && !s.irqRunning && s.irqQueue.front() == &irq)
-            break;
-        s.irqCv.wait(lk);
-    }
-    s.irqQueue.pop_front();
-    s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
-    RunHandlerLocked(lk, fn,
-                     [&]
-                     {
-                         irq.done.store(true, std::memory_order_release);
-                         // The idle processor goes on to the next interrupt, or back to the threads.
-                         if (s.irqQueue.empty())
-                         {
-                             s.irqActive = false;
-                             DispatchLocked();
-                         }
-                     });
+    AwaitQueuedInterruptLocked(lk, irq, fn);
 }
 
 bool OSHostBeginParkedWait()
@@ -914,6 +968,7 @@ bool OSHostBeginParkedWait()
     if (!self || s.running != self || self->host->interruptsOff || s.irqRunning)
         return false;
     s.runningParked = true;
+    PromoteIdleInterruptsLocked();
     s.irqCv.notify_all();
     return true;
 }

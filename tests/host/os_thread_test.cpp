@@ -5,6 +5,7 @@
 #include "support/heap_count.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -212,6 +213,47 @@ TEST_F(OsThreadTest, InterruptFromHostWorkerWakesWaiterWithoutClockJump)
     OSWaitSemaphore(&done);
     worker.join();
     EXPECT_EQ(OSGetTime(), before);
+}
+
+// A completion whose host work ends at a real time no run repeats (a disc read, a slice of the pipe's
+// reading) comes under the virtual clock at the point where the module's threads fall idle, not at
+// whichever switch point the running thread had reached when the host work ended.
+TEST_F(OsThreadTest, AnIdleInterruptWaitsForTheThreadsToFallIdle)
+{
+    OSHostSetVirtualClock(true);
+    constexpr int SWITCH_POINTS = 500;
+    OSSemaphore done;
+    OSInitSemaphore(&done, 0);
+    std::atomic<bool> raise{false};
+    int passed = 0;
+    int passedWhenRun = -1;
+    OSHostBeginExternalWork();
+    std::thread worker(
+        [&]
+        {
+            while (!raise.load())
+                std::this_thread::yield();
+            OSHostRunInterruptWhenIdle(
+                [&]
+                {
+                    passedWhenRun = passed;
+                    OSSignalSemaphore(&done);
+                });
+            OSHostEndExternalWork();
+        });
+    for (; passed < SWITCH_POINTS; ++passed)
+    {
+        if (passed == 10)
+        {
+            raise = true;
+            // The worker raises its interrupt while this thread is still at its switch points.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        OSYieldThread();
+    }
+    OSWaitSemaphore(&done);
+    worker.join();
+    EXPECT_EQ(passedWhenRun, SWITCH_POINTS);
 }
 
 // However many completions wait at once, waiting takes no memory: when a run's first burst comes may
