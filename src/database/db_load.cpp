@@ -90,7 +90,7 @@ void DB_LoadAssetPtr(XAssetType type, void* slot)
         const DBStoredType* t = DB_GetAssetStoredType(type);
         if (!t)
             DB_RefuseAssetType(type);
-        void** alias = code == DB_PTR_INLINE_ALIAS ? DB_InsertPointer() : nullptr;
+        void** alias = code == DB_PTR_INLINE_ALIAS ? DB_InsertPointer(type) : nullptr;
         uint8_t* native = (uint8_t*)DB_LoadPiece(t, 1);
         if (t->flags & DBT_WALK)
             DB_WalkRecord(native, t);
@@ -99,7 +99,7 @@ void DB_LoadAssetPtr(XAssetType type, void* slot)
             *alias = result;
     }
     else if (code)
-        result = DB_ConvertOffsetToAlias(code);
+        result = DB_ConvertOffsetToAlias(code, type);
     DB_SetSlot(slot, result);
     DB_PopStreamPos();
 }

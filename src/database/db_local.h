@@ -143,12 +143,13 @@ void* DB_LoadPiece(const DBStoredType* t, uint32_t count);
 // Native room in the current block that no stored bytes stand for: records whose native form a loader
 // assembles from several stored pieces.
 void* DB_AllocNativeRoom(uint32_t bytes, uint32_t alignment);
-// Reserves an alias slot in block 4 (not stored in the file) and returns its native address.
-void** DB_InsertPointer();
+// Reserves an alias slot in block 4 (not stored in the file) for an asset of the type and returns its
+// native address.
+void** DB_InsertPointer(XAssetType type);
 void Load_DelayStream();
 // Reference codes: the native address of what the code names; the expected type guards the use.
 void* DB_ConvertOffsetToPointer(uint32_t code, const DBStoredType* expected);
-void* DB_ConvertOffsetToAlias(uint32_t code);
+void* DB_ConvertOffsetToAlias(uint32_t code, XAssetType type);
 // Stored bytes from where a reference code points to the end of the piece it points into.
 uint32_t DB_ReferenceRoom(uint32_t code);
 // Places and reads a string of the stream in the current block.

@@ -26,6 +26,7 @@ struct DBStreamPiece
     uint32_t storedEnd;
     uint8_t* native;
     const DBStoredType* type;
+    int assetType; // an alias slot's: the type of the asset it names; -1 for other pieces
 };
 
 // The pieces of one block in stored order, in storage kept from load to load. Releasing a level's
@@ -52,7 +53,9 @@ struct DBPieceList
         p->storedEnd = storedEnd;
         p->native = native;
         p->type = type;
+        p->assetType = -1;
     }
+    DBStreamPiece& back() { return data[count - 1]; }
     void Grow()
     {
         size_t grown = capacity ? 2 * capacity : 256;
@@ -503,10 +506,11 @@ void* DB_AllocNativeRoom(uint32_t bytes, uint32_t alignment)
     return native;
 }
 
-void** DB_InsertPointer()
+void** DB_InsertPointer(XAssetType type)
 {
     DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     void** slot = (void**)DB_PlacePiece(&db_type_alias, 1);
+    s_pieces[XFILE_BLOCK_VIRTUAL].back().assetType = type;
     *slot = nullptr;
     DB_PopStreamPos();
     return slot;
@@ -545,12 +549,15 @@ uint32_t DB_ReferenceRoom(uint32_t code)
     return piece->storedEnd - piece->storedOff - delta;
 }
 
-void* DB_ConvertOffsetToAlias(uint32_t code)
+void* DB_ConvertOffsetToAlias(uint32_t code, XAssetType type)
 {
     uint32_t delta;
     const DBStreamPiece* piece = DB_ResolveCode(code, &delta);
     if (piece->type != &db_type_alias || delta)
         DB_CorruptZone("asset reference to data that is not an asset");
+    // Another type's asset would be read through the wrong record.
+    if (piece->assetType != type)
+        DB_CorruptZone("asset reference to an asset of another type");
     void* asset = *(void**)piece->native;
     if (!asset)
         DB_CorruptZone("asset reference to an asset not loaded yet");

@@ -176,12 +176,20 @@ TEST_F(StreamTest, CorruptCodesAndLimitsEndTheLoad)
         {"string pointer to data that is not a string",
          [] { DB_ConvertOffsetToPointer(DB_MakeReferenceCode(4, 0), &db_type_char); }},
         {"asset reference to data that is not an asset",
-         [] { DB_ConvertOffsetToAlias(DB_MakeReferenceCode(4, 0)); }},
+         [] { DB_ConvertOffsetToAlias(DB_MakeReferenceCode(4, 0), ASSET_TYPE_MATERIAL); }},
         {"asset reference to an asset not loaded yet",
          []
          {
-             DB_InsertPointer();
-             DB_ConvertOffsetToAlias(DB_MakeReferenceCode(4, 8));
+             DB_InsertPointer(ASSET_TYPE_MATERIAL);
+             DB_ConvertOffsetToAlias(DB_MakeReferenceCode(4, 8), ASSET_TYPE_MATERIAL);
+         }},
+        // A material's technique set named through an image's alias would be read as a technique set.
+        {"asset reference to an asset of another type",
+         []
+         {
+             static int image;
+             *DB_InsertPointer(ASSET_TYPE_IMAGE) = &image;
+             DB_ConvertOffsetToAlias(DB_MakeReferenceCode(4, 8), ASSET_TYPE_TECHNIQUE_SET);
          }},
         {"data past the end of its block", [] { DB_LoadPiece(&db_type_int, 100); }},
         {"data past the end of its block", [] { DB_LoadPiece(&db_type_PackIndexEntry, 0x40000000u); }},
