@@ -120,10 +120,13 @@ void Memcard_InitializeSystem()
 
 // ---- banner ----------------------------------------------------------------------------------------
 
+// A picture whose image holds fewer pixels than the banner's (the default material standing in for a
+// missing one) would be read past its end: the banner keeps its blank picture.
 static void NandSave_CopyMaterialPixels(const char* name, uint8_t* out, int size)
 {
-    const uint8_t* pixels = Material_FirstImagePixels(Material_RegisterHandle(name, 3));
-    if (pixels)
+    int bytes = 0;
+    const uint8_t* pixels = Material_FirstImagePixels(Material_RegisterHandle(name, 3), &bytes);
+    if (pixels && bytes >= size)
         std::memcpy(out, pixels, size_t(size));
 }
 

@@ -190,6 +190,13 @@ void Material_TechniqueVertexShaderName(const MaterialTechnique* technique, char
 }
 } // namespace
 
+const unsigned char* Material_FirstImagePixels(const Material* material, int* bytes)
+{
+    const GfxImage* image = Material_FirstImage(material);
+    *bytes = image && image->pixels ? image->cardMemory.platform : 0;
+    return *bytes > 0 ? image->pixels : nullptr;
+}
+
 // ---- registration ---------------------------------------------------------------------------------------
 
 #ifdef BRANDVELL_TEST_HOOKS

@@ -39,11 +39,6 @@ void R_ShutdownWii()
     COM_TRACE_CALL();
 }
 
-const unsigned char* Material_FirstImagePixels(const Material* material)
-{
-    return nullptr;
-}
-
 void R_Cinematic_EnableSound(bool enable) {}
 
 #ifdef BRANDVELL_TEST_HOOKS

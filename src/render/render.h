@@ -82,9 +82,9 @@ struct CinematicStandIn
 CinematicStandIn& R_Cinematic_StandIn();
 #endif
 Material* Material_RegisterHandle(const char* name, int imageTrack);
-// The pixels of the image of the first entry of the material's texture table; null for a null material
-// or one without an image.
-const unsigned char* Material_FirstImagePixels(const Material* material);
+// The pixels of the image of the first entry of the material's texture table and, in bytes, how many
+// there are; null (and 0) for a null material or one without an image.
+const unsigned char* Material_FirstImagePixels(const Material* material, int* bytes);
 void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                             const float* color, Material* material);
 bool R_Cinematic_IsStarted();

@@ -103,6 +103,43 @@ TEST_F(NandSaveTest, CreationLaysOutTheWholeArea)
     EXPECT_FALSE(Com_SetInitialPlayerProfile(0)); // a new area holds no profile
 }
 
+// A picture comes from its material's first image; one whose image holds fewer pixels than the picture
+// (as the default material's small image, standing in for a missing one) leaves the picture blank
+// rather than read past the image.
+TEST_F(NandSaveTest, TheBannersPicturesComeFromTheirMaterialsImagesWhenTheyHoldAWholePicture)
+{
+    static uint8_t iconPixels[NAND_BANNER_ICON_SIZE];
+    static uint8_t smallPixels[64];
+    for (size_t i = 0; i < sizeof(iconPixels); ++i)
+        iconPixels[i] = uint8_t(i * 7 + 1);
+    std::memset(smallPixels, 0x5A, sizeof(smallPixels));
+    static GfxImage iconImage, smallImage;
+    iconImage.pixels = iconPixels;
+    iconImage.cardMemory.platform = sizeof(iconPixels);
+    smallImage.pixels = smallPixels;
+    smallImage.cardMemory.platform = sizeof(smallPixels);
+    static MaterialTextureDef iconTexture, smallTexture;
+    iconTexture.u.image = &iconImage;
+    smallTexture.u.image = &smallImage;
+    static Material icon, small;
+    icon.textureCount = small.textureCount = 1;
+    icon.textureTable = &iconTexture;
+    small.textureTable = &smallTexture;
+    material_registerHook = [](const char* name) -> Material*
+    {
+        if (!strcmp(name, "wii_nand_icon0"))
+            return &icon;
+        if (!strcmp(name, "wii_nand_banner") || !strcmp(name, "wii_nand_icon1"))
+            return &small;
+        return nullptr;
+    };
+    InitBanner();
+    EXPECT_EQ(memcmp(banner.iconTexture[0], iconPixels, sizeof(iconPixels)), 0);
+    const Bytes blankBanner(NAND_BANNER_TEXTURE_SIZE, 0), blankIcon(NAND_BANNER_ICON_SIZE, 0);
+    EXPECT_EQ(Bytes(banner.bannerTexture, banner.bannerTexture + NAND_BANNER_TEXTURE_SIZE), blankBanner);
+    EXPECT_EQ(Bytes(banner.iconTexture[1], banner.iconTexture[1] + NAND_BANNER_ICON_SIZE), blankIcon);
+}
+
 TEST_F(NandSaveTest, CheckGivesTheStatusOfEachScenario)
 {
     CreateGoodArea();
