@@ -6,6 +6,8 @@
 #include "render/r_globals.h"
 
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 
 uint32_t R_HashString(const char* s)
 {
@@ -39,16 +41,15 @@ void R_ConvertColorToBytes(const float* color, unsigned char* out)
         out[0] = out[1] = out[2] = out[3] = 255;
         return;
     }
-    for (int i = 0; i < 4; ++i)
-    {
-        // Clamped as a float, before the conversion, which a value out of range would make undefined.
-        float byte = floorf(color[i] * 255.0f + 0.5f);
-        if (!(byte >= 0.0f))
-            byte = 0.0f;
-        else if (byte > 255.0f)
-            byte = 255.0f;
-        out[i] = static_cast<unsigned char>(byte);
-    }
+    // Each channel rounded to the nearest byte, half up: scaled and offset, clamped as a float before the
+    // conversion (which a value out of range would make undefined), then truncated, which within the
+    // range is the floor. The maximum with zero comes first and takes zero for a value that is not a
+    // number. All four at once, in exact operations of the baseline instruction set.
+    __m128 bytes = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(color), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    bytes = _mm_min_ps(_mm_max_ps(bytes, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(bytes), _mm_setzero_si128());
+    const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    memcpy(out, &packed, 4);
 }
 
 // r_clear's values, in the order of its names.
