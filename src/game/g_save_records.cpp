@@ -334,8 +334,9 @@ void WriteActorPotentialCoverNodes(actor_s* pActor, SaveGame* save)
         G_SaveWriteInt(Path_SaveIndex(pActor->pPotentialCoverNode[i]), save);
 }
 
-// The state stack's levels, the queued state commands' count, the path's lengths and node indexes and the
-// move history's slot pick elements of their arrays, which the actor's code reads without a test.
+// The state stack's levels, the queued state commands' count, the path's lengths and node indexes, the
+// move history's slot and the entity the last move hit pick elements of their arrays, which the actor's
+// code reads without a test.
 static bool ActorIndexesOk(const actor_s& actor)
 {
     const auto inside = [](long long index, long long limit) { return index >= 0 && index <= limit; };
@@ -346,7 +347,8 @@ static bool ActorIndexesOk(const actor_s& actor)
            inside(path.wOrigPathLen, PATH_MAX_POINTS) &&
            inside(path.lookaheadNextNode, PATH_MAX_POINTS - 1) &&
            inside(path.wNegotiationStartNode, PATH_MAX_POINTS - 1) &&
-           inside(actor.moveHistoryIndex, ACTOR_MOVE_HISTORY - 1);
+           inside(actor.moveHistoryIndex, ACTOR_MOVE_HISTORY - 1) &&
+           inside(actor.Physics.iHitEntnum, ENTITYNUM_NONE);
 }
 
 void ReadActorPotentialCoverNodes(actor_s* pActor, SaveGame* save)

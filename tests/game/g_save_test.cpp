@@ -1231,6 +1231,12 @@ TEST_F(SaveRecordTest, ActorEnumerationsAndIndexesOutsideTheirRangesAreRefused)
         {"Path.lookaheadNextNode", offsetof(actor_s, Path.lookaheadNextNode), 2, PATH_MAX_POINTS, true},
         {"Path.wNegotiationStartNode", offsetof(actor_s, Path.wNegotiationStartNode), 2, PATH_MAX_POINTS,
          true},
+        {"moveHistoryIndex", offsetof(actor_s, moveHistoryIndex), 4, ACTOR_MOVE_HISTORY, true},
+        {"moveHistoryIndex", offsetof(actor_s, moveHistoryIndex), 4, ACTOR_MOVE_HISTORY - 1, false},
+        // The entity the last move hit is looked up in the entity table before the next move.
+        {"Physics.iHitEntnum", offsetof(actor_s, Physics.iHitEntnum), 4, ENTITYNUM_NONE + 1, true},
+        {"Physics.iHitEntnum", offsetof(actor_s, Physics.iHitEntnum), 4, -1, true},
+        {"Physics.iHitEntnum", offsetof(actor_s, Physics.iHitEntnum), 4, ENTITYNUM_NONE, false},
     };
     level.actors = g_actors;
     for (const Case& c : cases)
