@@ -3,6 +3,7 @@
 
 #include "effects/fx_worker.h"
 #include "render/r_cgame.h"
+#include "render/r_model_pose.h"
 
 namespace
 {
@@ -42,6 +43,9 @@ void R_ProcessWorkerCmdInternal(WorkerCmdType type, void* data)
         return;
     case WRKCMD_GENERATE_MARK_VERTS:
         FX_GenerateMarkVertsForWorld(static_cast<FxCmd*>(data)->localClientNum);
+        return;
+    case WRKCMD_BOUNDS_ENT_DELAYED:
+        R_UpdateGfxEntityBoundsCmd(data);
         return;
     default:
         // Type 10 has no command, and types past the table do nothing.
