@@ -24,9 +24,9 @@ bool BoneInParts(const int* partBits, int bone)
     return (static_cast<uint32_t>(partBits[bone >> 5]) & (0x80000000u >> (bone & 31))) != 0;
 }
 
-// The bone's rotation, built with the weight the pose gives its quaternion, and its translation raised by
-// the scene's view offset.
-DObjSkelMat BoneMatrix(const DObjAnimMat& m, const float* viewOffset)
+} // namespace
+
+DObjSkelMat R_SkelMatFromAnimMat(const DObjAnimMat& m)
 {
     const float* q = m.quat;
     const float w = m.transWeight;
@@ -41,10 +41,9 @@ DObjSkelMat BoneMatrix(const DObjAnimMat& m, const float* viewOffset)
     mat.axis[2][1] = w * (q[1] * q[2] - q[0] * q[3]);
     mat.axis[2][2] = 1.0f - w * (q[0] * q[0] + q[1] * q[1]);
     for (int i = 0; i < 3; ++i)
-        mat.origin[i] = m.trans[i] + viewOffset[i];
+        mat.origin[i] = m.trans[i];
     return mat;
 }
-} // namespace
 
 void R_SetNoDraw(GfxSceneEntity* sceneEnt, GfxSceneEntity* localSceneEnt)
 {
@@ -128,7 +127,10 @@ DObjAnimMat* R_UpdateSceneEntBounds(GfxSceneEntity* sceneEnt, GfxSceneEntity** l
     {
         if (!BoneInParts(partBits, i))
             continue;
-        const DObjSkelMat mat = BoneMatrix(bones[i], scene->def.viewOffset);
+        // Skeletons are kept relative to the view offset.
+        DObjSkelMat mat = R_SkelMatFromAnimMat(bones[i]);
+        for (int k = 0; k < 3; ++k)
+            mat.origin[k] += scene->def.viewOffset[k];
         LocalExpandRotatedBounds(boneInfo[i]->bounds, &mat, box);
     }
     std::memcpy(sceneEnt->cull.mins, box[0], sizeof(box[0]));

@@ -28,6 +28,9 @@ struct DObjSkelMat
     float origin[4];
 };
 
+// The bone's matrix: rows from its quaternion with the weight the pose gives it, origin its translation.
+DObjSkelMat R_SkelMatFromAnimMat(const DObjAnimMat& m);
+
 // The empty box starts with its mins at the world's maxs and its maxs at the world's mins.
 extern const float g_worldMins[3];
 extern const float g_worldMaxs[3];

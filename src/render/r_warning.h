@@ -4,6 +4,7 @@
 
 enum GfxWarningType : int
 {
+    R_WARN_MODEL_SURF_BUFFER_FULL = 7, // the frame's model surface records
     R_WARN_DRAW_SURF_ARRAY_FULL = 12, // the frame's merged draw-surface array cannot take a list
     R_WARN_CODE_MESH_LIMIT = 13,
     R_WARN_DRAW_SURF_STAGE_FULL = 15, // a world or static-model stage list is full

@@ -4,6 +4,7 @@
 #include "effects/fx_worker.h"
 #include "render/r_cgame.h"
 #include "render/r_model_pose.h"
+#include "render/r_model_skin.h"
 
 namespace
 {
@@ -46,6 +47,12 @@ void R_ProcessWorkerCmdInternal(WorkerCmdType type, void* data)
         return;
     case WRKCMD_BOUNDS_ENT_DELAYED:
         R_UpdateGfxEntityBoundsCmd(data);
+        return;
+    case WRKCMD_SKIN_ENT_DELAYED:
+        R_SkinGfxEntityCmd(data);
+        return;
+    case WRKCMD_SKIN_XMODEL:
+        R_SkinXModelCmd(data);
         return;
     default:
         // Type 10 has no command, and types past the table do nothing.
