@@ -7,6 +7,7 @@
 #include "cgame/cg_local.h"
 #include "cgame/cg_sound.h"
 #include "cgame/cg_snapshot.h" // the world box and animation updates
+#include "render/r_world.h"
 
 #include <cstdint>
 
@@ -55,16 +56,6 @@ void CG_ClampPrimaryLightOrigin(GfxLight* light, const ComPrimaryLight* ref);
 
 // ---- what these call of unbuilt work (least behaviour until it lands) ----
 
-// An inline model of the renderer's world: its world box as last linked and its local box.
-struct GfxBrushModel
-{
-    struct
-    {
-        float mins[3];
-        float maxs[3];
-    } writable;
-    float bounds[2][3];
-};
 GfxBrushModel* R_GetBrushModel(int index);
 void R_AddBrushModelToSceneFromAngles(const GfxBrushModel* bmodel, const float* origin, const float* angles,
                                       int entnum);

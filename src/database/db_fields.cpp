@@ -17,6 +17,7 @@
 #include "render/r_xsurface.h"
 #include "render_back/rb_db.h"
 
+#include <bit>
 #include <cstdio>
 #include <iterator>
 
@@ -1866,9 +1867,11 @@ const DBField s_materialPassFields[] = {
     F_NULL_ONLY(MaterialPass, args, 8, 1),
 };
 
+// The key is one native 64-bit integer; its stored high word goes to the native half that holds bits 63..32.
+constexpr uint16_t DRAW_SURF_HIGH_AT = std::endian::native == std::endian::little ? 4 : 0;
 const DBField s_gfxDrawSurfFields[] = {
-    F_INT32(GfxDrawSurf, high, 0),
-    F_INT32(GfxDrawSurf, low, 4),
+    DBField{"high", DBF_INT32, 0, DRAW_SURF_HIGH_AT, 1, nullptr, 0, -1, DBCountRule(), 0},
+    DBField{"low", DBF_INT32, 4, (uint16_t)(4 - DRAW_SURF_HIGH_AT), 1, nullptr, 0, -1, DBCountRule(), 0},
 };
 } // namespace
 

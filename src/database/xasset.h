@@ -233,12 +233,9 @@ enum MaterialTechniqueType
     TECHNIQUE_LIT = 8,
 };
 
-// The 64-bit draw-surface key as two 32-bit halves (stored high half first).
-struct GfxDrawSurf
-{
-    uint32_t high; // primarySortKey 7, surfType 4, materialSortedIndex 11, pad0 6, dlights 4 (from bit 31)
-    uint32_t low;  // pad1 2, receiveShadow 1, customIndex 5, fade 8, objectId 16 (from bit 31)
-};
+// The 64-bit draw-surface key (its fields: render/r_drawsurf.h); stored as two big-endian 32-bit words, the
+// high one first.
+using GfxDrawSurf = uint64_t;
 
 struct MaterialInfo
 {

@@ -520,7 +520,9 @@ struct GfxBackEndPrimitiveData
     int hasSunDirChanged;
 };
 
-constexpr int GFX_SURFS_BUFFER_BYTES = 32768;
+// The model surface records are native (pointers of 8 bytes): room for as many as the console's 32,768
+// bytes held of its 68-byte rigid records (checked where the records are declared).
+constexpr int GFX_SURFS_BUFFER_BYTES = 42400;
 constexpr int GFX_CODE_MESH_LIMIT = 512;
 constexpr int GFX_PRIM_DRAW_SURF_WORDS = 16384;
 constexpr int GFX_VIEW_PARMS_LIMIT = 17;

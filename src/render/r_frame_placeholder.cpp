@@ -3,8 +3,6 @@
 #include "render/r_backend_data.h"
 #include "render/r_init.h"
 
-void R_SortWorldSurfaces() {}
-
 void R_InitSceneBuffers() {}
 
 void R_StreamInit() {}
@@ -18,8 +16,6 @@ void R_CreateDynamicBuffers() {}
 void R_CreateParticleCloudBuffer() {}
 
 void R_Cinematic_Init() {}
-
-void R_InitScene() {}
 
 void R_ClearFogs() {}
 

@@ -320,8 +320,8 @@ void R_InitSidebarTextures()
 void Material_ChangeSortKey(Material* material, unsigned char sortKey)
 {
     material->info.sortKey = sortKey;
-    GfxDrawSurf& d = material->info.drawSurf;
-    d.high = (d.high & ~(0x7Fu << 25)) | (uint32_t)(sortKey & 0x7F) << 25;
+    material->info.drawSurf =
+        R_DrawSurfSet(material->info.drawSurf, DRAWSURF_PRIMARY_SORT_KEY, sortKey & 0x7Fu);
 }
 
 void Material_DirtySort()
@@ -403,8 +403,7 @@ void Material_Sort()
     for (int i = 0; i < count; ++i)
     {
         Material* m = rgm.sortedMaterials[i];
-        m->info.drawSurf.high = (uint32_t)(m->info.sortKey & 0x7F) << 25 | (uint32_t)(i & 0x7FF) << 10;
-        m->info.drawSurf.low = (m->info.gameFlags & 0x40) ? 1u << 24 : 0u;
+        m->info.drawSurf = R_MaterialTemplateKey(m->info.sortKey, (unsigned int)i, m->info.gameFlags);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "database/xasset.h"
+#include "render/r_drawsurf.h"
 
 #include <cstdint>
 
@@ -116,20 +117,6 @@ int R_DrawSurfStandardPrepassSortKey(const Material* material);
 void Material_GetVertexShaderName(char* dest, const MaterialPass* pass, int size);
 bool Material_GetTextureIndex(const Material* material, unsigned int nameHash, int* index);
 bool Material_GetConstantValue(const Material* material, unsigned int nameHash, float* value);
-
-// The template key's fields.
-constexpr uint32_t R_DrawSurfPrimarySortKey(const GfxDrawSurf& d)
-{
-    return d.high >> 25;
-}
-constexpr uint32_t R_DrawSurfMaterialSortedIndex(const GfxDrawSurf& d)
-{
-    return (d.high >> 10) & 0x7FF;
-}
-constexpr uint32_t R_DrawSurfCustomIndex(const GfxDrawSurf& d)
-{
-    return (d.low >> 24) & 0x1F;
-}
 
 #ifdef BRANDVELL_TEST_HOOKS
 // Forgets every material the renderer holds.

@@ -3,6 +3,8 @@
 
 #include "effects/fx_worker.h"
 #include "render/r_cgame.h"
+#include "render/r_model_pose.h"
+#include "render/r_model_skin.h"
 
 namespace
 {
@@ -42,6 +44,15 @@ void R_ProcessWorkerCmdInternal(WorkerCmdType type, void* data)
         return;
     case WRKCMD_GENERATE_MARK_VERTS:
         FX_GenerateMarkVertsForWorld(static_cast<FxCmd*>(data)->localClientNum);
+        return;
+    case WRKCMD_BOUNDS_ENT_DELAYED:
+        R_UpdateGfxEntityBoundsCmd(data);
+        return;
+    case WRKCMD_SKIN_ENT_DELAYED:
+        R_SkinGfxEntityCmd(data);
+        return;
+    case WRKCMD_SKIN_XMODEL:
+        R_SkinXModelCmd(data);
         return;
     default:
         // Type 10 has no command, and types past the table do nothing.

@@ -40,6 +40,16 @@ struct GfxCmdBufInput
 
 extern GfxCmdBufInput gfxCmdBufInput;
 
+// The back end's state for one draw, as far as the front end writes it: a changed code constant bumps its
+// version, so that the back end uploads it again.
+struct GfxCmdBufSourceState
+{
+    GfxCmdBufInput input;
+    unsigned short constVersions[CONST_SRC_CODE_COUNT];
+    float eyeOffset[3];
+    float world2ViewMatrix[4][4];
+};
+
 enum GfxRenderTargetId
 {
     R_RENDERTARGET_SAVED_SCREEN = 0,

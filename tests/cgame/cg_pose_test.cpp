@@ -18,6 +18,8 @@
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/q_angles.h"
+#include "render/r_model_pose.h"
+#include "render/r_scene.h"
 #include "game_script/scr_const.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
@@ -182,6 +184,76 @@ TEST_F(CgPoseTest, ASkeletonIsBuiltOnceAFrameAndGrowsIntoTheSameMemory)
     WorldPos(e, obj, 3, pos);
     EXPECT_NEAR(pos[0], 500.0f, 1e-3f);
     EXPECT_EQ(clients[0].skelMemPos, 4 * 32);
+}
+
+// The renderer bounds an object of its scene by the boxes of the bones its drawn surfaces use, each moved by
+// its posed matrix and raised back by the frame's view offset; the claim on the work holds for the frame.
+TEST_F(CgPoseTest, TheRendererBoundsAPosedObjectByTheBonesItsSurfacesUse)
+{
+    static GfxScene s_scene;
+    GfxScene* const savedScene = scene;
+    scene = &s_scene;
+    s_scene.def = {};
+    centity_s& e = Ent(6, ET_GENERAL);
+    DObj_s* obj = Chain(6, {"root", "b1", "b2"});
+    e.pose.origin[0] = 100.0f;
+    cg().refdef.viewOffset[0] = 60.0f;
+    s_scene.def.viewOffset[0] = 60.0f;
+    XModel* model = DObjGetModel(obj, 0);
+    model->numLods = 1;
+    model->lodInfo[0] = {1000.0f, 1, 0, {}};
+    Bits(model->lodInfo[0].partBits, {0, 2}); // bone 1 carries no surface of the level
+    XBoneInfo* info = model->boneInfo;
+    info[0].bounds[0][0] = info[0].bounds[0][1] = info[0].bounds[0][2] = -1.0f;
+    info[0].bounds[1][0] = info[0].bounds[1][1] = info[0].bounds[1][2] = 1.0f;
+    info[1].bounds[0][0] = info[1].bounds[0][1] = info[1].bounds[0][2] = -50.0f;
+    info[1].bounds[1][0] = info[1].bounds[1][1] = info[1].bounds[1][2] = 50.0f;
+    info[2].bounds[0][0] = info[2].bounds[0][1] = -2.0f;
+    info[2].bounds[0][2] = 0.0f;
+    info[2].bounds[1][0] = info[2].bounds[1][1] = 2.0f;
+    info[2].bounds[1][2] = 3.0f;
+
+    GfxSceneEntity ent = {};
+    ent.obj = obj;
+    ent.info.pose = &e.pose;
+    ent.placement.base.origin[0] = 100.0f;
+    ent.placement.scale = 1.0f;
+    GfxSceneEntity* local = nullptr;
+    const DObj_s* got = nullptr;
+    DObjAnimMat* bones = R_UpdateSceneEntBounds(&ent, &local, &got, 0);
+    ASSERT_NE(bones, nullptr);
+    EXPECT_EQ(ent.cull.state, uint32_t(CULL_STATE_BOUNDED));
+    EXPECT_EQ(local, &ent);
+    EXPECT_EQ(got, obj);
+    EXPECT_EQ(ent.cull.lods[0], 0);
+    const float mins[3] = {98.0f, -2.0f, -1.0f}, maxs[3] = {102.0f, 2.0f, 23.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(ent.cull.mins[i], mins[i], 1e-4f) << i;
+        EXPECT_NEAR(ent.cull.maxs[i], maxs[i], 1e-4f) << i;
+    }
+
+    // A second request does not do the work again: without waiting it gets nothing, waiting the bones.
+    EXPECT_EQ(R_UpdateSceneEntBounds(&ent, &local, &got, 0), nullptr);
+    EXPECT_EQ(local, nullptr);
+    EXPECT_EQ(R_UpdateSceneEntBounds(&ent, &local, &got, 1), bones);
+    EXPECT_EQ(local, &ent);
+
+    // An object past its model's last level of detail has nothing to draw and is never posed.
+    DObj_s* far = Chain(7, {"root", "b1"});
+    DObjGetModel(far, 0)->numLods = 1;
+    DObjGetModel(far, 0)->lodInfo[0] = {0.0f, 1, 0, {}};
+    GfxSceneEntity farEnt = {};
+    farEnt.obj = far;
+    farEnt.info.pose = &Ent(7, ET_GENERAL).pose;
+    farEnt.placement.scale = 1.0f;
+    const int skelUsed = clients[0].skelMemPos;
+    EXPECT_EQ(R_UpdateSceneEntBounds(&farEnt, &local, &got, 0), nullptr);
+    EXPECT_EQ(farEnt.cull.state, uint32_t(CULL_STATE_DONE));
+    EXPECT_EQ(farEnt.cull.lods[0], -1);
+    EXPECT_EQ(clients[0].skelMemPos, skelUsed);
+    EXPECT_EQ(R_UpdateSceneEntBounds(&farEnt, &local, &got, 1), nullptr);
+    scene = savedScene;
 }
 
 TEST_F(CgPoseTest, AnExhaustedBufferGivesNoSkeletonAndOneWarningAFrame)

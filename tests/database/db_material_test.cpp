@@ -48,7 +48,7 @@ class MaterialLoadTest : public DatabaseTest
         m.info.sortKey = 9;
         m.info.textureAtlasRowCount = 2;
         m.info.textureAtlasColumnCount = 3;
-        m.info.drawSurf = {0x01020304, 0x05060708};
+        m.info.drawSurf = 0x0102030405060708ull;
         m.info.surfaceTypeBits = 0x80000001;
         m.info.layeredSurfaceTypes = 0x20000002;
         for (int i = 0; i < TECHNIQUE_COUNT; ++i)
@@ -94,8 +94,7 @@ TEST_F(MaterialLoadTest, AMaterialLoadsEveryFieldAndAnotherSharesItsTables)
     EXPECT_EQ(m->info.sortKey, 9);
     EXPECT_EQ(m->info.textureAtlasRowCount, 2);
     EXPECT_EQ(m->info.textureAtlasColumnCount, 3);
-    EXPECT_EQ(m->info.drawSurf.high, 0x01020304u);
-    EXPECT_EQ(m->info.drawSurf.low, 0x05060708u);
+    EXPECT_EQ(m->info.drawSurf, 0x0102030405060708ull);
     EXPECT_EQ(m->info.surfaceTypeBits, 0x80000001u);
     EXPECT_EQ(m->info.layeredSurfaceTypes, 0x20000002u);
     EXPECT_EQ(m->stateBitsEntry[8], 0);
@@ -189,6 +188,25 @@ TEST_F(MaterialLoadTest, TheLoaderRefusesCountsPastTheirTablesAndAnAtlasWithoutR
                        {ASSET_TYPE_MATERIAL, {.material = &second}}};
         EXPECT_CORRUPT_ZONE("z", c.reason, FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
     }
+}
+
+TEST_F(MaterialLoadTest, TheTemplateKeyIsStoredAsTwoBigEndianWordsHighFirstAndLoadsAsOneInteger)
+{
+    const GfxDrawSurf key = 0x0102030405060708ull;
+    const std::vector<uint8_t> stored = FF_WriteRecords(&db_type_GfxDrawSurf, &key, 1, XFILE_BLOCK_VIRTUAL);
+    ASSERT_GE(stored.size(), (size_t)DB_XFILE_BYTES + 8);
+    const uint8_t expected[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(memcmp(stored.data() + DB_XFILE_BYTES, expected, 8), 0);
+    EXPECT_EQ(db_type_GfxDrawSurf.storedSize, 8u);
+    EXPECT_EQ(db_type_GfxDrawSurf.nativeSize, 8u);
+
+    // The same bytes inside a material's information record, at its stored offset 8.
+    Material m = Make("~key");
+    MaterialInfo info = m.info;
+    info.name = nullptr;
+    const std::vector<uint8_t> record = FF_WriteRecords(&db_type_MaterialInfo, &info, 1, XFILE_BLOCK_VIRTUAL);
+    ASSERT_GE(record.size(), (size_t)DB_XFILE_BYTES + 24);
+    EXPECT_EQ(memcmp(record.data() + DB_XFILE_BYTES + 8, expected, 8), 0);
 }
 
 TEST_F(MaterialLoadTest, AWaterTextureIsRefusedByItsType)

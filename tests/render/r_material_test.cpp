@@ -147,14 +147,13 @@ TEST_F(MaterialTest, ThePrepassKeyIsThreeWithoutTheTechniqueOrWithStateFlagFour)
 TEST_F(MaterialTest, ChangingTheSortKeyTo200Stores72InTheTemplateKey)
 {
     Material* m = Make({.name = "m"});
-    m->info.drawSurf.high = 0x3FFu << 10 | 0x5;
-    m->info.drawSurf.low = 0x12345678;
+    m->info.drawSurf = R_DrawSurfFromWords(0x7Fu << 25 | 0x3FFu << 10 | 0x5, 0x12345678);
     Material_ChangeSortKey(m, 200);
     EXPECT_EQ(m->info.sortKey, 200);
     EXPECT_EQ(R_DrawSurfPrimarySortKey(m->info.drawSurf), 72u);
     // The rest of the key stays.
-    EXPECT_EQ(m->info.drawSurf.high & 0x1FFFFFFu, 0x3FFu << 10 | 0x5);
-    EXPECT_EQ(m->info.drawSurf.low, 0x12345678u);
+    EXPECT_EQ(R_DrawSurfHighWord(m->info.drawSurf), 72u << 25 | 0x3FFu << 10 | 0x5);
+    EXPECT_EQ(R_DrawSurfLowWord(m->info.drawSurf), 0x12345678u);
 }
 
 TEST_F(MaterialTest, SortingLoadedMaterialsWritesEachTemplateKeyFromItsPosition)

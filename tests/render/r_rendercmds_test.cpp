@@ -234,14 +234,15 @@ TEST_F(RRenderCmdsTest, WorkerTypesWithoutACommandDoNothing)
     for (int type = 0; type <= 20; ++type)
         if (type != WRKCMD_UPDATE_FX_SPOT_LIGHT && type != WRKCMD_UPDATE_FX_NON_DEPENDENT &&
             type != WRKCMD_UPDATE_FX_REMAINING && type != WRKCMD_GENERATE_FX_VERTS &&
-            type != WRKCMD_GENERATE_MARK_VERTS)
+            type != WRKCMD_GENERATE_MARK_VERTS && type != WRKCMD_BOUNDS_ENT_DELAYED &&
+            type != WRKCMD_SKIN_ENT_DELAYED && type != WRKCMD_SKIN_XMODEL)
             R_SetWorkerCmdHandler(static_cast<WorkerCmdType>(type), [](void*) { ++*s_calls; });
     int word = 0;
     R_AddWorkerCmd(static_cast<WorkerCmdType>(10), &word);
     R_AddWorkerCmd(static_cast<WorkerCmdType>(17), &word);
     R_AddWorkerCmd(static_cast<WorkerCmdType>(255), &word);
     EXPECT_EQ(calls, 0);
-    R_AddWorkerCmd(WRKCMD_SKIN_XMODEL, &word);
+    R_AddWorkerCmd(WRKCMD_WATER_SIMULATION, &word);
     R_AddWorkerCmd(WRKCMD_NUGE_PHYSICS, &word);
     EXPECT_EQ(calls, 2);
     for (int type = 0; type <= 16; ++type)

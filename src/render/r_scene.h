@@ -1,0 +1,180 @@
+// The front end's scene: what the client game and the effects hand the renderer for one frame, and the
+// draw-surface stage lists the producers fill from it. One record, allocated once and never freed.
+#pragma once
+
+#include "render/r_backend_data.h"
+#include "render/r_drawsurf.h"
+#include "render/r_utils.h"
+#include "render/r_world.h"
+#include "render/render.h"
+
+#include <cstdint>
+
+struct DObj_s;
+struct XModel;
+struct cpose_t;
+
+constexpr int MAX_SCENE_DOBJS = 512;
+constexpr int MAX_SCENE_MODELS = 512;
+constexpr int MAX_SCENE_BRUSHES = 512;
+constexpr int MAX_ADDED_LIGHTS = 32;
+constexpr int MAX_VISIBLE_LIGHT_DRAW_SURFS = 1024;
+constexpr int SCENE_ENT_VIS_VIEWS = 7;
+constexpr int SCENE_BRUSH_VIS_VIEWS = 3;
+
+struct GfxVisibleLight
+{
+    int drawSurfCount;
+    GfxDrawSurf drawSurfs[MAX_VISIBLE_LIGHT_DRAW_SURFS];
+};
+
+struct GfxSceneEntityCull
+{
+    uint32_t state;
+    float mins[3];
+    float maxs[3];
+    int8_t lods[32]; // per model of the object; negative for a model not drawn
+    void* skinnedSurfs;
+};
+
+// An animated object of the scene.
+struct GfxSceneEntity
+{
+    float lightingOrigin[3];
+    GfxScaledPlacement placement;
+    GfxSceneEntityCull cull;
+    uint16_t gfxEntIndex;
+    uint16_t entnum;
+    const DObj_s* obj;
+    union
+    {
+        const cpose_t* pose;
+        uint16_t* cachedLightingHandle;
+    } info;
+    uint8_t reflectionProbeIndex;
+    uint8_t altXModelIndex; // 0 none, else 1 + the model that uses the second entity record
+    uint16_t gfxEntIndex2;
+};
+
+struct XModelDrawInfo
+{
+    uint16_t lod;
+    uint16_t surfId;
+};
+
+// A rigid single-model object of the scene.
+struct GfxSceneModel
+{
+    XModelDrawInfo info;
+    const XModel* model;
+    const DObj_s* obj;
+    GfxScaledPlacement placement;
+    uint16_t gfxEntIndex;
+    uint16_t entnum;
+    float radius;
+    uint16_t* cachedLightingHandle;
+    float lightingOrigin[3];
+    uint8_t reflectionProbeIndex;
+};
+
+struct BModelDrawInfo
+{
+    uint16_t surfId;
+};
+
+struct GfxSceneBrush
+{
+    BModelDrawInfo info;
+    uint16_t entnum;
+    const GfxBrushModel* bmodel;
+    GfxPlacement placement;
+    uint8_t reflectionProbeIndex;
+};
+
+struct GfxSceneDpvs
+{
+    unsigned int localClientNum;
+};
+
+struct GfxScene
+{
+    // The stage lists by stage number (the table of r_drawsurf.cpp), but for stages 6 to 8, which follow
+    // the lists' pointers, capacities and counts.
+    GfxDrawSurf bspDrawSurfs[1024];
+    GfxDrawSurf smodelDrawSurfsLight[2048];
+    GfxDrawSurf entDrawSurfsLight[1024];
+    GfxDrawSurf bspDrawSurfsDecal[128];
+    GfxDrawSurf smodelDrawSurfsDecal[128];
+    GfxDrawSurf entDrawSurfsDecal[128];
+    GfxDrawSurf bspDrawSurfsEmissive[256];
+    GfxDrawSurf smodelDrawSurfsEmissive[256];
+    GfxDrawSurf entDrawSurfsEmissive[256];
+    GfxDrawSurf fxDrawSurfsEmissive[256];
+    GfxDrawSurf fxDrawSurfsEmissiveAuto[256];
+    GfxDrawSurf fxDrawSurfsEmissiveDecal[256];
+    GfxDrawSurf reflectedFxDrawSurfsEmissive[256];
+    GfxDrawSurf reflectedFxDrawSurfsEmissiveAuto[256];
+    GfxDrawSurf reflectedFxDrawSurfsEmissiveDecal[256];
+    GfxDrawSurf bspSunShadowDrawSurfs0[128];
+    GfxDrawSurf smodelSunShadowDrawSurfs0[128];
+    GfxDrawSurf entSunShadowDrawSurfs0[128];
+    GfxDrawSurf codemeshSunShadowDrawSurfs0[16];
+    GfxDrawSurf bspSunShadowDrawSurfs1[128];
+    GfxDrawSurf smodelSunShadowDrawSurfs1[128];
+    GfxDrawSurf entSunShadowDrawSurfs1[128];
+    GfxDrawSurf codemeshSunShadowDrawSurfs1[16];
+    GfxDrawSurf bspSpotShadowDrawSurfs0[64];
+    GfxDrawSurf smodelSpotShadowDrawSurfs0[64];
+    GfxDrawSurf entSpotShadowDrawSurfs0[64];
+    GfxDrawSurf bspSpotShadowDrawSurfs1[64];
+    GfxDrawSurf smodelSpotShadowDrawSurfs1[64];
+    GfxDrawSurf entSpotShadowDrawSurfs1[64];
+    GfxDrawSurf bspSpotShadowDrawSurfs2[64];
+    GfxDrawSurf smodelSpotShadowDrawSurfs2[64];
+    GfxDrawSurf entSpotShadowDrawSurfs2[64];
+    GfxDrawSurf bspSpotShadowDrawSurfs3[64];
+    GfxDrawSurf smodelSpotShadowDrawSurfs3[64];
+    GfxDrawSurf entSpotShadowDrawSurfs3[64];
+    GfxDrawSurf shadowDrawSurfs[64];
+    uint32_t shadowableLightIsUsed[32];
+    int maxDrawSurfCount[DRAWSURF_STAGE_COUNT];
+    int drawSurfCount[DRAWSURF_STAGE_COUNT];
+    GfxDrawSurf* drawSurfs[DRAWSURF_STAGE_COUNT];
+    GfxDrawSurf fxDrawSurfsLight[256];
+    GfxDrawSurf fxDrawSurfsLightAuto[256];
+    GfxDrawSurf fxDrawSurfsLightDecal[256];
+
+    GfxSceneDef def;
+    int addedLightCount;
+    GfxLight addedLight[MAX_ADDED_LIGHTS];
+    bool isAddedLightCulled[MAX_ADDED_LIGHTS];
+    float dynamicSpotLightNearPlaneOffset;
+    GfxVisibleLight visLight[4];
+    GfxVisibleLight visLightShadow[4];
+    const GfxLight* visibleLights[4];
+    int visibleLightCount;
+    GfxDrawSurf* entOverflowedDrawBuf;
+
+    int sceneDObjCount;
+    GfxSceneEntity sceneDObj[MAX_SCENE_DOBJS];
+    uint8_t sceneDObjVisData[SCENE_ENT_VIS_VIEWS][MAX_SCENE_DOBJS];
+    int sceneModelCount;
+    GfxSceneModel sceneModel[MAX_SCENE_MODELS];
+    uint8_t sceneModelVisData[SCENE_ENT_VIS_VIEWS][MAX_SCENE_MODELS];
+    int sceneBrushCount;
+    GfxSceneBrush sceneBrush[MAX_SCENE_BRUSHES];
+    uint8_t sceneBrushVisData[SCENE_BRUSH_VIS_VIEWS][MAX_SCENE_BRUSHES];
+    unsigned int sceneDynModelCount;
+    unsigned int sceneDynBrushCount;
+    DpvsPlane shadowFarPlane[2];
+    DpvsPlane shadowNearPlane[2];
+    GfxSceneDpvs dpvs;
+};
+
+// The frame's scene; set up by R_InitScene.
+extern GfxScene* scene;
+
+// Allocates the scene when it does not exist yet and points each stage at its list with its capacity.
+void R_InitScene();
+// Empties every stage list.
+void R_ClearDrawSurfStages();

@@ -1,0 +1,21 @@
+// The renderer's soft-failure reports: a full per-frame table drops the extra work and says so by number,
+// once per frame. The report is kept quiet in this build; the numbers are what the callers pass.
+#pragma once
+
+enum GfxWarningType : int
+{
+    R_WARN_MODEL_SURF_BUFFER_FULL = 7, // the frame's model surface records
+    R_WARN_DRAW_SURF_ARRAY_FULL = 12, // the frame's merged draw-surface array cannot take a list
+    R_WARN_CODE_MESH_LIMIT = 13,
+    R_WARN_DRAW_SURF_STAGE_FULL = 15, // a world or static-model stage list is full
+    R_WARN_FX_DRAW_SURF_STAGE_FULL = 16,
+    R_WARN_FX_UNKNOWN_TECHNIQUE = 17,
+    R_WARN_PRIM_DRAW_SURF_BUFFER_FULL = 19,
+};
+
+void R_WarnOncePerFrame(GfxWarningType type, ...);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// When set, sees every report (the arguments after the type are not passed on).
+extern void (*r_warningHook)(GfxWarningType type);
+#endif
