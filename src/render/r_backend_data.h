@@ -373,27 +373,6 @@ struct GfxSpotShadow
     float pixelAdjust[4];
 };
 
-struct GfxGlow
-{
-    bool enabled;
-    float bloomCutoff;
-    float bloomDesaturation;
-    float bloomIntensity;
-    float radius;
-};
-
-struct GfxMotionBlur
-{
-    bool enabled;
-    float amount;
-};
-
-struct GfxReviveFx
-{
-    bool enabled;
-    float amount;
-};
-
 struct GfxViewInfo
 {
     GfxViewParms viewParms;

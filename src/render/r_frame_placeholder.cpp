@@ -21,8 +21,6 @@ void R_Cinematic_Init() {}
 
 void R_InitScene() {}
 
-void R_ClearFogs() {}
-
 void R_InitWaterSimulation() {}
 
 void R_InitWater() {}
