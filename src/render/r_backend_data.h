@@ -373,27 +373,6 @@ struct GfxSpotShadow
     float pixelAdjust[4];
 };
 
-struct GfxGlow
-{
-    bool enabled;
-    float bloomCutoff;
-    float bloomDesaturation;
-    float bloomIntensity;
-    float radius;
-};
-
-struct GfxMotionBlur
-{
-    bool enabled;
-    float amount;
-};
-
-struct GfxReviveFx
-{
-    bool enabled;
-    float amount;
-};
-
 struct GfxViewInfo
 {
     GfxViewParms viewParms;
@@ -606,12 +585,46 @@ struct GfxConfiguration
     int critSectCount;
 };
 
+// Level-of-detail parameters of a view: distances are measured from origin, then ramped per ramp type
+// (rigid, skinned) as dist × scale + bias.
+struct GfxLodRamp
+{
+    float scale;
+    float bias;
+};
+
+struct GfxLodParms
+{
+    float origin[3];
+    GfxLodRamp ramp[2];
+    float sizeCull;
+    float prepassSizeCull;
+    float projXScale; // the view's tanHalfFovX
+};
+
+constexpr int GFX_LOD_CLIENT_COUNT = 1; // only local client 0 renders
+
+// Until a view sets them, distances are measured from the world origin, unramped.
+constexpr GfxLodParms GFX_LOD_PARMS_UNSET = {
+    {0.0f, 0.0f, 0.0f}, {{1.0f, 0.0f}, {1.0f, 0.0f}}, 0.0f, 0.0f, 0.0f};
+
 struct r_globals_t
 {
     bool hasAnyImageOverrides;
     bool distortion; // the post effects may distort this frame
     GfxFog fogSettings[5];
     int fogIndex;
+    GfxLodParms lodParms = GFX_LOD_PARMS_UNSET;          // the frame's, set before the scene's adds
+    GfxLodParms correctedLodParms[GFX_LOD_CLIENT_COUNT]; // per rendered view
+    // The sun overrides the level sets: colour, direction, and a timed sweep between two directions.
+    bool useSunLightOverride;
+    bool useSunDirOverride;
+    bool useSunDirLerp;
+    float sunLightOverride[3];
+    float sunDirOverride[3];
+    float sunDirOverrideTarget[3];
+    int sunDirLerpBeginTime; // scene time, ms
+    int sunDirLerpEndTime;
     unsigned int frontEndFrameCount;
     unsigned int viewInfoCount;
     int skinnedCacheReachedThreshold;

@@ -35,11 +35,6 @@ void R_StreamFreeThreadAndMemory()
     COM_TRACE_CALL();
 }
 
-void R_SetLodOrigin(const refdef_s* refdef)
-{
-    COM_TRACE_CALL();
-}
-
 void R_UpdateFoliageModels(float seconds)
 {
     COM_TRACE_CALL();

@@ -30,9 +30,6 @@ void R_RenderScene(const refdef_s* refdef, int arg)
 #endif
 }
 
-// No fog is set until the renderer draws, so the fog state holds nothing to archive.
-void R_ArchiveFogState(MemoryFile* memFile) {}
-
 void R_StreamAlloc_InitMemory() {}
 
 void R_GeomStreamAllocateMemory() {}

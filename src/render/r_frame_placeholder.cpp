@@ -17,7 +17,6 @@ void R_CreateParticleCloudBuffer() {}
 
 void R_Cinematic_Init() {}
 
-void R_ClearFogs() {}
 
 void R_InitWaterSimulation() {}
 

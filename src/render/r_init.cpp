@@ -138,7 +138,7 @@ void R_InitGraphicsApi()
 
 void R_InitGlobalStructs()
 {
-    memset(&rg, 0, sizeof(rg));
+    rg = r_globals_t{};
     memset(&rgp, 0, sizeof(rgp));
     RB_InitBackendGlobalStructs();
     rg.identityPlacement.base.quat[3] = 1.0f;
@@ -283,7 +283,7 @@ void R_ResetForTest()
     r_glob.screenUpdateNotify = 0;
     r_glob.remoteScreenUpdateNesting = 0;
     r_glob.backEndFrameCount = 0;
-    memset(&rg, 0, sizeof(rg));
+    rg = r_globals_t{};
     memset(&rgp, 0, sizeof(rgp));
     R_ForgetWindowForTest();
     RB_ForgetPipeForTest();

@@ -1,18 +1,8 @@
-// The level settings of the server's config strings with the least behaviour until the renderer's
-// front end is built: nothing changes in the picture, the calls are recorded.
+// The level settings of the server's config strings (cull distance, sun overrides, water) with the least
+// behaviour until the renderer's front end is built: nothing changes in the picture, the calls are
+// recorded.
 #include "core/call_trace.h"
 #include "render/render.h"
-
-void R_SwitchFog(int fogvar, int startTime, int transitionTime)
-{
-    COM_TRACE_CALL_ARGS("%i %i %i", fogvar, startTime, transitionTime);
-}
-
-void R_SetFogFromServer(float start, unsigned char r, unsigned char g, unsigned char b, float density,
-                        float heightDensity, float baseHeight)
-{
-    COM_TRACE_CALL_ARGS("%g %i %i %i %g %g %g", start, r, g, b, density, heightDensity, baseHeight);
-}
 
 void R_SetCullDist(float dist)
 {

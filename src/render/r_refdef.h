@@ -85,32 +85,85 @@ struct GfxDoubleVision
     float targ;
 };
 
+// Bloom and the god rays.
+struct GfxGlow
+{
+    float godRayPos[2];
+    float bloomCutoff;
+    float bloomDesaturation;
+    float bloomIntensity;
+    float radius;
+    float rayExpansion;
+    float rayIntensity;
+    float rayFalloff;
+    bool enabled;
+};
+
+// The motion blur of a moving view and the radial blur around a point of the screen.
+struct GfxMotionBlur
+{
+    float viewDirPreviousFrame[3];
+    float vieworgPreviousFrame[3];
+    float direction[3];
+    float radialBlurOrigin[4];
+    float motionBlurMagnitude;
+    float radialBlurMagnitude;
+    int radialBlurStartMSec;
+    int radialBlurCurrentTime;
+    int radialBlurDuration;
+    int radialBlurFadeOutTime;
+    float blendWeight;
+    int frameBasedEnabled;
+    int hasSavedScreen;
+    int radialBlurEnabled;
+    int isViewDirUpdated;
+};
+
+// The film of a player being revived: one grade at the centre, another at the edge.
+struct GfxReviveFx
+{
+    GfxFilm centerFilm;
+    GfxFilm edgeFilm;
+    float motionblurWeight;
+    float blurRadius;
+    int currentTime;
+    bool hasProcessedSavedScreen;
+    bool enabled;
+};
+
+// One 3-D view as the client game describes it.
 struct refdef_s
 {
-    int x; // the 3D viewport in real pixels
+    // The view's rectangle in display pixels; never negative (the scene parameters scale it unsigned).
+    int x;
     int y;
     int width;
     int height;
-    GfxViewport scissorViewport;
-    bool useScissorViewport;
     float tanHalfFovX;
     float tanHalfFovY;
     float fov_x;
     float vieworg[3];
-    float viewaxis[3][3];
-    float viewOffset[3]; // the skeleton space's shift from the world
-    float zNear;         // 0 selects the renderer's default near clip
-    int time;
-    int localClientNum;
+    float yaw;
+    float viewaxis[3][3]; // forward, left, up
+    float viewOffset[3];  // the skeleton space's shift from the world
+    int time;             // scene time, ms
+    float zNear;          // 0 or less selects the renderer's default near clip
     float blurRadius;
-    float sunVisibility;
-    int hideMatureContent;
-    int splitscreen;
-    int splitscreenUsesFullFrameBuffer;
     GfxDepthOfField dof;
-    GfxPoison poisonFx;
-    GfxCompositeFx waterSheetingFx;
+    GfxFilm film;
+    GfxGlow glow;
+    GfxMotionBlur motionBlur;
     GfxCompositeFx flameFx;
-    GfxLight primaryLights[MAX_SCENE_PRIMARY_LIGHTS];
+    GfxReviveFx reviveFx;
+    GfxCompositeFx waterSheetingFx;
+    GfxPoison poisonFx;
     GfxDoubleVision doubleVision;
+    float sunVisibility;
+    GfxLight primaryLights[MAX_SCENE_PRIMARY_LIGHTS];
+    GfxViewport scissorViewport; // display pixels
+    bool useScissorViewport;
+    int localClientNum;
+    int hideMatureContent;
+    int splitscreenUsesFullFrameBuffer;
+    int splitscreen;
 };

@@ -1,6 +1,7 @@
 #include "render/r_scene.h"
 
 #include "core/pmem.h"
+#include "render/r_view.h"
 
 GfxScene* scene;
 
@@ -70,4 +71,9 @@ void R_ClearDrawSurfStages()
 {
     for (int& count : scene->drawSurfCount)
         count = 0;
+}
+
+GfxSceneDef* R_GetSceneDef()
+{
+    return &scene->def;
 }

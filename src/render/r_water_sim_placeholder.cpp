@@ -7,3 +7,8 @@ void R_WaterSimulationSetHeight(const float* origin, float radius, float depth, 
 {
     COM_TRACE_CALL_ARGS("%g %g %g %g %g %g", origin[0], origin[1], origin[2], radius, depth, lerpRate);
 }
+
+bool R_WaterSimulationIsUnderWater(const float* point)
+{
+    return false;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "database/xasset.h"
+#include "render/r_refdef.h"
 #include "render/r_sun.h"
 
 #include <cstdint>
@@ -45,6 +46,7 @@ struct GfxWorld
     sunflare_t sun;
     GfxBrushModel* models;
     GfxWorldDpvsStatic dpvs;
+    GfxLight sunLight;
 };
 
 // Rebuilds the world's sun light from the light tweak settings.

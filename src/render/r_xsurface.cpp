@@ -79,34 +79,3 @@ bool XModelLodIsLoaded(const XModel* model, int lod)
         return true;
     return XModelGetSurface(model, lod, 0)->wiiSurf.vtxDef != nullptr;
 }
-
-namespace
-{
-struct GfxLodRamp
-{
-    float scale;
-    float bias;
-};
-
-// Until a view sets them, distances are measured from the world origin, unramped.
-struct GfxLodParms
-{
-    float origin[3];
-    GfxLodRamp ramp[XMODEL_LOD_RAMP_COUNT];
-};
-GfxLodParms s_lodParms = {{0, 0, 0}, {{1, 0}, {1, 0}}};
-} // namespace
-
-float R_GetBaseLodDist(const float* origin)
-{
-    float d[3] = {origin[0] - s_lodParms.origin[0], origin[1] - s_lodParms.origin[1],
-                  origin[2] - s_lodParms.origin[2]};
-    return std::sqrt(Dot(d, d));
-}
-
-float R_GetAdjustedLodDist(float dist, int rampType)
-{
-    if (rampType < 0 || rampType >= XMODEL_LOD_RAMP_COUNT)
-        return dist;
-    return dist * s_lodParms.ramp[rampType].scale + s_lodParms.ramp[rampType].bias;
-}

@@ -14,6 +14,8 @@
 #include "game/g_save_fields.h"
 #include "game/g_save_memory.h"
 #include "host/nand/nand_control.h"
+#include "render/r_globals.h"
+#include "render/r_init.h"
 
 #include <cstring>
 #include <filesystem>
@@ -191,21 +193,28 @@ TEST_F(ClientSaveTest, BadBodiesAreRefusedAndLeaveTheClientAndTheSave)
     }
 }
 
-TEST_F(ClientSaveTest, MainStateStanceRoundTripsBigEndian)
+// The renderer's fog state (144 bytes, its selected slot last) comes first, then the stance.
+TEST_F(ClientSaveTest, MainStateFogAndStanceRoundTripBigEndian)
 {
     SaveGame* save = BeginSave();
     clients[0].stance = CL_STANCE_CROUCH;
+    R_ClearFogs();
+    rg.fogIndex = 1;
     CL_ArchiveClientState(0, &save->server_memFile, 6);
     SaveMemory_StartSegment(save, -1, true);
     SaveMemory_InitializeLoad(save, 0, 0);
-    uint8_t stored[4];
-    SaveMemory_LoadRead(stored, 4, save, true);
-    EXPECT_EQ(Bytes(stored, stored + 4), BigEndianInts({CL_STANCE_CROUCH}));
+    uint8_t stored[148];
+    SaveMemory_LoadRead(stored, 148, save, true);
+    EXPECT_EQ(Bytes(stored, stored + 140), Bytes(140, 0));
+    EXPECT_EQ(Bytes(stored + 140, stored + 148), BigEndianInts({1, CL_STANCE_CROUCH}));
 
     SaveMemory_InitializeLoad(save, 0, 0);
     clients[0].stance = CL_STANCE_STAND;
+    rg.fogIndex = 0;
     CL_ArchiveClientState(0, &save->server_memFile, 6);
     EXPECT_EQ(clients[0].stance, CL_STANCE_CROUCH);
+    EXPECT_EQ(rg.fogIndex, 1);
+    R_ClearFogs();
 }
 
 void FillCommands(clientConnection_t* clc, int firstReliable, int reliableEnd, int firstServer, int serverEnd)
