@@ -5,6 +5,7 @@
 
 #include "render/r_codemesh.h"
 #include "render/r_drawsurf.h"
+#include "render/r_quadstamp.h"
 #include "render/r_scene.h"
 #include "render/r_warning.h"
 #include "render_back/rb_inputs.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -389,6 +391,152 @@ TEST_F(CodeMeshTest, VertexDefinitionsSetEachAttributesFormatAndDescriptorBits)
         EXPECT_EQ(mesh.vtxDef.Components[0].Attr, c.attr);
         EXPECT_EQ(mesh.vtxDef.Components[0].Stride, 8);
     }
+}
+
+// A vertex read back from its big-endian bytes.
+struct ReadVertex
+{
+    float xyz[3];
+    uint8_t rgba[4];
+    float s, t;
+};
+
+ReadVertex Read(const GfxSpriteVertex* v)
+{
+    ReadVertex r;
+    for (int k = 0; k < 3; ++k)
+    {
+        const uint32_t bits = (uint32_t)v->xyz[4 * k] << 24 | (uint32_t)v->xyz[4 * k + 1] << 16 |
+                              (uint32_t)v->xyz[4 * k + 2] << 8 | v->xyz[4 * k + 3];
+        memcpy(&r.xyz[k], &bits, 4);
+    }
+    memcpy(r.rgba, v->color, 4);
+    r.s = (float)(int16_t)Big16(v->texCoord) / 256.0f;
+    r.t = (float)(int16_t)Big16(v->texCoord + 2) / 256.0f;
+    return r;
+}
+
+class QuadStampTest : public CodeMeshTest
+{
+  protected:
+    Material Atlas(uint8_t rows, uint8_t columns)
+    {
+        Material m = MaterialWithSortKey(9);
+        m.info.textureAtlasRowCount = rows;
+        m.info.textureAtlasColumnCount = columns;
+        return m;
+    }
+    std::vector<uint16_t> BatchIndices(int batch) const
+    {
+        const FxCodeMeshData& b = data_->codeMeshes[batch];
+        return std::vector<uint16_t>(b.indices, b.indices + 3 * b.triCount);
+    }
+};
+
+TEST_F(QuadStampTest, TheFrameFractionPicksTheAtlasFrameRowByRow)
+{
+    struct Case
+    {
+        uint8_t rows, columns;
+        float frac;
+        QuadStampFrame expected;
+    };
+    const Case cases[] = {
+        {1, 1, 0.0f, {0, 0, 1, 1}},
+        {1, 1, 0.7f, {0, 0, 1, 1}},
+        {1, 1, 1.0f, {0, 0, 1, 1}},
+        {4, 4, 1.0f, {0.75f, 0.75f, 1, 1}},
+        {4, 4, 0.5f, {0, 0.5f, 0.25f, 0.75f}},
+        {2, 4, 0.3f, {0.5f, 0, 0.75f, 0.5f}},
+    };
+    R_BeginCodeMeshVerts();
+    const float angles[3] = {0, 0, 0};
+    const float origin[3] = {0, 0, 0};
+    const unsigned char rgba[4] = {9, 8, 7, 6};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.frac);
+        Material m = Atlas(c.rows, c.columns);
+        const unsigned short base = (unsigned short)(data_->codeMesh.vb.used / 20);
+        R_GenerateQuadStampCodeMeshVerts(&m, angles, origin, 2.0f, rgba, c.frac);
+        const float st[4][2] = {{c.expected.s0, c.expected.t0},
+                                {c.expected.s1, c.expected.t0},
+                                {c.expected.s1, c.expected.t1},
+                                {c.expected.s0, c.expected.t1}};
+        for (int v = 0; v < 4; ++v)
+        {
+            const ReadVertex r = Read(R_GetCodeMeshVerts((unsigned short)(base + v)));
+            EXPECT_EQ(r.s, st[v][0]) << v;
+            EXPECT_EQ(r.t, st[v][1]) << v;
+            EXPECT_EQ(memcmp(r.rgba, rgba, 4), 0);
+        }
+        const int batch = data_->codeMeshCount - 1;
+        const uint16_t b = base;
+        EXPECT_EQ(BatchIndices(batch),
+                  (std::vector<uint16_t>{b, (uint16_t)(b + 1), (uint16_t)(b + 3), (uint16_t)(b + 3),
+                                         (uint16_t)(b + 1), (uint16_t)(b + 2)}));
+    }
+    // One draw surface a stamp, in the effects' emissive stage.
+    EXPECT_EQ(scene->drawSurfCount[DRAWSURF_STAGE_FX_EMISSIVE], 6);
+}
+
+TEST_F(QuadStampTest, ArrayQuadsTurnTheirCornersByTheirRotationAndShareOneBatch)
+{
+    R_BeginCodeMeshVerts();
+    Material m = Atlas(4, 4);
+    // View axes forward x, left y, up z.
+    float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    renderQuad_t quads[2] = {{{10, 20, 30, 0}, 0.0f, 2.0f, 0.5f}, {{-5, 0, 5, 0}, 90.0f, 3.0f, 1.0f}};
+    R_GenerateQuadStampCodeMeshVertsArray(&m, quads, 2, axis);
+    ASSERT_EQ(data_->codeMeshCount, 1);
+    EXPECT_EQ(BatchIndices(0), (std::vector<uint16_t>{0, 1, 3, 3, 1, 2, 4, 5, 7, 7, 5, 6}));
+    // Rotation 0: L = left x radius, U = up x radius; rotation 90: L = up x radius, U = -left x radius.
+    const float expected[8][3] = {
+        {10, 22, 32}, {10, 18, 32}, {10, 18, 28}, {10, 22, 28}, // centre +-L +-U with L (0,2,0), U (0,0,2)
+        {-5, -3, 8},  {-5, -3, 2},  {-5, 3, 2},   {-5, 3, 8},   // L (0,0,3), U (0,-3,0)
+    };
+    const float st[8][2] = {{0, 0.5f},      {0.25f, 0.5f}, {0.25f, 0.75f}, {0, 0.75f},
+                            {0.75f, 0.75f}, {1, 0.75f},    {1, 1},         {0.75f, 1}};
+    for (int v = 0; v < 8; ++v)
+    {
+        SCOPED_TRACE(v);
+        const ReadVertex r = Read(R_GetCodeMeshVerts((unsigned short)v));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(r.xyz[k], expected[v][k], 1e-5f) << k;
+        EXPECT_EQ(r.s, st[v][0]);
+        EXPECT_EQ(r.t, st[v][1]);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(r.rgba[k], 255);
+    }
+    // No quads: nothing reserved, no batch.
+    const int used = data_->codeMesh.vb.used;
+    R_GenerateQuadStampCodeMeshVertsArray(&m, quads, 0, axis);
+    EXPECT_EQ(data_->codeMesh.vb.used, used);
+    EXPECT_EQ(data_->codeMesh.indexCount, 12u);
+    EXPECT_EQ(data_->codeMeshCount, 1);
+}
+
+TEST(QuadStampSinCos, QuarterTurnsAreExactAndTheRestWithinTheParabolasError)
+{
+    float s = 9, c = 9;
+    really_fast_sincos(0.0f, s, c);
+    EXPECT_EQ(s, 0.0f);
+    EXPECT_EQ(c, 1.0f);
+    really_fast_sincos(1.5707963f, s, c);
+    EXPECT_NEAR(s, 1.0f, 1e-6f);
+    EXPECT_NEAR(c, 0.0f, 1e-6f);
+    really_fast_sincos(-3.14159265f, s, c);
+    EXPECT_NEAR(s, 0.0f, 1e-6f);
+    EXPECT_NEAR(c, -1.0f, 1e-6f);
+    for (float x = -20.0f; x < 20.0f; x += 0.0137f)
+    {
+        really_fast_sincos(x, s, c);
+        ASSERT_NEAR(s, std::sin(x), 0.061f) << x;
+        ASSERT_NEAR(c, std::cos(x), 0.061f) << x;
+    }
+    const r_double_index_t pair = PackTwoShorts(0x1234, 0x5678);
+    EXPECT_EQ(pair.value[0], 0x1234);
+    EXPECT_EQ(pair.value[1], 0x5678);
 }
 
 TEST(SpriteVertex, FieldsAreBigEndianAndCoordinatesRoundToTheNearest256thWithinTheShortRange)
