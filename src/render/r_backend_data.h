@@ -583,6 +583,7 @@ struct GfxBuffers
     uint32_t dynamicBufferFences[2];
     GfxVertexBufferState skinnedCacheVbs[2];
     uint8_t* skinnedCacheLockAddr;
+    vrxVtxDef particleCloudVtxDef; // the one mesh every particle cloud is drawn with
 };
 
 // ---- renderer-wide flags and globals ----------------------------------------------------------------------

@@ -13,8 +13,6 @@ void R_SimpleWaterInit() {}
 
 void R_CreateDynamicBuffers() {}
 
-void R_CreateParticleCloudBuffer() {}
-
 void R_Cinematic_Init() {}
 
 void R_ClearFogs() {}
@@ -22,7 +20,5 @@ void R_ClearFogs() {}
 void R_InitWaterSimulation() {}
 
 void R_InitWater() {}
-
-void R_VertexStream2_Shutdown() {}
 
 void R_FoliageShutdown() {}

@@ -1,10 +1,12 @@
 // The frame's code mesh: a batch's display list built in the locked cache or in place and drawn through
 // the pipe's decoder, the vertex, index and argument reservations with their limits, the code meshes'
 // and particle clouds' draw surfaces by sort key, and the vertex definitions' bits.
+#include "core/dvar_fixture.h"
 #include "vrx/vrx_fixture.h"
 
 #include "render/r_codemesh.h"
 #include "render/r_drawsurf.h"
+#include "render/r_particle_cloud.h"
 #include "render/r_quadstamp.h"
 #include "render/r_scene.h"
 #include "render/r_warning.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -537,6 +540,119 @@ TEST(QuadStampSinCos, QuarterTurnsAreExactAndTheRestWithinTheParabolasError)
     const r_double_index_t pair = PackTwoShorts(0x1234, 0x5678);
     EXPECT_EQ(pair.value[0], 0x1234);
     EXPECT_EQ(pair.value[1], 0x5678);
+}
+
+TEST_F(CodeMeshTest, TheParticleCloudsListDrawsEachParticlesQuadFromItsCornersMatricesInsideItsBox)
+{
+    g_particleCloud = {}; // built again for this test
+    R_CreateParticleCloudBuffer();
+    const vrxVtxDef& def = gfxBuf.particleCloudVtxDef;
+    ASSERT_EQ(def.DLSize, PARTICLE_CLOUD_LIST_BYTES);
+    EXPECT_EQ(def.VatA, 0x412000F7u);
+    EXPECT_EQ(def.VCD.vcd_lo, 0x601u);
+    EXPECT_EQ(def.VCD.vcd_hi, 2u);
+    EXPECT_EQ(def.invtxspec, 0x10u);
+    EXPECT_EQ(def.nTriangles, 2048u);
+    EXPECT_EQ(def.NComponents, 2);
+    EXPECT_EQ(def.Components[0].Stride, 6);
+    EXPECT_EQ(def.Components[1].Stride, 8);
+    // 3 + 1,024 x 24 bytes of content, then 29 zero bytes.
+    const uint8_t* list = def.DisplayList;
+    EXPECT_EQ(list[0], 0x90);
+    EXPECT_EQ(Big16(list + 1), 6144);
+    EXPECT_EQ(list[3 + 24 * 1023 + 20], 9) << "the last vertex's matrix: corner 3";
+    EXPECT_EQ(Big16(list + 3 + 24 * 1023 + 21), 1023);
+    EXPECT_EQ(list[24578], 3) << "the last content byte: corner 3's coordinate";
+    for (uint32_t i = 24579; i < PARTICLE_CLOUD_LIST_BYTES; ++i)
+        ASSERT_EQ(list[i], 0) << i;
+
+    // The pipe's view of it.
+    const uint32_t blockBytes = (uint32_t)(list + PARTICLE_CLOUD_LIST_BYTES - g_particleCloud.block);
+    GXHostRegisterGpuRange(g_particleCloud.block, blockBytes, "particle cloud");
+    vrxMeshSection section = {};
+    section.VtxDef = const_cast<vrxVtxDef*>(&def);
+    vrxRenderSection(&section, 0);
+    GXFlush();
+    ASSERT_FALSE(GXHostIsFaulted()) << GXHostGetFaults()[0].text;
+    const std::vector<GXHostCommand> draws = gxtest::LoggedDraws();
+    ASSERT_FALSE(draws.empty());
+    std::span<const GXHostVertex> v = GXHostGetVertices(draws.back());
+    ASSERT_EQ(v.size(), 6144u);
+    const int corners[6] = {0, 1, 2, 2, 1, 3};
+    const float cornerSt[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    const float slack = 2.0f / 32768.0f;
+    for (int p = 0; p < PARTICLE_CLOUD_PARTICLES; ++p)
+    {
+        const int cell[3] = {p / 128, p / 16 % 8, p % 16};
+        const float step[3] = {0.25f, 0.25f, 0.125f};
+        for (int i = 0; i < 6; ++i)
+        {
+            const GXHostVertex& vert = v[(size_t)(6 * p + i)];
+            ASSERT_EQ(vert.posMtx, 3 * corners[i]) << p;
+            ASSERT_EQ(vert.tex[0][0], cornerSt[corners[i]][0]) << p;
+            ASSERT_EQ(vert.tex[0][1], cornerSt[corners[i]][1]) << p;
+            for (int k = 0; k < 3; ++k)
+            {
+                const float lo = -1.0f + step[k] * (float)cell[k], hi = lo + step[k];
+                ASSERT_GE(vert.pos[k], lo - slack) << p << " axis " << k;
+                ASSERT_LE(vert.pos[k], hi + slack) << p << " axis " << k;
+            }
+            ASSERT_EQ(vert.pos[0], v[(size_t)(6 * p)].pos[0]) << "one position a particle";
+        }
+    }
+    // A second creation keeps the mesh.
+    uint8_t* block = g_particleCloud.block;
+    R_CreateParticleCloudBuffer();
+    EXPECT_EQ(g_particleCloud.block, block);
+}
+
+class VertexStream2Test : public DvarTest
+{
+  protected:
+    void TearDown() override
+    {
+        R_VertexStream2_Shutdown();
+        DvarTest::TearDown();
+    }
+};
+
+TEST_F(VertexStream2Test, TheStreamFollowsTheWorldsSizeAndClearsToZero)
+{
+    unsigned int size = 99;
+    EXPECT_EQ(R_VertexStream2_Lock(size), nullptr);
+    EXPECT_EQ(size, 0u);
+    R_VertexStream2_Clear(); // nothing to clear
+
+    R_VertexStream2_Init(1000);
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_GFX), "vertex stream 2: --------------------------\n"
+                                            "vertex stream 2: needs 1000 bytes\n"
+                                            "vertex stream 2: vertex buffer allocate ok\n"
+                                            "vertex stream 2: --------------------------\n");
+    auto* stream = static_cast<uint8_t*>(R_VertexStream2_Lock(size));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(size, 1000u);
+    EXPECT_EQ(std::count(stream, stream + 1000, 0), 1000);
+    memset(stream, 0x5A, 1000);
+    R_VertexStream2_Clear();
+    EXPECT_EQ(std::count(stream, stream + 1000, 0), 1000);
+
+    // The same size again allocates nothing; 0 keeps the stream.
+    R_VertexStream2_Init(1000);
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_GFX), "vertex stream 2: --------------------------\n"
+                                            "vertex stream 2: needs 1000 bytes\n"
+                                            "vertex stream 2: already allocated 1000 bytes\n"
+                                            "vertex stream 2: --------------------------\n");
+    R_VertexStream2_Init(0);
+    EXPECT_EQ(R_VertexStream2_Lock(size), stream);
+    EXPECT_EQ(size, 1000u);
+
+    // Another size replaces it.
+    R_VertexStream2_Init(64);
+    EXPECT_NE(R_VertexStream2_Lock(size), nullptr);
+    EXPECT_EQ(size, 64u);
+    R_VertexStream2_Shutdown();
+    EXPECT_EQ(R_VertexStream2_Lock(size), nullptr);
+    EXPECT_EQ(size, 0u);
 }
 
 TEST(SpriteVertex, FieldsAreBigEndianAndCoordinatesRoundToTheNearest256thWithinTheShortRange)
