@@ -28,7 +28,8 @@
 namespace
 {
 
-std::vector<GfxDrawSurf> FrameKeys(size_t n, uint32_t seed)
+// sortKey: the one sort key of the keys, or -1 for a mix of the first mix of eight.
+std::vector<GfxDrawSurf> FrameKeys(size_t n, uint32_t seed, int sortKey = -1, int mix = 8)
 {
     std::mt19937 gen(seed);
     static const uint32_t sortKeys[] = {1, 3, 5, 6, 9, 24, 43, 48};
@@ -37,7 +38,8 @@ std::vector<GfxDrawSurf> FrameKeys(size_t n, uint32_t seed)
     while (keys.size() < n)
     {
         GfxDrawSurf key = 0;
-        key = R_DrawSurfSet(key, DRAWSURF_PRIMARY_SORT_KEY, sortKeys[gen() % 8]);
+        const uint32_t mixed = sortKeys[gen() % (uint32_t)mix];
+        key = R_DrawSurfSet(key, DRAWSURF_PRIMARY_SORT_KEY, sortKey < 0 ? mixed : (uint32_t)sortKey);
         key = R_DrawSurfSet(key, DRAWSURF_SURF_TYPE, gen() % 6);
         key = R_DrawSurfSet(key, DRAWSURF_MATERIAL_SORTED_INDEX, gen() % 400);
         key = R_DrawSurfSet(key, DRAWSURF_DLIGHTS, gen() % 4 == 0 ? gen() % 16 : 0);
@@ -91,15 +93,24 @@ struct MergeInput
     std::unique_ptr<GfxScene> sceneRecord = std::make_unique<GfxScene>();
     std::vector<std::vector<GfxDrawSurf>> stages;
     size_t total = 0;
-    MergeInput()
+    // mix: the sort keys of each sorted stage.
+    explicit MergeInput(int mix)
     {
         frontEndDataOut = data.get();
         scene = sceneRecord.get();
         R_InitScene();
         for (int s = 0; s < 15; ++s)
         {
-            std::vector<GfxDrawSurf> keys = FrameKeys((size_t)kStageKeys[s], 100u + (uint32_t)s);
-            std::sort(keys.begin(), keys.end());
+            // The effects' stages past the first of a triple hold one sort key each (48, then the decals'
+            // 24) and are not sorted; the others are sorted by their producers.
+            const bool fxAuto = s == 7 || s == 13, fxDecal = s == 8 || s == 14;
+            std::vector<GfxDrawSurf> keys = FrameKeys((size_t)kStageKeys[s], 100u + (uint32_t)s,
+                                                      fxAuto    ? 48
+                                                      : fxDecal ? 24
+                                                                : -1,
+                                                      mix);
+            if (!fxAuto && !fxDecal)
+                std::sort(keys.begin(), keys.end());
             stages.push_back(keys);
             total += keys.size();
         }
@@ -114,10 +125,14 @@ struct MergeInput
     }
 };
 
-MergeInput& Merge()
+// Stages of eight sort keys each, and of two.
+MergeInput& Merge(int mix)
 {
-    static MergeInput input;
-    return input;
+    static MergeInput eight(8), two(2);
+    MergeInput& in = mix == 8 ? eight : two;
+    frontEndDataOut = in.data.get();
+    scene = in.sceneRecord.get();
+    return in;
 }
 
 void EmitFrame()
@@ -129,9 +144,9 @@ void EmitFrame()
     R_MergeAndEmitDrawSurfLists(9, 6, &info);
 }
 
-void BM_MergeStages(benchmark::State& state)
+void RunMerge(benchmark::State& state, int mix)
 {
-    MergeInput& in = Merge();
+    MergeInput& in = Merge(mix);
     in.FillStages();
     for (auto _ : state)
     {
@@ -142,9 +157,9 @@ void BM_MergeStages(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (int64_t)in.total);
 }
 
-void BM_MemcpyStages(benchmark::State& state)
+void RunMemcpy(benchmark::State& state, int mix)
 {
-    MergeInput& in = Merge();
+    MergeInput& in = Merge(mix);
     in.FillStages();
     for (auto _ : state)
     {
@@ -188,21 +203,24 @@ bool Agrees()
             return false;
         }
     }
-    MergeInput& in = Merge();
-    in.FillStages();
-    EmitFrame();
-    std::vector<GfxDrawSurf> expected = ReferenceMerge(in.stages, 0, 3);
-    for (int first : {3, 9})
+    for (int mix : {8, 2})
     {
-        std::vector<GfxDrawSurf> run = ReferenceMerge(in.stages, first, 6);
-        expected.insert(expected.end(), run.begin(), run.end());
-    }
-    const std::vector<GfxDrawSurf> merged(frontEndDataOut->drawSurfs,
-                                          frontEndDataOut->drawSurfs + frontEndDataOut->drawSurfCount);
-    if (merged != expected)
-    {
-        printf("the merge of the stages disagrees with the reference merge\n");
-        return false;
+        MergeInput& in = Merge(mix);
+        in.FillStages();
+        EmitFrame();
+        std::vector<GfxDrawSurf> expected = ReferenceMerge(in.stages, 0, 3);
+        for (int first : {3, 9})
+        {
+            std::vector<GfxDrawSurf> run = ReferenceMerge(in.stages, first, 6);
+            expected.insert(expected.end(), run.begin(), run.end());
+        }
+        const std::vector<GfxDrawSurf> merged(frontEndDataOut->drawSurfs,
+                                              frontEndDataOut->drawSurfs + frontEndDataOut->drawSurfCount);
+        if (merged != expected)
+        {
+            printf("the merge of stages of %d sort keys disagrees with the reference merge\n", mix);
+            return false;
+        }
     }
     return true;
 }
@@ -222,8 +240,14 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("BM_StdSort" + suffix).c_str(),
                                      [n](benchmark::State& s) { RunSort(s, n, false); });
     }
-    benchmark::RegisterBenchmark("BM_MergeStages", BM_MergeStages);
-    benchmark::RegisterBenchmark("BM_MemcpyStages", BM_MemcpyStages);
+    for (int mix : {8, 2})
+    {
+        const std::string suffix = std::to_string(mix);
+        benchmark::RegisterBenchmark(("BM_MergeStages" + suffix).c_str(),
+                                     [mix](benchmark::State& s) { RunMerge(s, mix); });
+        benchmark::RegisterBenchmark(("BM_MemcpyStages" + suffix).c_str(),
+                                     [mix](benchmark::State& s) { RunMemcpy(s, mix); });
+    }
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\nratio to the peer over paired repetitions:\n");
@@ -233,7 +257,10 @@ int main(int argc, char** argv)
                         "at most 1.3");
     reporter.PrintRatio("sort of 1,024 keys / std::sort", "BM_SortDrawSurfs1024", "BM_StdSort1024",
                         "at most 1.3");
-    reporter.PrintRatio("merge of the stages / memcpy", "BM_MergeStages", "BM_MemcpyStages", "at most 1.5");
+    reporter.PrintRatio("merge, 8 sort keys a stage / memcpy", "BM_MergeStages8", "BM_MemcpyStages8",
+                        "at most 1.5");
+    reporter.PrintRatio("merge, 2 sort keys a stage / memcpy", "BM_MergeStages2", "BM_MemcpyStages2",
+                        "at most 1.5");
     benchmark::Shutdown();
     return 0;
 }

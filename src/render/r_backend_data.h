@@ -6,9 +6,11 @@
 
 #include "database/xasset.h"
 #include "render/r_refdef.h"
+#include "render/r_xsurface.h"
 #include "render/render.h"
 #include "render_back/rb_inputs.h"
 #include "vrx/vrx_db.h"
+#include "vrx/vrx_section.h"
 
 #include <atomic>
 #include <cstddef>
@@ -444,6 +446,7 @@ struct GfxMeshData
     uint16_t* indices;
     GfxVertexBufferState vb;
     unsigned int vertSize;
+    vrxVtxDef vtxDef; // how the graphics pipe reads vb.verts
 };
 
 struct FxCodeMeshData
@@ -452,6 +455,7 @@ struct FxCodeMeshData
     uint16_t* indices;
     uint16_t argOffset;
     uint16_t argCount;
+    GfxWiiSurface wiiSurf; // the batch's own vertex definition, carrying its display list
     unsigned int pad;
 };
 
@@ -560,6 +564,7 @@ struct GfxBuffers
     uint32_t dynamicBufferFences[2];
     GfxVertexBufferState skinnedCacheVbs[2];
     uint8_t* skinnedCacheLockAddr;
+    vrxVtxDef particleCloudVtxDef; // the one mesh every particle cloud is drawn with
 };
 
 // ---- renderer-wide flags and globals ----------------------------------------------------------------------

@@ -58,10 +58,16 @@ void SortShortRange(GfxDrawSurf* lo, GfxDrawSurf* hi)
     while (hi > lo)
     {
         GfxDrawSurf* max = lo;
+        GfxDrawSurf maxKey = *lo;
         for (GfxDrawSurf* p = lo + 1; p <= hi; ++p)
-            if (*p > *max)
-                max = p;
-        Swap(max, hi);
+        {
+            const GfxDrawSurf key = *p;
+            const bool larger = key > maxKey;
+            max = larger ? p : max;
+            maxKey = larger ? key : maxKey;
+        }
+        *max = *hi;
+        *hi = maxKey;
         --hi;
     }
 }
@@ -272,7 +278,32 @@ void R_EmitDrawSurfList(const GfxDrawSurf* drawSurfs, unsigned int drawSurfCount
     data->drawSurfCount += (int)drawSurfCount;
 }
 
-void R_MergeAndEmitDrawSurfLists(unsigned int firstStage, unsigned int stageCount, GfxDrawSurfListInfo* info)
+namespace
+{
+// The number of leading keys of a list whose primary sort key is k: R_GetKeyCount's answer, found eight
+// keys to a test (the sort key's bits of the eight differences from k's, joined) before single steps
+// find the end inside the last eight.
+unsigned int RunLength(const GfxDrawSurf* keys, unsigned int count, unsigned int k)
+{
+    const GfxDrawSurf base = static_cast<GfxDrawSurf>(k) << DRAWSURF_PRIMARY_SORT_KEY.shift;
+    constexpr GfxDrawSurf SORT_KEY_BITS = R_DrawSurfFieldMask(DRAWSURF_PRIMARY_SORT_KEY);
+    const GfxDrawSurf* p = keys;
+    const GfxDrawSurf* const end = keys + count;
+    while (end - p >= 8)
+    {
+        const GfxDrawSurf differs = (p[0] ^ base) | (p[1] ^ base) | (p[2] ^ base) | (p[3] ^ base) |
+                                    (p[4] ^ base) | (p[5] ^ base) | (p[6] ^ base) | (p[7] ^ base);
+        if (differs & SORT_KEY_BITS)
+            break;
+        p += 8;
+    }
+    while (p < end && !((*p ^ base) & SORT_KEY_BITS))
+        ++p;
+    return (unsigned int)(p - keys);
+}
+} // namespace
+
+void R_MergeAndEmitDrawSurfLists(unsigned int firstStage, unsigned int stageCount, GfxDrawSurfListInfo*)
 {
     GfxBackEndData* data = frontEndDataOut;
     int free = GFX_DRAW_SURF_LIMIT - data->drawSurfCount;
@@ -297,13 +328,10 @@ void R_MergeAndEmitDrawSurfLists(unsigned int firstStage, unsigned int stageCoun
             ++pending;
         }
     }
-    while (pending != 0)
+    // Room for every pending key was made above: the runs are copied without further checks.
+    GfxDrawSurf* out = data->drawSurfs + data->drawSurfCount;
+    while (pending > 1)
     {
-        if (pending == 1)
-        {
-            R_EmitDrawSurfList(lists[0], counts[0], info);
-            return;
-        }
         unsigned int key = R_DrawSurfPrimarySortKey(lists[0][0]);
         for (unsigned int i = 1; i < pending; ++i)
         {
@@ -314,8 +342,9 @@ void R_MergeAndEmitDrawSurfLists(unsigned int firstStage, unsigned int stageCoun
         unsigned int kept = 0;
         for (unsigned int i = 0; i < pending; ++i)
         {
-            const unsigned int n = R_GetKeyCount(lists[i], counts[i], key);
-            R_EmitDrawSurfList(lists[i], n, info);
+            const unsigned int n = RunLength(lists[i], counts[i], key);
+            memcpy(out, lists[i], n * sizeof(GfxDrawSurf));
+            out += n;
             if (n < counts[i])
             {
                 lists[kept] = lists[i] + n;
@@ -325,4 +354,10 @@ void R_MergeAndEmitDrawSurfLists(unsigned int firstStage, unsigned int stageCoun
         }
         pending = kept;
     }
+    if (pending == 1)
+    {
+        memcpy(out, lists[0], counts[0] * sizeof(GfxDrawSurf));
+        out += counts[0];
+    }
+    data->drawSurfCount = (int)(out - data->drawSurfs);
 }

@@ -54,8 +54,3 @@ void R_FoliageSetInitialBurnState()
     r_foliageBurn.notifies = 0;
     r_foliageBurn.instantNotifies = 0;
 }
-
-void R_VertexStream2_Clear()
-{
-    ++r_foliageBurn.clears;
-}

@@ -13,15 +13,11 @@ void R_SimpleWaterInit() {}
 
 void R_CreateDynamicBuffers() {}
 
-void R_CreateParticleCloudBuffer() {}
-
 void R_Cinematic_Init() {}
 
 
 void R_InitWaterSimulation() {}
 
 void R_InitWater() {}
-
-void R_VertexStream2_Shutdown() {}
 
 void R_FoliageShutdown() {}

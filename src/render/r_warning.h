@@ -11,6 +11,10 @@ enum GfxWarningType : int
     R_WARN_FX_DRAW_SURF_STAGE_FULL = 16,
     R_WARN_FX_UNKNOWN_TECHNIQUE = 17,
     R_WARN_PRIM_DRAW_SURF_BUFFER_FULL = 19,
+    R_WARN_CODE_MESH_INDICES = 26,
+    R_WARN_CODE_MESH_VERTS = 27,
+    R_WARN_CODE_MESH_ARGS = 28,
+    R_WARN_CODE_MESH_RENDER_WORK = 35, // no render work for a batch's vertex definition or display list
 };
 
 void R_WarnOncePerFrame(GfxWarningType type, ...);

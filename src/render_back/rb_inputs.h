@@ -16,6 +16,7 @@ enum GfxDrawSceneMethod
 struct GfxDrawMethod
 {
     GfxDrawSceneMethod drawScene;
+    int emissiveTechType; // MaterialTechniqueType of emissive effects and particle clouds
 };
 
 extern GfxDrawMethod gfxDrawMethod;

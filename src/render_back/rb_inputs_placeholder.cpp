@@ -5,6 +5,7 @@
 
 #include "core/call_trace.h"
 #include "core/dvar.h"
+#include "database/xasset.h"
 #include "render/r_dvars.h"
 
 GfxDrawMethod gfxDrawMethod;
@@ -21,4 +22,5 @@ void R_InitDrawMethod()
         gfxDrawMethod.drawScene = GFX_DRAW_SCENE_DEBUGSHADER;
     else
         gfxDrawMethod.drawScene = GFX_DRAW_SCENE_STANDARD;
+    gfxDrawMethod.emissiveTechType = TECHNIQUE_EMISSIVE;
 }

@@ -468,6 +468,16 @@ TEST_F(DrawSurfTest, TheMergeEmitsEachSortKeyOfEveryStageInStageOrder)
     const GfxDrawSurf b3 = KeyWithSortKey(3, 3), b3m = KeyWithSortKey(3, 4) | 9ull << 42,
                       b5 = KeyWithSortKey(5, 5);
     const GfxDrawSurf c5 = KeyWithSortKey(5, 6) | 1ull << 42, c5b = KeyWithSortKey(5, 7);
+    // Runs longer than the scan's steps of eight: 19 keys of sort key 5 then 9 of 7, and 17 of 6.
+    std::vector<GfxDrawSurf> longA, longB, longExpected;
+    for (uint32_t i = 0; i < 28; ++i)
+        longA.push_back(KeyWithSortKey(i < 19 ? 5 : 7, i));
+    for (uint32_t i = 0; i < 17; ++i)
+        longB.push_back(KeyWithSortKey(6, 100 + i));
+    longExpected.insert(longExpected.end(), longA.begin(), longA.begin() + 19);
+    longExpected.insert(longExpected.end(), longB.begin(), longB.end());
+    longExpected.insert(longExpected.end(), longA.begin() + 19, longA.end());
+    const GfxDrawSurf x4 = KeyWithSortKey(4, 8), y6 = KeyWithSortKey(6, 9);
     struct Case
     {
         const char* name;
@@ -476,6 +486,9 @@ TEST_F(DrawSurfTest, TheMergeEmitsEachSortKeyOfEveryStageInStageOrder)
     };
     const Case cases[] = {
         {"first keys 5, 3 and 5", {{a5, a7}, {b3, b3m, b5}, {c5, c5b}}, {b3, b3m, a5, b5, c5, c5b, a7}},
+        {"long runs", {longA, longB}, longExpected},
+        // A stage out of sort-key order gives its leading keys of the smallest first key at each step.
+        {"a stage out of order", {{a5, b3, c5}, {x4, y6}}, {x4, a5, b3, c5, y6}},
         {"all empty", {{}, {}, {}}, {}},
         {"one stage copied as it is", {{}, {a7, a5, b3}, {}}, {a7, a5, b3}},
         // Same sort key, other materials: each stage keeps its own order, nothing is re-sorted.
