@@ -9,7 +9,9 @@
 #include "database/db_fields.h"
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace
 {
@@ -163,6 +165,49 @@ TEST_F(XSurfaceLoadTest, RigidAndSkinnedSurfacesRoundTripWithTheirGeometry)
         EXPECT_EQ(skinned.vtxDef->Components[0].Base, nullptr);
         EXPECT_EQ(skinned.vtxDef->Components[1].Base, nullptr);
         DB_ResetDatabaseForTest();
+    }
+}
+
+TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard.ff", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    FF_LoadZoneBytes(bytes, "sample_yard");
+    const XModel* soldier = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "sample_yard_soldier", false, 0).model;
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_EQ(soldier->numsurfs, 1);
+    const XSurface& body = soldier->surfs[0];
+    EXPECT_TRUE(body.deformed);
+    ASSERT_EQ(body.wiiSurf.numPools, 1);
+    const GfxSkinPool& skin = body.wiiSurf.pools[0].skin;
+    EXPECT_EQ(skin.Type, 2);
+    EXPECT_EQ(skin.NVerts, body.vertCount);
+    ASSERT_NE(body.wiiSurf.vtxDef, nullptr);
+    EXPECT_EQ(body.wiiSurf.vtxDef->nTriangles, body.triCount);
+    // The four lower corners move with the root; each upper one is blended half and half from the root
+    // and the bone nearest it: the eye's (bone 1) in front, the helmet's (bone 7) behind.
+    ASSERT_GE(skin.CmdBlocks, 1);
+    const std::vector<uint16_t> stream(skin.CmdList, skin.CmdList + 14);
+    const std::vector<uint16_t> expected = {1,      1, 0x0004, 2, 4,      0x0007, 1,
+                                            0x0001, 1, 0x0007, 1, 0x0001, 1,      0};
+    EXPECT_EQ(stream, expected);
+    ASSERT_EQ(skin.NWeights, 4);
+    EXPECT_EQ(std::vector<uint8_t>(skin.Weights, skin.Weights + 8), std::vector<uint8_t>(8, 128));
+    for (const char* name : {"sample_yard_carbine", "sample_yard_pistol", "sample_yard_turret"})
+    {
+        SCOPED_TRACE(name);
+        const XModel* gun = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, name, false, 0).model;
+        ASSERT_NE(gun, nullptr);
+        const XSurface& surf = gun->surfs[0];
+        EXPECT_FALSE(surf.deformed);
+        ASSERT_EQ(surf.wiiSurf.numPools, 1);
+        const GfxVertexPool& pool = surf.wiiSurf.pools[0].vertex;
+        EXPECT_EQ(pool.Type, GFX_POOL_TYPE_VERTEX);
+        EXPECT_EQ(pool.NVerts, surf.vertCount);
+        ASSERT_NE(surf.wiiSurf.vtxDef, nullptr);
+        EXPECT_EQ(surf.wiiSurf.vtxDef->Components[0].Base, pool.Base);
+        EXPECT_EQ(surf.vertList[0].boneOffset, 0); // on the root
     }
 }
 
