@@ -1,6 +1,7 @@
 // Model surfaces from collision boxes, for tests and the sample disc: every collision record of a model
 // gets a box-shaped collision surface of its own (twelve outward-facing triangles in one rigid vertex
-// list), so that the model traces have triangles.
+// list), so that the model traces have triangles; and the geometry the pipe draws them from, rigid (a
+// vertex pool and a display list) or skinned (a skin pool whose stream fills the arrays).
 #pragma once
 
 #include "anim/xmodel.h"
