@@ -15,12 +15,15 @@
 //                                      back at the source) and color three numbers each; a spot light's
 //                                      cone by the cosines of its outer and inner half angles, and the
 //                                      exponent of its falloff
-//   xmodel <name> <mins> <maxs> [physpreset] [part <hitloc>] [bone <name> <x> <y> <z>]...
+//   xmodel <name> <mins> <maxs> [physpreset] [part <hitloc>] [bone <name> <x> <y> <z>]... [skinned]
 //                                      a solid model filling the box from mins to maxs (three numbers
 //                                      each) on its root bone "tag_origin", with an earlier physics
 //                                      preset; the root's hit location (none by default), and each bone
 //                                      named after it a child of the root at that point of the model's
-//                                      frame
+//                                      frame. The box is drawn rigid on the root, from a vertex pool and
+//                                      a display list; a skinned one is a skinned body instead: its lower
+//                                      corners move with the root, its upper ones half with the root and
+//                                      half with the bone nearest them
 //   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z> | offset <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
@@ -195,8 +198,11 @@ uint16_t ZoneString(FFZone* zone, const std::string& text)
     return (uint16_t)(zone->scriptStrings.size() - 1);
 }
 
+// The skin pools of skinned bodies: the simple float streams.
+constexpr uint16_t BODY_SKIN_POOL_TYPE = 2;
+
 void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* mins, const float* maxs,
-                   PhysPreset* preset, const std::vector<BuiltBone>& bones, uint8_t rootPart)
+                   PhysPreset* preset, const std::vector<BuiltBone>& bones, uint8_t rootPart, bool skinned)
 {
     XModel& m = b->model;
     m.name = name;
@@ -246,6 +252,10 @@ void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* m
     m.contents = CONTENTS_SOLID;
     m.physPreset = preset;
     XModelBuildBoxSurfaces(&m, &b->surfaces);
+    if (skinned)
+        XModelBuildSkinnedBoxGeometry(&m, &b->surfaces, BODY_SKIN_POOL_TYPE);
+    else
+        XModelBuildBoxGeometry(&m, &b->surfaces);
 }
 
 const char* Keep(const std::string& s)
@@ -771,8 +781,14 @@ int main(int argc, char** argv)
             PhysPreset* preset = nullptr;
             std::vector<BuiltBone> bones;
             int rootPart = 0;
+            bool skinned = false;
             while (words >> word)
             {
+                if (word == "skinned")
+                {
+                    skinned = true;
+                    continue;
+                }
                 if (word == "part")
                 {
                     if (!(words >> rootPart) || rootPart < 0 || rootPart > 255)
@@ -807,7 +823,8 @@ int main(int argc, char** argv)
                 }
             }
             g_models.emplace_back();
-            BuildBoxModel(&g_models.back(), &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart);
+            BuildBoxModel(&g_models.back(), &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart,
+                          skinned);
             zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &g_models.back().model}});
         }
         else if (type == "xanim")

@@ -380,6 +380,33 @@ vrxSkinPool SkinBuiltPool::Bind(uint8_t* source)
     return pool;
 }
 
+vrxSkinPool SkinBuiltPool::Stored(std::vector<uint8_t>* source, std::vector<uint8_t>* weights,
+                                  std::vector<uint16_t>* commands) const
+{
+    const uint32_t size = vrxSkinOutputLayout(Type, PosGQR).Size;
+    const uint32_t totalVerts = uint32_t((Source.size() + size - 1) / size);
+    *source = Source;
+    source->resize(size_t(totalVerts) * size);
+    *weights = Weights;
+    *commands = Commands;
+    commands->resize((commands->size() + 31) / 32 * 32);
+    if (commands->size() / 32 > 255 || weights->size() % 2 || weights->size() / 2 > 65535)
+        throw std::invalid_argument("a stored skin pool holds at most 255 blocks of commands and 65535 "
+                                    "weight pairs");
+    vrxSkinPool pool = {};
+    pool.Type = Type;
+    pool.NVerts = NVerts;
+    pool.PosNorm = source->data();
+    pool.Weights = weights->empty() ? nullptr : weights->data();
+    pool.CmdList = commands->data();
+    pool.PosGQR = PosGQR;
+    pool.WgtGQR = 0x08040804;
+    pool.NWeights = uint16_t(weights->size() / 2);
+    pool.DstPool = uint8_t(commands->size() / 32);
+    pool.TotalVerts = totalVerts;
+    return pool;
+}
+
 vrxSkinPoolExtent SkinBuiltPool::Extent() const
 {
     return {uint32_t(Source.size()), uint32_t(Weights.size()), uint32_t(Commands.size())};

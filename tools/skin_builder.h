@@ -37,6 +37,12 @@ struct SkinBuiltPool
     // (32-byte aligned, and GPU-visible for the fast kernels).
     vrxSkinPool Bind(uint8_t* source);
     vrxSkinPoolExtent Extent() const;
+
+    // The pool as a zone stores it, over copies of its data that the holders keep: the source padded to
+    // TotalVerts whole vertices of the kernel's size, the commands padded with zeros to whole 64-byte
+    // blocks, whose number the stored DstPool gives (the loader then sets it to 255).
+    vrxSkinPool Stored(std::vector<uint8_t>* source, std::vector<uint8_t>* weights,
+                       std::vector<uint16_t>* commands) const;
 };
 
 // posGQR: 0 for floats; for type 4 a store type of 6 gives signed-byte normals, and for type 6 it gives

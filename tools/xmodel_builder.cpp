@@ -1,5 +1,12 @@
 #include "tools/xmodel_builder.h"
 
+#include "core/q_angles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
 namespace
 {
 void Cross(const float* a, const float* b, float* out)
@@ -76,4 +83,165 @@ void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage)
     if (!model->numLods)
         model->numLods = 1;
     model->collModelSource = 0;
+}
+
+namespace
+{
+constexpr uint32_t VERTEX_BYTES = 24;
+// Attribute formats of slot 0: positions three floats (count bit 0, type 4 in bits 1-3), normals three
+// floats (type 4 in bits 10-12).
+constexpr uint32_t VAT_A_FLOAT_POS_NRM = 0x9 | 4u << 10;
+// Positions and normals by 16-bit index.
+constexpr uint32_t VCD_LO_POS_NRM_INDEX16 = 3u << 9 | 3u << 11;
+constexpr uint32_t INVTXSPEC_ONE_NORMAL = 1u << 2;
+constexpr uint8_t GX_VA_POS = 9;
+constexpr uint8_t GX_VA_NRM = 10;
+
+void PutFloat(std::vector<uint8_t>& out, float f)
+{
+    uint32_t v;
+    memcpy(&v, &f, 4);
+    for (int b = 0; b < 4; ++b)
+        out.push_back(uint8_t(v >> (24 - 8 * b)));
+}
+
+// One triangle-list draw of the surface's triangles, each corner's position and normal by its index,
+// padded with no-operation bytes to whole 32-byte units.
+void BuildDisplayList(const XSurface* surf, XSurfaceGeometry* g)
+{
+    const uint32_t count = 3u * surf->triCount;
+    if (count > 0xFFFF)
+        throw std::invalid_argument("a surface's draw holds at most 65535 vertices");
+    std::vector<uint8_t>& dl = g->displayList;
+    dl = {0x90, uint8_t(count >> 8), uint8_t(count)};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint16_t v = surf->triIndices[i];
+        dl.insert(dl.end(), {uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 8), uint8_t(v)});
+    }
+    dl.resize((dl.size() + 31) / 32 * 32);
+}
+
+void BuildVtxDef(XSurface* surf, XSurfaceGeometry* g)
+{
+    vrxVtxDef& d = g->vtxDef;
+    d = {};
+    d.VatA = VAT_A_FLOAT_POS_NRM;
+    d.MaskA = d.MaskB = d.MaskC = 0xFFFFFFFFu;
+    d.NComponents = uint16_t(g->components.size());
+    d.invtxspec = INVTXSPEC_ONE_NORMAL;
+    d.Components = g->components.data();
+    d.DisplayList = g->displayList.data();
+    d.DLSize = uint32_t(g->displayList.size());
+    d.VCD = {VCD_LO_POS_NRM_INDEX16, 0};
+    d.nTriangles = surf->triCount;
+    surf->wiiSurf.numPools = int(g->pools.size());
+    surf->wiiSurf.pools = g->pools.data();
+    surf->wiiSurf.vtxDef = &d;
+}
+} // namespace
+
+void XSurfaceBuildRigidGeometry(XSurface* surf, XSurfaceGeometry* g)
+{
+    float middle[3] = {0, 0, 0};
+    for (int i = 0; i < surf->vertCount; ++i)
+        for (int k = 0; k < 3; ++k)
+            middle[k] += surf->colVerts[i].xyz[k] / float(surf->vertCount);
+    g->vertices.clear();
+    for (int i = 0; i < surf->vertCount; ++i)
+    {
+        float n[3], len2 = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            n[k] = surf->colVerts[i].xyz[k] - middle[k];
+            len2 += n[k] * n[k];
+        }
+        const float len = std::sqrt(len2);
+        for (int k = 0; k < 3; ++k)
+            PutFloat(g->vertices, surf->colVerts[i].xyz[k]);
+        for (int k = 0; k < 3; ++k)
+            PutFloat(g->vertices, len > 0 ? n[k] / len : (k == 2 ? 1.0f : 0.0f));
+    }
+    BuildDisplayList(surf, g);
+    g->pools.assign(1, GfxPool{});
+    GfxVertexPool& pool = g->pools[0].vertex;
+    pool.Type = GFX_POOL_TYPE_VERTEX;
+    pool.NVerts = surf->vertCount;
+    pool.Stride = VERTEX_BYTES;
+    pool.NComps = 2;
+    pool.Base = g->vertices.data();
+    g->components = {{GX_VA_POS, 0, VERTEX_BYTES, g->vertices.data()},
+                     {GX_VA_NRM, 12, VERTEX_BYTES, g->vertices.data() + 12}};
+    BuildVtxDef(surf, g);
+}
+
+void XSurfaceBuildSkinnedGeometry(XSurface* surf, const SkinBuiltPool& built, XSurfaceGeometry* g)
+{
+    const vrxSkinLayout out = vrxSkinOutputLayout(built.Type, built.PosGQR);
+    if (out.Size != VERTEX_BYTES || built.NVerts != surf->vertCount)
+        throw std::invalid_argument("a skinned surface takes 24-byte output vertices, one per vertex");
+    BuildDisplayList(surf, g);
+    g->pools.assign(1, GfxPool{});
+    g->pools[0].skin = built.Stored(&g->skinSource, &g->skinWeights, &g->skinCommands);
+    // Skinning points both arrays at its output.
+    g->components = {{GX_VA_POS, 0, VERTEX_BYTES, nullptr},
+                     {GX_VA_NRM, uint8_t(out.Offset), VERTEX_BYTES, nullptr}};
+    BuildVtxDef(surf, g);
+    surf->deformed = true;
+}
+
+void XModelBuildBoxGeometry(XModel* model, XModelBoxSurfaces* storage)
+{
+    storage->geometry.assign(storage->surfs.size(), XSurfaceGeometry{});
+    for (size_t i = 0; i < storage->surfs.size(); ++i)
+        XSurfaceBuildRigidGeometry(&storage->surfs[i], &storage->geometry[i]);
+}
+
+void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, uint16_t type)
+{
+    storage->geometry.assign(storage->surfs.size(), XSurfaceGeometry{});
+    for (size_t i = 0; i < storage->surfs.size(); ++i)
+    {
+        XSurface& surf = storage->surfs[i];
+        float low = 1e30f, high = -1e30f;
+        for (int v = 0; v < surf.vertCount; ++v)
+        {
+            low = std::min(low, surf.colVerts[v].xyz[2]);
+            high = std::max(high, surf.colVerts[v].xyz[2]);
+        }
+        const float middle = 0.5f * (low + high);
+        std::vector<SkinVertex> verts(surf.vertCount);
+        for (int v = 0; v < surf.vertCount; ++v)
+        {
+            SkinVertex& sv = verts[v];
+            sv = {};
+            const float* p = surf.colVerts[v].xyz;
+            for (int k = 0; k < 3; ++k)
+                sv.pos[k] = p[k];
+            sv.nrm[2] = p[2] > middle ? 1.0f : -1.0f;
+            sv.nbones = 1;
+            sv.bone[0] = 0;
+            sv.weight[0] = 255;
+            if (p[2] <= middle || model->numBones < 2)
+                continue;
+            // The nearest bone below the root, by its base pose's origin.
+            int nearest = 1;
+            float best = 1e30f;
+            for (int b = 1; b < model->numBones; ++b)
+            {
+                float d2 = 0;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float d = model->baseMat[b].trans[k] - p[k];
+                    d2 += d * d;
+                }
+                if (d2 < best)
+                    best = d2, nearest = b;
+            }
+            sv.nbones = 2;
+            sv.bone[1] = uint8_t(nearest);
+            sv.weight[0] = sv.weight[1] = 128;
+        }
+        XSurfaceBuildSkinnedGeometry(&surf, BuildSkinPool(verts, type), &storage->geometry[i]);
+    }
 }

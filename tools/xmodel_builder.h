@@ -1,12 +1,30 @@
 // Model surfaces from collision boxes, for tests and the sample disc: every collision record of a model
 // gets a box-shaped collision surface of its own (twelve outward-facing triangles in one rigid vertex
-// list), so that the model traces have triangles.
+// list), so that the model traces have triangles; and the geometry the pipe draws them from, rigid (a
+// vertex pool and a display list) or skinned (a skin pool whose stream fills the arrays).
 #pragma once
 
 #include "anim/xmodel.h"
 #include "render/r_xsurface.h"
+#include "tools/skin_builder.h"
+#include "vrx/vrx_vtx.h"
 
 #include <vector>
+
+// What the pipe draws a surface from: its pools with their data, and the vertex definition of its
+// display list. Positions and normals are three floats each, read through 16-bit indices.
+struct XSurfaceGeometry
+{
+    std::vector<uint8_t> vertices; // a rigid surface's vertex pool: 24 bytes a vertex, big-endian
+    std::vector<uint8_t> displayList;
+    std::vector<vrxComponent> components;
+    std::vector<GfxPool> pools;
+    vrxVtxDef vtxDef{};
+    // A skinned surface's pool data, as stored.
+    std::vector<uint8_t> skinSource;
+    std::vector<uint8_t> skinWeights;
+    std::vector<uint16_t> skinCommands;
+};
 
 struct XModelBoxSurfaces
 {
@@ -15,8 +33,25 @@ struct XModelBoxSurfaces
     std::vector<std::vector<ColVert>> verts;
     std::vector<std::vector<uint16_t>> tris;
     std::vector<XRigidVertList> lists;
+    std::vector<XSurfaceGeometry> geometry;
 };
 
 // Builds the surfaces of model's collision records (collSurfs, numCollSurfs) into storage and points
 // the model's level 0 and collision source at them.
 void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage);
+
+// A rigid surface's geometry from its collision vertices and triangles: one vertex pool of the vertices
+// with normals pointing away from their middle, and a display list of the triangles. The surface keeps
+// its one rigid vertex list, so it moves with that bone.
+void XSurfaceBuildRigidGeometry(XSurface* surf, XSurfaceGeometry* storage);
+// A skinned surface's geometry: the pool (NVerts the surface's vertices, output vertex i drawn as
+// vertex i, 24-byte output vertices) and a display list of the surface's triangles over the arrays
+// skinning fills. The surface becomes deformed.
+void XSurfaceBuildSkinnedGeometry(XSurface* surf, const SkinBuiltPool& pool, XSurfaceGeometry* storage);
+
+// Every box surface of the model (XModelBuildBoxSurfaces first) gets its rigid geometry.
+void XModelBuildBoxGeometry(XModel* model, XModelBoxSurfaces* storage);
+// Every box surface of the model is skinned instead, through a pool of the given type: a corner on
+// the root's side of the box's middle height moves with the root bone; one above it is blended half and
+// half from the root and the model's bone nearest to it (the root alone for a model of one bone).
+void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, uint16_t type);

@@ -16,6 +16,7 @@
 #include "render/r_font.h"
 #include "render/r_xsurface.h"
 #include "render_back/rb_db.h"
+#include "vrx/vrx_vtx.h"
 
 #include <bit>
 #include <cstdio>
@@ -312,7 +313,9 @@ const DBField s_materialTechniqueSetFields[] = {
              -1, COUNT_CONST(1), 0),
 };
 
-// Where the vertex pool's names and data come from is not known to this build.
+// Where the vertex pool's component names come from is not known to this build. Its data is NVerts
+// vertices of Stride bytes, which the components of its surface's vertex definition point into; a
+// pool that a skin pool fills has none.
 const DBField s_gfxVertexPoolFields[] = {
     F_INT16(GfxVertexPool, Type, 0),
     F_INT16(GfxVertexPool, NVerts, 2),
@@ -321,12 +324,21 @@ const DBField s_gfxVertexPoolFields[] = {
     F_INT8(GfxVertexPool, NComps, 7),
     F_INT16N(GfxVertexPool, Comps, 8, 8),
     F_SHARED(GfxVertexPool, CompNames, 24, nullptr, COUNT_CONST(0), DBF_UNKNOWN),
-    F_SHARED(GfxVertexPool, Base, 28, nullptr, COUNT_CONST(0), DBF_UNKNOWN),
+    F_SHARED(GfxVertexPool, Base, 28, &db_type_byte32,
+             DB_CountRuleSized(0, offsetof(GfxVertexPool, NVerts), 2, offsetof(GfxVertexPool, Stride), 1),
+             DBF_BOUNDED),
 };
 
-// The source vertices' stride is not known to this build, so they load only by reference.
+// The source vertices: TotalVerts of the kernel's vertex size (the pool's type and quantisation).
+DBCountRule SkinPoolSourceCount()
+{
+    DBCountRule rule = COUNT_CONST(0);
+    rule.custom = DB_GfxSkinPoolSourceCount;
+    return rule;
+}
+
 const DBField s_gfxSkinPoolFields[] = {
-    F_SHARED(GfxSkinPool, PosNorm, 4, &db_type_byte32, COUNT_CONST(0), DBF_UNKNOWN),
+    F_SHARED(GfxSkinPool, PosNorm, 4, &db_type_byte32, SkinPoolSourceCount(), DBF_BOUNDED),
     F_SHARED(GfxSkinPool, Weights, 8, &db_type_raw_byte, COUNT_UFIELD(GfxSkinPool, NWeights, 2), 0),
     F_SHARED(GfxSkinPool, CmdList, 12, &db_type_ushort, COUNT_UFIELD(GfxSkinPool, DstPool, 32), 0),
     F_INT16(GfxSkinPool, Type, 0),
@@ -1551,12 +1563,54 @@ const DBField s_rigidVertListFields[] = {
     F_INT16(XRigidVertList, triCount, 6),
     F_NULL_ONLY(XRigidVertList, collisionTree, 8, 1),
 };
+// A vertex definition's arrays point into its surface's vertex pools (placed before it), or are null
+// where skinning fills them; its list of components, update batches and display list are its own.
+const DBField s_vrxComponentFields[] = {
+    F_INT8(vrxComponent, Attr, 0),
+    F_INT8(vrxComponent, Ofs, 1),
+    F_INT16(vrxComponent, Stride, 2),
+    F_INTO(vrxComponent, Base, 4, db_type_byte32),
+};
+const DBField s_vrxUpdateFields[] = {
+    F_INT8(vrxUpdate, Index, 0),
+    F_INT8(vrxUpdate, pad, 1),
+    F_INT16(vrxUpdate, Offset, 2),
+};
+const DBField s_vrxUpdateBatchFields[] = {
+    F_INT32(vrxUpdateBatch, NUpdates, 0),
+    F_OWNED(vrxUpdateBatch, Updates, 4, db_type_vrxUpdate, COUNT_FIELD(vrxUpdateBatch, NUpdates, 0)),
+};
+const DBField s_vrxVtxDefFields[] = {
+    F_INT32(vrxVtxDef, fmtidx, 0),
+    F_INT32(vrxVtxDef, VatA, 4),
+    F_INT32(vrxVtxDef, VatB, 8),
+    F_INT32(vrxVtxDef, VatC, 12),
+    F_INT32(vrxVtxDef, MaskA, 16),
+    F_INT32(vrxVtxDef, MaskB, 20),
+    F_INT32(vrxVtxDef, MaskC, 24),
+    F_INT16(vrxVtxDef, NBatches, 28),
+    F_INT16(vrxVtxDef, NComponents, 30),
+    F_INT32(vrxVtxDef, invtxspec, 32),
+    F_OWNED(vrxVtxDef, Components, 36, db_type_vrxComponent, COUNT_UFIELD(vrxVtxDef, NComponents, 0)),
+    F_OWNED(vrxVtxDef, Updates, 40, db_type_vrxUpdateBatch, COUNT_UFIELD(vrxVtxDef, NBatches, 0)),
+    F_OWNED(vrxVtxDef, DisplayList, 44, db_type_byte32, COUNT_FIELD(vrxVtxDef, DLSize, 0)),
+    F_INT32(vrxVtxDef, DLSize, 48),
+    F_INT32(vrxVtxDef, VCD.vcd_lo, 52),
+    F_INT32(vrxVtxDef, VCD.vcd_hi, 56),
+    F_INT32(vrxVtxDef, nTriangles, 60),
+};
 const DBField s_gfxWiiSurfaceFields[] = {
     F_INT32(GfxWiiSurface, numPools, 0),
     F_OWNED(GfxWiiSurface, pools, 4, db_type_GfxPool, COUNT_FIELD(GfxWiiSurface, numPools, 0)),
-    F_NULL_ONLY(GfxWiiSurface, vtxDef, 8, 1),
+    F_OWNED(GfxWiiSurface, vtxDef, 8, db_type_vrxVtxDef, COUNT_CONST(1)),
 };
 } // namespace
+
+DBStoredType db_type_vrxComponent = DB_TYPE("vrxComponent", 8, 4, vrxComponent, s_vrxComponentFields, -1);
+DBStoredType db_type_vrxUpdate = DB_TYPE("vrxUpdate", 4, 4, vrxUpdate, s_vrxUpdateFields, -1);
+DBStoredType db_type_vrxUpdateBatch =
+    DB_TYPE("vrxUpdateBatch", 8, 4, vrxUpdateBatch, s_vrxUpdateBatchFields, -1);
+DBStoredType db_type_vrxVtxDef = DB_TYPE("vrxVtxDef", 64, 4, vrxVtxDef, s_vrxVtxDefFields, -1);
 
 DBStoredType db_type_ColVert = DB_LEAF("ColVert", 16, 16, 16, 16, s_colVertFields);
 DBStoredType db_type_r_index16 = DB_LEAF("r_index16_t", 2, 16, 2, 16, s_shortFields);
@@ -1667,6 +1721,7 @@ void DB_XModelLoaded(uint8_t* native)
     for (int i = 0; i < model->numsurfs && model->surfs; ++i)
         DB_LoadedBool((uint8_t*)&model->surfs[i] + offsetof(XSurface, deformed));
     XModelCheck(model);
+    DB_CheckXModelGeometry(model);
 }
 } // namespace
 
@@ -2016,6 +2071,10 @@ DBStoredType* const s_allTypes[] = {
     &db_type_GfxVertexPool,
     &db_type_GfxSkinPool,
     &db_type_GfxPool,
+    &db_type_vrxComponent,
+    &db_type_vrxUpdate,
+    &db_type_vrxUpdateBatch,
+    &db_type_vrxVtxDef,
     &db_type_Glyph,
     &db_type_Font,
     &db_type_vec3,
@@ -2275,6 +2334,8 @@ int64_t DB_CountValue(const uint8_t* at, uint8_t size)
 int64_t DB_FieldCount(const DBField* field, const void* base)
 {
     const DBCountRule& rule = field->countRule;
+    if (rule.custom)
+        return rule.custom(base);
     if (rule.fieldA < 0)
         return rule.constant;
     const uint8_t* bytes = (const uint8_t*)base;

@@ -45,6 +45,8 @@ struct DBCountRule
     uint8_t bitWords = 0;
     // value(fieldA) - value(fieldB) in place of the product (a negative difference is out of range).
     uint8_t subtractB = 0;
+    // A count no product of fields gives (negative when out of range), in place of all the above.
+    int64_t (*custom)(const void* base) = nullptr;
 };
 
 struct DBStoredType;
@@ -138,6 +140,10 @@ extern DBStoredType db_type_MaterialTechniqueSet;
 extern DBStoredType db_type_GfxVertexPool;
 extern DBStoredType db_type_GfxSkinPool;
 extern DBStoredType db_type_GfxPool;
+extern DBStoredType db_type_vrxComponent;
+extern DBStoredType db_type_vrxUpdate;
+extern DBStoredType db_type_vrxUpdateBatch;
+extern DBStoredType db_type_vrxVtxDef;
 extern DBStoredType db_type_Glyph;
 extern DBStoredType db_type_Font;
 extern DBStoredType db_type_GfxDrawSurf;

@@ -116,6 +116,7 @@ void DB_MaterialTechniqueLoaded(uint8_t* native)
 void DB_GfxSkinPoolLoaded(uint8_t* native)
 {
     GfxSkinPool* pool = (GfxSkinPool*)native;
+    pool->CmdBlocks = pool->DstPool;
     Load_DstPool(&pool->DstPool, pool);
 }
 

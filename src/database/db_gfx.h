@@ -23,6 +23,12 @@ void DB_MaterialTechniqueLoaded(uint8_t* native);
 void DB_MaterialTextureDefRead(uint8_t* native);
 void DB_MaterialLoaded(uint8_t* native);
 void DB_GfxSkinPoolLoaded(uint8_t* native);
+// Bytes of a skin pool's source vertices: TotalVerts of its kernel's vertex size.
+int64_t DB_GfxSkinPoolSourceCount(const void* native);
+// Refuses a model whose surfaces' geometry the pipe or the skinning kernels would read outside: vertex
+// definitions, their display lists and arrays, and the skin pools' command streams against the model's
+// bones.
+void DB_CheckXModelGeometry(const XModel* model);
 const DBStoredType* DB_GfxPoolMember(uint16_t type);
 // Refuses a font the renderer would index past: fewer than 96 glyphs, a pixel height of 0, or glyphs
 // past the first 96 out of letter order.

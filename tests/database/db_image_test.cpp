@@ -457,13 +457,10 @@ TEST_F(PoolTest, PoolDataOfUnknownLayoutIsRefused)
         size_t codeAt; // stored offset of the pointer code
         const char* message;
     };
+    // The vertex data (a skin pool's PosNorm, a vertex pool's Base) loads with its model's surfaces.
     const Case cases[] = {
-        {4, 4,
-         "Fastfile for zone 'zone' holds 'PosNorm' data of 'GfxSkinPool', which this build cannot load."},
         {1, 24,
          "Fastfile for zone 'zone' holds 'CompNames' data of 'GfxVertexPool', which this build cannot load."},
-        {1, 28,
-         "Fastfile for zone 'zone' holds 'Base' data of 'GfxVertexPool', which this build cannot load."},
     };
     for (const Case& c : cases)
     {
