@@ -7,6 +7,7 @@
 #include "render/render.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
+#include "support/test_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ const GfxFog kShownFog = Fog(1000, 3000, 10, 20, 30, 255, 50.0f, 0.02f, 0.25f, 8
 class FogTest : public EngineTest
 {
   protected:
+    TestScene scene_;
     void SetUp() override
     {
         EngineTest::SetUp();

@@ -12,6 +12,7 @@
 #include "render/r_world.h"
 #include "render/r_xsurface.h"
 #include "render/render.h"
+#include "support/test_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ namespace
 class FrameParamsTest : public DvarTest
 {
   protected:
+    TestScene scene_;
     void SetUp() override
     {
         DvarTest::SetUp();
