@@ -9,8 +9,6 @@
 #include "render/r_view.h"
 #include "render/render.h"
 
-#include "render/r_scene.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,10 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!started)
     {
         Fuzz_StartEngineOnce();
-        // The scene whose time the restored fade runs by.
-        static GfxScene s_scene;
-        scene = &s_scene;
-        R_InitScene();
         com_printsDroppedForTest = true;
         MemFile_AllocSaveBuffer(true);
         started = true;

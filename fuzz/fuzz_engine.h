@@ -11,6 +11,7 @@
 #include "platform/sys_main.h"
 #include "render/r_backend_data.h"
 #include "render/r_init.h"
+#include "render/r_scene.h"
 #include "script/scr_stringlist.h"
 #include "support/gfx_defaults.h"
 
@@ -34,6 +35,10 @@ inline void Fuzz_StartEngineOnce()
     // writes into an open frame, as the targets' draws do.
     const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
     R_ConfigureRenderer(&config);
+    // The scene the renderer's start sets up, for the adds of the client game and the effects.
+    static GfxScene s_scene;
+    scene = &s_scene;
+    R_InitScene();
     GfxDefaults_Load();
     started = true;
 }

@@ -40,47 +40,47 @@ struct Scene
 
 Scene* TheScene()
 {
-    static Scene* scene;
-    if (scene)
-        return scene;
+    static Scene* fixture;
+    if (fixture)
+        return fixture;
     Fuzz_StartEngineOnce();
     SL_Init(SCRIPTINSTANCE_SERVER);
     XAnimInit();
     MemFile_AllocSaveBuffer(true);
-    scene = new Scene;
-    scene->bone = (uint16_t)SL_GetString("j_hip", 0, SCRIPTINSTANCE_SERVER);
-    scene->parts.name = "run";
-    scene->parts.names = &scene->bone;
-    scene->parts.boneCount[XANIM_BONE_TOTAL] = 1;
+    fixture = new Scene;
+    fixture->bone = (uint16_t)SL_GetString("j_hip", 0, SCRIPTINSTANCE_SERVER);
+    fixture->parts.name = "run";
+    fixture->parts.names = &fixture->bone;
+    fixture->parts.boneCount[XANIM_BONE_TOTAL] = 1;
     // Notetracks, so that a record's notetrack index has something to name.
     const float times[3] = {0.25f, 0.5f, 0.75f};
     for (int i = 0; i < 3; ++i)
-        scene->notify[i] = {scene->bone, times[i]};
-    scene->parts.notify = scene->notify;
-    scene->parts.notifyCount = 3;
-    scene->model = XModel{};
-    scene->model.name = "dog";
-    scene->model.numBones = 1;
-    scene->model.numRootBones = 1;
-    scene->model.boneNames = &scene->bone;
-    scene->models[0] = &scene->model;
-    scene->obj.models = scene->models;
-    scene->obj.numModels = 1;
-    scene->obj.numBones = 1;
+        fixture->notify[i] = {fixture->bone, times[i]};
+    fixture->parts.notify = fixture->notify;
+    fixture->parts.notifyCount = 3;
+    fixture->model = XModel{};
+    fixture->model.name = "dog";
+    fixture->model.numBones = 1;
+    fixture->model.numRootBones = 1;
+    fixture->model.boneNames = &fixture->bone;
+    fixture->models[0] = &fixture->model;
+    fixture->obj.models = fixture->models;
+    fixture->obj.numModels = 1;
+    fixture->obj.numBones = 1;
     // 0: blend of 1 (leaf), 2 (blend of 4, 5), 3 (leaf); entry 6 is a leaf the set never made.
     XAnim_s* anims = XAnimCreateAnims("fuzz", 7, FuzzAlloc);
     for (unsigned i : {1u, 3u, 4u, 5u})
-        anims->entries[i].parts = &scene->parts;
+        anims->entries[i].parts = &fixture->parts;
     XAnimBlend(anims, 0, "root", 1, 3, 0);
     XAnimBlend(anims, 2, "inner", 4, 2, XANIM_FLAG_LOOPSYNC);
-    scene->obj.tree = XAnimCreateTree(anims, FuzzAlloc);
-    return scene;
+    fixture->obj.tree = XAnimCreateTree(anims, FuzzAlloc);
+    return fixture;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Scene* scene = TheScene();
+    Scene* fixture = TheScene();
     // The input is the records' byte stream as the game writes it into a save; the save file's own
     // coding has its own target.
     static MemoryFile file;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             MemFile_WriteData(&file, (int)size, data);
         MemFile_StartSegment(&file, -1);
         MemFile_InitForReading(&file, false, false);
-        XAnimLoadAnimTree(&scene->obj, &file);
+        XAnimLoadAnimTree(&fixture->obj, &file);
     }
     catch (const ComErrorUnwind&)
     {
@@ -102,16 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What loaded must be a tree the queries can walk.
     for (unsigned i = 0; i < 7; ++i)
     {
-        const unsigned int infoIndex = XAnimGetInfoIndex(scene->obj.tree, i);
+        const unsigned int infoIndex = XAnimGetInfoIndex(fixture->obj.tree, i);
         if (!infoIndex)
             continue;
         // A notetrack index the time pass would read must name one of the node's notetracks.
         const XAnimInfo* info = GetAnimInfo((int)infoIndex);
-        const XAnimParts* parts = XAnimGetParts(scene->obj.tree, info);
+        const XAnimParts* parts = XAnimGetParts(fixture->obj.tree, info);
         if (parts && parts->notifyCount &&
             (info->notifyIndex < -1 || info->notifyIndex >= parts->notifyCount))
             __builtin_trap();
     }
-    XAnimClearTree(scene->obj.tree);
+    XAnimClearTree(fixture->obj.tree);
     return 0;
 }

@@ -164,7 +164,10 @@ void CG_GetPoseAngles(const cpose_t* pose, float* angles)
     angles[2] = pose->angles[2];
 }
 
-void CG_GetPoseLightingHandle(const cpose_t*) {}
+uint16_t* CG_GetPoseLightingHandle(const cpose_t* pose)
+{
+    return &const_cast<cpose_t*>(pose)->lightingHandle;
+}
 
 void CG_SetOrigin(centity_s* cent, const float* origin)
 {

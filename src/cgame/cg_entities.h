@@ -23,7 +23,8 @@ void CG_UpdatePoseUnion(int localClientNum, centity_s* cent);
 cpose_t* CG_GetPose(int localClientNum, int entnum);
 void CG_GetPoseOrigin(const cpose_t* pose, float* origin);
 void CG_GetPoseAngles(const cpose_t* pose, float* angles);
-void CG_GetPoseLightingHandle(const cpose_t* pose);
+// The renderer keeps the object's cached lighting through this address.
+uint16_t* CG_GetPoseLightingHandle(const cpose_t* pose);
 void CG_SetOrigin(centity_s* cent, const float* origin);
 void CG_SetAngle(centity_s* cent, const float* angles);
 

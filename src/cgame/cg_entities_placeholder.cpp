@@ -9,12 +9,6 @@ void R_LinkDObjEntity(int, int entnum, const float*, float)
 {
     COM_TRACE_CALL_ARGS("%d", entnum);
 }
-void R_AddDObjToScene(DObj_s*, const cpose_t*, int entnum, int renderFlags, const float* lightingOrigin,
-                      float materialTime, float, float burnFraction, float, int)
-{
-    COM_TRACE_CALL_ARGS("%d %d %g %g %g %g %g", entnum, renderFlags, lightingOrigin[0], lightingOrigin[1],
-                        lightingOrigin[2], materialTime, burnFraction);
-}
 const cpose_t* R_SceneEntityPose(const GfxSceneEntity*)
 {
     COM_TRACE_CALL();

@@ -24,10 +24,6 @@ GfxBrushModel* R_GetBrushModel(int index)
 {
     return index >= 0 && index < INLINE_MODEL_COUNT ? &inlineModels[index] : nullptr;
 }
-void R_AddBrushModelToSceneFromAngles(const GfxBrushModel*, const float*, const float*, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d", entnum);
-}
 void R_LinkBModelEntity(int, int entnum, const GfxBrushModel*)
 {
     COM_TRACE_CALL_ARGS("%d", entnum);

@@ -4,11 +4,6 @@
 
 #include "core/call_trace.h"
 
-void R_ClearScene(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 bool R_GeomStreamIdle()
 {
     COM_TRACE_CALL();

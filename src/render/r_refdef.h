@@ -59,6 +59,14 @@ struct GfxPoison
 };
 
 // One light handed to the renderer (filled from the world's primary lights).
+enum GfxLightType : unsigned char
+{
+    GFX_LIGHT_TYPE_NONE = 0,
+    GFX_LIGHT_TYPE_DIR = 1,
+    GFX_LIGHT_TYPE_SPOT = 2,
+    GFX_LIGHT_TYPE_OMNI = 3,
+};
+
 struct GfxLight
 {
     unsigned char type;

@@ -91,9 +91,14 @@ struct GfxSceneBrush
     uint8_t reflectionProbeIndex;
 };
 
+constexpr int SCENE_ENTITY_NUMBERS = 1024;
+// The scene's parts that visibility reads and writes.
 struct GfxSceneDpvs
 {
     unsigned int localClientNum;
+    // Which scene model or scene object an entity became this frame, by entity number.
+    uint16_t sceneXModelIndex[SCENE_ENTITY_NUMBERS];
+    uint16_t sceneDObjIndex[SCENE_ENTITY_NUMBERS];
 };
 
 struct GfxScene
@@ -174,7 +179,15 @@ struct GfxScene
 // The frame's scene; set up by R_InitScene.
 extern GfxScene* scene;
 
-// Allocates the scene when it does not exist yet and points each stage at its list with its capacity.
+// Allocates the scene, zero-filled, when it does not exist yet.
+void R_AllocScene();
+// Points each stage at its list with its capacity (allocating the scene first if the statics have not).
 void R_InitScene();
 // Empties every stage list.
 void R_ClearDrawSurfStages();
+
+// The frame's scene of a local client: emptied, then the client game and the effects add to it.
+void R_ClearScene(int localClientNum);
+GfxParticleCloud* R_AddParticleCloudToScene(Material* material);
+void R_AddOmniLightToScene(const float* origin, float radius, float r, float g, float b, bool);
+void R_AddSpotLightToScene(const float* origin, const float* dir, float radius, float r, float g, float b);

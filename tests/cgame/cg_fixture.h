@@ -10,6 +10,7 @@
 #include "render/r_dvars.h"
 #include "support/cg_arrays.h"
 #include "support/gfx_defaults.h"
+#include "support/test_scene.h"
 
 #include <algorithm>
 #include <memory>
@@ -70,6 +71,8 @@ class CgTest : public DvarTest
     }
 
     CgArrays arrays_;
+    // The renderer's scene the client game adds its objects to.
+    TestScene scene_;
     cg_s& cg() { return *arrays_.cg; }
     std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
     std::unique_ptr<clientConnection_t> connection_ = std::make_unique<clientConnection_t>();

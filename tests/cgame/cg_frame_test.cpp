@@ -17,7 +17,6 @@
 #include "hud/cg_warning_indicators.h"
 #include "render/r_dvars.h"
 #include "tools/cm_builder.h"
-#include "support/test_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +37,6 @@ int NoGround(const float* start, const float*, int, float* hit)
 class CgFrameTest : public CgTest
 {
   protected:
-    TestScene scene_;
     void SetUp() override
     {
         CgTest::SetUp();

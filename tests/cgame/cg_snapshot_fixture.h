@@ -17,6 +17,8 @@
 #include "support/static_pools.h"
 #include "support/test_support.h"
 #include "tools/cm_builder.h"
+#include "render/r_dvars.h"
+#include "support/test_scene.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +59,8 @@ inline entityState_s Ent(int number, int eType, int useCount = 0, int eFlags = 0
 class CgSnapshotTest : public EngineTest
 {
   protected:
+    // The renderer's scene the entity pass adds its objects to.
+    TestScene scene_;
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -79,6 +83,8 @@ class CgSnapshotTest : public EngineTest
         svs.nextSnapshotEntities[0] = svs.nextSnapshotClients[0] = svs.nextSnapshotActors[0] = 0;
         active_->gameState.dataCount = 1;
         AimAssist_RegisterDvars();
+        // The scene's limits the entity pass's adds are held to.
+        R_RegisterDvars();
         printStart_ = com_consoleBufferCurLine;
         Com_ClearCallTrace();
         // The sounds started this screen update: each screen update forgets them, and a test is one.

@@ -35,6 +35,8 @@
 #include "support/xmodel_store.h"
 #include "tools/ff_writer.h"
 #include "tools/xanim_encoder.h"
+#include "render/r_dvars.h"
+#include "support/test_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,8 @@ uint16_t Str(const char* s)
 class HudViewModelTest : public DvarTestOn<DatabaseTest>
 {
   protected:
+    // The renderer's scene the view weapon is added to.
+    TestScene scene_;
     void SetUp() override
     {
         DvarTestOn<DatabaseTest>::SetUp();
@@ -70,6 +74,7 @@ class HudViewModelTest : public DvarTestOn<DatabaseTest>
         Com_InitDObj();
         CG_RegisterDvars();
         BG_RegisterDvars();
+        R_RegisterDvars();
         cgArray = arrays_.cg.get();
         cgsArray = cgs_.get();
         savedClients_ = clients;
