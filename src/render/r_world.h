@@ -29,6 +29,7 @@ struct GfxSurface
     Material* material;
     uint8_t flags; // bit 0: may cast the sun's shadow
     float bounds[2][3];
+    uint8_t lightmapIndex; // its draw-surface key carries the low 5 bits
 };
 
 struct GfxWorldDpvsStatic
