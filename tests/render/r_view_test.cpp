@@ -7,8 +7,11 @@
 #include "core/dvar_fixture.h"
 #include "core/q_math.h"
 #include "render/r_backend_data.h"
+#include "render/r_draw2d.h"
 #include "render/r_dvars.h"
 #include "render/r_init.h"
+#include "render/render.h"
+#include "support/gfx_defaults.h"
 #include "render/r_view.h"
 
 #include <gtest/gtest.h>
@@ -411,6 +414,64 @@ TEST(CubeMapShotTest, EachFaceSpansNinetyDegreesInsideItsBorder)
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 EXPECT_EQ(refdef->viewaxis[i][j], c.axis[i][j]) << c.shot << " axis " << i << " " << j;
+    }
+}
+
+class CineWarningTest : public ViewParmsTest
+{
+  protected:
+    void SetUp() override
+    {
+        ViewParmsTest::SetUp();
+        const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
+        R_ConfigureRenderer(&config);
+        // The console font comes from the graphics defaults.
+        GfxDefaults_Load();
+        cg_draw2D = Dvar_RegisterBool("cg_draw2D", true, 0, "Draw 2D screen elements");
+        savedCinematic = R_Cinematic_StandIn();
+    }
+    void TearDown() override
+    {
+        R_Cinematic_StandIn() = savedCinematic;
+        R_ClearDrawLog();
+        GfxDefaults_Unload();
+        ViewParmsTest::TearDown();
+    }
+    const dvar_s* cg_draw2D = nullptr;
+    CinematicStandIn savedCinematic{};
+};
+
+TEST_F(CineWarningTest, AMovieUnderTheStatisticsMonitorShowsItsWarningAndItsUnderrun)
+{
+    const struct
+    {
+        bool statmon;
+        bool started;
+        bool underrun;
+        bool draw2D;
+        const char* text; // null: nothing queued
+    } cases[] = {
+        {true, true, false, true, "CINE"},
+        {true, true, true, true, "CINE UNDERRUN!"},
+        {false, true, true, true, nullptr},
+        {true, false, true, true, nullptr},
+        {true, true, false, false, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        Dvar_SetBool(Dvar_FindVar("com_statmon"), c.statmon);
+        Dvar_SetBool(cg_draw2D, c.draw2D);
+        R_Cinematic_StandIn().started = c.started;
+        R_Cinematic_StandIn().underrun = c.underrun;
+        R_ClearDrawLog();
+        R_BeginSharedCmdList();
+        R_DrawCineWarning();
+        // An empty list logs nothing, not even its start.
+        std::string want;
+        if (c.text)
+            want = std::string("beginshared\ntext \"") + c.text +
+                   "\" font=fonts/consoleFont 100 360 1.5 2 0 rgba(191 64 0 191) style=0\n";
+        EXPECT_EQ(R_DrawLog(), want) << c.statmon << c.started << c.underrun << c.draw2D;
     }
 }
 } // namespace
