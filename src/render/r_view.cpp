@@ -99,7 +99,8 @@ void R_SetSceneParms(const refdef_s* refdef, GfxSceneParms* sceneParms)
         const unsigned int scissorY = sy * sceneHeight / displayHeight;
         sceneParms->scissorViewport.x = static_cast<int>(scissorX);
         sceneParms->scissorViewport.y = static_cast<int>(scissorY);
-        sceneParms->scissorViewport.width = static_cast<int>(sceneWidth * (sx + sw) / displayWidth - scissorX);
+        sceneParms->scissorViewport.width =
+            static_cast<int>(sceneWidth * (sx + sw) / displayWidth - scissorX);
         sceneParms->scissorViewport.height =
             static_cast<int>(sceneHeight * (sy + sh) / displayHeight - scissorY);
     }
@@ -197,13 +198,14 @@ void R_SetFullSceneViewMesh(int viewInfoIndex, GfxViewInfo* viewInfo)
     viewInfo->fullSceneViewMesh = mesh;
     const GfxViewport& viewport = viewInfo->sceneViewport;
     if (mesh->x == static_cast<float>(viewport.x) && mesh->y == static_cast<float>(viewport.y) &&
-        mesh->width == static_cast<float>(viewport.width) && mesh->height == static_cast<float>(viewport.height))
+        mesh->width == static_cast<float>(viewport.width) &&
+        mesh->height == static_cast<float>(viewport.height))
         return;
     // The render thread may be drawing with the old quad during a remote screen update.
     R_SyncRenderThread();
     R_SetQuadMesh(mesh, static_cast<float>(viewport.x), static_cast<float>(viewport.y),
-                  static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f, 0.0f, 1.0f, 1.0f,
-                  0xFFFFFFFFu);
+                  static_cast<float>(viewport.width), static_cast<float>(viewport.height), 0.0f, 0.0f, 1.0f,
+                  1.0f, 0xFFFFFFFFu);
 }
 
 void R_SetSunConstants(GfxCmdBufInput* input, float scale)

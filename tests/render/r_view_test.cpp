@@ -155,7 +155,8 @@ TEST_F(SceneParmsTest, TheViewRoundsItsCornerWhileTheScissorTruncatesIntoScenePi
         // Only the width matches the display: not full screen.
         {{640, 480}, {640, 448}, {0, 0, 640, 240}, false, {}, {0, 0, 640, 224}, {0, 0, 640, 224}, false},
         // A scissor the flag leaves out is ignored.
-        {{640, 480}, {640, 480}, {0, 0, 640, 480}, false, {5, 5, 5, 5}, {0, 0, 640, 480}, {0, 0, 640, 480}, true},
+        {{640, 480}, {640, 480}, {0, 0, 640, 480}, false, {5, 5, 5, 5}, {0, 0, 640, 480}, {0, 0, 640, 480},
+         true},
     };
     for (const auto& c : cases)
     {
