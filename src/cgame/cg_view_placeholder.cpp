@@ -1,6 +1,5 @@
-// The view's neighbours with the least behaviour until they are built: nothing blurs the view, no cube-map
-// face is applied, the view model keeps its pose, and the player's turret is the entity the view is
-// locked to. Each records its call.
+// The view's neighbours with the least behaviour until they are built: nothing blurs the view, the view
+// model keeps its pose, and the player's turret is the entity the view is locked to. Each records its call.
 #include "cgame/cg_view.h"
 
 #include "anim/dobj.h"
@@ -12,11 +11,6 @@
 float CG_GetMenuBlurRadiusOut(int localClientNum)
 {
     return 0.0f;
-}
-
-void R_CalcCubeMapViewValues(refdef_s* refdef, CubemapShot shot, int size)
-{
-    COM_TRACE_CALL();
 }
 
 void R_SetAllowShadowMaps(bool allow)

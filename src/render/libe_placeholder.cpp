@@ -66,6 +66,11 @@ bool R_Cinematic_IsStarted()
     return cinematic.started;
 }
 
+bool R_Cinematic_IsUnderrun()
+{
+    return cinematic.underrun;
+}
+
 bool R_Cinematic_IsFinished()
 {
     return cinematic.finished;

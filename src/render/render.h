@@ -77,6 +77,7 @@ struct CinematicStandIn
     bool started = false;
     bool finished = false;
     bool opens = false; // the next start opens its movie, which then plays until finished is set
+    bool underrun = false; // the decoder fell behind on this update
 };
 #ifdef BRANDVELL_TEST_HOOKS
 CinematicStandIn& R_Cinematic_StandIn();
@@ -88,6 +89,8 @@ const unsigned char* Material_FirstImagePixels(const Material* material, int* by
 void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                             const float* color, Material* material);
 bool R_Cinematic_IsStarted();
+// Whether the playing movie's decoder fell behind on this update.
+bool R_Cinematic_IsUnderrun();
 // Starts a movie at once with playback flags and a volume of 0..1.
 void R_Cinematic_StartPlayback(const char* name, unsigned int playbackFlags, float volume);
 void R_Cinematic_FreeMemory();

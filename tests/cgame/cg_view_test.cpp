@@ -355,11 +355,15 @@ TEST_F(CgViewTest, ACubemapShotSkipsTheOffsets)
     cg().kickAVel[0] = 10.0f;
     cg().frametime = 16;
     cgsArray[0].viewX = 7;
+    cg().cubemapSize = 64;
     CG_CalcViewValues(0);
     EXPECT_FLOAT_EQ(cg().refdef.vieworg[2], 65.0f);
     EXPECT_FLOAT_EQ(cg().kickAngles[0], 3.0f);
-    EXPECT_EQ(cg().refdef.x, 0); // no view rectangle either
-    EXPECT_EQ(Count(Trace(), "R_CalcCubeMapViewValues"), 1);
+    // The renderer's face of the shot, not the view rectangle: 64 pixels and their border, looking along +x.
+    EXPECT_EQ(cg().refdef.x, 0);
+    EXPECT_EQ(cg().refdef.width, 66);
+    EXPECT_EQ(cg().refdef.tanHalfFovX, 1.03125f);
+    EXPECT_EQ(cg().refdef.viewaxis[0][0], 1.0f);
 }
 
 TEST_F(CgViewTest, APredictionMissBlendsOutOverTheDecayTime)
