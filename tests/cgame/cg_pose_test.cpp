@@ -190,15 +190,11 @@ TEST_F(CgPoseTest, ASkeletonIsBuiltOnceAFrameAndGrowsIntoTheSameMemory)
 // its posed matrix and raised back by the frame's view offset; the claim on the work holds for the frame.
 TEST_F(CgPoseTest, TheRendererBoundsAPosedObjectByTheBonesItsSurfacesUse)
 {
-    static GfxScene s_scene;
-    GfxScene* const savedScene = scene;
-    scene = &s_scene;
-    s_scene.def = {};
     centity_s& e = Ent(6, ET_GENERAL);
     DObj_s* obj = Chain(6, {"root", "b1", "b2"});
     e.pose.origin[0] = 100.0f;
     cg().refdef.viewOffset[0] = 60.0f;
-    s_scene.def.viewOffset[0] = 60.0f;
+    scene->def.viewOffset[0] = 60.0f;
     XModel* model = DObjGetModel(obj, 0);
     model->numLods = 1;
     model->lodInfo[0] = {1000.0f, 1, 0, {}};
@@ -253,7 +249,6 @@ TEST_F(CgPoseTest, TheRendererBoundsAPosedObjectByTheBonesItsSurfacesUse)
     EXPECT_EQ(farEnt.cull.lods[0], -1);
     EXPECT_EQ(clients[0].skelMemPos, skelUsed);
     EXPECT_EQ(R_UpdateSceneEntBounds(&farEnt, &local, &got, 1), nullptr);
-    scene = savedScene;
 }
 
 TEST_F(CgPoseTest, AnExhaustedBufferGivesNoSkeletonAndOneWarningAFrame)

@@ -13,6 +13,7 @@
 #include "render/r_scene.h"
 #include "render/r_warning.h"
 #include "render/r_world.h"
+#include "support/test_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,6 @@ class REntitySurfsTest : public DvarTestOn<>
     {
         DvarTestOn<>::SetUp();
         R_RegisterDvars();
-        frame_ = std::make_unique<GfxBackEndData>();
-        savedFrame_ = frontEndDataOut;
-        frontEndDataOut = frame_.get();
-        savedScene_ = scene;
-        scene_ = std::make_unique<GfxScene>();
-        scene = scene_.get();
         r_warningHook = [](GfxWarningType type) { s_warnings.push_back(type); };
         s_warnings.clear();
         // The entity stages' lists, as the visibility pass hands them: lit, decal, emissive.
@@ -55,8 +50,6 @@ class REntitySurfsTest : public DvarTestOn<>
     void TearDown() override
     {
         r_warningHook = nullptr;
-        frontEndDataOut = savedFrame_;
-        scene = savedScene_;
         DvarTestOn<>::TearDown();
     }
 
@@ -129,10 +122,7 @@ class REntitySurfsTest : public DvarTestOn<>
     }
 
     static inline std::vector<GfxWarningType> s_warnings;
-    std::unique_ptr<GfxBackEndData> frame_;
-    std::unique_ptr<GfxScene> scene_;
-    GfxBackEndData* savedFrame_ = nullptr;
-    GfxScene* savedScene_ = nullptr;
+    TestScene testScene_{true};
     std::deque<Material> materials_;
     std::deque<std::vector<Material*>> skins_;
     std::deque<XModel> models_;

@@ -11,6 +11,7 @@
 #include "render/r_scene.h"
 #include "render/r_warning.h"
 #include "render/r_xsurface.h"
+#include "support/test_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -45,20 +46,12 @@ class RModelSkinTest : public DvarTestOn<>
     void SetUp() override
     {
         DvarTestOn<>::SetUp();
-        frame_ = std::make_unique<GfxBackEndData>();
-        savedFrame_ = frontEndDataOut;
-        frontEndDataOut = frame_.get();
-        savedScene_ = scene;
-        scene_ = std::make_unique<GfxScene>();
-        scene = scene_.get();
         r_warningHook = [](GfxWarningType type) { s_warnings.push_back(type); };
         s_warnings.clear();
     }
     void TearDown() override
     {
         r_warningHook = nullptr;
-        frontEndDataOut = savedFrame_;
-        scene = savedScene_;
         DvarTestOn<>::TearDown();
     }
 
@@ -100,10 +93,7 @@ class RModelSkinTest : public DvarTestOn<>
     }
 
     static inline std::vector<GfxWarningType> s_warnings;
-    std::unique_ptr<GfxBackEndData> frame_;
-    std::unique_ptr<GfxScene> scene_;
-    GfxBackEndData* savedFrame_ = nullptr;
-    GfxScene* savedScene_ = nullptr;
+    TestScene testScene_{true};
     std::vector<std::vector<DObjAnimMat>> bases_;
     std::deque<XModel> models_;
 };

@@ -11,14 +11,19 @@
 class TestScene
 {
   public:
-    TestScene() : saved_(scene), savedFrame_(frontEndDataOut), own_(std::make_unique<GfxScene>())
+    // With ownFrame, the frame record is the test's own even where one is open.
+    explicit TestScene(bool ownFrame = false)
+        : saved_(scene), savedFrame_(frontEndDataOut), own_(std::make_unique<GfxScene>())
     {
         scene = own_.get();
         R_InitScene();
-        if (!frontEndDataOut)
+        if (ownFrame || !frontEndDataOut)
         {
             frame_ = std::make_unique<GfxBackEndData>();
             frame_->gfxEntCount = 1;
+            // The frame's view record, which the draw log's reset reads.
+            viewInfo_ = std::make_unique<GfxViewInfo>();
+            frame_->viewInfo = viewInfo_.get();
             frontEndDataOut = frame_.get();
         }
     }
@@ -35,4 +40,5 @@ class TestScene
     GfxBackEndData* savedFrame_;
     std::unique_ptr<GfxScene> own_;
     std::unique_ptr<GfxBackEndData> frame_;
+    std::unique_ptr<GfxViewInfo> viewInfo_;
 };
