@@ -28,20 +28,15 @@ bool BoneInParts(const int* partBits, int bone)
 
 DObjSkelMat R_SkelMatFromAnimMat(const DObjAnimMat& m)
 {
-    const float* q = m.quat;
-    const float w = m.transWeight;
+    float axis[3][3];
+    AnimMatToAxis(&m, axis);
     DObjSkelMat mat = {};
-    mat.axis[0][0] = 1.0f - w * (q[1] * q[1] + q[2] * q[2]);
-    mat.axis[0][1] = w * (q[0] * q[1] + q[2] * q[3]);
-    mat.axis[0][2] = w * (q[0] * q[2] - q[1] * q[3]);
-    mat.axis[1][0] = w * (q[0] * q[1] - q[2] * q[3]);
-    mat.axis[1][1] = 1.0f - w * (q[0] * q[0] + q[2] * q[2]);
-    mat.axis[1][2] = w * (q[1] * q[2] + q[0] * q[3]);
-    mat.axis[2][0] = w * (q[0] * q[2] + q[1] * q[3]);
-    mat.axis[2][1] = w * (q[1] * q[2] - q[0] * q[3]);
-    mat.axis[2][2] = 1.0f - w * (q[0] * q[0] + q[1] * q[1]);
     for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            mat.axis[i][j] = axis[i][j];
         mat.origin[i] = m.trans[i];
+    }
     return mat;
 }
 
