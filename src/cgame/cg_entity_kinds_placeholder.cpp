@@ -1,7 +1,6 @@
-// What the entity kinds call of unbuilt work (the renderer's inline models, destructibles, bolted effects,
-// client sounds, the client scripts' entity threads and footsteps, and effect spawning), with the least
-// behaviour: each records its call; no sound or effect plays, no destructible exists, and the inline
-// models are a table of empty boxes.
+// What the entity kinds call of unbuilt work (destructibles, bolted effects, client sounds, the client
+// scripts' entity threads and footsteps, and effect spawning), with the least behaviour: each records its
+// call; no sound or effect plays and no destructible exists.
 #include "cgame/cg_entity_kinds.h"
 
 #include "cgame/cg_animscripted.h"
@@ -14,20 +13,6 @@
 #include "core/call_trace.h"
 #include "script/scr_vm.h"
 
-namespace
-{
-constexpr int INLINE_MODEL_COUNT = 64;
-GfxBrushModel inlineModels[INLINE_MODEL_COUNT];
-} // namespace
-
-GfxBrushModel* R_GetBrushModel(int index)
-{
-    return index >= 0 && index < INLINE_MODEL_COUNT ? &inlineModels[index] : nullptr;
-}
-void R_LinkBModelEntity(int, int entnum, const GfxBrushModel*)
-{
-    COM_TRACE_CALL_ARGS("%d", entnum);
-}
 int CG_DestructibleUpdate(centity_s*, DObjModel_s*, int numModels, int)
 {
     COM_TRACE_CALL();

@@ -484,3 +484,10 @@ void CG_Shutdown(int localClientNum)
     CG_ClearCompassPingData();
     CG_ShutdownConsoleCommands();
 }
+
+#ifdef BRANDVELL_TEST_HOOKS
+void CG_ResetForTest()
+{
+    s_worldLoaded = false;
+}
+#endif

@@ -25,6 +25,10 @@ void CG_AllocateClientMemory(int maxLocalClients);
 void CG_FreeClientMemory();
 void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence, int clientNum);
 void CG_Shutdown(int localClientNum);
+#ifdef BRANDVELL_TEST_HOOKS
+// A test's fresh engine forgets the renderer's world, so the next level start loads it again.
+void CG_ResetForTest();
+#endif
 // 1 when the frame was built and handed to drawing, 0 when nothing may be drawn yet.
 int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, CubemapShot cubemapShot,
                        int cubemapSize, int renderScreen);

@@ -13,7 +13,3 @@ float CG_GetMenuBlurRadiusOut(int localClientNum)
     return 0.0f;
 }
 
-void R_SetAllowShadowMaps(bool allow)
-{
-    COM_TRACE_CALL_ARGS("%d", allow ? 1 : 0);
-}

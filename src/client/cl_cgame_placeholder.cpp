@@ -15,12 +15,6 @@ void CL_CM_LoadMap(const char* mapname)
     COM_TRACE_CALL();
 }
 
-int LoadWorld(const char* mapname)
-{
-    COM_TRACE_CALL();
-    return 0;
-}
-
 void CL_FinishLoadingModels()
 {
     COM_TRACE_CALL();

@@ -17,6 +17,7 @@
 #include "database/xasset.h"
 #include "game/g_save_memory.h"
 #include "platform/wii_errors.h"
+#include "render/r_world.h"
 #include "render/render.h"
 #include "server/sv_local.h"
 #include "sound/sound.h"
@@ -351,6 +352,14 @@ void CL_StartLoading(const char* mapname, const char* gametype)
     CL_InitRenderer();
     CL_StartHunkUsers();
     SCR_UpdateScreen();
+}
+
+int LoadWorld(const char* mapname)
+{
+    COM_TRACE_CALL();
+    int checksum = 0;
+    R_LoadWorld(mapname, &checksum, 0);
+    return checksum;
 }
 
 static void CL_LoadLevelZone(const char* mapname)

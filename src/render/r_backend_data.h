@@ -632,6 +632,10 @@ struct r_globals_t
     int sunDirLerpEndTime;
     unsigned int frontEndFrameCount;
     unsigned int viewInfoCount;
+    float viewOrg[3]; // the last rendered view's origin and forward axis
+    float viewDir[3];
+    int sunShadowFull;
+    int drawSunShadow;
     int skinnedCacheReachedThreshold;
     GfxScaledPlacement identityPlacement;
     GfxViewParms identityViewParms;

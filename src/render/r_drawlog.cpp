@@ -9,6 +9,7 @@
 #include "render/r_backend_data.h"
 #include "render/r_font.h"
 #include "render/r_refdef.h"
+#include "render/r_scene.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -456,16 +457,20 @@ void R_DrawLogBeginFrame()
 void R_LogSceneView(const refdef_s* refdef)
 {
     // The 3-D scene is not drawn yet; the file keeps the view each frame's scene was given, its floats
-    // exact, so that two runs can be compared view for view.
+    // exact, and what the scene held and sorted, so that two runs can be compared view for view.
     if (!s_logFile || !refdef)
         return;
     float angles[3];
     AxisToAngles(refdef->viewaxis, angles);
-    fprintf(s_logFile, "scene time=%d origin %.9g %.9g %.9g angles %.9g %.9g %.9g fov %.9g\n", refdef->time,
-            static_cast<double>(refdef->vieworg[0]), static_cast<double>(refdef->vieworg[1]),
+    const GfxViewInfo& view = frontEndDataOut->viewInfo[frontEndDataOut->viewInfoIndex];
+    fprintf(s_logFile,
+            "scene time=%d origin %.9g %.9g %.9g angles %.9g %.9g %.9g fov %.9g objects %d models %d brushes %d "
+            "lights %d surfs %u %u %u\n",
+            refdef->time, static_cast<double>(refdef->vieworg[0]), static_cast<double>(refdef->vieworg[1]),
             static_cast<double>(refdef->vieworg[2]), static_cast<double>(angles[0]),
-            static_cast<double>(angles[1]), static_cast<double>(angles[2]),
-            static_cast<double>(refdef->fov_x));
+            static_cast<double>(angles[1]), static_cast<double>(angles[2]), static_cast<double>(refdef->fov_x),
+            scene->sceneDObjCount, scene->sceneModelCount, scene->sceneBrushCount, scene->addedLightCount,
+            view.litInfo.drawSurfCount, view.decalInfo.drawSurfCount, view.emissiveInfo.drawSurfCount);
     fflush(s_logFile);
 }
 

@@ -2,6 +2,9 @@
 // the values handed in so that the frame that draws foliage can read them.
 #include "render/r_foliage.h"
 
+#include "core/call_trace.h"
+#include "render/r_pose.h"
+
 FoliageWindState r_foliageWind;
 
 void R_SetWindDirection(const float* vector)
@@ -53,4 +56,9 @@ void R_FoliageSetInitialBurnState()
 {
     r_foliageBurn.notifies = 0;
     r_foliageBurn.instantNotifies = 0;
+}
+
+void R_FoliageNotifyAICharacterPosition(const float*)
+{
+    COM_TRACE_CALL();
 }

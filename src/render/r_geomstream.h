@@ -11,3 +11,8 @@ void R_GeomStreamResumeDefrag();
 // map entity text is placed there then); its release.
 bool R_GeomStreamExternalAllocAvailable();
 void R_GeomStreamExternalDealloc();
+
+// Once per rendered frame, from the main view's origin and the front end's frame count: the texture
+// streamer's update, then the geometry streamers'.
+void R_StreamUpdate(const float* viewPos, unsigned int frame);
+void R_GeomStreamUpdate(const float* viewPos, unsigned int frame);

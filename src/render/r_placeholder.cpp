@@ -1,6 +1,5 @@
 // The renderer's entry points that the engine core reaches, with the least behaviour until the parts of
-// the renderer that own them are built: it keeps no scene and plays no movie, and its end-of-frame wait
-// sleeps until the frame's end time.
+// the renderer that own them are built: it plays no movie and filters no model into the scene.
 #include "render/render.h"
 
 #include "core/call_trace.h"
@@ -9,19 +8,6 @@
 #include "host/vi/vi.h"
 #include "platform/sys_services.h"
 #include "render/r_dvars.h"
-
-static int s_endTime;
-
-void R_SetEndTime(int endTime)
-{
-    s_endTime = endTime;
-}
-
-void R_WaitEndTime()
-{
-    while (Sys_Milliseconds() < s_endTime)
-        Sys_Sleep(1);
-}
 
 void R_FoliageBeginFrame() {}
 

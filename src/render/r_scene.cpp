@@ -4,15 +4,31 @@
 #include "anim/xmodel_trace.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_entity_kinds.h"
+#include "cgame/cg_view.h"
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/pmem.h"
+#include "core/threads.h"
 #include "core/q_angles.h"
+#include "client/cl_scrn.h"
+#include "core/com_config.h"
+#include "core/com_print.h"
+#include "core/common.h"
+#include "effects/fx_scene.h"
+#include "platform/sys_services.h"
 #include "render/r_codemesh.h"
+#include "render/r_dpvs.h"
+#include "render/r_draw2d.h"
 #include "render/r_dvars.h"
+#include "render/r_frame_params.h"
+#include "render/r_geomstream.h"
 #include "render/r_material.h"
-#include "render/r_warning.h"
+#include "render/r_pose.h"
+#include "render/r_sun.h"
+#include "render/r_surfaces.h"
 #include "render/r_view.h"
+#include "render/r_warning.h"
+#include "render_back/rb_inputs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,7 +195,8 @@ void R_ClearScene(int localClientNum)
     scene->sceneDObjCount = 0;
     scene->sceneModelCount = 0;
     scene->sceneBrushCount = 0;
-    // The visibility's own clear comes with the world's visibility.
+    if (rgp.world)
+        R_ClearDpvsScene();
 }
 
 void R_AddDObjToScene(DObj_s* obj, const cpose_t* pose, int entnum, int renderFlags, const float* lightingOrigin,
@@ -331,4 +348,296 @@ void R_AddSpotLightToScene(const float* origin, const float* dir, float radius, 
     light->canUseShadowMap = r_spotLightShadows->current.enabled ? 1 : 0;
     light->spotShadowIndex = ~0u;
     scene->dynamicSpotLightNearPlaneOffset = offset;
+}
+
+// ---- the view pipeline --------------------------------------------------------------------------------
+
+bool g_allowShadowMaps;
+#ifdef BRANDVELL_TEST_HOOKS
+void (*r_renderSceneHook)(const refdef_s* refdef, const GfxViewInfo* viewInfo);
+#endif
+
+namespace
+{
+int s_endTime;
+// The frame in which a second 3-D view was last refused, so that the refusal prints once a frame.
+unsigned int s_secondViewWarnedFrame = ~0u;
+
+// A list header of the camera's view, as the lit, decal and emissive lists share it.
+void InitCameraListInfo(GfxDrawSurfListInfo* info, int baseTechType, const GfxViewInfo* viewInfo,
+                        const GfxViewParms* viewParmsDraw)
+{
+    R_InitDrawSurfListInfo(info);
+    info->baseTechType = baseTechType;
+    info->viewInfo = viewInfo;
+    std::memcpy(info->viewOrigin, viewParmsDraw->origin, sizeof(info->viewOrigin));
+    info->cameraView = 1;
+}
+
+// Merges stages [firstStage, firstStage + stageCount) into the frame and points the list at what it added.
+void EmitList(unsigned int firstStage, unsigned int stageCount, GfxDrawSurfListInfo* info)
+{
+    const int first = frontEndDataOut->drawSurfCount;
+    R_MergeAndEmitDrawSurfLists(firstStage, stageCount, info);
+    info->drawSurfs = &frontEndDataOut->drawSurfs[first];
+    info->drawSurfCount = static_cast<unsigned int>(frontEndDataOut->drawSurfCount - first);
+}
+
+int EmissiveBaseTechType(const GfxViewInfo* viewInfo)
+{
+    if (gfxDrawMethod.emissiveTechType != TECHNIQUE_EMISSIVE)
+        return gfxDrawMethod.emissiveTechType;
+    if (r_fullbright->current.enabled)
+        return TECHNIQUE_UNLIT;
+    // The first shadowable light after the world's primary lights is the emissive spot light's slot.
+    const unsigned int slot = comWorld.primaryLightCount;
+    const bool hasShadowMap =
+        slot < 256 && (frontEndDataOut->shadowableLightHasShadowMap[slot / 32] >> (slot % 32)) & 1;
+    if (viewInfo->emissiveSpotLightCount && r_spotLightShadows->current.enabled && hasShadowMap)
+        return TECHNIQUE_EMISSIVE_SHADOW;
+    return TECHNIQUE_EMISSIVE;
+}
+
+// Impact marks on the static models and the entities the camera sees.
+void GenerateMarkVerts(int localClientNum)
+{
+    if (!fx_marks || !fx_marks->current.enabled)
+        return;
+    const GfxWorld* world = rgp.world;
+    if (fx_marks_smodels && fx_marks_smodels->current.enabled)
+        FX_GenerateMarkVertsForStaticModels(localClientNum, world->dpvs.smodelCount, world->dpvs.smodelVisData[0]);
+    if (!fx_marks_ents || !fx_marks_ents->current.enabled)
+        return;
+    const int client = static_cast<int>(scene->dpvs.localClientNum);
+    FxMarkDObjUpdateContext markState{};
+    FX_BeginGeneratingMarkVertsForEntModels(client, &markState);
+    const unsigned int ordinaryEnd = gfxCfg.entnumOrdinaryEnd;
+    for (int i = 0; i < scene->sceneDObjCount; ++i)
+    {
+        const GfxSceneEntity& e = scene->sceneDObj[i];
+        if (e.entnum < ordinaryEnd && (scene->sceneDObjVisData[0][i] & 1))
+            FX_GenerateMarkVertsForEntDObj(client, e.entnum, &markState, *CG_GetPoseLightingHandle(e.info.pose), 0,
+                                           e.obj, e.info.pose);
+    }
+    for (int i = 0; i < scene->sceneModelCount; ++i)
+    {
+        const GfxSceneModel& m = scene->sceneModel[i];
+        if (m.entnum < ordinaryEnd && (scene->sceneModelVisData[0][i] & 1) && m.obj)
+            FX_GenerateMarkVertsForEntXModel(client, m.entnum, &markState, *m.cachedLightingHandle, 0, &m.placement);
+    }
+    for (int i = 0; i < scene->sceneBrushCount; ++i)
+    {
+        const GfxSceneBrush& b = scene->sceneBrush[i];
+        if (b.entnum < ordinaryEnd && (scene->sceneBrushVisData[0][i] & 1))
+            FX_GenerateMarkVertsForEntBrush(client, b.entnum, &markState, 0, &b.placement);
+    }
+    FX_EndGeneratingMarkVertsForEntModels(client);
+}
+} // namespace
+
+int R_GetVisibleDLights(const GfxLight** visibleLights)
+{
+    if (r_dlightLimit->current.integer == 0 || gfxDrawMethod.drawScene != GFX_DRAW_SCENE_STANDARD)
+        return 0;
+    R_CullDynamicPointLightsInCameraView();
+    return R_GetPointLightPartitions(visibleLights);
+}
+
+void R_GenerateSortedDrawSurfs(const GfxSceneParms* sceneParms, const GfxViewParms* viewParmsDpvs,
+                               const GfxViewParms* viewParmsDraw, int frameTime)
+{
+    GfxBackEndData* data = frontEndDataOut;
+    const GfxWorld* world = rgp.world;
+    const unsigned int index = rg.viewInfoCount++;
+    data->viewInfoCount = index + 1;
+    data->viewInfoIndex = index;
+    GfxViewInfo* viewInfo = &data->viewInfo[index];
+    rg.sunShadowFull = 0;
+    rg.drawSunShadow = 0;
+
+    viewInfo->input = gfxCmdBufInput;
+    viewInfo->input.data = data;
+    viewInfo->sceneDef = scene->def;
+    viewInfo->viewParms = *viewParmsDraw;
+    viewInfo->sceneViewport = sceneParms->sceneViewport;
+    viewInfo->displayViewport = sceneParms->displayViewport;
+    viewInfo->scissorViewport = sceneParms->scissorViewport;
+    viewInfo->dynamicShadowType = SHADOW_COOKIE;
+    viewInfo->localClientNum = sceneParms->localClientNum;
+    viewInfo->isRenderingFullScreen = sceneParms->isRenderingFullScreen;
+    viewInfo->blurRadius = sceneParms->blurRadius;
+    viewInfo->spotShadowCount = 0;
+    const unsigned int primaryLightCount = std::min<unsigned int>(world->primaryLightCount, MAX_SCENE_PRIMARY_LIGHTS);
+    std::copy_n(sceneParms->primaryLights, primaryLightCount, viewInfo->shadowableLights);
+    viewInfo->shadowableLightCount = primaryLightCount;
+    viewInfo->sunVisibility = sceneParms->sunVisibility;
+    std::fill_n(scene->shadowableLightIsUsed, 256 / 32, 0u); // the first 256 lights' bits
+
+    R_SetFrameFog(&viewInfo->input, viewInfo);
+    R_SetSunConstants(&viewInfo->input, 1.0f);
+    R_DrawCineWarning();
+    float* nearPlaneConst = viewInfo->input.consts[CONST_SRC_CODE_NEAR_PLANE_ORG];
+    nearPlaneConst[0] = 0.984375f * viewParmsDraw->zNear;
+    nearPlaneConst[1] = nearPlaneConst[2] = nearPlaneConst[3] = 0.0f;
+    R_SetFullSceneViewMesh(static_cast<int>(index), viewInfo);
+    R_SetupWorldSurfacesDpvs(viewParmsDpvs);
+    R_SetViewFrustumPlanes(viewInfo);
+    viewInfo->doubleVision = sceneParms->doubleVision;
+    R_SetWaterSheetingFx(viewInfo, sceneParms);
+    R_SetFlameFx(viewInfo, sceneParms);
+    R_SetReviveFx(viewInfo, sceneParms);
+    R_SetPoisonFx(viewInfo, sceneParms);
+
+    const int cameraCell = R_CellForPoint(viewParmsDpvs->origin);
+    R_FilterEntitiesIntoCells(cameraCell);
+    R_AddWorldSurfacesDpvs(viewParmsDpvs, cameraCell);
+    scene->visibleLightCount = R_GetVisibleDLights(scene->visibleLights);
+    R_SetupDLightEffects(viewInfo);
+    R_AddSkyboxModel(viewParmsDraw->origin);
+    const int localClientNum = sceneParms->localClientNum;
+    DynEntPieces_AddDrawSurfs(localClientNum);
+    R_DrawAllDynEnt(viewInfo);
+    R_DrawAllSceneEnt(viewInfo);
+    R_AddAllSceneEntSurfacesCamera(viewInfo);
+    R_GenerateShadowCookies(localClientNum, viewParmsDpvs, viewParmsDraw, &viewInfo->shadowCookieInfo);
+
+    if (gfxDrawMethod.drawScene == GFX_DRAW_SCENE_STANDARD)
+    {
+        // The world's lights are client 0's whatever the view's local client.
+        R_AddAllBspDrawSurfacesCamera(0);
+        R_UpdateDrawMethod(data, viewInfo);
+    }
+    else
+    {
+        R_AddAllBspDrawSurfacesCameraNonlit(world->dpvs.litSurfsBegin, world->dpvs.litSurfsEnd, DRAWSURF_STAGE_BSP);
+        R_AddAllBspDrawSurfacesCameraNonlit(world->dpvs.decalSurfsBegin, world->dpvs.decalSurfsEnd,
+                                            DRAWSURF_STAGE_BSP_DECAL);
+    }
+    R_AddAllBspDrawSurfacesCameraNonlit(world->dpvs.emissiveSurfsBegin, world->dpvs.emissiveSurfsEnd,
+                                        DRAWSURF_STAGE_BSP_EMISSIVE);
+    R_AddAllStaticModelSurfacesCamera(localClientNum);
+
+    InitCameraListInfo(&viewInfo->litInfo, gfxDrawMethod.baseTechType, viewInfo, viewParmsDraw);
+    R_SimpleWaterSceneRender(viewParmsDraw->origin, frameTime, static_cast<unsigned int>(viewInfo->litInfo.viewInfoIndex));
+    R_SortAllStaticModelSurfacesCamera();
+    R_EmitShadowCookieSurfs(viewInfo);
+    EmitList(DRAWSURF_STAGE_BSP, 3, &viewInfo->litInfo);
+    if (r_showLightGrid->current.enabled)
+        R_ShowWiiLightGrid(viewParmsDraw->origin);
+    R_StreamUpdate(viewParmsDraw->origin, rg.frontEndFrameCount);
+    R_GeomStreamUpdate(viewParmsDraw->origin, rg.frontEndFrameCount);
+    if (localClientNum == 0)
+        CL_UpdateSound();
+    FX_RunPhysics(localClientNum);
+    DynEntCl_ProcessEntities(localClientNum);
+    GenerateMarkVerts(localClientNum);
+
+    R_SortDrawSurfs(scene->drawSurfs[DRAWSURF_STAGE_FX_LIGHT], scene->drawSurfCount[DRAWSURF_STAGE_FX_LIGHT]);
+    InitCameraListInfo(&viewInfo->decalInfo, gfxDrawMethod.baseTechType, viewInfo, viewParmsDraw);
+    EmitList(DRAWSURF_STAGE_BSP_DECAL, 6, &viewInfo->decalInfo);
+    R_SortDrawSurfs(scene->drawSurfs[DRAWSURF_STAGE_FX_EMISSIVE], scene->drawSurfCount[DRAWSURF_STAGE_FX_EMISSIVE]);
+    InitCameraListInfo(&viewInfo->emissiveInfo, EmissiveBaseTechType(viewInfo), viewInfo, viewParmsDraw);
+    if (viewInfo->emissiveSpotLightCount)
+        viewInfo->emissiveInfo.light = &viewInfo->emissiveSpotLight;
+    EmitList(DRAWSURF_STAGE_BSP_EMISSIVE, 6, &viewInfo->emissiveInfo);
+}
+
+void R_RenderScene(const refdef_s* refdef, int frameTime)
+{
+    if (r_norefresh->current.enabled)
+        return;
+    if (!rgp.world)
+        Com_Error(ERR_DROP, "\x15R_RenderScene: NULL worldmodel");
+    // The frame has one view record and room for its view parameters only; a second view would write past
+    // them.
+    if (rg.viewInfoCount != 0)
+    {
+        if (s_secondViewWarnedFrame != rg.frontEndFrameCount)
+        {
+            s_secondViewWarnedFrame = rg.frontEndFrameCount;
+            Com_PrintWarning(CON_CHANNEL_GFX, "R_RenderScene: a second 3-D view in one frame is not drawn\n");
+        }
+        return;
+    }
+    std::memcpy(rg.viewOrg, refdef->vieworg, sizeof(rg.viewOrg));
+    std::memcpy(rg.viewDir, refdef->viewaxis[0], sizeof(rg.viewDir));
+    GfxViewParms* viewParmsDraw = R_AllocViewParms();
+    GfxSceneParms sceneParms;
+    R_SetViewParmsForScene(refdef, viewParmsDraw);
+    R_SetSceneParms(refdef, &sceneParms);
+    R_CorrectLodScale(refdef);
+    R_WorldLod_FrameUpdate(scene->def.floatTime, viewParmsDraw->origin, refdef->localClientNum);
+    const GfxViewParms* viewParmsDpvs = r_lockPvs->current.enabled ? &R_LockPvsViewParms() : viewParmsDraw;
+    frontEndDataOut->hideMatureContent = refdef->hideMatureContent;
+    frontEndDataOut->splitscreenUsesFullFrameBuffer = refdef->splitscreenUsesFullFrameBuffer;
+    frontEndDataOut->splitscreen = refdef->splitscreen;
+    R_GenerateSortedDrawSurfs(&sceneParms, viewParmsDpvs, viewParmsDraw, frameTime);
+    R_LogSceneView(refdef);
+#ifdef BRANDVELL_TEST_HOOKS
+    if (r_renderSceneHook)
+        r_renderSceneHook(refdef, &frontEndDataOut->viewInfo[frontEndDataOut->viewInfoIndex]);
+#endif
+}
+
+int R_GetLocalClientNum()
+{
+    return static_cast<int>(scene->dpvs.localClientNum);
+}
+
+const cpose_t* R_SceneEntityPose(const GfxSceneEntity* sceneEnt)
+{
+    return sceneEnt->info.pose;
+}
+
+GfxBrushModel* R_GetBrushModel(int index)
+{
+    const GfxWorld* world = rgp.world;
+    // The index comes from an entity's state, so it is checked against the world it names a model of.
+    if (!world || index < 0 || static_cast<unsigned int>(index) >= world->modelCount)
+        Com_Error(ERR_DROP, "\x15R_GetBrushModel: bad brush model %i", index);
+    return &world->models[index];
+}
+
+void R_SetEndTime(int endTime)
+{
+    s_endTime = endTime;
+}
+
+void R_WaitEndTime()
+{
+    while (Sys_Milliseconds() - s_endTime < 0)
+        Sys_Sleep(1);
+}
+
+void R_SetAllowShadowMaps(bool allow)
+{
+    g_allowShadowMaps = allow;
+}
+
+// ---- links into the world's cells ------------------------------------------------------------------------
+
+void R_LinkDObjEntity(int localClientNum, int entnum, const float* origin, float radius)
+{
+    R_FilterDObjIntoCells(static_cast<unsigned int>(localClientNum), static_cast<unsigned int>(entnum), origin,
+                          radius);
+}
+
+void R_LinkBModelEntity(int localClientNum, int entnum, const GfxBrushModel* bmodel)
+{
+    R_FilterBModelIntoCells(static_cast<unsigned int>(localClientNum), static_cast<unsigned int>(entnum), bmodel);
+}
+
+void R_UnlinkEntity(int localClientNum, int entnum)
+{
+    R_UnfilterEntFromCells(static_cast<unsigned int>(localClientNum), static_cast<unsigned int>(entnum));
+}
+
+void R_LinkDynEnt(unsigned int dynEntId, DynEntityDrawType drawType, const float* mins, const float* maxs)
+{
+    R_FilterDynEntIntoCells(dynEntId, drawType, mins, maxs);
+}
+
+void R_UnlinkDynEnt(unsigned int dynEntId, DynEntityDrawType drawType)
+{
+    R_UnfilterDynEntFromCells(dynEntId, drawType);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/r_backend_data.h"
+#include "collision/cm_types.h" // DynEntityDrawType
 #include "render/r_drawsurf.h"
 #include "render/r_utils.h"
 #include "render/r_world.h"
@@ -191,3 +192,19 @@ void R_ClearScene(int localClientNum);
 GfxParticleCloud* R_AddParticleCloudToScene(Material* material);
 void R_AddOmniLightToScene(const float* origin, float radius, float r, float g, float b, bool);
 void R_AddSpotLightToScene(const float* origin, const float* dir, float radius, float r, float g, float b);
+
+struct GfxSceneParms;
+// One view record of the frame and its sorted draw surfaces: visibility from viewParmsDpvs (the locked
+// viewpoint under r_lockPvs), drawing from viewParmsDraw.
+void R_GenerateSortedDrawSurfs(const GfxSceneParms* sceneParms, const GfxViewParms* viewParmsDpvs,
+                               const GfxViewParms* viewParmsDraw, int frameTime);
+// The dynamic point lights to draw in this view (at most 4).
+int R_GetVisibleDLights(const GfxLight** visibleLights);
+#ifdef BRANDVELL_TEST_HOOKS
+// Called with each rendered view once its draw surfaces are sorted.
+extern void (*r_renderSceneHook)(const refdef_s* refdef, const GfxViewInfo* viewInfo);
+#endif
+// Set by the client game for one local client; nothing in the renderer reads it.
+extern bool g_allowShadowMaps;
+void R_LinkDynEnt(unsigned int dynEntId, DynEntityDrawType drawType, const float* mins, const float* maxs);
+void R_UnlinkDynEnt(unsigned int dynEntId, DynEntityDrawType drawType);

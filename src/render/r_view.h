@@ -55,6 +55,8 @@ extern GfxMeshGlobals gfxMeshGlob;
 // Points the view at its cached full-screen quad, rebuilding the quad only when the scene viewport moved.
 void R_SetFullSceneViewMesh(int viewInfoIndex, GfxViewInfo* viewInfo);
 
+// The near plane's distance, pulled in a little so that the nearest depth stays inside the range.
+constexpr int CONST_SRC_CODE_NEAR_PLANE_ORG = 35;
 // The code constants of the sun: its direction, and its diffuse and specular colours times scale.
 constexpr int CONST_SRC_CODE_SUN_POSITION = 36;
 constexpr int CONST_SRC_CODE_SUN_DIFFUSE = 37;

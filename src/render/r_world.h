@@ -34,6 +34,15 @@ struct GfxSurface
 
 struct GfxWorldDpvsStatic
 {
+    unsigned int smodelCount;
+    // The runs of the surfaces drawn lit, as decals and emissive, as surface numbers [begin, end).
+    unsigned int litSurfsBegin;
+    unsigned int litSurfsEnd;
+    unsigned int decalSurfsBegin;
+    unsigned int decalSurfsEnd;
+    unsigned int emissiveSurfsBegin;
+    unsigned int emissiveSurfsEnd;
+    uint8_t* smodelVisData[3]; // a byte per static model, one row per visibility view
     GfxSurface* surfaces;
     // One template key per surface, rebuilt after every re-sort of the material table.
     GfxDrawSurf* surfaceMaterials;
@@ -45,6 +54,8 @@ struct GfxWorld
 {
     const char* name;
     sunflare_t sun;
+    unsigned int primaryLightCount;
+    unsigned int modelCount;
     GfxBrushModel* models;
     GfxWorldDpvsStatic dpvs;
     GfxLight sunLight;
@@ -52,3 +63,6 @@ struct GfxWorld
 
 // Rebuilds the world's sun light from the light tweak settings.
 void R_UpdateLightsFromDvars();
+// Makes the render world of the map current; its checksum goes to checksum when that is not null.
+// savegame keeps the sun direction a saved game restored.
+void R_LoadWorld(const char* name, int* checksum, int savegame);

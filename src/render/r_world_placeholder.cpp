@@ -1,9 +1,45 @@
-// The world's lights with the least behaviour until worlds load: the light tweaks change nothing drawn;
-// the call is recorded.
+// The render world with the least behaviour until worlds load from fast files: a map's world is one cell
+// with no surfaces, no static models and no primary lights, whose inline models take their boxes from
+// the collision map; the light tweaks change nothing drawn. The calls are recorded.
+#include "collision/cm_types.h"
 #include "core/call_trace.h"
+#include "render/r_backend_data.h"
 #include "render/r_world.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+GfxWorld s_world;
+std::string s_worldName;
+std::vector<GfxBrushModel> s_models;
+} // namespace
 
 void R_UpdateLightsFromDvars()
 {
     COM_TRACE_CALL();
+}
+
+void R_LoadWorld(const char* name, int* checksum, int)
+{
+    COM_TRACE_CALL_ARGS("%s", name);
+    s_worldName = name;
+    // Model 0 is the world itself, so there is one even without a collision map.
+    const unsigned int modelCount = cm.numSubModels ? cm.numSubModels : 1;
+    s_models.assign(modelCount, GfxBrushModel{});
+    for (unsigned int i = 0; i < cm.numSubModels && cm.cmodels; ++i)
+    {
+        std::memcpy(s_models[i].bounds[0], cm.cmodels[i].mins, sizeof(s_models[i].bounds[0]));
+        std::memcpy(s_models[i].bounds[1], cm.cmodels[i].maxs, sizeof(s_models[i].bounds[1]));
+    }
+    s_world = {};
+    s_world.name = s_worldName.c_str();
+    s_world.modelCount = modelCount;
+    s_world.models = s_models.data();
+    rgp.world = &s_world;
+    rgp.needSortMaterials = 1;
+    if (checksum)
+        *checksum = 0;
 }

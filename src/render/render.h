@@ -107,15 +107,6 @@ struct MemoryFile;
 // The fog state's part of the main save state, written or read as the memory file is set up.
 void R_ArchiveFogState(MemoryFile* memFile);
 
-#ifdef BRANDVELL_TEST_HOOKS
-// Until the renderer draws scenes, the scenes it was asked for.
-struct RClientCmdRecord
-{
-    const refdef_s* lastScene;
-    int scenes;
-};
-RClientCmdRecord& R_ClientCmdRecord();
-#endif
 void R_Cinematic_EnableSound(bool enable);
 
 struct XModel;

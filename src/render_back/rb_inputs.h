@@ -16,12 +16,16 @@ enum GfxDrawSceneMethod
 struct GfxDrawMethod
 {
     GfxDrawSceneMethod drawScene;
+    int baseTechType;     // MaterialTechniqueType of the lit lists
     int emissiveTechType; // MaterialTechniqueType of emissive effects and particle clouds
 };
 
 extern GfxDrawMethod gfxDrawMethod;
 // Chooses the draw method from r_fullbright and r_debugShader.
 void R_InitDrawMethod();
+struct GfxViewInfo;
+// The frame's per-primary-light technique table for the view's shadowable lights.
+void R_UpdateDrawMethod(GfxBackEndData* data, const GfxViewInfo* viewInfo);
 
 constexpr int CONST_SRC_CODE_COUNT = 103;
 constexpr int TEXTURE_SRC_CODE_COUNT = 38;
@@ -40,6 +44,8 @@ struct GfxCmdBufInput
 };
 
 extern GfxCmdBufInput gfxCmdBufInput;
+// The view's fog on the pipe, from the frame's fog settings.
+void R_SetFrameFog(GfxCmdBufInput* input, const GfxViewInfo* viewInfo);
 
 // The back end's state for one draw, as far as the front end writes it: a changed code constant bumps its
 // version, so that the back end uploads it again.

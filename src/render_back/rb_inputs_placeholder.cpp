@@ -1,6 +1,6 @@
 // The back end's inputs with the least behaviour until the back end draws scenes: the draw method
-// chooses only how the scene would be drawn, the code inputs and render targets are plain records, and
-// the choice is recorded.
+// chooses only how the scene would be drawn, the code inputs and render targets are plain records, a
+// view's fog and technique table are left to the back end, and the calls are recorded.
 #include "render_back/rb_inputs.h"
 
 #include "core/call_trace.h"
@@ -17,10 +17,27 @@ void R_InitDrawMethod()
 {
     COM_TRACE_CALL();
     if (r_fullbright->current.enabled)
+    {
         gfxDrawMethod.drawScene = GFX_DRAW_SCENE_FULLBRIGHT;
-    else if (r_debugShader->current.integer != 0)
-        gfxDrawMethod.drawScene = GFX_DRAW_SCENE_DEBUGSHADER;
+        gfxDrawMethod.baseTechType = TECHNIQUE_UNLIT;
+        gfxDrawMethod.emissiveTechType = TECHNIQUE_UNLIT;
+    }
     else
-        gfxDrawMethod.drawScene = GFX_DRAW_SCENE_STANDARD;
-    gfxDrawMethod.emissiveTechType = TECHNIQUE_EMISSIVE;
+    {
+        // The debug shader's own technique comes with the back end's technique tables.
+        gfxDrawMethod.drawScene =
+            r_debugShader->current.integer != 0 ? GFX_DRAW_SCENE_DEBUGSHADER : GFX_DRAW_SCENE_STANDARD;
+        gfxDrawMethod.baseTechType = TECHNIQUE_LIT;
+        gfxDrawMethod.emissiveTechType = TECHNIQUE_EMISSIVE;
+    }
+}
+
+void R_UpdateDrawMethod(GfxBackEndData*, const GfxViewInfo*)
+{
+    COM_TRACE_CALL();
+}
+
+void R_SetFrameFog(GfxCmdBufInput*, const GfxViewInfo*)
+{
+    COM_TRACE_CALL();
 }

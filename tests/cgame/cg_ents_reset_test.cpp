@@ -128,7 +128,7 @@ TEST_F(CgEntsResetTest, ABrushModelMoverKeepsItsLastOriginRecord)
     EXPECT_EQ(arrays_->origins[12][0], 3.0f);
     EXPECT_EQ(e.previousEventSequence, 9);
     // The reset relinks the brush even inside its old box, with the exact box.
-    EXPECT_EQ(Calls("R_LinkBModelEntity"), 1);
+    EXPECT_EQ(Calls("R_FilterBModelIntoCells"), 1);
     EXPECT_EQ(bmodel->writable.mins[2], e.pose.origin[2] - 4.0f);
     EXPECT_EQ(bmodel->writable.maxs[1], e.pose.origin[1] + 3.0f);
     *bmodel = {};

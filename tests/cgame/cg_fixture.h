@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class CgTest : public DvarTest
     void SetUp() override
     {
         DvarTest::SetUp();
+        world_.emplace();
         cgArray = arrays_.cg.get();
         // The renderer's start registers its settings, the full-screen films' that the client game's effects
         // read among them.
@@ -48,6 +50,7 @@ class CgTest : public DvarTest
         cls = {};
         cgArray = nullptr;
         bgs = nullptr;
+        world_.reset();
         DvarTest::TearDown();
     }
 
@@ -73,6 +76,8 @@ class CgTest : public DvarTest
     CgArrays arrays_;
     // The renderer's scene the client game adds its objects to.
     TestScene scene_;
+    // The world its brush models come from.
+    std::optional<TestWorld> world_;
     cg_s& cg() { return *arrays_.cg; }
     std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
     std::unique_ptr<clientConnection_t> connection_ = std::make_unique<clientConnection_t>();

@@ -230,20 +230,20 @@ TEST_F(CgMoversTest, ABrushMoverIsRelinkedOnlyWhenItLeavesItsWidenedBox)
     bmodel.bounds[1][2] = 5.0f;
     mover.pose.origin[0] = 100.0f;
     CG_UpdateBModelWorldBounds(0, &mover, 1);
-    EXPECT_EQ(Calls("R_LinkBModelEntity"), 1);
+    EXPECT_EQ(Calls("R_FilterBModelIntoCells"), 1);
     EXPECT_EQ(bmodel.writable.mins[0], 90.0f); // forced: the exact box
     EXPECT_EQ(bmodel.writable.maxs[1], 20.0f);
 
     mover.pose.origin[0] = 101.0f; // the exact box has no room: relinked, widened by 16
     CG_UpdateBModelWorldBounds(0, &mover, 0);
-    EXPECT_EQ(Calls("R_LinkBModelEntity"), 2);
+    EXPECT_EQ(Calls("R_FilterBModelIntoCells"), 2);
     EXPECT_EQ(bmodel.writable.mins[0], 91.0f - 16.0f);
     mover.pose.origin[0] = 117.0f; // 16 more: still inside the widened box (equality passes)
     CG_UpdateBModelWorldBounds(0, &mover, 0);
-    EXPECT_EQ(Calls("R_LinkBModelEntity"), 2);
+    EXPECT_EQ(Calls("R_FilterBModelIntoCells"), 2);
     mover.pose.origin[0] = 117.5f;
     CG_UpdateBModelWorldBounds(0, &mover, 0);
-    EXPECT_EQ(Calls("R_LinkBModelEntity"), 3);
+    EXPECT_EQ(Calls("R_FilterBModelIntoCells"), 3);
     EXPECT_EQ(bmodel.writable.mins[0], 107.5f - 16.0f);
     EXPECT_EQ(bmodel.writable.maxs[0], 127.5f + 16.0f);
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,12 @@ class CgSnapshotTest : public EngineTest
   protected:
     // The renderer's scene the entity pass adds its objects to.
     TestScene scene_;
+    // The world its brush models come from.
+    std::optional<TestWorld> world_;
     void SetUp() override
     {
         EngineTest::SetUp();
+        world_.emplace();
         // The client's collision world is cleared to the clip map's bounds and links brush models by
         // their inline models: a small map is loaded.
         StaticPools_ResetPhysicalMemory();
@@ -100,6 +104,7 @@ class CgSnapshotTest : public EngineTest
         map_.reset();
         Hunk_ResetForTest();
         StaticPools_ResetPhysicalMemory();
+        world_.reset();
         EngineTest::TearDown();
     }
 

@@ -210,7 +210,7 @@ TEST_F(CgSnapshotTest, AnEffectEntityThatLeavesHasItsEffectEndedAndItsHandleClea
     EXPECT_EQ(cent(4).pose.fx.effect, 0u);
     EXPECT_EQ(cent(4).pose.fx.triggerTime, 0);
     EXPECT_EQ(Calls("UniqueHandleToEffect"), 1);
-    EXPECT_EQ(Calls("R_UnlinkEntity"), 2);
+    EXPECT_EQ(Calls("R_UnfilterEntFromCells"), 2);
     EXPECT_FALSE(cent(5).pose.isRagdoll);
     EXPECT_EQ(cent(5).pose.ragdollHandle, 0);
     EXPECT_EQ(Calls("Ragdoll_Remove"), 1);

@@ -25,6 +25,7 @@
 #include "host/os/os_control.h"
 #include "platform/sys_services.h"
 #include "platform/wii_aim.h"
+#include "render/r_scene.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
@@ -867,16 +868,14 @@ TEST_F(CgViewTest, OneLocalClientFillsTheScreen)
 {
     CG_InitViewDefaults();
     cgsArray[0] = cgs_t{};
+    g_allowShadowMaps = false;
     CG_ForceFullScreenView();
     EXPECT_EQ(cgsArray[0].viewX, 0);
     EXPECT_EQ(cgsArray[0].viewY, 0);
     EXPECT_EQ(cgsArray[0].viewWidth, 640);
     EXPECT_EQ(cgsArray[0].viewHeight, 480);
     EXPECT_NEAR(cgsArray[0].viewAspect, 1.3333f, 1e-4f);
-    const std::vector<std::string> trace = Trace();
-    ASSERT_EQ(Count(trace, "R_SetAllowShadowMaps"), 1);
-    const auto at = std::find(trace.begin(), trace.end(), "R_SetAllowShadowMaps") - trace.begin();
-    EXPECT_STREQ(com_callTraceArgs[at], "1"); // shadow maps allowed
+    EXPECT_TRUE(g_allowShadowMaps);
     EXPECT_EQ(CG_GetViewPriority(0), 0);
     EXPECT_FALSE(CG_IsViewHiding2DElements(0));
     const ClientViewParams* v = CG_GetLocalClientViewParams(0);
@@ -888,9 +887,9 @@ TEST_F(CgViewTest, AViewLerpDoesNothingWithOneLocalClient)
 {
     CG_InitViewDefaults();
     CG_SetFullscreenViewLerp(0, true, 1, 1000);
-    Com_ClearCallTrace();
+    g_allowShadowMaps = false;
     CG_UpdateViewLerp(1500);
-    EXPECT_EQ(Count(Trace(), "R_SetAllowShadowMaps"), 0);
+    EXPECT_FALSE(g_allowShadowMaps) << "the viewports were not laid out again";
     EXPECT_EQ(CG_GetLocalClientViewParams(0)->width, 1.0f);
 }
 } // namespace

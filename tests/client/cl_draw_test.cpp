@@ -7,8 +7,10 @@
 #include "render/r_backend_data.h"
 #include "render/r_refdef.h"
 #include "render/r_draw2d.h"
+#include "render/r_dvars.h"
 #include "render/render.h"
 #include "support/gfx_defaults.h"
+#include "support/test_scene.h"
 
 namespace
 {
@@ -18,7 +20,6 @@ class ClientDrawTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
-        R_ClientCmdRecord() = {};
         cls = {};
         cls.vidConfig = {1280, 720, 1280, 720, 60.0f, 1, 1, 1, 16.0f / 9.0f, 1.0f, 1.0f, 1024, 0, false};
         clientUIActives[0] = {};
@@ -90,6 +91,10 @@ TEST_F(ClientDrawTest, NoScaleAlignmentPassesTheRectangleUnchanged)
 
 TEST_F(ClientDrawTest, SceneRecordsTheLastViewAndScreenQueriesReadTheDisplay)
 {
+    R_RegisterDvars();
+    TestScene scene(true);
+    TestWorld world;
+    rg.viewInfoCount = 0;
     refdef_s refdef = {};
     refdef.vieworg[0] = 1;
     refdef.vieworg[1] = 2;
@@ -103,7 +108,10 @@ TEST_F(ClientDrawTest, SceneRecordsTheLastViewAndScreenQueriesReadTheDisplay)
     EXPECT_FLOAT_EQ(pos[2], 3);
     EXPECT_FLOAT_EQ(cls.debugRenderPos[1], 2);
     EXPECT_FLOAT_EQ(forward[0], 0.5f);
-    EXPECT_EQ(R_ClientCmdRecord().lastScene, &refdef);
+    // The renderer made the frame's view of it.
+    EXPECT_EQ(frontEndDataOut->viewInfoCount, 1u);
+    EXPECT_EQ(frontEndDataOut->viewInfo[0].viewParms.origin[1], 2.0f);
+    rg.viewInfoCount = 0;
 
     int w, h;
     float aspect;

@@ -6,6 +6,7 @@
 #include "cl_yard_fixture.h"
 
 #include "bgame/bg_public.h"
+#include "cgame/cg_entities.h"
 #include "cgame/cg_local.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
@@ -19,7 +20,12 @@
 #include "host/kpad/kpad_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "anim/dobj.h"
+#include "core/call_trace.h"
+#include "core/com_dobj.h"
 #include "render/r_draw2d.h"
+#include "render/r_refdef.h"
+#include "render/r_scene.h"
 #include "server/sv_local.h"
 #include "support/heap_count.h"
 
@@ -173,6 +179,79 @@ bool CountedDrawActiveFrame(int localClientNum, int serverTime, int renderScreen
     return drew != 0;
 }
 
+// What the renderer was given in one frame, checked against what the client game asked of it.
+struct SceneCheck
+{
+    bool on = false;
+    int views = 0;      // this frame's
+    int checkedViews = 0;
+    int objects = 0;    // scene objects and models, over the play
+    int brushAdds = 0;
+    std::vector<std::string> problems;
+};
+SceneCheck s_sceneCheck;
+
+void Problem(const std::string& text)
+{
+    if (s_sceneCheck.problems.size() < 20)
+        s_sceneCheck.problems.push_back(text);
+}
+
+// Every object the client game added this frame, in the order it added them, is one scene object or
+// scene model, holding its animated object and its pose's origin, and found again by its entity number;
+// the view record is the refdef's.
+void CheckScene(const refdef_s* refdef, const GfxViewInfo* view)
+{
+    ++s_sceneCheck.views;
+    ++s_sceneCheck.checkedViews;
+    if (com_callTraceCount >= CALL_TRACE_MAX)
+        Problem("the frame's call record is full");
+    int dobj = 0, model = 0, brushes = 0;
+    for (int i = 0; i < com_callTraceCount; ++i)
+    {
+        const std::string call = com_callTrace[i];
+        brushes += call == "R_AddBrushModelToSceneFromAngles";
+        if (call != "R_AddDObjToScene")
+            continue;
+        const int entnum = std::atoi(com_callTraceArgs[i]);
+        // The view weapon is the client game's own object, added under no entity.
+        const auto isEntitysObject = [entnum](const DObj_s* obj) {
+            return entnum == ENTITYNUM_NONE ? obj != nullptr : obj == Com_GetClientDObj(entnum, 0);
+        };
+        if (dobj < scene->sceneDObjCount && scene->sceneDObj[dobj].entnum == entnum)
+        {
+            const GfxSceneEntity& e = scene->sceneDObj[dobj];
+            if (!isEntitysObject(e.obj) || scene->dpvs.sceneDObjIndex[entnum] != dobj)
+                Problem("scene object " + std::to_string(dobj) + " is not entity " + std::to_string(entnum));
+            float origin[3];
+            CG_GetPoseOrigin(e.info.pose, origin);
+            if (std::memcmp(origin, e.placement.base.origin, sizeof(origin)) != 0)
+                Problem("scene object " + std::to_string(dobj) + " is not where its pose is");
+            ++dobj;
+        }
+        else if (model < scene->sceneModelCount && scene->sceneModel[model].entnum == entnum)
+        {
+            const GfxSceneModel& m = scene->sceneModel[model];
+            if (!isEntitysObject(m.obj) || m.model != DObjGetModel(m.obj, 0) ||
+                scene->dpvs.sceneXModelIndex[entnum] != model)
+                Problem("scene model " + std::to_string(model) + " is not entity " + std::to_string(entnum));
+            ++model;
+        }
+        else
+            Problem("entity " + std::to_string(entnum) + " added but not in the scene");
+    }
+    if (dobj != scene->sceneDObjCount || model != scene->sceneModelCount)
+        Problem("the scene holds objects nobody added");
+    s_sceneCheck.objects += dobj + model;
+    s_sceneCheck.brushAdds += brushes;
+    // The level's brush models have no surfaces yet, so none is kept; nothing adds lights yet.
+    if (scene->sceneBrushCount != 0 || scene->addedLightCount != 0)
+        Problem("brushes or lights in the scene");
+    if (std::memcmp(view->viewParms.origin, refdef->vieworg, sizeof(refdef->vieworg)) != 0 ||
+        view->sceneDef.time != scene->def.time || view->litInfo.viewInfo != view)
+        Problem("the view record is not the refdef's");
+}
+
 class ClientYardRunTest : public ServerTest
 {
   protected:
@@ -185,6 +264,8 @@ class ClientYardRunTest : public ServerTest
 
     void TearDown() override
     {
+        r_renderSceneHook = nullptr;
+        s_sceneCheck = {};
         cg_drawActiveFrameHook = nullptr;
         s_countAllocations = false;
         ServerTest::TearDown();
@@ -252,6 +333,11 @@ class ClientYardRunTest : public ServerTest
         int activeFrames = 0;
         for (int frame = 0; frame < maxFrames && KPADHostNowMs() < playMs; ++frame)
         {
+            if (s_sceneCheck.on)
+            {
+                Com_ClearCallTrace();
+                s_sceneCheck.views = 0;
+            }
             Com_Frame();
             Com_SyncThreads();
             const cg_s& cg = cgArray[0];
@@ -268,6 +354,9 @@ class ClientYardRunTest : public ServerTest
             const bool active = clientUIActives[0].connectionState == CA_ACTIVE && cg.nextSnap;
             if (!active)
                 continue;
+            if (s_sceneCheck.on && s_sceneCheck.views != 1)
+                Problem(std::to_string(s_sceneCheck.views) + " views at " + std::to_string(KPADHostNowMs()) +
+                        " ms");
             // The first frames of the level set up what its frames then reuse.
             s_countAllocations = ++activeFrames > 200;
 
@@ -344,6 +433,21 @@ TEST_F(ClientYardRunTest, TheClientsPredictionOfEveryAcknowledgedCommandIsTheSer
     EXPECT_GT(run.counts.eventsPlayed, 0);
     EXPECT_EQ(run.counts.saves, 1) << "the checkpoint";
     EXPECT_NE(run.console.find("sample_yard summary: "), std::string::npos);
+}
+
+// Every frame of the play hands the renderer one view, whose record is filled from it, and a scene that
+// holds exactly the objects the client game added, in their order.
+TEST_F(ClientYardRunTest, EachFramesSceneHoldsWhatTheClientGameAddedAndFillsOneView)
+{
+    s_sceneCheck.on = true;
+    r_renderSceneHook = CheckScene;
+    const YardClientRun run = Play();
+    std::printf("%d views, %d objects in their scenes, %d brush model adds\n", s_sceneCheck.checkedViews,
+                s_sceneCheck.objects, s_sceneCheck.brushAdds);
+    for (const std::string& problem : s_sceneCheck.problems)
+        ADD_FAILURE() << problem;
+    EXPECT_GT(s_sceneCheck.checkedViews, 500);
+    EXPECT_GT(s_sceneCheck.objects, s_sceneCheck.checkedViews) << "the soldiers and the weapons";
 }
 
 // Once the level is under way, the client game's frame (prediction, entities, view, HUD and what it

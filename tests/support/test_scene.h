@@ -5,6 +5,7 @@
 
 #include "render/r_backend_data.h"
 #include "render/r_scene.h"
+#include "render/r_world.h"
 
 #include <memory>
 
@@ -41,4 +42,29 @@ class TestScene
     std::unique_ptr<GfxScene> own_;
     std::unique_ptr<GfxBackEndData> frame_;
     std::unique_ptr<GfxViewInfo> viewInfo_;
+};
+
+// A world of one cell with no surfaces and a row of empty inline models, current while it lives; the
+// world before it comes back when it goes. A fixture makes it after its engine is set up (which forgets
+// the world).
+class TestWorld
+{
+  public:
+    static constexpr unsigned int MODEL_COUNT = 64;
+    TestWorld() : saved_(rgp.world)
+    {
+        world_.name = "test";
+        world_.modelCount = MODEL_COUNT;
+        world_.models = models_;
+        rgp.world = &world_;
+    }
+    ~TestWorld() { rgp.world = saved_; }
+    TestWorld(const TestWorld&) = delete;
+    TestWorld& operator=(const TestWorld&) = delete;
+    GfxWorld& world() { return world_; }
+
+  private:
+    GfxWorld* saved_;
+    GfxBrushModel models_[MODEL_COUNT] = {};
+    GfxWorld world_{};
 };

@@ -1,4 +1,5 @@
 // Fixtures every suite shares.
+#include "cgame/cg_public.h"
 #include "support/test_support.h"
 
 #include "client/cl_scrn.h"
@@ -80,6 +81,7 @@ void EngineTest::SetUp()
     updateScreenCalled = 0;
     scr_initialized = 0;
     R_ResetForTest();
+    CG_ResetForTest();
     // The graphics library allocates through the module's callbacks, as the module entry installs them.
     Sys_SetupKXCallbacks(0, 0);
     Sys_ResetCriticalSectionsForTest();
