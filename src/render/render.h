@@ -102,7 +102,8 @@ void R_GeomStreamAllocateMemory();
 
 void R_UpdateTeamColors(const float* allies, const float* axis);
 struct refdef_s;
-void R_RenderScene(const refdef_s* refdef, int arg);
+// Renders the frame's one 3-D view into the frame's view record and sorted draw surfaces.
+void R_RenderScene(const refdef_s* refdef, int frameTime);
 struct MemoryFile;
 // The fog state's part of the main save state, written or read as the memory file is set up.
 void R_ArchiveFogState(MemoryFile* memFile);
