@@ -4,8 +4,65 @@
 
 #include "collision/cm_types.h" // DynEntityDrawType
 #include "render/r_backend_data.h"
+#include "render/r_scene.h"
+#include "render/r_utils.h" // DpvsPlane
+
+#include <cstdint>
 
 struct GfxBrushModel;
+struct GfxPortal;
+struct mnode_t;
+
+constexpr int DPVS_MAX_CELLS = 1024;
+constexpr int DPVS_CHILD_PLANES = 2048;
+constexpr int DPVS_FRUSTUM_PLANES = 14;
+constexpr int DPVS_ENT_VIS_WORDS = SCENE_ENTITY_WORDS;
+
+// What one view culls with: its planes, and the render flags that hide a scene entity in it.
+struct DpvsView
+{
+    uint32_t renderFxFlagsCull;
+    DpvsPlane frustumPlanes[DPVS_FRUSTUM_PLANES];
+    int frustumPlaneCount;
+};
+
+struct PortalHeapNode
+{
+    GfxPortal* portal;
+    float dist;
+};
+
+constexpr int DPVS_HULL_POINTS = 64;
+union GfxHullPointsPool
+{
+    float points[DPVS_HULL_POINTS][2];
+    GfxHullPointsPool* nextFree;
+};
+
+// The walk's state and what it leaves for the culling of cells and entities. One walk at a time.
+struct DpvsGlob
+{
+    DpvsPlane viewPlane; // the view's near plane, 0.1 behind the eye
+    DpvsPlane fogPlane;
+    const DpvsPlane* nearPlane;
+    const DpvsPlane* farPlane; // null: no far plane
+    const GfxMatrix* viewProjMtx;
+    const GfxMatrix* invViewProjMtx;
+    const GfxMatrix* projMtx;
+    float viewOrg[4]; // the eye (w 1), or the direction towards an eye at infinity (w 0)
+    int viewOrgIsDir;
+    int queuedCount;
+    PortalHeapNode* portalQueue;
+    GfxHullPointsPool* nextFreeHullPoints;
+    float cullDist; // the map's; 0 for none
+    DpvsPlane childPlanes[DPVS_CHILD_PLANES];
+    DpvsView views[GFX_LOD_CLIENT_COUNT][DPVS_VIEW_COUNT];
+    // A bit per entity filtered into at least one cell (entity n: bit 31 - (n & 31) of word n >> 5).
+    uint32_t entVisBits[GFX_LOD_CLIENT_COUNT][DPVS_ENT_VIS_WORDS];
+    uint32_t* cellBits; // where a visited cell is marked
+    uint32_t cellVisibleBits[DPVS_MAX_CELLS / 32];
+};
+extern DpvsGlob dpvsGlob;
 
 // The camera view's set-up before the walk, and the view record's copy of its frustum.
 void R_SetupWorldSurfacesDpvs(const GfxViewParms* viewParms);
@@ -23,6 +80,16 @@ void R_DrawAllSceneEnt(const GfxViewInfo* viewInfo);
 void R_AddAllSceneEntSurfacesCamera(const GfxViewInfo* viewInfo);
 // The scene's visibility rows, cleared for a new frame.
 void R_ClearDpvsScene();
+// Makes the view the current one of the cell commands; the view that was.
+unsigned int R_SetVisData(unsigned int viewIndex);
+
+// Clears a local client's entities from the cell rows, its linked bits and its filter records, as its
+// first snapshot starts.
+void R_InitSceneData(int localClientNum);
+// At world load: no dynamic entity is in a cell.
+void DynEntCl_InitFilter();
+// Whether the box reaches the cell, by the world's cell tree from root.
+bool R_BoundsInCell(const mnode_t* root, int cellIndex, const float* mins, const float* maxs);
 
 void R_FilterDObjIntoCells(unsigned int localClientNum, unsigned int entnum, const float* origin, float radius);
 void R_FilterBModelIntoCells(unsigned int localClientNum, unsigned int entnum, const GfxBrushModel* bmodel);

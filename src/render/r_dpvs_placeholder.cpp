@@ -1,6 +1,5 @@
-// The world's visibility with the least behaviour until the world's cells and portals are built: the
-// camera stands in cell 0, nothing is found visible and no entity is kept in a cell; each call is
-// recorded, so that the scene's order can be checked.
+// The portal walk and the culling of cells and entities with the least behaviour until they are built:
+// nothing is found visible; each call is recorded, so that the scene's order can be checked.
 #include "render/r_dpvs.h"
 
 #include "core/call_trace.h"
@@ -16,11 +15,6 @@ void R_SetViewFrustumPlanes(GfxViewInfo*)
     COM_TRACE_CALL();
 }
 
-int R_CellForPoint(const float*)
-{
-    COM_TRACE_CALL();
-    return 0;
-}
 
 void R_FilterEntitiesIntoCells(int)
 {
@@ -52,37 +46,14 @@ void R_AddAllSceneEntSurfacesCamera(const GfxViewInfo*)
     COM_TRACE_CALL();
 }
 
-void R_ClearDpvsScene()
-{
-    COM_TRACE_CALL();
-}
 
-void R_InitSceneData(int)
-{
-    COM_TRACE_CALL();
-}
 
-void R_FilterDObjIntoCells(unsigned int, unsigned int entnum, const float*, float)
-{
-    COM_TRACE_CALL_ARGS("%u", entnum);
-}
 
-void R_FilterBModelIntoCells(unsigned int, unsigned int entnum, const GfxBrushModel*)
-{
-    COM_TRACE_CALL_ARGS("%u", entnum);
-}
 
-void R_UnfilterEntFromCells(unsigned int, unsigned int entnum)
-{
-    COM_TRACE_CALL_ARGS("%u", entnum);
-}
 
-void R_FilterDynEntIntoCells(unsigned int dynEntId, DynEntityDrawType, const float*, const float*)
-{
-    COM_TRACE_CALL_ARGS("%u", dynEntId);
-}
 
-void R_UnfilterDynEntFromCells(unsigned int dynEntId, DynEntityDrawType)
+
+unsigned int R_SetVisData(unsigned int)
 {
-    COM_TRACE_CALL_ARGS("%u", dynEntId);
+    return 0;
 }

@@ -92,14 +92,46 @@ struct GfxSceneBrush
     uint8_t reflectionProbeIndex;
 };
 
-constexpr int SCENE_ENTITY_NUMBERS = 1024;
+// Entity numbers the renderer keeps a slot for (the configuration's entity count, which the scene's
+// tables are sized by once rather than allocated).
+constexpr int SCENE_ENTITY_NUMBERS = 2048;
+constexpr int SCENE_ENT_VIS_ARRAYS = 7;
+constexpr int SCENE_ENTITY_WORDS = SCENE_ENTITY_NUMBERS / 32; // an entity bit row's words
+constexpr unsigned int SCENE_NO_RECORD = 0xFFFF;
+
+// What an entity was filtered into the cells with: its radius (animated entities and models) or its
+// brush model.
+union GfxEntCellRefInfo
+{
+    float radius;
+    const GfxBrushModel* bmodel;
+};
+
 // The scene's parts that visibility reads and writes.
 struct GfxSceneDpvs
 {
     unsigned int localClientNum;
-    // Which scene model or scene object an entity became this frame, by entity number.
+    // Per view 0 to 2: 0 not found visible, 1 visible, 2 outside the view's frustum; 3 to 6 are only
+    // cleared and carried into the scene records.
+    uint8_t entVisData[SCENE_ENT_VIS_ARRAYS][SCENE_ENTITY_NUMBERS];
+    // Which scene model or scene object an entity became this frame, by entity number (SCENE_NO_RECORD:
+    // none).
     uint16_t sceneXModelIndex[SCENE_ENTITY_NUMBERS];
     uint16_t sceneDObjIndex[SCENE_ENTITY_NUMBERS];
+    GfxEntCellRefInfo entInfo[GFX_LOD_CLIENT_COUNT][SCENE_ENTITY_NUMBERS];
+};
+
+// A dynamic model or brush the camera found, in the world's lists.
+struct GfxSceneDynModel
+{
+    XModelDrawInfo info;
+    uint16_t dynEntId;
+};
+
+struct GfxSceneDynBrush
+{
+    BModelDrawInfo info;
+    uint16_t dynEntId;
 };
 
 struct GfxScene
@@ -159,7 +191,7 @@ struct GfxScene
     GfxVisibleLight visLightShadow[4];
     const GfxLight* visibleLights[4];
     int visibleLightCount;
-    GfxDrawSurf* entOverflowedDrawBuf;
+    uint8_t entOverflowedDrawBuf[SCENE_ENTITY_NUMBERS / 8]; // a bit per brush entity whose records did not fit
 
     int sceneDObjCount;
     GfxSceneEntity sceneDObj[MAX_SCENE_DOBJS];

@@ -1,6 +1,7 @@
 // The render world as far as the renderer's front end reads it so far; the world load fills the rest.
 #pragma once
 
+#include "collision/cm_types.h" // cplane_s
 #include "database/xasset.h"
 #include "render/r_refdef.h"
 #include "render/r_sun.h"
@@ -8,6 +9,8 @@
 #include <cstdint>
 
 struct Material;
+struct GfxSceneDynModel;
+struct GfxSceneDynBrush;
 
 // An inline model of the world: its world box as last linked, its local box and its run of the world's
 // surfaces. Model 0 is the world itself.
@@ -32,9 +35,49 @@ struct GfxSurface
     uint8_t lightmapIndex; // its draw-surface key carries the low 5 bits
 };
 
+// The world's cells as a tree of 16-bit words: a node whose first word w is below cellCount + 1 is the
+// leaf of cell w - 1 (0: outside every cell); any other node is split by plane w - (cellCount + 1) and
+// its second word is the offset from its first word to its back child (the front child follows it).
+struct mnode_t
+{
+    uint16_t cellIndex;
+    uint16_t rightChildOffset;
+};
+
+struct GfxWorldDpvsPlanes
+{
+    int cellCount;
+    cplane_s* planes;
+    uint16_t* nodes;
+    // 2 x cellCount rows of 256 words: the animated entities and models filtered into each cell, then the
+    // brush entities. Within a row each local client has its own run of words.
+    uint32_t* sceneEntCellBits;
+};
+
+constexpr int DYNENT_DRAW_TYPES = 2;
+constexpr int DPVS_VIEW_COUNT = 3;
+
+// The dynamic entities filtered into each cell and what each view found of them, per draw type.
+struct GfxWorldDpvsDynamic
+{
+    unsigned int dynEntClientWordCount[DYNENT_DRAW_TYPES]; // words of a cell's row
+    unsigned int dynEntClientCount[DYNENT_DRAW_TYPES];
+    uint32_t* dynEntCellBits[DYNENT_DRAW_TYPES];              // cellCount rows each
+    uint8_t* dynEntVisData[DYNENT_DRAW_TYPES][DPVS_VIEW_COUNT]; // a byte per entity
+};
+
+// What visibility keeps of the world's water cells.
+struct GfxSimpleWaterData
+{
+    int numCells;
+    uint8_t* cellVisData;
+};
+
 struct GfxWorldDpvsStatic
 {
     unsigned int smodelCount;
+    unsigned int smodelVisDataCount;
+    uint8_t* surfaceVisData[3]; // a byte per surface of the world model, one row per view
     // The runs of the surfaces drawn lit, as decals and emissive, as surface numbers [begin, end).
     unsigned int litSurfsBegin;
     unsigned int litSurfsEnd;
@@ -58,6 +101,11 @@ struct GfxWorld
     unsigned int modelCount;
     GfxBrushModel* models;
     GfxWorldDpvsStatic dpvs;
+    GfxWorldDpvsPlanes dpvsPlanes;
+    GfxWorldDpvsDynamic dpvsDyn;
+    GfxSceneDynModel* sceneDynModel;
+    GfxSceneDynBrush* sceneDynBrush;
+    GfxSimpleWaterData simpleWaterData;
     GfxLight sunLight;
 };
 

@@ -15,6 +15,10 @@ namespace
 GfxWorld s_world;
 std::string s_worldName;
 std::vector<GfxBrushModel> s_models;
+// The one cell's tree: a single leaf.
+uint16_t s_nodes[1] = {1};
+// Its two entity rows: the animated entities and models, then the brush entities.
+uint32_t s_entCellBits[2 * 256];
 } // namespace
 
 void R_UpdateLightsFromDvars()
@@ -38,6 +42,10 @@ void R_LoadWorld(const char* name, int* checksum, int)
     s_world.name = s_worldName.c_str();
     s_world.modelCount = modelCount;
     s_world.models = s_models.data();
+    s_world.dpvsPlanes.cellCount = 1;
+    s_world.dpvsPlanes.nodes = s_nodes;
+    std::memset(s_entCellBits, 0, sizeof(s_entCellBits));
+    s_world.dpvsPlanes.sceneEntCellBits = s_entCellBits;
     rgp.world = &s_world;
     rgp.needSortMaterials = 1;
     if (checksum)

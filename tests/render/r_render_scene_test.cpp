@@ -109,7 +109,6 @@ TEST_F(RenderSceneTest, TheViewPipelineRunsItsStepsInOrder)
         "R_SetFrameFog",
         "R_SetupWorldSurfacesDpvs",
         "R_SetViewFrustumPlanes",
-        "R_CellForPoint",
         "R_FilterEntitiesIntoCells",
         "R_AddWorldSurfacesDpvs",
         "R_CullDynamicPointLightsInCameraView",

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -32,14 +33,13 @@ class RSceneTest : public DvarTest
         obj_.numModels = 1;
         obj_.radius = 30.0f;
         pose_.origin[0] = 100.0f;
-        savedWorld_ = rgp.world;
-        rgp.world = &world_;
+        world_.emplace();
         R_ClearScene(0);
         frontEndDataOut->gfxEntCount = 1;
     }
     void TearDown() override
     {
-        rgp.world = savedWorld_;
+        world_.reset();
         DvarTest::TearDown();
     }
 
@@ -55,8 +55,7 @@ class RSceneTest : public DvarTest
     XModel* models_[2] = {};
     DObj_s obj_{};
     cpose_t pose_{};
-    GfxWorld world_{};
-    GfxWorld* savedWorld_ = nullptr;
+    std::optional<TestWorld> world_;
 };
 
 TEST_F(RSceneTest, AOneModelObjectWithoutTreeOrSkinIsASceneModelUnlessItAsksToBeAnimated)

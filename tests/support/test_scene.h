@@ -56,6 +56,9 @@ class TestWorld
         world_.name = "test";
         world_.modelCount = MODEL_COUNT;
         world_.models = models_;
+        world_.dpvsPlanes.cellCount = 1;
+        world_.dpvsPlanes.nodes = nodes_;
+        world_.dpvsPlanes.sceneEntCellBits = entCellBits_;
         rgp.world = &world_;
     }
     ~TestWorld() { rgp.world = saved_; }
@@ -66,5 +69,7 @@ class TestWorld
   private:
     GfxWorld* saved_;
     GfxBrushModel models_[MODEL_COUNT] = {};
+    uint16_t nodes_[1] = {1}; // the one cell's leaf
+    uint32_t entCellBits_[2 * 256] = {};
     GfxWorld world_{};
 };
