@@ -83,7 +83,7 @@ Vec3 Conjugated(const float* q, const float* v)
 }
 
 // A model-space point of the base pose carried by a bone from its base pose to its pose.
-[[maybe_unused]] Vec3 MoveByBone(const DObjAnimMat& base, const DObjAnimMat& posed, const float* p)
+Vec3 MoveByBone(const DObjAnimMat& base, const DObjAnimMat& posed, const float* p)
 {
     const float rel[3] = {p[0] - base.trans[0], p[1] - base.trans[1], p[2] - base.trans[2]};
     const Vec3 local = Conjugated(base.quat, rel);
@@ -91,13 +91,13 @@ Vec3 Conjugated(const float* q, const float* v)
     return {{turned.v[0] + posed.trans[0], turned.v[1] + posed.trans[1], turned.v[2] + posed.trans[2]}};
 }
 
-[[maybe_unused]] Vec3 TurnByBone(const DObjAnimMat& base, const DObjAnimMat& posed, const float* n)
+Vec3 TurnByBone(const DObjAnimMat& base, const DObjAnimMat& posed, const float* n)
 {
     const Vec3 local = Conjugated(base.quat, n);
     return Rotate(posed.quat, local.v);
 }
 
-[[maybe_unused]] float BigFloat(const uint8_t* at)
+float BigFloat(const uint8_t* at)
 {
     const uint32_t word = static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
                           static_cast<uint32_t>(at[2]) << 8 | at[3];
@@ -116,7 +116,7 @@ struct Influence
 // The simple float streams of a skin pool read into each vertex's influences: op 1 runs of one bone (the
 // bone in the high byte of the word, the run in the low), op 2 runs of two bones with a pair of weight
 // bytes a vertex (each a 256th). Any other op fails the test: the yard's body has none.
-[[maybe_unused]] std::vector<std::vector<Influence>> Influences(const GfxSkinPool& pool)
+std::vector<std::vector<Influence>> Influences(const GfxSkinPool& pool)
 {
     std::vector<std::vector<Influence>> out;
     const uint16_t* cmd = pool.CmdList;
@@ -257,6 +257,138 @@ class RYardModelsTest : public DvarTestOn<DatabaseTest>
     alignas(32) static inline uint8_t s_fifo[64 * 1024];
     static inline std::vector<void*> s_blocks;
 };
+
+// An axis soldier where the yard's map places one, turned to face the allies, his helmet turned by the
+// head controller: the root and the helmet each move the base pose differently, so a vertex skinned by the
+// wrong bone or the wrong matrix is seen. Skinned by the visibility pass's late request.
+TEST_F(RYardModelsTest, TheSoldiersSkinnedVerticesAreHisStoredOnesMovedByTheBonesOfHisPose)
+{
+    ASSERT_NE(soldier_, nullptr);
+    ASSERT_EQ(soldier_->numsurfs, 1);
+    const XSurface& body = soldier_->surfs[0];
+    ASSERT_TRUE(body.deformed);
+    ASSERT_EQ(body.wiiSurf.numPools, 1);
+    const GfxSkinPool& pool = body.wiiSurf.pools[0].skin;
+    const std::vector<std::vector<Influence>> influences = Influences(pool);
+    ASSERT_EQ(influences.size(), size_t(pool.NVerts));
+    const int helmet = BoneNamed(soldier_, "j_helmet");
+
+    struct Case
+    {
+        const char* what;
+        int cullIn;
+    };
+    const Case cases[] = {{"skinned late by the visibility pass", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        R_ClearScene(0);
+        frontEndDataOut->surfPos = 0;
+        CL_ResetSkeletonCache(0);
+        ViewOffset(60.0f, -20.0f, 4.0f);
+        const float origin[3] = {460.0f, -100.0f, 8.0f};
+        centity_s& e = Entity(12, ET_ACTOR, soldier_, origin, 180.0f);
+        e.pose.actor.proneType = 0;
+        e.pose.actor.headBone = static_cast<uint8_t>(helmet);
+        e.pose.actor.pitch = 20.0f;
+        e.pose.actor.height_or_yaw = 35.0f;
+        e.pose.cullIn = c.cullIn;
+        const float lightingOrigin[3] = {460.0f, -100.0f, 40.0f};
+        const int skinnedBefore = vrxPerfInfo.SkinVerts;
+
+        R_AddDObjToScene(objects_[12], &e.pose, 12, RENDER_FLAG_SCENE_OBJECT, lightingOrigin, 0.0f, 0.0f, 0.0f,
+                         0.0f, -1);
+        ASSERT_EQ(scene->sceneDObjCount, 1);
+        GfxSceneEntity& ent = scene->sceneDObj[0];
+        if (c.cullIn == 0)
+        {
+            EXPECT_EQ(ent.cull.state, uint32_t(CULL_STATE_NEW));
+            EXPECT_TRUE(R_SkinAndBoundSceneEnt(&ent));
+        }
+        ASSERT_EQ(ent.cull.state, CULL_STATE_DONE + 1u);
+        EXPECT_EQ(vrxPerfInfo.SkinVerts - skinnedBefore, static_cast<int>(pool.NVerts));
+
+        // The pose: the root stands at the map's place less the view offset, turned by the entity's yaw;
+        // the helmet is turned away from it.
+        const DObjAnimMat* bones = DObjGetRotTransArray(objects_[12]);
+        ASSERT_NE(bones, nullptr);
+        const float ahead[3] = {1.0f, 0.0f, 0.0f};
+        const Vec3 rootAhead = Rotate(bones[0].quat, ahead);
+        EXPECT_NEAR(rootAhead.v[0], -1.0f, 1e-5f);
+        EXPECT_NEAR(bones[0].trans[0], 400.0f, 1e-4f);
+        EXPECT_NEAR(bones[0].trans[1], -80.0f, 1e-4f);
+        EXPECT_NEAR(bones[0].trans[2], 4.0f, 1e-4f);
+        const Vec3 helmetAhead = Rotate(bones[helmet].quat, ahead);
+        EXPECT_GT(std::fabs(helmetAhead.v[1]), 0.3f);
+        EXPECT_GT(std::fabs(helmetAhead.v[2]), 0.2f);
+
+        // Its bounds: each bone box its surfaces use, moved by its posed bone and raised by the view offset.
+        float mins[3] = {1e30f, 1e30f, 1e30f}, maxs[3] = {-1e30f, -1e30f, -1e30f};
+        const int* lodBits = soldier_->lodInfo[ent.cull.lods[0]].partBits;
+        for (int b = 0; b < soldier_->numBones; ++b)
+        {
+            if (!(static_cast<uint32_t>(lodBits[b >> 5]) & (0x80000000u >> (b & 31))))
+                continue;
+            const float(*box)[3] = soldier_->boneInfo[b].bounds;
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                const float p[3] = {box[corner & 1][0], box[(corner >> 1) & 1][1], box[corner >> 2][2]};
+                const Vec3 turned = Rotate(bones[b].quat, p);
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float at = turned.v[k] + bones[b].trans[k] + scene->def.viewOffset[k];
+                    mins[k] = std::min(mins[k], at);
+                    maxs[k] = std::max(maxs[k], at);
+                }
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(ent.cull.mins[k], mins[k], 1e-3f) << k;
+            EXPECT_NEAR(ent.cull.maxs[k], maxs[k], 1e-3f) << k;
+        }
+
+        // His one record: skinned from vertex 0 of the object, his model's bones from the object's first.
+        ASSERT_EQ(ent.cull.skinnedSurfs, frontEndDataOut->surfsBuffer);
+        const auto* record = static_cast<const GfxModelSkinnedSurface*>(ent.cull.skinnedSurfs);
+        EXPECT_EQ(record->skinnedCachedOffset, 0);
+        EXPECT_EQ(record->xsurf, &body);
+        EXPECT_EQ(record->info.baseMat, soldier_->baseMat);
+        EXPECT_EQ(record->info.boneIndex, 0);
+        EXPECT_EQ(record->info.boneCount, soldier_->numBones);
+        EXPECT_EQ(record->info.gfxEntIndex, ent.gfxEntIndex);
+        ASSERT_NE(record->skinnedVert, nullptr);
+        // The definition's arrays are the skinned vertices only while the command draws them.
+        EXPECT_EQ(body.wiiSurf.vtxDef->Components[0].Base, nullptr);
+
+        // Every skinned vertex (position then normal, big-endian floats) against its stored one moved by its
+        // bones' weighted moves from the base pose to the pose.
+        const auto* out = static_cast<const uint8_t*>(record->skinnedVert);
+        for (int v = 0; v < pool.NVerts; ++v)
+        {
+            SCOPED_TRACE(v);
+            const uint8_t* src = pool.PosNorm + 24 * v;
+            const float p[3] = {BigFloat(src), BigFloat(src + 4), BigFloat(src + 8)};
+            const float n[3] = {BigFloat(src + 12), BigFloat(src + 16), BigFloat(src + 20)};
+            float pos[3] = {}, nrm[3] = {};
+            for (const Influence& inf : influences[v])
+            {
+                const Vec3 moved = MoveByBone(soldier_->baseMat[inf.bone], bones[inf.bone], p);
+                const Vec3 turned = TurnByBone(soldier_->baseMat[inf.bone], bones[inf.bone], n);
+                for (int k = 0; k < 3; ++k)
+                {
+                    pos[k] += inf.weight * moved.v[k];
+                    nrm[k] += inf.weight * turned.v[k];
+                }
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_NEAR(BigFloat(out + 24 * v + 4 * k), pos[k], 2e-3f) << k;
+                EXPECT_NEAR(BigFloat(out + 24 * v + 12 + 4 * k), nrm[k], 1e-4f) << k;
+            }
+        }
+    }
+}
 
 // The carbine and the mounted gun hang whole on their roots: never skinned, each record placed where its
 // object stands. As a scene model (one model, no tree) the record takes the object's placement; as an
