@@ -1,6 +1,6 @@
-// What the entity pass calls of unbuilt work (the renderer, the client records of animated objects,
-// ragdolls), with the least behaviour: each records its call and changes nothing, and no animation list or
-// tree exists.
+// What the entity pass calls of unbuilt work (the renderer's entity links, the client records of animated
+// objects, ragdolls), with the least behaviour: each records its call and changes nothing, and no animation
+// list or tree exists.
 #include "cgame/cg_entities.h"
 
 #include "core/call_trace.h"
@@ -8,11 +8,6 @@
 void R_LinkDObjEntity(int, int entnum, const float*, float)
 {
     COM_TRACE_CALL_ARGS("%d", entnum);
-}
-const cpose_t* R_SceneEntityPose(const GfxSceneEntity*)
-{
-    COM_TRACE_CALL();
-    return {};
 }
 XAnim_s* CG_ScriptAnims(int, bool)
 {

@@ -260,7 +260,8 @@ class RYardModelsTest : public DvarTestOn<DatabaseTest>
 
 // An axis soldier where the yard's map places one, turned to face the allies, his helmet turned by the
 // head controller: the root and the helmet each move the base pose differently, so a vertex skinned by the
-// wrong bone or the wrong matrix is seen. Skinned by the visibility pass's late request.
+// wrong bone or the wrong matrix is seen. Skinned when he is added (the client game, which saw him last
+// frame, asks for it ahead) or by the visibility pass's late request.
 TEST_F(RYardModelsTest, TheSoldiersSkinnedVerticesAreHisStoredOnesMovedByTheBonesOfHisPose)
 {
     ASSERT_NE(soldier_, nullptr);
@@ -278,7 +279,7 @@ TEST_F(RYardModelsTest, TheSoldiersSkinnedVerticesAreHisStoredOnesMovedByTheBone
         const char* what;
         int cullIn;
     };
-    const Case cases[] = {{"skinned late by the visibility pass", 0}};
+    const Case cases[] = {{"skinned ahead when added", 2}, {"skinned late by the visibility pass", 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -306,6 +307,8 @@ TEST_F(RYardModelsTest, TheSoldiersSkinnedVerticesAreHisStoredOnesMovedByTheBone
             EXPECT_TRUE(R_SkinAndBoundSceneEnt(&ent));
         }
         ASSERT_EQ(ent.cull.state, CULL_STATE_DONE + 1u);
+        // A request ahead is answered once; one skinned late marks the pose for skinning ahead next frame.
+        EXPECT_EQ(e.pose.cullIn, c.cullIn == 2 ? 0 : 2);
         EXPECT_EQ(vrxPerfInfo.SkinVerts - skinnedBefore, static_cast<int>(pool.NVerts));
 
         // The pose: the root stands at the map's place less the view offset, turned by the entity's yaw;
