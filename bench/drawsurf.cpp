@@ -6,12 +6,37 @@
 // of materials and varied object numbers, with some keys repeated (surfaces of one chain). Both sides of
 // a pair start each iteration from the same unsorted copy. The stages of the merge are filled as a busy
 // view fills them (the scene's producers do not write them yet): world, static-model, entity and effects
-// lists of the lit, decal and emissive runs, each sorted, about 2,400 keys in all. Before timing, the sort
-// must agree with std::sort and the merge with a reference merge by sort key, or the benchmark fails (exit
-// code 1).
+// lists of the lit, decal and emissive runs, each sorted, about 2,400 keys in all.
+//
+// The yard's stages are what the yard's opening frame puts into them: its seven soldiers, the mounted gun
+// and the player's carbine, loaded from the yard's zone and placed as its map places them, given their
+// surface records (the soldiers' skinned), then put through the entity camera pass into stages 2, 5 and 11
+// and sorted there as the frame does. The world's and the static models' stages (0, 1, 3, 4, 9, 10) stay
+// empty until the world's surfaces are drawn, and the effects' stages are left empty too.
+//
+// Before timing, the sort must agree with std::sort and the merge with a reference merge by sort key, or
+// the benchmark fails (exit code 1).
+#include "anim/dobj.h"
+#include "anim/xmodel.h"
+#include "core/kx_glue.h"
+#include "core/q_angles.h"
+#include "core/threads.h"
+#include "database/database.h"
+#include "database/db_local.h"
+#include "host/gx/gx.h"
+#include "host/os/os.h"
+#include "platform/sys_main.h"
 #include "render/r_backend_data.h"
 #include "render/r_drawsurf.h"
+#include "render/r_entity_surfs.h"
+#include "render/r_init.h"
+#include "render/r_material.h"
+#include "render/r_material_query.h"
+#include "render/r_model_pose.h"
+#include "render/r_model_skin.h"
 #include "render/r_scene.h"
+#include "script/scr_stringlist.h"
+#include "vrx/vrx.h"
 
 #include "ratio_report.h"
 
@@ -20,8 +45,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -87,18 +116,216 @@ void RunSort(benchmark::State& state, size_t n, bool ours)
 // Keys per stage: 0-2 lit, 3-8 decal (6 to 8 effects), 9-14 emissive (12 to 14 effects).
 constexpr int kStageKeys[15] = {620, 1100, 240, 40, 60, 12, 90, 30, 20, 70, 45, 10, 60, 20, 8};
 
+// ---- the yard's stages ----------------------------------------------------------------------------------
+
+// The yard's soldiers as its map places them (the allies facing the axis across the yard), and its
+// mounted gun; the player stands at his start with his carbine (the soldiers' rifles have no model).
+struct YardPlace
+{
+    float origin[3];
+    float yaw;
+};
+constexpr YardPlace kYardSoldiers[] = {{{-860.0f, -120.0f, 8.0f}, 0.0f}, {{-860.0f, 120.0f, 8.0f}, 0.0f},
+                                       {{-780.0f, -170.0f, 8.0f}, 0.0f}, {{460.0f, -100.0f, 8.0f}, 180.0f},
+                                       {{460.0f, 80.0f, 8.0f}, 180.0f},  {{660.0f, 0.0f, 8.0f}, 180.0f},
+                                       {{800.0f, -300.0f, 8.0f}, 180.0f}};
+constexpr YardPlace kYardTurret = {{700.0f, 680.0f, 96.0f}, 180.0f};
+constexpr YardPlace kYardPlayer = {{-900.0f, 0.0f, 8.0f}, 0.0f};
+// Where the player holds his carbine, from his origin: ahead of him, below his eye.
+constexpr float kCarbineOffset[3] = {12.0f, -4.0f, 52.0f};
+
+void Rotated(const float* quat, const float* v, float* out)
+{
+    const float t[3] = {2.0f * (quat[1] * v[2] - quat[2] * v[1]), 2.0f * (quat[2] * v[0] - quat[0] * v[2]),
+                        2.0f * (quat[0] * v[1] - quat[1] * v[0])};
+    out[0] = v[0] + quat[3] * t[0] + (quat[1] * t[2] - quat[2] * t[1]);
+    out[1] = v[1] + quat[3] * t[1] + (quat[2] * t[0] - quat[0] * t[2]);
+    out[2] = v[2] + quat[3] * t[2] + (quat[0] * t[1] - quat[1] * t[0]);
+}
+
+GfxPlacement PlacementAt(const YardPlace& place, const float* offset)
+{
+    GfxPlacement p = {};
+    const float angles[3] = {0.0f, place.yaw, 0.0f};
+    AnglesToQuat(angles, p.quat);
+    float turned[3] = {0.0f, 0.0f, 0.0f};
+    if (offset)
+        Rotated(p.quat, offset, turned);
+    for (int k = 0; k < 3; ++k)
+        p.origin[k] = place.origin[k] + turned[k];
+    return p;
+}
+
+XModel* YardModel(const char* name)
+{
+    XModel* model = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, name, false, 0).model;
+    if (!model || !model->numsurfs)
+        throw std::runtime_error(std::string("the yard's zone has no model ") + name);
+    // The sample zones' models carry no materials yet (their handles are null, which the camera pass would
+    // read): here their surfaces are drawn with the default material.
+    for (int i = 0; i < model->numsurfs; ++i)
+        if (!model->materialHandles[i])
+            model->materialHandles[i] = const_cast<Material*>(R_DefaultMaterial());
+    return model;
+}
+
+void LoadZone(const char* name)
+{
+    const std::string path = std::string(BRANDVELL_SAMPLE_DISC_SOURCE) + "/" + name + ".ff";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> zone{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (zone.empty() || !DB_LoadZoneBytesForTest(zone.data(), zone.size(), name, 0))
+        throw std::runtime_error(std::string("the zone does not load from ") + path);
+}
+
+// The engine as start-up leaves it for the frame's front end: the graphics defaults' and the yard's zones
+// loaded, the built-in materials kept, and the pipe with a render-work ring the skinned vertices go to.
+void StartYard()
+{
+    static bool done;
+    if (done)
+        return;
+    done = true;
+    OSInit();
+    Sys_RunStaticInitialisers();
+    Sys_InitMainThread();
+    const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
+    R_ConfigureRenderer(&config);
+    SL_Init(SCRIPTINSTANCE_SERVER);
+    DB_ResetDatabaseForTest();
+    LoadZone("gfx_defaults");
+    LoadZone("sample_yard");
+    Material_Init();
+    alignas(32) static uint8_t fifo[64 * 1024];
+    GXInit(fifo, sizeof(fifo));
+    Sys_SetupKXCallbacks(0, 0);
+    vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, 256 * 1024, true);
+}
+
+// An animated object of one model, posed as it stands: the root at its place, every other bone carried
+// from its base pose by the root (the client game's pose of a standing object, its controllers idle).
+struct YardObject
+{
+    DObj_s obj = {};
+    XModel* models[1] = {};
+    std::vector<DObjAnimMat> skeleton;
+    GfxSceneEntity* ent = nullptr;
+};
+
+void Pose(YardObject* o, XModel* model, const GfxPlacement& at)
+{
+    o->models[0] = model;
+    o->obj.numModels = 1;
+    o->obj.numBones = model->numBones;
+    o->obj.models = o->models;
+    o->skeleton.assign(model->numBones, DObjAnimMat{});
+    for (int b = 0; b < model->numBones; ++b)
+    {
+        DObjAnimMat& m = o->skeleton[b];
+        std::memcpy(m.quat, at.quat, sizeof(m.quat));
+        Rotated(at.quat, model->baseMat[b].trans, m.trans);
+        for (int k = 0; k < 3; ++k)
+            m.trans[k] += at.origin[k] - scene->def.viewOffset[k];
+        m.transWeight = 2.0f;
+    }
+    o->obj.skel.mat = o->skeleton.data();
+}
+
+// The yard's frame: its objects added to the scene, their records written (the soldiers' skinned), then
+// the camera pass over the scene's objects and models into the entity stages, each sorted.
+std::vector<std::vector<GfxDrawSurf>> YardStages()
+{
+    StartYard();
+    XModel* soldier = YardModel("sample_yard_soldier");
+    XModel* carbine = YardModel("sample_yard_carbine");
+    XModel* turret = YardModel("sample_yard_turret");
+    frontEndDataOut->surfPos = 0;
+    frontEndDataOut->gfxEntCount = 1;
+
+    static std::deque<YardObject> objects;
+    objects.clear();
+    auto addObject = [](XModel* model, const GfxPlacement& at)
+    {
+        YardObject& o = objects.emplace_back();
+        Pose(&o, model, at);
+        GfxSceneEntity& ent = scene->sceneDObj[scene->sceneDObjCount++];
+        ent = {};
+        ent.obj = &o.obj;
+        ent.placement.base = at;
+        ent.placement.scale = 1.0f;
+        // Bounded: the client game's pose above stands for the bounds request, which asks it for one.
+        ent.cull.state = CULL_STATE_BOUNDED;
+        std::memset(ent.cull.lods, -1, sizeof(ent.cull.lods));
+        ent.cull.lods[0] = 0;
+        o.ent = &ent;
+        R_SkinSceneDObj(&ent, &ent, &o.obj, o.skeleton.data(), 0);
+    };
+    auto addModel = [](XModel* model, const GfxPlacement& at)
+    {
+        GfxSceneModel& m = scene->sceneModel[scene->sceneModelCount++];
+        m = {};
+        m.model = model;
+        m.placement.base = at;
+        m.placement.scale = 1.0f;
+        m.radius = model->radius;
+        if (!R_SkinXModel(&m.info, m.model, nullptr, &m.placement.base, m.placement.scale, m.gfxEntIndex))
+            throw std::runtime_error("the carbine's records do not fit the frame");
+    };
+    scene->sceneDObjCount = 0;
+    scene->sceneModelCount = 0;
+    for (const YardPlace& place : kYardSoldiers)
+        addObject(soldier, PlacementAt(place, nullptr));
+    addObject(turret, PlacementAt(kYardTurret, nullptr));
+    addModel(carbine, PlacementAt(kYardPlayer, kCarbineOffset));
+
+    // The camera pass: lit, decal and emissive cursors at stages 2, 5 and 11, no dynamic lights.
+    const int stages[CAMERA_REGION_COUNT] = {2, 5, 11};
+    GfxDrawSurf* cursors[CAMERA_REGION_COUNT];
+    GfxDrawSurf* limits[CAMERA_REGION_COUNT];
+    for (int r = 0; r < CAMERA_REGION_COUNT; ++r)
+    {
+        cursors[r] = scene->drawSurfs[stages[r]];
+        limits[r] = cursors[r] + scene->maxDrawSurfCount[stages[r]];
+    }
+    for (int i = 0; i < scene->sceneDObjCount; ++i)
+        R_AddDObjSurfacesCamera(&scene->sceneDObj[i], cursors, limits, 0);
+    for (int i = 0; i < scene->sceneModelCount; ++i)
+    {
+        GfxSceneModel& m = scene->sceneModel[i];
+        R_AddXModelSurfacesCamera(&m.info, m.model, m.placement.base.origin, m.gfxEntIndex, 0, 0, cursors, limits, 0);
+    }
+    std::vector<std::vector<GfxDrawSurf>> out(15);
+    for (int r = 0; r < CAMERA_REGION_COUNT; ++r)
+    {
+        GfxDrawSurf* start = scene->drawSurfs[stages[r]];
+        const int count = static_cast<int>(cursors[r] - start);
+        R_SortDrawSurfs(start, count);
+        out[stages[r]].assign(start, start + count);
+    }
+    return out;
+}
+
+constexpr int YARD = 0; // the merge input of the yard's stages
+
 struct MergeInput
 {
     std::unique_ptr<GfxBackEndData> data = std::make_unique<GfxBackEndData>();
     std::unique_ptr<GfxScene> sceneRecord = std::make_unique<GfxScene>();
     std::vector<std::vector<GfxDrawSurf>> stages;
     size_t total = 0;
-    // mix: the sort keys of each sorted stage.
+    // mix: the sort keys of each sorted stage, or YARD.
     explicit MergeInput(int mix)
     {
         frontEndDataOut = data.get();
         scene = sceneRecord.get();
         R_InitScene();
+        if (mix == YARD)
+        {
+            stages = YardStages();
+            for (const std::vector<GfxDrawSurf>& keys : stages)
+                total += keys.size();
+            return;
+        }
         for (int s = 0; s < 15; ++s)
         {
             // The effects' stages past the first of a triple hold one sort key each (48, then the decals'
@@ -119,17 +346,25 @@ struct MergeInput
     {
         for (int s = 0; s < 15; ++s)
         {
-            memcpy(scene->drawSurfs[s], stages[s].data(), stages[s].size() * sizeof(GfxDrawSurf));
+            if (!stages[s].empty()) // the yard's empty stages have no data to copy from
+                memcpy(scene->drawSurfs[s], stages[s].data(), stages[s].size() * sizeof(GfxDrawSurf));
             scene->drawSurfCount[s] = (int)stages[s].size();
         }
     }
 };
 
-// Stages of eight sort keys each, and of two.
+// The yard's input is made only when its case runs or is checked: the zones load then.
+MergeInput& Yard()
+{
+    static MergeInput yard(YARD);
+    return yard;
+}
+
+// Stages of eight sort keys each, of two, and the yard's.
 MergeInput& Merge(int mix)
 {
     static MergeInput eight(8), two(2);
-    MergeInput& in = mix == 8 ? eight : two;
+    MergeInput& in = mix == 8 ? eight : mix == 2 ? two : Yard();
     frontEndDataOut = in.data.get();
     scene = in.sceneRecord.get();
     return in;
@@ -203,9 +438,27 @@ bool Agrees()
             return false;
         }
     }
-    for (int mix : {8, 2})
+    for (int mix : {8, 2, YARD})
     {
         MergeInput& in = Merge(mix);
+        if (mix == YARD)
+        {
+            // Everything drew: each soldier's body skinned, the mounted gun and the carbine rigid, a key each.
+            size_t skinned = 0, rigid = 0;
+            for (const std::vector<GfxDrawSurf>& keys : in.stages)
+                for (GfxDrawSurf key : keys)
+                {
+                    skinned += R_DrawSurfSurfType(key) == SF_XMODEL_SKINNED;
+                    rigid += R_DrawSurfSurfType(key) == SF_XMODEL_RIGID;
+                }
+            if (in.total != std::size(kYardSoldiers) + 2 || skinned != std::size(kYardSoldiers) || rigid != 2)
+            {
+                printf("the yard's stages hold %zu keys (%zu skinned, %zu rigid), not a skinned one for each of its "
+                       "%zu soldiers and a rigid one for the mounted gun and the carbine\n",
+                       in.total, skinned, rigid, std::size(kYardSoldiers));
+                return false;
+            }
+        }
         in.FillStages();
         EmitFrame();
         std::vector<GfxDrawSurf> expected = ReferenceMerge(in.stages, 0, 3);
@@ -218,7 +471,7 @@ bool Agrees()
                                               frontEndDataOut->drawSurfs + frontEndDataOut->drawSurfCount);
         if (merged != expected)
         {
-            printf("the merge of stages of %d sort keys disagrees with the reference merge\n", mix);
+            printf("the merge of stages of %d sort keys (0: the yard's) disagrees with the reference merge\n", mix);
             return false;
         }
     }
@@ -232,6 +485,9 @@ int main(int argc, char** argv)
     bench::Initialize(&argc, argv);
     if (!Agrees())
         return 1;
+    const MergeInput& yard = Yard();
+    printf("the yard's entity stages: %zu lit keys (stage 2), %zu decal (5), %zu emissive (11)\n",
+           yard.stages[2].size(), yard.stages[5].size(), yard.stages[11].size());
     for (size_t n : {5000u, 2048u, 1024u})
     {
         const std::string suffix = std::to_string(n);
@@ -240,9 +496,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("BM_StdSort" + suffix).c_str(),
                                      [n](benchmark::State& s) { RunSort(s, n, false); });
     }
-    for (int mix : {8, 2})
+    for (int mix : {8, 2, YARD})
     {
-        const std::string suffix = std::to_string(mix);
+        const std::string suffix = mix == YARD ? "Yard" : std::to_string(mix);
         benchmark::RegisterBenchmark(("BM_MergeStages" + suffix).c_str(),
                                      [mix](benchmark::State& s) { RunMerge(s, mix); });
         benchmark::RegisterBenchmark(("BM_MemcpyStages" + suffix).c_str(),
@@ -260,6 +516,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("merge, 8 sort keys a stage / memcpy", "BM_MergeStages8", "BM_MemcpyStages8",
                         "at most 1.5");
     reporter.PrintRatio("merge, 2 sort keys a stage / memcpy", "BM_MergeStages2", "BM_MemcpyStages2",
+                        "at most 1.5");
+    reporter.PrintRatio("merge, the yard's stages / memcpy", "BM_MergeStagesYard", "BM_MemcpyStagesYard",
                         "at most 1.5");
     benchmark::Shutdown();
     return 0;

@@ -32,6 +32,22 @@ void AddTriangle(const std::vector<ColVert>& verts, std::vector<uint16_t>* tris,
         std::swap(b, c);
     tris->insert(tris->end(), {a, b, c});
 }
+
+// Bone b of a 128-bit mask is word b / 32, the top bit shifted right by b mod 32.
+void AddPartBit(int* partBits, int bone)
+{
+    partBits[bone >> 5] = (int)((uint32_t)partBits[bone >> 5] | (0x80000000u >> (bone & 31)));
+}
+
+// The level's bones are those of its surfaces: the renderer poses, bounds and skins only those.
+void SetLodPartBits(XModel* model, const XModelBoxSurfaces* storage)
+{
+    int* bits = model->lodInfo[0].partBits;
+    std::memset(bits, 0, 4 * sizeof(int));
+    for (const XSurface& surf : storage->surfs)
+        for (int w = 0; w < 4; ++w)
+            bits[w] |= surf.partBits[w];
+}
 } // namespace
 
 void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage)
@@ -73,6 +89,7 @@ void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage)
         surf.vertListCount = 1;
         surf.vertList = &storage->lists[i];
         surf.colVerts = verts.data();
+        AddPartBit(surf.partBits, record.boneIdx);
     }
     model->surfs = storage->surfs.data();
     model->materialHandles = storage->materials.data();
@@ -80,6 +97,7 @@ void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage)
     model->lodInfo[0].dist = 1e9f;
     model->lodInfo[0].numsurfs = (uint16_t)count;
     model->lodInfo[0].surfIndex = 0;
+    SetLodPartBits(model, storage);
     if (!model->numLods)
         model->numLods = 1;
     model->collModelSource = 0;
@@ -242,6 +260,12 @@ void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, ui
             sv.bone[1] = uint8_t(nearest);
             sv.weight[0] = sv.weight[1] = 128;
         }
+        // The surface hangs on every bone its vertices blend.
+        std::memset(surf.partBits, 0, sizeof(surf.partBits));
+        for (const SkinVertex& sv : verts)
+            for (int b = 0; b < sv.nbones; ++b)
+                AddPartBit(surf.partBits, sv.bone[b]);
         XSurfaceBuildSkinnedGeometry(&surf, BuildSkinPool(verts, type), &storage->geometry[i]);
     }
+    SetLodPartBits(model, storage);
 }

@@ -37,7 +37,8 @@ struct XModelBoxSurfaces
 };
 
 // Builds the surfaces of model's collision records (collSurfs, numCollSurfs) into storage and points
-// the model's level 0 and collision source at them.
+// the model's level 0 and collision source at them; each surface's bones are its record's bone, and the
+// level's bones those of its surfaces.
 void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage);
 
 // A rigid surface's geometry from its collision vertices and triangles: one vertex pool of the vertices
@@ -53,5 +54,6 @@ void XSurfaceBuildSkinnedGeometry(XSurface* surf, const SkinBuiltPool& pool, XSu
 void XModelBuildBoxGeometry(XModel* model, XModelBoxSurfaces* storage);
 // Every box surface of the model is skinned instead, through a pool of the given type: a corner on
 // the root's side of the box's middle height moves with the root bone; one above it is blended half and
-// half from the root and the model's bone nearest to it (the root alone for a model of one bone).
+// half from the root and the model's bone nearest to it (the root alone for a model of one bone). The
+// surfaces' bones become those their vertices blend, and the level's bones those of its surfaces.
 void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, uint16_t type);

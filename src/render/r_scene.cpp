@@ -258,6 +258,12 @@ void R_AddDObjToScene(DObj_s* obj, const cpose_t* pose, int entnum, int renderFl
     CG_PredictiveSkinCEntity(&e);
 }
 
+// The client game's pose of a scene object, which its predictive skinning reads and marks.
+const cpose_t* R_SceneEntityPose(const GfxSceneEntity* sceneEnt)
+{
+    return sceneEnt->info.pose;
+}
+
 void R_AddBrushModelToSceneFromAngles(const GfxBrushModel* bmodel, const float* origin, const float* angles,
                                       int entnum)
 {
@@ -582,11 +588,6 @@ void R_RenderScene(const refdef_s* refdef, int frameTime)
 int R_GetLocalClientNum()
 {
     return static_cast<int>(scene->dpvs.localClientNum);
-}
-
-const cpose_t* R_SceneEntityPose(const GfxSceneEntity* sceneEnt)
-{
-    return sceneEnt->info.pose;
 }
 
 GfxBrushModel* R_GetBrushModel(int index)

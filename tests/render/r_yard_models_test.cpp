@@ -1,0 +1,495 @@
+// The yard's own models, loaded from its zone, through the scene: the soldier added as an animated object,
+// posed by the client game, bounded by his bones' boxes and skinned by the graphics library, his vertices
+// checked against a skinning of the model's stored vertices worked out here; the carbine and the mounted
+// gun drawn rigid, their records placed where their objects stand, with nothing skinned.
+#include "anim/dobj.h"
+#include "anim/xmodel.h"
+#include "anim/xmodel_trace.h"
+#include "cgame/cg_entities.h"
+#include "cgame/cg_local.h"
+#include "client/cl_local.h"
+#include "client/cl_pose.h"
+#include "core/com_dobj.h"
+#include "core/dvar_fixture.h"
+#include "core/kx_base.h"
+#include "core/kx_glue.h"
+#include "core/q_angles.h"
+#include "database/database.h"
+#include "host/gx/gx.h"
+#include "host/gx/gx_control.h"
+#include "render/r_backend_data.h"
+#include "render/r_dvars.h"
+#include "render/r_model_pose.h"
+#include "render/r_model_skin.h"
+#include "render/r_scene.h"
+#include "render/r_xsurface.h"
+#include "support/cg_arrays.h"
+#include "support/dobj_systems.h"
+#include "support/fastfile_support.h"
+#include "support/test_scene.h"
+#include "vrx/vrx.h"
+#include "vrx/vrx_perf.h"
+#include "vrx/vrx_pool.h"
+#include "vrx/vrx_ring.h"
+#include "vrx/vrx_section.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int RIGID = static_cast<int>(sizeof(GfxModelRigidSurface));
+constexpr int RENDER_FLAG_SCENE_OBJECT = 0x4;
+
+// ---- the reference: quaternions and bone moves worked out on their own -------------------------------
+
+struct Vec3
+{
+    float v[3];
+};
+
+void Normalised(const float* q, float* out)
+{
+    const float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (int i = 0; i < 4; ++i)
+        out[i] = q[i] / len;
+}
+
+// v turned by the quaternion q (x, y, z, w), of any length.
+Vec3 Rotate(const float* quat, const float* v)
+{
+    float q[4];
+    Normalised(quat, q);
+    // t = 2 q × v; v' = v + w t + q × t
+    const float t[3] = {2.0f * (q[1] * v[2] - q[2] * v[1]), 2.0f * (q[2] * v[0] - q[0] * v[2]),
+                        2.0f * (q[0] * v[1] - q[1] * v[0])};
+    return {{v[0] + q[3] * t[0] + (q[1] * t[2] - q[2] * t[1]), v[1] + q[3] * t[1] + (q[2] * t[0] - q[0] * t[2]),
+             v[2] + q[3] * t[2] + (q[0] * t[1] - q[1] * t[0])}};
+}
+
+Vec3 Conjugated(const float* q, const float* v)
+{
+    const float c[4] = {-q[0], -q[1], -q[2], q[3]};
+    return Rotate(c, v);
+}
+
+// A model-space point of the base pose carried by a bone from its base pose to its pose.
+Vec3 MoveByBone(const DObjAnimMat& base, const DObjAnimMat& posed, const float* p)
+{
+    const float rel[3] = {p[0] - base.trans[0], p[1] - base.trans[1], p[2] - base.trans[2]};
+    const Vec3 local = Conjugated(base.quat, rel);
+    const Vec3 turned = Rotate(posed.quat, local.v);
+    return {{turned.v[0] + posed.trans[0], turned.v[1] + posed.trans[1], turned.v[2] + posed.trans[2]}};
+}
+
+Vec3 TurnByBone(const DObjAnimMat& base, const DObjAnimMat& posed, const float* n)
+{
+    const Vec3 local = Conjugated(base.quat, n);
+    return Rotate(posed.quat, local.v);
+}
+
+float BigFloat(const uint8_t* at)
+{
+    const uint32_t word = static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
+                          static_cast<uint32_t>(at[2]) << 8 | at[3];
+    float f;
+    std::memcpy(&f, &word, sizeof(f));
+    return f;
+}
+
+// A vertex's bones and weights, as the stored command stream gives them.
+struct Influence
+{
+    int bone;
+    float weight;
+};
+
+// The simple float streams of a skin pool read into each vertex's influences: op 1 runs of one bone (the
+// bone in the high byte of the word, the run in the low), op 2 runs of two bones with a pair of weight
+// bytes a vertex (each a 256th). Any other op fails the test: the yard's body has none.
+std::vector<std::vector<Influence>> Influences(const GfxSkinPool& pool)
+{
+    std::vector<std::vector<Influence>> out;
+    const uint16_t* cmd = pool.CmdList;
+    const uint8_t* weights = pool.Weights;
+    for (uint16_t op = *cmd++; op != 0; op = *cmd++)
+    {
+        const uint16_t runs = *cmd++;
+        for (int r = 0; r < runs; ++r)
+        {
+            if (op == 1)
+            {
+                const uint16_t word = *cmd++;
+                for (int v = 0; v < (word & 0xFF); ++v)
+                    out.push_back({{word >> 8, 1.0f}});
+            }
+            else if (op == 2)
+            {
+                const uint16_t bones = *cmd++;
+                const uint16_t count = *cmd++;
+                for (int v = 0; v < count; ++v, weights += 2)
+                    out.push_back({{bones >> 8, weights[0] / 256.0f}, {bones & 0xFF, weights[1] / 256.0f}});
+            }
+            else
+            {
+                ADD_FAILURE() << "op " << op << " in the yard's body";
+                return out;
+            }
+        }
+    }
+    return out;
+}
+
+class RYardModelsTest : public DvarTestOn<DatabaseTest>
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTestOn<DatabaseTest>::SetUp();
+        R_RegisterDvars();
+        savedConst_ = StartDObjSystems();
+        cgArray = arrays_.cg.get();
+        savedClients_ = clients;
+        clients = client_.get();
+        CL_ResetSkeletonCache(0);
+
+        // The pipe and the render-work ring the skinned vertices are written into.
+        GXHostResetForTest();
+        GXInit(s_fifo, sizeof(s_fifo));
+        vrxRingResetForTest();
+        kxSystemCallbacks cb{};
+        cb.MemAlloc = [](unsigned int size, unsigned int alignment, unsigned int) -> void*
+        {
+            void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+            s_blocks.push_back(p);
+            return p;
+        };
+        cb.MemFree = [](void* p)
+        {
+            s_blocks.erase(std::remove(s_blocks.begin(), s_blocks.end(), p), s_blocks.end());
+            std::free(p);
+        };
+        kxSetSystemCallbacks(&cb);
+        vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, 256 * 1024, true);
+        GXHostRegisterGpuRange(vrxWorkBuffers, vrxWorkBuffersSize, "work buffers");
+        Sys_SetupKXCallbacks(0, 0);
+
+        std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard.ff", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        FF_LoadZoneBytes(bytes, "sample_yard");
+        soldier_ = Find("sample_yard_soldier");
+        carbine_ = Find("sample_yard_carbine");
+        turret_ = Find("sample_yard_turret");
+    }
+    void TearDown() override
+    {
+        vrxRingResetForTest();
+        for (void* p : s_blocks)
+            std::free(p);
+        s_blocks.clear();
+        GXHostResetForTest();
+        Com_InitDObj(); // forget the objects this test made, so no later test frees them
+        DObjShutdown();
+        scr_const = savedConst_;
+        clients = savedClients_;
+        cgArray = nullptr;
+        DvarTestOn<DatabaseTest>::TearDown();
+    }
+
+    static XModel* Find(const char* name)
+    {
+        XModel* model = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, name, false, 0).model;
+        EXPECT_NE(model, nullptr) << name;
+        return model;
+    }
+
+    static int BoneNamed(const XModel* model, const char* name)
+    {
+        for (int b = 0; b < model->numBones; ++b)
+            if (std::strcmp(SL_ConvertToString(model->boneNames[b], SCRIPTINSTANCE_SERVER), name) == 0)
+                return b;
+        ADD_FAILURE() << name;
+        return 0;
+    }
+
+    // An entity of the client game at a place of the yard's map, its object one model.
+    centity_s& Entity(int number, int eType, XModel* model, const float* origin, float yaw)
+    {
+        centity_s& e = cg_entitiesArray[0][number];
+        e.nextState.number = number;
+        e.nextState.eType = eType;
+        e.pose.eType = static_cast<uint8_t>(eType);
+        e.pose.localClientNum = 0;
+        std::memcpy(e.pose.origin, origin, sizeof(e.pose.origin));
+        e.pose.angles[1] = yaw;
+        DObjModel_s list{model, 0, false};
+        objects_[number] = Com_ClientDObjCreate(&list, 1, nullptr, number, 0);
+        return e;
+    }
+
+    // The frame's view offset, which skeletons are kept relative to, in the client game and the scene.
+    void ViewOffset(float x, float y, float z)
+    {
+        const float offset[3] = {x, y, z};
+        std::memcpy(arrays_.cg->refdef.viewOffset, offset, sizeof(offset));
+        std::memcpy(scene->def.viewOffset, offset, sizeof(offset));
+    }
+
+    CgArrays arrays_;
+    TestScene testScene_{true};
+    std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
+    clientActive_t* savedClients_ = nullptr;
+    scr_const_t savedConst_{};
+    DObj_s* objects_[64] = {};
+    XModel* soldier_ = nullptr;
+    XModel* carbine_ = nullptr;
+    XModel* turret_ = nullptr;
+    alignas(32) static inline uint8_t s_fifo[64 * 1024];
+    static inline std::vector<void*> s_blocks;
+};
+
+// An axis soldier where the yard's map places one, turned to face the allies, his helmet turned by the
+// head controller: the root and the helmet each move the base pose differently, so a vertex skinned by the
+// wrong bone or the wrong matrix is seen. Skinned when he is added (the client game, which saw him last
+// frame, asks for it ahead) or by the visibility pass's late request.
+TEST_F(RYardModelsTest, TheSoldiersSkinnedVerticesAreHisStoredOnesMovedByTheBonesOfHisPose)
+{
+    ASSERT_NE(soldier_, nullptr);
+    ASSERT_EQ(soldier_->numsurfs, 1);
+    const XSurface& body = soldier_->surfs[0];
+    ASSERT_TRUE(body.deformed);
+    ASSERT_EQ(body.wiiSurf.numPools, 1);
+    const GfxSkinPool& pool = body.wiiSurf.pools[0].skin;
+    const std::vector<std::vector<Influence>> influences = Influences(pool);
+    ASSERT_EQ(influences.size(), size_t(pool.NVerts));
+    const int helmet = BoneNamed(soldier_, "j_helmet");
+
+    struct Case
+    {
+        const char* what;
+        int cullIn;
+    };
+    const Case cases[] = {{"skinned ahead when added", 2}, {"skinned late by the visibility pass", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        R_ClearScene(0);
+        frontEndDataOut->surfPos = 0;
+        CL_ResetSkeletonCache(0);
+        ViewOffset(60.0f, -20.0f, 4.0f);
+        const float origin[3] = {460.0f, -100.0f, 8.0f};
+        centity_s& e = Entity(12, ET_ACTOR, soldier_, origin, 180.0f);
+        e.pose.actor.proneType = 0;
+        e.pose.actor.headBone = static_cast<uint8_t>(helmet);
+        e.pose.actor.pitch = 20.0f;
+        e.pose.actor.height_or_yaw = 35.0f;
+        e.pose.cullIn = c.cullIn;
+        const float lightingOrigin[3] = {460.0f, -100.0f, 40.0f};
+        const int skinnedBefore = vrxPerfInfo.SkinVerts;
+
+        R_AddDObjToScene(objects_[12], &e.pose, 12, RENDER_FLAG_SCENE_OBJECT, lightingOrigin, 0.0f, 0.0f, 0.0f,
+                         0.0f, -1);
+        ASSERT_EQ(scene->sceneDObjCount, 1);
+        GfxSceneEntity& ent = scene->sceneDObj[0];
+        if (c.cullIn == 0)
+        {
+            EXPECT_EQ(ent.cull.state, uint32_t(CULL_STATE_NEW));
+            EXPECT_TRUE(R_SkinAndBoundSceneEnt(&ent));
+        }
+        ASSERT_EQ(ent.cull.state, CULL_STATE_DONE + 1u);
+        // A request ahead is answered once; one skinned late marks the pose for skinning ahead next frame.
+        EXPECT_EQ(e.pose.cullIn, c.cullIn == 2 ? 0 : 2);
+        EXPECT_EQ(vrxPerfInfo.SkinVerts - skinnedBefore, static_cast<int>(pool.NVerts));
+
+        // The pose: the root stands at the map's place less the view offset, turned by the entity's yaw;
+        // the helmet is turned away from it.
+        const DObjAnimMat* bones = DObjGetRotTransArray(objects_[12]);
+        ASSERT_NE(bones, nullptr);
+        const float ahead[3] = {1.0f, 0.0f, 0.0f};
+        const Vec3 rootAhead = Rotate(bones[0].quat, ahead);
+        EXPECT_NEAR(rootAhead.v[0], -1.0f, 1e-5f);
+        EXPECT_NEAR(bones[0].trans[0], 400.0f, 1e-4f);
+        EXPECT_NEAR(bones[0].trans[1], -80.0f, 1e-4f);
+        EXPECT_NEAR(bones[0].trans[2], 4.0f, 1e-4f);
+        const Vec3 helmetAhead = Rotate(bones[helmet].quat, ahead);
+        EXPECT_GT(std::fabs(helmetAhead.v[1]), 0.3f);
+        EXPECT_GT(std::fabs(helmetAhead.v[2]), 0.2f);
+
+        // Its bounds: each bone box its surfaces use, moved by its posed bone and raised by the view offset.
+        float mins[3] = {1e30f, 1e30f, 1e30f}, maxs[3] = {-1e30f, -1e30f, -1e30f};
+        const int* lodBits = soldier_->lodInfo[ent.cull.lods[0]].partBits;
+        for (int b = 0; b < soldier_->numBones; ++b)
+        {
+            if (!(static_cast<uint32_t>(lodBits[b >> 5]) & (0x80000000u >> (b & 31))))
+                continue;
+            const float(*box)[3] = soldier_->boneInfo[b].bounds;
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                const float p[3] = {box[corner & 1][0], box[(corner >> 1) & 1][1], box[corner >> 2][2]};
+                const Vec3 turned = Rotate(bones[b].quat, p);
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float at = turned.v[k] + bones[b].trans[k] + scene->def.viewOffset[k];
+                    mins[k] = std::min(mins[k], at);
+                    maxs[k] = std::max(maxs[k], at);
+                }
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(ent.cull.mins[k], mins[k], 1e-3f) << k;
+            EXPECT_NEAR(ent.cull.maxs[k], maxs[k], 1e-3f) << k;
+        }
+
+        // His one record: skinned from vertex 0 of the object, his model's bones from the object's first.
+        ASSERT_EQ(ent.cull.skinnedSurfs, frontEndDataOut->surfsBuffer);
+        const auto* record = static_cast<const GfxModelSkinnedSurface*>(ent.cull.skinnedSurfs);
+        EXPECT_EQ(record->skinnedCachedOffset, 0);
+        EXPECT_EQ(record->xsurf, &body);
+        EXPECT_EQ(record->info.baseMat, soldier_->baseMat);
+        EXPECT_EQ(record->info.boneIndex, 0);
+        EXPECT_EQ(record->info.boneCount, soldier_->numBones);
+        EXPECT_EQ(record->info.gfxEntIndex, ent.gfxEntIndex);
+        ASSERT_NE(record->skinnedVert, nullptr);
+        // The definition's arrays are the skinned vertices only while the command draws them.
+        EXPECT_EQ(body.wiiSurf.vtxDef->Components[0].Base, nullptr);
+
+        // Every skinned vertex (position then normal, big-endian floats) against its stored one moved by its
+        // bones' weighted moves from the base pose to the pose.
+        const auto* out = static_cast<const uint8_t*>(record->skinnedVert);
+        for (int v = 0; v < pool.NVerts; ++v)
+        {
+            SCOPED_TRACE(v);
+            const uint8_t* src = pool.PosNorm + 24 * v;
+            const float p[3] = {BigFloat(src), BigFloat(src + 4), BigFloat(src + 8)};
+            const float n[3] = {BigFloat(src + 12), BigFloat(src + 16), BigFloat(src + 20)};
+            float pos[3] = {}, nrm[3] = {};
+            for (const Influence& inf : influences[v])
+            {
+                const Vec3 moved = MoveByBone(soldier_->baseMat[inf.bone], bones[inf.bone], p);
+                const Vec3 turned = TurnByBone(soldier_->baseMat[inf.bone], bones[inf.bone], n);
+                for (int k = 0; k < 3; ++k)
+                {
+                    pos[k] += inf.weight * moved.v[k];
+                    nrm[k] += inf.weight * turned.v[k];
+                }
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_NEAR(BigFloat(out + 24 * v + 4 * k), pos[k], 2e-3f) << k;
+                EXPECT_NEAR(BigFloat(out + 24 * v + 12 + 4 * k), nrm[k], 1e-4f) << k;
+            }
+        }
+    }
+}
+
+// The carbine and the mounted gun hang whole on their roots: never skinned, each record placed where its
+// object stands. As a scene model (one model, no tree) the record takes the object's placement; as an
+// animated object the root's move from its base pose, which the pose makes the object's placement less the
+// view offset, raised back by it. The turret aims by its controller, which turns its barrel's bones, not
+// the root its surface hangs on.
+TEST_F(RYardModelsTest, TheCarbineAndTheMountedGunAreRigidRecordsPlacedAtTheirObjectsWithNothingSkinned)
+{
+    ASSERT_NE(carbine_, nullptr);
+    ASSERT_NE(turret_, nullptr);
+    struct Case
+    {
+        const char* what;
+        XModel* model;
+        int eType;
+        float origin[3];
+        float yaw;
+        int renderFlags;
+    };
+    const Case cases[] = {
+        {"the player's carbine as a scene model", carbine_, ET_GENERAL, {-900.0f, 0.0f, 48.0f}, 30.0f, 0},
+        {"a carbine as an animated object", carbine_, ET_GENERAL, {-860.0f, 120.0f, 52.0f}, 0.0f,
+         RENDER_FLAG_SCENE_OBJECT},
+        {"the mounted gun as a scene model", turret_, ET_MG42, {700.0f, 680.0f, 96.0f}, 180.0f, 0},
+        {"the mounted gun as an animated object", turret_, ET_MG42, {700.0f, 680.0f, 96.0f}, 180.0f,
+         RENDER_FLAG_SCENE_OBJECT},
+    };
+    int number = 20;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        R_ClearScene(0);
+        frontEndDataOut->surfPos = 8;
+        CL_ResetSkeletonCache(0);
+        ViewOffset(-40.0f, 16.0f, 2.0f);
+        centity_s& e = Entity(number, c.eType, c.model, c.origin, c.yaw);
+        if (c.eType == ET_MG42)
+        {
+            e.pose.turret.playerUsing = false;
+            e.pose.turret.angles = {10.0f, 0.0f, 4.0f};
+            e.pose.turret.tag_aim = static_cast<uint8_t>(BoneNamed(c.model, "tag_aim"));
+            e.pose.turret.tag_aim_animated = 255;
+            e.pose.turret.tag_flash = static_cast<uint8_t>(BoneNamed(c.model, "tag_flash"));
+        }
+        const int skinnedBefore = vrxPerfInfo.SkinVerts;
+        uint8_t* const workBefore = vrxRenderWorkPos;
+        const float lightingOrigin[3] = {c.origin[0], c.origin[1], c.origin[2] + 10.0f};
+        R_AddDObjToScene(objects_[number], &e.pose, number, c.renderFlags, lightingOrigin, 0.0f, 0.0f, 0.0f,
+                         0.0f, -1);
+
+        const GfxModelRigidSurface* record = nullptr;
+        if (c.renderFlags == 0)
+        {
+            ASSERT_EQ(scene->sceneModelCount, 1);
+            ASSERT_EQ(scene->sceneDObjCount, 0);
+            GfxSceneModel& m = scene->sceneModel[0];
+            EXPECT_EQ(m.model, c.model);
+            ASSERT_TRUE(R_SkinXModel(&m.info, m.model, m.obj, &m.placement.base, m.placement.scale, m.gfxEntIndex));
+            EXPECT_EQ(m.info.surfId, 8 / 4);
+            record = reinterpret_cast<const GfxModelRigidSurface*>(frontEndDataOut->surfsBuffer + 8);
+        }
+        else
+        {
+            ASSERT_EQ(scene->sceneDObjCount, 1);
+            GfxSceneEntity& ent = scene->sceneDObj[0];
+            EXPECT_TRUE(R_SkinAndBoundSceneEnt(&ent));
+            EXPECT_EQ(ent.cull.state, CULL_STATE_DONE + 1u);
+            ASSERT_EQ(ent.cull.skinnedSurfs, frontEndDataOut->surfsBuffer + 8);
+            record = static_cast<const GfxModelRigidSurface*>(ent.cull.skinnedSurfs);
+            EXPECT_EQ(record->surf.info.boneIndex, 0);
+            EXPECT_EQ(record->surf.info.boneCount, c.model->numBones);
+        }
+        EXPECT_EQ(frontEndDataOut->surfPos, 8 + RIGID);
+        EXPECT_EQ(record->surf.skinnedCachedOffset, MODEL_SURF_RIGID);
+        EXPECT_EQ(record->surf.xsurf, &c.model->surfs[0]);
+        EXPECT_EQ(record->surf.skinnedVert, nullptr);
+        EXPECT_EQ(record->placement.scale, 1.0f);
+
+        // The object's place and yaw composed with its root's move from the base pose, which is none.
+        const int root = c.model->surfs[0].vertList[0].boneOffset / 64;
+        ASSERT_EQ(root, 0);
+        const float* baseQuat = c.model->baseMat[root].quat;
+        const float* baseTrans = c.model->baseMat[root].trans;
+        const float half = 0.5f * c.yaw * 3.14159265f / 180.0f;
+        const float yawQuat[4] = {0.0f, 0.0f, std::sin(half), std::cos(half)};
+        const Vec3 baseAt = Rotate(yawQuat, baseTrans);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(record->placement.base.origin[k], c.origin[k] - baseAt.v[k], 1e-3f) << k;
+        const float probe[3] = {0.3f, -0.5f, 0.8f};
+        const Vec3 expected = Rotate(yawQuat, Conjugated(baseQuat, probe).v);
+        const Vec3 placed = Rotate(record->placement.base.quat, probe);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(placed.v[k], expected.v[k], 1e-5f) << k;
+
+        // No skinning for an object all of whose surfaces are rigid: no vertex skinned, no work memory.
+        EXPECT_EQ(vrxPerfInfo.SkinVerts, skinnedBefore);
+        EXPECT_EQ(vrxRenderWorkPos, workBefore);
+        ++number;
+    }
+}
+} // namespace
