@@ -136,8 +136,9 @@ void R_ProjectPortal(int count, const float (*winding)[3], float* mins, float* m
 // to an edge plane of the winding; returns how many were written.
 int R_AddBevelPlanes(DpvsPlane* planes, int count, const float (*winding)[3], const float (*edgeNormals)[3],
                      const float* mins, const float* maxs, DpvsForceBevels forceBevels);
-// The planes for the cell behind a portal whose visible hull is the winding (count <= 64): bevels, edge
-// planes, the near plane pushed up to the portal and the far plane; at most DPVS_PORTAL_MAX_PLANES.
+// The planes for the cell behind a portal whose visible hull is the winding (1 <= count <= 64): bevels,
+// edge planes (for up to 10 points), the near plane pushed up to the portal and the far plane, each when
+// there is one; at most DPVS_PORTAL_MAX_PLANES. The cell is not read.
 int R_PortalClipPlanes(DpvsPlane* planes, int count, const float (*winding)[3], const GfxCell* cell,
                        DpvsClipChildren* clipChildren);
 // The sun's walk: the edge planes only, none for a winding of more than 10 points.
