@@ -47,13 +47,19 @@ void Com_InitialHull(const float (*points)[2], unsigned int* order, int count, u
 {
     for (int i = 0; i < count; ++i)
         order[i] = static_cast<unsigned int>(i);
+    // The hull grows from these two, so they must be corners: among points of equal height the highest
+    // takes the one furthest right and the lowest the one furthest left, never one in the middle of a
+    // level edge, which would stay in the hull as a corner of a straight side.
     int minIdx = 0;
     int maxIdx = 0;
     for (int i = 1; i < count; ++i)
     {
-        if (points[maxIdx][1] <= points[i][1])
+        const float* p = points[i];
+        const float* hi = points[maxIdx];
+        const float* lo = points[minIdx];
+        if (p[1] > hi[1] || (p[1] == hi[1] && p[0] > hi[0]))
             maxIdx = i;
-        else if (points[minIdx][1] > points[i][1])
+        else if (p[1] < lo[1] || (p[1] == lo[1] && p[0] < lo[0]))
             minIdx = i;
     }
     hull[0] = static_cast<unsigned int>(minIdx);

@@ -5,6 +5,7 @@
 #include "core/q_math.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,89 @@ TEST(ConvexHull, RandomCloudsGiveAConvexClockwiseHullHoldingEveryPoint)
         // Starts at a lowest point.
         for (const Pt& p : in)
             EXPECT_GE(p.y, hull[0].y);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Points on a circle, each far enough outside the chord of its neighbours to be a hull point.
+std::vector<Pt> CirclePoints(int count, float radius, int step)
+{
+    std::vector<Pt> points;
+    for (int i = 0; i < count; ++i)
+    {
+        const int k = (i * step) % count;
+        const double a = 2.0 * 3.14159265358979323846 * k / count;
+        points.push_back(
+            {static_cast<float>(radius * std::cos(a)), static_cast<float>(radius * std::sin(a))});
+    }
+    return points;
+}
+
+TEST(ConvexHull, EveryPointOfAFullSetCanBeOnTheHullInAnyInputOrder)
+{
+    // The portal walk fills 64 points before it replaces them with their hull; a set whose every point
+    // is a corner must come back whole, whatever the order the points arrived in.
+    const struct
+    {
+        int count;
+        int step; // coprime with count: a shuffled order
+    } cases[] = {{64, 1}, {64, 63}, {64, 7}, {64, 29}, {63, 5}, {3, 1}, {17, 4}};
+    for (const auto& c : cases)
+    {
+        const std::vector<Pt> in = CirclePoints(c.count, 1000.0f, c.step);
+        const std::vector<Pt> hull = Hull(in);
+        ASSERT_EQ(hull.size(), in.size()) << c.count << " step " << c.step;
+        // The hull points are the input points, up to the rounding of the move to the first point and back.
+        for (const Pt& p : in)
+            EXPECT_NE(std::find_if(hull.begin(), hull.end(),
+                                   [&](const Pt& h)
+                                   { return std::fabs(h.x - p.x) < 1e-3f && std::fabs(h.y - p.y) < 1e-3f; }),
+                      hull.end())
+                << c.count << " step " << c.step;
+        EXPECT_LT(SignedArea2(hull), 0.0f);
+        // The hull of a hull is itself: the walk may take it again as more points arrive.
+        EXPECT_EQ(Hull(hull).size(), hull.size());
+    }
+}
+
+// A point on a hull edge, not at its end, is never a hull point, even when it is the first lowest or
+// the last highest of the set, where the hull starts to grow.
+TEST(ConvexHull, PointsAlongTheEdgesAreLeftOut)
+{
+    std::vector<Pt> sides = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+    for (int i = 1; i < 8; ++i)
+    {
+        sides.push_back({static_cast<float>(i), 0.0f});
+        sides.push_back({8.0f, static_cast<float>(i)});
+        sides.push_back({static_cast<float>(i), 8.0f});
+        sides.push_back({0.0f, static_cast<float>(i)});
+    }
+    const struct
+    {
+        const char* name;
+        std::vector<Pt> points;
+    } cases[] = {
+        {"every side", sides},
+        {"first lowest mid-edge", {{4, 0}, {0, 0}, {8, 0}, {8, 8}, {0, 8}}},
+        {"last highest mid-edge", {{0, 0}, {8, 0}, {8, 8}, {0, 8}, {4, 8}}},
+        {"both", {{4, 0}, {0, 0}, {8, 0}, {8, 8}, {0, 8}, {4, 8}}},
+    };
+    const std::vector<Pt> corners = {{0, 0}, {0, 8}, {8, 8}, {8, 0}};
+    for (const auto& c : cases)
+    {
+        const std::vector<Pt> hull = Hull(c.points);
+        EXPECT_EQ(hull.size(), 4u) << c.name;
+        if (hull.empty())
+            continue;
+        for (const Pt& corner : corners)
+            EXPECT_NE(std::find(hull.begin(), hull.end(), corner), hull.end())
+                << c.name << ": " << corner.x << "," << corner.y;
+        EXPECT_LT(SignedArea2(hull), 0.0f) << c.name;
+        EXPECT_EQ(hull[0].y, 0.0f) << c.name;
     }
 }
 

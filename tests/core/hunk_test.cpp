@@ -305,6 +305,31 @@ TEST_F(HunkTest, LargeLocalsTakeTheLeftEndOnTheMainThreadAndTheRightElsewhere)
                      LargeLocal big(LARGE_LOCAL_BUF_SIZE + 1));
     LargeLocalReset();
 }
+
+// The portal walk holds a 131,072-byte block across code that may raise an error: unwinding must give
+// the block back, and the buffer holds two such blocks.
+TEST_F(HunkTest, ALargeLocalIsGivenBackWhenAnErrorUnwindsPastIt)
+{
+    LargeLocal_StaticInit();
+    constexpr int WALK_SCRATCH = 131072;
+    void* first;
+    {
+        LargeLocal walk(WALK_SCRATCH);
+        first = walk.GetBuf();
+    }
+    EXPECT_COM_ERROR(ERR_DROP, "More than 256 queued portals", {
+        LargeLocal walk(WALK_SCRATCH);
+        static_cast<uint8_t*>(walk.GetBuf())[WALK_SCRATCH - 1] = 1;
+        Com_Error(ERR_DROP, "More than %i queued portals", 256);
+    });
+    {
+        LargeLocal again(WALK_SCRATCH);
+        EXPECT_EQ(again.GetBuf(), first);
+        LargeLocal second(WALK_SCRATCH);
+        EXPECT_EQ(static_cast<uint8_t*>(second.GetBuf()), static_cast<uint8_t*>(first) + WALK_SCRATCH);
+    }
+    LargeLocalReset();
+}
 } // namespace
 
 namespace

@@ -2,8 +2,10 @@
 // matrices and bounds.
 #include "core/q_math.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -466,6 +468,71 @@ TEST(MathBounds, WindingContainsPoint)
     EXPECT_TRUE(ProjectedWindingContainsCoplanarPoint(square, 0, 0, 1, outside));
     // The same winding seen with the axes swapped runs the other way.
     EXPECT_FALSE(ProjectedWindingContainsCoplanarPoint(square, 4, 1, 0, centre));
+}
+
+// A winding that turns clockwise as seen from the side its normal faces keeps turning clockwise on the
+// two axes picked for its normal, whatever the normal: its centre is inside, points past each side are
+// not, and its projected signed area is negative.
+TEST(MathBounds, ProjectedWindingKeepsItsTurningForEveryNormal)
+{
+    std::vector<std::array<float, 3>> normals = {
+        {0, 0, 1}, {0, 0, -1},   {0, 1, 0},  {0, -1, 0}, {1, 0, 0},           {-1, 0, 0},
+        {1, 1, 1}, {-1, -1, -1}, {1, -1, 0}, {-1, 1, 0}, {0.2f, -0.9f, 0.9f}, {-0.9f, 0.2f, -0.9f},
+    };
+    holdrand = 0x1234567u;
+    for (int i = 0; i < 200; ++i)
+        normals.push_back({flrand(-1.0f, 1.0f), flrand(-1.0f, 1.0f), flrand(-1.0f, 1.0f)});
+    for (auto& n : normals)
+    {
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length < 0.01f)
+            continue;
+        for (float& c : n)
+            c /= length;
+        // u x v = n: seen from the front, u is right and v up.
+        const float helper[3] = {std::fabs(n[0]) < 0.6f ? 1.0f : 0.0f, std::fabs(n[0]) < 0.6f ? 0.0f : 1.0f,
+                                 0.0f};
+        float u[3] = {helper[1] * n[2] - helper[2] * n[1], helper[2] * n[0] - helper[0] * n[2],
+                      helper[0] * n[1] - helper[1] * n[0]};
+        const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (float& c : u)
+            c /= ul;
+        const float v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+        const float centre[3] = {10.0f, -20.0f, 30.0f};
+        auto at = [&](float a, float b, float* out)
+        {
+            for (int k = 0; k < 3; ++k)
+                out[k] = centre[k] + a * u[k] + b * v[k];
+        };
+        // Top left, top right, bottom right, bottom left: clockwise from the front.
+        float square[4][3];
+        at(-4, 4, square[0]);
+        at(4, 4, square[1]);
+        at(4, -4, square[2]);
+        at(-4, -4, square[3]);
+
+        int i0 = -1, i1 = -1;
+        Vec3ProjectionCoords(n.data(), &i0, &i1);
+        ASSERT_NE(i0, i1);
+        float area = 0.0f;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float* a = square[k];
+            const float* b = square[(k + 1) % 4];
+            area += a[i0] * b[i1] - b[i0] * a[i1];
+        }
+        EXPECT_LT(area, 0.0f) << n[0] << " " << n[1] << " " << n[2];
+        EXPECT_TRUE(ProjectedWindingContainsCoplanarPoint(square, 4, i0, i1, centre))
+            << n[0] << " " << n[1] << " " << n[2];
+        const float past[4][2] = {{6, 0}, {-6, 0}, {0, 6}, {0, -6}};
+        for (const auto& p : past)
+        {
+            float outside[3];
+            at(p[0], p[1], outside);
+            EXPECT_FALSE(ProjectedWindingContainsCoplanarPoint(square, 4, i0, i1, outside))
+                << n[0] << " " << n[1] << " " << n[2] << " past " << p[0] << "," << p[1];
+        }
+    }
 }
 
 TEST(MathConstants, ConstantData)
