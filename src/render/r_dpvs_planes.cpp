@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-DpvsGlob dpvsGlob;
 
 const float standardFrustumSidePlanes[4][4] = {
     {-1.0f, 0.0f, 0.0f, 1.0f},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "render/r_backend_data.h" // GfxMatrix
+#include "render/r_dpvs.h"         // dpvsGlob
 #include "render/r_utils.h"        // DpvsPlane
 
 #include <cstddef>
@@ -24,23 +25,6 @@ enum DpvsForceBevels
     DPVS_DONT_FORCE_BEVELS = 0,
     DPVS_FORCE_BEVELS = 1,
 };
-
-// The visibility pass's view state, as far as the planes read it. The fields keep the order of the whole
-// record; the world's visibility records complete it with the portal walk's own state after these.
-struct DpvsGlob
-{
-    DpvsPlane viewPlane; // 0.1 units behind the eye, facing along the view
-    DpvsPlane fogPlane;  // storage of the far plane
-    DpvsPlane* nearPlane;
-    DpvsPlane* farPlane; // null: no far plane
-    const GfxMatrix* viewProjMtx;
-    const GfxMatrix* invViewProjMtx;
-    const GfxMatrix* projMtx;
-    // The eye as (x, y, z, 1), or a direction towards an eye at infinity as (x, y, z, 0).
-    float viewOrg[4];
-    int viewOrgIsDir;
-};
-extern DpvsGlob dpvsGlob;
 
 // Clip-space right, left, top and bottom: x <= w, x >= -w, y <= w, y >= -w.
 extern const float standardFrustumSidePlanes[4][4];
