@@ -44,9 +44,9 @@ class TestScene
     std::unique_ptr<GfxViewInfo> viewInfo_;
 };
 
-// A world of one cell with no surfaces and a row of empty inline models, current while it lives; the
-// world before it comes back when it goes. A fixture makes it after its engine is set up (which forgets
-// the world).
+// A world of one cell with no surfaces, a row of empty inline models and a sun light of zeros, current
+// while it lives; the world before it comes back when it goes. A fixture makes it after its engine is set
+// up (which forgets the world).
 class TestWorld
 {
   public:
@@ -56,6 +56,7 @@ class TestWorld
         world_.name = "test";
         world_.modelCount = MODEL_COUNT;
         world_.models = models_;
+        world_.sunLight = &sunLight_;
         rgp.world = &world_;
     }
     ~TestWorld() { rgp.world = saved_; }
@@ -66,5 +67,6 @@ class TestWorld
   private:
     GfxWorld* saved_;
     GfxBrushModel models_[MODEL_COUNT] = {};
+    GfxLight sunLight_{};
     GfxWorld world_{};
 };
