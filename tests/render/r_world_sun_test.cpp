@@ -82,8 +82,11 @@ TEST_F(WorldSunTest, TheTweakedSunLightMovesOnlyTheDirectShareAboveTheMapsAmbien
         float scale;           // the sun's colour
         bool snapped;
     } cases[] = {
-        {1.2f, 1.2f, 0.5f, 0.5f, false}, {1.7f, 1.7f, 1.0f / 3.0f, 1.0f, false},
-        {0.5f, 0.7f, 1.0f, 0.0f, true},  {0.7f, 0.7f, 1.0f, 0.0f, true},
+        {1.2f, 1.2f, 0.5f, 0.5f, false},
+        // (1 − 1/3) × 1.5 in floats: 1/3 rounds up, so the direct share is one step below 1.
+        {1.7f, 1.7f, 1.0f / 3.0f, 0.99999994f, false},
+        {0.5f, 0.7f, 1.0f, 0.0f, true},
+        {0.7f, 0.7f, 1.0f, 0.0f, true},
         {0.0f, 0.7f, 1.0f, 0.0f, true},
     };
     for (const auto& c : cases)
@@ -104,8 +107,7 @@ TEST_F(WorldSunTest, TheTweakedSunLightMovesOnlyTheDirectShareAboveTheMapsAmbien
         EXPECT_EQ(sun_.radius, 0.0f);
         for (int i = 0; i < 3; ++i)
         {
-            // 1 − 1/3 of 1.5 is 1 to the last bit or two.
-            EXPECT_FLOAT_EQ(sun_.color[i], c.scale) << i;
+            EXPECT_EQ(sun_.color[i], c.scale) << i;
             EXPECT_EQ(world_.sunColorFromBsp[i], sun_.color[i]) << i;
         }
         // The world's own settings are not changed by the tweaks.
