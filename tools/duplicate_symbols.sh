@@ -25,6 +25,7 @@ GScr_LoadScriptAndLabel         a label checked for existence, or one taken from
 Path_ConnectPath                to a node by number, or through one of its links
 Path_DisconnectPath             a link alone, or a link an entity blocks
 Path_RemoveBadPlace             by the bad place name, or by its slot
+R_RegisterSkyboxModel           the skybox model the loaded world names, or one named by the caller
 Scr_AllocVector                 a vector of zeros, or of given components
 Scr_Error                       of the server instance, or of a named one
 Scr_ExecEntThread               a thread on a server entity, and one on a client entity

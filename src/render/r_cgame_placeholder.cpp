@@ -50,9 +50,3 @@ void R_WaterSimulationRestart()
 {
     COM_TRACE_CALL();
 }
-
-void R_InitPrimaryLights(GfxLight* primaryLights)
-{
-    COM_TRACE_CALL();
-}
-

@@ -124,7 +124,7 @@ void R_UpdateFrameSun()
 {
     GfxLight& sun = frontEndDataOut->sunLight;
     if (rgp.world)
-        sun = rgp.world->sunLight;
+        sun = *rgp.world->sunLight;
     else
         std::memset(&sun, 0, sizeof(sun));
     if (rg.useSunDirOverride)

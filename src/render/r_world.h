@@ -11,6 +11,7 @@
 struct Material;
 struct GfxSceneDynModel;
 struct GfxSceneDynBrush;
+struct dvar_s;
 
 // An inline model of the world: its world box as last linked, its local box and its run of the world's
 // surfaces. Model 0 is the world itself.
@@ -93,6 +94,22 @@ struct GfxWorldDpvsStatic
     uint32_t* surfaceCastsSunShadow;
 };
 
+// A world's sun as its map gives it; the light tweak settings show it and can change it.
+struct SunLightParseParams
+{
+    char name[64];
+    float ambientScale;
+    float ambientColor[3];
+    float diffuseFraction; // share of the light above the ambient level that is diffuse, 0-1
+    float sunLight;        // the whole sun light strength
+    float sunColor[3];
+    float diffuseColor[3];
+    bool diffuseColorHasBeenSet;
+    float angles[3]; // pitch, yaw, roll in degrees
+    float treeScatterIntensity;
+    float treeScatterAmount;
+};
+
 struct GfxWorld
 {
     const char* name;
@@ -106,11 +123,33 @@ struct GfxWorld
     GfxSceneDynModel* sceneDynModel;
     GfxSceneDynBrush* sceneDynBrush;
     GfxSimpleWaterData simpleWaterData;
-    GfxLight sunLight;
+    SunLightParseParams sunParse;
+    GfxLight* sunLight;                // the world's own sun; the level's overrides never change it
+    float sunColorFromBsp[3];          // the sun's colour as last derived
+    unsigned int sunPrimaryLightIndex; // 0 when the sun is not a primary light
+    const char* skyBoxModel;           // null or empty for none
+    unsigned int checksum;
+    unsigned int vertexStream2DataSize;
 };
 
+// Shows the map's sun in the light tweak settings, as their current and reset values; savegame keeps the
+// sun direction a saved game restored.
+void R_CopyParseParamsToDvars(const SunLightParseParams* params, int savegame);
+// The world's sun settings with the tweaks applied: a sun light below the ambient and diffuse level is
+// raised to it (and the setting with it); the colour is normalised.
+void R_CopyParseParamsFromDvars(SunLightParseParams* params);
+// Rebuilds the world's sun light and its derived colour from the settings.
+void R_InterpretSunLightParseParams(const SunLightParseParams* params);
+// The directional light of the settings; light may be null.
+void R_InterpretSunLightParseParamsIntoLights(const SunLightParseParams* params, GfxLight* light);
+void R_SetUpSunLight(const float* sunColor, const float* sunDirection, GfxLight* light);
+// The colour's red, green and blue bytes, scaled so that the largest is 1; black gives white.
+void R_GetNormalizedColorFromDvar(const dvar_s* dvar, float* outVec);
 // Rebuilds the world's sun light from the light tweak settings.
 void R_UpdateLightsFromDvars();
+// Registers the world's skybox model, when it names one.
+void R_RegisterSkyboxModel();
+void R_InitDynamicData();
 // Makes the render world of the map current; its checksum goes to checksum when that is not null.
 // savegame keeps the sun direction a saved game restored.
 void R_LoadWorld(const char* name, int* checksum, int savegame);

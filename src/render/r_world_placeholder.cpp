@@ -1,6 +1,6 @@
 // The render world with the least behaviour until worlds load from fast files: a map's world is one cell
 // with no surfaces, no static models and no primary lights, whose inline models take their boxes from
-// the collision map; the light tweaks change nothing drawn. The calls are recorded.
+// the collision map, and a sun of all-zero settings that the light tweaks rebuild. The calls are recorded.
 #include "collision/cm_types.h"
 #include "core/call_trace.h"
 #include "render/r_backend_data.h"
@@ -13,6 +13,7 @@
 namespace
 {
 GfxWorld s_world;
+GfxLight s_sunLight;
 std::string s_worldName;
 std::vector<GfxBrushModel> s_models;
 // The one cell's tree: a single leaf.
@@ -21,12 +22,7 @@ uint16_t s_nodes[1] = {1};
 uint32_t s_entCellBits[2 * 256];
 } // namespace
 
-void R_UpdateLightsFromDvars()
-{
-    COM_TRACE_CALL();
-}
-
-void R_LoadWorld(const char* name, int* checksum, int)
+void R_LoadWorld(const char* name, int* checksum, int savegame)
 {
     COM_TRACE_CALL_ARGS("%s", name);
     s_worldName = name;
@@ -46,8 +42,12 @@ void R_LoadWorld(const char* name, int* checksum, int)
     s_world.dpvsPlanes.nodes = s_nodes;
     std::memset(s_entCellBits, 0, sizeof(s_entCellBits));
     s_world.dpvsPlanes.sceneEntCellBits = s_entCellBits;
+    s_sunLight = {};
+    s_world.sunLight = &s_sunLight;
     rgp.world = &s_world;
     rgp.needSortMaterials = 1;
     if (checksum)
         *checksum = 0;
+    R_CopyParseParamsToDvars(&s_world.sunParse, savegame);
+    R_UpdateLightsFromDvars();
 }

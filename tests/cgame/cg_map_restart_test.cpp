@@ -96,9 +96,9 @@ class CgMapRestartTest : public CScrMethodTest
 };
 
 // The client systems reset, as every restart begins.
-const std::vector<std::string> kResetSteps = {
-    "DynEntCl_InitEntities",          "CG_FreeClientDObjInfo", "CG_FreeEntityDObjInfo", "R_InitPrimaryLights",
-    "R_GeomStreamNotifyLevelRestart", "FX_KillAllEffects",     "FX_InitSystem"};
+const std::vector<std::string> kResetSteps = {"DynEntCl_InitEntities", "CG_FreeClientDObjInfo",
+                                              "CG_FreeEntityDObjInfo", "R_GeomStreamNotifyLevelRestart",
+                                              "FX_KillAllEffects",     "FX_InitSystem"};
 
 std::vector<std::string> Join(std::vector<std::vector<std::string>> parts)
 {

@@ -11,6 +11,7 @@
 #include "core/com_print.h"
 #include "core/dvar_fixture.h"
 #include "hud/cg_screen_effects.h"
+#include "render/r_backend_data.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
 #include "support/cg_arrays.h"
@@ -299,6 +300,44 @@ TEST_F(ServerCmdTest, TheFogIsTheEntryOfTheClientsOwnNumber)
     }
 }
 
+// The sun's strings 7 and 8 set the renderer's overrides that the frame reads; empty strings turn them off.
+TEST_F(ServerCmdTest, TheSunStringsSetAndResetTheRenderersOverrides)
+{
+    rg.useSunLightOverride = rg.useSunDirOverride = rg.useSunDirLerp = false;
+    const struct
+    {
+        int index;
+        const char* configString;
+        bool light;
+        bool dir;
+        bool lerp;
+        float vector[3]; // the colour for 7, the start direction for 8
+    } cases[] = {
+        {7, "1 0.5 0.25", true, false, false, {1.0f, 0.5f, 0.25f}},
+        {8, "0 0 1", true, true, false, {0.0f, 0.0f, 1.0f}},
+        {7, "", false, true, false, {1.0f, 0.5f, 0.25f}},
+        {8, "1 0 0 0 1 0 100 200", false, true, true, {1.0f, 0.0f, 0.0f}},
+        // The sweep's flag is left as it was, unread while the override is off.
+        {8, "", false, false, true, {1.0f, 0.0f, 0.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.configString);
+        SetConfigString(c.index, c.configString);
+        CG_ConfigStringModifiedInternal(0, c.index);
+        EXPECT_EQ(rg.useSunLightOverride, c.light);
+        EXPECT_EQ(rg.useSunDirOverride, c.dir);
+        EXPECT_EQ(rg.useSunDirLerp, c.lerp);
+        const float* vector = c.index == 7 ? rg.sunLightOverride : rg.sunDirOverride;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(vector[i], c.vector[i]) << i;
+    }
+    EXPECT_EQ(rg.sunDirOverrideTarget[1], 1.0f);
+    EXPECT_EQ(rg.sunDirLerpBeginTime, 100);
+    EXPECT_EQ(rg.sunDirLerpEndTime, 200);
+    rg.useSunDirLerp = false;
+}
+
 TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
 {
     const struct
@@ -307,8 +346,6 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
         const char* call;
     } cases[] = {
         {6, "R_SetCullDist 0"},
-        {7, "R_ResetSunLightOverride"},
-        {8, "R_ResetSunDirectionOverride"},
         {275, "CG_ParseObjectiveChange 275"},
         {298, "CG_ParseAddMarker 298"},
         {9, "R_SwitchFog 0 0 0"},

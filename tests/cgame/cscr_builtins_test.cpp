@@ -16,6 +16,7 @@
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "game/g_configstring_index.h"
+#include "render/r_backend_data.h"
 #include "script/scr_array.h"
 #include "script/scr_error.h"
 #include "server/sv_local.h"
@@ -556,10 +557,7 @@ TEST_F(CScrClientEffectTest, TracersWaterSunAndFog)
     arrays_.cg->time = 900;
     CG_InitLocalEntities(0);
     const std::vector<std::string> traced = {"R_WaterSimulationNotifyExplosionEx",
-                                             "R_WaterSimulationGetHeight",
-                                             "R_SetSunLightOverride",
-                                             "R_ResetSunLightOverride",
-                                             "R_SetFogFromServer",
+                                             "R_WaterSimulationGetHeight", "R_SetFogFromServer",
                                              "R_SwitchFog"};
     RunCases(
         {
@@ -571,8 +569,6 @@ TEST_F(CScrClientEffectTest, TracersWaterSunAndFog)
              "R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"},
             {"waterplop(0, (1, 2, 3), 4); record(1);", "1", "waterplop() called with wrong params.\n", ""},
             {"record(getwaterheight((1, 2, 3)));", "-32768", "", "R_WaterSimulationGetHeight 1 2 3"},
-            {"setsunlight(1, 0.5, 0.25); resetsunlight(); record(1);", "1", "",
-             "R_SetSunLightOverride 1 0.5 0.25; R_ResetSunLightOverride"},
             {"resetsunlight(1); record(1);", "1", "Incorrect number of parameters\n", ""},
             {"setvolfog(10, 200, 0.5, 4, 1, 0.5, 0, 1.5); record(1);", "1", "",
              "R_SetFogFromServer 10 255 128 0 0.005 0 4; R_SwitchFog 1 900 1500"},
@@ -596,6 +592,15 @@ TEST_F(CScrClientEffectTest, TracersWaterSunAndFog)
          le = le->next)
         tracers += le->leType == LE_MOVING_TRACER ? 1 : 0;
     EXPECT_EQ(tracers, 1);
+    // The sun's colour override is the renderer's state the frame reads.
+    rg.useSunLightOverride = false;
+    RunCases({{"setsunlight(1, 0.5, 0.25); record(1);", "1"}});
+    EXPECT_TRUE(rg.useSunLightOverride);
+    EXPECT_EQ(rg.sunLightOverride[0], 1.0f);
+    EXPECT_EQ(rg.sunLightOverride[1], 0.5f);
+    EXPECT_EQ(rg.sunLightOverride[2], 0.25f);
+    RunCases({{"resetsunlight(); record(1);", "1"}});
+    EXPECT_FALSE(rg.useSunLightOverride);
     RunCases({{"enablewatersheetfx(1); record(getdvarint(\"r_waterSheetingFX_enable\"));", "1"}});
     // With a chance of 1 every tracer is drawn.
     const dvar_s* savedChance = cg_tracerchance;

@@ -134,7 +134,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         "R_StreamAllocThreadAndMemory",
         // The level values: cull distance and fog; then the fog of the level.
         "R_SetCullDist", "R_SwitchFog", "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart",
-        "R_InitPrimaryLights", "Flame_Init_DVars"};
+        "Flame_Init_DVars"};
     // The client's structs from the rewound entity text; the level's client script: its loop sound on a
     // client-only slot fades in, then its effect and its sound, each sound picked from the sound system's
     // aliases by name.

@@ -112,26 +112,36 @@ TEST_F(RDvarsTest, ASecondRegistrationKeepsTheRecordsAndTheirValues)
     EXPECT_FLOAT_EQ(r_gamma->current.value, 1.25f);
 }
 
+// The sun is rebuilt from the tweaks, so a rebuild shows in the world's sun light: the map's sun of half
+// diffuse light above no ambient, which the default diffuse fraction setting already shows.
 TEST_F(RDvarsTest, LightTweaksChangedWithoutAWorldStayMarkedUntilAWorldLoads)
 {
     R_RegisterDvars();
+    GfxLight sun{};
+    world_.sunLight = &sun;
+    world_.sunParse.sunLight = 1.0f;
+    world_.sunParse.diffuseFraction = 0.5f;
     Dvar_SetFloat(r_lightTweakAmbient, 0.5f);
     Dvar_SetColor(r_lightTweakSunColor, 1.0f, 1.0f, 0.0f, 1.0f);
 
     R_UpdateFrontEndDvarOptions();
-    EXPECT_EQ(Calls("R_UpdateLightsFromDvars"), 0);
+    EXPECT_EQ(sun.type, GFX_LIGHT_TYPE_NONE);
     EXPECT_TRUE(r_lightTweakAmbient->modified);
     EXPECT_TRUE(r_lightTweakSunColor->modified);
 
     rgp.world = &world_;
     R_UpdateFrontEndDvarOptions();
-    EXPECT_EQ(Calls("R_UpdateLightsFromDvars"), 1);
+    EXPECT_EQ(sun.type, GFX_LIGHT_TYPE_DIR);
+    EXPECT_EQ(sun.color[0], 0.5f);
+    EXPECT_EQ(sun.color[1], 0.5f);
+    EXPECT_EQ(sun.color[2], 0.0f);
     // Both marks were cleared in the one check, not only the first found.
     EXPECT_FALSE(r_lightTweakAmbient->modified);
     EXPECT_FALSE(r_lightTweakSunColor->modified);
 
+    sun = {};
     R_UpdateFrontEndDvarOptions();
-    EXPECT_EQ(Calls("R_UpdateLightsFromDvars"), 1);
+    EXPECT_EQ(sun.type, GFX_LIGHT_TYPE_NONE);
 }
 
 TEST_F(RDvarsTest, FullbrightAndDebugShaderChangedInOneFrameChooseTheDrawMethodOnce)

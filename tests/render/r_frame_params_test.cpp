@@ -235,11 +235,13 @@ TEST_F(FrameParamsTest, OnlyTurnsAboveFiveDegreesInPitchOrYawCountAsApproximateS
 
 TEST_F(FrameParamsTest, FrameSunIsTheWorldsWithTheLevelsOverrides)
 {
+    GfxLight worldSun{};
+    worldSun.type = 1;
+    worldSun.dir[2] = 1.0f;
+    worldSun.color[0] = 0.5f;
+    worldSun.radius = 7.0f;
     GfxWorld world{};
-    world.sunLight.type = 1;
-    world.sunLight.dir[2] = 1.0f;
-    world.sunLight.color[0] = 0.5f;
-    world.sunLight.radius = 7.0f;
+    world.sunLight = &worldSun;
     rgp.world = &world;
 
     Frame(View(0, 0, 0));

@@ -44,9 +44,9 @@ class TestScene
     std::unique_ptr<GfxViewInfo> viewInfo_;
 };
 
-// A world of one cell with no surfaces and a row of empty inline models, current while it lives; the
-// world before it comes back when it goes. A fixture makes it after its engine is set up (which forgets
-// the world).
+// A world of one cell with no surfaces, a row of empty inline models and a sun light of zeros, current
+// while it lives; the world before it comes back when it goes. A fixture makes it after its engine is set
+// up (which forgets the world).
 class TestWorld
 {
   public:
@@ -59,6 +59,7 @@ class TestWorld
         world_.dpvsPlanes.cellCount = 1;
         world_.dpvsPlanes.nodes = nodes_;
         world_.dpvsPlanes.sceneEntCellBits = entCellBits_;
+        world_.sunLight = &sunLight_;
         rgp.world = &world_;
     }
     ~TestWorld() { rgp.world = saved_; }
@@ -71,5 +72,6 @@ class TestWorld
     GfxBrushModel models_[MODEL_COUNT] = {};
     uint16_t nodes_[1] = {1}; // the one cell's leaf
     uint32_t entCellBits_[2 * 256] = {};
+    GfxLight sunLight_{};
     GfxWorld world_{};
 };
