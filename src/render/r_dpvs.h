@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct GfxBrushModel;
+struct GfxCell;
 struct GfxPortal;
 struct mnode_t;
 
@@ -63,6 +64,46 @@ struct DpvsGlob
     uint32_t cellVisibleBits[DPVS_MAX_CELLS / 32];
 };
 extern DpvsGlob dpvsGlob;
+
+// A visited cell's commands: its static contents, and the entities filtered into it, culled by the planes
+// under which the cell is seen (the first frustumPlaneCount of them are the view's frustum planes).
+struct DpvsStaticCellCmd
+{
+    const DpvsPlane* planes;
+    const GfxCell* cell;
+    uint8_t planeCount;
+    uint8_t frustumPlaneCount;
+    uint16_t viewIndex;
+};
+
+struct DpvsDynamicCellCmd
+{
+    const DpvsPlane* planes;
+    unsigned int cellIndex;
+    uint8_t planeCount;
+    uint8_t frustumPlaneCount;
+    uint16_t viewIndex;
+};
+
+struct GfxSceneEntity;
+// One animated entity of a cell, tested against the cell's planes once its bounds are known.
+struct DpvsEntityCmd
+{
+    GfxSceneEntity* sceneEnt;
+    const DpvsPlane* planes;
+    uint16_t planeCount;
+    uint16_t cellIndex;
+    uint8_t* entVisData;
+};
+
+// The worker commands of a cell (data: a DpvsStaticCellCmd, a DpvsDynamicCellCmd or a DpvsEntityCmd).
+void R_AddCellStaticSurfacesInFrustumCmd(void* data);
+void R_AddCellSceneEntSurfacesInFrustumCmd(void* data);
+void R_AddCellDynModelSurfacesInFrustumCmd(void* data);
+void R_AddCellDynBrushSurfacesInFrustumCmd(void* data);
+void R_AddEntitySurfacesInFrustumCmd(void* data);
+// After the walk, with the camera planes but the far plane.
+void R_AddSkySurfacesDpvs(const DpvsPlane* planes, int planeCount);
 
 // The camera view's set-up before the walk, and the view record's copy of its frustum.
 void R_SetupWorldSurfacesDpvs(const GfxViewParms* viewParms);

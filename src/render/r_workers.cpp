@@ -1,6 +1,8 @@
 // The worker-command dispatcher and the effects commands the client game issues each frame.
 #include "render/r_workers.h"
 
+#include "render/r_dpvs.h"
+
 #include "effects/fx_worker.h"
 #include "render/r_cgame.h"
 #include "render/r_model_pose.h"
@@ -44,6 +46,24 @@ void R_ProcessWorkerCmdInternal(WorkerCmdType type, void* data)
         return;
     case WRKCMD_GENERATE_MARK_VERTS:
         FX_GenerateMarkVertsForWorld(static_cast<FxCmd*>(data)->localClientNum);
+        return;
+    case WRKCMD_DPVS_CELL_STATIC:
+        R_AddCellStaticSurfacesInFrustumCmd(data);
+        return;
+    case WRKCMD_DPVS_CELL_SCENE_ENT:
+        R_AddCellSceneEntSurfacesInFrustumCmd(data);
+        return;
+    case WRKCMD_DPVS_CELL_DYN_MODEL:
+        R_AddCellDynModelSurfacesInFrustumCmd(data);
+        return;
+    case WRKCMD_DPVS_CELL_DYN_BRUSH:
+        R_AddCellDynBrushSurfacesInFrustumCmd(data);
+        return;
+    case WRKCMD_DPVS_ENTITY:
+        R_AddEntitySurfacesInFrustumCmd(data);
+        return;
+    case WRKCMD_ADD_SCENE_ENT:
+        R_AddAllSceneEntSurfacesCamera(*static_cast<const GfxViewInfo* const*>(data));
         return;
     case WRKCMD_BOUNDS_ENT_DELAYED:
         R_UpdateGfxEntityBoundsCmd(data);

@@ -5,13 +5,16 @@
 #include "database/xasset.h"
 #include "render/r_refdef.h"
 #include "render/r_sun.h"
+#include "render/r_utils.h" // DpvsPlane
 
 #include <cstdint>
 
 struct Material;
 struct GfxSceneDynModel;
 struct GfxSceneDynBrush;
+struct XModel;
 struct dvar_s;
+union GfxHullPointsPool;
 
 // An inline model of the world: its world box as last linked, its local box and its run of the world's
 // surfaces. Model 0 is the world itself.
@@ -34,6 +37,76 @@ struct GfxSurface
     uint8_t flags; // bit 0: may cast the sun's shadow
     float bounds[2][3];
     uint8_t lightmapIndex; // its draw-surface key carries the low 5 bits
+};
+
+// ---- cells, portals and what a cell holds ---------------------------------------------------------------
+
+struct GfxCell;
+
+// The portal walk's state of a portal; the walk leaves every portal unqueued and without hull points.
+struct GfxPortalWritable
+{
+    bool isQueued;
+    bool isAncestor; // on the chain of portals the cell being visited was reached through
+    uint8_t recursionDepth;
+    uint8_t hullPointCount;
+    GfxHullPointsPool* hullPoints;
+    struct GfxPortal* queuedParent;
+};
+
+// A convex window from one cell into another; a cell's portals are one array.
+struct GfxPortal
+{
+    GfxPortalWritable writable;
+    DpvsPlane plane; // positive on the side of the cell it leads to
+    GfxCell* cell;   // the cell it leads to
+    float (*vertices)[3];
+    uint8_t vertexCount;
+    float hullAxis[2][3]; // unit axes spanning the plane: a point's hull coordinates are its dots with them
+};
+
+// A node of a cell's bounding-box tree over its static surfaces, static models and water cells; each
+// node's lists cover its whole subtree. Children are consecutive nodes.
+struct GfxAabbTree
+{
+    float mins[3];
+    float maxs[3];
+    uint16_t childCount; // 0 for a leaf
+    uint16_t surfaceCount;
+    uint16_t startSurfIndex; // into the static data's sortedSurfIndex
+    uint16_t smodelIndexCount;
+    uint16_t* smodelIndexes;
+    uint16_t simpleWaterIndexCount;
+    uint16_t* simpleWaterIndices;
+    int childIndex; // of the first child, in the cell's tree array
+};
+
+// A box of surfaces culled as one.
+struct GfxCullGroup
+{
+    float mins[3];
+    float maxs[3];
+    int surfaceCount;
+    int startSurfIndex; // into sortedSurfIndex
+};
+
+struct GfxCell
+{
+    float mins[3];
+    float maxs[3];
+    int aabbTreeCount;
+    GfxAabbTree* aabbTree; // the root first; null when the cell holds no static contents
+    int portalCount;
+    GfxPortal* portals;
+    int cullGroupCount;
+    int* cullGroups; // indices into the static data's cull groups
+};
+
+// A static model's box.
+struct GfxStaticModelInst
+{
+    float mins[3];
+    float maxs[3];
 };
 
 // The world's cells as a tree of 16-bit words: a node whose first word w is below cellCount + 1 is the
@@ -79,6 +152,9 @@ struct GfxWorldDpvsStatic
     unsigned int smodelCount;
     unsigned int smodelVisDataCount;
     uint8_t* surfaceVisData[3]; // a byte per surface of the world model, one row per view
+    uint16_t* sortedSurfIndex;  // the surfaces of trees and cull groups, as surface numbers
+    GfxStaticModelInst* smodelInsts;
+    GfxCullGroup* cullGroups;
     // The runs of the surfaces drawn lit, as decals and emissive, as surface numbers [begin, end).
     unsigned int litSurfsBegin;
     unsigned int litSurfsEnd;
@@ -119,6 +195,10 @@ struct GfxWorld
     GfxBrushModel* models;
     GfxWorldDpvsStatic dpvs;
     GfxWorldDpvsPlanes dpvsPlanes;
+    GfxCell* cells;
+    uint32_t* cellCasterBits; // per cell, a row of a bit per cell the sun's casters there can reach
+    int skySurfCount;
+    int* skyStartSurfs; // surface numbers
     GfxWorldDpvsDynamic dpvsDyn;
     GfxSceneDynModel* sceneDynModel;
     GfxSceneDynBrush* sceneDynBrush;
