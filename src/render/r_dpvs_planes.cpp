@@ -125,19 +125,22 @@ void R_GetSidePlaneNormals(const float (*winding)[3], int count, float (*normals
     }
 }
 
-float R_FurthestPointOnWinding(const float (*winding)[3], int count, const DpvsPlane* plane)
+namespace
 {
-    // A convex winding's distances rise to one maximum and fall, so the walk starts at whichever end is
-    // higher and goes towards the other until the distance drops.
-    const float first = R_DpvsPlaneDist(plane, winding[0]);
-    const float last = R_DpvsPlaneDist(plane, winding[count - 1]);
+// The largest of sign x the vertices' distances to the plane, times sign. A convex winding's distances
+// rise to one maximum and fall, so the walk starts at whichever end is higher and goes towards the other
+// until the distance drops; with sign -1 the same walk finds the nearest point.
+float ExtremePointOnWinding(const float (*winding)[3], int count, const DpvsPlane* plane, float sign)
+{
+    const float first = sign * R_DpvsPlaneDist(plane, winding[0]);
+    const float last = sign * R_DpvsPlaneDist(plane, winding[count - 1]);
     float best;
     if (first > last)
     {
         best = first;
         for (int i = 1; i < count; ++i)
         {
-            const float d = R_DpvsPlaneDist(plane, winding[i]);
+            const float d = sign * R_DpvsPlaneDist(plane, winding[i]);
             if (d < best)
                 break;
             best = d;
@@ -148,43 +151,24 @@ float R_FurthestPointOnWinding(const float (*winding)[3], int count, const DpvsP
         best = last;
         for (int i = count - 2; i >= 0; --i)
         {
-            const float d = R_DpvsPlaneDist(plane, winding[i]);
+            const float d = sign * R_DpvsPlaneDist(plane, winding[i]);
             if (d < best)
                 break;
             best = d;
         }
     }
-    return best;
+    return sign * best;
+}
+} // namespace
+
+float R_FurthestPointOnWinding(const float (*winding)[3], int count, const DpvsPlane* plane)
+{
+    return ExtremePointOnWinding(winding, count, plane, 1.0f);
 }
 
 float R_NearestPointOnWinding(const float (*winding)[3], int count, const DpvsPlane* plane)
 {
-    const float first = R_DpvsPlaneDist(plane, winding[0]);
-    const float last = R_DpvsPlaneDist(plane, winding[count - 1]);
-    float best;
-    if (first < last)
-    {
-        best = first;
-        for (int i = 1; i < count; ++i)
-        {
-            const float d = R_DpvsPlaneDist(plane, winding[i]);
-            if (d > best)
-                break;
-            best = d;
-        }
-    }
-    else
-    {
-        best = last;
-        for (int i = count - 2; i >= 0; --i)
-        {
-            const float d = R_DpvsPlaneDist(plane, winding[i]);
-            if (d > best)
-                break;
-            best = d;
-        }
-    }
-    return best;
+    return ExtremePointOnWinding(winding, count, plane, -1.0f);
 }
 
 void R_ProjectPortal(int count, const float (*winding)[3], float* mins, float* maxs,
