@@ -58,8 +58,10 @@ std::string Bytes(const uint8_t* bytes, int count)
 //   surfaces   s0 [90, 95] in B, s1 [10, 20] in A, s2 [50, 55] in B, s3 [30, 40] in A,
 //              s4 [20, 25] and s5 [500, 510] in group 0 (whose box is [20, 25]), s6 [300, 310] in group 1,
 //              s6 and s7 [200, 210] the sky's;
-//   models     m0 [10, 20] in A, m1 [70, 80] in B, m2 [40, 70] in both leaves, m3 [10, 20] in no tree;
-//   water      w0 [5, 15] in A, w1 [55, 65] in B, w2 in no tree.
+//   models     m0 [10, 20] in A, m1 [70, 80] in B, m2 [40, 70] in both leaves, m3 [10, 20] in the root's
+//              list only;
+//   water      w0 [5, 15] in A, w1 [55, 65] in B, w2 [5, 15] in the root's list only.
+// The root's lists are marked as they are, so an item only they hold shows that they were used.
 class DpvsStaticTest : public ::testing::Test
 {
   protected:
@@ -89,9 +91,9 @@ class DpvsStaticTest : public ::testing::Test
         root.childIndex = 1;
         root.startSurfIndex = 0;
         root.surfaceCount = 4;
-        root.smodelIndexCount = 3;
+        root.smodelIndexCount = 4;
         root.smodelIndexes = rootModels_;
-        root.simpleWaterIndexCount = 2;
+        root.simpleWaterIndexCount = 3;
         root.simpleWaterIndices = rootWater_;
         GfxAabbTree& a = tree_[1];
         SetBox(a.mins, a.maxs, 0, 50);
@@ -166,8 +168,8 @@ class DpvsStaticTest : public ::testing::Test
     GfxSimpleWaterCell water_[WATER_CELLS] = {};
     GfxCullGroup groups_[2] = {};
     uint16_t sorted_[7] = {1, 3, 2, 0, 4, 5, 6};
-    uint16_t rootModels_[3] = {0, 1, 2};
-    uint16_t rootWater_[2] = {0, 1};
+    uint16_t rootModels_[4] = {0, 1, 2, 3};
+    uint16_t rootWater_[3] = {0, 1, 2};
     uint16_t aModels_[2] = {0, 2};
     uint16_t aWater_[1] = {0};
     uint16_t bModels_[2] = {1, 2};
@@ -193,9 +195,9 @@ TEST_F(DpvsStaticTest, AVisibleCellMarksWhatItsTreeAndCullGroupsLeaveInsideItsPl
         const char* water;    // w0..w2
     };
     const Case cases[] = {
-        {"zero planes: the root's own lists and the whole cull group", 0, 0, {}, "11111100", "1110", "110"},
+        {"zero planes: the root's own lists and the whole cull group", 0, 0, {}, "11111100", "1111", "111"},
         // Group 0's s5 lies past the plane: a group that passes marks its surfaces untested.
-        {"root inside every plane", 0, 0, {KeepBelow(200)}, "11111100", "1110", "110"},
+        {"root inside every plane", 0, 0, {KeepBelow(200)}, "11111100", "1111", "111"},
         {"root outside one plane, even though a later one keeps it", 0, 0, {KeepAbove(150), KeepBelow(200)},
          "00000000", "0000", "000"},
         // A is outside; B straddles, so its items are tested: s2 [50, 55] fails.
@@ -205,10 +207,11 @@ TEST_F(DpvsStaticTest, AVisibleCellMarksWhatItsTreeAndCullGroupsLeaveInsideItsPl
         // Both planes reach the leaf B; the second culls s0 [90, 95].
         {"a leaf's items are tested against every plane left", 0, 0, {KeepAbove(60), KeepBelow(75)}, "00000000",
          "0110", "010"},
-        {"view 1 marks its own bytes and no water", 0, 1, {}, "11111100", "1110", "000"},
+        {"view 1 marks its own bytes and no water", 0, 1, {}, "11111100", "1111", "000"},
         {"view 2 marks its own bytes and no water", 0, 2, {KeepAbove(60)}, "10000000", "0110", "000"},
         {"a cell without a tree still tests its cull groups", 1, 0, {}, "00000010", "0000", "000"},
         {"a cull group outside a plane", 1, 0, {KeepBelow(200)}, "00000000", "0000", "000"},
+        {"a cull group outside a later plane", 1, 0, {KeepAbove(0), KeepBelow(200)}, "00000000", "0000", "000"},
         // Group 1 [300, 310] straddles: a group is culled only when wholly outside.
         {"a straddled cull group", 1, 0, {KeepAbove(305)}, "00000010", "0000", "000"},
     };
@@ -297,8 +300,10 @@ TEST_F(DpvsStaticTest, StaticModelsInABoxComeFromTheLeavesTheBoxOverlaps)
         {"the ones past maxCount are dropped", 45, 50, 1, {2}},
         {"every leaf in order", 0, 100, 8, {0, 2, 1, 2}},
         {"touching a model's box counts", 80, 80, 8, {1}},
-        // m3 overlaps as well, but no tree lists it.
-        {"only the models the trees list", 15, 15, 8, {0}},
+        // m2 reaches into B's box too, but the box misses B.
+        {"a leaf the box misses is not searched", 40, 45, 8, {2}},
+        // m3 overlaps as well, but no leaf lists it.
+        {"only the models the leaves list", 15, 15, 8, {0}},
         {"a box no root overlaps", 200, 300, 8, {}},
     };
     for (const Case& c : cases)
