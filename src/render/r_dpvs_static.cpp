@@ -220,7 +220,8 @@ void R_AddSkySurfacesDpvs(const DpvsPlane* planes, int planeCount)
     for (int i = 0; i < world->skySurfCount; ++i)
     {
         const int surf = world->skyStartSurfs[i];
-        if (!targets.surfaceVisData[surf] && !R_CullBoxLeaf(world->dpvs.surfaces[surf].bounds[0], &clipPlanes))
+        if (!targets.surfaceVisData[surf] &&
+            !R_CullBoxLeaf(world->dpvs.surfaces[surf].bounds[0], &clipPlanes))
             targets.surfaceVisData[surf] = 1;
     }
 }

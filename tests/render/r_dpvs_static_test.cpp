@@ -67,7 +67,7 @@ class DpvsStaticTest : public ::testing::Test
   protected:
     DpvsStaticTest() : savedWorld_(rgp.world)
     {
-        const float surfX[SURFACES][2] = {{90, 95}, {10, 20}, {50, 55}, {30, 40},
+        const float surfX[SURFACES][2] = {{90, 95}, {10, 20},   {50, 55},   {30, 40},
                                           {20, 25}, {500, 510}, {300, 310}, {200, 210}};
         for (int i = 0; i < SURFACES; ++i)
             SetBox(surfaces_[i].bounds[0], surfaces_[i].bounds[1], surfX[i][0], surfX[i][1]);
@@ -198,20 +198,36 @@ TEST_F(DpvsStaticTest, AVisibleCellMarksWhatItsTreeAndCullGroupsLeaveInsideItsPl
         {"zero planes: the root's own lists and the whole cull group", 0, 0, {}, "11111100", "1111", "111"},
         // Group 0's s5 lies past the plane: a group that passes marks its surfaces untested.
         {"root inside every plane", 0, 0, {KeepBelow(200)}, "11111100", "1111", "111"},
-        {"root outside one plane, even though a later one keeps it", 0, 0, {KeepAbove(150), KeepBelow(200)},
-         "00000000", "0000", "000"},
+        {"root outside one plane, even though a later one keeps it",
+         0,
+         0,
+         {KeepAbove(150), KeepBelow(200)},
+         "00000000",
+         "0000",
+         "000"},
         // A is outside; B straddles, so its items are tested: s2 [50, 55] fails.
         {"a straddled leaf tests its items", 0, 0, {KeepAbove(60)}, "10000000", "0110", "010"},
         // A ends on the plane (outside); B begins on it (wholly inside) and marks its lists untested.
         {"a box touching the plane", 0, 0, {KeepAbove(50)}, "10100000", "0110", "010"},
         // Both planes reach the leaf B; the second culls s0 [90, 95].
-        {"a leaf's items are tested against every plane left", 0, 0, {KeepAbove(60), KeepBelow(75)}, "00000000",
-         "0110", "010"},
+        {"a leaf's items are tested against every plane left",
+         0,
+         0,
+         {KeepAbove(60), KeepBelow(75)},
+         "00000000",
+         "0110",
+         "010"},
         {"view 1 marks its own bytes and no water", 0, 1, {}, "11111100", "1111", "000"},
         {"view 2 marks its own bytes and no water", 0, 2, {KeepAbove(60)}, "10000000", "0110", "000"},
         {"a cell without a tree still tests its cull groups", 1, 0, {}, "00000010", "0000", "000"},
         {"a cull group outside a plane", 1, 0, {KeepBelow(200)}, "00000000", "0000", "000"},
-        {"a cull group outside a later plane", 1, 0, {KeepAbove(0), KeepBelow(200)}, "00000000", "0000", "000"},
+        {"a cull group outside a later plane",
+         1,
+         0,
+         {KeepAbove(0), KeepBelow(200)},
+         "00000000",
+         "0000",
+         "000"},
         // Group 1 [300, 310] straddles: a group is culled only when wholly outside.
         {"a straddled cull group", 1, 0, {KeepAbove(305)}, "00000010", "0000", "000"},
     };
@@ -231,6 +247,20 @@ TEST_F(DpvsStaticTest, AVisibleCellMarksWhatItsTreeAndCullGroupsLeaveInsideItsPl
             EXPECT_EQ(SmodelBytes(view), "0000") << "view " << view;
         }
     }
+}
+
+TEST_F(DpvsStaticTest, ARootOutsideAPlaneHidesChildrenThatWouldPass)
+{
+    // B and its s0 reach past the root's box, as no sound tree has them: the root alone decides.
+    tree_[2].maxs[0] = 200.0f;
+    surfaces_[0].bounds[1][0] = 200.0f;
+    RunCell(0, 0, {KeepAbove(150)});
+    EXPECT_EQ(SurfaceBytes(0), "00000000");
+    EXPECT_EQ(SmodelBytes(0), "0000");
+    // Widened to hold B, the root lets it through.
+    tree_[0].maxs[0] = 200.0f;
+    RunCell(0, 0, {KeepAbove(150)});
+    EXPECT_EQ(SurfaceBytes(0), "10000000");
 }
 
 TEST_F(DpvsStaticTest, MarksAccumulateOverCellsAndAreNeverCleared)
