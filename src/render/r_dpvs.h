@@ -131,6 +131,9 @@ void R_InitSceneData(int localClientNum);
 void DynEntCl_InitFilter();
 // Whether the box reaches the cell, by the world's cell tree from root.
 bool R_BoundsInCell(const mnode_t* root, int cellIndex, const float* mins, const float* maxs);
+// The static models whose boxes overlap the box (touching counts), found through the cells' box trees:
+// at most maxCount of them into models, the rest dropped; a model in several leaves comes once for each.
+void R_GetStaticModels(const float* mins, const float* maxs, int* models, int& count, int maxCount);
 
 void R_FilterDObjIntoCells(unsigned int localClientNum, unsigned int entnum, const float* origin, float radius);
 void R_FilterBModelIntoCells(unsigned int localClientNum, unsigned int entnum, const GfxBrushModel* bmodel);

@@ -140,11 +140,23 @@ struct GfxWorldDpvsDynamic
     uint8_t* dynEntVisData[DYNENT_DRAW_TYPES][DPVS_VIEW_COUNT]; // a byte per entity
 };
 
+constexpr int SIMPLE_WATER_GRID_VERTS = 13 * 13;
+
+// A square of the world's simple water: its box and the ground height under each grid vertex (row-major,
+// rows along y).
+struct GfxSimpleWaterCell
+{
+    float mins[3];
+    float maxs[3];
+    float underSurfaceHeight[SIMPLE_WATER_GRID_VERTS];
+};
+
 // What visibility keeps of the world's water cells.
 struct GfxSimpleWaterData
 {
     int numCells;
-    uint8_t* cellVisData;
+    GfxSimpleWaterCell* cells;
+    uint8_t* cellVisData; // a byte per cell, for the camera's view only
 };
 
 struct GfxWorldDpvsStatic
