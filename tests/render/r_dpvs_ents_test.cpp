@@ -7,6 +7,7 @@
 #include "cgame/cg_local.h"
 #include "client/cl_local.h"
 #include "core/dvar_fixture.h"
+#include "effects/fx_dynent.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs.h"
 #include "render/r_dpvs_planes.h"
@@ -14,6 +15,7 @@
 #include "render/r_dvars.h"
 #include "render/r_entity_surfs.h"
 #include "render/r_model_pose.h"
+#include "render/r_model_skin.h"
 #include "render/r_scene.h"
 #include "render/r_warning.h"
 #include "render/r_world.h"
@@ -189,6 +191,7 @@ class DpvsEntsTest : public DvarTestOn<>
         v.frustumPlaneCount = static_cast<int>(planes.size());
     }
 
+    static size_t RigidBytes() { return sizeof(GfxModelRigidSurface); }
     static uint8_t Vis(unsigned int view, unsigned int n) { return scene->dpvs.entVisData[view][n]; }
 
     static inline std::vector<GfxWarningType> s_warnings;
@@ -629,5 +632,98 @@ TEST_F(DpvsEntsTest, TheCameraPassesKeysComeOutSortedInTheirRegionsStages)
     EXPECT_EQ(R_DrawSurfSurfType(lit[0]), uint32_t(SF_BMODEL));
     EXPECT_EQ(R_DrawSurfPrimarySortKey(scene->drawSurfs[DRAWSURF_STAGE_ENT_DECAL][0]), 25u);
     EXPECT_EQ(R_DrawSurfSurfType(scene->drawSurfs[DRAWSURF_STAGE_ENT_EMISSIVE][0]), uint32_t(SF_XMODEL_RIGID));
+}
+// ---- dynamic entities -----------------------------------------------------------------------------------
+
+TEST_F(DpvsEntsTest, DynamicEntitiesOfACellAreMarkedPerViewThenDrawnAndOnlyView0sGetCameraDrawSurfaces)
+{
+    // Three dynamic models (at x 50, 5 and 60) and one dynamic brush of the brush model 1, all in cell 1.
+    DynEntityDef modelDefs[3] = {{Model({Mat(20, 0)}), 0}, {Model({Mat(20, 0)}), 0}, {Model({Mat(20, 0)}), 0}};
+    DynEntityPose modelPoses[3] = {};
+    const float xs[3] = {50.0f, 5.0f, 60.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        modelPoses[i].pose.quat[3] = 1.0f;
+        modelPoses[i].pose.origin[0] = xs[i];
+        modelPoses[i].radius = 2.0f;
+    }
+    DynEntityDef brushDefs[1] = {{nullptr, 1}};
+    DynEntityPose brushPoses[1] = {};
+    brushPoses[0].pose.quat[3] = 1.0f;
+    const float mins[3] = {40.0f, -1.0f, -1.0f};
+    const float maxs[3] = {60.0f, 1.0f, 1.0f};
+    std::memcpy(models_[1].writable.mins, mins, sizeof(mins));
+    std::memcpy(models_[1].writable.maxs, maxs, sizeof(maxs));
+    struct SavedLists
+    {
+        DynEntityDef* defs[DYNENT_DRAW_COUNT];
+        DynEntityPose* poses[DYNENT_DRAW_COUNT];
+        SavedLists() { Swap(); }
+        ~SavedLists() { Swap(); }
+        void Swap()
+        {
+            for (int t = 0; t < DYNENT_DRAW_COUNT; ++t)
+            {
+                std::swap(defs[t], cm.dynEntDefList[t]);
+                std::swap(poses[t], cm.dynEntPoseList[t]);
+            }
+        }
+    } saved{};
+    cm.dynEntDefList[DYNENT_DRAW_MODEL] = modelDefs;
+    cm.dynEntPoseList[DYNENT_DRAW_MODEL] = modelPoses;
+    cm.dynEntDefList[DYNENT_DRAW_BRUSH] = brushDefs;
+    cm.dynEntPoseList[DYNENT_DRAW_BRUSH] = brushPoses;
+    uint32_t dynRows[2][2] = {{0, 0xE0000000u}, {0, 0x80000000u}}; // cell 1's row of each type
+    uint8_t vis[DYNENT_DRAW_TYPES][DPVS_VIEW_COUNT][3] = {};
+    GfxSceneDynModel dynModels[3] = {};
+    GfxSceneDynBrush dynBrushes[1] = {};
+    GfxWorldDpvsDynamic& dyn = world_.dpvsDyn;
+    for (int t = 0; t < DYNENT_DRAW_TYPES; ++t)
+    {
+        dyn.dynEntClientWordCount[t] = 1;
+        dyn.dynEntCellBits[t] = dynRows[t];
+        for (int v = 0; v < DPVS_VIEW_COUNT; ++v)
+            dyn.dynEntVisData[t][v] = vis[t][v];
+    }
+    dyn.dynEntClientCount[DYNENT_DRAW_MODEL] = 3;
+    dyn.dynEntClientCount[DYNENT_DRAW_BRUSH] = 1;
+    world_.sceneDynModel = dynModels;
+    world_.sceneDynBrush = dynBrushes;
+    R_ClearScene(0);
+    frontEndDataOut->surfPos = 0;
+    vis[DYNENT_DRAW_MODEL][0][2] = 2; // not a visible mark: never retested
+
+    cmdPlanes_ = {kRight};
+    DpvsDynamicCellCmd view0{cmdPlanes_.data(), 1, 1, 0, 0};
+    R_AddCellDynModelSurfacesInFrustumCmd(&view0);
+    DpvsDynamicCellCmd view1{cmdPlanes_.data(), 1, 1, 0, 1};
+    R_AddCellDynBrushSurfacesInFrustumCmd(&view1);
+    EXPECT_EQ(vis[DYNENT_DRAW_MODEL][0][0], 1);
+    EXPECT_EQ(vis[DYNENT_DRAW_MODEL][0][1], 0) << "outside the cell's plane";
+    EXPECT_EQ(vis[DYNENT_DRAW_MODEL][0][2], 2);
+    EXPECT_EQ(vis[DYNENT_DRAW_BRUSH][0][0], 0);
+    EXPECT_EQ(vis[DYNENT_DRAW_BRUSH][1][0], 1);
+    EXPECT_EQ(g_viewIndex, 0u) << "the brushes' view is left as it was";
+    EXPECT_EQ(g_dynEntVisData[DYNENT_DRAW_BRUSH], vis[DYNENT_DRAW_BRUSH][0]);
+
+    R_DrawAllDynEnt(nullptr);
+    ASSERT_EQ(scene->sceneDynModelCount, 1u);
+    EXPECT_EQ(dynModels[0].dynEntId, 0);
+    ASSERT_EQ(scene->sceneDynBrushCount, 1u);
+    EXPECT_EQ(dynBrushes[0].dynEntId, 0);
+    EXPECT_EQ(dynBrushes[0].info.surfId, (RigidBytes() + sizeof(GfxScaledPlacement)) / 4);
+
+    R_AddAllSceneEntSurfacesCamera(nullptr);
+    // The model seen by view 0 gets its key; the brush seen only by view 1 none.
+    ASSERT_EQ(scene->drawSurfCount[DRAWSURF_STAGE_ENT_LIGHT], 1);
+    EXPECT_EQ(R_DrawSurfSurfType(scene->drawSurfs[DRAWSURF_STAGE_ENT_LIGHT][0]), uint32_t(SF_XMODEL_RIGID));
+    EXPECT_EQ(R_DrawSurfObjectId(scene->drawSurfs[DRAWSURF_STAGE_ENT_LIGHT][0]), dynModels[0].info.surfId);
+    // The next frame starts with no dynamic entity drawn.
+    R_ClearScene(0);
+    EXPECT_EQ(scene->sceneDynModelCount, 0u);
+    EXPECT_EQ(vis[DYNENT_DRAW_MODEL][0][0], 0);
+    dyn = {};
+    world_.sceneDynModel = nullptr;
+    world_.sceneDynBrush = nullptr;
 }
 } // namespace
