@@ -35,7 +35,6 @@ void DynEntCl_EntityImpactEvent(const trace_t* trace, int localClientNum, int so
 
 #ifdef BRANDVELL_TEST_HOOKS
 #include "core/q_shared.h"
-// Until bones and the view frustum exist: while set, every bone is found (index 0) with this orientation,
-// and points are culled while the second is set.
+// Until bones exist: while set, every bone is found (index 0) with this orientation.
 extern const orientation_t* fx_testBoneOrientation;
 #endif

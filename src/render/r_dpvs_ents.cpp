@@ -5,14 +5,14 @@
 #include "render/r_dpvs.h"
 
 #include "anim/xmodel_trace.h"
-#include "core/call_trace.h"
 #include "cgame/cg_entity_kinds.h"
 #include "cgame/cg_pose.h"
 #include "client/client.h"
+#include "core/call_trace.h"
 #include "core/dvar.h"
 #include "effects/fx_dynent.h"
-#include "render/r_drawsurf.h"
 #include "render/r_dpvs_planes.h"
+#include "render/r_drawsurf.h"
 #include "render/r_dvars.h"
 #include "render/r_entity_surfs.h"
 #include "render/r_model_pose.h"
@@ -59,7 +59,8 @@ bool SphereOutsidePlanes(const float* centre, float radius, const DpvsPlane* pla
 // The box of a scene object's cull record or of a brush model, as six floats (mins then maxs).
 const float* CullBox(const GfxSceneEntity& ent)
 {
-    static_assert(offsetof(GfxSceneEntityCull, maxs) == offsetof(GfxSceneEntityCull, mins) + 3 * sizeof(float));
+    static_assert(offsetof(GfxSceneEntityCull, maxs) ==
+                  offsetof(GfxSceneEntityCull, mins) + 3 * sizeof(float));
     return ent.cull.mins;
 }
 
@@ -323,7 +324,8 @@ unsigned int DynEntGfxEntity(uint16_t dynEntId, DynEntityDrawType drawType, floa
 bool R_DrawBModel(BModelDrawInfo* info, const GfxBrushModel* bmodel, const GfxPlacement* placement)
 {
     GfxBackEndData* data = frontEndDataOut;
-    const int size = static_cast<int>(sizeof(GfxScaledPlacement) + sizeof(BModelSurface) * bmodel->surfaceCount);
+    const int size =
+        static_cast<int>(sizeof(GfxScaledPlacement) + sizeof(BModelSurface) * bmodel->surfaceCount);
     const int start = data->surfPos;
     data->surfPos = start + size;
     if (start + size > GFX_SURFS_BUFFER_BYTES)
@@ -404,40 +406,47 @@ void R_AddCellSceneEntSurfacesInFrustumCmd(void* data)
     const GfxWorldDpvsPlanes& planes = rgp.world->dpvsPlanes;
     const unsigned int clientWords = gfxCfg.entCount >> 5;
     const uint32_t* row = &planes.sceneEntCellBits[cmd.cellIndex * CELL_ROW_WORDS + client * clientWords];
-    ForEachBit(row, clientWords, [&](unsigned int n) {
-        if (visData[n])
-            return;
-        const GfxEntCellRefInfo& info = dpvs.entInfo[client][n];
-        const unsigned int dobjIndex = dpvs.sceneDObjIndex[n];
-        if (dobjIndex == SCENE_NO_RECORD)
+    ForEachBit(
+        row, clientWords,
+        [&](unsigned int n)
         {
-            const unsigned int modelIndex = dpvs.sceneXModelIndex[n];
-            if (modelIndex == SCENE_NO_RECORD)
+            if (visData[n])
                 return;
-            const GfxSceneModel& model = scene->sceneModel[modelIndex];
-            if (!SphereOutsidePlanes(model.placement.base.origin, info.radius, innerPlanes, innerCount))
-                visData[n] = VIS_VISIBLE;
-            return;
-        }
-        GfxSceneEntity* ent = &scene->sceneDObj[dobjIndex];
-        if (SphereOutsidePlanes(ent->placement.base.origin, info.radius, innerPlanes, innerCount))
-            return;
-        if (R_DpvsBoxOutsidePlanes(CullBox(*ent), cmd.planes, cmd.planeCount))
-            return;
-        DpvsEntityCmd entCmd{ent, cmd.planes, cmd.planeCount, static_cast<uint16_t>(cmd.cellIndex), visData};
-        if (ent->cull.state >= CULL_STATE_BOUNDED)
-            R_AddEntitySurfacesInFrustumCmd(&entCmd);
-        else
-            R_AddWorkerCmd(WRKCMD_DPVS_ENTITY, &entCmd);
-    });
+            const GfxEntCellRefInfo& info = dpvs.entInfo[client][n];
+            const unsigned int dobjIndex = dpvs.sceneDObjIndex[n];
+            if (dobjIndex == SCENE_NO_RECORD)
+            {
+                const unsigned int modelIndex = dpvs.sceneXModelIndex[n];
+                if (modelIndex == SCENE_NO_RECORD)
+                    return;
+                const GfxSceneModel& model = scene->sceneModel[modelIndex];
+                if (!SphereOutsidePlanes(model.placement.base.origin, info.radius, innerPlanes, innerCount))
+                    visData[n] = VIS_VISIBLE;
+                return;
+            }
+            GfxSceneEntity* ent = &scene->sceneDObj[dobjIndex];
+            if (SphereOutsidePlanes(ent->placement.base.origin, info.radius, innerPlanes, innerCount))
+                return;
+            if (R_DpvsBoxOutsidePlanes(CullBox(*ent), cmd.planes, cmd.planeCount))
+                return;
+            DpvsEntityCmd entCmd{ent, cmd.planes, cmd.planeCount, static_cast<uint16_t>(cmd.cellIndex),
+                                 visData};
+            if (ent->cull.state >= CULL_STATE_BOUNDED)
+                R_AddEntitySurfacesInFrustumCmd(&entCmd);
+            else
+                R_AddWorkerCmd(WRKCMD_DPVS_ENTITY, &entCmd);
+        });
     const uint32_t* brushRow =
         &planes.sceneEntCellBits[(planes.cellCount + cmd.cellIndex) * CELL_ROW_WORDS + client * clientWords];
-    ForEachBit(brushRow, clientWords, [&](unsigned int n) {
-        if (visData[n])
-            return;
-        if (!R_DpvsBoxOutsidePlanes(BModelBox(dpvs.entInfo[client][n].bmodel), innerPlanes, innerCount))
-            visData[n] = VIS_VISIBLE;
-    });
+    ForEachBit(
+        brushRow, clientWords,
+        [&](unsigned int n)
+        {
+            if (visData[n])
+                return;
+            if (!R_DpvsBoxOutsidePlanes(BModelBox(dpvs.entInfo[client][n].bmodel), innerPlanes, innerCount))
+                visData[n] = VIS_VISIBLE;
+        });
 }
 
 void R_AddEntitySurfacesInFrustumCmd(void* data)
@@ -474,10 +483,12 @@ void R_AddCellDynModelSurfacesInFrustumCmd(void* data)
         return;
     uint8_t* visData = dyn.dynEntVisData[DYNENT_DRAW_MODEL][cmd.viewIndex];
     const DynEntityPose* poses = DynEnt_GetClientModelPoseList();
-    ForEachBit(&dyn.dynEntCellBits[DYNENT_DRAW_MODEL][cmd.cellIndex * words], words, [&](unsigned int id) {
-        if (!visData[id])
-            R_CullDynModelInCell(cmd, poses, id, visData);
-    });
+    ForEachBit(&dyn.dynEntCellBits[DYNENT_DRAW_MODEL][cmd.cellIndex * words], words,
+               [&](unsigned int id)
+               {
+                   if (!visData[id])
+                       R_CullDynModelInCell(cmd, poses, id, visData);
+               });
 }
 
 void R_AddCellDynBrushSurfacesInFrustumCmd(void* data)
@@ -489,10 +500,12 @@ void R_AddCellDynBrushSurfacesInFrustumCmd(void* data)
         return;
     const unsigned int previous = R_SetVisData(cmd.viewIndex);
     uint8_t* visData = g_dynEntVisData[DYNENT_DRAW_BRUSH];
-    ForEachBit(&dyn.dynEntCellBits[DYNENT_DRAW_BRUSH][cmd.cellIndex * words], words, [&](unsigned int id) {
-        if (!visData[id])
-            R_CullDynBrushInCell(cmd, id, visData);
-    });
+    ForEachBit(&dyn.dynEntCellBits[DYNENT_DRAW_BRUSH][cmd.cellIndex * words], words,
+               [&](unsigned int id)
+               {
+                   if (!visData[id])
+                       R_CullDynBrushInCell(cmd, id, visData);
+               });
     R_SetVisData(previous);
 }
 
@@ -578,7 +591,8 @@ void R_DrawAllDynEnt(const GfxViewInfo*)
             continue;
         const DynEntityPose* pose = DynEnt_GetClientPose(static_cast<uint16_t>(id), DYNENT_DRAW_MODEL);
         GfxSceneDynModel& entry = world->sceneDynModel[scene->sceneDynModelCount];
-        if (R_SkinXModel(&entry.info, cm.dynEntDefList[DYNENT_DRAW_MODEL][id].xModel, nullptr, &pose->pose, 1.0f, 0))
+        if (R_SkinXModel(&entry.info, cm.dynEntDefList[DYNENT_DRAW_MODEL][id].xModel, nullptr, &pose->pose,
+                         1.0f, 0))
         {
             entry.dynEntId = static_cast<uint16_t>(id);
             ++scene->sceneDynModelCount;
@@ -645,11 +659,13 @@ void R_AddAllSceneEntSurfacesCamera(const GfxViewInfo*)
         if (scene->sceneModelVisData[0][i] != VIS_VISIBLE)
             continue;
         GfxSceneModel& model = scene->sceneModel[i];
-        const unsigned int fx = model.gfxEntIndex ? frontEndDataOut->gfxEnts[model.gfxEntIndex].renderFxFlags : 0;
-        const int receiver = model.gfxEntIndex && sc_enable->current.enabled && (fx & RENDER_FX_SHADOW_RECEIVER);
+        const unsigned int fx =
+            model.gfxEntIndex ? frontEndDataOut->gfxEnts[model.gfxEntIndex].renderFxFlags : 0;
+        const int receiver =
+            model.gfxEntIndex && sc_enable->current.enabled && (fx & RENDER_FX_SHADOW_RECEIVER);
         const int depthHack = model.gfxEntIndex && (fx & RENDER_FX_DEPTH_HACK);
-        R_AddXModelSurfacesCamera(&model.info, model.model, model.placement.base.origin, model.gfxEntIndex, receiver,
-                                  depthHack, cursors, limits,
+        R_AddXModelSurfacesCamera(&model.info, model.model, model.placement.base.origin, model.gfxEntIndex,
+                                  receiver, depthHack, cursors, limits,
                                   GetLightBitsForSphere(model.placement.base.origin, model.radius));
     }
     const GfxWorldDpvsDynamic& dyn = world->dpvsDyn;
@@ -679,7 +695,8 @@ void R_AddAllSceneEntSurfacesCamera(const GfxViewInfo*)
         GfxSceneDynBrush& entry = world->sceneDynBrush[i];
         if (dyn.dynEntVisData[DYNENT_DRAW_BRUSH][0][entry.dynEntId] != VIS_VISIBLE)
             continue;
-        const GfxBrushModel* bmodel = R_GetBrushModel(cm.dynEntDefList[DYNENT_DRAW_BRUSH][entry.dynEntId].brushModel);
+        const GfxBrushModel* bmodel =
+            R_GetBrushModel(cm.dynEntDefList[DYNENT_DRAW_BRUSH][entry.dynEntId].brushModel);
         const float burn = DynEntCl_GetBurnTime(entry.dynEntId, DYNENT_DRAW_BRUSH);
         const float fade = DynEntCl_GetFadeTime(entry.dynEntId, DYNENT_DRAW_BRUSH);
         R_AddBModelSurfacesCamera(&entry.info, bmodel, cursors, limits, burn, fade,

@@ -356,7 +356,8 @@ TEST_F(DpvsEntsTest, AFreeStandingModelHasNoEntityNumberOrRowsAndKeepsTheViewsIt
         R_ClearScene(0);
         frontEndDataOut->surfPos = 0;
         for (unsigned int v = 0; v < 3; ++v)
-            ViewPlanes(v, v == 0 || c.planesInAllViews ? std::vector<DpvsPlane>{kRight} : std::vector<DpvsPlane>{});
+            ViewPlanes(v, v == 0 || c.planesInAllViews ? std::vector<DpvsPlane>{kRight}
+                                                       : std::vector<DpvsPlane>{});
         GfxScaledPlacement placement{{{0.0f, 0.0f, 0.0f, 1.0f}, {c.x, 2.0f, 3.0f}}, 2.0f};
         unsigned short handle = 0;
         XModel* model = Model({Mat(20, 0)}, 4.0f);
@@ -538,8 +539,8 @@ TEST_F(DpvsEntsTest, ABrushsRecordsMayEndExactlyAtTheSurfaceBuffersEndButNotAByt
         int start;
         bool drawn;
     };
-    for (const Case c : {Case{GFX_SURFS_BUFFER_BYTES - size, true}, Case{GFX_SURFS_BUFFER_BYTES - size + 1, false},
-                         Case{0, true}})
+    for (const Case c : {Case{GFX_SURFS_BUFFER_BYTES - size, true},
+                         Case{GFX_SURFS_BUFFER_BYTES - size + 1, false}, Case{0, true}})
     {
         SCOPED_TRACE(c.start);
         R_ClearScene(0);
@@ -562,7 +563,8 @@ TEST_F(DpvsEntsTest, ABrushsRecordsMayEndExactlyAtTheSurfaceBuffersEndButNotAByt
         EXPECT_TRUE(s_warnings.empty());
         const int first = c.start + static_cast<int>(sizeof(GfxScaledPlacement));
         EXPECT_EQ(brush.info.surfId, first / 4);
-        const auto* placement = reinterpret_cast<const GfxScaledPlacement*>(frontEndDataOut->surfsBuffer + c.start);
+        const auto* placement =
+            reinterpret_cast<const GfxScaledPlacement*>(frontEndDataOut->surfsBuffer + c.start);
         EXPECT_EQ(placement->base.origin[1], 6.0f);
         EXPECT_EQ(placement->scale, 1.0f);
         const auto* records = reinterpret_cast<const BModelSurface*>(frontEndDataOut->surfsBuffer + first);
@@ -631,14 +633,16 @@ TEST_F(DpvsEntsTest, TheCameraPassesKeysComeOutSortedInTheirRegionsStages)
     EXPECT_EQ(R_DrawSurfPrimarySortKey(lit[1]), 30u);
     EXPECT_EQ(R_DrawSurfSurfType(lit[0]), uint32_t(SF_BMODEL));
     EXPECT_EQ(R_DrawSurfPrimarySortKey(scene->drawSurfs[DRAWSURF_STAGE_ENT_DECAL][0]), 25u);
-    EXPECT_EQ(R_DrawSurfSurfType(scene->drawSurfs[DRAWSURF_STAGE_ENT_EMISSIVE][0]), uint32_t(SF_XMODEL_RIGID));
+    EXPECT_EQ(R_DrawSurfSurfType(scene->drawSurfs[DRAWSURF_STAGE_ENT_EMISSIVE][0]),
+              uint32_t(SF_XMODEL_RIGID));
 }
 // ---- dynamic entities -----------------------------------------------------------------------------------
 
 TEST_F(DpvsEntsTest, DynamicEntitiesOfACellAreMarkedPerViewThenDrawnAndOnlyView0sGetCameraDrawSurfaces)
 {
     // Three dynamic models (at x 50, 5 and 60) and one dynamic brush of the brush model 1, all in cell 1.
-    DynEntityDef modelDefs[3] = {{Model({Mat(20, 0)}), 0}, {Model({Mat(20, 0)}), 0}, {Model({Mat(20, 0)}), 0}};
+    DynEntityDef modelDefs[3] = {
+        {Model({Mat(20, 0)}), 0}, {Model({Mat(20, 0)}), 0}, {Model({Mat(20, 0)}), 0}};
     DynEntityPose modelPoses[3] = {};
     const float xs[3] = {50.0f, 5.0f, 60.0f};
     for (int i = 0; i < 3; ++i)

@@ -527,7 +527,8 @@ TEST_F(RYardModelsTest, ASoldierInAVisibleCellIsBoundedSkinnedAndGetsHisCameraDr
     gfxCfg.entnumNone = 1023;
     std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
     std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
-    const unsigned int stages[3] = {DRAWSURF_STAGE_ENT_LIGHT, DRAWSURF_STAGE_ENT_DECAL, DRAWSURF_STAGE_ENT_EMISSIVE};
+    const unsigned int stages[3] = {DRAWSURF_STAGE_ENT_LIGHT, DRAWSURF_STAGE_ENT_DECAL,
+                                    DRAWSURF_STAGE_ENT_EMISSIVE};
     // Lit, decal and emissive: the key goes to the region's stage.
     for (uint8_t region = 0; region < 3; ++region)
     {
@@ -543,8 +544,8 @@ TEST_F(RYardModelsTest, ASoldierInAVisibleCellIsBoundedSkinnedAndGetsHisCameraDr
         const float radius = DObjGetRadius(objects_[12]);
         R_LinkDObjEntity(0, 12, origin, radius);
         const float lightingOrigin[3] = {460.0f, -100.0f, 40.0f};
-        R_AddDObjToScene(objects_[12], &e.pose, 12, RENDER_FLAG_SCENE_OBJECT, lightingOrigin, 0.0f, 0.0f, 0.0f,
-                         0.0f, -1);
+        R_AddDObjToScene(objects_[12], &e.pose, 12, RENDER_FLAG_SCENE_OBJECT, lightingOrigin, 0.0f, 0.0f,
+                         0.0f, 0.0f, -1);
         ASSERT_EQ(scene->sceneDObjCount, 1);
         GfxSceneEntity& ent = scene->sceneDObj[0];
         ASSERT_EQ(ent.cull.state, uint32_t(CULL_STATE_NEW));
