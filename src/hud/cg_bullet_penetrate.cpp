@@ -11,6 +11,7 @@
 #include "hud/cg_bullets.h"
 #include "hud/cg_tracer.h"
 #include "hud/cg_weapon_fire_services.h"
+#include "render/render.h"
 #include "server/sv_local.h"
 
 #include <algorithm>

@@ -6,7 +6,6 @@
 
 #ifdef BRANDVELL_TEST_HOOKS
 const orientation_t* fx_testBoneOrientation;
-bool r_testCullPoints;
 #endif
 
 void Snd_WeaponFireSingle(int localClientNum, SndEntHandle& shooter, unsigned int weapon,
@@ -31,15 +30,6 @@ void R_FoliageNofityWeaponFiring(unsigned int id, const float* origin, const flo
 {
     COM_TRACE_CALL_ARGS("%u %g %g %g %d", id, static_cast<double>(origin[0]), static_cast<double>(origin[1]),
                         static_cast<double>(origin[2]), static_cast<int>(isFlamethrower));
-}
-bool R_CullPoint(const float*, float cutoff)
-{
-    COM_TRACE_CALL_ARGS("%g", static_cast<double>(cutoff));
-#ifdef BRANDVELL_TEST_HOOKS
-    return r_testCullPoints;
-#else
-    return false;
-#endif
 }
 void CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float (*)[3], const float*, const float*,
                                 int mod, bool isVehicle)

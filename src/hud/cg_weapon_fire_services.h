@@ -20,8 +20,6 @@ void Snd_WhizbyNotify(SndEntHandle handle, int sourceEntityNum, const float* sta
                       snd_alias_list_t* underwater, snd_alias_list_t* whizby, snd_alias_list_t* crack);
 void R_FoliageNofityWeaponFiring(unsigned int id, const float* origin, const float axis[3][3],
                                  bool isFlamethrower);
-// True when the point lies outside the view frustum by more than -cutoff units.
-bool R_CullPoint(const float* point, float cutoff);
 void Phys_ObjAddForce(int physObj, const float* origin, const float* force);
 void CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float axis[3][3], const float* hitp,
                                 const float* hitd, int mod, bool isVehicle);
@@ -37,8 +35,6 @@ void DynEntCl_EntityImpactEvent(const trace_t* trace, int localClientNum, int so
 
 #ifdef BRANDVELL_TEST_HOOKS
 #include "core/q_shared.h"
-// Until bones and the view frustum exist: while set, every bone is found (index 0) with this orientation,
-// and points are culled while the second is set.
+// Until bones exist: while set, every bone is found (index 0) with this orientation.
 extern const orientation_t* fx_testBoneOrientation;
-extern bool r_testCullPoints;
 #endif

@@ -123,6 +123,14 @@ void R_AddAllSceneEntSurfacesCamera(const GfxViewInfo* viewInfo);
 void R_ClearDpvsScene();
 // Makes the view the current one of the cell commands; the view that was.
 unsigned int R_SetVisData(unsigned int viewIndex);
+// The current view of the cell commands: its index, its dynamic models' and brushes' visibility bytes and
+// its planes.
+extern unsigned int g_viewIndex;
+extern uint8_t* g_dynEntVisData[DYNENT_DRAW_TYPES];
+extern DpvsView* g_dpvsView;
+// The brush model's surface records at the frame's surface position; false when they do not fit (the
+// position still moves on).
+bool R_DrawBModel(BModelDrawInfo* info, const GfxBrushModel* bmodel, const GfxPlacement* placement);
 
 // Clears a local client's entities from the cell rows, its linked bits and its filter records, as its
 // first snapshot starts.

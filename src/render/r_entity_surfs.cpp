@@ -11,6 +11,7 @@
 #include "render/r_backend_data.h"
 #include "render/r_drawsurf.h"
 #include "render/r_dvars.h"
+#include "render/r_material_query.h"
 #include "render/r_model_skin.h"
 #include "render/r_scene.h"
 #include "render/r_warning.h"
@@ -72,6 +73,13 @@ GfxDrawSurf ModelKey(const Material* material, int depthHack, unsigned int surfT
     key = R_DrawSurfSet(key, DRAWSURF_CUSTOM_INDEX, customIndex);
     key = R_DrawSurfSet(key, DRAWSURF_OBJECT_ID, surfId);
     return key;
+}
+
+// A loaded model's surface may name no material (the sample zones' models carry none): it is drawn with
+// the default material, and gets no key when there is none either.
+const Material* SurfaceMaterial(Material* const* materials, int i)
+{
+    return materials[i] ? materials[i] : R_DefaultMaterial();
 }
 
 void ReportFull()
@@ -149,7 +157,9 @@ void R_AddXModelSurfacesCamera(XModelDrawInfo* info, const XModel* model, float*
         }
         unsigned char* const record = at;
         at += sizeof(GfxModelRigidSurface);
-        const Material* material = materials[i];
+        const Material* material = SurfaceMaterial(materials, i);
+        if (!material)
+            continue;
         const uint8_t region = material->cameraRegion;
         if (region == CAMERA_REGION_NONE)
             continue;
@@ -197,7 +207,9 @@ void R_AddDObjSurfacesCamera(GfxSceneEntity* sceneEnt, GfxDrawSurf** drawSurfs, 
             at += RecordBytes(word);
             if (word == MODEL_SURF_HIDDEN || full)
                 continue;
-            const Material* material = materials[i];
+            const Material* material = SurfaceMaterial(materials, i);
+            if (!material)
+                continue;
             const uint8_t region = material->cameraRegion;
             if (region == CAMERA_REGION_NONE)
                 continue;
@@ -246,8 +258,8 @@ GfxDrawSurf* R_AddDObjSurfaces(GfxSceneEntity* sceneEnt, MaterialTechniqueType t
             at += RecordBytes(word);
             if (word == MODEL_SURF_HIDDEN || full)
                 continue;
-            const Material* material = materials[i];
-            if (!material->techniqueSet || !material->techniqueSet->techniques[techType])
+            const Material* material = SurfaceMaterial(materials, i);
+            if (!material || !material->techniqueSet || !material->techniqueSet->techniques[techType])
                 continue;
             if (drawSurf >= lastDrawSurf)
             {

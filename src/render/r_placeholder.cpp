@@ -1,5 +1,5 @@
 // The renderer's entry points that the engine core reaches, with the least behaviour until the parts of
-// the renderer that own them are built: it plays no movie and filters no model into the scene.
+// the renderer that own them are built: it plays no movie.
 #include "render/render.h"
 
 #include "core/call_trace.h"
@@ -26,18 +26,3 @@ void R_ShutdownWii()
 }
 
 void R_Cinematic_EnableSound(bool enable) {}
-
-#ifdef BRANDVELL_TEST_HOOKS
-void (*r_filterXModelHook)(const XModel* model, const GfxScaledPlacement* placement,
-                           unsigned short renderFxFlags, unsigned short* cachedLightingHandle);
-#endif
-
-// No scene is drawn yet.
-void R_FilterXModelIntoScene(const XModel* model, const GfxScaledPlacement* placement,
-                             unsigned short renderFxFlags, unsigned short* cachedLightingHandle)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (r_filterXModelHook)
-        r_filterXModelHook(model, placement, renderFxFlags, cachedLightingHandle);
-#endif
-}

@@ -130,15 +130,17 @@ struct GfxScaledPlacement
     float scale;
 };
 
+// True when the point is less than cutoff in front of some plane of local client 0's camera, or that
+// client is not active.
+bool R_CullPoint(const float* point, float cutoff);
+
 // Adds a model to the scene of the frame; the lighting handle is shared by every caller that passes it.
 void R_FilterXModelIntoScene(const XModel* model, const GfxScaledPlacement* placement,
                              unsigned short renderFxFlags, unsigned short* cachedLightingHandle);
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Until models load and the scene is drawn, tests answer model registration and see what is drawn.
+// Until models load, tests answer model registration.
 extern XModel* (*r_registerModelHook)(const char* name);
-extern void (*r_filterXModelHook)(const XModel* model, const GfxScaledPlacement* placement,
-                                  unsigned short renderFxFlags, unsigned short* cachedLightingHandle);
 #endif
 
 // Tells the water simulation of a bullet's impact; there is no water simulation on this platform.

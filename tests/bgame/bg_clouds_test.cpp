@@ -6,9 +6,12 @@
 #include "collision/cm_world.h"
 #include "core/dvar_fixture.h"
 #include "core/q_math.h"
+#include "render/r_dpvs.h"
+#include "render/r_scene.h"
 #include "render/render.h"
 #include "render_back/render_back.h"
 #include "support/fastfile_support.h"
+#include "support/test_scene.h"
 
 #include <cmath>
 #include <cstring>
@@ -39,21 +42,6 @@ XModel* RememberName(const char* name)
     return &g_small;
 }
 
-struct Drawn
-{
-    const XModel* model;
-    GfxScaledPlacement placement;
-    unsigned short renderFxFlags;
-    unsigned short* lighting;
-};
-std::vector<Drawn> g_drawn;
-
-void RecordDraw(const XModel* model, const GfxScaledPlacement* placement, unsigned short renderFxFlags,
-                unsigned short* lighting)
-{
-    g_drawn.push_back({model, *placement, renderFxFlags, lighting});
-}
-
 class CloudTest : public DvarTestOn<DatabaseTest>
 {
   protected:
@@ -64,8 +52,6 @@ class CloudTest : public DvarTestOn<DatabaseTest>
         g_huge.radius = 5000.0f;
         g_flat.radius = 0.0f;
         r_registerModelHook = FindModel;
-        r_filterXModelHook = RecordDraw;
-        g_drawn.clear();
         // A world of 1000 x 800: 10 x 8 squares of the small model.
         cm_world.mins[0] = -500.0f;
         cm_world.mins[1] = 0.0f;
@@ -81,7 +67,6 @@ class CloudTest : public DvarTestOn<DatabaseTest>
     void TearDown() override
     {
         r_registerModelHook = nullptr;
-        r_filterXModelHook = nullptr;
         cm_world.mins[0] = cm_world.mins[1] = cm_world.mins[2] = 0.0f;
         cm_world.maxs[0] = cm_world.maxs[1] = cm_world.maxs[2] = 0.0f;
         CG_InitClouds();
@@ -272,18 +257,22 @@ TEST_F(CloudTest, EveryCloudIsAddedToTheSceneTurnedByItsHeading)
 {
     CG_AddClouds("cloud_small", 0.025f, 1.0f, 2.0f, 3.0f, 4.0f);
     ASSERT_EQ(cgNumClouds, 2);
+    // The scene's free-standing models, seen by views without planes.
+    TestScene testScene;
+    for (DpvsView& view : dpvsGlob.views[0])
+        view.frustumPlaneCount = 0;
     CG_RenderClouds(0);
-    ASSERT_EQ(g_drawn.size(), 2u);
+    ASSERT_EQ(scene->sceneModelCount, 2);
     for (int i = 0; i < 2; ++i)
     {
-        const Drawn& d = g_drawn[i];
+        const GfxSceneModel& d = scene->sceneModel[i];
         EXPECT_EQ(d.model, &g_small);
         const float quat[4] = {0.0f, 0.0f, cgClouds[i].qsin, cgClouds[i].qcos};
         EXPECT_EQ(0, std::memcmp(d.placement.base.quat, quat, sizeof(quat)));
         EXPECT_EQ(0, std::memcmp(d.placement.base.origin, cgClouds[i].pos, sizeof(cgClouds[i].pos)));
         EXPECT_EQ(d.placement.scale, 1.0f);
-        EXPECT_EQ(d.renderFxFlags, 0);
-        EXPECT_EQ(d.lighting, &cgCloudLightingHandle); // one handle shared by all clouds
+        EXPECT_EQ(d.gfxEntIndex, 0); // no render flags: no entity record of its own
+        EXPECT_EQ(d.cachedLightingHandle, &cgCloudLightingHandle); // one handle shared by all clouds
     }
     EXPECT_EQ(CG_GetCloudSunVisibility(cgClouds[0].pos), 1.0f);
 }

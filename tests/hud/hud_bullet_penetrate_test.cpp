@@ -134,13 +134,21 @@ TEST_F(PenetrateTest, CharactersAreLeftToTheServersEventsButThePathGoesOn)
 TEST_F(PenetrateTest, AHitFarOutsideTheViewKeepsItsTracerOnly)
 {
     walls_ = {{100, 104, 5 << 20}, {200, 204, 5 << 20}};
-    r_testCullPoints = true;
+    // A camera plane facing back along x: the first wall lies 1,000.5 behind it, past the cutoff of
+    // fxfrustumCutoff's 1,000.
+    DpvsPlane& plane = dpvsGlob.views[0][0].frustumPlanes[0];
+    plane = {{-1.0f, 0.0f, 0.0f, -900.5f}, {0, 0, 0}, 0};
+    dpvsGlob.views[0][0].frustumPlaneCount = 1;
     Fire(Bullet());
     // The tracer still flies from the muzzle to the first wall.
     EXPECT_EQ(Tracers(), (std::vector<std::vector<float>>{{0, 0, 0, 100, 0, 0}}));
-    EXPECT_EQ(Args("R_CullPoint"), (std::vector<std::string>{"-1000"}));
     EXPECT_TRUE(ImpactSounds().empty());
     EXPECT_TRUE(Entries().empty());
+
+    // Half a unit nearer, the wall is within the cutoff and its hit shows.
+    plane.coeffs[3] = -899.5f;
+    Fire(Bullet());
+    EXPECT_FALSE(ImpactSounds().empty());
 }
 
 TEST_F(PenetrateTest, AMissTracesItsTracerToTheEndAndWhizzesPastOthers)

@@ -22,6 +22,7 @@
 #include "hud/cg_bullets.h"
 #include "hud/cg_weapon_fire_services.h"
 #include "hud/hud_cgame.h"
+#include "render/r_dpvs.h"
 #include "server/sv_local.h"
 #include "sound/snd_play.h"
 #include "sound/sound.h"
@@ -77,7 +78,8 @@ class ShotTest : public HudTest
         s_segments = &segments_;
         pm_traceHook = WallTrace;
         fx_testBoneOrientation = &bone_;
-        r_testCullPoints = false;
+        // Local client 0's camera has no planes: no point is culled.
+        dpvsGlob.views[0][0].frustumPlaneCount = 0;
         std::memcpy(savedDepths_, penetrationDepthTable, sizeof(savedDepths_));
         for (int s = 0; s < NUM_SURFACE_TYPES; ++s)
             penetrationDepthTable[PENETRATE_TYPE_SMALL][s] = 10.0f;
@@ -113,7 +115,7 @@ class ShotTest : public HudTest
         std::memcpy(penetrationDepthTable, savedDepths_, sizeof(savedDepths_));
         pm_traceHook = nullptr;
         fx_testBoneOrientation = nullptr;
-        r_testCullPoints = false;
+        dpvsGlob.views[0][0].frustumPlaneCount = 0;
         sv_clientSideBullets = nullptr;
         penetrationCount = nullptr;
         fxfrustumCutoff = nullptr;

@@ -9,6 +9,7 @@
 #include "render/r_drawsurf.h"
 #include "render/r_dvars.h"
 #include "render/r_entity_surfs.h"
+#include "render/r_material.h"
 #include "render/r_model_skin.h"
 #include "render/r_scene.h"
 #include "render/r_warning.h"
@@ -488,5 +489,40 @@ TEST_F(REntitySurfsTest, ACastersKeysAreThoseOfMaterialsWithTheTechnique)
     // Without records the list is unchanged.
     ent.cull.skinnedSurfs = nullptr;
     EXPECT_EQ(R_AddDObjSurfaces(&ent, TECHNIQUE_DEPTH_PREPASS, list, list + 4), list);
+}
+// A loaded model may name no material for a surface (the sample zones' models carry none): the surface is
+// drawn with the default material, by the camera pass and by the shadow casters alike.
+TEST_F(REntitySurfsTest, ASurfaceWithoutAMaterialIsDrawnWithTheDefaultMaterial)
+{
+    Material* const savedDefault = rgm.defaultMaterial;
+    Material* defaultMaterial = Mat(33, 2);
+    MaterialTechniqueSet techniques = {};
+    MaterialTechnique technique = {};
+    techniques.techniques[TECHNIQUE_LIT] = &technique;
+    defaultMaterial->techniqueSet = &techniques;
+    rgm.defaultMaterial = defaultMaterial;
+    Material* lit = Mat(40, 0);
+    XModel* model = Model({nullptr, lit});
+
+    const uint16_t rigid = Records({MODEL_SURF_RIGID, MODEL_SURF_RIGID});
+    XModelDrawInfo info = {0, rigid};
+    R_AddXModelSurfacesCamera(&info, model, nullptr, 0, 0, 0, cursor_, end_, 0);
+    const uint16_t skinned = Records({0, MODEL_SURF_RIGID});
+    GfxSceneEntity ent = Object({model}, skinned);
+    R_AddDObjSurfacesCamera(&ent, cursor_, end_, 0);
+    GfxDrawSurf casters[4];
+    const GfxDrawSurf* casterEnd = R_AddDObjSurfaces(&ent, TECHNIQUE_LIT, casters, casters + 4);
+    rgm.defaultMaterial = savedDefault;
+
+    const std::vector<GfxDrawSurf> emissive = Keys(2), lit0 = Keys(0);
+    ASSERT_EQ(emissive.size(), 2u);
+    EXPECT_EQ(R_DrawSurfObjectId(emissive[0]), rigid);
+    EXPECT_EQ(R_DrawSurfObjectId(emissive[1]), skinned);
+    for (GfxDrawSurf key : emissive)
+        EXPECT_EQ(R_DrawSurfPrimarySortKey(key), 33u);
+    EXPECT_EQ(lit0.size(), 2u);
+    // Of the object's surfaces only the default material has the technique.
+    ASSERT_EQ(casterEnd - casters, 1);
+    EXPECT_EQ(R_DrawSurfObjectId(casters[0]), skinned);
 }
 } // namespace

@@ -187,10 +187,10 @@ TEST_F(RenderSceneTest, TheStagesMergeIntoTheFramesThreeListsWithTheEffectsStage
             scene->drawSurfs[stage][scene->drawSurfCount[stage]++] = key;
     };
     put(DRAWSURF_STAGE_BSP, {Key(1, 10), Key(3, 11)});
-    put(DRAWSURF_STAGE_ENT_LIGHT, {Key(2, 12)});
+    put(DRAWSURF_STAGE_SMODEL_LIGHT, {Key(2, 12)}); // the entity stages are the entity camera pass's own
     put(DRAWSURF_STAGE_BSP_DECAL, {Key(4, 13)});
     put(DRAWSURF_STAGE_FX_LIGHT, {Key(6, 15), Key(5, 14)}); // the effects' own order, sorted here
-    put(DRAWSURF_STAGE_ENT_EMISSIVE, {Key(7, 16)});
+    put(DRAWSURF_STAGE_SMODEL_EMISSIVE, {Key(7, 16)});
     put(DRAWSURF_STAGE_FX_EMISSIVE, {Key(9, 18), Key(8, 17)});
     frame().drawSurfCount = 3; // surfaces the frame already holds stay in front
 

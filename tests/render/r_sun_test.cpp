@@ -1,13 +1,17 @@
 // The sun flare record made from its settings, the running flare state cleared for a new world, and the
 // skybox model placed at the eye of each view.
+#include "anim/xmodel.h"
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
+#include "render/r_dpvs.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
+#include "render/r_scene.h"
 #include "render/r_sun.h"
 #include "render/render.h"
 #include "render_back/rb_inputs.h"
 #include "support/gfx_defaults.h"
+#include "support/test_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -121,15 +125,7 @@ TEST_F(RSunTest, FlushingTheSunClearsTheRunningFlareButLeavesTheBackEndsOwnField
     flare = {};
 }
 
-struct Filtered
-{
-    const XModel* model;
-    GfxScaledPlacement placement;
-    unsigned short renderFxFlags;
-    unsigned short* lightingHandle;
-};
-std::vector<Filtered> g_filtered;
-int g_skyboxStandIn;
+XModel g_skyboxStandIn;
 
 class RSkyboxTest : public RSunTest
 {
@@ -137,20 +133,19 @@ class RSkyboxTest : public RSunTest
     void SetUp() override
     {
         RSunTest::SetUp();
-        g_filtered.clear();
-        r_registerModelHook = [](const char*) { return reinterpret_cast<XModel*>(&g_skyboxStandIn); };
-        r_filterXModelHook = [](const XModel* model, const GfxScaledPlacement* placement,
-                                unsigned short renderFxFlags, unsigned short* handle) {
-            g_filtered.push_back({model, *placement, renderFxFlags, handle});
-        };
+        g_skyboxStandIn.radius = 10.0f;
+        for (DpvsView& view : dpvsGlob.views[0])
+            view.frustumPlaneCount = 0;
+        r_registerModelHook = [](const char*) { return &g_skyboxStandIn; };
     }
     void TearDown() override
     {
         R_ClearSkyboxModel();
         r_registerModelHook = nullptr;
-        r_filterXModelHook = nullptr;
         RSunTest::TearDown();
     }
+    // The free-standing models of the scene, which views without planes all see.
+    TestScene testScene_;
 };
 
 TEST_F(RSkyboxTest, WithoutASkyboxModelNothingIsAdded)
@@ -160,20 +155,20 @@ TEST_F(RSkyboxTest, WithoutASkyboxModelNothingIsAdded)
     R_RegisterSkyboxModel("skybox_test");
     R_ClearSkyboxModel();
     R_AddSkyboxModel(eye);
-    EXPECT_TRUE(g_filtered.empty());
+    EXPECT_EQ(scene->sceneModelCount, 0);
 }
 
 TEST_F(RSkyboxTest, TheSkyboxFollowsTheEyeOfEachViewWithOneLightingHandle)
 {
     R_RegisterSkyboxModel("skybox_test");
-    EXPECT_EQ(R_SkyboxModel(), reinterpret_cast<XModel*>(&g_skyboxStandIn));
+    EXPECT_EQ(R_SkyboxModel(), &g_skyboxStandIn);
     const float eyes[2][3] = {{10.5f, -20.25f, 300.0f}, {-1.0f, 0.0f, 64.125f}};
     for (const float* eye : eyes)
         R_AddSkyboxModel(eye);
-    ASSERT_EQ(g_filtered.size(), 2u);
+    ASSERT_EQ(scene->sceneModelCount, 2);
     for (int v = 0; v < 2; ++v)
     {
-        const Filtered& f = g_filtered[v];
+        const GfxSceneModel& f = scene->sceneModel[v];
         EXPECT_EQ(f.model, R_SkyboxModel());
         const float quat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         for (int i = 0; i < 4; ++i)
@@ -181,9 +176,9 @@ TEST_F(RSkyboxTest, TheSkyboxFollowsTheEyeOfEachViewWithOneLightingHandle)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(f.placement.base.origin[i], eyes[v][i]);
         EXPECT_EQ(f.placement.scale, 1.0f);
-        EXPECT_EQ(f.renderFxFlags, 0);
+        EXPECT_EQ(f.gfxEntIndex, 0); // no render flags
     }
-    EXPECT_NE(g_filtered[0].lightingHandle, nullptr);
-    EXPECT_EQ(g_filtered[0].lightingHandle, g_filtered[1].lightingHandle);
+    EXPECT_NE(scene->sceneModel[0].cachedLightingHandle, nullptr);
+    EXPECT_EQ(scene->sceneModel[0].cachedLightingHandle, scene->sceneModel[1].cachedLightingHandle);
 }
 } // namespace

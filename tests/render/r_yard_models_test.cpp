@@ -18,7 +18,10 @@
 #include "host/gx/gx.h"
 #include "host/gx/gx_control.h"
 #include "render/r_backend_data.h"
+#include "render/r_dpvs.h"
+#include "render/r_drawsurf.h"
 #include "render/r_dvars.h"
+#include "render/r_material.h"
 #include "render/r_model_pose.h"
 #include "render/r_model_skin.h"
 #include "render/r_scene.h"
@@ -490,6 +493,96 @@ TEST_F(RYardModelsTest, TheCarbineAndTheMountedGunAreRigidRecordsPlacedAtTheirOb
         EXPECT_EQ(vrxPerfInfo.SkinVerts, skinnedBefore);
         EXPECT_EQ(vrxRenderWorkPos, workBefore);
         ++number;
+    }
+}
+} // namespace
+
+namespace
+{
+// The yard soldier through the frame's visibility: linked into the one cell of a world, found by the
+// cell's command (bounded by his bones, posed and skinned there, not ahead), seen by view 0 after the walk
+// and given his camera draw surface in the entity stage of his material's region. His surface names no
+// material in the sample zone, so it is drawn with the default material.
+TEST_F(RYardModelsTest, ASoldierInAVisibleCellIsBoundedSkinnedAndGetsHisCameraDrawSurface)
+{
+    ASSERT_NE(soldier_, nullptr);
+    ASSERT_EQ(soldier_->materialHandles[0], nullptr) << "the sample soldier has a material now";
+    TestWorld world;
+    // The renderer's default material, as start-up loads it with the built-ins.
+    Material defaultMaterial = {};
+    defaultMaterial.info.sortKey = 24;
+    defaultMaterial.info.drawSurf = R_MaterialTemplateKey(24, 3, 0);
+    struct Saved
+    {
+        GfxConfiguration cfg = gfxCfg;
+        Material* defaultMaterial = rgm.defaultMaterial;
+        ~Saved()
+        {
+            gfxCfg = cfg;
+            rgm.defaultMaterial = defaultMaterial;
+        }
+    } saved;
+    rgm.defaultMaterial = &defaultMaterial;
+    gfxCfg.entCount = 2048;
+    gfxCfg.entnumNone = 1023;
+    std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
+    std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
+    const unsigned int stages[3] = {DRAWSURF_STAGE_ENT_LIGHT, DRAWSURF_STAGE_ENT_DECAL,
+                                    DRAWSURF_STAGE_ENT_EMISSIVE};
+    // Lit, decal and emissive: the key goes to the region's stage.
+    for (uint8_t region = 0; region < 3; ++region)
+    {
+        SCOPED_TRACE(static_cast<int>(region));
+        defaultMaterial.cameraRegion = region;
+        R_ClearScene(0);
+        frontEndDataOut->surfPos = 0;
+        CL_ResetSkeletonCache(0);
+        ViewOffset(0.0f, 0.0f, 0.0f);
+        const float origin[3] = {460.0f, -100.0f, 8.0f};
+        centity_s& e = Entity(12, ET_ACTOR, soldier_, origin, 180.0f);
+        e.pose.cullIn = 0;
+        const float radius = DObjGetRadius(objects_[12]);
+        R_LinkDObjEntity(0, 12, origin, radius);
+        const float lightingOrigin[3] = {460.0f, -100.0f, 40.0f};
+        R_AddDObjToScene(objects_[12], &e.pose, 12, RENDER_FLAG_SCENE_OBJECT, lightingOrigin, 0.0f, 0.0f,
+                         0.0f, 0.0f, -1);
+        ASSERT_EQ(scene->sceneDObjCount, 1);
+        GfxSceneEntity& ent = scene->sceneDObj[0];
+        ASSERT_EQ(ent.cull.state, uint32_t(CULL_STATE_NEW));
+
+        R_FilterEntitiesIntoCells(0);
+        DpvsDynamicCellCmd cell{nullptr, 0, 0, 0, 0};
+        R_AddCellSceneEntSurfacesInFrustumCmd(&cell);
+        EXPECT_EQ(scene->dpvs.entVisData[0][12], 1);
+        ASSERT_EQ(ent.cull.state, CULL_STATE_DONE + 1u);
+        EXPECT_EQ(e.pose.cullIn, 2) << "seen: skinned ahead next frame";
+        // Bounded by his bones, within the box of his radius around his origin.
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_LT(ent.cull.mins[k], ent.cull.maxs[k]) << k;
+            EXPECT_GE(ent.cull.mins[k], origin[k] - radius) << k;
+            EXPECT_LE(ent.cull.maxs[k], origin[k] + radius) << k;
+        }
+        ASSERT_EQ(ent.cull.skinnedSurfs, frontEndDataOut->surfsBuffer);
+        EXPECT_EQ(static_cast<const GfxModelSkinnedSurface*>(ent.cull.skinnedSurfs)->skinnedCachedOffset, 0);
+
+        R_DrawAllDynEnt(nullptr);
+        R_DrawAllSceneEnt(nullptr);
+        EXPECT_EQ(scene->sceneDObjVisData[0][0], 1);
+        EXPECT_EQ(ent.cull.state, CULL_STATE_DONE + 1u) << "skinned once";
+        R_AddAllSceneEntSurfacesCamera(nullptr);
+
+        for (uint8_t r = 0; r < 3; ++r)
+        {
+            const int expected = r == region ? 1 : 0;
+            ASSERT_EQ(scene->drawSurfCount[stages[r]], expected) << static_cast<int>(r);
+            if (!expected)
+                continue;
+            const GfxDrawSurf key = scene->drawSurfs[stages[r]][0];
+            EXPECT_EQ(R_DrawSurfSurfType(key), uint32_t(SF_XMODEL_SKINNED));
+            EXPECT_EQ(R_DrawSurfObjectId(key), 0u);
+            EXPECT_EQ(R_DrawSurfPrimarySortKey(key), 24u);
+        }
     }
 }
 } // namespace
