@@ -43,7 +43,6 @@ constexpr float EYE_ON_PORTAL_DIST = 0.125f;
 constexpr float CHOP_EPSILON = 0.001f;
 // The near plane sits this far behind the eye.
 constexpr float VIEW_PLANE_OFFSET = 0.1f;
-constexpr int WARN_CHILD_PLANES_FULL = 8;
 
 using Winding = float (*)[3];
 using ConstWinding = const float (*)[3];
@@ -591,7 +590,7 @@ void R_VisitPortals(const GfxCell* cell, const DpvsPlane* parentPlane, const Dpv
         }
         if (fill + DPVS_PORTAL_MAX_PLANES > DPVS_CHILD_PLANES)
         {
-            R_WarnOncePerFrame(static_cast<GfxWarningType>(WARN_CHILD_PLANES_FULL));
+            R_WarnOncePerFrame(R_WARN_CHILD_PLANES_FULL);
             fill = 0;
         }
         DpvsPlane* childPlanes = &dpvsGlob.childPlanes[fill];

@@ -12,6 +12,7 @@
 #include "render/r_dpvs_walk.h"
 #include "render/r_dvars.h"
 #include "render/r_globals.h"
+#include "render/r_warning.h"
 #include "render/r_world.h"
 #include "render/render.h"
 #include "support/test_scene.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -650,6 +652,46 @@ TEST_F(DpvsWalkTest, TheSunsWalkMarksTheCellsItsLightReachesFromEachCell)
     }
 }
 
+// Windows into cells 1 to 3 in the camera cell's array order: the cells behind are visited nearest reach
+// first; among equal reaches the queue's own order holds (the last queued moves to the top when the first
+// leaves).
+TEST_F(DpvsWalkTest, TheQueueTakesTheNearestReachFirstAndKeepsItsOrderAmongEqualOnes)
+{
+    const struct
+    {
+        float wallX[3];
+        std::vector<int> visits;
+    } cases[] = {
+        {{300.0f, 100.0f, 200.0f}, {0, 2, 3, 1}},
+        {{100.0f, 200.0f, 300.0f}, {0, 1, 2, 3}},
+        {{100.0f, 100.0f, 100.0f}, {0, 1, 3, 2}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.visits[1]);
+        WalkWorld world(4);
+        world.SetBox(0, {-100.0f, -400.0f, -100.0f}, {400.0f, 400.0f, 100.0f});
+        for (int i = 0; i < 3; ++i)
+        {
+            world.SetBox(i + 1, {c.wallX[i], -400.0f, -100.0f}, {c.wallX[i] + 10.0f, 400.0f, 100.0f});
+            const float y = -60.0f + 40.0f * static_cast<float>(i);
+            world.AddPortal(0, i + 1, WalkWorld::Rect(0, c.wallX[i], y, y + 20.0f, -10.0f, 10.0f),
+                            {1.0f, 0.0f, 0.0f});
+        }
+        world.Finish();
+        SetView({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+        Walk(world, 0);
+        EXPECT_EQ(VisitOrder(), c.visits);
+        ExpectPortalsClean(world);
+    }
+}
+
+std::vector<GfxWarningType>* g_warnings;
+void RecordWarning(GfxWarningType type)
+{
+    g_warnings->push_back(type);
+}
+
 TEST_F(DpvsWalkTest, TooManyQueuedPortalsAndTooManyHullPointsUnwindWithTheirTexts)
 {
     {
@@ -668,10 +710,18 @@ TEST_F(DpvsWalkTest, TooManyQueuedPortalsAndTooManyHullPointsUnwindWithTheirText
         SetView({-50.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
         EXPECT_COM_ERROR(ERR_DROP, "more than 256 queued portals", Walk(world, 0));
         ExpectPortalsClean(world);
-        // One window fewer walks whole.
+        // One window fewer walks whole; the planes of 256 cells behind windows (9 each, with the bevels
+        // forced) overrun the child planes, which says so and starts again from the first.
         world.cell(0).portalCount = 256;
+        Dvar_SetBool(r_portalBevelsOnly, true);
+        std::vector<GfxWarningType> warnings;
+        g_warnings = &warnings;
+        r_warningHook = RecordWarning;
         Walk(world, 0);
+        r_warningHook = nullptr;
         EXPECT_EQ(VisibleCells(2), (std::set<int>{0, 1}));
+        EXPECT_EQ(VisitOrder().size(), 257u);
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), R_WARN_CHILD_PLANES_FULL), warnings.end());
         ExpectPortalsClean(world);
     }
     {
