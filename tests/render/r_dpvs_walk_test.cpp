@@ -4,6 +4,7 @@
 // frustum.
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/hunk.h"
 #include "core/q_math.h"
 #include "core/dvar_fixture.h"
 #include "render/r_cgame.h"
@@ -650,6 +651,20 @@ TEST_F(DpvsWalkTest, TheSunsWalkMarksTheCellsItsLightReachesFromEachCell)
         EXPECT_EQ(world.casterBits(), c.rows);
         ExpectPortalsClean(world);
     }
+}
+
+// A large local the caller holds leaves the walk's scratch only 4-byte aligned; the hull buffers, which
+// hold a pointer while free, are placed on their own alignment within it.
+TEST_F(DpvsWalkTest, TheWalkRunsWhileTheCallerHoldsALargeLocal)
+{
+    WalkWorld world(3);
+    BuildRow(world, 3, 50.0f, true);
+    world.Finish();
+    SetView({-50.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    const LargeLocal held(4);
+    Walk(world, 0);
+    EXPECT_EQ(VisitOrder(), (std::vector<int>{0, 1, 2}));
+    ExpectPortalsClean(world);
 }
 
 // Windows into cells 1 to 3 in the camera cell's array order: the cells behind are visited nearest reach
