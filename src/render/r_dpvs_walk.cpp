@@ -87,7 +87,8 @@ int CellIndex(const GfxCell* cell)
 float PlaneAtEye(const DpvsPlane* plane)
 {
     const float* o = dpvsGlob.viewOrg;
-    return plane->coeffs[0] * o[0] + plane->coeffs[1] * o[1] + plane->coeffs[2] * o[2] + plane->coeffs[3] * o[3];
+    return plane->coeffs[0] * o[0] + plane->coeffs[1] * o[1] + plane->coeffs[2] * o[2] +
+           plane->coeffs[3] * o[3];
 }
 
 // ---- the cell's commands and marks --------------------------------------------------------------------
@@ -101,8 +102,8 @@ void IssueCellCmd(WorkerCmdType type, void* data)
     R_AddWorkerCmd(type, data);
 }
 
-void R_AddCellSurfacesAndCullGroupsInFrustumDelayed(const GfxCell* cell, const DpvsPlane* planes, int planeCount,
-                                                    int frustumPlaneCount)
+void R_AddCellSurfacesAndCullGroupsInFrustumDelayed(const GfxCell* cell, const DpvsPlane* planes,
+                                                    int planeCount, int frustumPlaneCount)
 {
     DpvsStaticCellCmd staticCmd;
     staticCmd.planes = planes;
@@ -299,12 +300,13 @@ struct ChopBuffers
 };
 
 // The part of the portal inside the parent plane, the far plane and every plane of the set.
-int R_ChopPortal(const GfxPortal* portal, const DpvsPlane* parentPlane, const DpvsPlane* planes, int planeCount,
-                 ChopBuffers* buffers, ConstWinding* winding)
+int R_ChopPortal(const GfxPortal* portal, const DpvsPlane* parentPlane, const DpvsPlane* planes,
+                 int planeCount, ChopBuffers* buffers, ConstWinding* winding)
 {
     ConstWinding w = portal->vertices;
     int count = portal->vertexCount;
-    auto chop = [&](const DpvsPlane* plane) {
+    auto chop = [&](const DpvsPlane* plane)
+    {
         Winding out = w == buffers->verts[0] ? buffers->verts[1] : buffers->verts[0];
         count = R_ChopPortalWinding(w, count, plane, out, &w);
         return count != 0;
@@ -461,8 +463,8 @@ void R_VisitPortalsForCell(const GfxCell* cell, GfxPortal* parentPortal, const D
                                                       dpvsGlob.viewOrg))
             {
                 portal->writable.queuedParent = nullptr;
-                R_VisitPortalsForCell(portal->cell, portal, &portal->plane, planes, planeCount, frustumPlaneCount,
-                                      depth + 1, clipChildren);
+                R_VisitPortalsForCell(portal->cell, portal, &portal->plane, planes, planeCount,
+                                      frustumPlaneCount, depth + 1, clipChildren);
             }
             continue;
         }
@@ -473,8 +475,9 @@ void R_VisitPortalsForCell(const GfxCell* cell, GfxPortal* parentPortal, const D
     R_SetAncestorListStatus(parentPortal, false);
 }
 
-void R_VisitPortalsForCellNoFrustum(const GfxCell* cell, GfxPortal* parentPortal, const DpvsPlane* parentPlane,
-                                    const DpvsPlane* planes, int planeCount, int depth)
+void R_VisitPortalsForCellNoFrustum(const GfxCell* cell, GfxPortal* parentPortal,
+                                    const DpvsPlane* parentPlane, const DpvsPlane* planes, int planeCount,
+                                    int depth)
 {
     R_SetCellVisible(cell);
     R_SetAncestorListStatus(parentPortal, true);
@@ -496,7 +499,9 @@ void R_VisitPortalsForCellNoFrustum(const GfxCell* cell, GfxPortal* parentPortal
 class WalkScratch
 {
   public:
-    WalkScratch() : scratch_(static_cast<int>(sizeof(GfxHullPointsPool) * HULL_BUFFER_COUNT + alignof(GfxHullPointsPool)))
+    WalkScratch()
+        : scratch_(
+              static_cast<int>(sizeof(GfxHullPointsPool) * HULL_BUFFER_COUNT + alignof(GfxHullPointsPool)))
     {
         // Another large local held by the caller may leave the buffer only 4-byte aligned.
         const uintptr_t raw = reinterpret_cast<uintptr_t>(scratch_.GetBuf());
@@ -547,7 +552,8 @@ class WalkScratch
 int TakePortalHull(GfxPortal* portal, float (*vertices)[3])
 {
     float hull[DPVS_HULL_POINTS][2];
-    const int hullCount = Com_ConvexHull(portal->writable.hullPoints->points, portal->writable.hullPointCount, hull);
+    const int hullCount =
+        Com_ConvexHull(portal->writable.hullPoints->points, portal->writable.hullPointCount, hull);
     R_FreeHullPoints(portal);
     const float* n = portal->plane.coeffs;
     const float* a0 = portal->hullAxis[0];
@@ -570,7 +576,8 @@ void DrainQueue()
         R_FreeHullPoints(R_NextQueuedPortal());
 }
 
-void R_VisitPortals(const GfxCell* cell, const DpvsPlane* parentPlane, const DpvsPlane* planes, int planeCount)
+void R_VisitPortals(const GfxCell* cell, const DpvsPlane* parentPlane, const DpvsPlane* planes,
+                    int planeCount)
 {
     WalkScratch scratch;
     int fill = 0;
@@ -595,7 +602,8 @@ void R_VisitPortals(const GfxCell* cell, const DpvsPlane* parentPlane, const Dpv
         }
         DpvsPlane* childPlanes = &dpvsGlob.childPlanes[fill];
         DpvsClipChildren clipChildren;
-        const int childCount = R_PortalClipPlanes(childPlanes, hullCount, vertices, portal->cell, &clipChildren);
+        const int childCount =
+            R_PortalClipPlanes(childPlanes, hullCount, vertices, portal->cell, &clipChildren);
         fill += childCount;
         if (portal->writable.recursionDepth < r_portalMinRecurseDepth->current.integer)
             clipChildren = DPVS_CLIP_CHILDREN;
@@ -704,7 +712,8 @@ void R_SetViewFrustumPlanes(GfxViewInfo* viewInfo)
     COM_TRACE_CALL();
     const DpvsView& view = CameraView();
     for (int i = 0; i < 4; ++i)
-        std::memcpy(viewInfo->frustumPlanes[i], view.frustumPlanes[i].coeffs, sizeof(viewInfo->frustumPlanes[i]));
+        std::memcpy(viewInfo->frustumPlanes[i], view.frustumPlanes[i].coeffs,
+                    sizeof(viewInfo->frustumPlanes[i]));
 }
 
 void R_AddWorldSurfacesDpvs(const GfxViewParms*, int cameraCellIndex)

@@ -4,9 +4,9 @@
 // frustum.
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/dvar_fixture.h"
 #include "core/hunk.h"
 #include "core/q_math.h"
-#include "core/dvar_fixture.h"
 #include "render/r_cgame.h"
 #include "render/r_dpvs.h"
 #include "render/r_dpvs_planes.h"
@@ -88,7 +88,8 @@ class WalkWorld
     // A portal of cell from into cell to, on the plane through the winding whose normal faces into to.
     // The winding is laid down clockwise in its hull axes (counter-clockwise as an eye in from sees it);
     // with flipAxes the hull axes turn the other way round the normal.
-    int AddPortal(int from, int to, const std::vector<Vec3>& winding, const Vec3& normal, bool flipAxes = false)
+    int AddPortal(int from, int to, const std::vector<Vec3>& winding, const Vec3& normal,
+                  bool flipAxes = false)
     {
         PortalDef def;
         def.to = to;
@@ -144,7 +145,8 @@ class WalkWorld
             {
                 GfxPortal& portal = linked_.back()[p];
                 portal = {};
-                portal.plane = {{defs[p].normal[0], defs[p].normal[1], defs[p].normal[2], defs[p].dist}, {}, 0};
+                portal.plane = {
+                    {defs[p].normal[0], defs[p].normal[1], defs[p].normal[2], defs[p].dist}, {}, 0};
                 R_SetDpvsPlaneSides(&portal.plane);
                 portal.cell = &cells_[defs[p].to];
                 portal.vertices = reinterpret_cast<float(*)[3]>(store[p].data());
@@ -529,7 +531,8 @@ TEST_F(DpvsWalkTest, TheCellBehindAPortalIsSeenInsideTheWindowForEitherTurnOfThe
         WalkWorld world(2);
         world.SetBox(0, {-100.0f, -100.0f, -100.0f}, {100.0f, 100.0f, 100.0f});
         world.SetBox(1, {100.0f, -100.0f, -100.0f}, {200.0f, 100.0f, 100.0f});
-        world.AddPortal(0, 1, WalkWorld::Rect(0, 100.0f, -20.0f, 20.0f, -10.0f, 10.0f), {1.0f, 0.0f, 0.0f}, flip);
+        world.AddPortal(0, 1, WalkWorld::Rect(0, 100.0f, -20.0f, 20.0f, -10.0f, 10.0f), {1.0f, 0.0f, 0.0f},
+                        flip);
         world.Finish();
         SetView({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
         Walk(world, 0);
@@ -552,9 +555,9 @@ TEST_F(DpvsWalkTest, AnEyeJustBeforeAPortalPassesAtOnceOnlyWhenTheWindingHoldsIt
         std::vector<int> visits;
         bool currentPlanes;
     } cases[] = {
-        {-0.05f, 0.0f, {0, 1, 2}, true},  // 0.05 before the window, inside it
-        {-0.05f, 60.0f, {0}, false},      // as close, beside the window: not entered
-        {-1.0f, 0.0f, {0, 1, 2}, false},  // a unit before it: by the queue, with planes of its own
+        {-0.05f, 0.0f, {0, 1, 2}, true}, // 0.05 before the window, inside it
+        {-0.05f, 60.0f, {0}, false},     // as close, beside the window: not entered
+        {-1.0f, 0.0f, {0, 1, 2}, false}, // a unit before it: by the queue, with planes of its own
     };
     for (const auto& c : cases)
     {
@@ -632,10 +635,10 @@ TEST_F(DpvsWalkTest, TheSunsWalkMarksTheCellsItsLightReachesFromEachCell)
         Vec3 dir;
         std::vector<uint32_t> rows;
     } cases[] = {
-        {0, {1.0f, 0.0f, 0.0f}, {0, 0, 0}},       // no sun: all zero
-        {1, {1.0f, 0.0f, 0.0f}, {7, 6, 4}},       // light along +x reaches the cells further on
+        {0, {1.0f, 0.0f, 0.0f}, {0, 0, 0}}, // no sun: all zero
+        {1, {1.0f, 0.0f, 0.0f}, {7, 6, 4}}, // light along +x reaches the cells further on
         {1, {-1.0f, 0.0f, 0.0f}, {1, 3, 7}},
-        {1, {0.6f, 0.0f, -0.8f}, {3, 6, 4}},      // slanted: one window deep
+        {1, {0.6f, 0.0f, -0.8f}, {3, 6, 4}}, // slanted: one window deep
     };
     for (const auto& c : cases)
     {
@@ -748,7 +751,8 @@ TEST_F(DpvsWalkTest, TooManyQueuedPortalsAndTooManyHullPointsUnwindWithTheirText
         for (int i = 0; i < 100; ++i)
         {
             const double a = 2.0 * M_PI * i / 100.0;
-            round.push_back({100.0f, static_cast<float>(20.0 * std::cos(a)), static_cast<float>(20.0 * std::sin(a))});
+            round.push_back(
+                {100.0f, static_cast<float>(20.0 * std::cos(a)), static_cast<float>(20.0 * std::sin(a))});
         }
         world.AddPortal(0, 1, round, {1.0f, 0.0f, 0.0f});
         world.Finish();
@@ -758,9 +762,8 @@ TEST_F(DpvsWalkTest, TooManyQueuedPortalsAndTooManyHullPointsUnwindWithTheirText
     }
 }
 
-// ---- the walk against brute force on random grids --------------------------------------------------------
+// ---- the walk against brute force on random grids of 36 and 256 cells ----------------------------------
 
-constexpr int GRID = 6;
 constexpr float CELL = 100.0f;
 constexpr float HEIGHT = 100.0f;
 constexpr float WINDOW_MARGIN = 0.5f;
@@ -771,11 +774,16 @@ struct Window
     float lo0, hi0, lo1, hi1; // along the wall and up
 };
 
+// A square of n by n cells (cell x + n y).
 struct Grid
 {
-    // xWalls[y][x]: the wall at x = (x + 1) CELL between cells (x, y) and (x + 1, y); yWalls likewise.
-    Window xWalls[GRID][GRID - 1];
-    Window yWalls[GRID - 1][GRID];
+    int n;
+    // The wall at x = (x + 1) CELL between cells (x, y) and (x + 1, y), and the one at y = (y + 1) CELL
+    // between cells (x, y) and (x, y + 1).
+    std::vector<Window> xWalls;
+    std::vector<Window> yWalls;
+    const Window& XWall(int y, int x) const { return xWalls[static_cast<size_t>(y * (n - 1) + x)]; }
+    const Window& YWall(int y, int x) const { return yWalls[static_cast<size_t>(y * n + x)]; }
 };
 
 float Uniform(std::mt19937& rng, float lo, float hi)
@@ -800,42 +808,45 @@ Window RandomWindow(std::mt19937& rng)
 
 void BuildGrid(WalkWorld& world, const Grid& grid)
 {
-    for (int y = 0; y < GRID; ++y)
-        for (int x = 0; x < GRID; ++x)
-            world.SetBox(x + GRID * y, {x * CELL, y * CELL, 0.0f}, {(x + 1) * CELL, (y + 1) * CELL, HEIGHT});
-    for (int y = 0; y < GRID; ++y)
+    const int n = grid.n;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            world.SetBox(x + n * y, {x * CELL, y * CELL, 0.0f}, {(x + 1) * CELL, (y + 1) * CELL, HEIGHT});
+    for (int y = 0; y < n; ++y)
     {
-        for (int x = 0; x + 1 < GRID; ++x)
+        for (int x = 0; x + 1 < n; ++x)
         {
-            const Window& w = grid.xWalls[y][x];
+            const Window& w = grid.XWall(y, x);
             if (!w.open)
                 continue;
-            const auto wind = WalkWorld::Rect(0, (x + 1) * CELL, y * CELL + w.lo0, y * CELL + w.hi0, w.lo1, w.hi1);
-            world.AddPortal(x + GRID * y, x + 1 + GRID * y, wind, {1.0f, 0.0f, 0.0f});
-            world.AddPortal(x + 1 + GRID * y, x + GRID * y, wind, {-1.0f, 0.0f, 0.0f});
+            const auto wind =
+                WalkWorld::Rect(0, (x + 1) * CELL, y * CELL + w.lo0, y * CELL + w.hi0, w.lo1, w.hi1);
+            world.AddPortal(x + n * y, x + 1 + n * y, wind, {1.0f, 0.0f, 0.0f});
+            world.AddPortal(x + 1 + n * y, x + n * y, wind, {-1.0f, 0.0f, 0.0f});
         }
     }
-    for (int y = 0; y + 1 < GRID; ++y)
+    for (int y = 0; y + 1 < n; ++y)
     {
-        for (int x = 0; x < GRID; ++x)
+        for (int x = 0; x < n; ++x)
         {
-            const Window& w = grid.yWalls[y][x];
+            const Window& w = grid.YWall(y, x);
             if (!w.open)
                 continue;
             // Rect on axis 1 spans z then x.
-            const auto wind = WalkWorld::Rect(1, (y + 1) * CELL, w.lo1, w.hi1, x * CELL + w.lo0, x * CELL + w.hi0);
-            world.AddPortal(x + GRID * y, x + GRID * (y + 1), wind, {0.0f, 1.0f, 0.0f});
-            world.AddPortal(x + GRID * (y + 1), x + GRID * y, wind, {0.0f, -1.0f, 0.0f});
+            const auto wind =
+                WalkWorld::Rect(1, (y + 1) * CELL, w.lo1, w.hi1, x * CELL + w.lo0, x * CELL + w.hi0);
+            world.AddPortal(x + n * y, x + n * (y + 1), wind, {0.0f, 1.0f, 0.0f});
+            world.AddPortal(x + n * (y + 1), x + n * y, wind, {0.0f, -1.0f, 0.0f});
         }
     }
     world.Finish();
-    world.BuildGridNodes(GRID, GRID, CELL);
+    world.BuildGridNodes(n, n, CELL);
 }
 
 bool InWindow(const Window& w, float along, float up)
 {
-    return w.open && along > w.lo0 + WINDOW_MARGIN && along < w.hi0 - WINDOW_MARGIN && up > w.lo1 + WINDOW_MARGIN &&
-           up < w.hi1 - WINDOW_MARGIN;
+    return w.open && along > w.lo0 + WINDOW_MARGIN && along < w.hi0 - WINDOW_MARGIN &&
+           up > w.lo1 + WINDOW_MARGIN && up < w.hi1 - WINDOW_MARGIN;
 }
 
 // The cells a ray from the eye enters, passing from cell to cell only through windows, up to maxDist along
@@ -843,16 +854,17 @@ bool InWindow(const Window& w, float along, float up)
 void CastRay(const Grid& grid, const Vec3& eye, const Vec3& dir, const Vec3& forward, float maxDist,
              std::set<int>* reached)
 {
+    const int n = grid.n;
     int cx = static_cast<int>(std::floor(eye[0] / CELL));
     int cy = static_cast<int>(std::floor(eye[1] / CELL));
-    reached->insert(cx + GRID * cy);
+    reached->insert(cx + n * cy);
     const float fwd = Dot(dir, forward);
-    for (int steps = 0; steps < 4 * GRID; ++steps)
+    for (int steps = 0; steps < 4 * n; ++steps)
     {
-        const float tx = dir[0] > 0.0f ? ((cx + 1) * CELL - eye[0]) / dir[0]
+        const float tx = dir[0] > 0.0f   ? ((cx + 1) * CELL - eye[0]) / dir[0]
                          : dir[0] < 0.0f ? (cx * CELL - eye[0]) / dir[0]
                                          : INFINITY;
-        const float ty = dir[1] > 0.0f ? ((cy + 1) * CELL - eye[1]) / dir[1]
+        const float ty = dir[1] > 0.0f   ? ((cy + 1) * CELL - eye[1]) / dir[1]
                          : dir[1] < 0.0f ? (cy * CELL - eye[1]) / dir[1]
                                          : INFINITY;
         const float t = std::min(tx, ty);
@@ -864,22 +876,22 @@ void CastRay(const Grid& grid, const Vec3& eye, const Vec3& dir, const Vec3& for
         if (tx < ty)
         {
             const int nx = cx + (dir[0] > 0.0f ? 1 : -1);
-            if (nx < 0 || nx >= GRID)
+            if (nx < 0 || nx >= n)
                 return;
-            if (!InWindow(grid.xWalls[cy][std::min(cx, nx)], p[1] - cy * CELL, p[2]))
+            if (!InWindow(grid.XWall(cy, std::min(cx, nx)), p[1] - cy * CELL, p[2]))
                 return;
             cx = nx;
         }
         else
         {
             const int ny = cy + (dir[1] > 0.0f ? 1 : -1);
-            if (ny < 0 || ny >= GRID)
+            if (ny < 0 || ny >= n)
                 return;
-            if (!InWindow(grid.yWalls[std::min(cy, ny)][cx], p[0] - cx * CELL, p[2]))
+            if (!InWindow(grid.YWall(std::min(cy, ny), cx), p[0] - cx * CELL, p[2]))
                 return;
             cy = ny;
         }
-        reached->insert(cx + GRID * cy);
+        reached->insert(cx + n * cy);
     }
 }
 
@@ -911,20 +923,22 @@ bool WindingMeetsPlanes(std::vector<Vec3> w, const DpvsPlane* planes, int count,
 TEST_F(DpvsWalkTest, OnRandomGridsTheWalkSeesWhatRaysReachAndNoMoreThanTheFrustumFloodAllows)
 {
     std::mt19937 rng(86);
-    for (int worldIndex = 0; worldIndex < 6; ++worldIndex)
+    for (int worldIndex = 0; worldIndex < 8; ++worldIndex)
     {
         Grid grid;
-        for (auto& row : grid.xWalls)
-            for (auto& w : row)
-                w = RandomWindow(rng);
-        for (auto& row : grid.yWalls)
-            for (auto& w : row)
-                w = RandomWindow(rng);
-        WalkWorld world(GRID * GRID);
+        grid.n = worldIndex < 6 ? 6 : 16;
+        grid.xWalls.resize(static_cast<size_t>(grid.n * (grid.n - 1)));
+        grid.yWalls.resize(static_cast<size_t>(grid.n * (grid.n - 1)));
+        for (Window& w : grid.xWalls)
+            w = RandomWindow(rng);
+        for (Window& w : grid.yWalls)
+            w = RandomWindow(rng);
+        const int n = grid.n;
+        WalkWorld world(n * n);
         BuildGrid(world, grid);
-        for (int viewIndex = 0; viewIndex < 40; ++viewIndex)
+        for (int viewIndex = 0; viewIndex < 100; ++viewIndex)
         {
-            const Vec3 eye = {Uniform(rng, 2.0f, GRID * CELL - 2.0f), Uniform(rng, 2.0f, GRID * CELL - 2.0f),
+            const Vec3 eye = {Uniform(rng, 2.0f, n * CELL - 2.0f), Uniform(rng, 2.0f, n * CELL - 2.0f),
                               Uniform(rng, 5.0f, HEIGHT - 5.0f)};
             // Keep the eye a little off the walls, so that it never stands in a window.
             const float ox = std::fmod(eye[0], CELL);
@@ -933,14 +947,15 @@ TEST_F(DpvsWalkTest, OnRandomGridsTheWalkSeesWhatRaysReachAndNoMoreThanTheFrustu
                 continue;
             const float yaw = Uniform(rng, 0.0f, 6.2831853f);
             const float pitch = Uniform(rng, -0.4f, 0.4f);
-            const Vec3 forward = {std::cos(yaw) * std::cos(pitch), std::sin(yaw) * std::cos(pitch), std::sin(pitch)};
+            const Vec3 forward = {std::cos(yaw) * std::cos(pitch), std::sin(yaw) * std::cos(pitch),
+                                  std::sin(pitch)};
             const float cullDist = viewIndex % 2 ? 250.0f : 0.0f;
             R_SetCullDist(cullDist);
             SetView(eye, forward);
             const int cameraCell = R_CellForPoint(eye.data());
-            ASSERT_EQ(cameraCell, static_cast<int>(eye[0] / CELL) + GRID * static_cast<int>(eye[1] / CELL));
+            ASSERT_EQ(cameraCell, static_cast<int>(eye[0] / CELL) + n * static_cast<int>(eye[1] / CELL));
             Walk(world, cameraCell);
-            const std::set<int> visited = VisibleCells(GRID * GRID);
+            const std::set<int> visited = VisibleCells(n * n);
             SCOPED_TRACE(testing::Message() << "world " << worldIndex << " view " << viewIndex);
             ExpectPortalsClean(world);
 
@@ -953,8 +968,10 @@ TEST_F(DpvsWalkTest, OnRandomGridsTheWalkSeesWhatRaysReachAndNoMoreThanTheFrustu
             {
                 for (int sx = 0; sx < 32; ++sx)
                 {
-                    const float x = (-0.95f + 1.9f * (sx + Uniform(rng, 0.0f, 1.0f)) / 32.0f) * TAN_HALF_FOV_X;
-                    const float y = (-0.95f + 1.9f * (sy + Uniform(rng, 0.0f, 1.0f)) / 24.0f) * TAN_HALF_FOV_Y;
+                    const float x =
+                        (-0.95f + 1.9f * (sx + Uniform(rng, 0.0f, 1.0f)) / 32.0f) * TAN_HALF_FOV_X;
+                    const float y =
+                        (-0.95f + 1.9f * (sy + Uniform(rng, 0.0f, 1.0f)) / 24.0f) * TAN_HALF_FOV_Y;
                     Vec3 dir;
                     for (int k = 0; k < 3; ++k)
                         dir[k] = f[k] - x * left[k] + y * up[k];
@@ -979,7 +996,8 @@ TEST_F(DpvsWalkTest, OnRandomGridsTheWalkSeesWhatRaysReachAndNoMoreThanTheFrustu
                     for (int v = 0; v < portal.vertexCount; ++v)
                         w[v] = {portal.vertices[v][0], portal.vertices[v][1], portal.vertices[v][2]};
                     const int to = world.CellOf(portal.cell);
-                    if (flood.count(to) || !WindingMeetsPlanes(w, view.frustumPlanes, view.frustumPlaneCount, 0.05f))
+                    if (flood.count(to) ||
+                        !WindingMeetsPlanes(w, view.frustumPlanes, view.frustumPlaneCount, 0.05f))
                         continue;
                     flood.insert(to);
                     open.push_back(to);
