@@ -522,6 +522,28 @@ TEST_F(DpvsWalkTest, APortalSeenThroughTwoSiblingsCollectsBothPartsAndIsProcesse
     ExpectPortalsClean(world);
 }
 
+// Cell 1's window into cell 2 is queued first from a visit one window deep, then again from one two windows
+// deep (through cell 3): it keeps the smaller depth.
+TEST_F(DpvsWalkTest, APortalQueuedAgainFromDeeperKeepsTheSmallerDepth)
+{
+    WalkWorld world(4);
+    for (int c = 0; c < 4; ++c)
+        world.SetBox(c, {-100.0f, -100.0f, -100.0f}, {300.0f, 100.0f, 100.0f});
+    world.AddPortal(0, 1, WalkWorld::Rect(0, 30.0f, 10.0f, 30.0f, -10.0f, 10.0f), {1.0f, 0.0f, 0.0f});
+    world.AddPortal(0, 3, WalkWorld::Rect(0, 50.0f, -30.0f, -10.0f, -10.0f, 10.0f), {1.0f, 0.0f, 0.0f});
+    world.AddPortal(3, 1, WalkWorld::Rect(0, 80.0f, -30.0f, -10.0f, -10.0f, 10.0f), {1.0f, 0.0f, 0.0f});
+    world.AddPortal(1, 2, WalkWorld::Rect(0, 200.0f, -100.0f, 100.0f, -100.0f, 100.0f), {1.0f, 0.0f, 0.0f});
+    world.Finish();
+    SetView({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    Walk(world, 0);
+    // The nearest reach first: cell 1 at depth 1, cell 3, cell 1 again at depth 2, then cell 2 once.
+    EXPECT_EQ(VisitOrder(), (std::vector<int>{0, 1, 3, 1, 2}));
+    const GfxPortalWritable& w = world.portal(1, 0).writable;
+    EXPECT_EQ(w.recursionDepth, 1);
+    EXPECT_EQ(w.queuedParent, nullptr);
+    ExpectPortalsClean(world);
+}
+
 // The window's hull comes back as planes facing into the window whichever way its hull axes turn.
 TEST_F(DpvsWalkTest, TheCellBehindAPortalIsSeenInsideTheWindowForEitherTurnOfTheHullAxes)
 {
