@@ -675,6 +675,19 @@ TEST_F(DpvsWalkTest, TheSunsWalkMarksTheCellsItsLightReachesFromEachCell)
         R_GenerateShadowMapCasterCells();
         EXPECT_EQ(world.casterBits(), c.rows);
         ExpectPortalsClean(world);
+        if (c.sunIndex)
+        {
+            // The sun's walk leaves an eye at infinity and no near or far plane; the next camera set-up
+            // puts the camera's back.
+            EXPECT_EQ(dpvsGlob.viewOrgIsDir, 1);
+            EXPECT_EQ(dpvsGlob.viewOrg[3], 0.0f);
+            EXPECT_EQ(dpvsGlob.nearPlane, nullptr);
+            SetView({-50.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+            R_SetupWorldSurfacesDpvs(&params_);
+            EXPECT_EQ(dpvsGlob.viewOrgIsDir, 0);
+            EXPECT_EQ(dpvsGlob.viewOrg[3], 1.0f);
+            EXPECT_EQ(dpvsGlob.nearPlane, &dpvsGlob.viewPlane);
+        }
     }
 }
 
