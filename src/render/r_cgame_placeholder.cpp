@@ -40,12 +40,6 @@ void R_FoliageNotifyPlayerPosition(int localClientNum, const float* origin, cons
     COM_TRACE_CALL();
 }
 
-float R_GetFarPlaneDist()
-{
-    COM_TRACE_CALL();
-    return 0.0f;
-}
-
 void R_WaterSimulationRestart()
 {
     COM_TRACE_CALL();

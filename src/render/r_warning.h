@@ -7,6 +7,7 @@ enum GfxWarningType : int
     R_WARN_SCENE_SLOTS_FULL = 1, // scene objects, models or brushes at their limit setting
     R_WARN_GFX_ENTITIES_FULL = 2,
     R_WARN_MODEL_SURF_BUFFER_FULL = 7, // the frame's model surface records
+    R_WARN_CHILD_PLANES_FULL = 8,      // the portal walk's planes for cells behind portals
     R_WARN_PARTICLE_CLOUDS_FULL = 9,
     R_WARN_ADDED_LIGHTS_FULL = 10,
     R_WARN_DRAW_SURF_ARRAY_FULL = 12, // the frame's merged draw-surface array cannot take a list

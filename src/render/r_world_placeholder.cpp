@@ -16,7 +16,8 @@ GfxWorld s_world;
 GfxLight s_sunLight;
 std::string s_worldName;
 std::vector<GfxBrushModel> s_models;
-// The one cell's tree: a single leaf.
+// The one cell, without portals, and its tree: a single leaf.
+GfxCell s_cells[1];
 uint16_t s_nodes[1] = {1};
 // Its two entity rows: the animated entities and models, then the brush entities.
 uint32_t s_entCellBits[2 * 256];
@@ -40,6 +41,7 @@ void R_LoadWorld(const char* name, int* checksum, int savegame)
     s_world.models = s_models.data();
     s_world.dpvsPlanes.cellCount = 1;
     s_world.dpvsPlanes.nodes = s_nodes;
+    s_world.cells = s_cells;
     std::memset(s_entCellBits, 0, sizeof(s_entCellBits));
     s_world.dpvsPlanes.sceneEntCellBits = s_entCellBits;
     s_sunLight = {};

@@ -99,6 +99,7 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
     // The lagometer took the frame's distance from the newest snapshot.
     EXPECT_EQ(lagometer.frameCount, frameSamples + 1);
     EXPECT_EQ(lagometer.frameSamples[frameSamples % LAGOMETER_SAMPLE_COUNT], cg().time - 60);
+    // The effects camera takes the renderer's far distance, which is read without a record.
     const std::vector<std::string> expected = {"R_ClearScene",
                                                "FX_BeginUpdate",
                                                "R_SetLodOrigin",
@@ -108,7 +109,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "FX_UpdateNonDependent",
                                                "R_FoliageNotifyPlayerPosition",
                                                "SND_UpdateWaterPlayer",
-                                               "R_GetFarPlaneDist",
                                                "FX_SetNextUpdateCamera",
                                                "FX_UpdateSpotLight",
                                                "CG_Flame_Update_Source",

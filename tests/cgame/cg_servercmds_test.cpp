@@ -12,6 +12,7 @@
 #include "core/dvar_fixture.h"
 #include "hud/cg_screen_effects.h"
 #include "render/r_backend_data.h"
+#include "render/r_dpvs.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
 #include "support/cg_arrays.h"
@@ -345,7 +346,6 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
         int index;
         const char* call;
     } cases[] = {
-        {6, "R_SetCullDist 0"},
         {275, "CG_ParseObjectiveChange 275"},
         {298, "CG_ParseAddMarker 298"},
         {9, "R_SwitchFog 0 0 0"},
@@ -358,6 +358,13 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
         ASSERT_FALSE(calls.empty()) << c.index;
         EXPECT_EQ(calls.back(), c.call) << c.index;
     }
+    // The cull distance reaches the renderer, which keeps it for its far plane without a record.
+    SetConfigString(6, "1500");
+    CG_ConfigStringModifiedInternal(0, 6);
+    EXPECT_EQ(dpvsGlob.cullDist, 1500.0f);
+    SetConfigString(6, "");
+    CG_ConfigStringModifiedInternal(0, 6);
+    EXPECT_EQ(dpvsGlob.cullDist, 0.0f);
     // The first and last target strings reach their target slots.
     SetConfigString(299, "\\ent\\5");
     SetConfigString(330, "\\ent\\6");

@@ -132,8 +132,9 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         // The client-only entities spawned from the entity string, read from its start and rewound after.
         "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "DynEntCl_InitEntities",
         "R_StreamAllocThreadAndMemory",
-        // The level values: cull distance and fog; then the fog of the level.
-        "R_SetCullDist", "R_SwitchFog", "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart",
+        // The level values: the cull distance (which the renderer keeps without a record) and fog; then the
+        // fog of the level.
+        "R_SwitchFog", "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart",
         "Flame_Init_DVars"};
     // The client's structs from the rewound entity text; the level's client script: its loop sound on a
     // client-only slot fades in, then its effect and its sound, each sound picked from the sound system's

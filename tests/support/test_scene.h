@@ -44,7 +44,7 @@ class TestScene
     std::unique_ptr<GfxViewInfo> viewInfo_;
 };
 
-// A world of one cell with no surfaces, a row of empty inline models and a sun light of zeros, current
+// A world of one cell with no surfaces or portals, a row of empty inline models and a sun light of zeros, current
 // while it lives; the world before it comes back when it goes. A fixture makes it after its engine is set
 // up (which forgets the world).
 class TestWorld
@@ -58,6 +58,7 @@ class TestWorld
         world_.models = models_;
         world_.dpvsPlanes.cellCount = 1;
         world_.dpvsPlanes.nodes = nodes_;
+        world_.cells = cells_;
         world_.dpvsPlanes.sceneEntCellBits = entCellBits_;
         world_.sunLight = &sunLight_;
         rgp.world = &world_;
@@ -71,6 +72,7 @@ class TestWorld
     GfxWorld* saved_;
     GfxBrushModel models_[MODEL_COUNT] = {};
     uint16_t nodes_[1] = {1}; // the one cell's leaf
+    GfxCell cells_[1] = {};   // with no portals
     uint32_t entCellBits_[2 * 256] = {};
     GfxLight sunLight_{};
     GfxWorld world_{};
