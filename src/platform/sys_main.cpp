@@ -90,16 +90,21 @@ void Sys_RunStaticInitialisers()
         (*init)();
 }
 
+void Sys_InitRenderWork()
+{
+    PMem_BeginAlloc("WiiInit", 1, TRACK_MISC);
+    Sys_SetAllocName("RenderAllocBuffer");
+    vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, RENDER_WORK_SIZE, true);
+    PMem_EndAlloc("WiiInit", 1);
+}
+
 void InitMemory()
 {
     if (g_memory_init)
         return;
     g_memory_init = true;
     PMem_Init();
-    PMem_BeginAlloc("WiiInit", 1, TRACK_MISC);
-    Sys_SetAllocName("RenderAllocBuffer");
-    vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, RENDER_WORK_SIZE, true);
-    PMem_EndAlloc("WiiInit", 1);
+    Sys_InitRenderWork();
 }
 
 void Sys_BuildCommandLine(int argc, char** argv)

@@ -25,6 +25,8 @@ void Sys_RunStaticInitialisers();
 void Sys_Startup(int argc, char** argv);
 int GameMain(int argc, char** argv);
 void InitMemory();
+// The graphics library's render-work ring, taken from the first bank (the skinned vertices go there).
+void Sys_InitRenderWork();
 // Joins the arguments after the program's name with blanks into sys_cmdline.
 void Sys_BuildCommandLine(int argc, char** argv);
 [[noreturn]] void QuitGame();

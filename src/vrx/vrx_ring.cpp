@@ -131,6 +131,9 @@ void vrxSetBufferSize(vrxBufferType type, unsigned int size, bool AllowResize)
         }
         vrxWorkBuffers = kxMemAlloc(total, 32, KX_ALLOC_MEM1);
         vrxWorkBuffersSize = total;
+        // Cleared once, so that no byte the pipe reads depends on what the memory held before, and the
+        // block's pages are in use from the start rather than as the ring first reaches them.
+        memset(vrxWorkBuffers, 0, total);
     }
     // Carving past the block would hand out memory that is not ours.
     if (total > vrxWorkBuffersSize)

@@ -12,6 +12,7 @@
 
 #include "bgame/bg_bullet_random.h"
 #include "bgame/bg_dvars.h"
+#include "client/client.h"
 #include "collision/collision.h"
 #include "collision/sv_world.h"
 #include "core/call_trace.h"
@@ -604,6 +605,13 @@ TEST_F(BulletTest, TheClientsBulletsMeetTheWallsWhereTheServersDo)
 {
     CgArrays client;
     cgArray = client.cg.get();
+    // The client's hits show only where its camera sees them: an active local client 0 whose view has no
+    // planes yet culls nothing.
+    struct ActiveClient
+    {
+        ActiveClient() { clientUIActives[0].active = true; }
+        ~ActiveClient() { clientUIActives[0].active = false; }
+    } activeClient;
     weapon_.penetrateType = PENETRATE_TYPE_MEDIUM;
     Penetrating(32, 128);
     centity_s* shooterCent = &cg_entitiesArray[0][40];

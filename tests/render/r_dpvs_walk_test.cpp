@@ -71,6 +71,9 @@ class WalkWorld
         world_.sunLight = &sun_;
         casterBits_.assign(static_cast<size_t>(cellCount) * ((cellCount + 31) >> 5), 0xFFFFFFFFu);
         world_.cellCasterBits = casterBits_.data();
+        // The cells' entity rows, which the visited cells' commands read (no entity is linked).
+        entCellBits_.assign(static_cast<size_t>(cellCount) * 512, 0u);
+        world_.dpvsPlanes.sceneEntCellBits = entCellBits_.data();
         leaf_ = {1};
         world_.dpvsPlanes.nodes = leaf_.data();
         rgp.world = &world_;
@@ -226,6 +229,7 @@ class WalkWorld
     std::deque<std::vector<GfxPortal>> linked_;
     std::deque<std::vector<std::vector<Vec3>>> verts_;
     std::vector<uint32_t> casterBits_;
+    std::vector<uint32_t> entCellBits_;
     std::vector<cplane_s> planes_;
     std::vector<uint16_t> nodes_;
     std::vector<uint16_t> leaf_;

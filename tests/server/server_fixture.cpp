@@ -29,6 +29,7 @@
 #include "platform/kes/kes.h"
 #include "platform/kes/kes_internal.h"
 #include "platform/kes/qx.h"
+#include "platform/sys_main.h"
 #include "platform/sys_services.h"
 #include "platform/wii_aim.h"
 #include "platform/wii_zapper.h"
@@ -36,6 +37,7 @@
 #include "server/net_loopback.h"
 #include "support/static_pools.h"
 #include "tools/cm_builder.h"
+#include "vrx/vrx_ring.h"
 #include "tools/ff_writer.h"
 
 #include <algorithm>
@@ -99,6 +101,9 @@ void ServerTest::SetUp()
     }
     disc_->MountDisc();
     StaticPools_ResetPhysicalMemory();
+    // The render-work ring, as the module's start-up takes it: the frames skin the soldiers they see.
+    vrxRingResetForTest();
+    Sys_InitRenderWork();
     Hunk_ResetForTest();
     SV_ResetForTest();
     // The client's buttons, keys and controller handling start as in a new process.
