@@ -16,6 +16,7 @@
 #include "render/r_warning.h"
 #include "render/r_world.h"
 #include "render/render.h"
+#include "support/dpvs_grid_world.h"
 #include "support/test_scene.h"
 #include "support/test_support.h"
 
@@ -33,207 +34,12 @@
 
 namespace
 {
-using Vec3 = std::array<float, 3>;
-
-float Dot(const Vec3& a, const Vec3& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Vec3 Cross(const Vec3& a, const Vec3& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-Vec3 Normalized(Vec3 v)
-{
-    const float length = std::sqrt(Dot(v, v));
-    return {v[0] / length, v[1] / length, v[2] / length};
-}
+using namespace dpvs_grid;
 
 float PlaneDist(const DpvsPlane& plane, const Vec3& p)
 {
     return plane.coeffs[0] * p[0] + plane.coeffs[1] * p[1] + plane.coeffs[2] * p[2] + plane.coeffs[3];
 }
-
-// A world of box cells and portals with windings, hull axes and planes, and a node stream over axial
-// splits; current while it lives. Cells and portals are added first, then Finish links them.
-class WalkWorld
-{
-  public:
-    explicit WalkWorld(int cellCount) : saved_(rgp.world), cells_(cellCount), portals_(cellCount)
-    {
-        world_.name = "walk";
-        world_.models = models_;
-        world_.modelCount = 1;
-        world_.dpvsPlanes.cellCount = cellCount;
-        world_.cells = cells_.data();
-        world_.sunLight = &sun_;
-        casterBits_.assign(static_cast<size_t>(cellCount) * ((cellCount + 31) >> 5), 0xFFFFFFFFu);
-        world_.cellCasterBits = casterBits_.data();
-        // The cells' entity rows, which the visited cells' commands read (no entity is linked).
-        entCellBits_.assign(static_cast<size_t>(cellCount) * 512, 0u);
-        world_.dpvsPlanes.sceneEntCellBits = entCellBits_.data();
-        leaf_ = {1};
-        world_.dpvsPlanes.nodes = leaf_.data();
-        rgp.world = &world_;
-    }
-    ~WalkWorld() { rgp.world = saved_; }
-    WalkWorld(const WalkWorld&) = delete;
-    WalkWorld& operator=(const WalkWorld&) = delete;
-
-    void SetBox(int cell, const Vec3& mins, const Vec3& maxs)
-    {
-        std::memcpy(cells_[cell].mins, mins.data(), sizeof(cells_[cell].mins));
-        std::memcpy(cells_[cell].maxs, maxs.data(), sizeof(cells_[cell].maxs));
-    }
-
-    // A portal of cell from into cell to, on the plane through the winding whose normal faces into to.
-    // The winding is laid down clockwise in its hull axes (counter-clockwise as an eye in from sees it);
-    // with flipAxes the hull axes turn the other way round the normal.
-    int AddPortal(int from, int to, const std::vector<Vec3>& winding, const Vec3& normal,
-                  bool flipAxes = false)
-    {
-        PortalDef def;
-        def.to = to;
-        def.normal = Normalized(normal);
-        const Vec3 n = def.normal;
-        const Vec3 helper = std::fabs(n[2]) < 0.9f ? Vec3{0.0f, 0.0f, 1.0f} : Vec3{1.0f, 0.0f, 0.0f};
-        def.axis[0] = Normalized(Cross(helper, n));
-        def.axis[1] = Cross(n, def.axis[0]);
-        def.verts = winding;
-        float area = 0.0f;
-        for (size_t i = 0; i < winding.size(); ++i)
-        {
-            const Vec3& a = winding[i];
-            const Vec3& b = winding[(i + 1) % winding.size()];
-            area += Dot(a, def.axis[0]) * Dot(b, def.axis[1]) - Dot(b, def.axis[0]) * Dot(a, def.axis[1]);
-        }
-        if (area > 0.0f)
-            def.verts.assign(winding.rbegin(), winding.rend());
-        if (flipAxes)
-            std::swap(def.axis[0], def.axis[1]);
-        def.dist = -Dot(n, winding[0]);
-        portals_[from].push_back(def);
-        return static_cast<int>(portals_[from].size()) - 1;
-    }
-
-    // An axis-aligned rectangle on the plane coordinate axis = at, spanning lo..hi on the other two axes.
-    static std::vector<Vec3> Rect(int axis, float at, float lo0, float hi0, float lo1, float hi1)
-    {
-        const int a = (axis + 1) % 3;
-        const int b = (axis + 2) % 3;
-        std::vector<Vec3> w(4);
-        const float c[4][2] = {{lo0, lo1}, {hi0, lo1}, {hi0, hi1}, {lo0, hi1}};
-        for (int i = 0; i < 4; ++i)
-        {
-            w[i][axis] = at;
-            w[i][a] = c[i][0];
-            w[i][b] = c[i][1];
-        }
-        return w;
-    }
-
-    void Finish()
-    {
-        for (size_t c = 0; c < cells_.size(); ++c)
-        {
-            auto& defs = portals_[c];
-            linked_.emplace_back(defs.size());
-            verts_.emplace_back();
-            auto& store = verts_.back();
-            for (auto& def : defs)
-                store.emplace_back(def.verts.begin(), def.verts.end());
-            for (size_t p = 0; p < defs.size(); ++p)
-            {
-                GfxPortal& portal = linked_.back()[p];
-                portal = {};
-                portal.plane = {
-                    {defs[p].normal[0], defs[p].normal[1], defs[p].normal[2], defs[p].dist}, {}, 0};
-                R_SetDpvsPlaneSides(&portal.plane);
-                portal.cell = &cells_[defs[p].to];
-                portal.vertices = reinterpret_cast<float(*)[3]>(store[p].data());
-                portal.vertexCount = static_cast<uint8_t>(defs[p].verts.size());
-                for (int k = 0; k < 3; ++k)
-                {
-                    portal.hullAxis[0][k] = defs[p].axis[0][k];
-                    portal.hullAxis[1][k] = defs[p].axis[1][k];
-                }
-            }
-            cells_[c].portalCount = static_cast<int>(defs.size());
-            cells_[c].portals = linked_.back().data();
-        }
-    }
-
-    // A node stream over the grid of nx by ny cells of the given size (cell x + nx * y).
-    void BuildGridNodes(int nx, int ny, float size)
-    {
-        planes_.clear();
-        nodes_.clear();
-        BuildNodes(0, nx, 0, ny, nx, size);
-        world_.dpvsPlanes.planes = planes_.data();
-        world_.dpvsPlanes.nodes = nodes_.data();
-    }
-
-    GfxWorld& world() { return world_; }
-    GfxCell& cell(int i) { return cells_[i]; }
-    GfxPortal& portal(int cell, int i) { return cells_[cell].portals[i]; }
-    int CellOf(const GfxCell* cell) const { return static_cast<int>(cell - cells_.data()); }
-    std::vector<uint32_t>& casterBits() { return casterBits_; }
-    GfxLight& sun() { return sun_; }
-
-  private:
-    struct PortalDef
-    {
-        int to;
-        Vec3 normal;
-        float dist;
-        Vec3 axis[2];
-        std::vector<Vec3> verts;
-    };
-
-    void BuildNodes(int x0, int x1, int y0, int y1, int nx, float size)
-    {
-        if (x1 - x0 == 1 && y1 - y0 == 1)
-        {
-            nodes_.push_back(static_cast<uint16_t>(x0 + nx * y0 + 1));
-            return;
-        }
-        const bool splitX = x1 - x0 >= y1 - y0;
-        const int mid = splitX ? (x0 + x1) / 2 : (y0 + y1) / 2;
-        cplane_s plane{};
-        plane.normal[splitX ? 0 : 1] = 1.0f;
-        plane.dist = static_cast<float>(mid) * size;
-        plane.type = splitX ? 0 : 1;
-        planes_.push_back(plane);
-        const size_t at = nodes_.size();
-        nodes_.push_back(static_cast<uint16_t>(planes_.size() - 1 + static_cast<size_t>(cells_.size()) + 1));
-        nodes_.push_back(0);
-        if (splitX)
-            BuildNodes(mid, x1, y0, y1, nx, size);
-        else
-            BuildNodes(x0, x1, mid, y1, nx, size);
-        nodes_[at + 1] = static_cast<uint16_t>(nodes_.size() - at);
-        if (splitX)
-            BuildNodes(x0, mid, y0, y1, nx, size);
-        else
-            BuildNodes(x0, x1, y0, mid, nx, size);
-    }
-
-    GfxWorld* saved_;
-    GfxWorld world_{};
-    GfxBrushModel models_[1] = {};
-    GfxLight sun_{};
-    std::vector<GfxCell> cells_;
-    std::vector<std::vector<PortalDef>> portals_;
-    std::deque<std::vector<GfxPortal>> linked_;
-    std::deque<std::vector<std::vector<Vec3>>> verts_;
-    std::vector<uint32_t> casterBits_;
-    std::vector<uint32_t> entCellBits_;
-    std::vector<cplane_s> planes_;
-    std::vector<uint16_t> nodes_;
-    std::vector<uint16_t> leaf_;
-};
 
 // What one cell command carried.
 struct CellCmd
@@ -803,84 +609,7 @@ TEST_F(DpvsWalkTest, TooManyQueuedPortalsAndTooManyHullPointsUnwindWithTheirText
 
 // ---- the walk against brute force on random grids of 36 and 256 cells ----------------------------------
 
-constexpr float CELL = 100.0f;
-constexpr float HEIGHT = 100.0f;
 constexpr float WINDOW_MARGIN = 0.5f;
-
-struct Window
-{
-    bool open;
-    float lo0, hi0, lo1, hi1; // along the wall and up
-};
-
-// A square of n by n cells (cell x + n y).
-struct Grid
-{
-    int n;
-    // The wall at x = (x + 1) CELL between cells (x, y) and (x + 1, y), and the one at y = (y + 1) CELL
-    // between cells (x, y) and (x, y + 1).
-    std::vector<Window> xWalls;
-    std::vector<Window> yWalls;
-    const Window& XWall(int y, int x) const { return xWalls[static_cast<size_t>(y * (n - 1) + x)]; }
-    const Window& YWall(int y, int x) const { return yWalls[static_cast<size_t>(y * n + x)]; }
-};
-
-float Uniform(std::mt19937& rng, float lo, float hi)
-{
-    return lo + (hi - lo) * static_cast<float>(rng() >> 8) / 16777216.0f;
-}
-
-Window RandomWindow(std::mt19937& rng)
-{
-    Window w{};
-    w.open = rng() % 3 != 0;
-    const float a = Uniform(rng, 5.0f, 90.0f);
-    const float b = Uniform(rng, 5.0f, 90.0f);
-    const float c = Uniform(rng, 5.0f, 90.0f);
-    const float d = Uniform(rng, 5.0f, 90.0f);
-    w.lo0 = std::min(a, b);
-    w.hi0 = std::max(a, b) + 5.0f;
-    w.lo1 = std::min(c, d);
-    w.hi1 = std::max(c, d) + 5.0f;
-    return w;
-}
-
-void BuildGrid(WalkWorld& world, const Grid& grid)
-{
-    const int n = grid.n;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            world.SetBox(x + n * y, {x * CELL, y * CELL, 0.0f}, {(x + 1) * CELL, (y + 1) * CELL, HEIGHT});
-    for (int y = 0; y < n; ++y)
-    {
-        for (int x = 0; x + 1 < n; ++x)
-        {
-            const Window& w = grid.XWall(y, x);
-            if (!w.open)
-                continue;
-            const auto wind =
-                WalkWorld::Rect(0, (x + 1) * CELL, y * CELL + w.lo0, y * CELL + w.hi0, w.lo1, w.hi1);
-            world.AddPortal(x + n * y, x + 1 + n * y, wind, {1.0f, 0.0f, 0.0f});
-            world.AddPortal(x + 1 + n * y, x + n * y, wind, {-1.0f, 0.0f, 0.0f});
-        }
-    }
-    for (int y = 0; y + 1 < n; ++y)
-    {
-        for (int x = 0; x < n; ++x)
-        {
-            const Window& w = grid.YWall(y, x);
-            if (!w.open)
-                continue;
-            // Rect on axis 1 spans z then x.
-            const auto wind =
-                WalkWorld::Rect(1, (y + 1) * CELL, w.lo1, w.hi1, x * CELL + w.lo0, x * CELL + w.hi0);
-            world.AddPortal(x + n * y, x + n * (y + 1), wind, {0.0f, 1.0f, 0.0f});
-            world.AddPortal(x + n * (y + 1), x + n * y, wind, {0.0f, -1.0f, 0.0f});
-        }
-    }
-    world.Finish();
-    world.BuildGridNodes(n, n, CELL);
-}
 
 bool InWindow(const Window& w, float along, float up)
 {
@@ -964,14 +693,7 @@ TEST_F(DpvsWalkTest, OnRandomGridsTheWalkSeesWhatRaysReachAndNoMoreThanTheFrustu
     std::mt19937 rng(86);
     for (int worldIndex = 0; worldIndex < 8; ++worldIndex)
     {
-        Grid grid;
-        grid.n = worldIndex < 6 ? 6 : 16;
-        grid.xWalls.resize(static_cast<size_t>(grid.n * (grid.n - 1)));
-        grid.yWalls.resize(static_cast<size_t>(grid.n * (grid.n - 1)));
-        for (Window& w : grid.xWalls)
-            w = RandomWindow(rng);
-        for (Window& w : grid.yWalls)
-            w = RandomWindow(rng);
+        const Grid grid = RandomGrid(rng, worldIndex < 6 ? 6 : 16);
         const int n = grid.n;
         WalkWorld world(n * n);
         BuildGrid(world, grid);

@@ -1,0 +1,71 @@
+#include "support/dpvs_grid_world.h"
+
+namespace dpvs_grid
+{
+
+Window RandomWindow(std::mt19937& rng)
+{
+    Window w{};
+    w.open = rng() % 3 != 0;
+    const float a = Uniform(rng, 5.0f, 90.0f);
+    const float b = Uniform(rng, 5.0f, 90.0f);
+    const float c = Uniform(rng, 5.0f, 90.0f);
+    const float d = Uniform(rng, 5.0f, 90.0f);
+    w.lo0 = std::min(a, b);
+    w.hi0 = std::max(a, b) + 5.0f;
+    w.lo1 = std::min(c, d);
+    w.hi1 = std::max(c, d) + 5.0f;
+    return w;
+}
+
+Grid RandomGrid(std::mt19937& rng, int n)
+{
+    Grid grid;
+    grid.n = n;
+    grid.xWalls.resize(static_cast<size_t>(grid.n * (grid.n - 1)));
+    grid.yWalls.resize(static_cast<size_t>(grid.n * (grid.n - 1)));
+    for (Window& w : grid.xWalls)
+        w = RandomWindow(rng);
+    for (Window& w : grid.yWalls)
+        w = RandomWindow(rng);
+    return grid;
+}
+
+void BuildGrid(WalkWorld& world, const Grid& grid)
+{
+    const int n = grid.n;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            world.SetBox(x + n * y, {x * CELL, y * CELL, 0.0f}, {(x + 1) * CELL, (y + 1) * CELL, HEIGHT});
+    for (int y = 0; y < n; ++y)
+    {
+        for (int x = 0; x + 1 < n; ++x)
+        {
+            const Window& w = grid.XWall(y, x);
+            if (!w.open)
+                continue;
+            const auto wind =
+                WalkWorld::Rect(0, (x + 1) * CELL, y * CELL + w.lo0, y * CELL + w.hi0, w.lo1, w.hi1);
+            world.AddPortal(x + n * y, x + 1 + n * y, wind, {1.0f, 0.0f, 0.0f});
+            world.AddPortal(x + 1 + n * y, x + n * y, wind, {-1.0f, 0.0f, 0.0f});
+        }
+    }
+    for (int y = 0; y + 1 < n; ++y)
+    {
+        for (int x = 0; x < n; ++x)
+        {
+            const Window& w = grid.YWall(y, x);
+            if (!w.open)
+                continue;
+            // Rect on axis 1 spans z then x.
+            const auto wind =
+                WalkWorld::Rect(1, (y + 1) * CELL, w.lo1, w.hi1, x * CELL + w.lo0, x * CELL + w.hi0);
+            world.AddPortal(x + n * y, x + n * (y + 1), wind, {0.0f, 1.0f, 0.0f});
+            world.AddPortal(x + n * (y + 1), x + n * y, wind, {0.0f, -1.0f, 0.0f});
+        }
+    }
+    world.Finish();
+    world.BuildGridNodes(n, n, CELL);
+}
+
+} // namespace dpvs_grid
