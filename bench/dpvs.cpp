@@ -77,27 +77,6 @@ bool BoxMeetsPlanes(const Box& box, const DpvsPlane* planes, int count)
     return true;
 }
 
-GfxViewParms ViewAt(const Vec3& origin, const Vec3& forward)
-{
-    const Vec3 f = Normalized(forward);
-    const Vec3 up0 = std::fabs(f[2]) < 0.99f ? Vec3{0.0f, 0.0f, 1.0f} : Vec3{1.0f, 0.0f, 0.0f};
-    const Vec3 left = Normalized(Cross(up0, f));
-    const Vec3 up = Cross(f, left);
-    GfxViewParms params{};
-    for (int k = 0; k < 3; ++k)
-    {
-        params.origin[k] = origin[k];
-        params.axis[0][k] = f[k];
-        params.axis[1][k] = left[k];
-        params.axis[2][k] = up[k];
-    }
-    params.origin[3] = 1.0f;
-    MatrixForViewer(params.viewMatrix.m, params.origin, params.axis);
-    InfinitePerspectiveMatrix(params.projectionMatrix.m, TAN_HALF_FOV_X, TAN_HALF_FOV_Y, 1.0f);
-    MatrixMultiply44(params.viewMatrix.m, params.projectionMatrix.m, params.viewProjectionMatrix.m);
-    MatrixInverse44(params.viewProjectionMatrix.m, params.inverseViewProjectionMatrix.m);
-    return params;
-}
 
 // One grid with its cells' boxes and contents, its views and its points. Only one grid world is current
 // at a time: Enter makes this one current.
@@ -146,8 +125,9 @@ struct GridCase
             const float yaw = Uniform(rng, 0.0f, 6.2831853f);
             const float pitch = Uniform(rng, -0.4f, 0.4f);
             View view{};
-            view.params = ViewAt(
-                eye, {std::cos(yaw) * std::cos(pitch), std::sin(yaw) * std::cos(pitch), std::sin(pitch)});
+            view.params =
+                ViewAt(eye, {std::cos(yaw) * std::cos(pitch), std::sin(yaw) * std::cos(pitch), std::sin(pitch)},
+                       TAN_HALF_FOV_X, TAN_HALF_FOV_Y);
             views.push_back(view);
         }
         while (static_cast<int>(points.size()) < POINTS)

@@ -107,23 +107,7 @@ class DpvsWalkTest : public DvarTest
     // The camera at origin looking along forward (up stays +z for a level forward).
     void SetView(const Vec3& origin, const Vec3& forward)
     {
-        const Vec3 f = Normalized(forward);
-        const Vec3 up0 = std::fabs(f[2]) < 0.99f ? Vec3{0.0f, 0.0f, 1.0f} : Vec3{1.0f, 0.0f, 0.0f};
-        const Vec3 left = Normalized(Cross(up0, f));
-        const Vec3 up = Cross(f, left);
-        params_ = {};
-        for (int k = 0; k < 3; ++k)
-        {
-            params_.origin[k] = origin[k];
-            params_.axis[0][k] = f[k];
-            params_.axis[1][k] = left[k];
-            params_.axis[2][k] = up[k];
-        }
-        params_.origin[3] = 1.0f;
-        MatrixForViewer(params_.viewMatrix.m, params_.origin, params_.axis);
-        InfinitePerspectiveMatrix(params_.projectionMatrix.m, TAN_HALF_FOV_X, TAN_HALF_FOV_Y, 1.0f);
-        MatrixMultiply44(params_.viewMatrix.m, params_.projectionMatrix.m, params_.viewProjectionMatrix.m);
-        MatrixInverse44(params_.viewProjectionMatrix.m, params_.inverseViewProjectionMatrix.m);
+        params_ = ViewAt(origin, forward, TAN_HALF_FOV_X, TAN_HALF_FOV_Y);
     }
 
     void Walk(WalkWorld& world, int cameraCell)

@@ -1,5 +1,7 @@
 #include "support/dpvs_grid_world.h"
 
+#include "core/q_math.h"
+
 namespace dpvs_grid
 {
 
@@ -66,6 +68,28 @@ void BuildGrid(WalkWorld& world, const Grid& grid)
     }
     world.Finish();
     world.BuildGridNodes(n, n, CELL);
+}
+
+GfxViewParms ViewAt(const Vec3& origin, const Vec3& forward, float tanHalfFovX, float tanHalfFovY)
+{
+    const Vec3 f = Normalized(forward);
+    const Vec3 up0 = std::fabs(f[2]) < 0.99f ? Vec3{0.0f, 0.0f, 1.0f} : Vec3{1.0f, 0.0f, 0.0f};
+    const Vec3 left = Normalized(Cross(up0, f));
+    const Vec3 up = Cross(f, left);
+    GfxViewParms params{};
+    for (int k = 0; k < 3; ++k)
+    {
+        params.origin[k] = origin[k];
+        params.axis[0][k] = f[k];
+        params.axis[1][k] = left[k];
+        params.axis[2][k] = up[k];
+    }
+    params.origin[3] = 1.0f;
+    MatrixForViewer(params.viewMatrix.m, params.origin, params.axis);
+    InfinitePerspectiveMatrix(params.projectionMatrix.m, tanHalfFovX, tanHalfFovY, 1.0f);
+    MatrixMultiply44(params.viewMatrix.m, params.projectionMatrix.m, params.viewProjectionMatrix.m);
+    MatrixInverse44(params.viewProjectionMatrix.m, params.inverseViewProjectionMatrix.m);
+    return params;
 }
 
 } // namespace dpvs_grid

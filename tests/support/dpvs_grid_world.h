@@ -251,4 +251,8 @@ Grid RandomGrid(std::mt19937& rng, int n);
 // The grid's cells, a portal each way through each open window, and the node stream over the cells.
 void BuildGrid(WalkWorld& world, const Grid& grid);
 
+// The view parameters of an eye at origin looking along forward (any length), with the given half-angle
+// tangents and an infinite projection.
+GfxViewParms ViewAt(const Vec3& origin, const Vec3& forward, float tanHalfFovX, float tanHalfFovY);
+
 } // namespace dpvs_grid
