@@ -294,6 +294,7 @@ void R_UnfilterDynEntFromCells(unsigned int dynEntId, DynEntityDrawType drawType
 
 void DynEntCl_InitFilter()
 {
+    COM_TRACE_CALL();
     scene->sceneDynModelCount = 0;
     scene->sceneDynBrushCount = 0;
     const GfxWorldDpvsDynamic& dyn = rgp.world->dpvsDyn;

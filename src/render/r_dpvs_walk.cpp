@@ -738,6 +738,7 @@ void R_SetCullDist(float dist)
 
 void R_GenerateShadowMapCasterCells()
 {
+    COM_TRACE_CALL();
     GfxWorld* world = rgp.world;
     const int cellCount = world->dpvsPlanes.cellCount;
     const size_t rowWords = static_cast<size_t>((cellCount + 31) >> 5);

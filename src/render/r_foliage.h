@@ -27,6 +27,8 @@ void R_FoliageBeginGrassWindForces();
 // Marks the foliage around a point (or the listed models) as burning; instant when burn state is restored.
 void R_FoliageNotifyBurn(const float* pos, float radius, const int* models, int modelCount, bool instant);
 void R_FoliageSetInitialBurnState();
+// The foliage models of the world just loaded.
+void R_FoliageInitModels();
 // Sets the whole secondary vertex stream (the ground scorch state) to zero bytes.
 void R_VertexStream2_Clear();
 // The least form counts the notifications (instant ones apart) since the burn state was cleared.

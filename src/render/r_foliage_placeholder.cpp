@@ -62,3 +62,8 @@ void R_FoliageNotifyAICharacterPosition(const float*)
 {
     COM_TRACE_CALL();
 }
+
+void R_FoliageInitModels()
+{
+    COM_TRACE_CALL();
+}

@@ -1,5 +1,6 @@
 #include "render/r_particle_cloud.h"
 
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/pmem.h"
 #include "core/q_math.h"
@@ -142,6 +143,7 @@ void FreeVertexStream2Buffer()
 
 void R_VertexStream2_Init(unsigned int stream2ByteSize)
 {
+    COM_TRACE_CALL();
     Com_Printf(CON_CHANNEL_GFX, "vertex stream 2: --------------------------\n");
     Com_Printf(CON_CHANNEL_GFX, "vertex stream 2: needs %u bytes\n", stream2ByteSize);
     if (stream2AllocatedSize == stream2ByteSize)

@@ -1,6 +1,7 @@
 // The skybox model: registered with the world and drawn around the eye of every view.
 #include "render/r_sun.h"
 
+#include "core/call_trace.h"
 #include "render/render.h"
 
 static XModel* g_skyboxModel;
@@ -9,11 +10,13 @@ static unsigned short myhandle;
 
 void R_RegisterSkyboxModel(const char* name)
 {
+    COM_TRACE_CALL();
     g_skyboxModel = R_RegisterModel(name);
 }
 
 void R_ClearSkyboxModel()
 {
+    COM_TRACE_CALL();
     g_skyboxModel = nullptr;
 }
 

@@ -2,6 +2,7 @@
 // running flare state cleared for a new world.
 #include "render/r_sun.h"
 
+#include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
 #include "render/r_dvars.h"
@@ -57,6 +58,7 @@ void R_SetSunFromDvars(sunflare_t* sun)
 // The visibility adjustment, the error mark and the occlusion queries belong to the back end and stay.
 void R_FlushSun()
 {
+    COM_TRACE_CALL();
     for (SunFlareDynamic& flare : sunFlareArray)
     {
         flare.flareIntensity = 0.0f;

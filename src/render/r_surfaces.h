@@ -21,3 +21,8 @@ void R_SortAllStaticModelSurfacesCamera();
 void R_SimpleWaterSceneRender(const float* eyePos, int frameTime, unsigned int viewInfoIndex);
 // The light grid's debug display.
 void R_ShowWiiLightGrid(const float* cameraOrigin);
+// The world load's set-up of the levels of detail, the water's palette and the shadow cookies for the new
+// world.
+void R_WorldLod_Init();
+void R_SimpleWaterSetupPostWorldLoad();
+void R_ResetShadowCookies();

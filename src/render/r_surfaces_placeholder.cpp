@@ -61,3 +61,18 @@ void R_ShowWiiLightGrid(const float*)
 {
     COM_TRACE_CALL();
 }
+
+void R_WorldLod_Init()
+{
+    COM_TRACE_CALL();
+}
+
+void R_SimpleWaterSetupPostWorldLoad()
+{
+    COM_TRACE_CALL();
+}
+
+void R_ResetShadowCookies()
+{
+    COM_TRACE_CALL();
+}

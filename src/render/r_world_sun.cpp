@@ -1,6 +1,7 @@
 // The world's sun: its map settings shown in the light tweak settings and rebuilt from them, the level's
 // colour and direction overrides that the frame applies, the primary lights handed to the client game,
 // and the world's skybox model.
+#include "core/call_trace.h"
 #include "core/com_config.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
@@ -16,6 +17,7 @@
 
 void R_CopyParseParamsToDvars(const SunLightParseParams* params, int savegame)
 {
+    COM_TRACE_CALL();
     float savedDirection[3];
     std::memcpy(savedDirection, r_lightTweakSunDirection->current.vector, sizeof(savedDirection));
 
@@ -103,6 +105,7 @@ void R_InterpretSunLightParseParams(const SunLightParseParams* params)
 
 void R_UpdateLightsFromDvars()
 {
+    COM_TRACE_CALL();
     // A turned sun needs shadow maps: the map's baked shadows fit only its own direction. Kept as it
     // always was: nothing turns them off again when the sun is turned back to the map's direction.
     const float* direction = r_lightTweakSunDirection->current.vector;
@@ -188,4 +191,7 @@ void R_RegisterSkyboxModel()
         R_RegisterSkyboxModel(name);
 }
 
-void R_InitDynamicData() {}
+void R_InitDynamicData()
+{
+    COM_TRACE_CALL();
+}

@@ -5,6 +5,7 @@
 #include "render_back/render_back.h"
 
 #include "client/client.h"
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/pmem.h"
 #include "core/threads.h"
@@ -223,6 +224,21 @@ void RB_AllocSunSpriteQueries() {}
 void RB_AllocCoronaSpriteQueries() {}
 
 void R_SaveLightVisHistory() {}
+
+void R_InitLightVisHistory(const char*)
+{
+    COM_TRACE_CALL();
+}
+
+void RB_ResetCoronas()
+{
+    COM_TRACE_CALL();
+}
+
+void RB_SetBspImages()
+{
+    COM_TRACE_CALL();
+}
 
 #ifdef BRANDVELL_TEST_HOOKS
 void RB_ForgetPipeForTest()

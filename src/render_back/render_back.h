@@ -36,6 +36,11 @@ void RB_StreamInit();
 void RB_AllocSunSpriteQueries();
 void RB_AllocCoronaSpriteQueries();
 void R_SaveLightVisHistory();
+void R_InitLightVisHistory(const char* mapName);
+// Every client view's light coronas back to unused.
+void RB_ResetCoronas();
+// The back end's code images of the current world: its outdoor height map and its sky.
+void RB_SetBspImages();
 // The frames the back end began and presented.
 extern const GfxBackEndData* backEndData;
 #ifdef BRANDVELL_TEST_HOOKS

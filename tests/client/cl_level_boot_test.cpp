@@ -127,7 +127,12 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         // Past the game check.
         // The media's item weapons are registered in between, which records nothing (the registration's own
         // tests are the view model's).
-        "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "R_LoadWorld", "FX_InitSystem", "G_LoadMapEntity", "UI_LoadMenus",
+        "CL_CM_LoadMap", "Menu_Setup", "LoadWorld", "R_LoadWorld",
+        // The render world's set-up, in the world load's order.
+        "R_InitLightVisHistory", "R_WorldLod_Init", "R_SimpleWaterSetupPostWorldLoad", "R_FoliageInitModels",
+        "R_CopyParseParamsToDvars", "R_UpdateLightsFromDvars", "R_FlushSun", "R_ResetShadowCookies",
+        "R_ClearSkyboxModel", "R_InitDynamicData", "RB_ResetCoronas", "RB_SetBspImages", "DynEntCl_InitFilter",
+        "R_GenerateShadowMapCasterCells", "R_VertexStream2_Init", "FX_InitSystem", "G_LoadMapEntity", "UI_LoadMenus",
         "UI_AddMenuList", "Menus_FindByName",
         // The client-only entities spawned from the entity string, read from its start and rewound after.
         "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "DynEntCl_InitEntities",

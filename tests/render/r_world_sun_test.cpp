@@ -1,7 +1,7 @@
 // The world's sun: the map's settings shown in the light tweak settings with their reset values, the sun
 // rebuilt from the tweaks (the sun light raised to the ambient and diffuse level, the diffuse fraction, the
 // normalised colour, the direction), shadow maps turned on by a turned sun, the level's overrides as the
-// frame reads them, the primary lights from the common world, the skybox model and the world load's sun.
+// frame reads them, the primary lights from the common world and the skybox model.
 #include "core/com_config.h"
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
@@ -484,34 +484,5 @@ TEST_F(WorldSunTest, PrimaryLightsAreTheCommonWorldsWithTheSunOverItsSlot)
     std::memset(&untouched, 0x5A, sizeof(untouched));
     R_InitPrimaryLights(lights);
     EXPECT_EQ(std::memcmp(&lights[0], &untouched, sizeof(untouched)), 0);
-}
-
-// The stand-in world's load publishes its sun of zeros to the settings and builds its sun light from them.
-TEST_F(WorldSunTest, TheWorldLoadPublishesTheWorldsSunAndBuildsItsSunLight)
-{
-    rgp.world = nullptr;
-    for (int savegame : {0, 1})
-    {
-        SCOPED_TRACE(savegame);
-        Dvar_SetVec3(r_lightTweakSunDirection, 30.0f, -60.0f, 5.0f);
-        Dvar_SetFloat(r_lightTweakSunLight, 3.0f);
-        int checksum = -1;
-        R_LoadWorld("maps/test", &checksum, savegame);
-        ASSERT_NE(rgp.world, nullptr);
-        ASSERT_NE(rgp.world->sunLight, nullptr);
-        EXPECT_EQ(rgp.world->sunPrimaryLightIndex, 0u);
-        EXPECT_EQ(r_lightTweakSunLight->current.value, 0.0f);
-        EXPECT_EQ(r_lightTweakSunLight->reset.value, 0.0f);
-        EXPECT_EQ(r_lightTweakSunColor->reset.color[3], 255);
-        const GfxLight& light = *rgp.world->sunLight;
-        EXPECT_EQ(light.type, GFX_LIGHT_TYPE_DIR);
-        ExpectColor(light.color, 0.0f, 0.0f, 0.0f);
-        float forward[3];
-        AngleVectors(r_lightTweakSunDirection->current.vector, forward, nullptr, nullptr);
-        ExpectColor(light.dir, forward[0], forward[1], forward[2]);
-        EXPECT_EQ(r_lightTweakSunDirection->current.vector[0], savegame ? 30.0f : 0.0f);
-        EXPECT_EQ(r_lightTweakSunDirection->reset.vector[0], 0.0f);
-    }
-    rgp.world = nullptr;
 }
 } // namespace

@@ -19,15 +19,18 @@
 #include "host/gx/gx_control.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs.h"
+#include "render/r_dpvs_walk.h"
 #include "render/r_drawsurf.h"
 #include "render/r_dvars.h"
 #include "render/r_material.h"
 #include "render/r_model_pose.h"
 #include "render/r_model_skin.h"
 #include "render/r_scene.h"
+#include "render/r_world.h"
 #include "render/r_xsurface.h"
 #include "support/cg_arrays.h"
 #include "support/dobj_systems.h"
+#include "support/dpvs_grid_world.h"
 #include "support/fastfile_support.h"
 #include "support/test_scene.h"
 #include "vrx/vrx.h"
@@ -45,6 +48,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -586,3 +590,212 @@ TEST_F(RYardModelsTest, ASoldierInAVisibleCellIsBoundedSkinnedAndGetsHisCameraDr
     }
 }
 } // namespace
+
+// ---- the yard's render world ------------------------------------------------------------------------
+
+namespace
+{
+using dpvs_grid::Vec3;
+
+// The yard's render world from its zone, current while it lives (the zone cannot go while it is).
+class YardWorld
+{
+  public:
+    YardWorld()
+    {
+        R_LoadWorld("maps/sample_yard.d3dbsp", nullptr, 0);
+        south = R_CellForPoint(SOUTH_ROOM);
+        north = R_CellForPoint(NORTH_ROOM);
+        yard = R_CellForPoint(YARD);
+    }
+    ~YardWorld() { rgp.world = nullptr; }
+    YardWorld(const YardWorld&) = delete;
+    YardWorld& operator=(const YardWorld&) = delete;
+
+    static constexpr float SOUTH_ROOM[3] = {-744.0f, -8.0f, 80.0f};
+    static constexpr float NORTH_ROOM[3] = {-744.0f, 448.0f, 80.0f};
+    static constexpr float YARD[3] = {0.0f, 0.0f, 80.0f};
+    int south = -1;
+    int north = -1;
+    int yard = -1;
+};
+
+// The cells the camera's walk found visible.
+std::vector<int> VisibleCells()
+{
+    std::vector<int> cells;
+    for (int c = 0; c < rgp.world->dpvsPlanes.cellCount; ++c)
+        if (dpvsGlob.cellVisibleBits[c >> 5] & (1u << (c & 31)))
+            cells.push_back(c);
+    return cells;
+}
+
+// The surfaces a cell's box tree and cull groups hold.
+std::set<int> CellSurfaces(int cell)
+{
+    const GfxWorld& world = *rgp.world;
+    std::set<int> surfaces;
+    auto add = [&](int start, int count)
+    {
+        for (int i = start; i < start + count; ++i)
+            surfaces.insert(world.dpvs.sortedSurfIndex[i]);
+    };
+    const GfxCell& c = world.cells[cell];
+    if (c.aabbTree)
+        add(c.aabbTree->startSurfIndex, c.aabbTree->surfaceCount);
+    for (int g = 0; g < c.cullGroupCount; ++g)
+        add(world.dpvs.cullGroups[c.cullGroups[g]].startSurfIndex,
+            world.dpvs.cullGroups[c.cullGroups[g]].surfaceCount);
+    return surfaces;
+}
+
+// The camera's walk from an eye looking along forward, through the frame's own visibility commands.
+void WalkFrom(const Vec3& eye, const Vec3& forward, GfxViewParms* params)
+{
+    *params = dpvs_grid::ViewAt(eye, forward, 1.0f, 0.75f);
+    R_SetupWorldSurfacesDpvs(params);
+    R_AddWorldSurfacesDpvs(params, R_CellForPoint(eye.data()));
+}
+} // namespace
+
+// From each room the walk sees the room and what its door, its doorway and its window show, and no more;
+// a cell behind the eye or out of the frustum stays hidden. The surfaces the walk marks all lie in visible
+// cells, and each visible cell has some.
+TEST_F(RYardModelsTest, FromEachRoomTheVisibleCellsAreTheRoomAndWhatItsOpeningsShow)
+{
+    YardWorld yard;
+    ASSERT_GE(yard.south, 0);
+    ASSERT_GE(yard.north, 0);
+    ASSERT_GE(yard.yard, 0);
+    ASSERT_EQ(std::set<int>({yard.south, yard.north, yard.yard}).size(), 3u);
+    const struct
+    {
+        const char* what;
+        Vec3 eye;
+        Vec3 forward;
+        std::set<int> visible;
+    } cases[] = {
+        {"south room to the door", {-700, 0, 60}, {1, 0, 0}, {yard.south, yard.yard}},
+        {"south room to the doorway", {-720, 0, 60}, {0, 1, 0}, {yard.south, yard.north}},
+        {"south room to its back wall", {-600, 0, 60}, {-1, 0, 0}, {yard.south}},
+        {"north room to the window", {-700, 440, 60}, {1, 0, 0}, {yard.north, yard.yard}},
+        {"north room to the doorway", {-720, 520, 60}, {0, -1, 0}, {yard.north, yard.south}},
+        {"yard to the door", {-200, 0, 60}, {-1, 0, 0}, {yard.yard, yard.south}},
+        {"yard away from the rooms", {0, 0, 60}, {1, 0, 0}, {yard.yard}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GfxViewParms params;
+        uint8_t* marks = rgp.world->dpvs.surfaceVisData[0];
+        std::memset(marks, 0, rgp.world->dpvs.surfaceCount);
+        WalkFrom(c.eye, c.forward, &params);
+        const std::vector<int> visible = VisibleCells();
+        EXPECT_EQ(std::set<int>(visible.begin(), visible.end()), c.visible);
+        std::set<int> seeable;
+        for (int cell : visible)
+        {
+            const std::set<int> surfaces = CellSurfaces(cell);
+            seeable.insert(surfaces.begin(), surfaces.end());
+            EXPECT_TRUE(std::any_of(surfaces.begin(), surfaces.end(), [&](int s) { return marks[s] != 0; }))
+                << "no surface of cell " << cell << " marked";
+        }
+        for (unsigned int s = 0; s < rgp.world->dpvs.surfaceCount; ++s)
+        {
+            EXPECT_TRUE(!marks[s] || seeable.count(static_cast<int>(s))) << "surface " << s << " of a hidden cell";
+        }
+        for (int cell : visible)
+            for (int p = 0; p < rgp.world->cells[cell].portalCount; ++p)
+            {
+                const GfxPortalWritable& w = rgp.world->cells[cell].portals[p].writable;
+                EXPECT_FALSE(w.isQueued);
+                EXPECT_EQ(w.hullPoints, nullptr);
+            }
+    }
+}
+
+// Walking from the south room through the door into the yard, the camera's cell is the room up to the
+// door's plane and the yard past it, changing once.
+TEST_F(RYardModelsTest, WalkingThroughTheDoorChangesTheCameraCellOnce)
+{
+    YardWorld yard;
+    int changes = 0;
+    int last = yard.south;
+    for (float x = -700.0f; x <= -200.0f; x += 4.0f)
+    {
+        const float eye[3] = {x, 0.0f, 60.0f};
+        const int cell = R_CellForPoint(eye);
+        EXPECT_EQ(cell, x < -472.0f ? yard.south : yard.yard) << x;
+        changes += cell != last;
+        last = cell;
+    }
+    EXPECT_EQ(changes, 1);
+}
+
+// Two soldiers linked into the yard's cells: from the south room looking out of the door, the one in the
+// yard in front of it is in a visible cell, seen, bounded, skinned and given his camera draw surface; the
+// one in the north room, whose cell no portal in view shows, is never tested and stays unseen.
+TEST_F(RYardModelsTest, TheSoldierThroughTheDoorIsDrawnAndTheOneNoPortalShowsIsCulled)
+{
+    ASSERT_NE(soldier_, nullptr);
+    YardWorld yard;
+    Material defaultMaterial = {};
+    defaultMaterial.info.sortKey = 24;
+    defaultMaterial.info.drawSurf = R_MaterialTemplateKey(24, 3, 0);
+    struct Saved
+    {
+        GfxConfiguration cfg = gfxCfg;
+        Material* defaultMaterial = rgm.defaultMaterial;
+        ~Saved()
+        {
+            gfxCfg = cfg;
+            rgm.defaultMaterial = defaultMaterial;
+        }
+    } saved;
+    rgm.defaultMaterial = &defaultMaterial;
+    gfxCfg.entCount = 2048;
+    gfxCfg.entnumNone = 1023;
+    std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
+    std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
+    R_ClearScene(0);
+    frontEndDataOut->surfPos = 0;
+    CL_ResetSkeletonCache(0);
+    ViewOffset(0.0f, 0.0f, 0.0f);
+    R_InitSceneData(0);
+
+    const float inView[3] = {-300.0f, 0.0f, 0.0f};
+    const float hidden[3] = {-744.0f, 448.0f, 0.0f};
+    for (int number : {12, 13})
+    {
+        const float* origin = number == 12 ? inView : hidden;
+        centity_s& e = Entity(number, ET_ACTOR, soldier_, origin, 180.0f);
+        e.pose.cullIn = 0;
+        R_LinkDObjEntity(0, number, origin, DObjGetRadius(objects_[number]));
+        const float lightingOrigin[3] = {origin[0], origin[1], 40.0f};
+        R_AddDObjToScene(objects_[number], &e.pose, number, RENDER_FLAG_SCENE_OBJECT, lightingOrigin, 0.0f,
+                         0.0f, 0.0f, 0.0f, -1);
+    }
+    ASSERT_EQ(scene->sceneDObjCount, 2);
+    R_FilterEntitiesIntoCells(0);
+
+    GfxViewParms params;
+    WalkFrom({-700, 0, 60}, {1, 0, 0}, &params);
+    EXPECT_EQ(VisibleCells(), (std::vector<int>{std::min(yard.south, yard.yard), std::max(yard.south, yard.yard)}));
+    EXPECT_EQ(scene->dpvs.entVisData[0][12], 1);
+    EXPECT_EQ(scene->dpvs.entVisData[0][13], 0);
+    EXPECT_EQ(cg_entitiesArray[0][12].pose.cullIn, 2) << "seen: skinned ahead next frame";
+    EXPECT_EQ(cg_entitiesArray[0][13].pose.cullIn, 0);
+
+    R_DrawAllDynEnt(nullptr);
+    R_DrawAllSceneEnt(nullptr);
+    const GfxSceneEntity& seen = scene->sceneDObj[0];
+    const GfxSceneEntity& culled = scene->sceneDObj[1];
+    EXPECT_EQ(scene->sceneDObjVisData[0][0], 1);
+    EXPECT_EQ(scene->sceneDObjVisData[0][1], 0);
+    EXPECT_EQ(seen.cull.state, CULL_STATE_DONE + 1u);
+    EXPECT_NE(seen.cull.skinnedSurfs, nullptr);
+    EXPECT_EQ(culled.cull.skinnedSurfs, nullptr) << "never skinned";
+    R_AddAllSceneEntSurfacesCamera(nullptr);
+    ASSERT_EQ(scene->drawSurfCount[DRAWSURF_STAGE_ENT_LIGHT], 1);
+    EXPECT_EQ(R_DrawSurfSurfType(scene->drawSurfs[DRAWSURF_STAGE_ENT_LIGHT][0]), uint32_t(SF_XMODEL_SKINNED));
+}
