@@ -742,10 +742,10 @@ int ChildIndexOf(int node, int32_t childrenOffset)
 
 DBGfxWorldStoredForm::DBGfxWorldStoredForm(GfxWorld* world) : world_(world)
 {
-    for (int c = 0; c < world->dpvsPlanes.cellCount; ++c)
+    for (int c = 0; world->cells && c < world->dpvsPlanes.cellCount; ++c)
     {
         GfxCell& cell = world->cells[c];
-        for (int p = 0; p < cell.portalCount; ++p)
+        for (int p = 0; cell.portals && p < cell.portalCount; ++p)
             SetPortalCellIndex(&cell.portals[p], (int32_t)(cell.portals[p].cell - world->cells));
         for (int n = 0; cell.aabbTree && n < cell.aabbTreeCount; ++n)
             cell.aabbTree[n].childIndex = (cell.aabbTree[n].childIndex - n) * STORED_TREE_NODE;
@@ -754,10 +754,10 @@ DBGfxWorldStoredForm::DBGfxWorldStoredForm(GfxWorld* world) : world_(world)
 
 DBGfxWorldStoredForm::~DBGfxWorldStoredForm()
 {
-    for (int c = 0; c < world_->dpvsPlanes.cellCount; ++c)
+    for (int c = 0; world_->cells && c < world_->dpvsPlanes.cellCount; ++c)
     {
         GfxCell& cell = world_->cells[c];
-        for (int p = 0; p < cell.portalCount; ++p)
+        for (int p = 0; cell.portals && p < cell.portalCount; ++p)
             cell.portals[p].cell = &world_->cells[PortalCellIndex(cell.portals[p])];
         for (int n = 0; cell.aabbTree && n < cell.aabbTreeCount; ++n)
             cell.aabbTree[n].childIndex = ChildIndexOf(n, cell.aabbTree[n].childIndex);

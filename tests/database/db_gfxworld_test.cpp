@@ -364,3 +364,278 @@ TEST_F(GfxWorldLoadTest, AWriterMadeWorldLoadsBackFieldByField)
     EXPECT_EQ(lts.slotCount2, 5);
 }
 } // namespace
+
+namespace
+{
+// The world's cells moved into a larger array (empty cells after the fixture's three), with everything
+// sized by the cell count following: the grid's cells and the runtime rows.
+struct GrownCells
+{
+    std::vector<GfxCell> cells;
+    std::vector<GfxLightGrid2dCell> gridCells;
+};
+
+void GrowCells(TestGfxWorld& f, GrownCells& grown, int count)
+{
+    grown.cells.assign((size_t)count, GfxCell{});
+    std::memcpy(grown.cells.data(), f.cells, sizeof(f.cells));
+    for (GfxPortal& portal : f.portals)
+        portal.cell = &grown.cells[(size_t)(portal.cell - f.cells)];
+    grown.gridCells.assign((size_t)count, f.gridCells[0]);
+    f.world.cells = grown.cells.data();
+    f.world.dpvsPlanes.cellCount = count;
+    f.grid.numCells = (unsigned int)count;
+    f.grid.cells = grown.gridCells.data();
+    f.SizeRuntimeArrays();
+}
+
+// A spoil of the fixture before it is written; storage it needs lives in the case's holder.
+struct SpoilHolder
+{
+    GrownCells grown;
+    std::vector<GfxSimpleWaterWaveGen> waveGens;
+    std::vector<GfxWorldGeomStreamGroup> groups;
+};
+using Spoil = std::function<void(TestGfxWorld&, SpoilHolder&)>;
+
+void MoreStreamGroups(TestGfxWorld& f, SpoilHolder& h, int count)
+{
+    h.groups.assign((size_t)count, f.geomGroups[0]);
+    f.world.geomStreamInfo.groups = h.groups.data();
+    f.world.geomStreamInfo.groupCount = count;
+}
+
+TEST_F(GfxWorldLoadTest, WorldsAtTheEdgeOfEachCheckLoad)
+{
+    const struct
+    {
+        const char* what;
+        Spoil spoil;
+    } cases[] = {
+        {"1024 cells", [](TestGfxWorld& f, SpoilHolder& h) { GrowCells(f, h.grown, 1024); }},
+        {"a back child at the stream's last word", [](TestGfxWorld&, SpoilHolder&) {}},
+        {"a back child right after its node's first word",
+         [](TestGfxWorld& f, SpoilHolder&) { f.nodes[4] = 1; }},
+        {"a box tree's children at its end",
+         [](TestGfxWorld& f, SpoilHolder&) { f.trees[3].childIndex = 1; }},
+        {"lightmap 1 of 2 and 31 for none", [](TestGfxWorld&, SpoilHolder&) {}},
+        {"255 primary lights and the sun the last", [](TestGfxWorld& f, SpoilHolder&)
+         { f.world.primaryLightCount = 255, f.world.sunPrimaryLightIndex = 254; }},
+        {"no sun among the primary lights",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.sunPrimaryLightIndex = 0; }},
+        {"a brush model up to the last surface",
+         [](TestGfxWorld& f, SpoilHolder&) { f.models[1].surfaceCount = 2; }},
+        {"32 dynamic brushes in a row of one word",
+         [](TestGfxWorld& f, SpoilHolder&)
+         {
+             f.world.dpvsDyn.dynEntClientCount[1] = 32;
+             f.SizeRuntimeArrays();
+         }},
+        {"512 geometry stream groups", [](TestGfxWorld& f, SpoilHolder& h) { MoreStreamGroups(f, h, 512); }},
+        {"no light grid and no cached lights",
+         [](TestGfxWorld& f, SpoilHolder&)
+         {
+             f.world.lightGrid2d = nullptr;
+             f.world.dpvs.cachedLightEffectCount = 0;
+             f.cachedLightSettings[0].count = 0;
+         }},
+        {"a cell without static contents",
+         [](TestGfxWorld& f, SpoilHolder&) { f.cells[2].aabbTree = nullptr; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestGfxWorld f;
+        SpoilHolder h;
+        c.spoil(f, h);
+        EXPECT_NE(Load(f), nullptr);
+        DB_ResetDatabaseForTest();
+    }
+}
+
+TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
+{
+    const struct
+    {
+        const char* reason;
+        Spoil spoil;
+    } cases[] = {
+        // Cells and the cell tree.
+        {"world of more than 1024 cells",
+         [](TestGfxWorld& f, SpoilHolder& h) { GrowCells(f, h.grown, 1025); }},
+        {"world without its cells", [](TestGfxWorld& f, SpoilHolder&) { f.world.cells = nullptr; }},
+        {"cell tree plane past the planes", [](TestGfxWorld& f, SpoilHolder&) { f.world.planeCount = 1; }},
+        {"cell tree child past the tree", [](TestGfxWorld& f, SpoilHolder&) { f.nodes[4] = 4; }},
+        {"cell tree child past the tree", [](TestGfxWorld& f, SpoilHolder&) { f.world.nodeCount = 6; }},
+        {"cell tree child past the tree",
+         [](TestGfxWorld& f, SpoilHolder&)
+         {
+             // A split whose front child would be the word after the stream.
+             f.nodes = {TestGfxWorld::CELLS + 1, 1};
+             f.world.dpvsPlanes.nodes = f.nodes.data();
+             f.world.nodeCount = 2;
+         }},
+        {"cell tree child past the tree", [](TestGfxWorld& f, SpoilHolder&) { f.world.nodeCount = 1; }},
+        {"cell tree child before its node", [](TestGfxWorld& f, SpoilHolder&) { f.nodes[1] = 0; }},
+        {"world without its cell tree", [](TestGfxWorld& f, SpoilHolder&) { f.world.nodeCount = 0; }},
+        {"world without its planes",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvsPlanes.planes = nullptr; }},
+        // Portals, box trees and cull groups.
+        {"portal cell past the cells",
+         [](TestGfxWorld& f, SpoilHolder&) { f.portals[3].cell = &f.cells[3]; }},
+        {"portal without its vertices",
+         [](TestGfxWorld& f, SpoilHolder&) { f.portals[2].vertices = nullptr; }},
+        {"cell without its portals", [](TestGfxWorld& f, SpoilHolder&) { f.cells[1].portals = nullptr; }},
+        {"box tree children not after their node",
+         [](TestGfxWorld& f, SpoilHolder&) { f.trees[0].childIndex = 0; }},
+        {"box tree children past their tree",
+         [](TestGfxWorld& f, SpoilHolder&) { f.trees[0].childIndex = 2; }},
+        {"box tree children past their tree",
+         [](TestGfxWorld& f, SpoilHolder&) { f.trees[3].childCount = 2; }},
+        {"box tree surfaces past the sorted surfaces",
+         [](TestGfxWorld& f, SpoilHolder&) { f.trees[5].surfaceCount = 2; }},
+        {"box tree static model past the static models",
+         [](TestGfxWorld& f, SpoilHolder&) { f.treeSmodels[2] = 2; }},
+        {"box tree water cell past the water cells",
+         [](TestGfxWorld& f, SpoilHolder&) { f.treeWater[0] = 1; }},
+        {"cell cull group past the cull groups",
+         [](TestGfxWorld& f, SpoilHolder&) { f.cellCullGroups[3] = 2; }},
+        {"cell cull group past the cull groups",
+         [](TestGfxWorld& f, SpoilHolder&) { f.cellCullGroups[0] = -1; }},
+        {"cull group surfaces past the sorted surfaces",
+         [](TestGfxWorld& f, SpoilHolder&) { f.cullGroups[1].surfaceCount = 3; }},
+        {"cull group surfaces past the sorted surfaces",
+         [](TestGfxWorld& f, SpoilHolder&) { f.cullGroups[0].startSurfIndex = -1; }},
+        // Surfaces, sky and static models.
+        {"sorted surface past the surfaces", [](TestGfxWorld& f, SpoilHolder&) { f.sortedSurfIndex[3] = 4; }},
+        {"world without its surfaces",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvs.surfaces = nullptr; }},
+        {"surface run past the surfaces",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvs.emissiveSurfsEnd = 5; }},
+        {"surface run past the surfaces",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvs.litSurfsBegin = 3; }},
+        {"surface lightmap past the lightmaps",
+         [](TestGfxWorld& f, SpoilHolder&) { f.surfaces[0].lightmapIndex = 2; }},
+        {"surface lightmap past the lightmaps",
+         [](TestGfxWorld& f, SpoilHolder&) { f.surfaces[2].lightmapIndex = 30; }},
+        {"sky surface past the surfaces", [](TestGfxWorld& f, SpoilHolder&) { f.skyStartSurfs[0] = 4; }},
+        {"static model lighting past the cached lighting",
+         [](TestGfxWorld& f, SpoilHolder&) { f.smodelDrawInsts[1].cachedLightSettingIndex = 1; }},
+        {"cached lighting run past its lights",
+         [](TestGfxWorld& f, SpoilHolder&) { f.cachedLightSettings[0].count = 3; }},
+        {"cached light past the grid's lights",
+         [](TestGfxWorld& f, SpoilHolder&) { f.cachedLightEffects[1].lightIndex = 2; }},
+        {"cached light past the grid's lights",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.lightGrid2d = nullptr; }},
+        // Rows and visibility arrays.
+        {"world without its runtime arrays",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvsPlanes.sceneEntCellBits = nullptr; }},
+        {"world without its runtime arrays",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.cellCasterBits = nullptr; }},
+        {"world without its runtime arrays",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvs.surfaceVisData[1] = nullptr; }},
+        {"world without its runtime arrays",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvsDyn.dynEntVisData[1][2] = nullptr; }},
+        {"world without its runtime arrays",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.simpleWaterData.cellVisData = nullptr; }},
+        {"world without its runtime arrays",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.sceneDynModel = nullptr; }},
+        {"dynamic entity rows smaller than their count",
+         [](TestGfxWorld& f, SpoilHolder&)
+         {
+             f.world.dpvsDyn.dynEntClientCount[1] = 33;
+             f.SizeRuntimeArrays();
+         }},
+        {"static model visibility smaller than the static models",
+         [](TestGfxWorld& f, SpoilHolder&)
+         {
+             f.world.dpvs.smodelVisDataCount = 1;
+             f.SizeRuntimeArrays();
+         }},
+        {"light bits smaller than their surfaces or static models",
+         [](TestGfxWorld& f, SpoilHolder&)
+         {
+             f.world.dpvs.dlightSurfaceEffectCount = 1;
+             f.SizeRuntimeArrays();
+         }},
+        {"light bits smaller than their surfaces or static models",
+         [](TestGfxWorld& f, SpoilHolder&)
+         {
+             f.world.dpvs.shadowedSurfByteCount = 0;
+             f.SizeRuntimeArrays();
+         }},
+        // Lights, brush models and water.
+        {"world without its sun light", [](TestGfxWorld& f, SpoilHolder&) { f.world.sunLight = nullptr; }},
+        {"world of more than 255 primary lights",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.primaryLightCount = 256; }},
+        {"sun light past the primary lights",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.sunPrimaryLightIndex = 2; }},
+        {"world without its world model", [](TestGfxWorld& f, SpoilHolder&) { f.world.modelCount = 0; }},
+        {"brush model surfaces past the surfaces",
+         [](TestGfxWorld& f, SpoilHolder&) { f.models[1].surfaceCount = 3; }},
+        {"brush model surfaces past the surfaces",
+         [](TestGfxWorld& f, SpoilHolder&) { f.models[0].startSurfIndex = 1; }},
+        {"water of more than 2 wave generators",
+         [](TestGfxWorld& f, SpoilHolder& h)
+         {
+             h.waveGens.assign(3, f.waveGens[0]);
+             f.world.simpleWaterData.waveGens = h.waveGens.data();
+             f.world.simpleWaterData.numWaveGens = 3;
+         }},
+        {"water without its cells",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.simpleWaterData.cells = nullptr; }},
+        {"text without its terminating 0", [](TestGfxWorld& f, SpoilHolder&)
+         { std::memset(f.world.sunParse.name, 'a', sizeof(f.world.sunParse.name)); }},
+        // The light grid.
+        {"light grid cells other than the world's cells",
+         [](TestGfxWorld& f, SpoilHolder&) { f.grid.numCells = 2; }},
+        {"light grid rows past the grid", [](TestGfxWorld& f, SpoilHolder&) { f.gridCells[2].numRows = 2; }},
+        {"light grid points past the grid",
+         [](TestGfxWorld& f, SpoilHolder&) { f.gridRows[2].numGridPoints = 2; }},
+        {"light grid lights of a point past the grid",
+         [](TestGfxWorld& f, SpoilHolder&) { f.gridPoints[1].count = 2; }},
+        {"light grid ambient past the grid",
+         [](TestGfxWorld& f, SpoilHolder&) { f.gridPoints[0].ambientIndex = 1; }},
+        {"light grid light past the grid", [](TestGfxWorld& f, SpoilHolder&) { f.gridIndices[0].index = 2; }},
+        // Levels of detail.
+        {"level of detail chain past its levels",
+         [](TestGfxWorld& f, SpoilHolder&) { f.lodChains[0].lodInfoCount = 3; }},
+        {"level of detail surfaces past their list",
+         [](TestGfxWorld& f, SpoilHolder&) { f.lodInfos[1].surfCount = 2; }},
+        {"level of detail surface past the sorted surfaces",
+         [](TestGfxWorld& f, SpoilHolder&) { f.lodSurfaces[2] = 4; }},
+        // Streams.
+        {"world of more than 512 geometry stream groups",
+         [](TestGfxWorld& f, SpoilHolder& h) { MoreStreamGroups(f, h, 513); }},
+        {"stream tree children past the tree",
+         [](TestGfxWorld& f, SpoilHolder&) { f.geomTrees[0].childCount = 2; }},
+        {"stream tree children past the tree",
+         [](TestGfxWorld& f, SpoilHolder&) { f.texTrees[2].childCount = 1, f.texTrees[2].firstChild = 1; }},
+        {"stream tree items past their list",
+         [](TestGfxWorld& f, SpoilHolder&) { f.geomTrees[1].itemCount = 2; }},
+        {"stream tree items past their list",
+         [](TestGfxWorld& f, SpoilHolder&) { f.texTrees[2].firstItem = 3; }},
+        {"stream group index past the groups",
+         [](TestGfxWorld& f, SpoilHolder&) { f.geomGroupIndices[0] = 1; }},
+        {"stream group volumes past the volumes",
+         [](TestGfxWorld& f, SpoilHolder&) { f.geomGroups[0].numVolumes = 2; }},
+        {"stream group surface past the surfaces",
+         [](TestGfxWorld& f, SpoilHolder&) { f.geomGroupSurfs[1] = 4; }},
+        {"model stream static model past the static models",
+         [](TestGfxWorld& f, SpoilHolder&) { f.xmodelSmodels[0] = 2; }},
+        {"texture stream item past the surfaces or static models",
+         [](TestGfxWorld& f, SpoilHolder&) { f.texLeafRefs[0] = 4; }},
+        {"texture stream item past the surfaces or static models",
+         [](TestGfxWorld& f, SpoilHolder&) { f.texLeafRefs[1] = ~2; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        TestGfxWorld f;
+        SpoilHolder h;
+        c.spoil(f, h);
+        EXPECT_CORRUPT_ZONE("world", c.reason, Load(f));
+        DB_ResetDatabaseForTest();
+    }
+}
+} // namespace
