@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -17,24 +18,59 @@ constexpr int SOUTH_ROOM = 0;
 constexpr int NORTH_ROOM = 1;
 constexpr int YARD = 2;
 
-class YardWorldTest : public ::testing::Test
+struct Level
+{
+    const char* name;
+    CMB_Description (*description)(XModel* crate);
+    GWB_Layout (*layout)(const CMB_Description& d);
+};
+
+CMB_Description Yard(XModel*)
+{
+    return CMB_YardLevelDescription();
+}
+
+CMB_Description Walkable(XModel* crate)
+{
+    return CMB_WalkableLevelDescription(crate);
+}
+
+CMB_Description Movement(XModel*)
+{
+    return CMB_MovementDescription();
+}
+
+const Level YARD_LEVEL = {"yard", Yard, GWB_YardLayout};
+
+// A level's world, current while the test runs; the walkable level's static models are crates of one box.
+class LevelWorldTest : public ::testing::TestWithParam<Level>
 {
   protected:
-    YardWorldTest()
-        : saved_(rgp.world), description_(CMB_YardLevelDescription()),
-          built_(GWB_Build(description_, GWB_YardLayout(description_), {}))
+    LevelWorldTest() : saved_(rgp.world)
     {
+        crateBox_ = {{-16, -16, 0}, {16, 16, 32}, 0, CONTENTS_SOLID, 0};
+        crate_.name = "crate";
+        crate_.numLods = 1;
+        crate_.lodInfo[0].dist = 3000;
+        crate_.collSurfs = &crateBox_;
+        crate_.numCollSurfs = 1;
+        description_ = GetParam().description(&crate_);
+        built_ = GWB_Build(description_, GetParam().layout(description_), {});
         rgp.world = &built_->world;
     }
-    ~YardWorldTest() override { rgp.world = saved_; }
+    ~LevelWorldTest() override { rgp.world = saved_; }
 
     const GfxWorld& World() const { return built_->world; }
     int CellIndex(const GfxCell* cell) const { return int(cell - World().cells); }
 
     GfxWorld* saved_;
+    XModelCollSurf_s crateBox_;
+    XModel crate_{};
     CMB_Description description_;
     std::unique_ptr<GWB_World> built_;
 };
+
+using YardWorldTest = LevelWorldTest;
 
 float Dot(const float* a, const float* b)
 {
@@ -48,7 +84,7 @@ void Cross(const float* a, const float* b, float* out)
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-TEST_F(YardWorldTest, EveryPointFindsTheCellItIsInAndNoneOutsideTheLevel)
+TEST_P(YardWorldTest, EveryPointFindsTheCellItIsInAndNoneOutsideTheLevel)
 {
     struct Case
     {
@@ -74,9 +110,8 @@ TEST_F(YardWorldTest, EveryPointFindsTheCellItIsInAndNoneOutsideTheLevel)
         EXPECT_EQ(R_CellForPoint(c.point), c.cell) << c.where;
 }
 
-TEST_F(YardWorldTest, PortalsAreConvexWindowsWoundAsTheWalkTakesThemAndComeInPairs)
+TEST_P(LevelWorldTest, PortalsAreConvexWindowsWoundAsTheWalkTakesThemAndComeInPairs)
 {
-    std::set<std::pair<int, int>> joined;
     for (int c = 0; c < World().dpvsPlanes.cellCount; ++c)
     {
         const GfxCell& cell = World().cells[c];
@@ -131,16 +166,26 @@ TEST_F(YardWorldTest, PortalsAreConvexWindowsWoundAsTheWalkTakesThemAndComeInPai
                     EXPECT_EQ(back.plane.coeffs[k], -n[k]);
             }
             EXPECT_EQ(reverses, 1);
-            joined.insert({std::min(c, to), std::max(c, to)});
         }
     }
+}
+
+TEST_P(YardWorldTest, TheRoomsOpenOntoTheYardAndEachOther)
+{
+    std::set<std::pair<int, int>> joined;
+    for (int c = 0; c < World().dpvsPlanes.cellCount; ++c)
+        for (int p = 0; p < World().cells[c].portalCount; ++p)
+        {
+            const int to = CellIndex(World().cells[c].portals[p].cell);
+            joined.insert({std::min(c, to), std::max(c, to)});
+        }
     // The door, the window and the doorway.
     const std::set<std::pair<int, int>> expected = {
         {SOUTH_ROOM, YARD}, {NORTH_ROOM, YARD}, {SOUTH_ROOM, NORTH_ROOM}};
     EXPECT_EQ(joined, expected);
 }
 
-TEST_F(YardWorldTest, EachTreeNodesRunsCoverItsChildrens)
+TEST_P(LevelWorldTest, EachTreeNodesRunsCoverItsChildrens)
 {
     for (int c = 0; c < World().dpvsPlanes.cellCount; ++c)
     {
@@ -190,7 +235,7 @@ TEST_F(YardWorldTest, EachTreeNodesRunsCoverItsChildrens)
     }
 }
 
-TEST_F(YardWorldTest, EveryWorldSurfaceLiesInTheOneCellThatDrawsIt)
+TEST_P(LevelWorldTest, EveryWorldSurfaceLiesInTheOneCellThatDrawsIt)
 {
     const GfxWorldDpvsStatic& dpvs = World().dpvs;
     std::vector<int> drawnBy(World().models[0].surfaceCount, -1);
@@ -225,22 +270,69 @@ TEST_F(YardWorldTest, EveryWorldSurfaceLiesInTheOneCellThatDrawsIt)
     }
     for (size_t s = 0; s < drawnBy.size(); ++s)
         EXPECT_NE(drawnBy[s], -1) << "surface " << s << " in no cell";
-    // The floor under each room is drawn from the room, the one under the yard from the yard.
+    // Every static model is in the tree of one cell, and its instance is drawn as placed.
+    std::vector<int> models(World().dpvs.smodelCount, 0);
+    for (int c = 0; c < World().dpvsPlanes.cellCount; ++c)
+        if (World().cells[c].aabbTree)
+        {
+            const GfxAabbTree& root = World().cells[c].aabbTree[0];
+            for (int m = 0; m < root.smodelIndexCount; ++m)
+                ++models.at(root.smodelIndexes[m]);
+        }
+    for (size_t m = 0; m < models.size(); ++m)
+    {
+        EXPECT_EQ(models[m], 1) << "static model " << m;
+        const GfxStaticModelDrawInst& draw = dpvs.smodelDrawInsts[m];
+        const CMB_StaticModel& placed = description_.staticModels[m];
+        EXPECT_EQ(draw.model, placed.xmodel);
+        EXPECT_EQ(draw.cachedLightSettingIndex, 0xFFFF);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(draw.scaledAxes[0][k], placed.axis[0][k] * placed.scale);
+    }
+    // Each inline model's surfaces follow the world's.
+    for (unsigned int m = 1; m < World().modelCount; ++m)
+        EXPECT_GE(World().models[m].startSurfIndex, World().models[0].surfaceCount);
+}
+
+TEST_P(YardWorldTest, TheFloorIsDrawnFromTheCellAboveItAndTheDoorHasItsSixFaces)
+{
+    const GfxWorldDpvsStatic& dpvs = World().dpvs;
     auto floorCell = [&](float x, float y)
     {
-        for (size_t s = 0; s < drawnBy.size(); ++s)
+        for (int c = 0; c < World().dpvsPlanes.cellCount; ++c)
         {
-            const float(*b)[3] = dpvs.surfaces[s].bounds;
-            if (b[0][2] == 0 && b[1][2] == 0 && b[0][0] <= x && x <= b[1][0] && b[0][1] <= y && y <= b[1][1])
-                return drawnBy[s];
+            const GfxCell& cell = World().cells[c];
+            std::vector<unsigned int> runs;
+            if (cell.aabbTree)
+                for (unsigned int i = 0; i < cell.aabbTree[0].surfaceCount; ++i)
+                    runs.push_back(dpvs.sortedSurfIndex[cell.aabbTree[0].startSurfIndex + i]);
+            for (int g = 0; g < cell.cullGroupCount; ++g)
+            {
+                const GfxCullGroup& group = dpvs.cullGroups[cell.cullGroups[g]];
+                for (int i = 0; i < group.surfaceCount; ++i)
+                    runs.push_back(dpvs.sortedSurfIndex[group.startSurfIndex + i]);
+            }
+            for (unsigned int s : runs)
+            {
+                const float(*b)[3] = dpvs.surfaces[s].bounds;
+                if (b[0][2] == 0 && b[1][2] == 0 && b[0][0] <= x && x <= b[1][0] && b[0][1] <= y &&
+                    y <= b[1][1])
+                    return c;
+            }
         }
-        return -2;
+        return -1;
     };
     EXPECT_EQ(floorCell(-700, 0), SOUTH_ROOM);
     EXPECT_EQ(floorCell(-700, 450), NORTH_ROOM);
     EXPECT_EQ(floorCell(0, 0), YARD);
-    // The door's model has its six faces, after the world's.
     EXPECT_EQ(World().models[1].startSurfIndex, World().models[0].surfaceCount);
     EXPECT_EQ(World().models[1].surfaceCount, 6u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Yard, YardWorldTest, ::testing::Values(YARD_LEVEL),
+                         [](const auto& level) { return std::string(level.param.name); });
+INSTANTIATE_TEST_SUITE_P(Levels, LevelWorldTest,
+                         ::testing::Values(YARD_LEVEL, Level{"walkable", Walkable, GWB_QuartersLayout},
+                                           Level{"movement", Movement, GWB_SingleCellLayout}),
+                         [](const auto& level) { return std::string(level.param.name); });
 } // namespace
