@@ -239,7 +239,8 @@ class NodeBuilder
     NodeBuilder(const GWB_Layout& layout, GWB_World* out) : layout_(layout), out_(out)
     {
         boxes_ = layout.cells;
-        boxes_.push_back(layout.bounds);
+        if (!layout.unbounded)
+            boxes_.push_back(layout.bounds);
     }
 
     void Build()
@@ -258,7 +259,8 @@ class NodeBuilder
                 continue;
             for (int k = 0; k < 3; ++k)
                 for (float v : {box.mins[k], box.maxs[k]})
-                    if (v > region.mins[k] && v < region.maxs[k])
+                    if (v > region.mins[k] && v < region.maxs[k] &&
+                        (!layout_.unbounded || (v > layout_.bounds.mins[k] && v < layout_.bounds.maxs[k])))
                         candidates[k].push_back(v);
         }
         int axis = -1;
@@ -295,8 +297,16 @@ class NodeBuilder
     // The cell of a region no box face cuts, or -1 outside the level.
     int LeafCell(const GWB_Box& region) const
     {
+        GWB_Box inside = region;
+        // Every split lies inside the box, so every region meets it.
+        if (layout_.unbounded)
+            for (int k = 0; k < 3; ++k)
+            {
+                inside.mins[k] = std::max(inside.mins[k], layout_.bounds.mins[k]);
+                inside.maxs[k] = std::min(inside.maxs[k], layout_.bounds.maxs[k]);
+            }
         for (size_t c = 0; c < layout_.cells.size(); ++c)
-            if (Overlap(layout_.cells[c], region))
+            if (Overlap(layout_.cells[c], inside))
                 return int(c);
         if (layout_.outerCell && Within(region, layout_.bounds))
             return int(layout_.cells.size());

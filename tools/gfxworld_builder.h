@@ -39,6 +39,9 @@ struct GWB_Layout
     GWB_Box bounds;
     std::vector<GWB_Box> cells;
     bool outerCell = false;
+    // Cells that fill the level's box and reach past it: a point outside the box is in the cell it would
+    // be in were it moved onto the box, and the node stream splits only inside the box.
+    bool unbounded = false;
     std::vector<GWB_Opening> openings;
 
     int CellCount() const { return int(cells.size()) + (outerCell ? 1 : 0); }
