@@ -2169,6 +2169,7 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_WEAPON, &db_type_WeaponDef},
     {ASSET_TYPE_XMODEL, &db_type_XModel},
     {ASSET_TYPE_GAMEWORLD_SP, &db_type_GameWorldSp},
+    {ASSET_TYPE_GFXWORLD, &db_type_GfxWorld},
 };
 
 bool s_typesInited;
@@ -2309,6 +2310,15 @@ void DB_InitStoredTypes()
     {
         if (!DB_CheckStoredType(t))
             Sys_Error("Stored layout of '%s' does not fit its size of %u bytes", t->name, t->storedSize);
+    }
+    // The render world's records embed the model surface's geometry and the plane listed above.
+    int worldTypeCount;
+    DBStoredType* const* worldTypes = DB_GfxWorldStoredTypes(&worldTypeCount);
+    for (int i = 0; i < worldTypeCount; ++i)
+    {
+        if (!DB_CheckStoredType(worldTypes[i]))
+            Sys_Error("Stored layout of '%s' does not fit its size of %u bytes", worldTypes[i]->name,
+                      worldTypes[i]->storedSize);
     }
     s_typesInited = true;
 }

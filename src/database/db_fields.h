@@ -210,6 +210,72 @@ extern DBStoredType db_type_pathnode_tree;
 extern DBStoredType db_type_PathData;
 extern DBStoredType db_type_GameWorldSp;
 
+// The render world and its records (db_gfxworld.cpp); the model surface's geometry and the plane are
+// shared with the models and the clip map.
+extern DBStoredType db_type_cplane;
+extern DBStoredType db_type_GfxWiiSurface;
+extern DBStoredType db_type_GfxImagePtr;
+extern DBStoredType db_type_GfxColor;
+extern DBStoredType db_type_GfxSceneDynModel;
+extern DBStoredType db_type_GfxSceneDynBrush;
+extern DBStoredType db_type_GfxPortal;
+extern DBStoredType db_type_GfxAabbTree;
+extern DBStoredType db_type_GfxCullGroup;
+extern DBStoredType db_type_GfxCell;
+extern DBStoredType db_type_GfxSurface;
+extern DBStoredType db_type_GfxStaticModelInst;
+extern DBStoredType db_type_GfxStaticModelDrawInst;
+extern DBStoredType db_type_GfxCachedLightSetting;
+extern DBStoredType db_type_GfxCachedLightEffect;
+extern DBStoredType db_type_GfxWorldDpvsStatic;
+extern DBStoredType db_type_GfxWorldDpvsDynamic;
+extern DBStoredType db_type_GfxWorldDpvsPlanes;
+extern DBStoredType db_type_GfxSimpleWaterCell;
+extern DBStoredType db_type_GfxSimpleWaterWaveGen;
+extern DBStoredType db_type_GfxLightGrid2dLight;
+extern DBStoredType db_type_GfxLightGrid2dIndex;
+extern DBStoredType db_type_GfxLightGrid2dRow;
+extern DBStoredType db_type_GfxLightGrid2dPoint;
+extern DBStoredType db_type_GfxLightGrid2dCell;
+extern DBStoredType db_type_GfxWorldLodChain;
+extern DBStoredType db_type_GfxWorldLodInfo;
+extern DBStoredType db_type_GfxStreamingAabbTree;
+extern DBStoredType db_type_GfxWorldGeomStreamVolume;
+extern DBStoredType db_type_GfxSimpleWaterData;
+extern DBStoredType db_type_GfxLightGrid2d;
+extern DBStoredType db_type_GfxWorldStreamInfo;
+extern DBStoredType db_type_GfxWorldGeomStreamGroup;
+extern DBStoredType db_type_GfxWorldGeomStreamInfo;
+extern DBStoredType db_type_GfxWorldXModelStreamInfo;
+extern DBStoredType db_type_SunLightParseParams;
+extern DBStoredType db_type_GfxLight;
+extern DBStoredType db_type_sunflare;
+extern DBStoredType db_type_GfxBrushModel;
+extern DBStoredType db_type_GfxWorld;
+// The world's record types in dependency order, for DB_InitStoredTypes.
+DBStoredType* const* DB_GfxWorldStoredTypes(int* count);
+
+struct GfxWorld;
+// The writer writes a world's records through the tables as they are, but two fields of the world are
+// stored in another form than their native one: a portal's cell as the index of the cell, and a box-tree
+// node's childIndex as the byte distance from the node to its first child (48 bytes a stored node).
+// Made around a write of a native world (its cells and portals as the renderer takes them), this puts
+// those fields in their stored form, and its end puts them back. The loader converts them on its own.
+//
+// The world's runtime arrays (cell rows, visibility rows and bits, caster bits, the scene's dynamic
+// lists, the water's visibility bytes) are written as block-1 arrays, with no bytes in the file,
+// whenever their native pointers are not null: a builder gives the writer zero-filled storage of each of
+// their sizes (see db_gfxworld.cpp), or the loader refuses the world.
+struct DBGfxWorldStoredForm
+{
+    explicit DBGfxWorldStoredForm(GfxWorld* world);
+    DBGfxWorldStoredForm(const DBGfxWorldStoredForm&) = delete;
+    DBGfxWorldStoredForm& operator=(const DBGfxWorldStoredForm&) = delete;
+    ~DBGfxWorldStoredForm();
+
+    GfxWorld* world_;
+};
+
 // The record type of each loadable asset type, null for the types whose stored layout is not built yet.
 const DBStoredType* DB_GetAssetStoredType(int type);
 
