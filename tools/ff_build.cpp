@@ -8,6 +8,11 @@
 //                                      static models of an earlier model of the zone when one is named
 //   clipmap <name> movement            the clip map of the walkable movement level
 //   clipmap <name> yard                the clip map of the yard level (rooms, a door and a yard)
+//   gfxworld <name> <layout> [xmodel] the render world of a level (layouts as the clip map's), its cells
+//                                      the yard's rooms and yard, the walkable level's four quarters or
+//                                      the movement level's one; the materials of its faces those of the
+//                                      zone of their names (none without one), its primary lights those
+//                                      of the last world record before it (the sun alone without one)
 //   comworld <name>                    the level's world record ("com_map") with its primary light 0,
 //                                      the empty light; each light line after it adds the next light
 //   light <spot|omni> <origin> <dir> <color> <radius> [<cosOuter> <cosInner> <exponent>]
@@ -69,6 +74,7 @@
 //                                      data (the path data reader's fuzz seeds)
 #include "tools/cm_builder.h"
 #include "tools/ff_writer.h"
+#include "tools/gfxworld_builder.h"
 #include "tools/path_builder.h"
 #include "tools/xanim_encoder.h"
 #include "tools/xmodel_builder.h"
@@ -118,6 +124,7 @@ std::deque<LocalizeEntry> g_loc;
 std::deque<PhysPreset> g_presets;
 std::deque<MapEnts> g_ents;
 std::deque<std::unique_ptr<CMB_Map>> g_clipMaps;
+std::deque<std::unique_ptr<GWB_World>> g_gfxWorlds;
 std::deque<clipMap_t> g_clipRecords;
 std::deque<ComWorld> g_worlds;
 std::deque<std::vector<FxImpactEntry>> g_impactEntries;
@@ -687,7 +694,7 @@ int main(int argc, char** argv)
                                  prefix.empty() ? nullptr : Keep(prefix), 0, 0, 0, 1});
             zone.assets.push_back({ASSET_TYPE_PHYSPRESET, {.physPreset = &g_presets.back()}});
         }
-        else if (type == "clipmap")
+        else if (type == "clipmap" || type == "gfxworld")
         {
             std::string layout;
             words >> layout;
@@ -700,23 +707,52 @@ int main(int argc, char** argv)
                         placed = &b.model;
                 if (!placed)
                 {
-                    std::fprintf(stderr, "%s:%d: no model '%s' before the clip map\n", source.c_str(),
-                                 lineNumber, modelName.c_str());
+                    std::fprintf(stderr, "%s:%d: no model '%s' before the %s\n", source.c_str(), lineNumber,
+                                 modelName.c_str(), type == "clipmap" ? "clip map" : "world");
                     return 1;
                 }
             }
             CMB_Description d;
+            GWB_Layout cells;
             if (layout == "walkable")
+            {
                 d = CMB_WalkableLevelDescription(placed);
+                cells = GWB_QuartersLayout(d);
+            }
             else if (layout == "movement")
+            {
                 d = CMB_MovementDescription();
+                cells = GWB_SingleCellLayout(d);
+            }
             else if (layout == "yard")
+            {
                 d = CMB_YardLevelDescription();
+                cells = GWB_YardLayout(d);
+            }
             else
             {
-                std::fprintf(stderr, "%s:%d: unknown clip-map layout '%s'\n", source.c_str(), lineNumber,
-                             layout.c_str());
+                std::fprintf(stderr, "%s:%d: unknown %s layout '%s'\n", source.c_str(), lineNumber,
+                             type == "clipmap" ? "clip-map" : "world", layout.c_str());
                 return 1;
+            }
+            if (type == "gfxworld")
+            {
+                d.name = name;
+                GWB_Options options;
+                options.findMaterial = [](const char* material) { return FindMaterial(material); };
+                // The sun is light 0 of the level's world record; without one, the sun alone.
+                options.primaryLightCount = g_worlds.empty() ? 1 : g_worlds.back().primaryLightCount;
+                try
+                {
+                    g_gfxWorlds.push_back(GWB_Build(d, cells, options));
+                }
+                catch (const std::exception& e)
+                {
+                    std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, e.what());
+                    return 1;
+                }
+                zone.assets.push_back({ASSET_TYPE_GFXWORLD, {.gfxWorld = &g_gfxWorlds.back()->world}});
+                continue;
             }
             d.name = name;
             g_clipMaps.push_back(CMB_Build(d));

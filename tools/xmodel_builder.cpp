@@ -3,6 +3,7 @@
 #include "core/q_angles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -123,24 +124,24 @@ void PutFloat(std::vector<uint8_t>& out, float f)
         out.push_back(uint8_t(v >> (24 - 8 * b)));
 }
 
-// One triangle-list draw of the surface's triangles, each corner's position and normal by its index,
-// padded with no-operation bytes to whole 32-byte units.
-void BuildDisplayList(const XSurface* surf, XSurfaceGeometry* g)
+// One triangle-list draw of the triangles, each corner's position and normal by its index, padded with
+// no-operation bytes to whole 32-byte units.
+void BuildDisplayList(const uint16_t* triIndices, int triCount, XSurfaceGeometry* g)
 {
-    const uint32_t count = 3u * surf->triCount;
+    const uint32_t count = 3u * uint32_t(triCount);
     if (count > 0xFFFF)
         throw std::invalid_argument("a surface's draw holds at most 65535 vertices");
     std::vector<uint8_t>& dl = g->displayList;
     dl = {0x90, uint8_t(count >> 8), uint8_t(count)};
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint16_t v = surf->triIndices[i];
+        const uint16_t v = triIndices[i];
         dl.insert(dl.end(), {uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 8), uint8_t(v)});
     }
     dl.resize((dl.size() + 31) / 32 * 32);
 }
 
-void BuildVtxDef(XSurface* surf, XSurfaceGeometry* g)
+void BuildVtxDef(int triCount, XSurfaceGeometry* g, GfxWiiSurface* wiiSurf)
 {
     vrxVtxDef& d = g->vtxDef;
     d = {};
@@ -152,12 +153,37 @@ void BuildVtxDef(XSurface* surf, XSurfaceGeometry* g)
     d.DisplayList = g->displayList.data();
     d.DLSize = uint32_t(g->displayList.size());
     d.VCD = {VCD_LO_POS_NRM_INDEX16, 0};
-    d.nTriangles = surf->triCount;
-    surf->wiiSurf.numPools = int(g->pools.size());
-    surf->wiiSurf.pools = g->pools.data();
-    surf->wiiSurf.vtxDef = &d;
+    d.nTriangles = uint32_t(triCount);
+    wiiSurf->numPools = int(g->pools.size());
+    wiiSurf->pools = g->pools.data();
+    wiiSurf->vtxDef = &d;
 }
 } // namespace
+
+void XBuildRigidGeometry(const float (*positions)[3], const float (*normals)[3], int vertCount,
+                         const uint16_t* triIndices, int triCount, XSurfaceGeometry* g,
+                         GfxWiiSurface* wiiSurf)
+{
+    g->vertices.clear();
+    for (int i = 0; i < vertCount; ++i)
+    {
+        for (int k = 0; k < 3; ++k)
+            PutFloat(g->vertices, positions[i][k]);
+        for (int k = 0; k < 3; ++k)
+            PutFloat(g->vertices, normals[i][k]);
+    }
+    BuildDisplayList(triIndices, triCount, g);
+    g->pools.assign(1, GfxPool{});
+    GfxVertexPool& pool = g->pools[0].vertex;
+    pool.Type = GFX_POOL_TYPE_VERTEX;
+    pool.NVerts = vertCount;
+    pool.Stride = VERTEX_BYTES;
+    pool.NComps = 2;
+    pool.Base = g->vertices.data();
+    g->components = {{GX_VA_POS, 0, VERTEX_BYTES, g->vertices.data()},
+                     {GX_VA_NRM, 12, VERTEX_BYTES, g->vertices.data() + 12}};
+    BuildVtxDef(triCount, g, wiiSurf);
+}
 
 void XSurfaceBuildRigidGeometry(XSurface* surf, XSurfaceGeometry* g)
 {
@@ -165,32 +191,23 @@ void XSurfaceBuildRigidGeometry(XSurface* surf, XSurfaceGeometry* g)
     for (int i = 0; i < surf->vertCount; ++i)
         for (int k = 0; k < 3; ++k)
             middle[k] += surf->colVerts[i].xyz[k] / float(surf->vertCount);
-    g->vertices.clear();
+    std::vector<std::array<float, 3>> positions(surf->vertCount), normals(surf->vertCount);
     for (int i = 0; i < surf->vertCount; ++i)
     {
         float n[3], len2 = 0;
         for (int k = 0; k < 3; ++k)
         {
+            positions[i][k] = surf->colVerts[i].xyz[k];
             n[k] = surf->colVerts[i].xyz[k] - middle[k];
             len2 += n[k] * n[k];
         }
         const float len = std::sqrt(len2);
         for (int k = 0; k < 3; ++k)
-            PutFloat(g->vertices, surf->colVerts[i].xyz[k]);
-        for (int k = 0; k < 3; ++k)
-            PutFloat(g->vertices, len > 0 ? n[k] / len : (k == 2 ? 1.0f : 0.0f));
+            normals[i][k] = len > 0 ? n[k] / len : (k == 2 ? 1.0f : 0.0f);
     }
-    BuildDisplayList(surf, g);
-    g->pools.assign(1, GfxPool{});
-    GfxVertexPool& pool = g->pools[0].vertex;
-    pool.Type = GFX_POOL_TYPE_VERTEX;
-    pool.NVerts = surf->vertCount;
-    pool.Stride = VERTEX_BYTES;
-    pool.NComps = 2;
-    pool.Base = g->vertices.data();
-    g->components = {{GX_VA_POS, 0, VERTEX_BYTES, g->vertices.data()},
-                     {GX_VA_NRM, 12, VERTEX_BYTES, g->vertices.data() + 12}};
-    BuildVtxDef(surf, g);
+    XBuildRigidGeometry(reinterpret_cast<const float(*)[3]>(positions.data()),
+                        reinterpret_cast<const float(*)[3]>(normals.data()), surf->vertCount,
+                        surf->triIndices, surf->triCount, g, &surf->wiiSurf);
 }
 
 void XSurfaceBuildSkinnedGeometry(XSurface* surf, const SkinBuiltPool& built, XSurfaceGeometry* g)
@@ -198,13 +215,13 @@ void XSurfaceBuildSkinnedGeometry(XSurface* surf, const SkinBuiltPool& built, XS
     const vrxSkinLayout out = vrxSkinOutputLayout(built.Type, built.PosGQR);
     if (out.Size != VERTEX_BYTES || built.NVerts != surf->vertCount)
         throw std::invalid_argument("a skinned surface takes 24-byte output vertices, one per vertex");
-    BuildDisplayList(surf, g);
+    BuildDisplayList(surf->triIndices, surf->triCount, g);
     g->pools.assign(1, GfxPool{});
     g->pools[0].skin = built.Stored(&g->skinSource, &g->skinWeights, &g->skinCommands);
     // Skinning points both arrays at its output.
     g->components = {{GX_VA_POS, 0, VERTEX_BYTES, nullptr},
                      {GX_VA_NRM, uint8_t(out.Offset), VERTEX_BYTES, nullptr}};
-    BuildVtxDef(surf, g);
+    BuildVtxDef(surf->triCount, g, &surf->wiiSurf);
     surf->deformed = true;
 }
 

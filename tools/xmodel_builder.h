@@ -41,6 +41,11 @@ struct XModelBoxSurfaces
 // level's bones those of its surfaces.
 void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage);
 
+// The rigid geometry of any triangles: one vertex pool of the positions with their normals and a display
+// list of the triangles (three indices each), which wiiSurf is pointed at. World surfaces share it.
+void XBuildRigidGeometry(const float (*positions)[3], const float (*normals)[3], int vertCount,
+                         const uint16_t* triIndices, int triCount, XSurfaceGeometry* storage,
+                         GfxWiiSurface* wiiSurf);
 // A rigid surface's geometry from its collision vertices and triangles: one vertex pool of the vertices
 // with normals pointing away from their middle, and a display list of the triangles. The surface keeps
 // its one rigid vertex list, so it moves with that bone.

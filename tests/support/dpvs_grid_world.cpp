@@ -36,38 +36,37 @@ Grid RandomGrid(std::mt19937& rng, int n)
 void BuildGrid(WalkWorld& world, const Grid& grid)
 {
     const int n = grid.n;
+    GWB_Layout layout;
+    layout.bounds = {{0.0f, 0.0f, 0.0f}, {n * CELL, n * CELL, HEIGHT}};
+    // The grid's cells reach past its edges, as the walk's views never leave it.
+    layout.unbounded = true;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
-            world.SetBox(x + n * y, {x * CELL, y * CELL, 0.0f}, {(x + 1) * CELL, (y + 1) * CELL, HEIGHT});
+            layout.cells.push_back({{x * CELL, y * CELL, 0.0f}, {(x + 1) * CELL, (y + 1) * CELL, HEIGHT}});
     for (int y = 0; y < n; ++y)
-    {
         for (int x = 0; x + 1 < n; ++x)
         {
             const Window& w = grid.XWall(y, x);
-            if (!w.open)
-                continue;
-            const auto wind =
-                WalkWorld::Rect(0, (x + 1) * CELL, y * CELL + w.lo0, y * CELL + w.hi0, w.lo1, w.hi1);
-            world.AddPortal(x + n * y, x + 1 + n * y, wind, {1.0f, 0.0f, 0.0f});
-            world.AddPortal(x + 1 + n * y, x + n * y, wind, {-1.0f, 0.0f, 0.0f});
+            if (w.open)
+                layout.openings.push_back({{x + n * y, x + 1 + n * y},
+                                           0,
+                                           (x + 1) * CELL,
+                                           {y * CELL + w.lo0, w.lo1},
+                                           {y * CELL + w.hi0, w.hi1}});
         }
-    }
     for (int y = 0; y + 1 < n; ++y)
-    {
         for (int x = 0; x < n; ++x)
         {
             const Window& w = grid.YWall(y, x);
-            if (!w.open)
-                continue;
-            // Rect on axis 1 spans z then x.
-            const auto wind =
-                WalkWorld::Rect(1, (y + 1) * CELL, w.lo1, w.hi1, x * CELL + w.lo0, x * CELL + w.hi0);
-            world.AddPortal(x + n * y, x + n * (y + 1), wind, {0.0f, 1.0f, 0.0f});
-            world.AddPortal(x + n * (y + 1), x + n * y, wind, {0.0f, -1.0f, 0.0f});
+            // An opening on a y wall spans z, then x.
+            if (w.open)
+                layout.openings.push_back({{x + n * y, x + n * (y + 1)},
+                                           1,
+                                           (y + 1) * CELL,
+                                           {w.lo1, x * CELL + w.lo0},
+                                           {w.hi1, x * CELL + w.hi0}});
         }
-    }
-    world.Finish();
-    world.BuildGridNodes(n, n, CELL);
+    world.Adopt(GWB_Build(CMB_Description{}, layout, {}));
 }
 
 GfxViewParms ViewAt(const Vec3& origin, const Vec3& forward, float tanHalfFovX, float tanHalfFovY)

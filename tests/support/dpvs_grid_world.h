@@ -1,12 +1,13 @@
-// Synthetic worlds for the portal walk: box cells and portals with windings, hull axes and planes over a
-// node stream of axial splits, and square grids of such cells with a random window or a solid wall
-// between each two neighbours. The walk's property tests and its benchmark build the same worlds.
+// Synthetic worlds for the portal walk: box cells and portals with windings, hull axes and planes, made
+// by hand, and square grids of such cells with a random window or a solid wall between each two
+// neighbours, made by the world builder. The walk's property tests and its benchmark build the same worlds.
 #pragma once
 
 #include "collision/cm_types.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs_planes.h"
 #include "render/r_world.h"
+#include "tools/gfxworld_builder.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -37,8 +39,9 @@ inline Vec3 Normalized(Vec3 v)
     return {v[0] / length, v[1] / length, v[2] / length};
 }
 
-// A world of box cells and portals with windings, hull axes and planes, and a node stream over axial
-// splits; current while it lives. Cells and portals are added first, then Finish links them.
+// A world of box cells and portals with windings, hull axes and planes, current while it lives: cells and
+// portals are added first, then Finish links them; or it adopts a built world's cells, portals and node
+// stream.
 class WalkWorld
 {
   public:
@@ -62,6 +65,19 @@ class WalkWorld
     ~WalkWorld() { rgp.world = saved_; }
     WalkWorld(const WalkWorld&) = delete;
     WalkWorld& operator=(const WalkWorld&) = delete;
+
+    // Takes the cells, portals and node stream of a built world in place of its own, keeping its sun,
+    // caster rows and entity rows.
+    void Adopt(std::unique_ptr<GWB_World> built)
+    {
+        built_ = std::move(built);
+        world_.cells = built_->world.cells;
+        world_.planeCount = built_->world.planeCount;
+        world_.nodeCount = built_->world.nodeCount;
+        world_.dpvsPlanes.planes = built_->world.dpvsPlanes.planes;
+        world_.dpvsPlanes.nodes = built_->world.dpvsPlanes.nodes;
+        cellData_ = built_->world.cells;
+    }
 
     void SetBox(int cell, const Vec3& mins, const Vec3& maxs)
     {
@@ -146,20 +162,10 @@ class WalkWorld
         }
     }
 
-    // A node stream over the grid of nx by ny cells of the given size (cell x + nx * y).
-    void BuildGridNodes(int nx, int ny, float size)
-    {
-        planes_.clear();
-        nodes_.clear();
-        BuildNodes(0, nx, 0, ny, nx, size);
-        world_.dpvsPlanes.planes = planes_.data();
-        world_.dpvsPlanes.nodes = nodes_.data();
-    }
-
     GfxWorld& world() { return world_; }
-    GfxCell& cell(int i) { return cells_[i]; }
-    GfxPortal& portal(int cell, int i) { return cells_[cell].portals[i]; }
-    int CellOf(const GfxCell* cell) const { return static_cast<int>(cell - cells_.data()); }
+    GfxCell& cell(int i) { return cellData_[i]; }
+    GfxPortal& portal(int cell, int i) { return cellData_[cell].portals[i]; }
+    int CellOf(const GfxCell* cell) const { return static_cast<int>(cell - cellData_); }
     std::vector<uint32_t>& casterBits() { return casterBits_; }
     GfxLight& sun() { return sun_; }
 
@@ -173,46 +179,18 @@ class WalkWorld
         std::vector<Vec3> verts;
     };
 
-    void BuildNodes(int x0, int x1, int y0, int y1, int nx, float size)
-    {
-        if (x1 - x0 == 1 && y1 - y0 == 1)
-        {
-            nodes_.push_back(static_cast<uint16_t>(x0 + nx * y0 + 1));
-            return;
-        }
-        const bool splitX = x1 - x0 >= y1 - y0;
-        const int mid = splitX ? (x0 + x1) / 2 : (y0 + y1) / 2;
-        cplane_s plane{};
-        plane.normal[splitX ? 0 : 1] = 1.0f;
-        plane.dist = static_cast<float>(mid) * size;
-        plane.type = splitX ? 0 : 1;
-        planes_.push_back(plane);
-        const size_t at = nodes_.size();
-        nodes_.push_back(static_cast<uint16_t>(planes_.size() - 1 + static_cast<size_t>(cells_.size()) + 1));
-        nodes_.push_back(0);
-        if (splitX)
-            BuildNodes(mid, x1, y0, y1, nx, size);
-        else
-            BuildNodes(x0, x1, mid, y1, nx, size);
-        nodes_[at + 1] = static_cast<uint16_t>(nodes_.size() - at);
-        if (splitX)
-            BuildNodes(x0, mid, y0, y1, nx, size);
-        else
-            BuildNodes(x0, x1, y0, mid, nx, size);
-    }
-
     GfxWorld* saved_;
     GfxWorld world_{};
     GfxBrushModel models_[1] = {};
     GfxLight sun_{};
     std::vector<GfxCell> cells_;
+    GfxCell* cellData_ = cells_.data(); // its own cells, or those of the world it adopted
+    std::unique_ptr<GWB_World> built_;
     std::vector<std::vector<PortalDef>> portals_;
     std::deque<std::vector<GfxPortal>> linked_;
     std::deque<std::vector<std::vector<Vec3>>> verts_;
     std::vector<uint32_t> casterBits_;
     std::vector<uint32_t> entCellBits_;
-    std::vector<cplane_s> planes_;
-    std::vector<uint16_t> nodes_;
     std::vector<uint16_t> leaf_;
 };
 
@@ -248,7 +226,8 @@ inline float Uniform(std::mt19937& rng, float lo, float hi)
 Window RandomWindow(std::mt19937& rng);
 // A grid of n by n cells, its x walls drawn before its y walls.
 Grid RandomGrid(std::mt19937& rng, int n);
-// The grid's cells, a portal each way through each open window, and the node stream over the cells.
+// The grid's cells, a portal each way through each open window, and the node stream over the cells, as the
+// world builder makes them.
 void BuildGrid(WalkWorld& world, const Grid& grid);
 
 // The view parameters of an eye at origin looking along forward (any length), with the given half-angle
