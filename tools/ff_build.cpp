@@ -1148,6 +1148,11 @@ int main(int argc, char** argv)
                 paths.assets.push_back(a);
         zone = paths;
     }
+    // The render worlds' cells and trees are written in their stored form for the write alone.
+    std::deque<DBGfxWorldStoredForm> storedWorlds;
+    for (const FFAsset& a : zone.assets)
+        if (a.type == ASSET_TYPE_GFXWORLD)
+            storedWorlds.emplace_back(a.header.gfxWorld);
     std::vector<uint8_t> bytes = pathSeed ? FF_WriteInflated(zone) : FF_WriteZone(zone);
     FILE* out = std::fopen(argv[2], "wb");
     if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out))

@@ -1,12 +1,18 @@
-// The yard's render world as the builder makes it: the cell of a point through its node stream, its
-// portals as the walk takes them, its cells' box trees and where its surfaces lie.
+// The levels' render worlds as the builder makes them: the cell of a point through the yard's node
+// stream, their portals as the walk takes them, their cells' box trees and where their surfaces and
+// static models lie; and the yard's world as the sample disc's zone carries it.
+#include "database/database.h"
 #include "render/r_dpvs.h"
 #include "render/r_world.h"
+#include "support/fastfile_support.h"
 #include "tools/gfxworld_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -335,4 +341,67 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelWorldTest,
                          ::testing::Values(YARD_LEVEL, Level{"walkable", Walkable, GWB_QuartersLayout},
                                            Level{"movement", Movement, GWB_SingleCellLayout}),
                          [](const auto& level) { return std::string(level.param.name); });
+} // namespace
+
+namespace
+{
+using SampleDiscWorldTest = DatabaseTest;
+
+// The disc's yard zone carries the builder's yard: through the writer and the loader it keeps its cells,
+// node stream, portals, trees and surfaces.
+TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard.ff", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    FF_LoadZoneBytes(bytes, "sample_yard");
+    const GfxWorld* loaded =
+        DB_FindXAssetHeader(ASSET_TYPE_GFXWORLD, "maps/sample_yard.d3dbsp", false, 0).gfxWorld;
+    ASSERT_NE(loaded, nullptr);
+    const CMB_Description d = CMB_YardLevelDescription();
+    const std::unique_ptr<GWB_World> built = GWB_Build(d, GWB_YardLayout(d), {});
+    const GfxWorld& w = built->world;
+    ASSERT_EQ(loaded->dpvsPlanes.cellCount, w.dpvsPlanes.cellCount);
+    ASSERT_EQ(loaded->nodeCount, w.nodeCount);
+    EXPECT_EQ(std::vector<uint16_t>(loaded->dpvsPlanes.nodes, loaded->dpvsPlanes.nodes + loaded->nodeCount),
+              built->nodes);
+    ASSERT_EQ(loaded->planeCount, w.planeCount);
+    for (int p = 0; p < w.planeCount; ++p)
+        EXPECT_EQ(std::memcmp(&loaded->dpvsPlanes.planes[p], &w.dpvsPlanes.planes[p], sizeof(cplane_s)), 0);
+    for (int c = 0; c < w.dpvsPlanes.cellCount; ++c)
+    {
+        SCOPED_TRACE(testing::Message() << "cell " << c);
+        const GfxCell& a = loaded->cells[c];
+        const GfxCell& b = w.cells[c];
+        ASSERT_EQ(a.portalCount, b.portalCount);
+        for (int p = 0; p < a.portalCount; ++p)
+        {
+            EXPECT_EQ(a.portals[p].cell - loaded->cells, b.portals[p].cell - w.cells);
+            ASSERT_EQ(a.portals[p].vertexCount, b.portals[p].vertexCount);
+            EXPECT_EQ(
+                std::memcmp(a.portals[p].vertices, b.portals[p].vertices, 12u * a.portals[p].vertexCount), 0);
+            EXPECT_EQ(std::memcmp(&a.portals[p].plane, &b.portals[p].plane, sizeof(DpvsPlane)), 0);
+        }
+        ASSERT_EQ(a.aabbTreeCount, b.aabbTreeCount);
+        for (int i = 0; i < a.aabbTreeCount; ++i)
+        {
+            EXPECT_EQ(a.aabbTree[i].childIndex, b.aabbTree[i].childIndex);
+            EXPECT_EQ(a.aabbTree[i].childCount, b.aabbTree[i].childCount);
+            EXPECT_EQ(a.aabbTree[i].startSurfIndex, b.aabbTree[i].startSurfIndex);
+            EXPECT_EQ(a.aabbTree[i].surfaceCount, b.aabbTree[i].surfaceCount);
+        }
+        EXPECT_EQ(a.cullGroupCount, b.cullGroupCount);
+    }
+    ASSERT_EQ(loaded->dpvs.surfaceCount, w.dpvs.surfaceCount);
+    for (unsigned int s = 0; s < w.dpvs.surfaceCount; ++s)
+    {
+        EXPECT_EQ(
+            std::memcmp(loaded->dpvs.surfaces[s].bounds, w.dpvs.surfaces[s].bounds, sizeof(float[2][3])), 0);
+        ASSERT_NE(loaded->dpvs.surfaces[s].wiiSurf.vtxDef, nullptr);
+        EXPECT_EQ(loaded->dpvs.surfaces[s].wiiSurf.vtxDef->nTriangles,
+                  w.dpvs.surfaces[s].wiiSurf.vtxDef->nTriangles);
+    }
+    EXPECT_EQ(loaded->modelCount, w.modelCount);
+    EXPECT_EQ(loaded->primaryLightCount, 2u);
+}
 } // namespace
