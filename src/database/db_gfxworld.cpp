@@ -822,6 +822,14 @@ void CheckNodeStream(const GfxWorld* world)
     }
 }
 
+// The cell tree's box test reads a plane whose sign bits are above 7 as an axial one, its type the axis.
+void CheckPlanes(const GfxWorld* world)
+{
+    for (int i = 0; i < world->planeCount; ++i)
+        if (world->dpvsPlanes.planes[i].signbits > 7 && world->dpvsPlanes.planes[i].type > 2)
+            Refuse("cell tree plane of no axis");
+}
+
 void CheckSortedRun(const GfxWorldDpvsStatic& dpvs, int64_t first, int64_t count, const char* reason)
 {
     if (!RunInside(first, count, dpvs.sortedSurfIndexCount))
@@ -836,6 +844,8 @@ void CheckCellTree(const GfxWorld* world, GfxCell* cell)
         return;
     if (cell->aabbTreeCount < 1)
         Refuse("box tree without its root");
+    // A node that two runs of children share would be walked once for each path to it.
+    std::vector<bool> child((size_t)cell->aabbTreeCount);
     for (int n = 0; n < cell->aabbTreeCount; ++n)
     {
         GfxAabbTree& node = cell->aabbTree[n];
@@ -844,8 +854,15 @@ void CheckCellTree(const GfxWorld* world, GfxCell* cell)
         {
             if (offset <= 0 || offset % STORED_TREE_NODE)
                 Refuse("box tree children not after their node");
-            if (!RunInside(n + offset / STORED_TREE_NODE, node.childCount, cell->aabbTreeCount))
+            const int first = n + offset / STORED_TREE_NODE;
+            if (!RunInside(first, node.childCount, cell->aabbTreeCount))
                 Refuse("box tree children past their tree");
+            for (int i = first; i < first + node.childCount; ++i)
+            {
+                if (child[(size_t)i])
+                    Refuse("box tree node of two parents");
+                child[(size_t)i] = true;
+            }
         }
         node.childIndex = ChildIndexOf(n, offset);
         CheckSortedRun(dpvs, node.startSurfIndex, node.surfaceCount,
@@ -1058,11 +1075,18 @@ void CheckLods(const GfxWorld* world)
 void CheckStreamTree(const GfxStreamingAabbTree* trees, int count, int64_t items)
 {
     RequireArray(trees, count, "stream tree without its nodes");
+    std::vector<bool> child(count > 0 ? (size_t)count : 0);
     for (int i = 0; i < count; ++i)
     {
         const GfxStreamingAabbTree& node = trees[i];
         if (node.childCount && (node.firstChild <= i || !RunInside(node.firstChild, node.childCount, count)))
             Refuse("stream tree children past the tree");
+        for (int k = node.firstChild; node.childCount && k < node.firstChild + node.childCount; ++k)
+        {
+            if (child[(size_t)k])
+                Refuse("stream tree node of two parents");
+            child[(size_t)k] = true;
+        }
         if (!RunInside(node.firstItem, node.itemCount, items))
             Refuse("stream tree items past their list");
     }
@@ -1122,6 +1146,7 @@ void DB_GfxWorldLoaded(uint8_t* native)
     RequireArray(world->lightmaps, world->lightmapCount, "world without its lightmaps");
     RequireArray(world->skyStartSurfs, world->skySurfCount, "world without its sky surfaces");
     CheckCells(world);
+    CheckPlanes(world);
     CheckNodeStream(world);
     CheckStatic(world);
     CheckRows(world);

@@ -416,6 +416,8 @@ TEST_F(GfxWorldLoadTest, WorldsAtTheEdgeOfEachCheckLoad)
         {"a back child at the stream's last word", [](TestGfxWorld&, SpoilHolder&) {}},
         {"a back child right after its node's first word",
          [](TestGfxWorld& f, SpoilHolder&) { f.nodes[4] = 1; }},
+        {"a plane taken as axial by its sign bits",
+         [](TestGfxWorld& f, SpoilHolder&) { f.planes[1].signbits = 8, f.planes[1].type = 2; }},
         {"a box tree's children at its end",
          [](TestGfxWorld& f, SpoilHolder&) { f.trees[3].childIndex = 1; }},
         {"lightmap 1 of 2 and 31 for none", [](TestGfxWorld&, SpoilHolder&) {}},
@@ -478,6 +480,8 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
         {"cell tree child past the tree", [](TestGfxWorld& f, SpoilHolder&) { f.world.nodeCount = 1; }},
         {"cell tree child before its node", [](TestGfxWorld& f, SpoilHolder&) { f.nodes[1] = 0; }},
         {"world without its cell tree", [](TestGfxWorld& f, SpoilHolder&) { f.world.nodeCount = 0; }},
+        {"cell tree plane of no axis",
+         [](TestGfxWorld& f, SpoilHolder&) { f.planes[1].signbits = 8, f.planes[1].type = 3; }},
         {"world without its planes",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvsPlanes.planes = nullptr; }},
         // Portals, box trees and cull groups.
@@ -492,6 +496,12 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
          [](TestGfxWorld& f, SpoilHolder&) { f.trees[0].childIndex = 2; }},
         {"box tree children past their tree",
          [](TestGfxWorld& f, SpoilHolder&) { f.trees[3].childCount = 2; }},
+        {"box tree node of two parents",
+         [](TestGfxWorld& f, SpoilHolder&)
+         {
+             // The root's second child is also the first one's child.
+             f.trees[1].childCount = 1, f.trees[1].childIndex = 2;
+         }},
         {"box tree surfaces past the sorted surfaces",
          [](TestGfxWorld& f, SpoilHolder&) { f.trees[5].surfaceCount = 2; }},
         {"box tree static model past the static models",
@@ -611,6 +621,8 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
          [](TestGfxWorld& f, SpoilHolder&) { f.geomTrees[0].childCount = 2; }},
         {"stream tree children past the tree",
          [](TestGfxWorld& f, SpoilHolder&) { f.texTrees[2].childCount = 1, f.texTrees[2].firstChild = 1; }},
+        {"stream tree node of two parents",
+         [](TestGfxWorld& f, SpoilHolder&) { f.texTrees[1].childCount = 1, f.texTrees[1].firstChild = 2; }},
         {"stream tree items past their list",
          [](TestGfxWorld& f, SpoilHolder&) { f.geomTrees[1].itemCount = 2; }},
         {"stream tree items past their list",
