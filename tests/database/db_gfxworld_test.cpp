@@ -465,7 +465,7 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
         // Cells and the cell tree.
         {"world of more than 1024 cells",
          [](TestGfxWorld& f, SpoilHolder& h) { GrowCells(f, h.grown, 1025); }},
-        {"world without its cells", [](TestGfxWorld& f, SpoilHolder&) { f.world.cells = nullptr; }},
+        {"array missing for its count", [](TestGfxWorld& f, SpoilHolder&) { f.world.cells = nullptr; }},
         {"cell tree plane past the planes", [](TestGfxWorld& f, SpoilHolder&) { f.world.planeCount = 1; }},
         {"cell tree child past the tree", [](TestGfxWorld& f, SpoilHolder&) { f.nodes[4] = 4; }},
         {"cell tree child past the tree", [](TestGfxWorld& f, SpoilHolder&) { f.world.nodeCount = 6; }},
@@ -482,14 +482,14 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
         {"world without its cell tree", [](TestGfxWorld& f, SpoilHolder&) { f.world.nodeCount = 0; }},
         {"cell tree plane of no axis",
          [](TestGfxWorld& f, SpoilHolder&) { f.planes[1].signbits = 8, f.planes[1].type = 3; }},
-        {"world without its planes",
+        {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvsPlanes.planes = nullptr; }},
         // Portals, box trees and cull groups.
         {"portal cell past the cells",
          [](TestGfxWorld& f, SpoilHolder&) { f.portals[3].cell = &f.cells[3]; }},
-        {"portal without its vertices",
+        {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.portals[2].vertices = nullptr; }},
-        {"cell without its portals", [](TestGfxWorld& f, SpoilHolder&) { f.cells[1].portals = nullptr; }},
+        {"array missing for its count", [](TestGfxWorld& f, SpoilHolder&) { f.cells[1].portals = nullptr; }},
         {"box tree children not after their node",
          [](TestGfxWorld& f, SpoilHolder&) { f.trees[0].childIndex = 0; }},
         {"box tree children past their tree",
@@ -502,6 +502,10 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
              // The root's second child is also the first one's child.
              f.trees[1].childCount = 1, f.trees[1].childIndex = 2;
          }},
+        {"array missing for its count",
+         [](TestGfxWorld& f, SpoilHolder&) { f.trees[0].smodelIndexes = nullptr; }},
+        {"array missing for its count",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.geomStreamInfo.groups[0].surfs = nullptr; }},
         {"box tree surfaces past the sorted surfaces",
          [](TestGfxWorld& f, SpoilHolder&) { f.trees[5].surfaceCount = 2; }},
         {"box tree static model past the static models",
@@ -518,7 +522,7 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
          [](TestGfxWorld& f, SpoilHolder&) { f.cullGroups[0].startSurfIndex = -1; }},
         // Surfaces, sky and static models.
         {"sorted surface past the surfaces", [](TestGfxWorld& f, SpoilHolder&) { f.sortedSurfIndex[3] = 4; }},
-        {"world without its surfaces",
+        {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvs.surfaces = nullptr; }},
         {"surface run past the surfaces",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvs.emissiveSurfsEnd = 5; }},
@@ -538,17 +542,17 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
         {"cached light past the grid's lights",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.lightGrid2d = nullptr; }},
         // Rows and visibility arrays.
-        {"world without its runtime arrays",
+        {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvsPlanes.sceneEntCellBits = nullptr; }},
-        {"world without its runtime arrays",
+        {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.cellCasterBits = nullptr; }},
-        {"world without its runtime arrays",
+        {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvs.surfaceVisData[1] = nullptr; }},
-        {"world without its runtime arrays",
+        {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvsDyn.dynEntVisData[1][2] = nullptr; }},
-        {"world without its runtime arrays",
+        {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.simpleWaterData.cellVisData = nullptr; }},
-        {"world without its runtime arrays",
+        {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.sceneDynModel = nullptr; }},
         {"dynamic entity rows smaller than their count",
          [](TestGfxWorld& f, SpoilHolder&)
@@ -575,7 +579,7 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
              f.SizeRuntimeArrays();
          }},
         // Lights, brush models and water.
-        {"world without its sun light", [](TestGfxWorld& f, SpoilHolder&) { f.world.sunLight = nullptr; }},
+        {"array missing for its count", [](TestGfxWorld& f, SpoilHolder&) { f.world.sunLight = nullptr; }},
         {"world of more than 255 primary lights",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.primaryLightCount = 256; }},
         {"sun light past the primary lights",
@@ -592,7 +596,7 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
              f.world.simpleWaterData.waveGens = h.waveGens.data();
              f.world.simpleWaterData.numWaveGens = 3;
          }},
-        {"water without its cells",
+        {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.simpleWaterData.cells = nullptr; }},
         {"text without its terminating 0", [](TestGfxWorld& f, SpoilHolder&)
          { std::memset(f.world.sunParse.name, 'a', sizeof(f.world.sunParse.name)); }},
