@@ -943,6 +943,9 @@ void CheckStatic(const GfxWorld* world)
             Refuse("surface run past the surfaces");
     for (int64_t s = 0; s < surfaces; ++s)
     {
+        // The surface sort takes every surface's template key from its material.
+        if (!dpvs.surfaces[s].material)
+            Refuse("surface without its material");
         const uint8_t lightmap = dpvs.surfaces[s].lightmapIndex;
         if (lightmap != NO_LIGHTMAP && lightmap >= world->lightmapCount)
             Refuse("surface lightmap past the lightmaps");

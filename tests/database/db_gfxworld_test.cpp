@@ -528,6 +528,8 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvs.emissiveSurfsEnd = 5; }},
         {"surface run past the surfaces",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvs.litSurfsBegin = 3; }},
+        {"surface without its material",
+         [](TestGfxWorld& f, SpoilHolder&) { f.surfaces[3].material = nullptr; }},
         {"surface lightmap past the lightmaps",
          [](TestGfxWorld& f, SpoilHolder&) { f.surfaces[0].lightmapIndex = 2; }},
         {"surface lightmap past the lightmaps",
